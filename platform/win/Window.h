@@ -1,0 +1,200 @@
+// Windows, handles, message maps, posted and sent messages, and timers.
+//
+// A handle is validated on every use: a message to a destroyed window is
+// dropped, never delivered to freed memory. PostMessage may be called from any
+// thread and queues onto the GUI thread; SendMessage calls directly on the GUI
+// thread and, from another thread, waits until the GUI thread has handled it.
+#pragma once
+
+#include "CString.h"
+#include "Geometry.h"
+#include "Messages.h"
+
+#include <vector>
+
+struct HWND__;
+using HWND = HWND__*;
+
+class CWnd;
+class QWidget;
+class QPainter;
+
+// ---- message maps -------------------------------------------------------
+class CCmdTarget;
+using AFX_PMSG = LRESULT (*)(CCmdTarget* self, WPARAM wParam, LPARAM lParam);
+
+struct AFX_MSGMAP_ENTRY
+{
+    UINT nMessage; // 0 ends the table
+    UINT nIdFirst; // WM_COMMAND: the command id range; otherwise unused
+    UINT nIdLast;
+    AFX_PMSG pfn;
+};
+
+struct AFX_MSGMAP
+{
+    const AFX_MSGMAP* (*pfnGetBaseMap)();
+    const AFX_MSGMAP_ENTRY* lpEntries;
+};
+
+class CCmdTarget
+{
+public:
+    virtual ~CCmdTarget() = default;
+    static const AFX_MSGMAP* GetThisMessageMap();
+    virtual const AFX_MSGMAP* GetMessageMap() const { return GetThisMessageMap(); }
+    // Finds the handler of a message in this class's map and its bases' maps.
+    bool DispatchFromMap(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+};
+
+#define DECLARE_MESSAGE_MAP()                              \
+public:                                                    \
+    static const AFX_MSGMAP* GetThisMessageMap();          \
+    const AFX_MSGMAP* GetMessageMap() const override;
+
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                               \
+    const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }        \
+    const AFX_MSGMAP* theClass::GetThisMessageMap()                                          \
+    {                                                                                        \
+        using ThisClass = theClass;                                                          \
+        using TheBaseClass = baseClass;                                                      \
+        static const AFX_MSGMAP_ENTRY _messageEntries[] = {
+
+#define END_MESSAGE_MAP()                                                                    \
+            {0, 0, 0, nullptr}};                                                             \
+        static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
+        return &messageMap;                                                                  \
+    }
+
+// LRESULT Handler(WPARAM, LPARAM)
+#define ON_MESSAGE(msg, fn) \
+    {static_cast<UINT>(msg), 0, 0, [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->fn(w, l); }},
+// void Handler() for WM_COMMAND with that id
+#define ON_COMMAND(id, fn) \
+    {WM_COMMAND, static_cast<UINT>(id), static_cast<UINT>(id), [](CCmdTarget* p, WPARAM, LPARAM) -> LRESULT { static_cast<ThisClass*>(p)->fn(); return 0; }},
+// void Handler(UINT id) for a range of command ids
+#define ON_COMMAND_RANGE(idFirst, idLast, fn) \
+    {WM_COMMAND, static_cast<UINT>(idFirst), static_cast<UINT>(idLast), [](CCmdTarget* p, WPARAM w, LPARAM) -> LRESULT { static_cast<ThisClass*>(p)->fn(LOWORD(w)); return 0; }},
+// void OnTimer(UINT_PTR)
+#define ON_WM_TIMER() \
+    {WM_TIMER, 0, 0, [](CCmdTarget* p, WPARAM w, LPARAM) -> LRESULT { static_cast<ThisClass*>(p)->OnTimer(static_cast<UINT_PTR>(w)); return 0; }},
+// void OnPaint()
+#define ON_WM_PAINT() \
+    {WM_PAINT, 0, 0, [](CCmdTarget* p, WPARAM, LPARAM) -> LRESULT { static_cast<ThisClass*>(p)->OnPaint(); return 0; }},
+// void OnSize(UINT type, int cx, int cy)
+#define ON_WM_SIZE() \
+    {WM_SIZE, 0, 0, [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { static_cast<ThisClass*>(p)->OnSize(static_cast<UINT>(w), LOWORD(static_cast<uintptr_t>(l)), HIWORD(static_cast<uintptr_t>(l))); return 0; }},
+// void OnDestroy()
+#define ON_WM_DESTROY() \
+    {WM_DESTROY, 0, 0, [](CCmdTarget* p, WPARAM, LPARAM) -> LRESULT { static_cast<ThisClass*>(p)->OnDestroy(); return 0; }},
+// void OnXxx(UINT flags, CPoint point) for the mouse buttons and moves
+#define RAVN5_ON_MOUSE(msg, fn) \
+    {msg, 0, 0, [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { static_cast<ThisClass*>(p)->fn(static_cast<UINT>(w), CPoint(GET_X_LPARAM(l), GET_Y_LPARAM(l))); return 0; }},
+#define ON_WM_LBUTTONDOWN() RAVN5_ON_MOUSE(WM_LBUTTONDOWN, OnLButtonDown)
+#define ON_WM_LBUTTONUP() RAVN5_ON_MOUSE(WM_LBUTTONUP, OnLButtonUp)
+#define ON_WM_LBUTTONDBLCLK() RAVN5_ON_MOUSE(WM_LBUTTONDBLCLK, OnLButtonDblClk)
+#define ON_WM_RBUTTONDOWN() RAVN5_ON_MOUSE(WM_RBUTTONDOWN, OnRButtonDown)
+#define ON_WM_RBUTTONUP() RAVN5_ON_MOUSE(WM_RBUTTONUP, OnRButtonUp)
+#define ON_WM_MOUSEMOVE() RAVN5_ON_MOUSE(WM_MOUSEMOVE, OnMouseMove)
+// void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+#define ON_WM_KEYDOWN() \
+    {WM_KEYDOWN, 0, 0, [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { static_cast<ThisClass*>(p)->OnKeyDown(static_cast<UINT>(w), LOWORD(static_cast<uintptr_t>(l)), HIWORD(static_cast<uintptr_t>(l))); return 0; }},
+// void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
+#define ON_WM_CHAR() \
+    {WM_CHAR, 0, 0, [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { static_cast<ThisClass*>(p)->OnChar(static_cast<UINT>(w), LOWORD(static_cast<uintptr_t>(l)), HIWORD(static_cast<uintptr_t>(l))); return 0; }},
+// BOOL OnMouseWheel(UINT flags, short delta, CPoint pt)
+#define ON_WM_MOUSEWHEEL() \
+    {WM_MOUSEWHEEL, 0, 0, [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnMouseWheel(LOWORD(w), GET_WHEEL_DELTA_WPARAM(w), CPoint(GET_X_LPARAM(l), GET_Y_LPARAM(l))); }},
+
+// ---- windows ------------------------------------------------------------
+using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
+
+class CWnd : public CCmdTarget
+{
+public:
+    CWnd();
+    ~CWnd() override;
+    CWnd(const CWnd&) = delete;
+    CWnd& operator=(const CWnd&) = delete;
+
+    HWND m_hWnd = nullptr;
+    HWND GetSafeHwnd() const { return m_hWnd; }
+    operator HWND() const { return m_hWnd; }
+
+    // A window that only receives messages and timers (no picture on screen).
+    BOOL CreateMessageWindow();
+    // A real window: a top-level one when parent is null, else a child.
+    BOOL CreateWnd(CWnd* parent, const RECT& rect, LPCTSTR title = u"", bool visible = true);
+    virtual BOOL DestroyWindow();
+    static CWnd* FromHandle(HWND hWnd);
+
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // Called after the window is gone; a window that owns itself deletes itself here.
+    virtual void PostNcDestroy() {}
+
+    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr);
+    BOOL KillTimer(UINT_PTR id);
+
+    BOOL ShowWindow(int cmd);
+    bool IsWindowVisible() const;
+    void MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE);
+    void MoveWindow(const RECT& r, BOOL repaint = TRUE) { MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top, repaint); }
+    void GetClientRect(LPRECT rect) const;
+    void GetWindowRect(LPRECT rect) const;
+    void ClientToScreen(LPPOINT p) const;
+    void ScreenToClient(LPPOINT p) const;
+    void Invalidate(BOOL erase = TRUE);
+    void InvalidateRect(LPCRECT rect, BOOL erase = TRUE);
+    void UpdateWindow();
+    CWnd* SetFocus();
+    CWnd* SetCapture();
+    void SetWindowText(LPCTSTR text);
+    void GetWindowText(CString& text) const;
+    CWnd* GetParent() const { return m_pParent; }
+    BOOL EnableWindow(BOOL enable = TRUE);
+    BOOL IsWindowEnabled() const;
+
+    // The Qt widget behind a real window (null for a message window).
+    QWidget* GetWidget() const { return m_pWidget; }
+    // The painter open during WM_PAINT; CPaintDC draws through it.
+    QPainter* GetPaintPainter() const { return m_pPaintPainter; }
+    void SetPaintPainter(QPainter* p) { m_pPaintPainter = p; }
+    // The rectangle being repainted during WM_PAINT.
+    CRect m_rcPaint;
+
+private:
+    friend class WndWidget;
+    friend class WndTimerHost;
+    friend UINT_PTR SetTimer(HWND, UINT_PTR, UINT, TIMERPROC);
+    friend BOOL KillTimer(HWND, UINT_PTR);
+    HWND Register();
+    void Teardown();
+
+    CWnd* m_pParent = nullptr;
+    std::vector<CWnd*> m_children;
+    QWidget* m_pWidget = nullptr;
+    QPainter* m_pPaintPainter = nullptr;
+    class WndTimerHost* m_pTimers = nullptr;
+    CString m_strText;
+};
+
+// ---- free functions on handles -----------------------------------------
+BOOL IsWindow(HWND hWnd);
+BOOL PostMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT SendMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+UINT_PTR SetTimer(HWND hWnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
+BOOL KillTimer(HWND hWnd, UINT_PTR id);
+BOOL DestroyWindow(HWND hWnd);
+inline BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) { return PostMessageW(hWnd, message, wParam, lParam); }
+inline LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) { return SendMessageW(hWnd, message, wParam, lParam); }
+
+// True on the thread that runs the windows (the Qt application's thread).
+bool IsGuiThread();
+// Runs queued messages and timers for at most the given time (tests and the
+// start-up's short message pump use it).
+void PumpMessages(int milliseconds);
+// Number of posted messages dropped because their window was gone.
+uint64_t DroppedMessageCount();
