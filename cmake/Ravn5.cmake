@@ -16,3 +16,18 @@ function(ravn5_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RAVN5_RUNTIME=${PROJECT_SOURCE_DIR}/runtime;RAVN5_DEALER=$<TARGET_FILE:ravn5-dealer>")
 endfunction()
+
+# ravn5_folder_library(name DEPS...): a library of every .cpp in the current
+# folder (subsystem folders grow file by file).
+function(ravn5_folder_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  ravn5_library(${name} SOURCES ${srcs} DEPS ${ARG_DEPS})
+endfunction()
+
+# ravn5_folder_test(name DEPS...): one test program of every .cpp in the folder.
+function(ravn5_folder_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  ravn5_test(${name} SOURCES ${srcs} DEPS ${ARG_DEPS})
+endfunction()

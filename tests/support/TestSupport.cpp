@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "AppFolder.h"
 #include "Window.h"
 #include "Sync.h"
 
@@ -22,6 +23,20 @@ TempDir::~TempDir()
 {
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
+}
+
+TempAppFolder::TempAppFolder()
+{
+    if (const char* src = std::getenv("RAVN5_RUNTIME"); src && std::filesystem::is_directory(src))
+        std::filesystem::copy(src, m_dir.path(), std::filesystem::copy_options::recursive);
+    setenv("RAVN5_HOME", m_dir.path().c_str(), 1);
+    ResetAppFolderForTest();
+}
+
+TempAppFolder::~TempAppFolder()
+{
+    unsetenv("RAVN5_HOME");
+    ResetAppFolderForTest();
 }
 
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs)

@@ -21,6 +21,20 @@ private:
     std::string m_path;
 };
 
+// A temporary copy of the program folder (runtime/ of the source tree):
+// RAVN5_HOME points at it while the object lives.
+class TempAppFolder
+{
+public:
+    TempAppFolder();
+    ~TempAppFolder();
+    const std::string& path() const { return m_dir.path(); }
+    std::string file(const std::string& rel) const { return m_dir.file(rel); }
+
+private:
+    TempDir m_dir;
+};
+
 // Runs the GUI thread's queue until the condition holds or the time runs out.
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
 
