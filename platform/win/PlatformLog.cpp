@@ -1,0 +1,19 @@
+#include "PlatformLog.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+std::atomic<PlatformLogSink> g_sink{nullptr};
+}
+
+void SetPlatformLogSink(PlatformLogSink sink) { g_sink = sink; }
+
+void PlatformLog(int level, const CString& text)
+{
+    if (PlatformLogSink s = g_sink.load()) {
+        s(level, text.GetString());
+        return;
+    }
+    std::fprintf(stderr, "[%d] %s\n", level, text.ToUtf8().c_str());
+}
