@@ -1,0 +1,74 @@
+#include "Log.h"
+
+#include "AppFolder.h"
+#include "PlatformLog.h"
+#include "StringConv.h"
+#include "Sync.h"
+
+#include "SyncObject.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+std::atomic<int> g_nLogLevel{0};
+
+namespace {
+CString g_strLogFile;
+CMyCriticalSection g_csLog;
+
+// Prefix, message, line feed and terminator share one buffer of this size.
+constexpr int kLineBufferUnits = 3072;
+} // namespace
+
+bool SetLogFileName(LPCTSTR name)
+{
+    if (!name) return false;
+    CString n(name);
+    if (n.Find(u'.') < 0) return false;
+    g_strLogFile = GetAppFolder() + u"log/" + n;
+    return true;
+}
+
+CString GetLogFileName() { return g_strLogFile; }
+
+int WriteLogText(int level, const CString& message)
+{
+    if (level > g_nLogLevel.load(std::memory_order_relaxed)) return 0;
+    CMyAutoLock guard(&g_csLog);
+    if (g_strLogFile.IsEmpty()) return 0;
+    FILE* f = std::fopen(CStringToAnsi(g_strLogFile).c_str(), "a+");
+    if (!f) return 0;
+
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t t = system_clock::to_time_t(now);
+    const int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    std::tm lt{};
+    localtime_r(&t, &lt);
+
+    CString line;
+    line.Format(u"[%d] [0x%x:0x%x] [%d-%02d-%02d %02d:%02d:%02d %03d] ", level, GetCurrentProcessId(), GetCurrentThreadId(),
+                lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec, ms);
+    // A line never outgrows the buffer: the message is cut to fit.
+    const int room = kLineBufferUnits - 2 - line.GetLength();
+    line += room >= message.GetLength() ? message : message.Left(room > 0 ? room : 0);
+    line += u'\n';
+
+    const int zq = line.Find(u"ZQ");
+    if (zq >= 0) {
+        line.SetAt(zq, u'Q');
+        line.SetAt(zq + 1, u'K');
+    }
+    // Text mode of the original: line feeds become CR LF in the file.
+    line.Replace(u"\n", u"\r\n");
+    const std::string bytes = CStringToAnsi(line);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return static_cast<int>(bytes.size());
+}
+
+void InstallPlatformLogSink()
+{
+    SetPlatformLogSink([](int level, const char16_t* text) { WriteLog(level, u"%s", text); });
+}

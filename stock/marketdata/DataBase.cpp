@@ -1,0 +1,19 @@
+#include "DataBase.h"
+
+void CDataBase::AddObserver(HWND hWnd)
+{
+    std::lock_guard<std::mutex> lock(m_observerLock);
+    m_observers.push_back(hWnd);
+}
+
+void CDataBase::NotifyObservers(WPARAM code, LPARAM lParam) const
+{
+    std::lock_guard<std::mutex> lock(m_observerLock);
+    for (HWND h : m_observers) ::PostMessage(h, WM_DATA_CHANGED, code, lParam);
+}
+
+std::vector<HWND> CDataBase::GetObservers() const
+{
+    std::lock_guard<std::mutex> lock(m_observerLock);
+    return m_observers;
+}
