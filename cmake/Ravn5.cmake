@@ -15,8 +15,15 @@ function(ravn5_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ravn5_testsupport GTest::gtest GTest::gmock ravn5_warnings)
   # Discovered when ctest runs, not at build time; the dealer path is a plain
   # path so that building a test never waits for the dealer.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RAVN5_RUNTIME=${PROJECT_SOURCE_DIR}/runtime;RAVN5_DEALER=${PROJECT_BINARY_DIR}/dealer/ravn5-dealer")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
+  # gtest_discover_tests splits a list-valued property such as ENVIRONMENT
+  # into separate arguments (only the first variable would arrive), so a
+  # script that ctest includes after the discovered tests sets it.
+  set(env "QT_QPA_PLATFORM=offscreen;RAVN5_RUNTIME=${PROJECT_SOURCE_DIR}/runtime;RAVN5_DEALER=${PROJECT_BINARY_DIR}/dealer/ravn5-dealer")
+  set(env_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake)
+  file(WRITE ${env_script}
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
 endfunction()
 
 # ravn5_folder_library(name DEPS...): a library of every .cpp in the current
