@@ -1,0 +1,295 @@
+#include "platform/ClientStore.h"
+
+#include "StoreDb.h"
+
+#include "AppFolder.h"
+#include "PlatformLog.h"
+#include "Utf.h"
+
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+namespace fs = std::filesystem;
+using clientstore::OpenResult;
+using clientstore::StoreDb;
+
+namespace {
+
+constexpr int kMaxAccountLength = 64;
+const char* const kUserDbName = "ClientStore.db";
+const char* const kDefaultDbPath = "config/ClientStoreDefault.db";
+const char* const kSideFiles[] = {"-journal", "-wal", "-shm"};
+
+std::mutex g_instanceLock;
+CClientStore* g_pInstance = nullptr;
+
+// Text to UTF-8 for the database, refusing text that would not come back the
+// same (a lone surrogate), so that two names can never share one key.
+bool ToUtf8Exact(const CString& s, std::string& out)
+{
+    out = Utf16ToUtf8(s.view());
+    return Utf8ToUtf16(out) == s.str();
+}
+
+// The account name becomes a folder and a file name before anyone has
+// authenticated, so only names that stay inside "UserData" pass.
+// Returns null when the name is acceptable, else the reason.
+const char16_t* AccountProblem(const CString& account, std::string& utf8)
+{
+    if (account.IsEmpty()) return u"empty";
+    if (account.GetLength() > kMaxAccountLength) return u"longer than 64 characters";
+    if (account == u"." || account.Find(u"..") >= 0) return u"contains \"..\" or is \".\"";
+    for (char16_t ch : account.str()) {
+        if (ch == u'/' || ch == u'\\' || ch == u':') return u"contains '/', '\\' or ':'";
+        if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch <= 0x9F)) return u"contains a control character";
+    }
+    if (!ToUtf8Exact(account, utf8)) return u"is not valid text";
+    return nullptr;
+}
+
+void RemoveSideFiles(const std::string& path)
+{
+    std::error_code ec;
+    for (const char* suffix : kSideFiles) fs::remove(path + suffix, ec);
+}
+
+} // namespace
+
+struct CClientStore::Impl
+{
+    enum class DefaultState { Untried, Open, Missing };
+
+    std::mutex lock;
+    StoreDb user;
+    StoreDb def;
+    DefaultState defState = DefaultState::Untried;
+    // The file of the account opened last; kept after CloseDb because the
+    // first-run reset calls CloseDb and then DelUserDb.
+    std::string userPath;
+
+    int OpenUserFile(const std::string& path);
+    StoreDb* Default();
+    StoreDb* User() { return user.IsOpen() ? &user : nullptr; }
+};
+
+int CClientStore::Impl::OpenUserFile(const std::string& path)
+{
+    std::string why;
+    OpenResult r = user.OpenWritable(path, why);
+    if (r == OpenResult::Damaged) {
+        // Never start on a damaged file and never lose it either: keep one copy
+        // aside for inspection and begin a fresh store.
+        PlatformLogF(2, u"ClientStore: user database damaged (%S); moved aside to ClientStore.db.corrupt", why);
+        std::error_code ec;
+        fs::rename(path, path + ".corrupt", ec);
+        if (ec) fs::remove(path, ec);
+        RemoveSideFiles(path);
+        r = user.OpenWritable(path, why);
+    }
+    if (r != OpenResult::Ok) {
+        PlatformLogF(2, u"ClientStore: cannot open the user database (%S)", why);
+        return 0;
+    }
+    userPath = path;
+    return 1;
+}
+
+StoreDb* CClientStore::Impl::Default()
+{
+    if (defState == DefaultState::Untried) {
+        defState = DefaultState::Missing;
+        const std::string path = GetAppFolderUtf8() + kDefaultDbPath;
+        std::error_code ec;
+        std::string why;
+        if (!fs::is_regular_file(path, ec)) {
+            PlatformLogF(2, u"ClientStore: no default store %S; default blobs are absent", kDefaultDbPath);
+        } else if (def.OpenReadOnly(path, why) != OpenResult::Ok) {
+            PlatformLogF(2, u"ClientStore: default store %S unusable (%S); default blobs are absent", kDefaultDbPath, why);
+        } else {
+            defState = DefaultState::Open;
+        }
+    }
+    return defState == DefaultState::Open ? &def : nullptr;
+}
+
+CClientStore::CClientStore() : m_p(std::make_unique<Impl>()) {}
+
+CClientStore::~CClientStore() = default;
+
+CClientStore* CClientStore::GetInstance()
+{
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    if (!g_pInstance) g_pInstance = new CClientStore();
+    return g_pInstance;
+}
+
+void CClientStore::ReleaseInstance()
+{
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    delete g_pInstance;
+    g_pInstance = nullptr;
+}
+
+int CClientStore::OpenDb(const CString& strAccount)
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    // Whatever happens, no write may land in the previous account's database.
+    m_p->user.Close();
+    m_p->userPath.clear();
+
+    std::string account;
+    if (const char16_t* problem = AccountProblem(strAccount, account)) {
+        PlatformLogF(2, u"ClientStore: OpenDb refused an account name of %d characters: %s", strAccount.GetLength(), problem);
+        return 0;
+    }
+    const std::string dir = GetAppFolderUtf8() + "UserData/" + account;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        PlatformLogF(2, u"ClientStore: cannot create the user folder (%S)", ec.message());
+        return 0;
+    }
+    return m_p->OpenUserFile(dir + "/" + kUserDbName);
+}
+
+void CClientStore::CloseDb()
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    m_p->user.Close();
+}
+
+int CClientStore::DelUserDb()
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    m_p->user.Close();
+    if (m_p->userPath.empty()) return 0;
+    const std::string path = m_p->userPath;
+    std::error_code ec;
+    fs::remove(path, ec);
+    if (ec) {
+        PlatformLogF(2, u"ClientStore: cannot delete the user database (%S)", ec.message());
+        return 0;
+    }
+    RemoveSideFiles(path);
+    PlatformLogF(1, u"ClientStore: user database deleted");
+    return m_p->OpenUserFile(path);
+}
+
+int CClientStore::LoadDefaultConfigParamBlobInfo(int nType, void* pBuf, int& nSize)
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    StoreDb* db = m_p->Default();
+    return db ? db->LoadConfig(nType, pBuf, nSize) : 0;
+}
+
+int CClientStore::LoadUserConfigParamBlobInfo(int nType, void* pBuf, int& nSize)
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    StoreDb* db = m_p->User();
+    return db ? db->LoadConfig(nType, pBuf, nSize) : 0;
+}
+
+int CClientStore::SavUserConfigParamBlobInfo(int nType, const void* pData, int nSize)
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    StoreDb* db = m_p->User();
+    if (!db || nSize < 0 || (!pData && nSize > 0)) return 0;
+    if (!db->SaveConfig(nType, pData, nSize)) {
+        PlatformLogF(2, u"ClientStore: saving blob %d failed (%S)", nType, db->LastError());
+        return 0;
+    }
+    return 1;
+}
+
+int CClientStore::LoadDefaultLayoutBlobInfo(int nType, const CString& strName, void* pBuf, int& nSize)
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    StoreDb* db = m_p->Default();
+    std::string name;
+    if (!db || !ToUtf8Exact(strName, name)) return 0;
+    return db->LoadLayout(nType, name, pBuf, nSize);
+}
+
+int CClientStore::LoadUserLayoutBlobInfo(int nType, const CString& strName, void* pBuf, int& nSize)
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    StoreDb* db = m_p->User();
+    std::string name;
+    if (!db || !ToUtf8Exact(strName, name)) return 0;
+    return db->LoadLayout(nType, name, pBuf, nSize);
+}
+
+int CClientStore::SavUserLayoutBlobInfo(int nType, const CString& strName, int nNumber1, int nNumber2,
+                                        const void* pData, int nSize)
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    StoreDb* db = m_p->User();
+    if (!db || nSize < 0 || (!pData && nSize > 0)) return 0;
+    std::string name;
+    if (!ToUtf8Exact(strName, name)) {
+        PlatformLogF(2, u"ClientStore: layout name of type %d is not valid text; not saved", nType);
+        return 0;
+    }
+    if (!db->SaveLayout(nType, name, nNumber1, nNumber2, pData, nSize)) {
+        PlatformLogF(2, u"ClientStore: saving layout %s of type %d failed (%S)", strName, nType, db->LastError());
+        return 0;
+    }
+    return 1;
+}
+
+int CClientStore::DelUserLayoutBlobInfo(int nType, const CString& strName)
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    StoreDb* db = m_p->User();
+    std::string name;
+    if (!db || !ToUtf8Exact(strName, name)) return 0;
+    return db->DeleteLayout(nType, name);
+}
+
+int CClientStore::LoadDefaultAllLayoutBlobInfo(int nType, LayoutInfoList& list)
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    StoreDb* db = m_p->Default();
+    return db ? db->ListLayouts(nType, list) : 0;
+}
+
+int CClientStore::LoadUserAllLayoutBlobInfo(int nType, LayoutInfoList& list)
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    StoreDb* db = m_p->User();
+    return db ? db->ListLayouts(nType, list) : 0;
+}
+
+int CClientStore::SaveUserAllLayoutBlobInfo(int nType, const LayoutInfoList* pList)
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    StoreDb* db = m_p->User();
+    if (!db || !pList) return 0;
+    std::vector<clientstore::LayoutNumbers> items;
+    items.reserve(pList->size());
+    int invalid = 0;
+    for (const _LayoutInfo& info : *pList) {
+        clientstore::LayoutNumbers item;
+        if (!ToUtf8Exact(info.strName, item.name)) {
+            ++invalid;
+            continue;
+        }
+        item.num1 = info.nNumber1;
+        item.num2 = info.nNumber2;
+        items.push_back(std::move(item));
+    }
+    int skipped = 0;
+    if (!db->UpdateLayoutNumbers(nType, items, skipped)) {
+        PlatformLogF(2, u"ClientStore: saving the layout list of type %d failed (%S)", nType, db->LastError());
+        return 0;
+    }
+    if (skipped + invalid > 0)
+        PlatformLogF(2, u"ClientStore: %d element(s) of the layout list of type %d name no stored layout", skipped + invalid, nType);
+    return 1;
+}
+
+int CClientStore::InitTradeInfo(const CString&) { return 0; }
+int CClientStore::LoadTradeInfoBlobInfo1(tagTradeInfoDB*) { return 0; }
+int CClientStore::SaveTradeInfoBlobInfo1(tagTradeInfoDB*) { return 0; }
+int CClientStore::SaveUserHandInfo(const CString&, int, float) { return 0; }
