@@ -81,6 +81,9 @@ public:
         SetRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom));
         return true;
     }
+    // As the framework's rectangle: usable wherever a RECT pointer is taken.
+    operator RECT*() { return this; }
+    operator const RECT*() const { return this; }
     bool operator==(const RECT& o) const { return left == o.left && top == o.top && right == o.right && bottom == o.bottom; }
     bool operator!=(const RECT& o) const { return !(*this == o); }
 };

@@ -1,0 +1,101 @@
+// Inside of the device contexts, shared by Gdi.cpp and GdiText.cpp only.
+#pragma once
+
+#include "Gdi.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QRegion>
+#include <QTransform>
+#include <QWidget>
+
+namespace gdi {
+
+inline QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// A font for a LOGFONTW: face names mapped to the installed fonts, heights
+// with the platform's meaning.
+QFont MakeFont(const LOGFONTW& lf);
+// The font of a DC that has none selected by the program.
+const LOGFONTW& DefaultLogFont();
+
+struct PenSpec
+{
+    int style = PS_SOLID;
+    int width = 1;
+    COLORREF color = 0;
+};
+
+struct BrushSpec
+{
+    bool null = false;
+    COLORREF color = RGB(255, 255, 255);
+};
+
+// Everything SaveDC keeps.
+struct DcState
+{
+    CPen* pen = nullptr;
+    CBrush* brush = nullptr;
+    CFont* font = nullptr;
+    CBitmap* bitmap = nullptr;
+    PenSpec penSpec;
+    BrushSpec brushSpec;
+    QFont qfont;
+    std::shared_ptr<QImage> image; // a memory DC's selected pixels (null: the stock bitmap)
+    COLORREF text = 0;
+    COLORREF bk = RGB(255, 255, 255);
+    int bkMode = OPAQUE;
+    int rop2 = R2_COPYPEN;
+    QPoint pos;
+    bool hasClip = false;
+    QRegion clip; // in DC coordinates
+};
+
+} // namespace gdi
+
+struct CDC::Impl
+{
+    gdi::DcState s;
+    std::vector<gdi::DcState> saved;
+    bool memory = false;
+
+    QPainter* painter = nullptr;        // the painter in use, own or borrowed
+    std::unique_ptr<QPainter> own;
+    bool borrowed = false;
+    QImage* readable = nullptr;         // the pixels drawn on, when they can be read back
+    std::shared_ptr<QImage> scratch;    // a picture nobody sees
+    QTransform base;                    // DC coordinates -> painter coordinates
+    // A shown window painted outside WM_PAINT: its picture is copied in on
+    // first use and what was drawn goes back when the DC closes.
+    QPointer<QWidget> window;
+    QPoint windowOffset;                // the window's place in its top-level's backing store
+    QSize windowSize;
+    bool windowPending = false;
+    bool windowDirty = false;
+
+    Impl();
+    ~Impl();
+    void ResetState();
+    // Points the memory DC's painter at the state's image.
+    void Retarget();
+    // Copies in the window's picture when that is still to be done.
+    void EnsureWindowPicture();
+    void OpenScratch(QSize size);
+    void Close();
+    // The painter set up for one operation (transform, clip, no smoothing,
+    // composition), or null when there is nowhere to draw.
+    QPainter* Prepare(QPainter::CompositionMode mode, const QRect* extraClip = nullptr);
+    QPainter::CompositionMode PenMode() const;
+    QPen MakePen(bool gapFill) const;
+    QBrush MakeBrush() const;
+    bool NeedsGapFill() const;
+    // A deep copy of a rectangle of this DC's pixels (outside parts transparent);
+    // false when the pixels cannot be read.
+    bool Grab(const QRect& r, QImage& out);
+    // The rectangle of DC coordinates that holds readable pixels.
+    QRect ReadableBounds();
+};

@@ -1,0 +1,345 @@
+// Fonts and text output of the device contexts.
+#include "GdiImpl.h"
+
+#include <QFontMetrics>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+using namespace gdi;
+
+// ---- fonts ----------------------------------------------------------------------
+
+namespace {
+
+// The size a font gets when its record leaves the height at 0, and the
+// largest size a record from a file may ask for.
+constexpr int kDefaultPixelSize = 12;
+constexpr int kMaxPixelSize = 1000;
+
+const QString kCjkFamily = QStringLiteral("WenQuanYi Micro Hei");
+
+// The faces the program names, mapped to the installed fonts: the Chinese
+// faces to the CJK font, the Latin sans faces to a metric-compatible sans
+// when there is one, with the CJK font behind for Chinese text.
+QStringList FamiliesFor(const QString& face)
+{
+    static const char16_t* const cjk[] = {u"宋体", u"新宋体", u"黑体", u"微软雅黑"};
+    static const char16_t* const latin[] = {u"Arial", u"Tahoma", u"Verdana", u"Microsoft Sans Serif"};
+    // An empty face takes the character set's default face, a Chinese one here.
+    if (face.isEmpty()) return {kCjkFamily};
+    for (const char16_t* f : cjk)
+        if (face.compare(QString::fromUtf16(f), Qt::CaseInsensitive) == 0) return {kCjkFamily};
+    for (const char16_t* f : latin)
+        if (face.compare(QString::fromUtf16(f), Qt::CaseInsensitive) == 0)
+            return {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), kCjkFamily};
+    return {face, kCjkFamily};
+}
+
+QString FaceOf(const LOGFONTW& lf)
+{
+    int n = 0;
+    while (n < LF_FACESIZE && lf.lfFaceName[n]) ++n;
+    return QString::fromUtf16(lf.lfFaceName, n);
+}
+
+} // namespace
+
+QFont gdi::MakeFont(const LOGFONTW& lf)
+{
+    QFont f;
+    f.setFamilies(FamiliesFor(FaceOf(lf)));
+    f.setStyleHint(QFont::SansSerif);
+    const int weight = lf.lfWeight <= 0 ? FW_NORMAL : std::min<LONG>(lf.lfWeight, 1000);
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    f.setItalic(lf.lfItalic != 0);
+    f.setUnderline(lf.lfUnderline != 0);
+    f.setStrikeOut(lf.lfStrikeOut != 0);
+    if (lf.lfQuality == NONANTIALIASED_QUALITY) f.setStyleStrategy(QFont::NoAntialias);
+    // Negative: the character (em) height; positive: the cell height, ascent
+    // plus descent, which the em size is scaled to.
+    const int64_t h = lf.lfHeight;
+    int px = kDefaultPixelSize;
+    if (h < 0) {
+        px = static_cast<int>(std::min<int64_t>(-h, kMaxPixelSize));
+    } else if (h > 0) {
+        const int cell = static_cast<int>(std::min<int64_t>(h, kMaxPixelSize));
+        f.setPixelSize(cell);
+        const int natural = QFontMetrics(f).height();
+        px = natural > 0 ? std::max(1, static_cast<int>(std::lround(double(cell) * cell / natural))) : cell;
+    }
+    f.setPixelSize(px);
+    return f;
+}
+
+const LOGFONTW& gdi::DefaultLogFont()
+{
+    static const LOGFONTW lf = [] {
+        LOGFONTW l{};
+        l.lfHeight = -12;
+        l.lfWeight = FW_NORMAL;
+        l.lfCharSet = GB2312_CHARSET;
+        std::u16string face = u"宋体";
+        std::copy(face.begin(), face.end(), l.lfFaceName);
+        return l;
+    }();
+    return lf;
+}
+
+CFont::CFont() : CGdiObject(Kind::Font) {}
+CFont::~CFont() = default;
+
+BOOL CFont::CreateFontIndirect(const LOGFONTW* lf)
+{
+    if (m_hObject || !lf) return FALSE;
+    std::memcpy(&m_lf, lf, sizeof(LOGFONTW));
+    m_lf.lfFaceName[LF_FACESIZE - 1] = 0;
+    m_font = std::make_unique<QFont>(MakeFont(m_lf));
+    MarkCreated();
+    return TRUE;
+}
+
+BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                       BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                       BYTE pitchAndFamily, LPCTSTR faceName)
+{
+    LOGFONTW lf{};
+    lf.lfHeight = height;
+    lf.lfWidth = width;
+    lf.lfEscapement = escapement;
+    lf.lfOrientation = orientation;
+    lf.lfWeight = weight;
+    lf.lfItalic = italic;
+    lf.lfUnderline = underline;
+    lf.lfStrikeOut = strikeOut;
+    lf.lfCharSet = charSet;
+    lf.lfOutPrecision = outPrecision;
+    lf.lfClipPrecision = clipPrecision;
+    lf.lfQuality = quality;
+    lf.lfPitchAndFamily = pitchAndFamily;
+    for (int i = 0; faceName && faceName[i] && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = faceName[i];
+    return CreateFontIndirect(&lf);
+}
+
+int CFont::GetLogFont(LOGFONTW* lf) const
+{
+    if (!m_hObject || !lf) return 0;
+    std::memcpy(lf, &m_lf, sizeof(LOGFONTW));
+    return static_cast<int>(sizeof(LOGFONTW));
+}
+
+const QFont& CFont::GetQFont() const
+{
+    if (m_font) return *m_font;
+    // Built once and kept for the process, so that it never outlives the font system.
+    static const QFont* fallback = new QFont(MakeFont(DefaultLogFont()));
+    return *fallback;
+}
+
+CFont* CFont::FromHandle(HFONT h)
+{
+    CGdiObject* p = CGdiObject::FromHandle(h);
+    return p && p->GetKind() == Kind::Font ? static_cast<CFont*>(p) : nullptr;
+}
+
+void CFont::Release() { m_font.reset(); }
+
+// ---- text ------------------------------------------------------------------------
+
+namespace {
+
+QString TextOf(LPCTSTR text, int count)
+{
+    if (!text) return QString();
+    if (count < 0) count = static_cast<int>(std::char_traits<char16_t>::length(text));
+    return QString::fromUtf16(text, count);
+}
+
+// "&x" marks x as the mnemonic (drawn plain here); "&&" is one "&".
+QString StripPrefixes(const QString& t)
+{
+    QString out;
+    out.reserve(t.size());
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i] == u'&') {
+            if (i + 1 < t.size() && t[i + 1] == u'&') out += u'&';
+            ++i;
+            if (i < t.size() && t[i] != u'&') out += t[i];
+            continue;
+        }
+        out += t[i];
+    }
+    return out;
+}
+
+QString TrimRightSpaces(QString s)
+{
+    while (!s.isEmpty() && s.back() == u' ') s.chop(1);
+    return s;
+}
+
+// Greedy wrapping at the line-break opportunities (between words, and
+// between CJK characters); a word wider than the rectangle keeps its line.
+QStringList Wrap(const QString& para, const QFontMetrics& fm, int width)
+{
+    QStringList lines;
+    if (para.isEmpty()) return {para};
+    QTextBoundaryFinder bf(QTextBoundaryFinder::Line, para);
+    QString line;
+    qsizetype prev = 0;
+    for (qsizetype pos = bf.toNextBoundary(); pos >= 0; pos = bf.toNextBoundary()) {
+        if (pos <= prev) continue;
+        const QString seg = para.mid(prev, pos - prev);
+        prev = pos;
+        const QString candidate = line + seg;
+        if (!line.isEmpty() && fm.horizontalAdvance(TrimRightSpaces(candidate)) > width) {
+            lines << TrimRightSpaces(line);
+            line = seg;
+        } else {
+            line = candidate;
+        }
+    }
+    if (prev < para.size()) line += para.mid(prev);
+    lines << TrimRightSpaces(line);
+    return lines;
+}
+
+// The longest start of the line that fits with "..." after it.
+QString Elide(const QString& line, const QFontMetrics& fm, int width)
+{
+    if (fm.horizontalAdvance(line) <= width) return line;
+    const QString dots = QStringLiteral("...");
+    qsizetype lo = 0, hi = line.size();
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (fm.horizontalAdvance(line.left(mid) + dots) <= width) lo = mid;
+        else hi = mid - 1;
+    }
+    if (lo > 0 && line[lo - 1].isHighSurrogate()) --lo; // never split a surrogate pair
+    return line.left(lo) + dots;
+}
+
+} // namespace
+
+CSize CDC::GetTextExtent(const CString& text) const { return GetTextExtent(text.GetString(), text.GetLength()); }
+
+CSize CDC::GetTextExtent(LPCTSTR text, int count) const
+{
+    const QFontMetrics fm(m_pImpl->s.qfont);
+    return CSize(fm.horizontalAdvance(TextOf(text, count)), fm.height());
+}
+
+BOOL CDC::GetTextMetrics(LPTEXTMETRIC tm) const
+{
+    if (!tm) return FALSE;
+    const QFont& f = m_pImpl->s.qfont;
+    const QFontMetrics fm(f);
+    tm->tmHeight = fm.height();
+    tm->tmAscent = fm.ascent();
+    tm->tmDescent = fm.descent();
+    tm->tmInternalLeading = std::max(0, fm.height() - f.pixelSize());
+    tm->tmExternalLeading = std::max(0, fm.leading());
+    tm->tmAveCharWidth = fm.averageCharWidth();
+    tm->tmMaxCharWidth = fm.maxWidth();
+    tm->tmWeight = static_cast<LONG>(f.weight());
+    return TRUE;
+}
+
+BOOL CDC::TextOut(int x, int y, const CString& text) { return TextOut(x, y, text.GetString(), text.GetLength()); }
+
+// Text with its cell's top-left corner at (x, y); in opaque background mode
+// the cell is filled with the background colour first.
+static BOOL TextAt(CDC::Impl& d, int x, int y, UINT options, LPCRECT rect, const QString& t, const int* dx)
+{
+    QRect box;
+    if (rect) box = QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    const bool clipped = rect && (options & ETO_CLIPPED);
+    QPainter* p = d.Prepare(QPainter::CompositionMode_SourceOver, clipped ? &box : nullptr);
+    if (!p) return FALSE;
+    if (rect && (options & ETO_OPAQUE) && box.isValid()) p->fillRect(box, ToQColor(d.s.bk));
+    if (t.isEmpty()) return TRUE;
+    const QFontMetrics fm(d.s.qfont);
+    p->setFont(d.s.qfont);
+    p->setPen(ToQColor(d.s.text));
+    if (!dx) {
+        if (d.s.bkMode == OPAQUE) p->fillRect(QRect(x, y, fm.horizontalAdvance(t), fm.height()), ToQColor(d.s.bk));
+        p->drawText(QPoint(x, y + fm.ascent()), t);
+        return TRUE;
+    }
+    // Explicit advances: one per UTF-16 unit, a surrogate pair drawn whole.
+    int cx = x;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const qsizetype n = (t[i].isHighSurrogate() && i + 1 < t.size()) ? 2 : 1;
+        const QString ch = t.mid(i, n);
+        if (d.s.bkMode == OPAQUE) p->fillRect(QRect(cx, y, dx[i], fm.height()), ToQColor(d.s.bk));
+        p->drawText(QPoint(cx, y + fm.ascent()), ch);
+        for (qsizetype k = 0; k < n; ++k) cx += dx[i + k];
+        i += n - 1;
+    }
+    return TRUE;
+}
+
+BOOL CDC::TextOut(int x, int y, LPCTSTR text, int count) { return TextAt(*m_pImpl, x, y, 0, nullptr, TextOf(text, count), nullptr); }
+
+BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, const CString& text, const int* dx)
+{
+    return TextAt(*m_pImpl, x, y, options, rect, TextOf(text.GetString(), text.GetLength()), dx);
+}
+
+int CDC::DrawText(const CString& text, LPRECT rect, UINT format) { return DrawText(text.GetString(), text.GetLength(), rect, format); }
+
+int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format)
+{
+    if (!text || !rect) return 0;
+    Impl& d = *m_pImpl;
+    QString t = TextOf(text, count);
+    if (!(format & DT_NOPREFIX)) t = StripPrefixes(t);
+    const QFontMetrics fm(d.s.qfont);
+    const int width = rect->right - rect->left;
+    const bool single = (format & DT_SINGLELINE) != 0;
+
+    QStringList lines;
+    if (single) {
+        t.replace(u'\r', u' ').replace(u'\n', u' ');
+        lines << t;
+    } else {
+        const QStringList paras = QString(t).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n').split(u'\n');
+        for (const QString& para : paras) lines << ((format & DT_WORDBREAK) ? Wrap(para, fm, width) : QStringList{para});
+    }
+    if (format & DT_END_ELLIPSIS)
+        for (QString& l : lines) l = Elide(l, fm, std::max(width, 0));
+
+    const int lineHeight = fm.height();
+    const int total = static_cast<int>(lines.size()) * lineHeight;
+    int widest = 0;
+    for (const QString& l : lines) widest = std::max(widest, fm.horizontalAdvance(l));
+
+    if (format & DT_CALCRECT) {
+        rect->right = rect->left + widest;
+        rect->bottom = rect->top + total;
+        return total;
+    }
+
+    int y = rect->top;
+    if (single && (format & DT_VCENTER)) y = (rect->top + rect->bottom - total) / 2;
+    else if (single && (format & DT_BOTTOM)) y = rect->bottom - total;
+    const int result = (single && (format & (DT_VCENTER | DT_BOTTOM))) ? y + total - rect->top : total;
+
+    const QRect box(rect->left, rect->top, width, rect->bottom - rect->top);
+    QPainter* p = d.Prepare(QPainter::CompositionMode_SourceOver, (format & DT_NOCLIP) ? nullptr : &box);
+    if (!p) return result;
+    p->setFont(d.s.qfont);
+    p->setPen(ToQColor(d.s.text));
+    for (const QString& l : lines) {
+        const int w = fm.horizontalAdvance(l);
+        int x = rect->left;
+        if (format & DT_CENTER) x = rect->left + (width - w) / 2;
+        else if (format & DT_RIGHT) x = rect->right - w;
+        if (d.s.bkMode == OPAQUE && w > 0) p->fillRect(QRect(x, y, w, lineHeight), ToQColor(d.s.bk));
+        if (!l.isEmpty()) p->drawText(QPoint(x, y + fm.ascent()), l);
+        y += lineHeight;
+    }
+    return result;
+}
