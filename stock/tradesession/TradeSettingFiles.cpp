@@ -1,0 +1,135 @@
+#include "TradeSettingFiles.h"
+
+#include "AppFolder.h"
+#include "Log.h"
+#include "Profile.h"
+#include "TradeData.h"
+#include "TradeEnvironment.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <charconv>
+
+namespace {
+
+constexpr int kMaxAccountNameLength = 64;
+
+bool FileExists(const CString& path)
+{
+    return QFileInfo::exists(QString::fromUtf16(path.GetString(), path.GetLength()));
+}
+
+// The folder of a file is created before a write: a first save of a new
+// account must not be lost.
+void EnsureFolderOf(const CString& path)
+{
+    QFileInfo info(QString::fromUtf16(path.GetString(), path.GetLength()));
+    QDir().mkpath(info.absolutePath());
+}
+
+// The leading decimal number of the text, 0 when there is none; independent
+// of the process locale (the files are written with a decimal point).
+double ParseReal(const CString& text)
+{
+    CString t(text);
+    t.Trim();
+    std::string utf8 = t.ToUtf8();
+    if (!utf8.empty() && utf8[0] == '+') utf8.erase(0, 1);
+    double v = 0;
+    if (std::from_chars(utf8.data(), utf8.data() + utf8.size(), v).ec != std::errc()) return 0;
+    return v;
+}
+
+} // namespace
+
+bool IsSafeAccountFolderName(const CString& name)
+{
+    const int n = name.GetLength();
+    if (n == 0 || n > kMaxAccountNameLength) return false;
+    if (name == u"." || name.Find(u"..") >= 0) return false;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = name[i];
+        if (c < 0x20 || c == 0x7F || c == u'/' || c == u'\\' || c == u':') return false;
+    }
+    return true;
+}
+
+bool GetAccountFilePath(const char16_t* fileName, CString& path)
+{
+    const CString user = GetTradeEnvironment()->GetUserName();
+    if (!IsSafeAccountFolderName(user)) {
+        WriteLog(1, u"trade settings: refused user folder name \"%s\"", user);
+        return false;
+    }
+    path = GetAppFolder() + u"UserData/" + user + u"/" + fileName;
+    return true;
+}
+
+bool CTradeData::LoadTradeSetting()
+{
+    m_nTradeMode = 0;
+    m_nCloseMode = 0;
+    m_bIsConstVol = 0;
+    m_dConstVol = 0;
+    m_dLastVol = 0;
+    m_dFurtherVol = 0;
+    CString file;
+    if (!GetAccountFilePath(u"TradeSetting.ini", file) || !FileExists(file)) return false;
+    m_nTradeMode = static_cast<int>(GetPrivateProfileInt(u"TradeSet", u"TradeMode", 0, file));
+    m_nCloseMode = static_cast<int>(GetPrivateProfileInt(u"TradeSet", u"CloseMode", 0, file));
+    m_bIsConstVol = GetPrivateProfileInt(u"VOLSet", u"IsConstVol", 0, file) != 0 ? 1 : 0;
+    m_dConstVol = ParseReal(GetPrivateProfileCString(u"VOLSet", u"ConstVol", u"", file, 260));
+    m_dLastVol = ParseReal(GetPrivateProfileCString(u"VOLSet", u"LastVol", u"", file, 260));
+    return true;
+}
+
+void CTradeData::SaveTradeSetting() const
+{
+    CString file;
+    if (!GetAccountFilePath(u"TradeSetting.ini", file)) return;
+    EnsureFolderOf(file);
+    CString v;
+    v.Format(u"%d", m_nTradeMode);
+    WritePrivateProfileString(u"TradeSet", u"TradeMode", v, file);
+    v.Format(u"%d", m_nCloseMode);
+    WritePrivateProfileString(u"TradeSet", u"CloseMode", v, file);
+    v.Format(u"%d", static_cast<int>(m_bIsConstVol));
+    WritePrivateProfileString(u"VOLSet", u"IsConstVol", v, file);
+    v.Format(u"%.2f", m_dConstVol);
+    WritePrivateProfileString(u"VOLSet", u"ConstVol", v, file);
+    v.Format(u"%.2f", m_dLastVol);
+    WritePrivateProfileString(u"VOLSet", u"LastVol", v, file);
+}
+
+void CTradeData::SaveSymbolDigits(const RAVN5_DATA_SYMBOL& sym) const
+{
+    CString file;
+    if (sym.Source.IsEmpty() || !GetAccountFilePath(u"OrderInfo.ini", file)) return;
+    EnsureFolderOf(file);
+    const DWORD pips = sym.LargePipsRatio != 0 ? sym.LargePipsRatio : sym.PipsRatio;
+    CString v;
+    v.Format(u"%d", static_cast<int>(sym.Digits));
+    WritePrivateProfileString(sym.Source, u"Digit", v, file);
+    v.Format(u"%d", static_cast<int>(pips));
+    WritePrivateProfileString(sym.Source, u"Pips", v, file);
+}
+
+void SaveSymbolLots(const CString& symbol, double lots)
+{
+    CString file;
+    if (symbol.IsEmpty() || !GetAccountFilePath(u"OrderInfo.ini", file)) return;
+    EnsureFolderOf(file);
+    CString v;
+    v.Format(u"%.2f", lots);
+    WritePrivateProfileString(symbol, u"Hands", v, file);
+}
+
+bool LoadSymbolDigits(const CString& symbol, int& digits, int& pips)
+{
+    CString file;
+    if (symbol.IsEmpty() || !GetAccountFilePath(u"OrderInfo.ini", file) || !FileExists(file)) return false;
+    digits = static_cast<int>(GetPrivateProfileInt(symbol, u"Digit", 0, file));
+    pips = static_cast<int>(GetPrivateProfileInt(symbol, u"Pips", -1, file));
+    return pips != -1;
+}

@@ -1,0 +1,21 @@
+// The account's trade ini files in "UserData/<user>/": "TradeSetting.ini"
+// (trade preferences, loaded into the trade data store) and "OrderInfo.ini"
+// (per-symbol order defaults: last lots, digits, pip ratio).
+#pragma once
+
+#include "CString.h"
+
+// A user name that can serve as one folder name under "UserData": not empty,
+// at most 64 characters, no path separators, no ":", no control characters,
+// not "." or "..", and no ".." anywhere in it.
+bool IsSafeAccountFolderName(const CString& name);
+
+// "<program folder>UserData/<user>/<file>" for the current user; false (and a
+// log line) when the user name is not a safe folder name.
+bool GetAccountFilePath(const char16_t* fileName, CString& path);
+
+// Writes [symbol] "Hands" ("%.2f") to OrderInfo.ini; nothing for an empty name.
+void SaveSymbolLots(const CString& symbol, double lots);
+// [symbol] "Digit" (default 0) and "Pips" (default -1) of OrderInfo.ini; true
+// when the file exists and "Pips" is present.
+bool LoadSymbolDigits(const CString& symbol, int& digits, int& pips);

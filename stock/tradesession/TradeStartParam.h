@@ -1,0 +1,28 @@
+// The small process-wide record that the login flow fills when it starts the
+// trade module and that the trade side reads afterwards.
+#pragma once
+
+#include "CString.h"
+#include "Window.h"
+
+struct tagTradeStartParam
+{
+    HWND hNotifyWnd = nullptr;  // receives the trade module's progress messages
+    UINT nNotifyMsg = 0;        // 1131 once the trade module is started
+    CString strProgramFolder;
+    DWORD nOrderDelay = 0;      // seconds the order dialogs wait before sending
+    CString strLoginAccount;
+    int nSoundSwitch = 1;       // 1 plays the trade sounds
+    int nCurrentSound = -1;     // 0 is "deal_build.wav", -1 none
+
+    CString GetProgramFolder() const { return strProgramFolder; }
+};
+
+constexpr UINT kTradeProgressMessage = 1131;
+
+// Get-or-create (GUI thread).
+tagTradeStartParam* GetTradeStartParam();
+
+// Whether an order submitted at submitTime100ns (100-ns system time units)
+// may be sent at now100ns under the order delay.
+bool IsOrderDelayElapsed(int64_t submitTime100ns, int64_t now100ns);
