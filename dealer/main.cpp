@@ -1,1 +1,55 @@
-int main() { return 0; }
+// ravn5-dealer: the demo dealer the client talks to on loopback.
+#include "Dealer.h"
+#include "DealerConfig.h"
+#include "DealerLog.h"
+
+#include <asio/io_context.hpp>
+#include <asio/signal_set.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    using namespace dealer;
+
+    DealerOptions opts;
+    std::string error;
+    if (!ParseDealerArgs(argc, argv, opts, error)) {
+        std::cerr << "ravn5-dealer: " << error << "\n\n" << DealerUsage();
+        return 2;
+    }
+    if (opts.help) {
+        std::cout << DealerUsage() << std::flush;
+        return 0;
+    }
+
+    DealerConfig cfg;
+    const std::string configPath = opts.configPath.empty() ? DefaultDealerConfigPath() : opts.configPath;
+    if (!LoadDealerConfig(configPath, cfg, error)) {
+        DealerLog(error);
+        return 2;
+    }
+    ApplyDealerOptions(opts, cfg);
+
+    // A client vanishing mid-write must not end the dealer.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    Dealer d(std::move(cfg));
+    // Installed before anything listens, so a stop request is never lost.
+    asio::signal_set signals(d.Io(), SIGINT, SIGTERM);
+    signals.async_wait([&d](const asio::error_code& ec, int) {
+        if (!ec) d.Stop();
+    });
+
+    if (!d.Start(error)) {
+        DealerLog(error);
+        return 1;
+    }
+    std::printf("%s\n", d.ReadyLine().c_str());
+    std::fflush(stdout);
+
+    d.Run();
+    return 0;
+}

@@ -1,0 +1,106 @@
+#include "Dealer.h"
+
+#include "FrameServer.h"
+#include "WebServer.h"
+
+#include <asio/io_context.hpp>
+
+namespace dealer {
+
+struct Dealer::Impl
+{
+    explicit Impl(DealerConfig c)
+        : cfg(std::move(c)), trade(io, "trade"), msg(io, "msg"), quote(io, "quote"), web(cfg)
+    {
+    }
+
+    DealerConfig cfg;
+    // Declared before the servers: their sockets belong to it and it must
+    // outlive them.
+    asio::io_context io;
+    FrameServer trade;
+    FrameServer msg;
+    FrameServer quote;
+    WebServer web;
+    bool stopped = false;
+};
+
+Dealer::Dealer(DealerConfig cfg) : m(std::make_unique<Impl>(std::move(cfg))) {}
+
+Dealer::~Dealer()
+{
+    Stop();
+}
+
+bool Dealer::Start(std::string& error)
+{
+    const DealerConfig& c = m->cfg;
+    if (!IsLoopbackHost(c.host)) {
+        error = "host \"" + c.host + "\" is not a loopback address; the demo dealer binds to 127.0.0.1 only";
+        return false;
+    }
+    if (!m->trade.Listen(c.host, c.portTrade, error) || !m->msg.Listen(c.host, c.portMsg, error) ||
+        !m->quote.Listen(c.host, c.portQuote, error) || !m->web.Listen(c.host, c.portWeb, error) ||
+        !m->web.Start(error)) {
+        Stop();
+        return false;
+    }
+    m->stopped = false;
+    return true;
+}
+
+std::string Dealer::ReadyLine() const
+{
+    return "RAVN5-DEALER READY trade=" + std::to_string(m->trade.Port()) + " msg=" + std::to_string(m->msg.Port()) +
+           " quote=" + std::to_string(m->quote.Port()) + " web=" + std::to_string(m->web.Port());
+}
+
+void Dealer::Run()
+{
+    // Keep running while the listeners wait, until Stop() ends the loop.
+    auto guard = asio::make_work_guard(m->io);
+    m->io.run();
+}
+
+void Dealer::Stop()
+{
+    if (m->stopped) return;
+    m->stopped = true;
+    m->trade.Stop();
+    m->msg.Stop();
+    m->quote.Stop();
+    m->web.Stop();
+    m->io.stop();
+}
+
+const DealerConfig& Dealer::Config() const
+{
+    return m->cfg;
+}
+
+asio::io_context& Dealer::Io()
+{
+    return m->io;
+}
+
+FrameServer& Dealer::Trade()
+{
+    return m->trade;
+}
+
+FrameServer& Dealer::Msg()
+{
+    return m->msg;
+}
+
+FrameServer& Dealer::Quote()
+{
+    return m->quote;
+}
+
+WebServer& Dealer::Web()
+{
+    return m->web;
+}
+
+} // namespace dealer

@@ -1,0 +1,216 @@
+#include "DealerConfig.h"
+
+#include <json/reader.h>
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace dealer {
+
+namespace {
+
+bool ReadUInt(const Json::Value& v, const char* name, uint64_t max, uint64_t& out, std::string& error)
+{
+    if (!v.isUInt64() || v.asUInt64() > max) {
+        error = std::string("\"") + name + "\" must be an integer from 0 to " + std::to_string(max);
+        return false;
+    }
+    out = v.asUInt64();
+    return true;
+}
+
+bool ReadPort(const Json::Value& ports, const char* key, uint16_t& port, std::string& error)
+{
+    if (!ports.isMember(key)) return true;
+    uint64_t v = 0;
+    if (!ReadUInt(ports[key], (std::string("ports.") + key).c_str(), 65535, v, error)) return false;
+    port = static_cast<uint16_t>(v);
+    return true;
+}
+
+// Strict decimal: digits only, within max.
+template <class T>
+bool ParseNumber(const char* text, uint64_t max, std::optional<T>& out)
+{
+    if (!text || !*text) return false;
+    const char* end = text + std::char_traits<char>::length(text);
+    uint64_t v = 0;
+    auto [p, ec] = std::from_chars(text, end, v);
+    if (ec != std::errc() || p != end || v > max) return false;
+    out = static_cast<T>(v);
+    return true;
+}
+
+} // namespace
+
+bool IsLoopbackHost(const std::string& host)
+{
+    in_addr a{};
+    if (inet_pton(AF_INET, host.c_str(), &a) != 1) return false;
+    return (ntohl(a.s_addr) >> 24) == 127;
+}
+
+bool ParseDealerConfig(const std::string& text, DealerConfig& cfg, std::string& error)
+{
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    builder["rejectDupKeys"] = true;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string jsonError;
+    if (!reader->parse(text.data(), text.data() + text.size(), &root, &jsonError)) {
+        // JsonCpp's messages span lines; the log keeps one line per problem.
+        for (char& c : jsonError)
+            if (c == '\n') c = ' ';
+        error = "invalid JSON: " + jsonError;
+        return false;
+    }
+    if (!root.isObject()) {
+        error = "the configuration must be a JSON object";
+        return false;
+    }
+
+    DealerConfig c = cfg;
+    if (root.isMember("seed")) {
+        uint64_t v = 0;
+        if (!ReadUInt(root["seed"], "seed", UINT32_MAX, v, error)) return false;
+        c.seed = static_cast<uint32_t>(v);
+    }
+    if (root.isMember("host")) {
+        if (!root["host"].isString()) {
+            error = "\"host\" must be a string";
+            return false;
+        }
+        c.host = root["host"].asString();
+    }
+    if (!IsLoopbackHost(c.host)) {
+        error = "host \"" + c.host + "\" is not a loopback address; the demo dealer binds to 127.0.0.1 only";
+        return false;
+    }
+    if (root.isMember("ports")) {
+        const Json::Value& ports = root["ports"];
+        if (!ports.isObject()) {
+            error = "\"ports\" must be an object";
+            return false;
+        }
+        if (!ReadPort(ports, "trade", c.portTrade, error) || !ReadPort(ports, "msg", c.portMsg, error) ||
+            !ReadPort(ports, "quote", c.portQuote, error) || !ReadPort(ports, "web", c.portWeb, error))
+            return false;
+    }
+    for (const char* key : {"accounts", "products"}) {
+        if (!root.isMember(key)) continue;
+        if (!root[key].isArray()) {
+            error = std::string("\"") + key + "\" must be an array";
+            return false;
+        }
+    }
+    if (root.isMember("accounts")) c.accounts = root["accounts"];
+    if (root.isMember("products")) c.products = root["products"];
+    cfg = std::move(c);
+    return true;
+}
+
+bool LoadDealerConfig(const std::string& path, DealerConfig& cfg, std::string& error)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        error = "cannot open configuration file \"" + path + "\"";
+        return false;
+    }
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    if (!ParseDealerConfig(ss.str(), cfg, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool ParseDealerArgs(int argc, const char* const* argv, DealerOptions& opts, std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            opts.help = true;
+            continue;
+        }
+        static const char* const kValueOptions[] = {"--config",   "--seed",      "--port-trade",
+                                                    "--port-msg", "--port-quote", "--port-web"};
+        bool known = false;
+        for (const char* o : kValueOptions) known = known || arg == o;
+        if (!known) {
+            error = "unknown argument \"" + arg + "\"";
+            return false;
+        }
+        if (i + 1 >= argc) {
+            error = "missing value for " + arg;
+            return false;
+        }
+        const char* value = argv[i + 1];
+        bool ok = true;
+        if (arg == "--config") {
+            if (!*value) ok = false;
+            opts.configPath = value;
+        } else if (arg == "--seed") {
+            ok = ParseNumber(value, UINT32_MAX, opts.seed);
+        } else if (arg == "--port-trade") {
+            ok = ParseNumber(value, 65535, opts.portTrade);
+        } else if (arg == "--port-msg") {
+            ok = ParseNumber(value, 65535, opts.portMsg);
+        } else if (arg == "--port-quote") {
+            ok = ParseNumber(value, 65535, opts.portQuote);
+        } else if (arg == "--port-web") {
+            ok = ParseNumber(value, 65535, opts.portWeb);
+        }
+        if (!ok) {
+            error = "invalid value \"" + std::string(value) + "\" for " + arg;
+            return false;
+        }
+        ++i;
+    }
+    return true;
+}
+
+void ApplyDealerOptions(const DealerOptions& opts, DealerConfig& cfg)
+{
+    if (opts.seed) cfg.seed = *opts.seed;
+    if (opts.portTrade) cfg.portTrade = *opts.portTrade;
+    if (opts.portMsg) cfg.portMsg = *opts.portMsg;
+    if (opts.portQuote) cfg.portQuote = *opts.portQuote;
+    if (opts.portWeb) cfg.portWeb = *opts.portWeb;
+}
+
+std::string DealerUsage()
+{
+    return "Usage: ravn5-dealer [options]\n"
+           "The RAVN5 demo dealer: trading gateway, message server, quote server and web\n"
+           "services on 127.0.0.1.\n"
+           "\n"
+           "  --config FILE     configuration file (default: config/dealer.json beside the program)\n"
+           "  --seed N          seed of the simulated market (0 to 4294967295)\n"
+           "  --port-trade N    trading gateway port (0 picks a free port)\n"
+           "  --port-msg N      message server port (0 picks a free port)\n"
+           "  --port-quote N    quote and K-line server port (0 picks a free port)\n"
+           "  --port-web N      web services port (0 picks a free port)\n"
+           "  --help            show this text\n"
+           "\n"
+           "Once every server listens it prints one line:\n"
+           "  RAVN5-DEALER READY trade=<port> msg=<port> quote=<port> web=<port>\n";
+}
+
+std::string DefaultDealerConfigPath()
+{
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    std::filesystem::path dir = ec ? std::filesystem::current_path(ec) : exe.parent_path();
+    return (dir / "config" / "dealer.json").string();
+}
+
+} // namespace dealer

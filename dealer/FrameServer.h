@@ -1,0 +1,75 @@
+// A loopback TCP listener speaking the framed protocol: it accepts
+// connections, runs the HELLO exchange, answers PING with PONG and hands
+// every other command to the handler registered for it. A malformed,
+// oversized or unknown frame closes its connection with one line on stderr.
+//
+// Everything runs on the io_context's one thread: handlers are called there,
+// and Send/Close/Stop must be called there too (post to the io_context from
+// other threads).
+#pragma once
+
+#include "platform/Frame.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace asio {
+class io_context;
+}
+
+namespace dealer {
+
+// One client connection, handed to handlers. Keep the shared_ptr to push to
+// the client later; IsOpen() tells whether it is still there.
+class FrameConnection
+{
+public:
+    virtual ~FrameConnection() = default;
+    virtual uint64_t Id() const = 0;
+    virtual const std::string& Peer() const = 0;  // "127.0.0.1:port"
+    virtual bool IsOpen() const = 0;
+    // Queues one frame. False when the connection is closing or the payload
+    // is too large for a frame.
+    virtual bool Send(uint16_t command, uint32_t requestNo, const std::vector<uint8_t>& payload) = 0;
+    // Logs the reason (when not empty), stops reading, sends what is queued
+    // and closes.
+    virtual void Close(const std::string& reason) = 0;
+};
+
+// Called for each frame of a registered command after the handshake. A
+// handler that finds the payload malformed calls conn->Close(reason).
+using FrameHandler = std::function<void(const std::shared_ptr<FrameConnection>& conn, const wire::Frame& frame)>;
+
+class FrameServer
+{
+public:
+    // `name` labels the log lines ("trade", "msg", "quote").
+    FrameServer(asio::io_context& io, std::string name);
+    ~FrameServer();
+    FrameServer(const FrameServer&) = delete;
+    FrameServer& operator=(const FrameServer&) = delete;
+
+    // Registers before Listen; HELLO, PING and PONG are the server's own.
+    void SetHandler(uint16_t command, FrameHandler handler);
+    // Called once for each connection that closes, for any reason.
+    void SetClosedHandler(std::function<void(uint64_t connectionId)> handler);
+
+    // Binds and listens (port 0 picks a free one) and starts accepting.
+    bool Listen(const std::string& host, uint16_t port, std::string& error);
+    uint16_t Port() const;
+    const std::string& Name() const;
+    size_t ConnectionCount() const;
+
+    // Stops accepting and closes every connection without logging.
+    void Stop();
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> m;
+};
+
+} // namespace dealer

@@ -1,0 +1,42 @@
+// Helpers shared by the configuration's source files.
+#pragma once
+
+#include "CString.h"
+
+#include <string>
+
+class IConfigMarketData;
+class IConfigLoginSource;
+class IConfigColorSource;
+class IConfigColumnSets;
+
+namespace configdetail {
+
+// "<program folder><relative>" ("/" separators).
+CString AppPath(const char16_t* relative);
+// A text of the language library by number.
+CString LangText(unsigned id);
+// A text of the text library by number.
+CString TextResText(unsigned id);
+// An ini value as text (buffer of 260 characters, as the readers use).
+CString IniText(const char16_t* section, const char16_t* key, const char16_t* def, const CString& file);
+int IniInt(const char16_t* section, const char16_t* key, int def, const CString& file);
+bool IniWrite(const char16_t* section, const char16_t* key, const CString& value, const CString& file);
+
+IConfigMarketData* MarketData();
+IConfigLoginSource* LoginSource();
+IConfigColorSource* ColorSource();
+IConfigColumnSets* ColumnSets();
+
+// Client-store access of the logged-in user's database and the default side.
+// Reads give false when the blob is absent or the read fails.
+bool ReadUserBlob(int type, std::string& out);
+bool ReadDefaultBlob(int type, std::string& out);
+bool ReadUserLayoutBlob(int type, const CString& name, std::string& out);
+bool ReadDefaultLayoutBlob(int type, const CString& name, std::string& out);
+int SaveUserBlob(int type, const void* data, int size);
+
+// The per-user preferences' flag that the risk notice is not shown again.
+void SaveRiskNoticeChoice();
+
+} // namespace configdetail

@@ -1,0 +1,133 @@
+#include "LangPublic.h"
+
+#include "AppFolder.h"
+#include "ClientConfig.h"
+#include "Log.h"
+#include "Menu.h"
+#include "Profile.h"
+#include "platform/TextRes.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+int g_nLanguage = LANG_GB;
+
+namespace {
+
+// The loaded language library: the language's text table (read through the
+// text library, which holds the same tables by number) and its menu table.
+struct LangLibrary
+{
+    int nKind = LANG_GB;
+    MenuTable menus;
+};
+
+constexpr int kMaxTextLength = 1023;
+const char* const kLibraryNames[] = {"langGB", "langBig5", "langEn"};
+const char* const kMenuTableNames[] = {"menuGB", "menuBig5", "menuEn"};
+
+CLangPublic* g_pLangPublic = nullptr;
+std::unique_ptr<LangLibrary> g_hLangDll;
+LangChangeHandler g_dictHandler;
+
+// Loads the library of a kind: its text table must be a readable file; its
+// menu table is optional (a library without menus answers no menu).
+std::unique_ptr<LangLibrary> LoadLangLibrary(int nKind)
+{
+    const std::string folder = GetAppFolderUtf8() + "lang/";
+    const std::string textTable = folder + kLibraryNames[nKind] + ".txt";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(textTable, ec) || !std::ifstream(textTable, std::ios::binary)) {
+        WriteLog(1, u"Load language library lang/%S failed.", std::string(kLibraryNames[nKind]));
+        return nullptr;
+    }
+    auto library = std::make_unique<LangLibrary>();
+    library->nKind = nKind;
+    const std::string menuTable = folder + kMenuTableNames[nKind] + ".txt";
+    if (std::filesystem::exists(menuTable, ec)) LoadMenuTable(menuTable, library->menus);
+    return library;
+}
+
+std::string LocaleName()
+{
+    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(var);
+        if (value && *value) return value;
+    }
+    return std::string();
+}
+
+} // namespace
+
+UINT GetSystemAnsiCodePage()
+{
+    const std::string locale = LocaleName();
+    if (locale.rfind("zh_CN", 0) == 0 || locale.rfind("zh_SG", 0) == 0) return 936;
+    if (locale.rfind("zh", 0) == 0) return 950;
+    return 1252;
+}
+
+CLangPublic* CLangPublic::GetInstance()
+{
+    if (!g_pLangPublic) g_pLangPublic = new CLangPublic();
+    return g_pLangPublic;
+}
+
+CLangPublic::~CLangPublic() = default;
+
+bool CLangPublic::Init()
+{
+    const CString userIni = GetAppFolder() + u"UserData/User.ini";
+    int nKind = static_cast<int>(GetPrivateProfileInt(u"INFO", u"nLang", 1000, userIni));
+    if (nKind < LANG_GB || nKind > LANG_EN) nKind = GetSystemAnsiCodePage() == 936 ? LANG_GB : LANG_BIG5;
+    SetLanguage(nKind);
+    return true;
+}
+
+void CLangPublic::Release()
+{
+    g_hLangDll.reset();
+    CLangPublic* self = g_pLangPublic;
+    g_pLangPublic = nullptr;
+    delete self;
+}
+
+bool CLangPublic::SetLanguage(int nKind)
+{
+    if (nKind == m_nLangType) return true;
+    if (GetFuncCtlSwitch(FUNCCTL_ONLYCHSIMPLE)) nKind = LANG_GB;
+    if (nKind < LANG_GB || nKind > LANG_EN) return false;
+
+    std::unique_ptr<LangLibrary> library = LoadLangLibrary(nKind);
+    if (!library) return false;
+    g_hLangDll = std::move(library);
+    g_nLanguage = nKind;
+    m_nLangType = nKind;
+
+    if (g_dictHandler) g_dictHandler(nKind);
+    CTextRes::GetInstance()->SetLangType(nKind);
+    NotifyObservers(DC_LANGUAGE, 0);
+    return true;
+}
+
+CString LoadLangText(UINT nId)
+{
+    if (!g_hLangDll) return CString();
+    CString text = CTextRes::GetInstance()->LoadStringW(nId, 1);
+    if (text.GetLength() > kMaxTextLength) text = text.Left(kMaxTextLength);
+    return text;
+}
+
+std::unique_ptr<CMenu> LoadLangMenu(UINT nId)
+{
+    if (!g_hLangDll) return nullptr;
+    auto it = g_hLangDll->menus.find(nId);
+    if (it == g_hLangDll->menus.end()) return nullptr;
+    return std::make_unique<CMenu>(it->second);
+}
+
+CString LoadTextResText(UINT nId) { return CTextRes::GetInstance()->LoadStringW(nId, 1); }
+
+void SetDictLanguageHandler(LangChangeHandler handler) { g_dictHandler = std::move(handler); }

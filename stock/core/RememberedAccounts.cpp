@@ -1,0 +1,204 @@
+#include "RememberedAccounts.h"
+
+#include "Config.h"
+#include "ConfigInternal.h"
+#include "Des.h"
+#include "Profile.h"
+#include "UserName.h"
+
+#include <algorithm>
+#include <ctime>
+
+using namespace configdetail;
+
+CString GetUserIniPath() { return AppPath(u"UserData/User.ini"); }
+
+bool IniSectionExists(const CString& file, const CString& section)
+{
+    char16_t buf[1024] = {};
+    DWORD n = GetPrivateProfileSectionNamesW(buf, 1024, file);
+    size_t pos = 0;
+    while (pos < n && buf[pos]) {
+        std::u16string_view name(buf + pos);
+        if (name == section.view()) return true;
+        pos += name.size() + 1;
+    }
+    return false;
+}
+
+bool CompareAccountTimeDesc(const tagAccountItem& a, const tagAccountItem& b)
+{
+    return static_cast<uint64_t>(a.nLastTime) > static_cast<uint64_t>(b.nLastTime);
+}
+
+namespace {
+
+CString Key(const char16_t* fmt, int i)
+{
+    CString k;
+    k.Format(fmt, i);
+    return k;
+}
+
+int64_t ParseTime(const CString& text) { return std::strtoll(text.ToUtf8().c_str(), nullptr, 10); }
+
+struct KeyNames
+{
+    const char16_t* count;
+    const char16_t* name;
+    const char16_t* check;
+    const char16_t* lang;
+    const char16_t* style;
+    const char16_t* time;
+    const char16_t* encrypt;
+};
+constexpr KeyNames kCurrentKeys{u"count", u"name%d", u"check%d", u"lang%d", u"style%d", u"lasttime%d", u"encrypt%d"};
+constexpr KeyNames kLegacyKeys{u"count", u"name%d", u"nCheck%d", u"nLang%d", u"nStyle%d", u"LastTime%d", u"Encrypt%d"};
+
+void ReadSection(const CString& section, const KeyNames& k, AccountList& list)
+{
+    const CString file = GetUserIniPath();
+    // A damaged count must not make the loop read the file a billion times.
+    const int count = std::min(IniInt(section, k.count, 0, file), kMaxRememberedAccounts);
+    for (int i = 1; i <= count; ++i) {
+        tagAccountItem item;
+        item.strName = IniText(section, Key(k.name, i), u"", file);
+        if (item.strName.IsEmpty()) continue;
+        item.bRemember = IniInt(section, Key(k.check, i), 0, file) != 0;
+        item.nLang = IniInt(section, Key(k.lang, i), 0, file);
+        item.nStyle = IniInt(section, Key(k.style, i), 0, file);
+        item.nLastTime = ParseTime(IniText(section, Key(k.time, i), u"", file));
+        item.strEncrypt = IniText(section, Key(k.encrypt, i), u"", file);
+        list.push_back(item);
+    }
+    std::stable_sort(list.begin(), list.end(), CompareAccountTimeDesc);
+}
+
+CString Dec(int64_t v)
+{
+    CString s;
+    s.Format(u"%lld", static_cast<long long>(v));
+    return s;
+}
+
+} // namespace
+
+void ReadAccountSection(AccountList& list) { ReadSection(u"account", kCurrentKeys, list); }
+
+void ReadLegacyAccountSection(int kind, AccountList& list)
+{
+    ReadSection(kind == 1 ? u"Demo" : u"Real", kLegacyKeys, list);
+}
+
+void LoadAccountList(AccountList& list)
+{
+    list.clear();
+    if (IniSectionExists(GetUserIniPath(), u"account")) {
+        ReadAccountSection(list);
+    } else {
+        ReadLegacyAccountSection(1, list);
+        ReadLegacyAccountSection(0, list);
+    }
+}
+
+void WriteAccountEntry(const tagAccountItem& item, const CString& section, int index, const CString& file)
+{
+    IniWrite(section, Key(u"name%d", index), item.strName, file);
+    IniWrite(section, Key(u"lasttime%d", index), Dec(item.nLastTime), file);
+    IniWrite(section, Key(u"lang%d", index), Dec(item.nLang), file);
+    IniWrite(section, Key(u"style%d", index), Dec(item.nStyle), file);
+    IniWrite(section, Key(u"check%d", index), item.bRemember ? u"1" : u"0", file);
+    // A password is kept only for an account whose user asked for it.
+    IniWrite(section, Key(u"encrypt%d", index), item.bRemember ? item.strEncrypt : CString(), file);
+}
+
+void WriteAccountSection(const CString& file, const CString& section, const AccountList& list)
+{
+    IniWrite(section, u"count", Dec(static_cast<int64_t>(list.size())), file);
+    if (list.empty()) {
+        WritePrivateProfileStringW(section, nullptr, nullptr, file);
+        return;
+    }
+    int index = 0;
+    for (const tagAccountItem& item : list) {
+        if (item.strName.IsEmpty()) continue;
+        ++index;
+        IniWrite(section, Key(u"name%d", index), item.strName, file);
+        IniWrite(section, Key(u"check%d", index), item.bRemember ? u"1" : u"0", file);
+        IniWrite(section, Key(u"lang%d", index), Dec(item.nLang), file);
+        IniWrite(section, Key(u"style%d", index), Dec(item.nStyle), file);
+        IniWrite(section, Key(u"lasttime%d", index), Dec(item.nLastTime), file);
+        IniWrite(section, Key(u"encrypt%d", index), item.bRemember ? item.strEncrypt : CString(), file);
+    }
+}
+
+int DeleteAccountFromUserIni(const CString& name)
+{
+    AccountList list;
+    LoadAccountList(list);
+    auto it = std::find_if(list.begin(), list.end(),
+                           [&](const tagAccountItem& a) { return a.strName.CompareNoCase(name) == 0; });
+    if (it == list.end()) return 1;
+    list.erase(it);
+    const CString file = GetUserIniPath();
+    WritePrivateProfileStringW(u"account", nullptr, nullptr, file);
+    WriteAccountSection(file, u"account", list);
+    return 1;
+}
+
+bool CConfig::Init()
+{
+    const CString file = GetUserIniPath();
+    if (IniSectionExists(file, u"account")) return true;
+    AccountList list;
+    LoadAccountList(list);
+    int index = 0;
+    for (const tagAccountItem& item : list) WriteAccountEntry(item, u"account", ++index, file);
+    IniWrite(u"account", u"count", Dec(index), file);
+    return true;
+}
+
+int CConfig::SaveAccountToUserIni()
+{
+    if (m_strUserName.IsEmpty()) return 0;
+    IConfigLoginSource* src = LoginSource();
+    const CString name = src ? src->GetLoginName() : m_strUserName;
+    // The name goes into an ini value; a line break in it would add keys.
+    if (!IsSafeUserName(name)) return 0;
+    const CString file = GetUserIniPath();
+    int count = std::clamp(IniInt(u"account", u"count", 0, file), 0, kMaxRememberedAccounts);
+    int index = 0;
+    for (int i = 1; i <= count; ++i) {
+        if (IniText(u"account", Key(u"name%d", i), u"", file) == name) {
+            index = i;
+            break;
+        }
+    }
+    if (index == 0) {
+        index = count + 1;
+        IniWrite(u"account", u"count", Dec(index), file);
+    }
+    IniWrite(u"account", Key(u"name%d", index), name, file);
+    IniWrite(u"account", Key(u"lasttime%d", index), Dec(static_cast<int64_t>(std::time(nullptr))), file);
+    IniWrite(u"account", Key(u"lang%d", index), Dec(GetConfigLanguage()), file);
+    IniWrite(u"account", Key(u"style%d", index), Dec(m_nSkinStyle), file);
+    IniWrite(u"account", Key(u"check%d", index), m_nRememberPassword ? u"1" : u"0", file);
+    // The password is written only when the user asked to remember it; an
+    // earlier remembered password is cleared otherwise.
+    CString cipher;
+    if (m_nRememberPassword) cipher = src ? DesEncryptToHex(src->GetPassword()) : m_strPasswordCipher;
+    IniWrite(u"account", Key(u"encrypt%d", index), cipher, file);
+    return 1;
+}
+
+int CConfig::LoadLastLoginInfo()
+{
+    const CString file = GetUserIniPath();
+    m_strLastRealUser = IniText(u"REAL", u"name", u"", file);
+    m_strLastDemoUser = IniText(u"DEMO", u"name", u"", file);
+    m_nRealRemember = IniInt(u"REAL", u"nCheck", 0, file);
+    m_nDemoRemember = IniInt(u"DEMO", u"nCheck", 0, file);
+    const int style = IniInt(u"INFO", u"nStyle", 0, file);
+    m_nSkinStyle = (style == 0 || style == 1) ? style : 1;
+    return 1;
+}

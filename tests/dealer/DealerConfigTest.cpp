@@ -1,0 +1,161 @@
+// The dealer's configuration, command line and loopback-only binding.
+#include "DealerConfig.h"
+#include "FrameServer.h"
+#include "WebServer.h"
+
+#include <asio/io_context.hpp>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace dealer;
+
+TEST(DealerConfig, DefaultFileBesideTheBinaryLoads)
+{
+    const char* exe = std::getenv("RAVN5_DEALER");
+    ASSERT_TRUE(exe);
+    const std::string path = (std::filesystem::path(exe).parent_path() / "config" / "dealer.json").string();
+    DealerConfig cfg;
+    std::string error;
+    ASSERT_TRUE(LoadDealerConfig(path, cfg, error)) << error;
+    EXPECT_EQ(cfg.host, "127.0.0.1");
+    for (uint16_t p : {cfg.portTrade, cfg.portMsg, cfg.portQuote, cfg.portWeb}) {
+        EXPECT_GE(p, 18000);
+        EXPECT_LT(p, 19000);
+    }
+    EXPECT_TRUE(cfg.accounts.isArray());
+    EXPECT_TRUE(cfg.products.isArray());
+
+    EXPECT_FALSE(LoadDealerConfig(path + ".missing", cfg, error));
+    EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+}
+
+TEST(DealerConfig, ReadsValuesAndRejectsBadOnes)
+{
+    DealerConfig cfg;
+    std::string error;
+    ASSERT_TRUE(ParseDealerConfig(
+        R"({"seed": 4294967295, "host": "127.0.0.1", "ports": {"trade": 0, "web": 65535}, "accounts": [{"id": "a"}]})",
+        cfg, error))
+        << error;
+    EXPECT_EQ(cfg.seed, 4294967295u);
+    EXPECT_EQ(cfg.portTrade, 0);
+    EXPECT_EQ(cfg.portWeb, 65535);
+    EXPECT_EQ(cfg.portMsg, 18002) << "a port not given keeps its default";
+    EXPECT_EQ(cfg.accounts.size(), 1u);
+
+    struct Case
+    {
+        const char* json;
+        const char* reason;
+    };
+    const Case bad[] = {
+        {"{", "invalid JSON"},
+        {"[]", "JSON object"},
+        {R"({"seed": -1})", "\"seed\""},
+        {R"({"seed": 4294967296})", "\"seed\""},
+        {R"({"seed": "7"})", "\"seed\""},
+        {R"({"ports": {"quote": 65536}})", "ports.quote"},
+        {R"({"ports": {"msg": 1.5}})", "ports.msg"},
+        {R"({"ports": 18001})", "\"ports\""},
+        {R"({"accounts": {}})", "\"accounts\""},
+        {R"({"host": 127})", "\"host\""},
+        {R"({"seed": 1, "seed": 2})", "invalid JSON"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.json);
+        DealerConfig before;
+        before.seed = 99;
+        std::string err;
+        EXPECT_FALSE(ParseDealerConfig(c.json, before, err));
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        EXPECT_EQ(before.seed, 99u) << "a rejected file changes nothing";
+    }
+}
+
+TEST(DealerConfig, RefusesNonLoopbackHosts)
+{
+    for (const char* host : {"0.0.0.0", "192.168.1.20", "10.0.0.1", "::", "::1", "localhost", "", "127.0.0.1 "}) {
+        SCOPED_TRACE(host);
+        DealerConfig cfg;
+        std::string error;
+        EXPECT_FALSE(ParseDealerConfig(std::string(R"({"host": ")") + host + "\"}", cfg, error));
+        EXPECT_NE(error.find("loopback"), std::string::npos) << error;
+    }
+    for (const char* host : {"127.0.0.1", "127.1.2.3"}) EXPECT_TRUE(IsLoopbackHost(host)) << host;
+
+    // The servers refuse too, whatever the caller passes.
+    asio::io_context io;
+    FrameServer server(io, "trade");
+    std::string error;
+    EXPECT_FALSE(server.Listen("0.0.0.0", 0, error));
+    EXPECT_NE(error.find("loopback"), std::string::npos) << error;
+    WebServer web{DealerConfig{}};
+    EXPECT_FALSE(web.Listen("0.0.0.0", 0, error));
+    EXPECT_NE(error.find("loopback"), std::string::npos) << error;
+}
+
+TEST(DealerConfig, CommandLineOverridesTheFile)
+{
+    const char* argv[] = {"ravn5-dealer", "--config", "x.json",   "--seed",      "12",      "--port-trade", "0",
+                          "--port-msg",   "1",        "--port-quote", "65535", "--port-web", "80"};
+    DealerOptions opts;
+    std::string error;
+    ASSERT_TRUE(ParseDealerArgs(static_cast<int>(std::size(argv)), argv, opts, error)) << error;
+    EXPECT_EQ(opts.configPath, "x.json");
+    DealerConfig cfg;
+    ApplyDealerOptions(opts, cfg);
+    EXPECT_EQ(cfg.seed, 12u);
+    EXPECT_EQ(cfg.portTrade, 0);
+    EXPECT_EQ(cfg.portMsg, 1);
+    EXPECT_EQ(cfg.portQuote, 65535);
+    EXPECT_EQ(cfg.portWeb, 80);
+
+    struct Case
+    {
+        std::vector<const char*> args;
+        const char* reason;
+    };
+    const Case bad[] = {
+        {{"--seed", "abc"}, "invalid value"},
+        {{"--seed", "-1"}, "invalid value"},
+        {{"--seed", "4294967296"}, "invalid value"},
+        {{"--port-web", "65536"}, "invalid value"},
+        {{"--port-msg", "12x"}, "invalid value"},
+        {{"--port-quote"}, "missing value"},
+        {{"--config", ""}, "invalid value"},
+        {{"--verbose"}, "unknown argument"},
+    };
+    for (const auto& c : bad) {
+        std::vector<const char*> args = {"ravn5-dealer"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.args[0]);
+        DealerOptions o;
+        std::string err;
+        EXPECT_FALSE(ParseDealerArgs(static_cast<int>(args.size()), args.data(), o, err));
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    }
+
+    const char* help[] = {"ravn5-dealer", "--help"};
+    DealerOptions h;
+    EXPECT_TRUE(ParseDealerArgs(2, help, h, error));
+    EXPECT_TRUE(h.help);
+}
+
+TEST(DealerConfig, ListenersRefuseAPortInUse)
+{
+    asio::io_context io;
+    FrameServer first(io, "trade"), second(io, "msg");
+    std::string error;
+    ASSERT_TRUE(first.Listen("127.0.0.1", 0, error)) << error;
+    ASSERT_NE(first.Port(), 0);
+    EXPECT_FALSE(second.Listen("127.0.0.1", first.Port(), error));
+    EXPECT_NE(error.find("msg: cannot listen on 127.0.0.1:" + std::to_string(first.Port())), std::string::npos)
+        << error;
+
+    WebServer web1{DealerConfig{}}, web2{DealerConfig{}};
+    ASSERT_TRUE(web1.Listen("127.0.0.1", 0, error)) << error;
+    EXPECT_FALSE(web2.Listen("127.0.0.1", web1.Port(), error)) << "two dealers must not share a web port";
+    EXPECT_FALSE(web2.Listen("127.0.0.1", first.Port(), error));
+}

@@ -1,0 +1,358 @@
+#include "DealerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace testsupport {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MsLeft(Clock::time_point end)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+constexpr size_t kMaxCapture = 1024 * 1024;
+
+void AppendCapped(std::string& s, const char* data, size_t n)
+{
+    s.append(data, n);
+    if (s.size() > kMaxCapture) s.erase(0, s.size() - kMaxCapture / 2);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// DealerProcess
+
+DealerProcess::DealerProcess(uint32_t seed, const std::vector<std::string>& extraArgs)
+{
+    const char* path = std::getenv("RAVN5_DEALER");
+    if (!path || !*path) {
+        ADD_FAILURE() << "RAVN5_DEALER is not set (ctest sets it to the dealer binary)";
+        return;
+    }
+    std::vector<std::string> args = {path,           "--seed",     std::to_string(seed), "--port-trade", "0",
+                                      "--port-msg",   "0",          "--port-quote",       "0",
+                                      "--port-web",   "0"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int outPipe[2], errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe2 failed: " << std::strerror(errno);
+        return;
+    }
+    if (pipe2(errPipe, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe2 failed: " << std::strerror(errno);
+        close(outPipe[0]);
+        close(outPipe[1]);
+        return;
+    }
+
+    const pid_t parent = getpid();
+    m_pid = fork();
+    if (m_pid == 0) {
+        // Child: only async-signal-safe calls until exec. The dealer ends with
+        // the thread that started it, so a crashed test leaves none behind.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(126);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        signal(SIGTERM, SIG_DFL);
+        signal(SIGINT, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);
+        int devnull = open("/dev/null", O_RDONLY);
+        if (devnull >= 0) dup2(devnull, 0);
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        execv(argv[0], argv.data());
+        static const char msg[] = "exec of the dealer failed\n";
+        (void)!write(2, msg, sizeof msg - 1);
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    if (m_pid < 0) {
+        ADD_FAILURE() << "fork failed: " << std::strerror(errno);
+        close(outPipe[0]);
+        close(errPipe[0]);
+        return;
+    }
+    m_reader = std::thread([this, out = outPipe[0], err = errPipe[0]] { ReaderLoop(out, err); });
+
+    std::string line;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cond.wait_for(lock, std::chrono::seconds(10), [&] {
+            return m_eof || m_stdout.find('\n') != std::string::npos;
+        });
+        auto nl = m_stdout.find('\n');
+        if (nl != std::string::npos) line = m_stdout.substr(0, nl);
+    }
+    unsigned t = 0, m = 0, q = 0, w = 0;
+    char tail = 0;
+    if (std::sscanf(line.c_str(), "RAVN5-DEALER READY trade=%u msg=%u quote=%u web=%u%c", &t, &m, &q, &w, &tail) == 4 &&
+        t && m && q && w && t < 65536 && m < 65536 && q < 65536 && w < 65536) {
+        m_trade = static_cast<uint16_t>(t);
+        m_msg = static_cast<uint16_t>(m);
+        m_quote = static_cast<uint16_t>(q);
+        m_web = static_cast<uint16_t>(w);
+        m_ready = true;
+        return;
+    }
+    Stop(1000);
+    ADD_FAILURE() << "the dealer did not report READY within 10 s (first line: \"" << line << "\")\nstderr:\n"
+                  << Stderr();
+}
+
+DealerProcess::~DealerProcess()
+{
+    Stop();
+    if (m_reader.joinable()) m_reader.join();
+}
+
+void DealerProcess::ReaderLoop(int outFd, int errFd)
+{
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    int open = 2;
+    char buf[4096];
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !fds[i].revents) continue;
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                AppendCapped(i == 0 ? m_stdout : m_stderr, buf, static_cast<size_t>(n));
+            }
+            m_cond.notify_all();
+        }
+    }
+    for (auto& f : fds)
+        if (f.fd >= 0) close(f.fd);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_eof = true;
+    m_cond.notify_all();
+}
+
+std::string DealerProcess::Stderr() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_stderr;
+}
+
+bool DealerProcess::WaitStderr(const std::string& text, int timeoutMs, size_t times) const
+{
+    auto seen = [&] {
+        size_t n = 0;
+        for (size_t at = m_stderr.find(text); at != std::string::npos && n < times; at = m_stderr.find(text, at + 1))
+            ++n;
+        return n >= times;
+    };
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return seen() || m_eof; });
+    return seen();
+}
+
+bool DealerProcess::Reap(int timeoutMs)
+{
+    if (m_reaped) return true;
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        pid_t r = waitpid(m_pid, &m_status, WNOHANG);
+        if (r == m_pid || (r < 0 && errno != EINTR)) {
+            m_reaped = true;
+            return true;
+        }
+        if (MsLeft(end) == 0) return false;
+        usleep(5000);
+    }
+}
+
+bool DealerProcess::Running()
+{
+    if (m_pid <= 0) return false;
+    return !Reap(0);
+}
+
+int DealerProcess::Stop(int timeoutMs)
+{
+    if (m_pid <= 0) return -1;
+    if (!m_reaped) {
+        kill(m_pid, SIGTERM);
+        if (!Reap(timeoutMs)) {
+            ADD_FAILURE() << "the dealer did not exit within " << timeoutMs << " ms of SIGTERM; killing it";
+            kill(m_pid, SIGKILL);
+            while (waitpid(m_pid, &m_status, 0) < 0 && errno == EINTR) {
+            }
+            m_reaped = true;
+        }
+    }
+    if (m_reader.joinable()) m_reader.join();
+    if (WIFEXITED(m_status)) return WEXITSTATUS(m_status);
+    if (WIFSIGNALED(m_status)) return -WTERMSIG(m_status);
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// LoopbackClient
+
+LoopbackClient::~LoopbackClient()
+{
+    Close();
+}
+
+bool LoopbackClient::Connect(uint16_t port, int timeoutMs)
+{
+    Close();
+    m_peerClosed = false;
+    m_decoder.Reset();
+    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (m_fd < 0) return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        if (errno != EINPROGRESS) {
+            Close();
+            return false;
+        }
+        pollfd p{m_fd, POLLOUT, 0};
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (poll(&p, 1, timeoutMs) != 1 || getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) {
+            Close();
+            return false;
+        }
+    }
+    int one = 1;
+    setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return true;
+}
+
+void LoopbackClient::Close()
+{
+    if (m_fd >= 0) close(m_fd);
+    m_fd = -1;
+}
+
+bool LoopbackClient::Send(const void* data, size_t n)
+{
+    const auto* p = static_cast<const char*>(data);
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (m_fd >= 0 && n > 0) {
+        ssize_t w = send(m_fd, p, n, MSG_NOSIGNAL);
+        if (w > 0) {
+            p += w;
+            n -= static_cast<size_t>(w);
+        } else if (w < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd pf{m_fd, POLLOUT, 0};
+            if (poll(&pf, 1, MsLeft(end)) <= 0) return false;
+        } else {
+            return false;
+        }
+    }
+    return n == 0;
+}
+
+bool LoopbackClient::SendFrame(uint16_t command, uint32_t requestNo, const std::vector<uint8_t>& payload)
+{
+    std::vector<uint8_t> bytes;
+    return wire::EncodeFrame(bytes, command, requestNo, payload.data(), payload.size()) && Send(bytes);
+}
+
+std::string LoopbackClient::Receive(int timeoutMs, size_t maxBytes)
+{
+    if (m_fd < 0 || m_peerClosed) return {};
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string out(maxBytes, '\0');
+    for (;;) {
+        ssize_t n = recv(m_fd, out.data(), out.size(), 0);
+        if (n > 0) {
+            out.resize(static_cast<size_t>(n));
+            return out;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+            m_peerClosed = true;
+            return {};
+        }
+        pollfd p{m_fd, POLLIN, 0};
+        const int left = MsLeft(end);
+        if (left == 0 || poll(&p, 1, left) == 0) return {};
+    }
+}
+
+std::string LoopbackClient::ReceiveAll(int timeoutMs)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string all;
+    while (!m_peerClosed && MsLeft(end) > 0) all += Receive(MsLeft(end));
+    return all;
+}
+
+bool LoopbackClient::ReceiveFrame(wire::Frame& frame, int timeoutMs)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        switch (m_decoder.Next(frame)) {
+        case wire::FrameDecoder::kFrame:
+            return true;
+        case wire::FrameDecoder::kError:
+            return false;
+        case wire::FrameDecoder::kNeedMore:
+            break;
+        }
+        if (m_peerClosed || MsLeft(end) == 0) return false;
+        std::string bytes = Receive(MsLeft(end));
+        m_decoder.Feed(bytes.data(), bytes.size());
+    }
+}
+
+bool LoopbackClient::Handshake(int timeoutMs)
+{
+    if (!SendFrame(wire::kCmdHello, 1, wire::HelloPayload())) return false;
+    wire::Frame answer;
+    std::string reason;
+    return ReceiveFrame(answer, timeoutMs) && answer.requestNo == 1 && wire::CheckHello(answer, reason);
+}
+
+bool LoopbackClient::WaitClosed(int timeoutMs)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!m_peerClosed && MsLeft(end) > 0) Receive(MsLeft(end));
+    return m_peerClosed;
+}
+
+} // namespace testsupport

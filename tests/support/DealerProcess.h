@@ -1,0 +1,105 @@
+// Runs the demo dealer (the binary named by RAVN5_DEALER) as a child process
+// on free loopback ports, and a small blocking loopback client for talking to
+// it in tests.
+#pragma once
+
+#include "platform/Frame.h"
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+// Starts the dealer with all four ports 0 and the given seed and waits (up to
+// 10 s) for its READY line; a dealer that does not get there is a test
+// failure showing its stderr. The destructor sends SIGTERM and waits, killing
+// it after 5 s. The dealer also gets SIGTERM when the thread that started it
+// ends (so a crashed test leaves none behind): create it on the test's thread.
+class DealerProcess
+{
+public:
+    explicit DealerProcess(uint32_t seed = 1, const std::vector<std::string>& extraArgs = {});
+    ~DealerProcess();
+    DealerProcess(const DealerProcess&) = delete;
+    DealerProcess& operator=(const DealerProcess&) = delete;
+
+    bool Ready() const { return m_ready; }
+    uint16_t TradePort() const { return m_trade; }
+    uint16_t MsgPort() const { return m_msg; }
+    uint16_t QuotePort() const { return m_quote; }
+    uint16_t WebPort() const { return m_web; }
+    pid_t Pid() const { return m_pid; }
+
+    // What the dealer has written to stderr so far.
+    std::string Stderr() const;
+    // Waits up to timeoutMs for `text` to appear on stderr `times` times.
+    bool WaitStderr(const std::string& text, int timeoutMs = 5000, size_t times = 1) const;
+    // True while the process has not exited.
+    bool Running();
+    // Sends SIGTERM and waits up to timeoutMs (then SIGKILL). Returns the exit
+    // code, or -signal when it ended by a signal.
+    int Stop(int timeoutMs = 5000);
+
+private:
+    void ReaderLoop(int outFd, int errFd);
+    bool Reap(int timeoutMs);
+
+    pid_t m_pid = -1;
+    int m_status = 0;
+    bool m_reaped = false;
+    bool m_ready = false;
+    uint16_t m_trade = 0, m_msg = 0, m_quote = 0, m_web = 0;
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_cond;
+    std::string m_stdout;
+    std::string m_stderr;
+    bool m_eof = false;
+    std::thread m_reader;
+};
+
+// A blocking TCP client on 127.0.0.1 with time-outs, for protocol tests.
+class LoopbackClient
+{
+public:
+    LoopbackClient() = default;
+    ~LoopbackClient();
+    LoopbackClient(const LoopbackClient&) = delete;
+    LoopbackClient& operator=(const LoopbackClient&) = delete;
+
+    bool Connect(uint16_t port, int timeoutMs = 5000);
+    void Close();
+    bool IsConnected() const { return m_fd >= 0; }
+
+    bool Send(const void* data, size_t n);
+    bool Send(const std::vector<uint8_t>& bytes) { return Send(bytes.data(), bytes.size()); }
+    bool Send(const std::string& bytes) { return Send(bytes.data(), bytes.size()); }
+    bool SendFrame(uint16_t command, uint32_t requestNo, const std::vector<uint8_t>& payload = {});
+
+    // Reads what arrives within timeoutMs (at most maxBytes). Empty on time-out
+    // or when the peer has closed (see PeerClosed()).
+    std::string Receive(int timeoutMs = 5000, size_t maxBytes = 65536);
+    // Reads until the peer closes the connection or the time runs out.
+    std::string ReceiveAll(int timeoutMs = 5000);
+    // Reads the next whole frame. False on time-out, close or a bad frame.
+    bool ReceiveFrame(wire::Frame& frame, int timeoutMs = 5000);
+    // Sends HELLO and checks the server's HELLO answer.
+    bool Handshake(int timeoutMs = 5000);
+    // True once the peer has closed (end of stream or reset); waits up to
+    // timeoutMs for it, discarding any bytes that arrive first.
+    bool WaitClosed(int timeoutMs = 5000);
+    bool PeerClosed() const { return m_peerClosed; }
+
+private:
+    int m_fd = -1;
+    bool m_peerClosed = false;
+    wire::FrameDecoder m_decoder;
+};
+
+} // namespace testsupport
