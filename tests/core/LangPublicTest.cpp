@@ -14,17 +14,7 @@
 
 namespace {
 
-class LangObserver : public CWnd
-{
-public:
-    std::vector<std::pair<WPARAM, LPARAM>> got;
-    LRESULT OnChanged(WPARAM w, LPARAM l) { got.emplace_back(w, l); return 0; }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(LangObserver, CWnd)
-    ON_MESSAGE(WM_DATA_CHANGED, OnChanged)
-END_MESSAGE_MAP()
+using LangObserver = testsupport::MessageRecorder;
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv
@@ -53,7 +43,6 @@ protected:
     {
         CLangPublic::GetInstance()->Release();
         CTextRes::DestroyInstance();
-        ASSERT_TRUE(m_observer.CreateMessageWindow());
     }
     void TearDown() override
     {

@@ -14,17 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class HabitObserver : public CWnd
-{
-public:
-    std::vector<std::pair<WPARAM, LPARAM>> got;
-    LRESULT OnChanged(WPARAM w, LPARAM l) { got.emplace_back(w, l); return 0; }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(HabitObserver, CWnd)
-    ON_MESSAGE(WM_DATA_CHANGED, OnChanged)
-END_MESSAGE_MAP()
+using HabitObserver = testsupport::MessageRecorder;
 
 class UserUsageHabitTest : public ::testing::Test
 {
@@ -112,7 +102,6 @@ TEST_F(UserUsageHabitTest, DisplayModeSettersWriteTheFileAndPostCode181)
 {
     LogIn(u"alice");
     HabitObserver observer;
-    ASSERT_TRUE(observer.CreateMessageWindow());
     Habit()->AddObserver(observer.m_hWnd);
     EXPECT_TRUE(NeedFirstUseDefaultSetting());
 

@@ -10,17 +10,7 @@
 
 namespace {
 
-class Observer : public CWnd
-{
-public:
-    std::vector<std::pair<WPARAM, LPARAM>> got;
-    LRESULT OnChanged(WPARAM w, LPARAM l) { got.emplace_back(w, l); return 0; }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(Observer, CWnd)
-    ON_MESSAGE(WM_DATA_CHANGED, OnChanged)
-END_MESSAGE_MAP()
+using Observer = testsupport::MessageRecorder;
 
 class CountingLock : public CMySyncObject
 {
@@ -38,8 +28,6 @@ TEST(DataBase, ObserversGetEveryCodeInOrderAndTwiceWhenRegisteredTwice)
     CDataBase store;
     store.NotifyObservers(DC_QUOTE, 1); // no observers: nothing happens
     Observer a, b;
-    ASSERT_TRUE(a.CreateMessageWindow());
-    ASSERT_TRUE(b.CreateMessageWindow());
     store.AddObserver(a.m_hWnd);
     store.AddObserver(b.m_hWnd);
     store.AddObserver(a.m_hWnd);
@@ -94,7 +82,6 @@ TEST(DataBase, BuySellStoresHalvesByFlag)
 {
     CBuySellData store;
     Observer o;
-    ASSERT_TRUE(o.CreateMessageWindow());
     store.AddObserver(o.m_hWnd);
 
     tagBuySellPush in{};

@@ -44,6 +44,28 @@ void WriteFile(const std::string& path, const std::string& bytes);
 } // namespace testsupport
 
 #include "CString.h"
+#include "Window.h"
 #include <ostream>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+// A message window that records every message of one number (by default the
+// change notification WM_USER+1) as (wParam, lParam) pairs.
+class MessageRecorder : public CWnd
+{
+public:
+    explicit MessageRecorder(UINT message = WM_USER + 1) : m_message(message) { CreateMessageWindow(); }
+    std::vector<std::pair<WPARAM, LPARAM>> got;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == m_message) got.emplace_back(wParam, lParam);
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    UINT m_message;
+};
+} // namespace testsupport
 // Readable CString values in test failures.
 inline void PrintTo(const CString& s, std::ostream* os) { *os << '"' << s.ToUtf8() << '"'; }
