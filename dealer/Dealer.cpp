@@ -2,6 +2,7 @@
 
 #include "FrameServer.h"
 #include "WebServer.h"
+#include "WebServices.h"
 
 #include <asio/io_context.hpp>
 
@@ -12,6 +13,7 @@ struct Dealer::Impl
     explicit Impl(DealerConfig c)
         : cfg(std::move(c)), trade(io, "trade"), msg(io, "msg"), quote(io, "quote"), web(cfg)
     {
+        AddWebServices(web.Http(), cfg);
     }
 
     DealerConfig cfg;

@@ -1,0 +1,327 @@
+#include "HttpRequest.h"
+
+#include "AppFolder.h"
+#include "ClientConfig.h"
+#include "Config.h"
+#include "Log.h"
+#include "Profile.h"
+#include "StringConv.h"
+#include "Window.h"
+
+#include <curl/curl.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr char kUserAgent[] = "Mozilla/5.0 (Windows NT 6.1; WOW64; rv:13.0) Gecko/20100101 Firefox/13.0.1";
+constexpr char kCookieFileName[] = "cookie.txt";
+
+// Defaults of the client ini's "HTTP" section.
+constexpr int kDefaultConnectTimeoutMs = 10000;
+constexpr int kDefaultTotalTimeoutMs = 30000;
+constexpr int kDefaultDownloadTimeoutMs = 120000;
+
+struct tagHttpSettings
+{
+    long nConnectMs = kDefaultConnectTimeoutMs;
+    long nTotalMs = kDefaultTotalTimeoutMs;
+    long nDownloadMs = kDefaultDownloadTimeoutMs;
+    std::string strCaFile;
+};
+
+long PositiveOr(int value, int fallback)
+{
+    return value > 0 ? value : fallback;
+}
+
+// Read at every request, so an edited ini takes effect at once. A zero or
+// negative time-out falls back to its default: no request may wait for ever.
+tagHttpSettings ReadHttpSettings()
+{
+    const CString ini = GetClientIniPath();
+    tagHttpSettings s;
+    s.nConnectMs = PositiveOr(static_cast<int>(GetPrivateProfileIntW(u"HTTP", u"connect_timeout_ms",
+                                                                     kDefaultConnectTimeoutMs, ini)),
+                              kDefaultConnectTimeoutMs);
+    s.nTotalMs = PositiveOr(static_cast<int>(GetPrivateProfileIntW(u"HTTP", u"total_timeout_ms",
+                                                                   kDefaultTotalTimeoutMs, ini)),
+                            kDefaultTotalTimeoutMs);
+    s.nDownloadMs = PositiveOr(static_cast<int>(GetPrivateProfileIntW(u"HTTP", u"download_timeout_ms",
+                                                                      kDefaultDownloadTimeoutMs, ini)),
+                               kDefaultDownloadTimeoutMs);
+    WCHAR buf[1024] = {};
+    GetPrivateProfileStringW(u"HTTP", u"ca_file", u"", buf, 1024, ini);
+    const std::string ca = CStringToAnsi(CString(buf));
+    if (!ca.empty()) s.strCaFile = ca.front() == '/' ? ca : GetAppFolderUtf8() + ca;
+    return s;
+}
+
+// ---- cookie file -----------------------------------------------------------
+// One lock for every read and rewrite of any cookie file of the process.
+std::mutex g_cookieLock;
+std::mutex g_cookiePathLock;
+std::string g_lastCookieFile;
+
+// Creates the file (and its folder) when missing and makes it owner-only.
+bool PrepareCookieFile(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
+        std::filesystem::create_directories(folder, ec);
+        if (ec) return false;
+        ::chmod(folder.c_str(), 0700);
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    const bool ok = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    return ok;
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::string text;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+    return text;
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(std::move(line));
+        pos = end + 1;
+    }
+    return lines;
+}
+
+// Domain, path and name of a cookie line in the Netscape format; empty for a
+// comment or a malformed line.
+std::string CookieKey(const std::string& line)
+{
+    if (line.empty() || (line[0] == '#' && line.rfind("#HttpOnly_", 0) != 0)) return {};
+    std::vector<std::string> f;
+    size_t pos = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', pos);
+        f.push_back(line.substr(pos, tab == std::string::npos ? std::string::npos : tab - pos));
+        if (tab == std::string::npos) break;
+        pos = tab + 1;
+    }
+    if (f.size() < 7) return {};
+    std::string domain = f[0];
+    if (domain.rfind("#HttpOnly_", 0) == 0) domain.erase(0, 10);
+    return domain + '\t' + f[2] + '\t' + f[5];
+}
+
+// Gives the handle the cookies of the file.
+void LoadCookies(CURL* h, const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(g_cookieLock);
+    for (const std::string& line : SplitLines(ReadWholeFile(path)))
+        if (!CookieKey(line).empty()) curl_easy_setopt(h, CURLOPT_COOKIELIST, line.c_str());
+}
+
+// Merges the handle's cookies into the file (the handle's win over the
+// file's of the same domain, path and name) and replaces it through a
+// temporary owner-only file, so that a concurrent reader never sees half.
+void SaveCookies(CURL* h, const std::string& path)
+{
+    curl_slist* list = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_COOKIELIST, &list) != CURLE_OK) return;
+    std::lock_guard<std::mutex> lock(g_cookieLock);
+    std::map<std::string, std::string> merged;
+    std::vector<std::string> order;
+    auto put = [&](const std::string& line) {
+        const std::string key = CookieKey(line);
+        if (key.empty()) return;
+        if (merged.find(key) == merged.end()) order.push_back(key);
+        merged[key] = line;
+    };
+    for (const std::string& line : SplitLines(ReadWholeFile(path))) put(line);
+    for (curl_slist* p = list; p; p = p->next)
+        if (p->data) put(p->data);
+    curl_slist_free_all(list);
+
+    std::string text = "# Netscape HTTP Cookie File\n";
+    for (const std::string& key : order) text += merged[key] + "\n";
+    const std::string tmp = path + ".tmp";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;
+    ::fchmod(fd, 0600);
+    bool ok = true;
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) std::remove(tmp.c_str());
+}
+
+// ---- libcurl call-backs --------------------------------------------------------
+size_t OnBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* x = static_cast<tagHttpExchange*>(user);
+    const size_t n = size * count;
+    if (x->onData && !x->onData(data, n)) return CURL_WRITEFUNC_ERROR;
+    return n;
+}
+
+void GlobalInitOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+} // namespace
+
+std::string HttpUrlForLog(const std::string& url)
+{
+    std::string s = url.substr(0, url.find_first_of("?#"));
+    const size_t scheme = s.find("://");
+    const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t pathStart = s.find('/', hostStart);
+    const size_t at = s.rfind('@', pathStart == std::string::npos ? std::string::npos : pathStart);
+    if (at != std::string::npos && at >= hostStart) s.erase(hostStart, at + 1 - hostStart);
+    return s;
+}
+
+std::string GetHttpCookieFile()
+{
+    std::lock_guard<std::mutex> lock(g_cookiePathLock);
+    if (IsGuiThread()) {
+        // The configuration belongs to the GUI thread; workers use the path it
+        // gave last.
+        const CString folder = CConfig::GetInstance()->GetUserFolder();
+        g_lastCookieFile = folder.IsEmpty() ? std::string() : CStringToAnsi(folder) + kCookieFileName;
+    }
+    if (!g_lastCookieFile.empty()) return g_lastCookieFile;
+    return GetAppFolderUtf8() + "UserData/" + kCookieFileName;
+}
+
+int HttpExchange(tagHttpExchange& x)
+{
+    GlobalInitOnce();
+    CURL* h = curl_easy_init();
+    if (!h) return CURLE_FAILED_INIT;
+    const tagHttpSettings s = ReadHttpSettings();
+
+    // Peer and host-name verification stay on (libcurl's defaults, set so that
+    // nothing else can turn them off).
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!s.strCaFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, s.strCaFile.c_str());
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, s.nConnectMs);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, x.bDownload ? s.nDownloadMs : s.nTotalMs);
+    // Worker threads: no signals for the time-outs.
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+
+    curl_slist* headers = nullptr;
+    if (x.bJson) headers = curl_slist_append(headers, "Content-Type: application/json");
+    if (!x.strHeader.empty()) headers = curl_slist_append(headers, x.strHeader.c_str());
+    curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
+
+    const std::string cookieFile = x.strCookieFile.empty() ? GetHttpCookieFile() : x.strCookieFile;
+    // An empty name only switches the cookie engine on; the file is read and
+    // written here, under the lock.
+    curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+    if (!x.bCookieJar) LoadCookies(h, cookieFile);
+
+    if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(h, CURLOPT_URL, x.strUrl.c_str());
+    if (x.bPost) {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(x.strPostBody.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, x.strPostBody.c_str());
+    }
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &x);
+
+    const CURLcode rc = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    x.nStatus = status;
+    if (rc == CURLE_OK && x.bCookieJar && PrepareCookieFile(cookieFile)) SaveCookies(h, cookieFile);
+    curl_easy_cleanup(h);
+    curl_slist_free_all(headers);
+    if (rc != CURLE_OK) {
+        // Only scheme, host and path: queries carry tokens.
+        WriteLog(3, u"http request %s failed: curl error(%d) %s", HttpUrlForLog(x.strUrl), static_cast<int>(rc),
+                 std::string(curl_easy_strerror(rc)));
+    }
+    return static_cast<int>(rc);
+}
+
+int CurlHttpRequest(const char* header, const char* url, const char* postBody, std::string& body,
+                    int& bodyLength, bool post, bool cookieJar, bool json)
+{
+    tagHttpExchange x;
+    x.strHeader = header ? header : "";
+    x.strUrl = url ? url : "";
+    x.strPostBody = postBody ? postBody : "";
+    x.bPost = post;
+    x.bCookieJar = cookieJar;
+    x.bJson = json;
+    std::string reply;
+    x.onData = [&reply](const char* data, size_t n) {
+        reply.append(data, n);
+        return true;
+    };
+    const int rc = HttpExchange(x);
+    if (rc != 0) return rc;
+    bodyLength = static_cast<int>(reply.size());
+    body = std::move(reply);
+    return 0;
+}
+
+CCurlHttpClient* GetCurlHttpClient()
+{
+    static CCurlHttpClient client;
+    return &client;
+}
+
+void ParseQueryString(const char* text, std::map<std::string, std::string>& out)
+{
+    out.clear();
+    const std::string all = text ? text : "";
+    size_t pos = 0;
+    for (;;) {
+        const size_t amp = all.find('&', pos);
+        std::string piece = all.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
+        if (piece.size() > 259) piece.resize(259);
+        const size_t eq = piece.find('=');
+        if (eq == std::string::npos)
+            out.emplace(piece, std::string());
+        else
+            out.emplace(piece.substr(0, eq), piece.substr(eq + 1));
+        if (amp == std::string::npos) break;
+        pos = amp + 1;
+    }
+}

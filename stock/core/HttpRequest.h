@@ -1,0 +1,72 @@
+// One blocking HTTP exchange on libcurl's easy interface, used by the usage
+// statistics, the downloads and the account and log requests. Runs on any
+// thread (one libcurl handle per call) and returns when the exchange is over.
+//
+// Every request verifies the server's certificate and host name, and is bounded
+// by a connect and a total time-out read from the client ini's section "HTTP"
+// ("connect_timeout_ms", "total_timeout_ms", "download_timeout_ms"; "ca_file"
+// names a PEM bundle that replaces the system's trust list, relative to the
+// program folder unless absolute). Cookies live in a per-user file readable
+// only by its owner; threads read and rewrite it under one lock.
+#pragma once
+
+#include "CString.h"
+
+#include <functional>
+#include <map>
+#include <string>
+
+// 0 when the exchange succeeded (whatever the HTTP status), libcurl's non-zero
+// result code when it failed, and CURLE_FAILED_INIT when no handle could be
+// made. On failure both outputs keep their values. The header line is sent as
+// given (nothing when empty); without the POST flag the body text is ignored.
+int CurlHttpRequest(const char* header, const char* url, const char* postBody, std::string& body,
+                    int& bodyLength, bool post, bool cookieJar, bool json);
+
+// The process-wide client object of the account logic; it holds no state that
+// a request uses.
+class CCurlHttpClient
+{
+public:
+    static int CurlHttpRequest(const char* header, const char* url, const char* postBody, std::string& body,
+                               int& bodyLength, bool post, bool cookieJar, bool json)
+    {
+        return ::CurlHttpRequest(header, url, postBody, body, bodyLength, post, cookieJar, json);
+    }
+};
+CCurlHttpClient* GetCurlHttpClient();
+
+// Cuts "key=value&key=value" into the map (cleared first). Each piece is cut
+// to 259 characters; a piece without "=" is a key with an empty value; a key
+// already present keeps its first value.
+void ParseQueryString(const char* text, std::map<std::string, std::string>& out);
+
+// ---- the exchange behind CurlHttpRequest and the downloads ----------------
+struct tagHttpExchange
+{
+    std::string strHeader;   // one extra header line, sent unless empty
+    std::string strUrl;
+    std::string strPostBody; // sent only with bPost
+    bool bPost = false;
+    bool bCookieJar = false; // write the cookies back after the exchange
+    bool bJson = false;      // "Content-Type: application/json"
+    bool bDownload = false;  // the download time-out instead of the total one
+    // The cookie file; empty: GetHttpCookieFile(). Workers get the path from
+    // the thread that started them.
+    std::string strCookieFile;
+    // Receives the reply body piece by piece; returning false aborts the
+    // exchange (CURLE_WRITE_ERROR). Without it the body is dropped.
+    std::function<bool(const char* data, size_t size)> onData;
+
+    long nStatus = 0; // out: the final HTTP status (after redirects)
+};
+int HttpExchange(tagHttpExchange& x);
+
+// The cookie file of the logged-in user ("cookie.txt" in the user's folder),
+// else "UserData/cookie.txt" of the program folder. Off the GUI thread it is
+// the one last chosen on the GUI thread.
+std::string GetHttpCookieFile();
+
+// Scheme, host, port and path of an address, without query, fragment and user
+// information: what the log may show of it.
+std::string HttpUrlForLog(const std::string& url);
