@@ -138,15 +138,85 @@ BOOL CBrush::CreateSolidBrush(COLORREF color)
 
 CBrush* CBrush::FromHandle(HBRUSH h) { return TypedFromHandle<CBrush>(h, Kind::Brush); }
 
-CRgn::CRgn() : CGdiObject(Kind::Rgn) {}
+CRgn::CRgn() : CGdiObject(Kind::Rgn), m_region(std::make_unique<QRegion>()) {}
+CRgn::~CRgn() = default;
+
+namespace {
+int RegionKind(const QRegion& r)
+{
+    if (r.isEmpty()) return NULLREGION;
+    return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+} // namespace
+
+const QRegion& CRgn::GetRegion() const { return *m_region; }
+
+void CRgn::Release() { *m_region = QRegion(); m_rect.SetRectEmpty(); }
+
+void CRgn::Sync()
+{
+    const QRect b = m_region->boundingRect();
+    m_rect = b.isEmpty() ? CRect() : CRect(b.left(), b.top(), b.left() + b.width(), b.top() + b.height());
+}
 
 BOOL CRgn::CreateRectRgn(int left, int top, int right, int bottom)
 {
     if (m_hObject) return FALSE;
-    m_rect = CRect(left, top, right, bottom);
-    m_rect.NormalizeRect();
+    SetRectRgn(left, top, right, bottom);
     MarkCreated();
     return TRUE;
+}
+
+void CRgn::SetRectRgn(int left, int top, int right, int bottom)
+{
+    CRect r(left, top, right, bottom);
+    r.NormalizeRect();
+    *m_region = QRegion(r.left, r.top, r.Width(), r.Height());
+    Sync();
+    // The box of a created rectangle region is the rectangle as given, even when empty.
+    m_rect = r;
+}
+
+int CRgn::CombineRgn(const CRgn* a, const CRgn* b, int mode)
+{
+    if (!m_hObject || !a || !CGdiObject::IsLive(a)) return RGN_ERROR;
+    if (mode != RGN_COPY && (!b || !CGdiObject::IsLive(b))) return RGN_ERROR;
+    QRegion r;
+    switch (mode) {
+    case RGN_AND: r = a->GetRegion().intersected(b->GetRegion()); break;
+    case RGN_OR: r = a->GetRegion().united(b->GetRegion()); break;
+    case RGN_XOR: r = a->GetRegion().xored(b->GetRegion()); break;
+    case RGN_DIFF: r = a->GetRegion().subtracted(b->GetRegion()); break;
+    case RGN_COPY: r = a->GetRegion(); break;
+    default: return RGN_ERROR;
+    }
+    *m_region = r;
+    Sync();
+    return RegionKind(r);
+}
+
+int CRgn::OffsetRgn(int dx, int dy)
+{
+    if (!m_hObject) return RGN_ERROR;
+    m_region->translate(dx, dy);
+    m_rect.OffsetRect(dx, dy);
+    return RegionKind(*m_region);
+}
+
+BOOL CRgn::PtInRegion(int x, int y) const { return m_hObject && m_region->contains(QPoint(x, y)) ? TRUE : FALSE; }
+
+BOOL CRgn::RectInRegion(LPCRECT rect) const
+{
+    if (!m_hObject || !rect) return FALSE;
+    const CRect r(*rect);
+    return m_region->intersects(QRect(r.left, r.top, r.Width(), r.Height())) ? TRUE : FALSE;
+}
+
+int CRgn::GetRgnBox(LPRECT rect) const
+{
+    if (!m_hObject || !rect) return RGN_ERROR;
+    *rect = m_rect;
+    return RegionKind(*m_region);
 }
 
 BOOL CRgn::CreateRectRgnIndirect(LPCRECT rect)
@@ -358,6 +428,8 @@ QPainter* CDC::Impl::Prepare(QPainter::CompositionMode mode, const QRect* extraC
     EnsureWindowPicture();
     if (!painter || !painter->isActive()) return nullptr;
     if (window) windowDirty = true;
+    // The clip is fixed in device terms first; the viewport origin then moves
+    // only what is drawn.
     painter->setTransform(base);
     painter->setOpacity(1.0);
     painter->setRenderHint(QPainter::Antialiasing, false);
@@ -366,9 +438,10 @@ QPainter* CDC::Impl::Prepare(QPainter::CompositionMode mode, const QRect* extraC
     std::optional<QRegion> clip;
     auto meet = [&clip](const QRegion& r) { clip = clip ? clip->intersected(r) : r; };
     if (s.hasClip) meet(s.clip);
-    if (extraClip) meet(QRegion(*extraClip));
+    if (extraClip) meet(QRegion(extraClip->translated(s.org)));
     if (clip) painter->setClipRegion(*clip);
     else painter->setClipping(false);
+    if (!s.org.isNull()) painter->setTransform(Xform());
     return painter;
 }
 
@@ -412,7 +485,7 @@ QRect CDC::Impl::ReadableBounds()
     if (!readable) return QRect();
     const qreal dpr = readable->devicePixelRatio();
     const QRect device(0, 0, qRound(readable->width() / dpr), qRound(readable->height() / dpr));
-    return base.inverted().mapRect(device);
+    return Xform().inverted().mapRect(device);
 }
 
 bool CDC::Impl::Grab(const QRect& r, QImage& out)
@@ -420,7 +493,7 @@ bool CDC::Impl::Grab(const QRect& r, QImage& out)
     EnsureWindowPicture();
     if (!readable || r.isEmpty()) return false;
     const qreal dpr = readable->devicePixelRatio();
-    QRect dev = base.mapRect(r);
+    QRect dev = Xform().mapRect(r);
     if (dpr != 1.0) dev = QRect(qRound(dev.x() * dpr), qRound(dev.y() * dpr), qRound(dev.width() * dpr), qRound(dev.height() * dpr));
     out = readable->copy(dev);
     if (out.format() != QImage::Format_ARGB32_Premultiplied) out = out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -580,18 +653,34 @@ int CDC::SelectClipRgn(CRgn* rgn)
         return SIMPLEREGION;
     }
     if (!CGdiObject::IsLive(rgn) || !rgn->m_hObject) return RGN_ERROR;
-    const CRect& r = rgn->m_rect;
     d.s.hasClip = true;
-    d.s.clip = QRegion(r.left, r.top, r.Width(), r.Height());
-    return d.s.clip.isEmpty() ? NULLREGION : SIMPLEREGION;
+    d.s.clip = rgn->GetRegion();
+    if (d.s.clip.isEmpty()) return NULLREGION;
+    return d.s.clip.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
+
+CPoint CDC::SetViewportOrg(int x, int y)
+{
+    const QPoint old = m_pImpl->s.org;
+    m_pImpl->s.org = QPoint(x, y);
+    return CPoint(old.x(), old.y());
+}
+
+CPoint CDC::OffsetViewportOrg(int dx, int dy)
+{
+    const QPoint old = m_pImpl->s.org;
+    m_pImpl->s.org = old + QPoint(dx, dy);
+    return CPoint(old.x(), old.y());
+}
+
+CPoint CDC::GetViewportOrg() const { return CPoint(m_pImpl->s.org.x(), m_pImpl->s.org.y()); }
 
 int CDC::IntersectClipRect(int left, int top, int right, int bottom)
 {
     Impl& d = *m_pImpl;
     CRect r(left, top, right, bottom);
     r.NormalizeRect();
-    const QRegion add(r.left, r.top, r.Width(), r.Height());
+    const QRegion add(r.left + d.s.org.x(), r.top + d.s.org.y(), r.Width(), r.Height());
     d.s.clip = d.s.hasClip ? d.s.clip.intersected(add) : add;
     d.s.hasClip = true;
     if (d.s.clip.isEmpty()) return NULLREGION;
@@ -747,9 +836,9 @@ COLORREF CDC::GetPixel(int x, int y) const
 {
     Impl& d = *m_pImpl;
     if (!d.ReadableBounds().contains(x, y) || !d.readable) return CLR_INVALID;
-    if (d.s.hasClip && !d.s.clip.contains(QPoint(x, y))) return CLR_INVALID;
+    if (d.s.hasClip && !d.s.clip.contains(QPoint(x, y) + d.s.org)) return CLR_INVALID;
     const qreal dpr = d.readable->devicePixelRatio();
-    const QPoint dev = d.base.map(QPoint(x, y)) * dpr;
+    const QPoint dev = d.Xform().map(QPoint(x, y)) * dpr;
     if (!d.readable->rect().contains(dev)) return CLR_INVALID;
     const QRgb px = d.readable->pixel(dev);
     return RGB(qRed(px), qGreen(px), qBlue(px));

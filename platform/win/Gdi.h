@@ -24,6 +24,7 @@ class CWnd;
 class QFont;
 class QImage;
 class QPainter;
+class QRegion;
 
 // ---- handles -------------------------------------------------------------
 struct HDC__;
@@ -306,15 +307,42 @@ private:
     std::shared_ptr<QImage> m_image;
 };
 
+// Region combination modes (CombineRgn).
+constexpr int RGN_AND = 1;
+constexpr int RGN_OR = 2;
+constexpr int RGN_XOR = 3;
+constexpr int RGN_DIFF = 4;
+constexpr int RGN_COPY = 5;
+
+// A region: a set of pixels made of rectangles.
 class CRgn : public CGdiObject
 {
 public:
     CRgn();
+    ~CRgn() override;
     BOOL CreateRectRgn(int left, int top, int right, int bottom);
     BOOL CreateRectRgnIndirect(LPCRECT rect);
+    // Makes an existing region the rectangle.
+    void SetRectRgn(int left, int top, int right, int bottom);
+    void SetRectRgn(LPCRECT rect) { SetRectRgn(rect->left, rect->top, rect->right, rect->bottom); }
+    // This region becomes a combination of a and b (b unused for RGN_COPY);
+    // either may be this region. Returns the kind of the result.
+    int CombineRgn(const CRgn* a, const CRgn* b, int mode);
+    int OffsetRgn(int dx, int dy);
+    BOOL PtInRegion(int x, int y) const;
+    BOOL RectInRegion(LPCRECT rect) const;
+    int GetRgnBox(LPRECT rect) const;
     operator HRGN() const { return static_cast<HRGN>(m_hObject); }
 
+    // The bounding box (kept up to date).
     CRect m_rect;
+    // For the layer's drawing code; empty before creation.
+    const QRegion& GetRegion() const;
+
+private:
+    void Release() override;
+    void Sync();
+    std::unique_ptr<QRegion> m_region;
 };
 
 // The description of the object behind a handle (see CGdiObject::GetObject);
@@ -364,6 +392,13 @@ public:
     int SaveDC();
     // A level from SaveDC, or negative for a level relative to the current one.
     BOOL RestoreDC(int savedDC);
+
+    // The viewport origin: logical (0, 0) lands on this device point. Clip
+    // regions are in device points, clip rectangles in logical points.
+    CPoint SetViewportOrg(int x, int y);
+    CPoint SetViewportOrg(POINT p) { return SetViewportOrg(p.x, p.y); }
+    CPoint OffsetViewportOrg(int dx, int dy);
+    CPoint GetViewportOrg() const;
 
     // Clipping: a null region removes the clip.
     int SelectClipRgn(CRgn* rgn);

@@ -52,7 +52,8 @@ struct DcState
     int rop2 = R2_COPYPEN;
     QPoint pos;
     bool hasClip = false;
-    QRegion clip; // in DC coordinates
+    QRegion clip; // in device coordinates (before the viewport origin)
+    QPoint org;   // viewport origin
 };
 
 } // namespace gdi
@@ -68,7 +69,9 @@ struct CDC::Impl
     bool borrowed = false;
     QImage* readable = nullptr;         // the pixels drawn on, when they can be read back
     std::shared_ptr<QImage> scratch;    // a picture nobody sees
-    QTransform base;                    // DC coordinates -> painter coordinates
+    QTransform base;                    // device coordinates -> painter coordinates
+    // Logical coordinates -> painter coordinates (viewport origin, then base).
+    QTransform Xform() const { return QTransform::fromTranslate(s.org.x(), s.org.y()) * base; }
     // A shown window painted outside WM_PAINT: its picture is copied in on
     // first use and what was drawn goes back when the DC closes.
     QPointer<QWidget> window;

@@ -1,6 +1,7 @@
 #include "Window.h"
 #include "QtString.h"
 #include "Sync.h"
+#include "Input.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -221,24 +222,28 @@ protected:
     void resizeEvent(QResizeEvent*) override { Send(WM_SIZE, SIZE_RESTORED, MAKELPARAM(width(), height())); }
     void mousePressEvent(QMouseEvent* e) override
     {
+        NoteMouseWidget(this); // SetCursor applies here
         const QPoint p = e->position().toPoint();
         UINT m = e->button() == Qt::RightButton ? WM_RBUTTONDOWN : (e->button() == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN);
         Send(m, MouseFlags(e->buttons(), e->modifiers()), MAKELPARAM(p.x(), p.y()));
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
+        NoteMouseWidget(this); // SetCursor applies here
         const QPoint p = e->position().toPoint();
         UINT m = e->button() == Qt::RightButton ? WM_RBUTTONUP : (e->button() == Qt::MiddleButton ? WM_MBUTTONUP : WM_LBUTTONUP);
         Send(m, MouseFlags(e->buttons(), e->modifiers()), MAKELPARAM(p.x(), p.y()));
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override
     {
+        NoteMouseWidget(this); // SetCursor applies here
         const QPoint p = e->position().toPoint();
         UINT m = e->button() == Qt::RightButton ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK;
         Send(m, MouseFlags(e->buttons(), e->modifiers()), MAKELPARAM(p.x(), p.y()));
     }
     void mouseMoveEvent(QMouseEvent* e) override
     {
+        NoteMouseWidget(this); // SetCursor applies here
         const QPoint p = e->position().toPoint();
         Send(WM_MOUSEMOVE, MouseFlags(e->buttons(), e->modifiers()), MAKELPARAM(p.x(), p.y()));
     }
@@ -512,10 +517,34 @@ CWnd* CWnd::SetFocus()
     return ow ? ow->m_owner : nullptr;
 }
 
+namespace {
+CWnd* OwnerOf(QWidget* w)
+{
+    auto* ww = dynamic_cast<WndWidget*>(w);
+    return ww ? ww->m_owner : nullptr;
+}
+} // namespace
+
 CWnd* CWnd::SetCapture()
 {
-    if (m_pWidget) m_pWidget->grabMouse();
-    return nullptr;
+    CWnd* old = ::GetCapture();
+    if (!m_pWidget) return old;
+    if (old && old != this) SafeCall(old, WM_CAPTURECHANGED, 0, 0);
+    m_pWidget->grabMouse();
+    return old;
+}
+
+CWnd* GetFocus() { return OwnerOf(QApplication::focusWidget()); }
+CWnd* GetCapture() { return OwnerOf(QWidget::mouseGrabber()); }
+
+BOOL ReleaseCapture()
+{
+    QWidget* g = QWidget::mouseGrabber();
+    if (!g) return TRUE;
+    CWnd* owner = OwnerOf(g);
+    g->releaseMouse();
+    if (owner) SafeCall(owner, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
 }
 
 void CWnd::SetWindowText(LPCTSTR text)

@@ -150,6 +150,7 @@ public:
     void InvalidateRect(LPCRECT rect, BOOL erase = TRUE);
     void UpdateWindow();
     CWnd* SetFocus();
+    // Returns the window that held the capture before (it gets WM_CAPTURECHANGED).
     CWnd* SetCapture();
     void SetWindowText(LPCTSTR text);
     void GetWindowText(CString& text) const;
@@ -190,6 +191,13 @@ BOOL KillTimer(HWND hWnd, UINT_PTR id);
 BOOL DestroyWindow(HWND hWnd);
 inline BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) { return PostMessageW(hWnd, message, wParam, lParam); }
 inline LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) { return SendMessageW(hWnd, message, wParam, lParam); }
+
+// The window with the keyboard focus and the one holding the mouse capture
+// (null when none or when it is not one of ours). ReleaseCapture sends
+// WM_CAPTURECHANGED to the window that held it.
+CWnd* GetFocus();
+CWnd* GetCapture();
+BOOL ReleaseCapture();
 
 // True on the thread that runs the windows (the Qt application's thread).
 bool IsGuiThread();

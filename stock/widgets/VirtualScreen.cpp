@@ -1,0 +1,892 @@
+#include "VirtualScreen.h"
+
+#include "Input.h"
+#include "ScrollBar.h"
+
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QRegion>
+#include <QString>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstring>
+
+// ---- CVirtualWnd ------------------------------------------------------------
+
+CVirtualWnd::~CVirtualWnd()
+{
+    if (m_pRegisteredHost) m_pRegisteredHost->ForgetWnd(this);
+}
+
+// ---- helpers ------------------------------------------------------------------
+
+CPoint GetVirtualNodeOrigin(const tagVirtualNode* node)
+{
+    CPoint pt(0, 0);
+    for (const tagVirtualNode* n = node; n; n = n->pParent) pt.Offset(n->rect.left, n->rect.top);
+    return pt;
+}
+
+namespace {
+
+bool ChainHidden(const tagVirtualNode* node)
+{
+    for (const tagVirtualNode* n = node; n; n = n->pParent)
+        if (!n->bVisible || !n->pWnd) return true;
+    return false;
+}
+
+CPoint Rel(CPoint pt, CPoint origin) { return CPoint(pt.x - origin.x, pt.y - origin.y); }
+
+} // namespace
+
+// ---- construction ---------------------------------------------------------------
+
+CVirtualScreen::CVirtualScreen() = default;
+
+CVirtualScreen::~CVirtualScreen()
+{
+    // Widgets may outlive the host: they must not call back into it.
+    for (auto& n : m_nodes)
+        if (n->pWnd && n->pWnd->m_pRegisteredHost == this) n->pWnd->m_pRegisteredHost = nullptr;
+    if (m_hWnd) DestroyWindow();
+    for (auto& l : m_layers) l->pDC->DeleteDC();
+    m_screenDC.DeleteDC();
+}
+
+BEGIN_MESSAGE_MAP(CVirtualScreen, CWnd)
+    ON_MESSAGE(WM_CREATE, OnCreateMsg)
+    ON_WM_SIZE()
+    ON_WM_PAINT()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_RBUTTONDOWN()
+    ON_WM_RBUTTONUP()
+    ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
+    ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChanged)
+    ON_WM_MOUSEWHEEL()
+    ON_WM_CHAR()
+    ON_MESSAGE(WM_KEYUP, OnKeyUp)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+LRESULT CVirtualScreen::OnCreateMsg(WPARAM, LPARAM)
+{
+    // The tooltip of the hovered widget is the window's own tip.
+    if (QWidget* w = GetWidget()) w->setToolTip(QString());
+    const CRect rc = ClientRect();
+    ResizeLayers(rc.Width(), rc.Height());
+    return 0;
+}
+
+CRect CVirtualScreen::ClientRect() const
+{
+    CRect rc;
+    GetClientRect(&rc);
+    return rc;
+}
+
+LRESULT CVirtualScreen::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message >= 1024 && message < m_nMsgMark) {
+        auto it = m_msgMap.find(message);
+        if (it != m_msgMap.end() && it->second->pWnd) {
+            it->second->pWnd->OnMessage(message, wParam, lParam);
+            return 0;
+        }
+    }
+    switch (message) {
+    case WM_ERASEBKGND: return 1;
+    case WM_SETCURSOR: return 0;
+    case WM_COMMAND:
+        if (OnCmdMsg(LOWORD(wParam), wParam, lParam)) return 0;
+        break;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        OnScrollMessage(wParam, lParam);
+        break;
+    default: break;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CVirtualScreen::OnScrollMessage(WPARAM wParam, LPARAM lParam)
+{
+    // Only a scroll-bar control's messages; a window's own bars are not ours.
+    auto* bar = dynamic_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(lParam)));
+    if (!bar) return;
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS, 0, 0, 0, 0, 0};
+    if (!bar->GetScrollInfo(&si)) return;
+    const int page = static_cast<int>(si.nPage);
+    int pos = si.nPos;
+    switch (static_cast<int>(LOWORD(wParam))) {
+    case SB_LINEUP: pos = si.nPos - 1; break;
+    case SB_LINEDOWN: pos = si.nPos + 1; break;
+    case SB_PAGEUP: pos = si.nPos - page; break;
+    case SB_PAGEDOWN: pos = si.nPos + page; break;
+    case SB_THUMBTRACK: pos = static_cast<int16_t>(HIWORD(wParam)); break;
+    case SB_TOP: pos = si.nMin; break;
+    case SB_BOTTOM: pos = si.nMax; break;
+    default: break;
+    }
+    pos = std::min(pos, si.nMax - page);
+    pos = std::max(pos, si.nMin);
+    if (pos == si.nPos) return;
+    bar->SetScrollPos(pos, TRUE);
+    auto it = m_ctrlIdMap.find(bar->GetDlgCtrlID());
+    if (it != m_ctrlIdMap.end() && it->second->pNode->pWnd) it->second->pNode->pWnd->OnScroll(bar->GetDlgCtrlID(), pos);
+}
+
+BOOL CVirtualScreen::OnCmdMsg(UINT nId, WPARAM wParam, LPARAM lParam)
+{
+    auto it = m_ctrlIdMap.find(nId);
+    if (it == m_ctrlIdMap.end() || !it->second->pNode->pWnd) return FALSE;
+    LRESULT r = 0;
+    return it->second->pNode->pWnd->DispatchFromMap(WM_COMMAND, wParam, lParam, r) ? TRUE : FALSE;
+}
+
+BOOL CVirtualScreen::PreTranslateMessage(MSG* pMsg)
+{
+    if (!pMsg) return FALSE;
+    CWnd* target = CWnd::FromHandle(pMsg->hwnd);
+    if (!target || target->GetParent() != this) return FALSE;
+    for (auto& c : m_controls) {
+        if (c->pWnd != target) continue;
+        auto it = m_ctrlIdMap.find(c->nId);
+        if (it == m_ctrlIdMap.end() || !it->second->pNode->pWnd) return FALSE;
+        return it->second->pNode->pWnd->PreTranslateMessage(pMsg);
+    }
+    return FALSE;
+}
+
+// ---- the widget tree ---------------------------------------------------------------
+
+tagVirtualNode* CVirtualScreen::FindNode(const CVirtualWnd* pWnd) const
+{
+    auto it = m_wndMap.find(pWnd);
+    return it == m_wndMap.end() ? nullptr : it->second;
+}
+
+bool CVirtualScreen::IsNodeShown(const tagVirtualNode* node) const { return node && !ChainHidden(node); }
+
+BOOL CVirtualScreen::IsWndShown(CVirtualWnd* pWnd) const { return IsNodeShown(FindNode(pWnd)) ? TRUE : FALSE; }
+
+CRect CVirtualScreen::GetNodeVisibleRect(const tagVirtualNode* node) const
+{
+    if (!node) return CRect();
+    CRect r = node->rect;
+    for (const tagVirtualNode* p = node->pParent; p; p = p->pParent) {
+        r.OffsetRect(p->rect.left, p->rect.top);
+        CRect parent = p->rect;
+        // The parent's rectangle in the same coordinates as r.
+        const CPoint po = GetVirtualNodeOrigin(p->pParent);
+        parent.OffsetRect(po.x, po.y);
+        r.IntersectRect(r, parent);
+    }
+    r.IntersectRect(r, ClientRect());
+    return r;
+}
+
+void CVirtualScreen::AddWnd(CVirtualWnd* pWnd, CVirtualWnd* pParent, BOOL bVisible, const CRect& rect)
+{
+    if (!pWnd || FindNode(pWnd)) return; // registered once
+    auto node = std::make_unique<tagVirtualNode>();
+    node->pWnd = pWnd;
+    node->pParent = pParent ? FindNode(pParent) : nullptr;
+    node->rect = rect;
+    node->bVisible = bVisible;
+    tagVirtualNode* n = node.get();
+    m_nodes.push_back(std::move(node));
+    m_wndMap[pWnd] = n;
+    if (n->pParent) n->pParent->children.push_back(n);
+    else m_topLevel.push_back(n);
+    pWnd->m_pRegisteredHost = this;
+    pWnd->OnCreate(this, rect.Width(), rect.Height());
+    if (IsNodeShown(n)) InvalidateLayerRect(0, GetNodeVisibleRect(n));
+}
+
+void CVirtualScreen::MoveWnd(CVirtualWnd* pWnd, const CRect& rect)
+{
+    tagVirtualNode* node = FindNode(pWnd);
+    if (!node) return;
+    const CRect oldRect = GetNodeVisibleRect(node);
+    node->rect = rect;
+    const CRect newRect = GetNodeVisibleRect(node);
+    pWnd->OnSize(rect.Width(), rect.Height());
+    if (IsNodeShown(node)) {
+        InvalidateLayerRect(0, oldRect);
+        InvalidateLayerRect(0, newRect);
+    }
+    MoveControls(node);
+}
+
+void CVirtualScreen::ShowWnd(CVirtualWnd* pWnd, BOOL bShow)
+{
+    tagVirtualNode* node = FindNode(pWnd);
+    if (!node) return;
+    const bool wasShown = IsNodeShown(node);
+    node->bVisible = bShow;
+    if (!bShow) {
+        for (tagVirtualNode** p : {&m_pCaptured, &m_pLastCaptured, &m_pFocused, &m_pHovered})
+            if (*p && ChainHidden(*p)) *p = nullptr;
+    }
+    if (wasShown != IsNodeShown(node)) InvalidateLayerRect(0, GetNodeVisibleRect(node));
+    ShowControls(node);
+}
+
+CRect CVirtualScreen::GetWndRect(CVirtualWnd* pWnd) const
+{
+    const tagVirtualNode* node = FindNode(pWnd);
+    return node ? node->rect : CRect();
+}
+
+CPoint CVirtualScreen::WndToHost(CVirtualWnd* pWnd, CPoint pt) const
+{
+    const CPoint o = GetVirtualNodeOrigin(FindNode(pWnd));
+    return CPoint(pt.x + o.x, pt.y + o.y);
+}
+
+CPoint CVirtualScreen::HostToWnd(CVirtualWnd* pWnd, CPoint pt) const { return Rel(pt, GetVirtualNodeOrigin(FindNode(pWnd))); }
+
+void CVirtualScreen::InvalidateWnd(int nLayer, CVirtualWnd* pWnd, const CRect* pRect)
+{
+    const tagVirtualNode* node = FindNode(pWnd);
+    if (!IsNodeShown(node)) return;
+    CRect vis = GetNodeVisibleRect(node);
+    if (pRect) {
+        // The widget's rectangle is relative to its own corner (its origin),
+        // also when a parent clips its top or left part away.
+        CRect r = *pRect;
+        const CPoint o = GetVirtualNodeOrigin(node);
+        r.OffsetRect(o.x, o.y);
+        if (!vis.IntersectRect(vis, r)) return;
+    }
+    InvalidateLayerRect(nLayer, vis);
+}
+
+void CVirtualScreen::SetDefaultFocus(CVirtualWnd* pWnd)
+{
+    if (!m_pFocused) m_pFocused = FindNode(pWnd);
+}
+
+CVirtualWnd* CVirtualScreen::GetFocusWnd() const { return m_pFocused ? m_pFocused->pWnd : nullptr; }
+CVirtualWnd* CVirtualScreen::GetCaptureWnd() const { return m_pCaptured ? m_pCaptured->pWnd : nullptr; }
+CVirtualWnd* CVirtualScreen::GetHoverWnd() const { return m_pHovered ? m_pHovered->pWnd : nullptr; }
+
+UINT_PTR CVirtualScreen::SetWndTimer(CVirtualWnd* pWnd, UINT nIdEvent, UINT nElapse)
+{
+    tagVirtualNode* node = FindNode(pWnd);
+    if (!node) return 0;
+    const UINT hostId = m_nNextTimerId++;
+    node->localToHost[nIdEvent] = hostId;
+    node->hostToLocal[hostId] = nIdEvent;
+    m_timerMap[hostId] = node;
+    return SetTimer(hostId, nElapse);
+}
+
+BOOL CVirtualScreen::KillWndTimer(CVirtualWnd* pWnd, UINT nIdEvent)
+{
+    tagVirtualNode* node = FindNode(pWnd);
+    if (!node) return FALSE;
+    BOOL killed = FALSE;
+    for (auto it = node->hostToLocal.begin(); it != node->hostToLocal.end();) {
+        if (it->second != nIdEvent) { ++it; continue; }
+        KillTimer(it->first);
+        m_timerMap.erase(it->first);
+        it = node->hostToLocal.erase(it);
+        killed = TRUE;
+    }
+    node->localToHost.erase(nIdEvent);
+    return killed;
+}
+
+void CVirtualScreen::RegisterWndMessage(CVirtualWnd* pWnd, UINT message)
+{
+    tagVirtualNode* node = FindNode(pWnd);
+    if (!node) return;
+    m_msgMap[message] = node;
+    // The mark only rises: a later, lower number must not cut off an earlier one.
+    m_nMsgMark = std::max(m_nMsgMark, message + 1);
+}
+
+namespace {
+// The control's window while it exists (null once its owner destroyed it).
+CWnd* LiveControl(const tagWndControl* ctrl)
+{
+    CWnd* w = CWnd::FromHandle(ctrl->hWnd);
+    return w == ctrl->pWnd ? w : nullptr;
+}
+} // namespace
+
+void CVirtualScreen::PlaceControl(tagWndControl* ctrl)
+{
+    CWnd* w = LiveControl(ctrl);
+    if (!w) return;
+    const CPoint o = GetVirtualNodeOrigin(ctrl->pNode);
+    CRect r = ctrl->rect;
+    r.OffsetRect(o.x, o.y);
+    w->MoveWindow(r, TRUE);
+}
+
+void CVirtualScreen::MoveControls(tagVirtualNode* node)
+{
+    for (tagWndControl* c : node->controls) PlaceControl(c);
+    for (tagVirtualNode* child : node->children) MoveControls(child);
+}
+
+void CVirtualScreen::ShowControls(tagVirtualNode* node)
+{
+    for (tagWndControl* c : node->controls)
+        if (CWnd* w = LiveControl(c)) w->ShowWindow(IsWndControlVisible(c) ? SW_SHOW : SW_HIDE);
+    for (tagVirtualNode* child : node->children) ShowControls(child);
+}
+
+void CVirtualScreen::AddWndControl(CVirtualWnd* pWnd, CWnd* pCtrl, UINT nId, BOOL bVisible, const CString& text,
+                                   const CRect& rect)
+{
+    tagVirtualNode* node = FindNode(pWnd);
+    if (!node || !pCtrl) return;
+    auto rec = std::make_unique<tagWndControl>();
+    rec->pNode = node;
+    rec->pWnd = pCtrl;
+    rec->hWnd = pCtrl->GetSafeHwnd();
+    rec->nId = nId;
+    rec->rect = rect;
+    rec->bVisible = bVisible;
+    rec->strText = text;
+    tagWndControl* c = rec.get();
+    m_controls.push_back(std::move(rec));
+    node->controls.push_back(c);
+    node->controlMap.emplace(pCtrl, c);
+    m_ctrlIdMap.emplace(nId, c); // the first record of an id wins
+    PlaceControl(c);
+    if (CWnd* w = LiveControl(c)) w->ShowWindow(IsWndControlVisible(c) ? SW_SHOW : SW_HIDE);
+}
+
+void CVirtualScreen::MoveWndControl(CVirtualWnd* pWnd, CWnd* pCtrl, const CRect& rect)
+{
+    tagVirtualNode* node = FindNode(pWnd);
+    if (!node) return;
+    auto it = node->controlMap.find(pCtrl);
+    if (it == node->controlMap.end()) return;
+    it->second->rect = rect;
+    PlaceControl(it->second);
+}
+
+BOOL CVirtualScreen::IsWndControlVisible(const tagWndControl* ctrl) const
+{
+    return ctrl && ctrl->bVisible && IsNodeShown(ctrl->pNode) ? TRUE : FALSE;
+}
+
+void CVirtualScreen::SetTipText(const CString& text)
+{
+    QWidget* w = GetWidget();
+    if (!w) return;
+    const QString want = (text.IsEmpty() || !m_pHovered) ? QString() : QString::fromUtf16(text.GetString(), text.GetLength());
+    if (w->toolTip() != want) w->setToolTip(want);
+    m_strTip = want.isEmpty() ? CString() : text;
+}
+
+void CVirtualScreen::ForgetWnd(CVirtualWnd* pWnd)
+{
+    tagVirtualNode* node = FindNode(pWnd);
+    if (!node) return;
+    if (IsNodeShown(node)) InvalidateLayerRect(0, GetNodeVisibleRect(node));
+    for (auto& [hostId, local] : node->hostToLocal) {
+        KillTimer(hostId);
+        m_timerMap.erase(hostId);
+    }
+    node->hostToLocal.clear();
+    node->localToHost.clear();
+    for (auto it = m_msgMap.begin(); it != m_msgMap.end();) it = it->second == node ? m_msgMap.erase(it) : std::next(it);
+    for (tagVirtualNode** p : {&m_pCaptured, &m_pLastCaptured, &m_pFocused, &m_pHovered})
+        if (*p == node) *p = nullptr;
+    node->pWnd = nullptr;
+    m_wndMap.erase(pWnd);
+}
+
+// ---- mouse and keyboard ------------------------------------------------------------
+
+tagVirtualNode* CVirtualScreen::HitTest(const std::vector<tagVirtualNode*>& list, CPoint pt) const
+{
+    for (tagVirtualNode* n : list) {
+        if (!n->bVisible || !n->pWnd) continue;
+        if (tagVirtualNode* child = HitTest(n->children, pt)) return child;
+        if (GetNodeVisibleRect(n).PtInRect(pt)) return n;
+    }
+    return nullptr;
+}
+
+CVirtualWnd* CVirtualScreen::HitTestWnd(CPoint pt) const
+{
+    const tagVirtualNode* n = HitTest(m_topLevel, pt);
+    return n ? n->pWnd : nullptr;
+}
+
+void CVirtualScreen::UpdateCursor(CPoint pt)
+{
+    tagVirtualNode* start = (m_bLDown || m_bRDown) ? m_pCaptured : HitTest(m_topLevel, pt);
+    for (tagVirtualNode* n = start; n; n = n->pParent) {
+        if (!n->pWnd) break;
+        if (n->pWnd->OnSetCursor(Rel(pt, GetVirtualNodeOrigin(n)))) return;
+    }
+    ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
+}
+
+void CVirtualScreen::OnMouseMove(UINT, CPoint point)
+{
+    if (!m_bTracking) {
+        TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
+        ::TrackMouseEvent(&tme);
+        m_bTracking = TRUE;
+    }
+    const CRect client = ClientRect();
+    if (!m_bInside) {
+        if (!client.PtInRect(point)) {
+            UpdateCursor(point);
+            return;
+        }
+        m_bInside = TRUE;
+        m_ptLast = CPoint(-1, -1);
+    }
+    tagVirtualNode* hit = HitTest(m_topLevel, point);
+    if (hit != m_pHovered) {
+        tagVirtualNode* old = m_pHovered;
+        m_pHovered = hit;
+        if (old && old->pWnd) old->pWnd->OnMouseLeave();
+        if (m_pHovered == hit && hit && hit->pWnd) hit->pWnd->OnMouseEnter();
+    }
+    if (point != m_ptLast) {
+        tagVirtualNode* target = (m_bLDown || m_bRDown) ? m_pCaptured : m_pHovered;
+        m_ptLast = point;
+        if (target && target->pWnd) target->pWnd->OnMouseMove(Rel(point, GetVirtualNodeOrigin(target)));
+    }
+    if (!client.PtInRect(point) && !m_bLDown && !m_bRDown) m_bInside = FALSE;
+    UpdateCursor(point);
+}
+
+void CVirtualScreen::OnLButtonDown(UINT, CPoint point)
+{
+    SetFocus();
+    if (!m_bLDown && !m_bRDown) {
+        m_bLDown = TRUE;
+        tagVirtualNode* hit = HitTest(m_topLevel, point);
+        m_pCaptured = hit;
+        if (hit && hit->pWnd && hit->pWnd->CanFocus()) m_pFocused = hit;
+        if (hit && hit->pWnd) hit->pWnd->OnLButtonDown(Rel(point, GetVirtualNodeOrigin(hit)));
+    }
+    UpdateCursor(point);
+}
+
+void CVirtualScreen::OnLButtonUp(UINT, CPoint point)
+{
+    if (m_bLDown) {
+        m_bLDown = FALSE;
+        if (tagVirtualNode* cap = m_pCaptured) {
+            m_pCaptured = nullptr;
+            m_pLastCaptured = cap;
+            if (cap->pWnd) cap->pWnd->OnLButtonUp(Rel(point, GetVirtualNodeOrigin(cap)));
+        }
+        if (!ClientRect().PtInRect(point) && !m_bRDown) m_bInside = FALSE;
+    }
+    UpdateCursor(point);
+}
+
+void CVirtualScreen::OnRButtonDown(UINT, CPoint point)
+{
+    if (!m_bLDown && !m_bRDown && m_bInside) {
+        m_bRDown = TRUE;
+        tagVirtualNode* hit = HitTest(m_topLevel, point);
+        m_pCaptured = hit;
+        if (hit && hit->pWnd && hit->pWnd->CanFocus()) m_pFocused = hit;
+        if (hit && hit->pWnd) hit->pWnd->OnRButtonDown(Rel(point, GetVirtualNodeOrigin(hit)));
+    }
+    UpdateCursor(point);
+}
+
+void CVirtualScreen::OnRButtonUp(UINT, CPoint point)
+{
+    if (m_bRDown) {
+        m_bRDown = FALSE;
+        if (tagVirtualNode* cap = m_pCaptured) {
+            m_pCaptured = nullptr;
+            m_pLastCaptured = cap;
+            if (cap->pWnd) cap->pWnd->OnRButtonUp(Rel(point, GetVirtualNodeOrigin(cap)));
+        }
+        if (!ClientRect().PtInRect(point) && !m_bLDown) m_bInside = FALSE;
+    }
+    UpdateCursor(point);
+}
+
+void CVirtualScreen::OnLButtonDblClk(UINT, CPoint point)
+{
+    if (m_pLastCaptured && m_pLastCaptured->pWnd)
+        m_pLastCaptured->pWnd->OnLButtonDblClk(Rel(point, GetVirtualNodeOrigin(m_pLastCaptured)));
+    UpdateCursor(point);
+}
+
+void CVirtualScreen::ReleaseHeldButton()
+{
+    if (!m_bInside) return;
+    m_bInside = FALSE;
+    const bool left = m_bLDown, right = m_bRDown;
+    m_bLDown = m_bRDown = FALSE;
+    if (left || right) {
+        if (tagVirtualNode* cap = m_pCaptured) {
+            m_pCaptured = nullptr;
+            m_pLastCaptured = cap;
+            if (cap->pWnd) {
+                if (left) cap->pWnd->OnLButtonUp(CPoint(-1, -1));
+                else cap->pWnd->OnRButtonUp(CPoint(-1, -1));
+            }
+        }
+    }
+    if (tagVirtualNode* hov = m_pHovered) {
+        m_pHovered = nullptr;
+        if (hov->pWnd) hov->pWnd->OnMouseLeave();
+    }
+}
+
+LRESULT CVirtualScreen::OnMouseLeave(WPARAM, LPARAM)
+{
+    m_bTracking = FALSE;
+    ReleaseHeldButton();
+    return 0;
+}
+
+LRESULT CVirtualScreen::OnCaptureChanged(WPARAM, LPARAM)
+{
+    ReleaseHeldButton();
+    return 0;
+}
+
+BOOL CVirtualScreen::OnMouseWheel(UINT, short zDelta, CPoint)
+{
+    if (m_pFocused && m_pFocused->pWnd) m_pFocused->pWnd->OnMouseWheel(zDelta);
+    return TRUE;
+}
+
+void CVirtualScreen::OnChar(UINT nChar, UINT, UINT)
+{
+    if (m_pFocused && m_pFocused->pWnd) m_pFocused->pWnd->OnChar(nChar);
+}
+
+LRESULT CVirtualScreen::OnKeyUp(WPARAM wParam, LPARAM)
+{
+    if (m_pFocused && m_pFocused->pWnd) m_pFocused->pWnd->OnKeyUp(static_cast<UINT>(wParam));
+    return 0;
+}
+
+void CVirtualScreen::OnTimer(UINT_PTR nIdEvent)
+{
+    const UINT hostId = static_cast<UINT>(nIdEvent);
+    auto it = m_timerMap.find(hostId);
+    if (it == m_timerMap.end() || !it->second->pWnd) {
+        // A timer whose widget is gone is stopped for good.
+        KillTimer(nIdEvent);
+        return;
+    }
+    tagVirtualNode* node = it->second;
+    auto local = node->hostToLocal.find(hostId);
+    if (local != node->hostToLocal.end()) node->pWnd->OnTimer(local->second);
+}
+
+// ---- layers ---------------------------------------------------------------------------
+
+tagPaintLayer* CVirtualScreen::FindLayer(int nLayer) const
+{
+    for (auto& l : m_layers)
+        if (l->nId == nLayer) return l.get();
+    return nullptr;
+}
+
+namespace {
+
+// A picture of the client size held by a memory DC (0 x 0 becomes 1 x 1).
+void MakePicture(CDC& dc, std::unique_ptr<CBitmap>& bitmap, int cx, int cy)
+{
+    dc.DeleteDC();
+    dc.CreateCompatibleDC(nullptr);
+    bitmap = std::make_unique<CBitmap>();
+    bitmap->CreateCompatibleBitmap(&dc, std::max(cx, 1), std::max(cy, 1));
+    // Pixels written straight into a layer leave the fourth byte as they
+    // please (it is reserved, as in a DIB section): the picture ignores it.
+    if (QImage* img = bitmap->GetImage()) *img = img->convertToFormat(QImage::Format_RGB32);
+    dc.SelectObject(bitmap.get());
+}
+
+void AddToRegion(std::unique_ptr<CRgn>& rgn, const CRect& r)
+{
+    if (!rgn) {
+        rgn = std::make_unique<CRgn>();
+        rgn->CreateRectRgnIndirect(&r);
+        return;
+    }
+    CRgn add;
+    add.CreateRectRgnIndirect(&r);
+    rgn->CombineRgn(rgn.get(), &add, RGN_OR);
+}
+
+} // namespace
+
+void CVirtualScreen::AddLayer(int nLayer)
+{
+    if (FindLayer(nLayer)) return;
+    auto layer = std::make_unique<tagPaintLayer>();
+    layer->nId = nLayer;
+    layer->pDC = std::make_unique<CDC>();
+    MakePicture(*layer->pDC, layer->pBitmap, m_size.cx, m_size.cy);
+    layer->pBits = layer->pBitmap->GetImage()->bits();
+    auto pos = std::find_if(m_layers.begin(), m_layers.end(), [&](const auto& l) { return l->nId > nLayer; });
+    m_layers.insert(pos, std::move(layer));
+    InvalidateLayerRect(nLayer, CRect(0, 0, m_size.cx, m_size.cy));
+}
+
+void CVirtualScreen::InvalidateLayerRect(int nLayer, const CRect& rect)
+{
+    if (!FindLayer(nLayer)) return;
+    CRect r = rect;
+    r.NormalizeRect();
+    if (r.IsRectEmpty()) return;
+    if (m_nFirstDirtyLayer == -1 || m_nFirstDirtyLayer > nLayer) m_nFirstDirtyLayer = nLayer;
+    for (auto& l : m_layers) {
+        if (l->nId < nLayer) continue;
+        AddToRegion(l->pDirty, r);
+        l->dirtyRects.push_back(r);
+    }
+    AddToRegion(m_pRecompose, r);
+    InvalidateRect(&r, TRUE);
+}
+
+BOOL CVirtualScreen::IsLayerRectDirty(int nLayer, const CRect& rect) const
+{
+    const tagPaintLayer* layer = FindLayer(nLayer);
+    if (!layer) return FALSE;
+    if (layer->dirtyRects.empty()) return TRUE;
+    CRect tmp;
+    for (const CRect& d : layer->dirtyRects)
+        if (tmp.IntersectRect(d, rect)) return TRUE;
+    return FALSE;
+}
+
+BOOL CVirtualScreen::IsWndInDirtyArea(int nLayer, CVirtualWnd* pWnd, const CRect* pRect) const
+{
+    const tagVirtualNode* node = FindNode(pWnd);
+    if (!IsNodeShown(node)) return FALSE;
+    CRect vis = GetNodeVisibleRect(node);
+    if (pRect) {
+        CRect r = *pRect;
+        const CPoint o = GetVirtualNodeOrigin(node);
+        r.OffsetRect(o.x, o.y);
+        if (!vis.IntersectRect(vis, r)) return FALSE;
+    }
+    return IsLayerRectDirty(nLayer, vis);
+}
+
+tagLayerBits CVirtualScreen::GetLayerBits(int nLayer) const
+{
+    tagLayerBits bits;
+    if (const tagPaintLayer* layer = FindLayer(nLayer)) {
+        bits.pBits = layer->pBits;
+        bits.nWidth = m_size.cx;
+        bits.nHeight = m_size.cy;
+    }
+    return bits;
+}
+
+void CVirtualScreen::ResizeLayers(int cx, int cy)
+{
+    m_size = CSize(std::max(cx, 0), std::max(cy, 0));
+    for (auto& l : m_layers) {
+        MakePicture(*l->pDC, l->pBitmap, m_size.cx, m_size.cy);
+        l->pBits = l->pBitmap->GetImage()->bits();
+        l->nUseCount = 0;
+        l->pDirty.reset();
+        l->dirtyRects.clear();
+    }
+    m_nScreenUse = 0;
+    MakePicture(m_screenDC, m_pScreenBitmap, m_size.cx, m_size.cy);
+    const CRect all(0, 0, m_size.cx, m_size.cy);
+    m_pRecompose.reset();
+    AddToRegion(m_pRecompose, all);
+    m_nFirstDirtyLayer = -1;
+    InvalidateLayerRect(0, all);
+    if (m_hWnd) Invalidate(FALSE);
+}
+
+void CVirtualScreen::OnSize(UINT, int cx, int cy) { ResizeLayers(cx, cy); }
+
+CDC* CVirtualScreen::GetWndDC(int nLayer, CVirtualWnd* pWnd)
+{
+    const tagVirtualNode* node = FindNode(pWnd);
+    const CRect vis = GetNodeVisibleRect(node);
+    const CPoint origin = GetVirtualNodeOrigin(node);
+    CDC* dc = nullptr;
+    int* useCount = nullptr;
+    if (nLayer == -1) {
+        // The window's picture: what is drawn shows at once and stays until
+        // that area is repainted from the layers, so marks drawn and drawn
+        // again by exclusive-or come and go as on the screen.
+        dc = &m_screenDC;
+        useCount = &m_nScreenUse;
+        if (m_nScreenUse == 0) m_rcScreenMark = vis;
+    } else {
+        tagPaintLayer* layer = FindLayer(nLayer);
+        if (!layer) return nullptr;
+        dc = layer->pDC.get();
+        useCount = &layer->nUseCount;
+    }
+    if ((*useCount)++ == 0) {
+        dc->SaveDC();
+        dc->SelectClipRgn(nullptr);
+        dc->IntersectClipRect(&vis);
+        dc->SetViewportOrg(origin);
+    }
+    return dc;
+}
+
+void CVirtualScreen::ReleaseWndDC(int nLayer, CDC* pDC)
+{
+    if (nLayer == -1) {
+        if (pDC != &m_screenDC || m_nScreenUse <= 0) return;
+        if (--m_nScreenUse == 0) {
+            m_screenDC.RestoreDC(-1);
+            // Shown now; the layers are not touched.
+            InvalidateRect(&m_rcScreenMark, FALSE);
+        }
+        return;
+    }
+    tagPaintLayer* layer = FindLayer(nLayer);
+    if (!layer || pDC != layer->pDC.get() || layer->nUseCount <= 0) return;
+    if (--layer->nUseCount == 0) layer->pDC->RestoreDC(-1);
+}
+
+// ---- painting ------------------------------------------------------------------------------
+
+void CVirtualScreen::PaintLayerWidgets(tagPaintLayer* layer, const std::vector<tagVirtualNode*>& list)
+{
+    // Back to front: the widget added first lies on top, as the hit test finds it.
+    const std::vector<tagVirtualNode*> nodes(list); // a widget may add widgets while it draws
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+        tagVirtualNode* n = *it;
+        if (!n->bVisible || !n->pWnd || !IsWndInDirtyArea(layer->nId, n->pWnd)) continue;
+        CDC* dc = layer->pDC.get();
+        const int saved = dc->SaveDC();
+        if (layer->pDirty) dc->SelectClipRgn(layer->pDirty.get());
+        const CRect vis = GetNodeVisibleRect(n);
+        dc->IntersectClipRect(&vis);
+        dc->SetViewportOrg(GetVirtualNodeOrigin(n));
+        n->pWnd->OnDraw(layer->nId, dc);
+        dc->RestoreDC(saved);
+        if (n->pWnd) PaintLayerWidgets(layer, n->children);
+    }
+}
+
+void CVirtualScreen::PaintDirectWidgets(CDC* pDC, const std::vector<tagVirtualNode*>& list)
+{
+    const std::vector<tagVirtualNode*> nodes(list);
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+        tagVirtualNode* n = *it;
+        if (!n->bVisible || !n->pWnd) continue;
+        const CRect vis = GetNodeVisibleRect(n);
+        // A widget wholly outside the area being rebuilt would draw nothing
+        // that shows (its children lie inside it).
+        if (m_pRecompose && !m_pRecompose->RectInRegion(&vis)) continue;
+        const int saved = pDC->SaveDC();
+        pDC->IntersectClipRect(&vis);
+        pDC->SetViewportOrg(GetVirtualNodeOrigin(n));
+        n->pWnd->OnDraw(-1, pDC);
+        pDC->RestoreDC(saved);
+        if (n->pWnd) PaintDirectWidgets(pDC, n->children);
+    }
+}
+
+namespace {
+
+// Copies the area of a picture onto a DC (each rectangle of the area on its
+// own: one large clipped copy would let the toolkit walk the whole picture).
+void CopyPicture(CDC* to, const CBitmap* from, const QRegion& area)
+{
+    const QImage* src = from ? from->GetImage() : nullptr;
+    QPainter* p = src ? to->GetPainter() : nullptr;
+    if (!p) return;
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    const QRect bounds = src->rect();
+    for (const QRect& rect : area) {
+        const QRect r = rect.intersected(bounds);
+        if (r.isEmpty()) continue;
+        // A view of just that part, so that no conversion walks the whole picture.
+        const QImage part(src->constScanLine(r.top()) + r.left() * 4, r.width(), r.height(), src->bytesPerLine(), src->format());
+        p->drawImage(r.topLeft(), part);
+    }
+}
+
+// Copies the area between two pictures of the host (same size and format)
+// row by row.
+void CopyRows(CBitmap* to, const CBitmap* from, const QRegion& area)
+{
+    QImage* dst = to ? to->GetImage() : nullptr;
+    const QImage* src = from ? from->GetImage() : nullptr;
+    if (!dst || !src || dst->size() != src->size() || dst->format() != src->format()) return;
+    const QRect bounds = dst->rect();
+    for (const QRect& rect : area) {
+        const QRect r = rect.intersected(bounds);
+        if (r.isEmpty()) continue;
+        const size_t bytes = static_cast<size_t>(r.width()) * 4;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(dst->scanLine(y) + r.left() * 4, src->constScanLine(y) + r.left() * 4, bytes);
+    }
+}
+
+} // namespace
+
+void CVirtualScreen::PaintLayers()
+{
+    if (m_nFirstDirtyLayer != -1) {
+        auto start = std::find_if(m_layers.begin(), m_layers.end(), [&](const auto& l) { return l->nId == m_nFirstDirtyLayer; });
+        for (auto it = start; it != m_layers.end(); ++it) {
+            tagPaintLayer* layer = it->get();
+            if (it != m_layers.begin()) {
+                // Only the dirty area takes the picture from below.
+                tagPaintLayer* below = std::prev(it)->get();
+                if (layer->pDirty) CopyRows(layer->pBitmap.get(), below->pBitmap.get(), layer->pDirty->GetRegion());
+            }
+            PaintLayerWidgets(layer, m_topLevel);
+        }
+        m_nFirstDirtyLayer = -1;
+        for (auto& l : m_layers) {
+            l->pDirty.reset();
+            l->dirtyRects.clear();
+        }
+    }
+    if (!m_pRecompose) return;
+    // The window's picture: the top layer, then what widgets draw on the window.
+    if (!m_layers.empty()) CopyRows(m_pScreenBitmap.get(), m_layers.back()->pBitmap.get(), m_pRecompose->GetRegion());
+    const int saved = m_screenDC.SaveDC();
+    m_screenDC.SelectClipRgn(m_pRecompose.get());
+    PaintDirectWidgets(&m_screenDC, m_topLevel);
+    m_screenDC.RestoreDC(saved);
+    m_pRecompose.reset();
+}
+
+void CVirtualScreen::OnPaint()
+{
+    CPaintDC dc(this);
+    if (m_layers.empty()) {
+        // Without layers every paint is a direct pass over its area.
+        AddToRegion(m_pRecompose, CRect(dc.m_ps.rcPaint));
+    }
+    PaintLayers();
+    // Only the area being painted is copied to the window.
+    QRegion area(QRect(0, 0, m_size.cx, m_size.cy));
+    if (QPainter* p = dc.GetPainter()) {
+        const QRegion system = p->paintEngine() ? p->paintEngine()->systemClip() : QRegion();
+        if (!system.isEmpty()) area &= p->deviceTransform().inverted().map(system);
+        else area &= QRect(dc.m_ps.rcPaint.left, dc.m_ps.rcPaint.top, CRect(dc.m_ps.rcPaint).Width(), CRect(dc.m_ps.rcPaint).Height());
+    }
+    CopyPicture(&dc, m_pScreenBitmap.get(), area);
+}
