@@ -1,0 +1,771 @@
+// The operators and basic functions (ids 1001 to 8053).
+#include "FormulaInternal.h"
+#include "KLineBar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// Compensated sum: running window sums stay within a few ulps of
+// a fresh summation.
+struct KSum
+{
+    double s = 0;
+    double c = 0;
+    void Add(double v)
+    {
+        // Knuth's two-sum: the exact rounding error of s + v, without a branch.
+        const double t = s + v;
+        const double bp = t - s;
+        c += (s - (t - bp)) + (v - bp);
+        s = t;
+    }
+    double Get() const { return s + c; }
+};
+
+// Running sums are rebuilt from scratch this often, so no drift accumulates.
+constexpr int kResync = 1024;
+
+// out[i] = x[i-n+1] + ... + x[i] for i in from..to (from - n + 1 >= 0). The
+// indexes are cut into blocks of n from from - n + 1; a window is the tail of
+// one block plus the head of the next, both plain sums of at most n values,
+// so nothing is ever subtracted and no rounding error builds up.
+void SlidingSums(const double* x, int from, int to, int n, double* out, double scale)
+{
+    thread_local std::vector<double> tails;
+    const int base = from - n + 1;
+    tails.resize(static_cast<size_t>(to - base + 1));
+    double* tail = tails.data() - base;
+    for (int start = base; start <= to; start += n) {
+        const int end = std::min(start + n - 1, to);
+        double s = 0;
+        for (int j = end; j >= start; --j) {
+            s += x[j];
+            tail[j] = s;
+        }
+    }
+    double head = 0;
+    int k = 0; // position of i in its block
+    for (int i = base; i <= to; ++i) {
+        head = k == 0 ? x[i] : head + x[i];
+        if (i >= from)
+            out[i] = (k == n - 1 ? head : tail[i - n + 1] + head) * scale;
+        if (++k == n)
+            k = 0;
+    }
+}
+
+bool NonZero(double v)
+{
+    return !(v == 0);
+}
+
+} // namespace
+
+struct FormulaOps
+{
+    using Engine = CFormularComputeParent;
+    using Temp = CFormularComputeParent::Temp;
+
+    Engine& c;
+    Temp a[3];
+    int argc = 0;
+    int slot = -1;
+
+    explicit FormulaOps(Engine& engine) : c(engine) {}
+    ~FormulaOps()
+    {
+        for (int i = 0; i < argc; ++i)
+            c.ReleaseTemp(a[i]);
+    }
+
+    // Fetches n operands; those named in lengths (bit i for operand i) may
+    // stay numbers, the others get their values.
+    void Pop(int n, unsigned lengths = 0)
+    {
+        argc = n;
+        for (int i = 0; i < n; ++i) {
+            c.FetchTemp(c.m_stack.Pop(), a[i]);
+            if (!(lengths & (1u << i)))
+                c.Materialize(a[i]);
+        }
+    }
+    double First(int i) const { return a[i].isConst ? a[i].constValue : a[i].s.line[a[i].s.b]; }
+    bool Valid(int i) const { return a[i].s.IsValid(c.m_barCount); }
+    bool AllValid() const
+    {
+        for (int i = 0; i < argc; ++i)
+            if (!Valid(i))
+                return false;
+        return true;
+    }
+    // Takes the result slot; false when none is free.
+    bool Slot()
+    {
+        slot = c.NewSlot();
+        return slot >= 0;
+    }
+    ARRAY_BE& R() { return c.m_slots[slot]; }
+    double* r() { return c.m_slots[slot].line; }
+    const double* x(int i) const { return a[i].s.line; }
+    // Pushes the slot; 999 when its range is empty or outside the bars.
+    int Done(int emptyCode = kStepEmpty)
+    {
+        c.m_stack.Push(14000 + slot);
+        return R().IsValid(c.m_barCount) ? 0 : emptyCode;
+    }
+    int Empty(int code = kStepEmpty)
+    {
+        R().b = 0;
+        R().e = -1;
+        c.m_stack.Push(14000 + slot);
+        return code;
+    }
+    // A length argument whose values are all equal is treated as the constant
+    // it is, so the running forms apply (e.g. ma(x, n*2) with a parameter n).
+    void Uniform(int i)
+    {
+        Temp& t = a[i];
+        if (t.isConst || !t.s.IsValid(c.m_barCount))
+            return;
+        const double first = t.s.line[t.s.b];
+        for (int j = t.s.b + 1; j <= t.s.e; ++j)
+            if (t.s.line[j] != first)
+                return;
+        t.isConst = true;
+        t.constValue = first;
+    }
+    // A length argument read at its start.
+    int AtStart(int i) const { return Whole(First(i)); }
+    // The length at index j of a per-index length argument.
+    int LenAt(int i, int j) const { return a[i].isConst ? std::max(Whole(a[i].constValue), 1) : std::max(Whole(a[i].s.line[j]), 1); }
+    int Largest(int i) const { return a[i].isConst ? Whole(a[i].constValue) : MaxWholeValue(a[i].s); }
+    // Limits the result range to a per-index argument's range.
+    void Within(int i)
+    {
+        if (!a[i].isConst) {
+            R().b = std::max(R().b, a[i].s.b);
+            R().e = std::min(R().e, a[i].s.e);
+        }
+    }
+
+    template <class F>
+    int Both(F f)
+    {
+        Pop(2);
+        if (!Slot())
+            return kStepFailed;
+        ARRAY_BE& res = R();
+        res.b = std::max(a[0].s.b, a[1].s.b);
+        res.e = std::min(a[0].s.e, a[1].s.e);
+        if (!res.IsValid(c.m_barCount))
+            return Done();
+        double* out = r();
+        const double* p = x(0);
+        const double* q = x(1);
+        for (int i = res.b; i <= res.e; ++i)
+            out[i] = f(p[i], q[i]);
+        return Done();
+    }
+
+    template <class F>
+    int One(F f)
+    {
+        Pop(1);
+        if (!Slot())
+            return kStepFailed;
+        R().b = a[0].s.b;
+        R().e = a[0].s.e;
+        if (!R().IsValid(c.m_barCount))
+            return Done();
+        double* out = r();
+        const double* p = x(0);
+        for (int i = R().b; i <= R().e; ++i)
+            out[i] = f(p[i]);
+        return Done();
+    }
+
+    template <class Op>
+    int Arith(Op op)
+    {
+        Pop(2);
+        if (!Slot())
+            return kStepFailed;
+        op(R(), a[0].s, a[1].s);
+        return Done();
+    }
+
+    int Log(bool natural, int error)
+    {
+        Pop(1);
+        if (!Slot())
+            return kStepFailed;
+        R().b = a[0].s.b;
+        R().e = a[0].s.e;
+        if (!R().IsValid(c.m_barCount))
+            return Done();
+        for (int i = R().b; i <= R().e; ++i) {
+            const double v = x(0)[i];
+            if (!(v > 0)) {
+                c.m_stack.Push(14000 + slot);
+                return error;
+            }
+            r()[i] = natural ? std::log(v) : std::log10(v);
+        }
+        return Done();
+    }
+
+    int Sqrt()
+    {
+        Pop(1);
+        if (!Slot())
+            return kStepFailed;
+        R().b = a[0].s.b;
+        R().e = a[0].s.e;
+        if (!R().IsValid(c.m_barCount))
+            return Done();
+        if (x(0)[R().b] < 0) {
+            c.m_stack.Push(14000 + slot);
+            return 12;
+        }
+        for (int i = R().b; i <= R().e; ++i) {
+            const double v = x(0)[i];
+            r()[i] = v < 0 ? r()[i - 1] : std::sqrt(v);
+        }
+        return Done();
+    }
+
+    int If()
+    {
+        Pop(3);
+        if (!Slot())
+            return kStepFailed;
+        R().b = std::max({a[0].s.b, a[1].s.b, a[2].s.b});
+        R().e = std::min({a[0].s.e, a[1].s.e, a[2].s.e});
+        if (!R().IsValid(c.m_barCount))
+            return Done();
+        for (int i = R().b; i <= R().e; ++i)
+            r()[i] = Whole(x(0)[i]) != 0 ? x(1)[i] : x(2)[i];
+        return Done();
+    }
+
+    int Cross()
+    {
+        Pop(2);
+        if (!Slot())
+            return kStepFailed;
+        R().b = std::max(a[0].s.b, a[1].s.b) + 1;
+        R().e = std::min(a[0].s.e, a[1].s.e);
+        if (!R().IsValid(c.m_barCount))
+            return Done();
+        const double* p = x(0);
+        const double* q = x(1);
+        for (int i = R().b; i <= R().e; ++i)
+            r()[i] = (q[i - 1] > p[i - 1] && p[i] > q[i]) ? 1 : 0;
+        return Done();
+    }
+
+    // ma, sum: mean or sum of the last max(trunc(n[i]), 1) values.
+    int MaSum(bool mean, int error)
+    {
+        Pop(2, 2u);
+        if (!Slot())
+            return kStepFailed;
+        if (!AllValid())
+            return Empty(mean ? kStepEmpty : 0);
+        Uniform(1);
+        const int largest = Largest(1);
+        if (mean ? largest <= 0 : largest < 0)
+            return Empty(error);
+        const ARRAY_BE& s = a[0].s;
+        const double* p = x(0);
+        double* out = r();
+        if (!mean && largest == 0) {
+            R().b = s.b;
+            R().e = s.e;
+            KSum k;
+            for (int i = s.b; i <= s.e; ++i) {
+                k.Add(p[i]);
+                out[i] = k.Get();
+            }
+            return Done(0);
+        }
+        R().b = ClampIndex(int64_t(s.b) + largest - 1);
+        R().e = s.e;
+        Within(1);
+        if (!R().IsValid(c.m_barCount))
+            return Done(mean ? kStepEmpty : 0);
+        if (a[1].isConst) {
+            const int n = std::max(largest, 1);
+            SlidingSums(p, R().b, R().e, n, out, mean ? 1.0 / n : 1.0);
+        } else {
+            for (int i = R().b; i <= R().e; ++i) {
+                const int n = std::min(LenAt(1, i), i - s.b + 1);
+                double sum = 0;
+                for (int j = i - n + 1; j <= i; ++j)
+                    sum += p[j];
+                out[i] = mean ? sum / n : sum;
+            }
+        }
+        return Done(mean ? kStepEmpty : 0);
+    }
+
+    int Ref()
+    {
+        Pop(2, 2u);
+        if (!Slot())
+            return kStepFailed;
+        if (!AllValid())
+            return Empty();
+        Uniform(1);
+        const int largest = Largest(1);
+        if (largest <= 0)
+            return Empty(39);
+        R().b = ClampIndex(int64_t(a[0].s.b) + largest);
+        R().e = a[0].s.e;
+        Within(1);
+        if (!R().IsValid(c.m_barCount))
+            return Done();
+        const double* p = x(0);
+        for (int i = R().b; i <= R().e; ++i)
+            r()[i] = p[i - std::min(LenAt(1, i), largest)];
+        return Done();
+    }
+
+    // hhv, llv over the last max(trunc(n[i]), 1) values, fewer at the start.
+    int Extreme(bool high, int error)
+    {
+        Pop(2, 2u);
+        if (!Slot())
+            return kStepFailed;
+        if (!AllValid())
+            return Empty();
+        Uniform(1);
+        const int largest = Largest(1);
+        if (largest < 0)
+            return Empty(error);
+        const ARRAY_BE& s = a[0].s;
+        const double* p = x(0);
+        double* out = r();
+        R().b = s.b;
+        R().e = s.e;
+        auto better = [high](double u, double v) { return high ? u > v : u < v; };
+        if (largest == 0) {
+            double best = p[s.b];
+            for (int i = s.b; i <= s.e; ++i) {
+                if (better(p[i], best))
+                    best = p[i];
+                out[i] = best;
+            }
+            return Done();
+        }
+        if (a[1].isConst) {
+            // Monotonic queue of candidate indexes in a ring of window size: O(1) per bar.
+            const int n = std::max(largest, 1);
+            size_t cap = 2;
+            while (cap < static_cast<size_t>(std::min(n, s.e - s.b + 1)) + 1)
+                cap <<= 1;
+            const size_t mask = cap - 1;
+            std::vector<int> q(cap);
+            size_t head = 0, tail = 0; // the queue is q[head..tail), indexes taken modulo cap
+            for (int i = s.b; i <= s.e; ++i) {
+                const double v = p[i];
+                while (tail != head && !better(p[q[(tail - 1) & mask]], v))
+                    --tail;
+                q[tail & mask] = i;
+                ++tail;
+                if (q[head & mask] <= i - n)
+                    ++head;
+                out[i] = p[q[head & mask]];
+            }
+            return Done();
+        }
+        Within(1);
+        for (int i = R().b; i <= R().e; ++i) {
+            const int from = std::max(s.b, i - LenAt(1, i) + 1);
+            double best = p[from];
+            for (int j = from + 1; j <= i; ++j)
+                if (better(p[j], best))
+                    best = p[j];
+            out[i] = best;
+        }
+        return Done();
+    }
+
+    int Ema()
+    {
+        Pop(2, 2u);
+        if (!Slot())
+            return kStepFailed;
+        if (!AllValid())
+            return Empty();
+        Uniform(1);
+        const int n = AtStart(1);
+        if (n < 1)
+            return Empty(34);
+        R().b = ClampIndex(int64_t(a[0].s.b) + n - 1);
+        R().e = a[0].s.e;
+        Within(1);
+        if (!R().IsValid(c.m_barCount))
+            return Done();
+        const double* p = x(0);
+        double* out = r();
+        double prev = p[R().b];
+        out[R().b] = prev;
+        if (a[1].isConst) {
+            const int k = std::max(Whole(a[1].constValue + 1), 1);
+            const double f = 2.0 / k;
+            for (int i = R().b + 1; i <= R().e; ++i) {
+                prev = prev + (p[i] - prev) * f;
+                out[i] = prev;
+            }
+        } else {
+            for (int i = R().b + 1; i <= R().e; ++i) {
+                const int k = std::max(Whole(x(1)[i] + 1), 1);
+                prev = prev + (p[i] - prev) * 2.0 / k;
+                out[i] = prev;
+            }
+        }
+        return Done();
+    }
+
+    int Sma()
+    {
+        Pop(3, 6u);
+        if (!Slot())
+            return kStepFailed;
+        if (!AllValid())
+            return Empty();
+        const int n = AtStart(1);
+        const int m = AtStart(2);
+        if (!(n > 0 && m > 0 && m < n))
+            return Empty(46);
+        R().b = ClampIndex(int64_t(a[0].s.b) + n - 1);
+        R().e = a[0].s.e;
+        if (!R().IsValid(c.m_barCount))
+            return Done();
+        const double* p = x(0);
+        double* out = r();
+        double sum = 0;
+        for (int j = R().b - n + 1; j <= R().b; ++j)
+            sum += p[j];
+        double prev = sum / n;
+        out[R().b] = prev;
+        for (int i = R().b + 1; i <= R().e; ++i) {
+            prev = (prev * (n - m) + p[i] * m) / n;
+            out[i] = prev;
+        }
+        return Done();
+    }
+
+    // Windowed statistics over x[i-n+1..i] with n read at its start.
+    enum Stat { kStd, kStdp, kVarp, kVar, kDevsq, kAvedev, kCount };
+    int Window(Stat kind, int error)
+    {
+        Pop(2, 2u);
+        if (!Slot())
+            return kStepFailed;
+        if (!AllValid())
+            return Empty();
+        const int n = AtStart(1);
+        const bool needsTwo = kind == kStd || kind == kVar;
+        if (kind == kCount ? n < 0 : needsTwo ? n <= 1 : n <= 0)
+            return Empty(error);
+        const ARRAY_BE& s = a[0].s;
+        const double* p = x(0);
+        double* out = r();
+        if (kind == kCount) {
+            R().b = n == 0 ? s.b : ClampIndex(int64_t(s.b) + n - 1);
+            R().e = s.e;
+            if (!R().IsValid(c.m_barCount))
+                return Done();
+            if (n == 0) {
+                // A length of 0 counts from the first valid bar.
+                int count = 0;
+                for (int i = s.b; i <= s.e; ++i) {
+                    count += NonZero(p[i]);
+                    out[i] = count;
+                }
+                return Done();
+            }
+            int count = 0;
+            for (int j = R().b - n + 1; j < R().b; ++j)
+                count += NonZero(p[j]);
+            for (int i = R().b; i <= R().e; ++i) {
+                count += NonZero(p[i]);
+                out[i] = count;
+                count -= NonZero(p[i - n + 1]);
+            }
+            return Done();
+        }
+        R().b = ClampIndex(int64_t(s.b) + n - 1);
+        R().e = s.e;
+        if (!R().IsValid(c.m_barCount))
+            return Done();
+        if (kind == kAvedev) {
+            for (int i = R().b; i <= R().e; ++i) {
+                double sum = 0;
+                for (int j = i - n + 1; j <= i; ++j)
+                    sum += p[j];
+                const double mean = sum / n;
+                double dev = 0;
+                for (int j = i - n + 1; j <= i; ++j)
+                    dev += std::fabs(p[j] - mean);
+                out[i] = dev / n;
+            }
+            return Done();
+        }
+        // A sliding mean and sum of squared deviations (M2): n*S2 - S1^2 is
+        // n*M2 without the cancellation of raw sums of squares. Rebuilt
+        // from the window now and then, so no drift accumulates.
+        double mean = 0, m2 = 0;
+        const double invN = 1.0 / n;
+        const double scale = kind == kStd || kind == kVar ? 1.0 / (n - 1) : kind == kDevsq ? 1.0 : invN;
+        for (int i = R().b; i <= R().e; ++i) {
+            if ((i - R().b) % kResync == 0) {
+                KSum k;
+                for (int j = i - n + 1; j <= i; ++j)
+                    k.Add(p[j]);
+                mean = k.Get() / n;
+                KSum d;
+                for (int j = i - n + 1; j <= i; ++j)
+                    d.Add((p[j] - mean) * (p[j] - mean));
+                m2 = d.Get();
+            } else {
+                const double xin = p[i];
+                const double xout = p[i - n];
+                const double old = mean;
+                mean = old + (xin - xout) * invN;
+                m2 += (xin - xout) * (xin - mean + xout - old);
+            }
+            // n*S2 - S1^2 = n*m2: std = sqrt(|m2| / (n-1)), stdp = sqrt(m2 / n),
+            // var = m2 / (n-1), varp = m2 / n, devsq = m2.
+            double v = m2 * scale;
+            if (kind == kStd)
+                v = std::sqrt(std::fabs(v));
+            else if (kind == kStdp)
+                v = std::sqrt(std::max(v, 0.0));
+            out[i] = v;
+        }
+        return Done();
+    }
+
+    int Sar(bool turn)
+    {
+        Pop(3, 7u);
+        if (!Slot())
+            return kStepFailed;
+        if (!AllValid() || !c.m_bars)
+            return Empty();
+        const int n = AtStart(0);
+        const double a0 = First(1) / 100;
+        const double lim = First(2) / 100;
+        const bool ok = turn ? (a0 >= 0.01 && a0 <= 0.05 && lim >= 0.1 && lim <= 0.8)
+                             : (a0 >= 0.001 && a0 <= 0.05 && lim >= 0.01 && lim <= 0.8);
+        if (!ok || n < 1)
+            return Empty(turn ? 38 : 37);
+        R().b = ClampIndex(int64_t(a[0].s.b) + n - 1);
+        R().e = a[0].s.e;
+        if (!R().IsValid(c.m_barCount))
+            return Done();
+        const tagKLineBar* k = c.m_bars;
+        enum { StartUp, StartDown, Up, Down } state = k[R().b].close > k[R().b - n + 1].close ? StartUp : StartDown;
+        double acc = 0, prev = 0, ext = 0;
+        for (int i = R().b; i <= R().e; ++i) {
+            double v = prev;
+            switch (state) {
+            case StartUp: {
+                double lo = k[i].low, hi = k[i].high;
+                for (int j = i - n + 1; j < i; ++j) {
+                    lo = std::min<double>(lo, k[j].low);
+                    hi = std::max<double>(hi, k[j].high);
+                }
+                v = lo;
+                ext = hi;
+                acc = 0;
+                state = Up;
+                break;
+            }
+            case StartDown: {
+                double lo = k[i].low, hi = k[i].high;
+                for (int j = i - n + 1; j < i; ++j) {
+                    lo = std::min<double>(lo, k[j].low);
+                    hi = std::max<double>(hi, k[j].high);
+                }
+                v = hi;
+                ext = lo;
+                acc = 0;
+                state = Down;
+                break;
+            }
+            case Up:
+                if (!turn)
+                    acc = std::min(acc + a0, lim);
+                else if (k[i].high > ext) {
+                    ext = k[i].high;
+                    acc = std::min(acc + a0, lim);
+                }
+                v = k[i].high > k[i - 1].high ? prev + acc * (k[i - 1].high - prev) : prev;
+                if (prev >= k[i].close)
+                    state = StartDown;
+                break;
+            case Down:
+                if (!turn)
+                    acc = std::min(acc + a0, lim);
+                else if (k[i].low < ext) {
+                    ext = k[i].low;
+                    acc = std::min(acc + a0, lim);
+                }
+                v = k[i].low < k[i - 1].low ? prev + acc * (k[i - 1].low - prev) : prev;
+                if (k[i].close >= prev)
+                    state = StartUp;
+                break;
+            }
+            r()[i] = v;
+            prev = v;
+        }
+        return Done();
+    }
+
+    int SumBars()
+    {
+        Pop(2, 2u);
+        if (!Slot())
+            return kStepFailed;
+        if (!AllValid())
+            return Empty(0);
+        const ARRAY_BE& s = a[0].s;
+        const double t = First(1);
+        const double* p = x(0);
+        R().b = s.b;
+        R().e = s.e;
+        bool nonNegative = true;
+        for (int i = s.b; i <= s.e && nonNegative; ++i)
+            nonNegative = p[i] >= 0;
+        if (nonNegative) {
+            // The window start never moves back when no value is negative.
+            int j = s.b;
+            double sum = 0;
+            for (int i = s.b; i <= s.e; ++i) {
+                sum += p[i];
+                while (j < i && sum - p[j] >= t) {
+                    sum -= p[j];
+                    ++j;
+                }
+                r()[i] = sum >= t ? i - j : i - s.b;
+                if ((i - s.b) % kResync == 0) {
+                    double exact = 0;
+                    for (int m = j; m <= i; ++m)
+                        exact += p[m];
+                    sum = exact;
+                }
+            }
+            return Done(0);
+        }
+        // With negative values: the answer for i is the largest j <= i with
+        // P[j] <= P[i+1] - t over the prefix sums P. Only prefix positions
+        // smaller than every later one can be that j; they form a stack with
+        // rising sums, searched by bisection: O(n log n) instead of O(n^2).
+        std::vector<double> prefix;
+        prefix.reserve(static_cast<size_t>(s.e - s.b + 2));
+        KSum run;
+        prefix.push_back(0);
+        std::vector<int> stack; // positions into prefix
+        for (int i = s.b; i <= s.e; ++i) {
+            const int at = i - s.b; // prefix position of bar i
+            while (!stack.empty() && prefix[static_cast<size_t>(stack.back())] >= prefix[static_cast<size_t>(at)])
+                stack.pop_back();
+            stack.push_back(at);
+            run.Add(p[i]);
+            prefix.push_back(run.Get());
+            const double limit = prefix.back() - t;
+            // The entries with a prefix sum <= limit are a leading part of the stack.
+            auto it = std::upper_bound(stack.begin(), stack.end(), limit,
+                                       [&](double v, int pos) { return v < prefix[static_cast<size_t>(pos)]; });
+            r()[i] = it == stack.begin() ? i - s.b : i - (s.b + *(it - 1));
+        }
+        return Done(0);
+    }
+
+    // Functions whose data this system does not have: an empty series.
+    int NoData(int args)
+    {
+        Pop(args);
+        if (!Slot())
+            return kStepFailed;
+        return Empty();
+    }
+};
+
+int CFormularComputeParent::BasicOp(int id)
+{
+    FormulaOps op(*this);
+    switch (id) {
+    case 2001: return op.Both([](double x, double y) { return (NonZero(x) || NonZero(y)) ? 1.0 : 0.0; });
+    case 3001: return op.Both([](double x, double y) { return (NonZero(x) && NonZero(y)) ? 1.0 : 0.0; });
+    case 4001: return op.Both([](double x, double y) { return x > y ? 1.0 : 0.0; });
+    case 4002: return op.Both([](double x, double y) { return x < y ? 1.0 : 0.0; });
+    case 4005: return op.Both([](double x, double y) { return x >= y ? 1.0 : 0.0; });
+    case 4006: return op.Both([](double x, double y) { return x <= y ? 1.0 : 0.0; });
+    case 4008: return op.Both([](double x, double y) { return x == y ? 1.0 : 0.0; });
+    case 4009: return op.Both([](double x, double y) { return x != y ? 1.0 : 0.0; });
+    case 5001: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Add(x, y); });
+    case 5002: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Subtract(x, y); });
+    case 6001: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Multiply(x, y); });
+    case 6002: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Divide(x, y); });
+    case 6003:
+        return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) {
+            r.Multiply(x, y);
+            r.ScalarTimes(-1.0f, r);
+        });
+    case 6004:
+        return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) {
+            r.Divide(x, y);
+            r.DivideByScalar(r, -1.0f);
+        });
+    case 8001: return op.Both([](double x, double y) { return x > y ? x : y; });
+    case 8002: return op.One([](double x) { return std::fabs(x); });
+    case 8003: return op.One([](double x) { return std::exp(x); });
+    case 8004: return op.Both([](double x, double y) { return x < y ? x : y; });
+    case 8005:
+        // The remainder of the whole parts; a zero divisor gives 0.
+        return op.Both([](double x, double y) {
+            const double d = std::trunc(y);
+            return d == 0 || !std::isfinite(d) ? 0.0 : std::fmod(std::trunc(x), d);
+        });
+    case 8006: return op.One([](double x) { return 0.0 - x; });
+    case 8007: return op.If();
+    case 8008: return op.Log(true, 8);
+    case 8009: return op.One([](double x) { return Whole(x) != 0 ? 0.0 : 1.0; });
+    case 8010: return op.One([](double x) { const int w = Whole(x); return w > 0 ? 1.0 : w < 0 ? -1.0 : 0.0; });
+    case 8011: return op.Log(false, 11);
+    case 8012: return op.Both([](double x, double y) { return std::pow(x, y); });
+    case 8013: return op.Sqrt();
+    case 8030: return op.Window(FormulaOps::kAvedev, 30);
+    case 8031: return op.Window(FormulaOps::kCount, 31);
+    case 8032: return op.Cross();
+    case 8033: return op.Window(FormulaOps::kDevsq, 33);
+    case 8034: return op.Ema();
+    case 8035: return op.Extreme(true, 35);
+    case 8036: return op.Extreme(false, 36);
+    case 8037: return op.Sar(false);
+    case 8038: return op.Sar(true);
+    case 8039: return op.Ref();
+    case 8040: return op.MaSum(true, 40);
+    case 8041: return op.Window(FormulaOps::kStd, 41);
+    case 8042: return op.Window(FormulaOps::kStdp, 42);
+    case 8043: return op.MaSum(false, 43);
+    case 8044: return op.Window(FormulaOps::kVarp, 44);
+    case 8045: return op.Window(FormulaOps::kVar, 45);
+    case 8046: return op.Sma();
+    case 8047: return op.SumBars();
+    case 8048: case 8049: case 8050: case 8051: case 8052: case 8053:
+        // Bid/ask, finance and dynamic data are not available to formulas.
+        return op.NoData(1);
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,391 @@
+// The compiler: statements, the statement rewrite for output lines and draw
+// attributes, the syntax checks and the ordering by binding strength.
+#include "FormulaCompute.h"
+#include "FormulaRecord.h"
+#include "FormulaText.h"
+
+#include <string>
+
+namespace {
+
+bool IsFunctionId(int id)
+{
+    return id >= 8001 && id <= 8799;
+}
+
+int HexValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    return static_cast<int>(c) - 87;
+}
+
+} // namespace
+
+// The statement rewrite at the end of the lexer. Returns -1, or a statement
+// position with the error text set.
+int CFormularComputeParent::PostProcessStatement()
+{
+    ++m_curLine;
+    const int count = static_cast<int>(m_tokens.size()) - 1; // without the 0
+    int assign = -1;
+    for (int i = 0; i < count; ++i) {
+        const int t = m_tokens[static_cast<size_t>(i)];
+        if (t == 1002) {
+            --m_curLine;
+            return -1;
+        }
+        if (t == 1001) {
+            assign = i;
+            break;
+        }
+        if (t >= 8450 && t <= 8452)
+            m_usesDeploy = 1;
+    }
+    if (assign < 0) {
+        if (m_lineCount >= kMaxLines) {
+            SetError(kTextTooManyLines);
+            return 0;
+        }
+        CString name;
+        if (m_record)
+            name = m_record->m_name;
+        else
+            name.Format(u"l%d", m_curLine);
+        const int i = m_lineCount++;
+        m_names[name.str()] = 11000 + i;
+        m_lines[i].ResetParts();
+        m_lines[i].line = AllocBuffer();
+        m_lines[i].e = -1;
+        m_lineNames[i] = name;
+        m_tokens.insert(m_tokens.begin(), {11000 + i, 1001});
+        m_tokenPos.insert(m_tokenPos.begin(), {0, 0});
+    }
+    if (m_curLine < 0 || m_curLine >= kMaxLines)
+        return -1;
+    const int line = m_curLine;
+    m_lineStyle[line] = 0;
+    for (size_t i = 0; i + 1 < m_tokens.size();) {
+        const int d = m_tokens[i];
+        if (d < 9010 || d > 9498) {
+            ++i;
+            continue;
+        }
+        if (d <= 9099) {
+            int style = d - 9009;
+            if (style == 7 || style == 8)
+                style += 100;
+            m_lineStyle[line] = style;
+        } else if (d <= 9109) {
+            static const int colours[] = {255, 65280, 16711680, 65535, 25855, 16711935, 0, 16777215, 16711935, 16776960};
+            m_lineColor[line] = colours[d - 9100];
+        } else if (d >= 9200 && d < 9200 + m_colorCount) {
+            const CString& hex = m_colorTexts[d - 9200];
+            if (hex.GetLength() == 6) {
+                // Characters that are not hex digits still count (code - 87); the
+                // sum wraps in 32 bits rather than overflowing.
+                auto pair = [&](int i) { return uint32_t(HexValue(hex[i])) * 16u + uint32_t(HexValue(hex[i + 1])); };
+                m_lineColor[line] = static_cast<int32_t>(pair(0) * 65536u + pair(2) * 256u + pair(4));
+            }
+        } else if (d >= 9300 && d <= 9306) {
+            m_lineThick[line] = d - 9299;
+        } else if (d == 9350) {
+            m_lineThick[line] += 100;
+        }
+        // Take the word out with the "," before it.
+        size_t from = i;
+        if (i > 0 && m_tokens[i - 1] == 9005)
+            from = i - 1;
+        m_tokens.erase(m_tokens.begin() + static_cast<long>(from), m_tokens.begin() + static_cast<long>(i) + 1);
+        m_tokenPos.erase(m_tokenPos.begin() + static_cast<long>(from), m_tokenPos.begin() + static_cast<long>(i) + 1);
+        i = from;
+    }
+    return -1;
+}
+
+int CFormularComputeParent::CheckOperandBalance(int start, int depth0, int& errorText)
+{
+    const int last = static_cast<int>(m_tokens.size()) - 2;
+    if (start > last) {
+        errorText = kTextMissingValue;
+        return start - 1 < 0 ? 0 : start - 1;
+    }
+    int count = 0;
+    int depth = depth0;
+    for (int i = start; i <= last; ++i) {
+        if (count < 0) {
+            errorText = kTextMissingValue;
+            return i;
+        }
+        if (count > 1) {
+            errorText = kTextMissingOperator;
+            return i;
+        }
+        const int t = m_tokens[static_cast<size_t>(i)];
+        if (t == 9001) {
+            ++depth;
+        } else if (t == 9002) {
+            --depth;
+            if ((depth == 0 || depth == depth0) && count != 1) {
+                errorText = kTextBadParenthesis;
+                return i;
+            }
+        } else if (t == 9005) {
+            if (count == 1)
+                return -1;
+            errorText = kTextBadCharacter;
+            return i;
+        } else if (IsFunctionId(t)) {
+        } else if (t >= 8800 && t <= 8899) {
+            if (!(i + 1 <= last && m_tokens[static_cast<size_t>(i) + 1] == 9001))
+                ++count;
+        } else if (t < 8000) {
+            --count;
+        } else if (t > 9498 || t == 9009) {
+            ++count;
+        }
+    }
+    if (count == 1 || last == start)
+        return -1;
+    errorText = count > 1 ? kTextMissingOperator : kTextMissingValue;
+    return last;
+}
+
+// Returns -1 or the index of the failing token, with the error text set.
+int CFormularComputeParent::CheckSyntax()
+{
+    const int last = static_cast<int>(m_tokens.size()) - 2;
+    int depth = 0;
+    for (int i = 0; i <= last; ++i) {
+        const int t = m_tokens[static_cast<size_t>(i)];
+        if (t == 9001)
+            ++depth;
+        else if (t == 9002 && --depth < 0) {
+            SetError(kTextUnopenedParenthesis);
+            return i;
+        }
+    }
+    if (depth > 0) {
+        SetError(kTextUnclosedParenthesis);
+        return last + 1; // the end of the statement
+    }
+    int errorText = 0;
+    int r = CheckOperandBalance(0, 0, errorText);
+    depth = 0;
+    for (int i = 0; r < 0 && i <= last; ++i) {
+        const int t = m_tokens[static_cast<size_t>(i)];
+        if (t == 9001) {
+            ++depth;
+            r = CheckOperandBalance(i + 1, depth, errorText);
+        } else if (t == 9005) {
+            r = CheckOperandBalance(i + 1, depth, errorText);
+        } else if (t == 9002) {
+            --depth;
+        }
+    }
+    if (r >= 0) {
+        SetError(errorText);
+        return r;
+    }
+    for (int i = 0; i <= last; ++i) {
+        const int t = m_tokens[static_cast<size_t>(i)];
+        if (t < 8001 || t > 8899)
+            continue;
+        if (t >= 8800) {
+            SetError(kTextFormulaReference);
+            return i;
+        }
+        if (i + 1 > last || m_tokens[static_cast<size_t>(i) + 1] != 9001) {
+            SetError(kTextNoArgumentList);
+            return i;
+        }
+        int arity = 1;
+        if (!LookupArity(t, arity))
+            arity = 1;
+        int commas = 0;
+        int d = 0;
+        for (int j = i + 1; j <= last; ++j) {
+            const int u = m_tokens[static_cast<size_t>(j)];
+            if (u == 9001)
+                ++d;
+            else if (u == 9002) {
+                if (--d == 0)
+                    break;
+            } else if (u == 9005 && d == 1)
+                ++commas;
+        }
+        const bool ok = t == 8464 ? (commas % 2 == 0 && commas + 1 <= arity) : commas == arity - 1;
+        if (!ok) {
+            SetError(kTextWrongArgumentCount);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void CFormularComputeParent::CompileExpression(int first, int last, std::vector<int32_t>& queue, int depthGuard)
+{
+    if (first > last || depthGuard > kMaxTokens)
+        return;
+    auto matching = [&](int open) {
+        int d = 0;
+        for (int i = open; i <= last; ++i) {
+            const int t = m_tokens[static_cast<size_t>(i)];
+            if (t == 9001)
+                ++d;
+            else if (t == 9002 && --d == 0)
+                return i;
+        }
+        return -1;
+    };
+    while (first < last && m_tokens[static_cast<size_t>(first)] == 9001 && matching(first) == last) {
+        ++first;
+        --last;
+    }
+    if (first > last)
+        return;
+    if (first == last) {
+        queue.push_back(m_tokens[static_cast<size_t>(first)]);
+        return;
+    }
+    int split = -1;
+    int best = 1 << 30;
+    int depth = 0;
+    for (int i = first; i <= last; ++i) {
+        const int t = m_tokens[static_cast<size_t>(i)];
+        if (t == 9002)
+            --depth;
+        if (depth == 0 && t / 1000 <= best) {
+            best = t / 1000;
+            split = i;
+        }
+        if (t == 9001)
+            ++depth;
+    }
+    if (split < 0)
+        return;
+    const int s = m_tokens[static_cast<size_t>(split)];
+    auto part = [&](int a, int b) {
+        if (a == b)
+            queue.push_back(m_tokens[static_cast<size_t>(a)]);
+        else
+            CompileExpression(a, b, queue, depthGuard + 1);
+    };
+    if (s >= 8001 && s <= 8898) {
+        queue.push_back(s);
+        int arity = 1;
+        if (!LookupArity(s, arity))
+            arity = 1;
+        int p = split + 1;
+        if (p > last || m_tokens[static_cast<size_t>(p)] != 9001)
+            return;
+        for (int taken = 0; taken < arity; ++taken) {
+            const int a = p + 1;
+            int d = 0;
+            int q = a;
+            for (; q <= last; ++q) {
+                const int t = m_tokens[static_cast<size_t>(q)];
+                if (t == 9001)
+                    ++d;
+                else if (t == 9002) {
+                    if (d == 0)
+                        break;
+                    --d;
+                } else if (t == 9005 && d == 0)
+                    break;
+            }
+            if (q > last)
+                q = last;
+            if (a <= q - 1)
+                part(a, q - 1);
+            p = q;
+            if (m_tokens[static_cast<size_t>(q)] == 9002)
+                break;
+        }
+        return;
+    }
+    if (s < 8000) {
+        queue.push_back(s);
+        if (first <= split - 1)
+            part(first, split - 1);
+        if (split + 1 <= last)
+            part(split + 1, last);
+    }
+}
+
+void CFormularComputeParent::Compile()
+{
+    if (m_barCount <= 0)
+        return;
+    m_errorPos = -1;
+    m_program.clear();
+    m_curLine = -1;
+    const std::u16string& text = m_source.str();
+    const int len = static_cast<int>(text.size());
+    int start = 0;
+    std::vector<int32_t> queue;
+    for (int i = 0; i < len; ++i) {
+        const bool semi = text[static_cast<size_t>(i)] == u';';
+        if (!semi && i != len - 1)
+            continue;
+        const int end = semi ? i : i + 1; // statement is [start, end)
+        if (semi && end == start) {
+            SetError(kTextBadCharacter);
+            m_errorPos = i;
+            break;
+        }
+        const std::u16string statement = text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+        const int lexed = Lex(statement);
+        if (lexed != -1) {
+            m_errorPos = start + lexed;
+            break;
+        }
+        const int bad = CheckSyntax();
+        if (bad != -1) {
+            m_errorPos = start + m_tokenPos[static_cast<size_t>(bad)];
+            break;
+        }
+        queue.clear();
+        CompileExpression(0, static_cast<int>(m_tokens.size()) - 2, queue, 0);
+        if (static_cast<int>(m_program.size() + queue.size()) >= kMaxProgram) {
+            SetError(kTextTooLong);
+            m_errorPos = start;
+            break;
+        }
+        for (auto it = queue.rbegin(); it != queue.rend(); ++it)
+            m_program.push_back(*it);
+        start = i + 1;
+    }
+    m_program.push_back(0);
+    for (int i = 0; i < m_lineCount; ++i) {
+        if (PeriodWordCode(m_lineNames[i]) != 0) {
+            SetError(kTextPeriodWordName);
+            m_errorPos = 0;
+            break;
+        }
+    }
+}
+
+int CFormularComputeParent::PeriodWordCode(const CString& name)
+{
+    CString t(name);
+    t.MakeLower();
+    const std::u16string& s = t.str();
+    auto prefixOf = [&](const char16_t* word) {
+        const std::u16string w(word);
+        return s.size() <= w.size() && w.compare(0, s.size(), s) == 0;
+    };
+    if (prefixOf(u"hsdata"))
+        return 25;
+    if (prefixOf(u"min1"))
+        return 35;
+    if (prefixOf(u"min5"))
+        return 1;
+    static const struct { const char16_t* w; int code; } exact[] = {
+        {u"min15", 2}, {u"min30", 3}, {u"min60", 4}, {u"day", 5}, {u"week", 6}, {u"month", 7}, {u"year", 8},
+    };
+    for (const auto& e : exact)
+        if (s == e.w)
+            return e.code;
+    return 0;
+}

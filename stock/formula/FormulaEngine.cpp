@@ -1,0 +1,574 @@
+// The compute object's life cycle, operand fetch, assignment and the run.
+#include "FormulaCompute.h"
+#include "FormulaInternal.h"
+#include "FormulaRecord.h"
+#include "FormulaText.h"
+#include "KLineBar.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+namespace {
+
+std::atomic<int> g_timeZone{8};
+
+} // namespace
+
+namespace {
+
+// Value buffers outlive compute objects in a per-thread pool: a chart
+// recomputes its indicators over the same bars again and again, and fresh
+// memory for every run would cost a page fault per 4 KB.
+struct BufferPool
+{
+    struct Entry
+    {
+        size_t count;
+        double* values;
+    };
+    std::vector<Entry> free;
+    size_t bytes = 0;
+    ~BufferPool()
+    {
+        for (const Entry& e : free)
+            std::free(e.values);
+    }
+};
+
+constexpr size_t kPoolLimitBytes = size_t(256) << 20;
+
+BufferPool& Pool()
+{
+    thread_local BufferPool pool;
+    return pool;
+}
+
+double* PoolAcquire(size_t count)
+{
+    BufferPool& pool = Pool();
+    for (size_t i = pool.free.size(); i-- > 0;) {
+        if (pool.free[i].count == count) {
+            double* p = pool.free[i].values;
+            pool.free.erase(pool.free.begin() + static_cast<long>(i));
+            pool.bytes -= count * sizeof(double);
+            return p;
+        }
+    }
+    // Zeroed, so that a value outside a series' range is never uninitialised memory.
+    double* p = static_cast<double*>(std::calloc(count, sizeof(double)));
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void PoolRelease(double* p, size_t count)
+{
+    BufferPool& pool = Pool();
+    const size_t size = count * sizeof(double);
+    while (!pool.free.empty() && pool.bytes + size > kPoolLimitBytes) {
+        std::free(pool.free.front().values);
+        pool.bytes -= pool.free.front().count * sizeof(double);
+        pool.free.erase(pool.free.begin());
+    }
+    if (size > kPoolLimitBytes) {
+        std::free(p);
+        return;
+    }
+    pool.free.push_back({count, p});
+    pool.bytes += size;
+}
+
+} // namespace
+
+
+void SetFormulaTimeZone(int hours)
+{
+    g_timeZone = hours;
+}
+
+int GetFormulaTimeZone()
+{
+    return g_timeZone;
+}
+
+bool BarTimeToParts(uint32_t barTime, FormulaTimeParts& parts)
+{
+    const int zone = g_timeZone;
+    if (zone < -15 || zone > 15)
+        return false;
+    const time_t t = static_cast<time_t>(static_cast<int64_t>(barTime) + static_cast<int64_t>(zone) * 3600);
+    struct tm tmv{};
+    if (!gmtime_r(&t, &tmv))
+        return false;
+    parts.second = tmv.tm_sec;
+    parts.minute = tmv.tm_min;
+    parts.hour = tmv.tm_hour;
+    parts.day = tmv.tm_mday;
+    parts.month = tmv.tm_mon + 1;
+    parts.year = tmv.tm_year + 1900;
+    parts.weekday = tmv.tm_wday;
+    parts.yearDay = tmv.tm_yday;
+    parts.isDst = 0;
+    return true;
+}
+
+int MaxWholeValue(const ARRAY_BE& s)
+{
+    if (s.b < 0 || s.e < s.b || !s.line)
+        return -1;
+    int best = Whole(s.line[s.b]);
+    for (int i = s.b + 1; i <= s.e; ++i)
+        best = std::max(best, Whole(s.line[i]));
+    if (best != Whole(s.line[s.b]) && best <= 0)
+        return 1;
+    return best;
+}
+
+CFormularComputeParent::CFormularComputeParent(const CString& text, const tagKLineBar* bars)
+{
+    InitCompute(0, 0, bars, text);
+}
+
+CFormularComputeParent::CFormularComputeParent(int first, int last, const tagKLineBar* bars, CFormularContent* record,
+                                               const CString& formulaName, void* aux, FormulaOwner* owner, int period)
+{
+    CString source;
+    if (record)
+        source = record->m_source;
+    source.MakeLower();
+    InitCompute(first, last, bars, source);
+    if (!bars) {
+        m_firstBar = 0;
+        m_barCount = owner ? owner->GetCount() : 0;
+    }
+    m_record = record;
+    m_formulaName = formulaName;
+    m_owner = owner;
+    m_period = period;
+    m_aux = aux;
+}
+
+CFormularComputeParent::~CFormularComputeParent()
+{
+    if (m_ownsOwner == 1)
+        delete m_owner;
+    const size_t n = static_cast<size_t>(std::max(m_barCount, 1));
+    for (double* b : m_buffers)
+        PoolRelease(b, n);
+}
+
+int CFormularComputeParent::ComputeExtended(ExtCallRecord*, int)
+{
+    return 0;
+}
+
+void CFormularComputeParent::InitCompute(int first, int last, const tagKLineBar* bars, const CString& text)
+{
+    m_usesDeploy = 0;
+    m_referenceBar = 0;
+    m_errorText = CString(u' ', 1);
+    m_errorCode = 0;
+    for (int i = 0; i < kMaxLines; ++i) {
+        m_lineStyle[i] = 0;
+        m_lineColor[i] = -1;
+        m_lineThick[i] = 1;
+    }
+    m_quotedCount = m_floatCount = m_intCount = m_varCount = m_lineCount = 0;
+    m_slotCount = m_paramCount = m_textCount = m_colorCount = 0;
+    m_bars = bars;
+    // Comments: every "{" ... "}" becomes blanks; an unclosed "{" stays.
+    std::u16string s = text.str();
+    size_t from = 0;
+    for (;;) {
+        const size_t open = s.find(u'{', from);
+        if (open == std::u16string::npos)
+            break;
+        const size_t close = s.find(u'}', open + 1);
+        if (close == std::u16string::npos)
+            break;
+        std::fill(s.begin() + static_cast<long>(open), s.begin() + static_cast<long>(close) + 1, u' ');
+        from = close + 1;
+    }
+    m_source = CString(std::move(s));
+    m_ran = 0;
+    // A first bar below 0 or beyond the last is kept within the bars.
+    m_barCount = last < 0 ? 0 : last + 1;
+    m_firstBar = std::clamp(first, 0, std::max(m_barCount - 1, 0));
+    BuildKeywordTables();
+    m_formulaName.Empty();
+    m_owner = nullptr;
+    m_period = -1;
+    m_ownsOwner = 0;
+    m_record = nullptr;
+}
+
+void CFormularComputeParent::SetError(int textNumber)
+{
+    m_errorCode = textNumber;
+    m_errorText = FormulaText(textNumber);
+}
+
+double* CFormularComputeParent::AllocBuffer()
+{
+    if (!m_freeBuffers.empty()) {
+        double* b = m_freeBuffers.back();
+        m_freeBuffers.pop_back();
+        return b;
+    }
+    const size_t n = static_cast<size_t>(std::max(m_barCount, 1));
+    m_buffers.reserve(m_buffers.size() + 1);
+    double* b = PoolAcquire(n);
+    m_buffers.push_back(b);
+    return b;
+}
+
+void CFormularComputeParent::FreeBuffer(double* buffer)
+{
+    if (buffer)
+        m_freeBuffers.push_back(buffer);
+}
+
+int CFormularComputeParent::AddParameter(const CString& name, float value)
+{
+    if (m_paramCount >= kMaxParams)
+        return 1;
+    int id = 0;
+    if (LookupWord(name.str(), id))
+        return 2;
+    if (m_floatCount >= kMaxFloatConsts)
+        return 1;
+    m_names[name.str()] = 12000 + m_floatCount;
+    m_floatConsts[m_floatCount++] = value;
+    m_paramNames[m_paramCount++] = name;
+    return 0;
+}
+
+int CFormularComputeParent::GetLine(int& index, ARRAY_BE& out, CString& name)
+{
+    if (index < 0 || index >= m_lineCount)
+        return 1;
+    const ARRAY_BE& l = m_lines[index];
+    out.b = l.b;
+    out.e = l.e;
+    name = m_lineNames[index];
+    out = l;
+    return 0;
+}
+
+void CFormularComputeParent::FillEmpty(ARRAY_BE& s)
+{
+    s.b = 0;
+    s.e = -1;
+}
+
+const double* CFormularComputeParent::ConstBuffer(double value)
+{
+    uint64_t key;
+    std::memcpy(&key, &value, sizeof key);
+    auto it = m_constCache.find(key);
+    if (it != m_constCache.end())
+        return it->second;
+    double* buf = AllocBuffer();
+    std::fill(buf + m_firstBar, buf + std::max(m_barCount, m_firstBar), value);
+    m_constCache.emplace(key, buf);
+    return buf;
+}
+
+// The values of a bar data word, made once per run. Null (with an empty
+// range) for words this system has no data for.
+const double* CFormularComputeParent::DataWord(int id, int& b, int& e)
+{
+    auto it = m_wordCache.find(id);
+    if (it != m_wordCache.end()) {
+        b = it->second.b;
+        e = it->second.e;
+        return it->second.values;
+    }
+    b = m_firstBar;
+    e = m_barCount - 1;
+    double* out = nullptr;
+    const tagKLineBar* bars = m_bars;
+    auto fill = [&](auto f) {
+        out = AllocBuffer();
+        for (int i = b; i <= e; ++i)
+            out[i] = f(bars[i]);
+    };
+    const bool haveBars = bars != nullptr && m_barCount > 0;
+    switch (id) {
+    case 9521: if (haveBars) fill([](const tagKLineBar& k) { return double(k.open); }); break;
+    case 9522: if (haveBars) fill([](const tagKLineBar& k) { return double(k.close); }); break;
+    case 9523: if (haveBars) fill([](const tagKLineBar& k) { return double(k.high); }); break;
+    case 9524: if (haveBars) fill([](const tagKLineBar& k) { return double(k.low); }); break;
+    case 9532: if (haveBars) fill([](const tagKLineBar& k) { return double(k.amount); }); break;
+    case 9533: if (haveBars) fill([](const tagKLineBar& k) { return double(k.volume); }); break;
+    case 9534: if (haveBars) fill([](const tagKLineBar& k) { return k.close > k.open ? 1.0 : 0.0; }); break;
+    case 9535: if (haveBars) fill([](const tagKLineBar& k) { return k.open > k.close ? 1.0 : 0.0; }); break;
+    case 9536: if (haveBars) fill([](const tagKLineBar& k) { return k.open == k.close ? 1.0 : 0.0; }); break;
+    case 9526: case 9527: case 9528: case 9529: case 9530: case 9531: case 9560: case 9561: {
+        FormulaTimeParts probe{};
+        if (!haveBars || !BarTimeToParts(0, probe))
+            break;
+        out = AllocBuffer();
+        for (int i = b; i <= e; ++i) {
+            FormulaTimeParts t{};
+            BarTimeToParts(bars[i].time, t);
+            double v = 0;
+            switch (id) {
+            case 9526: v = t.weekday; break;
+            case 9527: v = t.day; break;
+            case 9528: v = t.month; break;
+            case 9529: v = t.year; break;
+            case 9530: v = t.hour; break;
+            case 9531: v = t.minute; break;
+            case 9560: v = t.hour * 10000 + t.minute * 100 + t.second; break;
+            default: {
+                int d = ((t.year % 100) * 100 + t.month + 10000) * 100 + t.day;
+                if (t.year < 2000)
+                    d -= 1000000;
+                v = d;
+            }
+            }
+            out[i] = v;
+        }
+        break;
+    }
+    case 9541: case 9542: case 9543: case 9544: case 9545: case 9546: case 9547: case 9548:
+        // The index bars are zero records, made when the run has a period.
+        if (m_period != -1) {
+            out = AllocBuffer();
+            std::fill(out + b, out + e + 1, 0.0);
+        }
+        break;
+    default:
+        // "capital", "buyvol", "sellvol", "isbuyorder", the active volumes and
+        // "advance"/"decline": the bars carry no such data.
+        break;
+    }
+    if (!out || e < b) {
+        b = 0;
+        e = -1;
+        out = nullptr;
+    }
+    m_wordCache.emplace(id, CachedWord{out, b, e});
+    return out;
+}
+
+void CFormularComputeParent::FetchTemp(int id, Temp& t)
+{
+    t.s.ResetParts();
+    t.s.line = nullptr;
+    t.own = nullptr;
+    t.isConst = false;
+    t.s.b = m_firstBar;
+    t.s.e = m_barCount - 1;
+    // Constants get their values only when an operation reads them as a
+    // series (Materialize); as lengths they are read as the number.
+    auto constant = [&](double v) {
+        t.isConst = true;
+        t.constValue = v;
+        t.s.line = nullptr;
+    };
+    if (id >= 14000 && id < 14000 + kMaxSlots) {
+        ARRAY_BE& slot = m_slots[id - 14000];
+        if (slot.line) {
+            t.s.Swap(slot);
+            t.own = t.s.line;
+            --m_slotCount;
+            return;
+        }
+    } else if (id >= 10000 && id < 10000 + m_varCount) {
+        t.s.ShareFrom(m_vars[id - 10000]);
+        return;
+    } else if (id >= 11000 && id < 11000 + m_lineCount) {
+        t.s.ShareFrom(m_lines[id - 11000]);
+        return;
+    } else if (id >= 12000 && id < 12000 + m_floatCount) {
+        constant(static_cast<double>(m_floatConsts[id - 12000]));
+        return;
+    } else if (id >= 13000 && id < 13000 + m_intCount) {
+        constant(static_cast<double>(m_intConsts[id - 13000]));
+        return;
+    } else if (id >= 13500 && id < 13500 + m_textCount) {
+        t.s.line = const_cast<double*>(ConstBuffer(0.0));
+        t.s.kind = 5;
+        t.s.text = m_texts[id - 13500];
+        return;
+    } else if (id == 9009) {
+        constant(0.0);
+        return;
+    } else if (id == 9580) {
+        constant(100.0);
+        return;
+    } else if (id >= 9521 && id <= 9579) {
+        int b = 0, e = -1;
+        const double* v = DataWord(id, b, e);
+        if (v) {
+            t.s.line = const_cast<double*>(v);
+            t.s.b = b;
+            t.s.e = e;
+            return;
+        }
+    }
+    // Anything else has no values: an empty series.
+    FillEmpty(t.s);
+}
+
+void CFormularComputeParent::Materialize(Temp& t)
+{
+    if (t.isConst && !t.s.line)
+        t.s.line = const_cast<double*>(ConstBuffer(t.constValue));
+}
+
+void CFormularComputeParent::ReleaseTemp(Temp& t)
+{
+    if (t.own) {
+        FreeBuffer(t.own);
+        t.own = nullptr;
+    }
+    t.s.line = nullptr;
+}
+
+int CFormularComputeParent::FetchOperand(int id, ARRAY_BE& dest)
+{
+    Temp t;
+    FetchTemp(id, t);
+    Materialize(t);
+    if (dest.line)
+        dest = t.s;
+    else {
+        double* keep = dest.line;
+        dest.ShareFrom(t.s);
+        dest.line = keep;
+    }
+    ReleaseTemp(t);
+    return 0;
+}
+
+int CFormularComputeParent::NewSlot()
+{
+    for (int k = 0; k < kMaxSlots; ++k) {
+        if (!m_slots[k].line) {
+            m_slots[k].ResetParts();
+            m_slots[k].line = AllocBuffer();
+            ++m_slotCount;
+            return k;
+        }
+    }
+    return -1;
+}
+
+int CFormularComputeParent::AssignTo(ARRAY_BE& target)
+{
+    Temp t;
+    FetchTemp(m_stack.Pop(), t);
+    Materialize(t);
+    int code = 0;
+    if (!t.s.IsValid(m_barCount)) {
+        target.b = t.s.b;
+        target.e = t.s.e;
+        code = kStepEmpty;
+    } else if (t.own) {
+        // The result's buffer becomes the target's; the old one goes back to the pool.
+        double* old = target.line;
+        target.ShareFrom(t.s);
+        target.line = t.own;
+        t.own = old;
+    } else {
+        if (!target.line)
+            target.line = AllocBuffer();
+        target = t.s;
+    }
+    ReleaseTemp(t);
+    return code;
+}
+
+int CFormularComputeParent::Run()
+{
+    if (m_ran) {
+        m_errorCode = kTextAlreadyRun;
+        m_errorText = FormulaText(kTextAlreadyRun) + u"--SETNEW";
+        return kStepFailed;
+    }
+    m_ran = 1;
+    try {
+        Compile();
+        if (m_errorPos != -1)
+            return kStepFailed;
+        return Evaluate();
+    } catch (const std::bad_alloc&) {
+        return kStepFailed;
+    }
+}
+
+int CFormularComputeParent::Evaluate()
+{
+    int code = 0;
+    for (size_t pc = 0; pc < m_program.size(); ++pc) {
+        const int id = m_program[pc];
+        if (id == 0)
+            break;
+        if (code != 0) {
+            SetError(kTextRunFailed);
+            if (code != kStepEmpty)
+                return code;
+        }
+        if (id >= 9009) {
+            m_stack.Push(id);
+            code = 0;
+        } else if (id >= 8400 && id <= 8600) {
+            code = CallExtFunction(id);
+        } else if (id == 1001 || id == 1002) {
+            const int name = m_stack.Pop();
+            if (id == 1001 && name >= 11000 && name < 11000 + m_lineCount)
+                code = AssignTo(m_lines[name - 11000]);
+            else if (id == 1002 && name >= 10000 && name < 10000 + m_varCount)
+                code = AssignTo(m_vars[name - 10000]);
+            else {
+                Temp t;
+                FetchTemp(m_stack.Pop(), t);
+                ReleaseTemp(t);
+                code = 0;
+            }
+        } else {
+            code = BasicOp(id);
+        }
+    }
+    // Values left on the stack become further output lines.
+    while (!m_stack.IsEmpty() && m_lineCount < kMaxLines) {
+        const int id = m_stack.Pop();
+        if (id == 0)
+            break;
+        const int i = m_lineCount++;
+        m_lines[i].ResetParts();
+        m_lines[i].line = AllocBuffer();
+        Temp t;
+        FetchTemp(id, t);
+        Materialize(t);
+        m_lines[i] = t.s;
+        ReleaseTemp(t);
+        m_lineNames[i].Format(u"l%d", i);
+    }
+    m_stack.Clear();
+    return 0;
+}
+
+int RunFormula(CFormularCompute*& engine, const FormulaRequest& request)
+{
+    engine = new (std::nothrow) CFormularCompute(request.firstBar, request.lastBar, request.bars, request.record,
+                                                 request.formulaName, request.aux, request.owner, request.period);
+    if (!engine)
+        return kStepFailed;
+    engine->RegisterSin2();
+    if (CFormularContent* record = request.record) {
+        const int count = std::clamp<int>(record->m_block.paramCount, 0, 8);
+        for (int i = 0; i < count; ++i) {
+            record->m_paramNames[i].MakeLower();
+            engine->AddParameter(record->m_paramNames[i], record->GetParamValue(i, request.period));
+        }
+    }
+    return engine->Run();
+}
