@@ -1,6 +1,8 @@
 #include "Dealer.h"
 
 #include "FrameServer.h"
+#include "Market.h"
+#include "QuoteServer.h"
 #include "WebServer.h"
 #include "WebServices.h"
 
@@ -11,7 +13,8 @@ namespace dealer {
 struct Dealer::Impl
 {
     explicit Impl(DealerConfig c)
-        : cfg(std::move(c)), trade(io, "trade"), msg(io, "msg"), quote(io, "quote"), web(cfg)
+        : cfg(std::move(c)), trade(io, "trade"), msg(io, "msg"), quote(io, "quote"), web(cfg),
+          quoteServer(io, quote, market, cfg.quoteIntervalMs)
     {
         AddWebServices(web.Http(), cfg);
     }
@@ -24,6 +27,8 @@ struct Dealer::Impl
     FrameServer msg;
     FrameServer quote;
     WebServer web;
+    Market market;
+    QuoteServer quoteServer;
     bool stopped = false;
 };
 
@@ -41,6 +46,8 @@ bool Dealer::Start(std::string& error)
         error = "host \"" + c.host + "\" is not a loopback address; the demo dealer binds to 127.0.0.1 only";
         return false;
     }
+    if (!m->market.Load(c.products, c.seed, error)) return false;
+    m->quoteServer.Start();
     if (!m->trade.Listen(c.host, c.portTrade, error) || !m->msg.Listen(c.host, c.portMsg, error) ||
         !m->quote.Listen(c.host, c.portQuote, error) || !m->web.Listen(c.host, c.portWeb, error) ||
         !m->web.Start(error)) {
@@ -70,6 +77,7 @@ void Dealer::Stop()
     m->stopped = true;
     m->trade.Stop();
     m->msg.Stop();
+    m->quoteServer.Stop();
     m->quote.Stop();
     m->web.Stop();
     m->io.stop();
@@ -93,6 +101,11 @@ FrameServer& Dealer::Trade()
 FrameServer& Dealer::Msg()
 {
     return m->msg;
+}
+
+Market& Dealer::GetMarket()
+{
+    return m->market;
 }
 
 FrameServer& Dealer::Quote()

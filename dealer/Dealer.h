@@ -15,6 +15,7 @@ class io_context;
 namespace dealer {
 
 class FrameServer;
+class Market;
 class WebServer;
 
 class Dealer
@@ -41,6 +42,8 @@ public:
     FrameServer& Trade();
     FrameServer& Msg();
     FrameServer& Quote();
+    // The product catalogue and live prices (loaded by Start).
+    Market& GetMarket();
     WebServer& Web();
 
 private:

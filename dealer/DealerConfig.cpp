@@ -83,6 +83,11 @@ bool ParseDealerConfig(const std::string& text, DealerConfig& cfg, std::string& 
         if (!ReadUInt(root["seed"], "seed", UINT32_MAX, v, error)) return false;
         c.seed = static_cast<uint32_t>(v);
     }
+    if (root.isMember("quoteIntervalMs")) {
+        uint64_t v = 0;
+        if (!ReadUInt(root["quoteIntervalMs"], "quoteIntervalMs", 60000, v, error)) return false;
+        c.quoteIntervalMs = static_cast<uint32_t>(v < 10 ? 10 : v);
+    }
     if (root.isMember("host")) {
         if (!root["host"].isString()) {
             error = "\"host\" must be a string";

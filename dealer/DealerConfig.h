@@ -17,6 +17,8 @@ struct DealerConfig
     uint16_t portMsg = 18002;
     uint16_t portQuote = 18003;
     uint16_t portWeb = 18080;
+    // Step of the quote stream's random walk ("quoteIntervalMs").
+    uint32_t quoteIntervalMs = 250;
     // Filled and read by the gateway and the quote server; passwords in
     // `accounts` are salted hashes.
     Json::Value accounts{Json::arrayValue};

@@ -1,0 +1,236 @@
+#include "Market.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace dealer {
+
+bool PackProductCode(const std::string& code, uint32_t& codeId)
+{
+    codeId = 0;
+    if (code.empty() || code.size() > 3) return false;
+    for (size_t i = 0; i < code.size(); ++i) {
+        const auto c = static_cast<unsigned char>(code[i]);
+        if (c < 0x21 || c > 0x7E) return false;
+        codeId |= uint32_t(c) << (8 * i);
+    }
+    return true;
+}
+
+namespace {
+
+bool ReadText(const Json::Value& v, const char* key, std::string& out, size_t maxBytes, std::string& error,
+              bool required = true)
+{
+    if (!v.isMember(key)) {
+        if (!required) return true;
+        error = std::string("product without \"") + key + "\"";
+        return false;
+    }
+    if (!v[key].isString() || v[key].asString().size() > maxBytes) {
+        error = std::string("product field \"") + key + "\" must be a text of at most " + std::to_string(maxBytes) +
+                " bytes";
+        return false;
+    }
+    out = v[key].asString();
+    return true;
+}
+
+bool ReadNumber(const Json::Value& v, const char* key, double lo, double hi, double& out, std::string& error,
+                bool required = true)
+{
+    if (!v.isMember(key)) {
+        if (!required) return true;
+        error = std::string("product without \"") + key + "\"";
+        return false;
+    }
+    if (!v[key].isNumeric() || !(v[key].asDouble() >= lo && v[key].asDouble() <= hi)) {
+        error = std::string("product field \"") + key + "\" out of range";
+        return false;
+    }
+    out = v[key].asDouble();
+    return true;
+}
+
+double RoundTo(double x, int digits)
+{
+    const double s = std::pow(10.0, digits);
+    return std::round(x * s) / s;
+}
+
+} // namespace
+
+bool Market::Load(const Json::Value& products, uint32_t seed, std::string& error)
+{
+    std::vector<Product> list;
+    std::set<uint32_t> codes;
+    std::set<std::string> symbols;
+    if (!products.isArray()) {
+        error = "\"products\" must be an array";
+        return false;
+    }
+    for (const Json::Value& v : products) {
+        if (!v.isObject()) {
+            error = "a product must be an object";
+            return false;
+        }
+        Product p;
+        double d = 0;
+        if (!ReadText(v, "code", p.code, 3, error) || !ReadText(v, "symbol", p.symbol, 24, error) ||
+            !ReadText(v, "nameGB", p.nameGB, 120, error) || !ReadText(v, "nameBig5", p.nameBig5, 180, error) ||
+            !ReadText(v, "nameEn", p.nameEn, 63, error))
+            return false;
+        if (!PackProductCode(p.code, p.codeId)) {
+            error = "product code \"" + p.code + "\" must be one to three printable ASCII characters";
+            return false;
+        }
+        if (!ReadNumber(v, "digits", 0, 9, d, error)) return false;
+        p.digits = static_cast<int>(d);
+        if (!ReadNumber(v, "contractSize", 1e-6, 1e9, p.contractSize, error) ||
+            !ReadNumber(v, "basePrice", 1e-6, 1e9, p.basePrice, error) ||
+            !ReadNumber(v, "volatility", 0, 0.1, p.volatility, error))
+            return false;
+        d = 0;
+        if (!ReadNumber(v, "spread", 0, 100000, d, error, false)) return false;
+        p.spreadPoints = static_cast<int>(d);
+        d = 1;
+        if (!ReadNumber(v, "permission", 0, 9007199254740991.0, d, error, false)) return false;
+        p.permission = static_cast<uint64_t>(d);
+        const Json::Value& cls = v["classification"];
+        if (!cls.isArray() || cls.size() != 3) {
+            error = "product \"" + p.code + "\": \"classification\" must be three bytes";
+            return false;
+        }
+        for (Json::ArrayIndex i = 0; i < 3; ++i) {
+            if (!cls[i].isUInt() || cls[i].asUInt() > 255) {
+                error = "product \"" + p.code + "\": classification bytes are 0 to 255";
+                return false;
+            }
+            p.cls[i] = static_cast<uint8_t>(cls[i].asUInt());
+        }
+        if (!codes.insert(p.codeId).second || !symbols.insert(p.symbol).second) {
+            error = "duplicate product \"" + p.code + "\" / \"" + p.symbol + "\"";
+            return false;
+        }
+        list.push_back(std::move(p));
+    }
+
+    std::lock_guard<std::mutex> g(m_lock);
+    m_products = std::move(list);
+    m_rng = 0x9E3779B97F4A7C15ull ^ seed;
+    m_quotes.assign(m_products.size(), MarketQuote{});
+    for (size_t i = 0; i < m_products.size(); ++i) {
+        const Product& p = m_products[i];
+        MarketQuote& q = m_quotes[i];
+        const double price = RoundTo(p.basePrice, p.digits);
+        q.preClose = q.open = q.high = q.low = q.price = price;
+        const double spread = p.spreadPoints * std::pow(10.0, -p.digits);
+        q.bid = price;
+        q.ask = RoundTo(price + spread, p.digits);
+    }
+    return true;
+}
+
+const Product* Market::FindBySymbol(const std::string& symbol) const
+{
+    for (const Product& p : m_products)
+        if (p.symbol == symbol) return &p;
+    return nullptr;
+}
+
+const Product* Market::FindByCode(uint32_t codeId) const
+{
+    for (const Product& p : m_products)
+        if (p.codeId == codeId) return &p;
+    return nullptr;
+}
+
+bool Market::GetQuote(uint32_t codeId, MarketQuote& out) const
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    for (size_t i = 0; i < m_products.size(); ++i)
+        if (m_products[i].codeId == codeId) {
+            out = m_quotes[i];
+            return true;
+        }
+    return false;
+}
+
+bool Market::CurrentQuote(uint32_t codeId, double& bid, double& ask, uint32_t& time) const
+{
+    MarketQuote q;
+    if (!GetQuote(codeId, q)) return false;
+    bid = q.bid;
+    ask = q.ask;
+    time = q.time;
+    return true;
+}
+
+void Market::OnQuote(std::function<void(const Product&, double, double, uint32_t)> fn)
+{
+    std::lock_guard<std::mutex> g(m_listenerLock);
+    m_listeners.push_back(std::move(fn));
+}
+
+uint64_t Market::NextRandom()
+{
+    // splitmix64: the same on every platform, unlike the standard distributions.
+    uint64_t z = (m_rng += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+double Market::NextGaussian()
+{
+    const double u1 = (double(NextRandom() >> 11) + 1.0) / 9007199254740993.0;
+    const double u2 = double(NextRandom() >> 11) / 9007199254740992.0;
+    return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+}
+
+std::vector<uint32_t> Market::Step(uint32_t now)
+{
+    struct Moved
+    {
+        size_t index;
+        double bid, ask;
+    };
+    std::vector<Moved> moved;
+    std::vector<uint32_t> codes;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        for (size_t i = 0; i < m_products.size(); ++i) {
+            const Product& p = m_products[i];
+            MarketQuote& q = m_quotes[i];
+            const double z = NextGaussian();
+            const double lots = double(1 + NextRandom() % 20);
+            double price = RoundTo(q.price * std::exp(p.volatility * z), p.digits);
+            // Keep the walk within a band around its base so that a long run
+            // stays realistic.
+            if (price < p.basePrice * 0.5) price = RoundTo(p.basePrice * 0.5, p.digits);
+            if (price > p.basePrice * 1.5) price = RoundTo(p.basePrice * 1.5, p.digits);
+            q.price = price;
+            q.high = std::max(q.high, price);
+            q.low = std::min(q.low, price);
+            q.curVolume = lots;
+            q.volume += lots;
+            q.amount += lots * price * p.contractSize;
+            q.bid = price;
+            q.ask = RoundTo(price + p.spreadPoints * std::pow(10.0, -p.digits), p.digits);
+            q.time = now;
+            moved.push_back({i, q.bid, q.ask});
+            codes.push_back(p.codeId);
+        }
+    }
+    std::vector<std::function<void(const Product&, double, double, uint32_t)>> listeners;
+    {
+        std::lock_guard<std::mutex> g(m_listenerLock);
+        listeners = m_listeners;
+    }
+    for (const Moved& m : moved)
+        for (auto& fn : listeners) fn(m_products[m.index], m.bid, m.ask, now);
+    return codes;
+}
+
+} // namespace dealer

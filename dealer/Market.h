@@ -1,0 +1,84 @@
+// The dealer's product catalogue and live prices. Prices follow a seeded
+// random walk per product (the same seed gives the same stream); the quote
+// server steps it at its configured rate, the trading gateway reads the
+// current quotes. All public operations are thread-safe.
+#pragma once
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace dealer {
+
+struct Product
+{
+    uint32_t codeId = 0;      // `code` packed little-endian (first character lowest)
+    std::string code;         // at most three ASCII characters, e.g. "101"
+    std::string symbol;       // trade name, e.g. "XAUUSD"
+    std::string nameGB, nameBig5, nameEn;
+    int digits = 2;
+    double contractSize = 1;
+    uint8_t cls[3] = {0, 0, 0}; // classification bytes 0, 1, 2 (byte 2: market kind)
+    double basePrice = 0;     // opening price of the walk
+    double volatility = 0;    // relative standard deviation of one step
+    int spreadPoints = 0;     // ask - bid in points
+    uint64_t permission = 1;  // company modes the product is offered to
+
+    uint32_t ClassKey() const { return uint32_t(cls[0]) | uint32_t(cls[1]) << 8 | uint32_t(cls[2]) << 16; }
+};
+
+// One product's quote as the walk has it now.
+struct MarketQuote
+{
+    double preClose = 0, open = 0, high = 0, low = 0, price = 0;
+    double bid = 0, ask = 0;
+    double volume = 0, curVolume = 0, amount = 0;
+    uint32_t time = 0;
+};
+
+// "101" -> 3223601; false for an empty code, more than three characters or
+// a character outside printable ASCII.
+bool PackProductCode(const std::string& code, uint32_t& codeId);
+
+class Market
+{
+public:
+    Market() = default;
+    Market(const Market&) = delete;
+    Market& operator=(const Market&) = delete;
+
+    // Reads the `products` array of the configuration. False with the reason
+    // for a malformed entry or a duplicate code or symbol.
+    bool Load(const Json::Value& products, uint32_t seed, std::string& error);
+
+    const std::vector<Product>& Products() const { return m_products; }
+    const Product* FindBySymbol(const std::string& symbol) const;
+    const Product* FindByCode(uint32_t codeId) const;
+    bool CurrentQuote(uint32_t codeId, double& bid, double& ask, uint32_t& time) const;
+    bool GetQuote(uint32_t codeId, MarketQuote& out) const;
+
+    // Called after every step for every product that moved, outside the
+    // market's lock, on the thread that stepped.
+    void OnQuote(std::function<void(const Product&, double bid, double ask, uint32_t time)> fn);
+
+    // One step of the walk for every product; `now` is the quote time (UTC
+    // seconds). Returns the products that moved.
+    std::vector<uint32_t> Step(uint32_t now);
+
+private:
+    double NextGaussian();
+    uint64_t NextRandom();
+
+    std::vector<Product> m_products;
+    mutable std::mutex m_lock;
+    std::vector<MarketQuote> m_quotes; // parallel to m_products
+    uint64_t m_rng = 0;
+    std::mutex m_listenerLock;
+    std::vector<std::function<void(const Product&, double, double, uint32_t)>> m_listeners;
+};
+
+} // namespace dealer

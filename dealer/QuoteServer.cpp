@@ -1,0 +1,314 @@
+#include "QuoteServer.h"
+
+#include "DealerLog.h"
+#include "FrameServer.h"
+#include "Market.h"
+#include "platform/KDataProtocol.h"
+
+#include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <map>
+#include <set>
+
+namespace dealer {
+
+namespace {
+
+constexpr int kServerTimeEverySeconds = 30;
+
+uint32_t NowUtc()
+{
+    return static_cast<uint32_t>(std::time(nullptr));
+}
+
+tagKQuoteRecord MakeRecord(const Product& p, const MarketQuote& q)
+{
+    tagKQuoteRecord r{};
+    r.fPreClose = float(q.preClose);
+    r.fOpen = float(q.open);
+    r.fHigh = float(q.high);
+    r.fLow = float(q.low);
+    r.fPrice = float(q.price);
+    r.fCurVolume = float(q.curVolume);
+    r.fVolume = float(q.volume);
+    r.fAmount = float(q.amount);
+    r.fChange = float(q.price - q.preClose);
+    r.fBuy = float(q.bid);
+    r.fSell = float(q.ask);
+    r.nTime = q.time ? q.time : NowUtc();
+    r.fHighBuy = float(q.high);
+    r.fLowBuy = float(q.low);
+    r.fHighSell = float(q.high + (q.ask - q.bid));
+    for (int i = 0; i < 3; ++i) r.cls[i] = p.cls[i];
+    r.nCodeId = p.codeId;
+    return r;
+}
+
+// Whether a product is filed under a key: its full key, or the key that keeps
+// only the market kind (the whole market group).
+bool InClass(const Product& p, uint32_t key)
+{
+    key &= 0xFFFFFF;
+    if (p.ClassKey() == key) return true;
+    return (key & 0xFFFF) == 0 && (key >> 16) == p.cls[2];
+}
+
+} // namespace
+
+struct QuoteServer::Impl : std::enable_shared_from_this<QuoteServer::Impl>
+{
+    Impl(asio::io_context& io, FrameServer& s, Market& mk, uint32_t ms)
+        : server(s), market(mk), timer(io), intervalMs(std::max<uint32_t>(ms, 10))
+    {
+    }
+
+    struct Client
+    {
+        std::weak_ptr<FrameConnection> conn;
+        bool loggedIn = false;
+        std::set<uint32_t> subscribed;
+    };
+
+    FrameServer& server;
+    Market& market;
+    asio::steady_timer timer;
+    uint32_t intervalMs;
+    bool running = false;
+    uint32_t lastTimePush = 0;
+    std::map<uint64_t, Client> clients;
+
+    Client& ClientOf(const std::shared_ptr<FrameConnection>& c)
+    {
+        Client& cl = clients[c->Id()];
+        cl.conn = c;
+        return cl;
+    }
+
+    void Send(const std::shared_ptr<FrameConnection>& c, uint16_t cmd, uint32_t no, const std::vector<uint8_t>& p)
+    {
+        if (!c->Send(cmd, no, p)) c->Close("quote: cannot queue command " + std::to_string(cmd));
+    }
+
+    std::vector<kdata::DictEntry> Dictionary() const
+    {
+        std::vector<kdata::DictEntry> out;
+        for (const Product& p : market.Products()) {
+            kdata::DictEntry e;
+            e.codeId = p.codeId;
+            for (int i = 0; i < 3; ++i) e.cls[i] = p.cls[i];
+            e.digits = p.digits;
+            e.pipRatio = 1;
+            e.symbol = p.symbol;
+            e.nameGB = p.nameGB;
+            e.nameBig5 = p.nameBig5;
+            e.nameEn = p.nameEn;
+            e.permission = p.permission;
+            out.push_back(std::move(e));
+        }
+        return out;
+    }
+
+    void OnStateQuery(const std::shared_ptr<FrameConnection>& c, const wire::Frame& f)
+    {
+        if (!f.payload.empty()) return c->Close("quote: malformed state query");
+        ClientOf(c);
+        Send(c, kdata::kCmdServerState, f.requestNo, kdata::EncodeTriple(1, 1, 0));
+    }
+
+    void OnLogin(const std::shared_ptr<FrameConnection>& c, const wire::Frame& f)
+    {
+        int32_t kind = 0;
+        std::string user;
+        if (!kdata::DecodeLogin(f.payload, kind, user)) return c->Close("quote: malformed login");
+        // The quote login only names the client (a guest logs in under a
+        // random number); every name is let in.
+        Client& cl = ClientOf(c);
+        cl.loggedIn = true;
+        DealerLog("quote: " + c->Peer() + " logged in as \"" + user + "\" (kind " + std::to_string(kind) + ")");
+        Send(c, kdata::kCmdLoginState, f.requestNo, kdata::EncodeTriple(kind ? 2 : 1, 1, 1));
+        Send(c, kdata::kCmdServerTime, 0, kdata::EncodeServerTime(NowUtc()));
+        if (kind == 0) Send(c, kdata::kCmdDict, 0, kdata::EncodeDict(Dictionary()));
+    }
+
+    bool RequireLogin(const std::shared_ptr<FrameConnection>& c, uint16_t cmd)
+    {
+        auto it = clients.find(c->Id());
+        if (it != clients.end() && it->second.loggedIn) return true;
+        c->Close("quote: command " + std::to_string(cmd) + " before login");
+        return false;
+    }
+
+    static float SortValue(const tagKQuoteRecord& r, int column)
+    {
+        switch (column) {
+        case 1: return r.fPrice;
+        case 2: return r.fBuy;
+        case 3: return r.fSell;
+        case 4: return r.fChange;
+        case 7: return r.fVolume;
+        default: return 0;
+        }
+    }
+
+    void OnMarketRequest(const std::shared_ptr<FrameConnection>& c, const wire::Frame& f)
+    {
+        tagKMarketRequest q{};
+        if (!kdata::DecodeMarketRequest(f.payload, q)) return c->Close("quote: malformed market request");
+        if (!RequireLogin(c, f.command)) return;
+        struct Row
+        {
+            const Product* p;
+            tagKQuoteRecord r;
+        };
+        std::vector<Row> rows;
+        for (const Product& p : market.Products()) {
+            if (!InClass(p, uint32_t(q.nKey))) continue;
+            MarketQuote mq;
+            market.GetQuote(p.codeId, mq);
+            rows.push_back({&p, MakeRecord(p, mq)});
+        }
+        // Ascending by the column; positions of a descending page count from
+        // the end, as the client files them.
+        const int column = q.nColumn == 21 ? 0 : q.nColumn;
+        std::stable_sort(rows.begin(), rows.end(), [column](const Row& a, const Row& b) {
+            if (column == 0) return a.p->symbol < b.p->symbol;
+            if (column == 8) return a.p->nameEn < b.p->nameEn;
+            return SortValue(a.r, column) < SortValue(b.r, column);
+        });
+        kdata::MarketPage page;
+        page.head.nKey = uint32_t(q.nKey) & 0xFFFFFF;
+        page.head.nColumn = uint16_t(q.nColumn);
+        page.head.nOrder = uint16_t(q.nOrder);
+        page.head.nStart = uint16_t(q.nStart);
+        const size_t total = rows.size();
+        const size_t want = std::min<size_t>(size_t(q.nCount), kKDataMaxPageRows);
+        for (size_t i = 0; i < want && size_t(q.nStart) + i < total; ++i) {
+            const size_t pos = size_t(q.nStart) + i;
+            page.rows.push_back(rows[q.nOrder == 2 ? total - 1 - pos : pos].r);
+        }
+        page.head.nCount = uint16_t(page.rows.size());
+        Send(c, kdata::kCmdMarketPage, f.requestNo, kdata::EncodeMarketPage(page));
+    }
+
+    void OnZiXuan(const std::shared_ptr<FrameConnection>& c, const wire::Frame& f)
+    {
+        kdata::ZiXuanRequest z;
+        if (!kdata::DecodeZiXuan(f.payload, z)) return c->Close("quote: malformed product quote request");
+        if (!RequireLogin(c, f.command)) return;
+        // Answered as a page of classification 0, so that the answer never
+        // takes a place in a classification's sorted page.
+        kdata::MarketPage page;
+        for (const tagKCodeKey& e : z.entries) {
+            const Product* p = market.FindByCode(uint32_t(e.nCodeId));
+            if (!p) continue;
+            MarketQuote mq;
+            market.GetQuote(p->codeId, mq);
+            page.rows.push_back(MakeRecord(*p, mq));
+        }
+        page.head.nCount = uint16_t(page.rows.size());
+        Send(c, kdata::kCmdMarketPage, f.requestNo, kdata::EncodeMarketPage(page));
+    }
+
+    void OnCancel(const std::shared_ptr<FrameConnection>& c, const wire::Frame& f)
+    {
+        tagKCancelRequest q{};
+        if (!kdata::DecodeCancel(f.payload, q)) return c->Close("quote: malformed cancel");
+        // Answers go out at once, so there is nothing pending to drop.
+    }
+
+    void OnSubscribe(const std::shared_ptr<FrameConnection>& c, const wire::Frame& f)
+    {
+        std::vector<uint32_t> codes;
+        if (!kdata::DecodeSubscription(f.payload, codes))
+            return c->Close("quote: malformed subscription (more than " + std::to_string(kKDataMaxSubscription) +
+                            " products or bad length)");
+        if (!RequireLogin(c, f.command)) return;
+        Client& cl = ClientOf(c);
+        cl.subscribed.clear();
+        for (uint32_t code : codes)
+            if (market.FindByCode(code)) cl.subscribed.insert(code);
+    }
+
+    void Tick()
+    {
+        if (!running) return;
+        const uint32_t now = NowUtc();
+        const std::vector<uint32_t> moved = market.Step(now);
+        std::map<uint32_t, tagKQuoteRecord> records;
+        for (uint32_t code : moved) {
+            MarketQuote mq;
+            if (const Product* p = market.FindByCode(code); p && market.GetQuote(code, mq))
+                records[code] = MakeRecord(*p, mq);
+        }
+        const bool pushTime = now - lastTimePush >= uint32_t(kServerTimeEverySeconds);
+        if (pushTime) lastTimePush = now;
+        for (auto it = clients.begin(); it != clients.end();) {
+            auto conn = it->second.conn.lock();
+            if (!conn || !conn->IsOpen()) {
+                it = clients.erase(it);
+                continue;
+            }
+            if (it->second.loggedIn) {
+                std::vector<tagKQuoteRecord> batch;
+                for (uint32_t code : it->second.subscribed)
+                    if (auto r = records.find(code); r != records.end()) batch.push_back(r->second);
+                if (!batch.empty()) conn->Send(kdata::kCmdQuotes, 0, kdata::EncodeQuotes(batch));
+                if (pushTime) conn->Send(kdata::kCmdServerTime, 0, kdata::EncodeServerTime(now));
+            }
+            ++it;
+        }
+        Arm();
+    }
+
+    void Arm()
+    {
+        timer.expires_after(std::chrono::milliseconds(intervalMs));
+        std::weak_ptr<Impl> self = shared_from_this();
+        timer.async_wait([self](const asio::error_code& ec) {
+            if (ec) return;
+            if (auto s = self.lock()) s->Tick();
+        });
+    }
+};
+
+QuoteServer::QuoteServer(asio::io_context& io, FrameServer& server, Market& market, uint32_t intervalMs)
+    : m(std::make_shared<Impl>(io, server, market, intervalMs))
+{
+}
+
+QuoteServer::~QuoteServer()
+{
+    Stop();
+}
+
+void QuoteServer::Start()
+{
+    std::weak_ptr<Impl> w = m;
+    auto bind = [w](void (Impl::*fn)(const std::shared_ptr<FrameConnection>&, const wire::Frame&)) {
+        return [w, fn](const std::shared_ptr<FrameConnection>& c, const wire::Frame& f) {
+            if (auto s = w.lock()) ((*s).*fn)(c, f);
+        };
+    };
+    m->server.SetHandler(kdata::kCmdStateQuery, bind(&Impl::OnStateQuery));
+    m->server.SetHandler(kdata::kCmdLogin, bind(&Impl::OnLogin));
+    m->server.SetHandler(kdata::kCmdMarketReq, bind(&Impl::OnMarketRequest));
+    m->server.SetHandler(kdata::kCmdZiXuanReq, bind(&Impl::OnZiXuan));
+    m->server.SetHandler(kdata::kCmdCancel, bind(&Impl::OnCancel));
+    m->server.SetHandler(kdata::kCmdSubscribe, bind(&Impl::OnSubscribe));
+    m->running = true;
+    m->lastTimePush = NowUtc();
+    m->Arm();
+}
+
+void QuoteServer::Stop()
+{
+    if (!m->running) return;
+    m->running = false;
+    m->timer.cancel();
+}
+
+} // namespace dealer

@@ -1,0 +1,378 @@
+#include "KDataLibrary.h"
+
+#include "PlatformLog.h"
+#include "Utf.h"
+#include "platform/KDataProtocol.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+constexpr int kReconnectMs = 1000;
+constexpr int kPollMs = 100;
+constexpr int kHandshakeMs = 5000;
+
+const char16_t* LibName(int kind)
+{
+    return kind == 0 ? u"kdata-market" : u"kdata";
+}
+
+} // namespace
+
+CKDataLibrary::CKDataLibrary(int kind) : m_kind(kind) {}
+
+CKDataLibrary::~CKDataLibrary()
+{
+    Exit();
+}
+
+int CKDataLibrary::Initialize(IKDataCallBack* sink, const tagKServerList* servers)
+{
+    if (!sink || !servers || servers->nCount <= 0) return kRefused;
+    Exit();
+    std::vector<Server> list;
+    const int count = servers->nCount > kKDataMaxServers ? kKDataMaxServers : servers->nCount;
+    // The quote library takes the quote servers (kind 1), the history library
+    // the history servers (kind 2); a list without its kind serves both.
+    for (int pass = 0; pass < 2 && list.empty(); ++pass) {
+        for (int i = 0; i < count; ++i) {
+            const tagKServerEntry& e = servers->entries[i];
+            if (pass == 0 && e.nKind != (m_kind == 0 ? 1 : 2)) continue;
+            if (e.nPort <= 0 || e.nPort > 65535) continue;
+            size_t n = 0;
+            while (n < size_t(kKDataHostChars) && e.szHost[n]) ++n;
+            if (n == size_t(kKDataHostChars)) continue; // no terminator
+            list.push_back({Utf16ToUtf8(std::u16string_view(e.szHost, n)), static_cast<uint16_t>(e.nPort)});
+        }
+    }
+    if (list.empty()) return kRefused;
+    m_sink = sink;
+    m_servers = std::move(list);
+    m_stop = false;
+    m_thread = std::thread([this] { Run(); });
+    return kOk;
+}
+
+int CKDataLibrary::Exit()
+{
+    m_stop = true;
+    {
+        std::lock_guard<std::mutex> g(m_sendLock);
+        if (m_fd >= 0) ::shutdown(m_fd, SHUT_RDWR);
+    }
+    if (m_thread.joinable()) {
+        // Exit from a callback runs on the library's own thread: it cannot
+        // wait for itself; the thread ends when the callback returns.
+        if (m_thread.get_id() == std::this_thread::get_id())
+            m_thread.detach();
+        else
+            m_thread.join();
+    }
+    return kOk;
+}
+
+bool CKDataLibrary::SleepUnlessStopped(int ms)
+{
+    for (int waited = 0; waited < ms && !m_stop; waited += 20) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !m_stop;
+}
+
+int CKDataLibrary::Connect(const Server& s)
+{
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(s.port);
+    std::string host = s.host == "localhost" ? "127.0.0.1" : s.host;
+    if (::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1) {
+        PlatformLogF(1, u"%s: bad server address %s", LibName(m_kind), CString(Utf8ToUtf16(host)));
+        return -1;
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    timeval tv{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool CKDataLibrary::Handshake(int fd, wire::FrameDecoder& dec)
+{
+    std::vector<uint8_t> out;
+    const auto hello = wire::HelloPayload();
+    wire::EncodeFrame(out, wire::kCmdHello, 0, hello.data(), hello.size());
+    if (::send(fd, out.data(), out.size(), MSG_NOSIGNAL) != ssize_t(out.size())) return false;
+    const auto start = std::chrono::steady_clock::now();
+    uint8_t buf[256];
+    while (!m_stop) {
+        wire::Frame f;
+        const auto r = dec.Next(f);
+        if (r == wire::FrameDecoder::kError) return false;
+        if (r == wire::FrameDecoder::kFrame) {
+            std::string reason;
+            if (!wire::CheckHello(f, reason)) {
+                PlatformLogF(1, u"%s: handshake refused: %s", LibName(m_kind), CString(Utf8ToUtf16(reason)));
+                return false;
+            }
+            // Frames that came with the HELLO stay in the decoder for the
+            // read loop.
+            return true;
+        }
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kHandshakeMs)) return false;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, kPollMs) < 0 && errno != EINTR) return false;
+        if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) return false;
+        dec.Feed(buf, size_t(n));
+    }
+    return false;
+}
+
+void CKDataLibrary::Run()
+{
+    size_t next = 0;
+    while (!m_stop) {
+        const Server& s = m_servers[next % m_servers.size()];
+        ++next;
+        const int fd = Connect(s);
+        wire::FrameDecoder dec;
+        if (fd < 0 || !Handshake(fd, dec)) {
+            if (fd >= 0) ::close(fd);
+            if (!SleepUnlessStopped(kReconnectMs)) break;
+            continue;
+        }
+        {
+            std::lock_guard<std::mutex> g(m_sendLock);
+            m_fd = fd;
+        }
+        m_connected = true;
+        PlatformLogF(1, u"%s: connected to %s:%d", LibName(m_kind), CString(Utf8ToUtf16(s.host)), int(s.port));
+        if (m_kind == 0) {
+            tagKDataSourceState st{1};
+            m_sink->OnDataSourceState(&st);
+        }
+        Send(kdata::kCmdStateQuery, 0, {});
+        ReadLoop(fd, dec);
+        CloseSocket();
+        m_connected = false;
+        if (m_stop) break;
+        // What was received from this server is stale until the next login.
+        tagKServerState st{3, 1, m_kind};
+        m_sink->OnServerState(&st);
+        if (m_kind == 0) {
+            tagKDataSourceState ds{0};
+            m_sink->OnDataSourceState(&ds);
+        }
+        if (!SleepUnlessStopped(kReconnectMs)) break;
+    }
+}
+
+void CKDataLibrary::ReadLoop(int fd, wire::FrameDecoder& dec)
+{
+    std::vector<uint8_t> buf(64 * 1024);
+    while (!m_stop) {
+        wire::Frame f;
+        const auto r = dec.Next(f);
+        if (r == wire::FrameDecoder::kError) {
+            PlatformLogF(1, u"%s: %s; connection closed", LibName(m_kind), CString(Utf8ToUtf16(dec.Error())));
+            return;
+        }
+        if (r == wire::FrameDecoder::kFrame) {
+            if (!Dispatch(f)) return;
+            continue;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, kPollMs) < 0 && errno != EINTR) return;
+        if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+        if (n <= 0) {
+            if (!m_stop) PlatformLogF(1, u"%s: server closed the connection", LibName(m_kind));
+            return;
+        }
+        dec.Feed(buf.data(), size_t(n));
+    }
+}
+
+bool CKDataLibrary::Dispatch(const wire::Frame& f)
+{
+    auto bad = [&](const char16_t* what) {
+        PlatformLogF(1, u"%s: malformed %s (command %d, %d bytes); connection closed", LibName(m_kind), what,
+                     int(f.command), int(f.payload.size()));
+        return false;
+    };
+    switch (f.command) {
+    case wire::kCmdPing:
+        return Send(wire::kCmdPong, f.requestNo, {}) == kOk;
+    case wire::kCmdPong:
+        return true;
+    case kdata::kCmdServerState: {
+        tagKServerState st{};
+        if (!kdata::DecodeTriple(f.payload, st.nState, st.nServerType, st.nKind)) return bad(u"server state");
+        st.nKind = m_kind; // the report is about this library's server
+        m_sink->OnServerState(&st);
+        return true;
+    }
+    case kdata::kCmdLoginState: {
+        tagKLoginState st{};
+        if (!kdata::DecodeTriple(f.payload, st.nServerKind, st.nState, st.nUserType)) return bad(u"login state");
+        m_sink->OnLoginState(&st);
+        return true;
+    }
+    case kdata::kCmdServerTime: {
+        tagKServerTime t{};
+        if (!kdata::DecodeServerTime(f.payload, t.nTime)) return bad(u"server time");
+        m_sink->OnServerTime(&t);
+        return true;
+    }
+    case kdata::kCmdDict: {
+        std::vector<kdata::DictEntry> entries;
+        if (!kdata::DecodeDict(f.payload, entries)) return bad(u"dictionary");
+        std::vector<tagKDictRecord> records(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) kdata::ToDictRecord(entries[i], records[i]);
+        tagKDictBatch batch{static_cast<uint32_t>(records.size()), records.data()};
+        m_sink->OnDict(&batch);
+        return true;
+    }
+    case kdata::kCmdMarketPage: {
+        kdata::MarketPage page;
+        if (!kdata::DecodeMarketPage(f.payload, page)) return bad(u"market page");
+        // The callback takes the head and the rows in one block.
+        std::vector<uint8_t> block(sizeof(tagKMarketPageHead) + page.rows.size() * sizeof(tagKQuoteRecord));
+        std::memcpy(block.data(), &page.head, sizeof page.head);
+        if (!page.rows.empty())
+            std::memcpy(block.data() + sizeof page.head, page.rows.data(), page.rows.size() * sizeof(tagKQuoteRecord));
+        m_sink->OnMarketPage(block.data(), 1);
+        return true;
+    }
+    case kdata::kCmdQuotes: {
+        std::vector<tagKQuoteRecord> quotes;
+        if (!kdata::DecodeQuotes(f.payload, quotes)) return bad(u"quote batch");
+        for (const auto& q : quotes) m_sink->OnNotifyMarket(&q, 0);
+        return true;
+    }
+    default:
+        PlatformLogF(1, u"%s: unknown command %d; connection closed", LibName(m_kind), int(f.command));
+        return false;
+    }
+}
+
+int CKDataLibrary::Send(uint16_t command, uint32_t requestNo, const std::vector<uint8_t>& payload)
+{
+    std::vector<uint8_t> out;
+    if (!wire::EncodeFrame(out, command, requestNo, payload.data(), payload.size())) return kRefused;
+    std::lock_guard<std::mutex> g(m_sendLock);
+    if (m_fd < 0) return kNotConnected;
+    size_t sent = 0;
+    while (sent < out.size()) {
+        const ssize_t n = ::send(m_fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            // The reader sees the broken connection and reconnects.
+            ::shutdown(m_fd, SHUT_RDWR);
+            return kNotConnected;
+        }
+        sent += size_t(n);
+    }
+    return kOk;
+}
+
+void CKDataLibrary::CloseSocket()
+{
+    std::lock_guard<std::mutex> g(m_sendLock);
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+}
+
+int CKDataLibrary::Login(const char16_t* userName)
+{
+    if (!userName) return kRefused;
+    return Send(kdata::kCmdLogin, 0, kdata::EncodeLogin(m_kind, Utf16ToUtf8(userName)));
+}
+
+int CKDataLibrary::RequestMarket(const tagKMarketRequest* req)
+{
+    if (!req || m_kind != 0) return kRefused;
+    return Send(kdata::kCmdMarketReq, uint32_t(req->nReqId), kdata::EncodeMarketRequest(*req));
+}
+
+int CKDataLibrary::RequestZiXuan(const tagKZiXuanRequest* req)
+{
+    if (!req || m_kind != 0 || req->nCount < 0 || size_t(req->nCount) > kdata::kMaxZiXuanEntries) return kRefused;
+    kdata::ZiXuanRequest z;
+    z.reqId = req->nReqId;
+    z.entries.assign(req->entries, req->entries + req->nCount);
+    return Send(kdata::kCmdZiXuanReq, uint32_t(req->nReqId), kdata::EncodeZiXuan(z));
+}
+
+int CKDataLibrary::Cancel(const tagKCancelRequest* req)
+{
+    if (!req || m_kind != 0) return kRefused;
+    return Send(kdata::kCmdCancel, uint32_t(req->nReqId), kdata::EncodeCancel(*req));
+}
+
+int CKDataLibrary::Subscribe(const tagKSubscription* req)
+{
+    if (!req || m_kind != 0 || req->nCount < 0 || (req->nCount > 0 && !req->pCodes)) return kRefused;
+    if (req->nCount > kKDataMaxSubscription) {
+        PlatformLogF(1, u"%s: subscription of %d products refused (at most %d)", LibName(m_kind), int(req->nCount),
+                     kKDataMaxSubscription);
+        return kRefused;
+    }
+    std::vector<uint32_t> codes(req->pCodes, req->pCodes + req->nCount);
+    std::vector<uint8_t> payload;
+    if (!kdata::EncodeSubscription(codes, payload)) return kRefused;
+    return Send(kdata::kCmdSubscribe, 0, payload);
+}
+
+// History requests: the dealer's quote port serves no history yet, so they
+// are refused with kNotServed rather than sent (an unknown command would end
+// the connection).
+int CKDataLibrary::RequestUptrend(const tagKUptrendRequest* req)
+{
+    if (!req || m_kind != 1) return kRefused;
+    return kNotServed;
+}
+
+int CKDataLibrary::RequestKLine(const tagKKLineRequest* req)
+{
+    if (!req || m_kind != 1) return kRefused;
+    return kNotServed;
+}
+
+int CKDataLibrary::RequestTick(const void* req)
+{
+    if (!req || m_kind != 1) return kRefused;
+    return kNotServed;
+}
+
+int CKDataLibrary::ClearData(const tagKClearData* req)
+{
+    if (!req || m_kind != 1) return kRefused;
+    return kOk; // nothing is cached by this library
+}
+
+IKDataInterface* GetKDataInterface()
+{
+    static CKDataLibrary history(1);
+    return &history;
+}
+
+IKDataInterface* GetKDataInterface_Market()
+{
+    static CKDataLibrary quotes(0);
+    return &quotes;
+}

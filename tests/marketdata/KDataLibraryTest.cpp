@@ -1,0 +1,160 @@
+// The quote library against a server that misbehaves: a malformed, oversized
+// or unknown frame closes the connection (logged), nothing reaches the
+// callbacks, and the library connects again.
+#include "TestSupport.h"
+#include "platform/KDataProtocol.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// Counts what arrives; every other callback is a failure.
+class Sink : public IKDataCallBack
+{
+public:
+    std::atomic<int> serverStates{0}, connected{0}, disconnected{0}, dicts{0}, quotes{0}, other{0};
+    int OnNotifyMarket(const void*, int) override { ++quotes; return 0; }
+    int OnMarketPage(const void*, int) override { ++other; return 0; }
+    int OnKLine(const void*) override { ++other; return 0; }
+    int OnPriPriceFeed(const void*) override { ++other; return 0; }
+    int OnTick(const void*) override { ++other; return 0; }
+    int OnFinance(const void*) override { ++other; return 0; }
+    int OnDict(const void*) override { ++dicts; return 0; }
+    int OnUptrend(const void*) override { ++other; return 0; }
+    int OnServerTime(const void*) override { return 0; }
+    int OnServerState(const void*) override { ++serverStates; return 0; }
+    int OnBourseInfo(const void*) override { ++other; return 0; }
+    int OnBuySell(const void*) override { ++other; return 0; }
+    int OnSnapshot(const void*) override { ++other; return 0; }
+    int OnLoginState(const void*) override { return 0; }
+    int OnSpreadInfo(const void*) override { ++other; return 0; }
+    int OnMarketState(const void*) override { ++other; return 0; }
+    int OnSnapshotCount(const void*) override { ++other; return 0; }
+    int OnPastDict(const void*) override { ++other; return 0; }
+    int OnNominalPrice(const void*) override { ++other; return 0; }
+    int OnFairPrice(const void*) override { ++other; return 0; }
+    int OnSettlementPrice(const void*) override { ++other; return 0; }
+    int OnDataSourceState(const void* rec) override
+    {
+        (static_cast<const tagKDataSourceState*>(rec)->nConnected ? connected : disconnected)++;
+        return 0;
+    }
+    int OnNetFlow(const void*) override { ++other; return 0; }
+    int OnPackageCount(const void*) override { ++other; return 0; }
+    int OnDayStart(const void*) override { ++other; return 0; }
+};
+
+// Accepts connections one by one; each gets HELLO and then `bad` bytes.
+class BadServer
+{
+public:
+    explicit BadServer(std::vector<std::vector<uint8_t>> answers) : m_answers(std::move(answers))
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(m_fd, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~BadServer()
+    {
+        m_stop = true;
+        ::shutdown(m_fd, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_fd);
+    }
+    uint16_t Port() const { return m_port; }
+    std::atomic<int> accepted{0};
+
+private:
+    void Run()
+    {
+        for (size_t i = 0; !m_stop; ++i) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            const int c = ::accept(m_fd, nullptr, nullptr);
+            if (c < 0) continue;
+            ++accepted;
+            uint8_t buf[64];
+            ::recv(c, buf, sizeof buf, 0); // the client's HELLO
+            std::vector<uint8_t> out;
+            const auto hello = wire::HelloPayload();
+            wire::EncodeFrame(out, wire::kCmdHello, 0, hello.data(), hello.size());
+            const auto& bad = m_answers[std::min(i, m_answers.size() - 1)];
+            out.insert(out.end(), bad.begin(), bad.end());
+            ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
+            // Wait for the client to hang up.
+            pollfd q{c, POLLIN, 0};
+            for (int k = 0; k < 30 && !m_stop; ++k)
+                if (::poll(&q, 1, 100) > 0 && ::recv(c, buf, sizeof buf, 0) <= 0) break;
+            ::close(c);
+        }
+    }
+    std::vector<std::vector<uint8_t>> m_answers;
+    int m_fd = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+std::vector<uint8_t> Frame(uint16_t cmd, const std::vector<uint8_t>& payload)
+{
+    std::vector<uint8_t> out;
+    wire::EncodeFrame(out, cmd, 0, payload.data(), payload.size());
+    return out;
+}
+
+} // namespace
+
+TEST(KDataLibrary, BadFramesCloseAndReconnectWithoutReachingTheStores)
+{
+    // A dictionary whose count runs past its bytes, an oversized length, an
+    // unknown command, and a quote batch of the wrong size.
+    std::vector<uint8_t> dict = kdata::EncodeDict({});
+    dict[0] = 5;
+    std::vector<uint8_t> oversized = {0xFF, 0xFF, 0xFF, 0x7F, 0, 0};
+    auto quotes = kdata::EncodeQuotes(std::vector<tagKQuoteRecord>(2));
+    quotes.pop_back();
+    BadServer server({Frame(kdata::kCmdDict, dict), oversized, Frame(999, {}), Frame(kdata::kCmdQuotes, quotes)});
+
+    Sink sink;
+    IKDataInterface* lib = GetKDataInterface_Market();
+    tagKServerList list{};
+    list.nVersion = 2;
+    list.nCount = 1;
+    list.entries[0].nKind = 1;
+    std::memcpy(list.entries[0].szHost, u"127.0.0.1", sizeof(u"127.0.0.1"));
+    list.entries[0].nPort = server.Port();
+    ASSERT_EQ(lib->Initialize(&sink, &list), 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return server.accepted >= 4 && sink.disconnected >= 4; }, 15000));
+    lib->Exit();
+    EXPECT_EQ(sink.dicts.load(), 0);
+    EXPECT_EQ(sink.quotes.load(), 0);
+    EXPECT_EQ(sink.other.load(), 0);
+    // Each loss of the server marks its data as stale.
+    EXPECT_GE(sink.serverStates.load(), 4);
+
+    // Bad records are refused at the source as well.
+    EXPECT_EQ(lib->Initialize(nullptr, &list), -2);
+    tagKServerList empty{};
+    EXPECT_EQ(lib->Initialize(&sink, &empty), -2);
+    std::vector<uint32_t> codes(129, 1);
+    tagKSubscription sub{0, 129, codes.data()};
+    EXPECT_EQ(lib->Subscribe(&sub), -2);
+    EXPECT_EQ(lib->Subscribe(nullptr), -2);
+}

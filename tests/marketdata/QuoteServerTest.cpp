@@ -1,0 +1,247 @@
+// The dealer's market and quote server, over the wire as a client sees them.
+#include "DealerProcess.h"
+#include "Market.h"
+#include "TestSupport.h"
+#include "platform/KDataProtocol.h"
+
+#include <gtest/gtest.h>
+#include <json/reader.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+Json::Value DealerProducts()
+{
+    // The configuration the build copies beside the dealer binary.
+    std::string dealer = std::getenv("RAVN5_DEALER") ? std::getenv("RAVN5_DEALER") : "";
+    const std::string path = dealer.substr(0, dealer.rfind('/') + 1) + "config/dealer.json";
+    std::ifstream f(path);
+    Json::Value root;
+    Json::CharReaderBuilder b;
+    std::string err;
+    EXPECT_TRUE(Json::parseFromStream(b, f, &root, &err)) << path << ": " << err;
+    return root["products"];
+}
+
+std::vector<std::vector<double>> Walk(uint32_t seed, int steps)
+{
+    dealer::Market m;
+    std::string error;
+    EXPECT_TRUE(m.Load(DealerProducts(), seed, error)) << error;
+    std::vector<std::vector<double>> out;
+    for (int i = 0; i < steps; ++i) {
+        m.Step(1700000000u + uint32_t(i));
+        std::vector<double> prices;
+        for (const auto& p : m.Products()) {
+            double bid, ask;
+            uint32_t t;
+            m.CurrentQuote(p.codeId, bid, ask, t);
+            EXPECT_GT(ask, bid - 1e-9) << p.symbol;
+            prices.push_back(bid);
+        }
+        out.push_back(prices);
+    }
+    return out;
+}
+
+// Reads frames until one of the command arrives (others are skipped).
+bool ReceiveCommand(testsupport::LoopbackClient& c, uint16_t command, wire::Frame& f, int timeoutMs = 5000)
+{
+    for (int i = 0; i < 50; ++i) {
+        if (!c.ReceiveFrame(f, timeoutMs)) return false;
+        if (f.command == command) return true;
+    }
+    return false;
+}
+
+void LogIn(testsupport::LoopbackClient& c)
+{
+    ASSERT_TRUE(c.Handshake());
+    ASSERT_TRUE(c.SendFrame(kdata::kCmdLogin, 1, kdata::EncodeLogin(0, "tester")));
+    wire::Frame f;
+    ASSERT_TRUE(ReceiveCommand(c, kdata::kCmdLoginState, f));
+    int32_t kind, state, type;
+    ASSERT_TRUE(kdata::DecodeTriple(f.payload, kind, state, type));
+    EXPECT_EQ(state, 1);
+}
+
+} // namespace
+
+TEST(QuoteMarket, SameSeedGivesSameStreamAndOtherSeedAnother)
+{
+    const auto a = Walk(7, 20), b = Walk(7, 20), c = Walk(8, 20);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+}
+
+TEST(QuoteMarket, CatalogueMatchesClientConfiguration)
+{
+    dealer::Market m;
+    std::string error;
+    ASSERT_TRUE(m.Load(DealerProducts(), 1, error)) << error;
+    // "firstqueryid" 3223601 is "101": gold.
+    const dealer::Product* gold = m.FindByCode(3223601);
+    ASSERT_NE(gold, nullptr);
+    EXPECT_EQ(gold->symbol, "XAUUSD");
+    EXPECT_EQ(m.FindBySymbol("XAUUSD"), gold);
+    // Every symbol the market-hours files name has a product, and every
+    // quote-board block of the client ini has products.
+    for (const char* s : {"EURUSD", "GBPUSD", "USDJPY", "AUDUSD", "USDCHF", "USDCAD", "NZDUSD", "EURJPY", "GBPJPY",
+                          "EURGBP", "XAUUSD", "XAGUSD", "USDCNH", "USDX", "XAUCNH", "XAGCNH"})
+        EXPECT_NE(m.FindBySymbol(s), nullptr) << s;
+    std::set<uint32_t> keys;
+    for (const auto& p : m.Products()) {
+        keys.insert(p.ClassKey());
+        EXPECT_FALSE(p.nameGB.empty() || p.nameBig5.empty() || p.nameEn.empty()) << p.symbol;
+    }
+    for (uint32_t k : {525057u, 525058u, 525060u}) EXPECT_TRUE(keys.count(k)) << k;
+}
+
+TEST(QuoteMarket, MalformedCatalogueIsRefused)
+{
+    struct Case
+    {
+        const char* json;
+        const char* reason;
+    } cases[] = {
+        {R"([{"code":"ABCD","symbol":"X","nameGB":"a","nameBig5":"a","nameEn":"a","digits":2,"contractSize":1,"classification":[1,3,8],"basePrice":1,"volatility":0}])", "at most 3"},
+        {R"([{"code":"1","symbol":"X","nameGB":"a","nameBig5":"a","nameEn":"a","digits":12,"contractSize":1,"classification":[1,3,8],"basePrice":1,"volatility":0}])", "digits"},
+        {R"([{"code":"1","symbol":"X","nameGB":"a","nameBig5":"a","nameEn":"a","digits":2,"contractSize":1,"classification":[1,3],"basePrice":1,"volatility":0}])", "classification"},
+        {R"([{"code":"1","symbol":"X","nameGB":"a","nameBig5":"a","nameEn":"a","digits":2,"contractSize":1,"classification":[1,3,8],"basePrice":1,"volatility":0},
+             {"code":"1","symbol":"Y","nameGB":"a","nameBig5":"a","nameEn":"a","digits":2,"contractSize":1,"classification":[1,3,8],"basePrice":1,"volatility":0}])", "duplicate"},
+    };
+    for (const Case& c : cases) {
+        Json::Value v;
+        std::istringstream in(c.json);
+        Json::CharReaderBuilder b;
+        std::string err;
+        ASSERT_TRUE(Json::parseFromStream(b, in, &v, &err));
+        dealer::Market m;
+        std::string error;
+        EXPECT_FALSE(m.Load(v, 1, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+TEST(QuoteServerWire, LoginDictionaryPageAndSubscribedStream)
+{
+    testsupport::DealerProcess dealer(5);
+    ASSERT_TRUE(dealer.Ready());
+    testsupport::LoopbackClient c;
+    ASSERT_TRUE(c.Connect(dealer.QuotePort()));
+    ASSERT_TRUE(c.Handshake());
+    ASSERT_TRUE(c.SendFrame(kdata::kCmdStateQuery, 0));
+    wire::Frame f;
+    ASSERT_TRUE(ReceiveCommand(c, kdata::kCmdServerState, f));
+    int32_t state, type, kind;
+    ASSERT_TRUE(kdata::DecodeTriple(f.payload, state, type, kind));
+    EXPECT_EQ(state, 1);
+
+    ASSERT_TRUE(c.SendFrame(kdata::kCmdLogin, 1, kdata::EncodeLogin(0, "tester")));
+    ASSERT_TRUE(ReceiveCommand(c, kdata::kCmdDict, f));
+    std::vector<kdata::DictEntry> dict;
+    ASSERT_TRUE(kdata::DecodeDict(f.payload, dict));
+    ASSERT_GE(dict.size(), 20u);
+    EXPECT_EQ(dict[0].codeId, 3223601u);
+    EXPECT_EQ(dict[0].nameGB, "伦敦金");
+
+    // The forex page, descending by symbol, two rows.
+    tagKMarketRequest req{9, 0x080302, 0, 2, 0, 2, 0};
+    ASSERT_TRUE(c.SendFrame(kdata::kCmdMarketReq, 9, kdata::EncodeMarketRequest(req)));
+    ASSERT_TRUE(ReceiveCommand(c, kdata::kCmdMarketPage, f));
+    EXPECT_EQ(f.requestNo, 9u);
+    kdata::MarketPage page;
+    ASSERT_TRUE(kdata::DecodeMarketPage(f.payload, page));
+    ASSERT_EQ(page.rows.size(), 2u);
+    EXPECT_EQ(page.head.nKey, 0x080302u);
+    // USDJPY (113) sorts last among the forex symbols, USDCNH (121) before it.
+    EXPECT_EQ(page.rows[0].nCodeId, 0x00333131u);
+    EXPECT_EQ(page.rows[1].nCodeId, 0x00313231u);
+    EXPECT_GT(page.rows[0].fSell, page.rows[0].fBuy);
+
+    std::vector<uint8_t> sub;
+    ASSERT_TRUE(kdata::EncodeSubscription({3223601u, 0x00313131u}, sub));
+    ASSERT_TRUE(c.SendFrame(kdata::kCmdSubscribe, 0, sub));
+    std::set<uint32_t> seen;
+    for (int i = 0; i < 10 && seen.size() < 2; ++i) {
+        ASSERT_TRUE(ReceiveCommand(c, kdata::kCmdQuotes, f));
+        std::vector<tagKQuoteRecord> quotes;
+        ASSERT_TRUE(kdata::DecodeQuotes(f.payload, quotes));
+        for (const auto& q : quotes) {
+            EXPECT_TRUE(q.nCodeId == 3223601u || q.nCodeId == 0x00313131u) << q.nCodeId;
+            seen.insert(q.nCodeId);
+        }
+    }
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST(QuoteServerWire, BadFramesCloseTheConnection)
+{
+    testsupport::DealerProcess dealer(5);
+    ASSERT_TRUE(dealer.Ready());
+    {
+        // A page request before the login.
+        testsupport::LoopbackClient c;
+        ASSERT_TRUE(c.Connect(dealer.QuotePort()));
+        ASSERT_TRUE(c.Handshake());
+        tagKMarketRequest req{1, 0x080301, 0, 0, 0, 10, 0};
+        ASSERT_TRUE(c.SendFrame(kdata::kCmdMarketReq, 1, kdata::EncodeMarketRequest(req)));
+        EXPECT_TRUE(c.WaitClosed());
+    }
+    {
+        // 129 products: refused, never cut.
+        testsupport::LoopbackClient c;
+        ASSERT_TRUE(c.Connect(dealer.QuotePort()));
+        LogIn(c);
+        wire::FieldWriter w;
+        w.PutU32(129);
+        for (int i = 0; i < 129; ++i) w.PutU32(3223601u);
+        ASSERT_TRUE(c.SendFrame(kdata::kCmdSubscribe, 0, w.Take()));
+        EXPECT_TRUE(c.WaitClosed());
+        EXPECT_TRUE(dealer.WaitStderr("malformed subscription"));
+    }
+    {
+        // A dictionary count beyond its bytes, sent the wrong way, and an unknown command.
+        testsupport::LoopbackClient c;
+        ASSERT_TRUE(c.Connect(dealer.QuotePort()));
+        LogIn(c);
+        ASSERT_TRUE(c.SendFrame(199, 0, {1, 2, 3}));
+        EXPECT_TRUE(c.WaitClosed());
+    }
+    EXPECT_TRUE(dealer.Running());
+}
+
+TEST(QuoteProtocolRecords, DecodersRejectTruncatedAndOverlongRecords)
+{
+    kdata::DictEntry e;
+    e.codeId = 3223601;
+    e.digits = 2;
+    e.symbol = "XAUUSD";
+    e.nameGB = "伦敦金";
+    auto bytes = kdata::EncodeDict({e});
+    std::vector<kdata::DictEntry> out;
+    ASSERT_TRUE(kdata::DecodeDict(bytes, out));
+    tagKDictRecord rec;
+    ASSERT_TRUE(kdata::ToDictRecord(out[0], rec));
+    EXPECT_EQ(rec.szNameGB[0], u'伦');
+    bytes.pop_back();
+    EXPECT_FALSE(kdata::DecodeDict(bytes, out));
+    // A symbol longer than the record's 24 characters is refused, not cut.
+    e.symbol = std::string(30, 'A');
+    EXPECT_FALSE(kdata::DecodeDict(kdata::EncodeDict({e}), out));
+    // Malformed UTF-8 is refused.
+    e.symbol = "\xC3";
+    EXPECT_FALSE(kdata::DecodeDict(kdata::EncodeDict({e}), out));
+    // A page that claims more rows than it carries.
+    kdata::MarketPage p;
+    p.rows.resize(2);
+    auto pb = kdata::EncodeMarketPage(p);
+    pb.resize(pb.size() - 104);
+    EXPECT_FALSE(kdata::DecodeMarketPage(pb, p));
+    std::vector<uint8_t> sub;
+    EXPECT_FALSE(kdata::EncodeSubscription(std::vector<uint32_t>(129, 1), sub));
+}
