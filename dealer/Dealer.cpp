@@ -3,6 +3,7 @@
 #include "FrameServer.h"
 #include "Market.h"
 #include "QuoteServer.h"
+#include "TradeGateway.h"
 #include "WebServer.h"
 #include "WebServices.h"
 
@@ -14,7 +15,7 @@ struct Dealer::Impl
 {
     explicit Impl(DealerConfig c)
         : cfg(std::move(c)), trade(io, "trade"), msg(io, "msg"), quote(io, "quote"), web(cfg),
-          quoteServer(io, quote, market, cfg.quoteIntervalMs)
+          quoteServer(io, quote, market, cfg.quoteIntervalMs), gateway(io, trade, msg, market)
     {
         AddWebServices(web.Http(), cfg);
     }
@@ -29,6 +30,7 @@ struct Dealer::Impl
     WebServer web;
     Market market;
     QuoteServer quoteServer;
+    TradeGateway gateway;
     bool stopped = false;
 };
 
@@ -47,6 +49,7 @@ bool Dealer::Start(std::string& error)
         return false;
     }
     if (!m->market.Load(c.products, c.seed, error)) return false;
+    if (!m->gateway.Start(c.accounts, error)) return false;
     m->quoteServer.Start();
     if (!m->trade.Listen(c.host, c.portTrade, error) || !m->msg.Listen(c.host, c.portMsg, error) ||
         !m->quote.Listen(c.host, c.portQuote, error) || !m->web.Listen(c.host, c.portWeb, error) ||

@@ -46,8 +46,21 @@ struct _LayoutInfo
 
 using LayoutInfoList = std::vector<_LayoutInfo>;
 
-// The trade-info cache record belongs to the trading session.
-struct tagTradeInfoDB;
+// One record of the trade-info cache: a cached group list (kind 0 the symbol
+// list, 1 the trade-time list) of one group. The fields keep the order and
+// meaning of the session's 40-byte record; the data pointer is native width.
+struct tagTradeInfoDB
+{
+    int32_t nKind = 0;          // 0 symbol list, 1 trade-time list
+    uint32_t uCrc = 0;          // CRC-32 of the uncompressed list
+    uint16_t wCompressed = 0;   // 1 zlib-compressed, 0 raw
+    uint8_t* pData = nullptr;   // save: the bytes; load: a buffer the store fills
+    uint32_t uDataLen = 0;      // bytes at pData
+    uint16_t wListId = 0;
+    uint64_t uVersion = 0;
+    uint32_t uGroupId = 0;
+    uint32_t uReserved = 0;
+};
 
 class CClientStore
 {
@@ -89,8 +102,11 @@ public:
     // name, all or nothing. Elements naming no stored layout are skipped.
     int SaveUserAllLayoutBlobInfo(int nType, const LayoutInfoList* pList);
 
-    // The trade-info cache; the trading session fills these in. Until then
-    // they store nothing and return 0.
+    // The trade-info cache, a table of the open user database. InitTradeInfo
+    // selects the environment (by its server ini path) that keys the
+    // records; 0 when no user database is open. Save replaces the record of
+    // the same kind and group; Load works in two calls like the blob reads
+    // (pData null: fields and uDataLen only).
     int InitTradeInfo(const CString& strServerIni);
     int LoadTradeInfoBlobInfo1(tagTradeInfoDB* pInfo);
     int SaveTradeInfoBlobInfo1(tagTradeInfoDB* pInfo);

@@ -67,6 +67,8 @@ struct CClientStore::Impl
     // The file of the account opened last; kept after CloseDb because the
     // first-run reset calls CloseDb and then DelUserDb.
     std::string userPath;
+    // The environment that keys the trade-info records (InitTradeInfo).
+    std::string tradeEnv;
 
     int OpenUserFile(const std::string& path);
     StoreDb* Default();
@@ -289,7 +291,33 @@ int CClientStore::SaveUserAllLayoutBlobInfo(int nType, const LayoutInfoList* pLi
     return 1;
 }
 
-int CClientStore::InitTradeInfo(const CString&) { return 0; }
-int CClientStore::LoadTradeInfoBlobInfo1(tagTradeInfoDB*) { return 0; }
-int CClientStore::SaveTradeInfoBlobInfo1(tagTradeInfoDB*) { return 0; }
-int CClientStore::SaveUserHandInfo(const CString&, int, float) { return 0; }
+int CClientStore::InitTradeInfo(const CString& strServerIni)
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    m_p->tradeEnv = strServerIni.ToUtf8();
+    StoreDb* db = m_p->User();
+    return db ? db->EnsureTradeInfo() : 0;
+}
+
+int CClientStore::LoadTradeInfoBlobInfo1(tagTradeInfoDB* pInfo)
+{
+    if (!pInfo) return 0;
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    StoreDb* db = m_p->User();
+    return db ? db->LoadTradeInfo(m_p->tradeEnv, *pInfo) : 0;
+}
+
+int CClientStore::SaveTradeInfoBlobInfo1(tagTradeInfoDB* pInfo)
+{
+    if (!pInfo) return 0;
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    StoreDb* db = m_p->User();
+    return db ? db->SaveTradeInfo(m_p->tradeEnv, *pInfo) : 0;
+}
+
+int CClientStore::SaveUserHandInfo(const CString& strSymbol, int nValue, float fValue)
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    StoreDb* db = m_p->User();
+    return db ? db->SaveHandInfo(strSymbol.ToUtf8(), nValue, fValue) : 0;
+}

@@ -318,3 +318,94 @@ int StoreDb::UpdateLayoutNumbers(int type, const std::vector<LayoutNumbers>& lis
 }
 
 } // namespace clientstore
+
+namespace clientstore {
+
+int StoreDb::EnsureTradeInfo()
+{
+    if (!m_db) return 0;
+    const char* sql = "CREATE TABLE IF NOT EXISTS trade_info(kind INTEGER NOT NULL, group_id INTEGER NOT NULL,"
+                      " env TEXT NOT NULL, crc INTEGER NOT NULL, compressed INTEGER NOT NULL,"
+                      " list_id INTEGER NOT NULL, version INTEGER NOT NULL, data BLOB NOT NULL,"
+                      " PRIMARY KEY(kind, group_id, env))";
+    if (!Exec(sql)) return 0;
+    return 1;
+}
+
+int StoreDb::SaveTradeInfo(const std::string& env, const tagTradeInfoDB& rec)
+{
+    if (!m_db || (rec.uDataLen && !rec.pData) || rec.uDataLen > static_cast<uint32_t>(INT32_MAX)) return 0;
+    if (!EnsureTradeInfo() || !Begin()) return 0;
+    Stmt st(m_db, "INSERT INTO trade_info(kind, group_id, env, crc, compressed, list_id, version, data)"
+                  " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT(kind, group_id, env) DO UPDATE SET"
+                  " crc = excluded.crc, compressed = excluded.compressed, list_id = excluded.list_id,"
+                  " version = excluded.version, data = excluded.data");
+    st.Int(1, rec.nKind);
+    st.Int(2, rec.uGroupId);
+    st.Text(3, env);
+    st.Int(4, rec.uCrc);
+    st.Int(5, rec.wCompressed);
+    st.Int(6, rec.wListId);
+    st.Int(7, static_cast<int64_t>(rec.uVersion));
+    st.Blob(8, rec.pData, static_cast<int>(rec.uDataLen));
+    if (st.Step() != SQLITE_DONE || !Commit()) {
+        NoteError();
+        Rollback();
+        return 0;
+    }
+    return 1;
+}
+
+int StoreDb::LoadTradeInfo(const std::string& env, tagTradeInfoDB& rec)
+{
+    if (!m_db || !EnsureTradeInfo()) return 0;
+    Stmt st(m_db, "SELECT crc, compressed, list_id, version, data FROM trade_info"
+                  " WHERE kind = ?1 AND group_id = ?2 AND env = ?3");
+    st.Int(1, rec.nKind);
+    st.Int(2, rec.uGroupId);
+    st.Text(3, env);
+    if (st.Step() != SQLITE_ROW) return 0;
+    const uint32_t len = static_cast<uint32_t>(sqlite3_column_bytes(st.get(), 4));
+    rec.uCrc = static_cast<uint32_t>(sqlite3_column_int64(st.get(), 0));
+    rec.wCompressed = static_cast<uint16_t>(sqlite3_column_int64(st.get(), 1));
+    rec.wListId = static_cast<uint16_t>(sqlite3_column_int64(st.get(), 2));
+    rec.uVersion = static_cast<uint64_t>(sqlite3_column_int64(st.get(), 3));
+    if (rec.pData) {
+        // The caller's buffer was sized by the first call; a smaller one gets nothing.
+        if (rec.uDataLen < len) return 0;
+        if (len) std::memcpy(rec.pData, sqlite3_column_blob(st.get(), 4), len);
+    }
+    rec.uDataLen = len;
+    return 1;
+}
+
+int StoreDb::SaveHandInfo(const std::string& symbol, int value, double lots)
+{
+    if (!m_db || symbol.empty()) return 0;
+    if (!Exec("CREATE TABLE IF NOT EXISTS user_hand(symbol TEXT PRIMARY KEY, num INTEGER NOT NULL, lots REAL NOT NULL)"))
+        return 0;
+    Stmt st(m_db, "INSERT INTO user_hand(symbol, num, lots) VALUES(?1, ?2, ?3)"
+                  " ON CONFLICT(symbol) DO UPDATE SET num = excluded.num, lots = excluded.lots");
+    st.Text(1, symbol);
+    st.Int(2, value);
+    if (st.ok()) sqlite3_bind_double(st.get(), 3, lots);
+    if (st.Step() != SQLITE_DONE) {
+        NoteError();
+        return 0;
+    }
+    return 1;
+}
+
+int StoreDb::LoadHandInfo(const std::string& symbol, int& value, double& lots)
+{
+    if (!m_db) return 0;
+    Stmt st(m_db, "SELECT num, lots FROM user_hand WHERE symbol = ?1");
+    if (!st.ok()) return 0;
+    st.Text(1, symbol);
+    if (st.Step() != SQLITE_ROW) return 0;
+    value = static_cast<int>(sqlite3_column_int64(st.get(), 0));
+    lots = sqlite3_column_double(st.get(), 1);
+    return 1;
+}
+
+} // namespace clientstore

@@ -61,6 +61,17 @@ public:
     // Sets the numbers of each named layout; names not stored are counted in skipped.
     int UpdateLayoutNumbers(int type, const std::vector<LayoutNumbers>& list, int& skipped);
 
+    // The trade-info cache table (created on first use, the rest of the
+    // schema unchanged): one record per kind, group and environment.
+    int EnsureTradeInfo();
+    int SaveTradeInfo(const std::string& env, const tagTradeInfoDB& rec);
+    // With rec.pData null only the record's fields are filled; with a buffer
+    // of at least rec.uDataLen bytes the data too. 0 when there is none.
+    int LoadTradeInfo(const std::string& env, tagTradeInfoDB& rec);
+    // The user's last lots per product (table created on first use).
+    int SaveHandInfo(const std::string& symbol, int value, double lots);
+    int LoadHandInfo(const std::string& symbol, int& value, double& lots);
+
     const std::string& LastError() const { return m_lastError; }
 
 private:

@@ -14,6 +14,7 @@ struct tagTradeStartParam
     CString strLoginAccount;
     int nSoundSwitch = 1;       // 1 plays the trade sounds
     int nCurrentSound = -1;     // 0 is "deal_build.wav", -1 none
+    BYTE bCompanyKind = 0;      // the company kind byte of the company reply
 
     CString GetProgramFolder() const { return strProgramFolder; }
 };

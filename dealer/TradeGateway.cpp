@@ -1,0 +1,746 @@
+#include "TradeGateway.h"
+
+#include "Accounts.h"
+#include "DealerLog.h"
+#include "FrameServer.h"
+#include "Market.h"
+#include "platform/TradeProtocol.h"
+
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+
+#include <openssl/rand.h>
+
+#include <cmath>
+#include <ctime>
+#include <map>
+#include <set>
+
+namespace dealer {
+
+using namespace tradeproto;
+
+namespace {
+
+constexpr size_t kSymbolChunk = 2048;       // bytes of a group list per page
+constexpr size_t kListPage = 50;            // items per order/position/deal page
+constexpr double kLeverage = 100.0;
+constexpr double kMinVolume = 0.01, kMaxVolume = 100.0, kVolumeStep = 0.01;
+
+int64_t Now()
+{
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+std::string RandomToken()
+{
+    uint8_t b[16];
+    if (RAND_bytes(b, sizeof b) != 1) return {};
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    for (uint8_t x : b) {
+        s += digits[x >> 4];
+        s += digits[x & 15];
+    }
+    return s;
+}
+
+uint64_t Fnv1a(const std::vector<uint8_t>& bytes)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+bool OnStep(double volume)
+{
+    const double steps = volume / kVolumeStep;
+    return std::fabs(steps - std::round(steps)) < 1e-6;
+}
+
+} // namespace
+
+struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
+{
+    Impl(asio::io_context& i, FrameServer& t, FrameServer& ms, Market& mk) : io(i), trade(t), msg(ms), market(mk) {}
+
+    struct Client
+    {
+        std::weak_ptr<FrameConnection> conn;
+        uint32_t accountId = 0;     // 0 until logged in
+    };
+    struct AccountState
+    {
+        double balance = 0;
+        double margin = 0;
+    };
+    struct PositionEx
+    {
+        Position p;
+        uint32_t accountId = 0;
+        double margin = 0;
+    };
+
+    asio::io_context& io;
+    FrameServer& trade;
+    FrameServer& msg;
+    Market& market;
+    Accounts accounts;
+    std::map<uint64_t, Client> clients;                 // trade connections
+    std::map<uint32_t, uint64_t> activeByAccount;       // account -> trade connection
+    std::map<uint64_t, uint32_t> msgClients;            // msg connection -> account (0 before login)
+    std::map<uint32_t, AccountState> state;
+    std::map<uint32_t, Order> orders;                   // pending orders
+    std::map<uint32_t, PositionEx> positions;           // open positions
+    std::vector<std::pair<uint32_t, Deal>> deals;       // today's deals by account
+    std::map<std::string, uint8_t> tradeState;          // symbol -> state override
+    uint32_t nextOrder = 1001, nextPosition = 5001, nextDeal = 9001;
+
+    // ---- lists ----------------------------------------------------------
+    std::vector<Symbol> Symbols(const TradeAccount& acc) const
+    {
+        std::vector<Symbol> out;
+        uint32_t id = 1;
+        for (const Product& p : market.Products()) {
+            Symbol s;
+            s.id = id++;
+            s.groupId = acc.groupId;
+            s.companyId = 1;
+            s.contract = static_cast<uint32_t>(p.contractSize);
+            s.quoteCode = p.codeId;
+            s.name = p.symbol;
+            s.source = p.symbol;
+            s.dipName = p.nameEn.empty() ? p.symbol : p.nameEn;
+            s.baseCurrency = p.symbol.size() >= 6 ? p.symbol.substr(0, 3) : "USD";
+            s.profitCurrency = p.symbol.size() >= 6 ? p.symbol.substr(3, 3) : "USD";
+            s.marginCurrency = "USD";
+            s.enable = 1;
+            s.digits = static_cast<uint8_t>(p.digits);
+            s.pipsRatio = 1;
+            s.tradeState = SymbolState(p.symbol);
+            s.spread = static_cast<int16_t>(p.spreadPoints);
+            s.minVolume = kMinVolume;
+            s.volumeStep = kVolumeStep;
+            s.maxVolume = kMaxVolume;
+            s.mlVolume = kMaxVolume;
+            s.stopLevel = 0;
+            out.push_back(std::move(s));
+        }
+        return out;
+    }
+
+    std::vector<TradeTime> TradeTimes(const TradeAccount& acc) const
+    {
+        std::vector<TradeTime> out;
+        uint32_t id = 1;
+        for (const Symbol& s : Symbols(acc))
+            for (uint8_t day = 0; day < 7; ++day) out.push_back({id++, s.id, day, 0, 1, 0, 1440});
+        return out;
+    }
+
+    uint8_t SymbolState(const std::string& symbol) const
+    {
+        auto it = tradeState.find(symbol);
+        return it == tradeState.end() ? 1 : it->second;
+    }
+
+    Account AccountRecord(const TradeAccount& a)
+    {
+        AccountState& st = state[a.accountId];
+        Account r;
+        r.accId = a.accountId;
+        r.userId = a.userId;
+        r.groupId = a.groupId;
+        r.enable = a.enabled ? 1 : 0;
+        r.status = 0;
+        r.balance = st.balance;
+        r.margin = st.margin;
+        r.equity = st.balance + FloatingProfit(a.accountId);
+        r.name = a.name;
+        return r;
+    }
+
+    double Profit(const Position& p, double closePrice) const
+    {
+        const Product* prod = market.FindBySymbol(p.symbol);
+        const double contract = prod ? prod->contractSize : 1.0;
+        const double diff = p.dr == 1 ? closePrice - p.price : p.price - closePrice;
+        return std::round(diff * contract * p.volume * 100.0) / 100.0;
+    }
+
+    double FloatingProfit(uint32_t accountId) const
+    {
+        double sum = 0;
+        for (const auto& [id, px] : positions) {
+            if (px.accountId != accountId) continue;
+            double bid = 0, ask = 0;
+            uint32_t t = 0;
+            const Product* prod = market.FindBySymbol(px.p.symbol);
+            if (prod && market.CurrentQuote(prod->codeId, bid, ask, t)) sum += Profit(px.p, px.p.dr == 1 ? bid : ask);
+        }
+        return sum;
+    }
+
+    // ---- sending ---------------------------------------------------------
+    std::shared_ptr<FrameConnection> ConnOf(uint32_t accountId)
+    {
+        auto it = activeByAccount.find(accountId);
+        if (it == activeByAccount.end()) return nullptr;
+        auto c = clients.find(it->second);
+        if (c == clients.end()) return nullptr;
+        auto conn = c->second.conn.lock();
+        return conn && conn->IsOpen() ? conn : nullptr;
+    }
+
+    template <class T>
+    void Push(uint32_t accountId, uint16_t cmd, const T& rec, uint32_t seq = 0)
+    {
+        if (auto conn = ConnOf(accountId)) conn->Send(cmd, seq, Encode(rec));
+    }
+
+    void Reply(const std::shared_ptr<FrameConnection>& conn, uint16_t reqCmd, uint32_t seq, uint32_t ret,
+               uint32_t id = 0)
+    {
+        SimpleResponse r;
+        r.cmd = reqCmd;
+        r.id = id;
+        r.ret = ret;
+        r.comment = ret ? "refused" : "ok";
+        conn->Send(kCmdSimpleResponse, seq, Encode(r));
+    }
+
+    void PushAccount(uint32_t accountId)
+    {
+        if (TradeAccount* a = accounts.FindById(accountId)) Push(accountId, kCmdAccountUpdate, AccountRecord(*a));
+    }
+
+    // The logged-in account of a trade connection, or null (after a refusal).
+    TradeAccount* LoggedIn(const std::shared_ptr<FrameConnection>& conn)
+    {
+        auto it = clients.find(conn->Id());
+        if (it == clients.end() || !it->second.accountId) return nullptr;
+        return accounts.FindById(it->second.accountId);
+    }
+
+    // ---- handlers --------------------------------------------------------
+    void OnLogin(const std::shared_ptr<FrameConnection>& conn, const wire::Frame& f)
+    {
+        LoginReq req;
+        if (!Decode(f.payload, req)) return conn->Close("malformed login request");
+        LoginInfo info;
+        info.id = f.requestNo;
+        const TradeAccount* acc = accounts.Find(req.account);
+        if (!acc || !accounts.CheckPassword(req.account, req.password)) {
+            info.ret = kRetWrongPassword;
+            info.comment = "wrong account or password";
+            DealerLog("gateway: login refused for a wrong account or password");
+            conn->Send(kCmdUserLoginInfo, f.requestNo, Encode(info));
+            return;
+        }
+        if (!acc->enabled) {
+            info.ret = kRetAccountDisabled;
+            info.comment = "account disabled";
+            DealerLog("gateway: login refused, account " + acc->name + " disabled");
+            conn->Send(kCmdUserLoginInfo, f.requestNo, Encode(info));
+            return;
+        }
+        // One login per account: an older session is told and dropped.
+        if (auto old = ConnOf(acc->accountId); old && old->Id() != conn->Id()) {
+            ForceLogout fl{acc->userId, 1};
+            old->Send(kCmdForceLogout, 0, Encode(fl));
+            clients[old->Id()].accountId = 0;
+            old->Close("");
+            DealerLog("gateway: account " + acc->name + " logged in elsewhere, older session kicked out");
+        }
+        clients[conn->Id()] = Client{conn, acc->accountId};
+        activeByAccount[acc->accountId] = conn->Id();
+        if (!state.count(acc->accountId)) state[acc->accountId].balance = acc->balance;
+        info.ret = kRetOk;
+        info.comment = "ok";
+        info.token = RandomToken();
+        info.userId = acc->userId;
+        info.userName = acc->name;
+        info.account = AccountRecord(*acc);
+        conn->Send(kCmdUserLoginInfo, f.requestNo, Encode(info));
+        DealerLog("gateway: login ok, account " + acc->name);
+    }
+
+    void OnInitLoginInfo(const std::shared_ptr<FrameConnection>& conn, const wire::Frame& f)
+    {
+        TradeAccount* acc = LoggedIn(conn);
+        if (!acc) return Reply(conn, kReqInitLoginInfo, f.requestNo, kRetInvalidAccount);
+        Page<Account> list;
+        list.finished = 1;
+        list.items.push_back(AccountRecord(*acc));
+        conn->Send(kCmdUserAccountList, 0, Encode(list));
+        Group g;
+        g.id = acc->groupId;
+        g.name = acc->groupName;
+        g.currency = acc->currency;
+        g.company = acc->company;
+        conn->Send(kCmdGroupGet, 0, Encode(g));
+        conn->Send(kCmdAccountGet, 0, Encode(AccountRecord(*acc)));
+        ListVersion v;
+        v.symbolListId = 1;
+        v.symbolListVersion = Fnv1a(BuildListBlob(Symbols(*acc)));
+        v.tradeTimeListId = 2;
+        v.tradeTimeListVersion = Fnv1a(BuildListBlob(TradeTimes(*acc)));
+        conn->Send(kCmdGroupListVersion, 0, Encode(v));
+        Page<Holiday> hol;
+        hol.finished = 1;
+        Holiday h;
+        h.id = 1;
+        h.fromTime = 1798156800;    // 2026-12-25 00:00 UTC
+        h.toTime = 1798243200;
+        h.enable = 1;
+        h.name = "Christmas";
+        hol.items.push_back(h);
+        conn->Send(kCmdHolidayList, 0, Encode(hol));
+        Page<MarginLevel> ml;
+        ml.finished = 1;
+        conn->Send(kCmdMarginLevelList, 0, Encode(ml));
+        SendTime(conn, 0);
+    }
+
+    void SendTime(const std::shared_ptr<FrameConnection>& conn, uint32_t seq)
+    {
+        wire::FieldWriter w;
+        w.PutI64(Now());
+        conn->Send(kCmdServerTime, seq, w.Take());
+    }
+
+    template <class T>
+    void SendBlobPage(const std::shared_ptr<FrameConnection>& conn, const wire::Frame& f, uint16_t cmd,
+                      const std::vector<T>& items)
+    {
+        PageReq req;
+        if (!Decode(f.payload, req)) return conn->Close("malformed page request");
+        const std::vector<uint8_t> blob = BuildListBlob(items);
+        BlobPage page;
+        page.getAll = static_cast<uint32_t>(blob.size());
+        const size_t start = req.offset <= blob.size() ? req.offset : blob.size();
+        const size_t n = std::min(kSymbolChunk, blob.size() - start);
+        page.bytes.assign(blob.begin() + static_cast<std::ptrdiff_t>(start),
+                          blob.begin() + static_cast<std::ptrdiff_t>(start + n));
+        page.offset = static_cast<uint32_t>(start + n);
+        page.finished = start + n >= blob.size() ? 1 : 0;
+        conn->Send(cmd, f.requestNo, Encode(page));
+    }
+
+    template <class T>
+    void SendPage(const std::shared_ptr<FrameConnection>& conn, uint32_t seq, uint16_t cmd, const std::vector<T>& all,
+                  uint32_t offset, uint32_t extra)
+    {
+        Page<T> page;
+        const size_t start = offset <= all.size() ? offset : all.size();
+        const size_t n = std::min(kListPage, all.size() - start);
+        page.items.assign(all.begin() + static_cast<std::ptrdiff_t>(start),
+                          all.begin() + static_cast<std::ptrdiff_t>(start + n));
+        page.offset = static_cast<uint32_t>(start + n);
+        page.finished = start + n >= all.size() ? 1 : 0;
+        page.extra = extra;
+        conn->Send(cmd, seq, Encode(page));
+    }
+
+    void OnList(const std::shared_ptr<FrameConnection>& conn, const wire::Frame& f)
+    {
+        PageReq req;
+        if (!Decode(f.payload, req)) return conn->Close("malformed page request");
+        TradeAccount* acc = LoggedIn(conn);
+        if (!acc) return Reply(conn, f.command, f.requestNo, kRetInvalidAccount);
+        switch (f.command) {
+        case kReqGroupSymbols: return SendBlobPage(conn, f, kCmdGroupSymbolList, Symbols(*acc));
+        case kReqGroupTradeTimes: return SendBlobPage(conn, f, kCmdGroupTradeTimeList, TradeTimes(*acc));
+        case kReqMarginLevels: return SendPage(conn, f.requestNo, kCmdMarginLevelList, std::vector<MarginLevel>(), req.offset, 0);
+        case kReqMarginBatch: return SendPage(conn, f.requestNo, kCmdMarginBatchUpdate, std::vector<MarginLevel>(), req.offset, req.key);
+        default: break;
+        }
+        // Account lists answer only for the session's own account.
+        if (req.key != acc->accountId) return Reply(conn, f.command, f.requestNo, kRetInvalidAccount);
+        if (f.command == kReqOrderList) {
+            std::vector<Order> list;
+            for (const auto& [id, o] : orders)
+                if (o.accountId == acc->accountId) list.push_back(o);
+            SendPage(conn, f.requestNo, kCmdOrderList, list, req.offset, 0);
+        } else if (f.command == kReqPositionList) {
+            std::vector<Position> list;
+            for (const auto& [id, px] : positions)
+                if (px.accountId == acc->accountId) list.push_back(px.p);
+            SendPage(conn, f.requestNo, kCmdPositionList, list, req.offset, 0);
+        } else {
+            std::vector<Deal> list;
+            for (const auto& [a, d] : deals)
+                if (a == acc->accountId) list.push_back(d);
+            SendPage(conn, f.requestNo, kCmdDealTodayList, list, req.offset, static_cast<uint32_t>(list.size()));
+        }
+    }
+
+    // Checks shared by new orders and modifications; 0 when fine.
+    uint8_t CheckOrder(const Order& o, const Product*& prod, double& bid, double& ask)
+    {
+        prod = market.FindBySymbol(o.symbol);
+        if (!prod) return kRetUnknownSymbol;
+        if (SymbolState(o.symbol) != 1) return kRetMarketClosed;
+        uint32_t t = 0;
+        if (!market.CurrentQuote(prod->codeId, bid, ask, t)) return kRetMarketClosed;
+        if (o.dr != 1 && o.dr != 2) return kRetInvalidParam;
+        if (!(o.volume > 0) || !std::isfinite(o.volume)) return kRetInvalidVolume;
+        if (o.volume < kMinVolume - 1e-9) return kRetVolumeBelowMin;
+        if (o.volume > kMaxVolume + 1e-9) return kRetVolumeAboveMax;
+        if (!OnStep(o.volume)) return kRetVolumeStep;
+        return kRetOk;
+    }
+
+    double RequiredMargin(const Product& prod, double price, double volume) const
+    {
+        return std::round(price * prod.contractSize * volume / kLeverage * 100.0) / 100.0;
+    }
+
+    bool StopsValid(uint8_t dr, double ref, double sl, double tp) const
+    {
+        if (sl < 0 || tp < 0 || !std::isfinite(sl) || !std::isfinite(tp)) return false;
+        if (dr == 1) return (sl == 0 || sl < ref) && (tp == 0 || tp > ref);
+        return (sl == 0 || sl > ref) && (tp == 0 || tp < ref);
+    }
+
+    void OpenPosition(TradeAccount& acc, const Order& o, double price, double margin, uint8_t reason, uint32_t seq)
+    {
+        PositionEx px;
+        px.accountId = acc.accountId;
+        px.margin = margin;
+        px.p.posid = nextPosition++;
+        px.p.userId = acc.userId;
+        px.p.orderId = o.id;
+        px.p.dr = o.dr;
+        px.p.status = 1;
+        px.p.symbol = o.symbol;
+        px.p.comment = o.comment;
+        px.p.volume = o.volume;
+        px.p.price = price;
+        px.p.curPrice = price;
+        px.p.sl = o.sl;
+        px.p.tp = o.tp;
+        px.p.time = Now();
+        positions[px.p.posid] = px;
+        AccountState& st = state[acc.accountId];
+        st.margin += margin;
+        Push(acc.accountId, kCmdPositionAdd, px.p, seq);
+        Deal d;
+        d.id = nextDeal++;
+        d.posid = px.p.posid;
+        d.dr = o.dr;
+        d.status = 1;
+        d.reason = reason;
+        d.symbol = o.symbol;
+        d.volume = o.volume;
+        d.price = price;
+        d.time = px.p.time;
+        d.openPrice = price;
+        d.openTime = px.p.time;
+        d.aSrc = st.balance;
+        d.aDst = st.balance;
+        deals.emplace_back(acc.accountId, d);
+        Push(acc.accountId, kCmdDealAdd, d, seq);
+        PushAccount(acc.accountId);
+    }
+
+    void ClosePosition(uint32_t posid, double price, uint8_t reason, uint32_t seq)
+    {
+        auto it = positions.find(posid);
+        if (it == positions.end()) return;
+        PositionEx px = it->second;
+        positions.erase(it);
+        AccountState& st = state[px.accountId];
+        const double profit = Profit(px.p, price);
+        const double before = st.balance;
+        st.balance += profit;
+        st.margin = std::max(0.0, st.margin - px.margin);
+        px.p.status = 2;
+        px.p.curPrice = price;
+        px.p.closeTime = Now();
+        Push(px.accountId, kCmdPositionUpdate, px.p, seq);
+        Deal d;
+        d.id = nextDeal++;
+        d.posid = posid;
+        d.dr = px.p.dr == 1 ? 2 : 1;
+        d.status = 2;
+        d.reason = reason;
+        d.symbol = px.p.symbol;
+        d.volume = px.p.volume;
+        d.price = price;
+        d.time = px.p.closeTime;
+        d.openPrice = px.p.price;
+        d.openTime = px.p.time;
+        d.profit = profit;
+        d.aSrc = before;
+        d.aDst = st.balance;
+        deals.emplace_back(px.accountId, d);
+        Push(px.accountId, kCmdDealAdd, d, seq);
+        PushAccount(px.accountId);
+        DealerLog("gateway: position " + std::to_string(posid) + " closed, reason " + std::to_string(reason));
+    }
+
+    void OnPendOrder(const std::shared_ptr<FrameConnection>& conn, const wire::Frame& f)
+    {
+        Order o;
+        if (!Decode(f.payload, o)) return conn->Close("malformed order request");
+        TradeAccount* acc = LoggedIn(conn);
+        if (!acc) return Reply(conn, f.command, f.requestNo, kRetInvalidAccount);
+        if (!acc->enabled) return Reply(conn, f.command, f.requestNo, kRetAccountDisabled);
+        const Product* prod = nullptr;
+        double bid = 0, ask = 0;
+        if (o.pos) {
+            // A market close of an open position (the position's own side and volume).
+            auto it = positions.find(o.pos);
+            if (it == positions.end() || it->second.accountId != acc->accountId)
+                return Reply(conn, f.command, f.requestNo, kRetPositionNotFound);
+            Order c = o;
+            c.symbol = it->second.p.symbol;
+            c.dr = it->second.p.dr;
+            c.volume = it->second.p.volume;
+            if (uint8_t ret = CheckOrder(c, prod, bid, ask)) return Reply(conn, f.command, f.requestNo, ret);
+            Reply(conn, f.command, f.requestNo, kRetOk, o.pos);
+            ClosePosition(o.pos, c.dr == 1 ? bid : ask, kDealMarketClose, f.requestNo);
+            return;
+        }
+        if (uint8_t ret = CheckOrder(o, prod, bid, ask)) return Reply(conn, f.command, f.requestNo, ret);
+        o.id = nextOrder++;
+        o.accountId = acc->accountId;
+        o.userId = acc->userId;
+        o.seq = f.requestNo;
+        o.time = Now();
+        AccountState& st = state[acc->accountId];
+        if (o.type == kOrderMarket) {
+            const double price = o.dr == 1 ? ask : bid;
+            if (!StopsValid(o.dr, o.dr == 1 ? bid : ask, o.sl, o.tp))
+                return Reply(conn, f.command, f.requestNo, kRetInvalidStops);
+            const double margin = RequiredMargin(*prod, price, o.volume);
+            const double free = st.balance + FloatingProfit(acc->accountId) - st.margin;
+            if (margin > free) return Reply(conn, f.command, f.requestNo, kRetNoMoney);
+            o.price = price;
+            o.status = kOrderFilled;
+            Reply(conn, f.command, f.requestNo, kRetOk, o.id);
+            Push(acc->accountId, kCmdOrderAdd, o, f.requestNo);
+            OpenPosition(*acc, o, price, margin, kDealMarketOpen, f.requestNo);
+            DealerLog("gateway: market order " + std::to_string(o.id) + " filled");
+            return;
+        }
+        if (o.type != kOrderLimit && o.type != kOrderStop) return Reply(conn, f.command, f.requestNo, kRetInvalidParam);
+        if (!PendingPriceValid(o, bid, ask)) return Reply(conn, f.command, f.requestNo, kRetInvalidPrice);
+        if (!StopsValid(o.dr, o.price, o.sl, o.tp)) return Reply(conn, f.command, f.requestNo, kRetInvalidStops);
+        if (RequiredMargin(*prod, o.price, o.volume) > st.balance + FloatingProfit(acc->accountId) - st.margin)
+            return Reply(conn, f.command, f.requestNo, kRetNoMoney);
+        o.status = kOrderPlaced;
+        orders[o.id] = o;
+        Reply(conn, f.command, f.requestNo, kRetOk, o.id);
+        Push(acc->accountId, kCmdOrderAdd, o, f.requestNo);
+    }
+
+    static bool PendingPriceValid(const Order& o, double bid, double ask)
+    {
+        if (!(o.price > 0) || !std::isfinite(o.price)) return false;
+        if (o.dr == 1) return o.type == kOrderLimit ? o.price < ask : o.price > ask;
+        return o.type == kOrderLimit ? o.price > bid : o.price < bid;
+    }
+
+    void OnUpdateOrder(const std::shared_ptr<FrameConnection>& conn, const wire::Frame& f)
+    {
+        Order req;
+        if (!Decode(f.payload, req)) return conn->Close("malformed order request");
+        TradeAccount* acc = LoggedIn(conn);
+        if (!acc) return Reply(conn, f.command, f.requestNo, kRetInvalidAccount);
+        auto it = orders.find(req.id);
+        if (it == orders.end() || it->second.accountId != acc->accountId)
+            return Reply(conn, f.command, f.requestNo, kRetOrderNotFound);
+        Order o = it->second;
+        o.price = req.price;
+        o.sl = req.sl;
+        o.tp = req.tp;
+        if (req.volume > 0) o.volume = req.volume;
+        const Product* prod = nullptr;
+        double bid = 0, ask = 0;
+        if (uint8_t ret = CheckOrder(o, prod, bid, ask)) return Reply(conn, f.command, f.requestNo, ret);
+        if (!PendingPriceValid(o, bid, ask)) return Reply(conn, f.command, f.requestNo, kRetInvalidPrice);
+        if (!StopsValid(o.dr, o.price, o.sl, o.tp)) return Reply(conn, f.command, f.requestNo, kRetInvalidStops);
+        o.status = kOrderModified;
+        o.seq = f.requestNo;
+        it->second = o;
+        Reply(conn, f.command, f.requestNo, kRetOk, o.id);
+        Push(acc->accountId, kCmdOrderUpdate, o, f.requestNo);
+    }
+
+    void OnCancelOrder(const std::shared_ptr<FrameConnection>& conn, const wire::Frame& f)
+    {
+        Order req;
+        if (!Decode(f.payload, req)) return conn->Close("malformed order request");
+        TradeAccount* acc = LoggedIn(conn);
+        if (!acc) return Reply(conn, f.command, f.requestNo, kRetInvalidAccount);
+        auto it = orders.find(req.id);
+        if (it == orders.end() || it->second.accountId != acc->accountId)
+            return Reply(conn, f.command, f.requestNo, kRetOrderNotFound);
+        OrderCancel c;
+        c.order = it->second;
+        c.order.status = kOrderCancelled;
+        orders.erase(it);
+        c.accountId = acc->accountId;
+        c.orderId = c.order.id;
+        c.ret = kRetOk;
+        c.seq = f.requestNo;
+        Push(acc->accountId, kCmdOrderCancel, c, f.requestNo);
+    }
+
+    void OnUpdatePosition(const std::shared_ptr<FrameConnection>& conn, const wire::Frame& f)
+    {
+        Position req;
+        if (!Decode(f.payload, req)) return conn->Close("malformed position request");
+        TradeAccount* acc = LoggedIn(conn);
+        if (!acc) return Reply(conn, f.command, f.requestNo, kRetInvalidAccount);
+        auto it = positions.find(req.posid);
+        if (it == positions.end() || it->second.accountId != acc->accountId)
+            return Reply(conn, f.command, f.requestNo, kRetPositionNotFound);
+        Position& p = it->second.p;
+        const Product* prod = market.FindBySymbol(p.symbol);
+        double bid = 0, ask = 0;
+        uint32_t t = 0;
+        if (!prod || !market.CurrentQuote(prod->codeId, bid, ask, t)) return Reply(conn, f.command, f.requestNo, kRetMarketClosed);
+        if (!StopsValid(p.dr, p.dr == 1 ? bid : ask, req.sl, req.tp))
+            return Reply(conn, f.command, f.requestNo, kRetInvalidStops);
+        p.sl = req.sl;
+        p.tp = req.tp;
+        Reply(conn, f.command, f.requestNo, kRetOk, p.posid);
+        Push(it->second.accountId, kCmdPositionUpdate, p, f.requestNo);
+    }
+
+    // A new quote: pending orders that the price crossed fill, positions whose
+    // stop-loss or take-profit it reached close.
+    void OnQuote(const std::string& symbol, double bid, double ask)
+    {
+        if (SymbolState(symbol) != 1) return;
+        std::vector<uint32_t> fill;
+        for (const auto& [id, o] : orders) {
+            if (o.symbol != symbol) continue;
+            const bool hit = o.dr == 1 ? (o.type == kOrderLimit ? ask <= o.price : ask >= o.price)
+                                       : (o.type == kOrderLimit ? bid >= o.price : bid <= o.price);
+            if (hit) fill.push_back(id);
+        }
+        for (uint32_t id : fill) {
+            Order o = orders[id];
+            orders.erase(id);
+            TradeAccount* acc = accounts.FindById(o.accountId);
+            const Product* prod = market.FindBySymbol(symbol);
+            if (!acc || !prod) continue;
+            const double price = o.dr == 1 ? ask : bid;
+            o.status = kOrderFilled;
+            Push(o.accountId, kCmdOrderUpdate, o, 0);
+            OpenPosition(*acc, o, price, RequiredMargin(*prod, price, o.volume),
+                         o.type == kOrderLimit ? kDealPendingOpen : kDealPendingStopOpen, 0);
+            DealerLog("gateway: pending order " + std::to_string(id) + " triggered");
+        }
+        std::vector<std::pair<uint32_t, std::pair<double, uint8_t>>> close;
+        for (const auto& [id, px] : positions) {
+            const Position& p = px.p;
+            if (p.symbol != symbol) continue;
+            const double ref = p.dr == 1 ? bid : ask;
+            if (p.sl > 0 && (p.dr == 1 ? ref <= p.sl : ref >= p.sl)) close.push_back({id, {ref, kDealStopLoss}});
+            else if (p.tp > 0 && (p.dr == 1 ? ref >= p.tp : ref <= p.tp)) close.push_back({id, {ref, kDealTakeProfit}});
+        }
+        for (const auto& [id, c] : close) ClosePosition(id, c.first, c.second, 0);
+    }
+
+    void OnTradeClosed(uint64_t id)
+    {
+        auto it = clients.find(id);
+        if (it == clients.end()) return;
+        const uint32_t acc = it->second.accountId;
+        clients.erase(it);
+        auto a = activeByAccount.find(acc);
+        if (a != activeByAccount.end() && a->second == id) activeByAccount.erase(a);
+    }
+
+    // ---- message server --------------------------------------------------
+    void OnMsgLogin(const std::shared_ptr<FrameConnection>& conn, const wire::Frame& f)
+    {
+        MsgLoginReq req;
+        if (!Decode(f.payload, req)) return conn->Close("malformed message-server login");
+        const TradeAccount* acc = accounts.Find(req.account);
+        const uint8_t ret = acc && !req.token.empty() ? 0 : 1;
+        wire::FieldWriter w;
+        w.PutU8(ret);
+        conn->Send(kAckMsgLogin, f.requestNo, w.Take());
+        if (ret) return;
+        msgClients[conn->Id()] = acc->accountId;
+        wire::FieldWriter push;
+        push.PutU32(1);
+        PutText(push, "{\"title\":\"Welcome\",\"content\":\"Demo trading server\"}");
+        conn->Send(kPushNotice, 0, push.Take());
+    }
+
+    void Register()
+    {
+        auto self = shared_from_this();
+        auto bind = [self](void (Impl::*fn)(const std::shared_ptr<FrameConnection>&, const wire::Frame&)) {
+            return [self, fn](const std::shared_ptr<FrameConnection>& c, const wire::Frame& f) { ((*self).*fn)(c, f); };
+        };
+        trade.SetHandler(kReqLogin, bind(&Impl::OnLogin));
+        trade.SetHandler(kReqInitLoginInfo, bind(&Impl::OnInitLoginInfo));
+        for (uint16_t c : {kReqGroupSymbols, kReqGroupTradeTimes, kReqMarginLevels, kReqMarginBatch, kReqOrderList,
+                           kReqPositionList, kReqDealTodayList})
+            trade.SetHandler(c, bind(&Impl::OnList));
+        trade.SetHandler(kReqKeepLive, [self](const std::shared_ptr<FrameConnection>& c, const wire::Frame& f) {
+            if (!self->LoggedIn(c)) return self->Reply(c, f.command, f.requestNo, kRetInvalidAccount);
+            c->Send(kCmdKeepalive, f.requestNo, {});
+        });
+        trade.SetHandler(kReqServerTime, [self](const std::shared_ptr<FrameConnection>& c, const wire::Frame& f) {
+            self->SendTime(c, f.requestNo);
+        });
+        trade.SetHandler(kReqLogout, [self](const std::shared_ptr<FrameConnection>& c, const wire::Frame& f) {
+            wire::FieldWriter w;
+            w.PutU32(0);
+            PutText(w, "bye");
+            c->Send(kCmdUserLogout2, f.requestNo, w.Take());
+            self->OnTradeClosed(c->Id());
+        });
+        trade.SetHandler(kReqPendOrder, bind(&Impl::OnPendOrder));
+        trade.SetHandler(kReqUpdateOrder, bind(&Impl::OnUpdateOrder));
+        trade.SetHandler(kReqCancelOrder, bind(&Impl::OnCancelOrder));
+        trade.SetHandler(kReqUpdatePosition, bind(&Impl::OnUpdatePosition));
+        trade.SetClosedHandler([self](uint64_t id) { self->OnTradeClosed(id); });
+
+        msg.SetHandler(kReqLoginMsg, bind(&Impl::OnMsgLogin));
+        msg.SetHandler(kReqKeepaliveMsg, [](const std::shared_ptr<FrameConnection>& c, const wire::Frame& f) {
+            c->Send(kAckMsgKeepalive, f.requestNo, {});
+        });
+        msg.SetClosedHandler([self](uint64_t id) { self->msgClients.erase(id); });
+
+        std::weak_ptr<Impl> weak = self;
+        market.OnQuote([weak](const Product& p, double bid, double ask, uint32_t) {
+            auto s = weak.lock();
+            if (!s) return;
+            std::string symbol = p.symbol;
+            asio::post(s->io, [weak, symbol, bid, ask] {
+                if (auto s2 = weak.lock()) s2->OnQuote(symbol, bid, ask);
+            });
+        });
+    }
+};
+
+TradeGateway::TradeGateway(asio::io_context& io, FrameServer& trade, FrameServer& msg, Market& market)
+    : m(std::make_shared<Impl>(io, trade, msg, market))
+{
+}
+
+TradeGateway::~TradeGateway() = default;
+
+bool TradeGateway::Start(const Json::Value& accounts, std::string& error)
+{
+    if (!m->accounts.Load(accounts, error)) return false;
+    m->Register();
+    return true;
+}
+
+void TradeGateway::SetSymbolTradeState(const std::string& symbol, uint8_t state)
+{
+    m->tradeState[symbol] = state;
+}
+
+} // namespace dealer

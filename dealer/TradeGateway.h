@@ -1,0 +1,46 @@
+// The demo trading gateway and message server: login against the configured
+// accounts, the group's lists (symbols, trade times, holidays, margin
+// levels), orders, positions and deals, keepalive, server time, kick-out of
+// an older login of the same account, and pushes (TradeProtocol.h).
+//
+// Everything runs on the dealer's io_context thread; quotes from the market
+// are posted onto it and trigger pending orders, stop-loss and take-profit.
+#pragma once
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace asio {
+class io_context;
+}
+
+namespace dealer {
+
+class FrameServer;
+class Market;
+
+class TradeGateway
+{
+public:
+    TradeGateway(asio::io_context& io, FrameServer& trade, FrameServer& msg, Market& market);
+    ~TradeGateway();
+    TradeGateway(const TradeGateway&) = delete;
+    TradeGateway& operator=(const TradeGateway&) = delete;
+
+    // Reads the accounts and registers the handlers on both servers. Call
+    // before the servers listen and after the market is loaded.
+    bool Start(const Json::Value& accounts, std::string& error);
+
+    // Trade state of a symbol (1 open, other values closed); io thread only.
+    void SetSymbolTradeState(const std::string& symbol, uint8_t state);
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> m;
+};
+
+} // namespace dealer

@@ -1,0 +1,374 @@
+// The dispatcher and the list cache without a dealer: commands queued by
+// hand, cached list records put into the client store by hand, and a
+// recording loopback server to see what the controller requests.
+#include "SessionFixture.h"
+
+#include "AppFolder.h"
+#include "Crc32.h"
+#include "platform/ClientStore.h"
+#include "platform/Frame.h"
+#include "platform/TradeProtocol.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+using namespace testsupport;
+
+namespace {
+
+// Answers HELLO and records the command ids it receives.
+class RecordingServer
+{
+public:
+    RecordingServer()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(m_listen, 1);
+        socklen_t len = sizeof a;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~RecordingServer()
+    {
+        m_stop = true;
+        ::shutdown(m_listen, SHUT_RDWR);
+        ::close(m_listen);
+        m_thread.join();
+    }
+    uint16_t Port() const { return m_port; }
+    bool Received(uint16_t cmd)
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        for (uint16_t c : m_cmds)
+            if (c == cmd) return true;
+        return false;
+    }
+
+private:
+    void Run()
+    {
+        const int fd = ::accept(m_listen, nullptr, nullptr);
+        if (fd < 0) return;
+        timeval tv{0, 50000};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        wire::FrameDecoder d;
+        bool hello = false;
+        while (!m_stop) {
+            uint8_t buf[4096];
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n == 0) break;
+            if (n < 0) continue;
+            d.Feed(buf, static_cast<size_t>(n));
+            wire::Frame f;
+            while (d.Next(f) == wire::FrameDecoder::kFrame) {
+                if (!hello) {
+                    hello = true;
+                    std::vector<uint8_t> out;
+                    const auto p = wire::HelloPayload();
+                    wire::EncodeFrame(out, wire::kCmdHello, 0, p.data(), p.size());
+                    ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+                    continue;
+                }
+                std::lock_guard<std::mutex> g(m_lock);
+                m_cmds.push_back(f.command);
+            }
+        }
+        ::close(fd);
+    }
+
+    int m_listen = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::vector<uint16_t> m_cmds;
+};
+
+class TradeDispatcherTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetAppFolderForTest();
+        CTradeData::DestroyInstance();
+        dlg = std::make_unique<CGoldTraderDlg>(u"Demo");
+        dlg->SetHooks(&hooks);
+        dlg->SetServerIniPath(CString(dir.file("none.ini")));
+        dlg->SetRealTimers(false);
+        ASSERT_TRUE(dlg->Create());
+        dlg->m_nGroupId = 7;
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        CClientStore::GetInstance()->CloseDb();
+        CTradeData::DestroyInstance();
+        ResetAppFolderForTest();
+    }
+    void Connect(RecordingServer& server)
+    {
+        dlg->GetSession()->Connect(0, "127.0.0.1", server.Port(), PROXY_NONE, "", 0, "", "");
+        ASSERT_TRUE(WaitUntil([&] { return dlg->GetSession()->IsConnected(0); }));
+    }
+    static std::vector<tradeproto::Symbol> Symbols(size_t n)
+    {
+        std::vector<tradeproto::Symbol> v(n);
+        for (size_t i = 0; i < n; ++i) {
+            v[i].id = static_cast<uint32_t>(i + 1);
+            v[i].groupId = 7;
+            v[i].name = v[i].source = "S" + std::to_string(i);
+            v[i].dipName = "Symbol " + std::to_string(i);
+        }
+        return v;
+    }
+    // Puts a cached symbol list into the client store.
+    void Cache(const std::vector<uint8_t>& blob, uint16_t id, uint64_t version, bool compressed)
+    {
+        std::vector<uint8_t> data = blob;
+        if (compressed) {
+            uLongf len = compressBound(blob.size());
+            data.resize(len);
+            ASSERT_EQ(compress(data.data(), &len, blob.data(), blob.size()), Z_OK);
+            data.resize(len);
+        }
+        tagTradeInfoDB rec;
+        rec.nKind = 0;
+        rec.uCrc = Crc32(blob.data(), static_cast<int>(blob.size()));
+        rec.wCompressed = compressed ? 1 : 0;
+        rec.pData = data.data();
+        rec.uDataLen = static_cast<uint32_t>(data.size());
+        rec.wListId = id;
+        rec.uVersion = version;
+        rec.uGroupId = 7;
+        ASSERT_EQ(CClientStore::GetInstance()->SaveTradeInfoBlobInfo1(&rec), 1);
+    }
+    RAVN5_GROUP_LIST_VERSION_ITEM Version(uint64_t v) const
+    {
+        RAVN5_GROUP_LIST_VERSION_ITEM item;
+        item.SymbolListId = 1;
+        item.SymbolListVersion = v;
+        item.TradeTimeListId = 2;
+        item.TradeTimeListVersion = 5;
+        return item;
+    }
+
+    TempAppFolder app;
+    TempDir dir;
+    RecordingHooks hooks;
+    std::unique_ptr<CGoldTraderDlg> dlg;
+};
+
+TEST_F(TradeDispatcherTest, OneMessageHandlesEveryQueuedCommandInOrder)
+{
+    CodeObserver obs;
+    ASSERT_TRUE(obs.CreateMessageWindow());
+    CTradeData* store = CTradeData::GetInstance();
+    store->AddObserver(obs.m_hWnd);
+    RAVN5_HOLIDAY_INFO h;
+    h.ID = 4;
+    store->PushCommand(std::make_unique<ravn5::CHolidayAckCmd>(tradeproto::kCmdHolidayAdd, 0, h));
+    h.Name = u"renamed";
+    store->PushCommand(std::make_unique<ravn5::CHolidayAckCmd>(tradeproto::kCmdHolidayUpdate, 0, h));
+    // A symbol of another group tells the observers but is not a product.
+    RAVN5_DATA_SYMBOL s;
+    s.id = 31;
+    s.Groupid = 8;
+    s.Name = s.Source = u"OTHER";
+    store->PushCommand(std::make_unique<ravn5::CSymbolAckCmd>(tradeproto::kCmdSymbolAdd, 0, s));
+    store->PushCommand(std::make_unique<ravn5::CValueAckCmd>(0x7777, 0, 0, 0, 0, std::string()));  // unknown: dropped
+    dlg->OnTradeCommand(0, 0);
+    EXPECT_EQ(dlg->m_nCommandsHandled, 4);
+    EXPECT_EQ(store->GetQueuedCount(), 0u);
+    dlg->OnTradeCommand(0, 0);
+    EXPECT_EQ(dlg->m_nCommandsHandled, 4);
+    ASSERT_TRUE(store->FindHoliday(4));
+    EXPECT_EQ(store->FindHoliday(4)->Name, CString(u"renamed"));
+    EXPECT_FALSE(store->FindProductByName("OTHER"));
+    ASSERT_TRUE(WaitUntil([&] { return obs.codes.size() == 3; }));
+    EXPECT_EQ(obs.codes[0], (std::pair<WPARAM, LPARAM>(TC_HOLIDAY_ADD, 4)));
+    EXPECT_EQ(obs.codes[1], (std::pair<WPARAM, LPARAM>(TC_HOLIDAY_UPDATE, 4)));
+    EXPECT_EQ(obs.codes[2], (std::pair<WPARAM, LPARAM>(TC_SYMBOL_ADD, 31)));
+}
+
+TEST_F(TradeDispatcherTest, DisabledCurrentAccountIsKickedOut)
+{
+    CTradeData* store = CTradeData::GetInstance();
+    RAVN5_ACCOUNT_INFO acc;
+    acc.AccID = 50001;
+    acc.Enable = 1;
+    store->SetCurrentAccount(acc);
+    acc.Enable = 0;
+    store->PushCommand(std::make_unique<ravn5::CAccountAckCmd>(tradeproto::kCmdAccountGet, 0, acc));
+    dlg->OnTradeCommand(0, 0);
+    EXPECT_EQ(dlg->m_bKickedOut, 1);
+    EXPECT_EQ(dlg->m_nKickReason, 2);
+    ASSERT_EQ(hooks.prompts.size(), 1u);
+    EXPECT_EQ(hooks.prompts[0], 26012u);
+    // A forced logout is ignored while the login window switches accounts.
+    dlg->m_bKickedOut = 0;
+    g_bLoginSwitchingAccount = 1;
+    store->PushCommand(std::make_unique<ravn5::CValueAckCmd>(tradeproto::kCmdForceLogout, 0, 1001, 1, 0, std::string()));
+    dlg->OnTradeCommand(0, 0);
+    g_bLoginSwitchingAccount = 0;
+    EXPECT_EQ(dlg->m_bKickedOut, 0);
+    store->PushCommand(std::make_unique<ravn5::CValueAckCmd>(tradeproto::kCmdForceLogout, 0, 1001, 1, 0, std::string()));
+    dlg->OnTradeCommand(0, 0);
+    EXPECT_EQ(dlg->m_bKickedOut, 1);
+    // Kick-out codes and their prompts.
+    for (auto [code, text, reason] : {std::tuple<int, UINT, int>{0, 60027, 0}, {3, 62576, 2}, {1, 26012, 2}}) {
+        dlg->OnKickOut(0, code);
+        EXPECT_EQ(hooks.prompts.back(), text) << code;
+        EXPECT_EQ(dlg->m_nKickReason, reason) << code;
+    }
+}
+
+TEST_F(TradeDispatcherTest, CachedListIsUsedOnlyWhenItChecksOut)
+{
+    ASSERT_EQ(CClientStore::GetInstance()->OpenDb(u"demo01"), 1);
+    ASSERT_EQ(CClientStore::GetInstance()->InitTradeInfo(u"demo"), 1);
+    const auto blob = tradeproto::BuildListBlob(Symbols(3));
+    CTradeData* store = CTradeData::GetInstance();
+
+    struct Case { const char* what; bool compressed; uint64_t cachedVersion; uint64_t serverVersion; bool used; };
+    const Case cases[] = {
+        {"matching compressed record", true, 0x100000001ull, 0x100000001ull, true},
+        {"raw record", false, 0x100000001ull, 0x100000001ull, false},
+        {"high half differs", true, 0x200000001ull, 0x100000001ull, false},
+        {"low half differs", true, 0x100000002ull, 0x100000001ull, false},
+    };
+    for (const Case& c : cases) {
+        RecordingServer server;
+        Connect(server);
+        store->ClearProducts();
+        dlg->m_bSymbolListComplete = dlg->m_bTradeTimeListComplete = 0;
+        dlg->m_bAllListsRequested = false;
+        Cache(blob, 1, c.cachedVersion, c.compressed);
+        dlg->OnListVersion(Version(c.serverVersion));
+        EXPECT_EQ(dlg->m_bListVersionKnown, 1);
+        EXPECT_EQ(store->GetProductsCopy().size(), c.used ? 3u : 0u) << c.what;
+        if (c.used) {
+            // The cached list leads on to the account's lists.
+            EXPECT_TRUE(WaitUntil([&] { return server.Received(tradeproto::kReqOrderList); })) << c.what;
+            EXPECT_TRUE(WaitUntil([&] { return server.Received(tradeproto::kReqGroupTradeTimes); })) << c.what;
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return server.Received(tradeproto::kReqGroupSymbols); })) << c.what;
+            // Without the symbol cache the trade-time cache is not consulted:
+            // both lists are requested.
+            EXPECT_TRUE(WaitUntil([&] { return server.Received(tradeproto::kReqGroupTradeTimes); })) << c.what;
+        }
+        dlg->GetSession()->Disconnect(0);
+    }
+}
+
+TEST_F(TradeDispatcherTest, EmptyListsDoNotStallTheLogin)
+{
+    ASSERT_EQ(CClientStore::GetInstance()->OpenDb(u"demo01"), 1);
+    ASSERT_EQ(CClientStore::GetInstance()->InitTradeInfo(u"demo"), 1);
+    // A cached list that decodes to no symbols: the pages are requested.
+    Cache(tradeproto::BuildListBlob(Symbols(0)), 1, 9, true);
+    RecordingServer server;
+    Connect(server);
+    dlg->OnListVersion(Version(9));
+    EXPECT_TRUE(WaitUntil([&] { return server.Received(tradeproto::kReqGroupSymbols); }));
+    // An empty list from the server still leads on to the account's lists.
+    dlg->LoadAllSymbol({}, true);
+    EXPECT_TRUE(dlg->m_bAllListsRequested);
+    EXPECT_TRUE(WaitUntil([&] { return server.Received(tradeproto::kReqPositionList); }));
+}
+
+TEST_F(TradeDispatcherTest, ControllerStateMachineEdges)
+{
+    // A connect result for a session that is not connecting is ignored.
+    dlg->OnConnect(0, 0);
+    EXPECT_EQ(dlg->m_nSessionState[0], 0);
+    EXPECT_TRUE(hooks.progress.empty());
+    // A second connect request while connecting is ignored.
+    dlg->m_nSessionState[0] = 1;
+    dlg->OnStartConnect(0, 0);
+    EXPECT_TRUE(hooks.progress.empty());
+    // An empty host list (missing ini) fails the round at once instead of
+    // staying in "connecting".
+    dlg->m_nSessionState[0] = 0;
+    dlg->OnStartConnect(0, 0);
+    EXPECT_EQ(dlg->m_nSessionState[0], 0);
+    EXPECT_EQ(hooks.progress.back(), PROGRESS_CONNECT_FAILED);
+    // A disconnect of an idle session does nothing.
+    dlg->m_bAutoReconnect = 1;
+    dlg->OnDisconnect(0, 0);
+    EXPECT_FALSE(dlg->IsTimerActive(TIMER_RECONNECT));
+    // The message-session countdown reconnects at 0 and stops.
+    dlg->m_nMsgReconnectCountdown = 2;
+    dlg->OnStartConnect(1, 0);
+    dlg->OnTimer(TIMER_MSG_RECONNECT);
+    EXPECT_EQ(dlg->m_nMsgReconnectCountdown, 1);
+}
+
+TEST_F(TradeDispatcherTest, FailedLoginsCountDownOnlyWithAutoReconnect)
+{
+    // Trade login refused while auto-reconnect is on: 10 s countdown.
+    dlg->m_nSessionState[0] = 2;
+    dlg->m_bAutoReconnect = 1;
+    auto* info = new RAVN5_USERLOGININFO;
+    info->ret = tradeproto::kRetWrongPassword;
+    dlg->OnLogin(0, reinterpret_cast<LPARAM>(info));
+    EXPECT_EQ(dlg->m_nSessionState[0], 0);
+    EXPECT_EQ(dlg->m_nReconnectCountdown, 10);
+    EXPECT_EQ(dlg->m_nReconnectButtonText, 12021u);
+    EXPECT_TRUE(dlg->IsTimerActive(TIMER_RECONNECT));
+    EXPECT_EQ(hooks.progress.back(), PROGRESS_WAIT_RECONNECT);
+    // The countdown only runs while the trade session is idle.
+    dlg->m_nSessionState[0] = 1;
+    dlg->OnTimer(TIMER_RECONNECT);
+    EXPECT_EQ(dlg->m_nReconnectCountdown, 10);
+    dlg->m_nSessionState[0] = 0;
+    dlg->OnTimer(TIMER_RECONNECT);
+    EXPECT_EQ(dlg->m_nReconnectCountdown, 9);
+
+    // Message-server login refused: closed, 30 s countdown while trading is logged in.
+    dlg->m_nSessionState[0] = 3;
+    dlg->m_nSessionState[1] = 2;
+    dlg->OnLogin(1, 1);
+    EXPECT_EQ(dlg->m_nSessionState[1], 0);
+    EXPECT_EQ(dlg->m_nMsgReconnectCountdown, 30);
+    EXPECT_TRUE(dlg->IsTimerActive(TIMER_MSG_RECONNECT));
+    // A login result for a session that is not logging in changes nothing.
+    dlg->OnLogin(1, 0);
+    EXPECT_EQ(dlg->m_nSessionState[1], 0);
+}
+
+TEST_F(TradeDispatcherTest, LoginTimeoutMovesOnAndGivesUpAfterTheRound)
+{
+    RecordingServer server;     // answers HELLO, never the login
+    WriteFile(dir.file("none.ini"), "[ZQGAMESVR]\ncount=1\nhost1=127.0.0.1\nport1=" + std::to_string(server.Port()) + "\n");
+    dlg->LoadServerLists();
+    dlg->m_nHostIndex[0] = 1;
+    dlg->OnStartConnect(0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return dlg->m_nSessionState[0] == 2; }));
+    EXPECT_TRUE(dlg->IsTimerActive(TIMER_LOGIN0));
+    EXPECT_TRUE(WaitUntil([&] { return server.Received(tradeproto::kReqLogin); }));
+    dlg->OnTimer(TIMER_LOGIN0);
+    EXPECT_EQ(dlg->m_nSessionState[0], 0);
+    EXPECT_EQ(hooks.progress.back(), PROGRESS_GAVE_UP);
+    EXPECT_FALSE(dlg->IsTimerActive(TIMER_LOGIN0));
+    EXPECT_FALSE(dlg->IsTimerActive(TIMER_RECONNECT));
+    // Outside state 2 the time-out does nothing.
+    hooks.progress.clear();
+    dlg->OnTimer(TIMER_LOGIN0);
+    EXPECT_TRUE(hooks.progress.empty());
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+// The demo gateway in-process, with the market stepped by the test: pending
+// orders trigger when the price crosses, take-profit closes, a closed market
+// refuses, and the same login on a new connection drops the old one.
+#include "DealerConfig.h"
+#include "DealerProcess.h"
+#include "FrameServer.h"
+#include "Market.h"
+#include "TradeGateway.h"
+#include "platform/TradeProtocol.h"
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <thread>
+
+using namespace tradeproto;
+using testsupport::LoopbackClient;
+
+namespace {
+
+class GatewayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* bin = std::getenv("RAVN5_DEALER");
+        ASSERT_TRUE(bin);
+        std::string error;
+        ASSERT_TRUE(dealer::LoadDealerConfig(
+            (std::filesystem::path(bin).parent_path() / "config" / "dealer.json").string(), cfg, error))
+            << error;
+        ASSERT_TRUE(market.Load(cfg.products, 7, error)) << error;
+        ASSERT_TRUE(gateway.Start(cfg.accounts, error)) << error;
+        ASSERT_TRUE(trade.Listen("127.0.0.1", 0, error)) << error;
+        ASSERT_TRUE(msg.Listen("127.0.0.1", 0, error)) << error;
+        market.Step(now);
+        thread = std::thread([this] {
+            auto guard = asio::make_work_guard(io);
+            io.run();
+        });
+        product = market.FindBySymbol("XAUUSD");
+        ASSERT_TRUE(product);
+    }
+    void TearDown() override
+    {
+        asio::post(io, [this] {
+            trade.Stop();
+            msg.Stop();
+            io.stop();
+        });
+        thread.join();
+    }
+
+    // Runs fn on the io thread and waits for it.
+    void OnIo(std::function<void()> fn)
+    {
+        std::promise<void> done;
+        asio::post(io, [&] {
+            fn();
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+
+    bool Login(LoopbackClient& c, const std::string& name, const std::string& password, LoginInfo& info)
+    {
+        if (!c.Connect(trade.Port()) || !c.Handshake()) return false;
+        LoginReq req;
+        req.account = name;
+        req.password = password;
+        c.SendFrame(kReqLogin, 1, Encode(req));
+        wire::Frame f;
+        return Next(c, kCmdUserLoginInfo, f) && Decode(f.payload, info);
+    }
+    // Reads frames until one of the command arrives.
+    bool Next(LoopbackClient& c, uint16_t cmd, wire::Frame& f, int timeoutMs = 3000)
+    {
+        while (c.ReceiveFrame(f, timeoutMs))
+            if (f.command == cmd) return true;
+        return false;
+    }
+    uint32_t Request(LoopbackClient& c, uint16_t cmd, const std::vector<uint8_t>& payload)
+    {
+        c.SendFrame(cmd, ++seq, payload);
+        return seq;
+    }
+    SimpleResponse Response(LoopbackClient& c)
+    {
+        wire::Frame f;
+        SimpleResponse r;
+        r.ret = 0xFFFF;
+        if (Next(c, kCmdSimpleResponse, f)) {
+            EXPECT_TRUE(Decode(f.payload, r));
+        }
+        return r;
+    }
+    // Steps the market until a frame of the command arrives.
+    bool StepUntil(LoopbackClient& c, uint16_t cmd, wire::Frame& f, int steps = 5000)
+    {
+        for (int i = 0; i < steps; ++i) {
+            market.Step(++now);
+            OnIo([] {});
+            while (c.ReceiveFrame(f, 5))
+                if (f.command == cmd) return true;
+        }
+        return false;
+    }
+    void Quote(double& bid, double& ask)
+    {
+        uint32_t t = 0;
+        ASSERT_TRUE(market.CurrentQuote(product->codeId, bid, ask, t));
+    }
+
+    dealer::DealerConfig cfg;
+    asio::io_context io;
+    dealer::FrameServer trade{io, "trade"};
+    dealer::FrameServer msg{io, "msg"};
+    dealer::Market market;
+    dealer::TradeGateway gateway{io, trade, msg, market};
+    std::thread thread;
+    const dealer::Product* product = nullptr;
+    uint32_t now = 1700000000;
+    uint32_t seq = 300;
+};
+
+TEST_F(GatewayTest, PendingStopTriggersAndTakeProfitCloses)
+{
+    LoopbackClient c;
+    LoginInfo info;
+    ASSERT_TRUE(Login(c, "demo01", "Demo#2024", info));
+    ASSERT_EQ(info.ret, kRetOk);
+    EXPECT_EQ(info.token.size(), 32u);
+    double bid = 0, ask = 0;
+    Quote(bid, ask);
+
+    Order o;
+    o.symbol = "XAUUSD";
+    o.dr = 1;
+    o.type = kOrderStop;
+    o.volume = 0.5;
+    o.price = ask + 0.05;
+    Request(c, kReqPendOrder, Encode(o));
+    SimpleResponse r = Response(c);
+    ASSERT_EQ(r.ret, kRetOk);
+    wire::Frame f;
+    ASSERT_TRUE(StepUntil(c, kCmdOrderUpdate, f));
+    Order filled;
+    ASSERT_TRUE(Decode(f.payload, filled));
+    EXPECT_EQ(filled.status, kOrderFilled);
+    ASSERT_TRUE(Next(c, kCmdPositionAdd, f));
+    Position p;
+    ASSERT_TRUE(Decode(f.payload, p));
+    ASSERT_TRUE(Next(c, kCmdDealAdd, f));
+    Deal d;
+    ASSERT_TRUE(Decode(f.payload, d));
+    EXPECT_EQ(d.reason, kDealPendingStopOpen);
+
+    // A take-profit just above the bid closes the position when reached.
+    Quote(bid, ask);
+    Position sltp;
+    sltp.posid = p.posid;
+    sltp.tp = bid + 0.05;
+    const double tp = sltp.tp;
+    Request(c, kReqUpdatePosition, Encode(sltp));
+    ASSERT_EQ(Response(c).ret, kRetOk);
+    // A stop-loss above the bid of a buy position is refused.
+    sltp.tp = 0;
+    sltp.sl = bid + 100;
+    Request(c, kReqUpdatePosition, Encode(sltp));
+    EXPECT_EQ(Response(c).ret, kRetInvalidStops);
+    Deal closing;
+    for (int i = 0; i < 5000 && closing.reason == 0; ++i) {
+        ASSERT_TRUE(StepUntil(c, kCmdDealAdd, f));
+        ASSERT_TRUE(Decode(f.payload, closing));
+    }
+    EXPECT_EQ(closing.reason, kDealTakeProfit);
+    EXPECT_EQ(closing.posid, p.posid);
+    // Closed at the bid that reached the take-profit; the profit is counted
+    // from the open price (the ask, so the spread can make it negative).
+    EXPECT_GE(closing.price, tp);
+    EXPECT_NEAR(closing.profit, std::round((closing.price - p.price) * 100 * 0.5 * 100) / 100, 1e-9);
+}
+
+TEST_F(GatewayTest, ClosedMarketAndForeignOrdersAreRefused)
+{
+    LoopbackClient c;
+    LoginInfo info;
+    ASSERT_TRUE(Login(c, "demo01", "Demo#2024", info));
+    OnIo([&] { gateway.SetSymbolTradeState("XAUUSD", 0); });
+    Order o;
+    o.symbol = "XAUUSD";
+    o.dr = 2;
+    o.volume = 0.1;
+    Request(c, kReqPendOrder, Encode(o));
+    EXPECT_EQ(Response(c).ret, kRetMarketClosed);
+    OnIo([&] { gateway.SetSymbolTradeState("XAUUSD", 1); });
+    o.type = kOrderLimit;
+    o.price = 1e6;      // sell limit far above: rests
+    Request(c, kReqPendOrder, Encode(o));
+    const SimpleResponse placed = Response(c);
+    ASSERT_EQ(placed.ret, kRetOk);
+
+    // Another account cannot cancel it, nor read the first account's lists.
+    LoopbackClient c2;
+    LoginInfo info2;
+    ASSERT_TRUE(Login(c2, "demo02", "Demo#2025", info2));
+    ASSERT_EQ(info2.ret, kRetOk);
+    Order cancel;
+    cancel.id = placed.id;
+    Request(c2, kReqCancelOrder, Encode(cancel));
+    EXPECT_EQ(Response(c2).ret, kRetOrderNotFound);
+    Request(c2, kReqOrderList, Encode(PageReq{info.account.accId, 0}));
+    EXPECT_EQ(Response(c2).ret, kRetInvalidAccount);
+    // Requests before a login are refused.
+    LoopbackClient c3;
+    ASSERT_TRUE(c3.Connect(trade.Port()) && c3.Handshake());
+    Request(c3, kReqPendOrder, Encode(o));
+    EXPECT_EQ(Response(c3).ret, kRetInvalidAccount);
+}
+
+TEST_F(GatewayTest, SameAccountElsewhereDropsTheOlderConnection)
+{
+    LoopbackClient first, second;
+    LoginInfo info;
+    ASSERT_TRUE(Login(first, "demo01", "Demo#2024", info));
+    ASSERT_TRUE(Login(second, "demo01", "Demo#2024", info));
+    wire::Frame f;
+    ASSERT_TRUE(Next(first, kCmdForceLogout, f));
+    ForceLogout fl;
+    ASSERT_TRUE(Decode(f.payload, fl));
+    EXPECT_EQ(fl.userId, 1001u);
+    EXPECT_TRUE(first.WaitClosed());
+    // The new connection stays usable.
+    second.SendFrame(kReqKeepLive, 9, EncodeU32(1001));
+    EXPECT_TRUE(Next(second, kCmdKeepalive, f));
+}
+
+TEST_F(GatewayTest, WrongPasswordsAndUnknownAccountsGetTheSameAnswer)
+{
+    for (auto [name, pw] : {std::pair<const char*, const char*>{"demo01", "demo01"}, {"demo01", ""},
+                            {"nobody", "Demo#2024"}, {"DEMO01", "Demo#2024"}}) {
+        LoopbackClient c;
+        LoginInfo info;
+        ASSERT_TRUE(Login(c, name, pw, info)) << name;
+        EXPECT_EQ(info.ret, kRetWrongPassword) << name << " / " << pw;
+        EXPECT_TRUE(info.token.empty());
+    }
+}
+
+} // namespace

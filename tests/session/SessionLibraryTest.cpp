@@ -1,0 +1,296 @@
+// The session library on its own against a scripted loopback server: the
+// connect phase's time-out, malformed frames, and no handler call after
+// Close.
+#include "platform/Frame.h"
+#include "platform/TradeProtocol.h"
+#include "platform/ZqConSession.h"
+#include "TestSupport.h"
+#include "TradeData.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace {
+
+// Accepts one connection and runs the script on it.
+class ScriptServer
+{
+public:
+    explicit ScriptServer(std::function<void(int fd)> script)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(m_listen, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this, script] {
+            const int fd = ::accept(m_listen, nullptr, nullptr);
+            if (fd < 0) return;
+            script(fd);
+            // Hold the connection until the test is done with it.
+            while (!m_done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ::close(fd);
+        });
+    }
+    ~ScriptServer()
+    {
+        m_done = true;
+        ::shutdown(m_listen, SHUT_RDWR);
+        ::close(m_listen);
+        m_thread.join();
+    }
+    uint16_t Port() const { return m_port; }
+
+    static void Send(int fd, uint16_t cmd, const std::vector<uint8_t>& payload)
+    {
+        std::vector<uint8_t> out;
+        wire::EncodeFrame(out, cmd, 0, payload.data(), payload.size());
+        ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+    }
+    static void AnswerHello(int fd)
+    {
+        uint8_t buf[64];
+        ::recv(fd, buf, sizeof buf, 0);
+        Send(fd, wire::kCmdHello, wire::HelloPayload());
+    }
+
+private:
+    int m_listen = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+struct Handler : IZqConSessionHandler
+{
+    std::atomic<int> connected{0}, failed{0}, disconnected{0}, queued{0}, calls{0};
+    std::atomic<bool> closed{false};
+    std::atomic<int> callsAfterClose{0};
+    void Count() { ++calls; if (closed) ++callsAfterClose; }
+    void NotifyConnected(int) override { Count(); ++connected; }
+    void NotifyConnectFailed(int) override { Count(); ++failed; }
+    void NotifyDisconnected(int) override { Count(); ++disconnected; }
+    void NotifyError(int) override { Count(); }
+    void NotifyLoginResult(int, BYTE) override { Count(); }
+    void NotifyKeepalive(int) override { Count(); }
+    void NotifyDataQueued(int) override { Count(); ++queued; }
+    void NotifyLoginInfo(int, const RAVN5_USERLOGININFO&) override { Count(); }
+    void NotifyPush(int, char* text) override { Count(); delete[] text; }
+};
+
+bool WaitFor(const std::function<bool()>& cond, int ms = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return cond();
+}
+
+TEST(SessionLibrary, UnansweredHelloTimesOut)
+{
+    ScriptServer server([](int) {});   // accepts and stays silent
+    Handler h;
+    CZqConSession* s = CZqConSession::Open(&h);
+    s->SetConnectTimeout(300);
+    const auto start = std::chrono::steady_clock::now();
+    s->Connect(0, "127.0.0.1", server.Port(), PROXY_NONE, "", 0, "", "");
+    ASSERT_TRUE(WaitFor([&] { return h.failed == 1; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(h.connected, 0);
+    s->Close();
+}
+
+TEST(SessionLibrary, EmptyHostAndUnsupportedProxyFailAtOnce)
+{
+    Handler h;
+    CZqConSession* s = CZqConSession::Open(&h);
+    s->Connect(0, "0.0.0.0", 18001, PROXY_NONE, "", 0, "", "");
+    ASSERT_TRUE(WaitFor([&] { return h.failed == 1; }));
+    s->Connect(0, "", 0, PROXY_NONE, "", 0, "", "");
+    ASSERT_TRUE(WaitFor([&] { return h.failed == 2; }));
+    s->Connect(0, "127.0.0.1", 18001, 7, "127.0.0.1", 1080, "", "");
+    ASSERT_TRUE(WaitFor([&] { return h.failed == 3; }));
+    s->Connect(0, "127.0.0.1", 18001, PROXY_SOCKS5, "", 0, "", "");
+    ASSERT_TRUE(WaitFor([&] { return h.failed == 4; }));
+    s->Close();
+}
+
+TEST(SessionLibrary, MalformedFramesCloseTheConnection)
+{
+    struct Case { const char* what; std::vector<uint8_t> bytes; };
+    std::vector<uint8_t> shortLength = {3, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> unknown;
+    wire::EncodeFrame(unknown, 0x7777, 0, nullptr, 0);
+    std::vector<uint8_t> badRecord;
+    const uint8_t junk[3] = {1, 2, 3};
+    wire::EncodeFrame(badRecord, tradeproto::kCmdPositionAdd, 0, junk, sizeof junk);
+    for (const Case& c : {Case{"short length", shortLength}, Case{"unknown command", unknown},
+                          Case{"truncated record", badRecord}}) {
+        ScriptServer server([&](int fd) {
+            ScriptServer::AnswerHello(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ::send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL);
+        });
+        Handler h;
+        CTradeData store;
+        CZqConSession* s = CZqConSession::Open(&h);
+        s->SetTradeData(&store);
+        s->Connect(0, "127.0.0.1", server.Port(), PROXY_NONE, "", 0, "", "");
+        EXPECT_TRUE(WaitFor([&] { return h.disconnected == 1; })) << c.what;
+        EXPECT_EQ(h.queued, 0) << c.what;
+        EXPECT_EQ(store.GetQueuedCount(), 0u) << c.what;
+        EXPECT_FALSE(s->IsConnected(0));
+        s->Close();
+    }
+}
+
+// Reads exactly n bytes from a socket (test side, blocking).
+std::string ReadN(int fd, size_t n)
+{
+    std::string s;
+    char c;
+    while (s.size() < n && ::recv(fd, &c, 1, 0) == 1) s += c;
+    return s;
+}
+
+TEST(SessionLibrary, ConnectsThroughASocks5ProxyWithCredentials)
+{
+    std::string request;
+    ScriptServer proxy([&](int fd) {
+        // The proxy checks the exchange and then plays the dealer itself.
+        request = ReadN(fd, 4);                              // 05 02 00 02
+        ::send(fd, "\x05\x02", 2, MSG_NOSIGNAL);
+        request += ReadN(fd, 2 + 5 + 1 + 6);                 // 01 05 alice 06 secret
+        ::send(fd, "\x01\x00", 2, MSG_NOSIGNAL);
+        request += ReadN(fd, 5 + 11 + 2);                    // 05 01 00 03 0b dealer.test 46 51
+        ::send(fd, "\x05\x00\x00\x01\x7f\x00\x00\x01\x46\x51", 10, MSG_NOSIGNAL);
+        ScriptServer::AnswerHello(fd);
+    });
+    Handler h;
+    CZqConSession* s = CZqConSession::Open(&h);
+    s->Connect(0, "dealer.test", 18001, PROXY_SOCKS5, "127.0.0.1", proxy.Port(), "alice", "secret");
+    ASSERT_TRUE(WaitFor([&] { return h.connected == 1; }));
+    EXPECT_EQ(request, std::string("\x05\x02\x00\x02\x01\x05" "alice\x06secret\x05\x01\x00\x03\x0b" "dealer.test\x46\x51", 36));
+    s->Close();
+}
+
+TEST(SessionLibrary, HttpProxyRefusalFailsTheConnect)
+{
+    std::string request;
+    ScriptServer proxy([&](int fd) {
+        char buf[512];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        request.assign(buf, n > 0 ? static_cast<size_t>(n) : 0);
+        const char* answer = "HTTP/1.1 403 Forbidden\r\n\r\n";
+        ::send(fd, answer, std::strlen(answer), MSG_NOSIGNAL);
+    });
+    Handler h;
+    CZqConSession* s = CZqConSession::Open(&h);
+    s->Connect(0, "127.0.0.1", 18001, PROXY_HTTP, "127.0.0.1", proxy.Port(), "bob", "pw");
+    ASSERT_TRUE(WaitFor([&] { return h.failed == 1; }));
+    EXPECT_EQ(h.connected, 0);
+    EXPECT_EQ(request.rfind("CONNECT 127.0.0.1:18001 HTTP/1.1\r\n", 0), 0u);
+    EXPECT_NE(request.find("Proxy-Authorization: Basic Ym9iOnB3\r\n"), std::string::npos);
+    s->Close();
+}
+
+TEST(SessionLibrary, ReceivedCommandsAreQueuedInOrder)
+{
+    ScriptServer server([](int fd) {
+        ScriptServer::AnswerHello(fd);
+        wire::FieldWriter w;
+        w.PutI64(1700000000);
+        ScriptServer::Send(fd, tradeproto::kCmdServerTime, w.Take());
+        ScriptServer::Send(fd, tradeproto::kCmdKeepalive, {});
+    });
+    Handler h;
+    CTradeData store;
+    CZqConSession* s = CZqConSession::Open(&h);
+    s->SetTradeData(&store);
+    s->Connect(0, "127.0.0.1", server.Port(), PROXY_NONE, "", 0, "", "");
+    ASSERT_TRUE(WaitFor([&] { return h.queued == 2; }));
+    auto first = store.PopCommand();
+    auto second = store.PopCommand();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->GetCmdId(), tradeproto::kCmdServerTime);
+    EXPECT_EQ(static_cast<ravn5::CValueAckCmd&>(*first).GetTime(), 1700000000);
+    EXPECT_EQ(second->GetCmdId(), tradeproto::kCmdKeepalive);
+    s->Close();
+}
+
+TEST(SessionLibrary, NoHandlerCallAfterClose)
+{
+    for (int round = 0; round < 5; ++round) {
+        ScriptServer server([](int fd) {
+            ScriptServer::AnswerHello(fd);
+            for (int i = 0; i < 200; ++i) ScriptServer::Send(fd, tradeproto::kCmdKeepalive, {});
+        });
+        Handler h;
+        CTradeData store;
+        CZqConSession* s = CZqConSession::Open(&h);
+        s->SetTradeData(&store);
+        s->Connect(0, "127.0.0.1", server.Port(), PROXY_NONE, "", 0, "", "");
+        WaitFor([&] { return h.queued > 0; }, 2000);
+        s->Close();
+        h.closed = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(h.callsAfterClose, 0);
+    }
+}
+
+TEST(SessionLibrary, GroupListPagesGatherAndDecode)
+{
+    std::vector<tradeproto::Symbol> syms(40);
+    for (size_t i = 0; i < syms.size(); ++i) {
+        syms[i].id = static_cast<uint32_t>(i + 1);
+        syms[i].name = "SYM" + std::to_string(i);
+    }
+    const std::vector<uint8_t> blob = tradeproto::BuildListBlob(syms);
+    auto& shared = ravn5::CGroupSymbolListAckCmd::Shared();
+    shared.Free();
+    const size_t half = blob.size() / 2;
+    ravn5::CGroupSymbolListAckCmd p1(tradeproto::kCmdGroupSymbolList, 0, 0, static_cast<DWORD>(half),
+                                     static_cast<DWORD>(blob.size()), {blob.begin(), blob.begin() + half});
+    ASSERT_TRUE(p1.Depack());
+    std::vector<RAVN5_DATA_SYMBOL> partial;
+    ASSERT_TRUE(p1.GetList(partial));
+    EXPECT_GT(partial.size(), 0u);
+    EXPECT_LT(partial.size(), syms.size());
+    // A page that does not continue the received bytes is refused.
+    ravn5::CGroupSymbolListAckCmd skip(tradeproto::kCmdGroupSymbolList, 0, 1, static_cast<DWORD>(blob.size() + 5),
+                                       static_cast<DWORD>(blob.size()), {blob.begin() + half, blob.end()});
+    EXPECT_FALSE(skip.Depack());
+    ravn5::CGroupSymbolListAckCmd p2(tradeproto::kCmdGroupSymbolList, 0, 1, static_cast<DWORD>(blob.size()),
+                                     static_cast<DWORD>(blob.size()), {blob.begin() + half, blob.end()});
+    ASSERT_TRUE(p2.Depack());
+    EXPECT_EQ(shared.m_uRevSize, blob.size());
+    EXPECT_EQ(shared.m_uAllSize, syms.size());
+    std::vector<RAVN5_DATA_SYMBOL> all;
+    ASSERT_TRUE(p2.GetList(all));
+    ASSERT_EQ(all.size(), syms.size());
+    EXPECT_EQ(all[39].Name, CString(u"SYM39"));
+    shared.Free();
+
+    ravn5::CGroupSymbolListAckCmd cached(0);
+    ASSERT_TRUE(cached.DecodeEx(blob.data(), blob.size()));
+    // A truncated buffer is not a complete list.
+    EXPECT_FALSE(cached.DecodeEx(blob.data(), blob.size() - 1));
+}
+
+} // namespace
