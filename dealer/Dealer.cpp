@@ -15,7 +15,7 @@ struct Dealer::Impl
 {
     explicit Impl(DealerConfig c)
         : cfg(std::move(c)), trade(io, "trade"), msg(io, "msg"), quote(io, "quote"), web(cfg),
-          quoteServer(io, quote, market, cfg.quoteIntervalMs), gateway(io, trade, msg, market)
+          quoteServer(io, quote, market, cfg.quoteIntervalMs, cfg.seed), gateway(io, trade, msg, market)
     {
         AddWebServices(web.Http(), cfg);
     }

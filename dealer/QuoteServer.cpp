@@ -2,6 +2,7 @@
 
 #include "DealerLog.h"
 #include "FrameServer.h"
+#include "History.h"
 #include "Market.h"
 #include "platform/KDataProtocol.h"
 
@@ -61,8 +62,8 @@ bool InClass(const Product& p, uint32_t key)
 
 struct QuoteServer::Impl : std::enable_shared_from_this<QuoteServer::Impl>
 {
-    Impl(asio::io_context& io, FrameServer& s, Market& mk, uint32_t ms)
-        : server(s), market(mk), timer(io), intervalMs(std::max<uint32_t>(ms, 10))
+    Impl(asio::io_context& io, FrameServer& s, Market& mk, uint32_t ms, uint32_t seed)
+        : server(s), market(mk), timer(io), intervalMs(std::max<uint32_t>(ms, 10)), history(mk, seed, NowUtc())
     {
     }
 
@@ -80,6 +81,7 @@ struct QuoteServer::Impl : std::enable_shared_from_this<QuoteServer::Impl>
     bool running = false;
     uint32_t lastTimePush = 0;
     std::map<uint64_t, Client> clients;
+    History history;
 
     Client& ClientOf(const std::shared_ptr<FrameConnection>& c)
     {
@@ -233,6 +235,68 @@ struct QuoteServer::Impl : std::enable_shared_from_this<QuoteServer::Impl>
             if (market.FindByCode(code)) cl.subscribed.insert(code);
     }
 
+    // ---- history ----
+
+    void OnKLineRequest(const std::shared_ptr<FrameConnection>& c, const wire::Frame& f)
+    {
+        tagKKLineRequest q{};
+        if (!kdata::DecodeKLineRequest(f.payload, q)) return c->Close("quote: malformed bar request");
+        if (!RequireLogin(c, f.command)) return;
+        std::vector<HistoryBar> bars;
+        history.GetBars(uint32_t(q.nCodeId), q.nPeriod, 0, uint32_t(q.nStartTime), q.nCount, bars);
+        kdata::KLineBatch batch;
+        batch.head = tagKKLineBatchHead{uint32_t(q.nCodeId), q.nPeriod, 0, uint32_t(bars.size())};
+        for (const HistoryBar& b : bars)
+            batch.bars.push_back(tagKKLineBatchBar{b.time, b.open, b.high, b.low, b.close, b.volume, b.amount});
+        std::vector<uint8_t> payload;
+        if (kdata::EncodeKLineBatch(batch, payload)) Send(c, kdata::kCmdKLine, f.requestNo, payload);
+    }
+
+    void OnUptrendRequest(const std::shared_ptr<FrameConnection>& c, const wire::Frame& f)
+    {
+        tagKUptrendRequest q{};
+        if (!kdata::DecodeUptrendRequest(f.payload, q)) return c->Close("quote: malformed time-sharing request");
+        if (!RequireLogin(c, f.command)) return;
+        std::vector<HistoryDay> days;
+        history.GetDays(uint32_t(q.nCodeId), uint32_t(q.nStartDay), q.nCount, days);
+        for (const HistoryDay& d : days) {
+            kdata::UptrendDay day;
+            day.head.nCodeId = uint32_t(q.nCodeId);
+            day.head.nDay = d.day;
+            day.head.fClose = d.close;
+            for (const HistoryPoint& p : d.points) {
+                if (day.points.size() >= kdata::kMaxUptrendPoints) break;
+                day.points.push_back(tagKUptrendDayPoint{p.time, p.price, p.average, p.volume});
+            }
+            day.head.nCount = int32_t(day.points.size());
+            std::vector<uint8_t> payload;
+            if (kdata::EncodeUptrendDay(day, payload)) Send(c, kdata::kCmdUptrend, f.requestNo, payload);
+        }
+    }
+
+    void OnTickRequest(const std::shared_ptr<FrameConnection>& c, const wire::Frame& f)
+    {
+        tagKTickRequest q{};
+        if (!kdata::DecodeTickRequest(f.payload, q)) return c->Close("quote: malformed tick request");
+        if (!RequireLogin(c, f.command)) return;
+        std::vector<HistoryTick> ticks;
+        history.GetTicks(uint32_t(q.nCodeId), q.nPosition, q.nCount, ticks);
+        kdata::TickBatch batch;
+        batch.head.nCodeId = uint32_t(q.nCodeId);
+        for (const HistoryTick& t : ticks)
+            batch.ticks.push_back(tagKTickBatchTick{t.time, t.price, t.volume, t.field4, t.index});
+        batch.head.nCount = uint32_t(batch.ticks.size());
+        std::vector<uint8_t> payload;
+        if (kdata::EncodeTickBatch(batch, payload)) Send(c, kdata::kCmdTicks, f.requestNo, payload);
+    }
+
+    void OnClearData(const std::shared_ptr<FrameConnection>& c, const wire::Frame& f)
+    {
+        tagKClearData q{};
+        if (!kdata::DecodeClearData(f.payload, q)) return c->Close("quote: malformed clear-data request");
+        // The dealer keeps no per-client history: nothing to drop.
+    }
+
     void Tick()
     {
         if (!running) return;
@@ -275,8 +339,9 @@ struct QuoteServer::Impl : std::enable_shared_from_this<QuoteServer::Impl>
     }
 };
 
-QuoteServer::QuoteServer(asio::io_context& io, FrameServer& server, Market& market, uint32_t intervalMs)
-    : m(std::make_shared<Impl>(io, server, market, intervalMs))
+QuoteServer::QuoteServer(asio::io_context& io, FrameServer& server, Market& market, uint32_t intervalMs,
+                         uint32_t seed)
+    : m(std::make_shared<Impl>(io, server, market, intervalMs, seed))
 {
 }
 
@@ -299,6 +364,18 @@ void QuoteServer::Start()
     m->server.SetHandler(kdata::kCmdZiXuanReq, bind(&Impl::OnZiXuan));
     m->server.SetHandler(kdata::kCmdCancel, bind(&Impl::OnCancel));
     m->server.SetHandler(kdata::kCmdSubscribe, bind(&Impl::OnSubscribe));
+    m->server.SetHandler(kdata::kCmdKLineReq, bind(&Impl::OnKLineRequest));
+    m->server.SetHandler(kdata::kCmdUptrendReq, bind(&Impl::OnUptrendRequest));
+    m->server.SetHandler(kdata::kCmdTickReq, bind(&Impl::OnTickRequest));
+    m->server.SetHandler(kdata::kCmdClearData, bind(&Impl::OnClearData));
+    // Today's bars and the tick list grow with the walk.
+    Market& mk = m->market;
+    History& hist = m->history;
+    mk.OnQuote([&mk, &hist](const Product& p, double bid, double /*ask*/, uint32_t time) {
+        MarketQuote q;
+        const double volume = mk.GetQuote(p.codeId, q) ? q.curVolume : 0.0;
+        hist.OnQuote(p.codeId, bid, volume, time);
+    });
     m->running = true;
     m->lastTimePush = NowUtc();
     m->Arm();

@@ -19,7 +19,9 @@ class QuoteServer
 {
 public:
     // The walk is stepped every `intervalMs` (at least 10 ms).
-    QuoteServer(asio::io_context& io, FrameServer& server, Market& market, uint32_t intervalMs);
+    // The history (bars, ticks, time-sharing days) follows the walk from the
+    // start; `seed` makes it repeatable.
+    QuoteServer(asio::io_context& io, FrameServer& server, Market& market, uint32_t intervalMs, uint32_t seed = 1);
     ~QuoteServer();
     QuoteServer(const QuoteServer&) = delete;
     QuoteServer& operator=(const QuoteServer&) = delete;

@@ -89,8 +89,9 @@ struct tagKKLineRequest
     int32_t nValue;
     int32_t nCodeId;
     int32_t nStartTime;
-    int32_t nCount;
+    int32_t nCount;      // 32-bit: a year of day bars asks for more than 16 bits hold
     int32_t nPeriod;
+    uint32_t nNewestTime; // the newest bar the program holds, 0 = none
 };
 
 // Drop a product's series (history slot 12).
@@ -193,6 +194,67 @@ struct tagKDataSourceState
     int32_t nConnected;
 };
 
+// ---- history records ----
+
+// Ticks (history slot 5): all 32-bit.
+struct tagKTickRequest
+{
+    int32_t nReqId;
+    int32_t nKey;
+    int32_t nCodeId;
+    int32_t nPosition;   // -1 the newest
+    int32_t nCount;      // positive forward, negative backward
+    int32_t nLastIndex;
+    int32_t nFirstIndex;
+};
+
+// Bars received (slot 2): the head, then nCount bars of 28 bytes.
+struct tagKKLineBatchHead
+{
+    uint32_t nCodeId;
+    int32_t nPeriod;     // a base period
+    int32_t nOrder;      // 0 oldest first, 1 newest first
+    uint32_t nCount;
+};
+struct tagKKLineBatchBar
+{
+    uint32_t nTime;
+    float fOpen, fHigh, fLow, fClose, fVolume, fAmount;
+};
+
+// Ticks received (slot 4): the head, then nCount ticks of 20 bytes.
+struct tagKTickBatchHead
+{
+    uint32_t nCodeId;
+    uint32_t nCount;
+    int32_t nValue;
+};
+struct tagKTickBatchTick
+{
+    uint32_t nTime;
+    float fPrice;
+    float fVolume;
+    int32_t nField4;
+    uint32_t nIndex;
+};
+
+// One time-sharing day received (slot 7): the head, then nCount points.
+struct tagKUptrendDayHead
+{
+    uint32_t nCodeId;
+    uint32_t nDay;
+    float fClose;
+    int32_t nValues[3];
+    int32_t nCount;
+};
+struct tagKUptrendDayPoint
+{
+    uint32_t nTime;
+    float fPrice;
+    float fAverage;
+    float fVolume;
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(tagKServerEntry) == 2056);
@@ -201,6 +263,15 @@ static_assert(sizeof(tagKCancelRequest) == 12);
 static_assert(sizeof(tagKQuoteRecord) == 104);
 static_assert(sizeof(tagKMarketPageHead) == 12);
 static_assert(sizeof(tagKDictRecord) == 408);
+static_assert(sizeof(tagKKLineRequest) == 28);
+static_assert(sizeof(tagKTickRequest) == 28);
+static_assert(sizeof(tagKKLineBatchHead) == 16);
+static_assert(sizeof(tagKKLineBatchBar) == 28);
+static_assert(sizeof(tagKTickBatchHead) == 12);
+static_assert(sizeof(tagKTickBatchTick) == 20);
+static_assert(sizeof(tagKUptrendDayHead) == 28);
+static_assert(sizeof(tagKUptrendDayPoint) == 16);
+
 
 // The program's side: the libraries call these on their own threads. Each
 // takes one record pointer (a null record is ignored and gives 0).
@@ -252,7 +323,7 @@ public:
     virtual int RequestUptrend(const tagKUptrendRequest* req) = 0;                    // 3 history
     virtual int RequestKLine(const tagKKLineRequest* req) = 0;                        // 4 history
     virtual int RequestTick(const void* req) = 0;                                     // 5 history
-    virtual int Cancel(const tagKCancelRequest* req) = 0;                             // 6 quote
+    virtual int Cancel(const tagKCancelRequest* req) = 0;                             // 6 both (each its own requests)
     virtual int Reserved7(const void*) { return 0; }
     virtual int Reserved8(const void*) { return 0; }
     virtual int Reserved9(const void*) { return 0; }

@@ -14,6 +14,7 @@
 #include "platform/KDataInterface.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,22 @@ constexpr uint16_t kCmdZiXuanReq = 108;    // c->s ZiXuanRequest
 constexpr uint16_t kCmdCancel = 109;       // c->s CancelRequest
 constexpr uint16_t kCmdSubscribe = 110;    // c->s Subscription
 constexpr uint16_t kCmdQuotes = 111;       // s->c quote batch
+constexpr uint16_t kCmdKLineReq = 112;     // c->s tagKKLineRequest
+constexpr uint16_t kCmdKLine = 113;        // s->c KLineBatch
+constexpr uint16_t kCmdUptrendReq = 114;   // c->s tagKUptrendRequest
+constexpr uint16_t kCmdUptrend = 115;      // s->c UptrendDay (one frame per day)
+constexpr uint16_t kCmdTickReq = 116;      // c->s tagKTickRequest
+constexpr uint16_t kCmdTicks = 117;        // s->c TickBatch
+constexpr uint16_t kCmdClearData = 118;    // c->s tagKClearData
 
 constexpr size_t kMaxDictEntries = 4096;
 constexpr size_t kMaxQuoteBatch = 1024;
 constexpr size_t kMaxZiXuanEntries = 500;
 constexpr size_t kMaxUserNameBytes = 240;
 constexpr size_t kQuoteRecordSize = sizeof(tagKQuoteRecord);
+constexpr size_t kMaxKLineBars = 100000;   // 2.8 MB of bars, within one frame
+constexpr size_t kMaxTicks = 5000;
+constexpr size_t kMaxUptrendPoints = 1540;
 
 // Converts UTF-8 into at most `cap - 1` UTF-16 code units plus a terminator.
 // False for malformed UTF-8 or a text that does not fit.
@@ -379,4 +390,236 @@ inline bool DecodeSubscription(const std::vector<uint8_t>& payload, std::vector<
     return r.Finish();
 }
 
+// ---- history ----
+
+inline uint32_t FloatBits(float f)
+{
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    return v;
+}
+
+inline float BitsFloat(uint32_t v)
+{
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+}
+
+inline bool GetF32(wire::FieldReader& r, float& f)
+{
+    uint32_t v = 0;
+    const bool ok = r.GetU32(v);
+    f = BitsFloat(v);
+    return ok;
+}
+
+inline std::vector<uint8_t> EncodeKLineRequest(const tagKKLineRequest& q)
+{
+    wire::FieldWriter w;
+    w.PutI32(q.nReqId);
+    w.PutI32(q.nValue);
+    w.PutI32(q.nCodeId);
+    w.PutI32(q.nStartTime);
+    w.PutI32(q.nCount);
+    w.PutI32(q.nPeriod);
+    w.PutU32(q.nNewestTime);
+    return w.Take();
+}
+
+inline bool DecodeKLineRequest(const std::vector<uint8_t>& payload, tagKKLineRequest& q)
+{
+    q = tagKKLineRequest{};
+    wire::FieldReader r(payload);
+    r.GetI32(q.nReqId);
+    r.GetI32(q.nValue);
+    r.GetI32(q.nCodeId);
+    r.GetI32(q.nStartTime);
+    r.GetI32(q.nCount);
+    r.GetI32(q.nPeriod);
+    r.GetU32(q.nNewestTime);
+    return r.Finish();
+}
+
+struct KLineBatch
+{
+    tagKKLineBatchHead head{};
+    std::vector<tagKKLineBatchBar> bars;
+};
+
+inline bool EncodeKLineBatch(const KLineBatch& b, std::vector<uint8_t>& out)
+{
+    if (b.bars.size() > kMaxKLineBars) return false;
+    wire::FieldWriter w;
+    w.PutU32(b.head.nCodeId);
+    w.PutI32(b.head.nPeriod);
+    w.PutI32(b.head.nOrder);
+    w.PutU32(static_cast<uint32_t>(b.bars.size()));
+    for (const auto& x : b.bars) {
+        w.PutU32(x.nTime);
+        for (float f : {x.fOpen, x.fHigh, x.fLow, x.fClose, x.fVolume, x.fAmount}) w.PutU32(FloatBits(f));
+    }
+    out = w.Take();
+    return true;
+}
+
+inline bool DecodeKLineBatch(const std::vector<uint8_t>& payload, KLineBatch& b)
+{
+    b = KLineBatch{};
+    wire::FieldReader r(payload);
+    r.GetU32(b.head.nCodeId);
+    r.GetI32(b.head.nPeriod);
+    r.GetI32(b.head.nOrder);
+    if (!r.GetU32(b.head.nCount) || b.head.nCount > kMaxKLineBars || r.Remaining() != size_t(b.head.nCount) * 28)
+        return false;
+    if (b.head.nOrder != 0 && b.head.nOrder != 1) return false;
+    b.bars.resize(b.head.nCount);
+    for (auto& x : b.bars) {
+        r.GetU32(x.nTime);
+        GetF32(r, x.fOpen);
+        GetF32(r, x.fHigh);
+        GetF32(r, x.fLow);
+        GetF32(r, x.fClose);
+        GetF32(r, x.fVolume);
+        GetF32(r, x.fAmount);
+    }
+    return r.Finish();
+}
+
+inline std::vector<uint8_t> EncodeUptrendRequest(const tagKUptrendRequest& q)
+{
+    wire::FieldWriter w;
+    w.PutI32(q.nReqId);
+    w.PutI32(q.nValue);
+    w.PutI32(q.nCodeId);
+    w.PutI32(q.nStartDay);
+    w.PutI32(q.nCount);
+    return w.Take();
+}
+
+inline bool DecodeUptrendRequest(const std::vector<uint8_t>& payload, tagKUptrendRequest& q)
+{
+    q = tagKUptrendRequest{};
+    wire::FieldReader r(payload);
+    r.GetI32(q.nReqId);
+    r.GetI32(q.nValue);
+    r.GetI32(q.nCodeId);
+    r.GetI32(q.nStartDay);
+    r.GetI32(q.nCount);
+    return r.Finish();
+}
+
+struct UptrendDay
+{
+    tagKUptrendDayHead head{};
+    std::vector<tagKUptrendDayPoint> points;
+};
+
+inline bool EncodeUptrendDay(const UptrendDay& d, std::vector<uint8_t>& out)
+{
+    if (d.points.size() > kMaxUptrendPoints) return false;
+    wire::FieldWriter w;
+    w.PutU32(d.head.nCodeId);
+    w.PutU32(d.head.nDay);
+    w.PutU32(FloatBits(d.head.fClose));
+    for (int32_t v : d.head.nValues) w.PutI32(v);
+    w.PutU32(static_cast<uint32_t>(d.points.size()));
+    for (const auto& p : d.points) {
+        w.PutU32(p.nTime);
+        w.PutU32(FloatBits(p.fPrice));
+        w.PutU32(FloatBits(p.fAverage));
+        w.PutU32(FloatBits(p.fVolume));
+    }
+    out = w.Take();
+    return true;
+}
+
+inline bool DecodeUptrendDay(const std::vector<uint8_t>& payload, UptrendDay& d)
+{
+    d = UptrendDay{};
+    wire::FieldReader r(payload);
+    r.GetU32(d.head.nCodeId);
+    r.GetU32(d.head.nDay);
+    GetF32(r, d.head.fClose);
+    for (int32_t& v : d.head.nValues) r.GetI32(v);
+    uint32_t n = 0;
+    if (!r.GetU32(n) || n > kMaxUptrendPoints || r.Remaining() != size_t(n) * 16) return false;
+    d.head.nCount = int32_t(n);
+    d.points.resize(n);
+    for (auto& p : d.points) {
+        r.GetU32(p.nTime);
+        GetF32(r, p.fPrice);
+        GetF32(r, p.fAverage);
+        GetF32(r, p.fVolume);
+    }
+    return r.Finish();
+}
+
+inline std::vector<uint8_t> EncodeTickRequest(const tagKTickRequest& q)
+{
+    wire::FieldWriter w;
+    for (int32_t v : {q.nReqId, q.nKey, q.nCodeId, q.nPosition, q.nCount, q.nLastIndex, q.nFirstIndex}) w.PutI32(v);
+    return w.Take();
+}
+
+inline bool DecodeTickRequest(const std::vector<uint8_t>& payload, tagKTickRequest& q)
+{
+    q = tagKTickRequest{};
+    wire::FieldReader r(payload);
+    for (int32_t* v : {&q.nReqId, &q.nKey, &q.nCodeId, &q.nPosition, &q.nCount, &q.nLastIndex, &q.nFirstIndex})
+        r.GetI32(*v);
+    return r.Finish();
+}
+
+struct TickBatch
+{
+    tagKTickBatchHead head{};
+    std::vector<tagKTickBatchTick> ticks;
+};
+
+inline bool EncodeTickBatch(const TickBatch& b, std::vector<uint8_t>& out)
+{
+    if (b.ticks.size() > kMaxTicks) return false;
+    wire::FieldWriter w;
+    w.PutU32(b.head.nCodeId);
+    w.PutU32(static_cast<uint32_t>(b.ticks.size()));
+    w.PutI32(b.head.nValue);
+    for (const auto& t : b.ticks) {
+        w.PutU32(t.nTime);
+        w.PutU32(FloatBits(t.fPrice));
+        w.PutU32(FloatBits(t.fVolume));
+        w.PutI32(t.nField4);
+        w.PutU32(t.nIndex);
+    }
+    out = w.Take();
+    return true;
+}
+
+inline bool DecodeTickBatch(const std::vector<uint8_t>& payload, TickBatch& b)
+{
+    b = TickBatch{};
+    wire::FieldReader r(payload);
+    r.GetU32(b.head.nCodeId);
+    if (!r.GetU32(b.head.nCount) || !r.GetI32(b.head.nValue) || b.head.nCount > kMaxTicks ||
+        r.Remaining() != size_t(b.head.nCount) * 20)
+        return false;
+    b.ticks.resize(b.head.nCount);
+    for (auto& t : b.ticks) {
+        r.GetU32(t.nTime);
+        GetF32(r, t.fPrice);
+        GetF32(r, t.fVolume);
+        r.GetI32(t.nField4);
+        r.GetU32(t.nIndex);
+    }
+    return r.Finish();
+}
+
+inline std::vector<uint8_t> EncodeClearData(const tagKClearData& c) { return EncodeTriple(c.nKind, c.nPeriod, c.nCodeId); }
+
+inline bool DecodeClearData(const std::vector<uint8_t>& payload, tagKClearData& c)
+{
+    return DecodeTriple(payload, c.nKind, c.nPeriod, c.nCodeId);
+}
+
 } // namespace kdata
+

@@ -1,5 +1,7 @@
 #include "KDataLibrary.h"
 
+#include "KDataCache.h"
+
 #include "PlatformLog.h"
 #include "Utf.h"
 #include "platform/KDataProtocol.h"
@@ -264,6 +266,37 @@ bool CKDataLibrary::Dispatch(const wire::Frame& f)
         for (const auto& q : quotes) m_sink->OnNotifyMarket(&q, 0);
         return true;
     }
+    case kdata::kCmdKLine: {
+        kdata::KLineBatch batch;
+        if (m_kind != 1 || !kdata::DecodeKLineBatch(f.payload, batch)) return bad(u"bar batch");
+        std::vector<uint8_t> block(sizeof batch.head + batch.bars.size() * sizeof(tagKKLineBatchBar));
+        std::memcpy(block.data(), &batch.head, sizeof batch.head);
+        if (!batch.bars.empty())
+            std::memcpy(block.data() + sizeof batch.head, batch.bars.data(), batch.bars.size() * sizeof(tagKKLineBatchBar));
+        KeepBarsInCache(batch.head, batch.bars);
+        m_sink->OnKLine(block.data());
+        return true;
+    }
+    case kdata::kCmdTicks: {
+        kdata::TickBatch batch;
+        if (m_kind != 1 || !kdata::DecodeTickBatch(f.payload, batch)) return bad(u"tick batch");
+        std::vector<uint8_t> block(sizeof batch.head + batch.ticks.size() * sizeof(tagKTickBatchTick));
+        std::memcpy(block.data(), &batch.head, sizeof batch.head);
+        if (!batch.ticks.empty())
+            std::memcpy(block.data() + sizeof batch.head, batch.ticks.data(), batch.ticks.size() * sizeof(tagKTickBatchTick));
+        m_sink->OnTick(block.data());
+        return true;
+    }
+    case kdata::kCmdUptrend: {
+        kdata::UptrendDay day;
+        if (m_kind != 1 || !kdata::DecodeUptrendDay(f.payload, day)) return bad(u"time-sharing day");
+        std::vector<uint8_t> block(sizeof day.head + day.points.size() * sizeof(tagKUptrendDayPoint));
+        std::memcpy(block.data(), &day.head, sizeof day.head);
+        if (!day.points.empty())
+            std::memcpy(block.data() + sizeof day.head, day.points.data(), day.points.size() * sizeof(tagKUptrendDayPoint));
+        m_sink->OnUptrend(block.data());
+        return true;
+    }
     default:
         PlatformLogF(1, u"%s: unknown command %d; connection closed", LibName(m_kind), int(f.command));
         return false;
@@ -320,7 +353,8 @@ int CKDataLibrary::RequestZiXuan(const tagKZiXuanRequest* req)
 
 int CKDataLibrary::Cancel(const tagKCancelRequest* req)
 {
-    if (!req || m_kind != 0) return kRefused;
+    // Each library cancels its own requests (pages and quotes, or history).
+    if (!req) return kRefused;
     return Send(kdata::kCmdCancel, uint32_t(req->nReqId), kdata::EncodeCancel(*req));
 }
 
@@ -338,31 +372,31 @@ int CKDataLibrary::Subscribe(const tagKSubscription* req)
     return Send(kdata::kCmdSubscribe, 0, payload);
 }
 
-// History requests: the dealer's quote port serves no history yet, so they
-// are refused with kNotServed rather than sent (an unknown command would end
-// the connection).
+// History requests go to the history server on this library's connection;
+// the answers come back through the bar, tick and time-sharing callbacks.
 int CKDataLibrary::RequestUptrend(const tagKUptrendRequest* req)
 {
     if (!req || m_kind != 1) return kRefused;
-    return kNotServed;
+    return Send(kdata::kCmdUptrendReq, uint32_t(req->nReqId), kdata::EncodeUptrendRequest(*req));
 }
 
 int CKDataLibrary::RequestKLine(const tagKKLineRequest* req)
 {
     if (!req || m_kind != 1) return kRefused;
-    return kNotServed;
+    return Send(kdata::kCmdKLineReq, uint32_t(req->nReqId), kdata::EncodeKLineRequest(*req));
 }
 
 int CKDataLibrary::RequestTick(const void* req)
 {
     if (!req || m_kind != 1) return kRefused;
-    return kNotServed;
+    const auto* q = static_cast<const tagKTickRequest*>(req);
+    return Send(kdata::kCmdTickReq, uint32_t(q->nReqId), kdata::EncodeTickRequest(*q));
 }
 
 int CKDataLibrary::ClearData(const tagKClearData* req)
 {
     if (!req || m_kind != 1) return kRefused;
-    return kOk; // nothing is cached by this library
+    return Send(kdata::kCmdClearData, 0, kdata::EncodeClearData(*req));
 }
 
 IKDataInterface* GetKDataInterface()

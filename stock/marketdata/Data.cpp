@@ -51,13 +51,26 @@ void CData::DestroyInstance()
     g_pData = nullptr;
 }
 
-CData::CData() = default;
+CData::CData()
+{
+    // Each notified quote goes on to the trade-detail, time-sharing and
+    // K-line stores, in this order and after the quote store released its
+    // locks. The time-sharing store may move the quote of a session's last
+    // minute back by a minute; the K-line store sees that earlier time.
+    tagQuoteForwarding f;
+    f.addTick = [this](DWORD code, const tagKQuoteRecord& rec) { m_detail.AddQuoteTick(code, &rec); };
+    f.updateUptrend = [this](DWORD code, tagKQuoteRecord& rec) { m_uptrend.MergeQuote(code, rec); };
+    f.updateKLine = [this](DWORD code, const tagKQuoteRecord& rec) { m_kline.MergeQuote(code, &rec); };
+    f.dropTicksOfGroup = [this](int group) { m_detail.DropMarketKind(group); };
+    m_marketData.SetForwarding(std::move(f));
+}
 CData::~CData() = default;
 
 bool CData::Init()
 {
     g_dwEmptyMarker = 0xFFFFFFFFu;
-    // The time-sharing, K-line and favourites stores' Init join here.
+    m_kline.Init();
+    // The favourites store's Init joins here.
     m_marketData.WithQuoteLock([this] {
         m_classIndex[0xFF];
         for (DWORD k = 0x080301; k <= 0x080307; ++k) m_classIndex[k];
@@ -69,6 +82,9 @@ bool CData::Init()
 void CData::Clear()
 {
     m_fenLei.Clear();
+    m_detail.Clear();
+    m_kline.Clear();
+    m_uptrend.Clear();
     m_marketData.Clear();
     m_buySell.Clear();
     m_dict.Clear();
@@ -169,7 +185,10 @@ void CData::OnQuoteServerTime(uint32_t time)
     localtime_r(&t, &b);
     WriteLog(3, u"Recv Sever Time: %d-%d-%d %d:%d:%d.", b.tm_year + 1900, b.tm_mon + 1, b.tm_mday, b.tm_hour,
              b.tm_min, b.tm_sec);
-    if (time != 0) SetQuoteServerTime(time);
+    if (time != 0) {
+        SetQuoteServerTime(time);
+        SetServerTimeOffset(int32_t(int64_t(time) - int64_t(std::time(nullptr))));
+    }
     UpdateDstWindow();
     // The trade store belongs to the GUI thread: its session time is set there.
     PostToMarketDataWnd(WM_MD_SESSION_TIME, 0, LPARAM(GetQuoteServerTime()));

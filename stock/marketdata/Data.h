@@ -4,9 +4,12 @@
 
 #include "BuySellData.h"
 #include "DataBase.h"
+#include "DetailData.h"
 #include "Dict.h"
 #include "FenLei.h"
+#include "KLineData.h"
 #include "MarketData.h"
+#include "UptrendData.h"
 
 #include <array>
 #include <atomic>
@@ -48,10 +51,12 @@ public:
 
     CDict m_dict;
     CMarketData m_marketData;
+    CUptrendData m_uptrend;
+    CKLineData m_kline;
+    CDetailData m_detail;
     CBuySellData m_buySell;
     CFenLei m_fenLei;
-    // The time-sharing, K-line, trade-detail and favourites stores join here
-    // as they are built; they hook into the quote store's forwarding.
+    // The favourites store joins here as it is built.
 
     int64_t m_nDstStart = 0;
     int64_t m_nDstEnd = 0;

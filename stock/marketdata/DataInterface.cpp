@@ -1,5 +1,7 @@
 #include "DataInterface.h"
 
+#include "HistoryRequests.h"
+
 #include "AppFolder.h"
 #include "Data.h"
 #include "Log.h"
@@ -290,8 +292,10 @@ int CDataInterface::OnKLine(const void* rec)
 {
     if (!rec) return 0;
     if (Gated()) return 1;
-    WriteLog(3, u"Recv KLine, Code ID:%d, KLine Type:%d, Num:%d", ReadI32(rec, 0), ReadI32(rec, 4), ReadI32(rec, 8));
-    // The K-line store takes the bars when it is built.
+    const auto* batch = static_cast<const tagKKLineBatchHead*>(rec);
+    WriteLog(3, u"Recv KLine, Code ID:%d, KLine Type:%d, Num:%d", int(batch->nCodeId), batch->nPeriod,
+             int(batch->nCount));
+    CData::GetInstance()->m_kline.SaveKLine(batch->nCodeId, batch->nPeriod, batch);
     return 0;
 }
 
@@ -307,8 +311,15 @@ int CDataInterface::OnTick(const void* rec)
 {
     if (!rec) return 0;
     if (Gated()) return 1;
-    WriteLog(3, u"Recv Tick, Code ID:%d, Num:%d", ReadI32(rec, 0), ReadI32(rec, 4));
-    // The trade-detail store takes the ticks when it is built.
+    const auto* batch = static_cast<const tagKTickBatchHead*>(rec);
+    WriteLog(3, u"Recv Tick, Code ID:%d, Num:%d", int(batch->nCodeId), int(batch->nCount));
+    CData* data = CData::GetInstance();
+    if (data->m_detail.IsOutOfDate(batch->nCodeId, batch)) {
+        data->m_detail.DropProduct(batch->nCodeId);
+        data->NotifyObservers(DC_TIME_ZONE, 0);
+        WriteLog(1, u"DetailData OutTime DoClear ID(%d)", int(batch->nCodeId));
+    }
+    data->m_detail.SaveTicks(batch->nCodeId, batch);
     return 0;
 }
 
@@ -336,9 +347,10 @@ int CDataInterface::OnUptrend(const void* rec)
 {
     if (!rec) return 0;
     if (Gated()) return 1;
-    WriteLog(3, u"Recv Uptrend, Code ID:%d, Day:%d, Num:%d, Close:%0.4f", ReadI32(rec, 0), ReadI32(rec, 4),
-             ReadI32(rec, 8), double(ReadF32(rec, 12)));
-    // The time-sharing store takes the series when it is built.
+    const auto* day = static_cast<const tagKUptrendDayHead*>(rec);
+    WriteLog(3, u"Recv Uptrend, Code ID:%d, Day:%d, Num:%d, Close:%0.4f", int(day->nCodeId), int(day->nDay),
+             day->nCount, double(day->fClose));
+    CData::GetInstance()->m_uptrend.SaveUptrend(day->nCodeId, day->nDay, day);
     return 0;
 }
 

@@ -62,7 +62,8 @@ struct tagMarketPage
 struct tagQuoteForwarding
 {
     std::function<void(DWORD code, const tagKQuoteRecord& rec)> addTick;
-    std::function<void(DWORD code, const tagKQuoteRecord& rec)> updateUptrend;
+    // May move the record's time back by a minute for the consumers after it.
+    std::function<void(DWORD code, tagKQuoteRecord& rec)> updateUptrend;
     std::function<void(DWORD code, const tagKQuoteRecord& rec)> updateKLine;
     // A market reset of a group of classifications drops their ticks.
     std::function<void(int group)> dropTicksOfGroup;

@@ -48,6 +48,32 @@ void DecodeAll(const std::vector<uint8_t>& p)
     if (kdata::DecodeServerTime(p, t)) Check(kdata::EncodeServerTime(t) == p);
     tagKCancelRequest cr;
     kdata::DecodeCancel(p, cr);
+
+    // History records.
+    std::vector<uint8_t> again;
+    tagKKLineRequest kr;
+    if (kdata::DecodeKLineRequest(p, kr)) Check(kdata::EncodeKLineRequest(kr) == p);
+    kdata::KLineBatch kb;
+    if (kdata::DecodeKLineBatch(p, kb)) {
+        Check(kb.bars.size() == kb.head.nCount && kb.bars.size() <= kdata::kMaxKLineBars);
+        Check(kdata::EncodeKLineBatch(kb, again) && again == p);
+    }
+    tagKUptrendRequest ur;
+    if (kdata::DecodeUptrendRequest(p, ur)) Check(kdata::EncodeUptrendRequest(ur) == p);
+    kdata::UptrendDay ud;
+    if (kdata::DecodeUptrendDay(p, ud)) {
+        Check(ud.points.size() == size_t(ud.head.nCount) && ud.points.size() <= kdata::kMaxUptrendPoints);
+        Check(kdata::EncodeUptrendDay(ud, again) && again == p);
+    }
+    tagKTickRequest tr;
+    if (kdata::DecodeTickRequest(p, tr)) Check(kdata::EncodeTickRequest(tr) == p);
+    kdata::TickBatch tb;
+    if (kdata::DecodeTickBatch(p, tb)) {
+        Check(tb.ticks.size() == tb.head.nCount && tb.ticks.size() <= kdata::kMaxTicks);
+        Check(kdata::EncodeTickBatch(tb, again) && again == p);
+    }
+    tagKClearData cd;
+    if (kdata::DecodeClearData(p, cd)) Check(kdata::EncodeClearData(cd) == p);
 }
 
 } // namespace

@@ -1,0 +1,340 @@
+#include "History.h"
+
+#include "Market.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+namespace dealer {
+
+namespace {
+
+uint64_t Mix(uint64_t& state)
+{
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+double Gaussian(uint64_t& state)
+{
+    const double u1 = (double(Mix(state) >> 11) + 1.0) / 9007199254740993.0;
+    const double u2 = double(Mix(state) >> 11) / 9007199254740992.0;
+    return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+}
+
+double RoundTo(double v, int digits)
+{
+    const double f = std::pow(10.0, digits);
+    return std::round(v * f) / f;
+}
+
+bool IsWeekend(uint32_t t)
+{
+    const int wd = int((t / 86400u + 4u) % 7u); // 0 Sunday
+    return wd == 0 || wd == 6;
+}
+
+// The intraday bucket length of a period, 0 for the day-based periods.
+uint32_t IntradayUnit(int period, int n)
+{
+    switch (period) {
+    case 35: return 60;
+    case 36: return 180;
+    case 1: return 300;
+    case 2: return 900;
+    case 3: return 1800;
+    case 4: return 3600;
+    case 37: return 7200;
+    case 38: return 14400;
+    case 16: return uint32_t(std::max(n, 1)) * 60u;
+    case 17: return uint32_t(std::max(n, 1)) * 3600u;
+    default: return 0;
+    }
+}
+
+bool IsDayBased(int period) { return period == 5 || period == 6 || period == 7 || period == 8 || period == 15; }
+
+void Fold(HistoryBar& into, const HistoryBar& b, bool first)
+{
+    if (first) {
+        into = b;
+        return;
+    }
+    into.high = std::max(into.high, b.high);
+    into.low = std::min(into.low, b.low);
+    into.close = b.close;
+    into.volume += b.volume;
+    into.amount += b.amount;
+}
+
+} // namespace
+
+struct History::Series
+{
+    std::map<uint32_t, HistoryBar> minutes;  // end-stamped
+    std::map<uint32_t, HistoryBar> oldDays;  // 00:00 UTC stamps, before the minutes
+    std::vector<HistoryTick> ticks;
+    uint32_t nextIndex = 1;
+    double contract = 1;
+};
+
+History::History(const Market& market, uint32_t seed, uint32_t start) : m_market(market), m_seed(seed), m_start(start)
+{
+}
+
+History::~History() = default;
+
+History::Series* History::SeriesOf(uint32_t codeId)
+{
+    auto it = m_series.find(codeId);
+    if (it != m_series.end()) return it->second.get();
+    const Product* p = m_market.FindByCode(codeId);
+    if (!p) return nullptr;
+    auto s = std::make_unique<Series>();
+    s->contract = p->contractSize;
+    uint64_t rng = 0xD1B54A32D192ED03ull ^ (uint64_t(m_seed) << 32) ^ codeId;
+    const double lo = p->basePrice * 0.5, hi = p->basePrice * 1.5;
+    const double minuteVol = std::max(p->volatility, 1e-5) * 4.0;
+
+    // Backward from the start: each bar's open is the close of the bar before.
+    double cur = RoundTo(p->basePrice, p->digits);
+    const uint32_t end = m_start / 60u * 60u;
+    const uint32_t first = end - uint32_t(kMinuteDays) * 86400u;
+    for (uint32_t t = end; t > first; t -= 60u) {
+        if (IsWeekend(t - 60u)) continue;
+        HistoryBar b;
+        b.time = t;
+        b.close = float(cur);
+        double open = RoundTo(std::clamp(cur * std::exp(-minuteVol * Gaussian(rng)), lo, hi), p->digits);
+        b.open = float(open);
+        const double wick = std::fabs(Gaussian(rng)) * minuteVol * 0.5;
+        b.high = float(RoundTo(std::max(open, cur) * (1 + wick), p->digits));
+        b.low = float(RoundTo(std::min(open, cur) * (1 - wick), p->digits));
+        b.volume = float(10 + Mix(rng) % 200);
+        b.amount = float(double(b.volume) * cur * p->contractSize);
+        s->minutes[t] = b;
+        cur = open;
+    }
+    const double dayVol = minuteVol * 10.0;
+    uint32_t day = (s->minutes.empty() ? end : s->minutes.begin()->first - 60u) / 86400u * 86400u;
+    for (int made = 0; made < kDayBars;) {
+        day -= 86400u;
+        if (IsWeekend(day)) continue;
+        HistoryBar b;
+        b.time = day;
+        b.close = float(cur);
+        const double open = RoundTo(std::clamp(cur * std::exp(-dayVol * Gaussian(rng)), lo, hi), p->digits);
+        b.open = float(open);
+        const double wick = std::fabs(Gaussian(rng)) * dayVol * 0.5;
+        b.high = float(RoundTo(std::max(open, cur) * (1 + wick), p->digits));
+        b.low = float(RoundTo(std::min(open, cur) * (1 - wick), p->digits));
+        b.volume = float(10000 + Mix(rng) % 100000);
+        b.amount = float(double(b.volume) * cur * p->contractSize);
+        s->oldDays[day] = b;
+        cur = open;
+        ++made;
+    }
+    // The last minutes as ticks, ten to a minute.
+    std::vector<HistoryTick> ticks;
+    for (auto rit = s->minutes.rbegin(); rit != s->minutes.rend() && ticks.size() < size_t(kInitialTicks); ++rit) {
+        const HistoryBar& b = rit->second;
+        for (int k = 10; k >= 1; --k) {
+            HistoryTick t;
+            t.time = b.time - 60u + uint32_t(k) * 6u;
+            t.price = float(RoundTo(b.open + (b.close - b.open) * k / 10.0, p->digits));
+            t.volume = float(1 + Mix(rng) % 5);
+            ticks.push_back(t);
+        }
+    }
+    std::reverse(ticks.begin(), ticks.end());
+    for (auto& t : ticks) t.index = s->nextIndex++;
+    s->ticks = std::move(ticks);
+    return (m_series[codeId] = std::move(s)).get();
+}
+
+void History::OnQuote(uint32_t codeId, double price, double volume, uint32_t time)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    Series* s = SeriesOf(codeId);
+    if (!s || time == 0) return;
+    const uint32_t key = (time / 60u + 1u) * 60u;
+    auto it = s->minutes.find(key);
+    const float px = float(price), vol = float(volume);
+    if (it == s->minutes.end()) {
+        HistoryBar b;
+        b.time = key;
+        b.open = b.high = b.low = b.close = px;
+        b.volume = vol;
+        b.amount = float(volume * price * s->contract);
+        s->minutes[key] = b;
+    } else {
+        HistoryBar& b = it->second;
+        b.high = std::max(b.high, px);
+        b.low = std::min(b.low, px);
+        b.close = px;
+        b.volume += vol;
+        b.amount += float(volume * price * s->contract);
+    }
+    HistoryTick t;
+    t.time = time;
+    t.price = px;
+    t.volume = vol;
+    t.index = s->nextIndex++;
+    s->ticks.push_back(t);
+    if (s->ticks.size() > kMaxTicksKept) s->ticks.erase(s->ticks.begin(), s->ticks.begin() + (s->ticks.size() - kMaxTicksKept));
+}
+
+void History::Aggregate(const Series& s, int period, int n, std::vector<HistoryBar>& all) const
+{
+    all.clear();
+    if (const uint32_t unit = IntradayUnit(period, n)) {
+        uint32_t key = 0;
+        for (const auto& [t, b] : s.minutes) {
+            const uint32_t k = ((t - 1u) / unit + 1u) * unit;
+            if (all.empty() || k != key) {
+                all.push_back(b);
+                all.back().time = k;
+                key = k;
+            } else {
+                Fold(all.back(), b, false);
+            }
+        }
+        return;
+    }
+    // Day bars: the old days, then the days of the minutes.
+    std::vector<HistoryBar> days;
+    for (const auto& [t, b] : s.oldDays) days.push_back(b);
+    for (const auto& [t, b] : s.minutes) {
+        const uint32_t d = (t - 1u) / 86400u * 86400u;
+        if (days.empty() || days.back().time != d) {
+            days.push_back(b);
+            days.back().time = d;
+        } else {
+            Fold(days.back(), b, false);
+        }
+    }
+    if (period == 5) {
+        all = std::move(days);
+        return;
+    }
+    auto groupOf = [&](uint32_t d) -> int64_t {
+        const time_t when = time_t(d);
+        std::tm parts{};
+        gmtime_r(&when, &parts);
+        switch (period) {
+        case 6: return (int64_t(d / 86400u) + 3) / 7; // weeks from Monday
+        case 7: return int64_t(parts.tm_year) * 12 + parts.tm_mon;
+        case 8: return parts.tm_year;
+        default: return int64_t(d / 86400u) / std::max(n, 1);
+        }
+    };
+    int64_t group = -1;
+    for (const HistoryBar& b : days) {
+        const int64_t gi = groupOf(b.time);
+        if (all.empty() || gi != group) {
+            all.push_back(b);
+            group = gi;
+        } else {
+            Fold(all.back(), b, false);
+            all.back().time = b.time;
+        }
+    }
+}
+
+bool History::GetBars(uint32_t codeId, int period, int multiple, uint32_t start, int32_t count,
+                      std::vector<HistoryBar>& out)
+{
+    out.clear();
+    if (!IntradayUnit(period, multiple) && !IsDayBased(period)) return false;
+    std::vector<HistoryBar> all;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        Series* s = SeriesOf(codeId);
+        if (!s) return false;
+        Aggregate(*s, period, multiple, all);
+    }
+    const size_t want = std::min<size_t>(size_t(count < 0 ? -int64_t(count) : int64_t(count)), kMaxBarsPerAnswer);
+    auto byTime = [](const HistoryBar& b, uint32_t t) { return b.time < t; };
+    if (count > 0) {
+        auto it = std::lower_bound(all.begin(), all.end(), start, byTime);
+        for (; it != all.end() && out.size() < want; ++it) out.push_back(*it);
+    } else {
+        // A bar that has begun by `start` is in (intraday bars carry their end,
+        // so the bar in progress is stamped later than now).
+        const uint32_t unit = IntradayUnit(period, multiple);
+        auto it = std::upper_bound(all.begin(), all.end(), start,
+                                   [unit](uint32_t t, const HistoryBar& b) { return t < b.time - unit; });
+        const size_t endIdx = size_t(it - all.begin());
+        const size_t from = endIdx > want ? endIdx - want : 0;
+        out.assign(all.begin() + long(from), all.begin() + long(endIdx));
+    }
+    return true;
+}
+
+bool History::GetTicks(uint32_t codeId, int32_t position, int32_t count, std::vector<HistoryTick>& out)
+{
+    out.clear();
+    std::lock_guard<std::mutex> g(m_lock);
+    Series* s = SeriesOf(codeId);
+    if (!s) return false;
+    if (s->ticks.empty() || count == 0) return true;
+    const uint32_t pos = position < 0 ? s->ticks.back().index : uint32_t(position);
+    const size_t want = std::min<size_t>(size_t(count < 0 ? -int64_t(count) : int64_t(count)), kMaxTicksPerAnswer);
+    auto byIndex = [](const HistoryTick& t, uint32_t i) { return t.index < i; };
+    if (count > 0) {
+        auto it = std::lower_bound(s->ticks.begin(), s->ticks.end(), pos, byIndex);
+        for (; it != s->ticks.end() && out.size() < want; ++it) out.push_back(*it);
+    } else {
+        auto it = std::lower_bound(s->ticks.begin(), s->ticks.end(), pos + 1, byIndex);
+        const size_t endIdx = size_t(it - s->ticks.begin());
+        const size_t from = endIdx > want ? endIdx - want : 0;
+        out.assign(s->ticks.begin() + long(from), s->ticks.begin() + long(endIdx));
+    }
+    return true;
+}
+
+bool History::GetDays(uint32_t codeId, uint32_t day, int32_t count, std::vector<HistoryDay>& out)
+{
+    out.clear();
+    std::lock_guard<std::mutex> g(m_lock);
+    Series* s = SeriesOf(codeId);
+    if (!s) return false;
+    std::map<uint32_t, HistoryDay> days;
+    float prevClose = s->minutes.empty() ? 0.0f : s->minutes.begin()->second.open;
+    uint32_t curDay = 0;
+    double sumPv = 0, sumV = 0;
+    for (const auto& [t, b] : s->minutes) {
+        const uint32_t d = TradingDayOf(t - 60u);
+        if (d != curDay) {
+            if (curDay != 0) prevClose = days[curDay].points.back().price;
+            curDay = d;
+            days[d].day = d;
+            days[d].close = prevClose;
+            sumPv = sumV = 0;
+        }
+        sumPv += double(b.close) * b.volume;
+        sumV += b.volume;
+        HistoryPoint p;
+        p.time = t;
+        p.price = b.close;
+        p.volume = b.volume;
+        p.average = sumV > 0 ? float(sumPv / sumV) : b.close;
+        days[d].points.push_back(p);
+    }
+    const size_t want = std::min<size_t>(size_t(count < 0 ? -int64_t(count) : int64_t(count)), 30);
+    if (count > 0) {
+        for (auto it = days.lower_bound(day); it != days.end() && out.size() < want; ++it) out.push_back(it->second);
+    } else {
+        auto it = days.upper_bound(day);
+        while (it != days.begin() && out.size() < want) {
+            --it;
+            out.push_back(it->second);
+        }
+    }
+    return true;
+}
+
+} // namespace dealer

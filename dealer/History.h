@@ -1,0 +1,93 @@
+// The dealer's market history: one-minute bars of the last days and day bars
+// of the years before, generated per product as a seeded walk that ends at
+// the product's opening price, then grown by the live quote stream (today's
+// bars and the tick list follow every step of the market). Bars of every
+// period are aggregated from these, ticks and time-sharing days are cut from
+// them. The same seed and start time give the same history. Thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace dealer {
+
+class Market;
+struct Product;
+
+struct HistoryBar
+{
+    uint32_t time = 0;  // the end of the bar's interval (days: 00:00 UTC of the day)
+    float open = 0, high = 0, low = 0, close = 0, volume = 0, amount = 0;
+};
+
+struct HistoryTick
+{
+    uint32_t time = 0;
+    float price = 0;
+    float volume = 0;
+    int32_t field4 = 0;
+    uint32_t index = 0;
+};
+
+struct HistoryPoint
+{
+    uint32_t time = 0;  // the end of the point's minute
+    float price = 0, average = 0, volume = 0;
+};
+
+struct HistoryDay
+{
+    uint32_t day = 0;   // the trading day: (t + 6 h) floored to a UTC day
+    float close = 0;    // the previous close
+    std::vector<HistoryPoint> points;
+};
+
+class History
+{
+public:
+    static constexpr int kMinuteDays = 10;       // days of one-minute bars
+    static constexpr int kDayBars = 2600;        // trading days of day bars before them
+    static constexpr int kInitialTicks = 1000;
+    static constexpr size_t kMaxTicksKept = 20000;
+    static constexpr size_t kMaxBarsPerAnswer = 100000;
+    static constexpr size_t kMaxTicksPerAnswer = 5000;
+    static constexpr uint32_t kTradingDayShift = 21600;
+
+    // `start` is the time the history ends at (the dealer's start).
+    History(const Market& market, uint32_t seed, uint32_t start);
+    ~History();
+    History(const History&) = delete;
+    History& operator=(const History&) = delete;
+
+    // One live step of a product.
+    void OnQuote(uint32_t codeId, double price, double volume, uint32_t time);
+
+    // Bars of any period code (35, 36, 1, 2, 3, 4, 37, 38, 5, 6, 7, 8, 15-17
+    // with `multiple`): count > 0 that many from `start` on, count < 0 that
+    // many up to `start`; oldest first. False for an unknown product or period.
+    bool GetBars(uint32_t codeId, int period, int multiple, uint32_t start, int32_t count,
+                 std::vector<HistoryBar>& out);
+    // Ticks: position -1 the newest; count > 0 forward, < 0 backward; oldest first.
+    bool GetTicks(uint32_t codeId, int32_t position, int32_t count, std::vector<HistoryTick>& out);
+    // Time-sharing days: count > 0 from `day` on, < 0 up to it (newest first).
+    bool GetDays(uint32_t codeId, uint32_t day, int32_t count, std::vector<HistoryDay>& out);
+
+    static uint32_t TradingDayOf(uint32_t t) { return (t + kTradingDayShift) / 86400u * 86400u; }
+
+    struct Series;
+
+private:
+    Series* SeriesOf(uint32_t codeId); // under m_lock
+    void Aggregate(const Series& s, int period, int multiple, std::vector<HistoryBar>& all) const;
+
+    const Market& m_market;
+    uint32_t m_seed;
+    uint32_t m_start;
+    std::mutex m_lock;
+    std::map<uint32_t, std::unique_ptr<Series>> m_series;
+};
+
+} // namespace dealer

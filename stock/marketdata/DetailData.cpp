@@ -1,0 +1,346 @@
+#include "DetailData.h"
+
+#include "Data.h"
+#include "FormulaList.h"
+#include "HistoryRequests.h"
+#include "KLineData.h"
+#include "Log.h"
+#include "MarketFormat.h"
+#include "TradeData.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool IsNoBound(double v) { return v > -1e-8 && v < 1e-8; }
+
+struct VolumeFilter
+{
+    double low, high;
+    bool Accepts(float v) const
+    {
+        if (!IsNoBound(low) && v < low) return false;
+        if (!IsNoBound(high) && v > high) return false;
+        return true;
+    }
+};
+
+bool ProductDigits(DWORD codeId, int& digits)
+{
+    auto product = CTradeData::GetInstance()->FindProductByName(CodeIntToString(codeId));
+    if (!product || !product->pSymbol) return false;
+    digits = product->pSymbol->Digits;
+    return true;
+}
+
+void NotifyQuoteStore(WPARAM code, LPARAM lParam) { CData::GetInstance()->m_marketData.NotifyObservers(code, lParam); }
+
+} // namespace
+
+CDetailData::CDetailData() = default;
+CDetailData::~CDetailData() = default;
+
+void CDetailData::Clear()
+{
+    CMyAutoLock guard(&m_lock);
+    m_cache.clear();
+}
+
+void CDetailData::RequestTicks(DWORD classKey, DWORD codeId, int32_t position, int count, tagKLineRequestIds* ids,
+                               int32_t lastIndex, int32_t firstIndex)
+{
+    IHistoryRequestSink* sink = GetHistoryRequestSink();
+    if (!sink->IsAvailable()) return;
+    if (ids && ids->nReqId != 0) {
+        WriteLog(3, u"REQ Cancel, ID:%d, CodeID:%d.", ids->nReqId, int(codeId));
+        sink->Cancel(tagKCancelRequest{int32_t(classKey), int32_t(codeId), ids->nReqId});
+    }
+    tagKTickRequest req{};
+    req.nReqId = ids ? ids->nNextId : NextRequestId();
+    req.nKey = int32_t(classKey);
+    req.nCodeId = int32_t(codeId);
+    req.nPosition = position;
+    req.nCount = count;
+    req.nLastIndex = lastIndex;
+    req.nFirstIndex = firstIndex;
+    WriteLog(3, u"REQ Tick, ID:%d, Code ID:%d, Pos:%d, Num:%d, last index:%d, first index:%d", req.nReqId,
+             int(codeId), position, count, lastIndex, firstIndex);
+    sink->RequestTick(req);
+    if (ids) ids->nReqId = req.nReqId;
+}
+
+bool CDetailData::GetOneDetail(DWORD codeId, int32_t position, int count, tagTickSeries& series,
+                               tagKLineRequestIds* ids, bool ask, double lowVolume, double highVolume)
+{
+    if (ask) WriteLog(4, u"CDetailData::GetOneDetail(), index:%d, num:%d,", position, count);
+    if (position == -1 && count >= 0) {
+        WriteLog(2, u"CDetailData::GetOneDetail(), Param is wrong!");
+        return false;
+    }
+    tagDictItem item;
+    if (!CData::GetInstance()->m_dict.GetItem(codeId, item)) return false;
+    series.strName2 = item.strName;
+    series.strSymbol = item.strSymbol;
+    std::copy(item.cls, item.cls + 3, series.cls);
+    series.cls[3] = 0;
+    const DWORD classKey = item.ClassKey();
+
+    CMyAutoLock guard(&m_lock);
+    auto found = m_cache.find(codeId);
+    tagTickCodeEntry* e = found == m_cache.end() ? nullptr : found->second.get();
+    const uint32_t startIndex = (e && position == -1) ? e->nNewest : uint32_t(position);
+    if (!e || e->ticks.empty() || e->ticks.find(startIndex) == e->ticks.end()) {
+        if (ask) RequestTicks(classKey, codeId, position, count, ids, 0, 0);
+        return false;
+    }
+    e->nAccess = GetQuoteServerTime();
+    auto& ticks = e->ticks;
+    const auto at = ticks.find(startIndex);
+    const int want = count > 0 ? count : -count;
+    const int n = std::min(want + 100, int(ticks.size()) + 50);
+    if (series.nCapacity < n || int(series.buffer.size()) < n) {
+        series.buffer.assign(size_t(n), tagTick{});
+        series.nCapacity = n;
+    }
+    tagTick* buf = series.buffer.data();
+    const VolumeFilter filter{lowVolume, highVolume};
+    auto put = [&](int idx, uint32_t index, const tagTick& t) {
+        buf[idx] = t;
+        buf[idx].field5 = int32_t(index);
+    };
+
+    int receivedCopied = 0;
+    uint32_t oldestReceived = startIndex, newestReceivedCopied = startIndex;
+    bool anyReceived = false;
+    if (count <= 0) {
+        int idx = series.nCapacity - 1, copied = 0;
+        for (auto rit = std::make_reverse_iterator(std::next(at)); rit != ticks.rend() && idx >= 0 && copied < want + 50;
+             ++rit) {
+            const tagTick& t = rit->second;
+            if (ask && anyReceived && oldestReceived > rit->first && oldestReceived - rit->first > 5) break;
+            if (!filter.Accepts(t.volume)) continue;
+            put(idx--, rit->first, t);
+            ++copied;
+            if (t.field5 == 0) {
+                ++receivedCopied;
+                oldestReceived = rit->first;
+                anyReceived = true;
+            }
+        }
+        const int lowest = idx + 1;
+        series.nWindowStart = copied >= want ? series.nCapacity - want : lowest;
+        series.nFirstValid = lowest;
+        series.nTotal = copied;
+        series.nWindowCount = std::min(copied, want);
+    } else {
+        int idx = 50, forward = 0;
+        for (auto it = at; it != ticks.end() && forward < count && idx < series.nCapacity; ++it) {
+            if (!filter.Accepts(it->second.volume)) continue;
+            put(idx++, it->first, it->second);
+            ++forward;
+            if (it->second.field5 == 0) {
+                ++receivedCopied;
+                newestReceivedCopied = it->first;
+            }
+        }
+        int backward = 0;
+        idx = 49;
+        for (auto rit = std::make_reverse_iterator(at); rit != ticks.rend() && idx >= 0; ++rit) {
+            if (!filter.Accepts(rit->second.volume)) continue;
+            put(idx--, rit->first, rit->second);
+            ++backward;
+        }
+        series.nWindowStart = 50;
+        series.nWindowCount = forward;
+        series.nTotal = forward + backward;
+        series.nFirstValid = 50 - backward;
+    }
+
+    if (ask && count <= 0) {
+        if (position == -1)
+            RequestTicks(classKey, codeId, -1, count, ids, int32_t(e->nNewestReceived), int32_t(e->nFirstReceived));
+        else if (receivedCopied < want)
+            RequestTicks(classKey, codeId, int32_t(oldestReceived), -(want - receivedCopied), ids, 0, 0);
+    } else if (ask && count > 0) {
+        if (receivedCopied < count)
+            RequestTicks(classKey, codeId, int32_t(newestReceivedCopied) - 1, count - receivedCopied, ids, 0, 0);
+    } else if (!ask && count <= 0 && !IsNearZeroAt(4, lowVolume) && lowVolume > 0 && m_nRefill == 0) {
+        const uint32_t oldest = ticks.begin()->first;
+        if (oldest != 0 && oldest != m_nRefillIndex) {
+            m_nRefill = 1;
+            if (receivedCopied < want) {
+                m_nRefillIndex = oldest;
+                tagKLineRequestIds fresh;
+                fresh.nNextId = NextRequestId();
+                RequestTicks(classKey, codeId, int32_t(oldest), -(want - receivedCopied), &fresh, 0, 0);
+            }
+        }
+    }
+    series.nNewestIndex = e->nNewest;
+    return true;
+}
+
+void CDetailData::EvictOldestCode()
+{
+    CMyAutoLock guard(&m_lock);
+    if (m_cache.size() <= kMaxCachedCodes) return;
+    auto victim = m_cache.begin();
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it)
+        if (it->second->nAccess < victim->second->nAccess) victim = it;
+    m_cache.erase(victim);
+}
+
+void CDetailData::DropQuoteTail(tagTickCodeEntry& e)
+{
+    while (!e.ticks.empty()) {
+        auto last = std::prev(e.ticks.end());
+        if (last->first <= e.nNewestReceived || last->second.field5 == 0) break;
+        e.ticks.erase(last);
+    }
+    e.nNewest = e.ticks.empty() ? 0 : e.ticks.rbegin()->first;
+}
+
+bool CDetailData::SaveTicks(DWORD codeId, const tagKTickBatchHead* batch)
+{
+    if (!batch) return false;
+    m_nRefill = 0;
+    CMyAutoLock guard(&m_lock);
+    if (m_cache.find(codeId) == m_cache.end()) {
+        EvictOldestCode();
+        m_cache[codeId] = std::make_unique<tagTickCodeEntry>();
+    }
+    tagTickCodeEntry& e = *m_cache[codeId];
+    e.nAccess = GetQuoteServerTime();
+    int digits = 0;
+    const bool round = ProductDigits(codeId, digits);
+
+    const auto* in = reinterpret_cast<const tagKTickBatchTick*>(batch + 1);
+    for (uint32_t i = 0; i < batch->nCount; ++i) {
+        const tagKTickBatchTick& r = in[i];
+        if (r.nTime == 0) continue;
+        tagTick& t = e.ticks[r.nIndex];
+        t.time = r.nTime;
+        t.price = round ? float(RoundPrice(digits, r.fPrice)) : r.fPrice;
+        t.volume = r.fVolume;
+        t.field4 = r.nField4;
+        t.field5 = 0;
+    }
+    if (batch->nCount > 0 && !e.ticks.empty()) {
+        e.nNewest = e.ticks.rbegin()->first;
+        for (auto rit = e.ticks.rbegin(); rit != e.ticks.rend(); ++rit) {
+            if (rit->second.field5 == 0) {
+                e.nNewestReceived = rit->first;
+                break;
+            }
+        }
+        uint32_t first = e.nNewestReceived;
+        auto it = e.ticks.find(first);
+        while (it != e.ticks.begin() && it != e.ticks.end()) {
+            auto prev = std::prev(it);
+            if (prev->first + 1 != it->first || prev->second.field5 != 0) break;
+            first = prev->first;
+            it = prev;
+        }
+        e.nFirstReceived = first;
+        if (e.nNewestReceived == in[batch->nCount - 1].nIndex) DropQuoteTail(e);
+    }
+    NotifyObservers(DC_DETAIL, LPARAM(codeId));
+    NotifyQuoteStore(DC_REFRESH_ALL, LPARAM(-1));
+    return true;
+}
+
+bool CDetailData::IsOutOfDate(DWORD codeId, const tagKTickBatchHead* batch)
+{
+    if (!batch || batch->nCount == 0) return false;
+    CMyAutoLock guard(&m_lock);
+    auto found = m_cache.find(codeId);
+    if (found == m_cache.end() || found->second->ticks.empty()) return false;
+    const auto* in = reinterpret_cast<const tagKTickBatchTick*>(batch + 1);
+    const tagKTickBatchTick* last = nullptr;
+    for (uint32_t i = batch->nCount; i-- > 0;) {
+        if (in[i].nTime != 0) {
+            last = &in[i];
+            break;
+        }
+    }
+    if (!last) return false;
+    const tagTickCodeEntry& e = *found->second;
+    const tagTick& newest = e.ticks.rbegin()->second;
+    return last->nIndex > e.nNewest && newest.field5 == 0 && last->nTime < newest.time;
+}
+
+bool CDetailData::AddQuoteTick(DWORD codeId, const tagKQuoteRecord* rec)
+{
+    if (!rec) return false;
+    CMyAutoLock guard(&m_lock);
+    auto& slot = m_cache[codeId];
+    if (!slot) {
+        slot = std::make_unique<tagTickCodeEntry>();
+        return true;
+    }
+    tagTickCodeEntry& e = *slot;
+    e.nAccess = GetQuoteServerTime();
+    if (rec->nTime == 0) return true;
+    int digits = 0;
+    const bool round = ProductDigits(codeId, digits);
+    tagTick t;
+    t.time = rec->nTime;
+    t.price = round ? float(RoundPrice(digits, rec->fPrice)) : rec->fPrice;
+    // The tick's volume is the quote's current volume; the status letter at
+    // 76 stays in the fourth field where the lists look for it.
+    t.volume = rec->fCurVolume;
+    t.field4 = rec->status76[0];
+    t.field5 = 1;
+    e.nNewest += 1;
+    e.ticks[e.nNewest] = t;
+    NotifyObservers(DC_DETAIL_LIST, LPARAM(codeId));
+    return true;
+}
+
+void CDetailData::DropProduct(DWORD codeId)
+{
+    CMyAutoLock guard(&m_lock);
+    m_cache.erase(codeId);
+}
+
+void CDetailData::DropMarketKind(int kind)
+{
+    CMyAutoLock guard(&m_lock);
+    for (auto it = m_cache.begin(); it != m_cache.end();) {
+        tagDictItem item;
+        if (CData::GetInstance()->m_dict.GetItem(it->first, item) && item.cls[2] == kind)
+            it = m_cache.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool CDetailData::ComputeFormula(const CString& name, const tagTickSeries& series, int firstIndex, int endIndex,
+                                 tagPaneIndicator& result)
+{
+    CMyAutoLock guard(&m_lock);
+    const int first = std::max(series.nFirstValid, 0);
+    const int total = std::max(series.nTotal, 0);
+    const size_t want = size_t(total + first + 1024) / 1024 * 1024;
+    if (m_bars.size() < want) m_bars.assign(want, tagKLineBar{});
+    for (int i = first; i < first + total && i < int(series.buffer.size()) && size_t(i) < m_bars.size(); ++i) {
+        const tagTick& t = series.buffer[size_t(i)];
+        tagKLineBar& b = m_bars[size_t(i)];
+        b = tagKLineBar{};
+        b.time = t.time;
+        b.open = b.high = b.low = b.close = t.price;
+        b.volume = t.volume;
+    }
+    const int end = std::min(endIndex, int(m_bars.size()));
+    return CData::GetInstance()->m_kline.ComputeFormula(name, m_bars.data(), 0, firstIndex, end, first, result);
+}
+
+bool CDetailData::GetEntry(DWORD codeId, tagTickCodeEntry& out)
+{
+    CMyAutoLock guard(&m_lock);
+    auto it = m_cache.find(codeId);
+    if (it == m_cache.end()) return false;
+    out = *it->second;
+    return true;
+}

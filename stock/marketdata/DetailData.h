@@ -1,0 +1,89 @@
+// The trade-by-trade store: ticks received from the history library by their
+// sequence index, ticks appended from notified quotes in between, windows of
+// ticks (optionally filtered by volume) for the tick lists and the tick chart,
+// and indicators over ticks.
+#pragma once
+
+#include "CString.h"
+#include "DataBase.h"
+#include "KLineBar.h"
+#include "SyncObject.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+struct tagKQuoteRecord;
+struct tagKTickBatchHead;
+struct tagKLineRequestIds;
+struct tagPaneIndicator;
+
+#pragma pack(push, 1)
+struct tagTick
+{
+    uint32_t time = 0;
+    float price = 0;
+    float volume = 0;
+    int32_t field4 = 0;
+    int32_t field5 = 0;   // the from-quotes flag in the store; the tick's index in a window
+};
+#pragma pack(pop)
+static_assert(sizeof(tagTick) == 20, "a tick is 20 bytes");
+
+struct tagTickSeries
+{
+    std::vector<tagTick> buffer;
+    int32_t nCapacity = 0;
+    int32_t nWindowStart = 0;
+    int32_t nFirstValid = 0;
+    int32_t nWindowCount = 0;
+    int32_t nTotal = 0;
+    uint32_t nNewestIndex = 0;
+    CString strName2;
+    CString strSymbol;
+    BYTE cls[4] = {0, 0, 0, 0};
+};
+
+struct tagTickCodeEntry
+{
+    std::map<uint32_t, tagTick> ticks;
+    uint32_t nFirstReceived = 0;
+    uint32_t nNewestReceived = 0;
+    uint32_t nNewest = 0;
+    uint32_t nAccess = 0;
+};
+
+class CDetailData : public CDataBase
+{
+public:
+    static constexpr size_t kMaxCachedCodes = 100;
+
+    CDetailData();
+    ~CDetailData() override;
+    void Clear() override;
+
+    bool GetOneDetail(DWORD codeId, int32_t position, int count, tagTickSeries& series, tagKLineRequestIds* ids,
+                      bool ask, double lowVolume = 0, double highVolume = 0);
+    bool SaveTicks(DWORD codeId, const tagKTickBatchHead* batch);
+    bool IsOutOfDate(DWORD codeId, const tagKTickBatchHead* batch);
+    bool AddQuoteTick(DWORD codeId, const tagKQuoteRecord* rec);
+    void DropProduct(DWORD codeId);
+    void DropMarketKind(int kind);
+    bool ComputeFormula(const CString& name, const tagTickSeries& series, int firstIndex, int endIndex,
+                        tagPaneIndicator& result);
+    void RequestTicks(DWORD classKey, DWORD codeId, int32_t position, int count, tagKLineRequestIds* ids,
+                      int32_t lastIndex, int32_t firstIndex);
+    void DropQuoteTail(tagTickCodeEntry& entry);
+    void EvictOldestCode();
+
+    // A copy of a product's entry (tests, tools); false when none.
+    bool GetEntry(DWORD codeId, tagTickCodeEntry& out);
+
+    CMyCriticalSection m_lock;
+
+private:
+    std::map<DWORD, std::unique_ptr<tagTickCodeEntry>> m_cache;
+    std::vector<tagKLineBar> m_bars;
+    int32_t m_nRefill = 0;
+    uint32_t m_nRefillIndex = 0;
+};

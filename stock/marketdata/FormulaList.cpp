@@ -1,0 +1,217 @@
+// The bar store's formula list and the indicator computation over bars.
+#include "FormulaList.h"
+#include "KLineData.h"
+
+#include "FormulaCompute.h"
+#include "FormulaLibrary.h"
+#include "FormulaRecord.h"
+
+#include <algorithm>
+#include <cfloat>
+
+namespace {
+
+// The formula library loads into and saves from the store's two lists.
+class CKLineFormulaStore : public IFormulaStore
+{
+public:
+    explicit CKLineFormulaStore(CKLineData& store) : m_store(store) {}
+    std::vector<CFormularContent*> GetFormulas() const override { return m_store.GetFormulaList(); }
+    void ReplaceFormula(std::unique_ptr<CFormularContent> record) override { m_store.ReplaceFormula(std::move(record)); }
+    void ReplaceLoadedFormula(std::unique_ptr<CFormularContent> record) override
+    {
+        m_store.ReplaceLoadedCopy(std::move(record));
+    }
+
+private:
+    CKLineData& m_store;
+};
+
+template <class List>
+void ReplaceByName(List& list, std::unique_ptr<CFormularContent> f)
+{
+    if (!f) return;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if ((*it)->m_name == f->m_name) {
+            list.erase(it);
+            break;
+        }
+    }
+    list.push_back(std::move(f));
+}
+
+} // namespace
+
+bool CKLineData::Init()
+{
+    CKLineFormulaStore store(*this);
+    SerializeFormularLibrary(1, store);
+    return true;
+}
+
+void CKLineData::Clear()
+{
+    {
+        CKLineFormulaStore store(*this);
+        SerializeFormularLibrary(0, store);
+    }
+    CMyAutoLock guard(&m_lock);
+    m_cache.clear();
+    m_formulas.clear();
+}
+
+CFormularContent* CKLineData::FindFormula(const CString& name)
+{
+    CMyAutoLock guard(&m_lock);
+    for (auto& f : m_formulas)
+        if (f->m_name == name) return f.get();
+    return nullptr;
+}
+
+void CKLineData::ReplaceFormula(std::unique_ptr<CFormularContent> formula)
+{
+    CMyAutoLock guard(&m_lock);
+    ReplaceByName(m_formulas, std::move(formula));
+}
+
+void CKLineData::ReplaceLoadedCopy(std::unique_ptr<CFormularContent> formula)
+{
+    CMyAutoLock guard(&m_lock);
+    ReplaceByName(m_loadedCopies, std::move(formula));
+}
+
+bool CKLineData::RemoveFormula(const CFormularContent* formula)
+{
+    if (!formula) return false;
+    const CString name = formula->m_name; // the argument may be the record removed
+    CMyAutoLock guard(&m_lock);
+    for (auto it = m_formulas.begin(); it != m_formulas.end(); ++it) {
+        if ((*it)->m_name == name) {
+            m_formulas.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CKLineData::IsFormulaNameTaken(const CString& name, const CFormularContent* formula)
+{
+    CMyAutoLock guard(&m_lock);
+    if (formula && formula->m_name == name) return false;
+    for (auto& f : m_formulas)
+        if (f->m_name == name) return true;
+    return false;
+}
+
+CFormularContent* CKLineData::GetFirstSubChartFormula()
+{
+    CMyAutoLock guard(&m_lock);
+    for (auto& f : m_formulas)
+        if (f->m_block.commonFlag != 0 && f->m_block.mainChart == 0) return f.get();
+    return nullptr;
+}
+
+bool CKLineData::SearchFormulas(const CString& text,
+                                std::map<CString, std::unique_ptr<std::pair<CString, CString>>>& out)
+{
+    CMyAutoLock guard(&m_lock);
+    for (auto& f : m_formulas) {
+        if (out.size() >= kMaxSearchResults) break;
+        if (f->m_name.Find(text.GetString()) < 0) continue;
+        out[f->m_name] = std::make_unique<std::pair<CString, CString>>(f->m_name, f->m_description);
+    }
+    return true;
+}
+
+std::vector<CFormularContent*> CKLineData::GetFormulaList()
+{
+    CMyAutoLock guard(&m_lock);
+    std::vector<CFormularContent*> out;
+    for (auto& f : m_formulas) out.push_back(f.get());
+    return out;
+}
+
+std::vector<CFormularContent*> CKLineData::GetLoadedCopies()
+{
+    CMyAutoLock guard(&m_lock);
+    std::vector<CFormularContent*> out;
+    for (auto& f : m_loadedCopies) out.push_back(f.get());
+    return out;
+}
+
+// endIndex is the number of bars given (the bars [0, endIndex) are read).
+bool CKLineData::ComputeFormula(const CString& name, const tagKLineBar* bars, int period, int firstIndex,
+                                int endIndex, int startValue, tagPaneIndicator& result)
+{
+    if (!bars) return false;
+    result.lineCount = 0;
+    CFormularContent* formula = FindFormula(name);
+    if (!formula || endIndex <= 0) return false;
+
+    FormulaRequest req;
+    req.lastBar = endIndex - 1;
+    req.firstBar = startValue;
+    req.bars = bars;
+    req.record = formula;
+    req.formulaName = name;
+    req.period = period;
+    req.flag = 0;
+    CFormularCompute* raw = nullptr;
+    const int rc = RunFormula(raw, req);
+    std::unique_ptr<CFormularCompute> engine(raw);
+    if (rc != 0 || !engine) return false;
+
+    const int lines = std::min<int>(engine->m_lineCount, tagPaneIndicator::kMaxLines);
+    result.lineCount = lines;
+    for (int i = 0; i < lines; ++i) {
+        tagIndicatorLine& line = result.lines[i];
+        if (line.capacity <= endIndex || line.values.empty()) {
+            line.values.assign(size_t(endIndex) + 1, 0.0);
+            line.capacity = endIndex + 1;
+        } else {
+            std::fill(line.values.begin(), line.values.end(), 0.0);
+        }
+        line.series.line = line.values.data();
+        CString reported;
+        int index = i;
+        if (engine->GetLine(index, line.series, reported) != 0) {
+            line.series.b = -1;
+            return false;
+        }
+        if (line.series.b <= line.series.e) { // an empty line stays empty
+            line.series.b = std::max(line.series.b, firstIndex);
+            line.series.e = std::max(line.series.e, firstIndex);
+        }
+        if (line.name.IsEmpty()) line.name = reported;
+        // The engine's end is the last bar written; the range is [b, e].
+        const int b = line.series.b, e = std::min(line.series.e, line.capacity - 1);
+        if (b <= e && b >= 0) {
+            double lo = DBL_MAX, hi = -DBL_MAX;
+            for (int k = b; k <= e; ++k) {
+                lo = std::min(lo, line.values[size_t(k)]);
+                hi = std::max(hi, line.values[size_t(k)]);
+            }
+            line.minValue = lo;
+            line.maxValue = hi;
+        }
+        line.style = engine->m_lineStyle[i];
+        line.color = engine->m_lineColor[i];
+        line.thick = engine->m_lineThick[i];
+    }
+    result.rangeFlag = 0;
+    bool any = false;
+    double lo = DBL_MAX, hi = -DBL_MAX;
+    for (int i = 0; i < lines; ++i) {
+        const tagIndicatorLine& line = result.lines[i];
+        if (line.series.b > line.series.e) continue;
+        lo = std::min(lo, line.minValue);
+        hi = std::max(hi, line.maxValue);
+        any = true;
+    }
+    if (any) {
+        result.rangeFlag = 1;
+        result.rangeMin = lo;
+        result.rangeMax = hi;
+    }
+    return true;
+}

@@ -1,0 +1,133 @@
+#include "KLineCacheClean.h"
+
+#include "AppFolder.h"
+#include "Log.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+uint16_t ReadU16(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+} // namespace
+
+void KDataDecode::SetFolder(const CString& folder) { m_folder = folder.ToUtf8(); }
+
+std::string KDataDecode::EnvFolder(bool real) const { return m_folder + (real ? "/Real/" : "/Demo/"); }
+
+void KDataDecode::ListCacheFiles(bool real, std::vector<std::string>& out) const
+{
+    const std::string dir = EnvFolder(real);
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.rfind("K_", 0) != 0) continue;
+        struct stat st{};
+        if (stat((dir + name).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+        out.push_back(name);
+    }
+    closedir(d);
+}
+
+bool KDataDecode::DecodeFile(bool real, const std::string& fileName)
+{
+    const std::string path = EnvFolder(real) + fileName;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        WriteLog(1, u"KDataDecode: read file error. code=%d, file=%s", errno, fileName);
+        return false;
+    }
+    std::vector<uint8_t> buf;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        std::rewind(f);
+        if (size > 0) {
+            buf.assign(size_t(size) + 1, 0);
+            buf.resize(std::fread(buf.data(), 1, size_t(size), f) + 1);
+        }
+    }
+    std::fclose(f);
+    const size_t size = buf.empty() ? 0 : buf.size() - 1;
+    m_sections.clear();
+    if (size < kHeaderSize) return false;
+    std::memcpy(m_header, buf.data(), kHeaderSize);
+    m_sectionCount = ReadU16(buf.data() + 40);
+
+    const int64_t now = m_now != 0 ? m_now : int64_t(std::time(nullptr));
+    bool old = false;
+    size_t pos = kHeaderSize;
+    for (int s = 0; s < m_sectionCount; ++s) {
+        if (pos + kSectionHeaderSize > size) break; // the file ends before its declared sections
+        Section sec;
+        const uint8_t* h = buf.data() + pos;
+        sec.value1 = ReadU32(h);
+        sec.value2 = ReadU32(h + 4);
+        sec.value3 = h[12];
+        sec.value4 = ReadU16(h + 14);
+        sec.count = ReadU32(h + 16);
+        pos += kSectionHeaderSize;
+        WriteLog(1, u"KDataDecode: section index=%d, num=%d, file=%s", s, int(sec.count), fileName);
+        for (uint32_t r = 0; r < sec.count && pos + kRecordSize <= size; ++r, pos += kRecordSize) {
+            const uint32_t t = ReadU32(buf.data() + pos);
+            sec.times.push_back(t);
+            if (!old && now - int64_t(t) > int64_t(kMaxAgeSeconds)) {
+                old = true;
+                WriteLog(1, u"KDataDecode: find old data, real=%d, ntime=%d, filename=%s", real ? 1 : 0, int(t),
+                         fileName);
+            }
+        }
+        m_sections.push_back(std::move(sec));
+    }
+    return old;
+}
+
+void KDataDecode::ClearOutdatedFiles()
+{
+    for (bool real : {true, false}) {
+        std::vector<std::string> files;
+        ListCacheFiles(real, files);
+        for (const std::string& name : files) {
+            if (!DecodeFile(real, name)) continue;
+            const std::string path = EnvFolder(real) + name;
+            std::fprintf(stderr, "%s%s\r\n", real ? "delete kdata real file: " : "delete kdata demo file: ",
+                         path.c_str());
+            const bool ok = std::remove(path.c_str()) == 0;
+            WriteLog(1, real ? u"KDataDecode: clear real file %s. filename=%s" : u"KDataDecode: clear demo file %s. filename=%s",
+                     ok ? "OK" : "Fail", name);
+        }
+    }
+}
+
+void KDataDecode::Reset()
+{
+    m_sections.clear();
+    m_folder.clear();
+}
+
+void ClearOutdatedKLineCache()
+{
+    CString folder = GetAppFolder();
+    while (!folder.IsEmpty() && folder[folder.GetLength() - 1] == u'/') folder = folder.Left(folder.GetLength() - 1);
+    KDataDecode decode;
+    decode.SetFolder(folder + u"/KData");
+    decode.ClearOutdatedFiles();
+    decode.Reset();
+}

@@ -1,0 +1,196 @@
+#include "TradingSessions.h"
+
+#include "ClientConfig.h"
+#include "Config.h"
+#include "Data.h"
+#include "MarketHours.h"
+
+#include <ctime>
+
+namespace {
+
+// 2011-07-17 00:00:00 less 8 hours: before it the servers' day began at the
+// product's day start.
+constexpr uint32_t kOldSessionEnd = 1310860800u - 28800u;
+
+void SetSession(tagTradingSession& s, int oh, int om, int ch, int cm)
+{
+    s.openHour = uint8_t(oh);
+    s.openMinute = uint8_t(om);
+    s.closeHour = uint8_t(ch);
+    s.closeMinute = uint8_t(cm);
+}
+
+int UtcWeekday(uint32_t t)
+{
+    // 1970-01-01 was a Thursday.
+    return int((t / 86400u + 4u) % 7u);
+}
+
+} // namespace
+
+bool GetTradingSession(uint32_t t, DWORD codeId, tagTradingSession& out)
+{
+    out = tagTradingSession{};
+    out.nCount = 1;
+    CData* data = CData::GetInstance();
+    tagDictItem item;
+    const bool known = data->m_dict.GetItem(codeId, item);
+    if (known) out.nValue = item.nDigits;
+
+    int h = 0, m = 0;
+    if (data->GetDayStart(codeId, h, m)) {
+        SetSession(out, h, m, h, m);
+        return true;
+    }
+    const int32_t cutOver = CConfig::GetInstance()->m_nHistoryTime;
+    if (t != 0 && cutOver != 0 && t < uint32_t(cutOver)) {
+        SetSession(out, 21, 0, 21, 0);
+        return true;
+    }
+    const int weekday = t == 0 ? 0 : UtcWeekday(t) - 1;
+    bool summer = true;
+    if (t != 0) {
+        int64_t start = 0, end = 0;
+        GetUsDstWindow(int32_t(t), start, end);
+        summer = int64_t(t) >= start && int64_t(t) < end;
+    }
+    uint8_t bh = 0, bm = 0, eh = 0, em = 0;
+    const CString symbol = known ? item.strSymbol : CString();
+    if (summer)
+        CConfig::GetInstance()->GetSummerTradingHours(symbol, uint8_t(weekday), bh, bm, eh, em);
+    else
+        CConfig::GetInstance()->GetWinterTradingHours(symbol, uint8_t(weekday), bh, bm, eh, em);
+    SetSession(out, bh, bm, eh, em);
+    return true;
+}
+
+bool GetSessions(DWORD codeId, tagTradingSession& out, uint32_t t)
+{
+    if (t != 0 && t < kOldSessionEnd) {
+        out = tagTradingSession{};
+        out.nValue = 2;
+        out.nCount = 1;
+        int h = 0, m = 0;
+        if (!CData::GetInstance()->GetDayStart(codeId, h, m)) h = m = 0;
+        SetSession(out, h, m, h, m);
+        return true;
+    }
+    return GetTradingSession(t, codeId, out);
+}
+
+int SessionPointCount(const tagTradingSession& s)
+{
+    if (!s.IsValid()) return 0;
+    int minutes = s.CloseMinuteOfDay() - s.OpenMinuteOfDay();
+    if (s.PastMidnight()) minutes += 1440;
+    if (minutes <= 1440) minutes += 1;
+    return minutes;
+}
+
+int GetSessionPointCount(DWORD codeId, uint32_t t)
+{
+    tagTradingSession s;
+    if (!GetSessions(codeId, s, t)) return 0;
+    // The sum over the sessions less the joins; there is always one session.
+    return SessionPointCount(s) - s.nCount + 1;
+}
+
+bool IsInSession(uint32_t t, const tagTradingSession& s)
+{
+    if (!s.IsValid()) return false;
+    int T = int((t % 86400u) / 60u);
+    const int open = s.OpenMinuteOfDay();
+    int close = s.CloseMinuteOfDay();
+    if (T < open) T += 1440;
+    if (s.PastMidnight()) close += 1440;
+    return open <= T && T <= close;
+}
+
+bool IsOutsideSessions(DWORD codeId, uint32_t t, uint32_t sessionTime)
+{
+    tagTradingSession s;
+    if (!GetSessions(codeId, s, sessionTime)) return true;
+    return !IsInSession(t, s);
+}
+
+int GetMinuteIndex(DWORD codeId, uint32_t t, uint32_t sessionTime)
+{
+    tagTradingSession s;
+    if (!GetSessions(codeId, s, sessionTime)) return -1;
+    return MinuteIndexInSession(s, t);
+}
+
+int MinuteIndexInSession(const tagTradingSession& s, uint32_t t)
+{
+    if (!IsInSession(t, s)) return -1;
+    const int T = int(t % 86400u);
+    const int S = s.OpenMinuteOfDay() * 60;
+    int off = T - S;
+    if (off < 0) off += 86400;
+    // In a 24-hour session the open itself ends the previous day's last minute.
+    if (off == 0 && s.OpenMinuteOfDay() == s.CloseMinuteOfDay()) return 1440;
+    return off / 60;
+}
+
+uint32_t GetTimeOfMinuteIndex(uint32_t dayStart, DWORD codeId, int index, uint32_t t)
+{
+    tagTradingSession s;
+    if (!GetSessions(codeId, s, t)) return 0;
+    tagDictItem item;
+    if (!CData::GetInstance()->m_dict.GetItem(codeId, item)) return 0;
+    return TimeOfIndexInSession(dayStart, s, index, IsUptrendMinusOneDay());
+}
+
+uint32_t TimeOfIndexInSession(uint32_t dayStart, const tagTradingSession& s, int index, bool minusOneDay)
+{
+    if (index < 0 || index >= SessionPointCount(s)) return 0;
+    const uint32_t d = minusOneDay ? dayStart - 86400u : dayStart;
+    return d + uint32_t(s.OpenMinuteOfDay() + index) * 60u;
+}
+
+bool IsUptrendMinusOneDay() { return GetClientIniInt(u"FUNCCTL", u"uptrend-1day", 1) != 0; }
+
+uint32_t GetSessionStart(DWORD codeId, uint32_t t, uint32_t sessionTime)
+{
+    tagTradingSession s;
+    if (!GetSessions(codeId, s, sessionTime)) return 0;
+    if (int(t % 86400u) < s.OpenMinuteOfDay() * 60) return 0;
+    // The session hours are UTC hours, so they are laid on t's UTC day.
+    return t / 86400u * 86400u + uint32_t(s.OpenMinuteOfDay()) * 60u;
+}
+
+uint32_t GetSessionEnd(DWORD codeId, uint32_t dayStart, uint32_t t)
+{
+    tagTradingSession s;
+    if (!GetSessions(codeId, s, t)) return 0;
+    uint32_t end = dayStart + uint32_t(s.CloseMinuteOfDay()) * 60u;
+    if (s.PastMidnight() && s.openHour < 12) end += 86400u;
+    return end;
+}
+
+uint32_t LocalDayStart(uint32_t t)
+{
+    const time_t when = time_t(t);
+    std::tm parts{};
+    localtime_r(&when, &parts);
+    parts.tm_hour = parts.tm_min = parts.tm_sec = 0;
+    parts.tm_isdst = -1;
+    return uint32_t(mktime(&parts));
+}
+
+int GetLocalMinute(uint32_t t)
+{
+    if (t == 0) return 0;
+    const time_t when = time_t(t);
+    std::tm parts{};
+    localtime_r(&when, &parts);
+    return parts.tm_min;
+}
+
+uint32_t GetTradingDay(uint32_t t, DWORD /*codeId*/)
+{
+    if (t == 0) return 0;
+    const uint32_t shift = uint32_t(GetClientIniInt(u"CONFIGVALUE", u"timespan-foreign", 21600));
+    return (t + shift) / 86400u * 86400u;
+}

@@ -1,0 +1,387 @@
+#include "UptrendData.h"
+
+#include "ClientConfig.h"
+#include "Data.h"
+#include "FormulaList.h"
+#include "HistoryRequests.h"
+#include "KLineData.h"
+#include "Log.h"
+#include "MarketFormat.h"
+#include "TradingSessions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+bool NearZero(float v) { return v > -1e-8f && v < 1e-8f; }
+
+tagUptrendPoint EmptyPoint()
+{
+    tagUptrendPoint p;
+    std::memset(&p, 0xFF, sizeof p);
+    return p;
+}
+
+void NewStoreDay(tagUptrendDay& d)
+{
+    d.points.assign(tagUptrendDay::kStoreCapacity, EmptyPoint());
+    d.nCapacity = tagUptrendDay::kStoreCapacity;
+}
+
+// Market kinds 4 and 8 show no average line, so it does not widen the range.
+bool AverageCounts(int kind) { return kind != 4 && kind != 8; }
+
+void Widen(tagUptrendDay& d, const tagUptrendPoint& p, bool withAverage)
+{
+    d.fHigh = std::max(d.fHigh, p.price);
+    d.fLow = std::min(d.fLow, p.price);
+    if (withAverage) {
+        d.fHigh = std::max(d.fHigh, p.average);
+        d.fLow = std::min(d.fLow, p.average);
+    }
+    d.fMaxVolume = std::max(d.fMaxVolume, p.volume);
+}
+
+} // namespace
+
+CUptrendData::CUptrendData() = default;
+CUptrendData::~CUptrendData() = default;
+
+void CUptrendData::Clear()
+{
+    CMyAutoLock guard(&m_lock);
+    m_cache.clear();
+}
+
+void CUptrendData::EvictOldestCode()
+{
+    CMyAutoLock guard(&m_lock);
+    if (m_cache.size() <= kMaxCachedCodes) return;
+    auto victim = m_cache.begin();
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it)
+        if (it->second->nAccess < victim->second->nAccess) victim = it;
+    m_cache.erase(victim);
+}
+
+size_t CUptrendData::GetCachedCodeCount()
+{
+    CMyAutoLock guard(&m_lock);
+    return m_cache.size();
+}
+
+bool CUptrendData::SaveUptrend(DWORD codeId, uint32_t day, const tagKUptrendDayHead* rec)
+{
+    if (!rec) return false;
+    tagDictItem item;
+    if (!CData::GetInstance()->m_dict.GetItem(codeId, item)) return false;
+    CMyAutoLock guard(&m_lock);
+    if (m_cache.find(codeId) == m_cache.end()) {
+        EvictOldestCode();
+        m_cache[codeId] = std::make_unique<tagUptrendCodeEntry>();
+    }
+    tagUptrendCodeEntry& entry = *m_cache[codeId];
+    entry.nAccess = GetQuoteServerTime();
+
+    const auto* pts = reinterpret_cast<const tagKUptrendDayPoint*>(rec + 1);
+    const int np = std::max(rec->nCount, 0);
+    const int32_t fill = np > 0 ? int32_t(pts[0].fVolume) : IsUsStandardTime(day);
+
+    auto& slot = entry.days[day];
+    if (!slot) {
+        slot = std::make_unique<tagUptrendDay>();
+        NewStoreDay(*slot);
+    }
+    tagUptrendDay& d = *slot;
+    if (NearZero(rec->fClose)) {
+        d.nDay = rec->nDay;
+        d.fClose = rec->fClose;
+        d.nValues[1] = rec->nValues[1];
+        d.nValues[2] = rec->nValues[2];
+    } else {
+        const float close = rec->fClose;
+        d.fHigh = d.fLow = close;
+        d.fMaxVolume = 0;
+        // The session is that of the day's own date (its first point).
+        const uint32_t st = np > 0 ? pts[0].nTime : day;
+        int L = 0;
+        const uint32_t end = GetSessionEnd(codeId, day, st);
+        if (end == 0 || end >= GetQuoteServerTime())
+            L = np == 0 ? 0 : std::max(0, GetMinuteIndex(codeId, pts[np - 1].nTime, st));
+        else
+            L = std::max(0, GetSessionPointCount(codeId, st) - 1);
+        L = std::min(L, tagUptrendDay::kStoreCapacity - 1);
+        const bool withAverage = AverageCounts(item.cls[2]);
+        // The session and the ini switch once for the whole day.
+        tagTradingSession session;
+        GetSessions(codeId, session, st);
+        const bool minusOneDay = IsUptrendMinusOneDay();
+        int j = 0;
+        for (int i = 0; i <= L; ++i) {
+            while (j < np) {
+                const int idx = MinuteIndexInSession(session, pts[j].nTime);
+                if (idx >= 0 && idx >= i) break;
+                ++j;
+            }
+            tagUptrendPoint& p = d.points[size_t(i)];
+            if (j < np && MinuteIndexInSession(session, pts[j].nTime) == i) {
+                p.time = pts[j].nTime;
+                p.price = pts[j].fPrice;
+                p.average = pts[j].fAverage;
+                p.volume = pts[j].fVolume;
+                p.fifth = int32_t(pts[j].fVolume);
+                ++j;
+            } else {
+                const tagUptrendPoint* prev = i > 0 ? &d.points[size_t(i - 1)] : nullptr;
+                p.price = prev ? prev->price : close;
+                p.average = prev ? prev->average : close;
+                p.volume = 0;
+                p.time = TimeOfIndexInSession(day, session, i, minusOneDay);
+                p.fifth = fill;
+            }
+            Widen(d, p, withAverage);
+        }
+        d.fClose = close;
+        d.nCount = L + 1;
+        d.nDay = rec->nDay;
+        std::copy(rec->nValues, rec->nValues + 3, d.nValues);
+    }
+    NotifyObservers(DC_TREND, LPARAM(codeId));
+    CData::GetInstance()->RefreshAll();
+    return true;
+}
+
+bool CUptrendData::MergeQuote(DWORD codeId, tagKQuoteRecord& rec)
+{
+    CMyAutoLock guard(&m_lock);
+    auto found = m_cache.find(codeId);
+    if (found == m_cache.end()) return false;
+    tagUptrendCodeEntry& entry = *found->second;
+    entry.nAccess = GetQuoteServerTime();
+    const uint32_t t = rec.nTime;
+    if (t == 0) return false;
+    const int64_t offset = GetServerTimeOffset();
+    const int64_t span = GetClientIniInt(u"CONFIGVALUE", u"timespan-foreign", 21600);
+    const uint32_t day = uint32_t((int64_t(t) + offset + span) / 86400 * 86400 - offset);
+    auto dit = entry.days.find(day);
+    if (dit == entry.days.end()) return false;
+    tagUptrendDay& d = *dit->second;
+    if (IsOutsideSessions(codeId, t, t)) return false;
+    if (IsOutsideSessions(codeId, t / 60u * 60u + 60u, t)) rec.nTime -= 60u;
+
+    const int k = GetMinuteIndex(codeId, t, t);
+    if (k < 0 || k + 1 >= tagUptrendDay::kStoreCapacity) return false;
+    tagDictItem item;
+    CData::GetInstance()->m_dict.GetItem(codeId, item);
+    const bool withAverage = AverageCounts(item.cls[2]);
+    const uint32_t tradingDay = GetTradingDay(t, codeId);
+    tagTradingSession session;
+    GetSessions(codeId, session, t);
+    const bool minusOneDay = IsUptrendMinusOneDay();
+    for (int i = std::max(d.nCount, 0); i <= k; ++i) {
+        tagUptrendPoint& p = d.points[size_t(i)];
+        const tagUptrendPoint* prev = i > 0 ? &d.points[size_t(i - 1)] : nullptr;
+        p.price = prev ? prev->price : d.fClose;
+        p.average = prev ? prev->average : d.fClose;
+        p.volume = 0;
+        p.time = TimeOfIndexInSession(tradingDay, session, i, minusOneDay);
+        p.fifth = -1;
+        Widen(d, p, withAverage);
+    }
+    tagUptrendPoint& p = d.points[size_t(k + 1)];
+    if (k + 1 >= d.nCount) {
+        p.time = t / 60u * 60u + 60u;
+        p.price = rec.fPrice;
+        p.volume = rec.fCurVolume;
+        p.average = rec.fPrice;
+    } else {
+        p.price = rec.fPrice;
+        p.volume += rec.fCurVolume;
+        p.average = rec.fPrice;
+    }
+    const int kind = item.cls[2];
+    if (kind >= 1 && kind <= 3) {
+        if (std::fabs(rec.fVolume) > 1e-5f)
+            p.average = rec.fAmount / rec.fVolume;
+        else
+            p.average = k >= 0 ? d.points[size_t(k)].average : p.average;
+    }
+    Widen(d, p, withAverage);
+    p.fifth = -1;
+    d.nCount = k + 2;
+    NotifyObservers(DC_TREND_UPDATE, LPARAM(codeId));
+    return true;
+}
+
+bool CUptrendData::GetOneDay(DWORD codeId, uint32_t day, tagUptrendDay& out)
+{
+    tagDictItem item;
+    if (!CData::GetInstance()->m_dict.GetItem(codeId, item)) return false;
+    CMyAutoLock guard(&m_lock);
+    return GetOneDayLocked(codeId, day, out, item);
+}
+
+bool CUptrendData::GetOneDayLocked(DWORD codeId, uint32_t day, tagUptrendDay& out, const tagDictItem& item)
+{
+    out.strName2 = item.strName;
+    out.strSymbol = item.strSymbol;
+    std::copy(item.cls, item.cls + 3, out.cls);
+    out.cls[3] = 0;
+    if (int(out.points.size()) < tagUptrendDay::kStoreCapacity) out.points.resize(tagUptrendDay::kStoreCapacity);
+    out.nCapacity = int32_t(out.points.size());
+    std::fill(out.points.begin(), out.points.end(), tagUptrendPoint{0, 0, 0, 0, 0});
+    out.fHigh = out.fLow = out.fMaxVolume = 0;
+    out.nCount = 0;
+
+    auto found = m_cache.find(codeId);
+    if (found == m_cache.end()) return false;
+    found->second->nAccess = GetQuoteServerTime();
+    auto dit = found->second->days.find(day);
+    if (dit == found->second->days.end()) return false;
+    tagUptrendDay& d = *dit->second;
+    if (NearZero(d.fClose)) {
+        out.fClose = d.fClose;
+        out.nDay = d.nDay;
+        out.nValues[1] = d.nValues[1];
+        out.nValues[2] = d.nValues[2];
+        return true;
+    }
+    const uint32_t st = d.nCount > 0 ? d.points[0].time : day;
+    if (d.nCount <= 0) {
+        tagUptrendPoint& p0 = d.points[0];
+        p0.price = p0.average = d.fClose;
+        p0.volume = 0;
+        p0.time = GetTimeOfMinuteIndex(day, codeId, 0, day);
+        p0.fifth = -1;
+        d.nCount = 1;
+    }
+    const uint32_t now = GetQuoteServerTime();
+    if (d.points[size_t(d.nCount - 1)].time + 120u < now + 60u) {
+        uint32_t e = now + 60u;
+        if (IsOutsideSessions(codeId, e, st)) e = GetSessionStart(codeId, e, st);
+        if (e != 0) {
+            const int last = std::min(GetMinuteIndex(codeId, e, st), tagUptrendDay::kStoreCapacity - 1);
+            for (int i = d.nCount; i <= last; ++i) {
+                const tagUptrendPoint& prev = d.points[size_t(i - 1)];
+                tagUptrendPoint& p = d.points[size_t(i)];
+                p.price = prev.price;
+                p.average = prev.average;
+                p.volume = 0;
+                p.time = prev.time + 60u;
+                p.fifth = -1;
+            }
+            d.nCount = std::max(d.nCount, last + 1);
+        }
+    }
+    std::copy(d.points.begin(), d.points.begin() + d.nCount, out.points.begin());
+    out.fClose = d.fClose;
+    out.fHigh = d.fHigh;
+    out.fLow = d.fLow;
+    out.fMaxVolume = d.fMaxVolume;
+    out.nCount = d.nCount;
+    out.nDay = d.nDay;
+    std::copy(d.nValues, d.nValues + 3, out.nValues);
+    // Widen a flat range so that the chart does not draw a straight line at an edge.
+    const float r = out.fLow != 0 ? (out.fHigh - out.fLow) / out.fLow : 0;
+    if (out.fClose < 0.5f && r < 0.03f)
+        out.fLow = out.fHigh * 0.97f;
+    else if (out.fClose >= 5.0f && out.fHigh == out.fLow)
+        out.fLow = out.fHigh * 0.99f;
+    else if (out.fClose >= 0.5f && out.fClose < 5.0f && r < 0.01f)
+        out.fLow = out.fHigh * 0.99f;
+    if (NearZero(out.fMaxVolume)) out.fMaxVolume = 1.0f;
+    return true;
+}
+
+bool CUptrendData::GetUptrend(DWORD codeId, uint32_t day, int count, tagUptrendSeries& series,
+                              tagKLineRequestIds* ids, bool ask, bool keepDay)
+{
+    tagDictItem item;
+    if (!CData::GetInstance()->m_dict.GetItem(codeId, item)) return false;
+    const bool today = day == 0;
+    if (today) day = GetTradingDay(GetQuoteServerTime(), codeId);
+    if (ask) {
+        IHistoryRequestSink* sink = GetHistoryRequestSink();
+        if (ids && ids->nReqId != 0 && sink->IsAvailable()) {
+            WriteLog(3, u"REQ Cancel, ID:%d, CodeID:%d.", ids->nReqId, int(codeId));
+            sink->Cancel(tagKCancelRequest{int32_t(item.ClassKey()), int32_t(codeId), ids->nReqId});
+        }
+        if (today && !keepDay) day -= 86400u;
+        if (count != 0) {
+            tagKUptrendRequest req{};
+            req.nReqId = ids ? ids->nNextId : NextRequestId();
+            req.nValue = int32_t(item.ClassKey());
+            req.nCodeId = int32_t(codeId);
+            req.nStartDay = int32_t(day);
+            req.nCount = count;
+            sink->RequestUptrend(req);
+            if (ids) ids->nReqId = req.nReqId;
+        }
+    }
+    CMyAutoLock guard(&m_lock);
+    auto found = m_cache.find(codeId);
+    if (found == m_cache.end() || found->second->days.empty()) return false;
+    auto& days = found->second->days;
+    auto at = days.find(day);
+    if (at == days.end()) {
+        if (!today) return false;
+        at = std::prev(days.end());
+    }
+    // The series has ten day slots: a longer count is cut to them.
+    const int want = std::min(count > 0 ? count : -count, int(tagUptrendSeries::kMaxDays));
+    int filled = 0;
+    if (count > 0) {
+        for (auto it = at; it != days.end() && filled < want; ++it)
+            if (GetOneDayLocked(codeId, it->first, series.days[filled], item)) ++filled;
+    } else {
+        for (auto it = std::make_reverse_iterator(std::next(at)); it != days.rend() && filled < want; ++it)
+            if (GetOneDayLocked(codeId, it->first, series.days[filled], item)) ++filled;
+    }
+    series.nDayCount = filled;
+    series.fHigh = 0;
+    series.fLow = filled ? series.days[0].fLow : 0;
+    series.fMaxVolume = 0;
+    for (int i = 0; i < filled; ++i) {
+        series.fHigh = std::max(series.fHigh, series.days[i].fHigh);
+        series.fLow = std::min(series.fLow, series.days[i].fLow);
+        series.fMaxVolume = std::max(series.fMaxVolume, series.days[i].fMaxVolume);
+    }
+    series.fClose = filled == 0 ? 0 : (count <= 0 ? series.days[0].fClose : series.days[filled - 1].fClose);
+    return true;
+}
+
+void CUptrendData::ClearData(DWORD codeId)
+{
+    IHistoryRequestSink* sink = GetHistoryRequestSink();
+    if (sink->IsAvailable()) {
+        WriteLog(3, u"ClearData, ");
+        sink->ClearData(tagKClearData{1, 0, int32_t(codeId)});
+    }
+    CMyAutoLock guard(&m_lock);
+    m_cache.erase(codeId);
+}
+
+bool CUptrendData::ComputeFormula(const CString& name, const tagUptrendSeries& series, tagPaneIndicator& result)
+{
+    if (series.nDayCount < 0) return false;
+    const int days = std::min(series.nDayCount, int(tagUptrendSeries::kMaxDays));
+    size_t total = 0;
+    for (int i = 0; i < days; ++i) total += size_t(std::max(series.days[i].nCount, 0));
+    CMyAutoLock guard(&m_lock);
+    if (m_bars.size() < total) m_bars.assign(total + 1, tagKLineBar{});
+    size_t k = 0;
+    // Oldest day first: the slots run from the newest for a backward read.
+    for (int i = days - 1; i >= 0; --i) {
+        const tagUptrendDay& d = series.days[i];
+        for (int j = 0; j < d.nCount && size_t(j) < d.points.size(); ++j) {
+            const tagUptrendPoint& p = d.points[size_t(j)];
+            tagKLineBar& b = m_bars[k++];
+            b = tagKLineBar{};
+            b.time = p.time;
+            b.open = b.high = b.low = b.close = p.price;
+            b.volume = p.volume;
+        }
+    }
+    return CData::GetInstance()->m_kline.ComputeFormula(name, m_bars.data(), 0, 0, int(k), 0, result);
+}

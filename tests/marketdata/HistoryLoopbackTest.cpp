@@ -1,0 +1,241 @@
+// History on loopback: the dealer on free ports, the history library asks
+// for bars, ticks and time-sharing days, the stores keep them, the library
+// keeps its cache file, and the formula list computes MACD over the bars.
+#include "HistoryTestSupport.h"
+
+#include "DataInterface.h"
+#include "DealerProcess.h"
+#include "DetailData.h"
+#include "FormulaLibrary.h"
+#include "FormulaList.h"
+#include "KDataCache.h"
+#include "MarketFormat.h"
+#include "MarketLinks.h"
+#include "State.h"
+#include "TestSupport.h"
+#include "UptrendData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+tagKServerList Servers(uint16_t port)
+{
+    tagKServerList list{};
+    list.nVersion = 2;
+    list.nCount = 2;
+    for (int i = 0; i < 2; ++i) {
+        list.entries[i].nKind = i + 1;
+        std::memcpy(list.entries[i].szHost, u"127.0.0.1", sizeof(u"127.0.0.1"));
+        list.entries[i].nPort = port;
+    }
+    return list;
+}
+
+bool Got(const testsupport::MessageRecorder& r, WPARAM code)
+{
+    for (auto& m : r.got)
+        if (m.first == code) return true;
+    return false;
+}
+
+} // namespace
+
+TEST(HistoryLoopback, BarsTicksDaysAndMacdFromTheDealer)
+{
+    testsupport::TempAppFolder app;
+    testsupport::DealerProcess dealer(5);
+    ASSERT_TRUE(dealer.Ready());
+    ResetFormulaLibraryStateForTest();
+    SetFormulaUserFolderName(u"nobody");
+
+    InstallMarketDataLinks();
+    CData* data = CData::GetInstance();
+    ASSERT_TRUE(data->Init());
+    ASSERT_NE(data->m_kline.FindFormula(u"MACD"), nullptr) << "the starting library is loaded";
+    CState* state = CState::GetInstance();
+    state->m_bDataReady = true;
+    testsupport::MessageRecorder bars, ticks, trend;
+    data->m_kline.AddObserver(bars.m_hWnd);
+    data->m_detail.AddObserver(ticks.m_hWnd);
+    data->m_uptrend.AddObserver(trend.m_hWnd);
+
+    CDataInterface* di = CDataInterface::GetInstance();
+    di->m_pQuote = GetKDataInterface_Market();
+    di->m_pHistory = GetKDataInterface();
+    const tagKServerList servers = Servers(dealer.QuotePort());
+    ASSERT_EQ(di->m_pQuote->Initialize(di, &servers), 0);
+    ASSERT_EQ(di->m_pHistory->Initialize(di, &servers), 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return data->m_dict.GetGeneration() >= 1 && di->m_bHistoryLogin; }, 10000));
+    testsupport::WaitUntil([] { return false; }, 300);
+
+    const DWORD gold = 3223601;
+    // Days: the first read asks, the answer arrives with code 6.
+    tagKLineSeries w;
+    tagKLineRequestIds ids;
+    ids.nNextId = NextRequestId();
+    EXPECT_FALSE(data->m_kline.GetOneKLine(gold, KP_DAY, 0, -300, w, &ids, true));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Got(bars, DC_KLINE); }, 10000));
+    ASSERT_TRUE(data->m_kline.GetOneKLine(gold, KP_DAY, 0, -300, w, nullptr, false));
+    EXPECT_EQ(w.nWindowCount, 300);
+    for (int i = w.nWindowStart + 1; i < w.nWindowStart + w.nWindowCount; ++i) {
+        const tagKLineBar& b = w.buffer[size_t(i)];
+        ASSERT_GT(b.time, w.buffer[size_t(i - 1)].time);
+        ASSERT_LE(b.low, std::min(b.open, b.close));
+        ASSERT_GE(b.high, std::max(b.open, b.close));
+        ASSERT_EQ(b.time % 86400, 0u);
+    }
+    // Weeks are built from those days.
+    tagKLineSeries weeks;
+    ASSERT_TRUE(data->m_kline.GetOneKLine(gold, KP_WEEK, 0, -20, weeks, nullptr, false));
+    EXPECT_EQ(weeks.nWindowCount, 20);
+
+    // MACD over the day bars through the formula list.
+    tagPaneIndicator macd;
+    ASSERT_TRUE(data->m_kline.ComputeFormula(u"MACD", w.Bars() + w.nFirstValid, KP_DAY, 0, w.nTotal, 0, macd));
+    ASSERT_EQ(macd.lineCount, 3);
+    EXPECT_EQ(macd.rangeFlag, 1);
+    const tagIndicatorLine& dif = macd.lines[0];
+    EXPECT_LT(dif.series.b, dif.series.e);
+    for (int i = dif.series.b; i <= dif.series.e; ++i) ASSERT_TRUE(std::isfinite(dif.values[size_t(i)]));
+    const tagIndicatorLine& bar = macd.lines[2];
+    for (int i = bar.series.b; i <= bar.series.e; ++i)
+        EXPECT_NEAR(bar.values[size_t(i)], 2 * (dif.values[size_t(i)] - macd.lines[1].values[size_t(i)]), 1e-6);
+
+    // The history library kept the bars in its own cache file.
+    std::vector<tagKKLineBatchBar> cached;
+    ASSERT_TRUE(ReadCacheFile(GetKDataCacheFolder() + "/K_3223601_5.dat", cached));
+    EXPECT_GE(cached.size(), 300u);
+
+    // Ticks: the newest fifty.
+    tagTickSeries tw;
+    tagKLineRequestIds tids;
+    tids.nNextId = NextRequestId();
+    EXPECT_FALSE(data->m_detail.GetOneDetail(gold, -1, -50, tw, &tids, true));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Got(ticks, DC_DETAIL); }, 10000));
+    ASSERT_TRUE(data->m_detail.GetOneDetail(gold, -1, -50, tw, nullptr, false));
+    EXPECT_EQ(tw.nWindowCount, 50);
+
+    // Time-sharing days: three days back from today.
+    auto series = std::make_unique<tagUptrendSeries>();
+    tagKLineRequestIds uids;
+    uids.nNextId = NextRequestId();
+    data->m_uptrend.GetUptrend(gold, 0, -3, *series, &uids, true, true);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Got(trend, DC_TREND); }, 10000));
+    ASSERT_TRUE(data->m_uptrend.GetUptrend(gold, 0, -3, *series, nullptr, false));
+    EXPECT_GE(series->nDayCount, 1);
+    EXPECT_GT(series->days[0].nCount, 0);
+
+    // The live stream: subscribed quotes make today's bars grow.
+    di->m_subscription.AddCodes(false, 0, {gold});
+    ASSERT_EQ(di->SendSubscription(true), 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Got(bars, DC_KLINE_LAST); }, 10000));
+    const auto minutes = data->m_kline.GetCachedBars(gold, KP_MIN1);
+    ASSERT_FALSE(minutes.empty());
+    EXPECT_EQ(minutes.back().fromQuotes, 1);
+    di->m_subscription.RemoveCodes(false, 0, {gold});
+    di->SendSubscription(true);
+
+    di->InformExit();
+    state->m_bDataReady = false;
+    data->Clear();
+    ResetFormulaLibraryStateForTest();
+}
+
+// ---------------------------------------------------------------------------
+
+#include "History.h"
+#include "Market.h"
+
+#include <json/value.h>
+
+namespace {
+
+bool LoadMarket(dealer::Market& market, uint32_t seed)
+{
+    Json::Value products(Json::arrayValue);
+    Json::Value p;
+    p["code"] = "101";
+    p["symbol"] = "XAUUSD";
+    p["nameGB"] = "gold";
+    p["nameBig5"] = "gold";
+    p["nameEn"] = "Gold";
+    p["digits"] = 2;
+    p["contractSize"] = 100;
+    p["basePrice"] = 2000.0;
+    p["volatility"] = 0.0005;
+    p["classification"] = Json::Value(Json::arrayValue);
+    for (int b : {3, 2, 4}) p["classification"].append(b);
+    products.append(p);
+    std::string error;
+    return market.Load(products, seed, error);
+}
+
+} // namespace
+
+TEST(DealerHistory, RepeatableUnderTheSeedAndGrowingWithTheStream)
+{
+    dealer::Market m1, m2, m3;
+    ASSERT_TRUE(LoadMarket(m1, 7));
+    ASSERT_TRUE(LoadMarket(m2, 7));
+    ASSERT_TRUE(LoadMarket(m3, 8));
+    const uint32_t start = historytest::Utc(2024, 3, 13, 12, 30);
+    dealer::History a(m1, 7, start), b(m2, 7, start), c(m3, 8, start);
+    std::vector<dealer::HistoryBar> x, y, z;
+    ASSERT_TRUE(a.GetBars(3223601, 5, 0, start + 500, -400, x));
+    ASSERT_TRUE(b.GetBars(3223601, 5, 0, start + 500, -400, y));
+    ASSERT_TRUE(c.GetBars(3223601, 5, 0, start + 500, -400, z));
+    ASSERT_EQ(x.size(), 400u);
+    ASSERT_EQ(y.size(), x.size());
+    bool same = true, differs = false;
+    for (size_t i = 0; i < x.size(); ++i) {
+        same = same && std::memcmp(&x[i], &y[i], sizeof x[i]) == 0;
+        differs = differs || x[i].close != z[i].close;
+    }
+    EXPECT_TRUE(same);
+    EXPECT_TRUE(differs);
+    EXPECT_FALSE(a.GetBars(1, 5, 0, start, -10, x));
+    EXPECT_FALSE(a.GetBars(3223601, 9, 0, start, -10, x));
+
+    // The newest minute ends at the start and closes at the walk's opening price.
+    ASSERT_TRUE(a.GetBars(3223601, 35, 0, start + 500, -1, x));
+    ASSERT_EQ(x.size(), 1u);
+    EXPECT_EQ(x[0].time, start);
+    EXPECT_FLOAT_EQ(x[0].close, 2000.0f);
+
+    // Live steps make and grow today's minute, hour and day bars and the ticks.
+    a.OnQuote(3223601, 2001.5, 3, start + 10);
+    a.OnQuote(3223601, 1999.0, 2, start + 40);
+    ASSERT_TRUE(a.GetBars(3223601, 35, 0, start + 500, -1, x));
+    EXPECT_EQ(x[0].time, start + 60);
+    EXPECT_FLOAT_EQ(x[0].open, 2001.5f);
+    EXPECT_FLOAT_EQ(x[0].low, 1999.0f);
+    EXPECT_FLOAT_EQ(x[0].volume, 5);
+    std::vector<dealer::HistoryBar> hours, fourHours, minutes;
+    ASSERT_TRUE(a.GetBars(3223601, 4, 0, start + 500, -8, hours));
+    ASSERT_TRUE(a.GetBars(3223601, 38, 0, start + 500, -2, fourHours));
+    ASSERT_TRUE(a.GetBars(3223601, 35, 0, start + 500, -240, minutes));
+    EXPECT_EQ(hours.back().time, historytest::Utc(2024, 3, 13, 13));
+    EXPECT_FLOAT_EQ(hours.back().close, 1999.0f);
+    EXPECT_EQ(fourHours.back().time, historytest::Utc(2024, 3, 13, 16));
+    // The four-hour bar sums the minutes of its interval.
+    double sum = 0;
+    for (const auto& mb : minutes)
+        if (mb.time > historytest::Utc(2024, 3, 13, 12) && mb.time <= historytest::Utc(2024, 3, 13, 16)) sum += mb.volume;
+    EXPECT_NEAR(fourHours.back().volume, sum, 1e-3);
+
+    std::vector<dealer::HistoryTick> ticks;
+    ASSERT_TRUE(a.GetTicks(3223601, -1, -3, ticks));
+    ASSERT_EQ(ticks.size(), 3u);
+    EXPECT_FLOAT_EQ(ticks.back().price, 1999.0f);
+    EXPECT_EQ(ticks.back().index, ticks[1].index + 1);
+    std::vector<dealer::HistoryDay> days;
+    ASSERT_TRUE(a.GetDays(3223601, dealer::History::TradingDayOf(start), -2, days));
+    ASSERT_EQ(days.size(), 2u);
+    EXPECT_EQ(days[0].day, dealer::History::TradingDayOf(start));
+    EXPECT_FLOAT_EQ(days[0].points.back().price, 1999.0f);
+    EXPECT_FLOAT_EQ(days[0].close, days[1].points.back().price);
+}
