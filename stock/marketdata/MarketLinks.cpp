@@ -2,6 +2,7 @@
 
 #include "Data.h"
 #include "MarketFormat.h"
+#include "ProfitCalc.h"
 
 namespace {
 
@@ -63,6 +64,12 @@ CString CMarketTradeEnvironment::FormatTimeInZone(int64_t utc) const
 bool CMarketTradeEnvironment::GetQuoteLastPrice(DWORD codeId, double& price) const
 {
     return CData::GetInstance()->m_marketData.GetLastPrice(codeId, price);
+}
+
+double CMarketTradeEnvironment::ConvertToAccountCurrency(int side, const tagTradeProduct& product, double, double,
+                                                         double amount) const
+{
+    return ::ConvertToAccountCurrency(side, &product, amount);
 }
 
 std::vector<uint32_t> CMarketConfigLink::GetClassificationKeys() const

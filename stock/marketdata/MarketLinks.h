@@ -17,6 +17,10 @@ public:
     int GetDisplayTimeZone() const override;
     CString FormatTimeInZone(int64_t utc) const override;
     bool GetQuoteLastPrice(DWORD codeId, double& price) const override;
+    // The profit rules convert at the product's own close prices; the two
+    // prices the trade store passes along are not needed for that.
+    double ConvertToAccountCurrency(int side, const tagTradeProduct& product, double price, double price2,
+                                    double amount) const override;
 };
 
 class CMarketConfigLink : public IConfigMarketData

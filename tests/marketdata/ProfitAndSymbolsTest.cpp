@@ -3,6 +3,7 @@
 #include "HistoryTestSupport.h"
 
 #include "InterfaceSymbol.h"
+#include "MarketLinks.h"
 #include "ProfitCalc.h"
 #include "TestSupport.h"
 #include "TradeData.h"
@@ -69,6 +70,9 @@ TEST(Profit, PositionProfitInTheAccountCurrency)
     // Base currency USD: the amount is divided by the close price.
     const tagTradeProduct jpy = Product(u"JPY", u"USD", 150.00, 150.00);
     EXPECT_NEAR(ConvertToAccountCurrency(1, &jpy, 1500.0), 10.0, 1e-9);
+    // The trade store reaches the same rules through the market's environment.
+    const CMarketTradeEnvironment env;
+    EXPECT_NEAR(env.ConvertToAccountCurrency(1, jpy, 0.0, 0.0, 1500.0), 10.0, 1e-9);
 }
 
 TEST(Profit, TradingTimeAndHolidaysOnTheTradeServerClock)
