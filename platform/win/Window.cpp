@@ -98,12 +98,16 @@ struct MessageEvent : QEvent
     {
         // A sent message that was never handled (queue torn down) still releases its sender.
         if (state) state->Finish(0);
+        // A payload whose receiver never saw it is freed here.
+        if (deleter && !delivered) deleter(wParam, lParam);
     }
     HWND hWnd;
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
     std::shared_ptr<SendState> state;
+    PostedPayloadDeleter deleter = nullptr; // frees the payload when undelivered
+    bool delivered = false;
 };
 
 class Dispatcher : public QObject
@@ -115,8 +119,12 @@ public:
         auto* m = static_cast<MessageEvent*>(e);
         CWnd* w = Lookup(m->hWnd);
         LRESULT r = 0;
-        if (w) r = SafeCall(w, m->message, m->wParam, m->lParam);
-        else if (e->type() == kPostedType) ++g_dropped;
+        if (w) {
+            m->delivered = true;
+            r = SafeCall(w, m->message, m->wParam, m->lParam);
+        } else if (e->type() == kPostedType) {
+            ++g_dropped;
+        }
         if (m->state) m->state->Finish(r);
     }
 };
@@ -575,6 +583,19 @@ BOOL PostMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     Dispatcher* d = TheDispatcher();
     if (!d) return FALSE;
     QCoreApplication::postEvent(d, new MessageEvent(kPostedType, hWnd, message, wParam, lParam));
+    return TRUE;
+}
+
+BOOL PostMessageOwned(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, PostedPayloadDeleter deleter)
+{
+    Dispatcher* d = IsWindow(hWnd) ? TheDispatcher() : nullptr;
+    if (!d) {
+        if (deleter) deleter(wParam, lParam);
+        return FALSE;
+    }
+    auto* e = new MessageEvent(kPostedType, hWnd, message, wParam, lParam);
+    e->deleter = deleter;
+    QCoreApplication::postEvent(d, e);
     return TRUE;
 }
 

@@ -185,6 +185,12 @@ private:
 // ---- free functions on handles -----------------------------------------
 BOOL IsWindow(HWND hWnd);
 BOOL PostMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Posts a message whose parameters carry a heap object that belongs to the
+// receiver. When the message cannot be delivered (the window is already gone,
+// or goes before the queue reaches it), the deleter frees the object instead,
+// so nothing leaks on any path.
+using PostedPayloadDeleter = void (*)(WPARAM wParam, LPARAM lParam);
+BOOL PostMessageOwned(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, PostedPayloadDeleter deleter);
 LRESULT SendMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
 BOOL KillTimer(HWND hWnd, UINT_PTR id);

@@ -821,7 +821,8 @@ void CGoldTraderDlg::NotifyError(int code)
 {
     auto* text = new CString();
     text->Format(u"%s %x", m_strErrorFormat, code);
-    if (!::PostMessage(m_hWnd, WM_TRADE_SHOW_ERROR, 0, reinterpret_cast<LPARAM>(text))) delete text;
+    ::PostMessageOwned(m_hWnd, WM_TRADE_SHOW_ERROR, 0, reinterpret_cast<LPARAM>(text),
+                       [](WPARAM, LPARAM l) { delete reinterpret_cast<CString*>(l); });
 }
 
 void CGoldTraderDlg::NotifyLoginResult(int session, BYTE result)
@@ -843,13 +844,14 @@ void CGoldTraderDlg::NotifyDataQueued(int)
 void CGoldTraderDlg::NotifyLoginInfo(int, const RAVN5_USERLOGININFO& info)
 {
     auto* copy = new RAVN5_USERLOGININFO(info);
-    if (!::PostMessage(m_hWnd, WM_TRADE_LOGIN0, 0, reinterpret_cast<LPARAM>(copy))) delete copy;
+    ::PostMessageOwned(m_hWnd, WM_TRADE_LOGIN0, 0, reinterpret_cast<LPARAM>(copy),
+                       [](WPARAM, LPARAM l) { delete reinterpret_cast<RAVN5_USERLOGININFO*>(l); });
 }
 
 void CGoldTraderDlg::NotifyPush(int type, char* text)
 {
-    if (!::PostMessage(m_hWnd, WM_TRADE_PUSH, static_cast<WPARAM>(type), reinterpret_cast<LPARAM>(text)))
-        delete[] text;
+    ::PostMessageOwned(m_hWnd, WM_TRADE_PUSH, static_cast<WPARAM>(type), reinterpret_cast<LPARAM>(text),
+                       [](WPARAM, LPARAM l) { delete[] reinterpret_cast<char*>(l); });
 }
 
 // ---------------------------------------------------------------------------

@@ -154,3 +154,33 @@ TEST(Window, RealWindowPaintsAndReceivesInput)
     w.DestroyWindow();
     EXPECT_EQ(w.GetWidget(), nullptr);
 }
+
+TEST(Window, OwnedPayloadsAreFreedWhenTheReceiverIsGone)
+{
+    static int freed = 0;
+    freed = 0;
+    const PostedPayloadDeleter del = [](WPARAM, LPARAM l) { delete reinterpret_cast<int*>(l); ++freed; };
+
+    // Delivered: the receiver owns it, the deleter is not called.
+    Receiver alive;
+    ASSERT_TRUE(alive.CreateMessageWindow());
+    auto* kept = new int(7);
+    EXPECT_TRUE(PostMessageOwned(alive.m_hWnd, WM_TEST, 0, reinterpret_cast<LPARAM>(kept), del));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return alive.got.size() == 1; }));
+    EXPECT_EQ(freed, 0);
+    delete kept;
+
+    // Queued, then the window goes: freed when the queue reaches it.
+    auto* r = new Receiver;
+    ASSERT_TRUE(r->CreateMessageWindow());
+    HWND h = r->m_hWnd;
+    EXPECT_TRUE(PostMessageOwned(h, WM_TEST, 0, reinterpret_cast<LPARAM>(new int(1)), del));
+    r->DestroyWindow();
+    delete r;
+    PumpMessages(20);
+    EXPECT_EQ(freed, 1);
+
+    // Already gone: refused and freed at once.
+    EXPECT_FALSE(PostMessageOwned(h, WM_TEST, 0, reinterpret_cast<LPARAM>(new int(2)), del));
+    EXPECT_EQ(freed, 2);
+}
