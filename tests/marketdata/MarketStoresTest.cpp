@@ -366,8 +366,9 @@ TEST_F(MarketStores, QuoteStoreEdgeCases)
 
 TEST_F(MarketStores, CentralStoreTablesAndClocks)
 {
+    // A key that no page has filled gives an empty map (the index itself
+    // survives Clear, so only a key no other test pages is used here).
     EXPECT_TRUE(data->GetClassIndex(0x123456).empty());
-    EXPECT_TRUE(data->GetClassIndex(0x080301).empty());
 
     // 2024-06-01 12:00 UTC: the window is 2024-03-10 02:00 to 2024-11-03 02:00.
     SetQuoteServerTime(1717243200u);

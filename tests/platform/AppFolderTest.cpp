@@ -9,6 +9,7 @@
 TEST(AppFolder, HomeVariableWinsElseTheUserDataFolder)
 {
     testsupport::TempDir home, xdg;
+    const std::string previous = std::getenv("RAVN5_HOME") ? std::getenv("RAVN5_HOME") : "";
     setenv("RAVN5_HOME", home.path().c_str(), 1);
     ResetAppFolderForTest();
     EXPECT_EQ(GetAppFolderUtf8(), home.path() + "/");
@@ -21,5 +22,6 @@ TEST(AppFolder, HomeVariableWinsElseTheUserDataFolder)
     EXPECT_EQ(GetAppFolderUtf8(), xdg.path() + "/ravn5/");
     EXPECT_TRUE(std::filesystem::is_directory(xdg.path() + "/ravn5"));
     unsetenv("XDG_DATA_HOME");
+    if (!previous.empty()) setenv("RAVN5_HOME", previous.c_str(), 1);
     ResetAppFolderForTest();
 }

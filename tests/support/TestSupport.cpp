@@ -29,13 +29,15 @@ TempAppFolder::TempAppFolder()
 {
     if (const char* src = std::getenv("RAVN5_RUNTIME"); src && std::filesystem::is_directory(src))
         std::filesystem::copy(src, m_dir.path(), std::filesystem::copy_options::recursive);
+    if (const char* prev = std::getenv("RAVN5_HOME")) m_previousHome = prev;
     setenv("RAVN5_HOME", m_dir.path().c_str(), 1);
     ResetAppFolderForTest();
 }
 
 TempAppFolder::~TempAppFolder()
 {
-    unsetenv("RAVN5_HOME");
+    if (m_previousHome.empty()) unsetenv("RAVN5_HOME");
+    else setenv("RAVN5_HOME", m_previousHome.c_str(), 1);
     ResetAppFolderForTest();
 }
 

@@ -33,6 +33,7 @@ public:
 
 private:
     TempDir m_dir;
+    std::string m_previousHome;
 };
 
 // Runs the GUI thread's queue until the condition holds or the time runs out.
