@@ -4,7 +4,11 @@
 
 #include "AppFolder.h"
 #include "Config.h"
+#include "Gdi.h"
 #include "HttpRequest.h"
+#include "ImageHelpers.h"
+#include "ImageList.h"
+#include "MemDCLy.h"
 #include "platform/TextRes.h"
 #include "Log.h"
 #include "Profile.h"
@@ -64,6 +68,8 @@ namespace {
 
 BEGIN_MESSAGE_MAP(CGoldTraderDlg, CWnd)
     ON_WM_TIMER()
+    ON_WM_PAINT()
+    ON_WM_SIZE()
     ON_MESSAGE(WM_TRADE_RECONNECT_NOW, OnReconnectNow)
     ON_MESSAGE(WM_TRADE_SHOW_ERROR, OnShowErrorText)
     ON_MESSAGE(WM_TRADE_START_CONNECT, OnStartConnect)
@@ -96,7 +102,9 @@ CGoldTraderDlg::~CGoldTraderDlg()
 
 BOOL CGoldTraderDlg::Create()
 {
-    if (!CreateMessageWindow()) return FALSE;
+    // A hidden top-level window: it only receives messages and timers until
+    // someone shows it, and then paints its panel.
+    if (!CreateWnd(nullptr, CRect(0, 0, 501, 164), u"", false)) return FALSE;
     OnInitDialog();
     return TRUE;
 }
@@ -107,6 +115,7 @@ void CGoldTraderDlg::OnInitDialog()
     if (m_strErrorFormat.IsEmpty()) m_strErrorFormat = u"Trading session error";
     InitTradeState();
     OpenTradeSession();
+    CreatePanelResources();
     LayoutPanel(501, m_bExpanded ? 164 : 90);
     StartTimer(TIMER_PARENT_CHECK, 1000);
 }
@@ -194,6 +203,111 @@ int CGoldTraderDlg::HitTestPanel(const CPoint& pt)
         if (m_hWnd) Invalidate();
     }
     return kHitCaption;
+}
+
+// ---------------------------------------------------------------------------
+// panel painting
+
+namespace {
+
+constexpr COLORREF kPanelBack = 0xC7D0D4;
+constexpr COLORREF kTitleBack = 0xA54932;
+constexpr COLORREF kItemText = RGB(255, 255, 255);
+constexpr COLORREF kItemHover = 0x00FFFF;
+constexpr COLORREF kItemPressed = 0x80FF00;
+
+void FrameSolid(CDC& dc, const CRect& r, COLORREF color)
+{
+    dc.FillSolidRect(r.left, r.top, r.Width(), 1, color);
+    dc.FillSolidRect(r.left, r.bottom - 1, r.Width(), 1, color);
+    dc.FillSolidRect(r.left, r.top, 1, r.Height(), color);
+    dc.FillSolidRect(r.right - 1, r.top, 1, r.Height(), color);
+}
+
+// Face 0 normal, 1 hovered, 2 hovered and pressed.
+int FaceState(int hover, int pressed, int item)
+{
+    if (hover != item) return 0;
+    return pressed ? 2 : 1;
+}
+
+} // namespace
+
+void CGoldTraderDlg::CreatePanelResources()
+{
+    auto makeFont = [](int height, int weight, BYTE underline) {
+        auto font = std::make_unique<CFont>();
+        font->CreateFont(height, 0, 0, 0, weight, FALSE, underline, FALSE, CHINESEBIG5_CHARSET, 0, 0, PROOF_QUALITY,
+                         FF_SWISS, u"宋体");
+        return font;
+    };
+    m_fontBold = makeFont(13, FW_BOLD, FALSE);
+    m_fontUnderline = makeFont(12, 400, TRUE);
+    // A missing bitmap leaves its list empty: that button is then not drawn.
+    auto makeList = [](UINT bitmapId, int grow) {
+        auto list = std::make_unique<CImageList>();
+        list->Create(16, 16, ILC_COLOR24 | ILC_MASK, 0, grow);
+        CBitmap bitmap;
+        if (LoadBitmapResource(bitmap, bitmapId)) list->Add(&bitmap, RGB(255, 255, 255));
+        else WriteLog(1, u"panel bitmap %u missing", bitmapId);
+        return list;
+    };
+    m_imgClose = makeList(33522, 3);
+    m_imgExpand = makeList(450, 8);
+}
+
+void CGoldTraderDlg::OnSize(UINT, int cx, int cy)
+{
+    LayoutPanel(cx, cy);
+    Invalidate();
+}
+
+void CGoldTraderDlg::OnPaint()
+{
+    CPaintDC paint(this);
+    CRect rc;
+    GetClientRect(&rc);
+    if (rc.Width() <= 0 || rc.Height() <= 0) return;
+    if (!m_fontBold) CreatePanelResources();
+    CMemDCLy dc(&paint, rc);
+    CTextRes* texts = CTextRes::GetInstance();
+
+    dc.FillSolidRect(&rc, kPanelBack);
+    FrameSolid(dc, rc, RGB(0, 0, 0));
+    const CRect title(2, 2, rc.right - 2, 21);
+    dc.FillSolidRect(&title, kTitleBack);
+    FrameSolid(dc, title, kPanelBack);
+
+    dc.SetBkMode(TRANSPARENT);
+    CFont* oldFont = dc.SelectObject(m_fontBold.get());
+    dc.SetTextColor(kItemText);
+    CRect titleText(5, 4, 125, 24);
+    dc.DrawText(texts->LoadStringW(12000, 1), &titleText, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+
+    dc.SelectObject(m_fontUnderline.get());
+    static constexpr UINT kItemTexts[] = {12003, 12006, 12009, 12066};
+    for (int item = 11; item <= 15; ++item) {
+        const UINT id = item == 15 ? (m_bMiniMode ? 40363 : 40360) : kItemTexts[item - 11];
+        const int state = FaceState(m_nHoverItem, m_bPressed, item);
+        dc.SetTextColor(state == 2 ? kItemPressed : state == 1 ? kItemHover : kItemText);
+        CRect r = m_rcItems[item];
+        dc.DrawText(texts->LoadStringW(id, 1), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+
+    const int closeFace = FaceState(m_nHoverItem, m_bPressed, 0);
+    if (closeFace < m_imgClose->GetImageCount())
+        m_imgClose->Draw(&dc, closeFace, m_rcItems[0].TopLeft(), ILD_TRANSPARENT);
+    const int expandFace = FaceState(m_nHoverItem, m_bPressed, 16) + (m_bExpanded ? 0 : 3);
+    if (expandFace < m_imgExpand->GetImageCount())
+        m_imgExpand->Draw(&dc, expandFace, m_rcItems[16].TopLeft(), ILD_TRANSPARENT);
+
+    // The status line, centred below the title (the trade window covers it
+    // once it is shown).
+    dc.SelectObject(m_fontBold.get());
+    dc.SetTextColor(RGB(0, 0, 0));
+    CRect status(rc.left + 1, 21, rc.right - 1, rc.bottom - 1);
+    dc.DrawText(GetStatusLine(), &status, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (oldFont) dc.SelectObject(oldFont);
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+class CFont;
+class CImageList;
 class CTradeData;
 struct tagTradeInfoDB;
 
@@ -156,12 +158,24 @@ public:
     // HTCAPTION over the title strip outside every item, else HTCLIENT;
     // clears a hovered item when the strip is hit.
     int HitTestPanel(const CPoint& pt);
+    // WM_SIZE: the panel layout for the new client size.
+    void OnSize(UINT type, int cx, int cy);
+    // WM_PAINT: the panel, double-buffered.
+    void OnPaint();
+    // The two panel fonts ("宋体" 13 px bold, 12 px underlined) and the two
+    // image lists of 16 x 16 caption faces (close button, expand button).
+    void CreatePanelResources();
     CRect m_rcItems[17];
     CRect m_rcTradeWnd;
     CRect m_rcReconnect;
     int m_nHoverItem = -1;
     int m_bPressed = 0;
     int m_bExpanded = 1;
+    int m_bMiniMode = 0;                    // item 15 offers the other mode
+    std::unique_ptr<CImageList> m_imgClose; // faces 0 normal, 1 hovered, 2 pressed
+    std::unique_ptr<CImageList> m_imgExpand; // 0..2 expanded, 3..5 collapsed
+    std::unique_ptr<CFont> m_fontBold;
+    std::unique_ptr<CFont> m_fontUnderline;
 
     // ---- session open and server lists ----
     void OpenTradeSession();

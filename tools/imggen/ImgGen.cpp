@@ -244,6 +244,37 @@ QImage GridSkin(QColor top, QColor bottom, QColor border)
     return img;
 }
 
+// The controller panel's caption faces, 16 x 16 each on white (the mask):
+// the close button (normal, hovered, pressed) and the expand/collapse button
+// (normal, hovered, pressed while expanded, then the same while collapsed).
+QImage PanelFaces(bool expandButton)
+{
+    const int count = expandButton ? 6 : 3;
+    QImage img = NewImage(16 * count, 16, Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (int i = 0; i < count; ++i) {
+        const int x = i * 16, state = i % 3;
+        if (state != 0) {
+            p.setPen(QColor(235, 235, 235));
+            p.setBrush(state == 1 ? QColor(70, 110, 200) : QColor(25, 45, 110));
+            p.drawRect(x + 1, 1, 13, 13);
+        }
+        const QColor glyph(238, 238, 238);
+        if (!expandButton) {
+            p.setPen(QPen(glyph, 2));
+            p.drawLine(x + 4, 4, x + 11, 11);
+            p.drawLine(x + 11, 4, x + 4, 11);
+            continue;
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(glyph);
+        if (i < 3) p.drawPolygon(QPolygon() << QPoint(x + 8, 4) << QPoint(x + 12, 10) << QPoint(x + 4, 10));
+        else p.drawPolygon(QPolygon() << QPoint(x + 4, 5) << QPoint(x + 12, 5) << QPoint(x + 8, 11));
+    }
+    return img;
+}
+
 struct Entry
 {
     int id;
@@ -327,6 +358,9 @@ int main(int argc, char** argv)
         {498, [] { return IconStrip(6).copy(80, 0, 16, 16); }},
         // The kit's image list: eight 16 x 16 icons on magenta.
         {266, [] { return IconStrip(8); }},
+        // The trading controller's caption buttons.
+        {33522, [] { return PanelFaces(false); }},
+        {450, [] { return PanelFaces(true); }},
     };
     int failed = 0;
     for (const Entry& e : entries) {
