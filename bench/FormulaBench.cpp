@@ -1,9 +1,9 @@
 // The formula engine against hand-written loops computing the same lines,
 // for 10,000 and 1,000,000 bars, and the compile time of library formulas.
 //   build/bench/FormulaBench [--benchmark_filter=...]
-#include "FormulaCompute.h"
-#include "FormulaRecord.h"
-#include "KLineBar.h"
+#include "formula/FormulaCompute.h"
+#include "formula/FormulaRecord.h"
+#include "core/KLineBar.h"
 
 #include <benchmark/benchmark.h>
 

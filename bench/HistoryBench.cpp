@@ -2,9 +2,9 @@
 // built from a long base series, one quote merged into the last bar of the
 // four quote-merge periods, and one indicator run over 10,000 bars through
 // the formula list.
-#include "FormulaList.h"
-#include "FormulaRecord.h"
-#include "KLineData.h"
+#include "marketdata/FormulaList.h"
+#include "formula/FormulaRecord.h"
+#include "marketdata/KLineData.h"
 #include "platform/KDataInterface.h"
 
 #include <benchmark/benchmark.h>

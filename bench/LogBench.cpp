@@ -1,7 +1,7 @@
 // The log writer: a written line opens, appends and closes the file under the
 // lock; a filtered line must cost one comparison.
-#include "AppFolder.h"
-#include "Log.h"
+#include "win/AppFolder.h"
+#include "core/Log.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Posting from worker threads and dispatching on the GUI thread: the road of
 // every quote notification.
-#include "Window.h"
+#include "win/Window.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // Price rounding and comparison run on every quote: the rounding without text
 // formatting against the formatting it reproduces.
-#include "PriceHelpers.h"
+#include "core/PriceHelpers.h"
 
 #include <benchmark/benchmark.h>
 

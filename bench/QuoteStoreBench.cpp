@@ -1,8 +1,8 @@
 // The quote store under the load of the quote library's thread: quotes stored
 // and marked per second (the store's locks included), and the sort of a
 // 500-row page.
-#include "Data.h"
-#include "MarketFormat.h"
+#include "marketdata/Data.h"
+#include "marketdata/MarketFormat.h"
 #include "platform/KDataProtocol.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // The widget host's painting: a 1920 x 1080 host with three layers and 200
 // widgets, repainted in full, for one widget, and for a cross-hair.
 //   build/bench/WidgetHostBench
-#include "VirtualScreen.h"
+#include "widgets/VirtualScreen.h"
 
 #include <QApplication>
 #include <QRegion>

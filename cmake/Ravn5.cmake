@@ -1,11 +1,29 @@
 # Helpers shared by every folder's CMakeLists.
 
+# One precompiled header of the standard library's, Qt's and the layer's most
+# used headers, built once and reused by every library and test program.
+add_library(ravn5_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/Pch.cpp)
+target_link_libraries(ravn5_pch PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets ravn5_warnings)
+target_include_directories(ravn5_pch PRIVATE ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/platform)
+target_precompile_headers(ravn5_pch PRIVATE
+  <algorithm> <map> <memory> <mutex> <string> <vector> <functional>
+  <QString> <QImage> <QPainter> <QWidget>
+  [["win/CString.h"]])
+
+function(ravn5_reuse_pch name)
+  target_precompile_headers(${name} REUSE_FROM ravn5_pch)
+endfunction()
+
 # ravn5_library(name SOURCES... DEPS...): one static library per layer or subsystem folder.
 function(ravn5_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  # Includes name their folder ("core/Config.h"), so a library exports the
+  # root that holds its folder (stock/ or platform/), never the folder itself.
+  get_filename_component(root ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
+  target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ravn5_warnings)
+  ravn5_reuse_pch(${name})
 endfunction()
 
 # ravn5_test(name SOURCES... DEPS...): one GoogleTest executable per test folder.
@@ -13,6 +31,7 @@ function(ravn5_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ravn5_testsupport GTest::gtest GTest::gmock ravn5_warnings)
+  ravn5_reuse_pch(${name})
   # Discovered when ctest runs, not at build time; the dealer path is a plain
   # path so that building a test never waits for the dealer.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)

@@ -1,4 +1,4 @@
-#include "Accounts.h"
+#include "dealer/Accounts.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

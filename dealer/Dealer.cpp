@@ -1,11 +1,11 @@
-#include "Dealer.h"
+#include "dealer/Dealer.h"
 
-#include "FrameServer.h"
-#include "Market.h"
-#include "QuoteServer.h"
-#include "TradeGateway.h"
-#include "WebServer.h"
-#include "WebServices.h"
+#include "dealer/FrameServer.h"
+#include "dealer/Market.h"
+#include "dealer/QuoteServer.h"
+#include "dealer/TradeGateway.h"
+#include "dealer/WebServer.h"
+#include "dealer/WebServices.h"
 
 #include <asio/io_context.hpp>
 

@@ -3,7 +3,7 @@
 // of their own, all on loopback ports from the configuration.
 #pragma once
 
-#include "DealerConfig.h"
+#include "dealer/DealerConfig.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "DealerConfig.h"
+#include "dealer/DealerConfig.h"
 
 #include <json/reader.h>
 

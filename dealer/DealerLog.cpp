@@ -1,4 +1,4 @@
-#include "DealerLog.h"
+#include "dealer/DealerLog.h"
 
 #include <cstdio>
 

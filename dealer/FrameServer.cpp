@@ -1,6 +1,6 @@
-#include "FrameServer.h"
+#include "dealer/FrameServer.h"
 
-#include "DealerLog.h"
+#include "dealer/DealerLog.h"
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>

@@ -1,6 +1,6 @@
-#include "History.h"
+#include "dealer/History.h"
 
-#include "Market.h"
+#include "dealer/Market.h"
 
 #include <algorithm>
 #include <cmath>

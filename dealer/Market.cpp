@@ -1,4 +1,4 @@
-#include "Market.h"
+#include "dealer/Market.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "QuoteServer.h"
+#include "dealer/QuoteServer.h"
 
-#include "DealerLog.h"
-#include "FrameServer.h"
-#include "History.h"
-#include "Market.h"
+#include "dealer/DealerLog.h"
+#include "dealer/FrameServer.h"
+#include "dealer/History.h"
+#include "dealer/Market.h"
 #include "platform/KDataProtocol.h"
 
 #include <asio/io_context.hpp>

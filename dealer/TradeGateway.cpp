@@ -1,9 +1,9 @@
-#include "TradeGateway.h"
+#include "dealer/TradeGateway.h"
 
-#include "Accounts.h"
-#include "DealerLog.h"
-#include "FrameServer.h"
-#include "Market.h"
+#include "dealer/Accounts.h"
+#include "dealer/DealerLog.h"
+#include "dealer/FrameServer.h"
+#include "dealer/Market.h"
 #include "platform/TradeProtocol.h"
 
 #include <asio/io_context.hpp>

@@ -1,6 +1,6 @@
-#include "WebServer.h"
+#include "dealer/WebServer.h"
 
-#include "DealerLog.h"
+#include "dealer/DealerLog.h"
 
 #include <httplib.h>
 #include <json/writer.h>

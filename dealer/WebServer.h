@@ -3,7 +3,7 @@
 // through Http() before Start().
 #pragma once
 
-#include "DealerConfig.h"
+#include "dealer/DealerConfig.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "WebServices.h"
+#include "dealer/WebServices.h"
 
-#include "DealerConfig.h"
-#include "DealerLog.h"
+#include "dealer/DealerConfig.h"
+#include "dealer/DealerLog.h"
 
 #include <httplib.h>
 #include <json/writer.h>

@@ -1,7 +1,7 @@
 // ravn5-dealer: the demo dealer the client talks to on loopback.
-#include "Dealer.h"
-#include "DealerConfig.h"
-#include "DealerLog.h"
+#include "dealer/Dealer.h"
+#include "dealer/DealerConfig.h"
+#include "dealer/DealerLog.h"
 
 #include <asio/io_context.hpp>
 #include <asio/signal_set.hpp>

@@ -11,7 +11,7 @@
 // buffer smaller than the blob gets nothing and the call returns 0.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 #include <cstdint>
 #include <memory>

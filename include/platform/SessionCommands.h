@@ -7,8 +7,8 @@
 // destructor when that owner lets it go).
 #pragma once
 
-#include "CString.h"
-#include "WinTypes.h"
+#include "win/CString.h"
+#include "win/WinTypes.h"
 #include "platform/TradeRecords.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // lang/README.md. A missing text is an empty string.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 #include <memory>
 

@@ -6,8 +6,8 @@
 // memory, so the records are ordinary values and copy with their texts.
 #pragma once
 
-#include "CString.h"
-#include "WinTypes.h"
+#include "win/CString.h"
+#include "win/WinTypes.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,10 +1,10 @@
 #include "platform/ClientStore.h"
 
-#include "StoreDb.h"
+#include "clientstore/StoreDb.h"
 
-#include "AppFolder.h"
-#include "PlatformLog.h"
-#include "Utf.h"
+#include "win/AppFolder.h"
+#include "win/PlatformLog.h"
+#include "win/Utf.h"
 
 #include <filesystem>
 #include <mutex>

@@ -1,6 +1,6 @@
-#include "StoreDb.h"
+#include "clientstore/StoreDb.h"
 
-#include "Utf.h"
+#include "win/Utf.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
-#include "KDataCache.h"
+#include "kdata/KDataCache.h"
 
-#include "AppFolder.h"
+#include "win/AppFolder.h"
 
 #include <atomic>
 #include <cstdio>

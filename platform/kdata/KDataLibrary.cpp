@@ -1,9 +1,9 @@
-#include "KDataLibrary.h"
+#include "kdata/KDataLibrary.h"
 
-#include "KDataCache.h"
+#include "kdata/KDataCache.h"
 
-#include "PlatformLog.h"
-#include "Utf.h"
+#include "win/PlatformLog.h"
+#include "win/Utf.h"
 #include "platform/KDataProtocol.h"
 
 #include <arpa/inet.h>

@@ -9,7 +9,7 @@
 // the main position the parent, OutOfElem goes back up.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 #include <memory>
 

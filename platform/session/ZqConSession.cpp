@@ -2,7 +2,7 @@
 // connected session, HELLO first, then the trade protocol's frames.
 #include "platform/ZqConSession.h"
 
-#include "PlatformLog.h"
+#include "win/PlatformLog.h"
 #include "platform/Frame.h"
 #include "platform/TradeProtocol.h"
 

@@ -1,8 +1,8 @@
 #include "platform/TextRes.h"
 
-#include "AppFolder.h"
-#include "PlatformLog.h"
-#include "Utf.h"
+#include "win/AppFolder.h"
+#include "win/PlatformLog.h"
+#include "win/Utf.h"
 
 #include <atomic>
 #include <cstdint>

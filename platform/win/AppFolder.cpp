@@ -1,4 +1,4 @@
-#include "AppFolder.h"
+#include "win/AppFolder.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // The program folder: every file path of the program is built on it.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 // The program folder with a trailing "/": RAVN5_HOME when set; else the
 // executable's folder when it holds "config/" and is writable (the development

@@ -1,5 +1,5 @@
-#include "CString.h"
-#include "Utf.h"
+#include "win/CString.h"
+#include "win/Utf.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // calls. Narrow text given to it is UTF-8 (it stands for the ANSI code page).
 #pragma once
 
-#include "FormatArgs.h"
-#include "WinTypes.h"
+#include "win/FormatArgs.h"
+#include "win/WinTypes.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "FormatArgs.h"
-#include "CString.h"
-#include "Utf.h"
+#include "win/FormatArgs.h"
+#include "win/CString.h"
+#include "win/Utf.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,5 @@
-#include "GdiImpl.h"
-#include "Window.h"
+#include "win/GdiImpl.h"
+#include "win/Window.h"
 
 #include <QBackingStore>
 #include <QPainterPath>

@@ -14,8 +14,8 @@
 // pointer to an object that no longer exists is refused when selected again.
 #pragma once
 
-#include "CString.h"
-#include "Geometry.h"
+#include "win/CString.h"
+#include "win/Geometry.h"
 
 #include <memory>
 

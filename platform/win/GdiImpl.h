@@ -1,7 +1,7 @@
 // Inside of the device contexts, shared by Gdi.cpp and GdiText.cpp only.
 #pragma once
 
-#include "Gdi.h"
+#include "win/Gdi.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,5 +1,5 @@
 // Fonts and text output of the device contexts.
-#include "GdiImpl.h"
+#include "win/GdiImpl.h"
 
 #include <QFontMetrics>
 #include <QTextBoundaryFinder>

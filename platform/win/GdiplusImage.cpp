@@ -1,5 +1,5 @@
-#include "GdiplusImage.h"
-#include "Utf.h"
+#include "win/GdiplusImage.h"
+#include "win/Utf.h"
 
 #include <QFile>
 #include <QImage>

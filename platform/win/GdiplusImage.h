@@ -3,7 +3,7 @@
 // be decoded still exists; its status tells why.
 #pragma once
 
-#include "WinTypes.h"
+#include "win/WinTypes.h"
 
 #include <memory>
 #include <vector>

@@ -2,7 +2,7 @@
 // holds its left and top edges and excludes its right and bottom edges.
 #pragma once
 
-#include "WinTypes.h"
+#include "win/WinTypes.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ImageList.h"
+#include "win/ImageList.h"
 
 #include <QImage>
 

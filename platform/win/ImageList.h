@@ -2,7 +2,7 @@
 // that counts as transparent (the mask).
 #pragma once
 
-#include "Gdi.h"
+#include "win/Gdi.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "Input.h"
+#include "win/Input.h"
 
 #include <QCursor>
 #include <QPointer>

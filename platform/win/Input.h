@@ -6,7 +6,7 @@
 // that sets it while the mouse is over it.
 #pragma once
 
-#include "Window.h"
+#include "win/Window.h"
 
 struct HCURSOR__;
 using HCURSOR = HCURSOR__*;

@@ -1,7 +1,7 @@
-#include "Menu.h"
+#include "win/Menu.h"
 
-#include "PlatformLog.h"
-#include "Utf.h"
+#include "win/PlatformLog.h"
+#include "win/Utf.h"
 
 #include <filesystem>
 #include <fstream>

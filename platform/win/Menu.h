@@ -15,7 +15,7 @@
 // and "\\" a backslash. A line that breaks these rules is skipped and logged.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 #include <map>
 #include <memory>

@@ -1,7 +1,7 @@
 // Window message numbers the program uses, with their Windows values.
 #pragma once
 
-#include "WinTypes.h"
+#include "win/WinTypes.h"
 
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;

@@ -1,4 +1,4 @@
-#include "PlatformLog.h"
+#include "win/PlatformLog.h"
 
 #include <atomic>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // until then (and in tests that install none) lines go to standard error.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 using PlatformLogSink = void (*)(int level, const char16_t* text);
 

@@ -1,7 +1,7 @@
-#include "Profile.h"
+#include "win/Profile.h"
 
-#include "PlatformLog.h"
-#include "Utf.h"
+#include "win/PlatformLog.h"
+#include "win/Utf.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -15,7 +15,7 @@
 // access, and a write replaces the file through a temporary file and a rename.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 // Value of [section] key, else the default (null = "", trailing blanks cut).
 // Copies at most size-1 characters and returns the number copied. A null

@@ -1,7 +1,7 @@
 // CString <-> QString: both hold UTF-16, so the copy is a plain memcpy.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 #include <QString>
 

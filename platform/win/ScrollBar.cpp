@@ -1,5 +1,5 @@
-#include "ScrollBar.h"
-#include "Gdi.h"
+#include "win/ScrollBar.h"
+#include "win/Gdi.h"
 
 #include <algorithm>
 

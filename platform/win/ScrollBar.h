@@ -4,7 +4,7 @@
 // wParam; the control's handle in lParam); the parent moves the position.
 #pragma once
 
-#include "Window.h"
+#include "win/Window.h"
 
 constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_VSCROLL = 0x0115;

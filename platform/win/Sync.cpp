@@ -1,4 +1,4 @@
-#include "Sync.h"
+#include "win/Sync.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -3,7 +3,7 @@
 // framework's worker-thread start (one heap parameter, never waited for).
 #pragma once
 
-#include "WinTypes.h"
+#include "win/WinTypes.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "Utf.h"
+#include "win/Utf.h"
 
 std::u16string Utf8ToUtf16(std::string_view in)
 {

@@ -1,7 +1,7 @@
-#include "Window.h"
-#include "QtString.h"
-#include "Sync.h"
-#include "Input.h"
+#include "win/Window.h"
+#include "win/QtString.h"
+#include "win/Sync.h"
+#include "win/Input.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -6,9 +6,9 @@
 // thread and, from another thread, waits until the GUI thread has handled it.
 #pragma once
 
-#include "CString.h"
-#include "Geometry.h"
-#include "Messages.h"
+#include "win/CString.h"
+#include "win/Geometry.h"
+#include "win/Messages.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // RAVN5 entry point. The application shell grows the full start-up here; for
 // now the process starts Qt, chooses its daily log, writes its first lines and
 // ends cleanly.
-#include "Log.h"
+#include "core/Log.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
-#include "Aes.h"
+#include "core/Aes.h"
 
-#include "HexText.h"
-#include "SecuritySettings.h"
+#include "core/HexText.h"
+#include "core/SecuritySettings.h"
 
 #include <cstring>
 #include <new>

@@ -1,15 +1,15 @@
-#include "BehaviorReport.h"
+#include "core/BehaviorReport.h"
 
-#include "AppFolder.h"
-#include "ClientConfig.h"
-#include "Config.h"
-#include "GlobalConstants.h"
-#include "HttpRequest.h"
-#include "Log.h"
-#include "Md5.h"
-#include "Profile.h"
-#include "StringConv.h"
-#include "Sync.h"
+#include "win/AppFolder.h"
+#include "core/ClientConfig.h"
+#include "core/Config.h"
+#include "core/GlobalConstants.h"
+#include "core/HttpRequest.h"
+#include "core/Log.h"
+#include "core/Md5.h"
+#include "win/Profile.h"
+#include "core/StringConv.h"
+#include "win/Sync.h"
 
 #include <QGuiApplication>
 #include <QScreen>

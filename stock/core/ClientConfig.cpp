@@ -1,8 +1,8 @@
-#include "ClientConfig.h"
+#include "core/ClientConfig.h"
 
-#include "AppFolder.h"
-#include "Config.h"
-#include "Profile.h"
+#include "win/AppFolder.h"
+#include "core/Config.h"
+#include "win/Profile.h"
 #include "platform/TextRes.h"
 
 #include <climits>

@@ -8,7 +8,7 @@
 // GUI thread only.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 #include <vector>
 

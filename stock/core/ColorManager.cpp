@@ -1,8 +1,8 @@
-#include "ColorManager.h"
+#include "core/ColorManager.h"
 
-#include "Config.h"
-#include "ImageHelpers.h"
-#include "UserUsageHabit.h"
+#include "core/Config.h"
+#include "core/ImageHelpers.h"
+#include "core/UserUsageHabit.h"
 
 namespace {
 

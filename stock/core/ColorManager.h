@@ -5,7 +5,7 @@
 // GUI thread only; no lock.
 #pragma once
 
-#include "Gdi.h"
+#include "win/Gdi.h"
 
 constexpr int kColorRoleCount = 178;
 constexpr unsigned kSkinBitmapKinds = 23;

@@ -8,11 +8,11 @@
 // All operations run on the GUI thread; the object has no lock.
 #pragma once
 
-#include "DataBase.h"
-#include "Gdi.h"
-#include "HotKeys.h"
-#include "MarketHours.h"
-#include "SettingsBlobs.h"
+#include "core/DataBase.h"
+#include "win/Gdi.h"
+#include "core/HotKeys.h"
+#include "core/MarketHours.h"
+#include "core/SettingsBlobs.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 // Helpers shared by the configuration's source files.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 #include <string>
 

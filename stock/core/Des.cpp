@@ -1,9 +1,9 @@
-#include "Des.h"
+#include "core/Des.h"
 
-#include "CString.h"
-#include "HexText.h"
-#include "SecuritySettings.h"
-#include "StringConv.h"
+#include "win/CString.h"
+#include "core/HexText.h"
+#include "core/SecuritySettings.h"
+#include "core/StringConv.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "GlobalConstants.h"
+#include "core/GlobalConstants.h"
 
 #include <algorithm>
 #include <cstring>

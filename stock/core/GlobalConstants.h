@@ -2,7 +2,7 @@
 // read in place, and the few global objects that exist before start-up.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "GridPublic.h"
+#include "core/GridPublic.h"
 
-#include "ColorManager.h"
-#include "ImageHelpers.h"
+#include "core/ColorManager.h"
+#include "core/ImageHelpers.h"
 
 namespace {
 CGridPublic* g_pGridPublic = nullptr;

@@ -3,8 +3,8 @@
 // titles in the colours of the current skin.
 #pragma once
 
-#include "Gdi.h"
-#include "Window.h"
+#include "win/Gdi.h"
+#include "win/Window.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "HexText.h"
+#include "core/HexText.h"
 
-#include "CString.h"
+#include "win/CString.h"
 
 namespace {
 

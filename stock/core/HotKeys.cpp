@@ -1,7 +1,7 @@
-#include "HotKeys.h"
+#include "core/HotKeys.h"
 
-#include "Config.h"
-#include "ConfigInternal.h"
+#include "core/Config.h"
+#include "core/ConfigInternal.h"
 
 #include "platform/ClientStore.h"
 

@@ -1,7 +1,7 @@
 // The hot-key table and the chart-period cycle kept by the configuration.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "HttpFileDownload.h"
+#include "core/HttpFileDownload.h"
 
-#include "HttpRequest.h"
-#include "StringConv.h"
-#include "Sync.h"
-#include "Window.h"
+#include "core/HttpRequest.h"
+#include "core/StringConv.h"
+#include "win/Sync.h"
+#include "win/Window.h"
 
 #include <fcntl.h>
 #include <unistd.h>

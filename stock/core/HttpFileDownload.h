@@ -9,7 +9,7 @@
 // its window) is gone reports to nobody.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 #include <memory>
 #include <string>

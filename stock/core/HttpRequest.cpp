@@ -1,12 +1,12 @@
-#include "HttpRequest.h"
+#include "core/HttpRequest.h"
 
-#include "AppFolder.h"
-#include "ClientConfig.h"
-#include "Config.h"
-#include "Log.h"
-#include "Profile.h"
-#include "StringConv.h"
-#include "Window.h"
+#include "win/AppFolder.h"
+#include "core/ClientConfig.h"
+#include "core/Config.h"
+#include "core/Log.h"
+#include "win/Profile.h"
+#include "core/StringConv.h"
+#include "win/Window.h"
 
 #include <curl/curl.h>
 

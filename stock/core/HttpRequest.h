@@ -10,7 +10,7 @@
 // only by its owner; threads read and rewrite it under one lock.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 #include <functional>
 #include <map>

@@ -1,8 +1,8 @@
-#include "ImageHelpers.h"
+#include "core/ImageHelpers.h"
 
-#include "AppFolder.h"
-#include "Gdi.h"
-#include "GdiplusImage.h"
+#include "win/AppFolder.h"
+#include "win/Gdi.h"
+#include "win/GdiplusImage.h"
 
 #include <QFile>
 #include <QImage>

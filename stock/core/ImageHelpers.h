@@ -7,8 +7,8 @@
 // n is "img/res/<n>.png", a "PNG" resource n is "img/png/<n>.png".
 #pragma once
 
-#include "CString.h"
-#include "Geometry.h"
+#include "win/CString.h"
+#include "win/Geometry.h"
 
 class CBitmap;
 class CDC;

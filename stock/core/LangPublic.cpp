@@ -1,10 +1,10 @@
-#include "LangPublic.h"
+#include "core/LangPublic.h"
 
-#include "AppFolder.h"
-#include "ClientConfig.h"
-#include "Log.h"
-#include "Menu.h"
-#include "Profile.h"
+#include "win/AppFolder.h"
+#include "core/ClientConfig.h"
+#include "core/Log.h"
+#include "win/Menu.h"
+#include "win/Profile.h"
 #include "platform/TextRes.h"
 
 #include <cstdlib>

@@ -6,7 +6,7 @@
 // GUI thread only.
 #pragma once
 
-#include "DataBase.h"
+#include "core/DataBase.h"
 
 #include <functional>
 #include <memory>

@@ -1,11 +1,11 @@
-#include "Log.h"
+#include "core/Log.h"
 
-#include "AppFolder.h"
-#include "PlatformLog.h"
-#include "StringConv.h"
-#include "Sync.h"
+#include "win/AppFolder.h"
+#include "win/PlatformLog.h"
+#include "core/StringConv.h"
+#include "win/Sync.h"
 
-#include "SyncObject.h"
+#include "core/SyncObject.h"
 
 #include <chrono>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // program folder, opened, appended and closed for every line under one lock.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 #include <atomic>
 

@@ -1,8 +1,8 @@
-#include "MarketHours.h"
+#include "core/MarketHours.h"
 
-#include "Config.h"
-#include "ConfigInternal.h"
-#include "Markup.h"
+#include "core/Config.h"
+#include "core/ConfigInternal.h"
+#include "markup/Markup.h"
 
 #include "platform/TextRes.h"
 

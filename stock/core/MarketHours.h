@@ -2,7 +2,7 @@
 // market-hours file and the time helpers of the time-sharing day.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 #include <cstdint>
 #include <vector>

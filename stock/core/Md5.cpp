@@ -1,8 +1,8 @@
-#include "Md5.h"
+#include "core/Md5.h"
 
-#include "CString.h"
-#include "PriceHelpers.h"
-#include "StringConv.h"
+#include "win/CString.h"
+#include "core/PriceHelpers.h"
+#include "core/StringConv.h"
 
 #include <mbedtls/version.h>
 

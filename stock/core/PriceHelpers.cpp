@@ -1,6 +1,6 @@
-#include "PriceHelpers.h"
+#include "core/PriceHelpers.h"
 
-#include "Md5.h"
+#include "core/Md5.h"
 
 #include <cmath>
 #include <cstdint>

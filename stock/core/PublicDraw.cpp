@@ -1,9 +1,9 @@
-#include "PublicDraw.h"
+#include "core/PublicDraw.h"
 
-#include "Config.h"
-#include "GridPublic.h"
-#include "ImageHelpers.h"
-#include "LangPublic.h"
+#include "core/Config.h"
+#include "core/GridPublic.h"
+#include "core/ImageHelpers.h"
+#include "core/LangPublic.h"
 
 namespace {
 

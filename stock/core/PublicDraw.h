@@ -5,8 +5,8 @@
 // GUI thread only.
 #pragma once
 
-#include "Gdi.h"
-#include "ImageList.h"
+#include "win/Gdi.h"
+#include "win/ImageList.h"
 
 class IPublicGrid;
 

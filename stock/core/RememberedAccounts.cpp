@@ -1,10 +1,10 @@
-#include "RememberedAccounts.h"
+#include "core/RememberedAccounts.h"
 
-#include "Config.h"
-#include "ConfigInternal.h"
-#include "Des.h"
-#include "Profile.h"
-#include "UserName.h"
+#include "core/Config.h"
+#include "core/ConfigInternal.h"
+#include "core/Des.h"
+#include "win/Profile.h"
+#include "core/UserName.h"
 
 #include <algorithm>
 #include <ctime>

@@ -1,7 +1,7 @@
 // The remembered accounts of the login window in "UserData/User.ini".
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 #include <cstdint>
 #include <vector>

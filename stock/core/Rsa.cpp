@@ -1,7 +1,7 @@
-#include "Rsa.h"
+#include "core/Rsa.h"
 
-#include "AppFolder.h"
-#include "SecuritySettings.h"
+#include "win/AppFolder.h"
+#include "core/SecuritySettings.h"
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>

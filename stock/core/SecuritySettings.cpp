@@ -1,8 +1,8 @@
-#include "SecuritySettings.h"
+#include "core/SecuritySettings.h"
 
-#include "AppFolder.h"
-#include "Log.h"
-#include "Profile.h"
+#include "win/AppFolder.h"
+#include "core/Log.h"
+#include "win/Profile.h"
 
 #include <fstream>
 #include <iterator>

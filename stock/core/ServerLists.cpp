@@ -1,9 +1,9 @@
-#include "ServerLists.h"
+#include "core/ServerLists.h"
 
-#include "ClientConfig.h"
-#include "Config.h"
-#include "ConfigInternal.h"
-#include "Profile.h"
+#include "core/ClientConfig.h"
+#include "core/Config.h"
+#include "core/ConfigInternal.h"
+#include "win/Profile.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 // Server lists, versions and the machine-wide switches of "config/zqsvr.ini".
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "SettingsBlobs.h"
+#include "core/SettingsBlobs.h"
 
-#include "Config.h"
-#include "ConfigInternal.h"
-#include "StringConv.h"
+#include "core/Config.h"
+#include "core/ConfigInternal.h"
+#include "core/StringConv.h"
 
 #include "platform/ClientStore.h"
 

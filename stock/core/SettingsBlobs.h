@@ -2,8 +2,8 @@
 // store, with the parsers and builders of the blobs.
 #pragma once
 
-#include "CString.h"
-#include "WinTypes.h"
+#include "win/CString.h"
+#include "win/WinTypes.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "StockPublic.h"
+#include "core/StockPublic.h"
 
-#include "Config.h"
-#include "LangPublic.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
 
 namespace {
 

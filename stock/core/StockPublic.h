@@ -6,8 +6,8 @@
 // GUI thread only; no lock of its own.
 #pragma once
 
-#include "CString.h"
-#include "SettingsBlobs.h" // ColumnPairList
+#include "win/CString.h"
+#include "core/SettingsBlobs.h" // ColumnPairList
 
 #include <cstdint>
 #include <map>

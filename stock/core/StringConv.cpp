@@ -1,6 +1,6 @@
-#include "StringConv.h"
+#include "core/StringConv.h"
 
-#include "Utf.h"
+#include "win/Utf.h"
 
 #include <algorithm>
 #include <cerrno>

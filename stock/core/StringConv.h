@@ -3,7 +3,7 @@
 // this platform; code page 936 (GBK) is available where a caller needs it.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 #include <string>
 

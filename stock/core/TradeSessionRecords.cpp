@@ -1,4 +1,4 @@
-#include "TradeSessionRecords.h"
+#include "core/TradeSessionRecords.h"
 
 // Out of line so that each class has one home for its virtual table.
 CItemBase::~CItemBase() = default;

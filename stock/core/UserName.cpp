@@ -1,4 +1,4 @@
-#include "UserName.h"
+#include "core/UserName.h"
 
 bool IsSafeUserName(const CString& name)
 {

@@ -4,7 +4,7 @@
 // accepted.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 // Longest login name accepted, in UTF-16 units.
 constexpr int kMaxUserNameLength = 64;

@@ -1,9 +1,9 @@
-#include "UserUsageHabit.h"
+#include "core/UserUsageHabit.h"
 
-#include "ClientConfig.h"
-#include "Config.h"
-#include "Log.h"
-#include "Profile.h"
+#include "core/ClientConfig.h"
+#include "core/Config.h"
+#include "core/Log.h"
+#include "win/Profile.h"
 
 #include <ctime>
 #include <filesystem>

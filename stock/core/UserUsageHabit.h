@@ -10,7 +10,7 @@
 // GUI thread only.
 #pragma once
 
-#include "DataBase.h"
+#include "core/DataBase.h"
 
 // "<program folder>UserData/<user>/setting.ini"; empty without a safe user.
 CString GetUserSettingPath();

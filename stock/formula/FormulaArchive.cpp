@@ -1,6 +1,6 @@
-#include "FormulaArchive.h"
+#include "formula/FormulaArchive.h"
 
-#include "Utf.h"
+#include "win/Utf.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 // when the data end early or hold something else.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 #include <cstdint>
 #include <string>

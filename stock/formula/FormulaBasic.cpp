@@ -1,6 +1,6 @@
 // The operators and basic functions (ids 1001 to 8053).
-#include "FormulaInternal.h"
-#include "KLineBar.h"
+#include "formula/FormulaInternal.h"
+#include "core/KLineBar.h"
 
 #include <algorithm>
 #include <cmath>

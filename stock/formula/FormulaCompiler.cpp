@@ -1,8 +1,8 @@
 // The compiler: statements, the statement rewrite for output lines and draw
 // attributes, the syntax checks and the ordering by binding strength.
-#include "FormulaCompute.h"
-#include "FormulaRecord.h"
-#include "FormulaText.h"
+#include "formula/FormulaCompute.h"
+#include "formula/FormulaRecord.h"
+#include "formula/FormulaText.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // over the bars and keeps the output lines with their draw attributes.
 #pragma once
 
-#include "FormulaSeries.h"
+#include "formula/FormulaSeries.h"
 
 #include <cstdint>
 #include <memory>

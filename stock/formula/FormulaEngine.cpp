@@ -1,9 +1,9 @@
 // The compute object's life cycle, operand fetch, assignment and the run.
-#include "FormulaCompute.h"
-#include "FormulaInternal.h"
-#include "FormulaRecord.h"
-#include "FormulaText.h"
-#include "KLineBar.h"
+#include "formula/FormulaCompute.h"
+#include "formula/FormulaInternal.h"
+#include "formula/FormulaRecord.h"
+#include "formula/FormulaText.h"
+#include "core/KLineBar.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 // The extended functions (ids 8400 to 8466): one dispatcher over the already
 // evaluated argument series.
-#include "FormulaInternal.h"
-#include "KLineBar.h"
+#include "formula/FormulaInternal.h"
+#include "core/KLineBar.h"
 
 #include <algorithm>
 #include <cmath>

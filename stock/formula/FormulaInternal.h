@@ -1,7 +1,7 @@
 // Pieces shared by the evaluator and the function files of the engine.
 #pragma once
 
-#include "FormulaCompute.h"
+#include "formula/FormulaCompute.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The formula vocabulary (word, arity and character-class tables) and the
 // lexer that turns one statement into token ids.
-#include "FormulaCompute.h"
-#include "FormulaText.h"
+#include "formula/FormulaCompute.h"
+#include "formula/FormulaText.h"
 
 #include <cmath>
 #include <cstdlib>

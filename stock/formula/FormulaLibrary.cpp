@@ -1,10 +1,10 @@
-#include "FormulaLibrary.h"
+#include "formula/FormulaLibrary.h"
 
-#include "AppFolder.h"
-#include "FormulaArchive.h"
-#include "FormulaRecord.h"
-#include "FormulaText.h"
-#include "PlatformLog.h"
+#include "win/AppFolder.h"
+#include "formula/FormulaArchive.h"
+#include "formula/FormulaRecord.h"
+#include "formula/FormulaText.h"
+#include "win/PlatformLog.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,7 +2,7 @@
 // "UserData"), the starting library "DATA/Formular", and the category lists.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 #include <memory>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "FormulaRecord.h"
+#include "formula/FormulaRecord.h"
 
-#include "FormulaArchive.h"
-#include "FormulaCompute.h"
-#include "KLineBar.h"
+#include "formula/FormulaArchive.h"
+#include "formula/FormulaCompute.h"
+#include "core/KLineBar.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // ranges and per-period values, horizontal lines, usable periods and flags.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 #include <array>
 #include <cstddef>

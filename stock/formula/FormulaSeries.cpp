@@ -1,4 +1,4 @@
-#include "FormulaSeries.h"
+#include "formula/FormulaSeries.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // index range, plus the drawing data that the extended functions attach.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 #include <cstdint>
 #include <vector>

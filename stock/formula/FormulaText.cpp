@@ -1,4 +1,4 @@
-#include "FormulaText.h"
+#include "formula/FormulaText.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // texts stand in.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 using FormulaTextLoader = CString (*)(int number);
 

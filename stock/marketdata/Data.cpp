@@ -1,9 +1,9 @@
-#include "Data.h"
+#include "marketdata/Data.h"
 
-#include "Log.h"
-#include "MarketDataWnd.h"
-#include "MarketFormat.h"
-#include "Sync.h"
+#include "core/Log.h"
+#include "marketdata/MarketDataWnd.h"
+#include "marketdata/MarketFormat.h"
+#include "win/Sync.h"
 
 #include <cstring>
 #include <ctime>

@@ -2,14 +2,14 @@
 // own, the figures reported by the quote library, and the two server clocks.
 #pragma once
 
-#include "BuySellData.h"
-#include "DataBase.h"
-#include "DetailData.h"
-#include "Dict.h"
-#include "FenLei.h"
-#include "KLineData.h"
-#include "MarketData.h"
-#include "UptrendData.h"
+#include "core/BuySellData.h"
+#include "core/DataBase.h"
+#include "marketdata/DetailData.h"
+#include "marketdata/Dict.h"
+#include "marketdata/FenLei.h"
+#include "marketdata/KLineData.h"
+#include "marketdata/MarketData.h"
+#include "marketdata/UptrendData.h"
 
 #include <array>
 #include <atomic>

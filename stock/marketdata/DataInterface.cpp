@@ -1,13 +1,13 @@
-#include "DataInterface.h"
+#include "marketdata/DataInterface.h"
 
-#include "HistoryRequests.h"
+#include "marketdata/HistoryRequests.h"
 
-#include "AppFolder.h"
-#include "Data.h"
-#include "Log.h"
-#include "MarketFormat.h"
-#include "State.h"
-#include "TradeData.h"
+#include "win/AppFolder.h"
+#include "marketdata/Data.h"
+#include "core/Log.h"
+#include "marketdata/MarketFormat.h"
+#include "marketdata/State.h"
+#include "tradesession/TradeData.h"
 
 #include <cerrno>
 #include <cstring>

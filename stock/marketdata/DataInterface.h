@@ -3,8 +3,8 @@
 // market stores (each under its own lock) and announce by posted messages.
 #pragma once
 
-#include "CString.h"
-#include "MarketData.h"
+#include "win/CString.h"
+#include "marketdata/MarketData.h"
 #include "platform/KDataInterface.h"
 
 #include <map>

@@ -1,12 +1,12 @@
-#include "DetailData.h"
+#include "marketdata/DetailData.h"
 
-#include "Data.h"
-#include "FormulaList.h"
-#include "HistoryRequests.h"
-#include "KLineData.h"
-#include "Log.h"
-#include "MarketFormat.h"
-#include "TradeData.h"
+#include "marketdata/Data.h"
+#include "marketdata/FormulaList.h"
+#include "marketdata/HistoryRequests.h"
+#include "marketdata/KLineData.h"
+#include "core/Log.h"
+#include "marketdata/MarketFormat.h"
+#include "tradesession/TradeData.h"
 
 #include <algorithm>
 #include <cmath>

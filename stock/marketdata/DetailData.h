@@ -4,10 +4,10 @@
 // and indicators over ticks.
 #pragma once
 
-#include "CString.h"
-#include "DataBase.h"
-#include "KLineBar.h"
-#include "SyncObject.h"
+#include "win/CString.h"
+#include "core/DataBase.h"
+#include "core/KLineBar.h"
+#include "core/SyncObject.h"
 
 #include <map>
 #include <memory>

@@ -1,15 +1,15 @@
-#include "Dict.h"
+#include "marketdata/Dict.h"
 
-#include "ClientConfig.h"
-#include "Data.h"
-#include "DataInterface.h"
-#include "LangPublic.h"
-#include "Log.h"
-#include "MarketDataWnd.h"
-#include "MarketFormat.h"
-#include "PinyinSearch.h"
-#include "State.h"
-#include "TradeInfoCache.h"
+#include "core/ClientConfig.h"
+#include "marketdata/Data.h"
+#include "marketdata/DataInterface.h"
+#include "core/LangPublic.h"
+#include "core/Log.h"
+#include "marketdata/MarketDataWnd.h"
+#include "marketdata/MarketFormat.h"
+#include "marketdata/PinyinSearch.h"
+#include "marketdata/State.h"
+#include "marketdata/TradeInfoCache.h"
 
 #include <cstring>
 #include <ctime>

@@ -3,8 +3,8 @@
 // past dictionary, the options index and the spread information.
 #pragma once
 
-#include "DataBase.h"
-#include "SyncObject.h"
+#include "core/DataBase.h"
+#include "core/SyncObject.h"
 #include "platform/KDataInterface.h"
 
 #include <array>

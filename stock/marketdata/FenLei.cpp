@@ -1,7 +1,7 @@
-#include "FenLei.h"
+#include "marketdata/FenLei.h"
 
-#include "Log.h"
-#include "TradeInfoCache.h"
+#include "core/Log.h"
+#include "marketdata/TradeInfoCache.h"
 
 namespace {
 DWORD Low3(DWORD key)

@@ -3,9 +3,9 @@
 // market group). No observers.
 #pragma once
 
-#include "CString.h"
-#include "SyncObject.h"
-#include "WinTypes.h"
+#include "win/CString.h"
+#include "core/SyncObject.h"
+#include "win/WinTypes.h"
 
 #include <map>
 #include <memory>

@@ -1,10 +1,10 @@
 // The bar store's formula list and the indicator computation over bars.
-#include "FormulaList.h"
-#include "KLineData.h"
+#include "marketdata/FormulaList.h"
+#include "marketdata/KLineData.h"
 
-#include "FormulaCompute.h"
-#include "FormulaLibrary.h"
-#include "FormulaRecord.h"
+#include "formula/FormulaCompute.h"
+#include "formula/FormulaLibrary.h"
+#include "formula/FormulaRecord.h"
 
 #include <algorithm>
 #include <cfloat>

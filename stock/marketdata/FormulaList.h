@@ -3,8 +3,8 @@
 // drawing attributes.
 #pragma once
 
-#include "CString.h"
-#include "FormulaSeries.h"
+#include "win/CString.h"
+#include "formula/FormulaSeries.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "HistoryRequests.h"
+#include "marketdata/HistoryRequests.h"
 
-#include "DataInterface.h"
-#include "Log.h"
+#include "marketdata/DataInterface.h"
+#include "core/Log.h"
 
 namespace {
 

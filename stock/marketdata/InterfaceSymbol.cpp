@@ -1,6 +1,6 @@
-#include "InterfaceSymbol.h"
+#include "marketdata/InterfaceSymbol.h"
 
-#include "Log.h"
+#include "core/Log.h"
 #include "platform/TradeRecords.h"
 
 CInterfaceSymbol* CInterfaceSymbol::GetInstance()

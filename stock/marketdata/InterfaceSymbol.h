@@ -3,8 +3,8 @@
 // thread only, no lock.
 #pragma once
 
-#include "CString.h"
-#include "WinTypes.h"
+#include "win/CString.h"
+#include "win/WinTypes.h"
 
 #include <map>
 #include <memory>

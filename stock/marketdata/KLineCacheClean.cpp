@@ -1,7 +1,7 @@
-#include "KLineCacheClean.h"
+#include "marketdata/KLineCacheClean.h"
 
-#include "AppFolder.h"
-#include "Log.h"
+#include "win/AppFolder.h"
+#include "core/Log.h"
 
 #include <cerrno>
 #include <cstdio>

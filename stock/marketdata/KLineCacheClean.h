@@ -3,7 +3,7 @@
 // or older is deleted, so that the library rebuilds it.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 #include <cstdint>
 #include <string>

@@ -1,12 +1,12 @@
-#include "KLineData.h"
+#include "marketdata/KLineData.h"
 
-#include "ClientConfig.h"
-#include "Data.h"
-#include "FormulaRecord.h"
-#include "HistoryRequests.h"
-#include "Log.h"
-#include "MarketHours.h"
-#include "TradingSessions.h"
+#include "core/ClientConfig.h"
+#include "marketdata/Data.h"
+#include "formula/FormulaRecord.h"
+#include "marketdata/HistoryRequests.h"
+#include "core/Log.h"
+#include "core/MarketHours.h"
+#include "marketdata/TradingSessions.h"
 
 #include <algorithm>
 #include <atomic>

@@ -5,10 +5,10 @@
 // and the user's indicator formula list through which indicators are computed.
 #pragma once
 
-#include "CString.h"
-#include "DataBase.h"
-#include "KLineBar.h"
-#include "SyncObject.h"
+#include "win/CString.h"
+#include "core/DataBase.h"
+#include "core/KLineBar.h"
+#include "core/SyncObject.h"
 
 #include <list>
 #include <map>

@@ -1,11 +1,11 @@
-#include "MarketData.h"
+#include "marketdata/MarketData.h"
 
-#include "Data.h"
-#include "DataInterface.h"
-#include "Log.h"
-#include "MarketFormat.h"
-#include "SymbolText.h"
-#include "TradeInfoCache.h"
+#include "marketdata/Data.h"
+#include "marketdata/DataInterface.h"
+#include "core/Log.h"
+#include "marketdata/MarketFormat.h"
+#include "tradesession/SymbolText.h"
+#include "marketdata/TradeInfoCache.h"
 
 #include <algorithm>
 #include <atomic>

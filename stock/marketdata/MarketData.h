@@ -4,8 +4,8 @@
 // product at each flush of the main frame's 500 ms timer).
 #pragma once
 
-#include "DataBase.h"
-#include "SyncObject.h"
+#include "core/DataBase.h"
+#include "core/SyncObject.h"
 #include "platform/KDataInterface.h"
 
 #include <array>

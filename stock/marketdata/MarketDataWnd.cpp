@@ -1,9 +1,9 @@
-#include "MarketDataWnd.h"
+#include "marketdata/MarketDataWnd.h"
 
-#include "Data.h"
-#include "TradeData.h"
-#include "TradeInfoCache.h"
-#include "Window.h"
+#include "marketdata/Data.h"
+#include "tradesession/TradeData.h"
+#include "marketdata/TradeInfoCache.h"
+#include "win/Window.h"
 
 #include <atomic>
 #include <memory>

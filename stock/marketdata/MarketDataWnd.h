@@ -3,7 +3,7 @@
 // trade data store or the subscriptions) is posted here.
 #pragma once
 
-#include "WinTypes.h"
+#include "win/WinTypes.h"
 
 constexpr UINT WM_MD_DICT_STORED = 0x7A10;  // wParam: dictionary generation
 constexpr UINT WM_MD_SESSION_TIME = 0x7A11; // lParam: quote-server time

@@ -1,10 +1,10 @@
-#include "MarketFormat.h"
+#include "marketdata/MarketFormat.h"
 
-#include "Data.h"
-#include "PriceHelpers.h"
-#include "StringConv.h"
-#include "UserUsageHabit.h"
-#include "Utf.h"
+#include "marketdata/Data.h"
+#include "core/PriceHelpers.h"
+#include "core/StringConv.h"
+#include "core/UserUsageHabit.h"
+#include "win/Utf.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // decimals, product code ids and the display time zone.
 #pragma once
 
-#include "CString.h"
-#include "WinTypes.h"
+#include "win/CString.h"
+#include "win/WinTypes.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
-#include "MarketLinks.h"
+#include "marketdata/MarketLinks.h"
 
-#include "Data.h"
-#include "MarketFormat.h"
-#include "ProfitCalc.h"
+#include "marketdata/Data.h"
+#include "marketdata/MarketFormat.h"
+#include "marketdata/ProfitCalc.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // (classification keys; favourites through the favourites store).
 #pragma once
 
-#include "Config.h"
-#include "TradeEnvironment.h"
+#include "core/Config.h"
+#include "tradesession/TradeEnvironment.h"
 
 class CMarketTradeEnvironment : public ITradeEnvironment
 {

@@ -1,12 +1,12 @@
-#include "PinyinSearch.h"
+#include "marketdata/PinyinSearch.h"
 
-#include "Dict.h"
-#include "LangPublic.h"
-#include "StringConv.h"
+#include "marketdata/Dict.h"
+#include "core/LangPublic.h"
+#include "core/StringConv.h"
 
 #include <cctype>
 
-#include "PinyinTable.inc"
+#include "marketdata/PinyinTable.inc"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // (GBK) form of the texts; at most 50 results.
 #pragma once
 
-#include "CString.h"
-#include "WinTypes.h"
+#include "win/CString.h"
+#include "win/WinTypes.h"
 
 #include <set>
 #include <string>

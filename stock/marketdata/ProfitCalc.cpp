@@ -1,10 +1,10 @@
-#include "ProfitCalc.h"
+#include "marketdata/ProfitCalc.h"
 
-#include "Data.h"
-#include "MarketFormat.h"
-#include "PriceHelpers.h"
-#include "ProductGroup.h"
-#include "TradeData.h"
+#include "marketdata/Data.h"
+#include "marketdata/MarketFormat.h"
+#include "core/PriceHelpers.h"
+#include "tradesession/ProductGroup.h"
+#include "tradesession/TradeData.h"
 
 #include <cmath>
 

@@ -4,8 +4,8 @@
 // against the trade-server clock.
 #pragma once
 
-#include "CString.h"
-#include "WinTypes.h"
+#include "win/CString.h"
+#include "win/WinTypes.h"
 
 #include <string>
 

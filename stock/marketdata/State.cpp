@@ -1,9 +1,9 @@
-#include "State.h"
+#include "marketdata/State.h"
 
-#include "Config.h"
-#include "Data.h"
-#include "DataInterface.h"
-#include "Log.h"
+#include "core/Config.h"
+#include "marketdata/Data.h"
+#include "marketdata/DataInterface.h"
+#include "core/Log.h"
 
 #include <cstdlib>
 #include <ctime>

@@ -3,7 +3,7 @@
 // data-ready flag that lets the gated callbacks through.
 #pragma once
 
-#include "DataBase.h"
+#include "core/DataBase.h"
 #include "platform/KDataInterface.h"
 
 #include <atomic>

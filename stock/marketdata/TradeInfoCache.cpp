@@ -1,8 +1,8 @@
-#include "TradeInfoCache.h"
+#include "marketdata/TradeInfoCache.h"
 
-#include "MarketFormat.h"
-#include "TradeData.h"
-#include "Window.h"
+#include "marketdata/MarketFormat.h"
+#include "tradesession/TradeData.h"
+#include "win/Window.h"
 
 CTradeInfoCache* CTradeInfoCache::GetInstance()
 {

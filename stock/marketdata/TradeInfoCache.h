@@ -6,8 +6,8 @@
 // every trade-store change) and the library threads read the copy.
 #pragma once
 
-#include "CString.h"
-#include "WinTypes.h"
+#include "win/CString.h"
+#include "win/WinTypes.h"
 
 #include <map>
 #include <mutex>

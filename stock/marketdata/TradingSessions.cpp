@@ -1,9 +1,9 @@
-#include "TradingSessions.h"
+#include "marketdata/TradingSessions.h"
 
-#include "ClientConfig.h"
-#include "Config.h"
-#include "Data.h"
-#include "MarketHours.h"
+#include "core/ClientConfig.h"
+#include "core/Config.h"
+#include "marketdata/Data.h"
+#include "core/MarketHours.h"
 
 #include <ctime>
 

@@ -5,7 +5,7 @@
 // seconds; session hours are UTC hours.
 #pragma once
 
-#include "WinTypes.h"
+#include "win/WinTypes.h"
 
 #include <cstdint>
 

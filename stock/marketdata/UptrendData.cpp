@@ -1,13 +1,13 @@
-#include "UptrendData.h"
+#include "marketdata/UptrendData.h"
 
-#include "ClientConfig.h"
-#include "Data.h"
-#include "FormulaList.h"
-#include "HistoryRequests.h"
-#include "KLineData.h"
-#include "Log.h"
-#include "MarketFormat.h"
-#include "TradingSessions.h"
+#include "core/ClientConfig.h"
+#include "marketdata/Data.h"
+#include "marketdata/FormulaList.h"
+#include "marketdata/HistoryRequests.h"
+#include "marketdata/KLineData.h"
+#include "core/Log.h"
+#include "marketdata/MarketFormat.h"
+#include "marketdata/TradingSessions.h"
 
 #include <algorithm>
 #include <cmath>

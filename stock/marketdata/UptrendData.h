@@ -3,10 +3,10 @@
 // library and kept current from every notified quote.
 #pragma once
 
-#include "CString.h"
-#include "DataBase.h"
-#include "KLineBar.h"
-#include "SyncObject.h"
+#include "win/CString.h"
+#include "core/DataBase.h"
+#include "core/KLineBar.h"
+#include "core/SyncObject.h"
 
 #include <map>
 #include <memory>

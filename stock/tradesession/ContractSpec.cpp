@@ -1,9 +1,9 @@
-#include "ContractSpec.h"
+#include "tradesession/ContractSpec.h"
 
-#include "ProductGroup.h"
-#include "StringConv.h"
-#include "TradeData.h"
-#include "TradeEnvironment.h"
+#include "tradesession/ProductGroup.h"
+#include "core/StringConv.h"
+#include "tradesession/TradeData.h"
+#include "tradesession/TradeEnvironment.h"
 #include "platform/TextRes.h"
 
 #include <json/json.h>

@@ -2,8 +2,8 @@
 // trading-time lines it shows.
 #pragma once
 
-#include "CString.h"
-#include "WinTypes.h"
+#include "win/CString.h"
+#include "win/WinTypes.h"
 
 #include <memory>
 #include <string>

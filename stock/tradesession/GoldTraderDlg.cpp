@@ -1,20 +1,20 @@
 // The controller window: module start, session open, server lists, the
 // session life cycle and the timers.
-#include "GoldTraderDlg.h"
+#include "tradesession/GoldTraderDlg.h"
 
-#include "AppFolder.h"
-#include "Config.h"
-#include "Gdi.h"
-#include "HttpRequest.h"
-#include "ImageHelpers.h"
-#include "ImageList.h"
-#include "MemDCLy.h"
+#include "win/AppFolder.h"
+#include "core/Config.h"
+#include "win/Gdi.h"
+#include "core/HttpRequest.h"
+#include "core/ImageHelpers.h"
+#include "win/ImageList.h"
+#include "widgets/MemDCLy.h"
 #include "platform/TextRes.h"
-#include "Log.h"
-#include "Profile.h"
-#include "Sync.h"
-#include "UserName.h"
-#include "TradeData.h"
+#include "core/Log.h"
+#include "win/Profile.h"
+#include "win/Sync.h"
+#include "core/UserName.h"
+#include "tradesession/TradeData.h"
 #include "platform/ClientStore.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 // ITradeSideHooks, which they install; without hooks those steps do nothing.
 #pragma once
 
-#include "Window.h"
+#include "win/Window.h"
 #include "platform/TradeRecords.h"
 #include "platform/ZqConSession.h"
 

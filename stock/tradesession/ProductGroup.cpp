@@ -1,8 +1,8 @@
-#include "ProductGroup.h"
+#include "tradesession/ProductGroup.h"
 
-#include "StringConv.h"
-#include "TradeData.h"
-#include "TradeEnvironment.h"
+#include "core/StringConv.h"
+#include "tradesession/TradeData.h"
+#include "tradesession/TradeEnvironment.h"
 
 namespace {
 int g_nProductGroupMode = 0;

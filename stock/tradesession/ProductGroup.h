@@ -2,7 +2,7 @@
 // account's group (derived from the group's name when the group arrives).
 #pragma once
 
-#include "WinTypes.h"
+#include "win/WinTypes.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "QuoteSnapshot.h"
+#include "tradesession/QuoteSnapshot.h"
 
 #include "platform/TradeRecords.h"
 

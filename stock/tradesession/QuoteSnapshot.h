@@ -2,7 +2,7 @@
 // pip ratio of a symbol record.
 #pragma once
 
-#include "WinTypes.h"
+#include "win/WinTypes.h"
 
 #include <string>
 

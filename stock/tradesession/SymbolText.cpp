@@ -1,4 +1,4 @@
-#include "SymbolText.h"
+#include "tradesession/SymbolText.h"
 
 #include <cmath>
 

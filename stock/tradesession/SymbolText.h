@@ -2,7 +2,7 @@
 // futures contract display names, code splitting.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
-#include "TradeData.h"
+#include "tradesession/TradeData.h"
 
-#include "Log.h"
-#include "StringConv.h"
-#include "ProductGroup.h"
-#include "Sync.h"
-#include "TradeEnvironment.h"
+#include "core/Log.h"
+#include "core/StringConv.h"
+#include "tradesession/ProductGroup.h"
+#include "win/Sync.h"
+#include "tradesession/TradeEnvironment.h"
 
 #include <algorithm>
 

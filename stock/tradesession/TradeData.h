@@ -15,8 +15,8 @@
 // lock of their own, never held together with the other two.
 #pragma once
 
-#include "DataBase.h"
-#include "SyncObject.h"
+#include "core/DataBase.h"
+#include "core/SyncObject.h"
 #include "platform/SessionCommands.h"
 #include "platform/TradeRecords.h"
 

@@ -1,13 +1,13 @@
 // The protocol command dispatcher (message 0x5C7), the minimal login hand-
 // over it drives, and the symbol and trade-time list cache.
-#include "GoldTraderDlg.h"
+#include "tradesession/GoldTraderDlg.h"
 
-#include "Crc32.h"
-#include "Log.h"
-#include "ProductGroup.h"
-#include "TradeData.h"
-#include "TradeEnvironment.h"
-#include "TradeStartParam.h"
+#include "core/Crc32.h"
+#include "core/Log.h"
+#include "tradesession/ProductGroup.h"
+#include "tradesession/TradeData.h"
+#include "tradesession/TradeEnvironment.h"
+#include "tradesession/TradeStartParam.h"
 #include "platform/ClientStore.h"
 #include "platform/TradeProtocol.h"
 

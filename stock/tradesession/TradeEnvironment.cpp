@@ -1,4 +1,4 @@
-#include "TradeEnvironment.h"
+#include "tradesession/TradeEnvironment.h"
 
 #include <atomic>
 

@@ -7,8 +7,8 @@
 // answer listed with it.
 #pragma once
 
-#include "CString.h"
-#include "WinTypes.h"
+#include "win/CString.h"
+#include "win/WinTypes.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 // Margin levels and the margin that a new order adds.
-#include "TradeData.h"
+#include "tradesession/TradeData.h"
 
-#include "Log.h"
-#include "ProductGroup.h"
-#include "TradeEnvironment.h"
+#include "core/Log.h"
+#include "tradesession/ProductGroup.h"
+#include "tradesession/TradeEnvironment.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 // Products, symbol names and the symbol trade checks of the trade data store.
-#include "TradeData.h"
+#include "tradesession/TradeData.h"
 
-#include "Log.h"
-#include "ProductGroup.h"
-#include "StringConv.h"
-#include "SymbolText.h"
-#include "TradeEnvironment.h"
-#include "TradeSettingFiles.h"
+#include "core/Log.h"
+#include "tradesession/ProductGroup.h"
+#include "core/StringConv.h"
+#include "tradesession/SymbolText.h"
+#include "tradesession/TradeEnvironment.h"
+#include "tradesession/TradeSettingFiles.h"
 #include "platform/TextRes.h"
 
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "TradeSettingFiles.h"
+#include "tradesession/TradeSettingFiles.h"
 
-#include "AppFolder.h"
-#include "Log.h"
-#include "Profile.h"
-#include "TradeData.h"
-#include "TradeEnvironment.h"
+#include "win/AppFolder.h"
+#include "core/Log.h"
+#include "win/Profile.h"
+#include "tradesession/TradeData.h"
+#include "tradesession/TradeEnvironment.h"
 
 #include <QDir>
 #include <QFileInfo>

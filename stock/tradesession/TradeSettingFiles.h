@@ -3,7 +3,7 @@
 // (per-symbol order defaults: last lots, digits, pip ratio).
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 // A user name that can serve as one folder name under "UserData": not empty,
 // at most 64 characters, no path separators, no ":", no control characters,

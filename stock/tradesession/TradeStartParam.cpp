@@ -1,4 +1,4 @@
-#include "TradeStartParam.h"
+#include "tradesession/TradeStartParam.h"
 
 #include <memory>
 

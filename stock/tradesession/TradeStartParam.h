@@ -2,8 +2,8 @@
 // trade module and that the trade side reads afterwards.
 #pragma once
 
-#include "CString.h"
-#include "Window.h"
+#include "win/CString.h"
+#include "win/Window.h"
 
 struct tagTradeStartParam
 {

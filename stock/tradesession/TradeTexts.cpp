@@ -1,4 +1,4 @@
-#include "TradeTexts.h"
+#include "tradesession/TradeTexts.h"
 
 #include "platform/TextRes.h"
 

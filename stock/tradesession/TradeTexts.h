@@ -2,7 +2,7 @@
 // comparison at a symbol's precision.
 #pragma once
 
-#include "CString.h"
+#include "win/CString.h"
 
 // Text id of a result code (0 when the code has none).
 unsigned GetTradeErrorTextId(int code);

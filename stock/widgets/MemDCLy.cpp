@@ -1,4 +1,4 @@
-#include "MemDCLy.h"
+#include "widgets/MemDCLy.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // it goes out of scope.
 #pragma once
 
-#include "Gdi.h"
+#include "win/Gdi.h"
 
 class CMemDCLy : public CDC
 {

@@ -1,8 +1,8 @@
-#include "OwnerButtons.h"
+#include "widgets/OwnerButtons.h"
 
-#include "GdiplusImage.h"
-#include "Input.h"
-#include "MemDCLy.h"
+#include "win/GdiplusImage.h"
+#include "win/Input.h"
+#include "widgets/MemDCLy.h"
 
 #include <QImage>
 #include <QPainter>

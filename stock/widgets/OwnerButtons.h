@@ -7,8 +7,8 @@
 // at creation, and only when the release happens over the button.
 #pragma once
 
-#include "Gdi.h"
-#include "Window.h"
+#include "win/Gdi.h"
+#include "win/Window.h"
 
 // The hover, press and click handling the buttons share.
 class COwnerButtonBase : public CWnd

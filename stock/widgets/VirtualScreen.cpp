@@ -1,7 +1,7 @@
-#include "VirtualScreen.h"
+#include "widgets/VirtualScreen.h"
 
-#include "Input.h"
-#include "ScrollBar.h"
+#include "win/Input.h"
+#include "win/ScrollBar.h"
 
 #include <QImage>
 #include <QPaintEngine>

@@ -8,8 +8,8 @@
 // GUI thread only.
 #pragma once
 
-#include "VirtualWnd.h"
-#include "Gdi.h"
+#include "widgets/VirtualWnd.h"
+#include "win/Gdi.h"
 
 #include <map>
 #include <memory>

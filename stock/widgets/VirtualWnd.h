@@ -4,7 +4,7 @@
 // the host's layers.
 #pragma once
 
-#include "Window.h"
+#include "win/Window.h"
 
 class CDC;
 class CVirtualScreen;

@@ -1,7 +1,7 @@
 #include "platform/ClientStore.h"
 
-#include "PlatformLog.h"
-#include "TestSupport.h"
+#include "win/PlatformLog.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -2,7 +2,7 @@
 // environment, the two-call load, replacement, and no store without a user
 // database.
 #include "platform/ClientStore.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

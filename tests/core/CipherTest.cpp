@@ -1,10 +1,10 @@
-#include "Aes.h"
-#include "Des.h"
-#include "HexText.h"
-#include "Log.h"
-#include "Rsa.h"
-#include "SecuritySettings.h"
-#include "TestSupport.h"
+#include "core/Aes.h"
+#include "core/Des.h"
+#include "core/HexText.h"
+#include "core/Log.h"
+#include "core/Rsa.h"
+#include "core/SecuritySettings.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ClientConfig.h"
+#include "core/ClientConfig.h"
 
-#include "AppFolder.h"
-#include "Config.h"
-#include "TestSupport.h"
+#include "win/AppFolder.h"
+#include "core/Config.h"
+#include "support/TestSupport.h"
 #include "platform/TextRes.h"
 
 #include <gtest/gtest.h>

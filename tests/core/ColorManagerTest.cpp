@@ -1,7 +1,7 @@
-#include "ColorManager.h"
-#include "Config.h"
+#include "core/ColorManager.h"
+#include "core/Config.h"
 #include "DrawingTestUtil.h"
-#include "ImageHelpers.h"
+#include "core/ImageHelpers.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "ConfigTestFixture.h"
 
-#include "AppFolder.h"
-#include "ServerLists.h"
-#include "UserName.h"
+#include "win/AppFolder.h"
+#include "core/ServerLists.h"
+#include "core/UserName.h"
 
 #include <filesystem>
 

@@ -1,10 +1,10 @@
 // A fresh program folder, configuration and client store for each test.
 #pragma once
 
-#include "Config.h"
-#include "LangPublic.h"
-#include "Profile.h"
-#include "TestSupport.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "win/Profile.h"
+#include "support/TestSupport.h"
 #include "platform/ClientStore.h"
 
 #include <gtest/gtest.h>

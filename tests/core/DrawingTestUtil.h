@@ -3,9 +3,9 @@
 // the tests do can touch the source tree.
 #pragma once
 
-#include "AppFolder.h"
-#include "Gdi.h"
-#include "TestSupport.h"
+#include "win/AppFolder.h"
+#include "win/Gdi.h"
+#include "support/TestSupport.h"
 
 #include <QImage>
 

@@ -1,9 +1,9 @@
-#include "Base64.h"
-#include "Crc32.h"
-#include "HexText.h"
-#include "Md5.h"
-#include "PriceHelpers.h"
-#include "TestSupport.h"
+#include "core/Base64.h"
+#include "core/Crc32.h"
+#include "core/HexText.h"
+#include "core/Md5.h"
+#include "core/PriceHelpers.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "DrawingTestUtil.h"
-#include "GdiplusImage.h"
-#include "ImageHelpers.h"
-#include "TestSupport.h"
+#include "win/GdiplusImage.h"
+#include "core/ImageHelpers.h"
+#include "support/TestSupport.h"
 
 #include <QImage>
 #include <filesystem>

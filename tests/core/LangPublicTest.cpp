@@ -1,8 +1,8 @@
-#include "LangPublic.h"
+#include "core/LangPublic.h"
 
-#include "ClientConfig.h"
-#include "Menu.h"
-#include "TestSupport.h"
+#include "core/ClientConfig.h"
+#include "win/Menu.h"
+#include "support/TestSupport.h"
 #include "platform/TextRes.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Log.h"
-#include "TestSupport.h"
+#include "core/Log.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

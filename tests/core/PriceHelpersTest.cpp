@@ -1,4 +1,4 @@
-#include "PriceHelpers.h"
+#include "core/PriceHelpers.h"
 
 #include <gtest/gtest.h>
 

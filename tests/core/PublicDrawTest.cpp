@@ -1,9 +1,9 @@
-#include "ColorManager.h"
-#include "Config.h"
+#include "core/ColorManager.h"
+#include "core/Config.h"
 #include "DrawingTestUtil.h"
-#include "GridPublic.h"
-#include "LangPublic.h"
-#include "PublicDraw.h"
+#include "core/GridPublic.h"
+#include "core/LangPublic.h"
+#include "core/PublicDraw.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "GlobalConstants.h"
-#include "TradeSessionRecords.h"
+#include "core/GlobalConstants.h"
+#include "core/TradeSessionRecords.h"
 
 #include <gtest/gtest.h>
 

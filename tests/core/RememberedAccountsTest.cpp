@@ -1,7 +1,7 @@
 #include "ConfigTestFixture.h"
 
-#include "Des.h"
-#include "RememberedAccounts.h"
+#include "core/Des.h"
+#include "core/RememberedAccounts.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "ConfigTestFixture.h"
 
-#include "ServerLists.h"
+#include "core/ServerLists.h"
 
 #include <filesystem>
 #include <set>

@@ -1,7 +1,7 @@
-#include "StockPublic.h"
+#include "core/StockPublic.h"
 
-#include "LangPublic.h"
-#include "TestSupport.h"
+#include "core/LangPublic.h"
+#include "support/TestSupport.h"
 #include "platform/TextRes.h"
 
 #include <gtest/gtest.h>

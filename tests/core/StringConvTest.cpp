@@ -1,5 +1,5 @@
-#include "StringConv.h"
-#include "TestSupport.h"
+#include "core/StringConv.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

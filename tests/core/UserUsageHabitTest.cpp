@@ -1,9 +1,9 @@
-#include "UserUsageHabit.h"
+#include "core/UserUsageHabit.h"
 
-#include "AppFolder.h"
-#include "ClientConfig.h"
-#include "Config.h"
-#include "TestSupport.h"
+#include "win/AppFolder.h"
+#include "core/ClientConfig.h"
+#include "core/Config.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

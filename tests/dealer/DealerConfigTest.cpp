@@ -1,7 +1,7 @@
 // The dealer's configuration, command line and loopback-only binding.
-#include "DealerConfig.h"
-#include "FrameServer.h"
-#include "WebServer.h"
+#include "dealer/DealerConfig.h"
+#include "dealer/FrameServer.h"
+#include "dealer/WebServer.h"
 
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The dealer binary as the client meets it: READY line, HELLO, PING/PONG,
 // bad frames, /health and a clean stop.
-#include "DealerProcess.h"
+#include "support/DealerProcess.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>

@@ -1,7 +1,7 @@
 // The lexer, compiler, evaluator and the operators and basic functions.
 #include "FormulaTestUtil.h"
-#include "FormulaText.h"
-#include "Utf.h"
+#include "formula/FormulaText.h"
+#include "win/Utf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The extended functions.
 #include "FormulaTestUtil.h"
-#include "FormulaText.h"
+#include "formula/FormulaText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The archive format, the formula record's two forms and the library file.
-#include "FormulaArchive.h"
-#include "FormulaLibrary.h"
-#include "FormulaRecord.h"
-#include "FormulaText.h"
-#include "TestSupport.h"
+#include "formula/FormulaArchive.h"
+#include "formula/FormulaLibrary.h"
+#include "formula/FormulaRecord.h"
+#include "formula/FormulaText.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

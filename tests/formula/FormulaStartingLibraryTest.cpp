@@ -1,7 +1,7 @@
 // The starting library "DATA/Formular" that comes with the program.
-#include "FormulaLibrary.h"
+#include "formula/FormulaLibrary.h"
 #include "FormulaTestUtil.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Shared helpers of the formula tests.
 #pragma once
 
-#include "FormulaCompute.h"
-#include "FormulaRecord.h"
-#include "KLineBar.h"
+#include "formula/FormulaCompute.h"
+#include "formula/FormulaRecord.h"
+#include "core/KLineBar.h"
 
 #include <memory>
 #include <string>

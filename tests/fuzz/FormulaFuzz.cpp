@@ -2,11 +2,11 @@
 // formula archive reader. The first byte chooses: even - the rest is formula
 // text (UTF-8), compiled and run over a few bars; odd - the rest is a library
 // file read record by record.
-#include "FormulaCompute.h"
-#include "FormulaLibrary.h"
-#include "FormulaRecord.h"
-#include "KLineBar.h"
-#include "Utf.h"
+#include "formula/FormulaCompute.h"
+#include "formula/FormulaLibrary.h"
+#include "formula/FormulaRecord.h"
+#include "core/KLineBar.h"
+#include "win/Utf.h"
 
 #include <cstdint>
 #include <memory>

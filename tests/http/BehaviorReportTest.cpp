@@ -1,7 +1,7 @@
-#include "BehaviorReport.h"
+#include "core/BehaviorReport.h"
 #include "HttpTestFixture.h"
-#include "Md5.h"
-#include "StringConv.h"
+#include "core/Md5.h"
+#include "core/StringConv.h"
 
 #include <regex>
 

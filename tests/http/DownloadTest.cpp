@@ -1,6 +1,6 @@
-#include "HttpFileDownload.h"
+#include "core/HttpFileDownload.h"
 #include "HttpTestFixture.h"
-#include "Window.h"
+#include "win/Window.h"
 
 #include <filesystem>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "HttpTestFixture.h"
 
-#include "Log.h"
+#include "core/Log.h"
 
 #include <curl/curl.h>
 

@@ -2,11 +2,11 @@
 // each test of the HTTP layer.
 #pragma once
 
-#include "Config.h"
-#include "DealerProcess.h"
-#include "HttpRequest.h"
-#include "Profile.h"
-#include "TestSupport.h"
+#include "core/Config.h"
+#include "support/DealerProcess.h"
+#include "core/HttpRequest.h"
+#include "win/Profile.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>

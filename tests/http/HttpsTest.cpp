@@ -1,8 +1,8 @@
 // Certificate and host-name checks of every request, against a TLS server of
 // the test's own on 127.0.0.1 with a self-signed certificate made here.
-#include "HttpRequest.h"
-#include "Profile.h"
-#include "TestSupport.h"
+#include "core/HttpRequest.h"
+#include "win/Profile.h"
+#include "support/TestSupport.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>

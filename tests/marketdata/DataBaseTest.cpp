@@ -1,7 +1,7 @@
-#include "BuySellData.h"
-#include "DataBase.h"
-#include "SyncObject.h"
-#include "TestSupport.h"
+#include "core/BuySellData.h"
+#include "core/DataBase.h"
+#include "core/SyncObject.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

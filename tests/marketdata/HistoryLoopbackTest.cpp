@@ -3,17 +3,17 @@
 // keeps its cache file, and the formula list computes MACD over the bars.
 #include "HistoryTestSupport.h"
 
-#include "DataInterface.h"
-#include "DealerProcess.h"
-#include "DetailData.h"
-#include "FormulaLibrary.h"
-#include "FormulaList.h"
-#include "KDataCache.h"
-#include "MarketFormat.h"
-#include "MarketLinks.h"
-#include "State.h"
-#include "TestSupport.h"
-#include "UptrendData.h"
+#include "marketdata/DataInterface.h"
+#include "support/DealerProcess.h"
+#include "marketdata/DetailData.h"
+#include "formula/FormulaLibrary.h"
+#include "marketdata/FormulaList.h"
+#include "kdata/KDataCache.h"
+#include "marketdata/MarketFormat.h"
+#include "marketdata/MarketLinks.h"
+#include "marketdata/State.h"
+#include "support/TestSupport.h"
+#include "marketdata/UptrendData.h"
 
 #include <gtest/gtest.h>
 
@@ -147,8 +147,8 @@ TEST(HistoryLoopback, BarsTicksDaysAndMacdFromTheDealer)
 
 // ---------------------------------------------------------------------------
 
-#include "History.h"
-#include "Market.h"
+#include "dealer/History.h"
+#include "dealer/Market.h"
 
 #include <json/value.h>
 

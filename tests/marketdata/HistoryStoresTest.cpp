@@ -2,11 +2,11 @@
 // periods, windows and requests, ticks and time-sharing days.
 #include "HistoryTestSupport.h"
 
-#include "DetailData.h"
-#include "MarketFormat.h"
-#include "TestSupport.h"
-#include "TradingSessions.h"
-#include "UptrendData.h"
+#include "marketdata/DetailData.h"
+#include "marketdata/MarketFormat.h"
+#include "support/TestSupport.h"
+#include "marketdata/TradingSessions.h"
+#include "marketdata/UptrendData.h"
 
 #include <gtest/gtest.h>
 
@@ -436,8 +436,8 @@ TEST(UptrendStore, DaysCloseZeroRangeWideningAndTheTenDaySlots)
 
 // ---------------------------------------------------------------------------
 
-#include "FormulaList.h"
-#include "FormulaRecord.h"
+#include "marketdata/FormulaList.h"
+#include "formula/FormulaRecord.h"
 
 namespace {
 

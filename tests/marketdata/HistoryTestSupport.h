@@ -2,9 +2,9 @@
 // records the history requests, quote records and received batches.
 #pragma once
 
-#include "Data.h"
-#include "HistoryRequests.h"
-#include "KLineData.h"
+#include "marketdata/Data.h"
+#include "marketdata/HistoryRequests.h"
+#include "marketdata/KLineData.h"
 #include "platform/KDataInterface.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // The quote library against a server that misbehaves: a malformed, oversized
 // or unknown frame closes the connection (logged), nothing reaches the
 // callbacks, and the library connects again.
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 #include "platform/KDataProtocol.h"
 
 #include <gtest/gtest.h>

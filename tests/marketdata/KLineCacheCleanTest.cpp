@@ -1,7 +1,7 @@
 // The start-up clean-up of the history library's bar cache on a fixture folder.
-#include "KLineCacheClean.h"
+#include "marketdata/KLineCacheClean.h"
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

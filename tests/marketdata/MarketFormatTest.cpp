@@ -1,6 +1,6 @@
 // Price, volume and time texts and the exact price arithmetic.
-#include "MarketFormat.h"
-#include "TestSupport.h"
+#include "marketdata/MarketFormat.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

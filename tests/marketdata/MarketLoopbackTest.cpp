@@ -1,13 +1,13 @@
 // The whole road of a quote on loopback: the dealer on free ports, the quote
 // library connects and logs in, the dictionary and pages arrive, the stream
 // of subscribed quotes is stored, and a flush tells a registered window.
-#include "Data.h"
-#include "DataInterface.h"
-#include "DealerProcess.h"
-#include "MarketFormat.h"
-#include "MarketLinks.h"
-#include "State.h"
-#include "TestSupport.h"
+#include "marketdata/Data.h"
+#include "marketdata/DataInterface.h"
+#include "support/DealerProcess.h"
+#include "marketdata/MarketFormat.h"
+#include "marketdata/MarketLinks.h"
+#include "marketdata/State.h"
+#include "support/TestSupport.h"
 #include "platform/KDataInterface.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 // The market stores and the adapter without a network: a recording stand-in
 // takes the place of the quote library.
-#include "Data.h"
-#include "DataInterface.h"
-#include "MarketFormat.h"
-#include "MarketLinks.h"
-#include "State.h"
-#include "TradeData.h"
-#include "TradeInfoCache.h"
-#include "TestSupport.h"
+#include "marketdata/Data.h"
+#include "marketdata/DataInterface.h"
+#include "marketdata/MarketFormat.h"
+#include "marketdata/MarketLinks.h"
+#include "marketdata/State.h"
+#include "tradesession/TradeData.h"
+#include "marketdata/TradeInfoCache.h"
+#include "support/TestSupport.h"
 #include "platform/KDataProtocol.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Pinyin initials of the GB2312 hanzi and the product search.
-#include "Dict.h"
-#include "LangPublic.h"
-#include "PinyinSearch.h"
-#include "TestSupport.h"
+#include "marketdata/Dict.h"
+#include "core/LangPublic.h"
+#include "marketdata/PinyinSearch.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // checks on the trade-server clock, and the trading symbol registry.
 #include "HistoryTestSupport.h"
 
-#include "InterfaceSymbol.h"
-#include "MarketLinks.h"
-#include "ProfitCalc.h"
-#include "TestSupport.h"
-#include "TradeData.h"
+#include "marketdata/InterfaceSymbol.h"
+#include "marketdata/MarketLinks.h"
+#include "marketdata/ProfitCalc.h"
+#include "support/TestSupport.h"
+#include "tradesession/TradeData.h"
 #include "platform/TradeRecords.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The dealer's market and quote server, over the wire as a client sees them.
-#include "DealerProcess.h"
-#include "Market.h"
-#include "TestSupport.h"
+#include "support/DealerProcess.h"
+#include "dealer/Market.h"
+#include "support/TestSupport.h"
 #include "platform/KDataProtocol.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 // session that runs past midnight; the time-sharing day laid on that axis.
 #include "HistoryTestSupport.h"
 
-#include "Config.h"
-#include "MarketFormat.h"
-#include "TestSupport.h"
-#include "TradingSessions.h"
-#include "UptrendData.h"
+#include "core/Config.h"
+#include "marketdata/MarketFormat.h"
+#include "support/TestSupport.h"
+#include "marketdata/TradingSessions.h"
+#include "marketdata/UptrendData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Markup.h"
+#include "markup/Markup.h"
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

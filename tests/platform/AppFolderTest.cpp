@@ -1,5 +1,5 @@
-#include "AppFolder.h"
-#include "TestSupport.h"
+#include "win/AppFolder.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

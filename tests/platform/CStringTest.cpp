@@ -1,5 +1,5 @@
-#include "CString.h"
-#include "TestSupport.h"
+#include "win/CString.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

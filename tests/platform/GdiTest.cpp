@@ -1,6 +1,6 @@
-#include "Gdi.h"
-#include "Window.h"
-#include "TestSupport.h"
+#include "win/Gdi.h"
+#include "win/Window.h"
+#include "support/TestSupport.h"
 
 #include <QBackingStore>
 #include <QFontInfo>

@@ -1,7 +1,7 @@
-#include "Gdi.h"
-#include "Input.h"
-#include "ScrollBar.h"
-#include "Window.h"
+#include "win/Gdi.h"
+#include "win/Input.h"
+#include "win/ScrollBar.h"
+#include "win/Window.h"
 
 #include <QApplication>
 #include <QCoreApplication>

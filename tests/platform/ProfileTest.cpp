@@ -1,6 +1,6 @@
-#include "Profile.h"
+#include "win/Profile.h"
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

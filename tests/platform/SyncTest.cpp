@@ -1,4 +1,4 @@
-#include "Sync.h"
+#include "win/Sync.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Window.h"
-#include "Sync.h"
-#include "TestSupport.h"
+#include "win/Window.h"
+#include "win/Sync.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -2,8 +2,8 @@
 // the title text, the caption buttons' faces and a hovered item's repaint.
 #include "SessionFixture.h"
 
-#include "AppFolder.h"
-#include "Config.h"
+#include "win/AppFolder.h"
+#include "core/Config.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // recording loopback server to see what the controller requests.
 #include "SessionFixture.h"
 
-#include "AppFolder.h"
-#include "Crc32.h"
+#include "win/AppFolder.h"
+#include "core/Crc32.h"
 #include "platform/ClientStore.h"
 #include "platform/Frame.h"
 #include "platform/TradeProtocol.h"

@@ -1,11 +1,11 @@
 // The demo gateway in-process, with the market stepped by the test: pending
 // orders trigger when the price crosses, take-profit closes, a closed market
 // refuses, and the same login on a new connection drops the old one.
-#include "DealerConfig.h"
-#include "DealerProcess.h"
-#include "FrameServer.h"
-#include "Market.h"
-#include "TradeGateway.h"
+#include "dealer/DealerConfig.h"
+#include "support/DealerProcess.h"
+#include "dealer/FrameServer.h"
+#include "dealer/Market.h"
+#include "dealer/TradeGateway.h"
 #include "platform/TradeProtocol.h"
 
 #include <asio/executor_work_guard.hpp>

@@ -2,8 +2,8 @@
 // and the trade clock; no dealer needed.
 #include "SessionFixture.h"
 
-#include "AppFolder.h"
-#include "Config.h"
+#include "win/AppFolder.h"
+#include "core/Config.h"
 #include "platform/TextRes.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // server ini pointing at a dealer.
 #pragma once
 
-#include "GoldTraderDlg.h"
-#include "TestSupport.h"
-#include "TradeData.h"
-#include "Window.h"
+#include "tradesession/GoldTraderDlg.h"
+#include "support/TestSupport.h"
+#include "tradesession/TradeData.h"
+#include "win/Window.h"
 
 #include <string>
 #include <vector>

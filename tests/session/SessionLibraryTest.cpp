@@ -4,8 +4,8 @@
 #include "platform/Frame.h"
 #include "platform/TradeProtocol.h"
 #include "platform/ZqConSession.h"
-#include "TestSupport.h"
-#include "TradeData.h"
+#include "support/TestSupport.h"
+#include "tradesession/TradeData.h"
 
 #include <gtest/gtest.h>
 

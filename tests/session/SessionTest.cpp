@@ -2,9 +2,9 @@
 // orders through the dispatcher, refusals, kick-out, reconnect and rotation.
 #include "SessionFixture.h"
 
-#include "AppFolder.h"
-#include "Config.h"
-#include "DealerProcess.h"
+#include "win/AppFolder.h"
+#include "core/Config.h"
+#include "support/DealerProcess.h"
 #include "platform/ClientStore.h"
 #include "platform/TradeProtocol.h"
 

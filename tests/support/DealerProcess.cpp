@@ -1,4 +1,4 @@
-#include "DealerProcess.h"
+#include "support/DealerProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Every test program runs inside a Qt application on the offscreen platform,
 // so windows, posted messages and timers work as in the client.
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
-#include "AppFolder.h"
-#include "Window.h"
-#include "Sync.h"
+#include "win/AppFolder.h"
+#include "win/Window.h"
+#include "win/Sync.h"
 
 #include <cstdlib>
 #include <filesystem>

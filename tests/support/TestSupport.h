@@ -44,8 +44,8 @@ void WriteFile(const std::string& path, const std::string& bytes);
 
 } // namespace testsupport
 
-#include "CString.h"
-#include "Window.h"
+#include "win/CString.h"
+#include "win/Window.h"
 #include <ostream>
 #include <utility>
 #include <vector>

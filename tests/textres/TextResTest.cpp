@@ -1,7 +1,7 @@
 #include "platform/TextRes.h"
 
-#include "PlatformLog.h"
-#include "TestSupport.h"
+#include "win/PlatformLog.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

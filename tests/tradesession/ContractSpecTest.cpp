@@ -1,6 +1,6 @@
-#include "ContractSpec.h"
+#include "tradesession/ContractSpec.h"
 #include "FakeTradeEnvironment.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include "platform/TextRes.h"
 

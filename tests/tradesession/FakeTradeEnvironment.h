@@ -2,9 +2,9 @@
 // configuration are plain members the test sets.
 #pragma once
 
-#include "ProductGroup.h"
-#include "TradeData.h"
-#include "TradeEnvironment.h"
+#include "tradesession/ProductGroup.h"
+#include "tradesession/TradeData.h"
+#include "tradesession/TradeEnvironment.h"
 #include "platform/TradeRecords.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "FakeTradeEnvironment.h"
-#include "TestSupport.h"
-#include "TradeSettingFiles.h"
+#include "support/TestSupport.h"
+#include "tradesession/TradeSettingFiles.h"
 
 #include <filesystem>
 

@@ -1,8 +1,8 @@
 #include "FakeTradeEnvironment.h"
-#include "QuoteSnapshot.h"
-#include "SymbolText.h"
-#include "TradeStartParam.h"
-#include "TestSupport.h"
+#include "tradesession/QuoteSnapshot.h"
+#include "tradesession/SymbolText.h"
+#include "tradesession/TradeStartParam.h"
+#include "support/TestSupport.h"
 
 #include <cmath>
 

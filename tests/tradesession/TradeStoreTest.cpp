@@ -1,8 +1,8 @@
 #include "FakeTradeEnvironment.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
-#include "Log.h"
-#include "Window.h"
+#include "core/Log.h"
+#include "win/Window.h"
 
 #include <filesystem>
 #include <thread>

@@ -1,7 +1,7 @@
-#include "TestSupport.h"
-#include "TradeTexts.h"
+#include "support/TestSupport.h"
+#include "tradesession/TradeTexts.h"
 
-#include "AppFolder.h"
+#include "win/AppFolder.h"
 #include "platform/TextRes.h"
 
 #include <gtest/gtest.h>

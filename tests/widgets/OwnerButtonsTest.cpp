@@ -1,6 +1,6 @@
-#include "MemDCLy.h"
-#include "OwnerButtons.h"
-#include "TestSupport.h"
+#include "widgets/MemDCLy.h"
+#include "widgets/OwnerButtons.h"
+#include "support/TestSupport.h"
 #include "WidgetTestUtil.h"
 
 #include <QImage>

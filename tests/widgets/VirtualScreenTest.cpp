@@ -1,7 +1,7 @@
-#include "VirtualScreen.h"
-#include "Input.h"
-#include "ScrollBar.h"
-#include "TestSupport.h"
+#include "widgets/VirtualScreen.h"
+#include "win/Input.h"
+#include "win/ScrollBar.h"
+#include "support/TestSupport.h"
 #include "WidgetTestUtil.h"
 
 #include <gtest/gtest.h>

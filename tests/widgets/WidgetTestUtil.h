@@ -1,7 +1,7 @@
 // Real Qt input sent to a window's widget, and its picture.
 #pragma once
 
-#include "Geometry.h"
+#include "win/Geometry.h"
 
 #include <QCoreApplication>
 #include <QImage>

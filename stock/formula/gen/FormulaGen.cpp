@@ -2,10 +2,10 @@
 //   ravn5-formula-gen <folder of *.txt> <output file>
 // Every formula is compiled and run over generated bars; a formula that fails
 // or leaves an output line empty stops the build.
-#include "FormulaCompute.h"
-#include "FormulaLibrary.h"
-#include "FormulaRecord.h"
-#include "KLineBar.h"
+#include "formula/FormulaCompute.h"
+#include "formula/FormulaLibrary.h"
+#include "formula/FormulaRecord.h"
+#include "core/KLineBar.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "BuySellData.h"
+#include "core/BuySellData.h"
 
 #include <cstring>
 #include <new>

@@ -2,8 +2,8 @@
 // bit arrives, announced with change code 12.
 #pragma once
 
-#include "DataBase.h"
-#include "SyncObject.h"
+#include "core/DataBase.h"
+#include "core/SyncObject.h"
 
 #include <map>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "DataBase.h"
+#include "core/DataBase.h"
 
 void CDataBase::AddObserver(HWND hWnd)
 {

@@ -2,7 +2,7 @@
 // and the scope guard that releases a taken lock exactly once on every path.
 #pragma once
 
-#include "Sync.h"
+#include "win/Sync.h"
 
 class CMySyncObject
 {

@@ -1,4 +1,4 @@
-#include "SyncObject.h"
+#include "core/SyncObject.h"
 
 #include <climits>
 

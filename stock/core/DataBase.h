@@ -3,7 +3,7 @@
 // receiver re-reads the store).
 #pragma once
 
-#include "Window.h"
+#include "win/Window.h"
 
 #include <mutex>
 #include <vector>
