@@ -107,7 +107,7 @@ bool CMarkup::FindElem(const CString& name)
 bool CMarkup::FindChildElem(const CString& name)
 {
     if (!m_p->main) {
-        // Like the original: with no main position, the first element of the
+        // With no main position, the first element of the
         // level becomes it before the child search.
         if (!FindElem()) return false;
     }

@@ -15,7 +15,7 @@ struct FormatArg
 {
     enum Kind : uint8_t { Int, UInt, Double, Wide, Narrow, Pointer };
     Kind kind = Int;
-    uint8_t size = 4; // byte size of the original integer
+    uint8_t size = 4; // byte size of the integer as passed
     union {
         int64_t i;
         uint64_t u;

@@ -35,7 +35,7 @@ BOOL CloseHandle(HANDLE object);
 
 DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();
-// Milliseconds since an arbitrary start, monotonic, wrapping at 2^32 like the original.
+// Milliseconds since an arbitrary start, monotonic, wrapping at 2^32 (callers compare differences, so the wrap is harmless).
 DWORD GetTickCount();
 uint64_t GetTickCount64();
 void Sleep(DWORD milliseconds);

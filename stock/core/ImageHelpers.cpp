@@ -3,6 +3,7 @@
 #include "win/AppFolder.h"
 #include "win/Gdi.h"
 #include "win/GdiplusImage.h"
+#include "win/QtString.h"
 
 #include <QFile>
 #include <QImage>
@@ -14,7 +15,6 @@
 namespace {
 constexpr int kBandHeight = 20;
 
-QString ToQ(const CString& s) { return QString::fromUtf16(s.GetString(), s.GetLength()); }
 } // namespace
 
 CString GetBitmapResourcePath(UINT id)
@@ -34,7 +34,7 @@ CString GetPngResourcePath(UINT id)
 bool LoadBitmapResource(CBitmap& bitmap, UINT id)
 {
     QImage img;
-    if (!img.load(ToQ(GetBitmapResourcePath(id)))) return false;
+    if (!img.load(ToQString(GetBitmapResourcePath(id)))) return false;
     return bitmap.CreateFromImage(img) != FALSE;
 }
 
@@ -42,7 +42,7 @@ bool LoadImageFromFile(const CString& path, Image** out)
 {
     if (!out) return false;
     *out = nullptr;
-    if (path.IsEmpty() || !QFile::exists(ToQ(path))) return false;
+    if (path.IsEmpty() || !QFile::exists(ToQString(path))) return false;
     *out = new Image(path.GetString());
     return true;
 }
@@ -50,7 +50,7 @@ bool LoadImageFromFile(const CString& path, Image** out)
 bool LoadPngResource(UINT id, Image** out)
 {
     if (!out) return false;
-    QFile f(ToQ(GetPngResourcePath(id)));
+    QFile f(ToQString(GetPngResourcePath(id)));
     if (!f.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = f.readAll();
     if (bytes.isEmpty()) return false;

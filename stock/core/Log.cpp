@@ -60,7 +60,7 @@ int WriteLogText(int level, const CString& message)
         line.SetAt(zq, u'Q');
         line.SetAt(zq + 1, u'K');
     }
-    // Text mode of the original: line feeds become CR LF in the file.
+    // The log is a text file with Windows line ends: line feeds become CR LF.
     line.Replace(u"\n", u"\r\n");
     const std::string bytes = CStringToAnsi(line);
     std::fwrite(bytes.data(), 1, bytes.size(), f);

@@ -19,7 +19,7 @@ std::string CStringToAnsi(const CString& text)
 {
     if (text.IsEmpty()) return std::string();
     std::string s = Utf16ToUtf8(text.view());
-    // The original's result ends at the first zero byte.
+    // The result ends at the first zero byte, as callers expect of a C string.
     size_t z = s.find('\0');
     if (z != std::string::npos) s.resize(z);
     return s;

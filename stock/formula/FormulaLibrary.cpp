@@ -1,6 +1,7 @@
 #include "formula/FormulaLibrary.h"
 
 #include "win/AppFolder.h"
+#include "win/Files.h"
 #include "formula/FormulaArchive.h"
 #include "formula/FormulaRecord.h"
 #include "formula/FormulaText.h"
@@ -37,12 +38,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
     const bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
-}
-
-bool FileExists(const std::string& path)
-{
-    struct stat st{};
-    return ::stat(path.c_str(), &st) == 0;
 }
 
 void MakeFolders(const std::string& path)

@@ -10,15 +10,13 @@
 
 namespace {
 
-std::string Utf8(const CString& s) { return s.ToUtf8(); }
-
-std::string Text(unsigned id) { return Utf8(CTextRes::GetInstance()->LoadStringW(id, 1)); }
+std::string Text(unsigned id) { return CTextRes::GetInstance()->LoadStringW(id, 1).ToUtf8(); }
 
 std::string Fmt2(double v)
 {
     CString s;
     s.Format(u"%.2f", v);
-    return Utf8(s);
+    return s.ToUtf8();
 }
 
 // Number of decimal digits of the value minus one (10 -> 1, 100 -> 2, 1 -> 0).
@@ -113,7 +111,7 @@ bool BuildContractSpecJson(DWORD quoteId, std::string& json)
     Json::Value root(Json::objectValue);
     root["symbolID"] = Json::UInt(s.id);
     const int lang = CTextRes::GetInstance()->GetLangType();
-    root["showName"] = Utf8(entry.strNames[(lang >= 0 && lang <= 2) ? lang : 0]);
+    root["showName"] = (entry.strNames[(lang >= 0 && lang <= 2) ? lang : 0]).ToUtf8();
     const int spreadMode = env->IsSpreadFloat();
     unsigned pointDiff = 63387;
     if (spreadMode == 2 || (spreadMode != 1 && s.Spread != 0)) pointDiff = 63500;
@@ -125,12 +123,12 @@ bool BuildContractSpecJson(DWORD quoteId, std::string& json)
     CString format, range;
     format.Format(u"%%.%df点", CountDigitsMinusOne(ratio));
     range.Format(format, static_cast<double>(s.StopLevel) / ratio);
-    root["minSLRange"] = Utf8(range);
+    root["minSLRange"] = range.ToUtf8();
     root["contractSize"] = Fmt2(s.Contract);
     const bool noCurrencies = entry.nKind == 4 || entry.nKind == 5;
-    root["baseCurrency"] = noCurrencies ? std::string() : Utf8(s.strBaseCurrency_);
-    root["profitCurrency"] = noCurrencies ? std::string() : Utf8(s.strProfitCurrency_);
-    root["marginCurrency"] = Utf8(s.MarginCurrency);
+    root["baseCurrency"] = noCurrencies ? std::string() : s.strBaseCurrency_.ToUtf8();
+    root["profitCurrency"] = noCurrencies ? std::string() : s.strProfitCurrency_.ToUtf8();
+    root["marginCurrency"] = s.MarginCurrency.ToUtf8();
     root["marginInitial"] = Json::UInt(s.marginInitial);
     root["marginMaintenance"] = Json::UInt(s.marginMaintenance);
     root["marginStopout"] = Json::UInt(s.marginStopout);
@@ -156,19 +154,19 @@ bool BuildContractSpecJson(DWORD quoteId, std::string& json)
     root["interestType"] = Text(s.type != 2 && s.InterestFlag != 0 ? 63360 : 63375);
     CString rate;
     rate.Format(u"%.2f%%", s.BuyRate);
-    root["buyRate"] = Utf8(rate);
+    root["buyRate"] = rate.ToUtf8();
     rate.Format(u"%.2f%%", s.SellRate);
-    root["saleRate"] = Utf8(rate);
+    root["saleRate"] = rate.ToUtf8();
     root["threeDayInterest"] = WeekdayText(s.ThreeDaySwapDay);
     int code = 0;
     store->IsSymbolTradable(&code, CStringToAnsi(product->strDisplayName));
     root["tradeStatus"] = TradeStatusText(code);
     root["showEndTime"] = env->GetEndTimeShow() != 0 ? 1 : 0;
-    if (s.starttime != 0 && s.endtime != 0) root["endTime"] = Utf8(env->FormatTimeInZone(s.endtime));
+    if (s.starttime != 0 && s.endtime != 0) root["endTime"] = env->FormatTimeInZone(s.endtime).ToUtf8();
     CString days[7];
     FormatTradingTimeLines(store->GetTradeTimeList(), days, s.id);
     Json::Value times(Json::arrayValue);
-    for (const CString& d : days) times.append(Utf8(d));
+    for (const CString& d : days) times.append(d.ToUtf8());
     root["tradeTime"] = times;
 
 #pragma GCC diagnostic push

@@ -1,6 +1,7 @@
 #include "tradesession/TradeSettingFiles.h"
 
 #include "win/AppFolder.h"
+#include "win/Files.h"
 #include "core/Log.h"
 #include "win/Profile.h"
 #include "tradesession/TradeData.h"
@@ -14,11 +15,6 @@
 namespace {
 
 constexpr int kMaxAccountNameLength = 64;
-
-bool FileExists(const CString& path)
-{
-    return QFileInfo::exists(QString::fromUtf16(path.GetString(), path.GetLength()));
-}
 
 // The folder of a file is created before a write: a first save of a new
 // account must not be lost.

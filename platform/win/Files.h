@@ -1,0 +1,10 @@
+#pragma once
+// Questions about files that the program asks in many places.
+
+#include "win/CString.h"
+
+#include <string>
+
+// True when something exists at the path (a link counts by its target).
+bool FileExists(const std::string& utf8Path);
+bool FileExists(const CString& path);
