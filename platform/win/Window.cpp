@@ -1,4 +1,5 @@
 #include "win/Window.h"
+#include "win/KeyState.h"
 #include "win/QtString.h"
 #include "win/Sync.h"
 #include "win/Input.h"
@@ -231,6 +232,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override
     {
         NoteMouseWidget(this); // SetCursor applies here
+        NoteKeyModifiers(e->modifiers());
         const QPoint p = e->position().toPoint();
         UINT m = e->button() == Qt::RightButton ? WM_RBUTTONDOWN : (e->button() == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN);
         Send(m, MouseFlags(e->buttons(), e->modifiers()), MAKELPARAM(p.x(), p.y()));
@@ -238,6 +240,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         NoteMouseWidget(this); // SetCursor applies here
+        NoteKeyModifiers(e->modifiers());
         const QPoint p = e->position().toPoint();
         UINT m = e->button() == Qt::RightButton ? WM_RBUTTONUP : (e->button() == Qt::MiddleButton ? WM_MBUTTONUP : WM_LBUTTONUP);
         Send(m, MouseFlags(e->buttons(), e->modifiers()), MAKELPARAM(p.x(), p.y()));
@@ -264,6 +267,7 @@ protected:
     void leaveEvent(QEvent*) override { Send(WM_MOUSELEAVE, 0, 0); }
     void keyPressEvent(QKeyEvent* e) override
     {
+        NoteKeyModifiers(e->modifiers());
         UINT vk = MapQtKey(e->key());
         if (vk) Send(WM_KEYDOWN, vk, MAKELPARAM(e->isAutoRepeat() ? 2 : 1, 0));
         const QString t = e->text();
@@ -272,6 +276,7 @@ protected:
     }
     void keyReleaseEvent(QKeyEvent* e) override
     {
+        NoteKeyModifiers(e->modifiers());
         UINT vk = MapQtKey(e->key());
         if (vk) Send(WM_KEYUP, vk, MAKELPARAM(1, 0));
     }
