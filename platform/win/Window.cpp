@@ -1,4 +1,5 @@
 #include "win/Window.h"
+#include "win/ControlMessages.h"
 #include "win/KeyState.h"
 #include "win/QtString.h"
 #include "win/Sync.h"
@@ -149,7 +150,7 @@ UINT MapQtKey(int key)
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + static_cast<UINT>(key - Qt::Key_F1);
     switch (key) {
     case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
     case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
     case Qt::Key_Shift: return VK_SHIFT;
     case Qt::Key_Control: return VK_CONTROL;
@@ -265,6 +266,21 @@ protected:
         Send(WM_MOUSEWHEEL, w, MAKELPARAM(g.x(), g.y()));
     }
     void leaveEvent(QEvent*) override { Send(WM_MOUSELEAVE, 0, 0); }
+    bool event(QEvent* e) override
+    {
+        // A window that wants Tab (its dialog code says so) gets it as a key
+        // instead of the focus moving on.
+        if (e->type() == QEvent::KeyPress && m_owner) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            NoteKeyModifiers(k->modifiers());
+            if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+                (Send(WM_GETDLGCODE, 0, 0) & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
+                keyPressEvent(k);
+                return true;
+            }
+        }
+        return QWidget::event(e);
+    }
     void keyPressEvent(QKeyEvent* e) override
     {
         NoteKeyModifiers(e->modifiers());
