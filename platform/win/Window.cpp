@@ -1,4 +1,6 @@
 #include "win/Window.h"
+#include "win/ControlMessages.h"
+#include "win/KeyState.h"
 #include "win/QtString.h"
 #include "win/Sync.h"
 #include "win/Input.h"
@@ -148,7 +150,7 @@ UINT MapQtKey(int key)
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + static_cast<UINT>(key - Qt::Key_F1);
     switch (key) {
     case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
     case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
     case Qt::Key_Shift: return VK_SHIFT;
     case Qt::Key_Control: return VK_CONTROL;
@@ -231,6 +233,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override
     {
         NoteMouseWidget(this); // SetCursor applies here
+        NoteKeyModifiers(e->modifiers());
         const QPoint p = e->position().toPoint();
         UINT m = e->button() == Qt::RightButton ? WM_RBUTTONDOWN : (e->button() == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN);
         Send(m, MouseFlags(e->buttons(), e->modifiers()), MAKELPARAM(p.x(), p.y()));
@@ -238,6 +241,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         NoteMouseWidget(this); // SetCursor applies here
+        NoteKeyModifiers(e->modifiers());
         const QPoint p = e->position().toPoint();
         UINT m = e->button() == Qt::RightButton ? WM_RBUTTONUP : (e->button() == Qt::MiddleButton ? WM_MBUTTONUP : WM_LBUTTONUP);
         Send(m, MouseFlags(e->buttons(), e->modifiers()), MAKELPARAM(p.x(), p.y()));
@@ -262,8 +266,24 @@ protected:
         Send(WM_MOUSEWHEEL, w, MAKELPARAM(g.x(), g.y()));
     }
     void leaveEvent(QEvent*) override { Send(WM_MOUSELEAVE, 0, 0); }
+    bool event(QEvent* e) override
+    {
+        // A window that wants Tab (its dialog code says so) gets it as a key
+        // instead of the focus moving on.
+        if (e->type() == QEvent::KeyPress && m_owner) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            NoteKeyModifiers(k->modifiers());
+            if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+                (Send(WM_GETDLGCODE, 0, 0) & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
+                keyPressEvent(k);
+                return true;
+            }
+        }
+        return QWidget::event(e);
+    }
     void keyPressEvent(QKeyEvent* e) override
     {
+        NoteKeyModifiers(e->modifiers());
         UINT vk = MapQtKey(e->key());
         if (vk) Send(WM_KEYDOWN, vk, MAKELPARAM(e->isAutoRepeat() ? 2 : 1, 0));
         const QString t = e->text();
@@ -272,6 +292,7 @@ protected:
     }
     void keyReleaseEvent(QKeyEvent* e) override
     {
+        NoteKeyModifiers(e->modifiers());
         UINT vk = MapQtKey(e->key());
         if (vk) Send(WM_KEYUP, vk, MAKELPARAM(1, 0));
     }

@@ -1,0 +1,451 @@
+// The grid window: construction and creation, cell lookup, notifications to
+// the owner, the paint frame and the window messages other than keys,
+// scrolling and the mouse.
+#include "grid/GridCtrl.h"
+
+#include "win/KeyState.h"
+#include "win/SysColors.h"
+
+#include <QPaintEngine>
+#include <QPainter>
+#include <QRegion>
+
+#include <algorithm>
+
+namespace {
+// Shared by all grids: the size handling does not run inside itself.
+bool g_bInSize = false;
+} // namespace
+
+BEGIN_MESSAGE_MAP(CGridCtrl, CWnd)
+    ON_WM_PAINT()
+    ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
+    ON_WM_SIZE()
+    ON_MESSAGE(WM_GETDLGCODE, OnGetDlgCode)
+    ON_MESSAGE(WM_SYSCOLORCHANGE, OnSysColorChange)
+    ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChanged)
+    ON_WM_TIMER()
+    ON_WM_CHAR()
+    ON_MESSAGE(WM_IME_CHAR, OnImeChar)
+    ON_WM_KEYDOWN()
+    ON_MESSAGE(WM_HSCROLL, OnHScroll)
+    ON_MESSAGE(WM_VSCROLL, OnVScrollMsg)
+    ON_MESSAGE(WM_NOTIFY, OnNotify)
+    ON_MESSAGE(WM_SETFONT, OnSetFont)
+    ON_MESSAGE(WM_GETFONT, OnGetFont)
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols)
+    : m_pfnCellFactory(&CGridCell::CreateObject),
+      m_cellDefault(std::make_unique<CGridDefaultCell>()),
+      m_cellFixedColDef(std::make_unique<CGridDefaultCell>()),
+      m_cellFixedRowDef(std::make_unique<CGridDefaultCell>()),
+      m_cellFixedRowColDef(std::make_unique<CGridDefaultCell>())
+{
+    m_crWindowText = GetSysColor(COLOR_WINDOWTEXT);
+    m_crWindowColour = GetSysColor(COLOR_WINDOW);
+    m_cr3DFace = GetSysColor(COLOR_BTNFACE);
+    m_crShadow = GetSysColor(COLOR_BTNSHADOW);
+    m_nWheelScrollLines = GetWheelScrollLines();
+    if (m_nWheelScrollLines == 0) m_nWheelScrollLines = 3;
+
+    for (CGridDefaultCell* def : {m_cellDefault.get(), m_cellFixedColDef.get(), m_cellFixedRowDef.get(), m_cellFixedRowColDef.get()})
+        def->SetGrid(this);
+    m_cellDefault->SetTextClr(m_crWindowText);
+    m_cellDefault->SetBackClr(m_crWindowColour);
+    for (CGridDefaultCell* def : {m_cellFixedColDef.get(), m_cellFixedRowDef.get(), m_cellFixedRowColDef.get()}) {
+        def->SetTextClr(m_crWindowText);
+        def->SetBackClr(m_cr3DFace);
+    }
+    m_crGridBkColour = m_crShadow;
+
+    SetRowCount(nRows);
+    SetColumnCount(nCols);
+    SetFixedRowCount(nFixedRows);
+    SetFixedColumnCount(nFixedCols);
+}
+
+CGridCtrl::~CGridCtrl()
+{
+    m_bDestroying = TRUE;
+    if (m_hWnd) DestroyWindow();
+    m_RowData.clear();
+    m_pVScroll.reset();
+    m_pHScroll.reset();
+}
+
+BOOL CGridCtrl::Create(const RECT& rect, CWnd* parent, UINT nID, DWORD)
+{
+    m_nID = nID;
+    if (!CreateWnd(parent, rect, u"", true)) return FALSE;
+
+    // The arrays already hold one entry per row and column (the structure
+    // operations keep them so); every row and column takes the default size.
+    for (int r = 0; r < m_nRows; ++r) {
+        m_arRowHeights[static_cast<size_t>(r)] = m_cellDefault->GetDefaultHeight();
+        m_arRowData[static_cast<size_t>(r)] = 1;
+    }
+    for (int c = 0; c < m_nCols; ++c) {
+        m_arColWidths[static_cast<size_t>(c)] = m_cellDefault->GetDefaultWidth();
+        m_arColResize[static_cast<size_t>(c)] = 1;
+        m_arColData[static_cast<size_t>(c)] = 1;
+    }
+
+    m_pVScroll = std::make_unique<CScrollBar>();
+    m_pVScroll->Create(SBS_VERT, CRect(0, 0, 0, 0), this, IDC_GRID_VSCROLL);
+    SetTimer(GRID_TIMER_FLASH, 2000);
+
+    // Let the size handling run once for the new window.
+    CRect rc;
+    GetClientRect(&rc);
+    OnSize(SIZE_RESTORED, rc.Width(), rc.Height());
+    return TRUE;
+}
+
+void CGridCtrl::OnDestroy()
+{
+    KillTimer(GRID_TIMER_FLASH);
+    KillTimer(GRID_TIMER_PAGEREQUEST);
+    KillTimer(GRID_TIMER_AUTOSCROLL);
+}
+
+CGridDefaultCell* CGridCtrl::GetDefaultCell(BOOL bFixedRow, BOOL bFixedCol) const
+{
+    if (bFixedRow && bFixedCol) return m_cellFixedRowColDef.get();
+    if (bFixedRow) return m_cellFixedRowDef.get();
+    if (bFixedCol) return m_cellFixedColDef.get();
+    return m_cellDefault.get();
+}
+
+CGridCellBase* CGridCtrl::GetCell(int nRow, int nCol) const
+{
+    if (nRow < 0 || nRow >= m_nRows || nCol < 0 || nCol >= m_nCols) return nullptr;
+    const GridRow* row = m_RowData[static_cast<size_t>(nRow)].get();
+    if (!row || nCol >= static_cast<int>(row->size())) return nullptr;
+    const int stored = m_arColOrder[static_cast<size_t>(nCol)];
+    // A column order entry outside the row is a broken invariant; the grid
+    // answers no cell rather than read past the row.
+    if (stored < 0 || stored >= static_cast<int>(row->size())) return nullptr;
+    return (*row)[static_cast<size_t>(stored)].get();
+}
+
+std::unique_ptr<CGridCellBase> CGridCtrl::SetCell(int nRow, int nCol, std::unique_ptr<CGridCellBase> cell)
+{
+    if (nRow < 0 || nRow >= m_nRows || nCol < 0 || nCol >= m_nCols || !cell) return cell;
+    GridRow* row = m_RowData[static_cast<size_t>(nRow)].get();
+    if (!row || nCol >= static_cast<int>(row->size())) return cell;
+    cell->SetCoords(nRow, nCol);
+    std::swap((*row)[static_cast<size_t>(nCol)], cell);
+    return cell;
+}
+
+int CGridCtrl::GetColumnOrder(int nCol) const
+{
+    return nCol >= 0 && nCol < static_cast<int>(m_arColOrder.size()) ? m_arColOrder[static_cast<size_t>(nCol)] : -1;
+}
+
+LRESULT CGridCtrl::NotifyParent(int nRow, int nCol, UINT nCode, int32_t lValue)
+{
+    CWnd* owner = GetOwner();
+    if (!IsWindow(m_hWnd) || !owner || !IsWindow(owner->m_hWnd)) return 0;
+    NM_GRIDVIEW nm{};
+    nm.hdr.hwndFrom = m_hWnd;
+    nm.hdr.idFrom = m_nID;
+    nm.hdr.code = nCode;
+    nm.iRow = nRow;
+    nm.iColumn = nCol;
+    nm.lValue = lValue;
+    return owner->SendMessage(WM_NOTIFY, m_nID, reinterpret_cast<LPARAM>(&nm));
+}
+
+void CGridCtrl::SetItemFlash(int nRow, int nCol)
+{
+    if (CGridCellBase* cell = GetCell(nRow, nCol)) cell->SetFlash(TRUE);
+}
+
+// ---- painting -------------------------------------------------------------------------
+
+void CGridCtrl::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    if (!m_bAllowDraw || client.IsRectEmpty()) return;
+
+    // The area to repaint as the rectangles the window system handed over,
+    // so that a flush of a few changed cells redraws only those cells.
+    std::vector<CRect> parts;
+    if (QPainter* p = dc.GetPainter()) {
+        const QRegion system = p->paintEngine() ? p->paintEngine()->systemClip() : QRegion();
+        if (!system.isEmpty()) {
+            const QRegion area = p->deviceTransform().inverted().map(system);
+            if (area.rectCount() <= 64) {
+                for (const QRect& r : area) parts.emplace_back(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+            }
+        }
+    }
+    if (parts.empty()) parts.emplace_back(dc.m_ps.rcPaint);
+
+    // The grid draws into its own memory DC, kept from paint to paint (a new
+    // picture of the whole window for every paint would cost more than the
+    // drawing), and copies the repainted parts to the window.
+    if (!m_pBackDC || m_sizeBack != client.Size()) {
+        m_pBackDC.reset();
+        m_bmpBack.DeleteObject();
+        if (!m_bmpBack.CreateCompatibleBitmap(&dc, client.Width(), client.Height())) return;
+        m_pBackDC = std::make_unique<CDC>();
+        m_pBackDC->CreateCompatibleDC(&dc);
+        m_pBackDC->SelectObject(&m_bmpBack);
+        m_sizeBack = client.Size();
+    }
+    QPainter* target = dc.GetPainter();
+    const QImage* picture = m_bmpBack.GetImage();
+    for (CRect part : parts) {
+        if (!part.IntersectRect(part, client)) continue;
+        CRgn clip;
+        clip.CreateRectRgnIndirect(&part);
+        m_pBackDC->SelectClipRgn(&clip);
+        DrawClipped(m_pBackDC.get(), part);
+        m_pBackDC->SelectClipRgn(nullptr);
+        if (target && picture) {
+            const QRect r(part.left, part.top, part.Width(), part.Height());
+            target->drawImage(r.topLeft(), *picture, r);
+        } else {
+            dc.BitBlt(part.left, part.top, part.Width(), part.Height(), m_pBackDC.get(), part.left, part.top, SRCCOPY);
+        }
+    }
+}
+
+void CGridCtrl::OnDraw(CDC* pDC)
+{
+    CRect client;
+    GetClientRect(&client);
+    DrawClipped(pDC, client);
+}
+
+void CGridCtrl::GetGridClientRect(LPRECT rect) const
+{
+    GetClientRect(rect);
+    if (rect && m_pHScroll && (m_nBarState & 0x1)) rect->bottom -= GetSystemMetrics(SM_CYHSCROLL);
+    if (rect) rect->bottom = std::max(rect->top, rect->bottom);
+}
+
+// ---- messages ------------------------------------------------------------------------
+
+void CGridCtrl::OnSize(UINT, int, int)
+{
+    if (g_bInSize || !IsWindow(m_hWnd)) return;
+    g_bInSize = true;
+    EndEditing();
+    ResetScrollBars();
+    CRect rc;
+    GetGridClientRect(&rc);
+    if (m_pVScroll && m_pVScroll->GetSafeHwnd()) {
+        const int top = m_bScrollOverHeader ? rc.top : std::min<int>(rc.bottom, rc.top + GetFixedRowHeight());
+        m_pVScroll->MoveWindow(rc.right - 16, top, 16, std::max(0, static_cast<int>(rc.bottom) - top));
+    }
+    if (m_pHScroll && m_pHScroll->GetSafeHwnd()) {
+        CRect full;
+        GetClientRect(&full);
+        const int h = GetSystemMetrics(SM_CYHSCROLL);
+        m_pHScroll->MoveWindow(0, full.bottom - h, full.Width(), h);
+    }
+    g_bInSize = false;
+}
+
+LRESULT CGridCtrl::OnGetDlgCode(WPARAM, LPARAM)
+{
+    LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+    if (m_bHandleTabKey && GetKeyState(VK_CONTROL) >= 0) code |= DLGC_WANTTAB;
+    return code;
+}
+
+LRESULT CGridCtrl::OnSysColorChange(WPARAM, LPARAM)
+{
+    const COLORREF text = GetSysColor(COLOR_WINDOWTEXT), window = GetSysColor(COLOR_WINDOW),
+                   shadow = GetSysColor(COLOR_BTNSHADOW);
+    for (CGridDefaultCell* def : {m_cellDefault.get(), m_cellFixedColDef.get(), m_cellFixedRowDef.get(), m_cellFixedRowColDef.get()}) {
+        if (def->GetTextClr() == m_crWindowText) def->SetTextClr(text);
+        if (def->GetBackClr() == m_crWindowColour) def->SetBackClr(window);
+    }
+    if (m_crGridBkColour == m_crShadow) m_crGridBkColour = shadow;
+    m_crWindowText = text;
+    m_crWindowColour = window;
+    m_cr3DFace = GetSysColor(COLOR_BTNFACE);
+    m_crShadow = shadow;
+    return 0;
+}
+
+LRESULT CGridCtrl::OnCaptureChanged(WPARAM, LPARAM)
+{
+    // The mouse part ends its actions here; the drag timer never outlives the capture.
+    KillTimer(GRID_TIMER_AUTOSCROLL);
+    return 0;
+}
+
+void CGridCtrl::OnTimer(UINT_PTR id)
+{
+    if (id == GRID_TIMER_FLASH) {
+        FlashTick();
+    } else if (id == GRID_TIMER_PAGEREQUEST) {
+        KillTimer(GRID_TIMER_PAGEREQUEST);
+        SendPageRequest(m_nFirstRecord, m_nRows - m_nFixedRows);
+    }
+}
+
+void CGridCtrl::FlashTick()
+{
+    // The flash column is marked by the data 1 of its header-row cell.
+    int flashCol = -1;
+    for (int c = 0; c < m_nCols; ++c) {
+        const CGridCellBase* head = GetCell(m_nHeaderRow, c);
+        if (head && head->GetData() == 1) {
+            flashCol = c;
+            break;
+        }
+    }
+    if (flashCol < 0) return;
+    for (int r = m_nFixedRows; r < m_nRows; ++r) {
+        CGridCellBase* cell = GetCell(r, flashCol);
+        if (cell && cell->IsFlashing()) {
+            cell->SetFlash(FALSE);
+            InvalidateCellRect(r, flashCol);
+        }
+    }
+}
+
+void CGridCtrl::OnChar(UINT nChar, UINT, UINT)
+{
+    if (GetKeyState(VK_CONTROL) >= 0 && !m_bLMouseButtonDown && m_MouseMode == MOUSE_NOTHING && nChar != VK_ESCAPE &&
+        !(nChar == VK_TAB && m_bHandleTabKey)) {
+        OnEditCell(m_idCurrentCell.row, m_idCurrentCell.col, CPoint(-1, -1), nChar);
+    }
+}
+
+LRESULT CGridCtrl::OnImeChar(WPARAM w, LPARAM)
+{
+    if (GetKeyState(VK_CONTROL) >= 0 && !m_bLMouseButtonDown && m_MouseMode == MOUSE_NOTHING && w != VK_ESCAPE)
+        OnEditCell(m_idCurrentCell.row, m_idCurrentCell.col, CPoint(-1, -1), static_cast<UINT>(w));
+    return 0;
+}
+
+LRESULT CGridCtrl::OnNotify(WPARAM, LPARAM lParam)
+{
+    const auto* info = reinterpret_cast<const GV_ITEMINFO*>(lParam);
+    if (!info || info->hdr.idFrom != IDC_GRID_INPLACE_EDIT) return 0;
+    if (info->hdr.code == LVN_ENDLABELEDIT) {
+        OnEndEditCell(info->item.row, info->item.col, info->item.strText);
+        const UINT key = static_cast<UINT>(info->item.lParam);
+        if (key == VK_TAB || (key >= VK_PRIOR && key <= VK_DOWN)) {
+            HandleKey(key);
+            OnEditCell(m_idCurrentCell.row, m_idCurrentCell.col, CPoint(-1, -1), key);
+        }
+    }
+    return 0;
+}
+
+LRESULT CGridCtrl::OnSetFont(WPARAM wParam, LPARAM)
+{
+    const LRESULT result = DefWindowProc(WM_SETFONT, wParam, 0);
+    LOGFONT lf{};
+    if (GetObject(reinterpret_cast<HGDIOBJ>(wParam), sizeof(LOGFONT), &lf) != sizeof(LOGFONT)) return result;
+    CGdiObject* obj = CGdiObject::FromHandle(reinterpret_cast<HGDIOBJ>(wParam));
+    if (!obj || obj->GetKind() != CGdiObject::Kind::Font) return result;
+    for (CGridDefaultCell* def : {m_cellDefault.get(), m_cellFixedColDef.get(), m_cellFixedRowDef.get(), m_cellFixedRowColDef.get()})
+        def->SetFont(&lf);
+    ResetScrollBars();
+    if (IsWindow(m_hWnd) && m_bAllowDraw) Invalidate(TRUE);
+    return result;
+}
+
+LRESULT CGridCtrl::OnGetFont(WPARAM, LPARAM)
+{
+    CFont* font = m_cellDefault->GetFontObject();
+    return font ? reinterpret_cast<LRESULT>(font->GetSafeHandle()) : 0;
+}
+
+// ---- editing hooks -------------------------------------------------------------------
+
+void CGridCtrl::OnEditCell(int nRow, int nCol, CPoint point, UINT nChar)
+{
+    if (!IsValid(nRow, nCol) || !IsCellEditable(nRow, nCol)) return;
+    EnsureVisible(nRow, nCol);
+    if (!IsCellVisible(nRow, nCol)) return;
+    CRect rect;
+    if (!GetCellRect(nRow, nCol, &rect)) return;
+    if (NotifyParent(nRow, nCol, LVN_BEGINLABELEDIT) < 0) return;
+    CGridCellBase* cell = GetCell(nRow, nCol);
+    if (cell && cell->Edit(nRow, nCol, rect, point, IDC_GRID_INPLACE_EDIT, nChar, IDC_GRID_INPLACE_SPIN)) {
+        m_idEditingCell = CCellID(nRow, nCol);
+        m_bEditing = 1;
+    }
+}
+
+void CGridCtrl::OnEndEditCell(int nRow, int nCol, CString text)
+{
+    CGridCellBase* cell = GetCell(nRow, nCol);
+    if (cell) {
+        const CString current = cell->GetText();
+        if (text != current) {
+            SetItemText(nRow, nCol, text);
+            if (ValidateEdit(nRow, nCol, text) && NotifyParent(nRow, nCol, LVN_ENDLABELEDIT) >= 0) {
+                SetModified(nRow, nCol);
+                RedrawCell(nRow, nCol);
+            } else {
+                SetItemText(nRow, nCol, current);
+            }
+        }
+        cell->OnEndEdit();
+    }
+    m_idEditingCell = CCellID();
+    m_bEditing = 0;
+}
+
+BOOL CGridCtrl::ValidateEdit(int nRow, int nCol, LPCTSTR text)
+{
+    CGridCellBase* cell = GetCell(nRow, nCol);
+    return cell ? cell->ValidateEdit(text) : TRUE;
+}
+
+void CGridCtrl::EndEditing()
+{
+    if (CGridCellBase* cell = GetCell(m_idCurrentCell.row, m_idCurrentCell.col)) cell->EndEdit();
+}
+
+void CGridCtrl::OnEditSelectAll()
+{
+    NotifyParent(m_LeftClickDownCell.row, m_LeftClickDownCell.col, LVN_ITEMCHANGING);
+    if (m_bEnableSelection) SetSelectedCellSpan(m_nFixedRows, m_nFixedCols, m_nRows - 1, m_nCols - 1, FALSE, TRUE);
+    NotifyParent(m_idCurrentCell.row, m_idCurrentCell.col, LVN_ITEMCHANGED);
+}
+
+// ---- page request ----------------------------------------------------------------------
+
+void CGridCtrl::SendPageRequest(int nFirst, int nCount)
+{
+    CWnd* owner = GetOwner();
+    if (!IsWindow(m_hWnd) || !owner || !IsWindow(owner->m_hWnd)) return;
+    if (!m_pPageRequest) m_pPageRequest = std::make_unique<GV_PAGEREQUEST>();
+    *m_pPageRequest = GV_PAGEREQUEST{nFirst, nCount, m_nSortColumnId, m_bAscending ? 1 : 2};
+    if (m_nSortColumnId != -1) owner->SendMessage(WM_GRID_PAGEREQUEST, reinterpret_cast<WPARAM>(m_pPageRequest.get()), 0);
+}
+
+void CGridCtrl::SetRedraw(BOOL allow, BOOL resetScroll)
+{
+    m_bAllowDraw = allow;
+    if (allow) {
+        if (resetScroll) ResetScrollBars();
+        if (IsWindow(m_hWnd)) Invalidate(TRUE);
+    }
+}
+
+int CGridCtrl::GetColumnKind(int nCol) const
+{
+    return nCol >= 0 && nCol < m_nCols ? m_arColData[static_cast<size_t>(nCol)] : 0;
+}
+
+void CGridCtrl::SetColumnKind(int nCol, int kind)
+{
+    if (nCol >= 0 && nCol < m_nCols) m_arColData[static_cast<size_t>(nCol)] = kind;
+}

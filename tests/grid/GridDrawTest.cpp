@@ -1,0 +1,184 @@
+// Cell drawing by kind, checked on the window's picture: text, the button
+// bitmap's frames, the check box, the sort mark and the flash colour.
+#include "GridTestUtil.h"
+#include "win/SysColors.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace gridtest;
+
+namespace {
+
+// A bitmap of equal frames in the given colours, stacked or side by side.
+void MakeFrames(CBitmap& bmp, int w, int h, std::initializer_list<COLORREF> colours, bool vertical)
+{
+    const int n = static_cast<int>(colours.size());
+    QImage img(vertical ? w : w * n, vertical ? h * n : h, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    int i = 0;
+    for (COLORREF c : colours) {
+        const QColor q(GetRValue(c), GetGValue(c), GetBValue(c));
+        if (vertical) p.fillRect(0, i * h, w, h, q);
+        else p.fillRect(i * w, 0, w, h, q);
+        ++i;
+    }
+    p.end();
+    bmp.CreateFromImage(img);
+}
+
+struct DrawGrid : ::testing::Test
+{
+    Owner owner;
+    CGridCtrl grid;
+    void SetUp() override
+    {
+        owner.CreateWnd(nullptr, CRect(0, 0, 320, 200), u"owner", true);
+        grid.Create(CRect(0, 0, 320, 200), &owner, 5);
+        grid.SetColumnCount(3);
+        grid.SetRowCount(5);
+        grid.SetFixedRowCount(1);
+        for (int c = 0; c < 3; ++c) grid.SetColumnWidth(c, 100);
+        for (int r = 0; r < 5; ++r) grid.SetRowHeight(r, 30);
+        grid.ResetScrollBars();
+    }
+    CRect Rect(int r, int c)
+    {
+        CRect rc;
+        grid.GetCellRect(r, c, &rc);
+        return rc;
+    }
+    QImage Picture() { return Grab(&grid); }
+};
+
+TEST_F(DrawGrid, TextIsDrawnInsideItsCellInItsColour)
+{
+    const COLORREF red = RGB(255, 0, 0);
+    grid.SetItemText(2, 1, u"WWWW");
+    grid.SetItemFgColour(2, 1, red);
+    const QImage img = Picture();
+    const CRect rc = Rect(2, 1);
+    EXPECT_TRUE(HasColour(img, rc, red, 40));
+    EXPECT_FALSE(HasColour(img, Rect(2, 0), red, 40));
+    EXPECT_FALSE(HasColour(img, Rect(3, 1), red, 40));
+    // The grid lines lie on the last pixel row and column of the cell.
+    EXPECT_EQ(RGB(0xC0, 0xC0, 0xC0), Pixel(img, rc.right, rc.top + 5));
+    EXPECT_EQ(RGB(0xC0, 0xC0, 0xC0), Pixel(img, rc.left + 5, rc.bottom));
+    EXPECT_EQ(GetSysColor(COLOR_WINDOW), Pixel(img, rc.left + 2, rc.top + 2));
+}
+
+TEST_F(DrawGrid, ButtonCellShowsTheFrameOfItsMouseState)
+{
+    CBitmap bmp;
+    const COLORREF f0 = RGB(10, 200, 10), f1 = RGB(200, 10, 10), f2 = RGB(10, 10, 200), f3 = RGB(90, 90, 90);
+    MakeFrames(bmp, 40, 20, {f0, f1, f2}, true); // three frames stacked
+    grid.SetButtonCells(TRUE);
+    ASSERT_TRUE(grid.SetItemButton(2, 1));
+    grid.GetCell(2, 1)->SetButtonBitmap(&bmp, FALSE);
+    grid.SetItemBkColour(2, 1, RGB(255, 255, 255)); // own colour: drawn with erase
+    const CRect rc = Rect(2, 1);
+    const CPoint mid = rc.CenterPoint();
+    EXPECT_EQ(f0, Pixel(Picture(), mid.x, mid.y));
+    grid.GetCell(2, 1)->OnMouseEnter(&grid, nullptr, CPoint());
+    grid.InvalidateCellRect(2, 1);
+    EXPECT_EQ(f1, Pixel(Picture(), mid.x, mid.y));
+
+    CBitmap four;
+    MakeFrames(four, 40, 20, {f0, f1, f2, f3}, true);
+    grid.GetCell(2, 1)->SetButtonBitmap(&four, TRUE);
+    grid.GetCell(2, 1)->SetButtonDisabled(TRUE);
+    grid.InvalidateCellRect(2, 1);
+    EXPECT_EQ(f3, Pixel(Picture(), mid.x, mid.y)); // the fourth frame when disabled
+}
+
+TEST_F(DrawGrid, CheckBoxShowsTheFrameOfItsTick)
+{
+    CBitmap strip;
+    const COLORREF ticked = RGB(0, 180, 0), unticked = RGB(0, 0, 180), disabled = RGB(120, 120, 120);
+    MakeFrames(strip, 12, 12, {ticked, unticked, disabled}, false);
+    grid.SetCheckBoxBitmap(&strip);
+    CGridCellBase* cell = grid.GetCell(2, 1);
+    cell->SetCheckBox(TRUE);
+    cell->SetFormat(DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    const CRect rc = Rect(2, 1);
+    const int margin = static_cast<int>(cell->GetMargin());
+    // An empty centred cell centres the strip's width: left + (w - 36) / 2 + 2.
+    const int inner = rc.Width() - 2 * margin + 1;
+    const int x = rc.left + margin + (inner - 36) / 2 + 2 + 6;
+    const int y = rc.bottom + 1 - 6;
+    EXPECT_EQ(unticked, Pixel(Picture(), x, y));
+    grid.SetItemState(2, 1, grid.GetItemState(2, 1) | GVIS_CHECKED);
+    grid.InvalidateCellRect(2, 1);
+    EXPECT_EQ(ticked, Pixel(Picture(), x, y));
+    cell->SetCheckDisabled(TRUE);
+    grid.InvalidateCellRect(2, 1);
+    EXPECT_EQ(disabled, Pixel(Picture(), x, y));
+}
+
+TEST_F(DrawGrid, SortMarkOnlyWhenHeaderClicksSort)
+{
+    const COLORREF mark = 0x1387D5;
+    grid.SetItemText(0, 1, u"Last");
+    grid.SetSortColumn(1);
+    EXPECT_FALSE(HasColour(Picture(), Rect(0, 1), mark, 30));
+    grid.SetHeaderSort(TRUE);
+    grid.Invalidate();
+    const QImage img = Picture();
+    EXPECT_TRUE(HasColour(img, Rect(0, 1), mark, 30));
+    EXPECT_FALSE(HasColour(img, Rect(0, 2), mark, 30));
+}
+
+TEST_F(DrawGrid, FlashShowsUntilTheFlashTimerTicks)
+{
+    const COLORREF flash = RGB(250, 200, 0);
+    grid.SetFlashColour(flash);
+    grid.SetItemData(0, 1, 1); // column 1 is the flash column
+    grid.SetItemBkColour(2, 1, RGB(255, 255, 255));
+    grid.SetItemFlash(2, 1);
+    grid.SetItemFlash(3, 1); // no own colour: drawn without erase, so no flash
+    grid.SetItemBkColour(2, 2, RGB(255, 255, 255));
+    grid.SetItemFlash(2, 2); // outside the flash column
+    grid.Invalidate();
+    QImage img = Picture();
+    EXPECT_EQ(flash, Pixel(img, Rect(2, 1).left + 3, Rect(2, 1).top + 3));
+    EXPECT_NE(flash, Pixel(img, Rect(3, 1).left + 3, Rect(3, 1).top + 3));
+    grid.SendMessage(WM_TIMER, GRID_TIMER_FLASH);
+    EXPECT_FALSE(grid.GetCell(2, 1)->IsFlashing());
+    EXPECT_TRUE(grid.GetCell(2, 2)->IsFlashing());
+    img = Picture();
+    EXPECT_EQ(RGB(255, 255, 255), Pixel(img, Rect(2, 1).left + 3, Rect(2, 1).top + 3));
+    EXPECT_EQ(flash, Pixel(img, Rect(2, 2).left + 3, Rect(2, 2).top + 3));
+}
+
+TEST_F(DrawGrid, SelectionAndFocusColours)
+{
+    grid.SetSelectedCellSpan(2, 0, 2, 0);
+    grid.SetItemBkColour(3, 0, RGB(0, 0, 250));
+    grid.SetItemSelBkColour(3, 0, RGB(250, 0, 250));
+    grid.SetSelectedCellSpan(3, 0, 3, 0);
+    grid.SetItemState(2, 0, grid.GetItemState(2, 0) | GVIS_SELECTED);
+    const QImage img = Picture();
+    EXPECT_EQ(RGB(0x20, 0x20, 0x20), Pixel(img, Rect(2, 0).left + 3, Rect(2, 0).top + 3));
+    EXPECT_EQ(RGB(250, 0, 250), Pixel(img, Rect(3, 0).left + 3, Rect(3, 0).top + 3));
+    grid.HideItemSelection(3, 0);
+    grid.InvalidateCellRect(3, 0);
+    EXPECT_EQ(RGB(0, 0, 250), Pixel(Picture(), Rect(3, 0).left + 3, Rect(3, 0).top + 3));
+}
+
+TEST_F(DrawGrid, InvalidateCellRectCoversTheCellAndItsLines)
+{
+    EXPECT_TRUE(grid.InvalidateCellRect(2, 1));
+    grid.SetRedraw(FALSE);
+    EXPECT_FALSE(grid.InvalidateCellRect(2, 1));
+    EXPECT_FALSE(grid.RedrawCell(2, 1));
+    grid.SetRedraw(TRUE);
+    grid.SetRowCount(40);
+    for (int r = 0; r < 40; ++r) grid.SetRowHeight(r, 30);
+    EXPECT_FALSE(grid.RedrawCell(30, 1)); // scrolled out of view
+    EXPECT_FALSE(grid.RedrawRow(30));
+    EXPECT_TRUE(grid.RedrawRow(2));
+}
+
+} // namespace
