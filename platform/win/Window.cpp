@@ -669,3 +669,10 @@ BOOL DestroyWindow(HWND hWnd)
     CWnd* w = Lookup(hWnd);
     return w ? w->DestroyWindow() : FALSE;
 }
+
+// The window behind one of the layer's widgets (null for any other widget).
+CWnd* CWndFromWidget(QWidget* widget)
+{
+    auto* w = dynamic_cast<WndWidget*>(widget);
+    return w ? w->m_owner : nullptr;
+}

@@ -80,6 +80,7 @@ LRESULT CVirtualScreen::OnCreateMsg(WPARAM, LPARAM)
     if (QWidget* w = GetWidget()) w->setToolTip(QString());
     const CRect rc = ClientRect();
     ResizeLayers(rc.Width(), rc.Height());
+    m_titleTip.Create(this);
     return 0;
 }
 

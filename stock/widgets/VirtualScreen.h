@@ -8,6 +8,7 @@
 // GUI thread only.
 #pragma once
 
+#include "widgets/ScreenTitleTip.h"
 #include "widgets/VirtualWnd.h"
 #include "win/Gdi.h"
 
@@ -99,6 +100,9 @@ public:
     void MoveWndControl(CVirtualWnd* pWnd, CWnd* pCtrl, const CRect& rect);
     BOOL IsWndControlVisible(const tagWndControl* ctrl) const;
     void SetTipText(const CString& text);
+    const CString& GetTipText() const { return m_strTip; }
+    // The pop-up that shows a clipped title in full; the host is its parent.
+    CScreenTitleTip& GetTitleTip() { return m_titleTip; }
     // Layer -1: the window's picture (marks stay until that area is
     // repainted); another id: that layer's context.
     CDC* GetWndDC(int nLayer, CVirtualWnd* pWnd);
@@ -180,6 +184,7 @@ private:
     std::vector<std::unique_ptr<tagPaintLayer>> m_layers; // ascending ids
     int m_nFirstDirtyLayer = -1;
     CString m_strTip;
+    CScreenTitleTip m_titleTip;
     // What the window shows: the top layer and the marks drawn on the window.
     // Kept so that marks drawn outside the paint (also by exclusive-or) stay
     // until their area is repainted from the layers.

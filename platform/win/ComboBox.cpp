@@ -1,0 +1,232 @@
+#include "win/ComboBox.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int kItemHeight = 18;
+constexpr int kArrowBox = 16;
+}
+
+// The drop-down list: a top-level window under the box that lists the
+// strings; a click picks one.
+class CComboBox::CListWnd : public CWnd
+{
+public:
+    explicit CListWnd(CComboBox* owner) : m_pOwner(owner) {}
+    ~CListWnd() override { DestroyWindow(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_PAINT) {
+            CPaintDC dc(this);
+            CRect rc;
+            GetClientRect(&rc);
+            dc.FillSolidRect(&rc, RGB(255, 255, 255));
+            for (int i = 0; i < m_pOwner->GetCount(); ++i) {
+                CRect item(2, i * kItemHeight, rc.right - 2, (i + 1) * kItemHeight);
+                const bool sel = i == m_pOwner->GetCurSel();
+                if (sel) dc.FillSolidRect(&item, RGB(51, 153, 255));
+                dc.SetBkMode(TRANSPARENT);
+                dc.SetTextColor(sel ? RGB(255, 255, 255) : RGB(0, 0, 0));
+                dc.DrawText(m_pOwner->m_items[static_cast<size_t>(i)], &item, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+            }
+            return 0;
+        }
+        if (message == WM_LBUTTONUP) {
+            const int index = GET_Y_LPARAM(lParam) / kItemHeight;
+            CComboBox* owner = m_pOwner;
+            // The owner closes (and deletes) this window first.
+            PostMessageW(owner->GetSafeHwnd(), WM_APP + 0x3C1, static_cast<WPARAM>(index), 0);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    CComboBox* m_pOwner;
+};
+
+CComboBox::CComboBox()
+{
+    m_font.CreateFont(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                      DEFAULT_QUALITY, DEFAULT_PITCH, u"宋体");
+}
+
+CComboBox::~CComboBox()
+{
+    CloseList();
+    DestroyWindow();
+}
+
+BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    m_style = style;
+    m_nId = id;
+    return CreateWnd(parent, rect, u"", true);
+}
+
+int CComboBox::AddString(const CString& text)
+{
+    auto pos = m_items.end();
+    if (m_style & CBS_SORT) pos = std::upper_bound(m_items.begin(), m_items.end(), text);
+    const int index = static_cast<int>(pos - m_items.begin());
+    m_items.insert(pos, text);
+    if (m_nCurSel >= index) ++m_nCurSel;
+    return index;
+}
+
+int CComboBox::SetCurSel(int index)
+{
+    if (index < 0 || index >= GetCount()) {
+        m_nCurSel = CB_ERR;
+        return CB_ERR;
+    }
+    m_nCurSel = index;
+    SetWindowText(m_items[static_cast<size_t>(index)]);
+    Invalidate(FALSE);
+    return index;
+}
+
+void CComboBox::GetLBText(int index, CString& text) const
+{
+    text = index >= 0 && index < GetCount() ? m_items[static_cast<size_t>(index)] : CString();
+}
+
+void CComboBox::ResetContent()
+{
+    m_items.clear();
+    m_nCurSel = CB_ERR;
+}
+
+DWORD CComboBox::GetEditSel() const { return MAKELONG(static_cast<WORD>(m_nSelStart), static_cast<WORD>(m_nSelEnd)); }
+
+BOOL CComboBox::SetEditSel(int start, int end)
+{
+    CString text;
+    GetWindowText(text);
+    const int len = text.GetLength();
+    m_nSelStart = start < 0 ? len : std::min(start, len);
+    m_nSelEnd = end < 0 ? len : std::min(end, len);
+    return TRUE;
+}
+
+void CComboBox::ShowDropDown(BOOL show)
+{
+    if (!show) {
+        CloseList();
+        return;
+    }
+    if (m_pList || !GetSafeHwnd()) return;
+    CRect rc;
+    GetWindowRect(&rc);
+    m_pList = std::make_unique<CListWnd>(this);
+    const int h = std::max(1, GetCount()) * kItemHeight;
+    if (!m_pList->CreateWnd(nullptr, CRect(rc.left, rc.bottom, rc.right, rc.bottom + h), u"", true)) m_pList.reset();
+}
+
+void CComboBox::CloseList() { m_pList.reset(); }
+
+void CComboBox::ChooseItem(int index)
+{
+    CloseList();
+    if (index < 0 || index >= GetCount()) return;
+    m_nCurSel = index;
+    Notify(CBN_SELCHANGE);
+    // The edit line shows the choice once the notification has been handled.
+    CString text;
+    GetWindowText(text);
+    if (text != m_items[static_cast<size_t>(index)]) SetWindowText(m_items[static_cast<size_t>(index)]);
+    Invalidate(FALSE);
+}
+
+void CComboBox::Notify(UINT code)
+{
+    if (OnNotifyReflect(code)) return;
+    if (GetParent())
+        ::SendMessage(GetParent()->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(static_cast<int>(m_nId), static_cast<int>(code)),
+                      reinterpret_cast<LPARAM>(GetSafeHwnd()));
+}
+
+void CComboBox::TypeChar(char16_t c)
+{
+    CString text;
+    GetWindowText(text);
+    std::u16string s(text.GetString(), static_cast<size_t>(text.GetLength()));
+    size_t a = static_cast<size_t>(std::min(m_nSelStart, m_nSelEnd));
+    size_t b = static_cast<size_t>(std::max(m_nSelStart, m_nSelEnd));
+    a = std::min(a, s.size());
+    b = std::min(b, s.size());
+    if (c == VK_BACK) {
+        if (a == b) {
+            if (a == 0) return;
+            --a;
+        }
+        s.erase(a, b - a);
+    } else {
+        if (m_style & CBS_UPPERCASE && c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+        s.replace(a, b - a, 1, c);
+        ++a;
+    }
+    SetWindowText(CString(s.c_str()));
+    m_nSelStart = m_nSelEnd = static_cast<int>(a);
+    Invalidate(FALSE);
+    Notify(CBN_EDITCHANGE);
+}
+
+void CComboBox::PaintBox(CDC& dc, const CRect& rc)
+{
+    dc.FillSolidRect(&rc, IsWindowEnabled() ? RGB(255, 255, 255) : RGB(240, 240, 240));
+    CRect text = rc;
+    text.DeflateRect(3, 1, kArrowBox, 1);
+    CString s;
+    GetWindowText(s);
+    CFont* old = dc.SelectObject(&m_font);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(RGB(0, 0, 0));
+    dc.DrawText(s, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    if (old) dc.SelectObject(old);
+    const int cx = rc.right - kArrowBox / 2, cy = rc.top + rc.Height() / 2;
+    POINT tri[3] = {{cx - 4, cy - 2}, {cx + 4, cy - 2}, {cx, cy + 2}};
+    CBrush b(RGB(0, 0, 0));
+    CBrush* ob = dc.SelectObject(&b);
+    dc.Polygon(tri, 3);
+    if (ob) dc.SelectObject(ob);
+}
+
+LRESULT CComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PAINT: {
+        LRESULT r = 0;
+        if (DispatchFromMap(message, wParam, lParam, r)) return r;
+        CPaintDC dc(this);
+        CRect rc;
+        GetClientRect(&rc);
+        PaintBox(dc, rc);
+        return 0;
+    }
+    case WM_LBUTTONDOWN: {
+        LRESULT r = 0;
+        if (DispatchFromMap(message, wParam, lParam, r)) return r;
+        if (!IsWindowEnabled()) return 0;
+        SetFocus();
+        ShowDropDown(!GetDroppedState());
+        return 0;
+    }
+    case WM_CHAR: {
+        LRESULT r = 0;
+        if (DispatchFromMap(message, wParam, lParam, r)) return r;
+        if (IsWindowEnabled() && wParam != VK_RETURN && wParam != VK_ESCAPE) TypeChar(static_cast<char16_t>(wParam));
+        return 0;
+    }
+    case WM_KILLFOCUS: {
+        const LRESULT r = CWnd::WindowProc(message, wParam, lParam);
+        Notify(CBN_KILLFOCUS);
+        return r;
+    }
+    case WM_APP + 0x3C1:
+        ChooseItem(static_cast<int>(wParam));
+        return 0;
+    default:
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+}

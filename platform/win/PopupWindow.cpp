@@ -1,0 +1,49 @@
+#include "win/PopupWindow.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QWidget>
+
+CWnd* CWndFromWidget(QWidget* widget); // Window.cpp
+
+BOOL MakeToolPopup(CWnd* pWnd)
+{
+    QWidget* w = pWnd ? pWnd->GetWidget() : nullptr;
+    if (!w || w->parentWidget()) return FALSE;
+    const bool visible = w->isVisible();
+    w->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    w->setAttribute(Qt::WA_ShowWithoutActivating);
+    w->setFocusPolicy(Qt::NoFocus);
+    if (visible) w->show();
+    return TRUE;
+}
+
+CWnd* WindowFromPoint(POINT ptScreen)
+{
+    for (QWidget* w = QApplication::widgetAt(ptScreen.x, ptScreen.y); w; w = w->parentWidget())
+        if (CWnd* wnd = CWndFromWidget(w)) return wnd;
+    return nullptr;
+}
+
+LRESULT HitTestWindow(CWnd* pWnd, POINT ptScreen)
+{
+    if (!pWnd || !pWnd->GetSafeHwnd()) return HTNOWHERE;
+    const LRESULT hit = pWnd->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(ptScreen.x, ptScreen.y));
+    if (hit != HTNOWHERE) return hit;
+    CPoint pt(ptScreen.x, ptScreen.y);
+    pWnd->ScreenToClient(&pt);
+    CRect rc;
+    pWnd->GetClientRect(&rc);
+    return rc.PtInRect(pt) ? HTCLIENT : HTBORDER;
+}
+
+UINT GetDoubleClickTime() { return static_cast<UINT>(QApplication::doubleClickInterval()); }
+
+BOOL GetCursorPos(LPPOINT pt)
+{
+    if (!pt) return FALSE;
+    const QPoint p = QCursor::pos();
+    pt->x = p.x();
+    pt->y = p.y();
+    return TRUE;
+}

@@ -1,0 +1,30 @@
+// Pop-up windows that float above the others without ever taking the focus,
+// finding the program's window under a screen point, and the non-client hit
+// test that decides how a forwarded mouse event is addressed.
+#pragma once
+
+#include "win/Window.h"
+
+constexpr UINT WM_NCHITTEST = 0x0084;
+constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
+constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
+constexpr UINT WM_NCRBUTTONDOWN = 0x00A4;
+constexpr UINT WM_NCMBUTTONDOWN = 0x00A7;
+constexpr UINT WM_SYSKEYDOWN = 0x0104;
+
+constexpr LRESULT HTERROR = -2, HTTRANSPARENT = -1, HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTHSCROLL = 6,
+                  HTVSCROLL = 7, HTBORDER = 18;
+
+// Makes a top-level window a frameless tool window that stays on top and is
+// shown without being activated or given the focus. Call before showing it.
+BOOL MakeToolPopup(CWnd* pWnd);
+// The program's visible window (the innermost child) under a screen point;
+// null when the point is over no window of this process.
+CWnd* WindowFromPoint(POINT ptScreen);
+// WM_NCHITTEST to the window; a window that does not answer it (0) is all
+// client area inside its client rectangle and border outside it.
+LRESULT HitTestWindow(CWnd* pWnd, POINT ptScreen);
+// The system's double-click time in milliseconds.
+UINT GetDoubleClickTime();
+// The mouse pointer's place in screen coordinates.
+BOOL GetCursorPos(LPPOINT pt);
