@@ -409,6 +409,31 @@ BOOL CWnd::CreateWnd(CWnd* parent, const RECT& rect, LPCTSTR title, bool visible
     return TRUE;
 }
 
+BOOL CWnd::CreateOverWidget(CWnd* parent, QWidget* widget, const RECT& rect, UINT id, bool visible)
+{
+    if (m_hWnd || !widget || !parent || !parent->m_pWidget) {
+        delete widget;
+        return FALSE;
+    }
+    widget->setParent(parent->m_pWidget);
+    m_pWidget = widget;
+    m_pParent = parent;
+    m_nDlgCtrlID = id;
+    parent->m_children.push_back(this);
+    widget->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    Register();
+    m_pTimers = new WndTimerHost(this);
+    if (visible) widget->show();
+    return TRUE;
+}
+
+CWnd* CWnd::GetDlgItem(int id) const
+{
+    for (CWnd* c : m_children)
+        if (static_cast<int>(c->m_nDlgCtrlID) == id) return c;
+    return nullptr;
+}
+
 void CWnd::Teardown()
 {
     // Children go first, as on the platform.
@@ -434,8 +459,8 @@ void CWnd::Teardown()
     }
     m_hWnd = nullptr;
     if (m_pWidget) {
-        auto* w = static_cast<WndWidget*>(m_pWidget);
-        w->m_owner = nullptr;
+        QWidget* w = m_pWidget;
+        if (auto* ww = dynamic_cast<WndWidget*>(w)) ww->m_owner = nullptr;
         w->hide();
         // The widget may be inside one of its own event handlers right now.
         w->setParent(nullptr);

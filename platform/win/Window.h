@@ -125,6 +125,10 @@ public:
     BOOL CreateMessageWindow();
     // A real window: a top-level one when parent is null, else a child.
     BOOL CreateWnd(CWnd* parent, const RECT& rect, LPCTSTR title = u"", bool visible = true);
+    // A control whose picture and input are a toolkit widget of the layer's
+    // (an edit line, a push button, a calendar): the window takes the widget
+    // over and places it as a child of the parent.
+    BOOL CreateOverWidget(CWnd* parent, QWidget* widget, const RECT& rect, UINT id, bool visible = true);
     virtual BOOL DestroyWindow();
     static CWnd* FromHandle(HWND hWnd);
 
@@ -152,8 +156,15 @@ public:
     CWnd* SetFocus();
     // Returns the window that held the capture before (it gets WM_CAPTURECHANGED).
     CWnd* SetCapture();
-    void SetWindowText(LPCTSTR text);
-    void GetWindowText(CString& text) const;
+    // Controls backed by a toolkit widget keep their text there.
+    virtual void SetWindowText(LPCTSTR text);
+    virtual void GetWindowText(CString& text) const;
+    CString GetWindowTextString() const { CString t; GetWindowText(t); return t; }
+    // The control id of a child window (0 when none was given) and the child
+    // with that id.
+    int GetDlgCtrlID() const { return static_cast<int>(m_nDlgCtrlID); }
+    void SetDlgCtrlID(UINT id) { m_nDlgCtrlID = id; }
+    CWnd* GetDlgItem(int id) const;
     CWnd* GetParent() const { return m_pParent; }
     BOOL EnableWindow(BOOL enable = TRUE);
     BOOL IsWindowEnabled() const;
@@ -180,6 +191,7 @@ private:
     QPainter* m_pPaintPainter = nullptr;
     class WndTimerHost* m_pTimers = nullptr;
     CString m_strText;
+    UINT m_nDlgCtrlID = 0;
 };
 
 // ---- free functions on handles -----------------------------------------

@@ -275,6 +275,73 @@ QImage PanelFaces(bool expandButton)
     return img;
 }
 
+// Spin arrows: two 12 x 10 images on black (the mask colour): image 0
+// pressed or disabled (grey), image 1 normal (dark blue).
+QImage SpinArrows(bool up)
+{
+    QImage img = NewImage(24, 10, Qt::black);
+    QPainter p(&img);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 2; ++i) {
+        const int x = i * 12;
+        p.setBrush(i == 0 ? QColor(200, 200, 200) : QColor(1, 65, 153));
+        if (up) p.drawPolygon(QPolygon() << QPoint(x + 6, 2) << QPoint(x + 10, 7) << QPoint(x + 2, 7));
+        else p.drawPolygon(QPolygon() << QPoint(x + 2, 3) << QPoint(x + 10, 3) << QPoint(x + 6, 8));
+    }
+    return img;
+}
+
+// The message box's 32 x 32 images: a red disc with a cross (error), a blue
+// disc with a question mark, an amber triangle with an exclamation mark.
+QImage MessageIcon(int kind)
+{
+    QImage img(32, 32, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    const QColor fill = kind == 0 ? QColor(215, 50, 50) : (kind == 1 ? QColor(30, 110, 210) : QColor(240, 170, 0));
+    p.setBrush(fill);
+    if (kind == 2) p.drawPolygon(QPolygon() << QPoint(16, 2) << QPoint(30, 29) << QPoint(2, 29));
+    else p.drawEllipse(QRect(2, 2, 28, 28));
+    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+    if (kind == 0) {
+        p.drawLine(11, 11, 21, 21);
+        p.drawLine(21, 11, 11, 21);
+    } else if (kind == 1) {
+        QPainterPath q;
+        q.moveTo(12, 12);
+        q.cubicTo(12, 6, 21, 6, 21, 12);
+        q.cubicTo(21, 16, 16, 16, 16, 20);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(q);
+        p.drawPoint(16, 25);
+    } else {
+        p.drawLine(16, 11, 16, 20);
+        p.drawPoint(16, 25);
+    }
+    return img;
+}
+
+// A button face of three states (normal, pressed, hover) stacked vertically,
+// 100 x 78, for the white (true) or black skin.
+QImage MessageButton(bool white)
+{
+    QImage img(100, 78, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    const QColor base = white ? QColor(241, 246, 249) : QColor(60, 60, 60);
+    const QColor border = white ? QColor(185, 196, 203) : QColor(110, 110, 110);
+    for (int s = 0; s < 3; ++s) {
+        const QColor c = s == 1 ? base.darker(120) : (s == 2 ? base.lighter(white ? 104 : 140) : base);
+        const QRect r(0, s * 26, 100, 26);
+        p.fillRect(r, c);
+        p.setPen(border);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+    }
+    return img;
+}
+
 struct Entry
 {
     int id;
@@ -360,6 +427,9 @@ int main(int argc, char** argv)
         {266, [] { return IconStrip(8); }},
         // The trading controller's caption buttons.
         {33522, [] { return PanelFaces(false); }},
+        // The skinned dialogs' spin arrows.
+        {643, [] { return SpinArrows(true); }},
+        {642, [] { return SpinArrows(false); }},
         {450, [] { return PanelFaces(true); }},
     };
     int failed = 0;
@@ -370,6 +440,23 @@ int main(int argc, char** argv)
             ++failed;
         }
     }
-    std::printf("%d pictures written to %s\n", static_cast<int>(entries.size()) - failed, qPrintable(out));
+    // "PNG" resources go beside the bitmaps, into the folder "png".
+    const std::vector<Entry> pngEntries = {
+        {501, [] { return MessageIcon(0); }},
+        {502, [] { return MessageIcon(1); }},
+        {499, [] { return MessageIcon(2); }},
+        {640, [] { return MessageButton(true); }},
+        {645, [] { return MessageButton(false); }},
+    };
+    const QString pngOut = QDir(out).absoluteFilePath(QStringLiteral("../png"));
+    QDir().mkpath(pngOut);
+    for (const Entry& e : pngEntries) {
+        const QString path = QStringLiteral("%1/%2.png").arg(pngOut).arg(e.id);
+        if (!e.draw().save(path, "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            ++failed;
+        }
+    }
+    std::printf("%d pictures written to %s\n", static_cast<int>(entries.size() + pngEntries.size()) - failed, qPrintable(out));
     return failed ? 1 : 0;
 }

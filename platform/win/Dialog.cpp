@@ -1,0 +1,452 @@
+#include "win/Dialog.h"
+#include "win/Input.h"
+#include "win/QtString.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDate>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+
+#include <map>
+#include <mutex>
+
+// ---- templates ------------------------------------------------------------------
+
+namespace {
+std::mutex& TemplateLock()
+{
+    static std::mutex m;
+    return m;
+}
+std::map<UINT, const DialogTemplate*>& Templates()
+{
+    static std::map<UINT, const DialogTemplate*> t;
+    return t;
+}
+
+// The language texts of templates come from the program's text service,
+// which sits above the layer; it registers itself.
+DialogTextLoader g_textLoader = nullptr;
+} // namespace
+
+void SetDialogTextLoader(DialogTextLoader loader) { g_textLoader = loader; }
+
+void RegisterDialogTemplate(const DialogTemplate* tmpl)
+{
+    if (!tmpl) return;
+    std::lock_guard<std::mutex> lock(TemplateLock());
+    Templates()[tmpl->nId] = tmpl;
+}
+
+const DialogTemplate* FindDialogTemplate(UINT nId)
+{
+    std::lock_guard<std::mutex> lock(TemplateLock());
+    auto it = Templates().find(nId);
+    return it == Templates().end() ? nullptr : it->second;
+}
+
+CRect MapDialogUnits(const CRect& dlu, int fontSize)
+{
+    // Base units of the 8-point dialog font: 6 pixels across, 13 down; other
+    // sizes scale with the point size.
+    const int size = fontSize > 0 ? fontSize : 8;
+    const int bx = 6 * size, by = 13 * size; // per 8 points
+    auto mx = [&](int v) { return v * bx / (4 * 8); };
+    auto my = [&](int v) { return v * by / (8 * 8); };
+    return CRect(mx(dlu.left), my(dlu.top), mx(dlu.right), my(dlu.bottom));
+}
+
+// ---- keys of a dialog: Enter and Esc wherever the focus is inside it ------------
+
+class DialogKeyFilter : public QObject
+{
+public:
+    explicit DialogKeyFilter(QWidget* top) : m_top(top) {}
+    HWND m_hWnd = nullptr;
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* w = qobject_cast<QWidget*>(obj);
+        if (!w || !m_top || w->window() != m_top) return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        int id = 0;
+        if (key == Qt::Key_Escape) id = IDCANCEL;
+        else if (key == Qt::Key_Return || key == Qt::Key_Enter) id = IDOK;
+        if (!id) return false;
+        ::SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_top;
+};
+
+// ---- CDialog ----------------------------------------------------------------------
+
+CDialog::CDialog(UINT nIDTemplate, CWnd* pParent) : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParent) {}
+
+CDialog::~CDialog()
+{
+    if (m_hWnd) DestroyWindow();
+}
+
+BOOL CDialog::CreateFromTemplate()
+{
+    const DialogTemplate* t = FindDialogTemplate(m_nIDTemplate);
+    if (!t || m_hWnd) return FALSE;
+    const CRect px = MapDialogUnits(CRect(0, 0, t->cx, t->cy), t->fontSize);
+    if (!CreateWnd(nullptr, px, t->caption ? t->caption : u"", false)) return FALSE;
+    QWidget* w = GetWidget();
+    Qt::WindowFlags flags = Qt::Dialog;
+    if (!t->bCaptionFrame) flags |= Qt::FramelessWindowHint;
+    QWidget* owner = m_pParentWnd ? m_pParentWnd->GetWidget() : nullptr;
+    // The size as WM_CREATE left it survives the change of window kind.
+    const QSize size = w->size();
+    w->setParent(owner ? owner->window() : nullptr, flags);
+    w->resize(size);
+    for (const DialogItem& it : t->items) {
+        const CRect r = MapDialogUnits(CRect(it.x, it.y, it.x + it.cx, it.y + it.cy), t->fontSize);
+        const CString text = it.nTextId && g_textLoader ? g_textLoader(it.nTextId) : CString(it.text ? it.text : u"");
+        const CString kind(it.kind ? it.kind : u"");
+        std::unique_ptr<CWnd> c;
+        BOOL ok = FALSE;
+        if (kind == u"BUTTON" || kind == u"DEFBUTTON") {
+            auto b = std::make_unique<CButton>();
+            ok = b->Create(text, 0, r, this, it.nId);
+            if (ok && kind == u"DEFBUTTON") static_cast<QPushButton*>(b->GetWidget())->setDefault(true);
+            c = std::move(b);
+        } else if (kind == u"EDIT") {
+            auto e = std::make_unique<CEdit>();
+            ok = e->Create(0, r, this, it.nId);
+            if (ok) e->SetWindowText(text);
+            c = std::move(e);
+        } else if (kind == u"SysMonthCal32") {
+            auto m = std::make_unique<CMonthCalCtrl>();
+            ok = m->Create(0, r, this, it.nId);
+            c = std::move(m);
+        } else {
+            auto s = std::make_unique<CStatic>();
+            ok = s->Create(text, 0, r, this, it.nId);
+            c = std::move(s);
+        }
+        if (ok) m_ownedControls.push_back(std::move(c));
+    }
+    m_pKeyFilter = new DialogKeyFilter(w);
+    m_pKeyFilter->m_hWnd = m_hWnd;
+    qApp->installEventFilter(m_pKeyFilter);
+    return TRUE;
+}
+
+void CDialog::CenterOnOwner()
+{
+    QWidget* w = GetWidget();
+    if (!w) return;
+    QRect area;
+    if (m_pParentWnd && m_pParentWnd->GetWidget()) {
+        QWidget* o = m_pParentWnd->GetWidget()->window();
+        area = QRect(o->mapToGlobal(QPoint(0, 0)), o->size());
+    } else if (QScreen* s = QGuiApplication::primaryScreen()) {
+        area = s->availableGeometry();
+    }
+    if (area.isEmpty()) return;
+    w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+}
+
+void CDialog::ShowAndInit()
+{
+    SendMessage(WM_INITDIALOG, 0, 0);
+    // Centred on the size the initialisation gave it.
+    CenterOnOwner();
+    if (m_hWnd && GetWidget()) {
+        GetWidget()->show();
+        GetWidget()->raise();
+        GetWidget()->activateWindow();
+    }
+}
+
+INT_PTR CDialog::DoModal()
+{
+    if (!CreateFromTemplate()) return -1;
+    m_nModalResult = -1;
+    QEventLoop loop;
+    m_pLoop = &loop;
+    GetWidget()->setWindowModality(Qt::ApplicationModal);
+    ShowAndInit();
+    // EndDialog may already have run during the initialisation.
+    if (m_hWnd && m_pLoop) loop.exec(QEventLoop::DialogExec);
+    m_pLoop = nullptr;
+    const int result = m_nModalResult;
+    DestroyWindow();
+    return result;
+}
+
+BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParent)
+{
+    m_nIDTemplate = nIDTemplate;
+    if (pParent) m_pParentWnd = pParent;
+    if (!CreateFromTemplate()) return FALSE;
+    ShowAndInit();
+    return TRUE;
+}
+
+void CDialog::EndDialog(int nResult)
+{
+    m_nModalResult = nResult;
+    if (GetWidget()) GetWidget()->hide();
+    if (m_pLoop) {
+        m_pLoop->exit(nResult);
+        m_pLoop = nullptr;
+    }
+}
+
+BOOL CDialog::DestroyWindow()
+{
+    if (m_pKeyFilter) {
+        qApp->removeEventFilter(m_pKeyFilter);
+        delete m_pKeyFilter;
+        m_pKeyFilter = nullptr;
+    }
+    if (m_pLoop) {
+        m_pLoop->exit(m_nModalResult);
+        m_pLoop = nullptr;
+    }
+    const BOOL r = CWnd::DestroyWindow();
+    m_ownedControls.clear();
+    return r;
+}
+
+BOOL CDialog::OnInitDialog()
+{
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK()
+{
+    if (!UpdateData(TRUE)) return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+BOOL CDialog::UpdateData(BOOL bSaveAndValidate)
+{
+    CDataExchange dx(this, bSaveAndValidate);
+    DoDataExchange(&dx);
+    return TRUE;
+}
+
+LRESULT CDialog::HandleCaptionDrag(UINT message, WPARAM, LPARAM lParam, bool& handled)
+{
+    handled = false;
+    CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    if (message == WM_LBUTTONDOWN && !m_bDragging) {
+        CPoint screen = pt;
+        ClientToScreen(&screen);
+        LRESULT hit = WindowProc(WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+        if (hit != HTCAPTION) return 0;
+        m_bDragging = true;
+        m_ptDragStart = screen;
+        CRect wr;
+        GetWindowRect(&wr);
+        m_ptWindowStart = CPoint(wr.left, wr.top);
+        SetCapture();
+        handled = true;
+    } else if (m_bDragging && message == WM_MOUSEMOVE) {
+        CPoint screen = pt;
+        ClientToScreen(&screen);
+        if (QWidget* w = GetWidget())
+            w->move(m_ptWindowStart.x + screen.x - m_ptDragStart.x, m_ptWindowStart.y + screen.y - m_ptDragStart.y);
+        handled = true;
+    } else if (m_bDragging && (message == WM_LBUTTONUP || message == WM_CAPTURECHANGED)) {
+        m_bDragging = false;
+        if (message == WM_LBUTTONUP) ReleaseCapture();
+        handled = true;
+    }
+    return 0;
+}
+
+LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONUP || message == WM_CAPTURECHANGED) {
+        bool handled = false;
+        HandleCaptionDrag(message, wParam, lParam, handled);
+        if (handled) return 0;
+    }
+    LRESULT r = 0;
+    if (DispatchFromMap(message, wParam, lParam, r)) return r;
+    return DefWindowProc(message, wParam, lParam);
+}
+
+LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG: return OnInitDialog();
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK) OnOK();
+        else if (LOWORD(wParam) == IDCANCEL) OnCancel();
+        return 0;
+    case WM_CLOSE:
+        // The close box and Alt+F4 come as the system's close command.
+        if (!m_bInClose) {
+            m_bInClose = true;
+            WindowProc(WM_SYSCOMMAND, SC_CLOSE, 0);
+            m_bInClose = false;
+        }
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE) OnCancel();
+        return 0;
+    case WM_NCHITTEST: return HTCLIENT;
+    default: return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+}
+
+// ---- controls -----------------------------------------------------------------------
+
+BOOL CEdit::Create(DWORD, const RECT& rect, CWnd* parent, UINT id)
+{
+    auto* e = new QLineEdit;
+    e->setFrame(true);
+    return CreateOverWidget(parent, e, rect, id);
+}
+
+void CEdit::SetWindowText(LPCTSTR text)
+{
+    CWnd::SetWindowText(text);
+    if (auto* e = qobject_cast<QLineEdit*>(GetWidget())) e->setText(ToQString(CString(text ? text : u"")));
+}
+
+void CEdit::GetWindowText(CString& text) const
+{
+    if (auto* e = qobject_cast<QLineEdit*>(GetWidget())) text = FromQString(e->text());
+    else CWnd::GetWindowText(text);
+}
+
+void CEdit::SetSel(int start, int end)
+{
+    auto* e = qobject_cast<QLineEdit*>(GetWidget());
+    if (!e) return;
+    if (start == 0 && end == -1) e->selectAll();
+    else e->setSelection(start, end - start);
+}
+
+BOOL CButton::Create(LPCTSTR text, DWORD, const RECT& rect, CWnd* parent, UINT id)
+{
+    auto* b = new QPushButton(ToQString(CString(text ? text : u"")));
+    b->setAutoDefault(false);
+    if (!CreateOverWidget(parent, b, rect, id)) return FALSE;
+    CWnd::SetWindowText(text);
+    const HWND parentHandle = parent->GetSafeHwnd();
+    QObject::connect(b, &QPushButton::clicked, b, [parentHandle, id] {
+        ::SendMessageW(parentHandle, WM_COMMAND, MAKEWPARAM(static_cast<int>(id), 0), 0);
+    });
+    return TRUE;
+}
+
+void CButton::SetWindowText(LPCTSTR text)
+{
+    CWnd::SetWindowText(text);
+    if (auto* b = qobject_cast<QPushButton*>(GetWidget())) b->setText(ToQString(CString(text ? text : u"")));
+}
+
+void CButton::Click()
+{
+    if (auto* b = qobject_cast<QPushButton*>(GetWidget())) b->click();
+}
+
+BOOL CStatic::Create(LPCTSTR text, DWORD, const RECT& rect, CWnd* parent, UINT id)
+{
+    auto* l = new QLabel(ToQString(CString(text ? text : u"")));
+    if (!CreateOverWidget(parent, l, rect, id)) return FALSE;
+    CWnd::SetWindowText(text);
+    return TRUE;
+}
+
+void CStatic::SetWindowText(LPCTSTR text)
+{
+    CWnd::SetWindowText(text);
+    if (auto* l = qobject_cast<QLabel*>(GetWidget())) l->setText(ToQString(CString(text ? text : u"")));
+}
+
+BOOL CMonthCalCtrl::Create(DWORD, const RECT& rect, CWnd* parent, UINT id)
+{
+    auto* c = new QCalendarWidget;
+    c->setGridVisible(true);
+    return CreateOverWidget(parent, c, rect, id);
+}
+
+BOOL CMonthCalCtrl::SetCurSel(const SYSTEMTIME& day)
+{
+    auto* c = qobject_cast<QCalendarWidget*>(GetWidget());
+    const QDate d(day.wYear, day.wMonth, day.wDay);
+    if (!c || !d.isValid()) return FALSE;
+    c->setSelectedDate(d);
+    return TRUE;
+}
+
+BOOL CMonthCalCtrl::GetCurSel(SYSTEMTIME& day) const
+{
+    auto* c = qobject_cast<QCalendarWidget*>(GetWidget());
+    if (!c) return FALSE;
+    const QDate d = c->selectedDate();
+    day = SYSTEMTIME{};
+    day.wYear = static_cast<WORD>(d.year());
+    day.wMonth = static_cast<WORD>(d.month());
+    day.wDay = static_cast<WORD>(d.day());
+    day.wDayOfWeek = static_cast<WORD>(d.dayOfWeek() % 7);
+    return TRUE;
+}
+
+// ---- data exchange ------------------------------------------------------------------
+
+void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
+{
+    if (!pDX || !pDX->m_pDlgWnd || rControl.GetSafeHwnd()) return;
+    CWnd* dlg = pDX->m_pDlgWnd;
+    CWnd* tmpl = dlg->GetDlgItem(nIDC);
+    if (!tmpl || tmpl == &rControl) return;
+    // The member becomes the control: made anew in the template control's
+    // place, with its text, and the template's window goes.
+    CRect r;
+    tmpl->GetWindowRect(&r);
+    CPoint tl(r.left, r.top);
+    dlg->ScreenToClient(&tl);
+    const CRect place(tl.x, tl.y, tl.x + r.Width(), tl.y + r.Height());
+    const CString text = tmpl->GetWindowTextString();
+    const bool visible = tmpl->GetWidget() && !tmpl->GetWidget()->isHidden();
+    tmpl->DestroyWindow();
+    if (auto* m = dynamic_cast<CMonthCalCtrl*>(&rControl)) m->Create(0, place, dlg, static_cast<UINT>(nIDC));
+    else if (auto* e = dynamic_cast<CEdit*>(&rControl)) {
+        if (e->Create(0, place, dlg, static_cast<UINT>(nIDC))) e->SetWindowText(text);
+    } else if (auto* b = dynamic_cast<CButton*>(&rControl)) b->Create(text, 0, place, dlg, static_cast<UINT>(nIDC));
+    else if (auto* s = dynamic_cast<CStatic*>(&rControl)) s->Create(text, 0, place, dlg, static_cast<UINT>(nIDC));
+    if (rControl.GetWidget() && !visible) rControl.GetWidget()->hide();
+}
+
+void DDX_Text(CDataExchange* pDX, int nIDC, CString& value)
+{
+    if (!pDX || !pDX->m_pDlgWnd) return;
+    CWnd* c = pDX->m_pDlgWnd->GetDlgItem(nIDC);
+    if (!c) return;
+    if (pDX->m_bSaveAndValidate) c->GetWindowText(value);
+    else c->SetWindowText(value);
+}
+
+void DDX_MonthCalCtrl(CDataExchange* pDX, int nIDC, SYSTEMTIME& value)
+{
+    if (!pDX || !pDX->m_pDlgWnd) return;
+    auto* c = dynamic_cast<CMonthCalCtrl*>(pDX->m_pDlgWnd->GetDlgItem(nIDC));
+    if (!c) return;
+    if (pDX->m_bSaveAndValidate) c->GetCurSel(value);
+    else c->SetCurSel(value);
+}

@@ -1,0 +1,196 @@
+// Dialogs: a window built from a template of controls declared in code,
+// run modally (DoModal runs a nested event loop until EndDialog) or modeless
+// (Create), with OnInitDialog, OK/Cancel and data exchange with the controls.
+//
+// A template gives the dialog's size and controls in dialog units; each
+// dialog registers its template under its number in its own source file
+// (RAVN5_DIALOG_TEMPLATE). Enter ends the dialog through IDOK and Esc
+// through IDCANCEL (WM_COMMAND), the close box through WM_SYSCOMMAND
+// SC_CLOSE, which a dialog may handle itself.
+//
+// A window that answers HTCAPTION to WM_NCHITTEST is dragged by that point,
+// as a caption is.
+#pragma once
+
+#include "win/Window.h"
+
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+constexpr UINT WM_INITDIALOG = 0x0110;
+constexpr UINT WM_SYSCOMMAND = 0x0112;
+constexpr UINT WM_NCHITTEST = 0x0084;
+constexpr UINT WM_NCCALCSIZE = 0x0083;
+
+constexpr LRESULT HTCLIENT = 1;
+constexpr LRESULT HTCAPTION = 2;
+
+constexpr WPARAM SC_CLOSE = 0xF060;
+
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+// Message-box style bits as callers pass them.
+constexpr UINT MB_OK = 0x00;
+constexpr UINT MB_OKCANCEL = 0x01;
+constexpr UINT MB_YESNO = 0x04;
+constexpr UINT MB_ICONHAND = 0x10;
+constexpr UINT MB_ICONERROR = MB_ICONHAND;
+constexpr UINT MB_ICONQUESTION = 0x20;
+constexpr UINT MB_ICONEXCLAMATION = 0x30;
+constexpr UINT MB_ICONWARNING = MB_ICONEXCLAMATION;
+
+// A control of a template. Rectangles are in dialog units. The text is the
+// language text textId when that is not 0, else `text`.
+struct DialogItem
+{
+    UINT nId;
+    const char16_t* kind; // "BUTTON", "DEFBUTTON", "EDIT", "STATIC", "SysMonthCal32"
+    int x, y, cx, cy;
+    UINT nTextId;
+    const char16_t* text;
+};
+
+struct DialogTemplate
+{
+    UINT nId;
+    int cx, cy;             // dialog units
+    const char16_t* caption;
+    int fontSize;           // points of the dialog font (8: "MS Shell Dlg")
+    bool bCaptionFrame;     // system caption and frame; false: the dialog draws its own
+    std::vector<DialogItem> items;
+};
+
+// Registers a template under its number (static objects of the dialogs'
+// source files); the last registration wins.
+void RegisterDialogTemplate(const DialogTemplate* tmpl);
+const DialogTemplate* FindDialogTemplate(UINT nId);
+struct DialogTemplateRegistrar
+{
+    explicit DialogTemplateRegistrar(const DialogTemplate* t) { RegisterDialogTemplate(t); }
+};
+#define RAVN5_DIALOG_TEMPLATE(var) static const DialogTemplateRegistrar var##_registrar(&var)
+
+// Template texts given by number come from the program's language tables,
+// which sit above the layer; the text service registers its loader.
+using DialogTextLoader = CString (*)(UINT nId);
+void SetDialogTextLoader(DialogTextLoader loader);
+
+// Pixels of dialog units in the template font (8 points: 6 x 13 base units).
+CRect MapDialogUnits(const CRect& dlu, int fontSize = 8);
+
+struct SYSTEMTIME
+{
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+
+class CDataExchange
+{
+public:
+    CDataExchange(CWnd* dlg, BOOL bSave) : m_pDlgWnd(dlg), m_bSaveAndValidate(bSave) {}
+    CWnd* m_pDlgWnd;
+    BOOL m_bSaveAndValidate;
+};
+
+class CDialog : public CWnd
+{
+public:
+    explicit CDialog(UINT nIDTemplate, CWnd* pParent = nullptr);
+    ~CDialog() override;
+
+    // Runs the dialog modally and returns the EndDialog result; -1 when the
+    // template is unknown or the window cannot be created.
+    virtual INT_PTR DoModal();
+    // Creates the dialog modeless (shown when the template is not hidden).
+    BOOL Create(UINT nIDTemplate, CWnd* pParent = nullptr);
+    // Ends a modal run with the result; a modeless dialog is hidden.
+    void EndDialog(int nResult);
+
+    virtual BOOL OnInitDialog();
+    virtual void OnOK();
+    virtual void OnCancel();
+    virtual void DoDataExchange(CDataExchange* pDX) { (void)pDX; }
+    // FALSE: controls to members' values; TRUE: members from the controls.
+    BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    BOOL DestroyWindow() override;
+
+    bool IsModalRunning() const { return m_pLoop != nullptr; }
+    int GetModalResult() const { return m_nModalResult; }
+    UINT GetTemplateId() const { return m_nIDTemplate; }
+
+    UINT m_nIDTemplate;
+    CWnd* m_pParentWnd;
+
+private:
+    BOOL CreateFromTemplate();
+    void CenterOnOwner();
+    LRESULT HandleCaptionDrag(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+    void ShowAndInit();
+
+    int m_nModalResult = -1;
+    class QEventLoop* m_pLoop = nullptr;
+    class DialogKeyFilter* m_pKeyFilter = nullptr;
+    std::vector<std::unique_ptr<CWnd>> m_ownedControls;
+    bool m_bDragging = false;
+    CPoint m_ptDragStart;
+    CPoint m_ptWindowStart;
+    bool m_bInClose = false;
+};
+
+// ---- common controls, each over a toolkit widget ---------------------------
+
+// An edit line. Its text is the window text.
+class CEdit : public CWnd
+{
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    void SetWindowText(LPCTSTR text) override;
+    void GetWindowText(CString& text) const override;
+    void SetSel(int start, int end);
+};
+
+// A push button: a click sends WM_COMMAND with its id to the parent.
+class CButton : public CWnd
+{
+public:
+    BOOL Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    void SetWindowText(LPCTSTR text) override;
+    // Presses the button as a click does.
+    void Click();
+};
+
+class CStatic : public CWnd
+{
+public:
+    BOOL Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    void SetWindowText(LPCTSTR text) override;
+};
+
+// A month calendar with one selected day.
+class CMonthCalCtrl : public CWnd
+{
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    BOOL SetCurSel(const SYSTEMTIME& day);
+    BOOL GetCurSel(SYSTEMTIME& day) const;
+};
+
+// Binds a control of the template to a control member: the member takes the
+// template's window over (once).
+void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
+void DDX_Text(CDataExchange* pDX, int nIDC, CString& value);
+void DDX_MonthCalCtrl(CDataExchange* pDX, int nIDC, SYSTEMTIME& value);

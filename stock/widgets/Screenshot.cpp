@@ -1,0 +1,158 @@
+#include "widgets/Screenshot.h"
+
+#include "core/LangPublic.h"
+#include "widgets/MemDCLy.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+
+#include <ctime>
+
+// ---- capture window -------------------------------------------------------------
+
+BOOL CScreenCaptureWnd::Create(bool show)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return FALSE;
+    const QImage shot = screen->grabWindow(0).toImage();
+    if (shot.isNull()) return FALSE;
+    CBitmap picture;
+    if (!picture.CreateFromImage(shot)) return FALSE;
+    return CreateFromBitmap(picture, show);
+}
+
+BOOL CScreenCaptureWnd::CreateFromBitmap(CBitmap& picture, bool show)
+{
+    if (m_hWnd || !picture.GetImage()) return FALSE;
+    m_bmpPicture.CreateFromImage(*picture.GetImage());
+    m_dcPicture.CreateCompatibleDC(nullptr);
+    m_pOldBitmap = m_dcPicture.SelectObject(&m_bmpPicture);
+    BITMAP bm{};
+    m_bmpPicture.GetBitmap(&bm);
+    if (!CreateWnd(nullptr, CRect(0, 0, bm.bmWidth, bm.bmHeight), u"", false)) return FALSE;
+    GetWidget()->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+    GetWidget()->setCursor(Qt::CrossCursor);
+    if (show) GetWidget()->show();
+    return TRUE;
+}
+
+LRESULT CScreenCaptureWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    switch (message) {
+    case WM_PAINT: {
+        CPaintDC dc(this);
+        CRect rc;
+        GetClientRect(&rc);
+        CMemDCLy mem(&dc, rc);
+        mem.BitBlt(0, 0, rc.Width(), rc.Height(), &m_dcPicture, 0, 0, SRCCOPY);
+        if (!m_rcSelection.IsRectEmpty()) {
+            CPen pen(PS_SOLID, 1, RGB(30, 144, 255));
+            CPen* op = mem.SelectObject(&pen);
+            CGdiObject* ob = mem.SelectStockObject(NULL_BRUSH);
+            mem.Rectangle(&m_rcSelection);
+            if (ob) mem.SelectObject(ob);
+            if (op) mem.SelectObject(op);
+        }
+        return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    case WM_LBUTTONDOWN:
+        m_bSelecting = true;
+        m_ptStart = pt;
+        m_rcSelection = CRect(pt.x, pt.y, pt.x, pt.y);
+        SetCapture();
+        return 0;
+    case WM_MOUSEMOVE:
+        if (m_bSelecting) {
+            m_rcSelection = CRect(std::min(m_ptStart.x, pt.x), std::min(m_ptStart.y, pt.y), std::max(m_ptStart.x, pt.x),
+                                  std::max(m_ptStart.y, pt.y));
+            Invalidate(FALSE);
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        if (m_bSelecting) {
+            m_bSelecting = false;
+            ReleaseCapture();
+        }
+        return 0;
+    case WM_QUIT:
+        DestroyWindow();
+        return 0;
+    default: return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+// ---- CScreenshot ----------------------------------------------------------------------
+
+CScreenshot::~CScreenshot() = default;
+
+std::unique_ptr<CBitmap> CScreenshot::CopySelection(CScreenCaptureWnd* capture)
+{
+    if (!capture) return nullptr;
+    const CRect sel = capture->m_rcSelection;
+    if (sel.IsRectEmpty()) return nullptr;
+    CDC mem;
+    mem.CreateCompatibleDC(capture->GetPictureDC());
+    auto bmp = std::make_unique<CBitmap>();
+    bmp->CreateCompatibleBitmap(capture->GetPictureDC(), sel.Width(), sel.Height());
+    CBitmap* old = mem.SelectObject(bmp.get());
+    mem.BitBlt(0, 0, sel.Width(), sel.Height(), capture->GetPictureDC(), sel.left, sel.top, SRCCOPY);
+    if (old) mem.SelectObject(old);
+    mem.DeleteDC();
+    return bmp;
+}
+
+std::unique_ptr<CBitmap> CScreenshot::TakeSnapshot()
+{
+    if (!m_pCaptureWnd || !m_pCaptureWnd->GetSafeHwnd()) return nullptr;
+    std::unique_ptr<CBitmap> copy = CopySelection(m_pCaptureWnd.get());
+    m_pCaptureWnd->SendMessage(WM_QUIT, 0, 0);
+    m_pCaptureWnd.reset();
+    return copy;
+}
+
+// ---- CSelectDayDlg -------------------------------------------------------------------------
+
+namespace {
+const DialogTemplate kSelectDayTemplate{IDD_SELECT_DAY, 199, 150, u"选择日期", 8, true,
+                                        {
+                                            {IDC_MONTHCALENDAR, u"SysMonthCal32", 7, 7, 185, 100, 0, nullptr},
+                                            {IDOK, u"DEFBUTTON", 83, 129, 50, 14, 0, u"确定"},
+                                            {IDCANCEL, u"BUTTON", 142, 129, 50, 14, 0, u"取消"},
+                                        }};
+RAVN5_DIALOG_TEMPLATE(kSelectDayTemplate);
+ServerClockFn g_serverClock = nullptr;
+} // namespace
+
+void SetSelectDayClock(ServerClockFn clock) { g_serverClock = clock; }
+
+CSelectDayDlg::CSelectDayDlg(CWnd* pParent) : CDialog(IDD_SELECT_DAY, pParent) {}
+
+void CSelectDayDlg::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Control(pDX, IDC_MONTHCALENDAR, m_calendar);
+    DDX_MonthCalCtrl(pDX, IDC_MONTHCALENDAR, m_selDate);
+}
+
+BOOL CSelectDayDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SetWindowText(LoadLangText(6136));
+    if (CWnd* ok = GetDlgItem(IDOK)) ok->SetWindowText(LoadLangText(4649));
+    if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->SetWindowText(LoadLangText(2062));
+    const std::time_t now = g_serverClock ? static_cast<std::time_t>(g_serverClock()) : std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    SYSTEMTIME day{};
+    day.wYear = static_cast<WORD>(parts.tm_year + 1900);
+    day.wMonth = static_cast<WORD>(parts.tm_mon + 1);
+    day.wDay = static_cast<WORD>(parts.tm_mday);
+    day.wDayOfWeek = static_cast<WORD>(parts.tm_wday);
+    m_calendar.SetCurSel(day);
+    m_selDate = day;
+    return TRUE;
+}

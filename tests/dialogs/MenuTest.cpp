@@ -1,0 +1,215 @@
+#include "widgets/PngMenu.h"
+#include "widgets/PopMenuWnd.h"
+#include "support/TestSupport.h"
+#include "WidgetTestUtil.h"
+
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace widgettest;
+
+using testsupport::WaitUntil;
+
+namespace {
+
+// Acts on the tracked menu window from inside TrackPopupMenu's loop.
+UINT Track(CPngMenu& menu, std::function<void(CWnd*)> act)
+{
+    QTimer::singleShot(0, [act] {
+        ASSERT_TRUE(WaitUntil([] { return CPngMenu::GetTrackingWindow() && CPngMenu::GetTrackingWindow()->IsWindowVisible(); }));
+        act(CPngMenu::GetTrackingWindow());
+    });
+    return menu.TrackPopupMenu(100, 100, nullptr);
+}
+
+void BuildMenu(CPngMenu& m)
+{
+    ASSERT_TRUE(m.InsertItem(0, MF_BYPOSITION, 501, u"Show"));
+    ASSERT_TRUE(m.InsertItem(1, MF_BYPOSITION | MF_SEPARATOR, 0, u""));
+    ASSERT_TRUE(m.InsertItem(2, MF_BYPOSITION | MF_GRAYED, 502, u"Disabled"));
+    ASSERT_TRUE(m.InsertItem(3, MF_BYPOSITION, 503, u"Exit"));
+    m.m_pFirstItem = m.GetItem(0);
+    m.m_pLastItem = m.GetItem(3);
+}
+
+TEST(PngMenuTest, InsertsOnlyByPositionAndMirrorsTheTree)
+{
+    CPngMenu m;
+    EXPECT_FALSE(m.InsertItem(0, MF_BYCOMMAND, 1, u"x"));
+    EXPECT_EQ(m.GetItemCount(), 0);
+    BuildMenu(m);
+    EXPECT_EQ(m.GetMenuItemCount(), 4u);
+    EXPECT_EQ(m.GetMenuItemID(1), 0u);
+    EXPECT_EQ(m.GetItem(1)->nKind, 1);
+    // A popup copies its submenu.
+    CMenu sub;
+    sub.AppendItem(601, u"One");
+    sub.AppendSeparator();
+    ASSERT_TRUE(m.InsertItem(1, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(&sub), u"More"));
+    EXPECT_EQ(m.m_pCurrentItem, m.GetItem(1));
+    ASSERT_NE(m.GetItem(1)->pSubMenu, nullptr);
+    EXPECT_EQ(m.GetItem(1)->pSubMenu->GetItemCount(), 2);
+    CString text;
+    m.GetMenuString(1, text, MF_BYPOSITION);
+    EXPECT_EQ(text, CString(u"More"));
+}
+
+TEST(PngMenuTest, TracksTheMouseChoosesAndCloses)
+{
+    CPngMenu m;
+    BuildMenu(m);
+    // Hover paints the selected colour; a click on an item chooses it.
+    QImage hovered;
+    EXPECT_EQ(Track(m, [&](CWnd* w) {
+        Move(w->GetWidget(), QPoint(100, 2 + 34 + 10));
+        hovered = Grab(w->GetWidget());
+        Click(w->GetWidget(), QPoint(100, 2 + 34 + 10 + 32));
+    }), 503u);
+    ASSERT_FALSE(hovered.isNull());
+    EXPECT_EQ(Pixel(hovered, 100, 2 + 34 + 2), RGB(255, 255, 255)); // the disabled item stays white
+    // A click on the disabled item chooses nothing; Esc closes without a choice.
+    EXPECT_EQ(Track(m, [](CWnd* w) {
+        Click(w->GetWidget(), QPoint(100, 2 + 34 + 10));
+        Key(w->GetWidget(), QEvent::KeyPress, Qt::Key_Escape);
+    }), 0u);
+    // Keys: Down skips the separator and the disabled item.
+    EXPECT_EQ(Track(m, [](CWnd* w) {
+        Key(w->GetWidget(), QEvent::KeyPress, Qt::Key_Down);
+        Key(w->GetWidget(), QEvent::KeyPress, Qt::Key_Down);
+        Key(w->GetWidget(), QEvent::KeyPress, Qt::Key_Return);
+    }), 503u);
+    // A press outside closes it.
+    EXPECT_EQ(Track(m, [](CWnd* w) { Press(w->GetWidget(), QPoint(-50, -50)); }), 0u);
+    EXPECT_EQ(CPngMenu::GetTrackingWindow(), nullptr);
+}
+
+TEST(PngMenuTest, DrawsItemsAsTheSkinSays)
+{
+    CPngMenu m;
+    BuildMenu(m);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bmp;
+    bmp.CreateCompatibleBitmap(&dc, 200, 40);
+    dc.SelectObject(&bmp);
+    // A normal item: icon column grey, white beyond, the thin line above the bottom.
+    DRAWITEMSTRUCT dis{503, 0, &dc, {0, 0, 180, 32}, m.GetItem(0)};
+    m.DrawItem(&dis);
+    EXPECT_EQ(dc.GetPixel(20, 3), COLORREF(0xE6E6E6));
+    EXPECT_EQ(dc.GetPixel(150, 3), RGB(255, 255, 255));
+    EXPECT_EQ(dc.GetPixel(100, 31), COLORREF(0xE6E6E6));
+    // Selected: the highlight, no icon column.
+    dis.itemState = ODS_SELECTED;
+    m.DrawItem(&dis);
+    EXPECT_EQ(dc.GetPixel(20, 3), COLORREF(0xEFE7DA));
+    // Disabled and selected: still white.
+    dis.itemData = m.GetItem(2);
+    dis.itemState = ODS_SELECTED | ODS_GRAYED;
+    m.DrawItem(&dis);
+    EXPECT_EQ(dc.GetPixel(20, 3), RGB(255, 255, 255));
+    EXPECT_EQ(m.GetItem(2)->bEnabled, 0);
+    MEASUREITEMSTRUCT mis{0, 100, 30};
+    m.MeasureItem(&mis);
+    EXPECT_EQ(mis.itemWidth, 16u);
+    EXPECT_EQ(mis.itemHeight, 2u);
+}
+
+// ---- the popup list --------------------------------------------------------------------
+
+class Owner : public CWnd
+{
+public:
+    std::vector<WPARAM> got;
+    LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
+    {
+        if (m == 1129) got.push_back(w);
+        return CWnd::WindowProc(m, w, l);
+    }
+};
+
+class PopMenuTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(owner.CreateWnd(nullptr, CRect(0, 0, 300, 200), u"", true));
+        ASSERT_TRUE(pop.Create(&owner, 100003));
+        pop.m_hOwner = owner.GetSafeHwnd();
+        pop.m_nNotifyMsg = 1129;
+        pop.m_crBack = 0xFFFFFF;
+        pop.m_crHover = 0xEDEDED;
+        pop.AddItem(u"简体中文", 0, nullptr);
+        pop.AddItem(u"繁體中文", 0, nullptr);
+        pop.AddItem(u"English", 0, nullptr);
+        CPoint a(10, 10);
+        owner.ClientToScreen(&a);
+        pop.m_rcAnchor = CRect(a.x, a.y, a.x + 60, a.y + 20);
+    }
+    void TearDown() override { owner.DestroyWindow(); }
+    std::vector<WPARAM> Posted()
+    {
+        PumpMessages(10);
+        return owner.got;
+    }
+    Owner owner;
+    CPopMenuWnd pop;
+};
+
+TEST_F(PopMenuTest, OpensTracksTheMouseAndChooses)
+{
+    CRect rc;
+    pop.GetClientRect(&rc);
+    EXPECT_EQ(rc.Height(), 82); // 3 x 26 + 4
+    pop.ShowPopup(TRUE, 10, 30);
+    ASSERT_TRUE(pop.IsWindowVisible());
+    EXPECT_TRUE(pop.IsGrabbing());
+    QWidget* w = pop.GetWidget();
+    Move(w, QPoint(20, 2 + 26 + 5));
+    EXPECT_EQ(pop.m_nHot, 1);
+    EXPECT_EQ(Pixel(Grab(w), 60, 2 + 26 + 13), COLORREF(0xEDEDED));
+    EXPECT_EQ(Pixel(Grab(w), 60, 2 + 13), COLORREF(0xFFFFFF));
+    Click(w, QPoint(20, 2 + 26 + 5));
+    EXPECT_FALSE(pop.IsWindowVisible());
+    EXPECT_FALSE(pop.IsGrabbing());
+    EXPECT_EQ(Posted(), (std::vector<WPARAM>{1}));
+    // No grab remains: Enter elsewhere posts nothing.
+    Key(owner.GetWidget(), QEvent::KeyPress, Qt::Key_Return);
+    EXPECT_EQ(Posted().size(), 1u);
+}
+
+TEST_F(PopMenuTest, KeysWrapAndEnterPostsTheHotIndex)
+{
+    // Never hovered: Enter posts 0, the first item.
+    pop.ShowPopup(TRUE, 10, 30);
+    Key(pop.GetWidget(), QEvent::KeyPress, Qt::Key_Return);
+    EXPECT_EQ(Posted(), (std::vector<WPARAM>{0}));
+    // After the mouse left: -1.
+    pop.ShowPopup(TRUE, 10, 30);
+    Move(pop.GetWidget(), QPoint(20, 10));
+    Leave(pop.GetWidget());
+    Key(pop.GetWidget(), QEvent::KeyPress, Qt::Key_Return);
+    EXPECT_EQ(Posted().back(), static_cast<WPARAM>(static_cast<intptr_t>(-1)));
+    // Up from none goes to the last; Down from the last to the first.
+    pop.ShowPopup(TRUE, 10, 30);
+    Key(pop.GetWidget(), QEvent::KeyPress, Qt::Key_Up);
+    EXPECT_EQ(pop.m_nHot, 2);
+    Key(pop.GetWidget(), QEvent::KeyPress, Qt::Key_Down);
+    EXPECT_EQ(pop.m_nHot, 0);
+    pop.ShowPopup(FALSE, 0, 0);
+}
+
+TEST_F(PopMenuTest, APressOutsideClosesButNotOnTheAnchor)
+{
+    pop.ShowPopup(TRUE, 10, 30);
+    QWidget* w = pop.GetWidget();
+    // The anchor lies above the list: (10,10)-(70,30) of the owner; the list starts at y 30.
+    Press(w, QPoint(20, -10));
+    EXPECT_TRUE(pop.IsWindowVisible());
+    Press(w, QPoint(200, 150));
+    EXPECT_FALSE(pop.IsWindowVisible());
+    EXPECT_TRUE(Posted().empty());
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+#include "widgets/PngButtons.h"
+#include "widgets/SkinControls.h"
+#include "support/TestSupport.h"
+#include "WidgetTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace widgettest;
+
+using testsupport::WaitUntil;
+
+namespace {
+
+class Parent : public CWnd
+{
+public:
+    std::vector<std::pair<UINT, WPARAM>> got;
+    LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
+    {
+        if (m >= 2000 && m < 2100) got.emplace_back(m, w);
+        return CWnd::WindowProc(m, w, l);
+    }
+};
+
+class ControlsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(parent.CreateWnd(nullptr, CRect(0, 0, 300, 200), u"", true)); }
+    Parent parent;
+};
+
+TEST_F(ControlsTest, SkinButtonPostsOnlyForAReleaseOverItself)
+{
+    CSkinButton b;
+    ASSERT_TRUE(b.Create(u"Buy", CRect(10, 10, 110, 40), &parent, 7, 2001));
+    QWidget* w = b.GetWidget();
+    Move(w, QPoint(5, 5));
+    Press(w, QPoint(5, 5));
+    Move(w, QPoint(200, 5), Qt::LeftButton); // out: no longer hovered
+    Release(w, QPoint(200, 5));
+    PumpMessages(10);
+    EXPECT_TRUE(parent.got.empty());
+    Move(w, QPoint(5, 5));
+    Press(w, QPoint(5, 5));
+    Release(w, QPoint(5, 5));
+    PumpMessages(10);
+    ASSERT_EQ(parent.got.size(), 1u);
+    EXPECT_EQ(parent.got[0], (std::pair<UINT, WPARAM>(2001, 0)));
+}
+
+TEST_F(ControlsTest, SkinButtonLooksFollowTheState)
+{
+    CSkinButton b;
+    ASSERT_TRUE(b.Create(u"", CRect(10, 10, 110, 40), &parent, 7, 2001));
+    QWidget* w = b.GetWidget();
+    EXPECT_EQ(Pixel(Grab(w), 50, 15), COLORREF(0x3C3C3C));
+    EXPECT_EQ(Pixel(Grab(w), 0, 0), COLORREF(0x9F9F9F));
+    Move(w, QPoint(5, 5));
+    EXPECT_EQ(Pixel(Grab(w), 50, 15), COLORREF(0x5A5A5A));
+    Press(w, QPoint(5, 5));
+    EXPECT_EQ(Pixel(Grab(w), 50, 15), COLORREF(0x282828));
+    Release(w, QPoint(5, 5));
+    // Disabled: the pale box, and a press neither captures nor posts.
+    b.EnableAndRefresh(FALSE);
+    EXPECT_EQ(Pixel(Grab(w), 50, 15), COLORREF(0xF7F3F7));
+    EXPECT_EQ(Pixel(Grab(w), 0, 0), COLORREF(0xCECBCE));
+    parent.got.clear();
+    b.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(b.m_bPressed, 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    // A strip of four frames: the disabled frame is the fourth quarter.
+    CBitmap strip;
+    QImage img(20, 40, QImage::Format_RGB32);
+    const QRgb frames[4] = {qRgb(10, 0, 0), qRgb(20, 0, 0), qRgb(30, 0, 0), qRgb(40, 0, 0)};
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 20; ++x) img.setPixel(x, y, frames[y / 10]);
+    strip.CreateFromImage(img);
+    b.m_pImage = &strip;
+    b.m_nImageWidth = 20;
+    b.m_nImageHeight = 40;
+    EXPECT_EQ(Pixel(Grab(w), 50, 15), RGB(40, 0, 0));
+    b.EnableAndRefresh(TRUE);
+    EXPECT_EQ(Pixel(Grab(w), 50, 15), RGB(20, 0, 0)); // the mouse still rests on it
+    Leave(w);
+    EXPECT_EQ(Pixel(Grab(w), 50, 15), RGB(10, 0, 0));
+}
+
+TEST_F(ControlsTest, CheckBoxTogglesOnThePressAndRadioPostsAgainWhenChecked)
+{
+    CMySkinCheckBox check;
+    ASSERT_TRUE(check.Create(u"Sound", CRect(0, 0, 100, 20), &parent, 8, 2002));
+    Press(check.GetWidget(), QPoint(5, 5));
+    EXPECT_EQ(check.m_bChecked, 1); // before the release
+    Release(check.GetWidget(), QPoint(5, 5));
+    EXPECT_EQ(check.m_bChecked, 1);
+
+    CMySkinRadioButton radio;
+    ASSERT_TRUE(radio.Create(u"Market", CRect(0, 30, 100, 50), &parent, 9, 2003));
+    parent.got.clear();
+    Click(radio.GetWidget(), QPoint(5, 5));
+    EXPECT_TRUE(radio.GetCheck());
+    Click(radio.GetWidget(), QPoint(5, 5));
+    EXPECT_TRUE(radio.GetCheck());
+    PumpMessages(10);
+    EXPECT_EQ(parent.got.size(), 2u);
+    radio.SetCheck(FALSE);
+    EXPECT_FALSE(radio.GetCheck());
+}
+
+TEST_F(ControlsTest, PngButtonPostsItsIdAndTogglesEvenWhenReleasedOutside)
+{
+    CPngButtonEx b;
+    ASSERT_TRUE(b.Create(u"OK", CRect(10, 10, 110, 40), &parent, 1234, 2010));
+    b.m_bToggleMode = 1;
+    QWidget* w = b.GetWidget();
+    Move(w, QPoint(5, 5));
+    Press(w, QPoint(5, 5));
+    Release(w, QPoint(300, 5));
+    PumpMessages(10);
+    EXPECT_TRUE(parent.got.empty());
+    EXPECT_EQ(b.m_bToggled, 1);
+    EXPECT_EQ(b.FaceState(), 1);
+    Press(w, QPoint(5, 5));
+    Release(w, QPoint(5, 5));
+    PumpMessages(10);
+    ASSERT_EQ(parent.got.size(), 1u);
+    EXPECT_EQ(parent.got[0], (std::pair<UINT, WPARAM>(2010, 1234)));
+    EXPECT_EQ(b.FaceState(), 0);
+    b.EnableAndRefresh(FALSE);
+    EXPECT_EQ(b.FaceState(), 3);
+}
+
+TEST(WebLinkTest, OnlyWebAddressesAreOpened)
+{
+    // Refused before the desktop is asked: no other scheme, no host-less address.
+    for (const char16_t* bad : {u"file:///etc/passwd", u"javascript:alert(1)", u"sh -c reboot", u"http://", u"ftp://x.org/"})
+        EXPECT_FALSE(OpenWebLink(bad)) << CString(bad).ToUtf8();
+}
+
+} // namespace
