@@ -12,6 +12,7 @@
 // as a caption is.
 #pragma once
 
+#include "win/ControlMessages.h"
 #include "win/Window.h"
 
 #include <memory>
@@ -21,11 +22,7 @@ class QWidget;
 
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
-constexpr UINT WM_NCHITTEST = 0x0084;
 constexpr UINT WM_NCCALCSIZE = 0x0083;
-
-constexpr LRESULT HTCLIENT = 1;
-constexpr LRESULT HTCAPTION = 2;
 
 constexpr WPARAM SC_CLOSE = 0xF060;
 

@@ -3,17 +3,14 @@
 // test that decides how a forwarded mouse event is addressed.
 #pragma once
 
+#include "win/ControlMessages.h"
 #include "win/Window.h"
 
-constexpr UINT WM_NCHITTEST = 0x0084;
 constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
 constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
 constexpr UINT WM_NCRBUTTONDOWN = 0x00A4;
 constexpr UINT WM_NCMBUTTONDOWN = 0x00A7;
 constexpr UINT WM_SYSKEYDOWN = 0x0104;
-
-constexpr LRESULT HTERROR = -2, HTTRANSPARENT = -1, HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTHSCROLL = 6,
-                  HTVSCROLL = 7, HTBORDER = 18;
 
 // Makes a top-level window a frameless tool window that stays on top and is
 // shown without being activated or given the focus. Call before showing it.
