@@ -99,6 +99,13 @@ bool Accounts::Load(const Json::Value& accounts, std::string& error)
     return true;
 }
 
+bool Accounts::Add(TradeAccount account)
+{
+    if (Find(account.name) || FindById(account.accountId)) return false;
+    m_accounts.push_back(std::move(account));
+    return true;
+}
+
 const TradeAccount* Accounts::Find(const std::string& name) const
 {
     for (const auto& a : m_accounts)

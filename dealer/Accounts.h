@@ -33,6 +33,8 @@ class Accounts
 public:
     // False with a reason for an entry that lacks a field or has a bad hash.
     bool Load(const Json::Value& accounts, std::string& error);
+    // Adds one account; false when its name or account id is taken.
+    bool Add(TradeAccount account);
     const TradeAccount* Find(const std::string& name) const;
     TradeAccount* FindById(uint32_t accountId);
     const std::vector<TradeAccount>& All() const { return m_accounts; }

@@ -9,6 +9,12 @@
 
 #include <asio/io_context.hpp>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 namespace dealer {
 
 struct Dealer::Impl
@@ -32,6 +38,7 @@ struct Dealer::Impl
     QuoteServer quoteServer;
     TradeGateway gateway;
     bool stopped = false;
+    int lockFd = -1;        // held while the dealer owns its state folder
 };
 
 Dealer::Dealer(DealerConfig cfg) : m(std::make_unique<Impl>(std::move(cfg))) {}
@@ -39,6 +46,7 @@ Dealer::Dealer(DealerConfig cfg) : m(std::make_unique<Impl>(std::move(cfg))) {}
 Dealer::~Dealer()
 {
     Stop();
+    if (m->lockFd >= 0) ::close(m->lockFd);
 }
 
 bool Dealer::Start(std::string& error)
@@ -49,7 +57,16 @@ bool Dealer::Start(std::string& error)
         return false;
     }
     if (!m->market.Load(c.products, c.seed, error)) return false;
-    if (!m->gateway.Start(c.accounts, error)) return false;
+    if (!PrepareStateDir(c.stateDir, error)) return false;
+    // Two dealers on one state would hand out the same ids.
+    const std::string lockPath = (std::filesystem::path(c.stateDir) / "dealer.lock").string();
+    m->lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m->lockFd < 0 || ::flock(m->lockFd, LOCK_EX | LOCK_NB) != 0) {
+        error = "the state folder \"" + c.stateDir + "\" is in use by another dealer";
+        return false;
+    }
+    if (!m->gateway.Start(c.accounts, (std::filesystem::path(c.stateDir) / "dealer.db").string(), error))
+        return false;
     m->quoteServer.Start();
     if (!m->trade.Listen(c.host, c.portTrade, error) || !m->msg.Listen(c.host, c.portMsg, error) ||
         !m->quote.Listen(c.host, c.portQuote, error) || !m->web.Listen(c.host, c.portWeb, error) ||

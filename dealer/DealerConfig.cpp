@@ -3,10 +3,13 @@
 #include <json/reader.h>
 
 #include <arpa/inet.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -116,6 +119,13 @@ bool ParseDealerConfig(const std::string& text, DealerConfig& cfg, std::string& 
             return false;
         }
     }
+    if (root.isMember("stateDir")) {
+        if (!root["stateDir"].isString() || root["stateDir"].asString().empty()) {
+            error = "\"stateDir\" must be a non-empty string";
+            return false;
+        }
+        c.stateDir = root["stateDir"].asString();
+    }
     if (root.isMember("accounts")) c.accounts = root["accounts"];
     if (root.isMember("products")) c.products = root["products"];
     cfg = std::move(c);
@@ -135,6 +145,8 @@ bool LoadDealerConfig(const std::string& path, DealerConfig& cfg, std::string& e
         error = path + ": " + error;
         return false;
     }
+    const std::filesystem::path dir(cfg.stateDir);
+    if (dir.is_relative()) cfg.stateDir = (std::filesystem::path(path).parent_path() / dir).lexically_normal().string();
     return true;
 }
 
@@ -146,8 +158,8 @@ bool ParseDealerArgs(int argc, const char* const* argv, DealerOptions& opts, std
             opts.help = true;
             continue;
         }
-        static const char* const kValueOptions[] = {"--config",   "--seed",      "--port-trade",
-                                                    "--port-msg", "--port-quote", "--port-web"};
+        static const char* const kValueOptions[] = {"--config",   "--seed",       "--port-trade", "--port-msg",
+                                                    "--port-quote", "--port-web", "--state-dir"};
         bool known = false;
         for (const char* o : kValueOptions) known = known || arg == o;
         if (!known) {
@@ -173,6 +185,9 @@ bool ParseDealerArgs(int argc, const char* const* argv, DealerOptions& opts, std
             ok = ParseNumber(value, 65535, opts.portQuote);
         } else if (arg == "--port-web") {
             ok = ParseNumber(value, 65535, opts.portWeb);
+        } else if (arg == "--state-dir") {
+            ok = *value != 0;
+            opts.stateDir = value;
         }
         if (!ok) {
             error = "invalid value \"" + std::string(value) + "\" for " + arg;
@@ -190,6 +205,24 @@ void ApplyDealerOptions(const DealerOptions& opts, DealerConfig& cfg)
     if (opts.portMsg) cfg.portMsg = *opts.portMsg;
     if (opts.portQuote) cfg.portQuote = *opts.portQuote;
     if (opts.portWeb) cfg.portWeb = *opts.portWeb;
+    if (opts.stateDir) cfg.stateDir = *opts.stateDir;
+}
+
+bool PrepareStateDir(const std::string& dir, std::string& error)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    struct stat st{};
+    if (ec || ::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = "cannot create the state folder \"" + dir + "\"" + (ec ? ": " + ec.message() : std::string());
+        return false;
+    }
+    // Set explicitly: the umask may have left it open to others.
+    if ((st.st_mode & 0777) != 0700 && ::chmod(dir.c_str(), 0700) != 0) {
+        error = "cannot make the state folder \"" + dir + "\" private: " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 std::string DealerUsage()
@@ -204,6 +237,8 @@ std::string DealerUsage()
            "  --port-msg N      message server port (0 picks a free port)\n"
            "  --port-quote N    quote and K-line server port (0 picks a free port)\n"
            "  --port-web N      web services port (0 picks a free port)\n"
+           "  --state-dir DIR   folder of the trading state (default: \"stateDir\" of the\n"
+           "                    configuration, else state/ beside the configuration file)\n"
            "  --help            show this text\n"
            "\n"
            "Once every server listens it prints one line:\n"

@@ -19,6 +19,9 @@ struct DealerConfig
     uint16_t portWeb = 18080;
     // Step of the quote stream's random walk ("quoteIntervalMs").
     uint32_t quoteIntervalMs = 250;
+    // The folder of the dealer's own files: its trading state ("stateDir";
+    // relative to the configuration file's folder, created 0700 at start).
+    std::string stateDir = "state";
     // Filled and read by the gateway and the quote server; passwords in
     // `accounts` are salted hashes.
     Json::Value accounts{Json::arrayValue};
@@ -27,7 +30,8 @@ struct DealerConfig
 
 // Reads and checks the configuration. False with a one-line reason on a
 // missing file, bad JSON, a value of the wrong type or range, or a host that
-// is not a loopback address.
+// is not a loopback address. LoadDealerConfig makes a relative stateDir
+// relative to the file's folder.
 bool LoadDealerConfig(const std::string& path, DealerConfig& cfg, std::string& error);
 bool ParseDealerConfig(const std::string& text, DealerConfig& cfg, std::string& error);
 
@@ -43,12 +47,17 @@ struct DealerOptions
     std::optional<uint16_t> portMsg;
     std::optional<uint16_t> portQuote;
     std::optional<uint16_t> portWeb;
+    std::optional<std::string> stateDir;
     bool help = false;
 };
 
 bool ParseDealerArgs(int argc, const char* const* argv, DealerOptions& opts, std::string& error);
 void ApplyDealerOptions(const DealerOptions& opts, DealerConfig& cfg);
 std::string DealerUsage();
+
+// Creates the state folder when missing (0700, parents as needed) and makes
+// it the owner's alone. False with the reason.
+bool PrepareStateDir(const std::string& dir, std::string& error);
 
 // config/dealer.json in the executable's folder, where the build puts it.
 std::string DefaultDealerConfigPath();

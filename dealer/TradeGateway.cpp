@@ -3,12 +3,16 @@
 #include "dealer/Accounts.h"
 #include "dealer/DealerLog.h"
 #include "dealer/FrameServer.h"
+#include "dealer/LoginThrottle.h"
 #include "dealer/Market.h"
+#include "dealer/StateStore.h"
 #include "platform/TradeProtocol.h"
 
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
 
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include <cmath>
@@ -26,6 +30,9 @@ constexpr size_t kSymbolChunk = 2048;       // bytes of a group list per page
 constexpr size_t kListPage = 50;            // items per order/position/deal page
 constexpr double kLeverage = 100.0;
 constexpr double kMinVolume = 0.01, kMaxVolume = 100.0, kVolumeStep = 0.01;
+// Logins of one connection waiting for their delay; a client sends one and
+// waits for the answer.
+constexpr unsigned kMaxWaitingLogins = 4;
 
 int64_t Now()
 {
@@ -69,16 +76,14 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         std::weak_ptr<FrameConnection> conn;
         uint32_t accountId = 0;     // 0 until logged in
     };
-    struct AccountState
+    using AccountState = TradingState::Balance;
+    using PositionEx = TradingState::OpenPosition;
+    // What one opening or closing changed, to push once it is stored.
+    struct Change
     {
-        double balance = 0;
-        double margin = 0;
-    };
-    struct PositionEx
-    {
-        Position p;
         uint32_t accountId = 0;
-        double margin = 0;
+        Position p;
+        Deal d;
     };
 
     asio::io_context& io;
@@ -95,6 +100,44 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     std::vector<std::pair<uint32_t, Deal>> deals;       // today's deals by account
     std::map<std::string, uint8_t> tradeState;          // symbol -> state override
     uint32_t nextOrder = 1001, nextPosition = 5001, nextDeal = 9001;
+    StateStore store;
+    std::map<uint32_t, std::string> msgTokens;          // account -> token of its last trade login
+    LoginThrottle throttle;
+    std::map<uint64_t, unsigned> waitingLogins;         // trade connection -> logins waiting
+
+    // ---- state on disk ---------------------------------------------------
+    // Replaces the trading state in memory by the stored one.
+    bool Reload(std::string& error)
+    {
+        TradingState st;
+        if (!store.Load(st, error)) return false;
+        state = std::move(st.balances);
+        orders = std::move(st.orders);
+        positions = std::move(st.positions);
+        deals = std::move(st.deals);
+        nextOrder = st.nextOrder;
+        nextPosition = st.nextPosition;
+        nextDeal = st.nextDeal;
+        return true;
+    }
+
+    // Ends a change: commits it with the next ids. When that fails the change
+    // is undone in memory too, and the caller answers with an error.
+    bool Commit()
+    {
+        store.PutNextIds(nextOrder, nextPosition, nextDeal);
+        if (store.Commit()) return true;
+        DealerLog("gateway: cannot store a change, undoing it: " + store.LastError());
+        std::string error;
+        if (!Reload(error)) DealerLog("gateway: " + error);
+        return false;
+    }
+
+    void StoreBalance(uint32_t accountId)
+    {
+        const AccountState& st = state[accountId];
+        store.PutBalance(accountId, st.balance, st.margin);
+    }
 
     // ---- lists ----------------------------------------------------------
     std::vector<Symbol> Symbols(const TradeAccount& acc) const
@@ -227,22 +270,77 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     {
         LoginReq req;
         if (!Decode(f.payload, req)) return conn->Close("malformed login request");
+        unsigned& waiting = waitingLogins[conn->Id()];
+        if (waiting >= kMaxWaitingLogins) return conn->Close("too many logins waiting");
+        ++waiting;
+        TryLogin(conn, std::move(req), f.requestNo);
+    }
+
+    // Checks the login once its account and connection have waited out the
+    // delay of earlier wrong passwords; until then a timer holds it, so other
+    // clients are served meanwhile.
+    void TryLogin(const std::shared_ptr<FrameConnection>& conn, LoginReq req, uint32_t seq)
+    {
+        const auto wait = throttle.Wait(req.account, conn->Id(), LoginThrottle::Clock::now());
+        if (wait > LoginThrottle::Clock::duration::zero()) {
+            After(wait, conn, [req = std::move(req), seq](Impl& self, const std::shared_ptr<FrameConnection>& c) {
+                self.TryLogin(c, req, seq);
+            });
+            return;
+        }
+        if (auto it = waitingLogins.find(conn->Id()); it != waitingLogins.end() && it->second) --it->second;
+        CheckLogin(conn, req, seq);
+    }
+
+    // Runs fn on the io thread after d, while the connection is still open.
+    template <class Fn>
+    void After(LoginThrottle::Clock::duration d, const std::shared_ptr<FrameConnection>& conn, Fn fn)
+    {
+        auto timer = std::make_shared<asio::steady_timer>(io, d);
+        std::weak_ptr<Impl> weak = shared_from_this();
+        std::weak_ptr<FrameConnection> weakConn = conn;
+        timer->async_wait([timer, weak, weakConn, fn = std::move(fn)](const asio::error_code& ec) {
+            auto self = weak.lock();
+            auto c = weakConn.lock();
+            if (ec || !self || !c || !c->IsOpen()) return;
+            fn(*self, c);
+        });
+    }
+
+    void CheckLogin(const std::shared_ptr<FrameConnection>& conn, const LoginReq& req, uint32_t seq)
+    {
         LoginInfo info;
-        info.id = f.requestNo;
+        info.id = seq;
         const TradeAccount* acc = accounts.Find(req.account);
         if (!acc || !accounts.CheckPassword(req.account, req.password)) {
             info.ret = kRetWrongPassword;
             info.comment = "wrong account or password";
             DealerLog("gateway: login refused for a wrong account or password");
-            conn->Send(kCmdUserLoginInfo, f.requestNo, Encode(info));
+            const auto delay = throttle.Failed(req.account, conn->Id(), LoginThrottle::Clock::now());
+            After(delay, conn, [info, seq](Impl&, const std::shared_ptr<FrameConnection>& c) {
+                c->Send(kCmdUserLoginInfo, seq, Encode(info));
+            });
             return;
         }
+        throttle.Succeeded(req.account, conn->Id());
         if (!acc->enabled) {
             info.ret = kRetAccountDisabled;
             info.comment = "account disabled";
             DealerLog("gateway: login refused, account " + acc->name + " disabled");
-            conn->Send(kCmdUserLoginInfo, f.requestNo, Encode(info));
+            conn->Send(kCmdUserLoginInfo, seq, Encode(info));
             return;
+        }
+        if (!state.count(acc->accountId)) {
+            // The account's first login: its balance starts from the configuration.
+            state[acc->accountId].balance = acc->balance;
+            store.Begin();
+            StoreBalance(acc->accountId);
+            if (!Commit()) {
+                info.ret = kRetCommonError;
+                info.comment = "server error";
+                conn->Send(kCmdUserLoginInfo, seq, Encode(info));
+                return;
+            }
         }
         // One login per account: an older session is told and dropped.
         if (auto old = ConnOf(acc->accountId); old && old->Id() != conn->Id()) {
@@ -254,14 +352,16 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         }
         clients[conn->Id()] = Client{conn, acc->accountId};
         activeByAccount[acc->accountId] = conn->Id();
-        if (!state.count(acc->accountId)) state[acc->accountId].balance = acc->balance;
         info.ret = kRetOk;
         info.comment = "ok";
         info.token = RandomToken();
+        // The message server opens only with the token of the account's
+        // latest trade login.
+        msgTokens[acc->accountId] = info.token;
         info.userId = acc->userId;
         info.userName = acc->name;
         info.account = AccountRecord(*acc);
-        conn->Send(kCmdUserLoginInfo, f.requestNo, Encode(info));
+        conn->Send(kCmdUserLoginInfo, seq, Encode(info));
         DealerLog("gateway: login ok, account " + acc->name);
     }
 
@@ -403,7 +503,8 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         return (sl == 0 || sl > ref) && (tp == 0 || tp < ref);
     }
 
-    void OpenPosition(TradeAccount& acc, const Order& o, double price, double margin, uint8_t reason, uint32_t seq)
+    // Opens a position from a filled order, in memory and in the open change.
+    Change OpenPosition(TradeAccount& acc, const Order& o, double price, double margin, uint8_t reason)
     {
         PositionEx px;
         px.accountId = acc.accountId;
@@ -422,9 +523,10 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         px.p.tp = o.tp;
         px.p.time = Now();
         positions[px.p.posid] = px;
+        store.PutPosition(px);
         AccountState& st = state[acc.accountId];
         st.margin += margin;
-        Push(acc.accountId, kCmdPositionAdd, px.p, seq);
+        StoreBalance(acc.accountId);
         Deal d;
         d.id = nextDeal++;
         d.posid = px.p.posid;
@@ -440,25 +542,27 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         d.aSrc = st.balance;
         d.aDst = st.balance;
         deals.emplace_back(acc.accountId, d);
-        Push(acc.accountId, kCmdDealAdd, d, seq);
-        PushAccount(acc.accountId);
+        store.AddDeal(acc.accountId, d);
+        return {acc.accountId, px.p, d};
     }
 
-    void ClosePosition(uint32_t posid, double price, uint8_t reason, uint32_t seq)
+    // Closes a position at the price, in memory and in the open change.
+    Change ClosePosition(uint32_t posid, double price, uint8_t reason)
     {
         auto it = positions.find(posid);
-        if (it == positions.end()) return;
+        if (it == positions.end()) return {};
         PositionEx px = it->second;
         positions.erase(it);
+        store.DeletePosition(posid);
         AccountState& st = state[px.accountId];
         const double profit = Profit(px.p, price);
         const double before = st.balance;
         st.balance += profit;
         st.margin = std::max(0.0, st.margin - px.margin);
+        StoreBalance(px.accountId);
         px.p.status = 2;
         px.p.curPrice = price;
         px.p.closeTime = Now();
-        Push(px.accountId, kCmdPositionUpdate, px.p, seq);
         Deal d;
         d.id = nextDeal++;
         d.posid = posid;
@@ -475,9 +579,17 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         d.aSrc = before;
         d.aDst = st.balance;
         deals.emplace_back(px.accountId, d);
-        Push(px.accountId, kCmdDealAdd, d, seq);
-        PushAccount(px.accountId);
+        store.AddDeal(px.accountId, d);
         DealerLog("gateway: position " + std::to_string(posid) + " closed, reason " + std::to_string(reason));
+        return {px.accountId, px.p, d};
+    }
+
+    // The pushes of a stored opening (position add) or closing (position update).
+    void SendChange(const Change& c, uint16_t positionCmd, uint32_t seq)
+    {
+        Push(c.accountId, positionCmd, c.p, seq);
+        Push(c.accountId, kCmdDealAdd, c.d, seq);
+        PushAccount(c.accountId);
     }
 
     void OnPendOrder(const std::shared_ptr<FrameConnection>& conn, const wire::Frame& f)
@@ -499,12 +611,14 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             c.dr = it->second.p.dr;
             c.volume = it->second.p.volume;
             if (uint8_t ret = CheckOrder(c, prod, bid, ask)) return Reply(conn, f.command, f.requestNo, ret);
+            store.Begin();
+            const Change closed = ClosePosition(o.pos, c.dr == 1 ? bid : ask, kDealMarketClose);
+            if (!Commit()) return Reply(conn, f.command, f.requestNo, kRetCommonError);
             Reply(conn, f.command, f.requestNo, kRetOk, o.pos);
-            ClosePosition(o.pos, c.dr == 1 ? bid : ask, kDealMarketClose, f.requestNo);
+            SendChange(closed, kCmdPositionUpdate, f.requestNo);
             return;
         }
         if (uint8_t ret = CheckOrder(o, prod, bid, ask)) return Reply(conn, f.command, f.requestNo, ret);
-        o.id = nextOrder++;
         o.accountId = acc->accountId;
         o.userId = acc->userId;
         o.seq = f.requestNo;
@@ -517,11 +631,15 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             const double margin = RequiredMargin(*prod, price, o.volume);
             const double free = st.balance + FloatingProfit(acc->accountId) - st.margin;
             if (margin > free) return Reply(conn, f.command, f.requestNo, kRetNoMoney);
+            o.id = nextOrder++;
             o.price = price;
             o.status = kOrderFilled;
+            store.Begin();
+            const Change opened = OpenPosition(*acc, o, price, margin, kDealMarketOpen);
+            if (!Commit()) return Reply(conn, f.command, f.requestNo, kRetCommonError);
             Reply(conn, f.command, f.requestNo, kRetOk, o.id);
             Push(acc->accountId, kCmdOrderAdd, o, f.requestNo);
-            OpenPosition(*acc, o, price, margin, kDealMarketOpen, f.requestNo);
+            SendChange(opened, kCmdPositionAdd, f.requestNo);
             DealerLog("gateway: market order " + std::to_string(o.id) + " filled");
             return;
         }
@@ -530,8 +648,12 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         if (!StopsValid(o.dr, o.price, o.sl, o.tp)) return Reply(conn, f.command, f.requestNo, kRetInvalidStops);
         if (RequiredMargin(*prod, o.price, o.volume) > st.balance + FloatingProfit(acc->accountId) - st.margin)
             return Reply(conn, f.command, f.requestNo, kRetNoMoney);
+        o.id = nextOrder++;
         o.status = kOrderPlaced;
         orders[o.id] = o;
+        store.Begin();
+        store.PutOrder(o);
+        if (!Commit()) return Reply(conn, f.command, f.requestNo, kRetCommonError);
         Reply(conn, f.command, f.requestNo, kRetOk, o.id);
         Push(acc->accountId, kCmdOrderAdd, o, f.requestNo);
     }
@@ -565,6 +687,9 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         o.status = kOrderModified;
         o.seq = f.requestNo;
         it->second = o;
+        store.Begin();
+        store.PutOrder(o);
+        if (!Commit()) return Reply(conn, f.command, f.requestNo, kRetCommonError);
         Reply(conn, f.command, f.requestNo, kRetOk, o.id);
         Push(acc->accountId, kCmdOrderUpdate, o, f.requestNo);
     }
@@ -582,6 +707,9 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         c.order = it->second;
         c.order.status = kOrderCancelled;
         orders.erase(it);
+        store.Begin();
+        store.DeleteOrder(c.order.id);
+        if (!Commit()) return Reply(conn, f.command, f.requestNo, kRetCommonError);
         c.accountId = acc->accountId;
         c.orderId = c.order.id;
         c.ret = kRetOk;
@@ -607,6 +735,9 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             return Reply(conn, f.command, f.requestNo, kRetInvalidStops);
         p.sl = req.sl;
         p.tp = req.tp;
+        store.Begin();
+        store.PutPosition(it->second);
+        if (!Commit()) return Reply(conn, f.command, f.requestNo, kRetCommonError);
         Reply(conn, f.command, f.requestNo, kRetOk, p.posid);
         Push(it->second.accountId, kCmdPositionUpdate, p, f.requestNo);
     }
@@ -624,16 +755,22 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             if (hit) fill.push_back(id);
         }
         for (uint32_t id : fill) {
-            Order o = orders[id];
-            orders.erase(id);
+            auto it = orders.find(id);
+            if (it == orders.end()) continue;
+            Order o = it->second;
             TradeAccount* acc = accounts.FindById(o.accountId);
             const Product* prod = market.FindBySymbol(symbol);
             if (!acc || !prod) continue;
+            orders.erase(it);
             const double price = o.dr == 1 ? ask : bid;
             o.status = kOrderFilled;
+            store.Begin();
+            store.DeleteOrder(id);
+            const Change opened = OpenPosition(*acc, o, price, RequiredMargin(*prod, price, o.volume),
+                                               o.type == kOrderLimit ? kDealPendingOpen : kDealPendingStopOpen);
+            if (!Commit()) continue;
             Push(o.accountId, kCmdOrderUpdate, o, 0);
-            OpenPosition(*acc, o, price, RequiredMargin(*prod, price, o.volume),
-                         o.type == kOrderLimit ? kDealPendingOpen : kDealPendingStopOpen, 0);
+            SendChange(opened, kCmdPositionAdd, 0);
             DealerLog("gateway: pending order " + std::to_string(id) + " triggered");
         }
         std::vector<std::pair<uint32_t, std::pair<double, uint8_t>>> close;
@@ -644,11 +781,18 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             if (p.sl > 0 && (p.dr == 1 ? ref <= p.sl : ref >= p.sl)) close.push_back({id, {ref, kDealStopLoss}});
             else if (p.tp > 0 && (p.dr == 1 ? ref >= p.tp : ref <= p.tp)) close.push_back({id, {ref, kDealTakeProfit}});
         }
-        for (const auto& [id, c] : close) ClosePosition(id, c.first, c.second, 0);
+        for (const auto& [id, c] : close) {
+            if (!positions.count(id)) continue;
+            store.Begin();
+            const Change closed = ClosePosition(id, c.first, c.second);
+            if (Commit()) SendChange(closed, kCmdPositionUpdate, 0);
+        }
     }
 
     void OnTradeClosed(uint64_t id)
     {
+        waitingLogins.erase(id);
+        throttle.ConnectionClosed(id);
         auto it = clients.find(id);
         if (it == clients.end()) return;
         const uint32_t acc = it->second.accountId;
@@ -663,7 +807,15 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         MsgLoginReq req;
         if (!Decode(f.payload, req)) return conn->Close("malformed message-server login");
         const TradeAccount* acc = accounts.Find(req.account);
-        const uint8_t ret = acc && !req.token.empty() ? 0 : 1;
+        const std::string* issued = nullptr;
+        if (acc) {
+            auto it = msgTokens.find(acc->accountId);
+            if (it != msgTokens.end()) issued = &it->second;
+        }
+        const bool match = issued && !issued->empty() && issued->size() == req.token.size() &&
+                           CRYPTO_memcmp(issued->data(), req.token.data(), issued->size()) == 0;
+        const uint8_t ret = match ? 0 : 1;
+        if (!match) DealerLog("msg: login refused, the token is not the one of the account's trade login");
         wire::FieldWriter w;
         w.PutU8(ret);
         conn->Send(kAckMsgLogin, f.requestNo, w.Take());
@@ -698,6 +850,8 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             w.PutU32(0);
             PutText(w, "bye");
             c->Send(kCmdUserLogout2, f.requestNo, w.Take());
+            // The token ends with the session it was issued to.
+            if (TradeAccount* acc = self->LoggedIn(c)) self->msgTokens.erase(acc->accountId);
             self->OnTradeClosed(c->Id());
         });
         trade.SetHandler(kReqPendOrder, bind(&Impl::OnPendOrder));
@@ -733,8 +887,42 @@ TradeGateway::~TradeGateway() = default;
 
 bool TradeGateway::Start(const Json::Value& accounts, std::string& error)
 {
+    return Start(accounts, std::string(), error);
+}
+
+bool TradeGateway::Start(const Json::Value& accounts, const std::string& stateFile, std::string& error)
+{
     if (!m->accounts.Load(accounts, error)) return false;
+    if (!m->store.Open(stateFile, error)) return false;
+    TradingState st;
+    if (!m->store.Load(st, error)) return false;
+    for (TradeAccount& a : st.createdAccounts) {
+        const std::string name = a.name;
+        if (!m->accounts.Add(std::move(a)))
+            DealerLog("gateway: created account " + name + " clashes with a configured one; skipped");
+    }
+    if (!m->Reload(error)) return false;
     m->Register();
+    return true;
+}
+
+bool TradeGateway::CreateAccount(const TradeAccount& account, std::string& error)
+{
+    if (account.name.empty() || account.name.size() > 64 || account.hash.size() != 32 || account.salt.size() < 8) {
+        error = "bad name, salt or hash";
+        return false;
+    }
+    if (m->accounts.Find(account.name) || m->accounts.FindById(account.accountId)) {
+        error = "an account of that name or id exists";
+        return false;
+    }
+    m->store.Begin();
+    m->store.AddCreatedAccount(account);
+    if (!m->Commit()) {
+        error = "cannot store the account";
+        return false;
+    }
+    m->accounts.Add(account);
     return true;
 }
 

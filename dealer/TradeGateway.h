@@ -21,6 +21,7 @@ namespace dealer {
 
 class FrameServer;
 class Market;
+struct TradeAccount;
 
 class TradeGateway
 {
@@ -30,9 +31,17 @@ public:
     TradeGateway(const TradeGateway&) = delete;
     TradeGateway& operator=(const TradeGateway&) = delete;
 
-    // Reads the accounts and registers the handlers on both servers. Call
-    // before the servers listen and after the market is loaded.
+    // Reads the accounts, opens the trading state (stateFile, a SQLite
+    // database created when missing; without one the state lives in memory)
+    // and registers the handlers on both servers. Call before the servers
+    // listen and after the market is loaded.
     bool Start(const Json::Value& accounts, std::string& error);
+    bool Start(const Json::Value& accounts, const std::string& stateFile, std::string& error);
+
+    // Adds a demo account made at run time; it is stored with the trading
+    // state and there again after a restart. False with the reason for a
+    // name or id already taken or a bad hash. io thread only.
+    bool CreateAccount(const TradeAccount& account, std::string& error);
 
     // Trade state of a symbol (1 open, other values closed); io thread only.
     void SetSymbolTradeState(const std::string& symbol, uint8_t state);

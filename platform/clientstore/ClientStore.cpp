@@ -4,8 +4,15 @@
 
 #include "win/AppFolder.h"
 #include "win/PlatformLog.h"
+#include "win/PrivateFiles.h"
 #include "win/Utf.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -77,6 +84,12 @@ struct CClientStore::Impl
 
 int CClientStore::Impl::OpenUserFile(const std::string& path)
 {
+    // The user's file is the user's alone; SQLite gives its journal the same mode.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+        if (::fchmod(fd, 0600) != 0) PlatformLogF(2, u"ClientStore: cannot make the user database private");
+        ::close(fd);
+    }
     std::string why;
     OpenResult r = user.OpenWritable(path, why);
     if (r == OpenResult::Damaged) {
@@ -146,10 +159,8 @@ int CClientStore::OpenDb(const CString& strAccount)
         return 0;
     }
     const std::string dir = GetAppFolderUtf8() + "UserData/" + account;
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        PlatformLogF(2, u"ClientStore: cannot create the user folder (%S)", ec.message());
+    if (!CreatePrivateFolder(dir)) {
+        PlatformLogF(2, u"ClientStore: cannot create the user folder (%S)", std::string(std::strerror(errno)));
         return 0;
     }
     return m_p->OpenUserFile(dir + "/" + kUserDbName);

@@ -1,10 +1,12 @@
 #include "win/Profile.h"
+#include "win/PrivateFiles.h"
 
 #include "win/PlatformLog.h"
 #include "win/Utf.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <string>
@@ -312,17 +315,21 @@ bool WriteAll(int fd, const std::string& bytes)
 
 // Replaces the file's content through a temporary file in the same folder and
 // a rename, so that a reader or a crash sees either the old file or the new
-// one. The folder is not created.
+// one. The folder is not created. A file of the user's data is made 0600
+// (also one that was more open); another keeps its mode, or gets the umask's
+// when new. The temporary file is owner-only from the start.
 bool ReplaceFile(const std::string& path, const std::string& bytes, bool keepMode, mode_t mode)
 {
     static std::atomic<unsigned> counter{0};
-    std::string tmp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::string tmp = path + kProfileTempMark + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    const bool isPrivate = IsUserDataPath(path);
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, isPrivate || keepMode ? 0600 : 0666);
     if (fd < 0) {
         Report(path, errno == ENOENT ? u"cannot be written: the folder does not exist" : u"cannot be written");
         return false;
     }
-    bool ok = (!keepMode || fchmod(fd, mode) == 0) && WriteAll(fd, bytes) && fdatasync(fd) == 0;
+    const bool modeOk = isPrivate ? fchmod(fd, 0600) == 0 : (!keepMode || fchmod(fd, mode) == 0);
+    bool ok = modeOk && WriteAll(fd, bytes) && fdatasync(fd) == 0;
     ok = (close(fd) == 0) && ok;
     if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
     unlink(tmp.c_str());
@@ -751,4 +758,38 @@ BOOL CreateUnicodeProfile(LPCWSTR file)
         return ReplaceFile(path, "\xFF\xFE", true, st.st_mode & 07777) ? TRUE : FALSE;
     }
     return ReplaceFile(path, "\xFF\xFE", false, 0) ? TRUE : FALSE;
+}
+
+bool ParseProfileTempName(const std::string& name, pid_t& pid)
+{
+    const size_t mark = name.rfind(kProfileTempMark);
+    if (mark == std::string::npos || mark == 0) return false;
+    const std::string_view rest = std::string_view(name).substr(mark + std::strlen(kProfileTempMark));
+    const size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash > 9 || dash + 1 >= rest.size()) return false;
+    const auto digits = [](std::string_view v) {
+        return std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) return false;
+    pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+    return pid > 0;
+}
+
+int RemoveStaleProfileTemps(const std::string& root)
+{
+    namespace fs = std::filesystem;
+    int removed = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const fs::file_status st = it->symlink_status(ec);
+        if (ec) break;
+        pid_t pid = 0;
+        if (!fs::is_regular_file(st) || !ParseProfileTempName(it->path().filename().string(), pid)) continue;
+        // A write in progress: this process's own, or another one's still running.
+        if (pid == getpid() || kill(pid, 0) == 0 || errno == EPERM) continue;
+        std::error_code rm;
+        if (fs::remove(it->path(), rm)) ++removed;
+    }
+    return removed;
 }

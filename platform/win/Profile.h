@@ -17,6 +17,10 @@
 
 #include "win/CString.h"
 
+#include <sys/types.h>
+
+#include <string>
+
 // Value of [section] key, else the default (null = "", trailing blanks cut).
 // Copies at most size-1 characters and returns the number copied. A null
 // section lists the section names, a null key the keys of the section: each
@@ -88,3 +92,12 @@ CString GetPrivateProfileCString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultVa
 // not exist or is empty, so that later writes keep UTF-16; an existing file
 // with content is left as it is. FALSE when the file cannot be created.
 BOOL CreateUnicodeProfile(LPCWSTR file);
+
+// The atomic writer's temporary files are "<file>.tmp<pid>-<n>" beside the
+// file. True for such a name, with the pid of the process that wrote it.
+inline constexpr const char* kProfileTempMark = ".tmp";
+bool ParseProfileTempName(const std::string& name, pid_t& pid);
+// Removes the temporary files that writers which are no longer running left
+// behind (a crash between writing and renaming), in the folder and every
+// folder below it. Returns how many it removed.
+int RemoveStaleProfileTemps(const std::string& root);

@@ -2,6 +2,7 @@
 // now the process starts Qt, chooses its daily log, writes its first lines and
 // ends cleanly.
 #include "core/Log.h"
+#include "core/StartupCleanup.h"
 
 #include <QApplication>
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
     InstallPlatformLogSink();
     ChooseDailyLog();
     WriteLog(1, u"It is starting...");
+    PrepareProgramFolder();
     int major = 0, minor = 0;
     OsVersion(major, minor);
     WriteLog(1, u"os ver:%d.%d", major, minor);

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -191,6 +192,41 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
+bool StartsWithNoCase(const std::string& s, size_t at, const char* prefix)
+{
+    for (size_t i = 0; prefix[i]; ++i)
+        if (at + i >= s.size() || std::tolower(static_cast<unsigned char>(s[at + i])) != prefix[i]) return false;
+    return true;
+}
+
+// Watches the redirects: a hop from an https address to a plain http one is
+// refused, whichever hop of the chain it is.
+struct tagRedirectGuard
+{
+    CURL* h = nullptr;
+    bool bRefused = false;
+};
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* g = static_cast<tagRedirectGuard*>(user);
+    const size_t n = size * count;
+    const std::string line(data, n);
+    if (!StartsWithNoCase(line, 0, "location:")) return n;
+    long status = 0;
+    curl_easy_getinfo(g->h, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 300 || status > 399) return n;
+    const char* current = nullptr;
+    curl_easy_getinfo(g->h, CURLINFO_EFFECTIVE_URL, &current);
+    const size_t value = line.find_first_not_of(" \t", 9);
+    if (current && StartsWithNoCase(current, 0, "https:") && value != std::string::npos &&
+        StartsWithNoCase(line, value, "http:")) {
+        g->bRefused = true;
+        return 0; // ends the exchange
+    }
+    return n;
+}
+
 void GlobalInitOnce()
 {
     static std::once_flag once;
@@ -237,7 +273,13 @@ int HttpExchange(tagHttpExchange& x)
     if (!s.strCaFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, s.strCaFile.c_str());
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // Once on https, a redirect stays on https.
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR,
+                     StartsWithNoCase(x.strUrl, 0, "https:") ? "https" : "http,https");
+    tagRedirectGuard guard;
+    guard.h = h;
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &guard);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, s.nConnectMs);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, x.bDownload ? s.nDownloadMs : s.nTotalMs);
     // Worker threads: no signals for the time-outs.
@@ -264,7 +306,8 @@ int HttpExchange(tagHttpExchange& x)
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &x);
 
-    const CURLcode rc = curl_easy_perform(h);
+    CURLcode rc = curl_easy_perform(h);
+    if (guard.bRefused) rc = CURLE_UNSUPPORTED_PROTOCOL;
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     x.nStatus = status;

@@ -6,7 +6,8 @@
 // by a connect and a total time-out read from the client ini's section "HTTP"
 // ("connect_timeout_ms", "total_timeout_ms", "download_timeout_ms"; "ca_file"
 // names a PEM bundle that replaces the system's trust list, relative to the
-// program folder unless absolute). Cookies live in a per-user file readable
+// program folder unless absolute). Redirects are followed, but never from an https
+// address to a plain http one (at any hop: CURLE_UNSUPPORTED_PROTOCOL). Cookies live in a per-user file readable
 // only by its owner; threads read and rewrite it under one lock.
 #pragma once
 

@@ -2,8 +2,10 @@
 
 #include "win/AppFolder.h"
 #include "core/Log.h"
+#include "win/PrivateFiles.h"
 #include "win/Profile.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -47,18 +49,25 @@ std::string KeyOfLength(const std::string& ini, const char* key, size_t length)
     return value;
 }
 
+std::string KeyFilePath(const std::string& folder, const std::string& ini)
+{
+    const std::string keyFile = ReadValue(ini, "rsa_public_key_file");
+    if (keyFile.empty()) return {};
+    return keyFile.front() == '/' ? keyFile : folder + keyFile;
+}
+
 tagSecuritySettings Load(const std::string& folder)
 {
     const std::string ini = folder + kIniFile;
+    ProtectSecurityFiles(folder);
     tagSecuritySettings s;
     s.strUrlParamAesKey = KeyOfLength(ini, "url_param_aes_key", 16);
     s.strPasswordDesKey = KeyOfLength(ini, "password_des_key", 8);
 
-    const std::string keyFile = ReadValue(ini, "rsa_public_key_file");
-    if (keyFile.empty()) {
+    const std::string path = KeyFilePath(folder, ini);
+    if (path.empty()) {
         WriteLog(1, u"security.ini: rsa_public_key_file is missing");
     } else {
-        const std::string path = keyFile.front() == '/' ? keyFile : folder + keyFile;
         s.strRsaPublicKeyPem = ReadSmallFile(path);
         if (s.strRsaPublicKeyPem.empty()) WriteLog(1, u"security.ini: the public key file cannot be read");
     }
@@ -66,6 +75,18 @@ tagSecuritySettings Load(const std::string& folder)
 }
 
 } // namespace
+
+void ProtectSecurityFiles(const std::string& folder)
+{
+    const std::string ini = folder + kIniFile;
+    if (!std::filesystem::exists(ini)) return;
+    if (!MakeFilePrivate(ini)) WriteLog(1, u"security.ini: cannot make it readable by the user alone");
+    // Only a key file inside the program folder is the installation's own.
+    const std::string key = KeyFilePath(folder, ini);
+    if (!key.empty() && key.compare(0, folder.size(), folder) == 0 && std::filesystem::exists(key) &&
+        !MakeFilePrivate(key))
+        WriteLog(1, u"security.ini: cannot make the key file readable by the user alone");
+}
 
 tagSecuritySettings GetSecuritySettings()
 {

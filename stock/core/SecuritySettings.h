@@ -3,7 +3,8 @@
 // installation can change them together with the dealer's services; the
 // shipped values are the ones every existing installation uses, so stored
 // passwords and the dealer's web services keep working.
-// The keys are never written to the log.
+// The keys are never written to the log, and the files that hold them are
+// the user's alone.
 #pragma once
 
 #include <string>
@@ -22,3 +23,8 @@ tagSecuritySettings GetSecuritySettings();
 // Forgets what was read so that the next call reads the file again (after
 // the file was changed while the program runs).
 void ReloadSecuritySettings();
+
+// Makes "config/security.ini" of the given program folder and the key file it
+// names (when inside that folder) readable by the user alone (0600). Called
+// whenever the settings are read, and at start-up.
+void ProtectSecurityFiles(const std::string& folder);

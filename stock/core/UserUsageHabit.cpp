@@ -3,6 +3,7 @@
 #include "core/ClientConfig.h"
 #include "core/Config.h"
 #include "core/Log.h"
+#include "win/PrivateFiles.h"
 #include "win/Profile.h"
 
 #include <ctime>
@@ -52,8 +53,7 @@ void WriteText(LPCWSTR section, LPCWSTR key, LPCWSTR text, bool createFolder = t
     }
     if (!FolderExists(folder)) {
         if (!createFolder) return;
-        std::error_code ec;
-        std::filesystem::create_directories(folder.ToUtf8(), ec);
+        CreatePrivateFolder(folder.ToUtf8());
     }
     if (!WritePrivateProfileString(section, key, text, folder + u"setting.ini"))
         WriteLog(2, u"setting.ini: [%s] %s could not be written.", section, key);

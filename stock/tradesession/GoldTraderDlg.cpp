@@ -557,7 +557,9 @@ void CGoldTraderDlg::LoginMsgSession()
     const int company = static_cast<int>(GetPrivateProfileIntW(u"CONFIGVALUE", u"login-companyid", 1,
                                                                 GetAppFolder() + u"config/zqclt.ini"));
     const std::string companyText = std::to_string(company);
-    m_pSession->LoginMsgSvr(1, 0, Narrow(cfg->m_strWebToken).c_str(),
+    // The message server opens with the token of this trade login, which the
+    // dealer checks; the web-login token only tells that the web side is ready.
+    m_pSession->LoginMsgSvr(1, 0, Narrow(m_strToken).c_str(),
                             Narrow(CTradeData::GetInstance()->GetSessionString(1)).c_str(), companyText.c_str(),
                             cfg->IsDemo() ? "demo" : "real");
 }

@@ -3,11 +3,11 @@
 #include "win/AppFolder.h"
 #include "win/Files.h"
 #include "core/Log.h"
+#include "win/PrivateFiles.h"
 #include "win/Profile.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeEnvironment.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <charconv>
@@ -21,7 +21,7 @@ constexpr int kMaxAccountNameLength = 64;
 void EnsureFolderOf(const CString& path)
 {
     QFileInfo info(QString::fromUtf16(path.GetString(), path.GetLength()));
-    QDir().mkpath(info.absolutePath());
+    CreatePrivateFolder(info.absolutePath().toStdString());
 }
 
 // The leading decimal number of the text, 0 when there is none; independent

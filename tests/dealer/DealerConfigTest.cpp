@@ -3,8 +3,12 @@
 #include "dealer/FrameServer.h"
 #include "dealer/WebServer.h"
 
+#include "support/TestSupport.h"
+
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +30,8 @@ TEST(DealerConfig, DefaultFileBesideTheBinaryLoads)
     }
     EXPECT_TRUE(cfg.accounts.isArray());
     EXPECT_TRUE(cfg.products.isArray());
+    // The state lives beside the configuration, wherever the dealer starts.
+    EXPECT_EQ(cfg.stateDir, (std::filesystem::path(path).parent_path() / "state").string());
 
     EXPECT_FALSE(LoadDealerConfig(path + ".missing", cfg, error));
     EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
@@ -62,6 +68,8 @@ TEST(DealerConfig, ReadsValuesAndRejectsBadOnes)
         {R"({"accounts": {}})", "\"accounts\""},
         {R"({"host": 127})", "\"host\""},
         {R"({"seed": 1, "seed": 2})", "invalid JSON"},
+        {R"({"stateDir": ""})", "\"stateDir\""},
+        {R"({"stateDir": 5})", "\"stateDir\""},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.json);
@@ -137,6 +145,16 @@ TEST(DealerConfig, CommandLineOverridesTheFile)
         EXPECT_NE(err.find(c.reason), std::string::npos) << err;
     }
 
+    const char* state[] = {"ravn5-dealer", "--state-dir", "some/where"};
+    DealerOptions so;
+    ASSERT_TRUE(ParseDealerArgs(3, state, so, error)) << error;
+    DealerConfig sc;
+    sc.stateDir = "/from/the/file";
+    ApplyDealerOptions(so, sc);
+    EXPECT_EQ(sc.stateDir, "some/where");
+    const char* emptyState[] = {"ravn5-dealer", "--state-dir", ""};
+    EXPECT_FALSE(ParseDealerArgs(3, emptyState, so, error));
+
     const char* help[] = {"ravn5-dealer", "--help"};
     DealerOptions h;
     EXPECT_TRUE(ParseDealerArgs(2, help, h, error));
@@ -158,4 +176,35 @@ TEST(DealerConfig, ListenersRefuseAPortInUse)
     ASSERT_TRUE(web1.Listen("127.0.0.1", 0, error)) << error;
     EXPECT_FALSE(web2.Listen("127.0.0.1", web1.Port(), error)) << "two dealers must not share a web port";
     EXPECT_FALSE(web2.Listen("127.0.0.1", first.Port(), error));
+}
+
+TEST(DealerConfig, StateFolderIsRelativeToTheFileAndMadePrivate)
+{
+    testsupport::TempDir dir;
+    const std::string file = dir.file("dealer.json");
+    testsupport::WriteFile(file, R"({"stateDir": "kept/here"})");
+    DealerConfig cfg;
+    std::string error;
+    ASSERT_TRUE(LoadDealerConfig(file, cfg, error)) << error;
+    EXPECT_EQ(cfg.stateDir, dir.path() + "/kept/here");
+    testsupport::WriteFile(file, R"({"stateDir": "/abs/state"})");
+    ASSERT_TRUE(LoadDealerConfig(file, cfg, error)) << error;
+    EXPECT_EQ(cfg.stateDir, "/abs/state");
+
+    // Created with its parents, owner-only whatever the umask; an open one is tightened.
+    const mode_t old = ::umask(0);
+    const std::string state = dir.file("a/b/state");
+    EXPECT_TRUE(PrepareStateDir(state, error)) << error;
+    ::umask(old);
+    struct stat st{};
+    ASSERT_EQ(::stat(state.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ::chmod(state.c_str(), 0755);
+    EXPECT_TRUE(PrepareStateDir(state, error)) << error;
+    ASSERT_EQ(::stat(state.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // A file where the folder should be is an error.
+    testsupport::WriteFile(dir.file("plain"), "x");
+    EXPECT_FALSE(PrepareStateDir(dir.file("plain"), error));
+    EXPECT_NE(error.find("state folder"), std::string::npos) << error;
 }

@@ -12,6 +12,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -57,12 +58,46 @@ bool MakeCertificate(const std::string& san, const std::string& certPath, const 
     return certOk && keyOk;
 }
 
+// "/hello" answers "hello"; "/redirect?to=URL" sends the client to any address.
+void AddRoutes(httplib::Server& svr)
+{
+    svr.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+    svr.Get("/redirect", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_redirect(req.get_param_value("to"), 302);
+    });
+}
+
+class PlainServer
+{
+public:
+    PlainServer()
+    {
+        AddRoutes(m_svr);
+        m_port = m_svr.bind_to_any_port("127.0.0.1");
+        if (m_port > 0) m_thread = std::thread([this] { m_svr.listen_after_bind(); });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (m_port > 0 && !m_svr.is_running() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~PlainServer()
+    {
+        m_svr.stop();
+        if (m_thread.joinable()) m_thread.join();
+    }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    httplib::Server m_svr;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
 class TlsServer
 {
 public:
     TlsServer(const std::string& cert, const std::string& key) : m_svr(cert.c_str(), key.c_str())
     {
-        m_svr.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+        AddRoutes(m_svr);
         m_port = m_svr.bind_to_any_port("127.0.0.1");
         if (m_port > 0) m_thread = std::thread([this] { m_svr.listen_after_bind(); });
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -75,7 +110,8 @@ public:
         if (m_thread.joinable()) m_thread.join();
     }
     bool Ok() const { return m_port > 0 && m_svr.is_valid(); }
-    std::string Url() const { return "https://127.0.0.1:" + std::to_string(m_port) + "/hello"; }
+    std::string Url() const { return Base() + "/hello"; }
+    std::string Base() const { return "https://127.0.0.1:" + std::to_string(m_port); }
 
 private:
     httplib::SSLServer m_svr;
@@ -128,6 +164,43 @@ TEST_F(HttpsTest, TrustedCertificateForAnotherHostIsRefused)
     std::string body = "keep";
     EXPECT_EQ(Get(server.Url(), body), CURLE_PEER_FAILED_VERIFICATION);
     EXPECT_EQ(body, "keep");
+}
+
+TEST_F(HttpsTest, RedirectsNeverLeaveHttpsForHttp)
+{
+    const std::string cert = m_dir.file("cert.pem"), key = m_dir.file("key.pem");
+    ASSERT_TRUE(MakeCertificate("IP:127.0.0.1", cert, key));
+    TlsServer tls(cert, key);
+    ASSERT_TRUE(tls.Ok());
+    PlainServer plain;
+    SetCaFile(cert);
+    auto to = [](const std::string& url) {
+        std::string q;
+        for (char c : url) q += std::isalnum(static_cast<unsigned char>(c)) ? std::string(1, c) : [c] {
+            char b[4];
+            std::snprintf(b, sizeof b, "%%%02X", static_cast<unsigned char>(c));
+            return std::string(b);
+        }();
+        return "/redirect?to=" + q;
+    };
+    const struct
+    {
+        std::string url;
+        int rc;
+    } cases[] = {
+        // https to https and http to https are followed.
+        {tls.Base() + to("/hello"), 0},
+        {plain.Base() + to(tls.Url()), 0},
+        {plain.Base() + to(plain.Base() + "/hello"), 0},
+        // Down to http: straight away, or after an upgrade on the way.
+        {tls.Base() + to(plain.Base() + "/hello"), CURLE_UNSUPPORTED_PROTOCOL},
+        {plain.Base() + to(tls.Base() + to(plain.Base() + "/hello")), CURLE_UNSUPPORTED_PROTOCOL},
+    };
+    for (const auto& c : cases) {
+        std::string body = "keep";
+        EXPECT_EQ(Get(c.url, body), c.rc) << c.url;
+        EXPECT_EQ(body, c.rc ? "keep" : "hello") << c.url;
+    }
 }
 
 } // namespace

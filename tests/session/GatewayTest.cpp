@@ -13,6 +13,7 @@
 #include <asio/post.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -252,6 +253,117 @@ TEST_F(GatewayTest, WrongPasswordsAndUnknownAccountsGetTheSameAnswer)
         EXPECT_EQ(info.ret, kRetWrongPassword) << name << " / " << pw;
         EXPECT_TRUE(info.token.empty());
     }
+}
+
+// The message server opens only with the token of the account's latest
+// trade login; a made-up token, another account's or an old one is refused
+// and gets no pushes.
+TEST_F(GatewayTest, MessageServerChecksTheTradeLoginToken)
+{
+    LoopbackClient t1, t2;
+    LoginInfo info1, info2;
+    ASSERT_TRUE(Login(t1, "demo01", "Demo#2024", info1));
+    ASSERT_TRUE(Login(t2, "demo02", "Demo#2025", info2));
+    ASSERT_EQ(info1.ret, kRetOk);
+    ASSERT_EQ(info2.ret, kRetOk);
+    ASSERT_NE(info1.token, info2.token);
+
+    auto msgLogin = [&](const std::string& account, const std::string& token, bool& pushed) {
+        LoopbackClient m;
+        EXPECT_TRUE(m.Connect(msg.Port()) && m.Handshake());
+        MsgLoginReq req;
+        req.account = account;
+        req.token = token;
+        m.SendFrame(kReqLoginMsg, 7, Encode(req));
+        wire::Frame f;
+        EXPECT_TRUE(Next(m, kAckMsgLogin, f));
+        wire::FieldReader r(f.payload);
+        uint8_t ret = 0xFF;
+        r.GetU8(ret);
+        pushed = Next(m, kPushNotice, f, ret == 0 ? 3000 : 200);
+        return ret;
+    };
+    std::string forged = info1.token;
+    forged[0] = forged[0] == 'a' ? 'b' : 'a';
+    const struct
+    {
+        const char* account;
+        std::string token;
+        uint8_t ret;
+    } cases[] = {
+        {"demo01", info1.token, 0},
+        {"demo01", forged, 1},
+        {"demo01", info2.token, 1},     // another account's token
+        {"demo01", "", 1},
+        {"demo01", info1.token + "0", 1},
+        {"nobody", info1.token, 1},
+    };
+    for (const auto& c : cases) {
+        bool pushed = false;
+        EXPECT_EQ(msgLogin(c.account, c.token, pushed), c.ret) << c.account << " / " << c.token;
+        EXPECT_EQ(pushed, c.ret == 0) << c.account << " / " << c.token;
+    }
+    // A new trade login replaces the token.
+    LoopbackClient t3;
+    LoginInfo info3;
+    ASSERT_TRUE(Login(t3, "demo01", "Demo#2024", info3));
+    bool pushed = false;
+    EXPECT_EQ(msgLogin("demo01", info1.token, pushed), 1);
+    EXPECT_EQ(msgLogin("demo01", info3.token, pushed), 0);
+}
+
+// Wrong passwords are answered ever later, per account and per connection,
+// while other clients are served at once; the right password still gets in.
+TEST_F(GatewayTest, WrongPasswordsSlowDownWithoutBlockingOthers)
+{
+    using Clock = std::chrono::steady_clock;
+    LoopbackClient guesser;
+    ASSERT_TRUE(guesser.Connect(trade.Port()) && guesser.Handshake());
+    auto guess = [&](const std::string& password, LoginInfo& info) {
+        LoginReq req;
+        req.account = "demo01";
+        req.password = password;
+        guesser.SendFrame(kReqLogin, ++seq, Encode(req));
+        wire::Frame f;
+        return Next(guesser, kCmdUserLoginInfo, f, 10000) && Decode(f.payload, info);
+    };
+    const auto start = Clock::now();
+    LoginInfo info;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(guess("guess" + std::to_string(i), info));
+        EXPECT_EQ(info.ret, kRetWrongPassword);
+    }
+    // 100 + 200 + 400 + 800 ms at the least.
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1500));
+
+    // A fifth guess is refused 1.6 s later. Meanwhile another account logs in
+    // at once, and the right password on a fresh connection waits for the
+    // account's delay, then gets in.
+    LoginReq req;
+    req.account = "demo01";
+    req.password = "guess5";
+    const auto sent = Clock::now();
+    guesser.SendFrame(kReqLogin, ++seq, Encode(req));
+    LoopbackClient other;
+    LoginInfo otherInfo;
+    ASSERT_TRUE(Login(other, "demo02", "Demo#2025", otherInfo));
+    EXPECT_EQ(otherInfo.ret, kRetOk);
+    wire::Frame f;
+    EXPECT_FALSE(guesser.ReceiveFrame(f, 0)) << "the refusal is not there yet";
+    LoopbackClient right;
+    ASSERT_TRUE(Login(right, "demo01", "Demo#2024", info));
+    EXPECT_EQ(info.ret, kRetOk);
+    EXPECT_GE(Clock::now() - sent, std::chrono::milliseconds(1500));
+    ASSERT_TRUE(Next(guesser, kCmdUserLoginInfo, f, 10000));
+    ASSERT_TRUE(Decode(f.payload, info));
+    EXPECT_EQ(info.ret, kRetWrongPassword);
+
+    // The success cleared the account's count.
+    LoopbackClient after;
+    const auto t0 = Clock::now();
+    ASSERT_TRUE(Login(after, "demo01", "wrong", info));
+    EXPECT_EQ(info.ret, kRetWrongPassword);
+    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(1000)) << "the first failure after a success waits 100 ms";
 }
 
 } // namespace

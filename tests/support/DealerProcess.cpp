@@ -45,16 +45,53 @@ void AppendCapped(std::string& s, const char* data, size_t n)
 // DealerProcess
 
 DealerProcess::DealerProcess(uint32_t seed, const std::vector<std::string>& extraArgs)
+    : m_seed(seed), m_extraArgs(extraArgs)
+{
+    Launch();
+}
+
+bool DealerProcess::Restart()
+{
+    if (m_pid > 0 && !m_reaped) Stop();
+    if (m_reader.joinable()) m_reader.join();
+    m_pid = -1;
+    m_status = 0;
+    m_reaped = false;
+    m_ready = false;
+    m_trade = m_msg = m_quote = m_web = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stdout.clear();
+        m_stderr.clear();
+        m_eof = false;
+    }
+    Launch();
+    return m_ready;
+}
+
+void DealerProcess::Kill()
+{
+    if (m_pid <= 0 || m_reaped) return;
+    kill(m_pid, SIGKILL);
+    while (waitpid(m_pid, &m_status, 0) < 0 && errno == EINTR) {
+    }
+    m_reaped = true;
+    if (m_reader.joinable()) m_reader.join();
+}
+
+void DealerProcess::Launch()
 {
     const char* path = std::getenv("RAVN5_DEALER");
     if (!path || !*path) {
         ADD_FAILURE() << "RAVN5_DEALER is not set (ctest sets it to the dealer binary)";
         return;
     }
-    std::vector<std::string> args = {path,           "--seed",     std::to_string(seed), "--port-trade", "0",
-                                      "--port-msg",   "0",          "--port-quote",       "0",
-                                      "--port-web",   "0"};
-    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<std::string> args = {path,         "--seed",       std::to_string(m_seed),
+                                      "--port-trade", "0",            "--port-msg",
+                                      "0",            "--port-quote", "0",
+                                      "--port-web",   "0",            "--state-dir",
+                                      m_state.path()};
+    args.insert(args.end(), m_extraArgs.begin(), m_extraArgs.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Frame.h"
+#include "support/TestSupport.h"
 
 #include <sys/types.h>
 
@@ -18,9 +19,11 @@ namespace testsupport {
 
 // Starts the dealer with all four ports 0 and the given seed and waits (up to
 // 10 s) for its READY line; a dealer that does not get there is a test
-// failure showing its stderr. The destructor sends SIGTERM and waits, killing
-// it after 5 s. The dealer also gets SIGTERM when the thread that started it
-// ends (so a crashed test leaves none behind): create it on the test's thread.
+// failure showing its stderr. Each dealer keeps its state in a fresh private
+// folder, removed with the object, so tests never see each other's orders.
+// The destructor sends SIGTERM and waits, killing it after 5 s. The dealer
+// also gets SIGTERM when the thread that started it ends (so a crashed test
+// leaves none behind): create it on the test's thread.
 class DealerProcess
 {
 public:
@@ -45,10 +48,21 @@ public:
     // Sends SIGTERM and waits up to timeoutMs (then SIGKILL). Returns the exit
     // code, or -signal when it ended by a signal.
     int Stop(int timeoutMs = 5000);
+    // Ends the dealer at once with SIGKILL (no chance to save anything).
+    void Kill();
+    // Starts the dealer again, on the same state folder and arguments (its
+    // ports are new); stops it first when it runs. True once it is READY.
+    bool Restart();
+    const std::string& StateDir() const { return m_state.path(); }
 
 private:
+    void Launch();
     void ReaderLoop(int outFd, int errFd);
     bool Reap(int timeoutMs);
+
+    TempDir m_state;
+    uint32_t m_seed = 1;
+    std::vector<std::string> m_extraArgs;
 
     pid_t m_pid = -1;
     int m_status = 0;
