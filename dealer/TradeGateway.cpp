@@ -304,9 +304,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
 
     void SendTime(const std::shared_ptr<FrameConnection>& conn, uint32_t seq)
     {
-        wire::FieldWriter w;
-        w.PutI64(Now());
-        conn->Send(kCmdServerTime, seq, w.Take());
+        conn->Send(kCmdServerTime, seq, Encode(ServerTime{Now()}));
     }
 
     template <class T>
@@ -664,15 +662,10 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         if (!Decode(f.payload, req)) return conn->Close("malformed message-server login");
         const TradeAccount* acc = accounts.Find(req.account);
         const uint8_t ret = acc && !req.token.empty() ? 0 : 1;
-        wire::FieldWriter w;
-        w.PutU8(ret);
-        conn->Send(kAckMsgLogin, f.requestNo, w.Take());
+        conn->Send(kAckMsgLogin, f.requestNo, Encode(MsgLoginAck{ret}));
         if (ret) return;
         msgClients[conn->Id()] = acc->accountId;
-        wire::FieldWriter push;
-        push.PutU32(1);
-        PutText(push, "{\"title\":\"Welcome\",\"content\":\"Demo trading server\"}");
-        conn->Send(kPushNotice, 0, push.Take());
+        conn->Send(kPushNotice, 0, Encode(PushNotice{1, "{\"title\":\"Welcome\",\"content\":\"Demo trading server\"}"}));
     }
 
     void Register()
@@ -694,10 +687,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             self->SendTime(c, f.requestNo);
         });
         trade.SetHandler(kReqLogout, [self](const std::shared_ptr<FrameConnection>& c, const wire::Frame& f) {
-            wire::FieldWriter w;
-            w.PutU32(0);
-            PutText(w, "bye");
-            c->Send(kCmdUserLogout2, f.requestNo, w.Take());
+            c->Send(kCmdUserLogout2, f.requestNo, Encode(LogoutAnswer{0, "bye"}));
             self->OnTradeClosed(c->Id());
         });
         trade.SetHandler(kReqPendOrder, bind(&Impl::OnPendOrder));
