@@ -1,6 +1,7 @@
 // Records of the quote protocol between the K-data stand-in libraries and the
 // dealer's quote server, on top of the frame codec (Frame.h). Shared by both
-// sides; header-only, plain C++.
+// sides; header-only, plain C++. Each record's field list (WireFields.h) is
+// both its encoder and its decoder.
 //
 // After HELLO the client asks for the server state (STATE_QUERY -> SERVER_STATE),
 // logs in (LOGIN -> LOGIN_STATE, then SERVER_TIME and DICT), asks for pages and

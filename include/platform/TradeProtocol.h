@@ -1,6 +1,7 @@
 // The trading gateway and message server protocol, shared by the session
 // library and the demo dealer: command ids and the wire form of every record.
-// Header-only, plain C++ (texts are UTF-8 std::string), built on Frame.h.
+// Header-only, plain C++ (texts are UTF-8 std::string); each record's field
+// list (WireFields.h) is both its encoder and its decoder.
 //
 // Requests from the client use the ids from 200 up (kReq*). Answers and pushes
 // from the server use the command ids the program dispatches on (0x1009 ...),
@@ -14,7 +15,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -32,7 +32,7 @@ constexpr uint16_t kReqMarginLevels = 207;      // PageReq             -> 0x1224
 constexpr uint16_t kReqOrderList = 208;         // PageReq (account)   -> 0x1705
 constexpr uint16_t kReqPositionList = 209;      // PageReq (account)   -> 0x1905
 constexpr uint16_t kReqDealTodayList = 210;     // PageReq (account)   -> 0x1807
-constexpr uint16_t kReqLogout = 211;            // u32 account, u32 company -> 0x1315
+constexpr uint16_t kReqLogout = 211;            // LogoutReq           -> 0x1315
 constexpr uint16_t kReqInitLoginInfo = 212;     // -                   -> account, group, versions, holidays, margin levels
 constexpr uint16_t kReqPendOrder = 213;         // Order               -> 0x4001, then order/position/deal pushes
 constexpr uint16_t kReqUpdateOrder = 214;       // Order               -> 0x4001, 0x1702
@@ -41,9 +41,9 @@ constexpr uint16_t kReqUpdatePosition = 216;    // Position (sl, tp)   -> 0x4001
 constexpr uint16_t kReqMarginBatch = 217;       // PageReq (echo)      -> 0x3207
 
 // Answers of the message server that are not trade commands.
-constexpr uint16_t kAckMsgLogin = 240;          // u8 result
+constexpr uint16_t kAckMsgLogin = 240;          // MsgLoginAck
 constexpr uint16_t kAckMsgKeepalive = 241;      // -
-constexpr uint16_t kPushNotice = 242;           // u32 type, text
+constexpr uint16_t kPushNotice = 242;           // PushNotice
 
 // ---- server commands (the dispatcher's ids) --------------------------------
 constexpr uint16_t kCmdKeepalive = 0x1009;
