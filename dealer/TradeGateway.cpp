@@ -404,9 +404,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
 
     void SendTime(const std::shared_ptr<FrameConnection>& conn, uint32_t seq)
     {
-        wire::FieldWriter w;
-        w.PutI64(Now());
-        conn->Send(kCmdServerTime, seq, w.Take());
+        conn->Send(kCmdServerTime, seq, Encode(ServerTime{Now()}));
     }
 
     template <class T>
@@ -816,15 +814,10 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
                            CRYPTO_memcmp(issued->data(), req.token.data(), issued->size()) == 0;
         const uint8_t ret = match ? 0 : 1;
         if (!match) DealerLog("msg: login refused, the token is not the one of the account's trade login");
-        wire::FieldWriter w;
-        w.PutU8(ret);
-        conn->Send(kAckMsgLogin, f.requestNo, w.Take());
+        conn->Send(kAckMsgLogin, f.requestNo, Encode(MsgLoginAck{ret}));
         if (ret) return;
         msgClients[conn->Id()] = acc->accountId;
-        wire::FieldWriter push;
-        push.PutU32(1);
-        PutText(push, "{\"title\":\"Welcome\",\"content\":\"Demo trading server\"}");
-        conn->Send(kPushNotice, 0, push.Take());
+        conn->Send(kPushNotice, 0, Encode(PushNotice{1, "{\"title\":\"Welcome\",\"content\":\"Demo trading server\"}"}));
     }
 
     void Register()
@@ -846,10 +839,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             self->SendTime(c, f.requestNo);
         });
         trade.SetHandler(kReqLogout, [self](const std::shared_ptr<FrameConnection>& c, const wire::Frame& f) {
-            wire::FieldWriter w;
-            w.PutU32(0);
-            PutText(w, "bye");
-            c->Send(kCmdUserLogout2, f.requestNo, w.Take());
+            c->Send(kCmdUserLogout2, f.requestNo, Encode(LogoutAnswer{0, "bye"}));
             // The token ends with the session it was issued to.
             if (TradeAccount* acc = self->LoggedIn(c)) self->msgTokens.erase(acc->accountId);
             self->OnTradeClosed(c->Id());

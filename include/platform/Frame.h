@@ -155,6 +155,9 @@ public:
         return true;
     }
 
+    // Marks the record malformed (a check on the fields read failed); every
+    // later read fails.
+    void Fail() { m_failed = true; }
     bool Ok() const { return !m_failed; }
     // Every read succeeded and the whole range was consumed.
     bool Finish() const { return !m_failed && m_pos == m_size; }

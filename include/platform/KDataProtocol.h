@@ -1,6 +1,7 @@
 // Records of the quote protocol between the K-data stand-in libraries and the
 // dealer's quote server, on top of the frame codec (Frame.h). Shared by both
-// sides; header-only, plain C++.
+// sides; header-only, plain C++. Each record's field list (WireFields.h) is
+// both its encoder and its decoder.
 //
 // After HELLO the client asks for the server state (STATE_QUERY -> SERVER_STATE),
 // logs in (LOGIN -> LOGIN_STATE, then SERVER_TIME and DICT), asks for pages and
@@ -12,11 +13,154 @@
 
 #include "platform/Frame.h"
 #include "platform/KDataInterface.h"
+#include "platform/WireFields.h"
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+
+// ---- field lists of the interface's records ---------------------------------
+// The records are the libraries' (global namespace), so their field lists sit
+// beside them for argument-dependent lookup.
+
+template <class V, wire::RecordOf<tagKMarketRequest> R>
+void Fields(V& v, R& q)
+{
+    v(q.nReqId);
+    v(q.nKey);
+    v(q.nColumn);
+    v(q.nOrder);
+    v(q.nStart);
+    v(q.nCount);
+    v.Check([&] { return q.nStart >= 0 && q.nCount >= 0; });
+}
+
+template <class V, wire::RecordOf<tagKCodeKey> R>
+void Fields(V& v, R& k)
+{
+    v(k.nCodeId);
+    v(k.nKey);
+}
+
+template <class V, wire::RecordOf<tagKCancelRequest> R>
+void Fields(V& v, R& c)
+{
+    v(c.nKey);
+    v(c.nCodeId);
+    v(c.nReqId);
+}
+
+template <class V, wire::RecordOf<tagKServerTime> R>
+void Fields(V& v, R& t)
+{
+    v(t.nTime);
+}
+
+// Every field is 32 bits wide: 26 little-endian words.
+template <class V, wire::RecordOf<tagKQuoteRecord> R>
+void Fields(V& v, R& q)
+{
+    v(q.fPreClose);
+    v(q.fOpen);
+    v(q.fHigh);
+    v(q.fLow);
+    v(q.fPrice);
+    v(q.fCurVolume);
+    v(q.fVolume);
+    v(q.fAmount);
+    v(q.fChange);
+    v(q.fBuy);
+    v(q.fSell);
+    v(q.nValue44);
+    v(q.nValue48);
+    v(q.nTime);
+    v(q.nValue56);
+    v(q.nValue60);
+    v(q.fHighBuy);
+    v(q.fLowBuy);
+    v(q.fHighSell);
+    v(q.status76);
+    v(q.status80);
+    v(q.nValue84);
+    v(q.status88);
+    v(q.cls);
+    v(q.nCodeId);
+    v(q.nValue100);
+}
+
+template <class V, wire::RecordOf<tagKKLineRequest> R>
+void Fields(V& v, R& q)
+{
+    v(q.nReqId);
+    v(q.nValue);
+    v(q.nCodeId);
+    v(q.nStartTime);
+    v(q.nCount);
+    v(q.nPeriod);
+    v(q.nNewestTime);
+}
+
+template <class V, wire::RecordOf<tagKKLineBatchBar> R>
+void Fields(V& v, R& x)
+{
+    v(x.nTime);
+    v(x.fOpen);
+    v(x.fHigh);
+    v(x.fLow);
+    v(x.fClose);
+    v(x.fVolume);
+    v(x.fAmount);
+}
+
+template <class V, wire::RecordOf<tagKUptrendRequest> R>
+void Fields(V& v, R& q)
+{
+    v(q.nReqId);
+    v(q.nValue);
+    v(q.nCodeId);
+    v(q.nStartDay);
+    v(q.nCount);
+}
+
+template <class V, wire::RecordOf<tagKUptrendDayPoint> R>
+void Fields(V& v, R& p)
+{
+    v(p.nTime);
+    v(p.fPrice);
+    v(p.fAverage);
+    v(p.fVolume);
+}
+
+template <class V, wire::RecordOf<tagKTickRequest> R>
+void Fields(V& v, R& q)
+{
+    v(q.nReqId);
+    v(q.nKey);
+    v(q.nCodeId);
+    v(q.nPosition);
+    v(q.nCount);
+    v(q.nLastIndex);
+    v(q.nFirstIndex);
+}
+
+template <class V, wire::RecordOf<tagKTickBatchTick> R>
+void Fields(V& v, R& t)
+{
+    v(t.nTime);
+    v(t.fPrice);
+    v(t.fVolume);
+    v(t.nField4);
+    v(t.nIndex);
+}
+
+template <class V, wire::RecordOf<tagKClearData> R>
+void Fields(V& v, R& c)
+{
+    v(c.nKind);
+    v(c.nPeriod);
+    v(c.nCodeId);
+}
 
 namespace kdata {
 
@@ -101,21 +245,6 @@ struct DictEntry
     uint64_t permission = 0;
 };
 
-inline void PutDictEntry(wire::FieldWriter& w, const DictEntry& e)
-{
-    w.PutU32(e.codeId);
-    w.PutBytes(e.cls, 3);
-    w.PutI32(e.digits);
-    w.PutU16(e.pipRatio);
-    w.PutU8(e.attr1);
-    w.PutU8(e.attr2);
-    w.PutStr16(e.symbol);
-    w.PutStr16(e.nameGB);
-    w.PutStr16(e.nameBig5);
-    w.PutStr16(e.nameEn);
-    w.PutU64(e.permission);
-}
-
 // The dictionary record of the callback; false when a text does not fit.
 inline bool ToDictRecord(const DictEntry& e, tagKDictRecord& r)
 {
@@ -131,84 +260,76 @@ inline bool ToDictRecord(const DictEntry& e, tagKDictRecord& r)
            Utf8ToUtf16Fixed(e.nameBig5, r.szNameBig5, 61) && Utf8ToUtf16Fixed(e.nameEn, r.szNameEn, 64);
 }
 
-inline bool GetDictEntry(wire::FieldReader& r, DictEntry& e)
+// An entry is read only when its texts are valid UTF-8 that fits the
+// callback record.
+template <class V, wire::RecordOf<DictEntry> R>
+void Fields(V& v, R& e)
 {
-    r.GetU32(e.codeId);
-    r.GetBytes(e.cls, 3);
-    r.GetI32(e.digits);
-    r.GetU16(e.pipRatio);
-    r.GetU8(e.attr1);
-    r.GetU8(e.attr2);
-    r.GetStr16(e.symbol, 96);
-    r.GetStr16(e.nameGB, 160);
-    r.GetStr16(e.nameBig5, 240);
-    r.GetStr16(e.nameEn, 252);
-    r.GetU64(e.permission);
-    if (!r.Ok()) return false;
-    if (e.digits < 0 || e.digits > 9) return false;
-    tagKDictRecord probe;
-    return ToDictRecord(e, probe);
+    v(e.codeId);
+    v(e.cls);
+    v(e.digits);
+    v(e.pipRatio);
+    v(e.attr1);
+    v(e.attr2);
+    v.Text(e.symbol, 96);
+    v.Text(e.nameGB, 160);
+    v.Text(e.nameBig5, 240);
+    v.Text(e.nameEn, 252);
+    v(e.permission);
+    v.Check([&] {
+        tagKDictRecord probe;
+        return e.digits >= 0 && e.digits <= 9 && ToDictRecord(e, probe);
+    });
+}
+
+struct DictBatch
+{
+    std::vector<DictEntry> entries;
+};
+
+template <class V, wire::RecordOf<DictBatch> R>
+void Fields(V& v, R& d)
+{
+    wire::List<uint32_t>(v, d.entries, kMaxDictEntries);
 }
 
 inline std::vector<uint8_t> EncodeDict(const std::vector<DictEntry>& entries)
 {
-    wire::FieldWriter w;
-    w.PutU32(static_cast<uint32_t>(entries.size()));
-    for (const auto& e : entries) PutDictEntry(w, e);
-    return w.Take();
+    return wire::Encode(DictBatch{entries});
 }
 
 inline bool DecodeDict(const std::vector<uint8_t>& payload, std::vector<DictEntry>& out)
 {
-    out.clear();
-    wire::FieldReader r(payload);
-    uint32_t n = 0;
-    if (!r.GetU32(n) || n > kMaxDictEntries) return false;
-    out.reserve(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        DictEntry e;
-        if (!GetDictEntry(r, e)) return false;
-        out.push_back(std::move(e));
-    }
-    return r.Finish();
+    DictBatch d;
+    const bool ok = wire::Decode(payload, d);
+    out = std::move(d.entries);
+    return ok;
 }
 
 // ---- quotes ----
 
-inline void PutQuote(wire::FieldWriter& w, const tagKQuoteRecord& q)
+struct QuoteBatch
 {
-    // Every field is 32 bits wide, so the record goes as 26 little-endian words.
-    uint32_t words[26];
-    std::memcpy(words, &q, sizeof words);
-    for (uint32_t v : words) w.PutU32(v);
-}
+    std::vector<tagKQuoteRecord> quotes;
+};
 
-inline bool GetQuote(wire::FieldReader& r, tagKQuoteRecord& q)
+template <class V, wire::RecordOf<QuoteBatch> R>
+void Fields(V& v, R& b)
 {
-    uint32_t words[26];
-    for (uint32_t& v : words) r.GetU32(v);
-    std::memcpy(&q, words, sizeof words);
-    return r.Ok();
+    wire::List<uint16_t>(v, b.quotes, kMaxQuoteBatch);
 }
 
 inline std::vector<uint8_t> EncodeQuotes(const std::vector<tagKQuoteRecord>& quotes)
 {
-    wire::FieldWriter w;
-    w.PutU16(static_cast<uint16_t>(quotes.size()));
-    for (const auto& q : quotes) PutQuote(w, q);
-    return w.Take();
+    return wire::Encode(QuoteBatch{quotes});
 }
 
 inline bool DecodeQuotes(const std::vector<uint8_t>& payload, std::vector<tagKQuoteRecord>& out)
 {
-    out.clear();
-    wire::FieldReader r(payload);
-    uint16_t n = 0;
-    if (!r.GetU16(n) || n > kMaxQuoteBatch || r.Remaining() != size_t(n) * kQuoteRecordSize) return false;
-    out.resize(n);
-    for (auto& q : out)
-        if (!GetQuote(r, q)) return false;
-    return r.Finish();
+    QuoteBatch b;
+    const bool ok = wire::Decode(payload, b);
+    out = std::move(b.quotes);
+    return ok;
 }
 
 // ---- market page ----
@@ -219,109 +340,90 @@ struct MarketPage
     std::vector<tagKQuoteRecord> rows; // head.nCount rows
 };
 
-inline std::vector<uint8_t> EncodeMarketPage(const MarketPage& p)
+// The head's count travels as the number of rows.
+template <class V, wire::RecordOf<MarketPage> R>
+void Fields(V& v, R& p)
 {
-    wire::FieldWriter w;
-    w.PutU32(p.head.nKey);
-    w.PutU16(p.head.nColumn);
-    w.PutU16(p.head.nOrder);
-    w.PutU16(p.head.nStart);
-    w.PutU16(static_cast<uint16_t>(p.rows.size()));
-    for (const auto& q : p.rows) PutQuote(w, q);
-    return w.Take();
+    v(p.head.nKey);
+    v(p.head.nColumn);
+    v(p.head.nOrder);
+    v(p.head.nStart);
+    v.Count(p.head.nCount, p.rows, size_t(kKDataMaxPageRows));
+    v.Items(p.rows, p.head.nCount);
 }
 
-inline bool DecodeMarketPage(const std::vector<uint8_t>& payload, MarketPage& p)
-{
-    p = MarketPage{};
-    wire::FieldReader r(payload);
-    r.GetU32(p.head.nKey);
-    r.GetU16(p.head.nColumn);
-    r.GetU16(p.head.nOrder);
-    r.GetU16(p.head.nStart);
-    r.GetU16(p.head.nCount);
-    if (!r.Ok() || p.head.nCount > kKDataMaxPageRows || r.Remaining() != size_t(p.head.nCount) * kQuoteRecordSize)
-        return false;
-    p.rows.resize(p.head.nCount);
-    for (auto& q : p.rows)
-        if (!GetQuote(r, q)) return false;
-    return r.Finish();
-}
+inline std::vector<uint8_t> EncodeMarketPage(const MarketPage& p) { return wire::Encode(p); }
+inline bool DecodeMarketPage(const std::vector<uint8_t>& payload, MarketPage& p) { return wire::Decode(payload, p); }
 
 // ---- small records ----
 
+struct LoginRequest
+{
+    int32_t kind = 0;
+    std::string user;   // UTF-8
+};
+
+template <class V, wire::RecordOf<LoginRequest> R>
+void Fields(V& v, R& l)
+{
+    v(l.kind);
+    v.Text(l.user, kMaxUserNameBytes);
+}
+
 inline std::vector<uint8_t> EncodeLogin(int32_t kind, const std::string& userUtf8)
 {
-    wire::FieldWriter w;
-    w.PutI32(kind);
-    w.PutStr16(userUtf8.substr(0, kMaxUserNameBytes));
-    return w.Take();
+    return wire::Encode(LoginRequest{kind, userUtf8.substr(0, kMaxUserNameBytes)});
 }
 
 inline bool DecodeLogin(const std::vector<uint8_t>& payload, int32_t& kind, std::string& user)
 {
-    wire::FieldReader r(payload);
-    r.GetI32(kind);
-    r.GetStr16(user, kMaxUserNameBytes);
-    return r.Finish();
+    LoginRequest l;
+    const bool ok = wire::Decode(payload, l);
+    kind = l.kind;
+    user = std::move(l.user);
+    return ok;
 }
 
-// Three signed 32-bit values: server state, login state.
-inline std::vector<uint8_t> EncodeTriple(int32_t a, int32_t b, int32_t c)
+// Three signed 32-bit values: server state, login state, cancel, clear data.
+struct Triple
 {
-    wire::FieldWriter w;
-    w.PutI32(a);
-    w.PutI32(b);
-    w.PutI32(c);
-    return w.Take();
+    int32_t a = 0, b = 0, c = 0;
+};
+
+template <class V, wire::RecordOf<Triple> R>
+void Fields(V& v, R& t)
+{
+    v(t.a);
+    v(t.b);
+    v(t.c);
 }
+
+inline std::vector<uint8_t> EncodeTriple(int32_t a, int32_t b, int32_t c) { return wire::Encode(Triple{a, b, c}); }
 
 inline bool DecodeTriple(const std::vector<uint8_t>& payload, int32_t& a, int32_t& b, int32_t& c)
 {
-    wire::FieldReader r(payload);
-    r.GetI32(a);
-    r.GetI32(b);
-    r.GetI32(c);
-    return r.Finish();
+    Triple t;
+    const bool ok = wire::Decode(payload, t);
+    a = t.a;
+    b = t.b;
+    c = t.c;
+    return ok;
 }
 
-inline std::vector<uint8_t> EncodeServerTime(uint32_t t)
-{
-    wire::FieldWriter w;
-    w.PutU32(t);
-    return w.Take();
-}
+inline std::vector<uint8_t> EncodeServerTime(uint32_t t) { return wire::Encode(tagKServerTime{t}); }
 
 inline bool DecodeServerTime(const std::vector<uint8_t>& payload, uint32_t& t)
 {
-    wire::FieldReader r(payload);
-    r.GetU32(t);
-    return r.Finish();
+    tagKServerTime st;
+    const bool ok = wire::Decode(payload, st);
+    t = st.nTime;
+    return ok;
 }
 
-inline std::vector<uint8_t> EncodeMarketRequest(const tagKMarketRequest& q)
-{
-    wire::FieldWriter w;
-    w.PutI32(q.nReqId);
-    w.PutI32(q.nKey);
-    w.PutI16(q.nColumn);
-    w.PutI16(q.nOrder);
-    w.PutI16(q.nStart);
-    w.PutI16(q.nCount);
-    return w.Take();
-}
-
+inline std::vector<uint8_t> EncodeMarketRequest(const tagKMarketRequest& q) { return wire::Encode(q); }
 inline bool DecodeMarketRequest(const std::vector<uint8_t>& payload, tagKMarketRequest& q)
 {
-    q = tagKMarketRequest{};
-    wire::FieldReader r(payload);
-    r.GetI32(q.nReqId);
-    r.GetI32(q.nKey);
-    r.GetI16(q.nColumn);
-    r.GetI16(q.nOrder);
-    r.GetI16(q.nStart);
-    r.GetI16(q.nCount);
-    return r.Finish() && q.nStart >= 0 && q.nCount >= 0;
+    return wire::Decode(payload, q);
 }
 
 struct ZiXuanRequest
@@ -330,115 +432,51 @@ struct ZiXuanRequest
     std::vector<tagKCodeKey> entries;
 };
 
-inline std::vector<uint8_t> EncodeZiXuan(const ZiXuanRequest& z)
+template <class V, wire::RecordOf<ZiXuanRequest> R>
+void Fields(V& v, R& z)
 {
-    wire::FieldWriter w;
-    w.PutI32(z.reqId);
-    w.PutU32(static_cast<uint32_t>(z.entries.size()));
-    for (const auto& e : z.entries) {
-        w.PutI32(e.nCodeId);
-        w.PutI32(e.nKey);
-    }
-    return w.Take();
+    v(z.reqId);
+    wire::List<uint32_t>(v, z.entries, kMaxZiXuanEntries);
 }
 
-inline bool DecodeZiXuan(const std::vector<uint8_t>& payload, ZiXuanRequest& z)
-{
-    z = ZiXuanRequest{};
-    wire::FieldReader r(payload);
-    uint32_t n = 0;
-    r.GetI32(z.reqId);
-    if (!r.GetU32(n) || n > kMaxZiXuanEntries || r.Remaining() != size_t(n) * 8) return false;
-    z.entries.resize(n);
-    for (auto& e : z.entries) {
-        r.GetI32(e.nCodeId);
-        r.GetI32(e.nKey);
-    }
-    return r.Finish();
-}
+inline std::vector<uint8_t> EncodeZiXuan(const ZiXuanRequest& z) { return wire::Encode(z); }
+inline bool DecodeZiXuan(const std::vector<uint8_t>& payload, ZiXuanRequest& z) { return wire::Decode(payload, z); }
 
-inline std::vector<uint8_t> EncodeCancel(const tagKCancelRequest& c)
-{
-    return EncodeTriple(c.nKey, c.nCodeId, c.nReqId);
-}
-
-inline bool DecodeCancel(const std::vector<uint8_t>& payload, tagKCancelRequest& c)
-{
-    return DecodeTriple(payload, c.nKey, c.nCodeId, c.nReqId);
-}
+inline std::vector<uint8_t> EncodeCancel(const tagKCancelRequest& c) { return wire::Encode(c); }
+inline bool DecodeCancel(const std::vector<uint8_t>& payload, tagKCancelRequest& c) { return wire::Decode(payload, c); }
 
 // The subscribed codes; more than kKDataMaxSubscription is refused by both
 // sides (never cut).
+struct Subscription
+{
+    std::vector<uint32_t> codes;
+};
+
+template <class V, wire::RecordOf<Subscription> R>
+void Fields(V& v, R& s)
+{
+    wire::List<uint32_t>(v, s.codes, size_t(kKDataMaxSubscription));
+}
+
 inline bool EncodeSubscription(const std::vector<uint32_t>& codes, std::vector<uint8_t>& out)
 {
-    if (codes.size() > size_t(kKDataMaxSubscription)) return false;
-    wire::FieldWriter w;
-    w.PutU32(static_cast<uint32_t>(codes.size()));
-    for (uint32_t c : codes) w.PutU32(c);
-    out = w.Take();
-    return true;
+    return wire::EncodeChecked(Subscription{codes}, out);
 }
 
 inline bool DecodeSubscription(const std::vector<uint8_t>& payload, std::vector<uint32_t>& codes)
 {
-    codes.clear();
-    wire::FieldReader r(payload);
-    uint32_t n = 0;
-    if (!r.GetU32(n) || n > uint32_t(kKDataMaxSubscription) || r.Remaining() != size_t(n) * 4) return false;
-    codes.resize(n);
-    for (auto& c : codes) r.GetU32(c);
-    return r.Finish();
+    Subscription s;
+    const bool ok = wire::Decode(payload, s);
+    codes = std::move(s.codes);
+    return ok;
 }
 
 // ---- history ----
 
-inline uint32_t FloatBits(float f)
-{
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    return v;
-}
-
-inline float BitsFloat(uint32_t v)
-{
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
-}
-
-inline bool GetF32(wire::FieldReader& r, float& f)
-{
-    uint32_t v = 0;
-    const bool ok = r.GetU32(v);
-    f = BitsFloat(v);
-    return ok;
-}
-
-inline std::vector<uint8_t> EncodeKLineRequest(const tagKKLineRequest& q)
-{
-    wire::FieldWriter w;
-    w.PutI32(q.nReqId);
-    w.PutI32(q.nValue);
-    w.PutI32(q.nCodeId);
-    w.PutI32(q.nStartTime);
-    w.PutI32(q.nCount);
-    w.PutI32(q.nPeriod);
-    w.PutU32(q.nNewestTime);
-    return w.Take();
-}
-
+inline std::vector<uint8_t> EncodeKLineRequest(const tagKKLineRequest& q) { return wire::Encode(q); }
 inline bool DecodeKLineRequest(const std::vector<uint8_t>& payload, tagKKLineRequest& q)
 {
-    q = tagKKLineRequest{};
-    wire::FieldReader r(payload);
-    r.GetI32(q.nReqId);
-    r.GetI32(q.nValue);
-    r.GetI32(q.nCodeId);
-    r.GetI32(q.nStartTime);
-    r.GetI32(q.nCount);
-    r.GetI32(q.nPeriod);
-    r.GetU32(q.nNewestTime);
-    return r.Finish();
+    return wire::Decode(payload, q);
 }
 
 struct KLineBatch
@@ -447,66 +485,24 @@ struct KLineBatch
     std::vector<tagKKLineBatchBar> bars;
 };
 
-inline bool EncodeKLineBatch(const KLineBatch& b, std::vector<uint8_t>& out)
+template <class V, wire::RecordOf<KLineBatch> R>
+void Fields(V& v, R& b)
 {
-    if (b.bars.size() > kMaxKLineBars) return false;
-    wire::FieldWriter w;
-    w.PutU32(b.head.nCodeId);
-    w.PutI32(b.head.nPeriod);
-    w.PutI32(b.head.nOrder);
-    w.PutU32(static_cast<uint32_t>(b.bars.size()));
-    for (const auto& x : b.bars) {
-        w.PutU32(x.nTime);
-        for (float f : {x.fOpen, x.fHigh, x.fLow, x.fClose, x.fVolume, x.fAmount}) w.PutU32(FloatBits(f));
-    }
-    out = w.Take();
-    return true;
+    v(b.head.nCodeId);
+    v(b.head.nPeriod);
+    v(b.head.nOrder);
+    v.Check([&] { return b.head.nOrder == 0 || b.head.nOrder == 1; });
+    v.Count(b.head.nCount, b.bars, kMaxKLineBars);
+    v.Items(b.bars, b.head.nCount);
 }
 
-inline bool DecodeKLineBatch(const std::vector<uint8_t>& payload, KLineBatch& b)
-{
-    b = KLineBatch{};
-    wire::FieldReader r(payload);
-    r.GetU32(b.head.nCodeId);
-    r.GetI32(b.head.nPeriod);
-    r.GetI32(b.head.nOrder);
-    if (!r.GetU32(b.head.nCount) || b.head.nCount > kMaxKLineBars || r.Remaining() != size_t(b.head.nCount) * 28)
-        return false;
-    if (b.head.nOrder != 0 && b.head.nOrder != 1) return false;
-    b.bars.resize(b.head.nCount);
-    for (auto& x : b.bars) {
-        r.GetU32(x.nTime);
-        GetF32(r, x.fOpen);
-        GetF32(r, x.fHigh);
-        GetF32(r, x.fLow);
-        GetF32(r, x.fClose);
-        GetF32(r, x.fVolume);
-        GetF32(r, x.fAmount);
-    }
-    return r.Finish();
-}
+inline bool EncodeKLineBatch(const KLineBatch& b, std::vector<uint8_t>& out) { return wire::EncodeChecked(b, out); }
+inline bool DecodeKLineBatch(const std::vector<uint8_t>& payload, KLineBatch& b) { return wire::Decode(payload, b); }
 
-inline std::vector<uint8_t> EncodeUptrendRequest(const tagKUptrendRequest& q)
-{
-    wire::FieldWriter w;
-    w.PutI32(q.nReqId);
-    w.PutI32(q.nValue);
-    w.PutI32(q.nCodeId);
-    w.PutI32(q.nStartDay);
-    w.PutI32(q.nCount);
-    return w.Take();
-}
-
+inline std::vector<uint8_t> EncodeUptrendRequest(const tagKUptrendRequest& q) { return wire::Encode(q); }
 inline bool DecodeUptrendRequest(const std::vector<uint8_t>& payload, tagKUptrendRequest& q)
 {
-    q = tagKUptrendRequest{};
-    wire::FieldReader r(payload);
-    r.GetI32(q.nReqId);
-    r.GetI32(q.nValue);
-    r.GetI32(q.nCodeId);
-    r.GetI32(q.nStartDay);
-    r.GetI32(q.nCount);
-    return r.Finish();
+    return wire::Decode(payload, q);
 }
 
 struct UptrendDay
@@ -515,60 +511,25 @@ struct UptrendDay
     std::vector<tagKUptrendDayPoint> points;
 };
 
-inline bool EncodeUptrendDay(const UptrendDay& d, std::vector<uint8_t>& out)
+// The head's count travels after its values, as the number of points.
+template <class V, wire::RecordOf<UptrendDay> R>
+void Fields(V& v, R& d)
 {
-    if (d.points.size() > kMaxUptrendPoints) return false;
-    wire::FieldWriter w;
-    w.PutU32(d.head.nCodeId);
-    w.PutU32(d.head.nDay);
-    w.PutU32(FloatBits(d.head.fClose));
-    for (int32_t v : d.head.nValues) w.PutI32(v);
-    w.PutU32(static_cast<uint32_t>(d.points.size()));
-    for (const auto& p : d.points) {
-        w.PutU32(p.nTime);
-        w.PutU32(FloatBits(p.fPrice));
-        w.PutU32(FloatBits(p.fAverage));
-        w.PutU32(FloatBits(p.fVolume));
-    }
-    out = w.Take();
-    return true;
+    v(d.head.nCodeId);
+    v(d.head.nDay);
+    v(d.head.fClose);
+    v(d.head.nValues);
+    v.Count(d.head.nCount, d.points, kMaxUptrendPoints);
+    v.Items(d.points, d.head.nCount);
 }
 
-inline bool DecodeUptrendDay(const std::vector<uint8_t>& payload, UptrendDay& d)
-{
-    d = UptrendDay{};
-    wire::FieldReader r(payload);
-    r.GetU32(d.head.nCodeId);
-    r.GetU32(d.head.nDay);
-    GetF32(r, d.head.fClose);
-    for (int32_t& v : d.head.nValues) r.GetI32(v);
-    uint32_t n = 0;
-    if (!r.GetU32(n) || n > kMaxUptrendPoints || r.Remaining() != size_t(n) * 16) return false;
-    d.head.nCount = int32_t(n);
-    d.points.resize(n);
-    for (auto& p : d.points) {
-        r.GetU32(p.nTime);
-        GetF32(r, p.fPrice);
-        GetF32(r, p.fAverage);
-        GetF32(r, p.fVolume);
-    }
-    return r.Finish();
-}
+inline bool EncodeUptrendDay(const UptrendDay& d, std::vector<uint8_t>& out) { return wire::EncodeChecked(d, out); }
+inline bool DecodeUptrendDay(const std::vector<uint8_t>& payload, UptrendDay& d) { return wire::Decode(payload, d); }
 
-inline std::vector<uint8_t> EncodeTickRequest(const tagKTickRequest& q)
-{
-    wire::FieldWriter w;
-    for (int32_t v : {q.nReqId, q.nKey, q.nCodeId, q.nPosition, q.nCount, q.nLastIndex, q.nFirstIndex}) w.PutI32(v);
-    return w.Take();
-}
-
+inline std::vector<uint8_t> EncodeTickRequest(const tagKTickRequest& q) { return wire::Encode(q); }
 inline bool DecodeTickRequest(const std::vector<uint8_t>& payload, tagKTickRequest& q)
 {
-    q = tagKTickRequest{};
-    wire::FieldReader r(payload);
-    for (int32_t* v : {&q.nReqId, &q.nKey, &q.nCodeId, &q.nPosition, &q.nCount, &q.nLastIndex, &q.nFirstIndex})
-        r.GetI32(*v);
-    return r.Finish();
+    return wire::Decode(payload, q);
 }
 
 struct TickBatch
@@ -577,49 +538,21 @@ struct TickBatch
     std::vector<tagKTickBatchTick> ticks;
 };
 
-inline bool EncodeTickBatch(const TickBatch& b, std::vector<uint8_t>& out)
+// The count comes before the head's value, the ticks after it.
+template <class V, wire::RecordOf<TickBatch> R>
+void Fields(V& v, R& b)
 {
-    if (b.ticks.size() > kMaxTicks) return false;
-    wire::FieldWriter w;
-    w.PutU32(b.head.nCodeId);
-    w.PutU32(static_cast<uint32_t>(b.ticks.size()));
-    w.PutI32(b.head.nValue);
-    for (const auto& t : b.ticks) {
-        w.PutU32(t.nTime);
-        w.PutU32(FloatBits(t.fPrice));
-        w.PutU32(FloatBits(t.fVolume));
-        w.PutI32(t.nField4);
-        w.PutU32(t.nIndex);
-    }
-    out = w.Take();
-    return true;
+    v(b.head.nCodeId);
+    v.Count(b.head.nCount, b.ticks, kMaxTicks);
+    v(b.head.nValue);
+    v.Items(b.ticks, b.head.nCount);
 }
 
-inline bool DecodeTickBatch(const std::vector<uint8_t>& payload, TickBatch& b)
-{
-    b = TickBatch{};
-    wire::FieldReader r(payload);
-    r.GetU32(b.head.nCodeId);
-    if (!r.GetU32(b.head.nCount) || !r.GetI32(b.head.nValue) || b.head.nCount > kMaxTicks ||
-        r.Remaining() != size_t(b.head.nCount) * 20)
-        return false;
-    b.ticks.resize(b.head.nCount);
-    for (auto& t : b.ticks) {
-        r.GetU32(t.nTime);
-        GetF32(r, t.fPrice);
-        GetF32(r, t.fVolume);
-        r.GetI32(t.nField4);
-        r.GetU32(t.nIndex);
-    }
-    return r.Finish();
-}
+inline bool EncodeTickBatch(const TickBatch& b, std::vector<uint8_t>& out) { return wire::EncodeChecked(b, out); }
+inline bool DecodeTickBatch(const std::vector<uint8_t>& payload, TickBatch& b) { return wire::Decode(payload, b); }
 
-inline std::vector<uint8_t> EncodeClearData(const tagKClearData& c) { return EncodeTriple(c.nKind, c.nPeriod, c.nCodeId); }
-
-inline bool DecodeClearData(const std::vector<uint8_t>& payload, tagKClearData& c)
-{
-    return DecodeTriple(payload, c.nKind, c.nPeriod, c.nCodeId);
-}
+inline std::vector<uint8_t> EncodeClearData(const tagKClearData& c) { return wire::Encode(c); }
+inline bool DecodeClearData(const std::vector<uint8_t>& payload, tagKClearData& c) { return wire::Decode(payload, c); }
 
 } // namespace kdata
 

@@ -9,6 +9,7 @@
 
 #include "win/CString.h"
 #include "win/WinTypes.h"
+#include "platform/TradeProtocol.h"
 #include "platform/TradeRecords.h"
 
 #include <cstdint>
@@ -219,17 +220,14 @@ template <class R, int Kind>
 bool CGroupListAckCmd<R, Kind>::Depack()
 {
     tagSharedListBuffer& s = Shared();
-    const uint32_t maxBlob = 1024000;
-    if (m_getAll > maxBlob || m_offset < m_bytes.size()) return false;
+    if (m_getAll > tradeproto::kMaxListBlob || m_offset < m_bytes.size()) return false;
     const DWORD start = m_offset - static_cast<DWORD>(m_bytes.size());
     if (start != s.m_uRevSize || start + m_bytes.size() > m_getAll) return false;
     s.m_pList.insert(s.m_pList.end(), m_bytes.begin(), m_bytes.end());
     s.m_uRevSize = static_cast<DWORD>(s.m_pList.size());
     s.m_uOffset = m_offset;
-    if (s.m_pList.size() >= 62 + 4) {
-        const uint8_t* p = s.m_pList.data() + 62;
-        s.m_uAllSize = DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
-    }
+    if (s.m_pList.size() >= tradeproto::kListTotalAt + 4)
+        s.m_uAllSize = tradeproto::ListBlobField(s.m_pList.data(), s.m_pList.size(), tradeproto::kListTotalAt);
     return true;
 }
 

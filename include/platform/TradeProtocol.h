@@ -1,6 +1,7 @@
 // The trading gateway and message server protocol, shared by the session
 // library and the demo dealer: command ids and the wire form of every record.
-// Header-only, plain C++ (texts are UTF-8 std::string), built on Frame.h.
+// Header-only, plain C++ (texts are UTF-8 std::string); each record's field
+// list (WireFields.h) is both its encoder and its decoder.
 //
 // Requests from the client use the ids from 200 up (kReq*). Answers and pushes
 // from the server use the command ids the program dispatches on (0x1009 ...),
@@ -10,9 +11,11 @@
 #pragma once
 
 #include "platform/Frame.h"
+#include "platform/WireFields.h"
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace tradeproto {
@@ -29,7 +32,7 @@ constexpr uint16_t kReqMarginLevels = 207;      // PageReq             -> 0x1224
 constexpr uint16_t kReqOrderList = 208;         // PageReq (account)   -> 0x1705
 constexpr uint16_t kReqPositionList = 209;      // PageReq (account)   -> 0x1905
 constexpr uint16_t kReqDealTodayList = 210;     // PageReq (account)   -> 0x1807
-constexpr uint16_t kReqLogout = 211;            // u32 account, u32 company -> 0x1315
+constexpr uint16_t kReqLogout = 211;            // LogoutReq           -> 0x1315
 constexpr uint16_t kReqInitLoginInfo = 212;     // -                   -> account, group, versions, holidays, margin levels
 constexpr uint16_t kReqPendOrder = 213;         // Order               -> 0x4001, then order/position/deal pushes
 constexpr uint16_t kReqUpdateOrder = 214;       // Order               -> 0x4001, 0x1702
@@ -38,9 +41,9 @@ constexpr uint16_t kReqUpdatePosition = 216;    // Position (sl, tp)   -> 0x4001
 constexpr uint16_t kReqMarginBatch = 217;       // PageReq (echo)      -> 0x3207
 
 // Answers of the message server that are not trade commands.
-constexpr uint16_t kAckMsgLogin = 240;          // u8 result
+constexpr uint16_t kAckMsgLogin = 240;          // MsgLoginAck
 constexpr uint16_t kAckMsgKeepalive = 241;      // -
-constexpr uint16_t kPushNotice = 242;           // u32 type, text
+constexpr uint16_t kPushNotice = 242;           // PushNotice
 
 // ---- server commands (the dispatcher's ids) --------------------------------
 constexpr uint16_t kCmdKeepalive = 0x1009;
@@ -122,48 +125,41 @@ constexpr size_t kMaxPageItems = 4096;
 // The group lists travel as one byte blob in chunks; this bounds the blob.
 constexpr uint32_t kMaxListBlob = 1024000;
 
-// ---- helpers ---------------------------------------------------------------
-inline bool GetText(wire::FieldReader& r, std::string& s, size_t maxLen) { return r.GetStr16(s, maxLen); }
-inline void PutText(wire::FieldWriter& w, const std::string& s)
-{
-    w.PutStr16(s.size() > 0xFFFF ? std::string_view(s).substr(0, 0xFFFF) : std::string_view(s));
-}
+// Encode(record) and Decode(payload, record) of every record below.
+using wire::Decode;
+using wire::Encode;
 
 // ---- records ---------------------------------------------------------------
+// Each record's field list (Fields) is its wire form, for writing and reading
+// alike (see WireFields.h).
+
 struct LoginReq
 {
     uint8_t loginType = 0;      // 3 phone login, 0 account login
     std::string account, phone, password, mac;
     uint32_t companyId = 0;
     int64_t time = 0;
-    void Write(wire::FieldWriter& w) const
-    {
-        w.PutU8(loginType); PutText(w, account); PutText(w, phone); PutText(w, password); PutText(w, mac);
-        w.PutU32(companyId); w.PutI64(time);
-    }
-    bool Read(wire::FieldReader& r)
-    {
-        r.GetU8(loginType); GetText(r, account, kMaxName); GetText(r, phone, kMaxName);
-        GetText(r, password, kMaxName); GetText(r, mac, kMaxName); r.GetU32(companyId); r.GetI64(time);
-        return r.Ok();
-    }
 };
+
+template <class V, wire::RecordOf<LoginReq> R>
+void Fields(V& v, R& x)
+{
+    v(x.loginType); v.Text(x.account, kMaxName); v.Text(x.phone, kMaxName); v.Text(x.password, kMaxName);
+    v.Text(x.mac, kMaxName); v(x.companyId); v(x.time);
+}
 
 struct MsgLoginReq
 {
     uint64_t customerId = 0;
     std::string token, account, companyId, env;
-    void Write(wire::FieldWriter& w) const
-    {
-        w.PutU64(customerId); PutText(w, token); PutText(w, account); PutText(w, companyId); PutText(w, env);
-    }
-    bool Read(wire::FieldReader& r)
-    {
-        r.GetU64(customerId); GetText(r, token, kMaxName); GetText(r, account, kMaxName);
-        GetText(r, companyId, kMaxName); GetText(r, env, kMaxName);
-        return r.Ok();
-    }
 };
+
+template <class V, wire::RecordOf<MsgLoginReq> R>
+void Fields(V& v, R& x)
+{
+    v(x.customerId); v.Text(x.token, kMaxName); v.Text(x.account, kMaxName); v.Text(x.companyId, kMaxName);
+    v.Text(x.env, kMaxName);
+}
 
 struct Account
 {
@@ -171,18 +167,14 @@ struct Account
     uint8_t enable = 0, status = 0;
     double balance = 0, credit = 0, equity = 0, margin = 0;
     std::string name;
-    void Write(wire::FieldWriter& w) const
-    {
-        w.PutU32(accId); w.PutU32(userId); w.PutU32(groupId); w.PutU8(enable); w.PutU8(status);
-        w.PutF64(balance); w.PutF64(credit); w.PutF64(equity); w.PutF64(margin); PutText(w, name);
-    }
-    bool Read(wire::FieldReader& r)
-    {
-        r.GetU32(accId); r.GetU32(userId); r.GetU32(groupId); r.GetU8(enable); r.GetU8(status);
-        r.GetF64(balance); r.GetF64(credit); r.GetF64(equity); r.GetF64(margin); GetText(r, name, kMaxName);
-        return r.Ok();
-    }
 };
+
+template <class V, wire::RecordOf<Account> R>
+void Fields(V& v, R& x)
+{
+    v(x.accId); v(x.userId); v(x.groupId); v(x.enable); v(x.status);
+    v(x.balance); v(x.credit); v(x.equity); v(x.margin); v.Text(x.name, kMaxName);
+}
 
 struct LoginInfo
 {
@@ -192,18 +184,14 @@ struct LoginInfo
     uint32_t userId = 0;
     std::string userName, phone;
     Account account;
-    void Write(wire::FieldWriter& w) const
-    {
-        w.PutU32(id); w.PutU8(ret); PutText(w, comment); PutText(w, token); w.PutU32(userId);
-        PutText(w, userName); PutText(w, phone); account.Write(w);
-    }
-    bool Read(wire::FieldReader& r)
-    {
-        r.GetU32(id); r.GetU8(ret); GetText(r, comment, kMaxComment); GetText(r, token, kMaxName);
-        r.GetU32(userId); GetText(r, userName, kMaxName); GetText(r, phone, kMaxName);
-        return account.Read(r);
-    }
 };
+
+template <class V, wire::RecordOf<LoginInfo> R>
+void Fields(V& v, R& x)
+{
+    v(x.id); v(x.ret); v.Text(x.comment, kMaxComment); v.Text(x.token, kMaxName); v(x.userId);
+    v.Text(x.userName, kMaxName); v.Text(x.phone, kMaxName); v(x.account);
+}
 
 struct Group
 {
@@ -211,18 +199,14 @@ struct Group
     std::string name, currency, company;
     uint8_t levelMargin = 0;
     uint32_t createUserId = 0;
-    void Write(wire::FieldWriter& w) const
-    {
-        w.PutU32(id); PutText(w, name); PutText(w, currency); PutText(w, company); w.PutU8(levelMargin);
-        w.PutU32(createUserId);
-    }
-    bool Read(wire::FieldReader& r)
-    {
-        r.GetU32(id); GetText(r, name, kMaxName); GetText(r, currency, kMaxName); GetText(r, company, kMaxName);
-        r.GetU8(levelMargin); r.GetU32(createUserId);
-        return r.Ok();
-    }
 };
+
+template <class V, wire::RecordOf<Group> R>
+void Fields(V& v, R& x)
+{
+    v(x.id); v.Text(x.name, kMaxName); v.Text(x.currency, kMaxName); v.Text(x.company, kMaxName);
+    v(x.levelMargin); v(x.createUserId);
+}
 
 struct Symbol
 {
@@ -234,50 +218,33 @@ struct Symbol
     double minVolume = 0, volumeStep = 0, maxVolume = 0, mlVolume = 0, buyRate = 0, sellRate = 0;
     uint16_t range = 0;
     int64_t startTime = 0, endTime = 0;
-    void Write(wire::FieldWriter& w) const
-    {
-        w.PutU32(id); w.PutU32(groupId); w.PutU32(companyId); w.PutU32(contract); w.PutU32(quoteCode);
-        PutText(w, name); PutText(w, source); PutText(w, dipName); PutText(w, baseCurrency);
-        PutText(w, profitCurrency); PutText(w, marginCurrency);
-        w.PutU8(enable); w.PutU8(digits); w.PutU8(pipsRatio); w.PutU8(tradeState); w.PutU8(type);
-        w.PutI16(spread); w.PutI16(spread2);
-        w.PutU32(marginInitial); w.PutU32(marginMaintenance); w.PutU32(stopLevel); w.PutU32(maxStopL);
-        w.PutU32(largePipsRatio);
-        w.PutF64(minVolume); w.PutF64(volumeStep); w.PutF64(maxVolume); w.PutF64(mlVolume); w.PutF64(buyRate);
-        w.PutF64(sellRate); w.PutU16(range); w.PutI64(startTime); w.PutI64(endTime);
-    }
-    bool Read(wire::FieldReader& r)
-    {
-        r.GetU32(id); r.GetU32(groupId); r.GetU32(companyId); r.GetU32(contract); r.GetU32(quoteCode);
-        GetText(r, name, kMaxName); GetText(r, source, kMaxName); GetText(r, dipName, kMaxName);
-        GetText(r, baseCurrency, kMaxName); GetText(r, profitCurrency, kMaxName); GetText(r, marginCurrency, kMaxName);
-        r.GetU8(enable); r.GetU8(digits); r.GetU8(pipsRatio); r.GetU8(tradeState); r.GetU8(type);
-        r.GetI16(spread); r.GetI16(spread2);
-        r.GetU32(marginInitial); r.GetU32(marginMaintenance); r.GetU32(stopLevel); r.GetU32(maxStopL);
-        r.GetU32(largePipsRatio);
-        r.GetF64(minVolume); r.GetF64(volumeStep); r.GetF64(maxVolume); r.GetF64(mlVolume); r.GetF64(buyRate);
-        r.GetF64(sellRate); r.GetU16(range); r.GetI64(startTime); r.GetI64(endTime);
-        return r.Ok();
-    }
 };
+
+template <class V, wire::RecordOf<Symbol> R>
+void Fields(V& v, R& x)
+{
+    v(x.id); v(x.groupId); v(x.companyId); v(x.contract); v(x.quoteCode);
+    v.Text(x.name, kMaxName); v.Text(x.source, kMaxName); v.Text(x.dipName, kMaxName);
+    v.Text(x.baseCurrency, kMaxName); v.Text(x.profitCurrency, kMaxName); v.Text(x.marginCurrency, kMaxName);
+    v(x.enable); v(x.digits); v(x.pipsRatio); v(x.tradeState); v(x.type);
+    v(x.spread); v(x.spread2);
+    v(x.marginInitial); v(x.marginMaintenance); v(x.stopLevel); v(x.maxStopL); v(x.largePipsRatio);
+    v(x.minVolume); v(x.volumeStep); v(x.maxVolume); v(x.mlVolume); v(x.buyRate); v(x.sellRate);
+    v(x.range); v(x.startTime); v(x.endTime);
+}
 
 struct TradeTime
 {
     uint32_t id = 0, symbolId = 0;
     uint8_t dayOfWeek = 0, holiday = 0, enable = 0;
     uint16_t startTime = 0, endTime = 0;   // minutes of the day, UTC
-    void Write(wire::FieldWriter& w) const
-    {
-        w.PutU32(id); w.PutU32(symbolId); w.PutU8(dayOfWeek); w.PutU16(startTime); w.PutU16(endTime);
-        w.PutU8(holiday); w.PutU8(enable);
-    }
-    bool Read(wire::FieldReader& r)
-    {
-        r.GetU32(id); r.GetU32(symbolId); r.GetU8(dayOfWeek); r.GetU16(startTime); r.GetU16(endTime);
-        r.GetU8(holiday); r.GetU8(enable);
-        return r.Ok();
-    }
 };
+
+template <class V, wire::RecordOf<TradeTime> R>
+void Fields(V& v, R& x)
+{
+    v(x.id); v(x.symbolId); v(x.dayOfWeek); v(x.startTime); v(x.endTime); v(x.holiday); v(x.enable);
+}
 
 struct Holiday
 {
@@ -285,35 +252,26 @@ struct Holiday
     int64_t fromTime = 0, toTime = 0;
     uint8_t enable = 0;
     std::string name, symbols;
-    void Write(wire::FieldWriter& w) const
-    {
-        w.PutU32(id); w.PutI64(fromTime); w.PutI64(toTime); w.PutU8(enable); PutText(w, name); PutText(w, symbols);
-    }
-    bool Read(wire::FieldReader& r)
-    {
-        r.GetU32(id); r.GetI64(fromTime); r.GetI64(toTime); r.GetU8(enable); GetText(r, name, kMaxName);
-        GetText(r, symbols, kMaxComment);
-        return r.Ok();
-    }
 };
+
+template <class V, wire::RecordOf<Holiday> R>
+void Fields(V& v, R& x)
+{
+    v(x.id); v(x.fromTime); v(x.toTime); v(x.enable); v.Text(x.name, kMaxName); v.Text(x.symbols, kMaxComment);
+}
 
 struct MarginLevel
 {
     uint32_t uID = 0, symbolId = 0;
     double rangeMin = 0, rangeMax = 0, marginInit = 0, marginMaint = 0;
     uint16_t hedged = 0;
-    void Write(wire::FieldWriter& w) const
-    {
-        w.PutU32(uID); w.PutU32(symbolId); w.PutF64(rangeMin); w.PutF64(rangeMax); w.PutF64(marginInit);
-        w.PutF64(marginMaint); w.PutU16(hedged);
-    }
-    bool Read(wire::FieldReader& r)
-    {
-        r.GetU32(uID); r.GetU32(symbolId); r.GetF64(rangeMin); r.GetF64(rangeMax); r.GetF64(marginInit);
-        r.GetF64(marginMaint); r.GetU16(hedged);
-        return r.Ok();
-    }
 };
+
+template <class V, wire::RecordOf<MarginLevel> R>
+void Fields(V& v, R& x)
+{
+    v(x.uID); v(x.symbolId); v(x.rangeMin); v(x.rangeMax); v(x.marginInit); v(x.marginMaint); v(x.hedged);
+}
 
 // Order kinds (Type): 0 market, 2 buy limit / sell limit, 4 buy stop / sell stop.
 constexpr uint8_t kOrderMarket = 0;
@@ -332,20 +290,15 @@ struct Order
     std::string symbol, comment;
     double price = 0, volume = 0, sl = 0, tp = 0;
     int64_t time = 0;
-    void Write(wire::FieldWriter& w) const
-    {
-        w.PutU32(id); w.PutU32(userId); w.PutU32(accountId); w.PutU32(seq); w.PutU32(pos); w.PutU8(dr);
-        w.PutU8(type); w.PutU8(status); PutText(w, symbol); PutText(w, comment); w.PutF64(price);
-        w.PutF64(volume); w.PutF64(sl); w.PutF64(tp); w.PutI64(time);
-    }
-    bool Read(wire::FieldReader& r)
-    {
-        r.GetU32(id); r.GetU32(userId); r.GetU32(accountId); r.GetU32(seq); r.GetU32(pos); r.GetU8(dr);
-        r.GetU8(type); r.GetU8(status); GetText(r, symbol, kMaxName); GetText(r, comment, kMaxComment);
-        r.GetF64(price); r.GetF64(volume); r.GetF64(sl); r.GetF64(tp); r.GetI64(time);
-        return r.Ok();
-    }
 };
+
+template <class V, wire::RecordOf<Order> R>
+void Fields(V& v, R& x)
+{
+    v(x.id); v(x.userId); v(x.accountId); v(x.seq); v(x.pos); v(x.dr); v(x.type); v(x.status);
+    v.Text(x.symbol, kMaxName); v.Text(x.comment, kMaxComment);
+    v(x.price); v(x.volume); v(x.sl); v(x.tp); v(x.time);
+}
 
 struct Position
 {
@@ -354,20 +307,15 @@ struct Position
     std::string symbol, comment;
     double volume = 0, price = 0, curPrice = 0, sl = 0, tp = 0, swap = 0;
     int64_t time = 0, closeTime = 0;
-    void Write(wire::FieldWriter& w) const
-    {
-        w.PutU32(posid); w.PutU32(userId); w.PutU32(orderId); w.PutU8(dr); w.PutU8(status); PutText(w, symbol);
-        PutText(w, comment); w.PutF64(volume); w.PutF64(price); w.PutF64(curPrice); w.PutF64(sl); w.PutF64(tp);
-        w.PutF64(swap); w.PutI64(time); w.PutI64(closeTime);
-    }
-    bool Read(wire::FieldReader& r)
-    {
-        r.GetU32(posid); r.GetU32(userId); r.GetU32(orderId); r.GetU8(dr); r.GetU8(status);
-        GetText(r, symbol, kMaxName); GetText(r, comment, kMaxComment); r.GetF64(volume); r.GetF64(price);
-        r.GetF64(curPrice); r.GetF64(sl); r.GetF64(tp); r.GetF64(swap); r.GetI64(time); r.GetI64(closeTime);
-        return r.Ok();
-    }
 };
+
+template <class V, wire::RecordOf<Position> R>
+void Fields(V& v, R& x)
+{
+    v(x.posid); v(x.userId); v(x.orderId); v(x.dr); v(x.status);
+    v.Text(x.symbol, kMaxName); v.Text(x.comment, kMaxComment);
+    v(x.volume); v(x.price); v(x.curPrice); v(x.sl); v(x.tp); v(x.swap); v(x.time); v(x.closeTime);
+}
 
 // Deal reasons.
 constexpr uint8_t kDealMarketOpen = 1;
@@ -384,45 +332,41 @@ struct Deal
     std::string symbol, comment;
     double volume = 0, price = 0, openPrice = 0, profit = 0, swap = 0, commission = 0, aSrc = 0, aDst = 0;
     int64_t time = 0, openTime = 0;
-    void Write(wire::FieldWriter& w) const
-    {
-        w.PutU32(id); w.PutU32(posid); w.PutU8(dr); w.PutU8(status); w.PutU8(reason); PutText(w, symbol);
-        PutText(w, comment); w.PutF64(volume); w.PutF64(price); w.PutF64(openPrice); w.PutF64(profit);
-        w.PutF64(swap); w.PutF64(commission); w.PutF64(aSrc); w.PutF64(aDst); w.PutI64(time); w.PutI64(openTime);
-    }
-    bool Read(wire::FieldReader& r)
-    {
-        r.GetU32(id); r.GetU32(posid); r.GetU8(dr); r.GetU8(status); r.GetU8(reason);
-        GetText(r, symbol, kMaxName); GetText(r, comment, kMaxComment); r.GetF64(volume); r.GetF64(price);
-        r.GetF64(openPrice); r.GetF64(profit); r.GetF64(swap); r.GetF64(commission); r.GetF64(aSrc);
-        r.GetF64(aDst); r.GetI64(time); r.GetI64(openTime);
-        return r.Ok();
-    }
 };
+
+template <class V, wire::RecordOf<Deal> R>
+void Fields(V& v, R& x)
+{
+    v(x.id); v(x.posid); v(x.dr); v(x.status); v(x.reason);
+    v.Text(x.symbol, kMaxName); v.Text(x.comment, kMaxComment);
+    v(x.volume); v(x.price); v(x.openPrice); v(x.profit); v(x.swap); v(x.commission); v(x.aSrc); v(x.aDst);
+    v(x.time); v(x.openTime);
+}
 
 struct ListVersion
 {
     uint16_t symbolListId = 0, tradeTimeListId = 0;
     uint64_t symbolListVersion = 0, tradeTimeListVersion = 0;
-    void Write(wire::FieldWriter& w) const
-    {
-        w.PutU16(symbolListId); w.PutU64(symbolListVersion); w.PutU16(tradeTimeListId); w.PutU64(tradeTimeListVersion);
-    }
-    bool Read(wire::FieldReader& r)
-    {
-        r.GetU16(symbolListId); r.GetU64(symbolListVersion); r.GetU16(tradeTimeListId); r.GetU64(tradeTimeListVersion);
-        return r.Ok();
-    }
 };
+
+template <class V, wire::RecordOf<ListVersion> R>
+void Fields(V& v, R& x)
+{
+    v(x.symbolListId); v(x.symbolListVersion); v(x.tradeTimeListId); v(x.tradeTimeListVersion);
+}
 
 // A page request: key (group or account id, or the echoed batch value) and
 // the offset at which the page starts.
 struct PageReq
 {
     uint32_t key = 0, offset = 0;
-    void Write(wire::FieldWriter& w) const { w.PutU32(key); w.PutU32(offset); }
-    bool Read(wire::FieldReader& r) { r.GetU32(key); r.GetU32(offset); return r.Ok(); }
 };
+
+template <class V, wire::RecordOf<PageReq> R>
+void Fields(V& v, R& x)
+{
+    v(x.key); v(x.offset);
+}
 
 // A page of items: finished flag, next offset, a third value (GetAll of the
 // group lists, total of the deal list, the echoed batch value), a u16 count
@@ -432,23 +376,20 @@ struct Page
 {
     uint32_t finished = 0, offset = 0, extra = 0;
     std::vector<T> items;
-    void Write(wire::FieldWriter& w) const
-    {
-        w.PutU32(finished); w.PutU32(offset); w.PutU32(extra);
-        w.PutU16(static_cast<uint16_t>(items.size()));
-        for (const T& t : items) t.Write(w);
-    }
-    bool Read(wire::FieldReader& r)
-    {
-        uint16_t n = 0;
-        r.GetU32(finished); r.GetU32(offset); r.GetU32(extra); r.GetU16(n);
-        if (!r.Ok() || n > kMaxPageItems) return false;
-        items.resize(n);
-        for (T& t : items)
-            if (!t.Read(r)) return false;
-        return r.Ok();
-    }
 };
+
+template <class P>
+constexpr bool kIsPage = false;
+template <class T>
+constexpr bool kIsPage<Page<T>> = true;
+
+template <class V, class R>
+    requires kIsPage<std::remove_const_t<R>>
+void Fields(V& v, R& x)
+{
+    v(x.finished); v(x.offset); v(x.extra);
+    wire::List<uint16_t>(v, x.items, kMaxPageItems);
+}
 
 // A chunk of a group list blob: finished, next offset, GetAll (the blob's
 // whole length) and the bytes.
@@ -456,24 +397,23 @@ struct BlobPage
 {
     uint32_t finished = 0, offset = 0, getAll = 0;
     std::vector<uint8_t> bytes;
-    void Write(wire::FieldWriter& w) const
-    {
-        w.PutU32(finished); w.PutU32(offset); w.PutU32(getAll); w.PutU32(static_cast<uint32_t>(bytes.size()));
-        w.PutBytes(bytes.data(), bytes.size());
-    }
-    bool Read(wire::FieldReader& r)
-    {
-        uint32_t n = 0;
-        r.GetU32(finished); r.GetU32(offset); r.GetU32(getAll); r.GetU32(n);
-        if (!r.Ok() || n > kMaxListBlob || getAll > kMaxListBlob) return false;
-        return r.GetBytes(bytes, n);
-    }
 };
+
+template <class V, wire::RecordOf<BlobPage> R>
+void Fields(V& v, R& x)
+{
+    v(x.finished); v(x.offset); v(x.getAll);
+    wire::List<uint32_t>(v, x.bytes, kMaxListBlob);
+    v.Check([&] { return x.getAll <= kMaxListBlob; });
+}
 
 // The group list blob (what the client caches): a 66-byte head with the blob's
 // whole length at byte 50, the item count at 58 and the list's total at 62,
 // then the items one after another, each a u16 byte count and the record.
 constexpr size_t kListHeadSize = 66;
+constexpr size_t kListLengthAt = 50;
+constexpr size_t kListCountAt = 58;
+constexpr size_t kListTotalAt = 62;
 
 template <class T>
 std::vector<uint8_t> BuildListBlob(const std::vector<T>& items)
@@ -481,7 +421,7 @@ std::vector<uint8_t> BuildListBlob(const std::vector<T>& items)
     wire::FieldWriter body;
     for (const T& t : items) {
         wire::FieldWriter one;
-        t.Write(one);
+        wire::Write(one, t);
         body.PutU16(static_cast<uint16_t>(one.Size()));
         body.PutBytes(one.Data().data(), one.Size());
     }
@@ -489,11 +429,11 @@ std::vector<uint8_t> BuildListBlob(const std::vector<T>& items)
     const uint32_t count = static_cast<uint32_t>(items.size());
     std::vector<uint8_t> blob = body.Take();
     wire::FieldWriter head;
-    head.PutZeros(50);
-    head.PutU32(total);     // 50: the blob's whole length
-    head.PutZeros(4);
-    head.PutU32(count);     // 58: item count
-    head.PutU32(count);     // 62: the list's total
+    head.PutZeros(kListLengthAt);
+    head.PutU32(total);
+    head.PutZeros(kListCountAt - kListLengthAt - 4);
+    head.PutU32(count);
+    head.PutU32(count);     // the list's total
     const std::vector<uint8_t>& h = head.Data();
     blob.insert(blob.begin(), h.begin(), h.end());
     return blob;
@@ -513,8 +453,8 @@ bool ParseListBlob(const uint8_t* blob, size_t size, bool complete, std::vector<
 {
     out.clear();
     if (size < kListHeadSize) return !complete;
-    const uint32_t total = ListBlobField(blob, size, 50);
-    const uint32_t count = ListBlobField(blob, size, 58);
+    const uint32_t total = ListBlobField(blob, size, kListLengthAt);
+    const uint32_t count = ListBlobField(blob, size, kListCountAt);
     if (total < kListHeadSize || total > kMaxListBlob || size > total) return false;
     if (complete && total != size) return false;
     wire::FieldReader r(blob + kListHeadSize, size - kListHeadSize);
@@ -525,9 +465,8 @@ bool ParseListBlob(const uint8_t* blob, size_t size, bool complete, std::vector<
             if (complete) return false;
             break;
         }
-        wire::FieldReader item(blob + kListHeadSize + r.Offset(), n);
         T t;
-        if (!t.Read(item) || !item.AtEnd()) return false;
+        if (!wire::Decode(blob + kListHeadSize + r.Offset(), n, t)) return false;
         out.push_back(std::move(t));
         r.Skip(n);
         if (out.size() > count) return false;
@@ -541,50 +480,150 @@ struct SimpleResponse
     uint16_t cmd = 0;
     uint32_t id = 0, ret = 0, msgId = 0;
     std::string comment;
-    void Write(wire::FieldWriter& w) const { w.PutU16(cmd); w.PutU32(id); w.PutU32(ret); PutText(w, comment); w.PutU32(msgId); }
-    bool Read(wire::FieldReader& r)
-    {
-        r.GetU16(cmd); r.GetU32(id); r.GetU32(ret); GetText(r, comment, kMaxComment); r.GetU32(msgId);
-        return r.Ok();
-    }
 };
+
+template <class V, wire::RecordOf<SimpleResponse> R>
+void Fields(V& v, R& x)
+{
+    v(x.cmd); v(x.id); v(x.ret); v.Text(x.comment, kMaxComment); v(x.msgId);
+}
 
 struct OrderCancel
 {
     uint32_t accountId = 0, orderId = 0, seq = 0;
     uint8_t ret = 0;
     Order order;
-    void Write(wire::FieldWriter& w) const { w.PutU32(accountId); w.PutU32(orderId); w.PutU8(ret); w.PutU32(seq); order.Write(w); }
-    bool Read(wire::FieldReader& r)
-    {
-        r.GetU32(accountId); r.GetU32(orderId); r.GetU8(ret); r.GetU32(seq);
-        return order.Read(r);
-    }
 };
+
+template <class V, wire::RecordOf<OrderCancel> R>
+void Fields(V& v, R& x)
+{
+    v(x.accountId); v(x.orderId); v(x.ret); v(x.seq); v(x.order);
+}
 
 struct ForceLogout
 {
     uint32_t userId = 0, reason = 0;
-    void Write(wire::FieldWriter& w) const { w.PutU32(userId); w.PutU32(reason); }
-    bool Read(wire::FieldReader& r) { r.GetU32(userId); r.GetU32(reason); return r.Ok(); }
 };
 
-// Encodes a record into a payload.
-template <class T>
-std::vector<uint8_t> Encode(const T& t)
+template <class V, wire::RecordOf<ForceLogout> R>
+void Fields(V& v, R& x)
 {
-    wire::FieldWriter w;
-    t.Write(w);
-    return w.Take();
+    v(x.userId); v(x.reason);
 }
 
-// Decodes a whole payload into a record; false when malformed or when bytes
-// are left over.
-template <class T>
-bool Decode(const std::vector<uint8_t>& payload, T& t)
+// ---- records of a few values ------------------------------------------------
+
+// kReqLogout: the account and its company.
+struct LogoutReq
 {
-    wire::FieldReader r(payload);
-    return t.Read(r) && r.Finish();
+    uint32_t accountId = 0, companyId = 0;
+};
+
+template <class V, wire::RecordOf<LogoutReq> R>
+void Fields(V& v, R& x)
+{
+    v(x.accountId); v(x.companyId);
+}
+
+// kCmdServerTime.
+struct ServerTime
+{
+    int64_t time = 0;
+};
+
+template <class V, wire::RecordOf<ServerTime> R>
+void Fields(V& v, R& x)
+{
+    v(x.time);
+}
+
+// kCmdSettlement.
+struct Settlement
+{
+    uint32_t value = 0;
+    int64_t time = 0;
+};
+
+template <class V, wire::RecordOf<Settlement> R>
+void Fields(V& v, R& x)
+{
+    v(x.value); v(x.time);
+}
+
+// kCmdSymbolDelete, kCmdTradeTimeDelete, kCmdMarginLevelDelete.
+struct DeleteId
+{
+    uint32_t id = 0;
+};
+
+template <class V, wire::RecordOf<DeleteId> R>
+void Fields(V& v, R& x)
+{
+    v(x.id);
+}
+
+// kCmdOrderDelete.
+struct OrderDelete
+{
+    uint32_t accountId = 0, orderId = 0;
+};
+
+template <class V, wire::RecordOf<OrderDelete> R>
+void Fields(V& v, R& x)
+{
+    v(x.accountId); v(x.orderId);
+}
+
+// kCmdUserLogout, kCmdUserLogout2.
+struct LogoutAnswer
+{
+    uint32_t ret = 0;
+    std::string comment;
+};
+
+template <class V, wire::RecordOf<LogoutAnswer> R>
+void Fields(V& v, R& x)
+{
+    v(x.ret); v.Text(x.comment, kMaxComment);
+}
+
+// kCmdCompanyGet.
+struct CompanyGet
+{
+    uint8_t kind = 0;
+    uint32_t id = 0;
+};
+
+template <class V, wire::RecordOf<CompanyGet> R>
+void Fields(V& v, R& x)
+{
+    v(x.kind); v(x.id);
+}
+
+// kAckMsgLogin.
+struct MsgLoginAck
+{
+    uint8_t ret = 0;
+};
+
+template <class V, wire::RecordOf<MsgLoginAck> R>
+void Fields(V& v, R& x)
+{
+    v(x.ret);
+}
+
+// kPushNotice.
+struct PushNotice
+{
+    uint32_t type = 0;
+    std::string text;
+};
+
+template <class V, wire::RecordOf<PushNotice> R>
+void Fields(V& v, R& x)
+{
+    v(x.type); v.Text(x.text, kMaxComment);
 }
 
 inline std::vector<uint8_t> EncodeU32(uint32_t v)

@@ -31,118 +31,154 @@ void Log(const std::string& line)
     PlatformLog(1, CString(std::string("[session] ") + line));
 }
 
-CString Text(const std::string& s)
+// ---- the wire records and the program's ----------------------------------
+// Each wire record beside the program's record it becomes, one pair of fields
+// a line. What arrives walks the pairs from the wire record to the program's,
+// what the program sends walks them back, so both directions keep one list.
+
+void Assign(CString& to, const std::string& from) { to = CString(from); }
+void Assign(std::string& to, const CString& from) { to = from.ToUtf8(); }
+template <class To, class From>
+void Assign(To& to, const From& from)
 {
-    return CString(s);
+    to = from;
 }
 
-RAVN5_ACCOUNT_INFO ToRecord(const Account& a)
+// Wire record -> the program's record. Extra() fills a second copy that the
+// program keeps of a value.
+struct Received
 {
-    RAVN5_ACCOUNT_INFO r;
-    r.AccID = a.accId; r.UserID = a.userId; r.GroupID = a.groupId; r.Enable = a.enable; r.Status = a.status;
-    r.Balance = a.balance; r.Credit = a.credit; r.Equity = a.equity; r.Margin = a.margin; r.Name = Text(a.name);
+    template <class W, class P>
+    void operator()(const W& w, P& p) const { Assign(p, w); }
+    template <class W, class P>
+    void Extra(const W& w, P& p) const { Assign(p, w); }
+};
+
+// The program's record -> wire record.
+struct Sent
+{
+    template <class W, class P>
+    void operator()(W& w, const P& p) const { Assign(w, p); }
+    template <class W, class P>
+    void Extra(W&, const P&) const {}
+};
+
+template <class M, wire::RecordOf<Account> W, class P>
+void Map(M& m, W& w, P& r)
+{
+    m(w.accId, r.AccID); m(w.userId, r.UserID); m(w.groupId, r.GroupID); m(w.enable, r.Enable);
+    m(w.status, r.Status); m(w.balance, r.Balance); m(w.credit, r.Credit); m(w.equity, r.Equity);
+    m(w.margin, r.Margin); m(w.name, r.Name);
+}
+
+template <class M, wire::RecordOf<Group> W, class P>
+void Map(M& m, W& w, P& r)
+{
+    m(w.id, r.id); m(w.name, r.Name); m(w.currency, r.Currency); m(w.levelMargin, r.LevelMargin);
+    m(w.company, r.Company); m(w.createUserId, r.CreateUserID);
+}
+
+template <class M, wire::RecordOf<Symbol> W, class P>
+void Map(M& m, W& w, P& r)
+{
+    m(w.id, r.id); m(w.groupId, r.Groupid); m(w.companyId, r.CompanyId); m(w.contract, r.Contract);
+    m(w.quoteCode, r.QuoteCode); m(w.name, r.Name); m(w.source, r.Source); m(w.dipName, r.DipName);
+    m.Extra(w.dipName, r.Text3);
+    m(w.baseCurrency, r.strBaseCurrency_); m(w.profitCurrency, r.strProfitCurrency_);
+    m(w.marginCurrency, r.MarginCurrency); m(w.enable, r.Enable); m(w.digits, r.Digits); m(w.pipsRatio, r.PipsRatio);
+    m(w.tradeState, r.uTradeState); m(w.type, r.type); m(w.spread, r.Spread); m(w.spread2, r.Spread2);
+    m(w.marginInitial, r.marginInitial); m(w.marginMaintenance, r.marginMaintenance); m(w.stopLevel, r.StopLevel);
+    m(w.maxStopL, r.MaxStopL); m(w.largePipsRatio, r.LargePipsRatio); m(w.minVolume, r.MinVolume);
+    m(w.volumeStep, r.VolumeStep); m(w.maxVolume, r.MaxVolume); m(w.mlVolume, r.MlVolume); m(w.buyRate, r.BuyRate);
+    m(w.sellRate, r.SellRate); m(w.range, r.uRange_); m(w.startTime, r.starttime); m(w.endTime, r.endtime);
+}
+
+template <class M, wire::RecordOf<TradeTime> W, class P>
+void Map(M& m, W& w, P& r)
+{
+    m(w.id, r.ID); m(w.symbolId, r.SymbolID); m(w.dayOfWeek, r.DayOfWeek); m(w.startTime, r.StartTime);
+    m(w.endTime, r.EndTime); m(w.holiday, r.Holiday); m(w.enable, r.Enable);
+}
+
+template <class M, wire::RecordOf<Holiday> W, class P>
+void Map(M& m, W& w, P& r)
+{
+    m(w.id, r.ID); m(w.fromTime, r.FromTime); m(w.toTime, r.ToTime); m(w.enable, r.Enable); m(w.name, r.Name);
+    m(w.symbols, r.Symbols);
+}
+
+template <class M, wire::RecordOf<MarginLevel> W, class P>
+void Map(M& m, W& w, P& r)
+{
+    m(w.uID, r.uID); m(w.symbolId, r.symbolid); m(w.rangeMin, r.RangeMin); m(w.rangeMax, r.rangeMax);
+    m(w.marginInit, r.MarginInit); m(w.marginMaint, r.MarginMaint); m(w.hedged, r.Hedged);
+}
+
+template <class M, wire::RecordOf<Order> W, class P>
+void Map(M& m, W& w, P& r)
+{
+    m(w.id, r.id); m(w.userId, r.UserID); m(w.accountId, r.AccountID); m(w.seq, r.seq); m(w.pos, r.pos);
+    m(w.dr, r.dr); m(w.type, r.Type); m(w.status, r.Status); m(w.symbol, r.Symbol); m(w.comment, r.Comment);
+    m(w.price, r.price); m(w.volume, r.volume); m(w.sl, r.sl); m(w.tp, r.tp); m(w.time, r.time);
+}
+
+template <class M, wire::RecordOf<Position> W, class P>
+void Map(M& m, W& w, P& r)
+{
+    m(w.posid, r.posid); m(w.userId, r.UserID); m(w.orderId, r.OrderID); m(w.dr, r.dr); m(w.status, r.Status);
+    m(w.symbol, r.Symbol); m(w.comment, r.Comment); m(w.volume, r.volume); m(w.price, r.price);
+    m(w.curPrice, r.CurPrice); m(w.sl, r.sl); m(w.tp, r.tp); m(w.swap, r.swap); m(w.time, r.time);
+    m.Extra(w.time, r.Time); m(w.closeTime, r.close_time);
+}
+
+template <class M, wire::RecordOf<Deal> W, class P>
+void Map(M& m, W& w, P& r)
+{
+    m(w.id, r.id); m(w.posid, r.posid); m(w.dr, r.dr); m(w.status, r.Status); m(w.reason, r.Reason);
+    m(w.symbol, r.Symbol); m(w.comment, r.Comment); m(w.volume, r.volume); m(w.price, r.price);
+    m(w.openPrice, r.openprice); m(w.profit, r.Profit); m(w.swap, r.Swap); m(w.commission, r.Commission);
+    m(w.aSrc, r.ASrc); m(w.aDst, r.ADst); m(w.time, r.time); m(w.openTime, r.opentime);
+}
+
+template <class M, wire::RecordOf<ListVersion> W, class P>
+void Map(M& m, W& w, P& r)
+{
+    m(w.symbolListId, r.SymbolListId); m(w.symbolListVersion, r.SymbolListVersion);
+    m(w.tradeTimeListId, r.TradeTimeListId); m(w.tradeTimeListVersion, r.TradeTimeListVersion);
+}
+
+template <class M, wire::RecordOf<LoginReq> W, class P>
+void Map(M& m, W& w, P& r)
+{
+    m(w.loginType, r.LoginType); m(w.account, r.Account); m(w.phone, r.Phone); m(w.password, r.Password);
+    m(w.mac, r.Mac); m(w.companyId, r.CompanyId); m(w.time, r.Time);
+}
+
+template <class R, class W>
+R ToRecord(const W& w)
+{
+    R r;
+    Received m;
+    Map(m, w, r);
     return r;
 }
 
-RAVN5_GROUP_INFO ToRecord(const Group& g)
+template <class W, class R>
+W ToWire(const R& r)
 {
-    RAVN5_GROUP_INFO r;
-    r.id = g.id; r.Name = Text(g.name); r.Currency = Text(g.currency); r.LevelMargin = g.levelMargin;
-    r.Company = Text(g.company); r.CreateUserID = g.createUserId;
-    return r;
+    W w;
+    Sent m;
+    Map(m, w, r);
+    return w;
 }
 
-RAVN5_DATA_SYMBOL ToRecord(const Symbol& s)
-{
-    RAVN5_DATA_SYMBOL r;
-    r.id = s.id; r.Groupid = s.groupId; r.CompanyId = s.companyId; r.Contract = s.contract; r.QuoteCode = s.quoteCode;
-    r.Name = Text(s.name); r.Source = Text(s.source); r.DipName = Text(s.dipName); r.Text3 = r.DipName;
-    r.strBaseCurrency_ = Text(s.baseCurrency); r.strProfitCurrency_ = Text(s.profitCurrency);
-    r.MarginCurrency = Text(s.marginCurrency); r.Enable = s.enable; r.Digits = s.digits; r.PipsRatio = s.pipsRatio;
-    r.uTradeState = s.tradeState; r.type = s.type; r.Spread = s.spread; r.Spread2 = s.spread2;
-    r.marginInitial = s.marginInitial; r.marginMaintenance = s.marginMaintenance; r.StopLevel = s.stopLevel;
-    r.MaxStopL = s.maxStopL; r.LargePipsRatio = s.largePipsRatio; r.MinVolume = s.minVolume;
-    r.VolumeStep = s.volumeStep; r.MaxVolume = s.maxVolume; r.MlVolume = s.mlVolume; r.BuyRate = s.buyRate;
-    r.SellRate = s.sellRate; r.uRange_ = s.range; r.starttime = s.startTime; r.endtime = s.endTime;
-    return r;
-}
-
-RAVN5_TRADETIME_INFO ToRecord(const TradeTime& t)
-{
-    RAVN5_TRADETIME_INFO r;
-    r.ID = t.id; r.SymbolID = t.symbolId; r.DayOfWeek = t.dayOfWeek; r.StartTime = t.startTime;
-    r.EndTime = t.endTime; r.Holiday = t.holiday; r.Enable = t.enable;
-    return r;
-}
-
-RAVN5_HOLIDAY_INFO ToRecord(const Holiday& h)
-{
-    RAVN5_HOLIDAY_INFO r;
-    r.ID = h.id; r.FromTime = h.fromTime; r.ToTime = h.toTime; r.Enable = h.enable; r.Name = Text(h.name);
-    r.Symbols = Text(h.symbols);
-    return r;
-}
-
-RAVN5_SYMBOL_MARGIN_LEVEL ToRecord(const MarginLevel& m)
-{
-    RAVN5_SYMBOL_MARGIN_LEVEL r;
-    r.uID = m.uID; r.symbolid = m.symbolId; r.RangeMin = m.rangeMin; r.rangeMax = m.rangeMax;
-    r.MarginInit = m.marginInit; r.MarginMaint = m.marginMaint; r.Hedged = m.hedged;
-    return r;
-}
-
-RAVN5_DATA_ORDER ToRecord(const Order& o)
-{
-    RAVN5_DATA_ORDER r;
-    r.id = o.id; r.UserID = o.userId; r.AccountID = o.accountId; r.seq = o.seq; r.pos = o.pos; r.dr = o.dr;
-    r.Type = o.type; r.Status = o.status; r.Symbol = Text(o.symbol); r.Comment = Text(o.comment);
-    r.price = o.price; r.volume = o.volume; r.sl = o.sl; r.tp = o.tp; r.time = o.time;
-    return r;
-}
-
-Order FromRecord(const RAVN5_DATA_ORDER& r)
-{
-    Order o;
-    o.id = r.id; o.userId = r.UserID; o.accountId = r.AccountID; o.seq = r.seq; o.pos = r.pos; o.dr = r.dr;
-    o.type = r.Type; o.status = r.Status; o.symbol = r.Symbol.ToUtf8(); o.comment = r.Comment.ToUtf8();
-    o.price = r.price; o.volume = r.volume; o.sl = r.sl; o.tp = r.tp; o.time = r.time;
-    return o;
-}
-
-_st_Data2_Pos ToRecord(const Position& p)
-{
-    _st_Data2_Pos r;
-    r.posid = p.posid; r.UserID = p.userId; r.OrderID = p.orderId; r.dr = p.dr; r.Status = p.status;
-    r.Symbol = Text(p.symbol); r.Comment = Text(p.comment); r.volume = p.volume; r.price = p.price;
-    r.CurPrice = p.curPrice; r.sl = p.sl; r.tp = p.tp; r.swap = p.swap; r.time = p.time; r.Time = p.time;
-    r.close_time = p.closeTime;
-    return r;
-}
-
-RAVN5_DATA_DEAL ToRecord(const Deal& d)
-{
-    RAVN5_DATA_DEAL r;
-    r.id = d.id; r.posid = d.posid; r.dr = d.dr; r.Status = d.status; r.Reason = d.reason;
-    r.Symbol = Text(d.symbol); r.Comment = Text(d.comment); r.volume = d.volume; r.price = d.price;
-    r.openprice = d.openPrice; r.Profit = d.profit; r.Swap = d.swap; r.Commission = d.commission;
-    r.ASrc = d.aSrc; r.ADst = d.aDst; r.time = d.time; r.opentime = d.openTime;
-    return r;
-}
-
-RAVN5_GROUP_LIST_VERSION_ITEM ToRecord(const ListVersion& v)
-{
-    RAVN5_GROUP_LIST_VERSION_ITEM r;
-    r.SymbolListId = v.symbolListId; r.SymbolListVersion = v.symbolListVersion;
-    r.TradeTimeListId = v.tradeTimeListId; r.TradeTimeListVersion = v.tradeTimeListVersion;
-    return r;
-}
-
-RAVN5_USERLOGININFO ToRecord(const LoginInfo& li)
+// The login answer spreads over the user, the account and their texts.
+RAVN5_USERLOGININFO ToLoginRecord(const LoginInfo& li)
 {
     RAVN5_USERLOGININFO r;
     r.id = li.id; r.ret = li.ret; r.comment = li.comment.substr(0, 63); r.SetToken(li.token);
-    r.User.uID = li.userId; r.User.strTexts[0] = Text(li.userName); r.User.strTexts[1] = Text(li.phone);
-    r.Account = ToRecord(li.account); r.AccountText = r.Account.Name;
+    r.User.uID = li.userId; r.User.strTexts[0] = CString(li.userName); r.User.strTexts[1] = CString(li.phone);
+    r.Account = ToRecord<RAVN5_ACCOUNT_INFO>(li.account); r.AccountText = r.Account.Name;
     return r;
 }
 
@@ -151,7 +187,7 @@ std::vector<R> ToRecords(const std::vector<W>& items)
 {
     std::vector<R> out;
     out.reserve(items.size());
-    for (const W& w : items) out.push_back(ToRecord(w));
+    for (const W& w : items) out.push_back(ToRecord<R>(w));
     return out;
 }
 
@@ -163,7 +199,7 @@ std::unique_ptr<ravn5::CCmdBase> RecordCmd(const wire::Frame& f, std::string& er
         error = "malformed record";
         return nullptr;
     }
-    return std::make_unique<ravn5::CRecordAckCmd<R>>(f.command, f.requestNo, ToRecord(w));
+    return std::make_unique<ravn5::CRecordAckCmd<R>>(f.command, f.requestNo, ToRecord<R>(w));
 }
 
 template <class W, class R>
@@ -217,54 +253,49 @@ std::unique_ptr<CCmdBase> DecodeTradeCommand(const wire::Frame& f, std::string& 
     switch (f.command) {
     case kCmdKeepalive:
         return std::make_unique<CValueAckCmd>(f.command, f.requestNo, 0, 0, 0, std::string());
-    case kCmdServerTime:
+    case kCmdServerTime: {
+        ServerTime t;
+        if (!Decode(f.payload, t)) break;
+        return std::make_unique<CValueAckCmd>(f.command, f.requestNo, 0, 0, t.time, std::string());
+    }
     case kCmdSettlement: {
-        wire::FieldReader r(f.payload);
-        uint32_t v = 0;
-        int64_t t = 0;
-        if (f.command == kCmdSettlement) r.GetU32(v);
-        r.GetI64(t);
-        if (!r.Finish()) break;
-        return std::make_unique<CValueAckCmd>(f.command, f.requestNo, v, 0, t, std::string());
+        Settlement t;
+        if (!Decode(f.payload, t)) break;
+        return std::make_unique<CValueAckCmd>(f.command, f.requestNo, t.value, 0, t.time, std::string());
     }
     case kCmdSymbolDelete:
     case kCmdTradeTimeDelete:
-    case kCmdMarginLevelDelete:
-    case kCmdOrderDelete:
+    case kCmdMarginLevelDelete: {
+        DeleteId d;
+        if (!Decode(f.payload, d)) break;
+        return std::make_unique<CValueAckCmd>(f.command, f.requestNo, d.id, 0, 0, std::string());
+    }
+    case kCmdOrderDelete: {
+        // The order id is the one to delete, so it comes first.
+        OrderDelete d;
+        if (!Decode(f.payload, d)) break;
+        return std::make_unique<CValueAckCmd>(f.command, f.requestNo, d.orderId, d.accountId, 0, std::string());
+    }
     case kCmdForceLogout: {
-        wire::FieldReader r(f.payload);
-        uint32_t a = 0, b = 0;
-        r.GetU32(a);
-        if (f.command == kCmdOrderDelete || f.command == kCmdForceLogout) r.GetU32(b);
-        if (!r.Finish()) break;
-        // The delete id is the first value, except for an order delete
-        // (account, then order id): its order id is the one to delete.
-        if (f.command == kCmdOrderDelete) std::swap(a, b);
-        return std::make_unique<CValueAckCmd>(f.command, f.requestNo, a, b, 0, std::string());
+        ForceLogout d;
+        if (!Decode(f.payload, d)) break;
+        return std::make_unique<CValueAckCmd>(f.command, f.requestNo, d.userId, d.reason, 0, std::string());
     }
     case kCmdUserLogout:
     case kCmdUserLogout2: {
-        wire::FieldReader r(f.payload);
-        uint32_t ret = 0;
-        std::string comment;
-        r.GetU32(ret);
-        GetText(r, comment, kMaxComment);
-        if (!r.Finish()) break;
-        return std::make_unique<CValueAckCmd>(f.command, f.requestNo, ret, 0, 0, comment);
+        LogoutAnswer a;
+        if (!Decode(f.payload, a)) break;
+        return std::make_unique<CValueAckCmd>(f.command, f.requestNo, a.ret, 0, 0, a.comment);
     }
     case kCmdCompanyGet: {
-        wire::FieldReader r(f.payload);
-        uint8_t kind = 0;
-        uint32_t id = 0;
-        r.GetU8(kind);
-        r.GetU32(id);
-        if (!r.Finish()) break;
-        return std::make_unique<CValueAckCmd>(f.command, f.requestNo, kind, id, 0, std::string());
+        CompanyGet c;
+        if (!Decode(f.payload, c)) break;
+        return std::make_unique<CValueAckCmd>(f.command, f.requestNo, c.kind, c.id, 0, std::string());
     }
     case kCmdUserLoginInfo: {
         LoginInfo li;
         if (!Decode(f.payload, li)) break;
-        return std::make_unique<CUserLoginInfoAckCmd>(f.command, f.requestNo, ToRecord(li));
+        return std::make_unique<CUserLoginInfoAckCmd>(f.command, f.requestNo, ToLoginRecord(li));
     }
     case kCmdSymbolAdd:
     case kCmdSymbolUpdate: return RecordCmd<Symbol, RAVN5_DATA_SYMBOL>(f, error);
@@ -308,7 +339,7 @@ std::unique_ptr<CCmdBase> DecodeTradeCommand(const wire::Frame& f, std::string& 
         OrderCancel c;
         if (!Decode(f.payload, c)) break;
         return std::make_unique<COrderCancelAckCmd>(f.command, f.requestNo, c.accountId, c.orderId, c.ret, c.seq,
-                                                    ToRecord(c.order));
+                                                    ToRecord<RAVN5_DATA_ORDER>(c.order));
     }
     default:
         error = "unknown command " + std::to_string(f.command);
@@ -690,12 +721,10 @@ struct CZqConSession::Impl
         }
         if (f.command == wire::kCmdPong) return true;
         if (s.index == 1) {
-            wire::FieldReader r(f.payload);
             if (f.command == kAckMsgLogin) {
-                uint8_t ret = 0;
-                r.GetU8(ret);
-                if (!r.Finish()) return (reason = "malformed message-server login answer"), false;
-                Notify([&](IZqConSessionHandler& h) { h.NotifyLoginResult(1, ret); });
+                MsgLoginAck a;
+                if (!Decode(f.payload, a)) return (reason = "malformed message-server login answer"), false;
+                Notify([&](IZqConSessionHandler& h) { h.NotifyLoginResult(1, a.ret); });
                 return true;
             }
             if (f.command == kAckMsgKeepalive) {
@@ -703,16 +732,13 @@ struct CZqConSession::Impl
                 return true;
             }
             if (f.command == kPushNotice) {
-                uint32_t type = 0;
-                std::string text;
-                r.GetU32(type);
-                GetText(r, text, kMaxComment);
-                if (!r.Finish()) return (reason = "malformed push notice"), false;
+                PushNotice n;
+                if (!Decode(f.payload, n)) return (reason = "malformed push notice"), false;
                 std::lock_guard<std::mutex> lock(handlerLock);
                 if (handler) {
-                    char* heap = new char[text.size() + 1];
-                    std::memcpy(heap, text.c_str(), text.size() + 1);
-                    handler->NotifyPush(static_cast<int>(type), heap);
+                    char* heap = new char[n.text.size() + 1];
+                    std::memcpy(heap, n.text.c_str(), n.text.size() + 1);
+                    handler->NotifyPush(static_cast<int>(n.type), heap);
                 }
                 return true;
             }
@@ -816,15 +842,7 @@ bool CZqConSession::IsConnected(int session) const
 
 int CZqConSession::Login2(const RAVN5_USERLOGIN& login)
 {
-    LoginReq r;
-    r.loginType = login.LoginType;
-    r.account = login.Account.ToUtf8();
-    r.phone = login.Phone.ToUtf8();
-    r.password = login.Password.ToUtf8();
-    r.mac = login.Mac.ToUtf8();
-    r.companyId = login.CompanyId;
-    r.time = login.Time;
-    return m->Send(0, kReqLogin, Encode(r));
+    return m->Send(0, kReqLogin, Encode(ToWire<LoginReq>(login)));
 }
 
 int CZqConSession::LoginMsgSvr(int session, uint64_t customerId, const char* token, const char* account,
@@ -896,25 +914,22 @@ int CZqConSession::GetDealTodayList(DWORD accountId, DWORD offset)
 
 int CZqConSession::LogOut2(DWORD accountId, DWORD companyId)
 {
-    wire::FieldWriter w;
-    w.PutU32(accountId);
-    w.PutU32(companyId);
-    return m->Send(0, kReqLogout, w.Take());
+    return m->Send(0, kReqLogout, Encode(LogoutReq{accountId, companyId}));
 }
 
 int CZqConSession::PendOrder(const RAVN5_DATA_ORDER& order)
 {
-    return m->Send(0, kReqPendOrder, Encode(FromRecord(order)), order.seq);
+    return m->Send(0, kReqPendOrder, Encode(ToWire<Order>(order)), order.seq);
 }
 
 int CZqConSession::UpdateOrder(const RAVN5_DATA_ORDER& order)
 {
-    return m->Send(0, kReqUpdateOrder, Encode(FromRecord(order)), order.seq);
+    return m->Send(0, kReqUpdateOrder, Encode(ToWire<Order>(order)), order.seq);
 }
 
 int CZqConSession::CancelOrder(const RAVN5_DATA_ORDER& order)
 {
-    return m->Send(0, kReqCancelOrder, Encode(FromRecord(order)), order.seq);
+    return m->Send(0, kReqCancelOrder, Encode(ToWire<Order>(order)), order.seq);
 }
 
 int CZqConSession::UpdatePosition(const _st_Data2_Pos& pos, DWORD seq)
