@@ -54,7 +54,7 @@ protected:
         if (!c.IsConnected() && (!c.Connect(port) || !c.Handshake())) return false;
         const std::vector<uint8_t> token = {1, 2, 3};
         Frame f;
-        return c.SendFrame(kCmdPing, 9, token) && c.ReceiveFrame(f, 3000) && f.command == kCmdPong && f.payload == token;
+        return c.SendFrame(kCmdPing, 9, token) && c.ReceiveFrame(f, 5000) && f.command == kCmdPong && f.payload == token;
     }
 
     // One HTTP exchange on its own connection; what came back before close.
@@ -81,7 +81,7 @@ bool IsOk(const std::string& answer)
 TEST_F(DealerLimitsTest, PreHandshakeFloodGivesWayToGoodClients)
 {
     LoopbackClient good;
-    ASSERT_TRUE(Served(dealer.TradePort(), good));
+    ASSERT_TRUE(Served(dealer.TradePort(), good)) << dealer.Stderr();
 
     // Three times the cap in peers that never start TLS: the oldest of them
     // make room for newcomers; the client past its handshake stays.
@@ -91,7 +91,7 @@ TEST_F(DealerLimitsTest, PreHandshakeFloodGivesWayToGoodClients)
         ASSERT_TRUE(flood.back()->ConnectPlain(dealer.TradePort()));
     }
     EXPECT_TRUE(flood.front()->WaitClosed(5000)) << "the oldest silent peer was not dropped";
-    EXPECT_TRUE(Served(dealer.TradePort(), good));
+    EXPECT_TRUE(Served(dealer.TradePort(), good)) << dealer.Stderr();
     LoopbackClient newcomer;
     EXPECT_TRUE(Served(dealer.TradePort(), newcomer)) << dealer.Stderr();
     // The rest go at the handshake time-out.

@@ -355,7 +355,8 @@ TEST_F(TradeDispatcherTest, FailedLoginsCountDownOnlyWithAutoReconnect)
 TEST_F(TradeDispatcherTest, LoginTimeoutMovesOnAndGivesUpAfterTheRound)
 {
     RecordingServer server;     // answers HELLO, never the login
-    WriteFile(dir.file("none.ini"), "[ZQGAMESVR]\ncount=1\nhost1=127.0.0.1\nport1=" + std::to_string(server.Port()) + "\n");
+    WriteFile(dir.file("none.ini"), "[ZQGAMESVR]\ncount=1\nhost1=127.0.0.1\nport1=" + std::to_string(server.Port()) +
+                                        "\n[TLS]\nCAFile=" + testsupport::DealerCaFile() + "\n");
     dlg->LoadServerLists();
     dlg->m_nHostIndex[0] = 1;
     dlg->OnStartConnect(0, 0);

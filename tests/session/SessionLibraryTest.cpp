@@ -6,6 +6,7 @@
 #include "platform/ZqConSession.h"
 #include "support/DealerProcess.h"
 #include "support/TestSupport.h"
+#include "tls/TlsChannel.h"
 #include "tradesession/TradeData.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,9 @@ TEST(SessionLibrary, ConnectsThroughASocks5ProxyWithCredentials)
     });
     Handler h;
     CZqConSession* s = OpenSession(h);
+    // The certificate names 127.0.0.1, not dealer.test: the pin is what
+    // trusts it here.
+    s->SetServerTrust("", ravn5tls::CertificateFingerprint(testsupport::DealerCaFile()).c_str());
     s->Connect(0, "dealer.test", 18001, PROXY_SOCKS5, "127.0.0.1", proxy.Port(), "alice", "secret");
     ASSERT_TRUE(WaitFor([&] { return h.connected == 1; }));
     EXPECT_EQ(request, std::string("\x05\x02\x00\x02\x01\x05" "alice\x06secret\x05\x01\x00\x03\x0b" "dealer.test\x46\x51", 36));
