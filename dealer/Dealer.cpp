@@ -1,5 +1,7 @@
 #include "dealer/Dealer.h"
 
+#include "dealer/DealerLog.h"
+#include "dealer/DealerTls.h"
 #include "dealer/FrameServer.h"
 #include "dealer/Market.h"
 #include "dealer/QuoteServer.h"
@@ -8,6 +10,7 @@
 #include "dealer/WebServices.h"
 
 #include <asio/io_context.hpp>
+#include <asio/ssl/context.hpp>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -55,6 +58,14 @@ bool Dealer::Start(std::string& error)
     if (!IsLoopbackHost(c.host)) {
         error = "host \"" + c.host + "\" is not a loopback address; the demo dealer binds to 127.0.0.1 only";
         return false;
+    }
+    // The trade, message and quote ports speak TLS with the certificate of
+    // the state folder.
+    auto tls = LoadServerTls(c.stateDir, error);
+    if (!tls) return false;
+    for (FrameServer* s : {&m->trade, &m->msg, &m->quote}) {
+        s->SetLimits(c.limits);
+        s->SetTls(tls);
     }
     if (!m->market.Load(c.products, c.seed, error)) return false;
     if (!PrepareStateDir(c.stateDir, error)) return false;

@@ -1,5 +1,7 @@
 #include "dealer/DealerConfig.h"
 
+#include "platform/Frame.h"
+
 #include <json/reader.h>
 
 #include <arpa/inet.h>
@@ -35,6 +37,43 @@ bool ReadPort(const Json::Value& ports, const char* key, uint16_t& port, std::st
     uint64_t v = 0;
     if (!ReadUInt(ports[key], (std::string("ports.") + key).c_str(), 65535, v, error)) return false;
     port = static_cast<uint16_t>(v);
+    return true;
+}
+
+bool ReadLimits(const Json::Value& v, DealerConfig::Limits& l, std::string& error)
+{
+    if (!v.isObject()) {
+        error = "\"limits\" must be an object";
+        return false;
+    }
+    struct Field
+    {
+        const char* key;
+        uint64_t min, max;
+        uint64_t* wide;
+        uint32_t* narrow;
+    };
+    const Field fields[] = {
+        {"maxConnections", 1, 100000, nullptr, &l.maxConnections},
+        {"handshakeTimeoutMs", 100, 600000, nullptr, &l.handshakeTimeoutMs},
+        {"idleTimeoutMs", 200, 86400000, nullptr, &l.idleTimeoutMs},
+        // A frame of the largest size must fit in the queue.
+        {"maxQueuedBytes", wire::kMaxFrameSize, uint64_t(1) << 32, &l.maxQueuedBytes, nullptr},
+        {"webMaxBodyBytes", 1024, uint64_t(1) << 30, &l.webMaxBodyBytes, nullptr},
+        {"webRequestTimeoutMs", 100, 600000, nullptr, &l.webRequestTimeoutMs},
+        {"webWorkers", 1, 1024, nullptr, &l.webWorkers},
+    };
+    for (const Field& f : fields) {
+        if (!v.isMember(f.key)) continue;
+        const Json::Value& x = v[f.key];
+        if (!x.isUInt64() || x.asUInt64() < f.min || x.asUInt64() > f.max) {
+            error = std::string("\"limits.") + f.key + "\" must be an integer from " + std::to_string(f.min) + " to " +
+                    std::to_string(f.max);
+            return false;
+        }
+        if (f.wide) *f.wide = x.asUInt64();
+        else *f.narrow = static_cast<uint32_t>(x.asUInt64());
+    }
     return true;
 }
 
@@ -112,6 +151,14 @@ bool ParseDealerConfig(const std::string& text, DealerConfig& cfg, std::string& 
             !ReadPort(ports, "quote", c.portQuote, error) || !ReadPort(ports, "web", c.portWeb, error))
             return false;
     }
+    if (root.isMember("stateDir")) {
+        if (!root["stateDir"].isString() || root["stateDir"].asString().empty()) {
+            error = "\"stateDir\" must be a non-empty string";
+            return false;
+        }
+        c.stateDir = root["stateDir"].asString();
+    }
+    if (root.isMember("limits") && !ReadLimits(root["limits"], c.limits, error)) return false;
     for (const char* key : {"accounts", "products"}) {
         if (!root.isMember(key)) continue;
         if (!root[key].isArray()) {
@@ -237,8 +284,8 @@ std::string DealerUsage()
            "  --port-msg N      message server port (0 picks a free port)\n"
            "  --port-quote N    quote and K-line server port (0 picks a free port)\n"
            "  --port-web N      web services port (0 picks a free port)\n"
-           "  --state-dir DIR   folder of the trading state (default: \"stateDir\" of the\n"
-           "                    configuration, else state/ beside the configuration file)\n"
+           "  --state-dir DIR   folder of the dealer's state: trading state, TLS certificate and key\n"
+           "                    (default: \"stateDir\" of the configuration, \"state\" beside it)\n"
            "  --help            show this text\n"
            "\n"
            "Once every server listens it prints one line:\n"

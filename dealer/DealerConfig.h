@@ -19,16 +19,40 @@ struct DealerConfig
     uint16_t portWeb = 18080;
     // Step of the quote stream's random walk ("quoteIntervalMs").
     uint32_t quoteIntervalMs = 250;
-    // The folder of the dealer's own files: its trading state ("stateDir";
-    // relative to the configuration file's folder, created 0700 at start).
+    // Folder of the dealer's own state (trading state, TLS certificate and key):
+    // "stateDir", relative to the folder of the configuration file, or
+    // --state-dir. Created (0700) when missing.
     std::string stateDir = "state";
+    // Bounds on what one peer can take ("limits"); the defaults suit the
+    // demo dealer's loopback clients.
+    struct Limits
+    {
+        // Connections per framed port ("maxConnections").
+        uint32_t maxConnections = 256;
+        // A framed connection that has not finished TLS and HELLO by then
+        // is closed ("handshakeTimeoutMs").
+        uint32_t handshakeTimeoutMs = 10000;
+        // A framed peer silent this long is closed; at half of it the dealer
+        // sends PING, which a live client answers ("idleTimeoutMs").
+        uint32_t idleTimeoutMs = 120000;
+        // Bytes queued for a peer that does not read ("maxQueuedBytes"); at
+        // least one frame of the largest size.
+        uint64_t maxQueuedBytes = 8u * 1024u * 1024u;
+        // Web port: request body ("webMaxBodyBytes"), the whole request from
+        // its first byte ("webRequestTimeoutMs") and the workers serving
+        // connections at once ("webWorkers").
+        uint64_t webMaxBodyBytes = 1024u * 1024u;
+        uint32_t webRequestTimeoutMs = 10000;
+        uint32_t webWorkers = 32;
+    } limits;
     // Filled and read by the gateway and the quote server; passwords in
     // `accounts` are salted hashes.
     Json::Value accounts{Json::arrayValue};
     Json::Value products{Json::arrayValue};
 };
 
-// Reads and checks the configuration. False with a one-line reason on a
+// Reads and checks the configuration (a relative "stateDir" is taken from the
+// folder of the file). False with a one-line reason on a
 // missing file, bad JSON, a value of the wrong type or range, or a host that
 // is not a loopback address. LoadDealerConfig makes a relative stateDir
 // relative to the file's folder.

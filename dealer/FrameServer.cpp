@@ -4,6 +4,8 @@
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
+#include <asio/ssl/context.hpp>
+#include <asio/ssl/stream.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
 
@@ -18,9 +20,11 @@ namespace dealer {
 namespace {
 
 constexpr size_t kReadChunk = 64 * 1024;
-// A client that stops reading is dropped rather than growing the queue
-// without bound.
-constexpr size_t kMaxQueuedBytes = 64 * 1024 * 1024;
+// Before the handshake nothing but a HELLO frame is read.
+constexpr size_t kHelloFrameSize = wire::kFrameHeaderSize + wire::kHelloPayloadSize;
+
+using Clock = std::chrono::steady_clock;
+using TlsStream = asio::ssl::stream<asio::ip::tcp::socket>;
 
 class Connection;
 
@@ -31,7 +35,11 @@ struct FrameServer::Impl : std::enable_shared_from_this<FrameServer::Impl>
     Impl(asio::io_context& io, std::string name) : io(io), name(std::move(name)), acceptor(io), retryTimer(io) {}
 
     void Accept();
+    void Admit(asio::ip::tcp::socket sock);
     void Remove(uint64_t id);
+    // At most one line a second about refused connections, so a flood does
+    // not flood the log.
+    void LogRefusal(const std::string& line);
 
     asio::io_context& io;
     std::string name;
@@ -43,6 +51,10 @@ struct FrameServer::Impl : std::enable_shared_from_this<FrameServer::Impl>
     std::function<void(uint64_t)> onClosed;
     std::map<uint64_t, std::shared_ptr<Connection>> connections;
     uint64_t nextId = 1;
+    DealerConfig::Limits limits;
+    std::shared_ptr<asio::ssl::context> tls;
+    Clock::time_point lastRefusalLog{};
+    uint64_t refusedSinceLog = 0;
 };
 
 namespace {
@@ -51,14 +63,37 @@ class Connection final : public FrameConnection, public std::enable_shared_from_
 {
 public:
     Connection(const std::shared_ptr<FrameServer::Impl>& server, asio::ip::tcp::socket sock, uint64_t id)
-        : m_server(server), m_label(server->name), m_sock(std::move(sock)), m_id(id)
+        : m_server(server), m_label(server->name), m_limits(server->limits), m_sock(std::move(sock)),
+          m_timer(server->io), m_id(id), m_decoder(kHelloFrameSize)
     {
         asio::error_code ec;
         auto ep = m_sock.remote_endpoint(ec);
         m_peer = ec ? std::string("unknown peer") : ep.address().to_string() + ":" + std::to_string(ep.port());
+        if (server->tls) m_tls = std::make_unique<TlsStream>(std::move(m_sock), *server->tls);
     }
 
-    void Start() { Read(); }
+    void Start()
+    {
+        // TLS and HELLO together must end within the handshake time-out.
+        m_timer.expires_after(std::chrono::milliseconds(m_limits.handshakeTimeoutMs));
+        m_timer.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+            if (!ec && self->m_state == State::AwaitHello) self->Close("handshake not completed in time");
+        });
+        if (!m_tls) {
+            Read();
+            return;
+        }
+        m_tls->async_handshake(asio::ssl::stream_base::server, [self = shared_from_this()](const asio::error_code& ec) {
+            if (!self->IsOpen()) return;
+            if (ec) {
+                self->Close("TLS handshake failed: " + ec.message());
+                return;
+            }
+            self->Read();
+        });
+    }
+
+    bool InHandshake() const { return m_state == State::AwaitHello; }
 
     uint64_t Id() const override { return m_id; }
     const std::string& Peer() const override { return m_peer; }
@@ -69,8 +104,11 @@ public:
         if (!IsOpen()) return false;
         std::vector<uint8_t> bytes;
         if (!wire::EncodeFrame(bytes, command, requestNo, payload.data(), payload.size())) return false;
-        if (m_queuedBytes + bytes.size() > kMaxQueuedBytes) {
-            Close("client is not reading: " + std::to_string(m_queuedBytes) + " bytes queued");
+        if (m_queuedBytes + bytes.size() > m_limits.maxQueuedBytes) {
+            // Nothing more reaches this peer: drop it and what it holds.
+            DealerLog(m_label + " " + m_peer + ": closing connection: client is not reading: " +
+                      std::to_string(m_queuedBytes) + " bytes queued");
+            Abort();
             return false;
         }
         m_queuedBytes += bytes.size();
@@ -84,7 +122,15 @@ public:
         if (!IsOpen()) return;
         if (!reason.empty()) DealerLog(m_label + " " + m_peer + ": closing connection: " + reason);
         m_state = State::Closing;
-        if (!m_writing) Shutdown();
+        if (!m_writing) {
+            Shutdown();
+            return;
+        }
+        // What is queued gets a little time to leave, then the peer goes.
+        m_timer.expires_after(std::chrono::seconds(2));
+        m_timer.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+            if (!ec) self->Abort();
+        });
     }
 
     // Closes at once, dropping what is queued, without a log line.
@@ -98,10 +144,33 @@ public:
 private:
     enum class State { AwaitHello, Ready, Closing, Closed };
 
+    asio::ip::tcp::socket& Socket() { return m_tls ? m_tls->next_layer() : m_sock; }
+
     void Read()
     {
-        m_sock.async_read_some(asio::buffer(m_readBuf), [self = shared_from_this()](const asio::error_code& ec, size_t n) {
-            self->OnRead(ec, n);
+        auto done = [self = shared_from_this()](const asio::error_code& ec, size_t n) { self->OnRead(ec, n); };
+        if (m_tls) m_tls->async_read_some(asio::buffer(m_readBuf), std::move(done));
+        else m_sock.async_read_some(asio::buffer(m_readBuf), std::move(done));
+    }
+
+    // After the handshake: a peer silent for half the idle time gets a PING,
+    // one silent for the whole idle time is closed.
+    void WatchIdle()
+    {
+        const auto half = std::chrono::milliseconds(m_limits.idleTimeoutMs / 2);
+        m_timer.expires_at(m_lastRead + half * (m_pinged ? 2 : 1));
+        m_timer.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+            if (ec || !self->IsOpen()) return;
+            const auto silent = Clock::now() - self->m_lastRead;
+            if (silent >= std::chrono::milliseconds(self->m_limits.idleTimeoutMs)) {
+                self->Close("idle for " + std::to_string(self->m_limits.idleTimeoutMs) + " ms");
+                return;
+            }
+            if (!self->m_pinged && silent >= std::chrono::milliseconds(self->m_limits.idleTimeoutMs / 2)) {
+                self->m_pinged = true;
+                self->Send(wire::kCmdPing, 0, {});
+            }
+            self->WatchIdle();
         });
     }
 
@@ -110,11 +179,14 @@ private:
         if (!IsOpen()) return;
         if (ec) {
             // A client going away (end of stream, reset) is the normal end.
-            if (ec != asio::error::eof && ec != asio::error::connection_reset && ec != asio::error::operation_aborted)
+            if (ec != asio::error::eof && ec != asio::error::connection_reset && ec != asio::error::operation_aborted &&
+                ec != asio::ssl::error::stream_truncated)
                 DealerLog(m_label + " " + m_peer + ": read failed: " + ec.message());
             Abort();
             return;
         }
+        m_lastRead = Clock::now();
+        m_pinged = false;
         m_decoder.Feed(m_readBuf.data(), n);
         wire::Frame frame;
         for (;;) {
@@ -139,6 +211,9 @@ private:
             std::string reason;
             if (wire::CheckHello(frame, reason)) {
                 m_state = State::Ready;
+                m_decoder.SetMaxFrameSize(wire::kMaxFrameSize);
+                m_timer.cancel();
+                WatchIdle();
                 Send(wire::kCmdHello, frame.requestNo, wire::HelloPayload());
                 return;
             }
@@ -188,8 +263,9 @@ private:
     void Write()
     {
         m_writing = true;
-        asio::async_write(m_sock, asio::buffer(m_queue.front()),
-                          [self = shared_from_this()](const asio::error_code& ec, size_t) { self->OnWrite(ec); });
+        auto done = [self = shared_from_this()](const asio::error_code& ec, size_t) { self->OnWrite(ec); };
+        if (m_tls) asio::async_write(*m_tls, asio::buffer(m_queue.front()), std::move(done));
+        else asio::async_write(m_sock, asio::buffer(m_queue.front()), std::move(done));
     }
 
     void OnWrite(const asio::error_code& ec)
@@ -213,15 +289,22 @@ private:
     {
         if (m_state == State::Closed) return;
         m_state = State::Closed;
+        m_timer.cancel();
+        // No TLS close_notify: a peer that does not read could hold it up.
         asio::error_code ec;
-        m_sock.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
-        m_sock.close(ec);
+        Socket().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+        Socket().close(ec);
         if (auto server = m_server.lock()) server->Remove(m_id);
     }
 
     std::weak_ptr<FrameServer::Impl> m_server;
     std::string m_label;
-    asio::ip::tcp::socket m_sock;
+    DealerConfig::Limits m_limits;
+    asio::ip::tcp::socket m_sock;        // the socket, unless TLS has taken it
+    std::unique_ptr<TlsStream> m_tls;
+    asio::steady_timer m_timer;          // handshake, then idle time-out
+    Clock::time_point m_lastRead = Clock::now();
+    bool m_pinged = false;
     uint64_t m_id;
     std::string m_peer;
     State m_state = State::AwaitHello;
@@ -247,12 +330,47 @@ void FrameServer::Impl::Accept()
             });
             return;
         }
-        const uint64_t id = self->nextId++;
-        auto conn = std::make_shared<Connection>(self, std::move(sock), id);
-        self->connections[id] = conn;
-        conn->Start();
+        self->Admit(std::move(sock));
         self->Accept();
     });
+}
+
+void FrameServer::Impl::Admit(asio::ip::tcp::socket sock)
+{
+    if (connections.size() >= limits.maxConnections) {
+        // A newcomer takes the place of the oldest peer still in its
+        // handshake, so silent connections cannot keep good clients out.
+        std::shared_ptr<Connection> oldest;
+        for (auto& [id, c] : connections)
+            if (c->InHandshake()) {
+                oldest = c;
+                break;
+            }
+        if (!oldest) {
+            LogRefusal(name + ": connection refused: " + std::to_string(connections.size()) + " connections open");
+            asio::error_code ec;
+            sock.close(ec);
+            return;
+        }
+        LogRefusal(name + ": " + std::to_string(connections.size()) +
+                   " connections open; dropping the oldest one still in its handshake");
+        oldest->Abort();
+    }
+    const uint64_t id = nextId++;
+    auto conn = std::make_shared<Connection>(shared_from_this(), std::move(sock), id);
+    connections[id] = conn;
+    conn->Start();
+}
+
+void FrameServer::Impl::LogRefusal(const std::string& line)
+{
+    ++refusedSinceLog;
+    const auto now = Clock::now();
+    if (now - lastRefusalLog < std::chrono::seconds(1)) return;
+    DealerLog(refusedSinceLog > 1 ? line + " (" + std::to_string(refusedSinceLog) + " times since the last report)"
+                                  : line);
+    lastRefusalLog = now;
+    refusedSinceLog = 0;
 }
 
 void FrameServer::Impl::Remove(uint64_t id)
@@ -270,6 +388,16 @@ FrameServer::~FrameServer()
 void FrameServer::SetHandler(uint16_t command, FrameHandler handler)
 {
     m->handlers[command] = std::move(handler);
+}
+
+void FrameServer::SetLimits(const DealerConfig::Limits& limits)
+{
+    m->limits = limits;
+}
+
+void FrameServer::SetTls(std::shared_ptr<asio::ssl::context> tls)
+{
+    m->tls = std::move(tls);
 }
 
 void FrameServer::SetClosedHandler(std::function<void(uint64_t)> handler)

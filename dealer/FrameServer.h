@@ -1,13 +1,21 @@
-// A loopback TCP listener speaking the framed protocol: it accepts
-// connections, runs the HELLO exchange, answers PING with PONG and hands
-// every other command to the handler registered for it. A malformed,
-// oversized or unknown frame closes its connection with one line on stderr.
+// A loopback TCP listener speaking the framed protocol, inside TLS when it
+// has a TLS context: it accepts connections, runs the HELLO exchange, answers
+// PING with PONG and hands every other command to the handler registered for
+// it. A malformed, oversized or unknown frame closes its connection with one
+// line on stderr.
+//
+// Each peer is bounded (DealerConfig::Limits): only a HELLO-sized frame is
+// read before the handshake, which must end in time; a silent peer is pinged
+// and then closed; a peer that does not read loses its connection once its
+// queue is full; and the port holds a capped number of connections, making
+// room for a newcomer by dropping the oldest one still in its handshake.
 //
 // Everything runs on the io_context's one thread: handlers are called there,
 // and Send/Close/Stop must be called there too (post to the io_context from
 // other threads).
 #pragma once
 
+#include "dealer/DealerConfig.h"
 #include "platform/Frame.h"
 
 #include <cstdint>
@@ -18,7 +26,10 @@
 
 namespace asio {
 class io_context;
+namespace ssl {
+class context;
 }
+} // namespace asio
 
 namespace dealer {
 
@@ -54,6 +65,11 @@ public:
 
     // Registers before Listen; HELLO, PING and PONG are the server's own.
     void SetHandler(uint16_t command, FrameHandler handler);
+    // Before Listen: the bounds on each peer, and the TLS context (server
+    // certificate and key) that every connection starts with; without one
+    // the port speaks the framed protocol in clear.
+    void SetLimits(const DealerConfig::Limits& limits);
+    void SetTls(std::shared_ptr<asio::ssl::context> tls);
     // Called once for each connection that closes, for any reason.
     void SetClosedHandler(std::function<void(uint64_t connectionId)> handler);
 

@@ -16,8 +16,12 @@ build=${RAVN5_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target ravn5 ravn5-dealer
 
+# The dealer keeps its TLS certificate in its state folder (made at the first
+# start); the client trusts the copy in its program folder that the server
+# lists name (config/dealer-cert.pem).
+state="$build/dealer/state"
 ready=$(mktemp)
-"$build/dealer/ravn5-dealer" >"$ready" &
+"$build/dealer/ravn5-dealer" --state-dir "$state" >"$ready" &
 dealer=$!
 trap 'kill -TERM "$dealer" 2>/dev/null || true; wait "$dealer" 2>/dev/null || true; rm -f "$ready"' EXIT
 
@@ -27,5 +31,6 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 grep '^RAVN5-DEALER READY' "$ready" || { echo "run.sh: the demo dealer did not report its ports" >&2; exit 1; }
+install -m 0644 "$state/dealer-cert.pem" "$build/bin/config/dealer-cert.pem"
 
 "$build/bin/ravn5" "$@"

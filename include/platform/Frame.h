@@ -284,6 +284,13 @@ public:
         return kFrame;
     }
 
+    // Changes the largest frame accepted from now on (a server takes only a
+    // HELLO-sized frame before the handshake).
+    void SetMaxFrameSize(size_t maxFrameSize)
+    {
+        m_maxFrameSize = maxFrameSize < kFrameHeaderSize ? kFrameHeaderSize : maxFrameSize;
+    }
+
     bool Failed() const { return m_failed; }
     const std::string& Error() const { return m_error; }
     // Bytes received but not yet taken as frames.

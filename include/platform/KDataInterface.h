@@ -341,3 +341,9 @@ protected:
 // starts again.
 IKDataInterface* GetKDataInterface();
 IKDataInterface* GetKDataInterface_Market();
+
+// What both libraries check the quote server's certificate against (TLS)
+// from their next connect on: a pinned SHA-256 fingerprint (hex) when given,
+// else a CA file (PEM, relative to the program folder), else the system's
+// CAs. A server that fails is refused and the next one of the list tried.
+void SetKDataServerTrust(const char* caFile, const char* pinSha256);

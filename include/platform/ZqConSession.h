@@ -1,5 +1,5 @@
 // The session library: one object carrying two sessions to the dealer, index
-// 0 the trading gateway and 1 the message server, over TCP with the framed
+// 0 the trading gateway and 1 the message server, over TLS with the framed
 // protocol of TradeProtocol.h.
 //
 // Threads: each connected session has a network thread of the library. It
@@ -52,7 +52,12 @@ public:
     void Close();
 
     void SetTradeData(CTradeDataBase* data);
-    // Time allowed for the TCP connect and the HELLO exchange (default 10 s).
+    // What the dealer's certificate is checked against for the next
+    // connects: a pinned SHA-256 fingerprint (hex) when given, else a CA file
+    // (PEM, relative to the program folder), else the system's CAs. A server
+    // that fails is refused (logged; NotifyConnectFailed).
+    void SetServerTrust(const char* caFile, const char* pinSha256);
+    // Time allowed for the TCP connect, TLS and the HELLO exchange (default 10 s).
     void SetConnectTimeout(int milliseconds);
 
     // Starts connecting the session in the background; the result comes as

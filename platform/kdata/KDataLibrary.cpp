@@ -7,6 +7,7 @@
 #include "platform/KDataProtocol.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -108,15 +109,34 @@ int CKDataLibrary::Connect(const Server& s)
         ::close(fd);
         return -1;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    ravn5tls::TlsTrust trust;
+    {
+        std::lock_guard<std::mutex> g(m_trustLock);
+        trust = m_trust;
+    }
+    std::string why;
+    if (!m_tls.Open(fd, host, trust, kHandshakeMs, &m_stop, why)) {
+        PlatformLogF(1, u"%s: %s:%d refused: %s", LibName(m_kind), CString(Utf8ToUtf16(host)), int(s.port),
+                     CString(Utf8ToUtf16(why)));
+        ::close(fd);
+        return -1;
+    }
     return fd;
 }
 
-bool CKDataLibrary::Handshake(int fd, wire::FrameDecoder& dec)
+void CKDataLibrary::SetServerTrust(const ravn5tls::TlsTrust& trust)
+{
+    std::lock_guard<std::mutex> g(m_trustLock);
+    m_trust = trust;
+}
+
+bool CKDataLibrary::Handshake(wire::FrameDecoder& dec)
 {
     std::vector<uint8_t> out;
     const auto hello = wire::HelloPayload();
     wire::EncodeFrame(out, wire::kCmdHello, 0, hello.data(), hello.size());
-    if (::send(fd, out.data(), out.size(), MSG_NOSIGNAL) != ssize_t(out.size())) return false;
+    if (!m_tls.Write(out.data(), out.size(), kHandshakeMs)) return false;
     const auto start = std::chrono::steady_clock::now();
     uint8_t buf[256];
     while (!m_stop) {
@@ -134,11 +154,9 @@ bool CKDataLibrary::Handshake(int fd, wire::FrameDecoder& dec)
             return true;
         }
         if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kHandshakeMs)) return false;
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, kPollMs) < 0 && errno != EINTR) return false;
-        if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) return false;
+        std::string why;
+        const long n = m_tls.Read(buf, sizeof buf, kPollMs, why);
+        if (n < 0) return false;
         dec.Feed(buf, size_t(n));
     }
     return false;
@@ -152,7 +170,8 @@ void CKDataLibrary::Run()
         ++next;
         const int fd = Connect(s);
         wire::FrameDecoder dec;
-        if (fd < 0 || !Handshake(fd, dec)) {
+        if (fd < 0 || !Handshake(dec)) {
+            m_tls.Reset();
             if (fd >= 0) ::close(fd);
             if (!SleepUnlessStopped(kReconnectMs)) break;
             continue;
@@ -168,7 +187,7 @@ void CKDataLibrary::Run()
             m_sink->OnDataSourceState(&st);
         }
         Send(kdata::kCmdStateQuery, 0, {});
-        ReadLoop(fd, dec);
+        ReadLoop(dec);
         CloseSocket();
         m_connected = false;
         if (m_stop) break;
@@ -183,7 +202,7 @@ void CKDataLibrary::Run()
     }
 }
 
-void CKDataLibrary::ReadLoop(int fd, wire::FrameDecoder& dec)
+void CKDataLibrary::ReadLoop(wire::FrameDecoder& dec)
 {
     std::vector<uint8_t> buf(64 * 1024);
     while (!m_stop) {
@@ -197,12 +216,11 @@ void CKDataLibrary::ReadLoop(int fd, wire::FrameDecoder& dec)
             if (!Dispatch(f)) return;
             continue;
         }
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, kPollMs) < 0 && errno != EINTR) return;
-        if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
-        if (n <= 0) {
-            if (!m_stop) PlatformLogF(1, u"%s: server closed the connection", LibName(m_kind));
+        std::string why;
+        const long n = m_tls.Read(buf.data(), buf.size(), kPollMs, why);
+        if (n == 0) continue;
+        if (n < 0) {
+            if (!m_stop) PlatformLogF(1, u"%s: connection ended: %s", LibName(m_kind), CString(Utf8ToUtf16(why)));
             return;
         }
         dec.Feed(buf.data(), size_t(n));
@@ -309,16 +327,10 @@ int CKDataLibrary::Send(uint16_t command, uint32_t requestNo, const std::vector<
     if (!wire::EncodeFrame(out, command, requestNo, payload.data(), payload.size())) return kRefused;
     std::lock_guard<std::mutex> g(m_sendLock);
     if (m_fd < 0) return kNotConnected;
-    size_t sent = 0;
-    while (sent < out.size()) {
-        const ssize_t n = ::send(m_fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR) continue;
-            // The reader sees the broken connection and reconnects.
-            ::shutdown(m_fd, SHUT_RDWR);
-            return kNotConnected;
-        }
-        sent += size_t(n);
+    if (!m_tls.Write(out.data(), out.size(), 2000)) {
+        // The reader sees the broken connection and reconnects.
+        ::shutdown(m_fd, SHUT_RDWR);
+        return kNotConnected;
     }
     return kOk;
 }
@@ -326,6 +338,7 @@ int CKDataLibrary::Send(uint16_t command, uint32_t requestNo, const std::vector<
 void CKDataLibrary::CloseSocket()
 {
     std::lock_guard<std::mutex> g(m_sendLock);
+    m_tls.Reset();
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
 }
@@ -409,4 +422,11 @@ IKDataInterface* GetKDataInterface_Market()
 {
     static CKDataLibrary quotes(0);
     return &quotes;
+}
+
+void SetKDataServerTrust(const char* caFile, const char* pinSha256)
+{
+    ravn5tls::TlsTrust trust{caFile ? caFile : "", pinSha256 ? pinSha256 : ""};
+    static_cast<CKDataLibrary*>(GetKDataInterface())->SetServerTrust(trust);
+    static_cast<CKDataLibrary*>(GetKDataInterface_Market())->SetServerTrust(trust);
 }

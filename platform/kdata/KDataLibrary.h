@@ -5,6 +5,7 @@
 
 #include "platform/Frame.h"
 #include "platform/KDataInterface.h"
+#include "tls/TlsChannel.h"
 
 #include <atomic>
 #include <cstdint>
@@ -33,6 +34,8 @@ public:
     int Subscribe(const tagKSubscription* req) override;
 
     bool IsConnected() const { return m_connected.load(); }
+    // See SetKDataServerTrust.
+    void SetServerTrust(const ravn5tls::TlsTrust& trust);
 
     // Results of the requests.
     static constexpr int kOk = 0;
@@ -49,9 +52,9 @@ private:
 
     void Run();
     int Connect(const Server& s);
-    bool Handshake(int fd, wire::FrameDecoder& dec);
+    bool Handshake(wire::FrameDecoder& dec);
     // Reads until the connection ends or Exit; false on a protocol error.
-    void ReadLoop(int fd, wire::FrameDecoder& dec);
+    void ReadLoop(wire::FrameDecoder& dec);
     bool Dispatch(const wire::Frame& f);
     int Send(uint16_t command, uint32_t requestNo, const std::vector<uint8_t>& payload);
     void CloseSocket();
@@ -65,4 +68,7 @@ private:
     std::atomic<bool> m_connected{false};
     std::mutex m_sendLock; // guards m_fd for writers
     int m_fd = -1;
+    ravn5tls::TlsChannel m_tls;
+    std::mutex m_trustLock;
+    ravn5tls::TlsTrust m_trust;
 };

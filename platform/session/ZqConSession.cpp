@@ -1,10 +1,12 @@
-// The session library over plain POSIX sockets: a network thread per
-// connected session, HELLO first, then the trade protocol's frames.
+// The session library over POSIX sockets and TLS: a network thread per
+// connected session, the TLS handshake with the dealer's certificate checked,
+// HELLO, then the trade protocol's frames.
 #include "platform/ZqConSession.h"
 
 #include "win/PlatformLog.h"
 #include "platform/Frame.h"
 #include "platform/TradeProtocol.h"
+#include "tls/TlsChannel.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -504,6 +506,7 @@ struct CZqConSession::Impl
         std::atomic<bool> connected{false};
         std::mutex sendLock;        // guards fd for writes and its closing
         int fd = -1;
+        ravn5tls::TlsChannel tls;
         uint32_t nextRequest = 1;
     };
 
@@ -511,6 +514,8 @@ struct CZqConSession::Impl
     IZqConSessionHandler* handler = nullptr;
     std::atomic<CTradeDataBase*> data{nullptr};
     std::atomic<int> connectTimeoutMs{10000};
+    std::mutex trustLock;
+    ravn5tls::TlsTrust trust;
     Session sessions[kSessionCount];
 
     // Calls the handler unless Close has detached it.
@@ -526,6 +531,7 @@ struct CZqConSession::Impl
         s.stop = true;
         if (s.thread.joinable()) s.thread.join();
         std::lock_guard<std::mutex> lock(s.sendLock);
+        s.tls.Reset();
         if (s.fd >= 0) ::close(s.fd);
         s.fd = -1;
         s.connected = false;
@@ -541,27 +547,7 @@ struct CZqConSession::Impl
         std::vector<uint8_t> bytes;
         if (!requestNo) requestNo = s.nextRequest++;
         if (!wire::EncodeFrame(bytes, cmd, requestNo, payload.data(), payload.size())) return 0;
-        return WriteAll(s.fd, bytes.data(), bytes.size(), 5000) ? 1 : 0;
-    }
-
-    static bool WriteAll(int fd, const uint8_t* p, size_t n, int timeoutMs)
-    {
-        while (n) {
-            const ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
-            if (k > 0) {
-                p += k;
-                n -= static_cast<size_t>(k);
-                continue;
-            }
-            if (k < 0 && (errno == EINTR)) continue;
-            if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                pollfd pfd{fd, POLLOUT, 0};
-                if (::poll(&pfd, 1, timeoutMs) <= 0) return false;
-                continue;
-            }
-            return false;
-        }
-        return true;
+        return s.tls.Write(bytes.data(), bytes.size(), 5000) ? 1 : 0;
     }
 
     // Non-blocking connect with a time-out; -1 on failure (reason in `why`).
@@ -633,6 +619,17 @@ struct CZqConSession::Impl
             fd = -1;
             why = "proxy: " + why;
         }
+        ravn5tls::TlsTrust tlsTrust;
+        {
+            std::lock_guard<std::mutex> lock(trustLock);
+            tlsTrust = trust;
+        }
+        // The password goes over this session: a server whose certificate
+        // fails the trust is refused.
+        if (fd >= 0 && !s.tls.Open(fd, host, tlsTrust, MsLeft(handshakeDeadline), &s.stop, why)) {
+            ::close(fd);
+            fd = -1;
+        }
         if (fd < 0) {
             if (s.stop) return;
             Log("session " + std::to_string(s.index) + " connect failed: " + why);
@@ -649,7 +646,7 @@ struct CZqConSession::Impl
         wire::FrameDecoder decoder;
         bool helloDone = false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(connectTimeoutMs.load());
-        if (!WriteAll(fd, hello.data(), hello.size(), connectTimeoutMs.load())) {
+        if (!s.tls.Write(hello.data(), hello.size(), connectTimeoutMs.load())) {
             Log("session " + std::to_string(s.index) + " connect failed: HELLO not sent");
             CloseFd(s);
             Notify([&](IZqConSessionHandler& h) { h.NotifyConnectFailed(s.index); });
@@ -662,23 +659,9 @@ struct CZqConSession::Impl
                 reason = "HELLO not answered in time";
                 break;
             }
-            pollfd pfd{fd, POLLIN, 0};
-            const int pr = ::poll(&pfd, 1, 100);
-            if (pr < 0 && errno != EINTR) {
-                reason = "poll failed";
-                break;
-            }
-            if (pr <= 0) continue;
-            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n == 0) {
-                reason = "closed by the server";
-                break;
-            }
-            if (n < 0) {
-                if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-                reason = std::string("receive: ") + std::strerror(errno);
-                break;
-            }
+            const long n = s.tls.Read(buf, sizeof buf, 100, reason);
+            if (n < 0) break;
+            if (n == 0) continue;
             decoder.Feed(buf, static_cast<size_t>(n));
             wire::Frame f;
             wire::FrameDecoder::Result res;
@@ -708,6 +691,7 @@ struct CZqConSession::Impl
     void CloseFd(Session& s)
     {
         std::lock_guard<std::mutex> lock(s.sendLock);
+        s.tls.Reset();
         if (s.fd >= 0) ::close(s.fd);
         s.fd = -1;
         s.connected = false;
@@ -787,6 +771,13 @@ void CZqConSession::Close()
 void CZqConSession::SetTradeData(CTradeDataBase* data)
 {
     m->data = data;
+}
+
+void CZqConSession::SetServerTrust(const char* caFile, const char* pinSha256)
+{
+    std::lock_guard<std::mutex> lock(m->trustLock);
+    m->trust.caFile = caFile ? caFile : "";
+    m->trust.pinSha256 = pinSha256 ? pinSha256 : "";
 }
 
 void CZqConSession::SetConnectTimeout(int milliseconds)

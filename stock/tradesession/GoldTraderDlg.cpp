@@ -15,6 +15,7 @@
 #include "win/Sync.h"
 #include "core/UserName.h"
 #include "tradesession/TradeData.h"
+#include "tls/TlsChannel.h"
 #include "platform/ClientStore.h"
 
 #include <algorithm>
@@ -455,6 +456,10 @@ bool CGoldTraderDlg::ConnectCurrent(int session)
     const std::string proxyUser = CString(buf).ToUtf8();
     GetPrivateProfileStringW(u"SetWeb", u"Password", u"", buf, 259, ini);
     const std::string proxyPassword = CString(buf).ToUtf8();
+    // The dealer's certificate is checked against the environment's list
+    // (never a downloaded one): a CA file or a pinned fingerprint.
+    const ravn5tls::TlsTrust trust = ravn5tls::ReadTlsTrust(ini);
+    m_pSession->SetServerTrust(trust.caFile.c_str(), trust.pinSha256.c_str());
     m_pSession->Connect(session, host.c_str(), port, (kind == 1 || kind == 2) ? kind : PROXY_NONE, proxyHost.c_str(),
                         static_cast<uint16_t>(proxyPort <= 65535 ? proxyPort : 0), proxyUser.c_str(),
                         proxyPassword.c_str());

@@ -70,6 +70,12 @@ TEST(DealerConfig, ReadsValuesAndRejectsBadOnes)
         {R"({"seed": 1, "seed": 2})", "invalid JSON"},
         {R"({"stateDir": ""})", "\"stateDir\""},
         {R"({"stateDir": 5})", "\"stateDir\""},
+        {R"({"limits": 5})", "\"limits\""},
+        {R"({"limits": {"maxConnections": 0}})", "limits.maxConnections"},
+        {R"({"limits": {"handshakeTimeoutMs": 99}})", "limits.handshakeTimeoutMs"},
+        {R"({"limits": {"maxQueuedBytes": 1024}})", "limits.maxQueuedBytes"},
+        {R"({"limits": {"webWorkers": 1025}})", "limits.webWorkers"},
+        {R"({"limits": {"webMaxBodyBytes": -1}})", "limits.webMaxBodyBytes"},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.json);
@@ -80,6 +86,37 @@ TEST(DealerConfig, ReadsValuesAndRejectsBadOnes)
         EXPECT_NE(err.find(c.reason), std::string::npos) << err;
         EXPECT_EQ(before.seed, 99u) << "a rejected file changes nothing";
     }
+}
+
+TEST(DealerConfig, StateFolderAndLimits)
+{
+    // The shipped file: state beside it, limits sound and explicit.
+    const char* exe = std::getenv("RAVN5_DEALER");
+    ASSERT_TRUE(exe);
+    const std::filesystem::path dir = std::filesystem::path(exe).parent_path() / "config";
+    DealerConfig cfg;
+    std::string error;
+    ASSERT_TRUE(LoadDealerConfig((dir / "dealer.json").string(), cfg, error)) << error;
+    EXPECT_EQ(cfg.stateDir, (dir / "state").lexically_normal().string());
+    EXPECT_GE(cfg.limits.maxQueuedBytes, wire::kMaxFrameSize);
+    EXPECT_LE(cfg.limits.maxQueuedBytes, 64u * 1024 * 1024);
+    EXPECT_LE(cfg.limits.webMaxBodyBytes, 16u * 1024 * 1024);
+    EXPECT_GE(cfg.limits.webWorkers, 8u);
+
+    DealerConfig c;
+    ASSERT_TRUE(ParseDealerConfig(R"({"stateDir": "/var/x", "limits": {"maxConnections": 3, "webWorkers": 2}})", c,
+                                  error))
+        << error;
+    EXPECT_EQ(c.stateDir, "/var/x");
+    EXPECT_EQ(c.limits.maxConnections, 3u);
+    EXPECT_EQ(c.limits.webWorkers, 2u);
+    EXPECT_EQ(c.limits.idleTimeoutMs, DealerConfig{}.limits.idleTimeoutMs) << "a limit not given keeps its default";
+
+    const char* argv[] = {"ravn5-dealer", "--state-dir", "elsewhere"};
+    DealerOptions opts;
+    ASSERT_TRUE(ParseDealerArgs(3, argv, opts, error)) << error;
+    ApplyDealerOptions(opts, c);
+    EXPECT_EQ(c.stateDir, "elsewhere");
 }
 
 TEST(DealerConfig, RefusesNonLoopbackHosts)
@@ -133,6 +170,7 @@ TEST(DealerConfig, CommandLineOverridesTheFile)
         {{"--port-msg", "12x"}, "invalid value"},
         {{"--port-quote"}, "missing value"},
         {{"--config", ""}, "invalid value"},
+        {{"--state-dir", ""}, "invalid value"},
         {{"--verbose"}, "unknown argument"},
     };
     for (const auto& c : bad) {

@@ -64,6 +64,7 @@ TEST(HistoryLoopback, BarsTicksDaysAndMacdFromTheDealer)
     data->m_uptrend.AddObserver(trend.m_hWnd);
 
     CDataInterface* di = CDataInterface::GetInstance();
+    SetKDataServerTrust(dealer.CertFile().c_str(), "");
     di->m_pQuote = GetKDataInterface_Market();
     di->m_pHistory = GetKDataInterface();
     const tagKServerList servers = Servers(dealer.QuotePort());

@@ -1,6 +1,7 @@
 // The quote library against a server that misbehaves: a malformed, oversized
 // or unknown frame closes the connection (logged), nothing reaches the
 // callbacks, and the library connects again.
+#include "support/DealerProcess.h"
 #include "support/TestSupport.h"
 #include "platform/KDataProtocol.h"
 
@@ -54,7 +55,8 @@ public:
     int OnDayStart(const void*) override { ++other; return 0; }
 };
 
-// Accepts connections one by one; each gets HELLO and then `bad` bytes.
+// Accepts connections one by one; each gets TLS (the test certificate),
+// HELLO and then `bad` bytes.
 class BadServer
 {
 public:
@@ -90,18 +92,21 @@ private:
             const int c = ::accept(m_fd, nullptr, nullptr);
             if (c < 0) continue;
             ++accepted;
+            testsupport::TlsServerPeer peer(c);
             uint8_t buf[64];
-            ::recv(c, buf, sizeof buf, 0); // the client's HELLO
+            if (!peer.Accept() || peer.Receive(buf, sizeof buf, 5000) <= 0) { // the client's HELLO
+                ::close(c);
+                continue;
+            }
             std::vector<uint8_t> out;
             const auto hello = wire::HelloPayload();
             wire::EncodeFrame(out, wire::kCmdHello, 0, hello.data(), hello.size());
             const auto& bad = m_answers[std::min(i, m_answers.size() - 1)];
             out.insert(out.end(), bad.begin(), bad.end());
-            ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
+            peer.Send(out);
             // Wait for the client to hang up.
-            pollfd q{c, POLLIN, 0};
             for (int k = 0; k < 30 && !m_stop; ++k)
-                if (::poll(&q, 1, 100) > 0 && ::recv(c, buf, sizeof buf, 0) <= 0) break;
+                if (peer.Receive(buf, sizeof buf, 100) < 0) break;
             ::close(c);
         }
     }
@@ -133,6 +138,7 @@ TEST(KDataLibrary, BadFramesCloseAndReconnectWithoutReachingTheStores)
     BadServer server({Frame(kdata::kCmdDict, dict), oversized, Frame(999, {}), Frame(kdata::kCmdQuotes, quotes)});
 
     Sink sink;
+    SetKDataServerTrust(testsupport::DealerCaFile().c_str(), "");
     IKDataInterface* lib = GetKDataInterface_Market();
     tagKServerList list{};
     list.nVersion = 2;
@@ -157,4 +163,32 @@ TEST(KDataLibrary, BadFramesCloseAndReconnectWithoutReachingTheStores)
     tagKSubscription sub{0, 129, codes.data()};
     EXPECT_EQ(lib->Subscribe(&sub), -2);
     EXPECT_EQ(lib->Subscribe(nullptr), -2);
+}
+
+TEST(KDataLibrary, RefusesAQuoteServerItDoesNotTrust)
+{
+    testsupport::TempDir dir;
+    testsupport::DealerProcess dealer(1, {"--state-dir", dir.file("state")});
+    ASSERT_TRUE(dealer.Ready());
+    Sink sink;
+    tagKServerList list{};
+    list.nCount = 1;
+    list.entries[0].nKind = 1;
+    std::memcpy(list.entries[0].szHost, u"127.0.0.1", sizeof(u"127.0.0.1"));
+    list.entries[0].nPort = dealer.QuotePort();
+
+    // The tests' usual certificate is not this dealer's: every try is refused.
+    SetKDataServerTrust(testsupport::DealerCaFile().c_str(), "");
+    IKDataInterface* lib = GetKDataInterface_Market();
+    ASSERT_EQ(lib->Initialize(&sink, &list), 0);
+    EXPECT_TRUE(dealer.WaitStderr("TLS handshake failed", 5000, 2)) << "the library did not try again";
+    EXPECT_EQ(sink.connected.load(), 0);
+    lib->Exit();
+
+    // Pinned to this dealer's certificate it connects.
+    SetKDataServerTrust("", ravn5tls::CertificateFingerprint(dealer.CertFile()).c_str());
+    ASSERT_EQ(lib->Initialize(&sink, &list), 0);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return sink.connected > 0; }, 5000));
+    lib->Exit();
+    SetKDataServerTrust(testsupport::DealerCaFile().c_str(), "");
 }

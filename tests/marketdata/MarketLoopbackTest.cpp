@@ -49,6 +49,7 @@ TEST(MarketLoopback, QuotesTravelFromDealerToObserverWithinOneFlush)
     data->m_dict.AddObserver(dictWatcher.m_hWnd);
 
     CDataInterface* di = CDataInterface::GetInstance();
+    SetKDataServerTrust(dealer.CertFile().c_str(), "");
     di->m_pQuote = GetKDataInterface_Market();
     di->m_pHistory = GetKDataInterface();
     const tagKServerList servers = ServerList(dealer.QuotePort());

@@ -25,7 +25,8 @@ using namespace testsupport;
 
 namespace {
 
-// Answers HELLO and records the command ids it receives.
+// Answers HELLO (inside TLS with the test certificate) and records the
+// command ids it receives.
 class RecordingServer
 {
 public:
@@ -63,15 +64,15 @@ private:
     {
         const int fd = ::accept(m_listen, nullptr, nullptr);
         if (fd < 0) return;
-        timeval tv{0, 50000};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        testsupport::TlsServerPeer peer(fd);
         wire::FrameDecoder d;
         bool hello = false;
-        while (!m_stop) {
+        const bool tls = peer.Accept();
+        while (tls && !m_stop) {
             uint8_t buf[4096];
-            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n == 0) break;
-            if (n < 0) continue;
+            const long n = peer.Receive(buf, sizeof buf, 50);
+            if (n < 0) break;
+            if (n == 0) continue;
             d.Feed(buf, static_cast<size_t>(n));
             wire::Frame f;
             while (d.Next(f) == wire::FrameDecoder::kFrame) {
@@ -80,7 +81,7 @@ private:
                     std::vector<uint8_t> out;
                     const auto p = wire::HelloPayload();
                     wire::EncodeFrame(out, wire::kCmdHello, 0, p.data(), p.size());
-                    ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+                    peer.Send(out);
                     continue;
                 }
                 std::lock_guard<std::mutex> g(m_lock);
@@ -121,6 +122,7 @@ protected:
     }
     void Connect(RecordingServer& server)
     {
+        dlg->GetSession()->SetServerTrust(testsupport::DealerCaFile().c_str(), "");
         dlg->GetSession()->Connect(0, "127.0.0.1", server.Port(), PROXY_NONE, "", 0, "", "");
         ASSERT_TRUE(WaitUntil([&] { return dlg->GetSession()->IsConnected(0); }));
     }
@@ -353,7 +355,8 @@ TEST_F(TradeDispatcherTest, FailedLoginsCountDownOnlyWithAutoReconnect)
 TEST_F(TradeDispatcherTest, LoginTimeoutMovesOnAndGivesUpAfterTheRound)
 {
     RecordingServer server;     // answers HELLO, never the login
-    WriteFile(dir.file("none.ini"), "[ZQGAMESVR]\ncount=1\nhost1=127.0.0.1\nport1=" + std::to_string(server.Port()) + "\n");
+    WriteFile(dir.file("none.ini"), "[ZQGAMESVR]\ncount=1\nhost1=127.0.0.1\nport1=" + std::to_string(server.Port()) +
+                                        "\n[TLS]\nCAFile=" + testsupport::DealerCaFile() + "\n");
     dlg->LoadServerLists();
     dlg->m_nHostIndex[0] = 1;
     dlg->OnStartConnect(0, 0);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tradesession/GoldTraderDlg.h"
+#include "support/DealerProcess.h"
 #include "support/TestSupport.h"
 #include "tradesession/TradeData.h"
 #include "win/Window.h"
@@ -79,7 +80,8 @@ public:
 };
 
 // Writes a server ini with the given trade hosts ("host:port", "0.0.0.0:0"
-// for an empty entry) and one message server.
+// for an empty entry) and one message server, trusting the test dealers'
+// certificate.
 inline std::string WriteServerIni(const testsupport::TempDir& dir, const std::vector<std::string>& trade,
                                   uint16_t msgPort)
 {
@@ -90,6 +92,7 @@ inline std::string WriteServerIni(const testsupport::TempDir& dir, const std::ve
         ini += "port" + std::to_string(i + 1) + "=" + trade[i].substr(colon + 1) + "\n";
     }
     ini += "[ZQMARKETSVR]\ncount=1\nhost1=127.0.0.1\nport1=" + std::to_string(msgPort) + "\n";
+    ini += "[TLS]\nCAFile=" + testsupport::DealerCaFile() + "\n";
     const std::string path = dir.file("zqsvrdemo.ini");
     testsupport::WriteFile(path, ini);
     return path;

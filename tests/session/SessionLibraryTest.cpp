@@ -1,10 +1,12 @@
-// The session library on its own against a scripted loopback server: the
-// connect phase's time-out, malformed frames, and no handler call after
-// Close.
+// The session library on its own against a scripted loopback server that
+// speaks TLS with the test certificate: the connect phase's time-out,
+// malformed frames, and no handler call after Close.
 #include "platform/Frame.h"
 #include "platform/TradeProtocol.h"
 #include "platform/ZqConSession.h"
+#include "support/DealerProcess.h"
 #include "support/TestSupport.h"
+#include "tls/TlsChannel.h"
 #include "tradesession/TradeData.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +24,13 @@
 
 namespace {
 
+using testsupport::TlsServerPeer;
+
 // Accepts one connection and runs the script on it.
 class ScriptServer
 {
 public:
-    explicit ScriptServer(std::function<void(int fd)> script)
+    explicit ScriptServer(std::function<void(TlsServerPeer& peer)> script)
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -40,7 +44,8 @@ public:
         m_thread = std::thread([this, script] {
             const int fd = ::accept(m_listen, nullptr, nullptr);
             if (fd < 0) return;
-            script(fd);
+            TlsServerPeer peer(fd);
+            script(peer);
             // Hold the connection until the test is done with it.
             while (!m_done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             ::close(fd);
@@ -55,17 +60,18 @@ public:
     }
     uint16_t Port() const { return m_port; }
 
-    static void Send(int fd, uint16_t cmd, const std::vector<uint8_t>& payload)
+    static void Send(TlsServerPeer& peer, uint16_t cmd, const std::vector<uint8_t>& payload)
     {
         std::vector<uint8_t> out;
         wire::EncodeFrame(out, cmd, 0, payload.data(), payload.size());
-        ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+        peer.Send(out);
     }
-    static void AnswerHello(int fd)
+    // Starts TLS and answers the client's HELLO.
+    static void AnswerHello(TlsServerPeer& peer)
     {
         uint8_t buf[64];
-        ::recv(fd, buf, sizeof buf, 0);
-        Send(fd, wire::kCmdHello, wire::HelloPayload());
+        if (!peer.Accept() || peer.Receive(buf, sizeof buf, 5000) <= 0) return;
+        Send(peer, wire::kCmdHello, wire::HelloPayload());
     }
 
 private:
@@ -92,6 +98,14 @@ struct Handler : IZqConSessionHandler
     void NotifyPush(int, char* text) override { Count(); delete[] text; }
 };
 
+// A session object trusting the test certificate.
+CZqConSession* OpenSession(Handler& h)
+{
+    CZqConSession* s = CZqConSession::Open(&h);
+    s->SetServerTrust(testsupport::DealerCaFile().c_str(), "");
+    return s;
+}
+
 bool WaitFor(const std::function<bool()>& cond, int ms = 5000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -104,9 +118,9 @@ bool WaitFor(const std::function<bool()>& cond, int ms = 5000)
 
 TEST(SessionLibrary, UnansweredHelloTimesOut)
 {
-    ScriptServer server([](int) {});   // accepts and stays silent
+    ScriptServer server([](TlsServerPeer&) {});   // accepts and stays silent
     Handler h;
-    CZqConSession* s = CZqConSession::Open(&h);
+    CZqConSession* s = OpenSession(h);
     s->SetConnectTimeout(300);
     const auto start = std::chrono::steady_clock::now();
     s->Connect(0, "127.0.0.1", server.Port(), PROXY_NONE, "", 0, "", "");
@@ -119,7 +133,7 @@ TEST(SessionLibrary, UnansweredHelloTimesOut)
 TEST(SessionLibrary, EmptyHostAndUnsupportedProxyFailAtOnce)
 {
     Handler h;
-    CZqConSession* s = CZqConSession::Open(&h);
+    CZqConSession* s = OpenSession(h);
     s->Connect(0, "0.0.0.0", 18001, PROXY_NONE, "", 0, "", "");
     ASSERT_TRUE(WaitFor([&] { return h.failed == 1; }));
     s->Connect(0, "", 0, PROXY_NONE, "", 0, "", "");
@@ -142,14 +156,14 @@ TEST(SessionLibrary, MalformedFramesCloseTheConnection)
     wire::EncodeFrame(badRecord, tradeproto::kCmdPositionAdd, 0, junk, sizeof junk);
     for (const Case& c : {Case{"short length", shortLength}, Case{"unknown command", unknown},
                           Case{"truncated record", badRecord}}) {
-        ScriptServer server([&](int fd) {
-            ScriptServer::AnswerHello(fd);
+        ScriptServer server([&](TlsServerPeer& peer) {
+            ScriptServer::AnswerHello(peer);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            ::send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL);
+            peer.Send(c.bytes);
         });
         Handler h;
         CTradeData store;
-        CZqConSession* s = CZqConSession::Open(&h);
+        CZqConSession* s = OpenSession(h);
         s->SetTradeData(&store);
         s->Connect(0, "127.0.0.1", server.Port(), PROXY_NONE, "", 0, "", "");
         EXPECT_TRUE(WaitFor([&] { return h.disconnected == 1; })) << c.what;
@@ -172,18 +186,22 @@ std::string ReadN(int fd, size_t n)
 TEST(SessionLibrary, ConnectsThroughASocks5ProxyWithCredentials)
 {
     std::string request;
-    ScriptServer proxy([&](int fd) {
+    ScriptServer proxy([&](TlsServerPeer& peer) {
         // The proxy checks the exchange and then plays the dealer itself.
+        const int fd = peer.Fd();
         request = ReadN(fd, 4);                              // 05 02 00 02
         ::send(fd, "\x05\x02", 2, MSG_NOSIGNAL);
         request += ReadN(fd, 2 + 5 + 1 + 6);                 // 01 05 alice 06 secret
         ::send(fd, "\x01\x00", 2, MSG_NOSIGNAL);
         request += ReadN(fd, 5 + 11 + 2);                    // 05 01 00 03 0b dealer.test 46 51
         ::send(fd, "\x05\x00\x00\x01\x7f\x00\x00\x01\x46\x51", 10, MSG_NOSIGNAL);
-        ScriptServer::AnswerHello(fd);
+        ScriptServer::AnswerHello(peer);
     });
     Handler h;
-    CZqConSession* s = CZqConSession::Open(&h);
+    CZqConSession* s = OpenSession(h);
+    // The certificate names 127.0.0.1, not dealer.test: the pin is what
+    // trusts it here.
+    s->SetServerTrust("", ravn5tls::CertificateFingerprint(testsupport::DealerCaFile()).c_str());
     s->Connect(0, "dealer.test", 18001, PROXY_SOCKS5, "127.0.0.1", proxy.Port(), "alice", "secret");
     ASSERT_TRUE(WaitFor([&] { return h.connected == 1; }));
     EXPECT_EQ(request, std::string("\x05\x02\x00\x02\x01\x05" "alice\x06secret\x05\x01\x00\x03\x0b" "dealer.test\x46\x51", 36));
@@ -193,7 +211,8 @@ TEST(SessionLibrary, ConnectsThroughASocks5ProxyWithCredentials)
 TEST(SessionLibrary, HttpProxyRefusalFailsTheConnect)
 {
     std::string request;
-    ScriptServer proxy([&](int fd) {
+    ScriptServer proxy([&](TlsServerPeer& peer) {
+        const int fd = peer.Fd();
         char buf[512];
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
         request.assign(buf, n > 0 ? static_cast<size_t>(n) : 0);
@@ -201,7 +220,7 @@ TEST(SessionLibrary, HttpProxyRefusalFailsTheConnect)
         ::send(fd, answer, std::strlen(answer), MSG_NOSIGNAL);
     });
     Handler h;
-    CZqConSession* s = CZqConSession::Open(&h);
+    CZqConSession* s = OpenSession(h);
     s->Connect(0, "127.0.0.1", 18001, PROXY_HTTP, "127.0.0.1", proxy.Port(), "bob", "pw");
     ASSERT_TRUE(WaitFor([&] { return h.failed == 1; }));
     EXPECT_EQ(h.connected, 0);
@@ -212,16 +231,16 @@ TEST(SessionLibrary, HttpProxyRefusalFailsTheConnect)
 
 TEST(SessionLibrary, ReceivedCommandsAreQueuedInOrder)
 {
-    ScriptServer server([](int fd) {
-        ScriptServer::AnswerHello(fd);
+    ScriptServer server([](TlsServerPeer& peer) {
+        ScriptServer::AnswerHello(peer);
         wire::FieldWriter w;
         w.PutI64(1700000000);
-        ScriptServer::Send(fd, tradeproto::kCmdServerTime, w.Take());
-        ScriptServer::Send(fd, tradeproto::kCmdKeepalive, {});
+        ScriptServer::Send(peer, tradeproto::kCmdServerTime, w.Take());
+        ScriptServer::Send(peer, tradeproto::kCmdKeepalive, {});
     });
     Handler h;
     CTradeData store;
-    CZqConSession* s = CZqConSession::Open(&h);
+    CZqConSession* s = OpenSession(h);
     s->SetTradeData(&store);
     s->Connect(0, "127.0.0.1", server.Port(), PROXY_NONE, "", 0, "", "");
     ASSERT_TRUE(WaitFor([&] { return h.queued == 2; }));
@@ -237,13 +256,13 @@ TEST(SessionLibrary, ReceivedCommandsAreQueuedInOrder)
 TEST(SessionLibrary, NoHandlerCallAfterClose)
 {
     for (int round = 0; round < 5; ++round) {
-        ScriptServer server([](int fd) {
-            ScriptServer::AnswerHello(fd);
-            for (int i = 0; i < 200; ++i) ScriptServer::Send(fd, tradeproto::kCmdKeepalive, {});
+        ScriptServer server([](TlsServerPeer& peer) {
+            ScriptServer::AnswerHello(peer);
+            for (int i = 0; i < 200; ++i) ScriptServer::Send(peer, tradeproto::kCmdKeepalive, {});
         });
         Handler h;
         CTradeData store;
-        CZqConSession* s = CZqConSession::Open(&h);
+        CZqConSession* s = OpenSession(h);
         s->SetTradeData(&store);
         s->Connect(0, "127.0.0.1", server.Port(), PROXY_NONE, "", 0, "", "");
         WaitFor([&] { return h.queued > 0; }, 2000);

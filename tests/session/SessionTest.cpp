@@ -278,6 +278,7 @@ TEST_F(SessionTest, SecondLoginOfTheAccountKicksTheFirst)
     Login();
     PlainHandler h;
     CZqConSession* other = CZqConSession::Open(&h);
+    other->SetServerTrust(DealerCaFile().c_str(), "");
     other->Connect(0, "127.0.0.1", dealer.TradePort(), PROXY_NONE, "", 0, "", "");
     ASSERT_TRUE(WaitUntil([&] { return h.connected == 1; }));
     RAVN5_USERLOGIN login;

@@ -1,6 +1,12 @@
 #include "support/DealerProcess.h"
 
+#include "dealer/DealerTls.h"
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -18,6 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 
 namespace testsupport {
 
@@ -39,7 +47,49 @@ void AppendCapped(std::string& s, const char* data, size_t n)
     if (s.size() > kMaxCapture) s.erase(0, s.size() - kMaxCapture / 2);
 }
 
+// The folder of the test certificate and key, made once per test program
+// by the dealer's own code.
+const std::string& IdentityDir()
+{
+    static TempDir dir;
+    static const bool made = [] {
+        std::string error;
+        const bool ok = dealer::LoadServerTls(dir.path(), error) != nullptr;
+        if (!ok) ADD_FAILURE() << "cannot make the test certificate: " << error;
+        return ok;
+    }();
+    (void)made;
+    return dir.path();
+}
+
+// Ports of the running dealers and the certificate each serves, so that a
+// LoopbackClient knows to speak TLS there.
+std::mutex g_portsLock;
+std::map<uint16_t, std::string> g_dealerPorts;
+
+void RegisterPorts(const std::vector<uint16_t>& ports, const std::string& certFile)
+{
+    std::lock_guard<std::mutex> g(g_portsLock);
+    for (uint16_t p : ports) {
+        if (certFile.empty()) g_dealerPorts.erase(p);
+        else g_dealerPorts[p] = certFile;
+    }
+}
+
+std::string CertForPort(uint16_t port)
+{
+    std::lock_guard<std::mutex> g(g_portsLock);
+    auto it = g_dealerPorts.find(port);
+    return it == g_dealerPorts.end() ? std::string() : it->second;
+}
+
 } // namespace
+
+const std::string& DealerCaFile()
+{
+    static const std::string path = IdentityDir() + "/dealer-cert.pem";
+    return path;
+}
 
 // ---------------------------------------------------------------------------
 // DealerProcess
@@ -47,6 +97,21 @@ void AppendCapped(std::string& s, const char* data, size_t n)
 DealerProcess::DealerProcess(uint32_t seed, const std::vector<std::string>& extraArgs)
     : m_seed(seed), m_extraArgs(extraArgs)
 {
+    for (size_t i = 0; i + 1 < extraArgs.size(); ++i)
+        if (extraArgs[i] == "--state-dir") m_stateDir = extraArgs[i + 1];
+    if (m_stateDir.empty()) {
+        // A fresh private state folder holding the test certificate, kept
+        // across Restart() so the dealer comes back with its state and is
+        // still trusted.
+        m_stateDir = m_state.path() + "/state";
+        namespace fs = std::filesystem;
+        fs::create_directory(m_stateDir);
+        fs::permissions(m_stateDir, fs::perms::owner_all, fs::perm_options::replace);
+        for (const char* f : {"dealer-cert.pem", "dealer-key.pem"})
+            fs::copy_file(IdentityDir() + "/" + f, m_stateDir + "/" + f);
+        m_extraArgs.push_back("--state-dir");
+        m_extraArgs.push_back(m_stateDir);
+    }
     Launch();
 }
 
@@ -76,6 +141,8 @@ void DealerProcess::Kill()
     while (waitpid(m_pid, &m_status, 0) < 0 && errno == EINTR) {
     }
     m_reaped = true;
+    if (m_registered) RegisterPorts({m_trade, m_msg, m_quote}, {});
+    m_registered = false;
     if (m_reader.joinable()) m_reader.join();
 }
 
@@ -89,8 +156,7 @@ void DealerProcess::Launch()
     std::vector<std::string> args = {path,         "--seed",       std::to_string(m_seed),
                                       "--port-trade", "0",            "--port-msg",
                                       "0",            "--port-quote", "0",
-                                      "--port-web",   "0",            "--state-dir",
-                                      m_state.path()};
+                                      "--port-web",   "0"};
     args.insert(args.end(), m_extraArgs.begin(), m_extraArgs.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -158,6 +224,8 @@ void DealerProcess::Launch()
         m_quote = static_cast<uint16_t>(q);
         m_web = static_cast<uint16_t>(w);
         m_ready = true;
+        RegisterPorts({m_trade, m_msg, m_quote}, CertFile());
+        m_registered = true;
         return;
     }
     Stop(1000);
@@ -246,6 +314,8 @@ bool DealerProcess::Running()
 int DealerProcess::Stop(int timeoutMs)
 {
     if (m_pid <= 0) return -1;
+    if (m_registered) RegisterPorts({m_trade, m_msg, m_quote}, {});
+    m_registered = false;
     if (!m_reaped) {
         kill(m_pid, SIGTERM);
         if (!Reap(timeoutMs)) {
@@ -271,6 +341,25 @@ LoopbackClient::~LoopbackClient()
 }
 
 bool LoopbackClient::Connect(uint16_t port, int timeoutMs)
+{
+    if (!Open(port, timeoutMs)) return false;
+    const std::string cert = CertForPort(port);
+    m_useTls = !cert.empty();
+    std::string why;
+    if (m_useTls && !m_tls.Open(m_fd, "127.0.0.1", {cert, ""}, timeoutMs, nullptr, why)) {
+        ADD_FAILURE() << "TLS to the dealer failed: " << why;
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool LoopbackClient::ConnectPlain(uint16_t port, int timeoutMs)
+{
+    return Open(port, timeoutMs);
+}
+
+bool LoopbackClient::Open(uint16_t port, int timeoutMs)
 {
     Close();
     m_peerClosed = false;
@@ -301,12 +390,15 @@ bool LoopbackClient::Connect(uint16_t port, int timeoutMs)
 
 void LoopbackClient::Close()
 {
+    m_tls.Reset();
+    m_useTls = false;
     if (m_fd >= 0) close(m_fd);
     m_fd = -1;
 }
 
 bool LoopbackClient::Send(const void* data, size_t n)
 {
+    if (m_useTls) return m_fd >= 0 && m_tls.Write(data, n, 5000);
     const auto* p = static_cast<const char*>(data);
     const auto end = Clock::now() + std::chrono::seconds(5);
     while (m_fd >= 0 && n > 0) {
@@ -335,6 +427,13 @@ std::string LoopbackClient::Receive(int timeoutMs, size_t maxBytes)
     if (m_fd < 0 || m_peerClosed) return {};
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::string out(maxBytes, '\0');
+    if (m_useTls) {
+        std::string why;
+        const long n = m_tls.Read(out.data(), out.size(), timeoutMs, why);
+        if (n < 0) m_peerClosed = true;
+        out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        return out;
+    }
     for (;;) {
         ssize_t n = recv(m_fd, out.data(), out.size(), 0);
         if (n > 0) {
@@ -390,6 +489,81 @@ bool LoopbackClient::WaitClosed(int timeoutMs)
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!m_peerClosed && MsLeft(end) > 0) Receive(MsLeft(end));
     return m_peerClosed;
+}
+
+// ---------------------------------------------------------------------------
+// TlsServerPeer
+
+TlsServerPeer::~TlsServerPeer()
+{
+    if (m_ssl) SSL_free(static_cast<SSL*>(m_ssl));
+}
+
+bool TlsServerPeer::Accept(int timeoutMs)
+{
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    if (!ctx) return false;
+    const bool loaded = SSL_CTX_use_certificate_chain_file(ctx, DealerCaFile().c_str()) == 1 &&
+                        SSL_CTX_use_PrivateKey_file(ctx, (IdentityDir() + "/dealer-key.pem").c_str(), SSL_FILETYPE_PEM) == 1;
+    SSL* ssl = loaded ? SSL_new(ctx) : nullptr;
+    SSL_CTX_free(ctx);
+    if (!ssl) return false;
+    m_ssl = ssl;
+    fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+    SSL_set_fd(ssl, m_fd);
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        ravn5tls::NoSigpipe guard;
+        const int r = SSL_accept(ssl);
+        if (r == 1) return true;
+        const int err = SSL_get_error(ssl, r);
+        if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) break;
+        pollfd p{m_fd, static_cast<short>(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0};
+        if (poll(&p, 1, MsLeft(end)) <= 0) break;
+    }
+    ERR_clear_error();
+    return false;
+}
+
+bool TlsServerPeer::Send(const void* data, size_t n)
+{
+    auto* ssl = static_cast<SSL*>(m_ssl);
+    const auto* p = static_cast<const char*>(data);
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (ssl && n) {
+        ravn5tls::NoSigpipe guard;
+        const int r = SSL_write(ssl, p, static_cast<int>(n));
+        if (r > 0) {
+            p += r;
+            n -= static_cast<size_t>(r);
+            continue;
+        }
+        const int err = SSL_get_error(ssl, r);
+        if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) break;
+        pollfd pf{m_fd, static_cast<short>(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0};
+        if (poll(&pf, 1, MsLeft(end)) <= 0) break;
+    }
+    ERR_clear_error();
+    return n == 0;
+}
+
+long TlsServerPeer::Receive(void* buf, size_t n, int timeoutMs)
+{
+    auto* ssl = static_cast<SSL*>(m_ssl);
+    if (!ssl) return -1;
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        ravn5tls::NoSigpipe guard;
+        const int r = SSL_read(ssl, buf, static_cast<int>(n));
+        if (r > 0) return r;
+        const int err = SSL_get_error(ssl, r);
+        if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) {
+            ERR_clear_error();
+            return -1;
+        }
+        pollfd pf{m_fd, static_cast<short>(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0};
+        if (MsLeft(end) == 0 || poll(&pf, 1, MsLeft(end)) <= 0) return 0;
+    }
 }
 
 } // namespace testsupport

@@ -1,14 +1,21 @@
 // Runs the demo dealer (the binary named by RAVN5_DEALER) as a child process
-// on free loopback ports, and a small blocking loopback client for talking to
-// it in tests.
+// on free loopback ports with TLS on, and a small blocking loopback client for
+// talking to it in tests.
+//
+// Every dealer started here without a --state-dir of the test's own gets a
+// private state folder holding one test certificate, the same for all of them
+// (so a restarted dealer is still trusted): DealerCaFile() is what clients
+// trust.
 #pragma once
 
 #include "platform/Frame.h"
 #include "support/TestSupport.h"
+#include "tls/TlsChannel.h"
 
 #include <sys/types.h>
 
 #include <condition_variable>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -17,13 +24,18 @@
 
 namespace testsupport {
 
+
+// The PEM file of the test certificate the dealers start with.
+const std::string& DealerCaFile();
+
 // Starts the dealer with all four ports 0 and the given seed and waits (up to
 // 10 s) for its READY line; a dealer that does not get there is a test
-// failure showing its stderr. Each dealer keeps its state in a fresh private
-// folder, removed with the object, so tests never see each other's orders.
-// The destructor sends SIGTERM and waits, killing it after 5 s. The dealer
-// also gets SIGTERM when the thread that started it ends (so a crashed test
-// leaves none behind): create it on the test's thread.
+// failure showing its stderr. Unless extraArgs name a --state-dir, each dealer
+// keeps its state in a fresh private folder holding the test certificate,
+// removed with the object, so tests never see each other's orders. The
+// destructor sends SIGTERM and waits, killing it after 5 s. The dealer also
+// gets SIGTERM when the thread that started it ends (so a crashed test leaves
+// none behind): create it on the test's thread.
 class DealerProcess
 {
 public:
@@ -38,6 +50,9 @@ public:
     uint16_t QuotePort() const { return m_quote; }
     uint16_t WebPort() const { return m_web; }
     pid_t Pid() const { return m_pid; }
+    // The state folder and the certificate file the dealer serves.
+    const std::string& StateDir() const { return m_stateDir; }
+    std::string CertFile() const { return m_stateDir + "/dealer-cert.pem"; }
 
     // What the dealer has written to stderr so far.
     std::string Stderr() const;
@@ -53,7 +68,9 @@ public:
     // Starts the dealer again, on the same state folder and arguments (its
     // ports are new); stops it first when it runs. True once it is READY.
     bool Restart();
-    const std::string& StateDir() const { return m_state.path(); }
+    // The state folder and the certificate file the dealer serves.
+    const std::string& StateDir() const { return m_stateDir; }
+    std::string CertFile() const { return m_stateDir + "/dealer-cert.pem"; }
 
 private:
     void Launch();
@@ -61,13 +78,16 @@ private:
     bool Reap(int timeoutMs);
 
     TempDir m_state;
+    std::string m_stateDir;
     uint32_t m_seed = 1;
     std::vector<std::string> m_extraArgs;
+    bool m_registered = false;
 
     pid_t m_pid = -1;
     int m_status = 0;
     bool m_reaped = false;
     bool m_ready = false;
+    bool m_registered = false;
     uint16_t m_trade = 0, m_msg = 0, m_quote = 0, m_web = 0;
 
     mutable std::mutex m_mutex;
@@ -78,7 +98,9 @@ private:
     std::thread m_reader;
 };
 
-// A blocking TCP client on 127.0.0.1 with time-outs, for protocol tests.
+// A blocking TCP client on 127.0.0.1 with time-outs, for protocol tests. On
+// a port of a running DealerProcess it speaks TLS, trusting that dealer's
+// certificate; elsewhere (an in-process server) it speaks in clear.
 class LoopbackClient
 {
 public:
@@ -88,6 +110,8 @@ public:
     LoopbackClient& operator=(const LoopbackClient&) = delete;
 
     bool Connect(uint16_t port, int timeoutMs = 5000);
+    // A plain TCP connection even to a dealer (a peer that never starts TLS).
+    bool ConnectPlain(uint16_t port, int timeoutMs = 5000);
     void Close();
     bool IsConnected() const { return m_fd >= 0; }
 
@@ -111,9 +135,35 @@ public:
     bool PeerClosed() const { return m_peerClosed; }
 
 private:
+    bool Open(uint16_t port, int timeoutMs);
+
     int m_fd = -1;
     bool m_peerClosed = false;
     wire::FrameDecoder m_decoder;
+    ravn5tls::TlsChannel m_tls;
+    bool m_useTls = false;
+};
+
+// The server side of TLS with the test certificate, for scripted servers
+// that play the dealer on a socket they accepted (and still own).
+class TlsServerPeer
+{
+public:
+    explicit TlsServerPeer(int fd) : m_fd(fd) {}
+    ~TlsServerPeer();
+    TlsServerPeer(const TlsServerPeer&) = delete;
+    TlsServerPeer& operator=(const TlsServerPeer&) = delete;
+
+    bool Accept(int timeoutMs = 5000);
+    bool Send(const void* data, size_t n);
+    bool Send(const std::vector<uint8_t>& bytes) { return Send(bytes.data(), bytes.size()); }
+    // More than 0 bytes read, 0 on time-out, -1 once the connection is over.
+    long Receive(void* buf, size_t n, int timeoutMs);
+    int Fd() const { return m_fd; }
+
+private:
+    int m_fd;
+    void* m_ssl = nullptr;
 };
 
 } // namespace testsupport

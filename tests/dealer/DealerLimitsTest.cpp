@@ -1,0 +1,187 @@
+// The dealer under abuse, each case bounded on loopback: a flood of peers
+// that never finish their handshake, an oversized first frame, a silent peer,
+// a peer that does not read, an over-long HTTP body and slow HTTP heads. A
+// good client is served all the while.
+#include "support/DealerProcess.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using namespace testsupport;
+using namespace wire;
+
+namespace {
+
+// The shipped configuration with small limits, so that every bound is
+// reached within a second or two.
+std::string LimitedConfig(const TempDir& dir)
+{
+    const char* bin = std::getenv("RAVN5_DEALER");
+    std::ifstream in(std::filesystem::path(bin ? bin : "").parent_path() / "config" / "dealer.json");
+    Json::Value root;
+    std::string errors;
+    EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &root, &errors)) << errors;
+    Json::Value& l = root["limits"];
+    l["maxConnections"] = 8;
+    l["handshakeTimeoutMs"] = 1500;
+    l["idleTimeoutMs"] = 3000;
+    l["maxQueuedBytes"] = Json::UInt64(kMaxFrameSize);
+    l["webMaxBodyBytes"] = 64 * 1024;
+    l["webRequestTimeoutMs"] = 800;
+    l["webWorkers"] = 4;
+    const std::string path = dir.file("dealer.json");
+    std::ofstream(path) << Json::writeString(Json::StreamWriterBuilder(), root);
+    return path;
+}
+
+class DealerLimitsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dealer.Ready()); }
+
+    // A client that shakes hands and gets its PING answered.
+    static bool Served(uint16_t port, LoopbackClient& c)
+    {
+        if (!c.IsConnected() && (!c.Connect(port) || !c.Handshake())) return false;
+        const std::vector<uint8_t> token = {1, 2, 3};
+        Frame f;
+        return c.SendFrame(kCmdPing, 9, token) && c.ReceiveFrame(f, 5000) && f.command == kCmdPong && f.payload == token;
+    }
+
+    // One HTTP exchange on its own connection; what came back before close.
+    std::string Http(const std::string& request, int timeoutMs = 3000)
+    {
+        LoopbackClient c;
+        if (!c.Connect(dealer.WebPort())) return {};
+        c.Send(request);
+        return c.ReceiveAll(timeoutMs);
+    }
+    std::string Health() { return Http("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"); }
+
+    TempDir dir;
+    DealerProcess dealer{1, {"--config", LimitedConfig(dir)}};
+};
+
+bool IsOk(const std::string& answer)
+{
+    return answer.rfind("HTTP/1.1 200", 0) == 0 && answer.find("\"status\":\"ok\"") != std::string::npos;
+}
+
+} // namespace
+
+TEST_F(DealerLimitsTest, PreHandshakeFloodGivesWayToGoodClients)
+{
+    LoopbackClient good;
+    ASSERT_TRUE(Served(dealer.TradePort(), good)) << dealer.Stderr();
+
+    // Three times the cap in peers that never start TLS: the oldest of them
+    // make room for newcomers; the client past its handshake stays.
+    std::vector<std::unique_ptr<LoopbackClient>> flood;
+    for (int i = 0; i < 24; ++i) {
+        flood.push_back(std::make_unique<LoopbackClient>());
+        ASSERT_TRUE(flood.back()->ConnectPlain(dealer.TradePort()));
+    }
+    EXPECT_TRUE(flood.front()->WaitClosed(5000)) << "the oldest silent peer was not dropped";
+    EXPECT_TRUE(Served(dealer.TradePort(), good)) << dealer.Stderr();
+    LoopbackClient newcomer;
+    EXPECT_TRUE(Served(dealer.TradePort(), newcomer)) << dealer.Stderr();
+    // The rest go at the handshake time-out.
+    EXPECT_TRUE(flood.back()->WaitClosed(6000));
+    EXPECT_TRUE(dealer.WaitStderr("handshake not completed in time"));
+}
+
+TEST_F(DealerLimitsTest, OnlyAHelloSizedFrameBeforeTheHandshake)
+{
+    // Inside TLS, a first frame announcing 64 KiB is refused before its bytes come.
+    LoopbackClient c;
+    ASSERT_TRUE(c.Connect(dealer.QuotePort()));
+    const uint8_t head[] = {0x00, 0x00, 0x01, 0x00, kCmdHello, 0, 1, 0, 0, 0};
+    ASSERT_TRUE(c.Send(head, sizeof head));
+    EXPECT_TRUE(c.WaitClosed(2000));
+    EXPECT_TRUE(dealer.WaitStderr("oversized frame"));
+    // After HELLO a frame of that size is fine.
+    LoopbackClient good;
+    ASSERT_TRUE(good.Connect(dealer.QuotePort()) && good.Handshake());
+    const std::vector<uint8_t> big(64 * 1024, 0x5A);
+    ASSERT_TRUE(good.SendFrame(kCmdPing, 3, big));
+    Frame f;
+    ASSERT_TRUE(good.ReceiveFrame(f));
+    EXPECT_EQ(f.payload, big);
+}
+
+TEST_F(DealerLimitsTest, SilentPeerIsPingedThenClosed)
+{
+    LoopbackClient silent;
+    ASSERT_TRUE(silent.Connect(dealer.MsgPort()) && silent.Handshake());
+    const auto start = std::chrono::steady_clock::now();
+    Frame f;
+    ASSERT_TRUE(silent.ReceiveFrame(f, 5000)) << dealer.Stderr();
+    EXPECT_EQ(f.command, kCmdPing);
+    EXPECT_TRUE(silent.WaitClosed(5000));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_TRUE(dealer.WaitStderr("idle for 3000 ms"));
+}
+
+TEST_F(DealerLimitsTest, PeerThatDoesNotReadIsDroppedWhileOthersAreServed)
+{
+    LoopbackClient hog;
+    ASSERT_TRUE(hog.Connect(dealer.TradePort()) && hog.Handshake()) << dealer.Stderr();
+    // Each PING of 1 MiB is answered by a PONG of 1 MiB that the hog never
+    // reads; once the dealer's queue for it passes the cap, it is closed.
+    const std::vector<uint8_t> mib(1024 * 1024, 0x42);
+    bool dropped = false;
+    for (int i = 0; i < 64 && !dropped; ++i) {
+        dropped = !hog.SendFrame(kCmdPing, static_cast<uint32_t>(i + 1), mib) ||
+                  dealer.WaitStderr("client is not reading", 0);
+    }
+    EXPECT_TRUE(dealer.WaitStderr("client is not reading", 3000)) << dealer.Stderr();
+    LoopbackClient good;
+    EXPECT_TRUE(Served(dealer.TradePort(), good));
+}
+
+TEST_F(DealerLimitsTest, OverLongBodyIsRefusedAndHealthStillAnswers)
+{
+    const std::string head = "POST /health HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n"
+                             "Content-Length: 268435456\r\nConnection: close\r\n\r\n";
+    LoopbackClient c;
+    ASSERT_TRUE(c.Connect(dealer.WebPort()));
+    ASSERT_TRUE(c.Send(head));
+    c.Send(std::string(256 * 1024, 'x'));  // the dealer may stop reading at any point
+    const std::string answer = c.ReceiveAll(3000);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer.substr(0, 80);
+    EXPECT_TRUE(IsOk(Health()));
+}
+
+TEST_F(DealerLimitsTest, SlowHeadsCannotHoldEveryWorker)
+{
+    // Twice as many slow clients as workers, each sending a header line
+    // every 100 ms: their requests end at the deadline and /health is answered.
+    std::vector<std::unique_ptr<LoopbackClient>> slow;
+    for (int i = 0; i < 8; ++i) {
+        slow.push_back(std::make_unique<LoopbackClient>());
+        ASSERT_TRUE(slow.back()->Connect(dealer.WebPort()));
+        ASSERT_TRUE(slow.back()->Send("GET /health HTTP/1.1\r\n"));
+    }
+    bool healthy = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    for (int line = 0; std::chrono::steady_clock::now() < end && !healthy; ++line) {
+        for (auto& c : slow) c->Send("X-Slow-" + std::to_string(line) + ": 1\r\n");
+        healthy = IsOk(Http("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 300));
+    }
+    EXPECT_TRUE(healthy);
+    // None of the slow requests got an answer; their connections were cut.
+    for (auto& c : slow) {
+        const std::string got = c->ReceiveAll(2000);
+        EXPECT_EQ(got.find("\"status\":\"ok\""), std::string::npos);
+        EXPECT_TRUE(c->PeerClosed());
+    }
+}
