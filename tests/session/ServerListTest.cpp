@@ -5,6 +5,7 @@
 #include "win/AppFolder.h"
 #include "core/Config.h"
 #include "platform/TextRes.h"
+#include "tradesession/DeviceReport.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,26 @@ TEST_F(SessionServerListTest, PanelCaptionIsTheTitleStripOutsideItsButtons)
     EXPECT_EQ(dlg->HitTestPanel(CPoint(50, 10)), CGoldTraderDlg::kHitCaption);
     EXPECT_EQ(dlg->GetPanel().GetHoverItem(), -1);
     EXPECT_EQ(dlg->HitTestPanel(CPoint(50, 60)), CGoldTraderDlg::kHitClient);   // below the strip
+}
+
+TEST(DeviceReport, TextsStayInsideTheirJsonStrings)
+{
+    struct Case { const char16_t* name; const char* json; };
+    const Case cases[] = {
+        {u"demo01", "\"loginname\":\"demo01\""},
+        {u"a\"b", "\"loginname\":\"a\\\"b\""},     // quote escaped
+        {u"a\\b", "\"loginname\":\"a\\\\b\""},   // backslash escaped
+        {u"a\nb\tc", "\"loginname\":\"abc\""},       // control characters left out
+    };
+    for (const Case& c : cases) {
+        tagTradeUserInfo user;
+        user.strTexts[0] = c.name;
+        user.strTexts[1] = u"+86 1";
+        const std::string body = CDeviceReport::BuildBody(user, "123");
+        EXPECT_NE(body.find(c.json), std::string::npos) << body;
+        EXPECT_NE(body.find("\"phone\":\"+86 1\""), std::string::npos) << body;
+        EXPECT_NE(body.find("\"appVersion\" : \"123\""), std::string::npos) << body;
+    }
 }
 
 } // namespace
