@@ -81,12 +81,13 @@ TEST_F(ControllerPanelTest, PaintsFrameTitleStripTextAndCaptionButtons)
     EXPECT_EQ(CountOther(img, CRect(150, 4, 280, 20), kTitleBack), 0);
     // The item texts 11 to 15 are drawn in their rectangles.
     for (int item = 11; item <= 15; ++item)
-        EXPECT_GT(CountOther(img, dlg->m_rcItems[item], kTitleBack), 5) << "item " << item;
+        EXPECT_GT(CountOther(img, dlg->GetPanel().GetItemRect(item), kTitleBack), 5) << "item " << item;
     // The close and expand buttons show their faces.
-    EXPECT_EQ(dlg->m_rcItems[0], CRect(482, 4, 497, 19));
-    EXPECT_GT(CountOther(img, dlg->m_rcItems[0], kTitleBack), 10);
-    EXPECT_EQ(img.pixel(dlg->m_rcItems[0].left, dlg->m_rcItems[0].top), kTitleBack); // the mask colour is left out
-    EXPECT_GT(CountOther(img, dlg->m_rcItems[16], kTitleBack), 10);
+    EXPECT_EQ(dlg->GetPanel().GetItemRect(0), CRect(482, 4, 497, 19));
+    EXPECT_GT(CountOther(img, dlg->GetPanel().GetItemRect(0), kTitleBack), 10);
+    const CRect close = dlg->GetPanel().GetItemRect(0);
+    EXPECT_EQ(img.pixel(close.left, close.top), kTitleBack); // the mask colour is left out
+    EXPECT_GT(CountOther(img, dlg->GetPanel().GetItemRect(16), kTitleBack), 10);
     // The status line below the title, in black (idle, not kicked out: the
     // progress text of the login window, here none), so the status area stays plain.
     EXPECT_EQ(CountOther(img, CRect(2, 30, 499, 150), kPanelBack), 0);
@@ -94,7 +95,7 @@ TEST_F(ControllerPanelTest, PaintsFrameTitleStripTextAndCaptionButtons)
 
 TEST_F(ControllerPanelTest, StatusLineFollowsTheSessionState)
 {
-    dlg->m_nSessionState[0] = 1; // connecting: text 12015
+    dlg->GetSessionMachine().SetState(0, SESSION_CONNECTING); // connecting: text 12015
     dlg->Invalidate();
     const QImage img = Grab();
     EXPECT_GT(CountOther(img, CRect(2, 30, 499, 150), kPanelBack), 20);
@@ -106,30 +107,27 @@ TEST_F(ControllerPanelTest, HoveredAndPressedItemsRepaintDifferently)
     const QImage plain = Grab();
     struct Case { int item; int pressed; };
     for (const Case c : {Case{0, 0}, Case{0, 1}, Case{16, 0}, Case{15, 0}, Case{11, 1}}) {
-        dlg->m_nHoverItem = c.item;
-        dlg->m_bPressed = c.pressed;
+        dlg->GetPanel().SetHover(c.item, c.pressed != 0);
         dlg->Invalidate();
         const QImage hovered = Grab();
-        EXPECT_FALSE(Same(plain, hovered, dlg->m_rcItems[c.item])) << "item " << c.item << " pressed " << c.pressed;
+        EXPECT_FALSE(Same(plain, hovered, dlg->GetPanel().GetItemRect(c.item))) << "item " << c.item << " pressed " << c.pressed;
         // Only that item changes.
         const int other = c.item == 0 ? 16 : 0;
-        EXPECT_TRUE(Same(plain, hovered, dlg->m_rcItems[other])) << "item " << c.item;
+        EXPECT_TRUE(Same(plain, hovered, dlg->GetPanel().GetItemRect(other))) << "item " << c.item;
     }
     // Hovered and pressed differ from hovered alone.
-    dlg->m_nHoverItem = 0;
-    dlg->m_bPressed = 0;
+    dlg->GetPanel().SetHover(0, false);
     const QImage hover = Grab();
-    dlg->m_bPressed = 1;
-    EXPECT_FALSE(Same(hover, Grab(), dlg->m_rcItems[0]));
+    dlg->GetPanel().SetHover(0, true);
+    EXPECT_FALSE(Same(hover, Grab(), dlg->GetPanel().GetItemRect(0)));
     // The collapsed panel shows the other expand face.
-    dlg->m_nHoverItem = -1;
-    dlg->m_bPressed = 0;
-    dlg->m_bExpanded = 0;
+    dlg->GetPanel().SetHover(-1, false);
+    dlg->GetPanel().SetExpanded(false);
     dlg->MoveWindow(0, 0, 501, 90);
     const QImage collapsed = Grab();
     ASSERT_EQ(collapsed.height(), 90);
-    EXPECT_FALSE(Same(plain, collapsed, dlg->m_rcItems[16]));
-    EXPECT_TRUE(Same(plain, collapsed, dlg->m_rcItems[0]));
+    EXPECT_FALSE(Same(plain, collapsed, dlg->GetPanel().GetItemRect(16)));
+    EXPECT_TRUE(Same(plain, collapsed, dlg->GetPanel().GetItemRect(0)));
 }
 
 } // namespace

@@ -111,7 +111,7 @@ protected:
         dlg->SetServerIniPath(CString(dir.file("none.ini")));
         dlg->SetRealTimers(false);
         ASSERT_TRUE(dlg->Create());
-        dlg->m_nGroupId = 7;
+        dlg->GetSessionMachine().SetGroupId(7);
     }
     void TearDown() override
     {
@@ -193,10 +193,10 @@ TEST_F(TradeDispatcherTest, OneMessageHandlesEveryQueuedCommandInOrder)
     store->PushCommand(std::make_unique<ravn5::CSymbolAckCmd>(tradeproto::kCmdSymbolAdd, 0, s));
     store->PushCommand(std::make_unique<ravn5::CValueAckCmd>(0x7777, 0, 0, 0, 0, std::string()));  // unknown: dropped
     dlg->OnTradeCommand(0, 0);
-    EXPECT_EQ(dlg->m_nCommandsHandled, 4);
+    EXPECT_EQ(dlg->GetDispatcher().GetCommandsHandled(), 4);
     EXPECT_EQ(store->GetQueuedCount(), 0u);
     dlg->OnTradeCommand(0, 0);
-    EXPECT_EQ(dlg->m_nCommandsHandled, 4);
+    EXPECT_EQ(dlg->GetDispatcher().GetCommandsHandled(), 4);
     ASSERT_TRUE(store->FindHoliday(4));
     EXPECT_EQ(store->FindHoliday(4)->Name, CString(u"renamed"));
     EXPECT_FALSE(store->FindProductByName("OTHER"));
@@ -216,25 +216,25 @@ TEST_F(TradeDispatcherTest, DisabledCurrentAccountIsKickedOut)
     acc.Enable = 0;
     store->PushCommand(std::make_unique<ravn5::CAccountAckCmd>(tradeproto::kCmdAccountGet, 0, acc));
     dlg->OnTradeCommand(0, 0);
-    EXPECT_EQ(dlg->m_bKickedOut, 1);
-    EXPECT_EQ(dlg->m_nKickReason, 2);
+    EXPECT_TRUE(dlg->GetSessionMachine().IsKickedOut());
+    EXPECT_EQ(dlg->GetSessionMachine().GetKickReason(), 2);
     ASSERT_EQ(hooks.prompts.size(), 1u);
     EXPECT_EQ(hooks.prompts[0], 26012u);
     // A forced logout is ignored while the login window switches accounts.
-    dlg->m_bKickedOut = 0;
+    dlg->GetSessionMachine().SetKickedOut(false, dlg->GetSessionMachine().GetKickReason());
     g_bLoginSwitchingAccount = 1;
     store->PushCommand(std::make_unique<ravn5::CValueAckCmd>(tradeproto::kCmdForceLogout, 0, 1001, 1, 0, std::string()));
     dlg->OnTradeCommand(0, 0);
     g_bLoginSwitchingAccount = 0;
-    EXPECT_EQ(dlg->m_bKickedOut, 0);
+    EXPECT_FALSE(dlg->GetSessionMachine().IsKickedOut());
     store->PushCommand(std::make_unique<ravn5::CValueAckCmd>(tradeproto::kCmdForceLogout, 0, 1001, 1, 0, std::string()));
     dlg->OnTradeCommand(0, 0);
-    EXPECT_EQ(dlg->m_bKickedOut, 1);
+    EXPECT_TRUE(dlg->GetSessionMachine().IsKickedOut());
     // Kick-out codes and their prompts.
     for (auto [code, text, reason] : {std::tuple<int, UINT, int>{0, 60027, 0}, {3, 62576, 2}, {1, 26012, 2}}) {
         dlg->OnKickOut(0, code);
         EXPECT_EQ(hooks.prompts.back(), text) << code;
-        EXPECT_EQ(dlg->m_nKickReason, reason) << code;
+        EXPECT_EQ(dlg->GetSessionMachine().GetKickReason(), reason) << code;
     }
 }
 
@@ -256,11 +256,12 @@ TEST_F(TradeDispatcherTest, CachedListIsUsedOnlyWhenItChecksOut)
         RecordingServer server;
         Connect(server);
         store->ClearProducts();
-        dlg->m_bSymbolListComplete = dlg->m_bTradeTimeListComplete = 0;
-        dlg->m_bAllListsRequested = false;
+        dlg->GetListCache().SetSymbolListComplete(false);
+        dlg->GetListCache().SetTradeTimeListComplete(false);
+        dlg->GetSessionMachine().ResetAccountLists();
         Cache(blob, 1, c.cachedVersion, c.compressed);
         dlg->OnListVersion(Version(c.serverVersion));
-        EXPECT_EQ(dlg->m_bListVersionKnown, 1);
+        EXPECT_TRUE(dlg->GetListCache().IsListVersionKnown());
         EXPECT_EQ(store->GetProductsCopy().size(), c.used ? 3u : 0u) << c.what;
         if (c.used) {
             // The cached list leads on to the account's lists.
@@ -288,7 +289,7 @@ TEST_F(TradeDispatcherTest, EmptyListsDoNotStallTheLogin)
     EXPECT_TRUE(WaitUntil([&] { return server.Received(tradeproto::kReqGroupSymbols); }));
     // An empty list from the server still leads on to the account's lists.
     dlg->LoadAllSymbol({}, true);
-    EXPECT_TRUE(dlg->m_bAllListsRequested);
+    EXPECT_TRUE(dlg->GetSessionMachine().AreAllListsRequested());
     EXPECT_TRUE(WaitUntil([&] { return server.Received(tradeproto::kReqPositionList); }));
 }
 
@@ -296,60 +297,60 @@ TEST_F(TradeDispatcherTest, ControllerStateMachineEdges)
 {
     // A connect result for a session that is not connecting is ignored.
     dlg->OnConnect(0, 0);
-    EXPECT_EQ(dlg->m_nSessionState[0], 0);
+    EXPECT_EQ(dlg->GetSessionMachine().GetState(0), SESSION_IDLE);
     EXPECT_TRUE(hooks.progress.empty());
     // A second connect request while connecting is ignored.
-    dlg->m_nSessionState[0] = 1;
+    dlg->GetSessionMachine().SetState(0, SESSION_CONNECTING);
     dlg->OnStartConnect(0, 0);
     EXPECT_TRUE(hooks.progress.empty());
     // An empty host list (missing ini) fails the round at once instead of
     // staying in "connecting".
-    dlg->m_nSessionState[0] = 0;
+    dlg->GetSessionMachine().SetState(0, SESSION_IDLE);
     dlg->OnStartConnect(0, 0);
-    EXPECT_EQ(dlg->m_nSessionState[0], 0);
+    EXPECT_EQ(dlg->GetSessionMachine().GetState(0), SESSION_IDLE);
     EXPECT_EQ(hooks.progress.back(), PROGRESS_CONNECT_FAILED);
     // A disconnect of an idle session does nothing.
-    dlg->m_bAutoReconnect = 1;
+    dlg->GetSessionMachine().SetAutoReconnect(true);
     dlg->OnDisconnect(0, 0);
     EXPECT_FALSE(dlg->IsTimerActive(TIMER_RECONNECT));
     // The message-session countdown reconnects at 0 and stops.
-    dlg->m_nMsgReconnectCountdown = 2;
+    dlg->GetSessionMachine().SetMsgReconnectCountdown(2);
     dlg->OnStartConnect(1, 0);
     dlg->OnTimer(TIMER_MSG_RECONNECT);
-    EXPECT_EQ(dlg->m_nMsgReconnectCountdown, 1);
+    EXPECT_EQ(dlg->GetSessionMachine().GetMsgReconnectCountdown(), 1);
 }
 
 TEST_F(TradeDispatcherTest, FailedLoginsCountDownOnlyWithAutoReconnect)
 {
     // Trade login refused while auto-reconnect is on: 10 s countdown.
-    dlg->m_nSessionState[0] = 2;
-    dlg->m_bAutoReconnect = 1;
+    dlg->GetSessionMachine().SetState(0, SESSION_CONNECTED);
+    dlg->GetSessionMachine().SetAutoReconnect(true);
     auto* info = new RAVN5_USERLOGININFO;
     info->ret = tradeproto::kRetWrongPassword;
     dlg->OnLogin(0, reinterpret_cast<LPARAM>(info));
-    EXPECT_EQ(dlg->m_nSessionState[0], 0);
-    EXPECT_EQ(dlg->m_nReconnectCountdown, 10);
-    EXPECT_EQ(dlg->m_nReconnectButtonText, 12021u);
+    EXPECT_EQ(dlg->GetSessionMachine().GetState(0), SESSION_IDLE);
+    EXPECT_EQ(dlg->GetSessionMachine().GetReconnectCountdown(), 10);
+    EXPECT_EQ(dlg->GetSessionMachine().GetReconnectButtonText(), 12021u);
     EXPECT_TRUE(dlg->IsTimerActive(TIMER_RECONNECT));
     EXPECT_EQ(hooks.progress.back(), PROGRESS_WAIT_RECONNECT);
     // The countdown only runs while the trade session is idle.
-    dlg->m_nSessionState[0] = 1;
+    dlg->GetSessionMachine().SetState(0, SESSION_CONNECTING);
     dlg->OnTimer(TIMER_RECONNECT);
-    EXPECT_EQ(dlg->m_nReconnectCountdown, 10);
-    dlg->m_nSessionState[0] = 0;
+    EXPECT_EQ(dlg->GetSessionMachine().GetReconnectCountdown(), 10);
+    dlg->GetSessionMachine().SetState(0, SESSION_IDLE);
     dlg->OnTimer(TIMER_RECONNECT);
-    EXPECT_EQ(dlg->m_nReconnectCountdown, 9);
+    EXPECT_EQ(dlg->GetSessionMachine().GetReconnectCountdown(), 9);
 
     // Message-server login refused: closed, 30 s countdown while trading is logged in.
-    dlg->m_nSessionState[0] = 3;
-    dlg->m_nSessionState[1] = 2;
+    dlg->GetSessionMachine().SetState(0, SESSION_LOGGED_IN);
+    dlg->GetSessionMachine().SetState(1, SESSION_CONNECTED);
     dlg->OnLogin(1, 1);
-    EXPECT_EQ(dlg->m_nSessionState[1], 0);
-    EXPECT_EQ(dlg->m_nMsgReconnectCountdown, 30);
+    EXPECT_EQ(dlg->GetSessionMachine().GetState(1), SESSION_IDLE);
+    EXPECT_EQ(dlg->GetSessionMachine().GetMsgReconnectCountdown(), 30);
     EXPECT_TRUE(dlg->IsTimerActive(TIMER_MSG_RECONNECT));
     // A login result for a session that is not logging in changes nothing.
     dlg->OnLogin(1, 0);
-    EXPECT_EQ(dlg->m_nSessionState[1], 0);
+    EXPECT_EQ(dlg->GetSessionMachine().GetState(1), SESSION_IDLE);
 }
 
 TEST_F(TradeDispatcherTest, LoginTimeoutMovesOnAndGivesUpAfterTheRound)
@@ -358,13 +359,13 @@ TEST_F(TradeDispatcherTest, LoginTimeoutMovesOnAndGivesUpAfterTheRound)
     WriteFile(dir.file("none.ini"), "[ZQGAMESVR]\ncount=1\nhost1=127.0.0.1\nport1=" + std::to_string(server.Port()) +
                                         "\n[TLS]\nCAFile=" + testsupport::DealerCaFile() + "\n");
     dlg->LoadServerLists();
-    dlg->m_nHostIndex[0] = 1;
+    dlg->GetHostRotation().SetHostIndex(0, 1);
     dlg->OnStartConnect(0, 0);
-    ASSERT_TRUE(WaitUntil([&] { return dlg->m_nSessionState[0] == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return dlg->GetSessionMachine().GetState(0) == SESSION_CONNECTED; }));
     EXPECT_TRUE(dlg->IsTimerActive(TIMER_LOGIN0));
     EXPECT_TRUE(WaitUntil([&] { return server.Received(tradeproto::kReqLogin); }));
     dlg->OnTimer(TIMER_LOGIN0);
-    EXPECT_EQ(dlg->m_nSessionState[0], 0);
+    EXPECT_EQ(dlg->GetSessionMachine().GetState(0), SESSION_IDLE);
     EXPECT_EQ(hooks.progress.back(), PROGRESS_GAVE_UP);
     EXPECT_FALSE(dlg->IsTimerActive(TIMER_LOGIN0));
     EXPECT_FALSE(dlg->IsTimerActive(TIMER_RECONNECT));

@@ -5,6 +5,7 @@
 #include "win/AppFolder.h"
 #include "core/Config.h"
 #include "platform/TextRes.h"
+#include "tradesession/DeviceReport.h"
 
 #include <gtest/gtest.h>
 
@@ -60,12 +61,12 @@ TEST_F(SessionServerListTest, MissingCountMeansOneHost)
 {
     WriteIni("config/zqsvrDemo.ini", "[ZQGAMESVR]\nhost1=127.0.0.1\nport1=1\n");
     Make();
-    EXPECT_EQ(dlg->m_nHostCount[0], 1);
-    EXPECT_EQ(dlg->m_nHostCount[1], 1);
-    EXPECT_EQ(dlg->m_nHostIndex[0], 1);
-    EXPECT_EQ(dlg->m_nHostIndex[1], 1);
-    EXPECT_EQ(dlg->m_nSessionState[0], 0);
-    EXPECT_EQ(dlg->m_nHostTries[0], 0);
+    EXPECT_EQ(dlg->GetHostRotation().GetHostCount(0), 1);
+    EXPECT_EQ(dlg->GetHostRotation().GetHostCount(1), 1);
+    EXPECT_EQ(dlg->GetHostRotation().GetHostIndex(0), 1);
+    EXPECT_EQ(dlg->GetHostRotation().GetHostIndex(1), 1);
+    EXPECT_EQ(dlg->GetSessionMachine().GetState(0), SESSION_IDLE);
+    EXPECT_EQ(dlg->GetHostRotation().GetHostTries(0), 0);
 }
 
 TEST_F(SessionServerListTest, ConfiguredTradeHostIsFoundByNameAndPort)
@@ -76,11 +77,11 @@ TEST_F(SessionServerListTest, ConfiguredTradeHostIsFoundByNameAndPort)
     cfg->m_strServerHost = u"b.example";
     cfg->m_nTradePort = 2;
     Make();
-    EXPECT_EQ(dlg->m_nHostCount[0], 5);
+    EXPECT_EQ(dlg->GetHostRotation().GetHostCount(0), 5);
     EXPECT_EQ(dlg->FindConfiguredTradeServer(), 2);    // the first of the two matches
-    EXPECT_EQ(dlg->m_nHostIndex[0], 2);
-    EXPECT_GE(dlg->m_nHostIndex[1], 1);
-    EXPECT_LE(dlg->m_nHostIndex[1], 3);
+    EXPECT_EQ(dlg->GetHostRotation().GetHostIndex(0), 2);
+    EXPECT_GE(dlg->GetHostRotation().GetHostIndex(1), 1);
+    EXPECT_LE(dlg->GetHostRotation().GetHostIndex(1), 3);
     // The right name with another port (or another letter case) is no match:
     // the index is then random within the list.
     cfg->m_nTradePort = 9;
@@ -98,16 +99,16 @@ TEST_F(SessionServerListTest, DownloadedListFeedsOnlyTheTradeSession)
     cfg->m_strUserName = u"alice";
     cfg->m_nServerListFlag = 1;
     Make();
-    EXPECT_EQ(dlg->m_nHostCount[0], 4);
-    EXPECT_EQ(dlg->m_nHostCount[1], 2);
+    EXPECT_EQ(dlg->GetHostRotation().GetHostCount(0), 4);
+    EXPECT_EQ(dlg->GetHostRotation().GetHostCount(1), 2);
     // With the built-in flag set the environment's list wins again.
     cfg->m_nBackupList = 1;
     dlg->LoadServerLists();
-    EXPECT_EQ(dlg->m_nHostCount[0], 1);
+    EXPECT_EQ(dlg->GetHostRotation().GetHostCount(0), 1);
     // A user name that could leave "config" is never a path.
     cfg->m_nBackupList = 0;
     cfg->m_strUserName = u"../x";
-    EXPECT_EQ(dlg->ChooseServerIni(), cfg->GetEnvServerIniPath());
+    EXPECT_EQ(dlg->GetHostRotation().ChooseServerIni(), cfg->GetEnvServerIniPath());
 }
 
 TEST_F(SessionServerListTest, SecondStartReusesTheControllerAndConnectsAgain)
@@ -119,11 +120,11 @@ TEST_F(SessionServerListTest, SecondStartReusesTheControllerAndConnectsAgain)
     EXPECT_EQ(g_nWebLangSelector, 3);
     EXPECT_EQ(GetGoldTraderDlg(), first);
     first->SetRealTimers(false);
-    first->m_nSessionState[0] = 3;
+    first->GetSessionMachine().SetState(0, SESSION_LOGGED_IN);
     CGoldTraderDlg* second = StartTradeModule(&h, "demo02", "pw2", 5, 1, u"Demo");
     EXPECT_EQ(second, first);
     EXPECT_EQ(g_nWebLangSelector, 3);     // language 5 leaves the selector
-    EXPECT_EQ(first->m_nSessionState[0], 0);
+    EXPECT_EQ(first->GetSessionMachine().GetState(0), SESSION_IDLE);
     EXPECT_EQ(h.account, CString(u"demo02"));
     EXPECT_EQ(h.password, CString(u"pw2"));
     // The posted connect runs: the empty host list fails the round.
@@ -136,17 +137,16 @@ TEST_F(SessionServerListTest, StatusLineFollowsTheSessionState)
 {
     Make();
     CTextRes* tr = CTextRes::GetInstance();
-    dlg->m_nSessionState[0] = 1;
+    dlg->GetSessionMachine().SetState(0, SESSION_CONNECTING);
     EXPECT_EQ(dlg->GetStatusLine(), tr->LoadStringW(12015));
-    dlg->m_nSessionState[0] = 3;
+    dlg->GetSessionMachine().SetState(0, SESSION_LOGGED_IN);
     EXPECT_EQ(dlg->GetStatusLine(), tr->LoadStringW(8839));
-    dlg->m_nSessionState[0] = 0;
-    dlg->m_bAutoReconnect = 1;
-    dlg->m_nReconnectCountdown = 7;
+    dlg->GetSessionMachine().SetState(0, SESSION_IDLE);
+    dlg->GetSessionMachine().SetAutoReconnect(true);
+    dlg->GetSessionMachine().SetReconnectCountdown(7);
     EXPECT_NE(dlg->GetStatusLine().ToUtf8().find('7'), std::string::npos);
-    dlg->m_bAutoReconnect = 0;
-    dlg->m_bKickedOut = 1;
-    dlg->m_nKickReason = 2;
+    dlg->GetSessionMachine().SetAutoReconnect(false);
+    dlg->GetSessionMachine().SetKickedOut(true, 2);
     EXPECT_EQ(dlg->GetStatusLine(), tr->LoadStringW(12012));
     EXPECT_FALSE(dlg->GetStatusLine().IsEmpty());
 }
@@ -165,14 +165,34 @@ TEST_F(SessionServerListTest, PanelCaptionIsTheTitleStripOutsideItsButtons)
 {
     Make();
     dlg->LayoutPanel(501, 164);
-    EXPECT_EQ(dlg->m_rcItems[0], CRect(482, 4, 497, 19));
-    EXPECT_EQ(dlg->m_rcTradeWnd, CRect(1, 21, 498, 157));
-    dlg->m_nHoverItem = 12;
+    EXPECT_EQ(dlg->GetPanel().GetItemRect(0), CRect(482, 4, 497, 19));
+    EXPECT_EQ(dlg->GetPanel().GetTradeWndRect(), CRect(1, 21, 498, 157));
+    dlg->GetPanel().SetHover(12, false);
     EXPECT_EQ(dlg->HitTestPanel(CPoint(490, 10)), CGoldTraderDlg::kHitClient);  // close button
-    EXPECT_EQ(dlg->m_nHoverItem, 12);
+    EXPECT_EQ(dlg->GetPanel().GetHoverItem(), 12);
     EXPECT_EQ(dlg->HitTestPanel(CPoint(50, 10)), CGoldTraderDlg::kHitCaption);
-    EXPECT_EQ(dlg->m_nHoverItem, -1);
+    EXPECT_EQ(dlg->GetPanel().GetHoverItem(), -1);
     EXPECT_EQ(dlg->HitTestPanel(CPoint(50, 60)), CGoldTraderDlg::kHitClient);   // below the strip
+}
+
+TEST(DeviceReport, TextsStayInsideTheirJsonStrings)
+{
+    struct Case { const char16_t* name; const char* json; };
+    const Case cases[] = {
+        {u"demo01", "\"loginname\":\"demo01\""},
+        {u"a\"b", "\"loginname\":\"a\\\"b\""},     // quote escaped
+        {u"a\\b", "\"loginname\":\"a\\\\b\""},   // backslash escaped
+        {u"a\nb\tc", "\"loginname\":\"abc\""},       // control characters left out
+    };
+    for (const Case& c : cases) {
+        tagTradeUserInfo user;
+        user.strTexts[0] = c.name;
+        user.strTexts[1] = u"+86 1";
+        const std::string body = CDeviceReport::BuildBody(user, "123");
+        EXPECT_NE(body.find(c.json), std::string::npos) << body;
+        EXPECT_NE(body.find("\"phone\":\"+86 1\""), std::string::npos) << body;
+        EXPECT_NE(body.find("\"appVersion\" : \"123\""), std::string::npos) << body;
+    }
 }
 
 } // namespace

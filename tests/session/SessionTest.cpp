@@ -46,14 +46,16 @@ protected:
         dlg->SetServerIniPath(CString(ini));
         dlg->SetHooks(&hooks);
         ASSERT_TRUE(dlg->Create());
-        dlg->m_nHostIndex[0] = 1;
+        dlg->GetHostRotation().SetHostIndex(0, 1);
     }
     std::string TradeHost() const { return "127.0.0.1:" + std::to_string(dealer.TradePort()); }
 
     bool LoggedIn(int timeoutMs = 10000)
     {
-        return WaitUntil([&] { return dlg->m_nSessionState[0] == 3 && hooks.mainWindowShown > 0 && dlg->m_bDealsComplete; },
-                         timeoutMs);
+        const CSessionStateMachine& session = dlg->GetSessionMachine();
+        return WaitUntil(
+            [&] { return session.GetState(0) == SESSION_LOGGED_IN && hooks.mainWindowShown > 0 && session.IsDealsComplete(); },
+            timeoutMs);
     }
     void Login()
     {
@@ -64,7 +66,7 @@ protected:
     DWORD Send(RAVN5_DATA_ORDER o)
     {
         o.seq = NextRequestNumber();
-        o.AccountID = dlg->m_nAccountId;
+        o.AccountID = dlg->GetSessionMachine().GetAccountId();
         EXPECT_EQ(dlg->GetSession()->PendOrder(o), 1);
         return o.seq;
     }
@@ -86,19 +88,19 @@ TEST_F(SessionTest, LoginFillsTheStoreWithEveryList)
 {
     Login();
     CTradeData* store = CTradeData::GetInstance();
-    EXPECT_EQ(dlg->m_nAccountId, 50001u);
-    EXPECT_EQ(dlg->m_nGroupId, 7);
+    EXPECT_EQ(dlg->GetSessionMachine().GetAccountId(), 50001u);
+    EXPECT_EQ(dlg->GetSessionMachine().GetGroupId(), 7);
     EXPECT_EQ(store->GetCurrentAccount().AccID, 50001u);
     EXPECT_EQ(store->GetGroup().Name, CString(u"DEMO-USD"));
     EXPECT_EQ(store->GetAccountList().size(), 1u);
     // The symbol list came in several pages and is complete.
-    EXPECT_EQ(dlg->m_bSymbolListComplete, 1);
+    EXPECT_TRUE(dlg->GetListCache().IsSymbolListComplete());
     EXPECT_EQ(store->GetProductsCopy().size(), 25u);
     ASSERT_TRUE(store->FindProductByName("XAUUSD"));
     EXPECT_TRUE(WaitUntil([&] { return store->GetTradeTimeList().size() == 25u * 7; }));
     EXPECT_EQ(store->GetHolidayList().size(), 1u);
     EXPECT_TRUE(dlg->IsTimerActive(TIMER_KEEPALIVE0));
-    EXPECT_EQ(dlg->m_bAutoReconnect, 1);
+    EXPECT_TRUE(dlg->GetSessionMachine().IsAutoReconnect());
     EXPECT_TRUE(hooks.Saw(PROGRESS_CONNECTING));
     EXPECT_TRUE(hooks.Saw(PROGRESS_LOGGED_IN));
     // One device report after the login information, with the login name.
@@ -109,18 +111,18 @@ TEST_F(SessionTest, LoginFillsTheStoreWithEveryList)
     // The keepalive is answered (0x1009 through the dispatcher).
     dlg->SetRealTimers(false);
     dlg->OnTimer(TIMER_KEEPALIVE0);
-    EXPECT_TRUE(WaitUntil([&] { return dlg->m_dwLastKeepalive[0] != 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return dlg->GetSessionMachine().GetLastKeepalive(0) != 0; }));
 }
 
 TEST_F(SessionTest, SecondLoginTakesTheListsFromTheCache)
 {
     Login();
-    const auto version = dlg->m_listVersion;
+    const auto version = dlg->GetListCache().GetListVersion();
     EXPECT_NE(version.SymbolListVersion, 0u);
     dlg->OnStartConnect(1, 0);      // reset
-    EXPECT_EQ(dlg->m_nSessionState[0], 0);
+    EXPECT_EQ(dlg->GetSessionMachine().GetState(0), SESSION_IDLE);
     hooks.mainWindowShown = 0;
-    dlg->m_nHostIndex[0] = 1;
+    dlg->GetHostRotation().SetHostIndex(0, 1);
     dlg->OnStartConnect(0, 0);
     ASSERT_TRUE(LoggedIn());
     // No page of either list was received this time.
@@ -140,9 +142,9 @@ TEST_F(SessionTest, WrongPasswordIsRefused)
     for (size_t i = 0; i < hooks.progress.size(); ++i)
         sawCode |= hooks.progress[i] == PROGRESS_LOGIN_FAILED && hooks.progressCodes[i] == tradeproto::kRetWrongPassword;
     EXPECT_TRUE(sawCode);
-    EXPECT_EQ(dlg->m_nSessionState[0], 0);
-    EXPECT_EQ(dlg->m_bAutoReconnect, 0);
-    EXPECT_EQ(dlg->m_nReconnectButtonText, 12027u);
+    EXPECT_EQ(dlg->GetSessionMachine().GetState(0), SESSION_IDLE);
+    EXPECT_FALSE(dlg->GetSessionMachine().IsAutoReconnect());
+    EXPECT_EQ(dlg->GetSessionMachine().GetReconnectButtonText(), 12027u);
     EXPECT_EQ(CTradeData::GetInstance()->GetCurrentAccount().AccID, 0u);
 }
 
@@ -287,16 +289,16 @@ TEST_F(SessionTest, SecondLoginOfTheAccountKicksTheFirst)
     other->Login2(login);
     ASSERT_TRUE(WaitUntil([&] { return h.loginInfos == 1; }));
     EXPECT_EQ(h.lastRet, 0);
-    ASSERT_TRUE(WaitUntil([&] { return dlg->m_bKickedOut == 1; }));
-    EXPECT_EQ(dlg->m_nKickReason, 2);
-    EXPECT_EQ(dlg->m_nSessionState[0], 0);
-    EXPECT_EQ(dlg->m_bAutoReconnect, 0);
+    ASSERT_TRUE(WaitUntil([&] { return dlg->GetSessionMachine().IsKickedOut(); }));
+    EXPECT_EQ(dlg->GetSessionMachine().GetKickReason(), 2);
+    EXPECT_EQ(dlg->GetSessionMachine().GetState(0), SESSION_IDLE);
+    EXPECT_FALSE(dlg->GetSessionMachine().IsAutoReconnect());
     ASSERT_EQ(hooks.prompts.size(), 1u);
     EXPECT_EQ(hooks.prompts[0], 26012u);
     // No automatic reconnect follows a kick-out, even after the old
     // connection's close arrives.
     PumpMessages(300);
-    EXPECT_EQ(dlg->m_nSessionState[0], 0);
+    EXPECT_EQ(dlg->GetSessionMachine().GetState(0), SESSION_IDLE);
     EXPECT_FALSE(dlg->IsTimerActive(TIMER_RECONNECT));
     other->Close();
 }
@@ -309,23 +311,23 @@ TEST_F(SessionTest, ReconnectsAfterTheDealerRestarts)
     dealer.Stop();
     ASSERT_TRUE(WaitUntil([&] { return dlg->IsTimerActive(TIMER_RECONNECT); }));
     EXPECT_TRUE(hooks.Saw(PROGRESS_WAIT_RECONNECT));
-    EXPECT_GE(dlg->m_nReconnectCountdown, 5);
-    EXPECT_LE(dlg->m_nReconnectCountdown, 20);
-    EXPECT_EQ(dlg->m_nReconnectButtonText, 12024u);
-    EXPECT_EQ(dlg->m_nSessionState[0], 0);
+    EXPECT_GE(dlg->GetSessionMachine().GetReconnectCountdown(), 5);
+    EXPECT_LE(dlg->GetSessionMachine().GetReconnectCountdown(), 20);
+    EXPECT_EQ(dlg->GetSessionMachine().GetReconnectButtonText(), 12024u);
+    EXPECT_EQ(dlg->GetSessionMachine().GetState(0), SESSION_IDLE);
 
     DealerProcess again(1, {"--port-trade", std::to_string(trade), "--port-msg", std::to_string(msg)});
     ASSERT_TRUE(again.Ready());
     // The countdown runs one second per tick and connects at 0.
-    const int ticks = dlg->m_nReconnectCountdown;
+    const int ticks = dlg->GetSessionMachine().GetReconnectCountdown();
     for (int i = 1; i < ticks; ++i) {
         dlg->OnTimer(TIMER_RECONNECT);
-        EXPECT_EQ(dlg->m_nSessionState[0], 0) << i;
+        EXPECT_EQ(dlg->GetSessionMachine().GetState(0), SESSION_IDLE) << i;
     }
     hooks.mainWindowShown = 0;
-    dlg->m_bDealsComplete = 0;
+    dlg->GetSessionMachine().ResetAccountLists();
     dlg->OnTimer(TIMER_RECONNECT);
-    EXPECT_NE(dlg->m_nSessionState[0], 0);
+    EXPECT_NE(dlg->GetSessionMachine().GetState(0), SESSION_IDLE);
     ASSERT_TRUE(LoggedIn());
     EXPECT_FALSE(dlg->IsTimerActive(TIMER_RECONNECT));
 }
@@ -341,7 +343,7 @@ TEST_F(SessionTest, RotationSkipsEmptyAndDeadHostsAndGivesUpAfterOneRound)
     MakeController({"0.0.0.0:0", "127.0.0.1:" + std::to_string(deadPort), TradeHost()});
     dlg->PostMessage(WM_TRADE_START_CONNECT, 0, 0);
     ASSERT_TRUE(LoggedIn());
-    EXPECT_EQ(dlg->m_nHostIndex[0], 3);
+    EXPECT_EQ(dlg->GetHostRotation().GetHostIndex(0), 3);
 
     // Every host bad: the round ends after each was tried once.
     dlg->OnStartConnect(1, 0);
@@ -349,10 +351,10 @@ TEST_F(SessionTest, RotationSkipsEmptyAndDeadHostsAndGivesUpAfterOneRound)
     hooks.progressCodes.clear();
     ini = WriteServerIni(dir, {"0.0.0.0:0", "127.0.0.1:" + std::to_string(deadPort)}, dealer.MsgPort());
     dlg->LoadServerLists();
-    dlg->m_nHostIndex[0] = 1;
+    dlg->GetHostRotation().SetHostIndex(0, 1);
     dlg->OnStartConnect(0, 0);
     ASSERT_TRUE(WaitUntil([&] { return hooks.Saw(PROGRESS_CONNECT_FAILED); }));
-    EXPECT_EQ(dlg->m_nSessionState[0], 0);
+    EXPECT_EQ(dlg->GetSessionMachine().GetState(0), SESSION_IDLE);
     EXPECT_EQ(hooks.progressCodes.back(), 1);
     EXPECT_FALSE(dlg->IsTimerActive(TIMER_RECONNECT));
 }
@@ -363,21 +365,21 @@ TEST_F(SessionTest, KeepaliveSilenceDropsTheSessionOnlyAfterAnAnswer)
     dlg->SetRealTimers(false);
     DWORD now = 1000;
     dlg->SetTickSource([&] { return now; });
-    dlg->m_dwLastKeepalive[0] = 0;
+    dlg->GetSessionMachine().SetLastKeepalive(0, 0);
     now += 500000;
     dlg->OnTimer(TIMER_KEEPALIVE0);     // never answered yet: no drop
     PumpMessages(50);
     // The answer to that keepalive may arrive meanwhile; pin the last answer.
-    dlg->m_dwLastKeepalive[0] = now;
+    dlg->GetSessionMachine().SetLastKeepalive(0, now);
     now += 179999;
     dlg->OnTimer(TIMER_KEEPALIVE0);
     PumpMessages(50);
-    EXPECT_EQ(dlg->m_nSessionState[0], 3);
-    dlg->m_dwLastKeepalive[0] = now - 179999;
+    EXPECT_EQ(dlg->GetSessionMachine().GetState(0), SESSION_LOGGED_IN);
+    dlg->GetSessionMachine().SetLastKeepalive(0, now - 179999);
     now += 1;
     dlg->OnTimer(TIMER_KEEPALIVE0);
     ASSERT_TRUE(WaitUntil([&] { return dlg->IsTimerActive(TIMER_RECONNECT); }));
-    EXPECT_EQ(dlg->m_nSessionState[0], 0);
+    EXPECT_EQ(dlg->GetSessionMachine().GetState(0), SESSION_IDLE);
 }
 
 TEST_F(SessionTest, MessageSessionWaitsForTheWebTokenThenLogsIn)
@@ -386,21 +388,21 @@ TEST_F(SessionTest, MessageSessionWaitsForTheWebTokenThenLogsIn)
     Login();
     dlg->SetRealTimers(false);
     // Connected by the hand-over, but without a web-login token it waits.
-    ASSERT_TRUE(WaitUntil([&] { return dlg->m_nSessionState[1] == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return dlg->GetSessionMachine().GetState(1) == SESSION_CONNECTED; }));
     EXPECT_TRUE(dlg->IsTimerActive(TIMER_MSG_LOGIN_RETRY));
     dlg->OnTimer(TIMER_MSG_LOGIN_RETRY);
     PumpMessages(100);
-    EXPECT_EQ(dlg->m_nSessionState[1], 2);
+    EXPECT_EQ(dlg->GetSessionMachine().GetState(1), SESSION_CONNECTED);
     CConfig::GetInstance()->m_strWebToken = u"web-token";
     dlg->OnTimer(TIMER_MSG_LOGIN_RETRY);
     EXPECT_FALSE(dlg->IsTimerActive(TIMER_MSG_LOGIN_RETRY));
-    ASSERT_TRUE(WaitUntil([&] { return dlg->m_nSessionState[1] == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return dlg->GetSessionMachine().GetState(1) == SESSION_LOGGED_IN; }));
     EXPECT_TRUE(dlg->IsTimerActive(TIMER_KEEPALIVE1));
     EXPECT_TRUE(WaitUntil([&] { return !hooks.pushes.empty(); }));
     EXPECT_NE(hooks.pushes[0].find("Welcome"), std::string::npos);
     dlg->OnTimer(TIMER_KEEPALIVE1);
-    EXPECT_TRUE(WaitUntil([&] { return dlg->m_dwLastKeepalive[1] != 0; }));
-    EXPECT_EQ(dlg->m_nMsgReconnectCountdown, 30);
+    EXPECT_TRUE(WaitUntil([&] { return dlg->GetSessionMachine().GetLastKeepalive(1) != 0; }));
+    EXPECT_EQ(dlg->GetSessionMachine().GetMsgReconnectCountdown(), 30);
     CConfig::GetInstance()->m_strWebToken = CString();
 }
 

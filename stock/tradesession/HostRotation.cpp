@@ -1,0 +1,105 @@
+#include "tradesession/HostRotation.h"
+
+#include "core/Config.h"
+#include "core/UserName.h"
+#include "win/AppFolder.h"
+#include "win/Profile.h"
+#include "win/Sync.h"
+
+#include <cstdlib>
+
+namespace {
+
+int ReadCount(const CString& ini, const char16_t* section)
+{
+    const int n = static_cast<int>(GetPrivateProfileIntW(section, u"count", 1, ini));
+    // A count of 0 or below is taken as one host (the random pick needs one).
+    return n >= 1 ? (n > 1000 ? 1000 : n) : 1;
+}
+
+} // namespace
+
+CString CHostRotation::EnvServerIni() const
+{
+    return m_strServerIni.IsEmpty() ? CConfig::GetInstance()->GetEnvServerIniPath() : m_strServerIni;
+}
+
+CString CHostRotation::ChooseServerIni() const
+{
+    if (!m_strServerIni.IsEmpty()) return m_strServerIni;
+    CConfig* cfg = CConfig::GetInstance();
+    // The built-in list wins; else a downloaded list of the account.
+    // The account name becomes a folder name: one that could leave "config"
+    // falls back to the environment's list.
+    if (!cfg->m_nBackupList && cfg->m_nServerListFlag && IsSafeUserName(cfg->GetUserName()))
+        return GetAppFolder() + u"config/" + cfg->GetUserName() + u"/zqsvr.ini";
+    return cfg->GetEnvServerIniPath();
+}
+
+void CHostRotation::LoadServerLists()
+{
+    const CString ini = ChooseServerIni();
+    for (int i = 0; i < 2; ++i) {
+        m_nHostIndex[i] = 1;
+        m_nHostCount[i] = ReadCount(ini, i == 0 ? u"ZQGAMESVR" : u"ZQMARKETSVR");
+        m_nHostTries[i] = 0;
+    }
+    std::srand(static_cast<unsigned>(GetTickCount()));
+    m_nHostCount[1] = ReadCount(EnvServerIni(), u"ZQMARKETSVR");
+    m_nHostIndex[1] = std::rand() % m_nHostCount[1] + 1;
+    m_nHostIndex[0] = FindConfiguredTradeServer();
+}
+
+int CHostRotation::FindConfiguredTradeServer()
+{
+    CConfig* cfg = CConfig::GetInstance();
+    const CString want = cfg->GetServerHost();
+    for (int i = 1; i <= m_nHostCount[0]; ++i) {
+        std::string host;
+        uint16_t port = 0;
+        if (!ReadHost(0, i, host, port)) continue;
+        if (!want.IsEmpty() && CString(host) == want && port == cfg->m_nTradePort) return i;
+    }
+    return std::rand() % (m_nHostCount[0] > 0 ? m_nHostCount[0] : 1) + 1;
+}
+
+bool CHostRotation::ReadHost(int session, int index, std::string& host, uint16_t& port) const
+{
+    const CString ini = session == 0 ? ChooseServerIni() : EnvServerIni();
+    const char16_t* section = session == 0 ? u"ZQGAMESVR" : u"ZQMARKETSVR";
+    char16_t buf[260] = {};
+    CString key;
+    key.Format(u"host%d", index);
+    GetPrivateProfileStringW(section, key, u"0.0.0.0", buf, 259, ini);
+    key.Format(u"port%d", index);
+    const UINT p = GetPrivateProfileIntW(section, key, 0, ini);
+    host = CString(buf).ToUtf8();
+    port = static_cast<uint16_t>(p);
+    // "0.0.0.0" with port 0, an empty text or a port out of range is an empty entry.
+    return !host.empty() && host != "0.0.0.0" && p > 0 && p <= 65535;
+}
+
+tagProxySetting CHostRotation::ReadProxy() const
+{
+    // Kinds other than 0, 1 and 2 are taken as no proxy.
+    const CString ini = EnvServerIni();
+    tagProxySetting proxy;
+    char16_t buf[260] = {};
+    proxy.nKind = static_cast<int>(GetPrivateProfileIntW(u"SetWeb", u"nType", 0, ini));
+    GetPrivateProfileStringW(u"SetWeb", u"Addr", u"", buf, 259, ini);
+    proxy.strHost = CString(buf).ToUtf8();
+    const UINT port = GetPrivateProfileIntW(u"SetWeb", u"Port", 8080, ini);
+    proxy.nPort = static_cast<uint16_t>(port <= 65535 ? port : 0);
+    GetPrivateProfileStringW(u"SetWeb", u"Name", u"", buf, 259, ini);
+    proxy.strUser = CString(buf).ToUtf8();
+    GetPrivateProfileStringW(u"SetWeb", u"Password", u"", buf, 259, ini);
+    proxy.strPassword = CString(buf).ToUtf8();
+    return proxy;
+}
+
+bool CHostRotation::NextHost(int session)
+{
+    m_nHostIndex[session] = m_nHostIndex[session] % (m_nHostCount[session] > 0 ? m_nHostCount[session] : 1) + 1;
+    ++m_nHostTries[session];
+    return m_nHostTries[session] <= m_nHostCount[session];
+}
