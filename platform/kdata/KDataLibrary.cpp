@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kReconnectMs = 1000;
+std::atomic<int> g_nReconnectMs{kDefaultKDataReconnectMs};
 constexpr int kPollMs = 100;
 constexpr int kHandshakeMs = 5000;
 
@@ -154,7 +154,7 @@ void CKDataLibrary::Run()
         wire::FrameDecoder dec;
         if (fd < 0 || !Handshake(fd, dec)) {
             if (fd >= 0) ::close(fd);
-            if (!SleepUnlessStopped(kReconnectMs)) break;
+            if (!SleepUnlessStopped(g_nReconnectMs.load())) break;
             continue;
         }
         {
@@ -179,7 +179,7 @@ void CKDataLibrary::Run()
             tagKDataSourceState ds{0};
             m_sink->OnDataSourceState(&ds);
         }
-        if (!SleepUnlessStopped(kReconnectMs)) break;
+        if (!SleepUnlessStopped(g_nReconnectMs.load())) break;
     }
 }
 
@@ -397,6 +397,16 @@ int CKDataLibrary::ClearData(const tagKClearData* req)
 {
     if (!req || m_kind != 1) return kRefused;
     return Send(kdata::kCmdClearData, 0, kdata::EncodeClearData(*req));
+}
+
+void SetKDataReconnectDelay(int ms)
+{
+    g_nReconnectMs = ms > 0 ? ms : kDefaultKDataReconnectMs;
+}
+
+int GetKDataReconnectDelay()
+{
+    return g_nReconnectMs.load();
 }
 
 IKDataInterface* GetKDataInterface()

@@ -66,3 +66,9 @@ private:
     std::mutex m_sendLock; // guards m_fd for writers
     int m_fd = -1;
 };
+
+// The pause before a library connects again after a failed or lost
+// connection, for both libraries; a value of 0 or less restores the default.
+constexpr int kDefaultKDataReconnectMs = 1000;
+void SetKDataReconnectDelay(int ms);
+int GetKDataReconnectDelay();

@@ -1,6 +1,7 @@
 // The quote library against a server that misbehaves: a malformed, oversized
 // or unknown frame closes the connection (logged), nothing reaches the
 // callbacks, and the library connects again.
+#include "kdata/KDataLibrary.h"
 #include "support/TestSupport.h"
 #include "platform/KDataProtocol.h"
 
@@ -131,6 +132,14 @@ TEST(KDataLibrary, BadFramesCloseAndReconnectWithoutReachingTheStores)
     auto quotes = kdata::EncodeQuotes(std::vector<tagKQuoteRecord>(2));
     quotes.pop_back();
     BadServer server({Frame(kdata::kCmdDict, dict), oversized, Frame(999, {}), Frame(kdata::kCmdQuotes, quotes)});
+
+    // Four reconnections need not wait four real seconds.
+    EXPECT_EQ(GetKDataReconnectDelay(), kDefaultKDataReconnectMs);
+    SetKDataReconnectDelay(20);
+    struct RestoreDelay
+    {
+        ~RestoreDelay() { SetKDataReconnectDelay(0); }
+    } restore;
 
     Sink sink;
     IKDataInterface* lib = GetKDataInterface_Market();
