@@ -12,7 +12,6 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -65,9 +64,7 @@ public:
         m_svr.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
         m_port = m_svr.bind_to_any_port("127.0.0.1");
         if (m_port > 0) m_thread = std::thread([this] { m_svr.listen_after_bind(); });
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (m_port > 0 && !m_svr.is_running() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (m_port > 0) testsupport::WaitUntil([this] { return m_svr.is_running(); });
     }
     ~TlsServer()
     {
