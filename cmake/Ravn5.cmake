@@ -26,19 +26,32 @@ function(ravn5_library name)
   ravn5_reuse_pch(${name})
 endfunction()
 
-# ravn5_test(name SOURCES... DEPS...): one GoogleTest executable per test folder.
+# A test program's tests run together in one process (one ctest test per
+# program: the start-up of Qt and of the stores is paid once). A program whose
+# tests are slow enough that running them side by side shortens the suite says
+# PER_CASE; this option registers every case of every program that way (one
+# process per case, e.g. to look for a test that leans on another's state).
+option(RAVN5_CTEST_PER_CASE "Register every GoogleTest case as a ctest test of its own" OFF)
+
+# ravn5_test(name [PER_CASE] SOURCES... DEPS...): one GoogleTest executable per test folder.
 function(ravn5_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PER_CASE" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ravn5_testsupport GTest::gtest GTest::gmock ravn5_warnings)
   ravn5_reuse_pch(${name})
-  # Discovered when ctest runs, not at build time; the dealer path is a plain
-  # path so that building a test never waits for the dealer.
+  # The dealer path is a plain path so that building a test never waits for
+  # the dealer.
+  set(env "QT_QPA_PLATFORM=offscreen;RAVN5_RUNTIME=${PROJECT_SOURCE_DIR}/runtime;RAVN5_DEALER=${PROJECT_BINARY_DIR}/dealer/ravn5-dealer")
+  if(NOT ARG_PER_CASE AND NOT RAVN5_CTEST_PER_CASE)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+    return()
+  endif()
+  # Discovered when ctest runs, not at build time.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
   # gtest_discover_tests splits a list-valued property such as ENVIRONMENT
   # into separate arguments (only the first variable would arrive), so a
   # script that ctest includes after the discovered tests sets it.
-  set(env "QT_QPA_PLATFORM=offscreen;RAVN5_RUNTIME=${PROJECT_SOURCE_DIR}/runtime;RAVN5_DEALER=${PROJECT_BINARY_DIR}/dealer/ravn5-dealer")
   set(env_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake)
   file(WRITE ${env_script}
     "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\nendif()\n")
@@ -57,13 +70,17 @@ function(ravn5_folder_library name)
   ravn5_library(${name} SOURCES ${srcs} DEPS ${ARG_DEPS})
 endfunction()
 
-# ravn5_folder_test(name DEPS...): one test program of every .cpp in the folder.
+# ravn5_folder_test(name [PER_CASE] DEPS...): one test program of every .cpp in the folder.
 function(ravn5_folder_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PER_CASE" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     message(STATUS "${name}: no sources yet, skipped")
     return()
   endif()
-  ravn5_test(${name} SOURCES ${srcs} DEPS ${ARG_DEPS})
+  set(per_case)
+  if(ARG_PER_CASE)
+    set(per_case PER_CASE)
+  endif()
+  ravn5_test(${name} ${per_case} SOURCES ${srcs} DEPS ${ARG_DEPS})
 endfunction()

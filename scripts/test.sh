@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+# An include or link against the library order fails before anything builds.
+python3 scripts/check_layers.py .
 build=${RAVN5_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo} -DRAVN5_WERROR=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"

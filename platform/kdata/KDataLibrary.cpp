@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kReconnectMs = 1000;
+std::atomic<int> g_nReconnectMs{kDefaultKDataReconnectMs};
 constexpr int kPollMs = 100;
 constexpr int kHandshakeMs = 5000;
 
@@ -173,7 +173,7 @@ void CKDataLibrary::Run()
         if (fd < 0 || !Handshake(dec)) {
             m_tls.Reset();
             if (fd >= 0) ::close(fd);
-            if (!SleepUnlessStopped(kReconnectMs)) break;
+            if (!SleepUnlessStopped(g_nReconnectMs.load())) break;
             continue;
         }
         {
@@ -198,7 +198,7 @@ void CKDataLibrary::Run()
             tagKDataSourceState ds{0};
             m_sink->OnDataSourceState(&ds);
         }
-        if (!SleepUnlessStopped(kReconnectMs)) break;
+        if (!SleepUnlessStopped(g_nReconnectMs.load())) break;
     }
 }
 
@@ -410,6 +410,16 @@ int CKDataLibrary::ClearData(const tagKClearData* req)
 {
     if (!req || m_kind != 1) return kRefused;
     return Send(kdata::kCmdClearData, 0, kdata::EncodeClearData(*req));
+}
+
+void SetKDataReconnectDelay(int ms)
+{
+    g_nReconnectMs = ms > 0 ? ms : kDefaultKDataReconnectMs;
+}
+
+int GetKDataReconnectDelay()
+{
+    return g_nReconnectMs.load();
 }
 
 IKDataInterface* GetKDataInterface()

@@ -72,3 +72,9 @@ private:
     std::mutex m_trustLock;
     ravn5tls::TlsTrust m_trust;
 };
+
+// The pause before a library connects again after a failed or lost
+// connection, for both libraries; a value of 0 or less restores the default.
+constexpr int kDefaultKDataReconnectMs = 1000;
+void SetKDataReconnectDelay(int ms);
+int GetKDataReconnectDelay();

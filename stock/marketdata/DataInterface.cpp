@@ -7,7 +7,7 @@
 #include "core/Log.h"
 #include "marketdata/MarketFormat.h"
 #include "marketdata/State.h"
-#include "tradesession/TradeData.h"
+#include "marketdata/TradeStoreLink.h"
 
 #include <cerrno>
 #include <cstring>
@@ -46,16 +46,16 @@ bool LogOn(int level)
 std::vector<DWORD> GetConversionCodes(DWORD codeId)
 {
     std::vector<DWORD> out;
-    CTradeData* td = CTradeData::GetInstance();
-    auto product = td->FindProductByName(CodeIntToString(codeId));
+    const ITradeStoreLink* store = GetTradeStoreLink();
+    auto product = store->FindProductBySource(CodeIntToString(codeId));
     if (!product || !product->pSymbol) return out;
     const RAVN5_DATA_SYMBOL& s = *product->pSymbol;
     // Profit-currency kind 3: neither the profit nor the base currency is USD.
     const bool cross = s.strProfitCurrency_ != u"USD" && s.strBaseCurrency_ != u"USD";
     if (!cross || s.type != 0 || s.Name.GetLength() != 6) return out;
-    const std::string c = s.Name.Left(3).ToUtf8();
-    auto viaUsd = td->GetProduct(c + "USD");
-    if (!viaUsd) viaUsd = td->GetProduct("USD" + c);
+    const CString c = s.Name.Left(3);
+    auto viaUsd = store->FindProduct(c + u"USD");
+    if (!viaUsd) viaUsd = store->FindProduct(CString(u"USD") + c);
     if (viaUsd && viaUsd->nQuoteCodeId) out.push_back(viaUsd->nQuoteCodeId);
     return out;
 }

@@ -6,7 +6,7 @@
 #include "marketdata/KLineData.h"
 #include "core/Log.h"
 #include "marketdata/MarketFormat.h"
-#include "tradesession/TradeData.h"
+#include "marketdata/TradeStoreLink.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +28,7 @@ struct VolumeFilter
 
 bool ProductDigits(DWORD codeId, int& digits)
 {
-    auto product = CTradeData::GetInstance()->FindProductByName(CodeIntToString(codeId));
+    auto product = GetTradeStoreLink()->FindProductBySource(CodeIntToString(codeId));
     if (!product || !product->pSymbol) return false;
     digits = product->pSymbol->Digits;
     return true;
@@ -44,7 +44,7 @@ CDetailData::~CDetailData() = default;
 void CDetailData::Clear()
 {
     CMyAutoLock guard(&m_lock);
-    m_cache.clear();
+    m_cache.Clear();
 }
 
 void CDetailData::RequestTicks(DWORD classKey, DWORD codeId, int32_t position, int count, tagKLineRequestIds* ids,
@@ -87,8 +87,7 @@ bool CDetailData::GetOneDetail(DWORD codeId, int32_t position, int count, tagTic
     const DWORD classKey = item.ClassKey();
 
     CMyAutoLock guard(&m_lock);
-    auto found = m_cache.find(codeId);
-    tagTickCodeEntry* e = found == m_cache.end() ? nullptr : found->second.get();
+    tagTickCodeEntry* e = m_cache.Find(codeId);
     const uint32_t startIndex = (e && position == -1) ? e->nNewest : uint32_t(position);
     if (!e || e->ticks.empty() || e->ticks.find(startIndex) == e->ticks.end()) {
         if (ask) RequestTicks(classKey, codeId, position, count, ids, 0, 0);
@@ -181,16 +180,6 @@ bool CDetailData::GetOneDetail(DWORD codeId, int32_t position, int count, tagTic
     return true;
 }
 
-void CDetailData::EvictOldestCode()
-{
-    CMyAutoLock guard(&m_lock);
-    if (m_cache.size() <= kMaxCachedCodes) return;
-    auto victim = m_cache.begin();
-    for (auto it = m_cache.begin(); it != m_cache.end(); ++it)
-        if (it->second->nAccess < victim->second->nAccess) victim = it;
-    m_cache.erase(victim);
-}
-
 void CDetailData::DropQuoteTail(tagTickCodeEntry& e)
 {
     while (!e.ticks.empty()) {
@@ -206,11 +195,7 @@ bool CDetailData::SaveTicks(DWORD codeId, const tagKTickBatchHead* batch)
     if (!batch) return false;
     m_nRefill = 0;
     CMyAutoLock guard(&m_lock);
-    if (m_cache.find(codeId) == m_cache.end()) {
-        EvictOldestCode();
-        m_cache[codeId] = std::make_unique<tagTickCodeEntry>();
-    }
-    tagTickCodeEntry& e = *m_cache[codeId];
+    tagTickCodeEntry& e = m_cache.Obtain(codeId);
     e.nAccess = GetQuoteServerTime();
     int digits = 0;
     const bool round = ProductDigits(codeId, digits);
@@ -254,8 +239,8 @@ bool CDetailData::IsOutOfDate(DWORD codeId, const tagKTickBatchHead* batch)
 {
     if (!batch || batch->nCount == 0) return false;
     CMyAutoLock guard(&m_lock);
-    auto found = m_cache.find(codeId);
-    if (found == m_cache.end() || found->second->ticks.empty()) return false;
+    const tagTickCodeEntry* found = m_cache.Find(codeId);
+    if (!found || found->ticks.empty()) return false;
     const auto* in = reinterpret_cast<const tagKTickBatchTick*>(batch + 1);
     const tagKTickBatchTick* last = nullptr;
     for (uint32_t i = batch->nCount; i-- > 0;) {
@@ -265,7 +250,7 @@ bool CDetailData::IsOutOfDate(DWORD codeId, const tagKTickBatchHead* batch)
         }
     }
     if (!last) return false;
-    const tagTickCodeEntry& e = *found->second;
+    const tagTickCodeEntry& e = *found;
     const tagTick& newest = e.ticks.rbegin()->second;
     return last->nIndex > e.nNewest && newest.field5 == 0 && last->nTime < newest.time;
 }
@@ -274,12 +259,9 @@ bool CDetailData::AddQuoteTick(DWORD codeId, const tagKQuoteRecord* rec)
 {
     if (!rec) return false;
     CMyAutoLock guard(&m_lock);
-    auto& slot = m_cache[codeId];
-    if (!slot) {
-        slot = std::make_unique<tagTickCodeEntry>();
-        return true;
-    }
-    tagTickCodeEntry& e = *slot;
+    bool added = false;
+    tagTickCodeEntry& e = m_cache.FindOrAdd(codeId, added);
+    if (added) return true;
     e.nAccess = GetQuoteServerTime();
     if (rec->nTime == 0) return true;
     int digits = 0;
@@ -301,19 +283,16 @@ bool CDetailData::AddQuoteTick(DWORD codeId, const tagKQuoteRecord* rec)
 void CDetailData::DropProduct(DWORD codeId)
 {
     CMyAutoLock guard(&m_lock);
-    m_cache.erase(codeId);
+    m_cache.Erase(codeId);
 }
 
 void CDetailData::DropMarketKind(int kind)
 {
     CMyAutoLock guard(&m_lock);
-    for (auto it = m_cache.begin(); it != m_cache.end();) {
+    m_cache.EraseIf([kind](DWORD codeId, const tagTickCodeEntry&) {
         tagDictItem item;
-        if (CData::GetInstance()->m_dict.GetItem(it->first, item) && item.cls[2] == kind)
-            it = m_cache.erase(it);
-        else
-            ++it;
-    }
+        return CData::GetInstance()->m_dict.GetItem(codeId, item) && item.cls[2] == kind;
+    });
 }
 
 bool CDetailData::ComputeFormula(const CString& name, const tagTickSeries& series, int firstIndex, int endIndex,
@@ -339,8 +318,8 @@ bool CDetailData::ComputeFormula(const CString& name, const tagTickSeries& serie
 bool CDetailData::GetEntry(DWORD codeId, tagTickCodeEntry& out)
 {
     CMyAutoLock guard(&m_lock);
-    auto it = m_cache.find(codeId);
-    if (it == m_cache.end()) return false;
-    out = *it->second;
+    const tagTickCodeEntry* e = m_cache.Find(codeId);
+    if (!e) return false;
+    out = *e;
     return true;
 }

@@ -8,6 +8,7 @@
 #include "core/DataBase.h"
 #include "core/KLineBar.h"
 #include "core/SyncObject.h"
+#include "marketdata/CodeCache.h"
 
 #include <map>
 #include <memory>
@@ -74,7 +75,6 @@ public:
     void RequestTicks(DWORD classKey, DWORD codeId, int32_t position, int count, tagKLineRequestIds* ids,
                       int32_t lastIndex, int32_t firstIndex);
     void DropQuoteTail(tagTickCodeEntry& entry);
-    void EvictOldestCode();
 
     // A copy of a product's entry (tests, tools); false when none.
     bool GetEntry(DWORD codeId, tagTickCodeEntry& out);
@@ -82,7 +82,7 @@ public:
     CMyCriticalSection m_lock;
 
 private:
-    std::map<DWORD, std::unique_ptr<tagTickCodeEntry>> m_cache;
+    CCodeCache<tagTickCodeEntry> m_cache{kMaxCachedCodes};
     std::vector<tagKLineBar> m_bars;
     int32_t m_nRefill = 0;
     uint32_t m_nRefillIndex = 0;

@@ -56,7 +56,7 @@ void CKLineData::Clear()
         SerializeFormularLibrary(0, store);
     }
     CMyAutoLock guard(&m_lock);
-    m_cache.clear();
+    m_cache.Clear();
     m_formulas.clear();
 }
 

@@ -208,8 +208,7 @@ CKLineData::~CKLineData() = default;
 
 tagKLineCodeCache* CKLineData::FindCode(DWORD codeId)
 {
-    auto it = m_cache.find(codeId);
-    return it == m_cache.end() ? nullptr : it->second.get();
+    return m_cache.Find(codeId);
 }
 
 tagKLinePeriodCache* CKLineData::FindPeriod(DWORD codeId, uint32_t key)
@@ -399,11 +398,7 @@ bool CKLineData::SaveKLine(DWORD codeId, int /*period*/, const tagKKLineBatchHea
 {
     if (!batch) return false;
     CMyAutoLock guard(&m_lock);
-    tagKLineCodeCache* code = FindCode(codeId);
-    if (!code) {
-        EvictOldestCode();
-        code = (m_cache[codeId] = std::make_unique<tagKLineCodeCache>()).get();
-    }
+    tagKLineCodeCache* code = &m_cache.Obtain(codeId);
     code->nAccess = GetQuoteServerTime();
     if (GetClientIniInt(u"FUNCCTL", u"kline-8hour", 1) != 0) code->nAccess -= 28800u;
     auto& slot = code->periods[uint32_t(batch->nPeriod)];
@@ -565,8 +560,8 @@ bool CKLineData::MergeQuote(DWORD codeId, const tagKQuoteRecord* rec)
     if (!rec) return false;
     CMyAutoLock guard(&m_lock);
     const uint32_t t = rec->nTime;
-    auto& code = m_cache[codeId];
-    if (!code) code = std::make_unique<tagKLineCodeCache>();
+    bool added = false;
+    tagKLineCodeCache* code = &m_cache.FindOrAdd(codeId, added);
     for (int p : m_mergePeriods) {
         code->nAccess = GetQuoteServerTime();
         auto& slot = code->periods[uint32_t(p)];
@@ -706,23 +701,13 @@ bool CKLineData::BuildDerivedBars(DWORD codeId, int period, uint32_t key, int n)
     return true;
 }
 
-void CKLineData::EvictOldestCode()
-{
-    CMyAutoLock guard(&m_lock);
-    if (m_cache.size() <= kMaxCachedCodes) return;
-    auto victim = m_cache.begin();
-    for (auto it = m_cache.begin(); it != m_cache.end(); ++it)
-        if (it->second->nAccess < victim->second->nAccess) victim = it;
-    m_cache.erase(victim);
-}
-
 void CKLineData::DropPeriod(DWORD codeId, uint32_t key)
 {
     CMyAutoLock guard(&m_lock);
-    auto it = m_cache.find(codeId);
-    if (it == m_cache.end()) return;
-    it->second->periods.erase(key);
-    if (it->second->periods.empty()) m_cache.erase(it);
+    tagKLineCodeCache* code = m_cache.Find(codeId);
+    if (!code) return;
+    code->periods.erase(key);
+    if (code->periods.empty()) m_cache.Erase(codeId);
 }
 
 void CKLineData::ResetDerivedRanges(DWORD codeId)
@@ -815,7 +800,7 @@ std::vector<tagKLineBar> CKLineData::GetCachedBars(DWORD codeId, int period, int
 size_t CKLineData::GetCachedCodeCount()
 {
     CMyAutoLock guard(&m_lock);
-    return m_cache.size();
+    return m_cache.Size();
 }
 
 bool CKLineData::HasCode(DWORD codeId)

@@ -9,6 +9,7 @@
 #include "core/DataBase.h"
 #include "core/KLineBar.h"
 #include "core/SyncObject.h"
+#include "marketdata/CodeCache.h"
 
 #include <list>
 #include <map>
@@ -122,7 +123,6 @@ public:
     void AddBarFromQuote(tagKLinePeriodCache& entry, const tagKQuoteRecord* rec, uint32_t barTime);
     void UpdateBarFromQuote(tagKLineBar* bar, const tagKQuoteRecord* rec);
     bool BuildDerivedBars(DWORD codeId, int period, uint32_t key, int n);
-    void EvictOldestCode();
     void DropPeriod(DWORD codeId, uint32_t key);
     void ResetDerivedRanges(DWORD codeId);
 
@@ -157,7 +157,7 @@ private:
     bool SessionCloseRule(DWORD codeId, tagKLinePeriodCache& e, const tagKQuoteRecord* rec, uint32_t t,
                           uint32_t lastMinute);
 
-    std::map<DWORD, std::unique_ptr<tagKLineCodeCache>> m_cache;
+    CCodeCache<tagKLineCodeCache> m_cache{kMaxCachedCodes};
     std::map<DWORD, std::set<uint32_t>> m_marks;
     int32_t m_mergePeriods[4] = {KP_MIN1, KP_MIN5, KP_DAY, KP_HOUR};
     std::list<std::unique_ptr<CFormularContent>> m_formulas;

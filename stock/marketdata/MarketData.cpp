@@ -4,7 +4,6 @@
 #include "marketdata/DataInterface.h"
 #include "core/Log.h"
 #include "marketdata/MarketFormat.h"
-#include "tradesession/SymbolText.h"
 #include "marketdata/TradeInfoCache.h"
 
 #include <algorithm>

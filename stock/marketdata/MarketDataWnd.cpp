@@ -1,8 +1,8 @@
 #include "marketdata/MarketDataWnd.h"
 
 #include "marketdata/Data.h"
-#include "tradesession/TradeData.h"
 #include "marketdata/TradeInfoCache.h"
+#include "marketdata/TradeStoreLink.h"
 #include "win/Window.h"
 
 #include <atomic>
@@ -20,7 +20,7 @@ public:
     }
     LRESULT OnSessionTime(WPARAM, LPARAM time)
     {
-        CTradeData::GetInstance()->SetSessionTime(static_cast<int64_t>(time));
+        GetTradeStoreLink()->SetSessionTime(static_cast<int64_t>(time));
         return 0;
     }
     // A change of the trade data store: its products, symbols, account or
@@ -53,7 +53,7 @@ void EnsureMarketDataWnd()
         return;
     }
     g_hWnd = g_wnd->GetSafeHwnd();
-    CTradeData::GetInstance()->AddObserver(g_wnd->GetSafeHwnd());
+    GetTradeStoreLink()->AddObserver(g_wnd->GetSafeHwnd());
 }
 
 void DestroyMarketDataWnd()

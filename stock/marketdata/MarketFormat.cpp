@@ -386,3 +386,36 @@ char16_t* MultiByteToWideBuffer(char16_t* buffer, const char* text, int sizeInCh
     std::memcpy(buffer, w.c_str(), (w.size() + 1) * sizeof(char16_t));
     return buffer;
 }
+
+namespace {
+const char16_t* MonthNumber(char16_t letter)
+{
+    static const struct { char16_t letter; const char16_t* number; } kMonths[] = {
+        {u'F', u"01"}, {u'G', u"02"}, {u'H', u"03"}, {u'J', u"04"}, {u'K', u"05"}, {u'M', u"06"},
+        {u'N', u"07"}, {u'Q', u"08"}, {u'U', u"09"}, {u'V', u"10"}, {u'X', u"11"}, {u'Z', u"12"},
+    };
+    for (const auto& m : kMonths)
+        if (m.letter == letter) return m.number;
+    return u"";
+}
+} // namespace
+
+bool FormatFuturesContractName(const CString& code, CString& out)
+{
+    out = code;
+    if (code.GetLength() == 3 && code[0] == u'B') {
+        out.Format(u"UKOil1%s%s", CString(code[2]), MonthNumber(code[1]));
+        return true;
+    }
+    if (code.GetLength() == 4 && code.Left(2) == u"CL") {
+        out.Format(u"USOil1%s%s", CString(code[3]), MonthNumber(code[2]));
+        return true;
+    }
+    // Other codes keep their own text; the callers then show the text after
+    // the last "/" instead of a contract name.
+    static const char16_t* const kIndexNames[] = {u"HK50", u"JPN225", u"SP500", u"DJ30", u"Tech100", u"CIF",
+                                                  u"CHINA300", u"HSI", u"HS50", u"SSI", u"ES", u"YM"};
+    for (const char16_t* name : kIndexNames)
+        if (code.Find(name) < 0) return true;
+    return false;
+}

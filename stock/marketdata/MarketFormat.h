@@ -60,6 +60,9 @@ DWORD CodeStringToInt(const CString& text);
 std::string CodeIntToString(DWORD id);
 CString CodeIntToCString(DWORD id);
 
+// "BZ7" -> "UKOil1712", "CLF8" -> "USOil1801"; other codes stay as they are.
+bool FormatFuturesContractName(const CString& code, CString& out);
+
 // ---- times ----
 void FormatTimeInZone(int64_t t, CString& out);
 void SplitTimeInZone(int64_t t, tagDateTimeParts& parts);

@@ -3,8 +3,7 @@
 #include "marketdata/Data.h"
 #include "marketdata/MarketFormat.h"
 #include "core/PriceHelpers.h"
-#include "tradesession/ProductGroup.h"
-#include "tradesession/TradeData.h"
+#include "marketdata/TradeStoreLink.h"
 
 #include <cmath>
 
@@ -18,7 +17,7 @@ bool NearZero4(double p)
 bool QuoteOfTradeSymbol(const std::string& name, tagQuote& row)
 {
     DWORD code = 0;
-    if (!GetQuoteIdByTradeSymbol(name, code) || code == 0) return false;
+    if (!GetTradeStoreLink()->GetQuoteIdByTradeSymbol(name, code) || code == 0) return false;
     return CData::GetInstance()->m_marketData.GetOneMarket(code, row, nullptr, false);
 }
 
@@ -90,7 +89,7 @@ double ConvertToAccountCurrency(int direction, const tagTradeProduct* p, double 
 double GetSymbolPrice(const CString& name, int side, int& digits)
 {
     double price = 0;
-    auto product = CTradeData::GetInstance()->FindProduct(name);
+    auto product = GetTradeStoreLink()->FindProduct(name);
     if (product) {
         price = side == 2 ? product->dBuyPrice : product->dSellPrice;
         if (product->pSymbol) digits = std::max<int>(digits, product->pSymbol->Digits);
@@ -105,10 +104,11 @@ double GetSymbolPrice(const CString& name, int side, int& digits)
 
 double ConvertFromUsd(double amount)
 {
-    const CString currency = CTradeData::GetInstance()->GetGroup().Currency;
+    const ITradeStoreLink* store = GetTradeStoreLink();
+    const CString currency = store->GetAccountCurrency();
     if (currency == u"USD") return amount;
     const CString name = CString(u"USD") + currency;
-    if (auto product = CTradeData::GetInstance()->FindProduct(name)) return amount * product->dUsdPrice;
+    if (auto product = store->FindProduct(name)) return amount * product->dUsdPrice;
     tagQuote row;
     if (QuoteOfTradeSymbol(name.ToUtf8(), row)) return amount * SlotPrice(row, 5);
     return amount;
@@ -119,8 +119,9 @@ DWORD GetProfitQuoteCode(const tagTradeProduct* p)
     if (!p) return 0;
     if (GetProfitCurrencyKind(p->pSymbol.get()) != 3) return p->nQuoteCodeId;
     const CString cur = p->pSymbol->strProfitCurrency_;
-    if (auto q = CTradeData::GetInstance()->FindProduct(cur + u"USD")) return q->nQuoteCodeId;
-    if (auto q = CTradeData::GetInstance()->FindProduct(CString(u"USD") + cur)) return q->nQuoteCodeId;
+    const ITradeStoreLink* store = GetTradeStoreLink();
+    if (auto q = store->FindProduct(cur + u"USD")) return q->nQuoteCodeId;
+    if (auto q = store->FindProduct(CString(u"USD") + cur)) return q->nQuoteCodeId;
     return 0;
 }
 
@@ -135,7 +136,7 @@ bool IsInTradingTime(DWORD productId)
     }
     const int weekday = int(((days % 7) + 7 + 4) % 7); // 1970-01-01 was a Thursday
     const int minute = int(secs / 3600) * 60 + int(secs % 3600 / 60);
-    for (const auto& t : CTradeData::GetInstance()->GetTradeTimeList()) {
+    for (const auto& t : GetTradeStoreLink()->GetTradeTimeList()) {
         if (!t || t->Deleted || t->SymbolID != productId || !t->Enable) continue;
         if (t->DayOfWeek % 7 != weekday) continue;
         if (t->StartTime <= minute && minute <= t->EndTime) return true;
@@ -148,7 +149,7 @@ bool IsProductOnHoliday(const CString& name)
     const int64_t now = GetServerTime();
     if (now == 0 || name.IsEmpty()) return false;
     const std::u16string wanted(name.GetString());
-    for (const auto& h : CTradeData::GetInstance()->GetHolidayList()) {
+    for (const auto& h : GetTradeStoreLink()->GetHolidayList()) {
         if (!h || h->Deleted || !h->Enable || now < h->FromTime || now > h->ToTime) continue;
         // "XAU" must not match a holiday of "XAUUSD": compare whole entries.
         const std::u16string list(h->Symbols.GetString());
@@ -166,7 +167,7 @@ bool IsProductOnHoliday(const CString& name)
 int GetSymbolTradeState(DWORD codeId)
 {
     tagSymbolTradeInfo info;
-    if (!CTradeData::GetInstance()->GetSymbolTradeInfo(codeId, info)) return 3;
+    if (!GetTradeStoreLink()->GetSymbolTradeInfo(codeId, info)) return 3;
     return info.nCode;
 }
 

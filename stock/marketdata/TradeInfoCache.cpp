@@ -1,7 +1,7 @@
 #include "marketdata/TradeInfoCache.h"
 
 #include "marketdata/MarketFormat.h"
-#include "tradesession/TradeData.h"
+#include "marketdata/TradeStoreLink.h"
 #include "win/Window.h"
 
 CTradeInfoCache* CTradeInfoCache::GetInstance()
@@ -46,10 +46,10 @@ void CTradeInfoCache::Clear()
 
 namespace {
 
-tagQuoteTradeInfo ReadTradeInfo(CTradeData* td, DWORD codeId)
+tagQuoteTradeInfo ReadTradeInfo(const ITradeStoreLink* td, DWORD codeId)
 {
     tagQuoteTradeInfo info;
-    if (auto product = td->FindProductByName(CodeIntToString(codeId)); product && product->pSymbol) {
+    if (auto product = td->FindProductBySource(CodeIntToString(codeId)); product && product->pSymbol) {
         info.bHasProduct = true;
         info.nDigits = product->pSymbol->Digits <= 9 ? product->pSymbol->Digits : 9;
         info.nSpread1 = product->pSymbol->Spread;
@@ -67,10 +67,10 @@ tagQuoteTradeInfo ReadTradeInfo(CTradeData* td, DWORD codeId)
 
 void CTradeInfoCache::Refresh(const std::vector<DWORD>& codes)
 {
-    CTradeData* td = CTradeData::GetInstance();
+    const ITradeStoreLink* td = GetTradeStoreLink();
     std::map<DWORD, tagQuoteTradeInfo> fresh;
     for (DWORD code : codes) fresh[code] = ReadTradeInfo(td, code);
-    const CString currency = td->GetGroup().Currency;
+    const CString currency = td->GetAccountCurrency();
     std::lock_guard<std::mutex> g(m_lock);
     m_info = std::move(fresh);
     m_strAccountCurrency = currency;
@@ -80,7 +80,7 @@ bool IsQuoteTradable(DWORD codeId)
 {
     if (IsGuiThread()) {
         tagSymbolTradeInfo ti;
-        CTradeData::GetInstance()->GetSymbolTradeInfo(codeId, ti);
+        GetTradeStoreLink()->GetSymbolTradeInfo(codeId, ti);
         return ti.nTradable != 0;
     }
     tagQuoteTradeInfo info;

@@ -52,23 +52,13 @@ CUptrendData::~CUptrendData() = default;
 void CUptrendData::Clear()
 {
     CMyAutoLock guard(&m_lock);
-    m_cache.clear();
-}
-
-void CUptrendData::EvictOldestCode()
-{
-    CMyAutoLock guard(&m_lock);
-    if (m_cache.size() <= kMaxCachedCodes) return;
-    auto victim = m_cache.begin();
-    for (auto it = m_cache.begin(); it != m_cache.end(); ++it)
-        if (it->second->nAccess < victim->second->nAccess) victim = it;
-    m_cache.erase(victim);
+    m_cache.Clear();
 }
 
 size_t CUptrendData::GetCachedCodeCount()
 {
     CMyAutoLock guard(&m_lock);
-    return m_cache.size();
+    return m_cache.Size();
 }
 
 bool CUptrendData::SaveUptrend(DWORD codeId, uint32_t day, const tagKUptrendDayHead* rec)
@@ -77,11 +67,7 @@ bool CUptrendData::SaveUptrend(DWORD codeId, uint32_t day, const tagKUptrendDayH
     tagDictItem item;
     if (!CData::GetInstance()->m_dict.GetItem(codeId, item)) return false;
     CMyAutoLock guard(&m_lock);
-    if (m_cache.find(codeId) == m_cache.end()) {
-        EvictOldestCode();
-        m_cache[codeId] = std::make_unique<tagUptrendCodeEntry>();
-    }
-    tagUptrendCodeEntry& entry = *m_cache[codeId];
+    tagUptrendCodeEntry& entry = m_cache.Obtain(codeId);
     entry.nAccess = GetQuoteServerTime();
 
     const auto* pts = reinterpret_cast<const tagKUptrendDayPoint*>(rec + 1);
@@ -155,9 +141,9 @@ bool CUptrendData::SaveUptrend(DWORD codeId, uint32_t day, const tagKUptrendDayH
 bool CUptrendData::MergeQuote(DWORD codeId, tagKQuoteRecord& rec)
 {
     CMyAutoLock guard(&m_lock);
-    auto found = m_cache.find(codeId);
-    if (found == m_cache.end()) return false;
-    tagUptrendCodeEntry& entry = *found->second;
+    tagUptrendCodeEntry* found = m_cache.Find(codeId);
+    if (!found) return false;
+    tagUptrendCodeEntry& entry = *found;
     entry.nAccess = GetQuoteServerTime();
     const uint32_t t = rec.nTime;
     if (t == 0) return false;
@@ -234,11 +220,11 @@ bool CUptrendData::GetOneDayLocked(DWORD codeId, uint32_t day, tagUptrendDay& ou
     out.fHigh = out.fLow = out.fMaxVolume = 0;
     out.nCount = 0;
 
-    auto found = m_cache.find(codeId);
-    if (found == m_cache.end()) return false;
-    found->second->nAccess = GetQuoteServerTime();
-    auto dit = found->second->days.find(day);
-    if (dit == found->second->days.end()) return false;
+    tagUptrendCodeEntry* found = m_cache.Find(codeId);
+    if (!found) return false;
+    found->nAccess = GetQuoteServerTime();
+    auto dit = found->days.find(day);
+    if (dit == found->days.end()) return false;
     tagUptrendDay& d = *dit->second;
     if (NearZero(d.fClose)) {
         out.fClose = d.fClose;
@@ -320,9 +306,9 @@ bool CUptrendData::GetUptrend(DWORD codeId, uint32_t day, int count, tagUptrendS
         }
     }
     CMyAutoLock guard(&m_lock);
-    auto found = m_cache.find(codeId);
-    if (found == m_cache.end() || found->second->days.empty()) return false;
-    auto& days = found->second->days;
+    tagUptrendCodeEntry* found = m_cache.Find(codeId);
+    if (!found || found->days.empty()) return false;
+    auto& days = found->days;
     auto at = days.find(day);
     if (at == days.end()) {
         if (!today) return false;
@@ -359,7 +345,7 @@ void CUptrendData::ClearData(DWORD codeId)
         sink->ClearData(tagKClearData{1, 0, int32_t(codeId)});
     }
     CMyAutoLock guard(&m_lock);
-    m_cache.erase(codeId);
+    m_cache.Erase(codeId);
 }
 
 bool CUptrendData::ComputeFormula(const CString& name, const tagUptrendSeries& series, tagPaneIndicator& result)

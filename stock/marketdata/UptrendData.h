@@ -7,6 +7,7 @@
 #include "core/DataBase.h"
 #include "core/KLineBar.h"
 #include "core/SyncObject.h"
+#include "marketdata/CodeCache.h"
 
 #include <map>
 #include <memory>
@@ -83,13 +84,12 @@ public:
     bool GetOneDay(DWORD codeId, uint32_t day, tagUptrendDay& out);
     void ClearData(DWORD codeId);
     bool ComputeFormula(const CString& name, const tagUptrendSeries& series, tagPaneIndicator& result);
-    void EvictOldestCode();
     size_t GetCachedCodeCount();
 
     CMyCriticalSection m_lock;
 
 private:
     bool GetOneDayLocked(DWORD codeId, uint32_t day, tagUptrendDay& out, const tagDictItem& item);
-    std::map<DWORD, std::unique_ptr<tagUptrendCodeEntry>> m_cache;
+    CCodeCache<tagUptrendCodeEntry> m_cache{kMaxCachedCodes};
     std::vector<tagKLineBar> m_bars;
 };

@@ -1,5 +1,5 @@
-// Text helpers of the trade symbols: price text with a zero last decimal,
-// futures contract display names, code splitting.
+// Text helpers of the trade symbols: price text with a zero last decimal and
+// code splitting (futures contract names are in marketdata/MarketFormat.h).
 #pragma once
 
 #include "win/CString.h"
@@ -9,8 +9,6 @@
 // Formats the price with n decimals and a last decimal of 0; with roundUp and
 // a last decimal other than 0 the price first moves up by 9.01 units of it.
 void FormatPriceWithDigits(CString& out, int n, bool roundUp, double price);
-// "BZ7" -> "UKOil1712", "CLF8" -> "USOil1801"; other codes stay as they are.
-bool FormatFuturesContractName(const CString& code, CString& out);
 // Letters before the first digits and those digits, of the text after the
 // last "/": "AB12C3" gives "AB" and "12".
 void SplitSymbolCode(const std::string& code, std::string& letters, std::string& digits);

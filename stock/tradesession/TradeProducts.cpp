@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "tradesession/ProductGroup.h"
 #include "core/StringConv.h"
+#include "marketdata/MarketFormat.h"
 #include "tradesession/SymbolText.h"
 #include "tradesession/TradeEnvironment.h"
 #include "tradesession/TradeSettingFiles.h"

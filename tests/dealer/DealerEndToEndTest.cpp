@@ -1,6 +1,7 @@
 // The dealer binary as the client meets it: READY line, HELLO, PING/PONG,
 // bad frames, /health and a clean stop.
 #include "support/DealerProcess.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>
@@ -207,8 +208,7 @@ TEST(DealerEndToEnd, TerminationSignalsStopCleanly)
             EXPECT_EQ(dealer.Stop(), 0) << dealer.Stderr();
         } else {
             ASSERT_EQ(kill(dealer.Pid(), SIGINT), 0);
-            for (int i = 0; i < 500 && dealer.Running(); ++i) usleep(10000);
-            EXPECT_FALSE(dealer.Running());
+            EXPECT_TRUE(testsupport::WaitUntil([&] { return !dealer.Running(); }));
             EXPECT_EQ(dealer.Stop(), 0) << dealer.Stderr();
         }
         EXPECT_TRUE(ready.WaitClosed());

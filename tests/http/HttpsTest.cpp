@@ -100,9 +100,7 @@ public:
         AddRoutes(m_svr);
         m_port = m_svr.bind_to_any_port("127.0.0.1");
         if (m_port > 0) m_thread = std::thread([this] { m_svr.listen_after_bind(); });
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (m_port > 0 && !m_svr.is_running() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (m_port > 0) testsupport::WaitUntil([this] { return m_svr.is_running(); });
     }
     ~TlsServer()
     {

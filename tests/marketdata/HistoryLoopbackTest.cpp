@@ -10,10 +10,10 @@
 #include "marketdata/FormulaList.h"
 #include "kdata/KDataCache.h"
 #include "marketdata/MarketFormat.h"
-#include "marketdata/MarketLinks.h"
 #include "marketdata/State.h"
 #include "support/TestSupport.h"
 #include "marketdata/UptrendData.h"
+#include "tradesession/TradeLinks.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ TEST(HistoryLoopback, BarsTicksDaysAndMacdFromTheDealer)
     ResetFormulaLibraryStateForTest();
     SetFormulaUserFolderName(u"nobody");
 
-    InstallMarketDataLinks();
+    InstallTradeSessionLinks();
     CData* data = CData::GetInstance();
     ASSERT_TRUE(data->Init());
     ASSERT_NE(data->m_kline.FindFormula(u"MACD"), nullptr) << "the starting library is loaded";

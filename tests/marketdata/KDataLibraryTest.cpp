@@ -2,6 +2,7 @@
 // or unknown frame closes the connection (logged), nothing reaches the
 // callbacks, and the library connects again.
 #include "support/DealerProcess.h"
+#include "kdata/KDataLibrary.h"
 #include "support/TestSupport.h"
 #include "platform/KDataProtocol.h"
 
@@ -136,6 +137,14 @@ TEST(KDataLibrary, BadFramesCloseAndReconnectWithoutReachingTheStores)
     auto quotes = kdata::EncodeQuotes(std::vector<tagKQuoteRecord>(2));
     quotes.pop_back();
     BadServer server({Frame(kdata::kCmdDict, dict), oversized, Frame(999, {}), Frame(kdata::kCmdQuotes, quotes)});
+
+    // Four reconnections need not wait four real seconds.
+    EXPECT_EQ(GetKDataReconnectDelay(), kDefaultKDataReconnectMs);
+    SetKDataReconnectDelay(20);
+    struct RestoreDelay
+    {
+        ~RestoreDelay() { SetKDataReconnectDelay(0); }
+    } restore;
 
     Sink sink;
     SetKDataServerTrust(testsupport::DealerCaFile().c_str(), "");

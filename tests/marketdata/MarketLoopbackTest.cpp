@@ -5,10 +5,10 @@
 #include "marketdata/DataInterface.h"
 #include "support/DealerProcess.h"
 #include "marketdata/MarketFormat.h"
-#include "marketdata/MarketLinks.h"
 #include "marketdata/State.h"
 #include "support/TestSupport.h"
 #include "platform/KDataInterface.h"
+#include "tradesession/TradeLinks.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST(MarketLoopback, QuotesTravelFromDealerToObserverWithinOneFlush)
     testsupport::DealerProcess dealer(11);
     ASSERT_TRUE(dealer.Ready());
 
-    InstallMarketDataLinks();
+    InstallTradeSessionLinks();
     CData* data = CData::GetInstance();
     ASSERT_TRUE(data->Init());
     CState* state = CState::GetInstance();

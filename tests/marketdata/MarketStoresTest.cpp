@@ -3,12 +3,12 @@
 #include "marketdata/Data.h"
 #include "marketdata/DataInterface.h"
 #include "marketdata/MarketFormat.h"
-#include "marketdata/MarketLinks.h"
 #include "marketdata/State.h"
 #include "tradesession/TradeData.h"
 #include "marketdata/TradeInfoCache.h"
 #include "support/TestSupport.h"
 #include "platform/KDataProtocol.h"
+#include "tradesession/TradeLinks.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +98,7 @@ class MarketStores : public ::testing::Test
 protected:
     void SetUp() override
     {
-        InstallMarketDataLinks();
+        InstallTradeSessionLinks();
         data = CData::GetInstance();
         data->Clear();
         data->Init();
@@ -207,7 +207,10 @@ TEST_F(MarketStores, DictionaryBatchesAnnounceAndRequestOnce)
     data->m_dict.AddObserver(w.m_hWnd);
     AddTradeProduct("101", "XAUUSD", 2);
     AddTradeProduct("111", "EURUSD", 5);
-    StoreDict({Record("101", "XAU/USD", {1, 3, 8}, "伦敦金", "Gold"), Record("111", "EURUSD", {2, 3, 8}, "", "Euro", 2)});
+    // The trade checks and the name search both test the company mode (1):
+    // EURUSD's mask 3 shares a bit with it, GBPUSD's mask 2 none.
+    StoreDict({Record("101", "XAU/USD", {1, 3, 8}, "伦敦金", "Gold"), Record("111", "EURUSD", {2, 3, 8}, "", "Euro", 3),
+               Record("121", "GBPUSD", {2, 3, 8}, "", "Pound", 2)});
     ASSERT_TRUE(testsupport::WaitUntil([&] { return w.got.size() >= 3; }));
     EXPECT_EQ(w.got[0].first, WPARAM(DC_DICT_2));
     EXPECT_EQ(w.got[1].first, WPARAM(DC_DICT));
@@ -226,7 +229,8 @@ TEST_F(MarketStores, DictionaryBatchesAnnounceAndRequestOnce)
     EXPECT_TRUE(data->m_dict.FindItemByName(u"XAUUSD", e));
     EXPECT_EQ(e.strNameEn, u"Gold");
     EXPECT_EQ(e.strNameBig5, u"伦敦金");
-    EXPECT_FALSE(data->m_dict.FindItemByName(u"EURUSD", e)); // mask 2 and company mode 1 share no bit
+    EXPECT_TRUE(data->m_dict.FindItemByName(u"EURUSD", e));
+    EXPECT_FALSE(data->m_dict.FindItemByName(u"GBPUSD", e)); // mask 2 and company mode 1 share no bit
     int pos = 0;
     EXPECT_EQ(data->m_dict.GetTradableCodeAt(pos, CodeStringToInt("101")), CodeStringToInt("111"));
     EXPECT_EQ(data->m_dict.GetTradableCodeAt(pos, CodeStringToInt("101")), CodeStringToInt("111"));

@@ -3,11 +3,11 @@
 #include "HistoryTestSupport.h"
 
 #include "marketdata/InterfaceSymbol.h"
-#include "marketdata/MarketLinks.h"
 #include "marketdata/ProfitCalc.h"
 #include "support/TestSupport.h"
 #include "tradesession/TradeData.h"
 #include "platform/TradeRecords.h"
+#include "tradesession/TradeLinks.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@ struct TradeScope
 {
     TradeScope()
     {
+        InstallTradeSessionLinks();
         RAVN5_GROUP_INFO g;
         g.Currency = u"USD";
         CTradeData::GetInstance()->SetGroup(g);
@@ -70,8 +71,8 @@ TEST(Profit, PositionProfitInTheAccountCurrency)
     // Base currency USD: the amount is divided by the close price.
     const tagTradeProduct jpy = Product(u"JPY", u"USD", 150.00, 150.00);
     EXPECT_NEAR(ConvertToAccountCurrency(1, &jpy, 1500.0), 10.0, 1e-9);
-    // The trade store reaches the same rules through the market's environment.
-    const CMarketTradeEnvironment env;
+    // The trade store reaches the same rules through the program's environment.
+    const CTradeEnvironment env;
     EXPECT_NEAR(env.ConvertToAccountCurrency(1, jpy, 0.0, 0.0, 1500.0), 10.0, 1e-9);
 }
 

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -47,7 +48,7 @@ public:
             TlsServerPeer peer(fd);
             script(peer);
             // Hold the connection until the test is done with it.
-            while (!m_done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            testsupport::WaitUntil([this] { return m_done.load(); }, std::numeric_limits<int>::max());
             ::close(fd);
         });
     }
@@ -106,16 +107,6 @@ CZqConSession* OpenSession(Handler& h)
     return s;
 }
 
-bool WaitFor(const std::function<bool()>& cond, int ms = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return cond();
-}
-
 TEST(SessionLibrary, UnansweredHelloTimesOut)
 {
     ScriptServer server([](TlsServerPeer&) {});   // accepts and stays silent
@@ -124,7 +115,7 @@ TEST(SessionLibrary, UnansweredHelloTimesOut)
     s->SetConnectTimeout(300);
     const auto start = std::chrono::steady_clock::now();
     s->Connect(0, "127.0.0.1", server.Port(), PROXY_NONE, "", 0, "", "");
-    ASSERT_TRUE(WaitFor([&] { return h.failed == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return h.failed == 1; }));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_EQ(h.connected, 0);
     s->Close();
@@ -135,13 +126,13 @@ TEST(SessionLibrary, EmptyHostAndUnsupportedProxyFailAtOnce)
     Handler h;
     CZqConSession* s = OpenSession(h);
     s->Connect(0, "0.0.0.0", 18001, PROXY_NONE, "", 0, "", "");
-    ASSERT_TRUE(WaitFor([&] { return h.failed == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return h.failed == 1; }));
     s->Connect(0, "", 0, PROXY_NONE, "", 0, "", "");
-    ASSERT_TRUE(WaitFor([&] { return h.failed == 2; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return h.failed == 2; }));
     s->Connect(0, "127.0.0.1", 18001, 7, "127.0.0.1", 1080, "", "");
-    ASSERT_TRUE(WaitFor([&] { return h.failed == 3; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return h.failed == 3; }));
     s->Connect(0, "127.0.0.1", 18001, PROXY_SOCKS5, "", 0, "", "");
-    ASSERT_TRUE(WaitFor([&] { return h.failed == 4; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return h.failed == 4; }));
     s->Close();
 }
 
@@ -156,17 +147,18 @@ TEST(SessionLibrary, MalformedFramesCloseTheConnection)
     wire::EncodeFrame(badRecord, tradeproto::kCmdPositionAdd, 0, junk, sizeof junk);
     for (const Case& c : {Case{"short length", shortLength}, Case{"unknown command", unknown},
                           Case{"truncated record", badRecord}}) {
+        Handler h;
+        // The bad bytes follow once the session stands.
         ScriptServer server([&](TlsServerPeer& peer) {
             ScriptServer::AnswerHello(peer);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            testsupport::WaitUntil([&] { return h.connected > 0; });
             peer.Send(c.bytes);
         });
-        Handler h;
         CTradeData store;
         CZqConSession* s = OpenSession(h);
         s->SetTradeData(&store);
         s->Connect(0, "127.0.0.1", server.Port(), PROXY_NONE, "", 0, "", "");
-        EXPECT_TRUE(WaitFor([&] { return h.disconnected == 1; })) << c.what;
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return h.disconnected == 1; })) << c.what;
         EXPECT_EQ(h.queued, 0) << c.what;
         EXPECT_EQ(store.GetQueuedCount(), 0u) << c.what;
         EXPECT_FALSE(s->IsConnected(0));
@@ -203,7 +195,7 @@ TEST(SessionLibrary, ConnectsThroughASocks5ProxyWithCredentials)
     // trusts it here.
     s->SetServerTrust("", ravn5tls::CertificateFingerprint(testsupport::DealerCaFile()).c_str());
     s->Connect(0, "dealer.test", 18001, PROXY_SOCKS5, "127.0.0.1", proxy.Port(), "alice", "secret");
-    ASSERT_TRUE(WaitFor([&] { return h.connected == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return h.connected == 1; }));
     EXPECT_EQ(request, std::string("\x05\x02\x00\x02\x01\x05" "alice\x06secret\x05\x01\x00\x03\x0b" "dealer.test\x46\x51", 36));
     s->Close();
 }
@@ -222,7 +214,7 @@ TEST(SessionLibrary, HttpProxyRefusalFailsTheConnect)
     Handler h;
     CZqConSession* s = OpenSession(h);
     s->Connect(0, "127.0.0.1", 18001, PROXY_HTTP, "127.0.0.1", proxy.Port(), "bob", "pw");
-    ASSERT_TRUE(WaitFor([&] { return h.failed == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return h.failed == 1; }));
     EXPECT_EQ(h.connected, 0);
     EXPECT_EQ(request.rfind("CONNECT 127.0.0.1:18001 HTTP/1.1\r\n", 0), 0u);
     EXPECT_NE(request.find("Proxy-Authorization: Basic Ym9iOnB3\r\n"), std::string::npos);
@@ -243,7 +235,7 @@ TEST(SessionLibrary, ReceivedCommandsAreQueuedInOrder)
     CZqConSession* s = OpenSession(h);
     s->SetTradeData(&store);
     s->Connect(0, "127.0.0.1", server.Port(), PROXY_NONE, "", 0, "", "");
-    ASSERT_TRUE(WaitFor([&] { return h.queued == 2; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return h.queued == 2; }));
     auto first = store.PopCommand();
     auto second = store.PopCommand();
     ASSERT_TRUE(first && second);
@@ -265,10 +257,11 @@ TEST(SessionLibrary, NoHandlerCallAfterClose)
         CZqConSession* s = OpenSession(h);
         s->SetTradeData(&store);
         s->Connect(0, "127.0.0.1", server.Port(), PROXY_NONE, "", 0, "", "");
-        WaitFor([&] { return h.queued > 0; }, 2000);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return h.queued > 0; }, 2000));
         s->Close();
         h.closed = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Close joins the session threads; a late call would show at once.
+        EXPECT_FALSE(testsupport::WaitUntil([&] { return h.callsAfterClose > 0; }, 100));
         EXPECT_EQ(h.callsAfterClose, 0);
     }
 }

@@ -4,11 +4,13 @@
 #include "win/Window.h"
 #include "win/Sync.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace testsupport {
 
@@ -46,7 +48,12 @@ bool WaitUntil(const std::function<bool()>& cond, int timeoutMs)
     uint64_t end = GetTickCount64() + static_cast<uint64_t>(timeoutMs);
     while (!cond()) {
         if (GetTickCount64() >= end) return false;
-        PumpMessages(5);
+        // Another thread (a test server's) has no queue to run: it only
+        // looks again a moment later.
+        if (IsGuiThread())
+            PumpMessages(5);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }

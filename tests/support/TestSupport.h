@@ -36,7 +36,8 @@ private:
     std::string m_previousHome;
 };
 
-// Runs the GUI thread's queue until the condition holds or the time runs out.
+// Runs the GUI thread's queue until the condition holds or the time runs out
+// (on another thread it only waits); true when the condition holds.
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
 
 std::string ReadFile(const std::string& path);

@@ -22,6 +22,9 @@ public:
     bool demo = false;
     int companyMode = 1;
     int spreadMode = 0;
+    int defaultDigits = 2;
+    int endTimeShow = 1;
+    CString goldCode, silverCode;
     mutable int deepReportPosts = 0;
     std::map<DWORD, double> lastPrices;
 
@@ -59,13 +62,22 @@ public:
     CString GetUserName() const override { return userName; }
     bool IsDemo() const override { return demo; }
     int GetCompanyMode() const override { return companyMode; }
+    int GetDefaultSymbolDigits() const override { return defaultDigits; }
+    int GetEndTimeShow() const override { return endTimeShow; }
     int IsSpreadFloat() const override { return spreadMode; }
+    CString GetXauUsdCode() const override { return goldCode; }
+    CString GetXagUsdCode() const override { return silverCode; }
     bool GetQuoteLastPrice(DWORD code, double& price) const override
     {
         auto it = lastPrices.find(code);
         if (it == lastPrices.end()) return false;
         price = it->second;
         return true;
+    }
+    // Without the profit rules the amount stays as it is.
+    double ConvertToAccountCurrency(int, const tagTradeProduct&, double, double, double amount) const override
+    {
+        return amount;
     }
     void NotifyDeepReport(WPARAM, LPARAM) const override { ++deepReportPosts; }
 

@@ -1,4 +1,5 @@
 #include "FakeTradeEnvironment.h"
+#include "marketdata/MarketFormat.h"
 #include "tradesession/QuoteSnapshot.h"
 #include "tradesession/SymbolText.h"
 #include "tradesession/TradeStartParam.h"

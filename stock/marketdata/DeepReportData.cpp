@@ -1,0 +1,7 @@
+#include "marketdata/DeepReportData.h"
+
+CDeepReportData* CDeepReportData::GetInstance()
+{
+    static CDeepReportData data;
+    return &data;
+}
