@@ -1,8 +1,10 @@
 // The operators and basic functions (ids 1001 to 8053).
+#include "formula/FormulaIds.h"
 #include "formula/FormulaInternal.h"
 #include "core/KLineBar.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -114,14 +116,14 @@ struct FormulaOps
     // Pushes the slot; 999 when its range is empty or outside the bars.
     int Done(int emptyCode = kStepEmpty)
     {
-        c.m_stack.Push(14000 + slot);
+        c.m_stack.Push(FormulaId::kSlotFirst + slot);
         return R().IsValid(c.m_barCount) ? 0 : emptyCode;
     }
     int Empty(int code = kStepEmpty)
     {
         R().b = 0;
         R().e = -1;
-        c.m_stack.Push(14000 + slot);
+        c.m_stack.Push(FormulaId::kSlotFirst + slot);
         return code;
     }
     // A length argument whose values are all equal is treated as the constant
@@ -210,7 +212,7 @@ struct FormulaOps
         for (int i = R().b; i <= R().e; ++i) {
             const double v = x(0)[i];
             if (!(v > 0)) {
-                c.m_stack.Push(14000 + slot);
+                c.m_stack.Push(FormulaId::kSlotFirst + slot);
                 return error;
             }
             r()[i] = natural ? std::log(v) : std::log10(v);
@@ -228,7 +230,7 @@ struct FormulaOps
         if (!R().IsValid(c.m_barCount))
             return Done();
         if (x(0)[R().b] < 0) {
-            c.m_stack.Push(14000 + slot);
+            c.m_stack.Push(FormulaId::kSlotFirst + slot);
             return 12;
         }
         for (int i = R().b; i <= R().e; ++i) {
@@ -700,72 +702,196 @@ struct FormulaOps
     }
 };
 
-int CFormularComputeParent::BasicOp(int id)
+int CFormularComputeParent::ApplyOperation(int id)
 {
+    if (const FormulaFunction* f = FindFormulaFunction(id)) {
+        FormulaOps op(*this);
+        return f->handler(op, id);
+    }
+    // Ids of the extended range without a function still get a (failing) call.
+    if (id >= FormulaId::kExtendedFirst && id <= FormulaId::kExtendedLast)
+        return CallExtFunction(id);
     FormulaOps op(*this);
+    using namespace FormulaId;
     switch (id) {
-    case 2001: return op.Both([](double x, double y) { return (NonZero(x) || NonZero(y)) ? 1.0 : 0.0; });
-    case 3001: return op.Both([](double x, double y) { return (NonZero(x) && NonZero(y)) ? 1.0 : 0.0; });
-    case 4001: return op.Both([](double x, double y) { return x > y ? 1.0 : 0.0; });
-    case 4002: return op.Both([](double x, double y) { return x < y ? 1.0 : 0.0; });
-    case 4005: return op.Both([](double x, double y) { return x >= y ? 1.0 : 0.0; });
-    case 4006: return op.Both([](double x, double y) { return x <= y ? 1.0 : 0.0; });
-    case 4008: return op.Both([](double x, double y) { return x == y ? 1.0 : 0.0; });
-    case 4009: return op.Both([](double x, double y) { return x != y ? 1.0 : 0.0; });
-    case 5001: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Add(x, y); });
-    case 5002: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Subtract(x, y); });
-    case 6001: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Multiply(x, y); });
-    case 6002: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Divide(x, y); });
-    case 6003:
+    case kOr: return op.Both([](double x, double y) { return (NonZero(x) || NonZero(y)) ? 1.0 : 0.0; });
+    case kAnd: return op.Both([](double x, double y) { return (NonZero(x) && NonZero(y)) ? 1.0 : 0.0; });
+    case kGreater: return op.Both([](double x, double y) { return x > y ? 1.0 : 0.0; });
+    case kLess: return op.Both([](double x, double y) { return x < y ? 1.0 : 0.0; });
+    case kGreaterEqual: return op.Both([](double x, double y) { return x >= y ? 1.0 : 0.0; });
+    case kLessEqual: return op.Both([](double x, double y) { return x <= y ? 1.0 : 0.0; });
+    case kEqual: return op.Both([](double x, double y) { return x == y ? 1.0 : 0.0; });
+    case kNotEqual: return op.Both([](double x, double y) { return x != y ? 1.0 : 0.0; });
+    case kPlus: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Add(x, y); });
+    case kMinus: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Subtract(x, y); });
+    case kTimes: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Multiply(x, y); });
+    case kDivide: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Divide(x, y); });
+    case kTimesNegative:
         return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) {
             r.Multiply(x, y);
             r.ScalarTimes(-1.0f, r);
         });
-    case 6004:
+    case kDivideNegative:
         return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) {
             r.Divide(x, y);
             r.DivideByScalar(r, -1.0f);
         });
-    case 8001: return op.Both([](double x, double y) { return x > y ? x : y; });
-    case 8002: return op.One([](double x) { return std::fabs(x); });
-    case 8003: return op.One([](double x) { return std::exp(x); });
-    case 8004: return op.Both([](double x, double y) { return x < y ? x : y; });
-    case 8005:
-        // The remainder of the whole parts; a zero divisor gives 0.
-        return op.Both([](double x, double y) {
-            const double d = std::trunc(y);
-            return d == 0 || !std::isfinite(d) ? 0.0 : std::fmod(std::trunc(x), d);
-        });
-    case 8006: return op.One([](double x) { return 0.0 - x; });
-    case 8007: return op.If();
-    case 8008: return op.Log(true, 8);
-    case 8009: return op.One([](double x) { return Whole(x) != 0 ? 0.0 : 1.0; });
-    case 8010: return op.One([](double x) { const int w = Whole(x); return w > 0 ? 1.0 : w < 0 ? -1.0 : 0.0; });
-    case 8011: return op.Log(false, 11);
-    case 8012: return op.Both([](double x, double y) { return std::pow(x, y); });
-    case 8013: return op.Sqrt();
-    case 8030: return op.Window(FormulaOps::kAvedev, 30);
-    case 8031: return op.Window(FormulaOps::kCount, 31);
-    case 8032: return op.Cross();
-    case 8033: return op.Window(FormulaOps::kDevsq, 33);
-    case 8034: return op.Ema();
-    case 8035: return op.Extreme(true, 35);
-    case 8036: return op.Extreme(false, 36);
-    case 8037: return op.Sar(false);
-    case 8038: return op.Sar(true);
-    case 8039: return op.Ref();
-    case 8040: return op.MaSum(true, 40);
-    case 8041: return op.Window(FormulaOps::kStd, 41);
-    case 8042: return op.Window(FormulaOps::kStdp, 42);
-    case 8043: return op.MaSum(false, 43);
-    case 8044: return op.Window(FormulaOps::kVarp, 44);
-    case 8045: return op.Window(FormulaOps::kVar, 45);
-    case 8046: return op.Sma();
-    case 8047: return op.SumBars();
-    case 8048: case 8049: case 8050: case 8051: case 8052: case 8053:
-        // Bid/ask, finance and dynamic data are not available to formulas.
-        return op.NoData(1);
     default:
         return 0;
     }
+}
+
+namespace {
+
+// Functions whose data this system does not have (bid/ask, finance and
+// dynamic data): an empty series.
+int NoDataFunction(FormulaOps& op, int)
+{
+    return op.NoData(1);
+}
+
+// The remainder of the whole parts; a zero divisor gives 0.
+int ModFunction(FormulaOps& op, int)
+{
+    return op.Both([](double x, double y) {
+        const double d = std::trunc(y);
+        return d == 0 || !std::isfinite(d) ? 0.0 : std::fmod(std::trunc(x), d);
+    });
+}
+
+// The extended functions take their arguments through a call record.
+int ExtendedFunction(FormulaOps& op, int id)
+{
+    return op.c.CallExtFunction(id);
+}
+
+constexpr FormulaFunction kFunctions[] = {
+    {u"max", 8001, 2, [](FormulaOps& op, int) { return op.Both([](double x, double y) { return x > y ? x : y; }); }},
+    {u"abs", 8002, 1, [](FormulaOps& op, int) { return op.One([](double x) { return std::fabs(x); }); }},
+    {u"exp", 8003, 1, [](FormulaOps& op, int) { return op.One([](double x) { return std::exp(x); }); }},
+    {u"min", 8004, 2, [](FormulaOps& op, int) { return op.Both([](double x, double y) { return x < y ? x : y; }); }},
+    {u"mod", 8005, 2, ModFunction},
+    {u"reverse", 8006, 1, [](FormulaOps& op, int) { return op.One([](double x) { return 0.0 - x; }); }},
+    {u"if", 8007, 3, [](FormulaOps& op, int) { return op.If(); }},
+    {u"ln", 8008, 1, [](FormulaOps& op, int) { return op.Log(true, 8); }},
+    {u"not", 8009, 1, [](FormulaOps& op, int) { return op.One([](double x) { return Whole(x) != 0 ? 0.0 : 1.0; }); }},
+    {u"sgn", 8010, 1, [](FormulaOps& op, int) { return op.One([](double x) { const int w = Whole(x); return w > 0 ? 1.0 : w < 0 ? -1.0 : 0.0; }); }},
+    {u"log", 8011, 1, [](FormulaOps& op, int) { return op.Log(false, 11); }},
+    {u"pow", 8012, 2, [](FormulaOps& op, int) { return op.Both([](double x, double y) { return std::pow(x, y); }); }},
+    {u"sqrt", 8013, 1, [](FormulaOps& op, int) { return op.Sqrt(); }},
+    {u"avedev", 8030, 2, [](FormulaOps& op, int) { return op.Window(FormulaOps::kAvedev, 30); }},
+    {u"count", 8031, 2, [](FormulaOps& op, int) { return op.Window(FormulaOps::kCount, 31); }},
+    {u"cross", 8032, 2, [](FormulaOps& op, int) { return op.Cross(); }},
+    {u"devsq", 8033, 2, [](FormulaOps& op, int) { return op.Window(FormulaOps::kDevsq, 33); }},
+    {u"ema", 8034, 2, [](FormulaOps& op, int) { return op.Ema(); }},
+    {u"hhv", 8035, 2, [](FormulaOps& op, int) { return op.Extreme(true, 35); }},
+    {u"llv", 8036, 2, [](FormulaOps& op, int) { return op.Extreme(false, 36); }},
+    {u"sar", 8037, 3, [](FormulaOps& op, int) { return op.Sar(false); }},
+    {u"sarturn", 8038, 3, [](FormulaOps& op, int) { return op.Sar(true); }},
+    {u"ref", 8039, 2, [](FormulaOps& op, int) { return op.Ref(); }},
+    {u"ma", 8040, 2, [](FormulaOps& op, int) { return op.MaSum(true, 40); }},
+    {u"std", 8041, 2, [](FormulaOps& op, int) { return op.Window(FormulaOps::kStd, 41); }},
+    {u"stdp", 8042, 2, [](FormulaOps& op, int) { return op.Window(FormulaOps::kStdp, 42); }},
+    {u"sum", 8043, 2, [](FormulaOps& op, int) { return op.MaSum(false, 43); }},
+    {u"varp", 8044, 2, [](FormulaOps& op, int) { return op.Window(FormulaOps::kVarp, 44); }},
+    {u"var", 8045, 2, [](FormulaOps& op, int) { return op.Window(FormulaOps::kVar, 45); }},
+    {u"sma", 8046, 3, [](FormulaOps& op, int) { return op.Sma(); }},
+    {u"sumbars", 8047, 2, [](FormulaOps& op, int) { return op.SumBars(); }},
+    {u"bidprice", 8048, 1, NoDataFunction},
+    {u"bidvol", 8049, 1, NoDataFunction},
+    {u"askprice", 8050, 1, NoDataFunction},
+    {u"askvol", 8051, 1, NoDataFunction},
+    {u"finance", 8052, 1, NoDataFunction},
+    {u"dynainfo", 8053, 1, NoDataFunction},
+    // The extended functions; their index (id - 8400) selects the computation.
+    {u"beeline", 8400, 5, ExtendedFunction},
+    {u"radial", 8401, 5, ExtendedFunction},
+    {u"wirebar", 8402, 5, ExtendedFunction},
+    {u"backset", 8403, 2, ExtendedFunction},
+    {u"barscount", 8404, 1, ExtendedFunction},
+    {u"barslast", 8405, 1, ExtendedFunction},
+    {u"barssince", 8406, 1, ExtendedFunction},
+    {u"dma", 8407, 2, ExtendedFunction},
+    {u"hhvbars", 8408, 2, ExtendedFunction},
+    {u"llvbars", 8409, 2, ExtendedFunction},
+    {u"zig2", 8410, 2, ExtendedFunction},
+    {u"peak2", 8411, 3, ExtendedFunction},
+    {u"peakbars2", 8412, 3, ExtendedFunction},
+    {u"trough2", 8413, 3, ExtendedFunction},
+    {u"troughbars2", 8414, 3, ExtendedFunction},
+    {u"forcast", 8415, 2, ExtendedFunction},
+    {u"slope", 8416, 2, ExtendedFunction},
+    {u"upward", 8417, 2, ExtendedFunction},
+    {u"downward", 8418, 2, ExtendedFunction},
+    {u"slowupcross", 8419, 3, ExtendedFunction},
+    {u"slowdowncross", 8420, 3, ExtendedFunction},
+    {u"floatpercent", 8421, 1, ExtendedFunction},
+    {u"floattype", 8422, 1, ExtendedFunction},
+    {u"valueday", 8423, 3, ExtendedFunction},
+    {u"selfadd", 8424, 3, ExtendedFunction},
+    {u"sin", 8425, 1, ExtendedFunction},
+    {u"cos", 8426, 1, ExtendedFunction},
+    {u"tan", 8427, 1, ExtendedFunction},
+    {u"asin", 8428, 1, ExtendedFunction},
+    {u"acos", 8429, 1, ExtendedFunction},
+    {u"atan", 8430, 1, ExtendedFunction},
+    {u"backset2", 8431, 2, ExtendedFunction},
+    {u"towervalue", 8432, 1, ExtendedFunction},
+    {u"intpart", 8433, 1, ExtendedFunction},
+    {u"floatcommerce", 8434, 3, ExtendedFunction},
+    {u"reflast", 8435, 2, ExtendedFunction},
+    {u"refbegin", 8436, 2, ExtendedFunction},
+    {u"valueaverage", 8437, 3, ExtendedFunction},
+    {u"floatcommercetype", 8438, 3, ExtendedFunction},
+    {u"zig", 8439, 2, ExtendedFunction},
+    {u"peak", 8440, 3, ExtendedFunction},
+    {u"peakbars", 8441, 3, ExtendedFunction},
+    {u"trough", 8442, 3, ExtendedFunction},
+    {u"troughbars", 8443, 3, ExtendedFunction},
+    {u"winner", 8444, 1, ExtendedFunction},
+    {u"cost", 8445, 1, ExtendedFunction},
+    {u"drawicon", 8446, 3, ExtendedFunction},
+    {u"drawline", 8447, 5, ExtendedFunction},
+    {u"drawtext", 8448, 3, ExtendedFunction},
+    {u"extdata", 8449, 1, ExtendedFunction},
+    {u"deployref", 8450, 4, ExtendedFunction},
+    {u"deploysum", 8451, 2, ExtendedFunction},
+    {u"deploywin", 8452, 4, ExtendedFunction},
+    {u"polyline", 8453, 2, ExtendedFunction},
+    {u"stickline", 8454, 5, ExtendedFunction},
+    {u"SetLineWidth", 8455, 3, ExtendedFunction},
+    {u"polylinevalue", 8456, 3, ExtendedFunction},
+    {u"polylinetime", 8457, 3, ExtendedFunction},
+    {u"between", 8458, 3, ExtendedFunction},
+    {u"ceiling", 8459, 1, ExtendedFunction},
+    {u"filter", 8460, 2, ExtendedFunction},
+    {u"floor", 8461, 1, ExtendedFunction},
+    {u"longcross", 8462, 3, ExtendedFunction},
+    {u"range", 8463, 3, ExtendedFunction},
+    {u"partline", 8464, 21, ExtendedFunction},
+    {u"rgb", 8465, 3, ExtendedFunction},
+    // "sin2" belongs to every run; being in the table keeps the tables
+    // read-only once built.
+    {u"sin2", 8466, 1, ExtendedFunction},
+};
+
+} // namespace
+
+std::span<const FormulaFunction> FormulaFunctions()
+{
+    return kFunctions;
+}
+
+const FormulaFunction* FindFormulaFunction(int id)
+{
+    constexpr int kCount = FormulaId::kFunctionLast - FormulaId::kFunctionFirst + 1;
+    static const auto byId = [] {
+        std::array<const FormulaFunction*, kCount> index{};
+        for (const FormulaFunction& f : kFunctions)
+            index[static_cast<size_t>(f.id - FormulaId::kFunctionFirst)] = &f;
+        return index;
+    }();
+    if (id < FormulaId::kFunctionFirst || id > FormulaId::kFunctionLast)
+        return nullptr;
+    return byId[static_cast<size_t>(id - FormulaId::kFunctionFirst)];
 }

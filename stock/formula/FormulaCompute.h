@@ -207,7 +207,8 @@ private:
     const double* DataWord(int id, int& b, int& e);
     const double* ConstBuffer(double value);
     int AssignTo(ARRAY_BE& target);
-    int BasicOp(int id);
+    // Applies an operator or a function to the operands on the stack.
+    int ApplyOperation(int id);
 
     // Every value buffer of this object (bar-count values each); they go back
     // to the per-thread pool of the engine when the object is deleted.

@@ -1,5 +1,6 @@
 // The extended functions (ids 8400 to 8466): one dispatcher over the already
 // evaluated argument series.
+#include "formula/FormulaIds.h"
 #include "formula/FormulaInternal.h"
 #include "core/KLineBar.h"
 
@@ -144,9 +145,9 @@ int CFormularComputeParent::CallExtFunction(int id)
         m_slots[k].line = nullptr;
         call->result.b = 0;
         call->result.e = 0;
-        code = ComputeExtFunction(*call, id - 8400);
+        code = ComputeExtFunction(*call, id - FormulaId::kExtendedFirst);
         m_slots[k].Swap(call->result);
-        m_stack.Push(14000 + k);
+        m_stack.Push(FormulaId::kSlotFirst + k);
     }
     for (int i = 0; i < taken; ++i) {
         call->args[i].line = nullptr;
@@ -161,9 +162,9 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
     if (n <= 0)
         return kExtFailed;
     int arity = 1;
-    if (!LookupArity(8400 + index, arity))
+    if (!LookupArity(FormulaId::kExtendedFirst + index, arity))
         arity = 0;
-    const bool variadic = index == 64;
+    const bool variadic = index == FormulaId::kPartline - FormulaId::kExtendedFirst;
     if (variadic ? (call.argCount < 1 || call.argCount % 2 == 0) : call.argCount < arity)
         return kExtFailed;
     for (int i = 0; i < call.argCount; ++i) {
