@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -110,19 +111,21 @@ struct FormulaOps
         slot = c.NewSlot();
         return slot >= 0;
     }
-    ARRAY_BE& R() { return c.m_slots[slot]; }
-    double* r() { return c.m_slots[slot].line; }
-    const double* x(int i) const { return a[i].s.line; }
+    // The result series and its values.
+    ARRAY_BE& Result() { return c.m_slots[slot]; }
+    double* ResultValues() { return c.m_slots[slot].line; }
+    // The values of operand i.
+    const double* Values(int i) const { return a[i].s.line; }
     // Pushes the slot; 999 when its range is empty or outside the bars.
     int Done(int emptyCode = kStepEmpty)
     {
         c.m_stack.Push(FormulaId::kSlotFirst + slot);
-        return R().IsValid(c.m_barCount) ? 0 : emptyCode;
+        return Result().IsValid(c.m_barCount) ? 0 : emptyCode;
     }
     int Empty(int code = kStepEmpty)
     {
-        R().b = 0;
-        R().e = -1;
+        Result().b = 0;
+        Result().e = -1;
         c.m_stack.Push(FormulaId::kSlotFirst + slot);
         return code;
     }
@@ -149,8 +152,8 @@ struct FormulaOps
     void Within(int i)
     {
         if (!a[i].isConst) {
-            R().b = std::max(R().b, a[i].s.b);
-            R().e = std::min(R().e, a[i].s.e);
+            Result().b = std::max(Result().b, a[i].s.b);
+            Result().e = std::min(Result().e, a[i].s.e);
         }
     }
 
@@ -160,14 +163,14 @@ struct FormulaOps
         Pop(2);
         if (!Slot())
             return kStepFailed;
-        ARRAY_BE& res = R();
+        ARRAY_BE& res = Result();
         res.b = std::max(a[0].s.b, a[1].s.b);
         res.e = std::min(a[0].s.e, a[1].s.e);
         if (!res.IsValid(c.m_barCount))
             return Done();
-        double* out = r();
-        const double* p = x(0);
-        const double* q = x(1);
+        double* out = ResultValues();
+        const double* p = Values(0);
+        const double* q = Values(1);
         for (int i = res.b; i <= res.e; ++i)
             out[i] = f(p[i], q[i]);
         return Done();
@@ -179,13 +182,13 @@ struct FormulaOps
         Pop(1);
         if (!Slot())
             return kStepFailed;
-        R().b = a[0].s.b;
-        R().e = a[0].s.e;
-        if (!R().IsValid(c.m_barCount))
+        Result().b = a[0].s.b;
+        Result().e = a[0].s.e;
+        if (!Result().IsValid(c.m_barCount))
             return Done();
-        double* out = r();
-        const double* p = x(0);
-        for (int i = R().b; i <= R().e; ++i)
+        double* out = ResultValues();
+        const double* p = Values(0);
+        for (int i = Result().b; i <= Result().e; ++i)
             out[i] = f(p[i]);
         return Done();
     }
@@ -196,7 +199,7 @@ struct FormulaOps
         Pop(2);
         if (!Slot())
             return kStepFailed;
-        op(R(), a[0].s, a[1].s);
+        op(Result(), a[0].s, a[1].s);
         return Done();
     }
 
@@ -205,17 +208,17 @@ struct FormulaOps
         Pop(1);
         if (!Slot())
             return kStepFailed;
-        R().b = a[0].s.b;
-        R().e = a[0].s.e;
-        if (!R().IsValid(c.m_barCount))
+        Result().b = a[0].s.b;
+        Result().e = a[0].s.e;
+        if (!Result().IsValid(c.m_barCount))
             return Done();
-        for (int i = R().b; i <= R().e; ++i) {
-            const double v = x(0)[i];
+        for (int i = Result().b; i <= Result().e; ++i) {
+            const double v = Values(0)[i];
             if (!(v > 0)) {
                 c.m_stack.Push(FormulaId::kSlotFirst + slot);
                 return error;
             }
-            r()[i] = natural ? std::log(v) : std::log10(v);
+            ResultValues()[i] = natural ? std::log(v) : std::log10(v);
         }
         return Done();
     }
@@ -225,17 +228,17 @@ struct FormulaOps
         Pop(1);
         if (!Slot())
             return kStepFailed;
-        R().b = a[0].s.b;
-        R().e = a[0].s.e;
-        if (!R().IsValid(c.m_barCount))
+        Result().b = a[0].s.b;
+        Result().e = a[0].s.e;
+        if (!Result().IsValid(c.m_barCount))
             return Done();
-        if (x(0)[R().b] < 0) {
+        if (Values(0)[Result().b] < 0) {
             c.m_stack.Push(FormulaId::kSlotFirst + slot);
             return 12;
         }
-        for (int i = R().b; i <= R().e; ++i) {
-            const double v = x(0)[i];
-            r()[i] = v < 0 ? r()[i - 1] : std::sqrt(v);
+        for (int i = Result().b; i <= Result().e; ++i) {
+            const double v = Values(0)[i];
+            ResultValues()[i] = v < 0 ? ResultValues()[i - 1] : std::sqrt(v);
         }
         return Done();
     }
@@ -245,12 +248,12 @@ struct FormulaOps
         Pop(3);
         if (!Slot())
             return kStepFailed;
-        R().b = std::max({a[0].s.b, a[1].s.b, a[2].s.b});
-        R().e = std::min({a[0].s.e, a[1].s.e, a[2].s.e});
-        if (!R().IsValid(c.m_barCount))
+        Result().b = std::max({a[0].s.b, a[1].s.b, a[2].s.b});
+        Result().e = std::min({a[0].s.e, a[1].s.e, a[2].s.e});
+        if (!Result().IsValid(c.m_barCount))
             return Done();
-        for (int i = R().b; i <= R().e; ++i)
-            r()[i] = Whole(x(0)[i]) != 0 ? x(1)[i] : x(2)[i];
+        for (int i = Result().b; i <= Result().e; ++i)
+            ResultValues()[i] = Whole(Values(0)[i]) != 0 ? Values(1)[i] : Values(2)[i];
         return Done();
     }
 
@@ -259,14 +262,14 @@ struct FormulaOps
         Pop(2);
         if (!Slot())
             return kStepFailed;
-        R().b = std::max(a[0].s.b, a[1].s.b) + 1;
-        R().e = std::min(a[0].s.e, a[1].s.e);
-        if (!R().IsValid(c.m_barCount))
+        Result().b = std::max(a[0].s.b, a[1].s.b) + 1;
+        Result().e = std::min(a[0].s.e, a[1].s.e);
+        if (!Result().IsValid(c.m_barCount))
             return Done();
-        const double* p = x(0);
-        const double* q = x(1);
-        for (int i = R().b; i <= R().e; ++i)
-            r()[i] = (q[i - 1] > p[i - 1] && p[i] > q[i]) ? 1 : 0;
+        const double* p = Values(0);
+        const double* q = Values(1);
+        for (int i = Result().b; i <= Result().e; ++i)
+            ResultValues()[i] = (q[i - 1] > p[i - 1] && p[i] > q[i]) ? 1 : 0;
         return Done();
     }
 
@@ -283,11 +286,11 @@ struct FormulaOps
         if (mean ? largest <= 0 : largest < 0)
             return Empty(error);
         const ARRAY_BE& s = a[0].s;
-        const double* p = x(0);
-        double* out = r();
+        const double* p = Values(0);
+        double* out = ResultValues();
         if (!mean && largest == 0) {
-            R().b = s.b;
-            R().e = s.e;
+            Result().b = s.b;
+            Result().e = s.e;
             KSum k;
             for (int i = s.b; i <= s.e; ++i) {
                 k.Add(p[i]);
@@ -295,16 +298,16 @@ struct FormulaOps
             }
             return Done(0);
         }
-        R().b = ClampIndex(int64_t(s.b) + largest - 1);
-        R().e = s.e;
+        Result().b = ClampIndex(int64_t(s.b) + largest - 1);
+        Result().e = s.e;
         Within(1);
-        if (!R().IsValid(c.m_barCount))
+        if (!Result().IsValid(c.m_barCount))
             return Done(mean ? kStepEmpty : 0);
         if (a[1].isConst) {
             const int n = std::max(largest, 1);
-            SlidingSums(p, R().b, R().e, n, out, mean ? 1.0 / n : 1.0);
+            SlidingSums(p, Result().b, Result().e, n, out, mean ? 1.0 / n : 1.0);
         } else {
-            for (int i = R().b; i <= R().e; ++i) {
+            for (int i = Result().b; i <= Result().e; ++i) {
                 const int n = std::min(LenAt(1, i), i - s.b + 1);
                 double sum = 0;
                 for (int j = i - n + 1; j <= i; ++j)
@@ -326,14 +329,14 @@ struct FormulaOps
         const int largest = Largest(1);
         if (largest <= 0)
             return Empty(39);
-        R().b = ClampIndex(int64_t(a[0].s.b) + largest);
-        R().e = a[0].s.e;
+        Result().b = ClampIndex(int64_t(a[0].s.b) + largest);
+        Result().e = a[0].s.e;
         Within(1);
-        if (!R().IsValid(c.m_barCount))
+        if (!Result().IsValid(c.m_barCount))
             return Done();
-        const double* p = x(0);
-        for (int i = R().b; i <= R().e; ++i)
-            r()[i] = p[i - std::min(LenAt(1, i), largest)];
+        const double* p = Values(0);
+        for (int i = Result().b; i <= Result().e; ++i)
+            ResultValues()[i] = p[i - std::min(LenAt(1, i), largest)];
         return Done();
     }
 
@@ -350,10 +353,10 @@ struct FormulaOps
         if (largest < 0)
             return Empty(error);
         const ARRAY_BE& s = a[0].s;
-        const double* p = x(0);
-        double* out = r();
-        R().b = s.b;
-        R().e = s.e;
+        const double* p = Values(0);
+        double* out = ResultValues();
+        Result().b = s.b;
+        Result().e = s.e;
         auto better = [high](double u, double v) { return high ? u > v : u < v; };
         if (largest == 0) {
             double best = p[s.b];
@@ -386,7 +389,7 @@ struct FormulaOps
             return Done();
         }
         Within(1);
-        for (int i = R().b; i <= R().e; ++i) {
+        for (int i = Result().b; i <= Result().e; ++i) {
             const int from = std::max(s.b, i - LenAt(1, i) + 1);
             double best = p[from];
             for (int j = from + 1; j <= i; ++j)
@@ -408,25 +411,25 @@ struct FormulaOps
         const int n = AtStart(1);
         if (n < 1)
             return Empty(34);
-        R().b = ClampIndex(int64_t(a[0].s.b) + n - 1);
-        R().e = a[0].s.e;
+        Result().b = ClampIndex(int64_t(a[0].s.b) + n - 1);
+        Result().e = a[0].s.e;
         Within(1);
-        if (!R().IsValid(c.m_barCount))
+        if (!Result().IsValid(c.m_barCount))
             return Done();
-        const double* p = x(0);
-        double* out = r();
-        double prev = p[R().b];
-        out[R().b] = prev;
+        const double* p = Values(0);
+        double* out = ResultValues();
+        double prev = p[Result().b];
+        out[Result().b] = prev;
         if (a[1].isConst) {
             const int k = std::max(Whole(a[1].constValue + 1), 1);
             const double f = 2.0 / k;
-            for (int i = R().b + 1; i <= R().e; ++i) {
+            for (int i = Result().b + 1; i <= Result().e; ++i) {
                 prev = prev + (p[i] - prev) * f;
                 out[i] = prev;
             }
         } else {
-            for (int i = R().b + 1; i <= R().e; ++i) {
-                const int k = std::max(Whole(x(1)[i] + 1), 1);
+            for (int i = Result().b + 1; i <= Result().e; ++i) {
+                const int k = std::max(Whole(Values(1)[i] + 1), 1);
                 prev = prev + (p[i] - prev) * 2.0 / k;
                 out[i] = prev;
             }
@@ -445,18 +448,18 @@ struct FormulaOps
         const int m = AtStart(2);
         if (!(n > 0 && m > 0 && m < n))
             return Empty(46);
-        R().b = ClampIndex(int64_t(a[0].s.b) + n - 1);
-        R().e = a[0].s.e;
-        if (!R().IsValid(c.m_barCount))
+        Result().b = ClampIndex(int64_t(a[0].s.b) + n - 1);
+        Result().e = a[0].s.e;
+        if (!Result().IsValid(c.m_barCount))
             return Done();
-        const double* p = x(0);
-        double* out = r();
+        const double* p = Values(0);
+        double* out = ResultValues();
         double sum = 0;
-        for (int j = R().b - n + 1; j <= R().b; ++j)
+        for (int j = Result().b - n + 1; j <= Result().b; ++j)
             sum += p[j];
         double prev = sum / n;
-        out[R().b] = prev;
-        for (int i = R().b + 1; i <= R().e; ++i) {
+        out[Result().b] = prev;
+        for (int i = Result().b + 1; i <= Result().e; ++i) {
             prev = (prev * (n - m) + p[i] * m) / n;
             out[i] = prev;
         }
@@ -477,12 +480,12 @@ struct FormulaOps
         if (kind == kCount ? n < 0 : needsTwo ? n <= 1 : n <= 0)
             return Empty(error);
         const ARRAY_BE& s = a[0].s;
-        const double* p = x(0);
-        double* out = r();
+        const double* p = Values(0);
+        double* out = ResultValues();
         if (kind == kCount) {
-            R().b = n == 0 ? s.b : ClampIndex(int64_t(s.b) + n - 1);
-            R().e = s.e;
-            if (!R().IsValid(c.m_barCount))
+            Result().b = n == 0 ? s.b : ClampIndex(int64_t(s.b) + n - 1);
+            Result().e = s.e;
+            if (!Result().IsValid(c.m_barCount))
                 return Done();
             if (n == 0) {
                 // A length of 0 counts from the first valid bar.
@@ -494,21 +497,21 @@ struct FormulaOps
                 return Done();
             }
             int count = 0;
-            for (int j = R().b - n + 1; j < R().b; ++j)
+            for (int j = Result().b - n + 1; j < Result().b; ++j)
                 count += NonZero(p[j]);
-            for (int i = R().b; i <= R().e; ++i) {
+            for (int i = Result().b; i <= Result().e; ++i) {
                 count += NonZero(p[i]);
                 out[i] = count;
                 count -= NonZero(p[i - n + 1]);
             }
             return Done();
         }
-        R().b = ClampIndex(int64_t(s.b) + n - 1);
-        R().e = s.e;
-        if (!R().IsValid(c.m_barCount))
+        Result().b = ClampIndex(int64_t(s.b) + n - 1);
+        Result().e = s.e;
+        if (!Result().IsValid(c.m_barCount))
             return Done();
         if (kind == kAvedev) {
-            for (int i = R().b; i <= R().e; ++i) {
+            for (int i = Result().b; i <= Result().e; ++i) {
                 double sum = 0;
                 for (int j = i - n + 1; j <= i; ++j)
                     sum += p[j];
@@ -526,8 +529,8 @@ struct FormulaOps
         double mean = 0, m2 = 0;
         const double invN = 1.0 / n;
         const double scale = kind == kStd || kind == kVar ? 1.0 / (n - 1) : kind == kDevsq ? 1.0 : invN;
-        for (int i = R().b; i <= R().e; ++i) {
-            if ((i - R().b) % kResync == 0) {
+        for (int i = Result().b; i <= Result().e; ++i) {
+            if ((i - Result().b) % kResync == 0) {
                 KSum k;
                 for (int j = i - n + 1; j <= i; ++j)
                     k.Add(p[j]);
@@ -569,14 +572,14 @@ struct FormulaOps
                              : (a0 >= 0.001 && a0 <= 0.05 && lim >= 0.01 && lim <= 0.8);
         if (!ok || n < 1)
             return Empty(turn ? 38 : 37);
-        R().b = ClampIndex(int64_t(a[0].s.b) + n - 1);
-        R().e = a[0].s.e;
-        if (!R().IsValid(c.m_barCount))
+        Result().b = ClampIndex(int64_t(a[0].s.b) + n - 1);
+        Result().e = a[0].s.e;
+        if (!Result().IsValid(c.m_barCount))
             return Done();
         const tagKLineBar* k = c.m_bars;
-        enum { StartUp, StartDown, Up, Down } state = k[R().b].close > k[R().b - n + 1].close ? StartUp : StartDown;
+        enum { StartUp, StartDown, Up, Down } state = k[Result().b].close > k[Result().b - n + 1].close ? StartUp : StartDown;
         double acc = 0, prev = 0, ext = 0;
-        for (int i = R().b; i <= R().e; ++i) {
+        for (int i = Result().b; i <= Result().e; ++i) {
             double v = prev;
             switch (state) {
             case StartUp: {
@@ -626,7 +629,7 @@ struct FormulaOps
                     state = StartUp;
                 break;
             }
-            r()[i] = v;
+            ResultValues()[i] = v;
             prev = v;
         }
         return Done();
@@ -641,9 +644,9 @@ struct FormulaOps
             return Empty(0);
         const ARRAY_BE& s = a[0].s;
         const double t = First(1);
-        const double* p = x(0);
-        R().b = s.b;
-        R().e = s.e;
+        const double* p = Values(0);
+        Result().b = s.b;
+        Result().e = s.e;
         bool nonNegative = true;
         for (int i = s.b; i <= s.e && nonNegative; ++i)
             nonNegative = p[i] >= 0;
@@ -657,7 +660,7 @@ struct FormulaOps
                     sum -= p[j];
                     ++j;
                 }
-                r()[i] = sum >= t ? i - j : i - s.b;
+                ResultValues()[i] = sum >= t ? i - j : i - s.b;
                 if ((i - s.b) % kResync == 0) {
                     double exact = 0;
                     for (int m = j; m <= i; ++m)
@@ -687,7 +690,7 @@ struct FormulaOps
             // The entries with a prefix sum <= limit are a leading part of the stack.
             auto it = std::upper_bound(stack.begin(), stack.end(), limit,
                                        [&](double v, int pos) { return v < prefix[static_cast<size_t>(pos)]; });
-            r()[i] = it == stack.begin() ? i - s.b : i - (s.b + *(it - 1));
+            ResultValues()[i] = it == stack.begin() ? i - s.b : i - (s.b + *(it - 1));
         }
         return Done(0);
     }
@@ -874,6 +877,27 @@ constexpr FormulaFunction kFunctions[] = {
     // read-only once built.
     {u"sin2", 8466, 1, ExtendedFunction},
 };
+
+// Each id and name once, ids within the function range; the extended functions stand in
+// id order from 8400 without gaps, since their index selects the computation.
+constexpr bool TableIsSound()
+{
+    int nextExtended = FormulaId::kExtendedFirst;
+    for (size_t i = 0; i < std::size(kFunctions); ++i) {
+        const FormulaFunction& f = kFunctions[i];
+        if (f.id < FormulaId::kFunctionFirst || f.id > FormulaId::kFunctionLast || f.arity < 1 || !f.handler)
+            return false;
+        for (size_t j = 0; j < i; ++j)
+            if (kFunctions[j].id == f.id || std::u16string_view(kFunctions[j].name) == f.name)
+                return false;
+        if (f.id >= FormulaId::kExtendedFirst) {
+            if (f.id != nextExtended++ || f.handler != ExtendedFunction)
+                return false;
+        }
+    }
+    return nextExtended == FormulaId::kSin2 + 1;
+}
+static_assert(TableIsSound(), "every function once, the extended ones in order");
 
 } // namespace
 
