@@ -234,7 +234,7 @@ struct FormulaOps
             return Done();
         if (Values(0)[Result().b] < 0) {
             c.m_stack.Push(FormulaId::kSlotFirst + slot);
-            return 12;
+            return kSqrtOfNegative;
         }
         for (int i = Result().b; i <= Result().e; ++i) {
             const double v = Values(0)[i];
@@ -318,7 +318,7 @@ struct FormulaOps
         return Done(mean ? kStepEmpty : 0);
     }
 
-    int Ref()
+    int Ref(int error)
     {
         Pop(2, 2u);
         if (!Slot())
@@ -328,7 +328,7 @@ struct FormulaOps
         Uniform(1);
         const int largest = Largest(1);
         if (largest <= 0)
-            return Empty(39);
+            return Empty(error);
         Result().b = ClampIndex(int64_t(a[0].s.b) + largest);
         Result().e = a[0].s.e;
         Within(1);
@@ -400,7 +400,7 @@ struct FormulaOps
         return Done();
     }
 
-    int Ema()
+    int Ema(int error)
     {
         Pop(2, 2u);
         if (!Slot())
@@ -410,7 +410,7 @@ struct FormulaOps
         Uniform(1);
         const int n = AtStart(1);
         if (n < 1)
-            return Empty(34);
+            return Empty(error);
         Result().b = ClampIndex(int64_t(a[0].s.b) + n - 1);
         Result().e = a[0].s.e;
         Within(1);
@@ -437,7 +437,7 @@ struct FormulaOps
         return Done();
     }
 
-    int Sma()
+    int Sma(int error)
     {
         Pop(3, 6u);
         if (!Slot())
@@ -447,7 +447,7 @@ struct FormulaOps
         const int n = AtStart(1);
         const int m = AtStart(2);
         if (!(n > 0 && m > 0 && m < n))
-            return Empty(46);
+            return Empty(error);
         Result().b = ClampIndex(int64_t(a[0].s.b) + n - 1);
         Result().e = a[0].s.e;
         if (!Result().IsValid(c.m_barCount))
@@ -558,7 +558,7 @@ struct FormulaOps
         return Done();
     }
 
-    int Sar(bool turn)
+    int Sar(bool turn, int error)
     {
         Pop(3, 7u);
         if (!Slot())
@@ -571,7 +571,7 @@ struct FormulaOps
         const bool ok = turn ? (a0 >= 0.01 && a0 <= 0.05 && lim >= 0.1 && lim <= 0.8)
                              : (a0 >= 0.001 && a0 <= 0.05 && lim >= 0.01 && lim <= 0.8);
         if (!ok || n < 1)
-            return Empty(turn ? 38 : 37);
+            return Empty(error);
         Result().b = ClampIndex(int64_t(a[0].s.b) + n - 1);
         Result().e = a[0].s.e;
         if (!Result().IsValid(c.m_barCount))
@@ -776,29 +776,29 @@ constexpr FormulaFunction kFunctions[] = {
     {u"mod", 8005, 2, ModFunction},
     {u"reverse", 8006, 1, [](FormulaOps& op, int) { return op.One([](double x) { return 0.0 - x; }); }},
     {u"if", 8007, 3, [](FormulaOps& op, int) { return op.If(); }},
-    {u"ln", 8008, 1, [](FormulaOps& op, int) { return op.Log(true, 8); }},
+    {u"ln", 8008, 1, [](FormulaOps& op, int id) { return op.Log(true, StepError(id)); }},
     {u"not", 8009, 1, [](FormulaOps& op, int) { return op.One([](double x) { return Whole(x) != 0 ? 0.0 : 1.0; }); }},
     {u"sgn", 8010, 1, [](FormulaOps& op, int) { return op.One([](double x) { const int w = Whole(x); return w > 0 ? 1.0 : w < 0 ? -1.0 : 0.0; }); }},
-    {u"log", 8011, 1, [](FormulaOps& op, int) { return op.Log(false, 11); }},
+    {u"log", 8011, 1, [](FormulaOps& op, int id) { return op.Log(false, StepError(id)); }},
     {u"pow", 8012, 2, [](FormulaOps& op, int) { return op.Both([](double x, double y) { return std::pow(x, y); }); }},
     {u"sqrt", 8013, 1, [](FormulaOps& op, int) { return op.Sqrt(); }},
-    {u"avedev", 8030, 2, [](FormulaOps& op, int) { return op.Window(FormulaOps::kAvedev, 30); }},
-    {u"count", 8031, 2, [](FormulaOps& op, int) { return op.Window(FormulaOps::kCount, 31); }},
+    {u"avedev", 8030, 2, [](FormulaOps& op, int id) { return op.Window(FormulaOps::kAvedev, StepError(id)); }},
+    {u"count", 8031, 2, [](FormulaOps& op, int id) { return op.Window(FormulaOps::kCount, StepError(id)); }},
     {u"cross", 8032, 2, [](FormulaOps& op, int) { return op.Cross(); }},
-    {u"devsq", 8033, 2, [](FormulaOps& op, int) { return op.Window(FormulaOps::kDevsq, 33); }},
-    {u"ema", 8034, 2, [](FormulaOps& op, int) { return op.Ema(); }},
-    {u"hhv", 8035, 2, [](FormulaOps& op, int) { return op.Extreme(true, 35); }},
-    {u"llv", 8036, 2, [](FormulaOps& op, int) { return op.Extreme(false, 36); }},
-    {u"sar", 8037, 3, [](FormulaOps& op, int) { return op.Sar(false); }},
-    {u"sarturn", 8038, 3, [](FormulaOps& op, int) { return op.Sar(true); }},
-    {u"ref", 8039, 2, [](FormulaOps& op, int) { return op.Ref(); }},
-    {u"ma", 8040, 2, [](FormulaOps& op, int) { return op.MaSum(true, 40); }},
-    {u"std", 8041, 2, [](FormulaOps& op, int) { return op.Window(FormulaOps::kStd, 41); }},
-    {u"stdp", 8042, 2, [](FormulaOps& op, int) { return op.Window(FormulaOps::kStdp, 42); }},
-    {u"sum", 8043, 2, [](FormulaOps& op, int) { return op.MaSum(false, 43); }},
-    {u"varp", 8044, 2, [](FormulaOps& op, int) { return op.Window(FormulaOps::kVarp, 44); }},
-    {u"var", 8045, 2, [](FormulaOps& op, int) { return op.Window(FormulaOps::kVar, 45); }},
-    {u"sma", 8046, 3, [](FormulaOps& op, int) { return op.Sma(); }},
+    {u"devsq", 8033, 2, [](FormulaOps& op, int id) { return op.Window(FormulaOps::kDevsq, StepError(id)); }},
+    {u"ema", 8034, 2, [](FormulaOps& op, int id) { return op.Ema(StepError(id)); }},
+    {u"hhv", 8035, 2, [](FormulaOps& op, int id) { return op.Extreme(true, StepError(id)); }},
+    {u"llv", 8036, 2, [](FormulaOps& op, int id) { return op.Extreme(false, StepError(id)); }},
+    {u"sar", 8037, 3, [](FormulaOps& op, int id) { return op.Sar(false, StepError(id)); }},
+    {u"sarturn", 8038, 3, [](FormulaOps& op, int id) { return op.Sar(true, StepError(id)); }},
+    {u"ref", 8039, 2, [](FormulaOps& op, int id) { return op.Ref(StepError(id)); }},
+    {u"ma", 8040, 2, [](FormulaOps& op, int id) { return op.MaSum(true, StepError(id)); }},
+    {u"std", 8041, 2, [](FormulaOps& op, int id) { return op.Window(FormulaOps::kStd, StepError(id)); }},
+    {u"stdp", 8042, 2, [](FormulaOps& op, int id) { return op.Window(FormulaOps::kStdp, StepError(id)); }},
+    {u"sum", 8043, 2, [](FormulaOps& op, int id) { return op.MaSum(false, StepError(id)); }},
+    {u"varp", 8044, 2, [](FormulaOps& op, int id) { return op.Window(FormulaOps::kVarp, StepError(id)); }},
+    {u"var", 8045, 2, [](FormulaOps& op, int id) { return op.Window(FormulaOps::kVar, StepError(id)); }},
+    {u"sma", 8046, 3, [](FormulaOps& op, int id) { return op.Sma(StepError(id)); }},
     {u"sumbars", 8047, 2, [](FormulaOps& op, int) { return op.SumBars(); }},
     {u"bidprice", 8048, 1, NoDataFunction},
     {u"bidvol", 8049, 1, NoDataFunction},

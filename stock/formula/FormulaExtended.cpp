@@ -10,6 +10,8 @@
 
 namespace {
 
+// The step result of an extended function that could not compute (missing,
+// empty or out-of-range arguments, no bars).
 constexpr int kExtFailed = 800;
 
 struct ValueFoot
