@@ -238,22 +238,22 @@ void CFormularComputeParent::FreeBuffer(double* buffer)
 int CFormularComputeParent::AddParameter(const CString& name, float value)
 {
     if (m_paramCount >= kMaxParams)
-        return 1;
+        return kParamNoRoom;
     int id = 0;
     if (LookupWord(name.str(), id))
-        return 2;
+        return kParamNameTaken;
     if (m_floatCount >= kMaxFloatConsts)
-        return 1;
+        return kParamNoRoom;
     m_names[name.str()] = kFloatFirst + m_floatCount;
     m_floatConsts[m_floatCount++] = value;
     m_paramNames[m_paramCount++] = name;
-    return 0;
+    return kParamAdded;
 }
 
 int CFormularComputeParent::GetLine(int& index, ARRAY_BE& out, CString& name)
 {
     if (index < 0 || index >= m_lineCount)
-        return 1;
+        return kNoSuchLine;
     const ARRAY_BE& l = m_lines[index];
     out.b = l.b;
     out.e = l.e;

@@ -87,25 +87,25 @@ void BuildKeywordTables()
 int FormulaCharClass(char16_t ch)
 {
     if (ch >= u'0' && ch <= u'9')
-        return 3;
+        return kCharNumber;
     if (ch == u'.')
-        return 3;
+        return kCharNumber;
     if ((ch >= u'a' && ch <= u'z') || ch == u'_' || ch == u'#' || ch == u'$' || ch == u'@')
-        return 4;
+        return kCharWord;
     switch (ch) {
     case u'+': case u'-': case u'*': case u'/': case u'>': case u',': case u'<': case u'=':
     case u')': case u'(': case u'!': case u':':
-        return 5;
+        return kCharOperator;
     case u' ': case u'\n': case u'\t': case u'\r':
-        return 2;
+        return kCharBlank;
     case u'{': case u'}':
-        return 1;
+        return kCharNotAllowed;
     case u'"':
-        return 6;
+        return kCharDoubleQuote;
     case u'\'':
-        return 7;
+        return kCharSingleQuote;
     default:
-        return 4; // not in the table: counts as a word character
+        return kCharWord; // not in the table: counts as a word character
     }
 }
 
@@ -159,7 +159,7 @@ int CFormularComputeParent::Lex(const std::u16string& s)
         pos.push_back(p);
     };
     auto nextNonBlank = [&](int from) {
-        while (from < len && FormulaCharClass(s[static_cast<size_t>(from)]) == 2)
+        while (from < len && FormulaCharClass(s[static_cast<size_t>(from)]) == kCharBlank)
             ++from;
         return from;
     };
@@ -177,13 +177,13 @@ int CFormularComputeParent::Lex(const std::u16string& s)
         const int cls = FormulaCharClass(ch);
         const int start = p;
         switch (cls) {
-        case 1:
+        case kCharNotAllowed:
             return fail(kTextBadCharacter, p);
-        case 2:
+        case kCharBlank:
             ++p;
             break;
-        case 3: {
-            while (p < len && FormulaCharClass(s[static_cast<size_t>(p)]) == 3 &&
+        case kCharNumber: {
+            while (p < len && FormulaCharClass(s[static_cast<size_t>(p)]) == kCharNumber &&
                    (s[static_cast<size_t>(p)] == u'.' || (s[static_cast<size_t>(p)] >= u'0' && s[static_cast<size_t>(p)] <= u'9')))
                 ++p;
             if (p - start > kMaxNumberLength)
@@ -213,10 +213,10 @@ int CFormularComputeParent::Lex(const std::u16string& s)
             }
             break;
         }
-        case 4: {
+        case kCharWord: {
             while (p < len) {
                 const int c = FormulaCharClass(s[static_cast<size_t>(p)]);
-                if (c != 3 && c != 4)
+                if (c != kCharNumber && c != kCharWord)
                     break;
                 ++p;
             }
@@ -265,7 +265,7 @@ int CFormularComputeParent::Lex(const std::u16string& s)
             }
             break;
         }
-        case 5: {
+        case kCharOperator: {
             const int last = ids.empty() ? 0 : ids.back();
             if (ch == u'!' || ch == u':' || ch == u'<' || ch == u'=' || ch == u'>') {
                 if (p == len - 1)
@@ -316,10 +316,10 @@ int CFormularComputeParent::Lex(const std::u16string& s)
             }
             break;
         }
-        case 6:
-        case 7: {
-            const char16_t close = cls == 6 ? u'"' : u'\'';
-            const char16_t dropped = cls == 6 ? u'\'' : u'"';
+        case kCharDoubleQuote:
+        case kCharSingleQuote: {
+            const char16_t close = cls == kCharDoubleQuote ? u'"' : u'\'';
+            const char16_t dropped = cls == kCharDoubleQuote ? u'\'' : u'"';
             std::u16string text;
             ++p;
             bool closed = false;
@@ -330,17 +330,17 @@ int CFormularComputeParent::Lex(const std::u16string& s)
                     ++p;
                     break;
                 }
-                if (FormulaCharClass(c) == 1)
+                if (FormulaCharClass(c) == kCharNotAllowed)
                     return fail(kTextBadCharacter, start);
                 if (c != dropped)
                     text.push_back(c);
                 ++p;
             }
             if (!closed)
-                return fail(cls == 6 ? kTextNoClosingDoubleQuote : kTextNoClosingQuote, start);
+                return fail(cls == kCharDoubleQuote ? kTextNoClosingDoubleQuote : kTextNoClosingQuote, start);
             if (static_cast<int>(text.size()) > kMaxTextLength)
                 return fail(kTextTooLong, start);
-            if (cls == 6) {
+            if (cls == kCharDoubleQuote) {
                 if (m_quotedCount >= kMaxQuoted)
                     return fail(kTextTooLong, start);
                 m_quoted[m_quotedCount] = CString(text);
