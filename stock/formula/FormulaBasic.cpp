@@ -1,10 +1,13 @@
 // The operators and basic functions (ids 1001 to 8053).
+#include "formula/FormulaIds.h"
 #include "formula/FormulaInternal.h"
 #include "core/KLineBar.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -108,20 +111,22 @@ struct FormulaOps
         slot = c.NewSlot();
         return slot >= 0;
     }
-    ARRAY_BE& R() { return c.m_slots[slot]; }
-    double* r() { return c.m_slots[slot].line; }
-    const double* x(int i) const { return a[i].s.line; }
+    // The result series and its values.
+    ARRAY_BE& Result() { return c.m_slots[slot]; }
+    double* ResultValues() { return c.m_slots[slot].line; }
+    // The values of operand i.
+    const double* Values(int i) const { return a[i].s.line; }
     // Pushes the slot; 999 when its range is empty or outside the bars.
     int Done(int emptyCode = kStepEmpty)
     {
-        c.m_stack.Push(14000 + slot);
-        return R().IsValid(c.m_barCount) ? 0 : emptyCode;
+        c.m_stack.Push(FormulaId::kSlotFirst + slot);
+        return Result().IsValid(c.m_barCount) ? 0 : emptyCode;
     }
     int Empty(int code = kStepEmpty)
     {
-        R().b = 0;
-        R().e = -1;
-        c.m_stack.Push(14000 + slot);
+        Result().b = 0;
+        Result().e = -1;
+        c.m_stack.Push(FormulaId::kSlotFirst + slot);
         return code;
     }
     // A length argument whose values are all equal is treated as the constant
@@ -147,8 +152,8 @@ struct FormulaOps
     void Within(int i)
     {
         if (!a[i].isConst) {
-            R().b = std::max(R().b, a[i].s.b);
-            R().e = std::min(R().e, a[i].s.e);
+            Result().b = std::max(Result().b, a[i].s.b);
+            Result().e = std::min(Result().e, a[i].s.e);
         }
     }
 
@@ -158,14 +163,14 @@ struct FormulaOps
         Pop(2);
         if (!Slot())
             return kStepFailed;
-        ARRAY_BE& res = R();
+        ARRAY_BE& res = Result();
         res.b = std::max(a[0].s.b, a[1].s.b);
         res.e = std::min(a[0].s.e, a[1].s.e);
         if (!res.IsValid(c.m_barCount))
             return Done();
-        double* out = r();
-        const double* p = x(0);
-        const double* q = x(1);
+        double* out = ResultValues();
+        const double* p = Values(0);
+        const double* q = Values(1);
         for (int i = res.b; i <= res.e; ++i)
             out[i] = f(p[i], q[i]);
         return Done();
@@ -177,13 +182,13 @@ struct FormulaOps
         Pop(1);
         if (!Slot())
             return kStepFailed;
-        R().b = a[0].s.b;
-        R().e = a[0].s.e;
-        if (!R().IsValid(c.m_barCount))
+        Result().b = a[0].s.b;
+        Result().e = a[0].s.e;
+        if (!Result().IsValid(c.m_barCount))
             return Done();
-        double* out = r();
-        const double* p = x(0);
-        for (int i = R().b; i <= R().e; ++i)
+        double* out = ResultValues();
+        const double* p = Values(0);
+        for (int i = Result().b; i <= Result().e; ++i)
             out[i] = f(p[i]);
         return Done();
     }
@@ -194,7 +199,7 @@ struct FormulaOps
         Pop(2);
         if (!Slot())
             return kStepFailed;
-        op(R(), a[0].s, a[1].s);
+        op(Result(), a[0].s, a[1].s);
         return Done();
     }
 
@@ -203,17 +208,17 @@ struct FormulaOps
         Pop(1);
         if (!Slot())
             return kStepFailed;
-        R().b = a[0].s.b;
-        R().e = a[0].s.e;
-        if (!R().IsValid(c.m_barCount))
+        Result().b = a[0].s.b;
+        Result().e = a[0].s.e;
+        if (!Result().IsValid(c.m_barCount))
             return Done();
-        for (int i = R().b; i <= R().e; ++i) {
-            const double v = x(0)[i];
+        for (int i = Result().b; i <= Result().e; ++i) {
+            const double v = Values(0)[i];
             if (!(v > 0)) {
-                c.m_stack.Push(14000 + slot);
+                c.m_stack.Push(FormulaId::kSlotFirst + slot);
                 return error;
             }
-            r()[i] = natural ? std::log(v) : std::log10(v);
+            ResultValues()[i] = natural ? std::log(v) : std::log10(v);
         }
         return Done();
     }
@@ -223,17 +228,17 @@ struct FormulaOps
         Pop(1);
         if (!Slot())
             return kStepFailed;
-        R().b = a[0].s.b;
-        R().e = a[0].s.e;
-        if (!R().IsValid(c.m_barCount))
+        Result().b = a[0].s.b;
+        Result().e = a[0].s.e;
+        if (!Result().IsValid(c.m_barCount))
             return Done();
-        if (x(0)[R().b] < 0) {
-            c.m_stack.Push(14000 + slot);
-            return 12;
+        if (Values(0)[Result().b] < 0) {
+            c.m_stack.Push(FormulaId::kSlotFirst + slot);
+            return kSqrtOfNegative;
         }
-        for (int i = R().b; i <= R().e; ++i) {
-            const double v = x(0)[i];
-            r()[i] = v < 0 ? r()[i - 1] : std::sqrt(v);
+        for (int i = Result().b; i <= Result().e; ++i) {
+            const double v = Values(0)[i];
+            ResultValues()[i] = v < 0 ? ResultValues()[i - 1] : std::sqrt(v);
         }
         return Done();
     }
@@ -243,12 +248,12 @@ struct FormulaOps
         Pop(3);
         if (!Slot())
             return kStepFailed;
-        R().b = std::max({a[0].s.b, a[1].s.b, a[2].s.b});
-        R().e = std::min({a[0].s.e, a[1].s.e, a[2].s.e});
-        if (!R().IsValid(c.m_barCount))
+        Result().b = std::max({a[0].s.b, a[1].s.b, a[2].s.b});
+        Result().e = std::min({a[0].s.e, a[1].s.e, a[2].s.e});
+        if (!Result().IsValid(c.m_barCount))
             return Done();
-        for (int i = R().b; i <= R().e; ++i)
-            r()[i] = Whole(x(0)[i]) != 0 ? x(1)[i] : x(2)[i];
+        for (int i = Result().b; i <= Result().e; ++i)
+            ResultValues()[i] = Whole(Values(0)[i]) != 0 ? Values(1)[i] : Values(2)[i];
         return Done();
     }
 
@@ -257,14 +262,14 @@ struct FormulaOps
         Pop(2);
         if (!Slot())
             return kStepFailed;
-        R().b = std::max(a[0].s.b, a[1].s.b) + 1;
-        R().e = std::min(a[0].s.e, a[1].s.e);
-        if (!R().IsValid(c.m_barCount))
+        Result().b = std::max(a[0].s.b, a[1].s.b) + 1;
+        Result().e = std::min(a[0].s.e, a[1].s.e);
+        if (!Result().IsValid(c.m_barCount))
             return Done();
-        const double* p = x(0);
-        const double* q = x(1);
-        for (int i = R().b; i <= R().e; ++i)
-            r()[i] = (q[i - 1] > p[i - 1] && p[i] > q[i]) ? 1 : 0;
+        const double* p = Values(0);
+        const double* q = Values(1);
+        for (int i = Result().b; i <= Result().e; ++i)
+            ResultValues()[i] = (q[i - 1] > p[i - 1] && p[i] > q[i]) ? 1 : 0;
         return Done();
     }
 
@@ -281,11 +286,11 @@ struct FormulaOps
         if (mean ? largest <= 0 : largest < 0)
             return Empty(error);
         const ARRAY_BE& s = a[0].s;
-        const double* p = x(0);
-        double* out = r();
+        const double* p = Values(0);
+        double* out = ResultValues();
         if (!mean && largest == 0) {
-            R().b = s.b;
-            R().e = s.e;
+            Result().b = s.b;
+            Result().e = s.e;
             KSum k;
             for (int i = s.b; i <= s.e; ++i) {
                 k.Add(p[i]);
@@ -293,16 +298,16 @@ struct FormulaOps
             }
             return Done(0);
         }
-        R().b = ClampIndex(int64_t(s.b) + largest - 1);
-        R().e = s.e;
+        Result().b = ClampIndex(int64_t(s.b) + largest - 1);
+        Result().e = s.e;
         Within(1);
-        if (!R().IsValid(c.m_barCount))
+        if (!Result().IsValid(c.m_barCount))
             return Done(mean ? kStepEmpty : 0);
         if (a[1].isConst) {
             const int n = std::max(largest, 1);
-            SlidingSums(p, R().b, R().e, n, out, mean ? 1.0 / n : 1.0);
+            SlidingSums(p, Result().b, Result().e, n, out, mean ? 1.0 / n : 1.0);
         } else {
-            for (int i = R().b; i <= R().e; ++i) {
+            for (int i = Result().b; i <= Result().e; ++i) {
                 const int n = std::min(LenAt(1, i), i - s.b + 1);
                 double sum = 0;
                 for (int j = i - n + 1; j <= i; ++j)
@@ -313,7 +318,7 @@ struct FormulaOps
         return Done(mean ? kStepEmpty : 0);
     }
 
-    int Ref()
+    int Ref(int error)
     {
         Pop(2, 2u);
         if (!Slot())
@@ -323,15 +328,15 @@ struct FormulaOps
         Uniform(1);
         const int largest = Largest(1);
         if (largest <= 0)
-            return Empty(39);
-        R().b = ClampIndex(int64_t(a[0].s.b) + largest);
-        R().e = a[0].s.e;
+            return Empty(error);
+        Result().b = ClampIndex(int64_t(a[0].s.b) + largest);
+        Result().e = a[0].s.e;
         Within(1);
-        if (!R().IsValid(c.m_barCount))
+        if (!Result().IsValid(c.m_barCount))
             return Done();
-        const double* p = x(0);
-        for (int i = R().b; i <= R().e; ++i)
-            r()[i] = p[i - std::min(LenAt(1, i), largest)];
+        const double* p = Values(0);
+        for (int i = Result().b; i <= Result().e; ++i)
+            ResultValues()[i] = p[i - std::min(LenAt(1, i), largest)];
         return Done();
     }
 
@@ -348,10 +353,10 @@ struct FormulaOps
         if (largest < 0)
             return Empty(error);
         const ARRAY_BE& s = a[0].s;
-        const double* p = x(0);
-        double* out = r();
-        R().b = s.b;
-        R().e = s.e;
+        const double* p = Values(0);
+        double* out = ResultValues();
+        Result().b = s.b;
+        Result().e = s.e;
         auto better = [high](double u, double v) { return high ? u > v : u < v; };
         if (largest == 0) {
             double best = p[s.b];
@@ -384,7 +389,7 @@ struct FormulaOps
             return Done();
         }
         Within(1);
-        for (int i = R().b; i <= R().e; ++i) {
+        for (int i = Result().b; i <= Result().e; ++i) {
             const int from = std::max(s.b, i - LenAt(1, i) + 1);
             double best = p[from];
             for (int j = from + 1; j <= i; ++j)
@@ -395,7 +400,7 @@ struct FormulaOps
         return Done();
     }
 
-    int Ema()
+    int Ema(int error)
     {
         Pop(2, 2u);
         if (!Slot())
@@ -405,26 +410,26 @@ struct FormulaOps
         Uniform(1);
         const int n = AtStart(1);
         if (n < 1)
-            return Empty(34);
-        R().b = ClampIndex(int64_t(a[0].s.b) + n - 1);
-        R().e = a[0].s.e;
+            return Empty(error);
+        Result().b = ClampIndex(int64_t(a[0].s.b) + n - 1);
+        Result().e = a[0].s.e;
         Within(1);
-        if (!R().IsValid(c.m_barCount))
+        if (!Result().IsValid(c.m_barCount))
             return Done();
-        const double* p = x(0);
-        double* out = r();
-        double prev = p[R().b];
-        out[R().b] = prev;
+        const double* p = Values(0);
+        double* out = ResultValues();
+        double prev = p[Result().b];
+        out[Result().b] = prev;
         if (a[1].isConst) {
             const int k = std::max(Whole(a[1].constValue + 1), 1);
             const double f = 2.0 / k;
-            for (int i = R().b + 1; i <= R().e; ++i) {
+            for (int i = Result().b + 1; i <= Result().e; ++i) {
                 prev = prev + (p[i] - prev) * f;
                 out[i] = prev;
             }
         } else {
-            for (int i = R().b + 1; i <= R().e; ++i) {
-                const int k = std::max(Whole(x(1)[i] + 1), 1);
+            for (int i = Result().b + 1; i <= Result().e; ++i) {
+                const int k = std::max(Whole(Values(1)[i] + 1), 1);
                 prev = prev + (p[i] - prev) * 2.0 / k;
                 out[i] = prev;
             }
@@ -432,7 +437,7 @@ struct FormulaOps
         return Done();
     }
 
-    int Sma()
+    int Sma(int error)
     {
         Pop(3, 6u);
         if (!Slot())
@@ -442,19 +447,19 @@ struct FormulaOps
         const int n = AtStart(1);
         const int m = AtStart(2);
         if (!(n > 0 && m > 0 && m < n))
-            return Empty(46);
-        R().b = ClampIndex(int64_t(a[0].s.b) + n - 1);
-        R().e = a[0].s.e;
-        if (!R().IsValid(c.m_barCount))
+            return Empty(error);
+        Result().b = ClampIndex(int64_t(a[0].s.b) + n - 1);
+        Result().e = a[0].s.e;
+        if (!Result().IsValid(c.m_barCount))
             return Done();
-        const double* p = x(0);
-        double* out = r();
+        const double* p = Values(0);
+        double* out = ResultValues();
         double sum = 0;
-        for (int j = R().b - n + 1; j <= R().b; ++j)
+        for (int j = Result().b - n + 1; j <= Result().b; ++j)
             sum += p[j];
         double prev = sum / n;
-        out[R().b] = prev;
-        for (int i = R().b + 1; i <= R().e; ++i) {
+        out[Result().b] = prev;
+        for (int i = Result().b + 1; i <= Result().e; ++i) {
             prev = (prev * (n - m) + p[i] * m) / n;
             out[i] = prev;
         }
@@ -475,12 +480,12 @@ struct FormulaOps
         if (kind == kCount ? n < 0 : needsTwo ? n <= 1 : n <= 0)
             return Empty(error);
         const ARRAY_BE& s = a[0].s;
-        const double* p = x(0);
-        double* out = r();
+        const double* p = Values(0);
+        double* out = ResultValues();
         if (kind == kCount) {
-            R().b = n == 0 ? s.b : ClampIndex(int64_t(s.b) + n - 1);
-            R().e = s.e;
-            if (!R().IsValid(c.m_barCount))
+            Result().b = n == 0 ? s.b : ClampIndex(int64_t(s.b) + n - 1);
+            Result().e = s.e;
+            if (!Result().IsValid(c.m_barCount))
                 return Done();
             if (n == 0) {
                 // A length of 0 counts from the first valid bar.
@@ -492,21 +497,21 @@ struct FormulaOps
                 return Done();
             }
             int count = 0;
-            for (int j = R().b - n + 1; j < R().b; ++j)
+            for (int j = Result().b - n + 1; j < Result().b; ++j)
                 count += NonZero(p[j]);
-            for (int i = R().b; i <= R().e; ++i) {
+            for (int i = Result().b; i <= Result().e; ++i) {
                 count += NonZero(p[i]);
                 out[i] = count;
                 count -= NonZero(p[i - n + 1]);
             }
             return Done();
         }
-        R().b = ClampIndex(int64_t(s.b) + n - 1);
-        R().e = s.e;
-        if (!R().IsValid(c.m_barCount))
+        Result().b = ClampIndex(int64_t(s.b) + n - 1);
+        Result().e = s.e;
+        if (!Result().IsValid(c.m_barCount))
             return Done();
         if (kind == kAvedev) {
-            for (int i = R().b; i <= R().e; ++i) {
+            for (int i = Result().b; i <= Result().e; ++i) {
                 double sum = 0;
                 for (int j = i - n + 1; j <= i; ++j)
                     sum += p[j];
@@ -524,8 +529,8 @@ struct FormulaOps
         double mean = 0, m2 = 0;
         const double invN = 1.0 / n;
         const double scale = kind == kStd || kind == kVar ? 1.0 / (n - 1) : kind == kDevsq ? 1.0 : invN;
-        for (int i = R().b; i <= R().e; ++i) {
-            if ((i - R().b) % kResync == 0) {
+        for (int i = Result().b; i <= Result().e; ++i) {
+            if ((i - Result().b) % kResync == 0) {
                 KSum k;
                 for (int j = i - n + 1; j <= i; ++j)
                     k.Add(p[j]);
@@ -553,7 +558,7 @@ struct FormulaOps
         return Done();
     }
 
-    int Sar(bool turn)
+    int Sar(bool turn, int error)
     {
         Pop(3, 7u);
         if (!Slot())
@@ -566,15 +571,15 @@ struct FormulaOps
         const bool ok = turn ? (a0 >= 0.01 && a0 <= 0.05 && lim >= 0.1 && lim <= 0.8)
                              : (a0 >= 0.001 && a0 <= 0.05 && lim >= 0.01 && lim <= 0.8);
         if (!ok || n < 1)
-            return Empty(turn ? 38 : 37);
-        R().b = ClampIndex(int64_t(a[0].s.b) + n - 1);
-        R().e = a[0].s.e;
-        if (!R().IsValid(c.m_barCount))
+            return Empty(error);
+        Result().b = ClampIndex(int64_t(a[0].s.b) + n - 1);
+        Result().e = a[0].s.e;
+        if (!Result().IsValid(c.m_barCount))
             return Done();
         const tagKLineBar* k = c.m_bars;
-        enum { StartUp, StartDown, Up, Down } state = k[R().b].close > k[R().b - n + 1].close ? StartUp : StartDown;
+        enum { StartUp, StartDown, Up, Down } state = k[Result().b].close > k[Result().b - n + 1].close ? StartUp : StartDown;
         double acc = 0, prev = 0, ext = 0;
-        for (int i = R().b; i <= R().e; ++i) {
+        for (int i = Result().b; i <= Result().e; ++i) {
             double v = prev;
             switch (state) {
             case StartUp: {
@@ -624,7 +629,7 @@ struct FormulaOps
                     state = StartUp;
                 break;
             }
-            r()[i] = v;
+            ResultValues()[i] = v;
             prev = v;
         }
         return Done();
@@ -639,9 +644,9 @@ struct FormulaOps
             return Empty(0);
         const ARRAY_BE& s = a[0].s;
         const double t = First(1);
-        const double* p = x(0);
-        R().b = s.b;
-        R().e = s.e;
+        const double* p = Values(0);
+        Result().b = s.b;
+        Result().e = s.e;
         bool nonNegative = true;
         for (int i = s.b; i <= s.e && nonNegative; ++i)
             nonNegative = p[i] >= 0;
@@ -655,7 +660,7 @@ struct FormulaOps
                     sum -= p[j];
                     ++j;
                 }
-                r()[i] = sum >= t ? i - j : i - s.b;
+                ResultValues()[i] = sum >= t ? i - j : i - s.b;
                 if ((i - s.b) % kResync == 0) {
                     double exact = 0;
                     for (int m = j; m <= i; ++m)
@@ -685,7 +690,7 @@ struct FormulaOps
             // The entries with a prefix sum <= limit are a leading part of the stack.
             auto it = std::upper_bound(stack.begin(), stack.end(), limit,
                                        [&](double v, int pos) { return v < prefix[static_cast<size_t>(pos)]; });
-            r()[i] = it == stack.begin() ? i - s.b : i - (s.b + *(it - 1));
+            ResultValues()[i] = it == stack.begin() ? i - s.b : i - (s.b + *(it - 1));
         }
         return Done(0);
     }
@@ -700,72 +705,217 @@ struct FormulaOps
     }
 };
 
-int CFormularComputeParent::BasicOp(int id)
+int CFormularComputeParent::ApplyOperation(int id)
 {
+    if (const FormulaFunction* f = FindFormulaFunction(id)) {
+        FormulaOps op(*this);
+        return f->handler(op, id);
+    }
+    // Ids of the extended range without a function still get a (failing) call.
+    if (id >= FormulaId::kExtendedFirst && id <= FormulaId::kExtendedLast)
+        return CallExtFunction(id);
     FormulaOps op(*this);
+    using namespace FormulaId;
     switch (id) {
-    case 2001: return op.Both([](double x, double y) { return (NonZero(x) || NonZero(y)) ? 1.0 : 0.0; });
-    case 3001: return op.Both([](double x, double y) { return (NonZero(x) && NonZero(y)) ? 1.0 : 0.0; });
-    case 4001: return op.Both([](double x, double y) { return x > y ? 1.0 : 0.0; });
-    case 4002: return op.Both([](double x, double y) { return x < y ? 1.0 : 0.0; });
-    case 4005: return op.Both([](double x, double y) { return x >= y ? 1.0 : 0.0; });
-    case 4006: return op.Both([](double x, double y) { return x <= y ? 1.0 : 0.0; });
-    case 4008: return op.Both([](double x, double y) { return x == y ? 1.0 : 0.0; });
-    case 4009: return op.Both([](double x, double y) { return x != y ? 1.0 : 0.0; });
-    case 5001: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Add(x, y); });
-    case 5002: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Subtract(x, y); });
-    case 6001: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Multiply(x, y); });
-    case 6002: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Divide(x, y); });
-    case 6003:
+    case kOr: return op.Both([](double x, double y) { return (NonZero(x) || NonZero(y)) ? 1.0 : 0.0; });
+    case kAnd: return op.Both([](double x, double y) { return (NonZero(x) && NonZero(y)) ? 1.0 : 0.0; });
+    case kGreater: return op.Both([](double x, double y) { return x > y ? 1.0 : 0.0; });
+    case kLess: return op.Both([](double x, double y) { return x < y ? 1.0 : 0.0; });
+    case kGreaterEqual: return op.Both([](double x, double y) { return x >= y ? 1.0 : 0.0; });
+    case kLessEqual: return op.Both([](double x, double y) { return x <= y ? 1.0 : 0.0; });
+    case kEqual: return op.Both([](double x, double y) { return x == y ? 1.0 : 0.0; });
+    case kNotEqual: return op.Both([](double x, double y) { return x != y ? 1.0 : 0.0; });
+    case kPlus: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Add(x, y); });
+    case kMinus: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Subtract(x, y); });
+    case kTimes: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Multiply(x, y); });
+    case kDivide: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Divide(x, y); });
+    case kTimesNegative:
         return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) {
             r.Multiply(x, y);
             r.ScalarTimes(-1.0f, r);
         });
-    case 6004:
+    case kDivideNegative:
         return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) {
             r.Divide(x, y);
             r.DivideByScalar(r, -1.0f);
         });
-    case 8001: return op.Both([](double x, double y) { return x > y ? x : y; });
-    case 8002: return op.One([](double x) { return std::fabs(x); });
-    case 8003: return op.One([](double x) { return std::exp(x); });
-    case 8004: return op.Both([](double x, double y) { return x < y ? x : y; });
-    case 8005:
-        // The remainder of the whole parts; a zero divisor gives 0.
-        return op.Both([](double x, double y) {
-            const double d = std::trunc(y);
-            return d == 0 || !std::isfinite(d) ? 0.0 : std::fmod(std::trunc(x), d);
-        });
-    case 8006: return op.One([](double x) { return 0.0 - x; });
-    case 8007: return op.If();
-    case 8008: return op.Log(true, 8);
-    case 8009: return op.One([](double x) { return Whole(x) != 0 ? 0.0 : 1.0; });
-    case 8010: return op.One([](double x) { const int w = Whole(x); return w > 0 ? 1.0 : w < 0 ? -1.0 : 0.0; });
-    case 8011: return op.Log(false, 11);
-    case 8012: return op.Both([](double x, double y) { return std::pow(x, y); });
-    case 8013: return op.Sqrt();
-    case 8030: return op.Window(FormulaOps::kAvedev, 30);
-    case 8031: return op.Window(FormulaOps::kCount, 31);
-    case 8032: return op.Cross();
-    case 8033: return op.Window(FormulaOps::kDevsq, 33);
-    case 8034: return op.Ema();
-    case 8035: return op.Extreme(true, 35);
-    case 8036: return op.Extreme(false, 36);
-    case 8037: return op.Sar(false);
-    case 8038: return op.Sar(true);
-    case 8039: return op.Ref();
-    case 8040: return op.MaSum(true, 40);
-    case 8041: return op.Window(FormulaOps::kStd, 41);
-    case 8042: return op.Window(FormulaOps::kStdp, 42);
-    case 8043: return op.MaSum(false, 43);
-    case 8044: return op.Window(FormulaOps::kVarp, 44);
-    case 8045: return op.Window(FormulaOps::kVar, 45);
-    case 8046: return op.Sma();
-    case 8047: return op.SumBars();
-    case 8048: case 8049: case 8050: case 8051: case 8052: case 8053:
-        // Bid/ask, finance and dynamic data are not available to formulas.
-        return op.NoData(1);
     default:
         return 0;
     }
+}
+
+namespace {
+
+// Functions whose data this system does not have (bid/ask, finance and
+// dynamic data): an empty series.
+int NoDataFunction(FormulaOps& op, int)
+{
+    return op.NoData(1);
+}
+
+// The remainder of the whole parts; a zero divisor gives 0.
+int ModFunction(FormulaOps& op, int)
+{
+    return op.Both([](double x, double y) {
+        const double d = std::trunc(y);
+        return d == 0 || !std::isfinite(d) ? 0.0 : std::fmod(std::trunc(x), d);
+    });
+}
+
+// The extended functions take their arguments through a call record.
+int ExtendedFunction(FormulaOps& op, int id)
+{
+    return op.c.CallExtFunction(id);
+}
+
+constexpr FormulaFunction kFunctions[] = {
+    {u"max", 8001, 2, [](FormulaOps& op, int) { return op.Both([](double x, double y) { return x > y ? x : y; }); }},
+    {u"abs", 8002, 1, [](FormulaOps& op, int) { return op.One([](double x) { return std::fabs(x); }); }},
+    {u"exp", 8003, 1, [](FormulaOps& op, int) { return op.One([](double x) { return std::exp(x); }); }},
+    {u"min", 8004, 2, [](FormulaOps& op, int) { return op.Both([](double x, double y) { return x < y ? x : y; }); }},
+    {u"mod", 8005, 2, ModFunction},
+    {u"reverse", 8006, 1, [](FormulaOps& op, int) { return op.One([](double x) { return 0.0 - x; }); }},
+    {u"if", 8007, 3, [](FormulaOps& op, int) { return op.If(); }},
+    {u"ln", 8008, 1, [](FormulaOps& op, int id) { return op.Log(true, StepError(id)); }},
+    {u"not", 8009, 1, [](FormulaOps& op, int) { return op.One([](double x) { return Whole(x) != 0 ? 0.0 : 1.0; }); }},
+    {u"sgn", 8010, 1, [](FormulaOps& op, int) { return op.One([](double x) { const int w = Whole(x); return w > 0 ? 1.0 : w < 0 ? -1.0 : 0.0; }); }},
+    {u"log", 8011, 1, [](FormulaOps& op, int id) { return op.Log(false, StepError(id)); }},
+    {u"pow", 8012, 2, [](FormulaOps& op, int) { return op.Both([](double x, double y) { return std::pow(x, y); }); }},
+    {u"sqrt", 8013, 1, [](FormulaOps& op, int) { return op.Sqrt(); }},
+    {u"avedev", 8030, 2, [](FormulaOps& op, int id) { return op.Window(FormulaOps::kAvedev, StepError(id)); }},
+    {u"count", 8031, 2, [](FormulaOps& op, int id) { return op.Window(FormulaOps::kCount, StepError(id)); }},
+    {u"cross", 8032, 2, [](FormulaOps& op, int) { return op.Cross(); }},
+    {u"devsq", 8033, 2, [](FormulaOps& op, int id) { return op.Window(FormulaOps::kDevsq, StepError(id)); }},
+    {u"ema", 8034, 2, [](FormulaOps& op, int id) { return op.Ema(StepError(id)); }},
+    {u"hhv", 8035, 2, [](FormulaOps& op, int id) { return op.Extreme(true, StepError(id)); }},
+    {u"llv", 8036, 2, [](FormulaOps& op, int id) { return op.Extreme(false, StepError(id)); }},
+    {u"sar", 8037, 3, [](FormulaOps& op, int id) { return op.Sar(false, StepError(id)); }},
+    {u"sarturn", 8038, 3, [](FormulaOps& op, int id) { return op.Sar(true, StepError(id)); }},
+    {u"ref", 8039, 2, [](FormulaOps& op, int id) { return op.Ref(StepError(id)); }},
+    {u"ma", 8040, 2, [](FormulaOps& op, int id) { return op.MaSum(true, StepError(id)); }},
+    {u"std", 8041, 2, [](FormulaOps& op, int id) { return op.Window(FormulaOps::kStd, StepError(id)); }},
+    {u"stdp", 8042, 2, [](FormulaOps& op, int id) { return op.Window(FormulaOps::kStdp, StepError(id)); }},
+    {u"sum", 8043, 2, [](FormulaOps& op, int id) { return op.MaSum(false, StepError(id)); }},
+    {u"varp", 8044, 2, [](FormulaOps& op, int id) { return op.Window(FormulaOps::kVarp, StepError(id)); }},
+    {u"var", 8045, 2, [](FormulaOps& op, int id) { return op.Window(FormulaOps::kVar, StepError(id)); }},
+    {u"sma", 8046, 3, [](FormulaOps& op, int id) { return op.Sma(StepError(id)); }},
+    {u"sumbars", 8047, 2, [](FormulaOps& op, int) { return op.SumBars(); }},
+    {u"bidprice", 8048, 1, NoDataFunction},
+    {u"bidvol", 8049, 1, NoDataFunction},
+    {u"askprice", 8050, 1, NoDataFunction},
+    {u"askvol", 8051, 1, NoDataFunction},
+    {u"finance", 8052, 1, NoDataFunction},
+    {u"dynainfo", 8053, 1, NoDataFunction},
+    // The extended functions; their index (id - 8400) selects the computation.
+    {u"beeline", 8400, 5, ExtendedFunction},
+    {u"radial", 8401, 5, ExtendedFunction},
+    {u"wirebar", 8402, 5, ExtendedFunction},
+    {u"backset", 8403, 2, ExtendedFunction},
+    {u"barscount", 8404, 1, ExtendedFunction},
+    {u"barslast", 8405, 1, ExtendedFunction},
+    {u"barssince", 8406, 1, ExtendedFunction},
+    {u"dma", 8407, 2, ExtendedFunction},
+    {u"hhvbars", 8408, 2, ExtendedFunction},
+    {u"llvbars", 8409, 2, ExtendedFunction},
+    {u"zig2", 8410, 2, ExtendedFunction},
+    {u"peak2", 8411, 3, ExtendedFunction},
+    {u"peakbars2", 8412, 3, ExtendedFunction},
+    {u"trough2", 8413, 3, ExtendedFunction},
+    {u"troughbars2", 8414, 3, ExtendedFunction},
+    {u"forcast", 8415, 2, ExtendedFunction},
+    {u"slope", 8416, 2, ExtendedFunction},
+    {u"upward", 8417, 2, ExtendedFunction},
+    {u"downward", 8418, 2, ExtendedFunction},
+    {u"slowupcross", 8419, 3, ExtendedFunction},
+    {u"slowdowncross", 8420, 3, ExtendedFunction},
+    {u"floatpercent", 8421, 1, ExtendedFunction},
+    {u"floattype", 8422, 1, ExtendedFunction},
+    {u"valueday", 8423, 3, ExtendedFunction},
+    {u"selfadd", 8424, 3, ExtendedFunction},
+    {u"sin", 8425, 1, ExtendedFunction},
+    {u"cos", 8426, 1, ExtendedFunction},
+    {u"tan", 8427, 1, ExtendedFunction},
+    {u"asin", 8428, 1, ExtendedFunction},
+    {u"acos", 8429, 1, ExtendedFunction},
+    {u"atan", 8430, 1, ExtendedFunction},
+    {u"backset2", 8431, 2, ExtendedFunction},
+    {u"towervalue", 8432, 1, ExtendedFunction},
+    {u"intpart", 8433, 1, ExtendedFunction},
+    {u"floatcommerce", 8434, 3, ExtendedFunction},
+    {u"reflast", 8435, 2, ExtendedFunction},
+    {u"refbegin", 8436, 2, ExtendedFunction},
+    {u"valueaverage", 8437, 3, ExtendedFunction},
+    {u"floatcommercetype", 8438, 3, ExtendedFunction},
+    {u"zig", 8439, 2, ExtendedFunction},
+    {u"peak", 8440, 3, ExtendedFunction},
+    {u"peakbars", 8441, 3, ExtendedFunction},
+    {u"trough", 8442, 3, ExtendedFunction},
+    {u"troughbars", 8443, 3, ExtendedFunction},
+    {u"winner", 8444, 1, ExtendedFunction},
+    {u"cost", 8445, 1, ExtendedFunction},
+    {u"drawicon", 8446, 3, ExtendedFunction},
+    {u"drawline", 8447, 5, ExtendedFunction},
+    {u"drawtext", 8448, 3, ExtendedFunction},
+    {u"extdata", 8449, 1, ExtendedFunction},
+    {u"deployref", 8450, 4, ExtendedFunction},
+    {u"deploysum", 8451, 2, ExtendedFunction},
+    {u"deploywin", 8452, 4, ExtendedFunction},
+    {u"polyline", 8453, 2, ExtendedFunction},
+    {u"stickline", 8454, 5, ExtendedFunction},
+    {u"SetLineWidth", 8455, 3, ExtendedFunction},
+    {u"polylinevalue", 8456, 3, ExtendedFunction},
+    {u"polylinetime", 8457, 3, ExtendedFunction},
+    {u"between", 8458, 3, ExtendedFunction},
+    {u"ceiling", 8459, 1, ExtendedFunction},
+    {u"filter", 8460, 2, ExtendedFunction},
+    {u"floor", 8461, 1, ExtendedFunction},
+    {u"longcross", 8462, 3, ExtendedFunction},
+    {u"range", 8463, 3, ExtendedFunction},
+    {u"partline", 8464, 21, ExtendedFunction},
+    {u"rgb", 8465, 3, ExtendedFunction},
+    // "sin2" belongs to every run; being in the table keeps the tables
+    // read-only once built.
+    {u"sin2", 8466, 1, ExtendedFunction},
+};
+
+// Each id and name once, ids within the function range; the extended functions stand in
+// id order from 8400 without gaps, since their index selects the computation.
+constexpr bool TableIsSound()
+{
+    int nextExtended = FormulaId::kExtendedFirst;
+    for (size_t i = 0; i < std::size(kFunctions); ++i) {
+        const FormulaFunction& f = kFunctions[i];
+        if (f.id < FormulaId::kFunctionFirst || f.id > FormulaId::kFunctionLast || f.arity < 1 || !f.handler)
+            return false;
+        for (size_t j = 0; j < i; ++j)
+            if (kFunctions[j].id == f.id || std::u16string_view(kFunctions[j].name) == f.name)
+                return false;
+        if (f.id >= FormulaId::kExtendedFirst) {
+            if (f.id != nextExtended++ || f.handler != ExtendedFunction)
+                return false;
+        }
+    }
+    return nextExtended == FormulaId::kSin2 + 1;
+}
+static_assert(TableIsSound(), "every function once, the extended ones in order");
+
+} // namespace
+
+std::span<const FormulaFunction> FormulaFunctions()
+{
+    return kFunctions;
+}
+
+const FormulaFunction* FindFormulaFunction(int id)
+{
+    constexpr int kCount = FormulaId::kFunctionLast - FormulaId::kFunctionFirst + 1;
+    static const auto byId = [] {
+        std::array<const FormulaFunction*, kCount> index{};
+        for (const FormulaFunction& f : kFunctions)
+            index[static_cast<size_t>(f.id - FormulaId::kFunctionFirst)] = &f;
+        return index;
+    }();
+    if (id < FormulaId::kFunctionFirst || id > FormulaId::kFunctionLast)
+        return nullptr;
+    return byId[static_cast<size_t>(id - FormulaId::kFunctionFirst)];
 }

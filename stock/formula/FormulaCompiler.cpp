@@ -1,16 +1,19 @@
 // The compiler: statements, the statement rewrite for output lines and draw
 // attributes, the syntax checks and the ordering by binding strength.
 #include "formula/FormulaCompute.h"
+#include "formula/FormulaIds.h"
 #include "formula/FormulaRecord.h"
 #include "formula/FormulaText.h"
 
 #include <string>
 
+using namespace FormulaId;
+
 namespace {
 
 bool IsFunctionId(int id)
 {
-    return id >= 8001 && id <= 8799;
+    return id >= kFunctionFirst && id <= kFunctionLast;
 }
 
 int HexValue(char16_t c)
@@ -31,15 +34,15 @@ int CFormularComputeParent::PostProcessStatement()
     int assign = -1;
     for (int i = 0; i < count; ++i) {
         const int t = m_tokens[static_cast<size_t>(i)];
-        if (t == 1002) {
+        if (t == kAssignVar) {
             --m_curLine;
             return -1;
         }
-        if (t == 1001) {
+        if (t == kAssignLine) {
             assign = i;
             break;
         }
-        if (t >= 8450 && t <= 8452)
+        if (t >= kDeployRef && t <= kDeployWin)
             m_usesDeploy = 1;
     }
     if (assign < 0) {
@@ -53,12 +56,12 @@ int CFormularComputeParent::PostProcessStatement()
         else
             name.Format(u"l%d", m_curLine);
         const int i = m_lineCount++;
-        m_names[name.str()] = 11000 + i;
+        m_names[name.str()] = kLineFirst + i;
         m_lines[i].ResetParts();
         m_lines[i].line = AllocBuffer();
         m_lines[i].e = -1;
         m_lineNames[i] = name;
-        m_tokens.insert(m_tokens.begin(), {11000 + i, 1001});
+        m_tokens.insert(m_tokens.begin(), {kLineFirst + i, kAssignLine});
         m_tokenPos.insert(m_tokenPos.begin(), {0, 0});
     }
     if (m_curLine < 0 || m_curLine >= kMaxLines)
@@ -67,34 +70,34 @@ int CFormularComputeParent::PostProcessStatement()
     m_lineStyle[line] = 0;
     for (size_t i = 0; i + 1 < m_tokens.size();) {
         const int d = m_tokens[i];
-        if (d < 9010 || d > 9498) {
+        if (d < kDrawFirst || d > kDrawLast) {
             ++i;
             continue;
         }
-        if (d <= 9099) {
-            int style = d - 9009;
+        if (d <= kStyleLast) {
+            int style = d - kDrawFirst + 1;
             if (style == 7 || style == 8)
                 style += 100;
             m_lineStyle[line] = style;
-        } else if (d <= 9109) {
+        } else if (d <= kColorLast) {
             static const int colours[] = {255, 65280, 16711680, 65535, 25855, 16711935, 0, 16777215, 16711935, 16776960};
-            m_lineColor[line] = colours[d - 9100];
-        } else if (d >= 9200 && d < 9200 + m_colorCount) {
-            const CString& hex = m_colorTexts[d - 9200];
+            m_lineColor[line] = colours[d - kColorFirst];
+        } else if (d >= kColorTextFirst && d < kColorTextFirst + m_colorCount) {
+            const CString& hex = m_colorTexts[d - kColorTextFirst];
             if (hex.GetLength() == 6) {
                 // Characters that are not hex digits still count (code - 87); the
                 // sum wraps in 32 bits rather than overflowing.
                 auto pair = [&](int i) { return uint32_t(HexValue(hex[i])) * 16u + uint32_t(HexValue(hex[i + 1])); };
                 m_lineColor[line] = static_cast<int32_t>(pair(0) * 65536u + pair(2) * 256u + pair(4));
             }
-        } else if (d >= 9300 && d <= 9306) {
-            m_lineThick[line] = d - 9299;
-        } else if (d == 9350) {
+        } else if (d >= kThickFirst && d <= kThickLast) {
+            m_lineThick[line] = d - kThickFirst + 1;
+        } else if (d == kLineDot) {
             m_lineThick[line] += 100;
         }
         // Take the word out with the "," before it.
         size_t from = i;
-        if (i > 0 && m_tokens[i - 1] == 9005)
+        if (i > 0 && m_tokens[i - 1] == kComma)
             from = i - 1;
         m_tokens.erase(m_tokens.begin() + static_cast<long>(from), m_tokens.begin() + static_cast<long>(i) + 1);
         m_tokenPos.erase(m_tokenPos.begin() + static_cast<long>(from), m_tokenPos.begin() + static_cast<long>(i) + 1);
@@ -122,26 +125,26 @@ int CFormularComputeParent::CheckOperandBalance(int start, int depth0, int& erro
             return i;
         }
         const int t = m_tokens[static_cast<size_t>(i)];
-        if (t == 9001) {
+        if (t == kOpenParen) {
             ++depth;
-        } else if (t == 9002) {
+        } else if (t == kCloseParen) {
             --depth;
             if ((depth == 0 || depth == depth0) && count != 1) {
                 errorText = kTextBadParenthesis;
                 return i;
             }
-        } else if (t == 9005) {
+        } else if (t == kComma) {
             if (count == 1)
                 return -1;
             errorText = kTextBadCharacter;
             return i;
         } else if (IsFunctionId(t)) {
-        } else if (t >= 8800 && t <= 8899) {
-            if (!(i + 1 <= last && m_tokens[static_cast<size_t>(i) + 1] == 9001))
+        } else if (t >= kQuotedFirst && t <= kQuotedLast) {
+            if (!(i + 1 <= last && m_tokens[static_cast<size_t>(i) + 1] == kOpenParen))
                 ++count;
-        } else if (t < 8000) {
+        } else if (t < kKeywordFirst) {
             --count;
-        } else if (t > 9498 || t == 9009) {
+        } else if (t > kDrawLast || t == kSignZero) {
             ++count;
         }
     }
@@ -158,9 +161,9 @@ int CFormularComputeParent::CheckSyntax()
     int depth = 0;
     for (int i = 0; i <= last; ++i) {
         const int t = m_tokens[static_cast<size_t>(i)];
-        if (t == 9001)
+        if (t == kOpenParen)
             ++depth;
-        else if (t == 9002 && --depth < 0) {
+        else if (t == kCloseParen && --depth < 0) {
             SetError(kTextUnopenedParenthesis);
             return i;
         }
@@ -174,12 +177,12 @@ int CFormularComputeParent::CheckSyntax()
     depth = 0;
     for (int i = 0; r < 0 && i <= last; ++i) {
         const int t = m_tokens[static_cast<size_t>(i)];
-        if (t == 9001) {
+        if (t == kOpenParen) {
             ++depth;
             r = CheckOperandBalance(i + 1, depth, errorText);
-        } else if (t == 9005) {
+        } else if (t == kComma) {
             r = CheckOperandBalance(i + 1, depth, errorText);
-        } else if (t == 9002) {
+        } else if (t == kCloseParen) {
             --depth;
         }
     }
@@ -189,13 +192,13 @@ int CFormularComputeParent::CheckSyntax()
     }
     for (int i = 0; i <= last; ++i) {
         const int t = m_tokens[static_cast<size_t>(i)];
-        if (t < 8001 || t > 8899)
+        if (t < kFunctionFirst || t > kQuotedLast)
             continue;
-        if (t >= 8800) {
+        if (t >= kQuotedFirst) {
             SetError(kTextFormulaReference);
             return i;
         }
-        if (i + 1 > last || m_tokens[static_cast<size_t>(i) + 1] != 9001) {
+        if (i + 1 > last || m_tokens[static_cast<size_t>(i) + 1] != kOpenParen) {
             SetError(kTextNoArgumentList);
             return i;
         }
@@ -206,15 +209,15 @@ int CFormularComputeParent::CheckSyntax()
         int d = 0;
         for (int j = i + 1; j <= last; ++j) {
             const int u = m_tokens[static_cast<size_t>(j)];
-            if (u == 9001)
+            if (u == kOpenParen)
                 ++d;
-            else if (u == 9002) {
+            else if (u == kCloseParen) {
                 if (--d == 0)
                     break;
-            } else if (u == 9005 && d == 1)
+            } else if (u == kComma && d == 1)
                 ++commas;
         }
-        const bool ok = t == 8464 ? (commas % 2 == 0 && commas + 1 <= arity) : commas == arity - 1;
+        const bool ok = t == kPartline ? (commas % 2 == 0 && commas + 1 <= arity) : commas == arity - 1;
         if (!ok) {
             SetError(kTextWrongArgumentCount);
             return i;
@@ -231,14 +234,14 @@ void CFormularComputeParent::CompileExpression(int first, int last, std::vector<
         int d = 0;
         for (int i = open; i <= last; ++i) {
             const int t = m_tokens[static_cast<size_t>(i)];
-            if (t == 9001)
+            if (t == kOpenParen)
                 ++d;
-            else if (t == 9002 && --d == 0)
+            else if (t == kCloseParen && --d == 0)
                 return i;
         }
         return -1;
     };
-    while (first < last && m_tokens[static_cast<size_t>(first)] == 9001 && matching(first) == last) {
+    while (first < last && m_tokens[static_cast<size_t>(first)] == kOpenParen && matching(first) == last) {
         ++first;
         --last;
     }
@@ -253,13 +256,13 @@ void CFormularComputeParent::CompileExpression(int first, int last, std::vector<
     int depth = 0;
     for (int i = first; i <= last; ++i) {
         const int t = m_tokens[static_cast<size_t>(i)];
-        if (t == 9002)
+        if (t == kCloseParen)
             --depth;
         if (depth == 0 && t / 1000 <= best) {
             best = t / 1000;
             split = i;
         }
-        if (t == 9001)
+        if (t == kOpenParen)
             ++depth;
     }
     if (split < 0)
@@ -271,13 +274,13 @@ void CFormularComputeParent::CompileExpression(int first, int last, std::vector<
         else
             CompileExpression(a, b, queue, depthGuard + 1);
     };
-    if (s >= 8001 && s <= 8898) {
+    if (s >= kFunctionFirst && s < kQuotedLast) {
         queue.push_back(s);
         int arity = 1;
         if (!LookupArity(s, arity))
             arity = 1;
         int p = split + 1;
-        if (p > last || m_tokens[static_cast<size_t>(p)] != 9001)
+        if (p > last || m_tokens[static_cast<size_t>(p)] != kOpenParen)
             return;
         for (int taken = 0; taken < arity; ++taken) {
             const int a = p + 1;
@@ -285,13 +288,13 @@ void CFormularComputeParent::CompileExpression(int first, int last, std::vector<
             int q = a;
             for (; q <= last; ++q) {
                 const int t = m_tokens[static_cast<size_t>(q)];
-                if (t == 9001)
+                if (t == kOpenParen)
                     ++d;
-                else if (t == 9002) {
+                else if (t == kCloseParen) {
                     if (d == 0)
                         break;
                     --d;
-                } else if (t == 9005 && d == 0)
+                } else if (t == kComma && d == 0)
                     break;
             }
             if (q > last)
@@ -299,12 +302,12 @@ void CFormularComputeParent::CompileExpression(int first, int last, std::vector<
             if (a <= q - 1)
                 part(a, q - 1);
             p = q;
-            if (m_tokens[static_cast<size_t>(q)] == 9002)
+            if (m_tokens[static_cast<size_t>(q)] == kCloseParen)
                 break;
         }
         return;
     }
-    if (s < 8000) {
+    if (s < kKeywordFirst) {
         queue.push_back(s);
         if (first <= split - 1)
             part(first, split - 1);

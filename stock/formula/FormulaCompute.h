@@ -114,7 +114,13 @@ public:
 
     void InitCompute(int first, int last, const tagKLineBar* bars, const CString& text);
     void RegisterSin2();
+    // AddParameter's results.
+    static constexpr int kParamAdded = 0;
+    static constexpr int kParamNoRoom = 1;    // all parameter or constant places taken
+    static constexpr int kParamNameTaken = 2; // a word of the language or a parameter already
     int AddParameter(const CString& name, float value);
+    // 0, or kNoSuchLine for an index outside the output lines.
+    static constexpr int kNoSuchLine = 1;
     int GetLine(int& index, ARRAY_BE& out, CString& name);
 
     void Compile();
@@ -207,7 +213,8 @@ private:
     const double* DataWord(int id, int& b, int& e);
     const double* ConstBuffer(double value);
     int AssignTo(ARRAY_BE& target);
-    int BasicOp(int id);
+    // Applies an operator or a function to the operands on the stack.
+    int ApplyOperation(int id);
 
     // Every value buffer of this object (bar-count values each); they go back
     // to the per-thread pool of the engine when the object is deleted.
@@ -234,6 +241,12 @@ int RunFormula(CFormularCompute*& engine, const FormulaRequest& request);
 
 // The process-wide keyword tables, built once.
 void BuildKeywordTables();
-// Character class of the lexer: 1 not allowed, 2 blank, 3 number, 4 word,
-// 5 operator, 6 double quote, 7 single quote.
+// Character classes of the lexer.
+constexpr int kCharNotAllowed = 1;
+constexpr int kCharBlank = 2;
+constexpr int kCharNumber = 3;
+constexpr int kCharWord = 4;
+constexpr int kCharOperator = 5;
+constexpr int kCharDoubleQuote = 6;
+constexpr int kCharSingleQuote = 7;
 int FormulaCharClass(char16_t ch);

@@ -1,5 +1,6 @@
 // The compute object's life cycle, operand fetch, assignment and the run.
 #include "formula/FormulaCompute.h"
+#include "formula/FormulaIds.h"
 #include "formula/FormulaInternal.h"
 #include "formula/FormulaRecord.h"
 #include "formula/FormulaText.h"
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+
+using namespace FormulaId;
 
 namespace {
 
@@ -235,22 +238,22 @@ void CFormularComputeParent::FreeBuffer(double* buffer)
 int CFormularComputeParent::AddParameter(const CString& name, float value)
 {
     if (m_paramCount >= kMaxParams)
-        return 1;
+        return kParamNoRoom;
     int id = 0;
     if (LookupWord(name.str(), id))
-        return 2;
+        return kParamNameTaken;
     if (m_floatCount >= kMaxFloatConsts)
-        return 1;
-    m_names[name.str()] = 12000 + m_floatCount;
+        return kParamNoRoom;
+    m_names[name.str()] = kFloatFirst + m_floatCount;
     m_floatConsts[m_floatCount++] = value;
     m_paramNames[m_paramCount++] = name;
-    return 0;
+    return kParamAdded;
 }
 
 int CFormularComputeParent::GetLine(int& index, ARRAY_BE& out, CString& name)
 {
     if (index < 0 || index >= m_lineCount)
-        return 1;
+        return kNoSuchLine;
     const ARRAY_BE& l = m_lines[index];
     out.b = l.b;
     out.e = l.e;
@@ -299,16 +302,16 @@ const double* CFormularComputeParent::DataWord(int id, int& b, int& e)
     };
     const bool haveBars = bars != nullptr && m_barCount > 0;
     switch (id) {
-    case 9521: if (haveBars) fill([](const tagKLineBar& k) { return double(k.open); }); break;
-    case 9522: if (haveBars) fill([](const tagKLineBar& k) { return double(k.close); }); break;
-    case 9523: if (haveBars) fill([](const tagKLineBar& k) { return double(k.high); }); break;
-    case 9524: if (haveBars) fill([](const tagKLineBar& k) { return double(k.low); }); break;
-    case 9532: if (haveBars) fill([](const tagKLineBar& k) { return double(k.amount); }); break;
-    case 9533: if (haveBars) fill([](const tagKLineBar& k) { return double(k.volume); }); break;
-    case 9534: if (haveBars) fill([](const tagKLineBar& k) { return k.close > k.open ? 1.0 : 0.0; }); break;
-    case 9535: if (haveBars) fill([](const tagKLineBar& k) { return k.open > k.close ? 1.0 : 0.0; }); break;
-    case 9536: if (haveBars) fill([](const tagKLineBar& k) { return k.open == k.close ? 1.0 : 0.0; }); break;
-    case 9526: case 9527: case 9528: case 9529: case 9530: case 9531: case 9560: case 9561: {
+    case kOpen: if (haveBars) fill([](const tagKLineBar& k) { return double(k.open); }); break;
+    case kClose: if (haveBars) fill([](const tagKLineBar& k) { return double(k.close); }); break;
+    case kHigh: if (haveBars) fill([](const tagKLineBar& k) { return double(k.high); }); break;
+    case kLow: if (haveBars) fill([](const tagKLineBar& k) { return double(k.low); }); break;
+    case kAmount: if (haveBars) fill([](const tagKLineBar& k) { return double(k.amount); }); break;
+    case kVolume: if (haveBars) fill([](const tagKLineBar& k) { return double(k.volume); }); break;
+    case kIsUp: if (haveBars) fill([](const tagKLineBar& k) { return k.close > k.open ? 1.0 : 0.0; }); break;
+    case kIsDown: if (haveBars) fill([](const tagKLineBar& k) { return k.open > k.close ? 1.0 : 0.0; }); break;
+    case kIsEqual: if (haveBars) fill([](const tagKLineBar& k) { return k.open == k.close ? 1.0 : 0.0; }); break;
+    case kWeekday: case kDay: case kMonth: case kYear: case kHour: case kMinute: case kTime: case kDate: {
         FormulaTimeParts probe{};
         if (!haveBars || !BarTimeToParts(0, probe))
             break;
@@ -318,13 +321,13 @@ const double* CFormularComputeParent::DataWord(int id, int& b, int& e)
             BarTimeToParts(bars[i].time, t);
             double v = 0;
             switch (id) {
-            case 9526: v = t.weekday; break;
-            case 9527: v = t.day; break;
-            case 9528: v = t.month; break;
-            case 9529: v = t.year; break;
-            case 9530: v = t.hour; break;
-            case 9531: v = t.minute; break;
-            case 9560: v = t.hour * 10000 + t.minute * 100 + t.second; break;
+            case kWeekday: v = t.weekday; break;
+            case kDay: v = t.day; break;
+            case kMonth: v = t.month; break;
+            case kYear: v = t.year; break;
+            case kHour: v = t.hour; break;
+            case kMinute: v = t.minute; break;
+            case kTime: v = t.hour * 10000 + t.minute * 100 + t.second; break;
             default: {
                 int d = ((t.year % 100) * 100 + t.month + 10000) * 100 + t.day;
                 if (t.year < 2000)
@@ -336,7 +339,8 @@ const double* CFormularComputeParent::DataWord(int id, int& b, int& e)
         }
         break;
     }
-    case 9541: case 9542: case 9543: case 9544: case 9545: case 9546: case 9547: case 9548:
+    case kIndexOpen: case kIndexClose: case kIndexHigh: case kIndexLow: case kIndexVolume:
+    case kIndexAmount: case kIndexDecline: case kIndexAdvance:
         // The index bars are zero records, made when the run has a period.
         if (m_period != -1) {
             out = AllocBuffer();
@@ -372,38 +376,38 @@ void CFormularComputeParent::FetchTemp(int id, Temp& t)
         t.constValue = v;
         t.s.line = nullptr;
     };
-    if (id >= 14000 && id < 14000 + kMaxSlots) {
-        ARRAY_BE& slot = m_slots[id - 14000];
+    if (id >= kSlotFirst && id < kSlotFirst + kMaxSlots) {
+        ARRAY_BE& slot = m_slots[id - kSlotFirst];
         if (slot.line) {
             t.s.Swap(slot);
             t.own = t.s.line;
             --m_slotCount;
             return;
         }
-    } else if (id >= 10000 && id < 10000 + m_varCount) {
-        t.s.ShareFrom(m_vars[id - 10000]);
+    } else if (id >= kVarFirst && id < kVarFirst + m_varCount) {
+        t.s.ShareFrom(m_vars[id - kVarFirst]);
         return;
-    } else if (id >= 11000 && id < 11000 + m_lineCount) {
-        t.s.ShareFrom(m_lines[id - 11000]);
+    } else if (id >= kLineFirst && id < kLineFirst + m_lineCount) {
+        t.s.ShareFrom(m_lines[id - kLineFirst]);
         return;
-    } else if (id >= 12000 && id < 12000 + m_floatCount) {
-        constant(static_cast<double>(m_floatConsts[id - 12000]));
+    } else if (id >= kFloatFirst && id < kFloatFirst + m_floatCount) {
+        constant(static_cast<double>(m_floatConsts[id - kFloatFirst]));
         return;
-    } else if (id >= 13000 && id < 13000 + m_intCount) {
-        constant(static_cast<double>(m_intConsts[id - 13000]));
+    } else if (id >= kIntFirst && id < kIntFirst + m_intCount) {
+        constant(static_cast<double>(m_intConsts[id - kIntFirst]));
         return;
-    } else if (id >= 13500 && id < 13500 + m_textCount) {
+    } else if (id >= kTextFirst && id < kTextFirst + m_textCount) {
         t.s.line = const_cast<double*>(ConstBuffer(0.0));
         t.s.kind = 5;
-        t.s.text = m_texts[id - 13500];
+        t.s.text = m_texts[id - kTextFirst];
         return;
-    } else if (id == 9009) {
+    } else if (id == kSignZero) {
         constant(0.0);
         return;
-    } else if (id == 9580) {
+    } else if (id == kVolUnit) {
         constant(100.0);
         return;
-    } else if (id >= 9521 && id <= 9579) {
+    } else if (id >= kDataWordFirst && id <= kDataWordLast) {
         int b = 0, e = -1;
         const double* v = DataWord(id, b, e);
         if (v) {
@@ -516,17 +520,15 @@ int CFormularComputeParent::Evaluate()
             if (code != kStepEmpty)
                 return code;
         }
-        if (id >= 9009) {
+        if (id >= kSignZero) {
             m_stack.Push(id);
             code = 0;
-        } else if (id >= 8400 && id <= 8600) {
-            code = CallExtFunction(id);
-        } else if (id == 1001 || id == 1002) {
+        } else if (id == kAssignLine || id == kAssignVar) {
             const int name = m_stack.Pop();
-            if (id == 1001 && name >= 11000 && name < 11000 + m_lineCount)
-                code = AssignTo(m_lines[name - 11000]);
-            else if (id == 1002 && name >= 10000 && name < 10000 + m_varCount)
-                code = AssignTo(m_vars[name - 10000]);
+            if (id == kAssignLine && name >= kLineFirst && name < kLineFirst + m_lineCount)
+                code = AssignTo(m_lines[name - kLineFirst]);
+            else if (id == kAssignVar && name >= kVarFirst && name < kVarFirst + m_varCount)
+                code = AssignTo(m_vars[name - kVarFirst]);
             else {
                 Temp t;
                 FetchTemp(m_stack.Pop(), t);
@@ -534,7 +536,7 @@ int CFormularComputeParent::Evaluate()
                 code = 0;
             }
         } else {
-            code = BasicOp(id);
+            code = ApplyOperation(id);
         }
     }
     // Values left on the stack become further output lines.

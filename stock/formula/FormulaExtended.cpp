@@ -1,5 +1,6 @@
 // The extended functions (ids 8400 to 8466): one dispatcher over the already
 // evaluated argument series.
+#include "formula/FormulaIds.h"
 #include "formula/FormulaInternal.h"
 #include "core/KLineBar.h"
 
@@ -9,6 +10,8 @@
 
 namespace {
 
+// The step result of an extended function that could not compute (missing,
+// empty or out-of-range arguments, no bars).
 constexpr int kExtFailed = 800;
 
 struct ValueFoot
@@ -26,21 +29,21 @@ struct Ext
 
     Ext(ExtCallRecord& c) : call(c), n(c.barCount), R(c.result) {}
 
-    const ARRAY_BE& A(int i) const { return call.args[i]; }
-    double V(int i, int j) const { return call.args[i].line[j]; }
-    double First(int i) const { return V(i, A(i).b); }
+    const ARRAY_BE& Arg(int i) const { return call.args[i]; }
+    double Value(int i, int j) const { return call.args[i].line[j]; }
+    double First(int i) const { return Value(i, Arg(i).b); }
     int Latest(std::initializer_list<int> args) const
     {
         int s = 0;
         for (int i : args)
-            s = std::max(s, A(i).b);
+            s = std::max(s, Arg(i).b);
         return s;
     }
     int LatestAll() const
     {
         int s = 0;
         for (int i = 0; i < call.argCount; ++i)
-            s = std::max(s, A(i).b);
+            s = std::max(s, Arg(i).b);
         return s;
     }
     template <class F>
@@ -144,9 +147,9 @@ int CFormularComputeParent::CallExtFunction(int id)
         m_slots[k].line = nullptr;
         call->result.b = 0;
         call->result.e = 0;
-        code = ComputeExtFunction(*call, id - 8400);
+        code = ComputeExtFunction(*call, id - FormulaId::kExtendedFirst);
         m_slots[k].Swap(call->result);
-        m_stack.Push(14000 + k);
+        m_stack.Push(FormulaId::kSlotFirst + k);
     }
     for (int i = 0; i < taken; ++i) {
         call->args[i].line = nullptr;
@@ -161,9 +164,9 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
     if (n <= 0)
         return kExtFailed;
     int arity = 1;
-    if (!LookupArity(8400 + index, arity))
+    if (!LookupArity(FormulaId::kExtendedFirst + index, arity))
         arity = 0;
-    const bool variadic = index == 64;
+    const bool variadic = index == FormulaId::kPartline - FormulaId::kExtendedFirst;
     if (variadic ? (call.argCount < 1 || call.argCount % 2 == 0) : call.argCount < arity)
         return kExtFailed;
     for (int i = 0; i < call.argCount; ++i) {
@@ -194,11 +197,11 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         R.b = s;
         int cover = 0;
         for (int j = n - 1; j >= s; --j) {
-            const bool on = x.V(0, j) != 0;
+            const bool on = x.Value(0, j) != 0;
             R.line[j] = (on || cover > 0) ? 1 : 0;
             int reach = -1;
             if (on) {
-                const double v = x.V(1, j);
+                const double v = x.Value(1, j);
                 reach = v > 1 ? Whole(std::ceil(std::min(v, 2147483647.0))) - 1 : 0;
             }
             cover = std::max(cover - 1, reach);
@@ -208,8 +211,8 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
     }
     case 4: { // barscount
         int s = -1;
-        for (int j = x.A(0).b; j < n && s < 0; ++j)
-            if (x.V(0, j) != 0)
+        for (int j = x.Arg(0).b; j < n && s < 0; ++j)
+            if (x.Value(0, j) != 0)
                 s = j;
         if (s < 0)
             x.Fail();
@@ -219,8 +222,8 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
     }
     case 5: { // barslast
         int first = -1;
-        for (int j = x.A(0).b; j < n && first < 0; ++j)
-            if (x.V(0, j) != 0)
+        for (int j = x.Arg(0).b; j < n && first < 0; ++j)
+            if (x.Value(0, j) != 0)
                 first = j;
         if (first < 0) {
             x.Fail();
@@ -228,7 +231,7 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         }
         int last = first;
         x.Each(first, [&](int j) {
-            if (x.V(0, j) != 0)
+            if (x.Value(0, j) != 0)
                 last = j;
             return j - last;
         });
@@ -236,11 +239,11 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
     }
     case 6: { // barssince
         int f = -1;
-        for (int j = x.A(0).b; j < n && f < 0; ++j)
-            if (x.V(0, j) != 0)
+        for (int j = x.Arg(0).b; j < n && f < 0; ++j)
+            if (x.Value(0, j) != 0)
                 f = j;
         if (f < 0)
-            f = x.A(0).b;
+            f = x.Arg(0).b;
         x.Each(f, [&](int j) { return j - f; });
         break;
     }
@@ -250,14 +253,14 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
             x.Fail();
             break;
         }
-        double prev = x.V(0, s);
+        double prev = x.Value(0, s);
         R.b = s;
         for (int j = s; j < n; ++j) {
-            float a = ToFloat(x.V(1, j));
+            float a = ToFloat(x.Value(1, j));
             if (a > 1)
                 a = 1;
             const float rest = 1.0f - a;
-            prev = rest * prev + static_cast<double>(a) * x.V(0, j);
+            prev = rest * prev + static_cast<double>(a) * x.Value(0, j);
             R.line[j] = prev;
         }
         break;
@@ -266,16 +269,16 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         const bool high = index == 8;
         auto better = [high](float u, float v) { return high ? u > v : u < v; };
         const int c = Whole(x.First(1));
-        const ARRAY_BE& X = x.A(0);
+        const ARRAY_BE& X = x.Arg(0);
         if (c < 0) {
             x.noResult = true;
             break;
         }
         if (c == 0) {
-            float best = ToFloat(x.V(0, X.b));
+            float best = ToFloat(x.Value(0, X.b));
             int bar = X.b;
             x.Each(X.b, [&](int j) {
-                const float v = ToFloat(x.V(0, j));
+                const float v = ToFloat(x.Value(0, j));
                 if (better(v, best)) {
                     best = v;
                     bar = j;
@@ -295,14 +298,14 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         size_t head = 0, tail = 0;
         R.b = s;
         for (int j = X.b; j < n; ++j) {
-            const float v = ToFloat(x.V(0, j));
-            while (tail > head && better(v, ToFloat(x.V(0, q[tail - 1]))))
+            const float v = ToFloat(x.Value(0, j));
+            while (tail > head && better(v, ToFloat(x.Value(0, q[tail - 1]))))
                 --tail;
             q[tail++] = j;
             while (q[head] <= j - c)
                 ++head;
             if (j >= s) {
-                const float front = ToFloat(x.V(0, q[head]));
+                const float front = ToFloat(x.Value(0, q[head]));
                 R.line[j] = better(front, v) ? j - q[head] : 0;
             }
         }
@@ -315,10 +318,10 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         ARRAY_BE src;
         std::vector<double> own(static_cast<size_t>(n));
         src.line = own.data();
-        src.b = x.A(0).b;
+        src.b = x.Arg(0).b;
         src.e = n - 1;
         for (int j = src.b; j < n; ++j)
-            own[static_cast<size_t>(j)] = j <= x.A(0).e ? x.V(0, j) : 0;
+            own[static_cast<size_t>(j)] = j <= x.Arg(0).e ? x.Value(0, j) : 0;
         if (withCode) {
             if (!bars) {
                 x.noResult = true;
@@ -331,7 +334,7 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         }
         const std::vector<ValueFoot> turns = FindZigTurns(src, n, x.First(1));
         src.line = nullptr;
-        R.b = x.A(0).b;
+        R.b = x.Arg(0).b;
         const int m = Whole(x.First(2));
         std::vector<ValueFoot> sel;
         for (size_t i = 0; i + 1 < turns.size(); ++i)
@@ -361,37 +364,37 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         const int s = x.Latest({0, 1});
         int begin = -1;
         double prevValue = 0;
-        const ARRAY_BE& N = x.A(1);
+        const ARRAY_BE& N = x.Arg(1);
         const bool constWindow = [&] {
             for (int j = N.b + 1; j <= N.e; ++j)
-                if (x.V(1, j) != x.V(1, N.b))
+                if (x.Value(1, j) != x.Value(1, N.b))
                     return false;
-            return x.V(1, N.b) == std::floor(x.V(1, N.b)) && x.V(1, N.b) >= 1;
+            return x.Value(1, N.b) == std::floor(x.Value(1, N.b)) && x.Value(1, N.b) >= 1;
         }();
         auto value = [&](double meanY, double slope, double meanX, int j) {
             return forecast ? meanY - slope * meanX + j * slope : slope;
         };
         if (constWindow) {
             // Running sums over the window, shifted by an anchor near the data.
-            const int w = Whole(x.V(1, N.b));
+            const int w = Whole(x.Value(1, N.b));
             const double sxx = static_cast<double>(w) * (static_cast<double>(w) * w - 1) / 12.0;
             // A window longer than the bars leaves no bar with a full window.
             const int first = ClampIndex(int64_t(s) + w - 1);
             double S = 0, T = 0, anchor = 0;
             for (int j = first; j < n; ++j) {
                 if ((j - first) % 1024 == 0) {
-                    anchor = x.V(0, j);
+                    anchor = x.Value(0, j);
                     S = T = 0;
                     for (int m = 0; m < w; ++m) {
-                        const double y = x.V(0, j - m) - anchor;
+                        const double y = x.Value(0, j - m) - anchor;
                         S += y;
                         T += m * y;
                     }
                 } else {
                     // T(j) = T(j-1) + S(j-1) - w * y(j-w), then the window slides.
-                    const double out = x.V(0, j - w) - anchor;
+                    const double out = x.Value(0, j - w) - anchor;
                     T = T + S - w * out;
-                    S = S + (x.V(0, j) - anchor) - out;
+                    S = S + (x.Value(0, j) - anchor) - out;
                 }
                 const double meanY = S / w + anchor;
                 const double sxy = (w - 1) / 2.0 * S - T;
@@ -403,7 +406,7 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
             }
         } else {
             for (int j = s; j < n; ++j) {
-                const double c = x.V(1, j);
+                const double c = x.Value(1, j);
                 const int count = c > 0 ? Whole(std::ceil(std::min(c, 2147483647.0))) : 0;
                 if (c > j - s + 1 || count < 1) {
                     // A bar without a full window repeats the previous result.
@@ -414,12 +417,12 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
                 double sumX = 0, sumY = 0;
                 for (int m = 0; m < count; ++m) {
                     sumX += j - m;
-                    sumY += x.V(0, j - m);
+                    sumY += x.Value(0, j - m);
                 }
                 const double meanX = sumX / c, meanY = sumY / c;
                 double sxy = 0, sxx = 0;
                 for (int m = 0; m < count; ++m) {
-                    sxy += (x.V(0, j - m) - meanY) * (j - m - meanX);
+                    sxy += (x.Value(0, j - m) - meanY) * (j - m - meanX);
                     sxx += (j - m - meanX) * (j - m - meanX);
                 }
                 // A one-bar window has no slope (not 0/0).
@@ -443,10 +446,10 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         int last = s;
         for (int j = s + 1; j < n; ++j) {
             R.line[j] = 0;
-            const bool reset = index == 17 ? x.V(0, j) < x.V(0, j - 1) : x.V(0, j) > x.V(0, j - 1);
+            const bool reset = index == 17 ? x.Value(0, j) < x.Value(0, j - 1) : x.Value(0, j) > x.Value(0, j - 1);
             if (reset)
                 last = j;
-            else if (j - last >= x.V(1, j))
+            else if (j - last >= x.Value(1, j))
                 R.line[j] = 1;
         }
         break;
@@ -457,10 +460,10 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         const int s = x.Latest({0, 1, 2});
         int last = s - 1;
         x.Each(s, [&](int j) {
-            const bool hit = up ? x.V(iA, j) >= x.V(iB, j) : x.V(iA, j) <= x.V(iB, j);
+            const bool hit = up ? x.Value(iA, j) >= x.Value(iB, j) : x.Value(iA, j) <= x.Value(iB, j);
             double r = 0;
             if (hit) {
-                if (j - last - 1 >= x.V(iN, j))
+                if (j - last - 1 >= x.Value(iN, j))
                     r = 1;
                 last = j;
             }
@@ -490,8 +493,8 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
             if (date >= targetDate && (!timeMatters || tod >= targetTime))
                 found = j;
         }
-        const int at = std::clamp(found >= 0 ? found : n - 1, x.A(2).b, x.A(2).e);
-        const double v = ToFloat(x.V(2, at));
+        const int at = std::clamp(found >= 0 ? found : n - 1, x.Arg(2).b, x.Arg(2).e);
+        const double v = ToFloat(x.Value(2, at));
         x.Each(s, [&](int) { return v; });
         break;
     }
@@ -500,30 +503,30 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         double p = 100;
         x.Each(s, [&](int j) {
             double r;
-            if (j == s && x.V(2, j) == 2)
+            if (j == s && x.Value(2, j) == 2)
                 r = 100;
             else
-                r = x.V(2, j) > 0 ? x.V(1, j) * p + x.V(0, j) : p;
+                r = x.Value(2, j) > 0 ? x.Value(1, j) * p + x.Value(0, j) : p;
             p = r;
             return r;
         });
         break;
     }
-    case 25: x.Each(x.A(0).b, [&](int j) { return std::sin(x.V(0, j)); }); break;
-    case 26: x.Each(x.A(0).b, [&](int j) { return std::cos(x.V(0, j)); }); break;
-    case 27: x.Each(x.A(0).b, [&](int j) { return std::tan(x.V(0, j)); }); break;
+    case 25: x.Each(x.Arg(0).b, [&](int j) { return std::sin(x.Value(0, j)); }); break;
+    case 26: x.Each(x.Arg(0).b, [&](int j) { return std::cos(x.Value(0, j)); }); break;
+    case 27: x.Each(x.Arg(0).b, [&](int j) { return std::tan(x.Value(0, j)); }); break;
     case 28: case 29:
-        x.Each(x.A(0).b, [&](int j) {
-            const float v = std::clamp(ToFloat(x.V(0, j)), -1.0f, 1.0f);
+        x.Each(x.Arg(0).b, [&](int j) {
+            const float v = std::clamp(ToFloat(x.Value(0, j)), -1.0f, 1.0f);
             return static_cast<double>(static_cast<float>(index == 28 ? std::asin(v) : std::acos(v)));
         });
         break;
-    case 30: x.Each(x.A(0).b, [&](int j) { return std::atan(x.V(0, j)); }); break;
+    case 30: x.Each(x.Arg(0).b, [&](int j) { return std::atan(x.Value(0, j)); }); break;
     case 31: { // backset2
-        const ARRAY_BE& N = x.A(1);
+        const ARRAY_BE& N = x.Arg(1);
         int M = 0;
         for (int j = N.b; j <= N.e; ++j)
-            M = std::max(M, Whole(x.V(1, j)));
+            M = std::max(M, Whole(x.Value(1, j)));
         const long long s = static_cast<long long>(x.Latest({0, 1})) + 1 + M;
         if (s >= n) {
             x.Fail();
@@ -531,19 +534,19 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         }
         R.b = static_cast<int>(s);
         for (int j = static_cast<int>(s); j < n; ++j) {
-            const int c = std::max(0, Whole(x.V(1, j)));
+            const int c = std::max(0, Whole(x.Value(1, j)));
             for (int m = 0; m <= c && j - m >= 0; ++m)
-                R.line[j - m] = x.V(0, j);
+                R.line[j - m] = x.Value(0, j);
         }
         break;
     }
     case 32: { // towervalue
-        const int s = x.A(0).b + 1;
+        const int s = x.Arg(0).b + 1;
         if (n <= s || !bars) {
             x.Fail();
             break;
         }
-        const int code = Whole(x.V(0, s));
+        const int code = Whole(x.Value(0, s));
         if (code < 1 || code > 4) {
             x.Fail();
             break;
@@ -567,13 +570,13 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         });
         break;
     }
-    case 33: x.Each(x.A(0).b, [&](int j) { return static_cast<double>(Whole(x.V(0, j))); }); break;
+    case 33: x.Each(x.Arg(0).b, [&](int j) { return static_cast<double>(Whole(x.Value(0, j))); }); break;
     case 35: case 36: { // reflast, refbegin
-        const ARRAY_BE& X = x.A(0);
+        const ARRAY_BE& X = x.Arg(0);
         const int c = std::clamp(Whole(x.First(1)), 0, n - 1);
         int i = index == 35 ? n - c - 1 : c;
         i = std::clamp(i, X.b, X.e);
-        const double v = x.V(0, i);
+        const double v = x.Value(0, i);
         x.Each(X.b, [&](int) { return v; });
         break;
     }
@@ -583,10 +586,10 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         std::vector<PV> items;
         double total = 0;
         for (int j = s; j < n; ++j) {
-            items.push_back({x.V(0, j), x.V(1, j)});
-            total += x.V(1, j);
+            items.push_back({x.Value(0, j), x.Value(1, j)});
+            total += x.Value(1, j);
         }
-        const double target = x.V(2, s) * total;
+        const double target = x.Value(2, s) * total;
         std::stable_sort(items.begin(), items.end(), [](const PV& a, const PV& b) { return a.price < b.price; });
         double sum = 0;
         bool found = false;
@@ -614,7 +617,7 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         }
         std::vector<float> price(static_cast<size_t>(n));
         for (int j = s; j < n; ++j) {
-            const int code = Whole(x.V(0, j));
+            const int code = Whole(x.Value(0, j));
             if (code >= 0 && code <= 3)
                 price[static_cast<size_t>(j)] = static_cast<float>(PriceOf(bars[j], code));
             else
@@ -636,7 +639,7 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         };
         for (int j = s + 1; j <= n - 2; ++j) {
             const float v = P(j);
-            const float pct = ToFloat(x.V(1, j));
+            const float pct = ToFloat(x.Value(1, j));
             if (up) {
                 if (v > H) {
                     H = L = v;
@@ -681,30 +684,30 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
     case 46: case 48: { // drawicon, drawtext
         const int s = x.LatestAll();
         if (index == 46)
-            R.text.Format(u"%d", Whole(x.V(2, s)));
+            R.text.Format(u"%d", Whole(x.Value(2, s)));
         else
-            R.text = x.A(2).text;
+            R.text = x.Arg(2).text;
         x.Each(s, [&](int j) {
-            if (x.V(0, j) > 0)
-                R.looseValues.push_back({j, 0, x.V(1, j)});
-            return x.V(1, j);
+            if (x.Value(0, j) > 0)
+                R.looseValues.push_back({j, 0, x.Value(1, j)});
+            return x.Value(1, j);
         });
         R.kind = index == 46 ? 4 : 5;
         break;
     }
     case 47: { // drawline
         const int s = x.LatestAll();
-        R.text.Format(u"%d", Whole(x.V(4, s)));
+        R.text.Format(u"%d", Whole(x.Value(4, s)));
         bool open = true;
         x.Each(s, [&](int j) {
-            if (open && x.V(0, j) > 0) {
-                R.looseValues.push_back({j, 0, x.V(1, j)});
+            if (open && x.Value(0, j) > 0) {
+                R.looseValues.push_back({j, 0, x.Value(1, j)});
                 open = false;
-            } else if (!open && x.V(2, j) > 0) {
-                R.looseValues.push_back({j, 0, x.V(3, j)});
+            } else if (!open && x.Value(2, j) > 0) {
+                R.looseValues.push_back({j, 0, x.Value(3, j)});
                 open = true;
             }
-            return std::max(x.V(1, j), x.V(3, j));
+            return std::max(x.Value(1, j), x.Value(3, j));
         });
         R.kind = 1;
         break;
@@ -712,25 +715,25 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
     case 53: { // polyline
         const int s = x.LatestAll();
         x.Each(s, [&](int j) {
-            if (x.V(0, j) > 0)
-                R.looseValues.push_back({j, 0, x.V(1, j)});
-            return x.V(1, j);
+            if (x.Value(0, j) > 0)
+                R.looseValues.push_back({j, 0, x.Value(1, j)});
+            return x.Value(1, j);
         });
         R.kind = 2;
         break;
     }
     case 54: { // stickline
         const int s = x.LatestAll();
-        const float w = ToFloat(x.V(3, s));
-        const int empty = Whole(x.V(4, s)) % 10;
+        const float w = ToFloat(x.Value(3, s));
+        const int empty = Whole(x.Value(4, s)) % 10;
         R.text.Format(u"%.2f %d", static_cast<double>(w), empty);
-        R.kind3Values.assign(static_cast<size_t>(x.A(2).e) + 1, 0.0f);
+        R.kind3Values.assign(static_cast<size_t>(x.Arg(2).e) + 1, 0.0f);
         x.Each(s, [&](int j) {
-            if (j <= x.A(2).e)
-                R.kind3Values[static_cast<size_t>(j)] = ToFloat(x.V(3, j));
-            if (x.V(0, j) > 0)
-                R.looseValues.push_back({j, 0, x.V(1, j)});
-            return x.V(2, j);
+            if (j <= x.Arg(2).e)
+                R.kind3Values[static_cast<size_t>(j)] = ToFloat(x.Value(3, j));
+            if (x.Value(0, j) > 0)
+                R.looseValues.push_back({j, 0, x.Value(1, j)});
+            return x.Value(2, j);
         });
         R.kind = 3;
         R.extra1 = empty != 0 ? 1 : 0;
@@ -738,31 +741,31 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
     }
     case 64: { // partline
         const int s = x.LatestAll();
-        R.kind7Values.assign(static_cast<size_t>(x.A(0).e) + 1, 0u);
+        R.kind7Values.assign(static_cast<size_t>(x.Arg(0).e) + 1, 0u);
         x.Each(s, [&](int j) {
             if (j > s) {
                 for (int p = 1; p + 1 < call.argCount; p += 2) {
-                    if (x.V(p, j) != 0) {
-                        R.looseValues.push_back({j - 1, 0, x.V(0, j - 1)});
-                        R.looseValues.push_back({j, 0, x.V(0, j)});
-                        const double colour = x.V(p + 1, j);
+                    if (x.Value(p, j) != 0) {
+                        R.looseValues.push_back({j - 1, 0, x.Value(0, j - 1)});
+                        R.looseValues.push_back({j, 0, x.Value(0, j)});
+                        const double colour = x.Value(p + 1, j);
                         R.kind7Values[static_cast<size_t>(j)] =
                             colour >= 0 && colour < 4294967296.0 ? static_cast<uint32_t>(colour) : 0u;
                         break;
                     }
                 }
             }
-            return x.V(0, j);
+            return x.Value(0, j);
         });
         R.kind = 7;
         break;
     }
     case 56: case 57: { // polylinevalue, polylinetime
         const int s = x.LatestAll();
-        const int c = Whole(x.V(2, s));
+        const int c = Whole(x.Value(2, s));
         std::vector<int> condBars;
         for (int j = s; j < n; ++j)
-            if (x.V(0, j) > 0)
+            if (x.Value(0, j) > 0)
                 condBars.push_back(j);
         if (c <= 0 || static_cast<int>(condBars.size()) < c) {
             x.noResult = true;
@@ -782,7 +785,7 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
                 continue;
             const int lastBar = condBars[seen - 1];
             if (index == 56)
-                R.line[j] = x.V(1, lastBar);
+                R.line[j] = x.Value(1, lastBar);
             else
                 R.line[j] = j - condBars[seen - static_cast<size_t>(c)];
         }
@@ -792,11 +795,11 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         const int r = m_referenceBar;
         const int s = x.LatestAll();
         const int cArg = index == 51 ? 1 : index == 50 ? 3 : 1;
-        const int c = Whole(x.V(cArg, s));
+        const int c = Whole(x.Value(cArg, s));
         const int s2 = ClampIndex(int64_t(s) + c);
         int ref = r;
         if (index == 52 && c >= 0 && s2 < n)
-            ref = r - Whole(x.V(3, s2));
+            ref = r - Whole(x.Value(3, s2));
         if (c < 0 || !bars || s2 > ref || ref >= n) {
             x.noResult = true;
             break;
@@ -809,16 +812,16 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         R.box.Reset(lo, hi);
         if (index == 50) {
             const int i = ref - c;
-            R.box.Spread(ToFloat(x.V(0, i)), ToFloat(x.V(1, i)), ToFloat(x.V(2, i)));
+            R.box.Spread(ToFloat(x.Value(0, i)), ToFloat(x.Value(1, i)), ToFloat(x.Value(2, i)));
         } else if (index == 51) {
             for (int i = c == 0 ? s2 : ref - c + 1; i <= ref; ++i)
-                R.box.Spread(ToFloat(x.V(0, i)), bars[i].low, bars[i].high);
+                R.box.Spread(ToFloat(x.Value(0, i)), bars[i].low, bars[i].high);
         } else {
             const int i0 = c == 0 ? s2 : ref - c + 1;
             if (i0 >= 0 && i0 < n) {
-                R.box.Spread(ToFloat(x.V(2, s2)), bars[i0].low, bars[i0].high);
+                R.box.Spread(ToFloat(x.Value(2, s2)), bars[i0].low, bars[i0].high);
                 for (int i = i0 + 1; i <= ref; ++i)
-                    R.box.Spread(ToFloat(x.V(0, i)), bars[i].low, bars[i].high);
+                    R.box.Spread(ToFloat(x.Value(0, i)), bars[i].low, bars[i].high);
             }
         }
         x.Each(s2, [](int) { return 0.0; });
@@ -828,15 +831,15 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
     case 58: case 63: { // between, range
         const int s = x.LatestAll();
         x.Each(s, [&](int j) {
-            const double a = x.V(0, j), b = x.V(1, j), c = x.V(2, j);
+            const double a = x.Value(0, j), b = x.Value(1, j), c = x.Value(2, j);
             const bool in = index == 58 ? ((b <= a && a <= c) || (c <= a && a <= b)) : (b <= a && a <= c);
             return in ? 1.0 : 0.0;
         });
         break;
     }
     case 59: case 61: // ceiling, floor
-        x.Each(x.A(0).b, [&](int j) {
-            const double v = x.V(0, j);
+        x.Each(x.Arg(0).b, [&](int j) {
+            const double v = x.Value(0, j);
             if (!std::isfinite(v) || std::fabs(v) >= 9.2e18)
                 return v;
             const double w = static_cast<double>(static_cast<long long>(v));
@@ -847,10 +850,10 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         const int s = x.Latest({0, 1});
         R.b = s;
         for (int j = s; j < n; ++j) {
-            R.line[j] = x.V(0, j);
-            if (x.V(0, j) == 0)
+            R.line[j] = x.Value(0, j);
+            if (x.Value(0, j) == 0)
                 continue;
-            const double c = x.V(1, j);
+            const double c = x.Value(1, j);
             if (c == 0) {
                 for (int k = j + 1; k < n; ++k)
                     R.line[k] = 0;
@@ -869,8 +872,8 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
     case 65: { // rgb
         const int s = x.LatestAll();
         x.Each(s, [&](int j) {
-            return static_cast<double>((Whole(x.V(2, j)) & 255) * 65536 + (Whole(x.V(1, j)) & 255) * 256 +
-                                       (Whole(x.V(0, j)) & 255));
+            return static_cast<double>((Whole(x.Value(2, j)) & 255) * 65536 + (Whole(x.Value(1, j)) & 255) * 256 +
+                                       (Whole(x.Value(0, j)) & 255));
         });
         break;
     }

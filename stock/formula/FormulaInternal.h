@@ -2,6 +2,7 @@
 #pragma once
 
 #include "formula/FormulaCompute.h"
+#include "formula/FormulaIds.h"
 
 #include <cmath>
 #include <cstdint>
@@ -66,6 +67,13 @@ inline int64_t Whole64(double v)
     return static_cast<int64_t>(v);
 }
 
-// Step results.
-constexpr int kStepEmpty = 999;
-constexpr int kStepFailed = -100;
+// Step results: 0 for a step that went well, else one of these or the
+// failing function's step error.
+constexpr int kStepEmpty = 999;   // the result has no values: the run goes on
+constexpr int kStepFailed = -100; // no memory or no free result slot: the run stops
+constexpr int kSqrtOfNegative = 12; // "sqrt" of a series that starts negative
+// The step error of a basic function: its number after 8000 ("ref" gives 39).
+constexpr int StepError(int functionId)
+{
+    return functionId - FormulaId::kKeywordFirst;
+}
