@@ -68,9 +68,6 @@ public:
     // Starts the dealer again, on the same state folder and arguments (its
     // ports are new); stops it first when it runs. True once it is READY.
     bool Restart();
-    // The state folder and the certificate file the dealer serves.
-    const std::string& StateDir() const { return m_stateDir; }
-    std::string CertFile() const { return m_stateDir + "/dealer-cert.pem"; }
 
 private:
     void Launch();
@@ -81,7 +78,6 @@ private:
     std::string m_stateDir;
     uint32_t m_seed = 1;
     std::vector<std::string> m_extraArgs;
-    bool m_registered = false;
 
     pid_t m_pid = -1;
     int m_status = 0;
