@@ -43,8 +43,7 @@ const std::vector<tagKLineBar>& Bars(int n)
 
 const char16_t* const kMa = u"MA1:MA(CLOSE,5);MA2:MA(CLOSE,10);MA3:MA(CLOSE,20);MA4:MA(CLOSE,60);";
 const char16_t* const kEma = u"EXP1:EMA(CLOSE,12);EXP2:EMA(CLOSE,50);";
-const char16_t* const kMacd =
-    u"DIF:EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);\nDEA:EMA(DIF,MID);\nMACD:(DIF-DEA)*2,COLORSTICK;";
+const char16_t* const kMacd = u"DIF:EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);\nDEA:EMA(DIF,MID);\nMACD:(DIF-DEA)*2,COLORSTICK;";
 const char16_t* const kKdj = u"RSV:=(CLOSE-LLV(LOW,N))/(HHV(HIGH,N)-LLV(LOW,N))*100;\nK:SMA(RSV,M1,1);\n"
                              u"D:SMA(K,M2,1);\nJ:3*K-2*D;";
 const char16_t* const kRsi = u"LC:=REF(CLOSE,1);\nRSI1:SMA(MAX(CLOSE-LC,0),N1,1)/SMA(ABS(CLOSE-LC),N1,1)*100;\n"
@@ -52,7 +51,8 @@ const char16_t* const kRsi = u"LC:=REF(CLOSE,1);\nRSI1:SMA(MAX(CLOSE-LC,0),N1,1)
                              u"RSI3:SMA(MAX(CLOSE-LC,0),N3,1)/SMA(ABS(CLOSE-LC),N3,1)*100;";
 const char16_t* const kBoll = u"BOLL:MA(CLOSE,M);\nUB:BOLL+2*STD(CLOSE,M);\nLB:BOLL-2*STD(CLOSE,M);";
 
-std::unique_ptr<CFormularContent> Record(const char16_t* source, std::initializer_list<std::pair<const char16_t*, float>> params)
+std::unique_ptr<CFormularContent> Record(const char16_t* source,
+                                         std::initializer_list<std::pair<const char16_t*, float>> params)
 {
     auto r = std::make_unique<CFormularContent>();
     r->m_name = u"BENCH";
@@ -93,8 +93,7 @@ void RunEngine(benchmark::State& state, const CFormularContent& rec)
 void Closes(const std::vector<tagKLineBar>& bars, std::vector<double>& c)
 {
     c.resize(bars.size());
-    for (size_t i = 0; i < bars.size(); ++i)
-        c[i] = bars[i].close;
+    for (size_t i = 0; i < bars.size(); ++i) c[i] = bars[i].close;
 }
 
 void HandMa(const std::vector<double>& x, int len, std::vector<double>& out)
@@ -103,10 +102,8 @@ void HandMa(const std::vector<double>& x, int len, std::vector<double>& out)
     double sum = 0;
     for (size_t i = 0; i < x.size(); ++i) {
         sum += x[i];
-        if (i >= static_cast<size_t>(len))
-            sum -= x[i - static_cast<size_t>(len)];
-        if (i + 1 >= static_cast<size_t>(len))
-            out[i] = sum / len;
+        if (i >= static_cast<size_t>(len)) sum -= x[i - static_cast<size_t>(len)];
+        if (i + 1 >= static_cast<size_t>(len)) out[i] = sum / len;
     }
 }
 
@@ -114,27 +111,22 @@ void HandEma(const std::vector<double>& x, size_t from, int len, std::vector<dou
 {
     out.assign(x.size(), 0.0);
     const size_t b = from + static_cast<size_t>(len) - 1;
-    if (b >= x.size())
-        return;
+    if (b >= x.size()) return;
     double prev = x[b];
     out[b] = prev;
-    for (size_t i = b + 1; i < x.size(); ++i)
-        out[i] = prev = prev + (x[i] - prev) * 2.0 / (len + 1);
+    for (size_t i = b + 1; i < x.size(); ++i) out[i] = prev = prev + (x[i] - prev) * 2.0 / (len + 1);
 }
 
 void HandSma(const std::vector<double>& x, size_t from, int n, int m, std::vector<double>& out)
 {
     out.assign(x.size(), 0.0);
     const size_t b = from + static_cast<size_t>(n) - 1;
-    if (b >= x.size())
-        return;
+    if (b >= x.size()) return;
     double s = 0;
-    for (size_t j = b + 1 - static_cast<size_t>(n); j <= b; ++j)
-        s += x[j];
+    for (size_t j = b + 1 - static_cast<size_t>(n); j <= b; ++j) s += x[j];
     double prev = s / n;
     out[b] = prev;
-    for (size_t i = b + 1; i < x.size(); ++i)
-        out[i] = prev = (prev * (n - m) + x[i] * m) / n;
+    for (size_t i = b + 1; i < x.size(); ++i) out[i] = prev = (prev * (n - m) + x[i] * m) / n;
 }
 
 void BM_HandMa(benchmark::State& state)
@@ -174,12 +166,10 @@ void BM_HandMacd(benchmark::State& state)
         HandEma(x, 0, 12, s);
         HandEma(x, 0, 26, l);
         dif.assign(x.size(), 0.0);
-        for (size_t i = 25; i < x.size(); ++i)
-            dif[i] = s[i] - l[i];
+        for (size_t i = 25; i < x.size(); ++i) dif[i] = s[i] - l[i];
         HandEma(dif, 25, 9, dea);
         macd.assign(x.size(), 0.0);
-        for (size_t i = 33; i < x.size(); ++i)
-            macd[i] = (dif[i] - dea[i]) * 2;
+        for (size_t i = 33; i < x.size(); ++i) macd[i] = (dif[i] - dea[i]) * 2;
         benchmark::DoNotOptimize(macd.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -203,8 +193,7 @@ void BM_HandKdj(benchmark::State& state)
         HandSma(rsv, 0, 3, 1, k);
         HandSma(k, 2, 3, 1, d);
         j.assign(n, 0.0);
-        for (size_t i = 4; i < n; ++i)
-            j[i] = 3 * k[i] - 2 * d[i];
+        for (size_t i = 4; i < n; ++i) j[i] = 3 * k[i] - 2 * d[i];
         benchmark::DoNotOptimize(j.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

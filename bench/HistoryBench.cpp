@@ -92,8 +92,8 @@ void BM_IndicatorMacd(benchmark::State& state)
     std::vector<tagKLineBar> bars(10000);
     const auto* in = reinterpret_cast<const tagKKLineBatchBar*>(block.data() + sizeof(tagKKLineBatchHead));
     for (size_t i = 0; i < bars.size(); ++i)
-        bars[i] = tagKLineBar{in[i].nTime, in[i].fOpen, in[i].fHigh, in[i].fLow, in[i].fClose, in[i].fVolume,
-                              in[i].fAmount, 10, 0};
+        bars[i] = tagKLineBar{in[i].nTime,   in[i].fOpen,   in[i].fHigh, in[i].fLow, in[i].fClose,
+                              in[i].fVolume, in[i].fAmount, 10,          0};
     auto result = std::make_unique<tagPaneIndicator>();
     for (auto _ : state) {
         const bool ok = store.ComputeFormula(u"MACD", bars.data(), KP_DAY, 0, int(bars.size()), 0, *result);

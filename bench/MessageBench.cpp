@@ -44,7 +44,9 @@ void BM_PostAndDispatch(benchmark::State& state)
         std::vector<std::thread> workers;
         HWND h = sink.m_hWnd;
         for (int t = 0; t < threads; ++t)
-            workers.emplace_back([h] { for (int i = 0; i < kPerThread; ++i) ::PostMessage(h, WM_USER + 1, 1, i); });
+            workers.emplace_back([h] {
+                for (int i = 0; i < kPerThread; ++i) ::PostMessage(h, WM_USER + 1, 1, i);
+            });
         for (auto& w : workers) w.join();
         while (sink.received < static_cast<int64_t>(threads) * kPerThread) PumpMessages(0);
     }

@@ -30,7 +30,12 @@ class Tile : public CVirtualWnd
 {
 public:
     explicit Tile(int seed) : m_seed(seed) {}
-    void OnCreate(CVirtualScreen* s, int w, int h) override { m_pScreen = s; m_nWidth = w; m_nHeight = h; }
+    void OnCreate(CVirtualScreen* s, int w, int h) override
+    {
+        m_pScreen = s;
+        m_nWidth = w;
+        m_nHeight = h;
+    }
     static inline int64_t s_draws = 0;
     void OnDraw(int layer, CDC* dc) override
     {
@@ -40,7 +45,8 @@ public:
             CPen pen(PS_SOLID, 1, RGB(80 + m_seed % 100, 120, 200));
             CPen* old = dc->SelectObject(&pen);
             POINT pts[16];
-            for (int i = 0; i < 16; ++i) pts[i] = POINT{i * m_nWidth / 15, m_nHeight / 2 + ((i * 7 + m_seed) % 23) - 11};
+            for (int i = 0; i < 16; ++i)
+                pts[i] = POINT{i * m_nWidth / 15, m_nHeight / 2 + ((i * 7 + m_seed) % 23) - 11};
             dc->Polyline(pts, 16);
             dc->SelectObject(old);
             dc->SetBkMode(TRANSPARENT);
@@ -94,7 +100,8 @@ void BM_FullRepaint(benchmark::State& state)
         f.host.InvalidateLayerRect(0, CRect(0, 0, 1920, 1080));
         f.w->repaint();
     }
-    state.counters["draws"] = benchmark::Counter(static_cast<double>(Tile::s_draws), benchmark::Counter::kAvgIterations);
+    state.counters["draws"] =
+        benchmark::Counter(static_cast<double>(Tile::s_draws), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond);
 
@@ -109,7 +116,8 @@ void BM_OneWidgetRepaint(benchmark::State& state)
         const CRect r = f.host.GetWndRect(t);
         f.w->repaint(QRect(r.left, r.top, r.Width(), r.Height()));
     }
-    state.counters["draws"] = benchmark::Counter(static_cast<double>(Tile::s_draws), benchmark::Counter::kAvgIterations);
+    state.counters["draws"] =
+        benchmark::Counter(static_cast<double>(Tile::s_draws), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OneWidgetRepaint)->Unit(benchmark::kMicrosecond);
 
@@ -128,7 +136,8 @@ void BM_CrossHairRepaint(benchmark::State& state)
         region += QRect(0, y, 1920, 1);
         f.w->repaint(region);
     }
-    state.counters["draws"] = benchmark::Counter(static_cast<double>(Tile::s_draws), benchmark::Counter::kAvgIterations);
+    state.counters["draws"] =
+        benchmark::Counter(static_cast<double>(Tile::s_draws), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_CrossHairRepaint)->Unit(benchmark::kMicrosecond);
 
@@ -153,7 +162,8 @@ void BM_CrossHairLayersOnly(benchmark::State& state)
         f.host.PaintLayers();
     }
     f.w->setUpdatesEnabled(true);
-    state.counters["draws"] = benchmark::Counter(static_cast<double>(Tile::s_draws), benchmark::Counter::kAvgIterations);
+    state.counters["draws"] =
+        benchmark::Counter(static_cast<double>(Tile::s_draws), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_CrossHairLayersOnly)->Unit(benchmark::kMicrosecond);
 
@@ -172,7 +182,8 @@ void BM_FullLayersOnly(benchmark::State& state)
         f.host.PaintLayers();
     }
     f.w->setUpdatesEnabled(true);
-    state.counters["draws"] = benchmark::Counter(static_cast<double>(Tile::s_draws), benchmark::Counter::kAvgIterations);
+    state.counters["draws"] =
+        benchmark::Counter(static_cast<double>(Tile::s_draws), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FullLayersOnly)->Unit(benchmark::kMillisecond);
 
@@ -188,7 +199,8 @@ void BM_OneWidgetLayersOnly(benchmark::State& state)
         f.host.PaintLayers();
     }
     f.w->setUpdatesEnabled(true);
-    state.counters["draws"] = benchmark::Counter(static_cast<double>(Tile::s_draws), benchmark::Counter::kAvgIterations);
+    state.counters["draws"] =
+        benchmark::Counter(static_cast<double>(Tile::s_draws), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OneWidgetLayersOnly)->Unit(benchmark::kMicrosecond);
 

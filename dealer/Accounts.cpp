@@ -13,9 +13,9 @@ bool Sha256(const std::vector<uint8_t>& salt, const std::string& password, uint8
     if (!ctx) return false;
     unsigned len = 0;
     const bool ok = EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1 &&
-                    EVP_DigestUpdate(ctx, salt.data(), salt.size()) == 1 &&
-                    EVP_DigestUpdate(ctx, password.data(), password.size()) == 1 &&
-                    EVP_DigestFinal_ex(ctx, out, &len) == 1 && len == 32;
+        EVP_DigestUpdate(ctx, salt.data(), salt.size()) == 1 &&
+        EVP_DigestUpdate(ctx, password.data(), password.size()) == 1 && EVP_DigestFinal_ex(ctx, out, &len) == 1 &&
+        len == 32;
     EVP_MD_CTX_free(ctx);
     return ok;
 }

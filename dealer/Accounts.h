@@ -17,7 +17,7 @@ struct TradeAccount
 {
     std::string name;
     std::vector<uint8_t> salt;
-    std::vector<uint8_t> hash;          // 32 bytes
+    std::vector<uint8_t> hash; // 32 bytes
     uint32_t userId = 0;
     uint32_t accountId = 0;
     double balance = 0;

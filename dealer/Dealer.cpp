@@ -41,7 +41,7 @@ struct Dealer::Impl
     QuoteServer quoteServer;
     TradeGateway gateway;
     bool stopped = false;
-    int lockFd = -1;        // held while the dealer owns its state folder
+    int lockFd = -1; // held while the dealer owns its state folder
 };
 
 Dealer::Dealer(DealerConfig cfg) : m(std::make_unique<Impl>(std::move(cfg))) {}
@@ -76,8 +76,7 @@ bool Dealer::Start(std::string& error)
         error = "the state folder \"" + c.stateDir + "\" is in use by another dealer";
         return false;
     }
-    if (!m->gateway.Start(c.accounts, (std::filesystem::path(c.stateDir) / "dealer.db").string(), error))
-        return false;
+    if (!m->gateway.Start(c.accounts, (std::filesystem::path(c.stateDir) / "dealer.db").string(), error)) return false;
     m->quoteServer.Start();
     if (!m->trade.Listen(c.host, c.portTrade, error) || !m->msg.Listen(c.host, c.portMsg, error) ||
         !m->quote.Listen(c.host, c.portQuote, error) || !m->web.Listen(c.host, c.portWeb, error) ||
@@ -92,7 +91,7 @@ bool Dealer::Start(std::string& error)
 std::string Dealer::ReadyLine() const
 {
     return "RAVN5-DEALER READY trade=" + std::to_string(m->trade.Port()) + " msg=" + std::to_string(m->msg.Port()) +
-           " quote=" + std::to_string(m->quote.Port()) + " web=" + std::to_string(m->web.Port());
+        " quote=" + std::to_string(m->quote.Port()) + " web=" + std::to_string(m->web.Port());
 }
 
 void Dealer::Run()
@@ -114,39 +113,18 @@ void Dealer::Stop()
     m->io.stop();
 }
 
-const DealerConfig& Dealer::Config() const
-{
-    return m->cfg;
-}
+const DealerConfig& Dealer::Config() const { return m->cfg; }
 
-asio::io_context& Dealer::Io()
-{
-    return m->io;
-}
+asio::io_context& Dealer::Io() { return m->io; }
 
-FrameServer& Dealer::Trade()
-{
-    return m->trade;
-}
+FrameServer& Dealer::Trade() { return m->trade; }
 
-FrameServer& Dealer::Msg()
-{
-    return m->msg;
-}
+FrameServer& Dealer::Msg() { return m->msg; }
 
-Market& Dealer::GetMarket()
-{
-    return m->market;
-}
+Market& Dealer::GetMarket() { return m->market; }
 
-FrameServer& Dealer::Quote()
-{
-    return m->quote;
-}
+FrameServer& Dealer::Quote() { return m->quote; }
 
-WebServer& Dealer::Web()
-{
-    return m->web;
-}
+WebServer& Dealer::Web() { return m->web; }
 
 } // namespace dealer

@@ -68,11 +68,13 @@ bool ReadLimits(const Json::Value& v, DealerConfig::Limits& l, std::string& erro
         const Json::Value& x = v[f.key];
         if (!x.isUInt64() || x.asUInt64() < f.min || x.asUInt64() > f.max) {
             error = std::string("\"limits.") + f.key + "\" must be an integer from " + std::to_string(f.min) + " to " +
-                    std::to_string(f.max);
+                std::to_string(f.max);
             return false;
         }
-        if (f.wide) *f.wide = x.asUInt64();
-        else *f.narrow = static_cast<uint32_t>(x.asUInt64());
+        if (f.wide)
+            *f.wide = x.asUInt64();
+        else
+            *f.narrow = static_cast<uint32_t>(x.asUInt64());
     }
     return true;
 }
@@ -205,7 +207,7 @@ bool ParseDealerArgs(int argc, const char* const* argv, DealerOptions& opts, std
             opts.help = true;
             continue;
         }
-        static const char* const kValueOptions[] = {"--config",   "--seed",       "--port-trade", "--port-msg",
+        static const char* const kValueOptions[] = {"--config",     "--seed",     "--port-trade", "--port-msg",
                                                     "--port-quote", "--port-web", "--state-dir"};
         bool known = false;
         for (const char* o : kValueOptions) known = known || arg == o;
@@ -259,7 +261,8 @@ bool PrepareStateDir(const std::string& dir, std::string& error)
 {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    struct stat st{};
+    struct stat st
+    {};
     if (ec || ::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         error = "cannot create the state folder \"" + dir + "\"" + (ec ? ": " + ec.message() : std::string());
         return false;

@@ -68,17 +68,16 @@ Cert MakeCertificate(EVP_PKEY* key)
     BN_free(bn);
     X509_NAME* name = X509_get_subject_name(cert.get());
     const bool ok = serialOk && X509_set_version(cert.get(), 2) &&
-                    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600) &&
-                    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 10L * 365 * 24 * 3600) &&
-                    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                               reinterpret_cast<const unsigned char*>("RAVN5 demo dealer"), -1, -1, 0) &&
-                    X509_set_issuer_name(cert.get(), name) && X509_set_pubkey(cert.get(), key) &&
-                    AddExtension(cert.get(), NID_basic_constraints, "critical,CA:TRUE,pathlen:0") &&
-                    AddExtension(cert.get(), NID_key_usage, "critical,digitalSignature,keyCertSign") &&
-                    AddExtension(cert.get(), NID_ext_key_usage, "serverAuth") &&
-                    AddExtension(cert.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost") &&
-                    AddExtension(cert.get(), NID_subject_key_identifier, "hash") &&
-                    X509_sign(cert.get(), key, EVP_sha256()) > 0;
+        X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600) &&
+        X509_gmtime_adj(X509_getm_notAfter(cert.get()), 10L * 365 * 24 * 3600) &&
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("RAVN5 demo dealer"), -1, -1, 0) &&
+        X509_set_issuer_name(cert.get(), name) && X509_set_pubkey(cert.get(), key) &&
+        AddExtension(cert.get(), NID_basic_constraints, "critical,CA:TRUE,pathlen:0") &&
+        AddExtension(cert.get(), NID_key_usage, "critical,digitalSignature,keyCertSign") &&
+        AddExtension(cert.get(), NID_ext_key_usage, "serverAuth") &&
+        AddExtension(cert.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost") &&
+        AddExtension(cert.get(), NID_subject_key_identifier, "hash") && X509_sign(cert.get(), key, EVP_sha256()) > 0;
     return ok ? std::move(cert) : nullptr;
 }
 
@@ -124,9 +123,8 @@ bool CreateIdentity(const fs::path& keyPath, const fs::path& certPath, std::stri
         error = "cannot make the TLS certificate";
         return false;
     }
-    const std::string keyPem = Pem([&](BIO* b) {
-        return PEM_write_bio_PrivateKey(b, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
-    });
+    const std::string keyPem =
+        Pem([&](BIO* b) { return PEM_write_bio_PrivateKey(b, key.get(), nullptr, nullptr, 0, nullptr, nullptr); });
     const std::string certPem = Pem([&](BIO* b) { return PEM_write_bio_X509(b, cert.get()); });
     if (keyPem.empty() || certPem.empty()) {
         error = "cannot encode the TLS certificate";
@@ -138,15 +136,9 @@ bool CreateIdentity(const fs::path& keyPath, const fs::path& certPath, std::stri
 
 } // namespace
 
-std::string DealerCertPath(const std::string& stateDir)
-{
-    return (fs::path(stateDir) / "dealer-cert.pem").string();
-}
+std::string DealerCertPath(const std::string& stateDir) { return (fs::path(stateDir) / "dealer-cert.pem").string(); }
 
-std::string DealerKeyPath(const std::string& stateDir)
-{
-    return (fs::path(stateDir) / "dealer-key.pem").string();
-}
+std::string DealerKeyPath(const std::string& stateDir) { return (fs::path(stateDir) / "dealer-key.pem").string(); }
 
 bool EnsureStateDir(const std::string& stateDir, std::string& error)
 {

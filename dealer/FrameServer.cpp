@@ -142,15 +142,23 @@ public:
     }
 
 private:
-    enum class State { AwaitHello, Ready, Closing, Closed };
+    enum class State
+    {
+        AwaitHello,
+        Ready,
+        Closing,
+        Closed
+    };
 
     asio::ip::tcp::socket& Socket() { return m_tls ? m_tls->next_layer() : m_sock; }
 
     void Read()
     {
         auto done = [self = shared_from_this()](const asio::error_code& ec, size_t n) { self->OnRead(ec, n); };
-        if (m_tls) m_tls->async_read_some(asio::buffer(m_readBuf), std::move(done));
-        else m_sock.async_read_some(asio::buffer(m_readBuf), std::move(done));
+        if (m_tls)
+            m_tls->async_read_some(asio::buffer(m_readBuf), std::move(done));
+        else
+            m_sock.async_read_some(asio::buffer(m_readBuf), std::move(done));
     }
 
     // After the handshake: a peer silent for half the idle time gets a PING,
@@ -191,12 +199,8 @@ private:
         wire::Frame frame;
         for (;;) {
             switch (m_decoder.Next(frame)) {
-            case wire::FrameDecoder::kError:
-                Close(m_decoder.Error());
-                return;
-            case wire::FrameDecoder::kNeedMore:
-                Read();
-                return;
+            case wire::FrameDecoder::kError: Close(m_decoder.Error()); return;
+            case wire::FrameDecoder::kNeedMore: Read(); return;
             case wire::FrameDecoder::kFrame:
                 Dispatch(frame);
                 if (!IsOpen()) return;
@@ -228,16 +232,10 @@ private:
         }
 
         switch (frame.command) {
-        case wire::kCmdHello:
-            Close("unexpected HELLO after the handshake");
-            return;
-        case wire::kCmdPing:
-            Send(wire::kCmdPong, frame.requestNo, frame.payload);
-            return;
-        case wire::kCmdPong:
-            return;
-        default:
-            break;
+        case wire::kCmdHello: Close("unexpected HELLO after the handshake"); return;
+        case wire::kCmdPing: Send(wire::kCmdPong, frame.requestNo, frame.payload); return;
+        case wire::kCmdPong: return;
+        default: break;
         }
 
         auto server = m_server.lock();
@@ -264,8 +262,10 @@ private:
     {
         m_writing = true;
         auto done = [self = shared_from_this()](const asio::error_code& ec, size_t) { self->OnWrite(ec); };
-        if (m_tls) asio::async_write(*m_tls, asio::buffer(m_queue.front()), std::move(done));
-        else asio::async_write(m_sock, asio::buffer(m_queue.front()), std::move(done));
+        if (m_tls)
+            asio::async_write(*m_tls, asio::buffer(m_queue.front()), std::move(done));
+        else
+            asio::async_write(m_sock, asio::buffer(m_queue.front()), std::move(done));
     }
 
     void OnWrite(const asio::error_code& ec)
@@ -300,9 +300,9 @@ private:
     std::weak_ptr<FrameServer::Impl> m_server;
     std::string m_label;
     DealerConfig::Limits m_limits;
-    asio::ip::tcp::socket m_sock;        // the socket, unless TLS has taken it
+    asio::ip::tcp::socket m_sock; // the socket, unless TLS has taken it
     std::unique_ptr<TlsStream> m_tls;
-    asio::steady_timer m_timer;          // handshake, then idle time-out
+    asio::steady_timer m_timer; // handshake, then idle time-out
     Clock::time_point m_lastRead = Clock::now();
     bool m_pinged = false;
     uint64_t m_id;
@@ -380,30 +380,15 @@ void FrameServer::Impl::Remove(uint64_t id)
 
 FrameServer::FrameServer(asio::io_context& io, std::string name) : m(std::make_shared<Impl>(io, std::move(name))) {}
 
-FrameServer::~FrameServer()
-{
-    Stop();
-}
+FrameServer::~FrameServer() { Stop(); }
 
-void FrameServer::SetHandler(uint16_t command, FrameHandler handler)
-{
-    m->handlers[command] = std::move(handler);
-}
+void FrameServer::SetHandler(uint16_t command, FrameHandler handler) { m->handlers[command] = std::move(handler); }
 
-void FrameServer::SetLimits(const DealerConfig::Limits& limits)
-{
-    m->limits = limits;
-}
+void FrameServer::SetLimits(const DealerConfig::Limits& limits) { m->limits = limits; }
 
-void FrameServer::SetTls(std::shared_ptr<asio::ssl::context> tls)
-{
-    m->tls = std::move(tls);
-}
+void FrameServer::SetTls(std::shared_ptr<asio::ssl::context> tls) { m->tls = std::move(tls); }
 
-void FrameServer::SetClosedHandler(std::function<void(uint64_t)> handler)
-{
-    m->onClosed = std::move(handler);
-}
+void FrameServer::SetClosedHandler(std::function<void(uint64_t)> handler) { m->onClosed = std::move(handler); }
 
 bool FrameServer::Listen(const std::string& host, uint16_t port, std::string& error)
 {
@@ -435,20 +420,11 @@ bool FrameServer::Listen(const std::string& host, uint16_t port, std::string& er
     return true;
 }
 
-uint16_t FrameServer::Port() const
-{
-    return m->port;
-}
+uint16_t FrameServer::Port() const { return m->port; }
 
-const std::string& FrameServer::Name() const
-{
-    return m->name;
-}
+const std::string& FrameServer::Name() const { return m->name; }
 
-size_t FrameServer::ConnectionCount() const
-{
-    return m->connections.size();
-}
+size_t FrameServer::ConnectionCount() const { return m->connections.size(); }
 
 void FrameServer::Stop()
 {

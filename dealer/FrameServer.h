@@ -40,7 +40,7 @@ class FrameConnection
 public:
     virtual ~FrameConnection() = default;
     virtual uint64_t Id() const = 0;
-    virtual const std::string& Peer() const = 0;  // "127.0.0.1:port"
+    virtual const std::string& Peer() const = 0; // "127.0.0.1:port"
     virtual bool IsOpen() const = 0;
     // Queues one frame. False when the connection is closing or the payload
     // is too large for a frame.

@@ -74,16 +74,15 @@ void Fold(HistoryBar& into, const HistoryBar& b, bool first)
 
 struct History::Series
 {
-    std::map<uint32_t, HistoryBar> minutes;  // end-stamped
-    std::map<uint32_t, HistoryBar> oldDays;  // 00:00 UTC stamps, before the minutes
+    std::map<uint32_t, HistoryBar> minutes; // end-stamped
+    std::map<uint32_t, HistoryBar> oldDays; // 00:00 UTC stamps, before the minutes
     std::vector<HistoryTick> ticks;
     uint32_t nextIndex = 1;
     double contract = 1;
 };
 
 History::History(const Market& market, uint32_t seed, uint32_t start) : m_market(market), m_seed(seed), m_start(start)
-{
-}
+{}
 
 History::~History() = default;
 
@@ -184,7 +183,8 @@ void History::OnQuote(uint32_t codeId, double price, double volume, uint32_t tim
     t.volume = vol;
     t.index = s->nextIndex++;
     s->ticks.push_back(t);
-    if (s->ticks.size() > kMaxTicksKept) s->ticks.erase(s->ticks.begin(), s->ticks.begin() + (s->ticks.size() - kMaxTicksKept));
+    if (s->ticks.size() > kMaxTicksKept)
+        s->ticks.erase(s->ticks.begin(), s->ticks.begin() + (s->ticks.size() - kMaxTicksKept));
 }
 
 void History::Aggregate(const Series& s, int period, int n, std::vector<HistoryBar>& all) const

@@ -19,7 +19,7 @@ struct Product;
 
 struct HistoryBar
 {
-    uint32_t time = 0;  // the end of the bar's interval (days: 00:00 UTC of the day)
+    uint32_t time = 0; // the end of the bar's interval (days: 00:00 UTC of the day)
     float open = 0, high = 0, low = 0, close = 0, volume = 0, amount = 0;
 };
 
@@ -34,22 +34,22 @@ struct HistoryTick
 
 struct HistoryPoint
 {
-    uint32_t time = 0;  // the end of the point's minute
+    uint32_t time = 0; // the end of the point's minute
     float price = 0, average = 0, volume = 0;
 };
 
 struct HistoryDay
 {
-    uint32_t day = 0;   // the trading day: (t + 6 h) floored to a UTC day
-    float close = 0;    // the previous close
+    uint32_t day = 0; // the trading day: (t + 6 h) floored to a UTC day
+    float close = 0; // the previous close
     std::vector<HistoryPoint> points;
 };
 
 class History
 {
 public:
-    static constexpr int kMinuteDays = 10;       // days of one-minute bars
-    static constexpr int kDayBars = 2600;        // trading days of day bars before them
+    static constexpr int kMinuteDays = 10; // days of one-minute bars
+    static constexpr int kDayBars = 2600; // trading days of day bars before them
     static constexpr int kInitialTicks = 1000;
     static constexpr size_t kMaxTicksKept = 20000;
     static constexpr size_t kMaxBarsPerAnswer = 100000;

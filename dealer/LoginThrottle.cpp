@@ -37,8 +37,7 @@ LoginThrottle::Clock::duration LoginThrottle::Count(Entry& e, Clock::time_point 
     return d;
 }
 
-LoginThrottle::Clock::duration LoginThrottle::Failed(const std::string& account, uint64_t conn,
-                                                     Clock::time_point now)
+LoginThrottle::Clock::duration LoginThrottle::Failed(const std::string& account, uint64_t conn, Clock::time_point now)
 {
     if (!m_accounts.count(account)) Trim(now);
     const Clock::duration a = Count(m_accounts[account], now);
@@ -52,10 +51,7 @@ void LoginThrottle::Succeeded(const std::string& account, uint64_t conn)
     m_connections.erase(conn);
 }
 
-void LoginThrottle::ConnectionClosed(uint64_t conn)
-{
-    m_connections.erase(conn);
-}
+void LoginThrottle::ConnectionClosed(uint64_t conn) { m_connections.erase(conn); }
 
 // Makes room for one more account: first those whose failures are forgotten,
 // then the one that failed longest ago.

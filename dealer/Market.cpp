@@ -30,7 +30,7 @@ bool ReadText(const Json::Value& v, const char* key, std::string& out, size_t ma
     }
     if (!v[key].isString() || v[key].asString().size() > maxBytes) {
         error = std::string("product field \"") + key + "\" must be a text of at most " + std::to_string(maxBytes) +
-                " bytes";
+            " bytes";
         return false;
     }
     out = v[key].asString();

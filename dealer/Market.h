@@ -16,17 +16,17 @@ namespace dealer {
 
 struct Product
 {
-    uint32_t codeId = 0;      // `code` packed little-endian (first character lowest)
-    std::string code;         // at most three ASCII characters, e.g. "101"
-    std::string symbol;       // trade name, e.g. "XAUUSD"
+    uint32_t codeId = 0; // `code` packed little-endian (first character lowest)
+    std::string code; // at most three ASCII characters, e.g. "101"
+    std::string symbol; // trade name, e.g. "XAUUSD"
     std::string nameGB, nameBig5, nameEn;
     int digits = 2;
     double contractSize = 1;
     uint8_t cls[3] = {0, 0, 0}; // classification bytes 0, 1, 2 (byte 2: market kind)
-    double basePrice = 0;     // opening price of the walk
-    double volatility = 0;    // relative standard deviation of one step
-    int spreadPoints = 0;     // ask - bid in points
-    uint64_t permission = 1;  // company modes the product is offered to
+    double basePrice = 0; // opening price of the walk
+    double volatility = 0; // relative standard deviation of one step
+    int spreadPoints = 0; // ask - bid in points
+    uint64_t permission = 1; // company modes the product is offered to
 
     uint32_t ClassKey() const { return uint32_t(cls[0]) | uint32_t(cls[1]) << 8 | uint32_t(cls[2]) << 16; }
 };

@@ -21,10 +21,7 @@ namespace {
 
 constexpr int kServerTimeEverySeconds = 30;
 
-uint32_t NowUtc()
-{
-    return static_cast<uint32_t>(std::time(nullptr));
-}
+uint32_t NowUtc() { return static_cast<uint32_t>(std::time(nullptr)); }
 
 tagKQuoteRecord MakeRecord(const Product& p, const MarketQuote& q)
 {
@@ -64,8 +61,7 @@ struct QuoteServer::Impl : std::enable_shared_from_this<QuoteServer::Impl>
 {
     Impl(asio::io_context& io, FrameServer& s, Market& mk, uint32_t ms, uint32_t seed)
         : server(s), market(mk), timer(io), intervalMs(std::max<uint32_t>(ms, 10)), history(mk, seed, NowUtc())
-    {
-    }
+    {}
 
     struct Client
     {
@@ -339,16 +335,11 @@ struct QuoteServer::Impl : std::enable_shared_from_this<QuoteServer::Impl>
     }
 };
 
-QuoteServer::QuoteServer(asio::io_context& io, FrameServer& server, Market& market, uint32_t intervalMs,
-                         uint32_t seed)
+QuoteServer::QuoteServer(asio::io_context& io, FrameServer& server, Market& market, uint32_t intervalMs, uint32_t seed)
     : m(std::make_shared<Impl>(io, server, market, intervalMs, seed))
-{
-}
+{}
 
-QuoteServer::~QuoteServer()
-{
-    Stop();
-}
+QuoteServer::~QuoteServer() { Stop(); }
 
 void QuoteServer::Start()
 {

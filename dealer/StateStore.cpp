@@ -63,8 +63,10 @@ public:
     Stmt& Blob(const std::vector<uint8_t>& b)
     {
         if (!ok()) return *this;
-        if (b.empty()) sqlite3_bind_zeroblob(m_st, ++m_bind, 0);
-        else sqlite3_bind_blob(m_st, ++m_bind, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+        if (b.empty())
+            sqlite3_bind_zeroblob(m_st, ++m_bind, 0);
+        else
+            sqlite3_bind_blob(m_st, ++m_bind, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
         return *this;
     }
     // SQLITE_ROW, SQLITE_DONE or an error code.
@@ -93,10 +95,7 @@ private:
 
 } // namespace
 
-StateStore::~StateStore()
-{
-    Close();
-}
+StateStore::~StateStore() { Close(); }
 
 void StateStore::Close()
 {
@@ -145,7 +144,7 @@ bool StateStore::Open(const std::string& path, std::string& error)
     }
     if (version != 0 && version != kSchemaVersion) {
         error = where + " has schema " + std::to_string(version) + ", this dealer knows " +
-                std::to_string(kSchemaVersion) + "; move it away to start afresh";
+            std::to_string(kSchemaVersion) + "; move it away to start afresh";
         Close();
         return false;
     }
@@ -171,9 +170,12 @@ bool StateStore::Load(TradingState& st, std::string& error)
         while ((rc = s.Step()) == SQLITE_ROW) {
             const std::string key = s.ColText(0);
             const uint32_t v = s.ColU32(1);
-            if (key == "next_order") st.nextOrder = std::max(st.nextOrder, v);
-            else if (key == "next_position") st.nextPosition = std::max(st.nextPosition, v);
-            else if (key == "next_deal") st.nextDeal = std::max(st.nextDeal, v);
+            if (key == "next_order")
+                st.nextOrder = std::max(st.nextOrder, v);
+            else if (key == "next_position")
+                st.nextPosition = std::max(st.nextPosition, v);
+            else if (key == "next_deal")
+                st.nextDeal = std::max(st.nextDeal, v);
         }
         if (rc != SQLITE_DONE) return failed("the next ids");
     }
@@ -184,8 +186,9 @@ bool StateStore::Load(TradingState& st, std::string& error)
         if (rc != SQLITE_DONE) return failed("the balances");
     }
     {
-        Stmt s(m_db, "SELECT id, account_id, user_id, seq, pos, dr, type, status, symbol, comment, price, volume,"
-                     " sl, tp, time FROM orders ORDER BY id");
+        Stmt s(m_db,
+               "SELECT id, account_id, user_id, seq, pos, dr, type, status, symbol, comment, price, volume,"
+               " sl, tp, time FROM orders ORDER BY id");
         int rc;
         while ((rc = s.Step()) == SQLITE_ROW) {
             Order o;
@@ -210,8 +213,9 @@ bool StateStore::Load(TradingState& st, std::string& error)
         if (rc != SQLITE_DONE) return failed("the orders");
     }
     {
-        Stmt s(m_db, "SELECT id, account_id, margin, user_id, order_id, dr, status, symbol, comment, volume, price,"
-                     " cur_price, sl, tp, swap, time, close_time FROM positions ORDER BY id");
+        Stmt s(m_db,
+               "SELECT id, account_id, margin, user_id, order_id, dr, status, symbol, comment, volume, price,"
+               " cur_price, sl, tp, swap, time, close_time FROM positions ORDER BY id");
         int rc;
         while ((rc = s.Step()) == SQLITE_ROW) {
             TradingState::OpenPosition px;
@@ -238,8 +242,9 @@ bool StateStore::Load(TradingState& st, std::string& error)
         if (rc != SQLITE_DONE) return failed("the positions");
     }
     {
-        Stmt s(m_db, "SELECT id, account_id, posid, dr, status, reason, symbol, comment, volume, price, open_price,"
-                     " profit, swap, commission, a_src, a_dst, time, open_time FROM deals ORDER BY id");
+        Stmt s(m_db,
+               "SELECT id, account_id, posid, dr, status, reason, symbol, comment, volume, price, open_price,"
+               " profit, swap, commission, a_src, a_dst, time, open_time FROM deals ORDER BY id");
         int rc;
         while ((rc = s.Step()) == SQLITE_ROW) {
             Deal d;
@@ -269,8 +274,9 @@ bool StateStore::Load(TradingState& st, std::string& error)
         if (rc != SQLITE_DONE) return failed("the deals");
     }
     {
-        Stmt s(m_db, "SELECT name, salt, hash, user_id, account_id, balance, enabled, group_id, group_name, currency,"
-                     " company FROM created_accounts ORDER BY account_id");
+        Stmt s(m_db,
+               "SELECT name, salt, hash, user_id, account_id, balance, enabled, group_id, group_name, currency,"
+               " company FROM created_accounts ORDER BY account_id");
         int rc;
         while ((rc = s.Step()) == SQLITE_ROW) {
             TradeAccount a;
@@ -336,8 +342,9 @@ void StateStore::PutBalance(uint32_t accountId, double balance, double margin)
 void StateStore::PutOrder(const Order& o)
 {
     if (m_failed || !m_inTxn) return Fail();
-    Stmt s(m_db, "INSERT OR REPLACE INTO orders(id, account_id, user_id, seq, pos, dr, type, status, symbol, comment,"
-                 " price, volume, sl, tp, time) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    Stmt s(m_db,
+           "INSERT OR REPLACE INTO orders(id, account_id, user_id, seq, pos, dr, type, status, symbol, comment,"
+           " price, volume, sl, tp, time) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     s.Int(o.id).Int(o.accountId).Int(o.userId).Int(o.seq).Int(o.pos).Int(o.dr).Int(o.type).Int(o.status);
     s.Text(o.symbol).Text(o.comment).Real(o.price).Real(o.volume).Real(o.sl).Real(o.tp).Int(o.time);
     if (s.Step() != SQLITE_DONE) Fail();
@@ -354,9 +361,10 @@ void StateStore::PutPosition(const TradingState::OpenPosition& px)
 {
     if (m_failed || !m_inTxn) return Fail();
     const Position& p = px.p;
-    Stmt s(m_db, "INSERT OR REPLACE INTO positions(id, account_id, margin, user_id, order_id, dr, status, symbol,"
-                 " comment, volume, price, cur_price, sl, tp, swap, time, close_time)"
-                 " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    Stmt s(m_db,
+           "INSERT OR REPLACE INTO positions(id, account_id, margin, user_id, order_id, dr, status, symbol,"
+           " comment, volume, price, cur_price, sl, tp, swap, time, close_time)"
+           " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     s.Int(p.posid).Int(px.accountId).Real(px.margin).Int(p.userId).Int(p.orderId).Int(p.dr).Int(p.status);
     s.Text(p.symbol).Text(p.comment).Real(p.volume).Real(p.price).Real(p.curPrice).Real(p.sl).Real(p.tp);
     s.Real(p.swap).Int(p.time).Int(p.closeTime);
@@ -374,9 +382,10 @@ void StateStore::AddDeal(uint32_t accountId, const Deal& d)
 {
     if (m_failed || !m_inTxn) return Fail();
     // A plain INSERT: a deal id used twice is a fault, never an overwrite.
-    Stmt s(m_db, "INSERT INTO deals(id, account_id, posid, dr, status, reason, symbol, comment, volume, price,"
-                 " open_price, profit, swap, commission, a_src, a_dst, time, open_time)"
-                 " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    Stmt s(m_db,
+           "INSERT INTO deals(id, account_id, posid, dr, status, reason, symbol, comment, volume, price,"
+           " open_price, profit, swap, commission, a_src, a_dst, time, open_time)"
+           " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     s.Int(d.id).Int(accountId).Int(d.posid).Int(d.dr).Int(d.status).Int(d.reason).Text(d.symbol).Text(d.comment);
     s.Real(d.volume).Real(d.price).Real(d.openPrice).Real(d.profit).Real(d.swap).Real(d.commission);
     s.Real(d.aSrc).Real(d.aDst).Int(d.time).Int(d.openTime);
@@ -386,16 +395,18 @@ void StateStore::AddDeal(uint32_t accountId, const Deal& d)
 void StateStore::PutNextIds(uint32_t nextOrder, uint32_t nextPosition, uint32_t nextDeal)
 {
     if (m_failed || !m_inTxn) return Fail();
-    Stmt s(m_db, "INSERT OR REPLACE INTO meta(key, value) VALUES('next_order', ?), ('next_position', ?),"
-                 " ('next_deal', ?)");
+    Stmt s(m_db,
+           "INSERT OR REPLACE INTO meta(key, value) VALUES('next_order', ?), ('next_position', ?),"
+           " ('next_deal', ?)");
     if (s.Int(nextOrder).Int(nextPosition).Int(nextDeal).Step() != SQLITE_DONE) Fail();
 }
 
 void StateStore::AddCreatedAccount(const TradeAccount& a)
 {
     if (m_failed || !m_inTxn) return Fail();
-    Stmt s(m_db, "INSERT INTO created_accounts(name, salt, hash, user_id, account_id, balance, enabled, group_id,"
-                 " group_name, currency, company) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+    Stmt s(m_db,
+           "INSERT INTO created_accounts(name, salt, hash, user_id, account_id, balance, enabled, group_id,"
+           " group_name, currency, company) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
     s.Text(a.name).Blob(a.salt).Blob(a.hash).Int(a.userId).Int(a.accountId).Real(a.balance).Int(a.enabled ? 1 : 0);
     s.Int(a.groupId).Text(a.groupName).Text(a.currency).Text(a.company);
     if (s.Step() != SQLITE_DONE) Fail();

@@ -45,10 +45,10 @@ struct TradingState
         uint32_t accountId = 0;
         double margin = 0;
     };
-    std::map<uint32_t, Balance> balances;                       // by account id
-    std::map<uint32_t, tradeproto::Order> orders;               // pending, by id
-    std::map<uint32_t, OpenPosition> positions;                 // open, by id
-    std::vector<std::pair<uint32_t, tradeproto::Deal>> deals;   // (account id, deal) in id order
+    std::map<uint32_t, Balance> balances; // by account id
+    std::map<uint32_t, tradeproto::Order> orders; // pending, by id
+    std::map<uint32_t, OpenPosition> positions; // open, by id
+    std::vector<std::pair<uint32_t, tradeproto::Deal>> deals; // (account id, deal) in id order
     std::vector<TradeAccount> createdAccounts;
     uint32_t nextOrder = 1001, nextPosition = 5001, nextDeal = 9001;
 };

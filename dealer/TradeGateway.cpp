@@ -26,18 +26,15 @@ using namespace tradeproto;
 
 namespace {
 
-constexpr size_t kSymbolChunk = 2048;       // bytes of a group list per page
-constexpr size_t kListPage = 50;            // items per order/position/deal page
+constexpr size_t kSymbolChunk = 2048; // bytes of a group list per page
+constexpr size_t kListPage = 50; // items per order/position/deal page
 constexpr double kLeverage = 100.0;
 constexpr double kMinVolume = 0.01, kMaxVolume = 100.0, kVolumeStep = 0.01;
 // Logins of one connection waiting for their delay; a client sends one and
 // waits for the answer.
 constexpr unsigned kMaxWaitingLogins = 4;
 
-int64_t Now()
-{
-    return static_cast<int64_t>(std::time(nullptr));
-}
+int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 
 std::string RandomToken()
 {
@@ -74,7 +71,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     struct Client
     {
         std::weak_ptr<FrameConnection> conn;
-        uint32_t accountId = 0;     // 0 until logged in
+        uint32_t accountId = 0; // 0 until logged in
     };
     using AccountState = TradingState::Balance;
     using PositionEx = TradingState::OpenPosition;
@@ -91,19 +88,19 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     FrameServer& msg;
     Market& market;
     Accounts accounts;
-    std::map<uint64_t, Client> clients;                 // trade connections
-    std::map<uint32_t, uint64_t> activeByAccount;       // account -> trade connection
-    std::map<uint64_t, uint32_t> msgClients;            // msg connection -> account (0 before login)
+    std::map<uint64_t, Client> clients; // trade connections
+    std::map<uint32_t, uint64_t> activeByAccount; // account -> trade connection
+    std::map<uint64_t, uint32_t> msgClients; // msg connection -> account (0 before login)
     std::map<uint32_t, AccountState> state;
-    std::map<uint32_t, Order> orders;                   // pending orders
-    std::map<uint32_t, PositionEx> positions;           // open positions
-    std::vector<std::pair<uint32_t, Deal>> deals;       // today's deals by account
-    std::map<std::string, uint8_t> tradeState;          // symbol -> state override
+    std::map<uint32_t, Order> orders; // pending orders
+    std::map<uint32_t, PositionEx> positions; // open positions
+    std::vector<std::pair<uint32_t, Deal>> deals; // today's deals by account
+    std::map<std::string, uint8_t> tradeState; // symbol -> state override
     uint32_t nextOrder = 1001, nextPosition = 5001, nextDeal = 9001;
     StateStore store;
-    std::map<uint32_t, std::string> msgTokens;          // account -> token of its last trade login
+    std::map<uint32_t, std::string> msgTokens; // account -> token of its last trade login
     LoginThrottle throttle;
-    std::map<uint64_t, unsigned> waitingLogins;         // trade connection -> logins waiting
+    std::map<uint64_t, unsigned> waitingLogins; // trade connection -> logins waiting
 
     // ---- state on disk ---------------------------------------------------
     // Replaces the trading state in memory by the stored one.
@@ -390,7 +387,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         hol.finished = 1;
         Holiday h;
         h.id = 1;
-        h.fromTime = 1798156800;    // 2026-12-25 00:00 UTC
+        h.fromTime = 1798156800; // 2026-12-25 00:00 UTC
         h.toTime = 1798243200;
         h.enable = 1;
         h.name = "Christmas";
@@ -449,8 +446,10 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         switch (f.command) {
         case kReqGroupSymbols: return SendBlobPage(conn, f, kCmdGroupSymbolList, Symbols(*acc));
         case kReqGroupTradeTimes: return SendBlobPage(conn, f, kCmdGroupTradeTimeList, TradeTimes(*acc));
-        case kReqMarginLevels: return SendPage(conn, f.requestNo, kCmdMarginLevelList, std::vector<MarginLevel>(), req.offset, 0);
-        case kReqMarginBatch: return SendPage(conn, f.requestNo, kCmdMarginBatchUpdate, std::vector<MarginLevel>(), req.offset, req.key);
+        case kReqMarginLevels:
+            return SendPage(conn, f.requestNo, kCmdMarginLevelList, std::vector<MarginLevel>(), req.offset, 0);
+        case kReqMarginBatch:
+            return SendPage(conn, f.requestNo, kCmdMarginBatchUpdate, std::vector<MarginLevel>(), req.offset, req.key);
         default: break;
         }
         // Account lists answer only for the session's own account.
@@ -728,7 +727,8 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         const Product* prod = market.FindBySymbol(p.symbol);
         double bid = 0, ask = 0;
         uint32_t t = 0;
-        if (!prod || !market.CurrentQuote(prod->codeId, bid, ask, t)) return Reply(conn, f.command, f.requestNo, kRetMarketClosed);
+        if (!prod || !market.CurrentQuote(prod->codeId, bid, ask, t))
+            return Reply(conn, f.command, f.requestNo, kRetMarketClosed);
         if (!StopsValid(p.dr, p.dr == 1 ? bid : ask, req.sl, req.tp))
             return Reply(conn, f.command, f.requestNo, kRetInvalidStops);
         p.sl = req.sl;
@@ -776,8 +776,10 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             const Position& p = px.p;
             if (p.symbol != symbol) continue;
             const double ref = p.dr == 1 ? bid : ask;
-            if (p.sl > 0 && (p.dr == 1 ? ref <= p.sl : ref >= p.sl)) close.push_back({id, {ref, kDealStopLoss}});
-            else if (p.tp > 0 && (p.dr == 1 ? ref >= p.tp : ref <= p.tp)) close.push_back({id, {ref, kDealTakeProfit}});
+            if (p.sl > 0 && (p.dr == 1 ? ref <= p.sl : ref >= p.sl))
+                close.push_back({id, {ref, kDealStopLoss}});
+            else if (p.tp > 0 && (p.dr == 1 ? ref >= p.tp : ref <= p.tp))
+                close.push_back({id, {ref, kDealTakeProfit}});
         }
         for (const auto& [id, c] : close) {
             if (!positions.count(id)) continue;
@@ -811,13 +813,14 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             if (it != msgTokens.end()) issued = &it->second;
         }
         const bool match = issued && !issued->empty() && issued->size() == req.token.size() &&
-                           CRYPTO_memcmp(issued->data(), req.token.data(), issued->size()) == 0;
+            CRYPTO_memcmp(issued->data(), req.token.data(), issued->size()) == 0;
         const uint8_t ret = match ? 0 : 1;
         if (!match) DealerLog("msg: login refused, the token is not the one of the account's trade login");
         conn->Send(kAckMsgLogin, f.requestNo, Encode(MsgLoginAck{ret}));
         if (ret) return;
         msgClients[conn->Id()] = acc->accountId;
-        conn->Send(kPushNotice, 0, Encode(PushNotice{1, "{\"title\":\"Welcome\",\"content\":\"Demo trading server\"}"}));
+        conn->Send(kPushNotice, 0,
+                   Encode(PushNotice{1, "{\"title\":\"Welcome\",\"content\":\"Demo trading server\"}"}));
     }
 
     void Register()
@@ -870,8 +873,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
 
 TradeGateway::TradeGateway(asio::io_context& io, FrameServer& trade, FrameServer& msg, Market& market)
     : m(std::make_shared<Impl>(io, trade, msg, market))
-{
-}
+{}
 
 TradeGateway::~TradeGateway() = default;
 
@@ -916,9 +918,6 @@ bool TradeGateway::CreateAccount(const TradeAccount& account, std::string& error
     return true;
 }
 
-void TradeGateway::SetSymbolTradeState(const std::string& symbol, uint8_t state)
-{
-    m->tradeState[symbol] = state;
-}
+void TradeGateway::SetSymbolTradeState(const std::string& symbol, uint8_t state) { m->tradeState[symbol] = state; }
 
 } // namespace dealer

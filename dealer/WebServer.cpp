@@ -32,8 +32,7 @@ class DeadlineStream final : public httplib::Stream
 public:
     DeadlineStream(socket_t fd, int readTimeoutMs, int writeTimeoutMs, size_t maxRequestBytes)
         : m_fd(fd), m_readTimeoutMs(readTimeoutMs), m_writeTimeoutMs(writeTimeoutMs), m_maxRequestBytes(maxRequestBytes)
-    {
-    }
+    {}
 
     void StartRequest(Clock::time_point deadline)
     {
@@ -139,8 +138,8 @@ private:
     bool process_and_close_socket(socket_t sock) override
     {
         const auto ms = [](time_t sec, time_t usec) { return static_cast<int>(sec * 1000 + usec / 1000); };
-        DeadlineStream strm(sock, ms(read_timeout_sec_, read_timeout_usec_), ms(write_timeout_sec_, write_timeout_usec_),
-                            m_maxRequestBytes);
+        DeadlineStream strm(sock, ms(read_timeout_sec_, read_timeout_usec_),
+                            ms(write_timeout_sec_, write_timeout_usec_), m_maxRequestBytes);
         bool ok = true;
         for (size_t left = keep_alive_max_count_; left > 0 && ok && is_running(); --left) {
             if (left != keep_alive_max_count_ && !strm.WaitNextRequest(ms(keep_alive_timeout_sec_, 0))) break;
@@ -193,15 +192,9 @@ WebServer::WebServer(const DealerConfig& cfg) : m_http(std::make_unique<BoundedH
     });
 }
 
-WebServer::~WebServer()
-{
-    Stop();
-}
+WebServer::~WebServer() { Stop(); }
 
-httplib::Server& WebServer::Http()
-{
-    return *m_http;
-}
+httplib::Server& WebServer::Http() { return *m_http; }
 
 bool WebServer::Listen(const std::string& host, uint16_t port, std::string& error)
 {

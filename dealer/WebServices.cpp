@@ -61,7 +61,8 @@ Json::Value OrderedQuery(const std::string& target)
             const size_t eq = piece.find('=');
             Json::Value pair(Json::arrayValue);
             pair.append(httplib::detail::decode_url(piece.substr(0, eq), true));
-            pair.append(eq == std::string::npos ? std::string() : httplib::detail::decode_url(piece.substr(eq + 1), true));
+            pair.append(eq == std::string::npos ? std::string()
+                                                : httplib::detail::decode_url(piece.substr(eq + 1), true));
             fields.append(pair);
         }
         if (amp == std::string::npos) break;
@@ -170,8 +171,9 @@ void AddWebServices(httplib::Server& http, const DealerConfig&)
     http.Get("/test/cookie", [](const httplib::Request& req, httplib::Response& res) {
         const std::string name = req.get_param_value("name");
         const std::string value = req.get_param_value("value");
-        const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }) &&
-                           std::all_of(value.begin(), value.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+        const bool plain = !name.empty() &&
+            std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }) &&
+            std::all_of(value.begin(), value.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
         if (!plain) {
             res.status = 400;
             return;

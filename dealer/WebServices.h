@@ -27,9 +27,6 @@ struct DealerConfig;
 void AddWebServices(httplib::Server& http, const DealerConfig& cfg);
 
 // Byte i of the download test files.
-inline char TestFileByte(size_t i)
-{
-    return static_cast<char>((i * 31 + 7) & 0xFF);
-}
+inline char TestFileByte(size_t i) { return static_cast<char>((i * 31 + 7) & 0xFF); }
 
 } // namespace dealer

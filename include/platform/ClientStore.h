@@ -20,12 +20,12 @@
 // Blob types in use.
 enum E_DB_CONFIG_TYPE : int32_t
 {
-    DB_CONFIG_PAGE_LAYOUT = 1,      // a page of the main view (default: one blob; user: by name)
-    DB_CONFIG_COLOR_SET = 2,        // a colour set of the charts, by name
-    DB_CONFIG_FONT_TABLE = 3,       // 10 LOGFONTW
-    DB_CONFIG_OPTION_BLOCK = 4,     // 50 x 32-bit options
-    DB_CONFIG_TEXT_SLOTS = 5,       // 20 x 512 bytes
-    DB_CONFIG_FULLSCREEN = 6,       // the full-screen pane layout, by name
+    DB_CONFIG_PAGE_LAYOUT = 1, // a page of the main view (default: one blob; user: by name)
+    DB_CONFIG_COLOR_SET = 2, // a colour set of the charts, by name
+    DB_CONFIG_FONT_TABLE = 3, // 10 LOGFONTW
+    DB_CONFIG_OPTION_BLOCK = 4, // 50 x 32-bit options
+    DB_CONFIG_TEXT_SLOTS = 5, // 20 x 512 bytes
+    DB_CONFIG_FULLSCREEN = 6, // the full-screen pane layout, by name
     DB_CONFIG_FAVOURITES = 100,
     DB_CONFIG_HOTKEYS = 101,
     DB_CONFIG_SETTINGS_VERSION = 105,
@@ -51,11 +51,11 @@ using LayoutInfoList = std::vector<_LayoutInfo>;
 // meaning of the session's 40-byte record; the data pointer is native width.
 struct tagTradeInfoDB
 {
-    int32_t nKind = 0;          // 0 symbol list, 1 trade-time list
-    uint32_t uCrc = 0;          // CRC-32 of the uncompressed list
-    uint16_t wCompressed = 0;   // 1 zlib-compressed, 0 raw
-    uint8_t* pData = nullptr;   // save: the bytes; load: a buffer the store fills
-    uint32_t uDataLen = 0;      // bytes at pData
+    int32_t nKind = 0; // 0 symbol list, 1 trade-time list
+    uint32_t uCrc = 0; // CRC-32 of the uncompressed list
+    uint16_t wCompressed = 0; // 1 zlib-compressed, 0 raw
+    uint8_t* pData = nullptr; // save: the bytes; load: a buffer the store fills
+    uint32_t uDataLen = 0; // bytes at pData
     uint16_t wListId = 0;
     uint64_t uVersion = 0;
     uint32_t uGroupId = 0;
@@ -90,8 +90,8 @@ public:
     int LoadUserLayoutBlobInfo(int nType, const CString& strName, void* pBuf, int& nSize);
     // Replaces the named user blob and its two numbers; a replaced layout keeps
     // its place in the listings, a new one goes last.
-    int SavUserLayoutBlobInfo(int nType, const CString& strName, int nNumber1, int nNumber2,
-                              const void* pData, int nSize);
+    int SavUserLayoutBlobInfo(int nType, const CString& strName, int nNumber1, int nNumber2, const void* pData,
+                              int nSize);
     int DelUserLayoutBlobInfo(int nType, const CString& strName);
 
     // Append one element per stored layout of the type, in the order the

@@ -23,10 +23,10 @@
 
 namespace wire {
 
-constexpr size_t kFrameLengthSize = 4;                      // the u32 length field
-constexpr size_t kFrameCommandSize = 6;                     // u16 command + u32 request number
+constexpr size_t kFrameLengthSize = 4; // the u32 length field
+constexpr size_t kFrameCommandSize = 6; // u16 command + u32 request number
 constexpr size_t kFrameHeaderSize = kFrameLengthSize + kFrameCommandSize;
-constexpr size_t kMaxFrameSize = 4u * 1024u * 1024u;        // whole frame, length field included
+constexpr size_t kMaxFrameSize = 4u * 1024u * 1024u; // whole frame, length field included
 constexpr size_t kMaxPayloadSize = kMaxFrameSize - kFrameHeaderSize;
 
 constexpr uint16_t kCmdHello = 1;
@@ -206,8 +206,8 @@ private:
 
 // Appends one frame to `out`. False, and nothing appended, when the payload
 // would make the frame larger than kMaxFrameSize.
-inline bool EncodeFrame(std::vector<uint8_t>& out, uint16_t command, uint32_t requestNo,
-                        const void* payload, size_t size)
+inline bool EncodeFrame(std::vector<uint8_t>& out, uint16_t command, uint32_t requestNo, const void* payload,
+                        size_t size)
 {
     if (size > kMaxPayloadSize || (size && !payload)) return false;
     const uint32_t length = static_cast<uint32_t>(kFrameCommandSize + size);
@@ -236,10 +236,16 @@ inline bool EncodeFrame(std::vector<uint8_t>& out, const Frame& f)
 class FrameDecoder
 {
 public:
-    enum Result { kNeedMore, kFrame, kError };
+    enum Result
+    {
+        kNeedMore,
+        kFrame,
+        kError
+    };
 
     explicit FrameDecoder(size_t maxFrameSize = kMaxFrameSize)
-        : m_maxFrameSize(maxFrameSize < kFrameHeaderSize ? kFrameHeaderSize : maxFrameSize) {}
+        : m_maxFrameSize(maxFrameSize < kFrameHeaderSize ? kFrameHeaderSize : maxFrameSize)
+    {}
 
     // Appends bytes. False when the decoder has already failed (the bytes are
     // dropped; Error() keeps the first reason).
@@ -366,7 +372,7 @@ inline bool CheckHello(const Frame& f, std::string& reason, uint16_t* peerVersio
     }
     if (!parsed) {
         reason = "malformed HELLO: payload of " + std::to_string(f.payload.size()) + " bytes, expected " +
-                 std::to_string(kHelloPayloadSize);
+            std::to_string(kHelloPayloadSize);
         return false;
     }
     if (magic != kHelloMagic) {
@@ -379,7 +385,7 @@ inline bool CheckHello(const Frame& f, std::string& reason, uint16_t* peerVersio
     }
     if (version != kProtocolVersion) {
         reason = "protocol version " + std::to_string(version) + " not supported (this side speaks " +
-                 std::to_string(kProtocolVersion) + ")";
+            std::to_string(kProtocolVersion) + ")";
         return false;
     }
     reason.clear();

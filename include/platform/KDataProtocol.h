@@ -164,32 +164,32 @@ void Fields(V& v, R& c)
 
 namespace kdata {
 
-constexpr uint16_t kCmdLogin = 100;        // c->s LoginRequest
-constexpr uint16_t kCmdLoginState = 101;   // s->c LoginState
-constexpr uint16_t kCmdStateQuery = 102;   // c->s (empty)
-constexpr uint16_t kCmdServerState = 103;  // s->c ServerState
-constexpr uint16_t kCmdServerTime = 104;   // s->c u32 time
-constexpr uint16_t kCmdDict = 105;         // s->c dictionary batch
-constexpr uint16_t kCmdMarketReq = 106;    // c->s MarketRequest
-constexpr uint16_t kCmdMarketPage = 107;   // s->c MarketPage
-constexpr uint16_t kCmdZiXuanReq = 108;    // c->s ZiXuanRequest
-constexpr uint16_t kCmdCancel = 109;       // c->s CancelRequest
-constexpr uint16_t kCmdSubscribe = 110;    // c->s Subscription
-constexpr uint16_t kCmdQuotes = 111;       // s->c quote batch
-constexpr uint16_t kCmdKLineReq = 112;     // c->s tagKKLineRequest
-constexpr uint16_t kCmdKLine = 113;        // s->c KLineBatch
-constexpr uint16_t kCmdUptrendReq = 114;   // c->s tagKUptrendRequest
-constexpr uint16_t kCmdUptrend = 115;      // s->c UptrendDay (one frame per day)
-constexpr uint16_t kCmdTickReq = 116;      // c->s tagKTickRequest
-constexpr uint16_t kCmdTicks = 117;        // s->c TickBatch
-constexpr uint16_t kCmdClearData = 118;    // c->s tagKClearData
+constexpr uint16_t kCmdLogin = 100; // c->s LoginRequest
+constexpr uint16_t kCmdLoginState = 101; // s->c LoginState
+constexpr uint16_t kCmdStateQuery = 102; // c->s (empty)
+constexpr uint16_t kCmdServerState = 103; // s->c ServerState
+constexpr uint16_t kCmdServerTime = 104; // s->c u32 time
+constexpr uint16_t kCmdDict = 105; // s->c dictionary batch
+constexpr uint16_t kCmdMarketReq = 106; // c->s MarketRequest
+constexpr uint16_t kCmdMarketPage = 107; // s->c MarketPage
+constexpr uint16_t kCmdZiXuanReq = 108; // c->s ZiXuanRequest
+constexpr uint16_t kCmdCancel = 109; // c->s CancelRequest
+constexpr uint16_t kCmdSubscribe = 110; // c->s Subscription
+constexpr uint16_t kCmdQuotes = 111; // s->c quote batch
+constexpr uint16_t kCmdKLineReq = 112; // c->s tagKKLineRequest
+constexpr uint16_t kCmdKLine = 113; // s->c KLineBatch
+constexpr uint16_t kCmdUptrendReq = 114; // c->s tagKUptrendRequest
+constexpr uint16_t kCmdUptrend = 115; // s->c UptrendDay (one frame per day)
+constexpr uint16_t kCmdTickReq = 116; // c->s tagKTickRequest
+constexpr uint16_t kCmdTicks = 117; // s->c TickBatch
+constexpr uint16_t kCmdClearData = 118; // c->s tagKClearData
 
 constexpr size_t kMaxDictEntries = 4096;
 constexpr size_t kMaxQuoteBatch = 1024;
 constexpr size_t kMaxZiXuanEntries = 500;
 constexpr size_t kMaxUserNameBytes = 240;
 constexpr size_t kQuoteRecordSize = sizeof(tagKQuoteRecord);
-constexpr size_t kMaxKLineBars = 100000;   // 2.8 MB of bars, within one frame
+constexpr size_t kMaxKLineBars = 100000; // 2.8 MB of bars, within one frame
 constexpr size_t kMaxTicks = 5000;
 constexpr size_t kMaxUptrendPoints = 1540;
 
@@ -202,11 +202,20 @@ inline bool Utf8ToUtf16Fixed(const std::string& in, char16_t* out, size_t cap)
         const auto c = static_cast<unsigned char>(in[i]);
         uint32_t cp = 0;
         size_t len = 0;
-        if (c < 0x80) { cp = c; len = 1; }
-        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
-        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
-        else return false;
+        if (c < 0x80) {
+            cp = c;
+            len = 1;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F;
+            len = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F;
+            len = 3;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07;
+            len = 4;
+        } else
+            return false;
         if (i + len > in.size()) return false;
         for (size_t k = 1; k < len; ++k) {
             const auto cc = static_cast<unsigned char>(in[i + k]);
@@ -257,7 +266,7 @@ inline bool ToDictRecord(const DictEntry& e, tagKDictRecord& r)
     r.attr2 = e.attr2;
     r.nPermission = e.permission;
     return Utf8ToUtf16Fixed(e.symbol, r.szSymbol, 25) && Utf8ToUtf16Fixed(e.nameGB, r.szNameGB, 41) &&
-           Utf8ToUtf16Fixed(e.nameBig5, r.szNameBig5, 61) && Utf8ToUtf16Fixed(e.nameEn, r.szNameEn, 64);
+        Utf8ToUtf16Fixed(e.nameBig5, r.szNameBig5, 61) && Utf8ToUtf16Fixed(e.nameEn, r.szNameEn, 64);
 }
 
 // An entry is read only when its texts are valid UTF-8 that fits the
@@ -360,7 +369,7 @@ inline bool DecodeMarketPage(const std::vector<uint8_t>& payload, MarketPage& p)
 struct LoginRequest
 {
     int32_t kind = 0;
-    std::string user;   // UTF-8
+    std::string user; // UTF-8
 };
 
 template <class V, wire::RecordOf<LoginRequest> R>
@@ -555,4 +564,3 @@ inline std::vector<uint8_t> EncodeClearData(const tagKClearData& c) { return wir
 inline bool DecodeClearData(const std::vector<uint8_t>& payload, tagKClearData& c) { return wire::Decode(payload, c); }
 
 } // namespace kdata
-

@@ -50,6 +50,7 @@ class CUserLoginInfoAckCmd : public CCmdBase
 public:
     CUserLoginInfoAckCmd(WORD id, DWORD seq, RAVN5_USERLOGININFO info) : CCmdBase(id, seq), m_info(std::move(info)) {}
     const RAVN5_USERLOGININFO& GetInfo() const { return m_info; }
+
 private:
     RAVN5_USERLOGININFO m_info;
 };
@@ -69,6 +70,7 @@ public:
     const R& GetPosInfo() const { return m_rec; }
     const R& GetSymbolMarginLevel() const { return m_rec; }
     const R& GetListVersionInfo() const { return m_rec; }
+
 private:
     R m_rec;
 };
@@ -92,12 +94,14 @@ class CListAckCmd : public CCmdBase
 {
 public:
     CListAckCmd(WORD id, DWORD seq, DWORD finished, DWORD offset, DWORD extra, std::vector<R> list)
-        : CCmdBase(id, seq), m_finished(finished), m_offset(offset), m_extra(extra), m_list(std::move(list)) {}
+        : CCmdBase(id, seq), m_finished(finished), m_offset(offset), m_extra(extra), m_list(std::move(list))
+    {}
     bool IsFinish() const { return m_finished != 0; }
     DWORD GetOffset() const { return m_offset; }
     DWORD GetExtra() const { return m_extra; }
     const std::vector<R>& GetList() const { return m_list; }
     const std::vector<R>& GetPosList() const { return m_list; }
+
 private:
     DWORD m_finished, m_offset, m_extra;
     std::vector<R> m_list;
@@ -117,12 +121,14 @@ class CValueAckCmd : public CCmdBase
 {
 public:
     CValueAckCmd(WORD id, DWORD seq, DWORD v1, DWORD v2, int64_t time, std::string comment)
-        : CCmdBase(id, seq), m_v1(v1), m_v2(v2), m_time(time), m_comment(std::move(comment)) {}
+        : CCmdBase(id, seq), m_v1(v1), m_v2(v2), m_time(time), m_comment(std::move(comment))
+    {}
     DWORD GetDeleteID() const { return m_v1; }
     DWORD GetValue1() const { return m_v1; }
     DWORD GetValue2() const { return m_v2; }
     int64_t GetTime() const { return m_time; }
     const std::string& GetComment() const { return m_comment; }
+
 private:
     DWORD m_v1, m_v2;
     int64_t m_time;
@@ -134,12 +140,14 @@ class CSimpleResponseCmd : public CCmdBase
 {
 public:
     CSimpleResponseCmd(WORD id, DWORD seq, WORD cmd, DWORD rid, DWORD ret, std::string comment, DWORD msgId)
-        : CCmdBase(id, seq), m_cmd(cmd), m_id(rid), m_ret(ret), m_comment(std::move(comment)), m_msgId(msgId) {}
+        : CCmdBase(id, seq), m_cmd(cmd), m_id(rid), m_ret(ret), m_comment(std::move(comment)), m_msgId(msgId)
+    {}
     WORD GetCmd() const { return m_cmd; }
     DWORD GetId() const { return m_id; }
     DWORD GetRet() const { return m_ret; }
     const std::string& GetComment() const { return m_comment; }
     DWORD GetMsgId() const { return m_msgId; }
+
 private:
     WORD m_cmd;
     DWORD m_id, m_ret;
@@ -152,12 +160,15 @@ class COrderCancelAckCmd : public CCmdBase
 {
 public:
     COrderCancelAckCmd(WORD id, DWORD seq, DWORD account, DWORD orderId, BYTE ret, DWORD reqNo, RAVN5_DATA_ORDER order)
-        : CCmdBase(id, seq), m_account(account), m_orderId(orderId), m_ret(ret), m_reqNo(reqNo), m_order(std::move(order)) {}
+        : CCmdBase(id, seq), m_account(account), m_orderId(orderId), m_ret(ret), m_reqNo(reqNo),
+          m_order(std::move(order))
+    {}
     DWORD GetAccountId() const { return m_account; }
     DWORD GetOrderId() const { return m_orderId; }
     BYTE GetRet() const { return m_ret; }
     DWORD GetRequestNo() const { return m_reqNo; }
     const RAVN5_DATA_ORDER& GetOrderInfo() const { return m_order; }
+
 private:
     DWORD m_account, m_orderId;
     BYTE m_ret;
@@ -169,11 +180,16 @@ private:
 // pages of the list are gathered here in order, on the GUI thread, by Depack.
 struct tagSharedListBuffer
 {
-    std::vector<uint8_t> m_pList;   // the whole list as received so far
-    DWORD m_uOffset = 0;            // where the next page starts
-    DWORD m_uRevSize = 0;           // bytes received
-    DWORD m_uAllSize = 0;           // items of the whole list (from the list head)
-    void Free() { m_pList.clear(); m_pList.shrink_to_fit(); m_uOffset = m_uRevSize = m_uAllSize = 0; }
+    std::vector<uint8_t> m_pList; // the whole list as received so far
+    DWORD m_uOffset = 0; // where the next page starts
+    DWORD m_uRevSize = 0; // bytes received
+    DWORD m_uAllSize = 0; // items of the whole list (from the list head)
+    void Free()
+    {
+        m_pList.clear();
+        m_pList.shrink_to_fit();
+        m_uOffset = m_uRevSize = m_uAllSize = 0;
+    }
 };
 
 // A page of a group list (0x1208 symbols, 0x120C trade times); also the
@@ -184,9 +200,14 @@ class CGroupListAckCmd : public CCmdBase
 public:
     explicit CGroupListAckCmd(int) : CCmdBase(0, 0) {}
     CGroupListAckCmd(WORD id, DWORD seq, DWORD finished, DWORD offset, DWORD getAll, std::vector<uint8_t> bytes)
-        : CCmdBase(id, seq), m_finished(finished), m_offset(offset), m_getAll(getAll), m_bytes(std::move(bytes)) {}
+        : CCmdBase(id, seq), m_finished(finished), m_offset(offset), m_getAll(getAll), m_bytes(std::move(bytes))
+    {}
 
-    static tagSharedListBuffer& Shared() { static tagSharedListBuffer s; return s; }
+    static tagSharedListBuffer& Shared()
+    {
+        static tagSharedListBuffer s;
+        return s;
+    }
 
     // Appends the page to the shared buffer. False, and nothing appended, when
     // the page does not continue the bytes received so far or overruns the
@@ -235,8 +256,10 @@ template <class R, int Kind>
 bool CGroupListAckCmd<R, Kind>::DecodeEx(const uint8_t* data, size_t size)
 {
     bool ok;
-    if constexpr (Kind == 0) ok = DecodeSymbolListBlob(data, size, true, m_decoded);
-    else ok = DecodeTradeTimeListBlob(data, size, true, m_decoded);
+    if constexpr (Kind == 0)
+        ok = DecodeSymbolListBlob(data, size, true, m_decoded);
+    else
+        ok = DecodeTradeTimeListBlob(data, size, true, m_decoded);
     m_bDecoded = ok;
     return ok;
 }
@@ -249,8 +272,10 @@ bool CGroupListAckCmd<R, Kind>::GetList(std::vector<R>& out) const
         return true;
     }
     const tagSharedListBuffer& s = Shared();
-    if constexpr (Kind == 0) return DecodeSymbolListBlob(s.m_pList.data(), s.m_pList.size(), false, out);
-    else return DecodeTradeTimeListBlob(s.m_pList.data(), s.m_pList.size(), false, out);
+    if constexpr (Kind == 0)
+        return DecodeSymbolListBlob(s.m_pList.data(), s.m_pList.size(), false, out);
+    else
+        return DecodeTradeTimeListBlob(s.m_pList.data(), s.m_pList.size(), false, out);
 }
 
 } // namespace ravn5
@@ -264,19 +289,19 @@ public:
     CTradeDataBase(const CTradeDataBase&) = delete;
     CTradeDataBase& operator=(const CTradeDataBase&) = delete;
 
-    virtual void PushCommand(std::unique_ptr<ravn5::CCmdBase> cmd) = 0;      // slot 0
-    virtual std::unique_ptr<ravn5::CCmdBase> PopCommand() = 0;               // slot 1
-    virtual void SetSessionString1(const CString& s) = 0;                    // slot 2
-    virtual void SetSessionString3(const CString& s) = 0;                    // slot 3
-    virtual void SetSessionString4(const CString& s) = 0;                    // slot 4
-    virtual void SetSessionString5(const CString& s) = 0;                    // slot 5
-    virtual void OnSessionValue(DWORD value) = 0;                            // slot 6
-    virtual void SetSessionInt(LONG value) = 0;                              // slot 7
-    virtual void SetSessionTime(int64_t value) = 0;                          // slot 8
-    virtual ~CTradeDataBase() = default;                                     // slot 9
-    virtual bool ResetAccount() = 0;                                         // slot 10
-    virtual void ClearLists() = 0;                                           // slot 11
-    virtual void SetSessionString6(const CString& s) = 0;                    // slot 12
-    virtual void SetSessionFlag1(BYTE flag) = 0;                             // slot 13
-    virtual void SetSessionFlag2(BYTE flag) = 0;                             // slot 14
+    virtual void PushCommand(std::unique_ptr<ravn5::CCmdBase> cmd) = 0; // slot 0
+    virtual std::unique_ptr<ravn5::CCmdBase> PopCommand() = 0; // slot 1
+    virtual void SetSessionString1(const CString& s) = 0; // slot 2
+    virtual void SetSessionString3(const CString& s) = 0; // slot 3
+    virtual void SetSessionString4(const CString& s) = 0; // slot 4
+    virtual void SetSessionString5(const CString& s) = 0; // slot 5
+    virtual void OnSessionValue(DWORD value) = 0; // slot 6
+    virtual void SetSessionInt(LONG value) = 0; // slot 7
+    virtual void SetSessionTime(int64_t value) = 0; // slot 8
+    virtual ~CTradeDataBase() = default; // slot 9
+    virtual bool ResetAccount() = 0; // slot 10
+    virtual void ClearLists() = 0; // slot 11
+    virtual void SetSessionString6(const CString& s) = 0; // slot 12
+    virtual void SetSessionFlag1(BYTE flag) = 0; // slot 13
+    virtual void SetSessionFlag2(BYTE flag) = 0; // slot 14
 };

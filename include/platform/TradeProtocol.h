@@ -21,29 +21,29 @@
 namespace tradeproto {
 
 // ---- client requests -------------------------------------------------------
-constexpr uint16_t kReqLogin = 200;             // LoginReq            -> 0x1309
-constexpr uint16_t kReqLoginMsg = 201;          // MsgLoginReq         -> kAckMsgLogin
-constexpr uint16_t kReqKeepLive = 202;          // u32 user id         -> 0x1009
-constexpr uint16_t kReqKeepaliveMsg = 203;      // u32 1               -> kAckMsgKeepalive
-constexpr uint16_t kReqServerTime = 204;        // -                   -> 0x100D
-constexpr uint16_t kReqGroupSymbols = 205;      // PageReq             -> 0x1208
-constexpr uint16_t kReqGroupTradeTimes = 206;   // PageReq             -> 0x120C
-constexpr uint16_t kReqMarginLevels = 207;      // PageReq             -> 0x1224
-constexpr uint16_t kReqOrderList = 208;         // PageReq (account)   -> 0x1705
-constexpr uint16_t kReqPositionList = 209;      // PageReq (account)   -> 0x1905
-constexpr uint16_t kReqDealTodayList = 210;     // PageReq (account)   -> 0x1807
-constexpr uint16_t kReqLogout = 211;            // LogoutReq           -> 0x1315
-constexpr uint16_t kReqInitLoginInfo = 212;     // -                   -> account, group, versions, holidays, margin levels
-constexpr uint16_t kReqPendOrder = 213;         // Order               -> 0x4001, then order/position/deal pushes
-constexpr uint16_t kReqUpdateOrder = 214;       // Order               -> 0x4001, 0x1702
-constexpr uint16_t kReqCancelOrder = 215;       // Order               -> 0x1709
-constexpr uint16_t kReqUpdatePosition = 216;    // Position (sl, tp)   -> 0x4001, 0x1902
-constexpr uint16_t kReqMarginBatch = 217;       // PageReq (echo)      -> 0x3207
+constexpr uint16_t kReqLogin = 200; // LoginReq            -> 0x1309
+constexpr uint16_t kReqLoginMsg = 201; // MsgLoginReq         -> kAckMsgLogin
+constexpr uint16_t kReqKeepLive = 202; // u32 user id         -> 0x1009
+constexpr uint16_t kReqKeepaliveMsg = 203; // u32 1               -> kAckMsgKeepalive
+constexpr uint16_t kReqServerTime = 204; // -                   -> 0x100D
+constexpr uint16_t kReqGroupSymbols = 205; // PageReq             -> 0x1208
+constexpr uint16_t kReqGroupTradeTimes = 206; // PageReq             -> 0x120C
+constexpr uint16_t kReqMarginLevels = 207; // PageReq             -> 0x1224
+constexpr uint16_t kReqOrderList = 208; // PageReq (account)   -> 0x1705
+constexpr uint16_t kReqPositionList = 209; // PageReq (account)   -> 0x1905
+constexpr uint16_t kReqDealTodayList = 210; // PageReq (account)   -> 0x1807
+constexpr uint16_t kReqLogout = 211; // LogoutReq           -> 0x1315
+constexpr uint16_t kReqInitLoginInfo = 212; // -                   -> account, group, versions, holidays, margin levels
+constexpr uint16_t kReqPendOrder = 213; // Order               -> 0x4001, then order/position/deal pushes
+constexpr uint16_t kReqUpdateOrder = 214; // Order               -> 0x4001, 0x1702
+constexpr uint16_t kReqCancelOrder = 215; // Order               -> 0x1709
+constexpr uint16_t kReqUpdatePosition = 216; // Position (sl, tp)   -> 0x4001, 0x1902
+constexpr uint16_t kReqMarginBatch = 217; // PageReq (echo)      -> 0x3207
 
 // Answers of the message server that are not trade commands.
-constexpr uint16_t kAckMsgLogin = 240;          // MsgLoginAck
-constexpr uint16_t kAckMsgKeepalive = 241;      // -
-constexpr uint16_t kPushNotice = 242;           // PushNotice
+constexpr uint16_t kAckMsgLogin = 240; // MsgLoginAck
+constexpr uint16_t kAckMsgKeepalive = 241; // -
+constexpr uint16_t kPushNotice = 242; // PushNotice
 
 // ---- server commands (the dispatcher's ids) --------------------------------
 constexpr uint16_t kCmdKeepalive = 0x1009;
@@ -96,7 +96,7 @@ constexpr uint16_t kCmdSimpleResponse = 0x4001;
 
 // ---- result codes (texts 26000 + 3 x code in the language tables) ----------
 constexpr uint8_t kRetOk = 0;
-constexpr uint8_t kRetCommonError = 2;      // trade request failed
+constexpr uint8_t kRetCommonError = 2; // trade request failed
 constexpr uint8_t kRetInvalidParam = 3;
 constexpr uint8_t kRetInvalidPrice = 11;
 constexpr uint8_t kRetInvalidStops = 12;
@@ -114,7 +114,7 @@ constexpr uint8_t kRetInvalidAccount = 42;
 constexpr uint8_t kRetWrongPassword = 49;
 constexpr uint8_t kRetUserNotFound = 50;
 constexpr uint8_t kRetLoggedInElsewhere = 52;
-constexpr uint8_t kRetUnknownSymbol = 59;    // product not found
+constexpr uint8_t kRetUnknownSymbol = 59; // product not found
 
 // Limits of the text fields.
 constexpr size_t kMaxName = 256;
@@ -135,7 +135,7 @@ using wire::Encode;
 
 struct LoginReq
 {
-    uint8_t loginType = 0;      // 3 phone login, 0 account login
+    uint8_t loginType = 0; // 3 phone login, 0 account login
     std::string account, phone, password, mac;
     uint32_t companyId = 0;
     int64_t time = 0;
@@ -144,8 +144,13 @@ struct LoginReq
 template <class V, wire::RecordOf<LoginReq> R>
 void Fields(V& v, R& x)
 {
-    v(x.loginType); v.Text(x.account, kMaxName); v.Text(x.phone, kMaxName); v.Text(x.password, kMaxName);
-    v.Text(x.mac, kMaxName); v(x.companyId); v(x.time);
+    v(x.loginType);
+    v.Text(x.account, kMaxName);
+    v.Text(x.phone, kMaxName);
+    v.Text(x.password, kMaxName);
+    v.Text(x.mac, kMaxName);
+    v(x.companyId);
+    v(x.time);
 }
 
 struct MsgLoginReq
@@ -157,7 +162,10 @@ struct MsgLoginReq
 template <class V, wire::RecordOf<MsgLoginReq> R>
 void Fields(V& v, R& x)
 {
-    v(x.customerId); v.Text(x.token, kMaxName); v.Text(x.account, kMaxName); v.Text(x.companyId, kMaxName);
+    v(x.customerId);
+    v.Text(x.token, kMaxName);
+    v.Text(x.account, kMaxName);
+    v.Text(x.companyId, kMaxName);
     v.Text(x.env, kMaxName);
 }
 
@@ -172,8 +180,16 @@ struct Account
 template <class V, wire::RecordOf<Account> R>
 void Fields(V& v, R& x)
 {
-    v(x.accId); v(x.userId); v(x.groupId); v(x.enable); v(x.status);
-    v(x.balance); v(x.credit); v(x.equity); v(x.margin); v.Text(x.name, kMaxName);
+    v(x.accId);
+    v(x.userId);
+    v(x.groupId);
+    v(x.enable);
+    v(x.status);
+    v(x.balance);
+    v(x.credit);
+    v(x.equity);
+    v(x.margin);
+    v.Text(x.name, kMaxName);
 }
 
 struct LoginInfo
@@ -189,8 +205,14 @@ struct LoginInfo
 template <class V, wire::RecordOf<LoginInfo> R>
 void Fields(V& v, R& x)
 {
-    v(x.id); v(x.ret); v.Text(x.comment, kMaxComment); v.Text(x.token, kMaxName); v(x.userId);
-    v.Text(x.userName, kMaxName); v.Text(x.phone, kMaxName); v(x.account);
+    v(x.id);
+    v(x.ret);
+    v.Text(x.comment, kMaxComment);
+    v.Text(x.token, kMaxName);
+    v(x.userId);
+    v.Text(x.userName, kMaxName);
+    v.Text(x.phone, kMaxName);
+    v(x.account);
 }
 
 struct Group
@@ -204,8 +226,12 @@ struct Group
 template <class V, wire::RecordOf<Group> R>
 void Fields(V& v, R& x)
 {
-    v(x.id); v.Text(x.name, kMaxName); v.Text(x.currency, kMaxName); v.Text(x.company, kMaxName);
-    v(x.levelMargin); v(x.createUserId);
+    v(x.id);
+    v.Text(x.name, kMaxName);
+    v.Text(x.currency, kMaxName);
+    v.Text(x.company, kMaxName);
+    v(x.levelMargin);
+    v(x.createUserId);
 }
 
 struct Symbol
@@ -223,27 +249,57 @@ struct Symbol
 template <class V, wire::RecordOf<Symbol> R>
 void Fields(V& v, R& x)
 {
-    v(x.id); v(x.groupId); v(x.companyId); v(x.contract); v(x.quoteCode);
-    v.Text(x.name, kMaxName); v.Text(x.source, kMaxName); v.Text(x.dipName, kMaxName);
-    v.Text(x.baseCurrency, kMaxName); v.Text(x.profitCurrency, kMaxName); v.Text(x.marginCurrency, kMaxName);
-    v(x.enable); v(x.digits); v(x.pipsRatio); v(x.tradeState); v(x.type);
-    v(x.spread); v(x.spread2);
-    v(x.marginInitial); v(x.marginMaintenance); v(x.stopLevel); v(x.maxStopL); v(x.largePipsRatio);
-    v(x.minVolume); v(x.volumeStep); v(x.maxVolume); v(x.mlVolume); v(x.buyRate); v(x.sellRate);
-    v(x.range); v(x.startTime); v(x.endTime);
+    v(x.id);
+    v(x.groupId);
+    v(x.companyId);
+    v(x.contract);
+    v(x.quoteCode);
+    v.Text(x.name, kMaxName);
+    v.Text(x.source, kMaxName);
+    v.Text(x.dipName, kMaxName);
+    v.Text(x.baseCurrency, kMaxName);
+    v.Text(x.profitCurrency, kMaxName);
+    v.Text(x.marginCurrency, kMaxName);
+    v(x.enable);
+    v(x.digits);
+    v(x.pipsRatio);
+    v(x.tradeState);
+    v(x.type);
+    v(x.spread);
+    v(x.spread2);
+    v(x.marginInitial);
+    v(x.marginMaintenance);
+    v(x.stopLevel);
+    v(x.maxStopL);
+    v(x.largePipsRatio);
+    v(x.minVolume);
+    v(x.volumeStep);
+    v(x.maxVolume);
+    v(x.mlVolume);
+    v(x.buyRate);
+    v(x.sellRate);
+    v(x.range);
+    v(x.startTime);
+    v(x.endTime);
 }
 
 struct TradeTime
 {
     uint32_t id = 0, symbolId = 0;
     uint8_t dayOfWeek = 0, holiday = 0, enable = 0;
-    uint16_t startTime = 0, endTime = 0;   // minutes of the day, UTC
+    uint16_t startTime = 0, endTime = 0; // minutes of the day, UTC
 };
 
 template <class V, wire::RecordOf<TradeTime> R>
 void Fields(V& v, R& x)
 {
-    v(x.id); v(x.symbolId); v(x.dayOfWeek); v(x.startTime); v(x.endTime); v(x.holiday); v(x.enable);
+    v(x.id);
+    v(x.symbolId);
+    v(x.dayOfWeek);
+    v(x.startTime);
+    v(x.endTime);
+    v(x.holiday);
+    v(x.enable);
 }
 
 struct Holiday
@@ -257,7 +313,12 @@ struct Holiday
 template <class V, wire::RecordOf<Holiday> R>
 void Fields(V& v, R& x)
 {
-    v(x.id); v(x.fromTime); v(x.toTime); v(x.enable); v.Text(x.name, kMaxName); v.Text(x.symbols, kMaxComment);
+    v(x.id);
+    v(x.fromTime);
+    v(x.toTime);
+    v(x.enable);
+    v.Text(x.name, kMaxName);
+    v.Text(x.symbols, kMaxComment);
 }
 
 struct MarginLevel
@@ -270,7 +331,13 @@ struct MarginLevel
 template <class V, wire::RecordOf<MarginLevel> R>
 void Fields(V& v, R& x)
 {
-    v(x.uID); v(x.symbolId); v(x.rangeMin); v(x.rangeMax); v(x.marginInit); v(x.marginMaint); v(x.hedged);
+    v(x.uID);
+    v(x.symbolId);
+    v(x.rangeMin);
+    v(x.rangeMax);
+    v(x.marginInit);
+    v(x.marginMaint);
+    v(x.hedged);
 }
 
 // Order kinds (Type): 0 market, 2 buy limit / sell limit, 4 buy stop / sell stop.
@@ -286,7 +353,7 @@ constexpr uint8_t kOrderCancelled = 5;
 struct Order
 {
     uint32_t id = 0, userId = 0, accountId = 0, seq = 0, pos = 0;
-    uint8_t dr = 0, type = 0, status = 0;   // dr: 1 buy, 2 sell
+    uint8_t dr = 0, type = 0, status = 0; // dr: 1 buy, 2 sell
     std::string symbol, comment;
     double price = 0, volume = 0, sl = 0, tp = 0;
     int64_t time = 0;
@@ -295,15 +362,27 @@ struct Order
 template <class V, wire::RecordOf<Order> R>
 void Fields(V& v, R& x)
 {
-    v(x.id); v(x.userId); v(x.accountId); v(x.seq); v(x.pos); v(x.dr); v(x.type); v(x.status);
-    v.Text(x.symbol, kMaxName); v.Text(x.comment, kMaxComment);
-    v(x.price); v(x.volume); v(x.sl); v(x.tp); v(x.time);
+    v(x.id);
+    v(x.userId);
+    v(x.accountId);
+    v(x.seq);
+    v(x.pos);
+    v(x.dr);
+    v(x.type);
+    v(x.status);
+    v.Text(x.symbol, kMaxName);
+    v.Text(x.comment, kMaxComment);
+    v(x.price);
+    v(x.volume);
+    v(x.sl);
+    v(x.tp);
+    v(x.time);
 }
 
 struct Position
 {
     uint32_t posid = 0, userId = 0, orderId = 0;
-    uint8_t dr = 0, status = 0;             // status 2 closed
+    uint8_t dr = 0, status = 0; // status 2 closed
     std::string symbol, comment;
     double volume = 0, price = 0, curPrice = 0, sl = 0, tp = 0, swap = 0;
     int64_t time = 0, closeTime = 0;
@@ -312,15 +391,27 @@ struct Position
 template <class V, wire::RecordOf<Position> R>
 void Fields(V& v, R& x)
 {
-    v(x.posid); v(x.userId); v(x.orderId); v(x.dr); v(x.status);
-    v.Text(x.symbol, kMaxName); v.Text(x.comment, kMaxComment);
-    v(x.volume); v(x.price); v(x.curPrice); v(x.sl); v(x.tp); v(x.swap); v(x.time); v(x.closeTime);
+    v(x.posid);
+    v(x.userId);
+    v(x.orderId);
+    v(x.dr);
+    v(x.status);
+    v.Text(x.symbol, kMaxName);
+    v.Text(x.comment, kMaxComment);
+    v(x.volume);
+    v(x.price);
+    v(x.curPrice);
+    v(x.sl);
+    v(x.tp);
+    v(x.swap);
+    v(x.time);
+    v(x.closeTime);
 }
 
 // Deal reasons.
 constexpr uint8_t kDealMarketOpen = 1;
-constexpr uint8_t kDealPendingOpen = 2;       // a limit order filled
-constexpr uint8_t kDealPendingStopOpen = 4;   // a stop order filled
+constexpr uint8_t kDealPendingOpen = 2; // a limit order filled
+constexpr uint8_t kDealPendingStopOpen = 4; // a stop order filled
 constexpr uint8_t kDealMarketClose = 8;
 constexpr uint8_t kDealStopLoss = 16;
 constexpr uint8_t kDealTakeProfit = 32;
@@ -337,10 +428,23 @@ struct Deal
 template <class V, wire::RecordOf<Deal> R>
 void Fields(V& v, R& x)
 {
-    v(x.id); v(x.posid); v(x.dr); v(x.status); v(x.reason);
-    v.Text(x.symbol, kMaxName); v.Text(x.comment, kMaxComment);
-    v(x.volume); v(x.price); v(x.openPrice); v(x.profit); v(x.swap); v(x.commission); v(x.aSrc); v(x.aDst);
-    v(x.time); v(x.openTime);
+    v(x.id);
+    v(x.posid);
+    v(x.dr);
+    v(x.status);
+    v(x.reason);
+    v.Text(x.symbol, kMaxName);
+    v.Text(x.comment, kMaxComment);
+    v(x.volume);
+    v(x.price);
+    v(x.openPrice);
+    v(x.profit);
+    v(x.swap);
+    v(x.commission);
+    v(x.aSrc);
+    v(x.aDst);
+    v(x.time);
+    v(x.openTime);
 }
 
 struct ListVersion
@@ -352,7 +456,10 @@ struct ListVersion
 template <class V, wire::RecordOf<ListVersion> R>
 void Fields(V& v, R& x)
 {
-    v(x.symbolListId); v(x.symbolListVersion); v(x.tradeTimeListId); v(x.tradeTimeListVersion);
+    v(x.symbolListId);
+    v(x.symbolListVersion);
+    v(x.tradeTimeListId);
+    v(x.tradeTimeListVersion);
 }
 
 // A page request: key (group or account id, or the echoed batch value) and
@@ -365,7 +472,8 @@ struct PageReq
 template <class V, wire::RecordOf<PageReq> R>
 void Fields(V& v, R& x)
 {
-    v(x.key); v(x.offset);
+    v(x.key);
+    v(x.offset);
 }
 
 // A page of items: finished flag, next offset, a third value (GetAll of the
@@ -384,10 +492,12 @@ template <class T>
 constexpr bool kIsPage<Page<T>> = true;
 
 template <class V, class R>
-    requires kIsPage<std::remove_const_t<R>>
+requires kIsPage<std::remove_const_t<R>>
 void Fields(V& v, R& x)
 {
-    v(x.finished); v(x.offset); v(x.extra);
+    v(x.finished);
+    v(x.offset);
+    v(x.extra);
     wire::List<uint16_t>(v, x.items, kMaxPageItems);
 }
 
@@ -402,7 +512,9 @@ struct BlobPage
 template <class V, wire::RecordOf<BlobPage> R>
 void Fields(V& v, R& x)
 {
-    v(x.finished); v(x.offset); v(x.getAll);
+    v(x.finished);
+    v(x.offset);
+    v(x.getAll);
     wire::List<uint32_t>(v, x.bytes, kMaxListBlob);
     v.Check([&] { return x.getAll <= kMaxListBlob; });
 }
@@ -433,7 +545,7 @@ std::vector<uint8_t> BuildListBlob(const std::vector<T>& items)
     head.PutU32(total);
     head.PutZeros(kListCountAt - kListLengthAt - 4);
     head.PutU32(count);
-    head.PutU32(count);     // the list's total
+    head.PutU32(count); // the list's total
     const std::vector<uint8_t>& h = head.Data();
     blob.insert(blob.begin(), h.begin(), h.end());
     return blob;
@@ -442,7 +554,8 @@ std::vector<uint8_t> BuildListBlob(const std::vector<T>& items)
 inline uint32_t ListBlobField(const uint8_t* blob, size_t size, size_t at)
 {
     if (!blob || size < at + 4) return 0;
-    return uint32_t(blob[at]) | uint32_t(blob[at + 1]) << 8 | uint32_t(blob[at + 2]) << 16 | uint32_t(blob[at + 3]) << 24;
+    return uint32_t(blob[at]) | uint32_t(blob[at + 1]) << 8 | uint32_t(blob[at + 2]) << 16 |
+        uint32_t(blob[at + 3]) << 24;
 }
 
 // Decodes the whole items of a (possibly partial) blob. `complete` asks for
@@ -485,7 +598,11 @@ struct SimpleResponse
 template <class V, wire::RecordOf<SimpleResponse> R>
 void Fields(V& v, R& x)
 {
-    v(x.cmd); v(x.id); v(x.ret); v.Text(x.comment, kMaxComment); v(x.msgId);
+    v(x.cmd);
+    v(x.id);
+    v(x.ret);
+    v.Text(x.comment, kMaxComment);
+    v(x.msgId);
 }
 
 struct OrderCancel
@@ -498,7 +615,11 @@ struct OrderCancel
 template <class V, wire::RecordOf<OrderCancel> R>
 void Fields(V& v, R& x)
 {
-    v(x.accountId); v(x.orderId); v(x.ret); v(x.seq); v(x.order);
+    v(x.accountId);
+    v(x.orderId);
+    v(x.ret);
+    v(x.seq);
+    v(x.order);
 }
 
 struct ForceLogout
@@ -509,7 +630,8 @@ struct ForceLogout
 template <class V, wire::RecordOf<ForceLogout> R>
 void Fields(V& v, R& x)
 {
-    v(x.userId); v(x.reason);
+    v(x.userId);
+    v(x.reason);
 }
 
 // ---- records of a few values ------------------------------------------------
@@ -523,7 +645,8 @@ struct LogoutReq
 template <class V, wire::RecordOf<LogoutReq> R>
 void Fields(V& v, R& x)
 {
-    v(x.accountId); v(x.companyId);
+    v(x.accountId);
+    v(x.companyId);
 }
 
 // kCmdServerTime.
@@ -548,7 +671,8 @@ struct Settlement
 template <class V, wire::RecordOf<Settlement> R>
 void Fields(V& v, R& x)
 {
-    v(x.value); v(x.time);
+    v(x.value);
+    v(x.time);
 }
 
 // kCmdSymbolDelete, kCmdTradeTimeDelete, kCmdMarginLevelDelete.
@@ -572,7 +696,8 @@ struct OrderDelete
 template <class V, wire::RecordOf<OrderDelete> R>
 void Fields(V& v, R& x)
 {
-    v(x.accountId); v(x.orderId);
+    v(x.accountId);
+    v(x.orderId);
 }
 
 // kCmdUserLogout, kCmdUserLogout2.
@@ -585,7 +710,8 @@ struct LogoutAnswer
 template <class V, wire::RecordOf<LogoutAnswer> R>
 void Fields(V& v, R& x)
 {
-    v(x.ret); v.Text(x.comment, kMaxComment);
+    v(x.ret);
+    v.Text(x.comment, kMaxComment);
 }
 
 // kCmdCompanyGet.
@@ -598,7 +724,8 @@ struct CompanyGet
 template <class V, wire::RecordOf<CompanyGet> R>
 void Fields(V& v, R& x)
 {
-    v(x.kind); v(x.id);
+    v(x.kind);
+    v(x.id);
 }
 
 // kAckMsgLogin.
@@ -623,7 +750,8 @@ struct PushNotice
 template <class V, wire::RecordOf<PushNotice> R>
 void Fields(V& v, R& x)
 {
-    v(x.type); v.Text(x.text, kMaxComment);
+    v(x.type);
+    v.Text(x.text, kMaxComment);
 }
 
 inline std::vector<uint8_t> EncodeU32(uint32_t v)

@@ -91,8 +91,7 @@ public:
     // Conditions are the reader's business.
     template <class F>
     void Check(F&&)
-    {
-    }
+    {}
 
     bool Overflowed() const { return m_overflowed; }
 
@@ -106,10 +105,14 @@ private:
             m_w.PutF64(v);
         } else {
             static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
-            if constexpr (sizeof(T) == 1) m_w.PutU8(static_cast<uint8_t>(v));
-            else if constexpr (sizeof(T) == 2) m_w.PutU16(static_cast<uint16_t>(v));
-            else if constexpr (sizeof(T) == 4) m_w.PutU32(static_cast<uint32_t>(v));
-            else m_w.PutU64(static_cast<uint64_t>(v));
+            if constexpr (sizeof(T) == 1)
+                m_w.PutU8(static_cast<uint8_t>(v));
+            else if constexpr (sizeof(T) == 2)
+                m_w.PutU16(static_cast<uint16_t>(v));
+            else if constexpr (sizeof(T) == 4)
+                m_w.PutU32(static_cast<uint32_t>(v));
+            else
+                m_w.PutU64(static_cast<uint64_t>(v));
         }
     }
 
@@ -144,12 +147,10 @@ public:
     }
     template <class T, class N>
     void Items(const std::vector<T>&, const N&)
-    {
-    }
+    {}
     template <class F>
     void Check(F&&)
-    {
-    }
+    {}
 
     size_t Size() const { return m_size; }
 

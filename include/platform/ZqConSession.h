@@ -21,7 +21,12 @@ namespace wire {
 struct Frame;
 }
 
-enum PROXY_TYPE : int { PROXY_NONE = 0, PROXY_SOCKS5 = 1, PROXY_HTTP = 2 };
+enum PROXY_TYPE : int
+{
+    PROXY_NONE = 0,
+    PROXY_SOCKS5 = 1,
+    PROXY_HTTP = 2
+};
 
 // Events of the library, called on its own threads. Every operation must only
 // queue or post.
@@ -64,15 +69,15 @@ public:
     // NotifyConnected or NotifyConnectFailed. An empty host, a port of 0 or a
     // proxy type this library does not speak fail at once (still reported
     // through NotifyConnectFailed, on the library's thread).
-    int Connect(int session, const char* host, uint16_t port, int proxyType, const char* proxyHost,
-                uint16_t proxyPort, const char* proxyUser, const char* proxyPassword);
+    int Connect(int session, const char* host, uint16_t port, int proxyType, const char* proxyHost, uint16_t proxyPort,
+                const char* proxyUser, const char* proxyPassword);
     // Closes the session; no event is reported for it afterwards.
     void Disconnect(int session);
     bool IsConnected(int session) const;
 
     int Login2(const RAVN5_USERLOGIN& login);
-    int LoginMsgSvr(int session, uint64_t customerId, const char* token, const char* account,
-                    const char* companyId, const char* env);
+    int LoginMsgSvr(int session, uint64_t customerId, const char* token, const char* account, const char* companyId,
+                    const char* env);
     int InitLoginInfo();
     int KeepLive(DWORD userId);
     int Keepalive(int session);

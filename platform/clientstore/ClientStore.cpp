@@ -65,7 +65,12 @@ void RemoveSideFiles(const std::string& path)
 
 struct CClientStore::Impl
 {
-    enum class DefaultState { Untried, Open, Missing };
+    enum class DefaultState
+    {
+        Untried,
+        Open,
+        Missing
+    };
 
     std::mutex lock;
     StoreDb user;
@@ -120,7 +125,8 @@ StoreDb* CClientStore::Impl::Default()
         if (!fs::is_regular_file(path, ec)) {
             PlatformLogF(2, u"ClientStore: no default store %S; default blobs are absent", kDefaultDbPath);
         } else if (def.OpenReadOnly(path, why) != OpenResult::Ok) {
-            PlatformLogF(2, u"ClientStore: default store %S unusable (%S); default blobs are absent", kDefaultDbPath, why);
+            PlatformLogF(2, u"ClientStore: default store %S unusable (%S); default blobs are absent", kDefaultDbPath,
+                         why);
         } else {
             defState = DefaultState::Open;
         }
@@ -155,7 +161,8 @@ int CClientStore::OpenDb(const CString& strAccount)
 
     std::string account;
     if (const char16_t* problem = AccountProblem(strAccount, account)) {
-        PlatformLogF(2, u"ClientStore: OpenDb refused an account name of %d characters: %s", strAccount.GetLength(), problem);
+        PlatformLogF(2, u"ClientStore: OpenDb refused an account name of %d characters: %s", strAccount.GetLength(),
+                     problem);
         return 0;
     }
     const std::string dir = GetAppFolderUtf8() + "UserData/" + account;
@@ -298,7 +305,8 @@ int CClientStore::SaveUserAllLayoutBlobInfo(int nType, const LayoutInfoList* pLi
         return 0;
     }
     if (skipped + invalid > 0)
-        PlatformLogF(2, u"ClientStore: %d element(s) of the layout list of type %d name no stored layout", skipped + invalid, nType);
+        PlatformLogF(2, u"ClientStore: %d element(s) of the layout list of type %d name no stored layout",
+                     skipped + invalid, nType);
     return 1;
 }
 

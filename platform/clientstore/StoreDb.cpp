@@ -21,7 +21,10 @@ public:
 
     bool ok() const { return m_rc == SQLITE_OK && m_st; }
     sqlite3_stmt* get() const { return m_st; }
-    void Int(int i, int64_t v) { if (ok()) sqlite3_bind_int64(m_st, i, v); }
+    void Int(int i, int64_t v)
+    {
+        if (ok()) sqlite3_bind_int64(m_st, i, v);
+    }
     void Text(int i, const std::string& s)
     {
         if (ok()) sqlite3_bind_text(m_st, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
@@ -30,8 +33,10 @@ public:
     {
         if (!ok()) return;
         // A null pointer would bind NULL; an empty blob must stay a blob.
-        if (size <= 0) sqlite3_bind_zeroblob(m_st, i, 0);
-        else sqlite3_bind_blob(m_st, i, data, size, SQLITE_STATIC);
+        if (size <= 0)
+            sqlite3_bind_zeroblob(m_st, i, 0);
+        else
+            sqlite3_bind_blob(m_st, i, data, size, SQLITE_STATIC);
     }
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int Step() { return ok() ? sqlite3_step(m_st) : m_rc; }
@@ -130,10 +135,16 @@ OpenResult StoreDb::Check(bool writable, std::string& why)
     int64_t version = 0, objects = 0;
     {
         Stmt v(m_db, "PRAGMA user_version");
-        if (v.Step() != SQLITE_ROW) { why = sqlite3_errmsg(m_db); return OpenResult::Failed; }
+        if (v.Step() != SQLITE_ROW) {
+            why = sqlite3_errmsg(m_db);
+            return OpenResult::Failed;
+        }
         version = sqlite3_column_int64(v.get(), 0);
         Stmt n(m_db, "SELECT count(*) FROM sqlite_master");
-        if (n.Step() != SQLITE_ROW) { why = sqlite3_errmsg(m_db); return OpenResult::Failed; }
+        if (n.Step() != SQLITE_ROW) {
+            why = sqlite3_errmsg(m_db);
+            return OpenResult::Failed;
+        }
         objects = sqlite3_column_int64(n.get(), 0);
     }
 
@@ -143,7 +154,10 @@ OpenResult StoreDb::Check(bool writable, std::string& why)
             return OpenResult::Damaged;
         }
         // A new (or empty) file: lay down the schema in one transaction.
-        if (!Begin()) { why = m_lastError; return OpenResult::Failed; }
+        if (!Begin()) {
+            why = m_lastError;
+            return OpenResult::Failed;
+        }
         std::string sql = std::string(kCreateSchema) + "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
         if (!Exec(sql.c_str()) || !Commit()) {
             why = m_lastError;
@@ -238,8 +252,9 @@ int StoreDb::SaveConfig(int type, const void* data, int size)
 {
     if (!m_db) return 0;
     if (!Begin()) return 0;
-    Stmt st(m_db, "INSERT INTO config_blob(type, data) VALUES(?1, ?2)"
-                  " ON CONFLICT(type) DO UPDATE SET data = excluded.data");
+    Stmt st(m_db,
+            "INSERT INTO config_blob(type, data) VALUES(?1, ?2)"
+            " ON CONFLICT(type) DO UPDATE SET data = excluded.data");
     st.Int(1, type);
     st.Blob(2, data, size);
     if (st.Step() != SQLITE_DONE || !Commit()) {
@@ -255,9 +270,10 @@ int StoreDb::SaveLayout(int type, const std::string& name, int num1, int num2, c
     if (!m_db) return 0;
     if (!Begin()) return 0;
     // An update in place keeps the layout's seq, so its place in the listing.
-    Stmt st(m_db, "INSERT INTO layout_blob(type, name, num1, num2, data) VALUES(?1, ?2, ?3, ?4, ?5)"
-                  " ON CONFLICT(type, name) DO UPDATE SET num1 = excluded.num1, num2 = excluded.num2,"
-                  " data = excluded.data");
+    Stmt st(m_db,
+            "INSERT INTO layout_blob(type, name, num1, num2, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+            " ON CONFLICT(type, name) DO UPDATE SET num1 = excluded.num1, num2 = excluded.num2,"
+            " data = excluded.data");
     st.Int(1, type);
     st.Text(2, name);
     st.Int(3, num1);
@@ -336,10 +352,11 @@ int StoreDb::SaveTradeInfo(const std::string& env, const tagTradeInfoDB& rec)
 {
     if (!m_db || (rec.uDataLen && !rec.pData) || rec.uDataLen > static_cast<uint32_t>(INT32_MAX)) return 0;
     if (!EnsureTradeInfo() || !Begin()) return 0;
-    Stmt st(m_db, "INSERT INTO trade_info(kind, group_id, env, crc, compressed, list_id, version, data)"
-                  " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT(kind, group_id, env) DO UPDATE SET"
-                  " crc = excluded.crc, compressed = excluded.compressed, list_id = excluded.list_id,"
-                  " version = excluded.version, data = excluded.data");
+    Stmt st(m_db,
+            "INSERT INTO trade_info(kind, group_id, env, crc, compressed, list_id, version, data)"
+            " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT(kind, group_id, env) DO UPDATE SET"
+            " crc = excluded.crc, compressed = excluded.compressed, list_id = excluded.list_id,"
+            " version = excluded.version, data = excluded.data");
     st.Int(1, rec.nKind);
     st.Int(2, rec.uGroupId);
     st.Text(3, env);
@@ -359,8 +376,9 @@ int StoreDb::SaveTradeInfo(const std::string& env, const tagTradeInfoDB& rec)
 int StoreDb::LoadTradeInfo(const std::string& env, tagTradeInfoDB& rec)
 {
     if (!m_db || !EnsureTradeInfo()) return 0;
-    Stmt st(m_db, "SELECT crc, compressed, list_id, version, data FROM trade_info"
-                  " WHERE kind = ?1 AND group_id = ?2 AND env = ?3");
+    Stmt st(m_db,
+            "SELECT crc, compressed, list_id, version, data FROM trade_info"
+            " WHERE kind = ?1 AND group_id = ?2 AND env = ?3");
     st.Int(1, rec.nKind);
     st.Int(2, rec.uGroupId);
     st.Text(3, env);
@@ -382,10 +400,12 @@ int StoreDb::LoadTradeInfo(const std::string& env, tagTradeInfoDB& rec)
 int StoreDb::SaveHandInfo(const std::string& symbol, int value, double lots)
 {
     if (!m_db || symbol.empty()) return 0;
-    if (!Exec("CREATE TABLE IF NOT EXISTS user_hand(symbol TEXT PRIMARY KEY, num INTEGER NOT NULL, lots REAL NOT NULL)"))
+    if (!Exec(
+            "CREATE TABLE IF NOT EXISTS user_hand(symbol TEXT PRIMARY KEY, num INTEGER NOT NULL, lots REAL NOT NULL)"))
         return 0;
-    Stmt st(m_db, "INSERT INTO user_hand(symbol, num, lots) VALUES(?1, ?2, ?3)"
-                  " ON CONFLICT(symbol) DO UPDATE SET num = excluded.num, lots = excluded.lots");
+    Stmt st(m_db,
+            "INSERT INTO user_hand(symbol, num, lots) VALUES(?1, ?2, ?3)"
+            " ON CONFLICT(symbol) DO UPDATE SET num = excluded.num, lots = excluded.lots");
     st.Text(1, symbol);
     st.Int(2, value);
     if (st.ok()) sqlite3_bind_double(st.get(), 3, lots);

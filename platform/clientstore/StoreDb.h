@@ -22,7 +22,12 @@ namespace clientstore {
 
 constexpr int kSchemaVersion = 1;
 
-enum class OpenResult { Ok, Damaged, Failed };
+enum class OpenResult
+{
+    Ok,
+    Damaged,
+    Failed
+};
 
 // The numbers to set on one stored layout (name in UTF-8).
 struct LayoutNumbers

@@ -24,19 +24,13 @@ std::atomic<int> g_nReconnectMs{kDefaultKDataReconnectMs};
 constexpr int kPollMs = 100;
 constexpr int kHandshakeMs = 5000;
 
-const char16_t* LibName(int kind)
-{
-    return kind == 0 ? u"kdata-market" : u"kdata";
-}
+const char16_t* LibName(int kind) { return kind == 0 ? u"kdata-market" : u"kdata"; }
 
 } // namespace
 
 CKDataLibrary::CKDataLibrary(int kind) : m_kind(kind) {}
 
-CKDataLibrary::~CKDataLibrary()
-{
-    Exit();
-}
+CKDataLibrary::~CKDataLibrary() { Exit(); }
 
 int CKDataLibrary::Initialize(IKDataCallBack* sink, const tagKServerList* servers)
 {
@@ -85,7 +79,8 @@ int CKDataLibrary::Exit()
 
 bool CKDataLibrary::SleepUnlessStopped(int ms)
 {
-    for (int waited = 0; waited < ms && !m_stop; waited += 20) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int waited = 0; waited < ms && !m_stop; waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return !m_stop;
 }
 
@@ -235,10 +230,8 @@ bool CKDataLibrary::Dispatch(const wire::Frame& f)
         return false;
     };
     switch (f.command) {
-    case wire::kCmdPing:
-        return Send(wire::kCmdPong, f.requestNo, {}) == kOk;
-    case wire::kCmdPong:
-        return true;
+    case wire::kCmdPing: return Send(wire::kCmdPong, f.requestNo, {}) == kOk;
+    case wire::kCmdPong: return true;
     case kdata::kCmdServerState: {
         tagKServerState st{};
         if (!kdata::DecodeTriple(f.payload, st.nState, st.nServerType, st.nKind)) return bad(u"server state");
@@ -290,7 +283,8 @@ bool CKDataLibrary::Dispatch(const wire::Frame& f)
         std::vector<uint8_t> block(sizeof batch.head + batch.bars.size() * sizeof(tagKKLineBatchBar));
         std::memcpy(block.data(), &batch.head, sizeof batch.head);
         if (!batch.bars.empty())
-            std::memcpy(block.data() + sizeof batch.head, batch.bars.data(), batch.bars.size() * sizeof(tagKKLineBatchBar));
+            std::memcpy(block.data() + sizeof batch.head, batch.bars.data(),
+                        batch.bars.size() * sizeof(tagKKLineBatchBar));
         KeepBarsInCache(batch.head, batch.bars);
         m_sink->OnKLine(block.data());
         return true;
@@ -301,7 +295,8 @@ bool CKDataLibrary::Dispatch(const wire::Frame& f)
         std::vector<uint8_t> block(sizeof batch.head + batch.ticks.size() * sizeof(tagKTickBatchTick));
         std::memcpy(block.data(), &batch.head, sizeof batch.head);
         if (!batch.ticks.empty())
-            std::memcpy(block.data() + sizeof batch.head, batch.ticks.data(), batch.ticks.size() * sizeof(tagKTickBatchTick));
+            std::memcpy(block.data() + sizeof batch.head, batch.ticks.data(),
+                        batch.ticks.size() * sizeof(tagKTickBatchTick));
         m_sink->OnTick(block.data());
         return true;
     }
@@ -311,7 +306,8 @@ bool CKDataLibrary::Dispatch(const wire::Frame& f)
         std::vector<uint8_t> block(sizeof day.head + day.points.size() * sizeof(tagKUptrendDayPoint));
         std::memcpy(block.data(), &day.head, sizeof day.head);
         if (!day.points.empty())
-            std::memcpy(block.data() + sizeof day.head, day.points.data(), day.points.size() * sizeof(tagKUptrendDayPoint));
+            std::memcpy(block.data() + sizeof day.head, day.points.data(),
+                        day.points.size() * sizeof(tagKUptrendDayPoint));
         m_sink->OnUptrend(block.data());
         return true;
     }
@@ -412,15 +408,9 @@ int CKDataLibrary::ClearData(const tagKClearData* req)
     return Send(kdata::kCmdClearData, 0, kdata::EncodeClearData(*req));
 }
 
-void SetKDataReconnectDelay(int ms)
-{
-    g_nReconnectMs = ms > 0 ? ms : kDefaultKDataReconnectMs;
-}
+void SetKDataReconnectDelay(int ms) { g_nReconnectMs = ms > 0 ? ms : kDefaultKDataReconnectMs; }
 
-int GetKDataReconnectDelay()
-{
-    return g_nReconnectMs.load();
-}
+int GetKDataReconnectDelay() { return g_nReconnectMs.load(); }
 
 IKDataInterface* GetKDataInterface()
 {

@@ -40,8 +40,8 @@ public:
     // Results of the requests.
     static constexpr int kOk = 0;
     static constexpr int kNotConnected = -1;
-    static constexpr int kRefused = -2;      // a record out of range (never cut)
-    static constexpr int kNotServed = -3;    // the server offers no such request
+    static constexpr int kRefused = -2; // a record out of range (never cut)
+    static constexpr int kNotServed = -3; // the server offers no such request
 
 private:
     struct Server

@@ -8,8 +8,8 @@ struct CMarkup::Impl
 {
     pugi::xml_document doc;
     pugi::xml_node parent; // the level FindElem searches
-    pugi::xml_node main;   // the element found last at that level
-    pugi::xml_node child;  // the element found last below main
+    pugi::xml_node main; // the element found last at that level
+    pugi::xml_node child; // the element found last below main
 
     void Reset()
     {
@@ -40,8 +40,8 @@ pugi::xml_node FindAfter(pugi::xml_node level, pugi::xml_node from, const std::s
 pugi::xml_node Append(pugi::xml_node level, pugi::xml_node after, const std::string& name, const CString& data)
 {
     if (!level || name.empty()) return pugi::xml_node();
-    pugi::xml_node n = after ? level.insert_child_after(pugi::node_element, after)
-                             : level.append_child(pugi::node_element);
+    pugi::xml_node n =
+        after ? level.insert_child_after(pugi::node_element, after) : level.append_child(pugi::node_element);
     if (!n) return n;
     n.set_name(name.c_str());
     if (!data.IsEmpty()) n.text().set(Narrow(data).c_str());
@@ -192,8 +192,14 @@ bool SetAttr(pugi::xml_node n, const CString& name, const std::string& value)
 
 bool CMarkup::SetAttrib(const CString& name, const CString& value) { return SetAttr(m_p->main, name, Narrow(value)); }
 bool CMarkup::SetAttrib(const CString& name, int value) { return SetAttr(m_p->main, name, std::to_string(value)); }
-bool CMarkup::SetChildAttrib(const CString& name, const CString& value) { return SetAttr(m_p->child, name, Narrow(value)); }
-bool CMarkup::SetChildAttrib(const CString& name, int value) { return SetAttr(m_p->child, name, std::to_string(value)); }
+bool CMarkup::SetChildAttrib(const CString& name, const CString& value)
+{
+    return SetAttr(m_p->child, name, Narrow(value));
+}
+bool CMarkup::SetChildAttrib(const CString& name, int value)
+{
+    return SetAttr(m_p->child, name, std::to_string(value));
+}
 
 bool CMarkup::SetData(const CString& data)
 {

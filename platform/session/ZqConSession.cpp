@@ -28,10 +28,7 @@ namespace {
 
 using namespace tradeproto;
 
-void Log(const std::string& line)
-{
-    PlatformLog(1, CString(std::string("[session] ") + line));
-}
+void Log(const std::string& line) { PlatformLog(1, CString(std::string("[session] ") + line)); }
 
 // ---- the wire records and the program's ----------------------------------
 // Each wire record beside the program's record it becomes, one pair of fields
@@ -51,109 +48,211 @@ void Assign(To& to, const From& from)
 struct Received
 {
     template <class W, class P>
-    void operator()(const W& w, P& p) const { Assign(p, w); }
+    void operator()(const W& w, P& p) const
+    {
+        Assign(p, w);
+    }
     template <class W, class P>
-    void Extra(const W& w, P& p) const { Assign(p, w); }
+    void Extra(const W& w, P& p) const
+    {
+        Assign(p, w);
+    }
 };
 
 // The program's record -> wire record.
 struct Sent
 {
     template <class W, class P>
-    void operator()(W& w, const P& p) const { Assign(w, p); }
+    void operator()(W& w, const P& p) const
+    {
+        Assign(w, p);
+    }
     template <class W, class P>
-    void Extra(W&, const P&) const {}
+    void Extra(W&, const P&) const
+    {}
 };
 
 template <class M, wire::RecordOf<Account> W, class P>
 void Map(M& m, W& w, P& r)
 {
-    m(w.accId, r.AccID); m(w.userId, r.UserID); m(w.groupId, r.GroupID); m(w.enable, r.Enable);
-    m(w.status, r.Status); m(w.balance, r.Balance); m(w.credit, r.Credit); m(w.equity, r.Equity);
-    m(w.margin, r.Margin); m(w.name, r.Name);
+    m(w.accId, r.AccID);
+    m(w.userId, r.UserID);
+    m(w.groupId, r.GroupID);
+    m(w.enable, r.Enable);
+    m(w.status, r.Status);
+    m(w.balance, r.Balance);
+    m(w.credit, r.Credit);
+    m(w.equity, r.Equity);
+    m(w.margin, r.Margin);
+    m(w.name, r.Name);
 }
 
 template <class M, wire::RecordOf<Group> W, class P>
 void Map(M& m, W& w, P& r)
 {
-    m(w.id, r.id); m(w.name, r.Name); m(w.currency, r.Currency); m(w.levelMargin, r.LevelMargin);
-    m(w.company, r.Company); m(w.createUserId, r.CreateUserID);
+    m(w.id, r.id);
+    m(w.name, r.Name);
+    m(w.currency, r.Currency);
+    m(w.levelMargin, r.LevelMargin);
+    m(w.company, r.Company);
+    m(w.createUserId, r.CreateUserID);
 }
 
 template <class M, wire::RecordOf<Symbol> W, class P>
 void Map(M& m, W& w, P& r)
 {
-    m(w.id, r.id); m(w.groupId, r.Groupid); m(w.companyId, r.CompanyId); m(w.contract, r.Contract);
-    m(w.quoteCode, r.QuoteCode); m(w.name, r.Name); m(w.source, r.Source); m(w.dipName, r.DipName);
+    m(w.id, r.id);
+    m(w.groupId, r.Groupid);
+    m(w.companyId, r.CompanyId);
+    m(w.contract, r.Contract);
+    m(w.quoteCode, r.QuoteCode);
+    m(w.name, r.Name);
+    m(w.source, r.Source);
+    m(w.dipName, r.DipName);
     m.Extra(w.dipName, r.Text3);
-    m(w.baseCurrency, r.strBaseCurrency_); m(w.profitCurrency, r.strProfitCurrency_);
-    m(w.marginCurrency, r.MarginCurrency); m(w.enable, r.Enable); m(w.digits, r.Digits); m(w.pipsRatio, r.PipsRatio);
-    m(w.tradeState, r.uTradeState); m(w.type, r.type); m(w.spread, r.Spread); m(w.spread2, r.Spread2);
-    m(w.marginInitial, r.marginInitial); m(w.marginMaintenance, r.marginMaintenance); m(w.stopLevel, r.StopLevel);
-    m(w.maxStopL, r.MaxStopL); m(w.largePipsRatio, r.LargePipsRatio); m(w.minVolume, r.MinVolume);
-    m(w.volumeStep, r.VolumeStep); m(w.maxVolume, r.MaxVolume); m(w.mlVolume, r.MlVolume); m(w.buyRate, r.BuyRate);
-    m(w.sellRate, r.SellRate); m(w.range, r.uRange_); m(w.startTime, r.starttime); m(w.endTime, r.endtime);
+    m(w.baseCurrency, r.strBaseCurrency_);
+    m(w.profitCurrency, r.strProfitCurrency_);
+    m(w.marginCurrency, r.MarginCurrency);
+    m(w.enable, r.Enable);
+    m(w.digits, r.Digits);
+    m(w.pipsRatio, r.PipsRatio);
+    m(w.tradeState, r.uTradeState);
+    m(w.type, r.type);
+    m(w.spread, r.Spread);
+    m(w.spread2, r.Spread2);
+    m(w.marginInitial, r.marginInitial);
+    m(w.marginMaintenance, r.marginMaintenance);
+    m(w.stopLevel, r.StopLevel);
+    m(w.maxStopL, r.MaxStopL);
+    m(w.largePipsRatio, r.LargePipsRatio);
+    m(w.minVolume, r.MinVolume);
+    m(w.volumeStep, r.VolumeStep);
+    m(w.maxVolume, r.MaxVolume);
+    m(w.mlVolume, r.MlVolume);
+    m(w.buyRate, r.BuyRate);
+    m(w.sellRate, r.SellRate);
+    m(w.range, r.uRange_);
+    m(w.startTime, r.starttime);
+    m(w.endTime, r.endtime);
 }
 
 template <class M, wire::RecordOf<TradeTime> W, class P>
 void Map(M& m, W& w, P& r)
 {
-    m(w.id, r.ID); m(w.symbolId, r.SymbolID); m(w.dayOfWeek, r.DayOfWeek); m(w.startTime, r.StartTime);
-    m(w.endTime, r.EndTime); m(w.holiday, r.Holiday); m(w.enable, r.Enable);
+    m(w.id, r.ID);
+    m(w.symbolId, r.SymbolID);
+    m(w.dayOfWeek, r.DayOfWeek);
+    m(w.startTime, r.StartTime);
+    m(w.endTime, r.EndTime);
+    m(w.holiday, r.Holiday);
+    m(w.enable, r.Enable);
 }
 
 template <class M, wire::RecordOf<Holiday> W, class P>
 void Map(M& m, W& w, P& r)
 {
-    m(w.id, r.ID); m(w.fromTime, r.FromTime); m(w.toTime, r.ToTime); m(w.enable, r.Enable); m(w.name, r.Name);
+    m(w.id, r.ID);
+    m(w.fromTime, r.FromTime);
+    m(w.toTime, r.ToTime);
+    m(w.enable, r.Enable);
+    m(w.name, r.Name);
     m(w.symbols, r.Symbols);
 }
 
 template <class M, wire::RecordOf<MarginLevel> W, class P>
 void Map(M& m, W& w, P& r)
 {
-    m(w.uID, r.uID); m(w.symbolId, r.symbolid); m(w.rangeMin, r.RangeMin); m(w.rangeMax, r.rangeMax);
-    m(w.marginInit, r.MarginInit); m(w.marginMaint, r.MarginMaint); m(w.hedged, r.Hedged);
+    m(w.uID, r.uID);
+    m(w.symbolId, r.symbolid);
+    m(w.rangeMin, r.RangeMin);
+    m(w.rangeMax, r.rangeMax);
+    m(w.marginInit, r.MarginInit);
+    m(w.marginMaint, r.MarginMaint);
+    m(w.hedged, r.Hedged);
 }
 
 template <class M, wire::RecordOf<Order> W, class P>
 void Map(M& m, W& w, P& r)
 {
-    m(w.id, r.id); m(w.userId, r.UserID); m(w.accountId, r.AccountID); m(w.seq, r.seq); m(w.pos, r.pos);
-    m(w.dr, r.dr); m(w.type, r.Type); m(w.status, r.Status); m(w.symbol, r.Symbol); m(w.comment, r.Comment);
-    m(w.price, r.price); m(w.volume, r.volume); m(w.sl, r.sl); m(w.tp, r.tp); m(w.time, r.time);
+    m(w.id, r.id);
+    m(w.userId, r.UserID);
+    m(w.accountId, r.AccountID);
+    m(w.seq, r.seq);
+    m(w.pos, r.pos);
+    m(w.dr, r.dr);
+    m(w.type, r.Type);
+    m(w.status, r.Status);
+    m(w.symbol, r.Symbol);
+    m(w.comment, r.Comment);
+    m(w.price, r.price);
+    m(w.volume, r.volume);
+    m(w.sl, r.sl);
+    m(w.tp, r.tp);
+    m(w.time, r.time);
 }
 
 template <class M, wire::RecordOf<Position> W, class P>
 void Map(M& m, W& w, P& r)
 {
-    m(w.posid, r.posid); m(w.userId, r.UserID); m(w.orderId, r.OrderID); m(w.dr, r.dr); m(w.status, r.Status);
-    m(w.symbol, r.Symbol); m(w.comment, r.Comment); m(w.volume, r.volume); m(w.price, r.price);
-    m(w.curPrice, r.CurPrice); m(w.sl, r.sl); m(w.tp, r.tp); m(w.swap, r.swap); m(w.time, r.time);
-    m.Extra(w.time, r.Time); m(w.closeTime, r.close_time);
+    m(w.posid, r.posid);
+    m(w.userId, r.UserID);
+    m(w.orderId, r.OrderID);
+    m(w.dr, r.dr);
+    m(w.status, r.Status);
+    m(w.symbol, r.Symbol);
+    m(w.comment, r.Comment);
+    m(w.volume, r.volume);
+    m(w.price, r.price);
+    m(w.curPrice, r.CurPrice);
+    m(w.sl, r.sl);
+    m(w.tp, r.tp);
+    m(w.swap, r.swap);
+    m(w.time, r.time);
+    m.Extra(w.time, r.Time);
+    m(w.closeTime, r.close_time);
 }
 
 template <class M, wire::RecordOf<Deal> W, class P>
 void Map(M& m, W& w, P& r)
 {
-    m(w.id, r.id); m(w.posid, r.posid); m(w.dr, r.dr); m(w.status, r.Status); m(w.reason, r.Reason);
-    m(w.symbol, r.Symbol); m(w.comment, r.Comment); m(w.volume, r.volume); m(w.price, r.price);
-    m(w.openPrice, r.openprice); m(w.profit, r.Profit); m(w.swap, r.Swap); m(w.commission, r.Commission);
-    m(w.aSrc, r.ASrc); m(w.aDst, r.ADst); m(w.time, r.time); m(w.openTime, r.opentime);
+    m(w.id, r.id);
+    m(w.posid, r.posid);
+    m(w.dr, r.dr);
+    m(w.status, r.Status);
+    m(w.reason, r.Reason);
+    m(w.symbol, r.Symbol);
+    m(w.comment, r.Comment);
+    m(w.volume, r.volume);
+    m(w.price, r.price);
+    m(w.openPrice, r.openprice);
+    m(w.profit, r.Profit);
+    m(w.swap, r.Swap);
+    m(w.commission, r.Commission);
+    m(w.aSrc, r.ASrc);
+    m(w.aDst, r.ADst);
+    m(w.time, r.time);
+    m(w.openTime, r.opentime);
 }
 
 template <class M, wire::RecordOf<ListVersion> W, class P>
 void Map(M& m, W& w, P& r)
 {
-    m(w.symbolListId, r.SymbolListId); m(w.symbolListVersion, r.SymbolListVersion);
-    m(w.tradeTimeListId, r.TradeTimeListId); m(w.tradeTimeListVersion, r.TradeTimeListVersion);
+    m(w.symbolListId, r.SymbolListId);
+    m(w.symbolListVersion, r.SymbolListVersion);
+    m(w.tradeTimeListId, r.TradeTimeListId);
+    m(w.tradeTimeListVersion, r.TradeTimeListVersion);
 }
 
 template <class M, wire::RecordOf<LoginReq> W, class P>
 void Map(M& m, W& w, P& r)
 {
-    m(w.loginType, r.LoginType); m(w.account, r.Account); m(w.phone, r.Phone); m(w.password, r.Password);
-    m(w.mac, r.Mac); m(w.companyId, r.CompanyId); m(w.time, r.Time);
+    m(w.loginType, r.LoginType);
+    m(w.account, r.Account);
+    m(w.phone, r.Phone);
+    m(w.password, r.Password);
+    m(w.mac, r.Mac);
+    m(w.companyId, r.CompanyId);
+    m(w.time, r.Time);
 }
 
 template <class R, class W>
@@ -178,9 +277,15 @@ W ToWire(const R& r)
 RAVN5_USERLOGININFO ToLoginRecord(const LoginInfo& li)
 {
     RAVN5_USERLOGININFO r;
-    r.id = li.id; r.ret = li.ret; r.comment = li.comment.substr(0, 63); r.SetToken(li.token);
-    r.User.uID = li.userId; r.User.strTexts[0] = CString(li.userName); r.User.strTexts[1] = CString(li.phone);
-    r.Account = ToRecord<RAVN5_ACCOUNT_INFO>(li.account); r.AccountText = r.Account.Name;
+    r.id = li.id;
+    r.ret = li.ret;
+    r.comment = li.comment.substr(0, 63);
+    r.SetToken(li.token);
+    r.User.uID = li.userId;
+    r.User.strTexts[0] = CString(li.userName);
+    r.User.strTexts[1] = CString(li.phone);
+    r.Account = ToRecord<RAVN5_ACCOUNT_INFO>(li.account);
+    r.AccountText = r.Account.Name;
     return r;
 }
 
@@ -213,7 +318,7 @@ std::unique_ptr<ravn5::CCmdBase> ListCmd(const wire::Frame& f, std::string& erro
         return nullptr;
     }
     return std::make_unique<ravn5::CListAckCmd<R>>(f.command, f.requestNo, p.finished, p.offset, p.extra,
-                                                  ToRecords<W, R>(p.items));
+                                                   ToRecords<W, R>(p.items));
 }
 
 template <class C>
@@ -253,8 +358,7 @@ std::unique_ptr<CCmdBase> DecodeTradeCommand(const wire::Frame& f, std::string& 
 {
     error.clear();
     switch (f.command) {
-    case kCmdKeepalive:
-        return std::make_unique<CValueAckCmd>(f.command, f.requestNo, 0, 0, 0, std::string());
+    case kCmdKeepalive: return std::make_unique<CValueAckCmd>(f.command, f.requestNo, 0, 0, 0, std::string());
     case kCmdServerTime: {
         ServerTime t;
         if (!Decode(f.payload, t)) break;
@@ -343,9 +447,7 @@ std::unique_ptr<CCmdBase> DecodeTradeCommand(const wire::Frame& f, std::string& 
         return std::make_unique<COrderCancelAckCmd>(f.command, f.requestNo, c.accountId, c.orderId, c.ret, c.seq,
                                                     ToRecord<RAVN5_DATA_ORDER>(c.order));
     }
-    default:
-        error = "unknown command " + std::to_string(f.command);
-        return nullptr;
+    default: error = "unknown command " + std::to_string(f.command); return nullptr;
     }
     if (error.empty()) error = "malformed payload of command " + std::to_string(f.command);
     return nullptr;
@@ -371,14 +473,22 @@ std::string Base64(const std::string& in)
     size_t i = 0;
     for (; i + 2 < in.size(); i += 3) {
         const uint32_t v = uint32_t(uint8_t(in[i])) << 16 | uint32_t(uint8_t(in[i + 1])) << 8 | uint8_t(in[i + 2]);
-        out += t[v >> 18]; out += t[(v >> 12) & 63]; out += t[(v >> 6) & 63]; out += t[v & 63];
+        out += t[v >> 18];
+        out += t[(v >> 12) & 63];
+        out += t[(v >> 6) & 63];
+        out += t[v & 63];
     }
     if (i + 1 == in.size()) {
         const uint32_t v = uint32_t(uint8_t(in[i])) << 16;
-        out += t[v >> 18]; out += t[(v >> 12) & 63]; out += "==";
+        out += t[v >> 18];
+        out += t[(v >> 12) & 63];
+        out += "==";
     } else if (i + 2 == in.size()) {
         const uint32_t v = uint32_t(uint8_t(in[i])) << 16 | uint32_t(uint8_t(in[i + 1])) << 8;
-        out += t[v >> 18]; out += t[(v >> 12) & 63]; out += t[(v >> 6) & 63]; out += '=';
+        out += t[v >> 18];
+        out += t[(v >> 12) & 63];
+        out += t[(v >> 6) & 63];
+        out += '=';
     }
     return out;
 }
@@ -387,7 +497,8 @@ using Deadline = std::chrono::steady_clock::time_point;
 
 int MsLeft(Deadline d)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(d - std::chrono::steady_clock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(d - std::chrono::steady_clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -437,7 +548,8 @@ bool ProxyHandshake(int fd, const ProxySettings& px, const std::string& host, ui
         const bool auth = !px.user.empty();
         std::string hello = auth ? std::string("\x05\x02\x00\x02", 4) : std::string("\x05\x01\x00", 3);
         uint8_t r[2];
-        if (!WriteExact(fd, hello, d) || !ReadExact(fd, r, 2, d) || r[0] != 5) return (why = "SOCKS5 greeting failed"), false;
+        if (!WriteExact(fd, hello, d) || !ReadExact(fd, r, 2, d) || r[0] != 5)
+            return (why = "SOCKS5 greeting failed"), false;
         if (r[1] == 2 && auth) {
             if (px.user.size() > 255 || px.password.size() > 255) return (why = "SOCKS5 credentials too long"), false;
             std::string a = "\x01";
@@ -445,7 +557,8 @@ bool ProxyHandshake(int fd, const ProxySettings& px, const std::string& host, ui
             a += px.user;
             a += static_cast<char>(px.password.size());
             a += px.password;
-            if (!WriteExact(fd, a, d) || !ReadExact(fd, r, 2, d) || r[1] != 0) return (why = "SOCKS5 authentication refused"), false;
+            if (!WriteExact(fd, a, d) || !ReadExact(fd, r, 2, d) || r[1] != 0)
+                return (why = "SOCKS5 authentication refused"), false;
         } else if (r[1] != 0) {
             return (why = "SOCKS5 proxy accepts none of our methods"), false;
         }
@@ -460,8 +573,10 @@ bool ProxyHandshake(int fd, const ProxySettings& px, const std::string& host, ui
             return (why = "SOCKS5 connect failed"), false;
         if (head[1] != 0) return (why = "SOCKS5 connect refused, code " + std::to_string(head[1])), false;
         size_t rest = 0;
-        if (head[3] == 1) rest = 4 + 2;
-        else if (head[3] == 4) rest = 16 + 2;
+        if (head[3] == 1)
+            rest = 4 + 2;
+        else if (head[3] == 4)
+            rest = 16 + 2;
         else if (head[3] == 3) {
             uint8_t len = 0;
             if (!ReadExact(fd, &len, 1, d)) return (why = "SOCKS5 reply cut short"), false;
@@ -504,7 +619,7 @@ struct CZqConSession::Impl
         std::thread thread;
         std::atomic<bool> stop{false};
         std::atomic<bool> connected{false};
-        std::mutex sendLock;        // guards fd for writes and its closing
+        std::mutex sendLock; // guards fd for writes and its closing
         int fd = -1;
         ravn5tls::TlsChannel tls;
         uint32_t nextRequest = 1;
@@ -684,8 +799,10 @@ struct CZqConSession::Impl
         }
         Log("session " + std::to_string(s.index) + " closed: " + reason);
         CloseFd(s);
-        if (helloDone) Notify([&](IZqConSessionHandler& h) { h.NotifyDisconnected(s.index); });
-        else Notify([&](IZqConSessionHandler& h) { h.NotifyConnectFailed(s.index); });
+        if (helloDone)
+            Notify([&](IZqConSessionHandler& h) { h.NotifyDisconnected(s.index); });
+        else
+            Notify([&](IZqConSessionHandler& h) { h.NotifyConnectFailed(s.index); });
     }
 
     void CloseFd(Session& s)
@@ -743,10 +860,7 @@ struct CZqConSession::Impl
     }
 };
 
-CZqConSession* CZqConSession::Open(IZqConSessionHandler* handler)
-{
-    return new CZqConSession(handler);
-}
+CZqConSession* CZqConSession::Open(IZqConSessionHandler* handler) { return new CZqConSession(handler); }
 
 CZqConSession::CZqConSession(IZqConSessionHandler* handler) : m(std::make_unique<Impl>())
 {
@@ -763,15 +877,9 @@ CZqConSession::~CZqConSession()
     for (auto& s : m->sessions) m->Stop(s);
 }
 
-void CZqConSession::Close()
-{
-    delete this;
-}
+void CZqConSession::Close() { delete this; }
 
-void CZqConSession::SetTradeData(CTradeDataBase* data)
-{
-    m->data = data;
-}
+void CZqConSession::SetTradeData(CTradeDataBase* data) { m->data = data; }
 
 void CZqConSession::SetServerTrust(const char* caFile, const char* pinSha256)
 {
@@ -803,17 +911,20 @@ int CZqConSession::Connect(int session, const char* host, uint16_t port, int pro
         // setting; refuse instead.
         Log("session " + std::to_string(session) + " connect failed: proxy type " + std::to_string(proxyType) +
             " is not supported");
-        s.thread = std::thread([this, session] { m->Notify([&](IZqConSessionHandler& hd) { hd.NotifyConnectFailed(session); }); });
+        s.thread = std::thread(
+            [this, session] { m->Notify([&](IZqConSessionHandler& hd) { hd.NotifyConnectFailed(session); }); });
         return 1;
     }
     if (h.empty() || h == "0.0.0.0" || port == 0 || h.size() >= 260) {
         Log("session " + std::to_string(session) + " connect failed: empty or invalid host entry");
-        s.thread = std::thread([this, session] { m->Notify([&](IZqConSessionHandler& hd) { hd.NotifyConnectFailed(session); }); });
+        s.thread = std::thread(
+            [this, session] { m->Notify([&](IZqConSessionHandler& hd) { hd.NotifyConnectFailed(session); }); });
         return 1;
     }
     if (proxyType != PROXY_NONE && (proxy.host.empty() || proxy.port == 0)) {
         Log("session " + std::to_string(session) + " connect failed: the proxy has no address");
-        s.thread = std::thread([this, session] { m->Notify([&](IZqConSessionHandler& hd) { hd.NotifyConnectFailed(session); }); });
+        s.thread = std::thread(
+            [this, session] { m->Notify([&](IZqConSessionHandler& hd) { hd.NotifyConnectFailed(session); }); });
         return 1;
     }
     s.thread = std::thread([this, &s, h, port, proxy] { m->Run(s, h, port, proxy); });
@@ -848,25 +959,16 @@ int CZqConSession::LoginMsgSvr(int session, uint64_t customerId, const char* tok
     return m->Send(session == 0 ? 0 : 1, kReqLoginMsg, Encode(r));
 }
 
-int CZqConSession::InitLoginInfo()
-{
-    return m->Send(0, kReqInitLoginInfo, {});
-}
+int CZqConSession::InitLoginInfo() { return m->Send(0, kReqInitLoginInfo, {}); }
 
-int CZqConSession::KeepLive(DWORD userId)
-{
-    return m->Send(0, kReqKeepLive, EncodeU32(userId));
-}
+int CZqConSession::KeepLive(DWORD userId) { return m->Send(0, kReqKeepLive, EncodeU32(userId)); }
 
 int CZqConSession::Keepalive(int session)
 {
     return m->Send(1, kReqKeepaliveMsg, EncodeU32(static_cast<uint32_t>(session)));
 }
 
-int CZqConSession::GetServerTime(int session)
-{
-    return m->Send(session, kReqServerTime, {});
-}
+int CZqConSession::GetServerTime(int session) { return m->Send(session, kReqServerTime, {}); }
 
 int CZqConSession::GetGroupSymbolList(int session, DWORD groupId, DWORD offset)
 {

@@ -40,9 +40,21 @@ std::string Unescape(std::string_view s)
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\\' && i + 1 < s.size()) {
             const char next = s[i + 1];
-            if (next == 'n') { out.push_back('\n'); ++i; continue; }
-            if (next == 't') { out.push_back('\t'); ++i; continue; }
-            if (next == '\\') { out.push_back('\\'); ++i; continue; }
+            if (next == 'n') {
+                out.push_back('\n');
+                ++i;
+                continue;
+            }
+            if (next == 't') {
+                out.push_back('\t');
+                ++i;
+                continue;
+            }
+            if (next == '\\') {
+                out.push_back('\\');
+                ++i;
+                continue;
+            }
         }
         out.push_back(s[i]);
     }
@@ -80,13 +92,25 @@ void ParseTable(const char* file, std::string_view data, TextTable& table)
         pos = end + 1;
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.size() > kMaxLineBytes) { SkipLine(file, lineNo, u"longer than 4096 bytes"); continue; }
+        if (line.size() > kMaxLineBytes) {
+            SkipLine(file, lineNo, u"longer than 4096 bytes");
+            continue;
+        }
         if (line.empty() || line.front() == '#') continue;
         const size_t tab = line.find('\t');
-        if (tab == std::string_view::npos) { SkipLine(file, lineNo, u"no tab"); continue; }
+        if (tab == std::string_view::npos) {
+            SkipLine(file, lineNo, u"no tab");
+            continue;
+        }
         uint32_t id = 0;
-        if (!ParseId(line.substr(0, tab), id)) { SkipLine(file, lineNo, u"bad number"); continue; }
-        if (table.count(id)) { SkipLine(file, lineNo, u"duplicate number"); continue; }
+        if (!ParseId(line.substr(0, tab), id)) {
+            SkipLine(file, lineNo, u"bad number");
+            continue;
+        }
+        if (table.count(id)) {
+            SkipLine(file, lineNo, u"duplicate number");
+            continue;
+        }
         table.emplace(id, Utf8ToUtf16(Unescape(line.substr(tab + 1))));
     }
 }
@@ -117,7 +141,8 @@ const TextTable& CTextRes::Impl::Table(int lang)
         return tables[lang];
     }
     if (size > kMaxTableBytes) {
-        PlatformLogF(2, u"TextRes: language table lang/%S refused: %I64u bytes, more than 8 MiB", file, static_cast<uint64_t>(size));
+        PlatformLogF(2, u"TextRes: language table lang/%S refused: %I64u bytes, more than 8 MiB", file,
+                     static_cast<uint64_t>(size));
         return tables[lang];
     }
     std::ifstream in(path, std::ios::binary);

@@ -98,8 +98,7 @@ NoSigpipe::~NoSigpipe()
     if (sigismember(&pending, SIGPIPE) == 1) {
         // Take the SIGPIPE our write raised before unblocking.
         const timespec none{0, 0};
-        while (sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
-        }
+        while (sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {}
     }
     if (!m_wasBlocked) pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
 }
@@ -128,10 +127,7 @@ std::string CertificateFingerprint(const std::string& pemPath)
 
 TlsChannel::TlsChannel() = default;
 
-TlsChannel::~TlsChannel()
-{
-    Reset();
-}
+TlsChannel::~TlsChannel() { Reset(); }
 
 void TlsChannel::Reset()
 {
@@ -163,8 +159,9 @@ bool TlsChannel::Open(int fd, const std::string& host, const TlsTrust& trust, in
     if (pin.empty()) {
         // Checked by OpenSSL against the CA file (or the system's CAs) and the host.
         SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-        ok = trust.caFile.empty() ? SSL_CTX_set_default_verify_paths(ctx) == 1
-                                  : SSL_CTX_load_verify_locations(ctx, ResolveCaFile(trust.caFile).c_str(), nullptr) == 1;
+        ok = trust.caFile.empty()
+            ? SSL_CTX_set_default_verify_paths(ctx) == 1
+            : SSL_CTX_load_verify_locations(ctx, ResolveCaFile(trust.caFile).c_str(), nullptr) == 1;
         if (!ok) why = "TLS: cannot read the CA file \"" + trust.caFile + "\"";
     }
     SSL* ssl = ok ? SSL_new(ctx) : nullptr;
@@ -178,8 +175,10 @@ bool TlsChannel::Open(int fd, const std::string& host, const TlsTrust& trust, in
     const bool isIp = ::inet_pton(AF_INET, host.c_str(), &addr) == 1 || ::inet_pton(AF_INET6, host.c_str(), &addr) == 1;
     if (pin.empty()) {
         X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
-        if (isIp) X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
-        else SSL_set1_host(ssl, host.c_str());
+        if (isIp)
+            X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
+        else
+            SSL_set1_host(ssl, host.c_str());
     }
     if (!isIp) SSL_set_tlsext_host_name(ssl, host.c_str());
     SSL_set_fd(ssl, fd);
@@ -198,9 +197,9 @@ bool TlsChannel::Open(int fd, const std::string& host, const TlsTrust& trust, in
             why = "stopped";
         } else {
             const long v = SSL_get_verify_result(ssl);
-            why = v != X509_V_OK ? std::string("TLS: the server's certificate is not trusted: ") +
-                                       X509_verify_cert_error_string(v)
-                                 : "TLS handshake failed: " + LastSslError();
+            why = v != X509_V_OK
+                ? std::string("TLS: the server's certificate is not trusted: ") + X509_verify_cert_error_string(v)
+                : "TLS handshake failed: " + LastSslError();
         }
         SSL_free(ssl);
         m_fd = -1;
@@ -240,9 +239,12 @@ long TlsChannel::Read(void* buf, size_t n, int timeoutMs, std::string& why)
             if (!WaitFor(err, MsLeft(end))) return 0;
             continue;
         }
-        if (err == SSL_ERROR_ZERO_RETURN) why = "closed by the server";
-        else if (err == SSL_ERROR_SYSCALL && errno == 0) why = "closed by the server";
-        else why = "TLS: " + LastSslError();
+        if (err == SSL_ERROR_ZERO_RETURN)
+            why = "closed by the server";
+        else if (err == SSL_ERROR_SYSCALL && errno == 0)
+            why = "closed by the server";
+        else
+            why = "TLS: " + LastSslError();
         ERR_clear_error();
         return -1;
     }

@@ -27,9 +27,12 @@ std::string Decide()
     if (!exe.empty() && fs::is_directory(fs::path(exe) / "config") && IsWritableDir(exe)) return exe;
 
     fs::path data;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) data = xdg;
-    else if (const char* h = std::getenv("HOME"); h && *h) data = fs::path(h) / ".local/share";
-    else data = fs::temp_directory_path();
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        data = xdg;
+    else if (const char* h = std::getenv("HOME"); h && *h)
+        data = fs::path(h) / ".local/share";
+    else
+        data = fs::temp_directory_path();
     data /= "ravn5";
 
     std::error_code ec;

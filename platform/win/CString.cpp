@@ -4,7 +4,10 @@
 #include <algorithm>
 
 namespace {
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' || c == 0x3000; }
+bool IsSpace(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' || c == 0x3000;
+}
 char16_t Upper(char16_t c)
 {
     if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
@@ -72,7 +75,10 @@ int CString::FindOneOf(const char16_t* chars) const
     return r == std::u16string::npos ? -1 : static_cast<int>(r);
 }
 
-CString CString::Left(int n) const { return CString(m_s.substr(0, static_cast<size_t>(std::clamp(n, 0, GetLength())))); }
+CString CString::Left(int n) const
+{
+    return CString(m_s.substr(0, static_cast<size_t>(std::clamp(n, 0, GetLength()))));
+}
 
 CString CString::Right(int n) const
 {
@@ -103,19 +109,37 @@ CString CString::SpanExcluding(const char16_t* chars) const
 
 CString CString::Tokenize(const char16_t* delims, int& pos) const
 {
-    if (pos < 0 || pos > GetLength()) { pos = -1; return CString(); }
+    if (pos < 0 || pos > GetLength()) {
+        pos = -1;
+        return CString();
+    }
     std::u16string_view d = Sv(delims);
     size_t b = m_s.find_first_not_of(d, static_cast<size_t>(pos));
-    if (b == std::u16string::npos) { pos = -1; return CString(); }
+    if (b == std::u16string::npos) {
+        pos = -1;
+        return CString();
+    }
     size_t e = m_s.find_first_of(d, b);
     if (e == std::u16string::npos) e = m_s.size();
     pos = static_cast<int>(e == m_s.size() ? e : e + 1);
     return CString(m_s.substr(b, e - b));
 }
 
-CString& CString::MakeUpper() { for (auto& c : m_s) c = Upper(c); return *this; }
-CString& CString::MakeLower() { for (auto& c : m_s) c = Lower(c); return *this; }
-CString& CString::MakeReverse() { std::reverse(m_s.begin(), m_s.end()); return *this; }
+CString& CString::MakeUpper()
+{
+    for (auto& c : m_s) c = Upper(c);
+    return *this;
+}
+CString& CString::MakeLower()
+{
+    for (auto& c : m_s) c = Lower(c);
+    return *this;
+}
+CString& CString::MakeReverse()
+{
+    std::reverse(m_s.begin(), m_s.end());
+    return *this;
+}
 
 CString& CString::Trim() { return TrimRight().TrimLeft(); }
 CString& CString::Trim(char16_t ch) { return TrimRight(ch).TrimLeft(ch); }
@@ -161,7 +185,11 @@ CString& CString::TrimRight(const char16_t* chars)
 int CString::Replace(char16_t from, char16_t to)
 {
     int n = 0;
-    for (auto& c : m_s) if (c == from) { c = to; ++n; }
+    for (auto& c : m_s)
+        if (c == from) {
+            c = to;
+            ++n;
+        }
     return n;
 }
 
@@ -180,7 +208,10 @@ int CString::Replace(const char16_t* from, const char16_t* to)
         pos = hit + f.size();
         ++n;
     }
-    if (n) { out.append(m_s, pos, std::u16string::npos); m_s.swap(out); }
+    if (n) {
+        out.append(m_s, pos, std::u16string::npos);
+        m_s.swap(out);
+    }
     return n;
 }
 

@@ -14,7 +14,9 @@ class CString
 public:
     CString() = default;
     CString(const char16_t* s) : m_s(s ? s : u"") {}
-    CString(const char16_t* s, int len) : m_s(s ? std::u16string(s, len < 0 ? 0 : static_cast<size_t>(len)) : std::u16string()) {}
+    CString(const char16_t* s, int len)
+        : m_s(s ? std::u16string(s, len < 0 ? 0 : static_cast<size_t>(len)) : std::u16string())
+    {}
     CString(char16_t ch, int repeat = 1) : m_s(repeat > 0 ? static_cast<size_t>(repeat) : 0, ch) {}
     CString(std::u16string s) : m_s(std::move(s)) {}
     CString(std::u16string_view s) : m_s(s) {}
@@ -32,14 +34,40 @@ public:
 
     char16_t GetAt(int i) const { return (i >= 0 && i < GetLength()) ? m_s[static_cast<size_t>(i)] : char16_t(0); }
     char16_t operator[](int i) const { return GetAt(i); }
-    void SetAt(int i, char16_t ch) { if (i >= 0 && i < GetLength()) m_s[static_cast<size_t>(i)] = ch; }
+    void SetAt(int i, char16_t ch)
+    {
+        if (i >= 0 && i < GetLength()) m_s[static_cast<size_t>(i)] = ch;
+    }
 
-    CString& operator=(const char16_t* s) { m_s = s ? s : u""; return *this; }
-    CString& operator=(char16_t ch) { m_s.assign(1, ch); return *this; }
-    CString& operator+=(const CString& s) { m_s += s.m_s; return *this; }
-    CString& operator+=(const char16_t* s) { if (s) m_s += s; return *this; }
-    CString& operator+=(char16_t ch) { m_s.push_back(ch); return *this; }
-    void Append(const char16_t* s, int len) { if (s && len > 0) m_s.append(s, static_cast<size_t>(len)); }
+    CString& operator=(const char16_t* s)
+    {
+        m_s = s ? s : u"";
+        return *this;
+    }
+    CString& operator=(char16_t ch)
+    {
+        m_s.assign(1, ch);
+        return *this;
+    }
+    CString& operator+=(const CString& s)
+    {
+        m_s += s.m_s;
+        return *this;
+    }
+    CString& operator+=(const char16_t* s)
+    {
+        if (s) m_s += s;
+        return *this;
+    }
+    CString& operator+=(char16_t ch)
+    {
+        m_s.push_back(ch);
+        return *this;
+    }
+    void Append(const char16_t* s, int len)
+    {
+        if (s && len > 0) m_s.append(s, static_cast<size_t>(len));
+    }
     void Append(const CString& s) { m_s += s.m_s; }
     void AppendChar(char16_t ch) { m_s.push_back(ch); }
 
@@ -86,15 +114,41 @@ public:
     void ReleaseBuffer(int newLength = -1);
 
     template <class... A>
-    void Format(const char16_t* format, const A&... a) { m_s = FormatW(format, a...); }
+    void Format(const char16_t* format, const A&... a)
+    {
+        m_s = FormatW(format, a...);
+    }
     template <class... A>
-    void AppendFormat(const char16_t* format, const A&... a) { m_s += FormatW(format, a...); }
+    void AppendFormat(const char16_t* format, const A&... a)
+    {
+        m_s += FormatW(format, a...);
+    }
 
     friend CString operator+(const CString& a, const CString& b) { return CString(a.m_s + b.m_s); }
-    friend CString operator+(const CString& a, const char16_t* b) { CString r(a); r += b; return r; }
-    friend CString operator+(const char16_t* a, const CString& b) { CString r(a); r += b; return r; }
-    friend CString operator+(const CString& a, char16_t b) { CString r(a); r += b; return r; }
-    friend CString operator+(char16_t a, const CString& b) { CString r(a); r += b; return r; }
+    friend CString operator+(const CString& a, const char16_t* b)
+    {
+        CString r(a);
+        r += b;
+        return r;
+    }
+    friend CString operator+(const char16_t* a, const CString& b)
+    {
+        CString r(a);
+        r += b;
+        return r;
+    }
+    friend CString operator+(const CString& a, char16_t b)
+    {
+        CString r(a);
+        r += b;
+        return r;
+    }
+    friend CString operator+(char16_t a, const CString& b)
+    {
+        CString r(a);
+        r += b;
+        return r;
+    }
     friend bool operator==(const CString& a, const CString& b) { return a.m_s == b.m_s; }
     friend bool operator==(const CString& a, const char16_t* b) { return a.Compare(b) == 0; }
     friend bool operator==(const char16_t* a, const CString& b) { return b.Compare(a) == 0; }

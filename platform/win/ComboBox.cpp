@@ -5,7 +5,7 @@
 namespace {
 constexpr int kItemHeight = 18;
 constexpr int kArrowBox = 16;
-}
+} // namespace
 
 // The drop-down list: a top-level window under the box that lists the
 // strings; a click picks one.
@@ -142,7 +142,8 @@ void CComboBox::Notify(UINT code)
 {
     if (OnNotifyReflect(code)) return;
     if (GetParent())
-        ::SendMessage(GetParent()->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(static_cast<int>(m_nId), static_cast<int>(code)),
+        ::SendMessage(GetParent()->GetSafeHwnd(), WM_COMMAND,
+                      MAKEWPARAM(static_cast<int>(m_nId), static_cast<int>(code)),
                       reinterpret_cast<LPARAM>(GetSafeHwnd()));
 }
 
@@ -223,10 +224,7 @@ LRESULT CComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         Notify(CBN_KILLFOCUS);
         return r;
     }
-    case WM_APP + 0x3C1:
-        ChooseItem(static_cast<int>(wParam));
-        return 0;
-    default:
-        return CWnd::WindowProc(message, wParam, lParam);
+    case WM_APP + 0x3C1: ChooseItem(static_cast<int>(wParam)); return 0;
+    default: return CWnd::WindowProc(message, wParam, lParam);
     }
 }

@@ -79,8 +79,10 @@ protected:
         if (!w || !m_top || w->window() != m_top) return false;
         const int key = static_cast<QKeyEvent*>(e)->key();
         int id = 0;
-        if (key == Qt::Key_Escape) id = IDCANCEL;
-        else if (key == Qt::Key_Return || key == Qt::Key_Enter) id = IDOK;
+        if (key == Qt::Key_Escape)
+            id = IDCANCEL;
+        else if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            id = IDOK;
         if (!id) return false;
         ::SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(id, 0), 0);
         return true;
@@ -277,7 +279,8 @@ LRESULT CDialog::HandleCaptionDrag(UINT message, WPARAM, LPARAM lParam, bool& ha
 
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONUP || message == WM_CAPTURECHANGED) {
+    if (message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONUP ||
+        message == WM_CAPTURECHANGED) {
         bool handled = false;
         HandleCaptionDrag(message, wParam, lParam, handled);
         if (handled) return 0;
@@ -292,8 +295,10 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_INITDIALOG: return OnInitDialog();
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) OnOK();
-        else if (LOWORD(wParam) == IDCANCEL) OnCancel();
+        if (LOWORD(wParam) == IDOK)
+            OnOK();
+        else if (LOWORD(wParam) == IDCANCEL)
+            OnCancel();
         return 0;
     case WM_CLOSE:
         // The close box and Alt+F4 come as the system's close command.
@@ -328,16 +333,20 @@ void CEdit::SetWindowText(LPCTSTR text)
 
 void CEdit::GetWindowText(CString& text) const
 {
-    if (auto* e = qobject_cast<QLineEdit*>(GetWidget())) text = FromQString(e->text());
-    else CWnd::GetWindowText(text);
+    if (auto* e = qobject_cast<QLineEdit*>(GetWidget()))
+        text = FromQString(e->text());
+    else
+        CWnd::GetWindowText(text);
 }
 
 void CEdit::SetSel(int start, int end)
 {
     auto* e = qobject_cast<QLineEdit*>(GetWidget());
     if (!e) return;
-    if (start == 0 && end == -1) e->selectAll();
-    else e->setSelection(start, end - start);
+    if (start == 0 && end == -1)
+        e->selectAll();
+    else
+        e->setSelection(start, end - start);
 }
 
 BOOL CButton::Create(LPCTSTR text, DWORD, const RECT& rect, CWnd* parent, UINT id)
@@ -425,11 +434,14 @@ void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
     const CString text = tmpl->GetWindowTextString();
     const bool visible = tmpl->GetWidget() && !tmpl->GetWidget()->isHidden();
     tmpl->DestroyWindow();
-    if (auto* m = dynamic_cast<CMonthCalCtrl*>(&rControl)) m->Create(0, place, dlg, static_cast<UINT>(nIDC));
+    if (auto* m = dynamic_cast<CMonthCalCtrl*>(&rControl))
+        m->Create(0, place, dlg, static_cast<UINT>(nIDC));
     else if (auto* e = dynamic_cast<CEdit*>(&rControl)) {
         if (e->Create(0, place, dlg, static_cast<UINT>(nIDC))) e->SetWindowText(text);
-    } else if (auto* b = dynamic_cast<CButton*>(&rControl)) b->Create(text, 0, place, dlg, static_cast<UINT>(nIDC));
-    else if (auto* s = dynamic_cast<CStatic*>(&rControl)) s->Create(text, 0, place, dlg, static_cast<UINT>(nIDC));
+    } else if (auto* b = dynamic_cast<CButton*>(&rControl))
+        b->Create(text, 0, place, dlg, static_cast<UINT>(nIDC));
+    else if (auto* s = dynamic_cast<CStatic*>(&rControl))
+        s->Create(text, 0, place, dlg, static_cast<UINT>(nIDC));
     if (rControl.GetWidget() && !visible) rControl.GetWidget()->hide();
 }
 
@@ -438,8 +450,10 @@ void DDX_Text(CDataExchange* pDX, int nIDC, CString& value)
     if (!pDX || !pDX->m_pDlgWnd) return;
     CWnd* c = pDX->m_pDlgWnd->GetDlgItem(nIDC);
     if (!c) return;
-    if (pDX->m_bSaveAndValidate) c->GetWindowText(value);
-    else c->SetWindowText(value);
+    if (pDX->m_bSaveAndValidate)
+        c->GetWindowText(value);
+    else
+        c->SetWindowText(value);
 }
 
 void DDX_MonthCalCtrl(CDataExchange* pDX, int nIDC, SYSTEMTIME& value)
@@ -447,6 +461,8 @@ void DDX_MonthCalCtrl(CDataExchange* pDX, int nIDC, SYSTEMTIME& value)
     if (!pDX || !pDX->m_pDlgWnd) return;
     auto* c = dynamic_cast<CMonthCalCtrl*>(pDX->m_pDlgWnd->GetDlgItem(nIDC));
     if (!c) return;
-    if (pDX->m_bSaveAndValidate) c->GetCurSel(value);
-    else c->SetCurSel(value);
+    if (pDX->m_bSaveAndValidate)
+        c->GetCurSel(value);
+    else
+        c->SetCurSel(value);
 }

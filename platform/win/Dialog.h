@@ -55,10 +55,10 @@ struct DialogItem
 struct DialogTemplate
 {
     UINT nId;
-    int cx, cy;             // dialog units
+    int cx, cy; // dialog units
     const char16_t* caption;
-    int fontSize;           // points of the dialog font (8: "MS Shell Dlg")
-    bool bCaptionFrame;     // system caption and frame; false: the dialog draws its own
+    int fontSize; // points of the dialog font (8: "MS Shell Dlg")
+    bool bCaptionFrame; // system caption and frame; false: the dialog draws its own
     std::vector<DialogItem> items;
 };
 

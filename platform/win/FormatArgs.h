@@ -13,10 +13,19 @@ class CString;
 
 struct FormatArg
 {
-    enum Kind : uint8_t { Int, UInt, Double, Wide, Narrow, Pointer };
+    enum Kind : uint8_t
+    {
+        Int,
+        UInt,
+        Double,
+        Wide,
+        Narrow,
+        Pointer
+    };
     Kind kind = Int;
     uint8_t size = 4; // byte size of the integer as passed
-    union {
+    union
+    {
         int64_t i;
         uint64_t u;
         double d;
@@ -36,33 +45,54 @@ FormatArg MakeArg(const T& v)
     FormatArg a;
     using D = std::decay_t<T>;
     if constexpr (std::is_same_v<D, bool>) {
-        a.kind = FormatArg::Int; a.size = 4; a.i = v ? 1 : 0;
+        a.kind = FormatArg::Int;
+        a.size = 4;
+        a.i = v ? 1 : 0;
     } else if constexpr (std::is_same_v<D, char16_t> || std::is_same_v<D, wchar_t>) {
-        a.kind = FormatArg::UInt; a.size = 2; a.u = static_cast<uint64_t>(v);
+        a.kind = FormatArg::UInt;
+        a.size = 2;
+        a.u = static_cast<uint64_t>(v);
     } else if constexpr (std::is_enum_v<D>) {
-        a.kind = FormatArg::Int; a.size = sizeof(D); a.i = static_cast<int64_t>(v);
+        a.kind = FormatArg::Int;
+        a.size = sizeof(D);
+        a.i = static_cast<int64_t>(v);
     } else if constexpr (std::is_integral_v<D> && std::is_signed_v<D>) {
-        a.kind = FormatArg::Int; a.size = sizeof(D); a.i = static_cast<int64_t>(v);
+        a.kind = FormatArg::Int;
+        a.size = sizeof(D);
+        a.i = static_cast<int64_t>(v);
     } else if constexpr (std::is_integral_v<D>) {
-        a.kind = FormatArg::UInt; a.size = sizeof(D); a.u = static_cast<uint64_t>(v);
+        a.kind = FormatArg::UInt;
+        a.size = sizeof(D);
+        a.u = static_cast<uint64_t>(v);
     } else if constexpr (std::is_floating_point_v<D>) {
-        a.kind = FormatArg::Double; a.size = 8; a.d = static_cast<double>(v);
+        a.kind = FormatArg::Double;
+        a.size = 8;
+        a.d = static_cast<double>(v);
     } else if constexpr (std::is_same_v<D, CString>) {
-        a.kind = FormatArg::Wide; a.w = WideOf(v);
+        a.kind = FormatArg::Wide;
+        a.w = WideOf(v);
     } else if constexpr (std::is_same_v<D, std::u16string>) {
-        a.kind = FormatArg::Wide; a.w = v.c_str();
+        a.kind = FormatArg::Wide;
+        a.w = v.c_str();
     } else if constexpr (std::is_same_v<D, std::string>) {
-        a.kind = FormatArg::Narrow; a.n = v.c_str();
+        a.kind = FormatArg::Narrow;
+        a.n = v.c_str();
     } else if constexpr (std::is_same_v<D, const char16_t*> || std::is_same_v<D, char16_t*>) {
-        a.kind = FormatArg::Wide; a.w = v;
+        a.kind = FormatArg::Wide;
+        a.w = v;
     } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
-        a.kind = FormatArg::Narrow; a.n = v;
+        a.kind = FormatArg::Narrow;
+        a.n = v;
     } else if constexpr (std::is_array_v<T> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char16_t>) {
-        a.kind = FormatArg::Wide; a.w = v;
+        a.kind = FormatArg::Wide;
+        a.w = v;
     } else if constexpr (std::is_array_v<T> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>) {
-        a.kind = FormatArg::Narrow; a.n = v;
+        a.kind = FormatArg::Narrow;
+        a.n = v;
     } else if constexpr (std::is_pointer_v<D>) {
-        a.kind = FormatArg::Pointer; a.size = sizeof(void*); a.p = static_cast<const void*>(v);
+        a.kind = FormatArg::Pointer;
+        a.size = sizeof(void*);
+        a.p = static_cast<const void*>(v);
     } else {
         static_assert(sizeof(T) == 0, "unsupported format argument type");
     }

@@ -35,7 +35,8 @@ constexpr qint64 kMaxBitmapPixels = 8192LL * 8192LL;
 
 std::shared_ptr<QImage> NewImage(int w, int h)
 {
-    if (w <= 0 || h <= 0 || w > kMaxBitmapSide || h > kMaxBitmapSide || qint64(w) * h > kMaxBitmapPixels) return nullptr;
+    if (w <= 0 || h <= 0 || w > kMaxBitmapSide || h > kMaxBitmapSide || qint64(w) * h > kMaxBitmapPixels)
+        return nullptr;
     auto img = std::make_shared<QImage>(w, h, QImage::Format_ARGB32_Premultiplied);
     if (img->isNull()) return nullptr;
     img->fill(0xFF000000u);
@@ -151,7 +152,11 @@ int RegionKind(const QRegion& r)
 
 const QRegion& CRgn::GetRegion() const { return *m_region; }
 
-void CRgn::Release() { *m_region = QRegion(); m_rect.SetRectEmpty(); }
+void CRgn::Release()
+{
+    *m_region = QRegion();
+    m_rect.SetRectEmpty();
+}
 
 void CRgn::Sync()
 {
@@ -242,7 +247,9 @@ BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height)
 BOOL CBitmap::CreateFromImage(const QImage& image)
 {
     if (m_hObject || image.isNull()) return FALSE;
-    if (image.width() > kMaxBitmapSide || image.height() > kMaxBitmapSide || qint64(image.width()) * image.height() > kMaxBitmapPixels) return FALSE;
+    if (image.width() > kMaxBitmapSide || image.height() > kMaxBitmapSide ||
+        qint64(image.width()) * image.height() > kMaxBitmapPixels)
+        return FALSE;
     m_image = std::make_shared<QImage>(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     if (m_image->isNull()) {
         m_image.reset();
@@ -286,7 +293,8 @@ struct StockObjects
     CBitmap bitmap; // a memory DC's bitmap before the program selects one
     StockObjects()
     {
-        const COLORREF grey[5] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128), RGB(64, 64, 64), RGB(0, 0, 0)};
+        const COLORREF grey[5] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128), RGB(64, 64, 64),
+                                  RGB(0, 0, 0)};
         for (int i = 0; i < 5; ++i) brushes[i].CreateSolidBrush(grey[i]);
         nullBrush.CreateSolidBrush(0);
         nullBrush.m_bNull = true;
@@ -307,12 +315,17 @@ CGdiObject* StockObject(int index)
 {
     StockObjects& s = Stock();
     switch (index) {
-    case WHITE_BRUSH: case LTGRAY_BRUSH: case GRAY_BRUSH: case DKGRAY_BRUSH: case BLACK_BRUSH: return &s.brushes[index];
+    case WHITE_BRUSH:
+    case LTGRAY_BRUSH:
+    case GRAY_BRUSH:
+    case DKGRAY_BRUSH:
+    case BLACK_BRUSH: return &s.brushes[index];
     case NULL_BRUSH: return &s.nullBrush;
     case WHITE_PEN: return &s.whitePen;
     case BLACK_PEN: return &s.blackPen;
     case NULL_PEN: return &s.nullPen;
-    case SYSTEM_FONT: case DEFAULT_GUI_FONT: return &s.font;
+    case SYSTEM_FONT:
+    case DEFAULT_GUI_FONT: return &s.font;
     default: return nullptr;
     }
 }
@@ -409,7 +422,8 @@ void CDC::Impl::EnsureWindowPicture()
     if (!painter || !dev || dev->devType() != QInternal::Image) return;
     const QImage* shown = static_cast<const QImage*>(dev);
     const qreal dpr = shown->devicePixelRatio();
-    const QRectF from(windowOffset.x() * dpr, windowOffset.y() * dpr, windowSize.width() * dpr, windowSize.height() * dpr);
+    const QRectF from(windowOffset.x() * dpr, windowOffset.y() * dpr, windowSize.width() * dpr,
+                      windowSize.height() * dpr);
     painter->setCompositionMode(QPainter::CompositionMode_Source);
     painter->drawImage(QRectF(QPointF(0, 0), QSizeF(windowSize)), *shown, from);
 }
@@ -439,8 +453,10 @@ QPainter* CDC::Impl::Prepare(QPainter::CompositionMode mode, const QRect* extraC
     auto meet = [&clip](const QRegion& r) { clip = clip ? clip->intersected(r) : r; };
     if (s.hasClip) meet(s.clip);
     if (extraClip) meet(QRegion(extraClip->translated(s.org)));
-    if (clip) painter->setClipRegion(*clip);
-    else painter->setClipping(false);
+    if (clip)
+        painter->setClipRegion(*clip);
+    else
+        painter->setClipping(false);
     if (!s.org.isNull()) painter->setTransform(Xform());
     return painter;
 }
@@ -494,9 +510,12 @@ bool CDC::Impl::Grab(const QRect& r, QImage& out)
     if (!readable || r.isEmpty()) return false;
     const qreal dpr = readable->devicePixelRatio();
     QRect dev = Xform().mapRect(r);
-    if (dpr != 1.0) dev = QRect(qRound(dev.x() * dpr), qRound(dev.y() * dpr), qRound(dev.width() * dpr), qRound(dev.height() * dpr));
+    if (dpr != 1.0)
+        dev =
+            QRect(qRound(dev.x() * dpr), qRound(dev.y() * dpr), qRound(dev.width() * dpr), qRound(dev.height() * dpr));
     out = readable->copy(dev);
-    if (out.format() != QImage::Format_ARGB32_Premultiplied) out = out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (out.format() != QImage::Format_ARGB32_Premultiplied)
+        out = out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (out.size() != r.size()) out = out.scaled(r.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
     out.setDevicePixelRatio(1.0);
     return !out.isNull();
@@ -698,7 +717,8 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
 {
     SetBkColor(color);
     if (cx <= 0 || cy <= 0) return;
-    if (QPainter* p = m_pImpl->Prepare(QPainter::CompositionMode_SourceOver)) p->fillRect(QRect(x, y, cx, cy), ToQColor(color));
+    if (QPainter* p = m_pImpl->Prepare(QPainter::CompositionMode_SourceOver))
+        p->fillRect(QRect(x, y, cx, cy), ToQColor(color));
 }
 
 void CDC::FillRect(LPCRECT rect, CBrush* brush)
@@ -706,7 +726,8 @@ void CDC::FillRect(LPCRECT rect, CBrush* brush)
     if (!rect || !CGdiObject::IsLive(brush) || !brush->m_hObject || brush->m_bNull) return;
     const CRect r(*rect);
     if (r.IsRectEmpty()) return;
-    if (QPainter* p = m_pImpl->Prepare(QPainter::CompositionMode_SourceOver)) p->fillRect(QRect(r.left, r.top, r.Width(), r.Height()), ToQColor(brush->m_color));
+    if (QPainter* p = m_pImpl->Prepare(QPainter::CompositionMode_SourceOver))
+        p->fillRect(QRect(r.left, r.top, r.Width(), r.Height()), ToQColor(brush->m_color));
 }
 
 namespace {
@@ -748,19 +769,22 @@ static BOOL DrawFigure(CDC::Impl& d, bool filled, Draw draw)
 
 BOOL CDC::Rectangle(int left, int top, int right, int bottom)
 {
-    return DrawFigure(*m_pImpl, true, [&](QPainter* p, bool wide) { p->drawRect(OutlineRect(left, top, right, bottom, wide)); });
+    return DrawFigure(*m_pImpl, true,
+                      [&](QPainter* p, bool wide) { p->drawRect(OutlineRect(left, top, right, bottom, wide)); });
 }
 
 BOOL CDC::RoundRect(int left, int top, int right, int bottom, int width, int height)
 {
     return DrawFigure(*m_pImpl, true, [&](QPainter* p, bool wide) {
-        p->drawRoundedRect(OutlineRect(left, top, right, bottom, wide), std::abs(width) / 2.0, std::abs(height) / 2.0, Qt::AbsoluteSize);
+        p->drawRoundedRect(OutlineRect(left, top, right, bottom, wide), std::abs(width) / 2.0, std::abs(height) / 2.0,
+                           Qt::AbsoluteSize);
     });
 }
 
 BOOL CDC::Ellipse(int left, int top, int right, int bottom)
 {
-    return DrawFigure(*m_pImpl, true, [&](QPainter* p, bool wide) { p->drawEllipse(OutlineRect(left, top, right, bottom, wide)); });
+    return DrawFigure(*m_pImpl, true,
+                      [&](QPainter* p, bool wide) { p->drawEllipse(OutlineRect(left, top, right, bottom, wide)); });
 }
 
 BOOL CDC::Arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
@@ -878,26 +902,30 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int yS
     return TRUE;
 }
 
-BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight, DWORD rop)
+BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                     DWORD rop)
 {
     if (!src || width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return FALSE;
     const auto mode = BltMode(rop);
     if (!mode) return FALSE;
     QImage part;
     if (!src->m_pImpl->Grab(QRect(xSrc, ySrc, srcWidth, srcHeight), part)) return FALSE;
-    if (part.size() != QSize(width, height)) part = part.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (part.size() != QSize(width, height))
+        part = part.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     QPainter* p = m_pImpl->Prepare(*mode);
     if (!p) return FALSE;
     p->drawImage(QPoint(x, y), part);
     return TRUE;
 }
 
-BOOL CDC::TransparentBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight, UINT transparent)
+BOOL CDC::TransparentBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                         UINT transparent)
 {
     if (!src || width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return FALSE;
     QImage part;
     if (!src->m_pImpl->Grab(QRect(xSrc, ySrc, srcWidth, srcHeight), part)) return FALSE;
-    if (part.size() != QSize(width, height)) part = part.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (part.size() != QSize(width, height))
+        part = part.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     const QRgb key = qRgb(GetRValue(transparent), GetGValue(transparent), GetBValue(transparent)) & 0x00FFFFFFu;
     for (int row = 0; row < part.height(); ++row) {
         auto* line = reinterpret_cast<QRgb*>(part.scanLine(row));
@@ -910,15 +938,18 @@ BOOL CDC::TransparentBlt(int x, int y, int width, int height, CDC* src, int xSrc
     return TRUE;
 }
 
-BOOL CDC::AlphaBlend(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight, BLENDFUNCTION blend)
+BOOL CDC::AlphaBlend(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                     BLENDFUNCTION blend)
 {
-    if (!src || width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0 || blend.BlendOp != AC_SRC_OVER) return FALSE;
+    if (!src || width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0 || blend.BlendOp != AC_SRC_OVER)
+        return FALSE;
     // As on the platform, a source rectangle reaching outside the source fails.
     const QRect sr(xSrc, ySrc, srcWidth, srcHeight);
     if (!src->m_pImpl->ReadableBounds().contains(sr)) return FALSE;
     QImage part;
     if (!src->m_pImpl->Grab(sr, part)) return FALSE;
-    if (part.size() != QSize(width, height)) part = part.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (part.size() != QSize(width, height))
+        part = part.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     if (!(blend.AlphaFormat & AC_SRC_ALPHA)) {
         // Without per-pixel alpha the source counts as opaque.
         for (int row = 0; row < part.height(); ++row) {
@@ -951,7 +982,8 @@ void CDC::OpenOnWindow(CWnd* wnd)
         d.painter->save();
         d.borrowed = true;
         d.base = d.painter->transform();
-        if (d.painter->device() && d.painter->device()->devType() == QInternal::Image) d.readable = static_cast<QImage*>(d.painter->device());
+        if (d.painter->device() && d.painter->device()->devType() == QInternal::Image)
+            d.readable = static_cast<QImage*>(d.painter->device());
         return;
     }
     if (w && w->isVisible()) {
@@ -969,8 +1001,10 @@ void CDC::OpenOnWindow(CWnd* wnd)
 CPaintDC::CPaintDC(CWnd* wnd) : m_pWnd(wnd)
 {
     OpenOnWindow(wnd);
-    if (wnd && wnd->GetPaintPainter()) m_ps.rcPaint = wnd->m_rcPaint;
-    else if (wnd) wnd->GetClientRect(&m_ps.rcPaint);
+    if (wnd && wnd->GetPaintPainter())
+        m_ps.rcPaint = wnd->m_rcPaint;
+    else if (wnd)
+        wnd->GetClientRect(&m_ps.rcPaint);
     m_ps.fErase = FALSE;
 }
 

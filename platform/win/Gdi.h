@@ -200,7 +200,14 @@ struct BITMAP
 class CGdiObject
 {
 public:
-    enum class Kind : uint8_t { Pen, Brush, Font, Bitmap, Rgn };
+    enum class Kind : uint8_t
+    {
+        Pen,
+        Brush,
+        Font,
+        Bitmap,
+        Rgn
+    };
 
     virtual ~CGdiObject();
     CGdiObject(const CGdiObject&) = delete;
@@ -414,7 +421,10 @@ public:
     BOOL Rectangle(int left, int top, int right, int bottom);
     BOOL Rectangle(LPCRECT rect) { return Rectangle(rect->left, rect->top, rect->right, rect->bottom); }
     BOOL RoundRect(int left, int top, int right, int bottom, int width, int height);
-    BOOL RoundRect(LPCRECT rect, POINT corner) { return RoundRect(rect->left, rect->top, rect->right, rect->bottom, corner.x, corner.y); }
+    BOOL RoundRect(LPCRECT rect, POINT corner)
+    {
+        return RoundRect(rect->left, rect->top, rect->right, rect->bottom, corner.x, corner.y);
+    }
     BOOL Ellipse(int left, int top, int right, int bottom);
     BOOL Ellipse(LPCRECT rect) { return Ellipse(rect->left, rect->top, rect->right, rect->bottom); }
     // Counter-clockwise from the radial through (xStart, yStart) to the one through (xEnd, yEnd).
@@ -448,10 +458,13 @@ public:
     // Block transfers: SRCCOPY, SRCINVERT, SRCPAINT and SRCAND.
     BOOL BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, DWORD rop);
     // Nearest-pixel stretching.
-    BOOL StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight, DWORD rop);
+    BOOL StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                    DWORD rop);
     // Leaves out the source pixels of the given colour.
-    BOOL TransparentBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight, UINT transparent);
-    BOOL AlphaBlend(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight, BLENDFUNCTION blend);
+    BOOL TransparentBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                        UINT transparent);
+    BOOL AlphaBlend(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                    BLENDFUNCTION blend);
 
     // For the layer's other drawing code (GDI+ stand-in): the painter with
     // this DC's clip in place, or null when the DC has nowhere to draw.

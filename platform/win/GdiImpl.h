@@ -53,7 +53,7 @@ struct DcState
     QPoint pos;
     bool hasClip = false;
     QRegion clip; // in device coordinates (before the viewport origin)
-    QPoint org;   // viewport origin
+    QPoint org; // viewport origin
 };
 
 } // namespace gdi
@@ -64,18 +64,18 @@ struct CDC::Impl
     std::vector<gdi::DcState> saved;
     bool memory = false;
 
-    QPainter* painter = nullptr;        // the painter in use, own or borrowed
+    QPainter* painter = nullptr; // the painter in use, own or borrowed
     std::unique_ptr<QPainter> own;
     bool borrowed = false;
-    QImage* readable = nullptr;         // the pixels drawn on, when they can be read back
-    std::shared_ptr<QImage> scratch;    // a picture nobody sees
-    QTransform base;                    // device coordinates -> painter coordinates
+    QImage* readable = nullptr; // the pixels drawn on, when they can be read back
+    std::shared_ptr<QImage> scratch; // a picture nobody sees
+    QTransform base; // device coordinates -> painter coordinates
     // Logical coordinates -> painter coordinates (viewport origin, then base).
     QTransform Xform() const { return QTransform::fromTranslate(s.org.x(), s.org.y()) * base; }
     // A shown window painted outside WM_PAINT: its picture is copied in on
     // first use and what was drawn goes back when the DC closes.
     QPointer<QWidget> window;
-    QPoint windowOffset;                // the window's place in its top-level's backing store
+    QPoint windowOffset; // the window's place in its top-level's backing store
     QSize windowSize;
     bool windowPending = false;
     bool windowDirty = false;

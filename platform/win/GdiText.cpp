@@ -214,8 +214,10 @@ QString Elide(const QString& line, const QFontMetrics& fm, int width)
     qsizetype lo = 0, hi = line.size();
     while (lo < hi) {
         const qsizetype mid = (lo + hi + 1) / 2;
-        if (fm.horizontalAdvance(line.left(mid) + dots) <= width) lo = mid;
-        else hi = mid - 1;
+        if (fm.horizontalAdvance(line.left(mid) + dots) <= width)
+            lo = mid;
+        else
+            hi = mid - 1;
     }
     if (lo > 0 && line[lo - 1].isHighSurrogate()) --lo; // never split a surrogate pair
     return line.left(lo) + dots;
@@ -281,14 +283,20 @@ static BOOL TextAt(CDC::Impl& d, int x, int y, UINT options, LPCRECT rect, const
     return TRUE;
 }
 
-BOOL CDC::TextOut(int x, int y, LPCTSTR text, int count) { return TextAt(*m_pImpl, x, y, 0, nullptr, TextOf(text, count), nullptr); }
+BOOL CDC::TextOut(int x, int y, LPCTSTR text, int count)
+{
+    return TextAt(*m_pImpl, x, y, 0, nullptr, TextOf(text, count), nullptr);
+}
 
 BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, const CString& text, const int* dx)
 {
     return TextAt(*m_pImpl, x, y, options, rect, TextOf(text.GetString(), text.GetLength()), dx);
 }
 
-int CDC::DrawText(const CString& text, LPRECT rect, UINT format) { return DrawText(text.GetString(), text.GetLength(), rect, format); }
+int CDC::DrawText(const CString& text, LPRECT rect, UINT format)
+{
+    return DrawText(text.GetString(), text.GetLength(), rect, format);
+}
 
 int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format)
 {
@@ -305,8 +313,10 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format)
         t.replace(u'\r', u' ').replace(u'\n', u' ');
         lines << t;
     } else {
-        const QStringList paras = QString(t).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n').split(u'\n');
-        for (const QString& para : paras) lines << ((format & DT_WORDBREAK) ? Wrap(para, fm, width) : QStringList{para});
+        const QStringList paras =
+            QString(t).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n').split(u'\n');
+        for (const QString& para : paras)
+            lines << ((format & DT_WORDBREAK) ? Wrap(para, fm, width) : QStringList{para});
     }
     if (format & DT_END_ELLIPSIS)
         for (QString& l : lines) l = Elide(l, fm, std::max(width, 0));
@@ -323,8 +333,10 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format)
     }
 
     int y = rect->top;
-    if (single && (format & DT_VCENTER)) y = (rect->top + rect->bottom - total) / 2;
-    else if (single && (format & DT_BOTTOM)) y = rect->bottom - total;
+    if (single && (format & DT_VCENTER))
+        y = (rect->top + rect->bottom - total) / 2;
+    else if (single && (format & DT_BOTTOM))
+        y = rect->bottom - total;
     const int result = (single && (format & (DT_VCENTER | DT_BOTTOM))) ? y + total - rect->top : total;
 
     const QRect box(rect->left, rect->top, width, rect->bottom - rect->top);
@@ -335,8 +347,10 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format)
     for (const QString& l : lines) {
         const int w = fm.horizontalAdvance(l);
         int x = rect->left;
-        if (format & DT_CENTER) x = rect->left + (width - w) / 2;
-        else if (format & DT_RIGHT) x = rect->right - w;
+        if (format & DT_CENTER)
+            x = rect->left + (width - w) / 2;
+        else if (format & DT_RIGHT)
+            x = rect->right - w;
         if (d.s.bkMode == OPAQUE && w > 0) p->fillRect(QRect(x, y, w, lineHeight), ToQColor(d.s.bk));
         if (!l.isEmpty()) p->drawText(QPoint(x, y + fm.ascent()), l);
         y += lineHeight;

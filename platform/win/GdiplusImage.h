@@ -12,7 +12,8 @@ class QImage;
 
 namespace Gdiplus {
 
-enum Status : int {
+enum Status : int
+{
     Ok = 0,
     GenericError = 1,
     InvalidParameter = 2,

@@ -6,9 +6,23 @@
 
 #include <algorithm>
 
-struct POINT { LONG x; LONG y; };
-struct SIZE { LONG cx; LONG cy; };
-struct RECT { LONG left; LONG top; LONG right; LONG bottom; };
+struct POINT
+{
+    LONG x;
+    LONG y;
+};
+struct SIZE
+{
+    LONG cx;
+    LONG cy;
+};
+struct RECT
+{
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
 
 class CPoint : public POINT
 {
@@ -16,7 +30,11 @@ public:
     CPoint() : POINT{0, 0} {}
     CPoint(int x_, int y_) : POINT{x_, y_} {}
     CPoint(POINT p) : POINT(p) {}
-    void Offset(int dx, int dy) { x += dx; y += dy; }
+    void Offset(int dx, int dy)
+    {
+        x += dx;
+        y += dy;
+    }
     bool operator==(const CPoint& o) const { return x == o.x && y == o.y; }
     bool operator!=(const CPoint& o) const { return !(*this == o); }
     CPoint operator+(const CPoint& o) const { return CPoint(x + o.x, y + o.y); }
@@ -50,15 +68,39 @@ public:
     bool IsRectEmpty() const { return right <= left || bottom <= top; }
     bool IsRectNull() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
     bool PtInRect(POINT p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
-    void SetRect(int l, int t, int r, int b) { left = l; top = t; right = r; bottom = b; }
+    void SetRect(int l, int t, int r, int b)
+    {
+        left = l;
+        top = t;
+        right = r;
+        bottom = b;
+    }
     void SetRectEmpty() { SetRect(0, 0, 0, 0); }
-    void OffsetRect(int dx, int dy) { left += dx; right += dx; top += dy; bottom += dy; }
+    void OffsetRect(int dx, int dy)
+    {
+        left += dx;
+        right += dx;
+        top += dy;
+        bottom += dy;
+    }
     void OffsetRect(POINT p) { OffsetRect(p.x, p.y); }
     void MoveToXY(int x, int y) { OffsetRect(x - left, y - top); }
     void MoveToX(int x) { OffsetRect(x - left, 0); }
     void MoveToY(int y) { OffsetRect(0, y - top); }
-    void InflateRect(int dx, int dy) { left -= dx; top -= dy; right += dx; bottom += dy; }
-    void InflateRect(int l, int t, int r, int b) { left -= l; top -= t; right += r; bottom += b; }
+    void InflateRect(int dx, int dy)
+    {
+        left -= dx;
+        top -= dy;
+        right += dx;
+        bottom += dy;
+    }
+    void InflateRect(int l, int t, int r, int b)
+    {
+        left -= l;
+        top -= t;
+        right += r;
+        bottom += b;
+    }
     void DeflateRect(int dx, int dy) { InflateRect(-dx, -dy); }
     void DeflateRect(int l, int t, int r, int b) { InflateRect(-l, -t, -r, -b); }
     void NormalizeRect()
@@ -68,23 +110,37 @@ public:
     }
     bool IntersectRect(const RECT& a, const RECT& b)
     {
-        CRect r(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom));
-        if (r.IsRectEmpty()) { SetRectEmpty(); return false; }
+        CRect r(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom));
+        if (r.IsRectEmpty()) {
+            SetRectEmpty();
+            return false;
+        }
         *this = r;
         return true;
     }
     bool UnionRect(const RECT& a, const RECT& b)
     {
         const CRect ra(a), rb(b);
-        if (ra.IsRectEmpty()) { *this = rb; return !rb.IsRectEmpty(); }
-        if (rb.IsRectEmpty()) { *this = ra; return true; }
-        SetRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom));
+        if (ra.IsRectEmpty()) {
+            *this = rb;
+            return !rb.IsRectEmpty();
+        }
+        if (rb.IsRectEmpty()) {
+            *this = ra;
+            return true;
+        }
+        SetRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom));
         return true;
     }
     // As the framework's rectangle: usable wherever a RECT pointer is taken.
     operator RECT*() { return this; }
     operator const RECT*() const { return this; }
-    bool operator==(const RECT& o) const { return left == o.left && top == o.top && right == o.right && bottom == o.bottom; }
+    bool operator==(const RECT& o) const
+    {
+        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    }
     bool operator!=(const RECT& o) const { return !(*this == o); }
 };
 

@@ -170,9 +170,7 @@ bool LoadMenuTable(const std::string& path, MenuTable& table)
     bool haveMenu = false;
     uint32_t currentMenu = 0;
     std::vector<CMenu*> stack; // stack[d] receives the items of depth d
-    auto skip = [&](const char16_t* why) {
-        PlatformLogF(2, u"Menu table %S line %d skipped: %s", path, lineNo, why);
-    };
+    auto skip = [&](const char16_t* why) { PlatformLogF(2, u"Menu table %S line %d skipped: %s", path, lineNo, why); };
     while (!rest.empty()) {
         size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
@@ -180,20 +178,38 @@ bool LoadMenuTable(const std::string& path, MenuTable& table)
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line.front() == '#') continue;
-        if (line.size() > kMaxLineBytes) { skip(u"longer than 4096 bytes"); continue; }
+        if (line.size() > kMaxLineBytes) {
+            skip(u"longer than 4096 bytes");
+            continue;
+        }
         std::string_view parts[4];
         uint32_t menuId = 0, depth = 0;
-        if (!SplitLine(line, parts)) { skip(u"fewer than four fields"); continue; }
-        if (!ParseNumber(parts[0], menuId)) { skip(u"bad menu number"); continue; }
-        if (!ParseNumber(parts[1], depth) || depth >= kMaxDepth) { skip(u"bad depth"); continue; }
+        if (!SplitLine(line, parts)) {
+            skip(u"fewer than four fields");
+            continue;
+        }
+        if (!ParseNumber(parts[0], menuId)) {
+            skip(u"bad menu number");
+            continue;
+        }
+        if (!ParseNumber(parts[1], depth) || depth >= kMaxDepth) {
+            skip(u"bad depth");
+            continue;
+        }
 
         if (!haveMenu || menuId != currentMenu) {
-            if (table.count(menuId)) { skip(u"menu number already used"); continue; }
+            if (table.count(menuId)) {
+                skip(u"menu number already used");
+                continue;
+            }
             haveMenu = true;
             currentMenu = menuId;
             stack.assign(1, &table[menuId]);
         }
-        if (depth >= stack.size()) { skip(u"depth without an open popup"); continue; }
+        if (depth >= stack.size()) {
+            skip(u"depth without an open popup");
+            continue;
+        }
         stack.resize(depth + 1);
         CMenu* target = stack[depth];
         const CString text(Utf8ToUtf16(UnescapeMenuText(parts[3])));
@@ -203,7 +219,10 @@ bool LoadMenuTable(const std::string& path, MenuTable& table)
             stack.push_back(&target->AppendPopup(text));
         } else {
             uint32_t command = 0;
-            if (!ParseNumber(parts[2], command)) { skip(u"bad command"); continue; }
+            if (!ParseNumber(parts[2], command)) {
+                skip(u"bad command");
+                continue;
+            }
             target->AppendItem(command, text);
         }
     }

@@ -14,10 +14,7 @@ namespace {
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 
-fs::path UserDataRoot()
-{
-    return (fs::path(GetAppFolderUtf8()) / "UserData").lexically_normal();
-}
+fs::path UserDataRoot() { return (fs::path(GetAppFolderUtf8()) / "UserData").lexically_normal(); }
 
 // True when `path` is `root` or lies below it, component by component.
 bool IsWithin(const fs::path& path, const fs::path& root)
@@ -33,7 +30,8 @@ bool IsWithin(const fs::path& path, const fs::path& root)
 // Sets the mode unless it is already so; true when it is so afterwards.
 bool SetMode(const fs::path& p, mode_t mode, bool& changed)
 {
-    struct stat st{};
+    struct stat st
+    {};
     if (::lstat(p.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
     if ((st.st_mode & 07777) == mode) return true;
     changed = true;
@@ -93,8 +91,10 @@ int MakeTreePrivate(const std::string& root)
         const fs::file_status st = it->symlink_status(ec);
         if (ec) break;
         changed = false;
-        if (fs::is_directory(st)) SetMode(it->path(), kFolderMode, changed);
-        else if (fs::is_regular_file(st)) SetMode(it->path(), kFileMode, changed);
+        if (fs::is_directory(st))
+            SetMode(it->path(), kFolderMode, changed);
+        else if (fs::is_regular_file(st))
+            SetMode(it->path(), kFileMode, changed);
         changes += changed;
     }
     return changes;

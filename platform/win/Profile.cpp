@@ -39,7 +39,12 @@ std::mutex& ProfileMutex()
     return m;
 }
 
-enum class Encoding { Utf8, Utf8Bom, Utf16Le };
+enum class Encoding
+{
+    Utf8,
+    Utf8Bom,
+    Utf16Le
+};
 
 struct ProfileFile
 {
@@ -76,7 +81,12 @@ std::u16string_view Trim(std::u16string_view s)
 
 bool SameName(std::u16string_view a, std::u16string_view b) { return CompareNoCaseW(a, b) == 0; }
 
-enum class LineKind { Other, Section, Key };
+enum class LineKind
+{
+    Other,
+    Section,
+    Key
+};
 
 struct ParsedLine
 {
@@ -181,8 +191,10 @@ std::string ResolveCase(const std::string& path)
         std::string comp = path.substr(pos, slash - pos);
         if (matching && !comp.empty() && comp != "." && comp != ".." && !PathExists(out + comp)) {
             std::string found = FindNoCase(out, comp);
-            if (found.empty()) matching = false;
-            else comp = found;
+            if (found.empty())
+                matching = false;
+            else
+                comp = found;
         }
         out += comp;
         if (last) break;
@@ -202,8 +214,7 @@ bool DecodeText(const std::string& bytes, ProfileFile& f, std::u16string& text)
         f.encoding = Encoding::Utf16Le;
         if (n % 2 != 0) return false;
         text.resize((n - 2) / 2);
-        for (size_t i = 0; i < text.size(); ++i)
-            text[i] = static_cast<char16_t>(b[2 + 2 * i] | (b[3 + 2 * i] << 8));
+        for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(b[2 + 2 * i] | (b[3 + 2 * i] << 8));
         return true;
     }
     if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) return false; // big-endian UTF-16: not a profile form
@@ -272,7 +283,10 @@ ProfileFile Load(const std::string& path)
     while (got < bytes.size()) {
         ssize_t r = read(fd, bytes.data() + got, bytes.size() - got);
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) { failed = true; break; }
+        if (r < 0) {
+            failed = true;
+            break;
+        }
         if (r == 0) break;
         got += static_cast<size_t>(r);
         // The file grew since stat: keep reading up to the cap.
@@ -355,12 +369,8 @@ bool Save(const ProfileFile& f)
             bytes.push_back(static_cast<char>(c >> 8));
         }
         break;
-    case Encoding::Utf8Bom:
-        bytes = "\xEF\xBB\xBF" + Utf16ToUtf8(text);
-        break;
-    case Encoding::Utf8:
-        bytes = Utf16ToUtf8(text);
-        break;
+    case Encoding::Utf8Bom: bytes = "\xEF\xBB\xBF" + Utf16ToUtf8(text); break;
+    case Encoding::Utf8: bytes = Utf16ToUtf8(text); break;
     }
     if (bytes.size() > kMaxFileBytes) {
         // Written, the file would no longer be read; keep the old one.
@@ -483,7 +493,8 @@ bool SetValue(ProfileFile& f, std::u16string_view section, std::u16string_view k
     // separating it from the next section stays where it is.
     size_t at = end;
     while (at > h + 1 && Trim(f.lines[at - 1]).empty()) --at;
-    f.lines.insert(f.lines.begin() + static_cast<std::ptrdiff_t>(at), std::u16string(key) + u"=" + std::u16string(value));
+    f.lines.insert(f.lines.begin() + static_cast<std::ptrdiff_t>(at),
+                   std::u16string(key) + u"=" + std::u16string(value));
     return true;
 }
 
@@ -511,7 +522,8 @@ bool DeleteSection(ProfileFile& f, std::u16string_view section)
     bool changed = false;
     for (size_t h; (h = FindSection(f.lines, section)) != npos;) {
         size_t end = SectionEnd(f.lines, h);
-        f.lines.erase(f.lines.begin() + static_cast<std::ptrdiff_t>(h), f.lines.begin() + static_cast<std::ptrdiff_t>(end));
+        f.lines.erase(f.lines.begin() + static_cast<std::ptrdiff_t>(h),
+                      f.lines.begin() + static_cast<std::ptrdiff_t>(end));
         changed = true;
     }
     return changed;
@@ -528,10 +540,11 @@ bool ReplaceSection(ProfileFile& f, std::u16string_view section, std::vector<std
     size_t end = SectionEnd(f.lines, h);
     size_t keep = end;
     while (keep > h + 1 && Trim(f.lines[keep - 1]).empty()) --keep;
-    if (std::equal(f.lines.begin() + static_cast<std::ptrdiff_t>(h + 1), f.lines.begin() + static_cast<std::ptrdiff_t>(keep),
-                   body.begin(), body.end()))
+    if (std::equal(f.lines.begin() + static_cast<std::ptrdiff_t>(h + 1),
+                   f.lines.begin() + static_cast<std::ptrdiff_t>(keep), body.begin(), body.end()))
         return false;
-    f.lines.erase(f.lines.begin() + static_cast<std::ptrdiff_t>(h + 1), f.lines.begin() + static_cast<std::ptrdiff_t>(keep));
+    f.lines.erase(f.lines.begin() + static_cast<std::ptrdiff_t>(h + 1),
+                  f.lines.begin() + static_cast<std::ptrdiff_t>(keep));
     f.lines.insert(f.lines.begin() + static_cast<std::ptrdiff_t>(h + 1), body.begin(), body.end());
     return true;
 }
@@ -652,8 +665,8 @@ struct Wide
 
 } // namespace
 
-DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue,
-                               LPWSTR buffer, DWORD size, LPCWSTR file)
+DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer, DWORD size,
+                               LPCWSTR file)
 {
     if (!buffer || size == 0) return 0;
     StringAnswer a = QueryString(section, key, defaultValue, file);
@@ -707,8 +720,7 @@ BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCWSTR file)
     const std::u16string sec = OneLine(section);
     std::vector<std::u16string> body;
     if (lines) {
-        for (LPCWSTR p = lines; *p; p += std::char_traits<char16_t>::length(p) + 1)
-            body.push_back(OneLine(p));
+        for (LPCWSTR p = lines; *p; p += std::char_traits<char16_t>::length(p) + 1) body.push_back(OneLine(p));
     }
     return WriteLocked(file, [&](ProfileFile& f) {
         if (!lines) return DeleteSection(f, sec);
@@ -716,8 +728,7 @@ BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCWSTR file)
     });
 }
 
-DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue,
-                               LPSTR buffer, DWORD size, LPCSTR file)
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size, LPCSTR file)
 {
     if (!buffer || size == 0) return 0;
     Wide s(section), k(key), d(defaultValue), f(file);

@@ -26,8 +26,8 @@
 // section lists the section names, a null key the keys of the section: each
 // name zero-terminated, the list ended by one more zero; when the list does not
 // fit, the last name is cut, two zeros end it and size-2 is returned.
-DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue,
-                               LPWSTR buffer, DWORD size, LPCWSTR file);
+DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer, DWORD size,
+                               LPCWSTR file);
 
 // Leading sign and decimal digits of the value ("12abc" gives 12, "abc" 0, no
 // hexadecimal); the default when the key is missing or its value empty.
@@ -50,13 +50,12 @@ BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCWSTR file);
 
 // Narrow forms: every text, the buffer included, is UTF-8; a cut never splits
 // a character.
-DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue,
-                               LPSTR buffer, DWORD size, LPCSTR file);
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size, LPCSTR file);
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR file);
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
 
-inline DWORD GetPrivateProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue,
-                                     LPWSTR buffer, DWORD size, LPCWSTR file)
+inline DWORD GetPrivateProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer, DWORD size,
+                                     LPCWSTR file)
 {
     return GetPrivateProfileStringW(section, key, defaultValue, buffer, size, file);
 }
@@ -85,8 +84,8 @@ inline BOOL WritePrivateProfileSection(LPCWSTR section, LPCWSTR lines, LPCWSTR f
 // caller's buffer. bufferSize, when not 0, applies that buffer's cut (at most
 // bufferSize-1 characters), as a caller with a fixed buffer of that size sees.
 // Section and key must be given.
-CString GetPrivateProfileCString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue,
-                                 LPCWSTR file, DWORD bufferSize = 0);
+CString GetPrivateProfileCString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPCWSTR file,
+                                 DWORD bufferSize = 0);
 
 // Makes the file an empty UTF-16 LE profile (the BOM FF FE alone) when it does
 // not exist or is empty, so that later writes keep UTF-16; an existing file

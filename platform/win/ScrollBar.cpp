@@ -4,10 +4,10 @@
 #include <algorithm>
 
 BEGIN_MESSAGE_MAP(CScrollBar, CWnd)
-    ON_WM_PAINT()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONUP()
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 CScrollBar::CScrollBar() = default;
@@ -23,7 +23,10 @@ BOOL CScrollBar::GetScrollInfo(LPSCROLLINFO info, UINT mask) const
 {
     if (!info || info->cbSize != sizeof(SCROLLINFO)) return FALSE;
     const UINT m = info->fMask ? info->fMask : mask;
-    if (m & SIF_RANGE) { info->nMin = m_info.nMin; info->nMax = m_info.nMax; }
+    if (m & SIF_RANGE) {
+        info->nMin = m_info.nMin;
+        info->nMax = m_info.nMax;
+    }
     if (m & SIF_PAGE) info->nPage = m_info.nPage;
     if (m & SIF_POS) info->nPos = m_info.nPos;
     if (m & SIF_TRACKPOS) info->nTrackPos = m_info.nTrackPos;
@@ -81,7 +84,8 @@ void CScrollBar::GetThumb(int& start, int& length) const
 void CScrollBar::Notify(int code, int pos)
 {
     if (CWnd* parent = GetParent())
-        parent->SendMessage(IsVertical() ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, pos), reinterpret_cast<LPARAM>(m_hWnd));
+        parent->SendMessage(IsVertical() ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, pos),
+                            reinterpret_cast<LPARAM>(m_hWnd));
 }
 
 void CScrollBar::OnPaint()
@@ -102,8 +106,10 @@ void CScrollBar::OnLButtonDown(UINT, CPoint pt)
     int start = 0, length = 0;
     GetThumb(start, length);
     const int at = Along(pt);
-    if (at < start) Notify(SB_PAGEUP, 0);
-    else if (at >= start + length) Notify(SB_PAGEDOWN, 0);
+    if (at < start)
+        Notify(SB_PAGEUP, 0);
+    else if (at >= start + length)
+        Notify(SB_PAGEDOWN, 0);
     else {
         m_bDragging = true;
         m_nDragOffset = at - start;

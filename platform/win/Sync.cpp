@@ -13,10 +13,14 @@ void LeaveCriticalSection(CRITICAL_SECTION* cs) { cs->m.unlock(); }
 
 struct KernelObject
 {
-    enum Kind { Semaphore, Event } kind;
+    enum Kind
+    {
+        Semaphore,
+        Event
+    } kind;
     std::mutex m;
     std::condition_variable cv;
-    LONG count = 0;      // semaphore count
+    LONG count = 0; // semaphore count
     LONG maximum = 0;
     bool manualReset = false;
     bool signalled = false;
@@ -25,8 +29,10 @@ struct KernelObject
     bool Ready() const { return kind == Semaphore ? count > 0 : signalled; }
     void Consume()
     {
-        if (kind == Semaphore) --count;
-        else if (!manualReset) signalled = false;
+        if (kind == Semaphore)
+            --count;
+        else if (!manualReset)
+            signalled = false;
     }
 };
 

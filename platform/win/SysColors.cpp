@@ -16,8 +16,12 @@ COLORREF GetSysColor(int index)
 int GetSystemMetrics(int index)
 {
     switch (index) {
-    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return 17;
-    case SM_CXBORDER: case SM_CYBORDER: return 1;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL: return 17;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
     default: return 0;
     }
 }

@@ -95,7 +95,9 @@ const QEvent::Type kSentType = static_cast<QEvent::Type>(QEvent::registerEventTy
 
 struct MessageEvent : QEvent
 {
-    MessageEvent(QEvent::Type t, HWND h, UINT m, WPARAM w, LPARAM l) : QEvent(t), hWnd(h), message(m), wParam(w), lParam(l) {}
+    MessageEvent(QEvent::Type t, HWND h, UINT m, WPARAM w, LPARAM l)
+        : QEvent(t), hWnd(h), message(m), wParam(w), lParam(l)
+    {}
     ~MessageEvent() override
     {
         // A sent message that was never handled (queue torn down) still releases its sender.
@@ -150,8 +152,10 @@ UINT MapQtKey(int key)
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + static_cast<UINT>(key - Qt::Key_F1);
     switch (key) {
     case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
-    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
     case Qt::Key_Shift: return VK_SHIFT;
     case Qt::Key_Control: return VK_CONTROL;
     case Qt::Key_Alt: return VK_MENU;
@@ -235,7 +239,8 @@ protected:
         NoteMouseWidget(this); // SetCursor applies here
         NoteKeyModifiers(e->modifiers());
         const QPoint p = e->position().toPoint();
-        UINT m = e->button() == Qt::RightButton ? WM_RBUTTONDOWN : (e->button() == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN);
+        UINT m = e->button() == Qt::RightButton ? WM_RBUTTONDOWN
+                                                : (e->button() == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN);
         Send(m, MouseFlags(e->buttons(), e->modifiers()), MAKELPARAM(p.x(), p.y()));
     }
     void mouseReleaseEvent(QMouseEvent* e) override
@@ -243,7 +248,8 @@ protected:
         NoteMouseWidget(this); // SetCursor applies here
         NoteKeyModifiers(e->modifiers());
         const QPoint p = e->position().toPoint();
-        UINT m = e->button() == Qt::RightButton ? WM_RBUTTONUP : (e->button() == Qt::MiddleButton ? WM_MBUTTONUP : WM_LBUTTONUP);
+        UINT m = e->button() == Qt::RightButton ? WM_RBUTTONUP
+                                                : (e->button() == Qt::MiddleButton ? WM_MBUTTONUP : WM_LBUTTONUP);
         Send(m, MouseFlags(e->buttons(), e->modifiers()), MAKELPARAM(p.x(), p.y()));
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override
@@ -288,7 +294,8 @@ protected:
         if (vk) Send(WM_KEYDOWN, vk, MAKELPARAM(e->isAutoRepeat() ? 2 : 1, 0));
         const QString t = e->text();
         for (QChar c : t)
-            if (c.unicode() >= 0x20 || c.unicode() == 0x0D || c.unicode() == 0x08 || c.unicode() == 0x1B) Send(WM_CHAR, c.unicode(), 1);
+            if (c.unicode() >= 0x20 || c.unicode() == 0x0D || c.unicode() == 0x08 || c.unicode() == 0x1B)
+                Send(WM_CHAR, c.unicode(), 1);
     }
     void keyReleaseEvent(QKeyEvent* e) override
     {
@@ -312,7 +319,11 @@ class WndTimerHost : public QObject
 {
 public:
     explicit WndTimerHost(CWnd* owner) : m_owner(owner) {}
-    struct Entry { UINT_PTR id; TIMERPROC proc; };
+    struct Entry
+    {
+        UINT_PTR id;
+        TIMERPROC proc;
+    };
     std::unordered_map<int, Entry> byQt;
     std::unordered_map<UINT_PTR, int> byId;
 
@@ -347,8 +358,10 @@ protected:
         if (it == byQt.end()) return;
         Entry entry = it->second;
         HWND h = m_owner->m_hWnd;
-        if (entry.proc) entry.proc(h, WM_TIMER, entry.id, GetTickCount());
-        else SafeCall(m_owner, WM_TIMER, entry.id, 0);
+        if (entry.proc)
+            entry.proc(h, WM_TIMER, entry.id, GetTickCount());
+        else
+            SafeCall(m_owner, WM_TIMER, entry.id, 0);
     }
 
 private:
@@ -493,8 +506,14 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM, LPARAM)
     return 0;
 }
 
-BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) { return ::PostMessageW(m_hWnd, message, wParam, lParam); }
-LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) { return ::SendMessageW(m_hWnd, message, wParam, lParam); }
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ::PostMessageW(m_hWnd, message, wParam, lParam);
+}
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ::SendMessageW(m_hWnd, message, wParam, lParam);
+}
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc) { return ::SetTimer(m_hWnd, id, elapse, proc); }
 BOOL CWnd::KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
@@ -531,7 +550,10 @@ void CWnd::GetClientRect(LPRECT rect) const
 void CWnd::GetWindowRect(LPRECT rect) const
 {
     if (!rect) return;
-    if (!m_pWidget) { *rect = CRect(); return; }
+    if (!m_pWidget) {
+        *rect = CRect();
+        return;
+    }
     const QPoint g = m_pWidget->mapToGlobal(QPoint(0, 0));
     *rect = CRect(g.x(), g.y(), g.x() + m_pWidget->width(), g.y() + m_pWidget->height());
 }
@@ -552,16 +574,25 @@ void CWnd::ScreenToClient(LPPOINT p) const
     p->y = l.y();
 }
 
-void CWnd::Invalidate(BOOL) { if (m_pWidget) m_pWidget->update(); }
+void CWnd::Invalidate(BOOL)
+{
+    if (m_pWidget) m_pWidget->update();
+}
 
 void CWnd::InvalidateRect(LPCRECT rect, BOOL)
 {
     if (!m_pWidget) return;
-    if (!rect) { m_pWidget->update(); return; }
+    if (!rect) {
+        m_pWidget->update();
+        return;
+    }
     m_pWidget->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
 }
 
-void CWnd::UpdateWindow() { if (m_pWidget) m_pWidget->repaint(); }
+void CWnd::UpdateWindow()
+{
+    if (m_pWidget) m_pWidget->repaint();
+}
 
 CWnd* CWnd::SetFocus()
 {
@@ -671,9 +702,13 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
         w->m_pTimers->Start(id, elapse, proc);
     } else {
         // Timers belong to the window's thread: queue the start there.
-        QMetaObject::invokeMethod(TheDispatcher(), [hWnd, id, elapse, proc] {
-            if (CWnd* ww = Lookup(hWnd)) if (ww->m_pTimers) ww->m_pTimers->Start(id, elapse, proc);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            TheDispatcher(),
+            [hWnd, id, elapse, proc] {
+                if (CWnd* ww = Lookup(hWnd))
+                    if (ww->m_pTimers) ww->m_pTimers->Start(id, elapse, proc);
+            },
+            Qt::QueuedConnection);
     }
     return id;
 }
@@ -683,9 +718,13 @@ BOOL KillTimer(HWND hWnd, UINT_PTR id)
     CWnd* w = Lookup(hWnd);
     if (!w || !w->m_pTimers) return FALSE;
     if (IsGuiThread()) return w->m_pTimers->Stop(id) ? TRUE : FALSE;
-    QMetaObject::invokeMethod(TheDispatcher(), [hWnd, id] {
-        if (CWnd* ww = Lookup(hWnd)) if (ww->m_pTimers) ww->m_pTimers->Stop(id);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        TheDispatcher(),
+        [hWnd, id] {
+            if (CWnd* ww = Lookup(hWnd))
+                if (ww->m_pTimers) ww->m_pTimers->Stop(id);
+        },
+        Qt::QueuedConnection);
     return TRUE;
 }
 

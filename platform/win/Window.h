@@ -47,49 +47,76 @@ public:
     bool DispatchFromMap(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 };
 
-#define DECLARE_MESSAGE_MAP()                              \
-public:                                                    \
-    static const AFX_MSGMAP* GetThisMessageMap();          \
+#define DECLARE_MESSAGE_MAP()                                                                                          \
+public:                                                                                                                \
+    static const AFX_MSGMAP* GetThisMessageMap();                                                                      \
     const AFX_MSGMAP* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                               \
-    const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }        \
-    const AFX_MSGMAP* theClass::GetThisMessageMap()                                          \
-    {                                                                                        \
-        using ThisClass = theClass;                                                          \
-        using TheBaseClass = baseClass;                                                      \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                                         \
+    const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }                                  \
+    const AFX_MSGMAP* theClass::GetThisMessageMap()                                                                    \
+    {                                                                                                                  \
+        using ThisClass = theClass;                                                                                    \
+        using TheBaseClass = baseClass;                                                                                \
         static const AFX_MSGMAP_ENTRY _messageEntries[] = {
-
-#define END_MESSAGE_MAP()                                                                    \
-            {0, 0, 0, nullptr}};                                                             \
-        static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
-        return &messageMap;                                                                  \
+#define END_MESSAGE_MAP()                                                                                              \
+    {                                                                                                                  \
+        0, 0, 0, nullptr                                                                                               \
+    }                                                                                                                  \
+    }                                                                                                                  \
+    ;                                                                                                                  \
+    static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]};                      \
+    return &messageMap;                                                                                                \
     }
 
 // LRESULT Handler(WPARAM, LPARAM)
-#define ON_MESSAGE(msg, fn) \
-    {static_cast<UINT>(msg), 0, 0, [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->fn(w, l); }},
+#define ON_MESSAGE(msg, fn)                                                                                            \
+    {static_cast<UINT>(msg), 0, 0,                                                                                     \
+     [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->fn(w, l); }},
 // void Handler() for WM_COMMAND with that id
-#define ON_COMMAND(id, fn) \
-    {WM_COMMAND, static_cast<UINT>(id), static_cast<UINT>(id), [](CCmdTarget* p, WPARAM, LPARAM) -> LRESULT { static_cast<ThisClass*>(p)->fn(); return 0; }},
+#define ON_COMMAND(id, fn)                                                                                             \
+    {WM_COMMAND, static_cast<UINT>(id), static_cast<UINT>(id), [](CCmdTarget* p, WPARAM, LPARAM) -> LRESULT {          \
+         static_cast<ThisClass*>(p)->fn();                                                                             \
+         return 0;                                                                                                     \
+     }},
 // void Handler(UINT id) for a range of command ids
-#define ON_COMMAND_RANGE(idFirst, idLast, fn) \
-    {WM_COMMAND, static_cast<UINT>(idFirst), static_cast<UINT>(idLast), [](CCmdTarget* p, WPARAM w, LPARAM) -> LRESULT { static_cast<ThisClass*>(p)->fn(LOWORD(w)); return 0; }},
+#define ON_COMMAND_RANGE(idFirst, idLast, fn)                                                                          \
+    {WM_COMMAND, static_cast<UINT>(idFirst), static_cast<UINT>(idLast),                                                \
+     [](CCmdTarget* p, WPARAM w, LPARAM) -> LRESULT {                                                                  \
+         static_cast<ThisClass*>(p)->fn(LOWORD(w));                                                                    \
+         return 0;                                                                                                     \
+     }},
 // void OnTimer(UINT_PTR)
-#define ON_WM_TIMER() \
-    {WM_TIMER, 0, 0, [](CCmdTarget* p, WPARAM w, LPARAM) -> LRESULT { static_cast<ThisClass*>(p)->OnTimer(static_cast<UINT_PTR>(w)); return 0; }},
+#define ON_WM_TIMER()                                                                                                  \
+    {WM_TIMER, 0, 0, [](CCmdTarget* p, WPARAM w, LPARAM) -> LRESULT {                                                  \
+         static_cast<ThisClass*>(p)->OnTimer(static_cast<UINT_PTR>(w));                                                \
+         return 0;                                                                                                     \
+     }},
 // void OnPaint()
-#define ON_WM_PAINT() \
-    {WM_PAINT, 0, 0, [](CCmdTarget* p, WPARAM, LPARAM) -> LRESULT { static_cast<ThisClass*>(p)->OnPaint(); return 0; }},
+#define ON_WM_PAINT()                                                                                                  \
+    {WM_PAINT, 0, 0, [](CCmdTarget* p, WPARAM, LPARAM) -> LRESULT {                                                    \
+         static_cast<ThisClass*>(p)->OnPaint();                                                                        \
+         return 0;                                                                                                     \
+     }},
 // void OnSize(UINT type, int cx, int cy)
-#define ON_WM_SIZE() \
-    {WM_SIZE, 0, 0, [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { static_cast<ThisClass*>(p)->OnSize(static_cast<UINT>(w), LOWORD(static_cast<uintptr_t>(l)), HIWORD(static_cast<uintptr_t>(l))); return 0; }},
+#define ON_WM_SIZE()                                                                                                   \
+    {WM_SIZE, 0, 0, [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT {                                                 \
+         static_cast<ThisClass*>(p)->OnSize(static_cast<UINT>(w), LOWORD(static_cast<uintptr_t>(l)),                   \
+                                            HIWORD(static_cast<uintptr_t>(l)));                                        \
+         return 0;                                                                                                     \
+     }},
 // void OnDestroy()
-#define ON_WM_DESTROY() \
-    {WM_DESTROY, 0, 0, [](CCmdTarget* p, WPARAM, LPARAM) -> LRESULT { static_cast<ThisClass*>(p)->OnDestroy(); return 0; }},
+#define ON_WM_DESTROY()                                                                                                \
+    {WM_DESTROY, 0, 0, [](CCmdTarget* p, WPARAM, LPARAM) -> LRESULT {                                                  \
+         static_cast<ThisClass*>(p)->OnDestroy();                                                                      \
+         return 0;                                                                                                     \
+     }},
 // void OnXxx(UINT flags, CPoint point) for the mouse buttons and moves
-#define RAVN5_ON_MOUSE(msg, fn) \
-    {msg, 0, 0, [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { static_cast<ThisClass*>(p)->fn(static_cast<UINT>(w), CPoint(GET_X_LPARAM(l), GET_Y_LPARAM(l))); return 0; }},
+#define RAVN5_ON_MOUSE(msg, fn)                                                                                        \
+    {msg, 0, 0, [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT {                                                     \
+         static_cast<ThisClass*>(p)->fn(static_cast<UINT>(w), CPoint(GET_X_LPARAM(l), GET_Y_LPARAM(l)));               \
+         return 0;                                                                                                     \
+     }},
 #define ON_WM_LBUTTONDOWN() RAVN5_ON_MOUSE(WM_LBUTTONDOWN, OnLButtonDown)
 #define ON_WM_LBUTTONUP() RAVN5_ON_MOUSE(WM_LBUTTONUP, OnLButtonUp)
 #define ON_WM_LBUTTONDBLCLK() RAVN5_ON_MOUSE(WM_LBUTTONDBLCLK, OnLButtonDblClk)
@@ -97,14 +124,25 @@ public:                                                    \
 #define ON_WM_RBUTTONUP() RAVN5_ON_MOUSE(WM_RBUTTONUP, OnRButtonUp)
 #define ON_WM_MOUSEMOVE() RAVN5_ON_MOUSE(WM_MOUSEMOVE, OnMouseMove)
 // void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
-#define ON_WM_KEYDOWN() \
-    {WM_KEYDOWN, 0, 0, [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { static_cast<ThisClass*>(p)->OnKeyDown(static_cast<UINT>(w), LOWORD(static_cast<uintptr_t>(l)), HIWORD(static_cast<uintptr_t>(l))); return 0; }},
+#define ON_WM_KEYDOWN()                                                                                                \
+    {WM_KEYDOWN, 0, 0, [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT {                                              \
+         static_cast<ThisClass*>(p)->OnKeyDown(static_cast<UINT>(w), LOWORD(static_cast<uintptr_t>(l)),                \
+                                               HIWORD(static_cast<uintptr_t>(l)));                                     \
+         return 0;                                                                                                     \
+     }},
 // void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
-#define ON_WM_CHAR() \
-    {WM_CHAR, 0, 0, [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { static_cast<ThisClass*>(p)->OnChar(static_cast<UINT>(w), LOWORD(static_cast<uintptr_t>(l)), HIWORD(static_cast<uintptr_t>(l))); return 0; }},
+#define ON_WM_CHAR()                                                                                                   \
+    {WM_CHAR, 0, 0, [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT {                                                 \
+         static_cast<ThisClass*>(p)->OnChar(static_cast<UINT>(w), LOWORD(static_cast<uintptr_t>(l)),                   \
+                                            HIWORD(static_cast<uintptr_t>(l)));                                        \
+         return 0;                                                                                                     \
+     }},
 // BOOL OnMouseWheel(UINT flags, short delta, CPoint pt)
-#define ON_WM_MOUSEWHEEL() \
-    {WM_MOUSEWHEEL, 0, 0, [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnMouseWheel(LOWORD(w), GET_WHEEL_DELTA_WPARAM(w), CPoint(GET_X_LPARAM(l), GET_Y_LPARAM(l))); }},
+#define ON_WM_MOUSEWHEEL()                                                                                             \
+    {WM_MOUSEWHEEL, 0, 0, [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT {                                           \
+         return static_cast<ThisClass*>(p)->OnMouseWheel(LOWORD(w), GET_WHEEL_DELTA_WPARAM(w),                         \
+                                                         CPoint(GET_X_LPARAM(l), GET_Y_LPARAM(l)));                    \
+     }},
 
 // ---- windows ------------------------------------------------------------
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
@@ -145,7 +183,10 @@ public:
     BOOL ShowWindow(int cmd);
     bool IsWindowVisible() const;
     void MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE);
-    void MoveWindow(const RECT& r, BOOL repaint = TRUE) { MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top, repaint); }
+    void MoveWindow(const RECT& r, BOOL repaint = TRUE)
+    {
+        MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top, repaint);
+    }
     void GetClientRect(LPRECT rect) const;
     void GetWindowRect(LPRECT rect) const;
     void ClientToScreen(LPPOINT p) const;
@@ -159,7 +200,12 @@ public:
     // Controls backed by a toolkit widget keep their text there.
     virtual void SetWindowText(LPCTSTR text);
     virtual void GetWindowText(CString& text) const;
-    CString GetWindowTextString() const { CString t; GetWindowText(t); return t; }
+    CString GetWindowTextString() const
+    {
+        CString t;
+        GetWindowText(t);
+        return t;
+    }
     // The control id of a child window (0 when none was given) and the child
     // with that id.
     int GetDlgCtrlID() const { return static_cast<int>(m_nDlgCtrlID); }
@@ -207,8 +253,14 @@ LRESULT SendMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
 BOOL KillTimer(HWND hWnd, UINT_PTR id);
 BOOL DestroyWindow(HWND hWnd);
-inline BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) { return PostMessageW(hWnd, message, wParam, lParam); }
-inline LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) { return SendMessageW(hWnd, message, wParam, lParam); }
+inline BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return PostMessageW(hWnd, message, wParam, lParam);
+}
+inline LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return SendMessageW(hWnd, message, wParam, lParam);
+}
 
 // The window with the keyboard focus and the one holding the mouse capture
 // (null when none or when it is not one of ours). ReleaseCapture sends

@@ -92,8 +92,7 @@ std::string DecryptCommandLineParam(const tagAesDecryptor* decryptor, const char
         const uint8_t pad = p[bytes.size() - 1];
         if (pad >= 1 && pad <= kBlock) {
             padOk = true;
-            for (size_t i = bytes.size() - pad; i < bytes.size(); ++i)
-                padOk = padOk && p[i] == pad;
+            for (size_t i = bytes.size() - pad; i < bytes.size(); ++i) padOk = padOk && p[i] == pad;
         }
         if (padOk) bytes.resize(bytes.size() - pad);
     }

@@ -133,10 +133,7 @@ PFN_BEHAVIOR_ACCOUNT SetBehaviorStatsAccountSource(PFN_BEHAVIOR_ACCOUNT source)
     return old;
 }
 
-int GetBehaviorStatsInFlight()
-{
-    return g_nInFlight.load();
-}
+int GetBehaviorStatsInFlight() { return g_nInFlight.load(); }
 
 void CBehaviorStatsParams::Init()
 {
@@ -227,8 +224,8 @@ void CBehaviorStatsParams::ReportBehaviorEvent(const std::string& category, cons
     }
     auto ev = std::make_unique<tagBehaviorEvent>();
     ev->strHost = m_strHost;
-    ev->strQuery = BuildBehaviorStatsQuery(*this, userType, accountType, account, ScreenResolution(), category,
-                                           action, value, label);
+    ev->strQuery = BuildBehaviorStatsQuery(*this, userType, accountType, account, ScreenResolution(), category, action,
+                                           value, label);
     ev->strCookieFile = GetHttpCookieFile();
     g_nInFlight.fetch_add(1);
     m_pThread = AfxBeginThread(&BehaviorStatsThreadProc, ev.get());

@@ -25,18 +25,18 @@ public:
     // The login token: kept as the session text, sent as its MD5 digest text.
     void SetBehaviorStatsSessionId(const std::string& text);
 
-    std::string m_strHost;             // statistics address
-    std::string m_strLogType;          // "logType"
-    std::string m_strDeviceId;         // "deviceId"
-    std::string m_strDeviceType;       // "deviceType"
-    std::string m_strPlatformType;     // "platformType"
-    std::string m_strPlatformName;     // "platformName"
-    std::string m_strChannel;          // "channel"
+    std::string m_strHost; // statistics address
+    std::string m_strLogType; // "logType"
+    std::string m_strDeviceId; // "deviceId"
+    std::string m_strDeviceType; // "deviceType"
+    std::string m_strPlatformType; // "platformType"
+    std::string m_strPlatformName; // "platformName"
+    std::string m_strChannel; // "channel"
     std::string m_strBusinessPlatform; // "businessPlatform"
-    std::string m_strClientVersion;    // "platformVersion"
-    std::string m_strSessionText;      // not sent
-    std::string m_strSessionId;        // "AccountSessionID"
-    CWinThread* m_pThread = nullptr;   // the last event's thread; nobody waits for it
+    std::string m_strClientVersion; // "platformVersion"
+    std::string m_strSessionText; // not sent
+    std::string m_strSessionId; // "AccountSessionID"
+    CWinThread* m_pThread = nullptr; // the last event's thread; nobody waits for it
 };
 
 // The table, filled at the first call.

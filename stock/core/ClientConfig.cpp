@@ -59,15 +59,17 @@ struct KeyDefault
 };
 
 const char16_t* const kWebPageKeys[] = {
-    nullptr, u"RegReal", u"RegDemo", u"ForgetPwd", u"LoginLeftPic", u"NewsInstant", u"NewsSsjp", u"NewsCjrl",
-    u"NewsComment", u"NewsVideo", u"CommonQuestion", u"LiveRoom", u"OnlineService", u"QQService", u"FrontIndex",
-    u"FrontCunkuan", u"FrontQukuan", u"FrontModifyPwd", u"FrontModifyInfo", u"Report", u"Friend", u"DataCollect",
+    nullptr,           u"RegReal",     u"RegDemo",        u"ForgetPwd",       u"LoginLeftPic",
+    u"NewsInstant",    u"NewsSsjp",    u"NewsCjrl",       u"NewsComment",     u"NewsVideo",
+    u"CommonQuestion", u"LiveRoom",    u"OnlineService",  u"QQService",       u"FrontIndex",
+    u"FrontCunkuan",   u"FrontQukuan", u"FrontModifyPwd", u"FrontModifyInfo", u"Report",
+    u"Friend",         u"DataCollect",
 };
 
 const char16_t* const kPictureKeys[] = {
-    nullptr, u"login-bk", u"mzsm-bk", u"mzsm-bk-white", u"main-logo", u"main-logo-white", u"mini-logo",
-    u"mini-logo-white", u"f11-logo", u"main-ico", u"login-min", u"login-close", u"login-btn", u"html-logo",
-    u"html-news-logo", u"html-calendar-logo",
+    nullptr,      u"login-bk",        u"mzsm-bk",        u"mzsm-bk-white",      u"main-logo", u"main-logo-white",
+    u"mini-logo", u"mini-logo-white", u"f11-logo",       u"main-ico",           u"login-min", u"login-close",
+    u"login-btn", u"html-logo",       u"html-news-logo", u"html-calendar-logo",
 };
 
 // Key, then the key of traditional Chinese and English.
@@ -87,11 +89,25 @@ const char16_t* const kTextKeys[][2] = {
 
 const KeyDefault kFuncCtl[] = {
     {nullptr, 0},
-    {u"cjvideo-enable", 1}, {u"realtimeurl-busy", 1}, {u"minilogo-show", 1}, {u"uspread-float", 1},
-    {u"endtime-show", 1}, {u"orderlist-sequence", 1}, {u"kline-8hour", 1}, {u"uptrend-1day", 1},
-    {u"reportviewsort", 1}, {u"onlychsimple", 0}, {u"audiomenu-show", 1}, {u"grid-sort", 0},
-    {u"deepreport-sort", 0}, {u"holiday-gmt", 1}, {u"add-zixuan", 0}, {u"editcolumnoil-show", 1},
-    {u"mn_living", 0}, {u"mn_financevideo", 1}, {u"mn_rm0item", 0},
+    {u"cjvideo-enable", 1},
+    {u"realtimeurl-busy", 1},
+    {u"minilogo-show", 1},
+    {u"uspread-float", 1},
+    {u"endtime-show", 1},
+    {u"orderlist-sequence", 1},
+    {u"kline-8hour", 1},
+    {u"uptrend-1day", 1},
+    {u"reportviewsort", 1},
+    {u"onlychsimple", 0},
+    {u"audiomenu-show", 1},
+    {u"grid-sort", 0},
+    {u"deepreport-sort", 0},
+    {u"holiday-gmt", 1},
+    {u"add-zixuan", 0},
+    {u"editcolumnoil-show", 1},
+    {u"mn_living", 0},
+    {u"mn_financevideo", 1},
+    {u"mn_rm0item", 0},
 };
 
 template <class T, size_t N>
@@ -230,7 +246,8 @@ CString GetBlockName(int n)
 
 CString GetSelectBlockName(int n)
 {
-    return GetClientIniString(u"SELECTBLOCK", KeyWithNumber(IsTraditionalOrEnglish() ? u"blocknamew" : u"blockname", n), u"");
+    return GetClientIniString(u"SELECTBLOCK", KeyWithNumber(IsTraditionalOrEnglish() ? u"blocknamew" : u"blockname", n),
+                              u"");
 }
 
 // ---- switches -----------------------------------------------------------
@@ -324,8 +341,17 @@ void ReadLoginTextPair(LPCWSTR key1, LPCWSTR key2, UINT textId, CString& first, 
 }
 } // namespace
 
-void GetRegDemoTexts(CString& first, CString& second) { ReadLoginTextPair(u"reg-demo", u"reg-demo2", 60736, first, second); }
+void GetRegDemoTexts(CString& first, CString& second)
+{
+    ReadLoginTextPair(u"reg-demo", u"reg-demo2", 60736, first, second);
+}
 
-void GetRegRealTexts(CString& first, CString& second) { ReadLoginTextPair(u"reg-real", u"reg-real2", 60739, first, second); }
+void GetRegRealTexts(CString& first, CString& second)
+{
+    ReadLoginTextPair(u"reg-real", u"reg-real2", 60739, first, second);
+}
 
-void GetRegPwdTexts(CString& first, CString& second) { ReadLoginTextPair(u"reg-pwd", u"reg-pwd2", 60742, first, second); }
+void GetRegPwdTexts(CString& first, CString& second)
+{
+    ReadLoginTextPair(u"reg-pwd", u"reg-pwd2", 60742, first, second);
+}

@@ -35,27 +35,27 @@ constexpr COLORREF kRedWhite = RGB(215, 50, 50);
 
 // Roles 4, 5, 27..38, 45, 113, 114, 143 and 144 have no value in either skin.
 constexpr RoleColors kScheme[] = {
-    {0, Grey(0), Grey(255)},            // main view background
-    {1, Grey(47), kBlueGrey},           // business-view frame
-    {2, Grey(30), kPaleBlue},           // business-view title area, side toolbar
-    {3, Grey(204), Grey(51)},           // business-view title text
-    {6, Grey(61), kPaleBlue},           // logo bar, title bar, mini mode
-    {7, Grey(204), Grey(51)},           // status bar text
-    {8, kNone, kLightBlue},             // status bar (white skin only)
-    {9, Grey(30), kPaleBlue},           // toolbar background
-    {10, Grey(204), Grey(51)},          // toolbar text
+    {0, Grey(0), Grey(255)}, // main view background
+    {1, Grey(47), kBlueGrey}, // business-view frame
+    {2, Grey(30), kPaleBlue}, // business-view title area, side toolbar
+    {3, Grey(204), Grey(51)}, // business-view title text
+    {6, Grey(61), kPaleBlue}, // logo bar, title bar, mini mode
+    {7, Grey(204), Grey(51)}, // status bar text
+    {8, kNone, kLightBlue}, // status bar (white skin only)
+    {9, Grey(30), kPaleBlue}, // toolbar background
+    {10, Grey(204), Grey(51)}, // toolbar text
     {11, Grey(47), kLightBlue},
     {12, Grey(51), kBlueGrey},
     {13, Grey(221), Grey(51)},
-    {14, Grey(80), kBlueGrey},          // status bar lines
+    {14, Grey(80), kBlueGrey}, // status bar lines
     {15, Grey(26), Grey(255)},
     {16, Grey(204), Grey(102)},
     {17, Grey(255), Grey(0)},
     {18, Grey(47), kLightBlue},
-    {19, Grey(47), kPaleBlue},          // network tip background
-    {20, Grey(221), Grey(51)},          // network tip text
-    {21, Grey(26), Grey(238)},          // cell mode, tile container
-    {22, Grey(30), kPaleBlue},          // trading tiles
+    {19, Grey(47), kPaleBlue}, // network tip background
+    {20, Grey(221), Grey(51)}, // network tip text
+    {21, Grey(26), Grey(238)}, // cell mode, tile container
+    {22, Grey(30), kPaleBlue}, // trading tiles
     {23, Grey(80), kBlueGrey},
     {24, Grey(221), Grey(51)},
     {25, Grey(153), Grey(102)},
@@ -65,29 +65,29 @@ constexpr RoleColors kScheme[] = {
     {41, Grey(255), Grey(0)},
     {42, Grey(51), Grey(255)},
     {43, Grey(102), Grey(153)},
-    {44, Grey(30), kPaleBlue},          // page tabs
-    {46, Grey(255), Grey(51)},          // page-tab text
-    {47, RGB(255, 80, 80), Grey(51)},   // active page-tab text
-    {48, Grey(26), Grey(251)},          // dialog and window background
+    {44, Grey(30), kPaleBlue}, // page tabs
+    {46, Grey(255), Grey(51)}, // page-tab text
+    {47, RGB(255, 80, 80), Grey(51)}, // active page-tab text
+    {48, Grey(26), Grey(251)}, // dialog and window background
     {49, Grey(47), kLightBlue},
-    {50, Grey(30), kPaleBlue},          // chart title bar
-    {51, Grey(0), Grey(255)},           // chart panes
-    {52, Grey(204), Grey(51)},          // chart text
+    {50, Grey(30), kPaleBlue}, // chart title bar
+    {51, Grey(0), Grey(255)}, // chart panes
+    {52, Grey(204), Grey(51)}, // chart text
     {53, Grey(80), kBlueGrey},
-    {54, Grey(102), kBlueGrey},         // chart solid lines
+    {54, Grey(102), kBlueGrey}, // chart solid lines
     {55, Grey(20), RGB(251, 252, 253)}, // chart background brush
-    {56, Grey(204), Grey(102)},         // cursor information box
+    {56, Grey(204), Grey(102)}, // cursor information box
     {57, Grey(30), Grey(255)},
     {58, Grey(255), Grey(0)},
-    {59, Grey(47), kLightBlue},         // windowless widgets
+    {59, Grey(47), kLightBlue}, // windowless widgets
     {60, Grey(26), Grey(255)},
-    {61, Grey(30), kPaleBlue},          // switch bar background, normal tab
+    {61, Grey(30), kPaleBlue}, // switch bar background, normal tab
     {62, Grey(80), kBlueGrey},
-    {63, Grey(51), Grey(255)},          // selected tab background
+    {63, Grey(51), Grey(255)}, // selected tab background
     {64, Grey(204), Grey(51)},
     {65, Grey(255), Grey(0)},
-    {66, Grey(204), Grey(102)},         // tab text
-    {67, Grey(221), Grey(51)},          // selected tab text, dotted lines
+    {66, Grey(204), Grey(102)}, // tab text
+    {67, Grey(221), Grey(51)}, // selected tab text, dotted lines
     {68, Grey(47), kLightBlue},
     {69, Grey(51), kLightBlue},
     {70, Grey(255), Grey(0)},
@@ -102,32 +102,32 @@ constexpr RoleColors kScheme[] = {
     {79, RGB(255, 215, 0), RGB(255, 215, 0)},
     {80, kGoldBlack, kGoldWhite},
     {81, Grey(51), kLightBlue},
-    {82, Grey(0), Grey(255)},           // trade-detail lists, price widgets
+    {82, Grey(0), Grey(255)}, // trade-detail lists, price widgets
     {83, Grey(204), Grey(51)},
     {84, Grey(47), kLightBlue},
     {85, RGB(255, 255, 0), RGB(0, 0, 255)},
     {86, Grey(102), Grey(153)},
     {87, Grey(30), kPaleBlue},
     {88, Grey(221), Grey(51)},
-    {89, Grey(221), Grey(51)},          // skinned dialog text
+    {89, Grey(221), Grey(51)}, // skinned dialog text
     {90, Grey(47), RGB(221, 227, 230)}, // filled areas, page bar
-    {91, Grey(26), Grey(255)},          // active page tab
+    {91, Grey(26), Grey(255)}, // active page tab
     {92, Grey(204), Grey(102)},
     {93, Grey(30), kPaleBlue},
-    {94, Grey(26), Grey(255)},          // fixed cells of the grids
-    {95, Grey(30), kPaleBlue},          // grid header background
-    {96, Grey(204), Grey(51)},          // grid header text
-    {97, Grey(26), Grey(255)},          // grid cell background
-    {98, Grey(214), Grey(51)},          // grid cell text
+    {94, Grey(26), Grey(255)}, // fixed cells of the grids
+    {95, Grey(30), kPaleBlue}, // grid header background
+    {96, Grey(204), Grey(51)}, // grid header text
+    {97, Grey(26), Grey(255)}, // grid cell background
+    {98, Grey(214), Grey(51)}, // grid cell text
     {99, Grey(30), RGB(246, 249, 251)},
-    {100, Grey(51), kLightBlue},        // selected cell
+    {100, Grey(51), kLightBlue}, // selected cell
     {101, Grey(221), Grey(0)},
     {102, kGreenBlack, kGreenWhite},
     {103, kRedBlack, kRedWhite},
     {104, Grey(47), kLightBlue},
     {105, Grey(255), Grey(0)},
     {106, Grey(80), kBlueGrey},
-    {107, Grey(26), Grey(251)},         // order ticket and one-click panel
+    {107, Grey(26), Grey(251)}, // order ticket and one-click panel
     {108, Grey(221), Grey(51)},
     {109, Grey(153), Grey(102)},
     {110, Grey(47), Grey(255)},
@@ -140,7 +140,7 @@ constexpr RoleColors kScheme[] = {
     {119, Grey(204), Grey(102)},
     {120, kGoldBlack, kGoldWhite},
     {121, Grey(47), kLightBlue},
-    {122, Grey(26), Grey(251)},         // stop-loss and take-profit
+    {122, Grey(26), Grey(251)}, // stop-loss and take-profit
     {123, Grey(221), Grey(51)},
     {124, Grey(153), Grey(102)},
     {125, Grey(47), Grey(255)},
@@ -149,7 +149,7 @@ constexpr RoleColors kScheme[] = {
     {128, kRedBlack, kRedWhite},
     {129, Grey(51), kPaleBlue},
     {130, kGoldBlack, kGoldWhite},
-    {131, Grey(26), Grey(251)},         // close position
+    {131, Grey(26), Grey(251)}, // close position
     {132, Grey(221), Grey(51)},
     {133, Grey(153), Grey(102)},
     {134, Grey(47), Grey(255)},
@@ -158,13 +158,13 @@ constexpr RoleColors kScheme[] = {
     {137, kRedBlack, kRedWhite},
     {138, Grey(51), kPaleBlue},
     {139, kGoldBlack, kGoldWhite},
-    {140, Grey(26), Grey(251)},         // account summary
+    {140, Grey(26), Grey(251)}, // account summary
     {141, Grey(221), Grey(51)},
     {142, Grey(153), Grey(102)},
     {145, RGB(254, 1, 0), RGB(106, 188, 56)},
     {146, RGB(0, 254, 0), RGB(243, 61, 78)},
     {147, Grey(80), kBlueGrey},
-    {148, Grey(26), Grey(251)},         // settings pages, product pickers
+    {148, Grey(26), Grey(251)}, // settings pages, product pickers
     {149, Grey(221), Grey(51)},
     {150, Grey(153), Grey(102)},
     {151, Grey(47), Grey(255)},
@@ -173,22 +173,22 @@ constexpr RoleColors kScheme[] = {
     {154, Grey(255), Grey(0)},
     {155, Grey(204), Grey(102)},
     {156, Grey(30), kPaleBlue},
-    {157, Grey(204), Grey(51)},         // trade-detail list
-    {158, Grey(30), kPaleBlue},         // trade strip of the chart view
+    {157, Grey(204), Grey(51)}, // trade-detail list
+    {158, Grey(30), kPaleBlue}, // trade strip of the chart view
     {159, Grey(221), Grey(51)},
     {160, Grey(80), kBlueGrey},
     {161, Grey(47), kLightBlue},
-    {162, kGreenWhite, kGreenWhite},    // second rise/fall pair
+    {162, kGreenWhite, kGreenWhite}, // second rise/fall pair
     {163, kRedWhite, kRedWhite},
     {164, Grey(47), kLightBlue},
     {165, Grey(204), Grey(102)},
-    {166, Grey(80), kBlueGrey},         // borders and lines of skinned dialogs
-    {167, Grey(26), Grey(255)},         // positions panel
-    {168, Grey(47), kLightBlue},        // default settings dialogs, widget border strip
+    {166, Grey(80), kBlueGrey}, // borders and lines of skinned dialogs
+    {167, Grey(26), Grey(255)}, // positions panel
+    {168, Grey(47), kLightBlue}, // default settings dialogs, widget border strip
     {169, Grey(26), Grey(251)},
     {170, Grey(221), Grey(51)},
     {171, Grey(80), kBlueGrey},
-    {172, kGreenWhite, kGreenWhite},    // rise/fall: green, red
+    {172, kGreenWhite, kGreenWhite}, // rise/fall: green, red
     {173, kRedWhite, kRedWhite},
     {174, RGB(199, 209, 215), Grey(51)}, // unchanged value
     {175, Grey(221), Grey(51)},
@@ -199,10 +199,10 @@ constexpr RoleColors kScheme[] = {
 // Bitmap resources of the skin bitmap kinds.
 constexpr UINT kBlackSkinIds[5] = {483, 380, 400, 406, 399};
 constexpr UINT kWhiteSkinIds[5] = {423, 394, 403, 631, 631};
-constexpr UINT kSharedIds[kSkinBitmapKinds] = {0, 0, 0, 0, 0,
-                                               53002, 53001, 53000, 53003, 53006, 53005, 53004, 53007,
+constexpr UINT kSharedIds[kSkinBitmapKinds] = {0,     0,     0,     0,     0,     53002, 53001, 53000, 53003,
+                                               53006, 53005, 53004, 53007,
                                                0, // kind 13: none
-                                               53104, 53102, 53103, 53105, 53106, 636, 581, 53108, 582};
+                                               53104, 53102, 53103, 53105, 53106, 636,   581,   53108, 582};
 
 // The configuration asks the scheme for its rise/fall colours and roles.
 class ConfigColorSource : public IConfigColorSource

@@ -179,10 +179,7 @@ bool CConfig::SetCurrentUser(const CString& name, const CString& cipher, int rem
     return true;
 }
 
-CString CConfig::GetEnvConfigFolder() const
-{
-    return AppPath(m_bDemo ? u"config/demo" : u"config/real");
-}
+CString CConfig::GetEnvConfigFolder() const { return AppPath(m_bDemo ? u"config/demo" : u"config/real"); }
 
 CString CConfig::GetEnvServerIniPath() const
 {
@@ -294,7 +291,8 @@ void CConfig::LoadProductTypeSettings()
 
 double IntPower(double x, int n)
 {
-    unsigned long long e = n < 0 ? static_cast<unsigned long long>(-static_cast<long long>(n)) : static_cast<unsigned long long>(n);
+    unsigned long long e =
+        n < 0 ? static_cast<unsigned long long>(-static_cast<long long>(n)) : static_cast<unsigned long long>(n);
     double result = 1.0, base = x;
     while (e) {
         if (e & 1) result *= base;

@@ -191,7 +191,7 @@ public:
     int32_t m_nPrdTypeNonAct = 0;
     int32_t m_nPrdType = 0;
     int32_t m_nSpare[3] = {};
-    int32_t m_nDisplayMode = 0;      // 0 simplified, 1 traditional, 2 third form
+    int32_t m_nDisplayMode = 0; // 0 simplified, 1 traditional, 2 third form
     int32_t m_nBackupList = 0;
     int32_t m_nBackupLogin = 0;
     int32_t m_nTradeFlag = 0;
@@ -202,7 +202,7 @@ public:
     CString m_strPasswordCipher;
     int32_t m_nRememberPassword = 0;
     SessionDayList m_sessions[MZ_COUNT][2]; // [market][0 winter, 1 summer]
-    CString m_strMarketCodes[5][2];         // FX, Gold, CNH, USDX, GoldX by season
+    CString m_strMarketCodes[5][2]; // FX, Gold, CNH, USDX, GoldX by season
     int32_t m_nHistoryTime = 0;
     int32_t m_nCustomPeriod[3] = {8, 5, 2};
     int32_t m_nChartPointerMode = 0;

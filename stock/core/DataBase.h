@@ -11,7 +11,8 @@
 constexpr UINT WM_DATA_CHANGED = WM_USER + 1;
 
 // Change codes carried in wParam of WM_USER+1.
-enum EDataChangeCode : WPARAM {
+enum EDataChangeCode : WPARAM
+{
     DC_QUOTE = 1,
     DC_MARKET_PAGE = 2,
     DC_SNAPSHOT = 5,

@@ -48,8 +48,8 @@ struct tagIndicatorScaleInfo
     const char16_t* indicatorName;
     int32_t axisFormat;
     int32_t valueFormat;
-    int32_t levelCount;   // 0 or 5
-    const float* levels;  // levelCount floats, null when there are none
+    int32_t levelCount; // 0 or 5
+    const float* levels; // levelCount floats, null when there are none
 };
 constexpr int INDICATOR_SCALE_COUNT = 51;
 extern const tagIndicatorScaleInfo g_IndicatorScaleInfo[INDICATOR_SCALE_COUNT];
@@ -70,9 +70,9 @@ void OverlayLayoutHead(void* head, size_t headLength, const void* stored, size_t
 struct tagTitleToolDef
 {
     int32_t nToolCode;
-    int32_t nBitmapId;    // fallback bitmap resource
-    int32_t nTextId;      // tooltip and menu text
-    int32_t nCaptionX;    // used only with a caption (-1 in every entry)
+    int32_t nBitmapId; // fallback bitmap resource
+    int32_t nTextId; // tooltip and menu text
+    int32_t nCaptionX; // used only with a caption (-1 in every entry)
     int32_t nCaptionY;
     const char16_t* szCaption; // empty in every entry
 };

@@ -26,13 +26,13 @@ CString GetHotKeyText(const char16_t* field, int size)
 const std::vector<tagHotKeyDefault>& GetDefaultHotKeys()
 {
     static const std::vector<tagHotKeyDefault> table = {
-        {1, u"0+ENTER"}, {50, u"CTRL+1"}, {2, u"1+ENTER"}, {3, u""}, {4, u"2+ENTER"}, {5, u"3+ENTER"},
-        {6, u"4+ENTER"}, {7, u"5+ENTER"}, {8, u""}, {9, u""}, {10, u"6+ENTER"}, {11, u"7+ENTER"},
-        {12, u"8+ENTER"}, {13, u"D+ENTER"}, {51, u"CTRL+2"}, {16, u"CTRL+O"}, {17, u"ALT+1"},
-        {18, u"ALT+2"}, {19, u"ALT+3"}, {20, u"ALT+4"}, {21, u"ALT+5"}, {22, u"CTRL+N"}, {23, u"CTRL+Q"},
-        {25, u"CTRL+R"}, {27, u"CTRL+F"}, {28, u"CTRL+J"}, {29, u"CTRL+X"}, {30, u"F5"}, {33, u"F7"},
-        {34, u"F8"}, {35, u"F9"}, {40, u"F11"}, {37, u"F4"}, {38, u"F12"}, {39, u"F3"}, {45, u"F2"},
-        {53, u"ALT+F4"}, {49, u"ESC"}, {54, u"CTRL+S"},
+        {1, u"0+ENTER"},  {50, u"CTRL+1"},  {2, u"1+ENTER"}, {3, u""},        {4, u"2+ENTER"},  {5, u"3+ENTER"},
+        {6, u"4+ENTER"},  {7, u"5+ENTER"},  {8, u""},        {9, u""},        {10, u"6+ENTER"}, {11, u"7+ENTER"},
+        {12, u"8+ENTER"}, {13, u"D+ENTER"}, {51, u"CTRL+2"}, {16, u"CTRL+O"}, {17, u"ALT+1"},   {18, u"ALT+2"},
+        {19, u"ALT+3"},   {20, u"ALT+4"},   {21, u"ALT+5"},  {22, u"CTRL+N"}, {23, u"CTRL+Q"},  {25, u"CTRL+R"},
+        {27, u"CTRL+F"},  {28, u"CTRL+J"},  {29, u"CTRL+X"}, {30, u"F5"},     {33, u"F7"},      {34, u"F8"},
+        {35, u"F9"},      {40, u"F11"},     {37, u"F4"},     {38, u"F12"},    {39, u"F3"},      {45, u"F2"},
+        {53, u"ALT+F4"},  {49, u"ESC"},     {54, u"CTRL+S"},
     };
     return table;
 }
@@ -40,8 +40,8 @@ const std::vector<tagHotKeyDefault>& GetDefaultHotKeys()
 const std::vector<std::pair<int32_t, int32_t>>& GetDefaultPeriodCycle()
 {
     static const std::vector<std::pair<int32_t, int32_t>> cycle = {
-        {0, 0}, {35, 1}, {36, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {37, 1},
-        {38, 1}, {5, 1}, {6, 1}, {7, 1}, {16, 0}, {17, 0}, {15, 0},
+        {0, 0},  {35, 1}, {36, 1}, {1, 1}, {2, 1},  {3, 1},  {4, 1},  {37, 1},
+        {38, 1}, {5, 1},  {6, 1},  {7, 1}, {16, 0}, {17, 0}, {15, 0},
     };
     return cycle;
 }
@@ -50,11 +50,11 @@ CString GetHotKeyCommandName(int nId)
 {
     // Language-library text numbers by id (0: another source, below).
     static const unsigned kText[59] = {
-        0,    2020, 2021, 2073, 2022, 2023, 2024, 2025, 2026, 2027, // 0-9
-        2028, 2029, 2030, 2031, 2032, 2033, 2034, 0,    0,    0,    // 10-19
-        0,    0,    2040, 2041, 2042, 2072, 2043, 2044, 2045, 2046, // 20-29
-        2047, 2048, 2049, 2050, 2051, 2052, 2053, 0,    341,  2056, // 30-39
-        342,  2058, 2059, 2060, 2067, 340,  2069, 2070, 2071, 4159, // 40-49
+        0,     2020,  2021,  2073,  2022,  2023,  2024,  2025,  2026,  2027, // 0-9
+        2028,  2029,  2030,  2031,  2032,  2033,  2034,  0,     0,     0, // 10-19
+        0,     0,     2040,  2041,  2042,  2072,  2043,  2044,  2045,  2046, // 20-29
+        2047,  2048,  2049,  2050,  2051,  2052,  2053,  0,     341,   2056, // 30-39
+        342,   2058,  2059,  2060,  2067,  340,   2069,  2070,  2071,  4159, // 40-49
         50101, 50103, 50102, 50119, 50255, 50257, 50258, 50266, 60045, // 50-58
     };
     if (nId == 17) return TextResText(7166);
@@ -121,7 +121,8 @@ void CConfig::LoadHotKeys()
         }
     }
     if (m_hotKeys.empty()) {
-        for (const tagHotKeyDefault& d : GetDefaultHotKeys()) m_hotKeys.push_back(MakeHotKey(d.nId, CString(), d.szKey));
+        for (const tagHotKeyDefault& d : GetDefaultHotKeys())
+            m_hotKeys.push_back(MakeHotKey(d.nId, CString(), d.szKey));
     } else {
         bool has37 = false;
         for (const auto& item : m_hotKeys) has37 = has37 || item->nId == 37;
@@ -210,8 +211,10 @@ void CConfig::SavePeriodCycle() const
 void CConfig::LoadLanguageNames()
 {
     const int lang = GetConfigLanguage();
-    if (lang == 0 && m_nDisplayMode == 1) m_nDisplayMode = 0;
-    else if (lang == 1 && m_nDisplayMode == 0) m_nDisplayMode = 1;
+    if (lang == 0 && m_nDisplayMode == 1)
+        m_nDisplayMode = 0;
+    else if (lang == 1 && m_nDisplayMode == 0)
+        m_nDisplayMode = 1;
     // A command without a text of its own keeps the name it was stored with.
     for (auto& item : m_hotKeys)
         if (item->nId >= 1 && item->nId <= 58) SetHotKeyText(item->szName, 20, GetHotKeyCommandName(item->nId));

@@ -10,9 +10,9 @@
 #pragma pack(push, 1)
 struct tagHotKeyItem
 {
-    int32_t nId = 0;           // hot-key command number
-    char16_t szName[20] = {};  // language name of the command, at most 19 characters
-    char16_t szKey[40] = {};   // "F5", "CTRL+1", "0+ENTER", or empty for no key
+    int32_t nId = 0; // hot-key command number
+    char16_t szName[20] = {}; // language name of the command, at most 19 characters
+    char16_t szKey[40] = {}; // "F5", "CTRL+1", "0+ENTER", or empty for no key
 };
 #pragma pack(pop)
 static_assert(sizeof(tagHotKeyItem) == 124, "hot-key record is 124 bytes");
@@ -21,7 +21,7 @@ static_assert(sizeof(tagHotKeyItem) == 124, "hot-key record is 124 bytes");
 struct tagPeriodCycleItem
 {
     int32_t nPeriod = 0; // K-line period code; 0 the time-sharing chart
-    int32_t nShow = 0;   // 1 when the period is in the cycle
+    int32_t nShow = 0; // 1 when the period is in the cycle
     CString strName;
 };
 

@@ -94,15 +94,9 @@ bool DownloadUrlToFile(const std::string& url, const std::string& file, bool pos
 
 CHttpFileDownload::CHttpFileDownload() : m_pState(std::make_shared<tagDownloadOwnerState>()) {}
 
-CHttpFileDownload::~CHttpFileDownload()
-{
-    m_pState->bAlive = false;
-}
+CHttpFileDownload::~CHttpFileDownload() { m_pState->bAlive = false; }
 
-int CHttpFileDownload::GetRunningCount()
-{
-    return g_nRunning.load();
-}
+int CHttpFileDownload::GetRunningCount() { return g_nRunning.load(); }
 
 bool CHttpFileDownload::StartGet(const CString& url, const CString& file, int requestNo, HWND reportWnd)
 {

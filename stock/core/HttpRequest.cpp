@@ -39,10 +39,7 @@ struct tagHttpSettings
     std::string strCaFile;
 };
 
-long PositiveOr(int value, int fallback)
-{
-    return value > 0 ? value : fallback;
-}
+long PositiveOr(int value, int fallback) { return value > 0 ? value : fallback; }
 
 // Read at every request, so an edited ini takes effect at once. A zero or
 // negative time-out falls back to its default: no request may wait for ever.
@@ -50,15 +47,15 @@ tagHttpSettings ReadHttpSettings()
 {
     const CString ini = GetClientIniPath();
     tagHttpSettings s;
-    s.nConnectMs = PositiveOr(static_cast<int>(GetPrivateProfileIntW(u"HTTP", u"connect_timeout_ms",
-                                                                     kDefaultConnectTimeoutMs, ini)),
-                              kDefaultConnectTimeoutMs);
-    s.nTotalMs = PositiveOr(static_cast<int>(GetPrivateProfileIntW(u"HTTP", u"total_timeout_ms",
-                                                                   kDefaultTotalTimeoutMs, ini)),
-                            kDefaultTotalTimeoutMs);
-    s.nDownloadMs = PositiveOr(static_cast<int>(GetPrivateProfileIntW(u"HTTP", u"download_timeout_ms",
-                                                                      kDefaultDownloadTimeoutMs, ini)),
-                               kDefaultDownloadTimeoutMs);
+    s.nConnectMs = PositiveOr(
+        static_cast<int>(GetPrivateProfileIntW(u"HTTP", u"connect_timeout_ms", kDefaultConnectTimeoutMs, ini)),
+        kDefaultConnectTimeoutMs);
+    s.nTotalMs =
+        PositiveOr(static_cast<int>(GetPrivateProfileIntW(u"HTTP", u"total_timeout_ms", kDefaultTotalTimeoutMs, ini)),
+                   kDefaultTotalTimeoutMs);
+    s.nDownloadMs = PositiveOr(
+        static_cast<int>(GetPrivateProfileIntW(u"HTTP", u"download_timeout_ms", kDefaultDownloadTimeoutMs, ini)),
+        kDefaultDownloadTimeoutMs);
     WCHAR buf[1024] = {};
     GetPrivateProfileStringW(u"HTTP", u"ca_file", u"", buf, 1024, ini);
     const std::string ca = CStringToAnsi(CString(buf));
@@ -274,8 +271,7 @@ int HttpExchange(tagHttpExchange& x)
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     // Once on https, a redirect stays on https.
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR,
-                     StartsWithNoCase(x.strUrl, 0, "https:") ? "https" : "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, StartsWithNoCase(x.strUrl, 0, "https:") ? "https" : "http,https");
     tagRedirectGuard guard;
     guard.h = h;
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
@@ -322,8 +318,8 @@ int HttpExchange(tagHttpExchange& x)
     return static_cast<int>(rc);
 }
 
-int CurlHttpRequest(const char* header, const char* url, const char* postBody, std::string& body,
-                    int& bodyLength, bool post, bool cookieJar, bool json)
+int CurlHttpRequest(const char* header, const char* url, const char* postBody, std::string& body, int& bodyLength,
+                    bool post, bool cookieJar, bool json)
 {
     tagHttpExchange x;
     x.strHeader = header ? header : "";

@@ -21,8 +21,8 @@
 // result code when it failed, and CURLE_FAILED_INIT when no handle could be
 // made. On failure both outputs keep their values. The header line is sent as
 // given (nothing when empty); without the POST flag the body text is ignored.
-int CurlHttpRequest(const char* header, const char* url, const char* postBody, std::string& body,
-                    int& bodyLength, bool post, bool cookieJar, bool json);
+int CurlHttpRequest(const char* header, const char* url, const char* postBody, std::string& body, int& bodyLength,
+                    bool post, bool cookieJar, bool json);
 
 // The process-wide client object of the account logic; it holds no state that
 // a request uses.
@@ -45,13 +45,13 @@ void ParseQueryString(const char* text, std::map<std::string, std::string>& out)
 // ---- the exchange behind CurlHttpRequest and the downloads ----------------
 struct tagHttpExchange
 {
-    std::string strHeader;   // one extra header line, sent unless empty
+    std::string strHeader; // one extra header line, sent unless empty
     std::string strUrl;
     std::string strPostBody; // sent only with bPost
     bool bPost = false;
     bool bCookieJar = false; // write the cookies back after the exchange
-    bool bJson = false;      // "Content-Type: application/json"
-    bool bDownload = false;  // the download time-out instead of the total one
+    bool bJson = false; // "Content-Type: application/json"
+    bool bDownload = false; // the download time-out instead of the total one
     // The cookie file; empty: GetHttpCookieFile(). Workers get the path from
     // the thread that started them.
     std::string strCookieFile;

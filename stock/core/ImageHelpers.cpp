@@ -91,19 +91,27 @@ int FitLine(CDC* dc, const std::u16string_view text, int width, int& consumed)
     const int n = static_cast<int>(text.size());
     int nl = n;
     for (int i = 0; i < n; ++i)
-        if (text[static_cast<size_t>(i)] == u'\n') { nl = i; break; }
+        if (text[static_cast<size_t>(i)] == u'\n') {
+            nl = i;
+            break;
+        }
     // The longest prefix (up to the line end) that fits.
     int hi = nl;
     while (lo < hi) {
         const int mid = (lo + hi + 1) / 2;
-        if (dc->GetTextExtent(text.data(), mid).cx <= width) lo = mid;
-        else hi = mid - 1;
+        if (dc->GetTextExtent(text.data(), mid).cx <= width)
+            lo = mid;
+        else
+            hi = mid - 1;
     }
     int take = lo;
     if (take < nl) {
         int space = -1;
         for (int i = take; i > 0; --i)
-            if (text[static_cast<size_t>(i)] == u' ') { space = i; break; }
+            if (text[static_cast<size_t>(i)] == u' ') {
+                space = i;
+                break;
+            }
         if (space > 0) take = space;
         if (take == 0) take = 1;
         consumed = take;
@@ -189,7 +197,8 @@ void DrawBitmapNineGrid(CDC* dc, CBitmap* bitmap, const RECT& dest, const RECT& 
         dc->TransparentBlt(d.left, d.top, W, H, &result, 0, 0, W, H, transparent);
     } else if (bAlpha) {
         const BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        if (!dc->AlphaBlend(d.left, d.top, W, H, &result, 0, 0, W, H, bf)) dc->BitBlt(d.left, d.top, W, H, &result, 0, 0, SRCCOPY);
+        if (!dc->AlphaBlend(d.left, d.top, W, H, &result, 0, 0, W, H, bf))
+            dc->BitBlt(d.left, d.top, W, H, &result, 0, 0, SRCCOPY);
     } else {
         dc->BitBlt(d.left, d.top, W, H, &result, 0, 0, SRCCOPY);
     }

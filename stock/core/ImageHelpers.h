@@ -12,7 +12,9 @@
 
 class CBitmap;
 class CDC;
-namespace Gdiplus { class Image; }
+namespace Gdiplus {
+class Image;
+}
 using Image = Gdiplus::Image;
 
 // Paths of the program's picture resources.

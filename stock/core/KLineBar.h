@@ -6,7 +6,7 @@
 #pragma pack(push, 1)
 struct tagKLineBar
 {
-    uint32_t time;       // seconds since 1970-01-01 UTC
+    uint32_t time; // seconds since 1970-01-01 UTC
     float open;
     float high;
     float low;
@@ -14,7 +14,7 @@ struct tagKLineBar
     float volume;
     float amount;
     int32_t wholeVolume; // the volume as a whole number; -1 when not known
-    int32_t fromQuotes;  // 1 when the bar was made or last changed from quotes
+    int32_t fromQuotes; // 1 when the bar was made or last changed from quotes
 };
 #pragma pack(pop)
 

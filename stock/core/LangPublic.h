@@ -13,10 +13,11 @@
 
 class CMenu;
 
-enum ELangType : int {
-    LANG_GB = 0,   // simplified Chinese
+enum ELangType : int
+{
+    LANG_GB = 0, // simplified Chinese
     LANG_BIG5 = 1, // traditional Chinese
-    LANG_EN = 2,   // English
+    LANG_EN = 2, // English
 };
 
 // The kind in force, read directly by many parts; follows CLangPublic.

@@ -48,8 +48,9 @@ int WriteLogText(int level, const CString& message)
     localtime_r(&t, &lt);
 
     CString line;
-    line.Format(u"[%d] [0x%x:0x%x] [%d-%02d-%02d %02d:%02d:%02d %03d] ", level, GetCurrentProcessId(), GetCurrentThreadId(),
-                lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec, ms);
+    line.Format(u"[%d] [0x%x:0x%x] [%d-%02d-%02d %02d:%02d:%02d %03d] ", level, GetCurrentProcessId(),
+                GetCurrentThreadId(), lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec,
+                ms);
     // A line never outgrows the buffer: the message is cut to fit.
     const int room = kLineBufferUnits - 2 - line.GetLength();
     line += room >= message.GetLength() ? message : message.Left(room > 0 ? room : 0);

@@ -14,8 +14,7 @@ using namespace configdetail;
 namespace {
 
 const char16_t* const kMarketNames[MZ_COUNT] = {
-    u"FX", u"Gold", u"CNH", u"USDX", u"USOIL", u"UKOIL", u"GoldX",
-    u"CIF", u"HSI", u"SSI", u"ES", u"YM", u"NQ",
+    u"FX", u"Gold", u"CNH", u"USDX", u"USOIL", u"UKOIL", u"GoldX", u"CIF", u"HSI", u"SSI", u"ES", u"YM", u"NQ",
 };
 
 // Index into the kept code texts, -1 for the markets matched by prefix.

@@ -11,9 +11,9 @@
 #pragma pack(push, 1)
 struct tagSessionDay
 {
-    uint8_t uptrend[3] = {};  // begin of the time-sharing day: hour, minute, second
+    uint8_t uptrend[3] = {}; // begin of the time-sharing day: hour, minute, second
     uint8_t uptrend2[3] = {}; // end of the time-sharing day
-    uint8_t week = 0;         // weekday the entry applies to
+    uint8_t week = 0; // weekday the entry applies to
     uint8_t open[3] = {};
     uint8_t close[3] = {};
 };
@@ -25,8 +25,19 @@ using SessionDayList = std::vector<tagSessionDay>;
 // Markets in file order.
 enum EMarketZone : int
 {
-    MZ_FX = 0, MZ_GOLD, MZ_CNH, MZ_USDX, MZ_USOIL, MZ_UKOIL, MZ_GOLDX,
-    MZ_CIF, MZ_HSI, MZ_SSI, MZ_ES, MZ_YM, MZ_NQ,
+    MZ_FX = 0,
+    MZ_GOLD,
+    MZ_CNH,
+    MZ_USDX,
+    MZ_USOIL,
+    MZ_UKOIL,
+    MZ_GOLDX,
+    MZ_CIF,
+    MZ_HSI,
+    MZ_SSI,
+    MZ_ES,
+    MZ_YM,
+    MZ_NQ,
     MZ_COUNT
 };
 // The element name of a market ("FX", "Gold", ...).

@@ -93,8 +93,8 @@ int ComparePrice(int digits, double a, double b)
     const float ra = RoundToDigits(digits, static_cast<float>(a));
     const float rb = RoundToDigits(digits, static_cast<float>(b));
     const double diff = static_cast<double>(ra - rb);
-    const double tolerance = digits < static_cast<int>(std::size(kTolerance)) ? kTolerance[digits]
-                                                                                : std::pow(10.0, -(digits + 1));
+    const double tolerance =
+        digits < static_cast<int>(std::size(kTolerance)) ? kTolerance[digits] : std::pow(10.0, -(digits + 1));
     if (diff > tolerance) return 1;
     if (diff < -tolerance) return -1;
     return 0; // also for a difference that is not a number

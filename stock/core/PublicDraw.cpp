@@ -21,17 +21,16 @@ struct BitmapEntry
     int index;
     UINT id;
 };
-constexpr BitmapEntry kBitmaps[] = {
-    {0, 329},   {1, 51010}, {2, 51007}, {3, 51000}, {4, 51003}, {5, 51001}, {6, 51002},
-    {7, 51009}, {8, 51004}, {9, 51012}, {10, 51011}, {11, 51015}, {12, 51014}, {73, 51016},
-    {84, 492},  {86, 491},  {90, 485},  {92, 491},  {93, 489},  {94, 490},  {95, 488},
-    {96, 487},  {97, 486},  {98, 498}};
+constexpr BitmapEntry kBitmaps[] = {{0, 329},    {1, 51010},  {2, 51007}, {3, 51000}, {4, 51003},  {5, 51001},
+                                    {6, 51002},  {7, 51009},  {8, 51004}, {9, 51012}, {10, 51011}, {11, 51015},
+                                    {12, 51014}, {73, 51016}, {84, 492},  {86, 491},  {90, 485},   {92, 491},
+                                    {93, 489},   {94, 490},   {95, 488},  {96, 487},  {97, 486},   {98, 498}};
 constexpr UINT kSpareBitmaps[5] = {51017, 51018, 51006, 51005, 51008};
 
 bool ReturnsFallback(int index)
 {
     return index == 16 || index == 17 || index == 19 || (index >= 23 && index <= 28) || (index >= 30 && index <= 46) ||
-           index == 91;
+        index == 91;
 }
 
 bool IsEnglish() { return g_nLanguage == LANG_EN; }
@@ -62,8 +61,10 @@ CPublicDraw::CPublicDraw()
     MakeFont(m_fontsEn[1], 14, 600, ms);
     MakeFont(m_fonts[2], 12, 400, song);
     MakeFont(m_fontsEn[2], 14, 400, ms);
-    if (m_nLangAtCreation == LANG_EN) MakeFont(m_fonts[3], 16, 700, ms);
-    else MakeFont(m_fonts[3], 14, 700, song);
+    if (m_nLangAtCreation == LANG_EN)
+        MakeFont(m_fonts[3], 16, 700, ms);
+    else
+        MakeFont(m_fonts[3], 14, 700, song);
     MakeFont(m_fonts[4], 14, 900, arial);
     MakeFont(m_fonts[5], 32, 700, arial);
     MakeFont(m_fonts[6], 13, 400, song);

@@ -10,8 +10,8 @@
 
 class IPublicGrid;
 
-constexpr int kPublicDrawFontCount = 24;   // indexes 0..23
-constexpr int kPublicDrawColorCount = 39;  // indexes 0..38
+constexpr int kPublicDrawFontCount = 24; // indexes 0..23
+constexpr int kPublicDrawColorCount = 39; // indexes 0..38
 constexpr int kPublicDrawBitmapCount = 99; // indexes 0..98
 
 class CPublicDraw
@@ -39,7 +39,8 @@ public:
 
 private:
     CPublicDraw();
-    CFont* MakeFont(CFont& f, int height, int weight, LPCTSTR face, BYTE charset = CHINESEBIG5_CHARSET, bool underline = false);
+    CFont* MakeFont(CFont& f, int height, int weight, LPCTSTR face, BYTE charset = CHINESEBIG5_CHARSET,
+                    bool underline = false);
 
     int m_nLangAtCreation = 0;
     // By index; the language-dependent indexes have an English and another form.
@@ -56,9 +57,9 @@ struct tagCellText
 {
     CString strText;
     int32_t rect[4] = {}; // left, top, right, bottom
-    int32_t nAlign = 0;   // 0 right, 2 centre, other left
+    int32_t nAlign = 0; // 0 right, 2 centre, other left
     int32_t nFontKind = 0;
-    uint8_t bWrap = 0;    // 0 one line
+    uint8_t bWrap = 0; // 0 one line
 };
 
 // The text format DrawCellText uses for an alignment and wrap flag.

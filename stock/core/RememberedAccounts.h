@@ -15,8 +15,8 @@ struct tagAccountItem
     bool bRemember = false;
     int32_t nLang = 0;
     int32_t nStyle = 0;
-    int64_t nLastTime = 0;   // seconds since 1970 (UTC)
-    CString strEncrypt;      // hexadecimal DES cipher text of the password, may be empty
+    int64_t nLastTime = 0; // seconds since 1970 (UTC)
+    CString strEncrypt; // hexadecimal DES cipher text of the password, may be empty
 };
 using AccountList = std::vector<tagAccountItem>;
 

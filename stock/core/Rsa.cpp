@@ -20,9 +20,18 @@ namespace {
 constexpr size_t kMaxPiece = 117;
 constexpr std::streamoff kMaxKeyFileSize = 64 * 1024;
 
-struct PkeyFree { void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); } };
-struct CtxFree { void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); } };
-struct BioFree { void operator()(BIO* p) const { BIO_free(p); } };
+struct PkeyFree
+{
+    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+};
+struct CtxFree
+{
+    void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
+};
+struct BioFree
+{
+    void operator()(BIO* p) const { BIO_free(p); }
+};
 using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
 
 std::optional<std::string> ReadKeyFile(const char* name)
@@ -90,5 +99,6 @@ std::string RsaEncryptWithPemFile(const char* keyFile, const std::string& text)
     if (!pem) return {};
     PkeyPtr key = ReadPublicKey(*pem);
     if (!key) return {};
-    return EncryptPiece(key.get(), reinterpret_cast<const unsigned char*>(text.data()), text.size()).value_or(std::string());
+    return EncryptPiece(key.get(), reinterpret_cast<const unsigned char*>(text.data()), text.size())
+        .value_or(std::string());
 }

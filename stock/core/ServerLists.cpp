@@ -20,7 +20,8 @@ CString ZqsvrIni() { return AppPath(u"config/zqsvr.ini"); }
 
 uint32_t MakeVersionNumber(uint32_t major, uint32_t minor, uint32_t third)
 {
-    return ((static_cast<uint32_t>(static_cast<uint16_t>(major)) * 65536u) + static_cast<uint16_t>(minor)) * 100u + third;
+    return ((static_cast<uint32_t>(static_cast<uint16_t>(major)) * 65536u) + static_cast<uint16_t>(minor)) * 100u +
+        third;
 }
 
 uint32_t VersionTextToNumber(const CString& text)
@@ -119,7 +120,4 @@ CString GetAutoRunName()
     return name;
 }
 
-void DeleteServerBackupIni()
-{
-    QFile::remove(QString::fromStdU16String(AppPath(u"config/zqsvrback.ini").str()));
-}
+void DeleteServerBackupIni() { QFile::remove(QString::fromStdU16String(AppPath(u"config/zqsvrback.ini").str())); }

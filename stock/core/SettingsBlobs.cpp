@@ -44,19 +44,27 @@ namespace configdetail {
 
 bool ReadUserBlob(int type, std::string& out)
 {
-    return ReadBlob([&](void* p, int& n) { return CClientStore::GetInstance()->LoadUserConfigParamBlobInfo(type, p, n) != 0; }, out);
+    return ReadBlob(
+        [&](void* p, int& n) { return CClientStore::GetInstance()->LoadUserConfigParamBlobInfo(type, p, n) != 0; },
+        out);
 }
 bool ReadDefaultBlob(int type, std::string& out)
 {
-    return ReadBlob([&](void* p, int& n) { return CClientStore::GetInstance()->LoadDefaultConfigParamBlobInfo(type, p, n) != 0; }, out);
+    return ReadBlob(
+        [&](void* p, int& n) { return CClientStore::GetInstance()->LoadDefaultConfigParamBlobInfo(type, p, n) != 0; },
+        out);
 }
 bool ReadUserLayoutBlob(int type, const CString& name, std::string& out)
 {
-    return ReadBlob([&](void* p, int& n) { return CClientStore::GetInstance()->LoadUserLayoutBlobInfo(type, name, p, n) != 0; }, out);
+    return ReadBlob(
+        [&](void* p, int& n) { return CClientStore::GetInstance()->LoadUserLayoutBlobInfo(type, name, p, n) != 0; },
+        out);
 }
 bool ReadDefaultLayoutBlob(int type, const CString& name, std::string& out)
 {
-    return ReadBlob([&](void* p, int& n) { return CClientStore::GetInstance()->LoadDefaultLayoutBlobInfo(type, name, p, n) != 0; }, out);
+    return ReadBlob(
+        [&](void* p, int& n) { return CClientStore::GetInstance()->LoadDefaultLayoutBlobInfo(type, name, p, n) != 0; },
+        out);
 }
 int SaveUserBlob(int type, const void* data, int size)
 {
@@ -68,12 +76,12 @@ int SaveUserBlob(int type, const void* data, int size)
 void GetBuiltInColorSet(COLORREF out[kColorSetSlots])
 {
     static const COLORREF kSet[33] = {
-        RGB(26, 26, 26),    RGB(255, 128, 255), RGB(255, 0, 0),     RGB(255, 0, 0),     RGB(214, 214, 214),
-        RGB(255, 255, 0),   RGB(255, 0, 0),     RGB(108, 188, 56),  RGB(255, 67, 85),   RGB(255, 255, 0),
-        RGB(255, 0, 255),   RGB(0, 255, 0),     RGB(255, 255, 255), RGB(0, 0, 255),     RGB(255, 128, 0),
-        RGB(255, 255, 0),   RGB(0, 0, 0),       RGB(0, 255, 255),   RGB(255, 255, 0),   RGB(0, 0, 255),
-        RGB(255, 255, 0),   RGB(0, 255, 0),     RGB(255, 255, 255), RGB(255, 0, 0),     RGB(0, 128, 255),
-        RGB(255, 128, 192), RGB(0, 0, 0),       RGB(214, 214, 214), RGB(0, 0, 0),       RGB(214, 214, 214),
+        RGB(26, 26, 26),    RGB(255, 128, 255), RGB(255, 0, 0),     RGB(255, 0, 0),   RGB(214, 214, 214),
+        RGB(255, 255, 0),   RGB(255, 0, 0),     RGB(108, 188, 56),  RGB(255, 67, 85), RGB(255, 255, 0),
+        RGB(255, 0, 255),   RGB(0, 255, 0),     RGB(255, 255, 255), RGB(0, 0, 255),   RGB(255, 128, 0),
+        RGB(255, 255, 0),   RGB(0, 0, 0),       RGB(0, 255, 255),   RGB(255, 255, 0), RGB(0, 0, 255),
+        RGB(255, 255, 0),   RGB(0, 255, 0),     RGB(255, 255, 255), RGB(255, 0, 0),   RGB(0, 128, 255),
+        RGB(255, 128, 192), RGB(0, 0, 0),       RGB(214, 214, 214), RGB(0, 0, 0),     RGB(214, 214, 214),
         RGB(255, 0, 255),   RGB(255, 255, 0),   3452816845u,
     };
     for (int i = 0; i < kColorSetSlots; ++i) out[i] = i < 33 ? kSet[i] : 0;
@@ -357,7 +365,8 @@ void CConfig::SaveColumnSetBlobs() const
     for (uint32_t key : md->GetClassificationKeys()) {
         const int type = ColumnSetTypeOfKey(key);
         if (!type) continue;
-        const std::string blob = BuildColumnSetBlob(sets->GetColumnSet(static_cast<uint32_t>(ColumnSetKeyOfType(type))));
+        const std::string blob =
+            BuildColumnSetBlob(sets->GetColumnSet(static_cast<uint32_t>(ColumnSetKeyOfType(type))));
         SaveUserBlob(type, blob.data(), static_cast<int>(blob.size()));
     }
 }

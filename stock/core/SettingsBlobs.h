@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-constexpr int kColorSetSlots = 60;                 // 240 bytes
+constexpr int kColorSetSlots = 60; // 240 bytes
 constexpr int kColorSetBytes = kColorSetSlots * 4;
-constexpr int kFontCount = 10;                     // 920 bytes
+constexpr int kFontCount = 10; // 920 bytes
 constexpr int kFontBlobBytes = kFontCount * 92;
-constexpr int kOptionCount = 50;                   // 200 bytes
+constexpr int kOptionCount = 50; // 200 bytes
 constexpr int kOptionBlobBytes = kOptionCount * 4;
 constexpr int kTextSlotCount = 20;
 constexpr int kTextSlotBytes = 512;
@@ -22,7 +22,7 @@ constexpr int kSettingsVersion = 9;
 constexpr int kFavouriteNameBytes = 50;
 
 // The holdings block is built from the positions and never stored.
-extern const char16_t* const kHoldingsBlockName;   // "持有品种"
+extern const char16_t* const kHoldingsBlockName; // "持有品种"
 extern const char16_t* const kFavouritesBlockName; // "自选板块"
 
 struct tagColorSetEntry

@@ -16,7 +16,7 @@ tagStartupCleanup PrepareProgramFolder()
     r.nModesTightened = MakeTreePrivate(folder + "UserData");
     ProtectSecurityFiles(folder);
     if (r.nStaleTempsRemoved || r.nModesTightened)
-        WriteLog(1, u"program folder: %d stale temporary files removed, %d modes made owner-only",
-                 r.nStaleTempsRemoved, r.nModesTightened);
+        WriteLog(1, u"program folder: %d stale temporary files removed, %d modes made owner-only", r.nStaleTempsRemoved,
+                 r.nModesTightened);
     return r;
 }

@@ -16,7 +16,18 @@ uint32_t Low24(uint32_t key) { return key & 0xFFFFFF; }
 
 // Title numbers by table: a number of the language library, a negative one of
 // the text resource library, 0 when the table has no entry for the code.
-enum ETable { T_FULL, T_KIND4, T_KIND8, T_KIND1, T_KIND2, T_KIND3, T_OTHER, T_080304, T_COUNT };
+enum ETable
+{
+    T_FULL,
+    T_KIND4,
+    T_KIND8,
+    T_KIND1,
+    T_KIND2,
+    T_KIND3,
+    T_OTHER,
+    T_080304,
+    T_COUNT
+};
 
 struct TitleRow
 {
@@ -66,7 +77,10 @@ const TitleRow kTitleRows[] = {
     {1536, {-60748, 0, 0, 0, 0, 0, 0, -60748}},
 };
 
-CString TitleText(int id) { return id < 0 ? LoadTextResText(static_cast<UINT>(-id)) : LoadLangText(static_cast<UINT>(id)); }
+CString TitleText(int id)
+{
+    return id < 0 ? LoadTextResText(static_cast<UINT>(-id)) : LoadLangText(static_cast<UINT>(id));
+}
 
 void FillTable(ColumnTitleMap& map, ETable table)
 {
@@ -78,9 +92,9 @@ void FillTable(ColumnTitleMap& map, ETable table)
 const ColumnPairList kDefaultShortSet = {{8, 110}, {3, 65}, {2, 65}, {21, 45}};
 const ColumnPairList kDefaultKind1Set = {{8, 110}, {2, 65}, {3, 65}, {17, 65}};
 const ColumnPairList kDefaultKind2Set = {{8, 110}, {2, 65}, {3, 65}, {21, 45}};
-const ColumnPairList kDefaultKind3Set = {{0, 80},   {8, 205},  {1046, 65}, {1, 65},  {6, 65},  {2, 65},  {3, 65},
-                                         {19, 65},  {18, 65},  {7, 65},    {4, 65},  {14, 65}, {17, 65}, {9, 65},
-                                         {10, 65},  {11, 65},  {534, 65},  {532, 65}, {5, 150}, {26, 65}};
+const ColumnPairList kDefaultKind3Set = {{0, 80},  {8, 205}, {1046, 65}, {1, 65},   {6, 65},  {2, 65},  {3, 65},
+                                         {19, 65}, {18, 65}, {7, 65},    {4, 65},   {14, 65}, {17, 65}, {9, 65},
+                                         {10, 65}, {11, 65}, {534, 65},  {532, 65}, {5, 150}, {26, 65}};
 
 // Lets the configuration save and restore the column sets in the client store
 // while the tables exist (they may be deleted and created again).
@@ -214,7 +228,13 @@ int GetDefaultColumnWidth(int code)
 {
     switch (code) {
     case 8: return 110;
-    case 2: case 3: case 10: case 11: case 14: case 15: case 16: return 65;
+    case 2:
+    case 3:
+    case 10:
+    case 11:
+    case 14:
+    case 15:
+    case 16: return 65;
     case 21: return 45;
     case 5: return 140;
     default: return 0;

@@ -58,7 +58,7 @@ private:
     static auto& SetFor(Self& self, uint32_t key, bool forStore);
 
     ColumnTitleMap m_mapFull;
-    ColumnTitleMap m_mapKind4;      // kind 4 and 0x080301
+    ColumnTitleMap m_mapKind4; // kind 4 and 0x080301
     ColumnTitleMap m_mapKind8Other; // other keys of kind 8
     ColumnTitleMap m_map080303;
     ColumnTitleMap m_map080304;

@@ -80,8 +80,15 @@ std::string Convert(const char* to, const char* from, const std::string& in, boo
                 outp = out.data() + used;
                 outLeft = out.size() - used;
             }
-            if (std::string_view(to) == "UTF-8") { *outp++ = static_cast<char>(0xEF); *outp++ = static_cast<char>(0xBF); *outp++ = static_cast<char>(0xBD); outLeft -= 3; }
-            else { *outp++ = '?'; --outLeft; }
+            if (std::string_view(to) == "UTF-8") {
+                *outp++ = static_cast<char>(0xEF);
+                *outp++ = static_cast<char>(0xBF);
+                *outp++ = static_cast<char>(0xBD);
+                outLeft -= 3;
+            } else {
+                *outp++ = '?';
+                --outLeft;
+            }
         } else {
             break;
         }

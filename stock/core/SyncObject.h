@@ -48,7 +48,8 @@ public:
     CMyAutoLock(CMySyncObject* lock, bool taken) : m_bArmed(true), m_bTaken(taken), m_pLock(lock) {}
     // Takes the lock itself with the given time-out.
     explicit CMyAutoLock(CMySyncObject* lock, DWORD timeoutMs = INFINITE)
-        : m_bArmed(true), m_bTaken(lock && lock->Lock(timeoutMs)), m_pLock(lock) {}
+        : m_bArmed(true), m_bTaken(lock && lock->Lock(timeoutMs)), m_pLock(lock)
+    {}
     ~CMyAutoLock()
     {
         if (m_bArmed && m_bTaken && m_pLock) m_pLock->Unlock(0);

@@ -22,8 +22,8 @@ public:
     uint32_t GetUUID() const { return m_nUUID; }
 
     int64_t m_nUUTime = 0; // offset 8
-    uint32_t m_nID = 0;    // offset 16
-    uint32_t m_nUUID = 0;  // offset 20
+    uint32_t m_nID = 0; // offset 16
+    uint32_t m_nUUID = 0; // offset 20
 };
 
 // The trading account.
@@ -49,21 +49,21 @@ public:
     uint8_t GetStatus() const { return m_nStatus; }
     uint32_t GetLastDealID() const { return m_nLastDealID; }
 
-    uint32_t m_nUserID = 0;      // 24
-    uint32_t m_nGroupID = 0;     // 28
-    uint8_t m_nEnable = 0;       // 32
-    bool m_bCloseOnly = false;   // 33
-    double m_dBalance = 0;       // 34
-    double m_dCredit = 0;        // 42
-    double m_dBonus = 0;         // 50
-    double m_dEquity = 0;        // 58
-    double m_dMargin = 0;        // 66
-    double m_dFreeMargin = 0;    // 74
-    double m_dMarginLevel = 0;   // 82
-    uint8_t m_nStatus = 0;       // 90
-    uint32_t m_nLastDealID = 0;  // 91
-    uint32_t m_nReserved1 = 0;   // 95, copied only
-    uint32_t m_nReserved2 = 0;   // 99, copied only
+    uint32_t m_nUserID = 0; // 24
+    uint32_t m_nGroupID = 0; // 28
+    uint8_t m_nEnable = 0; // 32
+    bool m_bCloseOnly = false; // 33
+    double m_dBalance = 0; // 34
+    double m_dCredit = 0; // 42
+    double m_dBonus = 0; // 50
+    double m_dEquity = 0; // 58
+    double m_dMargin = 0; // 66
+    double m_dFreeMargin = 0; // 74
+    double m_dMarginLevel = 0; // 82
+    uint8_t m_nStatus = 0; // 90
+    uint32_t m_nLastDealID = 0; // 91
+    uint32_t m_nReserved1 = 0; // 95, copied only
+    uint32_t m_nReserved2 = 0; // 99, copied only
 };
 
 // The user: the body after the identity part belongs to the session library's

@@ -277,8 +277,10 @@ void SetMiniGridTitleSettings(bool bHigh, bool bLow, bool bTime, bool bSaleRate,
 
 void SetMainGridViewShow(int nKind, bool bShow)
 {
-    if (nKind == 0) WriteFlag(u"MainGrid", u"ReportViewShow", bShow);
-    else if (nKind == 1) WriteFlag(u"MainGrid", u"FenbiViewShow", bShow);
+    if (nKind == 0)
+        WriteFlag(u"MainGrid", u"ReportViewShow", bShow);
+    else if (nKind == 1)
+        WriteFlag(u"MainGrid", u"FenbiViewShow", bShow);
 }
 
 // ---- chart pages --------------------------------------------------------

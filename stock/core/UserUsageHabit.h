@@ -24,10 +24,11 @@ void SetUserSettingInt(LPCWSTR section, LPCWSTR key, int value);
 CString GetUserSettingString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue);
 void SetUserSettingString(LPCWSTR section, LPCWSTR key, LPCWSTR text);
 
-enum EChartKind : int {
-    CHART_KLINE = 0,   // "klineChart"
-    CHART_FENSHI = 1,  // "fenshiChart"
-    CHART_TICK = 2,    // "tickChart"
+enum EChartKind : int
+{
+    CHART_KLINE = 0, // "klineChart"
+    CHART_FENSHI = 1, // "fenshiChart"
+    CHART_TICK = 2, // "tickChart"
 };
 
 class CUserUsageHabit : public CDataBase
@@ -64,13 +65,13 @@ public:
 
     // Mirrors (public: the panels and the main view keep some of them).
     int32_t m_nTheme = 0;
-    int32_t m_nChartMode = 0;       // index 0..2
+    int32_t m_nChartMode = 0; // index 0..2
     int32_t m_nUpDownColorMode = 0;
     int32_t m_bFirstMzsm = 1;
     int32_t m_bFxsmNoShowAgain = 0;
     int32_t m_nLeftFrameWidth = 400; // "MainGrid" / "LeftFrameWidth"
-    int32_t m_bClosePane = 0;        // "IndentInfo" / "ClosePane"
-    int32_t m_bFloatPane = 0;        // "IndentInfo" / "FloatPane"
+    int32_t m_bClosePane = 0; // "IndentInfo" / "ClosePane"
+    int32_t m_bFloatPane = 0; // "IndentInfo" / "FloatPane"
     int32_t m_nFloatWidth = 1130;
     int32_t m_nFloatHeight = 320;
     // [0] unused; [1..4] K-line views, [5..8] time-sharing, [9..12] tick.

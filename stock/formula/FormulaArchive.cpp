@@ -4,28 +4,24 @@
 
 #include <cstring>
 
-CArchive::CArchive(std::vector<uint8_t>& out) : m_out(&out)
-{
-    m_isClassIndex.push_back(0);
-}
+CArchive::CArchive(std::vector<uint8_t>& out) : m_out(&out) { m_isClassIndex.push_back(0); }
 
-CArchive::CArchive(const uint8_t* data, size_t size) : m_in(data ? data : reinterpret_cast<const uint8_t*>("")), m_size(data ? size : 0)
+CArchive::CArchive(const uint8_t* data, size_t size)
+    : m_in(data ? data : reinterpret_cast<const uint8_t*>("")), m_size(data ? size : 0)
 {
     m_isClassIndex.push_back(0);
 }
 
 void CArchive::Write(const void* p, size_t n)
 {
-    if (!m_out)
-        throw CArchiveException(CArchiveException::badIndex);
+    if (!m_out) throw CArchiveException(CArchiveException::badIndex);
     const uint8_t* b = static_cast<const uint8_t*>(p);
     m_out->insert(m_out->end(), b, b + n);
 }
 
 void CArchive::Read(void* p, size_t n)
 {
-    if (!m_in || n > m_size - m_pos)
-        throw CArchiveException(CArchiveException::endOfFile);
+    if (!m_in || n > m_size - m_pos) throw CArchiveException(CArchiveException::endOfFile);
     std::memcpy(p, m_in + m_pos, n);
     m_pos += n;
 }
@@ -39,8 +35,7 @@ void PutLe(CArchive& ar, T v)
     using U = std::conditional_t<sizeof(T) == 2, uint16_t, uint32_t>;
     U u;
     std::memcpy(&u, &v, sizeof u);
-    for (size_t i = 0; i < sizeof(T); ++i)
-        b[i] = static_cast<uint8_t>(u >> (8 * i));
+    for (size_t i = 0; i < sizeof(T); ++i) b[i] = static_cast<uint8_t>(u >> (8 * i));
     ar.Write(b, sizeof b);
 }
 
@@ -51,21 +46,52 @@ void GetLe(CArchive& ar, T& v)
     ar.Read(b, sizeof b);
     using U = std::conditional_t<sizeof(T) == 2, uint16_t, uint32_t>;
     U u = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        u |= static_cast<U>(static_cast<U>(b[i]) << (8 * i));
+    for (size_t i = 0; i < sizeof(T); ++i) u |= static_cast<U>(static_cast<U>(b[i]) << (8 * i));
     std::memcpy(&v, &u, sizeof v);
 }
 
 } // namespace
 
-CArchive& CArchive::operator<<(uint16_t v) { PutLe(*this, v); return *this; }
-CArchive& CArchive::operator<<(int32_t v) { PutLe(*this, v); return *this; }
-CArchive& CArchive::operator<<(uint32_t v) { PutLe(*this, v); return *this; }
-CArchive& CArchive::operator<<(float v) { PutLe(*this, v); return *this; }
-CArchive& CArchive::operator>>(uint16_t& v) { GetLe(*this, v); return *this; }
-CArchive& CArchive::operator>>(int32_t& v) { GetLe(*this, v); return *this; }
-CArchive& CArchive::operator>>(uint32_t& v) { GetLe(*this, v); return *this; }
-CArchive& CArchive::operator>>(float& v) { GetLe(*this, v); return *this; }
+CArchive& CArchive::operator<<(uint16_t v)
+{
+    PutLe(*this, v);
+    return *this;
+}
+CArchive& CArchive::operator<<(int32_t v)
+{
+    PutLe(*this, v);
+    return *this;
+}
+CArchive& CArchive::operator<<(uint32_t v)
+{
+    PutLe(*this, v);
+    return *this;
+}
+CArchive& CArchive::operator<<(float v)
+{
+    PutLe(*this, v);
+    return *this;
+}
+CArchive& CArchive::operator>>(uint16_t& v)
+{
+    GetLe(*this, v);
+    return *this;
+}
+CArchive& CArchive::operator>>(int32_t& v)
+{
+    GetLe(*this, v);
+    return *this;
+}
+CArchive& CArchive::operator>>(uint32_t& v)
+{
+    GetLe(*this, v);
+    return *this;
+}
+CArchive& CArchive::operator>>(float& v)
+{
+    GetLe(*this, v);
+    return *this;
+}
 
 CArchive& CArchive::operator<<(const CString& s)
 {
@@ -79,8 +105,7 @@ CArchive& CArchive::operator<<(const CString& s)
         *this << uint8_t(0xFF) << uint16_t(0xFFFF) << static_cast<uint32_t>(n);
     }
     const char16_t* p = s.GetString();
-    for (size_t i = 0; i < n; ++i)
-        *this << static_cast<uint16_t>(p[i]);
+    for (size_t i = 0; i < n; ++i) *this << static_cast<uint16_t>(p[i]);
     return *this;
 }
 
@@ -109,15 +134,13 @@ CArchive& CArchive::operator>>(CString& s)
         } else {
             uint32_t d = 0;
             *this >> d;
-            if (d == 0xFFFFFFFFu)
-                throw CArchiveException(CArchiveException::badLength);
+            if (d == 0xFFFFFFFFu) throw CArchiveException(CArchiveException::badLength);
             length = d;
         }
     }
 haveLength:
     const size_t bytes = static_cast<size_t>(length) * (wide ? 2 : 1);
-    if (bytes > Remaining())
-        throw CArchiveException(CArchiveException::endOfFile);
+    if (bytes > Remaining()) throw CArchiveException(CArchiveException::endOfFile);
     if (wide) {
         std::u16string text(length, u'\0');
         for (uint32_t i = 0; i < length; ++i) {
@@ -156,10 +179,7 @@ void CArchive::WriteClassTag(const char* className, uint16_t schema)
     ++m_mapCount; // the object
 }
 
-void CArchive::WriteNullObject()
-{
-    *this << kNullTag;
-}
+void CArchive::WriteNullObject() { *this << kNullTag; }
 
 bool CArchive::ReadObjectTag(std::string& className, uint16_t& schema)
 {
@@ -180,8 +200,7 @@ bool CArchive::ReadObjectTag(std::string& className, uint16_t& schema)
     if (tag == kNewClassTag) {
         uint16_t len = 0;
         *this >> schema >> len;
-        if (len == 0 || len >= 64)
-            throw CArchiveException(CArchiveException::badClass);
+        if (len == 0 || len >= 64) throw CArchiveException(CArchiveException::badClass);
         className.assign(len, '\0');
         Read(className.data(), len);
         m_classes.push_back({className, schema, m_mapCount++});
@@ -190,10 +209,8 @@ bool CArchive::ReadObjectTag(std::string& className, uint16_t& schema)
         const uint32_t index = obTag & ~kBigClassTag;
         const ClassEntry* found = nullptr;
         for (const ClassEntry& c : m_classes)
-            if (c.index == index)
-                found = &c;
-        if (!found)
-            throw CArchiveException(CArchiveException::badClass);
+            if (c.index == index) found = &c;
+        if (!found) throw CArchiveException(CArchiveException::badClass);
         className = found->name;
         schema = found->schema;
     }

@@ -14,7 +14,14 @@
 class CArchiveException
 {
 public:
-    enum Cause { endOfFile = 1, badClass = 2, badIndex = 3, badSchema = 4, badLength = 5 };
+    enum Cause
+    {
+        endOfFile = 1,
+        badClass = 2,
+        badIndex = 3,
+        badSchema = 4,
+        badLength = 5
+    };
     explicit CArchiveException(int cause) : m_cause(cause) {}
     int m_cause;
 };
@@ -40,12 +47,20 @@ public:
     void Write(const void* p, size_t n);
     void Read(void* p, size_t n);
 
-    CArchive& operator<<(uint8_t v) { Write(&v, 1); return *this; }
+    CArchive& operator<<(uint8_t v)
+    {
+        Write(&v, 1);
+        return *this;
+    }
     CArchive& operator<<(uint16_t v);
     CArchive& operator<<(int32_t v);
     CArchive& operator<<(uint32_t v);
     CArchive& operator<<(float v);
-    CArchive& operator>>(uint8_t& v) { Read(&v, 1); return *this; }
+    CArchive& operator>>(uint8_t& v)
+    {
+        Read(&v, 1);
+        return *this;
+    }
     CArchive& operator>>(uint16_t& v);
     CArchive& operator>>(int32_t& v);
     CArchive& operator>>(uint32_t& v);

@@ -54,17 +54,12 @@ void SlidingSums(const double* x, int from, int to, int n, double* out, double s
     int k = 0; // position of i in its block
     for (int i = base; i <= to; ++i) {
         head = k == 0 ? x[i] : head + x[i];
-        if (i >= from)
-            out[i] = (k == n - 1 ? head : tail[i - n + 1] + head) * scale;
-        if (++k == n)
-            k = 0;
+        if (i >= from) out[i] = (k == n - 1 ? head : tail[i - n + 1] + head) * scale;
+        if (++k == n) k = 0;
     }
 }
 
-bool NonZero(double v)
-{
-    return !(v == 0);
-}
+bool NonZero(double v) { return !(v == 0); }
 
 } // namespace
 
@@ -81,8 +76,7 @@ struct FormulaOps
     explicit FormulaOps(Engine& engine) : c(engine) {}
     ~FormulaOps()
     {
-        for (int i = 0; i < argc; ++i)
-            c.ReleaseTemp(a[i]);
+        for (int i = 0; i < argc; ++i) c.ReleaseTemp(a[i]);
     }
 
     // Fetches n operands; those named in lengths (bit i for operand i) may
@@ -92,8 +86,7 @@ struct FormulaOps
         argc = n;
         for (int i = 0; i < n; ++i) {
             c.FetchTemp(c.m_stack.Pop(), a[i]);
-            if (!(lengths & (1u << i)))
-                c.Materialize(a[i]);
+            if (!(lengths & (1u << i))) c.Materialize(a[i]);
         }
     }
     double First(int i) const { return a[i].isConst ? a[i].constValue : a[i].s.line[a[i].s.b]; }
@@ -101,8 +94,7 @@ struct FormulaOps
     bool AllValid() const
     {
         for (int i = 0; i < argc; ++i)
-            if (!Valid(i))
-                return false;
+            if (!Valid(i)) return false;
         return true;
     }
     // Takes the result slot; false when none is free.
@@ -134,19 +126,20 @@ struct FormulaOps
     void Uniform(int i)
     {
         Temp& t = a[i];
-        if (t.isConst || !t.s.IsValid(c.m_barCount))
-            return;
+        if (t.isConst || !t.s.IsValid(c.m_barCount)) return;
         const double first = t.s.line[t.s.b];
         for (int j = t.s.b + 1; j <= t.s.e; ++j)
-            if (t.s.line[j] != first)
-                return;
+            if (t.s.line[j] != first) return;
         t.isConst = true;
         t.constValue = first;
     }
     // A length argument read at its start.
     int AtStart(int i) const { return Whole(First(i)); }
     // The length at index j of a per-index length argument.
-    int LenAt(int i, int j) const { return a[i].isConst ? std::max(Whole(a[i].constValue), 1) : std::max(Whole(a[i].s.line[j]), 1); }
+    int LenAt(int i, int j) const
+    {
+        return a[i].isConst ? std::max(Whole(a[i].constValue), 1) : std::max(Whole(a[i].s.line[j]), 1);
+    }
     int Largest(int i) const { return a[i].isConst ? Whole(a[i].constValue) : MaxWholeValue(a[i].s); }
     // Limits the result range to a per-index argument's range.
     void Within(int i)
@@ -161,18 +154,15 @@ struct FormulaOps
     int Both(F f)
     {
         Pop(2);
-        if (!Slot())
-            return kStepFailed;
+        if (!Slot()) return kStepFailed;
         ARRAY_BE& res = Result();
         res.b = std::max(a[0].s.b, a[1].s.b);
         res.e = std::min(a[0].s.e, a[1].s.e);
-        if (!res.IsValid(c.m_barCount))
-            return Done();
+        if (!res.IsValid(c.m_barCount)) return Done();
         double* out = ResultValues();
         const double* p = Values(0);
         const double* q = Values(1);
-        for (int i = res.b; i <= res.e; ++i)
-            out[i] = f(p[i], q[i]);
+        for (int i = res.b; i <= res.e; ++i) out[i] = f(p[i], q[i]);
         return Done();
     }
 
@@ -180,16 +170,13 @@ struct FormulaOps
     int One(F f)
     {
         Pop(1);
-        if (!Slot())
-            return kStepFailed;
+        if (!Slot()) return kStepFailed;
         Result().b = a[0].s.b;
         Result().e = a[0].s.e;
-        if (!Result().IsValid(c.m_barCount))
-            return Done();
+        if (!Result().IsValid(c.m_barCount)) return Done();
         double* out = ResultValues();
         const double* p = Values(0);
-        for (int i = Result().b; i <= Result().e; ++i)
-            out[i] = f(p[i]);
+        for (int i = Result().b; i <= Result().e; ++i) out[i] = f(p[i]);
         return Done();
     }
 
@@ -197,8 +184,7 @@ struct FormulaOps
     int Arith(Op op)
     {
         Pop(2);
-        if (!Slot())
-            return kStepFailed;
+        if (!Slot()) return kStepFailed;
         op(Result(), a[0].s, a[1].s);
         return Done();
     }
@@ -206,12 +192,10 @@ struct FormulaOps
     int Log(bool natural, int error)
     {
         Pop(1);
-        if (!Slot())
-            return kStepFailed;
+        if (!Slot()) return kStepFailed;
         Result().b = a[0].s.b;
         Result().e = a[0].s.e;
-        if (!Result().IsValid(c.m_barCount))
-            return Done();
+        if (!Result().IsValid(c.m_barCount)) return Done();
         for (int i = Result().b; i <= Result().e; ++i) {
             const double v = Values(0)[i];
             if (!(v > 0)) {
@@ -226,12 +210,10 @@ struct FormulaOps
     int Sqrt()
     {
         Pop(1);
-        if (!Slot())
-            return kStepFailed;
+        if (!Slot()) return kStepFailed;
         Result().b = a[0].s.b;
         Result().e = a[0].s.e;
-        if (!Result().IsValid(c.m_barCount))
-            return Done();
+        if (!Result().IsValid(c.m_barCount)) return Done();
         if (Values(0)[Result().b] < 0) {
             c.m_stack.Push(FormulaId::kSlotFirst + slot);
             return kSqrtOfNegative;
@@ -246,12 +228,10 @@ struct FormulaOps
     int If()
     {
         Pop(3);
-        if (!Slot())
-            return kStepFailed;
+        if (!Slot()) return kStepFailed;
         Result().b = std::max({a[0].s.b, a[1].s.b, a[2].s.b});
         Result().e = std::min({a[0].s.e, a[1].s.e, a[2].s.e});
-        if (!Result().IsValid(c.m_barCount))
-            return Done();
+        if (!Result().IsValid(c.m_barCount)) return Done();
         for (int i = Result().b; i <= Result().e; ++i)
             ResultValues()[i] = Whole(Values(0)[i]) != 0 ? Values(1)[i] : Values(2)[i];
         return Done();
@@ -260,16 +240,13 @@ struct FormulaOps
     int Cross()
     {
         Pop(2);
-        if (!Slot())
-            return kStepFailed;
+        if (!Slot()) return kStepFailed;
         Result().b = std::max(a[0].s.b, a[1].s.b) + 1;
         Result().e = std::min(a[0].s.e, a[1].s.e);
-        if (!Result().IsValid(c.m_barCount))
-            return Done();
+        if (!Result().IsValid(c.m_barCount)) return Done();
         const double* p = Values(0);
         const double* q = Values(1);
-        for (int i = Result().b; i <= Result().e; ++i)
-            ResultValues()[i] = (q[i - 1] > p[i - 1] && p[i] > q[i]) ? 1 : 0;
+        for (int i = Result().b; i <= Result().e; ++i) ResultValues()[i] = (q[i - 1] > p[i - 1] && p[i] > q[i]) ? 1 : 0;
         return Done();
     }
 
@@ -277,14 +254,11 @@ struct FormulaOps
     int MaSum(bool mean, int error)
     {
         Pop(2, 2u);
-        if (!Slot())
-            return kStepFailed;
-        if (!AllValid())
-            return Empty(mean ? kStepEmpty : 0);
+        if (!Slot()) return kStepFailed;
+        if (!AllValid()) return Empty(mean ? kStepEmpty : 0);
         Uniform(1);
         const int largest = Largest(1);
-        if (mean ? largest <= 0 : largest < 0)
-            return Empty(error);
+        if (mean ? largest <= 0 : largest < 0) return Empty(error);
         const ARRAY_BE& s = a[0].s;
         const double* p = Values(0);
         double* out = ResultValues();
@@ -301,8 +275,7 @@ struct FormulaOps
         Result().b = ClampIndex(int64_t(s.b) + largest - 1);
         Result().e = s.e;
         Within(1);
-        if (!Result().IsValid(c.m_barCount))
-            return Done(mean ? kStepEmpty : 0);
+        if (!Result().IsValid(c.m_barCount)) return Done(mean ? kStepEmpty : 0);
         if (a[1].isConst) {
             const int n = std::max(largest, 1);
             SlidingSums(p, Result().b, Result().e, n, out, mean ? 1.0 / n : 1.0);
@@ -310,8 +283,7 @@ struct FormulaOps
             for (int i = Result().b; i <= Result().e; ++i) {
                 const int n = std::min(LenAt(1, i), i - s.b + 1);
                 double sum = 0;
-                for (int j = i - n + 1; j <= i; ++j)
-                    sum += p[j];
+                for (int j = i - n + 1; j <= i; ++j) sum += p[j];
                 out[i] = mean ? sum / n : sum;
             }
         }
@@ -321,22 +293,17 @@ struct FormulaOps
     int Ref(int error)
     {
         Pop(2, 2u);
-        if (!Slot())
-            return kStepFailed;
-        if (!AllValid())
-            return Empty();
+        if (!Slot()) return kStepFailed;
+        if (!AllValid()) return Empty();
         Uniform(1);
         const int largest = Largest(1);
-        if (largest <= 0)
-            return Empty(error);
+        if (largest <= 0) return Empty(error);
         Result().b = ClampIndex(int64_t(a[0].s.b) + largest);
         Result().e = a[0].s.e;
         Within(1);
-        if (!Result().IsValid(c.m_barCount))
-            return Done();
+        if (!Result().IsValid(c.m_barCount)) return Done();
         const double* p = Values(0);
-        for (int i = Result().b; i <= Result().e; ++i)
-            ResultValues()[i] = p[i - std::min(LenAt(1, i), largest)];
+        for (int i = Result().b; i <= Result().e; ++i) ResultValues()[i] = p[i - std::min(LenAt(1, i), largest)];
         return Done();
     }
 
@@ -344,14 +311,11 @@ struct FormulaOps
     int Extreme(bool high, int error)
     {
         Pop(2, 2u);
-        if (!Slot())
-            return kStepFailed;
-        if (!AllValid())
-            return Empty();
+        if (!Slot()) return kStepFailed;
+        if (!AllValid()) return Empty();
         Uniform(1);
         const int largest = Largest(1);
-        if (largest < 0)
-            return Empty(error);
+        if (largest < 0) return Empty(error);
         const ARRAY_BE& s = a[0].s;
         const double* p = Values(0);
         double* out = ResultValues();
@@ -361,8 +325,7 @@ struct FormulaOps
         if (largest == 0) {
             double best = p[s.b];
             for (int i = s.b; i <= s.e; ++i) {
-                if (better(p[i], best))
-                    best = p[i];
+                if (better(p[i], best)) best = p[i];
                 out[i] = best;
             }
             return Done();
@@ -371,19 +334,16 @@ struct FormulaOps
             // Monotonic queue of candidate indexes in a ring of window size: O(1) per bar.
             const int n = std::max(largest, 1);
             size_t cap = 2;
-            while (cap < static_cast<size_t>(std::min(n, s.e - s.b + 1)) + 1)
-                cap <<= 1;
+            while (cap < static_cast<size_t>(std::min(n, s.e - s.b + 1)) + 1) cap <<= 1;
             const size_t mask = cap - 1;
             std::vector<int> q(cap);
             size_t head = 0, tail = 0; // the queue is q[head..tail), indexes taken modulo cap
             for (int i = s.b; i <= s.e; ++i) {
                 const double v = p[i];
-                while (tail != head && !better(p[q[(tail - 1) & mask]], v))
-                    --tail;
+                while (tail != head && !better(p[q[(tail - 1) & mask]], v)) --tail;
                 q[tail & mask] = i;
                 ++tail;
-                if (q[head & mask] <= i - n)
-                    ++head;
+                if (q[head & mask] <= i - n) ++head;
                 out[i] = p[q[head & mask]];
             }
             return Done();
@@ -393,8 +353,7 @@ struct FormulaOps
             const int from = std::max(s.b, i - LenAt(1, i) + 1);
             double best = p[from];
             for (int j = from + 1; j <= i; ++j)
-                if (better(p[j], best))
-                    best = p[j];
+                if (better(p[j], best)) best = p[j];
             out[i] = best;
         }
         return Done();
@@ -403,19 +362,15 @@ struct FormulaOps
     int Ema(int error)
     {
         Pop(2, 2u);
-        if (!Slot())
-            return kStepFailed;
-        if (!AllValid())
-            return Empty();
+        if (!Slot()) return kStepFailed;
+        if (!AllValid()) return Empty();
         Uniform(1);
         const int n = AtStart(1);
-        if (n < 1)
-            return Empty(error);
+        if (n < 1) return Empty(error);
         Result().b = ClampIndex(int64_t(a[0].s.b) + n - 1);
         Result().e = a[0].s.e;
         Within(1);
-        if (!Result().IsValid(c.m_barCount))
-            return Done();
+        if (!Result().IsValid(c.m_barCount)) return Done();
         const double* p = Values(0);
         double* out = ResultValues();
         double prev = p[Result().b];
@@ -440,23 +395,18 @@ struct FormulaOps
     int Sma(int error)
     {
         Pop(3, 6u);
-        if (!Slot())
-            return kStepFailed;
-        if (!AllValid())
-            return Empty();
+        if (!Slot()) return kStepFailed;
+        if (!AllValid()) return Empty();
         const int n = AtStart(1);
         const int m = AtStart(2);
-        if (!(n > 0 && m > 0 && m < n))
-            return Empty(error);
+        if (!(n > 0 && m > 0 && m < n)) return Empty(error);
         Result().b = ClampIndex(int64_t(a[0].s.b) + n - 1);
         Result().e = a[0].s.e;
-        if (!Result().IsValid(c.m_barCount))
-            return Done();
+        if (!Result().IsValid(c.m_barCount)) return Done();
         const double* p = Values(0);
         double* out = ResultValues();
         double sum = 0;
-        for (int j = Result().b - n + 1; j <= Result().b; ++j)
-            sum += p[j];
+        for (int j = Result().b - n + 1; j <= Result().b; ++j) sum += p[j];
         double prev = sum / n;
         out[Result().b] = prev;
         for (int i = Result().b + 1; i <= Result().e; ++i) {
@@ -467,26 +417,31 @@ struct FormulaOps
     }
 
     // Windowed statistics over x[i-n+1..i] with n read at its start.
-    enum Stat { kStd, kStdp, kVarp, kVar, kDevsq, kAvedev, kCount };
+    enum Stat
+    {
+        kStd,
+        kStdp,
+        kVarp,
+        kVar,
+        kDevsq,
+        kAvedev,
+        kCount
+    };
     int Window(Stat kind, int error)
     {
         Pop(2, 2u);
-        if (!Slot())
-            return kStepFailed;
-        if (!AllValid())
-            return Empty();
+        if (!Slot()) return kStepFailed;
+        if (!AllValid()) return Empty();
         const int n = AtStart(1);
         const bool needsTwo = kind == kStd || kind == kVar;
-        if (kind == kCount ? n < 0 : needsTwo ? n <= 1 : n <= 0)
-            return Empty(error);
+        if (kind == kCount ? n < 0 : needsTwo ? n <= 1 : n <= 0) return Empty(error);
         const ARRAY_BE& s = a[0].s;
         const double* p = Values(0);
         double* out = ResultValues();
         if (kind == kCount) {
             Result().b = n == 0 ? s.b : ClampIndex(int64_t(s.b) + n - 1);
             Result().e = s.e;
-            if (!Result().IsValid(c.m_barCount))
-                return Done();
+            if (!Result().IsValid(c.m_barCount)) return Done();
             if (n == 0) {
                 // A length of 0 counts from the first valid bar.
                 int count = 0;
@@ -497,8 +452,7 @@ struct FormulaOps
                 return Done();
             }
             int count = 0;
-            for (int j = Result().b - n + 1; j < Result().b; ++j)
-                count += NonZero(p[j]);
+            for (int j = Result().b - n + 1; j < Result().b; ++j) count += NonZero(p[j]);
             for (int i = Result().b; i <= Result().e; ++i) {
                 count += NonZero(p[i]);
                 out[i] = count;
@@ -508,17 +462,14 @@ struct FormulaOps
         }
         Result().b = ClampIndex(int64_t(s.b) + n - 1);
         Result().e = s.e;
-        if (!Result().IsValid(c.m_barCount))
-            return Done();
+        if (!Result().IsValid(c.m_barCount)) return Done();
         if (kind == kAvedev) {
             for (int i = Result().b; i <= Result().e; ++i) {
                 double sum = 0;
-                for (int j = i - n + 1; j <= i; ++j)
-                    sum += p[j];
+                for (int j = i - n + 1; j <= i; ++j) sum += p[j];
                 const double mean = sum / n;
                 double dev = 0;
-                for (int j = i - n + 1; j <= i; ++j)
-                    dev += std::fabs(p[j] - mean);
+                for (int j = i - n + 1; j <= i; ++j) dev += std::fabs(p[j] - mean);
                 out[i] = dev / n;
             }
             return Done();
@@ -532,12 +483,10 @@ struct FormulaOps
         for (int i = Result().b; i <= Result().e; ++i) {
             if ((i - Result().b) % kResync == 0) {
                 KSum k;
-                for (int j = i - n + 1; j <= i; ++j)
-                    k.Add(p[j]);
+                for (int j = i - n + 1; j <= i; ++j) k.Add(p[j]);
                 mean = k.Get() / n;
                 KSum d;
-                for (int j = i - n + 1; j <= i; ++j)
-                    d.Add((p[j] - mean) * (p[j] - mean));
+                for (int j = i - n + 1; j <= i; ++j) d.Add((p[j] - mean) * (p[j] - mean));
                 m2 = d.Get();
             } else {
                 const double xin = p[i];
@@ -561,23 +510,25 @@ struct FormulaOps
     int Sar(bool turn, int error)
     {
         Pop(3, 7u);
-        if (!Slot())
-            return kStepFailed;
-        if (!AllValid() || !c.m_bars)
-            return Empty();
+        if (!Slot()) return kStepFailed;
+        if (!AllValid() || !c.m_bars) return Empty();
         const int n = AtStart(0);
         const double a0 = First(1) / 100;
         const double lim = First(2) / 100;
         const bool ok = turn ? (a0 >= 0.01 && a0 <= 0.05 && lim >= 0.1 && lim <= 0.8)
                              : (a0 >= 0.001 && a0 <= 0.05 && lim >= 0.01 && lim <= 0.8);
-        if (!ok || n < 1)
-            return Empty(error);
+        if (!ok || n < 1) return Empty(error);
         Result().b = ClampIndex(int64_t(a[0].s.b) + n - 1);
         Result().e = a[0].s.e;
-        if (!Result().IsValid(c.m_barCount))
-            return Done();
+        if (!Result().IsValid(c.m_barCount)) return Done();
         const tagKLineBar* k = c.m_bars;
-        enum { StartUp, StartDown, Up, Down } state = k[Result().b].close > k[Result().b - n + 1].close ? StartUp : StartDown;
+        enum
+        {
+            StartUp,
+            StartDown,
+            Up,
+            Down
+        } state = k[Result().b].close > k[Result().b - n + 1].close ? StartUp : StartDown;
         double acc = 0, prev = 0, ext = 0;
         for (int i = Result().b; i <= Result().e; ++i) {
             double v = prev;
@@ -614,8 +565,7 @@ struct FormulaOps
                     acc = std::min(acc + a0, lim);
                 }
                 v = k[i].high > k[i - 1].high ? prev + acc * (k[i - 1].high - prev) : prev;
-                if (prev >= k[i].close)
-                    state = StartDown;
+                if (prev >= k[i].close) state = StartDown;
                 break;
             case Down:
                 if (!turn)
@@ -625,8 +575,7 @@ struct FormulaOps
                     acc = std::min(acc + a0, lim);
                 }
                 v = k[i].low < k[i - 1].low ? prev + acc * (k[i - 1].low - prev) : prev;
-                if (k[i].close >= prev)
-                    state = StartUp;
+                if (k[i].close >= prev) state = StartUp;
                 break;
             }
             ResultValues()[i] = v;
@@ -638,18 +587,15 @@ struct FormulaOps
     int SumBars()
     {
         Pop(2, 2u);
-        if (!Slot())
-            return kStepFailed;
-        if (!AllValid())
-            return Empty(0);
+        if (!Slot()) return kStepFailed;
+        if (!AllValid()) return Empty(0);
         const ARRAY_BE& s = a[0].s;
         const double t = First(1);
         const double* p = Values(0);
         Result().b = s.b;
         Result().e = s.e;
         bool nonNegative = true;
-        for (int i = s.b; i <= s.e && nonNegative; ++i)
-            nonNegative = p[i] >= 0;
+        for (int i = s.b; i <= s.e && nonNegative; ++i) nonNegative = p[i] >= 0;
         if (nonNegative) {
             // The window start never moves back when no value is negative.
             int j = s.b;
@@ -663,8 +609,7 @@ struct FormulaOps
                 ResultValues()[i] = sum >= t ? i - j : i - s.b;
                 if ((i - s.b) % kResync == 0) {
                     double exact = 0;
-                    for (int m = j; m <= i; ++m)
-                        exact += p[m];
+                    for (int m = j; m <= i; ++m) exact += p[m];
                     sum = exact;
                 }
             }
@@ -699,8 +644,7 @@ struct FormulaOps
     int NoData(int args)
     {
         Pop(args);
-        if (!Slot())
-            return kStepFailed;
+        if (!Slot()) return kStepFailed;
         return Empty();
     }
 };
@@ -712,8 +656,7 @@ int CFormularComputeParent::ApplyOperation(int id)
         return f->handler(op, id);
     }
     // Ids of the extended range without a function still get a (failing) call.
-    if (id >= FormulaId::kExtendedFirst && id <= FormulaId::kExtendedLast)
-        return CallExtFunction(id);
+    if (id >= FormulaId::kExtendedFirst && id <= FormulaId::kExtendedLast) return CallExtFunction(id);
     FormulaOps op(*this);
     using namespace FormulaId;
     switch (id) {
@@ -739,8 +682,7 @@ int CFormularComputeParent::ApplyOperation(int id)
             r.Divide(x, y);
             r.DivideByScalar(r, -1.0f);
         });
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -748,10 +690,7 @@ namespace {
 
 // Functions whose data this system does not have (bid/ask, finance and
 // dynamic data): an empty series.
-int NoDataFunction(FormulaOps& op, int)
-{
-    return op.NoData(1);
-}
+int NoDataFunction(FormulaOps& op, int) { return op.NoData(1); }
 
 // The remainder of the whole parts; a zero divisor gives 0.
 int ModFunction(FormulaOps& op, int)
@@ -763,10 +702,7 @@ int ModFunction(FormulaOps& op, int)
 }
 
 // The extended functions take their arguments through a call record.
-int ExtendedFunction(FormulaOps& op, int id)
-{
-    return op.c.CallExtFunction(id);
-}
+int ExtendedFunction(FormulaOps& op, int id) { return op.c.CallExtFunction(id); }
 
 constexpr FormulaFunction kFunctions[] = {
     {u"max", 8001, 2, [](FormulaOps& op, int) { return op.Both([](double x, double y) { return x > y ? x : y; }); }},
@@ -778,7 +714,13 @@ constexpr FormulaFunction kFunctions[] = {
     {u"if", 8007, 3, [](FormulaOps& op, int) { return op.If(); }},
     {u"ln", 8008, 1, [](FormulaOps& op, int id) { return op.Log(true, StepError(id)); }},
     {u"not", 8009, 1, [](FormulaOps& op, int) { return op.One([](double x) { return Whole(x) != 0 ? 0.0 : 1.0; }); }},
-    {u"sgn", 8010, 1, [](FormulaOps& op, int) { return op.One([](double x) { const int w = Whole(x); return w > 0 ? 1.0 : w < 0 ? -1.0 : 0.0; }); }},
+    {u"sgn", 8010, 1,
+     [](FormulaOps& op, int) {
+         return op.One([](double x) {
+             const int w = Whole(x);
+             return w > 0 ? 1.0 : w < 0 ? -1.0 : 0.0;
+         });
+     }},
     {u"log", 8011, 1, [](FormulaOps& op, int id) { return op.Log(false, StepError(id)); }},
     {u"pow", 8012, 2, [](FormulaOps& op, int) { return op.Both([](double x, double y) { return std::pow(x, y); }); }},
     {u"sqrt", 8013, 1, [](FormulaOps& op, int) { return op.Sqrt(); }},
@@ -888,11 +830,9 @@ constexpr bool TableIsSound()
         if (f.id < FormulaId::kFunctionFirst || f.id > FormulaId::kFunctionLast || f.arity < 1 || !f.handler)
             return false;
         for (size_t j = 0; j < i; ++j)
-            if (kFunctions[j].id == f.id || std::u16string_view(kFunctions[j].name) == f.name)
-                return false;
+            if (kFunctions[j].id == f.id || std::u16string_view(kFunctions[j].name) == f.name) return false;
         if (f.id >= FormulaId::kExtendedFirst) {
-            if (f.id != nextExtended++ || f.handler != ExtendedFunction)
-                return false;
+            if (f.id != nextExtended++ || f.handler != ExtendedFunction) return false;
         }
     }
     return nextExtended == FormulaId::kSin2 + 1;
@@ -901,21 +841,16 @@ static_assert(TableIsSound(), "every function once, the extended ones in order")
 
 } // namespace
 
-std::span<const FormulaFunction> FormulaFunctions()
-{
-    return kFunctions;
-}
+std::span<const FormulaFunction> FormulaFunctions() { return kFunctions; }
 
 const FormulaFunction* FindFormulaFunction(int id)
 {
     constexpr int kCount = FormulaId::kFunctionLast - FormulaId::kFunctionFirst + 1;
     static const auto byId = [] {
         std::array<const FormulaFunction*, kCount> index{};
-        for (const FormulaFunction& f : kFunctions)
-            index[static_cast<size_t>(f.id - FormulaId::kFunctionFirst)] = &f;
+        for (const FormulaFunction& f : kFunctions) index[static_cast<size_t>(f.id - FormulaId::kFunctionFirst)] = &f;
         return index;
     }();
-    if (id < FormulaId::kFunctionFirst || id > FormulaId::kFunctionLast)
-        return nullptr;
+    if (id < FormulaId::kFunctionFirst || id > FormulaId::kFunctionLast) return nullptr;
     return byId[static_cast<size_t>(id - FormulaId::kFunctionFirst)];
 }

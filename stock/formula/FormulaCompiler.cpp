@@ -11,15 +11,11 @@ using namespace FormulaId;
 
 namespace {
 
-bool IsFunctionId(int id)
-{
-    return id >= kFunctionFirst && id <= kFunctionLast;
-}
+bool IsFunctionId(int id) { return id >= kFunctionFirst && id <= kFunctionLast; }
 
 int HexValue(char16_t c)
 {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
+    if (c >= u'0' && c <= u'9') return c - u'0';
     return static_cast<int>(c) - 87;
 }
 
@@ -42,8 +38,7 @@ int CFormularComputeParent::PostProcessStatement()
             assign = i;
             break;
         }
-        if (t >= kDeployRef && t <= kDeployWin)
-            m_usesDeploy = 1;
+        if (t >= kDeployRef && t <= kDeployWin) m_usesDeploy = 1;
     }
     if (assign < 0) {
         if (m_lineCount >= kMaxLines) {
@@ -64,8 +59,7 @@ int CFormularComputeParent::PostProcessStatement()
         m_tokens.insert(m_tokens.begin(), {kLineFirst + i, kAssignLine});
         m_tokenPos.insert(m_tokenPos.begin(), {0, 0});
     }
-    if (m_curLine < 0 || m_curLine >= kMaxLines)
-        return -1;
+    if (m_curLine < 0 || m_curLine >= kMaxLines) return -1;
     const int line = m_curLine;
     m_lineStyle[line] = 0;
     for (size_t i = 0; i + 1 < m_tokens.size();) {
@@ -76,11 +70,11 @@ int CFormularComputeParent::PostProcessStatement()
         }
         if (d <= kStyleLast) {
             int style = d - kDrawFirst + 1;
-            if (style == 7 || style == 8)
-                style += 100;
+            if (style == 7 || style == 8) style += 100;
             m_lineStyle[line] = style;
         } else if (d <= kColorLast) {
-            static const int colours[] = {255, 65280, 16711680, 65535, 25855, 16711935, 0, 16777215, 16711935, 16776960};
+            static const int colours[] = {255,      65280, 16711680, 65535,    25855,
+                                          16711935, 0,     16777215, 16711935, 16776960};
             m_lineColor[line] = colours[d - kColorFirst];
         } else if (d >= kColorTextFirst && d < kColorTextFirst + m_colorCount) {
             const CString& hex = m_colorTexts[d - kColorTextFirst];
@@ -97,8 +91,7 @@ int CFormularComputeParent::PostProcessStatement()
         }
         // Take the word out with the "," before it.
         size_t from = i;
-        if (i > 0 && m_tokens[i - 1] == kComma)
-            from = i - 1;
+        if (i > 0 && m_tokens[i - 1] == kComma) from = i - 1;
         m_tokens.erase(m_tokens.begin() + static_cast<long>(from), m_tokens.begin() + static_cast<long>(i) + 1);
         m_tokenPos.erase(m_tokenPos.begin() + static_cast<long>(from), m_tokenPos.begin() + static_cast<long>(i) + 1);
         i = from;
@@ -134,22 +127,19 @@ int CFormularComputeParent::CheckOperandBalance(int start, int depth0, int& erro
                 return i;
             }
         } else if (t == kComma) {
-            if (count == 1)
-                return -1;
+            if (count == 1) return -1;
             errorText = kTextBadCharacter;
             return i;
         } else if (IsFunctionId(t)) {
         } else if (t >= kQuotedFirst && t <= kQuotedLast) {
-            if (!(i + 1 <= last && m_tokens[static_cast<size_t>(i) + 1] == kOpenParen))
-                ++count;
+            if (!(i + 1 <= last && m_tokens[static_cast<size_t>(i) + 1] == kOpenParen)) ++count;
         } else if (t < kKeywordFirst) {
             --count;
         } else if (t > kDrawLast || t == kSignZero) {
             ++count;
         }
     }
-    if (count == 1 || last == start)
-        return -1;
+    if (count == 1 || last == start) return -1;
     errorText = count > 1 ? kTextMissingOperator : kTextMissingValue;
     return last;
 }
@@ -192,8 +182,7 @@ int CFormularComputeParent::CheckSyntax()
     }
     for (int i = 0; i <= last; ++i) {
         const int t = m_tokens[static_cast<size_t>(i)];
-        if (t < kFunctionFirst || t > kQuotedLast)
-            continue;
+        if (t < kFunctionFirst || t > kQuotedLast) continue;
         if (t >= kQuotedFirst) {
             SetError(kTextFormulaReference);
             return i;
@@ -203,8 +192,7 @@ int CFormularComputeParent::CheckSyntax()
             return i;
         }
         int arity = 1;
-        if (!LookupArity(t, arity))
-            arity = 1;
+        if (!LookupArity(t, arity)) arity = 1;
         int commas = 0;
         int d = 0;
         for (int j = i + 1; j <= last; ++j) {
@@ -212,8 +200,7 @@ int CFormularComputeParent::CheckSyntax()
             if (u == kOpenParen)
                 ++d;
             else if (u == kCloseParen) {
-                if (--d == 0)
-                    break;
+                if (--d == 0) break;
             } else if (u == kComma && d == 1)
                 ++commas;
         }
@@ -228,8 +215,7 @@ int CFormularComputeParent::CheckSyntax()
 
 void CFormularComputeParent::CompileExpression(int first, int last, std::vector<int32_t>& queue, int depthGuard)
 {
-    if (first > last || depthGuard > kMaxTokens)
-        return;
+    if (first > last || depthGuard > kMaxTokens) return;
     auto matching = [&](int open) {
         int d = 0;
         for (int i = open; i <= last; ++i) {
@@ -245,8 +231,7 @@ void CFormularComputeParent::CompileExpression(int first, int last, std::vector<
         ++first;
         --last;
     }
-    if (first > last)
-        return;
+    if (first > last) return;
     if (first == last) {
         queue.push_back(m_tokens[static_cast<size_t>(first)]);
         return;
@@ -256,17 +241,14 @@ void CFormularComputeParent::CompileExpression(int first, int last, std::vector<
     int depth = 0;
     for (int i = first; i <= last; ++i) {
         const int t = m_tokens[static_cast<size_t>(i)];
-        if (t == kCloseParen)
-            --depth;
+        if (t == kCloseParen) --depth;
         if (depth == 0 && t / 1000 <= best) {
             best = t / 1000;
             split = i;
         }
-        if (t == kOpenParen)
-            ++depth;
+        if (t == kOpenParen) ++depth;
     }
-    if (split < 0)
-        return;
+    if (split < 0) return;
     const int s = m_tokens[static_cast<size_t>(split)];
     auto part = [&](int a, int b) {
         if (a == b)
@@ -277,11 +259,9 @@ void CFormularComputeParent::CompileExpression(int first, int last, std::vector<
     if (s >= kFunctionFirst && s < kQuotedLast) {
         queue.push_back(s);
         int arity = 1;
-        if (!LookupArity(s, arity))
-            arity = 1;
+        if (!LookupArity(s, arity)) arity = 1;
         int p = split + 1;
-        if (p > last || m_tokens[static_cast<size_t>(p)] != kOpenParen)
-            return;
+        if (p > last || m_tokens[static_cast<size_t>(p)] != kOpenParen) return;
         for (int taken = 0; taken < arity; ++taken) {
             const int a = p + 1;
             int d = 0;
@@ -291,35 +271,28 @@ void CFormularComputeParent::CompileExpression(int first, int last, std::vector<
                 if (t == kOpenParen)
                     ++d;
                 else if (t == kCloseParen) {
-                    if (d == 0)
-                        break;
+                    if (d == 0) break;
                     --d;
                 } else if (t == kComma && d == 0)
                     break;
             }
-            if (q > last)
-                q = last;
-            if (a <= q - 1)
-                part(a, q - 1);
+            if (q > last) q = last;
+            if (a <= q - 1) part(a, q - 1);
             p = q;
-            if (m_tokens[static_cast<size_t>(q)] == kCloseParen)
-                break;
+            if (m_tokens[static_cast<size_t>(q)] == kCloseParen) break;
         }
         return;
     }
     if (s < kKeywordFirst) {
         queue.push_back(s);
-        if (first <= split - 1)
-            part(first, split - 1);
-        if (split + 1 <= last)
-            part(split + 1, last);
+        if (first <= split - 1) part(first, split - 1);
+        if (split + 1 <= last) part(split + 1, last);
     }
 }
 
 void CFormularComputeParent::Compile()
 {
-    if (m_barCount <= 0)
-        return;
+    if (m_barCount <= 0) return;
     m_errorPos = -1;
     m_program.clear();
     m_curLine = -1;
@@ -329,8 +302,7 @@ void CFormularComputeParent::Compile()
     std::vector<int32_t> queue;
     for (int i = 0; i < len; ++i) {
         const bool semi = text[static_cast<size_t>(i)] == u';';
-        if (!semi && i != len - 1)
-            continue;
+        if (!semi && i != len - 1) continue;
         const int end = semi ? i : i + 1; // statement is [start, end)
         if (semi && end == start) {
             SetError(kTextBadCharacter);
@@ -355,8 +327,7 @@ void CFormularComputeParent::Compile()
             m_errorPos = start;
             break;
         }
-        for (auto it = queue.rbegin(); it != queue.rend(); ++it)
-            m_program.push_back(*it);
+        for (auto it = queue.rbegin(); it != queue.rend(); ++it) m_program.push_back(*it);
         start = i + 1;
     }
     m_program.push_back(0);
@@ -378,17 +349,17 @@ int CFormularComputeParent::PeriodWordCode(const CString& name)
         const std::u16string w(word);
         return s.size() <= w.size() && w.compare(0, s.size(), s) == 0;
     };
-    if (prefixOf(u"hsdata"))
-        return 25;
-    if (prefixOf(u"min1"))
-        return 35;
-    if (prefixOf(u"min5"))
-        return 1;
-    static const struct { const char16_t* w; int code; } exact[] = {
+    if (prefixOf(u"hsdata")) return 25;
+    if (prefixOf(u"min1")) return 35;
+    if (prefixOf(u"min5")) return 1;
+    static const struct
+    {
+        const char16_t* w;
+        int code;
+    } exact[] = {
         {u"min15", 2}, {u"min30", 3}, {u"min60", 4}, {u"day", 5}, {u"week", 6}, {u"month", 7}, {u"year", 8},
     };
     for (const auto& e : exact)
-        if (s == e.w)
-            return e.code;
+        if (s == e.w) return e.code;
     return 0;
 }

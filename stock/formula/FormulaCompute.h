@@ -39,11 +39,14 @@ struct FormulaRequest
 class OperandStack
 {
 public:
-    int Push(int id) { m_ids.push_back(id); return id; }
+    int Push(int id)
+    {
+        m_ids.push_back(id);
+        return id;
+    }
     int Pop()
     {
-        if (m_ids.empty())
-            return 0;
+        if (m_ids.empty()) return 0;
         const int id = m_ids.back();
         m_ids.pop_back();
         return id;
@@ -116,7 +119,7 @@ public:
     void RegisterSin2();
     // AddParameter's results.
     static constexpr int kParamAdded = 0;
-    static constexpr int kParamNoRoom = 1;    // all parameter or constant places taken
+    static constexpr int kParamNoRoom = 1; // all parameter or constant places taken
     static constexpr int kParamNameTaken = 2; // a word of the language or a parameter already
     int AddParameter(const CString& name, float value);
     // 0, or kNoSuchLine for an index outside the output lines.
@@ -160,9 +163,9 @@ public:
     CString m_colorTexts[kMaxColors];
     int32_t m_colorCount = 0;
 
-    std::vector<int32_t> m_tokens;   // ids of the statement, ended by 0
+    std::vector<int32_t> m_tokens; // ids of the statement, ended by 0
     std::vector<int32_t> m_tokenPos; // statement position of each token
-    std::vector<int32_t> m_program;  // postfix program of all statements, ended by 0
+    std::vector<int32_t> m_program; // postfix program of all statements, ended by 0
 
     ARRAY_BE m_vars[kMaxVars];
     CString m_varNames[kMaxVars];

@@ -37,8 +37,7 @@ struct BufferPool
     size_t bytes = 0;
     ~BufferPool()
     {
-        for (const Entry& e : free)
-            std::free(e.values);
+        for (const Entry& e : free) std::free(e.values);
     }
 };
 
@@ -63,8 +62,7 @@ double* PoolAcquire(size_t count)
     }
     // Zeroed, so that a value outside a series' range is never uninitialised memory.
     double* p = static_cast<double*>(std::calloc(count, sizeof(double)));
-    if (!p)
-        throw std::bad_alloc();
+    if (!p) throw std::bad_alloc();
     return p;
 }
 
@@ -87,26 +85,18 @@ void PoolRelease(double* p, size_t count)
 
 } // namespace
 
+void SetFormulaTimeZone(int hours) { g_timeZone = hours; }
 
-void SetFormulaTimeZone(int hours)
-{
-    g_timeZone = hours;
-}
-
-int GetFormulaTimeZone()
-{
-    return g_timeZone;
-}
+int GetFormulaTimeZone() { return g_timeZone; }
 
 bool BarTimeToParts(uint32_t barTime, FormulaTimeParts& parts)
 {
     const int zone = g_timeZone;
-    if (zone < -15 || zone > 15)
-        return false;
+    if (zone < -15 || zone > 15) return false;
     const time_t t = static_cast<time_t>(static_cast<int64_t>(barTime) + static_cast<int64_t>(zone) * 3600);
-    struct tm tmv{};
-    if (!gmtime_r(&t, &tmv))
-        return false;
+    struct tm tmv
+    {};
+    if (!gmtime_r(&t, &tmv)) return false;
     parts.second = tmv.tm_sec;
     parts.minute = tmv.tm_min;
     parts.hour = tmv.tm_hour;
@@ -121,13 +111,10 @@ bool BarTimeToParts(uint32_t barTime, FormulaTimeParts& parts)
 
 int MaxWholeValue(const ARRAY_BE& s)
 {
-    if (s.b < 0 || s.e < s.b || !s.line)
-        return -1;
+    if (s.b < 0 || s.e < s.b || !s.line) return -1;
     int best = Whole(s.line[s.b]);
-    for (int i = s.b + 1; i <= s.e; ++i)
-        best = std::max(best, Whole(s.line[i]));
-    if (best != Whole(s.line[s.b]) && best <= 0)
-        return 1;
+    for (int i = s.b + 1; i <= s.e; ++i) best = std::max(best, Whole(s.line[i]));
+    if (best != Whole(s.line[s.b]) && best <= 0) return 1;
     return best;
 }
 
@@ -140,8 +127,7 @@ CFormularComputeParent::CFormularComputeParent(int first, int last, const tagKLi
                                                const CString& formulaName, void* aux, FormulaOwner* owner, int period)
 {
     CString source;
-    if (record)
-        source = record->m_source;
+    if (record) source = record->m_source;
     source.MakeLower();
     InitCompute(first, last, bars, source);
     if (!bars) {
@@ -157,17 +143,12 @@ CFormularComputeParent::CFormularComputeParent(int first, int last, const tagKLi
 
 CFormularComputeParent::~CFormularComputeParent()
 {
-    if (m_ownsOwner == 1)
-        delete m_owner;
+    if (m_ownsOwner == 1) delete m_owner;
     const size_t n = static_cast<size_t>(std::max(m_barCount, 1));
-    for (double* b : m_buffers)
-        PoolRelease(b, n);
+    for (double* b : m_buffers) PoolRelease(b, n);
 }
 
-int CFormularComputeParent::ComputeExtended(ExtCallRecord*, int)
-{
-    return 0;
-}
+int CFormularComputeParent::ComputeExtended(ExtCallRecord*, int) { return 0; }
 
 void CFormularComputeParent::InitCompute(int first, int last, const tagKLineBar* bars, const CString& text)
 {
@@ -188,11 +169,9 @@ void CFormularComputeParent::InitCompute(int first, int last, const tagKLineBar*
     size_t from = 0;
     for (;;) {
         const size_t open = s.find(u'{', from);
-        if (open == std::u16string::npos)
-            break;
+        if (open == std::u16string::npos) break;
         const size_t close = s.find(u'}', open + 1);
-        if (close == std::u16string::npos)
-            break;
+        if (close == std::u16string::npos) break;
         std::fill(s.begin() + static_cast<long>(open), s.begin() + static_cast<long>(close) + 1, u' ');
         from = close + 1;
     }
@@ -231,19 +210,15 @@ double* CFormularComputeParent::AllocBuffer()
 
 void CFormularComputeParent::FreeBuffer(double* buffer)
 {
-    if (buffer)
-        m_freeBuffers.push_back(buffer);
+    if (buffer) m_freeBuffers.push_back(buffer);
 }
 
 int CFormularComputeParent::AddParameter(const CString& name, float value)
 {
-    if (m_paramCount >= kMaxParams)
-        return kParamNoRoom;
+    if (m_paramCount >= kMaxParams) return kParamNoRoom;
     int id = 0;
-    if (LookupWord(name.str(), id))
-        return kParamNameTaken;
-    if (m_floatCount >= kMaxFloatConsts)
-        return kParamNoRoom;
+    if (LookupWord(name.str(), id)) return kParamNameTaken;
+    if (m_floatCount >= kMaxFloatConsts) return kParamNoRoom;
     m_names[name.str()] = kFloatFirst + m_floatCount;
     m_floatConsts[m_floatCount++] = value;
     m_paramNames[m_paramCount++] = name;
@@ -252,8 +227,7 @@ int CFormularComputeParent::AddParameter(const CString& name, float value)
 
 int CFormularComputeParent::GetLine(int& index, ARRAY_BE& out, CString& name)
 {
-    if (index < 0 || index >= m_lineCount)
-        return kNoSuchLine;
+    if (index < 0 || index >= m_lineCount) return kNoSuchLine;
     const ARRAY_BE& l = m_lines[index];
     out.b = l.b;
     out.e = l.e;
@@ -273,8 +247,7 @@ const double* CFormularComputeParent::ConstBuffer(double value)
     uint64_t key;
     std::memcpy(&key, &value, sizeof key);
     auto it = m_constCache.find(key);
-    if (it != m_constCache.end())
-        return it->second;
+    if (it != m_constCache.end()) return it->second;
     double* buf = AllocBuffer();
     std::fill(buf + m_firstBar, buf + std::max(m_barCount, m_firstBar), value);
     m_constCache.emplace(key, buf);
@@ -297,24 +270,47 @@ const double* CFormularComputeParent::DataWord(int id, int& b, int& e)
     const tagKLineBar* bars = m_bars;
     auto fill = [&](auto f) {
         out = AllocBuffer();
-        for (int i = b; i <= e; ++i)
-            out[i] = f(bars[i]);
+        for (int i = b; i <= e; ++i) out[i] = f(bars[i]);
     };
     const bool haveBars = bars != nullptr && m_barCount > 0;
     switch (id) {
-    case kOpen: if (haveBars) fill([](const tagKLineBar& k) { return double(k.open); }); break;
-    case kClose: if (haveBars) fill([](const tagKLineBar& k) { return double(k.close); }); break;
-    case kHigh: if (haveBars) fill([](const tagKLineBar& k) { return double(k.high); }); break;
-    case kLow: if (haveBars) fill([](const tagKLineBar& k) { return double(k.low); }); break;
-    case kAmount: if (haveBars) fill([](const tagKLineBar& k) { return double(k.amount); }); break;
-    case kVolume: if (haveBars) fill([](const tagKLineBar& k) { return double(k.volume); }); break;
-    case kIsUp: if (haveBars) fill([](const tagKLineBar& k) { return k.close > k.open ? 1.0 : 0.0; }); break;
-    case kIsDown: if (haveBars) fill([](const tagKLineBar& k) { return k.open > k.close ? 1.0 : 0.0; }); break;
-    case kIsEqual: if (haveBars) fill([](const tagKLineBar& k) { return k.open == k.close ? 1.0 : 0.0; }); break;
-    case kWeekday: case kDay: case kMonth: case kYear: case kHour: case kMinute: case kTime: case kDate: {
+    case kOpen:
+        if (haveBars) fill([](const tagKLineBar& k) { return double(k.open); });
+        break;
+    case kClose:
+        if (haveBars) fill([](const tagKLineBar& k) { return double(k.close); });
+        break;
+    case kHigh:
+        if (haveBars) fill([](const tagKLineBar& k) { return double(k.high); });
+        break;
+    case kLow:
+        if (haveBars) fill([](const tagKLineBar& k) { return double(k.low); });
+        break;
+    case kAmount:
+        if (haveBars) fill([](const tagKLineBar& k) { return double(k.amount); });
+        break;
+    case kVolume:
+        if (haveBars) fill([](const tagKLineBar& k) { return double(k.volume); });
+        break;
+    case kIsUp:
+        if (haveBars) fill([](const tagKLineBar& k) { return k.close > k.open ? 1.0 : 0.0; });
+        break;
+    case kIsDown:
+        if (haveBars) fill([](const tagKLineBar& k) { return k.open > k.close ? 1.0 : 0.0; });
+        break;
+    case kIsEqual:
+        if (haveBars) fill([](const tagKLineBar& k) { return k.open == k.close ? 1.0 : 0.0; });
+        break;
+    case kWeekday:
+    case kDay:
+    case kMonth:
+    case kYear:
+    case kHour:
+    case kMinute:
+    case kTime:
+    case kDate: {
         FormulaTimeParts probe{};
-        if (!haveBars || !BarTimeToParts(0, probe))
-            break;
+        if (!haveBars || !BarTimeToParts(0, probe)) break;
         out = AllocBuffer();
         for (int i = b; i <= e; ++i) {
             FormulaTimeParts t{};
@@ -330,8 +326,7 @@ const double* CFormularComputeParent::DataWord(int id, int& b, int& e)
             case kTime: v = t.hour * 10000 + t.minute * 100 + t.second; break;
             default: {
                 int d = ((t.year % 100) * 100 + t.month + 10000) * 100 + t.day;
-                if (t.year < 2000)
-                    d -= 1000000;
+                if (t.year < 2000) d -= 1000000;
                 v = d;
             }
             }
@@ -339,8 +334,14 @@ const double* CFormularComputeParent::DataWord(int id, int& b, int& e)
         }
         break;
     }
-    case kIndexOpen: case kIndexClose: case kIndexHigh: case kIndexLow: case kIndexVolume:
-    case kIndexAmount: case kIndexDecline: case kIndexAdvance:
+    case kIndexOpen:
+    case kIndexClose:
+    case kIndexHigh:
+    case kIndexLow:
+    case kIndexVolume:
+    case kIndexAmount:
+    case kIndexDecline:
+    case kIndexAdvance:
         // The index bars are zero records, made when the run has a period.
         if (m_period != -1) {
             out = AllocBuffer();
@@ -423,8 +424,7 @@ void CFormularComputeParent::FetchTemp(int id, Temp& t)
 
 void CFormularComputeParent::Materialize(Temp& t)
 {
-    if (t.isConst && !t.s.line)
-        t.s.line = const_cast<double*>(ConstBuffer(t.constValue));
+    if (t.isConst && !t.s.line) t.s.line = const_cast<double*>(ConstBuffer(t.constValue));
 }
 
 void CFormularComputeParent::ReleaseTemp(Temp& t)
@@ -482,8 +482,7 @@ int CFormularComputeParent::AssignTo(ARRAY_BE& target)
         target.line = t.own;
         t.own = old;
     } else {
-        if (!target.line)
-            target.line = AllocBuffer();
+        if (!target.line) target.line = AllocBuffer();
         target = t.s;
     }
     ReleaseTemp(t);
@@ -500,8 +499,7 @@ int CFormularComputeParent::Run()
     m_ran = 1;
     try {
         Compile();
-        if (m_errorPos != -1)
-            return kStepFailed;
+        if (m_errorPos != -1) return kStepFailed;
         return Evaluate();
     } catch (const std::bad_alloc&) {
         return kStepFailed;
@@ -513,12 +511,10 @@ int CFormularComputeParent::Evaluate()
     int code = 0;
     for (size_t pc = 0; pc < m_program.size(); ++pc) {
         const int id = m_program[pc];
-        if (id == 0)
-            break;
+        if (id == 0) break;
         if (code != 0) {
             SetError(kTextRunFailed);
-            if (code != kStepEmpty)
-                return code;
+            if (code != kStepEmpty) return code;
         }
         if (id >= kSignZero) {
             m_stack.Push(id);
@@ -542,8 +538,7 @@ int CFormularComputeParent::Evaluate()
     // Values left on the stack become further output lines.
     while (!m_stack.IsEmpty() && m_lineCount < kMaxLines) {
         const int id = m_stack.Pop();
-        if (id == 0)
-            break;
+        if (id == 0) break;
         const int i = m_lineCount++;
         m_lines[i].ResetParts();
         m_lines[i].line = AllocBuffer();
@@ -562,8 +557,7 @@ int RunFormula(CFormularCompute*& engine, const FormulaRequest& request)
 {
     engine = new (std::nothrow) CFormularCompute(request.firstBar, request.lastBar, request.bars, request.record,
                                                  request.formulaName, request.aux, request.owner, request.period);
-    if (!engine)
-        return kStepFailed;
+    if (!engine) return kStepFailed;
     engine->RegisterSin2();
     if (CFormularContent* record = request.record) {
         const int count = std::clamp<int>(record->m_block.paramCount, 0, 8);

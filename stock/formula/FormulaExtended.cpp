@@ -35,23 +35,20 @@ struct Ext
     int Latest(std::initializer_list<int> args) const
     {
         int s = 0;
-        for (int i : args)
-            s = std::max(s, Arg(i).b);
+        for (int i : args) s = std::max(s, Arg(i).b);
         return s;
     }
     int LatestAll() const
     {
         int s = 0;
-        for (int i = 0; i < call.argCount; ++i)
-            s = std::max(s, Arg(i).b);
+        for (int i = 0; i < call.argCount; ++i) s = std::max(s, Arg(i).b);
         return s;
     }
     template <class F>
     void Each(int s, F f)
     {
         R.b = s;
-        for (int j = s; j < n; ++j)
-            R.line[j] = f(j);
+        for (int j = s; j < n; ++j) R.line[j] = f(j);
     }
     void Fail() { R.b = n; } // the common exit turns this into 800
 };
@@ -95,8 +92,7 @@ std::vector<ValueFoot> FindZigTurns(const ARRAY_BE& x, int n, double percent)
         }
     }
     const int last = std::min(x.e, n - 1);
-    if (turns.back().bar < last)
-        turns.push_back({last, ToFloat(x.line[last])});
+    if (turns.back().bar < last) turns.push_back({last, ToFloat(x.line[last])});
     return turns;
 }
 
@@ -122,16 +118,14 @@ bool CheckExtDateTime(double ym, double dhm)
 int CFormularComputeParent::CallExtFunction(int id)
 {
     int arity = 1;
-    if (!LookupArity(id, arity))
-        arity = 0;
+    if (!LookupArity(id, arity)) arity = 0;
     arity = std::clamp(arity, 0, ExtCallRecord::kMaxArgs);
     auto call = std::make_unique<ExtCallRecord>();
     Temp temps[ExtCallRecord::kMaxArgs];
     int taken = 0;
     for (; taken < arity; ++taken) {
         const int arg = m_stack.Pop();
-        if (arg == 0)
-            break;
+        if (arg == 0) break;
         FetchTemp(arg, temps[taken]);
         Materialize(temps[taken]);
         call->args[taken].ShareFrom(temps[taken].s);
@@ -161,18 +155,14 @@ int CFormularComputeParent::CallExtFunction(int id)
 int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
 {
     const int n = call.barCount;
-    if (n <= 0)
-        return kExtFailed;
+    if (n <= 0) return kExtFailed;
     int arity = 1;
-    if (!LookupArity(FormulaId::kExtendedFirst + index, arity))
-        arity = 0;
+    if (!LookupArity(FormulaId::kExtendedFirst + index, arity)) arity = 0;
     const bool variadic = index == FormulaId::kPartline - FormulaId::kExtendedFirst;
-    if (variadic ? (call.argCount < 1 || call.argCount % 2 == 0) : call.argCount < arity)
-        return kExtFailed;
+    if (variadic ? (call.argCount < 1 || call.argCount % 2 == 0) : call.argCount < arity) return kExtFailed;
     for (int i = 0; i < call.argCount; ++i) {
         const ARRAY_BE& a = call.args[i];
-        if (!a.line || a.b < 0 || a.b > a.e || a.e > n - 1)
-            return kExtFailed;
+        if (!a.line || a.b < 0 || a.b > a.e || a.e > n - 1) return kExtFailed;
     }
     Ext x(call);
     ARRAY_BE& R = call.result;
@@ -181,13 +171,14 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
     bool isZig = false;
 
     switch (index) {
-    case 0: case 1: case 2: { // beeline, radial, wirebar
+    case 0:
+    case 1:
+    case 2: { // beeline, radial, wirebar
         const int h = CheckExtDateTime(x.First(0), x.First(1)) ? 0 : -1;
         const double g = ToFloat(x.First(4));
         const int k = Whole(h + x.First(3));
         int s = x.Latest({2, 4});
-        if (index == 2)
-            s = std::max(s, h);
+        if (index == 2) s = std::max(s, h);
         const double y1 = x.First(2);
         x.Each(s, [&](int j) { return k == h ? g : g + (g - y1) * (j - k) / (k - h); });
         break;
@@ -212,8 +203,7 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
     case 4: { // barscount
         int s = -1;
         for (int j = x.Arg(0).b; j < n && s < 0; ++j)
-            if (x.Value(0, j) != 0)
-                s = j;
+            if (x.Value(0, j) != 0) s = j;
         if (s < 0)
             x.Fail();
         else
@@ -223,16 +213,14 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
     case 5: { // barslast
         int first = -1;
         for (int j = x.Arg(0).b; j < n && first < 0; ++j)
-            if (x.Value(0, j) != 0)
-                first = j;
+            if (x.Value(0, j) != 0) first = j;
         if (first < 0) {
             x.Fail();
             break;
         }
         int last = first;
         x.Each(first, [&](int j) {
-            if (x.Value(0, j) != 0)
-                last = j;
+            if (x.Value(0, j) != 0) last = j;
             return j - last;
         });
         break;
@@ -240,10 +228,8 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
     case 6: { // barssince
         int f = -1;
         for (int j = x.Arg(0).b; j < n && f < 0; ++j)
-            if (x.Value(0, j) != 0)
-                f = j;
-        if (f < 0)
-            f = x.Arg(0).b;
+            if (x.Value(0, j) != 0) f = j;
+        if (f < 0) f = x.Arg(0).b;
         x.Each(f, [&](int j) { return j - f; });
         break;
     }
@@ -257,15 +243,15 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         R.b = s;
         for (int j = s; j < n; ++j) {
             float a = ToFloat(x.Value(1, j));
-            if (a > 1)
-                a = 1;
+            if (a > 1) a = 1;
             const float rest = 1.0f - a;
             prev = rest * prev + static_cast<double>(a) * x.Value(0, j);
             R.line[j] = prev;
         }
         break;
     }
-    case 8: case 9: { // hhvbars, llvbars
+    case 8:
+    case 9: { // hhvbars, llvbars
         const bool high = index == 8;
         auto better = [high](float u, float v) { return high ? u > v : u < v; };
         const int c = Whole(x.First(1));
@@ -299,11 +285,9 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         R.b = s;
         for (int j = X.b; j < n; ++j) {
             const float v = ToFloat(x.Value(0, j));
-            while (tail > head && better(v, ToFloat(x.Value(0, q[tail - 1]))))
-                --tail;
+            while (tail > head && better(v, ToFloat(x.Value(0, q[tail - 1])))) --tail;
             q[tail++] = j;
-            while (q[head] <= j - c)
-                ++head;
+            while (q[head] <= j - c) ++head;
             if (j >= s) {
                 const float front = ToFloat(x.Value(0, q[head]));
                 R.line[j] = better(front, v) ? j - q[head] : 0;
@@ -311,7 +295,14 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         }
         break;
     }
-    case 11: case 12: case 13: case 14: case 40: case 41: case 42: case 43: { // the peak family
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 40:
+    case 41:
+    case 42:
+    case 43: { // the peak family
         const bool withCode = index >= 40;
         const bool peak = index == 11 || index == 12 || index == 40 || index == 41;
         const bool bars_ = index == 12 || index == 14 || index == 41 || index == 43;
@@ -320,8 +311,7 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         src.line = own.data();
         src.b = x.Arg(0).b;
         src.e = n - 1;
-        for (int j = src.b; j < n; ++j)
-            own[static_cast<size_t>(j)] = j <= x.Arg(0).e ? x.Value(0, j) : 0;
+        for (int j = src.b; j < n; ++j) own[static_cast<size_t>(j)] = j <= x.Arg(0).e ? x.Value(0, j) : 0;
         if (withCode) {
             if (!bars) {
                 x.noResult = true;
@@ -329,8 +319,7 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
                 break;
             }
             const int code = std::clamp(Whole(x.First(0)), 0, 3);
-            for (int j = src.b; j < n; ++j)
-                own[static_cast<size_t>(j)] = PriceOf(bars[j], code);
+            for (int j = src.b; j < n; ++j) own[static_cast<size_t>(j)] = PriceOf(bars[j], code);
         }
         const std::vector<ValueFoot> turns = FindZigTurns(src, n, x.First(1));
         src.line = nullptr;
@@ -340,8 +329,7 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         for (size_t i = 0; i + 1 < turns.size(); ++i)
             if (peak ? turns[i].value > turns[i + 1].value : turns[i].value < turns[i + 1].value)
                 sel.push_back(turns[i]);
-        if (sel.empty() || turns.back().bar > sel.back().bar)
-            sel.push_back(turns.back());
+        if (sel.empty() || turns.back().bar > sel.back().bar) sel.push_back(turns.back());
         if (m < 1 || static_cast<int>(sel.size()) < m) {
             x.noResult = true;
             break;
@@ -355,11 +343,11 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
             }
         }
         R.b = sel[static_cast<size_t>(m - 1)].bar + 1;
-        if (!any)
-            x.noResult = true;
+        if (!any) x.noResult = true;
         break;
     }
-    case 15: case 16: { // forcast, slope
+    case 15:
+    case 16: { // forcast, slope
         const bool forecast = index == 15;
         const int s = x.Latest({0, 1});
         int begin = -1;
@@ -367,8 +355,7 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         const ARRAY_BE& N = x.Arg(1);
         const bool constWindow = [&] {
             for (int j = N.b + 1; j <= N.e; ++j)
-                if (x.Value(1, j) != x.Value(1, N.b))
-                    return false;
+                if (x.Value(1, j) != x.Value(1, N.b)) return false;
             return x.Value(1, N.b) == std::floor(x.Value(1, N.b)) && x.Value(1, N.b) >= 1;
         }();
         auto value = [&](double meanY, double slope, double meanX, int j) {
@@ -401,8 +388,7 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
                 const double slope = sxx > 0 ? sxy / sxx : 0;
                 const double meanX = j - (w - 1) / 2.0;
                 R.line[j] = value(meanY, slope, meanX, j);
-                if (begin < 0)
-                    begin = j;
+                if (begin < 0) begin = j;
             }
         } else {
             for (int j = s; j < n; ++j) {
@@ -410,8 +396,7 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
                 const int count = c > 0 ? Whole(std::ceil(std::min(c, 2147483647.0))) : 0;
                 if (c > j - s + 1 || count < 1) {
                     // A bar without a full window repeats the previous result.
-                    if (begin >= 0)
-                        R.line[j] = prevValue;
+                    if (begin >= 0) R.line[j] = prevValue;
                     continue;
                 }
                 double sumX = 0, sumY = 0;
@@ -429,8 +414,7 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
                 const double slope = sxx != 0 ? sxy / sxx : 0;
                 prevValue = value(meanY, slope, meanX, j);
                 R.line[j] = prevValue;
-                if (begin < 0)
-                    begin = j;
+                if (begin < 0) begin = j;
             }
         }
         if (begin < 0)
@@ -439,7 +423,8 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
             R.b = begin;
         break;
     }
-    case 17: case 18: { // upward, downward
+    case 17:
+    case 18: { // upward, downward
         const int s = x.Latest({0, 1});
         R.b = s;
         R.line[s] = 0;
@@ -454,7 +439,9 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         }
         break;
     }
-    case 19: case 20: case 62: { // slowupcross, slowdowncross, longcross
+    case 19:
+    case 20:
+    case 62: { // slowupcross, slowdowncross, longcross
         const int iN = index == 62 ? 2 : 0, iA = index == 62 ? 0 : 1, iB = index == 62 ? 1 : 2;
         const bool up = index != 20;
         const int s = x.Latest({0, 1, 2});
@@ -463,8 +450,7 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
             const bool hit = up ? x.Value(iA, j) >= x.Value(iB, j) : x.Value(iA, j) <= x.Value(iB, j);
             double r = 0;
             if (hit) {
-                if (j - last - 1 >= x.Value(iN, j))
-                    r = 1;
+                if (j - last - 1 >= x.Value(iN, j)) r = 1;
                 last = j;
             }
             return r;
@@ -486,12 +472,10 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         int found = -1;
         for (int j = s; bars && j < n && found < 0; ++j) {
             FormulaTimeParts t{};
-            if (!BarTimeToParts(bars[j].time, t))
-                break;
+            if (!BarTimeToParts(bars[j].time, t)) break;
             const long long date = t.year * 10000LL + t.month * 100 + t.day;
             const long long tod = t.hour * 100 + t.minute;
-            if (date >= targetDate && (!timeMatters || tod >= targetTime))
-                found = j;
+            if (date >= targetDate && (!timeMatters || tod >= targetTime)) found = j;
         }
         const int at = std::clamp(found >= 0 ? found : n - 1, x.Arg(2).b, x.Arg(2).e);
         const double v = ToFloat(x.Value(2, at));
@@ -515,7 +499,8 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
     case 25: x.Each(x.Arg(0).b, [&](int j) { return std::sin(x.Value(0, j)); }); break;
     case 26: x.Each(x.Arg(0).b, [&](int j) { return std::cos(x.Value(0, j)); }); break;
     case 27: x.Each(x.Arg(0).b, [&](int j) { return std::tan(x.Value(0, j)); }); break;
-    case 28: case 29:
+    case 28:
+    case 29:
         x.Each(x.Arg(0).b, [&](int j) {
             const float v = std::clamp(ToFloat(x.Value(0, j)), -1.0f, 1.0f);
             return static_cast<double>(static_cast<float>(index == 28 ? std::asin(v) : std::acos(v)));
@@ -525,8 +510,7 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
     case 31: { // backset2
         const ARRAY_BE& N = x.Arg(1);
         int M = 0;
-        for (int j = N.b; j <= N.e; ++j)
-            M = std::max(M, Whole(x.Value(1, j)));
+        for (int j = N.b; j <= N.e; ++j) M = std::max(M, Whole(x.Value(1, j)));
         const long long s = static_cast<long long>(x.Latest({0, 1})) + 1 + M;
         if (s >= n) {
             x.Fail();
@@ -535,8 +519,7 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         R.b = static_cast<int>(s);
         for (int j = static_cast<int>(s); j < n; ++j) {
             const int c = std::max(0, Whole(x.Value(1, j)));
-            for (int m = 0; m <= c && j - m >= 0; ++m)
-                R.line[j - m] = x.Value(0, j);
+            for (int m = 0; m <= c && j - m >= 0; ++m) R.line[j - m] = x.Value(0, j);
         }
         break;
     }
@@ -556,13 +539,51 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
             const double c = bars[j].close;
             double top, bottom, middle, colour, nP, nQ;
             if (P >= Q) {
-                if (c >= P) { top = c; bottom = P; middle = c; colour = 1; nP = c; nQ = P; }
-                else if (c >= Q) { top = c; bottom = P; middle = c; colour = 1; nP = P; nQ = c; }
-                else { top = P; bottom = c; middle = Q; colour = 3; nP = c; nQ = P; }
+                if (c >= P) {
+                    top = c;
+                    bottom = P;
+                    middle = c;
+                    colour = 1;
+                    nP = c;
+                    nQ = P;
+                } else if (c >= Q) {
+                    top = c;
+                    bottom = P;
+                    middle = c;
+                    colour = 1;
+                    nP = P;
+                    nQ = c;
+                } else {
+                    top = P;
+                    bottom = c;
+                    middle = Q;
+                    colour = 3;
+                    nP = c;
+                    nQ = P;
+                }
             } else {
-                if (c <= P) { top = P; bottom = c; middle = c; colour = 2; nP = c; nQ = P; }
-                else if (c <= Q) { top = c; bottom = P; middle = P; colour = 2; nP = P; nQ = c; }
-                else { top = c; bottom = P; middle = Q; colour = 3; nP = c; nQ = P; }
+                if (c <= P) {
+                    top = P;
+                    bottom = c;
+                    middle = c;
+                    colour = 2;
+                    nP = c;
+                    nQ = P;
+                } else if (c <= Q) {
+                    top = c;
+                    bottom = P;
+                    middle = P;
+                    colour = 2;
+                    nP = P;
+                    nQ = c;
+                } else {
+                    top = c;
+                    bottom = P;
+                    middle = Q;
+                    colour = 3;
+                    nP = c;
+                    nQ = P;
+                }
             }
             P = nP;
             Q = nQ;
@@ -571,7 +592,8 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         break;
     }
     case 33: x.Each(x.Arg(0).b, [&](int j) { return static_cast<double>(Whole(x.Value(0, j))); }); break;
-    case 35: case 36: { // reflast, refbegin
+    case 35:
+    case 36: { // reflast, refbegin
         const ARRAY_BE& X = x.Arg(0);
         const int c = std::clamp(Whole(x.First(1)), 0, n - 1);
         int i = index == 35 ? n - c - 1 : c;
@@ -582,7 +604,10 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
     }
     case 37: { // valueaverage
         const int s = x.Latest({0, 1, 2});
-        struct PV { double price, vol; };
+        struct PV
+        {
+            double price, vol;
+        };
         std::vector<PV> items;
         double total = 0;
         for (int j = s; j < n; ++j) {
@@ -672,24 +697,22 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
             }
         }
         if (up) {
-            if (hBar > pivotBar)
-                drawTo(hBar, H);
+            if (hBar > pivotBar) drawTo(hBar, H);
         } else if (lBar > pivotBar) {
             drawTo(lBar, L);
         }
-        if (n - 2 > pivotBar)
-            drawTo(n - 2, P(n - 2));
+        if (n - 2 > pivotBar) drawTo(n - 2, P(n - 2));
         break;
     }
-    case 46: case 48: { // drawicon, drawtext
+    case 46:
+    case 48: { // drawicon, drawtext
         const int s = x.LatestAll();
         if (index == 46)
             R.text.Format(u"%d", Whole(x.Value(2, s)));
         else
             R.text = x.Arg(2).text;
         x.Each(s, [&](int j) {
-            if (x.Value(0, j) > 0)
-                R.looseValues.push_back({j, 0, x.Value(1, j)});
+            if (x.Value(0, j) > 0) R.looseValues.push_back({j, 0, x.Value(1, j)});
             return x.Value(1, j);
         });
         R.kind = index == 46 ? 4 : 5;
@@ -715,8 +738,7 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
     case 53: { // polyline
         const int s = x.LatestAll();
         x.Each(s, [&](int j) {
-            if (x.Value(0, j) > 0)
-                R.looseValues.push_back({j, 0, x.Value(1, j)});
+            if (x.Value(0, j) > 0) R.looseValues.push_back({j, 0, x.Value(1, j)});
             return x.Value(1, j);
         });
         R.kind = 2;
@@ -729,10 +751,8 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         R.text.Format(u"%.2f %d", static_cast<double>(w), empty);
         R.kind3Values.assign(static_cast<size_t>(x.Arg(2).e) + 1, 0.0f);
         x.Each(s, [&](int j) {
-            if (j <= x.Arg(2).e)
-                R.kind3Values[static_cast<size_t>(j)] = ToFloat(x.Value(3, j));
-            if (x.Value(0, j) > 0)
-                R.looseValues.push_back({j, 0, x.Value(1, j)});
+            if (j <= x.Arg(2).e) R.kind3Values[static_cast<size_t>(j)] = ToFloat(x.Value(3, j));
+            if (x.Value(0, j) > 0) R.looseValues.push_back({j, 0, x.Value(1, j)});
             return x.Value(2, j);
         });
         R.kind = 3;
@@ -760,13 +780,13 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         R.kind = 7;
         break;
     }
-    case 56: case 57: { // polylinevalue, polylinetime
+    case 56:
+    case 57: { // polylinevalue, polylinetime
         const int s = x.LatestAll();
         const int c = Whole(x.Value(2, s));
         std::vector<int> condBars;
         for (int j = s; j < n; ++j)
-            if (x.Value(0, j) > 0)
-                condBars.push_back(j);
+            if (x.Value(0, j) > 0) condBars.push_back(j);
         if (c <= 0 || static_cast<int>(condBars.size()) < c) {
             x.noResult = true;
             break;
@@ -779,10 +799,8 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         size_t seen = 0; // condition bars before j
         R.b = begin;
         for (int j = s; j < n; ++j) {
-            while (seen < condBars.size() && condBars[seen] < j)
-                ++seen;
-            if (j < begin)
-                continue;
+            while (seen < condBars.size() && condBars[seen] < j) ++seen;
+            if (j < begin) continue;
             const int lastBar = condBars[seen - 1];
             if (index == 56)
                 R.line[j] = x.Value(1, lastBar);
@@ -791,15 +809,16 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         }
         break;
     }
-    case 50: case 51: case 52: { // deployref, deploysum, deploywin
+    case 50:
+    case 51:
+    case 52: { // deployref, deploysum, deploywin
         const int r = m_referenceBar;
         const int s = x.LatestAll();
         const int cArg = index == 51 ? 1 : index == 50 ? 3 : 1;
         const int c = Whole(x.Value(cArg, s));
         const int s2 = ClampIndex(int64_t(s) + c);
         int ref = r;
-        if (index == 52 && c >= 0 && s2 < n)
-            ref = r - Whole(x.Value(3, s2));
+        if (index == 52 && c >= 0 && s2 < n) ref = r - Whole(x.Value(3, s2));
         if (c < 0 || !bars || s2 > ref || ref >= n) {
             x.noResult = true;
             break;
@@ -820,15 +839,15 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
             const int i0 = c == 0 ? s2 : ref - c + 1;
             if (i0 >= 0 && i0 < n) {
                 R.box.Spread(ToFloat(x.Value(2, s2)), bars[i0].low, bars[i0].high);
-                for (int i = i0 + 1; i <= ref; ++i)
-                    R.box.Spread(ToFloat(x.Value(0, i)), bars[i].low, bars[i].high);
+                for (int i = i0 + 1; i <= ref; ++i) R.box.Spread(ToFloat(x.Value(0, i)), bars[i].low, bars[i].high);
             }
         }
         x.Each(s2, [](int) { return 0.0; });
         R.kind = 6;
         break;
     }
-    case 58: case 63: { // between, range
+    case 58:
+    case 63: { // between, range
         const int s = x.LatestAll();
         x.Each(s, [&](int j) {
             const double a = x.Value(0, j), b = x.Value(1, j), c = x.Value(2, j);
@@ -837,11 +856,11 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         });
         break;
     }
-    case 59: case 61: // ceiling, floor
+    case 59:
+    case 61: // ceiling, floor
         x.Each(x.Arg(0).b, [&](int j) {
             const double v = x.Value(0, j);
-            if (!std::isfinite(v) || std::fabs(v) >= 9.2e18)
-                return v;
+            if (!std::isfinite(v) || std::fabs(v) >= 9.2e18) return v;
             const double w = static_cast<double>(static_cast<long long>(v));
             return index == 59 ? (w < v ? w + 1 : w) : (w > v ? w - 1 : w);
         });
@@ -851,20 +870,16 @@ int CFormularComputeParent::ComputeExtFunction(ExtCallRecord& call, int index)
         R.b = s;
         for (int j = s; j < n; ++j) {
             R.line[j] = x.Value(0, j);
-            if (x.Value(0, j) == 0)
-                continue;
+            if (x.Value(0, j) == 0) continue;
             const double c = x.Value(1, j);
             if (c == 0) {
-                for (int k = j + 1; k < n; ++k)
-                    R.line[k] = 0;
+                for (int k = j + 1; k < n; ++k) R.line[k] = 0;
                 break;
             }
-            if (c < 1)
-                continue;
+            if (c < 1) continue;
             const int skip = Whole(c);
             const int end = static_cast<int>(std::min<long long>(static_cast<long long>(j) + skip, n - 1));
-            for (int k = j + 1; k <= end; ++k)
-                R.line[k] = 0;
+            for (int k = j + 1; k <= end; ++k) R.line[k] = 0;
             j = end;
         }
         break;

@@ -30,18 +30,18 @@ constexpr int kPlus = 5001;
 constexpr int kMinus = 5002;
 constexpr int kTimes = 6001;
 constexpr int kDivide = 6002;
-constexpr int kTimesNegative = 6003;  // "*-"
+constexpr int kTimesNegative = 6003; // "*-"
 constexpr int kDivideNegative = 6004; // "/-"
 
 // Functions: the basic ones from 8001, the extended ones from 8400.
 constexpr int kFunctionFirst = 8001;
 constexpr int kExtendedFirst = 8400;
 constexpr int kExtendedLast = 8600; // the range dispatched to the extended functions
-constexpr int kDeployRef = 8450;      // deployref, deploysum, deploywin: 8450 to 8452
+constexpr int kDeployRef = 8450; // deployref, deploysum, deploywin: 8450 to 8452
 constexpr int kDeployWin = 8452;
-constexpr int kWinnerType = 8414;    // the second name of "troughbars2"
+constexpr int kWinnerType = 8414; // the second name of "troughbars2"
 constexpr int kSin2 = 8466;
-constexpr int kPartline = 8464;     // takes pairs of arguments after the first
+constexpr int kPartline = 8464; // takes pairs of arguments after the first
 constexpr int kFunctionLast = 8799;
 // Ids from kKeywordFirst to kKeywordLast are words of the language.
 constexpr int kKeywordFirst = 8000;

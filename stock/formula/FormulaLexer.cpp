@@ -26,10 +26,7 @@ KeywordTables& Tables()
 
 std::once_flag g_tablesOnce;
 
-void AddWord(const char16_t* w, int id)
-{
-    Tables().words.emplace(w, id);
-}
+void AddWord(const char16_t* w, int id) { Tables().words.emplace(w, id); }
 
 void Build()
 {
@@ -37,75 +34,140 @@ void Build()
     t.words.reserve(300);
     // Operators and punctuation.
     using namespace FormulaId;
-    const struct { const char16_t* w; int id; } ops[] = {
-        {u"*", kTimes}, {u"/", kDivide}, {u"*-", kTimesNegative}, {u"/-", kDivideNegative},
-        {u"+", kPlus}, {u"-", kMinus}, {u">", kGreater}, {u"<", kLess}, {u">=", kGreaterEqual},
-        {u"<=", kLessEqual}, {u"=", kEqual}, {u"!=", kNotEqual}, {u"><", kNotEqual}, {u"<>", kNotEqual},
-        {u"and", kAnd}, {u"or", kOr}, {u")", kCloseParen}, {u"(", kOpenParen}, {u",", kComma},
-        {u":", kAssignLine}, {u":=", kAssignVar},
+    const struct
+    {
+        const char16_t* w;
+        int id;
+    } ops[] = {
+        {u"*", kTimes},
+        {u"/", kDivide},
+        {u"*-", kTimesNegative},
+        {u"/-", kDivideNegative},
+        {u"+", kPlus},
+        {u"-", kMinus},
+        {u">", kGreater},
+        {u"<", kLess},
+        {u">=", kGreaterEqual},
+        {u"<=", kLessEqual},
+        {u"=", kEqual},
+        {u"!=", kNotEqual},
+        {u"><", kNotEqual},
+        {u"<>", kNotEqual},
+        {u"and", kAnd},
+        {u"or", kOr},
+        {u")", kCloseParen},
+        {u"(", kOpenParen},
+        {u",", kComma},
+        {u":", kAssignLine},
+        {u":=", kAssignVar},
         // Draw attributes: styles, colours, thickness.
-        {u"volstick", kDrawFirst}, {u"stick", kDrawFirst + 1}, {u"circledot", kDrawFirst + 2},
-        {u"pointdot", kDrawFirst + 2}, {u"linestick", kDrawFirst + 3}, {u"crossdot", kDrawFirst + 4},
-        {u"colorstick", kDrawFirst + 5}, {u"buycase", kDrawFirst + 6}, {u"sellcase", kDrawFirst + 7},
-        {u"colorred", kColorFirst}, {u"colorgreen", kColorFirst + 1}, {u"colorblue", kColorFirst + 2},
-        {u"coloryellow", kColorFirst + 3}, {u"colororange", kColorFirst + 4},
-        {u"colorpurple", kColorFirst + 5}, {u"colorblack", kColorFirst + 6},
-        {u"colorwhite", kColorFirst + 7}, {u"colormagenta", kColorFirst + 8},
-        {u"colorcyan", kColorFirst + 9}, {u"linethick1", kThickFirst}, {u"linethick2", kThickFirst + 1},
-        {u"linethick3", kThickFirst + 2}, {u"linethick4", kThickFirst + 3},
-        {u"linethick5", kThickFirst + 4}, {u"linethick6", kThickFirst + 5},
-        {u"linethick7", kThickFirst + 6}, {u"linedot", kLineDot},
+        {u"volstick", kDrawFirst},
+        {u"stick", kDrawFirst + 1},
+        {u"circledot", kDrawFirst + 2},
+        {u"pointdot", kDrawFirst + 2},
+        {u"linestick", kDrawFirst + 3},
+        {u"crossdot", kDrawFirst + 4},
+        {u"colorstick", kDrawFirst + 5},
+        {u"buycase", kDrawFirst + 6},
+        {u"sellcase", kDrawFirst + 7},
+        {u"colorred", kColorFirst},
+        {u"colorgreen", kColorFirst + 1},
+        {u"colorblue", kColorFirst + 2},
+        {u"coloryellow", kColorFirst + 3},
+        {u"colororange", kColorFirst + 4},
+        {u"colorpurple", kColorFirst + 5},
+        {u"colorblack", kColorFirst + 6},
+        {u"colorwhite", kColorFirst + 7},
+        {u"colormagenta", kColorFirst + 8},
+        {u"colorcyan", kColorFirst + 9},
+        {u"linethick1", kThickFirst},
+        {u"linethick2", kThickFirst + 1},
+        {u"linethick3", kThickFirst + 2},
+        {u"linethick4", kThickFirst + 3},
+        {u"linethick5", kThickFirst + 4},
+        {u"linethick6", kThickFirst + 5},
+        {u"linethick7", kThickFirst + 6},
+        {u"linedot", kLineDot},
         // Bar data words.
-        {u"open", kOpen}, {u"o", kOpen}, {u"close", kClose}, {u"c", kClose}, {u"high", kHigh},
-        {u"h", kHigh}, {u"low", kLow}, {u"l", kLow}, {u"advance", kAdvance}, {u"weekday", kWeekday},
-        {u"day", kDay}, {u"month", kMonth}, {u"year", kYear}, {u"hour", kHour}, {u"minute", kMinute},
-        {u"amount", kAmount}, {u"vol", kVolume}, {u"volume", kVolume}, {u"v", kVolume},
-        {u"isup", kIsUp}, {u"isdown", kIsDown}, {u"isequal", kIsEqual}, {u"decline", kDecline},
-        {u"capital", kCapital}, {u"indexo", kIndexOpen}, {u"indexc", kIndexClose},
-        {u"indexh", kIndexHigh}, {u"indexl", kIndexLow}, {u"indexv", kIndexVolume},
-        {u"indexa", kIndexAmount}, {u"indexdec", kIndexDecline}, {u"indexadv", kIndexAdvance},
-        {u"buyvol", kBuyVol}, {u"sellvol", kSellVol}, {u"isbuyorder", kIsBuyOrder},
-        {u"activebuyvol", kActiveBuyVol}, {u"activesellvol", kActiveSellVol}, {u"time", kTime},
-        {u"date", kDate}, {u"volunit", kVolUnit},
+        {u"open", kOpen},
+        {u"o", kOpen},
+        {u"close", kClose},
+        {u"c", kClose},
+        {u"high", kHigh},
+        {u"h", kHigh},
+        {u"low", kLow},
+        {u"l", kLow},
+        {u"advance", kAdvance},
+        {u"weekday", kWeekday},
+        {u"day", kDay},
+        {u"month", kMonth},
+        {u"year", kYear},
+        {u"hour", kHour},
+        {u"minute", kMinute},
+        {u"amount", kAmount},
+        {u"vol", kVolume},
+        {u"volume", kVolume},
+        {u"v", kVolume},
+        {u"isup", kIsUp},
+        {u"isdown", kIsDown},
+        {u"isequal", kIsEqual},
+        {u"decline", kDecline},
+        {u"capital", kCapital},
+        {u"indexo", kIndexOpen},
+        {u"indexc", kIndexClose},
+        {u"indexh", kIndexHigh},
+        {u"indexl", kIndexLow},
+        {u"indexv", kIndexVolume},
+        {u"indexa", kIndexAmount},
+        {u"indexdec", kIndexDecline},
+        {u"indexadv", kIndexAdvance},
+        {u"buyvol", kBuyVol},
+        {u"sellvol", kSellVol},
+        {u"isbuyorder", kIsBuyOrder},
+        {u"activebuyvol", kActiveBuyVol},
+        {u"activesellvol", kActiveSellVol},
+        {u"time", kTime},
+        {u"date", kDate},
+        {u"volunit", kVolUnit},
     };
-    for (const auto& o : ops)
-        AddWord(o.w, o.id);
+    for (const auto& o : ops) AddWord(o.w, o.id);
 
-    for (const FormulaFunction& f : FormulaFunctions())
-        AddWord(f.name, f.id);
+    for (const FormulaFunction& f : FormulaFunctions()) AddWord(f.name, f.id);
     // A second name of "troughbars2".
     AddWord(u"winnertype", kWinnerType);
 }
 
 } // namespace
 
-void BuildKeywordTables()
-{
-    std::call_once(g_tablesOnce, Build);
-}
+void BuildKeywordTables() { std::call_once(g_tablesOnce, Build); }
 
 int FormulaCharClass(char16_t ch)
 {
-    if (ch >= u'0' && ch <= u'9')
-        return kCharNumber;
-    if (ch == u'.')
-        return kCharNumber;
-    if ((ch >= u'a' && ch <= u'z') || ch == u'_' || ch == u'#' || ch == u'$' || ch == u'@')
-        return kCharWord;
+    if (ch >= u'0' && ch <= u'9') return kCharNumber;
+    if (ch == u'.') return kCharNumber;
+    if ((ch >= u'a' && ch <= u'z') || ch == u'_' || ch == u'#' || ch == u'$' || ch == u'@') return kCharWord;
     switch (ch) {
-    case u'+': case u'-': case u'*': case u'/': case u'>': case u',': case u'<': case u'=':
-    case u')': case u'(': case u'!': case u':':
-        return kCharOperator;
-    case u' ': case u'\n': case u'\t': case u'\r':
-        return kCharBlank;
-    case u'{': case u'}':
-        return kCharNotAllowed;
-    case u'"':
-        return kCharDoubleQuote;
-    case u'\'':
-        return kCharSingleQuote;
-    default:
-        return kCharWord; // not in the table: counts as a word character
+    case u'+':
+    case u'-':
+    case u'*':
+    case u'/':
+    case u'>':
+    case u',':
+    case u'<':
+    case u'=':
+    case u')':
+    case u'(':
+    case u'!':
+    case u':': return kCharOperator;
+    case u' ':
+    case u'\n':
+    case u'\t':
+    case u'\r': return kCharBlank;
+    case u'{':
+    case u'}': return kCharNotAllowed;
+    case u'"': return kCharDoubleQuote;
+    case u'\'': return kCharSingleQuote;
+    default: return kCharWord; // not in the table: counts as a word character
     }
 }
 
@@ -159,8 +221,7 @@ int CFormularComputeParent::Lex(const std::u16string& s)
         pos.push_back(p);
     };
     auto nextNonBlank = [&](int from) {
-        while (from < len && FormulaCharClass(s[static_cast<size_t>(from)]) == kCharBlank)
-            ++from;
+        while (from < len && FormulaCharClass(s[static_cast<size_t>(from)]) == kCharBlank) ++from;
         return from;
     };
     auto fail = [&](int text, int p) {
@@ -171,23 +232,19 @@ int CFormularComputeParent::Lex(const std::u16string& s)
     int p = 0;
     while (p < len) {
         // Two slots are kept for the line id and ":" that an unnamed statement gets.
-        if (static_cast<int>(ids.size()) >= kMaxTokens - 3)
-            return fail(kTextTooLong, p);
+        if (static_cast<int>(ids.size()) >= kMaxTokens - 3) return fail(kTextTooLong, p);
         const char16_t ch = s[static_cast<size_t>(p)];
         const int cls = FormulaCharClass(ch);
         const int start = p;
         switch (cls) {
-        case kCharNotAllowed:
-            return fail(kTextBadCharacter, p);
-        case kCharBlank:
-            ++p;
-            break;
+        case kCharNotAllowed: return fail(kTextBadCharacter, p);
+        case kCharBlank: ++p; break;
         case kCharNumber: {
             while (p < len && FormulaCharClass(s[static_cast<size_t>(p)]) == kCharNumber &&
-                   (s[static_cast<size_t>(p)] == u'.' || (s[static_cast<size_t>(p)] >= u'0' && s[static_cast<size_t>(p)] <= u'9')))
+                   (s[static_cast<size_t>(p)] == u'.' ||
+                    (s[static_cast<size_t>(p)] >= u'0' && s[static_cast<size_t>(p)] <= u'9')))
                 ++p;
-            if (p - start > kMaxNumberLength)
-                return fail(kTextTooLong, start);
+            if (p - start > kMaxNumberLength) return fail(kTextTooLong, start);
             std::string digits;
             bool hasDot = false;
             for (int i = start; i < p; ++i) {
@@ -196,13 +253,11 @@ int CFormularComputeParent::Lex(const std::u16string& s)
             }
             const double value = std::strtod(digits.c_str(), nullptr);
             if (hasDot) {
-                if (m_floatCount >= kMaxFloatConsts)
-                    return fail(kTextTooManyFloats, start);
+                if (m_floatCount >= kMaxFloatConsts) return fail(kTextTooManyFloats, start);
                 m_floatConsts[m_floatCount] = static_cast<float>(value);
                 push(FormulaId::kFloatFirst + m_floatCount++, start);
             } else {
-                if (m_intCount >= kMaxIntConsts)
-                    return fail(kTextTooManyInts, start);
+                if (m_intCount >= kMaxIntConsts) return fail(kTextTooManyInts, start);
                 int32_t whole = 0;
                 if (value >= 2147483647.0)
                     whole = 2147483647;
@@ -216,8 +271,7 @@ int CFormularComputeParent::Lex(const std::u16string& s)
         case kCharWord: {
             while (p < len) {
                 const int c = FormulaCharClass(s[static_cast<size_t>(p)]);
-                if (c != kCharNumber && c != kCharWord)
-                    break;
+                if (c != kCharNumber && c != kCharWord) break;
                 ++p;
             }
             const std::u16string word = s.substr(static_cast<size_t>(start), static_cast<size_t>(p - start));
@@ -225,17 +279,13 @@ int CFormularComputeParent::Lex(const std::u16string& s)
             const bool colonNext = after < len && s[static_cast<size_t>(after)] == u':';
             int id = 0;
             if (LookupWord(word, id)) {
-                if (ids.empty() && colonNext && id >= FormulaId::kVarFirst)
-                    return fail(kTextNameDefinedAgain, start);
+                if (ids.empty() && colonNext && id >= FormulaId::kVarFirst) return fail(kTextNameDefinedAgain, start);
                 push(id, start);
             } else if (ids.empty() && colonNext) {
-                if (static_cast<int>(word.size()) > kMaxNameLength)
-                    return fail(kTextNameTooLong, start);
-                if (after == len - 1)
-                    return fail(kTextColonAtEnd, start);
+                if (static_cast<int>(word.size()) > kMaxNameLength) return fail(kTextNameTooLong, start);
+                if (after == len - 1) return fail(kTextColonAtEnd, start);
                 if (s[static_cast<size_t>(after) + 1] == u'=') {
-                    if (m_varCount >= kMaxVars)
-                        return fail(kTextTooManyVars, start);
+                    if (m_varCount >= kMaxVars) return fail(kTextTooManyVars, start);
                     const int i = m_varCount++;
                     m_names[word] = FormulaId::kVarFirst + i;
                     m_vars[i].ResetParts();
@@ -244,8 +294,7 @@ int CFormularComputeParent::Lex(const std::u16string& s)
                     m_varNames[i] = CString(word);
                     push(FormulaId::kVarFirst + i, start);
                 } else {
-                    if (m_lineCount >= kMaxLines)
-                        return fail(kTextTooManyLines, start);
+                    if (m_lineCount >= kMaxLines) return fail(kTextTooManyLines, start);
                     const int i = m_lineCount++;
                     m_names[word] = FormulaId::kLineFirst + i;
                     m_lines[i].ResetParts();
@@ -256,8 +305,7 @@ int CFormularComputeParent::Lex(const std::u16string& s)
                 }
                 p = after;
             } else if (word.size() == 11 && word.compare(0, 5, u"color") == 0) {
-                if (m_colorCount >= kMaxColors)
-                    return fail(kTextTooLong, start);
+                if (m_colorCount >= kMaxColors) return fail(kTextTooLong, start);
                 m_colorTexts[m_colorCount] = CString(word.substr(5));
                 push(FormulaId::kColorTextFirst + m_colorCount++, start);
             } else {
@@ -268,8 +316,7 @@ int CFormularComputeParent::Lex(const std::u16string& s)
         case kCharOperator: {
             const int last = ids.empty() ? 0 : ids.back();
             if (ch == u'!' || ch == u':' || ch == u'<' || ch == u'=' || ch == u'>') {
-                if (p == len - 1)
-                    return fail(kTextOperatorAtEnd, p);
+                if (p == len - 1) return fail(kTextOperatorAtEnd, p);
                 const char16_t next = s[static_cast<size_t>(p) + 1];
                 if (next == u'<' || next == u'>') {
                     if (!((ch == u'<' && next == u'>') || (ch == u'>' && next == u'<')))
@@ -277,19 +324,26 @@ int CFormularComputeParent::Lex(const std::u16string& s)
                     push(FormulaId::kNotEqual, p);
                     p += 2;
                 } else if (next == u'=') {
-                    if (ch == u'=')
-                        return fail(kTextBadOperatorPair, p);
+                    if (ch == u'=') return fail(kTextBadOperatorPair, p);
                     if (ch == u':' && !(last >= FormulaId::kVarFirst && last < FormulaId::kVarFirst + m_varCount))
-                        return fail(last >= FormulaId::kKeywordFirst && last <= FormulaId::kKeywordLast ? kTextAssignAfterKeyword : kTextAssignAfterOther, p);
+                        return fail(last >= FormulaId::kKeywordFirst && last <= FormulaId::kKeywordLast
+                                        ? kTextAssignAfterKeyword
+                                        : kTextAssignAfterOther,
+                                    p);
                     using namespace FormulaId;
-                    const int id = ch == u':' ? kAssignVar : ch == u'>' ? kGreaterEqual : ch == u'<' ? kLessEqual : kNotEqual;
+                    const int id = ch == u':' ? kAssignVar
+                        : ch == u'>'          ? kGreaterEqual
+                        : ch == u'<'          ? kLessEqual
+                                              : kNotEqual;
                     push(id, p);
                     p += 2;
                 } else {
-                    if (ch == u'!')
-                        return fail(kTextOperatorAtEnd, p);
+                    if (ch == u'!') return fail(kTextOperatorAtEnd, p);
                     if (ch == u':' && !(last >= FormulaId::kLineFirst && last < FormulaId::kLineFirst + m_lineCount))
-                        return fail(last >= FormulaId::kKeywordFirst && last <= FormulaId::kKeywordLast ? kTextAssignAfterKeyword : kTextAssignAfterOther, p);
+                        return fail(last >= FormulaId::kKeywordFirst && last <= FormulaId::kKeywordLast
+                                        ? kTextAssignAfterKeyword
+                                        : kTextAssignAfterOther,
+                                    p);
                     using namespace FormulaId;
                     const int id = ch == u':' ? kAssignLine : ch == u'<' ? kLess : ch == u'>' ? kGreater : kEqual;
                     push(id, p);
@@ -309,8 +363,7 @@ int CFormularComputeParent::Lex(const std::u16string& s)
                 ++p;
             } else {
                 int id = 0;
-                if (!LookupWord(std::u16string(1, ch), id))
-                    return fail(kTextBadCharacter, p);
+                if (!LookupWord(std::u16string(1, ch), id)) return fail(kTextBadCharacter, p);
                 push(id, p);
                 ++p;
             }
@@ -330,32 +383,24 @@ int CFormularComputeParent::Lex(const std::u16string& s)
                     ++p;
                     break;
                 }
-                if (FormulaCharClass(c) == kCharNotAllowed)
-                    return fail(kTextBadCharacter, start);
-                if (c != dropped)
-                    text.push_back(c);
+                if (FormulaCharClass(c) == kCharNotAllowed) return fail(kTextBadCharacter, start);
+                if (c != dropped) text.push_back(c);
                 ++p;
             }
-            if (!closed)
-                return fail(cls == kCharDoubleQuote ? kTextNoClosingDoubleQuote : kTextNoClosingQuote, start);
-            if (static_cast<int>(text.size()) > kMaxTextLength)
-                return fail(kTextTooLong, start);
+            if (!closed) return fail(cls == kCharDoubleQuote ? kTextNoClosingDoubleQuote : kTextNoClosingQuote, start);
+            if (static_cast<int>(text.size()) > kMaxTextLength) return fail(kTextTooLong, start);
             if (cls == kCharDoubleQuote) {
-                if (m_quotedCount >= kMaxQuoted)
-                    return fail(kTextTooLong, start);
+                if (m_quotedCount >= kMaxQuoted) return fail(kTextTooLong, start);
                 m_quoted[m_quotedCount] = CString(text);
                 push(FormulaId::kQuotedFirst + m_quotedCount++, start);
             } else {
-                if (m_textCount >= kMaxTexts)
-                    return fail(kTextTooLong, start);
+                if (m_textCount >= kMaxTexts) return fail(kTextTooLong, start);
                 m_texts[m_textCount] = CString(text);
                 push(FormulaId::kTextFirst + m_textCount++, start);
             }
             break;
         }
-        default:
-            ++p;
-            break;
+        default: ++p; break;
         }
     }
 

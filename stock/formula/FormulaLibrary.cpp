@@ -28,13 +28,11 @@ constexpr int kLogError = 1;
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
 {
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
+    if (!f) return false;
     out.clear();
     uint8_t buf[65536];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.insert(out.end(), buf, buf + n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
     const bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
@@ -43,8 +41,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
 void MakeFolders(const std::string& path)
 {
     for (size_t i = 1; i < path.size(); ++i)
-        if (path[i] == '/')
-            ::mkdir(path.substr(0, i).c_str(), 0755);
+        if (path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0755);
 }
 
 // Writes bytes to a new file and flushes them to the disk.
@@ -52,14 +49,12 @@ bool WriteFileSynced(const std::string& path, const std::vector<uint8_t>& bytes,
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     opened = fd >= 0;
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (w < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             ::close(fd);
             return false;
         }
@@ -74,26 +69,22 @@ bool WriteFileSynced(const std::string& path, const std::vector<uint8_t>& bytes,
 std::vector<CFormularContent*> CFormulaList::GetFormulas() const
 {
     std::vector<CFormularContent*> v;
-    for (const auto& f : m_formulas)
-        v.push_back(f.get());
+    for (const auto& f : m_formulas) v.push_back(f.get());
     return v;
 }
 
 std::vector<CFormularContent*> CFormulaList::GetLoadedFormulas() const
 {
     std::vector<CFormularContent*> v;
-    for (const auto& f : m_loaded)
-        v.push_back(f.get());
+    for (const auto& f : m_loaded) v.push_back(f.get());
     return v;
 }
 
 static void ReplaceIn(std::vector<std::unique_ptr<CFormularContent>>& list, std::unique_ptr<CFormularContent> r)
 {
-    if (!r)
-        return;
+    if (!r) return;
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& f) { return f->m_name == r->m_name; });
-    if (it != list.end())
-        list.erase(it);
+    if (it != list.end()) list.erase(it);
     list.push_back(std::move(r));
 }
 
@@ -110,8 +101,7 @@ void CFormulaList::ReplaceLoadedFormula(std::unique_ptr<CFormularContent> record
 CFormularContent* CFormulaList::FindFormula(const CString& name) const
 {
     for (const auto& f : m_formulas)
-        if (f->m_name == name)
-            return f.get();
+        if (f->m_name == name) return f.get();
     return nullptr;
 }
 
@@ -121,89 +111,56 @@ void CFormulaList::Clear()
     m_loaded.clear();
 }
 
-void SetFormulaUserFolderName(const CString& name)
-{
-    g_userFolder = name;
-}
+void SetFormulaUserFolderName(const CString& name) { g_userFolder = name; }
 
-CString GetFormulaUserFolderName()
-{
-    return g_userFolder;
-}
+CString GetFormulaUserFolderName() { return g_userFolder; }
 
-void SetFormulaLanguage(int language)
-{
-    g_language = std::clamp(language, 0, 2);
-}
+void SetFormulaLanguage(int language) { g_language = std::clamp(language, 0, 2); }
 
-int GetFormulaLanguage()
-{
-    return g_language;
-}
+int GetFormulaLanguage() { return g_language; }
 
-CString GetProgramFolder()
-{
-    return GetAppFolder();
-}
+CString GetProgramFolder() { return GetAppFolder(); }
 
-CString GetFormulaLibraryPath()
-{
-    return GetAppFolder() + u"UserData/" + g_userFolder + u"/formular.dat";
-}
+CString GetFormulaLibraryPath() { return GetAppFolder() + u"UserData/" + g_userFolder + u"/formular.dat"; }
 
-CString GetStartingLibraryPath()
-{
-    return GetAppFolder() + u"DATA/Formular";
-}
+CString GetStartingLibraryPath() { return GetAppFolder() + u"DATA/Formular"; }
 
-int GetFormulaLibraryVersion()
-{
-    return g_version;
-}
+int GetFormulaLibraryVersion() { return g_version; }
 
 void ResetFormulaLibraryStateForTest()
 {
     g_version = 0;
     g_loadFailed = false;
     SetFormulaCurrentForm(false);
-    for (auto& l : g_categories)
-        l.clear();
+    for (auto& l : g_categories) l.clear();
 }
 
-bool IsNotEmptyText(const CString& text)
-{
-    return !text.IsEmpty();
-}
+bool IsNotEmptyText(const CString& text) { return !text.IsEmpty(); }
 
 void CategoryList::Add(const CString& text, int list)
 {
-    if (text.IsEmpty() || list < 0 || list >= kListCount)
-        return;
+    if (text.IsEmpty() || list < 0 || list >= kListCount) return;
     auto& l = g_categories[list];
-    if (std::find(l.begin(), l.end(), text) != l.end())
-        return;
+    if (std::find(l.begin(), l.end(), text) != l.end()) return;
     auto at = std::find_if(l.begin(), l.end(), [&](const CString& c) { return c > text; });
     l.insert(at, text);
 }
 
 void CategoryList::Remove(const CString& text, int list)
 {
-    if (text.IsEmpty() || list < 0 || list >= kListCount)
-        return;
+    if (text.IsEmpty() || list < 0 || list >= kListCount) return;
     auto& l = g_categories[list];
     l.erase(std::remove(l.begin(), l.end(), text), l.end());
 }
 
 void CategoryList::Clear(int list)
 {
-    if (list >= 0 && list < kListCount)
-        g_categories[list].clear();
+    if (list >= 0 && list < kListCount) g_categories[list].clear();
 }
 
 std::vector<CString> CategoryList::Get(int list)
 {
-    if (list < 0 || list >= kListCount)
-        return {};
+    if (list < 0 || list >= kListCount) return {};
     return g_categories[list];
 }
 
@@ -218,16 +175,14 @@ void ApplyLanguageToFormulas(IFormulaStore& store)
     }
     CategoryList::Clear(0);
     g_categories[0].push_back(FormulaText(kTextCatchAllCategory));
-    for (CFormularContent* f : store.GetFormulas())
-        CategoryList::Add(f->m_category, 0);
+    for (CFormularContent* f : store.GetFormulas()) CategoryList::Add(f->m_category, 0);
 }
 
 int IsLibraryOld()
 {
     g_version = 2;
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(GetFormulaLibraryPath().ToUtf8(), bytes) || bytes.size() < 4)
-        return 1;
+    if (!ReadWholeFile(GetFormulaLibraryPath().ToUtf8(), bytes) || bytes.size() < 4) return 1;
     int32_t v;
     std::memcpy(&v, bytes.data(), 4);
     return v < 2 ? 1 : 0;
@@ -241,12 +196,10 @@ std::vector<uint8_t> WriteFormulaLibraryBytes(const std::vector<CFormularContent
     CArchive ar(out);
     int32_t n = 0;
     for (CFormularContent* r : records)
-        if (r && r->m_block.formulaId != kUnsavedFormulaId)
-            ++n;
+        if (r && r->m_block.formulaId != kUnsavedFormulaId) ++n;
     ar << static_cast<int32_t>(version) << int32_t(-1) << n;
     for (CFormularContent* r : records)
-        if (r && r->m_block.formulaId != kUnsavedFormulaId)
-            WriteFormulaObject(ar, *r);
+        if (r && r->m_block.formulaId != kUnsavedFormulaId) WriteFormulaObject(ar, *r);
     SetFormulaCurrentForm(was);
     return out;
 }
@@ -265,8 +218,7 @@ bool ReadFormulaLibraryBytes(const std::vector<uint8_t>& bytes, std::vector<std:
         }
         for (int32_t i = 0; i < count; ++i) {
             std::unique_ptr<CFormularContent> r = ReadFormulaObject(ar);
-            if (r)
-                out.push_back(std::move(r));
+            if (r) out.push_back(std::move(r));
         }
     } catch (const CArchiveException&) {
         ok = false;
@@ -311,15 +263,13 @@ int SerializeFormularLibrary(int load, IFormulaStore& store)
             g_loadFailed = false;
         }
         SetFormulaCurrentForm(false);
-        if (found)
-            IsLibraryOld();
+        if (found) IsLibraryOld();
         ApplyLanguageToFormulas(store);
         return ok ? 1 : 0;
     }
 
     const std::vector<CFormularContent*> records = store.GetFormulas();
-    if (records.empty())
-        return 0;
+    if (records.empty()) return 0;
     if (g_loadFailed) {
         PlatformLog(kLogError, u"FormularContent: the library was not read completely; not saved");
         return 0;
@@ -329,7 +279,8 @@ int SerializeFormularLibrary(int load, IFormulaStore& store)
     MakeFolders(userPath);
     bool opened = false;
     if (!WriteFileSynced(backup, bytes, opened)) {
-        PlatformLog(kLogError, opened ? u"FormularContent: write backfile fail.\n" : u"FormularContent: open backfile fail.\n");
+        PlatformLog(kLogError,
+                    opened ? u"FormularContent: write backfile fail.\n" : u"FormularContent: open backfile fail.\n");
         ::unlink(backup.c_str());
         return 0;
     }

@@ -46,7 +46,7 @@ void SetFormulaLanguage(int language);
 int GetFormulaLanguage();
 
 CString GetProgramFolder();
-CString GetFormulaLibraryPath();  // <program folder>UserData/<user>/formular.dat
+CString GetFormulaLibraryPath(); // <program folder>UserData/<user>/formular.dat
 CString GetStartingLibraryPath(); // <program folder>DATA/Formular
 
 // Loads (load 1) or saves (load 0) the library. Returns 1 when it worked.

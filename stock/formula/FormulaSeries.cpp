@@ -5,10 +5,7 @@
 #include <cstring>
 #include <utility>
 
-ARRAY_Right_Box::~ARRAY_Right_Box()
-{
-    Free();
-}
+ARRAY_Right_Box::~ARRAY_Right_Box() { Free(); }
 
 void ARRAY_Right_Box::Free()
 {
@@ -19,8 +16,7 @@ void ARRAY_Right_Box::Free()
 
 void ARRAY_Right_Box::Reset(float low, float high)
 {
-    if (!cells)
-        cells = new float[kCellCount];
+    if (!cells) cells = new float[kCellCount];
     std::fill(cells, cells + kCellCount, 0.0f);
     priceLow = std::min(low, high);
     priceHigh = std::max(low, high);
@@ -29,27 +25,21 @@ void ARRAY_Right_Box::Reset(float low, float high)
 int ARRAY_Right_Box::CellOf(float price) const
 {
     const float span = priceHigh - priceLow;
-    if (!(span > 0))
-        return 0;
+    if (!(span > 0)) return 0;
     const double pos = (static_cast<double>(price) - priceLow) / span * kCellCount;
-    if (!(pos > 0))
-        return 0;
-    if (pos >= kCellCount - 1)
-        return kCellCount - 1;
+    if (!(pos > 0)) return 0;
+    if (pos >= kCellCount - 1) return kCellCount - 1;
     return static_cast<int>(pos);
 }
 
 void ARRAY_Right_Box::Spread(float volume, float low, float high)
 {
-    if (!cells)
-        return;
+    if (!cells) return;
     const int lo = CellOf(low);
     int hi = CellOf(high);
-    if (hi < lo)
-        hi = lo;
+    if (hi < lo) hi = lo;
     const float share = volume / static_cast<float>(hi - lo + 1);
-    for (int c = lo; c <= hi; ++c)
-        cells[c] += share;
+    for (int c = lo; c <= hi; ++c) cells[c] += share;
 }
 
 ARRAY_BE::~ARRAY_BE() = default;
@@ -97,20 +87,16 @@ void ARRAY_BE::CopyDrawParts(const ARRAY_BE& s)
             box.Free();
         }
     }
-    if (s.kind >= 1)
-        looseValues = s.looseValues;
-    if (s.kind == 3)
-        kind3Values = s.kind3Values;
-    if (s.kind == 7)
-        kind7Values = s.kind7Values;
+    if (s.kind >= 1) looseValues = s.looseValues;
+    if (s.kind == 3) kind3Values = s.kind3Values;
+    if (s.kind == 7) kind7Values = s.kind7Values;
     extra1 = s.extra1;
     extra2 = s.extra2;
 }
 
 void ARRAY_BE::ShareFrom(const ARRAY_BE& s)
 {
-    if (this == &s)
-        return;
+    if (this == &s) return;
     line = s.line;
     b = s.b;
     e = s.e;
@@ -123,8 +109,7 @@ void ARRAY_BE::ShareFrom(const ARRAY_BE& s)
 
 ARRAY_BE& ARRAY_BE::operator=(const ARRAY_BE& s)
 {
-    if (this == &s)
-        return *this;
+    if (this == &s) return *this;
     b = s.b;
     e = s.e;
     kind = s.kind;
@@ -153,13 +138,11 @@ void ARRAY_BE::Binary(const ARRAY_BE& l, const ARRAY_BE& r, F f)
         return;
     }
     kind = std::max(l.kind, r.kind);
-    if (b < 0 || !line || !l.line || !r.line)
-        return;
+    if (b < 0 || !line || !l.line || !r.line) return;
     double* out = line;
     const double* x = l.line;
     const double* y = r.line;
-    for (int i = b; i <= e; ++i)
-        out[i] = f(x[i], y[i]);
+    for (int i = b; i <= e; ++i) out[i] = f(x[i], y[i]);
 }
 
 template <class F>
@@ -167,19 +150,16 @@ void ARRAY_BE::Unary(const ARRAY_BE& s, F f)
 {
     b = s.b;
     e = s.e;
-    if (!s.text.IsEmpty())
-        text = s.text;
+    if (!s.text.IsEmpty()) text = s.text;
     kind = s.kind;
     if (s.kind == 6) {
         box.Reset(s.box.priceLow, s.box.priceHigh);
         return;
     }
-    if (b < 0 || !line || !s.line)
-        return;
+    if (b < 0 || !line || !s.line) return;
     double* out = line;
     const double* x = s.line;
-    for (int i = b; i <= e; ++i)
-        out[i] = f(x[i]);
+    for (int i = b; i <= e; ++i) out[i] = f(x[i]);
 }
 
 void ARRAY_BE::Add(const ARRAY_BE& l, const ARRAY_BE& r)
@@ -214,8 +194,7 @@ void ARRAY_BE::Divide(const ARRAY_BE& l, const ARRAY_BE& r)
         return;
     }
     kind = std::max(l.kind, r.kind);
-    if (b < 0 || !line || !l.line || !r.line)
-        return;
+    if (b < 0 || !line || !l.line || !r.line) return;
     for (int i = b; i <= e; ++i) {
         const double x = l.line[i];
         const double y = r.line[i];

@@ -41,17 +41,13 @@ const char16_t* BuiltInText(int number)
 
 } // namespace
 
-void SetFormulaTextLoader(FormulaTextLoader loader)
-{
-    g_loader = loader;
-}
+void SetFormulaTextLoader(FormulaTextLoader loader) { g_loader = loader; }
 
 CString FormulaText(int number)
 {
     if (g_loader) {
         CString text = g_loader(number);
-        if (!text.IsEmpty())
-            return text;
+        if (!text.IsEmpty()) return text;
     }
     return CString(BuiltInText(number));
 }

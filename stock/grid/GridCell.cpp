@@ -88,7 +88,8 @@ void CGridCellBase::SetRightImage(int tag, CBitmap* bitmap, int frames, BOOL ver
     m_bRightVertical = vertical;
 }
 
-void CGridCellBase::SetSplitText(const CString& separator, COLORREF left, COLORREF right, UINT leftFormat, UINT rightFormat)
+void CGridCellBase::SetSplitText(const CString& separator, COLORREF left, COLORREF right, UINT leftFormat,
+                                 UINT rightFormat)
 {
     m_strSplitSep = separator;
     m_crSplit[0] = left;
@@ -282,15 +283,16 @@ BOOL CGridCellBase::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
             const int frame = (four && (state & GVIS_BTNDISABLED)) ? 3 : std::clamp(m_nMouseState, 0, frames - 1);
             const int fh = bs.cy / frames;
             const bool alpha = !ownButtonBmp && grid->GetDefaultButtonAlpha();
-            DrawBitmapNineGrid(pDC, buttonBmp, rect, CRect(0, frame * fh, bs.cx, (frame + 1) * fh), alpha, 8, 8,
-                               !alpha, RGB(255, 0, 255));
+            DrawBitmapNineGrid(pDC, buttonBmp, rect, CRect(0, frame * fh, bs.cx, (frame + 1) * fh), alpha, 8, 8, !alpha,
+                               RGB(255, 0, 255));
         }
         pDC->SetTextColor(textClr);
     } else if (HasBitmap(m_pBackBitmap)) {
         if (bEraseBkgnd) FillGrown(pDC, rect, backClr);
         const CSize bs = BitmapSize(m_pBackBitmap);
         if (!m_bBackCentred) {
-            DrawBitmapNineGrid(pDC, m_pBackBitmap, rect, CRect(0, 0, bs.cx, bs.cy), false, 8, 8, true, RGB(255, 0, 255));
+            DrawBitmapNineGrid(pDC, m_pBackBitmap, rect, CRect(0, 0, bs.cx, bs.cy), false, 8, 8, true,
+                               RGB(255, 0, 255));
         } else {
             const int x = rect.left + (rect.Width() - bs.cx) / 2;
             const int y = rect.top + (rect.Height() - bs.cy) / 2;
@@ -394,16 +396,24 @@ BOOL CGridCellBase::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
         int iconLeft;
         CRect textRect(rect);
         if (m_bIconFirst) {
-            if (W < total) iconLeft = rect.left + 3;
-            else if (format & DT_CENTER) iconLeft = rect.left + W / 2 - total / 2;
-            else if (format & DT_RIGHT) iconLeft = rect.right - total;
-            else iconLeft = rect.left + 3;
+            if (W < total)
+                iconLeft = rect.left + 3;
+            else if (format & DT_CENTER)
+                iconLeft = rect.left + W / 2 - total / 2;
+            else if (format & DT_RIGHT)
+                iconLeft = rect.right - total;
+            else
+                iconLeft = rect.left + 3;
             textRect.left = iconLeft + ic.cx + 6;
         } else {
-            if (W < total) iconLeft = rect.left + T + 9;
-            else if (format & DT_CENTER) iconLeft = rect.left + W / 2 - total / 2 + T + 9;
-            else if (format & DT_RIGHT) iconLeft = rect.right - total;
-            else iconLeft = rect.left + T + 9;
+            if (W < total)
+                iconLeft = rect.left + T + 9;
+            else if (format & DT_CENTER)
+                iconLeft = rect.left + W / 2 - total / 2 + T + 9;
+            else if (format & DT_RIGHT)
+                iconLeft = rect.right - total;
+            else
+                iconLeft = rect.left + T + 9;
             textRect.left = iconLeft - 6 - T;
         }
         BlitTransparent(pDC, m_pIconBitmap, iconLeft, top, ic.cx, ic.cy, 0, 0, RGB(255, 0, 255));

@@ -71,8 +71,16 @@ public:
     // Two-part text.
     void SetSplitText(const CString& separator, COLORREF left, COLORREF right, UINT leftFormat, UINT rightFormat);
     const CString& GetSplitSeparator() const { return m_strSplitSep; }
-    void GetSplitColours(COLORREF& left, COLORREF& right) const { left = m_crSplit[0]; right = m_crSplit[1]; }
-    void GetSplitFormats(UINT& left, UINT& right) const { left = m_nSplitFormat[0]; right = m_nSplitFormat[1]; }
+    void GetSplitColours(COLORREF& left, COLORREF& right) const
+    {
+        left = m_crSplit[0];
+        right = m_crSplit[1];
+    }
+    void GetSplitFormats(UINT& left, UINT& right) const
+    {
+        left = m_nSplitFormat[0];
+        right = m_nSplitFormat[1];
+    }
     BOOL IsSplitText() const { return m_bSplit; }
 
     void SetButton(BOOL on) { m_bButton = on; }
@@ -85,11 +93,23 @@ public:
     BOOL IsCheckDisabled() const { return m_bCheckDisabled; }
     void SetHandCursor(BOOL on) { m_bHandCursor = on; }
     BOOL HasHandCursor() const { return m_bHandCursor; }
-    void SetIconBitmap(CBitmap* bitmap, BOOL iconFirst) { m_pIconBitmap = bitmap; m_bIconFirst = iconFirst ? 1 : 0; }
+    void SetIconBitmap(CBitmap* bitmap, BOOL iconFirst)
+    {
+        m_pIconBitmap = bitmap;
+        m_bIconFirst = iconFirst ? 1 : 0;
+    }
     CBitmap* GetIconBitmap() const { return m_pIconBitmap; }
-    void SetBackBitmap(CBitmap* bitmap, BOOL centred) { m_pBackBitmap = bitmap; m_bBackCentred = centred; }
+    void SetBackBitmap(CBitmap* bitmap, BOOL centred)
+    {
+        m_pBackBitmap = bitmap;
+        m_bBackCentred = centred;
+    }
     CBitmap* GetBackBitmap() const { return m_pBackBitmap; }
-    void SetButtonBitmap(CBitmap* bitmap, BOOL fourFrames) { m_pButtonBitmap = bitmap; SetStateBit(GVIS_FOURFRAMES, fourFrames); }
+    void SetButtonBitmap(CBitmap* bitmap, BOOL fourFrames)
+    {
+        m_pButtonBitmap = bitmap;
+        SetStateBit(GVIS_FOURFRAMES, fourFrames);
+    }
     CBitmap* GetButtonBitmap() const { return m_pButtonBitmap; }
     void SetMarker(int colourIndex) { m_nMarker = colourIndex; }
     int GetMarker() const { return m_nMarker; }
@@ -216,7 +236,11 @@ public:
     void SetFont(const LOGFONT* plf) override;
     void SetMargin(UINT margin) override { m_nMargin = margin; }
     void SetGrid(CGridCtrl* grid) override { m_pGrid = grid; }
-    void SetCoords(int row, int col) override { m_nRow = row; m_nCol = col; }
+    void SetCoords(int row, int col) override
+    {
+        m_nRow = row;
+        m_nCol = col;
+    }
     int GetRow() const override { return m_nRow; }
     int GetCol() const override { return m_nCol; }
 
@@ -249,7 +273,11 @@ public:
     void Reset() override;
 
     // For the editors of the later parts: the editor window the cell keeps.
-    void SetEditWnd(CWnd* wnd, BOOL editing) { m_pEditWnd = wnd; m_bEditing = editing; }
+    void SetEditWnd(CWnd* wnd, BOOL editing)
+    {
+        m_pEditWnd = wnd;
+        m_bEditing = editing;
+    }
 
 protected:
     BOOL m_bNotSortable = FALSE;

@@ -18,29 +18,27 @@ bool g_bInSize = false;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CGridCtrl, CWnd)
-    ON_WM_PAINT()
-    ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
-    ON_WM_SIZE()
-    ON_MESSAGE(WM_GETDLGCODE, OnGetDlgCode)
-    ON_MESSAGE(WM_SYSCOLORCHANGE, OnSysColorChange)
-    ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChanged)
-    ON_WM_TIMER()
-    ON_WM_CHAR()
-    ON_MESSAGE(WM_IME_CHAR, OnImeChar)
-    ON_WM_KEYDOWN()
-    ON_MESSAGE(WM_HSCROLL, OnHScroll)
-    ON_MESSAGE(WM_VSCROLL, OnVScrollMsg)
-    ON_MESSAGE(WM_NOTIFY, OnNotify)
-    ON_MESSAGE(WM_SETFONT, OnSetFont)
-    ON_MESSAGE(WM_GETFONT, OnGetFont)
-    ON_WM_DESTROY()
+ON_WM_PAINT()
+ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
+ON_WM_SIZE()
+ON_MESSAGE(WM_GETDLGCODE, OnGetDlgCode)
+ON_MESSAGE(WM_SYSCOLORCHANGE, OnSysColorChange)
+ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChanged)
+ON_WM_TIMER()
+ON_WM_CHAR()
+ON_MESSAGE(WM_IME_CHAR, OnImeChar)
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_HSCROLL, OnHScroll)
+ON_MESSAGE(WM_VSCROLL, OnVScrollMsg)
+ON_MESSAGE(WM_NOTIFY, OnNotify)
+ON_MESSAGE(WM_SETFONT, OnSetFont)
+ON_MESSAGE(WM_GETFONT, OnGetFont)
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols)
-    : m_pfnCellFactory(&CGridCell::CreateObject),
-      m_cellDefault(std::make_unique<CGridDefaultCell>()),
-      m_cellFixedColDef(std::make_unique<CGridDefaultCell>()),
-      m_cellFixedRowDef(std::make_unique<CGridDefaultCell>()),
+    : m_pfnCellFactory(&CGridCell::CreateObject), m_cellDefault(std::make_unique<CGridDefaultCell>()),
+      m_cellFixedColDef(std::make_unique<CGridDefaultCell>()), m_cellFixedRowDef(std::make_unique<CGridDefaultCell>()),
       m_cellFixedRowColDef(std::make_unique<CGridDefaultCell>())
 {
     m_crWindowText = GetSysColor(COLOR_WINDOWTEXT);
@@ -50,7 +48,8 @@ CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols)
     m_nWheelScrollLines = GetWheelScrollLines();
     if (m_nWheelScrollLines == 0) m_nWheelScrollLines = 3;
 
-    for (CGridDefaultCell* def : {m_cellDefault.get(), m_cellFixedColDef.get(), m_cellFixedRowDef.get(), m_cellFixedRowColDef.get()})
+    for (CGridDefaultCell* def :
+         {m_cellDefault.get(), m_cellFixedColDef.get(), m_cellFixedRowDef.get(), m_cellFixedRowColDef.get()})
         def->SetGrid(this);
     m_cellDefault->SetTextClr(m_crWindowText);
     m_cellDefault->SetBackClr(m_crWindowColour);
@@ -181,7 +180,8 @@ void CGridCtrl::OnPaint()
         if (!system.isEmpty()) {
             const QRegion area = p->deviceTransform().inverted().map(system);
             if (area.rectCount() <= 64) {
-                for (const QRect& r : area) parts.emplace_back(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+                for (const QRect& r : area)
+                    parts.emplace_back(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
             }
         }
     }
@@ -265,7 +265,8 @@ LRESULT CGridCtrl::OnSysColorChange(WPARAM, LPARAM)
 {
     const COLORREF text = GetSysColor(COLOR_WINDOWTEXT), window = GetSysColor(COLOR_WINDOW),
                    shadow = GetSysColor(COLOR_BTNSHADOW);
-    for (CGridDefaultCell* def : {m_cellDefault.get(), m_cellFixedColDef.get(), m_cellFixedRowDef.get(), m_cellFixedRowColDef.get()}) {
+    for (CGridDefaultCell* def :
+         {m_cellDefault.get(), m_cellFixedColDef.get(), m_cellFixedRowDef.get(), m_cellFixedRowColDef.get()}) {
         if (def->GetTextClr() == m_crWindowText) def->SetTextClr(text);
         if (def->GetBackClr() == m_crWindowColour) def->SetBackClr(window);
     }
@@ -352,7 +353,8 @@ LRESULT CGridCtrl::OnSetFont(WPARAM wParam, LPARAM)
     if (GetObject(reinterpret_cast<HGDIOBJ>(wParam), sizeof(LOGFONT), &lf) != sizeof(LOGFONT)) return result;
     CGdiObject* obj = CGdiObject::FromHandle(reinterpret_cast<HGDIOBJ>(wParam));
     if (!obj || obj->GetKind() != CGdiObject::Kind::Font) return result;
-    for (CGridDefaultCell* def : {m_cellDefault.get(), m_cellFixedColDef.get(), m_cellFixedRowDef.get(), m_cellFixedRowColDef.get()})
+    for (CGridDefaultCell* def :
+         {m_cellDefault.get(), m_cellFixedColDef.get(), m_cellFixedRowDef.get(), m_cellFixedRowColDef.get()})
         def->SetFont(&lf);
     ResetScrollBars();
     if (IsWindow(m_hWnd) && m_bAllowDraw) Invalidate(TRUE);
@@ -428,7 +430,8 @@ void CGridCtrl::SendPageRequest(int nFirst, int nCount)
     if (!IsWindow(m_hWnd) || !owner || !IsWindow(owner->m_hWnd)) return;
     if (!m_pPageRequest) m_pPageRequest = std::make_unique<GV_PAGEREQUEST>();
     *m_pPageRequest = GV_PAGEREQUEST{nFirst, nCount, m_nSortColumnId, m_bAscending ? 1 : 2};
-    if (m_nSortColumnId != -1) owner->SendMessage(WM_GRID_PAGEREQUEST, reinterpret_cast<WPARAM>(m_pPageRequest.get()), 0);
+    if (m_nSortColumnId != -1)
+        owner->SendMessage(WM_GRID_PAGEREQUEST, reinterpret_cast<WPARAM>(m_pPageRequest.get()), 0);
 }
 
 void CGridCtrl::SetRedraw(BOOL allow, BOOL resetScroll)

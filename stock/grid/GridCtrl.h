@@ -95,7 +95,11 @@ public:
     BOOL SetScrollPos32(int nBar, int nPos, BOOL bRedraw = TRUE);
     int GetScrollMax(int nBar) const { return nBar == SB_HORZ ? m_nHScrollMax : m_nVScrollMax; }
     // The horizontal offset of an owner that drives the horizontal scrolling.
-    void SetHorzOffset(int offset) { m_nOwnerHOffset = offset; m_idTopLeftCell = CCellID(); }
+    void SetHorzOffset(int offset)
+    {
+        m_nOwnerHOffset = offset;
+        m_idTopLeftCell = CCellID();
+    }
     void SetOwnHorzScrollBar(BOOL on) { m_bOwnHScroll = on; }
     CScrollBar* GetVScrollBar() const { return m_pVScroll.get(); }
 
@@ -120,7 +124,12 @@ public:
     BOOL IsCellEditable(int nRow, int nCol) const;
     BOOL IsCellEditable(const CCellID& cell) const { return IsCellEditable(cell.row, cell.col); }
     void ApplyRowStripes(int nRow = -1);
-    void SetRowStripes(BOOL on, COLORREF odd, COLORREF even) { m_bStripes = on ? 1 : 0; m_crStripeOdd = odd; m_crStripeEven = even; }
+    void SetRowStripes(BOOL on, COLORREF odd, COLORREF even)
+    {
+        m_bStripes = on ? 1 : 0;
+        m_crStripeOdd = odd;
+        m_crStripeEven = even;
+    }
     BOOL GetRowStripes() const { return m_bStripes; }
 
     // ---- drawing -------------------------------------------------------------
@@ -138,7 +147,8 @@ public:
     CCellID GetFocusCell() const { return m_idCurrentCell; }
     CCellID SetFocusCell(int nRow, int nCol);
     CCellID SetFocusCell(CCellID cell) { return SetFocusCell(cell.row, cell.col); }
-    void SetSelectedCellSpan(int minRow, int minCol, int maxRow, int maxCol, BOOL bForceRepaint = FALSE, BOOL bSelect = TRUE);
+    void SetSelectedCellSpan(int minRow, int minCol, int maxRow, int maxCol, BOOL bForceRepaint = FALSE,
+                             BOOL bSelect = TRUE);
     void ClearSelectedCells();
     void SelectWholeGrid();
     void SelectRows(CCellID cell, BOOL bForceRepaint = FALSE, BOOL bSelect = TRUE);
@@ -180,7 +190,11 @@ public:
     BOOL IsEditable() const { return m_bEditable; }
     void SetRedraw(BOOL allow, BOOL resetScroll = FALSE);
     BOOL IsDrawingAllowed() const { return m_bAllowDraw; }
-    void EnableSelection(BOOL on) { ClearSelectedCells(); m_bEnableSelection = on; }
+    void EnableSelection(BOOL on)
+    {
+        ClearSelectedCells();
+        m_bEnableSelection = on;
+    }
     BOOL IsSelectable() const { return m_bEnableSelection; }
     void SetSingleRowSelection(BOOL on) { m_bSingleRowSelection = on; }
     void SetHandleTabKey(BOOL on) { m_bHandleTabKey = on; }
@@ -203,7 +217,11 @@ public:
     COLORREF GetGridBkColor() const { return m_crGridBkColour; }
     void SetScrollBarOverHeader(BOOL on) { m_bScrollOverHeader = on; }
     void SetButtonCells(BOOL on) { m_bAllowButtons = on; }
-    void SetDefaultButtonBitmap(CBitmap* bmp, BOOL alpha) { m_pButtonBitmap = bmp; m_bButtonAlpha = alpha ? 1 : 0; }
+    void SetDefaultButtonBitmap(CBitmap* bmp, BOOL alpha)
+    {
+        m_pButtonBitmap = bmp;
+        m_bButtonAlpha = alpha ? 1 : 0;
+    }
     CBitmap* GetDefaultButtonBitmap() const { return m_pButtonBitmap; }
     BOOL GetDefaultButtonAlpha() const { return m_bButtonAlpha; }
     void SetCheckBoxBitmap(CBitmap* bmp) { m_pCheckBitmap = bmp; }
@@ -217,9 +235,19 @@ public:
     int GetMouseMode() const { return m_MouseMode; }
 
     // Mouse modes.
-    enum eMouseModes { MOUSE_NOTHING = 0, MOUSE_SELECT_ALL = 1, MOUSE_SELECT_COL = 2, MOUSE_SELECT_ROW = 3,
-                       MOUSE_SELECT_CELLS = 4, MOUSE_OVER_ROW_DIVIDE = 6, MOUSE_SIZING_ROW = 7,
-                       MOUSE_OVER_COL_DIVIDE = 8, MOUSE_SIZING_COL = 9, MOUSE_PREPARE_EDIT = 10 };
+    enum eMouseModes
+    {
+        MOUSE_NOTHING = 0,
+        MOUSE_SELECT_ALL = 1,
+        MOUSE_SELECT_COL = 2,
+        MOUSE_SELECT_ROW = 3,
+        MOUSE_SELECT_CELLS = 4,
+        MOUSE_OVER_ROW_DIVIDE = 6,
+        MOUSE_SIZING_ROW = 7,
+        MOUSE_OVER_COL_DIVIDE = 8,
+        MOUSE_SIZING_COL = 9,
+        MOUSE_PREPARE_EDIT = 10
+    };
 
 protected:
     // Message handlers.

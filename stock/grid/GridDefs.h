@@ -82,7 +82,8 @@ class CCellSpan
 {
 public:
     CCellSpan(int minRow = -1, int minCol = -1, int maxRow = -1, int maxCol = -1)
-        : m_nMinRow(minRow), m_nMinCol(minCol), m_nMaxRow(maxRow), m_nMaxCol(maxCol) {}
+        : m_nMinRow(minRow), m_nMinCol(minCol), m_nMaxRow(maxRow), m_nMaxCol(maxCol)
+    {}
     int GetMinRow() const { return m_nMinRow; }
     int GetMinCol() const { return m_nMinCol; }
     int GetMaxRow() const { return m_nMaxRow; }
@@ -91,7 +92,7 @@ public:
     bool IsValid() const
     {
         return m_nMinRow >= 0 && m_nMinCol >= 0 && m_nMaxRow >= 0 && m_nMaxCol >= 0 && m_nMinRow <= m_nMaxRow &&
-               m_nMinCol <= m_nMaxCol;
+            m_nMinCol <= m_nMaxCol;
     }
     bool InRange(int row, int col) const
     {
@@ -100,7 +101,8 @@ public:
     bool InRange(const CCellID& c) const { return InRange(c.row, c.col); }
     bool operator==(const CCellSpan& o) const
     {
-        return m_nMinRow == o.m_nMinRow && m_nMinCol == o.m_nMinCol && m_nMaxRow == o.m_nMaxRow && m_nMaxCol == o.m_nMaxCol;
+        return m_nMinRow == o.m_nMinRow && m_nMinCol == o.m_nMinCol && m_nMaxRow == o.m_nMaxRow &&
+            m_nMaxCol == o.m_nMaxCol;
     }
 
     int m_nMinRow, m_nMinCol, m_nMaxRow, m_nMaxCol;

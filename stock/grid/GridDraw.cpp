@@ -28,7 +28,8 @@ void CGridCtrl::EraseBkgnd(CDC* pDC, const CRect& clip)
     if (r.IntersectRect(c, CRect(c.left, H, std::min<int>(F, c.right), V.bottom)))
         pDC->FillSolidRect(&r, m_cellFixedColDef->GetBackClr());
     if (c.top < H && c.right > F && c.left < V.right) {
-        if (r.IntersectRect(c, CRect(F - 1, c.top, V.right, H))) pDC->FillSolidRect(&r, m_cellFixedRowDef->GetBackClr());
+        if (r.IntersectRect(c, CRect(F - 1, c.top, V.right, H)))
+            pDC->FillSolidRect(&r, m_cellFixedRowDef->GetBackClr());
     }
     if (r.IntersectRect(c, CRect(std::max<int>(F, c.left), std::max<int>(H, c.top), V.right, V.bottom)))
         pDC->FillSolidRect(&r, m_cellDefault->GetBackClr());

@@ -130,7 +130,8 @@ BOOL CGridCtrl::CellSetAll(int nRow, int nCol, void (*apply)(CGridCellBase*, con
 
 BOOL CGridCtrl::SetItemBkColour(int nRow, int nCol, COLORREF clr)
 {
-    return CellSetAll(nRow, nCol, [](CGridCellBase* c, const void* v) { c->SetBackClr(*static_cast<const COLORREF*>(v)); }, &clr);
+    return CellSetAll(
+        nRow, nCol, [](CGridCellBase* c, const void* v) { c->SetBackClr(*static_cast<const COLORREF*>(v)); }, &clr);
 }
 
 COLORREF CGridCtrl::GetItemBkColour(int nRow, int nCol) const
@@ -141,17 +142,20 @@ COLORREF CGridCtrl::GetItemBkColour(int nRow, int nCol) const
 
 BOOL CGridCtrl::SetItemFgColour(int nRow, int nCol, COLORREF clr)
 {
-    return CellSetAll(nRow, nCol, [](CGridCellBase* c, const void* v) { c->SetTextClr(*static_cast<const COLORREF*>(v)); }, &clr);
+    return CellSetAll(
+        nRow, nCol, [](CGridCellBase* c, const void* v) { c->SetTextClr(*static_cast<const COLORREF*>(v)); }, &clr);
 }
 
 BOOL CGridCtrl::SetItemSelBkColour(int nRow, int nCol, COLORREF clr)
 {
-    return CellSetAll(nRow, nCol, [](CGridCellBase* c, const void* v) { c->SetSelBackClr(*static_cast<const COLORREF*>(v)); }, &clr);
+    return CellSetAll(
+        nRow, nCol, [](CGridCellBase* c, const void* v) { c->SetSelBackClr(*static_cast<const COLORREF*>(v)); }, &clr);
 }
 
 BOOL CGridCtrl::SetItemFont(int nRow, int nCol, const LOGFONT* plf)
 {
-    return CellSetAll(nRow, nCol, [](CGridCellBase* c, const void* v) { c->SetFont(static_cast<const LOGFONT*>(v)); }, plf);
+    return CellSetAll(
+        nRow, nCol, [](CGridCellBase* c, const void* v) { c->SetFont(static_cast<const LOGFONT*>(v)); }, plf);
 }
 
 BOOL CGridCtrl::SetModified(int nRow, int nCol)

@@ -25,11 +25,15 @@ void CGridCtrl::HandleKey(UINT nChar)
 
     if (ctrl) {
         switch (nChar) {
-        case 'C': case VK_INSERT: OnEditCopy(); break;
+        case 'C':
+        case VK_INSERT: OnEditCopy(); break;
         case 'X': OnEditCut(); break;
         case 'V': OnEditPaste(); break;
         case 'A': OnEditSelectAll(); break;
-        case VK_ADD: ExpandColumnsToFit(); SetRedrawAll(); break;
+        case VK_ADD:
+            ExpandColumnsToFit();
+            SetRedrawAll();
+            break;
         default: break;
         }
     }
@@ -60,9 +64,7 @@ void CGridCtrl::HandleKey(UINT nChar)
     };
 
     switch (nChar) {
-    case VK_DELETE:
-        CutSelectionText();
-        return;
+    case VK_DELETE: CutSelectionText(); return;
     case VK_DOWN:
         if (int r = nextRowDown(cur.row); r >= 0) next.row = r;
         break;
@@ -75,11 +77,17 @@ void CGridCtrl::HandleKey(UINT nChar)
             if (cur.col <= m_nFixedCols && cur.row > m_nFixedRows) {
                 int r = -1;
                 for (int i = cur.row - 1; i > m_nFixedRows; --i)
-                    if (RowHeightOr(i) > 0) { r = i; break; }
+                    if (RowHeightOr(i) > 0) {
+                        r = i;
+                        break;
+                    }
                 next.row = r >= 0 ? r : m_nFixedRows;
                 int c = -1;
                 for (int i = m_nCols - 1; i >= m_nFixedCols; --i)
-                    if (ColWidthOr(i) > 0) { c = i; break; }
+                    if (ColWidthOr(i) > 0) {
+                        c = i;
+                        break;
+                    }
                 if (c >= 0) next.col = c;
                 wrap = true;
             } else if (int c = nextColLeft(cur.col); c >= 0) {
@@ -144,11 +152,8 @@ void CGridCtrl::HandleKey(UINT nChar)
         while (next.col > m_nFixedCols + 1 && ColWidthOr(next.col) <= 0) --next.col;
         while (next.row > m_nFixedRows + 1 && RowHeightOr(next.row) <= 0) --next.row;
         break;
-    case VK_F2:
-        OnEditCell(cur.row, cur.col, CPoint(-1, -1), 1);
-        return;
-    default:
-        return;
+    case VK_F2: OnEditCell(cur.row, cur.col, CPoint(-1, -1), 1); return;
+    default: return;
     }
 
     if (next != cur) {
@@ -170,7 +175,8 @@ void CGridCtrl::HandleKey(UINT nChar)
                 m_idTopLeftCell = CCellID();
                 vScrolled = hScrolled = true;
             } else if (nChar == VK_TAB || nChar == VK_LEFT || nChar == VK_RIGHT) {
-                SendMessage(WM_HSCROLL, (nChar == VK_LEFT || (nChar == VK_TAB && shift)) ? SB_LINELEFT : SB_LINERIGHT, 0);
+                SendMessage(WM_HSCROLL, (nChar == VK_LEFT || (nChar == VK_TAB && shift)) ? SB_LINELEFT : SB_LINERIGHT,
+                            0);
                 hScrolled = true;
             } else if (nChar == VK_UP || nChar == VK_DOWN) {
                 SendMessage(WM_VSCROLL, nChar == VK_UP ? SB_LINEUP : SB_LINEDOWN, 0);
@@ -227,10 +233,16 @@ void CGridCtrl::HScroll(UINT nSBCode, UINT nPos)
         }
         break;
     case SB_PAGELEFT:
-        if (P > 0) { next = std::max(0, P - (rect.Width() - fixedW)); repaint = true; }
+        if (P > 0) {
+            next = std::max(0, P - (rect.Width() - fixedW));
+            repaint = true;
+        }
         break;
     case SB_PAGERIGHT:
-        if (P < m_nHScrollMax) { next = std::min(m_nHScrollMax, P + (rect.Width() - fixedW)); repaint = true; }
+        if (P < m_nHScrollMax) {
+            next = std::min(m_nHScrollMax, P + (rect.Width() - fixedW));
+            repaint = true;
+        }
         break;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK:
@@ -238,13 +250,18 @@ void CGridCtrl::HScroll(UINT nSBCode, UINT nPos)
         repaint = true;
         break;
     case SB_LEFT:
-        if (P > 0) { next = 0; repaint = whole = true; }
+        if (P > 0) {
+            next = 0;
+            repaint = whole = true;
+        }
         break;
     case SB_RIGHT:
-        if (P < m_nHScrollMax) { next = m_nHScrollMax; repaint = whole = true; }
+        if (P < m_nHScrollMax) {
+            next = m_nHScrollMax;
+            repaint = whole = true;
+        }
         break;
-    default:
-        return;
+    default: return;
     }
     if (!repaint) return;
     SetScrollPos32(SB_HORZ, next);
@@ -287,10 +304,16 @@ void CGridCtrl::VScroll(UINT nSBCode, UINT nPos)
         }
         break;
     case SB_PAGEDOWN:
-        if (P < m_nVScrollMax) { next = std::min(m_nVScrollMax, P + (rect.Height() - fixedH)); set = true; }
+        if (P < m_nVScrollMax) {
+            next = std::min(m_nVScrollMax, P + (rect.Height() - fixedH));
+            set = true;
+        }
         break;
     case SB_PAGEUP:
-        if (P > 0) { next = std::max(0, P - (rect.Height() - fixedH)); set = true; }
+        if (P > 0) {
+            next = std::max(0, P - (rect.Height() - fixedH));
+            set = true;
+        }
         break;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK:
@@ -298,13 +321,18 @@ void CGridCtrl::VScroll(UINT nSBCode, UINT nPos)
         set = true;
         break;
     case SB_TOP:
-        if (P > 0) { next = 0; set = whole = true; }
+        if (P > 0) {
+            next = 0;
+            set = whole = true;
+        }
         break;
     case SB_BOTTOM:
-        if (P < m_nVScrollMax) { next = m_nVScrollMax; set = whole = true; }
+        if (P < m_nVScrollMax) {
+            next = m_nVScrollMax;
+            set = whole = true;
+        }
         break;
-    default:
-        break;
+    default: break;
     }
     if (set) {
         SetScrollPos32(SB_VERT, next);

@@ -79,8 +79,7 @@ BOOL CGridCtrl::SetRowCount(int nRows)
             auto row = std::make_unique<GridRow>(static_cast<size_t>(m_nCols));
             m_RowData.push_back(std::move(row));
             ++m_nRows;
-            for (int c = 0; c < m_nCols; ++c)
-                (*m_RowData.back())[static_cast<size_t>(c)].reset(CreateCell(r, c));
+            for (int c = 0; c < m_nCols; ++c) (*m_RowData.back())[static_cast<size_t>(c)].reset(CreateCell(r, c));
         }
     } catch (const std::bad_alloc&) {
         result = FALSE;
@@ -121,7 +120,8 @@ BOOL CGridCtrl::SetColumnCount(int nCols)
         }
         m_nCols = nCols; // CreateCell looks at the counts
         for (int r = 0; r < m_nRows; ++r)
-            for (int c = oldCols; c < nCols; ++c) (*m_RowData[static_cast<size_t>(r)])[static_cast<size_t>(c)].reset(CreateCell(r, c));
+            for (int c = oldCols; c < nCols; ++c)
+                (*m_RowData[static_cast<size_t>(r)])[static_cast<size_t>(c)].reset(CreateCell(r, c));
     } catch (const std::bad_alloc&) {
         result = FALSE;
         done = std::min<int>(nCols, static_cast<int>(m_arColWidths.size()));
@@ -178,7 +178,8 @@ BOOL CGridCtrl::SetFixedColumnCount(int nFixedCols)
     if (nFixedCols > m_nFixedCols) {
         // Growing is not used by the program; the cells follow the rule of new cells.
         for (int r = 0; r < m_nRows; ++r)
-            for (int c = m_nFixedCols; c < nFixedCols; ++c) SetItemState(r, c, GetItemState(r, c) | GVIS_FIXED | GVIS_FIXEDCOL);
+            for (int c = m_nFixedCols; c < nFixedCols; ++c)
+                SetItemState(r, c, GetItemState(r, c) | GVIS_FIXED | GVIS_FIXEDCOL);
     } else {
         for (int r = 0; r < m_nRows; ++r)
             for (int c = nFixedCols; c < m_nFixedCols; ++c) {
@@ -222,7 +223,8 @@ int CGridCtrl::InsertRow(LPCTSTR heading, int nRow)
     for (int r = nRow + 1; r < m_nRows; ++r)
         for (auto& cell : *m_RowData[static_cast<size_t>(r)])
             if (cell) cell->SetCoords(r, cell->GetCol());
-    for (int c = 0; c < m_nCols; ++c) (*m_RowData[static_cast<size_t>(nRow)])[static_cast<size_t>(c)].reset(CreateCell(nRow, c));
+    for (int c = 0; c < m_nCols; ++c)
+        (*m_RowData[static_cast<size_t>(nRow)])[static_cast<size_t>(c)].reset(CreateCell(nRow, c));
 
     SetItemText(nRow, 0, heading);
     int height;
@@ -259,8 +261,10 @@ BOOL CGridCtrl::DeleteRow(int nRow)
         for (auto& cell : *m_RowData[static_cast<size_t>(r)])
             if (cell) cell->SetCoords(r, cell->GetCol());
 
-    if (m_idCurrentCell.row == nRow) m_idCurrentCell = CCellID();
-    else if (m_idCurrentCell.row > nRow) m_idCurrentCell.row--;
+    if (m_idCurrentCell.row == nRow)
+        m_idCurrentCell = CCellID();
+    else if (m_idCurrentCell.row > nRow)
+        m_idCurrentCell.row--;
     m_idTopLeftCell = CCellID();
 
     if (m_bStripes) ApplyRowStripes(-1);
@@ -686,7 +690,10 @@ void CGridCtrl::ResetScrollBars()
         m_pHScroll->ShowWindow((m_nBarState & 0x1) ? SW_SHOW : SW_HIDE);
         m_pHScroll->EnableWindow((m_nBarState & 0x1) != 0);
     } else if (CWnd* owner = GetOwner(); owner && IsWindow(owner->m_hWnd)) {
-        SCROLLINFO si{28, SIF_RANGE | SIF_PAGE, 0, std::max(0, m_nHScrollMax - static_cast<int>(rect.right) + fixedW + 180), 100, 0, 0};
+        SCROLLINFO si{28,  SIF_RANGE | SIF_PAGE,
+                      0,   std::max(0, m_nHScrollMax - static_cast<int>(rect.right) + fixedW + 180),
+                      100, 0,
+                      0};
         owner->SendMessage(WM_GRID_HSCROLLRANGE, reinterpret_cast<WPARAM>(&si), 0);
     }
 
@@ -695,7 +702,8 @@ void CGridCtrl::ResetScrollBars()
     m_siVert.nPage = m_nVScrollMax > 0 ? static_cast<UINT>(VH) : 0;
     SetScrollPos32(SB_VERT, m_siVert.nPos, FALSE);
     if (m_pVScroll) {
-        SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL, 0, m_nVScrollMax, m_siVert.nPage, 0, 0};
+        SCROLLINFO si{
+            sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL, 0, m_nVScrollMax, m_siVert.nPage, 0, 0};
         m_pVScroll->SetScrollInfo(&si, TRUE);
         m_pVScroll->SetScrollPos(m_siVert.nPos, TRUE);
     }

@@ -197,7 +197,7 @@ void CGridCtrl::EnsureVisible(int nRow, int nCol)
     CRect rect, client;
     GetGridClientRect(&client);
     for (int guard = 0; guard < m_nCols && GetCellRect(nRow, nCol, &rect) && rect.right > client.right &&
-                        rect.left > GetFixedColumnWidth() && (m_nBarState & 0x1);
+         rect.left > GetFixedColumnWidth() && (m_nBarState & 0x1);
          ++guard)
         SendMessage(WM_HSCROLL, SB_LINERIGHT, 0);
     if (focus && focus != this) focus->SetFocus();

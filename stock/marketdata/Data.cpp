@@ -105,10 +105,7 @@ std::map<DWORD, int32_t> CData::GetClassIndex(DWORD key)
     return copy;
 }
 
-std::map<DWORD, int32_t>& CData::ClassIndexLocked(DWORD key)
-{
-    return m_classIndex[key & 0xFFFFFF];
-}
+std::map<DWORD, int32_t>& CData::ClassIndexLocked(DWORD key) { return m_classIndex[key & 0xFFFFFF]; }
 
 void CData::SaveBourseInfo(const void* record)
 {
@@ -133,10 +130,7 @@ void CData::ResetMarket(int group)
     if (m_marketData.Forwarding().dropTicksOfGroup) m_marketData.Forwarding().dropTicksOfGroup(group);
 }
 
-void CData::RefreshAll()
-{
-    m_marketData.NotifyObservers(DC_REFRESH_ALL, -1);
-}
+void CData::RefreshAll() { m_marketData.NotifyObservers(DC_REFRESH_ALL, -1); }
 
 void CData::SaveNetFlow(int32_t total, int32_t current)
 {
@@ -183,8 +177,8 @@ void CData::OnQuoteServerTime(uint32_t time)
     const time_t t = static_cast<time_t>(time);
     tm b{};
     localtime_r(&t, &b);
-    WriteLog(3, u"Recv Sever Time: %d-%d-%d %d:%d:%d.", b.tm_year + 1900, b.tm_mon + 1, b.tm_mday, b.tm_hour,
-             b.tm_min, b.tm_sec);
+    WriteLog(3, u"Recv Sever Time: %d-%d-%d %d:%d:%d.", b.tm_year + 1900, b.tm_mon + 1, b.tm_mday, b.tm_hour, b.tm_min,
+             b.tm_sec);
     if (time != 0) {
         SetQuoteServerTime(time);
         SetServerTimeOffset(int32_t(int64_t(time) - int64_t(std::time(nullptr))));

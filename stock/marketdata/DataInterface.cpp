@@ -33,10 +33,7 @@ float ReadF32(const void* rec, size_t offset)
     return v;
 }
 
-bool LogOn(int level)
-{
-    return level <= g_nLogLevel.load(std::memory_order_relaxed);
-}
+bool LogOn(int level) { return level <= g_nLogLevel.load(std::memory_order_relaxed); }
 
 } // namespace
 
@@ -122,8 +119,8 @@ int CDataInterface::SendSubscription(bool skipIfUnchanged)
         // The library takes at most 128 products; cutting the list would stop
         // quotes of the others without anyone noticing, so the change is
         // refused and said so.
-        WriteLog(1, u"Subscription of %d products refused: at most %d products can be subscribed.",
-                 int(codes.size()), kKDataMaxSubscription);
+        WriteLog(1, u"Subscription of %d products refused: at most %d products can be subscribed.", int(codes.size()),
+                 kKDataMaxSubscription);
         return kSubscriptionRefused;
     }
     if (skipIfUnchanged && !codes.empty() && last.size() == codes.size()) {
@@ -140,10 +137,7 @@ int CDataInterface::SendSubscription(bool skipIfUnchanged)
     return m_pQuote ? m_pQuote->Subscribe(&rec) : 0;
 }
 
-void CDataInterface::SubscribeCode(DWORD code)
-{
-    m_subscription.AddCodes(false, 0, {code});
-}
+void CDataInterface::SubscribeCode(DWORD code) { m_subscription.AddCodes(false, 0, {code}); }
 
 void CDataInterface::UnsubscribeCode(DWORD code, bool withConversion)
 {
@@ -181,8 +175,8 @@ void CDataInterface::RequestMarket(int32_t key, int16_t column, int16_t order, i
     if (!m_pQuote || !requester) return;
     if (requester->nReqId) SendCancelRequest(requester->nReqId, requester->nKey, 0);
     tagKMarketRequest req{requester->nNextId, key & 0xFFFFFF, column, order, start, count, 0};
-    WriteLog(4, u"REQ Market, ID:%d, Bourse:%d, Seq:%d, Order:%d, Pos:%d, Num:%d", req.nReqId, req.nKey, column,
-             order, start, count);
+    WriteLog(4, u"REQ Market, ID:%d, Bourse:%d, Seq:%d, Order:%d, Pos:%d, Num:%d", req.nReqId, req.nKey, column, order,
+             start, count);
     m_pQuote->RequestMarket(&req);
     requester->nReqId = requester->nNextId;
     requester->nKey = key & 0xFFFFFF;
@@ -250,10 +244,7 @@ void CDataInterface::InformExit()
 // ---------------------------------------------------------------------------
 // Callbacks (library threads)
 
-bool CDataInterface::Gated() const
-{
-    return !CState::GetInstance()->m_bDataReady.load();
-}
+bool CDataInterface::Gated() const { return !CState::GetInstance()->m_bDataReady.load(); }
 
 int CDataInterface::OnNotifyMarket(const void* rec, int)
 {
@@ -281,8 +272,8 @@ int CDataInterface::OnMarketPage(const void* rec, int announce)
     if (Gated()) return 1;
     tagKMarketPageHead head;
     std::memcpy(&head, rec, sizeof head);
-    WriteLog(4, u"Recv Market, Bourse:%d, Seq:%d, Pos:%d, Num:%d", int(head.nKey), int(head.nColumn),
-             int(head.nStart), int(head.nCount));
+    WriteLog(4, u"Recv Market, Bourse:%d, Seq:%d, Pos:%d, Num:%d", int(head.nKey), int(head.nColumn), int(head.nStart),
+             int(head.nCount));
     const auto* rows = reinterpret_cast<const tagKQuoteRecord*>(static_cast<const BYTE*>(rec) + sizeof head);
     CData::GetInstance()->m_marketData.OnMarketPage(head, rows, announce != 0);
     return 0;
@@ -337,8 +328,7 @@ int CDataInterface::OnDict(const void* rec)
     const auto* batch = static_cast<const tagKDictBatch*>(rec);
     WriteLog(1, u"Recv Dict, Num:%d", int(batch->nCount));
     const std::string folder = GetAppFolderUtf8() + "dict";
-    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
-        WriteLog(1, u"create dict dir : fail. code=%d", errno);
+    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) WriteLog(1, u"create dict dir : fail. code=%d", errno);
     CData::GetInstance()->m_dict.SaveDict(batch);
     return 0;
 }
@@ -428,8 +418,10 @@ int CDataInterface::OnMarketState(const void* rec)
     const BYTE type = static_cast<const BYTE*>(rec)[0];
     const BYTE state = static_cast<const BYTE*>(rec)[1];
     WriteLog(4, u"Recv Notify Market State, Type:%d, State:%d.", int(type), int(state));
-    if (type == 1 && state == 5) CData::GetInstance()->ResetMarket(1);
-    else if (state == 2) CData::GetInstance()->ResetMarket(type);
+    if (type == 1 && state == 5)
+        CData::GetInstance()->ResetMarket(1);
+    else if (state == 2)
+        CData::GetInstance()->ResetMarket(type);
     return 0;
 }
 

@@ -64,8 +64,8 @@ void CDetailData::RequestTicks(DWORD classKey, DWORD codeId, int32_t position, i
     req.nCount = count;
     req.nLastIndex = lastIndex;
     req.nFirstIndex = firstIndex;
-    WriteLog(3, u"REQ Tick, ID:%d, Code ID:%d, Pos:%d, Num:%d, last index:%d, first index:%d", req.nReqId,
-             int(codeId), position, count, lastIndex, firstIndex);
+    WriteLog(3, u"REQ Tick, ID:%d, Code ID:%d, Pos:%d, Num:%d, last index:%d, first index:%d", req.nReqId, int(codeId),
+             position, count, lastIndex, firstIndex);
     sink->RequestTick(req);
     if (ids) ids->nReqId = req.nReqId;
 }
@@ -114,8 +114,8 @@ bool CDetailData::GetOneDetail(DWORD codeId, int32_t position, int count, tagTic
     bool anyReceived = false;
     if (count <= 0) {
         int idx = series.nCapacity - 1, copied = 0;
-        for (auto rit = std::make_reverse_iterator(std::next(at)); rit != ticks.rend() && idx >= 0 && copied < want + 50;
-             ++rit) {
+        for (auto rit = std::make_reverse_iterator(std::next(at));
+             rit != ticks.rend() && idx >= 0 && copied < want + 50; ++rit) {
             const tagTick& t = rit->second;
             if (ask && anyReceived && oldestReceived > rit->first && oldestReceived - rit->first > 5) break;
             if (!filter.Accepts(t.volume)) continue;

@@ -26,7 +26,7 @@ struct tagTick
     float price = 0;
     float volume = 0;
     int32_t field4 = 0;
-    int32_t field5 = 0;   // the from-quotes flag in the store; the tick's index in a window
+    int32_t field5 = 0; // the from-quotes flag in the store; the tick's index in a window
 };
 #pragma pack(pop)
 static_assert(sizeof(tagTick) == 20, "a tick is 20 bytes");

@@ -349,10 +349,7 @@ bool CDict::SearchByPinyin(const CString& typed, std::map<int, std::unique_ptr<t
     return !found.empty();
 }
 
-void AssignPinyinInitials(const CString& text, CString& out)
-{
-    out = GetPinyinInitials(text);
-}
+void AssignPinyinInitials(const CString& text, CString& out) { out = GetPinyinInitials(text); }
 
 void CDict::ApplyLanguage(int language)
 {

@@ -23,7 +23,7 @@ struct tagDictItem
     BYTE reserved = 0;
     BYTE attr[2] = {0, 0};
     CString strSymbol;
-    CString strName;      // display name in the current language
+    CString strName; // display name in the current language
     CString strNameGB;
     CString strNameBig5;
     CString strNameEn;

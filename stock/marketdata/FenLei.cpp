@@ -4,10 +4,7 @@
 #include "marketdata/TradeInfoCache.h"
 
 namespace {
-DWORD Low3(DWORD key)
-{
-    return key & 0xFFFFFF;
-}
+DWORD Low3(DWORD key) { return key & 0xFFFFFF; }
 } // namespace
 
 CFenLei::~CFenLei() = default;
@@ -104,15 +101,9 @@ DWORD CFenLei::Step(DWORD codeId, DWORD key, bool forward)
     return codeId;
 }
 
-DWORD CFenLei::GetNextTradableCode(DWORD codeId, DWORD key)
-{
-    return Step(codeId, key, true);
-}
+DWORD CFenLei::GetNextTradableCode(DWORD codeId, DWORD key) { return Step(codeId, key, true); }
 
-DWORD CFenLei::GetPrevTradableCode(DWORD codeId, DWORD key)
-{
-    return Step(codeId, key, false);
-}
+DWORD CFenLei::GetPrevTradableCode(DWORD codeId, DWORD key) { return Step(codeId, key, false); }
 
 std::vector<DWORD> CFenLei::GetKeys()
 {

@@ -17,7 +17,10 @@ class CKLineFormulaStore : public IFormulaStore
 public:
     explicit CKLineFormulaStore(CKLineData& store) : m_store(store) {}
     std::vector<CFormularContent*> GetFormulas() const override { return m_store.GetFormulaList(); }
-    void ReplaceFormula(std::unique_ptr<CFormularContent> record) override { m_store.ReplaceFormula(std::move(record)); }
+    void ReplaceFormula(std::unique_ptr<CFormularContent> record) override
+    {
+        m_store.ReplaceFormula(std::move(record));
+    }
     void ReplaceLoadedFormula(std::unique_ptr<CFormularContent> record) override
     {
         m_store.ReplaceLoadedCopy(std::move(record));
@@ -140,8 +143,8 @@ std::vector<CFormularContent*> CKLineData::GetLoadedCopies()
 }
 
 // endIndex is the number of bars given (the bars [0, endIndex) are read).
-bool CKLineData::ComputeFormula(const CString& name, const tagKLineBar* bars, int period, int firstIndex,
-                                int endIndex, int startValue, tagPaneIndicator& result)
+bool CKLineData::ComputeFormula(const CString& name, const tagKLineBar* bars, int period, int firstIndex, int endIndex,
+                                int startValue, tagPaneIndicator& result)
 {
     if (!bars) return false;
     result.lineCount = 0;

@@ -11,12 +11,12 @@
 
 struct tagIndicatorLine
 {
-    ARRAY_BE series;             // values (the buffer below), begin, end
+    ARRAY_BE series; // values (the buffer below), begin, end
     CString name;
-    int32_t capacity = 0;        // doubles in values
+    int32_t capacity = 0; // doubles in values
     double minValue = 0;
     double maxValue = 0;
-    int32_t style = 0;           // the three drawing attributes
+    int32_t style = 0; // the three drawing attributes
     int32_t color = 0;
     int32_t thick = 0;
     std::vector<double> values;

@@ -12,10 +12,7 @@ class CAdapterHistorySink : public IHistoryRequestSink
 {
 public:
     bool IsAvailable() const override { return History() != nullptr; }
-    int RequestKLine(const tagKKLineRequest& req) override
-    {
-        return CDataInterface::GetInstance()->RequestKLine(&req);
-    }
+    int RequestKLine(const tagKKLineRequest& req) override { return CDataInterface::GetInstance()->RequestKLine(&req); }
     int RequestUptrend(const tagKUptrendRequest& req) override
     {
         return CDataInterface::GetInstance()->RequestUptrend(&req);

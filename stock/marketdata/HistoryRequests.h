@@ -10,7 +10,6 @@
 // The history records (tick request, received bars, ticks and days) are
 // declared with the library interface.
 
-
 class IHistoryRequestSink
 {
 public:
@@ -32,7 +31,4 @@ void SetHistoryRequestSink(IHistoryRequestSink* sink);
 
 // The newest bar time the program already holds, for the history library to
 // send only what is newer.
-inline void KLineRequestSetNewest(tagKKLineRequest& req, uint32_t newest)
-{
-    req.nNewestTime = newest;
-}
+inline void KLineRequestSetNewest(tagKKLineRequest& req, uint32_t newest) { req.nNewestTime = newest; }

@@ -40,7 +40,8 @@ void KDataDecode::ListCacheFiles(bool real, std::vector<std::string>& out) const
     while (dirent* e = readdir(d)) {
         const std::string name = e->d_name;
         if (name.rfind("K_", 0) != 0) continue;
-        struct stat st{};
+        struct stat st
+        {};
         if (stat((dir + name).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
         out.push_back(name);
     }
@@ -107,10 +108,12 @@ void KDataDecode::ClearOutdatedFiles()
         for (const std::string& name : files) {
             if (!DecodeFile(real, name)) continue;
             const std::string path = EnvFolder(real) + name;
-            std::fprintf(stderr, "%s%s\r\n", real ? "delete kdata real file: " : "delete kdata demo file: ",
-                         path.c_str());
+            std::fprintf(stderr, "%s%s\r\n",
+                         real ? "delete kdata real file: " : "delete kdata demo file: ", path.c_str());
             const bool ok = std::remove(path.c_str()) == 0;
-            WriteLog(1, real ? u"KDataDecode: clear real file %s. filename=%s" : u"KDataDecode: clear demo file %s. filename=%s",
+            WriteLog(1,
+                     real ? u"KDataDecode: clear real file %s. filename=%s"
+                          : u"KDataDecode: clear demo file %s. filename=%s",
                      ok ? "OK" : "Fail", name);
         }
     }

@@ -138,8 +138,14 @@ int GetBaseBarsPerBar(int p, int n)
 bool IsDerivedPeriod(int p)
 {
     switch (p) {
-    case KP_MIN15: case KP_MIN30: case KP_WEEK: case KP_MONTH: case KP_YEAR:
-    case KP_NDAY: case KP_NMIN: case KP_NHOUR: return true;
+    case KP_MIN15:
+    case KP_MIN30:
+    case KP_WEEK:
+    case KP_MONTH:
+    case KP_YEAR:
+    case KP_NDAY:
+    case KP_NMIN:
+    case KP_NHOUR: return true;
     default: return false;
     }
 }
@@ -147,10 +153,21 @@ bool IsDerivedPeriod(int p)
 void MapPeriodAlias(int& p, int& n)
 {
     switch (p) {
-    case KP_MIN3: p = KP_NMIN; n = 3; break;
-    case KP_HOUR2: p = KP_NHOUR; n = 2; break;
-    case KP_HOUR4: p = KP_NHOUR; n = 4; break;
-    case KP_NDAY: case KP_NMIN: case KP_NHOUR:
+    case KP_MIN3:
+        p = KP_NMIN;
+        n = 3;
+        break;
+    case KP_HOUR2:
+        p = KP_NHOUR;
+        n = 2;
+        break;
+    case KP_HOUR4:
+        p = KP_NHOUR;
+        n = 4;
+        break;
+    case KP_NDAY:
+    case KP_NMIN:
+    case KP_NHOUR:
         if (n < 1) n = 1; // a multiple of 0 would divide by zero
         break;
     default: break;
@@ -199,17 +216,11 @@ float QuoteGroupAmount(const tagKQuoteRecord& rec)
 
 // ---------------------------------------------------------------------------
 
-CKLineData::CKLineData()
-{
-    SetServerClockOffsetSource(&ServerOffsetForCore);
-}
+CKLineData::CKLineData() { SetServerClockOffsetSource(&ServerOffsetForCore); }
 
 CKLineData::~CKLineData() = default;
 
-tagKLineCodeCache* CKLineData::FindCode(DWORD codeId)
-{
-    return m_cache.Find(codeId);
-}
+tagKLineCodeCache* CKLineData::FindCode(DWORD codeId) { return m_cache.Find(codeId); }
 
 tagKLinePeriodCache* CKLineData::FindPeriod(DWORD codeId, uint32_t key)
 {
@@ -378,7 +389,8 @@ void CKLineData::RequestBars(DWORD classKey, DWORD codeId, int period, uint32_t 
     }
     // The count is 32-bit: a long derived period (a year is 264 days) asks
     // for far more base bars than 16 bits hold.
-    int64_t barsToAsk = (adjusted < 0 ? -adjusted : adjusted) * ((period >= 2 && period <= 17) ? GetBaseBarsPerBar(period, n) : 1);
+    int64_t barsToAsk =
+        (adjusted < 0 ? -adjusted : adjusted) * ((period >= 2 && period <= 17) ? GetBaseBarsPerBar(period, n) : 1);
     barsToAsk = std::clamp<int64_t>(barsToAsk, 500, INT32_MAX);
     if (start == 0) start = GetQuoteServerTime() + 500;
 
@@ -623,11 +635,10 @@ bool EndsDerivedBar(int period, int n, uint32_t anchor, const tagKLineBar& cur, 
     case KP_NDAY: return (next.time - anchor) / 86400u > uint32_t(n);
     case KP_WEEK:
         // A week without bars between the two must still end the bar.
-        return GetWeekdayWithOffset(cur.time) > GetWeekdayWithOffset(next.time) ||
-               next.time - cur.time >= 7u * 86400u;
+        return GetWeekdayWithOffset(cur.time) > GetWeekdayWithOffset(next.time) || next.time - cur.time >= 7u * 86400u;
     case KP_MONTH:
         return GetMonthWithOffset(cur.time) != GetMonthWithOffset(next.time) ||
-               GetYearWithOffset(cur.time) != GetYearWithOffset(next.time);
+            GetYearWithOffset(cur.time) != GetYearWithOffset(next.time);
     case KP_YEAR: return GetYearWithOffset(cur.time) != GetYearWithOffset(next.time);
     default: return true;
     }

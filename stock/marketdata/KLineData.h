@@ -23,9 +23,23 @@ struct tagPaneIndicator;
 class CFormularContent;
 
 // Period codes of bars (`KLinePeriod`).
-enum KLinePeriod : int32_t {
-    KP_MIN5 = 1, KP_MIN15 = 2, KP_MIN30 = 3, KP_HOUR = 4, KP_DAY = 5, KP_WEEK = 6, KP_MONTH = 7, KP_YEAR = 8,
-    KP_NDAY = 15, KP_NMIN = 16, KP_NHOUR = 17, KP_MIN1 = 35, KP_MIN3 = 36, KP_HOUR2 = 37, KP_HOUR4 = 38,
+enum KLinePeriod : int32_t
+{
+    KP_MIN5 = 1,
+    KP_MIN15 = 2,
+    KP_MIN30 = 3,
+    KP_HOUR = 4,
+    KP_DAY = 5,
+    KP_WEEK = 6,
+    KP_MONTH = 7,
+    KP_YEAR = 8,
+    KP_NDAY = 15,
+    KP_NMIN = 16,
+    KP_NHOUR = 17,
+    KP_MIN1 = 35,
+    KP_MIN3 = 36,
+    KP_HOUR2 = 37,
+    KP_HOUR4 = 38,
 };
 
 // The period table.
@@ -73,9 +87,9 @@ struct tagKLineSeries
 
 struct tagKLineRequestIds
 {
-    int32_t nReqId = 0;   // the outstanding request, 0 when none
+    int32_t nReqId = 0; // the outstanding request, 0 when none
     int32_t nValue = 0;
-    int32_t nNextId = 0;  // the id for the new request
+    int32_t nNextId = 0; // the id for the new request
 };
 
 struct tagKLinePeriodCache
@@ -118,8 +132,8 @@ public:
     bool GetBarMarks(DWORD codeId, std::vector<uint32_t>& out);
     void SetBarMarks(DWORD codeId, const std::set<uint32_t>& marks);
 
-    void RequestBars(DWORD classKey, DWORD codeId, int period, uint32_t position, int count,
-                     tagKLineRequestIds* ids, int n, uint32_t newestTime);
+    void RequestBars(DWORD classKey, DWORD codeId, int period, uint32_t position, int count, tagKLineRequestIds* ids,
+                     int n, uint32_t newestTime);
     void AddBarFromQuote(tagKLinePeriodCache& entry, const tagKQuoteRecord* rec, uint32_t barTime);
     void UpdateBarFromQuote(tagKLineBar* bar, const tagKQuoteRecord* rec);
     bool BuildDerivedBars(DWORD codeId, int period, uint32_t key, int n);

@@ -29,15 +29,12 @@ uint32_t AsBits(float f)
     return u;
 }
 
-bool Tiny(double x)
-{
-    return x > -1e-8 && x < 1e-8;
-}
+bool Tiny(double x) { return x > -1e-8 && x < 1e-8; }
 
 bool NearZero4(float x)
 {
     return IsEmptyValue(x) || std::isnan(x) || IsNearZeroAt(4, x) ||
-           std::fabs(double(x)) <= 1e-5; // unset high, low or open
+        std::fabs(double(x)) <= 1e-5; // unset high, low or open
 }
 
 constexpr uint32_t kEmptyBits = 0xFFFFFFFFu;
@@ -45,27 +42,15 @@ constexpr DWORD kKeyFutures = 0x080304;
 constexpr DWORD kKeyIndices = 0x080305;
 
 // Day of the forex trading day that a time falls in (the day rolls at 22:00 UTC).
-int64_t TradingDayOf(uint32_t t)
-{
-    return (int64_t(t) + 7200) / 86400;
-}
+int64_t TradingDayOf(uint32_t t) { return (int64_t(t) + 7200) / 86400; }
 
 } // namespace
 
-int32_t NextRequestId()
-{
-    return ++g_nRequestCounter;
-}
+int32_t NextRequestId() { return ++g_nRequestCounter; }
 
-float tagQuote::F(int slot) const
-{
-    return AsFloat(slots[slot - 1]);
-}
+float tagQuote::F(int slot) const { return AsFloat(slots[slot - 1]); }
 
-void tagQuote::SetF(int slot, float v)
-{
-    slots[slot - 1] = AsBits(v);
-}
+void tagQuote::SetF(int slot, float v) { slots[slot - 1] = AsBits(v); }
 
 void InitMarketRecord(tagQuote& row)
 {
@@ -79,10 +64,7 @@ void InitMarketRecord(tagQuote& row)
     std::fill(std::begin(row.nValue3), std::end(row.nValue3), 0);
 }
 
-CMarketData::CMarketData()
-{
-    m_work.resize(50);
-}
+CMarketData::CMarketData() { m_work.resize(50); }
 
 CMarketData::~CMarketData() = default;
 
@@ -111,9 +93,12 @@ bool CMarketData::SaveOneMarket(DWORD codeId, const tagKQuoteRecord& in, int mod
 
     const int kind = r.cls[2];
     char status = 0;
-    if (kind == 1) status = char(r.status76[0]);
-    else if (kind == 2) status = char(r.status88[0]);
-    else if (kind == 3) status = char(r.status80[0]);
+    if (kind == 1)
+        status = char(r.status76[0]);
+    else if (kind == 2)
+        status = char(r.status88[0]);
+    else if (kind == 3)
+        status = char(r.status80[0]);
     const bool notTrading = kind == 1 && status && std::strchr("CDMPX", status) != nullptr;
 
     // Spread adjustment by the trade product of the code's text.
@@ -176,7 +161,8 @@ bool CMarketData::SaveOneMarket(DWORD codeId, const tagKQuoteRecord& in, int mod
                 follow(16, 17, r.fBuy);
                 follow(18, 19, r.fSell);
                 std::memcpy(reinterpret_cast<BYTE*>(b.data()) + 76, r.status76, 3);
-                if ((kind == 4 || kind == 8) && oldTime != 0xFFFFFFFFu && TradingDayOf(oldTime) != TradingDayOf(r.nTime)) {
+                if ((kind == 4 || kind == 8) && oldTime != 0xFFFFFFFFu &&
+                    TradingDayOf(oldTime) != TradingDayOf(r.nTime)) {
                     WriteLog(1, u"Clear forex local data. oldtime=%lld,newtime=%lld,oldday=%lld,newday=%lld",
                              int64_t(oldTime), int64_t(r.nTime), TradingDayOf(oldTime), TradingDayOf(r.nTime));
                     resetDay = true;
@@ -261,8 +247,7 @@ void CMarketData::Derive(tagQuote& row) const
         row.SetF(17, ratio(0));
         row.SetF(18, amplitude(0));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -373,12 +358,18 @@ int IndexKind(CString text)
 {
     text.MakeUpper();
     int kind = 10;
-    if (text.Find(u"HK") == 0) kind = 6;
-    else if (text.Find(u"CHINA") == 0) kind = 5;
-    else if (text.Find(u"JPN") == 0) kind = 4;
-    else if (text.Find(u"DJ") == 0) kind = 3;
-    else if (text.Find(u"SP") == 0) kind = 2;
-    else if (text.Find(u"TECH") == 0) kind = 1;
+    if (text.Find(u"HK") == 0)
+        kind = 6;
+    else if (text.Find(u"CHINA") == 0)
+        kind = 5;
+    else if (text.Find(u"JPN") == 0)
+        kind = 4;
+    else if (text.Find(u"DJ") == 0)
+        kind = 3;
+    else if (text.Find(u"SP") == 0)
+        kind = 2;
+    else if (text.Find(u"TECH") == 0)
+        kind = 1;
     const int open = text.Find(u'(');
     if (open >= 0 && text.Find(u')', open) > open) kind += 100;
     return kind;
@@ -401,7 +392,8 @@ void CMarketData::SortRows(tagQuote* rows, size_t n, DWORD key, int column, int 
             tagDictItem item;
             CString text = dict.GetItem(rows[i].nCodeId, item) ? item.strNameEn : rows[i].strSymbol;
             int kind = 0;
-            if (key == kKeyIndices) kind = IndexKind(text);
+            if (key == kKeyIndices)
+                kind = IndexKind(text);
             else {
                 CString contract;
                 if (FormatFuturesContractName(text, contract)) text = contract;
@@ -438,8 +430,8 @@ void CMarketData::SortRows(tagQuote* rows, size_t n, DWORD key, int column, int 
         switch (column) {
         case 0:
             c = a.strSymbol.GetLength() != b.strSymbol.GetLength()
-                    ? (a.strSymbol.GetLength() < b.strSymbol.GetLength() ? -1 : 1)
-                    : a.strSymbol.str().compare(b.strSymbol.str());
+                ? (a.strSymbol.GetLength() < b.strSymbol.GetLength() ? -1 : 1)
+                : a.strSymbol.str().compare(b.strSymbol.str());
             break;
         case 5: c = a.U(14) < b.U(14) ? -1 : a.U(14) > b.U(14) ? 1 : 0; break;
         case 8: c = a.strName.str().compare(b.strName.str()); break;
@@ -491,8 +483,10 @@ void CMarketData::GetMarketPage(DWORD key, int column, int order, int start, int
                 row.nPosition = i + 1;
             }
             const size_t n = std::min(size_t(std::min(total, int(kKDataMaxPageRows))), size_t(count));
-            if (column == 21) SortRows(page.rows, n, key, column, order, false);
-            else if (key == kKeyFutures || key == kKeyIndices) SortRows(page.rows, n, key, column, order, true);
+            if (column == 21)
+                SortRows(page.rows, n, key, column, order, false);
+            else if (key == kKeyFutures || key == kKeyIndices)
+                SortRows(page.rows, n, key, column, order, true);
             page.nCount = count;
         }
     }
@@ -642,10 +636,7 @@ void CMarketData::FlushChanged()
     }
 }
 
-void CMarketData::NotifyReset()
-{
-    NotifyObservers(DC_MARKET_RESET, 0);
-}
+void CMarketData::NotifyReset() { NotifyObservers(DC_MARKET_RESET, 0); }
 
 void CMarketData::CancelProductRequest(DWORD codeId)
 {

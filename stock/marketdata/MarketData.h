@@ -17,9 +17,9 @@
 // A window's record of its quote requests.
 struct tagRequester
 {
-    int32_t nReqId = 0;   // outstanding request, 0 when none
-    int32_t nKey = 0;     // classification key of that request
-    int32_t nNextId = 0;  // id of the next request
+    int32_t nReqId = 0; // outstanding request, 0 when none
+    int32_t nKey = 0; // classification key of that request
+    int32_t nNextId = 0; // id of the next request
 };
 
 // The process-wide request counter of the stores (starts at 1).
@@ -31,8 +31,8 @@ struct tagQuote
 {
     uint32_t slots[34];
     DWORD nCodeId = 0;
-    CString strName;      // dictionary display name
-    CString strSymbol;    // dictionary symbol
+    CString strName; // dictionary display name
+    CString strSymbol; // dictionary symbol
     int32_t nValue = 0;
     int32_t nFilled = 0;
     int32_t nPosition = 0;
@@ -83,7 +83,11 @@ public:
     CMarketData();
     ~CMarketData() override;
 
-    enum { MODE_PAGE = 1, MODE_NOTIFY = 2 };
+    enum
+    {
+        MODE_PAGE = 1,
+        MODE_NOTIFY = 2
+    };
 
     bool SaveOneMarket(DWORD codeId, const tagKQuoteRecord& rec, int mode);
     bool AddOneMarket(DWORD codeId, const tagKQuoteRecord& rec);

@@ -5,7 +5,7 @@
 
 #include "win/WinTypes.h"
 
-constexpr UINT WM_MD_DICT_STORED = 0x7A10;  // wParam: dictionary generation
+constexpr UINT WM_MD_DICT_STORED = 0x7A10; // wParam: dictionary generation
 constexpr UINT WM_MD_SESSION_TIME = 0x7A11; // lParam: quote-server time
 
 // Creates the window once (GUI thread; done by the central store's Init).

@@ -31,10 +31,7 @@ float EmptyFloat()
 
 namespace {
 
-double Pow10(int n)
-{
-    return std::pow(10.0, n);
-}
+double Pow10(int n) { return std::pow(10.0, n); }
 
 std::string Fixed(int digits, double x)
 {
@@ -50,10 +47,7 @@ bool NearZero(int digits, double x, double tolerance)
     return std::fabs(double(RoundToDigits(digits, float(x))) - double(RoundToDigits(digits, 0.0f))) <= tolerance;
 }
 
-bool NearZeroAt4(double x)
-{
-    return NearZero(4, x, 1e-5);
-}
+bool NearZeroAt4(double x) { return NearZero(4, x, 1e-5); }
 
 // Trailing zeros, then a trailing point, go.
 std::string TrimZeros(std::string s)
@@ -78,10 +72,7 @@ int64_t ScaleRound(double x, double scale, double half, bool positive)
 
 } // namespace
 
-bool IsNearZeroAt(int digits, double x)
-{
-    return NearZero(digits, x, digits <= 0 ? 0.1 : Pow10(-(digits + 1)));
-}
+bool IsNearZeroAt(int digits, double x) { return NearZero(digits, x, digits <= 0 ? 0.1 : Pow10(-(digits + 1))); }
 
 void FormatPrice(CString& out, int digits, double x)
 {
@@ -143,10 +134,7 @@ double RoundPrice(int digits, double x)
     return double(v) / scale;
 }
 
-double RoundByFormat(int digits, double x)
-{
-    return std::strtod(Fixed(digits, x).c_str(), nullptr);
-}
+double RoundByFormat(int digits, double x) { return std::strtod(Fixed(digits, x).c_str(), nullptr); }
 
 double SubtractPrices(int digits, double a, double b)
 {
@@ -202,15 +190,9 @@ double PriceDiffInSteps(int digits, BYTE multiplier, double a, double b)
     return (a - b) / (m * Pow10(-digits));
 }
 
-double ScaleByPow10(int digits, double x)
-{
-    return x * Pow10(digits);
-}
+double ScaleByPow10(int digits, double x) { return x * Pow10(digits); }
 
-double DiffTimesPow10(int digits, double a, double b)
-{
-    return (a - b) * Pow10(digits);
-}
+double DiffTimesPow10(int digits, double a, double b) { return (a - b) * Pow10(digits); }
 
 int CountDigitsMinusOne(int64_t v)
 {
@@ -230,10 +212,7 @@ DWORD CodeStringToInt(const char* text)
     return DWORD(b[0]) | DWORD(b[1]) << 8 | DWORD(b[2]) << 16 | DWORD(b[3]) << 24;
 }
 
-DWORD CodeStringToInt(const CString& text)
-{
-    return CodeStringToInt(text.ToUtf8().c_str());
-}
+DWORD CodeStringToInt(const CString& text) { return CodeStringToInt(text.ToUtf8().c_str()); }
 
 std::string CodeIntToString(DWORD id)
 {
@@ -246,10 +225,7 @@ std::string CodeIntToString(DWORD id)
     return s;
 }
 
-CString CodeIntToCString(DWORD id)
-{
-    return CString(CodeIntToString(id));
-}
+CString CodeIntToCString(DWORD id) { return CString(CodeIntToString(id)); }
 
 namespace {
 
@@ -302,10 +278,7 @@ void FormatTimeInZone(int64_t t, CString& out)
     out = CString(buf);
 }
 
-void SplitTimeInZone(int64_t t, tagDateTimeParts& parts)
-{
-    FillParts(t + int64_t(g_nDisplayTimeZone) * 3600, parts);
-}
+void SplitTimeInZone(int64_t t, tagDateTimeParts& parts) { FillParts(t + int64_t(g_nDisplayTimeZone) * 3600, parts); }
 
 int SplitTimeGmt(int64_t t, tagDateTimeParts& parts)
 {
@@ -390,7 +363,11 @@ char16_t* MultiByteToWideBuffer(char16_t* buffer, const char* text, int sizeInCh
 namespace {
 const char16_t* MonthNumber(char16_t letter)
 {
-    static const struct { char16_t letter; const char16_t* number; } kMonths[] = {
+    static const struct
+    {
+        char16_t letter;
+        const char16_t* number;
+    } kMonths[] = {
         {u'F', u"01"}, {u'G', u"02"}, {u'H', u"03"}, {u'J', u"04"}, {u'K', u"05"}, {u'M', u"06"},
         {u'N', u"07"}, {u'Q', u"08"}, {u'U', u"09"}, {u'V', u"10"}, {u'X', u"11"}, {u'Z', u"12"},
     };
@@ -413,8 +390,8 @@ bool FormatFuturesContractName(const CString& code, CString& out)
     }
     // Other codes keep their own text; the callers then show the text after
     // the last "/" instead of a contract name.
-    static const char16_t* const kIndexNames[] = {u"HK50", u"JPN225", u"SP500", u"DJ30", u"Tech100", u"CIF",
-                                                  u"CHINA300", u"HSI", u"HS50", u"SSI", u"ES", u"YM"};
+    static const char16_t* const kIndexNames[] = {u"HK50",     u"JPN225", u"SP500", u"DJ30", u"Tech100", u"CIF",
+                                                  u"CHINA300", u"HSI",    u"HS50",  u"SSI",  u"ES",      u"YM"};
     for (const char16_t* name : kIndexNames)
         if (code.Find(name) < 0) return true;
     return false;

@@ -20,13 +20,13 @@ extern int g_nDisplayTimeZone;
 struct tagDateTimeParts
 {
     int32_t nYear;
-    int32_t nMonth;     // 1..12
+    int32_t nMonth; // 1..12
     int32_t nDay;
     int32_t nHour;
     int32_t nMinute;
     int32_t nSecond;
     int32_t nDayOfYear; // 0 based
-    int32_t nWeekday;   // 0 Sunday
+    int32_t nWeekday; // 0 Sunday
 };
 static_assert(sizeof(tagDateTimeParts) == 32);
 

@@ -30,10 +30,7 @@ void CMarketConfigLink::SetFavouriteBlockCodes(const CString& name, const std::v
     if (g_favourites) g_favourites->SetFavouriteBlockCodes(name, codes);
 }
 
-void CMarketConfigLink::SetFavouritesTarget(IConfigMarketData* target)
-{
-    g_favourites = target;
-}
+void CMarketConfigLink::SetFavouritesTarget(IConfigMarketData* target) { g_favourites = target; }
 
 void InstallMarketDataLinks()
 {

@@ -11,28 +11,23 @@
 namespace {
 
 const char* const kClassText[129] = {
-    "a", "ae", "ahk", "ah", "an", "as", "ay", "b", "bf", "bg", "bh", "bm", "bp", "bs", "c", "cd", "cds", "cj",
-    "cq", "cs", "ct", "cx", "cz", "d", "dh", "ds", "dt", "dy", "dz", "e", "en", "eo", "ew", "ey", "f", "fp", "g",
-    "gh", "ghx", "gjq", "gj", "gk", "gkl", "gl", "gq", "gw", "gx", "gyz", "gy", "gz", "h", "hk", "hm", "hs", "hw",
-    "hx", "hy", "j", "jk", "jl", "jn", "jq", "jx", "jy", "jz", "k", "kq", "kw", "l", "lm", "ls", "lt", "lx", "ly",
-    "m", "mn", "ms", "mw", "n", "nr", "ns", "ny", "nz", "o", "oq", "p", "q", "qs", "qt", "qx", "qy", "qz", "r",
-    "rs", "ry", "s", "st", "sx", "sy", "sz", "t", "tx", "ty", "tz", "w", "wx", "wy", "wz", "x", "xy", "xz", "y",
-    "yz", "z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "*", " ", "i", "u", "v"};
+    "a",  "ae", "ahk", "ah", "an",  "as",  "ay", "b",  "bf",  "bg", "bh", "bm", "bp", "bs",  "c",  "cd", "cds",
+    "cj", "cq", "cs",  "ct", "cx",  "cz",  "d",  "dh", "ds",  "dt", "dy", "dz", "e",  "en",  "eo", "ew", "ey",
+    "f",  "fp", "g",   "gh", "ghx", "gjq", "gj", "gk", "gkl", "gl", "gq", "gw", "gx", "gyz", "gy", "gz", "h",
+    "hk", "hm", "hs",  "hw", "hx",  "hy",  "j",  "jk", "jl",  "jn", "jq", "jx", "jy", "jz",  "k",  "kq", "kw",
+    "l",  "lm", "ls",  "lt", "lx",  "ly",  "m",  "mn", "ms",  "mw", "n",  "nr", "ns", "ny",  "nz", "o",  "oq",
+    "p",  "q",  "qs",  "qt", "qx",  "qy",  "qz", "r",  "rs",  "ry", "s",  "st", "sx", "sy",  "sz", "t",  "tx",
+    "ty", "tz", "w",   "wx", "wy",  "wz",  "x",  "xy", "xz",  "y",  "yz", "z",  "0",  "1",   "2",  "3",  "4",
+    "5",  "6",  "7",   "8",  "9",   "*",   " ",  "i",  "u",   "v"};
 
-const int kLetterClass[26] = {0,  7,  14, 23, 29, 34, 36,  50, 126, 57, 65, 68, 74,
+const int kLetterClass[26] = {0,  7,  14, 23, 29, 34, 36,  50,  126, 57,  65,  68,  74,
                               78, 83, 85, 86, 92, 95, 100, 127, 128, 104, 108, 111, 113};
 
-bool IsLead(unsigned char c)
-{
-    return c >= 0x81 && c <= 0xFE;
-}
+bool IsLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
 } // namespace
 
-const char* GetInitialClassText(int cls)
-{
-    return (cls >= 0 && cls < 129) ? kClassText[cls] : "";
-}
+const char* GetInitialClassText(int cls) { return (cls >= 0 && cls < 129) ? kClassText[cls] : ""; }
 
 int GetSingleByteClass(unsigned char c)
 {

@@ -46,8 +46,8 @@ double CalcPositionProfit(int direction, const tagTradeProduct* p, double openPr
                                       : PriceDiffInPoints(s.Digits, p->dSellPrice, openPrice);
     if (points == 0) return 0;
     const int64_t thousandths = int64_t(lots * 1000.0);
-    const double amount = double(points) * double(thousandths) * (double(s.Contract) / 1000.0) /
-                          std::pow(10.0, s.Digits);
+    const double amount =
+        double(points) * double(thousandths) * (double(s.Contract) / 1000.0) / std::pow(10.0, s.Digits);
     return amount * ConvertToAccountCurrency(direction, p, 1.0);
 }
 

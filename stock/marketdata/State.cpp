@@ -38,8 +38,8 @@ void CState::Clear()
 void CState::OnServerState(const tagKServerState& rec)
 {
     std::atomic<int32_t>& target = rec.nKind != 0 ? m_nHistoryServerState
-                                   : rec.nServerType == 1 ? m_nQuoteServerState
-                                                          : m_nOtherQuoteServerState;
+        : rec.nServerType == 1                    ? m_nQuoteServerState
+                                                  : m_nOtherQuoteServerState;
     const int32_t quoteBefore = m_nQuoteServerState;
     const int32_t old = target.exchange(rec.nState);
     WriteLog(4, u"Change net state, old state:%d, new state:%d, server type:%d. kind:%d", old, rec.nState,

@@ -58,8 +58,7 @@ tagQuoteTradeInfo ReadTradeInfo(const ITradeStoreLink* td, DWORD codeId)
     tagSymbolTradeInfo ti;
     td->GetSymbolTradeInfo(codeId, ti);
     info.bTradable = ti.nTradable != 0;
-    if (!ti.strTradeName.IsEmpty())
-        info.strMappedName = CString(td->MapSymbolName(ti.strTradeName.ToUtf8()));
+    if (!ti.strTradeName.IsEmpty()) info.strMappedName = CString(td->MapSymbolName(ti.strTradeName.ToUtf8()));
     return info;
 }
 

@@ -15,12 +15,12 @@
 
 struct tagQuoteTradeInfo
 {
-    bool bHasProduct = false;   // a trade product whose source is the code's text
-    int nDigits = 0;            // 0..9
-    int16_t nSpread1 = 0;       // points
+    bool bHasProduct = false; // a trade product whose source is the code's text
+    int nDigits = 0; // 0..9
+    int16_t nSpread1 = 0; // points
     int16_t nSpread2 = 0;
     bool bTradable = false;
-    CString strMappedName;      // the trade name as the dictionary shows it
+    CString strMappedName; // the trade name as the dictionary shows it
 };
 
 class CTradeInfoCache

@@ -22,15 +22,15 @@
 // One product of the group; shared by both product maps.
 struct tagTradeProduct
 {
-    std::string strTradeName;   // the symbol record's Name
-    std::string strSourceName;  // the symbol record's Source (key of the first map)
-    CString strDisplayName;     // the symbol record's DipName (key of the second map)
+    std::string strTradeName; // the symbol record's Name
+    std::string strSourceName; // the symbol record's Source (key of the first map)
+    CString strDisplayName; // the symbol record's DipName (key of the second map)
     std::shared_ptr<RAVN5_DATA_SYMBOL> pSymbol; // registry record, null when unknown
-    double dBuyPrice = 0;       // latest prices, set by the controller from quotes
+    double dBuyPrice = 0; // latest prices, set by the controller from quotes
     double dSellPrice = 0;
-    double dUsdPrice = 0;       // the price used for dollar conversion
+    double dUsdPrice = 0; // the price used for dollar conversion
     DWORD nSymbolId = 0;
-    DWORD nQuoteCodeId = 0;     // 0 in a product built from a symbol record here
+    DWORD nQuoteCodeId = 0; // 0 in a product built from a symbol record here
     std::vector<std::shared_ptr<RAVN5_CHICANG_INDENT>> holdingRows;
     int nHoldingCount = 0;
     double dDefaultLots = 1.0;
@@ -42,13 +42,13 @@ struct tagSymbolTradeInfo
 {
     int nDigits = 2;
     int nTradable = 0;
-    int nCode = 0;              // trade state, or 404 / 405 / 406
+    int nCode = 0; // trade state, or 404 / 405 / 406
     CString strDisplayName;
     CString strTradeName;
     CString strCode;
     int nPipsRatio = 1;
     int nReserved = 0;
-    int nDictFlag = 1;          // 0 when the quote dictionary does not know the name
+    int nDictFlag = 1; // 0 when the quote dictionary does not know the name
 };
 
 class ITradeStoreLink

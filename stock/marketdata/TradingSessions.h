@@ -12,8 +12,8 @@
 #pragma pack(push, 1)
 struct tagTradingSession
 {
-    int32_t nValue = 0;   // the product's price digits, or 2 for a day-start session
-    int32_t nCount = 1;   // always one session
+    int32_t nValue = 0; // the product's price digits, or 2 for a day-start session
+    int32_t nCount = 1; // always one session
     uint8_t openMinute = 0;
     uint8_t openHour = 0;
     uint8_t closeMinute = 0;

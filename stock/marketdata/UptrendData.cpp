@@ -280,8 +280,8 @@ bool CUptrendData::GetOneDayLocked(DWORD codeId, uint32_t day, tagUptrendDay& ou
     return true;
 }
 
-bool CUptrendData::GetUptrend(DWORD codeId, uint32_t day, int count, tagUptrendSeries& series,
-                              tagKLineRequestIds* ids, bool ask, bool keepDay)
+bool CUptrendData::GetUptrend(DWORD codeId, uint32_t day, int count, tagUptrendSeries& series, tagKLineRequestIds* ids,
+                              bool ask, bool keepDay)
 {
     tagDictItem item;
     if (!CData::GetInstance()->m_dict.GetItem(codeId, item)) return false;

@@ -22,11 +22,11 @@ struct tagDictItem;
 #pragma pack(push, 1)
 struct tagUptrendPoint
 {
-    uint32_t time;      // the end of the point's minute
+    uint32_t time; // the end of the point's minute
     float price;
     float average;
     float volume;
-    int32_t fifth;      // -1 when not set
+    int32_t fifth; // -1 when not set
 };
 #pragma pack(pop)
 static_assert(sizeof(tagUptrendPoint) == 20, "a time-sharing point is 20 bytes");
@@ -79,8 +79,8 @@ public:
     // May move the record's time back by a minute (the quote of a session's
     // last minute counts for that minute in the stores that follow).
     bool MergeQuote(DWORD codeId, tagKQuoteRecord& rec);
-    bool GetUptrend(DWORD codeId, uint32_t day, int count, tagUptrendSeries& series, tagKLineRequestIds* ids,
-                    bool ask, bool keepDay = false);
+    bool GetUptrend(DWORD codeId, uint32_t day, int count, tagUptrendSeries& series, tagKLineRequestIds* ids, bool ask,
+                    bool keepDay = false);
     bool GetOneDay(DWORD codeId, uint32_t day, tagUptrendDay& out);
     void ClearData(DWORD codeId);
     bool ComputeFormula(const CString& name, const tagUptrendSeries& series, tagPaneIndicator& result);

@@ -91,8 +91,10 @@ void CControllerPanel::CreateResources()
         auto list = std::make_unique<CImageList>();
         list->Create(16, 16, ILC_COLOR24 | ILC_MASK, 0, grow);
         CBitmap bitmap;
-        if (LoadBitmapResource(bitmap, bitmapId)) list->Add(&bitmap, RGB(255, 255, 255));
-        else WriteLog(1, u"panel bitmap %u missing", bitmapId);
+        if (LoadBitmapResource(bitmap, bitmapId))
+            list->Add(&bitmap, RGB(255, 255, 255));
+        else
+            WriteLog(1, u"panel bitmap %u missing", bitmapId);
         return list;
     };
     m_imgClose = makeList(33522, 3);

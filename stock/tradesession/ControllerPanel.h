@@ -18,8 +18,8 @@ class CSessionStateMachine;
 class CControllerPanel
 {
 public:
-    static constexpr int kHitClient = 1;    // HTCLIENT
-    static constexpr int kHitCaption = 2;   // HTCAPTION
+    static constexpr int kHitClient = 1; // HTCLIENT
+    static constexpr int kHitCaption = 2; // HTCAPTION
 
     explicit CControllerPanel(CWnd& wnd);
     ~CControllerPanel();
@@ -42,7 +42,11 @@ public:
     const CRect& GetTradeWndRect() const { return m_rcTradeWnd; }
     const CRect& GetReconnectRect() const { return m_rcReconnect; }
     int GetHoverItem() const { return m_nHoverItem; }
-    void SetHover(int item, bool pressed) { m_nHoverItem = item; m_bPressed = pressed ? 1 : 0; }
+    void SetHover(int item, bool pressed)
+    {
+        m_nHoverItem = item;
+        m_bPressed = pressed ? 1 : 0;
+    }
     bool IsExpanded() const { return m_bExpanded != 0; }
     void SetExpanded(bool expanded) { m_bExpanded = expanded ? 1 : 0; }
 
@@ -54,7 +58,7 @@ private:
     int m_nHoverItem = -1;
     int m_bPressed = 0;
     int m_bExpanded = 1;
-    int m_bMiniMode = 0;                    // item 15 offers the other mode
+    int m_bMiniMode = 0; // item 15 offers the other mode
     std::unique_ptr<CImageList> m_imgClose; // faces 0 normal, 1 hovered, 2 pressed
     std::unique_ptr<CImageList> m_imgExpand; // 0..2 expanded, 3..5 collapsed
     std::unique_ptr<CFont> m_fontBold;

@@ -10,7 +10,8 @@
 #include <string>
 
 // Controller window messages.
-enum : UINT {
+enum : UINT
+{
     WM_TRADE_RECONNECT_NOW = 0x58E,
     WM_TRADE_SHOW_ERROR = 0x58F,
     WM_TRADE_SHOW = 0x590,
@@ -28,7 +29,8 @@ enum : UINT {
 };
 
 // Controller timers.
-enum : UINT_PTR {
+enum : UINT_PTR
+{
     TIMER_QUOTE_CLOCK = 100,
     TIMER_SERVER_TIME = 101,
     TIMER_TRADE_CLOCK = 103,
@@ -45,17 +47,27 @@ enum : UINT_PTR {
 };
 
 // Progress states shown by the trade login window.
-enum : int {
-    PROGRESS_START = 0, PROGRESS_RESET = 1, PROGRESS_CONNECTING = 2, PROGRESS_CONNECTED = 3,
-    PROGRESS_CONNECT_FAILED = 4, PROGRESS_LOGGING_IN = 5, PROGRESS_LOGGED_IN = 6, PROGRESS_LOGIN_FAILED = 7,
-    PROGRESS_GAVE_UP = 9, PROGRESS_KICKED_OUT = 11, PROGRESS_WAIT_RECONNECT = 13,
+enum : int
+{
+    PROGRESS_START = 0,
+    PROGRESS_RESET = 1,
+    PROGRESS_CONNECTING = 2,
+    PROGRESS_CONNECTED = 3,
+    PROGRESS_CONNECT_FAILED = 4,
+    PROGRESS_LOGGING_IN = 5,
+    PROGRESS_LOGGED_IN = 6,
+    PROGRESS_LOGIN_FAILED = 7,
+    PROGRESS_GAVE_UP = 9,
+    PROGRESS_KICKED_OUT = 11,
+    PROGRESS_WAIT_RECONNECT = 13,
 };
 
 // The state of one session (0 trading gateway, 1 message server).
-enum TradeSessionState : int {
+enum TradeSessionState : int
+{
     SESSION_IDLE = 0,
     SESSION_CONNECTING = 1,
-    SESSION_CONNECTED = 2,     // connected, login sent
+    SESSION_CONNECTED = 2, // connected, login sent
     SESSION_LOGGED_IN = 3,
 };
 
@@ -67,8 +79,14 @@ struct tagTradeLoginInfo
     std::string strAccount;
     int64_t nValue = 0;
     std::string strServer = "0.0.0.0";
-    std::string strCode;        // three letters
-    void Reset() { strAccount.clear(); nValue = 0; strServer = "0.0.0.0"; strCode.clear(); }
+    std::string strCode; // three letters
+    void Reset()
+    {
+        strAccount.clear();
+        nValue = 0;
+        strServer = "0.0.0.0";
+        strCode.clear();
+    }
 };
 extern tagTradeLoginInfo g_tradeLoginInfo;
 

@@ -24,8 +24,8 @@ std::string JsonText(const std::string& s)
 std::string CDeviceReport::BuildBody(const tagTradeUserInfo& user, const std::string& version)
 {
     return "{\"phone\":\"" + JsonText(user.strTexts[1].ToUtf8()) + "\",\"loginname\":\"" +
-           JsonText(user.strTexts[0].ToUtf8()) + "\",\"appName\" : \"org.ravn5.client\",\"appVersion\" : \"" + version +
-           "\",\"deviceType\" : \"Kitu\"}";
+        JsonText(user.strTexts[0].ToUtf8()) + "\",\"appName\" : \"org.ravn5.client\",\"appVersion\" : \"" + version +
+        "\",\"deviceType\" : \"Kitu\"}";
 }
 
 void CDeviceReport::Send(ITradeSideHooks& hooks, const tagTradeUserInfo& user)
@@ -35,8 +35,8 @@ void CDeviceReport::Send(ITradeSideHooks& hooks, const tagTradeUserInfo& user)
     GetPrivateProfileStringW(u"log", u"Url", u"", base, 1023, folder + u"config/zqclt.ini");
     const CString ini = folder + u"config/zqsvr.ini";
     const std::string version = std::to_string(GetPrivateProfileIntW(u"Version", u"Major", 0, ini)) +
-                                std::to_string(GetPrivateProfileIntW(u"Version", u"Minor", 0, ini)) +
-                                std::to_string(GetPrivateProfileIntW(u"Version", u"ThirdVer", 0, ini));
+        std::to_string(GetPrivateProfileIntW(u"Version", u"Minor", 0, ini)) +
+        std::to_string(GetPrivateProfileIntW(u"Version", u"ThirdVer", 0, ini));
     const std::string body = BuildBody(user, version);
     const std::string url = CString(base).ToUtf8() + "/public/app/updateImei";
     int rc = hooks.PostDeviceReport(url, body);

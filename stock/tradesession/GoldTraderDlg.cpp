@@ -16,42 +16,37 @@ int g_nWebLangSelector = 2;
 int g_bLoginSwitchingAccount = 0;
 
 BEGIN_MESSAGE_MAP(CGoldTraderDlg, CWnd)
-    ON_WM_TIMER()
-    ON_WM_PAINT()
-    ON_WM_SIZE()
-    ON_MESSAGE(WM_TRADE_RECONNECT_NOW, OnReconnectNow)
-    ON_MESSAGE(WM_TRADE_SHOW_ERROR, OnShowErrorText)
-    ON_MESSAGE(WM_TRADE_START_CONNECT, OnStartConnect)
-    ON_MESSAGE(WM_TRADE_KEEPALIVE, OnKeepaliveAnswer)
-    ON_MESSAGE(WM_TRADE_CONNECT0, OnConnect)
-    ON_MESSAGE(WM_TRADE_CONNECT1, OnConnect)
-    ON_MESSAGE(WM_TRADE_DISCONNECT0, OnDisconnect)
-    ON_MESSAGE(WM_TRADE_DISCONNECT1, OnDisconnect)
-    ON_MESSAGE(WM_TRADE_LOGIN0, OnLogin)
-    ON_MESSAGE(WM_TRADE_LOGIN1, OnLogin)
-    ON_MESSAGE(WM_TRADE_KICKOUT, OnKickOut)
-    ON_MESSAGE(WM_TRADE_COMMAND, OnTradeCommand)
-    ON_MESSAGE(WM_TRADE_PUSH, OnPushMessage)
+ON_WM_TIMER()
+ON_WM_PAINT()
+ON_WM_SIZE()
+ON_MESSAGE(WM_TRADE_RECONNECT_NOW, OnReconnectNow)
+ON_MESSAGE(WM_TRADE_SHOW_ERROR, OnShowErrorText)
+ON_MESSAGE(WM_TRADE_START_CONNECT, OnStartConnect)
+ON_MESSAGE(WM_TRADE_KEEPALIVE, OnKeepaliveAnswer)
+ON_MESSAGE(WM_TRADE_CONNECT0, OnConnect)
+ON_MESSAGE(WM_TRADE_CONNECT1, OnConnect)
+ON_MESSAGE(WM_TRADE_DISCONNECT0, OnDisconnect)
+ON_MESSAGE(WM_TRADE_DISCONNECT1, OnDisconnect)
+ON_MESSAGE(WM_TRADE_LOGIN0, OnLogin)
+ON_MESSAGE(WM_TRADE_LOGIN1, OnLogin)
+ON_MESSAGE(WM_TRADE_KICKOUT, OnKickOut)
+ON_MESSAGE(WM_TRADE_COMMAND, OnTradeCommand)
+ON_MESSAGE(WM_TRADE_PUSH, OnPushMessage)
 END_MESSAGE_MAP()
 
 namespace {
 
-int SessionOf(WPARAM wParam)
-{
-    return wParam == 1 ? 1 : 0;
-}
+int SessionOf(WPARAM wParam) { return wParam == 1 ? 1 : 0; }
 
 } // namespace
 
 CGoldTraderDlg::CGoldTraderDlg(const CString& env)
-    : m_timers(*this),
-      m_lists([this](const std::vector<RAVN5_DATA_SYMBOL>& list, bool finished) { m_session.LoadAllSymbol(list, finished); }),
-      m_poster(*this),
-      m_session(*this, m_timers, m_hosts, m_lists, env),
-      m_dispatcher(m_session, m_lists, m_hosts, m_timers),
-      m_panel(*this)
-{
-}
+    : m_timers(*this), m_lists([this](const std::vector<RAVN5_DATA_SYMBOL>& list, bool finished) {
+          m_session.LoadAllSymbol(list, finished);
+      }),
+      m_poster(*this), m_session(*this, m_timers, m_hosts, m_lists, env),
+      m_dispatcher(m_session, m_lists, m_hosts, m_timers), m_panel(*this)
+{}
 
 CGoldTraderDlg::~CGoldTraderDlg()
 {
@@ -175,12 +170,8 @@ void CGoldTraderDlg::OnTimer(UINT_PTR id)
         CDeviceReport::Send(m_session.Hooks(), m_session.GetLoginUser());
         break;
     case TIMER_PARENT_CHECK:
-    case TIMER_AFTER_LOGIN:
-        m_timers.Stop(id);
-        break;
-    default:
-        m_session.OnTimer(id);
-        break;
+    case TIMER_AFTER_LOGIN: m_timers.Stop(id); break;
+    default: m_session.OnTimer(id); break;
     }
 }
 

@@ -101,7 +101,10 @@ public:
     // ---- dispatcher and the login's lists ----
     LRESULT OnTradeCommand(WPARAM wParam, LPARAM lParam);
     void OnLoginInfo(const RAVN5_USERLOGININFO& info, BYTE ret) { m_session.OnLoginInfo(info, ret); }
-    void LoadAllSymbol(const std::vector<RAVN5_DATA_SYMBOL>& list, bool finished) { m_session.LoadAllSymbol(list, finished); }
+    void LoadAllSymbol(const std::vector<RAVN5_DATA_SYMBOL>& list, bool finished)
+    {
+        m_session.LoadAllSymbol(list, finished);
+    }
 
     // ---- list cache ----
     void SaveSymbolList() { m_lists.SaveSymbolList(m_session.GetGroupId()); }

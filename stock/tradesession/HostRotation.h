@@ -11,7 +11,7 @@
 // The proxy settings of the environment's server ini.
 struct tagProxySetting
 {
-    int nKind = 0;              // PROXY_NONE unless 1 or 2
+    int nKind = 0; // PROXY_NONE unless 1 or 2
     std::string strHost;
     uint16_t nPort = 0;
     std::string strUser;

@@ -39,15 +39,9 @@ void CSessionEventPoster::NotifyLoginResult(int session, BYTE result)
     if (session == 1) ::PostMessage(m_wnd.m_hWnd, WM_TRADE_LOGIN1, 1, result);
 }
 
-void CSessionEventPoster::NotifyKeepalive(int session)
-{
-    ::PostMessage(m_wnd.m_hWnd, WM_TRADE_KEEPALIVE, session, 0);
-}
+void CSessionEventPoster::NotifyKeepalive(int session) { ::PostMessage(m_wnd.m_hWnd, WM_TRADE_KEEPALIVE, session, 0); }
 
-void CSessionEventPoster::NotifyDataQueued(int)
-{
-    ::PostMessage(m_wnd.m_hWnd, WM_TRADE_COMMAND, 0, 0);
-}
+void CSessionEventPoster::NotifyDataQueued(int) { ::PostMessage(m_wnd.m_hWnd, WM_TRADE_COMMAND, 0, 0); }
 
 void CSessionEventPoster::NotifyLoginInfo(int, const RAVN5_USERLOGININFO& info)
 {

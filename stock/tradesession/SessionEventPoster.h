@@ -27,5 +27,5 @@ public:
 
 private:
     CWnd& m_wnd;
-    CString m_strErrorFormat;       // text 60751
+    CString m_strErrorFormat; // text 60751
 };

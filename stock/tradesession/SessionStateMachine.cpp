@@ -162,7 +162,7 @@ bool CSessionStateMachine::ConnectNextHost(int session)
 bool CSessionStateMachine::TryBuiltInList()
 {
     CConfig* cfg = CConfig::GetInstance();
-    cfg->m_nBackupLogin = 1;        // all servers failed
+    cfg->m_nBackupLogin = 1; // all servers failed
     if (cfg->m_nBackupList || !cfg->m_nServerListFlag || m_hosts.HasServerIniPath()) return false;
     cfg->m_nBackupList = 1;
     LoadServerLists();
@@ -215,7 +215,8 @@ void CSessionStateMachine::SendTradeLogin()
     CTradeData* store = CTradeData::GetInstance();
     store->SetSessionString1(account);
     m_lists.Reset();
-    const DWORD company = static_cast<DWORD>(std::strtoul(CConfig::GetInstance()->GetCompanyId().ToUtf8().c_str(), nullptr, 10));
+    const DWORD company =
+        static_cast<DWORD>(std::strtoul(CConfig::GetInstance()->GetCompanyId().ToUtf8().c_str(), nullptr, 10));
     store->m_nLoginCompanyId = company;
     login.Account = account;
     login.Password = password;
@@ -240,8 +241,10 @@ void CSessionStateMachine::OnConnect(int session, bool failed)
             SendTradeLogin();
         } else {
             m_nSessionState[1] = SESSION_CONNECTED;
-            if (CConfig::GetInstance()->m_strWebToken.IsEmpty()) m_timers.Start(TIMER_MSG_LOGIN_RETRY, 1000);
-            else LoginMsgSession();
+            if (CConfig::GetInstance()->m_strWebToken.IsEmpty())
+                m_timers.Start(TIMER_MSG_LOGIN_RETRY, 1000);
+            else
+                LoginMsgSession();
             m_timers.Start(TIMER_LOGIN1, 15000);
             m_timers.Stop(TIMER_MSG_RECONNECT);
         }

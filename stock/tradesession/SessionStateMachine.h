@@ -75,7 +75,11 @@ public:
     void SetAutoReconnect(bool on) { m_bAutoReconnect = on ? 1 : 0; }
     bool IsKickedOut() const { return m_bKickedOut != 0; }
     int GetKickReason() const { return m_nKickReason; }
-    void SetKickedOut(bool kicked, int reason) { m_bKickedOut = kicked ? 1 : 0; m_nKickReason = reason; }
+    void SetKickedOut(bool kicked, int reason)
+    {
+        m_bKickedOut = kicked ? 1 : 0;
+        m_nKickReason = reason;
+    }
     int GetReconnectCountdown() const { return m_nReconnectCountdown; }
     void SetReconnectCountdown(int seconds) { m_nReconnectCountdown = seconds; }
     int GetMsgReconnectCountdown() const { return m_nMsgReconnectCountdown; }

@@ -64,8 +64,7 @@ void CSessionStateMachine::OnTimer(UINT_PTR id)
             m_timers.Stop(TIMER_MSG_LOGIN_RETRY);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -98,8 +97,10 @@ void CSessionStateMachine::KeepaliveCheck(int session)
     const DWORD last = m_dwLastKeepalive[session];
     if (last != 0 && static_cast<DWORD>(Tick() - last) >= 180000) {
         WriteLog(4, u"KEEPALIVE timeout DestroySocket");
-        if (m_wnd.m_hWnd) m_wnd.PostMessage(session == 0 ? WM_TRADE_DISCONNECT0 : WM_TRADE_DISCONNECT1, session, 0);
-        else OnDisconnect(session);
+        if (m_wnd.m_hWnd)
+            m_wnd.PostMessage(session == 0 ? WM_TRADE_DISCONNECT0 : WM_TRADE_DISCONNECT1, session, 0);
+        else
+            OnDisconnect(session);
     }
 }
 
@@ -114,8 +115,8 @@ void CSessionStateMachine::ConnectMsgSession()
 void CSessionStateMachine::LoginMsgSession()
 {
     CConfig* cfg = CConfig::GetInstance();
-    const int company = static_cast<int>(GetPrivateProfileIntW(u"CONFIGVALUE", u"login-companyid", 1,
-                                                                GetAppFolder() + u"config/zqclt.ini"));
+    const int company = static_cast<int>(
+        GetPrivateProfileIntW(u"CONFIGVALUE", u"login-companyid", 1, GetAppFolder() + u"config/zqclt.ini"));
     const std::string companyText = std::to_string(company);
     // The message server opens with the token of this trade login, which the
     // dealer checks; the web-login token only tells that the web side is ready.

@@ -31,10 +31,7 @@ void CTradeData::DestroyInstance()
 
 CTradeData::CTradeData() = default;
 
-CTradeData::~CTradeData()
-{
-    ClearLists();
-}
+CTradeData::~CTradeData() { ClearLists(); }
 
 // ---------------------------------------------------------------- queue
 
@@ -174,10 +171,7 @@ void CTradeData::SetBlockTable(const CProductBlockTable& table)
 
 // ---------------------------------------------------------------- requests
 
-void CTradeData::AddRequest(const tagOrderRequest& req)
-{
-    m_mapRequests.emplace(req.nRequest, req);
-}
+void CTradeData::AddRequest(const tagOrderRequest& req) { m_mapRequests.emplace(req.nRequest, req); }
 
 const tagOrderRequest* CTradeData::FindRequest(DWORD number) const
 {
@@ -349,7 +343,10 @@ std::shared_ptr<RAVN5_DATA_DEAL> CTradeData::FindDeal(DWORD id) const
 
 namespace {
 // The argument carries its values in the triple of its own direction.
-struct Triple { double lots, amount, net; };
+struct Triple
+{
+    double lots, amount, net;
+};
 Triple ArgTriple(const tagSymbolPositionTotals& a)
 {
     return a.dr == 2 ? Triple{a.sellLots, a.sellAmount, a.sellNet} : Triple{a.buyLots, a.buyAmount, a.buyNet};
@@ -458,8 +455,8 @@ void CTradeData::AddOrUpdateTradeTime(const RAVN5_TRADETIME_INFO* t)
 void CTradeData::DeleteTradeTime(DWORD id)
 {
     m_mapTradeTimes.erase(id);
-    auto it = std::find_if(m_listTradeTimes.begin(), m_listTradeTimes.end(),
-                           [id](const auto& t) { return t->ID == id; });
+    auto it =
+        std::find_if(m_listTradeTimes.begin(), m_listTradeTimes.end(), [id](const auto& t) { return t->ID == id; });
     if (it != m_listTradeTimes.end()) m_listTradeTimes.erase(it);
 }
 

@@ -30,20 +30,22 @@
 struct tagTradeDictInfo;
 
 // Trade change codes posted with WM_USER+1 to the store's observers.
-enum ETradeChangeCode : WPARAM {
-    TC_SYMBOL_UPDATE = 152,     // lParam symbol id
-    TC_SYMBOL_ADD = 153,        // lParam symbol id
-    TC_SYMBOL_DELETE = 154,     // lParam 0
-    TC_TRADETIME_UPDATE = 155,  // lParam trade-time id
-    TC_TRADETIME_ADD = 156,     // added or fetched; lParam trade-time id
-    TC_TRADETIME_DELETE = 157,  // lParam the deleted id
-    TC_HOLIDAY_UPDATE = 158,    // lParam holiday id
-    TC_HOLIDAY_ADD = 159,       // added or fetched; lParam holiday id
-    TC_ACCOUNT_GROUP = 174,     // lParam 0
+enum ETradeChangeCode : WPARAM
+{
+    TC_SYMBOL_UPDATE = 152, // lParam symbol id
+    TC_SYMBOL_ADD = 153, // lParam symbol id
+    TC_SYMBOL_DELETE = 154, // lParam 0
+    TC_TRADETIME_UPDATE = 155, // lParam trade-time id
+    TC_TRADETIME_ADD = 156, // added or fetched; lParam trade-time id
+    TC_TRADETIME_DELETE = 157, // lParam the deleted id
+    TC_HOLIDAY_UPDATE = 158, // lParam holiday id
+    TC_HOLIDAY_ADD = 159, // added or fetched; lParam holiday id
+    TC_ACCOUNT_GROUP = 174, // lParam 0
 };
 
 // Kinds of the client's own requests.
-enum EOrderRequestKind : DWORD {
+enum EOrderRequestKind : DWORD
+{
     REQ_MARKET_ORDER = 1,
     REQ_FLASH_ORDER = 2,
     REQ_PENDING_ORDER = 3,
@@ -69,10 +71,10 @@ DWORD NextRequestNumber();
 struct tagSymbolPositionTotals
 {
     std::string strSymbol;
-    BYTE dr = 0;                // argument only: 2 sell, anything else buy; an argument
-                                // carries its values in the triple of that side
+    BYTE dr = 0; // argument only: 2 sell, anything else buy; an argument
+        // carries its values in the triple of that side
     double buyLots = 0;
-    double buyAmount = 0;       // sum of open price x lots
+    double buyAmount = 0; // sum of open price x lots
     double buyNet = 0;
     double sellLots = 0;
     double sellAmount = 0;
@@ -150,7 +152,7 @@ public:
     CString m_strLoginText;
     DWORD m_nDealListSize = 0;
     DWORD m_nDealListTotal = 0;
-    int64_t m_nDayTimeStamp = 0;     // from each today's-deal list answer
+    int64_t m_nDayTimeStamp = 0; // from each today's-deal list answer
 
     // --- requests ---
     void AddRequest(const tagOrderRequest& req);
@@ -226,8 +228,7 @@ public:
     double GetPipsPerUnit(const std::string& name) const;
     std::shared_ptr<RAVN5_DATA_SYMBOL> GetSymbolVolumeLimits(DWORD quoteId, double& minLots, double& maxLots,
                                                              std::vector<double>& presets) const;
-    void CalcProfitAtPrice(double& amount, int sideFlag, double price, const std::string& name,
-                           double price2) const;
+    void CalcProfitAtPrice(double& amount, int sideFlag, double price, const std::string& name, double price2) const;
 
     // --- checks ---
     bool IsQuoteOnlySymbol(DWORD quoteId) const;

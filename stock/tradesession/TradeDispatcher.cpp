@@ -77,10 +77,7 @@ const CTradeDispatcher::tagEntry* CTradeDispatcher::FindHandler(WORD cmd)
     return nullptr;
 }
 
-ITradeSideHooks& CTradeDispatcher::Hooks() const
-{
-    return m_session.Hooks();
-}
+ITradeSideHooks& CTradeDispatcher::Hooks() const { return m_session.Hooks(); }
 
 void CTradeDispatcher::DispatchQueued()
 {
@@ -103,10 +100,7 @@ bool CTradeDispatcher::Dispatch(CCmdBase& cmd)
 // ---------------------------------------------------------------------------
 // session, login and account
 
-void CTradeDispatcher::OnKeepalive(CCmdBase&)
-{
-    m_session.OnKeepaliveAnswer(0);
-}
+void CTradeDispatcher::OnKeepalive(CCmdBase&) { m_session.OnKeepaliveAnswer(0); }
 
 void CTradeDispatcher::OnSettlement(CCmdBase& cmd)
 {
@@ -129,8 +123,9 @@ void CTradeDispatcher::OnServerTime(CCmdBase& cmd)
 void CTradeDispatcher::OnUserLogout(CCmdBase& cmd)
 {
     auto& c = static_cast<CValueAckCmd&>(cmd);
-    WriteLog(1, cmd.GetCmdId() == kCmdUserLogout ? u"CMD_USER_LOGOUT , ret = %u, comment = %S."
-                                                 : u"CMD_USER_LOGOUT2 , ret = %u, comment = %S.",
+    WriteLog(1,
+             cmd.GetCmdId() == kCmdUserLogout ? u"CMD_USER_LOGOUT , ret = %u, comment = %S."
+                                              : u"CMD_USER_LOGOUT2 , ret = %u, comment = %S.",
              c.GetValue1(), c.GetComment());
 }
 
@@ -152,8 +147,9 @@ void CTradeDispatcher::OnUserAccountList(CCmdBase& cmd)
 {
     auto& c = static_cast<CUserAccountListAckCmd&>(cmd);
     for (const auto& a : c.GetList())
-        WriteLog(3, u"CMD_USER_ACCOUNT_LIST(0x%x) , AccID = %u, UserID = %u , GroupID = %d,Status = %d ,"
-                    u"Balance = %.5f ,Credit = %.2f,Margin = %.2f,Equity = %.5f.",
+        WriteLog(3,
+                 u"CMD_USER_ACCOUNT_LIST(0x%x) , AccID = %u, UserID = %u , GroupID = %d,Status = %d ,"
+                 u"Balance = %.5f ,Credit = %.2f,Margin = %.2f,Equity = %.5f.",
                  cmd.GetCmdId(), a.AccID, a.UserID, a.GroupID, a.Status, a.Balance, a.Credit, a.Margin, a.Equity);
     CTradeData::GetInstance()->SetAccountList(c.GetList());
 }
@@ -172,8 +168,9 @@ void CTradeDispatcher::OnAccount(CCmdBase& cmd)
     const WORD id = cmd.GetCmdId();
     const RAVN5_ACCOUNT_INFO& a = static_cast<CAccountAckCmd&>(cmd).GetInfo();
     CTradeData* store = CTradeData::GetInstance();
-    WriteLog(3, u"CMD_ACCOUNT(0x%x) , Enable = %u, AccID = %u, UserID = %u , GroupID = %d,Status = %d ,"
-                u"Balance = %.5f ,Credit = %.2f,Margin = %.2f,Equity = %.5f.",
+    WriteLog(3,
+             u"CMD_ACCOUNT(0x%x) , Enable = %u, AccID = %u, UserID = %u , GroupID = %d,Status = %d ,"
+             u"Balance = %.5f ,Credit = %.2f,Margin = %.2f,Equity = %.5f.",
              id, a.Enable, a.AccID, a.UserID, a.GroupID, a.Status, a.Balance, a.Credit, a.Margin, a.Equity);
     store->UpdateAccountInList(a);
     if (!store->UpdateCurrentAccount(a)) return;
@@ -219,12 +216,14 @@ void CTradeDispatcher::OnGroup(CCmdBase& cmd)
     const RAVN5_GROUP_INFO& g = static_cast<CGroupAckCmd&>(cmd).GetGroupInfo();
     CTradeData* store = CTradeData::GetInstance();
     WriteLog(id == kCmdGroupUpdate ? 1 : 3,
-             u"CMD_GROUP(0x%x) , id = %u , Name = %s, Currency = %s, Company = %s, CreateUserID = %d.", id, g.id, g.Name,
-             g.Currency, g.Company, g.CreateUserID);
+             u"CMD_GROUP(0x%x) , id = %u , Name = %s, Currency = %s, Company = %s, CreateUserID = %d.", id, g.id,
+             g.Name, g.Currency, g.Company, g.CreateUserID);
     if (id == kCmdGroupGet || (id == kCmdGroupUpdate && g.id == store->GetGroupID())) {
         store->SetGroup(g);
-        if (id == kCmdGroupGet) SetGroupReceived(true);
-        else store->NotifyObservers(0, TC_ACCOUNT_GROUP, 0);
+        if (id == kCmdGroupGet)
+            SetGroupReceived(true);
+        else
+            store->NotifyObservers(0, TC_ACCOUNT_GROUP, 0);
     }
 }
 
@@ -243,7 +242,8 @@ void CTradeDispatcher::OnGroupSymbolList(CCmdBase& cmd)
     }
     m_lists.SetSymbolListComplete(complete);
     if (m_lists.IsListVersionKnown()) {
-        if (complete) m_lists.SaveSymbolList(m_session.GetGroupId());
+        if (complete)
+            m_lists.SaveSymbolList(m_session.GetGroupId());
         else if (!c.IsFinished())
             m_session.GetSession()->GetGroupSymbolList(0, CTradeData::GetInstance()->GetGroupID(), c.GetOffset());
     }
@@ -269,7 +269,8 @@ void CTradeDispatcher::OnGroupTradeTimeList(CCmdBase& cmd)
     m_lists.SetTradeTimeListComplete(complete);
     const int groupId = m_session.GetGroupId();
     if (m_lists.IsListVersionKnown()) {
-        if (complete) m_lists.SaveTradeTimeList(groupId);
+        if (complete)
+            m_lists.SaveTradeTimeList(groupId);
         else if (!c.IsFinished()) {
             WriteLog(1, u"GetGroupTradeTimeList uID(%d),goupid(%d)", store->GetGroupID(), groupId);
             m_session.GetSession()->GetGroupTradeTimeList(0, static_cast<DWORD>(groupId), c.GetOffset());

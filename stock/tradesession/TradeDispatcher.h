@@ -11,7 +11,9 @@ class CSessionStateMachine;
 class CTradeListCache;
 class CTradeData;
 class ITradeSideHooks;
-namespace ravn5 { class CCmdBase; }
+namespace ravn5 {
+class CCmdBase;
+}
 
 class CTradeDispatcher
 {
@@ -19,8 +21,7 @@ public:
     CTradeDispatcher(CSessionStateMachine& session, CTradeListCache& lists, CHostRotation& hosts,
                      CControllerTimers& timers)
         : m_session(session), m_lists(lists), m_hosts(hosts), m_timers(timers)
-    {
-    }
+    {}
 
     // Handles every queued command.
     void DispatchQueued();
@@ -31,7 +32,11 @@ public:
     using Handler = void (CTradeDispatcher::*)(ravn5::CCmdBase& cmd);
 
 private:
-    struct tagEntry { WORD wCmd; Handler handler; };
+    struct tagEntry
+    {
+        WORD wCmd;
+        Handler handler;
+    };
     static const tagEntry* FindHandler(WORD cmd);
     static const tagEntry kHandlers[];
     ITradeSideHooks& Hooks() const;

@@ -55,8 +55,9 @@ void CTradeDispatcher::OnOrder(CCmdBase& cmd)
     const DWORD seq = cmd.GetSeq();
     const RAVN5_DATA_ORDER& o = static_cast<COrderAckCmd&>(cmd).GetOrderInfo();
     CTradeData* store = CTradeData::GetInstance();
-    WriteLog(3, u"CMD_ORDER(0x%x) , id = %u , dr = %d,Status = %d ,Symbol = %s ,price = %.5f,Comment = %s, "
-                u"Type = %u, seq = %d, pos = %d.",
+    WriteLog(3,
+             u"CMD_ORDER(0x%x) , id = %u , dr = %d,Status = %d ,Symbol = %s ,price = %.5f,Comment = %s, "
+             u"Type = %u, seq = %d, pos = %d.",
              id, o.id, o.dr, o.Status, o.Symbol, o.price, o.Comment, o.Type, seq, o.pos);
     if ((o.Type == kOrderLimit || o.Type == kOrderStop) && (o.Status == 1 || o.Status == 3))
         store->AddOrUpdateOrder(&o);
@@ -76,13 +77,16 @@ void CTradeDispatcher::OnOrderList(CCmdBase& cmd)
     auto& c = static_cast<COrderListAckCmd&>(cmd);
     CTradeData* store = CTradeData::GetInstance();
     for (const auto& o : c.GetList()) {
-        WriteLog(3, u"CMD_ORDER_LIST(0x%x) , id = %u , dr = %d,Status = %d ,Symbol = %s ,price = %.5f,"
-                    u"Comment = %s, Type = %u.",
+        WriteLog(3,
+                 u"CMD_ORDER_LIST(0x%x) , id = %u , dr = %d,Status = %d ,Symbol = %s ,price = %.5f,"
+                 u"Comment = %s, Type = %u.",
                  cmd.GetCmdId(), o.id, o.dr, o.Status, o.Symbol, o.price, o.Comment, o.Type);
         if ((o.Type == 2 || o.Type == 4) && (o.Status == 1 || o.Status == 3)) store->AddOrUpdateOrder(&o);
     }
-    if (c.IsFinish()) m_session.OnOrdersComplete();
-    else m_session.GetSession()->GetOrderList(0, store->GetCurrentAccount().AccID, c.GetOffset());
+    if (c.IsFinish())
+        m_session.OnOrdersComplete();
+    else
+        m_session.GetSession()->GetOrderList(0, store->GetCurrentAccount().AccID, c.GetOffset());
 }
 
 void CTradeDispatcher::OnOrderCancel(CCmdBase& cmd)
@@ -99,10 +103,11 @@ void CTradeDispatcher::OnDeal(CCmdBase& cmd)
     const WORD id = cmd.GetCmdId();
     const RAVN5_DATA_DEAL& d = static_cast<CDealAckCmd&>(cmd).GetDealInfo();
     CTradeData* store = CTradeData::GetInstance();
-    WriteLog(3, u"CMD_DEAL(0x%x) , id = %u , posid = %u dr = %d,Status = %d, Reason = %d ,Symbol = %s ,"
-                u"price = %.5f,Comment = %s, ASrc = %.5f, ADst = %.5f, Profit = %.2f, Swap = %.2f, Commission = %.2f.",
-             id, d.id, d.posid, d.dr, d.Status, d.Reason, d.Symbol, d.price, d.Comment, d.ASrc, d.ADst, d.Profit, d.Swap,
-             d.Commission);
+    WriteLog(3,
+             u"CMD_DEAL(0x%x) , id = %u , posid = %u dr = %d,Status = %d, Reason = %d ,Symbol = %s ,"
+             u"price = %.5f,Comment = %s, ASrc = %.5f, ADst = %.5f, Profit = %.2f, Swap = %.2f, Commission = %.2f.",
+             id, d.id, d.posid, d.dr, d.Status, d.Reason, d.Symbol, d.price, d.Comment, d.ASrc, d.ADst, d.Profit,
+             d.Swap, d.Commission);
     const bool added = store->AddOrUpdateDeal(&d);
     if (id == kCmdDealAdd && added) {
         store->CurrentAccount().Balance = d.ADst;
@@ -118,16 +123,19 @@ void CTradeDispatcher::OnDealTodayList(CCmdBase& cmd)
     store->m_nDealListTotal = c.GetExtra();
     WriteLog(3, u"CMD_DEAL_TODAY_LIST(0x%x) size(%d) uTotal(%d)", cmd.GetCmdId(), static_cast<int>(c.GetList().size()),
              c.GetExtra());
-    if (c.IsFinish()) m_session.OnDealsComplete();
-    else m_session.GetSession()->GetDealTodayList(store->GetCurrentAccount().AccID, c.GetOffset());
+    if (c.IsFinish())
+        m_session.OnDealsComplete();
+    else
+        m_session.GetSession()->GetDealTodayList(store->GetCurrentAccount().AccID, c.GetOffset());
 }
 
 void CTradeDispatcher::OnPositionAdd(CCmdBase& cmd)
 {
     const DWORD seq = cmd.GetSeq();
     const _st_Data2_Pos& p = static_cast<CPosAckCmd&>(cmd).GetPosInfo();
-    WriteLog(3, u"CMD_POSITION_ADD(0x%x) ,posid = %u , dr = %d,Status = %d ,volume = %.2f ,price = %.5f,"
-                u"time = %I64d,swap = %.2f ,Comment = %s, seq = %d.",
+    WriteLog(3,
+             u"CMD_POSITION_ADD(0x%x) ,posid = %u , dr = %d,Status = %d ,volume = %.2f ,price = %.5f,"
+             u"time = %I64d,swap = %.2f ,Comment = %s, seq = %d.",
              cmd.GetCmdId(), p.posid, p.dr, p.Status, p.volume, p.price, p.time, p.swap, p.Comment, seq);
     Hooks().OnPositionReply(cmd.GetCmdId(), p, seq);
     CTradeData::GetInstance()->AddPosition(p);
@@ -138,11 +146,14 @@ void CTradeDispatcher::OnPositionUpdate(CCmdBase& cmd)
     const DWORD seq = cmd.GetSeq();
     const _st_Data2_Pos& p = static_cast<CPosAckCmd&>(cmd).GetPosInfo();
     CTradeData* store = CTradeData::GetInstance();
-    WriteLog(3, u"CMD_POSITION_UPDATE(0x%x) ,posid = %u , dr = %d,Status = %d ,volume = %.2f ,price = %.5f,"
-                u"time = %I64d,close_time=%I64d, swap = %.2f ,Comment = %s, seq = %d.",
+    WriteLog(3,
+             u"CMD_POSITION_UPDATE(0x%x) ,posid = %u , dr = %d,Status = %d ,volume = %.2f ,price = %.5f,"
+             u"time = %I64d,close_time=%I64d, swap = %.2f ,Comment = %s, seq = %d.",
              cmd.GetCmdId(), p.posid, p.dr, p.Status, p.volume, p.price, p.time, p.close_time, p.swap, p.Comment, seq);
-    if (p.Status == 2) store->DeletePosition(p.posid);
-    else store->UpdatePosition(p.posid, p);
+    if (p.Status == 2)
+        store->DeletePosition(p.posid);
+    else
+        store->UpdatePosition(p.posid, p);
     Hooks().OnPositionReply(cmd.GetCmdId(), p, seq);
 }
 
@@ -152,8 +163,10 @@ void CTradeDispatcher::OnPositionList(CCmdBase& cmd)
     CTradeData* store = CTradeData::GetInstance();
     for (const auto& p : c.GetPosList()) store->AddPosition(p);
     if (cmd.GetCmdId() == kCmdPositionHistoryList) return;
-    if (c.IsFinish()) m_session.OnPositionsComplete();
-    else m_session.GetSession()->GetPositionList(0, store->GetCurrentAccount().AccID, c.GetOffset());
+    if (c.IsFinish())
+        m_session.OnPositionsComplete();
+    else
+        m_session.GetSession()->GetPositionList(0, store->GetCurrentAccount().AccID, c.GetOffset());
 }
 
 void CTradeDispatcher::OnSimpleResponse(CCmdBase& cmd)

@@ -19,13 +19,13 @@ struct tagTradeProduct;
 // The fields of a quote dictionary entry that the trade side reads.
 struct tagTradeDictInfo
 {
-    DWORD nCodeId = 0;          // product code id
-    int nKind = 0;              // 3 quote only; 4 and 5 show no currencies in the contract specification
+    DWORD nCodeId = 0; // product code id
+    int nKind = 0; // 3 quote only; 4 and 5 show no currencies in the contract specification
     int nDigits = 2;
     WORD nPipsRatio = 1;
-    uint64_t nPermission = 0;   // 64-bit permission mask
-    CString strSymbolName;      // the entry's symbol name (the trade name in dictionary modes)
-    CString strNames[3];        // display names: simplified, traditional, English
+    uint64_t nPermission = 0; // 64-bit permission mask
+    CString strSymbolName; // the entry's symbol name (the trade name in dictionary modes)
+    CString strNames[3]; // display names: simplified, traditional, English
 };
 
 class ITradeEnvironment
@@ -68,8 +68,8 @@ public:
     // An amount in a product's profit currency converted into the account
     // currency at the given prices (the market data layer's profit rules);
     // "not known": the amount as it is.
-    virtual double ConvertToAccountCurrency(int side, const tagTradeProduct& product, double price,
-                                            double price2, double amount) const = 0;
+    virtual double ConvertToAccountCurrency(int side, const tagTradeProduct& product, double price, double price2,
+                                            double amount) const = 0;
 
     // Tells the cell-mode windows that something they show changed (code 36).
     virtual void NotifyDeepReport(WPARAM code, LPARAM lParam) const = 0;

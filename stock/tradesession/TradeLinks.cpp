@@ -47,25 +47,16 @@ bool CTradeEnvironment::FindDictItemByName(const CString& name, tagTradeDictInfo
     return true;
 }
 
-bool CTradeEnvironment::IsDictLoaded() const
-{
-    return CData::GetInstance()->m_dict.GetGeneration() > 0;
-}
+bool CTradeEnvironment::IsDictLoaded() const { return CData::GetInstance()->m_dict.GetGeneration() > 0; }
 
 std::shared_ptr<RAVN5_DATA_SYMBOL> CTradeEnvironment::FindRegistrySymbol(DWORD symbolId) const
 {
     return CInterfaceSymbol::GetInstance()->FindShared(symbolId);
 }
 
-int64_t CTradeEnvironment::GetServerTime() const
-{
-    return ::GetServerTime();
-}
+int64_t CTradeEnvironment::GetServerTime() const { return ::GetServerTime(); }
 
-int CTradeEnvironment::GetDisplayTimeZone() const
-{
-    return g_nDisplayTimeZone;
-}
+int CTradeEnvironment::GetDisplayTimeZone() const { return g_nDisplayTimeZone; }
 
 CString CTradeEnvironment::FormatTimeInZone(int64_t utc) const
 {
@@ -74,35 +65,20 @@ CString CTradeEnvironment::FormatTimeInZone(int64_t utc) const
     return out;
 }
 
-CString CTradeEnvironment::GetUserName() const
-{
-    return CConfig::GetInstance()->GetUserName();
-}
+CString CTradeEnvironment::GetUserName() const { return CConfig::GetInstance()->GetUserName(); }
 
-bool CTradeEnvironment::IsDemo() const
-{
-    return CConfig::GetInstance()->IsDemo();
-}
+bool CTradeEnvironment::IsDemo() const { return CConfig::GetInstance()->IsDemo(); }
 
-int CTradeEnvironment::GetCompanyMode() const
-{
-    return CClientConfig::GetInstance()->GetConfigInt(CFG_COMPANY_MODE);
-}
+int CTradeEnvironment::GetCompanyMode() const { return CClientConfig::GetInstance()->GetConfigInt(CFG_COMPANY_MODE); }
 
 int CTradeEnvironment::GetDefaultSymbolDigits() const
 {
     return CClientConfig::GetInstance()->GetConfigInt(CFG_SYMBOLPARAM_NDIGITS);
 }
 
-int CTradeEnvironment::GetEndTimeShow() const
-{
-    return GetFuncCtlSwitch(FUNCCTL_ENDTIME_SHOW) ? 1 : 0;
-}
+int CTradeEnvironment::GetEndTimeShow() const { return GetFuncCtlSwitch(FUNCCTL_ENDTIME_SHOW) ? 1 : 0; }
 
-int CTradeEnvironment::IsSpreadFloat() const
-{
-    return ::IsSpreadFloat();
-}
+int CTradeEnvironment::IsSpreadFloat() const { return ::IsSpreadFloat(); }
 
 CString CTradeEnvironment::GetXauUsdCode() const
 {
@@ -158,10 +134,7 @@ bool CTradeStoreLink::GetQuoteIdByTradeSymbol(const std::string& tradeName, DWOR
     return ::GetQuoteIdByTradeSymbol(tradeName, codeId);
 }
 
-CString CTradeStoreLink::GetAccountCurrency() const
-{
-    return CTradeData::GetInstance()->GetGroup().Currency;
-}
+CString CTradeStoreLink::GetAccountCurrency() const { return CTradeData::GetInstance()->GetGroup().Currency; }
 
 std::vector<std::shared_ptr<RAVN5_TRADETIME_INFO>> CTradeStoreLink::GetTradeTimeList() const
 {
@@ -173,15 +146,9 @@ std::vector<std::shared_ptr<RAVN5_HOLIDAY_INFO>> CTradeStoreLink::GetHolidayList
     return CTradeData::GetInstance()->GetHolidayList();
 }
 
-void CTradeStoreLink::SetSessionTime(int64_t utc)
-{
-    CTradeData::GetInstance()->SetSessionTime(utc);
-}
+void CTradeStoreLink::SetSessionTime(int64_t utc) { CTradeData::GetInstance()->SetSessionTime(utc); }
 
-void CTradeStoreLink::AddObserver(HWND hWnd)
-{
-    CTradeData::GetInstance()->AddObserver(hWnd);
-}
+void CTradeStoreLink::AddObserver(HWND hWnd) { CTradeData::GetInstance()->AddObserver(hWnd); }
 
 void InstallTradeSessionLinks()
 {

@@ -16,7 +16,8 @@ namespace {
 
 constexpr uLong kCacheUncompressMax = 1024000;
 
-void SaveList(int kind, const std::vector<uint8_t>& buf, WORD listId, uint64_t version, int groupId, const char16_t* what)
+void SaveList(int kind, const std::vector<uint8_t>& buf, WORD listId, uint64_t version, int groupId,
+              const char16_t* what)
 {
     const uint32_t total = ListBlobField(buf.data(), buf.size(), 50);
     if (total == 0 || total > buf.size()) return;
@@ -38,7 +39,8 @@ void SaveList(int kind, const std::vector<uint8_t>& buf, WORD listId, uint64_t v
     rec.uVersion = version;
     rec.uGroupId = static_cast<uint32_t>(groupId);
     CClientStore::GetInstance()->SaveTradeInfoBlobInfo1(&rec);
-    WriteLog(3, what, ListBlobField(buf.data(), buf.size(), 62), static_cast<int>(ListBlobField(buf.data(), buf.size(), 58)));
+    WriteLog(3, what, ListBlobField(buf.data(), buf.size(), 62),
+             static_cast<int>(ListBlobField(buf.data(), buf.size(), 58)));
 }
 
 // Loads, uncompresses and checks a cached list; empty on any failure.
@@ -66,14 +68,15 @@ std::vector<uint8_t> LoadList(int kind, WORD listId, uint64_t version, int group
 void LogSymbol(int level, const char16_t* head, const RAVN5_DATA_SYMBOL& s)
 {
     const DWORD pips = s.LargePipsRatio ? s.LargePipsRatio : s.PipsRatio;
-    WriteLog(level,
-             u"%s , CompanyId=%d, id = %u ,ContractSize =%d, Groupid = %u, Name = %s,Source = %s, Enable = %d ,Digits = %d ,"
-             u"PipsRatio = %d, Tradable = %d, Contract = %u, MlVolume = %.2f, uRange_ = %u, DipName = %s, StopLevel = %u, "
-             u"MaxStopL = %u, type = %d, uTradeState = %d,starttime=%lld, endtime=%lld , strBaseCurrency_=%s, "
-             u"strProfitCurrency_=%s.",
-             CString(head), s.CompanyId, s.id, s.Contract, s.Groupid, s.Name, s.Source, s.Enable, s.Digits, pips,
-             s.uTradeState, s.Contract, s.MlVolume, s.uRange_, s.DipName, s.StopLevel, s.MaxStopL, s.type,
-             s.uTradeState, s.starttime, s.endtime, s.strBaseCurrency_, s.strProfitCurrency_);
+    WriteLog(
+        level,
+        u"%s , CompanyId=%d, id = %u ,ContractSize =%d, Groupid = %u, Name = %s,Source = %s, Enable = %d ,Digits = %d ,"
+        u"PipsRatio = %d, Tradable = %d, Contract = %u, MlVolume = %.2f, uRange_ = %u, DipName = %s, StopLevel = %u, "
+        u"MaxStopL = %u, type = %d, uTradeState = %d,starttime=%lld, endtime=%lld , strBaseCurrency_=%s, "
+        u"strProfitCurrency_=%s.",
+        CString(head), s.CompanyId, s.id, s.Contract, s.Groupid, s.Name, s.Source, s.Enable, s.Digits, pips,
+        s.uTradeState, s.Contract, s.MlVolume, s.uRange_, s.DipName, s.StopLevel, s.MaxStopL, s.type, s.uTradeState,
+        s.starttime, s.endtime, s.strBaseCurrency_, s.strProfitCurrency_);
 }
 
 void LogTradeTime(int level, const char16_t* head, const RAVN5_TRADETIME_INFO& t)
@@ -120,8 +123,10 @@ void CTradeListCache::OnListVersion(const RAVN5_GROUP_LIST_VERSION_ITEM& version
     WriteLog(1, u"GroupListVer: Symbol Need request Finish = %d, offset = %d, bNeedReq = %d, uID(%d),goupid(%d)",
              m_bSymbolListComplete, symShared.m_uOffset, needSymbols, store->GetGroupID(), groupId);
     if (needSymbols) {
-        if (m_bSymbolListComplete) SaveSymbolList(groupId);
-        else session->GetGroupSymbolList(0, static_cast<DWORD>(groupId), symShared.m_uOffset);
+        if (m_bSymbolListComplete)
+            SaveSymbolList(groupId);
+        else
+            session->GetGroupSymbolList(0, static_cast<DWORD>(groupId), symShared.m_uOffset);
     }
     int needTimes = 1;
     auto& ttShared = ravn5::CGroupTradeTimeListAckCmd::Shared();
@@ -142,7 +147,9 @@ void CTradeListCache::OnListVersion(const RAVN5_GROUP_LIST_VERSION_ITEM& version
     WriteLog(1, u"GroupListVer: tradetime Need request Finish = %d, offset = %d, bNeedReq = %d, uID(%d),goupid(%d)",
              m_bTradeTimeListComplete, ttShared.m_uOffset, needTimes, store->GetGroupID(), group);
     if (needTimes) {
-        if (m_bTradeTimeListComplete) SaveTradeTimeList(groupId);
-        else session->GetGroupTradeTimeList(0, static_cast<DWORD>(group), ttShared.m_uOffset);
+        if (m_bTradeTimeListComplete)
+            SaveTradeTimeList(groupId);
+        else
+            session->GetGroupTradeTimeList(0, static_cast<DWORD>(group), ttShared.m_uOffset);
     }
 }

@@ -12,8 +12,9 @@ void CTradeData::AddMarginLevels(BOOL finished, const std::vector<RAVN5_SYMBOL_M
     CMyAutoLock lock(&m_marginLock);
     for (const auto& r : list) {
         m_mapMarginLevels.emplace(r.uID, r);
-        WriteLog(4, u"【MarginLevelGetList】: finished=%d, uID=%d,symbolid=%d,status=%d,ModiTime=%I64d,RangeMin=%.2f,"
-                    u"rangeMax=%.2f,MarginInit=%.2f,MarginMaint=%.2f",
+        WriteLog(4,
+                 u"【MarginLevelGetList】: finished=%d, uID=%d,symbolid=%d,status=%d,ModiTime=%I64d,RangeMin=%.2f,"
+                 u"rangeMax=%.2f,MarginInit=%.2f,MarginMaint=%.2f",
                  finished ? 1 : 0, static_cast<int32_t>(r.uID), static_cast<int32_t>(r.symbolid),
                  static_cast<int>(r.status), r.ModiTime, r.RangeMin, r.rangeMax, r.MarginInit, r.MarginMaint);
     }
@@ -137,7 +138,7 @@ double CTradeData::CalcOrderMargin(DWORD quoteId, int sideFlag, double lots) con
         }
     }
     const DWORD symbolId = rowProduct && rowProduct->pSymbol ? rowProduct->pSymbol->id
-                           : (product && product->pSymbol ? product->pSymbol->id : 0);
+                                                             : (product && product->pSymbol ? product->pSymbol->id : 0);
     if (symbolId == 0) return 0;
     std::vector<RAVN5_SYMBOL_MARGIN_LEVEL> levels;
     GetMarginLevels(symbolId, levels);

@@ -11,9 +11,12 @@ CGoldTraderDlg* g_pController = nullptr;
 CGoldTraderDlg* StartTradeModule(ITradeSideHooks* hooks, const std::string& account, const std::string& password,
                                  int language, int connect, const CString& env)
 {
-    if (language == 0) g_nWebLangSelector = 2;
-    else if (language == 1) g_nWebLangSelector = 3;
-    else if (language == 2) g_nWebLangSelector = 1;
+    if (language == 0)
+        g_nWebLangSelector = 2;
+    else if (language == 1)
+        g_nWebLangSelector = 3;
+    else if (language == 2)
+        g_nWebLangSelector = 1;
     if (g_pController) {
         if (hooks) g_pController->SetHooks(hooks);
         g_pController->ResetSession();
@@ -33,10 +36,7 @@ CGoldTraderDlg* StartTradeModule(ITradeSideHooks* hooks, const std::string& acco
     return g_pController;
 }
 
-CGoldTraderDlg* GetGoldTraderDlg()
-{
-    return g_pController;
-}
+CGoldTraderDlg* GetGoldTraderDlg() { return g_pController; }
 
 void ForgetTradeModule(const CGoldTraderDlg* controller)
 {

@@ -34,7 +34,8 @@ int CTradeData::AddProductFromSymbol(const RAVN5_DATA_SYMBOL& sym)
     product->strDisplayName = sym.DipName;
     product->pSymbol = GetTradeEnvironment()->FindRegistrySymbol(sym.id);
     product->nSymbolId = sym.id;
-    product->dDefaultLots = sym.PresetVolumes.empty() ? 1.0 : static_cast<double>(static_cast<float>(sym.PresetVolumes[0]));
+    product->dDefaultLots =
+        sym.PresetVolumes.empty() ? 1.0 : static_cast<double>(static_cast<float>(sym.PresetVolumes[0]));
     MapProduct(std::move(product));
     return 1;
 }
@@ -311,7 +312,8 @@ void CTradeData::CalcProfitAtPrice(double& amount, int sideFlag, double price, c
     auto product = GetProduct(name);
     double result = 0;
     if (product)
-        result = GetTradeEnvironment()->ConvertToAccountCurrency(sideFlag == 0 ? 2 : 1, *product, price, price2, amount);
+        result =
+            GetTradeEnvironment()->ConvertToAccountCurrency(sideFlag == 0 ? 2 : 1, *product, price, price2, amount);
     amount = RoundToDecimals(result, 2);
 }
 

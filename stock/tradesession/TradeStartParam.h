@@ -7,14 +7,14 @@
 
 struct tagTradeStartParam
 {
-    HWND hNotifyWnd = nullptr;  // receives the trade module's progress messages
-    UINT nNotifyMsg = 0;        // 1131 once the trade module is started
+    HWND hNotifyWnd = nullptr; // receives the trade module's progress messages
+    UINT nNotifyMsg = 0; // 1131 once the trade module is started
     CString strProgramFolder;
-    DWORD nOrderDelay = 0;      // seconds the order dialogs wait before sending
+    DWORD nOrderDelay = 0; // seconds the order dialogs wait before sending
     CString strLoginAccount;
-    int nSoundSwitch = 1;       // 1 plays the trade sounds
-    int nCurrentSound = -1;     // 0 is "deal_build.wav", -1 none
-    BYTE bCompanyKind = 0;      // the company kind byte of the company reply
+    int nSoundSwitch = 1; // 1 plays the trade sounds
+    int nCurrentSound = -1; // 0 is "deal_build.wav", -1 none
+    BYTE bCompanyKind = 0; // the company kind byte of the company reply
 
     CString GetProgramFolder() const { return strProgramFolder; }
 };

@@ -55,20 +55,18 @@ CString FormatChartValue(int nCode, float fValue, int nPriceDigits)
         if (IsNearZero(v)) v = 0;
         return CString(Fixed(nPriceDigits, v).c_str());
     }
-    case -2:
-        (g_pfnSignedVolume ? g_pfnSignedVolume : DefaultVolume)(out, fValue);
-        return out;
-    case -3:
-        (g_pfnVolume ? g_pfnVolume : DefaultVolume)(out, fValue);
-        return out;
-    default:
-        break;
+    case -2: (g_pfnSignedVolume ? g_pfnSignedVolume : DefaultVolume)(out, fValue); return out;
+    case -3: (g_pfnVolume ? g_pfnVolume : DefaultVolume)(out, fValue); return out;
+    default: break;
     }
     if (IsNearZero(v)) v = 0;
     const double mag = std::fabs(v);
     std::string s;
-    if (mag >= 1000000.0) s = Shortened(v, 1000000.0, "M");
-    else if (mag >= 1000.0) s = Shortened(v, 1000.0, "K");
-    else s = Fixed(nCode, v);
+    if (mag >= 1000000.0)
+        s = Shortened(v, 1000000.0, "M");
+    else if (mag >= 1000.0)
+        s = Shortened(v, 1000.0, "K");
+    else
+        s = Fixed(nCode, v);
     return CString(s.c_str());
 }

@@ -30,16 +30,17 @@ Gdiplus::Image* LoadPng(UINT id)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CDlgMessage, CDialog)
-    ON_MESSAGE(WM_CREATE, OnCreate)
-    ON_WM_PAINT()
-    ON_WM_SIZE()
-    ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
-    ON_MESSAGE(WM_MSGBOX_FIRST, OnFirstButton)
-    ON_MESSAGE(WM_MSGBOX_SECOND, OnSecondButton)
-    {WM_ERASEBKGND, 0, 0, [](CCmdTarget*, WPARAM, LPARAM) -> LRESULT { return 1; }},
-END_MESSAGE_MAP()
+ON_MESSAGE(WM_CREATE, OnCreate)
+ON_WM_PAINT()
+ON_WM_SIZE()
+ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
+ON_MESSAGE(WM_MSGBOX_FIRST, OnFirstButton)
+ON_MESSAGE(WM_MSGBOX_SECOND, OnSecondButton){WM_ERASEBKGND, 0, 0,
+                                             [](CCmdTarget*, WPARAM, LPARAM) -> LRESULT { return 1; }},
+    END_MESSAGE_MAP()
 
-CDlgMessage::CDlgMessage(CWnd* pParent, LPCTSTR firstText, LPCTSTR secondText) : CDialog(IDD_DLG_MESSAGE, pParent)
+        CDlgMessage::CDlgMessage(CWnd* pParent, LPCTSTR firstText, LPCTSTR secondText)
+    : CDialog(IDD_DLG_MESSAGE, pParent)
 {
     m_pErrorImage.reset(LoadPng(501));
     m_pQuestionImage.reset(LoadPng(502));

@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
-namespace Gdiplus { class Image; }
+namespace Gdiplus {
+class Image;
+}
 
 constexpr UINT IDD_DLG_MESSAGE = 700;
 constexpr UINT WM_MSGBOX_FIRST = 1252;

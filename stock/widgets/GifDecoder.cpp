@@ -51,8 +51,10 @@ bool tagGifDecoder::Open(const uint8_t* data, size_t size)
     auto lower = [](uint8_t c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
     char sig[6];
     for (int i = 0; i < 6; ++i) sig[i] = lower(data[i]);
-    if (std::memcmp(sig, "gif87a", 6) == 0) m_nVersion = 87;
-    else if (std::memcmp(sig, "gif89a", 6) == 0) m_nVersion = 89;
+    if (std::memcmp(sig, "gif87a", 6) == 0)
+        m_nVersion = 87;
+    else if (std::memcmp(sig, "gif89a", 6) == 0)
+        m_nVersion = 89;
     else {
         Reset();
         return false;
@@ -119,7 +121,9 @@ void tagGifDecoder::FillRect(const int* rc, uint8_t index, bool clearMask)
     for (int y = rc[1]; y < rc[3]; ++y)
         for (int x = rc[0]; x < rc[2]; ++x) {
             m_canvas[static_cast<size_t>(y) * m_nStride + static_cast<size_t>(x)] = index;
-            if (clearMask) m_mask[static_cast<size_t>(y) * m_nMaskStride + static_cast<size_t>(x >> 3)] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+            if (clearMask)
+                m_mask[static_cast<size_t>(y) * m_nMaskStride + static_cast<size_t>(x >> 3)] &=
+                    static_cast<uint8_t>(~(0x80 >> (x & 7)));
         }
 }
 
@@ -131,8 +135,10 @@ void tagGifDecoder::Rewind()
     m_nFramesInPass = 0;
     std::fill(std::begin(m_rcPrev), std::end(m_rcPrev), 0);
     std::fill(std::begin(m_rcFrame), std::end(m_rcFrame), 0);
-    if (m_bHasCanvas && m_nGlobalCount) SetPalette(m_global, m_nGlobalCount);
-    else ClearCanvas();
+    if (m_bHasCanvas && m_nGlobalCount)
+        SetPalette(m_global, m_nGlobalCount);
+    else
+        ClearCanvas();
 }
 
 void tagGifDecoder::ApplyDisposal()
@@ -185,8 +191,9 @@ int tagGifDecoder::NextFrame()
                 uint8_t n = 0;
                 if (!Read(n)) return 0;
                 if (m_nSize - m_nPos < n) return 0;
-                const bool loopExt = n == 11 && (std::memcmp(m_pData + m_nPos, "NETSCAPE2.0", 11) == 0 ||
-                                                 std::memcmp(m_pData + m_nPos, "ANIMEXTS1.0", 11) == 0);
+                const bool loopExt = n == 11 &&
+                    (std::memcmp(m_pData + m_nPos, "NETSCAPE2.0", 11) == 0 ||
+                     std::memcmp(m_pData + m_nPos, "ANIMEXTS1.0", 11) == 0);
                 m_nPos += n;
                 if (loopExt && m_nSize - m_nPos >= 4 && m_pData[m_nPos] >= 3 && m_pData[m_nPos + 1] == 1)
                     m_nLoopCount = m_pData[m_nPos + 2] | (m_pData[m_nPos + 3] << 8);
@@ -250,7 +257,8 @@ void tagGifDecoder::PutPixel(int x, int y, uint8_t index)
     if (x < 0 || y < 0 || x >= m_nWidth || y >= m_nHeight) return;
     if (m_bTransparent && index == m_nTransparent) return;
     m_canvas[static_cast<size_t>(y) * m_nStride + static_cast<size_t>(x)] = index;
-    m_mask[static_cast<size_t>(y) * m_nMaskStride + static_cast<size_t>(x >> 3)] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    m_mask[static_cast<size_t>(y) * m_nMaskStride + static_cast<size_t>(x >> 3)] |=
+        static_cast<uint8_t>(0x80 >> (x & 7));
 }
 
 // LZW with variable code widths up to 12 bits. Returns false when the data
@@ -327,13 +335,19 @@ bool tagGifDecoder::DecodeImage()
             break;
         }
         if (prev < 0) {
-            if (code >= clear) { ok = false; break; } // a string before any was defined
+            if (code >= clear) {
+                ok = false;
+                break;
+            } // a string before any was defined
             first = static_cast<uint8_t>(code);
             emit(first);
             prev = code;
             continue;
         }
-        if (code > next || (code == next && next >= kMaxCodes)) { ok = false; break; }
+        if (code > next || (code == next && next >= kMaxCodes)) {
+            ok = false;
+            break;
+        }
         int c = code, sp = 0;
         if (code == next) {
             stack[sp++] = first;

@@ -28,7 +28,10 @@ struct tagGifDecoder
 
     bool HasCanvas() const { return m_bHasCanvas; }
     // Palette index at a canvas pixel, and whether it is drawn opaque.
-    uint8_t PixelAt(int x, int y) const { return m_canvas[static_cast<size_t>(y) * m_nStride + static_cast<size_t>(x)]; }
+    uint8_t PixelAt(int x, int y) const
+    {
+        return m_canvas[static_cast<size_t>(y) * m_nStride + static_cast<size_t>(x)];
+    }
     bool MaskAt(int x, int y) const
     {
         return (m_mask[static_cast<size_t>(y) * m_nMaskStride + static_cast<size_t>(x >> 3)] >> (7 - (x & 7))) & 1;
@@ -41,8 +44,8 @@ struct tagGifDecoder
     size_t m_nSize = 0;
     size_t m_nPos = 0;
     size_t m_nFirstBlock = 0;
-    int m_nVersion = 0;          // 87 or 89
-    uint16_t m_nWidth = 0;       // logical screen
+    int m_nVersion = 0; // 87 or 89
+    uint16_t m_nWidth = 0; // logical screen
     uint16_t m_nHeight = 0;
     uint8_t m_nBackground = 0;
     // The loop count of the NETSCAPE2.0 extension: -1 when the file says
@@ -69,7 +72,7 @@ struct tagGifDecoder
     int m_nDisposal = 0;
     bool m_bTransparent = false;
     uint8_t m_nTransparent = 0;
-    int m_nDelay = 1;            // hundredths of a second, at least 1
+    int m_nDelay = 1; // hundredths of a second, at least 1
     bool m_bInterlace = false;
     bool m_bFullScreen = false;
     int m_nFramesInPass = 0;

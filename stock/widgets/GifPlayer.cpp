@@ -13,10 +13,7 @@ constexpr qint64 kMaxFileSize = 32 * 1024 * 1024;
 constexpr int kFirstTickMs = 100;
 } // namespace
 
-CGifPlayer::CGifPlayer() : m_decoder(std::make_unique<tagGifDecoder>())
-{
-    m_pDecoder = m_decoder.get();
-}
+CGifPlayer::CGifPlayer() : m_decoder(std::make_unique<tagGifDecoder>()) { m_pDecoder = m_decoder.get(); }
 
 CGifPlayer::~CGifPlayer()
 {
@@ -103,8 +100,10 @@ void CGifPlayer::DrawTarget(HWND hWnd, CDC* dc)
     for (const tagGifTarget& t : m_targets) {
         if (t.hWnd != hWnd) continue;
         const QRect r(t.rect.left, t.rect.top, t.rect.right - t.rect.left, t.rect.bottom - t.rect.top);
-        if (!m_bTransparent && m_bStretch) p->drawImage(r, frame);
-        else p->drawImage(QPoint(r.left(), r.top()), frame);
+        if (!m_bTransparent && m_bStretch)
+            p->drawImage(r, frame);
+        else
+            p->drawImage(QPoint(r.left(), r.top()), frame);
     }
 }
 

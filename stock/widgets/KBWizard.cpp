@@ -54,8 +54,10 @@ void CCustomListCtrl::SelectRow(int i)
     if (m_nSelected >= 0) {
         // Into view; a partly visible row counts as visible.
         const int visible = VisibleRows();
-        if (m_nSelected < m_nTop) m_nTop = m_nSelected;
-        else if (m_nSelected > m_nTop + visible) m_nTop = m_nSelected - visible;
+        if (m_nSelected < m_nTop)
+            m_nTop = m_nSelected;
+        else if (m_nSelected > m_nTop + visible)
+            m_nTop = m_nSelected - visible;
     }
     if (m_bRedraw && GetSafeHwnd()) Invalidate(FALSE);
 }
@@ -76,11 +78,8 @@ void CCustomListCtrl::SetRedraw(BOOL redraw)
 LRESULT CCustomListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_PAINT:
-        OnPaint();
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_PAINT: OnPaint(); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_LBUTTONDOWN: {
         SetFocus();
         const int row = m_nTop + GET_Y_LPARAM(lParam) / RowHeight();
@@ -96,8 +95,7 @@ LRESULT CCustomListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         Invalidate(FALSE);
         return 0;
     }
-    default:
-        return CWnd::WindowProc(message, wParam, lParam);
+    default: return CWnd::WindowProc(message, wParam, lParam);
     }
 }
 
@@ -118,7 +116,8 @@ void CCustomListCtrl::OnPaint()
         int x = 0;
         for (int c = 0; c < 2; ++c) {
             CRect label(x + 2, y, x + m_nColWidth[c] - 1, y + RowHeight());
-            dc.DrawText(m_rows[static_cast<size_t>(i)].text[c], &label, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+            dc.DrawText(m_rows[static_cast<size_t>(i)].text[c], &label,
+                        DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
             x += m_nColWidth[c];
         }
     }
@@ -152,8 +151,7 @@ LRESULT CKBInputLine::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             SetText(m_strText + CString(std::u16string(1, static_cast<char16_t>(wParam)).c_str()));
         }
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
         CPaintDC paint(this);
         CRect rc;
@@ -172,18 +170,17 @@ LRESULT CKBInputLine::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (old) dc.SelectObject(old);
         return 0;
     }
-    default:
-        return CWnd::WindowProc(message, wParam, lParam);
+    default: return CWnd::WindowProc(message, wParam, lParam);
     }
 }
 
 // ---- CKBWizard ----------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CKBWizard, CWnd)
-    ON_WM_SIZE()
-    ON_WM_PAINT()
-    ON_WM_DESTROY()
-    ON_MESSAGE(WM_KBWIZARD_CHOSEN + 1, OnListDblClk)
+ON_WM_SIZE()
+ON_WM_PAINT()
+ON_WM_DESTROY()
+ON_MESSAGE(WM_KBWIZARD_CHOSEN + 1, OnListDblClk)
 END_MESSAGE_MAP()
 
 CKBWizard::CKBWizard()
@@ -340,9 +337,7 @@ BOOL CKBWizard::PreTranslateMessage(MSG* pMsg)
 {
     if (!pMsg || pMsg->message != WM_KEYDOWN) return FALSE;
     switch (pMsg->wParam) {
-    case VK_RETURN:
-        Notify();
-        return FALSE;
+    case VK_RETURN: Notify(); return FALSE;
     case VK_UP: {
         const int sel = m_list.GetSelected();
         MoveSelection(sel < 0 ? m_list.GetItemCount() - 1 : sel - 1);
@@ -353,7 +348,6 @@ BOOL CKBWizard::PreTranslateMessage(MSG* pMsg)
         MoveSelection(sel < 0 ? 0 : sel + 1);
         return TRUE;
     }
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }

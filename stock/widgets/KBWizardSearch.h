@@ -12,7 +12,7 @@
 struct tagKBWizardProduct
 {
     CString strSymbol;
-    CString strName;   // display name in the current language
+    CString strName; // display name in the current language
     DWORD nCodeId = 0;
 };
 

@@ -36,17 +36,24 @@ void DrawFlat(CDC& dc, const CRect& rc, COLORREF brushColor, COLORREF penColor, 
     CDC mem;
     mem.CreateCompatibleDC(&dc);
     CBitmap* old = mem.SelectObject(arrow);
-    dc.TransparentBlt(rc.right - 5 - bm.bmWidth, rc.top + (rc.Height() - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight, &mem, 0,
-                      0, bm.bmWidth, bm.bmHeight, kArrowKey);
+    dc.TransparentBlt(rc.right - 5 - bm.bmWidth, rc.top + (rc.Height() - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight,
+                      &mem, 0, 0, bm.bmWidth, bm.bmHeight, kArrowKey);
     if (old) mem.SelectObject(old);
 }
 
 // Brush colour and skin state of the hover/pressed looks (enabled buttons).
 void EnabledLook(int hover, int pressed, COLORREF& brush, int& state)
 {
-    if (hover && pressed) { brush = 0x282828; state = 2; }
-    else if (hover || pressed) { brush = 0x5A5A5A; state = 1; }
-    else { brush = 0x3C3C3C; state = 0; }
+    if (hover && pressed) {
+        brush = 0x282828;
+        state = 2;
+    } else if (hover || pressed) {
+        brush = 0x5A5A5A;
+        state = 1;
+    } else {
+        brush = 0x3C3C3C;
+        state = 0;
+    }
 }
 
 } // namespace
@@ -54,11 +61,11 @@ void EnabledLook(int hover, int pressed, COLORREF& brush, int& state)
 // ---- shared handling -------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(COwnerButtonBase, CWnd)
-    ON_MESSAGE(WM_MOUSEMOVE, OnMouseMoveMsg)
-    ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeaveMsg)
-    ON_MESSAGE(WM_LBUTTONDOWN, OnLButtonDownMsg)
-    ON_MESSAGE(WM_LBUTTONUP, OnLButtonUpMsg)
-    ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
+ON_MESSAGE(WM_MOUSEMOVE, OnMouseMoveMsg)
+ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeaveMsg)
+ON_MESSAGE(WM_LBUTTONDOWN, OnLButtonDownMsg)
+ON_MESSAGE(WM_LBUTTONUP, OnLButtonUpMsg)
+ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
 END_MESSAGE_MAP()
 
 BOOL COwnerButtonBase::CreateButton(LPCTSTR text, const RECT& rect, CWnd* parent, UINT id, int notify)
@@ -117,7 +124,8 @@ LRESULT COwnerButtonBase::OnLButtonUpMsg(WPARAM, LPARAM l)
     m_bPressed = 0;
     CRect rc;
     GetClientRect(&rc);
-    if (rc.PtInRect(PointOf(l)) && GetParent()) ::PostMessage(GetParent()->GetSafeHwnd(), static_cast<UINT>(m_nNotifyMsg), NotifyWParam(), 0);
+    if (rc.PtInRect(PointOf(l)) && GetParent())
+        ::PostMessage(GetParent()->GetSafeHwnd(), static_cast<UINT>(m_nNotifyMsg), NotifyWParam(), 0);
     Invalidate(FALSE);
     return 0;
 }
@@ -125,7 +133,7 @@ LRESULT COwnerButtonBase::OnLButtonUpMsg(WPARAM, LPARAM l)
 // ---- CButtonEx -----------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CButtonEx, COwnerButtonBase)
-    ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CButtonEx::CButtonEx() { MakeButtonFont(m_font); }
@@ -160,8 +168,10 @@ void CButtonEx::OnPaint()
         mem.CreateCompatibleDC(&dc);
         CBitmap* old = mem.SelectObject(m_pSkin);
         if (m_nLeftCap > 0) dc.BitBlt(0, 0, m_nLeftCap, rc.Height(), &mem, 0, y, SRCCOPY);
-        dc.StretchBlt(m_nLeftCap, 0, rc.Width() - m_nLeftCap - m_nRightCap, rc.Height(), &mem, m_nLeftCap, y, 1, stateH, SRCCOPY);
-        if (m_nRightCap > 0) dc.BitBlt(rc.Width() - m_nRightCap, 0, m_nRightCap, rc.Height(), &mem, skinW - m_nRightCap, y, SRCCOPY);
+        dc.StretchBlt(m_nLeftCap, 0, rc.Width() - m_nLeftCap - m_nRightCap, rc.Height(), &mem, m_nLeftCap, y, 1, stateH,
+                      SRCCOPY);
+        if (m_nRightCap > 0)
+            dc.BitBlt(rc.Width() - m_nRightCap, 0, m_nRightCap, rc.Height(), &mem, skinW - m_nRightCap, y, SRCCOPY);
         if (old) mem.SelectObject(old);
     } else {
         DrawFlat(dc, rc, brush, pen, m_bArrow ? &m_bmpArrow : nullptr);
@@ -186,7 +196,7 @@ void CButtonEx::OnPaint()
 // ---- CSkinButtonEx ----------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CSkinButtonEx, COwnerButtonBase)
-    ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CSkinButtonEx::CSkinButtonEx() { MakeButtonFont(m_font); }
@@ -224,11 +234,13 @@ void CSkinButtonEx::OnPaint()
             dc.BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, y, SRCCOPY);
         } else {
             dc.FillSolidRect(&rc, m_crCapBack);
-            if (m_nLeftCap > 0) dc.TransparentBlt(0, 0, m_nLeftCap, rc.Height(), &mem, 0, y, m_nLeftCap, stateH, kMagenta);
+            if (m_nLeftCap > 0)
+                dc.TransparentBlt(0, 0, m_nLeftCap, rc.Height(), &mem, 0, y, m_nLeftCap, stateH, kMagenta);
             if (m_nRightCap > 0)
                 dc.TransparentBlt(rc.Width() - m_nRightCap, 0, m_nRightCap, rc.Height(), &mem, skinW - m_nRightCap, y,
                                   m_nRightCap, stateH, kMagenta);
-            dc.StretchBlt(m_nLeftCap, 0, rc.Width() - m_nLeftCap - m_nRightCap, rc.Height(), &mem, m_nLeftCap, y, 1, stateH, SRCCOPY);
+            dc.StretchBlt(m_nLeftCap, 0, rc.Width() - m_nLeftCap - m_nRightCap, rc.Height(), &mem, m_nLeftCap, y, 1,
+                          stateH, SRCCOPY);
         }
         if (old) mem.SelectObject(old);
     } else {
@@ -242,8 +254,10 @@ void CSkinButtonEx::OnPaint()
     CFont* old = dc.SelectObject(&m_font);
     CRect area = rc;
     UINT format = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
-    if (m_bIndent) area.left += 10;
-    else format |= DT_CENTER;
+    if (m_bIndent)
+        area.left += 10;
+    else
+        format |= DT_CENTER;
     dc.DrawText(text, &area, format);
     if (old) dc.SelectObject(old);
 }
@@ -251,7 +265,7 @@ void CSkinButtonEx::OnPaint()
 // ---- CPngButton2 --------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CPngButton2, COwnerButtonBase)
-    ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CPngButton2::CPngButton2() = default;
@@ -308,9 +322,9 @@ void CPngButton2::OnPaint()
 // ---- CRadioEx -------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CRadioEx, CWnd)
-    ON_WM_PAINT()
-    ON_MESSAGE(WM_LBUTTONUP, OnLButtonUpMsg)
-    ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
+ON_WM_PAINT()
+ON_MESSAGE(WM_LBUTTONUP, OnLButtonUpMsg)
+ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
 END_MESSAGE_MAP()
 
 BOOL CRadioEx::Create(LPCTSTR text, const RECT& rect, CWnd* parent, UINT id)
@@ -333,7 +347,8 @@ LRESULT CRadioEx::OnLButtonUpMsg(WPARAM, LPARAM l)
     GetClientRect(&rc);
     if (!IsWindowEnabled() || !rc.PtInRect(PointOf(l))) return 0;
     SetCheck(1);
-    if (GetParent()) ::PostMessage(GetParent()->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(static_cast<int>(m_nCtrlId), 0), 0);
+    if (GetParent())
+        ::PostMessage(GetParent()->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(static_cast<int>(m_nCtrlId), 0), 0);
     return 0;
 }
 

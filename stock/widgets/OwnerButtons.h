@@ -43,14 +43,14 @@ public:
     // with its control id in wParam.
     BOOL Create(LPCTSTR text, const RECT& rect, CWnd* parent, UINT id, int notifyMsg);
 
-    CBitmap m_bmpArrow;            // owned; loaded by the creator
-    CBitmap* m_pSkin = nullptr;    // the creator's; null: flat drawing
+    CBitmap m_bmpArrow; // owned; loaded by the creator
+    CBitmap* m_pSkin = nullptr; // the creator's; null: flat drawing
     int m_nSkinWidth = 0;
     int m_nSkinHeight = 0;
     int m_nLeftCap = 0;
     int m_nRightCap = 0;
     CFont m_font;
-    CFont* m_pFont = nullptr;      // takes precedence when set
+    CFont* m_pFont = nullptr; // takes precedence when set
     COLORREF m_crText = 0xD6D6D6;
     COLORREF m_crTextDisabled = 0xCECBCE;
     int m_bArrow = 1;
@@ -69,7 +69,7 @@ public:
     // Notify message 1127, control id 100002; the last two arguments are not used.
     BOOL Create(LPCTSTR text, const RECT& rect, CWnd* parent, UINT unused1 = 0, int unused2 = 0);
 
-    COLORREF m_crBack = 0x1A1A1A;  // behind a skin without caps
+    COLORREF m_crBack = 0x1A1A1A; // behind a skin without caps
     CBitmap m_bmpArrow;
     CBitmap* m_pSkin = nullptr;
     int m_nSkinWidth = 0;
@@ -123,10 +123,10 @@ public:
 
     COLORREF m_crBack = 0;
     COLORREF m_crText = 0xFFFFFF;
-    CBitmap* m_pMark = nullptr;       // the owner's: upper half unchecked, lower half checked
+    CBitmap* m_pMark = nullptr; // the owner's: upper half unchecked, lower half checked
     CBitmap* m_pBackground = nullptr; // the owner's, the same halves
     int m_bChecked = 0;
-    CFont* m_pFont = nullptr;         // the control's font
+    CFont* m_pFont = nullptr; // the control's font
     UINT m_nCtrlId = 0;
 
 protected:

@@ -13,7 +13,7 @@
 #include <map>
 #include <vector>
 
-constexpr UINT WM_PAGEWND_ACTIVATED = 1224;  // wParam the page index
+constexpr UINT WM_PAGEWND_ACTIVATED = 1224; // wParam the page index
 constexpr UINT WM_PAGEWND_LEFTARROW = 1044;
 constexpr UINT WM_PAGEWND_RIGHTARROW = 1045;
 constexpr DWORD PAGE_KEY_FAVOURITES = 255;
@@ -29,7 +29,7 @@ struct tagPageInfo
 struct tagPageAttr
 {
     int32_t nKey = 0;
-    int32_t nKind = 0;     // 26 for the favourites page
+    int32_t nKind = 0; // 26 for the favourites page
     int32_t nVisible = 1;
 };
 

@@ -26,12 +26,12 @@ constexpr int kMaxGifFrames = 1000;
 // ---- CPngButtonEx ---------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CPngButtonEx, CWnd)
-    ON_WM_PAINT()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSEMOVE()
-    ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
-    ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
+ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
 END_MESSAGE_MAP()
 
 CPngButtonEx::CPngButtonEx()
@@ -136,8 +136,10 @@ void CPngButtonEx::DrawButtonText(CDC* dc, const CRect& rc, UINT)
     CRect r = rc;
     if (m_bDropArrow) r.right -= 12;
     UINT format = DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
-    if (m_bLeftAlign) r.left += 10;
-    else format |= DT_CENTER;
+    if (m_bLeftAlign)
+        r.left += 10;
+    else
+        format |= DT_CENTER;
     dc->DrawText(text, &r, format);
     if (old) dc->SelectObject(old);
 }
@@ -160,7 +162,8 @@ void CPngButtonEx::OnLButtonUp(UINT, CPoint point)
     CRect rc;
     GetClientRect(&rc);
     if (rc.PtInRect(point) && GetParent())
-        ::PostMessageW(GetParent()->GetSafeHwnd(), static_cast<UINT>(m_nNotifyMsg), static_cast<WPARAM>(GetDlgCtrlID()), 0);
+        ::PostMessageW(GetParent()->GetSafeHwnd(), static_cast<UINT>(m_nNotifyMsg), static_cast<WPARAM>(GetDlgCtrlID()),
+                       0);
     Invalidate();
 }
 
@@ -192,8 +195,8 @@ LRESULT CPngButtonEx::OnMouseLeave(WPARAM, LPARAM)
 // ---- CPngCheckBox -------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CPngCheckBox, CPngButtonEx)
-    ON_WM_PAINT()
-    ON_WM_LBUTTONDOWN()
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 void CPngCheckBox::OnPaint()
@@ -212,7 +215,8 @@ void CPngCheckBox::OnPaint()
     mem.SetTextColor(m_crText);
     CFont* old = mem.SelectObject(TextFont());
     CRect r = rc;
-    if (m_nTextOffset >= 0 && m_nTextOffset < rc.Height()) r = CRect(1, m_nTextOffset, rc.right - 1, m_nTextOffset + 23);
+    if (m_nTextOffset >= 0 && m_nTextOffset < rc.Height())
+        r = CRect(1, m_nTextOffset, rc.right - 1, m_nTextOffset + 23);
     mem.DrawText(text, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     if (old) mem.SelectObject(old);
 }
@@ -230,24 +234,27 @@ bool OpenWebLink(const CString& url)
 {
     const QUrl u(ToQString(url).trimmed(), QUrl::StrictMode);
     const QString scheme = u.scheme().toLower();
-    if (!u.isValid() || u.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return false;
+    if (!u.isValid() || u.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
     return QDesktopServices::openUrl(u);
 }
 
 BEGIN_MESSAGE_MAP(CSkinImage, CWnd)
-    ON_WM_PAINT()
-    ON_WM_LBUTTONUP()
-    ON_WM_DESTROY()
-    ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
-    ON_MESSAGE(WM_SETCURSOR, OnSetCursor)
+ON_WM_PAINT()
+ON_WM_LBUTTONUP()
+ON_WM_DESTROY()
+ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
+ON_MESSAGE(WM_SETCURSOR, OnSetCursor)
 END_MESSAGE_MAP()
 
 CSkinImage::CSkinImage() = default;
 
 CSkinImage::~CSkinImage()
 {
-    if (m_hWnd) DestroyWindow();
-    else Release();
+    if (m_hWnd)
+        DestroyWindow();
+    else
+        Release();
 }
 
 BOOL CSkinImage::LoadImageFile(LPCTSTR path)

@@ -136,8 +136,10 @@ public:
         }
         case WM_KEYDOWN: {
             const int n = m_pMenu->GetItemCount();
-            if (wParam == VK_ESCAPE) Finish(0);
-            else if (wParam == VK_RETURN) Choose(m_nHot);
+            if (wParam == VK_ESCAPE)
+                Finish(0);
+            else if (wParam == VK_RETURN)
+                Choose(m_nHot);
             else if ((wParam == VK_DOWN || wParam == VK_UP) && n > 0) {
                 int i = m_nHot;
                 for (int step = 0; step < n; ++step) {
@@ -194,9 +196,12 @@ BOOL CPngMenu::InsertItem(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCT
     // The menu's own tree follows the records.
     static_cast<CMenu&>(*this) = CMenu();
     for (const auto& r : m_items) {
-        if (r->nKind == 1) AppendSeparator();
-        else if (r->nKind == 2) AppendPopup(r->strText) = *r->pSubMenu;
-        else AppendItem(r->nId, r->strText);
+        if (r->nKind == 1)
+            AppendSeparator();
+        else if (r->nKind == 2)
+            AppendPopup(r->strText) = *r->pSubMenu;
+        else
+            AppendItem(r->nId, r->strText);
     }
     m_bHasMenu = true;
     return TRUE;
@@ -217,11 +222,13 @@ BOOL CPngMenu::CopyMenuItems(const CMenu* menu)
         CString text;
         menu->GetMenuString(i, text, MF_BYPOSITION);
         BOOL ok;
-        if (id == 0) ok = InsertItem(static_cast<UINT>(m_items.size()), MF_SEPARATOR | MF_BYPOSITION, 0, u"");
+        if (id == 0)
+            ok = InsertItem(static_cast<UINT>(m_items.size()), MF_SEPARATOR | MF_BYPOSITION, 0, u"");
         else if (id == 0xFFFFFFFFu)
             ok = InsertItem(static_cast<UINT>(m_items.size()), MF_POPUP | MF_BYPOSITION,
                             reinterpret_cast<UINT_PTR>(menu->GetSubMenu(static_cast<int>(i))), text);
-        else ok = InsertItem(static_cast<UINT>(m_items.size()), MF_BYPOSITION, id, text);
+        else
+            ok = InsertItem(static_cast<UINT>(m_items.size()), MF_BYPOSITION, id, text);
         if (!ok) return FALSE;
     }
     return TRUE;
@@ -252,9 +259,12 @@ void CPngMenu::DrawItem(DRAWITEMSTRUCT* dis)
     if (P && (dis->itemState & (ODS_GRAYED | ODS_DISABLED))) P->bEnabled = 0;
     bool normal = false;
     COLORREF back = RGB(255, 255, 255);
-    if (P && !P->bEnabled) back = RGB(255, 255, 255);
-    else if (dis->itemState & ODS_SELECTED) back = kSelected;
-    else normal = true;
+    if (P && !P->bEnabled)
+        back = RGB(255, 255, 255);
+    else if (dis->itemState & ODS_SELECTED)
+        back = kSelected;
+    else
+        normal = true;
     {
         CBrush b(back);
         CPen p(PS_SOLID, 1, back);

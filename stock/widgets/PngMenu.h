@@ -12,14 +12,16 @@
 #include <memory>
 #include <vector>
 
-namespace Gdiplus { class Image; }
+namespace Gdiplus {
+class Image;
+}
 
 struct tagPNGMENUITEM
 {
     CString strText;
     UINT nId = 0;
     Gdiplus::Image* pIcon = nullptr; // owned by the record
-    int nKind = 0;                   // 0 command, 1 separator, 2 popup
+    int nKind = 0; // 0 command, 1 separator, 2 popup
     int bChecked = 0;
     int bEnabled = 1;
     class CPngMenu* pSubMenu = nullptr; // owned by the record
@@ -70,7 +72,10 @@ public:
     static CWnd* GetTrackingWindow();
 
     int GetItemCount() const { return static_cast<int>(m_items.size()); }
-    tagPNGMENUITEM* GetItem(int i) const { return i >= 0 && i < GetItemCount() ? m_items[static_cast<size_t>(i)].get() : nullptr; }
+    tagPNGMENUITEM* GetItem(int i) const
+    {
+        return i >= 0 && i < GetItemCount() ? m_items[static_cast<size_t>(i)].get() : nullptr;
+    }
 
     tagPNGMENUITEM* m_pFirstItem = nullptr;
     tagPNGMENUITEM* m_pLastItem = nullptr;

@@ -34,7 +34,8 @@ BOOL CPopMenuWnd::Create(CWnd* parent, UINT id)
 void CPopMenuWnd::AddItem(LPCTSTR text, int bImage, CBitmap* image)
 {
     const int top = m_nItemHeight * static_cast<int>(m_items.size()) + 2;
-    m_items.push_back({text ? CString(text) : CString(), CRect(2, top, m_nWidth - 1, top + m_nItemHeight), bImage, image});
+    m_items.push_back(
+        {text ? CString(text) : CString(), CRect(2, top, m_nWidth - 1, top + m_nItemHeight), bImage, image});
     m_nCount = static_cast<int>(m_items.size());
     if (QWidget* w = GetWidget()) w->resize(m_nWidth, m_nItemHeight * m_nCount + 4);
     Invalidate();
@@ -64,7 +65,8 @@ void CPopMenuWnd::Hide()
 
 void CPopMenuWnd::Notify()
 {
-    if (::IsWindow(m_hOwner)) ::PostMessageW(m_hOwner, m_nNotifyMsg, static_cast<WPARAM>(static_cast<intptr_t>(m_nHot)), 0);
+    if (::IsWindow(m_hOwner))
+        ::PostMessageW(m_hOwner, m_nNotifyMsg, static_cast<WPARAM>(static_cast<intptr_t>(m_nHot)), 0);
 }
 
 void CPopMenuWnd::OnPaint()
@@ -169,7 +171,8 @@ LRESULT CPopMenuWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_KILLFOCUS: {
-        if (IsWindowVisible() && GetWidget() && !GetWidget()->rect().contains(GetWidget()->mapFromGlobal(QCursor::pos())))
+        if (IsWindowVisible() && GetWidget() &&
+            !GetWidget()->rect().contains(GetWidget()->mapFromGlobal(QCursor::pos())))
             Hide();
         return 0;
     }

@@ -124,11 +124,8 @@ BOOL CScreenTitleTip::PreTranslateMessage(MSG* pMsg)
 LRESULT CScreenTitleTip::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_PAINT:
-        OnPaint();
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_PAINT: OnPaint(); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_MOUSEMOVE:
         OnMouseMove(static_cast<UINT>(wParam), CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
         return 0;
@@ -147,8 +144,7 @@ LRESULT CScreenTitleTip::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (PreTranslateMessage(&msg)) return 0;
         return CWnd::WindowProc(message, wParam, lParam);
     }
-    default:
-        return CWnd::WindowProc(message, wParam, lParam);
+    default: return CWnd::WindowProc(message, wParam, lParam);
     }
 }
 

@@ -37,8 +37,8 @@ protected:
 
 private:
     CWnd* m_pParent = nullptr;
-    CRect m_rectTitle;    // tip client coordinates
-    CRect m_rectDisplay;  // where the text goes
+    CRect m_rectTitle; // tip client coordinates
+    CRect m_rectDisplay; // where the text goes
     DWORD m_dwLastLButtonDown = static_cast<DWORD>(-1);
     DWORD m_dwDblClickMsecs = 0;
     BOOL m_bCreated = FALSE;

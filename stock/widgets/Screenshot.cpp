@@ -79,9 +79,7 @@ LRESULT CScreenCaptureWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
             ReleaseCapture();
         }
         return 0;
-    case WM_QUIT:
-        DestroyWindow();
-        return 0;
+    case WM_QUIT: DestroyWindow(); return 0;
     default: return CWnd::WindowProc(message, wParam, lParam);
     }
 }
@@ -118,7 +116,12 @@ std::unique_ptr<CBitmap> CScreenshot::TakeSnapshot()
 // ---- CSelectDayDlg -------------------------------------------------------------------------
 
 namespace {
-const DialogTemplate kSelectDayTemplate{IDD_SELECT_DAY, 199, 150, u"选择日期", 8, true,
+const DialogTemplate kSelectDayTemplate{IDD_SELECT_DAY,
+                                        199,
+                                        150,
+                                        u"选择日期",
+                                        8,
+                                        true,
                                         {
                                             {IDC_MONTHCALENDAR, u"SysMonthCal32", 7, 7, 185, 100, 0, nullptr},
                                             {IDOK, u"DEFBUTTON", 83, 129, 50, 14, 0, u"确定"},

@@ -14,12 +14,12 @@ constexpr DWORD kChildStyle = 0x56002800;
 // ---- CSkinButton --------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CSkinButton, CWnd)
-    ON_WM_PAINT()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSEMOVE()
-    ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
-    ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
+ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
 END_MESSAGE_MAP()
 
 CSkinButton::CSkinButton()
@@ -100,8 +100,8 @@ void CSkinButton::OnPaint()
             CDC src;
             src.CreateCompatibleDC(&mem);
             CBitmap* old = src.SelectObject(&m_bmpIcon);
-            mem.TransparentBlt(rc.right - 5 - bm.bmWidth, (rc.Height() - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight, &src, 0,
-                               0, bm.bmWidth, bm.bmHeight, 0x3C3C3C);
+            mem.TransparentBlt(rc.right - 5 - bm.bmWidth, (rc.Height() - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight,
+                               &src, 0, 0, bm.bmWidth, bm.bmHeight, 0x3C3C3C);
             if (old) src.SelectObject(old);
         }
     }
@@ -148,7 +148,8 @@ void CSkinButton::OnLButtonUp(UINT, CPoint point)
     GetClientRect(&rc);
     // The release must also be over the button: a release outside without a
     // move in between would otherwise still count as a click.
-    if (m_bHover && rc.PtInRect(point) && GetParent()) ::PostMessageW(GetParent()->GetSafeHwnd(), static_cast<UINT>(m_nNotifyMsg), 0, 0);
+    if (m_bHover && rc.PtInRect(point) && GetParent())
+        ::PostMessageW(GetParent()->GetSafeHwnd(), static_cast<UINT>(m_nNotifyMsg), 0, 0);
     Invalidate();
 }
 
@@ -179,7 +180,7 @@ LRESULT CSkinButton::OnMouseLeave(WPARAM, LPARAM)
 // ---- check boxes ------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CSkinCheckBox, CSkinButton)
-    ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 void CSkinCheckBox::OnLButtonDown(UINT flags, CPoint point)
@@ -192,7 +193,7 @@ void CSkinCheckBox::OnLButtonDown(UINT flags, CPoint point)
 }
 
 BEGIN_MESSAGE_MAP(CMySkinCheckBox, CSkinCheckBox)
-    ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 void CMySkinCheckBox::OnPaint()
@@ -223,12 +224,11 @@ void CMySkinCheckBox::OnPaint()
 // ---- radio button -------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CMySkinRadioButton, CSkinButton)
-    ON_WM_PAINT()
-    ON_WM_LBUTTONDOWN()
-    {WM_ERASEBKGND, 0, 0, [](CCmdTarget*, WPARAM, LPARAM) -> LRESULT { return 0; }},
-END_MESSAGE_MAP()
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN(){WM_ERASEBKGND, 0, 0, [](CCmdTarget*, WPARAM, LPARAM) -> LRESULT { return 0; }},
+    END_MESSAGE_MAP()
 
-void CMySkinRadioButton::SetCheck(BOOL bCheck)
+        void CMySkinRadioButton::SetCheck(BOOL bCheck)
 {
     const int old = m_nState;
     m_nState = (m_nState & 2) | (bCheck ? 1 : 0);

@@ -23,7 +23,7 @@ public:
     CString GetTooltipText() const { return m_strTip; }
 
     int m_bVerticalText = 0;
-    CBitmap m_bmpIcon;           // owned
+    CBitmap m_bmpIcon; // owned
     CBitmap* m_pImage = nullptr; // the owner's strip of state frames
     int m_nImageWidth = 0;
     int m_nImageHeight = 0;
@@ -94,8 +94,7 @@ protected:
 
 // A plain edit control and a plain menu holding a font.
 class CSkinEdit : public CEdit
-{
-};
+{};
 
 class CSkinMenu : public CMenu
 {

@@ -74,14 +74,14 @@ SkinResources* GetSkinResources() { return g_skin.get(); }
 // ---- IBaseSkinDialog ----------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(IBaseSkinDialog, CDialog)
-    ON_WM_PAINT()
-    ON_WM_SIZE()
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
-    ON_MESSAGE(WM_NCHITTEST, OnNcHitTest)
-    ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
+ON_WM_PAINT()
+ON_WM_SIZE()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
+ON_MESSAGE(WM_NCHITTEST, OnNcHitTest)
+ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
 END_MESSAGE_MAP()
 
 IBaseSkinDialog::IBaseSkinDialog(UINT nIDTemplate, CWnd* pParent) : CDialog(nIDTemplate, pParent)
@@ -152,7 +152,8 @@ LRESULT IBaseSkinDialog::OnNcHitTest(WPARAM, LPARAM lParam)
     ScreenToClient(&pt);
     CRect rc;
     GetClientRect(&rc);
-    if (pt.y >= rc.top && pt.y < rc.top + kCaptionHitHeight && rc.PtInRect(pt) && !m_rcClose.PtInRect(pt)) return HTCAPTION;
+    if (pt.y >= rc.top && pt.y < rc.top + kCaptionHitHeight && rc.PtInRect(pt) && !m_rcClose.PtInRect(pt))
+        return HTCAPTION;
     return HTCLIENT;
 }
 
@@ -187,8 +188,10 @@ void IBaseSkinDialog::OnLButtonUp(UINT, CPoint)
     if (m_nHoverPart != 0) return;
     // A modal run must end, or its loop would go on behind a hidden window;
     // a modeless dialog is only hidden and can be shown again.
-    if (IsModalRunning()) OnCancel();
-    else ShowWindow(SW_HIDE);
+    if (IsModalRunning())
+        OnCancel();
+    else
+        ShowWindow(SW_HIDE);
 }
 
 LRESULT IBaseSkinDialog::OnMouseLeave(WPARAM, LPARAM)
@@ -211,8 +214,8 @@ void IBaseSkinDialog::DrawSpinEdit(IBaseSkinDialog* dlg, CWnd* edit, CDC* dc, in
     dlg->ScreenToClient(&tl);
     r = CRect(tl.x, tl.y, tl.x + r.Width(), tl.y + r.Height());
     const bool enabled = edit->IsWindowEnabled() != 0;
-    DrawFilledRect(dc, CRect(r.left - 1, r.top - 1, r.right + 13, r.bottom + 1), enabled ? RGB(255, 255, 255) : 0xC8D0D4,
-                   0x994101);
+    DrawFilledRect(dc, CRect(r.left - 1, r.top - 1, r.right + 13, r.bottom + 1),
+                   enabled ? RGB(255, 255, 255) : 0xC8D0D4, 0x994101);
     SkinResources* s = GetSkinResources();
     if (!s) return;
     const bool upDown = dlg->m_nHoverPart == part && dlg->m_bPressed;
@@ -258,8 +261,10 @@ void StepEditValue(CWnd* edit, BOOL bUp, int nDecimals, double step)
         if (!bUp) return;
         out.Format(format.GetString(), v);
     } else if (v == 0.0) {
-        if (bUp) out.Format(format.GetString(), v + step);
-        else out.Empty();
+        if (bUp)
+            out.Format(format.GetString(), v + step);
+        else
+            out.Empty();
     } else {
         out.Format(format.GetString(), bUp ? v + step : v - step);
     }

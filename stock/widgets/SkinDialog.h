@@ -49,14 +49,14 @@ protected:
 struct SkinResources
 {
     CImageList closeButtons; // 16 x 16: normal, hover, pressed
-    CImageList upArrows;     // 12 x 10: pressed or disabled, normal
+    CImageList upArrows; // 12 x 10: pressed or disabled, normal
     CImageList downArrows;
     CFont captionFont;
     CFont normalFont;
     CFont normalFont2;
     LOGFONT lfNormal{};
     LOGFONT lfNormal2{};
-    CBitmap bitmaps[7];      // 33523, 33527, 1660, 1661, 1659, 33528, 497
+    CBitmap bitmaps[7]; // 33523, 33527, 1660, 1661, 1659, 33528, 497
     CImageList extraLists[2]; // filled by other parts of the program
 };
 void LoadSkinResources();

@@ -7,8 +7,17 @@
 namespace {
 
 // Skin colours of the grids, by entry of the current skin's colour set.
-enum : int { kGridBack = 96, kHeaderBack = 97, kHeaderText = 98, kRowBack = 99, kRowText = 100, kSecond = 101,
-             kSelected = 102, kPlainText = 103 };
+enum : int
+{
+    kGridBack = 96,
+    kHeaderBack = 97,
+    kHeaderText = 98,
+    kRowBack = 99,
+    kRowText = 100,
+    kSecond = 101,
+    kSelected = 102,
+    kPlainText = 103
+};
 constexpr UINT kHeaderFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
 constexpr int kRowHeight = 30;
 
@@ -29,7 +38,7 @@ bool SetUp(ISkinGrid* grid, int rows, int cols)
     grid->ClearSetupSwitches();
     grid->SetGridBkColor(Skin(kGridBack));
     return grid->SetRowCount(rows) && grid->SetColumnCount(cols) && grid->SetFixedRowCount(1) &&
-           grid->SetFixedColumnCount(0);
+        grid->SetFixedColumnCount(0);
 }
 
 void ApplyColors(ISkinGrid* grid, int keptColumn)
@@ -58,7 +67,8 @@ void ApplyColors(ISkinGrid* grid, int keptColumn)
 void InitSkinGrid(ISkinGrid* grid, int rows, int cols, UINT firstTextId)
 {
     if (!grid || !SetUp(grid, rows, cols)) return;
-    for (int c = 0; c < cols; ++c) grid->SetItem(0, c, LoadLangText(firstTextId + 3u * static_cast<UINT>(c)), kHeaderFormat);
+    for (int c = 0; c < cols; ++c)
+        grid->SetItem(0, c, LoadLangText(firstTextId + 3u * static_cast<UINT>(c)), kHeaderFormat);
     const LOGFONT lf = CellFont();
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {

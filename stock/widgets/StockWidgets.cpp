@@ -135,8 +135,10 @@ void CVirtualSplitterWnd::OnMouseMove(CPoint pt)
     m_nUpperLimit -= shift;
     // The new top-left corner in host coordinates, then relative to the parent.
     CPoint origin = m_pScreen->WndToHost(this, CPoint(0, 0));
-    if (m_nOrientation == 1) origin.x += shift;
-    else origin.y += shift;
+    if (m_nOrientation == 1)
+        origin.x += shift;
+    else
+        origin.y += shift;
     const CRect old = m_pScreen->GetWndRect(this);
     const CPoint parentOrigin = m_pScreen->WndToHost(this, CPoint(0, 0)) - CPoint(old.left, old.top);
     origin = origin - parentOrigin;

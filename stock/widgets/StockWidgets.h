@@ -7,7 +7,9 @@
 
 #include <memory>
 
-namespace Gdiplus { class Image; }
+namespace Gdiplus {
+class Image;
+}
 
 class CVirtualButtonEventHandler
 {
@@ -43,9 +45,9 @@ public:
     UINT m_nId = 0;
     CVirtualButtonEventHandler* m_pHandler = nullptr; // not owned
     BOOL m_bPressed = FALSE;
-    CBitmap m_bitmap;          // row 0 normal, row 1 checked; magenta is transparent
-    int m_nFontIndex = 0;      // entry of the configuration's font table
-    int m_nColorIndex = 0;     // entry of the configuration's text colour table
+    CBitmap m_bitmap; // row 0 normal, row 1 checked; magenta is transparent
+    int m_nFontIndex = 0; // entry of the configuration's font table
+    int m_nColorIndex = 0; // entry of the configuration's text colour table
     CString m_strText;
     BOOL m_bChecked = FALSE;
     std::unique_ptr<Gdiplus::Image> m_pImage; // vertical strip of equal frames

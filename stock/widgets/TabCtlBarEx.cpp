@@ -40,12 +40,12 @@ void DrawThreeSlices(CDC& dc, CBitmap* pBitmap, const CRect& dest, int nSrcTop, 
 }
 
 BEGIN_MESSAGE_MAP(CTabCtlBarEx, CWnd)
-    ON_WM_PAINT()
-    ON_WM_SIZE()
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONDOWN()
-    ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
-    ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
+ON_WM_PAINT()
+ON_WM_SIZE()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
+ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
 END_MESSAGE_MAP()
 
 CTabCtlBarEx::CTabCtlBarEx()
@@ -62,10 +62,7 @@ CTabCtlBarEx::CTabCtlBarEx()
 
 CTabCtlBarEx::~CTabCtlBarEx() { DestroyWindow(); }
 
-BOOL CTabCtlBarEx::Create(const RECT& rect, CWnd* pParent, UINT)
-{
-    return CreateWnd(pParent, rect, u"", true);
-}
+BOOL CTabCtlBarEx::Create(const RECT& rect, CWnd* pParent, UINT) { return CreateWnd(pParent, rect, u"", true); }
 
 int CTabCtlBarEx::AddTab(const CString& text, BOOL bRelayout)
 {
@@ -96,10 +93,14 @@ void CTabCtlBarEx::Relayout()
     GetClientRect(&rc);
     rc.left += m_nLeftMargin;
     int top;
-    if (HasBitmap(m_pSelected)) top = rc.bottom - BitmapHeight(m_pSelected);
-    else if (HasBitmap(m_pHover)) top = rc.bottom - BitmapHeight(m_pHover);
-    else if (m_nTabHeight != -1) top = rc.bottom - m_nTabHeight;
-    else top = rc.bottom - (m_nStyle == 1 ? 24 : m_nStyle == 2 ? 22 : 20);
+    if (HasBitmap(m_pSelected))
+        top = rc.bottom - BitmapHeight(m_pSelected);
+    else if (HasBitmap(m_pHover))
+        top = rc.bottom - BitmapHeight(m_pHover);
+    else if (m_nTabHeight != -1)
+        top = rc.bottom - m_nTabHeight;
+    else
+        top = rc.bottom - (m_nStyle == 1 ? 24 : m_nStyle == 2 ? 22 : 20);
     CClientDC dc(this);
     CFont* old = dc.SelectObject(&m_fontMeasure);
     int x = rc.left;
@@ -176,8 +177,10 @@ void CTabCtlBarEx::OnPaint()
     CRect rc;
     GetClientRect(&rc);
     CMemDCLy dc(&paint, rc);
-    if (HasBitmap(m_pBackground)) DrawThreeSlices(dc, m_pBackground, rc, 0, BitmapHeight(m_pBackground), 4);
-    else dc.FillSolidRect(&rc, m_crBack);
+    if (HasBitmap(m_pBackground))
+        DrawThreeSlices(dc, m_pBackground, rc, 0, BitmapHeight(m_pBackground), 4);
+    else
+        dc.FillSolidRect(&rc, m_crBack);
     if (m_bBottomLine) dc.FillSolidRect(rc.left, rc.bottom - 1, rc.Width(), 1, m_crFrame);
     dc.SetBkMode(TRANSPARENT);
     CFont* oldFont = dc.SelectObject(m_pNormalFont);
@@ -202,7 +205,8 @@ void CTabCtlBarEx::OnPaint()
                 dc.FillSolidRect(tab.rect.left + 1, tab.rect.bottom - 1, tab.rect.Width() - 2, 1, m_crSelFill2);
             } else {
                 const int half = BitmapHeight(m_pIcon) / 2;
-                DrawIconHalf(dc, CRect(tab.rect.left, tab.rect.top + 2, tab.rect.left + 12, tab.rect.top + 13), 0, half);
+                DrawIconHalf(dc, CRect(tab.rect.left, tab.rect.top + 2, tab.rect.left + 12, tab.rect.top + 13), 0,
+                             half);
                 text.left = tab.rect.left + 14;
             }
         } else if (enabled) {
@@ -217,7 +221,8 @@ void CTabCtlBarEx::OnPaint()
                 if (hovered) DrawRoundedTab(dc, tab.rect, false);
             } else {
                 const int half = BitmapHeight(m_pIcon) / 2;
-                DrawIconHalf(dc, CRect(tab.rect.left, tab.rect.top + 2, tab.rect.left + 12, tab.rect.top + 13), half, half);
+                DrawIconHalf(dc, CRect(tab.rect.left, tab.rect.top + 2, tab.rect.left + 12, tab.rect.top + 13), half,
+                             half);
                 text.left = tab.rect.left + 14;
             }
         }

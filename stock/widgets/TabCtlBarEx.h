@@ -40,12 +40,12 @@ public:
 
     CBitmap m_bmpBackground, m_bmpHover, m_bmpSelected, m_bmpIcon; // owned; loaded by the owner
     CBitmap* m_pBackground = nullptr;
-    CBitmap* m_pHover = nullptr;     // upper half not hovered, lower half hovered
+    CBitmap* m_pHover = nullptr; // upper half not hovered, lower half hovered
     CBitmap* m_pSelected = nullptr;
-    CBitmap* m_pIcon = nullptr;      // upper half selected, lower half other tabs
+    CBitmap* m_pIcon = nullptr; // upper half selected, lower half other tabs
     UINT m_nNotifyMsg = 0;
     BOOL m_bTracking = FALSE;
-    CFont m_fontMeasure;             // 14 px bold: tab widths are measured with it
+    CFont m_fontMeasure; // 14 px bold: tab widths are measured with it
     CFont m_fontNormal;
     CFont m_fontSelected;
     CFont* m_pNormalFont = nullptr;
@@ -55,8 +55,8 @@ public:
     int m_nHover = -1;
     int m_nGap = 0;
     int m_nLeftMargin = 1;
-    int m_nTabWidth = -1;            // -1: text width + 10
-    int m_nTabHeight = -1;           // -1: by style
+    int m_nTabWidth = -1; // -1: text width + 10
+    int m_nTabHeight = -1; // -1: by style
     COLORREF m_crSelText = 0x000000;
     COLORREF m_crOtherText = 0x808080;
     COLORREF m_crText = 0xFFFFFF;

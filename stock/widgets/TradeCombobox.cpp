@@ -173,21 +173,18 @@ void CTradeCombobox::OnSelChange()
     GetLBText(GetCurSel(), text);
     WriteText(text);
     m_strLastValid = text;
-    if (m_pHandler) m_pHandler->OnTradeComboboxValueChanged(GetDlgCtrlID());
-    else if (GetParent()) ::PostMessage(GetParent()->GetSafeHwnd(), m_nNotifyMsg, 0, 0);
+    if (m_pHandler)
+        m_pHandler->OnTradeComboboxValueChanged(GetDlgCtrlID());
+    else if (GetParent())
+        ::PostMessage(GetParent()->GetSafeHwnd(), m_nNotifyMsg, 0, 0);
 }
 
 BOOL CTradeCombobox::OnNotifyReflect(UINT code)
 {
     switch (code) {
-    case CBN_EDITCHANGE:
-        OnEditChange();
-        return TRUE;
-    case CBN_SELCHANGE:
-        OnSelChange();
-        return TRUE;
-    default:
-        return FALSE;
+    case CBN_EDITCHANGE: OnEditChange(); return TRUE;
+    case CBN_SELCHANGE: OnSelChange(); return TRUE;
+    default: return FALSE;
     }
 }
 

@@ -57,21 +57,21 @@ CVirtualScreen::~CVirtualScreen()
 }
 
 BEGIN_MESSAGE_MAP(CVirtualScreen, CWnd)
-    ON_MESSAGE(WM_CREATE, OnCreateMsg)
-    ON_WM_SIZE()
-    ON_WM_PAINT()
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_RBUTTONDOWN()
-    ON_WM_RBUTTONUP()
-    ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
-    ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChanged)
-    ON_WM_MOUSEWHEEL()
-    ON_WM_CHAR()
-    ON_MESSAGE(WM_KEYUP, OnKeyUp)
-    ON_WM_TIMER()
+ON_MESSAGE(WM_CREATE, OnCreateMsg)
+ON_WM_SIZE()
+ON_WM_PAINT()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
+ON_WM_RBUTTONUP()
+ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
+ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChanged)
+ON_WM_MOUSEWHEEL()
+ON_WM_CHAR()
+ON_MESSAGE(WM_KEYUP, OnKeyUp)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 LRESULT CVirtualScreen::OnCreateMsg(WPARAM, LPARAM)
@@ -107,9 +107,7 @@ LRESULT CVirtualScreen::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (OnCmdMsg(LOWORD(wParam), wParam, lParam)) return 0;
         break;
     case WM_HSCROLL:
-    case WM_VSCROLL:
-        OnScrollMessage(wParam, lParam);
-        break;
+    case WM_VSCROLL: OnScrollMessage(wParam, lParam); break;
     default: break;
     }
     return CWnd::WindowProc(message, wParam, lParam);
@@ -203,8 +201,10 @@ void CVirtualScreen::AddWnd(CVirtualWnd* pWnd, CVirtualWnd* pParent, BOOL bVisib
     tagVirtualNode* n = node.get();
     m_nodes.push_back(std::move(node));
     m_wndMap[pWnd] = n;
-    if (n->pParent) n->pParent->children.push_back(n);
-    else m_topLevel.push_back(n);
+    if (n->pParent)
+        n->pParent->children.push_back(n);
+    else
+        m_topLevel.push_back(n);
     pWnd->m_pRegisteredHost = this;
     pWnd->OnCreate(this, rect.Width(), rect.Height());
     if (IsNodeShown(n)) InvalidateLayerRect(0, GetNodeVisibleRect(n));
@@ -251,7 +251,10 @@ CPoint CVirtualScreen::WndToHost(CVirtualWnd* pWnd, CPoint pt) const
     return CPoint(pt.x + o.x, pt.y + o.y);
 }
 
-CPoint CVirtualScreen::HostToWnd(CVirtualWnd* pWnd, CPoint pt) const { return Rel(pt, GetVirtualNodeOrigin(FindNode(pWnd))); }
+CPoint CVirtualScreen::HostToWnd(CVirtualWnd* pWnd, CPoint pt) const
+{
+    return Rel(pt, GetVirtualNodeOrigin(FindNode(pWnd)));
+}
 
 void CVirtualScreen::InvalidateWnd(int nLayer, CVirtualWnd* pWnd, const CRect* pRect)
 {
@@ -295,7 +298,10 @@ BOOL CVirtualScreen::KillWndTimer(CVirtualWnd* pWnd, UINT nIdEvent)
     if (!node) return FALSE;
     BOOL killed = FALSE;
     for (auto it = node->hostToLocal.begin(); it != node->hostToLocal.end();) {
-        if (it->second != nIdEvent) { ++it; continue; }
+        if (it->second != nIdEvent) {
+            ++it;
+            continue;
+        }
         KillTimer(it->first);
         m_timerMap.erase(it->first);
         it = node->hostToLocal.erase(it);
@@ -387,7 +393,8 @@ void CVirtualScreen::SetTipText(const CString& text)
 {
     QWidget* w = GetWidget();
     if (!w) return;
-    const QString want = (text.IsEmpty() || !m_pHovered) ? QString() : QString::fromUtf16(text.GetString(), text.GetLength());
+    const QString want =
+        (text.IsEmpty() || !m_pHovered) ? QString() : QString::fromUtf16(text.GetString(), text.GetLength());
     if (w->toolTip() != want) w->setToolTip(want);
     m_strTip = want.isEmpty() ? CString() : text;
 }
@@ -403,7 +410,8 @@ void CVirtualScreen::ForgetWnd(CVirtualWnd* pWnd)
     }
     node->hostToLocal.clear();
     node->localToHost.clear();
-    for (auto it = m_msgMap.begin(); it != m_msgMap.end();) it = it->second == node ? m_msgMap.erase(it) : std::next(it);
+    for (auto it = m_msgMap.begin(); it != m_msgMap.end();)
+        it = it->second == node ? m_msgMap.erase(it) : std::next(it);
     for (tagVirtualNode** p : {&m_pCaptured, &m_pLastCaptured, &m_pFocused, &m_pHovered})
         if (*p == node) *p = nullptr;
     node->pWnd = nullptr;
@@ -541,8 +549,10 @@ void CVirtualScreen::ReleaseHeldButton()
             m_pCaptured = nullptr;
             m_pLastCaptured = cap;
             if (cap->pWnd) {
-                if (left) cap->pWnd->OnLButtonUp(CPoint(-1, -1));
-                else cap->pWnd->OnRButtonUp(CPoint(-1, -1));
+                if (left)
+                    cap->pWnd->OnLButtonUp(CPoint(-1, -1));
+                else
+                    cap->pWnd->OnRButtonUp(CPoint(-1, -1));
             }
         }
     }
@@ -821,7 +831,8 @@ void CopyPicture(CDC* to, const CBitmap* from, const QRegion& area)
         const QRect r = rect.intersected(bounds);
         if (r.isEmpty()) continue;
         // A view of just that part, so that no conversion walks the whole picture.
-        const QImage part(src->constScanLine(r.top()) + r.left() * 4, r.width(), r.height(), src->bytesPerLine(), src->format());
+        const QImage part(src->constScanLine(r.top()) + r.left() * 4, r.width(), r.height(), src->bytesPerLine(),
+                          src->format());
         p->drawImage(r.topLeft(), part);
     }
 }
@@ -848,7 +859,8 @@ void CopyRows(CBitmap* to, const CBitmap* from, const QRegion& area)
 void CVirtualScreen::PaintLayers()
 {
     if (m_nFirstDirtyLayer != -1) {
-        auto start = std::find_if(m_layers.begin(), m_layers.end(), [&](const auto& l) { return l->nId == m_nFirstDirtyLayer; });
+        auto start =
+            std::find_if(m_layers.begin(), m_layers.end(), [&](const auto& l) { return l->nId == m_nFirstDirtyLayer; });
         for (auto it = start; it != m_layers.end(); ++it) {
             tagPaintLayer* layer = it->get();
             if (it != m_layers.begin()) {
@@ -886,8 +898,11 @@ void CVirtualScreen::OnPaint()
     QRegion area(QRect(0, 0, m_size.cx, m_size.cy));
     if (QPainter* p = dc.GetPainter()) {
         const QRegion system = p->paintEngine() ? p->paintEngine()->systemClip() : QRegion();
-        if (!system.isEmpty()) area &= p->deviceTransform().inverted().map(system);
-        else area &= QRect(dc.m_ps.rcPaint.left, dc.m_ps.rcPaint.top, CRect(dc.m_ps.rcPaint).Width(), CRect(dc.m_ps.rcPaint).Height());
+        if (!system.isEmpty())
+            area &= p->deviceTransform().inverted().map(system);
+        else
+            area &= QRect(dc.m_ps.rcPaint.left, dc.m_ps.rcPaint.top, CRect(dc.m_ps.rcPaint).Width(),
+                          CRect(dc.m_ps.rcPaint).Height());
     }
     CopyPicture(&dc, m_pScreenBitmap.get(), area);
 }

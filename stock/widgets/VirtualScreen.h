@@ -23,20 +23,20 @@ struct tagVirtualNode;
 struct tagWndControl
 {
     tagVirtualNode* pNode = nullptr;
-    CWnd* pWnd = nullptr;    // not owned
-    HWND hWnd = nullptr;     // its handle: a control destroyed by its owner is passed over
+    CWnd* pWnd = nullptr; // not owned
+    HWND hWnd = nullptr; // its handle: a control destroyed by its owner is passed over
     UINT nId = 0;
-    CRect rect;              // relative to the owning widget
+    CRect rect; // relative to the owning widget
     BOOL bVisible = FALSE;
-    CString strText;         // kept, not shown by the host
+    CString strText; // kept, not shown by the host
 };
 
 // The host's record of one widget.
 struct tagVirtualNode
 {
-    CVirtualWnd* pWnd = nullptr;   // not owned; null once the widget is gone
+    CVirtualWnd* pWnd = nullptr; // not owned; null once the widget is gone
     tagVirtualNode* pParent = nullptr;
-    CRect rect;                    // relative to the parent (the host for a top-level widget)
+    CRect rect; // relative to the parent (the host for a top-level widget)
     BOOL bVisible = FALSE;
     std::vector<tagVirtualNode*> children;
     std::vector<tagWndControl*> controls;
@@ -53,7 +53,7 @@ struct tagPaintLayer
     std::unique_ptr<CBitmap> pBitmap;
     int nUseCount = 0;
     void* pBits = nullptr;
-    std::unique_ptr<CRgn> pDirty;  // null when nothing is dirty
+    std::unique_ptr<CRgn> pDirty; // null when nothing is dirty
     std::vector<CRect> dirtyRects; // added since the last paint
 };
 
@@ -191,7 +191,7 @@ private:
     CDC m_screenDC;
     std::unique_ptr<CBitmap> m_pScreenBitmap;
     std::unique_ptr<CRgn> m_pRecompose; // area of the window picture to rebuild at the next paint
-    int m_nScreenUse = 0;  // outstanding GetWndDC(-1) requests
-    CRect m_rcScreenMark;  // area that the first of them may draw on
+    int m_nScreenUse = 0; // outstanding GetWndDC(-1) requests
+    CRect m_rcScreenMark; // area that the first of them may draw on
     CSize m_size;
 };

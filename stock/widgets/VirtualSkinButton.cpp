@@ -129,8 +129,8 @@ void CVirtualSkinButton::DrawButton(CDC* pDC)
             CDC mem;
             mem.CreateCompatibleDC(pDC);
             CBitmap* old = mem.SelectObject(&m_bmpIcon);
-            pDC->TransparentBlt(r.right - 5 - bm.bmWidth, (r.Height() - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight, &mem, 0,
-                                0, bm.bmWidth, bm.bmHeight, kIconKey);
+            pDC->TransparentBlt(r.right - 5 - bm.bmWidth, (r.Height() - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight, &mem,
+                                0, 0, bm.bmWidth, bm.bmHeight, kIconKey);
             if (old) mem.SelectObject(old);
         }
     } else {
@@ -140,12 +140,13 @@ void CVirtualSkinButton::DrawButton(CDC* pDC)
         const int top = state * m_nStateHeight;
         if (m_nLeftEdge || m_nRightEdge) {
             pDC->TransparentBlt(0, 0, m_nLeftEdge, r.Height(), &mem, 0, top, m_nLeftEdge, m_nStateHeight, kMagenta);
-            pDC->StretchBlt(m_nLeftEdge, 0, r.Width() - m_nLeftEdge - m_nRightEdge, r.Height(), &mem, m_nLeftEdge, top, 1,
-                            m_nStateHeight, SRCCOPY);
+            pDC->StretchBlt(m_nLeftEdge, 0, r.Width() - m_nLeftEdge - m_nRightEdge, r.Height(), &mem, m_nLeftEdge, top,
+                            1, m_nStateHeight, SRCCOPY);
             pDC->TransparentBlt(r.right - m_nRightEdge, 0, m_nRightEdge, r.Height(), &mem, m_nStripWidth - m_nRightEdge,
                                 top, m_nRightEdge, m_nStateHeight, kMagenta);
         } else {
-            pDC->TransparentBlt(0, 0, m_nStripWidth, m_nStateHeight, &mem, 0, top, m_nStripWidth, m_nStateHeight, kMagenta);
+            pDC->TransparentBlt(0, 0, m_nStripWidth, m_nStateHeight, &mem, 0, top, m_nStripWidth, m_nStateHeight,
+                                kMagenta);
         }
         if (old) mem.SelectObject(old);
     }
@@ -156,8 +157,10 @@ void CVirtualSkinButton::DrawButton(CDC* pDC)
     CFont* oldFont = pDC->SelectObject(font);
     CRect text = r;
     UINT format = DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
-    if (m_bLeftAlign) text.left += 10;
-    else format |= DT_CENTER;
+    if (m_bLeftAlign)
+        text.left += 10;
+    else
+        format |= DT_CENTER;
     pDC->DrawText(m_strText, &text, format);
     if (oldFont) pDC->SelectObject(oldFont);
 }

@@ -36,8 +36,8 @@ public:
     void OnMouseMove(CPoint pt) override;
     void OnMouseLeave() override;
 
-    CBitmap m_bmpIcon;                 // owned
-    CBitmap* m_pStrip = nullptr;       // not owned
+    CBitmap m_bmpIcon; // owned
+    CBitmap* m_pStrip = nullptr; // not owned
     int m_nStripWidth = 0;
     int m_nStateHeight = 0;
     int m_nLeftEdge = 0;

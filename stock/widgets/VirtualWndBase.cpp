@@ -106,7 +106,8 @@ void CVirtualWndBase::OnMouseLeave()
 void CVirtualWndBase::OnLButtonDown(CPoint pt)
 {
     m_pPressedChild = m_pHoverChild;
-    if (m_pPressedChild) m_pPressedChild->OnLButtonDown(pt - CPoint(m_pPressedChild->m_rect.left, m_pPressedChild->m_rect.top));
+    if (m_pPressedChild)
+        m_pPressedChild->OnLButtonDown(pt - CPoint(m_pPressedChild->m_rect.left, m_pPressedChild->m_rect.top));
 }
 
 void CVirtualWndBase::OnLButtonUp(CPoint pt)

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kTabStep = 51;   // 50-px tabs with a 1-px gap
+constexpr int kTabStep = 51; // 50-px tabs with a 1-px gap
 constexpr int kTabWidth = 50;
 constexpr int kFirstTabLeft = 137;
 constexpr int kGroupSplit = 62;
@@ -120,8 +120,10 @@ CRect CZhiBiaoSwitchWnd::GetSettingsRect() const
     // Too narrow for any indicator tab: only the group tabs appear.
     if (shown == 0 && !m_tabs.empty()) return CRect();
     int left = m_nTabAreaStart;
-    if (HasOverflow()) left = GetOverflowRect().right + 1;
-    else if (shown > 0) left = GetTabRect(shown - 1).right + 1;
+    if (HasOverflow())
+        left = GetOverflowRect().right + 1;
+    else if (shown > 0)
+        left = GetTabRect(shown - 1).right + 1;
     return CRect(left, 0, left + kTabWidth, m_nHeight);
 }
 

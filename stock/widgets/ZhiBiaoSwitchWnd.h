@@ -15,9 +15,9 @@
 struct tagZhiBiaoFormula
 {
     CString strName;
-    int32_t nMainChart = 0;   // draws on the main pane
-    int32_t nGroup1 = 0;      // offered in the first group
-    int32_t nGroup2 = 0;      // offered in the second group
+    int32_t nMainChart = 0; // draws on the main pane
+    int32_t nGroup1 = 0; // offered in the first group
+    int32_t nGroup2 = 0; // offered in the second group
     int32_t nChartMark = 0;
 };
 
@@ -42,7 +42,7 @@ class IZhiBiaoSwitchOwner
 {
 public:
     virtual ~IZhiBiaoSwitchOwner() = default;
-    virtual int GetChartMode() = 0;   // 0 K-line, 1 time-sharing, 2 tick
+    virtual int GetChartMode() = 0; // 0 K-line, 1 time-sharing, 2 tick
     virtual int GetViewNumber() = 0;
     virtual void GetFormulas(std::vector<tagZhiBiaoFormula>& out) = 0;
     virtual bool IsUsableOnFenShi(const CString& name) = 0;
@@ -53,7 +53,12 @@ public:
     virtual void NotifyFormulasChanged() = 0;
     // The menu of the tabs that do not fit, at a screen point; the chosen
     // item id, 0 for none.
-    struct tagMenuItem { UINT nId; CString strText; bool bChecked; };
+    struct tagMenuItem
+    {
+        UINT nId;
+        CString strText;
+        bool bChecked;
+    };
     virtual UINT TrackOverflowMenu(const std::vector<tagMenuItem>& items, CPoint ptScreen) = 0;
 };
 

@@ -69,7 +69,10 @@ protected:
     void TearDown() override { CClientStore::ReleaseInstance(); }
 
     CClientStore* Store() { return CClientStore::GetInstance(); }
-    std::string UserDb(const std::string& account) const { return m_app.file("UserData/" + account + "/ClientStore.db"); }
+    std::string UserDb(const std::string& account) const
+    {
+        return m_app.file("UserData/" + account + "/ClientStore.db");
+    }
 
     // Two-call read of a config blob; nullopt-like: ok=false when absent.
     bool LoadConfig(bool user, int type, std::string& out)
@@ -289,8 +292,9 @@ TEST_F(ClientStoreTest, SaveAllWritesNumbersOfStoredLayoutsAllOrNothing)
     EXPECT_EQ(got, "A");
 
     // A failure in the middle leaves every number as it was.
-    ExecSql(UserDb("alice"), "CREATE TRIGGER fail BEFORE UPDATE ON layout_blob WHEN NEW.name = 'b'"
-                             " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    ExecSql(UserDb("alice"),
+            "CREATE TRIGGER fail BEFORE UPDATE ON layout_blob WHEN NEW.name = 'b'"
+            " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     LayoutInfoList again{{CString(u"a"), 50, 50}, {CString(u"b"), 60, 60}};
     EXPECT_EQ(Store()->SaveUserAllLayoutBlobInfo(1, &again), 0);
     list.clear();
@@ -326,8 +330,8 @@ TEST_F(ClientStoreTest, OpenDbRefusesNamesThatCouldLeaveUserData)
     const std::u16string lone{u'a', char16_t(0xD800)};
     const std::u16string withNul{u'a', u'\0', u'b'};
     const std::u16string refused[] = {
-        u"", u".", u"..", u"../x", u"a..b", u"a/b", u"/etc", u"a\\b", u"c:", u"x:y",
-        u"tab\there", u"line\n", u"del\x7f", u"c1\x85", tooLong, lone, withNul,
+        u"",    u".",         u"..",     u"../x",    u"a..b",   u"a/b",  u"/etc", u"a\\b", u"c:",
+        u"x:y", u"tab\there", u"line\n", u"del\x7f", u"c1\x85", tooLong, lone,    withNul,
     };
     auto folders = [&] {
         std::vector<std::string> r;
@@ -358,7 +362,8 @@ TEST_F(ClientStoreTest, DamagedDatabaseIsMovedAsideAndReplacedByAFreshStore)
 {
     // A real store file with data over several pages, to damage in place.
     ASSERT_EQ(Store()->OpenDb(u"seed"), 1);
-    for (int i = 0; i < 8; ++i) ASSERT_EQ(SaveLayout(1, CString(std::u16string(1, char16_t(u'a' + i))), i, 0, Bytes(3000, char(i))), 1);
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(SaveLayout(1, CString(std::u16string(1, char16_t(u'a' + i))), i, 0, Bytes(3000, char(i))), 1);
     Store()->CloseDb();
     std::string pageDamaged = testsupport::ReadFile(UserDb("seed"));
     ASSERT_GT(pageDamaged.size(), 4 * 4096u);
@@ -376,10 +381,12 @@ TEST_F(ClientStoreTest, DamagedDatabaseIsMovedAsideAndReplacedByAFreshStore)
         {"header only", std::string("SQLite format 3\0", 16) + std::string(84, '\xFF'), nullptr},
         {"damaged page", pageDamaged, nullptr},
         {"foreign schema", "", "CREATE TABLE other(x);"},
-        {"newer schema version", "", "CREATE TABLE config_blob(type INTEGER PRIMARY KEY, data BLOB NOT NULL); PRAGMA user_version = 7;"},
-        {"missing column", "", "CREATE TABLE config_blob(type INTEGER PRIMARY KEY, data BLOB NOT NULL);"
-                                "CREATE TABLE layout_blob(seq INTEGER PRIMARY KEY, type INTEGER, name TEXT);"
-                                "PRAGMA user_version = 1;"},
+        {"newer schema version", "",
+         "CREATE TABLE config_blob(type INTEGER PRIMARY KEY, data BLOB NOT NULL); PRAGMA user_version = 7;"},
+        {"missing column", "",
+         "CREATE TABLE config_blob(type INTEGER PRIMARY KEY, data BLOB NOT NULL);"
+         "CREATE TABLE layout_blob(seq INTEGER PRIMARY KEY, type INTEGER, name TEXT);"
+         "PRAGMA user_version = 1;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -466,7 +473,8 @@ TEST_F(ClientStoreTest, DefaultSideAbsentDamagedAndPresent)
     ASSERT_EQ(SaveLayout(DB_CONFIG_COLOR_SET, u"黑色", 0, 0, std::string(240, 'b')), 1);
     ASSERT_EQ(SaveLayout(DB_CONFIG_COLOR_SET, u"白色", 1, 0, std::string(240, 'w')), 1);
     Store()->CloseDb();
-    fs::copy_file(UserDb("installer"), m_app.file("config/ClientStoreDefault.db"), fs::copy_options::overwrite_existing);
+    fs::copy_file(UserDb("installer"), m_app.file("config/ClientStoreDefault.db"),
+                  fs::copy_options::overwrite_existing);
     CClientStore::ReleaseInstance();
 
     ASSERT_EQ(Store()->OpenDb(u"alice"), 1);

@@ -127,7 +127,10 @@ TEST(AesTest, DecryptCommandLineParamRemovesPaddingThenLineFeeds)
     tagAesDecryptor d;
     d.pAes = std::make_unique<AES>(reinterpret_cast<const uint8_t*>("QXR7MVLT8KDN3PWZ"));
 
-    struct Case { std::string plain, expected; } cases[] = {
+    struct Case
+    {
+        std::string plain, expected;
+    } cases[] = {
         {"account=1001&password=secret", "account=1001&password=secret"},
         {"exactly16bytes!!", "exactly16bytes!!"},
         {"pw\n\n", "pw"},
@@ -189,7 +192,12 @@ TEST_F(CipherTest, CommandLineDecryptorUsesTheConfiguredKey)
 
 TEST(DesTest, StandardVectors)
 {
-    struct Case { const char* key; const char* plain; const char* cipher; } cases[] = {
+    struct Case
+    {
+        const char* key;
+        const char* plain;
+        const char* cipher;
+    } cases[] = {
         {"133457799BBCDFF1", "0123456789ABCDEF", "85E813540F0AB405"},
         {"0E329232EA6D0D73", "8787878787878787", "0000000000000000"},
         {"0101010101010101", "8000000000000000", "95F8A5E5DD31D900"},
@@ -214,9 +222,14 @@ TEST_F(CipherTest, DesPasswordCipherKeepsTheStoredForm)
     EXPECT_EQ(DesEncryptToHex(CString(u"password1")), CString(u"93B9A0551C2FCA85B12000C83DDAB505"));
     EXPECT_EQ(DesDecryptFromHex(CString(u"93B9A0551C2FCA85B12000C83DDAB505")), CString(u"password1"));
 
-    struct Case { std::u16string text; int digits; } cases[] = {
-        {u"", 0}, {u"12345678", 16}, {u"123456789", 32}, {u"1234567890abcdef", 32},
-        {u"密码Ab1", 32}, {std::u16string(504, u'x'), 1008},
+    struct Case
+    {
+        std::u16string text;
+        int digits;
+    } cases[] = {
+        {u"", 0},           {u"12345678", 16},
+        {u"123456789", 32}, {u"1234567890abcdef", 32},
+        {u"密码Ab1", 32},   {std::u16string(504, u'x'), 1008},
     };
     for (const auto& c : cases) {
         const CString hex = DesEncryptToHex(CString(c.text));
@@ -257,7 +270,10 @@ TEST_F(CipherTest, DesKeyComesFromTheSettingAndIsNeverLogged)
 
 namespace {
 
-struct PkeyFree { void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); } };
+struct PkeyFree
+{
+    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+};
 using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
 
 std::string RsaDecrypt(EVP_PKEY* key, const std::string& cipher)
@@ -304,20 +320,26 @@ TEST_F(RsaTest, WholeTextWithAPemFile)
     const std::string cipher = RsaEncryptWithPemFile(m_pemPath.c_str(), text);
     ASSERT_EQ(cipher.size(), 128u);
     EXPECT_EQ(RsaDecrypt(m_key.get(), cipher), text);
-    EXPECT_EQ(RsaDecrypt(m_key.get(), RsaEncryptWithPemFile("test_public.pem", text)), text); // relative to the program folder
+    EXPECT_EQ(RsaDecrypt(m_key.get(), RsaEncryptWithPemFile("test_public.pem", text)),
+              text); // relative to the program folder
 
     EXPECT_EQ(RsaEncryptWithPemFile(m_pemPath.c_str(), std::string(117, 'a')).size(), 128u);
     EXPECT_EQ(RsaEncryptWithPemFile(m_pemPath.c_str(), std::string(118, 'a')), "");
     EXPECT_EQ(RsaEncryptWithPemFile(m_home.file("missing.pem").c_str(), text), "");
     EXPECT_EQ(RsaEncryptWithPemFile(nullptr, text), "");
     EXPECT_EQ(RsaEncryptWithPemFile(m_pemPath.c_str(), ""), "");
-    testsupport::WriteFile(m_home.file("junk.pem"), "-----BEGIN PUBLIC KEY-----\nnot a key\n-----END PUBLIC KEY-----\n");
+    testsupport::WriteFile(m_home.file("junk.pem"),
+                           "-----BEGIN PUBLIC KEY-----\nnot a key\n-----END PUBLIC KEY-----\n");
     EXPECT_EQ(RsaEncryptWithPemFile(m_home.file("junk.pem").c_str(), text), "");
 }
 
 TEST_F(RsaTest, LoginParamIsCutIntoEqualPieces)
 {
-    struct Case { size_t length; std::vector<size_t> pieces; } cases[] = {
+    struct Case
+    {
+        size_t length;
+        std::vector<size_t> pieces;
+    } cases[] = {
         {1, {1}}, {117, {117}}, {118, {59, 59}}, {200, {100, 100}}, {235, {79, 79, 77}},
     };
     for (const auto& c : cases) {

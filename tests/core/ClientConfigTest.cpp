@@ -43,19 +43,25 @@ protected:
 TEST_F(ClientConfigTest, WithoutAnyIniEveryReaderGivesItsDefault)
 {
     std::filesystem::remove(m_home.file("config/zqclt.ini"));
-    const bool switchDefaults[] = {false, true, true, true, true, true, true, true, true, true,
+    const bool switchDefaults[] = {false, true, true,  true,  true, true,  true, true,  true, true,
                                    false, true, false, false, true, false, true, false, true, false};
     for (int kind = 1; kind <= 19; ++kind) EXPECT_EQ(GetFuncCtlSwitch(kind), switchDefaults[kind]) << kind;
     EXPECT_TRUE(GetFuncCtlSwitch(0));
     EXPECT_TRUE(GetFuncCtlSwitch(20));
     EXPECT_EQ(IsSpreadFloat(), 0) << "its own reader defaults to 0, the table's to 1";
 
-    const std::pair<int, int> ints[] = {{CFG_COMPANY_MODE, 1},          {CFG_SYMBOLPARAM_NDIGITS, 5},
-                                        {CFG_LOGIN_COMPANYID, 1},       {CFG_TIMESPAN_FOREIGN, 21600},
-                                        {CFG_FIRSTQUERYID, 3223601},    {CFG_CALENDAR_SHELLOPEN, 0},
-                                        {CFG_VIDEOLIVE_SHELLOPEN, 2},   {CFG_GMT_TIMEZONE, 0},
-                                        {CFG_LIST_VER, 0},              {2, 0},
-                                        {3, 0},                         {13, 0}};
+    const std::pair<int, int> ints[] = {{CFG_COMPANY_MODE, 1},
+                                        {CFG_SYMBOLPARAM_NDIGITS, 5},
+                                        {CFG_LOGIN_COMPANYID, 1},
+                                        {CFG_TIMESPAN_FOREIGN, 21600},
+                                        {CFG_FIRSTQUERYID, 3223601},
+                                        {CFG_CALENDAR_SHELLOPEN, 0},
+                                        {CFG_VIDEOLIVE_SHELLOPEN, 2},
+                                        {CFG_GMT_TIMEZONE, 0},
+                                        {CFG_LIST_VER, 0},
+                                        {2, 0},
+                                        {3, 0},
+                                        {13, 0}};
     for (const auto& [kind, value] : ints) EXPECT_EQ(Cfg()->GetConfigInt(kind), value) << kind;
     EXPECT_EQ(Cfg()->GetConfigString(CFG_HELP_PDF), u"RAVN5-help.pdf");
     EXPECT_EQ(Cfg()->GetConfigString(CFG_VE_PLATFORM), u"kitu");
@@ -118,11 +124,13 @@ TEST_F(ClientConfigTest, TextsAndBlockNamesReadTheWKeysUnlessTheLanguageTypeIs0)
 TEST_F(ClientConfigTest, PicturesFavouritesSkinsAndCutValues)
 {
     const std::string longValue(300, 'v');
-    WriteClientIni("[PIC]\r\nlogin-bk=a.png\r\nmain-logo=\r\nhtml-calendar-logo=cal/c.png\r\n"
-                   "[default]\r\nzixuan=12|0||34| -5|7x|abc\r\n"
-                   "[skin]\r\ndir=styles\r\nskin-2-displayname=Dark\r\nskin-2-filename=dark.cjstyles\r\nskin-2-ini=dark.ini\r\n"
-                   "[login-text]\r\nreg-demo=Try it\r\n"
-                   "[CONFIGVALUE]\r\nhelp-pdf=" + longValue + "\r\n");
+    WriteClientIni(
+        "[PIC]\r\nlogin-bk=a.png\r\nmain-logo=\r\nhtml-calendar-logo=cal/c.png\r\n"
+        "[default]\r\nzixuan=12|0||34| -5|7x|abc\r\n"
+        "[skin]\r\ndir=styles\r\nskin-2-displayname=Dark\r\nskin-2-filename=dark.cjstyles\r\nskin-2-ini=dark.ini\r\n"
+        "[login-text]\r\nreg-demo=Try it\r\n"
+        "[CONFIGVALUE]\r\nhelp-pdf=" +
+        longValue + "\r\n");
     EXPECT_EQ(Cfg()->GetPicturePath(PIC_LOGIN_BK), GetAppFolder() + u"img/a.png");
     EXPECT_TRUE(Cfg()->GetPicturePath(PIC_MAIN_LOGO).IsEmpty()) << "not the bare img folder";
     EXPECT_EQ(Cfg()->GetPicturePath(PIC_HTML_CALENDAR_LOGO), GetAppFolder() + u"img/cal/c.png");

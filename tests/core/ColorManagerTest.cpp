@@ -29,7 +29,11 @@ protected:
 
 TEST_F(ColorManagerTest, RolesReadTheTableOfTheCurrentSkin)
 {
-    struct Case { int role; COLORREF black, white; };
+    struct Case
+    {
+        int role;
+        COLORREF black, white;
+    };
     const Case cases[] = {
         {0, RGB(0, 0, 0), RGB(255, 255, 255)},       {48, RGB(26, 26, 26), RGB(251, 251, 251)},
         {94, RGB(26, 26, 26), RGB(255, 255, 255)},   {166, RGB(80, 80, 80), RGB(185, 196, 203)},
@@ -37,7 +41,8 @@ TEST_F(ColorManagerTest, RolesReadTheTableOfTheCurrentSkin)
     };
     for (int skin : {0, 1, 2}) {
         cm->m_nSkin = skin;
-        for (const Case& c : cases) EXPECT_EQ(cm->GetColor(c.role), skin == 1 ? c.white : c.black) << c.role << " skin " << skin;
+        for (const Case& c : cases)
+            EXPECT_EQ(cm->GetColor(c.role), skin == 1 ? c.white : c.black) << c.role << " skin " << skin;
     }
     EXPECT_EQ(cm->GetColor(-1), RGB(255, 255, 255));
     EXPECT_EQ(cm->GetColor(178), RGB(255, 255, 255));
@@ -55,7 +60,7 @@ TEST_F(ColorManagerTest, RiseFallShadesAndModes)
     }
     EXPECT_EQ(cm->m_crWhite[102], RGB(67, 180, 49)); // the other pairs stay
     EXPECT_EQ(cm->m_crBlack[103], RGB(255, 102, 85));
-    EXPECT_EQ(cm->GetUpColor(1), RGB(204, 49, 49));   // mode 1: up is red
+    EXPECT_EQ(cm->GetUpColor(1), RGB(204, 49, 49)); // mode 1: up is red
     EXPECT_EQ(cm->GetDownColor(1), RGB(58, 153, 32));
     EXPECT_EQ(cm->GetUpColor(0), RGB(58, 153, 32));
     EXPECT_EQ(cm->GetDownColor(0), RGB(204, 49, 49));
@@ -70,7 +75,8 @@ TEST_F(ColorManagerTest, TheConfigurationTakesItsRiseFallColoursFromTheScheme)
     CConfig* cfg = CConfig::GetInstance();
     const COLORREF up = cfg->GetRiseFallColor(2, 11.0f, 10.0f);
     const COLORREF down = cfg->GetRiseFallColor(2, 9.0f, 10.0f);
-    EXPECT_TRUE((up == RGB(58, 153, 32) && down == RGB(204, 49, 49)) || (up == RGB(204, 49, 49) && down == RGB(58, 153, 32)));
+    EXPECT_TRUE((up == RGB(58, 153, 32) && down == RGB(204, 49, 49)) ||
+                (up == RGB(204, 49, 49) && down == RGB(58, 153, 32)));
     EXPECT_EQ(cfg->GetRiseFallColorOrEqual(2, 10.0f, 10.0f), cm->GetColor(174));
 }
 
@@ -78,7 +84,11 @@ TEST_F(ColorManagerTest, SkinBitmapsFollowTheSkin)
 {
     EXPECT_EQ(cm->GetSkinBitmap(13), nullptr);
     EXPECT_EQ(cm->GetSkinBitmap(23), nullptr);
-    struct Size { unsigned kind; int w, h; };
+    struct Size
+    {
+        unsigned kind;
+        int w, h;
+    };
     for (const Size& s : {Size{0, 2, 46}, Size{1, 91, 23}, Size{3, 97, 42}, Size{4, 75, 60}, Size{5, 94, 248},
                           Size{16, 16, 36}, Size{19, 28, 14}, Size{20, 14, 28}, Size{22, 129, 87}}) {
         CBitmap* b = cm->GetSkinBitmap(s.kind);
@@ -108,8 +118,10 @@ TEST_F(ColorManagerTest, EachSkinDrawsItsOwnStatusBarBackground)
         const CRect dest(0, 0, 40, 46), src(0, 0, 2, 46);
         DrawBitmapNineGrid(&c.dc, cm->GetSkinBitmap(0), dest, src, false, 0, 0, false, 0);
         const COLORREF px = c.At(20, 1);
-        if (skin == 0) EXPECT_LT(GetRValue(px), 80) << std::hex << px;
-        else EXPECT_GT(GetRValue(px), 230) << std::hex << px;
+        if (skin == 0)
+            EXPECT_LT(GetRValue(px), 80) << std::hex << px;
+        else
+            EXPECT_GT(GetRValue(px), 230) << std::hex << px;
         EXPECT_EQ(c.At(0, 23), c.At(39, 23));
     }
 }

@@ -14,9 +14,8 @@ TEST(UserNameTest, OnlyNamesThatStayInsideTheUserFolderPass)
 {
     const char16_t* good[] = {u"8800123", u"demo.user", u"张三", u"a@b.com", u"x_y-z"};
     for (const char16_t* n : good) EXPECT_TRUE(IsSafeUserName(n)) << CString(n).ToUtf8();
-    const char16_t* bad[] = {u"",      u"..",     u".",         u"../x",  u"a/b",   u"a\\b",
-                             u"..\\x", u"a..b",   u"c:x",       u"a\nb",  u"a\tb",  u" lead",
-                             u"trail ", u".hidden", u"dot.",    u"\x85x"};
+    const char16_t* bad[] = {u"",    u"..",   u".",    u"../x",  u"a/b",    u"a\\b",    u"..\\x", u"a..b",
+                             u"c:x", u"a\nb", u"a\tb", u" lead", u"trail ", u".hidden", u"dot.",  u"\x85x"};
     for (const char16_t* n : bad) EXPECT_FALSE(IsSafeUserName(n)) << CString(n).ToUtf8();
     EXPECT_TRUE(IsSafeUserName(CString(u'a', kMaxUserNameLength)));
     EXPECT_FALSE(IsSafeUserName(CString(u'a', kMaxUserNameLength + 1)));
@@ -86,8 +85,12 @@ TEST_F(ConfigTest, ExitSaveWritesEveryUserBlobWithItsSize)
     Cfg()->m_nDefaultTradePort = 18001;
     Cfg()->Release();
 
-    struct { int type; size_t size; } expected[] = {
-        {DB_CONFIG_FONT_TABLE, 920}, {DB_CONFIG_OPTION_BLOCK, 200}, {DB_CONFIG_TEXT_SLOTS, 10240},
+    struct
+    {
+        int type;
+        size_t size;
+    } expected[] = {
+        {DB_CONFIG_FONT_TABLE, 920},   {DB_CONFIG_OPTION_BLOCK, 200},    {DB_CONFIG_TEXT_SLOTS, 10240},
         {DB_CONFIG_HOTKEYS, 42 * 124}, {DB_CONFIG_PERIOD_CYCLE, 15 * 8}, {DB_CONFIG_SETTINGS_VERSION, 4},
     };
     for (const auto& e : expected) {
@@ -150,7 +153,12 @@ TEST_F(ConfigTest, SecondUserLoadKeepsOneCopyOfEachHotKey)
 
 TEST_F(ConfigTest, ProductNameModeCyclesByLanguage)
 {
-    struct { int lang; int from; int to; } cases[] = {
+    struct
+    {
+        int lang;
+        int from;
+        int to;
+    } cases[] = {
         {2, 2, 0}, {1, 2, 1}, {0, 2, 0}, {0, 0, 2}, {1, 1, 2}, {2, 7, 0}, {0, -1, 0},
     };
     for (const auto& c : cases) {
@@ -160,7 +168,12 @@ TEST_F(ConfigTest, ProductNameModeCyclesByLanguage)
         EXPECT_EQ(Cfg()->m_nDisplayMode, c.to) << c.lang << " " << c.from;
     }
     // The reset at each login and language change.
-    struct { int lang; int from; int to; } resets[] = {{0, 1, 0}, {1, 0, 1}, {1, 2, 2}, {2, 1, 1}, {2, 0, 0}};
+    struct
+    {
+        int lang;
+        int from;
+        int to;
+    } resets[] = {{0, 1, 0}, {1, 0, 1}, {1, 2, 2}, {2, 1, 1}, {2, 0, 0}};
     for (const auto& r : resets) {
         g_nLanguage = r.lang;
         Cfg()->m_nDisplayMode = r.from;

@@ -20,7 +20,11 @@ std::string Md5Hex(const std::string& s)
 
 TEST(Md5Test, Rfc1321Suite)
 {
-    struct Case { std::string in; const char* hex; } cases[] = {
+    struct Case
+    {
+        std::string in;
+        const char* hex;
+    } cases[] = {
         {"", "D41D8CD98F00B204E9800998ECF8427E"},
         {"a", "0CC175B9C0F1B6A831C399E269772661"},
         {"abc", "900150983CD24FB0D6963F7D28E17F72"},
@@ -73,10 +77,20 @@ TEST(Crc32Test, Values)
 
 TEST(Base64Test, Rfc4648Vectors)
 {
-    struct Case { std::string in; std::u16string out; } cases[] = {
-        {"", u""}, {"f", u"Zg=="}, {"fo", u"Zm8="}, {"foo", u"Zm9v"},
-        {"foob", u"Zm9vYg=="}, {"fooba", u"Zm9vYmE="}, {"foobar", u"Zm9vYmFy"},
-        {std::string("\xFB\xFF", 2), u"+/8="}, {std::string("\0\0\0", 3), u"AAAA"},
+    struct Case
+    {
+        std::string in;
+        std::u16string out;
+    } cases[] = {
+        {"", u""},
+        {"f", u"Zg=="},
+        {"fo", u"Zm8="},
+        {"foo", u"Zm9v"},
+        {"foob", u"Zm9vYg=="},
+        {"fooba", u"Zm9vYmE="},
+        {"foobar", u"Zm9vYmFy"},
+        {std::string("\xFB\xFF", 2), u"+/8="},
+        {std::string("\0\0\0", 3), u"AAAA"},
     };
     for (const auto& c : cases) {
         char16_t buf[16];

@@ -64,14 +64,16 @@ TEST_F(HotKeysTest, StoredTablesKeepTheirKeysAndGetTheMissingOnes)
 {
     PutUserBlob(DB_CONFIG_HOTKEYS, Record(30, u"", u"F6") + Record(55, u"", u"CTRL+H"));
     Cfg()->LoadHotKeys();
-    EXPECT_EQ(Table(), (std::vector<std::pair<int, std::string>>{
-                           {30, "F6"}, {55, "CTRL+H"}, {37, "F4"}, {54, "CTRL+S"}, {56, "END"}, {57, "SHIFT+F8"}}));
+    EXPECT_EQ(Table(),
+              (std::vector<std::pair<int, std::string>>{
+                  {30, "F6"}, {55, "CTRL+H"}, {37, "F4"}, {54, "CTRL+S"}, {56, "END"}, {57, "SHIFT+F8"}}));
     EXPECT_EQ(GetHotKeyText(Cfg()->m_hotKeys[2]->szName, 20), u"新订单");
 
     PutUserBlob(DB_CONFIG_HOTKEYS, Record(37, u"", u"F6"));
     Cfg()->LoadHotKeys();
-    EXPECT_EQ(Table(), (std::vector<std::pair<int, std::string>>{
-                           {37, "F6"}, {54, "CTRL+S"}, {55, "HOME"}, {56, "END"}, {57, "SHIFT+F8"}}));
+    EXPECT_EQ(Table(),
+              (std::vector<std::pair<int, std::string>>{
+                  {37, "F6"}, {54, "CTRL+S"}, {55, "HOME"}, {56, "END"}, {57, "SHIFT+F8"}}));
 }
 
 TEST_F(HotKeysTest, RecordsRoundTripAndUnterminatedTextsAreCut)

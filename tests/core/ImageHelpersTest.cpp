@@ -95,8 +95,10 @@ CBitmap* MakeNineGridSource(CBitmap& bmp)
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x) {
             const bool edgeX = x < 4 || x >= 16, edgeY = y < 4 || y >= 16;
-            if (edgeX && edgeY) img.setPixelColor(x, y, QColor(255, 0, 0));
-            else if (edgeX || edgeY) img.setPixelColor(x, y, QColor(0, 255, 0));
+            if (edgeX && edgeY)
+                img.setPixelColor(x, y, QColor(255, 0, 0));
+            else if (edgeX || edgeY)
+                img.setPixelColor(x, y, QColor(0, 255, 0));
         }
     img.setPixelColor(0, 0, QColor(255, 0, 255)); // a transparent corner pixel
     bmp.CreateFromImage(img);
@@ -109,12 +111,12 @@ TEST(ImageHelpersTest, NineGridKeepsTheCornersUnscaled)
     MakeNineGridSource(bmp);
     Canvas c(100, 60, RGB(10, 10, 10));
     DrawBitmapNineGrid(&c.dc, &bmp, CRect(0, 0, 100, 60), CRect(0, 0, 20, 20), false, 4, 4, true, RGB(255, 0, 255));
-    EXPECT_EQ(c.At(0, 0), RGB(10, 10, 10));   // transparent colour left out
-    EXPECT_EQ(c.At(3, 3), RGB(255, 0, 0));    // corner
-    EXPECT_EQ(c.At(4, 3), RGB(0, 255, 0));    // top edge begins right after it
-    EXPECT_EQ(c.At(96, 56), RGB(255, 0, 0));  // lower-right corner, 4 x 4
+    EXPECT_EQ(c.At(0, 0), RGB(10, 10, 10)); // transparent colour left out
+    EXPECT_EQ(c.At(3, 3), RGB(255, 0, 0)); // corner
+    EXPECT_EQ(c.At(4, 3), RGB(0, 255, 0)); // top edge begins right after it
+    EXPECT_EQ(c.At(96, 56), RGB(255, 0, 0)); // lower-right corner, 4 x 4
     EXPECT_EQ(c.At(95, 56), RGB(0, 255, 0));
-    EXPECT_EQ(c.At(50, 30), RGB(0, 0, 255));  // middle stretched
+    EXPECT_EQ(c.At(50, 30), RGB(0, 0, 255)); // middle stretched
 
     // Corners 0 x 0: a plain stretch of the source area.
     Canvas plain(40, 40);

@@ -29,7 +29,8 @@ TEST_F(LogTest, LineHasThePrefixAndCrLf)
 {
     WriteLog(1, u"It is starting...");
     const std::string s = Contents();
-    const std::regex line(R"(^\[1\] \[0x[0-9a-f]+:0x[0-9a-f]+\] \[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} \d{3}\] It is starting\.\.\.\r\n$)");
+    const std::regex line(
+        R"(^\[1\] \[0x[0-9a-f]+:0x[0-9a-f]+\] \[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} \d{3}\] It is starting\.\.\.\r\n$)");
     EXPECT_TRUE(std::regex_match(s, line)) << s;
 }
 
@@ -71,7 +72,9 @@ TEST_F(LogTest, LongLinesAreCutAndThreadsNeverInterleave)
     std::filesystem::remove(m_home.file("log/2024-3-7.txt"));
     std::vector<std::thread> ts;
     for (int t = 0; t < 4; ++t)
-        ts.emplace_back([t] { for (int i = 0; i < 50; ++i) WriteLog(1, u"thread %d line %d end", t, i); });
+        ts.emplace_back([t] {
+            for (int i = 0; i < 50; ++i) WriteLog(1, u"thread %d line %d end", t, i);
+        });
     for (auto& t : ts) t.join();
     s = Contents();
     const std::regex line(R"(\[1\] \[0x[0-9a-f]+:0x[0-9a-f]+\] \[[^\]]+\] thread \d line \d+ end\r)");

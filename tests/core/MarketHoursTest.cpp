@@ -62,15 +62,15 @@ TEST_F(MarketHoursTest, SymbolsFindTheirMarketsList)
     EXPECT_EQ(Winter(u"XAGUSD", 0), (V{23, 0, 22, 0}));
     EXPECT_EQ(Winter(u"CLK4", 1), (V{23, 0, 22, 0}));
     EXPECT_EQ(Winter(u"USOil", 1), (V{23, 0, 22, 0}));
-    EXPECT_EQ(Winter(u"CLWTI", 1), (V{4, 0, 4, 0}));      // no oil list
-    EXPECT_EQ(Winter(u"BRENT", 1), (V{1, 0, 22, 0}));     // UKOIL
+    EXPECT_EQ(Winter(u"CLWTI", 1), (V{4, 0, 4, 0})); // no oil list
+    EXPECT_EQ(Winter(u"BRENT", 1), (V{1, 0, 22, 0})); // UKOIL
     EXPECT_EQ(Winter(u"UKOil", 1), (V{1, 0, 22, 0}));
     EXPECT_EQ(Winter(u"HK50", 2), (V{1, 15, 19, 0}));
-    EXPECT_EQ(Winter(u"hk50", 2), (V{4, 0, 4, 0}));       // case-sensitive
-    EXPECT_EQ(Winter(u"EURUSD", 3), (V{4, 0, 4, 0}));     // no entry for that day
+    EXPECT_EQ(Winter(u"hk50", 2), (V{4, 0, 4, 0})); // case-sensitive
+    EXPECT_EQ(Winter(u"EURUSD", 3), (V{4, 0, 4, 0})); // no entry for that day
     EXPECT_EQ(Winter(u"", 0), (V{4, 0, 4, 0}));
     EXPECT_EQ(Summer(u"EURUSD", 0), (V{21, 0, 20, 59}));
-    EXPECT_EQ(Summer(u"XAUUSD", 0), (V{3, 0, 3, 0}));     // not listed in summer
+    EXPECT_EQ(Summer(u"XAUUSD", 0), (V{3, 0, 3, 0})); // not listed in summer
     EXPECT_EQ(Summer(u"CHINA300", 0), (V{1, 0, 20, 45}));
     EXPECT_EQ(Summer(u"HK50", 3), (V{1, 15, 19, 0}));
     EXPECT_EQ(Cfg()->m_nHistoryTime, 1483228800);
@@ -134,8 +134,10 @@ public:
     }
     ~ScopedTz()
     {
-        if (m_had) setenv("TZ", m_old.c_str(), 1);
-        else unsetenv("TZ");
+        if (m_had)
+            setenv("TZ", m_old.c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
 
@@ -181,7 +183,7 @@ TEST(UsDstWindowTest, LocalMidnightInUtc)
     int64_t start = 0, end = 0;
     GetUsDstWindow(1717243200, start, end);
     EXPECT_EQ(start, 1710028800); // 2024-03-10 00:00 UTC
-    EXPECT_EQ(end, 1730592000);   // 2024-11-03 00:00 UTC
+    EXPECT_EQ(end, 1730592000); // 2024-11-03 00:00 UTC
 }
 
 int32_t g_offset = 0;

@@ -30,19 +30,24 @@ uint32_t Bits(float f)
 
 TEST(PriceHelpersTest, RoundingCases)
 {
-    struct Case { int digits; float value; float expected; } cases[] = {
-        {2, 1.005f, 1.00f},   // the float lies just below 1.005
+    struct Case
+    {
+        int digits;
+        float value;
+        float expected;
+    } cases[] = {
+        {2, 1.005f, 1.00f}, // the float lies just below 1.005
         {2, -1.005f, -1.00f},
         {2, 1.2349f, 1.23f},
         {2, 1.2351f, 1.24f},
         {0, 10.04f, 10.0f},
-        {0, 0.5f, 0.0f},      // exact halves go to the even digit
+        {0, 0.5f, 0.0f}, // exact halves go to the even digit
         {0, 1.5f, 2.0f},
         {0, 2.5f, 2.0f},
         {0, -2.5f, -2.0f},
         {0, -3.5f, -4.0f},
         {1, 1.25f, 1.2f},
-        {1, 1.35f, 1.4f},     // 1.35f is 1.35000002
+        {1, 1.35f, 1.4f}, // 1.35f is 1.35000002
         {2, 0.125f, 0.12f},
         {2, 0.375f, 0.38f},
         {2, -0.125f, -0.12f},
@@ -52,11 +57,11 @@ TEST(PriceHelpersTest, RoundingCases)
         {4, 1.23456f, 1.2346f},
         {5, 1.234565f, 1.23457f},
         {5, 98765.4321f, 98765.4297f}, // stays on its float
-        {5, 0.000005f, 0.0f},      // 4.99999987e-06
+        {5, 0.000005f, 0.0f}, // 4.99999987e-06
         {5, 0.000006f, 0.00001f},
         {5, -0.000004f, -0.0f},
         {2, 16777216.0f, 16777216.0f},
-        {-1, 2.5f, 2.0f},     // no negative decimals: taken as 0
+        {-1, 2.5f, 2.0f}, // no negative decimals: taken as 0
     };
     for (const auto& c : cases) {
         const float r = RoundToDigits(c.digits, c.value);
@@ -94,27 +99,20 @@ TEST(PriceHelpersTest, RoundingMatchesTextFormattingBitForBit)
 
 TEST(PriceHelpersTest, ComparisonCases)
 {
-    struct Case { int digits; double a, b; int expected; } cases[] = {
-        {2, 1.234, 1.2349, 0},
-        {2, 1.24, 1.23, 1},
-        {2, 1.23, 1.24, -1},
-        {0, 10.04, 10.0, 0},
-        {0, 11, 10, 1},
-        {0, 10.5, 10.4, 0},     // 10.5 rounds to the even 10
-        {0, 11.5, 11.4, 1},     // 11.5 rounds to 12
-        {1, 1.25, 1.2, 0},
-        {1, 1.35, 1.3, 1},
-        {3, 1.2345, 1.234, 1},     // 1.235 against 1.234
-        {3, 1.2355, 1.235, 0},     // 1.2355f is 1.23549998
+    struct Case
+    {
+        int digits;
+        double a, b;
+        int expected;
+    } cases[] = {
+        {2, 1.234, 1.2349, 0},    {2, 1.24, 1.23, 1},        {2, 1.23, 1.24, -1},        {0, 10.04, 10.0, 0},
+        {0, 11, 10, 1},           {0, 10.5, 10.4, 0}, // 10.5 rounds to the even 10
+        {0, 11.5, 11.4, 1}, // 11.5 rounds to 12
+        {1, 1.25, 1.2, 0},        {1, 1.35, 1.3, 1},         {3, 1.2345, 1.234, 1}, // 1.235 against 1.234
+        {3, 1.2355, 1.235, 0}, // 1.2355f is 1.23549998
         {4, 1.23456, 1.23455, 1}, // 1.2346 against 1.2345
-        {4, 1.23454, 1.23451, 0},
-        {5, 1.234565, 1.23456, 1},
-        {5, 1.234561, 1.234559, 0},
-        {2, -1.005, -1.0, 0},
-        {2, -1.236, -1.23, -1},
-        {2, -1.23, -1.236, 1},
-        {0, -0.4, 0.4, 0},
-        {2, NAN, 1.0, 0},
+        {4, 1.23454, 1.23451, 0}, {5, 1.234565, 1.23456, 1}, {5, 1.234561, 1.234559, 0}, {2, -1.005, -1.0, 0},
+        {2, -1.236, -1.23, -1},   {2, -1.23, -1.236, 1},     {0, -0.4, 0.4, 0},          {2, NAN, 1.0, 0},
         {2, 1.0, NAN, 0},
     };
     for (const auto& c : cases)
@@ -123,16 +121,16 @@ TEST(PriceHelpersTest, ComparisonCases)
 
 TEST(PriceHelpersTest, RangeIncludesBothBoundsWithinTheTolerance)
 {
-    struct Case { int digits; double price, upper, lower; bool inside; } cases[] = {
-        {2, 1.2300001, 1.23, 1.20, true},
-        {2, 1.24, 1.23, 1.20, false},
-        {2, 1.20, 1.23, 1.20, true},
-        {2, 1.19, 1.23, 1.20, false},
-        {2, 1.195, 1.23, 1.20, true},   // rounds to 1.20
-        {2, 1.234, 1.23, 1.20, true},   // rounds to 1.23
-        {0, 105.4, 105, 100, true},
-        {0, 99.4, 105, 100, false},
-        {5, -0.00001, 0.0, -0.00001, true},
+    struct Case
+    {
+        int digits;
+        double price, upper, lower;
+        bool inside;
+    } cases[] = {
+        {2, 1.2300001, 1.23, 1.20, true},    {2, 1.24, 1.23, 1.20, false}, {2, 1.20, 1.23, 1.20, true},
+        {2, 1.19, 1.23, 1.20, false},        {2, 1.195, 1.23, 1.20, true}, // rounds to 1.20
+        {2, 1.234, 1.23, 1.20, true}, // rounds to 1.23
+        {0, 105.4, 105, 100, true},          {0, 99.4, 105, 100, false},   {5, -0.00001, 0.0, -0.00001, true},
         {5, -0.00002, 0.0, -0.00001, false},
     };
     for (const auto& c : cases)

@@ -85,11 +85,17 @@ TEST(PublicDrawTest, CellTextDrawsOnTheAlignedSideInItsColour)
         last = -1;
         for (int x = 0; x < 300; ++x)
             for (int y = 0; y < 30; ++y)
-                if (c.At(x, y) != RGB(255, 255, 255)) { first = std::min(first, x); last = std::max(last, x); }
+                if (c.At(x, y) != RGB(255, 255, 255)) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
     };
     tagCellText cell;
     cell.strText = u"ABC";
-    cell.rect[0] = 0; cell.rect[1] = 0; cell.rect[2] = 300; cell.rect[3] = 30;
+    cell.rect[0] = 0;
+    cell.rect[1] = 0;
+    cell.rect[2] = 300;
+    cell.rect[3] = 30;
     int first = 0, last = 0;
     cell.nAlign = 7;
     Canvas left(300, 30);
@@ -134,28 +140,103 @@ public:
     HWND GetSafeHwnd() const override { return hwnd; }
     int GetRowCount() const override { return rows; }
     int GetColumnCount() const override { return cols; }
-    void DeleteAllItems() override { ++calls; rows = cols = 0; text.clear(); }
-    void SetSkinBitmaps(CBitmap* a, CBitmap* b, BOOL) override { ++calls; skin1 = a; skin2 = b; }
-    void SetFixedBkColor(COLORREF c) override { ++calls; fixedBack = c; }
+    void DeleteAllItems() override
+    {
+        ++calls;
+        rows = cols = 0;
+        text.clear();
+    }
+    void SetSkinBitmaps(CBitmap* a, CBitmap* b, BOOL) override
+    {
+        ++calls;
+        skin1 = a;
+        skin2 = b;
+    }
+    void SetFixedBkColor(COLORREF c) override
+    {
+        ++calls;
+        fixedBack = c;
+    }
     void ResetScrollBars() override { ++calls; }
     void Invalidate() override { ++calls; }
     void ClearFocusAndSelection() override { ++calls; }
-    void SetListMode(BOOL on) override { ++calls; listMode = on != 0; }
+    void SetListMode(BOOL on) override
+    {
+        ++calls;
+        listMode = on != 0;
+    }
     void SetReadOnlyHeaderSwitches() override { ++calls; }
-    bool SetRowCount(int n) override { ++calls; rows = n; return true; }
-    bool SetColumnCount(int n) override { ++calls; cols = n; return true; }
-    bool SetFixedRowCount(int n) override { ++calls; fixedRows = n; rows = std::max(rows, n); return true; }
-    bool SetFixedColumnCount(int n) override { ++calls; fixedCols = n; return true; }
-    void SetItemText(int r, int c, const CString& t) override { ++calls; text[{r, c}] = t; }
-    void SetItemFormat(int r, int c, UINT f) override { ++calls; format[{r, c}] = f; }
-    void SetItemBkColour(int r, int c, COLORREF v) override { ++calls; back[{r, c}] = v; }
-    void SetItemFgColour(int r, int c, COLORREF v) override { ++calls; fore[{r, c}] = v; }
-    void SetRowHeight(int r, int h) override { ++calls; heights[r] = h; }
-    void ExpandColumnsToFit() override { ++calls; expanded = true; }
-    void SetItemBitmap(int, int, CBitmap* b) override { ++calls; itemBitmap = b; }
+    bool SetRowCount(int n) override
+    {
+        ++calls;
+        rows = n;
+        return true;
+    }
+    bool SetColumnCount(int n) override
+    {
+        ++calls;
+        cols = n;
+        return true;
+    }
+    bool SetFixedRowCount(int n) override
+    {
+        ++calls;
+        fixedRows = n;
+        rows = std::max(rows, n);
+        return true;
+    }
+    bool SetFixedColumnCount(int n) override
+    {
+        ++calls;
+        fixedCols = n;
+        return true;
+    }
+    void SetItemText(int r, int c, const CString& t) override
+    {
+        ++calls;
+        text[{r, c}] = t;
+    }
+    void SetItemFormat(int r, int c, UINT f) override
+    {
+        ++calls;
+        format[{r, c}] = f;
+    }
+    void SetItemBkColour(int r, int c, COLORREF v) override
+    {
+        ++calls;
+        back[{r, c}] = v;
+    }
+    void SetItemFgColour(int r, int c, COLORREF v) override
+    {
+        ++calls;
+        fore[{r, c}] = v;
+    }
+    void SetRowHeight(int r, int h) override
+    {
+        ++calls;
+        heights[r] = h;
+    }
+    void ExpandColumnsToFit() override
+    {
+        ++calls;
+        expanded = true;
+    }
+    void SetItemBitmap(int, int, CBitmap* b) override
+    {
+        ++calls;
+        itemBitmap = b;
+    }
     void SetFixedRowColors(COLORREF, COLORREF, BOOL) override { ++calls; }
-    void SetGridFont(CFont* f) override { ++calls; font = f; }
-    void SetGridLines(int m) override { ++calls; gridLines = m; }
+    void SetGridFont(CFont* f) override
+    {
+        ++calls;
+        font = f;
+    }
+    void SetGridLines(int m) override
+    {
+        ++calls;
+        gridLines = m;
+    }
     void SetGridColors(COLORREF, COLORREF, COLORREF) override { ++calls; }
     void SetDefCellColor(COLORREF) override { ++calls; }
 };

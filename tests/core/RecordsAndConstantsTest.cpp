@@ -102,10 +102,17 @@ TEST(TradeSessionRecordsTest, UserBodyIsCopiedUnchanged)
 
 TEST(GlobalConstantsTest, IndicatorTableMatchesItsFormatGroups)
 {
-    struct Group { int axis, value, levels; std::set<std::u16string> names; } groups[] = {
+    struct Group
+    {
+        int axis, value, levels;
+        std::set<std::u16string> names;
+    } groups[] = {
         {-1, -1, 0, {u"DMA", u"MACD", u"MTM", u"B3612", u"ASI", u"ATR", u"MI", u"MICD"}},
-        {0, 2, 0, {u"DMI", u"VMACD", u"CCI", u"SI", u"ROC", u"VROC", u"ARBR", u"CR", u"VR", u"OBV", u"PVT", u"SOBV",
-                   u"WVAD", u"AMOUNT", u"OI", u"VOL", u"AD", u"SHORT", u"LONG"}},
+        {0,
+         2,
+         0,
+         {u"DMI", u"VMACD", u"CCI", u"SI", u"ROC", u"VROC", u"ARBR", u"CR", u"VR", u"OBV", u"PVT", u"SOBV", u"WVAD",
+          u"AMOUNT", u"OI", u"VOL", u"AD", u"SHORT", u"LONG"}},
         {0, 2, 5, {u"KD", u"KDJ", u"LW&R", u"RSI", u"SLOWKD", u"VRSI", u"W&R", u"MFI"}},
         {1, 2, 0, {u"PRICEOSC", u"BIAS", u"RC", u"QHLSR"}},
         {2, 2, 0, {u"PSY"}},
@@ -152,9 +159,26 @@ TEST(GlobalConstantsTest, IndicatorLookup)
 
 TEST(GlobalConstantsTest, TextsAndCommands)
 {
-    const char* events[] = {"Main", "Trade", "Advisory", "Start", "ClickPush", "Quit", "Login", "Logout", "Buy", "Sell",
-                            "Begin", "RiskControl", "ClickTradeReport", "ClickTradeReport1", "ClickTradeReport2",
-                            "ClickTradeReport3", "ClickTradeReport4", "ClickIncomeMoney", "QQ", "Live800"};
+    const char* events[] = {"Main",
+                            "Trade",
+                            "Advisory",
+                            "Start",
+                            "ClickPush",
+                            "Quit",
+                            "Login",
+                            "Logout",
+                            "Buy",
+                            "Sell",
+                            "Begin",
+                            "RiskControl",
+                            "ClickTradeReport",
+                            "ClickTradeReport1",
+                            "ClickTradeReport2",
+                            "ClickTradeReport3",
+                            "ClickTradeReport4",
+                            "ClickIncomeMoney",
+                            "QQ",
+                            "Live800"};
     for (int i = 0; i < 20; ++i) EXPECT_STREQ(g_szBehaviorEventTexts[i], events[i]);
 
     EXPECT_EQ(std::u16string(GetFormulaMenuText(201)), u"新建公式组");

@@ -154,7 +154,11 @@ TEST_F(RememberedAccountsTest, DamagedCountIsBounded)
 
 TEST_F(RememberedAccountsTest, LastLoginInfoAndSkinStyle)
 {
-    struct { const char* style; int expected; } cases[] = {{"0", 0}, {"1", 1}, {"5", 1}, {"-1", 1}};
+    struct
+    {
+        const char* style;
+        int expected;
+    } cases[] = {{"0", 0}, {"1", 1}, {"5", 1}, {"-1", 1}};
     for (const auto& c : cases) {
         WriteUserIni(std::string("[INFO]\r\nnStyle=") + c.style +
                      "\r\n[REAL]\r\nname=r1\r\nnCheck=1\r\n[DEMO]\r\nname=d1\r\n");

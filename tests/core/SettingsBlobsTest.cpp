@@ -233,8 +233,10 @@ TEST_F(SettingsBlobsTest, UserColourSetsFollowTheSkinStyle)
 TEST_F(SettingsBlobsTest, DefaultColourSetsAndFontsFromTheInstallation)
 {
     MakeDefaultStore([&] {
-        ASSERT_EQ(Store()->SavUserLayoutBlobInfo(DB_CONFIG_COLOR_SET, u"classic", 7, 0, ColorSetBlob(100).data(), 240), 1);
-        ASSERT_EQ(Store()->SavUserLayoutBlobInfo(DB_CONFIG_COLOR_SET, u"bright", 8, 0, ColorSetBlob(900).data(), 240), 1);
+        ASSERT_EQ(Store()->SavUserLayoutBlobInfo(DB_CONFIG_COLOR_SET, u"classic", 7, 0, ColorSetBlob(100).data(), 240),
+                  1);
+        ASSERT_EQ(Store()->SavUserLayoutBlobInfo(DB_CONFIG_COLOR_SET, u"bright", 8, 0, ColorSetBlob(900).data(), 240),
+                  1);
         LOGFONTW fonts[kFontCount] = {};
         fonts[0].lfHeight = -16;
         PutUserBlob(DB_CONFIG_FONT_TABLE, Raw(fonts));
@@ -319,7 +321,8 @@ TEST_F(SettingsBlobsTest, FavouritesBlobRoundTripWithoutHoldings)
 
 TEST_F(SettingsBlobsTest, ColumnSetsRoundTripByClassificationKey)
 {
-    for (int type = 108; type <= 113; ++type) EXPECT_EQ(ColumnSetTypeOfKey(static_cast<uint32_t>(ColumnSetKeyOfType(type))), type);
+    for (int type = 108; type <= 113; ++type)
+        EXPECT_EQ(ColumnSetTypeOfKey(static_cast<uint32_t>(ColumnSetKeyOfType(type))), type);
     EXPECT_EQ(ColumnSetKeyOfType(108), 525058);
     EXPECT_EQ(ColumnSetKeyOfType(113), 255);
     EXPECT_EQ(ColumnSetTypeOfKey(0x7F000000u | 525060u), 110); // low 24 bits compared
@@ -342,7 +345,7 @@ TEST_F(SettingsBlobsTest, ColumnSetsRoundTripByClassificationKey)
     for (int type = 108; type <= 113; ++type) Cfg()->LoadColumnSetBlob(type);
     EXPECT_EQ(m_cols.sets[525058], (ColumnPairList{{0, 80}, {1, 60}, {5, 44}}));
     EXPECT_EQ(m_cols.sets[525057], (ColumnPairList{{9, 9}})); // an empty blob leaves the set
-    EXPECT_EQ(m_cols.sets.count(525059), 0u);                   // a short one too
+    EXPECT_EQ(m_cols.sets.count(525059), 0u); // a short one too
 }
 
 } // namespace

@@ -48,7 +48,7 @@ TEST_F(StockPublicTest, TitleTablesHoldTheirCodesWithATitleInEveryLanguage)
         uint32_t key;
         size_t count;
     };
-    const Expect tables[] = {{kKind1, 23}, {kKind2, 20},  {kKind3, 21},  {kKind4, 16}, {k080301, 16},
+    const Expect tables[] = {{kKind1, 23},  {kKind2, 20},   {kKind3, 21},  {kKind4, 16},  {k080301, 16},
                              {k080302, 16}, {0x080307, 16}, {k080303, 16}, {k080304, 17}, {kOther, 16}};
     for (int language : {LANG_GB, LANG_BIG5, LANG_EN}) {
         SCOPED_TRACE(language);

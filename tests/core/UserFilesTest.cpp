@@ -19,7 +19,8 @@ namespace {
 
 mode_t Mode(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {};
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
@@ -100,9 +101,9 @@ TEST_F(UserFilesTest, StartUpRemovesStaleTempFilesAndTightensModes)
     } temps[] = {
         {"config/zqclt.ini.tmp" + dead + "-1", true},
         {"UserData/bob/setting.ini.tmp" + dead + "-27", true},
-        {"UserData/User.ini.tmp" + self + "-3", false},     // this process may be writing it
-        {"config/zqsvr.ini.tmp1-1", false},                 // a running process's
-        {"config/data.tmp", false},                         // not the writer's name
+        {"UserData/User.ini.tmp" + self + "-3", false}, // this process may be writing it
+        {"config/zqsvr.ini.tmp1-1", false}, // a running process's
+        {"config/data.tmp", false}, // not the writer's name
         {"config/x.tmpabc-1", false},
         {"config/x.tmp" + dead + "-", false},
     };

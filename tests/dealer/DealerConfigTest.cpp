@@ -104,8 +104,8 @@ TEST(DealerConfig, StateFolderAndLimits)
     EXPECT_GE(cfg.limits.webWorkers, 8u);
 
     DealerConfig c;
-    ASSERT_TRUE(ParseDealerConfig(R"({"stateDir": "/var/x", "limits": {"maxConnections": 3, "webWorkers": 2}})", c,
-                                  error))
+    ASSERT_TRUE(
+        ParseDealerConfig(R"({"stateDir": "/var/x", "limits": {"maxConnections": 3, "webWorkers": 2}})", c, error))
         << error;
     EXPECT_EQ(c.stateDir, "/var/x");
     EXPECT_EQ(c.limits.maxConnections, 3u);
@@ -143,8 +143,9 @@ TEST(DealerConfig, RefusesNonLoopbackHosts)
 
 TEST(DealerConfig, CommandLineOverridesTheFile)
 {
-    const char* argv[] = {"ravn5-dealer", "--config", "x.json",   "--seed",      "12",      "--port-trade", "0",
-                          "--port-msg",   "1",        "--port-quote", "65535", "--port-web", "80"};
+    const char* argv[] = {"ravn5-dealer", "--config",   "x.json",     "--seed", "12",
+                          "--port-trade", "0",          "--port-msg", "1",      "--port-quote",
+                          "65535",        "--port-web", "80"};
     DealerOptions opts;
     std::string error;
     ASSERT_TRUE(ParseDealerArgs(static_cast<int>(std::size(argv)), argv, opts, error)) << error;
@@ -163,14 +164,10 @@ TEST(DealerConfig, CommandLineOverridesTheFile)
         const char* reason;
     };
     const Case bad[] = {
-        {{"--seed", "abc"}, "invalid value"},
-        {{"--seed", "-1"}, "invalid value"},
-        {{"--seed", "4294967296"}, "invalid value"},
-        {{"--port-web", "65536"}, "invalid value"},
-        {{"--port-msg", "12x"}, "invalid value"},
-        {{"--port-quote"}, "missing value"},
-        {{"--config", ""}, "invalid value"},
-        {{"--state-dir", ""}, "invalid value"},
+        {{"--seed", "abc"}, "invalid value"},        {{"--seed", "-1"}, "invalid value"},
+        {{"--seed", "4294967296"}, "invalid value"}, {{"--port-web", "65536"}, "invalid value"},
+        {{"--port-msg", "12x"}, "invalid value"},    {{"--port-quote"}, "missing value"},
+        {{"--config", ""}, "invalid value"},         {{"--state-dir", ""}, "invalid value"},
         {{"--verbose"}, "unknown argument"},
     };
     for (const auto& c : bad) {
@@ -234,7 +231,8 @@ TEST(DealerConfig, StateFolderIsRelativeToTheFileAndMadePrivate)
     const std::string state = dir.file("a/b/state");
     EXPECT_TRUE(PrepareStateDir(state, error)) << error;
     ::umask(old);
-    struct stat st{};
+    struct stat st
+    {};
     ASSERT_EQ(::stat(state.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ::chmod(state.c_str(), 0755);

@@ -16,10 +16,7 @@ using namespace wire;
 
 namespace {
 
-std::vector<uint16_t> TcpPorts(const DealerProcess& d)
-{
-    return {d.TradePort(), d.MsgPort(), d.QuotePort()};
-}
+std::vector<uint16_t> TcpPorts(const DealerProcess& d) { return {d.TradePort(), d.MsgPort(), d.QuotePort()}; }
 
 // PING with a payload; the PONG must carry the same request number and payload.
 void ExpectPong(LoopbackClient& c, uint32_t requestNo)

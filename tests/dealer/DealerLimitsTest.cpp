@@ -54,7 +54,8 @@ protected:
         if (!c.IsConnected() && (!c.Connect(port) || !c.Handshake())) return false;
         const std::vector<uint8_t> token = {1, 2, 3};
         Frame f;
-        return c.SendFrame(kCmdPing, 9, token) && c.ReceiveFrame(f, 5000) && f.command == kCmdPong && f.payload == token;
+        return c.SendFrame(kCmdPing, 9, token) && c.ReceiveFrame(f, 5000) && f.command == kCmdPong &&
+            f.payload == token;
     }
 
     // One HTTP exchange on its own connection; what came back before close.
@@ -141,7 +142,7 @@ TEST_F(DealerLimitsTest, PeerThatDoesNotReadIsDroppedWhileOthersAreServed)
     bool dropped = false;
     for (int i = 0; i < 64 && !dropped; ++i) {
         dropped = !hog.SendFrame(kCmdPing, static_cast<uint32_t>(i + 1), mib) ||
-                  dealer.WaitStderr("client is not reading", 0);
+            dealer.WaitStderr("client is not reading", 0);
     }
     EXPECT_TRUE(dealer.WaitStderr("client is not reading", 3000)) << dealer.Stderr();
     LoopbackClient good;
@@ -155,7 +156,7 @@ TEST_F(DealerLimitsTest, OverLongBodyIsRefusedAndHealthStillAnswers)
     LoopbackClient c;
     ASSERT_TRUE(c.Connect(dealer.WebPort()));
     ASSERT_TRUE(c.Send(head));
-    c.Send(std::string(256 * 1024, 'x'));  // the dealer may stop reading at any point
+    c.Send(std::string(256 * 1024, 'x')); // the dealer may stop reading at any point
     const std::string answer = c.ReceiveAll(3000);
     EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer.substr(0, 80);
     EXPECT_TRUE(IsOk(Health()));

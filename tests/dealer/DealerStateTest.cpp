@@ -151,7 +151,7 @@ TEST(DealerState, KilledDealerRestartsWhereItStopped)
         limit.dr = 2;
         limit.type = kOrderLimit;
         limit.volume = 0.3;
-        limit.price = 5000;  // a sell limit far above the market: rests
+        limit.price = 5000; // a sell limit far above the market: rests
         const SimpleResponse placed = c.Request(kReqPendOrder, Encode(limit));
         ASSERT_EQ(placed.ret, kRetOk);
         lastOrder = placed.id;
@@ -230,8 +230,8 @@ TEST(DealerState, EachDealerStartsOnAFreshStateAndOneStateHasOneDealer)
     ASSERT_TRUE(bin);
     dealer::DealerConfig cfg;
     std::string error;
-    ASSERT_TRUE(dealer::LoadDealerConfig(
-        (std::filesystem::path(bin).parent_path() / "config" / "dealer.json").string(), cfg, error))
+    ASSERT_TRUE(dealer::LoadDealerConfig((std::filesystem::path(bin).parent_path() / "config" / "dealer.json").string(),
+                                         cfg, error))
         << error;
     cfg.portTrade = cfg.portMsg = cfg.portQuote = cfg.portWeb = 0;
     cfg.stateDir = one.StateDir();
@@ -262,7 +262,7 @@ TEST(DealerState, StoreKeepsCreatedAccountsAndRefusesOtherSchemas)
         // A change that fails part-way leaves nothing behind.
         ASSERT_TRUE(store.Begin());
         store.PutBalance(70001, 1, 0);
-        store.AddCreatedAccount(a);  // the name is taken
+        store.AddCreatedAccount(a); // the name is taken
         EXPECT_FALSE(store.Commit());
     }
     dealer::StateStore store;
@@ -288,8 +288,8 @@ TEST(DealerState, CreatedAccountsComeBackAfterARestart)
     ASSERT_TRUE(bin);
     dealer::DealerConfig cfg;
     std::string error;
-    ASSERT_TRUE(dealer::LoadDealerConfig(
-        (std::filesystem::path(bin).parent_path() / "config" / "dealer.json").string(), cfg, error))
+    ASSERT_TRUE(dealer::LoadDealerConfig((std::filesystem::path(bin).parent_path() / "config" / "dealer.json").string(),
+                                         cfg, error))
         << error;
     testsupport::TempDir dir;
     dealer::TradeAccount a;

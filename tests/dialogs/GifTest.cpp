@@ -57,7 +57,14 @@ TEST(GifDecoderTest, FirstFrameMatchesAnIndependentDecoder)
 
 TEST(GifDecoderTest, FrameCountsDelaysVersionAndLoopCount)
 {
-    struct Case { const char* file; int version; int frames; std::vector<int> delays; int loop; };
+    struct Case
+    {
+        const char* file;
+        int version;
+        int frames;
+        std::vector<int> delays;
+        int loop;
+    };
     const Case cases[] = {
         {"two_frames.gif", 89, 2, {10, 20}, -1},
         {"three_frames_loop2.gif", 89, 3, {5, 1, 7}, 2}, // a delay of 0 counts as 1
@@ -133,7 +140,12 @@ TEST(GifDecoderTest, TransparencyDisposalAndLocalTables)
 
 TEST(GifDecoderTest, DamagedFilesAreRefusedOrShowWhatDecoded)
 {
-    struct Case { const char* file; bool opens; int frames; };
+    struct Case
+    {
+        const char* file;
+        bool opens;
+        int frames;
+    };
     const Case cases[] = {
         {"bad_truncated_header.gif", false, 0}, {"bad_truncated_table.gif", false, 0},
         {"bad_signature.gif", false, 0},        {"bad_huge_screen.gif", false, 0},

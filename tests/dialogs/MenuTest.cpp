@@ -18,7 +18,8 @@ namespace {
 UINT Track(CPngMenu& menu, std::function<void(CWnd*)> act)
 {
     QTimer::singleShot(0, [act] {
-        ASSERT_TRUE(WaitUntil([] { return CPngMenu::GetTrackingWindow() && CPngMenu::GetTrackingWindow()->IsWindowVisible(); }));
+        ASSERT_TRUE(WaitUntil(
+            [] { return CPngMenu::GetTrackingWindow() && CPngMenu::GetTrackingWindow()->IsWindowVisible(); }));
         act(CPngMenu::GetTrackingWindow());
     });
     return menu.TrackPopupMenu(100, 100, nullptr);
@@ -62,24 +63,30 @@ TEST(PngMenuTest, TracksTheMouseChoosesAndCloses)
     BuildMenu(m);
     // Hover paints the selected colour; a click on an item chooses it.
     QImage hovered;
-    EXPECT_EQ(Track(m, [&](CWnd* w) {
-        Move(w->GetWidget(), QPoint(100, 2 + 34 + 10));
-        hovered = Grab(w->GetWidget());
-        Click(w->GetWidget(), QPoint(100, 2 + 34 + 10 + 32));
-    }), 503u);
+    EXPECT_EQ(Track(m,
+                    [&](CWnd* w) {
+                        Move(w->GetWidget(), QPoint(100, 2 + 34 + 10));
+                        hovered = Grab(w->GetWidget());
+                        Click(w->GetWidget(), QPoint(100, 2 + 34 + 10 + 32));
+                    }),
+              503u);
     ASSERT_FALSE(hovered.isNull());
     EXPECT_EQ(Pixel(hovered, 100, 2 + 34 + 2), RGB(255, 255, 255)); // the disabled item stays white
     // A click on the disabled item chooses nothing; Esc closes without a choice.
-    EXPECT_EQ(Track(m, [](CWnd* w) {
-        Click(w->GetWidget(), QPoint(100, 2 + 34 + 10));
-        Key(w->GetWidget(), QEvent::KeyPress, Qt::Key_Escape);
-    }), 0u);
+    EXPECT_EQ(Track(m,
+                    [](CWnd* w) {
+                        Click(w->GetWidget(), QPoint(100, 2 + 34 + 10));
+                        Key(w->GetWidget(), QEvent::KeyPress, Qt::Key_Escape);
+                    }),
+              0u);
     // Keys: Down skips the separator and the disabled item.
-    EXPECT_EQ(Track(m, [](CWnd* w) {
-        Key(w->GetWidget(), QEvent::KeyPress, Qt::Key_Down);
-        Key(w->GetWidget(), QEvent::KeyPress, Qt::Key_Down);
-        Key(w->GetWidget(), QEvent::KeyPress, Qt::Key_Return);
-    }), 503u);
+    EXPECT_EQ(Track(m,
+                    [](CWnd* w) {
+                        Key(w->GetWidget(), QEvent::KeyPress, Qt::Key_Down);
+                        Key(w->GetWidget(), QEvent::KeyPress, Qt::Key_Down);
+                        Key(w->GetWidget(), QEvent::KeyPress, Qt::Key_Return);
+                    }),
+              503u);
     // A press outside closes it.
     EXPECT_EQ(Track(m, [](CWnd* w) { Press(w->GetWidget(), QPoint(-50, -50)); }), 0u);
     EXPECT_EQ(CPngMenu::GetTrackingWindow(), nullptr);

@@ -37,8 +37,9 @@ struct Seen
 INT_PTR RunBox(CDlgMessage& box, Seen& seen, std::function<void(CDlgMessage&)> act)
 {
     QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(WaitUntil([&] { return box.IsWindowVisible() && box.m_btnFirst.GetWidget() &&
-                                           box.m_btnFirst.GetWidget()->height() == 22; }));
+        ASSERT_TRUE(WaitUntil([&] {
+            return box.IsWindowVisible() && box.m_btnFirst.GetWidget() && box.m_btnFirst.GetWidget()->height() == 22;
+        }));
         box.GetWindowText(seen.title);
         box.m_btnFirst.GetWindowText(seen.first);
         box.m_btnSecond.GetWindowText(seen.second);
@@ -54,14 +55,17 @@ INT_PTR RunBox(CDlgMessage& box, Seen& seen, std::function<void(CDlgMessage&)> a
     return box.DoModal();
 }
 
-QPoint Centre(CWnd& w)
-{
-    return QPoint(w.GetWidget()->width() / 2, w.GetWidget()->height() / 2);
-}
+QPoint Centre(CWnd& w) { return QPoint(w.GetWidget()->width() / 2, w.GetWidget()->height() / 2); }
 
 TEST_F(MessageBoxTest, ReturnsTheResultOfEachWayOfClosing)
 {
-    struct Case { const char* name; UINT style; std::function<void(CDlgMessage&)> act; INT_PTR result; };
+    struct Case
+    {
+        const char* name;
+        UINT style;
+        std::function<void(CDlgMessage&)> act;
+        INT_PTR result;
+    };
     const Case cases[] = {
         {"first button", 1, [](CDlgMessage& b) { Click(b.m_btnFirst.GetWidget(), Centre(b.m_btnFirst)); }, 1},
         {"second button", 1, [](CDlgMessage& b) { Click(b.m_btnSecond.GetWidget(), Centre(b.m_btnSecond)); }, 2},
@@ -81,7 +85,15 @@ TEST_F(MessageBoxTest, ReturnsTheResultOfEachWayOfClosing)
 
 TEST_F(MessageBoxTest, TextsAndButtonsInEachLanguage)
 {
-    struct Lang { int kind; const char16_t* title; const char16_t* ok; const char16_t* cancel; const char16_t* yes; const char16_t* no; };
+    struct Lang
+    {
+        int kind;
+        const char16_t* title;
+        const char16_t* ok;
+        const char16_t* cancel;
+        const char16_t* yes;
+        const char16_t* no;
+    };
     const Lang langs[] = {
         {0, u"提示", u"确定", u"取消", u"是", u"否"},
         {1, u"提示", u"確定", u"取消", u"是", u"否"},
@@ -134,14 +146,22 @@ TEST_F(MessageBoxTest, TextsAndButtonsInEachLanguage)
 
 TEST_F(MessageBoxTest, SizesFollowTheLinesAndTheImage)
 {
-    struct Case { const char16_t* text; UINT style; int lines; int height; bool wide; };
+    struct Case
+    {
+        const char16_t* text;
+        UINT style;
+        int lines;
+        int height;
+        bool wide;
+    };
     const Case cases[] = {
         {u"short", 0, 1, 120, false},
         {u"short", 0x20, 1, 140, false},
         {u"one\n\ntwo\n", 0, 2, 140, false},
         {u"a\nb\nc", 0x10, 3, 160, false},
         {u"\n\n", 0, 0, 100, false},
-        {u"A very long message that is much wider than the box could ever be at its own width of four hundred", 0, 1, 120, true},
+        {u"A very long message that is much wider than the box could ever be at its own width of four hundred", 0, 1,
+         120, true},
     };
     for (const Case& c : cases) {
         CDlgMessage box;
@@ -151,8 +171,10 @@ TEST_F(MessageBoxTest, SizesFollowTheLinesAndTheImage)
         RunBox(box, seen, [](CDlgMessage& b) { b.EndDialog(1); });
         EXPECT_EQ(static_cast<int>(box.m_lines.size()), c.lines) << CString(c.text).ToUtf8();
         EXPECT_EQ(seen.height, c.height) << CString(c.text).ToUtf8();
-        if (c.wide) EXPECT_GT(seen.width, 400);
-        else EXPECT_EQ(seen.width, 400) << CString(c.text).ToUtf8();
+        if (c.wide)
+            EXPECT_GT(seen.width, 400);
+        else
+            EXPECT_EQ(seen.width, 400) << CString(c.text).ToUtf8();
         // The button's bottom edge is 10 px above the client's.
         EXPECT_EQ(seen.buttonBottom, c.height - 10);
     }
@@ -163,7 +185,14 @@ TEST_F(MessageBoxTest, ShowsTheImageOfTheStyle)
     CColorManager::GetInstance()->m_nSkin = 0;
     // The image: left of the text block, at the content top (30).
     // A point of each picture clear of its white glyph.
-    struct Case { UINT style; QRgb colour; bool hasImage; bool twoButtons; int ix, iy; };
+    struct Case
+    {
+        UINT style;
+        QRgb colour;
+        bool hasImage;
+        bool twoButtons;
+        int ix, iy;
+    };
     const Case cases[] = {
         {0x10, qRgb(215, 50, 50), true, false, 10, 16},
         {0x21, qRgb(30, 110, 210), true, true, 10, 16},
@@ -186,8 +215,10 @@ TEST_F(MessageBoxTest, ShowsTheImageOfTheStyle)
         // Background: skin colour 48 of the black skin.
         EXPECT_EQ(Pixel(seen.picture, 5, 5), CColorManager::GetInstance()->GetColor(48));
         const COLORREF atImage = Pixel(seen.picture, textLeft - 2 - 32 + c.ix, 30 + c.iy);
-        if (c.hasImage) EXPECT_EQ(atImage, RGB(qRed(c.colour), qGreen(c.colour), qBlue(c.colour))) << c.style;
-        else EXPECT_EQ(atImage, CColorManager::GetInstance()->GetColor(48)) << c.style;
+        if (c.hasImage)
+            EXPECT_EQ(atImage, RGB(qRed(c.colour), qGreen(c.colour), qBlue(c.colour))) << c.style;
+        else
+            EXPECT_EQ(atImage, CColorManager::GetInstance()->GetColor(48)) << c.style;
     }
 }
 

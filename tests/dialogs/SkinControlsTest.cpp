@@ -135,7 +135,8 @@ TEST_F(ControlsTest, PngButtonPostsItsIdAndTogglesEvenWhenReleasedOutside)
 TEST(WebLinkTest, OnlyWebAddressesAreOpened)
 {
     // Refused before the desktop is asked: no other scheme, no host-less address.
-    for (const char16_t* bad : {u"file:///etc/passwd", u"javascript:alert(1)", u"sh -c reboot", u"http://", u"ftp://x.org/"})
+    for (const char16_t* bad :
+         {u"file:///etc/passwd", u"javascript:alert(1)", u"sh -c reboot", u"http://", u"ftp://x.org/"})
         EXPECT_FALSE(OpenWebLink(bad)) << CString(bad).ToUtf8();
 }
 

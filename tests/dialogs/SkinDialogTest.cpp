@@ -15,8 +15,14 @@ using testsupport::WaitUntil;
 namespace {
 
 constexpr UINT kTestDialog = 9001;
-const DialogTemplate kTemplate{kTestDialog, 200, 120, u"Order", 8, false,
-                               {{1001, u"EDIT", 20, 40, 60, 12, 0, u"1.5"}, {1002, u"BUTTON", 100, 40, 50, 14, 0, u"Go"}}};
+const DialogTemplate kTemplate{
+    kTestDialog,
+    200,
+    120,
+    u"Order",
+    8,
+    false,
+    {{1001, u"EDIT", 20, 40, 60, 12, 0, u"1.5"}, {1002, u"BUTTON", 100, 40, 50, 14, 0, u"Go"}}};
 RAVN5_DIALOG_TEMPLATE(kTemplate);
 
 class TestSkinDialog : public IBaseSkinDialog
@@ -69,10 +75,10 @@ TEST_F(SkinDialogTest, ShowsItsSkinnedFrameAndTheTemplateControls)
     // Template size in dialog units: 200 x 120 -> 300 x 195 pixels.
     EXPECT_EQ(picture.width(), 300);
     EXPECT_EQ(picture.height(), 195);
-    EXPECT_EQ(Pixel(picture, 0, 100), RGB(0, 0, 0));          // black outline
-    EXPECT_EQ(Pixel(picture, 150, 12), COLORREF(0xA54932));   // caption strip (no text there)
-    EXPECT_EQ(Pixel(picture, 3, 30), COLORREF(0xC7D0D4));     // background
-    EXPECT_EQ(Pixel(picture, 20, 170), RGB(0, 0, 0));         // inner panel
+    EXPECT_EQ(Pixel(picture, 0, 100), RGB(0, 0, 0)); // black outline
+    EXPECT_EQ(Pixel(picture, 150, 12), COLORREF(0xA54932)); // caption strip (no text there)
+    EXPECT_EQ(Pixel(picture, 3, 30), COLORREF(0xC7D0D4)); // background
+    EXPECT_EQ(Pixel(picture, 20, 170), RGB(0, 0, 0)); // inner panel
     // The close button's normal face: white mask left transparent, the cross drawn light.
     EXPECT_EQ(Pixel(picture, 300 - 20 + 1, 3 + 1), COLORREF(0xA54932));
     // Data exchange put the member into the edit at the initialisation.
@@ -104,7 +110,8 @@ TEST_F(SkinDialogTest, EndsWithTheCloseButtonEscAndEnter)
     }
     {
         TestSkinDialog dlg;
-        const INT_PTR r = RunModal(dlg, [](TestSkinDialog& d) { Key(d.GetDlgItem(1001)->GetWidget(), QEvent::KeyPress, Qt::Key_Escape); });
+        const INT_PTR r = RunModal(
+            dlg, [](TestSkinDialog& d) { Key(d.GetDlgItem(1001)->GetWidget(), QEvent::KeyPress, Qt::Key_Escape); });
         EXPECT_EQ(r, IDCANCEL);
     }
     {
@@ -163,7 +170,14 @@ TEST(StepEditValueTest, StepsAsTheRulesSay)
     ASSERT_TRUE(parent.CreateWnd(nullptr, CRect(0, 0, 100, 40), u"", false));
     CEdit edit;
     ASSERT_TRUE(edit.Create(0, CRect(0, 0, 80, 20), &parent, 5));
-    struct Case { const char16_t* in; BOOL up; int decimals; double step; const char16_t* out; };
+    struct Case
+    {
+        const char16_t* in;
+        BOOL up;
+        int decimals;
+        double step;
+        const char16_t* out;
+    };
     const Case cases[] = {
         {u"0.5", FALSE, 2, 1.0, u"-0.50"}, {u"0", FALSE, 2, 1.0, u""},   {u"", TRUE, 2, 1.0, u"0.00"},
         {u"", FALSE, 2, 1.0, u""},         {u"0", TRUE, 1, 0.5, u"0.5"}, {u"1.25", TRUE, 3, 0.01, u"1.260"},

@@ -16,7 +16,12 @@ namespace {
 class RecordingGrid : public ISkinGrid
 {
 public:
-    struct Cell { CString text; COLORREF bk = 1, fg = 1, sel = 1; bool font = false; };
+    struct Cell
+    {
+        CString text;
+        COLORREF bk = 1, fg = 1, sel = 1;
+        bool font = false;
+    };
     int rows = 0, cols = 0, fixedRows = -1, fixedCols = -1, autoSized = 0, invalidated = 0;
     COLORREF back = 1, second = 1;
     std::map<std::pair<int, int>, Cell> cells;
@@ -25,10 +30,26 @@ public:
     void ClearSetupSwitches() override {}
     void SetGridBkColor(COLORREF c) override { back = c; }
     void SetGridSecondColor(COLORREF c) override { second = c; }
-    bool SetRowCount(int r) override { rows = r; return true; }
-    bool SetColumnCount(int c) override { cols = c; return true; }
-    bool SetFixedRowCount(int r) override { fixedRows = r; return true; }
-    bool SetFixedColumnCount(int c) override { fixedCols = c; return true; }
+    bool SetRowCount(int r) override
+    {
+        rows = r;
+        return true;
+    }
+    bool SetColumnCount(int c) override
+    {
+        cols = c;
+        return true;
+    }
+    bool SetFixedRowCount(int r) override
+    {
+        fixedRows = r;
+        return true;
+    }
+    bool SetFixedColumnCount(int c) override
+    {
+        fixedCols = c;
+        return true;
+    }
     int GetRowCount() const override { return rows; }
     int GetColumnCount() const override { return cols; }
     void SetItem(int r, int c, const CString& t, UINT) override { At(r, c).text = t; }

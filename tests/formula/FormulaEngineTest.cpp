@@ -25,8 +25,7 @@ void ExpectSeries(const ARRAY_BE* line, int b, const std::vector<double>& want, 
 std::vector<double> Closes(const std::vector<tagKLineBar>& bars, int from = 0)
 {
     std::vector<double> v;
-    for (size_t i = static_cast<size_t>(from); i < bars.size(); ++i)
-        v.push_back(bars[i].close);
+    for (size_t i = static_cast<size_t>(from); i < bars.size(); ++i) v.push_back(bars[i].close);
     return v;
 }
 
@@ -50,14 +49,10 @@ struct SeriesCase
     std::vector<double> values; // from b to the last bar
 };
 
-void PrintTo(const SeriesCase& c, std::ostream* os)
-{
-    *os << CString(c.text).ToUtf8();
-}
+void PrintTo(const SeriesCase& c, std::ostream* os) { *os << CString(c.text).ToUtf8(); }
 
 class FormulaSeriesTable : public ::testing::TestWithParam<SeriesCase>
-{
-};
+{};
 
 TEST_P(FormulaSeriesTable, GivesTheExactSeries)
 {
@@ -72,46 +67,30 @@ TEST_P(FormulaSeriesTable, GivesTheExactSeries)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormulaSeriesTable,
     ::testing::Values(
-        SeriesCase{u"a:1-2-3", 0, {-4, -4, -4, -4, -4}},
-        SeriesCase{u"a:2*3+4", 0, {10, 10, 10, 10, 10}},
-        SeriesCase{u"a:-close", 0, {-10, -12, -11, -15, -14}},
-        SeriesCase{u"a:close*-1", 0, {-10, -12, -11, -15, -14}},
-        SeriesCase{u"a:close/-2", 0, {-5, -6, -5.5, -7.5, -7}},
-        SeriesCase{u"a:ref(close,1)", 1, {10, 12, 11, 15}},
-        SeriesCase{u"a:hhv(high,0)", 0, {11, 13, 13, 16, 16}},
-        SeriesCase{u"a:hhv(high,3)", 0, {11, 13, 13, 16, 16}},
+        SeriesCase{u"a:1-2-3", 0, {-4, -4, -4, -4, -4}}, SeriesCase{u"a:2*3+4", 0, {10, 10, 10, 10, 10}},
+        SeriesCase{u"a:-close", 0, {-10, -12, -11, -15, -14}}, SeriesCase{u"a:close*-1", 0, {-10, -12, -11, -15, -14}},
+        SeriesCase{u"a:close/-2", 0, {-5, -6, -5.5, -7.5, -7}}, SeriesCase{u"a:ref(close,1)", 1, {10, 12, 11, 15}},
+        SeriesCase{u"a:hhv(high,0)", 0, {11, 13, 13, 16, 16}}, SeriesCase{u"a:hhv(high,3)", 0, {11, 13, 13, 16, 16}},
         SeriesCase{u"a:llv(low,2)", 0, {9, 9, 10, 10, 13}},
         SeriesCase{u"a:sum(vol,0)", 0, {1000, 2010, 3030, 4060, 5100}},
-        SeriesCase{u"a:sum(vol,3)", 2, {3030, 3060, 3090}},
-        SeriesCase{u"a:if(close>open,1,-1)", 0, {1, -1, 1, -1, 1}},
-        SeriesCase{u"a:if(0.5,1,-1)", 0, {-1, -1, -1, -1, -1}},
-        SeriesCase{u"a:mod(7,3)", 0, {1, 1, 1, 1, 1}},
-        SeriesCase{u"a:mod(close,4)", 0, {2, 0, 3, 3, 2}},
-        SeriesCase{u"a:mod(close,0)", 0, {0, 0, 0, 0, 0}},
-        SeriesCase{u"a:mod(close,0.5)", 0, {0, 0, 0, 0, 0}},
-        SeriesCase{u"a:count(close>11,0)", 0, {0, 1, 1, 2, 3}},
-        SeriesCase{u"a:count(close>11,2)", 1, {1, 1, 1, 2}},
-        SeriesCase{u"a:cross(close,12)", 1, {0, 0, 1, 0}},
+        SeriesCase{u"a:sum(vol,3)", 2, {3030, 3060, 3090}}, SeriesCase{u"a:if(close>open,1,-1)", 0, {1, -1, 1, -1, 1}},
+        SeriesCase{u"a:if(0.5,1,-1)", 0, {-1, -1, -1, -1, -1}}, SeriesCase{u"a:mod(7,3)", 0, {1, 1, 1, 1, 1}},
+        SeriesCase{u"a:mod(close,4)", 0, {2, 0, 3, 3, 2}}, SeriesCase{u"a:mod(close,0)", 0, {0, 0, 0, 0, 0}},
+        SeriesCase{u"a:mod(close,0.5)", 0, {0, 0, 0, 0, 0}}, SeriesCase{u"a:count(close>11,0)", 0, {0, 1, 1, 2, 3}},
+        SeriesCase{u"a:count(close>11,2)", 1, {1, 1, 1, 2}}, SeriesCase{u"a:cross(close,12)", 1, {0, 0, 1, 0}},
         SeriesCase{u"a:max(close,12)+min(close,12)", 0, {22, 24, 23, 27, 26}},
         SeriesCase{u"a:abs(10-close)", 0, {0, 2, 1, 5, 4}},
         SeriesCase{u"a:not(close-10)+sgn(10-close)", 0, {1, -1, -1, -1, -1}},
-        SeriesCase{u"a:reverse(close)", 0, {-10, -12, -11, -15, -14}},
-        SeriesCase{u"a:pow(2,3)", 0, {8, 8, 8, 8, 8}},
-        SeriesCase{u"a:stdp(close,1)", 0, {0, 0, 0, 0, 0}},
-        SeriesCase{u"a:varp(close,1)", 0, {0, 0, 0, 0, 0}},
-        SeriesCase{u"a:var(close,2)", 1, {2, 0.5, 8, 0.5}},
-        SeriesCase{u"a:devsq(close,2)", 1, {2, 0.5, 8, 0.5}},
-        SeriesCase{u"a:avedev(close,2)", 1, {1, 0.5, 2, 0.5}},
-        SeriesCase{u"a:ema(close,1)", 0, {10, 12, 11, 15, 14}},
-        SeriesCase{u"a:sumbars(vol,2000)", 0, {0, 1, 1, 1, 1}},
-        SeriesCase{u"a:sumbars(vol,1000)", 0, {0, 0, 0, 0, 0}},
+        SeriesCase{u"a:reverse(close)", 0, {-10, -12, -11, -15, -14}}, SeriesCase{u"a:pow(2,3)", 0, {8, 8, 8, 8, 8}},
+        SeriesCase{u"a:stdp(close,1)", 0, {0, 0, 0, 0, 0}}, SeriesCase{u"a:varp(close,1)", 0, {0, 0, 0, 0, 0}},
+        SeriesCase{u"a:var(close,2)", 1, {2, 0.5, 8, 0.5}}, SeriesCase{u"a:devsq(close,2)", 1, {2, 0.5, 8, 0.5}},
+        SeriesCase{u"a:avedev(close,2)", 1, {1, 0.5, 2, 0.5}}, SeriesCase{u"a:ema(close,1)", 0, {10, 12, 11, 15, 14}},
+        SeriesCase{u"a:sumbars(vol,2000)", 0, {0, 1, 1, 1, 1}}, SeriesCase{u"a:sumbars(vol,1000)", 0, {0, 0, 0, 0, 0}},
         SeriesCase{u"a:isup+isdown*2", 0, {1, 2, 1, 2, 1}},
         SeriesCase{u"a:(close>11 and close<15) or close=10", 0, {1, 1, 0, 0, 1}},
-        SeriesCase{u"a:close<>12", 0, {1, 0, 1, 1, 1}},
-        SeriesCase{u"vu:volunit", 0, {100, 100, 100, 100, 100}},
+        SeriesCase{u"a:close<>12", 0, {1, 0, 1, 1, 1}}, SeriesCase{u"vu:volunit", 0, {100, 100, 100, 100, 100}},
         SeriesCase{u"a:close/(close-close)", 0, {0, 0, 0, 0, 0}},
-        SeriesCase{u"x:=close*2;a:x+1", 0, {21, 25, 23, 31, 29}},
-        SeriesCase{u"a:=1 {note} ;b:a", 0, {1, 1, 1, 1, 1}}));
+        SeriesCase{u"x:=close*2;a:x+1", 0, {21, 25, 23, 31, 29}}, SeriesCase{u"a:=1 {note} ;b:a", 0, {1, 1, 1, 1, 1}}));
 
 TEST(FormulaSeries, CopyAndDivideFollowTheSeriesRules)
 {
@@ -165,12 +144,17 @@ TEST(FormulaRun, StepFailuresAndWarnings)
         EXPECT_EQ(r.engine->m_errorCode, kTextRunFailed);
         EXPECT_GT(r.Line(u"a")->b, r.Line(u"a")->e);
     }
-    const struct { const char16_t* text; int code; } failures[] = {
-        {u"a:ma(close,0)", 40}, {u"a:ref(close,0)", 39}, {u"a:sqrt(close-40)", 12}, {u"a:log(close-20)", 11},
-        {u"a:std(close,1)", 41}, {u"a:var(close,1)", 45}, {u"a:sma(close,5,5)", 46}, {u"a:ema(close,0)", 34},
-        {u"a:sar(10,0.05,20)", 37}, {u"a:sarturn(10,0.5,20)", 38}, {u"a:sarturn(10,2,5)", 38},
-        {u"a:avedev(close,0)", 30}, {u"a:count(close,0-1)", 31}, {u"a:devsq(close,0)", 33},
-        {u"a:stdp(close,0)", 42}, {u"a:varp(close,0)", 44}, {u"a:sum(close,0-1)", 43}, {u"a:hhv(close,0-1)", 35},
+    const struct
+    {
+        const char16_t* text;
+        int code;
+    } failures[] = {
+        {u"a:ma(close,0)", 40},        {u"a:ref(close,0)", 39},    {u"a:sqrt(close-40)", 12},
+        {u"a:log(close-20)", 11},      {u"a:std(close,1)", 41},    {u"a:var(close,1)", 45},
+        {u"a:sma(close,5,5)", 46},     {u"a:ema(close,0)", 34},    {u"a:sar(10,0.05,20)", 37},
+        {u"a:sarturn(10,0.5,20)", 38}, {u"a:sarturn(10,2,5)", 38}, {u"a:avedev(close,0)", 30},
+        {u"a:count(close,0-1)", 31},   {u"a:devsq(close,0)", 33},  {u"a:stdp(close,0)", 42},
+        {u"a:varp(close,0)", 44},      {u"a:sum(close,0-1)", 43},  {u"a:hhv(close,0-1)", 35},
         {u"a:llv(close,0-1)", 36},
     };
     for (const auto& f : failures) {
@@ -218,10 +202,10 @@ TEST(FormulaRun, CalendarWordsAndTexts)
 TEST(FormulaRun, WordsAndFunctionsWithoutDataGiveEmptySeries)
 {
     const auto bars = MakeBars(SampleCloses());
-    for (const char16_t* text : {u"a:capital", u"a:buyvol", u"a:sellvol", u"a:isbuyorder", u"a:activebuyvol",
-                                 u"a:advance", u"a:decline", u"a:bidprice(close)", u"a:askvol(close)",
-                                 u"a:finance(1)", u"a:dynainfo(3)", u"a:winner(close)", u"a:cost(10)",
-                                 u"a:zig2(close,5)", u"a:extdata(1)", u"a:sin2(close)", u"a:floatpercent(1)"}) {
+    for (const char16_t* text :
+         {u"a:capital", u"a:buyvol", u"a:sellvol", u"a:isbuyorder", u"a:activebuyvol", u"a:advance", u"a:decline",
+          u"a:bidprice(close)", u"a:askvol(close)", u"a:finance(1)", u"a:dynainfo(3)", u"a:winner(close)",
+          u"a:cost(10)", u"a:zig2(close,5)", u"a:extdata(1)", u"a:sin2(close)", u"a:floatpercent(1)"}) {
         auto r = Exec(text, bars);
         EXPECT_EQ(r.code, 0) << CString(text).ToUtf8();
         const ARRAY_BE* a = r.Line(u"a");
@@ -294,8 +278,7 @@ TEST(FormulaRun, ParametersAndLineReadOut)
     EXPECT_EQ(p.AddParameter(u"close", 1), 2);
     EXPECT_EQ(p.AddParameter(u"p1", 1), 0);
     EXPECT_EQ(p.AddParameter(u"p1", 1), 2);
-    for (int i = 2; i <= 8; ++i)
-        EXPECT_EQ(p.AddParameter(CString(FormatW(u"p%d", i)), 1), 0);
+    for (int i = 2; i <= 8; ++i) EXPECT_EQ(p.AddParameter(CString(FormatW(u"p%d", i)), 1), 0);
     EXPECT_EQ(p.AddParameter(u"p9", 1), 1);
 }
 
@@ -310,9 +293,13 @@ TEST(FormulaCompile, DrawAttributesAndNames)
     EXPECT_EQ(r.engine->m_lineThick[0], 2);
     EXPECT_EQ(r.engine->m_lineStyle[0], 0);
 
-    const struct { const char16_t* text; int style, colour, thick; } attrs[] = {
-        {u"a:close,linedot", 0, -1, 101},     {u"a:vol,volstick", 1, -1, 1},
-        {u"a:c,buycase", 107, -1, 1},         {u"a:c,color0000ff", 0, 255, 1},
+    const struct
+    {
+        const char16_t* text;
+        int style, colour, thick;
+    } attrs[] = {
+        {u"a:close,linedot", 0, -1, 101},      {u"a:vol,volstick", 1, -1, 1},
+        {u"a:c,buycase", 107, -1, 1},          {u"a:c,color0000ff", 0, 255, 1},
         {u"a:c,linedot,linethick2", 0, -1, 2}, {u"a:c,linethick2,linedot,colorcyan", 0, 16776960, 102},
         {u"a:c,colorstick", 6, -1, 1},
     };
@@ -351,14 +338,10 @@ struct ErrorCase
     int pos; // -2: any
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os)
-{
-    *os << CString(c.text.substr(0, 60)).ToUtf8();
-}
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << CString(c.text.substr(0, 60)).ToUtf8(); }
 
 class FormulaErrorTable : public ::testing::TestWithParam<ErrorCase>
-{
-};
+{};
 
 TEST_P(FormulaErrorTable, ReportsTheTextAndPosition)
 {
@@ -376,12 +359,10 @@ std::u16string Repeat(const std::u16string& part, int n, const std::u16string& s
 {
     std::u16string s;
     for (int i = 0; i < n; ++i) {
-        if (i)
-            s += sep;
+        if (i) s += sep;
         std::u16string p = part;
         const std::u16string num = Utf8ToUtf16(std::to_string(i));
-        for (size_t at; (at = p.find(u'#')) != std::u16string::npos;)
-            p.replace(at, 1, num);
+        for (size_t at; (at = p.find(u'#')) != std::u16string::npos;) p.replace(at, 1, num);
         s += p;
     }
     return s;
@@ -392,8 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{u"a:=1 {note", 5082, 5}, ErrorCase{u";a:close", 5082, 0}, ErrorCase{u"a:close;;b:open", 5082, 8},
         ErrorCase{u"a:close}", 5082, 7}, ErrorCase{u"a:\"x}\"", 5082, 2},
-        ErrorCase{u"a:" + Repeat(u"#.5", 300, u"+"), 5083, -2},
-        ErrorCase{u"a:" + Repeat(u"#", 300, u"+"), 5084, -2},
+        ErrorCase{u"a:" + Repeat(u"#.5", 300, u"+"), 5083, -2}, ErrorCase{u"a:" + Repeat(u"#", 300, u"+"), 5084, -2},
         ErrorCase{u"abcdefghijabcdefghijabcdefghijabcdefg:1", 5085, 0}, ErrorCase{u"abc:", 5086, 0},
         ErrorCase{Repeat(u"v#:=1", 100, u";"), 5087, -2}, ErrorCase{Repeat(u"v#:1", 65, u";"), 5088, -2},
         ErrorCase{u"a:foo", 5089, 2}, ErrorCase{u"a:color00ff", 5089, 2}, ErrorCase{u"a:=1;a:=2", 5090, 5},
@@ -405,15 +385,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{u"a:close;b:(close", 5101, 16}, ErrorCase{u"a:\"other.x\"", 5102, 2},
         ErrorCase{u"a:123456789012345678901", 5103, 2}, ErrorCase{u"a:'" + std::u16string(1100, u'x') + u"'", 5103, 2},
         ErrorCase{u"a:ma close", 5104, 2}, ErrorCase{u"a:max(close)", 5105, 2},
-        ErrorCase{u"a:partline(close,1,2,3)", 5105, 2}, ErrorCase{u"day:close", 5093, 3}, ErrorCase{u"week:close", 5106, 0},
-        ErrorCase{u"m:close", 5106, 0}));
+        ErrorCase{u"a:partline(close,1,2,3)", 5105, 2}, ErrorCase{u"day:close", 5093, 3},
+        ErrorCase{u"week:close", 5106, 0}, ErrorCase{u"m:close", 5106, 0}));
 
 TEST(FormulaCompile, AcceptedForms)
 {
     const auto bars = MakeBars(SampleCloses());
-    for (const char16_t* text : {u"mi5:close", u"x :=close;a:x", u"ma5:ma(close,5)", u"a:.5+1.2.3",
-                                 u"a:partline(close,close>open,rgb(255,0,0),close<=open,rgb(0,255,0))",
-                                 u"a:close>open and close>1"}) {
+    for (const char16_t* text :
+         {u"mi5:close", u"x :=close;a:x", u"ma5:ma(close,5)", u"a:.5+1.2.3",
+          u"a:partline(close,close>open,rgb(255,0,0),close<=open,rgb(0,255,0))", u"a:close>open and close>1"}) {
         CFormularComputeParent e(text, bars.data());
         e.Compile();
         EXPECT_EQ(e.m_errorPos, -1) << CString(text).ToUtf8() << " " << e.m_errorText.ToUtf8();
@@ -430,25 +410,22 @@ TEST(FormulaCompile, BoundsHoldForLongStatements)
     EXPECT_EQ(tooLong.engine->m_errorCode, kTextTooLong);
     // Each level leaves one result pending while its left side is computed.
     std::u16string nested = u"c";
-    for (int i = 0; i < 210; ++i)
-        nested = u"(" + nested + u")+(c+c)";
+    for (int i = 0; i < 210; ++i) nested = u"(" + nested + u")+(c+c)";
     auto deep = Exec(u"a:" + nested, bars);
     EXPECT_EQ(deep.code, -100);
     std::u16string colours = u"a:c";
-    for (int i = 0; i < 90; ++i)
-        colours += u",color0000ff";
+    for (int i = 0; i < 90; ++i) colours += u",color0000ff";
     EXPECT_EQ(Exec(colours, bars).engine->m_errorCode, kTextTooLong);
     EXPECT_EQ(Exec(u"a:" + Repeat(u"'t'", 25, u"+"), bars).engine->m_errorCode, kTextTooLong);
     // Window lengths beyond every bar (and beyond 32 bits) give empty results.
-    for (const char16_t* text : {u"a:ma(c,99999999999)", u"a:ref(c,2147483647)", u"a:ema(c,2147483647)",
-                                 u"a:std(c,2147483647)", u"a:count(c,2147483647)", u"a:sma(c,2147483647,1)",
-                                 u"a:sar(2147483647,2,20)", u"a:sum(c,2147483647)"}) {
+    for (const char16_t* text :
+         {u"a:ma(c,99999999999)", u"a:ref(c,2147483647)", u"a:ema(c,2147483647)", u"a:std(c,2147483647)",
+          u"a:count(c,2147483647)", u"a:sma(c,2147483647,1)", u"a:sar(2147483647,2,20)", u"a:sum(c,2147483647)"}) {
         auto r = Exec(text, bars);
         EXPECT_EQ(r.code, 0) << CString(text).ToUtf8();
         EXPECT_GT(r.Line(u"a")->b, r.Line(u"a")->e) << CString(text).ToUtf8();
     }
-    for (const char16_t* text : {u"a:forcast(c,188888888888888)", u"a:hhvbars(c,2147483647)",
-                                 u"a:slope(c,2147483647)"})
+    for (const char16_t* text : {u"a:forcast(c,188888888888888)", u"a:hhvbars(c,2147483647)", u"a:slope(c,2147483647)"})
         EXPECT_EQ(Exec(text, bars).code, 800) << CString(text).ToUtf8();
 }
 
@@ -483,7 +460,8 @@ TEST(FormulaWindows, RunningFormsMatchDirectSums)
         for (int j = i - N + 1; j <= i; ++j)
             dev += (bars[static_cast<size_t>(j)].close - mean) * (bars[static_cast<size_t>(j)].close - mean);
         auto rel = [](double got, long double want) {
-            return std::fabs(got - static_cast<double>(want)) / std::max<double>(1.0, std::fabs(static_cast<double>(want)));
+            return std::fabs(got - static_cast<double>(want)) /
+                std::max<double>(1.0, std::fabs(static_cast<double>(want)));
         };
         EXPECT_LT(rel(r.Line(u"ma1")->line[i], mean), 1e-9);
         EXPECT_LT(rel(r.Line(u"va1")->line[i], dev / (N - 1)), 1e-9);

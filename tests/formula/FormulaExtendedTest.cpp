@@ -17,14 +17,10 @@ struct ExtCase
     std::vector<double> values; // from b to the end of the line
 };
 
-void PrintTo(const ExtCase& c, std::ostream* os)
-{
-    *os << CString(c.text).ToUtf8();
-}
+void PrintTo(const ExtCase& c, std::ostream* os) { *os << CString(c.text).ToUtf8(); }
 
 class FormulaExtendedTable : public ::testing::TestWithParam<ExtCase>
-{
-};
+{};
 
 } // namespace
 
@@ -38,44 +34,32 @@ TEST_P(FormulaExtendedTable, GivesTheExactSeries)
     EXPECT_EQ(a.b, GetParam().b);
     const auto got = Values(a);
     ASSERT_EQ(got.size(), GetParam().values.size());
-    for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_NEAR(got[i], GetParam().values[i], 1e-6) << "at " << i;
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], GetParam().values[i], 1e-6) << "at " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormulaExtendedTable,
     ::testing::Values(
-        ExtCase{u"a:dma(close,0.5)", 1, {12, 11.5, 13.25, 13.625}},
-        ExtCase{u"a:dma(close,2)", 1, {12, 11, 15, 14}},
-        ExtCase{u"a:barssince(close>11)", 1, {0, 1, 2, 3}},
-        ExtCase{u"a:barssince(close>100)", 0, {0, 1, 2, 3, 4}},
-        ExtCase{u"a:barslast(close>11)", 1, {0, 1, 0, 0}},
-        ExtCase{u"a:barscount(close>11)", 1, {1, 2, 3, 4}},
-        ExtCase{u"a:backset(close>14,3)", 0, {0, 1, 1, 1, 0}},
-        ExtCase{u"a:backset2(close>14,1)", 2, {1, 0, 0}},
-        ExtCase{u"a:filter(close>11,0)", 0, {0, 1, 0, 0, 0}},
-        ExtCase{u"a:filter(close>11,0.5)", 0, {0, 1, 0, 1, 1}},
-        ExtCase{u"a:filter(close>11,2)", 0, {0, 1, 0, 0, 1}},
-        ExtCase{u"a:hhvbars(close,0)", 0, {0, 0, 1, 0, 1}},
-        ExtCase{u"a:llvbars(close,2)", 1, {1, 0, 1, 0}},
-        ExtCase{u"a:forcast(close,1)", 0, {10, 12, 11, 15, 14}},
-        ExtCase{u"a:slope(close,1)", 0, {0, 0, 0, 0, 0}},
-        ExtCase{u"a:slope(close,2)", 1, {2, -1, 4, -1}},
-        ExtCase{u"a:forcast(close,2)", 1, {12, 11, 15, 14}},
-        ExtCase{u"a:upward(close,1)", 0, {0, 1, 0, 1, 0}},
-        ExtCase{u"a:downward(close,1)", 0, {0, 0, 1, 0, 1}},
-        ExtCase{u"a:between(close,11,14)", 0, {0, 1, 1, 0, 1}},
+        ExtCase{u"a:dma(close,0.5)", 1, {12, 11.5, 13.25, 13.625}}, ExtCase{u"a:dma(close,2)", 1, {12, 11, 15, 14}},
+        ExtCase{u"a:barssince(close>11)", 1, {0, 1, 2, 3}}, ExtCase{u"a:barssince(close>100)", 0, {0, 1, 2, 3, 4}},
+        ExtCase{u"a:barslast(close>11)", 1, {0, 1, 0, 0}}, ExtCase{u"a:barscount(close>11)", 1, {1, 2, 3, 4}},
+        ExtCase{u"a:backset(close>14,3)", 0, {0, 1, 1, 1, 0}}, ExtCase{u"a:backset2(close>14,1)", 2, {1, 0, 0}},
+        ExtCase{u"a:filter(close>11,0)", 0, {0, 1, 0, 0, 0}}, ExtCase{u"a:filter(close>11,0.5)", 0, {0, 1, 0, 1, 1}},
+        ExtCase{u"a:filter(close>11,2)", 0, {0, 1, 0, 0, 1}}, ExtCase{u"a:hhvbars(close,0)", 0, {0, 0, 1, 0, 1}},
+        ExtCase{u"a:llvbars(close,2)", 1, {1, 0, 1, 0}}, ExtCase{u"a:forcast(close,1)", 0, {10, 12, 11, 15, 14}},
+        ExtCase{u"a:slope(close,1)", 0, {0, 0, 0, 0, 0}}, ExtCase{u"a:slope(close,2)", 1, {2, -1, 4, -1}},
+        ExtCase{u"a:forcast(close,2)", 1, {12, 11, 15, 14}}, ExtCase{u"a:upward(close,1)", 0, {0, 1, 0, 1, 0}},
+        ExtCase{u"a:downward(close,1)", 0, {0, 0, 1, 0, 1}}, ExtCase{u"a:between(close,11,14)", 0, {0, 1, 1, 0, 1}},
         ExtCase{u"a:range(close,14,11)", 0, {0, 0, 0, 0, 0}},
         ExtCase{u"a:rgb(255,0,0)+rgb(0,0,255)", 0, {16711935, 16711935, 16711935, 16711935, 16711935}},
-        ExtCase{u"a:intpart(close/4)", 0, {2, 3, 2, 3, 3}},
-        ExtCase{u"a:ceiling(close/4)", 0, {3, 3, 3, 4, 4}},
+        ExtCase{u"a:intpart(close/4)", 0, {2, 3, 2, 3, 3}}, ExtCase{u"a:ceiling(close/4)", 0, {3, 3, 3, 4, 4}},
         ExtCase{u"a:floor(0-close/4)", 0, {-3, -3, -3, -4, -4}},
         ExtCase{u"a:reflast(close,1)", 0, {15, 15, 15, 15, 15}},
         ExtCase{u"a:refbegin(close,1)", 0, {12, 12, 12, 12, 12}},
         ExtCase{u"a:selfadd(1,1,1)", 0, {101, 102, 103, 104, 105}},
         ExtCase{u"a:valueaverage(close,vol,0.5)", 0, {12, 12, 12, 12, 12}},
-        ExtCase{u"a:slowupcross(1,close,12)", 0, {0, 1, 0, 1, 0}},
-        ExtCase{u"a:towervalue(4)", 1, {1, 1, 1, 1}}, ExtCase{u"a:towervalue(1)", 1, {12, 11, 15, 14}}));
+        ExtCase{u"a:slowupcross(1,close,12)", 0, {0, 1, 0, 1, 0}}, ExtCase{u"a:towervalue(4)", 1, {1, 1, 1, 1}},
+        ExtCase{u"a:towervalue(1)", 1, {12, 11, 15, 14}}));
 
 TEST(FormulaExtended, FailuresEndTheRunWith800)
 {
@@ -104,15 +88,14 @@ TEST(FormulaExtended, ZigEndsAtTheSecondToLastBarAndNeverDividesByZero)
     EXPECT_EQ(a->e, 6);
     EXPECT_EQ(a->line[0], 10);
     EXPECT_EQ(a->line[3], 15); // the high pivot
-    EXPECT_EQ(a->line[5], 9);  // the low pivot
+    EXPECT_EQ(a->line[5], 9); // the low pivot
     EXPECT_NEAR(a->line[4], 12, 1e-6);
 
     // Prices of 0: the percentage tests skip them instead of dividing by zero.
     auto z = Exec(u"a:zig(3,5);b:peak2(close,5,1);c:trough2(close,5,1)", MakeBars({0, 0, 5, 0, 5, 0, 0, 3}));
     for (int i = 0; i < z.engine->m_lineCount; ++i) {
         const ARRAY_BE& l = z.engine->m_lines[i];
-        for (int j = l.b; j <= l.e; ++j)
-            EXPECT_TRUE(std::isfinite(l.line[j])) << i << " at " << j;
+        for (int j = l.b; j <= l.e; ++j) EXPECT_TRUE(std::isfinite(l.line[j])) << i << " at " << j;
     }
 }
 

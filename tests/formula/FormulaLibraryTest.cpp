@@ -15,8 +15,7 @@ namespace {
 std::vector<uint8_t> Bytes(std::initializer_list<int> v)
 {
     std::vector<uint8_t> out;
-    for (int b : v)
-        out.push_back(static_cast<uint8_t>(b));
+    for (int b : v) out.push_back(static_cast<uint8_t>(b));
     return out;
 }
 
@@ -47,8 +46,7 @@ std::unique_ptr<CFormularContent> FullRecord(const CString& name)
     r->m_block.paramMin[1] = 2;
     r->m_block.paramGroup4[3] = 4.5f;
     r->m_block.hLines[0] = 0;
-    for (int i = 1; i < 7; ++i)
-        r->m_block.hLines[i] = UnsetLineValue();
+    for (int i = 1; i < 7; ++i) r->m_block.hLines[i] = UnsetLineValue();
     r->m_block.reserved156[3] = 7;
     r->m_block.reserved216[23] = 9;
     r->m_block.usablePeriods[4] = 0;
@@ -81,8 +79,7 @@ void ExpectSameRecord(const CFormularContent& a, const CFormularContent& b, bool
     EXPECT_EQ(a.m_password, b.m_password);
     EXPECT_EQ(a.m_description, b.m_description);
     EXPECT_EQ(a.m_guide, b.m_guide);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(a.m_paramNames[i], b.m_paramNames[i]);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(a.m_paramNames[i], b.m_paramNames[i]);
     EXPECT_EQ(a.m_source, b.m_source);
     EXPECT_EQ(a.m_explanation, b.m_explanation);
     EXPECT_EQ(a.m_readOnlyText, b.m_readOnlyText);
@@ -122,8 +119,7 @@ protected:
     {
         const std::string s = testsupport::ReadFile(path);
         int32_t v = 0;
-        if (s.size() >= at + 4)
-            std::memcpy(&v, s.data() + at, 4);
+        if (s.size() >= at + 4) std::memcpy(&v, s.data() + at, 4);
         return v;
     }
 
@@ -190,7 +186,7 @@ TEST(FormulaRecord, CurrentFormRoundTripAndObjectTags)
     ASSERT_EQ(back.size(), 2u);
     ExpectSameRecord(*r1, *back[0], true);
     ExpectSameRecord(*r2, *back[1], true);
-    EXPECT_EQ(back[0]->GetParamValue(1, 5), 30);  // day is slot 8
+    EXPECT_EQ(back[0]->GetParamValue(1, 5), 30); // day is slot 8
     EXPECT_EQ(back[0]->GetParamValue(1, 35), 26); // one minute: the default
     // The second record carries the class's reference tag 0x8001.
     const auto again = WriteFormulaLibraryBytes({back[0].get(), back[1].get()}, 2);
@@ -220,7 +216,7 @@ TEST(FormulaRecord, PerPeriodTableAndSettingsRules)
     EXPECT_EQ(g.GetParamValue(1, 5), 7);
     g.ResetPeriodValues();
     g.m_periodValues[1].value[14] = 77;
-    EXPECT_EQ(g.GetParamValue(1, 8), 77);  // year is slot 14
+    EXPECT_EQ(g.GetParamValue(1, 8), 77); // year is slot 14
     g.m_periodValues[1].value[0] = 55;
     EXPECT_EQ(g.GetParamValue(1, 999), 55); // not in the list: slot 0
     g.m_block.fixedValues = 1;
@@ -329,9 +325,9 @@ TEST_F(FormulaLibraryFile, FirstStartReadsTheStartingLibraryThenTheUsersOwn)
     SetFormulaLanguage(0);
 
     ASSERT_EQ(SerializeFormularLibrary(0, store), 1);
-    EXPECT_EQ(FileInt(UserLibrary(), 0), 0);  // version 0: no user library was found
+    EXPECT_EQ(FileInt(UserLibrary(), 0), 0); // version 0: no user library was found
     EXPECT_EQ(FileInt(UserLibrary(), 4), -1);
-    EXPECT_EQ(FileInt(UserLibrary(), 8), 2);  // the unsaved id is left out
+    EXPECT_EQ(FileInt(UserLibrary(), 8), 2); // the unsaved id is left out
     EXPECT_FALSE(std::filesystem::exists(UserLibrary() + "备份"));
 
     CFormulaList second;
@@ -400,8 +396,7 @@ TEST_F(FormulaLibraryFile, AFailedSaveLeavesTheOldLibrary)
 TEST(FormulaCategories, SortedWithoutDuplicates)
 {
     CategoryList::Clear(1);
-    for (const char16_t* c : {u"b", u"a", u"b", u"C", u"", u"趋势"})
-        CategoryList::Add(c, 1);
+    for (const char16_t* c : {u"b", u"a", u"b", u"C", u"", u"趋势"}) CategoryList::Add(c, 1);
     EXPECT_EQ(CategoryList::Get(1), (std::vector<CString>{u"C", u"a", u"b", u"趋势"}));
     CategoryList::Remove(u"a", 1);
     CategoryList::Remove(u"", 1);

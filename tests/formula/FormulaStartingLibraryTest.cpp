@@ -47,13 +47,15 @@ protected:
 };
 
 const char16_t* const kChartNames[] = {
-    u"MA", u"BOLL", u"MIKE", u"BBI", u"VOL", u"MACD", u"RSI", u"KD", u"KDJ", u"W&R", u"LW&R", u"ARBR", u"BIAS",
-    u"OBV", u"CCI", u"ENV", u"PBX", u"SAR", u"BBIBOLL", u"CDP", u"DKX", u"EXPMA", u"RAIL", u"DMA", u"DMI",
-    u"MTM", u"PRICEOSC", u"TRIX", u"DDI", u"VMACD", u"STD", u"ZIG", u"DBCD", u"DPO", u"ROC", u"SI", u"SLOWKD",
-    u"SRDM", u"VROC", u"VRSI", u"B3612", u"CR", u"PSY", u"VR", u"ASI", u"PVT", u"SOBV", u"WVAD", u"AMOUNT",
-    u"OI", u"ADTM", u"MFI", u"AD", u"ATR", u"MI", u"MICD", u"RC", u"RCCD", u"SRMI", u"ZDZB", u"QSS", u"QHLSR",
-    u"LONG", u"SHORT", u"波段看盘", u"波段预警", u"ZVOL", u"ZAMOUNT", u"股市黑洞", u"Lumo彩虹", u"Lumo飞龙",
-    u"Lumo江龙", u"Lumo魔王", u"BDDTQ"};
+    u"MA",       u"BOLL",     u"MIKE",     u"BBI",    u"VOL",     u"MACD",     u"RSI",      u"KD",       u"KDJ",
+    u"W&R",      u"LW&R",     u"ARBR",     u"BIAS",   u"OBV",     u"CCI",      u"ENV",      u"PBX",      u"SAR",
+    u"BBIBOLL",  u"CDP",      u"DKX",      u"EXPMA",  u"RAIL",    u"DMA",      u"DMI",      u"MTM",      u"PRICEOSC",
+    u"TRIX",     u"DDI",      u"VMACD",    u"STD",    u"ZIG",     u"DBCD",     u"DPO",      u"ROC",      u"SI",
+    u"SLOWKD",   u"SRDM",     u"VROC",     u"VRSI",   u"B3612",   u"CR",       u"PSY",      u"VR",       u"ASI",
+    u"PVT",      u"SOBV",     u"WVAD",     u"AMOUNT", u"OI",      u"ADTM",     u"MFI",      u"AD",       u"ATR",
+    u"MI",       u"MICD",     u"RC",       u"RCCD",   u"SRMI",    u"ZDZB",     u"QSS",      u"QHLSR",    u"LONG",
+    u"SHORT",    u"波段看盘", u"波段预警", u"ZVOL",   u"ZAMOUNT", u"股市黑洞", u"Lumo彩虹", u"Lumo飞龙", u"Lumo江龙",
+    u"Lumo魔王", u"BDDTQ"};
 
 } // namespace
 
@@ -68,13 +70,12 @@ TEST_F(StartingLibrary, IsTheOneBuiltFromTheSources)
 TEST_F(StartingLibrary, HoldsEveryNameTheChartUses)
 {
     EXPECT_EQ(sizeof(kChartNames) / sizeof(kChartNames[0]), 74u);
-    for (const char16_t* name : kChartNames)
-        EXPECT_NE(m_store.FindFormula(name), nullptr) << CString(name).ToUtf8();
+    for (const char16_t* name : kChartNames) EXPECT_NE(m_store.FindFormula(name), nullptr) << CString(name).ToUtf8();
     ASSERT_NE(m_store.FindFormula(u"MACD"), nullptr);
     EXPECT_EQ(m_store.FindFormula(u"MACD")->m_block.mainChart, 0);
     EXPECT_EQ(m_store.FindFormula(u"MA")->m_block.mainChart, 1);
-    for (const char16_t* name : {u"VOL", u"MACD", u"KD", u"KDJ", u"OBV", u"RSI", u"W&R", u"LW&R", u"PSY", u"ASI",
-                                 u"ROC", u"B3612", u"BIAS"}) {
+    for (const char16_t* name :
+         {u"VOL", u"MACD", u"KD", u"KDJ", u"OBV", u"RSI", u"W&R", u"LW&R", u"PSY", u"ASI", u"ROC", u"B3612", u"BIAS"}) {
         const CFormularContent* f = m_store.FindFormula(name);
         ASSERT_NE(f, nullptr) << CString(name).ToUtf8();
         EXPECT_EQ(f->m_block.commonFlag, 1) << CString(name).ToUtf8();
@@ -125,14 +126,12 @@ TEST_F(StartingLibrary, StandardDefinitions)
     ASSERT_NE(macd.Line(u"dif"), nullptr);
     const ARRAY_BE *dif = macd.Line(u"dif"), *dea = macd.Line(u"dea"), *bar = macd.Line(u"macd");
     EXPECT_EQ(macd.engine->m_lineStyle[2], 6); // colorstick
-    for (int i = bar->b; i <= bar->e; ++i)
-        EXPECT_NEAR(bar->line[i], 2 * (dif->line[i] - dea->line[i]), 1e-9);
+    for (int i = bar->b; i <= bar->e; ++i) EXPECT_NEAR(bar->line[i], 2 * (dif->line[i] - dea->line[i]), 1e-9);
 
     auto kdj = run(u"KDJ");
     ASSERT_EQ(kdj.code, 0);
     const ARRAY_BE *k = kdj.Line(u"k"), *d = kdj.Line(u"d"), *j = kdj.Line(u"j");
-    for (int i = j->b; i <= j->e; ++i)
-        EXPECT_NEAR(j->line[i], 3 * k->line[i] - 2 * d->line[i], 1e-9);
+    for (int i = j->b; i <= j->e; ++i) EXPECT_NEAR(j->line[i], 3 * k->line[i] - 2 * d->line[i], 1e-9);
     EXPECT_EQ(k->b, 2); // hhv/llv start at the first bar, SMA(RSV,3,1) at its third value
 
     auto boll = run(u"BOLL");
@@ -140,8 +139,7 @@ TEST_F(StartingLibrary, StandardDefinitions)
     const ARRAY_BE *mid = boll.Line(u"boll"), *ub = boll.Line(u"ub");
     const int i = 150;
     double s = 0, s2 = 0;
-    for (int t = i - 19; t <= i; ++t)
-        s += bars[static_cast<size_t>(t)].close;
+    for (int t = i - 19; t <= i; ++t) s += bars[static_cast<size_t>(t)].close;
     const double mean = s / 20;
     for (int t = i - 19; t <= i; ++t)
         s2 += (bars[static_cast<size_t>(t)].close - mean) * (bars[static_cast<size_t>(t)].close - mean);

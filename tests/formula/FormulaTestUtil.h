@@ -46,8 +46,7 @@ struct Result
     const ARRAY_BE* Line(const char16_t* name) const
     {
         for (int i = 0; i < engine->m_lineCount; ++i)
-            if (engine->m_lineNames[i] == name)
-                return &engine->m_lines[i];
+            if (engine->m_lineNames[i] == name) return &engine->m_lines[i];
         return nullptr;
     }
 };
@@ -74,8 +73,7 @@ inline Result Exec(const std::u16string& text, const std::vector<tagKLineBar>& b
 
 inline std::vector<double> Values(const ARRAY_BE& s)
 {
-    if (s.e < s.b || !s.line)
-        return {};
+    if (s.e < s.b || !s.line) return {};
     return std::vector<double>(s.line + s.b, s.line + s.e + 1);
 }
 

@@ -21,8 +21,8 @@ const std::vector<tagKLineBar>& Bars()
         std::vector<tagKLineBar> v(64);
         for (size_t i = 0; i < v.size(); ++i) {
             const float p = 100.0f + static_cast<float>((i * 37) % 23) - static_cast<float>(i % 5);
-            v[i] = tagKLineBar{1700000000u + static_cast<uint32_t>(i) * 60u, p - 1, p + 2, p - 3, p, 1000.0f + i,
-                               100000.0f, -1, 0};
+            v[i] = tagKLineBar{
+                1700000000u + static_cast<uint32_t>(i) * 60u, p - 1, p + 2, p - 3, p, 1000.0f + i, 100000.0f, -1, 0};
         }
         v[10].close = 0; // zero prices reach the percentage functions
         return v;
@@ -34,8 +34,7 @@ const std::vector<tagKLineBar>& Bars()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
-        return 0;
+    if (size < 1) return 0;
     const uint8_t mode = data[0];
     ++data;
     --size;
@@ -64,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ARRAY_BE out;
             out.line = buf.data();
             CString name;
-            for (index = 0; index < engine->m_lineCount; ++index)
-                engine->GetLine(index, out, name);
+            for (index = 0; index < engine->m_lineCount; ++index) engine->GetLine(index, out, name);
             out.line = nullptr;
         }
         // The editor's path: compile only.
@@ -75,8 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::vector<std::unique_ptr<CFormularContent>> records;
         ReadFormulaLibraryBytes(std::vector<uint8_t>(data, data + size), records);
         std::vector<CFormularContent*> raw;
-        for (auto& r : records)
-            raw.push_back(r.get());
+        for (auto& r : records) raw.push_back(r.get());
         WriteFormulaLibraryBytes(raw, 2);
     }
     return 0;

@@ -92,8 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(EncodeFrame(again, f));
         WalkFields(f.payload);
         std::string reason;
-        if (CheckHello(f, reason)) Check(f.command == kCmdHello && f.payload.size() == kHelloPayloadSize);
-        else Check(!reason.empty());
+        if (CheckHello(f, reason))
+            Check(f.command == kCmdHello && f.payload.size() == kHelloPayloadSize);
+        else
+            Check(!reason.empty());
     }
     // The frames are exactly the bytes they were decoded from.
     Check(again.size() <= size && std::equal(again.begin(), again.end(), data));

@@ -21,8 +21,10 @@ void MakeFrames(CBitmap& bmp, int w, int h, std::initializer_list<COLORREF> colo
     int i = 0;
     for (COLORREF c : colours) {
         const QColor q(GetRValue(c), GetGValue(c), GetBValue(c));
-        if (vertical) p.fillRect(0, i * h, w, h, q);
-        else p.fillRect(i * w, 0, w, h, q);
+        if (vertical)
+            p.fillRect(0, i * h, w, h, q);
+        else
+            p.fillRect(i * w, 0, w, h, q);
         ++i;
     }
     p.end();

@@ -13,8 +13,11 @@ namespace {
 TEST(GridItems, ItemTextReplacesZqOnlyThroughSetItemText)
 {
     CGridCtrl g(1, 1, 0, 0);
-    const struct { const char16_t* in; const char16_t* out; } cases[] = {
-        {u"ZQ ZQ zq", u"IVRO IVRO zq"}, {u"ZZQQ", u"ZIVROQ"}, {u"ZQQ", u"IVROQ"}, {u"", u""}, {u"QZ", u"QZ"}};
+    const struct
+    {
+        const char16_t* in;
+        const char16_t* out;
+    } cases[] = {{u"ZQ ZQ zq", u"IVRO IVRO zq"}, {u"ZZQQ", u"ZIVROQ"}, {u"ZQQ", u"IVROQ"}, {u"", u""}, {u"QZ", u"QZ"}};
     for (const auto& c : cases) {
         ASSERT_TRUE(g.SetItemText(0, 0, c.in));
         EXPECT_EQ(CString(c.out), g.GetItemText(0, 0));
@@ -33,7 +36,8 @@ TEST(GridItems, SetItemRoundTripsEveryField)
     GV_ITEM item;
     item.row = 1;
     item.col = 1;
-    item.mask = GVIF_TEXT | GVIF_PARAM | GVIF_IMAGE | GVIF_STATE | GVIF_FORMAT | GVIF_BKCLR | GVIF_FGCLR | GVIF_FONT | GVIF_MARGIN;
+    item.mask = GVIF_TEXT | GVIF_PARAM | GVIF_IMAGE | GVIF_STATE | GVIF_FORMAT | GVIF_BKCLR | GVIF_FGCLR | GVIF_FONT |
+        GVIF_MARGIN;
     item.strText = u"1923.45";
     item.lParam = 42;
     item.iImage = 3;

@@ -42,9 +42,17 @@ public:
 class TestGrid : public CGridCtrl
 {
 public:
-    struct Edit { int row, col; CPoint pt; UINT ch; };
+    struct Edit
+    {
+        int row, col;
+        CPoint pt;
+        UINT ch;
+    };
     std::vector<Edit> edits;
-    void OnEditCell(int nRow, int nCol, CPoint point, UINT nChar) override { edits.push_back({nRow, nCol, point, nChar}); }
+    void OnEditCell(int nRow, int nCol, CPoint point, UINT nChar) override
+    {
+        edits.push_back({nRow, nCol, point, nChar});
+    }
 };
 
 // Sends a key press with modifiers to the window, as the keyboard would.

@@ -7,10 +7,7 @@
 
 namespace {
 
-CString TradeAccount()
-{
-    return u"880012";
-}
+CString TradeAccount() { return u"880012"; }
 
 class BehaviorReportTest : public HttpFixture
 {
@@ -49,10 +46,10 @@ TEST_F(BehaviorReportTest, StartEventCarriesTheFixedFieldsInOrder)
 {
     ReportBehaviorEvent("Main", "Start", "1", "");
     const Json::Value ev = WaitEvent(1);
-    const char* order[] = {"logType", "deviceId", "deviceType", "userType", "platformType", "platformName",
-                           "accountType", "account", "channel", "businessPlatform", "platformVersion",
-                           "deviceResolution", "eventCategory", "eventAction", "eventValue", "eventLabel",
-                           "AccountSessionID"};
+    const char* order[] = {"logType",         "deviceId",         "deviceType",    "userType",    "platformType",
+                           "platformName",    "accountType",      "account",       "channel",     "businessPlatform",
+                           "platformVersion", "deviceResolution", "eventCategory", "eventAction", "eventValue",
+                           "eventLabel",      "AccountSessionID"};
     ASSERT_EQ(ev["fields"].size(), std::size(order));
     for (unsigned i = 0; i < std::size(order); ++i) EXPECT_EQ(ev["fields"][i][0].asString(), order[i]);
     const Json::Value& p = ev["params"];

@@ -22,7 +22,7 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(Reporter, CWnd)
-    ON_MESSAGE(WM_HTTP_DOWNLOAD_DONE, OnDone)
+ON_MESSAGE(WM_HTTP_DOWNLOAD_DONE, OnDone)
 END_MESSAGE_MAP()
 
 std::string Pattern(size_t n)

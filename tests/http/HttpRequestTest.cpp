@@ -106,7 +106,8 @@ TEST_F(HttpRequestTest, FailureLeavesOutputsAndLogsNoSecrets)
     const int oldLevel = g_nLogLevel.exchange(5);
     std::string body = "keep";
     int len = 42;
-    const std::string url = "http://user:pw@127.0.0.1:" + std::to_string(port) + "/account/login?token=s3cr3t&pwd=hunter2";
+    const std::string url =
+        "http://user:pw@127.0.0.1:" + std::to_string(port) + "/account/login?token=s3cr3t&pwd=hunter2";
     EXPECT_EQ(CurlHttpRequest("", url.c_str(), "", body, len, false, false, false), CURLE_COULDNT_CONNECT);
     g_nLogLevel = oldLevel;
     EXPECT_EQ(body, "keep");
@@ -142,7 +143,8 @@ TEST_F(HttpRequestTest, CookieJarIsAnOwnerOnlyFileOfTheUser)
     std::string body;
     ASSERT_EQ(Request("/test/cookie?name=sid&value=abc", body, false, "", false, true), 0);
     ASSERT_TRUE(std::filesystem::exists(fallback));
-    struct stat st{};
+    struct stat st
+    {};
     ASSERT_EQ(::stat(fallback.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_FALSE(std::filesystem::exists("cookie.txt"));

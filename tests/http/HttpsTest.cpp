@@ -33,7 +33,8 @@ bool MakeCertificate(const std::string& san, const std::string& certPath, const 
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
     X509_set_pubkey(cert.get(), key.get());
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("ravn5 test"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("ravn5 test"), -1, -1,
+                               0);
     X509_set_issuer_name(cert.get(), name);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
@@ -174,11 +175,12 @@ TEST_F(HttpsTest, RedirectsNeverLeaveHttpsForHttp)
     SetCaFile(cert);
     auto to = [](const std::string& url) {
         std::string q;
-        for (char c : url) q += std::isalnum(static_cast<unsigned char>(c)) ? std::string(1, c) : [c] {
-            char b[4];
-            std::snprintf(b, sizeof b, "%%%02X", static_cast<unsigned char>(c));
-            return std::string(b);
-        }();
+        for (char c : url)
+            q += std::isalnum(static_cast<unsigned char>(c)) ? std::string(1, c) : [c] {
+                char b[4];
+                std::snprintf(b, sizeof b, "%%%02X", static_cast<unsigned char>(c));
+                return std::string(b);
+            }();
         return "/redirect?to=" + q;
     };
     const struct

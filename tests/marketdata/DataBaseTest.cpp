@@ -17,8 +17,16 @@ class CountingLock : public CMySyncObject
 public:
     bool allow = true;
     int locks = 0, unlocks = 0;
-    bool Lock(DWORD) override { ++locks; return allow; }
-    bool Unlock(LONG) override { ++unlocks; return true; }
+    bool Lock(DWORD) override
+    {
+        ++locks;
+        return allow;
+    }
+    bool Unlock(LONG) override
+    {
+        ++unlocks;
+        return true;
+    }
 };
 
 } // namespace
@@ -57,11 +65,12 @@ TEST(DataBase, SemaphoreAndAutoLockRules)
     try {
         CMyAutoLock guard(&lock);
         throw std::runtime_error("leave");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     EXPECT_EQ(lock.unlocks, 1);
     lock.allow = false;
-    { CMyAutoLock guard(&lock); }
+    {
+        CMyAutoLock guard(&lock);
+    }
     EXPECT_EQ(lock.unlocks, 1); // never taken, never released
     lock.allow = true;
     {

@@ -70,7 +70,8 @@ TEST(HistoryLoopback, BarsTicksDaysAndMacdFromTheDealer)
     const tagKServerList servers = Servers(dealer.QuotePort());
     ASSERT_EQ(di->m_pQuote->Initialize(di, &servers), 0);
     ASSERT_EQ(di->m_pHistory->Initialize(di, &servers), 0);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return data->m_dict.GetGeneration() >= 1 && di->m_bHistoryLogin; }, 10000));
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return data->m_dict.GetGeneration() >= 1 && di->m_bHistoryLogin; }, 10000));
     testsupport::WaitUntil([] { return false; }, 300);
 
     const DWORD gold = 3223601;
@@ -225,7 +226,8 @@ TEST(DealerHistory, RepeatableUnderTheSeedAndGrowingWithTheStream)
     // The four-hour bar sums the minutes of its interval.
     double sum = 0;
     for (const auto& mb : minutes)
-        if (mb.time > historytest::Utc(2024, 3, 13, 12) && mb.time <= historytest::Utc(2024, 3, 13, 16)) sum += mb.volume;
+        if (mb.time > historytest::Utc(2024, 3, 13, 12) && mb.time <= historytest::Utc(2024, 3, 13, 16))
+            sum += mb.volume;
     EXPECT_NEAR(fourHours.back().volume, sum, 1e-3);
 
     std::vector<dealer::HistoryTick> ticks;

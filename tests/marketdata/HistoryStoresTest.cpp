@@ -292,7 +292,10 @@ std::vector<uint8_t> TickBatch(DWORD code, const std::vector<tagKTickBatchTick>&
     return block;
 }
 
-const tagKTickBatchHead* Head(const std::vector<uint8_t>& b) { return reinterpret_cast<const tagKTickBatchHead*>(b.data()); }
+const tagKTickBatchHead* Head(const std::vector<uint8_t>& b)
+{
+    return reinterpret_cast<const tagKTickBatchHead*>(b.data());
+}
 
 } // namespace
 
@@ -401,8 +404,8 @@ TEST(UptrendStore, DaysCloseZeroRangeWideningAndTheTenDaySlots)
     SinkScope scope;
     SetQuoteServerTime(Utc(2024, 3, 20, 12));
     const uint32_t day = Utc(2024, 3, 5);
-    auto block = DayBlock(code, day, 0.3f,
-                          {{day - 86400 + 60, 0.300f, 0.300f, 5}, {day - 86400 + 180, 0.301f, 0.300f, 6}});
+    auto block =
+        DayBlock(code, day, 0.3f, {{day - 86400 + 60, 0.300f, 0.300f, 5}, {day - 86400 + 180, 0.301f, 0.300f, 6}});
     ASSERT_TRUE(store.SaveUptrend(code, day, DayHead(block)));
     tagUptrendDay out;
     ASSERT_TRUE(store.GetOneDay(code, day, out));

@@ -68,11 +68,31 @@ struct RecordingSink : IHistoryRequestSink
     std::vector<tagKCancelRequest> cancels;
     std::vector<tagKClearData> clears;
     bool IsAvailable() const override { return available; }
-    int RequestKLine(const tagKKLineRequest& r) override { klines.push_back(r); return 0; }
-    int RequestUptrend(const tagKUptrendRequest& r) override { uptrends.push_back(r); return 0; }
-    int RequestTick(const tagKTickRequest& r) override { ticks.push_back(r); return 0; }
-    int Cancel(const tagKCancelRequest& r) override { cancels.push_back(r); return 0; }
-    int ClearData(const tagKClearData& r) override { clears.push_back(r); return 0; }
+    int RequestKLine(const tagKKLineRequest& r) override
+    {
+        klines.push_back(r);
+        return 0;
+    }
+    int RequestUptrend(const tagKUptrendRequest& r) override
+    {
+        uptrends.push_back(r);
+        return 0;
+    }
+    int RequestTick(const tagKTickRequest& r) override
+    {
+        ticks.push_back(r);
+        return 0;
+    }
+    int Cancel(const tagKCancelRequest& r) override
+    {
+        cancels.push_back(r);
+        return 0;
+    }
+    int ClearData(const tagKClearData& r) override
+    {
+        clears.push_back(r);
+        return 0;
+    }
 };
 
 // Installs the sink for the scope of a test.

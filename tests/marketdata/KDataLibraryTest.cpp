@@ -25,35 +25,123 @@ class Sink : public IKDataCallBack
 {
 public:
     std::atomic<int> serverStates{0}, connected{0}, disconnected{0}, dicts{0}, quotes{0}, other{0};
-    int OnNotifyMarket(const void*, int) override { ++quotes; return 0; }
-    int OnMarketPage(const void*, int) override { ++other; return 0; }
-    int OnKLine(const void*) override { ++other; return 0; }
-    int OnPriPriceFeed(const void*) override { ++other; return 0; }
-    int OnTick(const void*) override { ++other; return 0; }
-    int OnFinance(const void*) override { ++other; return 0; }
-    int OnDict(const void*) override { ++dicts; return 0; }
-    int OnUptrend(const void*) override { ++other; return 0; }
+    int OnNotifyMarket(const void*, int) override
+    {
+        ++quotes;
+        return 0;
+    }
+    int OnMarketPage(const void*, int) override
+    {
+        ++other;
+        return 0;
+    }
+    int OnKLine(const void*) override
+    {
+        ++other;
+        return 0;
+    }
+    int OnPriPriceFeed(const void*) override
+    {
+        ++other;
+        return 0;
+    }
+    int OnTick(const void*) override
+    {
+        ++other;
+        return 0;
+    }
+    int OnFinance(const void*) override
+    {
+        ++other;
+        return 0;
+    }
+    int OnDict(const void*) override
+    {
+        ++dicts;
+        return 0;
+    }
+    int OnUptrend(const void*) override
+    {
+        ++other;
+        return 0;
+    }
     int OnServerTime(const void*) override { return 0; }
-    int OnServerState(const void*) override { ++serverStates; return 0; }
-    int OnBourseInfo(const void*) override { ++other; return 0; }
-    int OnBuySell(const void*) override { ++other; return 0; }
-    int OnSnapshot(const void*) override { ++other; return 0; }
+    int OnServerState(const void*) override
+    {
+        ++serverStates;
+        return 0;
+    }
+    int OnBourseInfo(const void*) override
+    {
+        ++other;
+        return 0;
+    }
+    int OnBuySell(const void*) override
+    {
+        ++other;
+        return 0;
+    }
+    int OnSnapshot(const void*) override
+    {
+        ++other;
+        return 0;
+    }
     int OnLoginState(const void*) override { return 0; }
-    int OnSpreadInfo(const void*) override { ++other; return 0; }
-    int OnMarketState(const void*) override { ++other; return 0; }
-    int OnSnapshotCount(const void*) override { ++other; return 0; }
-    int OnPastDict(const void*) override { ++other; return 0; }
-    int OnNominalPrice(const void*) override { ++other; return 0; }
-    int OnFairPrice(const void*) override { ++other; return 0; }
-    int OnSettlementPrice(const void*) override { ++other; return 0; }
+    int OnSpreadInfo(const void*) override
+    {
+        ++other;
+        return 0;
+    }
+    int OnMarketState(const void*) override
+    {
+        ++other;
+        return 0;
+    }
+    int OnSnapshotCount(const void*) override
+    {
+        ++other;
+        return 0;
+    }
+    int OnPastDict(const void*) override
+    {
+        ++other;
+        return 0;
+    }
+    int OnNominalPrice(const void*) override
+    {
+        ++other;
+        return 0;
+    }
+    int OnFairPrice(const void*) override
+    {
+        ++other;
+        return 0;
+    }
+    int OnSettlementPrice(const void*) override
+    {
+        ++other;
+        return 0;
+    }
     int OnDataSourceState(const void* rec) override
     {
         (static_cast<const tagKDataSourceState*>(rec)->nConnected ? connected : disconnected)++;
         return 0;
     }
-    int OnNetFlow(const void*) override { ++other; return 0; }
-    int OnPackageCount(const void*) override { ++other; return 0; }
-    int OnDayStart(const void*) override { ++other; return 0; }
+    int OnNetFlow(const void*) override
+    {
+        ++other;
+        return 0;
+    }
+    int OnPackageCount(const void*) override
+    {
+        ++other;
+        return 0;
+    }
+    int OnDayStart(const void*) override
+    {
+        ++other;
+        return 0;
+    }
 };
 
 // Accepts connections one by one; each gets TLS (the test certificate),

@@ -32,7 +32,8 @@ std::string CacheFile(const std::vector<std::vector<uint32_t>>& sections, uint16
 
 bool Exists(const std::string& p)
 {
-    struct stat st{};
+    struct stat st
+    {};
     return stat(p.c_str(), &st) == 0;
 }
 

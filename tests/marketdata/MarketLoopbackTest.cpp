@@ -94,19 +94,23 @@ TEST(MarketLoopback, QuotesTravelFromDealerToObserverWithinOneFlush)
     ASSERT_EQ(di->SendSubscription(true), 0);
     tagQuote before;
     ASSERT_TRUE(data->m_marketData.GetOneMarket(3223601, before, nullptr, false));
-    ASSERT_TRUE(testsupport::WaitUntil([&] {
-        tagQuote now;
-        return data->m_marketData.GetOneMarket(3223601, now, nullptr, false) && now.U(14) != before.U(14);
-    }, 10000));
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            tagQuote now;
+            return data->m_marketData.GetOneMarket(3223601, now, nullptr, false) && now.U(14) != before.U(14);
+        },
+        10000));
 
     board.got.clear();
     data->m_marketData.FlushChangedQuotes();
-    ASSERT_TRUE(testsupport::WaitUntil([&] {
-        std::set<LPARAM> codes;
-        for (auto& m : board.got)
-            if (m.first == DC_QUOTE) codes.insert(m.second);
-        return codes.count(3223601) == 1;
-    }, 2000));
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            std::set<LPARAM> codes;
+            for (auto& m : board.got)
+                if (m.first == DC_QUOTE) codes.insert(m.second);
+            return codes.count(3223601) == 1;
+        },
+        2000));
     // One code 1 and one code 11 per product and flush; nothing for
     // products that are not subscribed.
     std::multiset<std::pair<WPARAM, LPARAM>> got(board.got.begin(), board.got.end());

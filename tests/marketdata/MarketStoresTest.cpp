@@ -25,12 +25,24 @@ public:
     std::vector<std::pair<int, int>> zixuan; // (request id, first code)
     std::vector<tagKCancelRequest> cancels;
     int Initialize(IKDataCallBack*, const tagKServerList*) override { return 0; }
-    int RequestMarket(const tagKMarketRequest* r) override { pages.push_back(*r); return 0; }
-    int RequestZiXuan(const tagKZiXuanRequest* r) override { zixuan.emplace_back(r->nReqId, r->entries[0].nCodeId); return 0; }
+    int RequestMarket(const tagKMarketRequest* r) override
+    {
+        pages.push_back(*r);
+        return 0;
+    }
+    int RequestZiXuan(const tagKZiXuanRequest* r) override
+    {
+        zixuan.emplace_back(r->nReqId, r->entries[0].nCodeId);
+        return 0;
+    }
     int RequestUptrend(const tagKUptrendRequest*) override { return 0; }
     int RequestKLine(const tagKKLineRequest*) override { return 0; }
     int RequestTick(const void*) override { return 0; }
-    int Cancel(const tagKCancelRequest* r) override { cancels.push_back(*r); return 0; }
+    int Cancel(const tagKCancelRequest* r) override
+    {
+        cancels.push_back(*r);
+        return 0;
+    }
     int Login(const char16_t*) override { return 0; }
     int Exit() override { return 0; }
     int ClearData(const tagKClearData*) override { return 0; }
@@ -191,8 +203,8 @@ TEST_F(MarketStores, DictionaryNamesFuturesAndOptionsAcrossDecades)
     struct Case
     {
         int digit, reference, year;
-    } years[] = {{4, 2014, 2014}, {4, 2026, 2024}, {9, 2026, 2029}, {2, 2026, 2032}, {3, 2026, 2023},
-                 {0, 2029, 2030}, {6, 2029, 2026}};
+    } years[] = {{4, 2014, 2014}, {4, 2026, 2024}, {9, 2026, 2029}, {2, 2026, 2032},
+                 {3, 2026, 2023}, {0, 2029, 2030}, {6, 2029, 2026}};
     for (const Case& c : years) EXPECT_EQ(ResolveContractYear(c.digit, c.reference), c.year) << c.digit;
     data->Clear();
     CDict::SetContractReferenceYear(2026);
@@ -310,7 +322,8 @@ TEST_F(MarketStores, QuoteStoreEdgeCases)
     // A page of one row announces that row's code; of three rows, the key.
     const tagKQuoteRecord one[] = {Quote(gold, 2350, 0)};
     md.OnMarketPage({0x080301, 0, 0, 0, 1}, one, true);
-    const tagKQuoteRecord three[] = {Quote(gold, 2350, 100), Quote(silver, 28, 100), Quote(CodeStringToInt("103"), 1, 100)};
+    const tagKQuoteRecord three[] = {Quote(gold, 2350, 100), Quote(silver, 28, 100),
+                                     Quote(CodeStringToInt("103"), 1, 100)};
     md.OnMarketPage({0x080301, 0, 0, 0, 3}, three, true);
     tagQuote row;
     ASSERT_TRUE(md.GetOneMarket(silver, row, nullptr, false));
@@ -326,7 +339,7 @@ TEST_F(MarketStores, QuoteStoreEdgeCases)
     EXPECT_EQ(row.U(14), 0xFFFFFFFFu);
     EXPECT_FLOAT_EQ(row.F(5), 2351.0f);
     EXPECT_FLOAT_EQ(row.F(3), 2351.0f); // the high follows
-    EXPECT_FLOAT_EQ(row.F(9), 1.0f);    // change against the previous close
+    EXPECT_FLOAT_EQ(row.F(9), 1.0f); // change against the previous close
 
     ASSERT_TRUE(testsupport::WaitUntil([&] { return board.got.size() >= 4; }));
     EXPECT_EQ(board.got[0], (std::pair<WPARAM, LPARAM>(DC_MARKET_PAGE, LPARAM(gold))));

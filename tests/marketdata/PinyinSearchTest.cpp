@@ -39,15 +39,15 @@ TEST(PinyinInitials, TableOfTexts)
         {u"伦敦金", u"ldj"},
         {u"白银", u"by"},
         {u"美元指数", u"myzs"},
-        {u"啊", u"a"},            // first level-1 hanzi
-        {u"座", u"z"},            // last level-1 hanzi
-        {u"亍", u"c"},            // first level-2 hanzi (chu)
-        {u"齄", u"z"},            // last level-2 hanzi (zha)
-        {u"行", u"h"},            // hang/xing: the class h+x, first letter
-        {u"长", u"c"},            // chang/zhang
-        {u"ＡＢ１", u"ab1"},      // full-width letters and digit
-        {u"　＊", u""},           // full-width blank and asterisk give nothing
-        {u"€", u""},              // not in code page 936
+        {u"啊", u"a"}, // first level-1 hanzi
+        {u"座", u"z"}, // last level-1 hanzi
+        {u"亍", u"c"}, // first level-2 hanzi (chu)
+        {u"齄", u"z"}, // last level-2 hanzi (zha)
+        {u"行", u"h"}, // hang/xing: the class h+x, first letter
+        {u"长", u"c"}, // chang/zhang
+        {u"ＡＢ１", u"ab1"}, // full-width letters and digit
+        {u"　＊", u""}, // full-width blank and asterisk give nothing
+        {u"€", u""}, // not in code page 936
     };
     for (const Case& c : cases) EXPECT_EQ(GetPinyinInitials(c.text), CString(c.initials)) << CString(c.text).ToUtf8();
     // The classes of the polyphones list every initial.

@@ -108,11 +108,15 @@ TEST(QuoteMarket, MalformedCatalogueIsRefused)
         const char* json;
         const char* reason;
     } cases[] = {
-        {R"([{"code":"ABCD","symbol":"X","nameGB":"a","nameBig5":"a","nameEn":"a","digits":2,"contractSize":1,"classification":[1,3,8],"basePrice":1,"volatility":0}])", "at most 3"},
-        {R"([{"code":"1","symbol":"X","nameGB":"a","nameBig5":"a","nameEn":"a","digits":12,"contractSize":1,"classification":[1,3,8],"basePrice":1,"volatility":0}])", "digits"},
-        {R"([{"code":"1","symbol":"X","nameGB":"a","nameBig5":"a","nameEn":"a","digits":2,"contractSize":1,"classification":[1,3],"basePrice":1,"volatility":0}])", "classification"},
+        {R"([{"code":"ABCD","symbol":"X","nameGB":"a","nameBig5":"a","nameEn":"a","digits":2,"contractSize":1,"classification":[1,3,8],"basePrice":1,"volatility":0}])",
+         "at most 3"},
+        {R"([{"code":"1","symbol":"X","nameGB":"a","nameBig5":"a","nameEn":"a","digits":12,"contractSize":1,"classification":[1,3,8],"basePrice":1,"volatility":0}])",
+         "digits"},
+        {R"([{"code":"1","symbol":"X","nameGB":"a","nameBig5":"a","nameEn":"a","digits":2,"contractSize":1,"classification":[1,3],"basePrice":1,"volatility":0}])",
+         "classification"},
         {R"([{"code":"1","symbol":"X","nameGB":"a","nameBig5":"a","nameEn":"a","digits":2,"contractSize":1,"classification":[1,3,8],"basePrice":1,"volatility":0},
-             {"code":"1","symbol":"Y","nameGB":"a","nameBig5":"a","nameEn":"a","digits":2,"contractSize":1,"classification":[1,3,8],"basePrice":1,"volatility":0}])", "duplicate"},
+             {"code":"1","symbol":"Y","nameGB":"a","nameBig5":"a","nameEn":"a","digits":2,"contractSize":1,"classification":[1,3,8],"basePrice":1,"volatility":0}])",
+         "duplicate"},
     };
     for (const Case& c : cases) {
         Json::Value v;

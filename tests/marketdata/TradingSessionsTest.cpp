@@ -15,9 +15,9 @@ using namespace historytest;
 
 namespace {
 
-const DWORD kDay = CodeStringToInt("9S1");    // day start 06:00
-const DWORD kPlain = CodeStringToInt("9S2");  // no day start: market hours
-const DWORD kNight = CodeStringToInt("9S3");  // 22:00-05:00 (past midnight)
+const DWORD kDay = CodeStringToInt("9S1"); // day start 06:00
+const DWORD kPlain = CodeStringToInt("9S2"); // no day start: market hours
+const DWORD kNight = CodeStringToInt("9S3"); // 22:00-05:00 (past midnight)
 
 // Summer 09:00-15:00 and winter 10:00-16:00 for QQDAY; 22:00-05:00 for QQNIGHT
 // all year. The weekday index is the UTC weekday minus one.

@@ -6,8 +6,7 @@
 
 namespace {
 
-const char16_t* const kDoc =
-    u"<ROOT><A n=\"1\"/><B n=\"2\"><C>text</C><C>two</C></B><A n=\"3\"/></ROOT>";
+const char16_t* const kDoc = u"<ROOT><A n=\"1\"/><B n=\"2\"><C>text</C><C>two</C></B><A n=\"3\"/></ROOT>";
 
 TEST(MarkupTest, FindElemSearchesOnlyAfterTheLastFoundElement)
 {

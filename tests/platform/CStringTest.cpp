@@ -5,7 +5,11 @@
 
 TEST(CStringFormat, WindowsConventions)
 {
-    struct Case { const char16_t* expect; CString got; };
+    struct Case
+    {
+        const char16_t* expect;
+        CString got;
+    };
     CString s;
     const char16_t* wide = u"宽";
     const char* narrow = "narrow";
@@ -81,7 +85,9 @@ TEST(CStringOps, SearchSliceAndEdit)
 
     CString b;
     char16_t* p = b.GetBuffer(10);
-    p[0] = u'o'; p[1] = u'k'; p[2] = 0;
+    p[0] = u'o';
+    p[1] = u'k';
+    p[2] = 0;
     b.ReleaseBuffer();
     EXPECT_EQ(b.GetLength(), 2);
     EXPECT_EQ(CString("中文").ToUtf8(), "中文");

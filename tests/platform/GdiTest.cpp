@@ -56,7 +56,7 @@ protected:
 bool Near(COLORREF a, COLORREF b, int tol)
 {
     return std::abs(GetRValue(a) - GetRValue(b)) <= tol && std::abs(GetGValue(a) - GetGValue(b)) <= tol &&
-           std::abs(GetBValue(a) - GetBValue(b)) <= tol;
+        std::abs(GetBValue(a) - GetBValue(b)) <= tol;
 }
 
 LOGFONTW MakeLogFont(LONG height, const char16_t* face, LONG weight = FW_NORMAL)
@@ -366,7 +366,11 @@ TEST(Gdi, HandlesAndObjectDescriptions)
 
 TEST(Gdi, FontRecordsMapToInstalledFontsWithPlatformHeights)
 {
-    struct Case { const char16_t* face; const char* family; };
+    struct Case
+    {
+        const char16_t* face;
+        const char* family;
+    };
     for (const Case& c : {Case{u"宋体", "WenQuanYi Micro Hei"}, Case{u"微软雅黑", "WenQuanYi Micro Hei"},
                           Case{u"黑体", "WenQuanYi Micro Hei"}, Case{u"", "WenQuanYi Micro Hei"}}) {
         CFont f;
@@ -452,7 +456,12 @@ TEST_F(MemDC, DrawTextPlacesTheTextByItsFormat)
     const CString text(u"价格");
     const CSize ext = dc.GetTextExtent(text);
     const CRect area(10, 5, 110, 55);
-    struct Case { UINT format; int wantX; int wantY; };
+    struct Case
+    {
+        UINT format;
+        int wantX;
+        int wantY;
+    };
     const int cx = (area.left + area.right) / 2, cy = (area.top + area.bottom) / 2;
     const Case cases[] = {
         {DT_LEFT | DT_TOP | DT_SINGLELINE, area.left + ext.cx / 2, area.top + ext.cy / 2},
@@ -632,7 +641,7 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(PaintWnd, CWnd)
-    ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 QRgb StorePixel(QWidget* w, int x, int y)

@@ -68,11 +68,11 @@ TEST(ViewportTest, OriginMovesDrawingButNotTheRegionClip)
     EXPECT_EQ(dc.SetViewportOrg(10, 10), CPoint(0, 0));
     EXPECT_EQ(dc.GetViewportOrg(), CPoint(10, 10));
     dc.FillSolidRect(0, 0, 5, 5, RGB(0, 0, 255)); // lands at (10,10)-(15,15)
-    dc.IntersectClipRect(0, 0, 15, 15);           // logical: device (10,10)-(25,25)
+    dc.IntersectClipRect(0, 0, 15, 15); // logical: device (10,10)-(25,25)
     dc.FillSolidRect(-10, -10, 50, 50, RGB(255, 0, 0));
-    EXPECT_EQ(dc.GetPixel(0, 0), RGB(255, 0, 0));   // device (10,10)
-    EXPECT_EQ(dc.GetPixel(14, 14), RGB(255, 0, 0));  // device (24,24)
-    EXPECT_EQ(dc.GetPixel(16, 16), CLR_INVALID);    // outside the rectangle clip
+    EXPECT_EQ(dc.GetPixel(0, 0), RGB(255, 0, 0)); // device (10,10)
+    EXPECT_EQ(dc.GetPixel(14, 14), RGB(255, 0, 0)); // device (24,24)
+    EXPECT_EQ(dc.GetPixel(16, 16), CLR_INVALID); // outside the rectangle clip
     EXPECT_EQ(dc.OffsetViewportOrg(-10, -10), CPoint(10, 10));
     dc.SelectClipRgn(nullptr);
     EXPECT_EQ(dc.GetPixel(9, 9), RGB(255, 255, 255));

@@ -36,25 +36,24 @@ std::string Utf16Bytes(const std::u16string& s)
     return out;
 }
 
-const char kSample[] =
-    "; settings of the test\r\n"
-    "[General]\r\n"
-    "  Name =  Alice  \r\n"
-    "Quoted=\"  spaced  \"\r\n"
-    "Single='x'\r\n"
-    "Empty=\r\n"
-    "Number=12abc\r\n"
-    "Neg=-5\r\n"
-    "Plus=+7\r\n"
-    "Hex=0x1F\r\n"
-    "Letters=abc\r\n"
-    "QuotedNum=\"15\"\r\n"
-    "not a key line\r\n"
-    ";Commented=1\r\n"
-    "\r\n"
-    "[ Other ]\r\n"
-    "Key=v2\r\n"
-    "Name=Bob\r\n";
+const char kSample[] = "; settings of the test\r\n"
+                       "[General]\r\n"
+                       "  Name =  Alice  \r\n"
+                       "Quoted=\"  spaced  \"\r\n"
+                       "Single='x'\r\n"
+                       "Empty=\r\n"
+                       "Number=12abc\r\n"
+                       "Neg=-5\r\n"
+                       "Plus=+7\r\n"
+                       "Hex=0x1F\r\n"
+                       "Letters=abc\r\n"
+                       "QuotedNum=\"15\"\r\n"
+                       "not a key line\r\n"
+                       ";Commented=1\r\n"
+                       "\r\n"
+                       "[ Other ]\r\n"
+                       "Key=v2\r\n"
+                       "Name=Bob\r\n";
 
 class ProfileTest : public ::testing::Test
 {
@@ -80,19 +79,19 @@ TEST_F(ProfileTest, ReadsValuesWithWindowsRules)
         DWORD ret;
     };
     const Case cases[] = {
-        {u"general", u"NAME", u"d", 64, u"Alice", 5},                 // case-insensitive, trimmed
-        {u"OTHER", u"name", u"d", 64, u"Bob", 3},                     // blanks inside the brackets too
-        {u"General", u"Quoted", u"d", 64, u"  spaced  ", 10},         // one pair of quotes off, inside kept
-        {u"General", u"Single", u"d", 64, u"'x'", 3},                 // single quotes stay
-        {u"General", u"Empty", u"d", 64, u"", 0},                     // present but empty: not the default
-        {u"General", u"Missing", u"dflt  ", 64, u"dflt", 4},          // default loses trailing blanks
-        {u"General", u"Missing", nullptr, 64, u"", 0},                // null default
-        {u"Nowhere", u"Name", u"d", 64, u"d", 1},                     // missing section
-        {u"General", u"Key", u"d", 64, u"d", 1},                      // key of another section
-        {u"General", u"Commented", u"d", 64, u"d", 1},                // comment is no key
-        {u"General", u"not a key line", u"d", 64, u"d", 1},           // line without '='
-        {u"General", u"Name", u"d", 3, u"Al", 2},                     // cut to size-1
-        {u"General", u"Missing", u"default", 4, u"def", 3},           // default cut too
+        {u"general", u"NAME", u"d", 64, u"Alice", 5}, // case-insensitive, trimmed
+        {u"OTHER", u"name", u"d", 64, u"Bob", 3}, // blanks inside the brackets too
+        {u"General", u"Quoted", u"d", 64, u"  spaced  ", 10}, // one pair of quotes off, inside kept
+        {u"General", u"Single", u"d", 64, u"'x'", 3}, // single quotes stay
+        {u"General", u"Empty", u"d", 64, u"", 0}, // present but empty: not the default
+        {u"General", u"Missing", u"dflt  ", 64, u"dflt", 4}, // default loses trailing blanks
+        {u"General", u"Missing", nullptr, 64, u"", 0}, // null default
+        {u"Nowhere", u"Name", u"d", 64, u"d", 1}, // missing section
+        {u"General", u"Key", u"d", 64, u"d", 1}, // key of another section
+        {u"General", u"Commented", u"d", 64, u"d", 1}, // comment is no key
+        {u"General", u"not a key line", u"d", 64, u"d", 1}, // line without '='
+        {u"General", u"Name", u"d", 3, u"Al", 2}, // cut to size-1
+        {u"General", u"Missing", u"default", 4, u"def", 3}, // default cut too
         {u"General", u"Name", u"d", 1, u"", 0},
     };
     for (const Case& c : cases) {
@@ -119,8 +118,8 @@ TEST_F(ProfileTest, ReadsIntegersAsWindowsDoes)
         int expect;
     };
     const Case cases[] = {
-        {u"Number", 9, 12}, {u"Neg", 9, -5},      {u"Plus", 9, 7},        {u"Hex", 9, 0},
-        {u"Letters", 9, 0}, {u"QuotedNum", 9, 15}, {u"Missing", 42, 42},  {u"Empty", -1, -1},
+        {u"Number", 9, 12}, {u"Neg", 9, -5},       {u"Plus", 9, 7},      {u"Hex", 9, 0},
+        {u"Letters", 9, 0}, {u"QuotedNum", 9, 15}, {u"Missing", 42, 42}, {u"Empty", -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(CString(c.key).ToUtf8());
@@ -141,8 +140,9 @@ TEST_F(ProfileTest, ListsSectionsKeysAndLines)
     EXPECT_EQ(n, 14u);
 
     n = GetPrivateProfileStringW(u"GENERAL", nullptr, u"d", buf, 256, Sample());
-    EXPECT_EQ(ListItems(buf), (std::vector<std::string>{"Name", "Quoted", "Single", "Empty", "Number", "Neg", "Plus",
-                                                        "Hex", "Letters", "QuotedNum"}));
+    EXPECT_EQ(ListItems(buf),
+              (std::vector<std::string>{"Name", "Quoted", "Single", "Empty", "Number", "Neg", "Plus", "Hex", "Letters",
+                                        "QuotedNum"}));
 
     n = GetPrivateProfileSectionW(u"other", buf, 256, Sample());
     EXPECT_EQ(ListItems(buf), (std::vector<std::string>{"Key=v2", "Name=Bob"}));
@@ -196,11 +196,11 @@ TEST_F(ProfileTest, EditsKeepTheRestOfTheFile)
               "\n"
               "; tail comment\n");
     CString file = W(path);
-    EXPECT_TRUE(WritePrivateProfileStringW(u"a", u"X", u"10", file));  // replaced, spelling of the file kept
+    EXPECT_TRUE(WritePrivateProfileStringW(u"a", u"X", u"10", file)); // replaced, spelling of the file kept
     EXPECT_TRUE(WritePrivateProfileStringW(u"A", u"new", u"n", file)); // appended to its section
     EXPECT_TRUE(WritePrivateProfileStringW(u"A", u"y", nullptr, file)); // key deleted
     EXPECT_TRUE(WritePrivateProfileStringW(u"B", nullptr, nullptr, file)); // section deleted
-    EXPECT_TRUE(WritePrivateProfileStringW(u"D", u"d", u"4", file));    // new section at the end
+    EXPECT_TRUE(WritePrivateProfileStringW(u"D", u"d", u"4", file)); // new section at the end
     EXPECT_EQ(ReadFile(path),
               "; head comment\n"
               "[A]\n"

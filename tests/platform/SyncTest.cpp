@@ -33,14 +33,21 @@ TEST(Sync, EventsWakeWaitersAcrossThreads)
 
 TEST(Sync, WorkerThreadRunsWithItsParameter)
 {
-    struct Param { std::atomic<int>* out; int value; };
+    struct Param
+    {
+        std::atomic<int>* out;
+        int value;
+    };
     std::atomic<int> out{0};
     auto* p = new Param{&out, 42};
-    ASSERT_NE(AfxBeginThread([](LPVOID v) -> UINT {
-        std::unique_ptr<Param> param(static_cast<Param*>(v));
-        param->out->store(param->value);
-        return 0;
-    }, p), nullptr);
+    ASSERT_NE(AfxBeginThread(
+                  [](LPVOID v) -> UINT {
+                      std::unique_ptr<Param> param(static_cast<Param*>(v));
+                      param->out->store(param->value);
+                      return 0;
+                  },
+                  p),
+              nullptr);
     for (int i = 0; i < 500 && out.load() == 0; ++i) Sleep(2);
     EXPECT_EQ(out.load(), 42);
 }

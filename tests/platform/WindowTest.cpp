@@ -25,18 +25,30 @@ public:
     std::vector<std::pair<WPARAM, LPARAM>> got;
     std::vector<UINT_PTR> ticks;
     std::vector<UINT> commands;
-    LRESULT OnTest(WPARAM w, LPARAM l) { got.emplace_back(w, l); return 0; }
-    LRESULT OnEcho(WPARAM w, LPARAM) { EXPECT_TRUE(IsGuiThread()); return static_cast<LRESULT>(w * 2); }
-    void OnTimer(UINT_PTR id) { ticks.push_back(id); if (ticks.size() >= 3) KillTimer(id); }
+    LRESULT OnTest(WPARAM w, LPARAM l)
+    {
+        got.emplace_back(w, l);
+        return 0;
+    }
+    LRESULT OnEcho(WPARAM w, LPARAM)
+    {
+        EXPECT_TRUE(IsGuiThread());
+        return static_cast<LRESULT>(w * 2);
+    }
+    void OnTimer(UINT_PTR id)
+    {
+        ticks.push_back(id);
+        if (ticks.size() >= 3) KillTimer(id);
+    }
     void OnCmd(UINT id) { commands.push_back(id); }
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(Receiver, CWnd)
-    ON_MESSAGE(WM_TEST, OnTest)
-    ON_MESSAGE(WM_ECHO, OnEcho)
-    ON_WM_TIMER()
-    ON_COMMAND_RANGE(100, 110, OnCmd)
+ON_MESSAGE(WM_TEST, OnTest)
+ON_MESSAGE(WM_ECHO, OnEcho)
+ON_WM_TIMER()
+ON_COMMAND_RANGE(100, 110, OnCmd)
 END_MESSAGE_MAP()
 
 class Painter : public CWnd
@@ -58,9 +70,9 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(Painter, CWnd)
-    ON_WM_PAINT()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_KEYDOWN()
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 } // namespace
@@ -72,7 +84,9 @@ TEST(Window, PostedMessagesFromWorkersArriveInOrderOnTheGuiThread)
     HWND h = r.m_hWnd;
     std::vector<std::thread> workers;
     for (int t = 0; t < 4; ++t)
-        workers.emplace_back([h, t] { for (int i = 0; i < 100; ++i) ::PostMessage(h, WM_TEST, static_cast<WPARAM>(t), i); });
+        workers.emplace_back([h, t] {
+            for (int i = 0; i < 100; ++i) ::PostMessage(h, WM_TEST, static_cast<WPARAM>(t), i);
+        });
     for (auto& w : workers) w.join();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return r.got.size() == 400; }));
     // Each thread's messages keep their order.
@@ -91,7 +105,10 @@ TEST(Window, SendMessageFromWorkerWaitsForTheGuiThread)
     HWND h = r.m_hWnd;
     std::atomic<LRESULT> result{0};
     std::atomic<bool> done{false};
-    std::thread t([&] { result = ::SendMessage(h, WM_ECHO, 21, 0); done = true; });
+    std::thread t([&] {
+        result = ::SendMessage(h, WM_ECHO, 21, 0);
+        done = true;
+    });
     ASSERT_TRUE(testsupport::WaitUntil([&] { return done.load(); }));
     t.join();
     EXPECT_EQ(result.load(), 42);
@@ -105,7 +122,9 @@ TEST(Window, MessagesToADestroyedWindowAreDropped)
     HWND h = r->m_hWnd;
     // Queued while alive, then the window goes away before the queue runs.
     uint64_t droppedBefore = DroppedMessageCount();
-    std::thread([h] { for (int i = 0; i < 10; ++i) ::PostMessage(h, WM_TEST, 0, i); }).join();
+    std::thread([h] {
+        for (int i = 0; i < 10; ++i) ::PostMessage(h, WM_TEST, 0, i);
+    }).join();
     r->DestroyWindow();
     delete r;
     PumpMessages(20);
@@ -143,7 +162,8 @@ TEST(Window, RealWindowPaintsAndReceivesInput)
     EXPECT_GE(w.paints, 1);
     EXPECT_EQ(img.pixelColor(5, 5), QColor(255, 0, 0));
 
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(30, 20), QPointF(30, 20), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(30, 20), QPointF(30, 20), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(w.GetWidget(), &press);
     ASSERT_EQ(w.clicks.size(), 1u);
     EXPECT_EQ(w.clicks[0], CPoint(30, 20));
@@ -159,7 +179,10 @@ TEST(Window, OwnedPayloadsAreFreedWhenTheReceiverIsGone)
 {
     static int freed = 0;
     freed = 0;
-    const PostedPayloadDeleter del = [](WPARAM, LPARAM l) { delete reinterpret_cast<int*>(l); ++freed; };
+    const PostedPayloadDeleter del = [](WPARAM, LPARAM l) {
+        delete reinterpret_cast<int*>(l);
+        ++freed;
+    };
 
     // Delivered: the receiver owns it, the deleter is not called.
     Receiver alive;

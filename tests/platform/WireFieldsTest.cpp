@@ -27,15 +27,28 @@ std::string Hex(const std::vector<uint8_t>& bytes)
 std::vector<uint8_t> Bytes(const std::string& hex)
 {
     std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
 
 tradeproto::Order SampleOrder()
 {
     tradeproto::Order o;
-    o.id = 0x01020304; o.userId = 5; o.accountId = 6; o.seq = 7; o.pos = 8; o.dr = 1; o.type = 2; o.status = 3;
-    o.symbol = "XAUUSD"; o.comment = "\xc3\xa9"; o.price = 1.5; o.volume = 0.25; o.sl = -2; o.tp = 3.75;
+    o.id = 0x01020304;
+    o.userId = 5;
+    o.accountId = 6;
+    o.seq = 7;
+    o.pos = 8;
+    o.dr = 1;
+    o.type = 2;
+    o.status = 3;
+    o.symbol = "XAUUSD";
+    o.comment = "\xc3\xa9";
+    o.price = 1.5;
+    o.volume = 0.25;
+    o.sl = -2;
+    o.tp = 3.75;
     o.time = 0x1122334455667788;
     return o;
 }
@@ -63,31 +76,102 @@ TEST(WireRecords, EncodeToTheProtocolsBytesAndDecodeBack)
     };
 
     OrderCancel oc;
-    oc.accountId = 9; oc.orderId = 10; oc.seq = 11; oc.ret = 12; oc.order = SampleOrder();
+    oc.accountId = 9;
+    oc.orderId = 10;
+    oc.seq = 11;
+    oc.ret = 12;
+    oc.order = SampleOrder();
 
     Symbol s;
-    s.id = 1; s.groupId = 2; s.companyId = 3; s.contract = 4; s.quoteCode = 5; s.name = "N"; s.source = "So"; s.dipName = "D";
-    s.baseCurrency = "B"; s.profitCurrency = "P"; s.marginCurrency = "M"; s.enable = 6; s.digits = 7; s.pipsRatio = 8;
-    s.tradeState = 9; s.type = 10; s.spread = -11; s.spread2 = 12; s.marginInitial = 13; s.marginMaintenance = 14;
-    s.stopLevel = 15; s.maxStopL = 16; s.largePipsRatio = 17; s.minVolume = 0.5; s.volumeStep = 1; s.maxVolume = 2;
-    s.mlVolume = 4; s.buyRate = 8; s.sellRate = -1; s.range = 18; s.startTime = 19; s.endTime = -20;
+    s.id = 1;
+    s.groupId = 2;
+    s.companyId = 3;
+    s.contract = 4;
+    s.quoteCode = 5;
+    s.name = "N";
+    s.source = "So";
+    s.dipName = "D";
+    s.baseCurrency = "B";
+    s.profitCurrency = "P";
+    s.marginCurrency = "M";
+    s.enable = 6;
+    s.digits = 7;
+    s.pipsRatio = 8;
+    s.tradeState = 9;
+    s.type = 10;
+    s.spread = -11;
+    s.spread2 = 12;
+    s.marginInitial = 13;
+    s.marginMaintenance = 14;
+    s.stopLevel = 15;
+    s.maxStopL = 16;
+    s.largePipsRatio = 17;
+    s.minVolume = 0.5;
+    s.volumeStep = 1;
+    s.maxVolume = 2;
+    s.mlVolume = 4;
+    s.buyRate = 8;
+    s.sellRate = -1;
+    s.range = 18;
+    s.startTime = 19;
+    s.endTime = -20;
 
     Page<Deal> deals;
-    deals.finished = 1; deals.offset = 2; deals.extra = 3;
+    deals.finished = 1;
+    deals.offset = 2;
+    deals.extra = 3;
     Deal d;
-    d.id = 4; d.posid = 5; d.dr = 6; d.status = 7; d.reason = 8; d.symbol = "S"; d.volume = 1; d.price = 2; d.openPrice = 3;
-    d.profit = 4; d.swap = 5; d.commission = 6; d.aSrc = 7; d.aDst = 8; d.time = 9; d.openTime = 10;
+    d.id = 4;
+    d.posid = 5;
+    d.dr = 6;
+    d.status = 7;
+    d.reason = 8;
+    d.symbol = "S";
+    d.volume = 1;
+    d.price = 2;
+    d.openPrice = 3;
+    d.profit = 4;
+    d.swap = 5;
+    d.commission = 6;
+    d.aSrc = 7;
+    d.aDst = 8;
+    d.time = 9;
+    d.openTime = 10;
     deals.items = {d, d};
     deals.items[1].id = 0xABCD;
 
     LoginInfo li;
-    li.id = 1; li.ret = 2; li.comment = "c"; li.token = "t"; li.userId = 3; li.userName = "u"; li.phone = "p";
-    li.account.accId = 4; li.account.userId = 5; li.account.groupId = 6; li.account.enable = 7; li.account.status = 8;
-    li.account.balance = 9; li.account.credit = 10; li.account.equity = 11; li.account.margin = 12; li.account.name = "n";
+    li.id = 1;
+    li.ret = 2;
+    li.comment = "c";
+    li.token = "t";
+    li.userId = 3;
+    li.userName = "u";
+    li.phone = "p";
+    li.account.accId = 4;
+    li.account.userId = 5;
+    li.account.groupId = 6;
+    li.account.enable = 7;
+    li.account.status = 8;
+    li.account.balance = 9;
+    li.account.credit = 10;
+    li.account.equity = 11;
+    li.account.margin = 12;
+    li.account.name = "n";
 
     kdata::DictEntry e;
-    e.codeId = 0x00313131; e.cls[0] = 1; e.cls[1] = 2; e.cls[2] = 3; e.digits = 2; e.pipRatio = 10; e.attr1 = 4; e.attr2 = 5;
-    e.symbol = "XAU"; e.nameGB = "\xe9\xbb\x84\xe9\x87\x91"; e.nameEn = "Gold"; e.permission = 0x0102030405060708ull;
+    e.codeId = 0x00313131;
+    e.cls[0] = 1;
+    e.cls[1] = 2;
+    e.cls[2] = 3;
+    e.digits = 2;
+    e.pipRatio = 10;
+    e.attr1 = 4;
+    e.attr2 = 5;
+    e.symbol = "XAU";
+    e.nameGB = "\xe9\xbb\x84\xe9\x87\x91";
+    e.nameEn = "Gold";
+    e.permission = 0x0102030405060708ull;
 
     tagKQuoteRecord q{};
     auto* qp = reinterpret_cast<uint8_t*>(&q);
@@ -96,15 +180,20 @@ TEST(WireRecords, EncodeToTheProtocolsBytesAndDecodeBack)
     q.nTime = 1700000000;
 
     kdata::TickBatch tb;
-    tb.head.nCodeId = 7; tb.head.nValue = -1;
+    tb.head.nCodeId = 7;
+    tb.head.nValue = -1;
     tb.ticks = {tagKTickBatchTick{1, 2.5f, 3, -4, 5}};
 
     kdata::UptrendDay ud;
-    ud.head.nCodeId = 7; ud.head.nDay = 20261214; ud.head.fClose = 0.5f;
-    ud.head.nValues[0] = 1; ud.head.nValues[1] = -2; ud.head.nValues[2] = 3;
+    ud.head.nCodeId = 7;
+    ud.head.nDay = 20261214;
+    ud.head.fClose = 0.5f;
+    ud.head.nValues[0] = 1;
+    ud.head.nValues[1] = -2;
+    ud.head.nValues[2] = 3;
     ud.points = {tagKUptrendDayPoint{9, 1, 2, 4}};
 
-    tagKMarketRequest mr{1, 0x030201, -1, 1, 2, 30, 77};   // the reserved value stays off the wire
+    tagKMarketRequest mr{1, 0x030201, -1, 1, 2, 30, 77}; // the reserved value stays off the wire
 
     const Case cases[] = {
         {"order cancel with its order", [&] { return EncodeAndRoundTrip(oc); },
@@ -123,8 +212,16 @@ TEST(WireRecords, EncodeToTheProtocolsBytesAndDecodeBack)
         {"login information with its account", [&] { return EncodeAndRoundTrip(li); },
          "010000000201006301007403000000010075010070040000000500000006000000070800000000000022400000000000"
          "0024400000000000002640000000000000284001006e"},
-        {"push notice", [&] { return EncodeAndRoundTrip(PushNotice{1, "hi"}); }, "0100000002006869"},
-        {"logout answer", [&] { return EncodeAndRoundTrip(LogoutAnswer{0, "bye"}); }, "000000000300627965"},
+        {"push notice",
+         [&] {
+             return EncodeAndRoundTrip(PushNotice{1, "hi"});
+         },
+         "0100000002006869"},
+        {"logout answer",
+         [&] {
+             return EncodeAndRoundTrip(LogoutAnswer{0, "bye"});
+         },
+         "000000000300627965"},
         {"dictionary", [&] { return EncodeAndRoundTrip(kdata::DictBatch{{e}}); },
          "0100000031313100010203020000000a00040503005841550600e9bb84e9879100000400476f6c640807060504030201"},
         {"quote batch", [&] { return EncodeAndRoundTrip(kdata::QuoteBatch{{q}}); },
@@ -145,7 +242,13 @@ TEST(WireRecords, EncodeToTheProtocolsBytesAndDecodeBack)
 
     // The group list blob: 66-byte head, then each item with its byte count.
     TradeTime t;
-    t.id = 1; t.symbolId = 2; t.dayOfWeek = 3; t.holiday = 4; t.enable = 5; t.startTime = 0x0102; t.endTime = 0x0304;
+    t.id = 1;
+    t.symbolId = 2;
+    t.dayOfWeek = 3;
+    t.holiday = 4;
+    t.enable = 5;
+    t.startTime = 0x0102;
+    t.endTime = 0x0304;
     const std::vector<uint8_t> blob = BuildListBlob(std::vector<TradeTime>{t});
     EXPECT_EQ(Hex(blob), std::string(100, '0') + "530000000000000001000000010000000f00010000000200000003020104030405");
     std::vector<TradeTime> back;
@@ -155,7 +258,8 @@ TEST(WireRecords, EncodeToTheProtocolsBytesAndDecodeBack)
 
     // Decoded fields land where they belong.
     kdata::TickBatch ticks;
-    ASSERT_TRUE(kdata::DecodeTickBatch(Bytes("0700000001000000ffffffff010000000000204000004040fcffffff05000000"), ticks));
+    ASSERT_TRUE(
+        kdata::DecodeTickBatch(Bytes("0700000001000000ffffffff010000000000204000004040fcffffff05000000"), ticks));
     EXPECT_EQ(ticks.head.nCount, 1u);
     EXPECT_EQ(ticks.head.nValue, -1);
     EXPECT_EQ(ticks.ticks[0].fPrice, 2.5f);
@@ -208,7 +312,13 @@ void Fields(V& v, R& x)
 TEST(WireFields, ReaderRefusesEveryMalformedForm)
 {
     // n = 1, two items {1, "ab"} and {2, ""}, tail 9.
-    const std::string good = "01000000" "0200" "0100" "02006162" "0200" "0000" "09";
+    const std::string good = "01000000"
+                             "0200"
+                             "0100"
+                             "02006162"
+                             "0200"
+                             "0000"
+                             "09";
     struct Case
     {
         const char* what;
@@ -219,11 +329,45 @@ TEST(WireFields, ReaderRefusesEveryMalformedForm)
         {"well formed", good, true},
         {"one byte short", good.substr(0, good.size() - 2), false},
         {"a byte left over", good + "00", false},
-        {"a text over its limit", "01000000" "0100" "0100" "050061626364" "65" "09", false},
-        {"a text past the end", "01000000" "0100" "0100" "0900616263", false},
-        {"a count over its limit", "01000000" "0400" "0100" "0000" "0100" "0000" "0100" "0000" "0100" "0000" "09", false},
-        {"a count the bytes cannot hold", "01000000" "0300" "0100" "0000" "09", false},
-        {"a failed condition", "ffffffff" "0000" "09", false},
+        {"a text over its limit",
+         "01000000"
+         "0100"
+         "0100"
+         "050061626364"
+         "65"
+         "09",
+         false},
+        {"a text past the end",
+         "01000000"
+         "0100"
+         "0100"
+         "0900616263",
+         false},
+        {"a count over its limit",
+         "01000000"
+         "0400"
+         "0100"
+         "0000"
+         "0100"
+         "0000"
+         "0100"
+         "0000"
+         "0100"
+         "0000"
+         "09",
+         false},
+        {"a count the bytes cannot hold",
+         "01000000"
+         "0300"
+         "0100"
+         "0000"
+         "09",
+         false},
+        {"a failed condition",
+         "ffffffff"
+         "0000"
+         "09",
+         false},
         {"nothing at all", "", false},
     };
     for (const Case& c : cases) {

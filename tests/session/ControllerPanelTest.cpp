@@ -105,12 +105,17 @@ TEST_F(ControllerPanelTest, StatusLineFollowsTheSessionState)
 TEST_F(ControllerPanelTest, HoveredAndPressedItemsRepaintDifferently)
 {
     const QImage plain = Grab();
-    struct Case { int item; int pressed; };
+    struct Case
+    {
+        int item;
+        int pressed;
+    };
     for (const Case c : {Case{0, 0}, Case{0, 1}, Case{16, 0}, Case{15, 0}, Case{11, 1}}) {
         dlg->GetPanel().SetHover(c.item, c.pressed != 0);
         dlg->Invalidate();
         const QImage hovered = Grab();
-        EXPECT_FALSE(Same(plain, hovered, dlg->GetPanel().GetItemRect(c.item))) << "item " << c.item << " pressed " << c.pressed;
+        EXPECT_FALSE(Same(plain, hovered, dlg->GetPanel().GetItemRect(c.item)))
+            << "item " << c.item << " pressed " << c.pressed;
         // Only that item changes.
         const int other = c.item == 0 ? 16 : 0;
         EXPECT_TRUE(Same(plain, hovered, dlg->GetPanel().GetItemRect(other))) << "item " << c.item;

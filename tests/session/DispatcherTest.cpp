@@ -191,7 +191,7 @@ TEST_F(TradeDispatcherTest, OneMessageHandlesEveryQueuedCommandInOrder)
     s.Groupid = 8;
     s.Name = s.Source = u"OTHER";
     store->PushCommand(std::make_unique<ravn5::CSymbolAckCmd>(tradeproto::kCmdSymbolAdd, 0, s));
-    store->PushCommand(std::make_unique<ravn5::CValueAckCmd>(0x7777, 0, 0, 0, 0, std::string()));  // unknown: dropped
+    store->PushCommand(std::make_unique<ravn5::CValueAckCmd>(0x7777, 0, 0, 0, 0, std::string())); // unknown: dropped
     dlg->OnTradeCommand(0, 0);
     EXPECT_EQ(dlg->GetDispatcher().GetCommandsHandled(), 4);
     EXPECT_EQ(store->GetQueuedCount(), 0u);
@@ -223,11 +223,13 @@ TEST_F(TradeDispatcherTest, DisabledCurrentAccountIsKickedOut)
     // A forced logout is ignored while the login window switches accounts.
     dlg->GetSessionMachine().SetKickedOut(false, dlg->GetSessionMachine().GetKickReason());
     g_bLoginSwitchingAccount = 1;
-    store->PushCommand(std::make_unique<ravn5::CValueAckCmd>(tradeproto::kCmdForceLogout, 0, 1001, 1, 0, std::string()));
+    store->PushCommand(
+        std::make_unique<ravn5::CValueAckCmd>(tradeproto::kCmdForceLogout, 0, 1001, 1, 0, std::string()));
     dlg->OnTradeCommand(0, 0);
     g_bLoginSwitchingAccount = 0;
     EXPECT_FALSE(dlg->GetSessionMachine().IsKickedOut());
-    store->PushCommand(std::make_unique<ravn5::CValueAckCmd>(tradeproto::kCmdForceLogout, 0, 1001, 1, 0, std::string()));
+    store->PushCommand(
+        std::make_unique<ravn5::CValueAckCmd>(tradeproto::kCmdForceLogout, 0, 1001, 1, 0, std::string()));
     dlg->OnTradeCommand(0, 0);
     EXPECT_TRUE(dlg->GetSessionMachine().IsKickedOut());
     // Kick-out codes and their prompts.
@@ -245,7 +247,14 @@ TEST_F(TradeDispatcherTest, CachedListIsUsedOnlyWhenItChecksOut)
     const auto blob = tradeproto::BuildListBlob(Symbols(3));
     CTradeData* store = CTradeData::GetInstance();
 
-    struct Case { const char* what; bool compressed; uint64_t cachedVersion; uint64_t serverVersion; bool used; };
+    struct Case
+    {
+        const char* what;
+        bool compressed;
+        uint64_t cachedVersion;
+        uint64_t serverVersion;
+        bool used;
+    };
     const Case cases[] = {
         {"matching compressed record", true, 0x100000001ull, 0x100000001ull, true},
         {"raw record", false, 0x100000001ull, 0x100000001ull, false},
@@ -355,9 +364,10 @@ TEST_F(TradeDispatcherTest, FailedLoginsCountDownOnlyWithAutoReconnect)
 
 TEST_F(TradeDispatcherTest, LoginTimeoutMovesOnAndGivesUpAfterTheRound)
 {
-    RecordingServer server;     // answers HELLO, never the login
-    WriteFile(dir.file("none.ini"), "[ZQGAMESVR]\ncount=1\nhost1=127.0.0.1\nport1=" + std::to_string(server.Port()) +
-                                        "\n[TLS]\nCAFile=" + testsupport::DealerCaFile() + "\n");
+    RecordingServer server; // answers HELLO, never the login
+    WriteFile(dir.file("none.ini"),
+              "[ZQGAMESVR]\ncount=1\nhost1=127.0.0.1\nport1=" + std::to_string(server.Port()) +
+                  "\n[TLS]\nCAFile=" + testsupport::DealerCaFile() + "\n");
     dlg->LoadServerLists();
     dlg->GetHostRotation().SetHostIndex(0, 1);
     dlg->OnStartConnect(0, 0);

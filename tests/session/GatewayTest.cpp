@@ -203,7 +203,7 @@ TEST_F(GatewayTest, ClosedMarketAndForeignOrdersAreRefused)
     EXPECT_EQ(Response(c).ret, kRetMarketClosed);
     OnIo([&] { gateway.SetSymbolTradeState("XAUUSD", 1); });
     o.type = kOrderLimit;
-    o.price = 1e6;      // sell limit far above: rests
+    o.price = 1e6; // sell limit far above: rests
     Request(c, kReqPendOrder, Encode(o));
     const SimpleResponse placed = Response(c);
     ASSERT_EQ(placed.ret, kRetOk);
@@ -245,8 +245,10 @@ TEST_F(GatewayTest, SameAccountElsewhereDropsTheOlderConnection)
 
 TEST_F(GatewayTest, WrongPasswordsAndUnknownAccountsGetTheSameAnswer)
 {
-    for (auto [name, pw] : {std::pair<const char*, const char*>{"demo01", "demo01"}, {"demo01", ""},
-                            {"nobody", "Demo#2024"}, {"DEMO01", "Demo#2024"}}) {
+    for (auto [name, pw] : {std::pair<const char*, const char*>{"demo01", "demo01"},
+                            {"demo01", ""},
+                            {"nobody", "Demo#2024"},
+                            {"DEMO01", "Demo#2024"}}) {
         LoopbackClient c;
         LoginInfo info;
         ASSERT_TRUE(Login(c, name, pw, info)) << name;
@@ -291,11 +293,9 @@ TEST_F(GatewayTest, MessageServerChecksTheTradeLoginToken)
         std::string token;
         uint8_t ret;
     } cases[] = {
-        {"demo01", info1.token, 0},
-        {"demo01", forged, 1},
-        {"demo01", info2.token, 1},     // another account's token
-        {"demo01", "", 1},
-        {"demo01", info1.token + "0", 1},
+        {"demo01", info1.token, 0}, {"demo01", forged, 1},
+        {"demo01", info2.token, 1}, // another account's token
+        {"demo01", "", 1},          {"demo01", info1.token + "0", 1},
         {"nobody", info1.token, 1},
     };
     for (const auto& c : cases) {

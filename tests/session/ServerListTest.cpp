@@ -78,7 +78,7 @@ TEST_F(SessionServerListTest, ConfiguredTradeHostIsFoundByNameAndPort)
     cfg->m_nTradePort = 2;
     Make();
     EXPECT_EQ(dlg->GetHostRotation().GetHostCount(0), 5);
-    EXPECT_EQ(dlg->FindConfiguredTradeServer(), 2);    // the first of the two matches
+    EXPECT_EQ(dlg->FindConfiguredTradeServer(), 2); // the first of the two matches
     EXPECT_EQ(dlg->GetHostRotation().GetHostIndex(0), 2);
     EXPECT_GE(dlg->GetHostRotation().GetHostIndex(1), 1);
     EXPECT_LE(dlg->GetHostRotation().GetHostIndex(1), 3);
@@ -123,7 +123,7 @@ TEST_F(SessionServerListTest, SecondStartReusesTheControllerAndConnectsAgain)
     first->GetSessionMachine().SetState(0, SESSION_LOGGED_IN);
     CGoldTraderDlg* second = StartTradeModule(&h, "demo02", "pw2", 5, 1, u"Demo");
     EXPECT_EQ(second, first);
-    EXPECT_EQ(g_nWebLangSelector, 3);     // language 5 leaves the selector
+    EXPECT_EQ(g_nWebLangSelector, 3); // language 5 leaves the selector
     EXPECT_EQ(first->GetSessionMachine().GetState(0), SESSION_IDLE);
     EXPECT_EQ(h.account, CString(u"demo02"));
     EXPECT_EQ(h.password, CString(u"pw2"));
@@ -168,21 +168,25 @@ TEST_F(SessionServerListTest, PanelCaptionIsTheTitleStripOutsideItsButtons)
     EXPECT_EQ(dlg->GetPanel().GetItemRect(0), CRect(482, 4, 497, 19));
     EXPECT_EQ(dlg->GetPanel().GetTradeWndRect(), CRect(1, 21, 498, 157));
     dlg->GetPanel().SetHover(12, false);
-    EXPECT_EQ(dlg->HitTestPanel(CPoint(490, 10)), CGoldTraderDlg::kHitClient);  // close button
+    EXPECT_EQ(dlg->HitTestPanel(CPoint(490, 10)), CGoldTraderDlg::kHitClient); // close button
     EXPECT_EQ(dlg->GetPanel().GetHoverItem(), 12);
     EXPECT_EQ(dlg->HitTestPanel(CPoint(50, 10)), CGoldTraderDlg::kHitCaption);
     EXPECT_EQ(dlg->GetPanel().GetHoverItem(), -1);
-    EXPECT_EQ(dlg->HitTestPanel(CPoint(50, 60)), CGoldTraderDlg::kHitClient);   // below the strip
+    EXPECT_EQ(dlg->HitTestPanel(CPoint(50, 60)), CGoldTraderDlg::kHitClient); // below the strip
 }
 
 TEST(DeviceReport, TextsStayInsideTheirJsonStrings)
 {
-    struct Case { const char16_t* name; const char* json; };
+    struct Case
+    {
+        const char16_t* name;
+        const char* json;
+    };
     const Case cases[] = {
         {u"demo01", "\"loginname\":\"demo01\""},
-        {u"a\"b", "\"loginname\":\"a\\\"b\""},     // quote escaped
-        {u"a\\b", "\"loginname\":\"a\\\\b\""},   // backslash escaped
-        {u"a\nb\tc", "\"loginname\":\"abc\""},       // control characters left out
+        {u"a\"b", "\"loginname\":\"a\\\"b\""}, // quote escaped
+        {u"a\\b", "\"loginname\":\"a\\\\b\""}, // backslash escaped
+        {u"a\nb\tc", "\"loginname\":\"abc\""}, // control characters left out
     };
     for (const Case& c : cases) {
         tagTradeUserInfo user;

@@ -21,7 +21,13 @@ struct RecordingHooks : ITradeSideHooks
     std::vector<UINT> prompts;
     std::vector<std::pair<WORD, RAVN5_DATA_ORDER>> orderReplies;
     std::vector<std::pair<WORD, _st_Data2_Pos>> positionReplies;
-    struct Response { WORD cmd; DWORD id; DWORD ret; DWORD seq; };
+    struct Response
+    {
+        WORD cmd;
+        DWORD id;
+        DWORD ret;
+        DWORD seq;
+    };
     std::vector<Response> responses;
     std::vector<std::string> pushes;
     int mainWindowShown = 0;
@@ -32,7 +38,11 @@ struct RecordingHooks : ITradeSideHooks
         return 0;
     }
 
-    void ShowConnectState(int state, int code) override { progress.push_back(state); progressCodes.push_back(code); }
+    void ShowConnectState(int state, int code) override
+    {
+        progress.push_back(state);
+        progressCodes.push_back(code);
+    }
     CString GetLoginAccount() const override { return account; }
     CString GetLoginPassword() const override { return password; }
     void SetLoginAccount(const CString& a) override { account = a; }

@@ -87,16 +87,40 @@ struct Handler : IZqConSessionHandler
     std::atomic<int> connected{0}, failed{0}, disconnected{0}, queued{0}, calls{0};
     std::atomic<bool> closed{false};
     std::atomic<int> callsAfterClose{0};
-    void Count() { ++calls; if (closed) ++callsAfterClose; }
-    void NotifyConnected(int) override { Count(); ++connected; }
-    void NotifyConnectFailed(int) override { Count(); ++failed; }
-    void NotifyDisconnected(int) override { Count(); ++disconnected; }
+    void Count()
+    {
+        ++calls;
+        if (closed) ++callsAfterClose;
+    }
+    void NotifyConnected(int) override
+    {
+        Count();
+        ++connected;
+    }
+    void NotifyConnectFailed(int) override
+    {
+        Count();
+        ++failed;
+    }
+    void NotifyDisconnected(int) override
+    {
+        Count();
+        ++disconnected;
+    }
     void NotifyError(int) override { Count(); }
     void NotifyLoginResult(int, BYTE) override { Count(); }
     void NotifyKeepalive(int) override { Count(); }
-    void NotifyDataQueued(int) override { Count(); ++queued; }
+    void NotifyDataQueued(int) override
+    {
+        Count();
+        ++queued;
+    }
     void NotifyLoginInfo(int, const RAVN5_USERLOGININFO&) override { Count(); }
-    void NotifyPush(int, char* text) override { Count(); delete[] text; }
+    void NotifyPush(int, char* text) override
+    {
+        Count();
+        delete[] text;
+    }
 };
 
 // A session object trusting the test certificate.
@@ -109,7 +133,7 @@ CZqConSession* OpenSession(Handler& h)
 
 TEST(SessionLibrary, UnansweredHelloTimesOut)
 {
-    ScriptServer server([](TlsServerPeer&) {});   // accepts and stays silent
+    ScriptServer server([](TlsServerPeer&) {}); // accepts and stays silent
     Handler h;
     CZqConSession* s = OpenSession(h);
     s->SetConnectTimeout(300);
@@ -138,15 +162,19 @@ TEST(SessionLibrary, EmptyHostAndUnsupportedProxyFailAtOnce)
 
 TEST(SessionLibrary, MalformedFramesCloseTheConnection)
 {
-    struct Case { const char* what; std::vector<uint8_t> bytes; };
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
     std::vector<uint8_t> shortLength = {3, 0, 0, 0, 0, 0, 0};
     std::vector<uint8_t> unknown;
     wire::EncodeFrame(unknown, 0x7777, 0, nullptr, 0);
     std::vector<uint8_t> badRecord;
     const uint8_t junk[3] = {1, 2, 3};
     wire::EncodeFrame(badRecord, tradeproto::kCmdPositionAdd, 0, junk, sizeof junk);
-    for (const Case& c : {Case{"short length", shortLength}, Case{"unknown command", unknown},
-                          Case{"truncated record", badRecord}}) {
+    for (const Case& c :
+         {Case{"short length", shortLength}, Case{"unknown command", unknown}, Case{"truncated record", badRecord}}) {
         Handler h;
         // The bad bytes follow once the session stands.
         ScriptServer server([&](TlsServerPeer& peer) {
@@ -181,11 +209,11 @@ TEST(SessionLibrary, ConnectsThroughASocks5ProxyWithCredentials)
     ScriptServer proxy([&](TlsServerPeer& peer) {
         // The proxy checks the exchange and then plays the dealer itself.
         const int fd = peer.Fd();
-        request = ReadN(fd, 4);                              // 05 02 00 02
+        request = ReadN(fd, 4); // 05 02 00 02
         ::send(fd, "\x05\x02", 2, MSG_NOSIGNAL);
-        request += ReadN(fd, 2 + 5 + 1 + 6);                 // 01 05 alice 06 secret
+        request += ReadN(fd, 2 + 5 + 1 + 6); // 01 05 alice 06 secret
         ::send(fd, "\x01\x00", 2, MSG_NOSIGNAL);
-        request += ReadN(fd, 5 + 11 + 2);                    // 05 01 00 03 0b dealer.test 46 51
+        request += ReadN(fd, 5 + 11 + 2); // 05 01 00 03 0b dealer.test 46 51
         ::send(fd, "\x05\x00\x00\x01\x7f\x00\x00\x01\x46\x51", 10, MSG_NOSIGNAL);
         ScriptServer::AnswerHello(peer);
     });
@@ -196,7 +224,11 @@ TEST(SessionLibrary, ConnectsThroughASocks5ProxyWithCredentials)
     s->SetServerTrust("", ravn5tls::CertificateFingerprint(testsupport::DealerCaFile()).c_str());
     s->Connect(0, "dealer.test", 18001, PROXY_SOCKS5, "127.0.0.1", proxy.Port(), "alice", "secret");
     ASSERT_TRUE(testsupport::WaitUntil([&] { return h.connected == 1; }));
-    EXPECT_EQ(request, std::string("\x05\x02\x00\x02\x01\x05" "alice\x06secret\x05\x01\x00\x03\x0b" "dealer.test\x46\x51", 36));
+    EXPECT_EQ(request,
+              std::string("\x05\x02\x00\x02\x01\x05"
+                          "alice\x06secret\x05\x01\x00\x03\x0b"
+                          "dealer.test\x46\x51",
+                          36));
     s->Close();
 }
 

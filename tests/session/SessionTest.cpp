@@ -16,7 +16,7 @@
 using namespace testsupport;
 
 BEGIN_MESSAGE_MAP(CodeObserver, CWnd)
-    ON_MESSAGE(WM_USER + 1, OnCode)
+ON_MESSAGE(WM_USER + 1, OnCode)
 END_MESSAGE_MAP()
 
 namespace {
@@ -54,7 +54,10 @@ protected:
     {
         const CSessionStateMachine& session = dlg->GetSessionMachine();
         return WaitUntil(
-            [&] { return session.GetState(0) == SESSION_LOGGED_IN && hooks.mainWindowShown > 0 && session.IsDealsComplete(); },
+            [&] {
+                return session.GetState(0) == SESSION_LOGGED_IN && hooks.mainWindowShown > 0 &&
+                    session.IsDealsComplete();
+            },
             timeoutMs);
     }
     void Login()
@@ -119,7 +122,7 @@ TEST_F(SessionTest, SecondLoginTakesTheListsFromTheCache)
     Login();
     const auto version = dlg->GetListCache().GetListVersion();
     EXPECT_NE(version.SymbolListVersion, 0u);
-    dlg->OnStartConnect(1, 0);      // reset
+    dlg->OnStartConnect(1, 0); // reset
     EXPECT_EQ(dlg->GetSessionMachine().GetState(0), SESSION_IDLE);
     hooks.mainWindowShown = 0;
     dlg->GetHostRotation().SetHostIndex(0, 1);
@@ -140,7 +143,8 @@ TEST_F(SessionTest, WrongPasswordIsRefused)
     ASSERT_TRUE(WaitUntil([&] { return hooks.Saw(PROGRESS_LOGIN_FAILED); }));
     bool sawCode = false;
     for (size_t i = 0; i < hooks.progress.size(); ++i)
-        sawCode |= hooks.progress[i] == PROGRESS_LOGIN_FAILED && hooks.progressCodes[i] == tradeproto::kRetWrongPassword;
+        sawCode |=
+            hooks.progress[i] == PROGRESS_LOGIN_FAILED && hooks.progressCodes[i] == tradeproto::kRetWrongPassword;
     EXPECT_TRUE(sawCode);
     EXPECT_EQ(dlg->GetSessionMachine().GetState(0), SESSION_IDLE);
     EXPECT_FALSE(dlg->GetSessionMachine().IsAutoReconnect());
@@ -196,14 +200,21 @@ TEST_F(SessionTest, MarketOrderArrivesAsOrderPositionAndDeal)
 TEST_F(SessionTest, OrdersAreRefusedWithTheirResultCodes)
 {
     Login();
-    struct Case { const char16_t* symbol; double volume; uint8_t type; double price; DWORD ret; };
+    struct Case
+    {
+        const char16_t* symbol;
+        double volume;
+        uint8_t type;
+        double price;
+        DWORD ret;
+    };
     const Case cases[] = {
         {u"NOSUCH", 0.1, tradeproto::kOrderMarket, 0, tradeproto::kRetUnknownSymbol},
         {u"XAUUSD", 0.001, tradeproto::kOrderMarket, 0, tradeproto::kRetVolumeBelowMin},
         {u"XAUUSD", 0.015, tradeproto::kOrderMarket, 0, tradeproto::kRetVolumeStep},
         {u"XAUUSD", 500, tradeproto::kOrderMarket, 0, tradeproto::kRetVolumeAboveMax},
         {u"XAUUSD", 100, tradeproto::kOrderMarket, 0, tradeproto::kRetNoMoney},
-        {u"XAUUSD", 0.1, tradeproto::kOrderLimit, 1e9, tradeproto::kRetInvalidPrice},   // buy limit above the market
+        {u"XAUUSD", 0.1, tradeproto::kOrderLimit, 1e9, tradeproto::kRetInvalidPrice}, // buy limit above the market
     };
     for (const Case& c : cases) {
         RAVN5_DATA_ORDER o;
@@ -228,7 +239,7 @@ TEST_F(SessionTest, PendingOrderIsPlacedModifiedAndCancelled)
     o.dr = 1;
     o.Type = tradeproto::kOrderLimit;
     o.volume = 0.2;
-    o.price = 10.0;     // far below the market: never triggers
+    o.price = 10.0; // far below the market: never triggers
     const auto* r = WaitResponse(Send(o));
     ASSERT_TRUE(r);
     ASSERT_EQ(r->ret, 0u);
@@ -239,7 +250,10 @@ TEST_F(SessionTest, PendingOrderIsPlacedModifiedAndCancelled)
     m.price = 12.0;
     m.seq = NextRequestNumber();
     ASSERT_EQ(dlg->GetSession()->UpdateOrder(m), 1);
-    ASSERT_TRUE(WaitUntil([&] { auto f = store->FindOrder(orderId); return f && f->price == 12.0; }));
+    ASSERT_TRUE(WaitUntil([&] {
+        auto f = store->FindOrder(orderId);
+        return f && f->price == 12.0;
+    }));
 
     RAVN5_DATA_ORDER c;
     c.id = orderId;
@@ -263,16 +277,41 @@ struct PlainHandler : IZqConSessionHandler
     std::atomic<int> lastRet{-1};
     std::atomic<bool> closed{false};
     std::atomic<int> callsAfterClose{0};
-    void Count() { ++calls; if (closed) ++callsAfterClose; }
-    void NotifyConnected(int) override { Count(); ++connected; }
-    void NotifyConnectFailed(int) override { Count(); ++failed; }
-    void NotifyDisconnected(int) override { Count(); ++disconnected; }
+    void Count()
+    {
+        ++calls;
+        if (closed) ++callsAfterClose;
+    }
+    void NotifyConnected(int) override
+    {
+        Count();
+        ++connected;
+    }
+    void NotifyConnectFailed(int) override
+    {
+        Count();
+        ++failed;
+    }
+    void NotifyDisconnected(int) override
+    {
+        Count();
+        ++disconnected;
+    }
     void NotifyError(int) override { Count(); }
     void NotifyLoginResult(int, BYTE) override { Count(); }
     void NotifyKeepalive(int) override { Count(); }
     void NotifyDataQueued(int) override { Count(); }
-    void NotifyLoginInfo(int, const RAVN5_USERLOGININFO& info) override { Count(); lastRet = info.ret; ++loginInfos; }
-    void NotifyPush(int, char* text) override { Count(); delete[] text; }
+    void NotifyLoginInfo(int, const RAVN5_USERLOGININFO& info) override
+    {
+        Count();
+        lastRet = info.ret;
+        ++loginInfos;
+    }
+    void NotifyPush(int, char* text) override
+    {
+        Count();
+        delete[] text;
+    }
 };
 
 TEST_F(SessionTest, SecondLoginOfTheAccountKicksTheFirst)
@@ -367,7 +406,7 @@ TEST_F(SessionTest, KeepaliveSilenceDropsTheSessionOnlyAfterAnAnswer)
     dlg->SetTickSource([&] { return now; });
     dlg->GetSessionMachine().SetLastKeepalive(0, 0);
     now += 500000;
-    dlg->OnTimer(TIMER_KEEPALIVE0);     // never answered yet: no drop
+    dlg->OnTimer(TIMER_KEEPALIVE0); // never answered yet: no drop
     PumpMessages(50);
     // The answer to that keepalive may arrive meanwhile; pin the last answer.
     dlg->GetSessionMachine().SetLastKeepalive(0, now);

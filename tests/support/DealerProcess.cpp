@@ -71,8 +71,10 @@ void RegisterPorts(const std::vector<uint16_t>& ports, const std::string& certFi
 {
     std::lock_guard<std::mutex> g(g_portsLock);
     for (uint16_t p : ports) {
-        if (certFile.empty()) g_dealerPorts.erase(p);
-        else g_dealerPorts[p] = certFile;
+        if (certFile.empty())
+            g_dealerPorts.erase(p);
+        else
+            g_dealerPorts[p] = certFile;
     }
 }
 
@@ -138,8 +140,7 @@ void DealerProcess::Kill()
 {
     if (m_pid <= 0 || m_reaped) return;
     kill(m_pid, SIGKILL);
-    while (waitpid(m_pid, &m_status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(m_pid, &m_status, 0) < 0 && errno == EINTR) {}
     m_reaped = true;
     if (m_registered) RegisterPorts({m_trade, m_msg, m_quote}, {});
     m_registered = false;
@@ -153,10 +154,9 @@ void DealerProcess::Launch()
         ADD_FAILURE() << "RAVN5_DEALER is not set (ctest sets it to the dealer binary)";
         return;
     }
-    std::vector<std::string> args = {path,         "--seed",       std::to_string(m_seed),
-                                      "--port-trade", "0",            "--port-msg",
-                                      "0",            "--port-quote", "0",
-                                      "--port-web",   "0"};
+    std::vector<std::string> args = {
+        path,         "--seed", std::to_string(m_seed), "--port-trade", "0", "--port-msg", "0", "--port-quote", "0",
+        "--port-web", "0"};
     args.insert(args.end(), m_extraArgs.begin(), m_extraArgs.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -209,9 +209,8 @@ void DealerProcess::Launch()
     std::string line;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_cond.wait_for(lock, std::chrono::seconds(10), [&] {
-            return m_eof || m_stdout.find('\n') != std::string::npos;
-        });
+        m_cond.wait_for(lock, std::chrono::seconds(10),
+                        [&] { return m_eof || m_stdout.find('\n') != std::string::npos; });
         auto nl = m_stdout.find('\n');
         if (nl != std::string::npos) line = m_stdout.substr(0, nl);
     }
@@ -321,8 +320,7 @@ int DealerProcess::Stop(int timeoutMs)
         if (!Reap(timeoutMs)) {
             ADD_FAILURE() << "the dealer did not exit within " << timeoutMs << " ms of SIGTERM; killing it";
             kill(m_pid, SIGKILL);
-            while (waitpid(m_pid, &m_status, 0) < 0 && errno == EINTR) {
-            }
+            while (waitpid(m_pid, &m_status, 0) < 0 && errno == EINTR) {}
             m_reaped = true;
         }
     }
@@ -335,10 +333,7 @@ int DealerProcess::Stop(int timeoutMs)
 // ---------------------------------------------------------------------------
 // LoopbackClient
 
-LoopbackClient::~LoopbackClient()
-{
-    Close();
-}
+LoopbackClient::~LoopbackClient() { Close(); }
 
 bool LoopbackClient::Connect(uint16_t port, int timeoutMs)
 {
@@ -354,10 +349,7 @@ bool LoopbackClient::Connect(uint16_t port, int timeoutMs)
     return true;
 }
 
-bool LoopbackClient::ConnectPlain(uint16_t port, int timeoutMs)
-{
-    return Open(port, timeoutMs);
-}
+bool LoopbackClient::ConnectPlain(uint16_t port, int timeoutMs) { return Open(port, timeoutMs); }
 
 bool LoopbackClient::Open(uint16_t port, int timeoutMs)
 {
@@ -463,12 +455,9 @@ bool LoopbackClient::ReceiveFrame(wire::Frame& frame, int timeoutMs)
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         switch (m_decoder.Next(frame)) {
-        case wire::FrameDecoder::kFrame:
-            return true;
-        case wire::FrameDecoder::kError:
-            return false;
-        case wire::FrameDecoder::kNeedMore:
-            break;
+        case wire::FrameDecoder::kFrame: return true;
+        case wire::FrameDecoder::kError: return false;
+        case wire::FrameDecoder::kNeedMore: break;
         }
         if (m_peerClosed || MsLeft(end) == 0) return false;
         std::string bytes = Receive(MsLeft(end));
@@ -504,7 +493,7 @@ bool TlsServerPeer::Accept(int timeoutMs)
     SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
     if (!ctx) return false;
     const bool loaded = SSL_CTX_use_certificate_chain_file(ctx, DealerCaFile().c_str()) == 1 &&
-                        SSL_CTX_use_PrivateKey_file(ctx, (IdentityDir() + "/dealer-key.pem").c_str(), SSL_FILETYPE_PEM) == 1;
+        SSL_CTX_use_PrivateKey_file(ctx, (IdentityDir() + "/dealer-key.pem").c_str(), SSL_FILETYPE_PEM) == 1;
     SSL* ssl = loaded ? SSL_new(ctx) : nullptr;
     SSL_CTX_free(ctx);
     if (!ssl) return false;

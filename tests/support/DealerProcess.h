@@ -24,7 +24,6 @@
 
 namespace testsupport {
 
-
 // The PEM file of the test certificate the dealers start with.
 const std::string& DealerCaFile();
 

@@ -38,8 +38,10 @@ TempAppFolder::TempAppFolder()
 
 TempAppFolder::~TempAppFolder()
 {
-    if (m_previousHome.empty()) unsetenv("RAVN5_HOME");
-    else setenv("RAVN5_HOME", m_previousHome.c_str(), 1);
+    if (m_previousHome.empty())
+        unsetenv("RAVN5_HOME");
+    else
+        setenv("RAVN5_HOME", m_previousHome.c_str(), 1);
     ResetAppFolderForTest();
 }
 

@@ -141,32 +141,37 @@ TEST_F(TextResTest, MissingIdsAndTablesGiveEmptyTexts)
 TEST_F(TextResTest, MalformedLinesAreSkippedAndGoodOnesKept)
 {
     const std::string longText(4096 - 4, 'y'); // "1000" + tab + text = 4097 bytes
-    const std::string fitText(4096 - 5, 'z');  // "1001" + tab + text = 4096 bytes
-    WriteTable(2, "\xEF\xBB\xBF"
-                  "# comment\n"
-                  "\n"
-                  "10\tTen\r\n"
-                  "11\tLine one\\nLine two\\tTabbed \\\\ back\n"
-                  "12\tC:\\temp\\x kept\n"
-                  "13\t\n"
-                  "14\tfirst\n"
-                  "14\tsecond (duplicate)\n"
-                  "no tab at all\n"
-                  "15 missing tab\n"
-                  "1a\tbad number\n"
-                  "-5\tnegative\n"
-                  "0\tzero\n"
-                  " 16\tleading space\n"
-                  "4294967296\ttoo big\n"
-                  "99999999999\ttoo many digits\n"
-                  "4294967295\tlargest\n"
-                  "00017\tleading zeros\n"
-                  "18\ttab\tinside\n"
-                  "#19\tcommented out\n"
-                  "1000\t" + longText + "\n"
-                  "1001\t" + fitText + "\n"
-                  "20\t中文 and trailing backslash \\\n"
-                  "21\tlast line without newline");
+    const std::string fitText(4096 - 5, 'z'); // "1001" + tab + text = 4096 bytes
+    WriteTable(2,
+               "\xEF\xBB\xBF"
+               "# comment\n"
+               "\n"
+               "10\tTen\r\n"
+               "11\tLine one\\nLine two\\tTabbed \\\\ back\n"
+               "12\tC:\\temp\\x kept\n"
+               "13\t\n"
+               "14\tfirst\n"
+               "14\tsecond (duplicate)\n"
+               "no tab at all\n"
+               "15 missing tab\n"
+               "1a\tbad number\n"
+               "-5\tnegative\n"
+               "0\tzero\n"
+               " 16\tleading space\n"
+               "4294967296\ttoo big\n"
+               "99999999999\ttoo many digits\n"
+               "4294967295\tlargest\n"
+               "00017\tleading zeros\n"
+               "18\ttab\tinside\n"
+               "#19\tcommented out\n"
+               "1000\t" +
+                   longText +
+                   "\n"
+                   "1001\t" +
+                   fitText +
+                   "\n"
+                   "20\t中文 and trailing backslash \\\n"
+                   "21\tlast line without newline");
     CTextRes::GetInstance()->SetLangType(2);
 
     EXPECT_EQ(Text(10), CString(u"Ten"));

@@ -22,7 +22,8 @@ std::shared_ptr<RAVN5_TRADETIME_INFO> Window(DWORD id, DWORD symbol, BYTE day, W
 
 TEST_F(TradeStoreTest, TradingTimeLinesInTheDisplayZone)
 {
-    struct Case {
+    struct Case
+    {
         int zone;
         BYTE day;
         WORD from, to;

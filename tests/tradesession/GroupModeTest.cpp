@@ -2,12 +2,13 @@
 
 TEST_F(TradeStoreTest, ProductGroupModeFromTheGroupName)
 {
-    struct Case {
+    struct Case
+    {
         const char16_t* name;
         int mode;
     } cases[] = {
-        {u"QVPM-01", 3}, {u"qvpm_fx", 3}, {u"pm_std", 1}, {u"PM-A", 1}, {u"FX-A", 2}, {u"fx_b", 2},
-        {u"pmfx", 0}, {u"PMFX", 0}, {u"std", 0}, {u"", 0},
+        {u"QVPM-01", 3}, {u"qvpm_fx", 3}, {u"pm_std", 1}, {u"PM-A", 1}, {u"FX-A", 2},
+        {u"fx_b", 2},    {u"pmfx", 0},    {u"PMFX", 0},   {u"std", 0},  {u"", 0},
     };
     for (const Case& c : cases) {
         RAVN5_GROUP_INFO g;
@@ -27,7 +28,8 @@ TEST_F(TradeStoreTest, SymbolMappingByGroupMode)
     EXPECT_EQ(gold, 3223601u);
     EXPECT_EQ(TradeCodeIntToString(gold), "101");
 
-    struct Case {
+    struct Case
+    {
         const char16_t* group; // null: before the group answer
         DWORD quoteId;
         const char* tradeName; // expected trade name ("" when none)

@@ -17,7 +17,8 @@ RAVN5_SYMBOL_MARGIN_LEVEL Tier(DWORD uid, DWORD symbol, double from, double to, 
 TEST(TieredMargin, VolumesAcrossTiers)
 {
     const std::vector<RAVN5_SYMBOL_MARGIN_LEVEL> tiers = {Tier(2, 1, 10, 50, 50), Tier(1, 1, 0, 10, 100)};
-    struct Case {
+    struct Case
+    {
         double volume;
         double margin;
     } cases[] = {
@@ -29,8 +30,8 @@ TEST(TieredMargin, VolumesAcrossTiers)
 
 TEST_F(TradeStoreTest, MarginLevelMapOperations)
 {
-    store->AddMarginLevels(TRUE, {Tier(1, 7, 0, 10, 100), Tier(1, 7, 0, 10, 999), Tier(2, 7, 10, 50, 50),
-                                  Tier(3, 8, 0, 100, 20)});
+    store->AddMarginLevels(
+        TRUE, {Tier(1, 7, 0, 10, 100), Tier(1, 7, 0, 10, 999), Tier(2, 7, 10, 50, 50), Tier(3, 8, 0, 100, 20)});
     std::vector<RAVN5_SYMBOL_MARGIN_LEVEL> got;
     store->GetMarginLevels(7, got);
     ASSERT_EQ(got.size(), 2u);

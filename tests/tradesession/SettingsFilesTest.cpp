@@ -8,13 +8,19 @@ namespace fs = std::filesystem;
 
 TEST(TradeSettingFiles, AccountFolderNameCheck)
 {
-    struct Case {
+    struct Case
+    {
         const char16_t* name;
         bool safe;
     } cases[] = {
-        {u"trader01", true}, {u"86-13800000000", true}, {u"张三", true}, {u"a.b", true},
-        {u"", false}, {u".", false}, {u"..", false}, {u"../x", false}, {u"a..b", false}, {u"a/b", false},
-        {u"a\\b", false}, {u"C:x", false}, {u"a\tb", false}, {u"a\nb", false}, {u"a\x7f", false},
+        {u"trader01", true}, {u"86-13800000000", true},
+        {u"张三", true},     {u"a.b", true},
+        {u"", false},        {u".", false},
+        {u"..", false},      {u"../x", false},
+        {u"a..b", false},    {u"a/b", false},
+        {u"a\\b", false},    {u"C:x", false},
+        {u"a\tb", false},    {u"a\nb", false},
+        {u"a\x7f", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsSafeAccountFolderName(c.name), c.safe) << CString(c.name).ToUtf8();
     EXPECT_TRUE(IsSafeAccountFolderName(CString(u'x', 64)));

@@ -24,21 +24,18 @@ TEST_F(TradeStoreTest, TradeChecksGiveTheirCodes)
     for (DWORD id : {1u, 2u, 3u, 4u}) OpenAllWeek(id, id * 100);
     store->AddNameMapping("GOLD", "XAUUSD");
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         int64_t time;
         bool tradable;
         int code;
     } cases[] = {
-        {"XAUUSD", kMonday10h, true, 1},
-        {"GOLD", kMonday10h, true, 1},               // through the name map
-        {"NOSUCH", kMonday10h, false, 404},
-        {"CLF8", kMonday10h + 3600, true, 1},        // validity end included
-        {"CLF8", kMonday10h + 3601, false, 405},
-        {"CLF8", kMonday10h - 3601, false, 405},
-        {"HK50", kMonday10h, false, 406},            // no trading window at all
-        {"XAGUSD", kMonday10h, false, 3},
-        {"EURUSD", kMonday10h, true, 1},             // Enable 2 counts as enabled
+        {"XAUUSD", kMonday10h, true, 1},         {"GOLD", kMonday10h, true, 1}, // through the name map
+        {"NOSUCH", kMonday10h, false, 404},      {"CLF8", kMonday10h + 3600, true, 1}, // validity end included
+        {"CLF8", kMonday10h + 3601, false, 405}, {"CLF8", kMonday10h - 3601, false, 405},
+        {"HK50", kMonday10h, false, 406}, // no trading window at all
+        {"XAGUSD", kMonday10h, false, 3},        {"EURUSD", kMonday10h, true, 1}, // Enable 2 counts as enabled
     };
     for (const Case& c : cases) {
         env.serverTime = c.time;
@@ -131,7 +128,8 @@ TEST_F(TradeStoreTest, DigitsAndPipRatios)
     env.AddDict("301", u"XAUUSD", 2);
     env.AddDict("302", u"GBPUSD", 4);
 
-    struct PipCase {
+    struct PipCase
+    {
         const char* name;
         double pipSize;
         double pointSize;
@@ -152,16 +150,17 @@ TEST_F(TradeStoreTest, DigitsAndPipRatios)
     EXPECT_EQ(GetSymbolPipsRatio(*env.registry[1]), 10u);
     EXPECT_EQ(GetSymbolPipsRatio(*env.registry[3]), 100u);
 
-    struct DigitCase {
+    struct DigitCase
+    {
         const char* code;
         int quoteDigits;
         int pipDigits;
     } digits[] = {
-        {"103", 5, 4},  // product
-        {"104", 0, 1},  // a 0-digit product
-        {"301", 2, 2},  // dictionary XAUUSD
-        {"302", 4, 3},  // dictionary only
-        {"999", 2, 1},  // unknown
+        {"103", 5, 4}, // product
+        {"104", 0, 1}, // a 0-digit product
+        {"301", 2, 2}, // dictionary XAUUSD
+        {"302", 4, 3}, // dictionary only
+        {"999", 2, 1}, // unknown
     };
     for (const DigitCase& c : digits) {
         const DWORD id = TradeCodeStringToInt(c.code);
@@ -186,7 +185,8 @@ TEST_F(TradeStoreTest, DigitsAndPipRatios)
 TEST_F(TradeStoreTest, TradeInfoByNameAndByQuoteId)
 {
     testsupport::TempAppFolder folder; // OrderInfo.ini lookups stay in a temporary folder
-    struct Case {
+    struct Case
+    {
         const char* name;
         int digits;
         int tradable;
@@ -258,7 +258,7 @@ TEST_F(TradeStoreTest, ShowNames)
     EXPECT_EQ(store->GetShowNameByLang("XAUUSD", 2), u"XAUUSD-En");
     // English names of dated contracts come from the contract code.
     EXPECT_EQ(store->GetShowNameByLang("CLF8", 2), u"NYMEX/CLF8");
-    EXPECT_EQ(store->GetShowNameByLang("HK50", 2), u"HK50");   // no dictionary entry: after the last "/"
+    EXPECT_EQ(store->GetShowNameByLang("HK50", 2), u"HK50"); // no dictionary entry: after the last "/"
     EXPECT_EQ(store->GetShowNameByLang("NOSUCH", 1), u"NOSUCH");
     CString a, b, c;
     store->GetSymbolNames("XAUUSD", a, b, c);
@@ -269,13 +269,14 @@ TEST_F(TradeStoreTest, ShowNames)
 
 TEST(SymbolText, PriceTextContractNamesAndCodes)
 {
-    struct PriceCase {
+    struct PriceCase
+    {
         int digits;
         bool roundUp;
         double price;
         const char16_t* text;
     } prices[] = {
-        {2, false, 1.234, u"1.20"}, {2, true, 1.234, u"1.30"}, {2, true, 1.20, u"1.20"},
+        {2, false, 1.234, u"1.20"},      {2, true, 1.234, u"1.30"}, {2, true, 1.20, u"1.20"},
         {3, false, 1800.5, u"1800.500"}, {1, true, 5.55, u"6.0"},
     };
     for (const PriceCase& c : prices) {
@@ -284,12 +285,15 @@ TEST(SymbolText, PriceTextContractNamesAndCodes)
         EXPECT_EQ(out, c.text) << c.price;
     }
 
-    struct NameCase {
+    struct NameCase
+    {
         const char16_t* code;
         const char16_t* name;
         bool ok;
     } names[] = {
-        {u"BZ7", u"UKOil1712", true}, {u"CLF8", u"USOil1801", true}, {u"BA7", u"UKOil17", true},
+        {u"BZ7", u"UKOil1712", true},
+        {u"CLF8", u"USOil1801", true},
+        {u"BA7", u"UKOil17", true},
         {u"HK50", u"HK50", true},
     };
     for (const NameCase& c : names) {
@@ -317,14 +321,15 @@ TEST(SymbolText, PriceTextContractNamesAndCodes)
 
 TEST(SymbolText, ClassifySymbolRecord)
 {
-    struct Case {
+    struct Case
+    {
         BYTE type;
         BYTE enable;
         bool named;
         int result;
     } cases[] = {
-        {2, 1, false, -1}, {2, 1, true, 1}, {2, 0, true, 2}, {2, 2, true, 2}, {2, 3, true, -1},
-        {0, 0, true, 2}, {1, 2, true, 2}, {0, 1, true, -1}, {5, 0, true, -1},
+        {2, 1, false, -1}, {2, 1, true, 1}, {2, 0, true, 2},  {2, 2, true, 2},  {2, 3, true, -1},
+        {0, 0, true, 2},   {1, 2, true, 2}, {0, 1, true, -1}, {5, 0, true, -1},
     };
     for (const Case& c : cases) {
         RAVN5_DATA_SYMBOL s;

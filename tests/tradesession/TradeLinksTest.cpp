@@ -140,14 +140,15 @@ TEST_F(TradeLinksTest, EnvironmentReadsTheMarketStores)
 
 TEST_F(TradeLinksTest, EnvironmentReadsTheConfiguration)
 {
-    testsupport::WriteFile(home.file("config/zqclt.ini"), "[CONFIGVALUE]\n"
-                                                          "company-mode=6\n"
-                                                          "symbolparam-ndigits=3\n"
-                                                          "code-xauusd=XAU1\n"
-                                                          "code-xagusd=XAG1\n"
-                                                          "[FUNCCTL]\n"
-                                                          "endtime-show=0\n"
-                                                          "uspread-float=2\n");
+    testsupport::WriteFile(home.file("config/zqclt.ini"),
+                           "[CONFIGVALUE]\n"
+                           "company-mode=6\n"
+                           "symbolparam-ndigits=3\n"
+                           "code-xauusd=XAU1\n"
+                           "code-xagusd=XAG1\n"
+                           "[FUNCCTL]\n"
+                           "endtime-show=0\n"
+                           "uspread-float=2\n");
     CConfig* cfg = CConfig::GetInstance();
     ASSERT_TRUE(cfg->SetCurrentUser(u"trader07", u"", 0));
     cfg->SetDemo(true);

@@ -13,7 +13,10 @@ class TestCmd : public ravn5::CCmdBase
 {
 public:
     TestCmd(WORD id, DWORD seq, int* destroyed) : CCmdBase(id, seq), m_destroyed(destroyed) {}
-    ~TestCmd() override { if (m_destroyed) ++*m_destroyed; }
+    ~TestCmd() override
+    {
+        if (m_destroyed) ++*m_destroyed;
+    }
 
 private:
     int* m_destroyed;
@@ -39,18 +42,22 @@ public:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(Controller, CWnd)
-    ON_MESSAGE(WM_DATA_QUEUED, OnDataQueued)
+ON_MESSAGE(WM_DATA_QUEUED, OnDataQueued)
 END_MESSAGE_MAP()
 
 class Observer : public CWnd
 {
 public:
     std::vector<std::pair<WPARAM, LPARAM>> got;
-    LRESULT OnChanged(WPARAM w, LPARAM l) { got.emplace_back(w, l); return 0; }
+    LRESULT OnChanged(WPARAM w, LPARAM l)
+    {
+        got.emplace_back(w, l);
+        return 0;
+    }
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(Observer, CWnd)
-    ON_MESSAGE(WM_DATA_CHANGED, OnChanged)
+ON_MESSAGE(WM_DATA_CHANGED, OnChanged)
 END_MESSAGE_MAP()
 
 } // namespace
@@ -285,7 +292,7 @@ TEST_F(TradeStoreTest, HoldingRowsLinkToTheirProduct)
     EXPECT_EQ(product->nHoldingCount, 1);
     store->LinkHoldingRows();
     EXPECT_EQ(b->pProduct.lock(), product); // linked through the name map
-    EXPECT_EQ(product->nHoldingCount, 1);   // but not added to the product's list
+    EXPECT_EQ(product->nHoldingCount, 1); // but not added to the product's list
 
     RAVN5_CHICANG_INDENT update;
     update.strID = u"1";
@@ -312,9 +319,13 @@ TEST_F(TradeStoreTest, PositionTotalsPerSymbol)
         t.strSymbol = "XAUUSD";
         t.dr = dr;
         if (dr == 2) {
-            t.sellLots = lots; t.sellAmount = lots * price; t.sellNet = net;
+            t.sellLots = lots;
+            t.sellAmount = lots * price;
+            t.sellNet = net;
         } else {
-            t.buyLots = lots; t.buyAmount = lots * price; t.buyNet = net;
+            t.buyLots = lots;
+            t.buyAmount = lots * price;
+            t.buyNet = net;
         }
         return t;
     };

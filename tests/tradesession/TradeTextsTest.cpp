@@ -31,13 +31,14 @@ protected:
 
 TEST_F(TradeTextsTest, ResultCodesMapToTextIds)
 {
-    struct Case {
+    struct Case
+    {
         int code;
         unsigned id;
     } cases[] = {
-        {1, 10012}, {13, 10003}, {14, 10015}, {2, 26006}, {12, 26036}, {15, 26045}, {100, 26300},
-        {102, 26186}, {105, 26315}, {108, 26318}, {109, 26318},
-        {0, 0}, {-5, 0}, {101, 0}, {103, 0}, {104, 0}, {106, 0}, {107, 0}, {110, 0},
+        {1, 10012},   {13, 10003},  {14, 10015},  {2, 26006},   {12, 26036}, {15, 26045}, {100, 26300},
+        {102, 26186}, {105, 26315}, {108, 26318}, {109, 26318}, {0, 0},      {-5, 0},     {101, 0},
+        {103, 0},     {104, 0},     {106, 0},     {107, 0},     {110, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(GetTradeErrorTextId(c.code), c.id) << c.code;
 }
@@ -60,8 +61,8 @@ TEST_F(TradeTextsTest, EveryResultCodeHasATextInEveryLanguage)
             }
             EXPECT_EQ(GetTradeErrorText(code), text);
         }
-        for (unsigned id : {30915u, 32030u, 30921u, 30918u, 10027u, 33300u, 63360u, 63372u, 63375u, 63381u,
-                            63384u, 63387u, 63500u})
+        for (unsigned id :
+             {30915u, 32030u, 30921u, 30918u, 10027u, 33300u, 63360u, 63372u, 63375u, 63381u, 63384u, 63387u, 63500u})
             EXPECT_FALSE(Text(id).IsEmpty()) << "language " << lang << ", id " << id;
     }
 }
@@ -82,30 +83,33 @@ TEST_F(TradeTextsTest, ChineseFormsWhateverTheCurrentLanguage)
 
 TEST_F(TradeTextsTest, StateAndCloseRefusalTexts)
 {
-    struct StateCase {
+    struct StateCase
+    {
         int state;
         unsigned id;
     } states[] = {{0, 30915}, {2, 32030}, {3, 30921}, {405, 30918}, {1, 10027}, {404, 10027}};
     for (const StateCase& c : states) EXPECT_EQ(GetTradeStateText(c.state), Text(c.id)) << c.state;
-    struct CloseCase {
+    struct CloseCase
+    {
         int enable;
         int state;
         unsigned id;
-    } closes[] = {{1, 0, 33300}, {1, 2, 33300}, {1, 3, 30921}, {1, 1, 10027}, {3, 0, 30918}, {0, 3, 10027},
-                  {2, 3, 10027}};
+    } closes[] = {{1, 0, 33300}, {1, 2, 33300}, {1, 3, 30921}, {1, 1, 10027},
+                  {3, 0, 30918}, {0, 3, 10027}, {2, 3, 10027}};
     for (const CloseCase& c : closes) EXPECT_EQ(GetCloseRefusalText(c.enable, c.state), Text(c.id));
 }
 
 TEST(TradePrices, IsPriceEqualAtTheSymbolsPrecision)
 {
-    struct Case {
+    struct Case
+    {
         int digits;
         double a, b;
         bool equal;
     } cases[] = {
-        {2, 1.234, 1.2349, true}, {2, 1.234, 1.235, false}, {2, 1.235, 1.234, false},
-        {-1, 10.0, 10.9, true}, {-1, 10.0, 11.0, false}, {-2, 10.0, 19.0, true}, {5, 1.123456, 1.1234561, true},
-        {0, 3.0, 3.1, false},
+        {2, 1.234, 1.2349, true}, {2, 1.234, 1.235, false}, {2, 1.235, 1.234, false},       {-1, 10.0, 10.9, true},
+        {-1, 10.0, 11.0, false},  {-2, 10.0, 19.0, true},   {5, 1.123456, 1.1234561, true}, {0, 3.0, 3.1, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(IsPriceEqual(c.digits, c.a, c.b), c.equal) << c.digits << " " << c.a << " " << c.b;
+    for (const Case& c : cases)
+        EXPECT_EQ(IsPriceEqual(c.digits, c.a, c.b), c.equal) << c.digits << " " << c.a << " " << c.b;
 }

@@ -99,8 +99,8 @@ protected:
 
 TEST_F(WizardTest, ListsHotKeysFormulasAndTradableProductsAndSelectsAnExactSymbol)
 {
-    g_trade["601"] = {true, false};  // known and not tradable: left out
-    g_trade["600"] = {true, true};   // tradable
+    g_trade["601"] = {true, false}; // known and not tradable: left out
+    g_trade["600"] = {true, true}; // tradable
     // "60": unknown to the trade side (the query answers false): listed
     wizard.SetInputText(u"6");
     EXPECT_EQ(Rows(), (std::vector<std::string>{"61+ENTER", "600", "60"}));
@@ -140,7 +140,8 @@ TEST_F(WizardTest, ColumnWidthLeavesRoomForTheScrollBarFromFourteenResults)
 {
     search.products.clear();
     for (int i = 0; i < 13; ++i)
-        search.products.push_back({CString(("7" + std::to_string(10 + i)).c_str()), u"p", static_cast<DWORD>(0x2000 + i)});
+        search.products.push_back(
+            {CString(("7" + std::to_string(10 + i)).c_str()), u"p", static_cast<DWORD>(0x2000 + i)});
     wizard.SetInputText(u"7");
     EXPECT_EQ(wizard.m_list.GetItemCount(), 13);
     EXPECT_EQ(wizard.m_list.GetColumnWidth(1), 102);

@@ -16,7 +16,12 @@ namespace {
 class Owner : public CWnd
 {
 public:
-    struct Got { UINT msg; WPARAM w; CPoint pt; };
+    struct Got
+    {
+        UINT msg;
+        WPARAM w;
+        CPoint pt;
+    };
     std::vector<Got> got;
     LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
     {
@@ -59,7 +64,7 @@ TEST_F(TitleTipTest, ShowsOverTheTitleWithoutTakingTheFocus)
     EXPECT_GT(rc.Width(), 100); // as wide as the text
     const QImage img = Grab(w);
     EXPECT_EQ(Pixel(img, 1, 1), RGB(255, 255, 225)); // the tip's background
-    EXPECT_EQ(Pixel(img, 0, 5), RGB(0, 0, 0));       // its border
+    EXPECT_EQ(Pixel(img, 0, 5), RGB(0, 0, 0)); // its border
 }
 
 TEST_F(TitleTipTest, MovesInsideTheTitleKeepItAndOutsideHandTheMoveOn)

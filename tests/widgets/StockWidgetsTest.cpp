@@ -24,11 +24,17 @@ TEST(ChartValueFormat, DecimalsShortenedFormsAndPrices)
         std::memcpy(&f, &bits, sizeof f);
         return f;
     }();
-    struct Case { int code; float value; int digits; const char* want; };
+    struct Case
+    {
+        int code;
+        float value;
+        int digits;
+        const char* want;
+    };
     const Case cases[] = {
-        {2, 1500000.0f, 0, "1.5M"}, {2, 2000000.0f, 0, "2M"},   {2, 999.5f, 0, "999.50"},
-        {2, 1000.0f, 0, "1K"},      {2, -2500.0f, 0, "-2.5K"},  {3, 0.000000005f, 0, "0.000"},
-        {2, -1234567.0f, 0, "-1.23M"}, {-1, empty, 2, "---"},   {-1, 1234.5f, 2, "1234.50"},
+        {2, 1500000.0f, 0, "1.5M"},      {2, 2000000.0f, 0, "2M"},  {2, 999.5f, 0, "999.50"},
+        {2, 1000.0f, 0, "1K"},           {2, -2500.0f, 0, "-2.5K"}, {3, 0.000000005f, 0, "0.000"},
+        {2, -1234567.0f, 0, "-1.23M"},   {-1, empty, 2, "---"},     {-1, 1234.5f, 2, "1234.50"},
         {-1, -0.000000001f, 3, "0.000"}, {0, 12.6f, 0, "13"},
     };
     for (const Case& c : cases)
@@ -66,8 +72,17 @@ public:
 class Backdrop : public CVirtualWnd
 {
 public:
-    void OnCreate(CVirtualScreen* s, int w, int h) override { m_pScreen = s; m_nWidth = w; m_nHeight = h; }
-    void OnSize(int w, int h) override { m_nWidth = w; m_nHeight = h; }
+    void OnCreate(CVirtualScreen* s, int w, int h) override
+    {
+        m_pScreen = s;
+        m_nWidth = w;
+        m_nHeight = h;
+    }
+    void OnSize(int w, int h) override
+    {
+        m_nWidth = w;
+        m_nHeight = h;
+    }
     void OnDraw(int layer, CDC* dc) override
     {
         if (layer == 0) dc->FillSolidRect(0, 0, m_nWidth, m_nHeight, RGB(0, 0, 90));

@@ -77,9 +77,9 @@ TEST_F(TabBarTest, ClickHoverAndSelectionPaintAndNotify)
     PumpMessages(10);
     EXPECT_EQ(parent.got, std::vector<WPARAM>{1});
     QImage img = Shot(bar);
-    EXPECT_EQ(Pixel(img, 64, 10), RGB(200, 0, 0));  // the selected tab's fill (style 1)
-    EXPECT_EQ(Pixel(img, 64, 29), RGB(0, 200, 0));  // its line along the bottom row
-    EXPECT_EQ(Pixel(img, 4, 10), RGB(10, 10, 10));  // the other tab on the background
+    EXPECT_EQ(Pixel(img, 64, 10), RGB(200, 0, 0)); // the selected tab's fill (style 1)
+    EXPECT_EQ(Pixel(img, 64, 29), RGB(0, 200, 0)); // its line along the bottom row
+    EXPECT_EQ(Pixel(img, 4, 10), RGB(10, 10, 10)); // the other tab on the background
     // The same tab again, or -1, posts nothing.
     bar.SetCurSel(1);
     bar.SetCurSel(-1);
@@ -112,9 +112,9 @@ TEST_F(TabBarTest, RoundedStyleFillsTheSelectedTabAndOpensItDownwards)
     bar.SetCurSel(0);
     const QImage img = Shot(bar);
     EXPECT_EQ(Pixel(img, 5, 20), RGB(240, 240, 240));
-    EXPECT_EQ(Pixel(img, 1, 20), RGB(0, 0, 200));    // the frame
+    EXPECT_EQ(Pixel(img, 1, 20), RGB(0, 0, 200)); // the frame
     EXPECT_EQ(Pixel(img, 30, 29), RGB(240, 240, 240)); // bottom row opened
-    EXPECT_EQ(Pixel(img, 200, 29), RGB(0, 0, 200));  // the bottom line elsewhere
+    EXPECT_EQ(Pixel(img, 200, 29), RGB(0, 0, 200)); // the bottom line elsewhere
 }
 
 class PageWndTest : public ::testing::Test
@@ -187,7 +187,7 @@ TEST_F(PageWndTest, ClicksSelectionsAndKeys)
     tagPageAttr attr;
     attr.nKind = 5;
     attr.nVisible = 7;
-    bar.GetPageAttributes(attr, 0x777);  // unknown: the caller's values stay
+    bar.GetPageAttributes(attr, 0x777); // unknown: the caller's values stay
     EXPECT_EQ(attr.nKind, 5);
     bar.GetPageAttributes(attr, PAGE_KEY_FAVOURITES);
     EXPECT_EQ(attr.nKind, 26);

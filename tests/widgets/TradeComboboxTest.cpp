@@ -63,7 +63,15 @@ protected:
 
 TEST_F(ComboTest, NumericInputIsCheckedCharacterByCharacter)
 {
-    struct Case { int maxDecimals; int decimals; double min; double max; const char* typed; const char* want; };
+    struct Case
+    {
+        int maxDecimals;
+        int decimals;
+        double min;
+        double max;
+        const char* typed;
+        const char* want;
+    };
     const Case cases[] = {
         // 2 decimals, 0 .. 9999 (a price with two digits)
         {2, 1, 0, 9999, "05", "5"},
@@ -102,8 +110,8 @@ TEST_F(ComboTest, OnlyAcceptedChangesAreReported)
     Clear();
     Type("12");
     EXPECT_EQ(owner.changed, (std::vector<UINT>{77, 77}));
-    Type("x.");          // x undone, point accepted
-    Type("345");         // third decimal undone
+    Type("x."); // x undone, point accepted
+    Type("345"); // third decimal undone
     EXPECT_EQ(owner.changed.size(), 5u);
     // With a notify message the parent gets a posted message instead.
     box.m_nNotifyMsg = 1300;
@@ -150,9 +158,9 @@ TEST_F(ComboTest, SkinPaintingAndFocusLoss)
     box.SetColors(RGB(40, 40, 40), RGB(255, 255, 255), RGB(0, 200, 0), 0);
     PumpMessages(5);
     const QImage img = Grab(box.GetWidget());
-    EXPECT_EQ(Pixel(img, 0, 5), RGB(0, 200, 0));     // frame
-    EXPECT_EQ(Pixel(img, 50, 20), RGB(40, 40, 40));   // background
-    EXPECT_EQ(Pixel(img, 92, 9), RGB(0, 200, 0));     // the arrow's top edge: (22 - 4) / 2 = 9, x 88..96
+    EXPECT_EQ(Pixel(img, 0, 5), RGB(0, 200, 0)); // frame
+    EXPECT_EQ(Pixel(img, 50, 20), RGB(40, 40, 40)); // background
+    EXPECT_EQ(Pixel(img, 92, 9), RGB(0, 200, 0)); // the arrow's top edge: (22 - 4) / 2 = 9, x 88..96
     box.SendMessage(WM_KILLFOCUS);
     EXPECT_EQ(owner.focusLost, std::vector<UINT>{77});
 }

@@ -29,14 +29,23 @@ public:
     std::vector<UINT> chars, keys;
     std::vector<short> wheels;
     std::vector<UINT> messages;
-    int overlayLayer = -2;    // a layer on which a band is drawn too
+    int overlayLayer = -2; // a layer on which a band is drawn too
     COLORREF overlayColor = RGB(0, 0, 255);
     BOOL canFocus = TRUE;
-    int cursorShape = -1;      // IDC_* number to set, or none
+    int cursorShape = -1; // IDC_* number to set, or none
     int* sharedTicks = nullptr;
 
-    void OnCreate(CVirtualScreen* s, int w, int h) override { m_pScreen = s; m_nWidth = w; m_nHeight = h; }
-    void OnSize(int w, int h) override { m_nWidth = w; m_nHeight = h; }
+    void OnCreate(CVirtualScreen* s, int w, int h) override
+    {
+        m_pScreen = s;
+        m_nWidth = w;
+        m_nHeight = h;
+    }
+    void OnSize(int w, int h) override
+    {
+        m_nWidth = w;
+        m_nHeight = h;
+    }
     void OnDraw(int layer, CDC* dc) override
     {
         ++draws[layer];
@@ -111,12 +120,12 @@ protected:
 
 TEST_F(HostTest, ClicksReachTheFrontmostWidgetInItsOwnCoordinates)
 {
-    Click(w, QPoint(50, 60));        // inside the child
-    Click(w, QPoint(15, 15));        // the parent only
-    Click(w, QPoint(180, 180));      // P and S overlap: P was added first
-    Click(w, QPoint(250, 250));      // S only
-    Click(w, QPoint(395, 295));      // nobody
-    const std::vector<std::string> want = {"C:ldown(20,30)", "C:lup(20,30)", "P:ldown(5,5)",     "P:lup(5,5)",
+    Click(w, QPoint(50, 60)); // inside the child
+    Click(w, QPoint(15, 15)); // the parent only
+    Click(w, QPoint(180, 180)); // P and S overlap: P was added first
+    Click(w, QPoint(250, 250)); // S only
+    Click(w, QPoint(395, 295)); // nobody
+    const std::vector<std::string> want = {"C:ldown(20,30)",   "C:lup(20,30)",   "P:ldown(5,5)",     "P:lup(5,5)",
                                            "P:ldown(170,170)", "P:lup(170,170)", "S:ldown(100,100)", "S:lup(100,100)"};
     std::vector<std::string> clicks;
     for (const auto& s : log)
@@ -146,7 +155,8 @@ TEST_F(HostTest, HoverFollowsTheMouseAndLeavingTheHostEndsIt)
     Move(w, QPoint(51, 60));
     Move(w, QPoint(15, 15));
     Leave(w);
-    const std::vector<std::string> want = {"C:enter", "C:move(20,30)", "C:move(21,30)", "C:leave", "P:enter", "P:move(5,5)", "P:leave"};
+    const std::vector<std::string> want = {"C:enter", "C:move(20,30)", "C:move(21,30)", "C:leave",
+                                           "P:enter", "P:move(5,5)",   "P:leave"};
     EXPECT_EQ(log, want);
     EXPECT_EQ(host.GetHoverWnd(), nullptr);
 }
@@ -154,7 +164,7 @@ TEST_F(HostTest, HoverFollowsTheMouseAndLeavingTheHostEndsIt)
 TEST_F(HostTest, PressingWidgetKeepsTheMovesUntilItsRelease)
 {
     Press(w, QPoint(50, 60));
-    Move(w, QPoint(280, 250), Qt::LeftButton);             // over S, outside C
+    Move(w, QPoint(280, 250), Qt::LeftButton); // over S, outside C
     Press(w, QPoint(280, 250), Qt::RightButton, Qt::LeftButton); // the other button: not delivered
     Release(w, QPoint(280, 250), Qt::RightButton);
     Release(w, QPoint(280, 250));
@@ -301,7 +311,7 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(Commander, CVirtualWnd)
-    ON_COMMAND(601, OnOk)
+ON_COMMAND(601, OnOk)
 END_MESSAGE_MAP()
 
 TEST_F(HostTest, CommandsAndPreTranslationOfAttachedControlsGoToTheirWidget)
@@ -365,8 +375,8 @@ TEST_F(HostTest, TipTextBelongsToTheHoveredWidget)
 TEST_F(HostTest, PaintsEachWidgetInItsColourChildrenOverParents)
 {
     const QImage img = Grab(w);
-    EXPECT_EQ(Pixel(img, 15, 15), RGB(200, 0, 0));  // P
-    EXPECT_EQ(Pixel(img, 50, 60), RGB(0, 200, 0));  // C over P
+    EXPECT_EQ(Pixel(img, 15, 15), RGB(200, 0, 0)); // P
+    EXPECT_EQ(Pixel(img, 50, 60), RGB(0, 200, 0)); // C over P
     EXPECT_EQ(Pixel(img, 180, 180), RGB(200, 0, 0)); // P over S (added first)
     EXPECT_EQ(Pixel(img, 250, 250), RGB(0, 0, 200)); // S
 }
@@ -457,7 +467,10 @@ public:
         if (layer != 1) return;
         const tagLayerBits bits = m_pScreen->GetLayerBits(1);
         auto* px = static_cast<uint8_t*>(bits.pBits) + (250 * bits.nWidth + 30) * 4;
-        px[0] = 0x30; px[1] = 0x20; px[2] = 0x10; px[3] = 0;
+        px[0] = 0x30;
+        px[1] = 0x20;
+        px[2] = 0x10;
+        px[3] = 0;
     }
 };
 
@@ -542,11 +555,16 @@ TEST_F(HostTest, ScrollBarMovesReachTheWidgetThatAttachedIt)
     SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 50, 0};
     bar.SetScrollInfo(&si);
     const LPARAM h = reinterpret_cast<LPARAM>(bar.GetSafeHwnd());
-    struct Case { int code; int track; int want; };
+    struct Case
+    {
+        int code;
+        int track;
+        int want;
+    };
     const Case cases[] = {
-        {SB_LINEDOWN, 0, 51}, {SB_LINEUP, 0, 50},   {SB_PAGEDOWN, 0, 60}, {SB_PAGEUP, 0, 50},
-        {SB_THUMBTRACK, 75, 75}, {SB_BOTTOM, 0, 90}, // at most max - page
-        {SB_TOP, 0, 0},         {SB_LINEUP, 0, 0},  // at least min: unchanged, not reported
+        {SB_LINEDOWN, 0, 51}, {SB_LINEUP, 0, 50},      {SB_PAGEDOWN, 0, 60},
+        {SB_PAGEUP, 0, 50},   {SB_THUMBTRACK, 75, 75}, {SB_BOTTOM, 0, 90}, // at most max - page
+        {SB_TOP, 0, 0},       {SB_LINEUP, 0, 0}, // at least min: unchanged, not reported
         {SB_ENDSCROLL, 0, 0},
     };
     std::vector<std::pair<UINT, int>> want;

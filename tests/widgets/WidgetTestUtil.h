@@ -18,12 +18,18 @@ inline void Mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton butto
     QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
 }
-inline void Move(QWidget* w, QPoint p, Qt::MouseButtons held = Qt::NoButton) { Mouse(w, QEvent::MouseMove, p, Qt::NoButton, held); }
+inline void Move(QWidget* w, QPoint p, Qt::MouseButtons held = Qt::NoButton)
+{
+    Mouse(w, QEvent::MouseMove, p, Qt::NoButton, held);
+}
 inline void Press(QWidget* w, QPoint p, Qt::MouseButton b = Qt::LeftButton, Qt::MouseButtons held = Qt::NoButton)
 {
     Mouse(w, QEvent::MouseButtonPress, p, b, held | b);
 }
-inline void Release(QWidget* w, QPoint p, Qt::MouseButton b = Qt::LeftButton) { Mouse(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton); }
+inline void Release(QWidget* w, QPoint p, Qt::MouseButton b = Qt::LeftButton)
+{
+    Mouse(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton);
+}
 inline void Click(QWidget* w, QPoint p, Qt::MouseButton b = Qt::LeftButton)
 {
     Press(w, p, b);

@@ -161,9 +161,9 @@ TEST_F(SwitchTest, ClicksPutRemoveAndKeepIndicators)
     PumpMessages(5);
     const QImage img = Grab(host.GetWidget());
     CColorManager* c = CColorManager::GetInstance();
-    EXPECT_EQ(Pixel(img, 140, 72), c->GetColor(63));     // KDJ selected
+    EXPECT_EQ(Pixel(img, 140, 72), c->GetColor(63)); // KDJ selected
     EXPECT_EQ(Pixel(img, 137 + 2 * 51 + 2, 72), c->GetColor(61)); // RSI not
-    EXPECT_EQ(Pixel(img, 2, 72), c->GetColor(63));       // the first group chosen
+    EXPECT_EQ(Pixel(img, 2, 72), c->GetColor(63)); // the first group chosen
 
     QWidget* w = host.GetWidget();
     Click(w, QPoint(140, 80)); // the selected sub-chart indicator: nothing

@@ -87,9 +87,11 @@ QImage Tile(QColor base, bool cutRight, int arrow /* 0 none, 1 up, -1 down */)
         QPolygon poly;
         const int cut = 14;
         if (cutRight)
-            poly << QPoint(0, y) << QPoint(w - 1, y) << QPoint(w - 1, y + sh - 1 - cut) << QPoint(w - 1 - cut, y + sh - 1) << QPoint(0, y + sh - 1);
+            poly << QPoint(0, y) << QPoint(w - 1, y) << QPoint(w - 1, y + sh - 1 - cut)
+                 << QPoint(w - 1 - cut, y + sh - 1) << QPoint(0, y + sh - 1);
         else
-            poly << QPoint(0, y) << QPoint(w - 1, y) << QPoint(w - 1, y + sh - 1) << QPoint(cut, y + sh - 1) << QPoint(0, y + sh - 1 - cut);
+            poly << QPoint(0, y) << QPoint(w - 1, y) << QPoint(w - 1, y + sh - 1) << QPoint(cut, y + sh - 1)
+                 << QPoint(0, y + sh - 1 - cut);
         QLinearGradient g(0, y, 0, y + sh);
         g.setColorAt(0, c.lighter(115));
         g.setColorAt(1, c.darker(115));
@@ -99,8 +101,10 @@ QImage Tile(QColor base, bool cutRight, int arrow /* 0 none, 1 up, -1 down */)
         if (arrow != 0) {
             const int ax = cutRight ? 10 : w - 20, ay = y + 8;
             QPolygon a;
-            if (arrow > 0) a << QPoint(ax + 5, ay) << QPoint(ax + 10, ay + 7) << QPoint(ax, ay + 7);
-            else a << QPoint(ax, ay) << QPoint(ax + 10, ay) << QPoint(ax + 5, ay + 7);
+            if (arrow > 0)
+                a << QPoint(ax + 5, ay) << QPoint(ax + 10, ay + 7) << QPoint(ax, ay + 7);
+            else
+                a << QPoint(ax, ay) << QPoint(ax + 10, ay) << QPoint(ax + 5, ay + 7);
             p.setPen(Qt::NoPen);
             p.setBrush(Qt::white);
             p.drawPolygon(a);
@@ -187,7 +191,7 @@ QImage IconStrip(int count)
 {
     QImage img = NewImage(16 * count, 16, kMagenta);
     QPainter p(&img);
-    const QColor colors[] = {QColor(67, 180, 49), QColor(215, 50, 50), QColor(30, 144, 255), QColor(255, 215, 0),
+    const QColor colors[] = {QColor(67, 180, 49),  QColor(215, 50, 50), QColor(30, 144, 255), QColor(255, 215, 0),
                              QColor(153, 50, 204), QColor(0, 206, 209), QColor(205, 133, 63), QColor(120, 120, 120)};
     for (int i = 0; i < count; ++i) {
         const int x = i * 16;
@@ -209,8 +213,10 @@ QImage Arrow(bool up, QColor c)
     QPainter p(&img);
     p.setPen(Qt::NoPen);
     p.setBrush(c);
-    if (up) p.drawPolygon(QPolygon() << QPoint(8, 3) << QPoint(14, 11) << QPoint(2, 11));
-    else p.drawPolygon(QPolygon() << QPoint(2, 4) << QPoint(14, 4) << QPoint(8, 12));
+    if (up)
+        p.drawPolygon(QPolygon() << QPoint(8, 3) << QPoint(14, 11) << QPoint(2, 11));
+    else
+        p.drawPolygon(QPolygon() << QPoint(2, 4) << QPoint(14, 4) << QPoint(8, 12));
     return img;
 }
 
@@ -269,8 +275,10 @@ QImage PanelFaces(bool expandButton)
         }
         p.setPen(Qt::NoPen);
         p.setBrush(glyph);
-        if (i < 3) p.drawPolygon(QPolygon() << QPoint(x + 8, 4) << QPoint(x + 12, 10) << QPoint(x + 4, 10));
-        else p.drawPolygon(QPolygon() << QPoint(x + 4, 5) << QPoint(x + 12, 5) << QPoint(x + 8, 11));
+        if (i < 3)
+            p.drawPolygon(QPolygon() << QPoint(x + 8, 4) << QPoint(x + 12, 10) << QPoint(x + 4, 10));
+        else
+            p.drawPolygon(QPolygon() << QPoint(x + 4, 5) << QPoint(x + 12, 5) << QPoint(x + 8, 11));
     }
     return img;
 }
@@ -285,8 +293,10 @@ QImage SpinArrows(bool up)
     for (int i = 0; i < 2; ++i) {
         const int x = i * 12;
         p.setBrush(i == 0 ? QColor(200, 200, 200) : QColor(1, 65, 153));
-        if (up) p.drawPolygon(QPolygon() << QPoint(x + 6, 2) << QPoint(x + 10, 7) << QPoint(x + 2, 7));
-        else p.drawPolygon(QPolygon() << QPoint(x + 2, 3) << QPoint(x + 10, 3) << QPoint(x + 6, 8));
+        if (up)
+            p.drawPolygon(QPolygon() << QPoint(x + 6, 2) << QPoint(x + 10, 7) << QPoint(x + 2, 7));
+        else
+            p.drawPolygon(QPolygon() << QPoint(x + 2, 3) << QPoint(x + 10, 3) << QPoint(x + 6, 8));
     }
     return img;
 }
@@ -302,8 +312,10 @@ QImage MessageIcon(int kind)
     p.setPen(Qt::NoPen);
     const QColor fill = kind == 0 ? QColor(215, 50, 50) : (kind == 1 ? QColor(30, 110, 210) : QColor(240, 170, 0));
     p.setBrush(fill);
-    if (kind == 2) p.drawPolygon(QPolygon() << QPoint(16, 2) << QPoint(30, 29) << QPoint(2, 29));
-    else p.drawEllipse(QRect(2, 2, 28, 28));
+    if (kind == 2)
+        p.drawPolygon(QPolygon() << QPoint(16, 2) << QPoint(30, 29) << QPoint(2, 29));
+    else
+        p.drawEllipse(QRect(2, 2, 28, 28));
     p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
     if (kind == 0) {
         p.drawLine(11, 11, 21, 21);
@@ -442,10 +454,8 @@ int main(int argc, char** argv)
     }
     // "PNG" resources go beside the bitmaps, into the folder "png".
     const std::vector<Entry> pngEntries = {
-        {501, [] { return MessageIcon(0); }},
-        {502, [] { return MessageIcon(1); }},
-        {499, [] { return MessageIcon(2); }},
-        {640, [] { return MessageButton(true); }},
+        {501, [] { return MessageIcon(0); }},       {502, [] { return MessageIcon(1); }},
+        {499, [] { return MessageIcon(2); }},       {640, [] { return MessageButton(true); }},
         {645, [] { return MessageButton(false); }},
     };
     const QString pngOut = QDir(out).absoluteFilePath(QStringLiteral("../png"));
@@ -457,6 +467,7 @@ int main(int argc, char** argv)
             ++failed;
         }
     }
-    std::printf("%d pictures written to %s\n", static_cast<int>(entries.size() + pngEntries.size()) - failed, qPrintable(out));
+    std::printf("%d pictures written to %s\n", static_cast<int>(entries.size() + pngEntries.size()) - failed,
+                qPrintable(out));
     return failed ? 1 : 0;
 }

@@ -22,8 +22,7 @@ namespace {
 std::string Trim(const std::string& s)
 {
     const size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos)
-        return {};
+    if (a == std::string::npos) return {};
     const size_t b = s.find_last_not_of(" \t\r\n");
     return s.substr(a, b - a + 1);
 }
@@ -62,15 +61,13 @@ bool ApplyKey(Source& s, const std::string& key, const std::string& value)
 {
     CFormularContent& r = *s.record;
     if (key == "kind") {
-        if (value != "main" && value != "sub")
-            return Fail(s, "kind must be main or sub");
+        if (value != "main" && value != "sub") return Fail(s, "kind must be main or sub");
         r.m_block.mainChart = value == "main" ? 1 : 0;
     } else if (key == "common") {
         r.m_block.commonFlag = std::stoi(value);
     } else if (key == "category" || key == "description") {
         const auto parts = Split(value, '|');
-        if (parts.size() != 3)
-            return Fail(s, key + " needs three languages separated by |");
+        if (parts.size() != 3) return Fail(s, key + " needs three languages separated by |");
         for (int i = 0; i < 3; ++i) {
             const CString t(parts[static_cast<size_t>(i)]);
             if (key == "category") {
@@ -86,11 +83,9 @@ bool ApplyKey(Source& s, const std::string& key, const std::string& value)
             r.m_description = r.m_explanation = r.m_descriptionByLang[0];
     } else if (key == "param") {
         const auto parts = Split(value, ',');
-        if (parts.size() != 4)
-            return Fail(s, "param needs name, default, min, max");
+        if (parts.size() != 4) return Fail(s, "param needs name, default, min, max");
         const int i = r.m_block.paramCount;
-        if (i >= 8)
-            return Fail(s, "more than eight parameters");
+        if (i >= 8) return Fail(s, "more than eight parameters");
         CString name(parts[0]);
         name.MakeLower();
         r.m_paramNames[i] = name;
@@ -102,10 +97,8 @@ bool ApplyKey(Source& s, const std::string& key, const std::string& value)
         r.m_block.paramCount = static_cast<uint8_t>(i + 1);
     } else if (key == "lines") {
         const auto parts = Split(value, ',');
-        if (parts.size() > 7)
-            return Fail(s, "at most seven lines");
-        for (size_t i = 0; i < parts.size(); ++i)
-            r.m_block.hLines[i] = std::stof(parts[i]);
+        if (parts.size() > 7) return Fail(s, "at most seven lines");
+        for (size_t i = 0; i < parts.size(); ++i) r.m_block.hLines[i] = std::stof(parts[i]);
     } else {
         return Fail(s, "unknown key " + key);
     }
@@ -151,17 +144,18 @@ bool Check(const Source& s)
     const int code = RunFormula(e, req);
     std::unique_ptr<CFormularCompute> engine(e);
     if (code != 0 || !engine || engine->m_errorPos != -1)
-        return Fail(s, "formula " + r.m_name.ToUtf8() + " fails (" + std::to_string(code) + "): " +
-                           (engine ? engine->m_errorText.ToUtf8() + " at " + std::to_string(engine->m_errorPos) : ""));
-    if (engine->m_lineCount == 0)
-        return Fail(s, "formula " + r.m_name.ToUtf8() + " has no output line");
+        return Fail(s,
+                    "formula " + r.m_name.ToUtf8() + " fails (" + std::to_string(code) + "): " +
+                        (engine ? engine->m_errorText.ToUtf8() + " at " + std::to_string(engine->m_errorPos) : ""));
+    if (engine->m_lineCount == 0) return Fail(s, "formula " + r.m_name.ToUtf8() + " has no output line");
     for (int i = 0; i < engine->m_lineCount; ++i) {
         const ARRAY_BE& l = engine->m_lines[i];
         if (l.b > l.e)
             return Fail(s, "line " + engine->m_lineNames[i].ToUtf8() + " of " + r.m_name.ToUtf8() + " is empty");
         for (int j = l.b; j <= l.e; ++j)
             if (!std::isfinite(l.line[j]))
-                return Fail(s, "line " + engine->m_lineNames[i].ToUtf8() + " of " + r.m_name.ToUtf8() + " is not finite");
+                return Fail(s,
+                            "line " + engine->m_lineNames[i].ToUtf8() + " of " + r.m_name.ToUtf8() + " is not finite");
     }
     return true;
 }
@@ -189,8 +183,7 @@ int main(int argc, char** argv)
         bool inSource = false;
         while (std::getline(in, line)) {
             ++number;
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
+            if (!line.empty() && line.back() == '\r') line.pop_back();
             if (!line.empty() && line[0] == '[' && line.back() == ']') {
                 Source s;
                 s.file = path.filename().string();
@@ -198,8 +191,7 @@ int main(int argc, char** argv)
                 s.record = std::make_unique<CFormularContent>();
                 s.record->m_name = CString(line.substr(1, line.size() - 2));
                 s.record->m_term = u"中期";
-                for (float& h : s.record->m_block.hLines)
-                    h = UnsetLineValue(); // "lines:" sets the first ones
+                for (float& h : s.record->m_block.hLines) h = UnsetLineValue(); // "lines:" sets the first ones
                 sources.push_back(std::move(s));
                 inSource = false;
                 continue;
@@ -213,8 +205,7 @@ int main(int argc, char** argv)
                 continue;
             }
             const std::string t = Trim(line);
-            if (t.empty() || t[0] == '#')
-                continue;
+            if (t.empty() || t[0] == '#') continue;
             if (t == "source:") {
                 inSource = true;
                 continue;
@@ -239,33 +230,29 @@ int main(int argc, char** argv)
             ok = Fail(s, "formula without source");
             continue;
         }
-        for (int i = r.m_block.paramCount; i < 8; ++i)
-            r.m_paramNames[i].Empty();
+        for (int i = r.m_block.paramCount; i < 8; ++i) r.m_paramNames[i].Empty();
         r.m_block.systemFlag = 1;
         r.m_block.formulaId = id++;
         CString guide;
         for (int i = 0; i < r.m_block.paramCount; ++i)
             guide.AppendFormat(u"%s%s: %g (%g-%g)", i ? u", " : u"", r.m_paramNames[i].GetString(),
-                               static_cast<double>(r.m_block.paramDefault[i]), static_cast<double>(r.m_block.paramMin[i]),
-                               static_cast<double>(r.m_block.paramMax[i]));
+                               static_cast<double>(r.m_block.paramDefault[i]),
+                               static_cast<double>(r.m_block.paramMin[i]), static_cast<double>(r.m_block.paramMax[i]));
         r.m_guide = guide;
-        for (auto& g : r.m_guideByLang)
-            g = guide;
+        for (auto& g : r.m_guideByLang) g = guide;
         r.ResetPeriodValues();
         r.CheckDeployUse();
         ok = Check(s) && ok;
         records.push_back(&r);
     }
-    if (!ok)
-        return 1;
+    if (!ok) return 1;
     const std::vector<uint8_t> bytes = WriteFormulaLibraryBytes(records, 0);
     const std::string out = argv[2];
     const std::string tmp = out + ".tmp";
     {
         std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!f)
-        {
+        if (!f) {
             std::cerr << "cannot write " << tmp << "\n";
             return 1;
         }
