@@ -170,19 +170,7 @@ void CPngButtonEx::OnLButtonUp(UINT, CPoint point)
 void CPngButtonEx::OnMouseMove(UINT, CPoint point)
 {
     if (!IsWindowEnabled()) return;
-    if (!m_bHover) {
-        TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
-        ::TrackMouseEvent(&tme);
-        m_bHover = 1;
-        Invalidate();
-        if (m_bTip && GetWidget()) GetWidget()->setToolTip(ToQString(m_strTip));
-    }
-    CRect rc;
-    GetClientRect(&rc);
-    if (!rc.PtInRect(point)) {
-        m_bHover = 0;
-        Invalidate();
-    }
+    TrackButtonHover(*this, m_bHover, point, m_bTip ? &m_strTip : nullptr);
 }
 
 LRESULT CPngButtonEx::OnMouseLeave(WPARAM, LPARAM)

@@ -155,19 +155,7 @@ void CSkinButton::OnLButtonUp(UINT, CPoint point)
 
 void CSkinButton::OnMouseMove(UINT, CPoint point)
 {
-    if (!m_bHover) {
-        TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
-        ::TrackMouseEvent(&tme);
-        m_bHover = 1;
-        Invalidate();
-        if (m_bTipCreated && GetWidget()) GetWidget()->setToolTip(ToQString(m_strTip));
-    }
-    CRect rc;
-    GetClientRect(&rc);
-    if (!rc.PtInRect(point)) {
-        m_bHover = 0;
-        Invalidate();
-    }
+    TrackButtonHover(*this, m_bHover, point, m_bTipCreated ? &m_strTip : nullptr);
 }
 
 LRESULT CSkinButton::OnMouseLeave(WPARAM, LPARAM)

@@ -4,6 +4,9 @@
 #include "core/LangPublic.h"
 #include "widgets/MemDCLy.h"
 #include "win/Input.h"
+#include "win/QtString.h"
+
+#include <QWidget>
 
 #include <cstdlib>
 #include <memory>
@@ -47,6 +50,23 @@ void DrawFilledRect(CDC* dc, const CRect& rect, COLORREF brush, COLORREF pen)
     dc->Rectangle(&rect);
     if (op) dc->SelectObject(op);
     if (ob) dc->SelectObject(ob);
+}
+
+void TrackButtonHover(CWnd& button, int& hover, CPoint point, const CString* tip)
+{
+    if (!hover) {
+        TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, button.m_hWnd, 0};
+        ::TrackMouseEvent(&tme);
+        hover = 1;
+        button.Invalidate();
+        if (tip && button.GetWidget()) button.GetWidget()->setToolTip(ToQString(*tip));
+    }
+    CRect rc;
+    button.GetClientRect(&rc);
+    if (!rc.PtInRect(point)) {
+        hover = 0;
+        button.Invalidate();
+    }
 }
 
 // ---- shared resources -------------------------------------------------------------

@@ -68,3 +68,7 @@ SkinResources* GetSkinResources();
 void StepEditValue(CWnd* edit, BOOL bUp, int nDecimals, double step);
 // A rectangle filled with the brush colour and outlined with a one-pixel pen.
 void DrawFilledRect(CDC* dc, const CRect& rect, COLORREF brush, COLORREF pen);
+// The hover state of an owner-drawn button on a mouse move: entering asks for
+// the leave notice, repaints and shows the tip (when given); a move outside
+// the client area ends the hover.
+void TrackButtonHover(CWnd& button, int& hover, CPoint point, const CString* tip);
