@@ -1,19 +1,5 @@
 # Helpers shared by every folder's CMakeLists.
 
-# One precompiled header of the standard library's, Qt's and the layer's most
-# used headers, built once and reused by every library and test program.
-add_library(ravn5_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/Pch.cpp)
-target_link_libraries(ravn5_pch PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets ravn5_warnings)
-target_include_directories(ravn5_pch PRIVATE ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/platform)
-target_precompile_headers(ravn5_pch PRIVATE
-  <algorithm> <map> <memory> <mutex> <string> <vector> <functional>
-  <QString> <QImage> <QPainter> <QWidget>
-  [["win/CString.h"]])
-
-function(ravn5_reuse_pch name)
-  target_precompile_headers(${name} REUSE_FROM ravn5_pch)
-endfunction()
-
 # ravn5_library(name SOURCES... DEPS...): one static library per layer or subsystem folder.
 function(ravn5_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
@@ -23,7 +9,6 @@ function(ravn5_library name)
   get_filename_component(root ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
   target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ravn5_warnings)
-  ravn5_reuse_pch(${name})
 endfunction()
 
 # A test program's tests run together in one process (one ctest test per
@@ -38,7 +23,6 @@ function(ravn5_test name)
   cmake_parse_arguments(ARG "PER_CASE" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ravn5_testsupport GTest::gtest GTest::gmock ravn5_warnings)
-  ravn5_reuse_pch(${name})
   # The dealer path is a plain path so that building a test never waits for
   # the dealer.
   set(env "QT_QPA_PLATFORM=offscreen;RAVN5_RUNTIME=${PROJECT_SOURCE_DIR}/runtime;RAVN5_DEALER=${PROJECT_BINARY_DIR}/dealer/ravn5-dealer")

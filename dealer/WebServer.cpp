@@ -1,6 +1,7 @@
 #include "dealer/WebServer.h"
 
 #include "dealer/DealerLog.h"
+#include "dealer/JsonText.h"
 
 #include <httplib.h>
 #include <json/writer.h>
@@ -155,17 +156,6 @@ private:
     std::chrono::milliseconds m_requestTimeout;
     size_t m_maxRequestBytes;
 };
-
-namespace {
-
-std::string ToJson(const Json::Value& v)
-{
-    Json::StreamWriterBuilder b;
-    b["indentation"] = "";
-    return Json::writeString(b, v);
-}
-
-} // namespace
 
 WebServer::WebServer(const DealerConfig& cfg) : m_http(std::make_unique<BoundedHttpServer>(cfg.limits))
 {

@@ -2,6 +2,7 @@
 
 #include "dealer/DealerConfig.h"
 #include "dealer/DealerLog.h"
+#include "dealer/JsonText.h"
 
 #include <httplib.h>
 #include <json/writer.h>
@@ -20,13 +21,6 @@ namespace {
 constexpr size_t kDefaultFileSize = 4096;
 constexpr size_t kMaxFileSize = 4u << 20;
 constexpr long kMaxSlowMs = 10000;
-
-std::string ToJson(const Json::Value& v)
-{
-    Json::StreamWriterBuilder b;
-    b["indentation"] = "";
-    return Json::writeString(b, v);
-}
 
 // A non-negative decimal number no larger than max; def when absent or bad.
 size_t NumberParam(const httplib::Request& req, const char* key, size_t def, size_t max)

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr COLORREF kMagenta = RGB(255, 0, 255);
 constexpr COLORREF kArrowKey = 0x3C3C3C;
 
 void MakeButtonFont(CFont& f)
@@ -235,10 +234,10 @@ void CSkinButtonEx::OnPaint()
         } else {
             dc.FillSolidRect(&rc, m_crCapBack);
             if (m_nLeftCap > 0)
-                dc.TransparentBlt(0, 0, m_nLeftCap, rc.Height(), &mem, 0, y, m_nLeftCap, stateH, kMagenta);
+                dc.TransparentBlt(0, 0, m_nLeftCap, rc.Height(), &mem, 0, y, m_nLeftCap, stateH, SKIN_TRANSPARENT_COLOR);
             if (m_nRightCap > 0)
                 dc.TransparentBlt(rc.Width() - m_nRightCap, 0, m_nRightCap, rc.Height(), &mem, skinW - m_nRightCap, y,
-                                  m_nRightCap, stateH, kMagenta);
+                                  m_nRightCap, stateH, SKIN_TRANSPARENT_COLOR);
             dc.StretchBlt(m_nLeftCap, 0, rc.Width() - m_nLeftCap - m_nRightCap, rc.Height(), &mem, m_nLeftCap, y, 1,
                           stateH, SRCCOPY);
         }
@@ -371,7 +370,7 @@ void CRadioEx::OnPaint()
         CDC mem;
         mem.CreateCompatibleDC(&dc);
         CBitmap* old = mem.SelectObject(m_pBackground);
-        dc.TransparentBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, m_bChecked ? h : 0, w, h, kMagenta);
+        dc.TransparentBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, m_bChecked ? h : 0, w, h, SKIN_TRANSPARENT_COLOR);
         if (old) mem.SelectObject(old);
     } else {
         CBrush brush(m_crBack);
@@ -388,7 +387,7 @@ void CRadioEx::OnPaint()
         CDC mem;
         mem.CreateCompatibleDC(&dc);
         CBitmap* old = mem.SelectObject(m_pMark);
-        dc.TransparentBlt(12, cy - 6, 12, 12, &mem, 0, m_bChecked ? h : 0, w, h, kMagenta);
+        dc.TransparentBlt(12, cy - 6, 12, 12, &mem, 0, m_bChecked ? h : 0, w, h, SKIN_TRANSPARENT_COLOR);
         if (old) mem.SelectObject(old);
     } else if (m_bChecked) {
         dc.Ellipse(6, cy - 6, 18, cy + 6);

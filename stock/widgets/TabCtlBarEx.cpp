@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr COLORREF kMagenta = RGB(255, 0, 255);
-
 int BitmapHeight(CBitmap* b)
 {
     if (!b || !b->GetSafeHandle()) return 0;
@@ -32,8 +30,8 @@ void DrawThreeSlices(CDC& dc, CBitmap* pBitmap, const CRect& dest, int nSrcTop, 
     const int h = dest.Height();
     const int srcH = nSrcHeight > 0 ? nSrcHeight : h;
     const int cap = std::min(nCap, std::max(0, bm.bmWidth / 2));
-    dc.TransparentBlt(dest.left, dest.top, cap, h, &mem, 0, nSrcTop, cap, srcH, kMagenta);
-    dc.TransparentBlt(dest.right - cap, dest.top, cap, h, &mem, bm.bmWidth - cap, nSrcTop, cap, srcH, kMagenta);
+    dc.TransparentBlt(dest.left, dest.top, cap, h, &mem, 0, nSrcTop, cap, srcH, SKIN_TRANSPARENT_COLOR);
+    dc.TransparentBlt(dest.right - cap, dest.top, cap, h, &mem, bm.bmWidth - cap, nSrcTop, cap, srcH, SKIN_TRANSPARENT_COLOR);
     const int middle = dest.Width() - 2 * cap;
     if (middle > 0) dc.StretchBlt(dest.left + cap, dest.top, middle, h, &mem, cap, nSrcTop, 1, srcH, SRCCOPY);
     if (old) mem.SelectObject(old);

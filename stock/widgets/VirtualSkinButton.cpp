@@ -3,7 +3,6 @@
 #include "win/PopupWindow.h"
 
 namespace {
-constexpr COLORREF kMagenta = RGB(255, 0, 255);
 constexpr COLORREF kIconKey = 0x3C3C3C;
 } // namespace
 
@@ -139,14 +138,14 @@ void CVirtualSkinButton::DrawButton(CDC* pDC)
         CBitmap* old = mem.SelectObject(m_pStrip);
         const int top = state * m_nStateHeight;
         if (m_nLeftEdge || m_nRightEdge) {
-            pDC->TransparentBlt(0, 0, m_nLeftEdge, r.Height(), &mem, 0, top, m_nLeftEdge, m_nStateHeight, kMagenta);
+            pDC->TransparentBlt(0, 0, m_nLeftEdge, r.Height(), &mem, 0, top, m_nLeftEdge, m_nStateHeight, SKIN_TRANSPARENT_COLOR);
             pDC->StretchBlt(m_nLeftEdge, 0, r.Width() - m_nLeftEdge - m_nRightEdge, r.Height(), &mem, m_nLeftEdge, top,
                             1, m_nStateHeight, SRCCOPY);
             pDC->TransparentBlt(r.right - m_nRightEdge, 0, m_nRightEdge, r.Height(), &mem, m_nStripWidth - m_nRightEdge,
-                                top, m_nRightEdge, m_nStateHeight, kMagenta);
+                                top, m_nRightEdge, m_nStateHeight, SKIN_TRANSPARENT_COLOR);
         } else {
             pDC->TransparentBlt(0, 0, m_nStripWidth, m_nStateHeight, &mem, 0, top, m_nStripWidth, m_nStateHeight,
-                                kMagenta);
+                                SKIN_TRANSPARENT_COLOR);
         }
         if (old) mem.SelectObject(old);
     }

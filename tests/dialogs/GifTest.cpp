@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QImage>
+#include <QWidget>
 #include <QImageReader>
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 // Price, volume and time texts and the exact price arithmetic.
+#include "HistoryTestSupport.h"
 #include "marketdata/MarketFormat.h"
 #include "support/TestSupport.h"
 
@@ -12,18 +13,6 @@ struct EmptyMarkerOn
 {
     EmptyMarkerOn() { g_dwEmptyMarker = 0xFFFFFFFFu; }
 };
-
-int64_t Utc(int y, int mo, int d, int h, int mi, int s)
-{
-    tm b{};
-    b.tm_year = y - 1900;
-    b.tm_mon = mo - 1;
-    b.tm_mday = d;
-    b.tm_hour = h;
-    b.tm_min = mi;
-    b.tm_sec = s;
-    return timegm(&b);
-}
 
 } // namespace
 

@@ -70,7 +70,7 @@ tagKDictRecord Record(const char* code, const char* symbol, std::array<uint8_t, 
     return r;
 }
 
-tagKQuoteRecord Quote(DWORD code, float price, uint32_t time, std::array<uint8_t, 3> cls = {1, 3, 8})
+tagKQuoteRecord StoreQuote(DWORD code, float price, uint32_t time, std::array<uint8_t, 3> cls = {1, 3, 8})
 {
     tagKQuoteRecord q{};
     q.fPreClose = q.fOpen = q.fHigh = q.fLow = price;
@@ -317,13 +317,13 @@ TEST_F(MarketStores, QuoteStoreEdgeCases)
     const DWORD gold = CodeStringToInt("101"), silver = CodeStringToInt("102");
 
     // A notification of a product that no page brought is dropped, not marked.
-    EXPECT_FALSE(md.SaveOneMarket(gold, Quote(gold, 2350, 100), CMarketData::MODE_NOTIFY));
+    EXPECT_FALSE(md.SaveOneMarket(gold, StoreQuote(gold, 2350, 100), CMarketData::MODE_NOTIFY));
     md.FlushChanged();
     // A page of one row announces that row's code; of three rows, the key.
-    const tagKQuoteRecord one[] = {Quote(gold, 2350, 0)};
+    const tagKQuoteRecord one[] = {StoreQuote(gold, 2350, 0)};
     md.OnMarketPage({0x080301, 0, 0, 0, 1}, one, true);
-    const tagKQuoteRecord three[] = {Quote(gold, 2350, 100), Quote(silver, 28, 100),
-                                     Quote(CodeStringToInt("103"), 1, 100)};
+    const tagKQuoteRecord three[] = {StoreQuote(gold, 2350, 100), StoreQuote(silver, 28, 100),
+                                     StoreQuote(CodeStringToInt("103"), 1, 100)};
     md.OnMarketPage({0x080301, 0, 0, 0, 3}, three, true);
     tagQuote row;
     ASSERT_TRUE(md.GetOneMarket(silver, row, nullptr, false));
@@ -334,7 +334,7 @@ TEST_F(MarketStores, QuoteStoreEdgeCases)
     EXPECT_FLOAT_EQ(row.F(11), 28.496f);
     EXPECT_FLOAT_EQ(row.F(10), 28.006f);
     // The notification now stores; a time of 0 is stored as 0xFFFFFFFF.
-    ASSERT_TRUE(md.SaveOneMarket(gold, Quote(gold, 2351, 0), CMarketData::MODE_NOTIFY));
+    ASSERT_TRUE(md.SaveOneMarket(gold, StoreQuote(gold, 2351, 0), CMarketData::MODE_NOTIFY));
     ASSERT_TRUE(md.GetOneMarket(gold, row, nullptr, false));
     EXPECT_EQ(row.U(14), 0xFFFFFFFFu);
     EXPECT_FLOAT_EQ(row.F(5), 2351.0f);
@@ -373,7 +373,7 @@ TEST_F(MarketStores, QuoteStoreEdgeCases)
 
     // Before the data-ready flag a quote callback neither stores nor posts.
     CState::GetInstance()->m_bDataReady = false;
-    auto q = Quote(silver, 99, 200);
+    auto q = StoreQuote(silver, 99, 200);
     EXPECT_EQ(di->OnNotifyMarket(&q, 0), 1);
     CState::GetInstance()->m_bDataReady = true;
     ASSERT_TRUE(md.GetOneMarket(silver, row, nullptr, false));

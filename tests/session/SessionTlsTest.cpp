@@ -15,7 +15,7 @@ using namespace testsupport;
 
 namespace {
 
-struct Handler : IZqConSessionHandler
+struct ConnectHandler : IZqConSessionHandler
 {
     std::atomic<int> connected{0}, failed{0};
     void NotifyConnected(int) override { ++connected; }
@@ -60,7 +60,7 @@ TEST(SessionTls, OnlyATrustedDealerIsServed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Handler h;
+        ConnectHandler h;
         CZqConSession* s = CZqConSession::Open(&h);
         s->SetServerTrust(c.caFile.c_str(), c.pin.c_str());
         s->Connect(0, "127.0.0.1", dealer.TradePort(), PROXY_NONE, "", 0, "", "");

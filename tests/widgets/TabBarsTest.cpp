@@ -12,10 +12,10 @@ using testsupport::MessageRecorder;
 namespace {
 
 // A parent window that records one message number.
-class Parent : public CWnd
+class NotifiedParent : public CWnd
 {
 public:
-    explicit Parent(UINT msg) : m_msg(msg) {}
+    explicit NotifiedParent(UINT msg) : m_msg(msg) {}
     std::vector<WPARAM> got;
     LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
     {
@@ -35,7 +35,7 @@ protected:
         return Grab(w.GetWidget());
     }
     testsupport::TempAppFolder folder;
-    Parent parent{1124};
+    NotifiedParent parent{1124};
 };
 
 TEST_F(TabBarTest, LayoutFollowsStyleMarginGapAndFixedWidth)
@@ -122,7 +122,7 @@ class PageWndTest : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(parent.CreateWnd(nullptr, CRect(0, 0, 700, 200), u"", true)); }
     testsupport::TempAppFolder folder;
-    Parent parent{WM_PAGEWND_ACTIVATED};
+    NotifiedParent parent{WM_PAGEWND_ACTIVATED};
 };
 
 TEST_F(PageWndTest, ArrowsScrollOverflowingTabs)

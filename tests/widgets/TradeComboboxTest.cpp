@@ -11,7 +11,7 @@ using namespace widgettest;
 
 namespace {
 
-class Owner : public CWnd, public ITradeComboboxMessageHandler
+class ComboOwner : public CWnd, public ITradeComboboxMessageHandler
 {
 public:
     std::vector<UINT> changed, focusLost;
@@ -57,7 +57,7 @@ protected:
         box.m_strLastValid = u"";
     }
     testsupport::TempAppFolder folder;
-    Owner owner;
+    ComboOwner owner;
     CTradeCombobox box;
 };
 
