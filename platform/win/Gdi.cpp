@@ -348,6 +348,7 @@ void CDC::Impl::ResetState()
     s.penSpec = PenSpec{PS_SOLID, 1, 0};
     s.brushSpec = BrushSpec{false, RGB(255, 255, 255)};
     s.qfont = st.font.GetQFont();
+    s.fontKey = &st.font.GetQFont();
     saved.clear();
 }
 
@@ -449,6 +450,18 @@ QPainter* CDC::Impl::Prepare(QPainter::CompositionMode mode, const QRect* extraC
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter->setCompositionMode(mode);
+    // Rectangles meet as rectangles: the usual case (a paint's clip box and a
+    // text's rectangle) needs no region arithmetic.
+    const bool simple = !s.hasClip || s.clip.rectCount() == 1;
+    if (simple && (s.hasClip || extraClip)) {
+        QRect clip = s.hasClip ? s.clip.boundingRect() : extraClip->translated(s.org);
+        if (s.hasClip && extraClip) clip = clip.intersected(extraClip->translated(s.org));
+        if (!clip.isEmpty()) {
+            painter->setClipRect(clip);
+            if (!s.org.isNull()) painter->setTransform(Xform());
+            return painter;
+        }
+    }
     std::optional<QRegion> clip;
     auto meet = [&clip](const QRegion& r) { clip = clip ? clip->intersected(r) : r; };
     if (s.hasClip) meet(s.clip);
@@ -574,6 +587,7 @@ CFont* CDC::SelectObject(CFont* font)
     CFont* old = m_pImpl->s.font;
     m_pImpl->s.font = font;
     m_pImpl->s.qfont = font->GetQFont();
+    m_pImpl->s.fontKey = &font->GetQFont();
     return old;
 }
 
