@@ -106,9 +106,12 @@ bool RunsDrawAlike(const QFont& font, const QString& line)
     return true;
 }
 
-void ShapeLine(TextLine& line, const QFont& font)
+// Shapes a line once: its glyphs and its advance (the advance as the font
+// metrics give it, trailing spaces included). False when the line is left to
+// the painter; the caller then measures it with the metrics.
+bool ShapeLine(TextLine& line, const QFont& font)
 {
-    if (line.text.isEmpty() || !RunsDrawAlike(font, line.text)) return;
+    if (line.text.isEmpty() || !RunsDrawAlike(font, line.text)) return false;
     QTextLayout layout(line.text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -118,13 +121,20 @@ void ShapeLine(TextLine& line, const QFont& font)
     QTextLine tl = layout.createLine();
     if (!tl.isValid()) {
         layout.endLayout();
-        return;
+        return false;
     }
     tl.setPosition(QPointF(0, 0));
     layout.endLayout();
     line.runs = layout.glyphRuns();
     line.runAscent = tl.ascent();
+    line.width = qRound(tl.horizontalAdvance());
     line.useRuns = !line.runs.isEmpty();
+    return true;
+}
+
+void MeasureLine(TextLine& line, const QFont& font, const QFontMetrics& fm, bool shape)
+{
+    if (!shape || !ShapeLine(line, font)) line.width = fm.horizontalAdvance(line.text);
 }
 
 std::shared_ptr<TextLayout> MakeLayout(const QFont& font, QString t, UINT format, int width, bool shape)
@@ -142,16 +152,21 @@ std::shared_ptr<TextLayout> MakeLayout(const QFont& font, QString t, UINT format
         for (const QString& para : paras)
             lines << ((format & DT_WORDBREAK) ? Wrap(para, fm, width) : QStringList{para});
     }
-    if (format & DT_END_ELLIPSIS)
-        for (QString& l : lines) l = Elide(l, fm, std::max(width, 0));
     out->lineHeight = fm.height();
     out->ascent = fm.ascent();
     out->lines.reserve(static_cast<size_t>(lines.size()));
     for (QString& l : lines) {
         TextLine line;
-        line.width = fm.horizontalAdvance(l);
         line.text = std::move(l);
-        if (shape) ShapeLine(line, font);
+        MeasureLine(line, font, fm, shape);
+        // A line that does not fit is cut and measured again; one that fits
+        // keeps its single shaping.
+        if ((format & DT_END_ELLIPSIS) && line.width > std::max(width, 0)) {
+            TextLine cut;
+            cut.text = Elide(line.text, fm, std::max(width, 0));
+            MeasureLine(cut, font, fm, shape);
+            line = std::move(cut);
+        }
         out->widest = std::max(out->widest, line.width);
         out->lines.push_back(std::move(line));
     }
