@@ -853,8 +853,23 @@ CPoint CDC::MoveTo(int x, int y)
 
 BOOL CDC::LineTo(int x, int y)
 {
-    const QPoint from = m_pImpl->s.pos;
-    m_pImpl->s.pos = QPoint(x, y);
+    Impl& d = *m_pImpl;
+    const QPoint from = d.s.pos;
+    d.s.pos = QPoint(x, y);
+    // A plain one-pixel line drawn rightwards or downwards (grid lines,
+    // borders) is a one-pixel-wide fill of the same pixels: the start point
+    // and not the end point.
+    const PenSpec& pen = d.s.penSpec;
+    const bool right = from.y() == y && x > from.x(), down = from.x() == x && y > from.y();
+    if (pen.style == PS_SOLID && pen.width <= 1 && d.s.rop2 == R2_COPYPEN && (right || down)) {
+        QPainter* p = d.Prepare(QPainter::CompositionMode_SourceOver);
+        if (!p) return FALSE;
+        if (p->transform().type() <= QTransform::TxTranslate) {
+            const QRect r = right ? QRect(from.x(), y, x - from.x(), 1) : QRect(x, from.y(), 1, y - from.y());
+            p->fillRect(r, ToQColor(pen.color));
+            return TRUE;
+        }
+    }
     return DrawFigure(*m_pImpl, false, [&](QPainter* p, bool wide) {
         p->drawLine(PenPoint(from.x(), from.y(), wide), PenPoint(x, y, wide));
     });
