@@ -20,8 +20,10 @@ QApplication* App()
     static char name[] = "GridBench";
     static char* argv[] = {name, nullptr};
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(argc, argv);
-    return &app;
+    // Never destroyed, like the fixture: destroying it after Qt's own
+    // statics at exit crashed the run.
+    static QApplication* app = new QApplication(argc, argv);
+    return app;
 }
 
 template <typename... A>

@@ -348,6 +348,7 @@ void CDC::Impl::ResetState()
     s.penSpec = PenSpec{PS_SOLID, 1, 0};
     s.brushSpec = BrushSpec{false, RGB(255, 255, 255)};
     s.qfont = st.font.GetQFont();
+    s.fontKey = &st.font.GetQFont();
     saved.clear();
 }
 
@@ -449,6 +450,18 @@ QPainter* CDC::Impl::Prepare(QPainter::CompositionMode mode, const QRect* extraC
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter->setCompositionMode(mode);
+    // Rectangles meet as rectangles: the usual case (a paint's clip box and a
+    // text's rectangle) needs no region arithmetic.
+    const bool simple = !s.hasClip || s.clip.rectCount() == 1;
+    if (simple && (s.hasClip || extraClip)) {
+        QRect clip = s.hasClip ? s.clip.boundingRect() : extraClip->translated(s.org);
+        if (s.hasClip && extraClip) clip = clip.intersected(extraClip->translated(s.org));
+        if (!clip.isEmpty()) {
+            painter->setClipRect(clip);
+            if (!s.org.isNull()) painter->setTransform(Xform());
+            return painter;
+        }
+    }
     std::optional<QRegion> clip;
     auto meet = [&clip](const QRegion& r) { clip = clip ? clip->intersected(r) : r; };
     if (s.hasClip) meet(s.clip);
@@ -574,6 +587,7 @@ CFont* CDC::SelectObject(CFont* font)
     CFont* old = m_pImpl->s.font;
     m_pImpl->s.font = font;
     m_pImpl->s.qfont = font->GetQFont();
+    m_pImpl->s.fontKey = &font->GetQFont();
     return old;
 }
 
@@ -839,8 +853,23 @@ CPoint CDC::MoveTo(int x, int y)
 
 BOOL CDC::LineTo(int x, int y)
 {
-    const QPoint from = m_pImpl->s.pos;
-    m_pImpl->s.pos = QPoint(x, y);
+    Impl& d = *m_pImpl;
+    const QPoint from = d.s.pos;
+    d.s.pos = QPoint(x, y);
+    // A plain one-pixel line drawn rightwards or downwards (grid lines,
+    // borders) is a one-pixel-wide fill of the same pixels: the start point
+    // and not the end point.
+    const PenSpec& pen = d.s.penSpec;
+    const bool right = from.y() == y && x > from.x(), down = from.x() == x && y > from.y();
+    if (pen.style == PS_SOLID && pen.width <= 1 && d.s.rop2 == R2_COPYPEN && (right || down)) {
+        QPainter* p = d.Prepare(QPainter::CompositionMode_SourceOver);
+        if (!p) return FALSE;
+        if (p->transform().type() <= QTransform::TxTranslate) {
+            const QRect r = right ? QRect(from.x(), y, x - from.x(), 1) : QRect(x, from.y(), 1, y - from.y());
+            p->fillRect(r, ToQColor(pen.color));
+            return TRUE;
+        }
+    }
     return DrawFigure(*m_pImpl, false, [&](QPainter* p, bool wide) {
         p->drawLine(PenPoint(from.x(), from.y(), wide), PenPoint(x, y, wide));
     });

@@ -5,6 +5,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
+#include <vector>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
@@ -45,6 +47,9 @@ struct DcState
     PenSpec penSpec;
     BrushSpec brushSpec;
     QFont qfont;
+    // Names the font qfont was copied from (the selected font's own QFont),
+    // for the text layout cache; valid until that font is deleted.
+    const void* fontKey = nullptr;
     std::shared_ptr<QImage> image; // a memory DC's selected pixels (null: the stock bitmap)
     COLORREF text = 0;
     COLORREF bk = RGB(255, 255, 255);
@@ -55,6 +60,44 @@ struct DcState
     QRegion clip; // in device coordinates (before the viewport origin)
     QPoint org; // viewport origin
 };
+
+// ---- text layout cache ----------------------------------------------------------
+// DrawText's layout of one text (lines after prefixes, wrapping and ellipsis,
+// their advances and their shaped glyphs) is kept, so that a window repainting
+// the same texts shapes each of them once. Keyed by the text, the font it was
+// copied from, the format bits that change the layout and the width where it
+// matters; bounded in size; a font's entries go when the font is deleted and
+// all entries when the installed fonts change.
+
+struct TextLine
+{
+    QString text;
+    int width = 0;
+    // Shaped once; empty when the line is drawn by the painter's own text call.
+    QList<QGlyphRun> runs;
+    qreal runAscent = 0; // the baseline within the runs' positions
+    bool useRuns = false;
+};
+
+struct TextLayout
+{
+    std::vector<TextLine> lines;
+    int widest = 0;
+    int lineHeight = 0;
+    int ascent = 0;
+};
+
+// The layout of a text for DrawText (format: its DT_ bits; width: the
+// rectangle's). Never null.
+std::shared_ptr<const TextLayout> LayoutText(const QFont& font, const void* fontKey, const char16_t* text, int count,
+                                             UINT format, int width);
+// Drops the entries of a font that is going away.
+void ForgetFont(const void* fontKey);
+void ClearTextCache();
+// Off: every call lays its text out afresh (what the cache must match).
+void SetTextCacheEnabled(bool on);
+size_t TextCacheSize();
+constexpr size_t kTextCacheCapacity = 8192;
 
 } // namespace gdi
 

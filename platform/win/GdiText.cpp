@@ -2,7 +2,6 @@
 #include "win/GdiImpl.h"
 
 #include <QFontMetrics>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cstring>
@@ -89,7 +88,10 @@ const LOGFONTW& gdi::DefaultLogFont()
 }
 
 CFont::CFont() : CGdiObject(Kind::Font) {}
-CFont::~CFont() = default;
+CFont::~CFont()
+{
+    if (m_font) ForgetFont(m_font.get());
+}
 
 BOOL CFont::CreateFontIndirect(const LOGFONTW* lf)
 {
@@ -144,7 +146,11 @@ CFont* CFont::FromHandle(HFONT h)
     return p && p->GetKind() == Kind::Font ? static_cast<CFont*>(p) : nullptr;
 }
 
-void CFont::Release() { m_font.reset(); }
+void CFont::Release()
+{
+    if (m_font) ForgetFont(m_font.get());
+    m_font.reset();
+}
 
 // ---- text ------------------------------------------------------------------------
 
@@ -155,72 +161,6 @@ QString TextOf(LPCTSTR text, int count)
     if (!text) return QString();
     if (count < 0) count = static_cast<int>(std::char_traits<char16_t>::length(text));
     return QString::fromUtf16(text, count);
-}
-
-// "&x" marks x as the mnemonic (drawn plain here); "&&" is one "&".
-QString StripPrefixes(const QString& t)
-{
-    QString out;
-    out.reserve(t.size());
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        if (t[i] == u'&') {
-            if (i + 1 < t.size() && t[i + 1] == u'&') out += u'&';
-            ++i;
-            if (i < t.size() && t[i] != u'&') out += t[i];
-            continue;
-        }
-        out += t[i];
-    }
-    return out;
-}
-
-QString TrimRightSpaces(QString s)
-{
-    while (!s.isEmpty() && s.back() == u' ') s.chop(1);
-    return s;
-}
-
-// Greedy wrapping at the line-break opportunities (between words, and
-// between CJK characters); a word wider than the rectangle keeps its line.
-QStringList Wrap(const QString& para, const QFontMetrics& fm, int width)
-{
-    QStringList lines;
-    if (para.isEmpty()) return {para};
-    QTextBoundaryFinder bf(QTextBoundaryFinder::Line, para);
-    QString line;
-    qsizetype prev = 0;
-    for (qsizetype pos = bf.toNextBoundary(); pos >= 0; pos = bf.toNextBoundary()) {
-        if (pos <= prev) continue;
-        const QString seg = para.mid(prev, pos - prev);
-        prev = pos;
-        const QString candidate = line + seg;
-        if (!line.isEmpty() && fm.horizontalAdvance(TrimRightSpaces(candidate)) > width) {
-            lines << TrimRightSpaces(line);
-            line = seg;
-        } else {
-            line = candidate;
-        }
-    }
-    if (prev < para.size()) line += para.mid(prev);
-    lines << TrimRightSpaces(line);
-    return lines;
-}
-
-// The longest start of the line that fits with "..." after it.
-QString Elide(const QString& line, const QFontMetrics& fm, int width)
-{
-    if (fm.horizontalAdvance(line) <= width) return line;
-    const QString dots = QStringLiteral("...");
-    qsizetype lo = 0, hi = line.size();
-    while (lo < hi) {
-        const qsizetype mid = (lo + hi + 1) / 2;
-        if (fm.horizontalAdvance(line.left(mid) + dots) <= width)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    if (lo > 0 && line[lo - 1].isHighSurrogate()) --lo; // never split a surrogate pair
-    return line.left(lo) + dots;
 }
 
 } // namespace
@@ -302,32 +242,14 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format)
 {
     if (!text || !rect) return 0;
     Impl& d = *m_pImpl;
-    QString t = TextOf(text, count);
-    if (!(format & DT_NOPREFIX)) t = StripPrefixes(t);
-    const QFontMetrics fm(d.s.qfont);
     const int width = rect->right - rect->left;
     const bool single = (format & DT_SINGLELINE) != 0;
+    const std::shared_ptr<const TextLayout> layout = LayoutText(d.s.qfont, d.s.fontKey, text, count, format, width);
 
-    QStringList lines;
-    if (single) {
-        t.replace(u'\r', u' ').replace(u'\n', u' ');
-        lines << t;
-    } else {
-        const QStringList paras =
-            QString(t).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n').split(u'\n');
-        for (const QString& para : paras)
-            lines << ((format & DT_WORDBREAK) ? Wrap(para, fm, width) : QStringList{para});
-    }
-    if (format & DT_END_ELLIPSIS)
-        for (QString& l : lines) l = Elide(l, fm, std::max(width, 0));
-
-    const int lineHeight = fm.height();
-    const int total = static_cast<int>(lines.size()) * lineHeight;
-    int widest = 0;
-    for (const QString& l : lines) widest = std::max(widest, fm.horizontalAdvance(l));
-
+    const int lineHeight = layout->lineHeight;
+    const int total = static_cast<int>(layout->lines.size()) * lineHeight;
     if (format & DT_CALCRECT) {
-        rect->right = rect->left + widest;
+        rect->right = rect->left + layout->widest;
         rect->bottom = rect->top + total;
         return total;
     }
@@ -342,17 +264,25 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format)
     const QRect box(rect->left, rect->top, width, rect->bottom - rect->top);
     QPainter* p = d.Prepare(QPainter::CompositionMode_SourceOver, (format & DT_NOCLIP) ? nullptr : &box);
     if (!p) return result;
-    p->setFont(d.s.qfont);
     p->setPen(ToQColor(d.s.text));
-    for (const QString& l : lines) {
-        const int w = fm.horizontalAdvance(l);
+    bool fontSet = false;
+    for (const TextLine& l : layout->lines) {
+        const int w = l.width;
         int x = rect->left;
         if (format & DT_CENTER)
             x = rect->left + (width - w) / 2;
         else if (format & DT_RIGHT)
             x = rect->right - w;
         if (d.s.bkMode == OPAQUE && w > 0) p->fillRect(QRect(x, y, w, lineHeight), ToQColor(d.s.bk));
-        if (!l.isEmpty()) p->drawText(QPoint(x, y + fm.ascent()), l);
+        if (l.useRuns) {
+            // The runs' baseline is at runAscent; the painter's at y + ascent.
+            const QPointF at(x, y + layout->ascent - l.runAscent);
+            for (const QGlyphRun& run : l.runs) p->drawGlyphRun(at, run);
+        } else if (!l.text.isEmpty()) {
+            if (!fontSet) p->setFont(d.s.qfont);
+            fontSet = true;
+            p->drawText(QPoint(x, y + layout->ascent), l.text);
+        }
         y += lineHeight;
     }
     return result;

@@ -6,6 +6,9 @@
 #include "win/SysColors.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -34,6 +37,28 @@ void FillGrown(CDC* pDC, const CRect& rect, COLORREF clr)
     r.right += 1;
     r.bottom += 1;
     pDC->FillSolidRect(&r, clr);
+}
+
+// Cells with a font of their own draw with one shared font object per
+// distinct LOGFONT: no font is made per cell or per paint, and the text
+// layouts kept for a font stay valid from paint to paint. A handful of fonts
+// is usual; past the bound all are made afresh.
+CFont* SharedFont(const LOGFONT& lf)
+{
+    struct Slot
+    {
+        LOGFONT lf;
+        std::unique_ptr<CFont> font;
+    };
+    constexpr size_t kMaxFonts = 64;
+    static auto* fonts = new std::vector<Slot>; // never destroyed: fonts may outlive the font system
+    for (Slot& s : *fonts)
+        if (std::memcmp(&s.lf, &lf, sizeof(LOGFONT)) == 0) return s.font.get();
+    if (fonts->size() >= kMaxFonts) fonts->clear();
+    Slot slot{lf, std::make_unique<CFont>()};
+    slot.font->CreateFontIndirect(&lf);
+    fonts->push_back(std::move(slot));
+    return fonts->back().font.get();
 }
 
 COLORREF MarkerColour(int index)
@@ -360,10 +385,12 @@ BOOL CGridCellBase::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
     rect.bottom += 1;
 
     const UINT format = GetFormat();
-    const CString text(GetText());
+    // The cell's own text, not a copy: drawing a cell allocates nothing.
+    LPCTSTR text = GetText();
+    if (!text) text = u"";
     // The sort mark after the header text; its colour stays for the text.
     if (grid->GetHeaderSort() && nCol == grid->GetSortColumn() && nRow == 0) {
-        const CSize ext = pDC->GetTextExtent(text);
+        const CSize ext = pDC->GetTextExtent(text, -1);
         CRect mark(rect.left + ext.cx + 1, rect.top + 1, rect.right, rect.bottom);
         pDC->SetTextColor(0x1387D5);
         pDC->DrawText(CString(grid->GetSortAscending() ? u"\u2191" : u"\u2193"), &mark, format);
@@ -373,7 +400,7 @@ BOOL CGridCellBase::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
     if (m_bCheckBox && HasBitmap(check)) {
         const CSize cs = BitmapSize(check);
         const int fw = cs.cx / 3;
-        if (text.IsEmpty() && (format & DT_CENTER)) rect.left = rect.left + (rect.Width() - cs.cx) / 2 + 2;
+        if (!*text && (format & DT_CENTER)) rect.left = rect.left + (rect.Width() - cs.cx) / 2 + 2;
         const int frame = m_bCheckDisabled ? 2 : ((state & GVIS_CHECKED) ? 0 : 1);
         CDC mem;
         mem.CreateCompatibleDC(pDC);
@@ -390,7 +417,7 @@ BOOL CGridCellBase::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
     if (HasBitmap(m_pIconBitmap)) {
         const CSize ic = BitmapSize(m_pIconBitmap);
         const int W = rect.Width();
-        const int T = pDC->GetTextExtent(text).cx;
+        const int T = pDC->GetTextExtent(text, -1).cx;
         const int total = ic.cx + T + 6;
         const int top = rect.top + rect.Height() / 2 - ic.cy / 2;
         int iconLeft;
@@ -417,7 +444,7 @@ BOOL CGridCellBase::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
             textRect.left = iconLeft - 6 - T;
         }
         BlitTransparent(pDC, m_pIconBitmap, iconLeft, top, ic.cx, ic.cy, 0, 0, RGB(255, 0, 255));
-        pDC->DrawText(text, &textRect, format | DT_NOPREFIX);
+        pDC->DrawText(text, -1, &textRect, format | DT_NOPREFIX);
     } else if (HasBitmap(m_pRightBitmap) && m_nRightFrames > 0) {
         const CSize bs = BitmapSize(m_pRightBitmap);
         const int fw = m_bRightVertical ? bs.cx : bs.cx / m_nRightFrames;
@@ -428,11 +455,12 @@ BOOL CGridCellBase::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
         BlitTransparent(pDC, m_pRightBitmap, x, y, fw, fh, m_bRightVertical ? 0 : frame * fw,
                         m_bRightVertical ? frame * fh : 0, RGB(255, 255, 255));
         rect.right -= fw + 10;
-        pDC->DrawText(text, &rect, format | DT_NOPREFIX);
+        pDC->DrawText(text, -1, &rect, format | DT_NOPREFIX);
     } else if (m_bSplit) {
-        const int at = m_strSplitSep.IsEmpty() ? -1 : text.Find(m_strSplitSep);
-        const CString left = at < 0 ? text : text.Left(at);
-        const CString right = at < 0 ? CString() : text.Mid(at + m_strSplitSep.GetLength());
+        const CString whole(text);
+        const int at = m_strSplitSep.IsEmpty() ? -1 : whole.Find(m_strSplitSep);
+        const CString left = at < 0 ? whole : whole.Left(at);
+        const CString right = at < 0 ? CString() : whole.Mid(at + m_strSplitSep.GetLength());
         const int half = (cellRect.right - margin - cellRect.left) / 2;
         CRect lr(cellRect.left + margin, cellRect.top, cellRect.left + margin + half, cellRect.bottom);
         CRect rr(lr.right + margin, cellRect.top, lr.right + margin + half, cellRect.bottom);
@@ -441,7 +469,7 @@ BOOL CGridCellBase::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
         pDC->SetTextColor(m_crSplit[1]);
         pDC->DrawText(right, &rr, m_nSplitFormat[1]);
     } else {
-        pDC->DrawText(text, &rect, format | DT_NOPREFIX);
+        pDC->DrawText(text, -1, &rect, format | DT_NOPREFIX);
     }
 
     DrawMarker(pDC, rect);
@@ -513,12 +541,7 @@ CFont* CGridCell::GetFontObject() const
         const CGridDefaultCell* def = GetDefaultCell();
         return def ? def->GetFontObject() : nullptr;
     }
-    // Cells with their own font share one font object, re-made on every call,
-    // so that a font per cell costs no drawing object per cell.
-    static CFont shared;
-    shared.DeleteObject();
-    shared.CreateFontIndirect(m_plfFont.get());
-    return &shared;
+    return SharedFont(*m_plfFont);
 }
 
 void CGridCell::SetEditable(BOOL editable, BOOL withSpin, const GV_EDITSETTINGS* settings, const GV_SPINRANGE* spin)

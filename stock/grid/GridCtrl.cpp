@@ -209,7 +209,9 @@ void CGridCtrl::OnPaint()
         DrawClipped(m_pBackDC.get(), part);
         m_pBackDC->SelectClipRgn(nullptr);
         if (target && picture) {
+            // The picture is opaque: copied, not blended.
             const QRect r(part.left, part.top, part.Width(), part.Height());
+            target->setCompositionMode(QPainter::CompositionMode_Source);
             target->drawImage(r.topLeft(), *picture, r);
         } else {
             dc.BitBlt(part.left, part.top, part.Width(), part.Height(), m_pBackDC.get(), part.left, part.top, SRCCOPY);

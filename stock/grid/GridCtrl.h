@@ -234,6 +234,16 @@ public:
     void SetColumnKind(int nCol, int kind);
     int GetMouseMode() const { return m_MouseMode; }
 
+    // ---- switches the styling code sets (read by the mouse handling) --------------
+    void SetColumnResize(BOOL on) { m_bAllowColumnResize = on; }
+    BOOL GetColumnResize() const { return m_bAllowColumnResize; }
+    void SetRowResize(BOOL on) { m_bAllowRowResize = on; }
+    BOOL GetRowResize() const { return m_bAllowRowResize; }
+    void SetFixedRowSelection(BOOL on) { m_bFixedRowSelection = on; }
+    BOOL GetFixedRowSelection() const { return m_bFixedRowSelection; }
+    void SetFixedColumnSelection(BOOL on) { m_bFixedColumnSelection = on; }
+    BOOL GetFixedColumnSelection() const { return m_bFixedColumnSelection; }
+
     // Mouse modes.
     enum eMouseModes
     {
@@ -277,6 +287,10 @@ protected:
     void GetGridClientRect(LPRECT rect) const;
     // Draws the cells and lines inside the clip rectangle.
     void DrawClipped(CDC* pDC, const CRect& clip);
+    // Draws the cells of rows firstRow..lastRow and columns firstCol..lastCol
+    // from origin, skipping hidden rows and columns; with a clip rectangle,
+    // only the cells that meet it.
+    void DrawCellArea(CDC* pDC, int firstRow, int lastRow, int firstCol, int lastCol, CPoint origin, const CRect* clip);
     void FlashTick();
     int RowHeightOr(int nRow) const; // height, -1 outside
     int ColWidthOr(int nCol) const;
@@ -335,6 +349,7 @@ protected:
     BYTE m_bSelectRowsWithFixed = 0;
     int m_nResizeCaptureRange = 3;
     UINT m_nWheelScrollLines = 3;
+    BOOL m_bAllowRowResize = TRUE, m_bAllowColumnResize = TRUE;
 
     // Program settings.
     int m_nHeaderRow = 0;

@@ -37,6 +37,37 @@ void CGridCtrl::EraseBkgnd(CDC* pDC, const CRect& clip)
     if (r.IntersectRect(c, CRect(c.left, V.bottom, V.right, c.bottom))) pDC->FillSolidRect(&r, m_crGridBkColour);
 }
 
+void CGridCtrl::DrawCellArea(CDC* pDC, int firstRow, int lastRow, int firstCol, int lastCol, CPoint origin,
+                             const CRect* clip)
+{
+    if (firstRow < 0 || firstCol < 0) return;
+    lastRow = std::min(lastRow, m_nRows - 1);
+    lastCol = std::min(lastCol, m_nCols - 1);
+    CRect rect;
+    rect.bottom = origin.y - 1;
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const int h = m_arRowHeights[static_cast<size_t>(row)];
+        if (h <= 0) continue;
+        rect.top = rect.bottom + 1;
+        rect.bottom = rect.top + h - 1;
+        if (clip && rect.top > clip->bottom) break;
+        if (clip && rect.bottom < clip->top) continue;
+        rect.right = origin.x - 1;
+        for (int col = firstCol; col <= lastCol; ++col) {
+            const int w = m_arColWidths[static_cast<size_t>(col)];
+            if (w <= 0) continue;
+            rect.left = rect.right + 1;
+            rect.right = rect.left + w - 1;
+            if (clip && rect.left > clip->right) break;
+            if (clip && rect.right < clip->left) continue;
+            CGridCellBase* cell = GetCell(row, col);
+            if (!cell) continue;
+            cell->SetCoords(row, col);
+            cell->Draw(pDC, row, col, rect, FALSE);
+        }
+    }
+}
+
 void CGridCtrl::DrawClipped(CDC* pDC, const CRect& clip)
 {
     if (!m_bAllowDraw || !pDC || clip.IsRectEmpty()) return;
@@ -49,94 +80,13 @@ void CGridCtrl::DrawClipped(CDC* pDC, const CRect& clip)
     const CCellSpan span = GetVisibleDataCellSpan(&vis, FALSE);
     const int minRow = tl.row, minCol = tl.col;
     const int maxRow = span.GetMaxRow(), maxCol = span.GetMaxCol();
-
-    auto drawCell = [&](int row, int col, const CRect& rect) {
-        if (CGridCellBase* cell = GetCell(row, col)) {
-            cell->SetCoords(row, col);
-            cell->Draw(pDC, row, col, rect, FALSE);
-        }
-    };
-
-    // Corner.
-    CRect rect;
-    rect.bottom = -1;
-    for (int row = 0; row < m_nFixedRows; ++row) {
-        const int h = m_arRowHeights[static_cast<size_t>(row)];
-        if (h <= 0) continue;
-        rect.top = rect.bottom + 1;
-        rect.bottom = rect.top + h - 1;
-        rect.right = -1;
-        for (int col = 0; col < m_nFixedCols; ++col) {
-            const int w = m_arColWidths[static_cast<size_t>(col)];
-            if (w <= 0) continue;
-            rect.left = rect.right + 1;
-            rect.right = rect.left + w - 1;
-            drawCell(row, col, rect);
-        }
-    }
-
-    // Fixed columns of the scrolled rows.
-    rect.bottom = fixedRowHeight - 1;
-    for (int row = minRow; row >= 0 && row <= maxRow && row < m_nRows; ++row) {
-        const int h = m_arRowHeights[static_cast<size_t>(row)];
-        if (h <= 0) continue;
-        rect.top = rect.bottom + 1;
-        rect.bottom = rect.top + h - 1;
-        if (rect.top > clip.bottom) break;
-        if (rect.bottom < clip.top) continue;
-        rect.right = -1;
-        for (int col = 0; col < m_nFixedCols; ++col) {
-            const int w = m_arColWidths[static_cast<size_t>(col)];
-            if (w <= 0) continue;
-            rect.left = rect.right + 1;
-            rect.right = rect.left + w - 1;
-            if (rect.left > clip.right) break;
-            if (rect.right < clip.left) continue;
-            drawCell(row, col, rect);
-        }
-    }
-
-    // Fixed rows of the scrolled columns.
-    rect.bottom = -1;
-    for (int row = 0; row < m_nFixedRows; ++row) {
-        const int h = m_arRowHeights[static_cast<size_t>(row)];
-        if (h <= 0) continue;
-        rect.top = rect.bottom + 1;
-        rect.bottom = rect.top + h - 1;
-        if (rect.top > clip.bottom) break;
-        if (rect.bottom < clip.top) continue;
-        rect.right = fixedColWidth - 1;
-        for (int col = minCol; col >= 0 && col <= maxCol && col < m_nCols; ++col) {
-            const int w = m_arColWidths[static_cast<size_t>(col)];
-            if (w <= 0) continue;
-            rect.left = rect.right + 1;
-            rect.right = rect.left + w - 1;
-            if (rect.left > clip.right) break;
-            if (rect.right < clip.left) continue;
-            drawCell(row, col, rect);
-        }
-    }
-
-    // Scrolled cells.
-    rect.bottom = fixedRowHeight - 1;
-    for (int row = minRow; row >= 0 && row <= maxRow && row < m_nRows; ++row) {
-        const int h = m_arRowHeights[static_cast<size_t>(row)];
-        if (h <= 0) continue;
-        rect.top = rect.bottom + 1;
-        rect.bottom = rect.top + h - 1;
-        if (rect.top > clip.bottom) break;
-        if (rect.bottom < clip.top) continue;
-        rect.right = fixedColWidth - 1;
-        for (int col = minCol; col >= 0 && col <= maxCol && col < m_nCols; ++col) {
-            const int w = m_arColWidths[static_cast<size_t>(col)];
-            if (w <= 0) continue;
-            rect.left = rect.right + 1;
-            rect.right = rect.left + w - 1;
-            if (rect.left > clip.right) break;
-            if (rect.right < clip.left) continue;
-            drawCell(row, col, rect);
-        }
-    }
+    // The four areas, each one pass over its rows and columns: the corner
+    // (never clipped), the fixed columns of the scrolled rows, the fixed rows
+    // of the scrolled columns, and the scrolled cells.
+    DrawCellArea(pDC, 0, m_nFixedRows - 1, 0, m_nFixedCols - 1, CPoint(0, 0), nullptr);
+    DrawCellArea(pDC, minRow, maxRow, 0, m_nFixedCols - 1, CPoint(0, fixedRowHeight), &clip);
+    DrawCellArea(pDC, 0, m_nFixedRows - 1, minCol, maxCol, CPoint(fixedColWidth, 0), &clip);
+    DrawCellArea(pDC, minRow, maxRow, minCol, maxCol, CPoint(fixedColWidth, fixedRowHeight), &clip);
 
     // Lines of the scrolled area and under the fixed rows.
     CPen linePen(PS_SOLID, 1, m_crGridLineColour);

@@ -1,0 +1,54 @@
+// Plain one-pixel lines drawn rightwards or downwards take a shorter way to the
+// pixels; they must land on the pixels the general line drawing gives.
+#include "win/Gdi.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage Lines(bool polyline, CPoint org, const CRect* clip)
+{
+    CDC dc;
+    CBitmap bmp;
+    EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+    EXPECT_TRUE(bmp.CreateCompatibleBitmap(&dc, 60, 40));
+    dc.SelectObject(&bmp);
+    dc.FillSolidRect(0, 0, 60, 40, RGB(255, 255, 255));
+    CRgn rgn;
+    if (clip) {
+        rgn.CreateRectRgnIndirect(clip);
+        dc.SelectClipRgn(&rgn);
+    }
+    dc.SetViewportOrg(org.x, org.y);
+    CPen pen(PS_SOLID, 0, RGB(200, 30, 90));
+    dc.SelectObject(&pen);
+    const POINT segments[][2] = {{{2, 3}, {40, 3}}, {{5, 1}, {5, 30}}, {{0, 39}, {59, 39}}, {{59, 0}, {59, 1}}};
+    for (const auto& s : segments) {
+        if (polyline) {
+            dc.Polyline(s, 2);
+        } else {
+            dc.MoveTo(s[0].x, s[0].y);
+            dc.LineTo(s[1].x, s[1].y);
+        }
+    }
+    return bmp.GetImage()->copy();
+}
+
+TEST(PlainLines, LandOnThePixelsOfTheGeneralDrawing)
+{
+    const CRect clip(3, 2, 50, 35);
+    struct Case
+    {
+        CPoint org;
+        const CRect* clip;
+    } cases[] = {{{0, 0}, nullptr}, {{4, -2}, nullptr}, {{0, 0}, &clip}, {{-3, 5}, &clip}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.org.x << "," << c.org.y << (c.clip ? " clipped" : ""));
+        const QImage fast = Lines(false, c.org, c.clip);
+        EXPECT_TRUE(fast == Lines(true, c.org, c.clip));
+        EXPECT_NE(fast.pixel(10 + c.org.x, 3 + c.org.y), qRgb(255, 255, 255));
+    }
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+// DrawText keeps the layouts of the texts it draws: what it draws from a kept
+// layout must be what it draws without one, pixel for pixel.
+#include "win/GdiImpl.h"
+#include "support/TestSupport.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct TextCase
+{
+    const char* name;
+    const char16_t* face;
+    int height;
+    BYTE underline;
+    const char16_t* text;
+    UINT format;
+    CRect rect;
+    int bkMode;
+};
+
+// Texts that take each path of the layout: plain, cut with an ellipsis,
+// wrapped, prefixes, CJK through the fallback font, aligned, opaque,
+// decorated fonts and tabs (drawn by the painter itself).
+const TextCase kCases[] = {
+    {"plain", u"Arial", -12, 0, u"1801.05", DT_RIGHT | DT_VCENTER | DT_SINGLELINE, {2, 2, 80, 24}, TRANSPARENT},
+    {"ellipsis", u"Arial", -12, 0, u"A long product name that does not fit",
+     DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS, {2, 2, 90, 24}, TRANSPARENT},
+    {"cjk", u"宋体", -14, 0, u"黄金延期 Au(T+D)", DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS,
+     {0, 0, 150, 30}, TRANSPARENT},
+    {"wrapped", u"Tahoma", -12, 0, u"Orders are sent after the configured delay\r\nsecond paragraph",
+     DT_LEFT | DT_WORDBREAK, {4, 4, 120, 90}, TRANSPARENT},
+    {"prefix", u"Arial", -13, 0, u"&File && more", DT_LEFT | DT_SINGLELINE, {0, 0, 150, 20}, OPAQUE},
+    {"underlined", u"Arial", -12, 1, u"underlined text", DT_LEFT | DT_SINGLELINE, {0, 0, 150, 20}, TRANSPARENT},
+    {"tab", u"Arial", -12, 0, u"a\tb", DT_LEFT | DT_SINGLELINE | DT_NOPREFIX, {0, 0, 150, 20}, TRANSPARENT},
+    {"empty", u"Arial", -12, 0, u"", DT_CENTER | DT_VCENTER | DT_SINGLELINE, {0, 0, 150, 20}, OPAQUE},
+};
+
+// Draws the case into a fresh 160 x 100 picture and returns it with the
+// DrawText result and the DT_CALCRECT rectangle.
+struct Drawn
+{
+    QImage image;
+    int result = 0;
+    CRect calc;
+};
+
+Drawn Draw(const TextCase& c)
+{
+    Drawn out;
+    CDC dc;
+    CBitmap bmp;
+    EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+    EXPECT_TRUE(bmp.CreateCompatibleBitmap(&dc, 160, 100));
+    dc.SelectObject(&bmp);
+    dc.FillSolidRect(0, 0, 160, 100, RGB(255, 255, 255));
+    CFont font;
+    font.CreateFont(c.height, 0, 0, 0, FW_NORMAL, 0, c.underline, 0, DEFAULT_CHARSET, 0, 0, 0, 0, c.face);
+    CFont* old = dc.SelectObject(&font);
+    dc.SetTextColor(RGB(20, 40, 200));
+    dc.SetBkColor(RGB(250, 230, 0));
+    dc.SetBkMode(c.bkMode);
+    CRect r = c.rect;
+    out.result = dc.DrawText(c.text, -1, &r, c.format);
+    out.calc = c.rect;
+    dc.DrawText(c.text, -1, &out.calc, c.format | DT_CALCRECT);
+    dc.SelectObject(old);
+    out.image = bmp.GetImage()->copy();
+    return out;
+}
+
+class TextCache : public ::testing::Test
+{
+protected:
+    void SetUp() override { gdi::SetTextCacheEnabled(true); }
+    void TearDown() override { gdi::SetTextCacheEnabled(true); }
+};
+
+TEST_F(TextCache, KeptLayoutsDrawWhatAFreshLayoutDraws)
+{
+    for (const TextCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        gdi::SetTextCacheEnabled(false);
+        const Drawn fresh = Draw(c);
+        gdi::SetTextCacheEnabled(true);
+        const Drawn first = Draw(c); // laid out and kept
+        const Drawn again = Draw(c); // from the kept layout
+        for (const Drawn* d : {&first, &again}) {
+            EXPECT_EQ(d->result, fresh.result);
+            EXPECT_EQ(d->calc, fresh.calc);
+            EXPECT_TRUE(d->image == fresh.image);
+        }
+    }
+    // Something was drawn at all for the non-empty texts.
+    const Drawn plain = Draw(kCases[0]);
+    EXPECT_GT(plain.calc.Width(), 0);
+    EXPECT_FALSE(plain.image.pixel(70, 12) == plain.image.pixel(150, 90) &&
+                 plain.image.pixel(60, 12) == plain.image.pixel(150, 90) &&
+                 plain.image.pixel(50, 12) == plain.image.pixel(150, 90));
+}
+
+// The same text in the same rectangle but another width or another font
+// gets a layout of its own.
+TEST_F(TextCache, WidthAndFontAreKeptApart)
+{
+    TextCase wide = kCases[1];
+    wide.rect = CRect(2, 2, 158, 24);
+    TextCase narrow = kCases[1];
+    narrow.rect = CRect(2, 2, 60, 24);
+    const Drawn w1 = Draw(wide), n1 = Draw(narrow);
+    EXPECT_GT(w1.calc.Width(), n1.calc.Width());
+    EXPECT_LE(n1.calc.Width(), 58);
+
+    TextCase big = kCases[0];
+    big.height = -20;
+    const Drawn small = Draw(kCases[0]), large = Draw(big);
+    EXPECT_GT(large.calc.Height(), small.calc.Height());
+}
+
+// A font made where a deleted one was (the allocator often gives the same
+// address) must not draw with the deleted font's layouts; and a deleted
+// font's layouts are let go.
+TEST_F(TextCache, DeletedFontsLeaveNoLayoutsBehind)
+{
+    gdi::ClearTextCache();
+    CDC dc;
+    CBitmap bmp;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(bmp.CreateCompatibleBitmap(&dc, 200, 60));
+    dc.SelectObject(&bmp);
+    CRect calc;
+    int widths[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        CFont font;
+        font.CreateFont(i == 0 ? -10 : -24, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+        CFont* old = dc.SelectObject(&font);
+        calc = CRect(0, 0, 200, 60);
+        dc.DrawText(u"Cached text", -1, &calc, DT_SINGLELINE | DT_CALCRECT);
+        widths[i] = calc.Width();
+        EXPECT_GE(gdi::TextCacheSize(), 1u);
+        dc.SelectObject(old);
+        font.DeleteObject();
+        EXPECT_EQ(gdi::TextCacheSize(), 0u);
+    }
+    EXPECT_GT(widths[1], widths[0] * 3 / 2);
+}
+
+TEST_F(TextCache, StaysWithinItsBound)
+{
+    gdi::ClearTextCache();
+    CDC dc;
+    CBitmap bmp;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(bmp.CreateCompatibleBitmap(&dc, 100, 20));
+    dc.SelectObject(&bmp);
+    const size_t n = gdi::kTextCacheCapacity + 500;
+    for (size_t i = 0; i < n; ++i) {
+        const std::u16string t = u"row " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+            std::u16string(1, static_cast<char16_t>(0x4E00 + i));
+        CRect r(0, 0, 100, 20);
+        dc.DrawText(t.c_str(), -1, &r, DT_SINGLELINE | DT_CALCRECT);
+    }
+    EXPECT_LE(gdi::TextCacheSize(), gdi::kTextCacheCapacity);
+    EXPECT_GE(gdi::TextCacheSize(), gdi::kTextCacheCapacity / 2);
+}
+
+} // namespace
