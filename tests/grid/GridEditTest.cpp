@@ -37,7 +37,11 @@ struct EditGrid : ::testing::Test
             grid.GetCell(r, 2)->SetEditable(TRUE);
             grid.GetCell(r, 3)->SetEditable(TRUE, FALSE, &lots);
         }
+        // Window activation settles before the editors take the focus.
+        PumpMessages(30);
+        QApplication::setActiveWindow(owner.GetWidget());
         grid.SetFocus();
+        PumpMessages(0);
     }
     CInPlaceEdit* Open(int row, int col, UINT first = VK_RETURN)
     {

@@ -3,6 +3,7 @@
 // button, the wheel, auto-scrolling at the edge and moving a column.
 #include "GridTestUtil.h"
 #include "support/TestSupport.h"
+#include "win/PopupWindow.h"
 
 #include <QApplication>
 #include <QCursor>

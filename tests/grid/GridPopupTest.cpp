@@ -5,6 +5,7 @@
 #include "grid/InPlaceList.h"
 #include "support/TestSupport.h"
 #include "win/PopupWindow.h"
+#include "win/SysColors.h"
 
 #include <QApplication>
 #include <QClipboard>
