@@ -301,7 +301,8 @@ LRESULT CGridCtrl::OnCaptureChanged(WPARAM, LPARAM)
     KillTimer(GRID_TIMER_AUTOSCROLL);
     m_nTimerID = 0;
     m_bHoldCapture = FALSE;
-    if (m_DragShowWnd.IsArmed()) {
+    // Letting go of the mouse itself is no loss: the release ends the drag.
+    if (m_DragShowWnd.IsArmed() && !m_bReleasingCapture) {
         CPoint p;
         ::GetCursorPos(&p);
         ScreenToClient(&p);

@@ -512,6 +512,7 @@ protected:
     UINT_PTR m_nTimerID = 0;
     BOOL m_bMouseTracking = FALSE;
     BOOL m_bHoldCapture = FALSE; // a left press holds the mouse
+    BOOL m_bReleasingCapture = FALSE;
     int m_nRowDragSource = -1, m_nRowDragTarget = -1;
     CRect m_rectHoverTip;
     CString m_strHoverTip;

@@ -46,7 +46,9 @@ void CGridCtrl::ReleaseHeldCapture()
     // The toolkit may refuse a grab (no pointer device); the grid still
     // treats the press as holding the mouse until it lets go.
     m_bHoldCapture = FALSE;
+    m_bReleasingCapture = TRUE;
     if (::GetCapture() == this) ::ReleaseCapture();
+    m_bReleasingCapture = FALSE;
 }
 
 // ---- title clicks -----------------------------------------------------------------------
