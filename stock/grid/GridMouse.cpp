@@ -564,6 +564,10 @@ BOOL CGridCtrl::OnMouseWheel(UINT, short zDelta, CPoint)
 
 LRESULT CGridCtrl::OnMouseLeave(WPARAM, LPARAM)
 {
+    // The layer delivers the leave to the window itself; a handler drag
+    // ends here as the message pre-translation would end it.
+    MSG leave{m_hWnd, WM_MOUSELEAVE, 0, 0, 0, {0, 0}};
+    PreTranslateMessage(&leave);
     m_bMouseTracking = FALSE;
     if (IsValid(m_idHoverCell))
         if (CGridCellBase* hot = GetCell(m_idHoverCell.row, m_idHoverCell.col); hot && hot->IsButton()) {

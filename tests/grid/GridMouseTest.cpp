@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace gridtest;
 
 namespace {
@@ -263,6 +265,59 @@ TEST_F(MouseGrid, HeaderDragMovesTheColumnWithItsWidth)
     EXPECT_EQ(CString(u"moved"), grid.GetItemText(0, 3));
     EXPECT_EQ(60, grid.GetColumnWidth(3));
     EXPECT_EQ(CString(u"2"), grid.GetItemText(0, 1));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MouseGrid, DoubleClickTogglesTheRowCheckBoxWithSingleChoice)
+{
+    grid.MakeCheckBoxColumn(0);
+    grid.GetCell(0, 0)->SetCheckBox(TRUE);
+    auto dbl = [&](int row) {
+        Click(X(2), Y(row));
+        grid.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, At(X(2), Y(row)));
+        Up(X(2), Y(row));
+    };
+    dbl(2);
+    EXPECT_TRUE(grid.IsItemChecked(2, 0));
+    dbl(4); // single choice: row 2 goes
+    EXPECT_TRUE(grid.IsItemChecked(4, 0));
+    EXPECT_FALSE(grid.IsItemChecked(2, 0));
+    EXPECT_FALSE(grid.GetItemState(0, 0) & GVIS_CHECKED);
+    EXPECT_TRUE(std::any_of(owner.notices.begin(), owner.notices.end(), [](const NM_GRIDVIEW& n) {
+        return n.hdr.code == NM_DBLCLK && n.iRow == 4 && n.iColumn == 2;
+    }));
+
+    // With every enabled box ticked the header box is ticked too.
+    grid.SetSingleCheck(FALSE);
+    for (int r = 1; r < 20; ++r)
+        if (r != 3) grid.SetItemCheck(r, 0, TRUE);
+    grid.GetCell(5, 0)->SetCheckDisabled(TRUE);
+    grid.SetItemCheck(5, 0, FALSE);
+    dbl(3);
+    EXPECT_TRUE(grid.AreAllChecked());
+    EXPECT_TRUE(grid.GetItemState(0, 0) & GVIS_CHECKED);
+}
+
+TEST_F(MouseGrid, TheFirstPageRequestIsTheDefaultAndLaterOnesShowTheView)
+{
+    GV_PAGEREQUEST* first = grid.GetPageRequest();
+    EXPECT_EQ(1, first->nFirst);
+    EXPECT_EQ(500, first->nCount);
+    EXPECT_EQ(0, first->nSortColumnId);
+    EXPECT_EQ(1, first->nSortDirection);
+    grid.SetSortAscending(FALSE);
+    const GV_PAGEREQUEST* next = grid.GetPageRequest();
+    EXPECT_EQ(1, next->nFirst);
+    EXPECT_GE(next->nCount, 9);
+    EXPECT_EQ(2, next->nSortDirection);
+
+    EXPECT_TRUE(grid.SelectDataRow(40)); // past the last: the first data row
+    EXPECT_EQ(CCellID(1, 0), grid.GetFocusCell());
+    EXPECT_TRUE(grid.IsCellSelected(1, 5));
+    EXPECT_FALSE(grid.SelectDataRow(0));
 }
 
 } // namespace
