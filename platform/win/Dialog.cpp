@@ -318,11 +318,18 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 // ---- controls -----------------------------------------------------------------------
 
-BOOL CEdit::Create(DWORD, const RECT& rect, CWnd* parent, UINT id)
+BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
     auto* e = new QLineEdit;
     e->setFrame(true);
-    return CreateOverWidget(parent, e, rect, id);
+    m_dwStyle = style;
+    if (!CreateOverWidget(parent, e, rect, id)) return FALSE;
+    if (style & ES_RIGHT)
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    else if (style & ES_CENTER)
+        e->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    if (m_bRouteInput) AttachRouting();
+    return TRUE;
 }
 
 void CEdit::SetWindowText(LPCTSTR text)

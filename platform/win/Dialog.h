@@ -150,6 +150,16 @@ private:
 
 // ---- common controls, each over a toolkit widget ---------------------------
 
+// Edit styles and the change notification.
+constexpr DWORD ES_LEFT = 0x0000;
+constexpr DWORD ES_CENTER = 0x0001;
+constexpr DWORD ES_RIGHT = 0x0002;
+constexpr DWORD ES_AUTOHSCROLL = 0x0080;
+constexpr DWORD ES_NUMBER = 0x2000;
+constexpr UINT EN_CHANGE = 0x0300;
+// A control's own notification reflected back to it (WM_COMMAND's code).
+constexpr UINT OCM_COMMAND = 0x2111;
+
 // An edit line. Its text is the window text.
 class CEdit : public CWnd
 {
@@ -158,6 +168,26 @@ public:
     void SetWindowText(LPCTSTR text) override;
     void GetWindowText(CString& text) const override;
     void SetSel(int start, int end);
+    // The selection: start and end; the caret stands at the end.
+    void GetSel(int& start, int& end) const;
+    DWORD GetStyle() const { return m_dwStyle; }
+    BOOL ModifyStyle(DWORD remove, DWORD add);
+
+protected:
+    // An edit created with routed input passes its keys and characters
+    // through its window procedure (WM_KEYDOWN, WM_CHAR, WM_KEYUP, focus
+    // messages) before anything is typed; the default processing types them.
+    // Every change of its text reaches it as OCM_COMMAND with EN_CHANGE.
+    // Set before Create.
+    void SetRoutedInput(BOOL on) { m_bRouteInput = on; }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The edit's own handling of a message (typing, caret keys, paste, font).
+    LRESULT DefEditProc(UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    void AttachRouting();
+    BOOL m_bRouteInput = FALSE;
+    DWORD m_dwStyle = 0;
 };
 
 // A push button: a click sends WM_COMMAND with its id to the parent.

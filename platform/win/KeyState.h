@@ -12,3 +12,6 @@ SHORT GetKeyState(int virtKey);
 // The window layer notes the modifiers (Qt::KeyboardModifiers bits) of every
 // keyboard and mouse event before the event's message is handled.
 void NoteKeyModifiers(unsigned qtModifiers);
+// The virtual key of a toolkit key code (Qt::Key); 0 for keys the program
+// does not use.
+UINT VirtualKeyOfQtKey(int qtKey);

@@ -4,6 +4,8 @@
 #include <QCursor>
 #include <QWidget>
 
+#include <cmath>
+
 CWnd* CWndFromWidget(QWidget* widget); // Window.cpp
 
 BOOL MakeToolPopup(CWnd* pWnd)
@@ -46,4 +48,18 @@ BOOL GetCursorPos(LPPOINT pt)
     pt->x = p.x();
     pt->y = p.y();
     return TRUE;
+}
+
+BOOL SetLayeredWindowAttributes(CWnd* pWnd, COLORREF, BYTE alpha, DWORD flags)
+{
+    QWidget* w = pWnd ? pWnd->GetWidget() : nullptr;
+    if (!w || w->parentWidget() || !(flags & LWA_ALPHA)) return FALSE;
+    w->setWindowOpacity(alpha / 255.0);
+    return TRUE;
+}
+
+BYTE GetLayeredWindowAlpha(const CWnd* pWnd)
+{
+    const QWidget* w = pWnd ? pWnd->GetWidget() : nullptr;
+    return w ? static_cast<BYTE>(std::lround(w->windowOpacity() * 255.0)) : 255;
 }

@@ -25,3 +25,9 @@ LRESULT HitTestWindow(CWnd* pWnd, POINT ptScreen);
 UINT GetDoubleClickTime();
 // The mouse pointer's place in screen coordinates.
 BOOL GetCursorPos(LPPOINT pt);
+
+// Layered windows: a top-level window drawn with one constant opacity.
+constexpr DWORD LWA_ALPHA = 0x00000002;
+BOOL SetLayeredWindowAttributes(CWnd* pWnd, COLORREF crKey, BYTE alpha, DWORD flags);
+// The opacity given by SetLayeredWindowAttributes (255 when none was given).
+BYTE GetLayeredWindowAlpha(const CWnd* pWnd);

@@ -188,6 +188,8 @@ WPARAM MouseFlags(Qt::MouseButtons b, Qt::KeyboardModifiers m)
 
 } // namespace
 
+UINT VirtualKeyOfQtKey(int qtKey) { return MapQtKey(qtKey); }
+
 bool IsGuiThread()
 {
     QCoreApplication* app = QCoreApplication::instance();

@@ -272,6 +272,10 @@ public:
     void OnEndEdit() override;
     void Reset() override;
 
+    // Editing in place (the editors' file builds these).
+    BOOL Edit(int row, int col, CRect rect, CPoint point, UINT id, UINT firstChar, UINT spinId) override;
+    void EndEdit() override;
+
     // For the editors of the later parts: the editor window the cell keeps.
     void SetEditWnd(CWnd* wnd, BOOL editing)
     {

@@ -4,6 +4,7 @@
 #include "grid/GridCtrl.h"
 
 #include "win/KeyState.h"
+#include "win/PopupWindow.h"
 #include "win/SysColors.h"
 
 #include <QPaintEngine>
@@ -34,6 +35,15 @@ ON_MESSAGE(WM_NOTIFY, OnNotify)
 ON_MESSAGE(WM_SETFONT, OnSetFont)
 ON_MESSAGE(WM_GETFONT, OnGetFont)
 ON_WM_DESTROY()
+ON_MESSAGE(WM_COMMAND, OnCommandMsg)
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
+ON_WM_RBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_WM_MOUSEWHEEL()
+ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
 END_MESSAGE_MAP()
 
 CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols)
@@ -94,6 +104,8 @@ BOOL CGridCtrl::Create(const RECT& rect, CWnd* parent, UINT nID, DWORD)
     m_pVScroll = std::make_unique<CScrollBar>();
     m_pVScroll->Create(SBS_VERT, CRect(0, 0, 0, 0), this, IDC_GRID_VSCROLL);
     SetTimer(GRID_TIMER_FLASH, 2000);
+    m_TitleTip.SetParentWnd(this);
+    m_DragShowWnd.Create(this);
 
     // Let the size handling run once for the new window.
     CRect rc;
@@ -107,6 +119,8 @@ void CGridCtrl::OnDestroy()
     KillTimer(GRID_TIMER_FLASH);
     KillTimer(GRID_TIMER_PAGEREQUEST);
     KillTimer(GRID_TIMER_AUTOSCROLL);
+    m_TitleTip.DestroyWindow();
+    m_DragShowWnd.DestroyWindow();
 }
 
 CGridDefaultCell* CGridCtrl::GetDefaultCell(BOOL bFixedRow, BOOL bFixedCol) const
@@ -217,6 +231,8 @@ void CGridCtrl::OnPaint()
             dc.BitBlt(part.left, part.top, part.Width(), part.Height(), m_pBackDC.get(), part.left, part.top, SRCCOPY);
         }
     }
+    // The sizing or row-drop line goes over the cells, not into the picture.
+    DrawOverlay(&dc);
 }
 
 void CGridCtrl::OnDraw(CDC* pDC)
@@ -282,8 +298,18 @@ LRESULT CGridCtrl::OnSysColorChange(WPARAM, LPARAM)
 
 LRESULT CGridCtrl::OnCaptureChanged(WPARAM, LPARAM)
 {
-    // The mouse part ends its actions here; the drag timer never outlives the capture.
+    // The drag timer never outlives the capture, and a header drag ends
+    // where the pointer is; the mouse mode stays.
     KillTimer(GRID_TIMER_AUTOSCROLL);
+    m_nTimerID = 0;
+    m_bHoldCapture = FALSE;
+    // Letting go of the mouse itself is no loss: the release ends the drag.
+    if (m_DragShowWnd.IsArmed() && !m_bReleasingCapture) {
+        CPoint p;
+        ::GetCursorPos(&p);
+        ScreenToClient(&p);
+        EndHeaderDrag(p);
+    }
     return 0;
 }
 
@@ -291,6 +317,8 @@ void CGridCtrl::OnTimer(UINT_PTR id)
 {
     if (id == GRID_TIMER_FLASH) {
         FlashTick();
+    } else if (id == GRID_TIMER_AUTOSCROLL) {
+        OnDragTimer();
     } else if (id == GRID_TIMER_PAGEREQUEST) {
         KillTimer(GRID_TIMER_PAGEREQUEST);
         SendPageRequest(m_nFirstRecord, m_nRows - m_nFixedRows);
@@ -333,21 +361,6 @@ LRESULT CGridCtrl::OnImeChar(WPARAM w, LPARAM)
     return 0;
 }
 
-LRESULT CGridCtrl::OnNotify(WPARAM, LPARAM lParam)
-{
-    const auto* info = reinterpret_cast<const GV_ITEMINFO*>(lParam);
-    if (!info || info->hdr.idFrom != IDC_GRID_INPLACE_EDIT) return 0;
-    if (info->hdr.code == LVN_ENDLABELEDIT) {
-        OnEndEditCell(info->item.row, info->item.col, info->item.strText);
-        const UINT key = static_cast<UINT>(info->item.lParam);
-        if (key == VK_TAB || (key >= VK_PRIOR && key <= VK_DOWN)) {
-            HandleKey(key);
-            OnEditCell(m_idCurrentCell.row, m_idCurrentCell.col, CPoint(-1, -1), key);
-        }
-    }
-    return 0;
-}
-
 LRESULT CGridCtrl::OnSetFont(WPARAM wParam, LPARAM)
 {
     const LRESULT result = DefWindowProc(WM_SETFONT, wParam, 0);
@@ -367,61 +380,6 @@ LRESULT CGridCtrl::OnGetFont(WPARAM, LPARAM)
 {
     CFont* font = m_cellDefault->GetFontObject();
     return font ? reinterpret_cast<LRESULT>(font->GetSafeHandle()) : 0;
-}
-
-// ---- editing hooks -------------------------------------------------------------------
-
-void CGridCtrl::OnEditCell(int nRow, int nCol, CPoint point, UINT nChar)
-{
-    if (!IsValid(nRow, nCol) || !IsCellEditable(nRow, nCol)) return;
-    EnsureVisible(nRow, nCol);
-    if (!IsCellVisible(nRow, nCol)) return;
-    CRect rect;
-    if (!GetCellRect(nRow, nCol, &rect)) return;
-    if (NotifyParent(nRow, nCol, LVN_BEGINLABELEDIT) < 0) return;
-    CGridCellBase* cell = GetCell(nRow, nCol);
-    if (cell && cell->Edit(nRow, nCol, rect, point, IDC_GRID_INPLACE_EDIT, nChar, IDC_GRID_INPLACE_SPIN)) {
-        m_idEditingCell = CCellID(nRow, nCol);
-        m_bEditing = 1;
-    }
-}
-
-void CGridCtrl::OnEndEditCell(int nRow, int nCol, CString text)
-{
-    CGridCellBase* cell = GetCell(nRow, nCol);
-    if (cell) {
-        const CString current = cell->GetText();
-        if (text != current) {
-            SetItemText(nRow, nCol, text);
-            if (ValidateEdit(nRow, nCol, text) && NotifyParent(nRow, nCol, LVN_ENDLABELEDIT) >= 0) {
-                SetModified(nRow, nCol);
-                RedrawCell(nRow, nCol);
-            } else {
-                SetItemText(nRow, nCol, current);
-            }
-        }
-        cell->OnEndEdit();
-    }
-    m_idEditingCell = CCellID();
-    m_bEditing = 0;
-}
-
-BOOL CGridCtrl::ValidateEdit(int nRow, int nCol, LPCTSTR text)
-{
-    CGridCellBase* cell = GetCell(nRow, nCol);
-    return cell ? cell->ValidateEdit(text) : TRUE;
-}
-
-void CGridCtrl::EndEditing()
-{
-    if (CGridCellBase* cell = GetCell(m_idCurrentCell.row, m_idCurrentCell.col)) cell->EndEdit();
-}
-
-void CGridCtrl::OnEditSelectAll()
-{
-    NotifyParent(m_LeftClickDownCell.row, m_LeftClickDownCell.col, LVN_ITEMCHANGING);
-    if (m_bEnableSelection) SetSelectedCellSpan(m_nFixedRows, m_nFixedCols, m_nRows - 1, m_nCols - 1, FALSE, TRUE);
-    NotifyParent(m_idCurrentCell.row, m_idCurrentCell.col, LVN_ITEMCHANGED);
 }
 
 // ---- page request ----------------------------------------------------------------------

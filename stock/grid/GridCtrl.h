@@ -10,9 +10,16 @@
 // shown invalidates the cells it changed.
 #pragma once
 
+#include "grid/DragMoveCellHander.h"
+#include "grid/DragShowWnd.h"
 #include "grid/GridCell.h"
+#include "grid/TitleTip.h"
+#include "win/Clipboard.h"
 #include "win/ImageList.h"
+#include "win/Input.h"
 #include "win/ScrollBar.h"
+
+#include <functional>
 
 #include <map>
 #include <memory>
@@ -166,24 +173,121 @@ public:
     // ---- keys and scrolling ---------------------------------------------------
     void HandleKey(UINT nChar);
 
-    // ---- editing hooks (the in-place editors build on them) -----------------
+    // ---- in-place editing ---------------------------------------------------------
     virtual void OnEditCell(int nRow, int nCol, CPoint point, UINT nChar);
-    virtual void OnEndEditCell(int nRow, int nCol, CString text);
+    // FALSE when the text was refused (the editor then stays open).
+    virtual BOOL OnEndEditCell(int nRow, int nCol, CString text);
     virtual BOOL ValidateEdit(int nRow, int nCol, LPCTSTR text);
     virtual void EndEditing();
+    void MakeColumnEditable(int nCol);
+    BOOL IsEditingCell() const { return m_bEditing; }
+    CCellID GetEditingCell() const { return m_idEditingCell; }
+    // The range of edited values. Both 0 (the default) means no range.
+    void SetEditRange(float fMin, float fMax)
+    {
+        m_fEditMin = fMin;
+        m_fEditMax = fMax;
+    }
+    float GetEditMin() const { return m_fEditMin; }
+    float GetEditMax() const { return m_fEditMax; }
+    // The owner's range for a row's own product; asked for each edited or
+    // pasted row before the grid's own range. Answers false to use the grid's.
+    using EditRangeProvider = std::function<bool(int nRow, float& fMin, float& fMax)>;
+    void SetEditRangeProvider(EditRangeProvider provider) { m_fnEditRange = std::move(provider); }
+    // Whether a final text of a cell passes the value rules: a number within
+    // the row's range when a range applies or the cell edits numbers.
+    BOOL IsValueAcceptable(int nRow, int nCol, const CString& text) const;
 
-    // ---- clipboard commands (the clipboard part fills them in) ----------------
-    virtual void OnEditCut() {}
-    virtual void OnEditCopy() {}
-    virtual void OnEditPaste() {}
+    // ---- clipboard ------------------------------------------------------------------
+    virtual void CutSelectionText();
+    virtual std::unique_ptr<COleDataSource> CopySelectionText();
+    virtual BOOL PasteTextIntoCells(int nRow, int nCol, COleDataObject* pDataObject, BOOL bSelectPasted = TRUE);
+    virtual void OnEditCut();
+    virtual void OnEditCopy();
+    virtual void OnEditPaste();
     virtual void OnEditSelectAll();
-    virtual void CutSelectionText() {}
+    void ValidateAndSetCellText(int nRow, int nCol, LPCTSTR text);
+    // Whether the edit commands (cut, copy, paste, select all) are enabled.
+    BOOL CanEditCut() const;
+    BOOL CanEditCopy() const;
+    BOOL CanEditPaste() const;
+    BOOL CanEditSelectAll() const { return m_bEnableSelection; }
+
+    // ---- sorting ---------------------------------------------------------------------
+    using PFNCELLCOMPARE = int (*)(const CGridCellBase* a, const CGridCellBase* b, LPARAM data);
+    static int pfnCellTextCompare(const CGridCellBase* a, const CGridCellBase* b, LPARAM data);
+    static int pfnCellNumericCompare(const CGridCellBase* a, const CGridCellBase* b, LPARAM data);
+    static int pfnCellDecimalCompare(const CGridCellBase* a, const CGridCellBase* b, LPARAM data);
+    static int pfnCellDataCompare(const CGridCellBase* a, const CGridCellBase* b, LPARAM data);
+    BOOL SortItems(int nCol, BOOL bAscending, LPARAM data = 0, BOOL bNotify = FALSE);
+    void SetSortColumn(int nCol, BOOL bNotify = FALSE);
+    void SetSortColumnById(int nId);
+    void SortByDefaultColumn();
+    void SetOwnerSort(BOOL on) { m_bOwnerSort = on; }
+    BOOL GetOwnerSort() const { return m_bOwnerSort; }
+    void AddLocalSortId(int nId) { m_LocalSortIds.insert(nId); }
+    const std::set<int>& GetLocalSortIds() const { return m_LocalSortIds; }
+    void SetDefaultSortById(BOOL on) { m_bDefaultSortById = on; }
+
+    // ---- mouse -----------------------------------------------------------------------
+    virtual void OnTitleColumnClick(CCellID cell);
+    virtual void OnTitleRowClick(CCellID cell);
+    BOOL PreTranslateMessage(MSG* pMsg);
+    void SwapColumns(int a, int b);
+    void MoveColumn(int nFrom, int nTo);
+    BOOL SetItemTip(int nRow, int nCol, BOOL bShow, const CString& text, UINT nDelay);
+    BOOL SetItemCheck(int nRow, int nCol, BOOL bTick);
+    BOOL IsItemChecked(int nRow, int nCol) const;
+    BOOL AreAllChecked() const;
+    void MakeCheckBoxColumn(int nCol);
+    BOOL SelectDataRow(int nRow);
+    CRect GetRowStripRect();
+    void DrawRowStrip(CDC* pDC);
+    void GoToRecord(int nIndex);
+    void SetDragHandler(IDragMoveCellHander* handler) { m_pDragHandler = handler; }
+    IDragMoveCellHander* GetDragHandler() const { return m_pDragHandler; }
+    CTitleTip& GetTitleTip() { return m_TitleTip; }
+    CDragShowWnd& GetDragImage() { return m_DragShowWnd; }
+    int GetRowDragSource() const { return m_nRowDragSource; }
+    CCellID GetClickDownCell() const { return m_LeftClickDownCell; }
+    const CString& GetHoverTipText() const { return m_strHoverTip; }
+    const CRect& GetHoverTipRect() const { return m_rectHoverTip; }
+    UINT GetHoverTipDelay() const { return m_nHoverTipDelay; }
+    // The sizing or row-drop line drawn over the cells (empty when none).
+    const CRect& GetOverlayLine() const { return m_rectOverlayLine; }
+
+    void SetColumnMove(BOOL on) { m_bColumnMove = on; }
+    void SetRowDrag(BOOL on) { m_bRowDrag = on; }
+    void SetRowDragCursor(HCURSOR cursor) { m_hRowDragCursor = cursor; }
+    void SetEditOnDoubleClick(BOOL on) { m_bEditOnDblClick = on; }
+    void SetFixedColumnSelection(BOOL on) { m_bFixedColumnSelection = on; }
+    void SetFixedRowSelection(BOOL on) { m_bFixedRowSelection = on; }
+    void EnableTitleTips(BOOL on) { m_bTitleTips = on; }
+    BOOL GetTitleTips() const { return m_bTitleTips; }
+    void SetTitleTipColours(COLORREF text, COLORREF back)
+    {
+        m_crTTipTextClr = text;
+        m_crTTipBackClr = back;
+    }
+    void SetHiddenColUnhide(BOOL on) { m_bHiddenColUnhide = on; }
+    void SetHiddenRowUnhide(BOOL on) { m_bHiddenRowUnhide = on; }
+    void SetAllowColHide(BOOL on) { m_bAllowColHide = on; }
+    void SetAllowRowHide(BOOL on) { m_bAllowRowHide = on; }
+    void EnableColumnResize(BOOL on) { m_bAllowColumnResize = on; }
+    void EnableRowResize(BOOL on) { m_bAllowRowResize = on; }
+    void SetCheckBoxClicks(BOOL on) { m_bCheckClicks = on; }
+    void SetSingleCheck(BOOL on) { m_bSingleCheck = on; }
+    void SetSortPosition(BOOL on) { m_bSortPosition = on; }
+    void SetWheelScrollLines(int lines) { m_nWheelScrollLines = static_cast<UINT>(lines); }
 
     // ---- page request -----------------------------------------------------------
     void SendPageRequest(int nFirst, int nCount);
     const GV_PAGEREQUEST* GetLastPageRequest() const { return m_pPageRequest.get(); }
+    GV_PAGEREQUEST* GetPageRequest();
     void SetFirstRecord(int first) { m_nFirstRecord = first; }
     int GetFirstRecord() const { return m_nFirstRecord; }
+    void SetRecordCount(int count) { m_nRecordCount = count; }
+    int GetRecordCount() const { return m_nRecordCount; }
 
     // ---- settings -----------------------------------------------------------------
     void SetEditable(BOOL on) { m_bEditable = on; }
@@ -200,7 +304,6 @@ public:
     void SetHandleTabKey(BOOL on) { m_bHandleTabKey = on; }
     void SetHeaderSort(BOOL on) { m_bSortOnClick = on; }
     BOOL GetHeaderSort() const { return m_bSortOnClick; }
-    void SetSortColumn(int col) { m_nSortColumn = col; }
     int GetSortColumn() const { return m_nSortColumn; }
     void SetSortAscending(BOOL asc) { m_bAscending = asc; }
     BOOL GetSortAscending() const { return m_bAscending; }
@@ -277,7 +380,35 @@ protected:
     LRESULT OnSetFont(WPARAM, LPARAM);
     LRESULT OnGetFont(WPARAM, LPARAM);
     void OnDestroy();
+    LRESULT OnCommandMsg(WPARAM, LPARAM);
+    void OnLButtonDown(UINT nFlags, CPoint point);
+    void OnLButtonUp(UINT nFlags, CPoint point);
+    void OnLButtonDblClk(UINT nFlags, CPoint point);
+    void OnRButtonDown(UINT nFlags, CPoint point);
+    void OnRButtonUp(UINT nFlags, CPoint point);
+    void OnMouseMove(UINT nFlags, CPoint point);
+    BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+    LRESULT OnMouseLeave(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
+
+    // Mouse helpers.
+    void OnDragTimer();
+    void SetMouseCursor(CCellID cell);
+    void ShowHoverTip(const CString& text, const CRect& rect);
+    void BeginHeaderDrag(CPoint point);
+    bool MoveHeaderDrag(CPoint point);
+    void EndHeaderDrag(CPoint point);
+    void EndDragHandler(CPoint point);
+    BOOL IsInsideDrop(CPoint point) const;
+    void SetOverlayLine(const CRect& line);
+    void DrawOverlay(CDC* pDC);
+    // Forgets mouse anchors that name rows or columns which no longer exist.
+    void DropStaleAnchors();
+    void ReleaseHeldCapture();
+    void SortRows(PFNCELLCOMPARE compare, int nCol, BOOL bAscending, LPARAM data, int low, int high);
+    void SwapRows(int a, int b);
+    // The range of edited values for the row: the owner's, else the grid's.
+    bool EditRangeOf(int nRow, float& fMin, float& fMax) const;
 
     void VScroll(UINT nSBCode, UINT nPos);
     void HScroll(UINT nSBCode, UINT nPos);
@@ -362,6 +493,26 @@ protected:
     BYTE m_bButtonAlpha = 0;
     CBitmap* m_pCheckBitmap = nullptr;
     float m_fEditMin = 0.0f, m_fEditMax = 0.0f;
+    EditRangeProvider m_fnEditRange;
+    BOOL m_bOwnerSort = FALSE;
+    BOOL m_bDefaultSortById = FALSE;
+    int m_nRecordCount = 0;
+    // Mouse settings.
+    BOOL m_bEditOnDblClick = TRUE;
+    BOOL m_bColumnMove = FALSE;
+    BOOL m_bRowDrag = FALSE;
+    HCURSOR m_hRowDragCursor = nullptr;
+    BOOL m_bHiddenColUnhide = TRUE, m_bHiddenRowUnhide = TRUE;
+    BOOL m_bAllowColHide = TRUE, m_bAllowRowHide = TRUE;
+    BOOL m_bAllowColumnResize = TRUE, m_bAllowRowResize = TRUE;
+    BOOL m_bCheckClicks = TRUE;
+    BOOL m_bSingleCheck = FALSE;
+    BOOL m_bSortPosition = FALSE;
+    UINT m_nDragTimerInterval = 25;
+    UINT m_nHoverTipDelay = 500;
+    IDragMoveCellHander* m_pDragHandler = nullptr; // not owned
+    CTitleTip m_TitleTip;
+    CDragShowWnd m_DragShowWnd;
     int m_nOwnerHOffset = 0;
     int m_nFirstRecord = 0;
     std::unique_ptr<GV_PAGEREQUEST> m_pPageRequest;
@@ -371,6 +522,17 @@ protected:
     CCellID m_SelectionStartCell, m_LeftClickDownCell, m_idHoverCell;
     int m_MouseMode = MOUSE_NOTHING;
     BOOL m_bLMouseButtonDown = FALSE, m_bRMouseButtonDown = FALSE;
+    CPoint m_LeftClickDownPoint, m_LastMousePoint;
+    int m_nClickDownRow = 0;
+    UINT_PTR m_nTimerID = 0;
+    BOOL m_bMouseTracking = FALSE;
+    BOOL m_bHoldCapture = FALSE; // a left press holds the mouse
+    BOOL m_bReleasingCapture = FALSE;
+    int m_nRowDragSource = -1, m_nRowDragTarget = -1;
+    CRect m_rectHoverTip;
+    CString m_strHoverTip;
+    CRect m_rectOverlayLine;
+    CRect m_rectConfine; // where the pointer may go while sizing
     CCellID m_idEditingCell;
     BYTE m_bEditing = 0;
     std::map<DWORD, CCellID> m_SelectedCellMap;

@@ -2,6 +2,7 @@
 #include "grid/GridCtrl.h"
 
 #include <algorithm>
+#include <iterator>
 
 CCellID CGridCtrl::SetFocusCell(int nRow, int nCol)
 {
@@ -201,4 +202,23 @@ void CGridCtrl::EnsureVisible(int nRow, int nCol)
          ++guard)
         SendMessage(WM_HSCROLL, SB_LINERIGHT, 0);
     if (focus && focus != this) focus->SetFocus();
+}
+
+void CGridCtrl::DropStaleAnchors()
+{
+    // Rows or columns may have gone while a press, a selection drag or a row
+    // drag was under way; an anchor past the grid names no cell any more.
+    auto drop = [this](CCellID& cell) {
+        if (cell.IsValid() && !IsValid(cell)) cell = CCellID();
+    };
+    drop(m_SelectionStartCell);
+    drop(m_LeftClickDownCell);
+    drop(m_idHoverCell);
+    if (m_idEditingCell.IsValid() && !IsValid(m_idEditingCell)) {
+        m_idEditingCell = CCellID();
+        m_bEditing = 0;
+    }
+    if (m_nRowDragSource >= m_nRows || m_nRowDragTarget >= m_nRows) m_nRowDragSource = m_nRowDragTarget = -1;
+    for (auto it = m_PrevSelectedCellMap.begin(); it != m_PrevSelectedCellMap.end();)
+        it = IsValid(it->second) ? std::next(it) : m_PrevSelectedCellMap.erase(it);
 }

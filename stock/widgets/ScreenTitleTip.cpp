@@ -13,7 +13,7 @@ constexpr COLORREF kInfoText = RGB(0, 0, 0);
 bool IsMouseButtonDown(UINT m) { return m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN; }
 } // namespace
 
-CScreenTitleTip::CScreenTitleTip()
+CScreenTitleTip::CScreenTitleTip() : m_crText(kInfoText), m_crBack(kInfoBack)
 {
     m_dwDblClickMsecs = ::GetDoubleClickTime();
     m_font.CreateFont(18, 0, 0, 0, FW_NORMAL, 0, 0, 0, CHINESEBIG5_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
@@ -40,6 +40,10 @@ void CScreenTitleTip::Show(const CRect& rectTitle, const CString& text, int nXOf
 {
     if (!m_bCreated || !m_pParent || rectTitle.IsRectEmpty()) return;
     m_strText = text;
+    m_pFontUsed = &m_font;
+    m_crText = kInfoText;
+    m_crBack = kInfoBack;
+    m_bBorder = TRUE;
     CClientDC dc(this);
     CFont* old = dc.SelectObject(&m_font);
     const CSize extent = dc.GetTextExtent(text);
@@ -50,6 +54,24 @@ void CScreenTitleTip::Show(const CRect& rectTitle, const CString& text, int nXOf
     m_rectTitle = CRect(0, 0, rectTitle.Width(), rectTitle.Height());
     m_rectDisplay = CRect(nXOffset + 2, 0, width, rectTitle.Height());
     MoveWindow(origin.x, origin.y, width, rectTitle.Height());
+    ShowWindow(SW_SHOWNA);
+    Invalidate(FALSE);
+    SetCapture();
+}
+
+void CScreenTitleTip::ShowPlaced(const CRect& rectScreen, const CRect& rectHover, const CString& text,
+                                 const LOGFONT* plf, COLORREF crText, COLORREF crBack)
+{
+    if (!m_bCreated || rectScreen.IsRectEmpty()) return;
+    m_strText = text;
+    m_fontGiven.DeleteObject();
+    m_pFontUsed = plf && m_fontGiven.CreateFontIndirect(plf) ? &m_fontGiven : &m_font;
+    m_crText = crText == 0xFF000000u ? kInfoText : crText;
+    m_crBack = crBack == 0xFF000000u ? kInfoBack : crBack;
+    m_bBorder = FALSE;
+    m_rectTitle = rectHover;
+    m_rectDisplay = CRect(0, 0, rectScreen.Width(), rectScreen.Height());
+    MoveWindow(rectScreen.left, rectScreen.top, rectScreen.Width(), rectScreen.Height());
     ShowWindow(SW_SHOWNA);
     Invalidate(FALSE);
     SetCapture();
@@ -154,16 +176,18 @@ void CScreenTitleTip::OnPaint()
     CRect rc;
     GetClientRect(&rc);
     CMemDCLy dc(&paint, rc);
-    dc.FillSolidRect(&rc, kInfoBack);
-    // The border of a WS_BORDER pop-up.
-    dc.FillSolidRect(rc.left, rc.top, rc.Width(), 1, kInfoText);
-    dc.FillSolidRect(rc.left, rc.bottom - 1, rc.Width(), 1, kInfoText);
-    dc.FillSolidRect(rc.left, rc.top, 1, rc.Height(), kInfoText);
-    dc.FillSolidRect(rc.right - 1, rc.top, 1, rc.Height(), kInfoText);
-    CFont* old = dc.SelectObject(&m_font);
+    dc.FillSolidRect(&rc, m_crBack);
+    if (m_bBorder) {
+        // The border of a WS_BORDER pop-up.
+        dc.FillSolidRect(rc.left, rc.top, rc.Width(), 1, kInfoText);
+        dc.FillSolidRect(rc.left, rc.bottom - 1, rc.Width(), 1, kInfoText);
+        dc.FillSolidRect(rc.left, rc.top, 1, rc.Height(), kInfoText);
+        dc.FillSolidRect(rc.right - 1, rc.top, 1, rc.Height(), kInfoText);
+    }
+    CFont* old = dc.SelectObject(m_pFontUsed);
     dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(kInfoText);
+    dc.SetTextColor(m_crText);
     CRect text = m_rectDisplay;
-    dc.DrawText(m_strText, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+    dc.DrawText(m_strText, &text, DT_SINGLELINE | (m_bBorder ? DT_VCENTER : 0) | DT_LEFT | DT_NOPREFIX);
     if (old) dc.SelectObject(old);
 }

@@ -31,6 +31,14 @@ public:
     const CRect& GetTitleRect() const { return m_rectTitle; }
 
 protected:
+    // Places the tip at a screen rectangle with its own text, font (null: the
+    // tip's own) and colours (0xFF000000: the tip's own); the hover
+    // rectangle (tip client coordinates) keeps it open. Takes the capture.
+    void ShowPlaced(const CRect& rectScreen, const CRect& rectHover, const CString& text, const LOGFONT* plf,
+                    COLORREF crText, COLORREF crBack);
+    CWnd* GetTipParent() const { return m_pParent; }
+    void SetTipParent(CWnd* parent) { m_pParent = parent; }
+
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnMouseMove(UINT nFlags, CPoint point);
     void OnPaint();
@@ -43,5 +51,10 @@ private:
     DWORD m_dwDblClickMsecs = 0;
     BOOL m_bCreated = FALSE;
     CFont m_font;
+    CFont m_fontGiven; // the font of the last ShowPlaced, when one was given
+    CFont* m_pFontUsed = &m_font;
+    COLORREF m_crText;
+    COLORREF m_crBack;
+    BOOL m_bBorder = TRUE;
     CString m_strText;
 };
