@@ -59,6 +59,72 @@ void SlidingSums(const double* x, int from, int to, int n, double* out, double s
     }
 }
 
+// out[i] = the sum of squared deviations from their mean of x[i-n+1..i],
+// for i in from..to (from - n + 1 >= 0). As in SlidingSums the indexes are
+// cut into blocks of n; each window is a suffix of one block and a prefix of
+// the next. Both parts are accumulated value by value (Welford: every added
+// term is a product of two same-signed differences), shifted by the first
+// value of the later block so that only local differences are summed, and
+// merged with the pairwise rule m2 = m2a + m2b + d^2 * na * nb / n. Nothing
+// is subtracted from a running total, so a result never depends on values
+// that have left the window: a window of equal values gives exactly 0
+// however the series moved before it.
+void WindowDeviations(const double* x, int from, int to, int n, double* out)
+{
+    thread_local std::vector<double> inverse;
+    thread_local std::vector<double> tailMean, tailM2;
+    if (int(inverse.size()) <= n) {
+        inverse.resize(size_t(n) + 1);
+        for (int k = 1; k <= n; ++k) inverse[size_t(k)] = 1.0 / k;
+    }
+    const double* inv = inverse.data();
+    const int base = from - n + 1;
+    tailMean.resize(static_cast<size_t>(to - base + 1));
+    tailM2.resize(static_cast<size_t>(to - base + 1));
+    double* tm = tailMean.data() - base;
+    double* t2 = tailM2.data() - base;
+    // A block's suffixes serve only the windows that end in the next block.
+    for (int start = base; start + n <= to; start += n) {
+        const double shift = x[start + n];
+        double mean = 0, m2 = 0;
+        for (int j = start + n - 1, k = 1; j >= start; --j, ++k) {
+            const double v = x[j] - shift;
+            const double d = v - mean;
+            mean += d * inv[k];
+            m2 += d * (v - mean);
+            tm[j] = mean;
+            t2[j] = m2;
+        }
+    }
+    const double invN = inv[n];
+    double shift = 0, mean = 0, m2 = 0;
+    int k = 0; // position of i in its block
+    for (int i = base; i <= to; ++i) {
+        if (k == 0) {
+            shift = x[i];
+            mean = 0;
+            m2 = 0;
+        } else {
+            const double v = x[i] - shift;
+            const double d = v - mean;
+            mean += d * inv[k + 1];
+            m2 += d * (v - mean);
+        }
+        if (i >= from) {
+            if (k == n - 1) {
+                out[i] = m2;
+            } else {
+                // The previous block's suffix holds n - k - 1 values, this
+                // block's prefix k + 1, both shifted alike.
+                const int j = i - n + 1;
+                const double d = mean - tm[j];
+                out[i] = t2[j] + m2 + d * d * (double(n - k - 1) * double(k + 1) * invN);
+            }
+        }
+        if (++k == n) k = 0;
+    }
+}
+
 bool NonZero(double v) { return !(v == 0); }
 
 } // namespace
@@ -474,35 +540,13 @@ struct FormulaOps
             }
             return Done();
         }
-        // A sliding mean and sum of squared deviations (M2): n*S2 - S1^2 is
-        // n*M2 without the cancellation of raw sums of squares. Rebuilt
-        // from the window now and then, so no drift accumulates.
-        double mean = 0, m2 = 0;
-        const double invN = 1.0 / n;
-        const double scale = kind == kStd || kind == kVar ? 1.0 / (n - 1) : kind == kDevsq ? 1.0 : invN;
+        WindowDeviations(p, Result().b, Result().e, n, out);
+        const double scale = kind == kStd || kind == kVar ? 1.0 / (n - 1) : kind == kDevsq ? 1.0 : 1.0 / n;
         for (int i = Result().b; i <= Result().e; ++i) {
-            if ((i - Result().b) % kResync == 0) {
-                KSum k;
-                for (int j = i - n + 1; j <= i; ++j) k.Add(p[j]);
-                mean = k.Get() / n;
-                KSum d;
-                for (int j = i - n + 1; j <= i; ++j) d.Add((p[j] - mean) * (p[j] - mean));
-                m2 = d.Get();
-            } else {
-                const double xin = p[i];
-                const double xout = p[i - n];
-                const double old = mean;
-                mean = old + (xin - xout) * invN;
-                m2 += (xin - xout) * (xin - mean + xout - old);
-            }
-            // n*S2 - S1^2 = n*m2: std = sqrt(|m2| / (n-1)), stdp = sqrt(m2 / n),
-            // var = m2 / (n-1), varp = m2 / n, devsq = m2.
-            double v = m2 * scale;
-            if (kind == kStd)
-                v = std::sqrt(std::fabs(v));
-            else if (kind == kStdp)
-                v = std::sqrt(std::max(v, 0.0));
-            out[i] = v;
+            // std = sqrt(m2 / (n-1)), stdp = sqrt(m2 / n), var = m2 / (n-1),
+            // varp = m2 / n, devsq = m2; m2 is never negative.
+            const double v = out[i] * scale;
+            out[i] = kind == kStd || kind == kStdp ? std::sqrt(std::max(v, 0.0)) : v;
         }
         return Done();
     }
