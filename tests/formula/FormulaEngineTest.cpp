@@ -525,13 +525,13 @@ TEST(FormulaWindows, StatisticsStayRelativeToTheDirectSumsOverAMillionBars)
         closes[size_t(i)] = p;
     }
     const auto bars = MakeBars(closes);
-    auto r = Exec(u"a:std(c,20);b:stdp(c,20);v:var(c,20);w:varp(c,20);d:devsq(c,20)", bars);
+    auto r = Exec(u"sd1:std(c,20);sd2:stdp(c,20);va1:var(c,20);va2:varp(c,20);dq1:devsq(c,20)", bars);
     ASSERT_EQ(r.code, 0);
-    const ARRAY_BE* sd = r.Line(u"a");
-    const ARRAY_BE* sdp = r.Line(u"b");
-    const ARRAY_BE* var = r.Line(u"v");
-    const ARRAY_BE* varp = r.Line(u"w");
-    const ARRAY_BE* dq = r.Line(u"d");
+    const ARRAY_BE* sd = r.Line(u"sd1");
+    const ARRAY_BE* sdp = r.Line(u"sd2");
+    const ARRAY_BE* var = r.Line(u"va1");
+    const ARRAY_BE* varp = r.Line(u"va2");
+    const ARRAY_BE* dq = r.Line(u"dq1");
     ASSERT_TRUE(sd && sdp && var && varp && dq);
     ASSERT_EQ(dq->b, N - 1);
     ASSERT_EQ(dq->e, count - 1);
