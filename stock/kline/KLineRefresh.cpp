@@ -431,6 +431,7 @@ void CKLineWnd::OnTimer(UINT nIdEvent)
         BuildInfoBox();
         InvalidateChart();
     } else if (nIdEvent == kTimerLoading) {
-        if (m_bData && !HasBars()) InvalidateRectOnLayer(2, LoadingRect());
+        const CRect rc = LoadingRect();
+        if (m_bData && !HasBars() && !rc.IsRectEmpty()) InvalidateRectOnLayer(2, rc);
     }
 }

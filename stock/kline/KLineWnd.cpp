@@ -49,8 +49,6 @@ CKLineWnd::~CKLineWnd()
     StopLoading();
     auto& live = LiveCharts();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
-    if (m_pScreen)
-        for (auto& p : m_panes) m_pScreen->ShowWnd(&p.splitter, FALSE);
 }
 
 IKLineChartSource* CKLineWnd::Source() const { return m_pSource ? m_pSource : GetStoreChartSource(); }
