@@ -62,64 +62,53 @@ void SlidingSums(const double* x, int from, int to, int n, double* out, double s
 // out[i] = the sum of squared deviations from their mean of x[i-n+1..i],
 // for i in from..to (from - n + 1 >= 0). As in SlidingSums the indexes are
 // cut into blocks of n; each window is a suffix of one block and a prefix of
-// the next. Both parts are accumulated value by value (Welford: every added
-// term is a product of two same-signed differences), shifted by the first
-// value of the later block so that only local differences are summed, and
-// merged with the pairwise rule m2 = m2a + m2b + d^2 * na * nb / n. Nothing
-// is subtracted from a running total, so a result never depends on values
-// that have left the window: a window of equal values gives exactly 0
-// however the series moved before it.
+// the next, and both are summed afresh, so nothing is ever subtracted from a
+// running total and a result never depends on values that have left the
+// window: a window of equal values gives exactly 0 however the series moved
+// before it. The values are shifted by the first value of the later block,
+// which lies in every window that uses the pair, so with S1 and S2 the sums
+// of the shifted values and of their squares, S2 <= (2n + 1) * m2 and
+// m2 = S2 - S1^2 / n keeps its relative precision.
 void WindowDeviations(const double* x, int from, int to, int n, double* out)
 {
-    thread_local std::vector<double> inverse;
-    thread_local std::vector<double> tailMean, tailM2;
-    if (int(inverse.size()) <= n) {
-        inverse.resize(size_t(n) + 1);
-        for (int k = 1; k <= n; ++k) inverse[size_t(k)] = 1.0 / k;
-    }
-    const double* inv = inverse.data();
+    thread_local std::vector<double> tailSum, tailSquares;
     const int base = from - n + 1;
-    tailMean.resize(static_cast<size_t>(to - base + 1));
-    tailM2.resize(static_cast<size_t>(to - base + 1));
-    double* tm = tailMean.data() - base;
-    double* t2 = tailM2.data() - base;
+    tailSum.resize(static_cast<size_t>(to - base + 1));
+    tailSquares.resize(static_cast<size_t>(to - base + 1));
+    double* t1 = tailSum.data() - base;
+    double* t2 = tailSquares.data() - base;
     // A block's suffixes serve only the windows that end in the next block.
     for (int start = base; start + n <= to; start += n) {
         const double shift = x[start + n];
-        double mean = 0, m2 = 0;
-        for (int j = start + n - 1, k = 1; j >= start; --j, ++k) {
+        double s1 = 0, s2 = 0;
+        for (int j = start + n - 1; j >= start; --j) {
             const double v = x[j] - shift;
-            const double d = v - mean;
-            mean += d * inv[k];
-            m2 += d * (v - mean);
-            tm[j] = mean;
-            t2[j] = m2;
+            s1 += v;
+            s2 += v * v;
+            t1[j] = s1;
+            t2[j] = s2;
         }
     }
-    const double invN = inv[n];
-    double shift = 0, mean = 0, m2 = 0;
+    const double invN = 1.0 / n;
+    double shift = 0, s1 = 0, s2 = 0;
     int k = 0; // position of i in its block
     for (int i = base; i <= to; ++i) {
         if (k == 0) {
             shift = x[i];
-            mean = 0;
-            m2 = 0;
+            s1 = 0;
+            s2 = 0;
         } else {
             const double v = x[i] - shift;
-            const double d = v - mean;
-            mean += d * inv[k + 1];
-            m2 += d * (v - mean);
+            s1 += v;
+            s2 += v * v;
         }
         if (i >= from) {
-            if (k == n - 1) {
-                out[i] = m2;
-            } else {
-                // The previous block's suffix holds n - k - 1 values, this
-                // block's prefix k + 1, both shifted alike.
-                const int j = i - n + 1;
-                const double d = mean - tm[j];
-                out[i] = t2[j] + m2 + d * d * (double(n - k - 1) * double(k + 1) * invN);
+            double a1 = s1, a2 = s2;
+            if (k != n - 1) {
+                a1 += t1[i - n + 1];
+                a2 += t2[i - n + 1];
             }
+            out[i] = std::max(a2 - a1 * a1 * invN, 0.0);
         }
         if (++k == n) k = 0;
     }
