@@ -59,6 +59,61 @@ void SlidingSums(const double* x, int from, int to, int n, double* out, double s
     }
 }
 
+// out[i] = the sum of squared deviations from their mean of x[i-n+1..i],
+// for i in from..to (from - n + 1 >= 0). As in SlidingSums the indexes are
+// cut into blocks of n; each window is a suffix of one block and a prefix of
+// the next, and both are summed afresh, so nothing is ever subtracted from a
+// running total and a result never depends on values that have left the
+// window: a window of equal values gives exactly 0 however the series moved
+// before it. The values are shifted by the first value of the later block,
+// which lies in every window that uses the pair, so with S1 and S2 the sums
+// of the shifted values and of their squares, S2 <= (2n + 1) * m2 and
+// m2 = S2 - S1^2 / n keeps its relative precision.
+void WindowDeviations(const double* x, int from, int to, int n, double* out)
+{
+    thread_local std::vector<double> tailSum, tailSquares;
+    const int base = from - n + 1;
+    tailSum.resize(static_cast<size_t>(to - base + 1));
+    tailSquares.resize(static_cast<size_t>(to - base + 1));
+    double* t1 = tailSum.data() - base;
+    double* t2 = tailSquares.data() - base;
+    // A block's suffixes serve only the windows that end in the next block.
+    for (int start = base; start + n <= to; start += n) {
+        const double shift = x[start + n];
+        double s1 = 0, s2 = 0;
+        for (int j = start + n - 1; j >= start; --j) {
+            const double v = x[j] - shift;
+            s1 += v;
+            s2 += v * v;
+            t1[j] = s1;
+            t2[j] = s2;
+        }
+    }
+    const double invN = 1.0 / n;
+    double shift = 0, s1 = 0, s2 = 0;
+    int k = 0; // position of i in its block
+    for (int i = base; i <= to; ++i) {
+        if (k == 0) {
+            shift = x[i];
+            s1 = 0;
+            s2 = 0;
+        } else {
+            const double v = x[i] - shift;
+            s1 += v;
+            s2 += v * v;
+        }
+        if (i >= from) {
+            double a1 = s1, a2 = s2;
+            if (k != n - 1) {
+                a1 += t1[i - n + 1];
+                a2 += t2[i - n + 1];
+            }
+            out[i] = std::max(a2 - a1 * a1 * invN, 0.0);
+        }
+        if (++k == n) k = 0;
+    }
+}
+
 bool NonZero(double v) { return !(v == 0); }
 
 } // namespace
@@ -474,35 +529,13 @@ struct FormulaOps
             }
             return Done();
         }
-        // A sliding mean and sum of squared deviations (M2): n*S2 - S1^2 is
-        // n*M2 without the cancellation of raw sums of squares. Rebuilt
-        // from the window now and then, so no drift accumulates.
-        double mean = 0, m2 = 0;
-        const double invN = 1.0 / n;
-        const double scale = kind == kStd || kind == kVar ? 1.0 / (n - 1) : kind == kDevsq ? 1.0 : invN;
+        WindowDeviations(p, Result().b, Result().e, n, out);
+        const double scale = kind == kStd || kind == kVar ? 1.0 / (n - 1) : kind == kDevsq ? 1.0 : 1.0 / n;
         for (int i = Result().b; i <= Result().e; ++i) {
-            if ((i - Result().b) % kResync == 0) {
-                KSum k;
-                for (int j = i - n + 1; j <= i; ++j) k.Add(p[j]);
-                mean = k.Get() / n;
-                KSum d;
-                for (int j = i - n + 1; j <= i; ++j) d.Add((p[j] - mean) * (p[j] - mean));
-                m2 = d.Get();
-            } else {
-                const double xin = p[i];
-                const double xout = p[i - n];
-                const double old = mean;
-                mean = old + (xin - xout) * invN;
-                m2 += (xin - xout) * (xin - mean + xout - old);
-            }
-            // n*S2 - S1^2 = n*m2: std = sqrt(|m2| / (n-1)), stdp = sqrt(m2 / n),
-            // var = m2 / (n-1), varp = m2 / n, devsq = m2.
-            double v = m2 * scale;
-            if (kind == kStd)
-                v = std::sqrt(std::fabs(v));
-            else if (kind == kStdp)
-                v = std::sqrt(std::max(v, 0.0));
-            out[i] = v;
+            // std = sqrt(m2 / (n-1)), stdp = sqrt(m2 / n), var = m2 / (n-1),
+            // varp = m2 / n, devsq = m2; m2 is never negative.
+            const double v = out[i] * scale;
+            out[i] = kind == kStd || kind == kStdp ? std::sqrt(std::max(v, 0.0)) : v;
         }
         return Done();
     }

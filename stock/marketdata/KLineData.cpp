@@ -284,11 +284,16 @@ bool CKLineData::GetOneKLine(DWORD codeId, int period, uint32_t position, int co
         if (at == bars.end()) {
             if (ask) RequestBars(classKey, codeId, period, position, count, ids, n, 0);
             if (!align) return false;
-            const uint32_t step = GetPeriodSeconds(period, n);
-            for (uint32_t i = 1; i <= 9 && at == bars.end(); ++i) {
-                const uint32_t probe = position + step * i * std::max(1u, i / 2);
-                at = bars.find(probe);
-                if (at != bars.end()) position = probe;
+            // Each probe steps on from the previous one (by 1, 2, 3, 8, 10 ...
+            // bar lengths), so the nine probes reach 131 bar lengths ahead,
+            // over the gap of a market break.
+            const uint64_t step = GetPeriodSeconds(period, n);
+            uint64_t probe = position;
+            for (uint64_t i = 1; i <= 9 && at == bars.end(); ++i) {
+                probe += step * i * std::max<uint64_t>(1, i / 2);
+                if (probe > UINT32_MAX) break;
+                at = bars.find(uint32_t(probe));
+                if (at != bars.end()) position = uint32_t(probe);
             }
             if (at == bars.end()) return false;
         }

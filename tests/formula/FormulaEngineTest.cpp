@@ -502,3 +502,71 @@ TEST(FormulaWindows, RunningFormsMatchDirectSums)
         }
     }
 }
+
+// Over a long series the windowed statistics keep to the direct two-pass sums
+// relative to their own size: flat stretches after large moves give exactly 0
+// and near-flat ones keep their small value (a formula dividing by a deviation
+// would otherwise jump by orders of magnitude).
+TEST(FormulaWindows, StatisticsStayRelativeToTheDirectSumsOverAMillionBars)
+{
+    const int count = 1000000, N = 20;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> step(-1, 1);
+    std::vector<double> closes(static_cast<size_t>(count));
+    double p = 3000;
+    for (int i = 0; i < count; ++i) {
+        const int phase = i % 5000;
+        if (phase < 4000)
+            p += step(rng) * 25; // large moves
+        else if (phase < 4500)
+            ; // a flat stretch
+        else
+            p += step(rng) * 0.01; // near flat
+        closes[size_t(i)] = p;
+    }
+    const auto bars = MakeBars(closes);
+    auto r = Exec(u"sd1:std(c,20);sd2:stdp(c,20);va1:var(c,20);va2:varp(c,20);dq1:devsq(c,20)", bars);
+    ASSERT_EQ(r.code, 0);
+    const ARRAY_BE* sd = r.Line(u"sd1");
+    const ARRAY_BE* sdp = r.Line(u"sd2");
+    const ARRAY_BE* var = r.Line(u"va1");
+    const ARRAY_BE* varp = r.Line(u"va2");
+    const ARRAY_BE* dq = r.Line(u"dq1");
+    ASSERT_TRUE(sd && sdp && var && varp && dq);
+    ASSERT_EQ(dq->b, N - 1);
+    ASSERT_EQ(dq->e, count - 1);
+    int flats = 0, worst = -1;
+    double worstRel = 0;
+    for (int i = N - 1; i < count; ++i) {
+        long double s1 = 0;
+        for (int j = i - N + 1; j <= i; ++j) s1 += bars[size_t(j)].close;
+        const long double mean = s1 / N;
+        long double m2 = 0;
+        for (int j = i - N + 1; j <= i; ++j) m2 += (bars[size_t(j)].close - mean) * (bars[size_t(j)].close - mean);
+        if (m2 == 0) {
+            ++flats;
+            ASSERT_EQ(dq->line[i], 0.0) << i;
+            ASSERT_EQ(sd->line[i], 0.0) << i;
+            ASSERT_EQ(sdp->line[i], 0.0) << i;
+            ASSERT_EQ(var->line[i], 0.0) << i;
+            ASSERT_EQ(varp->line[i], 0.0) << i;
+            continue;
+        }
+        const std::pair<const ARRAY_BE*, long double> checks[] = {
+            {dq, m2},
+            {var, m2 / (N - 1)},
+            {varp, m2 / N},
+            {sd, std::sqrt(m2 / (N - 1))},
+            {sdp, std::sqrt(m2 / N)},
+        };
+        for (const auto& [line, want] : checks) {
+            const double rel = std::fabs(line->line[i] - double(want)) / double(want);
+            if (rel > worstRel) {
+                worstRel = rel;
+                worst = i;
+            }
+        }
+    }
+    EXPECT_GT(flats, 1000);
+    EXPECT_LT(worstRel, 1e-9) << "at bar " << worst;
+}

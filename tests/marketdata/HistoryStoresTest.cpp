@@ -568,3 +568,38 @@ TEST(UptrendStore, AskingCancelsAtTheHistoryLibraryAndRequestsTheDays)
     ASSERT_EQ(scope.sink.clears.size(), 1u);
     EXPECT_EQ(scope.sink.clears[0].nKind, 1);
 }
+
+// An aligned read at a time without a bar probes ahead, each probe stepping
+// on from the last (1, 3, 6, 14 ... 131 bar lengths in all), so the first bar
+// after a long break is found; a bar beyond the last probe is not.
+TEST_F(KLineStore, AlignedReadProbesAcrossALongGap)
+{
+    struct Case
+    {
+        DWORD code;
+        int minutesAhead; // of the first bar after the gap, from the asked time
+        bool found;
+    };
+    const uint32_t start = Utc(2024, 3, 8, 20, 0);
+    const uint32_t asked = start + 10 * 60; // the minute after the last bar before the gap
+    for (const Case& c : {Case{kGold, 14, true}, Case{kFx, 131, true}, Case{kGold, 0, false}}) {
+        SCOPED_TRACE(c.minutesAhead);
+        const DWORD code = c.found ? c.code : CodeStringToInt("9A3");
+        if (!c.found) AddProduct(code, u"QQOTHER");
+        const int ahead = c.found ? c.minutesAhead : 132;
+        auto bars = Series(start, 60, 10);
+        const auto after = Series(asked + uint32_t(ahead) * 60, 60, 10, 120);
+        bars.insert(bars.end(), after.begin(), after.end());
+        auto block = BarBatch(code, KP_MIN1, bars);
+        ASSERT_TRUE(store.SaveKLine(code, KP_MIN1, reinterpret_cast<const tagKKLineBatchHead*>(block.data())));
+        tagKLineSeries w;
+        const bool ok = store.GetOneKLine(code, KP_MIN1, asked, 5, w, nullptr, false, 0, 0, true);
+        ASSERT_EQ(ok, c.found);
+        if (!ok) continue;
+        EXPECT_EQ(w.nWindowCount, 5);
+        EXPECT_EQ(w.buffer[size_t(w.nWindowStart)].time, asked + uint32_t(ahead) * 60);
+        // Without the align flag the missing time is not served.
+        tagKLineSeries exact;
+        EXPECT_FALSE(store.GetOneKLine(code, KP_MIN1, asked, 5, exact, nullptr, false));
+    }
+}

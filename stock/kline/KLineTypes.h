@@ -1,0 +1,202 @@
+// The records of the K-line chart: its panes, the indicators they show, an
+// overlaid second product, the per-period table the chart reads, and the
+// interfaces through which the chart reaches its data, its view and the
+// drawing tools that sit above it.
+#pragma once
+
+#include "marketdata/FormulaList.h"
+#include "marketdata/KLineData.h"
+#include "widgets/StockWidgets.h"
+#include "win/Gdi.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CFormularContent;
+struct tagQuote;
+struct tagDictItem;
+
+// What the bar fetch returns to a chart (the store's window record).
+using tagKLineBarSet = tagKLineSeries;
+
+// ---- the period table as the chart reads it ----
+// Seconds per bar to estimate how many bars cover a time span (a month
+// counts 28 days); n is the multiple of the custom codes 15, 16 and 17.
+uint32_t KLineSecondsPerBar(int period, int n);
+// Day, week, month, year and N days: dates without a time of day, and a
+// chart of such a period does not follow a linked chart.
+bool IsDailyKLinePeriod(int period);
+// Date layout of bar times: 0 intraday, 1 daily, 2 yearly, -1 unknown.
+int KLineDateLayout(int period);
+// The period slot of a code in the per-period parameter tables of the
+// formula records: the same mapping as the formula engine's, so that a
+// title, a hit test and a run read the same parameter values.
+int KLinePeriodIndex(int period);
+
+// Rounds to the nearest whole number when within a hundredth of it, else
+// towards zero.
+int SnapFloatToInt(float v);
+struct tagDateTimeParts;
+// Two dates in the same calendar week (the time axis marks week starts).
+bool IsSameWeek(const tagDateTimeParts& a, const tagDateTimeParts& b);
+
+// ---- panes ----
+struct tagPaneTitleItem
+{
+    CRect rect; // widget coordinates
+    uint8_t bHovered = 0;
+    uint8_t bNameItem = 0;
+    uint8_t bToggled = 0;
+};
+
+struct tagKLinePane
+{
+    int nVisible = 0;
+    int nHeight = 0;
+    double dWeight = 0.8;
+    int nHasSplitter = 1;
+    int nSplitterTop = 0;
+    CVirtualSplitterWnd splitter;
+    double dMin = 0;
+    double dMax = 0;
+    int nGridRows = 3;
+    double dGridFirst = 0;
+    double dGridStep = 0;
+    int nPaintMark = -1; // -1 whole pane, -2 painted, n >= 0 from bar n on
+    std::vector<tagPaneTitleItem> titleItems;
+};
+
+// The indicator of one pane: its formula and the computed lines (a line
+// count of 0: nothing computed).
+struct tagChartIndicator
+{
+    CString strName;
+    tagPaneIndicator result;
+    // One of the lines depends on the whole series (its second mark).
+    bool IsWholeSeries() const;
+    bool HasLines() const { return result.lineCount > 0; }
+    void ClearLines() { result.lineCount = 0; result.rangeFlag = 0; }
+};
+
+struct tagOverlaySeries
+{
+    DWORD nCodeId = 0;
+    tagKLineBarSet bars;
+    tagKLineRequestIds ids;
+};
+
+// ---- horizontal reference of a process-wide date panel of the drawing tools
+struct tagChartDatePanel
+{
+    bool bShown = false;
+    int64_t nTime = 0;
+};
+tagChartDatePanel& GetChartDatePanel();
+
+// ---- where the chart gets bars, quotes, formulas and request ids ----
+class IKLineChartSource
+{
+public:
+    virtual ~IKLineChartSource() = default;
+    // The store's bar fetch (position 0: the newest bars; count < 0: the
+    // bars up to the position). ids: nReqId the old request, nNextId the new.
+    virtual bool GetBars(DWORD codeId, int period, uint32_t position, int count, tagKLineBarSet& set,
+                         tagKLineRequestIds* ids, bool newRequest, int multiple, int keepNewest, bool approximate) = 0;
+    // endIndex: bars [0, endIndex) are given; startValue: the first bar the
+    // formula reads; the line ranges start at firstIndex.
+    virtual bool ComputeFormula(const CString& name, const tagKLineBar* bars, int period, int firstIndex,
+                                int endIndex, int startValue, tagPaneIndicator& out) = 0;
+    virtual CFormularContent* FindFormula(const CString& name) = 0;
+    virtual std::vector<CFormularContent*> GetFormulaList() = 0;
+    virtual CFormularContent* GetFirstSubChartFormula() = 0;
+    virtual bool GetQuote(DWORD codeId, tagQuote& quote) = 0;
+    virtual bool GetDictItem(DWORD codeId, tagDictItem& item) = 0;
+    virtual void CancelRequest(DWORD classKey, DWORD codeId, int32_t reqId) = 0;
+    virtual int32_t NextRequestId() = 0;
+};
+// The market data stores of the process (the default of every chart).
+IKLineChartSource* GetStoreChartSource();
+
+// A formula the chart may show as an indicator (the store's own test).
+bool IsIndicatorFormula(const CFormularContent* f);
+bool IsMainChartFormula(const CFormularContent* f);
+
+// ---- one drawn object of the drawing tools as the layout blob holds it ----
+#pragma pack(push, 1)
+struct tagDrawLine
+{
+    int32_t nType;
+    int32_t nTextBytes; // with the terminator
+    LOGFONTW font;
+    uint32_t nBeginTime;
+    double dBeginOffset;
+    float fBeginPrice;
+    uint32_t nEndTime;
+    double dEndOffset;
+    float fEndPrice;
+    int32_t nPane;
+    COLORREF crColor;
+    int32_t nReserved;
+};
+#pragma pack(pop)
+static_assert(sizeof(LOGFONTW) == 92, "LOGFONTW is 92 bytes");
+static_assert(sizeof(tagDrawLine) == 144, "a drawn object's head is 144 bytes");
+
+// The drawing manager of one pane (the drawing tools register theirs).
+class IKLineDrawingManager
+{
+public:
+    virtual ~IKLineDrawingManager() = default;
+    virtual BOOL OnSetCursor(CPoint) { return FALSE; }
+    virtual void OnMouseEnter() {}
+    virtual void OnMouseMove(CPoint) {}
+    virtual BOOL OnLButtonDown(CPoint) { return FALSE; }
+    virtual BOOL OnLButtonUp(CPoint) { return FALSE; }
+    virtual BOOL OnRButtonUp(CPoint) { return FALSE; }
+    virtual void DeleteSelected() {}
+    virtual void LoadDrawings(DWORD codeId, int period) {}
+    virtual void RecalcPositions() {}
+    // Drawn objects for the layout blob, in list order.
+    struct tagObject
+    {
+        tagDrawLine head;
+        CString strText;
+    };
+    virtual std::vector<tagObject> GetObjects() { return {}; }
+    virtual void AddObject(const tagObject&) {}
+};
+
+// The trade lines of the main pane (average price, pending orders).
+class IKLineDealLines
+{
+public:
+    virtual ~IKLineDealLines() = default;
+    virtual BOOL OnSetCursor(CPoint) { return FALSE; }
+    virtual void OnMouseEnter() {}
+    virtual void OnMouseLeave() {}
+    virtual void OnMouseMove(CPoint) {}
+    virtual BOOL OnLButtonDown(CPoint) { return FALSE; }
+    virtual BOOL OnLButtonUp(CPoint) { return FALSE; }
+    virtual BOOL OnRButtonUp(CPoint) { return FALSE; }
+    virtual void Rebuild(DWORD codeId) {}
+};
+
+// What the chart asks of its view.
+class IKLineChartOwner
+{
+public:
+    virtual ~IKLineChartOwner() = default;
+    // WM_COMMAND to the view (33415 delete indicator, 33416 its parameters).
+    virtual void PostViewCommand(UINT nCommand) = 0;
+    virtual void CycleChartMode() = 0;
+    virtual void StepProduct(int nForward) = 0;
+    virtual void ShowChartContextMenu(CPoint ptWidget) = 0;
+    virtual void RebuildSwitchTabs() {}
+    virtual void SetTitlePeriod(int period, int multiple) {}
+    virtual void SetTitleKlineType(int type) {}
+};
+
+// Commands the chart posts to its view.
+constexpr UINT ID_KLINE_DELETE_INDICATOR = 33415;
+constexpr UINT ID_KLINE_INDICATOR_PARAMS = 33416;

@@ -1,0 +1,281 @@
+// The windowless K-line (candlestick) chart of a chart page: the bars of one
+// product in one period in a main pane with up to four indicator sub-panes
+// below it, and every piece of its view state (the visible window over the
+// loaded bars, bar width, scales, indicators, an overlaid product, the
+// cross-hair, the selection). The painters only read this state.
+//
+// GUI thread only.
+#pragma once
+
+#include "kline/KLineTypes.h"
+#include "marketdata/MarketData.h"
+#include "widgets/ZhiBiaoSwitchWnd.h"
+
+#include <list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class CGifPlayer;
+
+class CKLineWnd : public CVirtualWnd, public CVirtualSplitterWndEventHandler, public IZhiBiaoChart
+{
+public:
+    static constexpr int kPaneCount = 5;
+    static constexpr int kMinPaneHeight = 34;
+    static constexpr int kStripHeight = 15;
+    static constexpr int kAxisWidth = 61;
+    static constexpr int kMaxBarWidth = 65;
+    static constexpr UINT kTimerRefresh = 0;
+    static constexpr UINT kTimerLoading = 1;
+
+    CKLineWnd();
+    ~CKLineWnd() override;
+
+    // ---- the widget ----
+    void OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight) override;
+    void OnDestroy() override;
+    void OnSize(int nWidth, int nHeight) override;
+    void OnDraw(int nLayer, CDC* pDC) override;
+    BOOL OnSetCursor(CPoint pt) override;
+    void OnMouseEnter() override;
+    void OnMouseLeave() override;
+    void OnMouseMove(CPoint pt) override;
+    void OnMouseWheel(short zDelta) override;
+    void OnLButtonDblClk(CPoint pt) override;
+    void OnLButtonDown(CPoint pt) override;
+    void OnLButtonUp(CPoint pt) override;
+    void OnRButtonDown(CPoint pt) override;
+    void OnRButtonUp(CPoint pt) override;
+    void OnKeyDown(UINT nChar) override;
+    void OnTimer(UINT nIdEvent) override;
+    void OnSplitterMoved(UINT nId) override;
+
+    // ---- symbol and period ----
+    void SetSymbol(DWORD codeId, BOOL bKeepDrawings);
+    void SetPeriod(int period, BOOL bTakeCustom);
+    void SetActive(BOOL bActive);
+
+    // ---- display settings ----
+    void SetKlineType(int type);
+    void SetCoordinateType(int type);
+    void SetCoordinateReverse(BOOL flag);
+    void SetSubCoordinateReverse(BOOL flag);
+    void SetIndicatorOverlay(BOOL flag);
+
+    // ---- panes ----
+    int GetVisiblePaneCount() override;
+    void SetVisiblePaneCount(int n);
+    void SetPaneVisible(int index, BOOL bVisible);
+    void RecalcLayout();
+    void SetSplitterLimits();
+
+    // ---- indicators ----
+    void SetIndicator(const CString& name) override;
+    void GetMainOverlayNames(std::vector<CString>& names) override { names = GetMainIndicatorNames(); }
+    void RemoveMainOverlay(const CString& name) override { RemoveMainIndicator(name); }
+    std::vector<CString> GetMainIndicatorNames() const;
+    void RemoveMainIndicator(const CString& name);
+    CString GetCurrentSubIndicatorName() const;
+    CString GetSelectedIndicatorName() override;
+    void DeleteSelectedIndicator();
+    void SaveMainIndicators();
+    void LoadMainIndicatorsFromPrefs();
+    void LoadSubIndicatorsFromPrefs();
+
+    // ---- overlay ----
+    void AddOverlay(DWORD codeId);
+    void RemoveSelectedOverlay();
+
+    void InvalidateChart() override;
+
+    // ---- coordinates and scales ----
+    int GetLeftAxisWidth() const;
+    int GetPlotRight() const;
+    int GetAxisLeft() const;
+    int GetAxisRight() const;
+    int GetBarPitch() const { return m_nBarWidth + m_nBarGap; }
+    int GetBarSlotCount() const;
+    int GetPaneTop(int pane) const;
+    int GetPaneBottom(int pane) const;
+    int GetPanePlotTop(int pane) const;
+    int GetPanePlotBottom(int pane) const; // exclusive
+    int GetPanePlotHeight(int pane) const;
+    int IndexToX(int index) const;
+    int XToIndex(int x) const;
+    double PriceToScale(float value, BOOL bRaw, int overlay) const;
+    double ScaleToY(float scaled, int pane) const;
+    float ScaleToPrice(double y, int pane) const;
+    float YToPrice(double y, int pane) const;
+    // Region 0 price axis, 1 title, 2 margin, 3 plot.
+    BOOL HitTestRegion(int x, int y, int& pane, int& region) const;
+    int GetIndicatorDigits(int pane, BOOL bAxis) const;
+    int CompareBarTimes(uint32_t a, uint32_t b) const;
+    COLORREF GetChangeColour(double value, double reference) const;
+    void DrawBackgroundHLine(int layer, int xFrom, int xTo, int y, COLORREF color, int style);
+    void ComputePaneRange(int pane);
+    bool IsPaneReversed(int pane) const;
+
+    // ---- data ----
+    int Refresh(int mode, BOOL bNewRequest, BOOL bNewOverlayRequests, BOOL bKeepNewest);
+    int RefreshOverlay(DWORD codeId, BOOL bNewRequest);
+    int SetRequestAnchor(uint32_t anchorTime, int excludeAnchor, int forward);
+    void ClearRequestAnchor();
+    void UpdateData(int nId, BOOL bActive);
+    void RecalcIndicators();
+    void RecalcSelectedIndicator();
+    void OnConfigChanged();
+    void OnIndicatorsChanged();
+    void AssignDefaultLineColours(tagChartIndicator& ind);
+    void LoadReferenceLines();
+    void PrepareLink();
+    // Computes one indicator over the loaded bars (lines cleared on failure).
+    bool ComputeIndicator(tagChartIndicator& ind);
+
+    // ---- layout blob ----
+    int GetLayoutBlobSize(BOOL bFuller) const;
+    // With a buffer (GetLayoutBlobSize(TRUE) bytes) the fuller blob goes
+    // there; without one the process-wide buffer is replaced.
+    void WriteLayoutBlob(uint8_t* buffer);
+    // False when a record was damaged (those before it stay applied).
+    bool ReadLayoutBlob(const uint8_t* blob, size_t length);
+    void ApplyLayoutBlob(const uint8_t* blob, size_t length);
+    void ApplyLayout(const uint8_t* blob, size_t length);
+    static std::vector<uint8_t> GetLastLayoutBlob();
+    static void ClearLastLayoutBlob();
+
+    // ---- interaction ----
+    void ZoomIn();
+    void ZoomOut();
+    void PageBack();
+    void PageForward();
+    void ScrollHalfPageBack();
+    void ScrollHalfPageForward();
+    void SetRightBlankBars(int n);
+    uint32_t GetCrossHairDayTime() const;
+    void BuildInfoBox();
+    void SelectAt(int x, int y);
+    void InvalidateCrossHair();
+    // Title name boxes measured in the title font.
+    CRect GetMainTitleNameBox(size_t indicator) const;
+    CRect GetSubTitleNameBox(int pane) const;
+    CRect GetOverlayNameBox(size_t overlay) const;
+    bool HitIndicatorLine(const tagChartIndicator& ind, int pane, int x, int y) const;
+    CString GetIndicatorTitleName(const CString& formula) const;
+
+    // ---- helpers for the painters and the tests ----
+    bool HasBars() const { return m_bData && m_bars.nWindowCount > 0; }
+    const tagKLineBar* VisibleBar(int position) const;
+    tagKLinePane& Pane(int i) { return m_panes[i]; }
+    const tagKLinePane& Pane(int i) const { return m_panes[i]; }
+    static const std::vector<CKLineWnd*>& GetLiveCharts();
+
+    // ---- hosting ----
+    IKLineChartSource* m_pSource = nullptr; // the stores unless a test sets its own
+    IKLineChartOwner* m_pOwner = nullptr;
+    IKLineDealLines* m_pDealLines = nullptr;
+    IKLineDrawingManager* m_pDrawMgr[kPaneCount] = {};
+    int m_nViewNumber = 1; // 1 to 4: the view's preference sections
+
+    // ---- symbol ----
+    BOOL m_bData = FALSE;
+    BOOL m_bActive = FALSE;
+    DWORD m_nId = 0;
+    int m_nDigits = 0;
+    int m_nPeriod = KP_DAY;
+    int m_nCustomMinutes = 0;
+    int m_nCustomHours = 0;
+    int m_nCustomDays = 0;
+    tagQuote m_quote;
+
+    // ---- bars ----
+    tagKLineBarSet m_bars;
+    tagKLineRequestIds m_ids;
+    int m_nApproximate = 0;
+    uint32_t m_nAnchorTime = 0;
+    int m_nExcludeAnchor = 0;
+    int m_nForward = 0;
+    int m_nSavedApproximate = 0;
+    uint32_t m_nSavedAnchorTime = 0;
+    int m_nSavedExcludeAnchor = 0;
+    int m_nRightBlank = 20;
+
+    // ---- view ----
+    int m_nBarWidth = 5;
+    int m_nBarGap = 2;
+    int KlineType = 0;
+    int CoordinateType = 0;
+    int CoordinateReverse = 0;
+    int FuTuCoordinateReverse = 0;
+    int ZhiBiaoOverlay = 0;
+    int m_bBidLine = 1;
+    int m_bAskLine = 1;
+    int m_bAverageLine = 1;
+    int m_bPendingLines = 1;
+    int m_nInfoBoxSide = 1;
+    int m_bLink = 0;
+    int m_bLinkPending = 0;
+    // The price axis on the right (the configuration always sets it) and
+    // the labels on the axis side.
+    bool m_bAxisRight = true;
+    bool m_bAxisLabelsOnSide = true;
+
+    // ---- panes and indicators ----
+    tagKLinePane m_panes[kPaneCount];
+    int m_nVisiblePaneCount = 0;
+    int m_nStripTop = 0;
+    std::vector<std::unique_ptr<tagChartIndicator>> m_subIndicators; // panes 1 to 4
+    std::vector<std::unique_ptr<tagChartIndicator>> m_mainIndicators;
+    std::vector<std::vector<tagPaneTitleItem>> m_mainTitleItems;
+    int m_nCurrentSubPane = -1;
+    int m_nSelectedPane = -1;
+    tagChartIndicator* m_pSelectedIndicator = nullptr;
+    tagOverlaySeries* m_pSelectedOverlay = nullptr;
+    std::vector<std::unique_ptr<tagOverlaySeries>> m_overlays;
+
+    // ---- other ----
+    std::vector<float> m_referencePrices;
+    int m_bCrossHair = 0;
+    int m_nCursorX = -1;
+    int m_nCursorY = -1;
+    double m_dCursorY = -1;
+    double m_dCrossPrice = -1.0;
+    BOOL m_bMouseInside = FALSE;
+    BOOL m_bLButtonDown = FALSE;
+    BOOL m_bStripDrag = FALSE;
+    int m_nDragLastX = 0;
+    int m_nDragLastDir = 0;
+    int64_t m_nDragLastFirstTime = -1;
+    BOOL m_bRubberBand = FALSE;
+    CPoint m_ptBandStart;
+    CPoint m_ptBandNow;
+    std::vector<std::pair<CString, COLORREF>> m_infoLines;
+    std::unique_ptr<CGifPlayer> m_pLoading;
+    BOOL m_bSizeChanged = FALSE;
+    BOOL m_bFirstComputationDone = FALSE;
+    int m_nAxisLabelWidth = 0;
+    CFont m_font;
+
+private:
+    IKLineChartSource* Source() const;
+    int CustomMultiple() const;
+    void SaveLayout() { WriteLayoutBlob(nullptr); }
+    void ApplyDefaultLayout();
+    void ShowSplitters();
+    void SetFirstVisibleSubPane();
+    void ClearSelectionIf(const tagChartIndicator* ind);
+    void RemoveMainIndicatorAt(size_t i);
+    void AfterIndicatorChange(int pane);
+    void RebuildTitleItems();
+    void MeasureAxisLabelWidth();
+    void StopLoading();
+    void PlayLoading();
+    CRect LoadingRect() const;
+    void RedrawDrawingManagers(int fromPane);
+    void InvalidateRectOnLayer(int layer, const CRect& rc);
+    void KeyLeftRight(UINT nChar);
+    double BaseOpenFor(int overlay) const;
+    int OverlayIndex(const tagOverlaySeries* o) const;
+    CSize TitleTextSize(const CString& text) const;
+    CRect BandRect() const;
+};
