@@ -108,8 +108,7 @@ using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
 
 PkeyPtr ReadPrivateKey(const std::string& pem)
 {
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
-                                                  BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
     if (!bio) return nullptr;
     return PkeyPtr(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
 }
@@ -211,7 +210,10 @@ std::string RandomPassword()
     return s;
 }
 
-std::string StripCountryPrefix(const std::string& mobile) { return mobile.rfind("86", 0) == 0 ? mobile.substr(2) : mobile; }
+std::string StripCountryPrefix(const std::string& mobile)
+{
+    return mobile.rfind("86", 0) == 0 ? mobile.substr(2) : mobile;
+}
 
 std::string XmlAttr(const std::string& s)
 {
@@ -582,10 +584,12 @@ void Centre::NewDemo(const httplib::Request& req, httplib::Response& res)
         const auto f = ParseForm(req.body);
         if (f.count("login")) {
             company = 2;
-            decoded = AesDecryptHex(m_appKey2, Get(f, "uuid"), uuid) && AesDecryptHex(m_appKey2, Get(f, "mobile"), mobile);
+            decoded =
+                AesDecryptHex(m_appKey2, Get(f, "uuid"), uuid) && AesDecryptHex(m_appKey2, Get(f, "mobile"), mobile);
         } else if (f.count("mobileNo")) {
             company = 8;
-            decoded = AesDecryptHex(m_appKey1, Get(f, "uuid"), uuid) && AesDecryptHex(m_appKey1, Get(f, "mobileNo"), mobile);
+            decoded =
+                AesDecryptHex(m_appKey1, Get(f, "uuid"), uuid) && AesDecryptHex(m_appKey1, Get(f, "mobileNo"), mobile);
         }
     }
     auto answer = [&](bool ok, const std::string& message, const std::string& name, const std::string& password) {
@@ -684,7 +688,8 @@ void Centre::ServerList(const httplib::Request& req, httplib::Response& res)
     } else {
         const std::string host = XmlAttr("127.0.0.1");
         xml += "<Result Code=\"AMS_OK\">\n";
-        xml += "<Server Ip=\"" + host + "\" Port=\"" + std::to_string(m_links.tradePort()) + "\" Type=\"ZQGAMESVR\"/>\n";
+        xml +=
+            "<Server Ip=\"" + host + "\" Port=\"" + std::to_string(m_links.tradePort()) + "\" Type=\"ZQGAMESVR\"/>\n";
         xml += "<Server Ip=\"" + host + "\" Port=\"" + std::to_string(m_links.quotePort()) + "\" Type=\"stocksvr\"/>\n";
         xml += "</Result>\n";
     }

@@ -11,8 +11,7 @@
 class CNewComboBox;
 
 // (owner window, combo box, entry index, entry text, entry data) -> any value.
-using NewComboDeleteCallback = int (*)(HWND owner, CNewComboBox* combo, int index, const CString& text,
-                                       DWORD_PTR data);
+using NewComboDeleteCallback = int (*)(HWND owner, CNewComboBox* combo, int index, const CString& text, DWORD_PTR data);
 
 class CNewComboBox : public CComboBox
 {

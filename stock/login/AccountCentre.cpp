@@ -255,7 +255,10 @@ std::string BuildAccountWebQuery(int companyId, const std::string& login, const 
 
 // ---- transport -----------------------------------------------------------------
 
-std::string FormatHttpErrorText(int n) { return TextServiceString(kTextNetworkError) + "(" + std::to_string(n + 3000) + ")"; }
+std::string FormatHttpErrorText(int n)
+{
+    return TextServiceString(kTextNetworkError) + "(" + std::to_string(n + 3000) + ")";
+}
 
 tagCenterTransport PostCenterParam(const tagCenterRequestContext& ctx, const std::string& param)
 {
@@ -393,8 +396,7 @@ int ParseActivateTimeJson(const std::string& reply, bool& activated, std::string
         return 1;
     }
     const Json::Value& result = root["result"];
-    if (result.isArray() && !result.empty() && result[0].isObject())
-        activated = result[0]["activateTime"].isObject();
+    if (result.isArray() && !result.empty() && result[0].isObject()) activated = result[0]["activateTime"].isObject();
     return 2;
 }
 
@@ -477,8 +479,9 @@ tagPhoneAccountReply QueryCustomerByMobile(const tagCenterRequestContext& ctx, c
                                            const std::string& password)
 {
     tagPhoneAccountReply reply;
-    const std::string param = "mobileNo=" + UrlEncodeNarrow(phone) + "&mobilePrefix=86&password=" +
-        UrlEncodeNarrow(password) + "&_url=" + kPhoneQueryUrl + "&_timestamp=" + CenterTimestamp();
+    const std::string param = "mobileNo=" + UrlEncodeNarrow(phone) +
+        "&mobilePrefix=86&password=" + UrlEncodeNarrow(password) + "&_url=" + kPhoneQueryUrl +
+        "&_timestamp=" + CenterTimestamp();
     WriteLog(1, u"[realdemo] logic::getcustomerbymobile");
     const tagCenterTransport t = PostCenterParam(ctx, param);
     reply.nHttpError = t.nHttpError;
@@ -488,8 +491,8 @@ tagPhoneAccountReply QueryCustomerByMobile(const tagCenterRequestContext& ctx, c
     return reply;
 }
 
-int BindCustomer(const tagCenterRequestContext& ctx, const std::string& customerNumber,
-                 const std::string& password, bool real, tagBindResult& out)
+int BindCustomer(const tagCenterRequestContext& ctx, const std::string& customerNumber, const std::string& password,
+                 bool real, tagBindResult& out)
 {
     out.bReal = real ? 1 : 0;
     out.strAccount = customerNumber;
@@ -556,9 +559,7 @@ tagNewDemoResult RequestNewDemoAccount(const tagCenterRequestContext& ctx, int c
         if (!body.empty() && body.front() == '?') body.erase(0, 1);
         break;
     }
-    case 8:
-        body = "mobileNo=" + AesHex(ctx.strAppKey1, queryPhone) + "&uuid=" + AesHex(ctx.strAppKey1, uuid);
-        break;
+    case 8: body = "mobileNo=" + AesHex(ctx.strAppKey1, queryPhone) + "&uuid=" + AesHex(ctx.strAppKey1, uuid); break;
     default:
         result.nStatus = NEWDEMO_CODE_ERROR;
         result.strErrorMessage = "company " + std::to_string(companyId) + " has no demo-account service";
@@ -605,8 +606,7 @@ void DownloadCenterAnswer(const std::string& url, const std::string& cookieFile,
 }
 
 std::string BuildCenterLoginUrl(const std::string& messageServerUrl, const std::string& loginName,
-                                const std::string& account, const std::string& password, bool real,
-                                int companyId)
+                                const std::string& account, const std::string& password, bool real, int companyId)
 {
     const std::string text = "userId=" + UrlEncodeNarrow(account) + "&password=" + UrlEncodeNarrow(password) +
         "&lang=zh_CN&userType=" + (real ? "REAL" : "DEMO") + "&companyId=" + std::to_string(companyId) +

@@ -130,8 +130,8 @@ tagPhoneAccountReply QueryCustomerByMobile(const tagCenterRequestContext& ctx, c
 // Binds the account to the phone user of the session; the record's result
 // and texts tell the outcome. Returns the request result: the transport
 // error number when the request failed, else the parser's result.
-int BindCustomer(const tagCenterRequestContext& ctx, const std::string& customerNumber,
-                 const std::string& password, bool real, tagBindResult& out);
+int BindCustomer(const tagCenterRequestContext& ctx, const std::string& customerNumber, const std::string& password,
+                 bool real, tagBindResult& out);
 // The activation-time request of a platform customer id: the parser's
 // result, or the transport error number.
 int QueryActivateTime(const tagCenterRequestContext& ctx, int platformCustomerId, bool& activated,
@@ -152,5 +152,4 @@ void DownloadCenterAnswer(const std::string& url, const std::string& cookieFile,
 // "<message server>/loginApi?apiUser=<login name>&param=<encrypted text>";
 // empty when the text cannot be encrypted.
 std::string BuildCenterLoginUrl(const std::string& messageServerUrl, const std::string& loginName,
-                                const std::string& account, const std::string& password, bool real,
-                                int companyId);
+                                const std::string& account, const std::string& password, bool real, int companyId);

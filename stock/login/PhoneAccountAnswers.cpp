@@ -59,8 +59,9 @@ void CRealDemoLogic::loginbyphone(int r)
     const bool many = DC > 1;
     auto* rec = new tagPhoneLoginResult();
     rec->nAccountState = state;
-    rec->bRealMatch = R > 0 ? m_curReal.bMatchPassword
-                            : !m_lstRealCandidates.empty() ? m_lstRealCandidates.front().bMatchPassword : 0;
+    rec->bRealMatch = R > 0            ? m_curReal.bMatchPassword
+        : !m_lstRealCandidates.empty() ? m_lstRealCandidates.front().bMatchPassword
+                                       : 0;
     rec->bDemoMatch = D > 0 ? m_curDemo.bMatchPassword : 0;
     if (R > 0)
         rec->strRealAccount = m_curReal.strCustomerNumber;
@@ -101,8 +102,9 @@ void CRealDemoLogic::loginbyphone(int r)
     rec->strErrorMessage = m_strErrorMessage;
     rec->nHttpError = m_nHttpError;
     rec->strHttpError = m_strHttpError;
-    WriteLog(1, u"[realdemo] logic::loginbyphone callback envreal=%d,loginbyphone=%d,status=%d,acc=%S,errcode=%S,errmsg=%S",
-             rec->nEnv, rec->bByPhone, rec->nStatus, rec->strAccount, rec->strErrorCode, rec->strErrorMessage);
+    WriteLog(
+        1, u"[realdemo] logic::loginbyphone callback envreal=%d,loginbyphone=%d,status=%d,acc=%S,errcode=%S,errmsg=%S",
+        rec->nEnv, rec->bByPhone, rec->nStatus, rec->strAccount, rec->strErrorCode, rec->strErrorMessage);
     m_bPhoneLogin = r == 0 ? 1 : 0;
     Hand(m_pfnPhoneLogin, m_pCallbackCookie, rec);
 }
@@ -133,8 +135,8 @@ int CRealDemoLogic::querydemobyreal(int r)
     rec->strErrorMessage = m_strErrorMessage;
     rec->strHttpError = m_strHttpError;
     const int status = rec->nStatus;
-    WriteLog(1, u"[realdemo] logic::querydemobyreal acc=%S,status=%d,errcode=%S,errmsg=%S", rec->strDemoAccount,
-             status, rec->strErrorCode, rec->strErrorMessage);
+    WriteLog(1, u"[realdemo] logic::querydemobyreal acc=%S,status=%d,errcode=%S,errmsg=%S", rec->strDemoAccount, status,
+             rec->strErrorCode, rec->strErrorMessage);
     Hand(m_pfnDemoQuery, m_pCallbackCookie, rec);
     return status;
 }

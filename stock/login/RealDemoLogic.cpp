@@ -298,8 +298,8 @@ void CRealDemoLogic::OnNewDemoReply(const tagNewDemoResult& answer)
 {
     m_strErrorCode = answer.strErrorCode;
     m_strErrorMessage = answer.strErrorMessage;
-    WriteLog(1, u"[realdemo] logic::newdemoaccount result: status=%d,demoacc=%S,errcode=%S,errmsg=%S",
-             answer.nStatus, answer.strDemoAccount, answer.strErrorCode, answer.strErrorMessage);
+    WriteLog(1, u"[realdemo] logic::newdemoaccount result: status=%d,demoacc=%S,errcode=%S,errmsg=%S", answer.nStatus,
+             answer.strDemoAccount, answer.strErrorCode, answer.strErrorMessage);
     auto* record = new tagNewDemoResult(answer);
     if (m_pfnNewDemo)
         m_pfnNewDemo(m_pCallbackCookie, record);

@@ -353,14 +353,15 @@ TEST_F(AccountCentre, InvokeRefusesForeignAndStaleParameters)
     };
     const std::string query = "mobileNo=13800000001&mobilePrefix=86&password=x&_url=%2Frelated_account%2F"
                               "getCustomerByMobileNoAndPassword&_timestamp=";
-    EXPECT_EQ(post("loginName=ravn5client&param=" + EncryptCenterParam(query + CenterTimestamp(), "ravn5client"))
-                  ["code"].asString(),
-              "SUCCESS");
+    EXPECT_EQ(
+        post("loginName=ravn5client&param=" + EncryptCenterParam(query + CenterTimestamp(), "ravn5client"))["code"]
+            .asString(),
+        "SUCCESS");
     EXPECT_EQ(post("loginName=other&param=" + EncryptCenterParam(query + CenterTimestamp(), "ravn5client"))["code"]
                   .asString(),
               "FAIL");
-    EXPECT_EQ(post("loginName=ravn5client&param=" + EncryptCenterParam(query + "1000000000000", "ravn5client"))
-                  ["code"].asString(),
+    EXPECT_EQ(post("loginName=ravn5client&param=" + EncryptCenterParam(query + "1000000000000", "ravn5client"))["code"]
+                  .asString(),
               "FAIL");
     EXPECT_EQ(post("loginName=ravn5client&param=" + UrlEncodeNarrow("bm90IGEgY2lwaGVy"))["code"].asString(), "FAIL");
 }
@@ -369,11 +370,14 @@ TEST_F(AccountCentre, ServerListVersionAndStartLog)
 {
     std::string body;
     int len = 0;
-    ASSERT_EQ(CurlHttpRequest("", (Base() + "/serverList?loginName=demo01").c_str(), "", body, len, false, false, false), 0);
+    ASSERT_EQ(
+        CurlHttpRequest("", (Base() + "/serverList?loginName=demo01").c_str(), "", body, len, false, false, false), 0);
     EXPECT_NE(body.find("Code=\"AMS_OK\""), std::string::npos);
-    EXPECT_NE(body.find("Port=\"" + std::to_string(m_dealer->TradePort()) + "\" Type=\"ZQGAMESVR\""), std::string::npos);
+    EXPECT_NE(body.find("Port=\"" + std::to_string(m_dealer->TradePort()) + "\" Type=\"ZQGAMESVR\""),
+              std::string::npos);
     EXPECT_NE(body.find("Port=\"" + std::to_string(m_dealer->QuotePort()) + "\""), std::string::npos);
-    ASSERT_EQ(CurlHttpRequest("", (Base() + "/serverList?loginName=nobody").c_str(), "", body, len, false, false, false), 0);
+    ASSERT_EQ(
+        CurlHttpRequest("", (Base() + "/serverList?loginName=nobody").c_str(), "", body, len, false, false, false), 0);
     EXPECT_NE(body.find("AMS_NOT_FOUND_USER"), std::string::npos);
 
     ASSERT_EQ(CurlHttpRequest("", (Base() + "/queryVersion?plat_type_key=kitu2&company_id=1").c_str(), "", body, len,
@@ -383,8 +387,10 @@ TEST_F(AccountCentre, ServerListVersionAndStartLog)
     EXPECT_EQ(ParseJson(body)["data"]["version"].asString(), "5.0.0");
 
     const std::string log = R"({"package_name":"ravn5","version":"500","source":"a","deviceType":"Kitu"})";
-    ASSERT_EQ(CurlHttpRequest("", (Base() + "/public/app/startLog").c_str(), log.c_str(), body, len, true, false, true), 0);
-    ASSERT_EQ(CurlHttpRequest("", (Base() + "/public/app/startLog/last").c_str(), "", body, len, false, false, false), 0);
+    ASSERT_EQ(CurlHttpRequest("", (Base() + "/public/app/startLog").c_str(), log.c_str(), body, len, true, false, true),
+              0);
+    ASSERT_EQ(CurlHttpRequest("", (Base() + "/public/app/startLog/last").c_str(), "", body, len, false, false, false),
+              0);
     const Json::Value last = ParseJson(body);
     EXPECT_EQ(last["count"].asInt(), 1);
     EXPECT_EQ(last["last"]["source"].asString(), "a");

@@ -30,9 +30,9 @@ TEST(AccountInput, PhoneAndAccountNumbers)
         const char16_t* text;
         bool phone, account;
     } cases[] = {
-        {u"13800138000", true, true},   {u"23800138000", false, true}, {u"1380013800", false, true},
-        {u"51000001", false, true},     {u"510000012", false, true},   {u"61000001", false, false},
-        {u"120000001", false, false},   {u"5100001", false, true},     {u"6100000123", false, true},
+        {u"13800138000", true, true}, {u"23800138000", false, true}, {u"1380013800", false, true},
+        {u"51000001", false, true},   {u"510000012", false, true},   {u"61000001", false, false},
+        {u"120000001", false, false}, {u"5100001", false, true},     {u"6100000123", false, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CRealDemoLogic::IsPhoneNumber(c.text), c.phone) << CString(c.text).ToUtf8();

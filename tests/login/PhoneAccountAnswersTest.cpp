@@ -25,8 +25,7 @@ tagPhoneAccountReply Reply(const Lists& n, bool realMatch = false, const char* m
     for (int i = 0; i < n.demo; ++i) r.demoBound.push_back(Linked(("D" + std::to_string(i)).c_str(), true));
     for (int i = 0; i < n.realCand; ++i)
         r.realCandidates.push_back(Linked(("RC" + std::to_string(i)).c_str(), false, mobile));
-    for (int i = 0; i < n.demoCand; ++i)
-        r.demoCandidates.push_back(Linked(("DC" + std::to_string(i)).c_str(), i == 0));
+    for (int i = 0; i < n.demoCand; ++i) r.demoCandidates.push_back(Linked(("DC" + std::to_string(i)).c_str(), i == 0));
     return r;
 }
 
