@@ -1,5 +1,6 @@
 #include "dealer/Dealer.h"
 
+#include "dealer/AccountCentre.h"
 #include "dealer/DealerLog.h"
 #include "dealer/DealerTls.h"
 #include "dealer/FrameServer.h"
@@ -10,13 +11,18 @@
 #include "dealer/WebServices.h"
 
 #include <asio/io_context.hpp>
+#include <asio/post.hpp>
 #include <asio/ssl/context.hpp>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 
 namespace dealer {
 
@@ -27,6 +33,29 @@ struct Dealer::Impl
           quoteServer(io, quote, market, cfg.quoteIntervalMs, cfg.seed), gateway(io, trade, msg, market)
     {
         AddWebServices(web.Http(), cfg);
+        AccountCentreLinks links;
+        links.tradePort = [this] { return trade.Port(); };
+        links.quotePort = [this] { return quote.Port(); };
+        links.onIo = [this](std::function<void()> task) { return RunOnIo(std::move(task)); };
+        links.gateway = &gateway;
+        AddAccountCentre(web.Http(), cfg, std::move(links));
+    }
+
+    // Runs the task on the io thread and waits (a web worker asking the
+    // gateway). The task may hold references to the caller's stack, so the
+    // wait ends only when it ran or the io thread stopped for good (then it
+    // never runs); false in that case.
+    bool RunOnIo(std::function<void()> task)
+    {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> f = done->get_future();
+        asio::post(io, [task = std::move(task), done] {
+            task();
+            done->set_value();
+        });
+        while (f.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+            if (io.stopped() || stopping) return false;
+        return true;
     }
 
     DealerConfig cfg;
@@ -41,6 +70,9 @@ struct Dealer::Impl
     QuoteServer quoteServer;
     TradeGateway gateway;
     bool stopped = false;
+    // Set first thing in Stop(): web workers waiting for the io thread give
+    // up, so that stopping the web server (which joins them) cannot hang.
+    std::atomic<bool> stopping{false};
     int lockFd = -1; // held while the dealer owns its state folder
 };
 
@@ -85,6 +117,7 @@ bool Dealer::Start(std::string& error)
         return false;
     }
     m->stopped = false;
+    m->stopping = false;
     return true;
 }
 
@@ -104,6 +137,7 @@ void Dealer::Run()
 void Dealer::Stop()
 {
     if (m->stopped) return;
+    m->stopping = true;
     m->stopped = true;
     m->trade.Stop();
     m->msg.Stop();

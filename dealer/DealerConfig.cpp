@@ -177,6 +177,13 @@ bool ParseDealerConfig(const std::string& text, DealerConfig& cfg, std::string& 
     }
     if (root.isMember("accounts")) c.accounts = root["accounts"];
     if (root.isMember("products")) c.products = root["products"];
+    if (root.isMember("accountCentre")) {
+        if (!root["accountCentre"].isObject()) {
+            error = "\"accountCentre\" must be an object";
+            return false;
+        }
+        c.accountCentre = root["accountCentre"];
+    }
     cfg = std::move(c);
     return true;
 }
@@ -194,6 +201,7 @@ bool LoadDealerConfig(const std::string& path, DealerConfig& cfg, std::string& e
         error = path + ": " + error;
         return false;
     }
+    cfg.configDir = std::filesystem::path(path).parent_path().string();
     const std::filesystem::path dir(cfg.stateDir);
     if (dir.is_relative()) cfg.stateDir = (std::filesystem::path(path).parent_path() / dir).lexically_normal().string();
     return true;

@@ -49,6 +49,11 @@ struct DealerConfig
     // `accounts` are salted hashes.
     Json::Value accounts{Json::arrayValue};
     Json::Value products{Json::arrayValue};
+    // The account services ("accountCentre", see AccountCentre.h); checked
+    // when they start.
+    Json::Value accountCentre{Json::objectValue};
+    // The folder of the configuration file (empty when parsed from text).
+    std::string configDir;
 };
 
 // Reads and checks the configuration (a relative "stateDir" is taken from the

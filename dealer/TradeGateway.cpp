@@ -918,6 +918,27 @@ bool TradeGateway::CreateAccount(const TradeAccount& account, std::string& error
     return true;
 }
 
+bool TradeGateway::FindAccount(const std::string& name, TradeAccount& out) const
+{
+    const TradeAccount* a = m->accounts.Find(name);
+    if (!a) return false;
+    out = *a;
+    return true;
+}
+
+bool TradeGateway::FindAccountById(uint32_t accountId, TradeAccount& out) const
+{
+    const TradeAccount* a = m->accounts.FindById(accountId);
+    if (!a) return false;
+    out = *a;
+    return true;
+}
+
+bool TradeGateway::CheckPassword(const std::string& name, const std::string& password) const
+{
+    return m->accounts.CheckPassword(name, password);
+}
+
 void TradeGateway::SetSymbolTradeState(const std::string& symbol, uint8_t state) { m->tradeState[symbol] = state; }
 
 } // namespace dealer

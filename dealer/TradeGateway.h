@@ -43,6 +43,13 @@ public:
     // name or id already taken or a bad hash. io thread only.
     bool CreateAccount(const TradeAccount& account, std::string& error);
 
+    // A copy of the account of that name or id; false when there is none.
+    // io thread only.
+    bool FindAccount(const std::string& name, TradeAccount& out) const;
+    bool FindAccountById(uint32_t accountId, TradeAccount& out) const;
+    // True when the account exists and the password is its own. io thread only.
+    bool CheckPassword(const std::string& name, const std::string& password) const;
+
     // Trade state of a symbol (1 open, other values closed); io thread only.
     void SetSymbolTradeState(const std::string& symbol, uint8_t state);
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 namespace {
-constexpr int kItemHeight = 18;
+constexpr int kItemHeight = CComboBox::kListItemHeight;
 constexpr int kArrowBox = 16;
+constexpr UINT kMsgChoose = WM_APP + 0x3C1;
+constexpr UINT kMsgItemButton = WM_APP + 0x3C2;
 } // namespace
 
 // The drop-down list: a top-level window under the box that lists the
@@ -21,27 +23,29 @@ public:
             CRect rc;
             GetClientRect(&rc);
             dc.FillSolidRect(&rc, RGB(255, 255, 255));
-            for (int i = 0; i < m_pOwner->GetCount(); ++i) {
-                CRect item(2, i * kItemHeight, rc.right - 2, (i + 1) * kItemHeight);
-                const bool sel = i == m_pOwner->GetCurSel();
-                if (sel) dc.FillSolidRect(&item, RGB(51, 153, 255));
-                dc.SetBkMode(TRANSPARENT);
-                dc.SetTextColor(sel ? RGB(255, 255, 255) : RGB(0, 0, 0));
-                dc.DrawText(m_pOwner->m_items[static_cast<size_t>(i)], &item, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-            }
+            for (int i = 0; i < m_pOwner->GetCount(); ++i)
+                m_pOwner->PaintListItem(dc, i, ItemRect(i), i == m_pOwner->GetCurSel());
             return 0;
         }
         if (message == WM_LBUTTONUP) {
-            const int index = GET_Y_LPARAM(lParam) / kItemHeight;
+            const CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            const int index = pt.y / kItemHeight;
             CComboBox* owner = m_pOwner;
+            const bool button = index < owner->GetCount() && owner->IsListItemButton(index, pt, ItemRect(index));
             // The owner closes (and deletes) this window first.
-            PostMessageW(owner->GetSafeHwnd(), WM_APP + 0x3C1, static_cast<WPARAM>(index), 0);
+            PostMessageW(owner->GetSafeHwnd(), button ? kMsgItemButton : kMsgChoose, static_cast<WPARAM>(index), 0);
             return 0;
         }
         return CWnd::WindowProc(message, wParam, lParam);
     }
 
 private:
+    CRect ItemRect(int i)
+    {
+        CRect rc;
+        GetClientRect(&rc);
+        return CRect(2, i * kItemHeight, rc.right - 2, (i + 1) * kItemHeight);
+    }
     CComboBox* m_pOwner;
 };
 
@@ -69,9 +73,46 @@ int CComboBox::AddString(const CString& text)
     auto pos = m_items.end();
     if (m_style & CBS_SORT) pos = std::upper_bound(m_items.begin(), m_items.end(), text);
     const int index = static_cast<int>(pos - m_items.begin());
+    m_data.insert(m_data.begin() + index, 0);
     m_items.insert(pos, text);
     if (m_nCurSel >= index) ++m_nCurSel;
     return index;
+}
+
+int CComboBox::DeleteString(int index)
+{
+    if (index < 0 || index >= GetCount()) return CB_ERR;
+    m_items.erase(m_items.begin() + index);
+    m_data.erase(m_data.begin() + index);
+    if (m_nCurSel == index)
+        m_nCurSel = CB_ERR;
+    else if (m_nCurSel > index)
+        --m_nCurSel;
+    if (m_pList) m_pList->Invalidate(FALSE);
+    return GetCount();
+}
+
+int CComboBox::SetItemData(int index, DWORD_PTR data)
+{
+    if (index < 0 || index >= GetCount()) return CB_ERR;
+    m_data[static_cast<size_t>(index)] = data;
+    return 0;
+}
+
+DWORD_PTR CComboBox::GetItemData(int index) const
+{
+    return index >= 0 && index < GetCount() ? m_data[static_cast<size_t>(index)] : static_cast<DWORD_PTR>(CB_ERR);
+}
+
+CWnd* CComboBox::GetDropDownWnd() const { return m_pList.get(); }
+
+void CComboBox::PaintListItem(CDC& dc, int index, const CRect& rc, bool selected)
+{
+    CRect item = rc;
+    if (selected) dc.FillSolidRect(&item, RGB(51, 153, 255));
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    dc.DrawText(m_items[static_cast<size_t>(index)], &item, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
 }
 
 int CComboBox::SetCurSel(int index)
@@ -94,6 +135,7 @@ void CComboBox::GetLBText(int index, CString& text) const
 void CComboBox::ResetContent()
 {
     m_items.clear();
+    m_data.clear();
     m_nCurSel = CB_ERR;
 }
 
@@ -224,7 +266,11 @@ LRESULT CComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         Notify(CBN_KILLFOCUS);
         return r;
     }
-    case WM_APP + 0x3C1: ChooseItem(static_cast<int>(wParam)); return 0;
+    case kMsgChoose: ChooseItem(static_cast<int>(wParam)); return 0;
+    case kMsgItemButton:
+        CloseList();
+        if (static_cast<int>(wParam) < GetCount()) OnListItemButton(static_cast<int>(wParam));
+        return 0;
     default: return CWnd::WindowProc(message, wParam, lParam);
     }
 }

@@ -11,6 +11,10 @@
 #include <memory>
 #include <vector>
 
+// The framework's pointer-sized item data (a repeated alias of the same type
+// is harmless should the type list gain it).
+using DWORD_PTR = uintptr_t;
+
 constexpr int CBN_SELCHANGE = 1;
 constexpr int CBN_KILLFOCUS = 4;
 constexpr int CBN_EDITCHANGE = 5;
@@ -32,6 +36,12 @@ public:
     int AddString(const CString& text);
     int GetCount() const { return static_cast<int>(m_items.size()); }
     int GetCurSel() const { return m_nCurSel; }
+    // Removes the entry; the selection follows its entry (cleared when it
+    // was the one removed). The count left, or CB_ERR for a bad index.
+    int DeleteString(int index);
+    // A value kept with each entry (0 for a new one); CB_ERR for a bad index.
+    int SetItemData(int index, DWORD_PTR data);
+    DWORD_PTR GetItemData(int index) const;
     // CB_ERR for an index outside the list (the selection is cleared).
     int SetCurSel(int index);
     void GetLBText(int index, CString& text) const;
@@ -43,6 +53,10 @@ public:
 
     void ShowDropDown(BOOL show = TRUE);
     BOOL GetDroppedState() const { return m_pList != nullptr ? TRUE : FALSE; }
+    // The drop-down list window while it is shown, else null; its entries
+    // are kListItemHeight pixels high.
+    CWnd* GetDropDownWnd() const;
+    static constexpr int kListItemHeight = 18;
 
     // Picks a list entry as the user does in the drop-down list: the entry
     // becomes the selection and the edit text, then CBN_SELCHANGE.
@@ -56,6 +70,14 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // The default look: a white box with the text and a drop-down arrow.
     virtual void PaintBox(CDC& dc, const CRect& rc);
+    // One entry of the drop-down list (the default: its text, the selection
+    // highlighted).
+    virtual void PaintListItem(CDC& dc, int index, const CRect& rc, bool selected);
+    // True when a click at the point of the entry's rectangle (list
+    // coordinates) is not a choice but the entry's own button; the list then
+    // closes and OnListItemButton runs instead of ChooseItem.
+    virtual bool IsListItemButton(int index, const CPoint& point, const CRect& rc) const { return false; }
+    virtual void OnListItemButton(int index) {}
 
 private:
     class CListWnd;
@@ -65,6 +87,7 @@ private:
     DWORD m_style = CBS_DROPDOWN;
     UINT m_nId = 0;
     std::vector<CString> m_items;
+    std::vector<DWORD_PTR> m_data; // beside m_items
     int m_nCurSel = CB_ERR;
     int m_nSelStart = 0;
     int m_nSelEnd = 0;

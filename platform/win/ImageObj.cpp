@@ -1,4 +1,5 @@
 #include "win/ImageObj.h"
+#include "win/AppFolder.h"
 #include "win/Gdi.h"
 #include "win/QtString.h"
 
@@ -21,6 +22,15 @@ BOOL CImageObj::SetImage(const CString& path, int nStates, int nDirection, LPCTS
     m_image = std::make_unique<QImage>(img.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     return TRUE;
 }
+
+BOOL CImageObj::SetImage(UINT nResourceId, int nStates, int nDirection, LPCTSTR type)
+{
+    CString path = GetAppFolder();
+    path.AppendFormat(u"img/png/%u.png", nResourceId);
+    return SetImage(path, nStates, nDirection, type);
+}
+
+void CImageObj::Release() { m_image.reset(); }
 
 bool CImageObj::IsEmpty() const { return !m_image || m_image->isNull(); }
 

@@ -24,6 +24,11 @@ public:
     // ("png"); an empty type lets the file tell. False when the file cannot
     // be decoded (the object is then empty).
     BOOL SetImage(const CString& path, int nStates, int nDirection, LPCTSTR type);
+    // The same from the program's picture resource of that number: the file
+    // "img/png/<number>.png" of the program folder.
+    BOOL SetImage(UINT nResourceId, int nStates, int nDirection, LPCTSTR type);
+    // Frees the picture; the object is empty until the next SetImage.
+    void Release();
     // Draws the frame of the state (0 normal, 1 pressed/checked, 2 hover,
     // 3 disabled) stretched over the rectangle; a state the picture lacks
     // shows frame 0. Nothing when empty.
