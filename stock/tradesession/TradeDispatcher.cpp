@@ -197,7 +197,7 @@ void CTradeDispatcher::OnSymbol(CCmdBase& cmd)
     const RAVN5_DATA_SYMBOL& s = static_cast<CSymbolAckCmd&>(cmd).GetSymbolInfo();
     CTradeData* store = CTradeData::GetInstance();
     LogSymbol(1, id == kCmdSymbolAdd ? u"CMD_SYMBOL_ADD" : u"CMD_SYMBOL_UPDATE", s);
-    if (s.Groupid == static_cast<DWORD>(m_session.GetGroupId())) store->AddProductFromSymbol(s);
+    if (s.Groupid == static_cast<DWORD>(m_session.GetGroupId())) m_session.ApplySymbolRecord(s);
     store->NotifyObservers(0, id == kCmdSymbolAdd ? TC_SYMBOL_ADD : TC_SYMBOL_UPDATE, s.id);
 }
 

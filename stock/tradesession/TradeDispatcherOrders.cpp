@@ -6,6 +6,7 @@
 #include "tradesession/SessionStateMachine.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeEnvironment.h"
+#include "tradesession/TradeResults.h"
 #include "platform/TradeProtocol.h"
 #include "platform/ZqConSession.h"
 
@@ -59,10 +60,12 @@ void CTradeDispatcher::OnOrder(CCmdBase& cmd)
              u"CMD_ORDER(0x%x) , id = %u , dr = %d,Status = %d ,Symbol = %s ,price = %.5f,Comment = %s, "
              u"Type = %u, seq = %d, pos = %d.",
              id, o.id, o.dr, o.Status, o.Symbol, o.price, o.Comment, o.Type, seq, o.pos);
+    if (id == kCmdOrderAdd) m_results.OnOrderAdd(o);
     if ((o.Type == kOrderLimit || o.Type == kOrderStop) && (o.Status == 1 || o.Status == 3))
         store->AddOrUpdateOrder(&o);
     else
         store->DeleteOrder(o.id);
+    if (id == kCmdOrderUpdate) m_results.OnOrderUpdate(o);
     Hooks().OnOrderReply(id, o, seq);
 }
 
@@ -94,7 +97,11 @@ void CTradeDispatcher::OnOrderCancel(CCmdBase& cmd)
     auto& c = static_cast<COrderCancelAckCmd&>(cmd);
     WriteLog(3, u"CMD_ORDER_CANCEL(0x%x) , id = %u , AccountID = %d, Ret = %d, seq = %d.", cmd.GetCmdId(),
              c.GetOrderId(), c.GetAccountId(), c.GetRet(), c.GetRequestNo());
-    if (c.GetRet() == 0) CTradeData::GetInstance()->DeleteOrder(c.GetOrderId());
+    if (c.GetRet() == 0) {
+        m_results.OnOrderCancelled(c.GetOrderId(), &c.GetOrderInfo(), false);
+        CTradeData::GetInstance()->DeleteOrder(c.GetOrderId());
+    }
+    CTradeData::GetInstance()->RemoveRequest(c.GetRequestNo());
     Hooks().OnOrderReply(cmd.GetCmdId(), c.GetOrderInfo(), c.GetRequestNo());
 }
 
@@ -139,6 +146,7 @@ void CTradeDispatcher::OnPositionAdd(CCmdBase& cmd)
              cmd.GetCmdId(), p.posid, p.dr, p.Status, p.volume, p.price, p.time, p.swap, p.Comment, seq);
     Hooks().OnPositionReply(cmd.GetCmdId(), p, seq);
     CTradeData::GetInstance()->AddPosition(p);
+    m_results.OnPositionAdd(p);
 }
 
 void CTradeDispatcher::OnPositionUpdate(CCmdBase& cmd)
@@ -154,6 +162,7 @@ void CTradeDispatcher::OnPositionUpdate(CCmdBase& cmd)
         store->DeletePosition(p.posid);
     else
         store->UpdatePosition(p.posid, p);
+    m_results.OnPositionUpdate(p, seq);
     Hooks().OnPositionReply(cmd.GetCmdId(), p, seq);
 }
 
@@ -161,7 +170,10 @@ void CTradeDispatcher::OnPositionList(CCmdBase& cmd)
 {
     auto& c = static_cast<CPosListAckCmd&>(cmd);
     CTradeData* store = CTradeData::GetInstance();
-    for (const auto& p : c.GetPosList()) store->AddPosition(p);
+    for (const auto& p : c.GetPosList()) {
+        store->AddPosition(p);
+        if (cmd.GetCmdId() != kCmdPositionHistoryList) m_results.OnPositionAdd(p);
+    }
     if (cmd.GetCmdId() == kCmdPositionHistoryList) return;
     if (c.IsFinish())
         m_session.OnPositionsComplete();
@@ -175,7 +187,7 @@ void CTradeDispatcher::OnSimpleResponse(CCmdBase& cmd)
     WriteLog(2, u"【SimpleResponse】cmd=0x%X,id=%u,ret=%d,Msgid=%u,comment=\"%S\"", c.GetCmd(), c.GetId(), c.GetRet(),
              c.GetMsgId(), c.GetComment());
     Hooks().OnSimpleResponse(c.GetCmd(), c.GetId(), c.GetRet(), c.GetComment(), cmd.GetSeq());
-    CTradeData::GetInstance()->RemoveRequest(cmd.GetSeq());
+    m_results.OnSimpleResponse(static_cast<WORD>(c.GetCmd()), c.GetId(), c.GetRet(), c.GetComment(), cmd.GetSeq());
 }
 
 // ---------------------------------------------------------------------------
