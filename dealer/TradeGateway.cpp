@@ -382,6 +382,9 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         g.company = acc->company;
         conn->Send(kCmdGroupGet, 0, Encode(g));
         conn->Send(kCmdAccountGet, 0, Encode(AccountRecord(*acc)));
+        // The company record: its kind byte is the order delay (seconds) the
+        // client's order dialogs wait before they send; none on the demo.
+        conn->Send(kCmdCompanyGet, 0, Encode(CompanyGet{0, 1}));
         ListVersion v;
         v.symbolListId = 1;
         v.symbolListVersion = Fnv1a(BuildListBlob(Symbols(*acc)));

@@ -3,6 +3,7 @@
 #include "tradesession/SessionStateMachine.h"
 
 #include "tradesession/ControllerTimers.h"
+#include "core/BehaviorReport.h"
 #include "core/Log.h"
 #include "marketdata/InterfaceSymbol.h"
 #include "tradesession/TradeData.h"
@@ -28,6 +29,7 @@ void CSessionStateMachine::OnLoginInfo(const RAVN5_USERLOGININFO& info, BYTE ret
     // A token longer than the protocol allows keeps its first 32 characters.
     m_strToken = CString(info.token.substr(0, RAVN5_USERLOGININFO::kTokenMax));
     store->SetAccountSessionID(m_strToken);
+    SetBehaviorStatsSessionId(m_strToken.ToUtf8());
     m_loginUser = info.User;
     store->SetUser(info.User);
     store->SetCurrentAccount(info.Account);

@@ -89,4 +89,7 @@ private:
     CControllerTimers& m_timers;
     CTradeResults& m_results;
     int m_nCommandsHandled = 0;
+    // A margin-level batch in pages: its symbol while more pages follow.
+    bool m_bMarginBatchOpen = false;
+    DWORD m_nMarginBatchSymbol = 0;
 };

@@ -2,6 +2,7 @@
 // request responses, holidays and trade times.
 #include "tradesession/TradeDispatcher.h"
 
+#include "core/BehaviorReport.h"
 #include "core/Log.h"
 #include "tradesession/SessionStateMachine.h"
 #include "tradesession/TradeData.h"
@@ -43,7 +44,12 @@ void CTradeDispatcher::OnMarginLevelList(CCmdBase& cmd)
 void CTradeDispatcher::OnMarginBatchUpdate(CCmdBase& cmd)
 {
     auto& c = static_cast<CSymbolListMarginLevelAckCmd&>(cmd);
-    CTradeData::GetInstance()->BatchUpdateMarginLevels(c.GetExtra(), 0, c.GetList());
+    // Only the first page of a symbol's batch replaces its levels; the later
+    // pages add to them.
+    const bool first = !m_bMarginBatchOpen || m_nMarginBatchSymbol != c.GetExtra();
+    CTradeData::GetInstance()->BatchUpdateMarginLevels(c.GetExtra(), first ? 0 : 1, c.GetList());
+    m_bMarginBatchOpen = !c.IsFinish();
+    m_nMarginBatchSymbol = c.GetExtra();
     if (!c.IsFinish()) m_session.GetSession()->GetMarginLevelBatchUpdateList(0, c.GetExtra(), c.GetOffset());
 }
 
@@ -117,6 +123,7 @@ void CTradeDispatcher::OnDeal(CCmdBase& cmd)
              d.Swap, d.Commission);
     const bool added = store->AddOrUpdateDeal(&d);
     if (id == kCmdDealAdd && added) {
+        m_results.OnDealAdded(d, cmd.GetSeq());
         store->CurrentAccount().Balance = d.ADst;
         store->NotifyObservers(0, TC_ACCOUNT_GROUP, 0);
     }
@@ -147,6 +154,7 @@ void CTradeDispatcher::OnPositionAdd(CCmdBase& cmd)
     Hooks().OnPositionReply(cmd.GetCmdId(), p, seq);
     CTradeData::GetInstance()->AddPosition(p);
     m_results.OnPositionAdd(p);
+    if (p.dr == 1 || p.dr == 2) ReportBehaviorEvent("Trade", "Buy", p.dr == 1 ? "1" : "0", "");
 }
 
 void CTradeDispatcher::OnPositionUpdate(CCmdBase& cmd)

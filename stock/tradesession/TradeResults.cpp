@@ -1,5 +1,6 @@
 #include "tradesession/TradeResults.h"
 
+#include "core/BehaviorReport.h"
 #include "core/Log.h"
 #include "core/StringConv.h"
 #include "marketdata/MarketFormat.h"
@@ -232,6 +233,37 @@ void CTradeResults::OnOrderSystem(DWORD id, int ret, const std::string& comment)
 }
 
 // ---------------------------------------------------------------------------
+// deals
+
+void CTradeResults::OnDealAdded(const RAVN5_DATA_DEAL& d, DWORD seq)
+{
+    CTradeData* store = CTradeData::GetInstance();
+    ITradeWindows* w = GetTradeWindows();
+    w->AddTradeEvent(TE_DEAL, d.id, d.Symbol, d.Reason, seq != 0);
+    switch (d.Reason) {
+    case kDealMarketOpen:
+    case 2:
+    case 4: w->PaneAddDeal(d); break;
+    case kDealMarketClose:
+    case kDealStopLoss:
+    case kDealTakeProfit:
+    case 64:
+    case 128:
+    case 160:
+        w->PaneAddDeal(d);
+        w->PaneAddProfit(d);
+        break;
+    default: break;
+    }
+    if (d.Reason == kDealMarketClose || d.Reason == 128) {
+        const tagOrderRequest* req = store->FindRequest(seq);
+        const bool waited = req && req->nKind == REQ_MARKET_CLOSE;
+        if (w->IsDialogVisible(TD_CLOSE) && (waited || w->DialogWaitsFor(TD_CLOSE, d.posid))) w->OnCloseDeal(d);
+    }
+    if (d.Reason == kDealMarketClose) w->WriteCloseJournal(d);
+}
+
+// ---------------------------------------------------------------------------
 // positions
 
 std::shared_ptr<RAVN5_CHICANG_INDENT> CTradeResults::BuildRow(const _st_Data2_Pos& p)
@@ -382,7 +414,10 @@ void CTradeResults::OnPositionUpdate(const _st_Data2_Pos& p, DWORD seq)
         }
         OnPositionChanged(p);
         break;
-    case 2: OnPositionClosed(p); break;
+    case 2:
+        OnPositionClosed(p);
+        ReportBehaviorEvent("Trade", "Sell", "", p.dr == 2 ? "1" : "0");
+        break;
     case 6:
     case 8:
         if (stored) {
@@ -450,7 +485,7 @@ void CTradeResults::FillTodayDealsOnce()
 {
     if (m_bDealsShown) return;
     m_bDealsShown = 1;
-    for (const auto& deal : CTradeData::GetInstance()->GetDealList()) GetTradeWindows()->PaneAddDeal(*deal);
+    for (const auto& deal : CTradeData::GetInstance()->GetDealList()) OnDealAdded(*deal, 0);
 }
 
 void CTradeResults::FillPositionsOnce()

@@ -29,6 +29,11 @@ public:
     void OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std::string& comment, DWORD seq);
     void OnOrderSystem(DWORD id, int ret, const std::string& comment);
 
+    // ---- deals ----
+    // A new deal: its event line, the panes' deal and profit lists, the
+    // close dialog waiting for it, the trade journal.
+    void OnDealAdded(const RAVN5_DATA_DEAL& deal, DWORD seq);
+
     // ---- positions ----
     void OnPositionAdd(const _st_Data2_Pos& pos);
     // seq: the request number of the answer, 0 for a change of the server.

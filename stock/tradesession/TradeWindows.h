@@ -34,6 +34,7 @@ enum ETradeEvent : int
     TE_CANCEL_ORDER_SYSTEM,
     TE_STOPS_CHANGED,
     TE_STOPS_CANCELLED,
+    TE_DEAL, // a new deal (code: its reason)
 };
 
 // What the order ticket is opened with.
@@ -94,7 +95,14 @@ public:
     virtual void PaneInsertRow(const RAVN5_CHICANG_INDENT&) {}
     virtual void PaneUpdateRow(const RAVN5_CHICANG_INDENT&) {}
     virtual void PaneRemoveRow(const CString& /*idText*/) {}
+    // Today's deals list; closing deals also go to today's profit list.
     virtual void PaneAddDeal(const RAVN5_DATA_DEAL&) {}
+    virtual void PaneAddProfit(const RAVN5_DATA_DEAL&) {}
+    // A closing deal for the close dialog (its result, or its figures when it
+    // shows the deal's position).
+    virtual void OnCloseDeal(const RAVN5_DATA_DEAL&) {}
+    // A market-close deal for the trade journal.
+    virtual void WriteCloseJournal(const RAVN5_DATA_DEAL&) {}
     virtual void RefreshAccountLine() {}
     virtual void UpdatePositionSummary(const std::string& /*symbol*/) {}
     virtual void ClearPanes() {}
