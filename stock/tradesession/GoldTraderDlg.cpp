@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "marketdata/Data.h"
 #include "marketdata/InterfaceSymbol.h"
+#include "marketdata/State.h"
 #include "tradesession/DeviceReport.h"
 #include "tradesession/PushMessages.h"
 #include "tradesession/TradeData.h"
@@ -102,6 +103,13 @@ void CGoldTraderDlg::OnInitDialog()
     m_panel.CreateResources();
     m_panel.Layout(501, m_panel.IsExpanded() ? 164 : 90);
     m_timers.Start(TIMER_PARENT_CHECK, 1000);
+    // Quotes, the dictionary, the connection states and the display time
+    // zone reach the trade side through this window (WM_USER+1).
+    CData* data = CData::GetInstance();
+    data->AddObserver(m_hWnd);
+    data->m_marketData.AddObserver(m_hWnd);
+    data->m_dict.AddObserver(m_hWnd);
+    CState::GetInstance()->AddObserver(m_hWnd);
 }
 
 void CGoldTraderDlg::OnClose()
@@ -223,6 +231,12 @@ void CGoldTraderDlg::OnTimer(UINT_PTR id)
         // The trade window shows the quote server's clock.
         const uint32_t quoteTime = GetQuoteServerTime();
         if (quoteTime) GetTradeWindows()->SetTradeWndServerTime(static_cast<int64_t>(quoteTime) * 1000);
+        break;
+    }
+    case TIMER_LIVE_SCHEDULE: {
+        // One-shot: re-armed for the next entry of the schedule.
+        m_timers.Stop(TIMER_LIVE_SCHEDULE);
+        if (const UINT next = GetTradeWindows()->OnLiveScheduleDue()) m_timers.Start(TIMER_LIVE_SCHEDULE, next);
         break;
     }
     case TIMER_PARENT_CHECK:

@@ -143,6 +143,9 @@ public:
     virtual void CloseMainWindow() {}
     // The quote server is ready for trading (else it has told the user).
     virtual bool CheckQuoteServerReady() { return true; }
+    // The live-room schedule is due again: returns the milliseconds until the
+    // next entry starts (0: none).
+    virtual UINT OnLiveScheduleDue() { return 0; }
     // Every trade window reloads its texts (language switch).
     virtual void ReloadTexts() {}
 

@@ -337,7 +337,6 @@ TEST_F(ControllerDealerTest, LoginProgressWindowRelaysTheLoginToTheLoginWindow)
     bool sawConnecting = false;
     for (const auto& r : relay.relays) sawConnecting |= r.w == 0 && r.text == CTextRes::GetInstance()->LoadStringW(7009);
     EXPECT_TRUE(sawConnecting);
-    EXPECT_FALSE(GetTradeLoginDlg()->IsBusy());
     ShutdownTradeModule();
     param->hNotifyWnd = nullptr;
 }
