@@ -67,9 +67,12 @@ void CTradeDispatcher::OnOrder(CCmdBase& cmd)
              u"Type = %u, seq = %d, pos = %d.",
              id, o.id, o.dr, o.Status, o.Symbol, o.price, o.Comment, o.Type, seq, o.pos);
     if (id == kCmdOrderAdd) m_results.OnOrderAdd(o);
-    if ((o.Type == kOrderLimit || o.Type == kOrderStop) && (o.Status == 1 || o.Status == 3))
+    // Only pending orders are kept; a market or close order's id may be a
+    // position's and must not take a pending order with it.
+    const bool pending = o.Type == kOrderLimit || o.Type == kOrderStop;
+    if (pending && (o.Status == 1 || o.Status == 3))
         store->AddOrUpdateOrder(&o);
-    else
+    else if (pending)
         store->DeleteOrder(o.id);
     if (id == kCmdOrderUpdate) m_results.OnOrderUpdate(o);
     Hooks().OnOrderReply(id, o, seq);

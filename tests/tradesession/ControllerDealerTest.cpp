@@ -232,6 +232,7 @@ TEST_F(ControllerDealerTest, ResetLeavesNothingOfTheFirstLoginForTheSecond)
     Send(Order(tradeproto::kOrderMarket, 0.1), REQ_MARKET_ORDER);
     ASSERT_TRUE(WaitUntil([&] { return store->GetHoldingRows().size() == 1; }));
     const DWORD firstAccount = store->GetCurrentAccount().AccID;
+    const DWORD firstPosition = static_cast<DWORD>(std::stoul(store->GetHoldingRows().begin()->first.ToUtf8()));
     EXPECT_FALSE(store->GetAccountSessionID().IsEmpty());
 
     // A command of the first session still queued, and a login record the
@@ -264,12 +265,8 @@ TEST_F(ControllerDealerTest, ResetLeavesNothingOfTheFirstLoginForTheSecond)
     hooks.password = u"Demo#2025";
     Connect();
     EXPECT_NE(store->GetCurrentAccount().AccID, firstAccount);
-    for (const auto& [id, pos] : std::map<DWORD, std::shared_ptr<_st_Data2_Pos>>([&] {
-             std::map<DWORD, std::shared_ptr<_st_Data2_Pos>> m;
-             store->GetPositionsCopy(m);
-             return m;
-         }()))
-        EXPECT_NE(pos->UserID, 0u) << id;
+    EXPECT_EQ(store->FindPosition(firstPosition), nullptr);
+    EXPECT_EQ(store->FindHoldingRow(CString(std::to_string(firstPosition))), nullptr);
     EXPECT_EQ(store->FindHoldingRow(u"999999"), nullptr);
     EXPECT_EQ(store->GetHoldingRows().size(), store->GetPositionCount());
     EXPECT_EQ(store->GetProductsCopy().size(), 25u);
