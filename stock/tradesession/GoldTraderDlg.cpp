@@ -2,6 +2,7 @@
 // the panel's painting.
 #include "tradesession/GoldTraderDlg.h"
 
+#include "core/ClientConfig.h"
 #include "core/Log.h"
 #include "marketdata/Data.h"
 #include "marketdata/InterfaceSymbol.h"
@@ -414,7 +415,8 @@ void ChangeTradeLanguage(int language)
 {
     // Any other value leaves the language as it is.
     if (language < 0 || language > 2) return;
-    g_nWebLangSelector = language == 0 ? 2 : language == 1 ? 3 : 1;
+    g_nWebLangSelector = CClientConfig::UrlSectionOfLanguage(language);
+    CClientConfig::GetInstance()->SetUrlSection(g_nWebLangSelector);
     CTextRes::GetInstance()->SetLangType(language);
     if (CGoldTraderDlg* dlg = GetGoldTraderDlg()) {
         if (dlg->m_hWnd) {

@@ -5,6 +5,7 @@
 #include "session/SessionFixture.h"
 
 #include "RecordingTradeWindows.h"
+#include "core/ClientConfig.h"
 #include "core/Config.h"
 #include "marketdata/MarketFormat.h"
 #include "marketdata/ProfitCalc.h"
@@ -278,6 +279,9 @@ TEST_F(ControllerDealerTest, ControlCommandsOfAnotherProcess)
     CGoldTraderDlg* c = StartTradeModule(&hooks, "demo01", "pw", 2, 0, u"Demo");
     ASSERT_TRUE(c);
     c->SetRealTimers(false);
+    // The start set the trade language: English texts, English addresses.
+    EXPECT_EQ(CTextRes::GetInstance()->GetLangType(), 2);
+    EXPECT_EQ(CClientConfig::GetInstance()->GetUrlSection(), 1);
 
     struct Case
     {
