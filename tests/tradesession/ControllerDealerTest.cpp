@@ -58,6 +58,18 @@ BEGIN_MESSAGE_MAP(RelayWindow, CWnd)
 ON_MESSAGE(kTradeProgressMessage, OnRelay)
 END_MESSAGE_MAP()
 
+// Points the trade-start parameter's relay at a window for one test.
+struct ScopedRelayTarget
+{
+    explicit ScopedRelayTarget(HWND wnd) : saved(*GetTradeStartParam())
+    {
+        GetTradeStartParam()->hNotifyWnd = wnd;
+        GetTradeStartParam()->nNotifyMsg = kTradeProgressMessage;
+    }
+    ~ScopedRelayTarget() { *GetTradeStartParam() = saved; }
+    tagTradeStartParam saved;
+};
+
 class ControllerDealerTest : public ::testing::Test
 {
 protected:
@@ -320,15 +332,18 @@ TEST_F(ControllerDealerTest, LoginProgressWindowRelaysTheLoginToTheLoginWindow)
 {
     RelayWindow relay;
     ASSERT_TRUE(relay.CreateMessageWindow());
-    tagTradeStartParam* param = GetTradeStartParam();
-    param->hNotifyWnd = relay.m_hWnd;
-    param->nNotifyMsg = kTradeProgressMessage;
+    ScopedRelayTarget target(relay.m_hWnd);
     ini = WriteServerIni(dir, {"127.0.0.1:" + std::to_string(dealer.TradePort())}, dealer.MsgPort());
-    WriteFile(app.file("config/zqsvrDemo.ini"), ReadFile(ini));
 
     // No hooks: the controller reports through the login progress window.
-    CGoldTraderDlg* c = StartTradeModule(nullptr, "demo01", "wrong", 2, 1, u"Demo");
+    CGoldTraderDlg* c = StartTradeModule(nullptr, "demo01", "wrong", 2, 0, u"Demo");
     ASSERT_TRUE(c && GetTradeLoginDlg());
+    c->SetServerIniPath(CString(ini));
+    c->LoadServerLists();
+    c->GetHostRotation().SetHostIndex(0, 1);
+    GetTradeLoginDlg()->SetAccount(u"demo01");
+    GetTradeLoginDlg()->SetPassword(u"wrong");
+    c->PostMessage(WM_TRADE_START_CONNECT, 0, 0);
     auto sawError = [&] {
         for (const auto& r : relay.relays)
             if (r.w == 1 && r.text == GetTradeErrorText(tradeproto::kRetWrongPassword)) return true;
@@ -339,7 +354,6 @@ TEST_F(ControllerDealerTest, LoginProgressWindowRelaysTheLoginToTheLoginWindow)
     for (const auto& r : relay.relays) sawConnecting |= r.w == 0 && r.text == CTextRes::GetInstance()->LoadStringW(7009);
     EXPECT_TRUE(sawConnecting);
     ShutdownTradeModule();
-    param->hNotifyWnd = nullptr;
 }
 
 TEST(LoginProgressWindow, StatesAndCountdown)
@@ -347,9 +361,7 @@ TEST(LoginProgressWindow, StatesAndCountdown)
     TempAppFolder app;
     RelayWindow relay;
     ASSERT_TRUE(relay.CreateMessageWindow());
-    tagTradeStartParam* param = GetTradeStartParam();
-    param->hNotifyWnd = relay.m_hWnd;
-    param->nNotifyMsg = kTradeProgressMessage;
+    ScopedRelayTarget target(relay.m_hWnd);
     CLoginDlg dlg;
     ASSERT_TRUE(dlg.Create(IDD_TRADE_LOGIN));
     dlg.SetPassword(u"0123456789abcdefXYZ");
@@ -395,7 +407,6 @@ TEST(LoginProgressWindow, StatesAndCountdown)
     EXPECT_EQ(dlg.GetCountdown(), 10);
     dlg.ShowConnectState(0, 0, 0);
     dlg.DestroyWindow();
-    param->hNotifyWnd = nullptr;
 }
 
 } // namespace
