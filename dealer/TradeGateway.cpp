@@ -877,8 +877,9 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             self->noticeTimer.reset();
             const int id = 100 + ++self->noticeCount;
             self->PushToAll(2, TradeGateway::NoticeJson(id, "zh_CN", "市场提示", "行情波动加剧，请注意风险", 2));
-            if (self->PushToAll(2, TradeGateway::NoticeJson(id + 1000, "en", "Market notice",
-                                                            "Markets are volatile: mind your risk", 2)) > 0)
+            if (self->PushToAll(2,
+                                TradeGateway::NoticeJson(id + 1000, "en", "Market notice",
+                                                         "Markets are volatile: mind your risk", 2)) > 0)
                 self->ArmNoticeTimer();
         });
     }

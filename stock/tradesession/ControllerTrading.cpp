@@ -41,7 +41,6 @@ bool GetQuote(DWORD codeId, tagQuote& q, tagRequester* requester = nullptr)
     return CData::GetInstance()->m_marketData.GetOneMarket(codeId, q, requester, requester != nullptr);
 }
 
-
 tagQuoteSnapshot MakeSnapshot(const tagTradeProduct& product, const tagQuote& q)
 {
     tagQuoteSnapshot snap;

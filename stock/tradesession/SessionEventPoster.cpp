@@ -39,7 +39,10 @@ void CSessionEventPoster::NotifyLoginResult(int session, BYTE result)
     if (session == 1) ::PostMessage(m_wnd.m_hWnd, WM_TRADE_LOGIN1, Tag(1), result);
 }
 
-void CSessionEventPoster::NotifyKeepalive(int session) { ::PostMessage(m_wnd.m_hWnd, WM_TRADE_KEEPALIVE, Tag(session), 0); }
+void CSessionEventPoster::NotifyKeepalive(int session)
+{
+    ::PostMessage(m_wnd.m_hWnd, WM_TRADE_KEEPALIVE, Tag(session), 0);
+}
 
 void CSessionEventPoster::NotifyDataQueued(int) { ::PostMessage(m_wnd.m_hWnd, WM_TRADE_COMMAND, 0, 0); }
 

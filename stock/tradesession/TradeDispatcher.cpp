@@ -227,8 +227,7 @@ void CTradeDispatcher::OnGroup(CCmdBase& cmd)
             SetGroupReceived(true);
             // The group's name decides how quote ids and trade names map.
             ComputeProductGroupMode();
-        }
-        else
+        } else
             store->NotifyObservers(0, TC_ACCOUNT_GROUP, 0);
     }
 }

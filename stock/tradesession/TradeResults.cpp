@@ -114,8 +114,7 @@ void CTradeResults::OnOrderUpdate(const RAVN5_DATA_ORDER& o)
     if (!IsLiveStatus(o.Status)) {
         // Filled (2) or cancelled by the server.
         w->PaneRemoveOrder(o.id);
-        if (o.Status != kOrderFilled)
-            w->AddTradeEvent(TE_CANCEL_ORDER_SYSTEM, o.id, o.Symbol, o.Status, false);
+        if (o.Status != kOrderFilled) w->AddTradeEvent(TE_CANCEL_ORDER_SYSTEM, o.id, o.Symbol, o.Status, false);
         w->ChartsTradeEvent(CodeIdOfSymbol(o.Symbol), o.id, kChartOrders, 0);
         return;
     }
@@ -195,7 +194,8 @@ void CTradeResults::OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std
     case kReqUpdatePosition:
         if (const tagOrderRequest* req = store->FindRequest(seq)) {
             const int kind = static_cast<int>(req->nKind);
-            if (ret != 0) w->AddTradeEvent(TE_FAILURE, static_cast<DWORD>(kind), CString(), static_cast<int>(ret), true);
+            if (ret != 0)
+                w->AddTradeEvent(TE_FAILURE, static_cast<DWORD>(kind), CString(), static_cast<int>(ret), true);
             if (kind == REQ_STOP_LOSS_WIN) {
                 if (ret != 0) w->OnFailure(kind, ret, comment);
                 store->RemoveRequest(seq);
@@ -287,7 +287,8 @@ std::shared_ptr<RAVN5_CHICANG_INDENT> CTradeResults::BuildRow(const _st_Data2_Po
 double CTradeResults::RecaleChicangProfit(RAVN5_CHICANG_INDENT& row)
 {
     auto product = row.pProduct.lock();
-    if (!product || !product->pSymbol || (std::fabs(product->dBuyPrice) < 1e-3 && std::fabs(product->dSellPrice) < 1e-3)) {
+    if (!product || !product->pSymbol ||
+        (std::fabs(product->dBuyPrice) < 1e-3 && std::fabs(product->dSellPrice) < 1e-3)) {
         WriteLog(2, u"RecaleChicangProfit error.");
         return 0;
     }

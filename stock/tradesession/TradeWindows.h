@@ -125,9 +125,8 @@ public:
     {}
     // A finished line (server time in seconds, type, kind and content texts
     // in simplified and traditional Chinese).
-    virtual void AddTradeEventLine(int64_t /*time*/, int /*type*/, const CString& /*kind*/,
-                                   const CString& /*content*/, const CString& /*kindTraditional*/,
-                                   const CString& /*contentTraditional*/)
+    virtual void AddTradeEventLine(int64_t /*time*/, int /*type*/, const CString& /*kind*/, const CString& /*content*/,
+                                   const CString& /*kindTraditional*/, const CString& /*contentTraditional*/)
     {}
     virtual void ChartsTradeEvent(DWORD /*codeId*/, DWORD /*id*/, int /*change*/, int /*what*/) {}
     virtual void RefreshTradeLinesAll() {}

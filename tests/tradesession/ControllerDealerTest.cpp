@@ -192,7 +192,8 @@ TEST_F(ControllerDealerTest, MarketAndPendingOrdersReachTheirDialogsWithProfitAn
     // A refused request reaches the dialog that sent it, once.
     const DWORD bad = Send(Order(tradeproto::kOrderMarket, 0.001), REQ_MARKET_ORDER);
     ASSERT_TRUE(WaitUntil([&] { return !windows.failures.empty(); }));
-    EXPECT_EQ(windows.failures[0], std::make_pair(static_cast<int>(REQ_MARKET_ORDER), DWORD(tradeproto::kRetVolumeBelowMin)));
+    EXPECT_EQ(windows.failures[0],
+              std::make_pair(static_cast<int>(REQ_MARKET_ORDER), DWORD(tradeproto::kRetVolumeBelowMin)));
     EXPECT_EQ(store->FindRequest(bad), nullptr);
     EXPECT_TRUE(windows.SawEvent(TE_FAILURE));
 
@@ -351,7 +352,8 @@ TEST_F(ControllerDealerTest, LoginProgressWindowRelaysTheLoginToTheLoginWindow)
     };
     ASSERT_TRUE(WaitUntil(sawError, 10000));
     bool sawConnecting = false;
-    for (const auto& r : relay.relays) sawConnecting |= r.w == 0 && r.text == CTextRes::GetInstance()->LoadStringW(7009);
+    for (const auto& r : relay.relays)
+        sawConnecting |= r.w == 0 && r.text == CTextRes::GetInstance()->LoadStringW(7009);
     EXPECT_TRUE(sawConnecting);
     ShutdownTradeModule();
 }

@@ -73,9 +73,9 @@ TEST(PushMessage, OnlyShownTypesInTheTradeLanguageAreShown)
         bool shown;
     };
     const Case cases[] = {
-        {1, Notice("en"), 2, false, true},   {2, Notice("zh_CN"), 0, false, true},
-        {3, Notice("en"), 2, false, false},  {0, Notice("en"), 2, false, false},
-        {1, Notice("en"), 0, false, false},  {1, Notice("zh_TW"), 1, true, false},
+        {1, Notice("en"), 2, false, true},       {2, Notice("zh_CN"), 0, false, true},
+        {3, Notice("en"), 2, false, false},      {0, Notice("en"), 2, false, false},
+        {1, Notice("en"), 0, false, false},      {1, Notice("zh_TW"), 1, true, false},
         {1, R"({"data":"x"})", 0, false, false},
     };
     for (const Case& c : cases) {
