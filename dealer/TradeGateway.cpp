@@ -12,6 +12,7 @@
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 
+#include <json/json.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
@@ -91,6 +92,10 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     std::map<uint64_t, Client> clients; // trade connections
     std::map<uint32_t, uint64_t> activeByAccount; // account -> trade connection
     std::map<uint64_t, uint32_t> msgClients; // msg connection -> account (0 before login)
+    std::map<uint64_t, std::weak_ptr<FrameConnection>> msgConns; // logged-in message clients
+    int noticeInterval = 300; // seconds between market notices; 0 none
+    int noticeCount = 0;
+    std::shared_ptr<asio::steady_timer> noticeTimer;
     std::map<uint32_t, AccountState> state;
     std::map<uint32_t, Order> orders; // pending orders
     std::map<uint32_t, PositionEx> positions; // open positions
@@ -377,6 +382,9 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         g.company = acc->company;
         conn->Send(kCmdGroupGet, 0, Encode(g));
         conn->Send(kCmdAccountGet, 0, Encode(AccountRecord(*acc)));
+        // The company record: its kind byte is the order delay (seconds) the
+        // client's order dialogs wait before they send; none on the demo.
+        conn->Send(kCmdCompanyGet, 0, Encode(CompanyGet{0, 1}));
         ListVersion v;
         v.symbolListId = 1;
         v.symbolListVersion = Fnv1a(BuildListBlob(Symbols(*acc)));
@@ -612,6 +620,19 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             const Change closed = ClosePosition(o.pos, c.dr == 1 ? bid : ask, kDealMarketClose);
             if (!Commit()) return Reply(conn, f.command, f.requestNo, kRetCommonError);
             Reply(conn, f.command, f.requestNo, kRetOk, o.pos);
+            // The close as an order record of its own (market close, filled),
+            // for the client's close dialog waiting on this request.
+            Order co = c;
+            co.id = o.pos;
+            co.pos = o.pos;
+            co.type = kOrderMarketClose;
+            co.status = kOrderFilled;
+            co.accountId = acc->accountId;
+            co.userId = acc->userId;
+            co.seq = f.requestNo;
+            co.price = c.dr == 1 ? bid : ask;
+            co.time = Now();
+            Push(acc->accountId, kCmdOrderAdd, co, f.requestNo);
             SendChange(closed, kCmdPositionUpdate, f.requestNo);
             return;
         }
@@ -819,8 +840,48 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         conn->Send(kAckMsgLogin, f.requestNo, Encode(MsgLoginAck{ret}));
         if (ret) return;
         msgClients[conn->Id()] = acc->accountId;
+        msgConns[conn->Id()] = conn;
         conn->Send(kPushNotice, 0,
-                   Encode(PushNotice{1, "{\"title\":\"Welcome\",\"content\":\"Demo trading server\"}"}));
+                   Encode(PushNotice{1, TradeGateway::NoticeJson(1, "en", "Welcome", "Demo trading server", 1)}));
+        conn->Send(kPushNotice, 0,
+                   Encode(PushNotice{1, TradeGateway::NoticeJson(2, "zh_CN", "欢迎", "模拟交易服务器", 1)}));
+        ArmNoticeTimer();
+    }
+
+    int PushToAll(uint32_t type, const std::string& json)
+    {
+        int n = 0;
+        for (auto it = msgConns.begin(); it != msgConns.end();) {
+            auto c = it->second.lock();
+            if (!c || !c->IsOpen()) {
+                it = msgConns.erase(it);
+                continue;
+            }
+            c->Send(kPushNotice, 0, Encode(PushNotice{type, json}));
+            ++n;
+            ++it;
+        }
+        return n;
+    }
+
+    // The scheduled market notice: one timer for all clients, running while
+    // any is logged in.
+    void ArmNoticeTimer()
+    {
+        if (noticeInterval <= 0 || noticeTimer) return;
+        noticeTimer = std::make_shared<asio::steady_timer>(io, std::chrono::seconds(noticeInterval));
+        std::weak_ptr<Impl> weak = shared_from_this();
+        noticeTimer->async_wait([weak](const asio::error_code& ec) {
+            auto self = weak.lock();
+            if (ec || !self) return;
+            self->noticeTimer.reset();
+            const int id = 100 + ++self->noticeCount;
+            self->PushToAll(2, TradeGateway::NoticeJson(id, "zh_CN", "市场提示", "行情波动加剧，请注意风险", 2));
+            if (self->PushToAll(2,
+                                TradeGateway::NoticeJson(id + 1000, "en", "Market notice",
+                                                         "Markets are volatile: mind your risk", 2)) > 0)
+                self->ArmNoticeTimer();
+        });
     }
 
     void Register()
@@ -857,7 +918,10 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         msg.SetHandler(kReqKeepaliveMsg, [](const std::shared_ptr<FrameConnection>& c, const wire::Frame& f) {
             c->Send(kAckMsgKeepalive, f.requestNo, {});
         });
-        msg.SetClosedHandler([self](uint64_t id) { self->msgClients.erase(id); });
+        msg.SetClosedHandler([self](uint64_t id) {
+            self->msgClients.erase(id);
+            self->msgConns.erase(id);
+        });
 
         std::weak_ptr<Impl> weak = self;
         market.OnQuote([weak](const Product& p, double bid, double ask, uint32_t) {
@@ -940,5 +1004,43 @@ bool TradeGateway::CheckPassword(const std::string& name, const std::string& pas
 }
 
 void TradeGateway::SetSymbolTradeState(const std::string& symbol, uint8_t state) { m->tradeState[symbol] = state; }
+
+void TradeGateway::SetNoticeInterval(int seconds)
+{
+    m->noticeInterval = seconds;
+    if (m->noticeTimer) {
+        m->noticeTimer->cancel();
+        m->noticeTimer.reset();
+    }
+    if (!m->msgConns.empty()) m->ArmNoticeTimer();
+}
+
+int TradeGateway::SendNotice(uint32_t type, const std::string& json) { return m->PushToAll(type, json); }
+
+std::string TradeGateway::NoticeJson(int dataId, const std::string& lang, const std::string& title,
+                                     const std::string& description, int column)
+{
+    Json::Value data(Json::objectValue);
+    data["dataid"] = dataId;
+    data["lang"] = lang;
+    data["title"] = title;
+    data["description"] = description;
+    char stamp[32] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M:%S", &tm);
+    data["updatetime"] = stamp;
+    data["url"] = "";
+    Json::Value type(Json::objectValue);
+    type["column"] = std::to_string(column);
+    type["subcolumn"] = "0";
+    data["type"] = type;
+    Json::Value root(Json::objectValue);
+    root["data"] = data;
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    return Json::writeString(writer, root);
+}
 
 } // namespace dealer

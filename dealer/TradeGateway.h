@@ -53,6 +53,19 @@ public:
     // Trade state of a symbol (1 open, other values closed); io thread only.
     void SetSymbolTradeState(const std::string& symbol, uint8_t state);
 
+    // Pushed notices of the message server, as JSON texts of the form
+    // {"data":{"dataid","lang","title","description","updatetime","url",
+    // "type":{"column","subcolumn"}}}. Each logged-in message client gets
+    // the welcome notices at its login and the market notice every
+    // `seconds` (0 stops it; default 300). io thread only.
+    void SetNoticeInterval(int seconds);
+    // Pushes one notice of the given push type to every logged-in message
+    // client now (a test asks for it); returns how many got it.
+    int SendNotice(uint32_t type, const std::string& json);
+    // The JSON text of a notice.
+    static std::string NoticeJson(int dataId, const std::string& lang, const std::string& title,
+                                  const std::string& description, int column);
+
     struct Impl;
 
 private:

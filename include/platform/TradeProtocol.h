@@ -344,6 +344,8 @@ void Fields(V& v, R& x)
 constexpr uint8_t kOrderMarket = 0;
 constexpr uint8_t kOrderLimit = 2;
 constexpr uint8_t kOrderStop = 4;
+// The order record of a market close (pushed with the close's request number).
+constexpr uint8_t kOrderMarketClose = 8;
 // Order states (Status): 1 placed, 3 modified, 2 filled, 5 cancelled.
 constexpr uint8_t kOrderPlaced = 1;
 constexpr uint8_t kOrderFilled = 2;

@@ -38,6 +38,13 @@ CControllerPanel::CControllerPanel(CWnd& wnd) : m_wnd(wnd) {}
 
 CControllerPanel::~CControllerPanel() = default;
 
+int CControllerPanel::ItemAt(const CPoint& pt) const
+{
+    for (int item = 11; item <= 16; ++item)
+        if (m_rcItems[item].PtInRect(pt)) return item;
+    return m_rcItems[0].PtInRect(pt) ? 0 : -1;
+}
+
 void CControllerPanel::Layout(int width, int height)
 {
     const CRect client(0, 0, width, height);

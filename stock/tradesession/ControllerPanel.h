@@ -38,6 +38,13 @@ public:
     // The status line for the trade session's state.
     static CString StatusLine(const CSessionStateMachine& session);
 
+    // The item under a point: 11 to 16 (tested in that order), 0 the close
+    // button, -1 none.
+    int ItemAt(const CPoint& pt) const;
+    bool IsPressed() const { return m_bPressed != 0; }
+    bool IsMiniMode() const { return m_bMiniMode != 0; }
+    void SetMiniMode(bool on) { m_bMiniMode = on ? 1 : 0; }
+
     const CRect& GetItemRect(int item) const { return m_rcItems[item]; }
     const CRect& GetTradeWndRect() const { return m_rcTradeWnd; }
     const CRect& GetReconnectRect() const { return m_rcReconnect; }

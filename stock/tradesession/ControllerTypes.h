@@ -26,6 +26,19 @@ enum : UINT
     WM_TRADE_LOGIN1 = 0x5BB,
     WM_TRADE_COMMAND = 0x5C7,
     WM_TRADE_PUSH = 0x5C8,
+    // A command of another process of the same user (wParam the data number).
+    WM_TRADE_CONTROL = 0x5C9,
+    // A trade tile or button was clicked (lParam a tagTradeButtonRecord of
+    // this process, owned by the sender).
+    WM_TRADE_BUTTON = 0x46F,
+};
+
+// What a trade tile or button passes with WM_TRADE_BUTTON: the symbol name is
+// a narrow string 24 bytes in.
+struct tagTradeButtonRecord
+{
+    BYTE reserved[24] = {};
+    char szSymbol[32] = {};
 };
 
 // Controller timers.
@@ -40,6 +53,7 @@ enum : UINT_PTR
     TIMER_KEEPALIVE0 = 204,
     TIMER_KEEPALIVE1 = 205,
     TIMER_MSG_RECONNECT = 206,
+    TIMER_LIVE_SCHEDULE = 300,
     TIMER_MSG_LOGIN_RETRY = 301,
     TIMER_DEVICE_REPORT = 310,
     TIMER_PARENT_CHECK = 401,

@@ -2,12 +2,25 @@
 // the panel's painting.
 #include "tradesession/GoldTraderDlg.h"
 
+#include "core/ClientConfig.h"
+#include "core/Log.h"
+#include "marketdata/Data.h"
+#include "marketdata/InterfaceSymbol.h"
+#include "marketdata/State.h"
 #include "tradesession/DeviceReport.h"
+#include "tradesession/PushMessages.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeWindows.h"
 #include "widgets/MemDCLy.h"
 #include "win/Gdi.h"
+#include "win/Input.h"
 #include "win/Sync.h"
+#include "platform/TextRes.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cstring>
 #include <memory>
 
 int64_t g_tradeClockMs = 0;
@@ -32,11 +45,19 @@ ON_MESSAGE(WM_TRADE_LOGIN1, OnLogin)
 ON_MESSAGE(WM_TRADE_KICKOUT, OnKickOut)
 ON_MESSAGE(WM_TRADE_COMMAND, OnTradeCommand)
 ON_MESSAGE(WM_TRADE_PUSH, OnPushMessage)
+ON_MESSAGE(WM_TRADE_CONTROL, OnControlCommand)
+ON_MESSAGE(WM_TRADE_BUTTON, OnTradeButton)
+ON_MESSAGE(WM_TRADE_SHOW, OnShowController)
+ON_MESSAGE(WM_USER + 1, OnDataUpdate)
+ON_MESSAGE(WM_SETCURSOR, OnSetCursor)
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 namespace {
 
-int SessionOf(WPARAM wParam) { return wParam == 1 ? 1 : 0; }
+int SessionOf(WPARAM wParam) { return CSessionEventPoster::SessionOf(wParam); }
 
 } // namespace
 
@@ -44,9 +65,20 @@ CGoldTraderDlg::CGoldTraderDlg(const CString& env)
     : m_timers(*this), m_lists([this](const std::vector<RAVN5_DATA_SYMBOL>& list, bool finished) {
           m_session.LoadAllSymbol(list, finished);
       }),
-      m_poster(*this), m_session(*this, m_timers, m_hosts, m_lists, env),
-      m_dispatcher(m_session, m_lists, m_hosts, m_timers), m_panel(*this)
-{}
+      m_poster(*this), m_session(*this, m_timers, m_hosts, m_lists, env), m_results(m_session),
+      m_dispatcher(m_session, m_lists, m_hosts, m_timers, m_results), m_panel(*this)
+{
+    // After a reset nothing the old connections posted or queued is applied.
+    m_session.SetResetCallback([this] {
+        m_poster.NextGeneration();
+        m_results.ResetFirstFills();
+        m_quoteFlags.clear();
+    });
+    m_session.SetLoginCallback([this] {
+        m_results.ResetFirstFills();
+        m_quoteFlags.clear();
+    });
+}
 
 CGoldTraderDlg::~CGoldTraderDlg()
 {
@@ -72,12 +104,28 @@ void CGoldTraderDlg::OnInitDialog()
     m_panel.CreateResources();
     m_panel.Layout(501, m_panel.IsExpanded() ? 164 : 90);
     m_timers.Start(TIMER_PARENT_CHECK, 1000);
+    // Quotes, the dictionary, the connection states and the display time
+    // zone reach the trade side through this window (WM_USER+1).
+    CData* data = CData::GetInstance();
+    data->AddObserver(m_hWnd);
+    data->m_marketData.AddObserver(m_hWnd);
+    data->m_dict.AddObserver(m_hWnd);
+    CState::GetInstance()->AddObserver(m_hWnd);
 }
 
 void CGoldTraderDlg::OnClose()
 {
     m_timers.StopAll();
     m_session.CloseTradeSession();
+    m_poster.NextGeneration();
+    // The trade data of this login goes with the controller.
+    CTradeData* store = CTradeData::GetInstance();
+    store->DiscardQueuedCommands();
+    store->ClearLists();
+    CInterfaceSymbol::GetInstance()->Clear();
+    ravn5::CGroupSymbolListAckCmd::Shared().Free();
+    ravn5::CGroupTradeTimeListAckCmd::Shared().Free();
+    if (m_hWnd) ShowWindow(SW_HIDE);
 }
 
 void CGoldTraderDlg::OnSize(UINT, int cx, int cy)
@@ -108,18 +156,25 @@ LRESULT CGoldTraderDlg::OnStartConnect(WPARAM wParam, LPARAM)
 
 LRESULT CGoldTraderDlg::OnConnect(WPARAM wParam, LPARAM failed)
 {
+    if (!m_poster.IsCurrent(wParam)) return 0;
     m_session.OnConnect(SessionOf(wParam), failed != 0);
     return 0;
 }
 
 LRESULT CGoldTraderDlg::OnDisconnect(WPARAM wParam, LPARAM)
 {
+    if (!m_poster.IsCurrent(wParam)) return 0;
     m_session.OnDisconnect(SessionOf(wParam));
     return 0;
 }
 
 LRESULT CGoldTraderDlg::OnLogin(WPARAM wParam, LPARAM lParam)
 {
+    if (!m_poster.IsCurrent(wParam)) {
+        // A login record of a connection that a reset dropped: freed unread.
+        if (SessionOf(wParam) == 0) delete reinterpret_cast<RAVN5_USERLOGININFO*>(lParam);
+        return 0;
+    }
     m_session.OnLogin(SessionOf(wParam), lParam);
     return 0;
 }
@@ -132,6 +187,7 @@ LRESULT CGoldTraderDlg::OnKickOut(WPARAM wParam, LPARAM code)
 
 LRESULT CGoldTraderDlg::OnKeepaliveAnswer(WPARAM wParam, LPARAM)
 {
+    if (!m_poster.IsCurrent(wParam)) return 0;
     m_session.OnKeepaliveAnswer(SessionOf(wParam));
     return 0;
 }
@@ -152,7 +208,10 @@ LRESULT CGoldTraderDlg::OnReconnectNow(WPARAM, LPARAM)
 LRESULT CGoldTraderDlg::OnPushMessage(WPARAM wParam, LPARAM lParam)
 {
     std::unique_ptr<char[]> text(reinterpret_cast<char*>(lParam));
-    if (text) m_session.Hooks().OnPush(static_cast<int>(wParam), std::string(text.get()));
+    if (!text) return 0;
+    const std::string body(text.get());
+    m_session.Hooks().OnPush(static_cast<int>(wParam), body);
+    HandlePushMessage(static_cast<int>(wParam), body, CTextRes::GetInstance()->GetLangType());
     return 0;
 }
 
@@ -169,6 +228,18 @@ void CGoldTraderDlg::OnTimer(UINT_PTR id)
         m_timers.Stop(TIMER_DEVICE_REPORT);
         CDeviceReport::Send(m_session.Hooks(), m_session.GetLoginUser());
         break;
+    case TIMER_QUOTE_CLOCK: {
+        // The trade window shows the quote server's clock.
+        const uint32_t quoteTime = GetQuoteServerTime();
+        if (quoteTime) GetTradeWindows()->SetTradeWndServerTime(static_cast<int64_t>(quoteTime) * 1000);
+        break;
+    }
+    case TIMER_LIVE_SCHEDULE: {
+        // One-shot: re-armed for the next entry of the schedule.
+        m_timers.Stop(TIMER_LIVE_SCHEDULE);
+        if (const UINT next = GetTradeWindows()->OnLiveScheduleDue()) m_timers.Start(TIMER_LIVE_SCHEDULE, next);
+        break;
+    }
     case TIMER_PARENT_CHECK:
     case TIMER_AFTER_LOGIN: m_timers.Stop(id); break;
     default: m_session.OnTimer(id); break;
@@ -187,4 +258,172 @@ LRESULT CGoldTraderDlg::OnTradeCommand(WPARAM, LPARAM)
 void CGoldTraderDlg::OnListVersion(const RAVN5_GROUP_LIST_VERSION_ITEM& version)
 {
     m_lists.OnListVersion(version, m_session.GetSession(), m_session.GetGroupId());
+}
+
+// ---------------------------------------------------------------------------
+// smaller window messages
+
+void CGoldTraderDlg::PostErrorText(const CString& text)
+{
+    auto* copy = new CString(text);
+    ::PostMessageOwned(m_hWnd, WM_TRADE_SHOW_ERROR, 0, reinterpret_cast<LPARAM>(copy),
+                       [](WPARAM, LPARAM l) { delete reinterpret_cast<CString*>(l); });
+}
+
+void CGoldTraderDlg::PostErrorText(UINT textId) { PostErrorText(CTextRes::GetInstance()->LoadStringW(textId)); }
+
+LRESULT CGoldTraderDlg::OnControlCommand(WPARAM nData, LPARAM)
+{
+    OnCopyData(static_cast<DWORD>(nData));
+    return 0;
+}
+
+void CGoldTraderDlg::OnCopyData(DWORD nData)
+{
+    ITradeWindows* w = GetTradeWindows();
+    switch (nData) {
+    case 0: OnClose(); break;
+    case 1: {
+        if (!m_hWnd || IsWindowVisible()) break;
+        CRect rc;
+        GetWindowRect(&rc);
+        int screenRight = rc.right;
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            screenRight = screen->geometry().x() + screen->geometry().width();
+        MoveWindow(screenRight - rc.Width(), 50, rc.Width(), rc.Height());
+        ShowWindow(SW_SHOW);
+        break;
+    }
+    case 3:
+        if (!IsLoggedIn()) PostErrorText(32024);
+        break;
+    case 4:
+        if (!w->IsPositionsPaneVisible()) w->ShowPositionsPane(5);
+        break;
+    case 5:
+        if (!w->IsSwapTableVisible()) w->ShowSwapTable();
+        break;
+    default: break;
+    }
+}
+
+LRESULT CGoldTraderDlg::OnTradeButton(WPARAM, LPARAM lParam)
+{
+    if (!IsLoggedIn()) {
+        PostErrorText(32024);
+        return 0;
+    }
+    ITradeWindows* w = GetTradeWindows();
+    if (w->IsDialogVisible(TD_TICKET) || w->IsDialogVisible(TD_CLOSE) || w->IsDialogVisible(TD_STOPS)) {
+        w->BringTradeDialogToTop();
+        return 0;
+    }
+    const auto* record = reinterpret_cast<const tagTradeButtonRecord*>(lParam);
+    if (!record || !w->CheckQuoteServerReady()) return 0;
+    const std::string symbol(record->szSymbol, strnlen(record->szSymbol, sizeof(record->szSymbol)));
+    int state = 0;
+    if (!CTradeData::GetInstance()->IsSymbolTradable(&state, symbol)) return 0;
+    tagOddOpenParam param;
+    param.strSymbol = symbol;
+    w->OpenOrderTicket(param);
+    return 0;
+}
+
+LRESULT CGoldTraderDlg::OnShowController(WPARAM, LPARAM)
+{
+    if (!m_bHosted && m_hWnd) ShowWindow(SW_SHOW);
+    return 0;
+}
+
+void CGoldTraderDlg::OnMouseMove(UINT, CPoint pt)
+{
+    const int item = m_panel.ItemAt(pt);
+    if (item != m_panel.GetHoverItem()) {
+        m_panel.SetHover(item, m_panel.IsPressed() && item == m_panel.GetHoverItem());
+        Invalidate();
+    }
+}
+
+void CGoldTraderDlg::OnLButtonDown(UINT, CPoint pt)
+{
+    const int item = m_panel.ItemAt(pt);
+    m_panel.SetHover(item, item != -1);
+    if (item != -1) Invalidate();
+}
+
+void CGoldTraderDlg::OnLButtonUp(UINT, CPoint pt)
+{
+    if (!m_panel.IsPressed()) return;
+    const int item = m_panel.ItemAt(pt);
+    const bool onPressed = item == m_panel.GetHoverItem();
+    m_panel.SetHover(item, false);
+    Invalidate();
+    if (!onPressed) return;
+    ITradeWindows* w = GetTradeWindows();
+    switch (item) {
+    case 11:
+        if (IsLoggedIn()) w->ShowPositionsPane(5);
+        break;
+    case 13:
+        if (IsLoggedIn()) w->ShowReportWindow(0, 0);
+        break;
+    case 14:
+        if (IsLoggedIn()) w->ShowAccountPane();
+        break;
+    case 15: SwitchMiniMode(); break;
+    case 16: {
+        const bool expanded = !m_panel.IsExpanded();
+        m_panel.SetExpanded(expanded);
+        w->SetTradeWndMode(expanded ? 0 : 1);
+        CRect rc;
+        GetWindowRect(&rc);
+        MoveWindow(rc.left, rc.top, 501, expanded ? 164 : 90);
+        m_panel.Layout(501, expanded ? 164 : 90);
+        Invalidate();
+        break;
+    }
+    case 0:
+        if (!m_bHosted)
+            OnClose();
+        else if (!IsMiniMode())
+            ShowWindow(SW_HIDE);
+        else
+            w->CloseMainWindow();
+        break;
+    default: break;
+    }
+}
+
+LRESULT CGoldTraderDlg::OnSetCursor(WPARAM, LPARAM)
+{
+    const int item = m_panel.GetHoverItem();
+    if (item >= 11 && item <= 15) {
+        ::SetCursor(::LoadCursor(nullptr, IDC_HAND));
+        return TRUE;
+    }
+    return DefWindowProc(WM_SETCURSOR, 0, 0);
+}
+
+void CGoldTraderDlg::SwitchMiniMode()
+{
+    m_panel.SetMiniMode(!m_panel.IsMiniMode());
+    GetTradeWindows()->SwitchMiniMode(m_panel.IsMiniMode());
+    Invalidate();
+}
+
+void ChangeTradeLanguage(int language)
+{
+    // Any other value leaves the language as it is.
+    if (language < 0 || language > 2) return;
+    g_nWebLangSelector = CClientConfig::UrlSectionOfLanguage(language);
+    CClientConfig::GetInstance()->SetUrlSection(g_nWebLangSelector);
+    CTextRes::GetInstance()->SetLangType(language);
+    if (CGoldTraderDlg* dlg = GetGoldTraderDlg()) {
+        if (dlg->m_hWnd) {
+            dlg->SetWindowText(CTextRes::GetInstance()->LoadStringW(7111));
+            dlg->GetPanel().Layout(501, dlg->GetPanel().IsExpanded() ? 164 : 90);
+            dlg->Invalidate();
+        }
+    }
+    GetTradeWindows()->ReloadTexts();
 }

@@ -10,6 +10,7 @@
 //   CDeviceReport         the report after a login
 //   CSessionEventPoster   the library's callbacks posted to this window
 //   CControllerTimers     the window's timers
+//   CTradeResults         order results, holding rows and floating profit
 //
 // Everything here runs on the GUI thread: the library's callbacks only post
 // messages to this window. Windows of later subsystems are reached through
@@ -24,13 +25,19 @@
 #include "tradesession/SessionStateMachine.h"
 #include "tradesession/TradeDispatcher.h"
 #include "tradesession/TradeListCache.h"
+#include "tradesession/TradeResults.h"
 #include "tradesession/TradeSideHooks.h"
+#include "marketdata/MarketData.h"
 #include "win/Window.h"
 #include "platform/TradeRecords.h"
 #include "platform/ZqConSession.h"
 
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
+
+struct tagTradeProduct;
 
 class CGoldTraderDlg : public CWnd
 {
@@ -66,6 +73,8 @@ public:
     CTradeListCache& GetListCache() { return m_lists; }
     CControllerPanel& GetPanel() { return m_panel; }
     const CTradeDispatcher& GetDispatcher() const { return m_dispatcher; }
+    CTradeResults& GetResults() { return m_results; }
+    CSessionEventPoster& GetPoster() { return m_poster; }
 
     // ---- the panel ----
     // The panel's status line for the trade session's state.
@@ -98,6 +107,42 @@ public:
     void InitTradeState() { m_session.InitTradeState(); }
     void DisconnectSession(int session) { m_session.DisconnectSession(session); }
 
+    // ---- smaller window messages ----
+    // Another process of the same user (see ControlCommands.h).
+    void OnCopyData(DWORD nData);
+    LRESULT OnControlCommand(WPARAM nData, LPARAM);
+    LRESULT OnTradeButton(WPARAM, LPARAM record);
+    LRESULT OnShowController(WPARAM, LPARAM);
+    void OnMouseMove(UINT flags, CPoint pt);
+    void OnLButtonDown(UINT flags, CPoint pt);
+    void OnLButtonUp(UINT flags, CPoint pt);
+    LRESULT OnSetCursor(WPARAM, LPARAM);
+    // Shows a text by number in the owned message box (a posted heap copy).
+    void PostErrorText(UINT textId);
+    void PostErrorText(const CString& text);
+    bool IsLoggedIn() const { return m_session.GetState(0) == SESSION_LOGGED_IN; }
+    // Hosted in the trade panel: the controller is never shown by itself.
+    void SetHostedInTradePanel(bool hosted) { m_bHosted = hosted; }
+    bool IsMiniMode() const { return m_panel.IsMiniMode(); }
+    void SwitchMiniMode();
+
+    // ---- trade entry points of the other windows ----
+    // Trading possible now for the quote symbol: logged in, quote server
+    // ready, tradable, no modal trade dialog open (that one is raised).
+    bool CheckTradeAvailable(DWORD quoteId);
+    void OpenOrderTicket(DWORD quoteId, BYTE direction, int mode, const std::string& symbol);
+    void EditChartTradeLine(DWORD quoteId, DWORD id, WORD kind, double value);
+    void OpenChartTradeLineEditor(DWORD quoteId, DWORD id, WORD kind);
+    bool PlaceFlashOrder(const std::string& symbol, BYTE direction, WORD range, double lots);
+
+    // ---- market data changes ----
+    LRESULT OnDataUpdate(WPARAM code, LPARAM lParam);
+    // codeId 0: every product.
+    void UpdateProductQuotes(DWORD codeId = 0);
+    // The dictionary is in: first prices, first fills, holding totals.
+    void FirstReqTick();
+    void LinkHoldingRowsToProducts();
+
     // ---- dispatcher and the login's lists ----
     LRESULT OnTradeCommand(WPARAM wParam, LPARAM lParam);
     void OnLoginInfo(const RAVN5_USERLOGININFO& info, BYTE ret) { m_session.OnLoginInfo(info, ret); }
@@ -121,8 +166,21 @@ private:
     CTradeListCache m_lists;
     CSessionEventPoster m_poster;
     CSessionStateMachine m_session;
+    // Per trade product (by source name): the last current price, whether a
+    // quote was copied in, whether its quote was asked for once.
+    struct tagProductQuoteFlags
+    {
+        double dLastPrice = 0;
+        BYTE bReceived = 0;
+        BYTE bRequested = 0;
+        tagRequester requester; // the product's own quote request
+    };
+    void StorePrices(tagTradeProduct& product, DWORD codeId, const tagQuote& q);
+    std::map<std::string, tagProductQuoteFlags> m_quoteFlags;
+    CTradeResults m_results;
     CTradeDispatcher m_dispatcher;
     CControllerPanel m_panel;
+    bool m_bHosted = false;
 };
 
 // The trade-module start: creates the controller once per process (a second
@@ -130,7 +188,15 @@ private:
 CGoldTraderDlg* StartTradeModule(ITradeSideHooks* hooks, const std::string& account, const std::string& password,
                                  int language, int connect, const CString& env);
 CGoldTraderDlg* GetGoldTraderDlg();
-// Destroys the controller (shut-down of the trade module).
+class CLoginDlg;
+// The login progress window of a trade-module start without hooks; null
+// before such a start.
+CLoginDlg* GetTradeLoginDlg();
+// Destroys the controller (shut-down of the trade module): logs out, closes
+// the sessions and releases the trade data store.
 void ShutdownTradeModule();
+// The trade side's language (0 simplified Chinese, 1 traditional, 2 English):
+// the text library's language and the web-address selector (2, 3, 1).
+void ChangeTradeLanguage(int language);
 // A controller going away stops being the module's one.
 void ForgetTradeModule(const CGoldTraderDlg* controller);

@@ -1,6 +1,7 @@
 #include "tradesession/ProductGroup.h"
 
 #include "core/StringConv.h"
+#include "marketdata/Data.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeEnvironment.h"
 
@@ -81,4 +82,11 @@ DWORD TradeCodeStringToInt(const std::string& text)
     for (size_t i = 0; i < text.size() && i < 3; ++i)
         code |= static_cast<DWORD>(static_cast<unsigned char>(text[i])) << (8 * i);
     return code;
+}
+
+bool GetQuoteOfTradeSymbol(const std::string& tradeName, tagQuote& quote)
+{
+    DWORD code = 0;
+    if (!GetQuoteIdByTradeSymbol(tradeName, code) || !code) return false;
+    return CData::GetInstance()->m_marketData.GetOneMarket(code, quote, nullptr, false);
 }

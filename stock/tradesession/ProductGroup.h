@@ -6,6 +6,8 @@
 
 #include <string>
 
+struct tagQuote;
+
 // 0 dictionary (mixed or unknown group), 1 precious metals (the code id's own
 // characters are the trade name), 2 forex, 3 "qvpm" groups; 2 and 3 map
 // through the quote dictionary as 0 does.
@@ -20,6 +22,9 @@ bool GetTradeSymbolByQuoteId(DWORD quoteId, std::string& tradeName);
 // The quote id of a trade name; false before the group arrived or when unknown.
 bool GetQuoteIdByTradeSymbol(const std::string& tradeName, DWORD& quoteId);
 bool IsQuoteDictionaryLoaded();
+// The current quote of a trade name from the quote store (no request);
+// false when the name has no quote id or the quote is not there.
+bool GetQuoteOfTradeSymbol(const std::string& tradeName, tagQuote& quote);
 // Permission test of the company mode against a dictionary permission mask.
 bool HasCompanyPermission(uint64_t permissionMask);
 

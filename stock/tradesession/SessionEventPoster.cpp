@@ -12,17 +12,17 @@ void CSessionEventPoster::LoadTexts()
 
 void CSessionEventPoster::NotifyConnected(int session)
 {
-    ::PostMessage(m_wnd.m_hWnd, session == 0 ? WM_TRADE_CONNECT0 : WM_TRADE_CONNECT1, session, 0);
+    ::PostMessage(m_wnd.m_hWnd, session == 0 ? WM_TRADE_CONNECT0 : WM_TRADE_CONNECT1, Tag(session), 0);
 }
 
 void CSessionEventPoster::NotifyConnectFailed(int session)
 {
-    ::PostMessage(m_wnd.m_hWnd, session == 0 ? WM_TRADE_CONNECT0 : WM_TRADE_CONNECT1, session, 1);
+    ::PostMessage(m_wnd.m_hWnd, session == 0 ? WM_TRADE_CONNECT0 : WM_TRADE_CONNECT1, Tag(session), 1);
 }
 
 void CSessionEventPoster::NotifyDisconnected(int session)
 {
-    ::PostMessage(m_wnd.m_hWnd, session == 0 ? WM_TRADE_DISCONNECT0 : WM_TRADE_DISCONNECT1, session, 0);
+    ::PostMessage(m_wnd.m_hWnd, session == 0 ? WM_TRADE_DISCONNECT0 : WM_TRADE_DISCONNECT1, Tag(session), 0);
 }
 
 void CSessionEventPoster::NotifyError(int code)
@@ -36,17 +36,20 @@ void CSessionEventPoster::NotifyError(int code)
 void CSessionEventPoster::NotifyLoginResult(int session, BYTE result)
 {
     // The trade login is reported through the login information only.
-    if (session == 1) ::PostMessage(m_wnd.m_hWnd, WM_TRADE_LOGIN1, 1, result);
+    if (session == 1) ::PostMessage(m_wnd.m_hWnd, WM_TRADE_LOGIN1, Tag(1), result);
 }
 
-void CSessionEventPoster::NotifyKeepalive(int session) { ::PostMessage(m_wnd.m_hWnd, WM_TRADE_KEEPALIVE, session, 0); }
+void CSessionEventPoster::NotifyKeepalive(int session)
+{
+    ::PostMessage(m_wnd.m_hWnd, WM_TRADE_KEEPALIVE, Tag(session), 0);
+}
 
 void CSessionEventPoster::NotifyDataQueued(int) { ::PostMessage(m_wnd.m_hWnd, WM_TRADE_COMMAND, 0, 0); }
 
 void CSessionEventPoster::NotifyLoginInfo(int, const RAVN5_USERLOGININFO& info)
 {
     auto* copy = new RAVN5_USERLOGININFO(info);
-    ::PostMessageOwned(m_wnd.m_hWnd, WM_TRADE_LOGIN0, 0, reinterpret_cast<LPARAM>(copy),
+    ::PostMessageOwned(m_wnd.m_hWnd, WM_TRADE_LOGIN0, Tag(0), reinterpret_cast<LPARAM>(copy),
                        [](WPARAM, LPARAM l) { delete reinterpret_cast<RAVN5_USERLOGININFO*>(l); });
 }
 

@@ -3,7 +3,11 @@
 #include "tradesession/SessionStateMachine.h"
 
 #include "tradesession/ControllerTimers.h"
+#include "core/BehaviorReport.h"
+#include "core/Log.h"
+#include "marketdata/InterfaceSymbol.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeEnvironment.h"
 #include "platform/ZqConSession.h"
 
 void CSessionStateMachine::ResetAccountLists()
@@ -14,31 +18,104 @@ void CSessionStateMachine::ResetAccountLists()
 
 void CSessionStateMachine::OnLoginInfo(const RAVN5_USERLOGININFO& info, BYTE ret)
 {
-    if (ret != 0) return;
+    if (ret != 0) {
+        // The library reports the refusal too; whichever comes first resets.
+        if (m_nSessionState[0] != SESSION_IDLE) OnLoginRefused(ret);
+        return;
+    }
     CTradeData* store = CTradeData::GetInstance();
     m_nAccountId = info.Account.AccID;
     m_nGroupId = static_cast<int>(info.Account.GroupID);
-    m_strToken = CString(info.token);
+    // A token longer than the protocol allows keeps its first 32 characters.
+    m_strToken = CString(info.token.substr(0, RAVN5_USERLOGININFO::kTokenMax));
+    store->SetAccountSessionID(m_strToken);
+    SetBehaviorStatsSessionId(m_strToken.ToUtf8());
     m_loginUser = info.User;
     store->SetUser(info.User);
     store->SetCurrentAccount(info.Account);
+    // The token stays out of the log.
+    WriteLog(1, u"logininfo : account=%s, token=", info.Account.Name);
+    m_timers.Stop(TIMER_LOGIN0);
+    // Nothing of a previous login stays: registry, per-symbol data, flags.
+    CInterfaceSymbol::GetInstance()->Clear();
+    store->ResetAccount();
+    ResetAccountLists();
+    m_bListFailed = 0;
+    if (m_onLogin) m_onLogin();
     m_bAutoReconnect = 1;
     m_timers.Start(TIMER_AFTER_LOGIN, 3000);
+}
+
+void CSessionStateMachine::OnLoginRefused(int code)
+{
+    m_timers.Stop(TIMER_LOGIN0);
+    if (code == 14 && m_nAccountId && m_pSession && m_nSessionState[0] != SESSION_LOGGED_IN)
+        m_pSession->LogOut2(m_nAccountId, CTradeData::GetInstance()->m_nLoginCompanyId);
+    Progress(PROGRESS_LOGIN_FAILED, code);
+    WriteLog(1, u"Reset.");
+    ResetSession();
+    if (code == 36) {
+        // The account may not log in here: no automatic retry.
+        m_bAutoReconnect = 0;
+        m_bKickedOut = 0;
+        m_nKickReason = 0;
+        m_pHooks->SetLoginShowState(m_nShowState);
+    } else {
+        m_pHooks->SetLoginShowState(m_nShowState);
+        if (m_bAutoReconnect) {
+            StartReconnectCountdown(10);
+        } else {
+            m_nReconnectButtonText = 12027;
+            m_bReconnectButtonVisible = true;
+        }
+    }
+    Repaint();
 }
 
 // Takes the symbol list into the store; once the list is complete the
 // account's orders, positions and today's deals are requested, once per login.
 void CSessionStateMachine::LoadAllSymbol(const std::vector<RAVN5_DATA_SYMBOL>& list, bool finished)
 {
-    CTradeData* store = CTradeData::GetInstance();
     for (const RAVN5_DATA_SYMBOL& s : list)
-        if (s.Groupid == static_cast<DWORD>(m_nGroupId) || m_nGroupId < 0) store->AddProductFromSymbol(s);
+        if (s.Groupid == static_cast<DWORD>(m_nGroupId) || m_nGroupId < 0) ApplySymbolRecord(s);
     if (!finished || m_bAllListsRequested || !m_pSession) return;
     // Also for an empty list: the login must go on to the account's lists.
     m_bAllListsRequested = true;
     m_pSession->GetOrderList(0, m_nAccountId, 0);
     m_pSession->GetPositionList(0, m_nAccountId, 0);
     m_pSession->GetDealTodayList(m_nAccountId, 0);
+}
+
+void CSessionStateMachine::ApplySymbolRecord(const RAVN5_DATA_SYMBOL& symbol)
+{
+    if (CTradeData::ClassifySymbolRecord(symbol) == 2) {
+        RemoveSymbol(symbol.id);
+        return;
+    }
+    CTradeData* store = CTradeData::GetInstance();
+    CInterfaceSymbol* registry = CInterfaceSymbol::GetInstance();
+    if (registry->Find(symbol.id)) {
+        registry->Update(symbol);
+        store->AddProductFromSymbol(symbol);
+    } else {
+        store->SaveSymbolDigits(symbol);
+        registry->Add(symbol);
+        store->AddProductFromSymbol(symbol);
+        store->AddNameMapping(symbol.DipName.ToUtf8(), symbol.Name.ToUtf8());
+    }
+    // The product follows the registry's record (profit, margin, digits).
+    if (auto product = store->FindProductByName(symbol.Source.ToUtf8()))
+        product->pSymbol = registry->FindShared(symbol.id);
+}
+
+void CSessionStateMachine::RemoveSymbol(DWORD symbolId)
+{
+    CInterfaceSymbol* registry = CInterfaceSymbol::GetInstance();
+    if (!registry->Find(symbolId)) return;
+    CTradeData* store = CTradeData::GetInstance();
+    store->DeleteProductBySymbolId(symbolId);
+    registry->Disable(symbolId);
+    GetTradeEnvironment()->NotifyDeepReport(36, 0);
 }
 
 void CSessionStateMachine::OnOrdersComplete()

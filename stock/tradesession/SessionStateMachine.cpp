@@ -8,6 +8,8 @@
 #include "tradesession/HostRotation.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeListCache.h"
+#include "tradesession/TradeWindows.h"
+#include "marketdata/InterfaceSymbol.h"
 #include "win/AppFolder.h"
 #include "win/Sync.h"
 #include "win/Window.h"
@@ -115,14 +117,49 @@ void CSessionStateMachine::DisconnectSession(int session)
 void CSessionStateMachine::ResetSession()
 {
     m_pHooks->ClearTradePanes();
+    GetTradeWindows()->ClearPanes();
+    // A logged-in trade session logs out before it is dropped; the logout
+    // is written by the time LogOut2 returns, so no wait is needed.
+    if (m_pSession && m_nSessionState[0] == SESSION_LOGGED_IN) {
+        CTradeData* store = CTradeData::GetInstance();
+        const DWORD account = store->IsAccountInList(m_nAccountId) ? m_nAccountId : 0;
+        m_pSession->LogOut2(account, store->m_nLoginCompanyId);
+    }
     DisconnectSession(0);
     DisconnectSession(1);
     m_timers.Stop(TIMER_MSG_RECONNECT);
     m_timers.Stop(TIMER_SERVER_TIME);
     m_timers.Stop(TIMER_TRADE_CLOCK);
     m_timers.Stop(TIMER_QUOTE_CLOCK);
+    m_timers.Stop(TIMER_PARENT_CHECK);
+    // The library's threads of both sessions are joined now: nothing of the
+    // old connections arrives any more, and what is still queued is dropped.
+    if (m_onReset) m_onReset();
+    ResetTradeState();
     InitTradeState();
     LoadServerLists();
+}
+
+void CSessionStateMachine::ResetTradeState()
+{
+    CTradeData* store = CTradeData::GetInstance();
+    store->DiscardQueuedCommands();
+    // The account figures go; the account and user ids stay.
+    RAVN5_ACCOUNT_INFO& acc = store->CurrentAccount();
+    const RAVN5_ACCOUNT_INFO kept = acc;
+    acc = RAVN5_ACCOUNT_INFO();
+    acc.AccID = kept.AccID;
+    acc.UserID = kept.UserID;
+    g_tradeLoginInfo.Reset();
+    CInterfaceSymbol::GetInstance()->Clear();
+    store->ClearLists();
+    store->ResetAccount();
+    store->SetAccountList({});
+    store->SetAccountSessionID(CString());
+    m_strToken.Empty();
+    m_bListFailed = 0;
+    ResetAccountLists();
+    for (DWORD& t : m_dwLastKeepalive) t = 0;
 }
 
 // ---------------------------------------------------------------------------

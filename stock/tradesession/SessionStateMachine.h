@@ -50,8 +50,20 @@ public:
     void OnReconnectNow();
     // The life-cycle timers (login time-outs, countdowns, keepalives).
     void OnTimer(UINT_PTR id);
+    // Back to a clean, logged-out state: the trade windows emptied, both
+    // sessions torn down (a logged-in trade session logs out first), the
+    // trade data and this login's state cleared. Nothing received before
+    // the reset is applied after it (see SetResetCallback).
     void ResetSession();
     void InitTradeState();
+    // Clears the trade data and the login's state (the last step of a reset).
+    void ResetTradeState();
+    // Called by every reset once the sessions are down: the controller starts
+    // a new session generation there, so that messages and commands of the
+    // old connections still queued are dropped.
+    void SetResetCallback(std::function<void()> callback) { m_onReset = std::move(callback); }
+    // Called when a login is accepted (the controller's per-login flags).
+    void SetLoginCallback(std::function<void()> callback) { m_onLogin = std::move(callback); }
     void LoadServerLists();
     void DisconnectSession(int session);
     // seconds < 0: the random 5 to 20 seconds.
@@ -61,7 +73,16 @@ public:
 
     // ---- the login's hand-over ----
     void OnLoginInfo(const RAVN5_USERLOGININFO& info, BYTE ret);
+    // A login or one of its lists refused (a simple response): the reason in
+    // the login window, the session reset, a reconnect countdown or button.
+    void OnLoginRefused(int code);
+    void SetListFailed() { m_bListFailed = 1; }
+    bool IsListFailed() const { return m_bListFailed != 0; }
     void LoadAllSymbol(const std::vector<RAVN5_DATA_SYMBOL>& list, bool finished);
+    // One received symbol of the group: into the symbol registry and the
+    // trade products (a symbol classified as removed leaves both).
+    void ApplySymbolRecord(const RAVN5_DATA_SYMBOL& symbol);
+    void RemoveSymbol(DWORD symbolId);
     void OnOrdersComplete();
     void OnPositionsComplete();
     void OnDealsComplete() { m_bDealsComplete = 1; }
@@ -123,6 +144,8 @@ private:
     ITradeSideHooks m_noHooks;
     ITradeSideHooks* m_pHooks = &m_noHooks;
     std::function<DWORD()> m_tick;
+    std::function<void()> m_onReset;
+    std::function<void()> m_onLogin;
     CZqConSession* m_pSession = nullptr;
     CString m_strEnv;
 
@@ -147,5 +170,6 @@ private:
     int m_bDealsComplete = 0;
     int m_bPositionsComplete = 0;
     int m_bOrdersComplete = 0;
+    int m_bListFailed = 0;
     bool m_bAllListsRequested = false;
 };

@@ -56,6 +56,16 @@ std::unique_ptr<ravn5::CCmdBase> CTradeData::PopCommand()
     return cmd;
 }
 
+size_t CTradeData::DiscardQueuedCommands()
+{
+    CMyAutoLock objectLock(&m_objectLock);
+    CMyAutoLock queueLock(&m_queueLock);
+    const size_t n = m_queue.size();
+    for (size_t i = 0; i < n; ++i) m_queueSemaphore.Lock(INFINITE);
+    m_queue.clear();
+    return n;
+}
+
 size_t CTradeData::GetQueuedCount()
 {
     CMyAutoLock objectLock(&m_objectLock);
@@ -91,6 +101,7 @@ bool CTradeData::ResetAccount()
 {
     m_dHoldingNetTotal = 0;
     m_dHoldingProfitTotal = 0;
+    m_dHoldingMarginTotal = 0;
     m_nLastServerTime = 0;
     m_nFirstServerTime = 0;
     m_bDictReceived = 0;
@@ -103,6 +114,7 @@ void CTradeData::ClearAll()
     SetGroupReceived(false);
     m_dHoldingNetTotal = 0;
     m_dHoldingProfitTotal = 0;
+    m_dHoldingMarginTotal = 0;
     ClearHoldingRows();
     ClearProducts();
     ClearDeals();

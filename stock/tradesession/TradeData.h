@@ -115,6 +115,9 @@ public:
     DWORD GetSessionTimeTick() const { return m_nSessionTimeTick; }
     LONG GetSessionInt() const { return m_nSessionInt; }
     size_t GetQueuedCount();
+    // Drops every queued command (a reset: they belong to a session that is
+    // gone); returns how many.
+    size_t DiscardQueuedCommands();
 
     // --- observers ---
     void AddObserver(HWND hWnd);
@@ -145,6 +148,8 @@ public:
     // Values kept for the controller and the dispatcher.
     double m_dHoldingNetTotal = 0;
     double m_dHoldingProfitTotal = 0;
+    // The margin of all holding rows.
+    double m_dHoldingMarginTotal = 0;
     int64_t m_nLastServerTime = 0;
     int64_t m_nFirstServerTime = 0;
     BYTE m_bDictReceived = 0;
@@ -195,6 +200,8 @@ public:
     void AddProductInfo(const tagSymbolPositionTotals& arg);
     void DeleteProductInfo(const tagSymbolPositionTotals& arg);
     void ClearOneProductInfo(const std::string& symbol);
+    // Forgets a symbol's totals (its last holding row went).
+    void RemoveSymbolPositionTotals(const std::string& symbol) { m_mapPositionTotals.erase(symbol); }
     std::shared_ptr<tagSymbolPositionTotals> FindSymbolPositionTotals(const std::string& symbol) const;
     double GetTotalLots() const;
 

@@ -185,7 +185,10 @@ void CTradeDispatcher::OnCompanyGet(CCmdBase& cmd)
 {
     auto& c = static_cast<CValueAckCmd&>(cmd);
     WriteLog(3, u"CMD_COMPANY_GET id(0x%x), ID=%d .", cmd.GetCmdId(), c.GetValue2());
-    GetTradeStartParam()->bCompanyKind = static_cast<BYTE>(c.GetValue1());
+    // The company kind byte is also the order delay the order dialogs wait.
+    tagTradeStartParam* param = GetTradeStartParam();
+    param->bCompanyKind = static_cast<BYTE>(c.GetValue1());
+    param->nOrderDelay = param->bCompanyKind;
 }
 
 // ---------------------------------------------------------------------------
@@ -197,7 +200,7 @@ void CTradeDispatcher::OnSymbol(CCmdBase& cmd)
     const RAVN5_DATA_SYMBOL& s = static_cast<CSymbolAckCmd&>(cmd).GetSymbolInfo();
     CTradeData* store = CTradeData::GetInstance();
     LogSymbol(1, id == kCmdSymbolAdd ? u"CMD_SYMBOL_ADD" : u"CMD_SYMBOL_UPDATE", s);
-    if (s.Groupid == static_cast<DWORD>(m_session.GetGroupId())) store->AddProductFromSymbol(s);
+    if (s.Groupid == static_cast<DWORD>(m_session.GetGroupId())) m_session.ApplySymbolRecord(s);
     store->NotifyObservers(0, id == kCmdSymbolAdd ? TC_SYMBOL_ADD : TC_SYMBOL_UPDATE, s.id);
 }
 
@@ -220,9 +223,11 @@ void CTradeDispatcher::OnGroup(CCmdBase& cmd)
              g.Name, g.Currency, g.Company, g.CreateUserID);
     if (id == kCmdGroupGet || (id == kCmdGroupUpdate && g.id == store->GetGroupID())) {
         store->SetGroup(g);
-        if (id == kCmdGroupGet)
+        if (id == kCmdGroupGet) {
             SetGroupReceived(true);
-        else
+            // The group's name decides how quote ids and trade names map.
+            ComputeProductGroupMode();
+        } else
             store->NotifyObservers(0, TC_ACCOUNT_GROUP, 0);
     }
 }

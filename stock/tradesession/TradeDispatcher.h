@@ -10,6 +10,7 @@ class CHostRotation;
 class CSessionStateMachine;
 class CTradeListCache;
 class CTradeData;
+class CTradeResults;
 class ITradeSideHooks;
 namespace ravn5 {
 class CCmdBase;
@@ -19,8 +20,8 @@ class CTradeDispatcher
 {
 public:
     CTradeDispatcher(CSessionStateMachine& session, CTradeListCache& lists, CHostRotation& hosts,
-                     CControllerTimers& timers)
-        : m_session(session), m_lists(lists), m_hosts(hosts), m_timers(timers)
+                     CControllerTimers& timers, CTradeResults& results)
+        : m_session(session), m_lists(lists), m_hosts(hosts), m_timers(timers), m_results(results)
     {}
 
     // Handles every queued command.
@@ -86,5 +87,9 @@ private:
     CTradeListCache& m_lists;
     CHostRotation& m_hosts;
     CControllerTimers& m_timers;
+    CTradeResults& m_results;
     int m_nCommandsHandled = 0;
+    // A margin-level batch in pages: its symbol while more pages follow.
+    bool m_bMarginBatchOpen = false;
+    DWORD m_nMarginBatchSymbol = 0;
 };

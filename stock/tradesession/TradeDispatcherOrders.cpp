@@ -2,10 +2,12 @@
 // request responses, holidays and trade times.
 #include "tradesession/TradeDispatcher.h"
 
+#include "core/BehaviorReport.h"
 #include "core/Log.h"
 #include "tradesession/SessionStateMachine.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeEnvironment.h"
+#include "tradesession/TradeResults.h"
 #include "platform/TradeProtocol.h"
 #include "platform/ZqConSession.h"
 
@@ -42,7 +44,12 @@ void CTradeDispatcher::OnMarginLevelList(CCmdBase& cmd)
 void CTradeDispatcher::OnMarginBatchUpdate(CCmdBase& cmd)
 {
     auto& c = static_cast<CSymbolListMarginLevelAckCmd&>(cmd);
-    CTradeData::GetInstance()->BatchUpdateMarginLevels(c.GetExtra(), 0, c.GetList());
+    // Only the first page of a symbol's batch replaces its levels; the later
+    // pages add to them.
+    const bool first = !m_bMarginBatchOpen || m_nMarginBatchSymbol != c.GetExtra();
+    CTradeData::GetInstance()->BatchUpdateMarginLevels(c.GetExtra(), first ? 0 : 1, c.GetList());
+    m_bMarginBatchOpen = !c.IsFinish();
+    m_nMarginBatchSymbol = c.GetExtra();
     if (!c.IsFinish()) m_session.GetSession()->GetMarginLevelBatchUpdateList(0, c.GetExtra(), c.GetOffset());
 }
 
@@ -59,10 +66,15 @@ void CTradeDispatcher::OnOrder(CCmdBase& cmd)
              u"CMD_ORDER(0x%x) , id = %u , dr = %d,Status = %d ,Symbol = %s ,price = %.5f,Comment = %s, "
              u"Type = %u, seq = %d, pos = %d.",
              id, o.id, o.dr, o.Status, o.Symbol, o.price, o.Comment, o.Type, seq, o.pos);
-    if ((o.Type == kOrderLimit || o.Type == kOrderStop) && (o.Status == 1 || o.Status == 3))
+    if (id == kCmdOrderAdd) m_results.OnOrderAdd(o);
+    // Only pending orders are kept; a market or close order's id may be a
+    // position's and must not take a pending order with it.
+    const bool pending = o.Type == kOrderLimit || o.Type == kOrderStop;
+    if (pending && (o.Status == 1 || o.Status == 3))
         store->AddOrUpdateOrder(&o);
-    else
+    else if (pending)
         store->DeleteOrder(o.id);
+    if (id == kCmdOrderUpdate) m_results.OnOrderUpdate(o);
     Hooks().OnOrderReply(id, o, seq);
 }
 
@@ -94,7 +106,11 @@ void CTradeDispatcher::OnOrderCancel(CCmdBase& cmd)
     auto& c = static_cast<COrderCancelAckCmd&>(cmd);
     WriteLog(3, u"CMD_ORDER_CANCEL(0x%x) , id = %u , AccountID = %d, Ret = %d, seq = %d.", cmd.GetCmdId(),
              c.GetOrderId(), c.GetAccountId(), c.GetRet(), c.GetRequestNo());
-    if (c.GetRet() == 0) CTradeData::GetInstance()->DeleteOrder(c.GetOrderId());
+    if (c.GetRet() == 0) {
+        m_results.OnOrderCancelled(c.GetOrderId(), &c.GetOrderInfo(), false);
+        CTradeData::GetInstance()->DeleteOrder(c.GetOrderId());
+    }
+    CTradeData::GetInstance()->RemoveRequest(c.GetRequestNo());
     Hooks().OnOrderReply(cmd.GetCmdId(), c.GetOrderInfo(), c.GetRequestNo());
 }
 
@@ -110,6 +126,7 @@ void CTradeDispatcher::OnDeal(CCmdBase& cmd)
              d.Swap, d.Commission);
     const bool added = store->AddOrUpdateDeal(&d);
     if (id == kCmdDealAdd && added) {
+        m_results.OnDealAdded(d, cmd.GetSeq());
         store->CurrentAccount().Balance = d.ADst;
         store->NotifyObservers(0, TC_ACCOUNT_GROUP, 0);
     }
@@ -139,6 +156,8 @@ void CTradeDispatcher::OnPositionAdd(CCmdBase& cmd)
              cmd.GetCmdId(), p.posid, p.dr, p.Status, p.volume, p.price, p.time, p.swap, p.Comment, seq);
     Hooks().OnPositionReply(cmd.GetCmdId(), p, seq);
     CTradeData::GetInstance()->AddPosition(p);
+    m_results.OnPositionAdd(p);
+    if (p.dr == 1 || p.dr == 2) ReportBehaviorEvent("Trade", "Buy", p.dr == 1 ? "1" : "0", "");
 }
 
 void CTradeDispatcher::OnPositionUpdate(CCmdBase& cmd)
@@ -154,6 +173,7 @@ void CTradeDispatcher::OnPositionUpdate(CCmdBase& cmd)
         store->DeletePosition(p.posid);
     else
         store->UpdatePosition(p.posid, p);
+    m_results.OnPositionUpdate(p, seq);
     Hooks().OnPositionReply(cmd.GetCmdId(), p, seq);
 }
 
@@ -161,7 +181,10 @@ void CTradeDispatcher::OnPositionList(CCmdBase& cmd)
 {
     auto& c = static_cast<CPosListAckCmd&>(cmd);
     CTradeData* store = CTradeData::GetInstance();
-    for (const auto& p : c.GetPosList()) store->AddPosition(p);
+    for (const auto& p : c.GetPosList()) {
+        store->AddPosition(p);
+        if (cmd.GetCmdId() != kCmdPositionHistoryList) m_results.OnPositionAdd(p);
+    }
     if (cmd.GetCmdId() == kCmdPositionHistoryList) return;
     if (c.IsFinish())
         m_session.OnPositionsComplete();
@@ -175,7 +198,7 @@ void CTradeDispatcher::OnSimpleResponse(CCmdBase& cmd)
     WriteLog(2, u"【SimpleResponse】cmd=0x%X,id=%u,ret=%d,Msgid=%u,comment=\"%S\"", c.GetCmd(), c.GetId(), c.GetRet(),
              c.GetMsgId(), c.GetComment());
     Hooks().OnSimpleResponse(c.GetCmd(), c.GetId(), c.GetRet(), c.GetComment(), cmd.GetSeq());
-    CTradeData::GetInstance()->RemoveRequest(cmd.GetSeq());
+    m_results.OnSimpleResponse(static_cast<WORD>(c.GetCmd()), c.GetId(), c.GetRet(), c.GetComment(), cmd.GetSeq());
 }
 
 // ---------------------------------------------------------------------------

@@ -2,23 +2,44 @@
 // and destroyed at shut-down.
 #include "tradesession/GoldTraderDlg.h"
 
+#include "tradesession/LoginDlg.h"
+#include "platform/TextRes.h"
+
+#include <memory>
+
 namespace {
 
 CGoldTraderDlg* g_pController = nullptr;
+// The login progress window and the hooks through which the controller
+// reaches it when the start brought no hooks of its own.
+std::unique_ptr<CLoginDlg> g_pLoginDlg;
+std::unique_ptr<CLoginDlgHooks> g_pLoginHooks;
+
+ITradeSideHooks* LoginDlgHooks()
+{
+    if (!g_pLoginDlg) {
+        g_pLoginDlg = std::make_unique<CLoginDlg>();
+        g_pLoginDlg->Create(IDD_TRADE_LOGIN);
+        g_pLoginDlg->ShowWindow(SW_HIDE);
+        g_pLoginHooks = std::make_unique<CLoginDlgHooks>(*g_pLoginDlg);
+    }
+    return g_pLoginHooks.get();
+}
 
 } // namespace
+
+CLoginDlg* GetTradeLoginDlg() { return g_pLoginDlg.get(); }
 
 CGoldTraderDlg* StartTradeModule(ITradeSideHooks* hooks, const std::string& account, const std::string& password,
                                  int language, int connect, const CString& env)
 {
-    if (language == 0)
-        g_nWebLangSelector = 2;
-    else if (language == 1)
-        g_nWebLangSelector = 3;
-    else if (language == 2)
-        g_nWebLangSelector = 1;
+    // The text language and the web-address selector follow the login's
+    // language.
+    ChangeTradeLanguage(language);
+    if (!hooks) hooks = LoginDlgHooks();
     if (g_pController) {
-        if (hooks) g_pController->SetHooks(hooks);
+        hooks->ShowConnectState(PROGRESS_RESET, 0);
+        g_pController->SetHooks(hooks);
         g_pController->ResetSession();
         g_pController->KillTimer(TIMER_RECONNECT);
     } else {
@@ -27,10 +48,8 @@ CGoldTraderDlg* StartTradeModule(ITradeSideHooks* hooks, const std::string& acco
         g_pController->Create();
     }
     if (connect) {
-        if (hooks) {
-            hooks->SetLoginAccount(CString(account));
-            hooks->SetLoginPassword(CString(password));
-        }
+        hooks->SetLoginAccount(CString(account));
+        hooks->SetLoginPassword(CString(password));
         g_pController->PostMessage(WM_TRADE_START_CONNECT, 0, 0);
     }
     return g_pController;
@@ -51,4 +70,9 @@ void ShutdownTradeModule()
     c->OnClose();
     c->DestroyWindow();
     delete c;
+    if (g_pLoginDlg) {
+        g_pLoginDlg->DestroyWindow();
+        g_pLoginHooks.reset();
+        g_pLoginDlg.reset();
+    }
 }

@@ -134,6 +134,7 @@ protected:
             v[i].groupId = 7;
             v[i].name = v[i].source = "S" + std::to_string(i);
             v[i].dipName = "Symbol " + std::to_string(i);
+            v[i].enable = 1; // a disabled symbol (0) leaves the group
         }
         return v;
     }

@@ -12,6 +12,7 @@
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <chrono>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <sstream>
 #include <thread>
 
 using namespace tradeproto;
@@ -364,6 +366,60 @@ TEST_F(GatewayTest, WrongPasswordsSlowDownWithoutBlockingOthers)
     ASSERT_TRUE(Login(after, "demo01", "wrong", info));
     EXPECT_EQ(info.ret, kRetWrongPassword);
     EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(1000)) << "the first failure after a success waits 100 ms";
+}
+
+// Notices of the message server: the welcome notices at the login, the
+// scheduled market notice and one sent on request, each in the notice form
+// the client parses.
+TEST_F(GatewayTest, MessageServerPushesNotices)
+{
+    LoopbackClient t;
+    LoginInfo info;
+    ASSERT_TRUE(Login(t, "demo01", "Demo#2024", info));
+    ASSERT_EQ(info.ret, kRetOk);
+    LoopbackClient m;
+    ASSERT_TRUE(m.Connect(msg.Port()) && m.Handshake());
+    MsgLoginReq req;
+    req.account = "demo01";
+    req.token = info.token;
+    m.SendFrame(kReqLoginMsg, 7, Encode(req));
+    wire::Frame f;
+    ASSERT_TRUE(Next(m, kAckMsgLogin, f));
+    auto nextNotice = [&](PushNotice& n) {
+        wire::Frame frame;
+        return Next(m, kPushNotice, frame, 5000) && Decode(frame.payload, n);
+    };
+    auto data = [](const PushNotice& n) {
+        Json::Value root;
+        std::istringstream in(n.text);
+        in >> root;
+        return root["data"];
+    };
+    PushNotice n;
+    ASSERT_TRUE(nextNotice(n));
+    EXPECT_EQ(n.type, 1u);
+    EXPECT_EQ(data(n)["lang"].asString(), "en");
+    EXPECT_EQ(data(n)["title"].asString(), "Welcome");
+    EXPECT_EQ(data(n)["type"]["column"].asString(), "1");
+    ASSERT_TRUE(nextNotice(n));
+    EXPECT_EQ(data(n)["lang"].asString(), "zh_CN");
+
+    OnIo([&] { gateway.SetNoticeInterval(1); });
+    ASSERT_TRUE(nextNotice(n));
+    EXPECT_EQ(n.type, 2u);
+    EXPECT_FALSE(data(n)["description"].asString().empty());
+
+    std::promise<int> sent;
+    OnIo([&] {
+        sent.set_value(gateway.SendNotice(1, dealer::TradeGateway::NoticeJson(42, "en", "Asked", "by the test", 3)));
+    });
+    EXPECT_EQ(sent.get_future().get(), 1);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(nextNotice(n));
+        if (data(n)["dataid"].asInt() == 42) break;
+    }
+    EXPECT_EQ(data(n)["title"].asString(), "Asked");
+    OnIo([&] { gateway.SetNoticeInterval(0); });
 }
 
 } // namespace

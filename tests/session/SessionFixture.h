@@ -48,6 +48,8 @@ struct RecordingHooks : ITradeSideHooks
     void SetLoginAccount(const CString& a) override { account = a; }
     void SetLoginPassword(const CString& p) override { password = p; }
     void ShowReloginPrompt(UINT textId) override { prompts.push_back(textId); }
+    std::vector<CString> messages;
+    void ShowMessage(const CString& text) override { messages.push_back(text); }
     void ShowMainWindow() override { ++mainWindowShown; }
     void OnPush(int, const std::string& text) override { pushes.push_back(text); }
     void OnOrderReply(WORD cmd, const RAVN5_DATA_ORDER& o, DWORD) override { orderReplies.push_back({cmd, o}); }

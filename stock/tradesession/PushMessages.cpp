@@ -1,0 +1,92 @@
+#include "tradesession/PushMessages.h"
+
+#include "core/Log.h"
+#include "platform/TextRes.h"
+
+#include <json/json.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr size_t kMaxPushText = 64 * 1024;
+
+// A member that is absent reads as empty; one of another kind is an error.
+bool ReadText(const Json::Value& data, const char* key, CString& out)
+{
+    if (!data.isMember(key)) return true;
+    const Json::Value& v = data[key];
+    if (!v.isString()) return false;
+    out = CString(v.asString());
+    return true;
+}
+
+int ReadDecimal(const Json::Value& v)
+{
+    // As atoi reads it: leading digits, anything else 0.
+    return v.isString() ? std::atoi(v.asCString()) : 0;
+}
+
+} // namespace
+
+bool ParsePushMessage(const std::string& text, tagPushNotice& notice)
+{
+    notice = tagPushNotice();
+    if (text.size() > kMaxPushText) {
+        WriteLog(1, u"Push dropped: %d bytes", static_cast<int>(text.size()));
+        return false;
+    }
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) {
+        WriteLog(1, u"Push dropped: not a JSON object");
+        return false;
+    }
+    const Json::Value& data = root["data"];
+    if (!data.isObject()) {
+        WriteLog(1, u"Push dropped: no data object");
+        return false;
+    }
+    tagPushNotice n;
+    if (!ReadText(data, "description", n.strDescription) || !ReadText(data, "updatetime", n.strUpdateTime) ||
+        !ReadText(data, "url", n.strUrl) || !ReadText(data, "title", n.strTitle)) {
+        WriteLog(1, u"Push dropped: a text field is not a text");
+        return false;
+    }
+    if (n.strTitle.IsEmpty() && n.strDescription.IsEmpty()) {
+        WriteLog(1, u"Push dropped: neither title nor description");
+        return false;
+    }
+    if (data.isMember("dataid")) {
+        if (!data["dataid"].isIntegral()) {
+            WriteLog(1, u"Push dropped: dataid is not a number");
+            return false;
+        }
+        n.nDataId = data["dataid"].asInt();
+    }
+    const Json::Value& lang = data["lang"];
+    const std::string l = lang.isString() ? lang.asString() : std::string();
+    n.nLang = l == "zh_TW" ? 1 : l == "en" ? 2 : 0;
+    const Json::Value& type = data["type"];
+    if (type.isObject()) {
+        n.nColumn = ReadDecimal(type["column"]);
+        n.nSubColumn = ReadDecimal(type["subcolumn"]);
+    }
+    notice = n;
+    return true;
+}
+
+bool HandlePushMessage(int type, const std::string& text, int language)
+{
+    if (type != 1 && type != 2) return false;
+    ITradeWindows* windows = GetTradeWindows();
+    if (windows->IsLatestNoticePageVisible()) return false;
+    tagPushNotice notice;
+    if (!ParsePushMessage(text, notice)) return false;
+    if (notice.nLang != language) return false;
+    windows->ShowNotice(notice, CTextRes::GetInstance()->LoadStringW(63390));
+    return true;
+}

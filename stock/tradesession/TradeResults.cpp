@@ -1,0 +1,500 @@
+#include "tradesession/TradeResults.h"
+
+#include "core/BehaviorReport.h"
+#include "core/Log.h"
+#include "core/StringConv.h"
+#include "marketdata/MarketFormat.h"
+#include "marketdata/ProfitCalc.h"
+#include "tradesession/ControllerTypes.h"
+#include "tradesession/SessionStateMachine.h"
+#include "tradesession/TradeData.h"
+#include "tradesession/TradeEnvironment.h"
+#include "tradesession/TradeTexts.h"
+#include "tradesession/TradeWindows.h"
+#include "platform/TradeProtocol.h"
+
+#include <cmath>
+
+using namespace tradeproto;
+
+namespace {
+
+bool IsMarketType(BYTE type) { return type == kOrderMarket || type == 1; }
+bool IsPendingType(BYTE type) { return type == kOrderLimit || type == kOrderStop; }
+bool IsLiveStatus(BYTE status) { return status == kOrderPlaced || status == kOrderModified; }
+
+CString IdText(DWORD id)
+{
+    CString text;
+    text.Format(u"%u", id);
+    return text;
+}
+
+// Chart change kinds of the trade lines: 3 positions, 7 pending orders.
+constexpr int kChartPositions = 3;
+constexpr int kChartOrders = 7;
+
+int SymbolDigits(const RAVN5_CHICANG_INDENT& row)
+{
+    if (auto product = row.pProduct.lock())
+        if (product->pSymbol) return product->pSymbol->Digits;
+    return 5;
+}
+
+} // namespace
+
+std::shared_ptr<tagTradeProduct> CTradeResults::ProductOfTradeSymbol(const std::string& tradeName)
+{
+    CTradeData* store = CTradeData::GetInstance();
+    if (auto product = store->GetProduct(store->MapSymbolName(tradeName))) return product;
+    for (const auto& [source, product] : store->GetProductsCopy())
+        if (product && product->strTradeName == tradeName) return product;
+    return nullptr;
+}
+
+DWORD CTradeResults::CodeIdOfSymbol(const CString& symbol) const
+{
+    auto product = ProductOfTradeSymbol(symbol.ToUtf8());
+    return product ? product->nQuoteCodeId : 0;
+}
+
+// ---------------------------------------------------------------------------
+// orders
+
+void CTradeResults::OnOrderAdd(const RAVN5_DATA_ORDER& o)
+{
+    CTradeData* store = CTradeData::GetInstance();
+    ITradeWindows* w = GetTradeWindows();
+    const tagOrderRequest* req = store->FindRequest(o.seq);
+    const DWORD kind = req ? req->nKind : 0;
+    if (o.Type == kOrderMarketClose) {
+        if (kind == REQ_MARKET_CLOSE) {
+            if (w->IsDialogVisible(TD_CLOSE)) w->OnOrderResult(TD_CLOSE, o, 0);
+            store->RemoveRequest(o.seq);
+        }
+        return;
+    }
+    if (IsMarketType(o.Type)) {
+        // The product remembers the lots of its last order.
+        if (auto product = ProductOfTradeSymbol(o.Symbol.ToUtf8())) product->dLastLots = o.volume;
+        if (kind == REQ_MARKET_ORDER) {
+            if (w->IsDialogVisible(TD_TICKET)) w->OnOrderResult(TD_TICKET, o, 0);
+        } else if (kind == REQ_FLASH_ORDER) {
+            w->OnOrderResult(TD_FLASH, o, 0);
+        }
+        if (req) store->RemoveRequest(o.seq);
+        return;
+    }
+    if (!IsPendingType(o.Type)) return;
+    w->AddTradeEvent(TE_NEW_PENDING, o.id, o.Symbol, 0, o.seq != 0);
+    if (kind == REQ_PENDING_ORDER) {
+        if (w->IsDialogVisible(TD_TICKET)) w->OnOrderResult(TD_TICKET, o, IsLiveStatus(o.Status) ? 0 : -1);
+        store->RemoveRequest(o.seq);
+    }
+    if (IsLiveStatus(o.Status)) {
+        w->PaneInsertOrder(o);
+        w->ChartsTradeEvent(CodeIdOfSymbol(o.Symbol), o.id, kChartOrders, 1);
+    }
+}
+
+void CTradeResults::OnOrderUpdate(const RAVN5_DATA_ORDER& o)
+{
+    CTradeData* store = CTradeData::GetInstance();
+    ITradeWindows* w = GetTradeWindows();
+    if (IsMarketType(o.Type)) {
+        if (w->IsDialogVisible(TD_TICKET) && w->DialogWaitsFor(TD_TICKET, o.id)) w->OnOrderResult(TD_TICKET, o, 0);
+        if (w->DialogWaitsFor(TD_FLASH, o.id)) w->OnOrderResult(TD_FLASH, o, 0);
+        return;
+    }
+    if (o.Type == kOrderMarketClose) {
+        if (w->IsDialogVisible(TD_CLOSE) && w->DialogWaitsFor(TD_CLOSE, o.id)) w->OnOrderResult(TD_CLOSE, o, 0);
+        return;
+    }
+    if (!IsPendingType(o.Type)) return;
+    if (!IsLiveStatus(o.Status)) {
+        // Filled (2) or cancelled by the server.
+        w->PaneRemoveOrder(o.id);
+        if (o.Status != kOrderFilled) w->AddTradeEvent(TE_CANCEL_ORDER_SYSTEM, o.id, o.Symbol, o.Status, false);
+        w->ChartsTradeEvent(CodeIdOfSymbol(o.Symbol), o.id, kChartOrders, 0);
+        return;
+    }
+    w->AddTradeEvent(TE_MODIFY_PENDING, o.id, o.Symbol, 0, o.seq != 0);
+    w->ChartsTradeEvent(CodeIdOfSymbol(o.Symbol), o.id, kChartOrders, 2);
+    w->PaneUpdateOrder(o);
+    const tagOrderRequest* req = store->FindRequest(o.seq);
+    if (req && req->nKind == REQ_MODIFY_ORDER) {
+        if (w->IsDialogVisible(TD_TICKET)) w->OnOrderResult(TD_TICKET, o, 0);
+        store->RemoveRequest(o.seq);
+    }
+}
+
+void CTradeResults::OnOrderCancelled(DWORD id, const RAVN5_DATA_ORDER* o, bool bySystem)
+{
+    ITradeWindows* w = GetTradeWindows();
+    w->PaneRemoveOrder(id);
+    if (!o) return;
+    w->AddTradeEvent(bySystem ? TE_CANCEL_ORDER_SYSTEM : TE_CANCEL_ORDER, id, o->Symbol, o->Status, !bySystem);
+    w->ChartsTradeEvent(CodeIdOfSymbol(o->Symbol), id, kChartOrders, 0);
+}
+
+void CTradeResults::OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std::string& comment, DWORD seq)
+{
+    CTradeData* store = CTradeData::GetInstance();
+    ITradeWindows* w = GetTradeWindows();
+    switch (reqCmd) {
+    case kCmdGroupSymbolList:
+    case kCmdOrderList:
+    case kCmdDealTodayList:
+    case kCmdPositionList:
+    case kReqGroupSymbols:
+    case kReqOrderList:
+    case kReqDealTodayList:
+    case kReqPositionList:
+        if (ret == 0) return;
+        m_session.SetListFailed();
+        m_session.OnLoginRefused(static_cast<int>(ret));
+        return;
+    case 0x1307:
+    case 0x1314:
+    case kReqLogin: m_session.OnLoginRefused(static_cast<int>(ret)); return;
+    case kCmdOrderAdd:
+    case kCmdOrderUpdate:
+    case 0x1708:
+    case kCmdOrderCancel:
+    case kReqPendOrder:
+    case kReqUpdateOrder:
+    case kReqCancelOrder: {
+        if (const tagOrderRequest* req = store->FindRequest(seq)) {
+            // A success is followed by the order or position itself, whose
+            // handler takes the request out.
+            if (ret == 0) return;
+            const int kind = static_cast<int>(req->nKind);
+            store->RemoveRequest(seq);
+            w->AddTradeEvent(TE_FAILURE, static_cast<DWORD>(kind), CString(), static_cast<int>(ret), true);
+            if (kind == REQ_MARKET_CLOSE && !w->IsDialogVisible(TD_CLOSE)) return;
+            if ((kind == REQ_MARKET_ORDER || kind == REQ_PENDING_ORDER || kind == REQ_MODIFY_ORDER) &&
+                !w->IsDialogVisible(TD_TICKET))
+                return;
+            w->OnFailure(kind, ret, comment);
+            return;
+        }
+        if (ret == 0) return;
+        if (reqCmd == 0x1708) {
+            OnOrderSystem(id, static_cast<int>(ret), comment);
+            return;
+        }
+        if (w->DialogWaitsFor(TD_FLASH, id)) w->OnFailure(REQ_FLASH_ORDER, ret, comment);
+        if (w->IsDialogVisible(TD_TICKET) && w->DialogWaitsFor(TD_TICKET, id))
+            w->OnFailure(REQ_MARKET_ORDER, ret, comment);
+        if (w->IsDialogVisible(TD_CLOSE) && w->DialogWaitsFor(TD_CLOSE, id))
+            w->OnFailure(REQ_MARKET_CLOSE, ret, comment);
+        return;
+    }
+    case kCmdPositionUpdate:
+    case kReqUpdatePosition:
+        if (const tagOrderRequest* req = store->FindRequest(seq)) {
+            const int kind = static_cast<int>(req->nKind);
+            if (ret != 0)
+                w->AddTradeEvent(TE_FAILURE, static_cast<DWORD>(kind), CString(), static_cast<int>(ret), true);
+            if (kind == REQ_STOP_LOSS_WIN) {
+                if (ret != 0) w->OnFailure(kind, ret, comment);
+                store->RemoveRequest(seq);
+            }
+        }
+        return;
+    default: return;
+    }
+}
+
+void CTradeResults::OnOrderSystem(DWORD id, int ret, const std::string& comment)
+{
+    ITradeWindows* w = GetTradeWindows();
+    if (w->DialogWaitsFor(TD_FLASH, id)) w->OnFailure(REQ_FLASH_ORDER, static_cast<DWORD>(ret), comment);
+    if (w->IsDialogVisible(TD_TICKET) && w->DialogWaitsFor(TD_TICKET, id))
+        w->OnFailure(REQ_MARKET_ORDER, static_cast<DWORD>(ret), comment);
+    if (w->IsDialogVisible(TD_CLOSE) && w->DialogWaitsFor(TD_CLOSE, id)) {
+        if (ret != 0) {
+            CString simplified;
+            const CString traditional = LoadTradeErrorTextEx(ret, simplified);
+            w->AddTradeEventLine(g_tradeClockMs / 1000, 2, u"市价平仓", CString(FormatW(u"平仓失败！%s", simplified)),
+                                 u"市价平仓", CString(FormatW(u"平仓失败！%s", traditional)));
+        }
+        w->OnFailure(REQ_MARKET_CLOSE, static_cast<DWORD>(ret), comment);
+    }
+    if (ret == 0) return;
+    // The comment is an argument of the line, so a "%" in it stays as it is.
+    WriteLog(2, u"CGoldTraderDlg::OnOrderSystem ,id=%u,ret=%d,comment=\"%S\"", id, ret, comment);
+    CTradeData* store = CTradeData::GetInstance();
+    if (auto order = store->FindOrder(id)) {
+        w->PaneRemoveOrder(id);
+        w->ChartsTradeEvent(CodeIdOfSymbol(order->Symbol), id, kChartOrders, 0);
+        store->DeleteOrder(id);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// deals
+
+void CTradeResults::OnDealAdded(const RAVN5_DATA_DEAL& d, DWORD seq)
+{
+    CTradeData* store = CTradeData::GetInstance();
+    ITradeWindows* w = GetTradeWindows();
+    w->AddTradeEvent(TE_DEAL, d.id, d.Symbol, d.Reason, seq != 0);
+    switch (d.Reason) {
+    case kDealMarketOpen:
+    case 2:
+    case 4: w->PaneAddDeal(d); break;
+    case kDealMarketClose:
+    case kDealStopLoss:
+    case kDealTakeProfit:
+    case 64:
+    case 128:
+    case 160:
+        w->PaneAddDeal(d);
+        w->PaneAddProfit(d);
+        break;
+    default: break;
+    }
+    if (d.Reason == kDealMarketClose || d.Reason == 128) {
+        const tagOrderRequest* req = store->FindRequest(seq);
+        const bool waited = req && req->nKind == REQ_MARKET_CLOSE;
+        if (w->IsDialogVisible(TD_CLOSE) && (waited || w->DialogWaitsFor(TD_CLOSE, d.posid))) w->OnCloseDeal(d);
+    }
+    if (d.Reason == kDealMarketClose) w->WriteCloseJournal(d);
+}
+
+// ---------------------------------------------------------------------------
+// positions
+
+std::shared_ptr<RAVN5_CHICANG_INDENT> CTradeResults::BuildRow(const _st_Data2_Pos& p)
+{
+    auto row = std::make_shared<RAVN5_CHICANG_INDENT>();
+    row->strID = IdText(p.posid);
+    row->strSymbol = p.Symbol.ToUtf8();
+    row->lots = p.volume;
+    row->opentime = p.time;
+    row->openprice = p.price;
+    row->swap = p.swap;
+    row->dr = p.dr;
+    row->sl = p.sl;
+    row->tp = p.tp;
+    auto product = ProductOfTradeSymbol(row->strSymbol);
+    row->pProduct = product;
+    row->profitQuoteCode = GetProfitQuoteCode(product.get());
+    return row;
+}
+
+double CTradeResults::RecaleChicangProfit(RAVN5_CHICANG_INDENT& row)
+{
+    auto product = row.pProduct.lock();
+    if (!product || !product->pSymbol ||
+        (std::fabs(product->dBuyPrice) < 1e-3 && std::fabs(product->dSellPrice) < 1e-3)) {
+        WriteLog(2, u"RecaleChicangProfit error.");
+        return 0;
+    }
+    row.profit = RoundPrice(2, CalcPositionProfit(row.dr, product.get(), row.openprice, row.lots));
+    row.commission = RoundPrice(2, row.commission);
+    row.netResult = RoundPrice(2, row.swap) + row.profit + row.commission;
+    return row.netResult;
+}
+
+double CTradeResults::RecalcRowMargin(RAVN5_CHICANG_INDENT& row)
+{
+    auto product = row.pProduct.lock();
+    if (!product || !product->pSymbol) return 0;
+    const RAVN5_DATA_SYMBOL& s = *product->pSymbol;
+    // Lots in hundredths, halves away from zero (1.125 counts as 1.13).
+    const int64_t hundredths = static_cast<int64_t>(row.lots * 100.0 + (row.lots > 0 ? 0.5 : -0.5));
+    const DWORD factor = IsProductOnHoliday(s.Source) ? s.holidayMarginInitial : s.marginInitial;
+    row.margin = static_cast<double>(hundredths * static_cast<int64_t>(factor)) / 100.0;
+    return row.margin;
+}
+
+double CTradeResults::RecalcProductRows(tagTradeProduct& product)
+{
+    CTradeData* store = CTradeData::GetInstance();
+    store->ClearOneProductInfo(product.strTradeName);
+    double total = 0;
+    for (const auto& row : product.holdingRows) {
+        if (!row) continue;
+        RecaleChicangProfit(*row);
+        RecalcRowMargin(*row);
+        tagSymbolPositionTotals t;
+        t.strSymbol = row->strSymbol;
+        t.dr = row->dr;
+        (row->dr == 2 ? t.sellLots : t.buyLots) = row->lots;
+        (row->dr == 2 ? t.sellAmount : t.buyAmount) = row->lots * row->openprice;
+        (row->dr == 2 ? t.sellNet : t.buyNet) = row->netResult;
+        store->AddProductInfo(t);
+        total += row->netResult;
+    }
+    return total;
+}
+
+double CTradeResults::RecalcRowsOfQuote(tagTradeProduct& product, DWORD quoteCode)
+{
+    double total = RecalcProductRows(product);
+    for (const auto& [name, other] : CTradeData::GetInstance()->GetProductsCopy()) {
+        if (!other || other.get() == &product) continue;
+        if (quoteCode && GetProfitQuoteCode(other.get()) == quoteCode) total += RecalcProductRows(*other);
+    }
+    RecalcTotals();
+    return total;
+}
+
+void CTradeResults::RecalcTotals()
+{
+    // Summed afresh from the rows each time, so that the totals cannot drift
+    // from the rows they stand for.
+    CTradeData* store = CTradeData::GetInstance();
+    double net = 0, profit = 0, margin = 0;
+    for (const auto& [id, row] : store->GetHoldingRows()) {
+        net += row->netResult;
+        profit += row->profit;
+        margin += row->margin;
+    }
+    store->m_dHoldingNetTotal = net;
+    store->m_dHoldingProfitTotal = profit;
+    store->m_dHoldingMarginTotal = margin;
+}
+
+void CTradeResults::RebuildSymbolTotals(const std::string& symbol)
+{
+    CTradeData* store = CTradeData::GetInstance();
+    store->RemoveSymbolPositionTotals(symbol);
+    for (const auto& [id, row] : store->GetHoldingRows()) {
+        if (row->strSymbol != symbol) continue;
+        tagSymbolPositionTotals t;
+        t.strSymbol = symbol;
+        t.dr = row->dr;
+        (row->dr == 2 ? t.sellLots : t.buyLots) = row->lots;
+        (row->dr == 2 ? t.sellAmount : t.buyAmount) = row->lots * row->openprice;
+        (row->dr == 2 ? t.sellNet : t.buyNet) = row->netResult;
+        store->AddProductInfo(t);
+    }
+}
+
+void CTradeResults::AfterPositionChange()
+{
+    RecalcTotals();
+    ITradeWindows* w = GetTradeWindows();
+    w->RefreshAccountLine();
+    w->RefreshTradeLinesAll();
+}
+
+void CTradeResults::OnPositionAdd(const _st_Data2_Pos& p)
+{
+    CTradeData* store = CTradeData::GetInstance();
+    ITradeWindows* w = GetTradeWindows();
+    auto row = BuildRow(p);
+    if (store->FindHoldingRow(row->strID)) return;
+    store->AddHoldingRow(row);
+    w->PaneInsertRow(*row);
+    w->ChartsTradeEvent(row->profitQuoteCode, p.posid, kChartPositions, 1);
+    RecalcRowMargin(*row);
+    RecaleChicangProfit(*row);
+    RebuildSymbolTotals(row->strSymbol);
+    if (w->IsDialogVisible(TD_TICKET) && w->DialogWaitsFor(TD_TICKET, p.OrderID))
+        w->OnPositionResult(TD_TICKET, *row, 0);
+    else if (w->DialogWaitsFor(TD_FLASH, p.OrderID))
+        w->OnPositionResult(TD_FLASH, *row, 0);
+    AfterPositionChange();
+}
+
+void CTradeResults::OnPositionUpdate(const _st_Data2_Pos& p, DWORD seq)
+{
+    CTradeData* store = CTradeData::GetInstance();
+    ITradeWindows* w = GetTradeWindows();
+    auto stored = store->FindHoldingRow(IdText(p.posid));
+    switch (p.Status) {
+    case 1:
+        if (stored) {
+            const int digits = SymbolDigits(*stored);
+            if (!IsPriceEqual(digits, stored->sl, p.sl) || !IsPriceEqual(digits, stored->tp, p.tp))
+                w->AddTradeEvent(TE_STOPS_CHANGED, p.posid, p.Symbol, 0, seq != 0);
+        }
+        OnPositionChanged(p);
+        break;
+    case 2:
+        OnPositionClosed(p);
+        ReportBehaviorEvent("Trade", "Sell", "", p.dr == 2 ? "1" : "0");
+        break;
+    case 6:
+    case 8:
+        if (stored) {
+            const int digits = SymbolDigits(*stored);
+            const bool cleared = IsPriceEqual(digits, p.sl, 0) && IsPriceEqual(digits, p.tp, 0);
+            if (cleared && (!IsPriceEqual(digits, stored->sl, 0) || !IsPriceEqual(digits, stored->tp, 0)))
+                w->AddTradeEvent(TE_STOPS_CANCELLED, p.posid, p.Symbol, 0, false);
+        }
+        OnPositionChanged(p);
+        break;
+    default: break;
+    }
+    if (const tagOrderRequest* req = store->FindRequest(seq)) {
+        if (req->nKind == REQ_STOP_LOSS_WIN) {
+            if (w->IsDialogVisible(TD_STOPS)) w->OnPositionResult(TD_STOPS, stored ? *stored : *BuildRow(p), 0);
+            store->RemoveRequest(seq);
+        }
+    }
+    w->RefreshTradeLinesAll();
+}
+
+void CTradeResults::OnPositionClosed(const _st_Data2_Pos& p)
+{
+    CTradeData* store = CTradeData::GetInstance();
+    ITradeWindows* w = GetTradeWindows();
+    auto row = BuildRow(p);
+    RecaleChicangProfit(*row);
+    GetTradeEnvironment()->NotifyDeepReport(36, 0);
+    w->ChartsTradeEvent(row->profitQuoteCode, p.posid, kChartPositions, 0);
+    store->DeleteHoldingRow(row->strID);
+    RebuildSymbolTotals(row->strSymbol);
+    w->PaneRemoveRow(row->strID);
+    if (w->IsDialogVisible(TD_CLOSE) && w->DialogWaitsFor(TD_CLOSE, p.posid)) w->OnPositionResult(TD_CLOSE, *row, 0);
+    AfterPositionChange();
+}
+
+void CTradeResults::OnPositionChanged(const _st_Data2_Pos& p)
+{
+    CTradeData* store = CTradeData::GetInstance();
+    ITradeWindows* w = GetTradeWindows();
+    auto row = BuildRow(p);
+    auto stored = store->FindHoldingRow(row->strID);
+    if (!stored) return;
+    RecalcRowMargin(*row);
+    RecaleChicangProfit(*row);
+    store->UpdateHoldingRow(row.get());
+    RebuildSymbolTotals(row->strSymbol);
+    w->PaneUpdateRow(*stored);
+    w->ChartsTradeEvent(row->profitQuoteCode, p.posid, kChartPositions, 2);
+    if (w->IsDialogVisible(TD_CLOSE) && w->DialogWaitsFor(TD_CLOSE, p.posid)) w->OnPositionResult(TD_CLOSE, *stored, 0);
+    AfterPositionChange();
+}
+
+// ---------------------------------------------------------------------------
+// first fills
+
+void CTradeResults::FillPendingOrdersOnce()
+{
+    if (m_bOrdersShown) return;
+    m_bOrdersShown = 1;
+    for (const auto& [id, order] : CTradeData::GetInstance()->GetOrders()) GetTradeWindows()->PaneInsertOrder(*order);
+}
+
+void CTradeResults::FillTodayDealsOnce()
+{
+    if (m_bDealsShown) return;
+    m_bDealsShown = 1;
+    for (const auto& deal : CTradeData::GetInstance()->GetDealList()) OnDealAdded(*deal, 0);
+}
+
+void CTradeResults::FillPositionsOnce()
+{
+    if (m_bPositionsShown) return;
+    m_bPositionsShown = 1;
+    std::map<DWORD, std::shared_ptr<_st_Data2_Pos>> positions;
+    CTradeData::GetInstance()->GetPositionsCopy(positions);
+    for (const auto& [id, pos] : positions) OnPositionAdd(*pos);
+    GetTradeWindows()->RefreshAccountLine();
+}

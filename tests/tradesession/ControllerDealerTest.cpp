@@ -1,0 +1,414 @@
+// The trading controller against the demo dealer: order results handed to
+// the waiting dialogs, holding rows with their margin and floating profit,
+// pushed notices, a reset between two logins, the control commands of
+// another process and the login progress window's relay.
+#include "session/SessionFixture.h"
+
+#include "RecordingTradeWindows.h"
+#include "core/ClientConfig.h"
+#include "core/Config.h"
+#include "marketdata/MarketFormat.h"
+#include "marketdata/ProfitCalc.h"
+#include "tradesession/ControlCommands.h"
+#include "tradesession/LoginDlg.h"
+#include "tradesession/TradeLinks.h"
+#include "tradesession/TradeStartParam.h"
+#include "tradesession/TradeTexts.h"
+#include "win/AppFolder.h"
+#include "platform/ClientStore.h"
+#include "platform/TextRes.h"
+#include "platform/TradeProtocol.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+BEGIN_MESSAGE_MAP(CodeObserver, CWnd)
+ON_MESSAGE(WM_USER + 1, OnCode)
+END_MESSAGE_MAP()
+
+namespace {
+
+// Records the relay messages of the login progress window.
+class RelayWindow : public CWnd
+{
+public:
+    struct Relay
+    {
+        WPARAM w;
+        LPARAM l;
+        CString text;
+    };
+    std::vector<Relay> relays;
+    LRESULT OnRelay(WPARAM w, LPARAM l)
+    {
+        Relay r{w, l, CString()};
+        if (w == 0 || w == 1) {
+            std::unique_ptr<CString> text(reinterpret_cast<CString*>(l));
+            if (text) r.text = *text;
+            r.l = 0;
+        }
+        relays.push_back(r);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(RelayWindow, CWnd)
+ON_MESSAGE(kTradeProgressMessage, OnRelay)
+END_MESSAGE_MAP()
+
+// Points the trade-start parameter's relay at a window for one test.
+struct ScopedRelayTarget
+{
+    explicit ScopedRelayTarget(HWND wnd) : saved(*GetTradeStartParam())
+    {
+        GetTradeStartParam()->hNotifyWnd = wnd;
+        GetTradeStartParam()->nNotifyMsg = kTradeProgressMessage;
+    }
+    ~ScopedRelayTarget() { *GetTradeStartParam() = saved; }
+    tagTradeStartParam saved;
+};
+
+class ControllerDealerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetAppFolderForTest();
+        CTradeData::DestroyInstance();
+        // The program's own environment answers the trade store.
+        InstallTradeSessionLinks();
+        ASSERT_TRUE(dealer.Ready());
+        ASSERT_EQ(CClientStore::GetInstance()->OpenDb(u"demo01"), 1);
+        CTextRes::GetInstance()->SetLangType(2);
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        CClientStore::GetInstance()->CloseDb();
+        CTradeData::DestroyInstance();
+        CTextRes::GetInstance()->SetLangType(0);
+        ResetAppFolderForTest();
+    }
+    void Login()
+    {
+        ini = WriteServerIni(dir, {"127.0.0.1:" + std::to_string(dealer.TradePort())}, dealer.MsgPort());
+        dlg = std::make_unique<CGoldTraderDlg>(u"Demo");
+        dlg->SetServerIniPath(CString(ini));
+        dlg->SetHooks(&hooks);
+        ASSERT_TRUE(dlg->Create());
+        Connect();
+    }
+    void Connect()
+    {
+        hooks.mainWindowShown = 0;
+        dlg->GetHostRotation().SetHostIndex(0, 1);
+        dlg->PostMessage(WM_TRADE_START_CONNECT, 0, 0);
+        const CSessionStateMachine& s = dlg->GetSessionMachine();
+        ASSERT_TRUE(WaitUntil(
+            [&] { return s.GetState(0) == SESSION_LOGGED_IN && hooks.mainWindowShown > 0 && s.IsDealsComplete(); },
+            10000));
+    }
+    // Sends an order recorded as a request of the given kind.
+    DWORD Send(RAVN5_DATA_ORDER o, DWORD kind)
+    {
+        o.seq = NextRequestNumber();
+        o.AccountID = dlg->GetSessionMachine().GetAccountId();
+        CTradeData::GetInstance()->AddRequest({o.seq, kind});
+        EXPECT_EQ(dlg->GetSession()->PendOrder(o), 1);
+        return o.seq;
+    }
+    static RAVN5_DATA_ORDER Order(BYTE type, double volume, double price = 0)
+    {
+        RAVN5_DATA_ORDER o;
+        o.Symbol = u"XAUUSD";
+        o.dr = 1;
+        o.Type = type;
+        o.volume = volume;
+        o.price = price;
+        return o;
+    }
+
+    TempAppFolder app;
+    TempDir dir;
+    DealerProcess dealer;
+    RecordingHooks hooks;
+    RecordingTradeWindows windows;
+    ScopedTradeWindows installed{&windows};
+    std::unique_ptr<CGoldTraderDlg> dlg;
+    std::string ini;
+};
+
+TEST_F(ControllerDealerTest, MarketAndPendingOrdersReachTheirDialogsWithProfitAndMarginTotals)
+{
+    Login();
+    CTradeData* store = CTradeData::GetInstance();
+    windows.visible[TD_TICKET] = windows.visible[TD_CLOSE] = true;
+
+    // A market order: its order goes to the ticket, its request is taken
+    // out, and the position becomes a holding row linked to its product.
+    const DWORD seq = Send(Order(tradeproto::kOrderMarket, 1.25), REQ_MARKET_ORDER);
+    ASSERT_TRUE(WaitUntil([&] { return store->GetHoldingRows().size() == 1; }));
+    ASSERT_EQ(windows.orderResults.size(), 1u);
+    EXPECT_EQ(windows.orderResults[0].dialog, TD_TICKET);
+    EXPECT_EQ(windows.orderResults[0].order.seq, seq);
+    EXPECT_EQ(store->FindRequest(seq), nullptr);
+    auto row = store->GetHoldingRows().begin()->second;
+    auto product = row->pProduct.lock();
+    ASSERT_TRUE(product && product->pSymbol);
+    EXPECT_DOUBLE_EQ(product->dLastLots, 1.25);
+    ASSERT_EQ(windows.paneRows.size(), 1u);
+    // Margin: 125 hundredths of a lot at the symbol's per-lot factor.
+    EXPECT_DOUBLE_EQ(row->margin, 125.0 * product->pSymbol->marginInitial / 100.0);
+
+    // Prices move: the row's floating profit, its net result and the store's
+    // totals follow.
+    product->dBuyPrice = row->openprice + 3.0;
+    product->dSellPrice = row->openprice + 2.5;
+    CTradeResults::RecalcRowsOfQuote(*product, product->nQuoteCodeId);
+    const double profit = RoundPrice(2, CalcPositionProfit(1, product.get(), row->openprice, 1.25));
+    EXPECT_GT(profit, 0);
+    EXPECT_DOUBLE_EQ(row->profit, profit);
+    EXPECT_DOUBLE_EQ(row->netResult, profit + RoundPrice(2, row->swap) + row->commission);
+    EXPECT_DOUBLE_EQ(store->m_dHoldingProfitTotal, profit);
+    EXPECT_DOUBLE_EQ(store->m_dHoldingNetTotal, row->netResult);
+    EXPECT_DOUBLE_EQ(store->m_dHoldingMarginTotal, row->margin);
+    auto totals = store->FindSymbolPositionTotals("XAUUSD");
+    ASSERT_TRUE(totals);
+    EXPECT_DOUBLE_EQ(totals->buyLots, 1.25);
+    EXPECT_DOUBLE_EQ(totals->buyNet, row->netResult);
+
+    // A pending order: the ticket gets its result 0, the pane its row.
+    const DWORD pseq = Send(Order(tradeproto::kOrderLimit, 0.5, 100.0), REQ_PENDING_ORDER);
+    ASSERT_TRUE(WaitUntil([&] { return windows.paneOrders.size() == 1; }));
+    ASSERT_EQ(windows.orderResults.size(), 2u);
+    EXPECT_EQ(windows.orderResults[1].order.seq, pseq);
+    EXPECT_EQ(windows.orderResults[1].result, 0);
+    EXPECT_TRUE(windows.SawEvent(TE_NEW_PENDING));
+    EXPECT_EQ(store->FindRequest(pseq), nullptr);
+    const DWORD orderId = windows.paneOrders[0];
+
+    // A refused request reaches the dialog that sent it, once.
+    const DWORD bad = Send(Order(tradeproto::kOrderMarket, 0.001), REQ_MARKET_ORDER);
+    ASSERT_TRUE(WaitUntil([&] { return !windows.failures.empty(); }));
+    EXPECT_EQ(windows.failures[0],
+              std::make_pair(static_cast<int>(REQ_MARKET_ORDER), DWORD(tradeproto::kRetVolumeBelowMin)));
+    EXPECT_EQ(store->FindRequest(bad), nullptr);
+    EXPECT_TRUE(windows.SawEvent(TE_FAILURE));
+
+    // Cancelling the pending order takes it out of the pane.
+    RAVN5_DATA_ORDER cancel;
+    cancel.id = orderId;
+    cancel.seq = NextRequestNumber();
+    cancel.AccountID = dlg->GetSessionMachine().GetAccountId();
+    ASSERT_EQ(dlg->GetSession()->CancelOrder(cancel), 1);
+    ASSERT_TRUE(WaitUntil([&] { return !windows.paneRemovedOrders.empty(); }));
+    EXPECT_EQ(windows.paneRemovedOrders[0], orderId);
+
+    // Closing the position: the close dialog gets the close order, the row,
+    // its per-symbol totals and the account totals go.
+    RAVN5_DATA_ORDER close;
+    close.pos = static_cast<DWORD>(std::stoul(row->strID.ToUtf8()));
+    close.Type = tradeproto::kOrderMarket;
+    const DWORD cseq = Send(close, REQ_MARKET_CLOSE);
+    ASSERT_TRUE(WaitUntil([&] { return store->GetHoldingRows().empty(); }));
+    EXPECT_EQ(windows.orderResults.back().dialog, TD_CLOSE);
+    EXPECT_EQ(windows.orderResults.back().order.Type, tradeproto::kOrderMarketClose);
+    EXPECT_EQ(windows.orderResults.back().order.seq, cseq);
+    EXPECT_EQ(store->FindSymbolPositionTotals("XAUUSD"), nullptr);
+    EXPECT_EQ(store->m_dHoldingNetTotal, 0);
+    EXPECT_EQ(store->m_dHoldingMarginTotal, 0);
+    ASSERT_EQ(windows.paneRemovedRows.size(), 1u);
+    EXPECT_EQ(product->holdingRows.size(), 0u);
+}
+
+TEST_F(ControllerDealerTest, PushedNoticeInTheTradeLanguageIsShown)
+{
+    CConfig::GetInstance()->m_strWebToken = u"web-token";
+    Login();
+    // English: of the welcome notices in English and simplified Chinese only
+    // the English one is shown.
+    ASSERT_TRUE(WaitUntil([&] { return hooks.pushes.size() >= 2; }));
+    PumpMessages(50);
+    ASSERT_EQ(windows.notices.size(), 1u);
+    EXPECT_EQ(windows.notices[0].nLang, 2);
+    EXPECT_EQ(windows.notices[0].strTitle, CString(u"Welcome"));
+    EXPECT_EQ(windows.notices[0].strDescription, CString(u"Demo trading server"));
+    EXPECT_EQ(windows.notices[0].nColumn, 1);
+    CConfig::GetInstance()->m_strWebToken = CString();
+}
+
+TEST_F(ControllerDealerTest, ResetLeavesNothingOfTheFirstLoginForTheSecond)
+{
+    Login();
+    CTradeData* store = CTradeData::GetInstance();
+    Send(Order(tradeproto::kOrderMarket, 0.1), REQ_MARKET_ORDER);
+    ASSERT_TRUE(WaitUntil([&] { return store->GetHoldingRows().size() == 1; }));
+    const DWORD firstAccount = store->GetCurrentAccount().AccID;
+    const DWORD firstPosition = static_cast<DWORD>(std::stoul(store->GetHoldingRows().begin()->first.ToUtf8()));
+    EXPECT_FALSE(store->GetAccountSessionID().IsEmpty());
+
+    // A command of the first session still queued, and a login record the
+    // library posted before the reset: neither is applied after it.
+    _st_Data2_Pos ghost;
+    ghost.posid = 999999;
+    ghost.Symbol = u"XAUUSD";
+    ghost.volume = 5;
+    store->PushCommand(std::make_unique<ravn5::CPosAckCmd>(tradeproto::kCmdPositionAdd, 0, ghost));
+    auto* staleLogin = new RAVN5_USERLOGININFO();
+    staleLogin->Account.AccID = firstAccount;
+    staleLogin->Account.Balance = 123456;
+    const WPARAM oldGeneration = (1u << 8);
+    ASSERT_TRUE(dlg->GetPoster().IsCurrent(oldGeneration));
+
+    dlg->OnStartConnect(1, 0); // reset
+    dlg->OnLogin(oldGeneration, reinterpret_cast<LPARAM>(staleLogin));
+    dlg->OnTradeCommand(0, 0);
+    EXPECT_EQ(dlg->GetSessionMachine().GetState(0), SESSION_IDLE);
+    EXPECT_EQ(store->GetQueuedCount(), 0u);
+    EXPECT_TRUE(store->GetHoldingRows().empty());
+    EXPECT_EQ(store->GetPositionCount(), 0u);
+    EXPECT_TRUE(store->GetProductsCopy().empty());
+    EXPECT_TRUE(store->GetDealList().empty());
+    EXPECT_EQ(store->GetCurrentAccount().Balance, 0);
+    EXPECT_TRUE(store->GetAccountSessionID().IsEmpty());
+
+    // The second account logs in and sees only its own.
+    hooks.account = u"demo02";
+    hooks.password = u"Demo#2025";
+    Connect();
+    EXPECT_NE(store->GetCurrentAccount().AccID, firstAccount);
+    EXPECT_EQ(store->FindPosition(firstPosition), nullptr);
+    EXPECT_EQ(store->FindHoldingRow(CString(std::to_string(firstPosition))), nullptr);
+    EXPECT_EQ(store->FindHoldingRow(u"999999"), nullptr);
+    EXPECT_EQ(store->GetHoldingRows().size(), store->GetPositionCount());
+    EXPECT_EQ(store->GetProductsCopy().size(), 25u);
+}
+
+TEST_F(ControllerDealerTest, ControlCommandsOfAnotherProcess)
+{
+    WriteFile(app.file("config/zqsvrDemo.ini"), "[ZQGAMESVR]\ncount=1\n");
+    CGoldTraderDlg* c = StartTradeModule(&hooks, "demo01", "pw", 2, 0, u"Demo");
+    ASSERT_TRUE(c);
+    c->SetRealTimers(false);
+    // The start set the trade language: English texts, English addresses.
+    EXPECT_EQ(CTextRes::GetInstance()->GetLangType(), 2);
+    EXPECT_EQ(CClientConfig::GetInstance()->GetUrlSection(), 1);
+
+    struct Case
+    {
+        DWORD nData;
+        size_t payload;
+        bool accepted;
+    };
+    const Case cases[] = {{2, 0, false}, {6, 0, false}, {0xFFFFFFFF, 0, false}, {4, 8, false},
+                          {3, 0, true},  {4, 0, true},  {5, 0, true},           {1, 0, true}};
+    for (const Case& k : cases)
+        EXPECT_EQ(HandleControlCommand(k.nData, std::vector<uint8_t>(k.payload, 0x41)), k.accepted) << k.nData;
+    PumpMessages(100);
+    ASSERT_TRUE(WaitUntil([&] { return !hooks.messages.empty(); }));
+    EXPECT_EQ(hooks.messages[0], CTextRes::GetInstance()->LoadStringW(32024));
+    EXPECT_EQ(windows.positionsPaneShows, std::vector<int>{5});
+    EXPECT_EQ(windows.swapTableShows, 1);
+    // 1: shown, top at 50, right edge at the desktop's.
+    ASSERT_TRUE(c->IsWindowVisible());
+    CRect rc;
+    c->GetWindowRect(&rc);
+    EXPECT_EQ(rc.top, 50);
+    // Shown already: a second 1 does not move it.
+    c->MoveWindow(10, 60, rc.Width(), rc.Height());
+    ASSERT_TRUE(HandleControlCommand(1, {}));
+    PumpMessages(50);
+    c->GetWindowRect(&rc);
+    EXPECT_EQ(rc.left, 10);
+    // 0 closes the controller's sessions.
+    ASSERT_TRUE(HandleControlCommand(0, {}));
+    ASSERT_TRUE(WaitUntil([&] { return c->GetSession() == nullptr; }));
+    ShutdownTradeModule();
+    EXPECT_FALSE(HandleControlCommand(3, {})); // no controller
+}
+
+TEST_F(ControllerDealerTest, LoginProgressWindowRelaysTheLoginToTheLoginWindow)
+{
+    RelayWindow relay;
+    ASSERT_TRUE(relay.CreateMessageWindow());
+    ScopedRelayTarget target(relay.m_hWnd);
+    ini = WriteServerIni(dir, {"127.0.0.1:" + std::to_string(dealer.TradePort())}, dealer.MsgPort());
+
+    // No hooks: the controller reports through the login progress window.
+    CGoldTraderDlg* c = StartTradeModule(nullptr, "demo01", "wrong", 2, 0, u"Demo");
+    ASSERT_TRUE(c && GetTradeLoginDlg());
+    c->SetServerIniPath(CString(ini));
+    c->LoadServerLists();
+    c->GetHostRotation().SetHostIndex(0, 1);
+    GetTradeLoginDlg()->SetAccount(u"demo01");
+    GetTradeLoginDlg()->SetPassword(u"wrong");
+    c->PostMessage(WM_TRADE_START_CONNECT, 0, 0);
+    auto sawError = [&] {
+        for (const auto& r : relay.relays)
+            if (r.w == 1 && r.text == GetTradeErrorText(tradeproto::kRetWrongPassword)) return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil(sawError, 10000));
+    bool sawConnecting = false;
+    for (const auto& r : relay.relays)
+        sawConnecting |= r.w == 0 && r.text == CTextRes::GetInstance()->LoadStringW(7009);
+    EXPECT_TRUE(sawConnecting);
+    ShutdownTradeModule();
+}
+
+TEST(LoginProgressWindow, StatesAndCountdown)
+{
+    TempAppFolder app;
+    RelayWindow relay;
+    ASSERT_TRUE(relay.CreateMessageWindow());
+    ScopedRelayTarget target(relay.m_hWnd);
+    CLoginDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_TRADE_LOGIN));
+    dlg.SetPassword(u"0123456789abcdefXYZ");
+    EXPECT_EQ(dlg.GetPassword(), CString(u"0123456789abcdef"));
+
+    // The hand-over: exactly (2, 1) then (3, 2).
+    dlg.SetShowState(2);
+    PumpMessages(50);
+    ASSERT_EQ(relay.relays.size(), 2u);
+    EXPECT_EQ(relay.relays[0].w, 2u);
+    EXPECT_EQ(relay.relays[0].l, 1);
+    EXPECT_EQ(relay.relays[1].w, 3u);
+    EXPECT_EQ(relay.relays[1].l, 2);
+    relay.relays.clear();
+    dlg.SetShowState(1);
+    EXPECT_TRUE(dlg.IsBusy());
+    dlg.SetShowState(3); // idle without a relay
+    EXPECT_FALSE(dlg.IsBusy());
+    // A refusal of the message server changes no text.
+    dlg.ShowConnectState(1, 7, 49);
+    PumpMessages(50);
+    ASSERT_EQ(relay.relays.size(), 1u);
+    EXPECT_EQ(relay.relays[0].w, 3u);
+    relay.relays.clear();
+
+    // The countdown: four ticks say nothing, the fifth says 5.
+    int next = 4600;
+    dlg.SetRandom([&] { return next; });
+    dlg.ShowConnectState(0, 13, 0);
+    EXPECT_EQ(dlg.GetCountdown(), 10);
+    EXPECT_EQ(dlg.GetCountdownInterval(), 500u + 4600u % 4500u);
+    for (int i = 0; i < 4; ++i) dlg.OnTimer(TIMER_LOGIN_COUNTDOWN);
+    PumpMessages(50);
+    EXPECT_TRUE(relay.relays.empty());
+    dlg.OnTimer(TIMER_LOGIN_COUNTDOWN);
+    PumpMessages(50);
+    ASSERT_EQ(relay.relays.size(), 1u);
+    CString expected;
+    expected.Format(CTextRes::GetInstance()->LoadStringW(23221).GetString(), 5);
+    EXPECT_EQ(relay.relays[0].text, expected);
+    // State 13 again restarts the countdown.
+    dlg.ShowConnectState(-1, 13, 0);
+    EXPECT_EQ(dlg.GetCountdown(), 10);
+    dlg.ShowConnectState(0, 0, 0);
+    dlg.DestroyWindow();
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+// Holding rows without a dealer: margin rounding, linking, request matching.
+#include "RecordingTradeWindows.h"
+#include "tradesession/GoldTraderDlg.h"
+#include "tradesession/TradeData.h"
+#include "tradesession/TradeResults.h"
+#include "support/TestSupport.h"
+#include "win/AppFolder.h"
+#include "platform/TradeProtocol.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TradeResultsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CTradeData::DestroyInstance();
+        store = CTradeData::GetInstance();
+        auto symbol = std::make_shared<RAVN5_DATA_SYMBOL>();
+        symbol->id = 1;
+        symbol->Name = u"XAUUSD";
+        symbol->Source = u"XAU";
+        symbol->DipName = u"XAUUSD";
+        symbol->Digits = 2;
+        symbol->Contract = 100;
+        symbol->marginInitial = 1000;
+        symbol->strBaseCurrency_ = u"XAU";
+        symbol->strProfitCurrency_ = u"USD";
+        product = std::make_shared<tagTradeProduct>();
+        product->strTradeName = "XAUUSD";
+        product->strSourceName = "XAU";
+        product->strDisplayName = u"XAUUSD";
+        product->pSymbol = symbol;
+        store->MapProduct(product);
+    }
+    void TearDown() override { CTradeData::DestroyInstance(); }
+
+    std::shared_ptr<RAVN5_CHICANG_INDENT> Row(DWORD id, double lots)
+    {
+        _st_Data2_Pos p;
+        p.posid = id;
+        p.Symbol = u"XAUUSD";
+        p.volume = lots;
+        p.dr = 1;
+        p.price = 2000;
+        return CTradeResults::BuildRow(p);
+    }
+
+    testsupport::TempAppFolder app;
+    CTradeData* store = nullptr;
+    std::shared_ptr<tagTradeProduct> product;
+};
+
+TEST_F(TradeResultsTest, MarginCountsLotsInHundredthsHalvesAwayFromZero)
+{
+    struct Case
+    {
+        double lots;
+        double margin;
+    };
+    for (const Case& c : {Case{1.125, 1130}, Case{-1.125, -1130}, Case{0.004, 0}, Case{0.005, 10}, Case{2, 2000}}) {
+        auto row = Row(7, c.lots);
+        ASSERT_EQ(row->pProduct.lock(), product);
+        EXPECT_DOUBLE_EQ(CTradeResults::RecalcRowMargin(*row), c.margin) << c.lots;
+    }
+    // Without a product: no margin, no profit, nothing thrown.
+    auto orphan = Row(8, 1);
+    orphan->pProduct.reset();
+    EXPECT_EQ(CTradeResults::RecalcRowMargin(*orphan), 0);
+    EXPECT_EQ(CTradeResults::RecaleChicangProfit(*orphan), 0);
+}
+
+TEST_F(TradeResultsTest, RowsAreLinkedOnceAndTotalsFollowThem)
+{
+    auto a = Row(1, 1.0), b = Row(2, 0.5);
+    a->pProduct.reset();
+    b->pProduct.reset();
+    store->AddHoldingRow(a);
+    store->AddHoldingRow(b);
+    CGoldTraderDlg dlg;
+    dlg.LinkHoldingRowsToProducts();
+    dlg.LinkHoldingRowsToProducts();
+    EXPECT_EQ(product->holdingRows.size(), 2u);
+    EXPECT_EQ(product->nHoldingCount, 2);
+
+    product->dBuyPrice = 2010;
+    product->dSellPrice = 2009;
+    const double net = CTradeResults::RecalcRowsOfQuote(*product, 0);
+    EXPECT_DOUBLE_EQ(net, a->netResult + b->netResult);
+    EXPECT_GT(a->profit, 0);
+    EXPECT_DOUBLE_EQ(store->m_dHoldingNetTotal, net);
+    EXPECT_DOUBLE_EQ(store->m_dHoldingMarginTotal, 1000 + 500);
+    EXPECT_DOUBLE_EQ(store->FindSymbolPositionTotals("XAUUSD")->buyLots, 1.5);
+}
+
+TEST_F(TradeResultsTest, ASecondReplyForTheSameRequestOnlyUpdatesTheStore)
+{
+    RecordingTradeWindows windows;
+    ScopedTradeWindows installed(&windows);
+    windows.visible[TD_TICKET] = true;
+    CGoldTraderDlg dlg;
+    CTradeResults& results = dlg.GetResults();
+    store->AddRequest({500, REQ_PENDING_ORDER});
+    RAVN5_DATA_ORDER o;
+    o.id = 9;
+    o.seq = 500;
+    o.Symbol = u"XAUUSD";
+    o.Type = tradeproto::kOrderLimit;
+    o.Status = tradeproto::kOrderPlaced;
+    results.OnOrderAdd(o);
+    results.OnOrderAdd(o);
+    EXPECT_EQ(windows.orderResults.size(), 1u); // the ticket hears once
+    EXPECT_EQ(windows.paneOrders.size(), 2u); // the pane each time
+    // A refusal whose request is unknown and that no dialog waits for
+    // reaches nobody.
+    results.OnSimpleResponse(tradeproto::kReqPendOrder, 77, tradeproto::kRetNoMoney, "50% off", 12345);
+    EXPECT_TRUE(windows.failures.empty());
+    windows.waitsFor[TD_FLASH] = 77;
+    results.OnSimpleResponse(tradeproto::kReqPendOrder, 77, tradeproto::kRetNoMoney, "50% off", 12345);
+    ASSERT_EQ(windows.failures.size(), 1u);
+    EXPECT_EQ(windows.failures[0].first, static_cast<int>(REQ_FLASH_ORDER));
+}
+
+} // namespace
