@@ -228,7 +228,7 @@ void UnregisterBusinessView(int nKind) { Factories().erase(nKind); }
 bool IsHostedViewKind(int nKind)
 {
     return nKind == VIEW_KIND_PANE || nKind == VIEW_KIND_BOARD || nKind == VIEW_KIND_CHART ||
-           nKind == VIEW_KIND_TRADE_DETAIL || nKind == VIEW_KIND_TOOLS;
+        nKind == VIEW_KIND_TRADE_DETAIL || nKind == VIEW_KIND_TOOLS;
 }
 
 IBusinessWnd* NewBusinessView(int nKind)

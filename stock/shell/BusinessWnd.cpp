@@ -327,8 +327,10 @@ void IBusinessWnd::OnPaneCommand(UINT id)
     case ID_PANE_CHART_FENSHI: PostPaneRequest(PANE_CHART_FENSHI); break;
     case ID_PANE_CHART_TICK: PostPaneRequest(PANE_CHART_TICK); break;
     case ID_PANE_TO_BOARD:
-        if (GetViewType() == VIEW_KIND_BOARD) PostMessage(WM_BOARD_SHOW_GRID, 0, 0);
-        else PostPaneRequest(PANE_SWITCH_TO_BOARD);
+        if (GetViewType() == VIEW_KIND_BOARD)
+            PostMessage(WM_BOARD_SHOW_GRID, 0, 0);
+        else
+            PostPaneRequest(PANE_SWITCH_TO_BOARD);
         break;
     case ID_VIEW_TO_MAINVIEW:
         if (CMainView* mv = CMainView::GetMainView()) mv->PostMessage(WM_COMMAND, ID_VIEW_TO_MAINVIEW, 0);
@@ -354,8 +356,10 @@ void IBusinessWnd::PreTranslate(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_LBUTTONUP:
         if (m_bPressed && m_nHotBtn >= 0) {
-            if (m_nHotBtn == 0) PostPaneRequest(m_bMaximised ? PANE_RESTORE : PANE_MAXIMISE);
-            else PostPaneRequest(PANE_CLOSE);
+            if (m_nHotBtn == 0)
+                PostPaneRequest(m_bMaximised ? PANE_RESTORE : PANE_MAXIMISE);
+            else
+                PostPaneRequest(PANE_CLOSE);
             Invalidate(FALSE);
             m_bPressed = 0;
         }

@@ -187,8 +187,10 @@ void CLayoutManager::RemoveView(IBusinessWnd* pView)
         if (m_pRoot) m_pRoot->Show(SW_SHOW);
     }
     delete bar; // destroys and deletes the view
-    if (!grand || wasMax) RecalcLayout(nullptr);
-    else RecalcLayout(grand);
+    if (!grand || wasMax)
+        RecalcLayout(nullptr);
+    else
+        RecalcLayout(grand);
 }
 
 void CLayoutManager::Maximise(IBusinessWnd* pView)
@@ -262,15 +264,18 @@ void CLayoutManager::SetLinked(IChartPageView* pChart, bool bLinked)
 {
     if (!pChart || !pChart->GetSafeHwnd()) return;
     const auto key = reinterpret_cast<uintptr_t>(pChart->GetSafeHwnd());
-    if (bLinked) m_linkedCharts[key] = pChart;
-    else m_linkedCharts.erase(key);
+    if (bLinked)
+        m_linkedCharts[key] = pChart;
+    else
+        m_linkedCharts.erase(key);
 }
 
 void CLayoutManager::SetLinkedEverywhere(IChartPageView* pChart, bool bLinked)
 {
     for (CLayoutManager* m : LiveManagers()) {
         if (bLinked && (!m->m_pParentWnd || pChart->GetParent() != m->m_pParentWnd)) continue;
-        if (bLinked) m->SetLinked(pChart, true);
+        if (bLinked)
+            m->SetLinked(pChart, true);
         else
             for (auto it = m->m_linkedCharts.begin(); it != m->m_linkedCharts.end();)
                 it = it->second == pChart ? m->m_linkedCharts.erase(it) : std::next(it);

@@ -265,11 +265,12 @@ int CMainView::RestorePage(const void* pData, int nSize)
     m_layout.m_pParentWnd = this;
     std::unique_ptr<tagPageNode> page;
     CString error;
-    if (nSize <= 0 ||
-        !ParsePageBlob(static_cast<const uint8_t*>(pData), static_cast<size_t>(nSize), page, error)) {
+    if (nSize <= 0 || !ParsePageBlob(static_cast<const uint8_t*>(pData), static_cast<size_t>(nSize), page, error)) {
         WriteLog(1, u"page blob damaged (%s), default page shown", error.GetString());
-        if (m_bRestoringDefault) InitDefaultPage();
-        else RestoreDefaultPage();
+        if (m_bRestoringDefault)
+            InitDefaultPage();
+        else
+            RestoreDefaultPage();
         return 1;
     }
     IBusinessWnd* maximised = nullptr;
@@ -281,8 +282,10 @@ int CMainView::RestorePage(const void* pData, int nSize)
         maximised->ShowWindow(SW_SHOW);
     }
     m_layout.RecalcLayout(nullptr);
-    if (maximised && maximised->GetSafeHwnd()) IBusinessWnd::SetActive(maximised);
-    else if (GetRoot()) GetRoot()->Activate();
+    if (maximised && maximised->GetSafeHwnd())
+        IBusinessWnd::SetActive(maximised);
+    else if (GetRoot())
+        GetRoot()->Activate();
     if (IBusinessWnd::GetActive()) RefreshCommandBars();
     return 1;
 }
@@ -295,7 +298,7 @@ int CMainView::SavePage(const CString& strName, int nNumber, int bStart, int& nO
     if (blob.empty()) return 0;
     nOutSize = static_cast<int>(blob.size());
     return CClientStore::GetInstance()->SavUserLayoutBlobInfo(DB_CONFIG_PAGE_LAYOUT, strName, nNumber, bStart,
-                                                             blob.data(), nOutSize);
+                                                              blob.data(), nOutSize);
 }
 
 void CMainView::ApplyVisibility(IBusinessWnd* pView, bool bShow)
@@ -368,12 +371,17 @@ void CMainView::InitDefaultPage()
     m_layout.m_pTradeDetail = detail;
 
     const int chartMode = CUserUsageHabit::GetInstance()->m_nChartMode;
-    if (chartMode == 1) m_layout.MakeTwoChartLayout();
-    else if (chartMode == 2) m_layout.MakeFourChartLayout();
-    else m_layout.ClosePanesExceptRoot();
+    if (chartMode == 1)
+        m_layout.MakeTwoChartLayout();
+    else if (chartMode == 2)
+        m_layout.MakeFourChartLayout();
+    else
+        m_layout.ClosePanesExceptRoot();
 
-    if (GetMaximisedView() && GetMaximisedView()->GetSafeHwnd()) IBusinessWnd::SetActive(GetMaximisedView());
-    else if (GetRoot()) GetRoot()->Activate();
+    if (GetMaximisedView() && GetMaximisedView()->GetSafeHwnd())
+        IBusinessWnd::SetActive(GetMaximisedView());
+    else if (GetRoot())
+        GetRoot()->Activate();
     m_layout.RecalcLayout(nullptr);
     board->RebuildBlockTabs();
     m_layout.SetupPrimaryChart();
@@ -403,8 +411,10 @@ void CMainView::InitDefaultPage2()
     const int h = std::max(work.Height(), 1);
     m_layout.m_pRoot = new CSeparateBar(310.0 / h, work, SPLIT_FIRST_TOP, board, primary, nullptr, 0);
     m_layout.MakeFourChartLayout();
-    if (GetMaximisedView() && GetMaximisedView()->GetSafeHwnd()) IBusinessWnd::SetActive(GetMaximisedView());
-    else if (GetRoot()) GetRoot()->Activate();
+    if (GetMaximisedView() && GetMaximisedView()->GetSafeHwnd())
+        IBusinessWnd::SetActive(GetMaximisedView());
+    else if (GetRoot())
+        GetRoot()->Activate();
     m_layout.RecalcLayout(nullptr);
     board->RebuildBlockTabs();
     if (m_layout.m_pPrimaryChart) {
@@ -450,8 +460,10 @@ LRESULT CMainView::OnPaneRequest(WPARAM wParam, LPARAM lParam)
         }
         break;
     case PANE_KIND3:
-        if (view->GetViewType() == VIEW_KIND_BOARD) view->PostMessage(WM_COMMAND, ID_BOARD_OPEN_KIND3, 0);
-        else SwitchViewKind(view, VIEW_KIND_3, nullptr);
+        if (view->GetViewType() == VIEW_KIND_BOARD)
+            view->PostMessage(WM_COMMAND, ID_BOARD_OPEN_KIND3, 0);
+        else
+            SwitchViewKind(view, VIEW_KIND_3, nullptr);
         break;
     case PANE_KIND4: SwitchViewKind(view, VIEW_KIND_4, nullptr); break;
     case PANE_GO_BACK: GoBack(view); break;
@@ -481,8 +493,10 @@ void CMainView::ClosePane(IBusinessWnd* pView)
     m_layout.RemoveView(pView);
     if (!IBusinessWnd::GetActive() && GetRoot()) {
         IBusinessWnd* max = GetMaximisedView();
-        if (max && max->GetSafeHwnd()) IBusinessWnd::SetActive(max);
-        else GetRoot()->Activate();
+        if (max && max->GetSafeHwnd())
+            IBusinessWnd::SetActive(max);
+        else
+            GetRoot()->Activate();
     }
 }
 
@@ -618,7 +632,8 @@ void CMainView::SetLinkedProduct(DWORD nCodeId, bool bSkipBoard)
     std::vector<IChartPageView*> charts;
     CollectCharts(charts);
     for (IChartPageView* chart : charts)
-        if (chart->m_bLinkage || chart->GetProductCodeId() == 0) chart->ChangeSymbol(nCodeId, cls, chart->GetChartMode());
+        if (chart->m_bLinkage || chart->GetProductCodeId() == 0)
+            chart->ChangeSymbol(nCodeId, cls, chart->GetChartMode());
 }
 
 void CMainView::CollectCharts(std::vector<IChartPageView*>& list)

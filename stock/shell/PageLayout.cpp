@@ -45,8 +45,8 @@ public:
             if (base.nId != expectedId) return Fail(u"view id %d where %d was due", base.nId, expectedId);
             node->bLeaf = true;
             node->record = LayoutRecordFromBytes(m_p + start, static_cast<size_t>(base.nTotalSize));
-            if (!RecordFitsKind(node->record.get())) return Fail(u"record of kind %d has size %d", base.nKind,
-                                                                  base.nTotalSize);
+            if (!RecordFitsKind(node->record.get()))
+                return Fail(u"record of kind %d has size %d", base.nKind, base.nTotalSize);
             m_off = start + static_cast<size_t>(base.nTotalSize);
             return node;
         }
@@ -64,7 +64,8 @@ public:
         node->dRatio = rec.dRatio;
         // An absent child has id 0 (the root's id, which no child can have).
         if (rec.nFirstIndex != 0) {
-            if (rec.nFirstIndex != m_nextId) return Fail(u"first child id %d where %d was due", rec.nFirstIndex, m_nextId);
+            if (rec.nFirstIndex != m_nextId)
+                return Fail(u"first child id %d where %d was due", rec.nFirstIndex, m_nextId);
             node->pFirst = ReadNode(depth + 1);
             if (!node->pFirst) return nullptr;
         }

@@ -57,8 +57,10 @@ void CSeparateBar::Arrange()
     switch (m_nOrientation) {
     case SPLIT_FIRST_RIGHT:
         first.left = Trunc(first.right - c - 0.5);
-        if (fFixW && !sFixW) first.left = first.right - fFixW;
-        else if (!fFixW && sFixW) first.left = rect.left + m_nThickness + sFixW;
+        if (fFixW && !sFixW)
+            first.left = first.right - fFixW;
+        else if (!fFixW && sFixW)
+            first.left = rect.left + m_nThickness + sFixW;
         if (f && f->m_nMinWidth && first.Width() < f->m_nMinWidth && !keep) first.right = first.left + f->m_nMinWidth;
         if (f && f->m_nMaxWidth && first.Width() > f->m_nMaxWidth && keep) first.right = first.left + f->m_nMaxWidth;
         m_rcBar = CRect(first.left - m_nThickness, rect.top, first.left, rect.bottom);
@@ -66,8 +68,10 @@ void CSeparateBar::Arrange()
         break;
     case SPLIT_FIRST_LEFT:
         first.right = first.left + Trunc(c + 0.5);
-        if (fFixW && !sFixW) first.right = first.left + fFixW;
-        else if (!fFixW && sFixW) first.right = rect.right - m_nThickness - sFixW;
+        if (fFixW && !sFixW)
+            first.right = first.left + fFixW;
+        else if (!fFixW && sFixW)
+            first.right = rect.right - m_nThickness - sFixW;
         if (f && f->m_nMinWidth && first.Width() < f->m_nMinWidth && !keep) first.right = first.left + f->m_nMinWidth;
         if (f && f->m_nMaxWidth && first.Width() > f->m_nMaxWidth && !keep) first.right = first.left + f->m_nMaxWidth;
         m_rcBar = CRect(first.right, rect.top, first.right + m_nThickness, rect.bottom);
@@ -75,16 +79,20 @@ void CSeparateBar::Arrange()
         break;
     case SPLIT_FIRST_BOTTOM:
         first.top = first.bottom - Trunc(c - 0.5);
-        if (fFixH && !sFixH) first.top = first.bottom - fFixH;
-        else if (!fFixH && sFixH) first.top = rect.top + m_nThickness + sFixH;
+        if (fFixH && !sFixH)
+            first.top = first.bottom - fFixH;
+        else if (!fFixH && sFixH)
+            first.top = rect.top + m_nThickness + sFixH;
         m_rcBar = CRect(rect.left, first.top - m_nThickness, rect.right, first.top);
         second.bottom = m_rcBar.top;
         break;
     case SPLIT_FIRST_TOP:
     default:
         first.bottom = first.top + Trunc(c + 0.5);
-        if (fFixH && !sFixH) first.bottom = first.top + fFixH;
-        else if (!fFixH && sFixH) first.bottom = rect.bottom - m_nThickness - sFixH;
+        if (fFixH && !sFixH)
+            first.bottom = first.top + fFixH;
+        else if (!fFixH && sFixH)
+            first.bottom = rect.bottom - m_nThickness - sFixH;
         m_rcBar = CRect(rect.left, first.bottom, rect.right, first.bottom + m_nThickness);
         second.top = m_rcBar.bottom;
         break;
@@ -179,7 +187,8 @@ void CSeparateBar::SetRatio(double dRatio, bool bApply)
     ITreeNode* f = m_pFirst;
     ITreeNode* s = m_pSecond;
     f->rect.left = f->rect.right - share;
-    if (f->m_nFixedWidth && s && !s->m_nFixedWidth && !f->m_bCollapsed) f->m_nFixedWidth = share;
+    if (f->m_nFixedWidth && s && !s->m_nFixedWidth && !f->m_bCollapsed)
+        f->m_nFixedWidth = share;
     else if (!f->m_nFixedWidth && s && s->m_nFixedWidth && !s->m_bCollapsed)
         s->m_nFixedWidth = f->rect.right - Trunc(W * m_dRatio - 0.5 - m_nThickness - s->rect.left);
 }
@@ -187,9 +196,12 @@ void CSeparateBar::SetRatio(double dRatio, bool bApply)
 ITreeNode* CSeparateBar::DetachChild(ITreeNode* pChild)
 {
     if (!pChild) return nullptr;
-    if (pChild == m_pFirst) m_pFirst = nullptr;
-    else if (pChild == m_pSecond) m_pSecond = nullptr;
-    else return nullptr;
+    if (pChild == m_pFirst)
+        m_pFirst = nullptr;
+    else if (pChild == m_pSecond)
+        m_pSecond = nullptr;
+    else
+        return nullptr;
     pChild->parent = nullptr;
     return pChild;
 }

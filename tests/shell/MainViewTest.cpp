@@ -146,8 +146,9 @@ TEST(PaneRequests, TooSmallToSplit)
 Bytes BoardAndChart()
 {
     PageWriter w;
-    w.Bar({3, 3, 1003, 703}, SPLIT_FIRST_LEFT, 0.3, [&] { w.Leaf(VIEW_KIND_BOARD, Bytes(80, 0)); },
-          [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(7, 1, "kline", "fs", "")); });
+    w.Bar(
+        {3, 3, 1003, 703}, SPLIT_FIRST_LEFT, 0.3, [&] { w.Leaf(VIEW_KIND_BOARD, Bytes(80, 0)); },
+        [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(7, 1, "kline", "fs", "")); });
     return w.m_bytes;
 }
 
@@ -227,19 +228,24 @@ Bytes LinkedPage(bool withTradeDetail)
     PageWriter w;
     auto tail = [&] {
         if (withTradeDetail)
-            w.Bar({0, 0, 10, 10}, SPLIT_FIRST_LEFT, 0.5, [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(0, 0, "", "", "")); },
-                  [&] { w.Leaf(VIEW_KIND_TRADE_DETAIL, Bytes(112, 0)); });
+            w.Bar(
+                {0, 0, 10, 10}, SPLIT_FIRST_LEFT, 0.5, [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(0, 0, "", "", "")); },
+                [&] { w.Leaf(VIEW_KIND_TRADE_DETAIL, Bytes(112, 0)); });
         else
             w.Leaf(VIEW_KIND_CHART, ChartTail(0, 0, "", "", ""));
     };
-    w.Bar({3, 3, 1003, 703}, SPLIT_FIRST_LEFT, 0.3, [&] { w.Leaf(VIEW_KIND_BOARD, Bytes(80, 0)); },
-          [&] {
-              w.Bar({0, 0, 10, 10}, SPLIT_FIRST_LEFT, 0.3, [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(5, 0, "", "", ""), 0, 1); },
-                    [&] {
-                        w.Bar({0, 0, 10, 10}, SPLIT_FIRST_LEFT, 0.5,
-                              [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(6, 0, "", "", "")); }, tail);
-                    });
-          });
+    w.Bar(
+        {3, 3, 1003, 703}, SPLIT_FIRST_LEFT, 0.3, [&] { w.Leaf(VIEW_KIND_BOARD, Bytes(80, 0)); },
+        [&] {
+            w.Bar(
+                {0, 0, 10, 10}, SPLIT_FIRST_LEFT, 0.3,
+                [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(5, 0, "", "", ""), 0, 1); },
+                [&] {
+                    w.Bar(
+                        {0, 0, 10, 10}, SPLIT_FIRST_LEFT, 0.5,
+                        [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(6, 0, "", "", "")); }, tail);
+                });
+        });
     return w.m_bytes;
 }
 
@@ -383,8 +389,8 @@ class StartPage : public ::testing::Test
 protected:
     void StorePage(const CString& name, int start, const Bytes& data)
     {
-        ASSERT_NE(CClientStore::GetInstance()->SavUserLayoutBlobInfo(DB_CONFIG_PAGE_LAYOUT, name, 0, start,
-                                                                     data.data(), int(data.size())),
+        ASSERT_NE(CClientStore::GetInstance()->SavUserLayoutBlobInfo(DB_CONFIG_PAGE_LAYOUT, name, 0, start, data.data(),
+                                                                     int(data.size())),
                   0);
     }
     MainViewFixture f;
@@ -418,6 +424,13 @@ TEST_F(StartPage, WithoutAFlaggedPageTheDefaultPageIsBuilt)
     EXPECT_EQ(f.view.m_layout.m_pBoard->rect.Width(), 400);
     EXPECT_EQ(f.view.m_layout.m_pTradeDetail->rect.Width(), 300);
     EXPECT_EQ(f.view.m_pToolsView->rect.Height(), 3);
+
+    // Saved and restored, the bars come back without thickness.
+    ASSERT_EQ(AsBar(f.view.GetRoot())->m_nThickness, 2);
+    ASSERT_EQ(f.view.RestorePage(blob.data(), int(blob.size())), 1);
+    EXPECT_EQ(AsBar(f.view.GetRoot())->m_nThickness, 0);
+    EXPECT_EQ(KindsInOrder(f.view),
+              (std::vector<int>{VIEW_KIND_BOARD, VIEW_KIND_CHART, VIEW_KIND_TRADE_DETAIL, VIEW_KIND_TOOLS}));
 }
 
 TEST_F(StartPage, TheFlaggedPageIsRestored)
@@ -436,8 +449,8 @@ TEST_F(StartPage, AMissingStartPageShowsTheDefaultPageNotABlankView)
     StorePage(u"gone", 1, {});
     f.view.ShowStartPage();
     ASSERT_NE(f.view.GetRoot(), nullptr);
-    EXPECT_EQ(KindsInOrder(f.view), (std::vector<int>{VIEW_KIND_BOARD, VIEW_KIND_CHART, VIEW_KIND_TRADE_DETAIL,
-                                                       VIEW_KIND_TOOLS}));
+    EXPECT_EQ(KindsInOrder(f.view),
+              (std::vector<int>{VIEW_KIND_BOARD, VIEW_KIND_CHART, VIEW_KIND_TRADE_DETAIL, VIEW_KIND_TOOLS}));
     EXPECT_EQ(f.host.pageName, CTextRes::GetInstance()->LoadStringW(7156, 1));
 }
 

@@ -17,23 +17,28 @@ namespace {
 Bytes EveryKindPage()
 {
     PageWriter w;
-    w.Bar({3, 3, 1003, 703}, SPLIT_FIRST_LEFT, 0.3, [&] { w.Leaf(VIEW_KIND_BOARD, Pattern(80, 11), 0, 1); },
-          [&] {
-              w.Bar({303, 3, 1003, 703}, SPLIT_FIRST_RIGHT, 0.45,
-                    [&] {
-                        w.Bar({687, 3, 1003, 703}, SPLIT_FIRST_BOTTOM, 0.99,
-                              [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(3223601, 0, "kline-state", "", "tick!"), 0, 1); },
-                              [&] { w.Leaf(VIEW_KIND_TOOLS, {}); });
-                    },
-                    [&] {
-                        w.Bar({303, 3, 687, 703}, SPLIT_FIRST_TOP, 0.5,
-                              [&] { w.Leaf(VIEW_KIND_TRADE_DETAIL, Bytes(112, 0)); },
-                              [&] {
-                                  w.Bar({303, 353, 687, 703}, SPLIT_FIRST_LEFT, 0.5, [&] { w.Leaf(VIEW_KIND_PANE, {}); },
-                                        [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(42, 2, "", "fenshi", ""), 0, 0); });
-                              });
-                    });
-          });
+    w.Bar(
+        {3, 3, 1003, 703}, SPLIT_FIRST_LEFT, 0.3, [&] { w.Leaf(VIEW_KIND_BOARD, Pattern(80, 11), 0, 1); },
+        [&] {
+            w.Bar(
+                {303, 3, 1003, 703}, SPLIT_FIRST_RIGHT, 0.45,
+                [&] {
+                    w.Bar(
+                        {687, 3, 1003, 703}, SPLIT_FIRST_BOTTOM, 0.99,
+                        [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(3223601, 0, "kline-state", "", "tick!"), 0, 1); },
+                        [&] { w.Leaf(VIEW_KIND_TOOLS, {}); });
+                },
+                [&] {
+                    w.Bar(
+                        {303, 3, 687, 703}, SPLIT_FIRST_TOP, 0.5,
+                        [&] { w.Leaf(VIEW_KIND_TRADE_DETAIL, Bytes(112, 0)); },
+                        [&] {
+                            w.Bar(
+                                {303, 353, 687, 703}, SPLIT_FIRST_LEFT, 0.5, [&] { w.Leaf(VIEW_KIND_PANE, {}); },
+                                [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(42, 2, "", "fenshi", ""), 0, 0); });
+                        });
+                });
+        });
     return w.m_bytes;
 }
 
@@ -43,8 +48,9 @@ TEST(PageBlob, EveryViewKindRoundTripsByteForByte)
     const Bytes page = EveryKindPage();
     EXPECT_EQ(f.view.RestorePage(page.data(), int(page.size())), 1);
     // Trade detail and tools come back as themselves, not as plain panes.
-    EXPECT_EQ(KindsInOrder(f.view), (std::vector<int>{VIEW_KIND_PANE, VIEW_KIND_BOARD, VIEW_KIND_CHART,
-                                                       VIEW_KIND_CHART, VIEW_KIND_TRADE_DETAIL, VIEW_KIND_TOOLS}));
+    EXPECT_EQ(KindsInOrder(f.view),
+              (std::vector<int>{VIEW_KIND_PANE, VIEW_KIND_BOARD, VIEW_KIND_CHART, VIEW_KIND_CHART,
+                                VIEW_KIND_TRADE_DETAIL, VIEW_KIND_TOOLS}));
     EXPECT_EQ(SerializePage(f.view.GetRoot()), page);
 
     // Through the store and back.
@@ -52,7 +58,8 @@ TEST(PageBlob, EveryViewKindRoundTripsByteForByte)
     ASSERT_NE(f.view.SavePage(u"mine", 1, 1, size), 0);
     EXPECT_EQ(size, int(page.size()));
     Bytes stored(size_t(size), 0);
-    ASSERT_NE(CClientStore::GetInstance()->LoadUserLayoutBlobInfo(DB_CONFIG_PAGE_LAYOUT, u"mine", stored.data(), size), 0);
+    ASSERT_NE(CClientStore::GetInstance()->LoadUserLayoutBlobInfo(DB_CONFIG_PAGE_LAYOUT, u"mine", stored.data(), size),
+              0);
     EXPECT_EQ(stored, page);
 }
 
@@ -90,14 +97,14 @@ struct DamageCase
 Bytes SmallPage()
 {
     PageWriter w;
-    w.Bar({0, 0, 800, 600}, SPLIT_FIRST_LEFT, 0.5, [&] { w.Leaf(VIEW_KIND_BOARD, Bytes(80, 0)); },
-          [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(7, 0, "abcde", "", "")); });
+    w.Bar(
+        {0, 0, 800, 600}, SPLIT_FIRST_LEFT, 0.5, [&] { w.Leaf(VIEW_KIND_BOARD, Bytes(80, 0)); },
+        [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(7, 0, "abcde", "", "")); });
     return w.m_bytes;
 }
 
 class DamagedPage : public ::testing::TestWithParam<DamageCase>
-{
-};
+{};
 
 TEST_P(DamagedPage, IsRefused)
 {
@@ -127,11 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"board size short of its kind", kBoard + 12, 60},
                       DamageCase{"negative record size", kBoard + 12, -24},
                       DamageCase{"base size above the base", kBoard + 8, 28},
-                      DamageCase{"unknown view kind", kBoard, 77},
-                      DamageCase{"leaf id out of sequence", kChart + 4, 1},
+                      DamageCase{"unknown view kind", kBoard, 77}, DamageCase{"leaf id out of sequence", kChart + 4, 1},
                       DamageCase{"widget block longer than the record", kChart + 124, 6},
-                      DamageCase{"negative widget block", kChart + 124, -1},
-                      DamageCase{"unknown tag", 0, 5}));
+                      DamageCase{"negative widget block", kChart + 124, -1}, DamageCase{"unknown tag", 0, 5}));
 
 TEST(PageBlob, LeftoverBytesAndEndlessNestingAreRefused)
 {
@@ -145,7 +150,8 @@ TEST(PageBlob, LeftoverBytesAndEndlessNestingAreRefused)
     PageWriter w;
     std::function<void(int)> nest = [&](int depth) {
         if (depth == 200) return w.Leaf(VIEW_KIND_PANE, {});
-        w.Bar({0, 0, 10, 10}, SPLIT_FIRST_LEFT, 0.5, [&] { nest(depth + 1); }, [&] { w.Leaf(VIEW_KIND_PANE, {}); });
+        w.Bar(
+            {0, 0, 10, 10}, SPLIT_FIRST_LEFT, 0.5, [&] { nest(depth + 1); }, [&] { w.Leaf(VIEW_KIND_PANE, {}); });
     };
     nest(0);
     EXPECT_FALSE(ParsePageBlob(w.m_bytes.data(), w.m_bytes.size(), out, error));
@@ -160,8 +166,8 @@ TEST(PageBlob, DamagedBlobShowsTheDefaultPage)
     EXPECT_EQ(f.view.RestorePage(page.data(), int(page.size())), 1);
     // No installation default page in the test folder: the built-in one.
     ASSERT_NE(f.view.GetRoot(), nullptr);
-    EXPECT_EQ(KindsInOrder(f.view), (std::vector<int>{VIEW_KIND_BOARD, VIEW_KIND_CHART, VIEW_KIND_TRADE_DETAIL,
-                                                       VIEW_KIND_TOOLS}));
+    EXPECT_EQ(KindsInOrder(f.view),
+              (std::vector<int>{VIEW_KIND_BOARD, VIEW_KIND_CHART, VIEW_KIND_TRADE_DETAIL, VIEW_KIND_TOOLS}));
 }
 
 } // namespace

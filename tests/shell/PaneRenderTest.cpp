@@ -24,8 +24,9 @@ TEST(PaneRender, FramesAndTheActiveChart)
 {
     MainViewFixture f;
     PageWriter w;
-    w.Bar({3, 3, 1003, 703}, SPLIT_FIRST_LEFT, 0.3, [&] { w.Leaf(VIEW_KIND_BOARD, Bytes(80, 0)); },
-          [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(7, 1, "", "", "")); });
+    w.Bar(
+        {3, 3, 1003, 703}, SPLIT_FIRST_LEFT, 0.3, [&] { w.Leaf(VIEW_KIND_BOARD, Bytes(80, 0)); },
+        [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(7, 1, "", "", "")); });
     ASSERT_EQ(f.view.RestorePage(w.m_bytes.data(), int(w.m_bytes.size())), 1);
     auto* root = static_cast<CSeparateBar*>(f.view.GetRoot());
     auto* board = static_cast<IBusinessWnd*>(root->m_pFirst);

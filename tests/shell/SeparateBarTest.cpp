@@ -19,8 +19,7 @@ struct ArrangeCase
 
 // A 1000 x 600 node, ratio 0.3, bar 4 pixels thick.
 class SeparateBarArrange : public ::testing::TestWithParam<ArrangeCase>
-{
-};
+{};
 
 TEST_P(SeparateBarArrange, PlacesChildrenAndBar)
 {
@@ -37,13 +36,12 @@ TEST_P(SeparateBarArrange, PlacesChildrenAndBar)
 
 INSTANTIATE_TEST_SUITE_P(
     Orientations, SeparateBarArrange,
-    ::testing::Values(
-        ArrangeCase{SPLIT_FIRST_LEFT, {0, 0, 300, 600}, {300, 0, 304, 600}, {304, 0, 1000, 600}},
-        // Integer part of 1000 - 300 - 0.5.
-        ArrangeCase{SPLIT_FIRST_RIGHT, {699, 0, 1000, 600}, {695, 0, 699, 600}, {0, 0, 695, 600}},
-        ArrangeCase{SPLIT_FIRST_TOP, {0, 0, 1000, 180}, {0, 180, 1000, 184}, {0, 184, 1000, 600}},
-        // Integer part of 180 - 0.5 is 179.
-        ArrangeCase{SPLIT_FIRST_BOTTOM, {0, 421, 1000, 600}, {0, 417, 1000, 421}, {0, 0, 1000, 417}}));
+    ::testing::Values(ArrangeCase{SPLIT_FIRST_LEFT, {0, 0, 300, 600}, {300, 0, 304, 600}, {304, 0, 1000, 600}},
+                      // Integer part of 1000 - 300 - 0.5.
+                      ArrangeCase{SPLIT_FIRST_RIGHT, {699, 0, 1000, 600}, {695, 0, 699, 600}, {0, 0, 695, 600}},
+                      ArrangeCase{SPLIT_FIRST_TOP, {0, 0, 1000, 180}, {0, 180, 1000, 184}, {0, 184, 1000, 600}},
+                      // Integer part of 180 - 0.5 is 179.
+                      ArrangeCase{SPLIT_FIRST_BOTTOM, {0, 421, 1000, 600}, {0, 417, 1000, 421}, {0, 0, 1000, 417}}));
 
 TEST(SeparateBar, FixedAndMinimumSizesTakePrecedenceOverTheRatio)
 {
