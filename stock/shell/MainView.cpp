@@ -1,28 +1,688 @@
 #include "shell/MainView.h"
 
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "core/Log.h"
+#include "core/UserUsageHabit.h"
+#include "marketdata/Data.h"
+#include "platform/TextRes.h"
+#include "shell/PageLayout.h"
+#include "shell/ShellHost.h"
+#include "widgets/MemDCLy.h"
+
+#include <algorithm>
+#include <cstring>
+
 namespace {
 CMainView* g_pMainView = nullptr;
+
+constexpr UINT IDS_LATEST_PAGE = 4630;
+constexpr UINT IDS_PANE_TOO_SMALL = 4735;
+constexpr UINT IDS_DEFAULT_PAGE_NAME = 7156;
+constexpr const char16_t* kLatestPageName = u"最新页面";
+constexpr int kWorkInset = 3;
+constexpr int kMinSplitSize = 100;
+constexpr int kMinBoardWidth = 400;
+constexpr int kTradeDetailWidth = 300;
+constexpr int kPageNameMax = 259;
+constexpr UINT IDC_TOOLS_VIEW = 99;
+constexpr UINT IDC_TRADE_DETAIL_VIEW = 102;
+
+void RefreshCommandBars()
+{
+    if (IShellHost* host = GetShellHost()) host->RefreshCommandBars();
+}
 } // namespace
 
 BEGIN_MESSAGE_MAP(CMainView, CWnd)
+ON_MESSAGE(WM_CREATE, OnCreate)
+ON_WM_SIZE()
+ON_WM_PAINT()
+ON_WM_DESTROY()
+ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
+ON_MESSAGE(WM_USER + 1, OnChange)
+ON_MESSAGE(WM_PANE_REQUEST, OnPaneRequest)
+ON_MESSAGE(WM_SWITCH_VIEW_KIND, OnSwitchViewKind)
 END_MESSAGE_MAP()
 
-CMainView::CMainView() = default;
+CMainView::CMainView()
+{
+    WriteLog(1, u"cmainview construct...");
+    g_pMainView = this;
+    WriteLog(1, u"cmainframe end...");
+}
 
 CMainView::~CMainView()
 {
-    if (g_pMainView == this) g_pMainView = nullptr;
     DestroyWindow();
+    ResetPage();
+    if (g_pMainView == this) g_pMainView = nullptr;
 }
 
 CMainView* CMainView::GetMainView() { return g_pMainView; }
 
 BOOL CMainView::Create(CWnd* pFrame, const RECT& rect, UINT nID)
 {
+    g_pMainView = this;
+    m_layout.m_pParentWnd = this;
+    SetDlgCtrlID(nID);
     if (!CreateWnd(pFrame, rect)) return FALSE;
     SetDlgCtrlID(nID);
-    g_pMainView = this;
     return TRUE;
 }
 
-void CMainView::ShowStartPage() {}
+// ---- window -----------------------------------------------------------------
+
+LRESULT CMainView::OnCreate(WPARAM, LPARAM)
+{
+    CLangPublic::GetInstance()->AddObserver(GetSafeHwnd());
+    CConfig::GetInstance()->AddObserver(GetSafeHwnd());
+    static constexpr int32_t kInitialMenuPos[8] = {0, 1, -1, 2, 3, 4, 5, 6};
+    std::copy(std::begin(kInitialMenuPos), std::end(kInitialMenuPos), m_nMenuPos);
+    IBusinessWnd::LoadSharedResources();
+    WriteLog(1, u"cmainview oncreate end...");
+    return 0;
+}
+
+void CMainView::OnSize(UINT, int, int) { m_layout.RecalcLayout(nullptr); }
+
+void CMainView::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    CMemDCLy mem(&dc, rc);
+    mem.FillSolidRect(&rc, CColorManager::GetInstance()->GetColor(2));
+}
+
+void CMainView::OnDestroy()
+{
+    ResetPage();
+    IBusinessWnd::ReleaseSharedResources();
+    m_layout.ClearAllPanes();
+    m_layout.m_linkedCharts.clear();
+    const CString latest = LoadLangText(IDS_LATEST_PAGE);
+    bool renamed = false;
+    for (_LayoutInfo& info : m_pageList)
+        if (!latest.IsEmpty() && info.strName == latest) {
+            info.strName = kLatestPageName;
+            renamed = true;
+        }
+    (void)renamed;
+    if (!m_pageList.empty()) CClientStore::GetInstance()->SaveUserAllLayoutBlobInfo(DB_CONFIG_PAGE_LAYOUT, &m_pageList);
+}
+
+LRESULT CMainView::OnChange(WPARAM wParam, LPARAM)
+{
+    IBusinessWnd* active = IBusinessWnd::GetActive();
+    switch (wParam) {
+    case CHANGE_REFRESH_CHARTS:
+        if (active && active->GetViewType() == VIEW_KIND_BOARD) RefreshCommandBars();
+        if (active) {
+            std::vector<IBusinessWnd*> charts;
+            for (auto& [id, v] : m_layout.m_registeredCharts)
+                if (v) charts.push_back(v);
+            for (IBusinessWnd* v : charts)
+                if (v->CanRefresh()) v->PostMessage(WM_USER + 1, CHANGE_REFRESH_CHARTS, 0);
+        }
+        break;
+    case CHANGE_REPAINT_ERASE: Invalidate(TRUE); break;
+    case CHANGE_LANGUAGE:
+        CConfig::GetInstance()->LoadLanguageNames();
+        LocaliseLatestPageName();
+        if (active) OnActiveViewChanged(active);
+        CTextRes::GetInstance()->SetLangType(g_nLanguage);
+        break;
+    case CHANGE_DATA_RESET:
+    case CHANGE_QUOTE_RESET:
+        if (m_layout.m_pPrimaryChart && m_layout.m_pPrimaryChart->GetSafeHwnd())
+            m_layout.m_pPrimaryChart->SendMessage(WM_USER + 1, CHANGE_PRIMARY_RELOAD, 0);
+        break;
+    default: break;
+    }
+    return 1;
+}
+
+void CMainView::OnActiveViewChanged(IBusinessWnd* pView)
+{
+    // The menus follow the active view's kind.
+    if (pView && pView->GetViewType() == VIEW_KIND_CHART)
+        m_nLastChartMode = static_cast<IChartPageView*>(pView)->GetChartMode();
+}
+
+void CMainView::LocaliseLatestPageName()
+{
+    const CString latest = LoadLangText(IDS_LATEST_PAGE);
+    if (latest.IsEmpty()) return;
+    for (_LayoutInfo& info : m_pageList)
+        if (info.strName == kLatestPageName || info.strName == latest) info.strName = latest;
+    if (m_strPageName == kLatestPageName) m_strPageName = latest;
+}
+
+// ---- pages --------------------------------------------------------------------
+
+void CMainView::ResetPage()
+{
+    m_layout.m_pMaximised = nullptr;
+    m_pHotBar = nullptr;
+    IBusinessWnd::SetActive(nullptr);
+    m_layout.ClearAllPanes();
+    m_layout.m_linkedCharts.clear();
+    m_layout.m_pBoard = nullptr;
+    m_layout.m_pTradeDetail = nullptr;
+    ITreeNode* root = m_layout.m_pRoot;
+    m_layout.m_pRoot = nullptr;
+    if (root) {
+        if (root->IsLeaf()) static_cast<IBusinessWnd*>(root)->DestroyWindow();
+        delete root;
+    }
+    m_pToolsView = nullptr;
+}
+
+void CMainView::ShowStartPage()
+{
+    m_nLastChartMode = -1;
+    m_pageList.clear();
+    CClientStore* store = CClientStore::GetInstance();
+    store->LoadUserAllLayoutBlobInfo(DB_CONFIG_PAGE_LAYOUT, m_pageList);
+    CString name;
+    for (const _LayoutInfo& info : m_pageList)
+        if (info.nNumber2 == 1) {
+            name = info.strName;
+            break;
+        }
+    if (!name.IsEmpty() && name == LoadLangText(IDS_LATEST_PAGE)) name = kLatestPageName;
+
+    bool shown = false;
+    if (!name.IsEmpty()) {
+        int size = 0;
+        if (store->LoadUserLayoutBlobInfo(DB_CONFIG_PAGE_LAYOUT, name, nullptr, size) && size > 0) {
+            std::vector<uint8_t> data(static_cast<size_t>(size));
+            if (store->LoadUserLayoutBlobInfo(DB_CONFIG_PAGE_LAYOUT, name, data.data(), size)) {
+                RestorePage(data.data(), size);
+                shown = true;
+            }
+        }
+        // A start page missing from the store shows the default page, not an empty view.
+        if (!shown) WriteLog(1, u"start page \"%s\" not in the store, default page shown", name.GetString());
+    }
+    if (!shown) {
+        name = CTextRes::GetInstance()->LoadStringW(IDS_DEFAULT_PAGE_NAME, 1);
+        RestoreDefaultPage();
+    }
+    m_strPageName = name.Left(kPageNameMax);
+    if (IShellHost* host = GetShellHost()) host->SetCurrentPageName(m_strPageName);
+    RefreshCommandBars();
+}
+
+void CMainView::RestoreDefaultPage()
+{
+    int size = 0;
+    CClientStore* store = CClientStore::GetInstance();
+    if (store->LoadDefaultConfigParamBlobInfo(DB_CONFIG_PAGE_LAYOUT, nullptr, size) && size > 0) {
+        std::vector<uint8_t> data(static_cast<size_t>(size));
+        if (store->LoadDefaultConfigParamBlobInfo(DB_CONFIG_PAGE_LAYOUT, data.data(), size)) {
+            m_bRestoringDefault = true;
+            RestorePage(data.data(), size);
+            m_bRestoringDefault = false;
+            if (GetRoot()) return;
+        }
+    }
+    InitDefaultPage();
+}
+
+ITreeNode* CMainView::BuildNode(const tagPageNode& node, IBusinessWnd*& pMaximised)
+{
+    if (node.bLeaf) {
+        const tagBusinessWndLayout* rec = node.record.get();
+        IBusinessWnd* view = NewBusinessView(rec->nKind);
+        if (rec->bMaximised) {
+            // One view fills the page: a later one in the blob wins.
+            if (pMaximised) pMaximised->m_bMaximised = 0;
+            view->m_bMaximised = 1;
+            pMaximised = view;
+        }
+        if (!view->CreateView(this, CRect(0, 0, 10, 10), IDC_BUSINESS_VIEW)) {
+            if (pMaximised == view) pMaximised = nullptr;
+            delete view;
+            return nullptr;
+        }
+        view->RestoreLayout(rec);
+        if (rec->nKind == VIEW_KIND_TOOLS && !m_pToolsView) m_pToolsView = view;
+        return view;
+    }
+    ITreeNode* first = node.pFirst ? BuildNode(*node.pFirst, pMaximised) : nullptr;
+    ITreeNode* second = node.pSecond ? BuildNode(*node.pSecond, pMaximised) : nullptr;
+    // A bar that lost a child gives its place to the other one.
+    if (!first || !second) return first ? first : second;
+    return new CSeparateBar(node.dRatio, node.rc, node.nOrientation, first, second, nullptr, 0);
+}
+
+int CMainView::RestorePage(const void* pData, int nSize)
+{
+    ResetPage();
+    m_layout.m_pParentWnd = this;
+    std::unique_ptr<tagPageNode> page;
+    CString error;
+    if (nSize <= 0 || !ParsePageBlob(static_cast<const uint8_t*>(pData), static_cast<size_t>(nSize), page, error)) {
+        WriteLog(1, u"page blob damaged (%s), default page shown", error.GetString());
+        if (m_bRestoringDefault)
+            InitDefaultPage();
+        else
+            RestoreDefaultPage();
+        return 1;
+    }
+    IBusinessWnd* maximised = nullptr;
+    m_layout.m_pRoot = BuildNode(*page, maximised);
+    if (maximised && !maximised->m_bMaximised) maximised = nullptr;
+    m_layout.m_pMaximised = maximised;
+    if (maximised && maximised->GetSafeHwnd()) {
+        if (GetRoot()) GetRoot()->Show(SW_HIDE);
+        maximised->ShowWindow(SW_SHOW);
+    }
+    m_layout.RecalcLayout(nullptr);
+    if (maximised && maximised->GetSafeHwnd())
+        IBusinessWnd::SetActive(maximised);
+    else if (GetRoot())
+        GetRoot()->Activate();
+    if (IBusinessWnd::GetActive()) RefreshCommandBars();
+    return 1;
+}
+
+int CMainView::SavePage(const CString& strName, int nNumber, int bStart, int& nOutSize)
+{
+    nOutSize = 0;
+    if (!GetRoot()) return 0;
+    std::vector<uint8_t> blob = SerializePage(GetRoot());
+    if (blob.empty()) return 0;
+    nOutSize = static_cast<int>(blob.size());
+    return CClientStore::GetInstance()->SavUserLayoutBlobInfo(DB_CONFIG_PAGE_LAYOUT, strName, nNumber, bStart,
+                                                              blob.data(), nOutSize);
+}
+
+void CMainView::ApplyVisibility(IBusinessWnd* pView, bool bShow)
+{
+    if (!pView) return;
+    bool changed = false;
+    if (!bShow && !pView->m_bCollapsed) {
+        pView->m_bCollapsed = 1;
+        pView->m_nSavedSize = pView->m_nFixedWidth;
+        pView->m_nFixedWidth = 1;
+        changed = true;
+    } else if (bShow && pView->m_bCollapsed) {
+        pView->m_bCollapsed = 0;
+        pView->m_nFixedWidth = pView->m_nSavedSize;
+        changed = true;
+    }
+    if (!changed) return;
+    pView->Arrange();
+    if (GetRoot() && GetRoot()->Find(pView)) m_layout.RecalcLayout(pView->parent ? pView->parent : GetRoot());
+}
+
+void CMainView::InitDefaultPage()
+{
+    WriteLog(1, u"MainView::InitDefaultPage start.");
+    ResetPage();
+    auto* board = static_cast<IQuoteBoardView*>(NewBusinessView(VIEW_KIND_BOARD));
+    if (!board->CreateView(this, CRect(), IDC_BUSINESS_VIEW)) {
+        delete board;
+        return;
+    }
+    board->SetListMode(1);
+    CRect work;
+    GetClientRect(&work);
+    work.DeflateRect(kWorkInset, kWorkInset);
+    IBusinessWnd* tools = NewBusinessView(VIEW_KIND_TOOLS);
+    if (!tools->CreateView(this, work, IDC_TOOLS_VIEW)) {
+        delete tools;
+        delete board;
+        return;
+    }
+    tools->m_nFixedHeight = 3;
+    m_pToolsView = tools;
+
+    m_layout.m_bShowBidLine = GetUserSettingInt(u"ChartParas", u"BidPrice", 1) != 0;
+    m_layout.m_bShowAskLine = GetUserSettingInt(u"ChartParas", u"AskPrice", 1) != 0;
+    m_layout.m_pParentWnd = this;
+    m_layout.ClearAllPanes();
+    IChartPageView* primary = m_layout.NewChartView(0, false, 0, 1);
+    m_layout.m_pPrimaryChart = primary;
+
+    const int w = std::max(work.Width(), 1);
+    const int h = std::max(work.Height(), 1);
+    m_layout.m_pRoot = new CSeparateBar(300.0 / w, work, SPLIT_FIRST_LEFT, board, primary, nullptr, 2);
+
+    auto* detail = static_cast<ITradeDetailView*>(NewBusinessView(VIEW_KIND_TRADE_DETAIL));
+    if (!detail->CreateView(this, CRect(), IDC_TRADE_DETAIL_VIEW)) {
+        delete detail;
+        detail = nullptr;
+    } else {
+        m_layout.Split(primary, detail, SPLIT_FIRST_LEFT, 0.8);
+    }
+    m_layout.Split(primary, tools, SPLIT_FIRST_BOTTOM, double(h - 3) / h);
+
+    int boardWidth = GetUserSettingInt(u"MainGrid", u"LeftFrameWidth", kMinBoardWidth);
+    if (boardWidth < kMinBoardWidth) boardWidth = kMinBoardWidth;
+    board->m_nFixedWidth = boardWidth;
+    CUserUsageHabit::GetInstance()->m_nLeftFrameWidth = boardWidth;
+    if (detail) detail->m_nFixedWidth = kTradeDetailWidth;
+    m_layout.m_pBoard = board;
+    m_layout.m_pTradeDetail = detail;
+
+    const int chartMode = CUserUsageHabit::GetInstance()->m_nChartMode;
+    if (chartMode == 1)
+        m_layout.MakeTwoChartLayout();
+    else if (chartMode == 2)
+        m_layout.MakeFourChartLayout();
+    else
+        m_layout.ClosePanesExceptRoot();
+
+    if (GetMaximisedView() && GetMaximisedView()->GetSafeHwnd())
+        IBusinessWnd::SetActive(GetMaximisedView());
+    else if (GetRoot())
+        GetRoot()->Activate();
+    m_layout.RecalcLayout(nullptr);
+    board->RebuildBlockTabs();
+    m_layout.SetupPrimaryChart();
+
+    if (detail) detail->SetSymbol(CData::GetInstance()->m_dict.GetFirstQueryCode());
+    ApplyVisibility(board, GetUserSettingInt(u"MainGrid", u"ReportViewShow", 1) != 0);
+    ApplyVisibility(detail, GetUserSettingInt(u"MainGrid", u"FenbiViewShow", 1) != 0);
+    WriteLog(1, u"MainView::InitDefaultPage end.");
+}
+
+void CMainView::InitDefaultPage2()
+{
+    WriteLog(1, u"MainView::InitDefaultPage2 start.");
+    ResetPage();
+    auto* board = static_cast<IQuoteBoardView*>(NewBusinessView(VIEW_KIND_BOARD));
+    if (!board->CreateView(this, CRect(), IDC_BUSINESS_VIEW)) {
+        delete board;
+        return;
+    }
+    CRect work;
+    GetClientRect(&work);
+    work.DeflateRect(kWorkInset, kWorkInset);
+    m_layout.m_pParentWnd = this;
+    m_layout.ClearAllPanes();
+    IChartPageView* primary = m_layout.NewChartView(0, false, 0, 1);
+    m_layout.m_pPrimaryChart = primary;
+    const int h = std::max(work.Height(), 1);
+    m_layout.m_pRoot = new CSeparateBar(310.0 / h, work, SPLIT_FIRST_TOP, board, primary, nullptr, 0);
+    m_layout.MakeFourChartLayout();
+    if (GetMaximisedView() && GetMaximisedView()->GetSafeHwnd())
+        IBusinessWnd::SetActive(GetMaximisedView());
+    else if (GetRoot())
+        GetRoot()->Activate();
+    m_layout.RecalcLayout(nullptr);
+    board->RebuildBlockTabs();
+    if (m_layout.m_pPrimaryChart) {
+        primary->m_bLinkage = 1;
+        m_layout.SetLinked(primary, true);
+        const uint8_t cls[3] = {0x01, 0x03, 0x04};
+        primary->ChangeSymbol(CData::GetInstance()->m_dict.GetFirstQueryCode(), cls, primary->GetChartMode());
+    }
+}
+
+// ---- pane requests --------------------------------------------------------------
+
+bool CMainView::IsViewInPage(IBusinessWnd* pView) const
+{
+    // Only pointers are compared: a request may name a view that is gone.
+    return pView && GetRoot() && GetRoot()->Find(pView) != nullptr;
+}
+
+LRESULT CMainView::OnPaneRequest(WPARAM wParam, LPARAM lParam)
+{
+    auto* view = reinterpret_cast<IBusinessWnd*>(lParam);
+    if (!IsViewInPage(view)) return 0;
+    const int code = static_cast<int>(wParam);
+    switch (code) {
+    case PANE_CLOSE: ClosePane(view); break;
+    case PANE_MAXIMISE: m_layout.Maximise(view); break;
+    case PANE_RESTORE: RestorePane(view); break;
+    case PANE_SPLIT_HORZ: SplitPane(view, SPLIT_FIRST_TOP); break;
+    case PANE_SPLIT_VERT: SplitPane(view, SPLIT_FIRST_RIGHT); break;
+    case PANE_SHOW_BOARD_HERE: {
+        IBusinessWnd* target = view;
+        if (target->GetViewType() != VIEW_KIND_BOARD) target = SwitchViewKind(target, VIEW_KIND_BOARD, nullptr);
+        if (auto* board = dynamic_cast<IQuoteBoardView*>(target)) board->SetListMode(1);
+        break;
+    }
+    case PANE_CHART_KLINE:
+    case PANE_CHART_FENSHI:
+    case PANE_CHART_TICK:
+        if (view->GetViewType() == VIEW_KIND_BOARD) {
+            view->PostMessage(WM_COMMAND, ID_BOARD_OPEN_KLINE + static_cast<UINT>(code - PANE_CHART_KLINE), 0);
+        } else if (auto* chart = dynamic_cast<IChartPageView*>(SwitchViewKind(view, VIEW_KIND_CHART, nullptr))) {
+            chart->SetChartMode(code - PANE_CHART_KLINE);
+        }
+        break;
+    case PANE_KIND3:
+        if (view->GetViewType() == VIEW_KIND_BOARD)
+            view->PostMessage(WM_COMMAND, ID_BOARD_OPEN_KIND3, 0);
+        else
+            SwitchViewKind(view, VIEW_KIND_3, nullptr);
+        break;
+    case PANE_KIND4: SwitchViewKind(view, VIEW_KIND_4, nullptr); break;
+    case PANE_GO_BACK: GoBack(view); break;
+    case PANE_SWITCH_TO_BOARD:
+        if (IBusinessWnd* board = SwitchViewKind(view, VIEW_KIND_BOARD, nullptr))
+            board->PostMessage(WM_BOARD_SHOW_GRID, 0, 0);
+        break;
+    default: break;
+    }
+    if (code <= PANE_RESTORE && IBusinessWnd::GetActive()) RefreshCommandBars();
+    return 0;
+}
+
+LRESULT CMainView::OnSwitchViewKind(WPARAM wParam, LPARAM lParam)
+{
+    // The record belongs to this view on every path.
+    LayoutRecord record(reinterpret_cast<tagBusinessWndLayout*>(lParam));
+    auto* pane = reinterpret_cast<IBusinessWnd*>(wParam);
+    if (!record || !IsViewInPage(pane)) return 0;
+    const int kind = record->nKind;
+    SwitchViewKind(pane, kind, std::move(record));
+    return 0;
+}
+
+void CMainView::ClosePane(IBusinessWnd* pView)
+{
+    m_layout.RemoveView(pView);
+    if (!IBusinessWnd::GetActive() && GetRoot()) {
+        IBusinessWnd* max = GetMaximisedView();
+        if (max && max->GetSafeHwnd())
+            IBusinessWnd::SetActive(max);
+        else
+            GetRoot()->Activate();
+    }
+}
+
+void CMainView::RestorePane(IBusinessWnd* pView)
+{
+    if (GetRoot()) GetRoot()->Show(SW_SHOW);
+    m_layout.m_pMaximised = nullptr;
+    pView->m_bMaximised = 0;
+    pView->UpdateTitleButtons();
+    m_layout.RecalcLayout(nullptr);
+    if (m_pToolsView && m_pToolsView->GetSafeHwnd()) m_pToolsView->PostMessage(WM_TOOLS_VIEW_RESTORE, 0, 1);
+}
+
+void CMainView::SplitPane(IBusinessWnd* pView, int nOrientation)
+{
+    const CRect rc = pView->rect;
+    if ((nOrientation == SPLIT_FIRST_TOP && rc.Height() < kMinSplitSize) ||
+        (nOrientation == SPLIT_FIRST_RIGHT && rc.Width() < kMinSplitSize)) {
+        if (IShellHost* host = GetShellHost()) host->ShowMessageBoxOwned(LoadLangText(IDS_PANE_TOO_SMALL), 0, this);
+        return;
+    }
+    auto* pane = new IBusinessWnd;
+    if (!pane->CreateView(this, rc, IDC_BUSINESS_VIEW)) {
+        delete pane;
+        return;
+    }
+    m_layout.Split(pView, pane, nOrientation, 0.5);
+}
+
+IBusinessWnd* CMainView::SwitchViewKind(IBusinessWnd* pPane, int nKind, LayoutRecord pRecord)
+{
+    if (!pPane || pPane->GetViewType() == VIEW_KIND_BOARD) return nullptr;
+    LayoutRecord own = pPane->SaveLayout();
+    if (own && own->nKind == nKind) {
+        pPane->RestoreLayout(pRecord.get());
+        return nullptr;
+    }
+    if (own && own->nKind != VIEW_KIND_PANE) {
+        std::vector<LayoutRecord>& history = pPane->History();
+        auto it = std::find_if(history.begin(), history.end(),
+                               [nKind](const LayoutRecord& r) { return r && r->nKind == nKind; });
+        if (it != history.end()) history.erase(it);
+        history.push_back(std::move(own));
+    }
+    return ReplaceView(pPane, nKind, std::move(pRecord));
+}
+
+IBusinessWnd* CMainView::ReplaceView(IBusinessWnd* pPane, int nKind, LayoutRecord pRecord)
+{
+    if (!pPane) return nullptr;
+    if (!pRecord) {
+        pRecord = NewLayoutRecord(VIEW_KIND_PANE, kLayoutBaseSize);
+        pRecord->bMaximised = pPane->m_bMaximised;
+        pRecord->bLinkage = pPane->m_bLinkage;
+    }
+    if (nKind != VIEW_KIND_BOARD && nKind != VIEW_KIND_CHART) return nullptr;
+    IBusinessWnd* view = NewBusinessView(nKind);
+    if (!view->CreateView(this, pPane->rect, IDC_BUSINESS_VIEW)) {
+        delete view;
+        return nullptr;
+    }
+    view->m_pHistory = std::move(pPane->m_pHistory);
+    view->rect = pPane->rect;
+    m_layout.ReplaceNode(pPane, view);
+    if (m_layout.m_pMaximised == pPane) {
+        m_layout.m_pMaximised = view;
+        view->m_bMaximised = 1;
+    }
+    const bool wasActive = IBusinessWnd::GetActive() == pPane;
+    pPane->DestroyWindow();
+    delete pPane;
+    if (wasActive) IBusinessWnd::SetActive(view);
+    view->Arrange();
+    view->RestoreLayout(pRecord.get());
+    view->SetFocus();
+    return view;
+}
+
+void CMainView::GoBack(IBusinessWnd* pPane)
+{
+    if (!pPane) return;
+    if (pPane->HasHistory()) {
+        LayoutRecord rec = std::move(pPane->m_pHistory->back());
+        pPane->m_pHistory->pop_back();
+        if (!rec) return;
+        rec->nBaseSize = kLayoutBaseSize;
+        rec->bMaximised = pPane->m_bMaximised;
+        rec->bLinkage = pPane->m_bLinkage;
+        const int kind = rec->nKind;
+        ReplaceView(pPane, kind, std::move(rec));
+        return;
+    }
+    if (pPane->GetViewType() != VIEW_KIND_BOARD) ReplaceView(pPane, VIEW_KIND_BOARD, nullptr);
+}
+
+void CMainView::CollectViewsByType(ITreeNode* pStart, int nKind, std::vector<IBusinessWnd*>& list)
+{
+    if (!pStart) return;
+    if (pStart->IsLeaf()) {
+        auto* view = static_cast<IBusinessWnd*>(pStart);
+        if (view->GetViewType() == nKind) list.push_back(view);
+        return;
+    }
+    auto* bar = static_cast<CSeparateBar*>(pStart);
+    CollectViewsByType(bar->m_pFirst, nKind, list);
+    CollectViewsByType(bar->m_pSecond, nKind, list);
+}
+
+IBusinessWnd* CMainView::FirstViewOfKind(int nKind)
+{
+    std::vector<IBusinessWnd*> list;
+    CollectViewsByType(GetRoot(), nKind, list);
+    return list.empty() ? nullptr : list.front();
+}
+
+void CMainView::SetLinkedProduct(DWORD nCodeId, bool bSkipBoard)
+{
+    if (!bSkipBoard)
+        if (auto* board = dynamic_cast<IQuoteBoardView*>(FirstViewOfKind(VIEW_KIND_BOARD)))
+            board->SelectProduct(nCodeId);
+    auto* detail = dynamic_cast<ITradeDetailView*>(FirstViewOfKind(VIEW_KIND_TRADE_DETAIL));
+    if (!detail) return;
+    detail->SetSymbol(nCodeId);
+    uint8_t cls[3] = {0, 0, 0};
+    std::vector<IBusinessWnd*> boards;
+    CollectViewsByType(GetRoot(), VIEW_KIND_BOARD, boards);
+    if (boards.size() == 1)
+        if (auto* board = dynamic_cast<IQuoteBoardView*>(boards.front())) {
+            CString name;
+            int kind = 0;
+            board->GetCurrentBlock(cls, name, kind);
+        }
+    std::vector<IChartPageView*> charts;
+    CollectCharts(charts);
+    for (IChartPageView* chart : charts)
+        if (chart->m_bLinkage || chart->GetProductCodeId() == 0)
+            chart->ChangeSymbol(nCodeId, cls, chart->GetChartMode());
+}
+
+void CMainView::CollectCharts(std::vector<IChartPageView*>& list)
+{
+    std::vector<IBusinessWnd*> views;
+    CollectViewsByType(GetRoot(), VIEW_KIND_CHART, views);
+    for (IBusinessWnd* v : views)
+        if (auto* c = dynamic_cast<IChartPageView*>(v)) list.push_back(c);
+}
+
+void CMainView::ReloadAllCharts()
+{
+    std::vector<IChartPageView*> charts;
+    CollectCharts(charts);
+    for (IChartPageView* chart : charts) {
+        const DWORD code = chart->GetProductCodeId();
+        uint8_t cls[3];
+        chart->GetClassKey(cls);
+        const int mode = chart->GetChartMode();
+        const uint8_t none[3] = {0, 0, 0};
+        chart->ChangeSymbol(0, none, mode);
+        chart->ChangeSymbol(code, cls, mode);
+    }
+}
+
+void CMainView::RefreshTradeDetailViews()
+{
+    if (auto* detail = dynamic_cast<ITradeDetailView*>(FirstViewOfKind(VIEW_KIND_TRADE_DETAIL)))
+        detail->SetSymbol(detail->GetSymbol());
+    std::vector<IChartPageView*> charts;
+    CollectCharts(charts);
+    for (IChartPageView* chart : charts) chart->SendMessage(WM_USER + 1, 38, 0);
+    if (IBusinessWnd* board = FirstViewOfKind(VIEW_KIND_BOARD)) board->SendMessage(WM_USER + 1, 1, 0);
+}
+
+void CMainView::RefreshFirstBoard()
+{
+    if (IBusinessWnd* board = FirstViewOfKind(VIEW_KIND_BOARD))
+        if (board->CanRefresh()) board->SendMessage(WM_USER + 1, 17, 0);
+}
+
+void CMainView::UpdateAllTitleButtons(ITreeNode* pNode)
+{
+    if (!pNode) return;
+    if (pNode->IsLeaf()) {
+        static_cast<IBusinessWnd*>(pNode)->UpdateTitleButtons();
+        return;
+    }
+    auto* bar = static_cast<CSeparateBar*>(pNode);
+    UpdateAllTitleButtons(bar->m_pFirst);
+    UpdateAllTitleButtons(bar->m_pSecond);
+}

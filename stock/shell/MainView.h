@@ -1,9 +1,30 @@
 // The single view of the main frame. It fills the frame's client area and is
 // tiled by the pane tree of business views; it shows no page until the start
-// page is built after login.
+// page is built after login. Pages (the whole tree) are saved to and restored
+// from the client store as blobs.
 #pragma once
 
+#include "platform/ClientStore.h"
+#include "shell/LayoutManager.h"
 #include "win/Window.h"
+
+#include <vector>
+
+struct tagPageNode;
+
+// Messages of the main view.
+constexpr UINT WM_SWITCH_VIEW_KIND = 0x4C8; // wParam the pane, lParam a heap record
+constexpr UINT WM_TOOLS_VIEW_RESTORE = 0x7E9;
+// Change codes of WM_USER+1 handled here.
+constexpr WPARAM CHANGE_MINI_MODE = 13;
+constexpr WPARAM CHANGE_REFRESH_CHARTS = 15;
+constexpr WPARAM CHANGE_LANGUAGE = 23;
+constexpr WPARAM CHANGE_DATA_RESET = 25;
+constexpr WPARAM CHANGE_QUOTE_RESET = 29;
+constexpr WPARAM CHANGE_PRIMARY_RELOAD = 30;
+// Commands of a quote board that open its selected product in a chart mode.
+constexpr UINT ID_BOARD_OPEN_KLINE = 50001;
+constexpr UINT ID_BOARD_OPEN_KIND3 = 50004;
 
 class CMainView : public CWnd
 {
@@ -19,6 +40,78 @@ public:
     // Builds the page shown after login.
     void ShowStartPage();
 
+    // ---- pages ----
+    void InitDefaultPage();
+    void InitDefaultPage2();
+    // Replaces the page by the one in the blob; a damaged blob is logged and
+    // the default page shown instead. Always 1.
+    int RestorePage(const void* pData, int nSize);
+    // The installation's default page, or the built-in one when the store
+    // has none (or only a damaged one).
+    void RestoreDefaultPage();
+    // Stores the current page under the name; the store's result, 0 without a page.
+    int SavePage(const CString& strName, int nNumber, int bStart, int& nOutSize);
+    void ResetPage();
+    // Names of the latest page in the current language go back to the fixed name.
+    void LocaliseLatestPageName();
+
+    // ---- pane requests, kinds and linkage ----
+    LRESULT OnPaneRequest(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSwitchViewKind(WPARAM wParam, LPARAM lParam);
+    IBusinessWnd* SwitchViewKind(IBusinessWnd* pPane, int nKind, LayoutRecord pRecord);
+    IBusinessWnd* ReplaceView(IBusinessWnd* pPane, int nKind, LayoutRecord pRecord);
+    void ClosePane(IBusinessWnd* pView);
+    void SplitPane(IBusinessWnd* pView, int nOrientation);
+    void GoBack(IBusinessWnd* pPane);
+    void RestorePane(IBusinessWnd* pView);
+    void CollectViewsByType(ITreeNode* pStart, int nKind, std::vector<IBusinessWnd*>& list);
+    void SetLinkedProduct(DWORD nCodeId, bool bSkipBoard);
+    void ReloadAllCharts();
+    void RefreshTradeDetailViews();
+    void CollectCharts(std::vector<IChartPageView*>& list);
+    void RefreshFirstBoard();
+    void UpdateAllTitleButtons(ITreeNode* pNode);
+
+    // Called for every new active view.
+    void OnActiveViewChanged(IBusinessWnd* pView);
+
+    CLayoutManager& GetLayoutManager() { return m_layout; }
+    ITreeNode* GetRoot() const { return m_layout.m_pRoot; }
+    IBusinessWnd* GetMaximisedView() const { return m_layout.m_pMaximised; }
+    // Whether the node is a live view of the current page.
+    bool IsViewInPage(IBusinessWnd* pView) const;
+
+    CLayoutManager m_layout;
+    CRect m_rcEdge[4]; // left, bottom, right, top
+    int32_t m_nHotEdge = -1;
+    CSeparateBar* m_pHotBar = nullptr;
+    int32_t m_bDragging = 0;
+    int32_t m_nDragPos = 0;
+    int32_t m_bTracking = 0;
+    CRect m_rcTradePane;
+    int32_t m_nTradePaneHeight = 0;
+    IBusinessWnd* m_pToolsView = nullptr;
+    int32_t m_nMenuPos[8] = {0, 1, -1, 2, 3, 4, 5, 6};
+    LayoutInfoList m_pageList; // name, page number, start flag
+    CString m_strPageName;
+    int32_t m_nLastChartMode = -1;
+    int32_t m_bDrawToolbarShown = 0;
+    int32_t m_bPageModified = 0;
+    int32_t m_nPageCycle = 40000;
+
+protected:
+    LRESULT OnCreate(WPARAM, LPARAM);
+    void OnSize(UINT nType, int cx, int cy);
+    void OnPaint();
+    void OnDestroy();
+    LRESULT OnEraseBkgnd(WPARAM, LPARAM) { return 1; }
+    LRESULT OnChange(WPARAM wParam, LPARAM lParam);
+
 private:
+    ITreeNode* BuildNode(const tagPageNode& node, IBusinessWnd*& pMaximised);
+    // Collapses (bShow false) or expands a view of the default page.
+    void ApplyVisibility(IBusinessWnd* pView, bool bShow);
+    IBusinessWnd* FirstViewOfKind(int nKind);
+    bool m_bRestoringDefault = false;
     DECLARE_MESSAGE_MAP()
 };

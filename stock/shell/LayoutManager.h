@@ -1,0 +1,68 @@
+// The pane tree of the main view: its root, the maximised view, the chart
+// views it created (by pane id) and the charts that follow product changes.
+// It creates chart views, splits and removes panes, maximises them, builds
+// the two- and four-chart presets and lays the tree out in the main view.
+#pragma once
+
+#include "shell/BusinessViews.h"
+#include "shell/SeparateBar.h"
+
+#include <cstdint>
+#include <map>
+
+class CLayoutManager
+{
+public:
+    CLayoutManager();
+    ~CLayoutManager();
+    CLayoutManager(const CLayoutManager&) = delete;
+    CLayoutManager& operator=(const CLayoutManager&) = delete;
+
+    // Ids run 103 .. 65535 and start again at 103.
+    int AllocPaneId();
+    void RegisterChart(int nPaneId, IBusinessWnd* pView);
+    // A chart view as a child of the parent window, registered under a new id.
+    IChartPageView* NewChartView(int nChartMode, bool bSetProduct, DWORD nCodeId, int nChartNumber);
+    void ClearAllPanes();
+    void ClosePanesExceptRoot();
+    void SetupPrimaryChart();
+    // Gives the product of pRecord to every linked chart; 0 (and pRecord is
+    // left to the caller) when no chart is linked, else 1 and pRecord is freed.
+    int ApplyProductToAll(LayoutRecord& pRecord, IBusinessWnd* pView);
+    IBusinessWnd* FindFirstChart();
+    void MakeTwoChartLayout();
+    void MakeFourChartLayout();
+    void RemoveView(IBusinessWnd* pView);
+    void Maximise(IBusinessWnd* pView);
+    CSeparateBar* Split(IBusinessWnd* pView, IBusinessWnd* pNewView, int nOrientation, double dRatio);
+    void RecalcLayout(ITreeNode* pNode = nullptr);
+    void ForwardTradeEventToCharts(const CString& strSymbol, const void* pRecord, int nId, int nChange);
+    void RefreshTradeLinesAll();
+    static HWND GetNodeHwnd(IBusinessWnd* pView) { return pView ? pView->GetSafeHwnd() : nullptr; }
+
+    // Puts pNew in pOld's place in the tree (or at the root).
+    void ReplaceNode(ITreeNode* pOld, ITreeNode* pNew);
+    // Enters a chart in (or takes it out of) the linked charts.
+    void SetLinked(IChartPageView* pChart, bool bLinked);
+    // The same for every live manager (a chart's record decides its linkage).
+    static void SetLinkedEverywhere(IChartPageView* pChart, bool bLinked);
+    // A view object is going away: no map or pointer of any manager keeps it.
+    static void ForgetEverywhere(IBusinessWnd* pView);
+
+    std::map<uintptr_t, IChartPageView*> m_linkedCharts;
+    std::map<int32_t, IBusinessWnd*> m_registeredCharts;
+    IChartPageView* m_pPrimaryChart = nullptr;
+    CWnd* m_pParentWnd = nullptr;
+    int32_t m_nNextPaneId = 103;
+    IBusinessWnd* m_pMaximised = nullptr;
+    ITreeNode* m_pRoot = nullptr;
+    IQuoteBoardView* m_pBoard = nullptr;
+    ITradeDetailView* m_pTradeDetail = nullptr;
+    int32_t m_nBottomMargin = 0;
+    // The two global price-line switches given to every new chart.
+    bool m_bShowBidLine = true;
+    bool m_bShowAskLine = true;
+
+private:
+    void Forget(IBusinessWnd* pView);
+};

@@ -1,0 +1,40 @@
+// A page (the whole pane tree of the main view) as one byte blob: the nodes
+// in pre-order, a bar as tag 0 and its 40-byte record followed by its two
+// subtrees, a view as tag 1 and its layout record. Reading checks every size
+// and count against the blob before anything is built from it.
+#pragma once
+
+#include "shell/LayoutRecord.h"
+#include "win/CString.h"
+#include "win/Geometry.h"
+
+#include <memory>
+#include <vector>
+
+class ITreeNode;
+
+// One node of a checked page.
+struct tagPageNode
+{
+    bool bLeaf = false;
+    LayoutRecord record; // leaves
+    CRect rc; // bars
+    int32_t nOrientation = 0;
+    double dRatio = 0.5;
+    std::unique_ptr<tagPageNode> pFirst; // either may be absent
+    std::unique_ptr<tagPageNode> pSecond;
+};
+
+// Blobs above this size are refused.
+constexpr size_t kMaxPageBlobSize = 16u << 20;
+// Deeper trees are refused (every level is a split of the view).
+constexpr int kMaxPageDepth = 64;
+
+// The serialised page of a tree (empty for no tree).
+std::vector<uint8_t> SerializePage(ITreeNode* pRoot);
+
+// Checks and reads a blob. False with a reason when it is damaged: a record
+// running past the end, a size or count that does not fit its kind, node ids
+// out of their pre-order sequence (a child pointing back at an ancestor),
+// bytes left over, a tree too deep.
+bool ParsePageBlob(const uint8_t* pData, size_t nSize, std::unique_ptr<tagPageNode>& out, CString& strError);

@@ -1,0 +1,457 @@
+// The main view: layout requests of the panes (message 0x464), switching the
+// kind of a pane and going back, product linkage and the start page.
+#include "ShellTestSupport.h"
+
+#include "core/LangPublic.h"
+#include "platform/TextRes.h"
+#include "shell/PageLayout.h"
+
+#include <gtest/gtest.h>
+
+using namespace shelltest;
+using testsupport::WaitUntil;
+
+namespace {
+
+void Restore(CMainView& v, const Bytes& page) { ASSERT_EQ(v.RestorePage(page.data(), int(page.size())), 1); }
+
+void Request(CMainView& v, int code, IBusinessWnd* view)
+{
+    ::PostMessageW(v.GetSafeHwnd(), WM_PANE_REQUEST, WPARAM(code), reinterpret_cast<LPARAM>(view));
+}
+
+IBusinessWnd* AsView(ITreeNode* n) { return n && n->IsLeaf() ? static_cast<IBusinessWnd*>(n) : nullptr; }
+CSeparateBar* AsBar(ITreeNode* n) { return n && !n->IsLeaf() ? static_cast<CSeparateBar*>(n) : nullptr; }
+
+CSize ClientSize(CWnd* w)
+{
+    CRect rc;
+    w->GetClientRect(&rc);
+    return rc.Size();
+}
+
+TEST(PaneRequests, SplitMaximiseRestoreAndClose)
+{
+    MainViewFixture f;
+    PageWriter w;
+    w.Leaf(VIEW_KIND_CHART, ChartTail(7, 0, "k", "", ""));
+    Restore(f.view, w.m_bytes);
+    IBusinessWnd* chart = AsView(f.view.GetRoot());
+    ASSERT_NE(chart, nullptr);
+
+    // Split vertically: the chart on the right, an empty pane on the left.
+    Request(f.view, PANE_SPLIT_VERT, chart);
+    ASSERT_TRUE(WaitUntil([&] { return AsBar(f.view.GetRoot()) != nullptr; }));
+    CSeparateBar* root = AsBar(f.view.GetRoot());
+    EXPECT_EQ(root->m_nOrientation, SPLIT_FIRST_RIGHT);
+    EXPECT_EQ(root->m_pFirst, chart);
+    IBusinessWnd* left = AsView(root->m_pSecond);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->GetViewType(), VIEW_KIND_PANE);
+    EXPECT_EQ(chart->rect, CRect(502, 3, 1003, 703));
+    EXPECT_EQ(left->rect, CRect(3, 3, 502, 703));
+
+    // Split the empty pane horizontally: it stays on top.
+    Request(f.view, PANE_SPLIT_HORZ, left);
+    ASSERT_TRUE(WaitUntil([&] { return AsBar(root->m_pSecond) != nullptr; }));
+    CSeparateBar* inner = AsBar(root->m_pSecond);
+    EXPECT_EQ(inner->m_nOrientation, SPLIT_FIRST_TOP);
+    EXPECT_EQ(inner->m_pFirst, left);
+    EXPECT_EQ(left->rect, CRect(3, 3, 502, 353));
+    IBusinessWnd* lower = AsView(inner->m_pSecond);
+    ASSERT_NE(lower, nullptr);
+
+    // Maximise: the chart covers the view, the rest is hidden.
+    Request(f.view, PANE_MAXIMISE, chart);
+    ASSERT_TRUE(WaitUntil([&] { return f.view.GetMaximisedView() == chart; }));
+    EXPECT_EQ(chart->m_bMaximised, 1);
+    EXPECT_EQ(ClientSize(chart), CSize(1006, 706));
+    EXPECT_FALSE(left->IsWindowVisible());
+    EXPECT_FALSE(lower->IsWindowVisible());
+    EXPECT_EQ(IBusinessWnd::GetActive(), chart);
+    // A full layout keeps the bottom margin free, without the inset.
+    f.view.m_layout.m_nBottomMargin = 50;
+    f.view.m_layout.RecalcLayout(nullptr);
+    EXPECT_EQ(ClientSize(chart), CSize(1006, 656));
+    f.view.m_layout.m_nBottomMargin = 0;
+
+    // Restore: everything back in its place.
+    Request(f.view, PANE_RESTORE, chart);
+    ASSERT_TRUE(WaitUntil([&] { return f.view.GetMaximisedView() == nullptr; }));
+    EXPECT_EQ(chart->m_bMaximised, 0);
+    EXPECT_TRUE(left->IsWindowVisible());
+    EXPECT_TRUE(lower->IsWindowVisible());
+    EXPECT_EQ(ClientSize(chart), CSize(501, 700));
+
+    // The tree and its records survive a save and restore whole.
+    const Bytes blob = SerializePage(f.view.GetRoot());
+    ASSERT_EQ(blob.size(), size_t(41 + 41 + 25 + 25 + 1 + 137));
+    Restore(f.view, blob);
+    EXPECT_EQ(SerializePage(f.view.GetRoot()), blob);
+    root = AsBar(f.view.GetRoot());
+    ASSERT_NE(root, nullptr);
+    chart = AsView(root->m_pFirst);
+    inner = AsBar(root->m_pSecond);
+    ASSERT_NE(inner, nullptr);
+    left = AsView(inner->m_pFirst);
+    lower = AsView(inner->m_pSecond);
+
+    // Close the upper pane: the lower one takes the bar's place.
+    Request(f.view, PANE_CLOSE, left);
+    ASSERT_TRUE(WaitUntil([&] { return root->m_pSecond == lower; }));
+    EXPECT_EQ(lower->parent, root);
+    EXPECT_EQ(lower->rect, CRect(3, 3, 502, 703));
+
+    // Closing the maximised view shows the whole tree again.
+    Request(f.view, PANE_MAXIMISE, lower);
+    ASSERT_TRUE(WaitUntil([&] { return f.view.GetMaximisedView() == lower; }));
+    EXPECT_FALSE(chart->IsWindowVisible());
+    Request(f.view, PANE_CLOSE, lower);
+    ASSERT_TRUE(WaitUntil([&] { return f.view.GetRoot() == chart; }));
+    EXPECT_EQ(f.view.GetMaximisedView(), nullptr);
+    EXPECT_TRUE(chart->IsWindowVisible());
+    EXPECT_EQ(chart->parent, nullptr);
+    EXPECT_EQ(chart->rect, CRect(3, 3, 1003, 703));
+
+    // The root view cannot be closed; a request about a view that is not in
+    // the page is ignored.
+    Request(f.view, PANE_CLOSE, chart);
+    IBusinessWnd stranger;
+    Request(f.view, PANE_SPLIT_VERT, &stranger);
+    PumpMessages(50);
+    EXPECT_EQ(f.view.GetRoot(), chart);
+}
+
+TEST(PaneRequests, TooSmallToSplit)
+{
+    MainViewFixture f;
+    PageWriter w;
+    w.Leaf(VIEW_KIND_PANE, {});
+    Restore(f.view, w.m_bytes);
+    f.view.MoveWindow(0, 0, 1006, 100);
+    f.view.m_layout.RecalcLayout(nullptr);
+    IBusinessWnd* pane = AsView(f.view.GetRoot());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->rect.Height(), 94);
+    Request(f.view, PANE_SPLIT_HORZ, pane);
+    ASSERT_TRUE(WaitUntil([&] { return !f.host.messages.empty(); }));
+    EXPECT_EQ(f.host.messages.front(), LoadLangText(4735));
+    EXPECT_EQ(f.view.GetRoot(), pane);
+    // The other direction has room.
+    Request(f.view, PANE_SPLIT_VERT, pane);
+    ASSERT_TRUE(WaitUntil([&] { return AsBar(f.view.GetRoot()) != nullptr; }));
+}
+
+// board | chart(product 7)
+Bytes BoardAndChart()
+{
+    PageWriter w;
+    w.Bar(
+        {3, 3, 1003, 703}, SPLIT_FIRST_LEFT, 0.3, [&] { w.Leaf(VIEW_KIND_BOARD, Bytes(80, 0)); },
+        [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(7, 1, "kline", "fs", "")); });
+    return w.m_bytes;
+}
+
+TEST(ViewSwitching, SwitchToBoardAndBackByEscape)
+{
+    MainViewFixture f;
+    Restore(f.view, BoardAndChart());
+    CSeparateBar* root = AsBar(f.view.GetRoot());
+    ASSERT_NE(root, nullptr);
+    IBusinessWnd* chart = AsView(root->m_pSecond);
+    const Bytes chartBefore = SerializePage(chart);
+
+    // Switching a board is refused.
+    IBusinessWnd* board = AsView(root->m_pFirst);
+    EXPECT_EQ(f.view.SwitchViewKind(board, VIEW_KIND_CHART, nullptr), nullptr);
+    EXPECT_EQ(root->m_pFirst, board);
+
+    // The chart pane becomes a board and remembers the chart.
+    Request(f.view, PANE_SWITCH_TO_BOARD, chart);
+    ASSERT_TRUE(WaitUntil([&] { return AsView(root->m_pSecond) && AsView(root->m_pSecond)->GetViewType() == 1; }));
+    IBusinessWnd* newBoard = AsView(root->m_pSecond);
+    ASSERT_TRUE(newBoard->HasHistory());
+    EXPECT_EQ(newBoard->m_pHistory->back()->nKind, VIEW_KIND_CHART);
+    EXPECT_EQ(newBoard->rect, CRect(303, 3, 1003, 703));
+
+    // Escape in the pane goes back to the chart as it was.
+    newBoard->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_TRUE(WaitUntil([&] { return AsView(root->m_pSecond) && AsView(root->m_pSecond)->GetViewType() == 2; }));
+    auto* back = dynamic_cast<IChartPageView*>(AsView(root->m_pSecond));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetProductCodeId(), 7u);
+    EXPECT_EQ(SerializePage(back), chartBefore);
+    EXPECT_FALSE(back->HasHistory());
+
+    // Without history a chart goes back to a board; a board stays.
+    f.view.GoBack(back);
+    IBusinessWnd* plain = AsView(root->m_pSecond);
+    EXPECT_EQ(plain->GetViewType(), VIEW_KIND_BOARD);
+    f.view.GoBack(plain);
+    EXPECT_EQ(AsView(root->m_pSecond), plain);
+}
+
+TEST(ViewSwitching, SameKindOnlyRestoresTheRecordAndChartModesSwitchKinds)
+{
+    MainViewFixture f;
+    Restore(f.view, BoardAndChart());
+    CSeparateBar* root = AsBar(f.view.GetRoot());
+    auto* chart = dynamic_cast<IChartPageView*>(AsView(root->m_pSecond));
+    ASSERT_NE(chart, nullptr);
+
+    LayoutRecord request = NewChartRequestRecord(2);
+    reinterpret_cast<tagChartPageLayout*>(request.get())->nCodeId = 99;
+    EXPECT_EQ(f.view.SwitchViewKind(chart, VIEW_KIND_CHART, std::move(request)), nullptr);
+    EXPECT_EQ(AsView(root->m_pSecond), chart);
+    EXPECT_EQ(chart->GetProductCodeId(), 99u);
+    EXPECT_EQ(chart->GetChartMode(), 2);
+    EXPECT_FALSE(chart->HasHistory());
+    // The -1 fields of a request keep the chart's own switches.
+    LayoutRecord saved = chart->SaveLayout();
+    EXPECT_EQ(reinterpret_cast<tagChartPageLayout*>(saved.get())->nSwitch2, 2);
+
+    // A plain pane asked for the tick chart becomes a chart page in that mode.
+    ASSERT_TRUE(f.view.GetLayoutManager().Split(chart, nullptr, SPLIT_FIRST_TOP, 0.5));
+    auto* pane = new IBusinessWnd;
+    ASSERT_TRUE(pane->CreateView(&f.view, CRect(), IDC_BUSINESS_VIEW));
+    AsBar(root->m_pSecond)->ReplaceChild(nullptr, pane);
+    Request(f.view, PANE_CHART_TICK, pane);
+    ASSERT_TRUE(WaitUntil([&] { return AsBar(root->m_pSecond)->m_pSecond != pane; }));
+    auto* tick = dynamic_cast<IChartPageView*>(AsView(AsBar(root->m_pSecond)->m_pSecond));
+    ASSERT_NE(tick, nullptr);
+    EXPECT_EQ(tick->GetChartMode(), 2);
+}
+
+// board | (chart A linked 5 | (chart B 6 | (chart C without product | trade detail)))
+Bytes LinkedPage(bool withTradeDetail)
+{
+    PageWriter w;
+    auto tail = [&] {
+        if (withTradeDetail)
+            w.Bar(
+                {0, 0, 10, 10}, SPLIT_FIRST_LEFT, 0.5, [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(0, 0, "", "", "")); },
+                [&] { w.Leaf(VIEW_KIND_TRADE_DETAIL, Bytes(112, 0)); });
+        else
+            w.Leaf(VIEW_KIND_CHART, ChartTail(0, 0, "", "", ""));
+    };
+    w.Bar(
+        {3, 3, 1003, 703}, SPLIT_FIRST_LEFT, 0.3, [&] { w.Leaf(VIEW_KIND_BOARD, Bytes(80, 0)); },
+        [&] {
+            w.Bar(
+                {0, 0, 10, 10}, SPLIT_FIRST_LEFT, 0.3,
+                [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(5, 0, "", "", ""), 0, 1); },
+                [&] {
+                    w.Bar(
+                        {0, 0, 10, 10}, SPLIT_FIRST_LEFT, 0.5,
+                        [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(6, 0, "", "", "")); }, tail);
+                });
+        });
+    return w.m_bytes;
+}
+
+std::vector<DWORD> ChartProducts(CMainView& v)
+{
+    std::vector<IChartPageView*> charts;
+    v.CollectCharts(charts);
+    std::vector<DWORD> out;
+    for (IChartPageView* c : charts) out.push_back(c->GetProductCodeId());
+    return out;
+}
+
+TEST(ProductLinkage, LinkedAndEmptyChartsFollowWhenTheTradeDetailViewExists)
+{
+    MainViewFixture f;
+    Restore(f.view, LinkedPage(true));
+    EXPECT_EQ(ChartProducts(f.view), (std::vector<DWORD>{5, 6, 0}));
+    EXPECT_EQ(f.view.m_layout.m_linkedCharts.size(), 1u);
+    f.view.SetLinkedProduct(777, false);
+    EXPECT_EQ(ChartProducts(f.view), (std::vector<DWORD>{777, 6, 777}));
+    std::vector<IBusinessWnd*> list;
+    f.view.CollectViewsByType(f.view.GetRoot(), VIEW_KIND_TRADE_DETAIL, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(dynamic_cast<ITradeDetailView*>(list[0])->GetSymbol(), 777u);
+    list.clear();
+    f.view.CollectViewsByType(f.view.GetRoot(), VIEW_KIND_BOARD, list);
+    EXPECT_EQ(dynamic_cast<IQuoteBoardView*>(list[0])->GetSelectedProduct(), 777u);
+
+    // Told to skip the board, the board keeps its row.
+    f.view.SetLinkedProduct(778, true);
+    EXPECT_EQ(dynamic_cast<IQuoteBoardView*>(list[0])->GetSelectedProduct(), 777u);
+    EXPECT_EQ(ChartProducts(f.view), (std::vector<DWORD>{778, 6, 777}));
+}
+
+TEST(ProductLinkage, PageWithoutTradeDetailKeepsItsCharts)
+{
+    MainViewFixture f;
+    Restore(f.view, LinkedPage(false));
+    f.view.SetLinkedProduct(888, false);
+    EXPECT_EQ(ChartProducts(f.view), (std::vector<DWORD>{5, 6, 0}));
+    std::vector<IBusinessWnd*> boards;
+    f.view.CollectViewsByType(f.view.GetRoot(), VIEW_KIND_BOARD, boards);
+    EXPECT_EQ(dynamic_cast<IQuoteBoardView*>(boards[0])->GetSelectedProduct(), 888u);
+}
+
+TEST(ProductLinkage, ApplyProductToAllReachesOnlyLinkedCharts)
+{
+    MainViewFixture f;
+    Restore(f.view, LinkedPage(true));
+    LayoutRecord rec = NewChartRequestRecord(0);
+    reinterpret_cast<tagChartPageLayout*>(rec.get())->nCodeId = 4242;
+    EXPECT_EQ(f.view.m_layout.ApplyProductToAll(rec, nullptr), 1);
+    EXPECT_TRUE(rec == nullptr);
+    EXPECT_EQ(ChartProducts(f.view), (std::vector<DWORD>{4242, 6, 0}));
+
+    // Once no chart is linked, the record stays with the caller.
+    f.view.m_layout.m_linkedCharts.clear();
+    rec = NewChartRequestRecord(0);
+    EXPECT_EQ(f.view.m_layout.ApplyProductToAll(rec, nullptr), 0);
+    EXPECT_TRUE(rec != nullptr);
+}
+
+// A chart class of a subsystem, registered for kind 2.
+class RegisteredChart : public IChartPageView
+{
+public:
+    void SetChartNumber(int n) override { number = n; }
+    int GetChartNumber() const override { return number; }
+    void ChangeSymbol(DWORD code, const uint8_t*, int mode) override
+    {
+        product = code;
+        chartMode = mode;
+    }
+    void SetChartMode(int m) override { chartMode = m; }
+    int GetChartMode() const override { return chartMode; }
+    DWORD GetProductCodeId() const override { return product; }
+    void GetClassKey(uint8_t cls[3]) const override { cls[0] = cls[1] = cls[2] = 0; }
+    void SetShowBidLine(bool) override {}
+    void SetShowAskLine(bool) override {}
+    void SetKLinePeriod(int p) override { period = p; }
+    void OnTradeEvent(const CString&, const void*, int, int) override {}
+    void RefreshTradeLines() override {}
+    int number = 0, chartMode = 0, period = 0;
+    DWORD product = 0;
+};
+
+TEST(ViewRegistry, RegisteredClassesBuildThePresets)
+{
+    RegisterBusinessView(VIEW_KIND_CHART, [] { return new RegisteredChart; });
+    {
+        MainViewFixture f;
+        f.view.InitDefaultPage();
+        CLayoutManager& lm = f.view.GetLayoutManager();
+        ASSERT_NE(dynamic_cast<RegisteredChart*>(lm.m_pPrimaryChart), nullptr);
+        lm.MakeFourChartLayout();
+        std::vector<IChartPageView*> charts;
+        f.view.CollectCharts(charts);
+        ASSERT_EQ(charts.size(), 4u);
+        // primary | weekly K-line on top, tick | time-sharing below.
+        std::vector<int> modes, numbers;
+        for (IChartPageView* c : charts) {
+            modes.push_back(c->GetChartMode());
+            numbers.push_back(c->GetChartNumber());
+        }
+        EXPECT_EQ(numbers, (std::vector<int>{1, 3, 2, 4}));
+        EXPECT_EQ(modes, (std::vector<int>{0, 0, 2, 1}));
+        EXPECT_EQ(static_cast<RegisteredChart*>(charts[1])->period, 6);
+        EXPECT_EQ(f.host.periodButton, 32897u);
+        EXPECT_EQ(lm.m_registeredCharts.size(), 4u);
+        // Back to the primary chart alone.
+        lm.ClosePanesExceptRoot();
+        charts.clear();
+        f.view.CollectCharts(charts);
+        EXPECT_EQ(charts.size(), 1u);
+        EXPECT_EQ(lm.FindFirstChart(), lm.m_pPrimaryChart);
+    }
+    // A factory that hands out the wrong class is not trusted.
+    RegisterBusinessView(VIEW_KIND_CHART, [] { return new IBusinessWnd; });
+    std::unique_ptr<IBusinessWnd> v(NewBusinessView(VIEW_KIND_CHART));
+    EXPECT_NE(dynamic_cast<IChartPageView*>(v.get()), nullptr);
+    UnregisterBusinessView(VIEW_KIND_CHART);
+}
+
+TEST(LayoutManager, PaneIdsWrapAndClearingStartsAgain)
+{
+    CLayoutManager lm;
+    EXPECT_EQ(lm.AllocPaneId(), 103);
+    lm.m_nNextPaneId = 0xFFFF;
+    EXPECT_EQ(lm.AllocPaneId(), 0xFFFF);
+    EXPECT_EQ(lm.AllocPaneId(), 103);
+    lm.ClearAllPanes();
+    EXPECT_EQ(lm.m_nNextPaneId, 103);
+    // The four-chart preset without a primary chart leaves only the empty entry.
+    lm.MakeFourChartLayout();
+    EXPECT_EQ(lm.m_pRoot, nullptr);
+    EXPECT_EQ(lm.FindFirstChart(), nullptr);
+}
+
+class StartPage : public ::testing::Test
+{
+protected:
+    void StorePage(const CString& name, int start, const Bytes& data)
+    {
+        ASSERT_NE(CClientStore::GetInstance()->SavUserLayoutBlobInfo(DB_CONFIG_PAGE_LAYOUT, name, 0, start, data.data(),
+                                                                     int(data.size())),
+                  0);
+    }
+    MainViewFixture f;
+};
+
+TEST_F(StartPage, WithoutAFlaggedPageTheDefaultPageIsBuilt)
+{
+    StorePage(u"other", 0, BoardAndChart());
+    f.view.ShowStartPage();
+    EXPECT_EQ(f.host.pageName, CTextRes::GetInstance()->LoadStringW(7156, 1));
+    EXPECT_GT(f.host.refreshes, 0);
+    // board | (chart over tools | trade detail), written in this order.
+    const Bytes blob = SerializePage(f.view.GetRoot());
+    std::unique_ptr<tagPageNode> page;
+    CString error;
+    ASSERT_TRUE(ParsePageBlob(blob.data(), blob.size(), page, error)) << error.ToUtf8();
+    int32_t ids[2];
+    std::memcpy(ids, &blob[33], 8);
+    EXPECT_EQ(ids[0], 1);
+    EXPECT_EQ(ids[1], 2);
+    ASSERT_TRUE(page->pFirst && page->pFirst->bLeaf);
+    EXPECT_EQ(page->pFirst->record->nKind, VIEW_KIND_BOARD);
+    const tagPageNode* bar2 = page->pSecond.get();
+    ASSERT_TRUE(bar2 && !bar2->bLeaf && bar2->pFirst && !bar2->pFirst->bLeaf);
+    EXPECT_EQ(bar2->pFirst->pFirst->record->nKind, VIEW_KIND_CHART);
+    EXPECT_EQ(bar2->pFirst->pFirst->record->nId, 4);
+    EXPECT_EQ(bar2->pFirst->pSecond->record->nKind, VIEW_KIND_TOOLS);
+    EXPECT_EQ(bar2->pSecond->record->nKind, VIEW_KIND_TRADE_DETAIL);
+    EXPECT_EQ(bar2->pSecond->record->nId, 6);
+    // The board keeps at least 400 pixels, the trade detail 300.
+    EXPECT_EQ(f.view.m_layout.m_pBoard->rect.Width(), 400);
+    EXPECT_EQ(f.view.m_layout.m_pTradeDetail->rect.Width(), 300);
+    EXPECT_EQ(f.view.m_pToolsView->rect.Height(), 3);
+
+    // Saved and restored, the bars come back without thickness.
+    ASSERT_EQ(AsBar(f.view.GetRoot())->m_nThickness, 2);
+    ASSERT_EQ(f.view.RestorePage(blob.data(), int(blob.size())), 1);
+    EXPECT_EQ(AsBar(f.view.GetRoot())->m_nThickness, 0);
+    EXPECT_EQ(KindsInOrder(f.view),
+              (std::vector<int>{VIEW_KIND_BOARD, VIEW_KIND_CHART, VIEW_KIND_TRADE_DETAIL, VIEW_KIND_TOOLS}));
+}
+
+TEST_F(StartPage, TheFlaggedPageIsRestored)
+{
+    StorePage(u"other", 0, BoardAndChart());
+    PageWriter w;
+    w.Leaf(VIEW_KIND_CHART, ChartTail(31, 0, "", "", ""));
+    StorePage(u"mine", 1, w.m_bytes);
+    f.view.ShowStartPage();
+    EXPECT_EQ(f.host.pageName, CString(u"mine"));
+    EXPECT_EQ(SerializePage(f.view.GetRoot()), w.m_bytes);
+}
+
+TEST_F(StartPage, AMissingStartPageShowsTheDefaultPageNotABlankView)
+{
+    StorePage(u"gone", 1, {});
+    f.view.ShowStartPage();
+    ASSERT_NE(f.view.GetRoot(), nullptr);
+    EXPECT_EQ(KindsInOrder(f.view),
+              (std::vector<int>{VIEW_KIND_BOARD, VIEW_KIND_CHART, VIEW_KIND_TRADE_DETAIL, VIEW_KIND_TOOLS}));
+    EXPECT_EQ(f.host.pageName, CTextRes::GetInstance()->LoadStringW(7156, 1));
+}
+
+} // namespace
