@@ -1,36 +1,51 @@
-// RAVN5 entry point. The application shell grows the full start-up here; for
-// now the process starts Qt, chooses its daily log, writes its first lines and
-// ends cleanly.
-#include "core/Log.h"
+// RAVN5 entry point: starts Qt, runs the application's start-up, the message
+// loop and the shut-down. SIGTERM and SIGINT close the program as its exit
+// command does (settings saved, exit code 0).
 #include "core/StartupCleanup.h"
+#include "login/LoginWnd.h"
+#include "shell/MainFrm.h"
+#include "shell/SorvandApp.h"
+#include "core/Log.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <sys/utsname.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr const char* kVersion = "5.0.0";
+int g_signalPipe[2] = {-1, -1};
 
-void ChooseDailyLog()
+void OnStopSignal(int)
 {
-    const std::time_t t = std::time(nullptr);
-    std::tm lt{};
-    localtime_r(&t, &lt);
-    CString name;
-    name.Format(u"%d-%d-%d.txt", lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday);
-    SetLogFileName(name);
-    g_nLogLevel = 1;
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
 }
 
-void OsVersion(int& major, int& minor)
+// A stop signal becomes the frame's close on the GUI thread.
+void InstallStopSignals()
 {
-    major = minor = 0;
-    utsname u{};
-    if (uname(&u) == 0) std::sscanf(u.release, "%d.%d", &major, &minor);
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        char buf[16];
+        while (::read(g_signalPipe[0], buf, sizeof(buf)) > 0) {
+        }
+        if (CMainFrame* f = CMainFrame::GetMainFrame())
+            f->CloseFrame();
+        else
+            QCoreApplication::exit(0);
+    });
+    struct sigaction sa{};
+    sa.sa_handler = &OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
 }
 
 } // namespace
@@ -39,18 +54,25 @@ int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("RAVN5 %s\n", kVersion);
+            std::printf("RAVN5 %s\n", GetProgramVersion());
             return 0;
         }
     }
 
     QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
     InstallPlatformLogSink();
-    ChooseDailyLog();
-    WriteLog(1, u"It is starting...");
     PrepareProgramFolder();
-    int major = 0, minor = 0;
-    OsVersion(major, minor);
-    WriteLog(1, u"os ver:%d.%d", major, minor);
-    return 0;
+    RegisterLoginWindow();
+    InstallStopSignals();
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    CSorvandApp theApp(std::move(args));
+    if (!theApp.InitInstance()) {
+        const int code = theApp.GetExitCode();
+        theApp.ExitInstance();
+        return code;
+    }
+    app.exec();
+    return theApp.ExitInstance();
 }

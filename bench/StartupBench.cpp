@@ -1,0 +1,219 @@
+// Start-up times against the demo dealer, offscreen: from the process start
+// to the login window shown, and from the login button to the main frame
+// shown. Run by hand from the build folder: build/bench/StartupBench.
+#include "login/LoginWnd.h"
+#include "shell/MainFrm.h"
+#include "shell/SorvandApp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// A private program folder, runtime folder and a demo dealer on free ports,
+// made once for the whole run.
+struct Env
+{
+    std::string root;
+    std::string home;
+    pid_t dealer = -1;
+    bool ok = false;
+
+    Env()
+    {
+        char tmpl[] = "/tmp/ravn5-startup-XXXXXX";
+        if (!::mkdtemp(tmpl)) return;
+        root = tmpl;
+        home = root + "/home";
+        fs::copy(RAVN5_SOURCE_DIR "/runtime", home, fs::copy_options::recursive);
+        fs::create_directories(root + "/run");
+        ::chmod((root + "/run").c_str(), 0700);
+        fs::create_directories(root + "/data");
+        setenv("RAVN5_HOME", home.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ok = StartDealer();
+    }
+    ~Env()
+    {
+        if (dealer > 0) {
+            ::kill(dealer, SIGTERM);
+            ::waitpid(dealer, nullptr, 0);
+        }
+        std::error_code ec;
+        if (!root.empty()) fs::remove_all(root, ec);
+    }
+
+    bool StartDealer()
+    {
+        const std::string out = root + "/dealer.out";
+        const std::string state = root + "/state";
+        const std::string cmd = std::string(RAVN5_DEALER_PATH);
+        std::vector<std::string> args = {cmd,  "--state-dir", state,        "--port-trade", "0", "--port-msg",
+                                         "0",  "--port-quote", "0",         "--port-web",   "0"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int rc = posix_spawn(&dealer, cmd.c_str(), &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        if (rc != 0) return false;
+        for (int i = 0; i < 200; ++i) {
+            const std::string text = ReadAll(out);
+            const size_t at = text.find("RAVN5-DEALER READY");
+            if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
+                int trade = 0, msg = 0;
+                const size_t t = text.find("trade=", at), m = text.find("msg=", at);
+                if (t == std::string::npos || m == std::string::npos) return false;
+                trade = std::atoi(text.c_str() + t + 6);
+                msg = std::atoi(text.c_str() + m + 4);
+                std::ofstream ini(home + "/config/zqsvrDemo.ini");
+                ini << "[ZQGAMESVR]\ncount=1\nhost1=127.0.0.1\nport1=" << trade << "\n[ZQMARKETSVR]\ncount=1\nhost1="
+                    << "127.0.0.1\nport1=" << msg << "\n[TLS]\nCAFile=" << state << "/dealer-cert.pem\n";
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    std::string DailyLog() const
+    {
+        const std::time_t t = std::time(nullptr);
+        std::tm lt{};
+        localtime_r(&t, &lt);
+        return home + "/log/" + std::to_string(lt.tm_year + 1900) + "-" + std::to_string(lt.tm_mon + 1) + "-" +
+            std::to_string(lt.tm_mday) + ".txt";
+    }
+};
+
+Env& GetEnv()
+{
+    static Env env;
+    return env;
+}
+
+QApplication* App()
+{
+    static int argc = 1;
+    static char name[] = "StartupBench";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return &app;
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Process start until the log says the login window is shown.
+void BM_ProcessStartToLoginWindow(benchmark::State& state)
+{
+    Env& env = GetEnv();
+    if (!env.ok) {
+        state.SkipWithError("no dealer or program folder");
+        return;
+    }
+    const std::string log = env.DailyLog();
+    for (auto _ : state) {
+        const size_t before = Count(ReadAll(log), "initinstance 11...");
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = -1;
+        char bin[] = RAVN5_BIN_PATH;
+        char* argv[] = {bin, nullptr};
+        if (posix_spawn(&pid, bin, nullptr, nullptr, argv, environ) != 0) {
+            state.SkipWithError("cannot start the program");
+            return;
+        }
+        bool shown = false;
+        for (int i = 0; i < 20000 && !shown; ++i) {
+            shown = Count(ReadAll(log), "initinstance 11...") > before;
+            if (!shown) std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        const auto end = std::chrono::steady_clock::now();
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        if (!shown) {
+            state.SkipWithError("the login window was not shown");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+BENCHMARK(BM_ProcessStartToLoginWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The login button until the main frame is shown (in this process); the
+// frame is sent back to the login window between runs.
+void BM_LoginToMainFrame(benchmark::State& state)
+{
+    Env& env = GetEnv();
+    if (!env.ok) {
+        state.SkipWithError("no dealer or program folder");
+        return;
+    }
+    App();
+    RegisterLoginWindow();
+    CSorvandApp app;
+    if (!app.InitInstance()) {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    auto* login = static_cast<CLoginWnd*>(CLoginDialogManager::GetInstance()->GetLoginDlg());
+    CMainFrame* frame = app.GetMainWnd();
+    for (auto _ : state) {
+        login->SetLoginParams(u"zh_CN", u"demo", u"demo01", u"Demo#2024");
+        QElapsedTimer t;
+        t.start();
+        login->StartLogin();
+        while (!frame->IsWindowVisible() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double secs = static_cast<double>(t.nsecsElapsed()) / 1e9;
+        if (!frame->IsWindowVisible()) {
+            state.SkipWithError("the main frame was not shown");
+            break;
+        }
+        state.SetIterationTime(secs);
+        frame->ShowReLoginDlg(CString());
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    frame->CloseFrame();
+    app.ExitInstance();
+}
+BENCHMARK(BM_LoginToMainFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace

@@ -1,0 +1,214 @@
+#include "toolkit/CommandBars.h"
+
+#include "win/Messages.h"
+#include "win/QtString.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+std::mutex g_resLock;
+std::map<UINT, std::vector<tagMenuItem>>& MenuTable()
+{
+    static std::map<UINT, std::vector<tagMenuItem>> t;
+    return t;
+}
+std::map<UINT, std::vector<tagAccelEntry>>& AccelTable()
+{
+    static std::map<UINT, std::vector<tagAccelEntry>> t;
+    return t;
+}
+int g_nPaintTheme = 0;
+
+int QtKeyOf(WORD vk)
+{
+    if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + (vk - 'A');
+    if (vk >= '0' && vk <= '9') return Qt::Key_0 + (vk - '0');
+    if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key_F1 + (vk - VK_F1);
+    switch (vk) {
+    case VK_BACK: return Qt::Key_Backspace;
+    case VK_INSERT: return Qt::Key_Insert;
+    case VK_DELETE: return Qt::Key_Delete;
+    case VK_RETURN: return Qt::Key_Return;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_TAB: return Qt::Key_Tab;
+    default: return 0;
+    }
+}
+
+void FillMenu(QMenu* menu, const std::vector<tagMenuItem>& items, HWND target)
+{
+    for (const tagMenuItem& item : items) {
+        if (!item.subItems.empty()) {
+            FillMenu(menu->addMenu(ToQString(item.strText)), item.subItems, target);
+            continue;
+        }
+        if (item.nId == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* a = menu->addAction(ToQString(item.strText));
+        a->setCheckable(item.bChecked);
+        a->setChecked(item.bChecked);
+        a->setEnabled(item.bEnabled);
+        const UINT id = item.nId;
+        QObject::connect(a, &QAction::triggered, [target, id] { PostMessageW(target, WM_COMMAND, id, 0); });
+    }
+}
+
+} // namespace
+
+void RegisterMenuResource(UINT nId, std::vector<tagMenuItem> items)
+{
+    std::lock_guard<std::mutex> g(g_resLock);
+    MenuTable()[nId] = std::move(items);
+}
+
+const std::vector<tagMenuItem>* FindMenuResource(UINT nId)
+{
+    std::lock_guard<std::mutex> g(g_resLock);
+    auto it = MenuTable().find(nId);
+    return it == MenuTable().end() ? nullptr : &it->second;
+}
+
+void RegisterAcceleratorTable(UINT nId, std::vector<tagAccelEntry> entries)
+{
+    std::lock_guard<std::mutex> g(g_resLock);
+    AccelTable()[nId] = std::move(entries);
+}
+
+void SetPaintTheme(int theme) { g_nPaintTheme = theme; }
+int GetPaintTheme() { return g_nPaintTheme; }
+
+// ---- shortcuts ---------------------------------------------------------------
+
+CShortcutManager::~CShortcutManager() { ClearShortcuts(); }
+
+void CShortcutManager::ClearShortcuts()
+{
+    for (QObject* s : m_shortcuts) delete s;
+    m_shortcuts.clear();
+}
+
+BOOL CShortcutManager::LoadAcceleratorTable(UINT nId)
+{
+    std::vector<tagAccelEntry> entries;
+    {
+        std::lock_guard<std::mutex> g(g_resLock);
+        auto it = AccelTable().find(nId);
+        if (it == AccelTable().end()) return FALSE;
+        entries = it->second;
+    }
+    ClearShortcuts();
+    m_entries = std::move(entries);
+    QWidget* w = m_pFrame ? m_pFrame->GetWidget() : nullptr;
+    if (!w) return TRUE;
+    const HWND target = m_pFrame->GetSafeHwnd();
+    for (const tagAccelEntry& e : m_entries) {
+        const int key = QtKeyOf(e.key);
+        if (!key) continue;
+        int mods = 0;
+        if (e.fVirt & FCONTROL) mods |= Qt::CTRL;
+        if (e.fVirt & FSHIFT) mods |= Qt::SHIFT;
+        if (e.fVirt & FALT) mods |= Qt::ALT;
+        auto* s = new QShortcut(QKeySequence(key | mods), w);
+        s->setContext(Qt::WindowShortcut);
+        const WORD cmd = e.cmd;
+        QObject::connect(s, &QShortcut::activated, [target, cmd] { PostMessageW(target, WM_COMMAND, cmd, 0); });
+        m_shortcuts.push_back(s);
+    }
+    return TRUE;
+}
+
+WORD CShortcutManager::FindCommand(BYTE fVirt, WORD key) const
+{
+    for (const tagAccelEntry& e : m_entries)
+        if (e.key == key && (e.fVirt & (FCONTROL | FSHIFT | FALT)) == (fVirt & (FCONTROL | FSHIFT | FALT)))
+            return e.cmd;
+    return 0;
+}
+
+// ---- command bars --------------------------------------------------------------
+
+CCommandBars::CCommandBars(CWnd* pFrame) : m_pFrame(pFrame), m_shortcuts(pFrame) {}
+
+CCommandBars::~CCommandBars() = default;
+
+CMenuBar* CCommandBars::SetMenu(const CString& name, UINT nMenuId)
+{
+    const std::vector<tagMenuItem>* items = FindMenuResource(nMenuId);
+    if (!items || !m_pFrame || !m_pFrame->GetWidget()) return nullptr;
+    auto bar = std::make_unique<CMenuBar>(m_pFrame, name);
+    if (!bar->CreateBar(m_pFrame)) return nullptr;
+    bar->LoadMenu(*items);
+    m_pMenuBar = std::move(bar);
+    return m_pMenuBar.get();
+}
+
+void CCommandBars::RedrawCommandBars()
+{
+    if (m_pMenuBar) m_pMenuBar->Invalidate();
+}
+
+// ---- menu bar ----------------------------------------------------------------------
+
+CMenuBar::CMenuBar(CWnd* pFrame, const CString& name) : m_pFrame(pFrame), m_strName(name) {}
+
+CMenuBar::~CMenuBar() { DestroyWindow(); }
+
+BOOL CMenuBar::CreateBar(CWnd* parent)
+{
+    auto* bar = new QMenuBar();
+    bar->setNativeMenuBar(false);
+    m_pBar = bar;
+    m_pParentWnd = parent;
+    return CreateOverWidget(parent, bar, CRect(0, 0, 10, 22), 0, true);
+}
+
+void CMenuBar::LoadMenu(const std::vector<tagMenuItem>& items)
+{
+    m_items = items;
+    Rebuild();
+}
+
+void CMenuBar::Rebuild()
+{
+    auto* bar = static_cast<QMenuBar*>(m_pBar);
+    if (!bar) return;
+    bar->clear();
+    const HWND target = m_pFrame ? m_pFrame->GetSafeHwnd() : nullptr;
+    for (const tagMenuItem& item : m_items) {
+        if (item.subItems.empty()) {
+            QAction* a = bar->addAction(ToQString(item.strText));
+            const UINT id = item.nId;
+            QObject::connect(a, &QAction::triggered, [target, id] { PostMessageW(target, WM_COMMAND, id, 0); });
+        } else {
+            FillMenu(bar->addMenu(ToQString(item.strText)), item.subItems, target);
+        }
+    }
+    bar->adjustSize();
+}
+
+void CMenuBar::SetParentWnd(CWnd* parent)
+{
+    if (!parent || !parent->GetWidget() || !m_pBar) return;
+    m_pParentWnd = parent;
+    m_pBar->setParent(parent->GetWidget());
+    m_pBar->move(0, 0);
+    m_pBar->show();
+}
+
+void CMenuBar::ChooseItem(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_items.size()) || !m_pFrame) return;
+    if (m_items[index].nId) m_pFrame->PostMessage(WM_COMMAND, m_items[index].nId, 0);
+}
+
+int CMenuBar::GetNeededWidth() const { return m_pBar ? m_pBar->sizeHint().width() : 0; }

@@ -1,0 +1,50 @@
+// What the shell asks of the login window. The login window sits in a layer
+// above the shell, so it registers a factory here at start-up; the holder
+// creates the window on first use and hands it out until it is destroyed.
+#pragma once
+
+#include "win/CString.h"
+#include "win/WinTypes.h"
+
+class CWnd;
+
+class ILoginWindow
+{
+public:
+    virtual ~ILoginWindow() = default;
+    virtual CWnd* GetWindow() = 0;
+    // Resets the display state (fade, colour key, animation) and hides it.
+    virtual void HideLogin() = 0;
+    virtual void ShowLogin() = 0;
+    virtual bool IsLoginVisible() const = 0;
+    // Pre-fill from the command line: language, account type, name, password.
+    virtual void SetLoginParams(const CString& lang, const CString& accountType, const CString& loginName,
+                                const CString& password) = 0;
+    virtual void KillLoginTimers() = 0;
+    virtual void SetTipText(const CString& text, int kind) = 0;
+    virtual void SetLinkingState(int flag) = 0;
+    virtual void ReloadTexts() = 0;
+    virtual void RefreshFromConfig() = 0;
+    virtual void FocusPassword() = 0;
+    virtual void OnTypeStates(int state) = 0;
+};
+
+using LoginWindowFactory = ILoginWindow* (*)();
+void SetLoginWindowFactory(LoginWindowFactory factory);
+
+class CLoginDialogManager
+{
+public:
+    // Null once the holder was destroyed (it is not made again).
+    static CLoginDialogManager* GetInstance();
+    static bool IsDestroyed();
+    // The login window, created on first use; null when it cannot be made.
+    ILoginWindow* GetLoginDlg();
+    // Destroys the held windows and the holder.
+    static void DestroyAll();
+    // Tests: the holder may be made again after DestroyAll.
+    static void ResetForTest();
+
+private:
+    ILoginWindow* m_pLogin = nullptr;
+};

@@ -1,0 +1,130 @@
+// The main frame: the single top-level window. It holds the main view and the
+// bars around it, keeps them placed, switches skin and colour scheme, runs
+// the frame's timers and supervises the connection (re-login prompt, network
+// break, activation by a second start).
+#pragma once
+
+#include "shell/FrameBars.h"
+#include "shell/SpeedTester.h"
+#include "toolkit/FrameWnd.h"
+
+#include <memory>
+#include <vector>
+
+class CMainView;
+
+constexpr UINT TIMER_SERVER_CLOCK = 206;
+constexpr UINT TIMER_QUOTE_RETEST = 207;
+constexpr UINT TIMER_QUOTE_FLUSH = 208;
+constexpr UINT WM_SPEED_TEST_DONE = 0x464;
+constexpr UINT WM_ACTIVE_SHOW = 0x5BC;
+constexpr UINT WM_NET_BREAK = 0x5BD;
+constexpr UINT WM_MINI_MODE_SWITCH = 0x5BE;
+constexpr UINT WM_LOGIN_SPEED_RESULT = 0x465;
+constexpr UINT IDS_NET_BREAK = 33725;
+constexpr UINT IDR_MAINFRAME = 128;
+constexpr UINT IDR_MAIN_MENU = 129;
+constexpr UINT ID_COLOR_SCHEME_FIRST = 33211, ID_COLOR_SCHEME_LAST = 33220;
+constexpr UINT ID_SKIN_FIRST = 33447, ID_SKIN_LAST = 33453;
+constexpr UINT ID_APP_EXIT = 57665;
+constexpr UINT ID_LOG_UPLOAD = 40026;
+
+struct tagQuoteServerEntry
+{
+    int nKind = 1;
+    CString strAddress;
+    int nPort = 0;
+};
+
+class CMainFrame : public CCommandBarsFrame
+{
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // The running program's frame (null before it is created).
+    static CMainFrame* GetMainFrame();
+
+    // Creates the frame hidden with its view and bars (the creation order
+    // below runs inside). False when a step failed.
+    BOOL LoadFrame();
+
+    // ---- creation and skin ----
+    LRESULT OnCreate(WPARAM, LPARAM);
+    void ApplyColorScheme(int scheme);
+    void ApplyUserTheme();
+    void OnSkinCommand(UINT nId);
+    void RecalcLayout();
+    BOOL CreateToolDrawLine();
+
+    // ---- timers, messages, supervision ----
+    void OnTimer(UINT_PTR id);
+    LRESULT OnDataChange(WPARAM code, LPARAM lParam);
+    LRESULT OnServerTestResult(WPARAM, LPARAM kind);
+    LRESULT OnActiveShow(WPARAM wParam, LPARAM);
+    LRESULT OnNetBreakProcess(WPARAM textId, LPARAM);
+    LRESULT OnMiniModeSwitch(WPARAM wParam, LPARAM);
+    LRESULT OnQueryOpen(WPARAM, LPARAM);
+    // The system-command gate of the message pre-translation: true when
+    // the command (maximise, minimise, restore) is swallowed.
+    bool FilterSysCommand(WPARAM command);
+    void ResetData();
+    void ShowReLoginDlg(const CString& text);
+    void StartServerTest(int mode);
+    void RestartServerTest(int mode);
+    void ResetServerTest();
+    void DismissPopups();
+    void DismissPopupsKeepTrade();
+    // The server clock check of timer 206 on a given clock (seconds since
+    // 1970, UTC): asks for the daily reset when 04:05 lies between the last
+    // check and this one. True when it asked.
+    bool CheckServerClock(uint32_t serverTime);
+    // Shows the frame after a login (shown, then maximised).
+    void ShowAfterLogin();
+    // Closes the program: saves the settings and ends the message loop.
+    void CloseFrame();
+
+    CMainView* GetMainView() const { return m_pView.get(); }
+    CZQStatusBar& GetStatusBar() { return m_wndStatusBar; }
+    CZQToolBar& GetToolBar() { return m_wndToolBar; }
+    CTitlBar& GetTitleBar() { return m_wndTitleBar; }
+    const std::vector<tagQuoteServerEntry>& GetQuoteServerList() const { return m_quoteServers; }
+    int GetDailyResetCount() const { return m_nDailyResets; }
+
+    int32_t m_bExitApp = 0;
+    int32_t m_bFullScreen = 0;
+    UINT m_nSkinCommand = 0;
+    int32_t m_nColorScheme = 0;
+    int32_t m_nLangKind = 0;
+    int32_t m_bLoggedIn = 1;
+    int32_t m_bFirstRunDialog = 0;
+    int32_t m_bPreviewMode = 0;
+    int32_t m_nTestAttempts = 0;
+    uint8_t m_bRetest = 0;
+    CString m_strDataSource[2];
+    int32_t m_nSavedTestMode = 0;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnSize(UINT type, int cx, int cy);
+    void OnColorSchemeCommand(UINT nId) { ApplyColorScheme(static_cast<int>(nId - ID_COLOR_SCHEME_FIRST)); }
+    void OnAppExit() { CloseFrame(); }
+    void OnAbout();
+    void OnPrintSetup();
+    LRESULT OnClose(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void LoadSkinEntry(int number);
+    void SkinChanged();
+    void UpdateTitle();
+
+    CZQStatusBar m_wndStatusBar;
+    CZQToolBar m_wndToolBar;
+    CTitlBar m_wndTitleBar;
+    CMenuBar* m_pMenuBar = nullptr;
+    std::unique_ptr<CMainView> m_pView;
+    std::vector<tagQuoteServerEntry> m_quoteServers;
+    uint32_t m_nLastClockCheck = 0;
+    int m_nDailyResets = 0;
+};

@@ -1,0 +1,65 @@
+// One way for every part of the program to ask the user: modal skinned
+// message boxes. Also the about box, print setup and the document of the
+// single-document frame.
+#pragma once
+
+#include "win/Dialog.h"
+#include "win/Gdi.h"
+#include "widgets/PngButtons.h"
+
+constexpr UINT ID_APP_ABOUT = 57664;
+constexpr UINT ID_FILE_PRINT_SETUP = 57606;
+constexpr UINT IDS_OLE_INIT_FAILED = 101;
+constexpr UINT IDS_NO_DEFAULT_PRINTER = 4753;
+constexpr UINT IDD_ABOUTBOX = 100;
+
+// Styles and results follow the Windows message-box convention (Win/Dialog.h):
+// results 1 OK, 2 Cancel, 6 Yes, 7 No.
+int ShowMessageBox(const CString& text, const CString& caption, UINT style);
+int ShowMessageBoxOwned(const CString& text, UINT style, HWND owner);
+int ShowMessageBoxButtons(const CString& text, const CString& caption, HWND owner, const CString& first,
+                          const CString& second);
+int ShowOleInitFailedBox();
+
+// Tests: instead of running a box, the hook answers with a button number of
+// the box (1 first, 2 second) and sees its text and style.
+using MessageBoxAnswerHook = int (*)(const CString& text, UINT style);
+void SetMessageBoxAnswerHook(MessageBoxAnswerHook hook);
+
+// The result a box of that style gives for its ending button (1 first, 2
+// second or Esc, 8 the close command).
+int MessageBoxResult(UINT style, int ended);
+
+class CAboutDlg : public CDialog
+{
+public:
+    CAboutDlg();
+    BOOL OnInitDialog() override;
+
+    CPngButtonEx m_btnOk;
+    CString m_strVersion;
+    CString m_strLine2;
+    CFont m_font;
+
+protected:
+    void OnPaint();
+    LRESULT OnOkClicked(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
+};
+
+// "version：%d.%d.%d" of the server ini's [Version] Major, Minor, ThirdVer.
+CString AboutVersionLine();
+
+// Print setup: without a default printer the user is told so and no dialog
+// opens. Returns false in that case.
+bool RunPrintSetup(HWND owner);
+// Tests: the default printer's presence (default: the system's answer).
+void SetDefaultPrinterProbe(bool (*probe)());
+
+class CStockDoc
+{
+public:
+    CStockDoc();
+    BOOL OnNewDocument() { return TRUE; }
+    int32_t m_nValue = 0;
+};

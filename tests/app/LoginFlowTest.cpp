@@ -1,0 +1,73 @@
+// The whole start-up in this process against the demo dealer: the frame is
+// created hidden, the login window comes pre-filled from the URL, a refused
+// login keeps the frame hidden, a good one shows it, and closing saves the
+// settings and shuts down with 0.
+#include "AppEnv.h"
+
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "core/Log.h"
+#include "login/LoginWnd.h"
+#include "shell/MainFrm.h"
+#include "shell/SorvandApp.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+TEST(LoginFlow, FrameShownOnlyAfterTheDealerAcceptsTheLogin)
+{
+    DealerProcess dealer;
+    ASSERT_TRUE(dealer.Ready());
+    AppEnv env;
+    env.PointAt(dealer);
+    CLoginDialogManager::ResetForTest();
+    RegisterLoginWindow();
+
+    CSorvandApp app({"zivadi5://rgs/?login_name=demo01&pwd=wrong&account_type=demo&lang=en&"});
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.GetMainWnd();
+    ASSERT_TRUE(frame);
+    EXPECT_FALSE(frame->IsWindowVisible());
+    auto* login = static_cast<CLoginWnd*>(CLoginDialogManager::GetInstance()->GetLoginDlg());
+    ASSERT_TRUE(login);
+    EXPECT_TRUE(login->IsLoginVisible());
+    EXPECT_EQ(login->GetAccount(), CString(u"demo01"));
+    EXPECT_EQ(login->GetPassword(), CString(u"wrong"));
+    EXPECT_FALSE(login->IsRealChosen());
+    EXPECT_EQ(login->GetLanguageChoice(), 1);
+    EXPECT_EQ(login->GetServerCount(), 1);
+
+    // Refused: the tip says so, the frame stays hidden.
+    login->StartLogin();
+    ASSERT_TRUE(WaitUntil([&] { return !login->IsLoginRunning(); }, 15000));
+    EXPECT_EQ(login->GetTipText(), LoadLangText(IDS_LOGIN_FAILED));
+    EXPECT_EQ(login->GetTipKind(), 1);
+    EXPECT_FALSE(frame->IsWindowVisible());
+    EXPECT_EQ(app.m_bLoginSucceeded, 0);
+
+    // Empty password: refused before any connection.
+    login->SetLoginParams(u"zh_CN", u"demo", u"demo01", u"");
+    login->StartLogin();
+    EXPECT_FALSE(login->IsLoginRunning());
+    EXPECT_EQ(login->GetTipText(), LoadLangText(IDS_LOGIN_MISSING));
+
+    login->SetLoginParams(u"zh_CN", u"demo", u"demo01", u"Demo#2024");
+    login->StartLogin();
+    ASSERT_TRUE(WaitUntil([&] { return frame->IsWindowVisible(); }, 15000));
+    EXPECT_FALSE(login->IsLoginVisible());
+    EXPECT_EQ(app.m_bLoginSucceeded, 1);
+    EXPECT_EQ(frame->m_bLoggedIn, 1);
+    EXPECT_EQ(CConfig::GetInstance()->m_bAppLoggedIn, 1);
+    // The password left the field; the log never saw it.
+    EXPECT_EQ(login->GetPassword(), CString());
+
+    // Closing saves the remembered account and shuts down with 0.
+    frame->CloseFrame();
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_NE(ReadFile(env.app.file("UserData/User.ini")).find("demo01"), std::string::npos);
+    const std::string logText = ReadFile(GetLogFileName().ToUtf8());
+    EXPECT_NE(logText.find("main frame shown after login"), std::string::npos);
+    EXPECT_EQ(logText.find("Demo#2024"), std::string::npos);
+    CLoginDialogManager::ResetForTest();
+}
