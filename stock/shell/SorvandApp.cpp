@@ -4,6 +4,7 @@
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
+#include "core/GlobalConstants.h"
 #include "core/GridPublic.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
@@ -35,8 +36,6 @@
 #include <sys/utsname.h>
 
 CString g_strWndClassName;
-std::vector<CString> g_lstIndicatorMenu1;
-std::vector<CString> g_lstIndicatorMenu2;
 
 namespace {
 

@@ -14,8 +14,6 @@
 class CMainFrame;
 
 extern CString g_strWndClassName;
-extern std::vector<CString> g_lstIndicatorMenu1;
-extern std::vector<CString> g_lstIndicatorMenu2;
 
 class CSorvandApp
 {
