@@ -3,6 +3,7 @@
 #include "dealer/Accounts.h"
 #include "dealer/DealerConfig.h"
 #include "dealer/DealerLog.h"
+#include "dealer/SslPtr.h"
 #include "dealer/TradeGateway.h"
 
 #include <httplib.h>
@@ -100,17 +101,12 @@ bool Base64Decode(const std::string& text, std::string& out)
     return true;
 }
 
-struct PkeyFree
-{
-    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-};
-using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
 
-PkeyPtr ReadPrivateKey(const std::string& pem)
+Pkey ReadPrivateKey(const std::string& pem)
 {
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
     if (!bio) return nullptr;
-    return PkeyPtr(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
+    return Pkey(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
 }
 
 std::string RsaDecrypt(EVP_PKEY* key, const std::string& cipher)
@@ -272,7 +268,7 @@ public:
 
 private:
     AccountCentreLinks m_links;
-    PkeyPtr m_key;
+    Pkey m_key;
     std::string m_apiUser;
     std::string m_appKey1, m_appKey2;
     Json::Value m_version{Json::objectValue};
@@ -756,7 +752,7 @@ void AddAccountCentre(httplib::Server& http, const DealerConfig& cfg, AccountCen
 
 std::string DecryptCentreParam(const std::string& pemPrivateKey, const std::string& param)
 {
-    PkeyPtr key = ReadPrivateKey(pemPrivateKey);
+    Pkey key = ReadPrivateKey(pemPrivateKey);
     return DecryptParam(key.get(), httplib::detail::decode_url(param, true));
 }
 

@@ -43,8 +43,8 @@ void CGridPublicAdapter::SetListMode(BOOL on) { m_grid.SetListMode(on); }
 void CGridPublicAdapter::SetReadOnlyHeaderSwitches()
 {
     m_grid.SetEditable(FALSE);
-    m_grid.SetColumnResize(FALSE);
-    m_grid.SetRowResize(FALSE);
+    m_grid.EnableColumnResize(FALSE);
+    m_grid.EnableRowResize(FALSE);
     m_grid.SetFixedRowSelection(FALSE);
 }
 
@@ -102,7 +102,7 @@ void CGridPublicAdapter::SetDefCellColor(COLORREF color)
 void CGridSkinAdapter::ClearSetupSwitches()
 {
     m_grid.SetEditable(FALSE);
-    m_grid.SetColumnResize(FALSE);
+    m_grid.EnableColumnResize(FALSE);
     m_grid.SetListMode(FALSE);
 }
 

@@ -338,13 +338,9 @@ public:
     int GetMouseMode() const { return m_MouseMode; }
 
     // ---- switches the styling code sets (read by the mouse handling) --------------
-    void SetColumnResize(BOOL on) { m_bAllowColumnResize = on; }
     BOOL GetColumnResize() const { return m_bAllowColumnResize; }
-    void SetRowResize(BOOL on) { m_bAllowRowResize = on; }
     BOOL GetRowResize() const { return m_bAllowRowResize; }
-    void SetFixedRowSelection(BOOL on) { m_bFixedRowSelection = on; }
     BOOL GetFixedRowSelection() const { return m_bFixedRowSelection; }
-    void SetFixedColumnSelection(BOOL on) { m_bFixedColumnSelection = on; }
     BOOL GetFixedColumnSelection() const { return m_bFixedColumnSelection; }
 
     // Mouse modes.
@@ -480,7 +476,6 @@ protected:
     BYTE m_bSelectRowsWithFixed = 0;
     int m_nResizeCaptureRange = 3;
     UINT m_nWheelScrollLines = 3;
-    BOOL m_bAllowRowResize = TRUE, m_bAllowColumnResize = TRUE;
 
     // Program settings.
     int m_nHeaderRow = 0;

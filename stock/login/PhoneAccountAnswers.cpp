@@ -8,7 +8,6 @@
 
 namespace {
 
-std::string Narrow(const CString& s) { return CStringToAnsi(s); }
 
 template <class Record, class Callback>
 void Hand(Callback fn, HWND cookie, Record* record)
@@ -144,7 +143,7 @@ int CRealDemoLogic::querydemobyreal(int r)
 int CRealDemoLogic::ReportRealAccountQuery(int r)
 {
     const int state = EvaluateAccountState();
-    const std::string queryPhone = Narrow(m_strQueryPhone);
+    const std::string queryPhone = CStringToAnsi(m_strQueryPhone);
     size_t n = 0;
     for (const tagLinkedAccount& a : m_lstRealCandidates)
         if (a.strMobilePhone == queryPhone) ++n;
@@ -153,12 +152,12 @@ int CRealDemoLogic::ReportRealAccountQuery(int r)
         rec->nStatus = 4;
         rec->accounts = m_lstRealBound;
         rec->strAccount = rec->accounts.back().strCustomerNumber;
-        rec->strSecond = Narrow(m_strBindPassword);
+        rec->strSecond = CStringToAnsi(m_strBindPassword);
     } else if (n >= 1) {
         rec->nStatus = 2;
         rec->accounts = m_lstRealCandidates;
         rec->strAccount = rec->accounts.back().strCustomerNumber;
-        rec->strSecond = Narrow(m_strBindPassword);
+        rec->strSecond = CStringToAnsi(m_strBindPassword);
     } else {
         rec->nStatus = 1;
         rec->strAccount = m_curDemo.strMobilePhone;
@@ -181,8 +180,8 @@ void CRealDemoLogic::ReportBindCandidates(int r, int flag)
     const int state = EvaluateAccountState();
     auto* rec = new tagPhoneQueryResult();
     rec->nStatus = m_lstRealBound.empty() ? 1 : 0;
-    rec->strAccount = Narrow(m_strQueryPhone);
-    rec->strSecond = Narrow(m_strQueryPassword);
+    rec->strAccount = CStringToAnsi(m_strQueryPhone);
+    rec->strSecond = CStringToAnsi(m_strQueryPassword);
     rec->accounts = m_lstRealBound.empty() ? m_lstRealCandidates : m_lstRealBound;
     if (!rec->accounts.empty()) rec->strAccount = rec->accounts.back().strCustomerNumber;
     rec->strUuid = m_strUuid;
@@ -193,6 +192,6 @@ void CRealDemoLogic::ReportBindCandidates(int r, int flag)
     rec->strResult = std::to_string(r);
     rec->strHttpError = m_strHttpError;
     rec->nFlag = flag;
-    rec->strPhone = Narrow(m_strQueryPhone);
+    rec->strPhone = CStringToAnsi(m_strQueryPhone);
     Hand(m_pfnBindCandidates, m_pCallbackCookie, rec);
 }

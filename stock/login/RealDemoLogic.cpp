@@ -16,7 +16,6 @@ constexpr UINT WM_ACCOUNT_JOB_DONE = WM_APP + 0x2B0;
 
 CRealDemoLogic* g_pLogic = nullptr;
 
-std::string Narrow(const CString& s) { return CStringToAnsi(s); }
 CString Wide(const std::string& s) { return AnsiToCString(s); }
 CString TextServiceText(UINT id) { return CTextRes::GetInstance()->LoadStringW(id, 1); }
 
@@ -167,8 +166,8 @@ void CRealDemoLogic::Run(std::unique_ptr<tagAccountJob> job)
 
 void CRealDemoLogic::StartPhoneLogin(const CString& phone, const CString& password, HWND hWnd)
 {
-    m_strLoginPhone = Narrow(phone);
-    m_strLoginPassword = Narrow(password);
+    m_strLoginPhone = CStringToAnsi(phone);
+    m_strLoginPassword = CStringToAnsi(password);
     if (IsPhoneNumber(phone)) StartPhoneQuery(phone, password, 0, hWnd);
 }
 
@@ -184,8 +183,8 @@ int CRealDemoLogic::StartPhoneQuery(const CString& phone, const CString& passwor
     m_lstDemoCandidates.clear();
     auto job = std::make_unique<tagPhoneQueryJob>();
     job->ctx = ReadCenterRequestContext();
-    job->strPhone = Narrow(phone);
-    job->strPassword = Narrow(password);
+    job->strPhone = CStringToAnsi(phone);
+    job->strPassword = CStringToAnsi(password);
     job->nQueryType = queryType;
     Run(std::move(job));
     return 0;
@@ -193,16 +192,16 @@ int CRealDemoLogic::StartPhoneQuery(const CString& phone, const CString& passwor
 
 int CRealDemoLogic::StartNewDemoAccount(const CString& uuid, const CString& login, const CString& mobile)
 {
-    m_strUuid = Narrow(uuid);
-    m_strDemoLogin = Narrow(login);
-    m_strDemoMobile = Narrow(mobile);
+    m_strUuid = CStringToAnsi(uuid);
+    m_strDemoLogin = CStringToAnsi(login);
+    m_strDemoMobile = CStringToAnsi(mobile);
     auto job = std::make_unique<tagNewDemoJob>();
     job->ctx = ReadCenterRequestContext();
     job->nCompanyId = m_nCompanyId;
     job->strUuid = m_strUuid;
     job->strLogin = m_strDemoLogin;
     job->strMobile = m_strDemoMobile;
-    job->strQueryPhone = Narrow(m_strQueryPhone);
+    job->strQueryPhone = CStringToAnsi(m_strQueryPhone);
     Run(std::move(job));
     return 0;
 }
@@ -218,8 +217,8 @@ void CRealDemoLogic::StartBindCustomer(int real, const CString& customerNumber, 
     auto job = std::make_unique<tagBindJob>();
     job->ctx = ReadCenterRequestContext();
     job->bReal = real != 0;
-    job->strAccount = Narrow(customerNumber);
-    job->strPassword = Narrow(password);
+    job->strAccount = CStringToAnsi(customerNumber);
+    job->strPassword = CStringToAnsi(password);
     job->answer.bReal = real ? 1 : 0;
     Run(std::move(job));
 }
@@ -232,7 +231,7 @@ void CRealDemoLogic::StartDownload(const CString& url, HWND hWnd, UINT message, 
     m_nDownloadType = queryType;
     auto job = std::make_unique<tagDownloadJob>();
     job->ctx = ReadCenterRequestContext();
-    job->strUrl = Narrow(url);
+    job->strUrl = CStringToAnsi(url);
     job->result.hWnd = hWnd;
     job->result.nMsg = message;
     job->result.nQueryType = queryType;
@@ -260,8 +259,8 @@ CString CRealDemoLogic::generanalloginconfigcenterurl(const CString& account, co
 {
     WriteLog(1, u"[realdemo] logic::generanalloginconfigcenterurl account=%s,breal=%d", account, real);
     const std::string url =
-        BuildCenterLoginUrl(Narrow(CConfig::GetInstance()->GetMessageServerUrl()), Narrow(GetPhoneAccountLoginName()),
-                            Narrow(account), Narrow(password), real != 0, m_nCompanyId);
+        BuildCenterLoginUrl(CStringToAnsi(CConfig::GetInstance()->GetMessageServerUrl()), CStringToAnsi(GetPhoneAccountLoginName()),
+                            CStringToAnsi(account), CStringToAnsi(password), real != 0, m_nCompanyId);
     return Wide(url);
 }
 
