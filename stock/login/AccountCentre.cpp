@@ -200,7 +200,7 @@ std::string EncryptCenterParam(const std::string& text, const std::string& login
         if (block.empty()) return {};
         cipher += block;
     }
-    return UrlEncodeCStringToAnsi(Base64EncodeBuffer(cipher));
+    return UrlEncodeNarrow(Base64EncodeBuffer(cipher));
 }
 
 std::string Base64EncodeBuffer(const std::string& bytes)
@@ -212,7 +212,7 @@ std::string Base64EncodeBuffer(const std::string& bytes)
     return std::string(wide.begin(), wide.end()); // the Base64 alphabet is ASCII
 }
 
-std::string UrlEncodeCStringToAnsi(const std::string& text)
+std::string UrlEncodeNarrow(const std::string& text)
 {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
@@ -268,7 +268,7 @@ tagCenterTransport PostCenterParam(const tagCenterRequestContext& ctx, const std
         t.nResult = CENTER_ENCRYPT_FAILED;
         return t;
     }
-    const std::string body = "loginName=" + UrlEncodeCStringToAnsi(ctx.strLoginName) + "&param=" + enc;
+    const std::string body = "loginName=" + UrlEncodeNarrow(ctx.strLoginName) + "&param=" + enc;
     const std::string url = ctx.strCenterUrl + "/invokeApi/invoke";
     WriteLog(1, u"[realdemo] logic::postcenterurlparam posturl:[%S]", HttpUrlForLog(url));
     t.nResult = Exchange(url, body, ctx.strCenterUrl, false, ctx.strCookieFile, t.strReply);
@@ -478,8 +478,8 @@ tagPhoneAccountReply QueryCustomerByMobile(const tagCenterRequestContext& ctx, c
                                            const std::string& password)
 {
     tagPhoneAccountReply reply;
-    const std::string param = "mobileNo=" + UrlEncodeCStringToAnsi(phone) +
-        "&mobilePrefix=86&password=" + UrlEncodeCStringToAnsi(password) + "&_url=" + kPhoneQueryUrl +
+    const std::string param = "mobileNo=" + UrlEncodeNarrow(phone) +
+        "&mobilePrefix=86&password=" + UrlEncodeNarrow(password) + "&_url=" + kPhoneQueryUrl +
         "&_timestamp=" + CenterTimestamp();
     WriteLog(1, u"[realdemo] logic::getcustomerbymobile");
     const tagCenterTransport t = PostCenterParam(ctx, param);
@@ -496,8 +496,8 @@ int BindCustomer(const tagCenterRequestContext& ctx, const std::string& customer
     out.bReal = real ? 1 : 0;
     out.strAccount = customerNumber;
     out.strPassword = password;
-    const std::string param = "customerNumber=" + UrlEncodeCStringToAnsi(customerNumber) +
-        "&tradeEnvironment=" + (real ? "REAL" : "DEMO") + "&password=" + UrlEncodeCStringToAnsi(password) +
+    const std::string param = "customerNumber=" + UrlEncodeNarrow(customerNumber) +
+        "&tradeEnvironment=" + (real ? "REAL" : "DEMO") + "&password=" + UrlEncodeNarrow(password) +
         "&_url=" + kBindUrl + "&_timestamp=" + CenterTimestamp();
     const tagCenterTransport t = PostCenterParam(ctx, param);
     if (t.nResult != 0) {
@@ -607,10 +607,10 @@ void DownloadCenterAnswer(const std::string& url, const std::string& cookieFile,
 std::string BuildCenterLoginUrl(const std::string& messageServerUrl, const std::string& loginName,
                                 const std::string& account, const std::string& password, bool real, int companyId)
 {
-    const std::string text = "userId=" + UrlEncodeCStringToAnsi(account) + "&password=" + UrlEncodeCStringToAnsi(password) +
+    const std::string text = "userId=" + UrlEncodeNarrow(account) + "&password=" + UrlEncodeNarrow(password) +
         "&lang=zh_CN&userType=" + (real ? "REAL" : "DEMO") + "&companyId=" + std::to_string(companyId) +
         "&platTypeKey=kitu&timeStamp=" + CenterTimestamp();
     const std::string param = EncryptCenterParam(text, loginName);
     if (param.empty()) return {};
-    return messageServerUrl + "/loginApi?apiUser=" + UrlEncodeCStringToAnsi(loginName) + "&param=" + param;
+    return messageServerUrl + "/loginApi?apiUser=" + UrlEncodeNarrow(loginName) + "&param=" + param;
 }
