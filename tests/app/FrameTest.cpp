@@ -45,6 +45,7 @@ protected:
         ASSERT_TRUE(SetLogFileName(u"frame.txt"));
         g_nLogLevel = 5;
         CConfig::GetInstance()->Init();
+        CLangPublic::GetInstance()->Init(); // the frame's texts
         frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(frame->LoadFrame());
         login = static_cast<FakeLoginWindow*>(CLoginDialogManager::GetInstance()->GetLoginDlg());
