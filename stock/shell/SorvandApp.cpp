@@ -24,6 +24,7 @@
 #include "shell/MainView.h"
 #include "shell/SingleInstance.h"
 #include "tls/TlsChannel.h"
+#include "tradesession/ControlCommands.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeLinks.h"
 #include "widgets/Screenshot.h"
@@ -80,6 +81,9 @@ const char* GetProgramVersion() { return kVersion; }
 void InstallStartupServices()
 {
     InstallTradeSessionLinks();
+    // Another process's control commands reach the trading controller only
+    // through this user's instance socket.
+    SetControlCommandHandler(&HandleControlCommand);
     InstallMarketDataLinks();
     RegisterMarketDataWidgetServices();
     SetSelectDayClock(&GetQuoteServerTime);
