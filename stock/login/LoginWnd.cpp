@@ -9,6 +9,8 @@
 #include "shell/SorvandApp.h"
 #include "tradesession/ControllerTypes.h"
 #include "tradesession/GoldTraderDlg.h"
+#include "widgets/MemDCLy.h"
+#include "win/SysColors.h"
 #include "win/Profile.h"
 
 #include <QLineEdit>
@@ -66,6 +68,10 @@ void CLoginWndHooks::ShowMessage(const CString& text) { m_pWnd->SetTipText(text,
 
 // ---- window ---------------------------------------------------------------------------------
 
+BEGIN_MESSAGE_MAP(CLoginWnd, CDialog)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
 CLoginWnd::CLoginWnd() : CDialog(IDD_LOGIN_WND, nullptr), m_hooks(this) {}
 
 CLoginWnd::~CLoginWnd() { DestroyWindow(); }
@@ -83,6 +89,16 @@ BOOL CLoginWnd::OnInitDialog()
     ReloadTexts();
     RefreshFromConfig();
     return TRUE;
+}
+
+// A dialog face behind the labels, which are drawn in the system's text colour.
+void CLoginWnd::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    CMemDCLy mem(&dc, rc);
+    mem.FillSolidRect(&rc, GetSysColor(COLOR_BTNFACE));
 }
 
 void CLoginWnd::ReloadTexts()

@@ -47,6 +47,8 @@ public:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
+    void OnPaint();
+    DECLARE_MESSAGE_MAP()
 
     // ---- ILoginWindow ----
     CWnd* GetWindow() override { return this; }
