@@ -11,10 +11,6 @@
 #include <memory>
 #include <vector>
 
-// The framework's pointer-sized item data (a repeated alias of the same type
-// is harmless should the type list gain it).
-using DWORD_PTR = uintptr_t;
-
 constexpr int CBN_SELCHANGE = 1;
 constexpr int CBN_KILLFOCUS = 4;
 constexpr int CBN_EDITCHANGE = 5;

@@ -29,6 +29,7 @@ using LPSTR = char*;
 using LPVOID = void*;
 using LPCVOID = const void*;
 using UINT_PTR = uintptr_t;
+using DWORD_PTR = uintptr_t;
 using INT_PTR = intptr_t;
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
