@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QVariant>
 
 #include <cerrno>
 #include <cstdlib>

@@ -5,6 +5,7 @@
 #include "win/QtString.h"
 
 #include <QEventLoop>
+#include <QPainter>
 #include <QWidget>
 
 tagPNGMENUITEM::~tagPNGMENUITEM()

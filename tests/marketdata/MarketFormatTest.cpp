@@ -96,7 +96,7 @@ TEST(MarketFormat, CodesAndTimes)
     EXPECT_EQ(CodeIntToString(0), "");
 
     EXPECT_EQ(IsUsStandardTime(0), -1);
-    const int64_t start = Utc(2024, 3, 10, 2, 0, 0), end = Utc(2024, 11, 3, 2, 0, 0);
+    const int64_t start = historytest::Utc(2024, 3, 10, 2, 0, 0), end = historytest::Utc(2024, 11, 3, 2, 0, 0);
     EXPECT_EQ(IsUsStandardTime(start), 1);
     EXPECT_EQ(IsUsStandardTime(start + 1), 0);
     EXPECT_EQ(IsUsStandardTime(end), 0);
@@ -114,7 +114,7 @@ TEST(MarketFormat, CodesAndTimes)
     FormatTimeInZone(32535244800LL, t);
     EXPECT_TRUE(t.IsEmpty());
     tagDateTimeParts p{};
-    SplitTimeInZone(Utc(2024, 12, 31, 20, 30, 5), p);
+    SplitTimeInZone(historytest::Utc(2024, 12, 31, 20, 30, 5), p);
     EXPECT_EQ(p.nYear, 2025);
     EXPECT_EQ(p.nMonth, 1);
     EXPECT_EQ(p.nHour, 4);
@@ -124,7 +124,7 @@ TEST(MarketFormat, CodesAndTimes)
     untouched.nYear = 99;
     EXPECT_EQ(SplitTimeGmt(0, untouched), 0);
     EXPECT_EQ(untouched.nYear, 99);
-    EXPECT_EQ(SplitTimeGmt(Utc(2024, 3, 10, 2, 0, 0), untouched), 0); // a Sunday
+    EXPECT_EQ(SplitTimeGmt(historytest::Utc(2024, 3, 10, 2, 0, 0), untouched), 0); // a Sunday
     g_nDisplayTimeZone = saved;
 
     char narrow[8];
