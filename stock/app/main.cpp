@@ -2,6 +2,7 @@
 // loop and the shut-down. SIGTERM and SIGINT close the program as its exit
 // command does (settings saved, exit code 0).
 #include "core/StartupCleanup.h"
+#include "kline/KLineView.h"
 #include "login/LoginWnd.h"
 #include "shell/MainFrm.h"
 #include "shell/SorvandApp.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
     InstallPlatformLogSink();
     PrepareProgramFolder();
     RegisterLoginWindow();
+    RegisterKLineViews();
     InstallStopSignals();
 
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -205,6 +205,17 @@ public:
     CString m_strMarketCodes[5][2]; // FX, Gold, CNH, USDX, GoldX by season
     int32_t m_nHistoryTime = 0;
     int32_t m_nCustomPeriod[3] = {8, 5, 2};
+    // The chart page's switches: trade panel, indicator switch bar and title
+    // bar shown; the bars' rights adjustment (0 none, 1 forward, 2 backward).
+    int32_t m_bChartTradePanel = 0;
+    int32_t m_bChartSwitchBar = 1;
+    int32_t m_bChartTitleBar = 1;
+    int32_t m_nRightsMode = 0;
+    // Chart drawing switches: falling candles hollow, rising candles solid,
+    // anti-aliased curves.
+    int32_t m_bHollowFallingCandles = 0;
+    int32_t m_bSolidRisingCandles = 1;
+    int32_t m_bAntiAliasCurves = 0;
     int32_t m_nChartPointerMode = 0;
     int32_t m_nTradeServerCount = 0;
     std::vector<CString> m_vecTradeHosts;

@@ -2,6 +2,7 @@
 // overlay's bars, indicator computation, change notifications with the
 // least repainting, linked charts, the timers and the reference lines.
 #include "kline/KLineWnd.h"
+#include "kline/ReferenceLines.h"
 
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -399,28 +400,7 @@ void CKLineWnd::SetActive(BOOL bActive)
     }
 }
 
-void CKLineWnd::LoadReferenceLines()
-{
-    m_referencePrices.clear();
-    const CString user = CConfig::GetInstance()->GetUserName();
-    // A user name that could leave the user-data folder reads nothing.
-    if (user.IsEmpty() || user.Find(u'/') >= 0 || user.Find(u'\\') >= 0 || user == u".." || user == u".") return;
-    CString path;
-    path.Format(u"%s/%d.xml", (GetAppFolder() + u"UserData/" + user + u"/DrawLineData").GetString(), int(m_nId));
-    CMarkup xml;
-    if (!xml.Load(path)) return;
-    // The lines are elements of the file's root (or the root itself).
-    auto readLevel = [&]() {
-        while (xml.FindElem(u"ReferenceLine")) {
-            const std::string text = xml.GetAttrib(u"price").ToUtf8();
-            m_referencePrices.push_back(float(std::strtod(text.c_str(), nullptr)));
-        }
-    };
-    readLevel();
-    if (!m_referencePrices.empty()) return;
-    xml.ResetPos();
-    if (xml.FindElem() && xml.IntoElem()) readLevel();
-}
+void CKLineWnd::LoadReferenceLines() { m_referencePrices = ReadReferenceLines(GetReferenceLinePath(m_nId)); }
 
 void CKLineWnd::OnTimer(UINT nIdEvent)
 {

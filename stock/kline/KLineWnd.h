@@ -256,9 +256,11 @@ public:
     int m_nAxisLabelWidth = 0;
     CFont m_font;
 
+    // The multiple of a custom period (minutes, hours or days), 0 otherwise.
+    int CustomMultiple() const;
+
 private:
     IKLineChartSource* Source() const;
-    int CustomMultiple() const;
     void SaveLayout() { WriteLayoutBlob(nullptr); }
     void ApplyDefaultLayout();
     void ShowSplitters();

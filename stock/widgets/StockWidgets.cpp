@@ -178,5 +178,6 @@ void CVirtualBorderWnd::OnSize(int nWidth, int nHeight)
 void CVirtualBorderWnd::OnDraw(int nLayer, CDC* pDC)
 {
     if (nLayer != 0 || !pDC) return;
-    pDC->FillSolidRect(0, 0, m_nWidth, m_nHeight, CColorManager::GetInstance()->GetColor(kBorderRole));
+    const COLORREF color = m_crColor != CLR_INVALID ? m_crColor : CColorManager::GetInstance()->GetColor(kBorderRole);
+    pDC->FillSolidRect(0, 0, m_nWidth, m_nHeight, color);
 }

@@ -86,4 +86,6 @@ public:
     void OnSize(int nWidth, int nHeight) override;
     void OnDraw(int nLayer, CDC* pDC) override;
     BOOL CanFocus() override { return FALSE; }
+    // The line's colour; CLR_INVALID takes the skin's border colour.
+    COLORREF m_crColor = CLR_INVALID;
 };

@@ -225,6 +225,12 @@ void CVirtualScreen::MoveWnd(CVirtualWnd* pWnd, const CRect& rect)
     MoveControls(node);
 }
 
+BOOL CVirtualScreen::IsWndVisible(const CVirtualWnd* pWnd) const
+{
+    const tagVirtualNode* node = FindNode(pWnd);
+    return node && node->bVisible ? TRUE : FALSE;
+}
+
 void CVirtualScreen::ShowWnd(CVirtualWnd* pWnd, BOOL bShow)
 {
     tagVirtualNode* node = FindNode(pWnd);

@@ -78,6 +78,8 @@ public:
     void AddWnd(CVirtualWnd* pWnd, CVirtualWnd* pParent, BOOL bVisible, const CRect& rect);
     void MoveWnd(CVirtualWnd* pWnd, const CRect& rect);
     void ShowWnd(CVirtualWnd* pWnd, BOOL bShow);
+    // The widget's own shown flag (its parents aside).
+    BOOL IsWndVisible(const CVirtualWnd* pWnd) const;
     CRect GetWndRect(CVirtualWnd* pWnd) const;
     CPoint WndToHost(CVirtualWnd* pWnd, CPoint pt) const;
     CPoint HostToWnd(CVirtualWnd* pWnd, CPoint pt) const;

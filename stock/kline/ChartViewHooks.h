@@ -1,0 +1,45 @@
+// What the chart page asks of windows that other subsystems own: the product
+// picker, the custom-period, day, reference-line and formula dialogs, the
+// favourites lists, the order ticket and the side toolbar. Each subsystem
+// installs its part at start-up; until one does, its dialogs count as
+// cancelled and its lists as empty, so a command changes nothing.
+#pragma once
+
+#include "win/CString.h"
+#include "win/WinTypes.h"
+
+#include <cstdint>
+#include <vector>
+
+class CWnd;
+
+class IChartViewHooks
+{
+public:
+    virtual ~IChartViewHooks() = default;
+    // Message boxes: the button pressed (IDYES ...).
+    virtual int Ask(const CString& strText, UINT nStyle, CWnd* pOwner);
+    // The product picker in a mode (2 change product, 3 overlay): true with
+    // the picked code and its classification key.
+    virtual bool PickProduct(int nMode, CWnd* pOwner, DWORD& nCode, DWORD& nClassKey);
+    virtual bool ChooseCustomPeriod(CWnd* pOwner, int& nPeriod);
+    // A date; day is 00:00:00 UTC of it.
+    virtual bool SelectDay(CWnd* pOwner, int64_t& nDay);
+    virtual bool EditReferenceLines(CWnd* pOwner, DWORD nCode, std::vector<float>& prices);
+    virtual bool EditIndicatorParams(CWnd* pOwner, const CString& strName);
+    virtual bool EditFormula(CWnd* pOwner, const CString& strName);
+    virtual void ShowFormulaExplanation(CWnd* pOwner, const CString& strName);
+    // Favourites lists: the neighbour of a code (wrapping; the first entry
+    // when the code is not listed; 0 when the list is empty) and adding one.
+    virtual DWORD StepFavourite(const CString& strList, DWORD nCode, bool bNext);
+    virtual void AddFavourite(const CString& strList, DWORD nCode);
+    virtual void OpenOrderTicket(DWORD nCode);
+    // Message 0x465 to the side toolbar; false when it has no window.
+    virtual bool PostToSideToolbar(WPARAM wParam);
+    // The toolbar shows the period it showed before a cancelled custom period.
+    virtual void RestorePeriodButton();
+};
+
+// The hooks in use (never null); null restores the built-in ones.
+IChartViewHooks* GetChartViewHooks();
+void SetChartViewHooks(IChartViewHooks* pHooks);

@@ -1,0 +1,83 @@
+// The two intraday charts and the full trade-detail list that a chart page
+// shows beside its K-line chart. Their own subsystem sits above this library,
+// so the page creates them through factories it registers at start-up; until
+// it does, least charts stand in: they keep every value the page sets and
+// reads (panes, cross-hair, days, lines, indicators, layout) and paint an
+// empty plot.
+#pragma once
+
+#include "widgets/VirtualWnd.h"
+#include "widgets/ZhiBiaoSwitchWnd.h"
+#include "win/CString.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+enum EIntradayKind : int
+{
+    INTRADAY_FENSHI = 1, // time-sharing chart
+    INTRADAY_TICK = 2, // tick chart
+};
+
+class IIntradayChart : public CVirtualWnd, public IZhiBiaoChart
+{
+public:
+    ~IIntradayChart() override = default;
+
+    virtual int GetKind() const = 0;
+    // Activation loads and repaints; deactivation cancels the data requests.
+    virtual void SetActive(BOOL bActive) = 0;
+    virtual void SetSymbol(DWORD nCodeId, BOOL bKeepDrawings) = 0;
+    // A change of product nId (-1 all); bForce reloads.
+    virtual void UpdateData(int nId, BOOL bForce) = 0;
+    virtual void SetVisiblePaneCount(int n) = 0;
+    // Loads the series of the day and the number of days set; true when data are there.
+    virtual bool LoadData() = 0;
+    virtual void UpdateCursorInfoBox() = 0;
+    virtual CString GetMainIndicatorName() = 0;
+    virtual void RecalcMainIndicator() = 0;
+    virtual void DeleteSelectedIndicator() = 0;
+    virtual void OnConfigChanged() = 0;
+    virtual void OnIndicatorsChanged() = 0;
+    virtual void ReloadSkin() {}
+    // The layout blob: its size for a full layout, writing it (a null buffer
+    // refreshes the process-wide copy new charts start from) and applying one.
+    virtual int CalcLayoutBlobSize() = 0;
+    virtual void WriteLayoutBlob(uint8_t* pBuffer) = 0;
+    virtual bool ApplyLayoutBlob(const uint8_t* pData, size_t nSize) = 0;
+    // The tick chart's steps through its ticks and its horizontal scale.
+    virtual void ScrollBack() {}
+    virtual void ScrollForward() {}
+    virtual void ZoomIn() {}
+    virtual void ZoomOut() {}
+    // Relayout after the right blank bar count changed.
+    virtual void RecalcLayout() {}
+
+    // Indicators the chart offers without a user formula.
+    std::vector<CString> m_defaultIndicators;
+    int64_t m_nDayTime = 0; // 0 today
+    int m_nDays = 1; // 1 to 6
+    int m_bCrossHair = 0;
+    int m_bBidLine = 1;
+    int m_bAskLine = 1;
+    int m_bSeveralMain = 0;
+    int m_nRightBlank = 0;
+    // Whether a series is loaded (the context menu checks its day count).
+    bool m_bHasSeries = false;
+};
+
+class IFullDetailList : public CVirtualWnd
+{
+public:
+    virtual void SetActive(BOOL bActive) = 0;
+    virtual void SetSymbol(DWORD nCodeId) = 0;
+};
+
+using IntradayChartFactory = std::function<std::unique_ptr<IIntradayChart>(int nKind)>;
+using FullDetailListFactory = std::function<std::unique_ptr<IFullDetailList>()>;
+void RegisterIntradayCharts(IntradayChartFactory charts, FullDetailListFactory list);
+// The registered chart of that kind, else the least one.
+std::unique_ptr<IIntradayChart> NewIntradayChart(int nKind);
+std::unique_ptr<IFullDetailList> NewFullDetailList();

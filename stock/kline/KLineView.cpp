@@ -1,0 +1,368 @@
+#include "kline/KLineView.h"
+
+#include "core/ClientConfig.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "core/Log.h"
+#include "core/UserUsageHabit.h"
+#include "kline/ChartViewHooks.h"
+#include "formula/FormulaCompute.h"
+#include "marketdata/Data.h"
+#include "marketdata/DataInterface.h"
+#include "marketdata/MarketFormat.h"
+#include "marketdata/State.h"
+#include "shell/LayoutManager.h"
+#include "shell/MainView.h"
+#include "win/Input.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kViewTitleHeight = 24;
+constexpr int kViewSwitchHeight = 17;
+constexpr DWORD kViewRefreshInterval = 5000;
+
+
+} // namespace
+
+// The product and period the next chart view of the default page starts
+// from: those of the last chart view closed.
+int CKLineView::s_nLastClosedCode = 0;
+int CKLineView::s_nLastClosedPeriod = 0;
+
+CKLineView::CKLineView()
+    : m_pFenShi(NewIntradayChart(INTRADAY_FENSHI)), m_pTick(NewIntradayChart(INTRADAY_TICK)),
+      m_pDetailList(NewFullDetailList())
+{
+    m_dwLastRefresh = GetTickCount();
+}
+
+CKLineView::~CKLineView()
+{
+    if (m_nSubscribedCode != 0) {
+        if (CDataInterface* di = CDataInterface::GetInstance()) {
+            di->UnsubscribeCode(DWORD(m_nSubscribedCode), false);
+            di->SendSubscription(true);
+        }
+    }
+    s_nLastClosedCode = m_nCode;
+    s_nLastClosedPeriod = m_kline.m_nPeriod;
+    CLayoutManager::SetLinkedEverywhere(this, false);
+}
+
+void CKLineView::ResetLastClosed()
+{
+    s_nLastClosedCode = 0;
+    s_nLastClosedPeriod = 0;
+}
+
+void CKLineView::GetClassKey(uint8_t cls[3]) const { std::copy(m_cls, m_cls + 3, cls); }
+
+// ---- creation --------------------------------------------------------------
+
+LRESULT CKLineView::OnCreateView(WPARAM, LPARAM)
+{
+    const CConfig* cfg = CConfig::GetInstance();
+    m_nChartMode = m_nPrevChartMode = CHART_MODE_NONE;
+    m_bTradePanel = cfg->m_bChartTradePanel;
+    m_bSwitchBar = cfg->m_bChartSwitchBar;
+    m_bTitle = cfg->m_bChartTitleBar;
+
+    m_title.SetCharts(&m_kline, m_pFenShi.get(), m_pTick.get());
+    m_kline.m_pOwner = this;
+    m_kline.m_nViewNumber = m_nChartNumber;
+    m_switch.m_pOwner = this;
+    m_switch.m_pKLine = &m_kline;
+    m_switch.m_pFenShi = m_pFenShi.get();
+    m_switch.m_pTick = m_pTick.get();
+
+    if (!m_host.CreateWnd(this, CRect(1, 1, 1, 1), u"", true)) return -1;
+    for (int layer : {0, 1, 2}) m_host.AddLayer(layer);
+
+    const CRect none;
+    m_host.AddWnd(&m_title, nullptr, m_bTitle, none);
+    m_host.AddWnd(&m_titleBorder, nullptr, m_bTitle, none);
+    m_host.AddWnd(&m_kline, nullptr, FALSE, none);
+    if (HasChartViewCount(CHART_KLINE, m_nChartNumber))
+        m_kline.SetVisiblePaneCount(CUserUsageHabit::GetInstance()->GetKLineViewCount(m_nChartNumber));
+    m_kline.LoadSubIndicatorsFromPrefs();
+    m_host.AddWnd(m_pFenShi.get(), nullptr, FALSE, none);
+    if (HasChartViewCount(CHART_FENSHI, m_nChartNumber))
+        m_pFenShi->SetVisiblePaneCount(CUserUsageHabit::GetInstance()->GetFenShiViewCount(m_nChartNumber));
+    m_host.AddWnd(m_pTick.get(), nullptr, FALSE, none);
+    if (HasChartViewCount(CHART_TICK, m_nChartNumber))
+        m_pTick->SetVisiblePaneCount(CUserUsageHabit::GetInstance()->GetTickViewCount(m_nChartNumber));
+    m_host.AddWnd(&m_switch, nullptr, FALSE, none);
+    m_host.AddWnd(m_pDetailList.get(), nullptr, FALSE, none);
+    UpdateTitleButtons();
+
+    SetFormulaTimeZone(g_nDisplayTimeZone);
+
+    const HWND me = GetSafeHwnd();
+    CData* data = CData::GetInstance();
+    data->m_marketData.AddObserver(me);
+    data->m_uptrend.AddObserver(me);
+    data->m_kline.AddObserver(me);
+    data->m_detail.AddObserver(me);
+    data->m_buySell.AddObserver(me);
+    CState::GetInstance()->AddObserver(me);
+    CLangPublic::GetInstance()->AddObserver(me);
+    CConfig::GetInstance()->AddObserver(me);
+    CUserUsageHabit::GetInstance()->AddObserver(me);
+    data->AddObserver(me);
+    PostMessage(WM_CHART_RESTORE_HABITS, 0, 0);
+    return 0;
+}
+
+// ---- geometry --------------------------------------------------------------
+
+void CKLineView::OnSizeView(int, int) { RecalcLayout(); }
+
+void CKLineView::RecalcLayout()
+{
+    if (!GetSafeHwnd() || !m_host.GetSafeHwnd()) return;
+    CRect client;
+    GetClientRect(&client);
+    const int W = std::max(0, client.Width() - 2), H = std::max(0, client.Height() - 2);
+    m_host.MoveWindow(CRect(1, 1, 1 + W, 1 + H));
+    m_bSwitchBar = CConfig::GetInstance()->m_bChartSwitchBar;
+    ShowSwitchBarForMode();
+    const int T = m_bTitle ? kViewTitleHeight + 1 : 0;
+    const int chartBottom = m_bSwitchBar ? std::max(T, H - kViewSwitchHeight) : H;
+    m_host.MoveWnd(&m_title, CRect(0, 0, W, kViewTitleHeight));
+    m_host.MoveWnd(&m_titleBorder, CRect(0, kViewTitleHeight, W, kViewTitleHeight + 1));
+    const CRect chart(0, T, W, chartBottom);
+    m_host.MoveWnd(&m_kline, chart);
+    m_host.MoveWnd(m_pFenShi.get(), chart);
+    m_host.MoveWnd(m_pTick.get(), chart);
+    m_host.MoveWnd(&m_switch, CRect(0, std::max(0, H - kViewSwitchHeight), W, H));
+    m_host.MoveWnd(m_pDetailList.get(), CRect(0, T, W, H));
+}
+
+void CKLineView::ShowSwitchBarForMode()
+{
+    if (m_nChartMode >= CHART_MODE_KLINE && m_nChartMode <= CHART_MODE_TICK)
+        m_host.ShowWnd(&m_switch, m_bSwitchBar ? TRUE : FALSE);
+    else
+        m_host.ShowWnd(&m_switch, FALSE);
+}
+
+int CKLineView::GetActivePaneCount()
+{
+    switch (m_nChartMode) {
+    case CHART_MODE_KLINE: return m_kline.GetVisiblePaneCount();
+    case CHART_MODE_FENSHI: return m_pFenShi->GetVisiblePaneCount();
+    case CHART_MODE_TICK: return m_pTick->GetVisiblePaneCount();
+    default: return 0;
+    }
+}
+
+// ---- chart modes -----------------------------------------------------------
+
+IIntradayChart* CKLineView::CurrentIntraday() const
+{
+    if (m_nChartMode == CHART_MODE_FENSHI) return m_pFenShi.get();
+    if (m_nChartMode == CHART_MODE_TICK) return m_pTick.get();
+    return nullptr;
+}
+
+void CKLineView::SetChartMode(int nMode)
+{
+    if (nMode == m_nChartMode) return;
+    auto widgetOf = [this](int mode) -> CVirtualWnd* {
+        switch (mode) {
+        case CHART_MODE_KLINE: return &m_kline;
+        case CHART_MODE_FENSHI: return m_pFenShi.get();
+        case CHART_MODE_TICK: return m_pTick.get();
+        case CHART_MODE_DETAIL_LIST: return m_pDetailList.get();
+        default: return nullptr;
+        }
+    };
+    switch (m_nChartMode) {
+    case CHART_MODE_KLINE: m_kline.SetActive(FALSE); break;
+    case CHART_MODE_FENSHI: m_pFenShi->SetActive(FALSE); break;
+    case CHART_MODE_TICK: m_pTick->SetActive(FALSE); break;
+    case CHART_MODE_DETAIL_LIST: m_pDetailList->SetActive(FALSE); break;
+    default: break;
+    }
+    if (CVirtualWnd* old = widgetOf(m_nChartMode)) m_host.ShowWnd(old, FALSE);
+    if (m_nChartMode != CHART_MODE_DETAIL_LIST) m_host.ShowWnd(&m_switch, FALSE);
+
+    m_nPrevChartMode = m_nChartMode;
+    m_nChartMode = nMode;
+
+    const bool ready = CState::GetInstance()->m_bDataReady.load();
+    if (CVirtualWnd* w = widgetOf(nMode)) {
+        m_host.ShowWnd(w, TRUE);
+        if (nMode == CHART_MODE_TICK || (nMode != CHART_MODE_DETAIL_LIST && !m_host.GetFocusWnd()))
+            m_host.SetDefaultFocus(w);
+    }
+    switch (nMode) {
+    case CHART_MODE_KLINE:
+        if (ready) m_kline.SetActive(TRUE);
+        break;
+    case CHART_MODE_FENSHI:
+    case CHART_MODE_TICK:
+        if (ready) CurrentIntraday()->SetActive(TRUE);
+        break;
+    case CHART_MODE_DETAIL_LIST:
+        if (ready) m_pDetailList->SetActive(TRUE);
+        break;
+    default: break;
+    }
+    ShowSwitchBarForMode();
+
+    if (m_nPrevChartMode == CHART_MODE_DETAIL_LIST || nMode == CHART_MODE_DETAIL_LIST || nMode == CHART_MODE_FENSHI)
+        RecalcLayout();
+    if (m_nPrevChartMode == CHART_MODE_DETAIL_LIST) m_nPrevChartMode = CHART_MODE_NONE;
+
+    m_title.RefreshButtons();
+    m_title.SyncChartMode(nMode);
+    m_switch.RebuildTabs();
+    IBusinessWnd::SetActive(this);
+}
+
+void CKLineView::CycleChartMode()
+{
+    switch (m_nChartMode) {
+    case CHART_MODE_KLINE:
+        m_pFenShi->m_nDayTime = m_kline.GetCrossHairDayTime();
+        m_pFenShi->m_nDays = 1;
+        if (m_pFenShi->LoadData()) m_pFenShi->UpdateCursorInfoBox();
+        m_host.InvalidateWnd(0, m_pFenShi.get());
+        SetChartMode(CHART_MODE_FENSHI);
+        break;
+    case CHART_MODE_FENSHI: SetChartMode(CHART_MODE_TICK); break;
+    case CHART_MODE_TICK: SetChartMode(CHART_MODE_KLINE); break;
+    default: break;
+    }
+}
+
+void CKLineView::GoBack()
+{
+    if (m_nPrevChartMode == CHART_MODE_NONE) {
+        PostPaneRequest(PANE_GO_BACK);
+        return;
+    }
+    const int prev = m_nPrevChartMode;
+    SetChartMode(prev);
+    m_nPrevChartMode = CHART_MODE_NONE;
+}
+
+// ---- refresh and skin -------------------------------------------------------
+
+int CKLineView::Refresh()
+{
+    const DWORD now = GetTickCount();
+    if (now - m_dwLastRefresh < kViewRefreshInterval) return 0;
+    m_dwLastRefresh = now;
+    if (m_nCode == 0)
+        SetProduct(CClientConfig::GetInstance()->GetConfigInt(CFG_FIRSTQUERYID), 0);
+    switch (m_nChartMode) {
+    case CHART_MODE_KLINE: {
+        const int p = m_kline.m_nPeriod;
+        const int multiple = (p == KP_NMIN || p == KP_NDAY || p == KP_NHOUR) ? m_kline.CustomMultiple() : 0;
+        CData::GetInstance()->m_kline.ClearData(DWORD(m_nCode), p, multiple);
+        m_kline.ClearRequestAnchor();
+        m_kline.SetActive(TRUE);
+        break;
+    }
+    case CHART_MODE_FENSHI:
+        CData::GetInstance()->m_uptrend.ClearData(DWORD(m_nCode));
+        m_pFenShi->SetActive(TRUE);
+        break;
+    case CHART_MODE_TICK: m_pTick->SetActive(TRUE); break;
+    default: break;
+    }
+    return 1;
+}
+
+void CKLineView::UpdateTitleButtons()
+{
+    m_title.ApplySkinColors();
+    m_titleBorder.m_crColor = CConfig::GetInstance()->IsWhiteSkin() ? RGB(185, 196, 203) : RGB(53, 70, 84);
+    if (m_host.GetSafeHwnd()) m_host.InvalidateWnd(0, &m_titleBorder);
+    m_kline.OnConfigChanged();
+    m_pFenShi->ReloadSkin();
+    m_pTick->ReloadSkin();
+    IBusinessWnd::UpdateTitleButtons();
+}
+
+void CKLineView::RepaintCurrentChart()
+{
+    if (m_nChartMode == CHART_MODE_KLINE)
+        m_host.InvalidateWnd(2, &m_kline);
+    else if (IIntradayChart* c = CurrentIntraday())
+        m_host.InvalidateWnd(0, c);
+}
+
+// ---- messages ---------------------------------------------------------------
+
+void CKLineView::OnDestroyView()
+{
+    if (GetActive() == this) SetActive(nullptr);
+    if (m_bLinkage) CLayoutManager::SetLinkedEverywhere(this, false);
+}
+
+LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE: {
+        IBusinessWnd::WindowProc(message, wParam, lParam);
+        return OnCreateView(wParam, lParam);
+    }
+    case WM_SIZE:
+        IBusinessWnd::WindowProc(message, wParam, lParam);
+        OnSizeView(LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_DESTROY:
+        OnDestroyView();
+        break;
+    case WM_ERASEBKGND: return 1;
+    case WM_SETFOCUS:
+        IBusinessWnd::WindowProc(message, wParam, lParam);
+        Invalidate(FALSE);
+        if (m_host.GetSafeHwnd()) m_host.SetFocus();
+        return 0;
+    case WM_KEYDOWN:
+        // Escape goes nowhere inside the page: going back is a command.
+        if (wParam == VK_ESCAPE) return 0;
+        if (CVirtualWnd* w = m_host.GetFocusWnd()) w->OnKeyDown(UINT(wParam));
+        return 0;
+    case WM_CHART_DRAW_MESSAGE:
+        GetChartViewHooks()->Ask(CString(reinterpret_cast<const char16_t*>(wParam)), MB_OK, this);
+        return 0;
+    case WM_CHART_PANE_COUNT_MENU: ShowPaneCountMenu(int(wParam), int(lParam)); return 0;
+    case WM_USER + 1:
+        IBusinessWnd::WindowProc(message, wParam, lParam);
+        return OnDataChanged(wParam, lParam);
+    case WM_CHART_RESTORE_HABITS: return OnRestoreHabits();
+    case WM_COMMAND:
+        if (OnChartCommand(LOWORD(wParam))) return 0;
+        break;
+    case 0x779: Refresh(); return 0;
+    case 0x778: m_title.OnButtonDown(26); return 0;
+    case 0x78E: m_title.OnButtonDown(5100); return 0;
+    case 0x78F: OnChartCommand(ID_CHART_LINKAGE); return 0;
+    default: break;
+    }
+    return IBusinessWnd::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CChartHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_KEYDOWN && wParam == VK_ESCAPE) return 0;
+    return CVirtualScreen::WindowProc(message, wParam, lParam);
+}
+
+void CKLineView::PostViewCommand(UINT nCommand) { PostMessage(WM_COMMAND, nCommand, 0); }
+
+void CKLineView::RebuildSwitchTabs() { m_switch.RebuildTabs(); }
+
+void CKLineView::SetTitlePeriod(int, int) { m_title.RefreshButtons(); }
+
+void RegisterKLineViews()
+{
+    RegisterBusinessView(VIEW_KIND_CHART, [] { return new CKLineView; });
+}

@@ -1,0 +1,57 @@
+#include "kline/ReferenceLines.h"
+
+#include "core/Config.h"
+#include "core/UserName.h"
+#include "markup/Markup.h"
+#include "win/AppFolder.h"
+#include "win/QtString.h"
+
+#include <QDir>
+
+#include <cstdlib>
+
+CString GetReferenceLinePath(DWORD nCode)
+{
+    const CString user = CConfig::GetInstance()->GetUserName();
+    if (!IsSafeUserName(user)) return CString();
+    CString path;
+    path.Format(u"%s/%d.xml", (GetAppFolder() + u"UserData/" + user + u"/DrawLineData").GetString(), int(nCode));
+    return path;
+}
+
+std::vector<float> ReadReferenceLines(const CString& strPath)
+{
+    std::vector<float> prices;
+    CMarkup xml;
+    if (strPath.IsEmpty() || !xml.Load(strPath)) return prices;
+    auto readLevel = [&]() {
+        while (xml.FindElem(u"ReferenceLine")) {
+            const std::string text = xml.GetAttrib(u"price").ToUtf8();
+            prices.push_back(float(std::strtod(text.c_str(), nullptr)));
+        }
+    };
+    readLevel();
+    if (!prices.empty()) return prices;
+    xml.ResetPos();
+    if (xml.FindElem() && xml.IntoElem()) readLevel();
+    return prices;
+}
+
+bool WriteReferenceLines(const CString& strPath, const std::vector<float>& prices)
+{
+    if (strPath.IsEmpty()) return false;
+    CMarkup xml;
+    xml.SetDoc(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+    xml.AddElem(u"ReferenceLines");
+    xml.IntoElem();
+    for (float price : prices) {
+        CString text;
+        text.Format(u"%f", double(price));
+        xml.AddElem(u"ReferenceLine");
+        xml.SetAttrib(u"price", text);
+    }
+    xml.OutOfElem();
+    const int slash = strPath.ReverseFind(u'/');
+    if (slash > 0) QDir().mkpath(ToQString(strPath.Left(slash)));
+    return xml.Save(strPath);
+}
