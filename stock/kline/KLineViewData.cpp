@@ -86,6 +86,12 @@ void CKLineView::SetProduct(int nCode, DWORD nClassKey)
 void CKLineView::OpenInitialProduct(int nCode, DWORD nClassKey, int nMode)
 {
     if (s_nLastClosedCode != 0) nCode = s_nLastClosedCode;
+    // The first product is subscribed like any other, or its chart would
+    // never move.
+    if (nCode != m_nSubscribedCode)
+        if (CDataInterface* di = CDataInterface::GetInstance())
+            di->SwitchSubscription(DWORD(m_nSubscribedCode), DWORD(nCode), false);
+    m_nSubscribedCode = nCode;
     m_nCode = nCode;
     m_cls[0] = uint8_t(nClassKey);
     m_cls[1] = uint8_t(nClassKey >> 8);

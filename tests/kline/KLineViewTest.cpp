@@ -9,6 +9,7 @@
 #include "kline/KLineView.h"
 #include "kline/ReferenceLines.h"
 #include "marketdata/Data.h"
+#include "marketdata/DataInterface.h"
 #include "marketdata/State.h"
 #include "tradesession/FakeTradeEnvironment.h"
 #include "widgets/PngMenu.h"
@@ -441,7 +442,14 @@ TEST_F(ChartViewTest, AClosedViewsProductOpensTheNext)
     next->OpenInitialProduct(int(kCode), 0, -1);
     EXPECT_EQ(next->m_nCode, int(kOtherCode));
     EXPECT_EQ(next->m_kline.m_nPeriod, KP_HOUR);
-    views.push_back(std::move(next));
+    // The initial product is subscribed, and the subscription ends with the view.
+    auto subscribed = [] {
+        const std::vector<DWORD> codes = CDataInterface::GetInstance()->m_subscription.GetSubscribedCodes();
+        return std::find(codes.begin(), codes.end(), kOtherCode) != codes.end();
+    };
+    EXPECT_TRUE(subscribed());
+    next.reset();
+    EXPECT_FALSE(subscribed());
 }
 
 } // namespace
