@@ -2,6 +2,8 @@
 // arrive, a period change reloads them, the live stream moves the newest bar,
 // and stepping moves to the next product of the list.
 #include "core/Config.h"
+#include "core/HotKeys.h"
+#include "core/LangPublic.h"
 #include "formula/FormulaLibrary.h"
 #include "kline/ChartViewHooks.h"
 #include "kline/KLineView.h"
@@ -14,6 +16,9 @@
 #include "tradesession/TradeLinks.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
 
 #include <cstring>
 
@@ -49,6 +54,7 @@ TEST(ChartViewDealer, OpensSwitchesPeriodStepsAndFollowsTheStream)
     ASSERT_TRUE(dealer.Ready());
     ResetFormulaLibraryStateForTest();
     SetFormulaUserFolderName(u"nobody");
+    CLangPublic::GetInstance()->Init();
     InstallTradeSessionLinks();
     CData* data = CData::GetInstance();
     ASSERT_TRUE(data->Init());
@@ -120,6 +126,12 @@ TEST(ChartViewDealer, OpensSwitchesPeriodStepsAndFollowsTheStream)
         EXPECT_EQ(view.m_nSubscribedCode, int(second));
         ASSERT_TRUE(testsupport::WaitUntil([&] { return view.m_kline.HasBars() && view.m_kline.m_nId == second; },
                                            10000));
+        // The page as a person sees it, kept with the test's output.
+        testsupport::WaitUntil([] { return false; }, 200);
+        const QImage shot = view.GetWidget()->grab().toImage();
+        EXPECT_FALSE(shot.isNull());
+        shot.save("chart-page.png");
+        EXPECT_NE(view.m_title.GetText().Find(GetPeriodName(KP_MIN1)), -1) << view.m_title.GetText().ToUtf8();
     }
     SetChartViewHooks(nullptr);
     SetTradeEnvironment(nullptr);

@@ -4,6 +4,8 @@
 #include "KLineTestUtil.h"
 
 #include "core/Config.h"
+#include "core/HotKeys.h"
+#include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
 #include "kline/ChartViewHooks.h"
 #include "kline/KLineView.h"
@@ -15,6 +17,8 @@
 #include "widgets/PngMenu.h"
 
 #include <QDir>
+#include <QImage>
+#include <QWidget>
 
 #include <cstring>
 
@@ -55,6 +59,7 @@ class ChartViewTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        CLangPublic::GetInstance()->Init(); // the page's texts
         CKLineView::ResetLastClosed();
         CKLineWnd::ClearLastLayoutBlob();
         CState::GetInstance()->m_bDataReady = true;
@@ -450,6 +455,33 @@ TEST_F(ChartViewTest, AClosedViewsProductOpensTheNext)
     EXPECT_TRUE(subscribed());
     next.reset();
     EXPECT_FALSE(subscribed());
+}
+
+} // namespace
+
+namespace {
+
+// Columns of the title bar that hold text (pixels unlike its background).
+int TitleTextRight(CKLineView* v)
+{
+    const QImage shot = v->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb back = shot.pixel(shot.width() - 30, 12);
+    int right = -1;
+    for (int x = 0; x < shot.width() - 40; ++x)
+        for (int y = 4; y < 22; ++y)
+            if (shot.pixel(x, y) != back) right = x;
+    return right;
+}
+
+TEST_F(ChartViewTest, TitleShowsProductAndPeriod)
+{
+    // No dictionary entry here: the title is the period alone, and it is drawn.
+    view->m_kline.SetPeriod(KP_DAY, TRUE);
+    view->m_title.SetSymbol(kCode);
+    EXPECT_EQ(view->m_title.GetText(), GetPeriodName(KP_DAY));
+    EXPECT_GT(TitleTextRight(view), 20);
+    view->SetChartMode(CHART_MODE_DETAIL_LIST);
+    EXPECT_EQ(view->m_title.GetText(), LoadLangText(77003));
 }
 
 } // namespace
