@@ -345,6 +345,8 @@ LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case 0x778: m_title.OnButtonDown(26); return 0;
     case 0x78E: m_title.OnButtonDown(5100); return 0;
     case 0x78F: OnChartCommand(ID_CHART_LINKAGE); return 0;
+    case WM_CHART_TOGGLE_BOARD:
+    case WM_CHART_TOGGLE_DETAIL: ToggleMainViewPane(message == WM_CHART_TOGGLE_BOARD); return 0;
     default: break;
     }
     return IBusinessWnd::WindowProc(message, wParam, lParam);
@@ -354,6 +356,22 @@ LRESULT CChartHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_KEYDOWN && wParam == VK_ESCAPE) return 0;
     return CVirtualScreen::WindowProc(message, wParam, lParam);
+}
+
+void CKLineView::ToggleMainViewPane(bool bBoard)
+{
+    CMainView* mv = CMainView::GetMainView();
+    if (!mv) return;
+    if (IBusinessWnd* maximised = mv->GetMaximisedView()) {
+        mv->PostMessage(WM_PANE_REQUEST, PANE_RESTORE, reinterpret_cast<LPARAM>(maximised));
+        return;
+    }
+    CLayoutManager& layout = mv->GetLayoutManager();
+    IBusinessWnd* pane = bBoard ? static_cast<IBusinessWnd*>(layout.m_pBoard) : layout.m_pTradeDetail;
+    if (!pane) return;
+    const bool show = pane->m_bCollapsed != 0;
+    mv->ApplyVisibility(pane, show);
+    SetMainGridViewShow(bBoard ? 0 : 1, show);
 }
 
 void CKLineView::PostViewCommand(UINT nCommand) { PostMessage(WM_COMMAND, nCommand, 0); }

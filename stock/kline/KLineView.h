@@ -40,6 +40,8 @@ constexpr UINT WM_CHART_DRAW_ATTRIBUTE = 0x5F7;
 constexpr UINT WM_CHART_PALETTE = 0x659;
 constexpr UINT WM_MAINVIEW_PERIOD_COMMAND = 1324;
 constexpr UINT WM_SIDE_TOOLBAR = 0x465;
+constexpr UINT WM_CHART_TOGGLE_BOARD = 0x798;
+constexpr UINT WM_CHART_TOGGLE_DETAIL = 0x799;
 
 // Commands of the page that other windows send too.
 constexpr UINT ID_CHART_BACK = 33337;
@@ -97,6 +99,9 @@ public:
     int GetActivePaneCount();
     void RecalcLayout();
     void GoBack();
+    // Collapses or expands the main view's quote board (or trade detail)
+    // pane; with a maximised view, restores it instead.
+    void ToggleMainViewPane(bool bBoard);
 
     // ---- products ----
     // keep is the charts' keep-drawings flag.

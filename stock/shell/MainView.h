@@ -99,6 +99,9 @@ public:
     int32_t m_bPageModified = 0;
     int32_t m_nPageCycle = 40000;
 
+    // Collapses (bShow false) or expands a view of the default page.
+    void ApplyVisibility(IBusinessWnd* pView, bool bShow);
+
 protected:
     LRESULT OnCreate(WPARAM, LPARAM);
     void OnSize(UINT nType, int cx, int cy);
@@ -109,8 +112,6 @@ protected:
 
 private:
     ITreeNode* BuildNode(const tagPageNode& node, IBusinessWnd*& pMaximised);
-    // Collapses (bShow false) or expands a view of the default page.
-    void ApplyVisibility(IBusinessWnd* pView, bool bShow);
     IBusinessWnd* FirstViewOfKind(int nKind);
     bool m_bRestoringDefault = false;
     DECLARE_MESSAGE_MAP()

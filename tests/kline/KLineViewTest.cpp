@@ -166,6 +166,11 @@ TEST_F(ChartViewTest, BackWithoutPreviousModeAsksTheMainView)
     v->m_kline.m_pSource = &source;
     ASSERT_TRUE(v->CreateView(&recorder, CRect(0, 0, 400, 300), IDC_BUSINESS_VIEW));
     v->ChangeSymbol(int(kCode), 0, CHART_MODE_KLINE, 0);
+    // Escape, to the view or to its host, goes nowhere: going back is a command.
+    v->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    v->m_host.SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    testsupport::WaitUntil([] { return false; }, 50);
+    EXPECT_TRUE(recorder.got.empty());
     v->m_nPrevChartMode = CHART_MODE_NONE;
     v->OnChartCommand(ID_CHART_BACK);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !recorder.got.empty(); }));
@@ -274,6 +279,17 @@ TEST_F(ChartViewTest, CommandsChangeTheirState)
     }
     CConfig::GetInstance()->m_bHollowFallingCandles = 0;
     EXPECT_FALSE(view->OnChartCommand(12345));
+}
+
+TEST_F(ChartViewTest, RefreshReloadsAtMostEveryFiveSeconds)
+{
+    view->m_dwLastRefresh = GetTickCount() - 4000;
+    EXPECT_EQ(view->Refresh(), 0);
+    view->m_dwLastRefresh = GetTickCount() - 5000;
+    const size_t before = source.fetches.size();
+    EXPECT_EQ(view->Refresh(), 1);
+    EXPECT_GT(source.fetches.size(), before);
+    EXPECT_EQ(view->Refresh(), 0);
 }
 
 TEST_F(ChartViewTest, DeletingAnIndicatorKeepsTheSwitchBar)
