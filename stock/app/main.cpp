@@ -50,6 +50,9 @@ void InstallStopSignals()
 
 } // namespace
 
+// stock/app/AppTradeWindows.cpp
+void InstallAppTradeWindows();
+
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -64,6 +67,7 @@ int main(int argc, char** argv)
     InstallPlatformLogSink();
     PrepareProgramFolder();
     RegisterLoginWindow();
+    InstallAppTradeWindows();
     InstallStopSignals();
 
     std::vector<std::string> args(argv + 1, argv + argc);
