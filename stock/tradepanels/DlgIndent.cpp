@@ -567,7 +567,7 @@ void CDlgIndent::OnLButtonUp(UINT, CPoint point)
                 CRect(m_rcEventText).PtInRect(point)) &&
                !m_strLastEvent.IsEmpty()) {
         CGoldTraderDlg* dlg = GetGoldTraderDlg();
-        const bool notLoggedIn = dlg && dlg->GetSafeHwnd() && !dlg->IsLoggedIn();
+        const bool notLoggedIn = dlg && dlg->GetSafeHwnd() && !IsIndentTradeLoggedIn();
         if (!notLoggedIn) ShowRealInfoTab();
     }
     if (changed) {

@@ -13,11 +13,7 @@
 namespace {
 
 // Figures are live while the trade session is logged in.
-bool AreFiguresLive()
-{
-    CGoldTraderDlg* dlg = GetGoldTraderDlg();
-    return dlg && dlg->IsLoggedIn();
-}
+bool AreFiguresLive() { return IsIndentTradeLoggedIn(); }
 
 int ToggleStoredAccountHide()
 {

@@ -58,11 +58,7 @@ CString CountedTitle(UINT text, int n)
 UINT CloseModeText(int mode) { return mode == 0 ? 63505 : (mode == 1 ? 63507 : 64103); }
 
 // The trade net state counts as logged in.
-bool IsTradeNetLoggedIn()
-{
-    CGoldTraderDlg* dlg = GetGoldTraderDlg();
-    return dlg && dlg->IsLoggedIn();
-}
+bool IsTradeNetLoggedIn() { return IsIndentTradeLoggedIn(); }
 
 std::function<int()> g_disclaimerRunner;
 

@@ -1,6 +1,7 @@
 #include "tradepanels/IndentPane.h"
 
 #include "core/Log.h"
+#include "tradesession/GoldTraderDlg.h"
 
 #include <utility>
 
@@ -61,4 +62,17 @@ void StartIndentRealAccountRegistration()
         g_registerReal();
     else
         WriteLog(2, u"Indent: real account registration");
+}
+
+namespace {
+std::function<bool()> g_loginProbe;
+} // namespace
+
+void SetIndentLoginProbe(std::function<bool()> probe) { g_loginProbe = std::move(probe); }
+
+bool IsIndentTradeLoggedIn()
+{
+    if (g_loginProbe) return g_loginProbe();
+    CGoldTraderDlg* dlg = GetGoldTraderDlg();
+    return dlg && dlg->IsLoggedIn();
 }

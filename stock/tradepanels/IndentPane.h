@@ -42,3 +42,8 @@ void StartIndentRealAccountRegistration();
 // The trade disclaimer before a fast close mode (IDOK to go on); without one
 // installed the switch goes on.
 void SetIndentDisclaimerRunner(std::function<int()> runner);
+// Whether the trade session is logged in (the account figures are live and
+// the fast close may go out): the program's trading controller by default;
+// a host that runs its own controller installs its own probe.
+void SetIndentLoginProbe(std::function<bool()> probe);
+bool IsIndentTradeLoggedIn();
