@@ -124,6 +124,8 @@ public:
     void ShowTabControls();
     void UpdateExpandButtonText();
     void UpdateTabTitles();
+    // The five titles without measuring their widths.
+    void UpdateTabTitleTexts();
     CString GetChiCangTabTitle() const;
     CString GetGuaDanTabTitle() const;
     CString GetTodayDealTabTitle() const;
@@ -167,6 +169,7 @@ public:
     void RefreshChiCangNames();
     void RefreshAllSymbolNames();
     void UpdateQuoteSubscriptions(int kind);
+    void AddRowSubscription(const RAVN5_CHICANG_INDENT& rec);
 
     // ---- the layout record (floating size, expand, hide and pane flags) ----
     struct tagLayoutRecord

@@ -124,6 +124,7 @@ LRESULT CDlgIndent::OnRestripe(WPARAM, LPARAM)
     m_gridChiCang.AutoSizeColumns(0, 20);
     m_gridChiCang.SetRedraw(TRUE);
     m_gridChiCang.Invalidate();
+    UpdateTabTitles();
     return 0;
 }
 
@@ -199,9 +200,10 @@ void CDlgIndent::InsertChiCangList(const std::shared_ptr<RAVN5_CHICANG_INDENT>& 
     m_gridChiCang.SetItemText(row, 10, time);
     for (int c = 4; c <= 6; ++c) m_gridChiCang.SetItemMouseOnAndClickFrame(row, c, 0xFF);
 
+    // The titles' texts now, their measured widths with the deferred pass.
+    UpdateTabTitleTexts();
     ScheduleRestripe();
-    UpdateTabTitles();
-    UpdateQuoteSubscriptions(0);
+    AddRowSubscription(rec);
 }
 
 bool CDlgIndent::RemoveChiCangList(const CString& idText)

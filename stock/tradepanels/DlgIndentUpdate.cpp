@@ -74,13 +74,18 @@ CString CDlgIndent::GetGuaDanTabTitle() const { return CountedTitle(16009, m_gri
 CString CDlgIndent::GetTodayDealTabTitle() const { return CountedTitle(16006, m_gridTodayDeal.GetDataRowCount()); }
 CString CDlgIndent::GetTodayWinTabTitle() const { return CountedTitle(16039, m_gridTodayWin.GetDataRowCount()); }
 
-void CDlgIndent::UpdateTabTitles()
+void CDlgIndent::UpdateTabTitleTexts()
 {
     m_strTabTitle[0] = GetChiCangTabTitle();
     m_strTabTitle[1] = GetGuaDanTabTitle();
     m_strTabTitle[2] = GetTodayDealTabTitle();
     m_strTabTitle[3] = GetTodayWinTabTitle();
     m_strTabTitle[4] = LoadLangText(16012);
+}
+
+void CDlgIndent::UpdateTabTitles()
+{
+    UpdateTabTitleTexts();
     if (!m_hWnd) return;
     CClientDC dc(this);
     CFont* old = dc.SelectObject(&m_fontTab);
@@ -506,6 +511,29 @@ LRESULT CDlgIndent::OnGoFrontButton(WPARAM, LPARAM)
 
 void CDlgIndent::RefreshAllSymbolNames() { RefreshChiCangNames(); }
 
+// DWORD code of a row's product for the quote subscriptions (0: none).
+static DWORD SubscriptionCodeOf(const RAVN5_CHICANG_INDENT& rec)
+{
+    auto product = rec.pProduct.lock();
+    if (!product) return 0;
+    return product->pSymbol && product->pSymbol->QuoteCode ? product->pSymbol->QuoteCode : product->nQuoteCodeId;
+}
+
+void CDlgIndent::AddRowSubscription(const RAVN5_CHICANG_INDENT& rec)
+{
+    // One more row: the same counts as rebuilding the list, one code added.
+    CMarketSubscription& subs = CDataInterface::GetInstance()->m_subscription;
+    if (const DWORD code = SubscriptionCodeOf(rec)) {
+        m_listPositionCodes.push_back(code);
+        subs.AddCodes(true, 0, {code});
+    }
+    if (m_nCurTab == 1) {
+        UpdateQuoteSubscriptions(1);
+        return;
+    }
+    CDataInterface::GetInstance()->SendSubscription(true);
+}
+
 void CDlgIndent::UpdateQuoteSubscriptions(int kind)
 {
     CMarketSubscription& subs = CDataInterface::GetInstance()->m_subscription;
@@ -516,11 +544,7 @@ void CDlgIndent::UpdateQuoteSubscriptions(int kind)
         for (int r = 1; r < m_gridChiCang.GetRowCount(); ++r) {
             auto rec = GetRowRecord(r);
             if (!rec) continue;
-            auto product = rec->pProduct.lock();
-            if (!product) continue;
-            const DWORD code = product->pSymbol && product->pSymbol->QuoteCode ? product->pSymbol->QuoteCode
-                                                                                : product->nQuoteCodeId;
-            if (code) m_listPositionCodes.push_back(code);
+            if (const DWORD code = SubscriptionCodeOf(*rec)) m_listPositionCodes.push_back(code);
         }
         subs.AddCodes(true, 0, std::vector<DWORD>(m_listPositionCodes.begin(), m_listPositionCodes.end()));
         changed = true;
