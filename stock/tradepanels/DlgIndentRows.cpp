@@ -24,10 +24,9 @@ namespace {
 
 constexpr int kRoleRowBack = 97;
 constexpr int kRoleRowBackSecond = 99;
-constexpr int kRoleRowText = 98;
+constexpr int kRoleCellText = 98;
 constexpr int kRoleSelected = 100;
 constexpr int kRoleStopText = 98;
-constexpr int kCols = 12;
 
 COLORREF RowColor(int role) { return CColorManager::GetInstance()->GetColor(role); }
 
@@ -144,7 +143,7 @@ void CDlgIndent::InsertChiCangList(const std::shared_ptr<RAVN5_CHICANG_INDENT>& 
     m_gridChiCang.SetItemSelectedBkColour(row, -1, RowColor(kRoleSelected));
     m_gridChiCang.SetRowHeight(row, 30);
     m_gridChiCang.SetItemBkColour(row, -1, RowColor(kRoleRowBack));
-    m_gridChiCang.SetItemFgColour(row, -1, RowColor(kRoleRowText));
+    m_gridChiCang.SetItemFgColour(row, -1, RowColor(kRoleCellText));
     const LOGFONT lf = GridFont();
     m_gridChiCang.SetItemFont(row, -1, &lf);
     m_gridChiCang.SetCellMouseMoveShowPic(row, 5, TRUE);

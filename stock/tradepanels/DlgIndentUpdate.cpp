@@ -9,6 +9,7 @@
 #include "core/LangPublic.h"
 #include "core/StringConv.h"
 #include "core/UserUsageHabit.h"
+#include "grid/GridAdapters.h"
 #include "marketdata/DataInterface.h"
 #include "marketdata/InterfaceSymbol.h"
 #include "marketdata/MarketFormat.h"
@@ -190,6 +191,20 @@ void CDlgIndent::RecolourProfitCells()
 void CDlgIndent::ApplySkin()
 {
     const bool white = CUserUsageHabit::GetInstance()->m_nTheme != 0;
+    for (CGridCtrl2* g : {&m_gridChiCang, &m_gridTodayDeal, &m_gridGuaDan, &m_gridTodayWin, &m_gridRealInfo}) {
+        CGridSkinAdapter a(*g);
+        ApplyStripedSkinGridColors(&a, FALSE);
+    }
+    for (CGridCtrl2* g : {&m_gridGuaDanSum, &m_gridDealSum}) {
+        CGridSkinAdapter a(*g);
+        ApplyStripedSkinGridColors(&a, FALSE);
+    }
+    {
+        CGridSkinAdapter a(m_gridChiCangSum);
+        ApplySkinGridColorsExcept(&a, 4);
+        CGridSkinAdapter b(m_gridTodayWinSum);
+        ApplySkinGridColorsExcept(&b, 5);
+    }
     for (int r = 1; r < m_gridChiCang.GetRowCount(); ++r)
         for (int c = 5; c <= 6; ++c) m_gridChiCang.SetItemMouseOnAndClickFrame(r, c, 0xFF00FF);
     for (int r = 1; r < m_gridTodayWin.GetRowCount(); ++r)

@@ -384,3 +384,48 @@ TEST_F(PanelTest, TheLayoutRecordRoundTrips)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PanelTest, TheHeaderStripAsksThePaneManagerToFloatDockOrClose)
+{
+    testsupport::MessageRecorder manager(WM_PANE_MANAGER);
+    SetIndentPaneManager(manager.GetSafeHwnd());
+    // Docked: the float button and a double click on the strip both float.
+    SetIndentPaneMode(PANE_MODE_DOCKED);
+    panel->m_top.SendMessage(WM_INDENTTOP_FLOAT);
+    panel->m_top.SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(50, 10));
+    SetIndentPaneMode(PANE_MODE_FLOATING);
+    panel->m_top.SendMessage(WM_INDENTTOP_FLOAT);
+    panel->m_top.SendMessage(WM_INDENTTOP_CLOSE);
+    ASSERT_TRUE(WaitUntil([&] { return manager.got.size() == 4; }));
+    const LPARAM pane = reinterpret_cast<LPARAM>(panel->GetSafeHwnd());
+    EXPECT_EQ(manager.got[0], std::make_pair(PANE_REQ_FLOAT, pane));
+    EXPECT_EQ(manager.got[1], std::make_pair(PANE_REQ_FLOAT, pane));
+    EXPECT_EQ(manager.got[2], std::make_pair(PANE_REQ_DOCK, pane));
+    EXPECT_EQ(manager.got[3], std::make_pair(PANE_REQ_CLOSE, LPARAM(0)));
+    EXPECT_EQ(GetIndentPaneSmallMinHeight(), 1);
+    // A closed-pane state keeps the float button's bitmap.
+    panel->m_top.SendMessage(WM_USER + 1, IC_PANE_STATE, 1);
+    EXPECT_EQ(panel->m_top.m_nFloatBitmap, 21);
+    panel->m_top.SendMessage(WM_USER + 1, IC_PANE_STATE, 3);
+    EXPECT_EQ(panel->m_top.m_nFloatBitmap, 21);
+    SetIndentPaneManager(nullptr);
+}
+
+TEST_F(PanelTest, TheExpandCaptionNamesTheSummaryOfTheTabAndItsArrow)
+{
+    if (!panel->m_bExpand) panel->SendMessage(WM_INDENT_EXPAND);
+    panel->ShowPendingOrdersTab();
+    EXPECT_FALSE(panel->m_btnExpand.IsWindowVisible());
+    EXPECT_EQ(panel->m_btnExpand.GetWindowTextString(), CString(u"Summary》"));
+    panel->ShowTodayWinTab();
+    panel->SendMessage(WM_INDENT_EXPAND);
+    EXPECT_EQ(panel->m_btnExpand.GetWindowTextString(), CString(u"Profit summary《"));
+    // Collapsed: every summary grid is hidden, also those of other tabs.
+    for (CGridCtrl2* g : {&panel->m_gridChiCangSum, &panel->m_gridGuaDanSum, &panel->m_gridDealSum,
+                          &panel->m_gridTodayWinSum})
+        EXPECT_FALSE(g->IsWindowVisible());
+}
+
+} // namespace
