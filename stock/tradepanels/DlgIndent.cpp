@@ -151,6 +151,8 @@ BOOL CDlgIndent::OnInitDialog()
     for (CGridCtrl2* g : {&m_gridChiCang, &m_gridTodayDeal, &m_gridGuaDan, &m_gridTodayWin, &m_gridRealInfo}) {
         g->SetEditable(FALSE);
         g->SetSingleRowSelection(TRUE);
+        // Twelve columns do not fit: the grids scroll sideways themselves.
+        g->SetOwnHorzScrollBar(TRUE);
     }
 
     InitSkin(m_gridChiCang, 12, 29264);
@@ -244,6 +246,7 @@ BOOL CDlgIndent::OnInitDialog()
     m_bInitDone = true;
     RecalcLayout();
     UpdateTabTitles();
+    UpdateExpandButtonText();
     UpdateAccountLine();
     return TRUE;
 }

@@ -226,6 +226,14 @@ void CDlgIndent::ApplySkin()
     m_btnBand.m_crPressedBack = 0x646464;
     m_top.SkinButton(m_top.m_btnFloat, CConfig::GetInstance()->IsWhiteSkin());
     m_top.SkinButton(m_top.m_btnClose, CConfig::GetInstance()->IsWhiteSkin());
+    // The area under the last row takes the panel's grid background in
+    // either skin.
+    const COLORREF gridBack = CColorManager::GetInstance()->GetColor(97);
+    for (CGridCtrl2* g : {&m_gridChiCang, &m_gridTodayDeal, &m_gridGuaDan, &m_gridTodayWin, &m_gridRealInfo,
+                          &m_gridChiCangSum, &m_gridGuaDanSum, &m_gridDealSum, &m_gridTodayWinSum}) {
+        g->SetGridBkColor(gridBack);
+        if (CGridDefaultCell* def = g->GetDefaultCell(FALSE, FALSE)) def->SetBackClr(gridBack);
+    }
     if (GetIndentPaneMode() == PANE_MODE_FLOATING) PostIndentPaneRequest(PANE_REQ_RELAYOUT, m_hWnd);
     RecolourProfitCells();
     if (m_hWnd) Invalidate(FALSE);
