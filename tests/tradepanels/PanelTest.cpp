@@ -9,6 +9,7 @@
 #include "tradepanels/TradePanelCommon.h"
 #include "tradesession/QuoteSnapshot.h"
 #include "shell/MessageBoxes.h"
+#include "win/Profile.h"
 #include "win/Dialog.h"
 
 #include <gtest/gtest.h>
@@ -426,6 +427,60 @@ TEST_F(PanelTest, TheExpandCaptionNamesTheSummaryOfTheTabAndItsArrow)
     for (CGridCtrl2* g : {&panel->m_gridChiCangSum, &panel->m_gridGuaDanSum, &panel->m_gridDealSum,
                           &panel->m_gridTodayWinSum})
         EXPECT_FALSE(g->IsWindowVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PanelTest, AClickOnACellButtonOfAPositionClosesIt)
+{
+    Insert(91, gold, 1, 2000, 0);
+    CGridCtrl2& grid = panel->m_gridChiCang;
+    grid.SetColumnWidth(0, 40);
+    for (int c = 1; c < 12; ++c) grid.SetColumnWidth(c, c == 11 ? 60 : 20);
+    grid.SetCellImage(1, 11, 700, 4, 1);
+    CRect cell;
+    ASSERT_TRUE(grid.GetCellRect(1, 11, &cell));
+    const LPARAM at = MAKELPARAM(cell.CenterPoint().x, cell.CenterPoint().y);
+    grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    grid.SendMessage(WM_LBUTTONUP, 0, at);
+    ASSERT_EQ(windows.closeDialogs.size(), 1u);
+    EXPECT_EQ(windows.closeDialogs[0], CString(u"91"));
+    // A cell without a button reports no button click.
+    ASSERT_TRUE(grid.GetCellRect(1, 2, &cell));
+    const LPARAM plain = MAKELPARAM(cell.CenterPoint().x, cell.CenterPoint().y);
+    grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, plain);
+    grid.SendMessage(WM_LBUTTONUP, 0, plain);
+    EXPECT_EQ(windows.closeDialogs.size(), 1u);
+}
+
+TEST_F(PanelTest, TheGoFrontButtonOpensThePageItsServerIniNames)
+{
+    std::vector<CString> pages;
+    int registrations = 0;
+    SetIndentPageOpeners([&](const CString& page) { pages.push_back(page); }, [&] { ++registrations; });
+    const CString ini = CConfig::GetInstance()->GetEnvServerIniPath();
+    struct Case
+    {
+        const char16_t* id;
+        size_t pages;
+        int registrations;
+    };
+    for (const Case& c : {Case{u"0", 1, 0}, Case{u"1", 1, 1}, Case{u"2", 1, 1}}) {
+        WritePrivateProfileStringW(u"INDENT", u"gofrontid", c.id, ini);
+        panel->SendMessage(WM_INDENT_GOFRONT);
+        EXPECT_EQ(pages.size(), c.pages) << CString(c.id).ToUtf8();
+        EXPECT_EQ(registrations, c.registrations) << CString(c.id).ToUtf8();
+    }
+    EXPECT_EQ(pages[0], CString(u"存款"));
+    // A guest's button does nothing.
+    CState::s_bGuestLogin = true;
+    WritePrivateProfileStringW(u"INDENT", u"gofrontid", u"0", ini);
+    panel->SendMessage(WM_INDENT_GOFRONT);
+    CState::s_bGuestLogin = false;
+    EXPECT_EQ(pages.size(), 1u);
+    SetIndentPageOpeners(nullptr, nullptr);
 }
 
 } // namespace
