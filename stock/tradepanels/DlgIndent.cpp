@@ -119,6 +119,8 @@ CDlgIndent::CDlgIndent()
     m_nHoverTab = -1;
     m_nCurTab = 0;
     m_bAccountHide = 0;
+    LoadBitmapResource(m_bmpGrid, 1671);
+    LoadBitmapResource(m_bmpSkinButton, 507);
 }
 
 CDlgIndent::~CDlgIndent()
@@ -180,10 +182,7 @@ BOOL CDlgIndent::OnInitDialog()
     tip.strText = LoadLangText(63507);
     m_gridChiCang.m_listTips.push_back(tip);
 
-    CBitmap* skinBitmap = nullptr;
-    static CBitmap s_bmp507;
-    if (!s_bmp507.GetSafeHandle()) LoadBitmapResource(s_bmp507, 507);
-    skinBitmap = &s_bmp507;
+    CBitmap* skinBitmap = &m_bmpSkinButton;
 
     m_btnClosePos.Create(LoadLangText(23340), empty, this, IDC_BTN_CLOSEPOS, WM_INDENT_CLOSEPOS);
     m_btnClosePos.m_pImage = skinBitmap;
@@ -241,7 +240,6 @@ BOOL CDlgIndent::OnInitDialog()
     CTradeData::GetInstance()->AddObserver(m_hWnd);
 
     m_bAccountHide = GetUserSettingInt(u"IndentInfo", u"AccountHide", 0) != 0 ? 1 : 0;
-    CUserUsageHabit::GetInstance()->m_bFloatPane = CUserUsageHabit::GetInstance()->m_bFloatPane;
     ApplySkin();
     m_bInitDone = true;
     RecalcLayout();
@@ -582,11 +580,10 @@ void CDlgIndent::OnLButtonUp(UINT, CPoint point)
     Invalidate();
 }
 
-LRESULT CDlgIndent::OnNcHitTest(WPARAM, LPARAM)
+LRESULT CDlgIndent::OnNcHitTest(WPARAM wParam, LPARAM lParam)
 {
-    // A floating panel is resized by its top and bottom edges only; the
-    // layer answers client for the inside, and the side edges never reach it.
-    const LRESULT hit = HTCLIENT;
+    // A floating panel is resized by its top and bottom edges only.
+    const LRESULT hit = DefWindowProc(WM_NCHITTEST, wParam, lParam);
     switch (hit) {
     case kHtLeft:
     case kHtRight:

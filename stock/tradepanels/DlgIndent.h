@@ -233,8 +233,10 @@ public:
     COLORREF m_clrValue[3] = {0, 0, 0};
     CFont m_fontAccountLabel;
     CFont m_fontAccountValue;
-    // The positions panel keeps the close mode's band switch too.
+    // The tab widths as the titles measured them.
     int m_nTabWidth[5] = {65, 80, 65, 65, 65};
+    CBitmap m_bmpGrid; // 1671: the positions and pending grids' bitmap, black skin
+    CBitmap m_bmpSkinButton; // 507: the skinned buttons' background
 
 protected:
     void OnPaint();
@@ -242,7 +244,7 @@ protected:
     void OnMouseMove(UINT flags, CPoint point);
     void OnLButtonUp(UINT flags, CPoint point);
     LRESULT OnSetCursorMsg(WPARAM, LPARAM);
-    LRESULT OnNcHitTest(WPARAM, LPARAM);
+    LRESULT OnNcHitTest(WPARAM wParam, LPARAM lParam);
     LRESULT OnEraseBkgnd(WPARAM, LPARAM) { return TRUE; }
     LRESULT OnHelpMsg(WPARAM, LPARAM) { return TRUE; }
     LRESULT OnGetMinMaxInfo(WPARAM, LPARAM);

@@ -356,9 +356,9 @@ void CDlgIndent::MarkNearStopLevels(int row, const RAVN5_CHICANG_INDENT* record)
 
 void CDlgIndent::UpdateGuaDanQuotes(const std::string& symbol)
 {
-    // The pending-order rows carry their order's symbol in column 0's item
-    // data once the pending-order list fills them; a row re-marks its price
-    // when the product of the tick matches.
+    // The pass over the pending-order rows: their price marks belong to the
+    // pending-order list, which fills those rows; until it does there is no
+    // row of the symbol to re-mark.
     m_gridGuaDan.SetRedraw(FALSE);
     (void)symbol;
     m_gridGuaDan.SetRedraw(TRUE);

@@ -484,3 +484,50 @@ TEST_F(PanelTest, TheGoFrontButtonOpensThePageItsServerIniNames)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PanelTest, ReloadedDealRowsNameTheirReasonForEveryReason)
+{
+    // Today's-deals rows as the deal list writes them: the deal id in column 0.
+    struct Case
+    {
+        DWORD id;
+        BYTE reason;
+        const char16_t* kind;
+        const char16_t* openClose;
+        const char16_t* side;
+    };
+    const Case cases[] = {{1, 16, u"Stop loss", u"Close", u"Sell"},
+                          {2, 160, u"Market", u"Close", u"Sell"},
+                          {3, 1, u"Market", u"Open", u"Buy"},
+                          {4, 99, u"", u"Close", u"Sell"}};
+    CGridCtrl2& grid = panel->m_gridTodayDeal;
+    for (const Case& c : cases) {
+        RAVN5_DATA_DEAL d;
+        d.id = c.id;
+        d.dr = 1;
+        d.Reason = c.reason;
+        d.Symbol = u"XAUUSD";
+        store->AddOrUpdateDeal(&d);
+        CString id;
+        id.Format(u"%u", c.id);
+        const int row = grid.InsertRow(id, -1);
+        grid.SetItemText(row, 0, id);
+    }
+    // A row whose deal the store does not know stays as it is.
+    const int stale = grid.InsertRow(u"77", -1);
+    grid.SetItemText(stale, 3, u"old");
+    panel->ReloadTexts();
+    for (int r = 1; r <= 4; ++r) {
+        const Case& c = cases[r - 1];
+        EXPECT_EQ(grid.GetItemText(r, 3), CString(c.kind)) << c.reason;
+        EXPECT_EQ(grid.GetItemText(r, 4), CString(c.openClose)) << c.reason;
+        EXPECT_EQ(grid.GetItemText(r, 5), CString(c.side)) << c.reason;
+    }
+    // System closes carry the system's comment.
+    EXPECT_EQ(grid.GetItemText(2, 10), CString(u"Closed by the system"));
+    EXPECT_EQ(grid.GetItemText(stale, 3), CString(u"old"));
+}
+
+} // namespace
