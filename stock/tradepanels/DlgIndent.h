@@ -126,6 +126,9 @@ public:
     void UpdateTabTitles();
     // The five titles without measuring their widths.
     void UpdateTabTitleTexts();
+    // A tab's width for a title that many pixels wide: 83 below 83, else the
+    // title and 20 pixels.
+    static int TabWidthOf(int textWidth) { return textWidth < 83 ? 83 : textWidth + 20; }
     CString GetChiCangTabTitle() const;
     CString GetGuaDanTabTitle() const;
     CString GetTodayDealTabTitle() const;

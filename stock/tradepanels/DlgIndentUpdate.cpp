@@ -93,8 +93,7 @@ void CDlgIndent::UpdateTabTitles()
     for (int i = 0; i < 4; ++i) {
         CRect measure(0, 0, 1000, 22);
         dc.DrawText(m_strTabTitle[i], &measure, DT_SINGLELINE | DT_VCENTER | DT_CALCRECT);
-        const int w = measure.Width();
-        m_nTabWidth[i] = w < 83 ? 83 : w + 20;
+        m_nTabWidth[i] = TabWidthOf(measure.Width());
     }
     m_nTabWidth[4] = 83;
     if (old) dc.SelectObject(old);

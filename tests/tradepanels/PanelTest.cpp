@@ -187,6 +187,8 @@ TEST_F(PanelTest, DockedLayoutPlacesGridsStripAndSummaries)
 
 TEST_F(PanelTest, TitlesCountRowsAndTabWidthsFollowTheirText)
 {
+    for (const auto& [text, tab] : {std::pair{0, 83}, {82, 83}, {83, 103}, {120, 140}})
+        EXPECT_EQ(CDlgIndent::TabWidthOf(text), tab) << text;
     panel->UpdateTabTitles();
     for (int i = 0; i < 4; ++i) EXPECT_GE(panel->m_rcTab[i].right - panel->m_rcTab[i].left, 83) << i;
     EXPECT_EQ(panel->m_rcTab[4].right - panel->m_rcTab[4].left, 83);
