@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,9 @@ QApplication* App()
     static char* argv[] = {name, nullptr};
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!std::getenv("RAVN5_HOME")) {
-        static char home[] = "/tmp/ravn5-posbench-XXXXXX";
-        if (mkdtemp(home)) setenv("RAVN5_HOME", home, 1);
+        // A program folder of its own, in the system's temporary folder.
+        static std::string home = (std::filesystem::temp_directory_path() / "ravn5-posbench-XXXXXX").string();
+        if (mkdtemp(home.data())) setenv("RAVN5_HOME", home.c_str(), 1);
     }
     static QApplication* app = new QApplication(argc, argv);
     return app;
