@@ -51,6 +51,9 @@ void InstallStopSignals()
 
 } // namespace
 
+// stock/app/AppTradeWindows.cpp
+void InstallAppTradeWindows();
+
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -66,6 +69,7 @@ int main(int argc, char** argv)
     PrepareProgramFolder();
     RegisterLoginWindow();
     RegisterKLineViews();
+    InstallAppTradeWindows();
     InstallStopSignals();
 
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,0 +1,182 @@
+#include "tradepanels/GridCtrl2.h"
+
+BEGIN_MESSAGE_MAP(CGridCtrl2, CGridCtrl)
+ON_MESSAGE(WM_LBUTTONUP, OnLButtonUpMsg)
+END_MESSAGE_MAP()
+
+BOOL CGridCtrl2::Create(const RECT& rect, CWnd* parent, UINT nID, LPCTSTR name, DWORD style)
+{
+    m_strName = name ? CString(name) : CString();
+    return CGridCtrl::Create(rect, parent, nID, style);
+}
+
+CGridCtrl2::tagCellExtra* CGridCtrl2::Extra(int nRow, int nCol, bool create)
+{
+    const CGridCellBase* cell = GetCell(nRow, nCol);
+    if (!cell) return nullptr;
+    auto it = m_extras.find(cell);
+    if (it != m_extras.end()) return &it->second;
+    return create ? &m_extras[cell] : nullptr;
+}
+
+const CGridCtrl2::tagCellExtra* CGridCtrl2::Extra(int nRow, int nCol) const
+{
+    const CGridCellBase* cell = GetCell(nRow, nCol);
+    if (!cell) return nullptr;
+    auto it = m_extras.find(cell);
+    return it == m_extras.end() ? nullptr : &it->second;
+}
+
+void CGridCtrl2::ForgetRow(int nRow)
+{
+    if (m_extras.empty()) return;
+    for (int c = 0; c < GetColumnCount(); ++c)
+        if (const CGridCellBase* cell = GetCell(nRow, c)) m_extras.erase(cell);
+}
+
+BOOL CGridCtrl2::SetItemFgColour(int nRow, int nCol, COLORREF clr)
+{
+    if (nCol != -1) return CGridCtrl::SetItemFgColour(nRow, nCol, clr);
+    BOOL ok = TRUE;
+    for (int c = 0; c < GetColumnCount(); ++c) ok &= CGridCtrl::SetItemFgColour(nRow, c, clr);
+    return ok;
+}
+
+BOOL CGridCtrl2::SetItemBkColour(int nRow, int nCol, COLORREF clr)
+{
+    if (nCol != -1) return CGridCtrl::SetItemBkColour(nRow, nCol, clr);
+    BOOL ok = TRUE;
+    for (int c = 0; c < GetColumnCount(); ++c) ok &= CGridCtrl::SetItemBkColour(nRow, c, clr);
+    return ok;
+}
+
+BOOL CGridCtrl2::SetItemSelectedBkColour(int nRow, int nCol, COLORREF clr)
+{
+    if (nCol != -1) return CGridCtrl::SetItemSelBkColour(nRow, nCol, clr);
+    BOOL ok = TRUE;
+    for (int c = 0; c < GetColumnCount(); ++c) ok &= CGridCtrl::SetItemSelBkColour(nRow, c, clr);
+    return ok;
+}
+
+BOOL CGridCtrl2::SetItemFont(int nRow, int nCol, const LOGFONT* plf)
+{
+    if (nCol != -1) return CGridCtrl::SetItemFont(nRow, nCol, plf);
+    BOOL ok = TRUE;
+    for (int c = 0; c < GetColumnCount(); ++c) ok &= CGridCtrl::SetItemFont(nRow, c, plf);
+    return ok;
+}
+
+COLORREF CGridCtrl2::GetItemFgColour(int nRow, int nCol) const
+{
+    const CGridCellBase* cell = GetCell(nRow, nCol);
+    return cell ? cell->GetTextClr() : CLR_DEFAULT;
+}
+
+int CGridCtrl2::FindItem(int nCol, LPCTSTR text, int startRow, int& row) const
+{
+    if (nCol < 0 || nCol >= GetColumnCount() || !text) return 0;
+    const CString wanted(text);
+    for (int r = startRow < 0 ? 0 : startRow; r < GetRowCount(); ++r) {
+        const CGridCellBase* cell = GetCell(r, nCol);
+        if (cell && wanted == cell->GetText()) {
+            row = r;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void CGridCtrl2::SetItemUserData(int nRow, int nCol, int a, int b)
+{
+    if (tagCellExtra* e = Extra(nRow, nCol, true)) {
+        e->nUser[0] = a;
+        e->nUser[1] = b;
+        e->bUser = true;
+    }
+}
+
+void CGridCtrl2::SetCellMouseMoveShowPic(int nRow, int nCol, BOOL show)
+{
+    if (tagCellExtra* e = Extra(nRow, nCol, true)) e->bShowPic = show != FALSE;
+}
+
+void CGridCtrl2::SetItemMouseOnAndClickFrame(int nRow, int nCol, COLORREF frame)
+{
+    if (tagCellExtra* e = Extra(nRow, nCol, true)) {
+        e->bFrame = true;
+        e->crFrame = frame;
+    }
+}
+
+void CGridCtrl2::SetCellImage(int nRow, int nCol, UINT pngId, int frames, int direction)
+{
+    (void)direction;
+    if (tagCellExtra* e = Extra(nRow, nCol, true)) {
+        e->nImage = pngId;
+        e->nFrames = frames;
+    }
+}
+
+bool CGridCtrl2::GetItemUserData(int nRow, int nCol, int& a, int& b) const
+{
+    const tagCellExtra* e = Extra(nRow, nCol);
+    if (!e || !e->bUser) return false;
+    a = e->nUser[0];
+    b = e->nUser[1];
+    return true;
+}
+
+bool CGridCtrl2::HasMouseMovePic(int nRow, int nCol) const
+{
+    const tagCellExtra* e = Extra(nRow, nCol);
+    return e && e->bShowPic;
+}
+
+bool CGridCtrl2::GetClickFrame(int nRow, int nCol, COLORREF& frame) const
+{
+    const tagCellExtra* e = Extra(nRow, nCol);
+    if (!e || !e->bFrame) return false;
+    frame = e->crFrame;
+    return true;
+}
+
+UINT CGridCtrl2::GetCellImage(int nRow, int nCol) const
+{
+    const tagCellExtra* e = Extra(nRow, nCol);
+    return e ? e->nImage : 0;
+}
+
+void CGridCtrl2::AutoSizeColumns(UINT style, int extra)
+{
+    for (int c = 0; c < GetColumnCount(); ++c) {
+        if (GetColumnWidth(c) <= 0) continue;
+        if (AutoSizeColumn(c, style, FALSE)) SetColumnWidth(c, GetColumnWidth(c) + extra);
+    }
+    ResetScrollBars();
+}
+
+BOOL CGridCtrl2::DeleteRow(int nRow)
+{
+    if (nRow < 0 || nRow >= GetRowCount()) return FALSE;
+    ForgetRow(nRow);
+    return CGridCtrl::DeleteRow(nRow);
+}
+
+BOOL CGridCtrl2::DeleteNonFixedRows()
+{
+    for (int r = GetFixedRowCount(); r < GetRowCount(); ++r) ForgetRow(r);
+    return CGridCtrl::DeleteNonFixedRows();
+}
+
+LRESULT CGridCtrl2::OnLButtonUpMsg(WPARAM wParam, LPARAM lParam)
+{
+    const CPoint point(static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))),
+                       static_cast<short>(HIWORD(static_cast<uintptr_t>(lParam))));
+    const CCellID down = GetClickDownCell();
+    CGridCtrl::OnLButtonUp(static_cast<UINT>(wParam), point);
+    // The press and the release on the same cell with an image: its button.
+    const CCellID up = CellAtPoint(point);
+    if (IsWindow(m_hWnd) && IsValid(up) && up == down && GetCellImage(up.row, up.col))
+        NotifyParent(up.row, up.col, GVN_CELLBUTTON);
+    return 0;
+}

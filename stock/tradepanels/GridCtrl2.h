@@ -1,0 +1,87 @@
+// The grid of the trade panels: the program's grid control with the few
+// extras the panels rely on: a window name, colour setters where column -1
+// stands for the whole row, a search of a column by text, per-cell user data,
+// hover pictures, click frames and cell images, a public list of tip records,
+// a column auto-size with a margin, and code 2126 to the owner when a cell
+// that carries an image is clicked.
+#pragma once
+
+#include "grid/GridCtrl.h"
+
+#include <map>
+#include <vector>
+
+// WM_NOTIFY code of a click on a cell that carries an image (its button).
+constexpr UINT GVN_CELLBUTTON = 2126;
+
+// A tip record of the grid's public list.
+struct tagGridTipRecord
+{
+    BYTE bEnable = 0;
+    int n[4] = {0, 0, 0, 0};
+    CString strText;
+};
+
+class CGridCtrl2 : public CGridCtrl
+{
+public:
+    CGridCtrl2() = default;
+
+    BOOL Create(const RECT& rect, CWnd* parent, UINT nID, LPCTSTR name, DWORD style);
+    const CString& GetWindowName() const { return m_strName; }
+
+    // Colour and font setters: column -1 is every column of the row.
+    BOOL SetItemFgColour(int nRow, int nCol, COLORREF clr = CLR_DEFAULT);
+    BOOL SetItemBkColour(int nRow, int nCol, COLORREF clr = CLR_DEFAULT);
+    BOOL SetItemSelectedBkColour(int nRow, int nCol, COLORREF clr);
+    BOOL SetItemFont(int nRow, int nCol, const LOGFONT* plf);
+    COLORREF GetItemFgColour(int nRow, int nCol) const;
+
+    // 1 and the row when a cell of the column from startRow on holds exactly
+    // the text; 0 otherwise.
+    int FindItem(int nCol, LPCTSTR text, int startRow, int& row) const;
+
+    // Cell extras (kept with the cell, gone with its row).
+    void SetItemUserData(int nRow, int nCol, int a, int b);
+    void SetCellMouseMoveShowPic(int nRow, int nCol, BOOL show);
+    void SetItemMouseOnAndClickFrame(int nRow, int nCol, COLORREF frame);
+    void SetCellImage(int nRow, int nCol, UINT pngId, int frames, int direction);
+    bool GetItemUserData(int nRow, int nCol, int& a, int& b) const;
+    bool HasMouseMovePic(int nRow, int nCol) const;
+    bool GetClickFrame(int nRow, int nCol, COLORREF& frame) const;
+    UINT GetCellImage(int nRow, int nCol) const;
+
+    // Every column to its content width plus extra pixels (hidden columns
+    // stay hidden), scroll bars reset once at the end.
+    void AutoSizeColumns(UINT style, int extra);
+
+    BOOL DeleteRow(int nRow);
+    BOOL DeleteNonFixedRows();
+
+    // Data rows: the row count less the fixed rows.
+    int GetDataRowCount() const { return GetRowCount() > GetFixedRowCount() ? GetRowCount() - GetFixedRowCount() : 0; }
+
+    std::vector<tagGridTipRecord> m_listTips;
+
+protected:
+    LRESULT OnLButtonUpMsg(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    struct tagCellExtra
+    {
+        int nUser[2] = {0, 0};
+        bool bUser = false;
+        bool bShowPic = false;
+        bool bFrame = false;
+        COLORREF crFrame = 0;
+        UINT nImage = 0;
+        int nFrames = 0;
+    };
+    tagCellExtra* Extra(int nRow, int nCol, bool create);
+    const tagCellExtra* Extra(int nRow, int nCol) const;
+    void ForgetRow(int nRow);
+
+    CString m_strName;
+    std::map<const CGridCellBase*, tagCellExtra> m_extras;
+};
