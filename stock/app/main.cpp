@@ -1,6 +1,8 @@
 // RAVN5 entry point: starts Qt, runs the application's start-up, the message
 // loop and the shut-down. SIGTERM and SIGINT close the program as its exit
 // command does (settings saved, exit code 0).
+#include "app/AppTradeWindows.h"
+#include "orders/DlgOdd.h"
 #include "core/StartupCleanup.h"
 #include "login/LoginWnd.h"
 #include "shell/MainFrm.h"
@@ -65,6 +67,8 @@ int main(int argc, char** argv)
     PrepareProgramFolder();
     RegisterLoginWindow();
     InstallStopSignals();
+    static CAppTradeWindows tradeWindows;
+    SetTradeWindows(&tradeWindows);
 
     std::vector<std::string> args(argv + 1, argv + argc);
     CSorvandApp theApp(std::move(args));
@@ -74,5 +78,7 @@ int main(int argc, char** argv)
         return code;
     }
     app.exec();
+    // The trade windows go before the toolkit does.
+    DestroyOrderTicket();
     return theApp.ExitInstance();
 }

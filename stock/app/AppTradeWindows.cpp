@@ -1,0 +1,57 @@
+// The program's trade windows: the trading controller reaches the trade
+// dialogs and panes of the libraries above it through this one object,
+// installed at start-up (SetTradeWindows). Each method forwards to the
+// library that owns the window; what no library has taken yet stays with
+// the base (it logs the request).
+#include "app/AppTradeWindows.h"
+
+#include "orders/OrderTicketEntry.h"
+#include "tradesession/TradeData.h"
+
+// ---- order ticket ----
+
+bool CAppTradeWindows::IsDialogVisible(ETradeDialog dialog) const
+{
+    if (dialog == TD_TICKET) return OrderTicketIsVisible();
+    return ITradeWindows::IsDialogVisible(dialog);
+}
+
+bool CAppTradeWindows::DialogWaitsFor(ETradeDialog dialog, DWORD id) const
+{
+    if (dialog == TD_TICKET) return OrderTicketWaitsFor(id);
+    return ITradeWindows::DialogWaitsFor(dialog, id);
+}
+
+void CAppTradeWindows::BringTradeDialogToTop()
+{
+    if (OrderTicketIsVisible()) {
+        OrderTicketBringToTop();
+        return;
+    }
+    ITradeWindows::BringTradeDialogToTop();
+}
+
+void CAppTradeWindows::OpenOrderTicket(const tagOddOpenParam& param) { OrderTicketOpen(param); }
+
+void CAppTradeWindows::OpenModifyOrder(const RAVN5_DATA_ORDER& order, int kind) { OrderTicketOpenModify(order, kind); }
+
+void CAppTradeWindows::OnOrderResult(ETradeDialog dialog, const RAVN5_DATA_ORDER& order, int result)
+{
+    if (dialog == TD_TICKET) return OrderTicketOnOrderResult(order, result);
+    ITradeWindows::OnOrderResult(dialog, order, result);
+}
+
+void CAppTradeWindows::OnPositionResult(ETradeDialog dialog, const RAVN5_CHICANG_INDENT& row, int result)
+{
+    if (dialog == TD_TICKET) return OrderTicketOnPositionResult(row, result);
+    ITradeWindows::OnPositionResult(dialog, row, result);
+}
+
+void CAppTradeWindows::OnFailure(int kind, DWORD ret, const std::string& comment)
+{
+    if (kind == REQ_MARKET_ORDER || kind == REQ_PENDING_ORDER || kind == REQ_MODIFY_ORDER)
+        return OrderTicketOnFailure(kind, ret);
+    ITradeWindows::OnFailure(kind, ret, comment);
+}
+
+void CAppTradeWindows::OnQuoteUpdate(const tagQuoteSnapshot& quote) { OrderTicketOnQuote(quote); }
