@@ -55,3 +55,5 @@ void CAppTradeWindows::OnFailure(int kind, DWORD ret, const std::string& comment
 }
 
 void CAppTradeWindows::OnQuoteUpdate(const tagQuoteSnapshot& quote) { OrderTicketOnQuote(quote); }
+
+void CAppTradeWindows::ReloadTexts() { OrderTicketReloadTexts(); }

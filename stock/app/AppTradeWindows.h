@@ -17,4 +17,5 @@ public:
     void OnPositionResult(ETradeDialog dialog, const RAVN5_CHICANG_INDENT& row, int result) override;
     void OnFailure(int kind, DWORD ret, const std::string& comment) override;
     void OnQuoteUpdate(const tagQuoteSnapshot& quote) override;
+    void ReloadTexts() override;
 };

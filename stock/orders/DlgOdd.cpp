@@ -10,6 +10,7 @@
 #include "orders/OrderFeedback.h"
 #include "shell/MessageBoxes.h"
 #include "tradesession/ProductGroup.h"
+#include "tradesession/SymbolText.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeDialogRequests.h"
 #include "tradesession/TradeResults.h"
@@ -66,7 +67,7 @@ constexpr UINT kTextPendingPrice = 74005;
 constexpr UINT kTextBack = 74006;
 constexpr UINT kTextLogin = 74007;
 constexpr UINT kTextNoStop = 74008;
-constexpr UINT kTextLabels = 74010; // product, lots, price, range, validity, market, pending
+constexpr UINT kTextLabels = 74010; // product, lots, price, range, validity, market, pending, margin
 
 constexpr int kMaxOpenItems = 100;
 constexpr int kWidth = 412;
@@ -557,7 +558,10 @@ void CDlgOdd::SetStopLossBox(bool on)
     m_bSlEnabled = on ? 1 : 0;
     m_chkStopLoss.m_bChecked = m_bSlEnabled;
     m_editStopLoss.EnableWindow(m_bSlEnabled);
-    if (!on) m_editStopLoss.SetWindowText(m_strNotSet);
+    if (on)
+        FillDefaultStops(true, false);
+    else
+        m_editStopLoss.SetWindowText(m_strNotSet);
 }
 
 void CDlgOdd::SetTakeProfitBox(bool on)
@@ -565,13 +569,116 @@ void CDlgOdd::SetTakeProfitBox(bool on)
     m_bTpEnabled = on ? 1 : 0;
     m_chkTakeProfit.m_bChecked = m_bTpEnabled;
     m_editTakeProfit.EnableWindow(m_bTpEnabled);
-    if (!on) m_editTakeProfit.SetWindowText(m_strNotSet);
+    if (on)
+        FillDefaultStops(false, true);
+    else
+        m_editTakeProfit.SetWindowText(m_strNotSet);
+}
+
+// The price the stops are measured from: the typed price of a pending order,
+// else the market price of the direction.
+double CDlgOdd::StopReference() const
+{
+    if (m_bPendingTab) {
+        double price = 0;
+        return ParseEditValue(m_editPrice, m_strNotSet, price) ? price : 0;
+    }
+    return ReferencePrice();
+}
+
+void CDlgOdd::StopLimits(double& slLimit, double& tpLimit) const
+{
+    const bool buy = m_bPendingTab ? PendingTypeBuys(m_nOrderType) : m_bBuy != 0;
+    const double d = m_product.dStopPips * m_product.dPipSize;
+    const double ref = StopReference();
+    slLimit = buy ? ref - d : ref + d;
+    tpLimit = buy ? ref + d : ref - d;
+}
+
+void CDlgOdd::FillDefaultStops(bool stopLoss, bool takeProfit)
+{
+    const bool buy = m_bPendingTab ? PendingTypeBuys(m_nOrderType) : m_bBuy != 0;
+    double sl = 0, tp = 0;
+    StopLimits(sl, tp);
+    if (m_bPointsMode) {
+        const CString pips = OddFormat(GetPointDigits(PipsRatioInForce(m_product)), m_product.dStopPips);
+        if (stopLoss && m_bSlEnabled) m_editStopLoss.SetWindowText(pips);
+        if (takeProfit && m_bTpEnabled) m_editTakeProfit.SetWindowText(pips);
+        return;
+    }
+    // Rounded away from the market, so the default always lies in the band.
+    CString text;
+    if (stopLoss && m_bSlEnabled && sl > 0) {
+        FormatPriceWithDigits(text, m_product.nDigits, !buy, sl);
+        m_editStopLoss.SetWindowText(text);
+    }
+    if (takeProfit && m_bTpEnabled && tp > 0) {
+        FormatPriceWithDigits(text, m_product.nDigits, buy, tp);
+        m_editTakeProfit.SetWindowText(text);
+    }
 }
 
 void CDlgOdd::SetPointsMode(bool on)
 {
-    m_bPointsMode = on ? 1 : 0;
+    const int mode = on ? 1 : 0;
+    if (mode != m_bPointsMode && (m_bSlEnabled || m_bTpEnabled)) {
+        // The shown stops follow: prices become distances in pips or back.
+        const bool buy = m_bPendingTab ? PendingTypeBuys(m_nOrderType) : m_bBuy != 0;
+        const double ref = StopReference();
+        const double pip = m_product.dPipSize > 0 ? m_product.dPipSize : 1.0;
+        const int pointDigits = GetPointDigits(PipsRatioInForce(m_product));
+        auto convert = [&](CEdit& e, bool stop, int enabled) {
+            double v = 0;
+            if (!enabled || !ParseEditValue(e, m_strNotSet, v) || std::fabs(v) < 0.001) return;
+            if (mode) {
+                const double pts = stop ? (buy ? ref - v : v - ref) / pip : (buy ? v - ref : ref - v) / pip;
+                e.SetWindowText(OddFormat(pointDigits, pts));
+            } else {
+                const double price = stop ? (buy ? ref - v * pip : ref + v * pip) : (buy ? ref + v * pip : ref - v * pip);
+                e.SetWindowText(OddFormat(m_product.nDigits, price));
+            }
+        };
+        convert(m_editStopLoss, true, m_bSlEnabled);
+        convert(m_editTakeProfit, false, m_bTpEnabled);
+    }
+    m_bPointsMode = mode;
     m_chkPoints.m_bChecked = m_bPointsMode;
+}
+
+double CDlgOdd::CurrentMargin() const
+{
+    double lots = 0;
+    if (!ParseEditValue(m_editLots, m_strNotSet, lots) || !m_product.bHasSymbol) return 0;
+    auto product = CTradeResults::ProductOfTradeSymbol(m_product.strSymbol);
+    if (!product || !product->pSymbol) return 0;
+    return CTradeData::GetInstance()->CalcOrderMargin(product->pSymbol->QuoteCode, m_bBuy ? 1 : 2, lots);
+}
+
+void CDlgOdd::ReloadTexts()
+{
+    if (!GetSafeHwnd()) return;
+    m_strNotSet = OddText(kTextNotSet);
+    m_chkStopLoss.SetWindowText(OddText(kTextSlBox));
+    m_chkTakeProfit.SetWindowText(OddText(kTextTpBox));
+    m_chkPoints.SetWindowText(OddText(kTextPointsBox));
+    for (CWnd* w : {static_cast<CWnd*>(&m_radioMarketBuy), static_cast<CWnd*>(&m_radioLimitBuy),
+                    static_cast<CWnd*>(&m_radioStopBuy)})
+        w->SetWindowText(OddText(kTextBuy));
+    for (CWnd* w : {static_cast<CWnd*>(&m_radioMarketSell), static_cast<CWnd*>(&m_radioLimitSell),
+                    static_cast<CWnd*>(&m_radioStopSell)})
+        w->SetWindowText(OddText(kTextSell));
+    const int expiry = m_comboExpiry.GetCurSel();
+    m_comboExpiry.ResetContent();
+    m_comboExpiry.AddString(OddText(kTextValidity1));
+    m_comboExpiry.AddString(OddText(kTextValidity2));
+    m_comboExpiry.SetCurSel(expiry < 0 ? 1 : expiry);
+    if (!m_bSlEnabled) m_editStopLoss.SetWindowText(m_strNotSet);
+    if (!m_bTpEnabled) m_editTakeProfit.SetWindowText(m_strNotSet);
+    OddSetText(m_btnLogin, OddText(kTextLogin));
+    if (m_nSubmitState == 0 && !m_bModify) FillProductList();
+    SetTitle();
+    UpdateButtonRow();
+    Invalidate(FALSE);
 }
 
 void CDlgOdd::SetValidity(int validity)
@@ -1306,7 +1413,10 @@ void CDlgOdd::OnPaint()
         mem.TextOut(90, 104, prices);
         mem.SetTextColor(text);
     }
-    if (!m_strStatus.IsEmpty()) mem.TextOut(20, 200, m_strStatus);
+    CString margin;
+    margin.Format(u"%s %.2f", OddLabel(7), CurrentMargin());
+    mem.TextOut(20, 190, margin);
+    if (!m_strStatus.IsEmpty()) mem.TextOut(20, 210, m_strStatus);
 }
 
 void CDlgOdd::OnLButtonDown(UINT, CPoint point)

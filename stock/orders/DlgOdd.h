@@ -116,7 +116,14 @@ public:
     void SetPendingType(int type); // pending radios (0..3)
     void SetStopLossBox(bool on);
     void SetTakeProfitBox(bool on);
+    // Switching converts the shown stops between prices and points.
     void SetPointsMode(bool on);
+    // Writes the nearest allowed stop into each ticked stop edit asked for.
+    void FillDefaultStops(bool stopLoss, bool takeProfit);
+    // Every text of the ticket again (language switch).
+    void ReloadTexts();
+    // The margin the lots in the edit need (0 without product).
+    double CurrentMargin() const;
     void SetValidity(int validity); // 1 or 2
     // Selects the product of that trade symbol in the list and loads it.
     bool SelectProductByName(const std::string& tradeSymbol);
@@ -244,7 +251,8 @@ private:
     void FillProductList();
     bool ProductAdmitted(const tagTradeProduct& product) const;
     void ResetStops();
-    void SetStopEditRanges() {}
+    void StopLimits(double& slLimit, double& tpLimit) const;
+    double StopReference() const;
     void PresetPendingPrice();
     void UpdateControlStates();
     void UpdateRadios();

@@ -122,3 +122,10 @@ void COrderTicketWindows::OnFailure(int kind, DWORD ret, const std::string& comm
 }
 
 void COrderTicketWindows::OnQuoteUpdate(const tagQuoteSnapshot& quote) { OrderTicketOnQuote(quote); }
+
+void OrderTicketReloadTexts()
+{
+    if (CDlgOdd* t = FindOrderTicket()) t->ReloadTexts();
+}
+
+void COrderTicketWindows::ReloadTexts() { OrderTicketReloadTexts(); }

@@ -19,6 +19,7 @@ void OrderTicketOnPositionResult(const RAVN5_CHICANG_INDENT& row, int result);
 // A refusal of request kind 1 (market), 3 (pending) or 4 (modify).
 void OrderTicketOnFailure(int kind, DWORD ret);
 void OrderTicketOnQuote(const tagQuoteSnapshot& quote);
+void OrderTicketReloadTexts();
 
 // The trade windows as far as the order ticket goes: ticket calls forwarded,
 // everything else left to the base. The program's own implementation calls
@@ -35,4 +36,5 @@ public:
     void OnPositionResult(ETradeDialog dialog, const RAVN5_CHICANG_INDENT& row, int result) override;
     void OnFailure(int kind, DWORD ret, const std::string& comment) override;
     void OnQuoteUpdate(const tagQuoteSnapshot& quote) override;
+    void ReloadTexts() override;
 };
