@@ -3,7 +3,6 @@
 #include "core/LangPublic.h"
 #include "core/PriceHelpers.h"
 #include "marketdata/MarketFormat.h"
-#include "tradesession/TradeData.h"
 #include "tradesession/TradeTexts.h"
 #include "platform/TradeProtocol.h"
 
@@ -46,7 +45,6 @@ void OrderRulesStops(const tagOddProductParams& p, const tagOddFormValues& f, do
 
 void LoadProductParams(const RAVN5_DATA_SYMBOL& s, tagOddProductParams& p)
 {
-    CTradeData* store = CTradeData::GetInstance();
     p.strSymbol = s.Name.ToUtf8();
     p.bHasSymbol = true;
     p.bEnable = s.Enable;
@@ -64,9 +62,11 @@ void LoadProductParams(const RAVN5_DATA_SYMBOL& s, tagOddProductParams& p)
     p.nRange = s.uRange_ ? s.uRange_ : 1;
     p.nRange2 = s.uRange2;
     p.nRange3 = s.uRange3;
-    p.dPipSize = store->GetPipSize(p.strSymbol);
-    p.dPointSize = store->GetPointSize(p.strSymbol);
-    p.dPipsPerUnit = store->GetPipsPerUnit(p.strSymbol);
+    // The trade store's sizes of the symbol, from the record itself (the
+    // store is asked by source names, the ticket holds the trade name).
+    p.dPointSize = std::pow(10.0, -static_cast<int>(s.Digits));
+    p.dPipSize = ratio * p.dPointSize;
+    p.dPipsPerUnit = std::pow(10.0, s.Digits) / ratio;
     p.nLotPresetCount = 0;
     for (float& f : p.fLotPreset) f = 0;
     for (double v : s.PresetVolumes) {

@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <filesystem>
 
 using namespace testsupport;
 
@@ -503,4 +504,128 @@ TEST_F(OrderTicketDealerTest, TheDealerRefusesEveryTradeRequestOfAReadOnlyAccoun
     for (DWORD seq : seqs) EXPECT_EQ(hooks.ResponseFor(seq)->ret, DWORD(tradeproto::kRetNoRights));
     EXPECT_EQ(hooks.ResponseFor(pseq)->ret, DWORD(tradeproto::kRetNoRights));
     EXPECT_TRUE(store->GetHoldingRows().empty());
+}
+
+TEST_F(OrderTicketDealerTest, FormOpensForTheDirectionAndPreparesAModification)
+{
+    Login();
+    auto product = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    product->pSymbol->StopLevel = 100; // stops at least 1.00 away
+    // A sell opens on sell limit with the price preset at bid + the stop level.
+    CDlgOdd* t = Open(2, 1);
+    EXPECT_EQ(t->m_bBuy, 0);
+    EXPECT_EQ(t->m_nOrderType, 1);
+    EXPECT_TRUE(t->m_radioLimitSell.GetCheck());
+    EXPECT_FALSE(t->m_radioLimitBuy.GetCheck());
+    EXPECT_EQ(t->m_editPrice.GetWindowTextString(), CString(u"2351.00"));
+
+    // Lots down at the minimum keeps it; half a step above it goes to it.
+    for (const char16_t* lots : {u"0.01", u"0.015"}) {
+        Type(t->m_editLots, lots);
+        t->StepField(1, false);
+        EXPECT_EQ(t->m_editLots.GetWindowTextString(), CString(u"0.01"));
+    }
+
+    // A sell stop far below, sent after a delay: meanwhile another opening
+    // and Esc change nothing.
+    t->SetPendingType(3);
+    Type(t->m_editPrice, u"1000.00");
+    Type(t->m_editLots, u"0.10");
+    GetTradeStartParam()->nOrderDelay = 1;
+    t->OnSubmit();
+    ASSERT_EQ(t->m_nSubmitState, 1);
+    tagOddOpenParam buy;
+    buy.strSymbol = "XAUUSD";
+    buy.bDirection = 1;
+    windows.OpenOrderTicket(buy);
+    t->OnCancel();
+    EXPECT_EQ(t->m_nSubmitState, 1);
+    EXPECT_EQ(t->m_bBuy, 0);
+    EXPECT_TRUE(t->IsWindowVisible());
+    ASSERT_TRUE(WaitResult(t));
+    ASSERT_EQ(t->m_nLastResult, 0);
+    GetTradeStartParam()->nOrderDelay = 0;
+    t->OnSecondButton();
+    EXPECT_FALSE(t->IsWindowVisible());
+
+    // Its modification: sell stop checked, the type and lots locked, no stops.
+    CTradeData* store = CTradeData::GetInstance();
+    ASSERT_TRUE(WaitUntil([&] { return store->GetOrders().size() == 1; }));
+    const RAVN5_DATA_ORDER order = *store->GetOrders().begin()->second;
+    windows.OpenModifyOrder(order, -1);
+    EXPECT_EQ(t->m_bModify, 1);
+    EXPECT_EQ(t->m_nOrderType, 3);
+    EXPECT_TRUE(t->m_radioStopSell.GetCheck());
+    for (CWnd* w : {static_cast<CWnd*>(&t->m_radioLimitBuy), static_cast<CWnd*>(&t->m_radioLimitSell),
+                    static_cast<CWnd*>(&t->m_radioStopBuy), static_cast<CWnd*>(&t->m_radioStopSell),
+                    static_cast<CWnd*>(&t->m_editLots)})
+        EXPECT_FALSE(w->IsWindowEnabled());
+    EXPECT_EQ(t->m_bSlEnabled, 0);
+    EXPECT_EQ(t->m_bTpEnabled, 0);
+    EXPECT_EQ(t->m_editStopLoss.GetWindowTextString(), LoadLangText(43141));
+    EXPECT_EQ(t->m_editTakeProfit.GetWindowTextString(), LoadLangText(43141));
+    // A dragged price line: the form shows the new price, the ticket's copy
+    // keeps the old one, so the change is seen and sent.
+    RAVN5_DATA_ORDER dragged = order;
+    dragged.price = 990.00;
+    windows.OpenModifyOrder(dragged, 4);
+    EXPECT_EQ(t->m_editPrice.GetWindowTextString(), CString(u"990.00"));
+    ASSERT_TRUE(t->m_pModifyOrder);
+    EXPECT_DOUBLE_EQ(t->m_pModifyOrder->price, order.price);
+    t->OnSubmit();
+    ASSERT_TRUE(WaitResult(t));
+    EXPECT_EQ(t->m_nLastResult, 0);
+    EXPECT_TRUE(WaitUntil([&] { return std::fabs(store->FindOrder(order.id)->price - 990.0) < 1e-6; }));
+}
+
+TEST_F(OrderTicketDealerTest, DefaultStopsLieAtTheStopLevelAndConvertToPointsAndBack)
+{
+    Login();
+    auto product = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    product->pSymbol->StopLevel = 100;
+    CDlgOdd* t = Open(1, 0, 2350.50, 2350.00);
+    t->SetStopLossBox(true);
+    t->SetTakeProfitBox(true);
+    EXPECT_EQ(t->m_editStopLoss.GetWindowTextString(), CString(u"2349.50"));
+    EXPECT_EQ(t->m_editTakeProfit.GetWindowTextString(), CString(u"2351.50"));
+    t->SetPointsMode(true);
+    EXPECT_EQ(t->m_editStopLoss.GetWindowTextString(), CString(u"100"));
+    EXPECT_EQ(t->m_editTakeProfit.GetWindowTextString(), CString(u"100"));
+    Type(t->m_editStopLoss, u"150");
+    t->SetPointsMode(false);
+    EXPECT_EQ(t->m_editStopLoss.GetWindowTextString(), CString(u"2349.00"));
+    EXPECT_EQ(t->m_editTakeProfit.GetWindowTextString(), CString(u"2351.50"));
+    // Unticking shows the placeholder again.
+    t->SetStopLossBox(false);
+    EXPECT_EQ(t->m_editStopLoss.GetWindowTextString(), LoadLangText(43141));
+}
+
+TEST(OrderDefaultsFileTest, AUserNameThatLeavesUserDataWritesNothing)
+{
+    TempAppFolder app;
+    InstallTradeSessionLinks();
+    const CString saved = CConfig::GetInstance()->m_strUserName;
+    tagOddDefaults d;
+    d.strPriceOrRange = u"12";
+    d.strLots = u"0.50";
+    d.nPips = 1;
+    CConfig::GetInstance()->m_strUserName = u"../escaped";
+    WriteOrderDefaults("XAUUSD", false, d);
+    EXPECT_FALSE(std::filesystem::exists(app.file("escaped/OrderInfo.ini")));
+    EXPECT_EQ(ReadOrderDefaults("XAUUSD").market.strLots, CString(u"0"));
+    // A proper name keeps the values, per mode; a pending price is never kept.
+    CConfig::GetInstance()->m_strUserName = u"trader01";
+    std::filesystem::create_directories(app.file("UserData/trader01"));
+    WriteOrderDefaults("XAUUSD", false, d);
+    d.strPriceOrRange = u"1234.5";
+    WriteOrderDefaults("XAUUSD", true, d);
+    const tagOddDefaultsPair back = ReadOrderDefaults("XAUUSD");
+    EXPECT_EQ(back.market.strPriceOrRange, CString(u"12"));
+    EXPECT_EQ(back.market.strLots, CString(u"0.50"));
+    EXPECT_EQ(back.market.nPips, 1);
+    EXPECT_EQ(back.pending.strPriceOrRange, CString(u"0"));
+    EXPECT_EQ(back.pending.strLots, CString(u"0.50"));
+    // Nothing for an empty symbol.
+    EXPECT_EQ(ReadOrderDefaults("").market.strLots, CString(u"0"));
+    CConfig::GetInstance()->m_strUserName = saved;
 }
