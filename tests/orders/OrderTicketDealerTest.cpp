@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QWidget>
+
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -628,4 +631,26 @@ TEST(OrderDefaultsFileTest, AUserNameThatLeavesUserDataWritesNothing)
     // Nothing for an empty symbol.
     EXPECT_EQ(ReadOrderDefaults("").market.strLots, CString(u"0"));
     CConfig::GetInstance()->m_strUserName = saved;
+}
+
+TEST_F(OrderTicketDealerTest, TheHeaderShowsTheCurrentModeTab)
+{
+    Login();
+    CDlgOdd* t = Open(1, 0);
+    auto shot = [&] { return t->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QRgb tab = qRgb(0x3B, 0x3B, 0x3C), band = qRgb(0x1E, 0x1E, 0x1E), body = qRgb(0x2A, 0x2A, 0x2B);
+    QImage img = shot();
+    EXPECT_EQ(img.pixel(5, 25), tab); // market, the current tab
+    EXPECT_EQ(img.pixel(155, 25), band);
+    EXPECT_EQ(img.pixel(300, 25), band); // the rest of the band
+    EXPECT_EQ(img.pixel(405, 290), body);
+    // A click on the pending tab switches the mode and the highlight.
+    t->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(120, 10));
+    EXPECT_EQ(t->m_bPendingTab, 1);
+    img = shot();
+    EXPECT_EQ(img.pixel(5, 25), band);
+    EXPECT_EQ(img.pixel(155, 25), tab);
+    EXPECT_TRUE(t->m_editPrice.IsWindowVisible());
+    EXPECT_TRUE(t->m_radioLimitBuy.IsWindowVisible());
+    EXPECT_FALSE(t->m_radioMarketBuy.IsWindowVisible());
 }
