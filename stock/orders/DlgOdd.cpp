@@ -5,6 +5,7 @@
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "marketdata/Data.h"
+#include "marketdata/Dict.h"
 #include "marketdata/MarketFormat.h"
 #include "marketdata/State.h"
 #include "orders/OrderFeedback.h"
@@ -407,13 +408,21 @@ bool CDlgOdd::ProductAdmitted(const tagTradeProduct& product) const
     CTradeData* store = CTradeData::GetInstance();
     int code = 0;
     if (!store->IsSymbolTradable(&code, product.strTradeName)) return false;
-    const int type = CConfig::GetInstance()->m_nPrdType;
+    // The quote side must know the product (once its dictionary is there).
+    CDict& dict = CData::GetInstance()->m_dict;
+    tagDictItem item;
+    const DWORD quote = product.pSymbol->QuoteCode;
+    const bool known = quote && dict.GetItem(quote, item);
+    if (quote && dict.IsCodeKnown(quote) != known) return false;
+    const DWORD cls = known ? (DWORD(item.cls[0]) << 16 | DWORD(item.cls[1]) << 8 | DWORD(item.cls[2])) : 0;
     const CString dip = product.pSymbol->DipName;
-    switch (type) {
+    switch (CConfig::GetInstance()->m_nPrdType) {
     case 3: return dip == u"XAUUSD" || dip == u"XAGUSD" || dip == u"XAUUSD.Weekly";
     case 5:
         return dip == u"HG.METALS" || dip == u"COPPER" || dip == u"XAUUSD" || dip == u"XAGUSD" ||
             dip == u"XAUUSD.Weekly";
+    case 2: return cls == 0x080302 || cls == 0x080306;
+    case 4: return cls == 0x080306;
     default: return true;
     }
 }
@@ -431,6 +440,7 @@ void CDlgOdd::LoadProduct(const std::shared_ptr<tagTradeProduct>& product)
         m_product.nDigits = CTradeData::GetInstance()->GetDigits(product->strTradeName);
     }
     m_strShowSymbol = product->strSourceName;
+    m_nSymbolId = product->nSymbolId;
     m_defaults = ReadOrderDefaults(m_product.strSymbol);
     for (int i = 0; i < 5; ++i) {
         const bool has = i < m_product.nLotPresetCount;
@@ -1413,19 +1423,61 @@ void CDlgOdd::OnPaint()
         mem.TextOut(90, 104, prices);
         mem.SetTextColor(text);
     }
+    for (const CEdit* e : {&m_editPrice, &m_editLots, &m_editStopLoss, &m_editTakeProfit}) {
+        if (!e->GetSafeHwnd() || !e->IsWindowVisible()) continue;
+        const CRect r = SpinRect(*e);
+        const int mid = r.top + r.Height() / 2;
+        mem.FillSolidRect(r.left, r.top, r.Width(), r.Height(), band);
+        mem.TextOut(r.left + 2, r.top - 2, CString(u"▴"));
+        mem.TextOut(r.left + 2, mid - 3, CString(u"▾"));
+    }
     CString margin;
     margin.Format(u"%s %.2f", OddLabel(7), CurrentMargin());
     mem.TextOut(20, 190, margin);
     if (!m_strStatus.IsEmpty()) mem.TextOut(20, 210, m_strStatus);
 }
 
+// The spin arrows right of the price, lots, stop-loss and take-profit edits:
+// parts 50/51 price or range up/down, 52/53 lots, 54/55 stop-loss, 56/57
+// take-profit.
+int CDlgOdd::HitSpinPart(CPoint point) const
+{
+    const CEdit* edits[4] = {&m_editPrice, &m_editLots, &m_editStopLoss, &m_editTakeProfit};
+    for (int i = 0; i < 4; ++i) {
+        if (!edits[i]->GetSafeHwnd() || !edits[i]->IsWindowVisible()) continue;
+        CRect rc = SpinRect(*edits[i]);
+        if (!rc.PtInRect(point)) continue;
+        return 50 + 2 * i + (point.y >= rc.top + rc.Height() / 2 ? 1 : 0);
+    }
+    return -1;
+}
+
+CRect CDlgOdd::SpinRect(const CEdit& edit) const
+{
+    CRect rc;
+    edit.GetWindowRect(&rc);
+    CPoint tl(rc.left, rc.top), br(rc.right, rc.bottom);
+    ScreenToClient(&tl);
+    ScreenToClient(&br);
+    return CRect(br.x + 2, tl.y, br.x + 16, br.y);
+}
+
 void CDlgOdd::OnLButtonDown(UINT, CPoint point)
 {
-    (void)point;
+    m_nHoverPart = HitSpinPart(point);
+    if (m_nHoverPart < 0 || m_nSubmitState != 0) return;
+    StepField((m_nHoverPart - 50) / 2, (m_nHoverPart % 2) == 0);
+    m_bSpinHeld = 1;
+    SetTimer(kOddTimerSpin, 300);
 }
 
 void CDlgOdd::OnLButtonUp(UINT, CPoint point)
 {
+    if (m_bSpinHeld) {
+        m_bSpinHeld = 0;
+        KillTimer(kOddTimerSpin);
+        return;
+    }
     if (point.y < kHeaderHeight && point.x < kTabsWidth && m_nSubmitState == 0 && !m_bModify)
         SetMode(point.x < kTabsWidth / 2 ? 0 : 1);
 }
@@ -1504,11 +1556,11 @@ LRESULT CDlgOdd::OnPresetMsg(WPARAM w, LPARAM)
 
 LRESULT CDlgOdd::OnDataUpdate(WPARAM code, LPARAM lParam)
 {
-    if (code == TC_SYMBOL_UPDATE && static_cast<DWORD>(lParam) == 0) return 0;
     if (code == TC_SYMBOL_UPDATE || code == TC_SYMBOL_ADD || code == TC_SYMBOL_DELETE) {
         if (m_nSubmitState == 0 && !m_bModify) {
             FillProductList();
-            if (code == TC_SYMBOL_UPDATE) OnProductChanged();
+            // Only a change of the shown product reloads the form.
+            if (code == TC_SYMBOL_UPDATE && static_cast<DWORD>(lParam) == m_nSymbolId && m_nSymbolId) OnProductChanged();
         }
     }
     if (IsWindowVisible()) Invalidate(FALSE);

@@ -261,10 +261,13 @@ private:
     double ReferencePrice() const;
     void ShowFormControls(bool show);
     CString ProgressText(int frame) const;
+    int HitSpinPart(CPoint point) const;
+    CRect SpinRect(const CEdit& edit) const;
     static void OddSetText(CWnd& wnd, const CString& text);
 
     int m_nProgressCounter = 0;
     std::string m_strShowSymbol;
+    DWORD m_nSymbolId = 0;
     CString m_strStatus; // a line of the form (no quote yet ...)
 };
 

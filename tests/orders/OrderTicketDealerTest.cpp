@@ -654,3 +654,23 @@ TEST_F(OrderTicketDealerTest, TheHeaderShowsTheCurrentModeTab)
     EXPECT_TRUE(t->m_radioLimitBuy.IsWindowVisible());
     EXPECT_FALSE(t->m_radioMarketBuy.IsWindowVisible());
 }
+
+TEST_F(OrderTicketDealerTest, HeldSpinArrowRepeatsUntilReleased)
+{
+    Login();
+    CDlgOdd* t = Open(1, 0);
+    Type(t->m_editLots, u"0.10");
+    CRect rc;
+    t->m_editLots.GetWindowRect(&rc);
+    CPoint up(rc.right + 8, rc.top + 3);
+    t->ScreenToClient(&up);
+    t->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(up.x, up.y));
+    EXPECT_EQ(t->m_editLots.GetWindowTextString(), CString(u"0.11")); // one step at once
+    ASSERT_TRUE(WaitUntil([&] { return t->m_editLots.GetWindowTextString() == CString(u"0.13"); }, 3000));
+    t->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(up.x, up.y));
+    const CString stopped = t->m_editLots.GetWindowTextString();
+    EXPECT_EQ(t->m_bSpinHeld, 0);
+    // A tick that was already queued steps no further.
+    t->SendMessage(WM_TIMER, kOddTimerSpin);
+    EXPECT_EQ(t->m_editLots.GetWindowTextString(), stopped);
+}
