@@ -59,6 +59,7 @@ constexpr UINT kTextPointsBox = 46168;
 constexpr UINT kTextDirSell = 23410;
 constexpr UINT kTextDirBuy = 23413;
 constexpr UINT kTextNotSet = 43141;
+constexpr UINT kTextBuyLimit = 46216; // then sell limit, buy stop, sell stop, three apart
 // Texts of the ticket's own.
 constexpr UINT kTextGuest = 74001;
 constexpr UINT kTextDelayTooLong = 74002;
@@ -68,6 +69,7 @@ constexpr UINT kTextPendingPrice = 74005;
 constexpr UINT kTextBack = 74006;
 constexpr UINT kTextLogin = 74007;
 constexpr UINT kTextNoStop = 74008;
+constexpr UINT kTextStops = 74009;
 constexpr UINT kTextLabels = 74010; // product, lots, price, range, validity, market, pending, margin
 
 constexpr int kMaxOpenItems = 100;
@@ -216,7 +218,7 @@ BOOL CDlgOdd::OnInitDialog()
     for (int i = 0; i < 5; ++i)
         m_btnLots[i].Create(presets[i], CRect(), this, IDC_ODD_PRESET + static_cast<UINT>(i),
                             static_cast<int>(WM_ODD_PRESET) + i);
-    m_btnStopSection.Create(u"", CRect(), this, IDC_ODD_STOPSECTION, static_cast<int>(WM_ODD_STOPSECTION));
+    m_btnStopSection.Create(OddText(kTextStops), CRect(), this, IDC_ODD_STOPSECTION, static_cast<int>(WM_ODD_STOPSECTION));
     m_btnSubmit.Create(OddText(kTextSubmit), CRect(), this, IDC_ODD_SUBMIT, static_cast<int>(WM_ODD_SUBMIT));
     m_btnSecond.Create(OddText(kTextSecond), CRect(), this, IDC_ODD_SECOND, static_cast<int>(WM_ODD_SECOND));
     m_btnProgress.Create(u"提交中.  ", CRect(), this, IDC_ODD_SUBMIT, static_cast<int>(WM_ODD_PROGRESS));
@@ -229,10 +231,13 @@ BOOL CDlgOdd::OnInitDialog()
     m_radioMarketBuy.Create(OddText(kTextBuy), CRect(), this, IDC_ODD_MARKET_BUY, static_cast<int>(WM_ODD_MARKET_BUY));
     m_radioMarketSell.Create(OddText(kTextSell), CRect(), this, IDC_ODD_MARKET_SELL,
                              static_cast<int>(WM_ODD_MARKET_SELL));
-    m_radioLimitBuy.Create(OddText(kTextBuy), CRect(), this, IDC_ODD_LIMIT_BUY, static_cast<int>(WM_ODD_LIMIT_BUY));
-    m_radioLimitSell.Create(OddText(kTextSell), CRect(), this, IDC_ODD_LIMIT_SELL, static_cast<int>(WM_ODD_LIMIT_SELL));
-    m_radioStopBuy.Create(OddText(kTextBuy), CRect(), this, IDC_ODD_STOP_BUY, static_cast<int>(WM_ODD_STOP_BUY));
-    m_radioStopSell.Create(OddText(kTextSell), CRect(), this, IDC_ODD_STOP_SELL, static_cast<int>(WM_ODD_STOP_SELL));
+    // The pending radios name their order type in this plain form.
+    m_radioLimitBuy.Create(OddText(kTextBuyLimit), CRect(), this, IDC_ODD_LIMIT_BUY, static_cast<int>(WM_ODD_LIMIT_BUY));
+    m_radioLimitSell.Create(OddText(kTextBuyLimit + 3), CRect(), this, IDC_ODD_LIMIT_SELL,
+                            static_cast<int>(WM_ODD_LIMIT_SELL));
+    m_radioStopBuy.Create(OddText(kTextBuyLimit + 6), CRect(), this, IDC_ODD_STOP_BUY, static_cast<int>(WM_ODD_STOP_BUY));
+    m_radioStopSell.Create(OddText(kTextBuyLimit + 9), CRect(), this, IDC_ODD_STOP_SELL,
+                           static_cast<int>(WM_ODD_STOP_SELL));
     m_editStopLoss.SetWindowText(m_strNotSet);
     m_editTakeProfit.SetWindowText(m_strNotSet);
     MoveWindow(0, 0, kWidth, kHeight, FALSE);
@@ -407,7 +412,7 @@ bool CDlgOdd::ProductAdmitted(const tagTradeProduct& product) const
     if (!product.pSymbol) return false;
     CTradeData* store = CTradeData::GetInstance();
     int code = 0;
-    if (!store->IsSymbolTradable(&code, product.strTradeName)) return false;
+    if (!store->IsProductTradable(product.strSourceName, &code)) return false;
     // The quote side must know the product (once its dictionary is there).
     CDict& dict = CData::GetInstance()->m_dict;
     tagDictItem item;
@@ -671,12 +676,13 @@ void CDlgOdd::ReloadTexts()
     m_chkStopLoss.SetWindowText(OddText(kTextSlBox));
     m_chkTakeProfit.SetWindowText(OddText(kTextTpBox));
     m_chkPoints.SetWindowText(OddText(kTextPointsBox));
-    for (CWnd* w : {static_cast<CWnd*>(&m_radioMarketBuy), static_cast<CWnd*>(&m_radioLimitBuy),
-                    static_cast<CWnd*>(&m_radioStopBuy)})
-        w->SetWindowText(OddText(kTextBuy));
-    for (CWnd* w : {static_cast<CWnd*>(&m_radioMarketSell), static_cast<CWnd*>(&m_radioLimitSell),
-                    static_cast<CWnd*>(&m_radioStopSell)})
-        w->SetWindowText(OddText(kTextSell));
+    m_radioMarketBuy.SetWindowText(OddText(kTextBuy));
+    m_radioMarketSell.SetWindowText(OddText(kTextSell));
+    m_radioLimitBuy.SetWindowText(OddText(kTextBuyLimit));
+    m_radioLimitSell.SetWindowText(OddText(kTextBuyLimit + 3));
+    m_radioStopBuy.SetWindowText(OddText(kTextBuyLimit + 6));
+    m_radioStopSell.SetWindowText(OddText(kTextBuyLimit + 9));
+    OddSetText(m_btnStopSection, OddText(kTextStops));
     const int expiry = m_comboExpiry.GetCurSel();
     m_comboExpiry.ResetContent();
     m_comboExpiry.AddString(OddText(kTextValidity1));
@@ -1350,20 +1356,20 @@ void CDlgOdd::OnSize(UINT, int, int)
     m_comboProduct.MoveWindow(left, 40, 200, 22, FALSE);
     m_radioMarketBuy.MoveWindow(left, 70, 70, 22, FALSE);
     m_radioMarketSell.MoveWindow(left + 80, 70, 70, 22, FALSE);
-    m_radioLimitBuy.MoveWindow(left, 70, 70, 22, FALSE);
-    m_radioLimitSell.MoveWindow(left + 80, 70, 70, 22, FALSE);
-    m_radioStopBuy.MoveWindow(left + 160, 70, 70, 22, FALSE);
-    m_radioStopSell.MoveWindow(left + 240, 70, 70, 22, FALSE);
+    m_radioLimitBuy.MoveWindow(20, 70, 92, 22, FALSE);
+    m_radioLimitSell.MoveWindow(116, 70, 92, 22, FALSE);
+    m_radioStopBuy.MoveWindow(212, 70, 92, 22, FALSE);
+    m_radioStopSell.MoveWindow(308, 70, 92, 22, FALSE);
     m_editPrice.MoveWindow(left, 100, edit, 22, FALSE);
     m_comboExpiry.MoveWindow(left + edit + 10, 100, 140, 22, FALSE);
     m_editLots.MoveWindow(left, 130, edit, 22, FALSE);
     for (int i = 0; i < 5; ++i) m_btnLots[i].MoveWindow(left + i * 60, 160, 54, 22, FALSE);
-    m_btnStopSection.MoveWindow(kWidth - 40, 190, 24, 22, FALSE);
+    m_btnStopSection.MoveWindow(kWidth - 100, 190, 84, 22, FALSE);
     const int buttons = m_bStopExpanded ? kHeightExpanded - 50 : kHeight - 50;
-    m_chkStopLoss.MoveWindow(20, 300, 100, 22, FALSE);
-    m_editStopLoss.MoveWindow(left + 40, 300, edit, 22, FALSE);
-    m_chkTakeProfit.MoveWindow(20, 330, 100, 22, FALSE);
-    m_editTakeProfit.MoveWindow(left + 40, 330, edit, 22, FALSE);
+    m_chkStopLoss.MoveWindow(20, 240, 100, 22, FALSE);
+    m_editStopLoss.MoveWindow(left + 40, 240, edit, 22, FALSE);
+    m_chkTakeProfit.MoveWindow(20, 270, 100, 22, FALSE);
+    m_editTakeProfit.MoveWindow(left + 40, 270, edit, 22, FALSE);
     m_btnSubmit.MoveWindow(80, buttons, 120, 32, FALSE);
     m_btnProgress.MoveWindow(80, buttons, 120, 32, FALSE);
     m_btnLogin.MoveWindow(80, buttons, 120, 32, FALSE);

@@ -647,6 +647,7 @@ TEST_F(OrderTicketDealerTest, TheHeaderShowsTheCurrentModeTab)
     // A click on the pending tab switches the mode and the highlight.
     t->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(120, 10));
     EXPECT_EQ(t->m_bPendingTab, 1);
+
     img = shot();
     EXPECT_EQ(img.pixel(5, 25), band);
     EXPECT_EQ(img.pixel(155, 25), tab);
