@@ -310,6 +310,7 @@ int CDlgOdd::InitModifyOrder(const RAVN5_DATA_ORDER& order, int how)
 {
     if (m_nSubmitState == 1) return 0;
     auto product = OddProductOfQuote(0, order.Symbol.ToUtf8());
+    if (!product) return 0;
     auto copy = std::make_shared<RAVN5_DATA_ORDER>(order);
     if (how == 4 || how == 5 || how == 6) {
         // The ticket's copy keeps the value from before the drag, so that the
@@ -333,7 +334,7 @@ int CDlgOdd::InitModifyOrder(const RAVN5_DATA_ORDER& order, int how)
     m_nValidity = order.validity == 1 ? 1 : 2;
     m_comboExpiry.SetCurSel(m_nValidity == 1 ? 0 : 1);
     FillProductList();
-    if (product) LoadProduct(product);
+    LoadProduct(product);
     if (order.Type == tradeproto::kOrderLimit)
         m_nOrderType = m_bBuy ? 0 : 1;
     else if (order.Type == tradeproto::kOrderStop)
@@ -821,8 +822,9 @@ void CDlgOdd::UpdateButtonRow()
     if (!GetSafeHwnd()) return;
     auto setTexts = [this](const CString& first, const CString& second) {
         OddSetText(m_btnSubmit, first);
+        // Refused for want of money on a real account: offer the deposit page.
         const bool deposit =
-            m_nLastResult == tradeproto::kRetVolumeAboveMax && !CConfig::GetInstance()->IsDemo() && m_nSubmitState == 2;
+            m_nLastResult == tradeproto::kRetNoMoney && !CConfig::GetInstance()->IsDemo() && m_nSubmitState == 2;
         m_nSecondTag = deposit ? 100 : 0;
         OddSetText(m_btnSecond, deposit ? OddText(kTextDeposit) : second);
     };

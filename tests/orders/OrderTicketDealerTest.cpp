@@ -265,6 +265,11 @@ TEST_F(OrderTicketDealerTest, LimitAndStopOrdersThenModifyAndCancel)
 TEST_F(OrderTicketDealerTest, DealerRefusalsShowTheirTextsWithoutDealSound)
 {
     Login(u"demo02", u"Demo#2025"); // 1,000 of balance
+    CConfig::GetInstance()->SetDemo(false);
+    int deposits = 0;
+    tagOddHooks h;
+    h.openDeposit = [&] { ++deposits; };
+    SetOrderTicketHooks(h);
     CTradeData* store = CTradeData::GetInstance();
     auto product = CTradeResults::ProductOfTradeSymbol("XAUUSD");
     ASSERT_TRUE(product && product->pSymbol);
@@ -298,12 +303,22 @@ TEST_F(OrderTicketDealerTest, DealerRefusalsShowTheirTextsWithoutDealSound)
         EXPECT_EQ(t->m_bLastOk, 0);
         EXPECT_GE(t->GetResultText().Find(GetTradeErrorText(c.code)), 0) << c.what;
         ASSERT_TRUE(WaitUntil([&] { return t->GetButtonText(IDC_ODD_SUBMIT) == LoadLangText(74006); }));
+        if (c.code == tradeproto::kRetNoMoney) {
+            // On a real account the second button offers the deposit page,
+            // and the ticket stays.
+            EXPECT_EQ(t->GetButtonText(IDC_ODD_SECOND), LoadLangText(7072));
+            t->OnSecondButton();
+            EXPECT_EQ(deposits, 1);
+            EXPECT_TRUE(t->IsWindowVisible());
+        }
         t->OnSubmit(); // back to the form
         EXPECT_EQ(t->m_nSubmitState, 0);
         t->OnCancel();
     }
     EXPECT_TRUE(sounds.empty());
     EXPECT_TRUE(store->GetHoldingRows().empty());
+    h.openDeposit = [] {};
+    SetOrderTicketHooks(h);
 }
 
 TEST_F(OrderTicketDealerTest, RefusalCodesOfTheGatewayEachShowTheirOwnText)
@@ -647,7 +662,6 @@ TEST_F(OrderTicketDealerTest, TheHeaderShowsTheCurrentModeTab)
     // A click on the pending tab switches the mode and the highlight.
     t->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(120, 10));
     EXPECT_EQ(t->m_bPendingTab, 1);
-
     img = shot();
     EXPECT_EQ(img.pixel(5, 25), band);
     EXPECT_EQ(img.pixel(155, 25), tab);
