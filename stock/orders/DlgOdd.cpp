@@ -5,6 +5,7 @@
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "marketdata/Data.h"
+#include "marketdata/DataInterface.h"
 #include "marketdata/Dict.h"
 #include "marketdata/MarketFormat.h"
 #include "marketdata/State.h"
@@ -447,6 +448,19 @@ void CDlgOdd::LoadProduct(const std::shared_ptr<tagTradeProduct>& product)
     }
     m_strShowSymbol = product->strSourceName;
     m_nSymbolId = product->nSymbolId;
+    // The ticket's quote subscription follows the product (moved only when
+    // the quote code differs).
+    const DWORD quote = product->pSymbol ? product->pSymbol->QuoteCode : 0;
+    if (quote && quote != m_nQuoteCode) {
+        CDataInterface* data = CDataInterface::GetInstance();
+        if (m_nQuoteCode)
+            data->SwitchSubscription(m_nQuoteCode, quote, true);
+        else {
+            data->SubscribeCode(quote);
+            data->SendSubscription(true);
+        }
+        m_nQuoteCode = quote;
+    }
     m_defaults = ReadOrderDefaults(m_product.strSymbol);
     for (int i = 0; i < 5; ++i) {
         const bool has = i < m_product.nLotPresetCount;

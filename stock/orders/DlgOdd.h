@@ -210,6 +210,7 @@ public:
     CMySkinRadioButton m_radioStopBuy;
     CMySkinRadioButton m_radioStopSell;
     int m_nSecondTag = 0; // 100 while the second button offers the deposit page
+    DWORD m_nQuoteCode = 0; // the quote code the ticket is subscribed to
 
     // The text the result panel shows (tests read it).
     CString GetResultText() const;

@@ -689,3 +689,29 @@ TEST_F(OrderTicketDealerTest, HeldSpinArrowRepeatsUntilReleased)
     t->SendMessage(WM_TIMER, kOddTimerSpin);
     EXPECT_EQ(t->m_editLots.GetWindowTextString(), stopped);
 }
+
+TEST_F(OrderTicketDealerTest, PickingAnotherProductLoadsItAndMovesTheQuoteSubscription)
+{
+    Login();
+    CDlgOdd* t = Open(1, 0);
+    auto gold = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    EXPECT_EQ(t->m_nQuoteCode, gold->pSymbol->QuoteCode);
+    t->SetStopLossBox(true);
+    int silverRow = -1;
+    for (int i = 0; i < t->m_comboProduct.GetCount(); ++i) {
+        CString text;
+        t->m_comboProduct.GetLBText(i, text);
+        if (text == CTradeData::GetInstance()->GetShowNameByLang("XAGUSD", 1)) silverRow = i;
+    }
+    ASSERT_GE(silverRow, 0);
+    t->m_comboProduct.ChooseItem(silverRow); // as the user picks it
+    auto silver = CTradeResults::ProductOfTradeSymbol("XAGUSD");
+    EXPECT_EQ(t->m_product.strSymbol, "XAGUSD");
+    EXPECT_EQ(t->m_product.nDigits, silver->pSymbol->Digits);
+    EXPECT_EQ(t->m_nQuoteCode, silver->pSymbol->QuoteCode);
+    EXPECT_NE(t->m_nQuoteCode, gold->pSymbol->QuoteCode);
+    // The stops start unticked for the new product; the mode and direction stay.
+    EXPECT_EQ(t->m_bSlEnabled, 0);
+    EXPECT_EQ(t->m_bPendingTab, 0);
+    EXPECT_EQ(t->m_bBuy, 1);
+}
