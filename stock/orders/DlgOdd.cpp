@@ -1052,14 +1052,24 @@ void CDlgOdd::OnSubmit()
     }
     o.seq = NextRequestNumber();
     store->AddRequest({o.seq, kind});
-    const char16_t* tag = kind == REQ_MARKET_ORDER ? u"【市价下单】" : (kind == REQ_PENDING_ORDER ? u"【挂单下单】" : u"【修改挂单】");
-    WriteLog(3,
-             u"%saccountid=%d,dir=%d,type=%d,status=%d,symbol=%s,volume=%.2f,range=%d,Type=%d,price=%.6f,usedip=%d,"
-             u"stoploss=%.6f,takeprofit=%.6f,losspoint=%d,winpoint=%d,seq=%u",
-             tag, static_cast<int>(o.AccountID), static_cast<int>(o.dr), static_cast<int>(o.Type),
-             static_cast<int>(o.Status), o.Symbol, o.volume, static_cast<int>(o.range), static_cast<int>(o.validity),
-             o.price, static_cast<int>(o.usedip != 0), o.sl, o.tp, static_cast<int>(o.losspoint),
-             static_cast<int>(o.winpoint), o.seq);
+    const int usedip = o.usedip != 0 ? 1 : 0;
+    if (kind == REQ_MARKET_ORDER)
+        WriteLog(3,
+                 u"【市价下单】accountid=%d,dir=%d,type=%d,status=%d,symbol=%s,volume=%.2f,range=%d,price=%.6f,usedip=%d,"
+                 u"stoploss=%.6f,takeprofit=%.6f,losspoint=%d,winpoint=%d",
+                 static_cast<int>(o.AccountID), static_cast<int>(o.dr), static_cast<int>(o.Type),
+                 static_cast<int>(o.Status), o.Symbol, o.volume, static_cast<int>(o.range), o.price, usedip, o.sl, o.tp,
+                 static_cast<int>(o.losspoint), static_cast<int>(o.winpoint));
+    else
+        WriteLog(3,
+                 kind == REQ_PENDING_ORDER
+                     ? u"【挂单下单】accountid=%d,dir=%d,type=%d,status=%d,symbol=%s,volume=%.2f,Type=%d,price=%.6f,"
+                       u"usedip=%d,stoploss=%.6f,takeprofit=%.6f,losspoint=%d,winpoint=%d"
+                     : u"【修改挂单】accountid=%d,dir=%d,utype=%d,status=%d,symbol=%s,volume=%.2f,Type=%d,price=%.6f,"
+                       u"usedip=%d,stoploss=%.6f,takeprofit=%.6f,losspoint=%d,winpoint=%d",
+                 static_cast<int>(o.AccountID), static_cast<int>(o.dr), static_cast<int>(o.Type),
+                 static_cast<int>(o.Status), o.Symbol, o.volume, static_cast<int>(o.validity), o.price, usedip, o.sl,
+                 o.tp, static_cast<int>(o.losspoint), static_cast<int>(o.winpoint));
     m_orderSent = o;
     StartSend();
 }
