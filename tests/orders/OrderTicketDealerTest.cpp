@@ -715,3 +715,49 @@ TEST_F(OrderTicketDealerTest, PickingAnotherProductLoadsItAndMovesTheQuoteSubscr
     EXPECT_EQ(t->m_bPendingTab, 0);
     EXPECT_EQ(t->m_bBuy, 1);
 }
+
+TEST_F(OrderTicketDealerTest, LotPresetsAndQuoteTicks)
+{
+    Login();
+    auto gold = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    gold->pSymbol->PresetVolumes = {0.1, 0.05, 1.0};
+    gold->pSymbol->MinVolume = 0.5;
+    CDlgOdd* t = Open(1, 0);
+    ASSERT_EQ(t->m_product.nLotPresetCount, 3);
+    EXPECT_EQ(t->m_btnLots[0].GetWindowTextString(), CString(u"0.1"));
+    EXPECT_EQ(t->m_btnLots[1].GetWindowTextString(), CString(u"0.05"));
+    EXPECT_EQ(t->m_btnLots[2].GetWindowTextString(), CString(u"1"));
+    EXPECT_TRUE(t->m_btnLots[2].IsWindowVisible());
+    EXPECT_FALSE(t->m_btnLots[3].IsWindowVisible());
+    t->SendMessage(WM_ODD_PRESET, IDC_ODD_PRESET); // 0.1 below the minimum
+    EXPECT_EQ(t->m_editLots.GetWindowTextString(), CString(u"0.50"));
+    t->SendMessage(WM_ODD_PRESET + 2, IDC_ODD_PRESET + 2);
+    EXPECT_EQ(t->m_editLots.GetWindowTextString(), CString(u"1.00"));
+    t->SendMessage(WM_ODD_PRESET + 3, IDC_ODD_PRESET + 3); // beyond the count: nothing
+    EXPECT_EQ(t->m_editLots.GetWindowTextString(), CString(u"1.00"));
+
+    auto tick = [&](const char* symbol, double last, double ask, double bid) {
+        tagQuoteSnapshot q;
+        InitQuoteSnapshot(q);
+        q.strSymbol = symbol;
+        q.dValues[0] = last;
+        q.dValues[1] = ask;
+        q.dValues[2] = bid;
+        windows.OnQuoteUpdate(q);
+    };
+    tick("XAUUSD", 2351.0, 2351.5, 2351.0);
+    tick("XAUUSD", 2351.0, 2351.6, 2351.1);
+    EXPECT_EQ(t->m_nTrend, 0); // the same last price: no trend
+    EXPECT_DOUBLE_EQ(t->m_quote.dValues[1], 2351.6);
+    tick("XAUUSD", 2352.0, 2352.5, 2352.0);
+    EXPECT_EQ(t->m_nTrend, 1);
+    tick("XAGUSD", 30.0, 30.05, 30.0); // another product: nothing shown changes
+    EXPECT_DOUBLE_EQ(t->m_quote.dValues[1], 2352.5);
+    EXPECT_EQ(t->m_quotes.count("XAGUSD"), 1u);
+    // While submitting the form keeps the prices of the submit.
+    t->m_nSubmitState = 1;
+    tick("XAUUSD", 2340.0, 2340.5, 2340.0);
+    EXPECT_DOUBLE_EQ(t->m_quote.dValues[1], 2352.5);
+    EXPECT_DOUBLE_EQ(t->m_quotes["XAUUSD"].dValues[1], 2340.5);
+    t->m_nSubmitState = 0;
+}
