@@ -168,6 +168,7 @@ ON_WM_SIZE()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
+ON_MESSAGE(WM_NCHITTEST, OnNcHitTest)
 ON_MESSAGE(WM_ODD_SUBMIT, OnSubmitMsg)
 ON_MESSAGE(WM_ODD_SECOND, OnSecondMsg)
 ON_MESSAGE(WM_ODD_PROGRESS, OnProgressMsg)
@@ -1425,6 +1426,18 @@ void CDlgOdd::OnPaint()
         mem.TextOut(10, 8, OddLabel(5));
         mem.TextOut(kTabsWidth / 2 + 10, 8, OddLabel(6));
     }
+    {
+        // The close box.
+        const CRect box = CloseBoxRect();
+        CPen pen;
+        pen.CreatePen(PS_SOLID, 2, text);
+        CPen* old = mem.SelectObject(&pen);
+        mem.MoveTo(box.left + 3, box.top + 3);
+        mem.LineTo(box.right - 3, box.bottom - 3);
+        mem.MoveTo(box.right - 3, box.top + 3);
+        mem.LineTo(box.left + 3, box.bottom - 3);
+        mem.SelectObject(old);
+    }
     if (m_nSubmitState == 2) {
         int y = 50;
         CString all = GetResultText();
@@ -1503,8 +1516,30 @@ void CDlgOdd::OnLButtonDown(UINT, CPoint point)
     SetTimer(kOddTimerSpin, 300);
 }
 
+// The close box: the square from 20 to 5 pixels left of the right edge and
+// 3 to 18 pixels from the top.
+CRect CDlgOdd::CloseBoxRect() const
+{
+    CRect rc;
+    GetClientRect(&rc);
+    return CRect(rc.right - 20, 3, rc.right - 5, 18);
+}
+
+// The header band outside the tabs and the close box drags the window.
+LRESULT CDlgOdd::OnNcHitTest(WPARAM, LPARAM lParam)
+{
+    CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    ScreenToClient(&pt);
+    if (pt.y >= 0 && pt.y < kHeaderHeight && pt.x >= kTabsWidth && !CloseBoxRect().PtInRect(pt)) return HTCAPTION;
+    return HTCLIENT;
+}
+
 void CDlgOdd::OnLButtonUp(UINT, CPoint point)
 {
+    if (CloseBoxRect().PtInRect(point)) {
+        OnCancel();
+        return;
+    }
     if (m_bSpinHeld) {
         m_bSpinHeld = 0;
         KillTimer(kOddTimerSpin);

@@ -235,6 +235,7 @@ protected:
     LRESULT OnDataUpdate(WPARAM, LPARAM);
     LRESULT OnComboCommand(WPARAM, LPARAM);
     LRESULT OnEraseBkgnd(WPARAM, LPARAM) { return 1; }
+    LRESULT OnNcHitTest(WPARAM, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -263,6 +264,7 @@ private:
     void ShowFormControls(bool show);
     CString ProgressText(int frame) const;
     int HitSpinPart(CPoint point) const;
+    CRect CloseBoxRect() const;
     CRect SpinRect(const CEdit& edit) const;
     static void OddSetText(CWnd& wnd, const CString& text);
 

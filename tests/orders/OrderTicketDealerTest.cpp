@@ -668,6 +668,19 @@ TEST_F(OrderTicketDealerTest, TheHeaderShowsTheCurrentModeTab)
     EXPECT_TRUE(t->m_editPrice.IsWindowVisible());
     EXPECT_TRUE(t->m_radioLimitBuy.IsWindowVisible());
     EXPECT_FALSE(t->m_radioMarketBuy.IsWindowVisible());
+    // The band right of the tabs drags the window; the close box closes it,
+    // but not while an order is being sent.
+    CPoint drag(300, 10), tabPoint(40, 10);
+    t->ClientToScreen(&drag);
+    t->ClientToScreen(&tabPoint);
+    EXPECT_EQ(t->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(drag.x, drag.y)), HTCAPTION);
+    EXPECT_EQ(t->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(tabPoint.x, tabPoint.y)), HTCLIENT);
+    t->m_nSubmitState = 1;
+    t->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(400, 10));
+    EXPECT_TRUE(t->IsWindowVisible());
+    t->m_nSubmitState = 0;
+    t->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(400, 10));
+    EXPECT_FALSE(t->IsWindowVisible());
 }
 
 TEST_F(OrderTicketDealerTest, HeldSpinArrowRepeatsUntilReleased)
