@@ -39,17 +39,21 @@ namespace {
 
 std::vector<CString> g_boxes;
 
-struct OrdersScopedTradeWindows
-{
-    explicit OrdersScopedTradeWindows(ITradeWindows* w) { SetTradeWindows(w); }
-    ~OrdersScopedTradeWindows() { SetTradeWindows(nullptr); }
-};
 
 int RecordBox(const CString& text, UINT)
 {
     g_boxes.push_back(text);
     return 1;
 }
+
+} // namespace
+
+// Outside the anonymous namespace: the tests derive from it.
+struct OrdersScopedTradeWindows
+{
+    explicit OrdersScopedTradeWindows(ITradeWindows* w) { SetTradeWindows(w); }
+    ~OrdersScopedTradeWindows() { SetTradeWindows(nullptr); }
+};
 
 class OrderTicketDealerTest : public ::testing::Test
 {
@@ -143,8 +147,6 @@ protected:
     std::string ini;
     std::vector<CString> sounds;
 };
-
-} // namespace
 
 TEST_F(OrderTicketDealerTest, MarketBuyAndSellOpenPositionsWithResultSoundJournalAndDefaults)
 {
