@@ -166,6 +166,10 @@ TEST_F(OrderTicketDealerTest, MarketBuyAndSellOpenPositionsWithResultSoundJourna
         EXPECT_EQ(t->m_bLastOk, 1);
         EXPECT_EQ(t->m_result.dr, dir);
         EXPECT_DOUBLE_EQ(t->m_result.lots, 0.30);
+        // The success panel: product, direction, lots and the open price.
+        const CString result = t->GetResultText();
+        EXPECT_GE(result.Find(LoadLangText(dir == 1 ? 12033 : 12036)), 0) << result.ToUtf8();
+        EXPECT_GE(result.Find(u"0.30 @ "), 0) << result.ToUtf8();
         EXPECT_EQ(t->m_orderSent.Type, tradeproto::kOrderMarket);
         EXPECT_EQ(t->m_orderSent.dr, dir);
         EXPECT_EQ(store->FindRequest(t->m_orderSent.seq), nullptr);
@@ -220,6 +224,7 @@ TEST_F(OrderTicketDealerTest, LimitAndStopOrdersThenModifyAndCancel)
         EXPECT_EQ(t->m_orderSent.Type, c.typeByte);
         EXPECT_EQ(t->m_orderSent.dr, c.dir);
         EXPECT_EQ(t->m_orderSent.validity, 1);
+        EXPECT_GE(t->GetResultText().Find(u"0.10 @ " + CString(c.price)), 0) << t->GetResultText().ToUtf8();
         t->CloseAfterResult();
     }
     ASSERT_EQ(store->GetOrders().size(), 4u);
