@@ -83,6 +83,7 @@ bool Accounts::Load(const Json::Value& accounts, std::string& error)
         t.accountId = a["accountId"].asUInt();
         t.balance = a.get("balance", 10000.0).asDouble();
         t.enabled = a.get("enabled", true).asBool();
+        t.readOnly = a.get("readOnly", false).asBool();
         const Json::Value& g = a["group"];
         if (g.isObject()) {
             t.groupId = g.get("id", 1).asUInt();

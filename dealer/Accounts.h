@@ -22,6 +22,7 @@ struct TradeAccount
     uint32_t accountId = 0;
     double balance = 0;
     bool enabled = true;
+    bool readOnly = false; // a guest account: it may log in and watch, not trade
     uint32_t groupId = 1;
     std::string groupName = "DEMO";
     std::string currency = "USD";

@@ -5,6 +5,7 @@
 #include "dealer/FrameServer.h"
 #include "dealer/LoginThrottle.h"
 #include "dealer/Market.h"
+#include "dealer/OrderChecks.h"
 #include "dealer/StateStore.h"
 #include "platform/TradeProtocol.h"
 
@@ -604,6 +605,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         TradeAccount* acc = LoggedIn(conn);
         if (!acc) return Reply(conn, f.command, f.requestNo, kRetInvalidAccount);
         if (!acc->enabled) return Reply(conn, f.command, f.requestNo, kRetAccountDisabled);
+        if (uint8_t ret = CheckAccountMayTrade(*acc)) return Reply(conn, f.command, f.requestNo, ret);
         const Product* prod = nullptr;
         double bid = 0, ask = 0;
         if (o.pos) {
@@ -643,6 +645,8 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         o.time = Now();
         AccountState& st = state[acc->accountId];
         if (o.type == kOrderMarket) {
+            if (uint8_t ret = CheckPriceDeviation(o, bid, ask, prod->digits))
+                return Reply(conn, f.command, f.requestNo, ret);
             const double price = o.dr == 1 ? ask : bid;
             if (!StopsValid(o.dr, o.dr == 1 ? bid : ask, o.sl, o.tp))
                 return Reply(conn, f.command, f.requestNo, kRetInvalidStops);
@@ -689,6 +693,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         if (!Decode(f.payload, req)) return conn->Close("malformed order request");
         TradeAccount* acc = LoggedIn(conn);
         if (!acc) return Reply(conn, f.command, f.requestNo, kRetInvalidAccount);
+        if (uint8_t ret = CheckAccountMayTrade(*acc)) return Reply(conn, f.command, f.requestNo, ret);
         auto it = orders.find(req.id);
         if (it == orders.end() || it->second.accountId != acc->accountId)
             return Reply(conn, f.command, f.requestNo, kRetOrderNotFound);
@@ -718,6 +723,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         if (!Decode(f.payload, req)) return conn->Close("malformed order request");
         TradeAccount* acc = LoggedIn(conn);
         if (!acc) return Reply(conn, f.command, f.requestNo, kRetInvalidAccount);
+        if (uint8_t ret = CheckAccountMayTrade(*acc)) return Reply(conn, f.command, f.requestNo, ret);
         auto it = orders.find(req.id);
         if (it == orders.end() || it->second.accountId != acc->accountId)
             return Reply(conn, f.command, f.requestNo, kRetOrderNotFound);
@@ -741,6 +747,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         if (!Decode(f.payload, req)) return conn->Close("malformed position request");
         TradeAccount* acc = LoggedIn(conn);
         if (!acc) return Reply(conn, f.command, f.requestNo, kRetInvalidAccount);
+        if (uint8_t ret = CheckAccountMayTrade(*acc)) return Reply(conn, f.command, f.requestNo, ret);
         auto it = positions.find(req.posid);
         if (it == positions.end() || it->second.accountId != acc->accountId)
             return Reply(conn, f.command, f.requestNo, kRetPositionNotFound);

@@ -98,12 +98,14 @@ constexpr uint16_t kCmdSimpleResponse = 0x4001;
 constexpr uint8_t kRetOk = 0;
 constexpr uint8_t kRetCommonError = 2; // trade request failed
 constexpr uint8_t kRetInvalidParam = 3;
+constexpr uint8_t kRetNoRights = 7; // a read-only (guest) account
 constexpr uint8_t kRetInvalidPrice = 11;
 constexpr uint8_t kRetInvalidStops = 12;
 constexpr uint8_t kRetInvalidVolume = 13;
 constexpr uint8_t kRetMarketClosed = 14;
 constexpr uint8_t kRetTradeDisabled = 15;
 constexpr uint8_t kRetNoMoney = 16;
+constexpr uint8_t kRetPriceChanged = 17; // the market moved beyond the accepted deviation
 constexpr uint8_t kRetOrderNotFound = 30;
 constexpr uint8_t kRetPositionNotFound = 31;
 constexpr uint8_t kRetVolumeBelowMin = 38;
@@ -359,6 +361,14 @@ struct Order
     std::string symbol, comment;
     double price = 0, volume = 0, sl = 0, tp = 0;
     int64_t time = 0;
+    // The request side of an order: accepted deviation of a market order in
+    // points (0: fill at the market whatever it is), validity (1 today,
+    // 2 until cancelled), stops given as distances in points, the group and
+    // the order a modification refers to.
+    uint16_t range = 0;
+    uint8_t validity = 0, usedip = 0;
+    uint16_t losspoint = 0, winpoint = 0;
+    uint32_t groupId = 0, orderRef = 0;
 };
 
 template <class V, wire::RecordOf<Order> R>
@@ -379,6 +389,13 @@ void Fields(V& v, R& x)
     v(x.sl);
     v(x.tp);
     v(x.time);
+    v(x.range);
+    v(x.validity);
+    v(x.usedip);
+    v(x.losspoint);
+    v(x.winpoint);
+    v(x.groupId);
+    v(x.orderRef);
 }
 
 struct Position

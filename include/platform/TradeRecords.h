@@ -155,6 +155,14 @@ struct RAVN5_DATA_ORDER
     double sl = 0; // 0 = not set
     double tp = 0;
     int64_t time = 0;
+    // Request fields written by the order dialogs.
+    WORD range = 0; // accepted price deviation of a market order, points
+    BYTE validity = 0; // 1 for market orders; pending: 1 today, 2 until cancelled
+    BYTE usedip = 0; // stops given in points; the client always writes 0
+    WORD losspoint = 0; // stop-loss distance in points (10^-digits), 0 none
+    WORD winpoint = 0; // take-profit distance in points
+    DWORD GroupID = 0; // the account's group
+    DWORD OrderRef = 0; // modify: the order's id; close: the position id
 };
 
 // An open (or, in history lists, closed) position.

@@ -189,6 +189,13 @@ void Map(M& m, W& w, P& r)
     m(w.sl, r.sl);
     m(w.tp, r.tp);
     m(w.time, r.time);
+    m(w.range, r.range);
+    m(w.validity, r.validity);
+    m(w.usedip, r.usedip);
+    m(w.losspoint, r.losspoint);
+    m(w.winpoint, r.winpoint);
+    m(w.groupId, r.GroupID);
+    m(w.orderRef, r.OrderRef);
 }
 
 template <class M, wire::RecordOf<Position> W, class P>

@@ -1,28 +1,80 @@
-// The program's trade windows: the one implementation of ITradeWindows that
-// the trading controller drives, each method forwarding to the library that
-// builds the window.
+// The program's trade windows: the trading controller reaches the trade
+// dialogs and panes of the libraries above it through this one object,
+// installed at start-up (SetTradeWindows). Each method forwards to the
+// library that owns the window; what no library has taken yet stays with
+// the base (it logs the request).
+#include "app/AppTradeWindows.h"
+
+#include "orders/OrderTicketEntry.h"
 #include "tradepanels/IndentFeed.h"
-#include "tradesession/TradeWindows.h"
+#include "tradesession/TradeData.h"
 
-namespace {
+// ---- order ticket ----
 
-class CAppTradeWindows : public ITradeWindows
+bool CAppTradeWindows::IsDialogVisible(ETradeDialog dialog) const
 {
-public:
-    // ---- the positions pane ----
-    void PaneInsertRow(const RAVN5_CHICANG_INDENT& row) override { IndentPaneInsertRow(row); }
-    void PaneUpdateRow(const RAVN5_CHICANG_INDENT& row) override { IndentPaneUpdateRow(row); }
-    void PaneRemoveRow(const CString& idText) override { IndentPaneRemoveRow(idText); }
-    void RefreshAccountLine() override { IndentRefreshAccountLine(); }
-    void ClearPanes() override { IndentClearPanes(); }
-    void ShowPositionsPane(int show) override { IndentShowPositionsPane(show); }
-    bool IsPositionsPaneVisible() const override { return IsIndentPaneVisible(); }
-    void OnQuoteUpdate(const tagQuoteSnapshot& quote) override { IndentOnQuoteUpdate(quote); }
-    void ReloadTexts() override { IndentReloadTexts(); }
-};
+    if (dialog == TD_TICKET) return OrderTicketIsVisible();
+    return ITradeWindows::IsDialogVisible(dialog);
+}
 
-CAppTradeWindows g_appTradeWindows;
+bool CAppTradeWindows::DialogWaitsFor(ETradeDialog dialog, DWORD id) const
+{
+    if (dialog == TD_TICKET) return OrderTicketWaitsFor(id);
+    return ITradeWindows::DialogWaitsFor(dialog, id);
+}
 
-} // namespace
+void CAppTradeWindows::BringTradeDialogToTop()
+{
+    if (OrderTicketIsVisible()) {
+        OrderTicketBringToTop();
+        return;
+    }
+    ITradeWindows::BringTradeDialogToTop();
+}
 
-void InstallAppTradeWindows() { SetTradeWindows(&g_appTradeWindows); }
+void CAppTradeWindows::OpenOrderTicket(const tagOddOpenParam& param) { OrderTicketOpen(param); }
+
+void CAppTradeWindows::OpenModifyOrder(const RAVN5_DATA_ORDER& order, int kind) { OrderTicketOpenModify(order, kind); }
+
+void CAppTradeWindows::OnOrderResult(ETradeDialog dialog, const RAVN5_DATA_ORDER& order, int result)
+{
+    if (dialog == TD_TICKET) return OrderTicketOnOrderResult(order, result);
+    ITradeWindows::OnOrderResult(dialog, order, result);
+}
+
+void CAppTradeWindows::OnPositionResult(ETradeDialog dialog, const RAVN5_CHICANG_INDENT& row, int result)
+{
+    if (dialog == TD_TICKET) return OrderTicketOnPositionResult(row, result);
+    ITradeWindows::OnPositionResult(dialog, row, result);
+}
+
+void CAppTradeWindows::OnFailure(int kind, DWORD ret, const std::string& comment)
+{
+    if (kind == REQ_MARKET_ORDER || kind == REQ_PENDING_ORDER || kind == REQ_MODIFY_ORDER)
+        return OrderTicketOnFailure(kind, ret);
+    ITradeWindows::OnFailure(kind, ret, comment);
+}
+
+// ---- the positions pane ----
+
+void CAppTradeWindows::PaneInsertRow(const RAVN5_CHICANG_INDENT& row) { IndentPaneInsertRow(row); }
+void CAppTradeWindows::PaneUpdateRow(const RAVN5_CHICANG_INDENT& row) { IndentPaneUpdateRow(row); }
+void CAppTradeWindows::PaneRemoveRow(const CString& idText) { IndentPaneRemoveRow(idText); }
+void CAppTradeWindows::RefreshAccountLine() { IndentRefreshAccountLine(); }
+void CAppTradeWindows::ClearPanes() { IndentClearPanes(); }
+void CAppTradeWindows::ShowPositionsPane(int show) { IndentShowPositionsPane(show); }
+bool CAppTradeWindows::IsPositionsPaneVisible() const { return IsIndentPaneVisible(); }
+
+// ---- every window ----
+
+void CAppTradeWindows::OnQuoteUpdate(const tagQuoteSnapshot& quote)
+{
+    OrderTicketOnQuote(quote);
+    IndentOnQuoteUpdate(quote);
+}
+
+void CAppTradeWindows::ReloadTexts()
+{
+    OrderTicketReloadTexts();
+    IndentReloadTexts();
+}

@@ -1,6 +1,8 @@
 // RAVN5 entry point: starts Qt, runs the application's start-up, the message
 // loop and the shut-down. SIGTERM and SIGINT close the program as its exit
 // command does (settings saved, exit code 0).
+#include "app/AppTradeWindows.h"
+#include "orders/DlgOdd.h"
 #include "core/StartupCleanup.h"
 #include "kline/KLineView.h"
 #include "login/LoginWnd.h"
@@ -51,9 +53,6 @@ void InstallStopSignals()
 
 } // namespace
 
-// stock/app/AppTradeWindows.cpp
-void InstallAppTradeWindows();
-
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -69,8 +68,9 @@ int main(int argc, char** argv)
     PrepareProgramFolder();
     RegisterLoginWindow();
     RegisterKLineViews();
-    InstallAppTradeWindows();
     InstallStopSignals();
+    static CAppTradeWindows tradeWindows;
+    SetTradeWindows(&tradeWindows);
 
     std::vector<std::string> args(argv + 1, argv + argc);
     CSorvandApp theApp(std::move(args));
@@ -80,5 +80,7 @@ int main(int argc, char** argv)
         return code;
     }
     app.exec();
+    // The trade windows go before the toolkit does.
+    DestroyOrderTicket();
     return theApp.ExitInstance();
 }

@@ -1,0 +1,32 @@
+// The program's one implementation of the trade windows (see
+// AppTradeWindows.cpp); main() installs it with SetTradeWindows.
+#pragma once
+
+#include "tradesession/TradeWindows.h"
+
+class CAppTradeWindows : public ITradeWindows
+{
+public:
+    // ---- order ticket ----
+    bool IsDialogVisible(ETradeDialog dialog) const override;
+    bool DialogWaitsFor(ETradeDialog dialog, DWORD id) const override;
+    void BringTradeDialogToTop() override;
+    void OpenOrderTicket(const tagOddOpenParam& param) override;
+    void OpenModifyOrder(const RAVN5_DATA_ORDER& order, int kind) override;
+    void OnOrderResult(ETradeDialog dialog, const RAVN5_DATA_ORDER& order, int result) override;
+    void OnPositionResult(ETradeDialog dialog, const RAVN5_CHICANG_INDENT& row, int result) override;
+    void OnFailure(int kind, DWORD ret, const std::string& comment) override;
+
+    // ---- the positions pane ----
+    void PaneInsertRow(const RAVN5_CHICANG_INDENT& row) override;
+    void PaneUpdateRow(const RAVN5_CHICANG_INDENT& row) override;
+    void PaneRemoveRow(const CString& idText) override;
+    void RefreshAccountLine() override;
+    void ClearPanes() override;
+    void ShowPositionsPane(int show) override;
+    bool IsPositionsPaneVisible() const override;
+
+    // ---- every window ----
+    void OnQuoteUpdate(const tagQuoteSnapshot& quote) override;
+    void ReloadTexts() override;
+};

@@ -1,0 +1,1680 @@
+#include "orders/DlgOdd.h"
+
+#include "core/ClientConfig.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "core/Log.h"
+#include "marketdata/Data.h"
+#include "marketdata/DataInterface.h"
+#include "marketdata/Dict.h"
+#include "marketdata/MarketFormat.h"
+#include "marketdata/State.h"
+#include "orders/OrderFeedback.h"
+#include "shell/MessageBoxes.h"
+#include "tradesession/ProductGroup.h"
+#include "tradesession/SymbolText.h"
+#include "tradesession/TradeData.h"
+#include "tradesession/TradeDialogRequests.h"
+#include "tradesession/TradeResults.h"
+#include "tradesession/TradeStartParam.h"
+#include "tradesession/TradeTexts.h"
+#include "widgets/MemDCLy.h"
+#include "platform/TextRes.h"
+#include "platform/TradeProtocol.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Texts of the language tables.
+constexpr UINT kTextCaption = 31018;
+constexpr UINT kTextLotsBox = 31006;
+constexpr UINT kTextSubmit = 23711;
+constexpr UINT kTextSecond = 23714;
+constexpr UINT kTextMarketDone = 61542;
+constexpr UINT kTextMarketSecond = 61533;
+constexpr UINT kTextPendingSecond = 61545;
+constexpr UINT kTextClose = 61539;
+constexpr UINT kTextDeposit = 7072;
+constexpr UINT kTextFailHead = 7745;
+constexpr UINT kTextTimeoutHead = 7748;
+constexpr UINT kTextTimeout = 7742;
+constexpr UINT kTextTimeoutLines[] = {62141, 62144, 62147, 62150, 62153, 62500, 62503};
+constexpr UINT kTextDisabled = 16057;
+constexpr UINT kTextTooMany = 46174;
+constexpr UINT kTextTpBand = 63447;
+constexpr UINT kTextSlBand = 63441;
+constexpr UINT kTextOrderGone = 46141;
+constexpr UINT kTextUnchanged = 46180;
+constexpr UINT kTextTitle = 46207;
+constexpr UINT kTextModifyTitle = 46201;
+constexpr UINT kTextValidity1 = 62512;
+constexpr UINT kTextValidity2 = 62515;
+constexpr UINT kTextBuy = 12033;
+constexpr UINT kTextSell = 12036;
+constexpr UINT kTextSlBox = 46162;
+constexpr UINT kTextTpBox = 46165;
+constexpr UINT kTextPointsBox = 46168;
+constexpr UINT kTextDirSell = 23410;
+constexpr UINT kTextDirBuy = 23413;
+constexpr UINT kTextNotSet = 43141;
+constexpr UINT kTextBuyLimit = 46216; // then sell limit, buy stop, sell stop, three apart
+// Texts of the ticket's own.
+constexpr UINT kTextGuest = 74001;
+constexpr UINT kTextDelayTooLong = 74002;
+constexpr UINT kTextNoSymbol = 74003;
+constexpr UINT kTextNoQuote = 74004;
+constexpr UINT kTextPendingPrice = 74005;
+constexpr UINT kTextBack = 74006;
+constexpr UINT kTextLogin = 74007;
+constexpr UINT kTextNoStop = 74008;
+constexpr UINT kTextStops = 74009;
+constexpr UINT kTextLabels = 74010; // product, lots, price, range, validity, market, pending, margin
+
+constexpr int kMaxOpenItems = 100;
+constexpr int kWidth = 412;
+constexpr int kHeight = 300;
+constexpr int kHeightExpanded = 455;
+constexpr int kHeaderHeight = 30;
+constexpr int kTabsWidth = 160;
+
+// The edits are the template's; the rest is made at run time.
+const DialogTemplate kOddTemplate{IDD_DLG_ODD,
+                                  186,
+                                  90,
+                                  u"",
+                                  8,
+                                  false,
+                                  {
+                                      {IDC_ODD_PRICE, u"EDIT", 0, 0, 10, 10, 0, u""},
+                                      {IDC_ODD_LOTS, u"EDIT", 0, 0, 10, 10, 0, u""},
+                                      {IDC_ODD_STOPLOSS, u"EDIT", 0, 0, 10, 10, 0, u""},
+                                      {IDC_ODD_TAKEPROFIT, u"EDIT", 0, 0, 10, 10, 0, u""},
+                                  }};
+RAVN5_DIALOG_TEMPLATE(kOddTemplate);
+
+CString OddText(UINT id) { return LoadLangText(id); }
+
+CString OddLabel(int index) { return LoadLangText(kTextLabels + static_cast<UINT>(index)); }
+
+int64_t OddNowTicks()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count() / 100;
+}
+
+CString OddFormat(int digits, double value)
+{
+    CString format, text;
+    format.Format(u"%%.%df", digits < 0 ? 0 : digits);
+    text.Format(format.GetString(), value);
+    return text;
+}
+
+CString OddLotsText(double lots)
+{
+    CString text;
+    text.Format(u"%.2f", lots);
+    return text;
+}
+
+// "%.2f" without trailing zeros and point (0.10 -> "0.1", 1.00 -> "1").
+CString OddPresetText(float value)
+{
+    CString text;
+    text.Format(u"%.2f", static_cast<double>(value));
+    while (text.GetLength() > 0 && text.GetAt(text.GetLength() - 1) == u'0') text = text.Left(text.GetLength() - 1);
+    if (text.GetLength() > 0 && text.GetAt(text.GetLength() - 1) == u'.') text = text.Left(text.GetLength() - 1);
+    return text;
+}
+
+std::shared_ptr<tagTradeProduct> OddProductOfQuote(DWORD quoteId, const std::string& tradeName)
+{
+    CTradeData* store = CTradeData::GetInstance();
+    if (quoteId) {
+        if (auto p = store->FindProductByName(CodeIntToString(quoteId))) return p;
+        for (const auto& [name, p] : store->GetProductsCopy())
+            if (p && p->nQuoteCodeId == quoteId) return p;
+    }
+    if (!tradeName.empty()) return CTradeResults::ProductOfTradeSymbol(tradeName);
+    return nullptr;
+}
+
+std::unique_ptr<CDlgOdd> g_pOrderTicket;
+
+tagOddHooks& OddHooks()
+{
+    static tagOddHooks hooks = [] {
+        tagOddHooks h;
+        h.showPositions = [] { GetTradeWindows()->ShowPositionsPane(1); };
+        h.showPendingOrders = [] { GetTradeWindows()->ShowPositionsPane(1); };
+        h.openDeposit = [] { WriteLog(2, u"OrderTicket: deposit page"); };
+        h.openLogin = [] { WriteLog(2, u"OrderTicket: login window"); };
+        return h;
+    }();
+    return hooks;
+}
+
+} // namespace
+
+int CDlgOdd::s_nProgressFrame = 0;
+
+BEGIN_MESSAGE_MAP(CDlgOdd, CDialog)
+ON_WM_TIMER()
+ON_WM_PAINT()
+ON_WM_SIZE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
+ON_MESSAGE(WM_NCHITTEST, OnNcHitTest)
+ON_MESSAGE(WM_ODD_SUBMIT, OnSubmitMsg)
+ON_MESSAGE(WM_ODD_SECOND, OnSecondMsg)
+ON_MESSAGE(WM_ODD_PROGRESS, OnProgressMsg)
+ON_MESSAGE(WM_ODD_LOGIN, OnLoginMsg)
+ON_MESSAGE(WM_ODD_CHK_SL, OnStopLossBoxMsg)
+ON_MESSAGE(WM_ODD_CHK_TP, OnTakeProfitBoxMsg)
+ON_MESSAGE(WM_ODD_CHK_POINTS, OnPointsBoxMsg)
+ON_MESSAGE(WM_ODD_STOPSECTION, OnStopSectionMsg)
+ON_MESSAGE(WM_ODD_MARKET_BUY, OnRadioMsg)
+ON_MESSAGE(WM_ODD_MARKET_SELL, OnRadioMsg)
+ON_MESSAGE(WM_ODD_STOP_BUY, OnRadioMsg)
+ON_MESSAGE(WM_ODD_STOP_SELL, OnRadioMsg)
+ON_MESSAGE(WM_ODD_LIMIT_BUY, OnRadioMsg)
+ON_MESSAGE(WM_ODD_LIMIT_SELL, OnRadioMsg)
+ON_MESSAGE(WM_ODD_PRESET, OnPresetMsg)
+ON_MESSAGE(WM_ODD_PRESET + 1, OnPresetMsg)
+ON_MESSAGE(WM_ODD_PRESET + 2, OnPresetMsg)
+ON_MESSAGE(WM_ODD_PRESET + 3, OnPresetMsg)
+ON_MESSAGE(WM_ODD_PRESET + 4, OnPresetMsg)
+ON_MESSAGE(WM_USER + 1, OnDataUpdate)
+// The two lists' notifications (the code rides in the high word).
+{WM_COMMAND, IDC_ODD_PRODUCT, IDC_ODD_EXPIRY,
+ [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnComboCommand(w, l); }},
+END_MESSAGE_MAP()
+
+CDlgOdd::CDlgOdd() : CDialog(IDD_DLG_ODD) { InitQuoteSnapshot(m_quote); }
+
+CDlgOdd::~CDlgOdd() = default;
+
+void CDlgOdd::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Control(pDX, IDC_ODD_PRICE, m_editPrice);
+    DDX_Control(pDX, IDC_ODD_LOTS, m_editLots);
+    DDX_Control(pDX, IDC_ODD_STOPLOSS, m_editStopLoss);
+    DDX_Control(pDX, IDC_ODD_TAKEPROFIT, m_editTakeProfit);
+}
+
+BOOL CDlgOdd::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    CTradeData::GetInstance()->AddObserver(GetSafeHwnd());
+    m_strNotSet = OddText(kTextNotSet);
+    m_comboProduct.Create(0, CRect(), this, IDC_ODD_PRODUCT);
+    m_comboExpiry.Create(0, CRect(), this, IDC_ODD_EXPIRY);
+    m_comboExpiry.AddString(OddText(kTextValidity1));
+    m_comboExpiry.AddString(OddText(kTextValidity2));
+    m_comboExpiry.SetCurSel(1);
+    static const char16_t* presets[5] = {u"0.1", u"0.5", u"1", u"2", u"10"};
+    for (int i = 0; i < 5; ++i)
+        m_btnLots[i].Create(presets[i], CRect(), this, IDC_ODD_PRESET + static_cast<UINT>(i),
+                            static_cast<int>(WM_ODD_PRESET) + i);
+    m_btnStopSection.Create(OddText(kTextStops), CRect(), this, IDC_ODD_STOPSECTION, static_cast<int>(WM_ODD_STOPSECTION));
+    m_btnSubmit.Create(OddText(kTextSubmit), CRect(), this, IDC_ODD_SUBMIT, static_cast<int>(WM_ODD_SUBMIT));
+    m_btnSecond.Create(OddText(kTextSecond), CRect(), this, IDC_ODD_SECOND, static_cast<int>(WM_ODD_SECOND));
+    m_btnProgress.Create(u"提交中.  ", CRect(), this, IDC_ODD_SUBMIT, static_cast<int>(WM_ODD_PROGRESS));
+    m_btnLogin.Create(OddText(kTextLogin), CRect(), this, IDC_ODD_SUBMIT, static_cast<int>(WM_ODD_LOGIN));
+    for (CPngButtonEx* b : {&m_btnSubmit, &m_btnSecond, &m_btnProgress, &m_btnLogin}) b->m_crText = 0xFFFFFF;
+    m_chkStopLoss.Create(OddText(kTextSlBox), CRect(), this, IDC_ODD_CHK_SL, static_cast<int>(WM_ODD_CHK_SL));
+    m_chkTakeProfit.Create(OddText(kTextTpBox), CRect(), this, IDC_ODD_CHK_TP, static_cast<int>(WM_ODD_CHK_TP));
+    m_chkPoints.Create(OddText(kTextPointsBox), CRect(), this, IDC_ODD_CHK_POINTS,
+                       static_cast<int>(WM_ODD_CHK_POINTS));
+    m_radioMarketBuy.Create(OddText(kTextBuy), CRect(), this, IDC_ODD_MARKET_BUY, static_cast<int>(WM_ODD_MARKET_BUY));
+    m_radioMarketSell.Create(OddText(kTextSell), CRect(), this, IDC_ODD_MARKET_SELL,
+                             static_cast<int>(WM_ODD_MARKET_SELL));
+    // The pending radios name their order type in this plain form.
+    m_radioLimitBuy.Create(OddText(kTextBuyLimit), CRect(), this, IDC_ODD_LIMIT_BUY, static_cast<int>(WM_ODD_LIMIT_BUY));
+    m_radioLimitSell.Create(OddText(kTextBuyLimit + 3), CRect(), this, IDC_ODD_LIMIT_SELL,
+                            static_cast<int>(WM_ODD_LIMIT_SELL));
+    m_radioStopBuy.Create(OddText(kTextBuyLimit + 6), CRect(), this, IDC_ODD_STOP_BUY, static_cast<int>(WM_ODD_STOP_BUY));
+    m_radioStopSell.Create(OddText(kTextBuyLimit + 9), CRect(), this, IDC_ODD_STOP_SELL,
+                           static_cast<int>(WM_ODD_STOP_SELL));
+    m_editStopLoss.SetWindowText(m_strNotSet);
+    m_editTakeProfit.SetWindowText(m_strNotSet);
+    MoveWindow(0, 0, kWidth, kHeight, FALSE);
+    SetTitle();
+    UpdateControlStates();
+    return TRUE;
+}
+
+bool CDlgOdd::IsGuest() const { return CState::s_bGuestLogin.load(); }
+
+void CDlgOdd::Refuse(const CString& text, UINT icon) { ShowMessageBox(text, OddText(kTextCaption), icon); }
+
+void CDlgOdd::OddSetText(CWnd& wnd, const CString& text)
+{
+    if (!wnd.GetSafeHwnd()) return;
+    wnd.SetWindowText(text);
+    wnd.Invalidate(FALSE);
+}
+
+CString CDlgOdd::ProgressText(int frame) const
+{
+    static const char16_t* frames[3] = {u"提交中.  ", u"提交中.. ", u"提交中..."};
+    return frames[((frame % 3) + 3) % 3];
+}
+
+CString CDlgOdd::GetButtonText(UINT which) const
+{
+    if (which == IDC_ODD_SUBMIT) return m_btnSubmit.GetWindowTextString();
+    if (which == IDC_ODD_SECOND) return m_btnSecond.GetWindowTextString();
+    return m_btnProgress.GetWindowTextString();
+}
+
+// ---------------------------------------------------------------------------
+// opening
+
+int CDlgOdd::SetOrderProduct(const tagOddOpenParam& param)
+{
+    if (m_nSubmitState == 1) return 0;
+    auto product = OddProductOfQuote(param.nQuoteId, param.strSymbol);
+    if (!product) return 0;
+    m_bBuy = param.bDirection == 1 ? 1 : 0;
+    m_bModify = 0;
+    m_pModifyOrder.reset();
+    m_nValidity = 2;
+    m_comboExpiry.SetCurSel(1);
+    m_bPointsMode = 0;
+    m_nOrderType = m_bBuy ? 0 : 1;
+    m_nSubmitState = 0;
+    m_nLastResult = 0;
+    m_bLastOk = 1;
+    m_nWaitOrderId = 0;
+    m_bPendingTab = param.nMode ? 1 : 0;
+    m_result = tagChiCangItem();
+    FillProductList();
+    LoadProduct(product);
+    for (int i = 0; i < m_comboProduct.GetCount(); ++i)
+        if (m_comboProduct.GetItemData(i) == product->nSymbolId) m_comboProduct.SetCurSel(i);
+    ResetStops();
+    ApplyDefaults(true);
+    if (m_bPendingTab) PresetPendingPrice();
+    SetTitle();
+    UpdateRadios();
+    UpdateControlStates();
+    ShowWindow(SW_SHOW);
+    Invalidate(FALSE);
+    return 1;
+}
+
+int CDlgOdd::InitModifyOrder(const RAVN5_DATA_ORDER& order, int how)
+{
+    if (m_nSubmitState == 1) return 0;
+    auto product = OddProductOfQuote(0, order.Symbol.ToUtf8());
+    if (!product) return 0;
+    auto copy = std::make_shared<RAVN5_DATA_ORDER>(order);
+    if (how == 4 || how == 5 || how == 6) {
+        // The ticket's copy keeps the value from before the drag, so that the
+        // nothing-changed check compares with the order as it stands.
+        if (auto stored = CTradeData::GetInstance()->FindOrder(order.id)) {
+            if (how == 4) copy->price = stored->price;
+            if (how == 5) copy->sl = stored->sl;
+            if (how == 6) copy->tp = stored->tp;
+        }
+    } else if (how != -1 && m_pModifyOrder) {
+        copy = m_pModifyOrder;
+    }
+    m_pModifyOrder = copy;
+    m_bModify = 1;
+    m_bPendingTab = 1;
+    m_nSubmitState = 0;
+    m_nLastResult = 0;
+    m_bLastOk = 1;
+    m_nWaitOrderId = 0;
+    m_bBuy = order.dr == 1 ? 1 : 0;
+    m_nValidity = order.validity == 1 ? 1 : 2;
+    m_comboExpiry.SetCurSel(m_nValidity == 1 ? 0 : 1);
+    FillProductList();
+    LoadProduct(product);
+    if (order.Type == tradeproto::kOrderLimit)
+        m_nOrderType = m_bBuy ? 0 : 1;
+    else if (order.Type == tradeproto::kOrderStop)
+        m_nOrderType = m_bBuy ? 2 : 3;
+    else
+        m_nOrderType = 1;
+    m_editPrice.SetWindowText(OddFormat(m_product.nDigits, order.price));
+    m_editLots.SetWindowText(OddLotsText(order.volume));
+    ResetStops();
+    if (std::fabs(order.sl) >= 0.001) {
+        SetStopLossBox(true);
+        m_editStopLoss.SetWindowText(OddFormat(m_product.nDigits, order.sl));
+    }
+    if (std::fabs(order.tp) >= 0.001) {
+        SetTakeProfitBox(true);
+        m_editTakeProfit.SetWindowText(OddFormat(m_product.nDigits, order.tp));
+    }
+    m_result = tagChiCangItem();
+    SetTitle();
+    UpdateRadios();
+    UpdateControlStates();
+    ShowWindow(SW_SHOW);
+    Invalidate(FALSE);
+    return 1;
+}
+
+void CDlgOdd::StartDeferTimer()
+{
+    if (m_editPrice.GetSafeHwnd() && m_editPrice.IsWindowVisible()) m_editPrice.SetFocus();
+    SetTimer(kOddTimerFocus, 1);
+}
+
+void CDlgOdd::SetTitle()
+{
+    CString title;
+    if (m_bModify && m_pModifyOrder) {
+        title.Format(u"%s #%d", OddText(kTextModifyTitle).Left(4), static_cast<int>(m_pModifyOrder->id));
+    } else {
+        title = OddText(kTextTitle);
+        if (CTextRes::GetInstance()->GetLangType() == 2) title = u"Open Position For " + title;
+    }
+    SetWindowText(title);
+}
+
+// The products of the account that may be traded now, in the store's order;
+// with "orderlist-sequence" on, dated contracts after the ordinary products.
+void CDlgOdd::FillProductList()
+{
+    CTradeData* store = CTradeData::GetInstance();
+    CString selected;
+    if (m_comboProduct.GetCurSel() >= 0) m_comboProduct.GetLBText(m_comboProduct.GetCurSel(), selected);
+    m_comboProduct.ResetContent();
+    const bool sequence = GetFuncCtlSwitch(FUNCCTL_ORDERLIST_SEQUENCE);
+    std::vector<std::shared_ptr<tagTradeProduct>> ordinary, dated;
+    for (const auto& [name, product] : store->GetProductsCopy()) {
+        if (!product || !ProductAdmitted(*product)) continue;
+        WriteLog(1, u"_AddProductComboBox %S", product->strTradeName);
+        (sequence && product->pSymbol->type == 2 ? dated : ordinary).push_back(product);
+    }
+    ordinary.insert(ordinary.end(), dated.begin(), dated.end());
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    const int tradeLang = lang == 2 ? 1 : (lang == 1 ? 3 : 2);
+    for (const auto& p : ordinary) {
+        const int row = m_comboProduct.AddString(store->GetShowNameByLang(p->strSourceName, tradeLang));
+        m_comboProduct.SetItemData(row, p->nSymbolId);
+    }
+    for (int i = 0; i < m_comboProduct.GetCount(); ++i) {
+        CString text;
+        m_comboProduct.GetLBText(i, text);
+        if (text == selected) m_comboProduct.SetCurSel(i);
+    }
+}
+
+bool CDlgOdd::ProductAdmitted(const tagTradeProduct& product) const
+{
+    if (!product.pSymbol) return false;
+    CTradeData* store = CTradeData::GetInstance();
+    int code = 0;
+    if (!store->IsProductTradable(product.strSourceName, &code)) return false;
+    // The quote side must know the product (once its dictionary is there).
+    CDict& dict = CData::GetInstance()->m_dict;
+    tagDictItem item;
+    const DWORD quote = product.pSymbol->QuoteCode;
+    const bool known = quote && dict.GetItem(quote, item);
+    if (quote && dict.IsCodeKnown(quote) != known) return false;
+    const DWORD cls = known ? (DWORD(item.cls[0]) << 16 | DWORD(item.cls[1]) << 8 | DWORD(item.cls[2])) : 0;
+    const CString dip = product.pSymbol->DipName;
+    switch (CConfig::GetInstance()->m_nPrdType) {
+    case 3: return dip == u"XAUUSD" || dip == u"XAGUSD" || dip == u"XAUUSD.Weekly";
+    case 5:
+        return dip == u"HG.METALS" || dip == u"COPPER" || dip == u"XAUUSD" || dip == u"XAGUSD" ||
+            dip == u"XAUUSD.Weekly";
+    case 2: return cls == 0x080302 || cls == 0x080306;
+    case 4: return cls == 0x080306;
+    default: return true;
+    }
+}
+
+void CDlgOdd::LoadProduct(const std::shared_ptr<tagTradeProduct>& product)
+{
+    m_product = tagOddProductParams();
+    if (!product) return;
+    if (product->pSymbol) {
+        LoadProductParams(*product->pSymbol, m_product);
+    } else {
+        // Without a symbol record the form still shows the digits, but the
+        // product cannot be sent (the submit refuses it).
+        m_product.strSymbol = product->strTradeName;
+        m_product.nDigits = CTradeData::GetInstance()->GetDigits(product->strTradeName);
+    }
+    m_strShowSymbol = product->strSourceName;
+    m_nSymbolId = product->nSymbolId;
+    // The ticket's quote subscription follows the product (moved only when
+    // the quote code differs).
+    const DWORD quote = product->pSymbol ? product->pSymbol->QuoteCode : 0;
+    if (quote && quote != m_nQuoteCode) {
+        CDataInterface* data = CDataInterface::GetInstance();
+        if (m_nQuoteCode)
+            data->SwitchSubscription(m_nQuoteCode, quote, true);
+        else {
+            data->SubscribeCode(quote);
+            data->SendSubscription(true);
+        }
+        m_nQuoteCode = quote;
+    }
+    m_defaults = ReadOrderDefaults(m_product.strSymbol);
+    for (int i = 0; i < 5; ++i) {
+        const bool has = i < m_product.nLotPresetCount;
+        m_btnLots[i].SetWindowText(has ? OddPresetText(m_product.fLotPreset[i]) : CString());
+    }
+    TakeQuote();
+}
+
+void CDlgOdd::TakeQuote()
+{
+    auto it = m_quotes.find(m_product.strSymbol);
+    if (it != m_quotes.end()) {
+        m_quote = it->second;
+        return;
+    }
+    InitQuoteSnapshot(m_quote);
+    // No tick yet: the prices the controller keeps with the product.
+    if (auto product = CTradeResults::ProductOfTradeSymbol(m_product.strSymbol)) {
+        m_quote.strSymbol = m_product.strSymbol;
+        m_quote.dValues[1] = product->dBuyPrice;
+        m_quote.dValues[2] = product->dSellPrice;
+    }
+}
+
+bool CDlgOdd::SelectProductByName(const std::string& tradeSymbol)
+{
+    if (m_nSubmitState == 1) return false;
+    auto product = CTradeResults::ProductOfTradeSymbol(tradeSymbol);
+    if (!product) return false;
+    for (int i = 0; i < m_comboProduct.GetCount(); ++i) {
+        if (m_comboProduct.GetItemData(i) != product->nSymbolId) continue;
+        m_comboProduct.SetCurSel(i);
+        OnProductChanged();
+        return true;
+    }
+    return false;
+}
+
+void CDlgOdd::OnProductChanged()
+{
+    if (m_nSubmitState == 1 || m_comboProduct.GetCurSel() < 0) return;
+    const DWORD id = static_cast<DWORD>(m_comboProduct.GetItemData(m_comboProduct.GetCurSel()));
+    for (const auto& [name, product] : CTradeData::GetInstance()->GetProductsCopy()) {
+        if (!product || product->nSymbolId != id) continue;
+        LoadProduct(product);
+        ResetStops();
+        ApplyDefaults(true);
+        if (m_bPendingTab) PresetPendingPrice();
+        UpdateControlStates();
+        Invalidate(FALSE);
+        return;
+    }
+}
+
+void CDlgOdd::ApplyDefaults(bool setLots)
+{
+    const tagOddAppliedDefaults a =
+        ApplyOrderDefaults(m_product, m_bPendingTab != 0, m_bPendingTab ? m_defaults.pending : m_defaults.market);
+    m_editPrice.SetWindowText(a.strPriceOrRange);
+    if (setLots) m_editLots.SetWindowText(OddLotsText(a.dLots));
+    m_bPointsMode = a.bPointsMode ? 1 : 0;
+    m_chkPoints.m_bChecked = m_bPointsMode;
+}
+
+void CDlgOdd::ResetStops()
+{
+    m_bSlEnabled = m_bTpEnabled = 0;
+    m_chkStopLoss.m_bChecked = m_chkTakeProfit.m_bChecked = 0;
+    m_editStopLoss.SetWindowText(m_strNotSet);
+    m_editTakeProfit.SetWindowText(m_strNotSet);
+    m_editStopLoss.EnableWindow(FALSE);
+    m_editTakeProfit.EnableWindow(FALSE);
+}
+
+// The nearest allowed pending price for the type (the minimum distance from
+// the quote, on the side the type needs).
+void CDlgOdd::PresetPendingPrice()
+{
+    const double d = m_product.dStopPips * m_product.dPipSize;
+    const double ask = m_quote.dValues[1], bid = m_quote.dValues[2];
+    double price = 0;
+    switch (m_nOrderType) {
+    case 0: price = ask - d; break;
+    case 1: price = bid + d; break;
+    case 2: price = ask + d; break;
+    default: price = bid - d; break;
+    }
+    if (price > 0) m_editPrice.SetWindowText(OddFormat(m_product.nDigits, price));
+}
+
+void CDlgOdd::SetMode(int pending)
+{
+    if (m_nSubmitState != 0 || m_bModify) return;
+    m_bPendingTab = pending ? 1 : 0;
+    ApplyDefaults(false);
+    if (m_bPendingTab) {
+        m_nOrderType = m_bBuy ? 0 : 1;
+        PresetPendingPrice();
+    }
+    UpdateRadios();
+    UpdateControlStates();
+    Invalidate(FALSE);
+}
+
+void CDlgOdd::SetDirection(bool buy)
+{
+    if (m_nSubmitState != 0) return;
+    m_bBuy = buy ? 1 : 0;
+    UpdateRadios();
+    Invalidate(FALSE);
+}
+
+void CDlgOdd::SetPendingType(int type)
+{
+    if (m_nSubmitState != 0 || m_bModify || type < 0 || type > 3) return;
+    m_nOrderType = type;
+    m_bBuy = PendingTypeBuys(type) ? 1 : 0;
+    PresetPendingPrice();
+    UpdateRadios();
+    Invalidate(FALSE);
+}
+
+void CDlgOdd::SetStopLossBox(bool on)
+{
+    m_bSlEnabled = on ? 1 : 0;
+    m_chkStopLoss.m_bChecked = m_bSlEnabled;
+    m_editStopLoss.EnableWindow(m_bSlEnabled);
+    if (on)
+        FillDefaultStops(true, false);
+    else
+        m_editStopLoss.SetWindowText(m_strNotSet);
+}
+
+void CDlgOdd::SetTakeProfitBox(bool on)
+{
+    m_bTpEnabled = on ? 1 : 0;
+    m_chkTakeProfit.m_bChecked = m_bTpEnabled;
+    m_editTakeProfit.EnableWindow(m_bTpEnabled);
+    if (on)
+        FillDefaultStops(false, true);
+    else
+        m_editTakeProfit.SetWindowText(m_strNotSet);
+}
+
+// The price the stops are measured from: the typed price of a pending order,
+// else the market price of the direction.
+double CDlgOdd::StopReference() const
+{
+    if (m_bPendingTab) {
+        double price = 0;
+        return ParseEditValue(m_editPrice, m_strNotSet, price) ? price : 0;
+    }
+    return ReferencePrice();
+}
+
+void CDlgOdd::StopLimits(double& slLimit, double& tpLimit) const
+{
+    const bool buy = m_bPendingTab ? PendingTypeBuys(m_nOrderType) : m_bBuy != 0;
+    const double d = m_product.dStopPips * m_product.dPipSize;
+    const double ref = StopReference();
+    slLimit = buy ? ref - d : ref + d;
+    tpLimit = buy ? ref + d : ref - d;
+}
+
+void CDlgOdd::FillDefaultStops(bool stopLoss, bool takeProfit)
+{
+    const bool buy = m_bPendingTab ? PendingTypeBuys(m_nOrderType) : m_bBuy != 0;
+    double sl = 0, tp = 0;
+    StopLimits(sl, tp);
+    if (m_bPointsMode) {
+        const CString pips = OddFormat(GetPointDigits(PipsRatioInForce(m_product)), m_product.dStopPips);
+        if (stopLoss && m_bSlEnabled) m_editStopLoss.SetWindowText(pips);
+        if (takeProfit && m_bTpEnabled) m_editTakeProfit.SetWindowText(pips);
+        return;
+    }
+    // Rounded away from the market, so the default always lies in the band.
+    CString text;
+    if (stopLoss && m_bSlEnabled && sl > 0) {
+        FormatPriceWithDigits(text, m_product.nDigits, !buy, sl);
+        m_editStopLoss.SetWindowText(text);
+    }
+    if (takeProfit && m_bTpEnabled && tp > 0) {
+        FormatPriceWithDigits(text, m_product.nDigits, buy, tp);
+        m_editTakeProfit.SetWindowText(text);
+    }
+}
+
+void CDlgOdd::SetPointsMode(bool on)
+{
+    const int mode = on ? 1 : 0;
+    if (mode != m_bPointsMode && (m_bSlEnabled || m_bTpEnabled)) {
+        // The shown stops follow: prices become distances in pips or back.
+        const bool buy = m_bPendingTab ? PendingTypeBuys(m_nOrderType) : m_bBuy != 0;
+        const double ref = StopReference();
+        const double pip = m_product.dPipSize > 0 ? m_product.dPipSize : 1.0;
+        const int pointDigits = GetPointDigits(PipsRatioInForce(m_product));
+        auto convert = [&](CEdit& e, bool stop, int enabled) {
+            double v = 0;
+            if (!enabled || !ParseEditValue(e, m_strNotSet, v) || std::fabs(v) < 0.001) return;
+            if (mode) {
+                const double pts = stop ? (buy ? ref - v : v - ref) / pip : (buy ? v - ref : ref - v) / pip;
+                e.SetWindowText(OddFormat(pointDigits, pts));
+            } else {
+                const double price = stop ? (buy ? ref - v * pip : ref + v * pip) : (buy ? ref + v * pip : ref - v * pip);
+                e.SetWindowText(OddFormat(m_product.nDigits, price));
+            }
+        };
+        convert(m_editStopLoss, true, m_bSlEnabled);
+        convert(m_editTakeProfit, false, m_bTpEnabled);
+    }
+    m_bPointsMode = mode;
+    m_chkPoints.m_bChecked = m_bPointsMode;
+}
+
+double CDlgOdd::CurrentMargin() const
+{
+    double lots = 0;
+    if (!ParseEditValue(m_editLots, m_strNotSet, lots) || !m_product.bHasSymbol) return 0;
+    auto product = CTradeResults::ProductOfTradeSymbol(m_product.strSymbol);
+    if (!product || !product->pSymbol) return 0;
+    return CTradeData::GetInstance()->CalcOrderMargin(product->pSymbol->QuoteCode, m_bBuy ? 1 : 2, lots);
+}
+
+void CDlgOdd::ReloadTexts()
+{
+    if (!GetSafeHwnd()) return;
+    m_strNotSet = OddText(kTextNotSet);
+    m_chkStopLoss.SetWindowText(OddText(kTextSlBox));
+    m_chkTakeProfit.SetWindowText(OddText(kTextTpBox));
+    m_chkPoints.SetWindowText(OddText(kTextPointsBox));
+    m_radioMarketBuy.SetWindowText(OddText(kTextBuy));
+    m_radioMarketSell.SetWindowText(OddText(kTextSell));
+    m_radioLimitBuy.SetWindowText(OddText(kTextBuyLimit));
+    m_radioLimitSell.SetWindowText(OddText(kTextBuyLimit + 3));
+    m_radioStopBuy.SetWindowText(OddText(kTextBuyLimit + 6));
+    m_radioStopSell.SetWindowText(OddText(kTextBuyLimit + 9));
+    OddSetText(m_btnStopSection, OddText(kTextStops));
+    const int expiry = m_comboExpiry.GetCurSel();
+    m_comboExpiry.ResetContent();
+    m_comboExpiry.AddString(OddText(kTextValidity1));
+    m_comboExpiry.AddString(OddText(kTextValidity2));
+    m_comboExpiry.SetCurSel(expiry < 0 ? 1 : expiry);
+    if (!m_bSlEnabled) m_editStopLoss.SetWindowText(m_strNotSet);
+    if (!m_bTpEnabled) m_editTakeProfit.SetWindowText(m_strNotSet);
+    OddSetText(m_btnLogin, OddText(kTextLogin));
+    if (m_nSubmitState == 0 && !m_bModify) FillProductList();
+    SetTitle();
+    UpdateButtonRow();
+    Invalidate(FALSE);
+}
+
+void CDlgOdd::SetValidity(int validity)
+{
+    m_nValidity = validity == 1 ? 1 : 2;
+    m_comboExpiry.SetCurSel(m_nValidity == 1 ? 0 : 1);
+}
+
+void CDlgOdd::OnLotPreset(int index)
+{
+    if (m_nSubmitState != 0 || m_bModify || index < 0 || index >= m_product.nLotPresetCount) return;
+    m_editLots.SetWindowText(OddLotsText(std::max(m_product.dMinLots, double(m_product.fLotPreset[index]))));
+}
+
+void CDlgOdd::StepField(int field, bool up)
+{
+    if (m_nSubmitState != 0) return;
+    auto value = [](const CEdit& e) { return std::atof(e.GetWindowTextString().ToUtf8().c_str()); };
+    switch (field) {
+    case 0:
+        if (m_bPendingTab)
+            m_editPrice.SetWindowText(
+                OddFormat(m_product.nDigits, value(m_editPrice) + (up ? 1 : -1) * m_product.dPointSize));
+        else {
+            const int v = std::clamp(static_cast<int>(value(m_editPrice)) + (up ? 1 : -1), 0, m_product.nRange);
+            CString t;
+            t.Format(u"%d", v);
+            m_editPrice.SetWindowText(t);
+        }
+        break;
+    case 1: {
+        if (m_bModify) return;
+        const double lots = value(m_editLots);
+        if (up) {
+            m_editLots.SetWindowText(OddLotsText(lots + m_product.dLotStep));
+        } else if (std::fabs(lots - m_product.dMinLots) >= 0.001) {
+            const bool below = m_product.dMinLots > lots - m_product.dLotStep + 0.0001;
+            m_editLots.SetWindowText(OddLotsText(below ? m_product.dMinLots : lots - m_product.dLotStep));
+        }
+        break;
+    }
+    case 2:
+    case 3: {
+        CEdit& e = field == 2 ? m_editStopLoss : m_editTakeProfit;
+        if (!(field == 2 ? m_bSlEnabled : m_bTpEnabled)) return;
+        const double step = m_bPointsMode ? 1.0 : m_product.dPointSize;
+        double v = 0;
+        if (!ParseEditValue(e, m_strNotSet, v)) v = 0;
+        v += up ? step : -step;
+        e.SetWindowText(m_bPointsMode ? OddFormat(GetPointDigits(PipsRatioInForce(m_product)), v)
+                                      : OddFormat(m_product.nDigits, v));
+        break;
+    }
+    default: break;
+    }
+}
+
+void CDlgOdd::ToggleStopSection()
+{
+    if (IsGuest()) return;
+    m_bStopExpanded = !m_bStopExpanded;
+    CRect rc;
+    GetWindowRect(&rc);
+    MoveWindow(rc.left, rc.top, kWidth, m_bStopExpanded ? kHeightExpanded : kHeight, TRUE);
+    UpdateControlStates();
+}
+
+void CDlgOdd::UpdateRadios()
+{
+    m_radioMarketBuy.SetCheck(m_bBuy);
+    m_radioMarketSell.SetCheck(!m_bBuy);
+    m_radioLimitBuy.SetCheck(m_nOrderType == 0);
+    m_radioLimitSell.SetCheck(m_nOrderType == 1);
+    m_radioStopBuy.SetCheck(m_nOrderType == 2);
+    m_radioStopSell.SetCheck(m_nOrderType == 3);
+}
+
+void CDlgOdd::ShowFormControls(bool show)
+{
+    const int cmd = show ? SW_SHOW : SW_HIDE;
+    m_comboProduct.ShowWindow(show && !m_bModify ? SW_SHOW : SW_HIDE);
+    m_editPrice.ShowWindow(show && m_bPendingTab ? SW_SHOW : SW_HIDE);
+    m_editLots.ShowWindow(cmd);
+    for (CWnd* w : {static_cast<CWnd*>(&m_radioMarketBuy), static_cast<CWnd*>(&m_radioMarketSell)})
+        w->ShowWindow(show && !m_bPendingTab ? SW_SHOW : SW_HIDE);
+    for (CWnd* w : {static_cast<CWnd*>(&m_radioLimitBuy), static_cast<CWnd*>(&m_radioLimitSell),
+                    static_cast<CWnd*>(&m_radioStopBuy), static_cast<CWnd*>(&m_radioStopSell),
+                    static_cast<CWnd*>(&m_comboExpiry)})
+        w->ShowWindow(show && m_bPendingTab ? SW_SHOW : SW_HIDE);
+    const bool stops = show && m_bStopExpanded;
+    for (CWnd* w : {static_cast<CWnd*>(&m_chkStopLoss), static_cast<CWnd*>(&m_chkTakeProfit),
+                    static_cast<CWnd*>(&m_editStopLoss), static_cast<CWnd*>(&m_editTakeProfit)})
+        w->ShowWindow(stops ? SW_SHOW : SW_HIDE);
+    m_chkPoints.ShowWindow(SW_HIDE);
+    m_btnStopSection.ShowWindow(show ? SW_SHOW : SW_HIDE);
+    for (int i = 0; i < 5; ++i)
+        m_btnLots[i].ShowWindow(show && i < m_product.nLotPresetCount ? SW_SHOW : SW_HIDE);
+}
+
+void CDlgOdd::UpdateControlStates()
+{
+    if (!GetSafeHwnd()) return;
+    ShowFormControls(m_nSubmitState != 2);
+    const bool idle = m_nSubmitState == 0;
+    m_comboProduct.EnableWindow(idle);
+    m_editPrice.EnableWindow(idle);
+    m_editLots.EnableWindow(idle && !m_bModify);
+    for (CWnd* w : {static_cast<CWnd*>(&m_radioMarketBuy), static_cast<CWnd*>(&m_radioMarketSell),
+                    static_cast<CWnd*>(&m_radioLimitBuy), static_cast<CWnd*>(&m_radioLimitSell),
+                    static_cast<CWnd*>(&m_radioStopBuy), static_cast<CWnd*>(&m_radioStopSell),
+                    static_cast<CWnd*>(&m_comboExpiry)})
+        w->EnableWindow(idle && !m_bModify);
+    m_chkStopLoss.EnableWindow(idle);
+    m_chkTakeProfit.EnableWindow(idle);
+    m_editStopLoss.EnableWindow(idle && m_bSlEnabled);
+    m_editTakeProfit.EnableWindow(idle && m_bTpEnabled);
+    for (auto& b : m_btnLots) b.EnableWindow(idle && !m_bModify);
+    UpdateButtonRow();
+    OnSize(0, 0, 0);
+}
+
+void CDlgOdd::UpdateButtonRow()
+{
+    if (!GetSafeHwnd()) return;
+    auto setTexts = [this](const CString& first, const CString& second) {
+        OddSetText(m_btnSubmit, first);
+        // Refused for want of money on a real account: offer the deposit page.
+        const bool deposit =
+            m_nLastResult == tradeproto::kRetNoMoney && !CConfig::GetInstance()->IsDemo() && m_nSubmitState == 2;
+        m_nSecondTag = deposit ? 100 : 0;
+        OddSetText(m_btnSecond, deposit ? OddText(kTextDeposit) : second);
+    };
+    if (m_nSubmitState == 0) {
+        setTexts(OddText(kTextSubmit), OddText(kTextSecond));
+        m_btnSubmit.ShowWindow(SW_SHOW);
+        m_btnSecond.ShowWindow(SW_SHOW);
+        m_btnProgress.ShowWindow(SW_HIDE);
+    } else if (m_nSubmitState == 1) {
+        setTexts(OddText(kTextSubmit), OddText(kTextSecond));
+        m_btnSubmit.ShowWindow(SW_HIDE);
+        m_btnSecond.ShowWindow(SW_HIDE);
+        OddSetText(m_btnProgress, ProgressText(0));
+        m_btnProgress.ShowWindow(SW_SHOW);
+        m_btnProgress.EnableWindow(FALSE);
+    } else {
+        m_btnSubmit.ShowWindow(SW_SHOW);
+        m_btnSecond.ShowWindow(SW_SHOW);
+        m_btnProgress.ShowWindow(SW_HIDE);
+        if (m_bLastOk) {
+            if (!m_bPendingTab)
+                setTexts(OddText(kTextMarketDone), OddText(kTextMarketSecond));
+            else if (m_bModify)
+                setTexts(OddText(kTextMarketSecond).Left(2), OddText(kTextClose));
+            else
+                setTexts(OddText(kTextMarketDone), OddText(kTextPendingSecond));
+        } else if (m_nLastResult == -2) {
+            setTexts(OddText(kTextSubmit), OddText(kTextClose));
+            m_btnSubmit.ShowWindow(SW_HIDE);
+            m_btnSecond.ShowWindow(SW_HIDE);
+            OddSetText(m_btnProgress, OddText(kTextSubmit));
+            m_btnProgress.ShowWindow(SW_SHOW);
+            m_btnProgress.EnableAndRefresh(TRUE);
+        } else {
+            setTexts(OddText(kTextBack), OddText(kTextClose));
+        }
+        for (auto& b : m_btnLots) b.ShowWindow(SW_HIDE);
+    }
+    if (IsGuest()) {
+        m_btnSubmit.ShowWindow(SW_HIDE);
+        m_btnProgress.ShowWindow(SW_HIDE);
+        m_btnSecond.ShowWindow(SW_HIDE);
+        m_btnLogin.ShowWindow(SW_SHOW);
+    } else {
+        m_btnLogin.ShowWindow(SW_HIDE);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// submitting
+
+bool CDlgOdd::ParseEditValue(const CEdit& edit, const CString& notSet, double& value)
+{
+    const CString text = edit.GetWindowTextString();
+    if (text.IsEmpty() || text == notSet || text == u"没有设置") return false;
+    char* end = nullptr;
+    const std::string s = text.ToUtf8();
+    value = std::strtod(s.c_str(), &end);
+    if (end == s.c_str() || !std::isfinite(value)) return false;
+    return true;
+}
+
+bool CDlgOdd::CheckSubmitInputs()
+{
+    double price = 0;
+    if (m_bPendingTab && (!ParseEditValue(m_editPrice, m_strNotSet, price) || price <= 0)) {
+        Refuse(OddText(kTextPendingPrice));
+        return false;
+    }
+    double lots = 0;
+    if (!ParseEditValue(m_editLots, m_strNotSet, lots)) lots = 0;
+    if (m_product.bHasSymbol && CheckLotsValue(lots, m_product, nullptr) != LOTS_OK) {
+        CString text;
+        text.Format(OddText(kTextLotsBox).GetString(), m_product.dMinLots, m_product.dMaxLots, m_product.dLotStep);
+        Refuse(text);
+        return false;
+    }
+    return true;
+}
+
+double CDlgOdd::ReferencePrice() const { return m_bBuy ? m_quote.dValues[1] : m_quote.dValues[2]; }
+
+bool CDlgOdd::ReadForm(tagOddFormValues& f)
+{
+    f.bBuy = m_bPendingTab ? PendingTypeBuys(m_nOrderType) : m_bBuy != 0;
+    f.nOrderType = m_nOrderType;
+    if (!ParseEditValue(m_editPrice, m_strNotSet, f.dPrice)) f.dPrice = 0;
+    if (!ParseEditValue(m_editLots, m_strNotSet, f.dLots)) f.dLots = 0;
+    double v = 0;
+    f.bStopLoss = m_bSlEnabled && ParseEditValue(m_editStopLoss, m_strNotSet, v) && std::fabs(v) >= 0.001;
+    f.dStopLoss = f.bStopLoss ? v : 0;
+    f.bTakeProfit = m_bTpEnabled && ParseEditValue(m_editTakeProfit, m_strNotSet, v) && std::fabs(v) >= 0.001;
+    f.dTakeProfit = f.bTakeProfit ? v : 0;
+    f.bPointsMode = m_bPointsMode != 0;
+    f.nValidity = m_comboExpiry.GetCurSel() == 0 ? 1 : 2;
+    f.dAsk = m_quote.dValues[1];
+    f.dBid = m_quote.dValues[2];
+    return true;
+}
+
+void CDlgOdd::OnSubmit()
+{
+    if (m_nSubmitState == 1) return;
+    if (m_nSubmitState == 2) {
+        // Continue after a result.
+        if (m_bModify) {
+            if (m_bLastOk) {
+                OddHooks().showPendingOrders();
+                CloseAfterResult();
+                return;
+            }
+        } else if (m_nLastResult == -2) {
+            RequestAllIndentList();
+            CloseAfterResult();
+            return;
+        }
+        m_nSubmitState = 0;
+        m_nLastResult = 0;
+        m_bLastOk = 1;
+        m_result = tagChiCangItem();
+        LoadProduct(CTradeResults::ProductOfTradeSymbol(m_product.strSymbol));
+        ApplyDefaults(!m_bModify);
+        UpdateControlStates();
+        Invalidate(FALSE);
+        return;
+    }
+    // A guest (or read-only) login never sends, whatever the way in.
+    if (IsGuest()) {
+        Refuse(OddText(kTextGuest), MB_ICONWARNING);
+        return;
+    }
+    if (!CheckSubmitInputs()) return;
+    CTradeData* store = CTradeData::GetInstance();
+    if (!m_product.bHasSymbol) {
+        Refuse(OddText(kTextNoSymbol), MB_ICONWARNING);
+        return;
+    }
+    if (!m_product.bEnable) {
+        Refuse(OddText(kTextDisabled), MB_ICONWARNING);
+        ShowWindow(SW_HIDE);
+        m_pModifyOrder.reset();
+        return;
+    }
+    if (!m_bModify && static_cast<int>(store->GetOrders().size() + store->GetPositionCount()) >= kMaxOpenItems) {
+        CString text;
+        text.Format(OddText(kTextTooMany).GetString(), kMaxOpenItems);
+        Refuse(text, MB_ICONWARNING);
+        return;
+    }
+    // The time-out starts when the record leaves: an order delay that reaches
+    // the time-out could never be answered in time, so it is not sent at all.
+    if (static_cast<uint64_t>(GetTradeStartParam()->nOrderDelay) * 1000 >= m_nTimeoutMs) {
+        Refuse(OddText(kTextDelayTooLong), MB_ICONWARNING);
+        return;
+    }
+    tagOddFormValues f;
+    ReadForm(f);
+    if (!m_bPendingTab && (f.dAsk <= 0 || f.dBid <= 0)) {
+        Refuse(OddText(kTextNoQuote));
+        return;
+    }
+    CString band;
+    if (m_bPendingTab) {
+        const int kind = (m_nOrderType == 1 || m_nOrderType == 2) ? BAND_ABOVE | BAND_PREFIX : BAND_BELOW | BAND_PREFIX;
+        const double ref = PendingTypeBuys(m_nOrderType) ? f.dAsk : f.dBid;
+        if (CheckPriceRange(m_product, kind, ref, f.dPrice, false, &band)) {
+            Refuse(band);
+            return;
+        }
+    }
+    const double stopRef = m_bPendingTab ? f.dPrice : (f.bBuy ? f.dAsk : f.dBid);
+    if (f.bTakeProfit &&
+        CheckPriceRange(m_product, f.bBuy ? BAND_ABOVE : BAND_BELOW, stopRef, f.dTakeProfit, f.bPointsMode, &band)) {
+        Refuse(OddText(kTextTpBand) + band);
+        return;
+    }
+    if (f.bStopLoss &&
+        CheckPriceRange(m_product, f.bBuy ? BAND_BELOW : BAND_ABOVE, stopRef, f.dStopLoss, f.bPointsMode, &band)) {
+        Refuse(OddText(kTextSlBand) + band);
+        return;
+    }
+    tagOddSender s;
+    s.nUserId = store->GetUser().uID;
+    s.nAccountId = store->GetCurrentAccount().AccID;
+    s.nGroupId = store->GetGroupID();
+    s.nRangeKind = store->GetCurrentAccount().Status;
+    RAVN5_DATA_ORDER o;
+    DWORD kind = 0;
+    if (m_bModify) {
+        if (!m_pModifyOrder || !store->FindOrder(m_pModifyOrder->id)) {
+            Refuse(OddText(kTextOrderGone), MB_ICONWARNING);
+            return;
+        }
+        o = BuildModifyOrder(m_product, f, s, *m_pModifyOrder);
+        if (IsModifyUnchanged(m_product, o, *m_pModifyOrder)) {
+            ShowMessageBoxOwned(OddText(kTextUnchanged), 0, nullptr);
+            return;
+        }
+        kind = REQ_MODIFY_ORDER;
+    } else {
+        SaveOrderDefaults();
+        if (m_bPendingTab) {
+            o = BuildPendingOrder(m_product, f, s);
+            kind = REQ_PENDING_ORDER;
+        } else {
+            o = BuildMarketOrder(m_product, f, s);
+            m_defaults.market.strPriceOrRange.Format(u"%u", static_cast<unsigned>(o.range));
+            if (auto product = CTradeResults::ProductOfTradeSymbol(m_product.strSymbol)) product->dLastLots = o.volume;
+            kind = REQ_MARKET_ORDER;
+        }
+    }
+    o.seq = NextRequestNumber();
+    store->AddRequest({o.seq, kind});
+    const int usedip = o.usedip != 0 ? 1 : 0;
+    if (kind == REQ_MARKET_ORDER)
+        WriteLog(3,
+                 u"【市价下单】accountid=%d,dir=%d,type=%d,status=%d,symbol=%s,volume=%.2f,range=%d,price=%.6f,usedip=%d,"
+                 u"stoploss=%.6f,takeprofit=%.6f,losspoint=%d,winpoint=%d",
+                 static_cast<int>(o.AccountID), static_cast<int>(o.dr), static_cast<int>(o.Type),
+                 static_cast<int>(o.Status), o.Symbol, o.volume, static_cast<int>(o.range), o.price, usedip, o.sl, o.tp,
+                 static_cast<int>(o.losspoint), static_cast<int>(o.winpoint));
+    else
+        WriteLog(3,
+                 kind == REQ_PENDING_ORDER
+                     ? u"【挂单下单】accountid=%d,dir=%d,type=%d,status=%d,symbol=%s,volume=%.2f,Type=%d,price=%.6f,"
+                       u"usedip=%d,stoploss=%.6f,takeprofit=%.6f,losspoint=%d,winpoint=%d"
+                     : u"【修改挂单】accountid=%d,dir=%d,utype=%d,status=%d,symbol=%s,volume=%.2f,Type=%d,price=%.6f,"
+                       u"usedip=%d,stoploss=%.6f,takeprofit=%.6f,losspoint=%d,winpoint=%d",
+                 static_cast<int>(o.AccountID), static_cast<int>(o.dr), static_cast<int>(o.Type),
+                 static_cast<int>(o.Status), o.Symbol, o.volume, static_cast<int>(o.validity), o.price, usedip, o.sl,
+                 o.tp, static_cast<int>(o.losspoint), static_cast<int>(o.winpoint));
+    m_orderSent = o;
+    StartSend();
+}
+
+void CDlgOdd::StartSend()
+{
+    m_nSendStartTicks = OddNowTicks();
+    m_bSendPending = 1;
+    m_nSubmitState = 1;
+    m_nWaitOrderId = 0;
+    KillTimer(kOddTimerTimeout);
+    // An earlier request of this ticket that never got its answer is
+    // forgotten: its late answer must not land on this submit.
+    if (m_nActiveSeq && m_nActiveSeq != m_orderSent.seq) CTradeData::GetInstance()->RemoveRequest(m_nActiveSeq);
+    m_nActiveSeq = m_orderSent.seq;
+    UpdateControlStates();
+    Invalidate(FALSE);
+    SetTimer(kOddTimerSend, 300);
+}
+
+void CDlgOdd::SendNow()
+{
+    m_bSendPending = 0;
+    bool sent = false;
+    if (!IsGuest()) sent = m_bModify ? SendUpdateOrder(m_orderSent) : SendPendOrder(m_orderSent);
+    if (!sent) {
+        // Nothing left: the answer is known now.
+        CTradeData::GetInstance()->RemoveRequest(m_orderSent.seq);
+        if (m_bPendingTab)
+            OnPendingOrderResult(nullptr, tradeproto::kRetCommonError, m_bModify);
+        else
+            OnMarketOrderResult(nullptr, tradeproto::kRetCommonError);
+        return;
+    }
+    // The time-out counts from the moment the record left.
+    SetTimer(kOddTimerTimeout, m_nTimeoutMs);
+}
+
+void CDlgOdd::OnTimer(UINT_PTR id)
+{
+    switch (id) {
+    case kOddTimerSend: {
+        if (m_nSubmitState == 2) {
+            KillTimer(kOddTimerSend);
+            UpdateButtonRow();
+            s_nProgressFrame = 0;
+            return;
+        }
+        m_nSendNowTicks = OddNowTicks();
+        const int64_t elapsedMs = (m_nSendNowTicks - m_nSendStartTicks) / 10000;
+        const int64_t delayMs = static_cast<int64_t>(GetTradeStartParam()->nOrderDelay) * 1000;
+        if (m_bSendPending && elapsedMs >= delayMs) SendNow();
+        if (m_nSubmitState == 1) OddSetText(m_btnProgress, ProgressText(s_nProgressFrame));
+        ++s_nProgressFrame;
+        return;
+    }
+    case kOddTimerTimeout:
+        KillTimer(kOddTimerTimeout);
+        KillTimer(kOddTimerSend);
+        if (m_nSubmitState == 1) {
+            if (m_bPendingTab)
+                OnPendingTimeout(m_bModify);
+            else
+                OnMarketTimeout();
+        }
+        return;
+    case kOddTimerFocus:
+        KillTimer(kOddTimerFocus);
+        if (m_editPrice.GetSafeHwnd() && m_editPrice.IsWindowVisible()) m_editPrice.SetFocus();
+        return;
+    case kOddTimerSpin:
+        if (!m_bSpinHeld) {
+            KillTimer(kOddTimerSpin);
+            return;
+        }
+        if (m_nHoverPart >= 50 && m_nHoverPart <= 57) StepField((m_nHoverPart - 50) / 2, (m_nHoverPart % 2) == 0);
+        return;
+    default: return;
+    }
+}
+
+void CDlgOdd::SaveOrderDefaults()
+{
+    tagOddDefaults& d = m_bPendingTab ? m_defaults.pending : m_defaults.market;
+    if (m_bPendingTab) d.strPriceOrRange = CString(u"0");
+    CString lots;
+    m_editLots.GetWindowText(lots);
+    d.strLots = lots;
+    d.nPips = m_bPointsMode ? 1 : 0;
+    WriteOrderDefaults(m_product.strSymbol, m_bPendingTab != 0, d);
+}
+
+bool CDlgOdd::WaitsFor(DWORD orderId) const
+{
+    if (!orderId || orderId != m_nWaitOrderId) return false;
+    return m_nSubmitState == 1 || (m_nSubmitState == 2 && m_nLastResult == -2);
+}
+
+void CDlgOdd::OnOrderReply(const RAVN5_DATA_ORDER& o, int result)
+{
+    // Only the answer to this ticket's last request counts.
+    if (m_nSubmitState == 0 || !o.seq || o.seq != m_orderSent.seq) return;
+    if (m_nSubmitState == 2 && m_nLastResult != -2) return;
+    if (o.Type == tradeproto::kOrderMarket || o.Type == 1) {
+        if (result != 0) {
+            OnMarketOrderResult(nullptr, result);
+            return;
+        }
+        // The position opened by this order brings the result.
+        m_nWaitOrderId = o.id;
+        return;
+    }
+    OnPendingOrderResult(&o, result, m_bModify);
+}
+
+void CDlgOdd::OnRequestFailed(int kind, int code)
+{
+    if (m_nSubmitState == 0 || (m_nSubmitState == 2 && m_nLastResult != -2)) return;
+    if (kind == REQ_MARKET_ORDER && !m_bPendingTab)
+        OnMarketOrderResult(nullptr, code);
+    else if ((kind == REQ_PENDING_ORDER || kind == REQ_MODIFY_ORDER) && m_bPendingTab)
+        OnPendingOrderResult(nullptr, code, kind == REQ_MODIFY_ORDER);
+}
+
+void CDlgOdd::OnMarketOrderResult(const RAVN5_CHICANG_INDENT* row, int code)
+{
+    if (m_nSubmitState == 0) return;
+    KillTimer(kOddTimerTimeout);
+    m_bPendingTab = 0;
+    m_nLastResult = code;
+    m_bLastOk = code == 0 ? 1 : 0;
+    m_nWaitOrderId = 0;
+    CTradeData* store = CTradeData::GetInstance();
+    if (m_bLastOk && row) {
+        m_result = tagChiCangItem();
+        m_result.strID = row->strID;
+        m_result.strSymbol = row->strSymbol;
+        m_result.lots = row->lots;
+        m_result.time = row->opentime;
+        m_result.openprice = row->openprice;
+        m_result.dr = row->dr;
+        m_result.sl = row->sl;
+        m_result.tp = row->tp;
+        m_result.strShowName = store->GetShowName(row->strSymbol);
+    }
+    SaveOrderDefaults();
+    // The deal sound is for a deal only.
+    if (m_bLastOk) PlayTradeSound(kSoundDealBuild);
+    FinishResult();
+    if (m_bLastOk && row) {
+        CString line;
+        line.Format(u"市价开仓成功,交易账号=\"%s\",订单号=\"%s\",方向=\"%s\",手数=\"%f\",产品=\"%s\",价格=\"%f\",止盈=\"%f\","
+                    u"止损=\"%f\"",
+                    GetTradeStartParam()->strLoginAccount, row->strID, OddText(row->dr == 2 ? kTextDirSell : kTextDirBuy),
+                    row->lots, m_result.strShowName, row->openprice, row->tp, row->sl);
+        AppendTradeJournal(line);
+    }
+    m_pModifyOrder.reset();
+}
+
+void CDlgOdd::OnPendingOrderResult(const RAVN5_DATA_ORDER* o, int code, int modify)
+{
+    if (m_nSubmitState == 0) return;
+    KillTimer(kOddTimerTimeout);
+    m_bModify = modify;
+    m_bPendingTab = 1;
+    m_nLastResult = code;
+    m_bLastOk = code == 0 ? 1 : 0;
+    CTradeData* store = CTradeData::GetInstance();
+    if (m_bLastOk && o) {
+        m_result = tagChiCangItem();
+        m_result.strID.Format(u"%u", o->id);
+        m_result.strSymbol = o->Symbol.ToUtf8();
+        m_result.lots = o->volume;
+        m_result.openprice = o->price;
+        m_result.dr = o->dr;
+        m_result.sl = o->sl;
+        m_result.tp = o->tp;
+        m_result.time = o->time;
+        m_result.usedip = o->usedip;
+        m_result.losspoint = o->losspoint;
+        m_result.winpoint = o->winpoint;
+        m_result.strShowName = store->GetShowName(m_result.strSymbol);
+        // The journal describes the order just placed, from its own record.
+        const CString dir = OddText(o->dr == 2 ? kTextDirSell : kTextDirBuy);
+        CString line;
+        line.Format(u"挂单成功,交易账号=\"%s\",订单号=\"%u\",方向=\"%s\",手数=\"%f\",产品=\"%s\",价格=\"%f\",止盈=\"%f\",止损=\"%f\"",
+                    GetTradeStartParam()->strLoginAccount, o->id, dir, o->volume, m_result.strShowName, o->price, o->tp,
+                    o->sl);
+        AppendTradeJournal(line);
+        CString detail;
+        detail.Format(u"仓位动态-挂单,交易账号=\"%s\",订单号=\"%u\",方向=\"%s\",手数=\"%.2f\",产品=\"%s\",价格=\"%s\",类型=\"%d\","
+                      u"有效期=\"%s\"",
+                      GetTradeStartParam()->strLoginAccount, o->id, dir, o->volume, m_result.strShowName,
+                      OddFormat(m_product.nDigits, o->price), static_cast<int>(o->Type),
+                      OddText(o->validity == 1 ? kTextValidity1 : kTextValidity2));
+        AppendTradeJournal(detail);
+    }
+    if (!modify) SaveOrderDefaults();
+    if (m_bLastOk) PlayTradeSound(kSoundPendingOrder);
+    FinishResult();
+}
+
+void CDlgOdd::OnMarketTimeout()
+{
+    if (m_nSubmitState == 0) return;
+    KillTimer(kOddTimerTimeout);
+    m_bPendingTab = 0;
+    m_bLastOk = 0;
+    m_nLastResult = -2;
+    FinishResult();
+}
+
+void CDlgOdd::OnPendingTimeout(int modify)
+{
+    if (m_nSubmitState == 0) return;
+    KillTimer(kOddTimerTimeout);
+    m_bPendingTab = 1;
+    m_bModify = modify;
+    m_bLastOk = 0;
+    m_nLastResult = -2;
+    FinishResult();
+}
+
+void CDlgOdd::FinishResult()
+{
+    m_nSubmitState = 2;
+    m_nProgressCounter = 0;
+    UpdateControlStates();
+    Invalidate(FALSE);
+}
+
+void CDlgOdd::CloseAfterResult()
+{
+    if (m_nSubmitState == 2) m_nSubmitState = 0;
+    ShowWindow(SW_HIDE);
+    m_pModifyOrder.reset();
+}
+
+void CDlgOdd::OnSecondButton()
+{
+    if (m_nSubmitState == 1) return;
+    if (m_nSubmitState == 2) {
+        if (m_bLastOk) {
+            if (m_bPendingTab)
+                OddHooks().showPendingOrders();
+            else
+                OddHooks().showPositions();
+        } else if (m_nSecondTag == 100) {
+            OddHooks().openDeposit();
+            return;
+        } else if (m_nLastResult == -2) {
+            RequestAllIndentList();
+        }
+    }
+    m_nSubmitState = 0;
+    ShowWindow(SW_HIDE);
+    m_pModifyOrder.reset();
+}
+
+void CDlgOdd::OnOK()
+{
+    if (m_nSubmitState == 0) OnSubmit();
+}
+
+void CDlgOdd::OnCancel()
+{
+    if (m_nSubmitState == 1) return;
+    if (m_nSubmitState == 2 && m_nLastResult == -2) RequestAllIndentList();
+    ShowWindow(SW_HIDE);
+}
+
+void CDlgOdd::OnQuoteUpdate(const tagQuoteSnapshot& q)
+{
+    m_quotes[q.strSymbol] = q;
+    const bool current = q.strSymbol == m_product.strSymbol;
+    if (current && m_nSubmitState == 0) {
+        m_quote = q;
+        auto prev = m_prevQuotes.find(q.strSymbol);
+        m_nTrend = 0;
+        if (prev != m_prevQuotes.end()) {
+            const double d = q.dValues[0] - prev->second.dValues[0];
+            m_nTrend = d > 0.00001 ? 1 : (d < -0.00001 ? -1 : 0);
+        }
+        if (IsWindowVisible()) Invalidate(FALSE);
+    }
+    m_prevQuotes[q.strSymbol] = q;
+}
+
+// ---------------------------------------------------------------------------
+// window
+
+CString CDlgOdd::GetResultText() const
+{
+    if (m_nSubmitState != 2) return CString();
+    if (m_bLastOk) {
+        CString text;
+        text.Format(u"%s %s %.2f @ %s", m_result.strShowName, OddText(m_result.dr == 2 ? kTextSell : kTextBuy),
+                    m_result.lots, OddFormat(m_product.nDigits, m_result.openprice));
+        return text;
+    }
+    if (m_nLastResult == -2) return OddText(kTextTimeoutHead) + u"\n" + OddText(kTextTimeout);
+    return OddText(kTextFailHead) + u"\n" + GetTradeErrorText(m_nLastResult);
+}
+
+void CDlgOdd::OnSize(UINT, int, int)
+{
+    if (!m_btnSubmit.GetSafeHwnd()) return;
+    const int left = 90, edit = 150;
+    m_comboProduct.MoveWindow(left, 40, 200, 22, FALSE);
+    m_radioMarketBuy.MoveWindow(left, 70, 70, 22, FALSE);
+    m_radioMarketSell.MoveWindow(left + 80, 70, 70, 22, FALSE);
+    m_radioLimitBuy.MoveWindow(20, 70, 92, 22, FALSE);
+    m_radioLimitSell.MoveWindow(116, 70, 92, 22, FALSE);
+    m_radioStopBuy.MoveWindow(212, 70, 92, 22, FALSE);
+    m_radioStopSell.MoveWindow(308, 70, 92, 22, FALSE);
+    m_editPrice.MoveWindow(left, 100, edit, 22, FALSE);
+    m_comboExpiry.MoveWindow(left + edit + 10, 100, 140, 22, FALSE);
+    m_editLots.MoveWindow(left, 130, edit, 22, FALSE);
+    for (int i = 0; i < 5; ++i) m_btnLots[i].MoveWindow(left + i * 60, 160, 54, 22, FALSE);
+    m_btnStopSection.MoveWindow(kWidth - 100, 190, 84, 22, FALSE);
+    const int buttons = m_bStopExpanded ? kHeightExpanded - 50 : kHeight - 50;
+    m_chkStopLoss.MoveWindow(20, 240, 100, 22, FALSE);
+    m_editStopLoss.MoveWindow(left + 40, 240, edit, 22, FALSE);
+    m_chkTakeProfit.MoveWindow(20, 270, 100, 22, FALSE);
+    m_editTakeProfit.MoveWindow(left + 40, 270, edit, 22, FALSE);
+    m_btnSubmit.MoveWindow(80, buttons, 120, 32, FALSE);
+    m_btnProgress.MoveWindow(80, buttons, 120, 32, FALSE);
+    m_btnLogin.MoveWindow(80, buttons, 120, 32, FALSE);
+    m_btnSecond.MoveWindow(212, buttons, 120, 32, FALSE);
+}
+
+void CDlgOdd::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    CMemDCLy mem(&dc, rc);
+    const bool white = CConfig::GetInstance()->IsWhiteSkin();
+    const COLORREF back = white ? 0xFFFFFF : 0x2B2A2A;
+    const COLORREF band = white ? 0xE6E6E6 : 0x1E1E1E;
+    const COLORREF hi = white ? 0xFFFFFF : 0x3C3B3B;
+    const COLORREF text = white ? 0x000000 : 0xD6D6D6;
+    mem.FillSolidRect(&rc, back);
+    mem.FillSolidRect(0, 0, rc.Width(), kHeaderHeight, band);
+    mem.SetBkMode(TRANSPARENT);
+    mem.SetTextColor(text);
+    if (m_bModify) {
+        mem.FillSolidRect(0, 0, kTabsWidth / 2, kHeaderHeight, hi);
+        mem.TextOut(10, 8, OddLabel(6));
+    } else {
+        mem.FillSolidRect(m_bPendingTab ? kTabsWidth / 2 : 0, 0, kTabsWidth / 2, kHeaderHeight, hi);
+        mem.TextOut(10, 8, OddLabel(5));
+        mem.TextOut(kTabsWidth / 2 + 10, 8, OddLabel(6));
+    }
+    {
+        // The close box.
+        const CRect box = CloseBoxRect();
+        CPen pen;
+        pen.CreatePen(PS_SOLID, 2, text);
+        CPen* old = mem.SelectObject(&pen);
+        mem.MoveTo(box.left + 3, box.top + 3);
+        mem.LineTo(box.right - 3, box.bottom - 3);
+        mem.MoveTo(box.right - 3, box.top + 3);
+        mem.LineTo(box.left + 3, box.bottom - 3);
+        mem.SelectObject(old);
+    }
+    if (m_nSubmitState == 2) {
+        int y = 50;
+        CString all = GetResultText();
+        int start = 0;
+        for (int i = 0; i <= all.GetLength(); ++i) {
+            if (i < all.GetLength() && all.GetAt(i) != u'\n') continue;
+            mem.TextOut(20, y, all.Mid(start, i - start));
+            y += 20;
+            start = i + 1;
+        }
+        if (m_nLastResult == -2)
+            for (UINT id : kTextTimeoutLines) {
+                mem.TextOut(20, y, OddText(id));
+                y += 18;
+            }
+        return;
+    }
+    mem.TextOut(20, 44, OddLabel(0));
+    mem.TextOut(20, 134, OddLabel(1));
+    if (m_bPendingTab) {
+        mem.TextOut(20, 104, OddLabel(2));
+    } else {
+        // The market price of the direction and its trend.
+        CString prices;
+        prices.Format(u"%s / %s", OddFormat(m_product.nDigits, m_quote.dValues[2]),
+                      OddFormat(m_product.nDigits, m_quote.dValues[1]));
+        mem.SetTextColor(m_nTrend > 0 ? 0x0000FF : (m_nTrend < 0 ? 0x00A000 : text));
+        mem.TextOut(90, 104, prices);
+        mem.SetTextColor(text);
+    }
+    for (const CEdit* e : {&m_editPrice, &m_editLots, &m_editStopLoss, &m_editTakeProfit}) {
+        if (!e->GetSafeHwnd() || !e->IsWindowVisible()) continue;
+        const CRect r = SpinRect(*e);
+        const int mid = r.top + r.Height() / 2;
+        mem.FillSolidRect(r.left, r.top, r.Width(), r.Height(), band);
+        mem.TextOut(r.left + 2, r.top - 2, CString(u"▴"));
+        mem.TextOut(r.left + 2, mid - 3, CString(u"▾"));
+    }
+    CString margin;
+    margin.Format(u"%s %.2f", OddLabel(7), CurrentMargin());
+    mem.TextOut(20, 190, margin);
+    if (!m_strStatus.IsEmpty()) mem.TextOut(20, 210, m_strStatus);
+}
+
+// The spin arrows right of the price, lots, stop-loss and take-profit edits:
+// parts 50/51 price or range up/down, 52/53 lots, 54/55 stop-loss, 56/57
+// take-profit.
+int CDlgOdd::HitSpinPart(CPoint point) const
+{
+    const CEdit* edits[4] = {&m_editPrice, &m_editLots, &m_editStopLoss, &m_editTakeProfit};
+    for (int i = 0; i < 4; ++i) {
+        if (!edits[i]->GetSafeHwnd() || !edits[i]->IsWindowVisible()) continue;
+        CRect rc = SpinRect(*edits[i]);
+        if (!rc.PtInRect(point)) continue;
+        return 50 + 2 * i + (point.y >= rc.top + rc.Height() / 2 ? 1 : 0);
+    }
+    return -1;
+}
+
+CRect CDlgOdd::SpinRect(const CEdit& edit) const
+{
+    CRect rc;
+    edit.GetWindowRect(&rc);
+    CPoint tl(rc.left, rc.top), br(rc.right, rc.bottom);
+    ScreenToClient(&tl);
+    ScreenToClient(&br);
+    return CRect(br.x + 2, tl.y, br.x + 16, br.y);
+}
+
+void CDlgOdd::OnLButtonDown(UINT, CPoint point)
+{
+    m_nHoverPart = HitSpinPart(point);
+    if (m_nHoverPart < 0 || m_nSubmitState != 0) return;
+    StepField((m_nHoverPart - 50) / 2, (m_nHoverPart % 2) == 0);
+    m_bSpinHeld = 1;
+    SetTimer(kOddTimerSpin, 300);
+}
+
+// The close box: the square from 20 to 5 pixels left of the right edge and
+// 3 to 18 pixels from the top.
+CRect CDlgOdd::CloseBoxRect() const
+{
+    CRect rc;
+    GetClientRect(&rc);
+    return CRect(rc.right - 20, 3, rc.right - 5, 18);
+}
+
+// The header band outside the tabs and the close box drags the window.
+LRESULT CDlgOdd::OnNcHitTest(WPARAM, LPARAM lParam)
+{
+    CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    ScreenToClient(&pt);
+    if (pt.y >= 0 && pt.y < kHeaderHeight && pt.x >= kTabsWidth && !CloseBoxRect().PtInRect(pt)) return HTCAPTION;
+    return HTCLIENT;
+}
+
+void CDlgOdd::OnLButtonUp(UINT, CPoint point)
+{
+    if (CloseBoxRect().PtInRect(point)) {
+        OnCancel();
+        return;
+    }
+    if (m_bSpinHeld) {
+        m_bSpinHeld = 0;
+        KillTimer(kOddTimerSpin);
+        return;
+    }
+    if (point.y < kHeaderHeight && point.x < kTabsWidth && m_nSubmitState == 0 && !m_bModify)
+        SetMode(point.x < kTabsWidth / 2 ? 0 : 1);
+}
+
+LRESULT CDlgOdd::OnSubmitMsg(WPARAM, LPARAM)
+{
+    OnSubmit();
+    return 0;
+}
+
+LRESULT CDlgOdd::OnSecondMsg(WPARAM, LPARAM)
+{
+    OnSecondButton();
+    return 0;
+}
+
+LRESULT CDlgOdd::OnProgressMsg(WPARAM, LPARAM)
+{
+    if (m_nSubmitState == 2) OnCancel();
+    return 0;
+}
+
+LRESULT CDlgOdd::OnLoginMsg(WPARAM, LPARAM)
+{
+    ShowWindow(SW_HIDE);
+    OddHooks().openLogin();
+    return 0;
+}
+
+LRESULT CDlgOdd::OnStopLossBoxMsg(WPARAM, LPARAM)
+{
+    SetStopLossBox(m_chkStopLoss.m_bChecked != 0);
+    return 0;
+}
+
+LRESULT CDlgOdd::OnTakeProfitBoxMsg(WPARAM, LPARAM)
+{
+    SetTakeProfitBox(m_chkTakeProfit.m_bChecked != 0);
+    return 0;
+}
+
+LRESULT CDlgOdd::OnPointsBoxMsg(WPARAM, LPARAM)
+{
+    SetPointsMode(m_chkPoints.m_bChecked != 0);
+    return 0;
+}
+
+LRESULT CDlgOdd::OnStopSectionMsg(WPARAM, LPARAM)
+{
+    ToggleStopSection();
+    return 0;
+}
+
+LRESULT CDlgOdd::OnRadioMsg(WPARAM, LPARAM)
+{
+    // Which radio became checked decides.
+    if (m_bPendingTab) {
+        if (m_radioLimitBuy.GetCheck() && m_nOrderType != 0) SetPendingType(0);
+        else if (m_radioLimitSell.GetCheck() && m_nOrderType != 1) SetPendingType(1);
+        else if (m_radioStopBuy.GetCheck() && m_nOrderType != 2) SetPendingType(2);
+        else if (m_radioStopSell.GetCheck() && m_nOrderType != 3) SetPendingType(3);
+        else UpdateRadios();
+    } else {
+        if (m_radioMarketBuy.GetCheck() && !m_bBuy) SetDirection(true);
+        else if (m_radioMarketSell.GetCheck() && m_bBuy) SetDirection(false);
+        else UpdateRadios();
+    }
+    return 0;
+}
+
+LRESULT CDlgOdd::OnPresetMsg(WPARAM w, LPARAM)
+{
+    OnLotPreset(static_cast<int>(w) - static_cast<int>(IDC_ODD_PRESET));
+    return 0;
+}
+
+LRESULT CDlgOdd::OnDataUpdate(WPARAM code, LPARAM lParam)
+{
+    if (code == TC_SYMBOL_UPDATE || code == TC_SYMBOL_ADD || code == TC_SYMBOL_DELETE) {
+        if (m_nSubmitState == 0 && !m_bModify) {
+            FillProductList();
+            // Only a change of the shown product reloads the form.
+            if (code == TC_SYMBOL_UPDATE && static_cast<DWORD>(lParam) == m_nSymbolId && m_nSymbolId) OnProductChanged();
+        }
+    }
+    if (IsWindowVisible()) Invalidate(FALSE);
+    return 0;
+}
+
+LRESULT CDlgOdd::OnComboCommand(WPARAM w, LPARAM)
+{
+    if (LOWORD(w) == IDC_ODD_PRODUCT && HIWORD(w) == CBN_SELCHANGE) {
+        OnProductChanged();
+        return 0;
+    }
+    if (LOWORD(w) == IDC_ODD_EXPIRY && HIWORD(w) == CBN_SELCHANGE) {
+        m_nValidity = m_comboExpiry.GetCurSel() == 0 ? 1 : 2;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+
+CDlgOdd* GetOrderTicket()
+{
+    if (!g_pOrderTicket) {
+        g_pOrderTicket = std::make_unique<CDlgOdd>();
+        if (!g_pOrderTicket->Create(IDD_DLG_ODD, nullptr)) {
+            g_pOrderTicket.reset();
+            return nullptr;
+        }
+        g_pOrderTicket->ShowWindow(SW_HIDE);
+    }
+    return g_pOrderTicket.get();
+}
+
+CDlgOdd* FindOrderTicket() { return g_pOrderTicket.get(); }
+
+void SetOrderTicketHooks(const tagOddHooks& hooks)
+{
+    tagOddHooks& h = OddHooks();
+    if (hooks.showPositions) h.showPositions = hooks.showPositions;
+    if (hooks.showPendingOrders) h.showPendingOrders = hooks.showPendingOrders;
+    if (hooks.openDeposit) h.openDeposit = hooks.openDeposit;
+    if (hooks.openLogin) h.openLogin = hooks.openLogin;
+}
+
+void DestroyOrderTicket()
+{
+    if (!g_pOrderTicket) return;
+    if (g_pOrderTicket->GetSafeHwnd()) g_pOrderTicket->DestroyWindow();
+    g_pOrderTicket.reset();
+}

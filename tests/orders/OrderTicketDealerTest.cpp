@@ -1,0 +1,783 @@
+// The order ticket against the demo dealer: the trading controller logged in,
+// the ticket installed as the program installs it, orders submitted through
+// the ticket and answered by the dealer.
+#include "session/SessionFixture.h"
+
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "marketdata/State.h"
+#include "orders/DlgOdd.h"
+#include "orders/OrderFeedback.h"
+#include "orders/OrderTicketEntry.h"
+#include "shell/MessageBoxes.h"
+#include "tradesession/TradeDialogRequests.h"
+#include "tradesession/TradeLinks.h"
+#include "tradesession/TradeResults.h"
+#include "tradesession/TradeStartParam.h"
+#include "tradesession/TradeTexts.h"
+#include "win/AppFolder.h"
+#include "platform/ClientStore.h"
+#include "platform/TextRes.h"
+#include "platform/TradeProtocol.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+
+using namespace testsupport;
+
+BEGIN_MESSAGE_MAP(CodeObserver, CWnd)
+ON_MESSAGE(WM_USER + 1, OnCode)
+END_MESSAGE_MAP()
+
+namespace {
+
+std::vector<CString> g_boxes;
+
+
+int RecordBox(const CString& text, UINT)
+{
+    g_boxes.push_back(text);
+    return 1;
+}
+
+} // namespace
+
+// Outside the anonymous namespace: the tests derive from it.
+struct OrdersScopedTradeWindows
+{
+    explicit OrdersScopedTradeWindows(ITradeWindows* w) { SetTradeWindows(w); }
+    ~OrdersScopedTradeWindows() { SetTradeWindows(nullptr); }
+};
+
+class OrderTicketDealerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetAppFolderForTest();
+        CTradeData::DestroyInstance();
+        InstallTradeSessionLinks();
+        ASSERT_TRUE(dealer.Ready());
+        ASSERT_EQ(CClientStore::GetInstance()->OpenDb(u"demo01"), 1);
+        ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(2));
+        CTextRes::GetInstance()->SetLangType(2);
+        CConfig::GetInstance()->m_strUserName = u"demo01";
+        g_boxes.clear();
+        SetMessageBoxAnswerHook(&RecordBox);
+        SetTradeSoundPlayer([this](const CString& path) { sounds.push_back(path); });
+        ResetTradeJournalSwitch();
+        *GetTradeStartParam() = tagTradeStartParam();
+        CState::s_bGuestLogin = false;
+    }
+    void TearDown() override
+    {
+        ::kill(dealer.Pid(), SIGCONT);
+        DestroyOrderTicket();
+        ShutdownTradeModule();
+        dlg = nullptr;
+        SetMessageBoxAnswerHook(nullptr);
+        SetTradeSoundPlayer(nullptr);
+        CState::s_bGuestLogin = false;
+        CClientStore::GetInstance()->CloseDb();
+        CTradeData::DestroyInstance();
+        CLangPublic::GetInstance()->SetLanguage(0);
+        CTextRes::GetInstance()->SetLangType(0);
+        ResetAppFolderForTest();
+    }
+    void Login(const char16_t* account = u"demo01", const char16_t* password = u"Demo#2024")
+    {
+        hooks.account = account;
+        hooks.password = password;
+        ini = WriteServerIni(dir, {"127.0.0.1:" + std::to_string(dealer.TradePort())}, dealer.MsgPort());
+        // The controller as the program starts it: the trade dialogs find
+        // their session through it.
+        dlg = StartTradeModule(&hooks, "", "", 2, 0, u"Demo");
+        ASSERT_TRUE(dlg);
+        dlg->SetServerIniPath(CString(ini));
+        dlg->GetHostRotation().SetHostIndex(0, 1);
+        dlg->PostMessage(WM_TRADE_START_CONNECT, 0, 0);
+        const CSessionStateMachine& s = dlg->GetSessionMachine();
+        ASSERT_TRUE(WaitUntil(
+            [&] { return s.GetState(0) == SESSION_LOGGED_IN && hooks.mainWindowShown > 0 && s.IsDealsComplete(); },
+            10000));
+        ASSERT_TRUE(WaitUntil([] {
+            auto p = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+            return p && p->pSymbol;
+        }));
+    }
+    // Opens the ticket on gold with the given prices (the dealer's walk starts
+    // at 2350: a limit far below and a stop far above always stand).
+    CDlgOdd* Open(BYTE direction, int mode, double ask = 2350.50, double bid = 2350.00)
+    {
+        tagQuoteSnapshot q;
+        InitQuoteSnapshot(q);
+        q.strSymbol = "XAUUSD";
+        q.dValues[0] = bid;
+        q.dValues[1] = ask;
+        q.dValues[2] = bid;
+        windows.OnQuoteUpdate(q);
+        tagOddOpenParam param;
+        param.strSymbol = "XAUUSD";
+        param.bDirection = direction;
+        param.nMode = mode;
+        windows.OpenOrderTicket(param);
+        CDlgOdd* t = FindOrderTicket();
+        EXPECT_TRUE(t && t->IsWindowVisible());
+        return t;
+    }
+    bool WaitResult(CDlgOdd* t, int timeoutMs = 8000)
+    {
+        return WaitUntil([&] { return t->m_nSubmitState == 2; }, timeoutMs);
+    }
+    static void Type(CEdit& e, const char16_t* text) { e.SetWindowText(text); }
+
+    TempAppFolder app;
+    TempDir dir;
+    DealerProcess dealer;
+    RecordingHooks hooks;
+    COrderTicketWindows windows;
+    OrdersScopedTradeWindows installed{&windows};
+    CGoldTraderDlg* dlg = nullptr;
+    std::string ini;
+    std::vector<CString> sounds;
+};
+
+TEST_F(OrderTicketDealerTest, MarketBuyAndSellOpenPositionsWithResultSoundJournalAndDefaults)
+{
+    WriteFile(app.file("openoutput.txt"), "");
+    Login();
+    CTradeData* store = CTradeData::GetInstance();
+    for (BYTE dir : {BYTE(1), BYTE(2)}) {
+        CDlgOdd* t = Open(dir, 0);
+        ASSERT_TRUE(t);
+        Type(t->m_editLots, u"0.30");
+        // The button posts its message; Enter (OnOK) takes the same way.
+        t->SendMessage(WM_ODD_SUBMIT);
+        EXPECT_EQ(t->m_nSubmitState, 1);
+        EXPECT_EQ(t->GetButtonText(WM_ODD_PROGRESS), CString(u"提交中.  "));
+        ASSERT_TRUE(WaitResult(t)) << "no answer for direction " << int(dir);
+        EXPECT_EQ(t->m_nLastResult, 0);
+        EXPECT_EQ(t->m_bLastOk, 1);
+        EXPECT_EQ(t->m_result.dr, dir);
+        EXPECT_DOUBLE_EQ(t->m_result.lots, 0.30);
+        // The success panel: product, direction, lots and the open price.
+        const CString result = t->GetResultText();
+        EXPECT_GE(result.Find(LoadLangText(dir == 1 ? 12033 : 12036)), 0) << result.ToUtf8();
+        EXPECT_GE(result.Find(u"0.30 @ "), 0) << result.ToUtf8();
+        EXPECT_EQ(t->m_orderSent.Type, tradeproto::kOrderMarket);
+        EXPECT_EQ(t->m_orderSent.dr, dir);
+        EXPECT_EQ(store->FindRequest(t->m_orderSent.seq), nullptr);
+        // The next tick shows the result buttons.
+        ASSERT_TRUE(WaitUntil([&] { return t->GetButtonText(IDC_ODD_SUBMIT) == LoadLangText(61542); }));
+        EXPECT_EQ(t->GetButtonText(IDC_ODD_SECOND), LoadLangText(61533));
+        // Continue: the form again, for the next order.
+        t->SendMessage(WM_ODD_SUBMIT);
+        EXPECT_EQ(t->m_nSubmitState, 0);
+        EXPECT_TRUE(t->IsWindowVisible());
+        t->OnCancel();
+    }
+    EXPECT_EQ(store->GetHoldingRows().size(), 2u);
+    ASSERT_EQ(sounds.size(), 2u);
+    EXPECT_GE(sounds[0].Find(u"sound/deal_build.wav"), 0);
+    EXPECT_EQ(GetTradeStartParam()->nCurrentSound, kSoundDealBuild);
+    const std::string journal = ReadFile(app.file("output.txt"));
+    EXPECT_NE(journal.find("交易简述：市价开仓成功"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("方向=\"Sell\""), std::string::npos) << journal;
+    // The lots and the range of the last market order are remembered.
+    const tagOddDefaultsPair d = ReadOrderDefaults("XAUUSD");
+    EXPECT_EQ(d.market.strLots, CString(u"0.30"));
+    EXPECT_EQ(d.market.strPriceOrRange, CString(u"0"));
+}
+
+TEST_F(OrderTicketDealerTest, LimitAndStopOrdersThenModifyAndCancel)
+{
+    WriteFile(app.file("openoutput.txt"), "");
+    Login();
+    CTradeData* store = CTradeData::GetInstance();
+    struct Case
+    {
+        int type;
+        const char16_t* price;
+        BYTE typeByte, dir;
+    } cases[] = {
+        {0, u"1000.00", tradeproto::kOrderLimit, 1},
+        {3, u"1000.00", tradeproto::kOrderStop, 2},
+        {1, u"5000.00", tradeproto::kOrderLimit, 2},
+        {2, u"5000.00", tradeproto::kOrderStop, 1},
+    };
+    for (const Case& c : cases) {
+        CDlgOdd* t = Open(1, 1);
+        ASSERT_TRUE(t);
+        t->SetPendingType(c.type);
+        Type(t->m_editPrice, c.price);
+        Type(t->m_editLots, u"0.10");
+        t->SetValidity(1);
+        t->OnSubmit();
+        ASSERT_TRUE(WaitResult(t)) << c.type;
+        EXPECT_EQ(t->m_nLastResult, 0) << c.type << " " << GetTradeErrorText(t->m_nLastResult).ToUtf8();
+        EXPECT_EQ(t->m_orderSent.Type, c.typeByte);
+        EXPECT_EQ(t->m_orderSent.dr, c.dir);
+        EXPECT_EQ(t->m_orderSent.validity, 1);
+        EXPECT_GE(t->GetResultText().Find(u"0.10 @ " + CString(c.price)), 0) << t->GetResultText().ToUtf8();
+        t->CloseAfterResult();
+    }
+    ASSERT_EQ(store->GetOrders().size(), 4u);
+    EXPECT_EQ(sounds.size(), 4u);
+    const std::string journal = ReadFile(app.file("output.txt"));
+    EXPECT_NE(journal.find("挂单成功"), std::string::npos);
+    // The detail line is the order just placed (its own id and price).
+    const DWORD lastId = FindOrderTicket()->m_result.strID.IsEmpty()
+        ? 0
+        : static_cast<DWORD>(std::stoul(FindOrderTicket()->m_result.strID.ToUtf8()));
+    EXPECT_NE(journal.find("仓位动态-挂单,交易账号=\"\",订单号=\"" + std::to_string(lastId) + "\""), std::string::npos)
+        << journal;
+
+    // Modify the buy limit: a new price is sent with kind 4 and the store follows.
+    auto order = store->GetOrders().begin()->second;
+    ASSERT_TRUE(order);
+    windows.OpenModifyOrder(*order, -1);
+    CDlgOdd* t = FindOrderTicket();
+    EXPECT_EQ(t->m_bModify, 1);
+    EXPECT_FALSE(t->m_editLots.IsWindowEnabled());
+    // Unchanged: refused with 46180 and nothing sent.
+    const DWORD before = g_nRequestCounter;
+    t->OnSubmit();
+    EXPECT_EQ(g_nRequestCounter, before);
+    ASSERT_FALSE(g_boxes.empty());
+    EXPECT_EQ(g_boxes.back(), LoadLangText(46180));
+    Type(t->m_editPrice, u"1001.00");
+    t->OnSubmit();
+    ASSERT_TRUE(WaitResult(t));
+    EXPECT_EQ(t->m_nLastResult, 0);
+    EXPECT_EQ(t->m_orderSent.id, order->id);
+    EXPECT_EQ(t->m_orderSent.OrderRef, order->id);
+    EXPECT_TRUE(WaitUntil([&] { return std::fabs(store->FindOrder(order->id)->price - 1001.0) < 1e-6; }));
+    ASSERT_TRUE(WaitUntil([&] { return t->GetButtonText(IDC_ODD_SECOND) == LoadLangText(61539); }));
+    EXPECT_EQ(t->GetButtonText(IDC_ODD_SUBMIT), LoadLangText(61533).Left(2));
+
+    // Cancel through the session request of the trade dialogs.
+    const DWORD seq = NextRequestNumber();
+    store->AddRequest({seq, REQ_CANCEL_ORDER});
+    ASSERT_TRUE(SendCancelOrder(order->id, store->GetCurrentAccount().AccID, seq, store->GetGroupID()));
+    EXPECT_TRUE(WaitUntil([&] { return !store->FindOrder(order->id); }));
+    EXPECT_EQ(store->FindRequest(seq), nullptr);
+}
+
+TEST_F(OrderTicketDealerTest, DealerRefusalsShowTheirTextsWithoutDealSound)
+{
+    Login(u"demo02", u"Demo#2025"); // 1,000 of balance
+    CConfig::GetInstance()->SetDemo(false);
+    int deposits = 0;
+    tagOddHooks h;
+    h.openDeposit = [&] { ++deposits; };
+    SetOrderTicketHooks(h);
+    CTradeData* store = CTradeData::GetInstance();
+    auto product = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    ASSERT_TRUE(product && product->pSymbol);
+    struct Case
+    {
+        const char* what;
+        double ask, bid;
+        const char16_t* lots;
+        WORD range;
+        const char16_t* sl;
+        int code;
+    } cases[] = {
+        // 10 lots of gold need far more margin than the account has.
+        {"no funds", 2350.5, 2350.0, u"10.00", 0, nullptr, tradeproto::kRetNoMoney},
+        // The client saw 100.00: the market is far from it.
+        {"price moved", 100.5, 100.0, u"0.01", 5, nullptr, tradeproto::kRetPriceChanged},
+        // A buy's stop-loss above the dealer's price (though below the price the client saw).
+        {"bad stops", 9000.5, 9000.0, u"0.01", 0, u"5000.00", tradeproto::kRetInvalidStops},
+    };
+    for (const Case& c : cases) {
+        product->pSymbol->uRange_ = c.range;
+        CDlgOdd* t = Open(1, 0, c.ask, c.bid);
+        Type(t->m_editLots, c.lots);
+        if (c.sl) {
+            t->SetStopLossBox(true);
+            Type(t->m_editStopLoss, c.sl);
+        }
+        t->OnSubmit();
+        ASSERT_TRUE(WaitResult(t)) << c.what;
+        EXPECT_EQ(t->m_nLastResult, c.code) << c.what;
+        EXPECT_EQ(t->m_bLastOk, 0);
+        EXPECT_GE(t->GetResultText().Find(GetTradeErrorText(c.code)), 0) << c.what;
+        ASSERT_TRUE(WaitUntil([&] { return t->GetButtonText(IDC_ODD_SUBMIT) == LoadLangText(74006); }));
+        if (c.code == tradeproto::kRetNoMoney) {
+            // On a real account the second button offers the deposit page,
+            // and the ticket stays.
+            EXPECT_EQ(t->GetButtonText(IDC_ODD_SECOND), LoadLangText(7072));
+            t->OnSecondButton();
+            EXPECT_EQ(deposits, 1);
+            EXPECT_TRUE(t->IsWindowVisible());
+        }
+        t->OnSubmit(); // back to the form
+        EXPECT_EQ(t->m_nSubmitState, 0);
+        t->OnCancel();
+    }
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_TRUE(store->GetHoldingRows().empty());
+    h.openDeposit = [] {};
+    SetOrderTicketHooks(h);
+}
+
+TEST_F(OrderTicketDealerTest, RefusalCodesOfTheGatewayEachShowTheirOwnText)
+{
+    // Market closed and bad volume cannot be provoked past the client's own
+    // checks: the result panel is fed the codes as the controller hands them.
+    Login();
+    for (int code : {int(tradeproto::kRetMarketClosed), int(tradeproto::kRetInvalidVolume),
+                     int(tradeproto::kRetVolumeBelowMin), int(tradeproto::kRetNoRights), 17, 16, 12}) {
+        CDlgOdd* t = Open(1, 0);
+        t->m_nSubmitState = 1;
+        t->m_orderSent.seq = 1;
+        t->OnRequestFailed(REQ_MARKET_ORDER, code);
+        EXPECT_EQ(t->m_nLastResult, code);
+        const CString text = GetTradeErrorText(code);
+        EXPECT_FALSE(text.IsEmpty());
+        EXPECT_GE(t->GetResultText().Find(text), 0) << code;
+        EXPECT_GE(t->GetResultText().Find(LoadLangText(7745)), 0);
+        t->CloseAfterResult();
+    }
+    // The codes' texts differ from one another.
+    EXPECT_NE(GetTradeErrorText(14), GetTradeErrorText(16));
+    EXPECT_TRUE(sounds.empty());
+}
+
+TEST_F(OrderTicketDealerTest, ValidationRefusesBeforeAnythingIsNumberedOrSent)
+{
+    Login();
+    struct Case
+    {
+        int mode, type;
+        const char16_t* price;
+        const char16_t* lots;
+        const char16_t* sl;
+        const char16_t* tp;
+        UINT textId; // the box begins with this text
+    } cases[] = {
+        {1, 0, u"0", u"0.10", nullptr, nullptr, 74005}, // pending price of 0
+        {1, 0, u"-1", u"0.10", nullptr, nullptr, 74005},
+        {0, 0, nullptr, u"0.015", nullptr, nullptr, 31006}, // off the step (0.01)
+        {0, 0, nullptr, u"0", nullptr, nullptr, 31006},
+        {0, 0, nullptr, u"500", nullptr, nullptr, 31006}, // above the maximum (100)
+        {1, 0, u"2351.00", u"0.10", nullptr, nullptr, 63438}, // buy limit above the ask
+        {1, 1, u"2349.00", u"0.10", nullptr, nullptr, 63438}, // sell limit below the bid
+        {0, 0, nullptr, u"0.10", u"2351.00", nullptr, 63441}, // a buy's stop-loss above the ask
+        {0, 0, nullptr, u"0.10", nullptr, u"2300.00", 63447}, // a buy's take-profit below it
+    };
+    for (const Case& c : cases) {
+        CDlgOdd* t = Open(1, c.mode);
+        if (c.mode) t->SetPendingType(c.type);
+        if (c.price) Type(t->m_editPrice, c.price);
+        Type(t->m_editLots, c.lots);
+        if (c.sl) {
+            t->SetStopLossBox(true);
+            Type(t->m_editStopLoss, c.sl);
+        }
+        if (c.tp) {
+            t->SetTakeProfitBox(true);
+            Type(t->m_editTakeProfit, c.tp);
+        }
+        g_boxes.clear();
+        const DWORD before = g_nRequestCounter;
+        t->OnSubmit();
+        EXPECT_EQ(t->m_nSubmitState, 0) << c.textId;
+        EXPECT_EQ(g_nRequestCounter, before) << c.textId;
+        ASSERT_EQ(g_boxes.size(), 1u) << c.textId;
+        const CString head = LoadLangText(c.textId);
+        if (c.textId == 31006)
+            EXPECT_GE(g_boxes[0].Find(u"0.01"), 0) << g_boxes[0].ToUtf8();
+        else
+            EXPECT_EQ(g_boxes[0].Left(head.GetLength()), head) << g_boxes[0].ToUtf8();
+        t->OnCancel();
+    }
+    // A product without a symbol record is never sent.
+    CDlgOdd* t = Open(1, 0);
+    t->m_product.bHasSymbol = false;
+    const DWORD before = g_nRequestCounter;
+    t->OnSubmit();
+    EXPECT_EQ(g_nRequestCounter, before);
+    EXPECT_EQ(g_boxes.back(), LoadLangText(74003));
+}
+
+TEST_F(OrderTicketDealerTest, TimeOutCountsFromTheSendAndALateAnswerOnlyLandsOnItsOwnRequest)
+{
+    Login();
+    CTradeData* store = CTradeData::GetInstance();
+    // An order delay as long as the wait is refused before anything is numbered.
+    GetTradeStartParam()->nOrderDelay = 2;
+    CDlgOdd* t = Open(1, 0);
+    t->m_nTimeoutMs = 1500;
+    DWORD before = g_nRequestCounter;
+    t->OnSubmit();
+    EXPECT_EQ(g_nRequestCounter, before);
+    EXPECT_EQ(t->m_nSubmitState, 0);
+    EXPECT_EQ(g_boxes.back(), LoadLangText(74002));
+
+    // With a delay of 1 s the record leaves after a second and the time-out
+    // runs from then on: no time-out before the send.
+    GetTradeStartParam()->nOrderDelay = 1;
+    ASSERT_EQ(::kill(dealer.Pid(), SIGSTOP), 0); // the dealer stops answering
+    t->OnSubmit();
+    const DWORD first = t->m_orderSent.seq;
+    ASSERT_NE(first, 0u);
+    EXPECT_TRUE(t->m_bSendPending);
+    ASSERT_TRUE(WaitUntil([&] { return !t->m_bSendPending; }, 3000));
+    EXPECT_EQ(t->m_nSubmitState, 1);
+    ASSERT_TRUE(WaitResult(t, 5000));
+    EXPECT_EQ(t->m_nLastResult, -2);
+    ASSERT_TRUE(WaitUntil([&] { return t->GetButtonText(WM_ODD_PROGRESS) == LoadLangText(23711); }));
+    EXPECT_GE(t->GetResultText().Find(LoadLangText(7748)), 0);
+    EXPECT_TRUE(sounds.empty());
+
+    // A new submit while the first is unanswered: the first one's answer must
+    // not land on it.
+    GetTradeStartParam()->nOrderDelay = 0;
+    t->OnSubmit(); // leaves the time-out panel
+    EXPECT_EQ(t->m_nSubmitState, 0);
+    EXPECT_FALSE(t->IsWindowVisible()); // a new order after a time-out closes and re-requests
+    t = Open(2, 0);
+    t->m_nTimeoutMs = 20000;
+    t->OnSubmit();
+    const DWORD second = t->m_orderSent.seq;
+    ASSERT_GT(second, first);
+    EXPECT_EQ(store->FindRequest(first), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !t->m_bSendPending; }, 3000));
+    ASSERT_EQ(::kill(dealer.Pid(), SIGCONT), 0);
+    ASSERT_TRUE(WaitResult(t, 10000));
+    EXPECT_EQ(t->m_nLastResult, 0);
+    // The result is the second order's position (a sell), not the first's buy.
+    EXPECT_EQ(t->m_result.dr, 2);
+    ASSERT_TRUE(WaitUntil([&] { return store->GetHoldingRows().size() == 2; }));
+}
+
+TEST_F(OrderTicketDealerTest, ALateAnswerReplacesTheTimeOutPanel)
+{
+    Login();
+    CDlgOdd* t = Open(1, 0);
+    t->m_nTimeoutMs = 500;
+    ASSERT_EQ(::kill(dealer.Pid(), SIGSTOP), 0);
+    t->OnSubmit();
+    ASSERT_TRUE(WaitResult(t, 5000));
+    EXPECT_EQ(t->m_nLastResult, -2);
+    ASSERT_EQ(::kill(dealer.Pid(), SIGCONT), 0);
+    ASSERT_TRUE(WaitUntil([&] { return t->m_nLastResult == 0; }, 10000));
+    EXPECT_EQ(t->m_bLastOk, 1);
+    EXPECT_EQ(t->m_result.dr, 1);
+    EXPECT_EQ(sounds.size(), 1u);
+}
+
+TEST_F(OrderTicketDealerTest, AGuestCannotSendByAnyPath)
+{
+    Login();
+    CState::s_bGuestLogin = true;
+    CDlgOdd* t = Open(1, 0);
+    // Only the login button shows.
+    EXPECT_FALSE(t->m_btnSubmit.IsWindowVisible());
+    EXPECT_FALSE(t->m_btnSecond.IsWindowVisible());
+    EXPECT_TRUE(t->m_btnLogin.IsWindowVisible());
+    const DWORD before = g_nRequestCounter;
+    t->SendMessage(WM_ODD_SUBMIT); // the button's message
+    t->OnOK(); // Enter
+    t->OnSubmit();
+    EXPECT_EQ(g_nRequestCounter, before);
+    EXPECT_EQ(t->m_nSubmitState, 0);
+    EXPECT_EQ(g_boxes.back(), LoadLangText(74001));
+    // A submit that began before the guest login never leaves.
+    CState::s_bGuestLogin = false;
+    t->OnSubmit();
+    ASSERT_EQ(t->m_nSubmitState, 1);
+    CState::s_bGuestLogin = true;
+    ASSERT_TRUE(WaitResult(t));
+    EXPECT_NE(t->m_nLastResult, 0);
+    EXPECT_TRUE(CTradeData::GetInstance()->GetHoldingRows().empty());
+    CState::s_bGuestLogin = false;
+}
+
+TEST_F(OrderTicketDealerTest, TheDealerRefusesEveryTradeRequestOfAReadOnlyAccount)
+{
+    Login(u"guest", u"Guest#2024");
+    CTradeData* store = CTradeData::GetInstance();
+    RAVN5_DATA_ORDER o;
+    o.Symbol = u"XAUUSD";
+    o.dr = 1;
+    o.Type = tradeproto::kOrderMarket;
+    o.volume = 0.01;
+    o.AccountID = store->GetCurrentAccount().AccID;
+    std::vector<DWORD> seqs;
+    for (int i = 0; i < 2; ++i) {
+        o.seq = NextRequestNumber();
+        store->AddRequest({o.seq, REQ_FLASH_ORDER});
+        seqs.push_back(o.seq);
+        ASSERT_TRUE(i == 0 ? SendPendOrder(o) : SendUpdateOrder(o));
+    }
+    _st_Data2_Pos pos;
+    pos.posid = 1;
+    const DWORD pseq = NextRequestNumber();
+    ASSERT_TRUE(SendUpdatePosition(pos, pseq));
+    for (DWORD seq : seqs)
+        ASSERT_TRUE(WaitUntil([&] { return hooks.ResponseFor(seq) != nullptr; })) << seq;
+    ASSERT_TRUE(WaitUntil([&] { return hooks.ResponseFor(pseq) != nullptr; }));
+    for (DWORD seq : seqs) EXPECT_EQ(hooks.ResponseFor(seq)->ret, DWORD(tradeproto::kRetNoRights));
+    EXPECT_EQ(hooks.ResponseFor(pseq)->ret, DWORD(tradeproto::kRetNoRights));
+    EXPECT_TRUE(store->GetHoldingRows().empty());
+}
+
+TEST_F(OrderTicketDealerTest, FormOpensForTheDirectionAndPreparesAModification)
+{
+    Login();
+    auto product = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    product->pSymbol->StopLevel = 100; // stops at least 1.00 away
+    // A sell opens on sell limit with the price preset at bid + the stop level.
+    CDlgOdd* t = Open(2, 1);
+    EXPECT_EQ(t->m_bBuy, 0);
+    EXPECT_EQ(t->m_nOrderType, 1);
+    EXPECT_TRUE(t->m_radioLimitSell.GetCheck());
+    EXPECT_FALSE(t->m_radioLimitBuy.GetCheck());
+    EXPECT_EQ(t->m_editPrice.GetWindowTextString(), CString(u"2351.00"));
+
+    // Lots down at the minimum keeps it; half a step above it goes to it.
+    for (const char16_t* lots : {u"0.01", u"0.015"}) {
+        Type(t->m_editLots, lots);
+        t->StepField(1, false);
+        EXPECT_EQ(t->m_editLots.GetWindowTextString(), CString(u"0.01"));
+    }
+
+    // A sell stop far below, sent after a delay: meanwhile another opening
+    // and Esc change nothing.
+    t->SetPendingType(3);
+    Type(t->m_editPrice, u"1000.00");
+    Type(t->m_editLots, u"0.10");
+    GetTradeStartParam()->nOrderDelay = 1;
+    t->OnSubmit();
+    ASSERT_EQ(t->m_nSubmitState, 1);
+    tagOddOpenParam buy;
+    buy.strSymbol = "XAUUSD";
+    buy.bDirection = 1;
+    windows.OpenOrderTicket(buy);
+    t->OnCancel();
+    EXPECT_EQ(t->m_nSubmitState, 1);
+    EXPECT_EQ(t->m_bBuy, 0);
+    EXPECT_TRUE(t->IsWindowVisible());
+    ASSERT_TRUE(WaitResult(t));
+    ASSERT_EQ(t->m_nLastResult, 0);
+    GetTradeStartParam()->nOrderDelay = 0;
+    t->OnSecondButton();
+    EXPECT_FALSE(t->IsWindowVisible());
+
+    // Its modification: sell stop checked, the type and lots locked, no stops.
+    CTradeData* store = CTradeData::GetInstance();
+    ASSERT_TRUE(WaitUntil([&] { return store->GetOrders().size() == 1; }));
+    const RAVN5_DATA_ORDER order = *store->GetOrders().begin()->second;
+    windows.OpenModifyOrder(order, -1);
+    EXPECT_EQ(t->m_bModify, 1);
+    EXPECT_EQ(t->m_nOrderType, 3);
+    EXPECT_TRUE(t->m_radioStopSell.GetCheck());
+    for (CWnd* w : {static_cast<CWnd*>(&t->m_radioLimitBuy), static_cast<CWnd*>(&t->m_radioLimitSell),
+                    static_cast<CWnd*>(&t->m_radioStopBuy), static_cast<CWnd*>(&t->m_radioStopSell),
+                    static_cast<CWnd*>(&t->m_editLots)})
+        EXPECT_FALSE(w->IsWindowEnabled());
+    EXPECT_EQ(t->m_bSlEnabled, 0);
+    EXPECT_EQ(t->m_bTpEnabled, 0);
+    EXPECT_EQ(t->m_editStopLoss.GetWindowTextString(), LoadLangText(43141));
+    EXPECT_EQ(t->m_editTakeProfit.GetWindowTextString(), LoadLangText(43141));
+    // A dragged price line: the form shows the new price, the ticket's copy
+    // keeps the old one, so the change is seen and sent.
+    RAVN5_DATA_ORDER dragged = order;
+    dragged.price = 990.00;
+    windows.OpenModifyOrder(dragged, 4);
+    EXPECT_EQ(t->m_editPrice.GetWindowTextString(), CString(u"990.00"));
+    ASSERT_TRUE(t->m_pModifyOrder);
+    EXPECT_DOUBLE_EQ(t->m_pModifyOrder->price, order.price);
+    t->OnSubmit();
+    ASSERT_TRUE(WaitResult(t));
+    EXPECT_EQ(t->m_nLastResult, 0);
+    EXPECT_TRUE(WaitUntil([&] { return std::fabs(store->FindOrder(order.id)->price - 990.0) < 1e-6; }));
+}
+
+TEST_F(OrderTicketDealerTest, DefaultStopsLieAtTheStopLevelAndConvertToPointsAndBack)
+{
+    Login();
+    auto product = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    product->pSymbol->StopLevel = 100;
+    CDlgOdd* t = Open(1, 0, 2350.50, 2350.00);
+    t->SetStopLossBox(true);
+    t->SetTakeProfitBox(true);
+    EXPECT_EQ(t->m_editStopLoss.GetWindowTextString(), CString(u"2349.50"));
+    EXPECT_EQ(t->m_editTakeProfit.GetWindowTextString(), CString(u"2351.50"));
+    t->SetPointsMode(true);
+    EXPECT_EQ(t->m_editStopLoss.GetWindowTextString(), CString(u"100"));
+    EXPECT_EQ(t->m_editTakeProfit.GetWindowTextString(), CString(u"100"));
+    Type(t->m_editStopLoss, u"150");
+    t->SetPointsMode(false);
+    EXPECT_EQ(t->m_editStopLoss.GetWindowTextString(), CString(u"2349.00"));
+    EXPECT_EQ(t->m_editTakeProfit.GetWindowTextString(), CString(u"2351.50"));
+    // Unticking shows the placeholder again.
+    t->SetStopLossBox(false);
+    EXPECT_EQ(t->m_editStopLoss.GetWindowTextString(), LoadLangText(43141));
+}
+
+TEST(OrderDefaultsFileTest, AUserNameThatLeavesUserDataWritesNothing)
+{
+    TempAppFolder app;
+    InstallTradeSessionLinks();
+    const CString saved = CConfig::GetInstance()->m_strUserName;
+    tagOddDefaults d;
+    d.strPriceOrRange = u"12";
+    d.strLots = u"0.50";
+    d.nPips = 1;
+    CConfig::GetInstance()->m_strUserName = u"../escaped";
+    WriteOrderDefaults("XAUUSD", false, d);
+    EXPECT_FALSE(std::filesystem::exists(app.file("escaped/OrderInfo.ini")));
+    EXPECT_EQ(ReadOrderDefaults("XAUUSD").market.strLots, CString(u"0"));
+    // A proper name keeps the values, per mode; a pending price is never kept.
+    CConfig::GetInstance()->m_strUserName = u"trader01";
+    std::filesystem::create_directories(app.file("UserData/trader01"));
+    WriteOrderDefaults("XAUUSD", false, d);
+    d.strPriceOrRange = u"1234.5";
+    WriteOrderDefaults("XAUUSD", true, d);
+    const tagOddDefaultsPair back = ReadOrderDefaults("XAUUSD");
+    EXPECT_EQ(back.market.strPriceOrRange, CString(u"12"));
+    EXPECT_EQ(back.market.strLots, CString(u"0.50"));
+    EXPECT_EQ(back.market.nPips, 1);
+    EXPECT_EQ(back.pending.strPriceOrRange, CString(u"0"));
+    EXPECT_EQ(back.pending.strLots, CString(u"0.50"));
+    // Nothing for an empty symbol.
+    EXPECT_EQ(ReadOrderDefaults("").market.strLots, CString(u"0"));
+    CConfig::GetInstance()->m_strUserName = saved;
+}
+
+TEST_F(OrderTicketDealerTest, TheHeaderShowsTheCurrentModeTab)
+{
+    Login();
+    CDlgOdd* t = Open(1, 0);
+    auto shot = [&] { return t->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QRgb tab = qRgb(0x3B, 0x3B, 0x3C), band = qRgb(0x1E, 0x1E, 0x1E), body = qRgb(0x2A, 0x2A, 0x2B);
+    QImage img = shot();
+    EXPECT_EQ(img.pixel(5, 25), tab); // market, the current tab
+    EXPECT_EQ(img.pixel(155, 25), band);
+    EXPECT_EQ(img.pixel(300, 25), band); // the rest of the band
+    EXPECT_EQ(img.pixel(405, 290), body);
+    // A click on the pending tab switches the mode and the highlight.
+    t->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(120, 10));
+    EXPECT_EQ(t->m_bPendingTab, 1);
+    img = shot();
+    EXPECT_EQ(img.pixel(5, 25), band);
+    EXPECT_EQ(img.pixel(155, 25), tab);
+    EXPECT_TRUE(t->m_editPrice.IsWindowVisible());
+    EXPECT_TRUE(t->m_radioLimitBuy.IsWindowVisible());
+    EXPECT_FALSE(t->m_radioMarketBuy.IsWindowVisible());
+    // The band right of the tabs drags the window; the close box closes it,
+    // but not while an order is being sent.
+    CPoint drag(300, 10), tabPoint(40, 10);
+    t->ClientToScreen(&drag);
+    t->ClientToScreen(&tabPoint);
+    EXPECT_EQ(t->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(drag.x, drag.y)), HTCAPTION);
+    EXPECT_EQ(t->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(tabPoint.x, tabPoint.y)), HTCLIENT);
+    t->m_nSubmitState = 1;
+    t->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(400, 10));
+    EXPECT_TRUE(t->IsWindowVisible());
+    t->m_nSubmitState = 0;
+    t->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(400, 10));
+    EXPECT_FALSE(t->IsWindowVisible());
+}
+
+TEST_F(OrderTicketDealerTest, HeldSpinArrowRepeatsUntilReleased)
+{
+    Login();
+    CDlgOdd* t = Open(1, 0);
+    Type(t->m_editLots, u"0.10");
+    CRect rc;
+    t->m_editLots.GetWindowRect(&rc);
+    CPoint up(rc.right + 8, rc.top + 3);
+    t->ScreenToClient(&up);
+    t->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(up.x, up.y));
+    EXPECT_EQ(t->m_editLots.GetWindowTextString(), CString(u"0.11")); // one step at once
+    ASSERT_TRUE(WaitUntil([&] { return t->m_editLots.GetWindowTextString() == CString(u"0.13"); }, 3000));
+    t->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(up.x, up.y));
+    const CString stopped = t->m_editLots.GetWindowTextString();
+    EXPECT_EQ(t->m_bSpinHeld, 0);
+    // A tick that was already queued steps no further.
+    t->SendMessage(WM_TIMER, kOddTimerSpin);
+    EXPECT_EQ(t->m_editLots.GetWindowTextString(), stopped);
+}
+
+TEST_F(OrderTicketDealerTest, PickingAnotherProductLoadsItAndMovesTheQuoteSubscription)
+{
+    Login();
+    CDlgOdd* t = Open(1, 0);
+    auto gold = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    EXPECT_EQ(t->m_nQuoteCode, gold->pSymbol->QuoteCode);
+    t->SetStopLossBox(true);
+    int silverRow = -1;
+    for (int i = 0; i < t->m_comboProduct.GetCount(); ++i) {
+        CString text;
+        t->m_comboProduct.GetLBText(i, text);
+        if (text == CTradeData::GetInstance()->GetShowNameByLang("XAGUSD", 1)) silverRow = i;
+    }
+    ASSERT_GE(silverRow, 0);
+    t->m_comboProduct.ChooseItem(silverRow); // as the user picks it
+    auto silver = CTradeResults::ProductOfTradeSymbol("XAGUSD");
+    EXPECT_EQ(t->m_product.strSymbol, "XAGUSD");
+    EXPECT_EQ(t->m_product.nDigits, silver->pSymbol->Digits);
+    EXPECT_EQ(t->m_nQuoteCode, silver->pSymbol->QuoteCode);
+    EXPECT_NE(t->m_nQuoteCode, gold->pSymbol->QuoteCode);
+    // The stops start unticked for the new product; the mode and direction stay.
+    EXPECT_EQ(t->m_bSlEnabled, 0);
+    EXPECT_EQ(t->m_bPendingTab, 0);
+    EXPECT_EQ(t->m_bBuy, 1);
+}
+
+TEST_F(OrderTicketDealerTest, LotPresetsAndQuoteTicks)
+{
+    Login();
+    auto gold = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    gold->pSymbol->PresetVolumes = {0.1, 0.05, 1.0};
+    gold->pSymbol->MinVolume = 0.5;
+    CDlgOdd* t = Open(1, 0);
+    ASSERT_EQ(t->m_product.nLotPresetCount, 3);
+    EXPECT_EQ(t->m_btnLots[0].GetWindowTextString(), CString(u"0.1"));
+    EXPECT_EQ(t->m_btnLots[1].GetWindowTextString(), CString(u"0.05"));
+    EXPECT_EQ(t->m_btnLots[2].GetWindowTextString(), CString(u"1"));
+    EXPECT_TRUE(t->m_btnLots[2].IsWindowVisible());
+    EXPECT_FALSE(t->m_btnLots[3].IsWindowVisible());
+    t->SendMessage(WM_ODD_PRESET, IDC_ODD_PRESET); // 0.1 below the minimum
+    EXPECT_EQ(t->m_editLots.GetWindowTextString(), CString(u"0.50"));
+    t->SendMessage(WM_ODD_PRESET + 2, IDC_ODD_PRESET + 2);
+    EXPECT_EQ(t->m_editLots.GetWindowTextString(), CString(u"1.00"));
+    t->SendMessage(WM_ODD_PRESET + 3, IDC_ODD_PRESET + 3); // beyond the count: nothing
+    EXPECT_EQ(t->m_editLots.GetWindowTextString(), CString(u"1.00"));
+
+    auto tick = [&](const char* symbol, double last, double ask, double bid) {
+        tagQuoteSnapshot q;
+        InitQuoteSnapshot(q);
+        q.strSymbol = symbol;
+        q.dValues[0] = last;
+        q.dValues[1] = ask;
+        q.dValues[2] = bid;
+        windows.OnQuoteUpdate(q);
+    };
+    tick("XAUUSD", 2351.0, 2351.5, 2351.0);
+    tick("XAUUSD", 2351.0, 2351.6, 2351.1);
+    EXPECT_EQ(t->m_nTrend, 0); // the same last price: no trend
+    EXPECT_DOUBLE_EQ(t->m_quote.dValues[1], 2351.6);
+    tick("XAUUSD", 2352.0, 2352.5, 2352.0);
+    EXPECT_EQ(t->m_nTrend, 1);
+    tick("XAGUSD", 30.0, 30.05, 30.0); // another product: nothing shown changes
+    EXPECT_DOUBLE_EQ(t->m_quote.dValues[1], 2352.5);
+    EXPECT_EQ(t->m_quotes.count("XAGUSD"), 1u);
+    // While submitting the form keeps the prices of the submit.
+    t->m_nSubmitState = 1;
+    tick("XAUUSD", 2340.0, 2340.5, 2340.0);
+    EXPECT_DOUBLE_EQ(t->m_quote.dValues[1], 2352.5);
+    EXPECT_DOUBLE_EQ(t->m_quotes["XAUUSD"].dValues[1], 2340.5);
+    t->m_nSubmitState = 0;
+}
