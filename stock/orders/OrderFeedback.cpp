@@ -11,12 +11,6 @@
 
 namespace {
 
-std::function<void(const CString&)>& OrderFeedbackPlayer()
-{
-    static std::function<void(const CString&)> player;
-    return player;
-}
-
 int g_nJournalSwitch = 0; // 0 not asked yet, 1000 on, -1000 off
 
 const char16_t* OrderFeedbackSoundFile(int number)
@@ -30,22 +24,7 @@ const char16_t* OrderFeedbackSoundFile(int number)
 
 } // namespace
 
-void PlayTradeSound(int number)
-{
-    std::printf("play %d\n", number);
-    std::fflush(stdout);
-    tagTradeStartParam* param = GetTradeStartParam();
-    param->nCurrentSound = number;
-    const char16_t* file = OrderFeedbackSoundFile(number);
-    if (!param->nSoundSwitch || !file) return;
-    const CString path = GetAppFolder() + u"sound/" + file;
-    if (OrderFeedbackPlayer())
-        OrderFeedbackPlayer()(path);
-    else
-        WriteLog(2, u"sound %s", path);
-}
-
-void SetTradeSoundPlayer(std::function<void(const CString& path)> player) { OrderFeedbackPlayer() = std::move(player); }
+void PlayTradeSound(int number) { PlayTradeSound(number, OrderFeedbackSoundFile(number)); }
 
 bool IsTradeJournalOn()
 {

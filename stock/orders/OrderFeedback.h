@@ -4,20 +4,15 @@
 
 #include "win/CString.h"
 
-#include <functional>
+#include "tradesession/TradeSound.h"
 
 // Sound numbers: 0 "deal_build.wav" (a market deal), 2 "pending_order.wav"
 // (a pending order placed or changed).
 constexpr int kSoundDealBuild = 0;
 constexpr int kSoundPendingOrder = 2;
 
-// Writes "play %d\n", makes the number the trade-start parameters' current
-// sound and, while their sound switch is on, hands "<program folder>sound/
-// <file>" to the player.
+// The ticket's sound of that number (see PlayTradeSound of the trade sounds).
 void PlayTradeSound(int number);
-// The player of the sound files (tests and the program's audio install one);
-// by default the file is only logged.
-void SetTradeSoundPlayer(std::function<void(const CString& path)> player);
 
 // Whether "openoutput.txt" exists in the program folder (asked once per run).
 bool IsTradeJournalOn();

@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kRoleNeutral = 174;
 bool g_bMarginWarned = false;
-TradeSoundPlayer g_soundPlayer;
 
 } // namespace
 
@@ -138,22 +137,6 @@ bool RunMarginWarning(double stopOut, double equity)
 
 bool IsMarginWarned() { return g_bMarginWarned; }
 void ResetMarginWarningForTest() { g_bMarginWarned = false; }
-
-void SetTradeSoundPlayer(TradeSoundPlayer player) { g_soundPlayer = std::move(player); }
-
-void PlayTradeSound(int soundId, LPCTSTR fileName)
-{
-    std::printf("play %d\n", soundId);
-    std::fflush(stdout);
-    tagTradeStartParam* param = GetTradeStartParam();
-    param->nCurrentSound = soundId;
-    if (!param->nSoundSwitch || !fileName) return;
-    const CString path = GetAppFolder() + u"sound/" + fileName;
-    if (g_soundPlayer)
-        g_soundPlayer(path);
-    else
-        WriteLog(3, u"sound: %s", path);
-}
 
 tagDealReasonTexts GetDealReasonTexts(int reason)
 {

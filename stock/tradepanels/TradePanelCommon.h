@@ -4,6 +4,7 @@
 // deal's reason, and the trade sounds.
 #pragma once
 
+#include "tradesession/TradeSound.h"
 #include "win/CString.h"
 #include "win/Gdi.h"
 
@@ -57,13 +58,6 @@ CString FormatMarginLevel(double balance, double profit, double margin);
 bool RunMarginWarning(double stopOut, double equity);
 bool IsMarginWarned();
 void ResetMarginWarningForTest();
-
-// Trade sounds: "play %d\n" to the standard output, the id becomes the
-// current sound of the trade-start parameter, and with the sound switch on
-// the file under "sound" goes to the installed player.
-void PlayTradeSound(int soundId, LPCTSTR fileName);
-using TradeSoundPlayer = std::function<void(const CString& path)>;
-void SetTradeSoundPlayer(TradeSoundPlayer player);
 
 // The language texts of a deal row by its reason: kind (column 3), open or
 // close (column 4) and whether the direction shown is the opposite of the

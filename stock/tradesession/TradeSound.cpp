@@ -1,0 +1,33 @@
+#include "tradesession/TradeSound.h"
+
+#include "core/Log.h"
+#include "tradesession/TradeStartParam.h"
+#include "win/AppFolder.h"
+
+#include <cstdio>
+
+namespace {
+
+TradeSoundPlayer& SoundPlayer()
+{
+    static TradeSoundPlayer s_player;
+    return s_player;
+}
+
+} // namespace
+
+void SetTradeSoundPlayer(TradeSoundPlayer player) { SoundPlayer() = std::move(player); }
+
+void PlayTradeSound(int soundId, LPCTSTR fileName)
+{
+    std::printf("play %d\n", soundId);
+    std::fflush(stdout);
+    tagTradeStartParam* param = GetTradeStartParam();
+    param->nCurrentSound = soundId;
+    if (!param->nSoundSwitch || !fileName) return;
+    const CString path = GetAppFolder() + u"sound/" + fileName;
+    if (SoundPlayer())
+        SoundPlayer()(path);
+    else
+        WriteLog(3, u"sound: %s", path);
+}
