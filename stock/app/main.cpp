@@ -3,6 +3,7 @@
 // command does (settings saved, exit code 0).
 #include "core/StartupCleanup.h"
 #include "login/LoginWnd.h"
+#include "quoteboard/ReportView.h"
 #include "shell/MainFrm.h"
 #include "shell/SorvandApp.h"
 #include "core/Log.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
     InstallPlatformLogSink();
     PrepareProgramFolder();
     RegisterLoginWindow();
+    RegisterQuoteBoard();
     InstallStopSignals();
 
     std::vector<std::string> args(argv + 1, argv + argc);

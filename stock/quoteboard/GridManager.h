@@ -68,6 +68,8 @@ public:
 
     // ---- refresh, rows and subscriptions ----
     int UpdateMarketDataEx(const tagPageInfo& page, const GV_PAGEREQUEST* request, BOOL active);
+    // The same display of a page fetched elsewhere (tests, benchmarks).
+    int ShowPage(const tagPageInfo& page, const GV_PAGEREQUEST& request, const tagMarketPage& fetched);
     void CancelPageRequest();
     int CollectSubscriptionCodes(std::vector<DWORD>& out) const;
     const tagQuote* GetSelectedQuote();
@@ -105,6 +107,8 @@ public:
 
 private:
     void ReadModelColours();
+    void BeginPage();
+    int ShowCurrentPage(DWORD key, const GV_PAGEREQUEST& request);
     void SetCell(int row, int col, const CString& text, COLORREF fg);
     void TipPriceColumns(const CString& tip);
     CString TradeModeTip() const;
@@ -120,6 +124,8 @@ private:
     std::unordered_map<DWORD, int> m_priceState;
     std::unique_ptr<CGridCtrl> m_pGrid;
     std::vector<int> m_order;
+    // The product each grid row showed at the last refresh.
+    std::vector<DWORD> m_rowCodes;
 };
 
 // Whether the trade data reports the product as tradable.

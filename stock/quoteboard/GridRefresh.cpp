@@ -127,6 +127,15 @@ void CGridManager::BuildDisplayOrder(DWORD key, int sortId, int order, std::vect
     SortDisplayOrder(out, sortId, order);
 }
 
+void CGridManager::BeginPage()
+{
+    std::swap(m_pPrevious, m_pCurrent);
+    m_previousIndex.clear();
+    for (int i = 0; i < m_pPrevious->nCount && i < kKDataMaxPageRows; ++i)
+        if (m_pPrevious->rows[i].nCodeId) m_previousIndex.emplace(m_pPrevious->rows[i].nCodeId, i);
+    m_pCurrent->nCount = 0;
+}
+
 int CGridManager::UpdateMarketDataEx(const tagPageInfo& page, const GV_PAGEREQUEST* request, BOOL active)
 {
     WriteLog(5, u"CGridManager::UpdateMarketDataEx(). Active:%d", active ? 1 : 0);
@@ -137,12 +146,7 @@ int CGridManager::UpdateMarketDataEx(const tagPageInfo& page, const GV_PAGEREQUE
 
     tagRequester ids{};
     if (active) ids = {m_nPageRequestId, m_nPageRequestKey, NextRequestId()};
-    std::swap(m_pPrevious, m_pCurrent);
-    m_previousIndex.clear();
-    for (int i = 0; i < m_pPrevious->nCount && i < kKDataMaxPageRows; ++i)
-        if (m_pPrevious->rows[i].nCodeId) m_previousIndex.emplace(m_pPrevious->rows[i].nCodeId, i);
-    m_pCurrent->nCount = 0;
-
+    BeginPage();
     CMarketData& md = CData::GetInstance()->m_marketData;
     const int order = req.nSortDirection == 2 ? 2 : 1;
     if (key == PAGE_KEY_FAVOURITES) {
@@ -151,7 +155,36 @@ int CGridManager::UpdateMarketDataEx(const tagPageInfo& page, const GV_PAGEREQUE
     } else {
         md.GetMarketPage(key, 0, order, 0, 100, *m_pCurrent, active ? &ids : nullptr, active != 0);
     }
+    if (active) {
+        m_nPageRequestId = ids.nReqId;
+        m_nPageRequestKey = int32_t(key);
+    }
+    return ShowCurrentPage(key, req);
+}
 
+int CGridManager::ShowPage(const tagPageInfo& page, const GV_PAGEREQUEST& request, const tagMarketPage& fetched)
+{
+    if (!m_pGrid) return 0;
+    BeginPage();
+    const int n = std::clamp(fetched.nCount, 0, kKDataMaxPageRows);
+    for (int i = 0; i < n; ++i) m_pCurrent->rows[i] = fetched.rows[i];
+    for (int i = n; i < kKDataMaxPageRows; ++i)
+        if (m_pCurrent->rows[i].nCodeId) InitMarketRecord(m_pCurrent->rows[i]);
+    m_pCurrent->nCount = n;
+    return ShowCurrentPage(DWORD(page.nKey) & 0xFFFFFF, request);
+}
+
+namespace {
+// Whether a record shows the same as the product's record of the refresh before.
+bool SameQuote(const tagQuote& a, const tagQuote* b)
+{
+    return b && a.nFilled == b->nFilled && a.nPosition == b->nPosition &&
+        std::equal(std::begin(a.slots), std::end(a.slots), std::begin(b->slots));
+}
+} // namespace
+
+int CGridManager::ShowCurrentPage(DWORD key, const GV_PAGEREQUEST& req)
+{
     // The selection before the refresh.
     CGridCtrl& g = *m_pGrid;
     int selRow = -1;
@@ -163,19 +196,17 @@ int CGridManager::UpdateMarketDataEx(const tagPageInfo& page, const GV_PAGEREQUE
         if (selRow >= vis.GetMinRow() && selRow <= g.GetRecordCount())
             selData = g.GetCell(selRow, 0) ? g.GetItemData(selRow, 0) : -1;
     }
-    if (active) {
-        m_nPageRequestId = ids.nReqId;
-        m_nPageRequestKey = int32_t(key);
-    }
 
+    const int order = req.nSortDirection == 2 ? 2 : 1;
     BuildDisplayOrder(key, req.nSortColumnId, order, m_order);
     const tagQuote* selected = GetSelectedQuote();
     const DWORD selectedCode = selected ? selected->nCodeId : 0;
 
-    const BOOL wasDrawing = g.IsDrawingAllowed();
-    g.SetRedraw(FALSE);
+    // Rows are formatted and invalidated one by one: a row whose product and
+    // quote did not change is neither rewritten nor repainted.
     int row = g.GetFixedRowCount();
     int newSel = 0;
+    if (m_rowCodes.size() < size_t(g.GetRowCount())) m_rowCodes.resize(size_t(g.GetRowCount()), 0);
     for (int i : m_order) {
         const tagQuote& q = m_pCurrent->rows[i];
         if (key != PAGE_KEY_FAVOURITES && q.ClassKey() != key) continue;
@@ -191,18 +222,21 @@ int CGridManager::UpdateMarketDataEx(const tagPageInfo& page, const GV_PAGEREQUE
                     ::PostMessage(m_pParent->GetSafeHwnd(), WM_BOARD_ROW_PRODUCT, 1, 0);
             }
         }
-        FormatRow(row, i, q.cls[2]);
+        if (row < g.GetRowCount()) {
+            const bool sameRow = m_rowCodes[size_t(row)] == q.nCodeId && q.nCodeId != 0;
+            if (!sameRow || !SameQuote(q, PreviousOf(q.nCodeId))) FormatRow(row, i, q.cls[2]);
+            m_rowCodes[size_t(row)] = q.nCodeId;
+        }
         ++row;
-    }
-    if (wasDrawing) {
-        g.SetRedraw(TRUE);
-        g.Invalidate();
     }
 
     if (g.GetRowCount() > g.GetFixedRowCount() && newSel > 0) {
         if (newSel >= g.GetRowCount()) newSel = g.GetFixedRowCount();
-        g.SelectRows(CCellID(newSel, 0), FALSE, TRUE);
-        g.SetFocusCell(newSel, 0);
+        const CCellID focus = g.GetFocusCell();
+        if (focus.row != newSel) {
+            g.SelectRows(CCellID(newSel, 0), FALSE, TRUE);
+            g.SetFocusCell(newSel, 0);
+        }
     }
     return 0;
 }
@@ -267,6 +301,7 @@ void CGridManager::ResetRows(int n)
     if (!m_pGrid) return;
     CGridCtrl& g = *m_pGrid;
     g.DeleteNonFixedRows();
+    m_rowCodes.clear();
     g.SetRedraw(FALSE);
     for (int i = 0; i < n; ++i) {
         const int r = g.InsertRow(u"---");
@@ -304,6 +339,7 @@ void CGridManager::SyncRowCount()
     if (added) g.AutoSizeRows();
     while (g.GetRowCount() - g.GetFixedRowCount() > target)
         if (!g.DeleteRow(g.GetRowCount() - 1)) break;
+    m_rowCodes.clear();
     g.SetRedraw(TRUE, TRUE);
     g.Invalidate();
 }
