@@ -157,6 +157,9 @@ void CGridManager::FormatRow(int row, int index, int kind)
     case 8: FormatKind4Row(row, index); break;
     default: break;
     }
+    // The row's product is found by the first column's data, whichever column
+    // comes first in the user's set.
+    if (row < m_pGrid->GetRowCount()) m_pGrid->SetItemData(row, 0, LPARAM(m_pCurrent->rows[index].nCodeId));
     m_pGrid->RedrawRow(row);
 }
 

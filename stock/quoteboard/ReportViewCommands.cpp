@@ -49,9 +49,9 @@ void CReportView::BuildGridMenu(CPngMenu& menu)
     const tagQuote* row = HasValidPage() ? m_grid.GetSelectedQuote() : nullptr;
     const int type = CConfig::GetInstance()->m_nPrdType;
     if (!fav)
-        AddMenuItem(menu, ID_BOARD_ADD_FAVOURITE, u"加入自选板块");
+        AddMenuItem(menu, ID_BOARD_ADD_FAVOURITE, LoadLangText(72001));
     else if (type != 3 && type != 5)
-        AddMenuItem(menu, ID_BOARD_FAVOURITES_MANAGER, u"自选产品管理");
+        AddMenuItem(menu, ID_BOARD_FAVOURITES_MANAGER, LoadLangText(72002));
     const bool quoteOnly = row && row->cls[0] == 3;
     const bool noRowOnFav = fav && !row;
     AddMenuItem(menu, ID_BOARD_SPECIFICATION, LoadTextResText(7510),
@@ -73,7 +73,7 @@ void CReportView::OnAddFavourite()
     CZiXuan& fav = CData::GetInstance()->m_ziXuan;
     const CString block = kFavouritesBlockName;
     if (fav.GetBlockCodeCount(block) >= kBoardFavouritesLimit) {
-        ShowMessageBoxOwned(u"自选股最多只能添加20个，数量超出", 0, nullptr);
+        ShowMessageBoxOwned(LoadLangText(72003), 0, nullptr);
         return;
     }
     const DWORD code = GetSelectedProduct();
@@ -220,9 +220,9 @@ LRESULT CReportView::OnNotify(WPARAM, LPARAM lParam)
         CPngMenu menu;
         const bool fav = GetBlockKey() == PAGE_KEY_FAVOURITES;
         const bool hit = m_cellWnd.GetHost().GetSelectedTile() != nullptr;
-        AddMenuItem(menu, ID_BOARD_CHART, LoadLangText(50001), !(fav && !hit));
-        if (!fav) AddMenuItem(menu, ID_BOARD_ADD_FAVOURITE, u"加入自选板块");
-        if (fav) AddMenuItem(menu, ID_BOARD_REMOVE_FAVOURITE, LoadLangText(50007), hit);
+        AddMenuItem(menu, ID_BOARD_CHART, LoadLangText(72004), !(fav && !hit));
+        if (!fav) AddMenuItem(menu, ID_BOARD_ADD_FAVOURITE, LoadLangText(72001));
+        if (fav) AddMenuItem(menu, ID_BOARD_REMOVE_FAVOURITE, LoadLangText(72005), hit);
         AddMenuItem(menu, ID_BOARD_SPECIFICATION, LoadTextResText(7510), !(GetBlockKey() == 525059 || (fav && !hit)));
         if (const UINT cmd = menu.TrackPopupMenu(pt.x, pt.y, this)) OnBoardCommand(cmd);
         return 0;
