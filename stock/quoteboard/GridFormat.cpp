@@ -160,7 +160,7 @@ void CGridManager::FormatRow(int row, int index, int kind)
     // The row's product is found by the first column's data, whichever column
     // comes first in the user's set.
     if (row < m_pGrid->GetRowCount()) m_pGrid->SetItemData(row, 0, LPARAM(m_pCurrent->rows[index].nCodeId));
-    m_pGrid->RedrawRow(row);
+    if (row >= m_nVisibleFirst && row <= m_nVisibleLast) m_pGrid->RedrawRow(row);
 }
 
 void CGridManager::FormatKind4Row(int row, int index)

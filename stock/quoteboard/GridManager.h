@@ -126,6 +126,11 @@ private:
     std::vector<int> m_order;
     // The product each grid row showed at the last refresh.
     std::vector<DWORD> m_rowCodes;
+    std::vector<uint8_t> m_changed;
+    // The data rows on screen at this refresh: only they are invalidated, and
+    // when most of them change the grid is repainted once instead.
+    int m_nVisibleFirst = 0;
+    int m_nVisibleLast = 1 << 30;
 };
 
 // Whether the trade data reports the product as tradable.

@@ -203,11 +203,35 @@ int CGridManager::ShowCurrentPage(DWORD key, const GV_PAGEREQUEST& req)
     const DWORD selectedCode = selected ? selected->nCodeId : 0;
 
     // Rows are formatted and invalidated one by one: a row whose product and
-    // quote did not change is neither rewritten nor repainted.
+    // quote did not change is neither rewritten nor repainted. When more rows
+    // change than a screen holds (a re-sort, another block), drawing is
+    // suspended for the loop and the grid is repainted once.
+    if (m_rowCodes.size() < size_t(g.GetRowCount())) m_rowCodes.resize(size_t(g.GetRowCount()), 0);
+    m_changed.assign(m_order.size(), 0);
+    int changed = 0;
+    m_nVisibleFirst = vis.IsValid() ? vis.GetMinRow() : 0;
+    m_nVisibleLast = vis.IsValid() ? vis.GetMaxRow() : -1;
+    {
+        int r = g.GetFixedRowCount();
+        for (size_t k = 0; k < m_order.size(); ++k) {
+            const tagQuote& q = m_pCurrent->rows[m_order[k]];
+            if (key != PAGE_KEY_FAVOURITES && q.ClassKey() != key) continue;
+            if (r < g.GetRowCount()) {
+                const bool sameRow = m_rowCodes[size_t(r)] == q.nCodeId && q.nCodeId != 0;
+                if (!sameRow || !SameQuote(q, PreviousOf(q.nCodeId))) {
+                    m_changed[k] = 1;
+                    if (r >= m_nVisibleFirst && r <= m_nVisibleLast) ++changed;
+                }
+            }
+            ++r;
+        }
+    }
+    const bool bulk = changed * 2 > (m_nVisibleLast - m_nVisibleFirst + 1) && g.IsDrawingAllowed();
+    if (bulk) g.SetRedraw(FALSE);
     int row = g.GetFixedRowCount();
     int newSel = 0;
-    if (m_rowCodes.size() < size_t(g.GetRowCount())) m_rowCodes.resize(size_t(g.GetRowCount()), 0);
-    for (int i : m_order) {
+    for (size_t k = 0; k < m_order.size(); ++k) {
+        const int i = m_order[k];
         const tagQuote& q = m_pCurrent->rows[i];
         if (key != PAGE_KEY_FAVOURITES && q.ClassKey() != key) continue;
         if (selectedCode && q.nCodeId == selectedCode) newSel = row;
@@ -223,12 +247,12 @@ int CGridManager::ShowCurrentPage(DWORD key, const GV_PAGEREQUEST& req)
             }
         }
         if (row < g.GetRowCount()) {
-            const bool sameRow = m_rowCodes[size_t(row)] == q.nCodeId && q.nCodeId != 0;
-            if (!sameRow || !SameQuote(q, PreviousOf(q.nCodeId))) FormatRow(row, i, q.cls[2]);
+            if (m_changed[k]) FormatRow(row, i, q.cls[2]);
             m_rowCodes[size_t(row)] = q.nCodeId;
         }
         ++row;
     }
+    if (bulk) g.SetRedraw(TRUE);
 
     if (g.GetRowCount() > g.GetFixedRowCount() && newSel > 0) {
         if (newSel >= g.GetRowCount()) newSel = g.GetFixedRowCount();
