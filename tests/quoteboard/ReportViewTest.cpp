@@ -16,10 +16,10 @@ using namespace boardtest;
 
 namespace {
 
-const tagProductSpec kFx[3] = {{"EURU", u"EURUSD", u"欧元美元", 0x080302, 5},
+const tagProductSpec kViewFx[3] = {{"EURU", u"EURUSD", u"欧元美元", 0x080302, 5},
                                {"GBPU", u"GBPUSD", u"英镑美元", 0x080302, 5},
                                {"AUDU", u"AUDUSD", u"澳元美元", 0x080302, 5}};
-const tagProductSpec kMetal[2] = {{"XAUU", u"XAUUSD", u"伦敦金", 0x080301, 2}, {"XAGU", u"XAGUSD", u"伦敦银", 0x080301, 3}};
+const tagProductSpec kViewMetal[2] = {{"XAUU", u"XAUUSD", u"伦敦金", 0x080301, 2}, {"XAGU", u"XAGUSD", u"伦敦银", 0x080301, 3}};
 
 std::vector<CString> g_boxTexts;
 int RecordBox(const CString& text, UINT)
@@ -31,7 +31,7 @@ int RecordBox(const CString& text, UINT)
 DWORD g_now = 100000;
 DWORD TestTick() { return g_now; }
 
-tagKQuoteRecord Record(const tagProductSpec& p, float price)
+tagKQuoteRecord ViewRecord(const tagProductSpec& p, float price)
 {
     tagKQuoteRecord r{};
     r.fPreClose = price - 0.01f;
@@ -60,10 +60,10 @@ protected:
         CStockPublic::GetInstance()->GetWorkingColumnSet() = {{0, 80}, {8, 90}, {1, 80}, {2, 80}, {3, 80}};
         CReportView::SetLastBoardKey(0);
         CConfig::GetInstance()->m_nPrdType = 1;
-        for (const auto& p : kFx) AddProduct(p);
-        for (const auto& p : kMetal) AddProduct(p);
-        FeedPage(0x080302, {Record(kFx[0], 1.1f), Record(kFx[1], 1.3f), Record(kFx[2], 0.7f)});
-        FeedPage(0x080301, {Record(kMetal[0], 2000.f), Record(kMetal[1], 25.f)});
+        for (const auto& p : kViewFx) AddProduct(p);
+        for (const auto& p : kViewMetal) AddProduct(p);
+        FeedPage(0x080302, {ViewRecord(kViewFx[0], 1.1f), ViewRecord(kViewFx[1], 1.3f), ViewRecord(kViewFx[2], 0.7f)});
+        FeedPage(0x080301, {ViewRecord(kViewMetal[0], 2000.f), ViewRecord(kViewMetal[1], 25.f)});
     }
     void TearDown() override
     {
