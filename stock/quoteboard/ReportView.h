@@ -158,6 +158,8 @@ private:
     void OnTabKey();
     ColumnPairList& VisibleColumns();
     void RefreshAfterFavouritesChange(bool refocus);
+    // After a trade-data change: true when tabs or rows had to be rebuilt.
+    bool ReloadTabsIfProductsChanged();
 
     std::unique_ptr<CPngButtonEx> m_pCollapse;
     CGridManager m_grid;

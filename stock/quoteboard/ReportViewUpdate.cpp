@@ -45,10 +45,14 @@ LRESULT CReportView::OnDataUpdate(WPARAM code, LPARAM)
         break;
     case 21:
     case 152:
-        if (m_nListMode)
+        // Tabs and rows follow the tradable products, which arrive with the
+        // trade login: a block that gained or lost products is rebuilt.
+        if (ReloadTabsIfProductsChanged()) {
+        } else if (m_nListMode) {
             Refresh(FALSE);
-        else
+        } else {
             m_cellWnd.PostMessage(WM_DATA_CHANGED, 152, 0);
+        }
         WriteLog(3, u"CReportView::OnDataUpdate Update Symbol-------wParam = %d", int(code));
         break;
     case 23: {
@@ -88,6 +92,25 @@ LRESULT CReportView::OnDataUpdate(WPARAM code, LPARAM)
     }
     if (m_bResubscribe || IsSubscriptionStale()) Resubscribe();
     return 1;
+}
+
+bool CReportView::ReloadTabsIfProductsChanged()
+{
+    const int index = m_pPageBar->GetActivePage();
+    const int tabs = m_pPageBar->GetPageCount();
+    const CString name = GetCurrentPage().strName;
+    LoadBlockTabs();
+    // The block shown stays shown when it is still there.
+    if (!name.IsEmpty() && m_pPageBar->HasPage(name))
+        m_pPageBar->SelectPageByName(name);
+    else
+        m_pPageBar->SetActivePage((index >= 0 && index < m_pPageBar->GetPageCount()) ? index : 0);
+    const CGridCtrl* g = m_grid.GetGrid();
+    const int rows = g ? g->GetRowCount() - g->GetFixedRowCount() : 0;
+    const int shown = m_nListMode ? rows : int(m_cellWnd.GetActiveTiles().size());
+    if (m_pPageBar->GetPageCount() == tabs && shown == CountBlockProducts(true)) return false;
+    OnShowTypeInner();
+    return true;
 }
 
 void CReportView::RefreshAfterFavouritesChange(bool refocus)

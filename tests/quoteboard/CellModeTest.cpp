@@ -65,7 +65,6 @@ TEST(CellMode, OnlyTradableProductsGetTilesAndAForcedRefreshOwnsItsRequest)
     BoardEnv env;
     AddProduct(kCellFx);
     CData* data = CData::GetInstance();
-    const tagProductSpec unknown{"ZZZZ", u"ZZZ", u"z", 0x080302, 2};
     tagDictRecord r{};
     r.cls[0] = 2;
     r.cls[1] = 3;
