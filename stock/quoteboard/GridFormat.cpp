@@ -175,7 +175,7 @@ void CGridManager::FormatKind4Row(int row, int index)
     td->GetSymbolTradeInfo(q.nCodeId, info);
     const int digits = info.nDigits;
     const std::string codeText = CodeIntToString(q.nCodeId);
-    const std::shared_ptr<tagTradeProduct> product = td->FindProductByName(codeText);
+    const std::shared_ptr<tagTradeProduct> product = FindBoardProduct(q.nCodeId);
     const RAVN5_DATA_SYMBOL* sym = product ? product->pSymbol.get() : nullptr;
     const tagBoardColors bc = GetBoardColors();
     const bool white = CColorManager::GetInstance()->IsWhiteSkin();

@@ -300,7 +300,7 @@ const tagQuote* CGridManager::GetSelectedQuote()
     for (int i = 0; i < m_pCurrent->nCount && i < kKDataMaxPageRows; ++i) {
         const tagQuote& q = m_pCurrent->rows[i];
         if (q.nCodeId != DWORD(m)) continue;
-        auto product = CTradeData::GetInstance()->FindProductByName(CodeIntToString(q.nCodeId));
+        auto product = FindBoardProduct(q.nCodeId);
         if (product && product->pSymbol)
             g.SetEditRange(float(product->pSymbol->MinVolume), float(product->pSymbol->MaxVolume));
         return &q;

@@ -44,6 +44,27 @@ int32_t GetRecordInt(const tagBusinessWndLayout* r, int at)
 
 DWORD BoardTick() { return GetTickCount(); }
 
+// Tradable products among codes (the board's own test of tradability).
+int CountTradable(const std::vector<DWORD>& codes)
+{
+    return int(std::count_if(codes.begin(), codes.end(), [](DWORD c) { return IsBoardProductTradable(c); }));
+}
+
+int CountTradableInClass(DWORD key)
+{
+    std::vector<DWORD> codes;
+    CData::GetInstance()->m_fenLei.GetCodes(key & 0xFFFFFF, codes);
+    return CountTradable(codes);
+}
+
+int CountTradableFavourites(const CString& block)
+{
+    std::vector<int32_t> ids;
+    CData::GetInstance()->m_ziXuan.GetBlockCodes(block, ids);
+    std::vector<DWORD> codes(ids.begin(), ids.end());
+    return CountTradable(codes);
+}
+
 } // namespace
 
 DWORD CReportView::GetLastBoardKey() { return g_lastBoardKey; }
@@ -159,7 +180,7 @@ LRESULT CReportView::OnCreateBoard(WPARAM w, LPARAM l)
             CGridCtrl* grid = m_grid.GetGrid();
             const DWORD code = grid ? DWORD(grid->GetItemData(row, 0)) : 0;
             if (!code) return false;
-            auto product = CTradeData::GetInstance()->FindProductByName(CodeIntToString(code));
+            auto product = FindBoardProduct(code);
             if (!product || !product->pSymbol) return false;
             lo = float(product->pSymbol->MinVolume);
             hi = float(product->pSymbol->MaxVolume);
@@ -249,8 +270,8 @@ int CReportView::CountBlockProducts(bool tradableOnly) const
     CData* data = CData::GetInstance();
     const DWORD key = DWORD(p.nKey) & 0xFFFFFF;
     if (key == PAGE_KEY_FAVOURITES)
-        return tradableOnly ? data->m_ziXuan.CountTradableCodes(p.strName) : data->m_ziXuan.GetBlockCodeCount(p.strName);
-    return tradableOnly ? data->m_fenLei.CountTradableCodes(key) : data->m_fenLei.GetCodeCount(key);
+        return tradableOnly ? CountTradableFavourites(p.strName) : data->m_ziXuan.GetBlockCodeCount(p.strName);
+    return tradableOnly ? CountTradableInClass(key) : data->m_fenLei.GetCodeCount(key);
 }
 
 void CReportView::LoadBlockTabs()
@@ -270,7 +291,7 @@ void CReportView::LoadBlockTabs()
             if (type == 2 && (id == 525058 || id == 525062)) continue;
             if (type == 4 && id == 525062) continue;
             if (type != 1 && type != 2 && type != 4) continue;
-            if (data->m_fenLei.CountTradableCodes(DWORD(id) & 0xFFFFFF) == 0) continue;
+            if (CountTradableInClass(DWORD(id)) == 0) continue;
         }
         if (index >= kBoardMaxTabs) break;
         m_pPageBar->InsertPage(index++, GetBlockName(n), DWORD(id));
@@ -308,7 +329,7 @@ void CReportView::RebuildBlockTabs()
             for (DWORD code : codes)
                 if (fav.AddCode(kFavouritesBlockName, int32_t(code)) == CZiXuan::ZX_OK) fav.Save();
         }
-        index = fav.CountTradableCodes(kFavouritesBlockName) > 0 ? std::max(0, m_pPageBar->GetPageCount() - 1) : 0;
+        index = CountTradableFavourites(kFavouritesBlockName) > 0 ? std::max(0, m_pPageBar->GetPageCount() - 1) : 0;
     } else {
         const DWORD key = g_lastBoardKey;
         if (key != 0 && ((key >> 8) & 0xFF) != 0) {

@@ -178,7 +178,7 @@ bool CReportView::ApplyEditedLots(const CString& text)
     const double rounded = RoundPrice(4, value);
     const tagQuote* q = m_grid.GetSelectedQuote();
     if (rounded <= 0.00001 || !q || !q->nFilled) return false;
-    auto product = CTradeData::GetInstance()->FindProductByName(CodeIntToString(q->nCodeId));
+    auto product = FindBoardProduct(q->nCodeId);
     if (!product) return false;
     product->dDefaultLots = value;
     CDeepReportData::GetInstance()->NotifyObservers(DC_DEEP_REPORT, 0);
@@ -249,7 +249,7 @@ LRESULT CReportView::OnNotify(WPARAM, LPARAM lParam)
         auto* combo = dynamic_cast<CGridCellCombo*>(g->GetCell(nm->iRow, nm->iColumn));
         const tagQuote* q = m_grid.GetSelectedQuote();
         if (!combo || !q) return 0;
-        auto product = CTradeData::GetInstance()->FindProductByName(CodeIntToString(q->nCodeId));
+        auto product = FindBoardProduct(q->nCodeId);
         if (!product || !product->pSymbol) return 0;
         int err = 0;
         if (!CTradeData::GetInstance()->IsSymbolTradable(&err, product->strTradeName)) return 0;

@@ -66,11 +66,9 @@ LRESULT CReportView::OnDataUpdate(WPARAM code, LPARAM)
     }
     case 25: ApplyBlock(nullptr, 1); break;
     case 26: {
-        const int index = m_pPageBar->GetActivePage();
-        LoadBlockTabs();
-        m_pPageBar->SetActivePage(index);
+        // The dictionary came (again): tabs and rows follow its products.
         m_bDirty = 1;
-        Refresh(FALSE);
+        if (!ReloadTabsIfProductsChanged()) Refresh(FALSE);
         CGridCtrl* g = m_grid.GetGrid();
         const LPARAM first = (g && g->GetRowCount() > 1) ? g->GetItemData(1, 0) : 0;
         if (first > 0) {

@@ -319,3 +319,28 @@ TEST(ReportViewLogin, TradeSymbolsArrivingAfterTheBoardBuildTabsAndRows)
     EXPECT_EQ(view.GetGridManager().GetGrid()->GetRowCount(), 4);
     EXPECT_EQ(view.GetGridManager().GetGrid()->GetItemText(1, 0), CString(u"EURUSD"));
 }
+
+TEST(ReportViewLogin, ADictionaryArrivingAfterTheBoardBuildsTabsAndRows)
+{
+    BoardEnv env;
+    CStockPublic::GetInstance()->Init();
+    CStockPublic::GetInstance()->GetWorkingColumnSet() = {{0, 80}, {1, 80}};
+    CReportView::SetLastBoardKey(0);
+    CConfig::GetInstance()->m_nPrdType = 1;
+    GridHost host;
+    CReportView view;
+    ASSERT_TRUE(view.CreateView(&host, CRect(0, 0, 800, 500), IDC_BUSINESS_VIEW));
+    view.SetListMode(1);
+    view.RebuildBlockTabs();
+    ASSERT_EQ(view.GetPageBar()->GetPageCount(), 1);
+    for (const auto& p : kViewFx) AddProduct(p);
+    tagKQuoteRecord rows[3] = {ViewRecord(kViewFx[0], 1.1f), ViewRecord(kViewFx[1], 1.3f), ViewRecord(kViewFx[2], 0.7f)};
+    tagKMarketPageHead head{0x080302, 0, 1, 0, 3};
+    CData::GetInstance()->m_marketData.OnMarketPage(head, rows, false);
+    view.OnDataUpdate(DC_DICT_2, 0);
+    ASSERT_EQ(view.GetPageBar()->GetPageCount(), 2);
+    view.GetPageBar()->SetActivePage(0);
+    view.SendMessage(WM_PAGEWND_ACTIVATED, 0, 0);
+    EXPECT_EQ(view.GetGridManager().GetGrid()->GetRowCount(), 4);
+    EXPECT_EQ(view.GetSubscribedCodes().size(), 3u);
+}
