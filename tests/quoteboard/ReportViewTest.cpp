@@ -6,6 +6,7 @@
 #include "core/Config.h"
 #include "core/StockPublic.h"
 #include "marketdata/DataInterface.h"
+#include "platform/KDataInterface.h"
 #include "quoteboard/ReportView.h"
 #include "shell/MessageBoxes.h"
 #include "win/Input.h"
@@ -343,4 +344,65 @@ TEST(ReportViewLogin, ADictionaryArrivingAfterTheBoardBuildsTabsAndRows)
     view.SendMessage(WM_PAGEWND_ACTIVATED, 0, 0);
     EXPECT_EQ(view.GetGridManager().GetGrid()->GetRowCount(), 4);
     EXPECT_EQ(view.GetSubscribedCodes().size(), 3u);
+}
+
+namespace {
+
+// The quote library's place: records the page requests and cancels.
+class BoardRecordingLibrary : public IKDataInterface
+{
+public:
+    std::vector<tagKMarketRequest> pages;
+    std::vector<tagKCancelRequest> cancels;
+    int Initialize(IKDataCallBack*, const tagKServerList*) override { return 0; }
+    int RequestMarket(const tagKMarketRequest* r) override
+    {
+        pages.push_back(*r);
+        return 0;
+    }
+    int RequestZiXuan(const tagKZiXuanRequest*) override { return 0; }
+    int RequestUptrend(const tagKUptrendRequest*) override { return 0; }
+    int RequestKLine(const tagKKLineRequest*) override { return 0; }
+    int RequestTick(const void*) override { return 0; }
+    int Cancel(const tagKCancelRequest* r) override
+    {
+        cancels.push_back(*r);
+        return 0;
+    }
+    int Login(const char16_t*) override { return 0; }
+    int Exit() override { return 0; }
+    int ClearData(const tagKClearData*) override { return 0; }
+    int Subscribe(const tagKSubscription*) override { return 0; }
+};
+
+} // namespace
+
+TEST_F(ReportViewTest, DestroyingCancelsTheRequestOnceAndProductReportsDoNotLoop)
+{
+    BoardRecordingLibrary lib;
+    CDataInterface* di = CDataInterface::GetInstance();
+    IKDataInterface* before = di->m_pQuote;
+    di->m_pQuote = &lib;
+    CReportView& b = Board();
+    b.Refresh(TRUE);
+    const int32_t id = b.GetGridManager().m_nPageRequestId;
+    ASSERT_NE(id, 0);
+
+    // The board's answers to a changed product under the selection settle.
+    b.GetGridManager().FindRowByCode(Code("GBPU"), TRUE);
+    const size_t pagesBefore = lib.pages.size();
+    for (WPARAM w : {1, 2}) b.PostMessage(WM_BOARD_ROW_PRODUCT, w, 0);
+    PumpMessages(300);
+    EXPECT_LE(lib.pages.size() - pagesBefore, 4u);
+    PumpMessages(300);
+    const size_t settled = lib.pages.size();
+    PumpMessages(300);
+    EXPECT_EQ(lib.pages.size(), settled);
+
+    lib.cancels.clear();
+    const int32_t last = b.GetGridManager().m_nPageRequestId;
+    m_view.reset();
+    ASSERT_EQ(lib.cancels.size(), 1u);
+    EXPECT_EQ(lib.cancels[0].nReqId, last);
+    di->m_pQuote = before;
 }
