@@ -80,8 +80,20 @@ struct Fixture
         frame.CreateWnd(nullptr, CRect(0, 0, 1920, 1080), u"bench", true);
         model.CreateGrid(&frame);
         model.GetGrid()->MoveWindow(0, 0, 1920, 1080);
-        model.InitGridList({{0, 90}, {8, 110}, {1, 90}, {2, 90}, {3, 90}, {4, 80}, {9, 80}, {10, 80}, {11, 80},
-                            {12, 80}, {14, 80}, {21, 60}, {5, 150}, {26, 50}});
+        model.InitGridList({{0, 90},
+                            {8, 110},
+                            {1, 90},
+                            {2, 90},
+                            {3, 90},
+                            {4, 80},
+                            {9, 80},
+                            {10, 80},
+                            {11, 80},
+                            {12, 80},
+                            {14, 80},
+                            {21, 60},
+                            {5, 150},
+                            {26, 50}});
         model.ApplyStyle();
         model.ResetRows(kProducts);
         info.strName = u"bench";
@@ -134,8 +146,7 @@ void BM_FlushRefreshChangedRows(benchmark::State& state)
             q.SetF(11, p + 0.0002f);
             q.SetU(14, q.U(14) + 1);
             CRect rc;
-            if (f.model.GetGrid()->GetCellRect(i + 1, 0, &rc))
-                region += QRect(0, rc.top, 1920, rc.Height() + 1);
+            if (f.model.GetGrid()->GetCellRect(i + 1, 0, &rc)) region += QRect(0, rc.top, 1920, rc.Height() + 1);
         }
         f.model.ShowPage(f.info, GV_PAGEREQUEST{1, kProducts, 0, 1}, *f.page);
         f.w->repaint(region);

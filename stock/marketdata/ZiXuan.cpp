@@ -12,10 +12,7 @@
 CZiXuan::CZiXuan() = default;
 CZiXuan::~CZiXuan() = default;
 
-bool CZiXuan::IsFixedName(const CString& name)
-{
-    return name == kFavouritesBlockName || name == kHoldingsBlockName;
-}
+bool CZiXuan::IsFixedName(const CString& name) { return name == kFavouritesBlockName || name == kHoldingsBlockName; }
 
 tagZiXuanBlock* CZiXuan::FindBlock(const CString& name)
 {

@@ -190,8 +190,7 @@ IBoardTile* CTileHostWnd::GetSelectedTile() const
 void CTileHostWnd::OnTileDoubleClick(IBoardTile* tile)
 {
     m_pDoubleClicked = tile;
-    if (m_pReceiver)
-        m_pReceiver->SendMessage(WM_TILE_HOST_NOTIFY, 0, reinterpret_cast<LPARAM>(&m_pDoubleClicked));
+    if (m_pReceiver) m_pReceiver->SendMessage(WM_TILE_HOST_NOTIFY, 0, reinterpret_cast<LPARAM>(&m_pDoubleClicked));
 }
 
 void CTileHostWnd::OnTileRightClick(IBoardTile* tile, CPoint screenPt)

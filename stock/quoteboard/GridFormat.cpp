@@ -63,7 +63,10 @@ bool OnlyZeros(const CString& s)
     return true;
 }
 
-COLORREF UpColour() { return CColorManager::GetInstance()->GetUpColor(CUserUsageHabit::GetInstance()->m_nUpDownColorMode); }
+COLORREF UpColour()
+{
+    return CColorManager::GetInstance()->GetUpColor(CUserUsageHabit::GetInstance()->m_nUpDownColorMode);
+}
 COLORREF DownColour()
 {
     return CColorManager::GetInstance()->GetDownColor(CUserUsageHabit::GetInstance()->m_nUpDownColorMode);
@@ -243,7 +246,8 @@ void CGridManager::FormatKind4Row(int row, int index)
                 text = mode == 1 ? item.strNameBig5 : (mode == 2 ? item.strNameEn : item.strNameGB);
                 if (mode == 2 && sym && sym->type == 2) {
                     CString fut;
-                    text = FormatFuturesContractName(item.strNameEn, fut) ? fut : AfterLastSlash(product->strDisplayName);
+                    text =
+                        FormatFuturesContractName(item.strNameEn, fut) ? fut : AfterLastSlash(product->strDisplayName);
                 }
                 if (text.IsEmpty()) text = q.strName;
             }
@@ -262,9 +266,9 @@ void CGridManager::FormatKind4Row(int row, int index)
         case 11: {
             const int off = id == 10 ? 8 : 12;
             FormatPriceOrDash(text, false, digits, ValueOf(q, off));
-            const COLORREF c = valid ? CConfig::GetInstance()->GetRiseFallColorOrEqual(
-                                           digits, float(ValueOf(q, off)), float(ValueOf(q, 0)))
-                                     : bc.text;
+            const COLORREF c = valid
+                ? CConfig::GetInstance()->GetRiseFallColorOrEqual(digits, float(ValueOf(q, off)), float(ValueOf(q, 0)))
+                : bc.text;
             SetCell(row, col, text, c);
             break;
         }
@@ -337,7 +341,8 @@ void CGridManager::FormatKind123Row(int row, int index, int kind)
     // Volume columns turn the change colour when the product's own value moved.
     auto volumeColour = [&](int off) {
         const double v = ValueOf(q, off);
-        const bool moved = prev && !IsZero4(v + 1) && std::fabs(RoundPrice(4, v) - RoundPrice(4, ValueOf(*prev, off))) > 1e-5;
+        const bool moved =
+            prev && !IsZero4(v + 1) && std::fabs(RoundPrice(4, v) - RoundPrice(4, ValueOf(*prev, off))) > 1e-5;
         return grey(moved ? m_crVolumeChange : m_crVolume);
     };
     auto signedVolume = [&](int off) {

@@ -323,7 +323,8 @@ void CReportView::RebuildBlockTabs()
                 CData::GetInstance()->m_fenLei.GetCodes(k, cs);
                 for (DWORD code : cs) {
                     tagDictItem item;
-                    if (dict.GetItem(code, item) && (item.nPermission & uint64_t(int64_t(c))) != 0) codes.push_back(code);
+                    if (dict.GetItem(code, item) && (item.nPermission & uint64_t(int64_t(c))) != 0)
+                        codes.push_back(code);
                 }
             }
             for (DWORD code : codes)
@@ -360,7 +361,8 @@ void CReportView::OnShowTypeInner()
         const ColumnPairList& cols = VisibleColumns();
         const int ids[6] = {10, 11, 5, 15, 16, 14};
         for (int k = 0; k < 6; ++k)
-            m_toggles[size_t(k)] = std::any_of(cols.begin(), cols.end(), [&](const auto& e) { return e.first == ids[k]; });
+            m_toggles[size_t(k)] =
+                std::any_of(cols.begin(), cols.end(), [&](const auto& e) { return e.first == ids[k]; });
         m_grid.ResetGridTitle(cols);
     } else {
         const tagPageInfo page = GetCurrentPage();

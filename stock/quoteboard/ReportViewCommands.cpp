@@ -57,7 +57,7 @@ void CReportView::BuildGridMenu(CPngMenu& menu)
     AddMenuItem(menu, ID_BOARD_SPECIFICATION, LoadTextResText(7510),
                 !(noRowOnFav || quoteOnly || GetBlockKey() == 525059));
     const CString texts[6] = {LoadTextResText(64300), LoadTextResText(64303), LoadTextResText(40800),
-                              LoadLangText(314),       LoadLangText(315),       LoadTextResText(64306)};
+                              LoadLangText(314),      LoadLangText(315),      LoadTextResText(64306)};
     for (int k = 0; k < 6; ++k) {
         const UINT id = ID_BOARD_TOGGLE_FIRST + UINT(k);
         const bool enabled = !(id == 52224 && noRowOnFav);
@@ -143,7 +143,8 @@ void CReportView::OpenProductView(int mode, bool linked)
     CMainView* mv = CMainView::GetMainView();
     if (linked && mv && mv->GetLayoutManager().ApplyProductToAll(rec, this)) return;
     if (CWnd* parent = GetParent())
-        PostMessageOwned(parent->GetSafeHwnd(), WM_SWITCH_VIEW_KIND, reinterpret_cast<WPARAM>(static_cast<IBusinessWnd*>(this)),
+        PostMessageOwned(parent->GetSafeHwnd(), WM_SWITCH_VIEW_KIND,
+                         reinterpret_cast<WPARAM>(static_cast<IBusinessWnd*>(this)),
                          reinterpret_cast<LPARAM>(rec.release()),
                          [](WPARAM, LPARAM l) { LayoutRecord owned(reinterpret_cast<tagBusinessWndLayout*>(l)); });
 }

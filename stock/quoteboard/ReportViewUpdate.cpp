@@ -208,7 +208,8 @@ void CReportView::Resubscribe()
     CDataInterface* di = CDataInterface::GetInstance();
     di->m_subscription.RemoveCodes(false, 0, m_subscribed);
     std::vector<DWORD> codes;
-    const int mismatch = m_nListMode ? m_grid.CollectSubscriptionCodes(codes) : m_cellWnd.CollectSubscriptionCodes(codes);
+    const int mismatch =
+        m_nListMode ? m_grid.CollectSubscriptionCodes(codes) : m_cellWnd.CollectSubscriptionCodes(codes);
     m_bResubscribe = mismatch != 0 ? 1 : 0;
     di->m_subscription.AddCodes(false, 0, codes);
     m_subscribed = std::move(codes);

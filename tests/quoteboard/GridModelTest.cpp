@@ -22,7 +22,10 @@ const tagProductSpec kOpt{"O100", u"OP2412", u"期权一", 0x030101, 2};
 const tagProductSpec kIdx{"IDX1", u"HK50", u"恒指", 0x040101, 1};
 
 COLORREF Up() { return CColorManager::GetInstance()->GetUpColor(CUserUsageHabit::GetInstance()->m_nUpDownColorMode); }
-COLORREF Down() { return CColorManager::GetInstance()->GetDownColor(CUserUsageHabit::GetInstance()->m_nUpDownColorMode); }
+COLORREF Down()
+{
+    return CColorManager::GetInstance()->GetDownColor(CUserUsageHabit::GetInstance()->m_nUpDownColorMode);
+}
 
 class GridModelTest : public ::testing::Test
 {
@@ -33,8 +36,8 @@ protected:
         for (const auto* p : {&kFx, &kGold, &kStock, &kFut, &kOpt, &kIdx}) AddProduct(*p);
         ASSERT_TRUE(m_model.CreateGrid(&m_host));
         m_model.GetGrid()->MoveWindow(0, 0, 880, 560);
-        ASSERT_TRUE(m_model.InitGridList({{0, 80}, {8, 90}, {1, 80}, {2, 80}, {3, 80}, {4, 70}, {12, 70}, {14, 70},
-                                          {21, 50}, {1298, 40}}));
+        ASSERT_TRUE(m_model.InitGridList(
+            {{0, 80}, {8, 90}, {1, 80}, {2, 80}, {3, 80}, {4, 70}, {12, 70}, {14, 70}, {21, 50}, {1298, 40}}));
     }
 
     int Col(int id) const
@@ -165,8 +168,10 @@ TEST_F(GridModelTest, MoreThanAHundredProductsKeepTheirMoveColours)
     std::vector<std::string> codes;
     for (int i = 0; i < 150; ++i) codes.push_back("P" + std::to_string(100 + i));
     std::vector<std::u16string> names;
-    for (int i = 0; i < 150; ++i) names.push_back(u"SYM" + std::u16string(1, char16_t(u'A' + i % 26)) + char16_t(u'0' + i % 10));
-    for (int i = 0; i < 150; ++i) specs.push_back({codes[size_t(i)].c_str(), names[size_t(i)].c_str(), u"n", 0x080302, 2});
+    for (int i = 0; i < 150; ++i)
+        names.push_back(u"SYM" + std::u16string(1, char16_t(u'A' + i % 26)) + char16_t(u'0' + i % 10));
+    for (int i = 0; i < 150; ++i)
+        specs.push_back({codes[size_t(i)].c_str(), names[size_t(i)].c_str(), u"n", 0x080302, 2});
     for (const auto& s : specs) AddProduct(s);
     auto page = [&](float buy) {
         std::vector<tagQuote> q;
@@ -211,8 +216,9 @@ TEST_F(GridModelTest, CryptoOrderGroupsAndKeepsTwins)
     const tagProductSpec e1{"ETH1", u"ETHUSD1", u"e1", kBoardCryptoKey, 2};
     const tagProductSpec b1b{"BTCX", u"BTCUSD1", u"b1 twin", kBoardCryptoKey, 2};
     for (const auto* p : {&x1, &b2, &b1, &e1, &b1b}) AddProduct(*p);
-    Show(kBoardCryptoKey, {Quote(x1, 1, 1, 1, 1, 1), Quote(b2, 1, 1, 1, 1, 2), Quote(b1, 1, 1, 1, 1, 3),
-                           Quote(e1, 1, 1, 1, 1, 4), Quote(b1b, 1, 1, 1, 1, 5)});
+    Show(kBoardCryptoKey,
+         {Quote(x1, 1, 1, 1, 1, 1), Quote(b2, 1, 1, 1, 1, 2), Quote(b1, 1, 1, 1, 1, 3), Quote(e1, 1, 1, 1, 1, 4),
+          Quote(b1b, 1, 1, 1, 1, 5)});
     const std::vector<CString> want{u"BTCUSD1", u"BTCUSD1", u"BTCUSD2", u"ETHUSD1", u"XAUUSD1"};
     ASSERT_EQ(m_model.GetGrid()->GetRowCount(), 6);
     for (int r = 1; r <= 5; ++r) EXPECT_EQ(Text(r, 0), want[size_t(r - 1)]) << r;

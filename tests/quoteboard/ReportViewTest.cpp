@@ -18,9 +18,10 @@ using namespace boardtest;
 namespace {
 
 const tagProductSpec kViewFx[3] = {{"EURU", u"EURUSD", u"欧元美元", 0x080302, 5},
-                               {"GBPU", u"GBPUSD", u"英镑美元", 0x080302, 5},
-                               {"AUDU", u"AUDUSD", u"澳元美元", 0x080302, 5}};
-const tagProductSpec kViewMetal[2] = {{"XAUU", u"XAUUSD", u"伦敦金", 0x080301, 2}, {"XAGU", u"XAGUSD", u"伦敦银", 0x080301, 3}};
+                                   {"GBPU", u"GBPUSD", u"英镑美元", 0x080302, 5},
+                                   {"AUDU", u"AUDUSD", u"澳元美元", 0x080302, 5}};
+const tagProductSpec kViewMetal[2] = {{"XAUU", u"XAUUSD", u"伦敦金", 0x080301, 2},
+                                      {"XAGU", u"XAGUSD", u"伦敦银", 0x080301, 3}};
 
 std::vector<CString> g_boxTexts;
 int RecordBox(const CString& text, UINT)
@@ -310,7 +311,8 @@ TEST(ReportViewLogin, TradeSymbolsArrivingAfterTheBoardBuildTabsAndRows)
     view.RebuildBlockTabs();
     EXPECT_EQ(view.GetPageBar()->GetPageCount(), 1); // nothing tradable yet: favourites only
     for (const auto& p : kViewFx) AddProduct(p);
-    tagKQuoteRecord rows[3] = {ViewRecord(kViewFx[0], 1.1f), ViewRecord(kViewFx[1], 1.3f), ViewRecord(kViewFx[2], 0.7f)};
+    tagKQuoteRecord rows[3] = {ViewRecord(kViewFx[0], 1.1f), ViewRecord(kViewFx[1], 1.3f),
+                               ViewRecord(kViewFx[2], 0.7f)};
     tagKMarketPageHead head{0x080302, 0, 1, 0, 3};
     CData::GetInstance()->m_marketData.OnMarketPage(head, rows, false);
     view.OnDataUpdate(152, 0);
@@ -335,7 +337,8 @@ TEST(ReportViewLogin, ADictionaryArrivingAfterTheBoardBuildsTabsAndRows)
     view.RebuildBlockTabs();
     ASSERT_EQ(view.GetPageBar()->GetPageCount(), 1);
     for (const auto& p : kViewFx) AddProduct(p);
-    tagKQuoteRecord rows[3] = {ViewRecord(kViewFx[0], 1.1f), ViewRecord(kViewFx[1], 1.3f), ViewRecord(kViewFx[2], 0.7f)};
+    tagKQuoteRecord rows[3] = {ViewRecord(kViewFx[0], 1.1f), ViewRecord(kViewFx[1], 1.3f),
+                               ViewRecord(kViewFx[2], 0.7f)};
     tagKMarketPageHead head{0x080302, 0, 1, 0, 3};
     CData::GetInstance()->m_marketData.OnMarketPage(head, rows, false);
     view.OnDataUpdate(DC_DICT_2, 0);
