@@ -236,6 +236,14 @@ void CReportView::OnDestroy()
     IBusinessWnd::OnDestroy();
 }
 
+bool CReportView::IsInCellHost(HWND hWnd)
+{
+    CWnd* w = CWnd::FromHandle(hWnd);
+    CWnd* parent = w ? w->GetParent() : nullptr;
+    CWnd* grand = parent ? parent->GetParent() : nullptr;
+    return grand && grand == &m_cellWnd.GetHost();
+}
+
 // ---- blocks ----------------------------------------------------------------------
 
 tagPageInfo CReportView::GetCurrentPage() const

@@ -73,6 +73,8 @@ public:
     void SelectProduct(DWORD nCodeId) override;
     void GetCurrentBlock(uint8_t cls[3], CString& strName, int& nKind) override;
     int RequestRefresh();
+    // Whether a window belongs to a tile of the cell mode (its grandparent is the tile host).
+    bool IsInCellHost(HWND hWnd);
 
     // ---- blocks ----
     tagPageInfo GetCurrentPage() const;

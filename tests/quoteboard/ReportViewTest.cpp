@@ -9,6 +9,8 @@
 #include "platform/KDataInterface.h"
 #include "quoteboard/ReportView.h"
 #include "shell/MessageBoxes.h"
+#include "widgets/PngMenu.h"
+#include "win/ControlMessages.h"
 #include "win/Input.h"
 
 #include <cstring>
@@ -408,4 +410,39 @@ TEST_F(ReportViewTest, DestroyingCancelsTheRequestOnceAndProductReportsDoNotLoop
     ASSERT_EQ(lib.cancels.size(), 1u);
     EXPECT_EQ(lib.cancels[0].nReqId, last);
     di->m_pQuote = before;
+}
+
+TEST_F(ReportViewTest, ColumnTogglesMenuAndTheNameHeaderClick)
+{
+    CReportView& b = Board();
+    ColumnPairList& cols = CStockPublic::GetInstance()->GetWorkingColumnSet();
+    b.OnBoardCommand(52224); // the time column
+    ASSERT_FALSE(cols.empty());
+    EXPECT_EQ(cols.back(), (std::pair<int, int>{5, 140}));
+    cols.emplace_back(1536, 60);
+    b.OnBoardCommand(52224);
+    b.OnBoardCommand(52224); // off and on: it moves to the end
+    EXPECT_EQ(cols.back(), (std::pair<int, int>{5, 140}));
+    EXPECT_EQ(std::count_if(cols.begin(), cols.end(), [](auto& e) { return e.first == 5; }), 1);
+
+    // The grid's menu offers no removal of a favourite, and checks the shown toggles.
+    CPngMenu menu;
+    b.BuildGridMenu(menu);
+    bool removal = false, timeChecked = false;
+    for (int i = 0; i < menu.GetItemCount(); ++i) {
+        removal |= menu.GetItem(i)->nId == ID_BOARD_REMOVE_FAVOURITE;
+        if (menu.GetItem(i)->nId == 52224) timeChecked = menu.GetItem(i)->bChecked != 0;
+    }
+    EXPECT_FALSE(removal);
+    EXPECT_TRUE(timeChecked);
+
+    // A click on the first title cycles the product-name display.
+    CGridCtrl& g = Grid();
+    g.SetFocus();
+    PumpMessages(20);
+    const int mode = CConfig::GetInstance()->m_nDisplayMode;
+    NM_GRIDVIEW nm{{g.GetSafeHwnd(), IDC_BOARD_GRID, NM_CLICK}, 0, 0, 0};
+    b.SendMessage(WM_NOTIFY, IDC_BOARD_GRID, reinterpret_cast<LPARAM>(&nm));
+    ASSERT_EQ(GetFocus(), &g);
+    EXPECT_NE(CConfig::GetInstance()->m_nDisplayMode, mode);
 }
