@@ -11,6 +11,7 @@
 #include "tradesession/TradeData.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -37,13 +38,29 @@ CString AfterLastSlash(const CString& s)
     return at < 0 ? s : s.Mid(at + 1);
 }
 
+// 10^-n for the digits a price can have; other values are computed.
+double TenToMinus(int n)
+{
+    static const double table[] = {1, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10, 1e-11};
+    return (n >= 0 && n < int(std::size(table))) ? table[n] : std::pow(10.0, -n);
+}
+
 CString FormatQuoteTime(uint32_t t)
 {
     if (t == 0 || t == 0xFFFFFFFFu) return u"---";
+    // Many products of a page carry the same second: the last text is reused
+    // while the display time zone stays the same.
+    static uint32_t s_lastTime = 0;
+    static int s_lastZone = 0;
+    static CString s_lastText;
+    if (t == s_lastTime && g_nDisplayTimeZone == s_lastZone && !s_lastText.IsEmpty()) return s_lastText;
     tagDateTimeParts p{};
     SplitTimeInZone(int64_t(t), p);
     CString s;
     s.Format(u"%d-%d-%d %02d:%02d:%02d", p.nYear, p.nMonth, p.nDay, p.nHour, p.nMinute, p.nSecond);
+    s_lastTime = t;
+    s_lastZone = g_nDisplayTimeZone;
+    s_lastText = s;
     return s;
 }
 
@@ -83,7 +100,7 @@ COLORREF SignColour(double v)
 // Rise/fall against a reference: grey without a reference, 0 when unchanged.
 COLORREF RiseFall(int digits, double v, double r)
 {
-    const double t = std::pow(10.0, -(digits + 1));
+    const double t = TenToMinus(digits + 1);
     if (r < t) return kBoardGrey;
     if (v - r > t) return UpColour();
     if (v - r < -t) return DownColour();
@@ -93,13 +110,13 @@ COLORREF RiseFall(int digits, double v, double r)
 CString SpreadText(const tagQuote& q, int digits, const RAVN5_DATA_SYMBOL* sym)
 {
     const unsigned r = sym ? unsigned(sym->PipsRatio) : 0u;
-    double pip = double(r) * std::pow(10.0, -digits);
+    double pip = double(r) * TenToMinus(digits);
     if (pip <= 0) pip = 1.0;
     const double spread = (RoundPrice(digits, ValueOf(q, 36)) - RoundPrice(digits, ValueOf(q, 40))) / pip;
     int decimals = 0;
     for (unsigned v = r; v >= 10; v /= 10) ++decimals;
     CString s;
-    s.Format(u"%.*f", decimals, std::fabs(spread) < 0.5 * std::pow(10.0, -decimals) ? 0.0 : spread);
+    s.Format(u"%.*f", decimals, std::fabs(spread) < 0.5 * TenToMinus(decimals) ? 0.0 : spread);
     if (OnlyZeros(s)) s = u"0";
     return s;
 }
@@ -126,7 +143,7 @@ void CGridManager::SetCell(int row, int col, const CString& text, COLORREF fg)
 
 void CGridManager::SetPriceState(DWORD code, int digits, double newPrice, double previousPrice)
 {
-    const double t = std::pow(10.0, -(digits + 1));
+    const double t = TenToMinus(digits + 1);
     int state = 0;
     if (previousPrice >= t) state = newPrice - previousPrice > t ? 1 : (newPrice - previousPrice < -t ? 2 : 0);
     m_priceState[code] = state;
