@@ -6,6 +6,7 @@
 #include "core/StartupCleanup.h"
 #include "kline/KLineView.h"
 #include "login/LoginWnd.h"
+#include "quoteboard/ReportView.h"
 #include "shell/MainFrm.h"
 #include "shell/SorvandApp.h"
 #include "core/Log.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
     PrepareProgramFolder();
     RegisterLoginWindow();
     RegisterKLineViews();
+    RegisterQuoteBoard();
     InstallStopSignals();
     static CAppTradeWindows tradeWindows;
     SetTradeWindows(&tradeWindows);

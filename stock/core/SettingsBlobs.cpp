@@ -2,6 +2,7 @@
 
 #include "core/Config.h"
 #include "core/ConfigInternal.h"
+#include "core/Log.h"
 #include "core/StringConv.h"
 
 #include "platform/ClientStore.h"
@@ -128,26 +129,37 @@ ColumnPairList ParseColumnSetBlob(const void* data, size_t size)
 // ---------------------------------------------------------------------------
 // Favourites
 
-std::vector<tagFavouriteBlock> ParseFavouritesBlob(const void* data, size_t size)
+std::vector<tagFavouriteBlock> ParseFavouritesBlob(const void* data, size_t size, bool* damaged)
 {
     std::vector<tagFavouriteBlock> blocks;
     const auto* p = static_cast<const uint8_t*>(data);
-    if (size < 4) return blocks;
+    bool bad = !p || size < 4;
+    if (damaged) *damaged = bad;
+    if (bad) return blocks;
     const int32_t count = GetInt(p);
     size_t off = 4;
+    if (count < 0) bad = true;
     for (int32_t b = 0; b < count; ++b) {
-        if (off + kFavouriteNameBytes + 4 > size) break;
+        if (off + kFavouriteNameBytes + 4 > size) {
+            bad = true;
+            break;
+        }
         char16_t name[kFavouriteNameBytes / 2 + 1] = {};
         std::memcpy(name, p + off, kFavouriteNameBytes);
         off += kFavouriteNameBytes;
         const int32_t m = GetInt(p + off);
         off += 4;
-        if (m < 0 || static_cast<size_t>(m) > (size - off) / 4) break;
+        if (m < 0 || static_cast<size_t>(m) > (size - off) / 4) {
+            bad = true;
+            break;
+        }
         tagFavouriteBlock block;
         block.strName = CString(name);
         for (int32_t i = 0; i < m; ++i, off += 4) block.codes.push_back(GetInt(p + off));
         blocks.push_back(std::move(block));
     }
+    if (off != size) bad = true;
+    if (damaged) *damaged = bad;
     return blocks;
 }
 
@@ -380,7 +392,14 @@ int CConfig::LoadFavouriteBlocks()
     }
     std::string blob;
     if (!ReadUserBlob(DB_CONFIG_FAVOURITES, blob) || m_nPrdType == 3 || m_nPrdType == 5) return 0;
-    for (const tagFavouriteBlock& b : ParseFavouritesBlob(blob.data(), blob.size())) {
+    bool damaged = false;
+    const std::vector<tagFavouriteBlock> blocks = ParseFavouritesBlob(blob.data(), blob.size(), &damaged);
+    if (damaged) {
+        // Half a list is worse than the defaults: keep the two fixed blocks only.
+        WriteLog(1, u"favourites blob damaged (%d bytes), defaults used", static_cast<int>(blob.size()));
+        return 0;
+    }
+    for (const tagFavouriteBlock& b : blocks) {
         if (!md) continue;
         if (md->AddFavouriteBlock(b.strName) == -3) md->ClearFavouriteBlock(b.strName);
         if (!b.codes.empty() && b.strName != kHoldingsBlockName) md->SetFavouriteBlockCodes(b.strName, b.codes);

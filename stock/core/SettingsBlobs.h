@@ -51,8 +51,9 @@ struct tagFavouriteBlock
     CString strName;
     std::vector<int32_t> codes;
 };
-// Whole blocks only: a block cut short ends the list.
-std::vector<tagFavouriteBlock> ParseFavouritesBlob(const void* data, size_t size);
+// Whole blocks only: a block cut short ends the list. The flag (when given)
+// tells whether the blob disagreed with its own counts or size.
+std::vector<tagFavouriteBlock> ParseFavouritesBlob(const void* data, size_t size, bool* damaged = nullptr);
 // The holdings block is left out.
 std::string BuildFavouritesBlob(const std::vector<tagFavouriteBlock>& blocks);
 

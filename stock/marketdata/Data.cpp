@@ -70,7 +70,7 @@ bool CData::Init()
 {
     g_dwEmptyMarker = 0xFFFFFFFFu;
     m_kline.Init();
-    // The favourites store's Init joins here.
+    m_ziXuan.Init();
     m_marketData.WithQuoteLock([this] {
         m_classIndex[0xFF];
         for (DWORD k = 0x080301; k <= 0x080307; ++k) m_classIndex[k];
@@ -81,6 +81,7 @@ bool CData::Init()
 
 void CData::Clear()
 {
+    m_ziXuan.Clear();
     m_fenLei.Clear();
     m_detail.Clear();
     m_kline.Clear();

@@ -10,6 +10,7 @@
 #include "marketdata/KLineData.h"
 #include "marketdata/MarketData.h"
 #include "marketdata/UptrendData.h"
+#include "marketdata/ZiXuan.h"
 
 #include <array>
 #include <atomic>
@@ -56,7 +57,7 @@ public:
     CDetailData m_detail;
     CBuySellData m_buySell;
     CFenLei m_fenLei;
-    // The favourites store joins here as it is built.
+    CZiXuan m_ziXuan;
 
     int64_t m_nDstStart = 0;
     int64_t m_nDstEnd = 0;

@@ -1,4 +1,5 @@
 #include "marketdata/MarketData.h"
+#include "marketdata/TradingSessions.h"
 
 #include "marketdata/Data.h"
 #include "marketdata/DataInterface.h"
@@ -41,8 +42,9 @@ constexpr uint32_t kEmptyBits = 0xFFFFFFFFu;
 constexpr DWORD kKeyFutures = 0x080304;
 constexpr DWORD kKeyIndices = 0x080305;
 
-// Day of the forex trading day that a time falls in (the day rolls at 22:00 UTC).
-int64_t TradingDayOf(uint32_t t) { return (int64_t(t) + 7200) / 86400; }
+// The trading day of a time, as the time-sharing store counts it, so that
+// both stores roll their day together.
+int64_t TradingDayOf(uint32_t t) { return int64_t(GetTradingDay(t)); }
 
 } // namespace
 
@@ -498,6 +500,24 @@ void CMarketData::GetSortedMarkets(DWORD block, DWORD key, int column, int order
 {
     if ((key & 0xFF) != 0xFF && ((key >> 16) & 0xFF) != 0xFF) return;
     const std::vector<DWORD> codes = m_favourites ? m_favourites->GetBlockCodes(block) : std::vector<DWORD>();
+    SortedMarketsOf(codes, key, column, order, first, page, requester, request);
+}
+
+void CMarketData::GetSortedMarkets(const CString& blockName, DWORD key, int column, int order, int first,
+                                   tagMarketPage& page, tagRequester* requester, bool request)
+{
+    if ((key & 0xFF) != 0xFF && ((key >> 16) & 0xFF) != 0xFF) return;
+    std::vector<int32_t> ids;
+    CData::GetInstance()->m_ziXuan.GetBlockCodes(blockName, ids);
+    std::vector<DWORD> codes;
+    for (int32_t c : ids)
+        if (c != 0) codes.push_back(DWORD(c));
+    SortedMarketsOf(codes, key, column, order, first, page, requester, request);
+}
+
+void CMarketData::SortedMarketsOf(const std::vector<DWORD>& codes, DWORD key, int column, int order, int first,
+                                  tagMarketPage& page, tagRequester* requester, bool request)
+{
     CData* data = CData::GetInstance();
     std::vector<DWORD> found;
     {

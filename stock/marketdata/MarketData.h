@@ -96,6 +96,9 @@ public:
                        tagRequester* requester, bool request);
     void GetSortedMarkets(DWORD block, DWORD key, int column, int order, int first, tagMarketPage& page,
                           tagRequester* requester, bool request);
+    // The favourites block of that name (the favourites store of the central store).
+    void GetSortedMarkets(const CString& blockName, DWORD key, int column, int order, int first,
+                          tagMarketPage& page, tagRequester* requester, bool request);
     // Page arrival (callback slot 1): the head, then its rows.
     void OnMarketPage(const tagKMarketPageHead& head, const tagKQuoteRecord* rows, bool announce);
     void SaveSnapshot(DWORD codeId, const void* record84);
@@ -132,6 +135,8 @@ private:
     void FillRowFromBlock(tagQuote& row, const Block& b) const;
     void Derive(tagQuote& row) const;
     void SortRows(tagQuote* rows, size_t n, DWORD key, int column, int order, bool special) const;
+    void SortedMarketsOf(const std::vector<DWORD>& codes, DWORD key, int column, int order, int first,
+                         tagMarketPage& page, tagRequester* requester, bool request);
 
     std::map<DWORD, std::unique_ptr<Block>> m_quotes;
     std::map<DWORD, std::map<uint16_t, std::map<int32_t, DWORD>>> m_pageCache;

@@ -1,0 +1,259 @@
+#include "quoteboard/DeepReportWnd.h"
+
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "core/Log.h"
+#include "marketdata/Data.h"
+#include "marketdata/DataInterface.h"
+#include "marketdata/DeepReportData.h"
+#include "marketdata/MarketFormat.h"
+#include "quoteboard/GridManager.h"
+#include "tradesession/TradeData.h"
+#include "widgets/MemDCLy.h"
+#include "win/ControlMessages.h"
+
+BEGIN_MESSAGE_MAP(CDeepReportWnd, CWnd)
+ON_WM_PAINT()
+ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
+ON_WM_SIZE()
+ON_MESSAGE(WM_CLOSE, OnClose)
+ON_MESSAGE(WM_DATA_CHANGED, OnDataChanged)
+ON_WM_TIMER()
+ON_MESSAGE(WM_NOTIFY, OnNotify)
+ON_MESSAGE(WM_BOARD_CHILD_RESIZED, OnHostResized)
+ON_MESSAGE(WM_CELL_LOTBOXES, OnLotBoxes)
+END_MESSAGE_MAP()
+
+CDeepReportWnd::CDeepReportWnd() : m_pQuotes(std::make_unique<tagMarketPage>()) {}
+
+CDeepReportWnd::~CDeepReportWnd()
+{
+    // Tiles are children of the host: they go before the host's window.
+    m_host.SetTiles({});
+    m_active.clear();
+    m_spare.clear();
+    m_host.DestroyWindow();
+    DestroyWindow();
+}
+
+BOOL CDeepReportWnd::Create(const RECT& rect, CWnd* board)
+{
+    if (!CreateWnd(board, rect, u"", true)) return FALSE;
+    SetDlgCtrlID(IDC_CELL_WINDOW);
+    m_pBoard = board;
+    const HWND h = GetSafeHwnd();
+    CDeepReportData::GetInstance()->AddObserver(h);
+    CData* data = CData::GetInstance();
+    data->m_marketData.AddObserver(h);
+    data->AddObserver(h);
+    data->m_ziXuan.AddObserver(h);
+    CLangPublic::GetInstance()->AddObserver(h);
+    CConfig::GetInstance()->AddObserver(h);
+    if (!m_host.Create(CRect(0, 0, 100, 100), this)) return FALSE;
+    m_host.SetTileSize(kTileWidth, kTileHeight);
+    m_host.SetTopInset(12);
+    m_host.SetReceiver(board);
+    PostMessage(WM_DATA_CHANGED, DC_USER_CONFIG, 0);
+    SetTimer(CELL_TIMER_FLASH, 2000);
+    CTradeData::GetInstance()->AddObserver(h);
+    return TRUE;
+}
+
+void CDeepReportWnd::SetPage(int count, const tagPageInfo* page)
+{
+    if (page) m_page = *page;
+    SetCellCount(count);
+    m_nSortColumn = 0;
+    m_nSortDirection = 1;
+    if (!m_active.empty()) m_host.SelectTile(0);
+}
+
+void CDeepReportWnd::ResetTile(IBoardTile& tile)
+{
+    tile.ResetState();
+    int err = 0;
+    const DWORD code = tile.GetProductCode();
+    const bool tradable = code && IsProductTradable(CodeIntToString(code), &err);
+    tile.EnableTradeButtons(tradable && !tile.IsClosed());
+    tile.UpdateTradableState();
+    tile.ApplySkin();
+}
+
+void CDeepReportWnd::SetCellCount(int n)
+{
+    if (n < 0) return;
+    m_host.SetTileSize(kTileWidth, kTileHeight);
+    m_host.SetTileCount(n);
+    while (int(m_active.size()) > n) {
+        m_active.back()->Show(false);
+        m_spare.push_back(std::move(m_active.back()));
+        m_active.pop_back();
+    }
+    while (int(m_active.size()) < n) {
+        std::unique_ptr<IBoardTile> tile;
+        if (!m_spare.empty()) {
+            tile = std::move(m_spare.front());
+            m_spare.pop_front();
+        } else {
+            tile = NewBoardTile();
+            if (!tile->Create(&m_host, kTileWidth, kTileHeight)) break;
+            ++m_nCreated;
+        }
+        m_active.push_back(std::move(tile));
+    }
+    std::vector<IBoardTile*> tiles;
+    for (auto& t : m_active) {
+        tiles.push_back(t.get());
+        t->SetBlockKey(DWORD(m_page.nKey) & 0xFFFFFF);
+        ResetTile(*t);
+        t->Show(true);
+    }
+    m_host.SetTiles(std::move(tiles));
+    for (auto& t : m_active) t->ReloadTradeSettings();
+    m_host.RecalcLayout();
+    PostMessage(WM_CELL_LOTBOXES, 0, 0);
+}
+
+GV_PAGEREQUEST CDeepReportWnd::GetRequestWindow()
+{
+    if (!m_pRequestWindow) m_pRequestWindow = std::make_unique<GV_PAGEREQUEST>(GV_PAGEREQUEST{});
+    if (!m_active.empty())
+        *m_pRequestWindow = {0, int32_t(m_active.size()), m_nSortColumn, m_nSortDirection != 0 ? 1 : 2};
+    else
+        *m_pRequestWindow = {0, 500, 0, 1};
+    return *m_pRequestWindow;
+}
+
+void CDeepReportWnd::UpdateRptMarketData(const tagPageInfo& page, BOOL force)
+{
+    WriteLog(5, u"CDeepReportWnd::UpdateRptMarketData(). Active:%d", force ? 1 : 0);
+    const GV_PAGEREQUEST win = GetRequestWindow();
+    m_pQuotes->nCount = 0;
+    const DWORD key = DWORD(page.nKey) & 0xFFFFFF;
+    tagRequester ids{};
+    if (force) ids = {m_request.nReqId, m_request.nKey, NextRequestId()};
+    CMarketData& md = CData::GetInstance()->m_marketData;
+    if (key == PAGE_KEY_FAVOURITES) {
+        for (tagQuote& q : m_pQuotes->rows) InitMarketRecord(q);
+        md.GetSortedMarkets(page.strName, key, win.nSortColumnId, win.nSortDirection, win.nFirst, *m_pQuotes,
+                            force ? &ids : nullptr, force != 0);
+    } else {
+        md.GetMarketPage(key, win.nSortColumnId, win.nSortDirection, 0, 100, *m_pQuotes, force ? &ids : nullptr,
+                         force != 0);
+    }
+    if (force) m_request = {ids.nReqId, int32_t(key), 0};
+
+    size_t tile = 0;
+    int counted = 0;
+    for (int i = 0; i < m_pQuotes->nCount && i < kKDataMaxPageRows && tile < m_active.size(); ++i) {
+        const tagQuote& q = m_pQuotes->rows[i];
+        if (!IsBoardProductTradable(q.nCodeId)) continue;
+        if (counted++ < win.nFirst) continue;
+        IBoardTile& t = *m_active[tile++];
+        if (q.nCodeId == 0)
+            ResetTile(t);
+        else if (CWnd* w = t.GetWnd())
+            w->SendMessage(WM_TILE_QUOTE, 0, reinterpret_cast<LPARAM>(&q));
+    }
+    for (; tile < m_active.size(); ++tile) ResetTile(*m_active[tile]);
+}
+
+int CDeepReportWnd::CollectSubscriptionCodes(std::vector<DWORD>& out) const
+{
+    out.clear();
+    for (int i = 0; i < m_pQuotes->nCount && i < kKDataMaxPageRows; ++i)
+        if (IsBoardProductTradable(m_pQuotes->rows[i].nCodeId)) out.push_back(m_pQuotes->rows[i].nCodeId);
+    return out.size() == m_active.size() ? 0 : -1;
+}
+
+void CDeepReportWnd::CancelPendingPageRequest()
+{
+    if (m_request.nReqId != 0) {
+        WriteLog(3, u"REQ Cancel, ID:%d, CodeID:%d.", m_request.nReqId, 0);
+        CDataInterface::GetInstance()->SendCancelRequest(m_request.nReqId, m_request.nKey, 0);
+    }
+    m_request = {};
+}
+
+void CDeepReportWnd::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    CMemDCLy mem(&dc, rc);
+    mem.FillSolidRect(&rc, GetBoardColors().back);
+}
+
+void CDeepReportWnd::OnSize(UINT, int cx, int cy)
+{
+    if (m_host.GetSafeHwnd()) {
+        m_host.MoveWindow(0, 0, cx, cy, FALSE);
+        m_host.ShowWindow(SW_SHOW);
+    }
+    Invalidate(FALSE);
+}
+
+LRESULT CDeepReportWnd::OnDataChanged(WPARAM wParam, LPARAM)
+{
+    switch (wParam) {
+    case 1:
+    case DC_USER_CONFIG:
+        for (auto& t : m_active) {
+            t->UpdateColours();
+            t->ApplySkin();
+        }
+        m_host.Invalidate(FALSE);
+        break;
+    case 13:
+        for (auto& t : m_active)
+            if (CWnd* w = t->GetWnd()) w->PostMessage(WM_DATA_CHANGED, 13, 0);
+        break;
+    case 23:
+        for (auto& t : m_active) t->ReloadTexts();
+        break;
+    case 36:
+        m_host.SetTileSize(kTileWidth, kTileHeight);
+        for (auto& t : m_active) t->ReloadTradeSettings();
+        m_host.RecalcLayout();
+        break;
+    case 152:
+        for (auto& t : m_active) {
+            t->UpdateTradeButtons(1);
+            t->UpdateTradableState();
+        }
+        for (auto& t : m_active)
+            if (t->HasLotBox() && t->IsOneClickOn()) t->RefreshOrderLimits();
+        break;
+    default: break;
+    }
+    return 1;
+}
+
+void CDeepReportWnd::OnTimer(UINT_PTR id)
+{
+    if (id == CELL_TIMER_FLASH)
+        for (auto& t : m_active) t->OnTimerTick();
+    else if (id == CELL_TIMER_201)
+        KillTimer(CELL_TIMER_201);
+}
+
+LRESULT CDeepReportWnd::OnNotify(WPARAM, LPARAM lParam)
+{
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    if (!hdr || hdr->idFrom != IDC_TILE_HOST || hdr->code != NM_RCLICK || !m_pBoard) return 0;
+    NMHDR fwd{GetSafeHwnd(), IDC_CELL_WINDOW, NM_RCLICK};
+    return m_pBoard->SendMessage(WM_NOTIFY, IDC_CELL_WINDOW, reinterpret_cast<LPARAM>(&fwd));
+}
+
+LRESULT CDeepReportWnd::OnHostResized(WPARAM wParam, LPARAM)
+{
+    if (wParam == IDC_TILE_HOST) SetCellCount(m_host.GetWantedCount());
+    return 0;
+}
+
+LRESULT CDeepReportWnd::OnLotBoxes(WPARAM, LPARAM)
+{
+    for (auto& t : m_active)
+        if (t->GetWnd() && t->GetWnd()->IsWindowVisible() && t->HasLotBox()) t->ShowLotBox(t->IsOneClickOn());
+    return 0;
+}

@@ -1,0 +1,82 @@
+// The quote board's cell mode: the tradable products of the current block as
+// trading tiles. The window fetches the block's page of quotes, hands each
+// tile its quote and keeps a pool of tiles, so that going back to a larger
+// block creates no tile once the largest block has been shown.
+//
+// Its outstanding page request is its own (each board's cell window cancels
+// only what it asked for).
+#pragma once
+
+#include "grid/GridDefs.h"
+#include "marketdata/MarketData.h"
+#include "quoteboard/BoardTile.h"
+#include "widgets/PageWnd.h"
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+constexpr UINT IDC_CELL_WINDOW = 50005;
+constexpr UINT WM_CELL_LOTBOXES = 0x465;
+constexpr UINT_PTR CELL_TIMER_FLASH = 2;
+constexpr UINT_PTR CELL_TIMER_201 = 201;
+
+class CDeepReportWnd : public CWnd
+{
+public:
+    static constexpr int kTileWidth = 198;
+    static constexpr int kTileHeight = 130;
+
+    CDeepReportWnd();
+    ~CDeepReportWnd() override;
+
+    BOOL Create(const RECT& rect, CWnd* board);
+    void SetPage(int count, const tagPageInfo* page);
+    void SetCellCount(int n);
+    void UpdateRptMarketData(const tagPageInfo& page, BOOL force);
+    int CollectSubscriptionCodes(std::vector<DWORD>& out) const;
+    void CancelPendingPageRequest();
+    GV_PAGEREQUEST GetRequestWindow();
+
+    void SetSort(int column, int direction)
+    {
+        m_nSortColumn = column;
+        m_nSortDirection = direction;
+    }
+    CTileHostWnd& GetHost() { return m_host; }
+    const std::vector<std::unique_ptr<IBoardTile>>& GetActiveTiles() const { return m_active; }
+    size_t GetSpareCount() const { return m_spare.size(); }
+    int GetCreatedTiles() const { return m_nCreated; }
+    const tagMarketPage& GetQuotes() const { return *m_pQuotes; }
+    int32_t GetPendingRequestId() const { return m_request.nReqId; }
+    const tagPageInfo& GetPageInfo() const { return m_page; }
+    int GetSelectedTile() const { return m_host.GetSelected(); }
+    void SelectTile(int index) { m_host.SelectTile(index); }
+
+protected:
+    void OnPaint();
+    LRESULT OnEraseBkgnd(WPARAM, LPARAM) { return 1; }
+    void OnSize(UINT type, int cx, int cy);
+    LRESULT OnClose(WPARAM, LPARAM) { return 0; }
+    LRESULT OnDataChanged(WPARAM wParam, LPARAM);
+    void OnTimer(UINT_PTR id);
+    LRESULT OnNotify(WPARAM, LPARAM lParam);
+    LRESULT OnHostResized(WPARAM wParam, LPARAM);
+    LRESULT OnLotBoxes(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void ResetTile(IBoardTile& tile);
+
+    tagPageInfo m_page;
+    std::vector<std::unique_ptr<IBoardTile>> m_active;
+    std::deque<std::unique_ptr<IBoardTile>> m_spare;
+    CTileHostWnd m_host;
+    CWnd* m_pBoard = nullptr;
+    std::unique_ptr<tagMarketPage> m_pQuotes;
+    std::unique_ptr<GV_PAGEREQUEST> m_pRequestWindow;
+    tagRequester m_request{};
+    int m_nSortColumn = 0;
+    int m_nSortDirection = 1;
+    int m_nCreated = 0;
+};

@@ -1,0 +1,185 @@
+// The quote board: the business view of kind 1. It shows the products of one
+// block at a time (the tabs of the page bar along its bottom: classification
+// blocks from the client ini and the user's favourites), either as grid rows
+// (list mode) or as trading tiles (cell mode). It keeps the quote
+// subscriptions of exactly the products it shows, a memory of the selection
+// of each tab, and follows the main view's product linkage.
+#pragma once
+
+#include "quoteboard/DeepReportWnd.h"
+#include "quoteboard/DragCellMoveWnd.h"
+#include "quoteboard/GridManager.h"
+#include "shell/BusinessViews.h"
+#include "widgets/PageWnd.h"
+#include "widgets/PngButtons.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class CPngMenu;
+
+constexpr UINT IDC_BOARD_COLLAPSE = 1001;
+// The collapse button's notice (the pane's close button already uses 0x465).
+constexpr UINT WM_BOARD_COLLAPSE = 0x466;
+constexpr UINT WM_BOARD_TO_MAINVIEW = 0x52C;
+constexpr UINT_PTR BOARD_TIMER_REFRESH = 123;
+constexpr UINT_PTR BOARD_TIMER_DICT = 8080;
+constexpr int kBoardMaxTabs = 20;
+constexpr int kBoardFavouritesLimit = 20;
+
+// Board commands.
+enum EBoardCommand : UINT
+{
+    ID_BOARD_CHART = 50001,
+    ID_BOARD_NOTHING = 50002,
+    ID_BOARD_CHART_TICK = 50003,
+    ID_BOARD_TO_MAINVIEW = 50004,
+    ID_BOARD_ACTIVE_VIEW = 50005,
+    ID_BOARD_ADD_FAVOURITE = 50006,
+    ID_BOARD_REMOVE_FAVOURITE = 50007,
+    ID_BOARD_FAVOURITES_MANAGER = 50008,
+    ID_BOARD_COLUMN_EDITOR = 50009,
+    ID_BOARD_MAIN_WINDOW = 50012,
+    ID_BOARD_HINT = 51021,
+    ID_BOARD_SPECIFICATION = 52221,
+    ID_BOARD_TOGGLE_FIRST = 52222, // toggles of columns 10, 11, 5, 15, 16, 14
+    ID_BOARD_TOGGLE_LAST = 52227,
+    ID_BOARD_LINK_FIRST = 32760,
+    ID_BOARD_LINK_LAST = 32766,
+};
+
+// What a tab remembers of its selection.
+struct tagTabMemory
+{
+    int nFocusRow = 0;
+    int32_t nCode = -1;
+    int bRemembered = 0;
+};
+
+class CReportView : public IQuoteBoardView
+{
+public:
+    CReportView();
+    ~CReportView() override;
+
+    // ---- the business view ----
+    LayoutRecord SaveLayout() override;
+    void RestoreLayout(const tagBusinessWndLayout* pRecord) override;
+    void UpdateTitleButtons() override;
+    void SetListMode(int nListMode) override;
+    void RebuildBlockTabs() override;
+    DWORD GetSelectedProduct() override;
+    void SelectProduct(DWORD nCodeId) override;
+    void GetCurrentBlock(uint8_t cls[3], CString& strName, int& nKind) override;
+    int RequestRefresh();
+    // Whether a window belongs to a tile of the cell mode (its grandparent is the tile host).
+    bool IsInCellHost(HWND hWnd);
+
+    // ---- blocks ----
+    tagPageInfo GetCurrentPage() const;
+    DWORD GetBlockKey() const;
+    bool HasValidPage() const;
+    void LoadBlockTabs();
+    void OnShowTypeInner();
+    void ApplyBlockGridFlags();
+    void RecalcLayout();
+    void FitColumns();
+    // Products of the current block (all, or only the tradable ones).
+    int CountBlockProducts(bool tradableOnly) const;
+
+    // ---- updates, refresh and subscriptions ----
+    LRESULT OnDataUpdate(WPARAM code, LPARAM);
+    void Refresh(BOOL force, const GV_PAGEREQUEST* window = nullptr);
+    void ApplyBlock(const GV_PAGEREQUEST* window, int topRecord);
+    void ApplyBlockSort(int column, int direction);
+    void Resubscribe();
+    bool IsSubscriptionStale() const;
+    void RestoreSelection();
+    void SelectProductInBlocks(DWORD code);
+    void OnSelectionChanged();
+
+    // ---- commands ----
+    void OnAddFavourite();
+    void OnRemoveFavourite();
+    void OnToggleColumn(UINT id);
+    void OpenProductView(int mode, bool linked);
+    // The grid's right-click menu as it would open now.
+    void BuildGridMenu(CPngMenu& menu);
+    void OnMoveFavourite(int sourceRow, int targetRow);
+    // Writes an edited lot value into the product's one-click lots; false when refused.
+    bool ApplyEditedLots(const CString& text);
+    void OnBoardCommand(UINT id);
+
+    // ---- parts, for the program and its tests ----
+    CGridManager& GetGridManager() { return m_grid; }
+    CPageWnd* GetPageBar() const { return m_pPageBar.get(); }
+    CDeepReportWnd& GetCellWnd() { return m_cellWnd; }
+    CDragCellMoveWnd& GetDragImage() { return m_dragImage; }
+    const std::vector<DWORD>& GetSubscribedCodes() const { return m_subscribed; }
+    int IsListMode() const { return m_nListMode; }
+    int IsResubscribePending() const { return m_bResubscribe; }
+    int IsDirty() const { return m_bDirty; }
+    int HasHeaderStrip() const { return m_bHeaderStrip; }
+    const tagTabMemory& GetTabMemory(int index) const { return m_tabs[size_t(index)]; }
+    const std::array<uint8_t, 6>& GetColumnToggles() const { return m_toggles; }
+    // The tick source of the Tab key and RequestRefresh (tests step it).
+    void SetTickSource(DWORD (*tick)()) { m_tick = tick; }
+    // The block key the last destroyed board showed (the next board's default tab).
+    static DWORD GetLastBoardKey();
+    static void SetLastBoardKey(DWORD key);
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    LRESULT OnCreateBoard(WPARAM, LPARAM);
+    void OnSize(UINT type, int cx, int cy);
+    LRESULT OnSetFocusBoard(WPARAM, LPARAM);
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    void OnDestroy();
+    void OnTimer(UINT_PTR id);
+    LRESULT OnChildResized(WPARAM, LPARAM);
+    LRESULT OnTabActivated(WPARAM, LPARAM);
+    LRESULT OnRowProduct(WPARAM, LPARAM);
+    LRESULT OnPageRequest(WPARAM, LPARAM);
+    LRESULT OnNotify(WPARAM, LPARAM);
+    LRESULT OnRowsDragged(WPARAM, LPARAM);
+    LRESULT OnTileHost(WPARAM, LPARAM);
+    LRESULT OnCollapse(WPARAM, LPARAM);
+    LRESULT OnAnswerZero(WPARAM, LPARAM) { return 0; }
+    LRESULT OnAnswerOne(WPARAM, LPARAM) { return 1; }
+    LRESULT OnCommandMsg(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    friend class CBoardDragHandler;
+    void OnMouseWheelStep(int delta);
+    void OnGridClick(int row, int col);
+    void ForwardToLinkage(DWORD code);
+    DWORD CurrentRowCode() const;
+    void OnTabKey();
+    ColumnPairList& VisibleColumns();
+    void RefreshAfterFavouritesChange(bool refocus);
+    // After a trade-data change: true when tabs or rows had to be rebuilt.
+    bool ReloadTabsIfProductsChanged();
+
+    std::unique_ptr<CPngButtonEx> m_pCollapse;
+    CGridManager m_grid;
+    std::unique_ptr<CPageWnd> m_pPageBar;
+    std::array<tagTabMemory, kBoardMaxTabs> m_tabs{};
+    std::vector<DWORD> m_subscribed;
+    int m_bResubscribe = 0;
+    DWORD m_dwLastTab = 0;
+    int m_bDirty = 0;
+    int m_bHeaderStrip = 0;
+    CDragCellMoveWnd m_dragImage;
+    CDeepReportWnd m_cellWnd;
+    int m_nListMode = 0;
+    std::array<uint8_t, 6> m_toggles{};
+    std::unique_ptr<IDragMoveCellHander> m_pDragHandler;
+    bool m_bDestroyed = false;
+    DWORD (*m_tick)() = nullptr;
+};
+
+// Registers the board as business view kind 1 (once at start-up).
+void RegisterQuoteBoard();

@@ -1,0 +1,156 @@
+// The board against the demo dealer, offscreen: it shows the dealer's forex
+// products with their live prices and subscribes them, and a quote change of
+// one product repaints only that product's row.
+#include "BoardTestUtil.h"
+
+#include "core/Config.h"
+#include "core/StockPublic.h"
+#include "marketdata/DataInterface.h"
+#include "marketdata/State.h"
+#include "platform/KDataInterface.h"
+#include "quoteboard/ReportView.h"
+#include "support/DealerProcess.h"
+
+#include <cstring>
+
+using namespace boardtest;
+
+namespace {
+
+tagKServerList Servers(uint16_t port)
+{
+    tagKServerList list{};
+    list.nVersion = 2;
+    list.nCount = 2;
+    for (int i = 0; i < 2; ++i) {
+        list.entries[i].nKind = i + 1;
+        std::memcpy(list.entries[i].szHost, u"127.0.0.1", sizeof(u"127.0.0.1"));
+        list.entries[i].nPort = port;
+    }
+    return list;
+}
+
+// The trade side's products for the dictionary's products of a classification
+// (what the trade login brings in the program).
+void MapTradeProducts(DWORD key)
+{
+    CData* data = CData::GetInstance();
+    std::vector<DWORD> codes;
+    data->m_fenLei.GetCodes(key, codes);
+    for (DWORD code : codes) {
+        tagDictItem item;
+        if (!data->m_dict.GetItem(code, item)) continue;
+        auto sym = std::make_shared<RAVN5_DATA_SYMBOL>();
+        sym->Name = item.strSymbol;
+        sym->Source = CString(CodeIntToString(code));
+        sym->DipName = item.strName;
+        sym->Enable = 1;
+        sym->Digits = BYTE(item.nDigits);
+        sym->PipsRatio = 10;
+        sym->MinVolume = 0.01;
+        sym->MaxVolume = 10;
+        sym->uTradeState = 1;
+        auto product = std::make_shared<tagTradeProduct>();
+        product->strTradeName = item.strSymbol.ToUtf8();
+        product->strSourceName = CodeIntToString(code);
+        product->strDisplayName = item.strName;
+        product->pSymbol = sym;
+        CTradeData::GetInstance()->MapProduct(product);
+    }
+}
+
+} // namespace
+
+TEST(BoardDealer, ShowsTheDealersProductsAndAQuoteChangeRepaintsOnlyItsRow)
+{
+    testsupport::TempAppFolder app;
+    testsupport::DealerProcess dealer(5);
+    ASSERT_TRUE(dealer.Ready());
+    InstallTradeSessionLinks();
+    CData::DestroyInstance();
+    CTradeData::DestroyInstance();
+    CData* data = CData::GetInstance();
+    ASSERT_TRUE(data->Init());
+    CState::GetInstance()->m_bDataReady = true;
+    testsupport::MessageRecorder pages;
+    data->m_marketData.AddObserver(pages.m_hWnd);
+
+    CDataInterface* di = CDataInterface::GetInstance();
+    SetKDataServerTrust(dealer.CertFile().c_str(), "");
+    di->m_pQuote = GetKDataInterface_Market();
+    di->m_pHistory = GetKDataInterface();
+    const tagKServerList servers = Servers(dealer.QuotePort());
+    ASSERT_EQ(di->m_pQuote->Initialize(di, &servers), 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return data->m_dict.GetGeneration() == 1; }, 10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        for (auto& m : pages.got)
+            if (m.first == DC_MARKET_PAGE && m.second == 0x080302) return true;
+        return false;
+    }));
+    MapTradeProducts(0x080302);
+    MapTradeProducts(0x080301);
+
+    CStockPublic::GetInstance()->Init();
+    CStockPublic::GetInstance()->GetWorkingColumnSet() = {{0, 90}, {8, 110}, {1, 90}, {2, 90}, {3, 90}};
+    CConfig::GetInstance()->m_nPrdType = 1;
+    CReportView::SetLastBoardKey(0);
+    GridHost host(900, 700);
+    auto board = std::make_unique<CReportView>();
+    ASSERT_TRUE(board->CreateView(&host, CRect(0, 0, 900, 700), IDC_BUSINESS_VIEW));
+    board->SetListMode(1);
+    board->RebuildBlockTabs();
+    CGridCtrl& grid = *board->GetGridManager().GetGrid();
+
+    // The forex tab shows the dealer's products, priced, and subscribes them.
+    ASSERT_EQ(board->GetBlockKey(), 0x080302u);
+    const int rows = grid.GetRowCount() - 1;
+    ASSERT_GT(rows, 5);
+    EXPECT_EQ(grid.GetItemText(1, 0), CString(u"AUDUSD"));
+    EXPECT_NE(grid.GetItemText(1, 2), CString(u"---"));
+    EXPECT_EQ(int(board->GetSubscribedCodes().size()), rows);
+    const DWORD eurusd = CodeStringToInt("111");
+    const int row = board->GetGridManager().FindRowByCode(eurusd, FALSE);
+    ASSERT_GT(row, 0);
+    // Live prices arrive for the subscribed products.
+    const CString first = grid.GetItemText(row, 2); // the last price
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            data->m_marketData.FlushChangedQuotes();
+            return grid.GetItemText(row, 2) != first;
+        },
+        15000));
+
+    // The stream stops; the board is painted whole once.
+    di->InformExit();
+    PumpMessages(100);
+    grid.Invalidate();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return grid.m_rcPaint.Height() > 200; }, 3000));
+    PumpMessages(50);
+
+    // One product's quote changes: only its row is painted again.
+    tagQuote now;
+    ASSERT_TRUE(data->m_marketData.GetOneMarket(eurusd, now, nullptr, false));
+    tagKQuoteRecord rec{};
+    rec.fPreClose = now.F(1);
+    rec.fPrice = now.F(5) + 0.0010f;
+    rec.fBuy = rec.fPrice;
+    rec.fSell = rec.fPrice + 0.0002f;
+    rec.nTime = now.U(14) + 1;
+    std::memcpy(rec.cls, now.cls, 3);
+    rec.nCodeId = eurusd;
+    grid.m_rcPaint = CRect(-1, -1, -1, -1);
+    ASSERT_TRUE(data->m_marketData.SaveOneMarket(eurusd, rec, CMarketData::MODE_NOTIFY));
+    data->m_marketData.FlushChangedQuotes();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return grid.m_rcPaint.top >= 0; }, 3000));
+    CRect cell;
+    ASSERT_TRUE(grid.GetCellRect(row, 0, &cell));
+    EXPECT_GE(grid.m_rcPaint.top, cell.top - 1);
+    EXPECT_LE(grid.m_rcPaint.bottom, cell.bottom + 2);
+
+    board.reset();
+    EXPECT_EQ(di->m_subscription.GetCount(eurusd), 0);
+    CState::GetInstance()->m_bDataReady = false;
+    data->Clear();
+    CData::DestroyInstance();
+    CTradeData::DestroyInstance();
+}

@@ -1,0 +1,135 @@
+// Products known to the dictionary, the classification store and the trade
+// data, quotes built from plain numbers, and a host window for the grid.
+#pragma once
+
+#include "core/LangPublic.h"
+#include "core/StringConv.h"
+#include "marketdata/Data.h"
+#include "marketdata/MarketFormat.h"
+#include "quoteboard/GridManager.h"
+#include "support/TestSupport.h"
+#include "tradesession/TradeData.h"
+#include "tradesession/TradeLinks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace boardtest {
+
+// A four-letter code text as the code id the stores use.
+inline DWORD Code(const char* text) { return CodeStringToInt(text); }
+
+struct tagProductSpec
+{
+    const char* code; // four letters
+    const char16_t* symbol;
+    const char16_t* name;
+    DWORD key; // classification; byte 2 the market kind
+    int digits;
+    int pipsRatio = 10;
+};
+
+// Files the product in the dictionary, its classification and the trade data.
+inline void AddProduct(const tagProductSpec& p)
+{
+    CData* data = CData::GetInstance();
+    tagDictRecord r{};
+    r.nCodeId = Code(p.code);
+    r.cls[0] = BYTE(p.key & 0xFF);
+    r.cls[1] = BYTE((p.key >> 8) & 0xFF);
+    r.cls[2] = BYTE((p.key >> 16) & 0xFF);
+    r.nDigits = p.digits;
+    r.nPipRatio = uint16_t(p.pipsRatio);
+    std::memcpy(r.szSymbol, p.symbol, std::char_traits<char16_t>::length(p.symbol) * 2);
+    std::memcpy(r.szNameGB, p.name, std::char_traits<char16_t>::length(p.name) * 2);
+    std::memcpy(r.szNameEn, p.symbol, std::char_traits<char16_t>::length(p.symbol) * 2);
+    r.nPermission = ~0ull;
+    data->m_dict.SaveDictItem(Code(p.code), r);
+    data->m_fenLei.SaveOneStock(p.key, p.symbol, Code(p.code));
+
+    auto sym = std::make_shared<RAVN5_DATA_SYMBOL>();
+    sym->Name = p.symbol;
+    sym->Source = CString(std::string(p.code));
+    sym->DipName = p.name;
+    sym->Enable = 1;
+    sym->Digits = BYTE(p.digits);
+    sym->PipsRatio = BYTE(p.pipsRatio);
+    sym->MinVolume = 0.01;
+    sym->MaxVolume = 50;
+    sym->VolumeStep = 0.01;
+    sym->uTradeState = 1;
+    sym->BuyRate = -1.5;
+    sym->SellRate = 0.25;
+    auto product = std::make_shared<tagTradeProduct>();
+    product->strTradeName = CStringToAnsi(sym->Name);
+    product->strSourceName = p.code;
+    product->strDisplayName = p.name;
+    product->pSymbol = sym;
+    product->dDefaultLots = 0.5;
+    CTradeData::GetInstance()->MapProduct(product);
+}
+
+// A filled quote record of a product.
+inline tagQuote Quote(const tagProductSpec& p, float preClose, float price, float buy, float sell, int position = 1)
+{
+    tagQuote q;
+    InitMarketRecord(q);
+    q.nCodeId = Code(p.code);
+    q.strSymbol = p.symbol;
+    q.strName = p.name;
+    q.cls[0] = BYTE(p.key & 0xFF);
+    q.cls[1] = BYTE((p.key >> 8) & 0xFF);
+    q.cls[2] = BYTE((p.key >> 16) & 0xFF);
+    q.nFilled = 1;
+    q.nPosition = position;
+    q.SetF(1, preClose);
+    q.SetF(2, preClose);
+    q.SetF(3, std::max(price, preClose));
+    q.SetF(4, std::min(price, preClose));
+    q.SetF(5, price);
+    q.SetF(9, price - preClose);
+    q.SetF(10, buy);
+    q.SetF(11, sell);
+    q.SetU(14, 1700000000u);
+    q.SetF(17, (price - preClose) / preClose);
+    q.SetF(18, 0.01f);
+    for (int s : {6, 7, 8, 12, 13, 19, 20, 21, 22, 23, 24}) q.SetF(s, 0);
+    return q;
+}
+
+// The program folder, the links and empty stores for one test.
+class BoardEnv
+{
+public:
+    BoardEnv()
+    {
+        InstallTradeSessionLinks();
+        CData::DestroyInstance();
+        CTradeData::DestroyInstance();
+        CData::GetInstance()->m_ziXuan.Init();
+    }
+    ~BoardEnv()
+    {
+        CData::DestroyInstance();
+        CTradeData::DestroyInstance();
+    }
+
+private:
+    testsupport::TempAppFolder m_app;
+};
+
+// A visible top-level window holding the grid model.
+class GridHost : public CWnd
+{
+public:
+    explicit GridHost(int width = 900, int height = 600)
+    {
+        CreateWnd(nullptr, CRect(0, 0, width, height), u"board", true);
+    }
+    ~GridHost() override { DestroyWindow(); }
+};
+
+} // namespace boardtest
