@@ -257,6 +257,16 @@ void CKLineView::ShowPaneCountMenu(int x, int y)
     m_host.InvalidateWnd(0, m_pTick.get());
 }
 
+std::unique_ptr<CPngMenu> CKLineView::BuildIndicatorMenu()
+{
+    if (m_nChartMode != CHART_MODE_KLINE && m_nChartMode != CHART_MODE_FENSHI && m_nChartMode != CHART_MODE_TICK)
+        return nullptr;
+    IIntradayChart* intraday = CurrentIntraday();
+    auto menu = std::make_unique<CPngMenu>();
+    Fill(*menu, IndicatorList(intraday ? &intraday->m_defaultIndicators : nullptr));
+    return menu;
+}
+
 void CKLineView::ApplyIndicatorMenuCommand(UINT nId)
 {
     IIntradayChart* intraday = CurrentIntraday();
