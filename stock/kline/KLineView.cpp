@@ -393,7 +393,13 @@ void CKLineView::RebuildSwitchTabs() { m_switch.RebuildTabs(); }
 void CKLineView::SetTitlePeriod(int period, int multiple)
 {
     m_title.SetKLinePeriod(period, multiple);
-    m_title.SetBarStyle(m_kline.KlineType);
+    SyncTitleBarStyle();
+}
+
+void CKLineView::SyncTitleBarStyle()
+{
+    // The bar's own menu has already shown a choice it made.
+    if (m_title.GetBarStyle() != m_kline.KlineType) m_title.SetBarStyle(m_kline.KlineType);
 }
 
 void RegisterKLineViews()

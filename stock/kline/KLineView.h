@@ -137,6 +137,8 @@ public:
     void ShowChartContextMenu(CPoint ptWidget) override;
     void RebuildSwitchTabs() override;
     void SetTitlePeriod(int period, int multiple) override;
+    // The title bar's bar-style button shows the K-line chart's style.
+    void SyncTitleBarStyle();
 
     // ---- the switch bar's owner ----
     int GetChartMode() override { return m_nChartMode; }

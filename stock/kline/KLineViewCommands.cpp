@@ -408,31 +408,31 @@ bool CKLineView::OnChartCommand(UINT nId)
         return true;
     case 33471:
         m_kline.SetKlineType(0);
-        m_title.SetBarStyle(0);
+        SyncTitleBarStyle();
         return true;
     case 33472:
         m_kline.SetKlineType(1);
-        m_title.SetBarStyle(1);
+        SyncTitleBarStyle();
         return true;
     case 33473:
         m_kline.SetKlineType(2);
-        m_title.SetBarStyle(2);
+        SyncTitleBarStyle();
         return true;
     case 33480:
         m_kline.SetKlineType(3);
-        m_title.SetBarStyle(3);
+        SyncTitleBarStyle();
         return true;
     case 33474:
         m_kline.SetKlineType(4);
-        m_title.SetBarStyle(4);
+        SyncTitleBarStyle();
         return true;
     case 33478:
         m_kline.SetKlineType(5);
-        m_title.SetBarStyle(5);
+        SyncTitleBarStyle();
         return true;
     case 33477:
         m_kline.SetKlineType(6);
-        m_title.SetBarStyle(6);
+        SyncTitleBarStyle();
         return true;
     case 33365:
     case 33370:

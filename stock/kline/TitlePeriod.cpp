@@ -145,7 +145,8 @@ void CTitleWnd::SetKLinePeriod(int nPeriod, int nMultiple)
     m_nPeriodCode = nPeriod;
     m_nCustomMultiple = nMultiple;
     const bool custom = nPeriod == KP_NMIN || nPeriod == KP_NHOUR || nPeriod == KP_NDAY;
-    if (m_period.nCurrent == int(m_periodLabels.size())) {
+    // Only once the labels exist can the custom entry be current.
+    if (!m_periodLabels.empty() && m_period.nCurrent == int(m_periodLabels.size())) {
         const int old = m_period.nCurrent;
         m_period.nCurrent = 0;
         m_period.nPrevious = old == -1 ? 0 : old;

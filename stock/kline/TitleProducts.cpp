@@ -34,12 +34,30 @@ bool TitleBlockExcluded(int userKind, int block, bool forMenu)
     }
 }
 
-CString TitleProductName(const CString& tradeName)
+// The trading product of a quote code: the one whose source is the code's text.
+std::shared_ptr<tagTradeProduct> TitleTradeProduct(DWORD code)
 {
-    std::string name;
-    const std::u16string& s = tradeName.GetString();
-    for (char16_t c : s) name.push_back(char(c));
-    return CTradeData::GetInstance()->GetShowNameByLang(name, GetConfigLanguage());
+    return CTradeData::GetInstance()->FindProductByName(CodeIntToString(code));
+}
+
+// A product's display name in a language (0 simplified Chinese, 1
+// traditional Chinese, 2 English); an English name of a dated contract is the
+// contract's name, or the product name after its last '/'.
+CString TitleProductName(const tagDictItem& e, const tagTradeProduct* product, int lang)
+{
+    switch (lang) {
+    case 1: return e.strNameBig5;
+    case 2: {
+        if (product && product->pSymbol && product->pSymbol->type == 2) {
+            const CString trade = product->pSymbol->Name;
+            CString contract;
+            if (FormatFuturesContractName(trade, contract) && !contract.IsEmpty()) return contract;
+            return trade.Mid(trade.ReverseFind(u'/') + 1);
+        }
+        return e.strNameEn;
+    }
+    default: return e.strNameGB.IsEmpty() ? e.strName : e.strNameGB;
+    }
 }
 
 void TitleInsert(BlockByOrder& byOrder, BlockByCode& byCode, int block, int code, int key, const CString& name)
@@ -85,9 +103,9 @@ void CTitleWnd::RebuildBlockProducts()
     const std::map<DWORD, int32_t> index302 = data->GetClassIndex(0x080302);
     for (const tagDictItem& e : items) {
         if ((int(e.attr[0]) & mask) == 0) continue;
-        const CString tradeName(CodeIntToString(e.nCodeId).c_str());
-        if (!trade->FindProduct(tradeName)) continue;
-        const CString name = TitleProductName(tradeName);
+        const std::shared_ptr<tagTradeProduct> product = TitleTradeProduct(e.nCodeId);
+        if (!product) continue;
+        const CString name = TitleProductName(e, product.get(), GetConfigLanguage());
         tagSymbolTradeInfo info;
         if (!trade->GetSymbolTradeInfo(e.nCodeId, info) || info.nTradable == 0) continue;
         const int cls = int(e.ClassKey());
@@ -99,12 +117,13 @@ void CTitleWnd::RebuildBlockProducts()
     if (m_blocksByOrder.count(kFavouriteBlock) || m_blocksByCode.count(kFavouriteBlock)) {
         const std::map<DWORD, int32_t> index255 = data->GetClassIndex(kFavouriteBlock);
         for (DWORD code : GetChartViewHooks()->GetFavouriteCodes(LoadTextResText(60066))) {
-            const CString tradeName(CodeIntToString(code).c_str());
-            if (!trade->FindProduct(tradeName)) continue;
+            const std::shared_ptr<tagTradeProduct> product = TitleTradeProduct(code);
+            tagDictItem e;
+            if (!product || !data->m_dict.GetItem(code, e)) continue;
             auto it = index255.find(code);
             const int v = it != index255.end() ? it->second : int(code);
             TitleInsert(m_blocksByOrder, m_blocksByCode, kFavouriteBlock, int(code), -1 - v,
-                        TitleProductName(tradeName));
+                        TitleProductName(e, product.get(), GetConfigLanguage()));
         }
     }
 }
@@ -207,19 +226,10 @@ void CTitleWnd::SetSymbol(DWORD nCodeId)
     }
     tagDictItem item;
     if (nCodeId == 0 || !CData::GetInstance()->m_dict.GetItem(nCodeId, item)) return;
-    CString label;
-    switch (GetConfigLanguage()) {
-    case 1: label = item.strNameBig5; break;
-    case 2: {
-        label = item.strNameEn;
-        const CString tradeName(CodeIntToString(nCodeId).c_str());
-        CString contract;
-        if (CTradeData::GetInstance()->FindProduct(tradeName) && FormatFuturesContractName(tradeName, contract))
-            label = contract.IsEmpty() ? tradeName.Mid(tradeName.ReverseFind(u'/') + 1) : contract;
-        break;
-    }
-    default: label = item.strName; break;
-    }
+    const std::shared_ptr<tagTradeProduct> product = TitleTradeProduct(nCodeId);
+    const int lang = GetConfigLanguage();
+    // The dictionary's own text in Chinese; the contract naming in English.
+    const CString label = lang == 2 ? TitleProductName(item, product.get(), 2) : lang == 1 ? item.strNameBig5 : item.strName;
     SetButtonText(m_product.btn, label);
 }
 
@@ -228,8 +238,8 @@ void CTitleWnd::UpdateProductLabel()
     const DWORD code = DWORD(m_product.nCurrent);
     tagDictItem item;
     if (!CData::GetInstance()->m_dict.GetItem(code, item)) return;
-    const CString tradeName(CodeIntToString(code).c_str());
-    const CString label = CTradeData::GetInstance()->FindProduct(tradeName) ? TitleProductName(tradeName) : CString();
+    const std::shared_ptr<tagTradeProduct> product = TitleTradeProduct(code);
+    const CString label = product ? TitleProductName(item, product.get(), GetConfigLanguage()) : CString();
     WriteLog(1, u"CTitelWnd:UpdateLang nid=%d, name=%s", int(code), label.GetString());
     SetButtonText(m_product.btn, label);
 }

@@ -574,6 +574,13 @@ void CTitleWnd::ShowBarStyleMenu(bool bLabelOnly)
     if (CKLineView* view = GetView()) view->OnChartCommand(c);
 }
 
+int CTitleWnd::GetBarStyle() const
+{
+    for (int i = 0; i < 7; ++i)
+        if (UINT(m_barStyle.nCurrent) == kBarStyleCommand[i]) return i;
+    return -1;
+}
+
 void CTitleWnd::SetBarStyle(int nStyle)
 {
     if (nStyle < 0 || nStyle > 6) return;

@@ -124,6 +124,8 @@ public:
     void ShowPriceLineMenu();
     void ShowBarStyleMenu(bool bLabelOnly);
     void SetBarStyle(int nStyle);
+    // The style (0 to 6) of the bar-style button's current command; -1 when none.
+    int GetBarStyle() const;
     // The link button in screen coordinates; empty when it has no window.
     CRect GetLinkButtonRect() const;
     // Hidden tool slots for the bar's width in the view's chart mode.
