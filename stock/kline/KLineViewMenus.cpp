@@ -7,6 +7,8 @@
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
 #include "formula/FormulaRecord.h"
+#include "kline/ChartDialogs.h"
+#include "kline/ChartSettingsDialogs.h"
 #include "marketdata/Data.h"
 #include "widgets/PngMenu.h"
 #include "win/PopupWindow.h"
@@ -306,7 +308,12 @@ bool CKLineView::IsUsableOnTick(const CString& name)
     return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-bool CKLineView::RunSettingsDialog(bool) { return false; }
+bool CKLineView::RunSettingsDialog(bool bSecondGroup)
+{
+    CDlgZhibiaoSetting dlg(this);
+    dlg.m_nMode = bSecondGroup ? 1 : 0;
+    return RunChartDialog(dlg) == IDOK;
+}
 
 void CKLineView::NotifyFormulasChanged() { CConfig::GetInstance()->NotifyFormulasChanged(); }
 
