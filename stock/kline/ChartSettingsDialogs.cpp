@@ -333,7 +333,7 @@ void CDlgZhibiaoSetting::ShowSelected(bool bShow)
     }
     FillLists();
     SelectByName(bShow ? 1 : 0, last);
-    if (refused) Message(LoadLangText(4719));
+    if (refused) Message(LoadLangText(78032));
 }
 
 void CDlgZhibiaoSetting::DoubleClickRow(int nList, int nRow)
@@ -361,7 +361,7 @@ void CDlgZhibiaoSetting::HideAll()
     bool refused = false;
     for (CFormularContent* f : ModeList()) ClearMark(f, refused);
     FillLists();
-    if (refused) Message(LoadLangText(4719));
+    if (refused) Message(LoadLangText(78032));
 }
 
 void CDlgZhibiaoSetting::RestoreDefaults()
