@@ -226,6 +226,48 @@ TEST_F(TitleWndTest, OverflowChoicesActLikeTheirButtons)
     EXPECT_NE(view->m_kline.m_bCrossHair, cross);
 }
 
+TEST_F(TitleWndTest, ButtonMessagesPostedToTheHostReachTheirDropDowns)
+{
+    // Each drop-down button posts its message to the host; the page routes it.
+    struct Case
+    {
+        UINT message;
+        UINT firstItem;
+    };
+    const Case cases[] = {{WM_TITLE_PERIOD, 1},
+                          {WM_TITLE_BARSTYLE, 33471},
+                          {WM_TITLE_PRICELINE, 40012},
+                          {WM_TITLE_LIST, 0}};
+    SetBar(0, 600);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        lastIds.clear();
+        int shown = 0;
+        SetTitleMenuTracker([&](CPngMenu& menu, CPoint) {
+            ++shown;
+            lastIds = TitleIds(menu);
+            return 0u;
+        });
+        view->m_host.PostMessage(c.message, 0, 0);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return shown == 1; }));
+        ASSERT_FALSE(lastIds.empty());
+        if (c.firstItem) {
+            EXPECT_EQ(lastIds.front(), c.firstItem);
+        }
+    }
+    // A real click on the period button does the same.
+    int shown = 0;
+    SetTitleMenuTracker([&](CPngMenu&, CPoint) {
+        ++shown;
+        return 0u;
+    });
+    CPngButtonEx* period = Title().ButtonById(TITLE_BTN_PERIOD);
+    ASSERT_NE(period->GetSafeHwnd(), nullptr);
+    period->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    period->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return shown == 1; }));
+}
+
 // ---- bar style and price lines ----
 
 TEST_F(TitleWndTest, BarStyleFollowsTheChartAndTheMenu)
