@@ -7,6 +7,7 @@
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
+#include "platform/TextRes.h"
 #include "kline/ChartDialogs.h"
 #include "kline/ChartViewHooks.h"
 #include "kline/KLineView.h"
@@ -266,6 +267,22 @@ TEST_F(TitleWndTest, ButtonMessagesPostedToTheHostReachTheirDropDowns)
     period->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     period->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
     EXPECT_TRUE(testsupport::WaitUntil([&] { return shown == 1; }));
+}
+
+TEST_F(TitleWndTest, LanguageChangeRelabelsButtonsAndTooltips)
+{
+    CVirtualButton* zoom = Title().m_tools[0][4].get();
+    ASSERT_EQ(zoom->m_nId, 17u);
+    EXPECT_EQ(zoom->m_strTip, LoadTextResText(33472));
+    const int before = CTextRes::GetInstance()->GetLangType();
+    CTextRes::GetInstance()->SetLangType(2);
+    Title().UpdateLang();
+    EXPECT_EQ(Title().GetButtonText(TITLE_BTN_INDICATOR), CString(u"Indicators"));
+    EXPECT_EQ(Title().GetButtonText(TITLE_BTN_PRICELINE), CString(u"Price lines"));
+    EXPECT_EQ(zoom->m_strTip, CString(u"Zoom out"));
+    CTextRes::GetInstance()->SetLangType(before);
+    Title().UpdateLang();
+    EXPECT_EQ(Title().GetButtonText(TITLE_BTN_INDICATOR), LoadTextResText(33478));
 }
 
 // ---- bar style and price lines ----
