@@ -533,6 +533,24 @@ TEST_F(TitleProductTest, BlocksComeFromTheIniAndHoldTradableProductsOfTheCompany
     EXPECT_EQ(view->m_nCode, int(TitleCode("E01")));
 }
 
+TEST_F(TitleProductTest, LabelsCutAtAPointFromTheThirdCharacter)
+{
+    WriteIni("blockid1=525057\nblockname1=FX\n");
+    AddProduct(TitleCode("D06"), 0x080301, u"AB.C");
+    AddProduct(TitleCode("D07"), 0x080301, u"A.B");
+    AddProduct(TitleCode("D08"), 0x080302, u"OUT.X"); // in no block: the dictionary's name
+    Title().LoadBlocks();
+    Title().RebuildBlockProducts();
+    const std::pair<const char*, CString> cases[] = {{"D06", u"AB"}, {"D07", u"A.B"}, {"D08", u"OUT.X"}};
+    for (const auto& [code, label] : cases) {
+        Title().SetSymbol(TitleCode(code));
+        EXPECT_EQ(Title().GetButtonText(TITLE_BTN_PRODUCT), label) << code;
+    }
+    // An unknown code leaves the label as it was.
+    Title().SetSymbol(TitleCode("ZZZ"));
+    EXPECT_EQ(Title().GetButtonText(TITLE_BTN_PRODUCT), CString(u"OUT.X"));
+}
+
 TEST_F(TitleProductTest, UserKindsFilterTheClassifications)
 {
     WriteIni("blockid1=255\nblockid2=525057\nblockid3=525058\nblockid4=525059\nblockname2=A\nblockname3=B\n"
