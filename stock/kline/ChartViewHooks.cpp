@@ -18,9 +18,7 @@ int IChartViewHooks::Ask(const CString& strText, UINT nStyle, CWnd* pOwner)
 }
 
 bool IChartViewHooks::PickProduct(int, CWnd*, DWORD&, DWORD&) { return false; }
-bool IChartViewHooks::ChooseCustomPeriod(CWnd*, int&) { return false; }
 bool IChartViewHooks::SelectDay(CWnd*, int64_t&) { return false; }
-bool IChartViewHooks::EditReferenceLines(CWnd*, DWORD, std::vector<float>&) { return false; }
 bool IChartViewHooks::EditIndicatorParams(CWnd*, const CString&) { return false; }
 bool IChartViewHooks::EditFormula(CWnd*, const CString&) { return false; }
 void IChartViewHooks::ShowFormulaExplanation(CWnd*, const CString&) {}
@@ -29,6 +27,9 @@ void IChartViewHooks::AddFavourite(const CString&, DWORD) {}
 void IChartViewHooks::OpenOrderTicket(DWORD) {}
 bool IChartViewHooks::PostToSideToolbar(WPARAM) { return false; }
 void IChartViewHooks::RestorePeriodButton() {}
+bool IChartViewHooks::PostToToolsWindow(UINT) { return false; }
+int IChartViewHooks::GetUserKind() { return 1; }
+std::vector<DWORD> IChartViewHooks::GetFavouriteCodes(const CString&) { return {}; }
 
 IChartViewHooks* GetChartViewHooks() { return g_pHooks; }
 void SetChartViewHooks(IChartViewHooks* pHooks) { g_pHooks = pHooks ? pHooks : &g_builtInHooks; }

@@ -1,5 +1,5 @@
 // What the chart page asks of windows that other subsystems own: the product
-// picker, the custom-period, day, reference-line and formula dialogs, the
+// picker, the day and formula dialogs, the
 // favourites lists, the order ticket and the side toolbar. Each subsystem
 // installs its part at start-up; until one does, its dialogs count as
 // cancelled and its lists as empty, so a command changes nothing.
@@ -22,10 +22,8 @@ public:
     // The product picker in a mode (2 change product, 3 overlay): true with
     // the picked code and its classification key.
     virtual bool PickProduct(int nMode, CWnd* pOwner, DWORD& nCode, DWORD& nClassKey);
-    virtual bool ChooseCustomPeriod(CWnd* pOwner, int& nPeriod);
     // A date; day is 00:00:00 UTC of it.
     virtual bool SelectDay(CWnd* pOwner, int64_t& nDay);
-    virtual bool EditReferenceLines(CWnd* pOwner, DWORD nCode, std::vector<float>& prices);
     virtual bool EditIndicatorParams(CWnd* pOwner, const CString& strName);
     virtual bool EditFormula(CWnd* pOwner, const CString& strName);
     virtual void ShowFormulaExplanation(CWnd* pOwner, const CString& strName);
@@ -36,6 +34,13 @@ public:
     virtual void OpenOrderTicket(DWORD nCode);
     // Message 0x465 to the side toolbar; false when it has no window.
     virtual bool PostToSideToolbar(WPARAM wParam);
+    // A message to the chart side toolbar window; false when it has no window.
+    virtual bool PostToToolsWindow(UINT message);
+    // The user kind (1 to 5) that selects the product classifications the
+    // title bar offers; 1 (all) until the login side installs its own.
+    virtual int GetUserKind();
+    // The codes of a named favourites list in their order (empty when none).
+    virtual std::vector<DWORD> GetFavouriteCodes(const CString& strList);
     // The toolbar shows the period it showed before a cancelled custom period.
     virtual void RestorePeriodButton();
 };

@@ -345,6 +345,12 @@ LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case 0x778: m_title.OnButtonDown(26); return 0;
     case 0x78E: m_title.OnButtonDown(5100); return 0;
     case 0x78F: OnChartCommand(ID_CHART_LINKAGE); return 0;
+    case WM_TITLE_INDICATOR: m_title.ShowIndicatorMenu(); return 0;
+    case WM_TITLE_PRODUCT: m_title.ShowProductMenu(false); return 0;
+    case WM_TITLE_BARSTYLE: m_title.ShowBarStyleMenu(false); return 0;
+    case WM_TITLE_PERIOD: m_title.ShowPeriodMenu(false); return 0;
+    case WM_TITLE_PRICELINE: m_title.ShowPriceLineMenu(); return 0;
+    case WM_TITLE_CONTROL: m_title.OnControlMessage(lParam); return 0;
     case WM_CHART_TOGGLE_BOARD:
     case WM_CHART_TOGGLE_DETAIL: ToggleMainViewPane(message == WM_CHART_TOGGLE_BOARD); return 0;
     default: break;
@@ -355,6 +361,12 @@ LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 LRESULT CChartHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_KEYDOWN && wParam == VK_ESCAPE) return 0;
+    // The title bar's buttons post to the host; the page handles them.
+    const bool titleMessage = message == WM_TITLE_DRAWTOOLS || message == WM_TITLE_REFRESH ||
+                              (message >= WM_TITLE_LIST && message <= WM_TITLE_PRICELINE) ||
+                              message == WM_TITLE_COLLAPSE_LEFT || message == WM_TITLE_COLLAPSE_RIGHT ||
+                              message == WM_TITLE_CONTROL;
+    if (titleMessage && GetParent()) return GetParent()->SendMessage(message, wParam, lParam);
     return CVirtualScreen::WindowProc(message, wParam, lParam);
 }
 
@@ -378,7 +390,17 @@ void CKLineView::PostViewCommand(UINT nCommand) { PostMessage(WM_COMMAND, nComma
 
 void CKLineView::RebuildSwitchTabs() { m_switch.RebuildTabs(); }
 
-void CKLineView::SetTitlePeriod(int, int) { m_title.RefreshButtons(); }
+void CKLineView::SetTitlePeriod(int period, int multiple)
+{
+    m_title.SetKLinePeriod(period, multiple);
+    SyncTitleBarStyle();
+}
+
+void CKLineView::SyncTitleBarStyle()
+{
+    // The bar's own menu has already shown a choice it made.
+    if (m_title.GetBarStyle() != m_kline.KlineType) m_title.SetBarStyle(m_kline.KlineType);
+}
 
 void RegisterKLineViews()
 {

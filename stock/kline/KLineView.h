@@ -126,6 +126,8 @@ public:
     void AddChartLayoutSubmenu(CPngMenu& menu);
     // The pane-count popup's items: text and checked flag per count 1 to 5.
     std::unique_ptr<CPngMenu> BuildPaneCountMenu();
+    // The title bar's indicator drop-down of the current mode (null in mode 4).
+    std::unique_ptr<CPngMenu> BuildIndicatorMenu();
     void ShowPaneCountMenu(int x, int y);
     void ApplyPaneCount(int n);
 
@@ -135,6 +137,8 @@ public:
     void ShowChartContextMenu(CPoint ptWidget) override;
     void RebuildSwitchTabs() override;
     void SetTitlePeriod(int period, int multiple) override;
+    // The title bar's bar-style button shows the K-line chart's style.
+    void SyncTitleBarStyle();
 
     // ---- the switch bar's owner ----
     int GetChartMode() override { return m_nChartMode; }

@@ -2,10 +2,13 @@
 // switches, products, drawing tools and the reference lines.
 #include "kline/KLineView.h"
 
+#include "kline/ChartDialogs.h"
+
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
 #include "formula/FormulaRecord.h"
+#include "kline/ChartDialogs.h"
 #include "kline/ChartViewHooks.h"
 #include "kline/ReferenceLines.h"
 #include "marketdata/Data.h"
@@ -172,9 +175,11 @@ void CKLineView::StepPeriodCycle(bool bNext)
 void CKLineView::EditReferenceLines()
 {
     const CString path = GetReferenceLinePath(DWORD(m_nCode));
-    std::vector<float> prices = ReadReferenceLines(path);
-    if (!GetChartViewHooks()->EditReferenceLines(this, DWORD(m_nCode), prices)) return;
-    WriteReferenceLines(path, prices);
+    CReferenceLineDlg dlg;
+    dlg.m_nCodeId = m_nCode;
+    dlg.m_prices = ReadReferenceLines(path);
+    if (RunChartDialog(dlg) != IDOK) return;
+    WriteReferenceLines(path, dlg.m_prices);
     m_kline.LoadReferenceLines();
     m_kline.InvalidateChart();
 }
@@ -303,9 +308,9 @@ bool CKLineView::OnChartCommand(UINT nId)
         return true;
     }
     case 32899: {
-        int period = 0;
-        if (GetChartViewHooks()->ChooseCustomPeriod(this, period)) {
-            SetPeriodCommand(32899, period);
+        CRenYiZhouqi dlg(this);
+        if (RunChartDialog(dlg) == IDOK) {
+            SetPeriodCommand(32899, dlg.m_nPeriod);
         } else {
             m_title.RestorePeriodAfterCustom();
             GetChartViewHooks()->RestorePeriodButton();
@@ -401,13 +406,34 @@ bool CKLineView::OnChartCommand(UINT nId)
         m_kline.m_bLink = !m_kline.m_bLink;
         if (!m_kline.m_bLink) m_kline.m_bLinkPending = 0;
         return true;
-    case 33471: m_kline.SetKlineType(0); return true;
-    case 33472: m_kline.SetKlineType(1); return true;
-    case 33473: m_kline.SetKlineType(2); return true;
-    case 33480: m_kline.SetKlineType(3); return true;
-    case 33474: m_kline.SetKlineType(4); return true;
-    case 33478: m_kline.SetKlineType(5); return true;
-    case 33477: m_kline.SetKlineType(6); return true;
+    case 33471:
+        m_kline.SetKlineType(0);
+        SyncTitleBarStyle();
+        return true;
+    case 33472:
+        m_kline.SetKlineType(1);
+        SyncTitleBarStyle();
+        return true;
+    case 33473:
+        m_kline.SetKlineType(2);
+        SyncTitleBarStyle();
+        return true;
+    case 33480:
+        m_kline.SetKlineType(3);
+        SyncTitleBarStyle();
+        return true;
+    case 33474:
+        m_kline.SetKlineType(4);
+        SyncTitleBarStyle();
+        return true;
+    case 33478:
+        m_kline.SetKlineType(5);
+        SyncTitleBarStyle();
+        return true;
+    case 33477:
+        m_kline.SetKlineType(6);
+        SyncTitleBarStyle();
+        return true;
     case 33365:
     case 33370:
     case 33369:

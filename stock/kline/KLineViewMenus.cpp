@@ -7,6 +7,8 @@
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
 #include "formula/FormulaRecord.h"
+#include "kline/ChartDialogs.h"
+#include "kline/ChartSettingsDialogs.h"
 #include "marketdata/Data.h"
 #include "widgets/PngMenu.h"
 #include "win/PopupWindow.h"
@@ -257,6 +259,16 @@ void CKLineView::ShowPaneCountMenu(int x, int y)
     m_host.InvalidateWnd(0, m_pTick.get());
 }
 
+std::unique_ptr<CPngMenu> CKLineView::BuildIndicatorMenu()
+{
+    if (m_nChartMode != CHART_MODE_KLINE && m_nChartMode != CHART_MODE_FENSHI && m_nChartMode != CHART_MODE_TICK)
+        return nullptr;
+    IIntradayChart* intraday = CurrentIntraday();
+    auto menu = std::make_unique<CPngMenu>();
+    Fill(*menu, IndicatorList(intraday ? &intraday->m_defaultIndicators : nullptr));
+    return menu;
+}
+
 void CKLineView::ApplyIndicatorMenuCommand(UINT nId)
 {
     IIntradayChart* intraday = CurrentIntraday();
@@ -296,7 +308,12 @@ bool CKLineView::IsUsableOnTick(const CString& name)
     return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-bool CKLineView::RunSettingsDialog(bool) { return false; }
+bool CKLineView::RunSettingsDialog(bool bSecondGroup)
+{
+    CDlgZhibiaoSetting dlg(this);
+    dlg.m_nMode = bSecondGroup ? 1 : 0;
+    return RunChartDialog(dlg) == IDOK;
+}
 
 void CKLineView::NotifyFormulasChanged() { CConfig::GetInstance()->NotifyFormulasChanged(); }
 

@@ -1,25 +1,117 @@
 #include "kline/TitleWnd.h"
 
+#include "core/ColorManager.h"
 #include "core/Config.h"
-#include "core/HotKeys.h"
 #include "core/LangPublic.h"
+#include "kline/ChartViewHooks.h"
+#include "kline/IntradayCharts.h"
+#include "kline/KLineView.h"
 #include "kline/KLineWnd.h"
-#include "marketdata/Data.h"
+#include "shell/MainView.h"
+#include "widgets/PngMenu.h"
 #include "widgets/VirtualScreen.h"
+#include "win/Files.h"
+#include "win/GdiplusImage.h"
 
-void CTitleWnd::OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight)
+namespace {
+
+constexpr int kTitleTextPos[5] = {3, 135, 198, 274, 337};
+constexpr int kToolWidth = 24;
+constexpr int kToolHeight = 20;
+
+TitleMenuTracker& TitleTracker()
 {
-    m_pScreen = pScreen;
-    m_nWidth = nWidth;
-    m_nHeight = nHeight;
-    ApplySkinColors();
+    static TitleMenuTracker tracker;
+    return tracker;
 }
 
-void CTitleWnd::OnSize(int nWidth, int nHeight)
+// What a tool code carries besides its table entry.
+struct tagTitleToolInfo
 {
-    m_nWidth = nWidth;
-    m_nHeight = nHeight;
+    int nCode;
+    const char16_t* image;
+    UINT nTipCreate; // CTextRes
+    UINT nTipLang; // CTextRes after a language change
+    UINT nMenuText; // overflow-menu text
+    bool bMenuLang; // the menu text is a language text
+};
+
+constexpr tagTitleToolInfo kTitleToolInfo[] = {
+    {15, u"kline-right.png", 33412, 33412, 33412, false},
+    {16, u"kline-left.png", 33409, 33409, 33409, false},
+    {17, u"zoom-in.png", 33472, 33403, 6127, true},
+    {18, u"zoom-out.png", 33415, 33415, 33415, false},
+    {21, u"kline-+Line.png", 33406, 33406, 33406, false},
+    {26, u"kline-linetool.png", 33469, 33469, 4158, true},
+    {27, u"kline-+Line.png", 33406, 33406, 33406, false},
+    {28, u"kline-right.png", 33412, 33412, 33412, false},
+    {29, u"kline-left.png", 33409, 33409, 33409, false},
+    {30, u"zoom-in.png", 33472, 33403, 6127, true},
+    {31, u"zoom-out.png", 33415, 33415, 6126, true},
+    {34, u"kline-+Line.png", 33406, 33406, 33406, false},
+    {36, u"KlinePos.png", 33448, 33448, 33448, false},
+};
+
+const tagTitleToolInfo* TitleToolInfo(int code)
+{
+    for (const tagTitleToolInfo& t : kTitleToolInfo)
+        if (t.nCode == code) return &t;
+    return nullptr;
 }
+
+CString TitleMenuText(int mode, int code)
+{
+    if (code == 36) return mode == 0 ? LoadLangText(6128) : LoadTextResText(33448);
+    const tagTitleToolInfo* t = TitleToolInfo(code);
+    if (!t) return CString();
+    return t->bMenuLang ? LoadLangText(t->nMenuText) : LoadTextResText(t->nMenuText);
+}
+
+// The bar-style menu: command and text per style 0 to 6.
+constexpr UINT kBarStyleCommand[7] = {33471, 33472, 33473, 33480, 33474, 33478, 33477};
+constexpr UINT kBarStyleText[7] = {7657, 63535, 63517, 63520, 63523, 63526, 63529};
+
+} // namespace
+
+const std::vector<tagTitleToolDef>& GetTitleToolTable(int nMode)
+{
+    static const std::vector<tagTitleToolDef> kline = {{21, 302, 6140}, {16, 186, 6125}, {15, 185, 6124},
+                                                       {18, 303, 6126}, {17, 304, 6127}, {36, 605, 6128},
+                                                       {26, 606, 4158}};
+    static const std::vector<tagTitleToolDef> fenshi = {{27, 302, 6140}, {26, 606, 4158}};
+    static const std::vector<tagTitleToolDef> tick = {{34, 302, 6140}, {29, 186, 6125}, {28, 185, 6124},
+                                                      {31, 303, 6126}, {30, 304, 6127}, {26, 606, 4158},
+                                                      {36, 606, 4158}};
+    static const std::vector<tagTitleToolDef> none;
+    switch (nMode) {
+    case 0: return kline;
+    case 1: return fenshi;
+    case 2: return tick;
+    default: return none;
+    }
+}
+
+CString GetToolTipText(int nCode)
+{
+    const tagTitleToolInfo* t = TitleToolInfo(nCode);
+    return t ? LoadTextResText(t->nTipCreate) : CString();
+}
+
+void SetTitleMenuTracker(TitleMenuTracker tracker) { TitleTracker() = std::move(tracker); }
+
+UINT TrackTitleMenu(CPngMenu& menu, CPoint ptScreen, CWnd* pOwner)
+{
+    if (TitleTracker()) return TitleTracker()(menu, ptScreen);
+    return menu.TrackPopupMenu(ptScreen.x, ptScreen.y, pOwner);
+}
+
+CTitleWnd::CTitleWnd()
+{
+    m_titleFont.CreateFont(18, 0, 0, 0, FW_NORMAL, 0, 0, 0, CHINESEBIG5_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, PROOF_QUALITY, FF_SWISS, u"微软雅黑");
+}
+
+CTitleWnd::~CTitleWnd() = default;
 
 void CTitleWnd::SetCharts(CKLineWnd* pKLine, IIntradayChart* pFenShi, IIntradayChart* pTick)
 {
@@ -28,85 +120,544 @@ void CTitleWnd::SetCharts(CKLineWnd* pKLine, IIntradayChart* pFenShi, IIntradayC
     m_pTick = pTick;
 }
 
-CString CTitleWnd::GetText() const
+CKLineView* CTitleWnd::GetView() const
 {
-    CString text;
-    tagDictItem item;
-    if (m_nCode != 0 && CData::GetInstance()->m_dict.GetItem(m_nCode, item))
-        text = item.strName.IsEmpty() ? item.strSymbol : item.strName;
-    CString mode;
-    if (m_nMode == 0 && m_pKLine)
-        mode = GetPeriodName(m_pKLine->m_nPeriod);
-    else if (m_nMode == 1)
-        mode = LoadLangText(77001);
-    else if (m_nMode == 2)
-        mode = LoadLangText(77002);
-    else if (m_nMode == 4)
-        mode = LoadLangText(77003);
-    if (!mode.IsEmpty()) text += text.IsEmpty() ? mode : CString(u"  ") + mode;
-    return text;
+    return m_pScreen ? dynamic_cast<CKLineView*>(m_pScreen->GetParent()) : nullptr;
+}
+
+int CTitleWnd::GetChartMode() const
+{
+    const CKLineView* view = GetView();
+    return view ? view->m_nChartMode : -1;
+}
+
+// ---- creation and geometry ----
+
+void CTitleWnd::CreateDropButton(tagTitleDropButton& b, UINT nId, UINT nMsg, const CString& text, const CRect& rc)
+{
+    if (b.btn.Create(text.GetString(), CRect(), m_pScreen, nId, int(nMsg))) {
+        b.btn.m_bDropArrow = 1;
+        b.btn.m_bFramed = 1;
+        b.btn.m_pTextFont = &m_titleFont;
+        m_pScreen->AddWndControl(this, &b.btn, nId, TRUE, text, rc);
+    }
+    m_rects[nId] = rc;
+    m_textPos.push_back(rc.left);
+}
+
+void CTitleWnd::CreateImageButton(tagImageButton& b, UINT nId, UINT nMsg, const char16_t* image, int nFrames)
+{
+    if (!b.btn.Create(u"", CRect(), m_pScreen, nId, int(nMsg))) return;
+    b.btn.m_image.SetImage(GetImageFolder(0) + image, nFrames, 0, u"png");
+    b.btn.m_pTextFont = &m_titleFont;
+    m_pScreen->AddWndControl(this, &b.btn, nId, FALSE, CString(), CRect());
+    b.bShown = false;
+}
+
+void CTitleWnd::OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight)
+{
+    m_pScreen = pScreen;
+    m_nWidth = nWidth;
+    m_nHeight = nHeight;
+    LoadBlocks();
+    m_textPos.clear();
+    CreateDropButton(m_product, TITLE_BTN_PRODUCT, WM_TITLE_PRODUCT, CString(), CRect(3, 2, 132, 22));
+    m_product.btn.m_bLeftAlign = 1;
+    RebuildBlockProducts();
+    CreateDropButton(m_period, TITLE_BTN_PERIOD, WM_TITLE_PERIOD, LoadLangText(2028), CRect(135, 2, 195, 22));
+    m_period.SetCurrent(9);
+    CreateDropButton(m_barStyle, TITLE_BTN_BARSTYLE, WM_TITLE_BARSTYLE, LoadTextResText(7657),
+                     CRect(198, 2, 271, 22));
+    m_barStyle.SetCurrent(33471);
+    CreateDropButton(m_indicator, TITLE_BTN_INDICATOR, WM_TITLE_INDICATOR, LoadTextResText(33478),
+                     CRect(274, 2, 334, 22));
+    CreateDropButton(m_priceLine, TITLE_BTN_PRICELINE, WM_TITLE_PRICELINE, LoadTextResText(64618),
+                     CRect(337, 2, 397, 22));
+
+    CreateImageButton(m_collapseLeft, TITLE_BTN_COLLAPSE_LEFT, WM_TITLE_COLLAPSE_LEFT, u"Size_left.png", 3);
+    if (m_collapseLeft.btn.GetSafeHwnd()) m_collapseLeft.btn.SetTooltipText(LoadLangText(78000).GetString(), 500);
+    CreateImageButton(m_collapseRight, TITLE_BTN_COLLAPSE_RIGHT, WM_TITLE_COLLAPSE_RIGHT, u"Size_right.png", 3);
+    if (m_collapseRight.btn.GetSafeHwnd()) m_collapseRight.btn.SetTooltipText(LoadLangText(78001).GetString(), 500);
+    CreateImageButton(m_list, TITLE_BTN_LIST, WM_TITLE_LIST, u"kline-btn-list.png", 2);
+    CreateImageButton(m_link, TITLE_BTN_LINK, WM_TITLE_LINK, u"kline-link.png", 2);
+    m_link.btn.m_bToggleMode = 1;
+    if (m_link.btn.GetSafeHwnd()) m_link.btn.SetTooltipText(LoadTextResText(33463).GetString(), 500);
+
+    BuildToolSets();
+    ApplySkinColors();
+}
+
+void CTitleWnd::BuildToolSets()
+{
+    const CString folder = GetImageFolder(0);
+    for (int mode = 0; mode < 3; ++mode) {
+        m_tools[mode].clear();
+        for (const tagTitleToolDef& def : GetTitleToolTable(mode)) {
+            auto b = std::make_unique<CVirtualButton>();
+            b->m_nId = UINT(def.nCode);
+            b->m_pHandler = this;
+            const tagTitleToolInfo* info = TitleToolInfo(def.nCode);
+            b->m_strImagePath = info ? folder + info->image : CString();
+            b->m_nFrameCount = (def.nCode == 36 && mode == 0) ? 3 : 2;
+            // A missing picture leaves the button blank; it still reacts to clicks.
+            if (!b->m_strImagePath.IsEmpty() && FileExists(b->m_strImagePath))
+                b->m_pImage = std::make_unique<Gdiplus::Image>(b->m_strImagePath.GetString());
+            b->m_strTip = GetToolTipText(def.nCode);
+            m_pScreen->AddWnd(b.get(), this, FALSE, CRect(0, 0, kToolWidth, kToolHeight));
+            m_tools[mode].push_back(std::move(b));
+        }
+    }
+}
+
+void CTitleWnd::OnSize(int nWidth, int nHeight)
+{
+    m_nWidth = nWidth;
+    m_nHeight = nHeight;
+    Relayout();
+}
+
+void CTitleWnd::Relayout()
+{
+    LayoutControls();
+    const int mode = GetChartMode();
+    if (mode >= 0 && mode <= 2) ShowModeTools(mode);
+}
+
+int CTitleWnd::GetOverflowCount() const
+{
+    const int p = kTitleTextPos[4];
+    int slots = 0, n = 0;
+    switch (GetChartMode()) {
+    case 0:
+        slots = (m_nWidth - p - 80) / 24;
+        n = 10;
+        break;
+    case 1:
+        slots = (m_nWidth - p - 20) / 24;
+        n = 5;
+        break;
+    case 2:
+        slots = (m_nWidth - p - 20) / 24;
+        n = 10;
+        break;
+    default:
+        slots = (m_nWidth - p - 80) / 24;
+        n = 0;
+        break;
+    }
+    return slots > n - 1 ? 0 : n - slots + 1;
+}
+
+void CTitleWnd::MoveButton(CPngButtonEx& btn, const CRect& rc)
+{
+    m_rects[UINT(btn.GetDlgCtrlID())] = rc;
+    if (m_pScreen && btn.GetSafeHwnd()) m_pScreen->MoveWndControl(this, &btn, rc);
+}
+
+void CTitleWnd::ShowButton(CPngButtonEx& btn, bool& flag, bool bShow)
+{
+    flag = bShow;
+    if (btn.GetSafeHwnd()) btn.ShowWindow(bShow ? SW_SHOW : SW_HIDE);
+}
+
+void CTitleWnd::LayoutControls()
+{
+    const int h = GetOverflowCount();
+    m_nOverflow = h;
+    const int m = GetChartMode();
+    const std::vector<int>& pos = m_textPos;
+    int x = 0;
+    if (m == 0) {
+        if (pos.size() < 5) return;
+        MoveButton(m_priceLine.btn, CRect(pos[4], 2, pos[4] + 60, 22));
+        MoveButton(m_indicator.btn, CRect(pos[3], 2, pos[3] + 60, 22));
+        x = pos[4] + 63;
+    } else if (m == 1 || m == 2) {
+        if (pos.size() < 4) return;
+        MoveButton(m_priceLine.btn, CRect(pos[3], 2, pos[3] + 60, 22));
+        MoveButton(m_indicator.btn, CRect(pos[2], 2, pos[2] + 60, 22));
+        x = pos[3] + 63;
+    } else {
+        return;
+    }
+    int i = h - 3;
+    for (auto& b : m_tools[m]) {
+        if (i < int(m_tools[m].size())) {
+            if (m_pScreen) m_pScreen->MoveWnd(b.get(), CRect(x, 0, x + kToolWidth, kToolHeight));
+            x += 25;
+        }
+        ++i;
+    }
+    if (h < 3) {
+        MoveButton(m_link.btn, CRect(x, 0, x + 24, 24));
+        x += 25;
+    }
+    if (h < 1) {
+        MoveButton(m_collapseLeft.btn, CRect(m_nWidth - 70, 0, m_nWidth - 48, 22));
+        MoveButton(m_collapseRight.btn, CRect(m_nWidth - 47, 0, m_nWidth - 25, 22));
+        x += 46;
+    }
+    if (h > 0) MoveButton(m_list.btn, CRect(x, 0, x + 24, 20));
+}
+
+void CTitleWnd::HideAllTools()
+{
+    for (auto& set : m_tools)
+        for (auto& b : set)
+            if (m_pScreen) m_pScreen->ShowWnd(b.get(), FALSE);
+}
+
+void CTitleWnd::ShowModeTools(int nMode)
+{
+    if (nMode < 0 || nMode > 2) return;
+    const int h = m_nOverflow;
+    HideAllTools();
+    ShowButton(m_indicator.btn, m_indicator.bShown, true);
+    ShowButton(m_collapseLeft.btn, m_collapseLeft.bShown, false);
+    ShowButton(m_collapseRight.btn, m_collapseRight.bShown, false);
+    ShowButton(m_list.btn, m_list.bShown, false);
+    ShowButton(m_barStyle.btn, m_barStyle.bShown, nMode == 0);
+    int i = h - 3;
+    for (auto& b : m_tools[nMode]) {
+        if (m_pScreen) m_pScreen->ShowWnd(b.get(), i < int(m_tools[nMode].size()));
+        ++i;
+    }
+    ShowButton(m_link.btn, m_link.bShown, h < 3);
+    if (h < 1) {
+        ShowButton(m_collapseLeft.btn, m_collapseLeft.bShown, true);
+        ShowButton(m_collapseRight.btn, m_collapseRight.bShown, true);
+    }
+    ShowButton(m_list.btn, m_list.bShown, h >= 1);
+    ShowButton(m_product.btn, m_product.bShown, true);
+    ShowButton(m_period.btn, m_period.bShown, true);
+    ShowButton(m_priceLine.btn, m_priceLine.bShown, true);
+}
+
+void CTitleWnd::UpdateToolChecks()
+{
+    CMainView* mv = CMainView::GetMainView();
+    const bool palette = mv && mv->m_bDrawToolbarShown != 0;
+    for (auto& set : m_tools) {
+        for (auto& b : set) {
+            const BOOL checked = (b->m_nId == 26 && palette) ? TRUE : FALSE;
+            if (b->m_bChecked == checked) continue;
+            b->m_bChecked = checked;
+            if (m_pScreen) m_pScreen->InvalidateWnd(0, b.get());
+        }
+    }
+}
+
+void CTitleWnd::RefreshButtons()
+{
+    const int mode = GetChartMode();
+    if (mode >= 0 && mode <= 2) ShowModeTools(mode);
+    UpdateToolChecks();
+    if (m_pScreen) m_pScreen->InvalidateWnd(0, this);
+    if (CKLineView* view = GetView()) {
+        m_link.btn.m_bToggled = view->m_bLinkage != 0 ? 1 : 0;
+        if (m_link.btn.GetSafeHwnd()) m_link.btn.Invalidate();
+    }
 }
 
 void CTitleWnd::OnDraw(int nLayer, CDC* pDC)
 {
     if (nLayer != 0 || !pDC) return;
-    pDC->FillSolidRect(0, 0, m_nWidth, m_nHeight, m_crBack);
-    CFont font;
-    font.CreateFontIndirect(&CConfig::GetInstance()->m_fonts[1]);
-    CFont* old = pDC->SelectObject(&font);
-    pDC->SetBkMode(TRANSPARENT);
-    pDC->SetTextColor(m_crText);
-    CRect rc(6, 0, m_nWidth, m_nHeight);
-    pDC->DrawText(GetText(), rc, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    pDC->SelectObject(old);
+    pDC->FillSolidRect(0, 0, m_nWidth, m_nHeight, CColorManager::GetInstance()->GetColor(50));
 }
-
-void CTitleWnd::Repaint()
-{
-    if (m_pScreen) m_pScreen->InvalidateWnd(0, this);
-}
-
-void CTitleWnd::SetSymbol(DWORD nCodeId)
-{
-    m_nCode = nCodeId;
-    Repaint();
-}
-
-void CTitleWnd::SyncChartMode(int nMode)
-{
-    m_nMode = nMode;
-    Repaint();
-}
-
-void CTitleWnd::RefreshButtons() { Repaint(); }
-
-void CTitleWnd::SelectPeriodEntry(int nEntry)
-{
-    if (nEntry < 1 || nEntry > 14) return;
-    m_nPeriodEntry = nEntry;
-    Repaint();
-}
-
-void CTitleWnd::RestorePeriodAfterCustom() { Repaint(); }
-void CTitleWnd::LoadBlocks() {}
-void CTitleWnd::RebuildBlockProducts() {}
-void CTitleWnd::UpdateLang() { Repaint(); }
 
 void CTitleWnd::ApplySkinColors()
 {
     const bool white = CConfig::GetInstance()->IsWhiteSkin();
-    m_crBack = white ? RGB(244, 246, 248) : RGB(26, 26, 26);
-    m_crText = white ? RGB(40, 40, 40) : RGB(214, 214, 214);
-    Repaint();
+    auto style = [&](CPngButtonEx& b, bool lightBack) {
+        b.m_crText = b.m_crTextDisabled = white ? RGB(0, 0, 0) : RGB(255, 255, 255);
+        b.m_crBack = white ? (lightBack ? RGB(241, 246, 249) : RGB(255, 255, 255)) : RGB(26, 26, 26);
+        b.m_crPressedBack = white ? RGB(245, 245, 245) : RGB(20, 20, 20);
+        b.m_crArrowFill = white ? RGB(0, 0, 0) : RGB(255, 255, 255);
+        b.m_crArrowFrame = white ? RGB(100, 100, 100) : RGB(200, 200, 200);
+        b.m_brFrame.DeleteObject();
+        b.m_brFrame.CreateSolidBrush(white ? RGB(185, 196, 203) : RGB(76, 76, 76));
+        if (b.GetSafeHwnd()) b.Invalidate();
+    };
+    for (tagTitleDropButton* d : {&m_product, &m_period, &m_barStyle, &m_indicator, &m_priceLine}) style(d->btn, false);
+    style(m_collapseLeft.btn, false);
+    style(m_collapseRight.btn, false);
+    style(m_list.btn, true);
+    style(m_link.btn, true);
+    if (m_pScreen) m_pScreen->InvalidateWnd(0, this);
 }
 
-void CTitleWnd::OnButtonDown(int) {}
+// ---- buttons and menus ----
+
+CPoint CTitleWnd::BelowButton(const CPngButtonEx& btn) const
+{
+    CRect rc;
+    if (btn.GetSafeHwnd()) btn.GetWindowRect(&rc);
+    return CPoint(rc.left, rc.bottom + 1);
+}
+
+void CTitleWnd::SetButtonText(CPngButtonEx& btn, const CString& text)
+{
+    if (!btn.GetSafeHwnd()) return;
+    btn.SetWindowText(text.GetString());
+    btn.Invalidate();
+}
+
+CString CTitleWnd::GetButtonText(UINT nId) const
+{
+    CPngButtonEx* b = const_cast<CTitleWnd*>(this)->ButtonById(nId);
+    CString text;
+    if (b && b->GetSafeHwnd()) b->GetWindowText(text);
+    return text;
+}
+
+tagTitleDropButton* CTitleWnd::DropButton(UINT nId)
+{
+    switch (nId) {
+    case TITLE_BTN_PRODUCT: return &m_product;
+    case TITLE_BTN_PERIOD: return &m_period;
+    case TITLE_BTN_BARSTYLE: return &m_barStyle;
+    case TITLE_BTN_INDICATOR: return &m_indicator;
+    case TITLE_BTN_PRICELINE: return &m_priceLine;
+    default: return nullptr;
+    }
+}
+
+CPngButtonEx* CTitleWnd::ButtonById(UINT nId)
+{
+    if (tagTitleDropButton* d = DropButton(nId)) return &d->btn;
+    switch (nId) {
+    case TITLE_BTN_LIST: return &m_list.btn;
+    case TITLE_BTN_LINK: return &m_link.btn;
+    case TITLE_BTN_COLLAPSE_LEFT: return &m_collapseLeft.btn;
+    case TITLE_BTN_COLLAPSE_RIGHT: return &m_collapseRight.btn;
+    default: return nullptr;
+    }
+}
+
+bool CTitleWnd::IsButtonShown(UINT nId) const
+{
+    CTitleWnd* self = const_cast<CTitleWnd*>(this);
+    if (tagTitleDropButton* d = self->DropButton(nId)) return d->bShown;
+    switch (nId) {
+    case TITLE_BTN_LIST: return m_list.bShown;
+    case TITLE_BTN_LINK: return m_link.bShown;
+    case TITLE_BTN_COLLAPSE_LEFT: return m_collapseLeft.bShown;
+    case TITLE_BTN_COLLAPSE_RIGHT: return m_collapseRight.bShown;
+    default: return false;
+    }
+}
+
+CRect CTitleWnd::GetButtonRect(UINT nId) const
+{
+    auto it = m_rects.find(nId);
+    return it == m_rects.end() ? CRect() : it->second;
+}
+
+void CTitleWnd::OnButtonDown(UINT nId)
+{
+    const int id = int(nId);
+    if (id >= 1 && id <= 14) {
+        OnPeriodEntry(id);
+        return;
+    }
+    if (nId == TITLE_BTN_LIST) {
+        std::unique_ptr<CPngMenu> menu = BuildOverflowMenu();
+        if (!menu || !m_pScreen) return;
+        POINT pt{m_nWidth - 30, m_nHeight};
+        m_pScreen->ClientToScreen(&pt);
+        const UINT c = TrackTitleMenu(*menu, CPoint(pt.x, pt.y), m_pScreen);
+        if (c > 0) OnButtonDown(c - 1);
+        return;
+    }
+    CKLineView* view = GetView();
+    switch (id) {
+    case 15:
+        if (m_pKLine) m_pKLine->ScrollHalfPageForward();
+        break;
+    case 16:
+        if (m_pKLine) m_pKLine->ScrollHalfPageBack();
+        break;
+    case 17:
+        if (m_pKLine) m_pKLine->ZoomOut();
+        break;
+    case 18:
+        if (m_pKLine) m_pKLine->ZoomIn();
+        break;
+    case 21:
+        if (m_pKLine) m_pKLine->OnLButtonDblClk(CPoint(0, 0));
+        break;
+    case 26:
+        if (view) view->PostMessage(WM_COMMAND, 33442, 0);
+        break;
+    case 27:
+        if (m_pFenShi) m_pFenShi->OnLButtonDblClk(CPoint(0, 0));
+        break;
+    case 28:
+        if (m_pTick) m_pTick->ScrollForward();
+        break;
+    case 29:
+        if (m_pTick) m_pTick->ScrollBack();
+        break;
+    case 30:
+        if (m_pTick) m_pTick->ZoomOut();
+        break;
+    case 31:
+        if (m_pTick) m_pTick->ZoomIn();
+        break;
+    case 34:
+        if (m_pTick) m_pTick->OnLButtonDblClk(CPoint(0, 0));
+        break;
+    case 36: GetChartViewHooks()->PostToToolsWindow(WM_TOOLS_RIGHT_BLANK); break;
+    case 25:
+        if (view) view->PostMessage(WM_TITLE_LINK, 0, 0);
+        break;
+    case 37:
+        if (view) view->PostMessage(WM_TITLE_COLLAPSE_LEFT, 0, 0);
+        break;
+    case 38:
+        if (view) view->PostMessage(WM_TITLE_COLLAPSE_RIGHT, 0, 0);
+        break;
+    default: break;
+    }
+}
+
+std::unique_ptr<CPngMenu> CTitleWnd::BuildOverflowMenu()
+{
+    const int m = GetChartMode();
+    const int h = m_nOverflow;
+    auto menu = std::make_unique<CPngMenu>();
+    auto add = [&](UINT id, const CString& text) {
+        menu->InsertItem(UINT(menu->GetItemCount()), MF_BYPOSITION | MF_STRING, id, text.GetString());
+    };
+    const int n = m == 0 ? 10 : m == 1 ? 5 : m == 2 ? 10 : -1;
+    if (n > 0) {
+        const std::vector<tagTitleToolDef>& table = GetTitleToolTable(m);
+        for (int i = 0; i < int(table.size()); ++i)
+            if (i >= n - h) add(UINT(table[size_t(i)].nCode + 1), TitleMenuText(m, table[size_t(i)].nCode));
+    }
+    if (h >= 3) add(26, LoadTextResText(33463));
+    if (h >= 1) {
+        add(38, LoadTextResText(33442));
+        add(39, LoadTextResText(33439));
+    }
+    return menu;
+}
+
+std::unique_ptr<CPngMenu> CTitleWnd::BuildBarStyleMenu()
+{
+    auto menu = std::make_unique<CPngMenu>();
+    for (int i = 0; i < 7; ++i) {
+        UINT flags = MF_BYPOSITION | MF_STRING;
+        if (UINT(m_barStyle.nCurrent) == kBarStyleCommand[i]) flags |= MF_CHECKED;
+        menu->InsertItem(UINT(i), flags, kBarStyleCommand[i], LoadTextResText(kBarStyleText[i]).GetString());
+    }
+    return menu;
+}
+
+void CTitleWnd::ShowBarStyleMenu(bool bLabelOnly)
+{
+    std::unique_ptr<CPngMenu> menu = BuildBarStyleMenu();
+    auto textOf = [](UINT cmd) {
+        for (int i = 0; i < 7; ++i)
+            if (kBarStyleCommand[i] == cmd) return LoadTextResText(kBarStyleText[i]);
+        return CString();
+    };
+    if (bLabelOnly) {
+        SetButtonText(m_barStyle.btn, textOf(UINT(m_barStyle.nCurrent)));
+        return;
+    }
+    if (!m_barStyle.btn.GetSafeHwnd()) return;
+    const UINT c = TrackTitleMenu(*menu, BelowButton(m_barStyle.btn), m_pScreen);
+    if (c == 0) return;
+    m_barStyle.SetCurrent(int(c));
+    SetButtonText(m_barStyle.btn, textOf(c));
+    if (CKLineView* view = GetView()) view->OnChartCommand(c);
+}
+
+int CTitleWnd::GetBarStyle() const
+{
+    for (int i = 0; i < 7; ++i)
+        if (UINT(m_barStyle.nCurrent) == kBarStyleCommand[i]) return i;
+    return -1;
+}
+
+void CTitleWnd::SetBarStyle(int nStyle)
+{
+    if (nStyle < 0 || nStyle > 6) return;
+    m_barStyle.SetCurrent(int(kBarStyleCommand[nStyle]));
+    SetButtonText(m_barStyle.btn, LoadTextResText(kBarStyleText[nStyle]));
+}
+
+void CTitleWnd::ShowIndicatorMenu()
+{
+    CKLineView* view = GetView();
+    if (!view) return;
+    std::unique_ptr<CPngMenu> menu = view->BuildIndicatorMenu();
+    if (!menu || !m_indicator.btn.GetSafeHwnd()) return;
+    const UINT c = TrackTitleMenu(*menu, BelowButton(m_indicator.btn), view);
+    if (c > 0) view->PostMessage(WM_COMMAND, c, 0);
+}
+
+std::unique_ptr<CPngMenu> CTitleWnd::BuildPriceLineMenu()
+{
+    CKLineView* view = GetView();
+    auto menu = std::make_unique<CPngMenu>();
+    const int mode = GetChartMode();
+    const bool bid = view && view->m_kline.m_bBidLine != 0;
+    const bool ask = view && view->m_kline.m_bAskLine != 0;
+    const bool avg = view && view->m_kline.m_bAverageLine != 0;
+    const bool trade = view && view->m_bTradeLines != 0;
+    struct Row
+    {
+        UINT id;
+        UINT text;
+        bool checked;
+        bool klineOnly;
+    };
+    const Row rows[] = {{40012, 78010, bid, false},  {40013, 78011, ask, false},  {40023, 78012, trade, true},
+                        {40015, 78013, avg, true},   {40017, 78014, false, false}};
+    for (const Row& r : rows) {
+        if (r.klineOnly && mode != 0) continue;
+        UINT flags = MF_BYPOSITION | MF_STRING;
+        if (r.checked) flags |= MF_CHECKED;
+        menu->InsertItem(UINT(menu->GetItemCount()), flags, r.id, LoadLangText(r.text).GetString());
+    }
+    return menu;
+}
+
+void CTitleWnd::ShowPriceLineMenu()
+{
+    CKLineView* view = GetView();
+    if (!view || !m_priceLine.btn.GetSafeHwnd()) return;
+    std::unique_ptr<CPngMenu> menu = BuildPriceLineMenu();
+    const UINT c = TrackTitleMenu(*menu, BelowButton(m_priceLine.btn), view);
+    if (c > 0) view->PostMessage(WM_COMMAND, c, 0);
+}
+
+void CTitleWnd::OnControlMessage(LPARAM) {}
+
+void CTitleWnd::UpdateLang()
+{
+    if (m_pScreen) m_pScreen->InvalidateWnd(0, this);
+    for (int mode : {1, 0, 2}) {
+        for (auto& b : m_tools[mode]) {
+            const tagTitleToolInfo* t = TitleToolInfo(int(b->m_nId));
+            b->m_strTip = t ? LoadTextResText(t->nTipLang) : CString();
+        }
+    }
+    if (m_link.btn.GetSafeHwnd()) m_link.btn.SetTooltipText(LoadTextResText(33463).GetString(), 500);
+    UpdateProductLabel();
+    SyncChartMode();
+    ShowBarStyleMenu(true);
+    ShowProductMenu(true);
+    SetButtonText(m_indicator.btn, LoadTextResText(33478));
+    SetButtonText(m_priceLine.btn, LoadTextResText(64618));
+}
 
 CRect CTitleWnd::GetLinkButtonRect() const
 {
-    if (!m_pScreen) return CRect();
-    CRect rc = m_pScreen->GetWndRect(const_cast<CTitleWnd*>(this));
-    POINT corner{rc.right - 24, rc.top};
-    m_pScreen->ClientToScreen(&corner);
-    return CRect(corner.x, corner.y, corner.x + 24, corner.y + rc.Height());
+    CRect rc;
+    if (!m_link.btn.GetSafeHwnd()) return rc;
+    m_link.btn.GetWindowRect(&rc);
+    return rc;
 }

@@ -131,7 +131,8 @@ TEST(ChartViewDealer, OpensSwitchesPeriodStepsAndFollowsTheStream)
         const QImage shot = view.GetWidget()->grab().toImage();
         EXPECT_FALSE(shot.isNull());
         shot.save("chart-page.png");
-        EXPECT_NE(view.m_title.GetText().Find(GetPeriodName(KP_MIN1)), -1) << view.m_title.GetText().ToUtf8();
+        EXPECT_EQ(view.m_title.GetButtonText(TITLE_BTN_PERIOD), CTitleWnd::PeriodEntryLabel(1))
+            << view.m_title.GetButtonText(TITLE_BTN_PERIOD).ToUtf8();
     }
     SetChartViewHooks(nullptr);
     SetTradeEnvironment(nullptr);

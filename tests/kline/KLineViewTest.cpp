@@ -8,6 +8,7 @@
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
 #include "kline/ChartViewHooks.h"
+#include "kline/ChartDialogs.h"
 #include "kline/KLineView.h"
 #include "kline/ReferenceLines.h"
 #include "marketdata/Data.h"
@@ -42,11 +43,6 @@ public:
         if (it == favourites.end()) return favourites.front();
         const size_t i = size_t(it - favourites.begin());
         return next ? favourites[(i + 1) % favourites.size()] : favourites[(i + favourites.size() - 1) % favourites.size()];
-    }
-    bool EditReferenceLines(CWnd*, DWORD, std::vector<float>& prices) override
-    {
-        prices = linesToSet;
-        return true;
     }
     int answer = IDYES;
     int asks = 0;
@@ -384,7 +380,14 @@ TEST_F(ChartViewTest, ReferenceLinesAreSavedWithARootAndReadBack)
 {
     CConfig::GetInstance()->m_strUserName = u"trader01";
     hooks.linesToSet = {1.5f, 2.25f, 3.0f};
+    SetChartDialogRunner([this](CDialog& d) -> INT_PTR {
+        auto* dlg = dynamic_cast<CReferenceLineDlg*>(&d);
+        if (!dlg) return IDCANCEL;
+        dlg->m_prices = hooks.linesToSet;
+        return IDOK;
+    });
     view->OnChartCommand(32919);
+    SetChartDialogRunner(nullptr);
     const CString path = GetReferenceLinePath(kCode);
     const std::string text = testsupport::ReadFile(path.ToUtf8());
     EXPECT_NE(text.find("<ReferenceLines>"), std::string::npos) << text;
@@ -491,13 +494,14 @@ int TitleTextRight(CKLineView* v)
 
 TEST_F(ChartViewTest, TitleShowsProductAndPeriod)
 {
-    // No dictionary entry here: the title is the period alone, and it is drawn.
-    view->m_kline.SetPeriod(KP_DAY, TRUE);
+    // The period button follows the chart's period and mode, and the bar's
+    // buttons are drawn.
+    view->m_kline.SetPeriod(KP_MIN5, TRUE);
     view->m_title.SetSymbol(kCode);
-    EXPECT_EQ(view->m_title.GetText(), GetPeriodName(KP_DAY));
+    EXPECT_EQ(view->m_title.GetButtonText(TITLE_BTN_PERIOD), CTitleWnd::PeriodEntryLabel(3));
     EXPECT_GT(TitleTextRight(view), 20);
-    view->SetChartMode(CHART_MODE_DETAIL_LIST);
-    EXPECT_EQ(view->m_title.GetText(), LoadLangText(77003));
+    view->SetChartMode(CHART_MODE_FENSHI);
+    EXPECT_EQ(view->m_title.GetButtonText(TITLE_BTN_PERIOD), LoadTextResText(33427));
 }
 
 } // namespace
