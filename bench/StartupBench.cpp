@@ -192,7 +192,7 @@ void BM_LoginToMainFrame(benchmark::State& state)
         state.SkipWithError("start-up failed");
         return;
     }
-    auto* login = static_cast<CLoginWnd*>(CLoginDialogManager::GetInstance()->GetLoginDlg());
+    auto* login = static_cast<CDlgLogin*>(CLoginDialogManager::GetInstance()->GetLoginDlg());
     CMainFrame* frame = app.GetMainWnd();
     for (auto _ : state) {
         login->SetLoginParams(u"zh_CN", u"demo", u"demo01", u"Demo#2024");
