@@ -32,10 +32,12 @@
 
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QScreen>
 #include <QWidget>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
@@ -99,6 +101,16 @@ int64_t LgnNowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// Test and support runs ask for pictures of the login window and of the
+// main frame with RAVN5_SNAPSHOT_DIR (a folder that exists); a normal run
+// writes nothing.
+void LgnSnapshot(QWidget* w, const char* name)
+{
+    const char* dir = std::getenv("RAVN5_SNAPSHOT_DIR");
+    if (!w || !dir || !*dir || !std::filesystem::is_directory(dir)) return;
+    w->grab().save(QString::fromUtf8(dir) + u'/' + QString::fromLatin1(name));
 }
 
 CMainFrame* LgnFrame() { return CMainFrame::GetMainFrame(); }
@@ -450,6 +462,7 @@ void CDlgLogin::ShowLogin()
     if (GetWidget()) {
         GetWidget()->raise();
         GetWidget()->activateWindow();
+        LgnSnapshot(GetWidget(), "login.png");
     }
 }
 
@@ -1052,6 +1065,7 @@ void CDlgLogin::LoginDone()
     CTradeData* trade = CTradeData::GetInstance();
     WriteLog(1, u"Login done: account=%s products=%d accounts=%d", m_strAccount,
              static_cast<int>(trade->GetProductsCopy().size()), static_cast<int>(trade->GetAccountList().size()));
+    if (frame) LgnSnapshot(frame->GetWidget(), "mainframe.png");
     const auto products = trade->GetProductsCopy();
     if (!products.empty()) {
         m_strWatchedProduct = products.begin()->first;
