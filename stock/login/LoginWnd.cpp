@@ -492,6 +492,7 @@ int CDlgLogin::OnLanguageChosen(int index)
         return 0;
     }
     m_nLanguage = index;
+    if (CLangPublic::GetInstance()->m_nLangType != index) CLangPublic::GetInstance()->SetLanguage(index);
     Invalidate();
     return 1;
 }
