@@ -1,0 +1,282 @@
+// The login window offscreen: the checks of a login click, the connection
+// state machine driven by its events and timers, the remembered accounts,
+// the messages that carry data, and what it draws.
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "core/RememberedAccounts.h"
+#include "login/LoginWnd.h"
+#include "login/RealDemoLogic.h"
+#include "marketdata/State.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+
+#include <fstream>
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+// A login window in a private program folder whose demo environment lists
+// no trade server (a login then stops at the trade start).
+class LoginWindowFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WriteFile(app.file("config/zqsvrDemo.ini"), "[ZQGAMESVR]\ncount=0\n");
+        WriteFile(app.file("config/zqsvrReal.ini"), "[ZQGAMESVR]\ncount=0\n");
+        CConfig::GetInstance()->m_nRealRemember = CConfig::GetInstance()->m_nDemoRemember = 0;
+        CRealDemoLogic::DestroyInstance();
+        CState::GetInstance()->m_nQuoteServerState = 0;
+        CState::GetInstance()->m_nLoginFlowFlag = 0;
+        wnd = std::make_unique<CDlgLogin>();
+        ASSERT_TRUE(wnd->Create(IDD_DLG_LOGIN, nullptr));
+        wnd->ShowLogin();
+    }
+    void TearDown() override
+    {
+        wnd.reset();
+        CRealDemoLogic::DestroyInstance();
+    }
+    void Type(const CString& account, const CString& password)
+    {
+        wnd->SetTipText(CString(), 0);
+        wnd->FillFromCommandLine(u"zh_CN", u"", account, u"");
+        // FillFromCommandLine logs in when both are given; type the password apart.
+        wnd->GetDlgItem(IDC_LOGIN_PASSWORD)->SetWindowText(password);
+    }
+    void AddGuest()
+    {
+        std::ofstream(app.file("config/zqclt.ini"), std::ios::app) << "\n[GUEST]\naccount=51000001\npassword=gst12345\n";
+    }
+    QImage Picture() { return wnd->GetWidget()->grab().toImage(); }
+
+    TempAppFolder app;
+    std::unique_ptr<CDlgLogin> wnd;
+};
+
+} // namespace
+
+TEST(LoginAccountKind, PhoneRealAndDemoNumbers)
+{
+    struct
+    {
+        const char16_t* account;
+        int kind;
+    } rows[] = {
+        {u"13800138000", 1}, // 11 characters starting with 1: phone
+        {u"23800138000", 0}, // 11 characters otherwise: demo
+        {u"51234567", 0},    // 8 digits starting with 51: demo
+        {u"61234567", 2},    // any other 8 digits: real
+        {u"512345678", 0},
+        {u"612345678", 2},
+        {u"1234567", 0},     // 7 and 10 characters count as demo
+        {u"1234567890", 0},
+        {u"demo01", 0},
+    };
+    for (const auto& r : rows) EXPECT_EQ(ClassifyLoginAccount(r.account), r.kind) << CString(r.account).ToUtf8();
+}
+
+TEST_F(LoginWindowFixture, ClickChecksRefuseBadInputAndNeverStayBusy)
+{
+    AddGuest();
+    struct Row
+    {
+        const char16_t* account;
+        const char16_t* password;
+        UINT tip; // 0: the status line stays empty
+    } rows[] = {
+        {u"", u"secret", IDS_LOGIN_NO_ACCOUNT},
+        {u"   ", u"secret", IDS_LOGIN_NO_ACCOUNT},
+        {u"demo01", u"", IDS_LOGIN_NO_PASSWORD},
+        {u"demo01", u"   ", IDS_LOGIN_NO_PASSWORD},
+        {u"51000001", u"gst12345", 0},             // the guest number typed by hand starts nothing
+        {u"../etc", u"secret", IDS_LOGIN_FAILED}, // never becomes a path
+        {u"demo01", u"secret", IDS_LOGIN_NO_SERVER}, // no trade server: said so, not busy
+    };
+    for (const Row& r : rows) {
+        Type(r.account, r.password);
+        wnd->SendMessage(WM_LOGIN_REQUEST, 0, 0);
+        EXPECT_EQ(wnd->GetTipText(), r.tip ? LoadLangText(r.tip) : CString()) << CString(r.account).ToUtf8();
+        EXPECT_EQ(wnd->GetTipKind(), r.tip ? 1 : 0);
+        EXPECT_EQ(wnd->IsLoginRunning(), 0);
+    }
+    // A click while busy does nothing at all.
+    Type(u"", u"");
+    wnd->SetLinkingState(1);
+    wnd->SendMessage(WM_LOGIN_REQUEST, 0, 0);
+    EXPECT_EQ(wnd->GetTipText(), CString());
+    EXPECT_EQ(wnd->IsLoginRunning(), 1);
+}
+
+TEST_F(LoginWindowFixture, GuestLoginUsesTheInstallationsAccountInTheDemoEnvironment)
+{
+    Type(u"61234567", u"x");
+    wnd->SendMessage(WM_LOGIN_REQUEST, LOGIN_GUEST, 0);
+    EXPECT_EQ(wnd->GetTipText(), LoadLangText(IDS_LOGIN_NO_GUEST));
+    EXPECT_EQ(CConfig::GetInstance()->GetUserName() == u"51000001", false);
+
+    AddGuest();
+    wnd->SendMessage(WM_LOGIN_REQUEST, LOGIN_GUEST, 0);
+    EXPECT_TRUE(wnd->m_bDemo);
+    EXPECT_TRUE(CConfig::GetInstance()->IsDemo());
+    EXPECT_EQ(CConfig::GetInstance()->GetUserName(), CString(u"51000001"));
+    EXPECT_TRUE(CState::s_bGuestLogin.load());
+    // The guest is never offered among the remembered accounts.
+    AccountList list(2);
+    list[0].strName = u"51000001";
+    list[1].strName = u"carol";
+    WriteAccountSection(GetUserIniPath(), u"account", list);
+    wnd->FillAccountBox();
+    ASSERT_EQ(wnd->GetAccountCount(), 1);
+    EXPECT_EQ(wnd->GetAccountItem(0), CString(u"carol"));
+    CState::s_bGuestLogin = false;
+}
+
+TEST_F(LoginWindowFixture, EveryWaitEndsWithAReasonAndTheWindowUsable)
+{
+    struct Row
+    {
+        int event; // -1: the timer below
+        UINT_PTR timer;
+        UINT tip;
+    } rows[] = {
+        {6, 0, IDS_LOGIN_QUOTE_ERROR},
+        {13, 0, IDS_LOGIN_ABANDONED},
+        {-1, TIMER_LOGIN_QUOTE, IDS_LOGIN_QUOTE_TIMEOUT}, // the quote server never answered
+        {-1, TIMER_LOGIN_DICT, IDS_LOGIN_DICT_TIMEOUT},   // the product list never came
+    };
+    for (const Row& r : rows) {
+        wnd->SetLinkingState(1);
+        wnd->SetTipText(CString(), 0);
+        if (r.event >= 0)
+            wnd->OnTypeStates(r.event);
+        else
+            wnd->OnTimer(r.timer);
+        EXPECT_EQ(wnd->GetTipText(), LoadLangText(r.tip)) << r.event << " " << r.timer;
+        EXPECT_EQ(wnd->GetTipKind(), 1);
+        EXPECT_EQ(wnd->IsLoginRunning(), 0);
+    }
+    // Network state 18 while hidden is ignored; while shown, state 4 fails.
+    CState::GetInstance()->m_nQuoteServerState = 4;
+    wnd->SetLinkingState(1);
+    wnd->ShowWindow(SW_HIDE);
+    wnd->SendMessage(WM_USER + 1, DC_SERVER_STATE, 0);
+    EXPECT_EQ(wnd->IsLoginRunning(), 1);
+    wnd->ShowLogin();
+    wnd->SendMessage(WM_USER + 1, DC_SERVER_STATE, 0);
+    EXPECT_EQ(wnd->IsLoginRunning(), 0);
+    EXPECT_EQ(wnd->GetTipText(), LoadLangText(IDS_LOGIN_QUOTE_ERROR));
+    // A refused quote login names its code.
+    wnd->SendMessage(WM_USER + 1, DC_LOGIN_REFUSED, -4147);
+    EXPECT_EQ(wnd->GetTipText(), LoadLangText(IDS_LOGIN_QUOTE_REFUSED) + u"-1033)");
+}
+
+TEST_F(LoginWindowFixture, NetBreakRetriesElevenTimesAndASuccessfulLoginStartsAfresh)
+{
+    CConfig::GetInstance()->SetCurrentUser(u"dave", CString(), 0);
+    for (int i = 0; i < 11; ++i) {
+        wnd->SendMessage(WM_LOGIN_NETBREAK, 0, 0);
+        wnd->OnTimer(TIMER_LOGIN_NETBREAK);
+    }
+    EXPECT_EQ(wnd->GetNetRetryCount(), 11);
+    wnd->OnTimer(TIMER_LOGIN_NETBREAK); // the twelfth break only tells the main frame
+    EXPECT_EQ(wnd->GetNetRetryCount(), 11);
+
+    // The dictionary of a connected quote source completes the login.
+    Type(u"dave", u"");
+    wnd->SetRememberChecked(true);
+    wnd->m_bDemo = 1;
+    wnd->SetLinkingState(1);
+    CState::GetInstance()->m_nQuoteServerState = 1;
+    wnd->SendMessage(WM_USER + 1, DC_DICT_3, 0);
+    EXPECT_EQ(wnd->GetLoginDoneCount(), 1);
+    EXPECT_EQ(wnd->GetNetRetryCount(), 0);
+    EXPECT_FALSE(wnd->IsLoginVisible());
+    EXPECT_EQ(wnd->IsLoginRunning(), 0);
+    EXPECT_EQ(IsLoginDoneOnce(), 1);
+    EXPECT_NE(ReadFile(GetUserIniPath().ToUtf8()).find("dave"), std::string::npos);
+    // A second dictionary after a quote reconnect changes nothing.
+    CState::GetInstance()->m_nQuoteServerState = 3;
+    wnd->SendMessage(WM_USER + 1, DC_DICT_3, 0);
+    EXPECT_EQ(wnd->GetLoginDoneCount(), 1);
+}
+
+TEST_F(LoginWindowFixture, MessagesCarryOnlyWhatThisWindowHandedOver)
+{
+    wnd->SetLinkingState(1);
+    // A number that is no token of this window is not read as a text.
+    wnd->SendMessage(WM_LOGIN_TRADE_REPORT, 1, 0x12345678);
+    EXPECT_EQ(wnd->GetTipText(), CString());
+    EXPECT_EQ(wnd->IsLoginRunning(), 0);
+    const LPARAM token = wnd->KeepReportText(u"refused by the gateway");
+    wnd->SendMessage(WM_LOGIN_TRADE_REPORT, 1, token);
+    EXPECT_EQ(wnd->GetTipText(), CString(u"refused by the gateway"));
+    // Taken once: the same token again reads nothing.
+    wnd->SetTipText(CString(), 0);
+    wnd->SendMessage(WM_LOGIN_TRADE_REPORT, 1, token);
+    EXPECT_EQ(wnd->GetTipText(), CString());
+    // Phone answers and server lists the same way.
+    wnd->SetLinkingState(1);
+    wnd->SendMessage(WM_LOGIN_PHONE_ANSWER, 0, 0x7777);
+    EXPECT_EQ(wnd->IsLoginRunning(), 1);
+    EXPECT_EQ(wnd->SendMessage(WM_LOGIN_QUOTE_LIST, 100, 0x7777), 0);
+}
+
+TEST_F(LoginWindowFixture, RememberedAccountsNewestFirstAndDeleted)
+{
+    AccountList list(3);
+    list[0].strName = u"old";
+    list[0].nLastTime = 100;
+    list[1].strName = u"newest";
+    list[1].nLastTime = 300;
+    list[2].strName = u"middle";
+    list[2].nLastTime = 200;
+    WriteAccountSection(GetUserIniPath(), u"account", list);
+    wnd->FillAccountBox();
+    ASSERT_EQ(wnd->GetAccountCount(), 3);
+    EXPECT_EQ(wnd->GetAccountItem(0), CString(u"newest"));
+    EXPECT_EQ(wnd->GetAccountItem(2), CString(u"old"));
+    wnd->DeleteRememberedAccount(u"MIDDLE");
+    ASSERT_EQ(wnd->GetAccountCount(), 2);
+    EXPECT_EQ(wnd->GetAccountItem(1), CString(u"old"));
+    EXPECT_EQ(ReadFile(GetUserIniPath().ToUtf8()).find("middle"), std::string::npos);
+}
+
+TEST_F(LoginWindowFixture, HitTestsAndWhatIsDrawn)
+{
+    for (int item : {LOGIN_ITEM_MIN, LOGIN_ITEM_CLOSE, LOGIN_ITEM_REMEMBER, LOGIN_ITEM_GUEST})
+        EXPECT_EQ(wnd->GetHitItem(wnd->GetItemRect(item).CenterPoint()), item);
+    EXPECT_EQ(wnd->GetHitItem(CPoint(5, 120)), -1);
+
+    const CRect rem = wnd->GetItemRect(LOGIN_ITEM_REMEMBER);
+    const QPoint boxCentre(rem.left + 7, rem.top + 9);
+    QImage before = Picture();
+    EXPECT_EQ(before.pixelColor(boxCentre), QColor(Qt::white));
+    // A click on the box checks it (drawn filled); the title band is dark.
+    wnd->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(rem.left + 4, rem.top + 4));
+    EXPECT_TRUE(wnd->IsRememberChecked());
+    QImage after = Picture();
+    EXPECT_NE(after.pixelColor(boxCentre), QColor(Qt::white));
+    EXPECT_LT(after.pixelColor(5, 5).lightness(), 100);
+    // The status line draws alike for both kinds, and only where its text is.
+    const CRect tip = wnd->GetItemRect(LOGIN_ITEM_TIP);
+    auto tipInk = [&](const QImage& img) {
+        int n = 0;
+        for (int y = tip.top; y < tip.bottom; ++y)
+            for (int x = tip.left; x < tip.right; ++x)
+                if (img.pixelColor(x, y).red() > img.pixelColor(x, y).blue() + 60) ++n;
+        return n;
+    };
+    EXPECT_EQ(tipInk(after), 0);
+    wnd->SetTipText(u"Cannot connect", 1);
+    const int inkFailure = tipInk(Picture());
+    wnd->SetTipText(u"Cannot connect", 0);
+    EXPECT_GT(inkFailure, 20);
+    EXPECT_EQ(tipInk(Picture()), inkFailure);
+}
