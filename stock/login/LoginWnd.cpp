@@ -266,7 +266,8 @@ void CDlgLogin::LayoutItems()
     m_rcItems[LOGIN_ITEM_PASSWORD_LABEL] = CRect(30, 112, 104, 138);
     m_rcItems[LOGIN_ITEM_PASSWORD] = CRect(110, 112, 390, 138);
     m_rcItems[LOGIN_ITEM_REMEMBER] = CRect(110, 150, 230, 168);
-    m_rcItems[LOGIN_ITEM_GUEST] = CRect(290, 150, 390, 168);
+    // The guest entry only where the installation has a guest account.
+    if (!GetGuestAccount().strAccount.IsEmpty()) m_rcItems[LOGIN_ITEM_GUEST] = CRect(290, 150, 390, 168);
     m_rcItems[LOGIN_ITEM_BUTTON] = CRect(110, 184, 390, 220);
     m_rcItems[LOGIN_ITEM_TIP] = CRect(20, 232, kLoginWidth - 20, 284);
 }
@@ -274,7 +275,7 @@ void CDlgLogin::LayoutItems()
 int CDlgLogin::GetHitItem(CPoint point) const
 {
     for (int i : {LOGIN_ITEM_MIN, LOGIN_ITEM_CLOSE, LOGIN_ITEM_REMEMBER, LOGIN_ITEM_GUEST})
-        if (m_rcItems[i].PtInRect(point)) return i;
+        if (!m_rcItems[i].IsRectEmpty() && m_rcItems[i].PtInRect(point)) return i;
     return -1;
 }
 
@@ -318,6 +319,12 @@ void CDlgLogin::OnPaint()
     mem.DrawText(LoadText(IDS_LOGIN_ACCOUNT_LABEL), &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     label = m_rcItems[LOGIN_ITEM_PASSWORD_LABEL];
     mem.DrawText(LoadText(IDS_LOGIN_PASSWORD_LABEL), &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    // A thin frame around the two inputs.
+    for (int i : {LOGIN_ITEM_ACCOUNT, LOGIN_ITEM_PASSWORD}) {
+        CRect r = m_rcItems[i];
+        r.InflateRect(1, 1);
+        mem.FillSolidRect(&r, RGB(0xB8, 0xBF, 0xC8));
+    }
     // Remember-me: a drawn box with its text.
     const CRect& rem = m_rcItems[LOGIN_ITEM_REMEMBER];
     CRect box(rem.left, rem.top + 2, rem.left + 14, rem.top + 16);
@@ -334,9 +341,11 @@ void CDlgLogin::OnPaint()
     }
     CRect remText(box.right + 6, rem.top, rem.right, rem.bottom);
     mem.DrawText(LoadText(IDS_LOGIN_REMEMBER), &remText, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    mem.SetTextColor(m_bLinking ? RGB(0xAA, 0xAA, 0xAA) : kLoginLinkColor);
-    CRect guest = m_rcItems[LOGIN_ITEM_GUEST];
-    mem.DrawText(LoadText(IDS_LOGIN_GUEST), &guest, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    if (!m_rcItems[LOGIN_ITEM_GUEST].IsRectEmpty()) {
+        mem.SetTextColor(m_bLinking ? RGB(0xAA, 0xAA, 0xAA) : kLoginLinkColor);
+        CRect guest = m_rcItems[LOGIN_ITEM_GUEST];
+        mem.DrawText(LoadText(IDS_LOGIN_GUEST), &guest, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    }
     // The status line draws alike for every kind.
     if (!m_strTipText.IsEmpty()) {
         mem.SetTextColor(kLoginTipColor);

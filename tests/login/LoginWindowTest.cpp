@@ -250,9 +250,12 @@ TEST_F(LoginWindowFixture, RememberedAccountsNewestFirstAndDeleted)
 
 TEST_F(LoginWindowFixture, HitTestsAndWhatIsDrawn)
 {
-    for (int item : {LOGIN_ITEM_MIN, LOGIN_ITEM_CLOSE, LOGIN_ITEM_REMEMBER, LOGIN_ITEM_GUEST})
+    for (int item : {LOGIN_ITEM_MIN, LOGIN_ITEM_CLOSE, LOGIN_ITEM_REMEMBER})
         EXPECT_EQ(wnd->GetHitItem(wnd->GetItemRect(item).CenterPoint()), item);
     EXPECT_EQ(wnd->GetHitItem(CPoint(5, 120)), -1);
+    // Without a guest account in the installation there is no guest entry.
+    EXPECT_TRUE(wnd->GetItemRect(LOGIN_ITEM_GUEST).IsRectEmpty());
+    EXPECT_EQ(wnd->GetHitItem(CPoint(380, 159)), -1);
 
     const CRect rem = wnd->GetItemRect(LOGIN_ITEM_REMEMBER);
     const QPoint boxCentre(rem.left + 7, rem.top + 9);
