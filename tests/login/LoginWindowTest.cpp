@@ -8,6 +8,7 @@
 #include "login/RealDemoLogic.h"
 #include "marketdata/State.h"
 #include "support/TestSupport.h"
+#include "win/Profile.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,8 @@ protected:
     {
         WriteFile(app.file("config/zqsvrDemo.ini"), "[ZQGAMESVR]\ncount=0\n");
         WriteFile(app.file("config/zqsvrReal.ini"), "[ZQGAMESVR]\ncount=0\n");
+        // No guest account unless a test adds one.
+        WritePrivateProfileStringW(u"GUEST", nullptr, nullptr, CString(app.file("config/zqclt.ini")));
         CConfig::GetInstance()->m_nRealRemember = CConfig::GetInstance()->m_nDemoRemember = 0;
         CRealDemoLogic::DestroyInstance();
         CState::GetInstance()->m_nQuoteServerState = 0;
