@@ -4,6 +4,8 @@
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/RememberedAccounts.h"
+#include "formula/FormulaLibrary.h"
+#include "kdata/KDataCache.h"
 #include "login/LoginWnd.h"
 #include "login/RealDemoLogic.h"
 #include "marketdata/State.h"
@@ -109,6 +111,10 @@ TEST_F(LoginWindowFixture, ClickChecksRefuseBadInputAndNeverStayBusy)
         EXPECT_EQ(wnd->GetTipKind(), r.tip ? 1 : 0);
         EXPECT_EQ(wnd->IsLoginRunning(), 0);
     }
+    // The accepted name is the user of every per-user store; the refused one was none.
+    EXPECT_EQ(GetFormulaUserFolderName(), CString(u"demo01"));
+    EXPECT_EQ(CConfig::GetInstance()->GetUserFolder(), CString(app.file("UserData/demo01/")));
+    EXPECT_TRUE(GetKDataCacheFolder().ends_with("KData/Demo"));
     // A click while busy does nothing at all.
     Type(u"", u"");
     wnd->SetLinkingState(1);
