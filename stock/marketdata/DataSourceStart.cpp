@@ -8,17 +8,17 @@
 
 namespace {
 
-void PutInt32(uint8_t* at, int32_t v) { std::memcpy(at, &v, 4); }
+void DssPutInt32(uint8_t* at, int32_t v) { std::memcpy(at, &v, 4); }
 
-KDataFactory g_historyFactory = &GetKDataInterface;
-KDataFactory g_quoteFactory = &GetKDataInterface_Market;
+KDataFactory g_dssHistoryFactory = &GetKDataInterface;
+KDataFactory g_dssQuoteFactory = &GetKDataInterface_Market;
 
 // Both interfaces, history first; the quote library is not asked when the
 // history library gives none. True when both exist (then the adapter holds them).
 bool DssObtainInterfaces(CDataInterface* di)
 {
-    IKDataInterface* history = g_historyFactory ? g_historyFactory() : nullptr;
-    IKDataInterface* quote = history && g_quoteFactory ? g_quoteFactory() : nullptr;
+    IKDataInterface* history = g_dssHistoryFactory ? g_dssHistoryFactory() : nullptr;
+    IKDataInterface* quote = history && g_dssQuoteFactory ? g_dssQuoteFactory() : nullptr;
     if (!history || !quote) return false;
     di->m_pHistory = history;
     di->m_pQuote = quote;
@@ -36,8 +36,8 @@ void DssInitialise(CDataInterface* di, const std::vector<uint8_t>& record)
 
 void SetKDataFactories(KDataFactory history, KDataFactory quote)
 {
-    g_historyFactory = history;
-    g_quoteFactory = quote;
+    g_dssHistoryFactory = history;
+    g_dssQuoteFactory = quote;
 }
 
 void ResetKDataFactories() { SetKDataFactories(&GetKDataInterface, &GetKDataInterface_Market); }
@@ -45,14 +45,14 @@ void ResetKDataFactories() { SetKDataFactories(&GetKDataInterface, &GetKDataInte
 std::vector<uint8_t> BuildServerRecord(const std::vector<tagDataSourceServer>& servers, int demo)
 {
     std::vector<uint8_t> rec(kServerRecordHead + kServerRecordEntry * servers.size(), 0);
-    PutInt32(rec.data(), 2);
-    PutInt32(rec.data() + 4, demo ? 1 : 0);
-    PutInt32(rec.data() + 8, static_cast<int32_t>(servers.size()));
+    DssPutInt32(rec.data(), 2);
+    DssPutInt32(rec.data() + 4, demo ? 1 : 0);
+    DssPutInt32(rec.data() + 8, static_cast<int32_t>(servers.size()));
     for (size_t i = 0; i < servers.size(); ++i) {
         uint8_t* e = rec.data() + kServerRecordHead + kServerRecordEntry * i;
         const tagDataSourceServer& s = servers[i];
-        PutInt32(e, s.nKind);
-        PutInt32(e + 2052, s.nPort);
+        DssPutInt32(e, s.nKind);
+        DssPutInt32(e + 2052, s.nPort);
         WriteLog(4, u"ip(%s) Length(%d).", s.strHost, s.strHost.GetLength());
         if (s.strHost.GetLength() < kServerRecordMaxHost) {
             std::memcpy(e + 4, s.strHost.GetString(), sizeof(char16_t) * static_cast<size_t>(s.strHost.GetLength()));
