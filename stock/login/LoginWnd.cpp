@@ -53,6 +53,10 @@ const DialogTemplate kDlgLoginTemplate = {IDD_DLG_LOGIN, 280, 195, u"RAVN5", 8, 
 RAVN5_DIALOG_TEMPLATE(kDlgLoginTemplate);
 
 int g_nLoginDoneOnce = 0;
+// How long the first product is watched after a hand-over, and the
+// requester key of its subscription meanwhile.
+constexpr int64_t kLoginWatchMs = 30000;
+constexpr DWORD kLoginWatchKey = 0x4C0631;
 
 // Server-list answers waiting for the login window, by token.
 std::mutex g_listAnswerLock;
@@ -873,16 +877,24 @@ void CDlgLogin::OnTimer(UINT_PTR id)
     case TIMER_LOGIN_NETBREAK: RetryAfterNetBreak(); break;
     case TIMER_LOGIN_FIRST_QUOTE: {
         tagQuote q;
-        const int64_t waited = LgnNowMs() - m_nWatchStartMs;
+        int64_t waited = LgnNowMs() - m_nWatchStartMs;
         const bool have = GetQuoteOfTradeSymbol(m_strWatchedProduct, q);
         if (have && m_nWatchedPrice == 0) {
             m_nWatchedPrice = q.U(14) ? q.U(14) : 1;
             WriteLog(1, u"first quote of %s after %d ms", CString(m_strWatchedProduct), static_cast<int>(waited));
         } else if (have && q.U(14) != m_nWatchedPrice) {
             WriteLog(1, u"live quote of %s after %d ms", CString(m_strWatchedProduct), static_cast<int>(waited));
-            KillTimer(TIMER_LOGIN_FIRST_QUOTE);
+            waited = kLoginWatchMs + 1;
         }
-        if (waited > 30000) KillTimer(TIMER_LOGIN_FIRST_QUOTE);
+        if (waited > kLoginWatchMs) {
+            KillTimer(TIMER_LOGIN_FIRST_QUOTE);
+            // The watch's own subscription ends with it; the views keep theirs.
+            DWORD code = 0;
+            if (GetQuoteIdByTradeSymbol(m_strWatchedProduct, code) && code) {
+                CDataInterface::GetInstance()->m_subscription.RemoveCodes(false, kLoginWatchKey, {code});
+                CDataInterface::GetInstance()->SendSubscription(true);
+            }
+        }
         break;
     }
     default: break;
@@ -1081,6 +1093,12 @@ void CDlgLogin::LoginDone()
         m_strWatchedProduct = products.begin()->first;
         m_nWatchStartMs = LgnNowMs();
         m_nWatchedPrice = 0;
+        // Subscribed while watched, so that the watch sees the stream itself.
+        DWORD code = 0;
+        if (GetQuoteIdByTradeSymbol(m_strWatchedProduct, code) && code) {
+            CDataInterface::GetInstance()->m_subscription.AddCodes(false, kLoginWatchKey, {code});
+            CDataInterface::GetInstance()->SendSubscription(true);
+        }
         SetTimer(TIMER_LOGIN_FIRST_QUOTE, 20);
     }
     ReportBehaviorEvent("Main", "Login", "", "");

@@ -2,7 +2,8 @@
 // ports, `ravn5` offscreen with a program folder whose server lists point at
 // the dealer and the login on its command line. It logs in, shows the main
 // frame, the session holds the account and its product list, the first
-// product's quote is in the quote store within 2 s of the hand-over, and a
+// product's quote is in the quote store within 2 s of the hand-over and then
+// moves with the stream, and a
 // stop signal ends it cleanly. Pictures of the login window and of the main
 // frame are saved under the build's test output folder.
 #include "support/DealerProcess.h"
@@ -70,7 +71,7 @@ TEST(LoginToQuotes, FromTheCommandLineToLiveQuotesAndACleanExit)
     ASSERT_EQ(posix_spawn(&pid, bin.c_str(), nullptr, nullptr, argv, envp.data()), 0);
 
     const std::string log = E2eDailyLog(app);
-    const bool shown = WaitUntil([&] { return ReadFile(log).find("first quote of ") != std::string::npos; }, 20000);
+    const bool shown = WaitUntil([&] { return ReadFile(log).find("live quote of ") != std::string::npos; }, 25000);
     std::string text = ReadFile(log);
     ::kill(pid, SIGTERM);
     int status = 0;
@@ -85,7 +86,7 @@ TEST(LoginToQuotes, FromTheCommandLineToLiveQuotesAndACleanExit)
     size_t at = 0;
     for (const char* line : {"initinstance 11...", "[login]: OnTypeStates StartLinkSrv", "Start test market server",
                              "Success connect market server", "main frame shown after login", "Login done:",
-                             "first quote of "}) {
+                             "first quote of ", "live quote of "}) {
         const size_t found = text.find(line, at);
         ASSERT_NE(found, std::string::npos) << line;
         at = found;
@@ -96,6 +97,8 @@ TEST(LoginToQuotes, FromTheCommandLineToLiveQuotesAndACleanExit)
     EXPECT_EQ(std::stoi(m[2]), 1);
     ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(first quote of \w+ after (\d+) ms)")));
     EXPECT_LE(std::stoi(m[1]), 2000);
+    // The price moved afterwards: the stream is live, not only the first page.
+    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(live quote of \w+ after (\d+) ms)")));
     EXPECT_EQ(text.find("Demo#2024"), std::string::npos);
 
     EXPECT_TRUE(ended);
