@@ -36,6 +36,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -212,6 +213,8 @@ ON_MESSAGE(WM_LOGIN_PHONE_ANSWER, OnPhoneAnswer)
 ON_MESSAGE(WM_LOGIN_TRADE_LIST, OnTradeServerList)
 ON_MESSAGE(WM_LOGIN_QUOTE_LIST, OnQuoteServerList)
 ON_MESSAGE(WM_LOGIN_LIST_DOWNLOADED, OnServerListDownloaded)
+ON_MESSAGE(WM_LOGIN_DELETE_ACCOUNT, OnDeleteAccount)
+ON_MESSAGE(WM_LOGIN_ACCOUNT_CHANGED, OnAccountChangedMessage)
 END_MESSAGE_MAP()
 
 CDlgLogin::CDlgLogin() : CDialog(IDD_DLG_LOGIN, nullptr), m_hooks(this)
@@ -254,8 +257,9 @@ BOOL CDlgLogin::OnInitDialog()
     }
     CRealDemoLogic::GetInstance()->SetPhoneLoginCallback(&LgnPhoneLoginCallback);
     ReloadTexts();
-    FillAccountBox();
+    LoadAccountLabel();
     m_cmbAccount.SetWindowText(m_strAccount);
+    FillAccountBox();
     return FALSE;
 }
 
@@ -320,7 +324,7 @@ void CDlgLogin::OnPaint()
     mem.SelectObject(&textFont);
     mem.SetTextColor(kLoginTextColor);
     CRect label = m_rcItems[LOGIN_ITEM_ACCOUNT_LABEL];
-    mem.DrawText(LoadText(IDS_LOGIN_ACCOUNT_LABEL), &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    mem.DrawText(m_strAccountLabel, &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     label = m_rcItems[LOGIN_ITEM_PASSWORD_LABEL];
     mem.DrawText(LoadText(IDS_LOGIN_PASSWORD_LABEL), &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     // A thin frame around the two inputs.
@@ -387,7 +391,11 @@ void CDlgLogin::OnLButtonUp(UINT, CPoint point)
 
 void CDlgLogin::SetRememberChecked(bool on)
 {
-    m_bRemember = on ? 1 : 0;
+    m_bRemember = m_bRememberNew = on ? 1 : 0;
+    // The choice belongs to the environment; unchecking forgets its account.
+    CConfig* cfg = CConfig::GetInstance();
+    (m_bDemo ? cfg->m_nDemoRemember : cfg->m_nRealRemember) = m_bRemember;
+    if (!on) (m_bDemo ? cfg->m_strLastDemoUser : cfg->m_strLastRealUser).Empty();
     InvalidateRect(&m_rcItems[LOGIN_ITEM_REMEMBER], FALSE);
 }
 
@@ -434,7 +442,9 @@ void CDlgLogin::FillAccountBox()
 {
     CConfig::GetInstance()->Init();
     LoadAccountList(m_lstAccounts);
-    const CString typed = m_cmbAccount.GetWindowTextString();
+    std::stable_sort(m_lstAccounts.begin(), m_lstAccounts.end(), [](const tagAccountItem& a, const tagAccountItem& b) {
+        return static_cast<uint64_t>(a.nLastTime) > static_cast<uint64_t>(b.nLastTime);
+    });
     m_cmbAccount.ResetContent();
     const tagGuestAccount guest = GetGuestAccount();
     for (const tagAccountItem& a : m_lstAccounts) {
@@ -442,7 +452,106 @@ void CDlgLogin::FillAccountBox()
         if (!guest.strAccount.IsEmpty() && a.strName == guest.strAccount) continue;
         m_cmbAccount.AddString(a.strName);
     }
-    m_cmbAccount.SetWindowText(typed);
+    if (m_cmbAccount.GetCount() == 0) {
+        m_cmbAccount.SetFocus();
+        return;
+    }
+    m_cmbAccount.SetCurSel(0);
+    m_cmbAccount.GetLBText(0, m_strAccount);
+    m_cmbAccount.SetWindowText(m_strAccount);
+    OnAccountChanged();
+}
+
+void CDlgLogin::OnAccountChanged()
+{
+    m_editPassword.SetWindowText(u"");
+    m_strPassword.Empty();
+    m_bRemember = 0;
+    m_bRememberNew = 0;
+    const int sel = m_cmbAccount.GetCurSel();
+    if (sel < 0 || sel >= m_cmbAccount.GetCount()) {
+        Invalidate(FALSE);
+        return;
+    }
+    CString name;
+    m_cmbAccount.GetLBText(sel, name);
+    for (const tagAccountItem& a : m_lstAccounts) {
+        if (a.strName != name) continue; // case counts: two spellings are two accounts
+        if (a.bRemember && !a.strEncrypt.IsEmpty()) {
+            m_strPassword = DesDecryptFromHex(a.strEncrypt);
+            m_editPassword.SetWindowText(m_strPassword);
+        }
+        m_bRemember = m_bRememberNew = a.bRemember ? 1 : 0;
+        break;
+    }
+    Invalidate();
+}
+
+void CDlgLogin::OnAccountEdited()
+{
+    m_strPassword.Empty();
+    m_editPassword.SetWindowText(u"");
+}
+
+LRESULT CDlgLogin::OnAccountChangedMessage(WPARAM, LPARAM)
+{
+    OnAccountChanged();
+    return 0;
+}
+
+LRESULT CDlgLogin::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND && LOWORD(wParam) == IDC_LOGIN_ACCOUNT) {
+        if (HIWORD(wParam) == CBN_SELCHANGE) OnAccountChanged();
+        if (HIWORD(wParam) == CBN_EDITCHANGE) OnAccountEdited();
+        return 0;
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CDlgLogin::OnDeleteAccount(WPARAM index, LPARAM)
+{
+    const int item = static_cast<int>(index);
+    if (item < 0 || item >= m_cmbAccount.GetCount()) return 0;
+    CString name;
+    m_cmbAccount.GetLBText(item, name);
+    CString ask;
+    ask.Format(LoadText(IDS_LOGIN_DELETE_ASK), name);
+    if (ShowMessageBox(ask, LoadText(IDS_LOGIN_DELETE_CAPTION), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return 0;
+    if (DeleteAccountFromUserIni(name) != 1) return 0;
+    m_cmbAccount.DeleteString(item);
+    if (m_cmbAccount.GetCount() == 0) {
+        m_cmbAccount.SetCurSel(-1);
+        m_cmbAccount.SetWindowText(u"");
+        m_editPassword.SetWindowText(u"");
+    } else {
+        const int next = std::min(item, m_cmbAccount.GetCount() - 1);
+        m_cmbAccount.SetCurSel(next);
+        CString text;
+        m_cmbAccount.GetLBText(next, text);
+        m_cmbAccount.SetWindowText(text);
+    }
+    m_strPassword = m_editPassword.GetWindowTextString();
+    m_strAccount = m_cmbAccount.GetWindowTextString();
+    LoadAccountList(m_lstAccounts);
+    OnAccountChanged();
+    return 0;
+}
+
+void CDlgLogin::LoadAccountLabel()
+{
+    const CString ini = GetClientIniPath();
+    char16_t buf[261] = {};
+    GetPrivateProfileStringW(u"login-text", u"static-phone", u"", buf, 260, ini);
+    m_strAccountLabelText = buf;
+    if (m_strAccountLabelText.IsEmpty()) {
+        m_strAccountLabel = LoadText(IDS_LOGIN_ACCOUNT_LABEL);
+        return;
+    }
+    buf[0] = 0;
+    GetPrivateProfileStringW(u"login-text", u"static-phone2", u"", buf, 260, ini);
+    m_strAccountLabelText2 = buf;
+    m_strAccountLabel = m_nLanguage == 1 ? m_strAccountLabelText2 : m_strAccountLabelText;
 }
 
 CString CDlgLogin::GetAccountItem(int index) const
@@ -450,15 +559,6 @@ CString CDlgLogin::GetAccountItem(int index) const
     CString text;
     m_cmbAccount.GetLBText(index, text);
     return text;
-}
-
-void CDlgLogin::DeleteRememberedAccount(const CString& name)
-{
-    DeleteAccountFromUserIni(name);
-    CConfig* cfg = CConfig::GetInstance();
-    if (cfg->m_strLastRealUser.CompareNoCase(name) == 0) cfg->m_strLastRealUser.Empty();
-    if (cfg->m_strLastDemoUser.CompareNoCase(name) == 0) cfg->m_strLastDemoUser.Empty();
-    FillAccountBox();
 }
 
 void CDlgLogin::HideLogin()
@@ -506,6 +606,7 @@ int CDlgLogin::OnLanguageChosen(int index)
     }
     m_nLanguage = index;
     if (CLangPublic::GetInstance()->m_nLangType != index) CLangPublic::GetInstance()->SetLanguage(index);
+    if (!m_strAccountLabelText.IsEmpty()) m_strAccountLabel = index == 1 ? m_strAccountLabelText2 : m_strAccountLabelText;
     Invalidate();
     return 1;
 }

@@ -35,7 +35,9 @@ constexpr UINT IDS_LOGIN_FAILED = 61406, IDS_LOGIN_CONNECT_FAILED = 61407, IDS_L
                IDS_LOGIN_QUOTE_REFUSED = 50130, IDS_LOGIN_REMEMBER = 62000, IDS_LOGIN_QUOTE_TIMEOUT = 10171,
                IDS_LOGIN_NO_PASSWORD = 60003, IDS_LOGIN_NO_ACCOUNT = 60006, IDS_LOGIN_NO_SERVER = 71000,
                IDS_LOGIN_QUOTE_LINKING = 71001, IDS_LOGIN_NO_GUEST = 71002, IDS_LOGIN_DICT_LOADING = 71003,
-               IDS_LOGIN_GUEST = 71004, IDS_LOGIN_ACCOUNT_LABEL = 71005, IDS_LOGIN_PASSWORD_LABEL = 71006;
+               IDS_LOGIN_GUEST = 71004, IDS_LOGIN_PASSWORD_LABEL = 71006, IDS_LOGIN_DELETE_CAPTION = 71009,
+               IDS_LOGIN_DELETE_ASK = 71010, IDS_LOGIN_ACCOUNT_LABEL = 64633;
+constexpr UINT WM_LOGIN_DELETE_ACCOUNT = 0x34D4, WM_LOGIN_ACCOUNT_CHANGED = 0x34D5;
 
 // Layout rectangles of the window (pixels), indexed as the mouse routing
 // and the painting use them.
@@ -94,6 +96,7 @@ public:
     ~CDlgLogin() override;
 
     BOOL OnInitDialog() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnOK() override;
     void OnCancel() override;
     void OnPaint();
@@ -142,9 +145,14 @@ public:
 
     // ---- remembered accounts ----
     void FillAccountBox();
+    void OnAccountChanged();
+    void OnAccountEdited();
+    LRESULT OnDeleteAccount(WPARAM index, LPARAM);
+    LRESULT OnAccountChangedMessage(WPARAM, LPARAM);
+    void LoadAccountLabel();
+    CString GetAccountLabel() const { return m_strAccountLabel; }
     bool IsRememberChecked() const { return m_bRemember != 0; }
     void SetRememberChecked(bool on);
-    void DeleteRememberedAccount(const CString& name);
 
     // A text handed over with a trade report; the handler takes it back only
     // when this window posted it (anything else carries no pointer it reads).
@@ -166,6 +174,7 @@ public:
     int GetHitItem(CPoint point) const;
     const CRect& GetItemRect(int index) const { return m_rcItems[index]; }
     int GetAccountCount() const { return m_cmbAccount.GetCount(); }
+    CComboBox* GetAccountBox() { return &m_cmbAccount; }
     CString GetAccountItem(int index) const;
     int GetLoginDoneCount() const { return m_nLoginDone; }
 
@@ -203,6 +212,7 @@ private:
     // has nothing to reset).
     bool m_bTradeStarted = false;
     AccountList m_lstAccounts;
+    CString m_strAccountLabel, m_strAccountLabelText, m_strAccountLabelText2;
     CRect m_rcItems[LOGIN_ITEM_COUNT];
     std::map<LPARAM, std::unique_ptr<CString>> m_reportTexts;
     std::map<LPARAM, std::unique_ptr<tagPhoneLoginResult>> m_phoneAnswers;

@@ -2,6 +2,7 @@
 // state machine driven by its events and timers, the remembered accounts,
 // the messages that carry data, and what it draws.
 #include "core/Config.h"
+#include "core/Des.h"
 #include "core/LangPublic.h"
 #include "core/RememberedAccounts.h"
 #include "formula/FormulaLibrary.h"
@@ -9,6 +10,7 @@
 #include "login/LoginWnd.h"
 #include "login/RealDemoLogic.h"
 #include "marketdata/State.h"
+#include "shell/MessageBoxes.h"
 #include "support/TestSupport.h"
 #include "win/Profile.h"
 
@@ -237,24 +239,79 @@ TEST_F(LoginWindowFixture, MessagesCarryOnlyWhatThisWindowHandedOver)
     EXPECT_EQ(wnd->SendMessage(WM_LOGIN_QUOTE_LIST, 100, 0x7777), 0);
 }
 
-TEST_F(LoginWindowFixture, RememberedAccountsNewestFirstAndDeleted)
+TEST_F(LoginWindowFixture, RememberedAccountsFillRestoreAndDelete)
 {
-    AccountList list(3);
-    list[0].strName = u"old";
-    list[0].nLastTime = 100;
-    list[1].strName = u"newest";
-    list[1].nLastTime = 300;
-    list[2].strName = u"middle";
-    list[2].nLastTime = 200;
+    // Empty: no item, no selection.
+    wnd->FillAccountBox();
+    EXPECT_EQ(wnd->GetAccountCount(), 0);
+
+    AccountList list(4);
+    const char16_t* names[] = {u"old", u"Ann", u"ann", u"middle"};
+    const int64_t times[] = {100, 400, 300, 200};
+    for (int i = 0; i < 4; ++i) {
+        list[i].strName = names[i];
+        list[i].nLastTime = times[i];
+    }
+    list[1].bRemember = true;
+    list[1].strEncrypt = DesEncryptToHex(u"pw-Ann");
+    list[2].bRemember = true;
+    list[2].strEncrypt = DesEncryptToHex(u"pw-ann");
+    list[3].bRemember = true; // remembered, but no password kept
     WriteAccountSection(GetUserIniPath(), u"account", list);
     wnd->FillAccountBox();
+    ASSERT_EQ(wnd->GetAccountCount(), 4);
+    const char16_t* order[] = {u"Ann", u"ann", u"middle", u"old"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(wnd->GetAccountItem(i), CString(order[i]));
+    // The newest is chosen, with its own password and remember-me.
+    EXPECT_EQ(wnd->GetAccount(), CString(u"Ann"));
+    EXPECT_EQ(wnd->GetPassword(), CString(u"pw-Ann"));
+    EXPECT_TRUE(wnd->IsRememberChecked());
+    CComboBox* box = wnd->GetAccountBox();
+    ASSERT_TRUE(box);
+    // Names that differ in case are two accounts.
+    box->SetCurSel(1);
+    wnd->SendMessage(WM_LOGIN_ACCOUNT_CHANGED, 0, 0);
+    EXPECT_EQ(wnd->GetPassword(), CString(u"pw-ann"));
+    box->SetCurSel(2);
+    wnd->SendMessage(WM_LOGIN_ACCOUNT_CHANGED, 0, 0);
+    EXPECT_EQ(wnd->GetPassword(), CString());
+    EXPECT_TRUE(wnd->IsRememberChecked());
+    box->SetCurSel(3);
+    wnd->SendMessage(WM_LOGIN_ACCOUNT_CHANGED, 0, 0);
+    EXPECT_FALSE(wnd->IsRememberChecked());
+    // Typing in the account box clears the password at once.
+    box->SetCurSel(0);
+    wnd->SendMessage(WM_LOGIN_ACCOUNT_CHANGED, 0, 0);
+    wnd->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LOGIN_ACCOUNT, CBN_EDITCHANGE), 0);
+    EXPECT_EQ(wnd->GetPassword(), CString());
+
+    // Deleting asks first; a refusal changes nothing.
+    static int answer = 2;
+    SetMessageBoxAnswerHook([](const CString&, UINT) { return answer; });
+    wnd->SendMessage(WM_LOGIN_DELETE_ACCOUNT, 3, 0);
+    EXPECT_EQ(wnd->GetAccountCount(), 4);
+    answer = 1;
+    // The last of several: the new last one is chosen.
+    wnd->SendMessage(WM_LOGIN_DELETE_ACCOUNT, 3, 0);
     ASSERT_EQ(wnd->GetAccountCount(), 3);
-    EXPECT_EQ(wnd->GetAccountItem(0), CString(u"newest"));
-    EXPECT_EQ(wnd->GetAccountItem(2), CString(u"old"));
-    wnd->DeleteRememberedAccount(u"MIDDLE");
-    ASSERT_EQ(wnd->GetAccountCount(), 2);
-    EXPECT_EQ(wnd->GetAccountItem(1), CString(u"old"));
-    EXPECT_EQ(ReadFile(GetUserIniPath().ToUtf8()).find("middle"), std::string::npos);
+    EXPECT_EQ(wnd->GetAccount(), CString(u"middle"));
+    EXPECT_EQ(ReadFile(GetUserIniPath().ToUtf8()).find("old"), std::string::npos);
+    for (int i = 0; i < 3; ++i) wnd->SendMessage(WM_LOGIN_DELETE_ACCOUNT, 0, 0);
+    EXPECT_EQ(wnd->GetAccountCount(), 0);
+    EXPECT_EQ(wnd->GetAccount(), CString());
+    EXPECT_EQ(wnd->GetPassword(), CString());
+    SetMessageBoxAnswerHook(nullptr);
+
+    // Unchecking remember-me in the demo environment forgets only the demo account.
+    CConfig* cfg = CConfig::GetInstance();
+    cfg->m_strLastDemoUser = u"d";
+    cfg->m_strLastRealUser = u"r";
+    wnd->m_bDemo = 1;
+    wnd->SetRememberChecked(true);
+    wnd->SetRememberChecked(false);
+    EXPECT_EQ(cfg->m_strLastDemoUser, CString());
+    EXPECT_EQ(cfg->m_strLastRealUser, CString(u"r"));
+    EXPECT_EQ(cfg->m_nDemoRemember, 0);
 }
 
 TEST_F(LoginWindowFixture, HitTestsAndWhatIsDrawn)
