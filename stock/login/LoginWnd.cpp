@@ -9,6 +9,7 @@
 #include "core/UserName.h"
 #include "formula/FormulaLibrary.h"
 #include "kdata/KDataCache.h"
+#include "login/LoginAdCache.h"
 #include "login/LoginServers.h"
 #include "login/RealDemoLogic.h"
 #include "login/ServerSpeedTester.h"
@@ -30,7 +31,10 @@
 #include "widgets/MemDCLy.h"
 #include "win/Profile.h"
 
+#include <QDesktopServices>
 #include <QGuiApplication>
+#include <QImage>
+#include <QUrl>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
@@ -44,10 +48,10 @@
 
 namespace {
 
-constexpr int kLoginWidth = 420, kLoginHeight = 300;
 constexpr COLORREF kLoginBandColor = RGB(0x1F, 0x3A, 0x5F), kLoginFaceColor = RGB(0xF4, 0xF6, 0xF9),
                    kLoginTextColor = RGB(0x33, 0x33, 0x33), kLoginTipColor = RGB(0xC0, 0x39, 0x2B),
-                   kLoginLinkColor = RGB(0x1E, 0x6F, 0xD9), kLoginHoverColor = RGB(0xE0, 0x4B, 0x3A);
+                   kLoginLinkColor = RGB(0x1E, 0x6F, 0xD9), kLoginHoverColor = RGB(0xE0, 0x4B, 0x3A),
+                   kLoginNewFaceColor = RGB(0x1B, 0x2B, 0x45);
 
 const DialogTemplate kDlgLoginTemplate = {IDD_DLG_LOGIN, 280, 195, u"RAVN5", 8, false,
                                           {{IDC_LOGIN_PASSWORD, u"EDIT", 0, 0, 10, 10, 0, u""}}};
@@ -118,6 +122,24 @@ void LgnSnapshot(QWidget* w, const char* name)
     w->grab().save(QString::fromUtf8(dir) + u'/' + QString::fromLatin1(name));
 }
 
+// Web pages and advertisement links open in the user's browser, and only
+// as web addresses.
+void LgnOpenLink(const std::string& url)
+{
+    const QUrl u(QString::fromStdString(url), QUrl::StrictMode);
+    if (!u.isValid() || (u.scheme() != u"http" && u.scheme() != u"https")) return;
+    QDesktopServices::openUrl(u);
+}
+
+// The look is read once per process.
+int g_nLgnNewLook = -1;
+
+bool LgnNewLook()
+{
+    if (g_nLgnNewLook < 0) g_nLgnNewLook = GetClientIniInt(u"FUNCCTL", u"newloginbk", 0) != 0 ? 1 : 0;
+    return g_nLgnNewLook == 1;
+}
+
 CMainFrame* LgnFrame() { return CMainFrame::GetMainFrame(); }
 
 void LgnResetFrame()
@@ -134,6 +156,8 @@ void RegisterLoginWindow()
 }
 
 int IsLoginDoneOnce() { return g_nLoginDoneOnce; }
+
+void ResetLoginLookForTest() { g_nLgnNewLook = -1; }
 
 BOOL PostServerListAnswer(HWND login, UINT message, std::string answer)
 {
@@ -215,6 +239,9 @@ ON_MESSAGE(WM_LOGIN_QUOTE_LIST, OnQuoteServerList)
 ON_MESSAGE(WM_LOGIN_LIST_DOWNLOADED, OnServerListDownloaded)
 ON_MESSAGE(WM_LOGIN_DELETE_ACCOUNT, OnDeleteAccount)
 ON_MESSAGE(WM_LOGIN_ACCOUNT_CHANGED, OnAccountChangedMessage)
+ON_MESSAGE(WM_NCHITTEST, OnNcHitTest)
+ON_MESSAGE(0x226C, OnShowInputs)
+ON_MESSAGE(0x28B8, OnAdRefresh)
 END_MESSAGE_MAP()
 
 CDlgLogin::CDlgLogin() : CDialog(IDD_DLG_LOGIN, nullptr), m_hooks(this)
@@ -238,11 +265,15 @@ BOOL CDlgLogin::OnInitDialog()
     CDataExchange dx(this, FALSE);
     DDX_Control(&dx, IDC_LOGIN_PASSWORD, m_editPassword);
     if (auto* line = qobject_cast<QLineEdit*>(m_editPassword.GetWidget())) line->setEchoMode(QLineEdit::Password);
-    MoveWindow(0, 0, kLoginWidth, kLoginHeight);
-    LayoutItems();
+    m_bNewLook = LgnNewLook();
+    MoveWindow(0, 0, m_bNewLook ? kLoginNewWidth : kLoginClassicWidth,
+               m_bNewLook ? kLoginNewHeight : kLoginClassicHeight);
+    LayoutClassic();
     m_cmbAccount.Create(CBS_DROPDOWN, m_rcItems[LOGIN_ITEM_ACCOUNT], this, IDC_LOGIN_ACCOUNT);
-    m_editPassword.MoveWindow(m_rcItems[LOGIN_ITEM_PASSWORD]);
     m_btnLogin.Create(LoadText(IDS_LOGIN_BTN), 0, m_rcItems[LOGIN_ITEM_BUTTON], this, IDC_LOGIN_BUTTON);
+    if (m_bNewLook) LayoutNewLook();
+    PlaceControls();
+    OnAdRefresh(kLoginAdKind, 0);
     LgnCenter(GetWidget());
     CState::GetInstance()->AddObserver(GetSafeHwnd());
     CData::GetInstance()->m_dict.AddObserver(GetSafeHwnd());
@@ -263,29 +294,92 @@ BOOL CDlgLogin::OnInitDialog()
     return FALSE;
 }
 
-void CDlgLogin::LayoutItems()
+void CDlgLogin::LayoutClassic()
 {
-    for (CRect& r : m_rcItems) r.SetRectEmpty();
-    m_rcItems[LOGIN_ITEM_TITLE] = CRect(0, 0, kLoginWidth, 44);
-    m_rcItems[LOGIN_ITEM_MIN] = CRect(kLoginWidth - 64, 10, kLoginWidth - 40, 34);
-    m_rcItems[LOGIN_ITEM_CLOSE] = CRect(kLoginWidth - 34, 10, kLoginWidth - 10, 34);
-    m_rcItems[LOGIN_ITEM_ACCOUNT_LABEL] = CRect(30, 72, 104, 98);
-    m_rcItems[LOGIN_ITEM_ACCOUNT] = CRect(110, 72, 390, 98);
-    m_rcItems[LOGIN_ITEM_PASSWORD_LABEL] = CRect(30, 112, 104, 138);
-    m_rcItems[LOGIN_ITEM_PASSWORD] = CRect(110, 112, 390, 138);
-    m_rcItems[LOGIN_ITEM_REMEMBER] = CRect(110, 150, 230, 168);
-    // The guest entry only where the installation has a guest account.
-    if (!GetGuestAccount().strAccount.IsEmpty()) m_rcItems[LOGIN_ITEM_GUEST] = CRect(290, 150, 390, 168);
-    m_rcItems[LOGIN_ITEM_BUTTON] = CRect(110, 184, 390, 220);
-    m_rcItems[LOGIN_ITEM_TIP] = CRect(20, 232, kLoginWidth - 20, 284);
+    CRect client;
+    GetClientRect(&client);
+    const int w = client.Width() > 0 ? client.Width() : kLoginClassicWidth;
+    const CRect table[LOGIN_ITEM_COUNT] = {
+        {460, 10, 481, 31},    {485, 10, 506, 31},    {22, 116, 140, 144},   {150, 116, 268, 144},
+        {w - 80, 54, w - 5, 77}, {429, 141, 494, 164}, {0, 0, 0, 0},          {32, 12, 244, 30},
+        {49, 150, 365, 180},   {200, 98, 300, 121},   {200, 141, 300, 164},  {300, 98, 420, 121},
+        {300, 141, 420, 164},  {300, 173, 365, 189},  {241, 215, 434, 247},  {200, 260, w - 5, 280},
+        {200, 85, 300, 108},   {300, 85, 420, 185},   {315, 283, 400, 303},  {220, 283, 305, 303},
+        {410, 283, 495, 303},  {0, 0, 0, 0}};
+    std::copy(std::begin(table), std::end(table), m_rcItems);
 }
 
-int CDlgLogin::GetHitItem(CPoint point) const
+void CDlgLogin::LayoutNewLook()
 {
-    for (int i : {LOGIN_ITEM_MIN, LOGIN_ITEM_CLOSE, LOGIN_ITEM_REMEMBER, LOGIN_ITEM_GUEST})
-        if (!m_rcItems[i].IsRectEmpty() && m_rcItems[i].PtInRect(point)) return i;
+    CRect client;
+    GetClientRect(&client);
+    const int w = client.Width() > 0 ? client.Width() : kLoginNewWidth;
+    const int tipLeft = (w - 450) / 2;
+    const CRect table[LOGIN_ITEM_COUNT] = {
+        {w - 77, 8, w - 43, 42},  {w - 43, 8, w - 9, 42},   {22, 116, 140, 144},  {150, 116, 268, 144},
+        {w - 80, 54, w - 5, 77},  {429, 85, 494, 108},      {0, 0, 0, 0},         {32, 12, 244, 30},
+        {49, 150, 365, 180},      {120, 148, 150, 178},     {120, 202, 150, 232}, {166, 149, 484, 174},
+        {170, 208, 470, 233},     {166, 252, 256, 268},     {165, 279, 485, 329}, {tipLeft, 336, tipLeft + 450, 360},
+        {200, 85, 300, 108},      {300, 85, 420, 185},      {195, 366, 255, 386}, {390, 366, 450, 386},
+        {494, 212, 579, 242},     {7, 60, 647, 120}};
+    std::copy(std::begin(table), std::end(table), m_rcItems);
+}
+
+void CDlgLogin::PlaceControls()
+{
+    if (m_cmbAccount.GetSafeHwnd()) m_cmbAccount.MoveWindow(m_rcItems[LOGIN_ITEM_ACCOUNT]);
+    if (m_editPassword.GetSafeHwnd()) m_editPassword.MoveWindow(m_rcItems[LOGIN_ITEM_PASSWORD]);
+    if (m_btnLogin.GetSafeHwnd()) m_btnLogin.MoveWindow(m_rcItems[LOGIN_ITEM_BUTTON]);
+}
+
+int HitTestItems(const CRect (&items)[LOGIN_ITEM_COUNT], CPoint point, bool newLook)
+{
+    for (int i = 0; i < LOGIN_ITEM_COUNT; ++i) {
+        if (!items[i].PtInRect(point)) continue;
+        if (newLook && (i == LOGIN_ITEM_LANGUAGE || i == LOGIN_ITEM_ENV_LABEL || i == LOGIN_ITEM_ENV_BOX))
+            return LOGIN_ITEM_AD;
+        return i;
+    }
     return -1;
 }
+
+int CDlgLogin::GetHitItem(CPoint point) const { return HitTestItems(m_rcItems, point, m_bNewLook); }
+
+LRESULT CDlgLogin::HitTestBand(CPoint client) const
+{
+    CRect rc;
+    GetClientRect(&rc);
+    const bool inBand = client.x >= 0 && client.x < rc.Width() && client.y >= 0 && client.y < kLoginDragBand;
+    if (inBand && !m_rcItems[LOGIN_ITEM_MIN].PtInRect(client) && !m_rcItems[LOGIN_ITEM_CLOSE].PtInRect(client))
+        return HTCAPTION;
+    return HTCLIENT;
+}
+
+LRESULT CDlgLogin::OnNcHitTest(WPARAM, LPARAM lParam)
+{
+    CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    ScreenToClient(&pt);
+    return HitTestBand(pt);
+}
+
+LRESULT CDlgLogin::OnShowInputs(WPARAM, LPARAM)
+{
+    m_cmbAccount.ShowWindow(SW_SHOW);
+    m_editPassword.ShowWindow(SW_SHOW);
+    Invalidate();
+    return 0;
+}
+
+LRESULT CDlgLogin::OnAdRefresh(WPARAM kind, LPARAM)
+{
+    if (kind != kLoginAdKind) return 0;
+    std::string text;
+    CLoginAdCache::GetInstance()->GetAd(kLoginAdKind, 0, text, m_strAdLink, m_strAdImage);
+    InvalidateRect(&m_rcItems[LOGIN_ITEM_AD], TRUE);
+    return 0;
+}
+
+void CDlgLogin::OpenWebPage(int kind) const { LgnOpenLink(CClientConfig::GetInstance()->GetWebPageUrl(kind).ToUtf8()); }
 
 void CDlgLogin::OnPaint()
 {
@@ -293,72 +387,189 @@ void CDlgLogin::OnPaint()
     CRect rc;
     GetClientRect(&rc);
     CMemDCLy mem(&dc, rc);
+    if (m_bNewLook)
+        PaintNewLook(mem);
+    else
+        PaintClassic(mem);
+}
+
+void CDlgLogin::PaintRemember(CDC& dc, COLORREF textColor)
+{
+    const CRect& rem = m_rcItems[LOGIN_ITEM_REMEMBER];
+    CRect box(rem.left, rem.top, rem.left + 16, rem.top + 16);
+    dc.FillSolidRect(&box, RGB(0x88, 0x88, 0x88));
+    CRect inner = box;
+    inner.DeflateRect(1, 1);
+    dc.FillSolidRect(&inner, RGB(0xFF, 0xFF, 0xFF));
+    if (m_bRememberNew) {
+        inner.DeflateRect(3, 3);
+        dc.FillSolidRect(&inner, kLoginLinkColor);
+    }
+    dc.SetTextColor(textColor);
+    CRect text(box.right + 4, rem.top - 2, box.right + 84, rem.top + 18);
+    dc.DrawText(LoadText(IDS_LOGIN_REMEMBER), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+}
+
+void CDlgLogin::PaintClassic(CDC& mem)
+{
+    CRect rc;
+    GetClientRect(&rc);
     mem.FillSolidRect(&rc, kLoginFaceColor);
-    mem.FillSolidRect(&m_rcItems[LOGIN_ITEM_TITLE], kLoginBandColor);
+    CRect band(0, 0, rc.Width(), kLoginDragBand);
+    mem.FillSolidRect(&band, kLoginBandColor);
     mem.SetBkMode(TRANSPARENT);
-    CFont titleFont, textFont;
+    CFont titleFont, song12, song13, link;
     titleFont.CreateFont(16, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, PROOF_QUALITY, 0, u"微软雅黑");
-    textFont.CreateFont(13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, PROOF_QUALITY, 0, u"微软雅黑");
+    song12.CreateFont(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, CHINESEBIG5_CHARSET, 0, 0, PROOF_QUALITY, 0, u"宋体");
+    song13.CreateFont(13, 0, 0, 0, FW_NORMAL, 0, 0, 0, CHINESEBIG5_CHARSET, 0, 0, PROOF_QUALITY, 0, u"宋体");
+    link.CreateFont(16, 0, 0, 0, FW_NORMAL, 0, 1, 0, DEFAULT_CHARSET, 0, 0, PROOF_QUALITY, 0, u"");
     CFont* old = mem.SelectObject(&titleFont);
     mem.SetTextColor(RGB(0xFF, 0xFF, 0xFF));
-    CRect title = m_rcItems[LOGIN_ITEM_TITLE];
-    title.left += 16;
+    CRect title(16, 0, rc.Width() - 100, kLoginDragBand);
     mem.DrawText(LoadText(IDS_LOGIN_TITLE), &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    // Minimise and close glyphs, red under the mouse.
+    // Minimise and close: lighter only under the mouse.
     for (int i : {LOGIN_ITEM_MIN, LOGIN_ITEM_CLOSE}) {
         const CRect& r = m_rcItems[i];
-        if (m_nHoverItem == i) mem.FillSolidRect(&r, kLoginHoverColor);
+        if (m_nHoverItem == i) mem.FillSolidRect(&r, i == LOGIN_ITEM_CLOSE ? kLoginHoverColor : RGB(0x3A, 0x5A, 0x85));
         CPen pen(PS_SOLID, 2, RGB(0xFF, 0xFF, 0xFF));
         CPen* op = mem.SelectObject(&pen);
         if (i == LOGIN_ITEM_MIN) {
-            mem.MoveTo(r.left + 7, r.CenterPoint().y);
-            mem.LineTo(r.right - 7, r.CenterPoint().y);
+            mem.MoveTo(r.left + 5, r.CenterPoint().y);
+            mem.LineTo(r.right - 5, r.CenterPoint().y);
         } else {
-            mem.MoveTo(r.left + 7, r.top + 7);
-            mem.LineTo(r.right - 7, r.bottom - 7);
-            mem.MoveTo(r.right - 7, r.top + 7);
-            mem.LineTo(r.left + 7, r.bottom - 7);
+            mem.MoveTo(r.left + 5, r.top + 5);
+            mem.LineTo(r.right - 5, r.bottom - 5);
+            mem.MoveTo(r.right - 5, r.top + 5);
+            mem.LineTo(r.left + 5, r.bottom - 5);
         }
         mem.SelectObject(op);
     }
-    mem.SelectObject(&textFont);
-    mem.SetTextColor(kLoginTextColor);
+    mem.SelectObject(&song12);
+    mem.SetTextColor(RGB(0x37, 0x2F, 0x17));
     CRect label = m_rcItems[LOGIN_ITEM_ACCOUNT_LABEL];
     mem.DrawText(m_strAccountLabel, &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     label = m_rcItems[LOGIN_ITEM_PASSWORD_LABEL];
     mem.DrawText(LoadText(IDS_LOGIN_PASSWORD_LABEL), &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    // A thin frame around the two inputs.
+    // The language button with the current language's name.
+    CRect lang = m_rcItems[LOGIN_ITEM_LANGUAGE];
+    mem.FillSolidRect(&lang, m_nHoverItem == LOGIN_ITEM_LANGUAGE ? RGB(0xDD, 0xE3, 0xEA) : RGB(0xE9, 0xED, 0xF2));
+    static const char16_t* const kNames[] = {u"简体", u"繁體", u"English"};
+    mem.DrawText(kNames[std::clamp(m_nLanguage, 0, 2)], &lang, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     for (int i : {LOGIN_ITEM_ACCOUNT, LOGIN_ITEM_PASSWORD}) {
         CRect r = m_rcItems[i];
         r.InflateRect(1, 1);
-        mem.FillSolidRect(&r, RGB(0xB8, 0xBF, 0xC8));
+        mem.FillSolidRect(&r, RGB(0x58, 0x58, 0x58));
     }
-    // Remember-me: a drawn box with its text.
-    const CRect& rem = m_rcItems[LOGIN_ITEM_REMEMBER];
-    CRect box(rem.left, rem.top + 2, rem.left + 14, rem.top + 16);
-    mem.FillSolidRect(&box, RGB(0xFF, 0xFF, 0xFF));
-    for (const CRect& edge : {CRect(box.left, box.top, box.right, box.top + 1),
-                              CRect(box.left, box.bottom - 1, box.right, box.bottom),
-                              CRect(box.left, box.top, box.left + 1, box.bottom),
-                              CRect(box.right - 1, box.top, box.right, box.bottom)})
-        mem.FillSolidRect(&edge, RGB(0x88, 0x88, 0x88));
-    if (m_bRemember) {
-        CRect tick = box;
-        tick.DeflateRect(3, 3);
-        mem.FillSolidRect(&tick, kLoginLinkColor);
+    PaintRemember(mem, RGB(0x37, 0x2F, 0x17));
+    if (!m_bLinking) {
+        mem.SelectObject(&link);
+        mem.SetTextColor(RGB(0x88, 0x88, 0x88));
+        const std::pair<int, CString> links[] = {{LOGIN_ITEM_GUEST, LoadText(IDS_LOGIN_GUEST)},
+                                                 {LOGIN_ITEM_REGISTER, LoadText(60739)},
+                                                 {LOGIN_ITEM_FORGOT, LoadText(60742)}};
+        for (const auto& [item, text] : links) {
+            CRect r = m_rcItems[item];
+            CRect icon(r.left - 12, r.top + 4, r.left, r.top + 16);
+            icon.DeflateRect(3, 3);
+            mem.FillSolidRect(&icon, kLoginLinkColor);
+            mem.DrawText(text, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        }
     }
-    CRect remText(box.right + 6, rem.top, rem.right, rem.bottom);
-    mem.DrawText(LoadText(IDS_LOGIN_REMEMBER), &remText, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    if (!m_rcItems[LOGIN_ITEM_GUEST].IsRectEmpty()) {
-        mem.SetTextColor(m_bLinking ? RGB(0xAA, 0xAA, 0xAA) : kLoginLinkColor);
-        CRect guest = m_rcItems[LOGIN_ITEM_GUEST];
-        mem.DrawText(LoadText(IDS_LOGIN_GUEST), &guest, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    mem.SelectObject(&song13);
+    CRect tip = m_rcItems[LOGIN_ITEM_TIP];
+    if (m_bLinking) {
+        // The busy mark: three dots in place of the status text.
+        for (int i = 0; i < 3; ++i) {
+            CRect dot(240 + i * 12, 266, 246 + i * 12, 272);
+            mem.FillSolidRect(&dot, kLoginLinkColor);
+        }
+    } else if (!m_strTipText.IsEmpty()) {
+        mem.SetTextColor(RGB(0xE6, 0x0A, 0x0A));
+        mem.DrawText(m_strTipText, &tip, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
-    // The status line draws alike for every kind.
-    if (!m_strTipText.IsEmpty()) {
-        mem.SetTextColor(kLoginTipColor);
+    mem.SelectObject(old);
+}
+
+void CDlgLogin::PaintNewLook(CDC& mem)
+{
+    CRect rc;
+    GetClientRect(&rc);
+    mem.FillSolidRect(&rc, kLoginNewFaceColor);
+    mem.SetBkMode(TRANSPARENT);
+    CFont font, tipFont;
+    font.CreateFont(13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, PROOF_QUALITY, 0, u"微软雅黑");
+    tipFont.CreateFont(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, PROOF_QUALITY, 0, u"微软雅黑");
+    CFont* old = mem.SelectObject(&font);
+    mem.SetTextColor(RGB(0xFF, 0xFF, 0xFF));
+    for (int i : {LOGIN_ITEM_MIN, LOGIN_ITEM_CLOSE}) {
+        const CRect& r = m_rcItems[i];
+        if (m_nHoverItem == i) mem.FillSolidRect(&r, i == LOGIN_ITEM_CLOSE ? kLoginHoverColor : RGB(0x2E, 0x4C, 0x74));
+        CPen pen(PS_SOLID, 2, RGB(0xFF, 0xFF, 0xFF));
+        CPen* op = mem.SelectObject(&pen);
+        if (i == LOGIN_ITEM_MIN) {
+            mem.MoveTo(r.left + 10, r.CenterPoint().y);
+            mem.LineTo(r.right - 10, r.CenterPoint().y);
+        } else {
+            mem.MoveTo(r.left + 10, r.top + 10);
+            mem.LineTo(r.right - 10, r.bottom - 10);
+            mem.MoveTo(r.right - 10, r.top + 10);
+            mem.LineTo(r.left + 10, r.bottom - 10);
+        }
+        mem.SelectObject(op);
+    }
+    // The advertisement, when enabled and its picture is there.
+    if (IsLoginAdEnabled() && !m_strAdImage.IsEmpty()) {
+        CBitmap ad;
+        const QImage picture(QString::fromStdU16String(m_strAdImage.str()));
+        if (!picture.isNull() && ad.CreateFromImage(picture)) {
+            CDC src;
+            src.CreateCompatibleDC(&mem);
+            CBitmap* ob = src.SelectObject(&ad);
+            const CRect& r = m_rcItems[LOGIN_ITEM_AD];
+            mem.BitBlt(r.left, r.top, r.Width(), r.Height(), &src, 0, 0, SRCCOPY);
+            src.SelectObject(ob);
+        }
+    }
+    // Input backgrounds, labels as text where the label pictures would be.
+    for (int i : {LOGIN_ITEM_ACCOUNT, LOGIN_ITEM_PASSWORD}) {
+        CRect r = m_rcItems[i];
+        r.InflateRect(4, 6);
+        mem.FillSolidRect(&r, RGB(0xFF, 0xFF, 0xFF));
+    }
+    CRect label = m_rcItems[LOGIN_ITEM_ACCOUNT_LABEL];
+    label.right += 10;
+    mem.DrawText(m_strAccountLabel, &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    label = m_rcItems[LOGIN_ITEM_PASSWORD_LABEL];
+    label.right += 10;
+    mem.DrawText(LoadText(IDS_LOGIN_PASSWORD_LABEL), &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    const std::pair<int, CString> links[] = {{LOGIN_ITEM_FORGOT, LoadText(60742)},
+                                             {LOGIN_ITEM_GUEST, LoadText(IDS_LOGIN_GUEST)},
+                                             {LOGIN_ITEM_REGISTER, LoadText(60739)}};
+    for (const auto& [item, text] : links) {
+        CRect r = m_rcItems[item];
+        r.right += 40;
+        mem.DrawText(text, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    }
+    for (int item : {LOGIN_ITEM_GUEST, LOGIN_ITEM_REGISTER}) {
+        const CRect& r = m_rcItems[item];
+        const int y = r.top + r.Height() / 2;
+        CRect left(r.left - 35, y, r.left - 5, y + 1), right(r.right, y, r.right + 30, y + 1);
+        mem.FillSolidRect(&left, RGB(0xFF, 0xFF, 0xFF));
+        mem.FillSolidRect(&right, RGB(0xFF, 0xFF, 0xFF));
+    }
+    PaintRemember(mem, RGB(0xDE, 0xE7, 0xFF));
+    if (m_bLinking) {
+        for (int i = 0; i < 3; ++i) {
+            CRect dot(m_rcItems[LOGIN_ITEM_BUTTON].left + 70 + i * 12, m_rcItems[LOGIN_ITEM_TIP].top + 10,
+                      m_rcItems[LOGIN_ITEM_BUTTON].left + 76 + i * 12, m_rcItems[LOGIN_ITEM_TIP].top + 16);
+            mem.FillSolidRect(&dot, RGB(0xFF, 0xFF, 0xFF));
+        }
+    } else if (!m_strTipText.IsEmpty()) {
+        mem.SelectObject(&tipFont);
+        mem.SetTextColor(RGB(0xFF, 0xFF, 0xFF));
         CRect tip = m_rcItems[LOGIN_ITEM_TIP];
-        mem.DrawText(m_strTipText, &tip, DT_CENTER | DT_WORDBREAK);
+        tip.bottom -= 2;
+        mem.DrawText(m_strTipText, &tip, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     mem.SelectObject(old);
 }
@@ -374,16 +585,28 @@ void CDlgLogin::OnMouseMove(UINT, CPoint point)
 
 void CDlgLogin::OnLButtonUp(UINT, CPoint point)
 {
-    switch (GetHitItem(point)) {
+    const int hit = GetHitItem(point);
+    for (int i : {m_nHoverItem, hit})
+        if (i >= 0) InvalidateRect(&m_rcItems[i], FALSE);
+    m_nHoverItem = hit;
+    switch (hit) {
     case LOGIN_ITEM_MIN:
+        m_nHoverItem = -1;
         if (GetWidget()) GetWidget()->showMinimized();
         break;
     case LOGIN_ITEM_CLOSE: OnCancel(); break;
     case LOGIN_ITEM_REMEMBER:
-        if (!m_bLinking) SetRememberChecked(!m_bRemember);
+        if (!m_bLinking) SetRememberChecked(!m_bRememberNew);
         break;
     case LOGIN_ITEM_GUEST:
-        if (!m_bLinking) PostMessage(WM_LOGIN_REQUEST, LOGIN_GUEST, 0);
+        if (!m_bLinking) SendMessage(WM_LOGIN_REQUEST, LOGIN_GUEST, 0);
+        break;
+    case LOGIN_ITEM_REGISTER:
+        if (!m_bLinking) OpenWebPage(1);
+        break;
+    case LOGIN_ITEM_FORGOT: OpenWebPage(3); break;
+    case LOGIN_ITEM_AD:
+        if (IsLoginAdEnabled() && !m_strAdLink.empty()) LgnOpenLink(m_strAdLink);
         break;
     default: break;
     }

@@ -45,17 +45,32 @@ enum ELoginItem : int
 {
     LOGIN_ITEM_MIN = 0,
     LOGIN_ITEM_CLOSE = 1,
-    LOGIN_ITEM_REMEMBER = 2,
-    LOGIN_ITEM_GUEST = 3,
-    LOGIN_ITEM_ACCOUNT_LABEL = 5,
-    LOGIN_ITEM_PASSWORD_LABEL = 6,
-    LOGIN_ITEM_ACCOUNT = 7,
-    LOGIN_ITEM_PASSWORD = 8,
+    LOGIN_ITEM_LANGUAGE = 4,
+    LOGIN_ITEM_ENV_CHANGE = 5,
+    LOGIN_ITEM_ACCOUNT_LABEL = 9,
+    LOGIN_ITEM_PASSWORD_LABEL = 10,
+    LOGIN_ITEM_ACCOUNT = 11,
+    LOGIN_ITEM_PASSWORD = 12,
+    LOGIN_ITEM_REMEMBER = 13,
     LOGIN_ITEM_BUTTON = 14,
     LOGIN_ITEM_TIP = 15,
-    LOGIN_ITEM_TITLE = 16,
+    LOGIN_ITEM_ENV_LABEL = 16,
+    LOGIN_ITEM_ENV_BOX = 17,
+    LOGIN_ITEM_GUEST = 18,
+    LOGIN_ITEM_REGISTER = 19,
+    LOGIN_ITEM_FORGOT = 20,
+    LOGIN_ITEM_AD = 21,
     LOGIN_ITEM_COUNT = 22
 };
+// Window sizes of the two looks (the background pictures' sizes).
+constexpr int kLoginClassicWidth = 510, kLoginClassicHeight = 310, kLoginNewWidth = 654, kLoginNewHeight = 400;
+// The drag band at the top of the borderless window.
+constexpr int kLoginDragBand = 40;
+
+// The first rectangle of the table that holds the point (-1 none); in the
+// new look the language, environment label and environment box areas lie
+// over the advertisement and count as it.
+int HitTestItems(const CRect (&items)[LOGIN_ITEM_COUNT], CPoint point, bool newLook);
 
 class CDlgLogin;
 
@@ -110,6 +125,9 @@ public:
     LRESULT OnNetBreak(WPARAM, LPARAM);
     LRESULT OnDataNotify(WPARAM code, LPARAM lParam);
     LRESULT OnLanguageMessage(WPARAM index, LPARAM);
+    LRESULT OnNcHitTest(WPARAM, LPARAM lParam);
+    LRESULT OnShowInputs(WPARAM, LPARAM);
+    LRESULT OnAdRefresh(WPARAM kind, LPARAM);
     LRESULT OnPhoneAnswer(WPARAM, LPARAM lParam);
     LRESULT OnTradeServerList(WPARAM wParam, LPARAM lParam);
     LRESULT OnQuoteServerList(WPARAM wParam, LPARAM lParam);
@@ -183,8 +201,18 @@ public:
     int32_t m_nServerCount = 0;
     int32_t m_bRememberNew = 0;
 
+    void LayoutClassic();
+    void LayoutNewLook();
+    bool IsNewLook() const { return m_bNewLook; }
+    // Answer of the drag-band test for a client point (HTCAPTION or HTCLIENT).
+    LRESULT HitTestBand(CPoint client) const;
+
 private:
-    void LayoutItems();
+    void PlaceControls();
+    void PaintClassic(CDC& dc);
+    void PaintNewLook(CDC& dc);
+    void PaintRemember(CDC& dc, COLORREF textColor);
+    void OpenWebPage(int kind) const;
     void ResetDataSources();
     void StartQuoteWait();
     CString LoadText(UINT id) const;
@@ -202,6 +230,9 @@ private:
     int32_t m_bRemember = 0;
     int m_nNetRetryCount = 0;
     int m_nHoverItem = -1;
+    bool m_bNewLook = false;
+    std::string m_strAdLink;
+    CString m_strAdImage;
     int m_nLoginDone = 0;
     // The first product of the session, watched after the hand-over until
     // its quote is in the quote store (logged once, with the time it took).
@@ -228,3 +259,5 @@ BOOL PostServerListAnswer(HWND login, UINT message, std::string answer);
 void RegisterLoginWindow();
 // The process-wide login-done flag (1 after the first completion).
 int IsLoginDoneOnce();
+// Tests: the look is read again from the client ini by the next window.
+void ResetLoginLookForTest();

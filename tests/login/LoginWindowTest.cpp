@@ -316,24 +316,35 @@ TEST_F(LoginWindowFixture, RememberedAccountsFillRestoreAndDelete)
 
 TEST_F(LoginWindowFixture, HitTestsAndWhatIsDrawn)
 {
-    for (int item : {LOGIN_ITEM_MIN, LOGIN_ITEM_CLOSE, LOGIN_ITEM_REMEMBER})
-        EXPECT_EQ(wnd->GetHitItem(wnd->GetItemRect(item).CenterPoint()), item);
-    EXPECT_EQ(wnd->GetHitItem(CPoint(5, 120)), -1);
-    // Without a guest account in the installation there is no guest entry.
-    EXPECT_TRUE(wnd->GetItemRect(LOGIN_ITEM_GUEST).IsRectEmpty());
-    EXPECT_EQ(wnd->GetHitItem(CPoint(380, 159)), -1);
+    ASSERT_FALSE(wnd->IsNewLook());
+    struct
+    {
+        int x, y, item;
+    } rows[] = {
+        {470, 20, LOGIN_ITEM_MIN},       {495, 20, LOGIN_ITEM_CLOSE},  {470, 60, LOGIN_ITEM_LANGUAGE},
+        {250, 100, LOGIN_ITEM_ACCOUNT_LABEL}, // also in the environment label: the lower index wins
+        {330, 180, LOGIN_ITEM_REMEMBER}, {350, 290, LOGIN_ITEM_GUEST}, {450, 290, LOGIN_ITEM_FORGOT},
+        {5, 300, -1},
+    };
+    for (const auto& r : rows) EXPECT_EQ(wnd->GetHitItem(CPoint(r.x, r.y)), r.item) << r.x << "," << r.y;
+    // The top band drags the window, except over minimise and close.
+    EXPECT_EQ(wnd->HitTestBand(CPoint(100, 20)), HTCAPTION);
+    EXPECT_EQ(wnd->HitTestBand(CPoint(470, 20)), HTCLIENT);
+    EXPECT_EQ(wnd->HitTestBand(CPoint(100, 45)), HTCLIENT);
 
     const CRect rem = wnd->GetItemRect(LOGIN_ITEM_REMEMBER);
-    const QPoint boxCentre(rem.left + 7, rem.top + 9);
+    const QPoint boxCentre(rem.left + 8, rem.top + 8);
     QImage before = Picture();
     EXPECT_EQ(before.pixelColor(boxCentre), QColor(Qt::white));
+    EXPECT_GT(before.pixelColor(5, 100).lightness(), 200); // the classic face is light
     // A click on the box checks it (drawn filled); the title band is dark.
-    wnd->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(rem.left + 4, rem.top + 4));
+    wnd->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(rem.left + 4, rem.top + 10));
     EXPECT_TRUE(wnd->IsRememberChecked());
     QImage after = Picture();
     EXPECT_NE(after.pixelColor(boxCentre), QColor(Qt::white));
     EXPECT_LT(after.pixelColor(5, 5).lightness(), 100);
-    // The status line draws alike for both kinds, and only where its text is.
+    // The status line draws alike for both kinds, and only where its text is;
+    // while busy the busy mark stands in its place.
     const CRect tip = wnd->GetItemRect(LOGIN_ITEM_TIP);
     auto tipInk = [&](const QImage& img) {
         int n = 0;
@@ -348,4 +359,50 @@ TEST_F(LoginWindowFixture, HitTestsAndWhatIsDrawn)
     wnd->SetTipText(u"Cannot connect", 0);
     EXPECT_GT(inkFailure, 20);
     EXPECT_EQ(tipInk(Picture()), inkFailure);
+    wnd->SetLinkingState(1);
+    EXPECT_EQ(tipInk(Picture()), 0);
+    // Busy: the remember box does not change.
+    wnd->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(rem.left + 4, rem.top + 10));
+    EXPECT_TRUE(wnd->IsRememberChecked());
+}
+
+TEST_F(LoginWindowFixture, NewLookLaysOutAndDrawsItsOwnWay)
+{
+    wnd.reset();
+    WritePrivateProfileStringW(u"FUNCCTL", u"newloginbk", u"1", CString(app.file("config/zqclt.ini")));
+    ResetLoginLookForTest();
+    wnd = std::make_unique<CDlgLogin>();
+    ASSERT_TRUE(wnd->Create(IDD_DLG_LOGIN, nullptr));
+    wnd->ShowLogin();
+    ASSERT_TRUE(wnd->IsNewLook());
+    struct
+    {
+        int x, y, item;
+    } rows[] = {
+        {590, 20, LOGIN_ITEM_MIN}, {640, 20, LOGIN_ITEM_CLOSE},
+        {600, 60, LOGIN_ITEM_AD}, // the language area lies over the advertisement
+        {250, 95, LOGIN_ITEM_AD}, // so do the environment label and box
+        {100, 100, LOGIN_ITEM_AD}, {400, 160, LOGIN_ITEM_ACCOUNT},
+        {200, 160, 8}, // a hit-tested-only area of lower index covers the account box there {170, 260, LOGIN_ITEM_REMEMBER},
+        {300, 300, LOGIN_ITEM_BUTTON}, {220, 376, LOGIN_ITEM_GUEST}, {500, 220, LOGIN_ITEM_FORGOT},
+    };
+    for (const auto& r : rows) EXPECT_EQ(wnd->GetHitItem(CPoint(r.x, r.y)), r.item) << r.x << "," << r.y;
+    const QImage img = Picture();
+    EXPECT_EQ(img.width(), kLoginNewWidth);
+    EXPECT_LT(img.pixelColor(5, 200).lightness(), 100); // the new look is dark
+    const CRect& account = wnd->GetItemRect(LOGIN_ITEM_ACCOUNT);
+    EXPECT_EQ(img.pixelColor(account.left - 2, account.top - 3), QColor(Qt::white)); // the input's background
+    // The tip is drawn white on the dark face.
+    const CRect tip = wnd->GetItemRect(LOGIN_ITEM_TIP);
+    auto white = [&](const QImage& i) {
+        int n = 0;
+        for (int y = tip.top; y < tip.bottom; ++y)
+            for (int x = tip.left; x < tip.right; ++x) n += i.pixelColor(x, y).lightness() > 200;
+        return n;
+    };
+    EXPECT_EQ(white(img), 0);
+    wnd->SetTipText(u"Cannot connect", 1);
+    EXPECT_GT(white(Picture()), 20);
+    wnd.reset();
+    ResetLoginLookForTest();
 }
