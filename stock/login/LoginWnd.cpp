@@ -417,6 +417,11 @@ void CDlgLogin::PaintClassic(CDC& mem)
     mem.FillSolidRect(&rc, kLoginFaceColor);
     CRect band(0, 0, rc.Width(), kLoginDragBand);
     mem.FillSolidRect(&band, kLoginBandColor);
+    // The left panel of the classic background, with the product's name.
+    CRect panel(0, kLoginDragBand, 180, rc.Height());
+    mem.FillSolidRect(&panel, RGB(0xE3, 0xE9, 0xF1));
+    CRect accent(0, kLoginDragBand, 4, rc.Height());
+    mem.FillSolidRect(&accent, kLoginLinkColor);
     mem.SetBkMode(TRANSPARENT);
     CFont titleFont, song12, song13, link;
     titleFont.CreateFont(16, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, PROOF_QUALITY, 0, u"微软雅黑");
@@ -444,6 +449,12 @@ void CDlgLogin::PaintClassic(CDC& mem)
         }
         mem.SelectObject(op);
     }
+    CFont brand;
+    brand.CreateFont(30, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, PROOF_QUALITY, 0, u"Arial");
+    mem.SelectObject(&brand);
+    mem.SetTextColor(kLoginBandColor);
+    CRect brandRect(0, 120, 180, 170);
+    mem.DrawText(u"RAVN5", &brandRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     mem.SelectObject(&song12);
     mem.SetTextColor(RGB(0x37, 0x2F, 0x17));
     CRect label = m_rcItems[LOGIN_ITEM_ACCOUNT_LABEL];
