@@ -512,6 +512,8 @@ void CDlgLogin::PaintNewLook(CDC& mem)
     tipFont.CreateFont(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, PROOF_QUALITY, 0, u"微软雅黑");
     CFont* old = mem.SelectObject(&font);
     mem.SetTextColor(RGB(0xFF, 0xFF, 0xFF));
+    CRect title(16, 8, rc.Width() / 2, 42);
+    mem.DrawText(LoadText(IDS_LOGIN_TITLE), &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     for (int i : {LOGIN_ITEM_MIN, LOGIN_ITEM_CLOSE}) {
         const CRect& r = m_rcItems[i];
         if (m_nHoverItem == i) mem.FillSolidRect(&r, i == LOGIN_ITEM_CLOSE ? kLoginHoverColor : RGB(0x2E, 0x4C, 0x74));
@@ -558,13 +560,19 @@ void CDlgLogin::PaintNewLook(CDC& mem)
                                              {LOGIN_ITEM_REGISTER, LoadText(60739)}};
     for (const auto& [item, text] : links) {
         CRect r = m_rcItems[item];
-        r.right += 40;
-        mem.DrawText(text, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        // Centred on its area; a longer text reaches past it on both sides.
+        if (item == LOGIN_ITEM_FORGOT) {
+            r.right += 40;
+            mem.DrawText(text, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        } else {
+            r.InflateRect(20, 0);
+            mem.DrawText(text, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        }
     }
     for (int item : {LOGIN_ITEM_GUEST, LOGIN_ITEM_REGISTER}) {
         const CRect& r = m_rcItems[item];
         const int y = r.top + r.Height() / 2;
-        CRect left(r.left - 35, y, r.left - 5, y + 1), right(r.right, y, r.right + 30, y + 1);
+        CRect left(r.left - 45, y, r.left - 15, y + 1), right(r.right + 15, y, r.right + 45, y + 1);
         mem.FillSolidRect(&left, RGB(0xFF, 0xFF, 0xFF));
         mem.FillSolidRect(&right, RGB(0xFF, 0xFF, 0xFF));
     }
