@@ -234,6 +234,8 @@ ON_MESSAGE(WM_LOGIN_NETBREAK, OnNetBreak)
 ON_MESSAGE(WM_USER + 1, OnDataNotify)
 ON_MESSAGE(WM_LOGIN_LANGUAGE, OnLanguageMessage)
 ON_MESSAGE(WM_LOGIN_PHONE_ANSWER, OnPhoneAnswer)
+ON_MESSAGE(WM_BIND_REAL_RESULT, OnBindAnswer)
+ON_MESSAGE(WM_BIND_DEMO_RESULT, OnBindAnswer)
 ON_MESSAGE(WM_LOGIN_TRADE_LIST, OnTradeServerList)
 ON_MESSAGE(WM_LOGIN_QUOTE_LIST, OnQuoteServerList)
 ON_MESSAGE(WM_LOGIN_LIST_DOWNLOADED, OnServerListDownloaded)
@@ -1053,6 +1055,27 @@ LRESULT CDlgLogin::OnPhoneAnswer(WPARAM, LPARAM token)
     std::unique_ptr<tagPhoneLoginResult> record = std::move(it->second);
     m_phoneAnswers.erase(it);
     executelogin(std::move(record));
+    return 0;
+}
+
+LRESULT CDlgLogin::OnBindAnswer(WPARAM result, LPARAM lParam)
+{
+    // Only a record the account logic posted is read.
+    std::unique_ptr<tagBindResult> record = CRealDemoLogic::TakeBindRecord(lParam);
+    if (result == 0) {
+        if (!record) return 0;
+        const int real = record->bReal ? 1 : 0;
+        const CString account(record->strAccount), password(record->strPassword);
+        record.reset();
+        CRealDemoLogic* logic = CRealDemoLogic::GetInstance();
+        logic->SetLoginInfo(logic->GetPhoneNumber(), account, password, real, 1);
+        logic->SetLoginMode(0, logic->GetPhoneNumber());
+        _startlogin(real, account, password);
+        return 0;
+    }
+    const CString text = record ? CString(record->strErrorMessage + record->strErrorCode) : CString();
+    SetLinkingState(0);
+    SetTipText(text, 0);
     return 0;
 }
 

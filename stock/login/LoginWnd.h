@@ -129,6 +129,7 @@ public:
     LRESULT OnShowInputs(WPARAM, LPARAM);
     LRESULT OnAdRefresh(WPARAM kind, LPARAM);
     LRESULT OnPhoneAnswer(WPARAM, LPARAM lParam);
+    LRESULT OnBindAnswer(WPARAM result, LPARAM lParam);
     LRESULT OnTradeServerList(WPARAM wParam, LPARAM lParam);
     LRESULT OnQuoteServerList(WPARAM wParam, LPARAM lParam);
     LRESULT OnServerListDownloaded(WPARAM wParam, LPARAM lParam);

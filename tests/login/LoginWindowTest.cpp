@@ -232,6 +232,33 @@ TEST_F(LoginWindowFixture, MessagesCarryOnlyWhatThisWindowHandedOver)
     wnd->SetTipText(CString(), 0);
     wnd->SendMessage(WM_LOGIN_TRADE_REPORT, 1, token);
     EXPECT_EQ(wnd->GetTipText(), CString());
+    // A binding answer is read only when the account logic posted it: a
+    // pointer from anywhere else is neither read nor freed.
+    tagBindResult forged;
+    forged.strAccount = "forged";
+    forged.strPassword = "x";
+    wnd->SendMessage(WM_BIND_DEMO_RESULT, 0, reinterpret_cast<LPARAM>(&forged));
+    EXPECT_NE(CConfig::GetInstance()->GetUserName(), CString(u"forged"));
+    CRealDemoLogic* logic = CRealDemoLogic::GetInstance();
+    logic->m_hBindWnd = wnd->GetSafeHwnd();
+    logic->SetLoginInfo(u"13800138000", CString(), CString(), 1, 1);
+    tagBindResult bound;
+    bound.nResult = 0;
+    bound.strAccount = "bound01";
+    bound.strPassword = "pw";
+    logic->OnBindReply(bound, 0);
+    // A phone user logs in under the phone number with the bound account.
+    ASSERT_TRUE(WaitUntil([] { return CConfig::GetInstance()->GetUserName() == u"13800138000"; }, 2000));
+    EXPECT_EQ(logic->GetLoginAccount(), CString(u"bound01"));
+    EXPECT_TRUE(CConfig::GetInstance()->IsDemo());
+    // A failed binding ends the busy state with the centre's message.
+    wnd->SetLinkingState(1);
+    bound.nResult = 1;
+    bound.strErrorMessage = "not bound ";
+    bound.strErrorCode = "E42";
+    logic->OnBindReply(bound, 1);
+    ASSERT_TRUE(WaitUntil([&] { return wnd->IsLoginRunning() == 0; }, 2000));
+    EXPECT_EQ(wnd->GetTipText(), CString(u"not bound E42"));
     // Phone answers and server lists the same way.
     wnd->SetLinkingState(1);
     wnd->SendMessage(WM_LOGIN_PHONE_ANSWER, 0, 0x7777);
