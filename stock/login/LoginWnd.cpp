@@ -626,6 +626,10 @@ void CDlgLogin::OnLButtonUp(UINT, CPoint point)
         if (!m_bLinking) OpenWebPage(1);
         break;
     case LOGIN_ITEM_FORGOT: OpenWebPage(3); break;
+    case LOGIN_ITEM_LANGUAGE:
+        // The two languages of the language button, unless only simplified Chinese is offered.
+        if (!GetClientIniInt(u"FUNCCTL", u"onlychsimple", 0)) OnLanguageChosen(m_nLanguage == 1 ? 0 : 1);
+        break;
     case LOGIN_ITEM_AD:
         if (IsLoginAdEnabled() && !m_strAdLink.empty()) LgnOpenLink(m_strAdLink);
         break;
@@ -745,6 +749,15 @@ LRESULT CDlgLogin::OnAccountChangedMessage(WPARAM, LPARAM)
 
 LRESULT CDlgLogin::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_COMMAND && (LOWORD(wParam) == IDC_LOGIN_REAL || LOWORD(wParam) == IDC_LOGIN_DEMO)) {
+        // The environment cannot change while a login runs.
+        if (!m_bLinking) {
+            m_bDemo = LOWORD(wParam) == IDC_LOGIN_DEMO ? 1 : 0;
+            SetTipText(CString(), 0);
+            Invalidate(FALSE);
+        }
+        return 0;
+    }
     if (message == WM_COMMAND && LOWORD(wParam) == IDC_LOGIN_ACCOUNT) {
         if (HIWORD(wParam) == CBN_SELCHANGE) OnAccountChanged();
         if (HIWORD(wParam) == CBN_EDITCHANGE) OnAccountEdited();
@@ -969,7 +982,9 @@ BOOL CDlgLogin::CheckData()
     }
     m_strPassword.Trim();
     if (m_strPassword.IsEmpty()) {
-        SetTipText(LoadText(IDS_LOGIN_NO_PASSWORD), 1);
+        CString text = LoadText(IDS_LOGIN_NO_PASSWORD);
+        if (m_bNewLook) text.Replace(u"\r\n", u" ");
+        SetTipText(text, 1);
         SetLinkingState(0);
         m_editPassword.SetFocus();
         return FALSE;

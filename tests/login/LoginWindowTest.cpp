@@ -123,6 +123,15 @@ TEST_F(LoginWindowFixture, ClickChecksRefuseBadInputAndNeverStayBusy)
     wnd->SendMessage(WM_LOGIN_REQUEST, 0, 0);
     EXPECT_EQ(wnd->GetTipText(), CString());
     EXPECT_EQ(wnd->IsLoginRunning(), 1);
+    // Nor can the environment change meanwhile; idle, it follows the choice.
+    wnd->m_bDemo = 1;
+    wnd->SendMessage(WM_COMMAND, IDC_LOGIN_REAL, 0);
+    EXPECT_EQ(wnd->m_bDemo, 1);
+    wnd->SetLinkingState(0);
+    wnd->SendMessage(WM_COMMAND, IDC_LOGIN_REAL, 0);
+    EXPECT_EQ(wnd->m_bDemo, 0);
+    wnd->SendMessage(WM_COMMAND, IDC_LOGIN_DEMO, 0);
+    EXPECT_EQ(wnd->m_bDemo, 1);
 }
 
 TEST_F(LoginWindowFixture, GuestLoginUsesTheInstallationsAccountInTheDemoEnvironment)
