@@ -1204,8 +1204,12 @@ LRESULT CDlgLogin::OnTradeReport(WPARAM wParam, LPARAM lParam)
             break;
         }
         if (lParam) {
-            // The trade session is logged in: the quote side follows.
             st->SetTradeServerState(1);
+            m_bTradeStarted = false;
+            // A session that logged in again on its own after the hand-over
+            // has no login waiting for the quote side.
+            if (!m_bLinking) break;
+            // The trade session is logged in: the quote side follows.
             WriteLog(1, u"Start test market server....");
             StartQuoteWait();
             SetTipText(LoadText(IDS_LOGIN_QUOTE_LINKING), 0);

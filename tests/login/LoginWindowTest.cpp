@@ -268,6 +268,13 @@ TEST_F(LoginWindowFixture, MessagesCarryOnlyWhatThisWindowHandedOver)
     logic->OnBindReply(bound, 1);
     ASSERT_TRUE(WaitUntil([&] { return wnd->IsLoginRunning() == 0; }, 2000));
     EXPECT_EQ(wnd->GetTipText(), CString(u"not bound E42"));
+    // A trade login reported while no login runs (the session came back on
+    // its own) starts no quote wait and changes nothing on screen.
+    wnd->SetLinkingState(0);
+    wnd->SetTipText(CString(), 0);
+    wnd->SendMessage(WM_LOGIN_TRADE_REPORT, 2, 1);
+    EXPECT_EQ(wnd->GetTipText(), CString());
+    EXPECT_EQ(CState::GetInstance()->m_nTradeServerState.load(), 1);
     // Phone answers and server lists the same way.
     wnd->SetLinkingState(1);
     wnd->SendMessage(WM_LOGIN_PHONE_ANSWER, 0, 0x7777);
