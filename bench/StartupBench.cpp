@@ -4,6 +4,8 @@
 #include "login/LoginWnd.h"
 #include "shell/MainFrm.h"
 #include "shell/SorvandApp.h"
+#include "marketdata/MarketData.h"
+#include "tradesession/ProductGroup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,6 +100,11 @@ struct Env
                 if (t == std::string::npos || m == std::string::npos) return false;
                 trade = std::atoi(text.c_str() + t + 6);
                 msg = std::atoi(text.c_str() + m + 4);
+                const size_t q = text.find("quote=", at);
+                if (q == std::string::npos) return false;
+                std::ofstream morrin(home + "/config/demo/Morrin.ini");
+                morrin << "[log]\nclient_loglevel=1\n[stocksvr]\ncount=1\nIP1=127.0.0.1\nport1="
+                       << std::atoi(text.c_str() + q + 6) << "\n";
                 std::ofstream ini(home + "/config/zqsvrDemo.ini");
                 ini << "[ZQGAMESVR]\ncount=1\nhost1=127.0.0.1\nport1=" << trade << "\n[ZQMARKETSVR]\ncount=1\nhost1="
                     << "127.0.0.1\nport1=" << msg << "\n[TLS]\nCAFile=" << state << "/dealer-cert.pem\n";
@@ -129,8 +136,10 @@ QApplication* App()
     static int argc = 1;
     static char name[] = "StartupBench";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return &app;
+    // Kept to the process's end: destroying it among the exit handlers would
+    // run after Qt's own statics are gone.
+    static QApplication* app = new QApplication(argc, argv);
+    return app;
 }
 
 size_t Count(const std::string& text, const std::string& what)
@@ -176,8 +185,10 @@ void BM_ProcessStartToLoginWindow(benchmark::State& state)
 }
 BENCHMARK(BM_ProcessStartToLoginWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The login button until the main frame is shown (in this process); the
-// frame is sent back to the login window between runs.
+// The login button until the main frame is shown with the first product's
+// quote in the quote store (in this process). Between runs the session and
+// the data sources are reset and the login window shown again, without the
+// re-login prompt, so that every run is a clean login.
 void BM_LoginToMainFrame(benchmark::State& state)
 {
     Env& env = GetEnv();
@@ -192,24 +203,36 @@ void BM_LoginToMainFrame(benchmark::State& state)
         state.SkipWithError("start-up failed");
         return;
     }
-    auto* login = static_cast<CLoginWnd*>(CLoginDialogManager::GetInstance()->GetLoginDlg());
+    auto* login = static_cast<CDlgLogin*>(CLoginDialogManager::GetInstance()->GetLoginDlg());
     CMainFrame* frame = app.GetMainWnd();
     for (auto _ : state) {
+        const int done = login->GetLoginDoneCount();
         login->SetLoginParams(u"zh_CN", u"demo", u"demo01", u"Demo#2024");
         QElapsedTimer t;
         t.start();
         login->StartLogin();
-        while (!frame->IsWindowVisible() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        tagQuote q;
+        bool ready = false;
+        while (!ready && t.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            ready = frame->IsWindowVisible() && login->GetLoginDoneCount() > done &&
+                GetQuoteOfTradeSymbol("AUDUSD", q);
+        }
         const double secs = static_cast<double>(t.nsecsElapsed()) / 1e9;
-        if (!frame->IsWindowVisible()) {
-            state.SkipWithError("the main frame was not shown");
+        if (!ready) {
+            state.SkipWithError("the main frame with quotes was not shown");
             break;
         }
         state.SetIterationTime(secs);
-        frame->ShowReLoginDlg(CString());
+        // Back to the login window as an account switch does, minus its prompt.
+        frame->ResetData();
+        frame->m_bLoggedIn = 0;
+        frame->ShowWindow(SW_HIDE);
+        app.m_bLoginSucceeded = 0;
+        login->ShowLogin();
         QElapsedTimer settle;
         settle.start();
-        while (settle.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (settle.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     frame->CloseFrame();
     app.ExitInstance();

@@ -1,53 +1,139 @@
-// The least login window: account, password, environment and server choice
-// and a login button. It logs in to the dealer through the trading session,
-// then hands over to the application (the main frame comes up). The full
-// login window with its onboarding replaces it.
+// The login window: account (with the remembered accounts), password,
+// remember-me, guest entry, the login button and a status line. It drives the
+// login from the click to the hand-over: the input checks, the trade login,
+// the quote-server test, the start of both data sources, the dictionary, and
+// the completion that shows the main frame.
 #pragma once
 
+#include "core/RememberedAccounts.h"
+#include "login/AccountRecords.h"
 #include "shell/LoginDialogLink.h"
 #include "tradesession/TradeSideHooks.h"
 #include "win/ComboBox.h"
 #include "win/Dialog.h"
 
+#include <map>
+#include <memory>
 #include <string>
-#include <vector>
 
-constexpr UINT IDD_LOGIN_WND = 6231;
-constexpr UINT IDC_LOGIN_ACCOUNT = 1001, IDC_LOGIN_PASSWORD = 1002, IDC_LOGIN_ENV = 1003, IDC_LOGIN_SERVER = 1004,
-               IDC_LOGIN_BUTTON = 1005, IDC_LOGIN_TIP = 1006;
-constexpr UINT IDS_LOGIN_ACCOUNT = 61401, IDS_LOGIN_PASSWORD = 61402, IDS_LOGIN_SERVER = 61403,
-               IDS_LOGIN_BUTTON = 61404, IDS_LOGIN_RUNNING = 61405, IDS_LOGIN_FAILED = 61406,
-               IDS_LOGIN_CONNECT_FAILED = 61407, IDS_LOGIN_TITLE = 61408, IDS_LOGIN_MISSING = 61409,
-               IDS_LOGIN_DEMO = 61410, IDS_LOGIN_REAL = 61411, IDS_LOGIN_ENV = 61412;
+constexpr UINT IDD_DLG_LOGIN = 231;
+constexpr UINT IDC_LOGIN_ACCOUNT = 890, IDC_LOGIN_PASSWORD = 1076, IDC_LOGIN_BUTTON = 100001, IDC_LOGIN_REAL = 1086,
+               IDC_LOGIN_DEMO = 1087;
+// Window messages of the login road.
+constexpr UINT WM_LOGIN_DATASOURCE = 0x465, WM_LOGIN_REQUEST = 0x466, WM_LOGIN_LANGUAGE = 0x469,
+               WM_LOGIN_NETBREAK = 0x46A, WM_LOGIN_TRADE_REPORT = 0x46B, WM_LOGIN_PHONE_ANSWER = 0x78B,
+               WM_LOGIN_TRADE_LIST = 0xBD0, WM_LOGIN_QUOTE_LIST = 0xBD1, WM_LOGIN_LIST_DOWNLOADED = 0xBD2;
+constexpr WPARAM LOGIN_GUEST = 888;
+// Timers of the login window.
+constexpr UINT_PTR TIMER_LOGIN_DICT = 103, TIMER_LOGIN_QUOTE = 105, TIMER_LOGIN_NETBREAK = 106,
+                   TIMER_LOGIN_FIRST_QUOTE = 110;
+constexpr UINT kLoginDictTimeoutMs = 60000, kLoginQuoteTimeoutMs = 120000, kLoginNetBreakMs = 10000;
+constexpr int kMaxNetRetries = 10;
+// Texts (language tables).
+constexpr UINT IDS_LOGIN_FAILED = 61406, IDS_LOGIN_CONNECT_FAILED = 61407, IDS_LOGIN_TITLE = 61408,
+               IDS_LOGIN_BTN = 33645, IDS_LOGIN_LINKING = 33656, IDS_LOGIN_QUOTE_ERROR = 33659,
+               IDS_LOGIN_ABANDONED = 33661, IDS_LOGIN_DICT_TIMEOUT = 33799, IDS_LOGIN_NETBREAK = 33730,
+               IDS_LOGIN_QUOTE_REFUSED = 50130, IDS_LOGIN_REMEMBER = 62000, IDS_LOGIN_QUOTE_TIMEOUT = 10171,
+               IDS_LOGIN_NO_PASSWORD = 60003, IDS_LOGIN_NO_ACCOUNT = 60006, IDS_LOGIN_NO_SERVER = 71000,
+               IDS_LOGIN_QUOTE_LINKING = 71001, IDS_LOGIN_NO_GUEST = 71002, IDS_LOGIN_DICT_LOADING = 71003,
+               IDS_LOGIN_GUEST = 71004, IDS_LOGIN_PASSWORD_LABEL = 71006, IDS_LOGIN_DELETE_CAPTION = 71009,
+               IDS_LOGIN_DELETE_ASK = 71010, IDS_LOGIN_ACCOUNT_LABEL = 64633;
+constexpr UINT WM_LOGIN_DELETE_ACCOUNT = 0x34D4, WM_LOGIN_ACCOUNT_CHANGED = 0x34D5;
 
-class CLoginWnd;
+// Layout rectangles of the window (pixels), indexed as the mouse routing
+// and the painting use them.
+enum ELoginItem : int
+{
+    LOGIN_ITEM_MIN = 0,
+    LOGIN_ITEM_CLOSE = 1,
+    LOGIN_ITEM_LANGUAGE = 4,
+    LOGIN_ITEM_ENV_CHANGE = 5,
+    LOGIN_ITEM_ACCOUNT_LABEL = 9,
+    LOGIN_ITEM_PASSWORD_LABEL = 10,
+    LOGIN_ITEM_ACCOUNT = 11,
+    LOGIN_ITEM_PASSWORD = 12,
+    LOGIN_ITEM_REMEMBER = 13,
+    LOGIN_ITEM_BUTTON = 14,
+    LOGIN_ITEM_TIP = 15,
+    LOGIN_ITEM_ENV_LABEL = 16,
+    LOGIN_ITEM_ENV_BOX = 17,
+    LOGIN_ITEM_GUEST = 18,
+    LOGIN_ITEM_REGISTER = 19,
+    LOGIN_ITEM_FORGOT = 20,
+    LOGIN_ITEM_AD = 21,
+    LOGIN_ITEM_COUNT = 22
+};
+// Window sizes of the two looks (the background pictures' sizes).
+constexpr int kLoginClassicWidth = 510, kLoginClassicHeight = 310, kLoginNewWidth = 654, kLoginNewHeight = 400;
+// The drag band at the top of the borderless window.
+constexpr int kLoginDragBand = 40;
 
-// The trading controller's questions and reports, answered by the window.
-class CLoginWndHooks : public ITradeSideHooks
+// The first rectangle of the table that holds the point (-1 none); in the
+// new look the language, environment label and environment box areas lie
+// over the advertisement and count as it.
+int HitTestItems(const CRect (&items)[LOGIN_ITEM_COUNT], CPoint point, bool newLook);
+
+class CDlgLogin;
+
+// The trading controller's questions and reports. Reports become the
+// window's trade-report messages, handled in message order.
+class CLoginTradeHooks : public ITradeSideHooks
 {
 public:
-    explicit CLoginWndHooks(CLoginWnd* wnd) : m_pWnd(wnd) {}
+    explicit CLoginTradeHooks(CDlgLogin* wnd) : m_pWnd(wnd) {}
     void ShowConnectState(int state, int code) override;
     CString GetLoginAccount() const override;
     CString GetLoginPassword() const override;
     void ShowMainWindow() override;
     void ShowReloginPrompt(UINT textId) override;
     void ShowMessage(const CString& text) override;
+    void RestartLoginStateMachine() override;
 
 private:
-    CLoginWnd* m_pWnd;
+    CDlgLogin* m_pWnd;
 };
 
-class CLoginWnd : public CDialog, public ILoginWindow
+// The guest account of the installation (client ini [GUEST]); empty when
+// none is configured.
+struct tagGuestAccount
+{
+    CString strAccount;
+    CString strPassword;
+};
+tagGuestAccount GetGuestAccount();
+
+// Which way a typed account goes: 1 phone login, 2 real account, 0 demo account.
+int ClassifyLoginAccount(const CString& account);
+
+class CDlgLogin : public CDialog, public ILoginWindow
 {
 public:
-    CLoginWnd();
-    ~CLoginWnd() override;
+    CDlgLogin();
+    ~CDlgLogin() override;
 
     BOOL OnInitDialog() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnOK() override;
     void OnCancel() override;
     void OnPaint();
+    void OnTimer(UINT_PTR id);
+    void OnLButtonUp(UINT flags, CPoint point);
+    void OnMouseMove(UINT flags, CPoint point);
+    void OnLoginButton();
+    LRESULT OnLoginRequest(WPARAM wParam, LPARAM);
+    LRESULT OnDataSourceCommand(WPARAM wParam, LPARAM);
+    LRESULT OnTradeReport(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNetBreak(WPARAM, LPARAM);
+    LRESULT OnDataNotify(WPARAM code, LPARAM lParam);
+    LRESULT OnLanguageMessage(WPARAM index, LPARAM);
+    LRESULT OnNcHitTest(WPARAM, LPARAM lParam);
+    LRESULT OnShowInputs(WPARAM, LPARAM);
+    LRESULT OnAdRefresh(WPARAM kind, LPARAM);
+    LRESULT OnPhoneAnswer(WPARAM, LPARAM lParam);
+    LRESULT OnBindAnswer(WPARAM result, LPARAM lParam);
+    LRESULT OnTradeServerList(WPARAM wParam, LPARAM lParam);
+    LRESULT OnQuoteServerList(WPARAM wParam, LPARAM lParam);
+    LRESULT OnServerListDownloaded(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
     // ---- ILoginWindow ----
@@ -57,49 +143,123 @@ public:
     bool IsLoginVisible() const override { return IsWindowVisible(); }
     void SetLoginParams(const CString& lang, const CString& accountType, const CString& loginName,
                         const CString& password) override;
-    void KillLoginTimers() override { m_bLoginRunning = 0; }
+    void KillLoginTimers() override;
     void SetTipText(const CString& text, int kind) override;
     void SetLinkingState(int flag) override;
     void ReloadTexts() override;
     void RefreshFromConfig() override;
     void FocusPassword() override;
-    void OnTypeStates(int state) override { m_nLastState = state; }
+    void OnTypeStates(int state) override;
 
-    // Starts the login with what the fields hold (the login button).
-    void StartLogin();
+    // ---- the login road ----
+    BOOL CheckData();
+    void _startlogin(BOOL real, const CString& account, const CString& password);
+    void executelogin(std::unique_ptr<tagPhoneLoginResult> record);
+    void RetryAfterNetBreak();
+    void LoginDone();
+    void RestartDataSources(const CString& host, int port);
+    void FillFromCommandLine(const CString& language, const CString& accountType, const CString& account,
+                             const CString& password);
+    int OnLanguageChosen(int index);
+    void SetDemoMode(BOOL demo);
+
+    // ---- remembered accounts ----
+    void FillAccountBox();
+    void OnAccountChanged();
+    void OnAccountEdited();
+    LRESULT OnDeleteAccount(WPARAM index, LPARAM);
+    LRESULT OnAccountChangedMessage(WPARAM, LPARAM);
+    void LoadAccountLabel();
+    CString GetAccountLabel() const { return m_strAccountLabel; }
+    bool IsRememberChecked() const { return m_bRemember != 0; }
+    void SetRememberChecked(bool on);
+
+    // A text handed over with a trade report; the handler takes it back only
+    // when this window posted it (anything else carries no pointer it reads).
+    LPARAM KeepReportText(const CString& text);
+    // The same for a phone-login answer (the account logic's callback).
+    LPARAM KeepPhoneAnswer(std::unique_ptr<tagPhoneLoginResult> record);
+
+    // ---- state for the shell, tests and the benchmark ----
+    void StartLogin() { SendMessage(WM_LOGIN_REQUEST, 0, 0); }
     CString GetAccount() const;
     CString GetPassword() const;
-    CString GetSessionPassword() const { return m_strSessionPassword; }
-    CString GetTipText() const { return m_strTip; }
+    CString GetTipText() const { return m_strTipText; }
     int GetTipKind() const { return m_nTipKind; }
     int GetLanguageChoice() const { return m_nLanguage; }
-    bool IsRealChosen() const { return m_cmbEnv.GetCurSel() == 1; }
-    int GetServerCount() const { return m_cmbServer.GetCount(); }
-    int32_t IsLoginRunning() const { return m_bLoginRunning; }
-    // Called by the hooks once the trading login is complete.
-    void OnTradeLoggedIn();
-    void OnTradeFailed(UINT textId);
+    bool IsRealChosen() const { return m_bDemo == 0; }
+    int GetServerCount() const { return m_nServerCount; }
+    int32_t IsLoginRunning() const { return m_bLinking; }
+    int GetNetRetryCount() const { return m_nNetRetryCount; }
+    int GetHitItem(CPoint point) const;
+    const CRect& GetItemRect(int index) const { return m_rcItems[index]; }
+    int GetAccountCount() const { return m_cmbAccount.GetCount(); }
+    CComboBox* GetAccountBox() { return &m_cmbAccount; }
+    CString GetAccountItem(int index) const;
+    int GetLoginDoneCount() const { return m_nLoginDone; }
+
+    int32_t m_bDemo = 0;
+    int32_t m_bMarketRetry = 0;
+    int32_t m_nServerCount = 0;
+    int32_t m_bRememberNew = 0;
+
+    void LayoutClassic();
+    void LayoutNewLook();
+    bool IsNewLook() const { return m_bNewLook; }
+    // Answer of the drag-band test for a client point (HTCAPTION or HTCLIENT).
+    LRESULT HitTestBand(CPoint client) const;
 
 private:
-    void FillServers();
+    void PlaceControls();
+    void PaintClassic(CDC& dc);
+    void PaintNewLook(CDC& dc);
+    void PaintRemember(CDC& dc, COLORREF textColor);
+    void OpenWebPage(int kind) const;
+    void ResetDataSources();
+    void StartQuoteWait();
+    CString LoadText(UINT id) const;
 
-    CLoginWndHooks m_hooks;
-    CEdit m_editAccount;
+    CLoginTradeHooks m_hooks;
+    CComboBox m_cmbAccount;
     CEdit m_editPassword;
-    CComboBox m_cmbEnv;
-    CComboBox m_cmbServer;
     CButton m_btnLogin;
-    CStatic m_stcTip;
-    std::vector<std::pair<CString, uint16_t>> m_servers;
-    CString m_strTip;
-    // The password of the running session (a reconnect logs in again).
-    CString m_strSessionPassword;
+    CString m_strAccount;
+    CString m_strPassword;
+    CString m_strTipText;
     int m_nTipKind = 0;
     int m_nLanguage = 0;
-    int m_nLastState = -1;
-    int32_t m_bLoginRunning = 0;
-    bool m_bServersReal = false; // the environment the server list was read for
+    int32_t m_bLinking = 0;
+    int32_t m_bRemember = 0;
+    int m_nNetRetryCount = 0;
+    int m_nHoverItem = -1;
+    bool m_bNewLook = false;
+    std::string m_strAdLink;
+    CString m_strAdImage;
+    int m_nLoginDone = 0;
+    // The first product of the session, watched after the hand-over until
+    // its quote is in the quote store (logged once, with the time it took).
+    std::string m_strWatchedProduct;
+    int64_t m_nWatchStartMs = 0;
+    uint32_t m_nWatchedPrice = 0;
+    // The trade module was started for this login (a failure before that
+    // has nothing to reset).
+    bool m_bTradeStarted = false;
+    AccountList m_lstAccounts;
+    CString m_strAccountLabel, m_strAccountLabelText, m_strAccountLabelText2;
+    CRect m_rcItems[LOGIN_ITEM_COUNT];
+    std::map<LPARAM, std::unique_ptr<CString>> m_reportTexts;
+    std::map<LPARAM, std::unique_ptr<tagPhoneLoginResult>> m_phoneAnswers;
+    LPARAM m_nNextReport = 1;
 };
 
-// Registers the window with the shell's login holder (start-up).
+// Hands a server-list answer (UTF-8 XML) to the login window with one of
+// the three server-list messages; the window takes it by its token.
+BOOL PostServerListAnswer(HWND login, UINT message, std::string answer);
+
+// Registers the window with the shell's login holder and the speed tester
+// with the main frame (start-up, before the main frame is created).
 void RegisterLoginWindow();
+// The process-wide login-done flag (1 after the first completion).
+int IsLoginDoneOnce();
+// Tests: the look is read again from the client ini by the next window.
+void ResetLoginLookForTest();

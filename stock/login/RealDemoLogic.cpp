@@ -8,6 +8,18 @@
 #include "win/Window.h"
 
 #include <cstring>
+#include <set>
+
+namespace {
+
+// Binding answers posted and not yet taken (GUI thread only).
+std::set<LPARAM>& RdlBindRecords()
+{
+    static std::set<LPARAM> records;
+    return records;
+}
+
+} // namespace
 
 namespace {
 
@@ -288,9 +300,18 @@ void CRealDemoLogic::OnBindReply(const tagBindResult& answer, int r)
     m_strErrorCode = answer.strErrorCode;
     m_strErrorMessage = answer.strErrorMessage;
     auto* record = new tagBindResult(answer);
+    RdlBindRecords().insert(reinterpret_cast<LPARAM>(record));
     PostMessageOwned(m_hBindWnd, answer.bReal ? WM_BIND_REAL_RESULT : WM_BIND_DEMO_RESULT, static_cast<WPARAM>(r),
-                     reinterpret_cast<LPARAM>(record),
-                     [](WPARAM, LPARAM l) { delete reinterpret_cast<tagBindResult*>(l); });
+                     reinterpret_cast<LPARAM>(record), [](WPARAM, LPARAM l) {
+                         RdlBindRecords().erase(l);
+                         delete reinterpret_cast<tagBindResult*>(l);
+                     });
+}
+
+std::unique_ptr<tagBindResult> CRealDemoLogic::TakeBindRecord(LPARAM lParam)
+{
+    if (!lParam || RdlBindRecords().erase(lParam) == 0) return nullptr;
+    return std::unique_ptr<tagBindResult>(reinterpret_cast<tagBindResult*>(lParam));
 }
 
 void CRealDemoLogic::OnNewDemoReply(const tagNewDemoResult& answer)

@@ -124,6 +124,10 @@ public:
     // Take over a binding or new-demo answer and hand it on.
     void OnBindReply(const tagBindResult& answer, int r);
     void OnNewDemoReply(const tagNewDemoResult& answer);
+    // The binding answer a message carries, when the logic posted it and it
+    // was not taken yet (ownership passes to the caller); null otherwise, so a
+    // receiver never reads a pointer that came from anywhere else.
+    static std::unique_ptr<tagBindResult> TakeBindRecord(LPARAM lParam);
 
 private:
     friend class CRealDemoLogicWnd;

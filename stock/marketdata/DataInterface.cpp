@@ -1,4 +1,5 @@
 #include "marketdata/DataInterface.h"
+#include "marketdata/DataSourceStart.h"
 
 #include "marketdata/HistoryRequests.h"
 
@@ -233,6 +234,8 @@ void CDataInterface::SendCancelRequest(int32_t reqId, int32_t key, int32_t codeI
 
 void CDataInterface::InformExit()
 {
+    // Not while a data-source start is stopping or starting the libraries.
+    std::lock_guard<std::mutex> guard(CDataSourceStarter::LibraryLock());
     m_bHistoryLogin = m_bQuoteLogin = false;
     if (m_pHistory) {
         WriteLog(3, u"Inform Exit!");

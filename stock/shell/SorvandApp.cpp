@@ -11,6 +11,7 @@
 #include "core/StockPublic.h"
 #include "marketdata/Data.h"
 #include "marketdata/DataInterface.h"
+#include "marketdata/DataSourceStart.h"
 #include "marketdata/DeepReportData.h"
 #include "marketdata/KLineCacheClean.h"
 #include "marketdata/MarketLinks.h"
@@ -240,6 +241,9 @@ int CSorvandApp::ExitInstance()
     ShutdownTradeModule();
     CLoginDialogManager::DestroyAll();
     m_pMainFrame.reset();
+    // The libraries stop before the stores and the adapter they report to go.
+    CDataSourceStarter::GetInstance()->Wait();
+    CDataInterface::GetInstance()->InformExit();
     CData::DestroyInstance();
     CConfig::DestroyInstance();
     CClientConfig::DestroyInstance();

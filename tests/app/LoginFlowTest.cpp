@@ -29,14 +29,13 @@ TEST(LoginFlow, FrameShownOnlyAfterTheDealerAcceptsTheLogin)
     CMainFrame* frame = app.GetMainWnd();
     ASSERT_TRUE(frame);
     EXPECT_FALSE(frame->IsWindowVisible());
-    auto* login = static_cast<CLoginWnd*>(CLoginDialogManager::GetInstance()->GetLoginDlg());
+    auto* login = static_cast<CDlgLogin*>(CLoginDialogManager::GetInstance()->GetLoginDlg());
     ASSERT_TRUE(login);
     EXPECT_TRUE(login->IsLoginVisible());
     EXPECT_EQ(login->GetAccount(), CString(u"demo01"));
     EXPECT_EQ(login->GetPassword(), CString(u"wrong"));
     EXPECT_FALSE(login->IsRealChosen());
     EXPECT_EQ(login->GetLanguageChoice(), 1);
-    EXPECT_EQ(login->GetServerCount(), 1);
 
     // Refused: the tip says so, the frame stays hidden.
     login->StartLogin();
@@ -50,12 +49,13 @@ TEST(LoginFlow, FrameShownOnlyAfterTheDealerAcceptsTheLogin)
     login->SetLoginParams(u"zh_CN", u"demo", u"demo01", u"");
     login->StartLogin();
     EXPECT_FALSE(login->IsLoginRunning());
-    EXPECT_EQ(login->GetTipText(), LoadLangText(IDS_LOGIN_MISSING));
+    EXPECT_EQ(login->GetTipText(), LoadLangText(IDS_LOGIN_NO_PASSWORD));
 
     login->SetLoginParams(u"zh_CN", u"demo", u"demo01", u"Demo#2024");
     login->StartLogin();
     ASSERT_TRUE(WaitUntil([&] { return frame->IsWindowVisible(); }, 15000));
     EXPECT_FALSE(login->IsLoginVisible());
+    EXPECT_EQ(login->GetServerCount(), 1);
     EXPECT_EQ(app.m_bLoginSucceeded, 1);
     EXPECT_EQ(frame->m_bLoggedIn, 1);
     EXPECT_EQ(CConfig::GetInstance()->m_bAppLoggedIn, 1);
