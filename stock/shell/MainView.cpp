@@ -9,6 +9,8 @@
 #include "platform/TextRes.h"
 #include "shell/PageLayout.h"
 #include "shell/ShellHost.h"
+#include "shell/TradePaneContainer.h"
+#include "win/PopupWindow.h"
 #include "widgets/MemDCLy.h"
 
 #include <algorithm>
@@ -44,6 +46,11 @@ ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
 ON_MESSAGE(WM_USER + 1, OnChange)
 ON_MESSAGE(WM_PANE_REQUEST, OnPaneRequest)
 ON_MESSAGE(WM_SWITCH_VIEW_KIND, OnSwitchViewKind)
+ON_MESSAGE(WM_NCHITTEST, OnNcHitTest)
+ON_MESSAGE(WM_SETCURSOR, OnSetCursor)
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 CMainView::CMainView()
@@ -76,16 +83,20 @@ BOOL CMainView::Create(CWnd* pFrame, const RECT& rect, UINT nID)
 
 LRESULT CMainView::OnCreate(WPARAM, LPARAM)
 {
+    if (!LoadMainMenu()) {
+        WriteLog(1, u"cmainframe oncreate loadlangmainmenu fail...");
+        return -1;
+    }
     CLangPublic::GetInstance()->AddObserver(GetSafeHwnd());
     CConfig::GetInstance()->AddObserver(GetSafeHwnd());
-    static constexpr int32_t kInitialMenuPos[8] = {0, 1, -1, 2, 3, 4, 5, 6};
-    std::copy(std::begin(kInitialMenuPos), std::end(kInitialMenuPos), m_nMenuPos);
+    m_pPaneManager = std::make_unique<CTradePaneContainer>();
+    if (!m_pPaneManager->Create(this)) m_pPaneManager.reset();
     IBusinessWnd::LoadSharedResources();
     WriteLog(1, u"cmainview oncreate end...");
     return 0;
 }
 
-void CMainView::OnSize(UINT, int, int) { m_layout.RecalcLayout(nullptr); }
+void CMainView::OnSize(UINT, int, int) { SetTradePaneHeight(m_nTradePaneHeight); }
 
 void CMainView::OnPaint()
 {
@@ -99,6 +110,7 @@ void CMainView::OnPaint()
 void CMainView::OnDestroy()
 {
     ResetPage();
+    m_pPaneManager.reset();
     IBusinessWnd::ReleaseSharedResources();
     m_layout.ClearAllPanes();
     m_layout.m_linkedCharts.clear();
@@ -131,7 +143,12 @@ LRESULT CMainView::OnChange(WPARAM wParam, LPARAM)
     case CHANGE_LANGUAGE:
         CConfig::GetInstance()->LoadLanguageNames();
         LocaliseLatestPageName();
+        if (LoadMainMenu()) {
+            ApplyHotKeyTexts(m_mainMenu);
+            for (UINT id = 32860; id <= 32862; ++id) CheckMenuCommand(m_mainMenu, id, id == 32860u + static_cast<UINT>(std::clamp(g_nLanguage, 0, 2)));
+        }
         if (active) OnActiveViewChanged(active);
+        RefreshCommandBars();
         CTextRes::GetInstance()->SetLangType(g_nLanguage);
         break;
     case CHANGE_DATA_RESET:
@@ -142,13 +159,6 @@ LRESULT CMainView::OnChange(WPARAM wParam, LPARAM)
     default: break;
     }
     return 1;
-}
-
-void CMainView::OnActiveViewChanged(IBusinessWnd* pView)
-{
-    // The menus follow the active view's kind.
-    if (pView && pView->GetViewType() == VIEW_KIND_CHART)
-        m_nLastChartMode = static_cast<IChartPageView*>(pView)->GetChartMode();
 }
 
 void CMainView::LocaliseLatestPageName()
