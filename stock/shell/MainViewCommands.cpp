@@ -32,8 +32,8 @@
 
 namespace {
 constexpr UINT IDS_NEW_PAGE = 4628, IDS_NO_ACTIVE_SPLIT = 4736, IDS_NO_ACTIVE_CLOSE = 4737, IDS_ASK_SAVE_PAGE = 4744,
-               IDS_ASK_SAVE_CAPTION = 4964, IDS_MENU_LOAD_FAILED = 5008, IDS_SYSTEM_PAGE_V = 7156,
-               IDS_SYSTEM_PAGE_H = 7154, IDS_FAVOURITES = 50028, IDS_HELD = 50027, IDS_SAVED_FILE = 75000,
+               IDS_ASK_SAVE_CAPTION = 4964, IDS_MENU_LOAD_FAILED = 5008, IDS_CMD_SYSTEM_PAGE_V = 7156,
+               IDS_CMD_SYSTEM_PAGE_H = 7154, IDS_FAVOURITES = 50028, IDS_HELD = 50027, IDS_SAVED_FILE = 75000,
                IDS_SCREENSHOT = 75001;
 constexpr UINT kMainMenuByLanguage[3] = {129, 1426, 1427};
 constexpr int kBlockTabCount = 12;
@@ -264,7 +264,7 @@ bool CMainView::OnCommand(UINT id)
             RestoreDefaultPage();
         else
             InitDefaultPage2();
-        m_strPageName = CTextRes::GetInstance()->LoadStringW(id == 32980 ? IDS_SYSTEM_PAGE_V : IDS_SYSTEM_PAGE_H, 1);
+        m_strPageName = CTextRes::GetInstance()->LoadStringW(id == 32980 ? IDS_CMD_SYSTEM_PAGE_V : IDS_CMD_SYSTEM_PAGE_H, 1);
         TellPageName(m_strPageName);
         HostRefreshCommandBars();
         return true;

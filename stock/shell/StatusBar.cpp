@@ -28,8 +28,8 @@ namespace {
 CZQStatusBar* g_pStatusBar = nullptr;
 void (*g_dialogHook)(int) = nullptr;
 
-constexpr UINT IDS_CONNECTED = 4623, IDS_DISCONNECTED = 4626, IDS_LATEST_PAGE = 4630, IDS_DISCLAIMER = 4637,
-               IDS_DEFAULT_PAGE = 4063, IDS_SYSTEM_PAGE_V = 7156, IDS_SYSTEM_PAGE_H = 7154;
+constexpr UINT IDS_CONNECTED = 4623, IDS_DISCONNECTED = 4626, IDS_SB_LATEST_PAGE = 4630, IDS_DISCLAIMER = 4637,
+               IDS_DEFAULT_PAGE = 4063, IDS_SB_SYSTEM_PAGE_V = 7156, IDS_SB_SYSTEM_PAGE_H = 7154;
 constexpr UINT IDB_LINK = 384, IDB_GRIPPER = 418;
 constexpr UINT IDP_EVENT_BLACK = 500, IDP_EVENT_WHITE = 592, IDP_CONN_BLACK_DOWN = 593, IDP_CONN_BLACK_UP = 594,
                IDP_CONN_WHITE_DOWN = 596, IDP_CONN_WHITE_UP = 597;
@@ -123,7 +123,7 @@ LRESULT CZQStatusBar::OnCreate(WPARAM, LPARAM)
     {
         CClientDC dc(this);
         CFont* old = dc.SelectObject(&m_fontText);
-        m_paneWidth[2] = dc.GetTextExtent(CString(buf)).cx;
+        m_paneWidth[2] = dc.GetTextExtent(CString(buf)).cx + 12; // with a margin on each side
         dc.SelectObject(old);
     }
     m_strPageName = LoadLangText(IDS_DEFAULT_PAGE);
@@ -224,7 +224,10 @@ void CZQStatusBar::UpdateConnectionTip()
 CString CZQStatusBar::FormatServerClock(uint32_t serverTime)
 {
     tagDateTimeParts parts{};
-    if (serverTime != 0) SplitTimeInZone(serverTime, parts);
+    // Before the first server time arrives the clock holds only the seconds
+    // since start-up: that is no date to show.
+    constexpr uint32_t kYear2000 = 946684800u;
+    if (serverTime >= kYear2000) SplitTimeInZone(serverTime, parts);
     CString s;
     s.Format(u"%04u-%02u-%02u %02u:%02u:%02u", static_cast<unsigned>(parts.nYear), static_cast<unsigned>(parts.nMonth),
              static_cast<unsigned>(parts.nDay), static_cast<unsigned>(parts.nHour),
@@ -328,7 +331,7 @@ LRESULT CZQStatusBar::OnSetPageName(WPARAM wParam, LPARAM)
 {
     const char16_t* text = reinterpret_cast<const char16_t*>(wParam);
     m_strPageName = text ? CString(text) : CString();
-    if (m_strPageName == u"最新页面" || m_strPageName == u"最新頁面") m_strPageName = LoadLangText(IDS_LATEST_PAGE);
+    if (m_strPageName == u"最新页面" || m_strPageName == u"最新頁面") m_strPageName = LoadLangText(IDS_SB_LATEST_PAGE);
     Invalidate(FALSE);
     return 0;
 }
@@ -345,9 +348,9 @@ LRESULT CZQStatusBar::OnChange(WPARAM code, LPARAM)
         break;
     case 23:
         if (m_strPageName == u"系统页面（竖）" || m_strPageName == u"系統頁面（豎）")
-            m_strPageName = CTextRes::GetInstance()->LoadStringW(IDS_SYSTEM_PAGE_V, LanguageType());
+            m_strPageName = CTextRes::GetInstance()->LoadStringW(IDS_SB_SYSTEM_PAGE_V, LanguageType());
         else if (m_strPageName == u"系统页面（横）" || m_strPageName == u"系統頁面（橫）")
-            m_strPageName = CTextRes::GetInstance()->LoadStringW(IDS_SYSTEM_PAGE_H, LanguageType());
+            m_strPageName = CTextRes::GetInstance()->LoadStringW(IDS_SB_SYSTEM_PAGE_H, LanguageType());
         Invalidate(FALSE);
         break;
     default: break;
@@ -464,6 +467,8 @@ void CZQStatusBar::OnPaint()
     CFont* old = mem.SelectObject(&m_fontText);
     mem.SetTextColor(cm->GetColor(14));
     CRect tip = m_rcStatusTip;
+    // The tip ends where the link's icon begins.
+    tip.right = std::min(tip.right, m_rcLink.left - 20);
     mem.DrawText(CClientConfig::GetInstance()->GetText(TEXT_STATUSBAR_TIP), &tip, oneLine);
 
     // Disclaimer link.

@@ -20,6 +20,7 @@
 #include "win/GdiplusImage.h"
 #include "win/PopupWindow.h"
 
+#include <QPalette>
 #include <QWidget>
 
 #include <filesystem>
@@ -151,6 +152,7 @@ BOOL CTopLogoWnd::CreateBar(const RECT& rect, CTitlBar* pParent)
     m_btnAccount.m_crTextDisabled = RGB(255, 255, 255);
     m_btnAccount.m_crBack = RGB(90, 157, 204);
     UpdateAccountLabel();
+    ApplySkin(CColorManager::GetInstance()->IsWhiteSkin() ? 1 : 0);
     return TRUE;
 }
 
@@ -378,6 +380,16 @@ void CTitlBar::Layout()
     m_rcSysMenu.SetRect(m_rcAccount.left + 3, rc.top, m_rcAccount.left + 19, rc.bottom);
     if (m_pMenuBar && m_pMenuBar->GetWidget()) {
         QWidget* w = m_pMenuBar->GetWidget();
+        // The menu sits on the caption's colour.
+        const COLORREF back = CaptionColor();
+        const bool dark = GetRValue(back) + GetGValue(back) + GetBValue(back) < 384;
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Window, QColor(GetRValue(back), GetGValue(back), GetBValue(back)));
+        pal.setColor(QPalette::Button, QColor(GetRValue(back), GetGValue(back), GetBValue(back)));
+        pal.setColor(QPalette::WindowText, dark ? QColor(230, 230, 230) : QColor(30, 30, 30));
+        pal.setColor(QPalette::ButtonText, dark ? QColor(230, 230, 230) : QColor(30, 30, 30));
+        w->setPalette(pal);
+        w->setAutoFillBackground(true);
         w->setGeometry(rc.left + kLogoWidth - 1, rc.top - 1, W + 4, rc.Height() + 2);
         w->raise();
     }

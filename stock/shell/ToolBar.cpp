@@ -86,6 +86,7 @@ BOOL CZQToolBar::CreateBar(CWnd* parent)
     CLangPublic::GetInstance()->AddObserver(GetSafeHwnd());
     CState::GetInstance()->AddObserver(GetSafeHwnd());
     LoadButtons();
+    ApplySkin(CConfig::GetInstance()->m_nSkinStyle == 1 ? 1 : 0);
     return TRUE;
 }
 

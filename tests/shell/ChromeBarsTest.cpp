@@ -51,7 +51,7 @@ protected:
                 std::to_string(n) + "=1\nbuttonname" + std::to_string(n) + "=Tool\nbuttonnamew" + std::to_string(n) +
                 "=Tool\n";
         const std::string path = CConfig::GetInstance()->GetEnvServerIniPath().ToUtf8();
-        testsupport::WriteFile(path, testsupport::ReadFile(path) + ini + extra);
+        testsupport::WriteFile(path, ini + extra); // the only toolbar section
     }
     testsupport::TempAppFolder app;
     CWnd parent;
@@ -150,6 +150,7 @@ TEST_F(ChromeBars, ToolbarSkipsUnshownEntriesAndStopsAtTheFirstMissingId)
 
 TEST_F(ChromeBars, ToolbarWithoutButtonsHasNoOverflowButton)
 {
+    testsupport::WriteFile(CConfig::GetInstance()->GetEnvServerIniPath().ToUtf8(), "[COMMONTOOLBAR]\nbuttonid1=0\n");
     CZQToolBar bar;
     ASSERT_TRUE(bar.CreateBar(&parent));
     EXPECT_EQ(bar.Count(), 0);
@@ -207,6 +208,7 @@ TEST_F(ChromeBars, StatusBarPageNameTimeZoneAndConnection)
 
     // The clock without a server time, and with one in the display zone.
     EXPECT_EQ(CZQStatusBar::FormatServerClock(0), CString(u"0000-00-00 00:00:00"));
+    EXPECT_EQ(CZQStatusBar::FormatServerClock(3600), CString(u"0000-00-00 00:00:00")) << "uptime only";
     EXPECT_EQ(CZQStatusBar::FormatServerClock(1704164645u), CString(u"2024-01-02 03:04:05"));
 
     // One stretch of the background up to 1500 pixels, two from 1501.
