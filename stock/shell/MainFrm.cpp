@@ -15,6 +15,7 @@
 #include "widgets/PngMenu.h"
 #include "win/PopupWindow.h"
 #include "shell/SorvandApp.h"
+#include "toolkit/MenuItems.h"
 #include "toolkit/SkinManager.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
@@ -378,7 +379,11 @@ int CMainFrame::ShowMessageBoxOwned(const CString& strText, UINT nStyle, CWnd* p
 void CMainFrame::RefreshCommandBars()
 {
     if (!IsWindowVisible() || m_bFullScreen) return;
-    if (m_pMenuBar && m_pView) m_pMenuBar->LoadMenu(m_pView->GetMainMenu());
+    if (m_pMenuBar && m_pView) {
+        // The frame's command-state updates, applied as the menu is shown.
+        for (UINT id : {32935u, 33210u}) EnableMenuCommand(m_pView->GetMainMenu(), id, IsCommandEnabled(id));
+        m_pMenuBar->LoadMenu(m_pView->GetMainMenu());
+    }
     m_wndTitleBar.Layout();
 }
 

@@ -8,6 +8,7 @@
 #include "marketdata/Data.h"
 #include "platform/TextRes.h"
 #include "shell/PageLayout.h"
+#include "shell/SeparateBar.h"
 #include "shell/ShellHost.h"
 #include "shell/TradePaneContainer.h"
 #include "win/PopupWindow.h"
@@ -236,10 +237,38 @@ void CMainView::RestoreDefaultPage()
             m_bRestoringDefault = true;
             RestorePage(data.data(), size);
             m_bRestoringDefault = false;
-            if (GetRoot()) return;
+            if (GetRoot()) {
+                AdoptDefaultPageViews();
+                return;
+            }
         }
     }
     InitDefaultPage();
+}
+
+void CMainView::AdoptDefaultPageViews()
+{
+    // The installed page carries the tree; what the built-in default page
+    // sets up beyond it is set up here: the board's and trade detail's
+    // widths, the tools strip and the first-query product.
+    auto* board = dynamic_cast<IQuoteBoardView*>(FirstViewOfKind(VIEW_KIND_BOARD));
+    auto* detail = dynamic_cast<ITradeDetailView*>(FirstViewOfKind(VIEW_KIND_TRADE_DETAIL));
+    if (board) {
+        int width = GetUserSettingInt(u"MainGrid", u"LeftFrameWidth", kMinBoardWidth);
+        if (width < kMinBoardWidth) width = kMinBoardWidth;
+        board->m_nFixedWidth = width;
+        CUserUsageHabit::GetInstance()->m_nLeftFrameWidth = width;
+    }
+    if (detail) detail->m_nFixedWidth = kTradeDetailWidth;
+    m_layout.m_pBoard = board;
+    m_layout.m_pTradeDetail = detail;
+    m_pToolsView = FirstViewOfKind(VIEW_KIND_TOOLS);
+    if (m_pToolsView) m_pToolsView->m_nFixedHeight = 3;
+    // The board's bar is the one the user drags most: it gets its grip back.
+    if (board && board->parent && board->parent == GetRoot()) board->parent->m_nThickness = 2;
+    m_layout.RecalcLayout(nullptr);
+    const DWORD first = CData::GetInstance()->m_dict.GetFirstQueryCode();
+    if (first) SetLinkedProduct(first, true);
 }
 
 ITreeNode* CMainView::BuildNode(const tagPageNode& node, IBusinessWnd*& pMaximised)

@@ -164,6 +164,8 @@ private:
     ITreeNode* BuildNode(const tagPageNode& node, IBusinessWnd*& pMaximised);
     // Collapses (bShow false) or expands a view of the default page.
     void ApplyVisibility(IBusinessWnd* pView, bool bShow);
+    // After the installed default page is restored: widths, tools strip, product.
+    void AdoptDefaultPageViews();
     IBusinessWnd* FirstViewOfKind(int nKind);
     void PruneMenuForActiveView();
     void RefreshCommandBarsNow();

@@ -16,6 +16,8 @@
 #include "shell/MainFrm.h"
 #include "shell/MainView.h"
 #include "shell/NetTip.h"
+#include "shell/PageLayout.h"
+#include "shell/SeparateBar.h"
 #include "shell/SorvandApp.h"
 #include "support/TestSupport.h"
 #include "toolkit/MenuItems.h"
@@ -232,7 +234,9 @@ TEST_F(FrameChrome, FrameCommandsReachTheirHandlers)
     else
         EXPECT_EQ(g_chromeOpened, std::vector<CString>{questions});
     const size_t opened = g_chromeOpened.size();
-    if (CClientConfig::GetInstance()->GetWebPageUrl(WEB_LIVE_ROOM).IsEmpty()) EXPECT_EQ(g_chromeOpened.size(), opened);
+    if (CClientConfig::GetInstance()->GetWebPageUrl(WEB_LIVE_ROOM).IsEmpty()) {
+        EXPECT_EQ(g_chromeOpened.size(), opened);
+    }
 
     // 33210 is disabled for a view that fills the page alone.
     view->NewEmptyPage();
@@ -328,6 +332,40 @@ TEST_F(FrameChrome, ChartModeLayoutFollowsThePreference)
     habit->m_nChartMode = 0;
     frame->ApplyChartModeLayout();
     EXPECT_EQ(count(), 1);
+}
+
+TEST_F(FrameChrome, TheInstalledDefaultPageIsShownWithTheBuiltInSetUp)
+{
+    const char* bin = std::getenv("RAVN5_BIN");
+    ASSERT_TRUE(bin);
+    const std::string db = std::string(bin).substr(0, std::string(bin).rfind('/')) + "/config/ClientStoreDefault.db";
+    WriteFile(app.file("config/ClientStoreDefault.db"), ReadFile(db));
+    CClientStore::ReleaseInstance();
+    CClientStore* store = CClientStore::GetInstance();
+    store->OpenDb(u"tester");
+    int size = 0;
+    ASSERT_TRUE(store->LoadDefaultConfigParamBlobInfo(DB_CONFIG_PAGE_LAYOUT, nullptr, size));
+    std::vector<uint8_t> data(static_cast<size_t>(size));
+    ASSERT_TRUE(store->LoadDefaultConfigParamBlobInfo(DB_CONFIG_PAGE_LAYOUT, data.data(), size));
+    std::unique_ptr<tagPageNode> page;
+    CString error;
+    ASSERT_TRUE(ParsePageBlob(data.data(), data.size(), page, error)) << error.ToUtf8();
+
+    CMainView* view = frame->GetMainView();
+    view->ShowStartPage();
+    // The installed page (its tools split is 0.995, the built-in one's is
+    // (height - 3) / height), with what the built-in page sets up.
+    ASSERT_NE(view->m_pToolsView, nullptr);
+    ASSERT_NE(view->m_pToolsView->parent, nullptr);
+    EXPECT_DOUBLE_EQ(view->m_pToolsView->parent->m_dRatio, 0.995);
+    EXPECT_EQ(view->m_pToolsView->rect.Height(), 3);
+    ASSERT_NE(view->m_layout.m_pBoard, nullptr);
+    EXPECT_EQ(view->m_layout.m_pBoard->rect.Width(), 400);
+    ASSERT_NE(view->m_layout.m_pTradeDetail, nullptr);
+    EXPECT_EQ(view->m_layout.m_pTradeDetail->rect.Width(), 300);
+    auto* root = dynamic_cast<CSeparateBar*>(view->GetRoot());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->m_nThickness, 2);
 }
 
 } // namespace

@@ -295,3 +295,4 @@ TEST(ChromePictures, PrintedCopyIsGreyOnWhite)
 }
 
 } // namespace
+
