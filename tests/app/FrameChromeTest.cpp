@@ -4,6 +4,7 @@
 #include "FakeLoginWindow.h"
 
 #include "core/ClientConfig.h"
+#include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
@@ -141,7 +142,13 @@ TEST_F(FrameChrome, ExitReplacesTheLatestPageWithTheOneOnScreen)
     const std::vector<uint8_t> saved = StoredLatestPage();
     EXPECT_GT(saved.size(), 4u);
     EXPECT_NE(saved, old);
-    EXPECT_NE(Log().find("MainFrm: OnClose. BlobInfo"), std::string::npos);
+    // The shut-down order: the data sources are told first, then the page is saved.
+    const std::string log = Log();
+    const size_t told = log.find("Inform Exit!"), savedAt = log.find("MainFrm: OnClose. BlobInfo");
+    ASSERT_NE(told, std::string::npos);
+    ASSERT_NE(savedAt, std::string::npos);
+    EXPECT_LT(told, savedAt);
+    EXPECT_FALSE(frame->HasTrayIcon());
 }
 
 TEST_F(FrameChrome, WithATrayClosingHidesAndExitItemsStillExit)
@@ -219,6 +226,17 @@ TEST_F(FrameChrome, FrameCommandsReachTheirHandlers)
     frame->SendMessage(WM_COMMAND, ID_VIEW_TOOLBAR, 0);
     EXPECT_TRUE(frame->IsBarShown(frame->GetToolBar()));
     EXPECT_TRUE(FindMenuCommand(view->GetMainMenu(), ID_VIEW_TOOLBAR)->bChecked);
+
+    // The colour-scheme commands pick the scheme by their own index; one past
+    // the installed records reads none of them.
+    frame->SendMessage(WM_COMMAND, 33212, 0);
+    EXPECT_EQ(CConfig::GetInstance()->m_nColorScheme, 1);
+    EXPECT_TRUE(CColorManager::GetInstance()->IsWhiteSkin());
+    frame->SendMessage(WM_COMMAND, 33220, 0);
+    EXPECT_EQ(CConfig::GetInstance()->m_nColorScheme, 9);
+    frame->SendMessage(WM_COMMAND, 33211, 0);
+    EXPECT_EQ(CConfig::GetInstance()->m_nColorScheme, 0);
+    EXPECT_FALSE(CColorManager::GetInstance()->IsWhiteSkin());
 
     // The language already in use changes nothing.
     const int lang = frame->m_nLangKind;
