@@ -364,4 +364,7 @@ void CMainFrame::ShowAfterLogin()
 {
     m_bLoggedIn = 1;
     ShowWindow(SW_SHOWMAXIMIZED);
+    // The environment is known now: its toolbar buttons and skin.
+    CZQToolBar::ReloadButtons();
+    m_bMainShownFlag = 1;
 }
