@@ -224,6 +224,7 @@ LRESULT CMainFrame::OnClose(WPARAM, LPARAM)
         // Hiding needs a tray to come back from; a desktop without one asks.
         if (hideToTray && HasTrayIcon() && g_trayProbe()) {
             ShowWindow(SW_HIDE);
+            ShowDrawingPalette(false);
             m_bMainShownFlag = 0;
             m_bMiniModeFlag = 0;
             return 0;
