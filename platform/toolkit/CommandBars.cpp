@@ -15,7 +15,7 @@
 namespace {
 
 std::mutex g_resLock;
-std::map<UINT, std::vector<tagMenuItem>>& MenuTable()
+std::map<UINT, std::vector<tagMenuItem>>& MenuResources()
 {
     static std::map<UINT, std::vector<tagMenuItem>> t;
     return t;
@@ -68,14 +68,14 @@ void FillMenu(QMenu* menu, const std::vector<tagMenuItem>& items, HWND target)
 void RegisterMenuResource(UINT nId, std::vector<tagMenuItem> items)
 {
     std::lock_guard<std::mutex> g(g_resLock);
-    MenuTable()[nId] = std::move(items);
+    MenuResources()[nId] = std::move(items);
 }
 
 const std::vector<tagMenuItem>* FindMenuResource(UINT nId)
 {
     std::lock_guard<std::mutex> g(g_resLock);
-    auto it = MenuTable().find(nId);
-    return it == MenuTable().end() ? nullptr : &it->second;
+    auto it = MenuResources().find(nId);
+    return it == MenuResources().end() ? nullptr : &it->second;
 }
 
 void RegisterAcceleratorTable(UINT nId, std::vector<tagAccelEntry> entries)

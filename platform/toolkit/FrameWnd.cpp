@@ -1,11 +1,49 @@
 #include "toolkit/FrameWnd.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
+
+// Follows the mouse over the whole application until the left button is
+// released, moving the frame by the pointer's travel.
+class CCommandBarsFrame::CaptionDrag : public QObject
+{
+public:
+    CaptionDrag(CCommandBarsFrame* frame, QPoint start) : m_pFrame(frame), m_start(start)
+    {
+        m_origin = frame->GetWidget()->pos();
+        qApp->installEventFilter(this);
+    }
+    ~CaptionDrag() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseMove) {
+            const QPoint now = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
+            m_pFrame->GetWidget()->move(m_origin + (now - m_start));
+        } else if (e->type() == QEvent::MouseButtonRelease) {
+            qApp->removeEventFilter(this);
+            m_bDone = true;
+        }
+        return false;
+    }
+
+public:
+    bool m_bDone = false;
+
+private:
+    CCommandBarsFrame* m_pFrame;
+    QPoint m_start;
+    QPoint m_origin;
+};
 
 CCommandBarsFrame::CCommandBarsFrame() = default;
 
 CCommandBarsFrame::~CCommandBarsFrame()
 {
+    m_pDrag.reset();
     m_pCommandBars.reset();
     DestroyWindow();
 }
@@ -49,3 +87,17 @@ void CCommandBarsFrame::ActivateFrame()
     w->raise();
     w->activateWindow();
 }
+
+void CCommandBarsFrame::BeginCaptionDrag(CPoint screenPoint)
+{
+    QWidget* w = GetWidget();
+    if (!w || w->isMaximized()) return;
+    // The window system moves the window itself where it can.
+    if (QWindow* handle = w->windowHandle(); handle && QGuiApplication::platformName() != u"offscreen" &&
+        handle->startSystemMove())
+        return;
+    m_pDrag.reset();
+    m_pDrag = std::make_unique<CaptionDrag>(this, QPoint(screenPoint.x, screenPoint.y));
+}
+
+bool CCommandBarsFrame::IsCaptionDragging() const { return m_pDrag && !m_pDrag->m_bDone; }

@@ -34,8 +34,15 @@ public:
     bool IsZoomed() const;
     // Brings the window to the front and gives it the input.
     void ActivateFrame();
+    // A press on a caption area at that screen point: the frame follows the
+    // mouse until the button is released (the window system's move where it
+    // offers one).
+    void BeginCaptionDrag(CPoint screenPoint);
+    bool IsCaptionDragging() const;
 
 private:
+    class CaptionDrag;
+    std::unique_ptr<CaptionDrag> m_pDrag;
     std::unique_ptr<CCommandBars> m_pCommandBars;
     bool m_bCaption = true;
     CSize m_minTrack{0, 0};

@@ -11,7 +11,11 @@
 #include "shell/LoginDialogLink.h"
 #include "shell/MainView.h"
 #include "shell/MessageBoxes.h"
+#include "shell/NetTip.h"
+#include "widgets/PngMenu.h"
+#include "win/PopupWindow.h"
 #include "shell/SorvandApp.h"
+#include "toolkit/MenuItems.h"
 #include "toolkit/SkinManager.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
@@ -21,6 +25,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace {
@@ -100,7 +106,15 @@ ON_MESSAGE(WM_NET_BREAK, OnNetBreakProcess)
 ON_MESSAGE(WM_MINI_MODE_SWITCH, OnMiniModeSwitch)
 ON_MESSAGE(WM_QUERYOPEN, OnQueryOpen)
 ON_MESSAGE(WM_CLOSE, OnClose)
+ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
+ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
+ON_MESSAGE(WM_NCLBUTTONDOWN, OnNcLButtonDown)
+ON_MESSAGE(WM_MOVE, OnMove)
+ON_MESSAGE(0x2AAD, OnToolkitQuery)
 ON_COMMAND_RANGE(ID_COLOR_SCHEME_FIRST, ID_COLOR_SCHEME_LAST, OnColorSchemeCommand)
+ON_COMMAND_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnBarCommand)
+ON_COMMAND_RANGE(ID_LANGUAGE_FIRST, ID_LANGUAGE_LAST, OnLanguageCommand)
+ON_COMMAND_RANGE(ID_TRAY_RESTORE, ID_TRAY_EXIT, OnTrayCommand)
 ON_COMMAND_RANGE(ID_SKIN_FIRST, ID_SKIN_LAST, OnSkinCommand)
 ON_COMMAND(ID_APP_EXIT, OnAppExit)
 ON_COMMAND(ID_APP_ABOUT, OnAbout)
@@ -118,6 +132,11 @@ CMainFrame::CMainFrame()
 CMainFrame::~CMainFrame()
 {
     if (g_pMainFrame == this) g_pMainFrame = nullptr;
+    if (GetShellHost() == this) SetShellHost(nullptr);
+    CDlgNetTip::Destroy();
+    RemoveTray();
+    m_pTrayMenu.reset();
+    m_pPalette.reset();
     m_pView.reset();
     DestroyWindow();
 }
@@ -143,6 +162,7 @@ void CMainFrame::LoadSkinEntry(int number)
 BOOL CMainFrame::LoadFrame()
 {
     g_pMainFrame = this;
+    SetShellHost(this);
     RegisterFrameMenu();
     // The frame's window class is the application's: the instance socket
     // stands in for the class search here, the name stays for the logs.
@@ -182,7 +202,7 @@ LRESULT CMainFrame::OnCreate(WPARAM, LPARAM)
     }
 
     WriteLog(1, u"cmainframe oncreate 1...");
-    if (!m_wndTitleBar.Create(this)) {
+    if (!m_wndTitleBar.CreateBar(this)) {
         WriteLog(1, u"cmainframe oncreate create toolbar fail...");
         return -1;
     }
@@ -199,15 +219,22 @@ LRESULT CMainFrame::OnCreate(WPARAM, LPARAM)
     if (m_pMenuBar) {
         m_pMenuBar->SetFlags(0, xtpFlagAlignAny);
         m_pMenuBar->ShowGripper(FALSE);
+        // The view's main menu, when it has one already, replaces menu 129.
+        if (m_pView && !m_pView->GetMainMenu().empty()) m_pMenuBar->LoadMenu(m_pView->GetMainMenu());
         WriteLog(1, u"cmainframe oncreate 7...");
         // The menu is drawn inside the custom title bar.
+        m_wndTitleBar.SetMenuBar(m_pMenuBar);
         m_pMenuBar->SetParentWnd(&m_wndTitleBar);
         WriteLog(1, u"cmainframe oncreate 8...");
     }
     if (!bars) WriteLog(1, u"cmainframe oncreate create commandbars fail...");
     WriteLog(1, u"cmainframe oncreate 9...");
 
-    if (!m_wndToolBar.CreateBar(this)) WriteLog(1, u"cmainframe oncreate toolbar fail...");
+    if (!m_wndToolBar.CreateBar(this)) {
+        WriteLog(1, u"cmainframe oncreate toolbar fail...");
+        return -1;
+    }
+    RestoreCommandBarsState(&m_wndToolBar, &m_wndStatusBar);
     WriteLog(1, u"cmainframe oncreate 10...");
 
     SetPaintTheme(3);
@@ -246,8 +273,9 @@ LRESULT CMainFrame::OnCreate(WPARAM, LPARAM)
     UpdateTitle();
     WriteLog(1, u"cmainframe oncreate 20...");
 
-    // The tray icon comes with its own window.
+    InitTray();
     WriteLog(1, u"cmainframe oncreate 21...");
+    PlaceNetTip();
     WriteLog(1, u"cmainframe oncreate 22...");
 
     KillTimer(TIMER_QUOTE_FLUSH);
@@ -257,17 +285,132 @@ LRESULT CMainFrame::OnCreate(WPARAM, LPARAM)
     return 0;
 }
 
+namespace {
+// The drawing-tool palette's floating frame: a small tool window over the
+// frame. Its buttons come with the drawing tools; closing it tells the main
+// view that the palette is no longer shown.
+class CToolDrawPalette : public CWnd
+{
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_CLOSE) {
+            if (CMainView* view = CMainView::GetMainView()) view->m_bDrawToolbarShown = 0;
+            ShowWindow(SW_HIDE);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+bool g_bPaletteBuilt = false;
+} // namespace
+
 BOOL CMainFrame::CreateToolDrawLine()
 {
-    // The drawing-tool palette belongs to the chart drawing tools; it is
-    // built with them.
-    return FALSE;
+    if (g_bPaletteBuilt) return m_pPalette != nullptr;
+    g_bPaletteBuilt = true;
+    auto palette = std::make_unique<CToolDrawPalette>();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1280, 800);
+    const int x = area.width() - 400, y = area.height() / 4;
+    // Three columns of 16 x 16 buttons; the tools themselves come later.
+    if (!palette->CreateWnd(nullptr, CRect(x, y, x + 3 * 23 + 4, y + 10 * 23 + 4), u"", false)) {
+        WriteLog(1, u"cmainframe createtooldrawline fail...");
+        return FALSE;
+    }
+    MakeToolPopup(palette.get());
+    // The floating frame shows its own title rather than the bar's.
+    palette->SetWindowText(LoadLangText(IDS_PALETTE_FRAME_TITLE));
+    palette->ShowWindow(SW_HIDE);
+    m_pPalette = std::move(palette);
+    m_pToolDrawLine = m_pPalette.get();
+    WriteLog(1, u"cmainframe createtooldrawline end...");
+    return TRUE;
+}
+
+void CMainFrame::PlaceNetTip()
+{
+    if (CLoginDialogManager::IsDestroyed()) return;
+    CDlgNetTip* tip = CDlgNetTip::GetInstance();
+    if (!tip || !tip->GetSafeHwnd()) return;
+    CRect frame, place;
+    GetWindowRect(&frame);
+    if (NetTipPlacement(frame, place)) tip->MoveWindow(place, TRUE);
+}
+
+LRESULT CMainFrame::OnMove(WPARAM, LPARAM)
+{
+    PlaceNetTip();
+    return 0;
+}
+
+LRESULT CMainFrame::OnSysCommand(WPARAM wParam, LPARAM)
+{
+    QWidget* w = GetWidget();
+    switch (wParam & 0xFFF0) {
+    case SC_MINIMIZE_CMD:
+        if (w) w->showMinimized();
+        break;
+    case SC_MAXIMIZE_CMD:
+        if (w) w->showMaximized();
+        break;
+    case SC_RESTORE_CMD:
+        if (w) w->showNormal();
+        break;
+    case SC_CLOSE_CMD: SendMessage(WM_CLOSE, 0, 0); break;
+    default: break;
+    }
+    return 0;
+}
+
+LRESULT CMainFrame::OnNcLButtonDown(WPARAM hit, LPARAM lParam)
+{
+    if (hit == HTCAPTION) BeginCaptionDrag(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+    return 0;
+}
+
+// ---- what the main view asks of the frame ---------------------------------------
+
+int CMainFrame::ShowMessageBoxOwned(const CString& strText, UINT nStyle, CWnd* pOwner)
+{
+    return ::ShowMessageBoxOwned(strText, nStyle, pOwner ? pOwner->GetSafeHwnd() : GetSafeHwnd());
+}
+
+void CMainFrame::RefreshCommandBars()
+{
+    if (!IsWindowVisible() || m_bFullScreen) return;
+    if (m_pMenuBar && m_pView) {
+        // The frame's command-state updates, applied as the menu is shown.
+        for (UINT id : {32935u, 33210u}) EnableMenuCommand(m_pView->GetMainMenu(), id, IsCommandEnabled(id));
+        m_pMenuBar->LoadMenu(m_pView->GetMainMenu());
+    }
+    m_wndTitleBar.Layout();
+}
+
+void CMainFrame::SetCurrentPageName(const CString& strName)
+{
+    if (m_wndStatusBar.GetSafeHwnd())
+        m_wndStatusBar.SendMessage(WM_SET_PAGE_NAME, reinterpret_cast<WPARAM>(strName.GetString()), 0);
+}
+
+void CMainFrame::SelectPeriodButton(UINT nCommand) { CZQToolBar::SelectPeriodButton(nCommand); }
+
+void CMainFrame::ShowDrawingPalette(bool bShow)
+{
+    if (m_pPalette) m_pPalette->ShowWindow(bShow ? SW_SHOWNA : SW_HIDE);
 }
 
 void CMainFrame::UpdateTitle()
 {
     SetWindowText(CClientConfig::GetInstance()->GetText(TEXT_MAIN_TITLE));
 }
+
+namespace {
+// A bar the user has not hidden (its frame may still be hidden).
+bool BarShown(const CWnd& bar) { return bar.GetWidget() && !bar.GetWidget()->isHidden(); }
+} // namespace
+
+bool CMainFrame::IsBarShown(const CWnd& bar) const { return BarShown(bar); }
 
 void CMainFrame::RecalcLayout()
 {
@@ -278,16 +421,15 @@ void CMainFrame::RecalcLayout()
     if (m_wndTitleBar.GetSafeHwnd()) {
         const int h = m_wndTitleBar.GetBarHeight();
         m_wndTitleBar.MoveWindow(rc.left, top, rc.Width(), h);
-        if (m_pMenuBar && m_pMenuBar->GetWidget())
-            m_pMenuBar->GetWidget()->setGeometry(8, (h - 24) / 2, m_pMenuBar->GetNeededWidth(), 24);
+        m_wndTitleBar.Layout();
         top += h;
     }
-    if (m_wndToolBar.GetSafeHwnd()) {
+    if (m_wndToolBar.GetSafeHwnd() && BarShown(m_wndToolBar)) {
         const int h = m_wndToolBar.GetBarHeight();
         m_wndToolBar.MoveWindow(rc.left, top, rc.Width(), h);
         top += h;
     }
-    if (m_wndStatusBar.GetSafeHwnd()) {
+    if (m_wndStatusBar.GetSafeHwnd() && BarShown(m_wndStatusBar)) {
         const int h = m_wndStatusBar.GetBarHeight();
         m_wndStatusBar.MoveWindow(rc.left, bottom - h, rc.Width(), h);
         bottom -= h;
@@ -295,10 +437,20 @@ void CMainFrame::RecalcLayout()
     if (m_pView && m_pView->GetSafeHwnd()) m_pView->MoveWindow(rc.left, top, rc.Width(), std::max(0, bottom - top));
 }
 
-void CMainFrame::OnSize(UINT, int, int) { RecalcLayout(); }
+void CMainFrame::OnSize(UINT, int, int)
+{
+    RecalcLayout();
+    PlaceNetTip();
+}
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // Commands go to the main view first, then to the frame's own table.
+    if (message == WM_COMMAND && lParam == 0) {
+        const UINT id = LOWORD(wParam);
+        if (m_pView && m_pView->OnCommand(id)) return 0;
+        if (OnFrameCommand(id)) return 0;
+    }
     // A settings broadcast is not passed on while the frame is minimised.
     if (message == WM_SETTINGCHANGE && IsIconic()) return 1;
     if (message == WM_SYSCOMMAND && FilterSysCommand(wParam)) return 0;
@@ -348,7 +500,11 @@ void CMainFrame::ApplyColorScheme(int scheme)
     cfg->m_curColors[5] = cfg->m_curColors[7] = cfg->m_curColors[23] = colors->GetColor(84);
     cfg->m_curColors[20] = colors->GetColor(68);
     cfg->NotifyObservers(DC_USER_CONFIG, 0);
+    RefreshCommandBars();
+    if (m_pView && m_pView->GetRoot()) m_pView->UpdateAllTitleButtons(m_pView->GetRoot());
     m_wndToolBar.ApplySkin(scheme);
+    m_wndTitleBar.m_wndLogo.Invalidate();
+    m_wndTitleBar.m_wndTopLogo.ApplySkin(scheme);
     m_wndTitleBar.Invalidate();
     SkinChanged();
 }
@@ -362,7 +518,7 @@ void CMainFrame::ApplyUserTheme()
     ApplyColorScheme(theme != 0 ? 1 : 0);
 }
 
-// ---- commands and closing ------------------------------------------------------------
+// ---- commands ----------------------------------------------------------------------------
 
 void CMainFrame::OnAbout()
 {
@@ -372,20 +528,3 @@ void CMainFrame::OnAbout()
 
 void CMainFrame::OnPrintSetup() { RunPrintSetup(GetSafeHwnd()); }
 
-LRESULT CMainFrame::OnClose(WPARAM, LPARAM)
-{
-    CloseFrame();
-    return 0;
-}
-
-void CMainFrame::CloseFrame()
-{
-    m_bExitApp = 1;
-    KillTimer(TIMER_SERVER_CLOCK);
-    KillTimer(TIMER_QUOTE_FLUSH);
-    KillTimer(TIMER_QUOTE_RETEST);
-    // The exit save of the configuration (user settings after a login).
-    CConfig::GetInstance()->Release();
-    ShowWindow(SW_HIDE);
-    if (QCoreApplication::instance()) QCoreApplication::instance()->exit(0);
-}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "shell/FrameBars.h"
+#include "shell/ShellHost.h"
 #include "shell/SpeedTester.h"
 #include "toolkit/FrameWnd.h"
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 class CMainView;
+class CTrayIcon;
+class CPngMenu;
 
 constexpr UINT TIMER_SERVER_CLOCK = 206;
 constexpr UINT TIMER_QUOTE_RETEST = 207;
@@ -28,6 +31,12 @@ constexpr UINT ID_COLOR_SCHEME_FIRST = 33211, ID_COLOR_SCHEME_LAST = 33220;
 constexpr UINT ID_SKIN_FIRST = 33447, ID_SKIN_LAST = 33453;
 constexpr UINT ID_APP_EXIT = 57665;
 constexpr UINT ID_LOG_UPLOAD = 40026;
+constexpr UINT WM_TRAY_NOTIFY = 0x214C;
+constexpr UINT ID_TRAY_RESTORE = 8525, ID_TRAY_CUSTOMER = 8526, ID_TRAY_DEPOSIT = 8527, ID_TRAY_EXIT = 8528;
+constexpr UINT ID_TRAY_ICON = 128;
+constexpr UINT ID_VIEW_TOOLBAR = 33221, ID_VIEW_STATUS_BAR = 33222, ID_VIEW_FULLSCREEN = 33226;
+constexpr UINT ID_LANGUAGE_FIRST = 32860, ID_LANGUAGE_LAST = 32862;
+constexpr UINT IDS_PALETTE_TITLE = 4158, IDS_PALETTE_FRAME_TITLE = 2046;
 
 struct tagQuoteServerEntry
 {
@@ -36,7 +45,7 @@ struct tagQuoteServerEntry
     int nPort = 0;
 };
 
-class CMainFrame : public CCommandBarsFrame
+class CMainFrame : public CCommandBarsFrame, public IShellHost
 {
 public:
     CMainFrame();
@@ -81,8 +90,40 @@ public:
     bool CheckServerClock(uint32_t serverTime);
     // Shows the frame after a login (shown, then maximised).
     void ShowAfterLogin();
-    // Closes the program: saves the settings and ends the message loop.
+    // The exit sequence: tray icon removed, data sources told, the page
+    // saved, the bars' state kept, stores cleared, the trade side shut down,
+    // the settings saved; then the message loop ends.
     void CloseFrame();
+    // The frame's close (WM_CLOSE): back to the login while a login runs,
+    // hide to the tray or ask, then the exit sequence.
+    LRESULT OnClose(WPARAM, LPARAM);
+    void InitTray();
+    void RemoveTray();
+    bool HasTrayIcon() const;
+    LRESULT OnTrayNotify(WPARAM id, LPARAM mouse);
+    void RestoreFromTray();
+    // The tray menu for the current environment (rebuilt when it changed).
+    CPngMenu* BuildTrayMenu();
+    void ApplyChartModeLayout();
+    void PlaceNetTip();
+
+    // ---- IShellHost ----
+    int ShowMessageBoxOwned(const CString& strText, UINT nStyle, CWnd* pOwner) override;
+    void RefreshCommandBars() override;
+    void SetCurrentPageName(const CString& strName) override;
+    void SelectPeriodButton(UINT nCommand) override;
+    void ShowDrawingPalette(bool bShow) override;
+
+    // ---- commands ----
+    void OnBarCommand(UINT nId);
+    // A bar the user has not hidden (the frame itself may be hidden).
+    bool IsBarShown(const CWnd& bar) const;
+    void OnLanguageCommand(UINT nId);
+    // The frame's own command table; false when the command is not the frame's.
+    bool OnFrameCommand(UINT nId);
+    void OnTrayCommand(UINT nId);
+    // The enabled state of a command as the frame's update handlers give it.
+    bool IsCommandEnabled(UINT nId) const;
 
     CMainView* GetMainView() const { return m_pView.get(); }
     CZQStatusBar& GetStatusBar() { return m_wndStatusBar; }
@@ -103,15 +144,21 @@ public:
     uint8_t m_bRetest = 0;
     CString m_strDataSource[2];
     int32_t m_nSavedTestMode = 0;
+    int32_t m_bMainShownFlag = 0;
+    int32_t m_bMiniModeFlag = 0;
+    CWnd* m_pToolDrawLine = nullptr;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnSize(UINT type, int cx, int cy);
     void OnColorSchemeCommand(UINT nId) { ApplyColorScheme(static_cast<int>(nId - ID_COLOR_SCHEME_FIRST)); }
-    void OnAppExit() { CloseFrame(); }
+    void OnAppExit();
     void OnAbout();
     void OnPrintSetup();
-    LRESULT OnClose(WPARAM, LPARAM);
+    LRESULT OnSysCommand(WPARAM, LPARAM);
+    LRESULT OnNcLButtonDown(WPARAM, LPARAM);
+    LRESULT OnMove(WPARAM, LPARAM);
+    LRESULT OnToolkitQuery(WPARAM, LPARAM) { return 0; }
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -124,7 +171,22 @@ private:
     CTitlBar m_wndTitleBar;
     CMenuBar* m_pMenuBar = nullptr;
     std::unique_ptr<CMainView> m_pView;
+    struct TrayDeleter
+    {
+        void operator()(CTrayIcon* p) const;
+    };
+    std::unique_ptr<CTrayIcon, TrayDeleter> m_pTray;
+    std::unique_ptr<CPngMenu> m_pTrayMenu;
+    std::unique_ptr<CWnd> m_pPalette;
     std::vector<tagQuoteServerEntry> m_quoteServers;
     uint32_t m_nLastClockCheck = 0;
     int m_nDailyResets = 0;
 };
+
+// Tests: whether the desktop offers a tray (default: the system's answer).
+void SetTrayAvailabilityProbe(bool (*probe)());
+// Shows or hides the bars as the last exit left them.
+void RestoreCommandBarsState(CWnd* toolBar, CWnd* statusBar);
+// Tests: opening of web pages and files by the frame's commands; the hook
+// sees the address (a page) or the path (a file) instead of the desktop.
+void SetShellOpenHook(void (*hook)(const CString& target));

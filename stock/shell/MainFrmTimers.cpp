@@ -9,7 +9,10 @@
 #include "marketdata/DataInterface.h"
 #include "marketdata/State.h"
 #include "platform/ClientStore.h"
+#include "core/StockPublic.h"
 #include "shell/LoginDialogLink.h"
+#include "shell/MainView.h"
+#include "toolkit/MenuItems.h"
 #include "shell/SorvandApp.h"
 #include "tradesession/GoldTraderDlg.h"
 
@@ -95,8 +98,23 @@ LRESULT CMainFrame::OnDataChange(WPARAM code, LPARAM lParam)
     }
     case DC_LANGUAGE: {
         UpdateTitle();
+        if (m_pPalette) m_pPalette->SetWindowText(LoadLangText(IDS_PALETTE_FRAME_TITLE));
+        const int oldKind = m_nLangKind;
         if (CLangPublic* lang = CLangPublic::GetInstance()) m_nLangKind = lang->m_nLangType;
-        m_wndToolBar.RefreshButtonTexts();
+        if (CMainView* view = m_pView.get()) {
+            MenuItems& menu = view->GetMainMenu();
+            if (GetFuncCtlSwitch(FUNCCTL_AUDIOMENU_SHOW)) {
+                CheckMenuCommand(menu, ID_LANGUAGE_FIRST + static_cast<UINT>(oldKind), false);
+                CheckMenuCommand(menu, ID_LANGUAGE_FIRST + static_cast<UINT>(m_nLangKind), true);
+            }
+            CheckMenuCommand(menu, ID_VIEW_TOOLBAR, IsBarShown(m_wndToolBar));
+            EnableMenuCommand(menu, ID_VIEW_TOOLBAR, IsBarShown(m_wndToolBar) || !m_bFullScreen);
+            CheckMenuCommand(menu, ID_VIEW_STATUS_BAR, IsBarShown(m_wndStatusBar));
+            CheckMenuCommand(menu, ID_VIEW_FULLSCREEN, m_bFullScreen != 0);
+        }
+        RefreshCommandBars();
+        CZQToolBar::RefreshButtonTexts();
+        CStockPublic::GetInstance()->InitNameCodeMaps();
         break;
     }
     case DC_SOURCE_DISCONNECTED:
@@ -346,4 +364,7 @@ void CMainFrame::ShowAfterLogin()
 {
     m_bLoggedIn = 1;
     ShowWindow(SW_SHOWMAXIMIZED);
+    // The environment is known now: its toolbar buttons and skin.
+    CZQToolBar::ReloadButtons();
+    m_bMainShownFlag = 1;
 }

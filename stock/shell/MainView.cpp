@@ -8,7 +8,10 @@
 #include "marketdata/Data.h"
 #include "platform/TextRes.h"
 #include "shell/PageLayout.h"
+#include "shell/SeparateBar.h"
 #include "shell/ShellHost.h"
+#include "shell/TradePaneContainer.h"
+#include "win/PopupWindow.h"
 #include "widgets/MemDCLy.h"
 
 #include <algorithm>
@@ -44,6 +47,11 @@ ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
 ON_MESSAGE(WM_USER + 1, OnChange)
 ON_MESSAGE(WM_PANE_REQUEST, OnPaneRequest)
 ON_MESSAGE(WM_SWITCH_VIEW_KIND, OnSwitchViewKind)
+ON_MESSAGE(WM_NCHITTEST, OnNcHitTest)
+ON_MESSAGE(WM_SETCURSOR, OnSetCursor)
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 CMainView::CMainView()
@@ -76,16 +84,20 @@ BOOL CMainView::Create(CWnd* pFrame, const RECT& rect, UINT nID)
 
 LRESULT CMainView::OnCreate(WPARAM, LPARAM)
 {
+    if (!LoadMainMenu()) {
+        WriteLog(1, u"cmainframe oncreate loadlangmainmenu fail...");
+        return -1;
+    }
     CLangPublic::GetInstance()->AddObserver(GetSafeHwnd());
     CConfig::GetInstance()->AddObserver(GetSafeHwnd());
-    static constexpr int32_t kInitialMenuPos[8] = {0, 1, -1, 2, 3, 4, 5, 6};
-    std::copy(std::begin(kInitialMenuPos), std::end(kInitialMenuPos), m_nMenuPos);
+    m_pPaneManager = std::make_unique<CTradePaneContainer>();
+    if (!m_pPaneManager->Create(this)) m_pPaneManager.reset();
     IBusinessWnd::LoadSharedResources();
     WriteLog(1, u"cmainview oncreate end...");
     return 0;
 }
 
-void CMainView::OnSize(UINT, int, int) { m_layout.RecalcLayout(nullptr); }
+void CMainView::OnSize(UINT, int, int) { SetTradePaneHeight(m_nTradePaneHeight); }
 
 void CMainView::OnPaint()
 {
@@ -99,6 +111,7 @@ void CMainView::OnPaint()
 void CMainView::OnDestroy()
 {
     ResetPage();
+    m_pPaneManager.reset();
     IBusinessWnd::ReleaseSharedResources();
     m_layout.ClearAllPanes();
     m_layout.m_linkedCharts.clear();
@@ -131,7 +144,12 @@ LRESULT CMainView::OnChange(WPARAM wParam, LPARAM)
     case CHANGE_LANGUAGE:
         CConfig::GetInstance()->LoadLanguageNames();
         LocaliseLatestPageName();
+        if (LoadMainMenu()) {
+            ApplyHotKeyTexts(m_mainMenu);
+            for (UINT id = 32860; id <= 32862; ++id) CheckMenuCommand(m_mainMenu, id, id == 32860u + static_cast<UINT>(std::clamp(g_nLanguage, 0, 2)));
+        }
         if (active) OnActiveViewChanged(active);
+        RefreshCommandBars();
         CTextRes::GetInstance()->SetLangType(g_nLanguage);
         break;
     case CHANGE_DATA_RESET:
@@ -142,13 +160,6 @@ LRESULT CMainView::OnChange(WPARAM wParam, LPARAM)
     default: break;
     }
     return 1;
-}
-
-void CMainView::OnActiveViewChanged(IBusinessWnd* pView)
-{
-    // The menus follow the active view's kind.
-    if (pView && pView->GetViewType() == VIEW_KIND_CHART)
-        m_nLastChartMode = static_cast<IChartPageView*>(pView)->GetChartMode();
 }
 
 void CMainView::LocaliseLatestPageName()
@@ -226,10 +237,38 @@ void CMainView::RestoreDefaultPage()
             m_bRestoringDefault = true;
             RestorePage(data.data(), size);
             m_bRestoringDefault = false;
-            if (GetRoot()) return;
+            if (GetRoot()) {
+                AdoptDefaultPageViews();
+                return;
+            }
         }
     }
     InitDefaultPage();
+}
+
+void CMainView::AdoptDefaultPageViews()
+{
+    // The installed page carries the tree; what the built-in default page
+    // sets up beyond it is set up here: the board's and trade detail's
+    // widths, the tools strip and the first-query product.
+    auto* board = dynamic_cast<IQuoteBoardView*>(FirstViewOfKind(VIEW_KIND_BOARD));
+    auto* detail = dynamic_cast<ITradeDetailView*>(FirstViewOfKind(VIEW_KIND_TRADE_DETAIL));
+    if (board) {
+        int width = GetUserSettingInt(u"MainGrid", u"LeftFrameWidth", kMinBoardWidth);
+        if (width < kMinBoardWidth) width = kMinBoardWidth;
+        board->m_nFixedWidth = width;
+        CUserUsageHabit::GetInstance()->m_nLeftFrameWidth = width;
+    }
+    if (detail) detail->m_nFixedWidth = kTradeDetailWidth;
+    m_layout.m_pBoard = board;
+    m_layout.m_pTradeDetail = detail;
+    m_pToolsView = FirstViewOfKind(VIEW_KIND_TOOLS);
+    if (m_pToolsView) m_pToolsView->m_nFixedHeight = 3;
+    // The board's bar is the one the user drags most: it gets its grip back.
+    if (board && board->parent && board->parent == GetRoot()) board->parent->m_nThickness = 2;
+    m_layout.RecalcLayout(nullptr);
+    const DWORD first = CData::GetInstance()->m_dict.GetFirstQueryCode();
+    if (first) SetLinkedProduct(first, true);
 }
 
 ITreeNode* CMainView::BuildNode(const tagPageNode& node, IBusinessWnd*& pMaximised)

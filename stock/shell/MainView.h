@@ -6,11 +6,15 @@
 
 #include "platform/ClientStore.h"
 #include "shell/LayoutManager.h"
+#include "toolkit/MenuItems.h"
+#include "win/Dialog.h"
 #include "win/Window.h"
 
+#include <memory>
 #include <vector>
 
 struct tagPageNode;
+class CTradePaneContainer;
 
 // Messages of the main view.
 constexpr UINT WM_SWITCH_VIEW_KIND = 0x4C8; // wParam the pane, lParam a heap record
@@ -25,6 +29,11 @@ constexpr WPARAM CHANGE_PRIMARY_RELOAD = 30;
 // Commands of a quote board that open its selected product in a chart mode.
 constexpr UINT ID_BOARD_OPEN_KLINE = 50001;
 constexpr UINT ID_BOARD_OPEN_KIND3 = 50004;
+// To the trade pane container: wParam 3 closes the trade pane.
+constexpr UINT WM_TRADE_PANE_CONTAINER = 0x66C;
+
+// "%04d%02d%02d%02d%02d%02d.bmp" of the time.
+CString ScreenshotFileName(const SYSTEMTIME& t);
 
 class CMainView : public CWnd
 {
@@ -75,6 +84,40 @@ public:
     // Called for every new active view.
     void OnActiveViewChanged(IBusinessWnd* pView);
 
+    // ---- commands and menus ----
+    // The view's part of the command routing; false when not its command.
+    bool OnCommand(UINT id);
+    bool LoadMainMenu();
+    MenuItems& GetMainMenu() { return m_mainMenu; }
+    void ApplyHotKeyTexts(MenuItems& items);
+    void RemoveChartMenu();
+    void AskSaveModifiedPage();
+    int MarkStartPage(const CString& strName);
+    int GetPageIndex(const CString& strName) const;
+    void SetPageList(const LayoutInfoList& list);
+    void NewEmptyPage();
+    void OnNewOrder();
+    void OnScreenshot();
+    void PrintView(bool bPreview);
+
+    // ---- splitter dragging, edge panes, trade pane ----
+    void AddEdgePane(double dShare, int nSide);
+    void SetTradePaneHeight(int h);
+    void ComputeEdgeStrips();
+    // The hit test of the dragging: the hot strip or bar at a client point.
+    void HitTestDrag(CPoint point);
+    void BeginDrag(CPoint point);
+    void MoveDrag(CPoint point);
+    void EndDrag(CPoint point);
+    // The first child's share of a bar for a drop at pos (the bar's node
+    // rectangle and orientation).
+    static double ShareForDrop(const CRect& node, int nOrientation, int pos);
+    CWnd* GetToolsWndHandle() const;
+    void UpdateToolsStripHover(CPoint screenPoint);
+    CTradePaneContainer* GetTradePaneContainer() const { return m_pPaneManager.get(); }
+    // The drag line drawn over the view while a bar or strip is dragged.
+    CRect GetDragLineRect() const;
+
     CLayoutManager& GetLayoutManager() { return m_layout; }
     ITreeNode* GetRoot() const { return m_layout.m_pRoot; }
     IBusinessWnd* GetMaximisedView() const { return m_layout.m_pMaximised; }
@@ -98,6 +141,11 @@ public:
     int32_t m_bDrawToolbarShown = 0;
     int32_t m_bPageModified = 0;
     int32_t m_nPageCycle = 40000;
+    int32_t m_nHighlightPeriod = -1;
+    // Frame docking sides compared with the bottom strip (3 = bottom).
+    int32_t m_nDockSides[4] = {0, 0, 0, 0};
+    int32_t m_nDragStart = 0;
+    bool m_bDragVertical = false;
 
     // Collapses (bShow false) or expands a view of the default page.
     void ApplyVisibility(IBusinessWnd* pView, bool bShow);
@@ -109,10 +157,21 @@ protected:
     void OnDestroy();
     LRESULT OnEraseBkgnd(WPARAM, LPARAM) { return 1; }
     LRESULT OnChange(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNcHitTest(WPARAM, LPARAM);
+    LRESULT OnSetCursor(WPARAM, LPARAM);
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnMouseMove(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
 
 private:
     ITreeNode* BuildNode(const tagPageNode& node, IBusinessWnd*& pMaximised);
+    // After the installed default page is restored: widths, tools strip, product.
+    void AdoptDefaultPageViews();
     IBusinessWnd* FirstViewOfKind(int nKind);
+    void PruneMenuForActiveView();
+    void RefreshCommandBarsNow();
     bool m_bRestoringDefault = false;
+    MenuItems m_mainMenu;
+    std::unique_ptr<CTradePaneContainer> m_pPaneManager;
     DECLARE_MESSAGE_MAP()
 };

@@ -146,6 +146,8 @@ void CAboutDlg::OnPaint()
 
 // ---- print setup ----------------------------------------------------------------
 
+bool HasDefaultPrinter() { return g_printerProbe(); }
+
 void SetDefaultPrinterProbe(bool (*probe)()) { g_printerProbe = probe ? probe : &SystemHasDefaultPrinter; }
 
 bool RunPrintSetup(HWND owner)

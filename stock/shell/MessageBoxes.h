@@ -55,6 +55,8 @@ CString AboutVersionLine();
 bool RunPrintSetup(HWND owner);
 // Tests: the default printer's presence (default: the system's answer).
 void SetDefaultPrinterProbe(bool (*probe)());
+// Whether a default printer exists (the probe's answer).
+bool HasDefaultPrinter();
 
 class CStockDoc
 {

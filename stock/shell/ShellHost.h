@@ -20,6 +20,8 @@ public:
     virtual void SetCurrentPageName(const CString& strName) = 0;
     // The toolbar marks a period command as the current one.
     virtual void SelectPeriodButton(UINT nCommand) = 0;
+    // Shows or hides the drawing-tool palette.
+    virtual void ShowDrawingPalette(bool bShow) { (void)bShow; }
 };
 
 void SetShellHost(IShellHost* pHost);

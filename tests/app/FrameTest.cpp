@@ -117,8 +117,12 @@ TEST_F(FrameTest, CreatedHiddenInOrderWithBarsAroundTheView)
     const QImage shot = frame->GetWidget()->grab().toImage();
     CRect client;
     frame->GetClientRect(&client);
+    // The status bar is painted with the scheme's skin background.
     const QRgb px = shot.pixel(600, client.bottom - 5);
-    const COLORREF want = CColorManager::GetInstance()->GetColor(48);
+    const QImage* skin = CColorManager::GetInstance()->GetSkinBitmap(0)->GetImage();
+    ASSERT_TRUE(skin && !skin->isNull());
+    const QRgb s = skin->pixel(skin->width() / 2, skin->height() - 5 * skin->height() / kStatusBarHeight);
+    const COLORREF want = RGB(qRed(s), qGreen(s), qBlue(s));
     EXPECT_EQ(qRed(px), GetRValue(want));
     EXPECT_EQ(qGreen(px), GetGValue(want));
     EXPECT_EQ(qBlue(px), GetBValue(want));

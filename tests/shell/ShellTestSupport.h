@@ -2,6 +2,7 @@
 // that records what the main view asks of the frame.
 #pragma once
 
+#include "core/LangPublic.h"
 #include "shell/MainView.h"
 #include "shell/ShellHost.h"
 #include "support/TestSupport.h"
@@ -134,6 +135,7 @@ public:
     MainViewFixture()
     {
         SetShellHost(&host);
+        CLangPublic::GetInstance()->Init(); // the main menu comes from the language library
         CClientStore::GetInstance()->OpenDb(u"tester");
         frame.CreateWnd(nullptr, CRect(0, 0, 1006, 706), u"", true);
         view.Create(&frame, CRect(0, 0, 1006, 706), 59648);

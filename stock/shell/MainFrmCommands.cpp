@@ -1,0 +1,214 @@
+// The main frame's commands: bars, language, web pages and account pages,
+// dialogs of other subsystems, and the chart-mode layout.
+#include "shell/MainFrm.h"
+
+#include "core/BehaviorReport.h"
+#include "core/ClientConfig.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "core/Log.h"
+#include "core/UserUsageHabit.h"
+#include "marketdata/State.h"
+#include "shell/BusinessViews.h"
+#include "shell/MainView.h"
+#include "shell/SorvandApp.h"
+#include "toolkit/MenuItems.h"
+#include "tradesession/GoldTraderDlg.h"
+#include "tradesession/TradeWindows.h"
+#include "widgets/PngButtons.h"
+#include "win/AppFolder.h"
+#include "win/Files.h"
+#include "win/QtString.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace {
+void (*g_shellOpenHook)(const CString&) = nullptr;
+
+// A web page of the client configuration, opened in the desktop's browser
+// (http and https only).
+void OpenWebPage(int kind)
+{
+    const CString url = CClientConfig::GetInstance()->GetWebPageUrl(kind);
+    if (url.IsEmpty()) return;
+    if (g_shellOpenHook) {
+        g_shellOpenHook(url);
+        return;
+    }
+    if (!OpenWebLink(url)) WriteLog(2, u"web page %d refused: not an http or https address", kind);
+}
+
+// A file of the program folder, opened by the desktop's handler for it.
+void OpenProgramFile(const CString& path)
+{
+    if (g_shellOpenHook) {
+        g_shellOpenHook(path);
+        return;
+    }
+    if (!FileExists(path)) {
+        WriteLog(2, u"file to open is missing: %s", path);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path)));
+}
+
+// An account page of the trading side by its menu text; the pages come with
+// the trade windows, so here the request is only logged without them.
+void OpenAccountPage(const char16_t* text)
+{
+    if (g_shellOpenHook) {
+        g_shellOpenHook(CString(u"account:") + text);
+        return;
+    }
+    WriteLog(3, u"account page \"%s\" asked", text);
+}
+
+bool GuestLogin() { return CState::s_bGuestLogin.load(); }
+
+tagMenuItem* BarsSubMenu(CMainView* view)
+{
+    if (!view) return nullptr;
+    tagMenuItem* system = MenuPopupAt(view->GetMainMenu(), view->m_nMenuPos[0]);
+    if (!system) return nullptr;
+    return MenuPopupAt(system->subItems, GetFuncCtlSwitch(FUNCCTL_AUDIOMENU_SHOW) ? 1 : 0);
+}
+} // namespace
+
+void SetShellOpenHook(void (*hook)(const CString&)) { g_shellOpenHook = hook; }
+
+void CMainFrame::OnBarCommand(UINT nId)
+{
+    CWnd* bar = nId == ID_VIEW_TOOLBAR ? static_cast<CWnd*>(&m_wndToolBar) : static_cast<CWnd*>(&m_wndStatusBar);
+    const bool visible = IsBarShown(*bar);
+    if (tagMenuItem* sub = BarsSubMenu(m_pView.get())) {
+        const size_t pos = nId == ID_VIEW_TOOLBAR ? 1 : 2;
+        if (pos < sub->subItems.size()) sub->subItems[pos].bChecked = !visible;
+    }
+    RefreshCommandBars();
+    bar->ShowWindow(visible ? SW_HIDE : SW_SHOW);
+    RecalcLayout();
+}
+
+void CMainFrame::OnLanguageCommand(UINT nId)
+{
+    const int kind = static_cast<int>(nId - ID_LANGUAGE_FIRST);
+    if (kind == m_nLangKind) return;
+    // The texts follow through change code 23.
+    CLangPublic::GetInstance()->SetLanguage(kind);
+}
+
+bool CMainFrame::OnFrameCommand(UINT nId)
+{
+    CMainView* view = m_pView.get();
+    CGoldTraderDlg* controller = GetGoldTraderDlg();
+    switch (nId) {
+    case ID_APP_EXIT: OnAppExit(); return true;
+    case 33454:
+        // The profit calculator is a Windows program of the installation.
+        WriteLog(2, u"profit calculator is not available on this system");
+        return true;
+    case 32965: {
+        CString pdf = CClientConfig::GetInstance()->GetConfigString(CFG_HELP_PDF);
+        if (pdf.IsEmpty()) pdf = u"RAVN5-help.pdf";
+        // Only a file inside the program folder.
+        if (pdf.Find(u"..") >= 0 || (!pdf.IsEmpty() && pdf[0] == u'/')) return true;
+        OpenProgramFile(GetAppFolder() + pdf);
+        return true;
+    }
+    case 33752: OpenWebPage(WEB_COMMON_QUESTION); return true;
+    case 33753:
+    case 33428:
+        OpenWebPage(WEB_ONLINE_SERVICE);
+        ReportBehaviorEvent("Advisory", "Begin", "Live800", "");
+        return true;
+    case 33765:
+        OpenWebPage(WEB_QQ_SERVICE);
+        ReportBehaviorEvent("Advisory", "Begin", "QQ", "");
+        return true;
+    case 33424: OpenWebPage(WEB_NEWS_COMMENT); return true;
+    case 51058:
+    case 33778:
+        if (!CClientConfig::GetInstance()->GetWebPageUrl(WEB_LIVE_ROOM).IsEmpty()) OpenWebPage(WEB_LIVE_ROOM);
+        return true;
+    case 51053:
+        if (CConfig::GetInstance()->IsDemo())
+            OpenWebPage(WEB_REG_REAL);
+        else
+            OpenAccountPage(u"首页");
+        return true;
+    case 51064:
+        if (GuestLogin())
+            OpenWebPage(WEB_REG_REAL);
+        else
+            OpenAccountPage(u"注册真实账户");
+        return true;
+    case 51056:
+    case 33712: OpenAccountPage(u"存款"); return true;
+    case 51063:
+    case 33780: OpenAccountPage(u"客户中心"); return true;
+    case 51066: OpenAccountPage(u"推荐好友"); return true;
+    case 33429: OpenAccountPage(u"web4"); return true;
+    case 51054:
+        if (ITradeWindows* w = GetTradeWindows()) w->ShowPositionsPane(1);
+        return true;
+    case 51055:
+        if (!GuestLogin() && !CConfig::GetInstance()->IsDemo()) OpenAccountPage(u"report0");
+        return true;
+    case 51060:
+        if (controller) WriteLog(3, u"message centre asked");
+        return true;
+    case 50900:
+        if (view) view->OnNewOrder();
+        return true;
+    case 32978:
+        if (IBusinessWnd* active = IBusinessWnd::GetActive()) active->PostMessage(WM_COMMAND, 33228, 0);
+        return true;
+    case ID_TOOLBAR_OVERFLOW: CZQToolBar::ShowOverflowMenu(this); return true;
+    case 33774:
+        if (view)
+            for (auto& [id, chart] : view->m_layout.m_registeredCharts)
+                if (chart) chart->CanRefresh();
+        return true;
+    case 33775:
+        if (view) view->OnScreenshot();
+        return true;
+    case ID_LOG_UPLOAD: WriteLog(3, u"log upload asked"); return true;
+    case 51052:
+    case 33690:
+    case 32968:
+    case 33841: return true;
+    default: return false;
+    }
+}
+
+bool CMainFrame::IsCommandEnabled(UINT nId) const
+{
+    IBusinessWnd* active = IBusinessWnd::GetActive();
+    switch (nId) {
+    case 32935: return !active || active->GetViewType() == VIEW_KIND_BOARD;
+    case 33210: return !active || active->parent != nullptr;
+    default: return true;
+    }
+}
+
+void CMainFrame::ApplyChartModeLayout()
+{
+    if (!m_pView) return;
+    CLayoutManager& layout = m_pView->m_layout;
+    int count = 0;
+    for (auto& [id, chart] : layout.m_registeredCharts)
+        if (chart) ++count;
+    switch (CUserUsageHabit::GetInstance()->m_nChartMode) {
+    case 0:
+        if (count != 1) layout.ClosePanesExceptRoot();
+        break;
+    case 1:
+        if (count != 2) layout.MakeTwoChartLayout();
+        break;
+    case 2:
+        if (count != 4) layout.MakeFourChartLayout();
+        break;
+    default: break;
+    }
+}

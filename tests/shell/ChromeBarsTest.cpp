@@ -1,0 +1,356 @@
+// The frame's bars offscreen: the toolbar's overflow by width, the status
+// bar's page name, time zone, connection state and background, the network
+// tip's lines, and the title bar's and account bar's layout and menu.
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "marketdata/Data.h"
+#include "marketdata/MarketFormat.h"
+#include "marketdata/State.h"
+#include "platform/TextRes.h"
+#include "shell/ChromeMenu.h"
+#include "shell/NetTip.h"
+#include "shell/StatusBar.h"
+#include "shell/TitleBar.h"
+#include "shell/ToolBar.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+
+using testsupport::WaitUntil;
+
+namespace {
+
+// Ten buttons with the same text in toolbar order; their ids are not in
+// toolbar order, so re-showing by id and by place differ.
+constexpr UINT kBarIds[10] = {110, 104, 108, 102, 106, 101, 109, 103, 107, 105};
+
+class ChromeBars : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CConfig::GetInstance()->Init();
+        CLangPublic::GetInstance()->Init();
+        parent.CreateWnd(nullptr, CRect(0, 0, 1600, 200), u"", true);
+    }
+    void TearDown() override
+    {
+        parent.DestroyWindow();
+        CState::DestroyInstance();
+        CData::DestroyInstance();
+        CConfig::DestroyInstance();
+    }
+    void WriteToolbarIni(const std::string& extra = "")
+    {
+        std::string ini = "\n[COMMONTOOLBAR]\n";
+        for (int n = 1; n <= 10; ++n)
+            ini += "buttonid" + std::to_string(n) + "=" + std::to_string(kBarIds[n - 1]) + "\nbuttonshow" +
+                std::to_string(n) + "=1\nbuttonname" + std::to_string(n) + "=Tool\nbuttonnamew" + std::to_string(n) +
+                "=Tool\n";
+        const std::string path = CConfig::GetInstance()->GetEnvServerIniPath().ToUtf8();
+        testsupport::WriteFile(path, ini + extra); // the only toolbar section
+    }
+    testsupport::TempAppFolder app;
+    CWnd parent;
+};
+
+std::vector<int> HiddenIndexes(const CZQToolBar& bar)
+{
+    std::vector<int> hidden;
+    for (int i = 0; i + 1 < bar.Count(); ++i)
+        if (bar.IsButtonHidden(i)) hidden.push_back(i);
+    return hidden;
+}
+
+TEST_F(ChromeBars, ToolbarHidesFromTheRightAndShowsBackInToolbarOrder)
+{
+    WriteToolbarIni();
+    CZQToolBar bar;
+    ASSERT_TRUE(bar.CreateBar(&parent));
+    ASSERT_EQ(bar.Count(), 11);
+    EXPECT_EQ(bar.m_ids.back(), ID_TOOLBAR_OVERFLOW);
+    const int w = bar.GetButtonTextWidth(kBarIds[0]);
+    const int over = bar.GetButtonTextWidth(ID_TOOLBAR_OVERFLOW);
+    ASSERT_EQ(over, 30);
+
+    // Bar width -> the buttons hidden (the first hidden one is the first whose
+    // right edge plus the overflow button passes width - 225).
+    struct Case
+    {
+        int width;
+        std::vector<int> hidden;
+    } cases[] = {
+        {225, {}},
+        {200, {}},
+        {225 + 10 * w + over, {}},
+        {225 + 10 * w + over - 1, {9}},
+        {225 + 5 * w + over, {5, 6, 7, 8, 9}},
+        {225 + 5 * w + over - 1, {4, 5, 6, 7, 8, 9}},
+    };
+    for (const Case& c : cases) {
+        bar.LoadButtons();
+        bar.m_overflow.clear();
+        bar.m_bOverflow = false;
+        bar.MoveWindow(0, 0, c.width, kToolBarHeight);
+        bar.HideOverflowButtons();
+        EXPECT_EQ(HiddenIndexes(bar), c.hidden) << "width " << c.width;
+        EXPECT_EQ(bar.m_bOverflow, !c.hidden.empty()) << "width " << c.width;
+    }
+
+    // Buttons 6 to 10 hidden: the drop-down lists them by ascending id.
+    bar.LoadButtons();
+    bar.m_overflow.clear();
+    bar.MoveWindow(0, 0, 225 + 5 * w + over, kToolBarHeight);
+    bar.HideOverflowButtons();
+    bar.ShowFittingButtons();
+    EXPECT_FALSE(bar.IsButtonHidden(bar.Count() - 1)) << "the overflow button shows";
+    EXPECT_EQ(bar.OverflowCommands(), (std::vector<UINT>{101, 103, 105, 107, 109}));
+    SetChromeMenuHook([](int kind, const std::vector<UINT>& ids) -> UINT {
+        return kind == CHROME_MENU_OVERFLOW && !ids.empty() ? ids.front() : 0;
+    });
+    EXPECT_EQ(CZQToolBar::ShowOverflowMenu(&parent), 101u);
+    SetChromeMenuHook(nullptr);
+
+    // Room for one more: the leftmost hidden button (index 5, id 101) comes
+    // back, not the lowest id.
+    bar.MoveWindow(0, 0, 225 + 6 * w + over + 1, kToolBarHeight);
+    bar.ShowFittingButtons();
+    EXPECT_EQ(HiddenIndexes(bar), (std::vector<int>{6, 7, 8, 9}));
+    EXPECT_FALSE(bar.m_rects[5].IsRectEmpty());
+    EXPECT_EQ(bar.m_rects[5].left, bar.m_rects[4].right) << "no gap in the row";
+}
+
+TEST_F(ChromeBars, ToolbarSkipsUnshownEntriesAndStopsAtTheFirstMissingId)
+{
+    WriteToolbarIni();
+    const std::string path = CConfig::GetInstance()->GetEnvServerIniPath().ToUtf8();
+    std::string ini = testsupport::ReadFile(path);
+    ini.replace(ini.find("buttonshow3=1"), 13, "buttonshow3=0");
+    testsupport::WriteFile(path, ini);
+    CZQToolBar bar;
+    ASSERT_TRUE(bar.CreateBar(&parent));
+    EXPECT_EQ(bar.CommandToIndex(kBarIds[2]), -1);
+    EXPECT_EQ(bar.CommandToIndex(kBarIds[3]), 2);
+    EXPECT_EQ(bar.Count(), 10);
+
+    // The next-period table: a two-hour chart (37) has no next period.
+    UINT command = 0;
+    int index = 0;
+    EXPECT_TRUE(NextPeriodOf(35, command, index));
+    EXPECT_EQ(command, 32890u);
+    EXPECT_EQ(index, 10);
+    EXPECT_TRUE(NextPeriodOf(16, command, index));
+    EXPECT_EQ(command, 32891u);
+    EXPECT_EQ(index, 9);
+    EXPECT_FALSE(NextPeriodOf(37, command, index));
+}
+
+TEST_F(ChromeBars, ToolbarWithoutButtonsHasNoOverflowButton)
+{
+    testsupport::WriteFile(CConfig::GetInstance()->GetEnvServerIniPath().ToUtf8(), "[COMMONTOOLBAR]\nbuttonid1=0\n");
+    CZQToolBar bar;
+    ASSERT_TRUE(bar.CreateBar(&parent));
+    EXPECT_EQ(bar.Count(), 0);
+}
+
+TEST_F(ChromeBars, StatusBarPageNameTimeZoneAndConnection)
+{
+    CZQStatusBar bar;
+    ASSERT_TRUE(bar.Create(&parent, 0x50008200, AFX_IDW_STATUS_BAR));
+    ASSERT_TRUE(bar.Init());
+    bar.MoveWindow(0, 0, 1200, kStatusBarHeight);
+
+    // Page names: the latest page shows in the current language; a language
+    // change turns a system page name into its text and leaves others.
+    CLangPublic::GetInstance()->SetLanguage(2);
+    CTextRes::GetInstance()->SetLangType(2);
+    bar.SendMessage(WM_SET_PAGE_NAME, reinterpret_cast<WPARAM>(u"最新页面"), 0);
+    EXPECT_EQ(bar.GetPageName(), CString(u"Latest page"));
+    bar.SendMessage(WM_SET_PAGE_NAME, reinterpret_cast<WPARAM>(u"系统页面（横）"), 0);
+    bar.SendMessage(WM_USER + 1, 23, 0);
+    EXPECT_EQ(bar.GetPageName(), CString(u"System layout (horizontal)"));
+    bar.SendMessage(WM_SET_PAGE_NAME, reinterpret_cast<WPARAM>(u"Mine"), 0);
+    bar.SendMessage(WM_USER + 1, 23, 0);
+    EXPECT_EQ(bar.GetPageName(), CString(u"Mine"));
+
+    // Time zone: +8 selects "GMT+8(北京,香港)"; choosing the first entry applies -12.
+    g_nDisplayTimeZone = 8;
+    CZQStatusBar::SyncTimeZoneCombo();
+    CComboBox& combo = bar.GetTimeZoneCombo();
+    ASSERT_EQ(combo.GetCount(), kTimeZoneCount);
+    EXPECT_EQ(combo.GetCurSel(), 20);
+    CString text;
+    combo.GetLBText(20, text);
+    EXPECT_EQ(text, CString(u"GMT+8(北京,香港)"));
+    combo.ChooseItem(0);
+    EXPECT_TRUE(WaitUntil([] { return g_nDisplayTimeZone == -12; }));
+    g_nDisplayTimeZone = 0;
+
+    // Trade server logged in, first data source in state 2: down.
+    CState* st = CState::GetInstance();
+    st->m_nTradeServerState = 1;
+    st->m_nQuoteServerState = 2;
+    bar.SendMessage(WM_USER + 1, 18, 0);
+    EXPECT_FALSE(CZQStatusBar::IsConnectionUp());
+    EXPECT_EQ(bar.GetConnectionTip(), LoadLangText(4626));
+    st->m_nQuoteServerState = 3;
+    bar.SendMessage(WM_USER + 1, 21, 0);
+    EXPECT_TRUE(CZQStatusBar::IsConnectionUp());
+    EXPECT_EQ(bar.GetConnectionTip(), LoadLangText(4623));
+
+    // Item places from the client size.
+    EXPECT_EQ(bar.m_rcCombo, CRect(1200 - 132, (30 - 24) / 2 + 2, 1190, (30 - 24) / 2 + 2 + 24));
+    EXPECT_EQ(bar.m_rcGripper, CRect(1190, 0, 1200, 30));
+    EXPECT_EQ(bar.m_rcLink.right, bar.m_paneWidth[0] - 10);
+
+    // The clock without a server time, and with one in the display zone.
+    EXPECT_EQ(CZQStatusBar::FormatServerClock(0), CString(u"0000-00-00 00:00:00"));
+    EXPECT_EQ(CZQStatusBar::FormatServerClock(3600), CString(u"0000-00-00 00:00:00")) << "uptime only";
+    EXPECT_EQ(CZQStatusBar::FormatServerClock(1704164645u), CString(u"2024-01-02 03:04:05"));
+
+    // One stretch of the background up to 1500 pixels, two from 1501.
+    for (auto [width, stretches] : {std::pair{1500, 1}, std::pair{1501, 2}}) {
+        bar.MoveWindow(0, 0, width, kStatusBarHeight);
+        bar.GetWidget()->grab();
+        EXPECT_EQ(bar.m_nBackgroundStretches, stretches) << width;
+    }
+    CLangPublic::GetInstance()->SetLanguage(0);
+    CTextRes::GetInstance()->SetLangType(0);
+}
+
+TEST_F(ChromeBars, StatusBarLinkAndPictureOpenTheirDialogs)
+{
+    CZQStatusBar bar;
+    ASSERT_TRUE(bar.Create(&parent, 0x50008200, AFX_IDW_STATUS_BAR));
+    bar.MoveWindow(0, 0, 1200, kStatusBarHeight);
+    static std::vector<int> opened;
+    opened.clear();
+    SetStatusBarDialogHook([](int kind) { opened.push_back(kind); });
+    const CPoint conn = bar.m_rcConnect.CenterPoint(), link = bar.m_rcLink.CenterPoint();
+    bar.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(conn.x, conn.y));
+    bar.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(link.x, link.y));
+    bar.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
+    SetStatusBarDialogHook(nullptr);
+    EXPECT_EQ(opened, (std::vector<int>{0, 1}));
+}
+
+TEST_F(ChromeBars, NetworkTipDotsCycleAndChangesBeforeLoginAreIgnored)
+{
+    CDlgNetTip tip;
+    ASSERT_TRUE(tip.CreateTip(&parent));
+    CState* st = CState::GetInstance();
+    st->m_nTradeServerState = 1;
+    st->m_nQuoteServerState = 2;
+    st->m_nOtherQuoteServerState = 1;
+
+    CConfig::GetInstance()->m_bLoginRecorded = 0;
+    tip.SendMessage(WM_USER + 1, 18, 0);
+    EXPECT_EQ(tip.m_nDots[0], 0) << "before a login the tip ignores changes";
+
+    CConfig::GetInstance()->m_bLoginRecorded = 1;
+    tip.SendMessage(WM_USER + 1, 18, 0);
+    EXPECT_EQ(tip.m_nDots[0], 1);
+    tip.Show(true, true);
+    const CString down = LoadLangText(50274);
+    std::vector<CString> lines;
+    for (int i = 0; i < 5; ++i) {
+        lines.push_back(tip.m_strLine[0]);
+        tip.SendMessage(WM_TIMER, TIMER_NET_TIP_DOTS, 0);
+    }
+    EXPECT_EQ(lines, (std::vector<CString>{down, down + u".", down + u"..", down + u"...", down}));
+    EXPECT_EQ(tip.m_strLine[1], LoadLangText(50275));
+    EXPECT_EQ(tip.m_strLine[2], LoadLangText(50217));
+
+    // Everything back: the hide timer hides it only if all is up when it fires.
+    st->m_nQuoteServerState = 1;
+    tip.SendMessage(WM_USER + 1, 21, 0);
+    st->m_nTradeServerState = 0;
+    tip.SendMessage(WM_TIMER, TIMER_NET_TIP_HIDE, 0);
+    EXPECT_TRUE(tip.IsWindowVisible());
+    st->m_nTradeServerState = 1;
+    tip.SendMessage(WM_TIMER, TIMER_NET_TIP_HIDE, 0);
+    EXPECT_FALSE(tip.IsWindowVisible());
+
+    CRect place;
+    EXPECT_FALSE(NetTipPlacement(CRect(0, 0, 180, 500), place));
+    EXPECT_FALSE(NetTipPlacement(CRect(0, 0, 500, 108), place));
+    ASSERT_TRUE(NetTipPlacement(CRect(100, 50, 1300, 850), place));
+    EXPECT_EQ(place, CRect(805, 707, 985, 815));
+}
+
+TEST_F(ChromeBars, TitleBarPlacesLogoMenuAndAccountBar)
+{
+    CTitlBar bar;
+    ASSERT_TRUE(bar.CreateBar(&parent));
+    bar.MoveWindow(0, 0, 1222, kTitleBarHeight);
+    bar.Layout();
+    // Without a menu bar the account bar starts 222 px in; its system-menu spot at 225-241.
+    EXPECT_EQ(bar.m_rcLogo, CRect(0, 0, 220, 32));
+    EXPECT_EQ(bar.m_rcAccount.left, 222);
+    EXPECT_EQ(bar.m_rcSysMenu.left, 225);
+    EXPECT_EQ(bar.m_rcSysMenu.right, 241);
+    CRect account;
+    bar.m_wndTopLogo.GetClientRect(&account);
+    EXPECT_EQ(account.Width(), 1000);
+
+    // A 1000-px account bar: close at 974-999, account button at 819-899.
+    CRect rects[6];
+    CTopLogoWnd::ButtonRects(1000, 32, rects);
+    EXPECT_EQ(rects[0], CRect(974, 0, 999, 32));
+    EXPECT_EQ(rects[4], CRect(819, 0, 899, 32));
+    CRect close;
+    bar.m_wndTopLogo.m_btnClose.GetWindowRect(&close);
+    CRect top;
+    bar.m_wndTopLogo.GetWindowRect(&top);
+    EXPECT_EQ(close.left - top.left, 974);
+
+    // The system-menu spot offers the frame's system commands.
+    static std::vector<UINT> offered;
+    SetChromeMenuHook([](int kind, const std::vector<UINT>& ids) -> UINT {
+        if (kind == CHROME_MENU_SYSTEM) offered = ids;
+        return 0;
+    });
+    bar.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(230, 10));
+    SetChromeMenuHook(nullptr);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), SC_CLOSE_CMD), offered.end());
+}
+
+TEST_F(ChromeBars, AccountButtonOffersTheOtherEnvironment)
+{
+    CTitlBar bar;
+    ASSERT_TRUE(bar.CreateBar(&parent));
+    bar.MoveWindow(0, 0, 1222, kTitleBarHeight);
+    static std::vector<UINT> offered;
+    SetChromeMenuHook([](int, const std::vector<UINT>& ids) -> UINT {
+        offered = ids;
+        return 0;
+    });
+    struct Case
+    {
+        bool demo;
+        bool guest;
+        std::vector<UINT> menu;
+        UINT label;
+    } cases[] = {{true, false, {ID_SWITCH_DEMO_TO_REAL}, 7163}, {false, false, {ID_SWITCH_REAL_TO_DEMO}, 7160},
+                 {true, true, {}, 0}};
+    int width = 1000;
+    for (const Case& c : cases) {
+        offered.clear();
+        CConfig::GetInstance()->SetDemo(c.demo);
+        CState::s_bGuestLogin = c.guest;
+        bar.m_wndTopLogo.UpdateAccountLabel();
+        bar.m_wndTopLogo.MoveWindow(0, 0, ++width, 32); // a resize relabels a guest
+        bar.m_wndTopLogo.SendMessage(WM_TOPLOGO_ACCOUNT, 0, 0);
+        EXPECT_EQ(offered, c.menu) << c.demo << c.guest;
+        const CString label = c.guest ? LoadLangText(75004) : CTextRes::GetInstance()->LoadStringW(c.label, 0);
+        EXPECT_EQ(bar.m_wndTopLogo.GetAccountLabel(), label);
+    }
+    CState::s_bGuestLogin = false;
+    CConfig::GetInstance()->SetDemo(false);
+    SetChromeMenuHook(nullptr);
+}
+
+} // namespace
