@@ -114,6 +114,45 @@ void WindowDeviations(const double* x, int from, int to, int n, double* out)
     }
 }
 
+// out[i] = the highest (or lowest) of x[max(from, i-n+1)..i] for i in from..to.
+// The indexes are cut into blocks of n from from; a window is the tail of one
+// block and the head of the next, so with each block's running best from
+// either end a window costs one comparison and no branch. Of equal values the
+// later one wins, as a queue of candidates would give it. x holds no NaN.
+template <bool High>
+void SlidingExtremes(const double* x, int from, int to, int n, double* out)
+{
+    auto pick = [](double earlier, double later) {
+        if constexpr (High)
+            return earlier > later ? earlier : later;
+        else
+            return earlier < later ? earlier : later;
+    };
+    thread_local std::vector<double> tails;
+    tails.resize(static_cast<size_t>(to - from + 1));
+    double* tail = tails.data() - from;
+    for (int start = from; start <= to; start += n) {
+        const int end = std::min(start + n - 1, to);
+        double best = x[end];
+        tail[end] = best;
+        for (int j = end - 1; j >= start; --j) tail[j] = best = pick(x[j], best);
+    }
+    double head = 0;
+    int k = 0; // position of i in its block
+    for (int i = from; i <= to; ++i) {
+        head = k == 0 ? x[i] : pick(head, x[i]);
+        out[i] = i - n + 1 <= from || k == n - 1 ? head : pick(tail[i - n + 1], head);
+        if (++k == n) k = 0;
+    }
+}
+
+bool HasNaN(const double* x, int from, int to)
+{
+    bool nan = false;
+    for (int i = from; i <= to; ++i) nan |= x[i] != x[i];
+    return nan;
+}
+
 bool NonZero(double v) { return !(v == 0); }
 
 } // namespace
@@ -385,8 +424,17 @@ struct FormulaOps
             }
             return Done();
         }
+        if (a[1].isConst && !HasNaN(p, s.b, s.e)) {
+            const int n = std::max(largest, 1);
+            if (high)
+                SlidingExtremes<true>(p, s.b, s.e, n, out);
+            else
+                SlidingExtremes<false>(p, s.b, s.e, n, out);
+            return Done();
+        }
         if (a[1].isConst) {
             // Monotonic queue of candidate indexes in a ring of window size: O(1) per bar.
+            // NaN compares false both ways; it keeps this form's order of candidates.
             const int n = std::max(largest, 1);
             size_t cap = 2;
             while (cap < static_cast<size_t>(std::min(n, s.e - s.b + 1)) + 1) cap <<= 1;

@@ -391,6 +391,9 @@ void CFormularComputeParent::FetchTemp(int id, Temp& t)
     } else if (id >= kLineFirst && id < kLineFirst + m_lineCount) {
         t.s.ShareFrom(m_lines[id - kLineFirst]);
         return;
+    } else if (id >= kKeptFirst && id < kKeptFirst + m_keptCount) {
+        t.s.ShareFrom(m_kept[id - kKeptFirst]);
+        return;
     } else if (id >= kFloatFirst && id < kFloatFirst + m_floatCount) {
         constant(static_cast<double>(m_floatConsts[id - kFloatFirst]));
         return;
@@ -533,6 +536,9 @@ int CFormularComputeParent::Evaluate()
             }
         } else {
             code = ApplyOperation(id);
+            // A failed operation pushes nothing and ends the run.
+            if (!m_keepAfter.empty() && m_keepAfter[pc] >= 0 && (code == 0 || code == kStepEmpty))
+                KeepResult(m_keepAfter[pc]);
         }
     }
     // Values left on the stack become further output lines.
