@@ -223,6 +223,7 @@ private:
     void Materialize(Temp& t);
     void FillEmpty(ARRAY_BE& s);
     const double* DataWord(int id, int& b, int& e);
+    double* BarFieldWords(int id);
     const double* ConstBuffer(double value);
     int AssignTo(ARRAY_BE& target);
     // Applies an operator or a function to the operands on the stack.
