@@ -451,6 +451,11 @@ public:
     // DT_VCENTER or DT_BOTTOM: from the rectangle's top to the text's bottom).
     int DrawText(const CString& text, LPRECT rect, UINT format);
     int DrawText(LPCTSTR text, int count, LPRECT rect, UINT format);
+    // DrawText for a caller that knows the background: every pixel of
+    // underRect has the colour under. What it draws is what DrawText draws;
+    // a text drawn again over the same colour is copied from a picture kept
+    // with its layout instead of being drawn glyph by glyph.
+    int DrawTextOver(LPCTSTR text, int count, LPRECT rect, UINT format, COLORREF under, const RECT& underRect);
     CSize GetTextExtent(const CString& text) const;
     CSize GetTextExtent(LPCTSTR text, int count) const;
     BOOL GetTextMetrics(LPTEXTMETRIC metrics) const;

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QGlyphRun>
+#include <mutex>
 #include <vector>
 #include <QImage>
 #include <QPainter>
@@ -79,12 +80,32 @@ struct TextLine
     bool useRuns = false;
 };
 
+// A kept layout drawn once over a plain background: the pixels where the
+// text changed that background (ink), as an opaque picture to copy.
+struct TextPicture
+{
+    COLORREF text = 0;
+    COLORREF under = 0;
+    int width = 0;
+    int height = 0;
+    UINT place = 0; // the format's alignment bits
+    int hints = 0; // the painter's render hints
+    int format = 0; // of the picture drawn on
+    bool drawn = false; // false: only a mark that the text was drawn once
+    QRect ink; // within the rectangle; empty when the text left no mark
+    QImage pixels;
+};
+
 struct TextLayout
 {
     std::vector<TextLine> lines;
     int widest = 0;
     int lineHeight = 0;
     int ascent = 0;
+    bool kept = false; // held by the cache, so pictures of it are worth keeping
+    // A few pictures of this layout (colours, rectangle sizes), newest last.
+    mutable std::mutex pictureLock;
+    mutable std::vector<std::shared_ptr<const TextPicture>> pictures;
 };
 
 // The layout of a text for DrawText (format: its DT_ bits; width: the
@@ -97,7 +118,7 @@ void ClearTextCache();
 // Off: every call lays its text out afresh (what the cache must match).
 void SetTextCacheEnabled(bool on);
 size_t TextCacheSize();
-constexpr size_t kTextCacheCapacity = 8192;
+constexpr size_t kTextCacheCapacity = 16384;
 
 } // namespace gdi
 

@@ -275,7 +275,11 @@ std::shared_ptr<const TextLayout> gdi::LayoutText(const QFont& font, const void*
     auto e = std::make_shared<Entry>();
     e->text = key.text.toString();
     e->font = font;
-    e->layout = MakeLayout(font, e->text, key.bits, width, true);
+    {
+        std::shared_ptr<TextLayout> layout = MakeLayout(font, e->text, key.bits, width, true);
+        layout->kept = true;
+        e->layout = std::move(layout);
+    }
     std::lock_guard<std::mutex> g(c.lock);
     if (c.enabled) {
         c.current.erase(key);

@@ -188,6 +188,10 @@ public:
     virtual BOOL OnSetCursor();
 
     virtual void DrawMarker(CDC* pDC, CRect textRect);
+    // True when Draw paints only inside the cell's own rectangle: a plain
+    // text cell, clipped to its rectangle. A repaint of another cell's area
+    // then has no need to draw it.
+    bool DrawsOnlyInside() const;
 
 protected:
     // Fields of every cell, as the reset leaves them.
