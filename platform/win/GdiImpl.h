@@ -156,6 +156,20 @@ struct CDC::Impl
     // The painter set up for one operation (transform, clip, no smoothing,
     // composition), or null when there is nowhere to draw.
     QPainter* Prepare(QPainter::CompositionMode mode, const QRect* extraClip = nullptr);
+    // A memory DC's own 32-bit pixels that a plain fill or copy may write
+    // directly (no window, whole-pixel offsets, a clip of at most one
+    // rectangle): the picture, the device offset of logical (0, 0) and the
+    // clip in device terms. The painter's own writes are immediate, so the
+    // two never disagree. False: draw through the painter.
+    struct Direct
+    {
+        QImage* image = nullptr;
+        QPoint shift;
+        QRect clip;
+    };
+    bool DirectPixels(Direct& out);
+    // Fills the logical rectangle r with an opaque colour, as the painter would.
+    void DirectFill(const Direct& to, const QRect& r, COLORREF color);
     QPainter::CompositionMode PenMode() const;
     QPen MakePen(bool gapFill) const;
     QBrush MakeBrush() const;

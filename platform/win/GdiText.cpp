@@ -366,19 +366,28 @@ int CDC::DrawTextOver(LPCTSTR text, int count, LPRECT rect, UINT format, COLORRE
     const int result = (single && (format & (DT_VCENTER | DT_BOTTOM))) ? y + total - rect->top : total;
 
     const QRect box(rect->left, rect->top, width, height);
-    QPainter* p = d.Prepare(QPainter::CompositionMode_SourceOver, (format & DT_NOCLIP) ? nullptr : &box);
-    if (!p) return result;
+    const CRect known(underRect);
+    const bool maybePicture =
+        layout->kept && !known.IsRectEmpty() && d.s.bkMode == TRANSPARENT && !(format & DT_NOCLIP) && width > 0 && height > 0;
+    // A memory DC's pixels take the picture directly; else the painter copies it.
+    Impl::Direct direct;
+    const bool writeDirect = maybePicture && d.DirectPixels(direct);
+    QPainter* p = nullptr;
+    if (!writeDirect) {
+        p = d.Prepare(QPainter::CompositionMode_SourceOver, (format & DT_NOCLIP) ? nullptr : &box);
+        if (!p) return result;
+    }
 
     // Over a known plain background a kept layout is copied from its picture:
     // the text clipped to its rectangle, on an image, moved by whole pixels.
-    const CRect known(underRect);
-    const QTransform& device = p->deviceTransform();
-    QPaintDevice* target = p->device();
-    if (layout->kept && !known.IsRectEmpty() && d.s.bkMode == TRANSPARENT && !(format & DT_NOCLIP) && width > 0 &&
-        height > 0 && target && target->devType() == QInternal::Image && device.type() <= QTransform::TxTranslate &&
+    const QTransform device = p ? p->deviceTransform() : QTransform();
+    QPaintDevice* target = p ? p->device() : direct.image;
+    if (maybePicture && target && target->devType() == QInternal::Image && device.type() <= QTransform::TxTranslate &&
         device.dx() == std::floor(device.dx()) && device.dy() == std::floor(device.dy())) {
         const QImage& image = *static_cast<const QImage*>(target);
-        const int hints = static_cast<int>(p->renderHints());
+        // The hints the painter draws text with (Prepare turns these two off).
+        const int hints = static_cast<int>(
+            (p ? p->renderHints() : d.painter->renderHints()) & ~(QPainter::Antialiasing | QPainter::SmoothPixmapTransform));
         if (image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32) {
             // A text seen once gets only a mark: a price drawn once and then
             // replaced is drawn directly, and the picture waits for the second time.
@@ -425,10 +434,29 @@ int CDC::DrawTextOver(LPCTSTR text, int count, LPRECT rect, UINT format, COLORRE
             const bool inside = known.PtInRect(CPoint(ink.left(), ink.top())) &&
                 known.PtInRect(CPoint(ink.right(), ink.bottom()));
             if (pic && (ink.isEmpty() || inside)) {
-                if (!ink.isEmpty()) p->drawImage(ink.topLeft(), pic->pixels);
+                if (ink.isEmpty()) return result;
+                if (!writeDirect) {
+                    p->drawImage(ink.topLeft(), pic->pixels);
+                    return result;
+                }
+                // The rows of the picture, within the text's rectangle and the clip.
+                const QRect to = ink.translated(direct.shift).intersected(box.translated(direct.shift)).intersected(direct.clip);
+                if (to.isEmpty()) return result;
+                const QPoint from = to.topLeft() - ink.translated(direct.shift).topLeft();
+                uchar* bits = const_cast<uchar*>(direct.image->constBits());
+                const qsizetype stride = direct.image->bytesPerLine();
+                for (int row = 0; row < to.height(); ++row) {
+                    const QRgb* src = reinterpret_cast<const QRgb*>(pic->pixels.constScanLine(from.y() + row)) + from.x();
+                    QRgb* dst = reinterpret_cast<QRgb*>(bits + (to.top() + row) * stride) + to.left();
+                    std::copy(src, src + to.width(), dst);
+                }
                 return result;
             }
         }
+    }
+    if (!p) {
+        p = d.Prepare(QPainter::CompositionMode_SourceOver, (format & DT_NOCLIP) ? nullptr : &box);
+        if (!p) return result;
     }
 
     p->setPen(ToQColor(d.s.text));
