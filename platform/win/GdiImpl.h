@@ -110,8 +110,10 @@ struct TextLayout
 
 // The layout of a text for DrawText (format: its DT_ bits; width: the
 // rectangle's). Never null.
+// hold (may be null): a layout entry the caller keeps, tried first and
+// replaced by the one found.
 std::shared_ptr<const TextLayout> LayoutText(const QFont& font, const void* fontKey, const char16_t* text, int count,
-                                             UINT format, int width);
+                                             UINT format, int width, std::shared_ptr<const void>* hold = nullptr);
 // Drops the entries of a font that is going away.
 void ForgetFont(const void* fontKey);
 void ClearTextCache();

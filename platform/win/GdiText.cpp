@@ -341,14 +341,16 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format)
     return DrawTextOver(text, count, rect, format, 0, RECT{0, 0, 0, 0});
 }
 
-int CDC::DrawTextOver(LPCTSTR text, int count, LPRECT rect, UINT format, COLORREF under, const RECT& underRect)
+int CDC::DrawTextOver(LPCTSTR text, int count, LPRECT rect, UINT format, COLORREF under, const RECT& underRect,
+                      CTextLayoutHold* hold)
 {
     if (!text || !rect) return 0;
     Impl& d = *m_pImpl;
     const int width = rect->right - rect->left;
     const int height = rect->bottom - rect->top;
     const bool single = (format & DT_SINGLELINE) != 0;
-    const std::shared_ptr<const TextLayout> layout = LayoutText(d.s.qfont, d.s.fontKey, text, count, format, width);
+    const std::shared_ptr<const TextLayout> layout =
+        LayoutText(d.s.qfont, d.s.fontKey, text, count, format, width, hold ? &hold->m_entry : nullptr);
 
     const int lineHeight = layout->lineHeight;
     const int total = static_cast<int>(layout->lines.size()) * lineHeight;

@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Compensated sum: running window sums stay within a few ulps of
@@ -69,6 +73,21 @@ void SlidingSums(const double* x, int from, int to, int n, double* out, double s
 // which lies in every window that uses the pair, so with S1 and S2 the sums
 // of the shifted values and of their squares, S2 <= (2n + 1) * m2 and
 // m2 = S2 - S1^2 / n keeps its relative precision.
+// The square root of a value that is never negative: the instruction itself
+// where there is one (the library call must keep errno for negative values,
+// which costs a test and a branch per value); the result is the same.
+inline double RootOfNonNegative(double v)
+{
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(v)));
+#else
+    return std::sqrt(v);
+#endif
+}
+
+// WindowDeviations, then per value m2 * scale, and its square root when root.
+void WindowDeviations(const double* x, int from, int to, int n, double* out, double scale, bool root);
+
 void WindowDeviations(const double* x, int from, int to, int n, double* out)
 {
     thread_local std::vector<double> tailSum, tailSquares;
@@ -111,6 +130,16 @@ void WindowDeviations(const double* x, int from, int to, int n, double* out)
             out[i] = std::max(a2 - a1 * a1 * invN, 0.0);
         }
         if (++k == n) k = 0;
+    }
+}
+
+void WindowDeviations(const double* x, int from, int to, int n, double* out, double scale, bool root)
+{
+    WindowDeviations(x, from, to, n, out);
+    if (root) {
+        for (int i = from; i <= to; ++i) out[i] = RootOfNonNegative(std::max(out[i] * scale, 0.0));
+    } else {
+        for (int i = from; i <= to; ++i) out[i] *= scale;
     }
 }
 
@@ -577,14 +606,10 @@ struct FormulaOps
             }
             return Done();
         }
-        WindowDeviations(p, Result().b, Result().e, n, out);
+        // std = sqrt(m2 / (n-1)), stdp = sqrt(m2 / n), var = m2 / (n-1),
+        // varp = m2 / n, devsq = m2; m2 is never negative.
         const double scale = kind == kStd || kind == kVar ? 1.0 / (n - 1) : kind == kDevsq ? 1.0 : 1.0 / n;
-        for (int i = Result().b; i <= Result().e; ++i) {
-            // std = sqrt(m2 / (n-1)), stdp = sqrt(m2 / n), var = m2 / (n-1),
-            // varp = m2 / n, devsq = m2; m2 is never negative.
-            const double v = out[i] * scale;
-            out[i] = kind == kStd || kind == kStdp ? std::sqrt(std::max(v, 0.0)) : v;
-        }
+        WindowDeviations(p, Result().b, Result().e, n, out, scale, kind == kStd || kind == kStdp);
         return Done();
     }
 

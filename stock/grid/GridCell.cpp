@@ -493,7 +493,7 @@ BOOL CGridCellBase::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
         pDC->SetTextColor(m_crSplit[1]);
         pDC->DrawText(right, &rr, m_nSplitFormat[1]);
     } else if (!underRect.IsRectEmpty()) {
-        pDC->DrawTextOver(text, -1, &rect, format | DT_NOPREFIX, under, underRect);
+        pDC->DrawTextOver(text, -1, &rect, format | DT_NOPREFIX, under, underRect, &m_textHold);
     } else {
         pDC->DrawText(text, -1, &rect, format | DT_NOPREFIX);
     }

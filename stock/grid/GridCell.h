@@ -194,6 +194,8 @@ public:
     bool DrawsOnlyInside() const;
 
 protected:
+    // The layout of the text last drawn, kept for the next paint.
+    CTextLayoutHold m_textHold;
     // Fields of every cell, as the reset leaves them.
     UINT m_nState = 0;
     BOOL m_bButton = FALSE;
