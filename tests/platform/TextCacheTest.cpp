@@ -243,6 +243,52 @@ TEST_F(TextCache, PicturesAreCopiedOnlyWithinTheVouchedArea)
     EXPECT_EQ(overYellow(CRect(2, 2, 40, 24)), 0);
 }
 
+// A caller's hold follows what it draws: another text, font or width, or a
+// cleared cache, is laid out afresh, never drawn from the held layout.
+TEST_F(TextCache, AHeldLayoutIsUsedOnlyForItsOwnText)
+{
+    const OverCase o{RGB(255, 255, 255), RGB(20, 40, 200), {0, 0}, {}};
+    CTextLayoutHold hold;
+    // The fonts live through the test, as a grid's cell fonts do.
+    CFont small, large;
+    small.CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+    large.CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+    auto drawn = [&](const TextCase& c, bool withHold) {
+        CDC dc;
+        CBitmap bmp;
+        EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+        EXPECT_TRUE(bmp.CreateCompatibleBitmap(&dc, 160, 100));
+        dc.SelectObject(&bmp);
+        dc.FillSolidRect(0, 0, 160, 100, o.under);
+        CFont* old = dc.SelectObject(c.height == -16 ? &large : &small);
+        dc.SetTextColor(o.text);
+        dc.SetBkMode(TRANSPARENT);
+        CRect r = c.rect;
+        if (withHold)
+            dc.DrawTextOver(c.text, -1, &r, c.format, o.under, CRect(0, 0, 160, 100), &hold);
+        else
+            dc.DrawText(c.text, -1, &r, c.format);
+        dc.SelectObject(old);
+        return bmp.GetImage()->copy();
+    };
+    TextCase other = kCases[0];
+    other.text = u"1802.15";
+    TextCase bigger = kCases[0];
+    bigger.height = -16;
+    TextCase narrower = kCases[1];
+    narrower.rect = CRect(2, 2, 50, 24);
+    const TextCase* sequence[] = {&kCases[0], &kCases[0], &other, &bigger, &kCases[1], &narrower, &kCases[0]};
+    for (const TextCase* c : sequence) {
+        SCOPED_TRACE(CString(c->text).ToUtf8());
+        EXPECT_TRUE(drawn(*c, true) == drawn(*c, false));
+    }
+    drawn(kCases[0], true);
+    gdi::ClearTextCache();
+    EXPECT_TRUE(drawn(kCases[0], true) == drawn(kCases[0], false));
+    gdi::SetTextCacheEnabled(false);
+    EXPECT_TRUE(drawn(other, true) == drawn(other, false));
+}
+
 TEST_F(TextCache, StaysWithinItsBound)
 {
     gdi::ClearTextCache();
