@@ -300,19 +300,29 @@ std::shared_ptr<const TextPicture> MakePicture(const TextLayout& layout, const Q
     pic->hints = hints;
     pic->format = target.format();
     pic->drawn = true;
-    QImage scratch(pic->width, pic->height, target.format());
-    if (scratch.isNull()) return nullptr;
+    // One scratch picture per thread, grown as needed: it keeps its paint
+    // engine, and a clip of the rectangle's size stands for the rectangle.
+    thread_local QImage scratch;
+    if (scratch.format() != target.format() || scratch.width() < pic->width || scratch.height() < pic->height) {
+        scratch = QImage(std::max(pic->width, scratch.width()), std::max(pic->height, scratch.height()), target.format());
+        if (scratch.isNull()) return nullptr;
+    }
     scratch.setDotsPerMeterX(target.dotsPerMeterX());
     scratch.setDotsPerMeterY(target.dotsPerMeterY());
-    scratch.fill(ToQColor(under));
-    const QRgb plain = reinterpret_cast<const QRgb*>(scratch.constScanLine(0))[0];
+    const QRect area(0, 0, pic->width, pic->height);
     {
         QPainter p(&scratch);
-        p.setRenderHints(QPainter::RenderHints(hints));
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(area, ToQColor(under));
+        p.setClipRect(area);
+        // Exactly the target's hints (a new painter starts with some on).
+        p.setRenderHints(p.renderHints(), false);
+        p.setRenderHints(QPainter::RenderHints(hints), true);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.setPen(ToQColor(textColor));
         PaintLines(&p, layout, font, rect, format, top, QPoint(-rect.left, -rect.top));
     }
+    const QRgb plain = qRgb(GetRValue(under), GetGValue(under), GetBValue(under));
     int left = pic->width, right = -1, topInk = pic->height, bottom = -1;
     for (int y = 0; y < pic->height; ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
