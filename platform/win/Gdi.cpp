@@ -6,7 +6,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <unordered_set>
@@ -474,6 +476,40 @@ QPainter* CDC::Impl::Prepare(QPainter::CompositionMode mode, const QRect* extraC
     return painter;
 }
 
+namespace {
+
+constexpr int64_t kDirectFillPixels = 64 * 64;
+
+} // namespace
+
+bool CDC::Impl::DirectPixels(Direct& out)
+{
+    if (!memory || !readable || readable != s.image.get() || window || !painter || !painter->isActive()) return false;
+    QImage& img = *readable;
+    // Only a picture nobody shares: writing into a shared one would change its copies.
+    if (!img.isDetached() || img.devicePixelRatio() != 1.0) return false;
+    if (img.format() != QImage::Format_ARGB32_Premultiplied && img.format() != QImage::Format_RGB32) return false;
+    if (!base.isIdentity()) return false;
+    if (s.hasClip && s.clip.rectCount() > 1) return false;
+    out.image = &img;
+    out.shift = s.org;
+    out.clip = s.hasClip ? s.clip.boundingRect().intersected(img.rect()) : img.rect();
+    return true;
+}
+
+void CDC::Impl::DirectFill(const Direct& to, const QRect& r, COLORREF color)
+{
+    const QRect area = r.translated(to.shift).intersected(to.clip);
+    if (area.isEmpty()) return;
+    const QRgb value = qRgb(GetRValue(color), GetGValue(color), GetBValue(color));
+    uchar* bits = const_cast<uchar*>(to.image->constBits());
+    const qsizetype stride = to.image->bytesPerLine();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(bits + y * stride) + area.left();
+        std::fill(line, line + area.width(), value);
+    }
+}
+
 bool CDC::Impl::NeedsGapFill() const
 {
     const PenSpec& p = s.penSpec;
@@ -731,6 +767,14 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
 {
     SetBkColor(color);
     if (cx <= 0 || cy <= 0) return;
+    // Small fills (a cell, a line) are written directly, which saves the
+    // painter's set-up; large ones are left to the painter, which spreads
+    // them over threads.
+    Impl::Direct direct;
+    if (int64_t(cx) * cy <= kDirectFillPixels && m_pImpl->DirectPixels(direct)) {
+        m_pImpl->DirectFill(direct, QRect(x, y, cx, cy), color);
+        return;
+    }
     if (QPainter* p = m_pImpl->Prepare(QPainter::CompositionMode_SourceOver))
         p->fillRect(QRect(x, y, cx, cy), ToQColor(color));
 }
@@ -862,6 +906,13 @@ BOOL CDC::LineTo(int x, int y)
     const PenSpec& pen = d.s.penSpec;
     const bool right = from.y() == y && x > from.x(), down = from.x() == x && y > from.y();
     if (pen.style == PS_SOLID && pen.width <= 1 && d.s.rop2 == R2_COPYPEN && (right || down)) {
+        Impl::Direct direct;
+        if (std::abs(x - from.x()) + std::abs(y - from.y()) <= kDirectFillPixels && d.DirectPixels(direct)) {
+            d.DirectFill(direct,
+                         right ? QRect(from.x(), y, x - from.x(), 1) : QRect(x, from.y(), 1, y - from.y()),
+                         pen.color);
+            return TRUE;
+        }
         QPainter* p = d.Prepare(QPainter::CompositionMode_SourceOver);
         if (!p) return FALSE;
         if (p->transform().type() <= QTransform::TxTranslate) {

@@ -357,6 +357,19 @@ private:
 int GetObject(HGDIOBJ h, int count, LPVOID buffer);
 
 // ---- device contexts ----------------------------------------------------------
+// A drawer's hold on the layout of a text it draws again and again (a grid
+// cell's text): kept alive and found without a look-up while the text, font,
+// format and width stay the same.
+class CTextLayoutHold
+{
+public:
+    void Release() { m_entry.reset(); }
+
+private:
+    friend class CDC;
+    std::shared_ptr<const void> m_entry;
+};
+
 class CDC
 {
 public:
@@ -451,6 +464,15 @@ public:
     // DT_VCENTER or DT_BOTTOM: from the rectangle's top to the text's bottom).
     int DrawText(const CString& text, LPRECT rect, UINT format);
     int DrawText(LPCTSTR text, int count, LPRECT rect, UINT format);
+    // DrawText for a caller that knows the background: every pixel of
+    // underRect has the colour under. What it draws is what DrawText draws;
+    // a text drawn again over the same colour is copied from a picture kept
+    // with its layout instead of being drawn glyph by glyph.
+    // hold (may be null): the caller's hold on the text's layout, which the
+    // next call with the same text, font, format and width takes without
+    // looking it up.
+    int DrawTextOver(LPCTSTR text, int count, LPRECT rect, UINT format, COLORREF under, const RECT& underRect,
+                     CTextLayoutHold* hold = nullptr);
     CSize GetTextExtent(const CString& text) const;
     CSize GetTextExtent(LPCTSTR text, int count) const;
     BOOL GetTextMetrics(LPTEXTMETRIC metrics) const;

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QGlyphRun>
+#include <mutex>
 #include <vector>
 #include <QImage>
 #include <QPainter>
@@ -79,25 +80,47 @@ struct TextLine
     bool useRuns = false;
 };
 
+// A kept layout drawn once over a plain background: the pixels where the
+// text changed that background (ink), as an opaque picture to copy.
+struct TextPicture
+{
+    COLORREF text = 0;
+    COLORREF under = 0;
+    int width = 0;
+    int height = 0;
+    UINT place = 0; // the format's alignment bits
+    int hints = 0; // the painter's render hints
+    int format = 0; // of the picture drawn on
+    bool drawn = false; // false: only a mark that the text was drawn once
+    QRect ink; // within the rectangle; empty when the text left no mark
+    QImage pixels;
+};
+
 struct TextLayout
 {
     std::vector<TextLine> lines;
     int widest = 0;
     int lineHeight = 0;
     int ascent = 0;
+    bool kept = false; // held by the cache, so pictures of it are worth keeping
+    // A few pictures of this layout (colours, rectangle sizes), newest last.
+    mutable std::mutex pictureLock;
+    mutable std::vector<std::shared_ptr<const TextPicture>> pictures;
 };
 
 // The layout of a text for DrawText (format: its DT_ bits; width: the
 // rectangle's). Never null.
+// hold (may be null): a layout entry the caller keeps, tried first and
+// replaced by the one found.
 std::shared_ptr<const TextLayout> LayoutText(const QFont& font, const void* fontKey, const char16_t* text, int count,
-                                             UINT format, int width);
+                                             UINT format, int width, std::shared_ptr<const void>* hold = nullptr);
 // Drops the entries of a font that is going away.
 void ForgetFont(const void* fontKey);
 void ClearTextCache();
 // Off: every call lays its text out afresh (what the cache must match).
 void SetTextCacheEnabled(bool on);
 size_t TextCacheSize();
-constexpr size_t kTextCacheCapacity = 8192;
+constexpr size_t kTextCacheCapacity = 16384;
 
 } // namespace gdi
 
@@ -135,6 +158,20 @@ struct CDC::Impl
     // The painter set up for one operation (transform, clip, no smoothing,
     // composition), or null when there is nowhere to draw.
     QPainter* Prepare(QPainter::CompositionMode mode, const QRect* extraClip = nullptr);
+    // A memory DC's own 32-bit pixels that a plain fill or copy may write
+    // directly (no window, whole-pixel offsets, a clip of at most one
+    // rectangle): the picture, the device offset of logical (0, 0) and the
+    // clip in device terms. The painter's own writes are immediate, so the
+    // two never disagree. False: draw through the painter.
+    struct Direct
+    {
+        QImage* image = nullptr;
+        QPoint shift;
+        QRect clip;
+    };
+    bool DirectPixels(Direct& out);
+    // Fills the logical rectangle r with an opaque colour, as the painter would.
+    void DirectFill(const Direct& to, const QRect& r, COLORREF color);
     QPainter::CompositionMode PenMode() const;
     QPen MakePen(bool gapFill) const;
     QBrush MakeBrush() const;

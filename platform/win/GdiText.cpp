@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -238,13 +239,128 @@ int CDC::DrawText(const CString& text, LPRECT rect, UINT format)
     return DrawText(text.GetString(), text.GetLength(), rect, format);
 }
 
+namespace {
+
+// Where DrawText puts each line of a layout: (x, y) of the line's top-left.
+template <class F>
+void PlaceLines(const TextLayout& layout, const RECT& rect, UINT format, int top, F f)
+{
+    const int width = rect.right - rect.left;
+    int y = top;
+    for (const TextLine& l : layout.lines) {
+        int x = rect.left;
+        if (format & DT_CENTER)
+            x = rect.left + (width - l.width) / 2;
+        else if (format & DT_RIGHT)
+            x = rect.right - l.width;
+        f(l, x, y);
+        y += layout.lineHeight;
+    }
+}
+
+// The lines' glyphs (or the painter's own text for the lines it draws),
+// each line over its box of the background colour when there is one.
+void PaintLines(QPainter* p, const TextLayout& layout, const QFont& font, const RECT& rect, UINT format, int top,
+                QPoint shift, const QColor* back = nullptr)
+{
+    bool fontSet = false;
+    PlaceLines(layout, rect, format, top, [&](const TextLine& l, int x, int y) {
+        x += shift.x();
+        y += shift.y();
+        if (back && l.width > 0) p->fillRect(QRect(x, y, l.width, layout.lineHeight), *back);
+        if (l.useRuns) {
+            // The runs' baseline is at runAscent; the painter's at y + ascent.
+            const QPointF at(x, y + layout.ascent - l.runAscent);
+            for (const QGlyphRun& run : l.runs) p->drawGlyphRun(at, run);
+        } else if (!l.text.isEmpty()) {
+            if (!fontSet) p->setFont(font);
+            fontSet = true;
+            p->drawText(QPoint(x, y + layout.ascent), l.text);
+        }
+    });
+}
+
+constexpr UINT kPlaceBits = DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM;
+constexpr size_t kPicturesPerLayout = 4;
+
+// Draws the layout once over a plain rectangle of the colour under, on a
+// picture like the target, and keeps the part where the text left its mark.
+// The painter draws glyphs at the same offsets from whole pixels as on the
+// target, so the pixels are the ones the target would get.
+std::shared_ptr<const TextPicture> MakePicture(const TextLayout& layout, const QFont& font, const QImage& target,
+                                               int hints, COLORREF textColor, COLORREF under, const RECT& rect,
+                                               UINT format, int top)
+{
+    auto pic = std::make_shared<TextPicture>();
+    pic->text = textColor;
+    pic->under = under;
+    pic->width = rect.right - rect.left;
+    pic->height = rect.bottom - rect.top;
+    pic->place = format & kPlaceBits;
+    pic->hints = hints;
+    pic->format = target.format();
+    pic->drawn = true;
+    // One scratch picture per thread, grown as needed: it keeps its paint
+    // engine, and a clip of the rectangle's size stands for the rectangle.
+    thread_local QImage scratch;
+    if (scratch.format() != target.format() || scratch.width() < pic->width || scratch.height() < pic->height) {
+        scratch = QImage(std::max(pic->width, scratch.width()), std::max(pic->height, scratch.height()), target.format());
+        if (scratch.isNull()) return nullptr;
+    }
+    scratch.setDotsPerMeterX(target.dotsPerMeterX());
+    scratch.setDotsPerMeterY(target.dotsPerMeterY());
+    const QRect area(0, 0, pic->width, pic->height);
+    {
+        QPainter p(&scratch);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(area, ToQColor(under));
+        p.setClipRect(area);
+        // Exactly the target's hints (a new painter starts with some on).
+        p.setRenderHints(p.renderHints(), false);
+        p.setRenderHints(QPainter::RenderHints(hints), true);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setPen(ToQColor(textColor));
+        PaintLines(&p, layout, font, rect, format, top, QPoint(-rect.left, -rect.top));
+    }
+    const QRgb plain = qRgb(GetRValue(under), GetGValue(under), GetBValue(under));
+    int left = pic->width, right = -1, topInk = pic->height, bottom = -1;
+    for (int y = 0; y < pic->height; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        for (int x = 0; x < pic->width; ++x) {
+            if (line[x] == plain) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            topInk = std::min(topInk, y);
+            bottom = y;
+        }
+    }
+    if (right >= 0) {
+        pic->ink = QRect(QPoint(left, topInk), QPoint(right, bottom));
+        pic->pixels = scratch.copy(pic->ink);
+        // Opaque throughout: copied, never blended.
+        if (pic->pixels.format() == QImage::Format_ARGB32_Premultiplied)
+            pic->pixels.reinterpretAsFormat(QImage::Format_RGB32);
+    }
+    return pic;
+}
+
+} // namespace
+
 int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format)
+{
+    return DrawTextOver(text, count, rect, format, 0, RECT{0, 0, 0, 0});
+}
+
+int CDC::DrawTextOver(LPCTSTR text, int count, LPRECT rect, UINT format, COLORREF under, const RECT& underRect,
+                      CTextLayoutHold* hold)
 {
     if (!text || !rect) return 0;
     Impl& d = *m_pImpl;
     const int width = rect->right - rect->left;
+    const int height = rect->bottom - rect->top;
     const bool single = (format & DT_SINGLELINE) != 0;
-    const std::shared_ptr<const TextLayout> layout = LayoutText(d.s.qfont, d.s.fontKey, text, count, format, width);
+    const std::shared_ptr<const TextLayout> layout =
+        LayoutText(d.s.qfont, d.s.fontKey, text, count, format, width, hold ? &hold->m_entry : nullptr);
 
     const int lineHeight = layout->lineHeight;
     const int total = static_cast<int>(layout->lines.size()) * lineHeight;
@@ -261,29 +377,102 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format)
         y = rect->bottom - total;
     const int result = (single && (format & (DT_VCENTER | DT_BOTTOM))) ? y + total - rect->top : total;
 
-    const QRect box(rect->left, rect->top, width, rect->bottom - rect->top);
-    QPainter* p = d.Prepare(QPainter::CompositionMode_SourceOver, (format & DT_NOCLIP) ? nullptr : &box);
-    if (!p) return result;
-    p->setPen(ToQColor(d.s.text));
-    bool fontSet = false;
-    for (const TextLine& l : layout->lines) {
-        const int w = l.width;
-        int x = rect->left;
-        if (format & DT_CENTER)
-            x = rect->left + (width - w) / 2;
-        else if (format & DT_RIGHT)
-            x = rect->right - w;
-        if (d.s.bkMode == OPAQUE && w > 0) p->fillRect(QRect(x, y, w, lineHeight), ToQColor(d.s.bk));
-        if (l.useRuns) {
-            // The runs' baseline is at runAscent; the painter's at y + ascent.
-            const QPointF at(x, y + layout->ascent - l.runAscent);
-            for (const QGlyphRun& run : l.runs) p->drawGlyphRun(at, run);
-        } else if (!l.text.isEmpty()) {
-            if (!fontSet) p->setFont(d.s.qfont);
-            fontSet = true;
-            p->drawText(QPoint(x, y + layout->ascent), l.text);
-        }
-        y += lineHeight;
+    const QRect box(rect->left, rect->top, width, height);
+    const CRect known(underRect);
+    const bool maybePicture =
+        layout->kept && !known.IsRectEmpty() && d.s.bkMode == TRANSPARENT && !(format & DT_NOCLIP) && width > 0 && height > 0;
+    // A memory DC's pixels take the picture directly; else the painter copies it.
+    Impl::Direct direct;
+    const bool writeDirect = maybePicture && d.DirectPixels(direct);
+    QPainter* p = nullptr;
+    if (!writeDirect) {
+        p = d.Prepare(QPainter::CompositionMode_SourceOver, (format & DT_NOCLIP) ? nullptr : &box);
+        if (!p) return result;
     }
+
+    // Over a known plain background a kept layout is copied from its picture:
+    // the text clipped to its rectangle, on an image, moved by whole pixels.
+    const QTransform device = p ? p->deviceTransform() : QTransform();
+    QPaintDevice* target = p ? p->device() : direct.image;
+    if (maybePicture && target && target->devType() == QInternal::Image && device.type() <= QTransform::TxTranslate &&
+        device.dx() == std::floor(device.dx()) && device.dy() == std::floor(device.dy())) {
+        const QImage& image = *static_cast<const QImage*>(target);
+        // The hints the painter draws text with (Prepare turns these two off).
+        const int hints = static_cast<int>(
+            (p ? p->renderHints() : d.painter->renderHints()) & ~(QPainter::Antialiasing | QPainter::SmoothPixmapTransform));
+        if (image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32) {
+            // A text seen once gets only a mark: a price drawn once and then
+            // replaced is drawn directly, and the picture waits for the second time.
+            std::shared_ptr<const TextPicture> pic;
+            bool seen = false;
+            auto same = [&](const TextPicture& k) {
+                return k.text == d.s.text && k.under == under && k.width == width && k.height == height &&
+                    k.place == (format & kPlaceBits) && k.hints == hints && k.format == image.format();
+            };
+            {
+                std::lock_guard<std::mutex> g(layout->pictureLock);
+                for (auto& k : layout->pictures) {
+                    if (!same(*k)) continue;
+                    seen = true;
+                    if (k->drawn) pic = k;
+                    break;
+                }
+            }
+            if (!pic) {
+                std::shared_ptr<const TextPicture> made;
+                if (seen) {
+                    made = MakePicture(*layout, d.s.qfont, image, hints, d.s.text, under, *rect, format, y);
+                } else {
+                    auto mark = std::make_shared<TextPicture>();
+                    mark->text = d.s.text;
+                    mark->under = under;
+                    mark->width = width;
+                    mark->height = height;
+                    mark->place = format & kPlaceBits;
+                    mark->hints = hints;
+                    mark->format = image.format();
+                    made = std::move(mark);
+                }
+                if (made) {
+                    std::lock_guard<std::mutex> g(layout->pictureLock);
+                    auto& list = layout->pictures;
+                    std::erase_if(list, [&](const auto& k) { return same(*k); });
+                    if (list.size() >= kPicturesPerLayout) list.erase(list.begin());
+                    list.push_back(made);
+                    if (seen) pic = made;
+                }
+            }
+            const QRect ink = pic ? pic->ink.translated(rect->left, rect->top) : QRect();
+            const bool inside = known.PtInRect(CPoint(ink.left(), ink.top())) &&
+                known.PtInRect(CPoint(ink.right(), ink.bottom()));
+            if (pic && (ink.isEmpty() || inside)) {
+                if (ink.isEmpty()) return result;
+                if (!writeDirect) {
+                    p->drawImage(ink.topLeft(), pic->pixels);
+                    return result;
+                }
+                // The rows of the picture, within the text's rectangle and the clip.
+                const QRect to = ink.translated(direct.shift).intersected(box.translated(direct.shift)).intersected(direct.clip);
+                if (to.isEmpty()) return result;
+                const QPoint from = to.topLeft() - ink.translated(direct.shift).topLeft();
+                uchar* bits = const_cast<uchar*>(direct.image->constBits());
+                const qsizetype stride = direct.image->bytesPerLine();
+                for (int row = 0; row < to.height(); ++row) {
+                    const QRgb* src = reinterpret_cast<const QRgb*>(pic->pixels.constScanLine(from.y() + row)) + from.x();
+                    QRgb* dst = reinterpret_cast<QRgb*>(bits + (to.top() + row) * stride) + to.left();
+                    std::copy(src, src + to.width(), dst);
+                }
+                return result;
+            }
+        }
+    }
+    if (!p) {
+        p = d.Prepare(QPainter::CompositionMode_SourceOver, (format & DT_NOCLIP) ? nullptr : &box);
+        if (!p) return result;
+    }
+
+    p->setPen(ToQColor(d.s.text));
+    const QColor back = ToQColor(d.s.bk);
+    PaintLines(p, *layout, d.s.qfont, *rect, format, y, QPoint(), d.s.bkMode == OPAQUE ? &back : nullptr);
     return result;
 }

@@ -9,6 +9,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -199,6 +200,11 @@ struct KeyHash
 
 struct Entry
 {
+    // The key (its text is the copy below).
+    const void* fontKey = nullptr;
+    UINT bits = 0;
+    int width = 0;
+    uint64_t generation = 0; // of the cache when made: a hold on an older one is let go
     QString text; // the key's text
     // The font laid out with: a font made later at the same address is told
     // apart by it (copies of one font compare by a pointer).
@@ -217,6 +223,9 @@ struct Cache
     Map current, previous;
     bool enabled = true;
     bool watching = false;
+    // Changes when the kept layouts stop being valid (fonts installed, the
+    // cache turned off or cleared); read without the lock by held entries.
+    std::atomic<uint64_t> generation{1};
 
     void Add(std::shared_ptr<Entry> e, const Key& key)
     {
@@ -246,7 +255,7 @@ void WatchFontDatabase(Cache& c)
 } // namespace
 
 std::shared_ptr<const TextLayout> gdi::LayoutText(const QFont& font, const void* fontKey, const char16_t* text,
-                                                  int count, UINT format, int width)
+                                                  int count, UINT format, int width, std::shared_ptr<const void>* hold)
 {
     if (!text) count = 0;
     if (count < 0) count = static_cast<int>(std::char_traits<char16_t>::length(text));
@@ -257,30 +266,56 @@ std::shared_ptr<const TextLayout> gdi::LayoutText(const QFont& font, const void*
     key.text = QStringView(text, count);
 
     Cache& c = TheCache();
+    // The caller's own hold first: no look-up, no lock.
+    if (hold && *hold && fontKey) {
+        const auto* held = static_cast<const Entry*>(hold->get());
+        if (held->generation == c.generation.load(std::memory_order_acquire) && held->fontKey == fontKey &&
+            held->bits == key.bits && held->width == key.width && held->text == key.text && held->font == font)
+            return held->layout;
+    }
+    auto keep = [hold](std::shared_ptr<Entry> e) {
+        if (hold) *hold = std::move(e);
+    };
     {
         std::lock_guard<std::mutex> g(c.lock);
-        if (!c.enabled || !fontKey) return MakeLayout(font, key.text.toString(), key.bits, width, false);
+        if (!c.enabled || !fontKey) {
+            if (hold) hold->reset();
+            return MakeLayout(font, key.text.toString(), key.bits, width, false);
+        }
         WatchFontDatabase(c);
         auto it = c.current.find(key);
-        if (it != c.current.end() && it->second->font == font) return it->second->layout;
+        if (it != c.current.end() && it->second->font == font) {
+            keep(it->second);
+            return it->second->layout;
+        }
         auto old = c.previous.find(key);
         if (old != c.previous.end() && old->second->font == font) {
             std::shared_ptr<Entry> e = old->second;
             c.previous.erase(old);
             c.Add(e, key);
+            keep(e);
             return e->layout;
         }
     }
     // Shaped outside the lock; two threads laying out the same text both store it.
     auto e = std::make_shared<Entry>();
+    e->fontKey = fontKey;
+    e->bits = key.bits;
+    e->width = key.width;
+    e->generation = c.generation.load(std::memory_order_acquire);
     e->text = key.text.toString();
     e->font = font;
-    e->layout = MakeLayout(font, e->text, key.bits, width, true);
+    {
+        std::shared_ptr<TextLayout> layout = MakeLayout(font, e->text, key.bits, width, true);
+        layout->kept = true;
+        e->layout = std::move(layout);
+    }
     std::lock_guard<std::mutex> g(c.lock);
     if (c.enabled) {
         c.current.erase(key);
         c.previous.erase(key);
         c.Add(e, key);
+        keep(e);
     }
     return e->layout;
 }
@@ -297,6 +332,7 @@ void gdi::ClearTextCache()
 {
     Cache& c = TheCache();
     std::lock_guard<std::mutex> g(c.lock);
+    ++c.generation;
     c.current.clear();
     c.previous.clear();
 }
@@ -305,6 +341,7 @@ void gdi::SetTextCacheEnabled(bool on)
 {
     Cache& c = TheCache();
     std::lock_guard<std::mutex> g(c.lock);
+    ++c.generation;
     c.enabled = on;
     c.current.clear();
     c.previous.clear();

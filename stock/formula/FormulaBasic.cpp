@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Compensated sum: running window sums stay within a few ulps of
@@ -69,6 +73,21 @@ void SlidingSums(const double* x, int from, int to, int n, double* out, double s
 // which lies in every window that uses the pair, so with S1 and S2 the sums
 // of the shifted values and of their squares, S2 <= (2n + 1) * m2 and
 // m2 = S2 - S1^2 / n keeps its relative precision.
+// The square root of a value that is never negative: the instruction itself
+// where there is one (the library call must keep errno for negative values,
+// which costs a test and a branch per value); the result is the same.
+inline double RootOfNonNegative(double v)
+{
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(v)));
+#else
+    return std::sqrt(v);
+#endif
+}
+
+// WindowDeviations, then per value m2 * scale, and its square root when root.
+void WindowDeviations(const double* x, int from, int to, int n, double* out, double scale, bool root);
+
 void WindowDeviations(const double* x, int from, int to, int n, double* out)
 {
     thread_local std::vector<double> tailSum, tailSquares;
@@ -112,6 +131,55 @@ void WindowDeviations(const double* x, int from, int to, int n, double* out)
         }
         if (++k == n) k = 0;
     }
+}
+
+void WindowDeviations(const double* x, int from, int to, int n, double* out, double scale, bool root)
+{
+    WindowDeviations(x, from, to, n, out);
+    if (root) {
+        for (int i = from; i <= to; ++i) out[i] = RootOfNonNegative(std::max(out[i] * scale, 0.0));
+    } else {
+        for (int i = from; i <= to; ++i) out[i] *= scale;
+    }
+}
+
+// out[i] = the highest (or lowest) of x[max(from, i-n+1)..i] for i in from..to.
+// The indexes are cut into blocks of n from from; a window is the tail of one
+// block and the head of the next, so with each block's running best from
+// either end a window costs one comparison and no branch. Of equal values the
+// later one wins, as a queue of candidates would give it. x holds no NaN.
+template <bool High>
+void SlidingExtremes(const double* x, int from, int to, int n, double* out)
+{
+    auto pick = [](double earlier, double later) {
+        if constexpr (High)
+            return earlier > later ? earlier : later;
+        else
+            return earlier < later ? earlier : later;
+    };
+    thread_local std::vector<double> tails;
+    tails.resize(static_cast<size_t>(to - from + 1));
+    double* tail = tails.data() - from;
+    for (int start = from; start <= to; start += n) {
+        const int end = std::min(start + n - 1, to);
+        double best = x[end];
+        tail[end] = best;
+        for (int j = end - 1; j >= start; --j) tail[j] = best = pick(x[j], best);
+    }
+    double head = 0;
+    int k = 0; // position of i in its block
+    for (int i = from; i <= to; ++i) {
+        head = k == 0 ? x[i] : pick(head, x[i]);
+        out[i] = i - n + 1 <= from || k == n - 1 ? head : pick(tail[i - n + 1], head);
+        if (++k == n) k = 0;
+    }
+}
+
+bool HasNaN(const double* x, int from, int to)
+{
+    bool nan = false;
+    for (int i = from; i <= to; ++i) nan |= x[i] != x[i];
+    return nan;
 }
 
 bool NonZero(double v) { return !(v == 0); }
@@ -385,8 +453,17 @@ struct FormulaOps
             }
             return Done();
         }
+        if (a[1].isConst && !HasNaN(p, s.b, s.e)) {
+            const int n = std::max(largest, 1);
+            if (high)
+                SlidingExtremes<true>(p, s.b, s.e, n, out);
+            else
+                SlidingExtremes<false>(p, s.b, s.e, n, out);
+            return Done();
+        }
         if (a[1].isConst) {
             // Monotonic queue of candidate indexes in a ring of window size: O(1) per bar.
+            // NaN compares false both ways; it keeps this form's order of candidates.
             const int n = std::max(largest, 1);
             size_t cap = 2;
             while (cap < static_cast<size_t>(std::min(n, s.e - s.b + 1)) + 1) cap <<= 1;
@@ -529,14 +606,10 @@ struct FormulaOps
             }
             return Done();
         }
-        WindowDeviations(p, Result().b, Result().e, n, out);
+        // std = sqrt(m2 / (n-1)), stdp = sqrt(m2 / n), var = m2 / (n-1),
+        // varp = m2 / n, devsq = m2; m2 is never negative.
         const double scale = kind == kStd || kind == kVar ? 1.0 / (n - 1) : kind == kDevsq ? 1.0 : 1.0 / n;
-        for (int i = Result().b; i <= Result().e; ++i) {
-            // std = sqrt(m2 / (n-1)), stdp = sqrt(m2 / n), var = m2 / (n-1),
-            // varp = m2 / n, devsq = m2; m2 is never negative.
-            const double v = out[i] * scale;
-            out[i] = kind == kStd || kind == kStdp ? std::sqrt(std::max(v, 0.0)) : v;
-        }
+        WindowDeviations(p, Result().b, Result().e, n, out, scale, kind == kStd || kind == kStdp);
         return Done();
     }
 

@@ -338,6 +338,7 @@ void CFormularComputeParent::Compile()
             break;
         }
     }
+    if (m_errorPos == -1) ShareRepeats();
 }
 
 int CFormularComputeParent::PeriodWordCode(const CString& name)

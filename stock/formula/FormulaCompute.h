@@ -189,6 +189,10 @@ public:
     uint8_t m_ownsOwner = 0;
     int32_t m_period = -1;
     int32_t m_ran = 0;
+    // A sub-expression that the formula writes more than once (STD(CLOSE,M)
+    // in both bands of BOLL, LLV(LOW,N) in KDJ's RSV) is computed once and
+    // its result read again; off only to compare against the plain run.
+    bool m_shareRepeats = true;
 
     bool LookupWord(const std::u16string& text, int& id) const;
     bool LookupArity(int id, int& count) const;
@@ -204,6 +208,11 @@ private:
     int CheckOperandBalance(int start, int depth0, int& errorText);
     void CompileExpression(int first, int last, std::vector<int32_t>& queue, int depthGuard);
     int Evaluate();
+    // Rewrites m_program so that each repeated pure sub-expression is
+    // computed once (see m_shareRepeats).
+    void ShareRepeats();
+    // Moves the result on top of the stack into kept result k and pushes it as such.
+    void KeepResult(int k);
 
     double* AllocBuffer();
     void FreeBuffer(double* buffer);
@@ -214,6 +223,7 @@ private:
     void Materialize(Temp& t);
     void FillEmpty(ARRAY_BE& s);
     const double* DataWord(int id, int& b, int& e);
+    double* BarFieldWords(int id);
     const double* ConstBuffer(double value);
     int AssignTo(ARRAY_BE& target);
     // Applies an operator or a function to the operands on the stack.
@@ -230,6 +240,11 @@ private:
     };
     std::unordered_map<int, CachedWord> m_wordCache;
     std::unordered_map<uint64_t, double*> m_constCache;
+    // Per program step: the kept result its operation fills, or -1 (empty
+    // when nothing repeats).
+    std::vector<int16_t> m_keepAfter;
+    std::unique_ptr<ARRAY_BE[]> m_kept;
+    int m_keptCount = 0;
 };
 
 class CFormularCompute : public CFormularComputeParent

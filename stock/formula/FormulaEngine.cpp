@@ -275,22 +275,12 @@ const double* CFormularComputeParent::DataWord(int id, int& b, int& e)
     const bool haveBars = bars != nullptr && m_barCount > 0;
     switch (id) {
     case kOpen:
-        if (haveBars) fill([](const tagKLineBar& k) { return double(k.open); });
-        break;
     case kClose:
-        if (haveBars) fill([](const tagKLineBar& k) { return double(k.close); });
-        break;
     case kHigh:
-        if (haveBars) fill([](const tagKLineBar& k) { return double(k.high); });
-        break;
     case kLow:
-        if (haveBars) fill([](const tagKLineBar& k) { return double(k.low); });
-        break;
     case kAmount:
-        if (haveBars) fill([](const tagKLineBar& k) { return double(k.amount); });
-        break;
     case kVolume:
-        if (haveBars) fill([](const tagKLineBar& k) { return double(k.volume); });
+        if (haveBars) out = BarFieldWords(id);
         break;
     case kIsUp:
         if (haveBars) fill([](const tagKLineBar& k) { return k.close > k.open ? 1.0 : 0.0; });
@@ -362,6 +352,48 @@ const double* CFormularComputeParent::DataWord(int id, int& b, int& e)
     return out;
 }
 
+// The bar fields that the program reads (open, close, high, low, amount,
+// volume) are made together when the first is asked for, a block of bars at
+// a time: a long chart's bars then come from memory once, not once a word.
+double* CFormularComputeParent::BarFieldWords(int id)
+{
+    auto isField = [](int w) {
+        return w == kOpen || w == kClose || w == kHigh || w == kLow || w == kAmount || w == kVolume;
+    };
+    struct Word
+    {
+        int id;
+        double* values;
+    };
+    Word words[6];
+    int count = 0;
+    words[count++] = {id, AllocBuffer()};
+    for (const int w : m_program) {
+        if (!isField(w) || m_wordCache.count(w)) continue;
+        bool listed = false;
+        for (int k = 0; k < count; ++k) listed |= words[k].id == w;
+        if (!listed) words[count++] = {w, AllocBuffer()};
+    }
+    const tagKLineBar* bars = m_bars;
+    constexpr int kBlock = 512;
+    for (int from = m_firstBar; from < m_barCount; from += kBlock) {
+        const int to = std::min(from + kBlock, m_barCount);
+        for (int k = 0; k < count; ++k) {
+            double* out = words[k].values;
+            switch (words[k].id) {
+            case kOpen: for (int i = from; i < to; ++i) out[i] = bars[i].open; break;
+            case kClose: for (int i = from; i < to; ++i) out[i] = bars[i].close; break;
+            case kHigh: for (int i = from; i < to; ++i) out[i] = bars[i].high; break;
+            case kLow: for (int i = from; i < to; ++i) out[i] = bars[i].low; break;
+            case kAmount: for (int i = from; i < to; ++i) out[i] = bars[i].amount; break;
+            default: for (int i = from; i < to; ++i) out[i] = bars[i].volume; break;
+            }
+        }
+    }
+    for (int k = 1; k < count; ++k) m_wordCache.emplace(words[k].id, CachedWord{words[k].values, m_firstBar, m_barCount - 1});
+    return words[0].values;
+}
+
 void CFormularComputeParent::FetchTemp(int id, Temp& t)
 {
     t.s.ResetParts();
@@ -390,6 +422,9 @@ void CFormularComputeParent::FetchTemp(int id, Temp& t)
         return;
     } else if (id >= kLineFirst && id < kLineFirst + m_lineCount) {
         t.s.ShareFrom(m_lines[id - kLineFirst]);
+        return;
+    } else if (id >= kKeptFirst && id < kKeptFirst + m_keptCount) {
+        t.s.ShareFrom(m_kept[id - kKeptFirst]);
         return;
     } else if (id >= kFloatFirst && id < kFloatFirst + m_floatCount) {
         constant(static_cast<double>(m_floatConsts[id - kFloatFirst]));
@@ -533,6 +568,9 @@ int CFormularComputeParent::Evaluate()
             }
         } else {
             code = ApplyOperation(id);
+            // A failed operation pushes nothing and ends the run.
+            if (!m_keepAfter.empty() && m_keepAfter[pc] >= 0 && (code == 0 || code == kStepEmpty))
+                KeepResult(m_keepAfter[pc]);
         }
     }
     // Values left on the stack become further output lines.

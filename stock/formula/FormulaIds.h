@@ -114,6 +114,7 @@ constexpr int kFloatFirst = 12000;
 constexpr int kIntFirst = 13000;
 constexpr int kTextFirst = 13500; // a single-quoted text
 constexpr int kSlotFirst = 14000; // an intermediate result
+constexpr int kKeptFirst = 15000; // a repeated sub-expression's result, computed once
 
 } // namespace FormulaId
 

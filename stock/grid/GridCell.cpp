@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -295,6 +296,20 @@ BOOL CGridCellBase::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
         bEraseBkgnd = TRUE;
     }
     const UINT state = GetState();
+    // What lies under the text when the cell knows it: one colour over
+    // underRect (empty: not known). A plain cell's text is then copied from
+    // the picture kept with its layout instead of drawn glyph by glyph.
+    COLORREF under = 0;
+    CRect underRect;
+    if (!bEraseBkgnd && !IsFixed() && grid->GetErasedCellBack() != CLR_DEFAULT) {
+        under = grid->GetErasedCellBack();
+        underRect = CRect(rect.left, rect.top, rect.right + 1, rect.bottom + 1);
+    }
+    auto fill = [&](COLORREF clr) {
+        FillGrown(pDC, rect, clr);
+        under = clr;
+        underRect = CRect(rect.left, rect.top, rect.right + 1, rect.bottom + 1);
+    };
     CBitmap* buttonBmp = HasBitmap(m_pButtonBitmap) ? m_pButtonBitmap : nullptr;
     const bool ownButtonBmp = buttonBmp != nullptr;
     if (!buttonBmp && HasBitmap(grid->GetDefaultButtonBitmap())) buttonBmp = grid->GetDefaultButtonBitmap();
@@ -330,17 +345,23 @@ BOOL CGridCellBase::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
                 backClr = selBackClr;
                 bEraseBkgnd = TRUE;
             }
-            if (bEraseBkgnd) FillGrown(pDC, rect, backClr);
+            if (bEraseBkgnd) fill(backClr);
         } else if (state & GVIS_SELECTED) {
-            FillGrown(pDC, rect, selBackClr);
+            fill(selBackClr);
         } else if (bEraseBkgnd) {
-            FillGrown(pDC, rect, backClr);
+            fill(backClr);
         }
         pDC->SetTextColor(textClr);
-        if (!m_bShowSelection && bEraseBkgnd)
-            FillGrown(pDC, rect, GetBackClr() == CLR_DEFAULT ? def->GetBackClr() : GetBackClr());
-        if (m_bFlash && bEraseBkgnd) pDC->FillSolidRect(&rect, grid->GetFlashColour());
+        if (!m_bShowSelection && bEraseBkgnd) fill(GetBackClr() == CLR_DEFAULT ? def->GetBackClr() : GetBackClr());
+        if (m_bFlash && bEraseBkgnd) {
+            pDC->FillSolidRect(&rect, grid->GetFlashColour());
+            under = grid->GetFlashColour();
+            underRect = rect;
+        }
     }
+    // Buttons, bitmaps and fixed cells' lines leave no single colour.
+    const bool plainBack = !(IsButton() && buttonBmp) && !HasBitmap(m_pBackBitmap) && !IsFixed();
+    if (!plainBack) underRect.SetRectEmpty();
 
     // Fixed cells draw their own lines.
     const int lines = grid->GetGridLines();
@@ -376,6 +397,7 @@ BOOL CGridCellBase::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
         const int x = is.cx < rect.Width() ? rect.left + (rect.Width() - is.cx) / 2 : rect.left;
         const int y = is.cy < rect.Height() ? rect.top + (rect.Height() - is.cy) / 2 : rect.top;
         images->Draw(pDC, GetImage(), CPoint(x, y), ILD_NORMAL);
+        underRect.SetRectEmpty();
     }
 
     const CRect cellRect(rect);
@@ -394,6 +416,7 @@ BOOL CGridCellBase::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
         CRect mark(rect.left + ext.cx + 1, rect.top + 1, rect.right, rect.bottom);
         pDC->SetTextColor(0x1387D5);
         pDC->DrawText(CString(grid->GetSortAscending() ? u"\u2191" : u"\u2193"), &mark, format);
+        underRect.SetRectEmpty();
     }
 
     CBitmap* check = grid->GetCheckBoxBitmap();
@@ -408,6 +431,7 @@ BOOL CGridCellBase::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
         pDC->BitBlt(rect.left, rect.bottom - cs.cy, fw, cs.cy, &mem, frame * fw, 0, SRCCOPY);
         if (old) mem.SelectObject(old);
         rect.left += fw + 2;
+        underRect.SetRectEmpty();
     }
 
     GetTextRect(&rect);
@@ -468,6 +492,8 @@ BOOL CGridCellBase::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
         pDC->DrawText(left, &lr, m_nSplitFormat[0]);
         pDC->SetTextColor(m_crSplit[1]);
         pDC->DrawText(right, &rr, m_nSplitFormat[1]);
+    } else if (!underRect.IsRectEmpty()) {
+        pDC->DrawTextOver(text, -1, &rect, format | DT_NOPREFIX, under, underRect, &m_textHold);
     } else {
         pDC->DrawText(text, -1, &rect, format | DT_NOPREFIX);
     }
@@ -475,6 +501,17 @@ BOOL CGridCellBase::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
     DrawMarker(pDC, rect);
     pDC->RestoreDC(saved);
     return TRUE;
+}
+
+bool CGridCellBase::DrawsOnlyInside() const
+{
+    // Fixed cells' lines reach a pixel to the left; bitmaps, images, check
+    // boxes and split texts may be larger than the cell; unclipped text goes
+    // where it will; another kind of cell may draw anything.
+    if (typeid(*this) != typeid(CGridCell)) return false;
+    if (IsFixed() || IsButton() || m_bCheckBox || m_bSplit || GetImage() >= 0) return false;
+    if (m_pBackBitmap || m_pIconBitmap || m_pRightBitmap) return false;
+    return !(GetFormat() & DT_NOCLIP);
 }
 
 // ---- CGridCell ----------------------------------------------------------------------

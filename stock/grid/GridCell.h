@@ -188,8 +188,14 @@ public:
     virtual BOOL OnSetCursor();
 
     virtual void DrawMarker(CDC* pDC, CRect textRect);
+    // True when Draw paints only inside the cell's own rectangle: a plain
+    // text cell, clipped to its rectangle. A repaint of another cell's area
+    // then has no need to draw it.
+    bool DrawsOnlyInside() const;
 
 protected:
+    // The layout of the text last drawn, kept for the next paint.
+    CTextLayoutHold m_textHold;
     // Fields of every cell, as the reset leaves them.
     UINT m_nState = 0;
     BOOL m_bButton = FALSE;

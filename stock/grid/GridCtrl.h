@@ -312,6 +312,9 @@ public:
     void SetAutoSizeStyle(UINT style) { m_nAutoSizeColumnStyle = style; }
     void SetFlashColour(COLORREF clr) { m_crFlash = clr; }
     COLORREF GetFlashColour() const { return m_crFlash; }
+    // While the scrolled cells are drawn without erasing: the colour their
+    // area was erased with; CLR_DEFAULT at any other time.
+    COLORREF GetErasedCellBack() const { return m_crErasedCellBack; }
     void SetGridLineColor(COLORREF clr) { m_crGridLineColour = clr; }
     COLORREF GetGridLineColor() const { return m_crGridLineColour; }
     void SetHeaderLineColor(COLORREF clr) { m_crHeaderLineColour = clr; }
@@ -448,6 +451,7 @@ protected:
 
     // Colours.
     COLORREF m_crFlash = 0xFF6100;
+    COLORREF m_crErasedCellBack = CLR_DEFAULT;
     COLORREF m_crGridLineColour = 0xC0C0C0;
     COLORREF m_crHeaderLineColour = 0xC0C0C0;
     COLORREF m_crGridBkColour;

@@ -62,6 +62,9 @@ void CGridCtrl::DrawCellArea(CDC* pDC, int firstRow, int lastRow, int firstCol, 
             if (clip && rect.right < clip->left) continue;
             CGridCellBase* cell = GetCell(row, col);
             if (!cell) continue;
+            // A cell that only touches the clip's right or bottom edge is
+            // drawn only when it may paint outside its own rectangle.
+            if (clip && (rect.left >= clip->right || rect.top >= clip->bottom) && cell->DrawsOnlyInside()) continue;
             cell->SetCoords(row, col);
             cell->Draw(pDC, row, col, rect, FALSE);
         }
@@ -86,7 +89,11 @@ void CGridCtrl::DrawClipped(CDC* pDC, const CRect& clip)
     DrawCellArea(pDC, 0, m_nFixedRows - 1, 0, m_nFixedCols - 1, CPoint(0, 0), nullptr);
     DrawCellArea(pDC, minRow, maxRow, 0, m_nFixedCols - 1, CPoint(0, fixedRowHeight), &clip);
     DrawCellArea(pDC, 0, m_nFixedRows - 1, minCol, maxCol, CPoint(fixedColWidth, 0), &clip);
+    // EraseBkgnd gave the scrolled area the default cell's colour: a cell
+    // drawn without erasing knows what lies under its text.
+    m_crErasedCellBack = m_cellDefault->GetBackClr();
     DrawCellArea(pDC, minRow, maxRow, minCol, maxCol, CPoint(fixedColWidth, fixedRowHeight), &clip);
+    m_crErasedCellBack = CLR_DEFAULT;
 
     // Lines of the scrolled area and under the fixed rows.
     CPen linePen(PS_SOLID, 1, m_crGridLineColour);

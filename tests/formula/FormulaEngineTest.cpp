@@ -170,6 +170,55 @@ TEST(FormulaRun, StepFailuresAndWarnings)
     ExpectSeries(s.Line(u"a"), 0, {4, 4, std::sqrt(12.0)});
 }
 
+// Repeated sub-expressions are computed once; the lines stay the same to
+// the bit whatever surrounds the repeat.
+TEST(FormulaRun, RepeatedSubExpressionsGiveTheSameLines)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-3, 3);
+    std::vector<double> closes;
+    double p = 50;
+    for (int i = 0; i < 200; ++i) closes.push_back(p = std::max(1.0, p + u(rng)));
+    for (int i = 120; i < 140; ++i) closes[static_cast<size_t>(i)] = 40; // flat: zero deviations, zero divisors
+    const auto bars = MakeBars(closes);
+    const struct
+    {
+        const char16_t* text;
+        bool shares;
+    } cases[] = {
+        // The same window by another spelling of its length; a repeat inside a repeat.
+        {u"s1:2*std(close,5);s2:2*std(close,5.0);s3:std(close,5)", true},
+        // A repeat whose first run is empty (longer than the bars) still warns.
+        {u"s1:ma(close,500);s2:ma(close,500)+1", true},
+        // Unnamed statements become lines l0, l1.
+        {u"ma(close,3);ma(close,3)", true},
+        // Through a variable; a near-zero divisor repeats the previous quotient.
+        {u"x:=close-ref(close,1);s1:sma(max(x,0),6,1)/sma(abs(x),6,1)*100;s2:sma(max(x,0),6,1);s3:x/(close-40)",
+         true},
+        // Extended functions are never shared, but their operands are.
+        {u"s1:backset(close>ma(close,3),2);s2:backset(close>ma(close,3),2);s3:ma(close,3)", true},
+        {u"s1:barslast(cross(close,ma(close,5)));s2:cross(close,ma(close,5))", true},
+        // Nothing repeats: the program is left as it is.
+        {u"s1:ma(close,5);s2:ma(close,6);s3:ma(open,5)", false},
+    };
+    for (const auto& c : cases) {
+        CFormularContent record;
+        record.m_name = u"T";
+        record.m_source = c.text;
+        int sharedCode = 0, plainCode = 0;
+        auto shared = RunRecord(record, bars, true, sharedCode);
+        auto plain = RunRecord(record, bars, false, plainCode);
+        const std::string text = CString(c.text).ToUtf8();
+        EXPECT_EQ(plain->m_errorPos, -1) << text;
+        EXPECT_TRUE(SameRuns(*shared, sharedCode, *plain, plainCode)) << text;
+        EXPECT_GT(plain->m_lineCount, 1) << text;
+        if (c.shares)
+            EXPECT_LT(shared->m_program.size(), plain->m_program.size()) << text;
+        else
+            EXPECT_EQ(shared->m_program, plain->m_program) << text;
+    }
+}
+
 TEST(FormulaRun, SecondRunComputesNothing)
 {
     const auto bars = MakeBars(SampleCloses());
@@ -410,7 +459,8 @@ TEST(FormulaCompile, BoundsHoldForLongStatements)
     EXPECT_EQ(tooLong.engine->m_errorCode, kTextTooLong);
     // Each level leaves one result pending while its left side is computed.
     std::u16string nested = u"c";
-    for (int i = 0; i < 210; ++i) nested = u"(" + nested + u")+(c+c)";
+    // (Each level adds its own number: a repeated level would be computed once.)
+    for (int i = 0; i < 210; ++i) nested = u"(" + nested + u")+(c+" + Utf8ToUtf16(std::to_string(i)) + u")";
     auto deep = Exec(u"a:" + nested, bars);
     EXPECT_EQ(deep.code, -100);
     std::u16string colours = u"a:c";
@@ -499,6 +549,50 @@ TEST(FormulaWindows, RunningFormsMatchDirectSums)
             const long double slope = sxy / sxx;
             EXPECT_LT(rel(r.Line(u"sl1")->line[i], slope), 1e-9);
             EXPECT_LT(rel(r.Line(u"fc1")->line[i], my + slope * (i - mx)), 1e-9);
+        }
+    }
+}
+
+// hhv and llv against a direct scan at every bar: lengths below, at and
+// beyond the block sizes, a series that starts after the first bar, ties
+// (the later of equal values is the result, which tells -0 from +0).
+TEST(FormulaWindows, HighestAndLowestMatchADirectScan)
+{
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<int> step(-2, 2);
+    std::vector<double> closes(300);
+    double p = 50;
+    for (double& c : closes) c = p = std::max(1.0, p + step(rng)); // whole numbers: many ties
+    const auto bars = MakeBars(closes);
+    // x: +0 and -0 by the bar's direction; y: the closes from bar 3 on.
+    const std::u16string lets = u"x:=if(close>open,0*close,0*(0-close));y:=ref(close,3);";
+    for (int n : {1, 2, 3, 5, 8, 64, 299, 300, 1000}) {
+        const std::u16string len = Utf8ToUtf16(std::to_string(n));
+        auto r = Exec(lets + u"hc:hhv(close," + len + u");lc:llv(close," + len + u");hx:hhv(x," + len + u");lx:llv(x," +
+                          len + u");hy:hhv(y," + len + u");ly:llv(y," + len + u")",
+                      bars);
+        ASSERT_EQ(r.code, 0) << n;
+        for (const char16_t* name : {u"hc", u"lc", u"hx", u"lx", u"hy", u"ly"}) {
+            const bool high = name[0] == u'h';
+            const int from = name[1] == u'y' ? 3 : 0;
+            const ARRAY_BE* line = r.Line(name);
+            ASSERT_NE(line, nullptr);
+            ASSERT_EQ(line->b, from);
+            ASSERT_EQ(line->e, 299);
+            for (int i = from; i < 300; ++i) {
+                auto at = [&](int j) {
+                    const auto& b = bars[static_cast<size_t>(j)];
+                    if (name[1] == u'c') return static_cast<double>(b.close);
+                    if (name[1] == u'y') return static_cast<double>(bars[static_cast<size_t>(j) - 3].close);
+                    return b.close > b.open ? 0.0 : -0.0;
+                };
+                double want = at(std::max(from, i - n + 1));
+                for (int j = std::max(from, i - n + 1) + 1; j <= i; ++j)
+                    if (!(high ? want > at(j) : want < at(j))) want = at(j);
+                const double got = line->line[i];
+                ASSERT_TRUE(got == want && std::signbit(got) == std::signbit(want))
+                    << CString(name).ToUtf8() << " n=" << n << " at " << i << ": " << got << " vs " << want;
+            }
         }
     }
 }

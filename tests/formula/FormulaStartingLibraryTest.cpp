@@ -105,6 +105,23 @@ TEST_F(StartingLibrary, EveryFormulaRunsAndGivesFiniteLines)
     }
 }
 
+// Computing a repeated sub-expression once must not change a single bit of
+// any formula's lines; KDJ and BOLL are where it pays, so they must share.
+TEST_F(StartingLibrary, SharingRepeatsKeepsEveryLineToTheBit)
+{
+    const auto bars = RandomBars(600);
+    for (CFormularContent* f : m_store.GetFormulas()) {
+        int sharedCode = 0, plainCode = 0;
+        auto shared = RunRecord(*f, bars, true, sharedCode);
+        auto plain = RunRecord(*f, bars, false, plainCode);
+        EXPECT_TRUE(SameRuns(*shared, sharedCode, *plain, plainCode)) << f->m_name.ToUtf8();
+        const bool repeats = f->m_name == u"KDJ" || f->m_name == u"BOLL";
+        if (repeats) {
+            EXPECT_LT(shared->m_program.size(), plain->m_program.size()) << f->m_name.ToUtf8();
+        }
+    }
+}
+
 TEST_F(StartingLibrary, StandardDefinitions)
 {
     const auto bars = RandomBars(300);

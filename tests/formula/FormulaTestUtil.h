@@ -5,6 +5,10 @@
 #include "formula/FormulaRecord.h"
 #include "core/KLineBar.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +73,45 @@ inline Result Exec(const std::u16string& text, const std::vector<tagKLineBar>& b
     r.code = RunFormula(engine, req);
     r.engine.reset(engine);
     return r;
+}
+
+// Runs a record as RunFormula does, with or without the sharing of repeated
+// sub-expressions.
+inline std::unique_ptr<CFormularCompute> RunRecord(CFormularContent& record, const std::vector<tagKLineBar>& bars,
+                                                   bool shareRepeats, int& code, int period = 5)
+{
+    auto e = std::make_unique<CFormularCompute>(0, static_cast<int>(bars.size()) - 1, bars.data(), &record,
+                                                record.m_name, nullptr, nullptr, period);
+    e->RegisterSin2();
+    const int count = std::clamp<int>(record.m_block.paramCount, 0, 8);
+    for (int i = 0; i < count; ++i) {
+        record.m_paramNames[i].MakeLower();
+        e->AddParameter(record.m_paramNames[i], record.GetParamValue(i, period));
+    }
+    e->m_shareRepeats = shareRepeats;
+    code = e->Run();
+    return e;
+}
+
+// The lines, codes and error texts of two runs are the same to the bit;
+// false with a message on the first difference.
+inline ::testing::AssertionResult SameRuns(const CFormularCompute& x, int xCode, const CFormularCompute& y, int yCode)
+{
+    if (xCode != yCode) return ::testing::AssertionFailure() << "code " << xCode << " vs " << yCode;
+    if (x.m_errorCode != y.m_errorCode || x.m_errorText != y.m_errorText)
+        return ::testing::AssertionFailure() << "error " << x.m_errorCode << " vs " << y.m_errorCode;
+    if (x.m_lineCount != y.m_lineCount) return ::testing::AssertionFailure() << "line count";
+    for (int i = 0; i < x.m_lineCount; ++i) {
+        const ARRAY_BE &a = x.m_lines[i], &b = y.m_lines[i];
+        if (x.m_lineNames[i] != y.m_lineNames[i] || a.b != b.b || a.e != b.e || a.kind != b.kind || a.text != b.text ||
+            a.looseValues.size() != b.looseValues.size() || x.m_lineStyle[i] != y.m_lineStyle[i])
+            return ::testing::AssertionFailure() << "line " << i << " range or parts";
+        for (int j = a.b; j <= a.e && a.line && b.line; ++j)
+            if (std::memcmp(&a.line[j], &b.line[j], sizeof(double)) != 0)
+                return ::testing::AssertionFailure()
+                       << "line " << i << " at " << j << ": " << a.line[j] << " vs " << b.line[j];
+    }
+    return ::testing::AssertionSuccess();
 }
 
 inline std::vector<double> Values(const ARRAY_BE& s)

@@ -1,5 +1,6 @@
-// Plain one-pixel lines drawn rightwards or downwards take a shorter way to the
-// pixels; they must land on the pixels the general line drawing gives.
+// Plain one-pixel lines drawn rightwards or downwards, and small solid fills,
+// take a shorter way to the pixels; they must land on the pixels the general
+// drawing gives.
 #include "win/Gdi.h"
 
 #include <QImage>
@@ -48,6 +49,51 @@ TEST(PlainLines, LandOnThePixelsOfTheGeneralDrawing)
         const QImage fast = Lines(false, c.org, c.clip);
         EXPECT_TRUE(fast == Lines(true, c.org, c.clip));
         EXPECT_NE(fast.pixel(10 + c.org.x, 3 + c.org.y), qRgb(255, 255, 255));
+    }
+}
+
+// Small solid fills are written into a memory DC's pixels directly; a brush
+// fill of the same rectangles goes through the painter.
+QImage Fills(bool solid, CPoint org, const CRect* clip)
+{
+    CDC dc;
+    CBitmap bmp;
+    EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+    EXPECT_TRUE(bmp.CreateCompatibleBitmap(&dc, 60, 40));
+    dc.SelectObject(&bmp);
+    dc.FillSolidRect(0, 0, 60, 40, RGB(255, 255, 255));
+    CRgn rgn;
+    if (clip) {
+        rgn.CreateRectRgnIndirect(clip);
+        dc.SelectClipRgn(&rgn);
+    }
+    dc.SetViewportOrg(org.x, org.y);
+    const CRect rects[] = {{2, 3, 40, 9}, {-5, -5, 4, 4}, {50, 30, 70, 50}, {10, 10, 10, 20}};
+    const COLORREF colors[] = {RGB(200, 30, 90), RGB(0, 0, 0), RGB(10, 220, 40), RGB(1, 2, 3)};
+    for (int i = 0; i < 4; ++i) {
+        if (solid) {
+            dc.FillSolidRect(&rects[i], colors[i]);
+        } else {
+            CBrush brush(colors[i]);
+            dc.FillRect(&rects[i], &brush);
+        }
+    }
+    return bmp.GetImage()->copy();
+}
+
+TEST(PlainLines, SmallFillsLandOnThePixelsOfThePainter)
+{
+    const CRect clip(3, 2, 50, 35);
+    struct Case
+    {
+        CPoint org;
+        const CRect* clip;
+    } cases[] = {{{0, 0}, nullptr}, {{4, -2}, nullptr}, {{0, 0}, &clip}, {{-3, 5}, &clip}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.org.x << "," << c.org.y << (c.clip ? " clipped" : ""));
+        const QImage direct = Fills(true, c.org, c.clip);
+        EXPECT_TRUE(direct == Fills(false, c.org, c.clip));
+        EXPECT_EQ(direct.pixel(10 + c.org.x, 5 + c.org.y), qRgb(200, 30, 90));
     }
 }
 

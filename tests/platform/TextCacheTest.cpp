@@ -148,6 +148,147 @@ TEST_F(TextCache, DeletedFontsLeaveNoLayoutsBehind)
     EXPECT_GT(widths[1], widths[0] * 3 / 2);
 }
 
+// DrawTextOver: over a background the caller vouches for, a text drawn
+// again is copied from a picture; the pixels are DrawText's own, whatever the
+// text, colours, viewport origin and clip.
+struct OverCase
+{
+    COLORREF under;
+    COLORREF text;
+    CPoint origin;
+    CRect clip; // empty: none
+};
+
+QImage DrawOver(const TextCase& c, const OverCase& o, bool over, const CRect* vouched = nullptr)
+{
+    CDC dc;
+    CBitmap bmp;
+    EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+    EXPECT_TRUE(bmp.CreateCompatibleBitmap(&dc, 160, 100));
+    dc.SelectObject(&bmp);
+    dc.FillSolidRect(0, 0, 160, 100, RGB(255, 255, 255));
+    dc.SetViewportOrg(o.origin);
+    dc.FillSolidRect(&c.rect, o.under);
+    if (!o.clip.IsRectEmpty()) dc.IntersectClipRect(&o.clip);
+    CFont font;
+    font.CreateFont(c.height, 0, 0, 0, FW_NORMAL, 0, c.underline, 0, DEFAULT_CHARSET, 0, 0, 0, 0, c.face);
+    CFont* old = dc.SelectObject(&font);
+    dc.SetTextColor(o.text);
+    dc.SetBkMode(TRANSPARENT);
+    CRect r = c.rect;
+    if (over)
+        dc.DrawTextOver(c.text, -1, &r, c.format, o.under, vouched ? *vouched : c.rect);
+    else
+        dc.DrawText(c.text, -1, &r, c.format);
+    dc.SelectObject(old);
+    return bmp.GetImage()->copy();
+}
+
+TEST_F(TextCache, TextOverAKnownBackgroundDrawsWhatDrawTextDraws)
+{
+    const OverCase overs[] = {
+        {RGB(255, 255, 255), RGB(20, 40, 200), {0, 0}, {}},
+        {RGB(0, 0, 0), RGB(255, 60, 60), {3, 5}, {}},
+        {RGB(30, 30, 60), RGB(250, 250, 0), {0, 0}, {10, 4, 50, 14}},
+    };
+    for (const TextCase& c : kCases) {
+        for (const OverCase& o : overs) {
+            SCOPED_TRACE(std::string(c.name) + " under " + std::to_string(o.under));
+            gdi::SetTextCacheEnabled(false);
+            const QImage fresh = DrawOver(c, o, false);
+            gdi::SetTextCacheEnabled(true);
+            // The first time drawn, the second time drawn on a picture and
+            // copied, then copied.
+            for (int time = 1; time <= 3; ++time) EXPECT_TRUE(DrawOver(c, o, true) == fresh) << time;
+        }
+    }
+}
+
+// The picture is what is copied (a caller that vouches wrongly gets the
+// picture's background around the glyphs), and only where the caller
+// vouched for every pixel it covers.
+TEST_F(TextCache, PicturesAreCopiedOnlyWithinTheVouchedArea)
+{
+    const TextCase& c = kCases[0]; // right-aligned "1801.05" in (2, 2, 80, 24)
+    const OverCase o{RGB(255, 255, 255), RGB(20, 40, 200), {0, 0}, {}};
+
+    // Drawn twice over yellow but vouched as white: the second time the
+    // picture is made over white and copied, white around the glyphs.
+    auto overYellow = [&](const CRect& vouched) {
+        CDC dc;
+        CBitmap bmp;
+        EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+        EXPECT_TRUE(bmp.CreateCompatibleBitmap(&dc, 160, 100));
+        dc.SelectObject(&bmp);
+        dc.FillSolidRect(0, 0, 160, 100, RGB(255, 255, 0));
+        CFont font;
+        font.CreateFont(c.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, c.face);
+        CFont* old = dc.SelectObject(&font);
+        dc.SetTextColor(o.text);
+        dc.SetBkMode(TRANSPARENT);
+        for (int time = 0; time < 2; ++time) {
+            CRect r = c.rect;
+            dc.DrawTextOver(c.text, -1, &r, c.format, o.under, vouched);
+        }
+        dc.SelectObject(old);
+        int white = 0;
+        const QImage img = bmp.GetImage()->copy();
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) white += img.pixel(x, y) == qRgb(255, 255, 255);
+        return white;
+    };
+    EXPECT_GT(overYellow(c.rect), 10);
+    // Vouched for the left half only: the right-aligned ink lies outside, so
+    // the glyphs are drawn on what is there.
+    EXPECT_EQ(overYellow(CRect(2, 2, 40, 24)), 0);
+}
+
+// A caller's hold follows what it draws: another text, font or width, or a
+// cleared cache, is laid out afresh, never drawn from the held layout.
+TEST_F(TextCache, AHeldLayoutIsUsedOnlyForItsOwnText)
+{
+    const OverCase o{RGB(255, 255, 255), RGB(20, 40, 200), {0, 0}, {}};
+    CTextLayoutHold hold;
+    // The fonts live through the test, as a grid's cell fonts do.
+    CFont small, large;
+    small.CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+    large.CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+    auto drawn = [&](const TextCase& c, bool withHold) {
+        CDC dc;
+        CBitmap bmp;
+        EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+        EXPECT_TRUE(bmp.CreateCompatibleBitmap(&dc, 160, 100));
+        dc.SelectObject(&bmp);
+        dc.FillSolidRect(0, 0, 160, 100, o.under);
+        CFont* old = dc.SelectObject(c.height == -16 ? &large : &small);
+        dc.SetTextColor(o.text);
+        dc.SetBkMode(TRANSPARENT);
+        CRect r = c.rect;
+        if (withHold)
+            dc.DrawTextOver(c.text, -1, &r, c.format, o.under, CRect(0, 0, 160, 100), &hold);
+        else
+            dc.DrawText(c.text, -1, &r, c.format);
+        dc.SelectObject(old);
+        return bmp.GetImage()->copy();
+    };
+    TextCase other = kCases[0];
+    other.text = u"1802.15";
+    TextCase bigger = kCases[0];
+    bigger.height = -16;
+    TextCase narrower = kCases[1];
+    narrower.rect = CRect(2, 2, 50, 24);
+    const TextCase* sequence[] = {&kCases[0], &kCases[0], &other, &bigger, &kCases[1], &narrower, &kCases[0]};
+    for (const TextCase* c : sequence) {
+        SCOPED_TRACE(CString(c->text).ToUtf8());
+        EXPECT_TRUE(drawn(*c, true) == drawn(*c, false));
+    }
+    drawn(kCases[0], true);
+    gdi::ClearTextCache();
+    EXPECT_TRUE(drawn(kCases[0], true) == drawn(kCases[0], false));
+    gdi::SetTextCacheEnabled(false);
+    EXPECT_TRUE(drawn(other, true) == drawn(other, false));
+}
+
 TEST_F(TextCache, StaysWithinItsBound)
 {
     gdi::ClearTextCache();
