@@ -6,7 +6,10 @@
 #include "app/AppTradeWindows.h"
 
 #include "orders/OrderTicketEntry.h"
+#include "shell/MainView.h"
+#include "shell/TradePaneContainer.h"
 #include "tradepanels/IndentFeed.h"
+#include "tradepanels/IndentPane.h"
 #include "tradesession/TradeData.h"
 
 // ---- order ticket ----
@@ -62,7 +65,12 @@ void CAppTradeWindows::PaneUpdateRow(const RAVN5_CHICANG_INDENT& row) { IndentPa
 void CAppTradeWindows::PaneRemoveRow(const CString& idText) { IndentPaneRemoveRow(idText); }
 void CAppTradeWindows::RefreshAccountLine() { IndentRefreshAccountLine(); }
 void CAppTradeWindows::ClearPanes() { IndentClearPanes(); }
-void CAppTradeWindows::ShowPositionsPane(int show) { IndentShowPositionsPane(show); }
+void CAppTradeWindows::ShowPositionsPane(int show)
+{
+    IndentShowPositionsPane(show);
+    // A shown panel needs its pane: the container docks it at its height.
+    if (show && GetIndentPaneManager()) ::PostMessageW(GetIndentPaneManager(), WM_TRADE_PANE_CONTAINER, TRADE_PANE_DOCK, 0);
+}
 bool CAppTradeWindows::IsPositionsPaneVisible() const { return IsIndentPaneVisible(); }
 
 // ---- every window ----

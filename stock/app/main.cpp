@@ -7,7 +7,10 @@
 #include "kline/KLineView.h"
 #include "login/LoginWnd.h"
 #include "quoteboard/ReportView.h"
+#include "tradepanels/DlgIndent.h"
+#include "tradepanels/IndentPane.h"
 #include "shell/MainFrm.h"
+#include "shell/TradePaneContainer.h"
 #include "shell/SorvandApp.h"
 #include "core/Log.h"
 
@@ -73,6 +76,12 @@ int main(int argc, char** argv)
     InstallStopSignals();
     static CAppTradeWindows tradeWindows;
     SetTradeWindows(&tradeWindows);
+    // The main view's trade pane hosts the positions panel.
+    SetTradePaneFactory([](CWnd* container) -> CWnd* {
+        CWnd* panel = CreatePositionsPanel(container);
+        SetIndentPaneManager(container->GetSafeHwnd());
+        return panel;
+    });
 
     std::vector<std::string> args(argv + 1, argv + argc);
     CSorvandApp theApp(std::move(args));

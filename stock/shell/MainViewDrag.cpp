@@ -49,7 +49,24 @@ END_MESSAGE_MAP()
 
 CTradePaneContainer::~CTradePaneContainer() { DestroyWindow(); }
 
-BOOL CTradePaneContainer::Create(CWnd* pView) { return CreateWnd(pView, CRect(0, 0, 0, 0), u"", false); }
+namespace {
+
+TradePaneFactory& PaneFactory()
+{
+    static TradePaneFactory s_factory;
+    return s_factory;
+}
+
+} // namespace
+
+void SetTradePaneFactory(TradePaneFactory factory) { PaneFactory() = std::move(factory); }
+
+BOOL CTradePaneContainer::Create(CWnd* pView)
+{
+    if (!CreateWnd(pView, CRect(0, 0, 0, 0), u"", false)) return FALSE;
+    if (PaneFactory()) AddPaneWindow(PaneFactory()(this));
+    return TRUE;
+}
 
 void CTradePaneContainer::AddPaneWindow(CWnd* pWnd)
 {
@@ -77,8 +94,24 @@ void CTradePaneContainer::OnPaint()
 
 LRESULT CTradePaneContainer::OnContainerCommand(WPARAM wParam, LPARAM)
 {
-    if (wParam == 3)
-        if (auto* view = dynamic_cast<CMainView*>(GetParent())) view->SetTradePaneHeight(0);
+    auto* view = dynamic_cast<CMainView*>(GetParent());
+    if (!view) return 0;
+    switch (wParam) {
+    case TRADE_PANE_CLOSE:
+        m_nState = 3;
+        view->SetTradePaneHeight(0);
+        break;
+    case TRADE_PANE_FLOAT:
+    case TRADE_PANE_DOCK:
+        m_nState = 2;
+        if (m_nHeight <= 0) m_nHeight = kDefaultTradePaneHeight;
+        view->SetTradePaneHeight(m_nHeight);
+        break;
+    case TRADE_PANE_RELAYOUT: view->SetTradePaneHeight(view->m_nTradePaneHeight); return 0;
+    default: return 0;
+    }
+    for (CWnd* w : m_panes)
+        if (w && w->GetSafeHwnd()) w->PostMessage(WM_USER + 1, CHANGE_TRADE_PANE_MODE, LPARAM(m_nState));
     return 0;
 }
 

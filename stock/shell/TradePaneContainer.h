@@ -5,7 +5,22 @@
 
 #include "win/Window.h"
 
+#include <functional>
 #include <vector>
+
+// The trading panels supply the pane the container hosts (their library sits
+// above the shell): the factory creates it as a child of the container.
+using TradePaneFactory = std::function<CWnd*(CWnd* pContainer)>;
+void SetTradePaneFactory(TradePaneFactory factory);
+
+// Pane modes of 0x66C and of change code 133 to the hosted pane.
+constexpr WPARAM TRADE_PANE_FLOAT = 1;
+constexpr WPARAM TRADE_PANE_DOCK = 2;
+constexpr WPARAM TRADE_PANE_CLOSE = 3;
+constexpr WPARAM TRADE_PANE_RELAYOUT = 180;
+constexpr WPARAM CHANGE_TRADE_PANE_MODE = 133;
+// The docked pane's height until the user drags it.
+constexpr int kDefaultTradePaneHeight = 220;
 
 class CTradePaneContainer : public CWnd
 {
@@ -18,7 +33,9 @@ public:
     void AddPaneWindow(CWnd* pWnd);
     const std::vector<CWnd*>& GetPaneWindows() const { return m_panes; }
 
-    int32_t m_nState = 0; // 2 docked and resizable from the view
+    // 2 docked and resizable from the view; 3 closed. There is no floating
+    // frame: a request to float docks the pane.
+    int32_t m_nState = 0;
     int32_t m_nHeight = 0; // the container's own height value
 
 protected:
