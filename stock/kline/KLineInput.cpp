@@ -158,12 +158,6 @@ bool CKLineWnd::HitIndicatorLine(const tagChartIndicator& ind, int pane, int x, 
 
 // ---- cursor and mouse ----
 
-CRect CKLineWnd::BandRect() const
-{
-    CRect rc(std::min(m_ptBandStart.x, m_ptBandNow.x), std::min(m_ptBandStart.y, m_ptBandNow.y),
-             std::max(m_ptBandStart.x, m_ptBandNow.x) + 1, std::max(m_ptBandStart.y, m_ptBandNow.y) + 1);
-    return rc;
-}
 
 namespace {
 bool OnStrip(const CKLineWnd& w, int x, int y)
@@ -267,9 +261,11 @@ void CKLineWnd::OnMouseMove(CPoint pt)
         return;
     }
     if (m_bRubberBand && m_bLButtonDown) {
-        InvalidateRectOnLayer(2, BandRect());
+        std::vector<CRect> edges;
+        CollectRubberBandRects(edges);
         m_ptBandNow = pt;
-        InvalidateRectOnLayer(2, BandRect());
+        CollectRubberBandRects(edges);
+        for (const CRect& rc : edges) InvalidateRectOnLayer(2, rc);
         return;
     }
     for (int i = 0; i < kPaneCount; ++i)
@@ -356,8 +352,10 @@ void CKLineWnd::OnLButtonUp(CPoint pt)
         return;
     }
     if (m_bRubberBand) {
+        std::vector<CRect> edges;
+        CollectRubberBandRects(edges);
         m_bRubberBand = FALSE;
-        InvalidateRectOnLayer(2, BandRect());
+        for (const CRect& rc : edges) InvalidateRectOnLayer(2, rc);
         return;
     }
     if (!HasBars()) return;
@@ -488,17 +486,17 @@ void CKLineWnd::SelectAt(int x, int y)
 void CKLineWnd::InvalidateCrossHair()
 {
     if (!m_pScreen) return;
-    // The title rows (their values follow the cross-hair), the two
-    // cross-hair lines with their labels, and the information box.
+    // Exactly what the painters of the cross-hair cover: the title rows (their
+    // values follow the cross-hair), the labels, the lines and the box.
+    std::vector<CRect> list;
     if (m_bCrossHair)
         for (int i = 0; i < kPaneCount; ++i)
-            if (m_panes[i].nVisible) InvalidateRectOnLayer(2, CRect(0, GetPaneTop(i), m_nWidth, GetPaneTop(i) + 13));
-    if (m_nCursorX < 0 || m_nCursorY < 0) return;
-    InvalidateRectOnLayer(2, CRect(m_nCursorX - 1, 0, m_nCursorX + 2, m_nHeight));
-    InvalidateRectOnLayer(2, CRect(0, m_nCursorY - 10, m_nWidth, m_nCursorY + 11));
-    InvalidateRectOnLayer(2, CRect(m_nCursorX - 60, m_nStripTop, m_nCursorX + 60, m_nStripTop + kStripHeight));
-    const int boxLeft = m_nInfoBoxSide ? GetPlotRight() - 120 : GetLeftAxisWidth();
-    InvalidateRectOnLayer(2, CRect(boxLeft, GetPanePlotTop(0), boxLeft + 120, GetPanePlotTop(0) + 260));
+            if (m_panes[i].nVisible)
+                list.push_back(CRect(GetLeftAxisWidth(), GetPaneTop(i), GetPlotRight(), GetPaneTop(i) + 13));
+    CollectCrossHairLabelRects(list);
+    CollectCrossHairLineRects(list);
+    CollectInfoBoxRect(list);
+    for (const CRect& rc : list) InvalidateRectOnLayer(2, rc);
 }
 
 // ---- zoom, paging, blank bars ----

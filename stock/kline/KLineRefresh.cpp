@@ -37,11 +37,6 @@ void RecomputeExtremes(tagKLineBarSet& s)
     s.nFirstTime = s.nWindowCount > 0 ? s.buffer[size_t(s.nWindowStart)].time : 0;
 }
 
-bool IsPriceSet(float price)
-{
-    if (IsEmptyValue(price) || !std::isfinite(price)) return false;
-    return std::fabs(RoundPrice(4, price)) > 1e-5;
-}
 
 } // namespace
 
@@ -137,7 +132,7 @@ int CKLineWnd::Refresh(int mode, BOOL bNewRequest, BOOL bNewOverlayRequests, BOO
         m_nForward = 0;
         if (m_quote.nFilled) {
             const float price = m_quote.F(5);
-            if (IsPriceSet(price)) {
+            if (IsMarkablePrice(price)) {
                 m_bars.fLow = std::min(m_bars.fLow, price);
                 m_bars.fHigh = std::max(m_bars.fHigh, price);
             }
@@ -157,6 +152,8 @@ int CKLineWnd::Refresh(int mode, BOOL bNewRequest, BOOL bNewOverlayRequests, BOO
     for (int i = 0; i < kPaneCount; ++i) ComputePaneRange(i);
     for (auto& o : m_overlays) RefreshOverlay(o->nCodeId, (o->nCodeId != m_nId && bNewOverlayRequests) ? TRUE : FALSE);
     ComputePaneRange(0);
+    // The title items follow the lines just computed (hover and toggles kept).
+    RebuildTitleItems(TRUE);
     StopLoading();
 
     if (m_bLink && m_bLinkPending) {
@@ -267,12 +264,10 @@ void CKLineWnd::UpdateData(int nId, BOOL bActive)
         // the quote: their old places are repainted as well as their new.
         std::vector<std::pair<int, CRect>> queued;
         auto collectLabels = [&]() {
-            for (int i = 0; i < kPaneCount; ++i) {
-                if (!m_panes[i].nVisible) continue;
-                const int T0 = GetPaneTop(i);
-                queued.push_back({2, CRect(0, T0, m_nWidth, T0 + 13)});
-                queued.push_back({1, CRect(GetAxisLeft(), T0, GetAxisRight(), GetPaneBottom(i))});
-            }
+            std::vector<CRect> layer1, layer2;
+            CollectDataLabelRects(layer1, layer2);
+            for (const CRect& rc : layer1) queued.push_back({1, rc});
+            for (const CRect& rc : layer2) queued.push_back({2, rc});
         };
         if (watch) collectLabels();
         if (Refresh(0, bActive, TRUE, FALSE)) BuildInfoBox();
@@ -326,7 +321,7 @@ void CKLineWnd::RecalcIndicators()
     for (int i = 1; i < kPaneCount; ++i)
         if (m_panes[i].nVisible && HasBars()) ComputeIndicator(*m_subIndicators[size_t(i - 1)]);
     for (auto& m : m_mainIndicators) ComputeIndicator(*m);
-    RebuildTitleItems();
+    RebuildTitleItems(FALSE);
 }
 
 void CKLineWnd::RecalcSelectedIndicator()
@@ -336,7 +331,7 @@ void CKLineWnd::RecalcSelectedIndicator()
         ComputeIndicator(*m_pSelectedIndicator);
         AssignDefaultLineColours(*m_pSelectedIndicator);
         if (m_nSelectedPane >= 0) {
-            RebuildTitleItems();
+            RebuildTitleItems(FALSE);
             ComputePaneRange(m_nSelectedPane);
         }
     }
@@ -345,6 +340,7 @@ void CKLineWnd::RecalcSelectedIndicator()
 
 void CKLineWnd::OnConfigChanged()
 {
+    SyncAxisSettings();
     MeasureAxisLabelWidth();
     if (!m_bData) return;
     Refresh(0, TRUE, TRUE, FALSE);
@@ -379,7 +375,7 @@ void CKLineWnd::OnIndicatorsChanged()
             SaveLayout();
             SaveMainIndicators();
         }
-        RebuildTitleItems();
+        RebuildTitleItems(FALSE);
         for (int i = 0; i < kPaneCount; ++i) ComputePaneRange(i);
     }
     InvalidateChart();

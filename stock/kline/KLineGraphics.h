@@ -1,0 +1,29 @@
+// Anti-aliased thin lines written straight into a layer's pixels (the
+// indicator curves of the K-line chart when the configuration asks for them).
+#pragma once
+
+#include "win/WinTypes.h"
+
+#include <cstdint>
+
+// 32-bit pixels (bytes blue, green, red and a fourth), rows from the top;
+// drawing coordinates are the widget's, the origin is the widget's place in
+// the picture.
+struct tagPixelCanvas
+{
+    void* pBits = nullptr;
+    int nWidth = 0;
+    int nHeight = 0;
+    int nOriginX = 0;
+    int nOriginY = 0;
+};
+
+class CTGraphics
+{
+public:
+    virtual ~CTGraphics() = default;
+    // Both end pixels get the colour; between them each step blends the two
+    // pixels the line passes with the colour by its distance from them.
+    // Pixels outside the canvas are neither read nor written.
+    void DrawAntialiasedLine(const tagPixelCanvas& canvas, int x1, int y1, int x2, int y2, COLORREF colour) const;
+};
