@@ -227,9 +227,8 @@ void CKLineWnd::DrawBars(CDC* pDC, const tagKLineBarSet& set, int series)
     if (line.size() >= 2) {
         pen(&linePen);
         pDC->Polyline(line.data(), int(line.size()));
-    } else if (line.size() == 1) {
-        pDC->SetPixel(line[0].x, line[0].y, lineColour);
     }
+    if (!line.empty()) pDC->SetPixel(line.back().x, line.back().y, lineColour); // the polyline leaves it out
 }
 
 void CKLineWnd::DrawBarMarkers(CDC* pDC)

@@ -176,7 +176,9 @@ void CKLineWnd::DrawIndicator(CDC* pDC, tagChartIndicator* ind, int pane, int po
         const bool curveType = IsCurveTypeLine(line);
         if (curveType) ++curve;
         // The series' end index is the last bar it holds.
-        const int from = std::max(s, line.series.b);
+        // A partial repaint starts a curve one bar earlier: the segment that
+        // enters the repainted strip is drawn again, clipped to the strip.
+        const int from = std::max(s > first ? s - 1 : s, line.series.b);
         const int to = std::min({end, line.series.e + 1, line.capacity, int(line.values.size())});
         if (from >= to || from < 0) continue;
         if (curveType && !IsCurveLineShown(items, curve)) continue;
@@ -205,10 +207,10 @@ void CKLineWnd::DrawIndicator(CDC* pDC, tagChartIndicator* ind, int pane, int po
                 std::vector<POINT> pts;
                 pts.reserve(size_t(to - from));
                 for (int i = from; i < to; ++i) pts.push_back({c(i), yp(v[i])});
-                if (pts.size() == 1)
-                    pDC->SetPixel(pts[0].x, pts[0].y, colour);
-                else
-                    pDC->Polyline(pts.data(), int(pts.size()));
+                // A polyline leaves out its last point: the newest bar's value
+                // is set on its own.
+                if (pts.size() >= 2) pDC->Polyline(pts.data(), int(pts.size()));
+                pDC->SetPixel(pts.back().x, pts.back().y, colour);
                 break;
             }
             case 1:

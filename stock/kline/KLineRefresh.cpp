@@ -52,26 +52,26 @@ bool CKLineWnd::ComputeIndicator(tagChartIndicator& ind)
     const int first = m_bars.nWindowStart;
     const int end = m_bars.nWindowStart + m_bars.nWindowCount;
     const int start = std::clamp(m_bars.nFirstValid, 0, first);
+    // Line names come from the formula each time: a pane that changed its
+    // formula must not keep the old formula's names.
+    for (tagIndicatorLine& line : ind.result.lines) line.name.Empty();
     if (!Source()->ComputeFormula(ind.strName, m_bars.buffer.data(), m_nPeriod, first, end, start, ind.result)) {
         ind.ClearLines();
         return false;
     }
+    // Every path that computes also colours: a line left at -1 would be
+    // painted white.
+    AssignDefaultLineColours(ind);
     return true;
 }
 
 void CKLineWnd::AssignDefaultLineColours(tagChartIndicator& ind)
 {
-    // The indicator colours of the skins, then their common colour.
-    static const COLORREF kBlack[6] = {RGB(255, 255, 255), RGB(255, 255, 0), RGB(255, 0, 255),
-                                       RGB(0, 255, 0),     RGB(0, 176, 240), RGB(255, 128, 0)};
-    static const COLORREF kWhite[6] = {RGB(26, 26, 26), RGB(210, 150, 0), RGB(200, 0, 200),
-                                       RGB(0, 150, 0),  RGB(0, 112, 192), RGB(230, 90, 0)};
-    const bool white = CColorManager::GetInstance()->IsWhiteSkin();
-    const COLORREF common = white ? RGB(96, 96, 96) : RGB(160, 160, 160);
+    // Lines 1 to 6 take the skin's indicator colours, further lines its common one.
+    const CColorManager* cm = CColorManager::GetInstance();
     for (int i = 0; i < ind.result.lineCount; ++i) {
         tagIndicatorLine& line = ind.result.lines[i];
-        if (line.color != -1) continue;
-        line.color = int32_t(i < 6 ? (white ? kWhite[i] : kBlack[i]) : common);
+        if (line.color == -1) line.color = int32_t(cm->GetIndicatorColor(i + 1));
     }
 }
 
@@ -293,7 +293,10 @@ void CKLineWnd::UpdateData(int nId, BOOL bActive)
                     queued.push_back({0, CRect(0, GetPaneTop(i), m_nWidth, GetPaneBottom(i))});
                     p.nPaintMark = -1;
                 } else {
-                    const int xFrom = IndexToX(m_bars.nWindowStart + K - 2) + m_nBarWidth / 2;
+                    // From the left edge of the second-last bar's slot: the
+                    // join of a curve at that bar's centre follows the new
+                    // last segment, so its pixels left of the centre change too.
+                    const int xFrom = IndexToX(m_bars.nWindowStart + K - 2);
                     const int xTo = IndexToX(m_bars.nWindowStart + m_bars.nWindowCount);
                     const int top = GetPanePlotTop(i);
                     queued.push_back({0, CRect(xFrom, top, xTo, top + GetPanePlotHeight(i))});

@@ -206,6 +206,9 @@ public:
     void DrawOverlaySelectionMarks(CDC* pDC);
     void GetBarPointsInRange(int x1, int x2, int kind, std::vector<CPoint>& list) const;
     int BarY(float value, int series) const;
+    // Row of a main-series price in the main pane.
+    int PriceY(float price) const;
+    CString CrossHairDateText(int index) const;
 
     // indicator curves
     void DrawIndicator(CDC* pDC, tagChartIndicator* ind, int pane, int position);
@@ -383,10 +386,8 @@ private:
     void SyncAxisSettings();
     void CrossHairLabelRects(CDC* pDC, CRect& value, CRect& date, bool& hasValue, bool& hasDate);
     CString CrossHairValueText(int pane) const;
-    CString CrossHairDateText(int index) const;
     bool CrossHairState(int& pane, bool& overBar) const;
     void LastPriceLabelRect(CDC* pDC, CRect& rc, CString& text) const;
     bool BidAskLabelRect(CDC* pDC, bool ask, CRect& rc, CString& text) const;
     bool HighLowLabelRects(CDC* pDC, CRect& high, CRect& low, CString& highText, CString& lowText) const;
-    int PriceY(float price) const;
 };
