@@ -285,8 +285,12 @@ void CKLineWnd::DrawHighLowLabels(CDC* pDC)
     if (!HighLowLabelRects(pDC, high, low, ht, lt)) return;
     pDC->SetTextColor(CColorManager::GetInstance()->GetColor(51));
     const UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOCLIP;
-    pDC->DrawText(ht, &high, fmt);
-    pDC->DrawText(lt, &low, fmt);
+    // The text may stand out of its 9 rows: what reaches the repainted area.
+    CRect h = high, l = low;
+    h.InflateRect(0, 6);
+    l.InflateRect(0, 6);
+    if (pDC->RectVisible(&h)) pDC->DrawText(ht, &high, fmt);
+    if (pDC->RectVisible(&l)) pDC->DrawText(lt, &low, fmt);
 }
 
 void CKLineWnd::CollectHighLowLabelRects(std::vector<CRect>& list)

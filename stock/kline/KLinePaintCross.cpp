@@ -189,8 +189,9 @@ void CKLineWnd::PaintInfoBox(CDC* pDC)
     scope.Brush(&fill);
     pDC->Rectangle(o.x, o.y, o.x + 60, o.y + n * h);
     for (int i = 0; i < n; ++i) {
-        pDC->SetTextColor(m_infoLines[size_t(i)].second);
         CRect rc(o.x, o.y + i * h, o.x + 60, o.y + (i + 1) * h);
+        if (!pDC->RectVisible(&rc)) continue;
+        pDC->SetTextColor(m_infoLines[size_t(i)].second);
         pDC->DrawText(m_infoLines[size_t(i)].first, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
 }

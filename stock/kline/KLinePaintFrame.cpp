@@ -84,6 +84,9 @@ void CKLineWnd::SyncAxisSettings()
 void CKLineWnd::OnDraw(int nLayer, CDC* pDC)
 {
     if (!pDC) return;
+    // Background lines written into the layer's pixels skip the rows this
+    // paint does not repaint.
+    m_pPaintDC = pDC;
     switch (nLayer) {
     case 0:
         DrawBackground(pDC);
@@ -125,6 +128,7 @@ void CKLineWnd::OnDraw(int nLayer, CDC* pDC)
         break;
     default: break;
     }
+    m_pPaintDC = nullptr;
 }
 
 void CKLineWnd::DrawBackground(CDC* pDC)
@@ -212,25 +216,34 @@ void CKLineWnd::DrawTimeAxis(CDC* pDC)
     const std::vector<tagTimeMark> marks = GetTimeAxisMarks(pDC, firstLabel);
     if (!firstLabel.IsEmpty()) {
         CRect rc(L, S, L + m_nWidth - 61, S + 15);
-        pDC->DrawText(firstLabel, &rc, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+        if (pDC->RectVisible(&rc)) pDC->DrawText(firstLabel, &rc, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
     }
+    // Only what the repainted area reaches: a quote's strip leaves the time strip alone.
+    const CRect strip(L, S, m_nWidth, S + 16);
+    const bool stripShown = pDC->RectVisible(&strip) != 0;
     scope.Pen(&border);
-    pDC->MoveTo(L, S + 15);
-    pDC->LineTo(m_nWidth - 60, S + 15);
-    pDC->MoveTo(L, S);
-    pDC->LineTo(m_nWidth - 60, S);
+    if (stripShown) {
+        pDC->MoveTo(L, S + 15);
+        pDC->LineTo(m_nWidth - 60, S + 15);
+        pDC->MoveTo(L, S);
+        pDC->LineTo(m_nWidth - 60, S);
+    }
     pDC->SelectObject(&grid);
     const int plotTop = GetPanePlotTop(0);
     for (const tagTimeMark& m : marks) {
-        pDC->MoveTo(m.x, S);
-        pDC->LineTo(m.x, S + (m.bLong ? 15 : 4));
+        const CRect column(m.x, 0, m.x + 1, m_nHeight);
+        if (!pDC->RectVisible(&column)) continue;
+        if (stripShown) {
+            pDC->MoveTo(m.x, S);
+            pDC->LineTo(m.x, S + (m.bLong ? 15 : 4));
+        }
         if (!m.bLong || !m.bLabel) continue;
         pDC->MoveTo(m.x, plotTop);
         pDC->LineTo(m.x, S);
         pDC->MoveTo(m.x, S + 16);
         pDC->LineTo(m.x, m_nHeight);
         CRect rc(m.x, S, R, S + 15);
-        pDC->DrawText(m.text, &rc, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+        if (pDC->RectVisible(&rc)) pDC->DrawText(m.text, &rc, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
     }
 }
 
@@ -321,6 +334,9 @@ void CKLineWnd::DrawPriceAxis(CDC* pDC, int pane)
     for (double u : values) {
         const int y = SnapFloatToInt(float(ScaleToY(float(u), pane)));
         DrawBackgroundHLine(pane == 0 ? 2 : 0, L, right, y, cfg->m_curColors[2], 0);
+        // The tick and the label, when the repainted area reaches them.
+        const CRect near(axisLeft, y - 10, axisRight, y + 10);
+        if (!pDC->RectVisible(&near)) continue;
         if (m_bAxisRight) {
             pDC->MoveTo(axisLeft, y);
             pDC->LineTo(axisLeft + 4, y);

@@ -34,7 +34,7 @@ CRect CheckBoxRect(const CRect& item)
 void TitleText(CDC* dc, const CString& text, CRect rc, int right)
 {
     rc.right = std::min(rc.right, right);
-    if (rc.right <= rc.left) return;
+    if (rc.right <= rc.left || !dc->RectVisible(&rc)) return;
     dc->DrawText(text, &rc, DT_SINGLELINE | DT_VCENTER);
 }
 

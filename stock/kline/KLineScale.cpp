@@ -271,6 +271,8 @@ void CKLineWnd::DrawBackgroundHLine(int layer, int xFrom, int xTo, int y, COLORR
     const CPoint o = m_pScreen->WndToHost(this, CPoint(0, 0));
     const int row = y + o.y;
     if (row < 0 || row >= bits.nHeight) return;
+    const CRect span(std::min(xFrom, xTo), y, std::max(xFrom, xTo), y + 1);
+    if (m_pPaintDC && !m_pPaintDC->RectVisible(&span)) return; // a row this paint leaves alone
     auto toPixel = [](COLORREF c) {
         return 0xFF000000u | uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | uint32_t(GetBValue(c));
     };

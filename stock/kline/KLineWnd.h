@@ -353,6 +353,8 @@ public:
         bool bSaved = false;
     };
     std::vector<tagTowerState> m_towerStates;
+    // The DC of the paint in progress (null outside OnDraw).
+    CDC* m_pPaintDC = nullptr;
 
 private:
     IKLineChartSource* Source() const;
