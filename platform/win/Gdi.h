@@ -414,6 +414,9 @@ public:
     // Whether any part of a rectangle (logical points) lies inside the clip;
     // always without a clip. Painters skip what a partial repaint leaves alone.
     BOOL RectVisible(LPCRECT rect) const;
+    // The smallest rectangle (logical points) around the clip, or around the
+    // picture without a clip (empty when there is none); returns the clip's kind.
+    int GetClipBox(LPRECT rect) const;
 
     // Filling: FillSolidRect also leaves the colour as the background colour.
     void FillSolidRect(LPCRECT rect, COLORREF color);

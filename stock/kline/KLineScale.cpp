@@ -272,7 +272,15 @@ void CKLineWnd::DrawBackgroundHLine(int layer, int xFrom, int xTo, int y, COLORR
     const int row = y + o.y;
     if (row < 0 || row >= bits.nHeight) return;
     const CRect span(std::min(xFrom, xTo), y, std::max(xFrom, xTo), y + 1);
-    if (m_pPaintDC && !m_pPaintDC->RectVisible(&span)) return; // a row this paint leaves alone
+    if (m_pPaintDC) {
+        // Only the part of the row this paint repaints.
+        if (!m_pPaintDC->RectVisible(&span)) return;
+        CRect box;
+        if (m_pPaintDC->GetClipBox(&box) != RGN_ERROR && !box.IsRectEmpty()) {
+            xFrom = std::max(xFrom, int(box.left));
+            xTo = std::min(xTo, int(box.right));
+        }
+    }
     auto toPixel = [](COLORREF c) {
         return 0xFF000000u | uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | uint32_t(GetBValue(c));
     };
