@@ -489,10 +489,7 @@ void CKLineWnd::InvalidateCrossHair()
     // Exactly what the painters of the cross-hair cover: the title rows (their
     // values follow the cross-hair), the labels, the lines and the box.
     std::vector<CRect> list;
-    if (m_bCrossHair)
-        for (int i = 0; i < kPaneCount; ++i)
-            if (m_panes[i].nVisible)
-                list.push_back(CRect(GetLeftAxisWidth(), GetPaneTop(i), GetPlotRight(), GetPaneTop(i) + 13));
+    if (m_bCrossHair) CollectTitleValueRects(list);
     CollectCrossHairLabelRects(list);
     CollectCrossHairLineRects(list);
     CollectInfoBoxRect(list);

@@ -285,3 +285,28 @@ void CKLineWnd::CollectSubPaneTitleRects(std::vector<CRect>& list, tagChartIndic
     if (!m_bData || !ind || pane < 1 || pane >= kPaneCount || !m_panes[pane].nVisible) return;
     for (const tagPaneTitleItem& it : m_panes[pane].titleItems) list.push_back(it.rect);
 }
+
+void CKLineWnd::CollectTitleValueRects(std::vector<CRect>& list)
+{
+    const int L = GetLeftAxisWidth(), R = GetPlotRight();
+    auto curveCount = [](const tagChartIndicator& ind) {
+        size_t n = 0;
+        for (int li = 0; li < ind.result.lineCount; ++li) n += IsCurveTypeLine(ind.result.lines[li]) ? 1 : 0;
+        return n;
+    };
+    // The value items of a laid-out row; the whole row otherwise.
+    auto add = [&](const std::vector<tagPaneTitleItem>* items, const tagChartIndicator& ind, int T) {
+        if (items && !items->empty() && items->size() == 1 + curveCount(ind)) {
+            for (size_t i = 1; i < items->size(); ++i) list.push_back((*items)[i].rect);
+            return true;
+        }
+        list.push_back(CRect(L, T, R, T + 13));
+        return false;
+    };
+    for (int i = 1; i < kPaneCount; ++i)
+        if (m_panes[i].nVisible) add(&m_panes[i].titleItems, *m_subIndicators[size_t(i - 1)], GetPaneTop(i));
+    if (!m_panes[0].nVisible || !m_overlays.empty()) return;
+    for (size_t k = 0; k < m_mainIndicators.size(); ++k)
+        if (!add(k < m_mainTitleItems.size() ? &m_mainTitleItems[k] : nullptr, *m_mainIndicators[k], GetPaneTop(0)))
+            return;
+}

@@ -224,6 +224,8 @@ public:
     void LayoutSubPaneTitleItems(tagChartIndicator* ind, int pane, BOOL bKeepFlags);
     void CollectMainTitleRects(std::vector<CRect>& list);
     void CollectSubPaneTitleRects(std::vector<CRect>& list, tagChartIndicator* ind, int pane);
+    // Where the titles show line values (they follow the cross-hair).
+    void CollectTitleValueRects(std::vector<CRect>& list);
     // The bar whose values the titles show.
     int GetTitleValueIndex() const;
     CString GetLineValueText(const tagChartIndicator& ind, const tagIndicatorLine& line, int index) const;
