@@ -266,7 +266,7 @@ bool CKLineWnd::HighLowLabelRects(CDC* pDC, CRect& high, CRect& low, CString& hi
     const int R = GetPlotRight();
     auto place = [&](int index, float v, const CString& text, bool above) {
         const int x = IndexToX(index), y = PriceY(v);
-        const int tw = pDC->GetTextExtent(text).cx;
+        const int tw = TextSize(0, text).cx;
         CRect rc(x, above ? y - 9 : y, x + tw, above ? y : y + 9);
         if (rc.right > R) rc.OffsetRect(R - rc.right, 0);
         return rc;

@@ -82,7 +82,7 @@ void CKLineWnd::CrossHairLabelRects(CDC* pDC, CRect& value, CRect& date, bool& h
     if (!dragging && !overBar) return;
     const int L = GetLeftAxisWidth(), R = GetPlotRight(), x = m_nCursorX, y = m_nCursorY;
     {
-        const CSize ts = pDC->GetTextExtent(CrossHairValueText(pane));
+        const CSize ts = TextSize(1, CrossHairValueText(pane));
         int left;
         if (m_bAxisRight)
             left = m_bAxisLabelsOnSide ? GetAxisLeft() + 7 : L;
@@ -97,7 +97,7 @@ void CKLineWnd::CrossHairLabelRects(CDC* pDC, CRect& value, CRect& date, bool& h
         hasValue = true;
     }
     if (overBar) {
-        const CSize ts = pDC->GetTextExtent(CrossHairDateText(XToIndex(x)));
+        const CSize ts = TextSize(1, CrossHairDateText(XToIndex(x)));
         const int S = m_nStripTop;
         date.SetRect(x, S - 1, x + ts.cx, S - 1 + ts.cy);
         if (date.right > R) date.OffsetRect(R - date.right, 0);
@@ -125,6 +125,7 @@ void CKLineWnd::DrawCrossHairLabels(CDC* pDC)
     bool overBar = false;
     CrossHairState(pane, overBar);
     auto boxed = [&](CRect rc, const CString& text) {
+        if (!pDC->RectVisible(&rc)) return;
         pDC->RoundRect(rc.left, rc.top, rc.right, rc.bottom, 2, 2);
         pDC->DrawText(text, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     };
@@ -179,7 +180,7 @@ void CKLineWnd::PaintInfoBox(CDC* pDC)
     const CColorManager* cm = CColorManager::GetInstance();
     CDcScope scope(pDC);
     scope.Font(&m_font);
-    const int h = pDC->GetTextExtent(CString(u"0")).cy;
+    const int h = TextSize(2, CString(u"0")).cy;
     if (h <= 0) return;
     const int n = int(m_infoLines.size());
     const CPoint o = GetInfoBoxOrigin();
@@ -233,7 +234,7 @@ void CKLineWnd::CollectInfoBoxRect(std::vector<CRect>& list)
     CDC& dc = klinepaint::MeasureDC();
     CDcScope scope(&dc);
     scope.Font(&m_font);
-    const int h = dc.GetTextExtent(CString(u"0")).cy;
+    const int h = TextSize(2, CString(u"0")).cy;
     if (h <= 0) return;
     const CPoint o = GetInfoBoxOrigin();
     list.push_back(CRect(o.x, o.y, o.x + 60, o.y + int(m_infoLines.size()) * h));

@@ -70,8 +70,24 @@ CFont* CKLineWnd::ConfigFont(int index) const
         font.DeleteObject();
         font.CreateFontIndirect(&lf);
         m_configFontRecords[index] = lf;
+        m_textSizes[index].clear();
     }
     return &font;
+}
+
+CSize CKLineWnd::TextSize(int font, const CString& text) const
+{
+    CFont* f = font == 2 ? const_cast<CFont*>(&m_font) : ConfigFont(std::clamp(font, 0, 1));
+    auto& cache = m_textSizes[std::clamp(font, 0, 2)];
+    const std::u16string key(text.GetString(), size_t(text.GetLength()));
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    if (cache.size() >= 4096) cache.clear(); // bounded: prices and dates keep changing
+    CDC& dc = klinepaint::MeasureDC();
+    CFont* old = dc.SelectObject(f);
+    const CSize size = dc.GetTextExtent(text);
+    if (old) dc.SelectObject(old);
+    cache.emplace(key, size);
+    return size;
 }
 
 void CKLineWnd::SyncAxisSettings()
@@ -136,7 +152,7 @@ void CKLineWnd::DrawBackground(CDC* pDC)
     pDC->FillSolidRect(0, 0, m_nWidth, m_nHeight, CColorManager::GetInstance()->GetColor(48));
 }
 
-std::vector<CKLineWnd::tagTimeMark> CKLineWnd::GetTimeAxisMarks(CDC* pMeasure, CString& firstLabel) const
+std::vector<CKLineWnd::tagTimeMark> CKLineWnd::GetTimeAxisMarks(CString& firstLabel) const
 {
     std::vector<tagTimeMark> marks;
     firstLabel.Empty();
@@ -151,7 +167,7 @@ std::vector<CKLineWnd::tagTimeMark> CKLineWnd::GetTimeAxisMarks(CDC* pMeasure, C
         firstLabel.Format(u"%d/%d", prev.nYear, prev.nMonth);
     else if (m_nPeriod == KP_MONTH || m_nPeriod == KP_YEAR)
         firstLabel.Format(u"%d", prev.nYear);
-    int N = L + (firstLabel.IsEmpty() ? 0 : pMeasure->GetTextExtent(firstLabel).cx);
+    int N = L + (firstLabel.IsEmpty() ? 0 : TextSize(1, firstLabel).cx);
     const int half = m_nBarWidth / 2;
     for (int i = first + 1; i <= last; ++i) {
         tagDateTimeParts cur = prev;
@@ -191,7 +207,7 @@ std::vector<CKLineWnd::tagTimeMark> CKLineWnd::GetTimeAxisMarks(CDC* pMeasure, C
         }
         prev = cur;
         if (!boundary || c < N) continue;
-        const int tw = pMeasure->GetTextExtent(text).cx;
+        const int tw = TextSize(1, text).cx;
         tagTimeMark m;
         m.x = c;
         m.text = text;
@@ -213,7 +229,7 @@ void CKLineWnd::DrawTimeAxis(CDC* pDC)
     CPen border(PS_SOLID, 1, cfg->m_curColors[4]);
     pDC->SetTextColor(cfg->m_curColors[3]);
     CString firstLabel;
-    const std::vector<tagTimeMark> marks = GetTimeAxisMarks(pDC, firstLabel);
+    const std::vector<tagTimeMark> marks = GetTimeAxisMarks(firstLabel);
     if (!firstLabel.IsEmpty()) {
         CRect rc(L, S, L + m_nWidth - 61, S + 15);
         if (pDC->RectVisible(&rc)) pDC->DrawText(firstLabel, &rc, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
@@ -345,7 +361,7 @@ void CKLineWnd::DrawPriceAxis(CDC* pDC, int pane)
             pDC->LineTo(axisRight, y);
         }
         const CString text = FormatPriceAxisLabel(pane, u);
-        const int h = pDC->GetTextExtent(text).cy;
+        const int h = TextSize(1, text).cy;
         if (m_bAxisRight) {
             CRect rc(axisLeft + 7, y - h / 2, axisLeft + 60, y - h / 2 + h);
             pDC->DrawText(text, &rc, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOCLIP);
@@ -387,7 +403,7 @@ void CKLineWnd::DrawReferenceLines(CDC* pDC)
         pDC->LineTo(R - 1, y);
         CString text;
         FormatFloatPrice(text, m_nDigits, p, false);
-        const CSize ts = pDC->GetTextExtent(text);
+        const CSize ts = TextSize(1, text);
         CRect rc(R - 7 - ts.cx, y - ts.cy, R - 7, y);
         if (rc.top < GetPanePlotTop(0))
             rc.OffsetRect(0, GetPanePlotTop(0) - rc.top);

@@ -37,6 +37,7 @@ bool QuoteShown(const CKLineWnd& w)
 // Draws a boxed label: rounded border, fill, centred text.
 void BoxedLabel(CDC* dc, const CRect& rc, const CString& text)
 {
+    if (!dc->RectVisible(&rc)) return;
     dc->RoundRect(rc.left, rc.top, rc.right, rc.bottom, 2, 2);
     CRect r = rc;
     dc->DrawText(text, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
@@ -67,7 +68,7 @@ void CKLineWnd::LastPriceLabelRect(CDC* pDC, CRect& rc, CString& text) const
 {
     const float p = m_quote.F(kSlotLast);
     FormatFloatPrice(text, m_nDigits, p, false);
-    const CSize ts = pDC->GetTextExtent(text);
+    const CSize ts = TextSize(1, text);
     const int y = PriceY(p), tw = ts.cx, th = ts.cy;
     int left, top;
     if (m_bAxisRight) {
@@ -90,7 +91,7 @@ bool CKLineWnd::BidAskLabelRect(CDC* pDC, bool ask, CRect& rc, CString& text) co
 {
     const float p = m_quote.F(ask ? kSlotAsk : kSlotBid);
     FormatFloatPrice(text, m_nDigits, p, false);
-    const CSize ts = pDC->GetTextExtent(text);
+    const CSize ts = TextSize(1, text);
     const int y = PriceY(p), tw = ts.cx, th = ts.cy;
     // The ask above its line and the bid below, the other way round upside down.
     const bool above = ask != (CoordinateReverse != 0);

@@ -77,7 +77,7 @@ void CKLineWnd::DrawMainTitle(CDC* pDC)
     pDC->SetTextColor(text51);
     const CString style = BarStyleName(KlineType);
     TitleText(pDC, style, CRect(L, T, R, T + 13), R);
-    int x = L + pDC->GetTextExtent(style).cx + 10;
+    int x = L + TextSize(0, style).cx + 10;
     if (m_overlays.empty()) {
         const int F = HasBars() ? GetTitleValueIndex() : -1;
         for (size_t k = 0; k < m_mainIndicators.size(); ++k) {
@@ -92,7 +92,7 @@ void CKLineWnd::DrawMainTitle(CDC* pDC)
             } else {
                 TitleText(pDC, name, CRect(x, T, R, T + 13), R);
             }
-            x += pDC->GetTextExtent(name).cx + 10;
+            x += TextSize(0, name).cx + 10;
             if (!HasBars()) continue;
             int c = 0;
             for (int li = 0; li < ind.result.lineCount; ++li) {
@@ -111,14 +111,14 @@ void CKLineWnd::DrawMainTitle(CDC* pDC)
                 } else {
                     TitleText(pDC, text, CRect(x, T, R, T + 13), R);
                 }
-                x += pDC->GetTextExtent(text).cx + 10;
+                x += TextSize(0, text).cx + 10;
             }
         }
         return;
     }
     const CString label = LoadLangText(6077);
     TitleText(pDC, label, CRect(x, T, R, T + 13), R);
-    x += pDC->GetTextExtent(label).cx + 10;
+    x += TextSize(0, label).cx + 10;
     for (size_t k = 0; k < m_overlays.size(); ++k) {
         tagDictItem item;
         CString name;
@@ -126,7 +126,7 @@ void CKLineWnd::DrawMainTitle(CDC* pDC)
             name = cfg->m_nDisplayMode == 1 ? item.strNameBig5 : cfg->m_nDisplayMode == 2 ? item.strNameEn : item.strName;
         pDC->SetTextColor(cfg->m_curColors[std::min<size_t>(12 + k, kColorSetSlots - 1)]);
         TitleText(pDC, name, CRect(x, T, R, T + 13), R);
-        x += pDC->GetTextExtent(name).cx + 10;
+        x += TextSize(0, name).cx + 10;
     }
 }
 
@@ -151,7 +151,7 @@ void CKLineWnd::DrawSubPaneTitle(CDC* pDC, tagChartIndicator* ind, int pane)
     } else {
         TitleText(pDC, name, CRect(L, T, R, T + 13), R);
     }
-    int x = L + pDC->GetTextExtent(name).cx + 10;
+    int x = L + TextSize(0, name).cx + 10;
     if (!HasBars()) return;
     const int F = GetTitleValueIndex();
     int c = 0;
@@ -171,7 +171,7 @@ void CKLineWnd::DrawSubPaneTitle(CDC* pDC, tagChartIndicator* ind, int pane)
         } else {
             TitleText(pDC, text, CRect(x, T, R, T + 13), R);
         }
-        x += pDC->GetTextExtent(text).cx + 10;
+        x += TextSize(0, text).cx + 10;
     }
     if (ind->result.lineCount == 0 && (ind->strName == u"VOL" || ind->strName == u"AMOUNT")) {
         const tagKLineBar& bar = m_bars.buffer[size_t(F)];
@@ -198,20 +198,20 @@ void CKLineWnd::LayoutMainTitleItems(BOOL bKeepFlags)
     const std::vector<std::vector<tagPaneTitleItem>> old = std::move(m_mainTitleItems);
     m_mainTitleItems.clear();
     const int T = GetPaneTop(0);
-    int x = GetLeftAxisWidth() + dc.GetTextExtent(BarStyleName(KlineType)).cx + 10;
+    int x = GetLeftAxisWidth() + TextSize(0, BarStyleName(KlineType)).cx + 10;
     int K = 100;
     const int F = HasBars() ? GetTitleValueIndex() : -1;
     for (const auto& indPtr : m_mainIndicators) {
         const tagChartIndicator& ind = *indPtr;
         std::vector<tagPaneTitleItem> items;
-        const int w = dc.GetTextExtent(GetIndicatorTitleName(ind.strName)).cx;
+        const int w = TextSize(0, GetIndicatorTitleName(ind.strName)).cx;
         items.push_back(tagPaneTitleItem{CRect(x, T, x + w + 10, T + 13), 0, 1, 1});
         x += w + 10;
         if (HasBars())
             for (int li = 0; li < ind.result.lineCount; ++li) {
                 const tagIndicatorLine& line = ind.result.lines[li];
                 if (!IsCurveTypeLine(line)) continue;
-                const int vw = dc.GetTextExtent(GetLineValueText(ind, line, F)).cx;
+                const int vw = TextSize(0, GetLineValueText(ind, line, F)).cx;
                 if (vw + 20 > K) K = vw + 20;
                 items.push_back(tagPaneTitleItem{CRect(x, T, x + K, T + 13), 0, 0, 1});
                 x += K;
@@ -241,7 +241,7 @@ void CKLineWnd::LayoutSubPaneTitleItems(tagChartIndicator* ind, int pane, BOOL b
     CDcScope scope(&dc);
     scope.Font(ConfigFont(0));
     const int L = GetLeftAxisWidth(), T = GetPaneTop(pane);
-    const int w = dc.GetTextExtent(GetIndicatorTitleName(ind->strName)).cx;
+    const int w = TextSize(0, GetIndicatorTitleName(ind->strName)).cx;
     items.push_back(tagPaneTitleItem{CRect(L, T, L + w + 10, T + 13), 0, 1, 1});
     int x = L + w + 10;
     if (HasBars())
@@ -265,15 +265,15 @@ void CKLineWnd::CollectMainTitleRects(std::vector<CRect>& list)
     CDcScope scope(&dc);
     scope.Font(ConfigFont(0));
     const int L = GetLeftAxisWidth(), T = GetPaneTop(0);
-    int b = L + dc.GetTextExtent(BarStyleName(KlineType)).cx + 10;
+    int b = L + TextSize(0, BarStyleName(KlineType)).cx + 10;
     if (m_overlays.empty()) {
         for (const auto& items : m_mainTitleItems)
             for (const tagPaneTitleItem& it : items) list.push_back(it.rect);
     } else {
-        b += dc.GetTextExtent(LoadLangText(6077)).cx + 10;
+        b += TextSize(0, LoadLangText(6077)).cx + 10;
         for (const auto& o : m_overlays) {
             tagDictItem item;
-            if (Source()->GetDictItem(o->nCodeId, item)) b += dc.GetTextExtent(item.strName).cx;
+            if (Source()->GetDictItem(o->nCodeId, item)) b += TextSize(0, item.strName).cx;
             b += 10;
         }
     }

@@ -12,6 +12,8 @@
 #include "widgets/ZhiBiaoSwitchWnd.h"
 
 #include <list>
+#include <string>
+#include <unordered_map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -196,7 +198,7 @@ public:
         bool bLong = true;
         bool bLabel = true; // text and vertical grid lines fit
     };
-    std::vector<tagTimeMark> GetTimeAxisMarks(CDC* pMeasure, CString& firstLabel) const;
+    std::vector<tagTimeMark> GetTimeAxisMarks(CString& firstLabel) const;
 
     // bars
     void DrawBars(CDC* pDC, const tagKLineBarSet& set, int series);
@@ -387,6 +389,10 @@ private:
     CFont* ConfigFont(int index) const;
     mutable CFont m_configFonts[2];
     mutable LOGFONTW m_configFontRecords[2] = {};
+    // Text sizes in the fonts 0 and 1 of the configuration and (2) the
+    // widget's own font: the painters measure the same texts at every paint.
+    CSize TextSize(int font, const CString& text) const;
+    mutable std::unordered_map<std::u16string, CSize> m_textSizes[3];
     void SyncAxisSettings();
     void CrossHairLabelRects(CDC* pDC, CRect& value, CRect& date, bool& hasValue, bool& hasDate);
     CString CrossHairValueText(int pane) const;

@@ -9,7 +9,6 @@
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "kline/KLineGraphics.h"
-#include "kline/KLinePaintUtil.h"
 #include "marketdata/MarketFormat.h"
 
 #include <QDir>
@@ -497,7 +496,7 @@ TEST_F(PaintTest, TimeStripLabelsMonthsYearsAndWeeks)
     chart.Refresh(0, TRUE, TRUE, FALSE);
     ASSERT_GE(chart.m_bars.nWindowCount, 301);
     CString first;
-    const auto marks = chart.GetTimeAxisMarks(&klinepaint::MeasureDC(), first);
+    const auto marks = chart.GetTimeAxisMarks(first);
     EXPECT_EQ(first, u"2024/3");
     std::vector<CString> labels;
     int shortTicks = 0;
