@@ -51,11 +51,21 @@ bool IsVolumeIndicator(const CString& name) { return name == u"VOL" || name == u
 
 } // namespace
 
+void CTGraphics::Put(const tagPixelCanvas& c, int x, int y, COLORREF colour) const
+{
+    if (Inside(x, y)) PutPixel(c, x, y, colour);
+}
+
+void CTGraphics::Blend(const tagPixelCanvas& c, int x, int y, COLORREF colour, float keep) const
+{
+    if (Inside(x, y)) BlendPixel(c, x, y, colour, keep);
+}
+
 void CTGraphics::DrawAntialiasedLine(const tagPixelCanvas& canvas, int x1, int y1, int x2, int y2,
                                      COLORREF colour) const
 {
     if (!canvas.pBits) return;
-    PutPixel(canvas, x1, y1, colour);
+    Put(canvas, x1, y1, colour);
     const int dx = x2 - x1, dy = y2 - y1;
     int ex = x2, ey = y2;
     if (std::abs(dx) > std::abs(dy)) {
@@ -73,8 +83,8 @@ void CTGraphics::DrawAntialiasedLine(const tagPixelCanvas& canvas, int x1, int y
         for (int x = from; x < to; ++x, y += slope) {
             const int t = int(y);
             const float f = y - float(t);
-            BlendPixel(canvas, x, t, colour, f);
-            BlendPixel(canvas, x, t + 1, colour, 1.0f - f);
+            Blend(canvas, x, t, colour, f);
+            Blend(canvas, x, t + 1, colour, 1.0f - f);
         }
         ex = to;
         ey = yb;
@@ -93,13 +103,13 @@ void CTGraphics::DrawAntialiasedLine(const tagPixelCanvas& canvas, int x1, int y
         for (int y = from; y < to; ++y, x += slope) {
             const int t = int(x);
             const float f = x - float(t);
-            BlendPixel(canvas, t, y, colour, f);
-            BlendPixel(canvas, t + 1, y, colour, 1.0f - f);
+            Blend(canvas, t, y, colour, f);
+            Blend(canvas, t + 1, y, colour, 1.0f - f);
         }
         ex = xb;
         ey = to;
     }
-    PutPixel(canvas, ex, ey, colour);
+    Put(canvas, ex, ey, colour);
 }
 
 bool CKLineWnd::IsCurveTypeLine(const tagIndicatorLine& line)
@@ -200,7 +210,9 @@ void CKLineWnd::DrawIndicator(CDC* pDC, tagChartIndicator* ind, int pane, int po
                     const tagLayerBits bits = m_pScreen->GetLayerBits(0);
                     const CPoint o = m_pScreen->WndToHost(this, CPoint(0, 0));
                     const tagPixelCanvas canvas{bits.pBits, bits.nWidth, bits.nHeight, o.x, o.y};
-                    const CTGraphics g;
+                    CTGraphics g;
+                    CRect box;
+                    if (pDC->GetClipBox(&box) != RGN_ERROR) g.SetClip(box.left, box.top, box.right, box.bottom);
                     for (int i = from; i + 1 < to; ++i) g.DrawAntialiasedLine(canvas, c(i), yp(v[i]), c(i + 1), yp(v[i + 1]), colour);
                     break;
                 }

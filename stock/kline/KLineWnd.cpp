@@ -50,8 +50,7 @@ CKLineWnd::~CKLineWnd()
         Source()->CancelRequest(key, m_nId, m_ids.nReqId);
     }
     StopLoading();
-    auto& live = LiveCharts();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    RemoveFromLiveList(this);
 }
 
 IKLineChartSource* CKLineWnd::Source() const { return m_pSource ? m_pSource : GetStoreChartSource(); }
@@ -117,11 +116,13 @@ void CKLineWnd::OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight)
     ApplySplitterSkin();
 }
 
-void CKLineWnd::OnDestroy()
+void CKLineWnd::RemoveFromLiveList(CKLineWnd* widget)
 {
     auto& live = LiveCharts();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    live.erase(std::remove(live.begin(), live.end(), widget), live.end());
 }
+
+void CKLineWnd::OnDestroy() { RemoveFromLiveList(this); }
 
 void CKLineWnd::OnSize(int nWidth, int nHeight)
 {

@@ -182,6 +182,8 @@ public:
     // The cursor of the time strip and the title images of both skins, once
     // per process.
     static void LoadSharedResources();
+    // Removes every entry of the widget from the list of live charts.
+    static void RemoveFromLiveList(CKLineWnd* widget);
     void ApplySplitterSkin();
     void SetSwitchBarState(int state);
     void ReloadDealLines();

@@ -13,6 +13,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace klinetest;
@@ -257,6 +259,22 @@ TEST_F(PaintTest, IndicatorStylesColoursAndTheNewestValue)
     int blue = 0;
     for (int dy = -6; dy <= 6; ++dy) blue += Pixel(img, Centre(5), yd + dy) == RGB(0, 0, 255);
     EXPECT_LE(blue, 1);
+    // Hiding line B through its title check box takes its curve away and
+    // shows its name with "---"; a recomputation shows it again.
+    ASSERT_EQ(chart.m_panes[1].titleItems.size(), 4u); // the name, then A, B and D
+    chart.m_panes[1].titleItems[2].bToggled = 0;
+    chart.InvalidateChart();
+    const QImage hidden = Render();
+    EXPECT_NE(Pixel(hidden, Centre(3), SubY(1, BarAt(3).close)), RGB(255, 0, 0));
+    EXPECT_EQ(Pixel(hidden, chart.IndexToX(Index(3)) + 1, (SubY(1, double(BarAt(3).close) - 11) + SubY(1, 0)) / 2),
+              Pixel(img, chart.IndexToX(Index(3)) + 1, (SubY(1, double(BarAt(3).close) - 11) + SubY(1, 0)) / 2));
+    chart.RecalcIndicators();
+    EXPECT_EQ(chart.m_panes[1].titleItems[2].bToggled, 1);
+    // Anti-aliased curves still pass through every bar's value.
+    cfg->SetOption(kOptionAntiAliasCurves, 1);
+    chart.InvalidateChart();
+    const QImage smooth = Render();
+    for (int p : {0, 7, last}) EXPECT_EQ(Pixel(smooth, Centre(p), SubY(1, BarAt(p).close)), RGB(255, 0, 0)) << p;
     // The title shows the newest bar's value.
     const tagIndicatorLine& b = Sub(1).result.lines[1];
     CString value;
@@ -310,6 +328,13 @@ TEST_F(PaintTest, LastPriceLineAndLabel)
     EXPECT_NEAR((label.top + label.bottom) / 2.0, y, 1.0); // centred on its line
     EXPECT_EQ(Pixel(img, label.left + 1, label.top), cm->GetColor(69)); // border
     EXPECT_EQ(Pixel(img, label.right - 2, label.top + 2), cfg->m_curColors[20]); // fill
+    // A reference line across the plot with its label inside the plot's right edge.
+    chart.m_referencePrices = {11.2f};
+    chart.InvalidateChart();
+    img = Render();
+    const int yr = chart.PriceY(11.2f);
+    EXPECT_EQ(Pixel(img, from + 2, yr), RGB(71, 71, 71));
+    EXPECT_EQ(Pixel(img, chart.GetPlotRight() - 9, yr - 3), cfg->m_curColors[20]);
     // Scrolled back in history: no quote line or label.
     chart.PageBack();
     ASSERT_FALSE(chart.m_bars.bAtNewest);
@@ -358,6 +383,29 @@ TEST_F(PaintTest, CrossHairLinesLabelsAndInfoBox)
     EXPECT_EQ(Pixel(img, box[0].left, box[0].top + 3), cm->GetColor(54));
     EXPECT_EQ(box[0].Width(), 60);
     // The date label of a daily chart: year/month/day and the weekday.
+    // The box keeps to one end of the plot and jumps when the cursor reaches it.
+    chart.m_nInfoBoxSide = 1;
+    chart.m_nCursorX = 30;
+    EXPECT_EQ(chart.GetInfoBoxOrigin().x, chart.GetPlotRight() - 60);
+    EXPECT_EQ(chart.m_nInfoBoxSide, 0);
+    chart.m_nCursorX = chart.GetPlotRight() - 30;
+    EXPECT_EQ(chart.GetInfoBoxOrigin().x, chart.GetLeftAxisWidth());
+    EXPECT_EQ(chart.m_nInfoBoxSide, 1);
+    chart.m_nCursorX = at.x();
+    // A band dragged up-left covers the same edges as one dragged down-right.
+    auto bandEdges = [&](CPoint from, CPoint to) {
+        chart.m_bRubberBand = TRUE;
+        chart.m_ptBandStart = from;
+        chart.m_ptBandNow = to;
+        std::vector<CRect> edges;
+        chart.CollectRubberBandRects(edges);
+        chart.m_bRubberBand = FALSE;
+        std::vector<std::array<LONG, 4>> out;
+        for (const CRect& r : edges) out.push_back({r.left, r.top, r.right, r.bottom});
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(bandEdges(CPoint(200, 150), CPoint(100, 50)), bandEdges(CPoint(100, 50), CPoint(200, 150)));
     CString want;
     want.Format(u"%d/%d/%d(%s)", t.nYear, t.nMonth, t.nDay, LoadLangText(UINT(6012 + t.nWeekday)).GetString());
     EXPECT_EQ(chart.CrossHairDateText(Index(p)), want);
@@ -405,6 +453,7 @@ TEST_F(PaintTest, MovesAndUpdatesLeaveNoStalePixels)
 
     // A quote that moves only the last bar repaints a strip: the picture
     // equals a full repaint, in candles and in tower bars.
+    cfg->SetOption(kOptionAntiAliasCurves, 1); // curves written into the pixels must keep to the strip too
     for (int type : {0, 2}) {
         SCOPED_TRACE(type);
         chart.SetKlineType(type);
