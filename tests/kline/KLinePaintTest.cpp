@@ -282,6 +282,23 @@ TEST_F(PaintTest, IndicatorStylesColoursAndTheNewestValue)
     EXPECT_EQ(chart.GetLineValueText(Sub(1), b, chart.GetTitleValueIndex()), u"b:" + value);
 }
 
+TEST_F(PaintTest, SticksCrossesAndBuyMarksAreDrawn)
+{
+    source.formulas.ReplaceFormula(
+        Formula(u"MARKS", u"S1:C-10.5,STICK,COLORRED;S2:C-10,CROSSDOT,COLORBLUE;S3:C-10.2,BUYCASE,COLORGREEN;", false));
+    Start(MixedBars(30));
+    chart.SetIndicator(u"MARKS");
+    ASSERT_EQ(Sub(1).result.lineCount, 3);
+    const QImage img = Render();
+    // A stick from the zero line to the value.
+    int p = 0;
+    while (std::fabs(BarAt(p).close - 10.5f) < 0.6f) ++p;
+    EXPECT_EQ(Pixel(img, Centre(p), (SubY(1, BarAt(p).close - 10.5) + SubY(1, 0)) / 2), RGB(255, 0, 0));
+    // A cross at the value, an arrow with its tip at the value.
+    EXPECT_EQ(Pixel(img, Centre(10) - 2, SubY(1, BarAt(10).close - 10) - 2), RGB(0, 0, 255));
+    EXPECT_EQ(Pixel(img, Centre(16), SubY(1, BarAt(16).close - 10.2) + 2), RGB(0, 255, 0));
+}
+
 TEST_F(PaintTest, VolumeBarsAndLineStyles)
 {
     Start(MixedBars(12));
