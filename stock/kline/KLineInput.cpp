@@ -282,12 +282,31 @@ void CKLineWnd::OnMouseMove(CPoint pt)
         if (m_panes[i].nVisible) hover(m_panes[i].titleItems);
     for (auto& items : m_mainTitleItems) hover(items);
     if (m_panes[0].nVisible && m_pDealLines) m_pDealLines->OnMouseMove(pt);
-    InvalidateCrossHair();
+    // The old places and the new; the title values and the box only when
+    // they change (a move within one bar keeps them).
+    std::vector<CRect> oldTitles, oldBox, moved;
+    CollectCrossHairParts(oldTitles, moved, oldBox);
+    const int oldIndex = m_bCrossHair ? GetTitleValueIndex() : -1;
+    const std::vector<std::pair<CString, COLORREF>> oldLines = m_infoLines;
     m_nCursorX = x;
     m_nCursorY = y;
     m_dCursorY = y;
     BuildInfoBox();
-    InvalidateCrossHair();
+    std::vector<CRect> titles, box;
+    CollectCrossHairParts(titles, moved, box);
+    const bool sameTitles = oldIndex == (m_bCrossHair ? GetTitleValueIndex() : -1) && oldTitles.size() == titles.size() &&
+        std::equal(titles.begin(), titles.end(), oldTitles.begin(), [](const CRect& a, const CRect& b) { return a == b; });
+    const bool sameBox = oldLines == m_infoLines && oldBox.size() == box.size() &&
+        std::equal(box.begin(), box.end(), oldBox.begin(), [](const CRect& a, const CRect& b) { return a == b; });
+    if (!sameTitles) {
+        moved.insert(moved.end(), oldTitles.begin(), oldTitles.end());
+        moved.insert(moved.end(), titles.begin(), titles.end());
+    }
+    if (!sameBox) {
+        moved.insert(moved.end(), oldBox.begin(), oldBox.end());
+        moved.insert(moved.end(), box.begin(), box.end());
+    }
+    for (const CRect& rc : moved) InvalidateRectOnLayer(2, rc);
 }
 
 void CKLineWnd::OnLButtonDown(CPoint pt)
@@ -483,16 +502,21 @@ void CKLineWnd::SelectAt(int x, int y)
     }
 }
 
+void CKLineWnd::CollectCrossHairParts(std::vector<CRect>& titles, std::vector<CRect>& marks, std::vector<CRect>& box)
+{
+    // Exactly what the painters of the cross-hair cover: the title values
+    // (they follow the cross-hair), the labels and lines, and the box.
+    if (m_bCrossHair) CollectTitleValueRects(titles);
+    CollectCrossHairLabelRects(marks);
+    CollectCrossHairLineRects(marks);
+    CollectInfoBoxRect(box);
+}
+
 void CKLineWnd::InvalidateCrossHair()
 {
     if (!m_pScreen) return;
-    // Exactly what the painters of the cross-hair cover: the title rows (their
-    // values follow the cross-hair), the labels, the lines and the box.
     std::vector<CRect> list;
-    if (m_bCrossHair) CollectTitleValueRects(list);
-    CollectCrossHairLabelRects(list);
-    CollectCrossHairLineRects(list);
-    CollectInfoBoxRect(list);
+    CollectCrossHairParts(list, list, list);
     for (const CRect& rc : list) InvalidateRectOnLayer(2, rc);
 }
 

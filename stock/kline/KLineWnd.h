@@ -163,6 +163,7 @@ public:
     void BuildInfoBox();
     void SelectAt(int x, int y);
     void InvalidateCrossHair();
+    void CollectCrossHairParts(std::vector<CRect>& titles, std::vector<CRect>& marks, std::vector<CRect>& box);
     // Title name boxes measured in the title font.
     CRect GetMainTitleNameBox(size_t indicator) const;
     CRect GetSubTitleNameBox(int pane) const;

@@ -447,7 +447,7 @@ TEST_F(PaintTest, MovesAndUpdatesLeaveNoStalePixels)
     Render();
     // The cross-hair across panes, over the box's side and past the last bar.
     const int y0 = chart.GetPanePlotTop(0) + 30;
-    for (QPoint p : {QPoint(Centre(5), y0), QPoint(Centre(30), y0 + 100), QPoint(10, y0 + 60),
+    for (QPoint p : {QPoint(Centre(5), y0), QPoint(Centre(30), y0 + 100), QPoint(Centre(30) + 1, y0 + 107), QPoint(10, y0 + 60),
                      QPoint(Centre(20), chart.GetPanePlotTop(1) + 10), QPoint(chart.GetPlotRight() - 20, y0),
                      QPoint(Centre(2), chart.m_nStripTop - 2)}) {
         Move(host.GetWidget(), p);
