@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 using klinepaint::CDcScope;
 
@@ -157,6 +158,21 @@ std::vector<CKLineWnd::tagTimeMark> CKLineWnd::GetTimeAxisMarks(CString& firstLa
     std::vector<tagTimeMark> marks;
     firstLabel.Empty();
     if (!HasBars()) return marks;
+    // The marks follow the visible bars, the geometry and the font only: a
+    // quote's repaint of the last bars reuses them.
+    const LOGFONTW& lf = CConfig::GetInstance()->m_fonts[1];
+    tagDateTimeParts zone{}; // the display time zone shows in the first bar's hour
+    SplitTimeInZone(m_bars.buffer[size_t(m_bars.nWindowStart)].time, zone);
+    const std::vector<int64_t> key = {zone.nHour, zone.nDay, m_bars.nWindowStart, m_bars.nWindowCount, m_bars.nTotal,
+                                      int64_t(m_bars.buffer[size_t(m_bars.nWindowStart)].time),
+                                      int64_t(m_bars.buffer[size_t(m_bars.nWindowStart + m_bars.nWindowCount - 1)].time),
+                                      m_nBarWidth, m_nBarGap, m_nWidth, m_nPeriod, GetLeftAxisWidth(), GetPlotRight(),
+                                      lf.lfHeight, lf.lfWeight,
+                                      int64_t(std::hash<std::u16string_view>()(std::u16string_view(lf.lfFaceName, LF_FACESIZE)))};
+    if (key == m_timeMarksKey) {
+        firstLabel = m_timeFirstLabel;
+        return m_timeMarks;
+    }
     const int L = GetLeftAxisWidth(), R = GetPlotRight();
     const int first = m_bars.nWindowStart, last = first + m_bars.nWindowCount - 1;
     tagDateTimeParts prev{};
@@ -215,6 +231,9 @@ std::vector<CKLineWnd::tagTimeMark> CKLineWnd::GetTimeAxisMarks(CString& firstLa
         marks.push_back(m);
         N = c + tw;
     }
+    m_timeMarksKey = key;
+    m_timeMarks = marks;
+    m_timeFirstLabel = firstLabel;
     return marks;
 }
 

@@ -202,6 +202,9 @@ public:
         bool bLabel = true; // text and vertical grid lines fit
     };
     std::vector<tagTimeMark> GetTimeAxisMarks(CString& firstLabel) const;
+    mutable std::vector<int64_t> m_timeMarksKey;
+    mutable std::vector<tagTimeMark> m_timeMarks;
+    mutable CString m_timeFirstLabel;
 
     // bars
     void DrawBars(CDC* pDC, const tagKLineBarSet& set, int series);
