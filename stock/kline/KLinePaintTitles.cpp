@@ -43,7 +43,9 @@ void TitleText(CDC* dc, const CString& text, CRect rc, int right)
 int CKLineWnd::GetTitleValueIndex() const
 {
     const int first = m_bars.nWindowStart, last = first + m_bars.nWindowCount - 1;
-    if (!m_bCrossHair) return last;
+    // A cursor left of the plot (also the reset cursor at -1, which the
+    // truncating division would put on the first bar) shows the newest bar.
+    if (!m_bCrossHair || m_nCursorX < GetLeftAxisWidth()) return last;
     const int F = XToIndex(m_nCursorX);
     return (F < first || F > last) ? last : F;
 }

@@ -430,6 +430,9 @@ TEST_F(PaintTest, CrossHairLinesLabelsAndInfoBox)
     // The rendered chart is kept as test output.
     chart.SetIndicator(u"CL");
     const QImage full = RenderAll();
+    // The cursor was reset by the indicator change: the titles show the newest bar.
+    EXPECT_EQ(chart.m_nCursorX, -1);
+    EXPECT_EQ(chart.GetTitleValueIndex(), Index(chart.m_bars.nWindowCount - 1));
 #ifdef RAVN5_TEST_OUTPUT_DIR
     const QString dir = QString::fromUtf8(RAVN5_TEST_OUTPUT_DIR "/kline");
     QDir().mkpath(dir);
