@@ -214,6 +214,28 @@ TEST_F(PaintTest, OhlcBarsAndLineStyle)
     EXPECT_EQ(Pixel(img, Centre(3), chart.PriceY(BarAt(3).close)), cm->GetColor(70));
 }
 
+TEST_F(PaintTest, OverlayBarsFollowTheMainBarsTimes)
+{
+    // The overlay lacks day 5 and ends with day 20.
+    std::vector<tagKLineBar> other;
+    for (int i = 0; i <= 20; ++i)
+        if (i != 5) other.push_back(PaintBar(i, 50, 53, 49, i % 2 ? 52.0f : 50.5f));
+    source.series[kOtherCode] = other;
+    Start(MixedBars(30));
+    chart.AddOverlay(kOtherCode);
+    ASSERT_EQ(chart.CoordinateType, 1);
+    ASSERT_GT(chart.m_overlays[0]->bars.nWindowCount, 0);
+    const QImage img = Render();
+    const COLORREF own = cfg->m_curColors[12];
+    auto column = [&](int p) {
+        return Count(img, CRect(Centre(p), chart.GetPanePlotTop(0), Centre(p) + 1, chart.GetPanePlotBottom(0)), own);
+    };
+    EXPECT_GT(column(4), 0);
+    EXPECT_GT(column(20), 0);
+    EXPECT_EQ(column(5), 0); // no overlay bar at that time
+    EXPECT_EQ(column(25), 0); // the overlay ended
+}
+
 TEST_F(PaintTest, HighAndLowLabelsSitAtTheirBars)
 {
     Start(MixedBars(20));
