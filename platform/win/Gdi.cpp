@@ -827,6 +827,19 @@ static BOOL DrawFigure(CDC::Impl& d, bool filled, Draw draw)
 
 BOOL CDC::Rectangle(int left, int top, int right, int bottom)
 {
+    {
+        // A plain outline and fill go straight into a memory DC's pixels.
+        Impl& d = *m_pImpl;
+        const PenSpec& pen = d.s.penSpec;
+        if (pen.style == PS_SOLID && pen.width <= 1 && d.s.rop2 == R2_COPYPEN) {
+            const int l = std::min(left, right), r = std::max(left, right);
+            const int t = std::min(top, bottom), b = std::max(top, bottom);
+            const COLORREF fill = d.s.brushSpec.color;
+            if (gdi::RectangleDirect(d, QRect(QPoint(l, t), QPoint(r - 1, b - 1)), pen.color,
+                                     d.s.brushSpec.null ? nullptr : &fill))
+                return TRUE;
+        }
+    }
     return DrawFigure(*m_pImpl, true,
                       [&](QPainter* p, bool wide) { p->drawRect(OutlineRect(left, top, right, bottom, wide)); });
 }
@@ -905,14 +918,18 @@ BOOL CDC::LineTo(int x, int y)
     // and not the end point.
     const PenSpec& pen = d.s.penSpec;
     const bool right = from.y() == y && x > from.x(), down = from.x() == x && y > from.y();
+    const bool left = from.y() == y && x < from.x(), up = from.x() == x && y < from.y();
+    if (pen.style == PS_SOLID && pen.width <= 1 && d.s.rop2 == R2_COPYPEN && (right || down || left || up)) {
+        // Straight into a memory DC's pixels: the pixels the painter gives,
+        // which for a line leftwards or upwards are the end point and not
+        // the start point.
+        const QRect line = right ? QRect(from.x(), y, x - from.x(), 1)
+            : down               ? QRect(x, from.y(), 1, y - from.y())
+            : left               ? QRect(x, y, from.x() - x, 1)
+                                 : QRect(x, y, 1, from.y() - y);
+        if (gdi::FillDirect(d, line, pen.color)) return TRUE;
+    }
     if (pen.style == PS_SOLID && pen.width <= 1 && d.s.rop2 == R2_COPYPEN && (right || down)) {
-        Impl::Direct direct;
-        if (std::abs(x - from.x()) + std::abs(y - from.y()) <= kDirectFillPixels && d.DirectPixels(direct)) {
-            d.DirectFill(direct,
-                         right ? QRect(from.x(), y, x - from.x(), 1) : QRect(x, from.y(), 1, y - from.y()),
-                         pen.color);
-            return TRUE;
-        }
         QPainter* p = d.Prepare(QPainter::CompositionMode_SourceOver);
         if (!p) return FALSE;
         if (p->transform().type() <= QTransform::TxTranslate) {

@@ -424,6 +424,12 @@ public:
     int SelectClipRgn(CRgn* rgn);
     int IntersectClipRect(int left, int top, int right, int bottom);
     int IntersectClipRect(LPCRECT rect) { return IntersectClipRect(rect->left, rect->top, rect->right, rect->bottom); }
+    // Whether any part of a rectangle (logical points) lies inside the clip;
+    // always without a clip. Painters skip what a partial repaint leaves alone.
+    BOOL RectVisible(LPCRECT rect) const;
+    // The smallest rectangle (logical points) around the clip, or around the
+    // picture without a clip (empty when there is none); returns the clip's kind.
+    int GetClipBox(LPRECT rect) const;
 
     // Filling: FillSolidRect also leaves the colour as the background colour.
     void FillSolidRect(LPCRECT rect, COLORREF color);

@@ -182,3 +182,15 @@ struct CDC::Impl
     // The rectangle of DC coordinates that holds readable pixels.
     QRect ReadableBounds();
 };
+
+namespace gdi {
+// Solid one-colour rectangles written straight into a memory DC's picture,
+// honouring the clip: the fills and the plain one-pixel lines of charts are
+// many and small, and the painter's set-up for each costs more than the
+// pixels. False when the DC is not one whose pixels may be written so (the
+// caller then paints through the painter, with the same result).
+bool FillDirect(CDC::Impl& d, const QRect& logical, COLORREF color);
+// A one-pixel solid outline with a solid or no fill (the outline in the pen
+// colour on the border pixels, the fill inside); false as above.
+bool RectangleDirect(CDC::Impl& d, const QRect& logical, COLORREF pen, const COLORREF* fill);
+} // namespace gdi

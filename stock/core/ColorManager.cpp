@@ -71,14 +71,14 @@ constexpr RoleColors kScheme[] = {
     {48, Grey(26), Grey(251)}, // dialog and window background
     {49, Grey(47), kLightBlue},
     {50, Grey(30), kPaleBlue}, // chart title bar
-    {51, Grey(0), Grey(255)}, // chart panes
-    {52, Grey(204), Grey(51)}, // chart text
+    {51, Grey(255), Grey(0)}, // chart texts and axis labels
+    {52, Grey(255), Grey(255)}, // chart label text (on the label fill)
     {53, Grey(80), kBlueGrey},
-    {54, Grey(102), kBlueGrey}, // chart solid lines
-    {55, Grey(20), RGB(251, 252, 253)}, // chart background brush
+    {54, Grey(47), RGB(187, 198, 204)}, // chart information box border
+    {55, Grey(20), RGB(251, 252, 253)}, // chart information box fill
     {56, Grey(204), Grey(102)}, // cursor information box
     {57, Grey(30), Grey(255)},
-    {58, Grey(255), Grey(0)},
+    {58, Grey(255), Grey(128)}, // chart cross-hair lines
     {59, Grey(47), kLightBlue}, // windowless widgets
     {60, Grey(26), Grey(255)},
     {61, Grey(30), kPaleBlue}, // switch bar background, normal tab
@@ -87,10 +87,10 @@ constexpr RoleColors kScheme[] = {
     {64, Grey(204), Grey(51)},
     {65, Grey(255), Grey(0)},
     {66, Grey(204), Grey(102)}, // tab text
-    {67, Grey(221), Grey(51)}, // selected tab text, dotted lines
+    {67, RGB(65, 133, 236), RGB(65, 133, 238)}, // chart quote lines
     {68, Grey(47), kLightBlue},
-    {69, Grey(51), kLightBlue},
-    {70, Grey(255), Grey(0)},
+    {69, RGB(123, 203, 71), RGB(67, 157, 36)}, // chart label border
+    {70, Grey(255), Grey(26)}, // chart price lines, selection marks
     {71, Grey(204), Grey(102)},
     {72, RGB(30, 144, 255), RGB(30, 144, 255)}, // eight fixed line colours
     {73, RGB(255, 0, 0), RGB(255, 0, 0)},
@@ -196,6 +196,12 @@ constexpr RoleColors kScheme[] = {
     {177, Grey(153), Grey(102)},
 };
 
+// Default colours of indicator lines: the common colour, then lines 1 to 6.
+constexpr COLORREF kIndicatorBlack[kIndicatorColorCount + 1] = {
+    Grey(160), RGB(255, 255, 255), RGB(255, 255, 0), RGB(255, 0, 255), RGB(0, 255, 0), RGB(0, 176, 240), RGB(255, 128, 0)};
+constexpr COLORREF kIndicatorWhite[kIndicatorColorCount + 1] = {
+    Grey(96), RGB(26, 26, 26), RGB(210, 150, 0), RGB(200, 0, 200), RGB(0, 150, 0), RGB(0, 112, 192), RGB(230, 90, 0)};
+
 // Bitmap resources of the skin bitmap kinds.
 constexpr UINT kBlackSkinIds[5] = {483, 380, 400, 406, 399};
 constexpr UINT kWhiteSkinIds[5] = {423, 394, 403, 631, 631};
@@ -244,6 +250,10 @@ void CColorManager::LoadDefaults()
 {
     m_nSkin = 0;
     for (int i = 0; i < kColorRoleCount; ++i) m_crBlack[i] = m_crWhite[i] = kWhite;
+    for (int i = 0; i <= kIndicatorColorCount; ++i) {
+        m_crIndicatorBlack[i] = kIndicatorBlack[i];
+        m_crIndicatorWhite[i] = kIndicatorWhite[i];
+    }
     for (const RoleColors& c : kScheme) {
         if (c.black != kNone) m_crBlack[c.role] = c.black;
         if (c.white != kNone) m_crWhite[c.role] = c.white;
@@ -262,6 +272,12 @@ CBitmap* CColorManager::GetSkinBitmap(unsigned kind)
     if (kind >= kSkinBitmapKinds || kind == 13) return nullptr;
     if (kind < 5) return m_nSkin == 1 ? &m_bmpSkinWhite[kind] : &m_bmpSkinBlack[kind];
     return &m_bmpShared[kind];
+}
+
+COLORREF CColorManager::GetIndicatorColor(int n) const
+{
+    const COLORREF* table = m_nSkin == 1 ? m_crIndicatorWhite : m_crIndicatorBlack;
+    return table[n >= 1 && n <= kIndicatorColorCount ? n : 0];
 }
 
 COLORREF CColorManager::GetUpColor(int mode) const { return GetColor(mode != 0 ? 173 : 172); }

@@ -9,6 +9,8 @@
 
 constexpr int kColorRoleCount = 178;
 constexpr unsigned kSkinBitmapKinds = 23;
+// Indicator lines 1 to 6 have colours of their own; further lines share one.
+constexpr int kIndicatorColorCount = 6;
 
 class CColorManager
 {
@@ -37,6 +39,9 @@ public:
         return m_nSkin == 1 ? m_crWhite[role] : m_crBlack[role];
     }
     bool IsWhiteSkin() const { return m_nSkin == 1; }
+    // The default colour of an indicator's line n (1 to 6) in the current
+    // skin; any other n gives the common indicator colour.
+    COLORREF GetIndicatorColor(int n) const;
 
     // Applies a theme as the main frame does: the skin, then the rise/fall shades.
     void ApplyTheme(int theme);
@@ -51,6 +56,9 @@ public:
     // The scheme, by role; read directly by the painting code.
     COLORREF m_crBlack[kColorRoleCount];
     COLORREF m_crWhite[kColorRoleCount];
+    // Indicator line colours by skin: [0] the common colour, [1..6] lines 1 to 6.
+    COLORREF m_crIndicatorBlack[kIndicatorColorCount + 1];
+    COLORREF m_crIndicatorWhite[kIndicatorColorCount + 1];
 
 protected:
     CColorManager();

@@ -67,6 +67,16 @@ public:
     virtual void StoreColumnSet(uint32_t key, const ColumnPairList& pairs) = 0;
 };
 
+// Switches of the option block that the charts read, by index. The price
+// axis side is set at construction and forced on at every load, so the axis
+// always stands right of the plot; the others keep what the user chose.
+constexpr int kOptionFallingCandlesHollow = 2; // 1: falling candles outlined (initial 0)
+constexpr int kOptionAntiAliasCurves = 3; // 1: thin indicator curves anti-aliased (initial 0)
+constexpr int kOptionBarMarkerMode = 4; // 0 none, 1 left arrows, 2 right arrows under marked bars
+constexpr int kOptionChartAxisLabels = 11; // 1: price labels on the axis side (initial 1)
+constexpr int kOptionPriceAxisRight = 12; // 1: price axis right of the plot
+constexpr int kOptionRisingCandlesSolid = 16; // 1: rising candles filled (initial 1)
+
 struct tagTradingSessionEntry
 {
     CString strName;
@@ -126,6 +136,19 @@ public:
     bool HasDefaultIndentSection() const;
     int ReadOrderInfoIni(const CString& symbol, int& band, double& hands, int& pips) const;
     void LoadProductTypeSettings();
+
+    // ---- chart switches (option block) ----
+    bool IsPriceAxisRight() const { return m_options[kOptionPriceAxisRight] != 0; }
+    bool IsChartAxisLabelsOnSide() const { return m_options[kOptionChartAxisLabels] != 0; }
+    bool IsRisingCandleSolid() const { return m_options[kOptionRisingCandlesSolid] != 0; }
+    bool IsFallingCandleHollow() const { return m_options[kOptionFallingCandlesHollow] != 0; }
+    bool IsAntiAliasCurves() const { return m_options[kOptionAntiAliasCurves] != 0; }
+    int GetBarMarkerMode() const { return m_options[kOptionBarMarkerMode]; }
+    // Sets an option of the block (ignored outside it).
+    void SetOption(int index, int value)
+    {
+        if (index >= 0 && index < kOptionCount) m_options[index] = value;
+    }
 
     // ---- colours ----
     COLORREF GetRiseFallColor(int digits, float price, float reference) const;

@@ -158,12 +158,6 @@ bool CKLineWnd::HitIndicatorLine(const tagChartIndicator& ind, int pane, int x, 
 
 // ---- cursor and mouse ----
 
-CRect CKLineWnd::BandRect() const
-{
-    CRect rc(std::min(m_ptBandStart.x, m_ptBandNow.x), std::min(m_ptBandStart.y, m_ptBandNow.y),
-             std::max(m_ptBandStart.x, m_ptBandNow.x) + 1, std::max(m_ptBandStart.y, m_ptBandNow.y) + 1);
-    return rc;
-}
 
 namespace {
 bool OnStrip(const CKLineWnd& w, int x, int y)
@@ -267,9 +261,11 @@ void CKLineWnd::OnMouseMove(CPoint pt)
         return;
     }
     if (m_bRubberBand && m_bLButtonDown) {
-        InvalidateRectOnLayer(2, BandRect());
+        std::vector<CRect> edges;
+        CollectRubberBandRects(edges);
         m_ptBandNow = pt;
-        InvalidateRectOnLayer(2, BandRect());
+        CollectRubberBandRects(edges);
+        for (const CRect& rc : edges) InvalidateRectOnLayer(2, rc);
         return;
     }
     for (int i = 0; i < kPaneCount; ++i)
@@ -286,12 +282,31 @@ void CKLineWnd::OnMouseMove(CPoint pt)
         if (m_panes[i].nVisible) hover(m_panes[i].titleItems);
     for (auto& items : m_mainTitleItems) hover(items);
     if (m_panes[0].nVisible && m_pDealLines) m_pDealLines->OnMouseMove(pt);
-    InvalidateCrossHair();
+    // The old places and the new; the title values and the box only when
+    // they change (a move within one bar keeps them).
+    std::vector<CRect> oldTitles, oldBox, moved;
+    CollectCrossHairParts(oldTitles, moved, oldBox);
+    const int oldIndex = m_bCrossHair ? GetTitleValueIndex() : -1;
+    const std::vector<std::pair<CString, COLORREF>> oldLines = m_infoLines;
     m_nCursorX = x;
     m_nCursorY = y;
     m_dCursorY = y;
     BuildInfoBox();
-    InvalidateCrossHair();
+    std::vector<CRect> titles, box;
+    CollectCrossHairParts(titles, moved, box);
+    const bool sameTitles = oldIndex == (m_bCrossHair ? GetTitleValueIndex() : -1) && oldTitles.size() == titles.size() &&
+        std::equal(titles.begin(), titles.end(), oldTitles.begin(), [](const CRect& a, const CRect& b) { return a == b; });
+    const bool sameBox = oldLines == m_infoLines && oldBox.size() == box.size() &&
+        std::equal(box.begin(), box.end(), oldBox.begin(), [](const CRect& a, const CRect& b) { return a == b; });
+    if (!sameTitles) {
+        moved.insert(moved.end(), oldTitles.begin(), oldTitles.end());
+        moved.insert(moved.end(), titles.begin(), titles.end());
+    }
+    if (!sameBox) {
+        moved.insert(moved.end(), oldBox.begin(), oldBox.end());
+        moved.insert(moved.end(), box.begin(), box.end());
+    }
+    for (const CRect& rc : moved) InvalidateRectOnLayer(2, rc);
 }
 
 void CKLineWnd::OnLButtonDown(CPoint pt)
@@ -356,8 +371,10 @@ void CKLineWnd::OnLButtonUp(CPoint pt)
         return;
     }
     if (m_bRubberBand) {
+        std::vector<CRect> edges;
+        CollectRubberBandRects(edges);
         m_bRubberBand = FALSE;
-        InvalidateRectOnLayer(2, BandRect());
+        for (const CRect& rc : edges) InvalidateRectOnLayer(2, rc);
         return;
     }
     if (!HasBars()) return;
@@ -485,20 +502,22 @@ void CKLineWnd::SelectAt(int x, int y)
     }
 }
 
+void CKLineWnd::CollectCrossHairParts(std::vector<CRect>& titles, std::vector<CRect>& marks, std::vector<CRect>& box)
+{
+    // Exactly what the painters of the cross-hair cover: the title values
+    // (they follow the cross-hair), the labels and lines, and the box.
+    if (m_bCrossHair) CollectTitleValueRects(titles);
+    CollectCrossHairLabelRects(marks);
+    CollectCrossHairLineRects(marks);
+    CollectInfoBoxRect(box);
+}
+
 void CKLineWnd::InvalidateCrossHair()
 {
     if (!m_pScreen) return;
-    // The title rows (their values follow the cross-hair), the two
-    // cross-hair lines with their labels, and the information box.
-    if (m_bCrossHair)
-        for (int i = 0; i < kPaneCount; ++i)
-            if (m_panes[i].nVisible) InvalidateRectOnLayer(2, CRect(0, GetPaneTop(i), m_nWidth, GetPaneTop(i) + 13));
-    if (m_nCursorX < 0 || m_nCursorY < 0) return;
-    InvalidateRectOnLayer(2, CRect(m_nCursorX - 1, 0, m_nCursorX + 2, m_nHeight));
-    InvalidateRectOnLayer(2, CRect(0, m_nCursorY - 10, m_nWidth, m_nCursorY + 11));
-    InvalidateRectOnLayer(2, CRect(m_nCursorX - 60, m_nStripTop, m_nCursorX + 60, m_nStripTop + kStripHeight));
-    const int boxLeft = m_nInfoBoxSide ? GetPlotRight() - 120 : GetLeftAxisWidth();
-    InvalidateRectOnLayer(2, CRect(boxLeft, GetPanePlotTop(0), boxLeft + 120, GetPanePlotTop(0) + 260));
+    std::vector<CRect> list;
+    CollectCrossHairParts(list, list, list);
+    for (const CRect& rc : list) InvalidateRectOnLayer(2, rc);
 }
 
 // ---- zoom, paging, blank bars ----

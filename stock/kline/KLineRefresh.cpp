@@ -38,11 +38,6 @@ void RecomputeExtremes(tagKLineBarSet& s)
     s.nFirstTime = s.nWindowCount > 0 ? s.buffer[size_t(s.nWindowStart)].time : 0;
 }
 
-bool IsPriceSet(float price)
-{
-    if (IsEmptyValue(price) || !std::isfinite(price)) return false;
-    return std::fabs(RoundPrice(4, price)) > 1e-5;
-}
 
 } // namespace
 
@@ -58,26 +53,26 @@ bool CKLineWnd::ComputeIndicator(tagChartIndicator& ind)
     const int first = m_bars.nWindowStart;
     const int end = m_bars.nWindowStart + m_bars.nWindowCount;
     const int start = std::clamp(m_bars.nFirstValid, 0, first);
+    // Line names come from the formula each time: a pane that changed its
+    // formula must not keep the old formula's names.
+    for (tagIndicatorLine& line : ind.result.lines) line.name.Empty();
     if (!Source()->ComputeFormula(ind.strName, m_bars.buffer.data(), m_nPeriod, first, end, start, ind.result)) {
         ind.ClearLines();
         return false;
     }
+    // Every path that computes also colours: a line left at -1 would be
+    // painted white.
+    AssignDefaultLineColours(ind);
     return true;
 }
 
 void CKLineWnd::AssignDefaultLineColours(tagChartIndicator& ind)
 {
-    // The indicator colours of the skins, then their common colour.
-    static const COLORREF kBlack[6] = {RGB(255, 255, 255), RGB(255, 255, 0), RGB(255, 0, 255),
-                                       RGB(0, 255, 0),     RGB(0, 176, 240), RGB(255, 128, 0)};
-    static const COLORREF kWhite[6] = {RGB(26, 26, 26), RGB(210, 150, 0), RGB(200, 0, 200),
-                                       RGB(0, 150, 0),  RGB(0, 112, 192), RGB(230, 90, 0)};
-    const bool white = CColorManager::GetInstance()->IsWhiteSkin();
-    const COLORREF common = white ? RGB(96, 96, 96) : RGB(160, 160, 160);
+    // Lines 1 to 6 take the skin's indicator colours, further lines its common one.
+    const CColorManager* cm = CColorManager::GetInstance();
     for (int i = 0; i < ind.result.lineCount; ++i) {
         tagIndicatorLine& line = ind.result.lines[i];
-        if (line.color != -1) continue;
-        line.color = int32_t(i < 6 ? (white ? kWhite[i] : kBlack[i]) : common);
+        if (line.color == -1) line.color = int32_t(cm->GetIndicatorColor(i + 1));
     }
 }
 
@@ -138,7 +133,7 @@ int CKLineWnd::Refresh(int mode, BOOL bNewRequest, BOOL bNewOverlayRequests, BOO
         m_nForward = 0;
         if (m_quote.nFilled) {
             const float price = m_quote.F(5);
-            if (IsPriceSet(price)) {
+            if (IsMarkablePrice(price)) {
                 m_bars.fLow = std::min(m_bars.fLow, price);
                 m_bars.fHigh = std::max(m_bars.fHigh, price);
             }
@@ -158,6 +153,8 @@ int CKLineWnd::Refresh(int mode, BOOL bNewRequest, BOOL bNewOverlayRequests, BOO
     for (int i = 0; i < kPaneCount; ++i) ComputePaneRange(i);
     for (auto& o : m_overlays) RefreshOverlay(o->nCodeId, (o->nCodeId != m_nId && bNewOverlayRequests) ? TRUE : FALSE);
     ComputePaneRange(0);
+    // The title items follow the lines just computed (hover and toggles kept).
+    RebuildTitleItems(TRUE);
     StopLoading();
 
     if (m_bLink && m_bLinkPending) {
@@ -268,12 +265,10 @@ void CKLineWnd::UpdateData(int nId, BOOL bActive)
         // the quote: their old places are repainted as well as their new.
         std::vector<std::pair<int, CRect>> queued;
         auto collectLabels = [&]() {
-            for (int i = 0; i < kPaneCount; ++i) {
-                if (!m_panes[i].nVisible) continue;
-                const int T0 = GetPaneTop(i);
-                queued.push_back({2, CRect(0, T0, m_nWidth, T0 + 13)});
-                queued.push_back({1, CRect(GetAxisLeft(), T0, GetAxisRight(), GetPaneBottom(i))});
-            }
+            std::vector<CRect> layer1, layer2;
+            CollectDataLabelRects(layer1, layer2);
+            for (const CRect& rc : layer1) queued.push_back({1, rc});
+            for (const CRect& rc : layer2) queued.push_back({2, rc});
         };
         if (watch) collectLabels();
         if (Refresh(0, bActive, TRUE, FALSE)) BuildInfoBox();
@@ -299,7 +294,10 @@ void CKLineWnd::UpdateData(int nId, BOOL bActive)
                     queued.push_back({0, CRect(0, GetPaneTop(i), m_nWidth, GetPaneBottom(i))});
                     p.nPaintMark = -1;
                 } else {
-                    const int xFrom = IndexToX(m_bars.nWindowStart + K - 2) + m_nBarWidth / 2;
+                    // From the left edge of the second-last bar's slot: the
+                    // join of a curve at that bar's centre follows the new
+                    // last segment, so its pixels left of the centre change too.
+                    const int xFrom = IndexToX(m_bars.nWindowStart + K - 2);
                     const int xTo = IndexToX(m_bars.nWindowStart + m_bars.nWindowCount);
                     const int top = GetPanePlotTop(i);
                     queued.push_back({0, CRect(xFrom, top, xTo, top + GetPanePlotHeight(i))});
@@ -327,7 +325,7 @@ void CKLineWnd::RecalcIndicators()
     for (int i = 1; i < kPaneCount; ++i)
         if (m_panes[i].nVisible && HasBars()) ComputeIndicator(*m_subIndicators[size_t(i - 1)]);
     for (auto& m : m_mainIndicators) ComputeIndicator(*m);
-    RebuildTitleItems();
+    RebuildTitleItems(FALSE);
 }
 
 void CKLineWnd::RecalcSelectedIndicator()
@@ -337,7 +335,7 @@ void CKLineWnd::RecalcSelectedIndicator()
         ComputeIndicator(*m_pSelectedIndicator);
         AssignDefaultLineColours(*m_pSelectedIndicator);
         if (m_nSelectedPane >= 0) {
-            RebuildTitleItems();
+            RebuildTitleItems(FALSE);
             ComputePaneRange(m_nSelectedPane);
         }
     }
@@ -346,6 +344,7 @@ void CKLineWnd::RecalcSelectedIndicator()
 
 void CKLineWnd::OnConfigChanged()
 {
+    SyncAxisSettings();
     MeasureAxisLabelWidth();
     if (!m_bData) return;
     Refresh(0, TRUE, TRUE, FALSE);
@@ -380,7 +379,7 @@ void CKLineWnd::OnIndicatorsChanged()
             SaveLayout();
             SaveMainIndicators();
         }
-        RebuildTitleItems();
+        RebuildTitleItems(FALSE);
         for (int i = 0; i < kPaneCount; ++i) ComputePaneRange(i);
     }
     InvalidateChart();

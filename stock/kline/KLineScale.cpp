@@ -271,18 +271,45 @@ void CKLineWnd::DrawBackgroundHLine(int layer, int xFrom, int xTo, int y, COLORR
     const CPoint o = m_pScreen->WndToHost(this, CPoint(0, 0));
     const int row = y + o.y;
     if (row < 0 || row >= bits.nHeight) return;
+    CDC* dc = m_pPaintDC;
+    if (dc) {
+        CRect box;
+        if (dc->GetClipBox(&box) != RGN_ERROR && !box.IsRectEmpty()) {
+            xFrom = std::max(xFrom, int(box.left));
+            xTo = std::min(xTo, int(box.right));
+        }
+    }
     auto toPixel = [](COLORREF c) {
         return 0xFF000000u | uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | uint32_t(GetBValue(c));
     };
     const uint32_t background = toPixel(CConfig::GetInstance()->m_curColors[0]) & 0x00FFFFFFu;
     const uint32_t pixel = toPixel(color);
     uint32_t* line = static_cast<uint32_t*>(bits.pBits) + size_t(row) * size_t(bits.nWidth);
-    for (int x = xFrom; x < xTo; ++x) {
-        if (style == 2 && x % 6 >= 3) continue;
-        const int px = x + o.x;
-        if (px < 0 || px >= bits.nWidth) continue;
-        if ((line[px] & 0x00FFFFFFu) == background) line[px] = pixel;
-    }
+    auto walk = [&](int from, int to) {
+        for (int x = std::max(from, -o.x); x < to && x + o.x < bits.nWidth; ++x) {
+            if (style == 2 && x % 6 >= 3) continue;
+            uint32_t& px = line[x + o.x];
+            if ((px & 0x00FFFFFFu) == background) px = pixel;
+        }
+    };
+    // Only the parts of the row this paint repaints: halves that the clip
+    // does not reach are skipped (a cross-hair move repaints a few thin
+    // rectangles of a wide picture).
+    auto visit = [&](auto&& self, int from, int to) -> void {
+        if (from >= to) return;
+        if (dc) {
+            const CRect part(from, y, to, y + 1);
+            if (!dc->RectVisible(&part)) return;
+        }
+        if (!dc || to - from <= 64) {
+            walk(from, to);
+            return;
+        }
+        const int mid = from + (to - from) / 2;
+        self(self, from, mid);
+        self(self, mid, to);
+    };
+    visit(visit, xFrom, xTo);
 }
 
 void CKLineWnd::ComputePaneRange(int pane)

@@ -34,6 +34,10 @@ int KLineDateLayout(int period);
 // title, a hit test and a run read the same parameter values.
 int KLinePeriodIndex(int period);
 
+// A quote price worth marking: set (not the empty pattern) and not 0 at four
+// decimals.
+bool IsMarkablePrice(float price);
+
 // Rounds to the nearest whole number when within a hundredth of it, else
 // towards zero.
 int SnapFloatToInt(float v);
@@ -114,6 +118,9 @@ public:
     virtual bool GetDictItem(DWORD codeId, tagDictItem& item) = 0;
     virtual void CancelRequest(DWORD classKey, DWORD codeId, int32_t reqId) = 0;
     virtual int32_t NextRequestId() = 0;
+    // Times of the bars the store marks for the product (the arrows under
+    // marked bars); false when it keeps none.
+    virtual bool GetMarkedBarTimes(DWORD, int, std::vector<uint32_t>&) { return false; }
 };
 // The market data stores of the process (the default of every chart).
 IKLineChartSource* GetStoreChartSource();
@@ -157,6 +164,8 @@ public:
     virtual void DeleteSelected() {}
     virtual void LoadDrawings(DWORD codeId, int period) {}
     virtual void RecalcPositions() {}
+    // Paints its objects on a layer of the chart (1, 2) or straight on the window (-1).
+    virtual void OnDraw(int nLayer, CDC* pDC) {}
     // Drawn objects for the layout blob, in list order.
     struct tagObject
     {
@@ -180,6 +189,10 @@ public:
     virtual BOOL OnLButtonUp(CPoint) { return FALSE; }
     virtual BOOL OnRButtonUp(CPoint) { return FALSE; }
     virtual void Rebuild(DWORD codeId) {}
+    // A trade line is being dragged (the value label then follows the cursor
+    // beyond the last bar).
+    virtual BOOL IsDragging() { return FALSE; }
+    virtual void OnDraw(int nLayer, CDC* pDC) {}
 };
 
 // What the chart asks of its view.

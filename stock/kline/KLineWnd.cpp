@@ -37,6 +37,9 @@ CKLineWnd::CKLineWnd()
     for (int i = 0; i < 4; ++i) m_subIndicators.push_back(std::make_unique<tagChartIndicator>());
     InitMarketRecord(m_quote);
     m_quote.nFilled = 0;
+    m_font.CreateFont(18, 0, 0, 0, FW_NORMAL, 0, 0, 0, CHINESEBIG5_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                      PROOF_QUALITY, FF_SWISS, u"微软雅黑");
+    SyncAxisSettings();
 }
 
 CKLineWnd::~CKLineWnd()
@@ -47,8 +50,7 @@ CKLineWnd::~CKLineWnd()
         Source()->CancelRequest(key, m_nId, m_ids.nReqId);
     }
     StopLoading();
-    auto& live = LiveCharts();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    RemoveFromLiveList(this);
 }
 
 IKLineChartSource* CKLineWnd::Source() const { return m_pSource ? m_pSource : GetStoreChartSource(); }
@@ -107,15 +109,20 @@ void CKLineWnd::OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight)
     }
     m_pLoading = std::make_unique<CGifPlayer>();
     m_pLoading->LoadFromFile(GetAppFolder() + u"load.gif");
+    SyncAxisSettings();
     MeasureAxisLabelWidth();
     LiveCharts().push_back(this);
+    LoadSharedResources();
+    ApplySplitterSkin();
 }
 
-void CKLineWnd::OnDestroy()
+void CKLineWnd::RemoveFromLiveList(CKLineWnd* widget)
 {
     auto& live = LiveCharts();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    live.erase(std::remove(live.begin(), live.end(), widget), live.end());
 }
+
+void CKLineWnd::OnDestroy() { RemoveFromLiveList(this); }
 
 void CKLineWnd::OnSize(int nWidth, int nHeight)
 {
@@ -123,16 +130,6 @@ void CKLineWnd::OnSize(int nWidth, int nHeight)
     m_nWidth = nWidth;
     m_nHeight = nHeight;
     RecalcLayout();
-}
-
-void CKLineWnd::OnDraw(int nLayer, CDC* pDC)
-{
-    // The painters come with the chart's painting; until then layer 0 holds
-    // the background and, while no bars are there, the loading animation.
-    if (!pDC) return;
-    if (nLayer == 0) pDC->FillSolidRect(0, 0, m_nWidth, m_nHeight, CConfig::GetInstance()->m_curColors[0]);
-    if (nLayer == 2 && m_pLoading && m_bData && !HasBars() && m_pScreen)
-        m_pLoading->DrawTarget(m_pScreen->GetSafeHwnd(), pDC);
 }
 
 void CKLineWnd::MeasureAxisLabelWidth()
@@ -352,7 +349,7 @@ void CKLineWnd::RecalcLayout()
     }
     m_nStripTop = m_panes[0].nHeight + 1;
     SetSplitterLimits();
-    RebuildTitleItems();
+    RebuildTitleItems(TRUE);
 }
 
 void CKLineWnd::SetSplitterLimits()
@@ -393,7 +390,7 @@ void CKLineWnd::OnSplitterMoved(UINT nId)
     SaveLayout();
     SetSplitterLimits();
     RedrawDrawingManagers(above);
-    RebuildTitleItems();
+    RebuildTitleItems(TRUE);
     InvalidateChart();
 }
 
@@ -403,23 +400,10 @@ void CKLineWnd::RedrawDrawingManagers(int fromPane)
         if (m_pDrawMgr[i]) m_pDrawMgr[i]->RecalcPositions();
 }
 
-void CKLineWnd::RebuildTitleItems()
+void CKLineWnd::RebuildTitleItems(BOOL bKeepFlags)
 {
-    if (!HasBars()) return;
-    // The item rectangles of the painters' title rows: the name item of
-    // every shown indicator (the value items follow with the painting).
-    for (int i = 1; i < kPaneCount; ++i) {
-        tagKLinePane& p = m_panes[i];
-        if (!p.nVisible) continue;
-        const CRect box = GetSubTitleNameBox(i);
-        const uint8_t toggled = p.titleItems.empty() ? 0 : p.titleItems[0].bToggled;
-        p.titleItems.assign(1, tagPaneTitleItem{box, 0, 1, toggled});
-    }
-    m_mainTitleItems.resize(m_mainIndicators.size());
-    for (size_t k = 0; k < m_mainIndicators.size(); ++k) {
-        const uint8_t toggled = m_mainTitleItems[k].empty() ? 0 : m_mainTitleItems[k][0].bToggled;
-        m_mainTitleItems[k].assign(1, tagPaneTitleItem{GetMainTitleNameBox(k), 0, 1, toggled});
-    }
+    for (int i = 1; i < kPaneCount; ++i) LayoutSubPaneTitleItems(m_subIndicators[size_t(i - 1)].get(), i, bKeepFlags);
+    LayoutMainTitleItems(bKeepFlags);
 }
 
 void CKLineWnd::SetVisiblePaneCount(int n)
@@ -473,7 +457,7 @@ void CKLineWnd::SetVisiblePaneCount(int n)
         AssignDefaultLineColours(ind);
         ComputePaneRange(i);
     }
-    RebuildTitleItems();
+    RebuildTitleItems(FALSE);
     InvalidateChart();
 }
 
@@ -502,7 +486,7 @@ void CKLineWnd::RemoveMainIndicator(const CString& name)
         SaveLayout();
         if (HasBars()) {
             ComputePaneRange(0);
-            RebuildTitleItems();
+            RebuildTitleItems(FALSE);
         }
         InvalidateChart();
         SaveMainIndicators();
@@ -621,7 +605,7 @@ void CKLineWnd::SetIndicator(const CString& name)
         ComputeIndicator(*target);
         AssignDefaultLineColours(*target);
         ComputePaneRange(pane);
-        RebuildTitleItems();
+        RebuildTitleItems(FALSE);
         m_nCursorX = m_nCursorY = -1;
         m_dCursorY = -1;
         m_dCrossPrice = -1.0;

@@ -12,11 +12,18 @@
 #include "widgets/ZhiBiaoSwitchWnd.h"
 
 #include <list>
+#include <string>
+#include <unordered_map>
 #include <memory>
 #include <utility>
 #include <vector>
 
 class CGifPlayer;
+class CImageObj;
+
+// The shared title images (0 check box, 1 close, 2 frame) of a skin; null
+// while not loaded.
+CImageObj* GetKLineTitleImage(bool white, int which);
 
 class CKLineWnd : public CVirtualWnd, public CVirtualSplitterWndEventHandler, public IZhiBiaoChart
 {
@@ -156,12 +163,101 @@ public:
     void BuildInfoBox();
     void SelectAt(int x, int y);
     void InvalidateCrossHair();
+    void CollectCrossHairParts(std::vector<CRect>& titles, std::vector<CRect>& marks, std::vector<CRect>& box);
     // Title name boxes measured in the title font.
     CRect GetMainTitleNameBox(size_t indicator) const;
     CRect GetSubTitleNameBox(int pane) const;
     CRect GetOverlayNameBox(size_t overlay) const;
     bool HitIndicatorLine(const tagChartIndicator& ind, int pane, int x, int y) const;
     CString GetIndicatorTitleName(const CString& formula) const;
+
+    // ---- painting: layer 0 the data (background, bars, curves), layer 1
+    // labels of the data, layer 2 what follows the mouse or the quote, -1
+    // straight on the window after the layers are composed ----
+    void DrawBackground(CDC* pDC);
+    void DrawTimeAxis(CDC* pDC);
+    void DrawPriceAxis(CDC* pDC, int pane);
+    void DrawMainPane(CDC* pDC);
+    void DrawReferenceLines(CDC* pDC);
+    void DrawLoadingAnimation(CDC* pDC);
+    // The cursor of the time strip and the title images of both skins, once
+    // per process.
+    static void LoadSharedResources();
+    // Removes every entry of the widget from the list of live charts.
+    static void RemoveFromLiveList(CKLineWnd* widget);
+    void ApplySplitterSkin();
+    void SetSwitchBarState(int state);
+    void ReloadDealLines();
+    // Grid values of a pane's price axis in the pane's scale, cut to the
+    // axis digits; a main-pane value below the minimum is left out.
+    std::vector<double> GetPriceAxisValues(int pane) const;
+    CString FormatPriceAxisLabel(int pane, double value) const;
+    // Time-strip labels: (x of the bar centre, text, long tick); a short
+    // tick (a new week of a daily chart) has an empty text.
+    struct tagTimeMark
+    {
+        int x = 0;
+        CString text;
+        bool bLong = true;
+        bool bLabel = true; // text and vertical grid lines fit
+    };
+    std::vector<tagTimeMark> GetTimeAxisMarks(CString& firstLabel) const;
+    mutable std::vector<int64_t> m_timeMarksKey;
+    mutable std::vector<tagTimeMark> m_timeMarks;
+    mutable CString m_timeFirstLabel;
+
+    // bars
+    void DrawBars(CDC* pDC, const tagKLineBarSet& set, int series);
+    void DrawBarMarkers(CDC* pDC);
+    void DrawHighLowLabels(CDC* pDC);
+    void CollectHighLowLabelRects(std::vector<CRect>& list);
+    void DrawOverlaySelectionMarks(CDC* pDC);
+    void GetBarPointsInRange(int x1, int x2, int kind, std::vector<CPoint>& list) const;
+    int BarY(float value, int series) const;
+    // Row of a main-series price in the main pane.
+    int PriceY(float price) const;
+    CString CrossHairDateText(int index) const;
+
+    // indicator curves
+    void DrawIndicator(CDC* pDC, tagChartIndicator* ind, int pane, int position);
+    void DrawIndicatorSelectionMarks(CDC* pDC);
+    // The k-th curve-type line (from 0) of an indicator is shown.
+    bool IsCurveLineShown(const std::vector<tagPaneTitleItem>* items, int k) const;
+    static bool IsCurveTypeLine(const tagIndicatorLine& line);
+
+    // pane titles
+    void DrawMainTitle(CDC* pDC);
+    void DrawSubPaneTitle(CDC* pDC, tagChartIndicator* ind, int pane);
+    void LayoutMainTitleItems(BOOL bKeepFlags);
+    void LayoutSubPaneTitleItems(tagChartIndicator* ind, int pane, BOOL bKeepFlags);
+    void CollectMainTitleRects(std::vector<CRect>& list);
+    void CollectSubPaneTitleRects(std::vector<CRect>& list, tagChartIndicator* ind, int pane);
+    // Where the titles show line values (they follow the cross-hair).
+    void CollectTitleValueRects(std::vector<CRect>& list);
+    // The bar whose values the titles show.
+    int GetTitleValueIndex() const;
+    CString GetLineValueText(const tagChartIndicator& ind, const tagIndicatorLine& line, int index) const;
+
+    // quote lines and price labels
+    void DrawQuoteLines(CDC* pDC);
+    void DrawLastPriceLabel(CDC* pDC);
+    void DrawBidAskLabels(CDC* pDC);
+    void CollectQuoteLabelRects(std::vector<CRect>& list);
+
+    // cross-hair, information box, rubber band
+    void DrawCrossHairLabels(CDC* pDC);
+    void DrawCrossHairLines(CDC* pDC);
+    void DrawInfoBox(CDC* pDC);
+    void PaintInfoBox(CDC* pDC);
+    void DrawRubberBand(CDC* pDC);
+    CPoint GetInfoBoxOrigin();
+    void CollectCrossHairLabelRects(std::vector<CRect>& list);
+    void CollectCrossHairLineRects(std::vector<CRect>& list);
+    void CollectInfoBoxRect(std::vector<CRect>& list);
+    void CollectRubberBandRects(std::vector<CRect>& list);
+    // The rectangles the layer-1 and layer-2 painters of the data cover now
+    // (labels, titles, quote marks, cross-hair, information box).
+    void CollectDataLabelRects(std::vector<CRect>& layer1, std::vector<CRect>& layer2);
 
     // ---- helpers for the painters and the tests ----
     bool HasBars() const { return m_bData && m_bars.nWindowCount > 0; }
@@ -255,6 +351,20 @@ public:
     BOOL m_bFirstComputationDone = FALSE;
     int m_nAxisLabelWidth = 0;
     CFont m_font;
+    // The switch bar's state flag (only compared).
+    int m_nSwitchBarState = 0;
+    // Tower-bar state of each painted series ([0] the main series, [1 + k]
+    // overlay k), saved before the second-last visible bar for a partial
+    // repaint.
+    struct tagTowerState
+    {
+        double A = 0, B = 0, C = 0;
+        int s = 0, F = 0;
+        bool bSaved = false;
+    };
+    std::vector<tagTowerState> m_towerStates;
+    // The DC of the paint in progress (null outside OnDraw).
+    CDC* m_pPaintDC = nullptr;
 
     // The multiple of a custom period (minutes, hours or days), 0 otherwise.
     int CustomMultiple() const;
@@ -268,7 +378,9 @@ private:
     void ClearSelectionIf(const tagChartIndicator* ind);
     void RemoveMainIndicatorAt(size_t i);
     void AfterIndicatorChange(int pane);
-    void RebuildTitleItems();
+    // Lays out the title items of every pane (keeping the hovered and
+    // toggled flags where the items still match).
+    void RebuildTitleItems(BOOL bKeepFlags);
     void MeasureAxisLabelWidth();
     void StopLoading();
     void PlayLoading();
@@ -279,5 +391,21 @@ private:
     double BaseOpenFor(int overlay) const;
     int OverlayIndex(const tagOverlaySeries* o) const;
     CSize TitleTextSize(const CString& text) const;
-    CRect BandRect() const;
+    // The configuration's fonts 0 (titles) and 1 (axis and labels), kept
+    // while the configuration's record of them is unchanged so that their
+    // text layouts stay cached between paints.
+    CFont* ConfigFont(int index) const;
+    mutable CFont m_configFonts[2];
+    mutable LOGFONTW m_configFontRecords[2] = {};
+    // Text sizes in the fonts 0 and 1 of the configuration and (2) the
+    // widget's own font: the painters measure the same texts at every paint.
+    CSize TextSize(int font, const CString& text) const;
+    mutable std::unordered_map<std::u16string, CSize> m_textSizes[3];
+    void SyncAxisSettings();
+    void CrossHairLabelRects(CDC* pDC, CRect& value, CRect& date, bool& hasValue, bool& hasDate);
+    CString CrossHairValueText(int pane) const;
+    bool CrossHairState(int& pane, bool& overBar) const;
+    void LastPriceLabelRect(CDC* pDC, CRect& rc, CString& text) const;
+    bool BidAskLabelRect(CDC* pDC, bool ask, CRect& rc, CString& text) const;
+    bool HighLowLabelRects(CDC* pDC, CRect& high, CRect& low, CString& highText, CString& lowText) const;
 };

@@ -1,0 +1,214 @@
+// The K-line chart's painting in a 1920 x 1080 host: a price pane with MA
+// and two indicator panes (MACD, KDJ) over a 10,000-bar product with about
+// 600 bars visible. Three cases: a full repaint of every layer, a cross-hair
+// move (the chart invalidates what its cross-hair covers, the host repaints
+// that), and a quote that moves only the newest bar (the chart re-reads its
+// window, recomputes, and repaints the last-bar strip and the labels).
+// Each case ends with the host's layers and window picture up to date, which
+// is what its paint handler copies to the screen.
+//   build/bench/KLinePaintBench
+#include "kline/KLineWnd.h"
+
+#include "core/Config.h"
+#include "formula/FormulaRecord.h"
+#include "marketdata/Data.h"
+#include "platform/KDataInterface.h"
+#include "widgets/VirtualScreen.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kCode = 3223601;
+constexpr int kBars = 10000;
+constexpr uint32_t kFirstDay = 86400u * 3650u;
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+QApplication* App()
+{
+    static int argc = 1;
+    static char name[] = "KLinePaintBench";
+    static char* argv[] = {name, nullptr};
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QApplication* app = new QApplication(argc, argv); // never destroyed, like the fixture
+    return app;
+}
+
+std::unique_ptr<CFormularContent> Formula(const char16_t* name, const char16_t* source, bool main,
+                                          std::initializer_list<std::pair<const char16_t*, float>> params)
+{
+    auto r = std::make_unique<CFormularContent>();
+    r->m_name = name;
+    r->m_source = source;
+    r->m_block.commonFlag = 1;
+    r->m_block.mainChart = main ? 1 : 0;
+    for (float& h : r->m_block.hLines) h = -1e30f;
+    int i = 0;
+    for (const auto& p : params) {
+        r->m_paramNames[i] = p.first;
+        r->m_block.paramDefault[i] = p.second;
+        ++i;
+    }
+    r->m_block.paramCount = uint8_t(i);
+    return r;
+}
+
+tagKKLineBatchBar BenchBar(int i, double open, double close)
+{
+    return tagKKLineBatchBar{kFirstDay + uint32_t(i) * 86400u, float(open), float(std::max(open, close) + 1),
+                             float(std::min(open, close) - 1), float(close), 10, 18000};
+}
+
+void SaveBars(const std::vector<tagKKLineBatchBar>& bars)
+{
+    std::vector<uint8_t> block(sizeof(tagKKLineBatchHead) + bars.size() * sizeof(tagKKLineBatchBar));
+    const tagKKLineBatchHead h{kCode, KP_DAY, 0, uint32_t(bars.size())};
+    std::memcpy(block.data(), &h, sizeof h);
+    std::memcpy(block.data() + sizeof h, bars.data(), bars.size() * sizeof(tagKKLineBatchBar));
+    CData::GetInstance()->m_kline.SaveKLine(kCode, KP_DAY, reinterpret_cast<const tagKKLineBatchHead*>(block.data()));
+}
+
+void SaveQuote(float price)
+{
+    tagKQuoteRecord q{};
+    q.fPreClose = q.fOpen = q.fHigh = q.fLow = price;
+    q.fPrice = price;
+    q.fBuy = price - 0.3f;
+    q.fSell = price + 0.3f;
+    q.nTime = kFirstDay + uint32_t(kBars - 1) * 86400u + 3600;
+    q.cls[0] = 3;
+    q.cls[1] = 2;
+    q.cls[2] = 4;
+    CData::GetInstance()->m_marketData.SaveOneMarket(kCode, q, 0);
+}
+
+void LoadStore()
+{
+    CData* data = CData::GetInstance();
+    tagDictRecord d{};
+    d.nCodeId = kCode;
+    d.cls[0] = 3;
+    d.cls[1] = 2;
+    d.cls[2] = 4;
+    d.nDigits = 2;
+    std::memcpy(d.szSymbol, u"GOLD", 10);
+    data->m_dict.SaveDictItem(kCode, d);
+    CKLineData& k = data->m_kline;
+    k.ReplaceFormula(Formula(u"MA", u"MA1:MA(CLOSE,M1);MA2:MA(CLOSE,M2);MA3:MA(CLOSE,M3);", true,
+                             {{u"M1", 5}, {u"M2", 10}, {u"M3", 20}}));
+    k.ReplaceFormula(Formula(u"MACD", u"DIF:EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);DEA:EMA(DIF,MID);MACD:(DIF-DEA)*2,COLORSTICK;",
+                             false, {{u"SHORT", 12}, {u"LONG", 26}, {u"MID", 9}}));
+    k.ReplaceFormula(Formula(u"KDJ",
+                             u"RSV:=(CLOSE-LLV(LOW,N))/(HHV(HIGH,N)-LLV(LOW,N))*100;K:SMA(RSV,M1,1);D:SMA(K,M2,1);J:3*K-2*D;",
+                             false, {{u"N", 9}, {u"M1", 3}, {u"M2", 3}}));
+    std::vector<tagKKLineBatchBar> bars;
+    double p = 1800;
+    for (int i = 0; i < kBars; ++i) {
+        const double open = p;
+        p += std::sin(i * 0.37) * 2 + std::cos(i * 0.071) * 3;
+        bars.push_back(BenchBar(i, open, p));
+    }
+    SaveBars(bars);
+    SaveQuote(bars.back().fClose);
+}
+
+struct Fixture
+{
+    QApplication* app = App();
+    CVirtualScreen host;
+    CKLineWnd chart;
+    Fixture()
+    {
+        LoadStore();
+        host.CreateWnd(nullptr, CRect(0, 0, kWidth, kHeight), u"bench", true);
+        for (int layer : {0, 1, 2}) host.AddLayer(layer);
+        host.AddWnd(&chart, nullptr, TRUE, CRect(0, 0, kWidth, kHeight));
+        // Bars 3 pixels wide side by side: about 600 of them across the plot.
+        chart.m_nBarWidth = 3;
+        chart.m_nBarGap = 0;
+        chart.SetActive(TRUE);
+        chart.SetSymbol(kCode, FALSE);
+        chart.SetVisiblePaneCount(3);
+        chart.m_nCurrentSubPane = 1;
+        chart.SetIndicator(u"MACD");
+        chart.m_nCurrentSubPane = 2;
+        chart.SetIndicator(u"KDJ");
+        chart.SetIndicator(u"MA");
+        chart.UpdateData(int(kCode), FALSE); // the first bars' full computation
+        chart.m_bCrossHair = 1;
+        chart.OnMouseEnter();
+        host.GetWidget()->repaint();
+    }
+};
+
+Fixture& TheFixture()
+{
+    static Fixture* f = new Fixture; // never destroyed: it outlives the runs and the application
+    return *f;
+}
+
+bool Ready(benchmark::State& state, Fixture& f)
+{
+    if (f.chart.HasBars() && !f.chart.m_mainIndicators.empty() && f.chart.m_subIndicators[1]->HasLines()) return true;
+    state.SkipWithError("the chart has no bars or indicators");
+    return false;
+}
+
+void BM_FullRepaint(benchmark::State& state)
+{
+    Fixture& f = TheFixture();
+    if (!Ready(state, f)) return;
+    for (auto _ : state) {
+        f.chart.InvalidateChart();
+        f.host.PaintLayers();
+    }
+    state.counters["visible"] = f.chart.m_bars.nWindowCount;
+}
+BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_CrossHairMove(benchmark::State& state)
+{
+    Fixture& f = TheFixture();
+    if (!Ready(state, f)) return;
+    const int y = f.chart.GetPanePlotTop(0) + 120;
+    int i = 0;
+    for (auto _ : state) {
+        f.chart.OnMouseMove(CPoint(300 + (i % 50) * 17, y + (i % 5) * 13));
+        ++i;
+        f.host.PaintLayers();
+    }
+}
+BENCHMARK(BM_CrossHairMove)->Unit(benchmark::kMicrosecond);
+
+void BM_LastBarUpdate(benchmark::State& state)
+{
+    Fixture& f = TheFixture();
+    if (!Ready(state, f)) return;
+    f.chart.m_bCrossHair = 0;
+    f.chart.OnMouseLeave();
+    f.host.PaintLayers();
+    const auto cached = CData::GetInstance()->m_kline.GetCachedBars(kCode, KP_DAY);
+    const tagKLineBar last = cached.back();
+    int i = 0;
+    for (auto _ : state) {
+        // The quote moves the newest bar's close within its range.
+        const float close = last.low + (last.high - last.low) * float((i++ % 7) + 1) / 9.0f;
+        SaveBars({tagKKLineBatchBar{last.time, last.open, last.high, last.low, close, 10, 18000}});
+        SaveQuote(close);
+        f.chart.UpdateData(int(kCode), FALSE);
+        f.host.PaintLayers();
+    }
+}
+BENCHMARK(BM_LastBarUpdate)->Unit(benchmark::kMicrosecond);
+
+} // namespace
