@@ -73,16 +73,16 @@ constexpr UINT kBarStyleText[7] = {7657, 63535, 63517, 63520, 63523, 63526, 6352
 
 } // namespace
 
-const std::vector<tagTitleToolDef>& GetTitleToolTable(int nMode)
+const std::vector<tagTitleBarTool>& GetTitleToolTable(int nMode)
 {
-    static const std::vector<tagTitleToolDef> kline = {{21, 302, 6140}, {16, 186, 6125}, {15, 185, 6124},
+    static const std::vector<tagTitleBarTool> kline = {{21, 302, 6140}, {16, 186, 6125}, {15, 185, 6124},
                                                        {18, 303, 6126}, {17, 304, 6127}, {36, 605, 6128},
                                                        {26, 606, 4158}};
-    static const std::vector<tagTitleToolDef> fenshi = {{27, 302, 6140}, {26, 606, 4158}};
-    static const std::vector<tagTitleToolDef> tick = {{34, 302, 6140}, {29, 186, 6125}, {28, 185, 6124},
+    static const std::vector<tagTitleBarTool> fenshi = {{27, 302, 6140}, {26, 606, 4158}};
+    static const std::vector<tagTitleBarTool> tick = {{34, 302, 6140}, {29, 186, 6125}, {28, 185, 6124},
                                                       {31, 303, 6126}, {30, 304, 6127}, {26, 606, 4158},
                                                       {36, 606, 4158}};
-    static const std::vector<tagTitleToolDef> none;
+    static const std::vector<tagTitleBarTool> none;
     switch (nMode) {
     case 0: return kline;
     case 1: return fenshi;
@@ -192,7 +192,7 @@ void CTitleWnd::BuildToolSets()
     const CString folder = GetImageFolder(0);
     for (int mode = 0; mode < 3; ++mode) {
         m_tools[mode].clear();
-        for (const tagTitleToolDef& def : GetTitleToolTable(mode)) {
+        for (const tagTitleBarTool& def : GetTitleToolTable(mode)) {
             auto b = std::make_unique<CVirtualButton>();
             b->m_nId = UINT(def.nCode);
             b->m_pHandler = this;
@@ -531,7 +531,7 @@ std::unique_ptr<CPngMenu> CTitleWnd::BuildOverflowMenu()
     };
     const int n = m == 0 ? 10 : m == 1 ? 5 : m == 2 ? 10 : -1;
     if (n > 0) {
-        const std::vector<tagTitleToolDef>& table = GetTitleToolTable(m);
+        const std::vector<tagTitleBarTool>& table = GetTitleToolTable(m);
         for (int i = 0; i < int(table.size()); ++i)
             if (i >= n - h) add(UINT(table[size_t(i)].nCode + 1), TitleMenuText(m, table[size_t(i)].nCode));
     }

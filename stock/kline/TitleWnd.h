@@ -52,7 +52,7 @@ constexpr UINT WM_TITLE_CONTROL = 0x4CD;
 constexpr UINT WM_TOOLS_RIGHT_BLANK = 0x468;
 
 // One entry of a tool table.
-struct tagTitleToolDef
+struct tagTitleBarTool
 {
     int nCode;
     UINT nBitmapId; // fallback two-state bitmap
@@ -60,7 +60,7 @@ struct tagTitleToolDef
 };
 
 // The tool tables of the three chart modes, in bar order.
-const std::vector<tagTitleToolDef>& GetTitleToolTable(int nMode);
+const std::vector<tagTitleBarTool>& GetTitleToolTable(int nMode);
 
 // A drop-down button with the current and previous choice the bar keeps.
 struct tagTitleDropButton
