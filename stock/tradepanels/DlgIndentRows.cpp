@@ -354,16 +354,6 @@ void CDlgIndent::MarkNearStopLevels(int row, const RAVN5_CHICANG_INDENT* record)
     }
 }
 
-void CDlgIndent::UpdateGuaDanQuotes(const std::string& symbol)
-{
-    // The pass over the pending-order rows: their price marks belong to the
-    // pending-order list, which fills those rows; until it does there is no
-    // row of the symbol to re-mark.
-    m_gridGuaDan.SetRedraw(FALSE);
-    (void)symbol;
-    m_gridGuaDan.SetRedraw(TRUE);
-}
-
 void CDlgIndent::OnQuoteUpdate(const tagQuoteSnapshot* quote, DWORD symbolId, const std::string& symbol)
 {
     if (!quote) return;
