@@ -75,21 +75,21 @@ bool CDlgIndent::CheckTradeDialogsFree()
 std::unique_ptr<CPngMenu> CDlgIndent::BuildChiCangMenu() const
 {
     auto menu = std::make_unique<CPngMenu>();
-    menu->InsertItem(0, MF_STRING, kCmdClosePosition, LoadLangText(23340));
-    menu->InsertItem(1, MF_SEPARATOR, 0, u"");
-    menu->InsertItem(2, MF_STRING, kCmdStops, LoadLangText(62006));
+    menu->InsertItem(0, MF_BYPOSITION | MF_STRING, kCmdClosePosition, LoadLangText(23340));
+    menu->InsertItem(1, MF_BYPOSITION | MF_SEPARATOR, 0, u"");
+    menu->InsertItem(2, MF_BYPOSITION | MF_STRING, kCmdStops, LoadLangText(62006));
     return menu;
 }
 
 std::unique_ptr<CPngMenu> CDlgIndent::BuildGuaDanMenu() const
 {
     auto menu = std::make_unique<CPngMenu>();
-    menu->InsertItem(0, MF_STRING, kCmdModifyOrder, LoadLangText(46114));
-    menu->InsertItem(1, MF_STRING, kCmdCancelOrder, LoadLangText(46117));
+    menu->InsertItem(0, MF_BYPOSITION | MF_STRING, kCmdModifyOrder, LoadLangText(46114));
+    menu->InsertItem(1, MF_BYPOSITION | MF_STRING, kCmdCancelOrder, LoadLangText(46117));
     // Cancelling every order is offered here, so that the command only ever
     // comes from the panel's own menu.
-    menu->InsertItem(2, MF_SEPARATOR, 0, u"");
-    menu->InsertItem(3, MF_STRING, kCmdCancelAll, LoadLangText(kTextCancelAll));
+    menu->InsertItem(2, MF_BYPOSITION | MF_SEPARATOR, 0, u"");
+    menu->InsertItem(3, MF_BYPOSITION | MF_STRING, kCmdCancelAll, LoadLangText(kTextCancelAll));
     return menu;
 }
 
