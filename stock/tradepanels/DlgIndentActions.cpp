@@ -12,6 +12,8 @@
 #include "tradepanels/IndentPane.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeEnvironment.h"
+#include "tradesession/TradeResults.h"
 #include "tradesession/TradeTexts.h"
 #include "tradesession/TradeWindows.h"
 #include "widgets/PngMenu.h"
@@ -42,20 +44,48 @@ UINT ActionsTrack(CPngMenu& menu, CWnd* owner)
     return menu.TrackPopupMenu(pt.x, pt.y, owner);
 }
 
+// The trade state of a trade symbol's product, read from its record: the
+// store's by-name checks key products by their display names, which the
+// controller's trade symbols do not always match.
+struct tagActionsSymbolState
+{
+    std::shared_ptr<tagTradeProduct> product;
+    int enable = -1, tradeState = -1;
+    bool closable = false;
+};
+
+tagActionsSymbolState ActionsSymbolState(const std::string& tradeSymbol)
+{
+    tagActionsSymbolState st;
+    st.product = CTradeResults::ProductOfTradeSymbol(tradeSymbol);
+    if (!st.product || !st.product->pSymbol) return st;
+    const RAVN5_DATA_SYMBOL& s = *st.product->pSymbol;
+    st.enable = s.Enable;
+    st.tradeState = s.uTradeState;
+    // The same rule as the store's closable check.
+    bool open = CTradeData::GetInstance()->IsInTradingTime(s.id);
+    if (open && s.type == 2) {
+        const int64_t now = GetTradeEnvironment()->GetServerTime();
+        open = now >= s.starttime && now <= s.endtime && s.Enable == 1;
+    } else if (open && s.Enable == 0) {
+        open = false;
+    }
+    st.closable = open && (s.uTradeState == 1 || s.uTradeState == 3);
+    return st;
+}
+
 } // namespace
 
 void SetIndentMenuTracker(IndentMenuTracker tracker) { g_indentMenuTracker = std::move(tracker); }
 
-bool CDlgIndent::CheckClosable(const std::string& symbol, bool closePriceCell)
+bool CDlgIndent::CheckClosable(const std::string& tradeSymbol, bool closePriceCell)
 {
-    CTradeData* store = CTradeData::GetInstance();
-    if (store->IsSymbolClosable(symbol)) return true;
-    int enable = -1, state = -1;
-    store->GetSymbolTradeFlags(symbol, enable, state);
-    if (closePriceCell && enable == 1 && state == 3)
+    const tagActionsSymbolState st = ActionsSymbolState(tradeSymbol);
+    if (st.closable) return true;
+    if (closePriceCell && st.enable == 1 && st.tradeState == 3)
         ShowMessageBox(LoadLangText(30921), LoadLangText(10027), kBoxWarning);
     else
-        ShowMessageBox(GetCloseRefusalText(enable, state), LoadLangText(31018), kBoxWarning);
+        ShowMessageBox(GetCloseRefusalText(st.enable, st.tradeState), LoadLangText(31018), kBoxWarning);
     return false;
 }
 
@@ -106,8 +136,7 @@ void CDlgIndent::OnGuaDanRClick(int row, int)
     if (row < 1) return;
     auto order = GetOrderRecord(row);
     if (!order || order->Status == 2 || order->Status == 5) return;
-    CTradeData* store = CTradeData::GetInstance();
-    auto product = store->GetProduct(store->MapSymbolName(CStringToAnsi(order->Symbol)));
+    auto product = CTradeResults::ProductOfTradeSymbol(CStringToAnsi(order->Symbol));
     if (!product) return;
     if (product->pSymbol && product->pSymbol->Enable == 0) {
         ShowMessageBox(LoadLangText(16057), LoadLangText(31018), kBoxWarning);
@@ -135,7 +164,6 @@ void CDlgIndent::OnMenuCommand(UINT id)
 
 void CDlgIndent::RunIndentCommand(UINT id, bool fromOwnControl)
 {
-    CTradeData* store = CTradeData::GetInstance();
     ITradeWindows* w = GetTradeWindows();
     if (id == kCmdClosePosition || id == kCmdStops) {
         auto rec = GetRowRecord(m_gridChiCang.GetFocusCell().row);
@@ -155,11 +183,10 @@ void CDlgIndent::RunIndentCommand(UINT id, bool fromOwnControl)
     auto order = GetOrderRecord(m_gridGuaDan.GetFocusCell().row);
     if (!order) return;
     const std::string symbol = CStringToAnsi(order->Symbol);
-    int enable = -1, state = -1;
-    store->GetSymbolTradeFlags(symbol, enable, state);
+    const tagActionsSymbolState st = ActionsSymbolState(symbol);
     if (!CheckClosable(symbol, false) || !CheckTradeDialogsFree() || !IsIndentTradeLoggedIn()) return;
     if (id == kCmdModifyOrder) {
-        if (enable == 1 && state == 3) {
+        if (st.enable == 1 && st.tradeState == 3) {
             ShowMessageBox(LoadLangText(30921), LoadLangText(31018), kBoxWarning);
             return;
         }
@@ -175,7 +202,7 @@ void CDlgIndent::CancelOrderConfirmed(const RAVN5_DATA_ORDER& order, bool ask)
 {
     if (ask && ShowMessageBox(LoadLangText(31015), LoadLangText(31018), kBoxQuestion) != IDOK) return;
     CTradeData* store = CTradeData::GetInstance();
-    CGoldTraderDlg* dlg = GetGoldTraderDlg();
+    CGoldTraderDlg* dlg = GetIndentController();
     CZqConSession* session = dlg ? dlg->GetSession() : nullptr;
     if (!session) return;
     RAVN5_DATA_ORDER request = order;
@@ -236,13 +263,12 @@ LRESULT CDlgIndent::OnModifySelectedOrder(WPARAM, LPARAM)
         ShowMessageBox(LoadLangText(46153), LoadLangText(46147), 0);
         return 0;
     }
-    CTradeData* store = CTradeData::GetInstance();
-    const std::string symbol = CStringToAnsi(order->Symbol);
-    if (store->GetSymbolEnableState(symbol) != 1) {
+    const tagActionsSymbolState st = ActionsSymbolState(CStringToAnsi(order->Symbol));
+    if (st.enable <= 0) {
         ShowMessageBox(LoadLangText(46150), LoadLangText(31018), 0);
         return 0;
     }
-    if (!store->IsSymbolTradable(nullptr, symbol)) {
+    if (!CTradeData::GetInstance()->IsProductTradable(st.product->strSourceName, nullptr)) {
         ShowMessageBox(LoadLangText(10027), LoadLangText(31018), kBoxWarning);
         return 0;
     }
@@ -261,13 +287,12 @@ LRESULT CDlgIndent::OnCancelSelectedOrder(WPARAM, LPARAM)
         ShowMessageBox(LoadLangText(46144), LoadLangText(46147), 0);
         return 0;
     }
-    CTradeData* store = CTradeData::GetInstance();
-    const std::string symbol = CStringToAnsi(order->Symbol);
-    if (store->GetSymbolEnableState(symbol) != 1) {
+    const tagActionsSymbolState st = ActionsSymbolState(CStringToAnsi(order->Symbol));
+    if (st.enable <= 0) {
         ShowMessageBox(LoadLangText(46150), LoadLangText(31018), 0);
         return 0;
     }
-    if (!store->IsSymbolClosable(symbol)) {
+    if (!st.closable) {
         ShowMessageBox(LoadLangText(10027), LoadLangText(31018), kBoxWarning);
         return 0;
     }

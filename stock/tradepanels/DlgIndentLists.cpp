@@ -15,6 +15,7 @@
 #include "tradepanels/TradePanelCommon.h"
 #include "tradesession/QuoteSnapshot.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeResults.h"
 #include "widgets/SkinDialog.h"
 #include "widgets/SkinGrid.h"
 
@@ -48,6 +49,18 @@ CString ListsInt(LPCWSTR fmt, long long v)
     CString t;
     t.Format(fmt, v);
     return t;
+}
+
+// The product of a trade symbol, whichever name the store keys it by.
+std::shared_ptr<tagTradeProduct> ListsProduct(const std::string& symbol)
+{
+    return CTradeResults::ProductOfTradeSymbol(symbol);
+}
+
+int ListsDigits(const std::string& symbol)
+{
+    auto product = ListsProduct(symbol);
+    return product && product->pSymbol ? product->pSymbol->Digits : CTradeData::GetInstance()->GetDigits(symbol);
 }
 
 bool IsOpeningReason(int reason) { return reason == 1 || reason == 2 || reason == 4; }
@@ -119,9 +132,9 @@ std::shared_ptr<RAVN5_DATA_ORDER> CDlgIndent::GetOrderRecord(int row) const
 void CDlgIndent::InsertOrderList(const RAVN5_DATA_ORDER& order)
 {
     CTradeData* store = CTradeData::GetInstance();
-    const std::string symbol = store->MapSymbolName(CStringToAnsi(order.Symbol));
-    const int digits = store->GetDigits(symbol);
-    auto product = store->GetProduct(symbol);
+    const std::string symbol = CStringToAnsi(order.Symbol);
+    const int digits = ListsDigits(symbol);
+    auto product = ListsProduct(symbol);
     if (!product) return;
 
     const int row = m_gridGuaDan.InsertRow(u"", 1);
@@ -162,9 +175,9 @@ void CDlgIndent::UpdateOrderList(const RAVN5_DATA_ORDER& order)
     // The summary first: it reads the lots the row still shows.
     UpdatePendingSummary(order, 2);
     CTradeData* store = CTradeData::GetInstance();
-    const std::string symbol = store->MapSymbolName(CStringToAnsi(order.Symbol));
-    auto product = store->GetProduct(symbol);
-    const int digits = store->GetDigits(symbol);
+    const std::string symbol = CStringToAnsi(order.Symbol);
+    auto product = ListsProduct(symbol);
+    const int digits = ListsDigits(symbol);
     m_gridGuaDan.SetItemText(row, 2, ListsNum(u"%.2f", order.volume));
     m_gridGuaDan.SetItemText(row, 4, FormatTradePrice(order.price, digits));
     if (product) MarkNearPrice(row, order, product.get());
@@ -237,13 +250,12 @@ void CDlgIndent::MarkNearPrice(int row, const RAVN5_DATA_ORDER& order, const tag
 
 void CDlgIndent::UpdateGuaDanQuotes(const std::string& symbol)
 {
-    CTradeData* store = CTradeData::GetInstance();
-    auto product = store->GetProduct(store->MapSymbolName(symbol));
+    auto product = ListsProduct(symbol);
     if (!product) return;
     m_gridGuaDan.SetRedraw(FALSE);
     for (int r = 1; r < m_gridGuaDan.GetRowCount(); ++r) {
         auto order = GetOrderRecord(r);
-        if (!order || store->MapSymbolName(CStringToAnsi(order->Symbol)) != store->MapSymbolName(symbol)) continue;
+        if (!order || ListsProduct(CStringToAnsi(order->Symbol)) != product) continue;
         MarkNearPrice(r, *order, product.get());
     }
     m_gridGuaDan.SetRedraw(TRUE);
@@ -330,7 +342,7 @@ void CDlgIndent::InsertTodayDeal(const RAVN5_DATA_DEAL& deal)
     m_gridTodayDeal.SetItemText(row, 5, GetDirectionText(shownSide));
     m_gridTodayDeal.SetItemText(row, 6, ListsNum(u"%.2f", deal.volume));
     m_gridTodayDeal.SetItemText(row, 7, ListsNum(u"%.2f", RoundPrice(2, deal.Commission)));
-    m_gridTodayDeal.SetItemText(row, 8, FormatTradePrice(deal.price, store->GetDigits(store->MapSymbolName(symbol))));
+    m_gridTodayDeal.SetItemText(row, 8, FormatTradePrice(deal.price, ListsDigits(symbol)));
     CString time;
     FormatTimeInZone(deal.time, time);
     m_gridTodayDeal.SetItemText(row, 9, time);
@@ -346,7 +358,7 @@ void CDlgIndent::InsertTodayWin(const RAVN5_DATA_DEAL& deal)
 {
     CTradeData* store = CTradeData::GetInstance();
     const std::string symbol = CStringToAnsi(deal.Symbol);
-    const int digits = store->GetDigits(store->MapSymbolName(symbol));
+    const int digits = ListsDigits(symbol);
     const int row = m_gridTodayWin.InsertRow(u"", 1);
     if (row < 0) return;
     StyleListRow(m_gridTodayWin, row, 30);
@@ -487,17 +499,19 @@ void CDlgIndent::UpdatePositionSummary(const std::string& symbol)
 {
     CTradeData* store = CTradeData::GetInstance();
     const std::string mapped = store->MapSymbolName(symbol);
-    auto product = store->GetProduct(mapped);
+    auto product = ListsProduct(symbol);
+    // Rows, totals and holdings all go by the product's trade symbol, so a
+    // product named either way is one product.
+    const std::string key = product ? product->strTradeName : mapped;
     if (product) {
         bool holds = false;
         for (const auto& [id, row] : store->GetHoldingRows())
-            if (row && store->MapSymbolName(row->strSymbol) == mapped) holds = true;
+            if (row && (row->strSymbol == key || store->MapSymbolName(row->strSymbol) == mapped)) holds = true;
         if (holds) {
             double buyLots = 0, buyAvg = 0, buyProfit = 0, sellLots = 0, sellAvg = 0, sellProfit = 0;
-            // Totals are kept under the mapped name, the same one the
-            // product was found by.
-            auto totals = store->FindSymbolPositionTotals(mapped);
-            if (!totals && mapped != symbol) totals = store->FindSymbolPositionTotals(symbol);
+            auto totals = store->FindSymbolPositionTotals(key);
+            if (!totals) totals = store->FindSymbolPositionTotals(symbol);
+            if (!totals) totals = store->FindSymbolPositionTotals(mapped);
             if (totals) {
                 buyLots = totals->buyLots;
                 buyProfit = totals->buyNet;
@@ -510,13 +524,13 @@ void CDlgIndent::UpdatePositionSummary(const std::string& symbol)
                 sellAvg = avg(totals->sellAmount, sellLots);
             }
             m_gridChiCangSum.SetRedraw(FALSE);
-            UpdateSummarySide(true, buyLots, buyAvg, buyProfit, mapped);
-            UpdateSummarySide(false, sellLots, sellAvg, sellProfit, mapped);
+            UpdateSummarySide(true, buyLots, buyAvg, buyProfit, key);
+            UpdateSummarySide(false, sellLots, sellAvg, sellProfit, key);
         } else {
             m_gridChiCangSum.SetRedraw(FALSE);
             for (int r = m_gridChiCangSum.GetRowCount() - 1; r >= 1; --r) {
-                auto* key = SumKey<tagChiCangSumKey>(m_gridChiCangSum, r);
-                if (key && key->symbol == mapped) DeleteSummaryRow(m_gridChiCangSum, r);
+                auto* rowKey = SumKey<tagChiCangSumKey>(m_gridChiCangSum, r);
+                if (rowKey && rowKey->symbol == key) DeleteSummaryRow(m_gridChiCangSum, r);
             }
             m_gridChiCangSum.SetRedraw(TRUE);
             m_gridChiCangSum.Invalidate(TRUE);
@@ -563,7 +577,7 @@ void CDlgIndent::UpdateSummarySide(bool buy, double lots, double average, double
 {
     CTradeData* store = CTradeData::GetInstance();
     const CString shown = store->GetShowName(symbol);
-    const int digits = store->GetDigits(symbol);
+    const int digits = ListsDigits(symbol);
     const BYTE side = buy ? 1 : 2;
     int found = 0;
     for (int r = m_gridChiCangSum.GetRowCount() - 1; r >= 1 && !found; --r) {
