@@ -361,6 +361,16 @@ private:
     void DeleteSummaryRow(CGridCtrl2& grid, int row);
     void FreeSummaryKeys(CGridCtrl2& grid);
     void StyleListRow(CGridCtrl2& grid, int row, int height);
+    // The day lists' striping and sizing, once per burst of inserts.
+    enum : int
+    {
+        kListGuaDan = 1,
+        kListTodayDeal = 2,
+        kListTodayWin = 4,
+    };
+    void ScheduleListsRestripe(int lists);
+    void RestripeDayLists();
+    int m_nRestripeLists = 0;
     template <class K> K* SumKey(const CGridCtrl2& grid, int row) const
     {
         return reinterpret_cast<K*>(grid.GetItemData(row, 0));

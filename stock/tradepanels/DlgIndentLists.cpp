@@ -106,6 +106,49 @@ void CDlgIndent::FreeSummaryKeys(CGridCtrl2& grid)
 CString CDlgIndent::GetDirectionText(BYTE direction) { return LoadLangText(direction == 1 ? 23558 : 23561); }
 
 // ---------------------------------------------------------------------------
+// deferred striping of the day lists
+
+void CDlgIndent::ScheduleListsRestripe(int lists)
+{
+    m_nRestripeLists |= lists;
+    ScheduleRestripe();
+    if (!m_hWnd) RestripeDayLists();
+}
+
+void CDlgIndent::RestripeDayLists()
+{
+    const int lists = m_nRestripeLists;
+    m_nRestripeLists = 0;
+    if (lists & kListGuaDan) {
+        // Re-striping keeps the near-price marks: they are the list's word
+        // about the market, not a colour of the row.
+        m_gridGuaDan.SetRedraw(FALSE);
+        StripeGrid(m_gridGuaDan, TRUE);
+        m_gridGuaDan.AutoSizeColumns(0, 20);
+        m_gridGuaDan.SetRedraw(TRUE);
+        m_gridGuaDan.Invalidate();
+    }
+    if (lists & kListTodayDeal) {
+        m_gridTodayDeal.SetRedraw(FALSE);
+        StripeGrid(m_gridTodayDeal, FALSE);
+        m_gridTodayDeal.AutoSizeColumns(0, 20);
+        m_gridTodayDeal.SetRedraw(TRUE);
+        m_gridTodayDeal.Invalidate();
+    }
+    if (lists & kListTodayWin) {
+        m_gridTodayWin.SetRedraw(FALSE);
+        StripeGrid(m_gridTodayWin, FALSE);
+        // The profit colours survive the striping.
+        for (int r = 1; r < m_gridTodayWin.GetRowCount(); ++r)
+            m_gridTodayWin.SetItemFgColour(
+                r, 7, GetTradeSignColor(std::atof(m_gridTodayWin.GetItemText(r, 7).ToUtf8().c_str())));
+        m_gridTodayWin.AutoSizeColumns(0, 20);
+        m_gridTodayWin.SetRedraw(TRUE);
+        m_gridTodayWin.Invalidate();
+    }
+}
+
+// ---------------------------------------------------------------------------
 // pending orders
 
 int CDlgIndent::OrderPriceStatus(const RAVN5_DATA_ORDER& order)
@@ -157,14 +200,11 @@ void CDlgIndent::InsertOrderList(const RAVN5_DATA_ORDER& order)
     FormatTimeInZone(order.time, time);
     m_gridGuaDan.SetItemText(row, 8, time);
     m_gridGuaDan.SetItemText(row, 9, ListsInt(u"%u", order.id));
-    m_gridGuaDan.AutoSizeColumns(0, 20);
-    m_gridGuaDan.Invalidate();
     UpdatePendingSummary(order, 1);
-    UpdateTabTitles();
-    // Re-striping keeps the near-price marks: the marks are the list's
-    // message about the market, not a colour of the row.
-    StripeGrid(m_gridGuaDan, TRUE);
     for (int c = 4; c <= 6; ++c) m_gridGuaDan.SetItemMouseOnAndClickFrame(row, c, 0x0000FF);
+    // Titles now; striping and sizing once the burst of inserts is over.
+    UpdateTabTitleTexts();
+    ScheduleListsRestripe(kListGuaDan);
     UpdateQuoteSubscriptions(1);
 }
 
@@ -174,7 +214,6 @@ void CDlgIndent::UpdateOrderList(const RAVN5_DATA_ORDER& order)
     if (!row) return;
     // The summary first: it reads the lots the row still shows.
     UpdatePendingSummary(order, 2);
-    CTradeData* store = CTradeData::GetInstance();
     const std::string symbol = CStringToAnsi(order.Symbol);
     auto product = ListsProduct(symbol);
     const int digits = ListsDigits(symbol);
@@ -348,10 +387,8 @@ void CDlgIndent::InsertTodayDeal(const RAVN5_DATA_DEAL& deal)
     m_gridTodayDeal.SetItemText(row, 9, time);
     if (texts.bSystemComment) m_gridTodayDeal.SetItemText(row, 10, LoadLangText(15087));
     UpdateDealSummary(deal);
-    UpdateTabTitles();
-    StripeGrid(m_gridTodayDeal, FALSE);
-    m_gridTodayDeal.AutoSizeColumns(0, 20);
-    m_gridTodayDeal.Invalidate();
+    UpdateTabTitleTexts();
+    ScheduleListsRestripe(kListTodayDeal);
 }
 
 void CDlgIndent::InsertTodayWin(const RAVN5_DATA_DEAL& deal)
@@ -377,14 +414,10 @@ void CDlgIndent::InsertTodayWin(const RAVN5_DATA_DEAL& deal)
     FormatTimeInZone(deal.time, t2);
     m_gridTodayWin.SetItemText(row, 10, t1);
     m_gridTodayWin.SetItemText(row, 11, t2);
+    m_gridTodayWin.SetItemFgColour(row, 7, GetTradeSignColor(deal.Profit));
     UpdateTodayWinSummary(deal);
-    UpdateTabTitles();
-    StripeGrid(m_gridTodayWin, FALSE);
-    for (int r = 1; r < m_gridTodayWin.GetRowCount(); ++r)
-        m_gridTodayWin.SetItemFgColour(r, 7,
-                                       GetTradeSignColor(std::atof(m_gridTodayWin.GetItemText(r, 7).ToUtf8().c_str())));
-    m_gridTodayWin.AutoSizeColumns(0, 20);
-    m_gridTodayWin.Invalidate();
+    UpdateTabTitleTexts();
+    ScheduleListsRestripe(kListTodayWin);
 }
 
 void CDlgIndent::UpdateDealSummary(const RAVN5_DATA_DEAL& deal)

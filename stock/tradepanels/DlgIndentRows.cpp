@@ -115,6 +115,7 @@ void CDlgIndent::ScheduleRestripe()
 LRESULT CDlgIndent::OnRestripe(WPARAM, LPARAM)
 {
     m_bRestripePending = false;
+    if (m_nRestripeLists) RestripeDayLists();
     m_gridChiCang.SetRedraw(FALSE);
     for (int r = 1; r < m_gridChiCang.GetRowCount(); ++r) {
         StripeRow(m_gridChiCang, r);
