@@ -37,7 +37,9 @@ const tagAccountLabel kAccountLabels[] = {
     {3, 2, nullptr, 16030, 16030}, {4, 0, nullptr, 16033, 16033},    {4, 2, u"保证金水平", 0, 46159},
 };
 
-std::unique_ptr<CDlgAccount> g_pAccountSummary;
+// Freed by DestroyAccountSummaryWindow before the windowing ends, never by
+// the static destructors after it.
+CDlgAccount* g_pAccountSummary = nullptr;
 
 } // namespace
 
@@ -217,9 +219,9 @@ CDlgAccount* GetAccountSummaryWindow()
         auto dlg = std::make_unique<CDlgAccount>();
         if (!dlg->Create(IDD_ACCOUNT_SUMMARY, GetGoldTraderDlg())) return nullptr;
         dlg->ShowWindow(SW_HIDE);
-        g_pAccountSummary = std::move(dlg);
+        g_pAccountSummary = dlg.release();
     }
-    return g_pAccountSummary.get();
+    return g_pAccountSummary;
 }
 
 void ShowAccountSummaryWindow()
@@ -230,7 +232,17 @@ void ShowAccountSummaryWindow()
     dlg->ShowWindow(SW_SHOW);
 }
 
-void DestroyAccountSummaryWindow() { g_pAccountSummary.reset(); }
+void DestroyAccountSummaryWindow()
+{
+    CDlgAccount* dlg = g_pAccountSummary;
+    g_pAccountSummary = nullptr;
+    delete dlg;
+}
+
+void ReloadAccountSummaryTexts()
+{
+    if (g_pAccountSummary) g_pAccountSummary->ReloadTexts();
+}
 
 void UpdateAccountSummaryWindow()
 {

@@ -48,3 +48,4 @@ void ShowAccountSummaryWindow();
 void DestroyAccountSummaryWindow();
 // The controller's refresh after account, symbol and quote changes.
 void UpdateAccountSummaryWindow();
+void ReloadAccountSummaryTexts();

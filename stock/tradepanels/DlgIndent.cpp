@@ -2,6 +2,8 @@
 // mouse and the notifications of its grids.
 #include "tradepanels/DlgIndent.h"
 
+#include "tradepanels/DlgAccount.h"
+
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -750,6 +752,8 @@ CDlgIndent* CreatePositionsPanel(CWnd* parent)
 
 void DestroyPositionsPanel()
 {
+    // The account summary goes with the trade panes, while windows still exist.
+    DestroyAccountSummaryWindow();
     CDlgIndent* panel = g_pPanel;
     g_pPanel = nullptr;
     if (!panel) return;

@@ -312,6 +312,24 @@ void CDlgIndent::ReloadTexts()
         m_gridTodayDeal.SetItemText(r, 5, LoadLangText(buy ? 23558 : 23561));
         if (t.bSystemComment) m_gridTodayDeal.SetItemText(r, 10, LoadLangText(15087));
     }
+    for (int r = 1; r < m_gridGuaDan.GetRowCount(); ++r) {
+        auto order = GetOrderRecord(r);
+        if (!order) continue;
+        m_gridGuaDan.SetItemText(r, 0, store->GetShowNameByLang(CStringToAnsi(order->Symbol), mode));
+        m_gridGuaDan.SetItemText(r, 1, GetDirectionText(order->dr));
+        m_gridGuaDan.SetItemText(r, 3, order->Type == 2 ? LoadLangText(12042)
+                                                        : (order->Type == 4 ? LoadLangText(8818) : CString()));
+        m_gridGuaDan.SetItemText(r, 7, LoadLangText(13090));
+    }
+    // The summaries keep their groups (keyed by symbol); only the words change.
+    for (int r = 1; r < m_gridDealSum.GetRowCount(); ++r)
+        if (auto* key = SumKey<tagDealSumKey>(m_gridDealSum, r)) m_gridDealSum.SetItemText(r, 1, GetDirectionText(key->side));
+    for (int r = 1; r < m_gridChiCangSum.GetRowCount(); ++r)
+        if (auto* key = SumKey<tagChiCangSumKey>(m_gridChiCangSum, r); key && key->side)
+            m_gridChiCangSum.SetItemText(r, 1, GetDirectionText(key->side));
+    for (int r = 1; r < m_gridTodayWinSum.GetRowCount(); ++r)
+        if (auto* key = SumKey<tagTodayWinSumKey>(m_gridTodayWinSum, r); key && key->direction)
+            m_gridTodayWinSum.SetItemText(r, 1, GetDirectionText(key->direction));
     for (int r = 1; r < m_gridTodayWin.GetRowCount(); ++r) {
         const DWORD id = static_cast<DWORD>(std::atoll(m_gridTodayWin.GetItemText(r, 8).ToUtf8().c_str()));
         auto deal = store->FindDeal(id);

@@ -1,6 +1,7 @@
 #include "tradepanels/IndentFeed.h"
 
 #include "platform/TradeRecords.h"
+#include "tradepanels/DlgAccount.h"
 #include "tradepanels/DlgIndent.h"
 #include "tradepanels/TradeEventStore.h"
 #include "tradesession/ProductGroup.h"
@@ -32,6 +33,7 @@ void IndentPaneRemoveRow(const CString& idText)
 void IndentRefreshAccountLine()
 {
     if (CDlgIndent* panel = GetPositionsPanel()) panel->RefreshAccountLine();
+    UpdateAccountSummaryWindow();
 }
 
 void IndentClearPanes()
@@ -68,6 +70,7 @@ void IndentOnQuoteUpdate(const tagQuoteSnapshot& quote)
 void IndentReloadTexts()
 {
     // The controller also asks for this after a clock or time-zone change.
+    ReloadAccountSummaryTexts();
     CDlgIndent* panel = GetPositionsPanel();
     if (!panel) return;
     panel->ReloadTexts();

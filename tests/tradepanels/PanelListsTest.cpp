@@ -220,6 +220,7 @@ TEST_F(PanelListsTest, DealsAndProfitListsWithTheirSummariesAndTheSettlement)
     EXPECT_EQ(p.m_gridDealSum.GetDataRowCount(), 2);
     EXPECT_EQ(p.m_gridTodayWinSum.GetDataRowCount(), 3);
     EXPECT_EQ(p.m_gridTodayWinSum.GetItemText(1, 2), CString(u"2.00"));
+    EXPECT_EQ(p.m_gridDealSum.GetItemText(1, 1), CString(u"买入"));
 
     // The settlement starts a new day: every day list and summary is empty.
     IndentClearTodayLists();
