@@ -2,8 +2,8 @@
 //  - a quote tick with 200 positions and 200 pending orders in the store:
 //    the panel's rewrite of the ticked product's rows and the account
 //    figures (target: at most 2 ms per tick at 50 ticks a second);
-//  - the login fill: 1,000 positions into the panel with 5,000 of today's
-//    deals in the store, up to the first paint (target: at most 300 ms).
+//  - the login fill: 1,000 positions and 5,000 of today's deals into the
+//    panel, up to the first paint (target: at most 300 ms).
 //   build/bench/PositionsBench
 #include "platform/TradeRecords.h"
 #include "tradepanels/DlgIndent.h"
@@ -99,6 +99,7 @@ struct Store
             d.Symbol = products[static_cast<size_t>(i % kProducts)]->pSymbol->Name;
             d.Reason = i % 2 ? 1 : 8;
             d.volume = 1;
+            d.dr = i % 3 ? 1 : 2;
             store->AddOrUpdateDeal(&d);
         }
     }
@@ -120,9 +121,18 @@ struct Panel
         DestroyPositionsPanel();
         parent.DestroyWindow();
     }
+    // What the controller hands the panel after login: the positions, the
+    // pending orders and today's deals (closing deals also to the profit
+    // list).
     void FillFromStore()
     {
-        for (const auto& [id, row] : CTradeData::GetInstance()->GetHoldingRows()) panel->InsertChiCangList(row);
+        CTradeData* store = CTradeData::GetInstance();
+        for (const auto& [id, row] : store->GetHoldingRows()) panel->InsertChiCangList(row);
+        for (const auto& [id, order] : store->GetOrders()) panel->InsertOrderList(*order);
+        for (const auto& deal : store->GetDealList()) {
+            panel->InsertTodayDeal(*deal);
+            if (deal->Reason == 8) panel->InsertTodayWin(*deal);
+        }
     }
     // The posted follow-ups (re-striping) and a full paint.
     void FirstPaint()
@@ -150,6 +160,7 @@ void BM_QuoteTick(benchmark::State& state)
         q.dValues[1] = product->dBuyPrice;
         q.dValues[2] = product->dSellPrice;
         p.panel->OnQuoteUpdate(&q, product->nQuoteCodeId, q.strSymbol);
+        p.panel->UpdatePositionSummary(q.strSymbol);
         p.panel->RefreshAccountLine();
         ++tick;
     }
@@ -164,7 +175,8 @@ void BM_LoginFill(benchmark::State& state)
         p.FillFromStore();
         p.FirstPaint();
         state.PauseTiming();
-        if (p.panel->m_gridChiCang.GetDataRowCount() != 1000) state.SkipWithError("rows missing");
+        if (p.panel->m_gridChiCang.GetDataRowCount() != 1000 || p.panel->m_gridTodayDeal.GetDataRowCount() != 5000)
+            state.SkipWithError("rows missing");
         state.ResumeTiming();
     }
 }

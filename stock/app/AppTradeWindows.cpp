@@ -8,6 +8,7 @@
 #include "orders/OrderTicketEntry.h"
 #include "shell/MainView.h"
 #include "shell/TradePaneContainer.h"
+#include "tradepanels/DlgAccount.h"
 #include "tradepanels/IndentFeed.h"
 #include "tradepanels/IndentPane.h"
 #include "tradesession/TradeData.h"
@@ -65,6 +66,7 @@ void CAppTradeWindows::PaneUpdateRow(const RAVN5_CHICANG_INDENT& row) { IndentPa
 void CAppTradeWindows::PaneRemoveRow(const CString& idText) { IndentPaneRemoveRow(idText); }
 void CAppTradeWindows::RefreshAccountLine() { IndentRefreshAccountLine(); }
 void CAppTradeWindows::ClearPanes() { IndentClearPanes(); }
+void CAppTradeWindows::ClearTodayLists() { IndentClearTodayLists(); }
 void CAppTradeWindows::ShowPositionsPane(int show)
 {
     IndentShowPositionsPane(show);
@@ -72,6 +74,22 @@ void CAppTradeWindows::ShowPositionsPane(int show)
     if (show && GetIndentPaneManager()) ::PostMessageW(GetIndentPaneManager(), WM_TRADE_PANE_CONTAINER, TRADE_PANE_DOCK, 0);
 }
 bool CAppTradeWindows::IsPositionsPaneVisible() const { return IsIndentPaneVisible(); }
+void CAppTradeWindows::PaneInsertOrder(const RAVN5_DATA_ORDER& order) { IndentPaneInsertOrder(order); }
+void CAppTradeWindows::PaneUpdateOrder(const RAVN5_DATA_ORDER& order) { IndentPaneUpdateOrder(order); }
+void CAppTradeWindows::PaneRemoveOrder(DWORD id) { IndentPaneRemoveOrder(id); }
+void CAppTradeWindows::PaneAddDeal(const RAVN5_DATA_DEAL& deal) { IndentPaneAddDeal(deal); }
+void CAppTradeWindows::PaneAddProfit(const RAVN5_DATA_DEAL& deal) { IndentPaneAddProfit(deal); }
+void CAppTradeWindows::UpdatePositionSummary(const std::string& symbol) { IndentUpdatePositionSummary(symbol); }
+void CAppTradeWindows::AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool)
+{
+    IndentAddTradeEvent(kind, id, symbol, code);
+}
+void CAppTradeWindows::AddTradeEventLine(int64_t time, int type, const CString& kind, const CString& content,
+                                         const CString& kindTraditional, const CString& contentTraditional)
+{
+    IndentAddTradeEventLine(time, type, kind, content, kindTraditional, contentTraditional);
+}
+void CAppTradeWindows::ShowAccountPane() { ShowAccountSummaryWindow(); }
 
 // ---- every window ----
 

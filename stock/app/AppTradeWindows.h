@@ -23,8 +23,19 @@ public:
     void PaneRemoveRow(const CString& idText) override;
     void RefreshAccountLine() override;
     void ClearPanes() override;
+    void ClearTodayLists() override;
     void ShowPositionsPane(int show) override;
     bool IsPositionsPaneVisible() const override;
+    void PaneInsertOrder(const RAVN5_DATA_ORDER& order) override;
+    void PaneUpdateOrder(const RAVN5_DATA_ORDER& order) override;
+    void PaneRemoveOrder(DWORD id) override;
+    void PaneAddDeal(const RAVN5_DATA_DEAL& deal) override;
+    void PaneAddProfit(const RAVN5_DATA_DEAL& deal) override;
+    void UpdatePositionSummary(const std::string& symbol) override;
+    void AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool) override;
+    void AddTradeEventLine(int64_t time, int type, const CString& kind, const CString& content,
+                           const CString& kindTraditional, const CString& contentTraditional) override;
+    void ShowAccountPane() override;
 
     // ---- every window ----
     void OnQuoteUpdate(const tagQuoteSnapshot& quote) override;

@@ -2,6 +2,8 @@
 // mouse and the notifications of its grids.
 #include "tradepanels/DlgIndent.h"
 
+#include "tradepanels/DlgAccount.h"
+
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -103,6 +105,10 @@ ON_MESSAGE(WM_INDENT_BAND, OnBandSwitchButton)
 ON_MESSAGE(WM_INDENT_GOFRONT, OnGoFrontButton)
 ON_MESSAGE(WM_INDENT_ACCOUNTHIDE, OnToggleAccountHide)
 ON_MESSAGE(WM_INDENT_RESTRIPE, OnRestripe)
+ON_MESSAGE(WM_INDENT_CLOSEPOS, OnCloseSelectedPosition)
+ON_MESSAGE(WM_INDENT_BATCHCLOSE, OnBatchClose)
+ON_MESSAGE(WM_INDENT_MODIFYORDER, OnModifySelectedOrder)
+ON_MESSAGE(WM_INDENT_CANCELORDER, OnCancelSelectedOrder)
 END_MESSAGE_MAP()
 
 CDlgIndent::CDlgIndent()
@@ -297,6 +303,7 @@ void CDlgIndent::ClearAllGrids()
         g->SetRedraw(TRUE);
     }
     m_rowRecords.clear();
+    m_sumKeys.clear();
     WriteLog(1, u"Clear Indent List.");
     // The emptied grids no longer need their quotes: their counts go now.
     UpdateQuoteSubscriptions(0);
@@ -703,6 +710,10 @@ LRESULT CDlgIndent::OnNotify(WPARAM, LPARAM lParam)
         if (id == IDC_GRID_ACCOUNT) OnAccountGridClick(row, col);
     } else if (code == NM_DBLCLK) {
         if (id == IDC_GRID_CHICANG) OnChiCangDblClk(row, col);
+        if (id == IDC_GRID_GUADAN) OnGuaDanDblClk(row, col);
+    } else if (code == NM_RCLICK) {
+        if (id == IDC_GRID_CHICANG) OnChiCangRClick(row, col);
+        if (id == IDC_GRID_GUADAN) OnGuaDanRClick(row, col);
     } else if (code == NM_CLICK) {
         switch (id) {
         case IDC_GRID_GUADAN: OnGuaDanClick(row, col); break;
@@ -741,6 +752,8 @@ CDlgIndent* CreatePositionsPanel(CWnd* parent)
 
 void DestroyPositionsPanel()
 {
+    // The account summary goes with the trade panes, while windows still exist.
+    DestroyAccountSummaryWindow();
     CDlgIndent* panel = g_pPanel;
     g_pPanel = nullptr;
     if (!panel) return;

@@ -18,15 +18,19 @@
 #include "win/Gdi.h"
 #include "win/Window.h"
 
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <string>
 
 struct RAVN5_CHICANG_INDENT;
+struct RAVN5_DATA_DEAL;
 struct RAVN5_DATA_ORDER;
 struct tagQuoteSnapshot;
 struct tagRealInfoItem;
+struct tagTradeProduct;
+class CPngMenu;
 
 constexpr UINT IDD_INDENT = 1663;
 
@@ -80,6 +84,42 @@ enum : WPARAM
     IC_ACCOUNT_GROUP = 174,
 };
 
+// Keys of the summary rows, owned by the panel (one per row, freed with the
+// row). Every summary groups by the trade symbol, never by a display name
+// that changes with the language.
+struct tagPendingSumKey
+{
+    std::string name; // display name when the row was made
+    BYTE direction = 0;
+    CString symbol;
+    double lots = 0;
+    int count = 0;
+};
+struct tagDealSumKey
+{
+    std::string name;
+    BYTE side = 0; // 1 buy, 2 sell
+    CString symbol;
+    double lots = 0;
+};
+struct tagTodayWinSumKey
+{
+    std::string name;
+    BYTE direction = 0; // 0: the total row
+    CString symbol;
+    double lots = 0, swap = 0, profit = 0, commission = 0;
+};
+struct tagChiCangSumKey
+{
+    std::string symbol; // "all": the total row
+    BYTE side = 0;
+};
+
+// The panel's context menus are tracked through this (tests answer with a
+// command; 0: none chosen). The default shows the menu at the cursor.
+using IndentMenuTracker = std::function<UINT(CPngMenu& menu, CWnd* owner)>;
+void SetIndentMenuTracker(IndentMenuTracker tracker);
+
 class CDlgIndent : public CWnd
 {
 public:
@@ -115,6 +155,55 @@ public:
     void ClearAll();
     void ShowWindowResetScroll(int show);
     void RefreshAccountLine();
+
+    // ---- pending orders ----
+    void InsertOrderList(const RAVN5_DATA_ORDER& order);
+    void UpdateOrderList(const RAVN5_DATA_ORDER& order);
+    void RemoveOrderList(const RAVN5_DATA_ORDER& order);
+    void RemoveOrderListById(DWORD id);
+    void MarkNearPrice(int row, const RAVN5_DATA_ORDER& order, const tagTradeProduct* product);
+    void UpdatePendingSummary(const RAVN5_DATA_ORDER& order, int change);
+    // The store's record of a pending row (null when the store has none).
+    std::shared_ptr<RAVN5_DATA_ORDER> GetOrderRecord(int row) const;
+    int FindOrderRow(DWORD id) const;
+    // The status switch of the price cell's images.
+    static int OrderPriceStatus(const RAVN5_DATA_ORDER& order);
+
+    // ---- today's deals and profit ----
+    void InsertTodayDeal(const RAVN5_DATA_DEAL& deal);
+    void InsertTodayWin(const RAVN5_DATA_DEAL& deal);
+    void UpdateDealSummary(const RAVN5_DATA_DEAL& deal);
+    void UpdateTodayWinSummary(const RAVN5_DATA_DEAL& deal);
+    void ClearTodayLists();
+    static CString GetDirectionText(BYTE direction);
+
+    // ---- per-product position summary ----
+    void UpdatePositionSummary(const std::string& symbol);
+    void UpdateSummarySide(bool buy, double lots, double average, double profit, const std::string& symbol);
+
+    // ---- real-time events ----
+    void AddRealInfoRow(const tagRealInfoItem* line);
+    // The most rows the events list keeps (older ones drop off the bottom).
+    static constexpr int kMaxRealInfoRows = 500;
+
+    // ---- actions: menus, buttons, cancellation ----
+    void OnChiCangRClick(int row, int col);
+    void OnGuaDanRClick(int row, int col);
+    void OnGuaDanDblClk(int row, int col);
+    std::unique_ptr<CPngMenu> BuildChiCangMenu() const;
+    std::unique_ptr<CPngMenu> BuildGuaDanMenu() const;
+    // A command of the panel's own menus or buttons; fromOwnControl is false
+    // for a WM_COMMAND from elsewhere (cancel-all then refused).
+    void RunIndentCommand(UINT id, bool fromOwnControl);
+    void CancelOrderConfirmed(const RAVN5_DATA_ORDER& order, bool ask);
+    void CancelAllOrders();
+    void ShowModifyOrder(const RAVN5_DATA_ORDER& order);
+    LRESULT OnCloseSelectedPosition(WPARAM, LPARAM);
+    LRESULT OnBatchClose(WPARAM, LPARAM);
+    LRESULT OnModifySelectedOrder(WPARAM, LPARAM);
+    LRESULT OnCancelSelectedOrder(WPARAM, LPARAM);
+    // How many cancel requests the panel has sent (tests, logs).
+    int m_nCancelsSent = 0;
 
     // ---- tabs, painting ----
     void ShowPositionsTab();
@@ -266,6 +355,34 @@ private:
 
     // Position id -> the store's holding record, weakly.
     std::map<CString, std::weak_ptr<RAVN5_CHICANG_INDENT>> m_rowRecords;
+    // Busy, closable and login checks of the actions; false ends the action.
+    bool CheckClosable(const std::string& symbol, bool closePriceCell);
+    bool CheckTradeDialogsFree();
+    void DeleteSummaryRow(CGridCtrl2& grid, int row);
+    void FreeSummaryKeys(CGridCtrl2& grid);
+    void StyleListRow(CGridCtrl2& grid, int row, int height);
+    // The day lists' striping and sizing, once per burst of inserts.
+    enum : int
+    {
+        kListGuaDan = 1,
+        kListTodayDeal = 2,
+        kListTodayWin = 4,
+    };
+    void ScheduleListsRestripe(int lists);
+    void RestripeDayLists();
+    int m_nRestripeLists = 0;
+    template <class K> K* SumKey(const CGridCtrl2& grid, int row) const
+    {
+        return reinterpret_cast<K*>(grid.GetItemData(row, 0));
+    }
+    std::map<const void*, std::shared_ptr<void>> m_sumKeys;
+    template <class K> K* NewSumKey(CGridCtrl2& grid, int row, K key)
+    {
+        auto p = std::make_shared<K>(std::move(key));
+        m_sumKeys[p.get()] = p;
+        grid.SetItemData(row, 0, reinterpret_cast<LPARAM>(p.get()));
+        return p.get();
+    }
     bool m_bRestripePending = false;
     bool m_bInitDone = false;
 };

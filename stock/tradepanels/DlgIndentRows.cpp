@@ -115,6 +115,7 @@ void CDlgIndent::ScheduleRestripe()
 LRESULT CDlgIndent::OnRestripe(WPARAM, LPARAM)
 {
     m_bRestripePending = false;
+    if (m_nRestripeLists) RestripeDayLists();
     m_gridChiCang.SetRedraw(FALSE);
     for (int r = 1; r < m_gridChiCang.GetRowCount(); ++r) {
         StripeRow(m_gridChiCang, r);
@@ -352,16 +353,6 @@ void CDlgIndent::MarkNearStopLevels(int row, const RAVN5_CHICANG_INDENT* record)
         if (stop > step && digits != 0 && IsNearStopLevel(digits, ratio, close, stop))
             m_gridChiCang.SetItemFgColour(row, c, kNearStopColor);
     }
-}
-
-void CDlgIndent::UpdateGuaDanQuotes(const std::string& symbol)
-{
-    // The pass over the pending-order rows: their price marks belong to the
-    // pending-order list, which fills those rows; until it does there is no
-    // row of the symbol to re-mark.
-    m_gridGuaDan.SetRedraw(FALSE);
-    (void)symbol;
-    m_gridGuaDan.SetRedraw(TRUE);
 }
 
 void CDlgIndent::OnQuoteUpdate(const tagQuoteSnapshot* quote, DWORD symbolId, const std::string& symbol)

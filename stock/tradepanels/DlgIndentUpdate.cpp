@@ -17,6 +17,7 @@
 #include "platform/TradeRecords.h"
 #include "shell/MessageBoxes.h"
 #include "tradepanels/IndentPane.h"
+#include "tradepanels/TradeEventStore.h"
 #include "tradepanels/TradePanelCommon.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
@@ -311,6 +312,24 @@ void CDlgIndent::ReloadTexts()
         m_gridTodayDeal.SetItemText(r, 5, LoadLangText(buy ? 23558 : 23561));
         if (t.bSystemComment) m_gridTodayDeal.SetItemText(r, 10, LoadLangText(15087));
     }
+    for (int r = 1; r < m_gridGuaDan.GetRowCount(); ++r) {
+        auto order = GetOrderRecord(r);
+        if (!order) continue;
+        m_gridGuaDan.SetItemText(r, 0, store->GetShowNameByLang(CStringToAnsi(order->Symbol), mode));
+        m_gridGuaDan.SetItemText(r, 1, GetDirectionText(order->dr));
+        m_gridGuaDan.SetItemText(r, 3, order->Type == 2 ? LoadLangText(12042)
+                                                        : (order->Type == 4 ? LoadLangText(8818) : CString()));
+        m_gridGuaDan.SetItemText(r, 7, LoadLangText(13090));
+    }
+    // The summaries keep their groups (keyed by symbol); only the words change.
+    for (int r = 1; r < m_gridDealSum.GetRowCount(); ++r)
+        if (auto* key = SumKey<tagDealSumKey>(m_gridDealSum, r)) m_gridDealSum.SetItemText(r, 1, GetDirectionText(key->side));
+    for (int r = 1; r < m_gridChiCangSum.GetRowCount(); ++r)
+        if (auto* key = SumKey<tagChiCangSumKey>(m_gridChiCangSum, r); key && key->side)
+            m_gridChiCangSum.SetItemText(r, 1, GetDirectionText(key->side));
+    for (int r = 1; r < m_gridTodayWinSum.GetRowCount(); ++r)
+        if (auto* key = SumKey<tagTodayWinSumKey>(m_gridTodayWinSum, r); key && key->direction)
+            m_gridTodayWinSum.SetItemText(r, 1, GetDirectionText(key->direction));
     for (int r = 1; r < m_gridTodayWin.GetRowCount(); ++r) {
         const DWORD id = static_cast<DWORD>(std::atoll(m_gridTodayWin.GetItemText(r, 8).ToUtf8().c_str()));
         auto deal = store->FindDeal(id);
@@ -344,6 +363,37 @@ void CDlgIndent::OnTimeZoneChanged()
         FormatTimeInZone(rec->opentime, time);
         m_gridChiCang.SetItemText(r, 10, time);
     }
+    CTradeData* store = CTradeData::GetInstance();
+    for (int r = 1; r < m_gridGuaDan.GetRowCount(); ++r) {
+        auto order = GetOrderRecord(r);
+        if (!order) continue;
+        CString time;
+        FormatTimeInZone(order->time, time);
+        m_gridGuaDan.SetItemText(r, 8, time);
+    }
+    auto dealOfCell = [store](const CGridCtrl2& grid, int row, int col) {
+        return store->FindDeal(static_cast<DWORD>(std::atoll(grid.GetItemText(row, col).ToUtf8().c_str())));
+    };
+    for (int r = 1; r < m_gridTodayDeal.GetRowCount(); ++r) {
+        auto deal = dealOfCell(m_gridTodayDeal, r, 0);
+        if (!deal) continue;
+        CString time;
+        FormatTimeInZone(deal->time, time);
+        m_gridTodayDeal.SetItemText(r, 9, time);
+    }
+    for (int r = 1; r < m_gridTodayWin.GetRowCount(); ++r) {
+        auto deal = dealOfCell(m_gridTodayWin, r, 8);
+        if (!deal) continue;
+        CString open, time;
+        FormatTimeInZone(deal->opentime, open);
+        FormatTimeInZone(deal->time, time);
+        m_gridTodayWin.SetItemText(r, 10, open);
+        m_gridTodayWin.SetItemText(r, 11, time);
+    }
+    // The events list is rebuilt from the store in the new zone (and the
+    // language in force), the last line on top.
+    m_gridRealInfo.DeleteNonFixedRows();
+    for (const tagRealInfoItem& line : CTradeEventStore::GetInstance()->CopyEventList()) AddRealInfoRow(&line);
     RecalcLayout();
     UpdateTabTitles();
     for (CGridCtrl2* g : {&m_gridChiCang, &m_gridTodayDeal, &m_gridGuaDan, &m_gridTodayWin}) g->Invalidate();
@@ -374,13 +424,6 @@ void CDlgIndent::ShowWindowResetScroll(int show)
 // ---------------------------------------------------------------------------
 // clicks and buttons
 
-void CDlgIndent::OnMenuCommand(UINT id)
-{
-    if (id != 1379) return;
-    const CCellID focus = m_gridChiCang.GetFocusCell();
-    CloseMenuCommandForRow(focus.row);
-}
-
 void CDlgIndent::CloseMenuCommandForRow(int row)
 {
     auto rec = GetRowRecord(row);
@@ -400,7 +443,10 @@ void CDlgIndent::OnChiCangCellNotify(int row, int col)
 void CDlgIndent::OnGuaDanCellNotify(int row, int col)
 {
     if (row < 1) return;
-    if (col == 9) OnMenuCommand(1378);
+    if (col == 9) {
+        m_gridGuaDan.SetFocusCell(row, col);
+        RunIndentCommand(1378, true);
+    }
 }
 
 void CDlgIndent::OnChiCangDblClk(int row, int col)
@@ -438,7 +484,10 @@ void CDlgIndent::OnGuaDanClick(int row, int col)
         RefreshAllSymbolNames();
     }
     if (row >= 1) {
-        if (col >= 4 && col <= 6) OnMenuCommand(1377);
+        if (col >= 4 && col <= 6) {
+            m_gridGuaDan.SetFocusCell(row, col);
+            RunIndentCommand(1377, true);
+        }
         m_gridGuaDan.Invalidate(TRUE);
     }
 }

@@ -1,10 +1,15 @@
 #include "tradepanels/IndentFeed.h"
 
 #include "platform/TradeRecords.h"
+#include "tradepanels/DlgAccount.h"
 #include "tradepanels/DlgIndent.h"
+#include "tradepanels/TradeEventStore.h"
 #include "tradesession/ProductGroup.h"
 #include "tradesession/QuoteSnapshot.h"
+#include "tradesession/ControllerTypes.h"
 #include "tradesession/TradeData.h"
+
+#include <ctime>
 
 void IndentPaneInsertRow(const RAVN5_CHICANG_INDENT& row)
 {
@@ -28,10 +33,13 @@ void IndentPaneRemoveRow(const CString& idText)
 void IndentRefreshAccountLine()
 {
     if (CDlgIndent* panel = GetPositionsPanel()) panel->RefreshAccountLine();
+    UpdateAccountSummaryWindow();
 }
 
 void IndentClearPanes()
 {
+    // A reset or logout ends the session's event list with its lists.
+    CTradeEventStore::GetInstance()->Clear();
     if (CDlgIndent* panel = GetPositionsPanel()) panel->ClearAll();
 }
 
@@ -62,6 +70,7 @@ void IndentOnQuoteUpdate(const tagQuoteSnapshot& quote)
 void IndentReloadTexts()
 {
     // The controller also asks for this after a clock or time-zone change.
+    ReloadAccountSummaryTexts();
     CDlgIndent* panel = GetPositionsPanel();
     if (!panel) return;
     panel->ReloadTexts();
@@ -71,4 +80,61 @@ void IndentReloadTexts()
 void IndentTimeZoneChanged()
 {
     if (CDlgIndent* panel = GetPositionsPanel()) panel->OnTimeZoneChanged();
+}
+
+void IndentPaneInsertOrder(const RAVN5_DATA_ORDER& order)
+{
+    if (CDlgIndent* panel = GetPositionsPanel()) panel->InsertOrderList(order);
+}
+
+void IndentPaneUpdateOrder(const RAVN5_DATA_ORDER& order)
+{
+    if (CDlgIndent* panel = GetPositionsPanel()) panel->UpdateOrderList(order);
+}
+
+void IndentPaneRemoveOrder(DWORD id)
+{
+    if (CDlgIndent* panel = GetPositionsPanel()) panel->RemoveOrderListById(id);
+}
+
+void IndentPaneAddDeal(const RAVN5_DATA_DEAL& deal)
+{
+    if (CDlgIndent* panel = GetPositionsPanel()) panel->InsertTodayDeal(deal);
+}
+
+void IndentPaneAddProfit(const RAVN5_DATA_DEAL& deal)
+{
+    if (CDlgIndent* panel = GetPositionsPanel()) panel->InsertTodayWin(deal);
+}
+
+void IndentUpdatePositionSummary(const std::string& symbol)
+{
+    if (CDlgIndent* panel = GetPositionsPanel()) panel->UpdatePositionSummary(symbol);
+}
+
+void IndentClearTodayLists()
+{
+    if (CDlgIndent* panel = GetPositionsPanel()) panel->ClearTodayLists();
+}
+
+void IndentAddTradeEvent(int event, DWORD id, const CString& symbol, int code)
+{
+    // The trade server's clock when it is known, else the local one.
+    const int64_t now = g_tradeClockMs > 0 ? g_tradeClockMs / 1000 : static_cast<int64_t>(std::time(nullptr));
+    const tagRealInfoItem& line = CTradeEventStore::GetInstance()->AddEvent(now, event, id, symbol, code);
+    if (CDlgIndent* panel = GetPositionsPanel()) panel->AddRealInfoRow(&line);
+}
+
+void IndentAddTradeEventLine(int64_t time, int type, const CString& kind, const CString& content,
+                             const CString& kindTraditional, const CString& contentTraditional)
+{
+    tagRealInfoItem item;
+    item.time = time;
+    item.kind = static_cast<BYTE>(type);
+    item.strKind = kind;
+    item.strText = content;
+    item.strKindBig5 = kindTraditional;
+    item.strTextBig5 = contentTraditional;
+    const tagRealInfoItem& line = CTradeEventStore::GetInstance()->AddLine(item);
+    if (CDlgIndent* panel = GetPositionsPanel()) panel->AddRealInfoRow(&line);
 }

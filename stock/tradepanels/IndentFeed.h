@@ -6,7 +6,11 @@
 
 #include <string>
 
+#include <cstdint>
+
 struct RAVN5_CHICANG_INDENT;
+struct RAVN5_DATA_DEAL;
+struct RAVN5_DATA_ORDER;
 struct tagQuoteSnapshot;
 
 void IndentPaneInsertRow(const RAVN5_CHICANG_INDENT& row);
@@ -19,3 +23,17 @@ bool IsIndentPaneVisible();
 void IndentOnQuoteUpdate(const tagQuoteSnapshot& quote);
 void IndentReloadTexts();
 void IndentTimeZoneChanged();
+
+// Pending orders, today's deals and profit, the per-product summary.
+void IndentPaneInsertOrder(const RAVN5_DATA_ORDER& order);
+void IndentPaneUpdateOrder(const RAVN5_DATA_ORDER& order);
+void IndentPaneRemoveOrder(DWORD id);
+void IndentPaneAddDeal(const RAVN5_DATA_DEAL& deal);
+void IndentPaneAddProfit(const RAVN5_DATA_DEAL& deal);
+void IndentUpdatePositionSummary(const std::string& symbol);
+// The settlement notice: a new trading day empties the day lists.
+void IndentClearTodayLists();
+// Trade events: stored in the session's event list, shown by the panel.
+void IndentAddTradeEvent(int event, DWORD id, const CString& symbol, int code);
+void IndentAddTradeEventLine(int64_t time, int type, const CString& kind, const CString& content,
+                             const CString& kindTraditional, const CString& contentTraditional);

@@ -76,3 +76,11 @@ bool IsIndentTradeLoggedIn()
     CGoldTraderDlg* dlg = GetGoldTraderDlg();
     return dlg && dlg->IsLoggedIn();
 }
+
+namespace {
+std::function<CGoldTraderDlg*()> g_controllerProbe;
+} // namespace
+
+void SetIndentControllerProbe(std::function<CGoldTraderDlg*()> probe) { g_controllerProbe = std::move(probe); }
+
+CGoldTraderDlg* GetIndentController() { return g_controllerProbe ? g_controllerProbe() : GetGoldTraderDlg(); }

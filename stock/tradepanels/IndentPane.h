@@ -47,3 +47,9 @@ void SetIndentDisclaimerRunner(std::function<int()> runner);
 // a host that runs its own controller installs its own probe.
 void SetIndentLoginProbe(std::function<bool()> probe);
 bool IsIndentTradeLoggedIn();
+// The trading controller whose session the panel's own requests (order
+// cancellation) go out on: the program's by default; a host that runs its
+// own controller installs its probe.
+class CGoldTraderDlg;
+void SetIndentControllerProbe(std::function<CGoldTraderDlg*()> probe);
+CGoldTraderDlg* GetIndentController();

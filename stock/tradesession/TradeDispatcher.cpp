@@ -10,6 +10,7 @@
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeListCache.h"
 #include "tradesession/TradeStartParam.h"
+#include "tradesession/TradeWindows.h"
 #include "platform/ClientStore.h"
 #include "platform/TradeProtocol.h"
 #include "platform/ZqConSession.h"
@@ -108,6 +109,7 @@ void CTradeDispatcher::OnSettlement(CCmdBase& cmd)
     WriteLog(3, u"CMD_SERVER_NOTIFY_SETTLEMENT id(0x%x),weekend=%d,time=%lld.", cmd.GetCmdId(), c.GetValue1(),
              c.GetTime());
     Hooks().ClearTradePanes();
+    GetTradeWindows()->ClearTodayLists();
 }
 
 void CTradeDispatcher::OnServerTime(CCmdBase& cmd)

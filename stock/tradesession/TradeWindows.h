@@ -106,6 +106,8 @@ public:
     virtual void RefreshAccountLine() {}
     virtual void UpdatePositionSummary(const std::string& /*symbol*/) {}
     virtual void ClearPanes() {}
+    // The day's settlement: today's deals and profit start afresh.
+    virtual void ClearTodayLists() {}
     // show: the pane's show routine argument (5 scrolls its grids to the top).
     virtual void ShowPositionsPane(int show);
     virtual bool IsPositionsPaneVisible() const { return false; }

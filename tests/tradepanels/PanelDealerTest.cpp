@@ -6,13 +6,17 @@
 
 #include "core/Config.h"
 #include "core/LangPublic.h"
+#include "core/StringConv.h"
 #include "marketdata/MarketFormat.h"
 #include "platform/ClientStore.h"
 #include "platform/TradeProtocol.h"
 #include "tradepanels/DlgIndent.h"
 #include "tradepanels/IndentFeed.h"
 #include "tradepanels/IndentPane.h"
+#include "tradepanels/TradeEventStore.h"
 #include "tradepanels/TradePanelCommon.h"
+#include "shell/MessageBoxes.h"
+#include "widgets/PngMenu.h"
 #include "tradesession/QuoteSnapshot.h"
 #include "tradesession/TradeLinks.h"
 #include "tradesession/TradeResults.h"
@@ -44,7 +48,25 @@ struct PanelFeedWindows : ITradeWindows
     bool IsPositionsPaneVisible() const override { return IsIndentPaneVisible(); }
     void OnQuoteUpdate(const tagQuoteSnapshot& quote) override { IndentOnQuoteUpdate(quote); }
     void ReloadTexts() override { IndentReloadTexts(); }
+    void PaneInsertOrder(const RAVN5_DATA_ORDER& order) override { IndentPaneInsertOrder(order); }
+    void PaneUpdateOrder(const RAVN5_DATA_ORDER& order) override { IndentPaneUpdateOrder(order); }
+    void PaneRemoveOrder(DWORD id) override { IndentPaneRemoveOrder(id); }
+    void PaneAddDeal(const RAVN5_DATA_DEAL& deal) override { IndentPaneAddDeal(deal); }
+    void PaneAddProfit(const RAVN5_DATA_DEAL& deal) override { IndentPaneAddProfit(deal); }
+    void UpdatePositionSummary(const std::string& symbol) override { IndentUpdatePositionSummary(symbol); }
+    void AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool) override
+    {
+        IndentAddTradeEvent(kind, id, symbol, code);
+    }
 };
+
+int g_dealerBoxAnswer = 1;
+std::vector<CString> g_dealerBoxes;
+int DealerBoxHook(const CString& text, UINT)
+{
+    g_dealerBoxes.push_back(text);
+    return g_dealerBoxAnswer;
+}
 
 class PanelDealerTest : public ::testing::Test
 {
@@ -66,7 +88,10 @@ protected:
     }
     void TearDown() override
     {
+        SetMessageBoxAnswerHook(nullptr);
+        SetIndentMenuTracker(nullptr);
         SetIndentLoginProbe(nullptr);
+        SetIndentControllerProbe(nullptr);
         dlg.reset();
         DestroyPositionsPanel();
         parent.DestroyWindow();
@@ -84,6 +109,7 @@ protected:
         dlg->SetHooks(&hooks);
         ASSERT_TRUE(dlg->Create());
         SetIndentLoginProbe([this] { return dlg && dlg->IsLoggedIn(); });
+        SetIndentControllerProbe([this] { return dlg.get(); });
         dlg->GetHostRotation().SetHostIndex(0, 1);
         dlg->PostMessage(WM_TRADE_START_CONNECT, 0, 0);
         const CSessionStateMachine& s = dlg->GetSessionMachine();
@@ -179,6 +205,117 @@ TEST_F(PanelDealerTest, APositionAppearsMovesWithQuotesAndGoesWhenClosed)
     EXPECT_EQ(panel->m_strTabTitle[0], CString(u"持仓"));
     // With no position left the side summary folds away.
     EXPECT_EQ(panel->m_bExpand, 0);
+}
+
+TEST_F(PanelDealerTest, PendingOrdersListedSummedAndCancelledOneByOneAndAllAtOnce)
+{
+    Login();
+    CTradeEventStore::GetInstance()->Clear();
+    g_dealerBoxes.clear();
+    g_dealerBoxAnswer = 1; // OK
+    SetMessageBoxAnswerHook(DealerBoxHook);
+    std::shared_ptr<tagTradeProduct> gold;
+    for (const auto& [name, product] : CTradeData::GetInstance()->GetProductsCopy())
+        if (product && product->strTradeName == "XAUUSD") gold = product;
+    ASSERT_TRUE(gold);
+    RAVN5_DATA_ORDER limit;
+    limit.Symbol = u"XAUUSD";
+    limit.Type = tradeproto::kOrderLimit;
+    limit.volume = 1.0;
+    for (int i = 0; i < 3; ++i) {
+        limit.dr = i < 2 ? 1 : 2;
+        // Far from the demo price of gold (about 2,350): never filled.
+        limit.price = limit.dr == 1 ? 1000.0 + i : 5000.0;
+        Send(limit, REQ_PENDING_ORDER);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridGuaDan.GetDataRowCount() == 3; }))
+        << panel->m_gridGuaDan.GetDataRowCount() << " rows, " << CTradeData::GetInstance()->GetOrders().size() << " orders";
+    ASSERT_EQ(panel->m_gridGuaDanSum.GetDataRowCount(), 2);
+    EXPECT_EQ(panel->m_gridGuaDanSum.GetItemText(1, 2), CString(u"2.00"));
+    EXPECT_EQ(panel->m_gridGuaDanSum.GetItemText(1, 3), CString(u"2"));
+    EXPECT_EQ(panel->m_gridRealInfo.GetDataRowCount(), 3);
+
+    // One by one: the selected row through the cancel button, confirmed.
+    const CString firstId = panel->m_gridGuaDan.GetItemText(1, 9);
+    panel->m_gridGuaDan.SetSelectedCellSpan(1, 0, 1, 9);
+    panel->SendMessage(WM_INDENT_CANCELORDER, 0, 0);
+    ASSERT_EQ(panel->m_nCancelsSent, 1) << (g_dealerBoxes.empty() ? std::string() : g_dealerBoxes.back().ToUtf8());
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridGuaDan.GetDataRowCount() == 2; }));
+    int row = 0;
+    EXPECT_FALSE(panel->m_gridGuaDan.FindItem(9, firstId, 1, row));
+    // The newest row was the sell order: its group goes, the buys stay.
+    ASSERT_EQ(panel->m_gridGuaDanSum.GetDataRowCount(), 1);
+    EXPECT_EQ(panel->m_gridGuaDanSum.GetItemText(1, 1), CString(u"买入"));
+    EXPECT_EQ(panel->m_gridGuaDanSum.GetItemText(1, 3), CString(u"2"));
+
+    // All at once from the order menu.
+    SetIndentMenuTracker([](CPngMenu&, CWnd*) { return UINT(1478); });
+    panel->OnGuaDanRClick(1, 0);
+    EXPECT_EQ(panel->m_nCancelsSent, 3);
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridGuaDan.GetDataRowCount() == 0; }));
+    EXPECT_EQ(panel->m_gridGuaDanSum.GetDataRowCount(), 0);
+    EXPECT_EQ(panel->m_strTabTitle[1], LoadLangText(16009));
+}
+
+TEST_F(PanelDealerTest, DealsProfitAndSummaryAfterTradesThenAClockChangeAndTheSettlement)
+{
+    Login();
+    CTradeData* store = CTradeData::GetInstance();
+    RAVN5_DATA_ORDER buy;
+    buy.Symbol = u"XAUUSD";
+    buy.dr = 1;
+    buy.Type = tradeproto::kOrderMarket;
+    buy.volume = 1.0;
+    Send(buy, REQ_MARKET_ORDER);
+    buy.volume = 2.0;
+    Send(buy, REQ_MARKET_ORDER);
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridChiCang.GetDataRowCount() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridTodayDeal.GetDataRowCount() >= 2; }));
+    // Every quote tick brings the summary up to date; the first one also
+    // makes the total row.
+    GetTradeWindows()->UpdatePositionSummary("XAUUSD");
+    // The per-product summary: one buy row of 3 lots and the total row.
+    ASSERT_EQ(panel->m_gridChiCangSum.GetDataRowCount(), 2);
+    EXPECT_EQ(panel->m_gridChiCangSum.GetItemText(1, 2), CString(u"3.00"));
+    EXPECT_EQ(panel->m_gridChiCangSum.GetItemText(1, 1), LoadLangText(23558));
+
+    // Close the first position: a closing deal in both lists.
+    const CString id = panel->m_gridChiCang.GetItemText(2, 11);
+    RAVN5_DATA_ORDER close;
+    close.pos = static_cast<DWORD>(std::stoul(id.ToUtf8()));
+    close.Type = tradeproto::kOrderMarket;
+    Send(close, REQ_MARKET_CLOSE);
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridTodayWin.GetDataRowCount() == 1; }));
+    const int deals = panel->m_gridTodayDeal.GetDataRowCount();
+    EXPECT_EQ(panel->m_gridTodayDeal.GetItemText(1, 4), LoadLangText(76001));
+    EXPECT_EQ(panel->m_gridTodayWin.GetItemText(1, 9), id);
+    ASSERT_EQ(panel->m_gridTodayWinSum.GetDataRowCount(), 2);
+    auto deal = store->FindDeal(static_cast<DWORD>(std::stoul(panel->m_gridTodayWin.GetItemText(1, 8).ToUtf8())));
+    ASSERT_TRUE(deal);
+    EXPECT_EQ(panel->m_gridTodayWinSum.GetItemText(2, 5), FormatMoney(deal->Profit));
+    ASSERT_TRUE(WaitUntil([&] {
+        GetTradeWindows()->UpdatePositionSummary("XAUUSD");
+        return panel->m_gridChiCangSum.GetItemText(1, 2) == CString(u"2.00");
+    }));
+
+    // A clock change rewrites the time cells in the new zone.
+    const CString before = panel->m_gridTodayWin.GetItemText(1, 11);
+    panel->m_gridTodayWin.SetItemText(1, 11, u"x");
+    GetTradeWindows()->ReloadTexts();
+    EXPECT_EQ(panel->m_gridTodayWin.GetItemText(1, 11), before);
+
+    // The settlement notice empties the day lists; positions stay.
+    IndentClearTodayLists();
+    EXPECT_EQ(panel->m_gridTodayDeal.GetDataRowCount(), 0);
+    EXPECT_EQ(panel->m_gridTodayWin.GetDataRowCount(), 0);
+    EXPECT_EQ(panel->m_gridTodayWinSum.GetDataRowCount(), 0);
+    EXPECT_EQ(panel->m_gridChiCang.GetDataRowCount(), 1);
+    EXPECT_GT(deals, 0);
+
+    // A burst of events keeps the list bounded.
+    for (int i = 0; i < 700; ++i) GetTradeWindows()->AddTradeEvent(TE_DEAL, 5000u + i, u"XAUUSD", 1, false);
+    EXPECT_EQ(panel->m_gridRealInfo.GetDataRowCount(), CDlgIndent::kMaxRealInfoRows);
+    EXPECT_EQ(CTradeEventStore::GetInstance()->GetCount(), CTradeEventStore::kMaxLines);
 }
 
 } // namespace

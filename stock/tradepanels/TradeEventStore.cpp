@@ -1,0 +1,66 @@
+#include "tradepanels/TradeEventStore.h"
+
+#include "core/LangPublic.h"
+#include "tradepanels/TradePanelCommon.h"
+#include "tradesession/TradeTexts.h"
+#include "tradesession/TradeWindows.h"
+
+namespace {
+
+// Kind texts of the worded events, by ETradeEvent.
+constexpr UINT kEventKindTexts[] = {79010, 79011, 79012, 79013, 79014, 79015, 79016, 79017};
+
+CString EventIdText(const CString& symbol, DWORD id)
+{
+    CString t;
+    t.Format(u"%s #%u", symbol, id);
+    return t;
+}
+
+} // namespace
+
+CTradeEventStore* CTradeEventStore::GetInstance()
+{
+    static CTradeEventStore store;
+    return &store;
+}
+
+const tagRealInfoItem& CTradeEventStore::AddLine(const tagRealInfoItem& line)
+{
+    m_lines.push_back(line);
+    while (m_lines.size() > kMaxLines) m_lines.pop_front();
+    return m_lines.back();
+}
+
+const tagRealInfoItem& CTradeEventStore::AddEvent(int64_t time, int event, DWORD id, const CString& symbol, int code)
+{
+    tagRealInfoItem line;
+    line.time = time;
+    line.kind = static_cast<BYTE>(event);
+    line.nEvent = event;
+    line.nId = id;
+    line.strSymbol = symbol;
+    line.nCode = code;
+    return AddLine(line);
+}
+
+void WordRealInfoItem(const tagRealInfoItem& line, CString& kind, CString& text)
+{
+    if (line.nEvent < 0 || line.nEvent >= static_cast<int>(std::size(kEventKindTexts))) {
+        const bool simplified = g_nLanguage == LANG_GB;
+        kind = simplified ? line.strKind : line.strKindBig5;
+        text = simplified ? line.strText : line.strTextBig5;
+        return;
+    }
+    kind = LoadLangText(kEventKindTexts[line.nEvent]);
+    switch (line.nEvent) {
+    case TE_FAILURE: text = LoadTradeErrorText(line.nCode); break;
+    case TE_DEAL: {
+        const tagDealReasonTexts r = GetDealReasonTexts(line.nCode);
+        text = EventIdText(line.strSymbol, line.nId);
+        if (r.nOpenCloseText) text += CString(u" ") + LoadLangText(r.nOpenCloseText);
+        break;
+    }
+    default: text = EventIdText(line.strSymbol, line.nId); break;
+    }
+}
