@@ -31,7 +31,7 @@ struct tagAccountLabel
     const char16_t* literal; // creation text when not null
     UINT createId, reloadId;
 };
-const tagAccountLabel kAccountLabels[] = {
+const tagAccountLabel kSummaryLabels[] = {
     {0, 0, nullptr, 16018, 16018}, {1, 0, u"货币", 0, 61578},        {1, 2, nullptr, 16021, 16021},
     {2, 0, nullptr, 16024, 62203}, {2, 2, nullptr, 16027, 16036},    {3, 0, u"斩仓保证金", 0, 46156},
     {3, 2, nullptr, 16030, 16030}, {4, 0, nullptr, 16033, 16033},    {4, 2, u"保证金水平", 0, 46159},
@@ -91,7 +91,7 @@ BOOL CDlgAccount::OnInitDialog()
     m_grid.SetItemText(0, 2, u"");
     m_grid.SetItemText(0, 3, u"");
     for (int c = 0; c < 4; ++c) m_grid.SetColumnWidth(c, (c % 2) ? 150 : 100);
-    for (const tagAccountLabel& l : kAccountLabels)
+    for (const tagAccountLabel& l : kSummaryLabels)
         m_grid.SetItemText(l.row, l.col, l.literal ? CString(l.literal) : LoadLangText(l.createId));
     m_grid.EnableWindow(FALSE);
     if (CWnd* owner = GetParent()) {
@@ -159,7 +159,7 @@ void CDlgAccount::UpdateAccountValues()
 void CDlgAccount::ReloadTexts()
 {
     SetWindowText(LoadLangText(16015));
-    for (const tagAccountLabel& l : kAccountLabels)
+    for (const tagAccountLabel& l : kSummaryLabels)
         if (l.reloadId) m_grid.SetItemText(l.row, l.col, LoadLangText(l.reloadId));
     m_grid.Invalidate();
 }
