@@ -112,6 +112,8 @@ public:
     void SetIndicatorByName(const CString& strName);
     LRESULT OnDataChanged(WPARAM nChange, LPARAM nId);
     LRESULT OnRestoreHabits();
+    // Activates the shown chart when the data layer became ready after it was shown.
+    void ActivateWhenReady();
 
     // ---- commands ----
     // True when the view handled the command.

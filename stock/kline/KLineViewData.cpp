@@ -4,6 +4,7 @@
 
 #include "core/ClientConfig.h"
 #include "core/Config.h"
+#include "core/Log.h"
 #include "core/UserUsageHabit.h"
 #include "formula/FormulaCompute.h"
 #include "formula/FormulaRecord.h"
@@ -11,6 +12,7 @@
 #include "marketdata/Data.h"
 #include "marketdata/DataInterface.h"
 #include "marketdata/MarketFormat.h"
+#include "marketdata/State.h"
 #include "shell/LayoutManager.h"
 #include "shell/MainView.h"
 #include "tradesession/ProductGroup.h"
@@ -184,6 +186,9 @@ LRESULT CKLineView::OnDataChanged(WPARAM nChange, LPARAM lParam)
     case 25:
         m_title.LoadBlocks();
         m_title.RebuildBlockProducts();
+        // The product's name may have arrived with the dictionary.
+        if (m_nCode != 0) m_title.SetSymbol(DWORD(m_nCode));
+        ActivateWhenReady();
         break;
     case 16: {
         const CConfig* cfg = CConfig::GetInstance();
@@ -224,6 +229,7 @@ LRESULT CKLineView::OnDataChanged(WPARAM nChange, LPARAM lParam)
         m_pTick->UpdateData(id, FALSE);
         m_pFenShi->UpdateData(id, FALSE);
         m_kline.UpdateData(id, FALSE);
+        ActivateWhenReady();
         break;
     case 37:
         if (id == m_nCode) {
@@ -252,6 +258,23 @@ LRESULT CKLineView::OnDataChanged(WPARAM nChange, LPARAM lParam)
     default: break;
     }
     return 0;
+}
+
+void CKLineView::ActivateWhenReady()
+{
+    // A page made before the login showed its chart without a product or
+    // data; once the data layer is ready the chart takes the first product
+    // (as a refresh would) and starts loading.
+    if (!CState::GetInstance()->m_bDataReady.load()) return;
+    if (m_nCode == 0) {
+        const int first = CClientConfig::GetInstance()->GetConfigInt(CFG_FIRSTQUERYID);
+        tagDictItem item;
+        if (!CData::GetInstance()->m_dict.GetItem(DWORD(first), item)) return;
+        SetProduct(first, item.ClassKey());
+    }
+    if (m_nChartMode != CHART_MODE_KLINE || m_kline.m_bActive) return;
+    m_kline.SetSymbol(DWORD(m_nCode), TRUE); // its digits come with the dictionary
+    m_kline.SetActive(TRUE);
 }
 
 void CKLineView::OnTradeEvent(const CString&, const void*, int, int) { RefreshTradeLines(); }
