@@ -5,6 +5,7 @@
 // the base (it logs the request).
 #include "app/AppTradeWindows.h"
 
+#include "orders/DlgFlashTradeShow.h"
 #include "orders/OrderTicketEntry.h"
 #include "tradepanels/IndentFeed.h"
 #include "tradesession/TradeData.h"
@@ -14,12 +15,14 @@
 bool CAppTradeWindows::IsDialogVisible(ETradeDialog dialog) const
 {
     if (dialog == TD_TICKET) return OrderTicketIsVisible();
+    if (dialog == TD_FLASH) return FlashPanelIsVisible();
     return ITradeWindows::IsDialogVisible(dialog);
 }
 
 bool CAppTradeWindows::DialogWaitsFor(ETradeDialog dialog, DWORD id) const
 {
     if (dialog == TD_TICKET) return OrderTicketWaitsFor(id);
+    if (dialog == TD_FLASH) return FlashPanelWaitsFor(id);
     return ITradeWindows::DialogWaitsFor(dialog, id);
 }
 
@@ -34,17 +37,21 @@ void CAppTradeWindows::BringTradeDialogToTop()
 
 void CAppTradeWindows::OpenOrderTicket(const tagOddOpenParam& param) { OrderTicketOpen(param); }
 
+bool CAppTradeWindows::SendFlashOrder(const RAVN5_DATA_ORDER& order) { return FlashPanelSendOrder(order); }
+
 void CAppTradeWindows::OpenModifyOrder(const RAVN5_DATA_ORDER& order, int kind) { OrderTicketOpenModify(order, kind); }
 
 void CAppTradeWindows::OnOrderResult(ETradeDialog dialog, const RAVN5_DATA_ORDER& order, int result)
 {
     if (dialog == TD_TICKET) return OrderTicketOnOrderResult(order, result);
+    if (dialog == TD_FLASH) return FlashPanelOnOrderResult(order, result);
     ITradeWindows::OnOrderResult(dialog, order, result);
 }
 
 void CAppTradeWindows::OnPositionResult(ETradeDialog dialog, const RAVN5_CHICANG_INDENT& row, int result)
 {
     if (dialog == TD_TICKET) return OrderTicketOnPositionResult(row, result);
+    if (dialog == TD_FLASH) return FlashPanelOnPositionResult(row, result);
     ITradeWindows::OnPositionResult(dialog, row, result);
 }
 
@@ -52,6 +59,7 @@ void CAppTradeWindows::OnFailure(int kind, DWORD ret, const std::string& comment
 {
     if (kind == REQ_MARKET_ORDER || kind == REQ_PENDING_ORDER || kind == REQ_MODIFY_ORDER)
         return OrderTicketOnFailure(kind, ret);
+    if (kind == REQ_FLASH_ORDER) return FlashPanelOnFailure(ret);
     ITradeWindows::OnFailure(kind, ret, comment);
 }
 
