@@ -6,6 +6,7 @@
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "marketdata/State.h"
+#include "orders/DlgFlashTradeShow.h"
 #include "orders/DlgOdd.h"
 #include "orders/OrderFeedback.h"
 #include "orders/OrderTicketEntry.h"
@@ -79,6 +80,7 @@ protected:
     {
         ::kill(dealer.Pid(), SIGCONT);
         DestroyOrderTicket();
+        DestroyFlashTradePanel();
         ShutdownTradeModule();
         dlg = nullptr;
         SetMessageBoxAnswerHook(nullptr);
@@ -780,4 +782,60 @@ TEST_F(OrderTicketDealerTest, LotPresetsAndQuoteTicks)
     EXPECT_DOUBLE_EQ(t->m_quote.dValues[1], 2352.5);
     EXPECT_DOUBLE_EQ(t->m_quotes["XAUUSD"].dValues[1], 2340.5);
     t->m_nSubmitState = 0;
+}
+
+// One-click: one start sends one order, whose position ends the panel's
+// wait; a start while it is in progress is refused, and lots off the
+// product's step are refused before anything is sent.
+TEST_F(OrderTicketDealerTest, OneClickSendsOncePerStartAndNeverReplacesAnOrderInProgress)
+{
+    Login();
+    CTradeData* store = CTradeData::GetInstance();
+    auto product = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    ASSERT_TRUE(product && product->pSymbol);
+    RAVN5_DATA_ORDER o;
+    o.AccountID = store->GetCurrentAccount().AccID;
+    o.UserID = store->GetUser().uID;
+    o.GroupID = store->GetGroupID();
+    o.dr = 1;
+    o.Type = tradeproto::kOrderMarket;
+    o.Status = 1;
+    o.Symbol = u"XAUUSD";
+    o.volume = 0.2;
+    o.price = 2350.5;
+    o.validity = 1;
+
+    RAVN5_DATA_ORDER bad = o;
+    tagOddProductParams p;
+    LoadProductParams(*product->pSymbol, p);
+    bad.volume = p.dMinLots + p.dLotStep / 2;
+    g_boxes.clear();
+    EXPECT_FALSE(windows.SendFlashOrder(bad));
+    EXPECT_EQ(g_boxes.size(), 1u);
+    EXPECT_FALSE(FlashPanelIsVisible());
+
+    const size_t before = store->GetPositionCount();
+    ASSERT_TRUE(windows.SendFlashOrder(o));
+    CDlgFlashTradeShow* panel = FindFlashTradePanel();
+    ASSERT_TRUE(panel && panel->IsWindowVisible());
+    // A second click while the first is under way changes nothing.
+    RAVN5_DATA_ORDER other = o;
+    other.volume = 0.5;
+    EXPECT_FALSE(windows.SendFlashOrder(other));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_bSent != 0; }));
+    EXPECT_FALSE(windows.SendFlashOrder(other));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_bBusy == 0; }, 8000));
+    EXPECT_EQ(panel->m_nResult, 0);
+    EXPECT_DOUBLE_EQ(panel->m_position.lots, 0.2);
+    ASSERT_TRUE(WaitUntil([&] { return store->GetPositionCount() == before + 1; }));
+    EXPECT_EQ(panel->m_orderSent.volume, 0.2);
+    EXPECT_EQ(panel->GetButtonText(), CTextRes::GetInstance()->LoadStringW(7437));
+    // The panel stays until its button; then the next click goes out again.
+    EXPECT_TRUE(panel->IsWindowVisible());
+    panel->SendMessage(WM_FLASH_BUTTON);
+    EXPECT_FALSE(panel->IsWindowVisible());
+    ASSERT_TRUE(windows.SendFlashOrder(other));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_bBusy == 0; }, 8000));
+    EXPECT_EQ(panel->m_nResult, 0);
+    EXPECT_TRUE(WaitUntil([&] { return store->GetPositionCount() == before + 2; }));
 }
