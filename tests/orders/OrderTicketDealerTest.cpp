@@ -27,6 +27,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 
@@ -838,4 +839,58 @@ TEST_F(OrderTicketDealerTest, OneClickSendsOncePerStartAndNeverReplacesAnOrderIn
     ASSERT_TRUE(WaitUntil([&] { return panel->m_bBusy == 0; }, 8000));
     EXPECT_EQ(panel->m_nResult, 0);
     EXPECT_TRUE(WaitUntil([&] { return store->GetPositionCount() == before + 2; }));
+}
+
+// The painted form in both skins: the body, the stop-section button and the
+// painted texts (lots range, stop hints, "---" for an empty stop); the fold
+// does nothing for a guest.
+TEST_F(OrderTicketDealerTest, PaintedViewFollowsTheSkinAndShowsHintsAndProfits)
+{
+    Login();
+    CDlgOdd* t = Open(1, 0);
+    ASSERT_TRUE(t);
+    const char* out = std::getenv("RAVN5_TICKET_SHOTS");
+    auto shot = [&](const char* name) {
+        QImage img = t->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (out) img.save(QString(out) + "/" + name + ".png");
+        return img;
+    };
+    CState::s_bGuestLogin = true;
+    t->ToggleStopSection();
+    EXPECT_EQ(t->m_bStopExpanded, 0);
+    CState::s_bGuestLogin = false;
+    t->ToggleStopSection();
+    ASSERT_EQ(t->m_bStopExpanded, 1);
+    CRect rc;
+    t->GetClientRect(&rc);
+    EXPECT_EQ(rc.Height(), 455);
+    t->SetStopLossBox(true);
+    Type(t->m_editLots, u"1");
+    QImage black = shot("ticket_black");
+    EXPECT_EQ(black.pixel(405, 440), qRgb(0x2A, 0x2A, 0x2B));
+    EXPECT_EQ(black.pixel(314, 193), qRgb(0x10, 0x17, 0x17));
+    // The hints and profits the painter wrote.
+    EXPECT_EQ(t->m_strLotsRange.Left(1), CString(u"("));
+    EXPECT_EQ(t->m_strSlHint.Left(1), CString(u"≤")); // a buy's stop loss lies below
+    EXPECT_EQ(t->m_strTpHint.Left(1), CString(u"≥"));
+    EXPECT_EQ(t->m_strTpProfit, CString(u"---")); // take profit not set
+    EXPECT_NE(t->m_strSlProfit, CString(u"---"));
+    Type(t->m_editStopLoss, u"0");
+    t->RefreshPaintedTexts();
+    EXPECT_EQ(t->m_strSlProfit, CString(u"---"));
+    // A stop set gives a figure in place of the dashes.
+    CString sl;
+    sl.Format(u"%.2f", t->m_quote.dValues[1] - 10);
+    Type(t->m_editStopLoss, sl);
+    t->RefreshPaintedTexts();
+    EXPECT_NE(t->m_strSlProfit, CString(u"---"));
+    EXPECT_NE(t->m_strBand.Find(u" - "), -1);
+
+    CConfig::GetInstance()->m_nSkinStyle = 1;
+    t->ApplySkin();
+    QImage white = shot("ticket_white");
+    CConfig::GetInstance()->m_nSkinStyle = 0;
+    t->ApplySkin();
+    EXPECT_EQ(white.pixel(405, 440), qRgb(0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(white.pixel(314, 193), qRgb(0xE6, 0xE6, 0xE6));
 }
