@@ -6,6 +6,7 @@
 #include "app/AppTradeWindows.h"
 
 #include "orders/DlgFlashTradeShow.h"
+#include "orders/DlgTradeSetting.h"
 #include "orders/OrderTicketEntry.h"
 #include "tradepanels/IndentFeed.h"
 #include "tradesession/TradeData.h"
@@ -38,6 +39,8 @@ void CAppTradeWindows::BringTradeDialogToTop()
 void CAppTradeWindows::OpenOrderTicket(const tagOddOpenParam& param) { OrderTicketOpen(param); }
 
 bool CAppTradeWindows::SendFlashOrder(const RAVN5_DATA_ORDER& order) { return FlashPanelSendOrder(order); }
+
+void CAppTradeWindows::OpenTradePreferences() { ::OpenTradePreferences(); }
 
 void CAppTradeWindows::OpenModifyOrder(const RAVN5_DATA_ORDER& order, int kind) { OrderTicketOpenModify(order, kind); }
 
