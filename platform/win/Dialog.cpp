@@ -328,6 +328,7 @@ BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     else if (style & ES_CENTER)
         e->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    if (style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
     if (m_bRouteInput) AttachRouting();
     return TRUE;
 }

@@ -154,6 +154,7 @@ private:
 constexpr DWORD ES_LEFT = 0x0000;
 constexpr DWORD ES_CENTER = 0x0001;
 constexpr DWORD ES_RIGHT = 0x0002;
+constexpr DWORD ES_PASSWORD = 0x0020; // typed text shown masked
 constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 constexpr DWORD ES_NUMBER = 0x2000;
 constexpr UINT EN_CHANGE = 0x0300;

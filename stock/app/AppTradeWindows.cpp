@@ -5,6 +5,8 @@
 // the base (it logs the request).
 #include "app/AppTradeWindows.h"
 
+#include "orders/DlgFlashTradeShow.h"
+#include "orders/DlgTradeSetting.h"
 #include "orders/OrderTicketEntry.h"
 #include "shell/MainView.h"
 #include "shell/TradePaneContainer.h"
@@ -18,12 +20,14 @@
 bool CAppTradeWindows::IsDialogVisible(ETradeDialog dialog) const
 {
     if (dialog == TD_TICKET) return OrderTicketIsVisible();
+    if (dialog == TD_FLASH) return FlashPanelIsVisible();
     return ITradeWindows::IsDialogVisible(dialog);
 }
 
 bool CAppTradeWindows::DialogWaitsFor(ETradeDialog dialog, DWORD id) const
 {
     if (dialog == TD_TICKET) return OrderTicketWaitsFor(id);
+    if (dialog == TD_FLASH) return FlashPanelWaitsFor(id);
     return ITradeWindows::DialogWaitsFor(dialog, id);
 }
 
@@ -38,17 +42,23 @@ void CAppTradeWindows::BringTradeDialogToTop()
 
 void CAppTradeWindows::OpenOrderTicket(const tagOddOpenParam& param) { OrderTicketOpen(param); }
 
+bool CAppTradeWindows::SendFlashOrder(const RAVN5_DATA_ORDER& order) { return FlashPanelSendOrder(order); }
+
+void CAppTradeWindows::OpenTradePreferences() { ::OpenTradePreferences(); }
+
 void CAppTradeWindows::OpenModifyOrder(const RAVN5_DATA_ORDER& order, int kind) { OrderTicketOpenModify(order, kind); }
 
 void CAppTradeWindows::OnOrderResult(ETradeDialog dialog, const RAVN5_DATA_ORDER& order, int result)
 {
     if (dialog == TD_TICKET) return OrderTicketOnOrderResult(order, result);
+    if (dialog == TD_FLASH) return FlashPanelOnOrderResult(order, result);
     ITradeWindows::OnOrderResult(dialog, order, result);
 }
 
 void CAppTradeWindows::OnPositionResult(ETradeDialog dialog, const RAVN5_CHICANG_INDENT& row, int result)
 {
     if (dialog == TD_TICKET) return OrderTicketOnPositionResult(row, result);
+    if (dialog == TD_FLASH) return FlashPanelOnPositionResult(row, result);
     ITradeWindows::OnPositionResult(dialog, row, result);
 }
 
@@ -56,6 +66,7 @@ void CAppTradeWindows::OnFailure(int kind, DWORD ret, const std::string& comment
 {
     if (kind == REQ_MARKET_ORDER || kind == REQ_PENDING_ORDER || kind == REQ_MODIFY_ORDER)
         return OrderTicketOnFailure(kind, ret);
+    if (kind == REQ_FLASH_ORDER) return FlashPanelOnFailure(ret);
     ITradeWindows::OnFailure(kind, ret, comment);
 }
 

@@ -13,6 +13,8 @@ public:
     void BringTradeDialogToTop() override;
     void OpenOrderTicket(const tagOddOpenParam& param) override;
     void OpenModifyOrder(const RAVN5_DATA_ORDER& order, int kind) override;
+    bool SendFlashOrder(const RAVN5_DATA_ORDER& order) override; // the one-click panel
+    void OpenTradePreferences() override;
     void OnOrderResult(ETradeDialog dialog, const RAVN5_DATA_ORDER& order, int result) override;
     void OnPositionResult(ETradeDialog dialog, const RAVN5_CHICANG_INDENT& row, int result) override;
     void OnFailure(int kind, DWORD ret, const std::string& comment) override;

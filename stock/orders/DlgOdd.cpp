@@ -244,8 +244,42 @@ BOOL CDlgOdd::OnInitDialog()
     m_editTakeProfit.SetWindowText(m_strNotSet);
     MoveWindow(0, 0, kWidth, kHeight, FALSE);
     SetTitle();
+    ApplySkin();
     UpdateControlStates();
     return TRUE;
+}
+
+void CDlgOdd::ApplySkin()
+{
+    const bool white = CConfig::GetInstance()->IsWhiteSkin();
+    const COLORREF back = white ? 0xFFFFFF : 0x2B2A2A;
+    const COLORREF label = white ? 0x000000 : 0xD6D6D6;
+    for (CMySkinRadioButton* r :
+         {&m_radioMarketBuy, &m_radioMarketSell, &m_radioLimitBuy, &m_radioLimitSell, &m_radioStopBuy, &m_radioStopSell}) {
+        r->m_crBack = white ? 0xDDDDDD : 0x525152;
+        r->m_crText = label;
+        if (r->GetSafeHwnd()) r->Invalidate(FALSE);
+    }
+    for (CMySkinCheckBox* c : {&m_chkStopLoss, &m_chkTakeProfit, &m_chkPoints}) {
+        c->m_crBackground = back;
+        c->m_crTextColor = label;
+        c->m_crBack = back;
+        c->m_crText = label;
+        if (c->GetSafeHwnd()) c->Invalidate(FALSE);
+    }
+    // The second button and the presets: dark text on light in the white
+    // skin, white text on dark in the black one; submit keeps its colour.
+    for (CPngButtonEx* b : {&m_btnSecond, &m_btnProgress, &m_btnStopSection}) {
+        b->m_crBack = white ? 0xE6E6E6 : 0x171710;
+        b->m_crText = white ? 0x000000 : 0xFFFFFF;
+        if (b->GetSafeHwnd()) b->Invalidate(FALSE);
+    }
+    for (CPngButtonEx& b : m_btnLots) {
+        b.m_crBack = white ? 0xE6E6E6 : 0x171710;
+        b.m_crText = white ? 0x000000 : 0xD6D6D6;
+        if (b.GetSafeHwnd()) b.Invalidate(FALSE);
+    }
+    if (GetSafeHwnd()) Invalidate(TRUE);
 }
 
 bool CDlgOdd::IsGuest() const { return CState::s_bGuestLogin.load(); }
@@ -1476,10 +1510,61 @@ void CDlgOdd::OnPaint()
         mem.TextOut(r.left + 2, r.top - 2, CString(u"▴"));
         mem.TextOut(r.left + 2, mid - 3, CString(u"▾"));
     }
+    RefreshPaintedTexts();
+    {
+        const CRect lotsSpin = SpinRect(m_editLots);
+        mem.TextOut(lotsSpin.right + 6, 134, m_strLotsRange);
+    }
+    if (!m_bPendingTab) {
+        mem.TextOut(210, 104, OddText(7724) + u" " + m_strBand);
+    }
+    if (m_bStopExpanded) {
+        const CRect slSpin = SpinRect(m_editStopLoss);
+        const CRect tpSpin = SpinRect(m_editTakeProfit);
+        mem.TextOut(slSpin.right + 6, 244, m_strSlHint);
+        mem.TextOut(tpSpin.right + 6, 274, m_strTpHint);
+        mem.TextOut(20, 310, OddText(61527));
+        mem.TextOut(130, 310, OddText(30162) + u": " + m_strSlProfit);
+        mem.TextOut(270, 310, OddText(70005) + u": " + m_strTpProfit);
+    }
     CString margin;
     margin.Format(u"%s %.2f", OddLabel(7), CurrentMargin());
     mem.TextOut(20, 190, margin);
     if (!m_strStatus.IsEmpty()) mem.TextOut(20, 210, m_strStatus);
+}
+
+void CDlgOdd::RefreshPaintedTexts()
+{
+    const int digits = m_product.nDigits;
+    m_strLotsRange.Format(u"(%.2f-%.0f)", m_product.dMinLots, m_product.dMaxLots);
+    // The market order's accepted band around the price of its direction.
+    const double d = m_product.nRange * std::pow(10.0, -digits);
+    const double ref = m_bBuy ? m_quote.dValues[1] : m_quote.dValues[2];
+    m_strBand.Format(u"(%s - %s)", OddFormat(digits, ref - d), OddFormat(digits, ref + d));
+    const bool buy = m_bPendingTab ? PendingTypeBuys(m_nOrderType) : m_bBuy != 0;
+    double slLimit = 0, tpLimit = 0;
+    StopLimits(slLimit, tpLimit);
+    m_strSlHint = CString(buy ? u"≤" : u"≥") + OddFormat(digits, slLimit);
+    m_strTpHint = CString(buy ? u"≥" : u"≤") + OddFormat(digits, tpLimit);
+    const double entry = StopReference();
+    double lots = 0;
+    ParseEditValue(m_editLots, m_strNotSet, lots);
+    auto profitAt = [&](const CEdit& edit, bool enabled) -> CString {
+        double stop = 0;
+        if (!enabled || !ParseEditValue(edit, m_strNotSet, stop) || std::fabs(stop) < 1e-9) return u"---";
+        if (m_bPointsMode) {
+            double sl = 0, tp = 0;
+            PointsToStopPrices(m_product, buy, stop, stop, entry, sl, tp);
+            stop = &edit == &m_editStopLoss ? sl : tp;
+        }
+        double amount = (buy ? stop - entry : entry - stop) * static_cast<double>(m_product.nContract) * lots;
+        CTradeData::GetInstance()->CalcProfitAtPrice(amount, buy ? 0 : 1, entry, m_product.strSymbol, stop);
+        CString t;
+        t.Format(u"%.2f", amount);
+        return t;
+    };
+    m_strSlProfit = profitAt(m_editStopLoss, m_bSlEnabled != 0);
+    m_strTpProfit = profitAt(m_editTakeProfit, m_bTpEnabled != 0);
 }
 
 // The spin arrows right of the price, lots, stop-loss and take-profit edits:

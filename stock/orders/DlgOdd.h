@@ -122,6 +122,8 @@ public:
     void FillDefaultStops(bool stopLoss, bool takeProfit);
     // Every text of the ticket again (language switch).
     void ReloadTexts();
+    // The controls' colours for the current skin (skin switch; also at creation).
+    void ApplySkin();
     // The margin the lots in the edit need (0 without product).
     double CurrentMargin() const;
     void SetValidity(int validity); // 1 or 2
@@ -211,6 +213,17 @@ public:
     CMySkinRadioButton m_radioStopSell;
     int m_nSecondTag = 0; // 100 while the second button offers the deposit page
     DWORD m_nQuoteCode = 0; // the quote code the ticket is subscribed to
+
+    // The painted texts of the form, refreshed before each paint: the
+    // execution band of the market page, the lots range, the limit hint and
+    // the expected profit of each stop ("---" when the stop is empty or 0).
+    void RefreshPaintedTexts();
+    CString m_strBand;
+    CString m_strLotsRange;
+    CString m_strSlHint;
+    CString m_strTpHint;
+    CString m_strSlProfit;
+    CString m_strTpProfit;
 
     // The text the result panel shows (tests read it).
     CString GetResultText() const;

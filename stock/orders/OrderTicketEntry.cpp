@@ -1,5 +1,7 @@
 #include "orders/OrderTicketEntry.h"
 
+#include "orders/DlgFlashTradeShow.h"
+
 #include "orders/DlgOdd.h"
 #include "tradesession/TradeData.h"
 
@@ -80,11 +82,13 @@ void OrderTicketOnQuote(const tagQuoteSnapshot& quote)
 
 bool COrderTicketWindows::IsDialogVisible(ETradeDialog dialog) const
 {
+    if (dialog == TD_FLASH) return FlashPanelIsVisible();
     return dialog == TD_TICKET ? OrderTicketIsVisible() : ITradeWindows::IsDialogVisible(dialog);
 }
 
 bool COrderTicketWindows::DialogWaitsFor(ETradeDialog dialog, DWORD id) const
 {
+    if (dialog == TD_FLASH) return FlashPanelWaitsFor(id);
     return dialog == TD_TICKET ? OrderTicketWaitsFor(id) : ITradeWindows::DialogWaitsFor(dialog, id);
 }
 
@@ -101,6 +105,8 @@ void COrderTicketWindows::OnOrderResult(ETradeDialog dialog, const RAVN5_DATA_OR
 {
     if (dialog == TD_TICKET)
         OrderTicketOnOrderResult(order, result);
+    else if (dialog == TD_FLASH)
+        FlashPanelOnOrderResult(order, result);
     else
         ITradeWindows::OnOrderResult(dialog, order, result);
 }
@@ -109,6 +115,8 @@ void COrderTicketWindows::OnPositionResult(ETradeDialog dialog, const RAVN5_CHIC
 {
     if (dialog == TD_TICKET)
         OrderTicketOnPositionResult(row, result);
+    else if (dialog == TD_FLASH)
+        FlashPanelOnPositionResult(row, result);
     else
         ITradeWindows::OnPositionResult(dialog, row, result);
 }
@@ -117,9 +125,13 @@ void COrderTicketWindows::OnFailure(int kind, DWORD ret, const std::string& comm
 {
     if (kind == REQ_MARKET_ORDER || kind == REQ_PENDING_ORDER || kind == REQ_MODIFY_ORDER)
         OrderTicketOnFailure(kind, ret);
+    else if (kind == REQ_FLASH_ORDER)
+        FlashPanelOnFailure(ret);
     else
         ITradeWindows::OnFailure(kind, ret, comment);
 }
+
+bool COrderTicketWindows::SendFlashOrder(const RAVN5_DATA_ORDER& order) { return FlashPanelSendOrder(order); }
 
 void COrderTicketWindows::OnQuoteUpdate(const tagQuoteSnapshot& quote) { OrderTicketOnQuote(quote); }
 

@@ -35,6 +35,8 @@ public:
     void OnOrderResult(ETradeDialog dialog, const RAVN5_DATA_ORDER& order, int result) override;
     void OnPositionResult(ETradeDialog dialog, const RAVN5_CHICANG_INDENT& row, int result) override;
     void OnFailure(int kind, DWORD ret, const std::string& comment) override;
+    // The one-click panel.
+    bool SendFlashOrder(const RAVN5_DATA_ORDER& order) override;
     void OnQuoteUpdate(const tagQuoteSnapshot& quote) override;
     void ReloadTexts() override;
 };

@@ -92,10 +92,24 @@ tagProxySetting CHostRotation::ReadProxy() const
     proxy.nPort = static_cast<uint16_t>(port <= 65535 ? port : 0);
     GetPrivateProfileStringW(u"SetWeb", u"Name", u"", buf, 259, ini);
     proxy.strUser = CString(buf).ToUtf8();
-    GetPrivateProfileStringW(u"SetWeb", u"Password", u"", buf, 259, ini);
+    // The user's own file first; a password that an older version left in
+    // the server ini is still honoured until the proxy dialog saves.
+    GetPrivateProfileStringW(u"SetWeb", u"Password", u"\x01", buf, 259, ProxyPasswordIniPath());
+    if (CString(buf) == u"\x01") GetPrivateProfileStringW(u"SetWeb", u"Password", u"", buf, 259, ini);
     proxy.strPassword = CString(buf).ToUtf8();
     return proxy;
 }
+
+namespace {
+CString g_proxyPasswordIni;
+}
+
+CString ProxyPasswordIniPath()
+{
+    return g_proxyPasswordIni.IsEmpty() ? GetAppFolder() + u"UserData/proxy.ini" : g_proxyPasswordIni;
+}
+
+void SetProxyPasswordIniPathForTest(const CString& path) { g_proxyPasswordIni = path; }
 
 bool CHostRotation::NextHost(int session)
 {

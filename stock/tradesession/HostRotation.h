@@ -18,6 +18,12 @@ struct tagProxySetting
     std::string strPassword;
 };
 
+// The proxy password lives only in the user's own file (owner-only), not in
+// the shared server ini: "<program folder>UserData/proxy.ini", section
+// "SetWeb", key "Password". Tests may point it elsewhere (empty restores).
+CString ProxyPasswordIniPath();
+void SetProxyPasswordIniPathForTest(const CString& path);
+
 class CHostRotation
 {
 public:

@@ -79,6 +79,9 @@ public:
     // One-click order: the panel records the request (kind 2), sends it and
     // starts its time-out; false when it did not take the order.
     virtual bool SendFlashOrder(const RAVN5_DATA_ORDER& order);
+    // The account's trade preferences (trade mode, close mode, default lots),
+    // opened from the trade side's settings entry.
+    virtual void OpenTradePreferences() {}
 
     // ---- results handed to the waiting dialog ----
     // An order reply (awaited order copy) and its result (0 success).

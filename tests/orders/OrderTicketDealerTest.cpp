@@ -6,6 +6,7 @@
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "marketdata/State.h"
+#include "orders/DlgFlashTradeShow.h"
 #include "orders/DlgOdd.h"
 #include "orders/OrderFeedback.h"
 #include "orders/OrderTicketEntry.h"
@@ -26,6 +27,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 
@@ -79,6 +81,7 @@ protected:
     {
         ::kill(dealer.Pid(), SIGCONT);
         DestroyOrderTicket();
+        DestroyFlashTradePanel();
         ShutdownTradeModule();
         dlg = nullptr;
         SetMessageBoxAnswerHook(nullptr);
@@ -780,4 +783,114 @@ TEST_F(OrderTicketDealerTest, LotPresetsAndQuoteTicks)
     EXPECT_DOUBLE_EQ(t->m_quote.dValues[1], 2352.5);
     EXPECT_DOUBLE_EQ(t->m_quotes["XAUUSD"].dValues[1], 2340.5);
     t->m_nSubmitState = 0;
+}
+
+// One-click: one start sends one order, whose position ends the panel's
+// wait; a start while it is in progress is refused, and lots off the
+// product's step are refused before anything is sent.
+TEST_F(OrderTicketDealerTest, OneClickSendsOncePerStartAndNeverReplacesAnOrderInProgress)
+{
+    Login();
+    CTradeData* store = CTradeData::GetInstance();
+    auto product = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    ASSERT_TRUE(product && product->pSymbol);
+    RAVN5_DATA_ORDER o;
+    o.AccountID = store->GetCurrentAccount().AccID;
+    o.UserID = store->GetUser().uID;
+    o.GroupID = store->GetGroupID();
+    o.dr = 1;
+    o.Type = tradeproto::kOrderMarket;
+    o.Status = 1;
+    o.Symbol = u"XAUUSD";
+    o.volume = 0.2;
+    o.price = 2350.5;
+    o.validity = 1;
+
+    RAVN5_DATA_ORDER bad = o;
+    tagOddProductParams p;
+    LoadProductParams(*product->pSymbol, p);
+    bad.volume = p.dMinLots + p.dLotStep / 2;
+    g_boxes.clear();
+    EXPECT_FALSE(windows.SendFlashOrder(bad));
+    EXPECT_EQ(g_boxes.size(), 1u);
+    EXPECT_FALSE(FlashPanelIsVisible());
+
+    const size_t before = store->GetPositionCount();
+    ASSERT_TRUE(windows.SendFlashOrder(o));
+    CDlgFlashTradeShow* panel = FindFlashTradePanel();
+    ASSERT_TRUE(panel && panel->IsWindowVisible());
+    // A second click while the first is under way changes nothing.
+    RAVN5_DATA_ORDER other = o;
+    other.volume = 0.5;
+    EXPECT_FALSE(windows.SendFlashOrder(other));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_bSent != 0; }));
+    EXPECT_FALSE(windows.SendFlashOrder(other));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_bBusy == 0; }, 8000));
+    EXPECT_EQ(panel->m_nResult, 0);
+    EXPECT_DOUBLE_EQ(panel->m_position.lots, 0.2);
+    ASSERT_TRUE(WaitUntil([&] { return store->GetPositionCount() == before + 1; }));
+    EXPECT_EQ(panel->m_orderSent.volume, 0.2);
+    EXPECT_EQ(panel->GetButtonText(), CTextRes::GetInstance()->LoadStringW(7437));
+    // The panel stays until its button; then the next click goes out again.
+    EXPECT_TRUE(panel->IsWindowVisible());
+    panel->SendMessage(WM_FLASH_BUTTON);
+    EXPECT_FALSE(panel->IsWindowVisible());
+    ASSERT_TRUE(windows.SendFlashOrder(other));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_bBusy == 0; }, 8000));
+    EXPECT_EQ(panel->m_nResult, 0);
+    EXPECT_TRUE(WaitUntil([&] { return store->GetPositionCount() == before + 2; }));
+}
+
+// The painted form in both skins: the body, the stop-section button and the
+// painted texts (lots range, stop hints, "---" for an empty stop); the fold
+// does nothing for a guest.
+TEST_F(OrderTicketDealerTest, PaintedViewFollowsTheSkinAndShowsHintsAndProfits)
+{
+    Login();
+    CDlgOdd* t = Open(1, 0);
+    ASSERT_TRUE(t);
+    const char* out = std::getenv("RAVN5_TICKET_SHOTS");
+    auto shot = [&](const char* name) {
+        QImage img = t->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (out) img.save(QString(out) + "/" + name + ".png");
+        return img;
+    };
+    CState::s_bGuestLogin = true;
+    t->ToggleStopSection();
+    EXPECT_EQ(t->m_bStopExpanded, 0);
+    CState::s_bGuestLogin = false;
+    t->ToggleStopSection();
+    ASSERT_EQ(t->m_bStopExpanded, 1);
+    CRect rc;
+    t->GetClientRect(&rc);
+    EXPECT_EQ(rc.Height(), 455);
+    t->SetStopLossBox(true);
+    Type(t->m_editLots, u"1");
+    QImage black = shot("ticket_black");
+    EXPECT_EQ(black.pixel(405, 440), qRgb(0x2A, 0x2A, 0x2B));
+    EXPECT_EQ(black.pixel(314, 193), qRgb(0x10, 0x17, 0x17));
+    // The hints and profits the painter wrote.
+    EXPECT_EQ(t->m_strLotsRange.Left(1), CString(u"("));
+    EXPECT_EQ(t->m_strSlHint.Left(1), CString(u"≤")); // a buy's stop loss lies below
+    EXPECT_EQ(t->m_strTpHint.Left(1), CString(u"≥"));
+    EXPECT_EQ(t->m_strTpProfit, CString(u"---")); // take profit not set
+    EXPECT_NE(t->m_strSlProfit, CString(u"---"));
+    Type(t->m_editStopLoss, u"0");
+    t->RefreshPaintedTexts();
+    EXPECT_EQ(t->m_strSlProfit, CString(u"---"));
+    // A stop set gives a figure in place of the dashes.
+    CString sl;
+    sl.Format(u"%.2f", t->m_quote.dValues[1] - 10);
+    Type(t->m_editStopLoss, sl);
+    t->RefreshPaintedTexts();
+    EXPECT_NE(t->m_strSlProfit, CString(u"---"));
+    EXPECT_NE(t->m_strBand.Find(u" - "), -1);
+
+    CConfig::GetInstance()->m_nSkinStyle = 1;
+    t->ApplySkin();
+    QImage white = shot("ticket_white");
+    CConfig::GetInstance()->m_nSkinStyle = 0;
+    t->ApplySkin();
+    EXPECT_EQ(white.pixel(405, 440), qRgb(0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(white.pixel(314, 193), qRgb(0xE6, 0xE6, 0xE6));
 }

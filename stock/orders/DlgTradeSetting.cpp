@@ -1,0 +1,352 @@
+#include "orders/DlgTradeSetting.h"
+
+#include "core/Config.h"
+#include "marketdata/DeepReportData.h"
+#include "orders/DlgTradeMZSM.h"
+#include "shell/MessageBoxes.h"
+#include "tradesession/TradeData.h"
+#include "widgets/MemDCLy.h"
+#include "platform/TextRes.h"
+
+#include <cstdlib>
+
+BEGIN_MESSAGE_MAP(CDlgTradeSetting, CDialog)
+ON_WM_PAINT()
+ON_WM_SIZE()
+ON_MESSAGE(WM_TS_TAB, OnTab)
+ON_MESSAGE(WM_TS_OK, OnOkMsg)
+ON_MESSAGE(WM_TS_CANCEL, OnCancelMsg)
+ON_MESSAGE(WM_TS_DEFAULTS, OnDefaultsMsg)
+ON_MESSAGE(WM_TS_PAGE1, OnPage1)
+ON_MESSAGE(WM_TS_PAGE2, OnPage2)
+{WM_TS_RADIO, 0, 0, [](CCmdTarget* p, WPARAM, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnRadio(0, l); }},
+{WM_TS_RADIO + 1, 0, 0, [](CCmdTarget* p, WPARAM, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnRadio(1, l); }},
+{WM_TS_RADIO + 2, 0, 0, [](CCmdTarget* p, WPARAM, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnRadio(2, l); }},
+{WM_TS_RADIO + 3, 0, 0, [](CCmdTarget* p, WPARAM, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnRadio(3, l); }},
+{WM_TS_RADIO + 4, 0, 0, [](CCmdTarget* p, WPARAM, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnRadio(4, l); }},
+{WM_TS_RADIO + 5, 0, 0, [](CCmdTarget* p, WPARAM, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnRadio(5, l); }},
+{WM_TS_RADIO + 6, 0, 0, [](CCmdTarget* p, WPARAM, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnRadio(6, l); }},
+ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
+END_MESSAGE_MAP()
+
+namespace {
+
+const DialogTemplate kTradeSettingTemplate{IDD_TRADE_SETTING, 306, 194, u"", 8, true, {}};
+RAVN5_DIALOG_TEMPLATE(kTradeSettingTemplate);
+
+CString TsText(UINT id) { return CTextRes::GetInstance()->LoadStringW(id); }
+
+constexpr UINT kTsTextLotsNotPositive = 70004;
+constexpr int kTsTabHeight = 28;
+
+} // namespace
+
+CDlgTradeSetting::CDlgTradeSetting(CWnd* pParent) : CDialog(IDD_TRADE_SETTING, pParent)
+{
+    m_runDisclaimer = [] {
+        CDlgTradeMZSM dlg;
+        dlg.m_bShowTemplateCheck = 0;
+        return static_cast<int>(dlg.DoModal());
+    };
+}
+
+BOOL CDlgTradeSetting::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_tabBar.m_nNotifyMsg = WM_TS_TAB;
+    m_tabBar.Create(CRect(0, 0, 44, 30), this, IDC_TS_TABBAR);
+    m_tabBar.AddTab(TsText(40861));
+    m_tabBar.AddTab(TsText(40867));
+    m_btnOK.Create(TsText(23711), CRect(), this, IDC_TS_OK, static_cast<int>(WM_TS_OK));
+    m_btnCancel.Create(TsText(23714), CRect(), this, IDC_TS_CANCEL, static_cast<int>(WM_TS_CANCEL));
+    m_btnDefaults.Create(TsText(70003), CRect(), this, IDC_TS_DEFAULTS, static_cast<int>(WM_TS_DEFAULTS));
+    const UINT modeIds[3] = {IDC_TS_MODE0, IDC_TS_MODE1, IDC_TS_MODE2};
+    for (int i = 0; i < 3; ++i)
+        m_radioMode[i].Create(u"", CRect(), this, modeIds[i], static_cast<int>(WM_TS_RADIO) + i);
+    m_radioClose[0].Create(u"", CRect(), this, IDC_TS_CLOSE0, static_cast<int>(WM_TS_RADIO) + 3);
+    m_radioClose[1].Create(u"", CRect(), this, IDC_TS_CLOSE1, static_cast<int>(WM_TS_RADIO) + 4);
+    m_radioFixed.Create(u"", CRect(), this, IDC_TS_LOTS_FIXED, static_cast<int>(WM_TS_RADIO) + 5);
+    m_radioLast.Create(u"", CRect(), this, IDC_TS_LOTS_LAST, static_cast<int>(WM_TS_RADIO) + 6);
+    m_comboLots.Create(CBS_DROPDOWN, CRect(), this, IDC_TS_LOTS);
+    FillLotChoices();
+    MoveWindow(0, 0, 800, 400, FALSE);
+    SetModes(0, 0);
+    SetLots(false, 1.0);
+    m_nCurPage = 1;
+    ReloadTradeSetting();
+    ShowPage(m_nCurPage);
+    SetWindowText(TsText(62110));
+    return TRUE;
+}
+
+void CDlgTradeSetting::CheckOnly(CMySkinRadioButton* group, int count, int index)
+{
+    for (int i = 0; i < count; ++i) group[i].SetCheck(i == index ? TRUE : FALSE);
+}
+
+void CDlgTradeSetting::SetModes(int tradeMode, int closeMode)
+{
+    if (!m_radioMode[0].GetSafeHwnd()) return;
+    CheckOnly(m_radioMode, 3, tradeMode == 1 || tradeMode == 2 ? tradeMode : 0);
+    // Close mode 2 (set by the positions panel) shows as 0 here.
+    CheckOnly(m_radioClose, 2, closeMode == 1 ? 1 : 0);
+}
+
+int CDlgTradeSetting::GetTradeModeChoice() const
+{
+    if (m_radioMode[1].GetCheck()) return 1;
+    if (m_radioMode[2].GetCheck()) return 2;
+    return 0;
+}
+
+int CDlgTradeSetting::GetCloseModeChoice() const { return m_radioClose[1].GetCheck() ? 1 : 0; }
+
+void CDlgTradeSetting::SetLots(bool fixedOn, double lots)
+{
+    if (!m_radioLast.GetSafeHwnd()) return;
+    m_radioLast.SetCheck(fixedOn ? FALSE : TRUE);
+    m_radioFixed.SetCheck(fixedOn ? TRUE : FALSE);
+    if (!fixedOn) return;
+    m_comboLots.EnableWindow(TRUE);
+    CString text;
+    text.Format(u"%.2f", lots);
+    for (int i = 0; i < m_comboLots.GetCount(); ++i) {
+        CString item;
+        m_comboLots.GetLBText(i, item);
+        if (item == text) {
+            m_comboLots.SetCurSel(i);
+            m_comboLots.SetWindowText(item);
+            return;
+        }
+    }
+    m_comboLots.SetCurSel(-1);
+    m_comboLots.SetWindowText(text);
+}
+
+bool CDlgTradeSetting::GetLots(bool& fixedOn, double& lots)
+{
+    fixedOn = m_radioFixed.GetSafeHwnd() && m_radioFixed.GetCheck();
+    lots = 1.0;
+    if (!fixedOn) return true;
+    CString text = m_comboLots.GetWindowTextString();
+    text.Trim();
+    if (text.IsEmpty()) {
+        ShowMessageBoxOwned(TsText(46228), 0, nullptr);
+        return false;
+    }
+    const std::string utf8 = text.ToUtf8();
+    char* end = nullptr;
+    const double v = std::strtod(utf8.c_str(), &end);
+    // Fixed lots of 0 (or text that is no number) would propose orders no
+    // product accepts.
+    if (end == utf8.c_str() || *end != '\0' || !(v > 0) || v > 9999.0) {
+        ShowMessageBoxOwned(TsText(kTsTextLotsNotPositive), 0, nullptr);
+        return false;
+    }
+    lots = v;
+    return true;
+}
+
+void CDlgTradeSetting::FillLotChoices()
+{
+    if (!m_comboLots.GetSafeHwnd()) return;
+    m_comboLots.ResetContent();
+    static const double kChoices[] = {0.01, 0.1, 0.5, 1.0, 2.0, 5.0, 10.0};
+    for (double c : kChoices) {
+        CString t;
+        t.Format(u"%.2f", c);
+        m_comboLots.AddString(t);
+    }
+    m_comboLots.SetCurSel(2);
+}
+
+void CDlgTradeSetting::ShowPage(int page)
+{
+    if (!m_radioLast.GetSafeHwnd()) return;
+    m_nCurPage = page == 2 ? 2 : 1;
+    const int show1 = m_nCurPage == 1 ? SW_SHOW : SW_HIDE;
+    const int show2 = m_nCurPage == 2 ? SW_SHOW : SW_HIDE;
+    for (auto& r : m_radioMode) r.ShowWindow(show1);
+    for (auto& r : m_radioClose) r.ShowWindow(show1);
+    m_radioFixed.ShowWindow(show2);
+    m_radioLast.ShowWindow(show2);
+    m_comboLots.ShowWindow(show2);
+    if (m_tabBar.GetSafeHwnd() && m_tabBar.GetCurSel() != m_nCurPage - 1) m_tabBar.SetCurSel(m_nCurPage - 1);
+    Invalidate(TRUE);
+}
+
+void CDlgTradeSetting::ReloadTradeSetting()
+{
+    CTradeData* td = CTradeData::GetInstance();
+    if (td->LoadTradeSetting()) {
+        SetModes(td->m_nTradeMode, td->m_nCloseMode);
+        SetLots(td->m_bIsConstVol != 0, td->m_dConstVol);
+        return;
+    }
+    SetModes(0, 0);
+    SetLots(false, 1.0);
+    td->m_nTradeMode = 0;
+    td->m_nCloseMode = 0;
+    td->m_bIsConstVol = 0;
+    td->m_dConstVol = 1.0;
+    td->m_dLastVol = 1.0;
+    td->m_dFurtherVol = 1.0;
+    td->SaveTradeSetting();
+}
+
+LRESULT CDlgTradeSetting::OnOkMsg(WPARAM, LPARAM)
+{
+    bool fixedOn = false;
+    double lots = 1.0;
+    if (!GetLots(fixedOn, lots)) return 0;
+    CTradeData* td = CTradeData::GetInstance();
+    const int mode = GetTradeModeChoice();
+    int close = GetCloseModeChoice();
+    const bool fastMode = (mode == 1 || mode == 2) && mode != td->m_nTradeMode;
+    const bool fastClose = close == 1 && td->m_nCloseMode != 1;
+    if ((fastMode || fastClose) && m_runDisclaimer && m_runDisclaimer() != IDOK) return 0;
+    // A stored close mode 2 (fast close with double click, set by the
+    // positions panel) shows as radio 0; keep it unless the user chose 1.
+    if (close == 0 && td->m_nCloseMode == 2) close = 2;
+    td->m_bIsConstVol = fixedOn ? 1 : 0;
+    if (fixedOn) td->m_dConstVol = lots;
+    td->m_nCloseMode = close;
+    td->m_nTradeMode = mode;
+    td->SaveTradeSetting();
+    for (const auto& [name, product] : td->GetProductsCopy()) {
+        (void)name;
+        if (product) product->dDefaultLots = fixedOn ? lots : product->dLastLots;
+    }
+    FillLotChoices();
+    SetLots(td->m_bIsConstVol != 0, td->m_dConstVol);
+    CDeepReportData::GetInstance()->NotifyObservers(36, 0);
+    EndDialog(IDOK);
+    return 0;
+}
+
+void CDlgTradeSetting::OnCancel()
+{
+    CTradeData* td = CTradeData::GetInstance();
+    SetModes(td->m_nTradeMode, td->m_nCloseMode);
+    SetLots(td->m_bIsConstVol != 0, td->m_dConstVol);
+    EndDialog(IDCANCEL);
+}
+
+LRESULT CDlgTradeSetting::OnCancelMsg(WPARAM, LPARAM)
+{
+    OnCancel();
+    return 0;
+}
+
+LRESULT CDlgTradeSetting::OnDefaultsMsg(WPARAM, LPARAM)
+{
+    if (m_nCurPage == 1)
+        SetModes(0, 0);
+    else
+        SetLots(false, 1.0);
+    return 0;
+}
+
+LRESULT CDlgTradeSetting::OnTab(WPARAM w, LPARAM)
+{
+    ShowPage(static_cast<int>(w) + 1);
+    return 0;
+}
+
+LRESULT CDlgTradeSetting::OnPage1(WPARAM, LPARAM)
+{
+    ShowPage(1);
+    return 0;
+}
+
+LRESULT CDlgTradeSetting::OnPage2(WPARAM, LPARAM)
+{
+    ShowPage(2);
+    return 0;
+}
+
+LRESULT CDlgTradeSetting::OnRadio(WPARAM w, LPARAM)
+{
+    // Each radio posts its own number; its group keeps only it checked.
+    const int which = static_cast<int>(w);
+    if (which >= 0 && which < 3)
+        CheckOnly(m_radioMode, 3, which);
+    else if (which == 3 || which == 4)
+        CheckOnly(m_radioClose, 2, which - 3);
+    else if (which == 5 || which == 6) {
+        m_radioFixed.SetCheck(which == 5 ? TRUE : FALSE);
+        m_radioLast.SetCheck(which == 6 ? TRUE : FALSE);
+    }
+    return 0;
+}
+
+void CDlgTradeSetting::OnSize(UINT, int cx, int cy)
+{
+    if (!m_btnOK.GetSafeHwnd()) return;
+    m_tabBar.MoveWindow(0, 0, cx, kTsTabHeight);
+    m_btnDefaults.MoveWindow(cx - 105, cy - 78, 90, 28);
+    const int x = cx / 3 - 40;
+    m_btnOK.MoveWindow(x, cy - 38, 90, 28);
+    m_btnCancel.MoveWindow(x + 170, cy - 38, 90, 28);
+    const int top = kTsTabHeight;
+    const int modeY[3] = {42, 69, 96};
+    for (int i = 0; i < 3; ++i) m_radioMode[i].MoveWindow(43, top + modeY[i], 32, 20);
+    m_radioClose[0].MoveWindow(43, top + 180, 32, 20);
+    m_radioClose[1].MoveWindow(43, top + 210, 32, 20);
+    m_radioLast.MoveWindow(48, top + 46, 32, 20);
+    m_radioFixed.MoveWindow(48, top + 81, 32, 20);
+    m_comboLots.MoveWindow(135, top + 78, 70, 22);
+}
+
+void CDlgTradeSetting::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    CMemDCLy mem(&dc, rc);
+    const bool white = CConfig::GetInstance()->IsWhiteSkin();
+    const COLORREF back = white ? 0xFFFFFF : 0x2B2A2A;
+    const COLORREF title = white ? 0x1E1E1E : 0xE6E6E6;
+    const COLORREF label = white ? 0x404040 : 0xD6D6D6;
+    mem.FillSolidRect(&rc, back);
+    mem.SetBkMode(TRANSPARENT);
+    const int top = kTsTabHeight;
+    auto beside = [&](const CWnd& w, const CString& text) {
+        CRect r;
+        w.GetWindowRect(&r);
+        CPoint tl(r.left, r.top), br(r.right, r.bottom);
+        ScreenToClient(&tl);
+        ScreenToClient(&br);
+        r = CRect(tl.x, tl.y, br.x, br.y);
+        CRect t(r.right + 4, r.top, r.right + 704, r.bottom);
+        mem.DrawText(text, &t, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+    };
+    if (m_nCurPage == 1) {
+        mem.SetTextColor(title);
+        mem.TextOut(7, top + 12, TsText(46120));
+        mem.TextOut(9, top + 145, TsText(46123));
+        mem.SetTextColor(label);
+        const UINT modeTexts[3] = {46126, 46129, 46132};
+        for (int i = 0; i < 3; ++i) beside(m_radioMode[i], TsText(modeTexts[i]));
+        beside(m_radioClose[0], TsText(46135));
+        beside(m_radioClose[1], TsText(46138));
+    } else {
+        mem.SetTextColor(title);
+        mem.TextOut(6, top + 12, TsText(40071) + TsText(40867) + u"：");
+        beside(m_radioFixed, CString(u"固定") + TsText(40621) + u"：");
+        beside(m_radioLast, CString(u"上次交易的") + TsText(40621));
+    }
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 1, white ? 0xD0D0D0 : 0x4A4A4A);
+    CPen* old = mem.SelectObject(&pen);
+    const int lineY = rc.bottom - 108 + top - 8;
+    mem.MoveTo(12, lineY);
+    mem.LineTo(rc.right - 12, lineY);
+    mem.SelectObject(old);
+}
+
+void OpenTradePreferences(CWnd* pParent)
+{
+    CDlgTradeSetting dlg(pParent);
+    dlg.DoModal();
+}

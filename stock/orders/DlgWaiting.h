@@ -1,0 +1,31 @@
+// The wait box: a small borderless window with an animated "loading" image
+// while the trading controller waits for a request it started. The image is
+// stepped by its own window timer, so the GUI thread never waits here; OK,
+// cancel, Enter and Esc only hide the box.
+#pragma once
+
+#include "widgets/PngButtons.h"
+#include "win/Dialog.h"
+
+#include <memory>
+
+constexpr UINT IDD_WAITING = 1584;
+
+class CDlgWaiting : public CDialog
+{
+public:
+    explicit CDlgWaiting(CWnd* pParent = nullptr);
+    ~CDlgWaiting() override;
+
+    BOOL OnInitDialog() override;
+    void OnOK() override { ShowWindow(SW_HIDE); }
+    void OnCancel() override { ShowWindow(SW_HIDE); }
+
+    // Owned through a pointer so that users of this header need no image type.
+    std::unique_ptr<CGifImage> m_pGif;
+
+protected:
+    void OnPaint();
+    LRESULT OnEraseBkgnd(WPARAM, LPARAM) { return 1; }
+    DECLARE_MESSAGE_MAP()
+};

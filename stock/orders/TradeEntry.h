@@ -1,0 +1,48 @@
+// How the rest of the program reaches the trade side's web pages and order
+// entry without knowing the trading controller: the customer's web-service
+// pages, the direction byte of the callers' directions.
+//
+// Addresses opened from here are http or https only and go through the
+// desktop's URL opener; every query value is percent-encoded, so a token or
+// a configured address cannot add parameters of its own.
+#pragma once
+
+#include "win/CString.h"
+
+#include <functional>
+
+// Callers' direction (0 buy, 1 sell) to the order record's byte (1 buy,
+// 2 sell, 0 otherwise).
+unsigned char TradeDirectionByte(int direction);
+
+// Letters and digits kept, a space as "+", every other UTF-8 byte as "%XX".
+CString FormEncode(const CString& text);
+
+// The language code of the web pages for a language kind (0 simplified
+// Chinese, 1 traditional Chinese, 2 English).
+CString WebServiceLangCode(int langKind);
+
+// The inputs of a web-service address (the configuration's values).
+struct tagWebServiceInputs
+{
+    CString strBase; // the report server's address
+    CString strToken; // the web-API token, empty before the web login
+    int nLangKind = 0;
+    CString strPageAddr; // the configured address of the page's kind
+    CString strDepositAddr; // the configured address of kind 15 (page 101)
+    CString strAccountSessionId;
+};
+
+// The page's service path (an unknown id gives "/index.do").
+const char16_t* WebServicePath(int pageId);
+// The configured page kind appended to the service path.
+int WebServicePageKind(int pageId);
+// The address of a web-service page; the bare base without a token.
+CString BuildWebServiceUrl(int pageId, const tagWebServiceInputs& in);
+
+// Opens a customer web-service page in the default browser; false when the
+// address is not http(s) or cannot be opened.
+bool OpenWebServicePage(int pageId);
+
+// Tests: replaces the desktop opener (empty restores it).
+void SetTradeUrlOpenerForTest(std::function<bool(const CString&)> opener);

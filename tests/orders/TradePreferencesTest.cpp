@@ -1,0 +1,193 @@
+// The trade preferences dialog (OK, Cancel, the disclaimer before a fast
+// mode, the lots check) and the trade disclaimer (agree, decline, pages).
+#include "tradesession/FakeTradeEnvironment.h"
+
+#include "orders/DlgTradeMZSM.h"
+#include "orders/DlgTradeSetting.h"
+#include "shell/MessageBoxes.h"
+#include "support/TestSupport.h"
+#include "win/Profile.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+std::vector<CString> g_prefBoxes;
+
+int PrefRecordBox(const CString& text, UINT)
+{
+    g_prefBoxes.push_back(text);
+    return 1;
+}
+
+} // namespace
+
+class TradePreferencesTest : public TradeStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        TradeStoreTest::SetUp();
+        env.userName = u"trader01";
+        g_prefBoxes.clear();
+        SetMessageBoxAnswerHook(&PrefRecordBox);
+    }
+    void TearDown() override
+    {
+        SetMessageBoxAnswerHook(nullptr);
+        TradeStoreTest::TearDown();
+    }
+    // Opens the dialog with the disclaimer answered by `answer`, counting runs.
+    void Open(CDlgTradeSetting& dlg, int answer)
+    {
+        dlg.m_runDisclaimer = [this, answer] {
+            ++disclaimers;
+            return answer;
+        };
+        ASSERT_TRUE(dlg.Create(IDD_TRADE_SETTING));
+    }
+    std::string SettingsFile() const { return folder.file("UserData/trader01/TradeSetting.ini"); }
+    TempAppFolder folder;
+    int disclaimers = 0;
+};
+
+TEST_F(TradePreferencesTest, MissingFileIsCreatedWithDefaults)
+{
+    CDlgTradeSetting dlg;
+    Open(dlg, IDOK);
+    const CString file(SettingsFile());
+    EXPECT_EQ(GetPrivateProfileIntW(u"TradeSet", u"TradeMode", 9, file), 0u);
+    EXPECT_EQ(GetPrivateProfileIntW(u"VOLSet", u"IsConstVol", 9, file), 0u);
+    EXPECT_TRUE(dlg.m_radioMode[0].GetCheck());
+    EXPECT_TRUE(dlg.m_radioLast.GetCheck());
+    dlg.DestroyWindow();
+}
+
+TEST_F(TradePreferencesTest, DisclaimerOnlyWhenAFastModeIsSwitchedOn)
+{
+    struct Case
+    {
+        int clickMode; // radio message index 0..2
+        int clickClose; // 3 or 4, -1 none
+        int expectDisclaimer;
+        int expectMode;
+    } cases[] = {
+        {1, -1, 1, 1}, // 0 -> one-click
+        {2, -1, 1, 2}, // one-click -> double-click
+        {0, -1, 0, 0}, // back to the ticket
+        {0, 4, 1, 0}, // fast close on
+        {0, 4, 0, 0}, // already fast close
+    };
+    for (const Case& c : cases) {
+        disclaimers = 0;
+        CDlgTradeSetting dlg;
+        Open(dlg, IDOK);
+        dlg.SendMessage(WM_TS_RADIO + static_cast<UINT>(c.clickMode));
+        if (c.clickClose >= 0) dlg.SendMessage(WM_TS_RADIO + static_cast<UINT>(c.clickClose));
+        dlg.SendMessage(WM_TS_OK);
+        EXPECT_EQ(disclaimers, c.expectDisclaimer) << c.clickMode << "/" << c.clickClose;
+        EXPECT_EQ(dlg.GetModalResult(), IDOK);
+        EXPECT_EQ(store->m_nTradeMode, c.expectMode);
+        dlg.DestroyWindow();
+    }
+    EXPECT_EQ(store->m_nCloseMode, 1);
+}
+
+TEST_F(TradePreferencesTest, DeclinedDisclaimerStoresNothingAndKeepsTheDialog)
+{
+    CDlgTradeSetting dlg;
+    Open(dlg, IDCANCEL);
+    dlg.SendMessage(WM_TS_RADIO + 1);
+    dlg.SendMessage(WM_TS_OK);
+    EXPECT_EQ(disclaimers, 1);
+    EXPECT_TRUE(dlg.IsWindowVisible());
+    EXPECT_EQ(store->m_nTradeMode, 0);
+    EXPECT_EQ(GetPrivateProfileIntW(u"TradeSet", u"TradeMode", 9, CString(SettingsFile())), 0u);
+    // Cancel resets the radios to the store.
+    dlg.SendMessage(WM_TS_CANCEL);
+    EXPECT_EQ(dlg.GetModalResult(), IDCANCEL);
+    EXPECT_TRUE(dlg.m_radioMode[0].GetCheck());
+    EXPECT_FALSE(dlg.m_radioMode[1].GetCheck());
+    dlg.DestroyWindow();
+}
+
+TEST_F(TradePreferencesTest, OkKeepsCloseModeTwoSetByThePositionsPanel)
+{
+    WriteFile(SettingsFile(), "[TradeSet]\nTradeMode=0\nCloseMode=2\n[VOLSet]\nIsConstVol=0\n");
+    CDlgTradeSetting dlg;
+    Open(dlg, IDOK);
+    EXPECT_TRUE(dlg.m_radioClose[0].GetCheck());
+    dlg.SendMessage(WM_TS_OK);
+    EXPECT_EQ(store->m_nCloseMode, 2);
+    EXPECT_EQ(GetPrivateProfileIntW(u"TradeSet", u"CloseMode", 9, CString(SettingsFile())), 2u);
+    EXPECT_EQ(disclaimers, 0);
+    dlg.DestroyWindow();
+}
+
+TEST_F(TradePreferencesTest, FixedLotsMustBeAPositiveNumber)
+{
+    CDlgTradeSetting dlg;
+    Open(dlg, IDOK);
+    dlg.ShowPage(2);
+    dlg.SendMessage(WM_TS_RADIO + 5); // fixed lots
+    for (const char16_t* bad : {u"", u"0", u"0.00", u"-1", u"abc"}) {
+        g_prefBoxes.clear();
+        dlg.m_comboLots.SetWindowText(bad);
+        dlg.SendMessage(WM_TS_OK);
+        EXPECT_EQ(g_prefBoxes.size(), 1u) << CString(bad).ToUtf8();
+        EXPECT_TRUE(dlg.IsWindowVisible());
+    }
+    EXPECT_EQ(store->m_bIsConstVol, 0);
+    // Restore defaults on page 2 picks the last-traded lots, keeps the text.
+    dlg.m_comboLots.SetWindowText(u"0.50");
+    dlg.SendMessage(WM_TS_DEFAULTS);
+    EXPECT_TRUE(dlg.m_radioLast.GetCheck());
+    EXPECT_EQ(dlg.m_comboLots.GetWindowTextString(), CString(u"0.50"));
+    dlg.SendMessage(WM_TS_RADIO + 5);
+    dlg.SendMessage(WM_TS_OK);
+    EXPECT_EQ(dlg.GetModalResult(), IDOK);
+    EXPECT_EQ(store->m_bIsConstVol, 1);
+    EXPECT_DOUBLE_EQ(store->m_dConstVol, 0.5);
+    dlg.DestroyWindow();
+}
+
+TEST(TradeDisclaimerTest, PageFollowsLanguageAndSkin)
+{
+    EXPECT_EQ(CDlgTradeMZSM::PagePath(0, false), CString(u"htmlpage/DisclaimerTrade.html"));
+    EXPECT_EQ(CDlgTradeMZSM::PagePath(1, false), CString(u"htmlpage/DisclaimerTrade_tr.html"));
+    EXPECT_EQ(CDlgTradeMZSM::PagePath(2, true), CString(u"htmlpage/DisclaimerTrade_en_white.html"));
+    EXPECT_EQ(CDlgTradeMZSM::PagePath(9999, true), CString(u"htmlpage/DisclaimerTrade_white.html"));
+}
+
+TEST(TradeDisclaimerTest, AgreeAndDecline)
+{
+    SetTradeDisclaimerNoShow(0);
+    {
+        CDlgTradeMZSM dlg;
+        ASSERT_TRUE(dlg.Create(IDD_TRADE_MZSM));
+        dlg.m_chkNoShow.m_bChecked = 1;
+        dlg.SendMessage(WM_MZSM_DISAGREE);
+        EXPECT_EQ(dlg.GetModalResult(), IDCANCEL);
+        EXPECT_EQ(GetTradeDisclaimerNoShow(), 0); // decline leaves the answer
+        dlg.DestroyWindow();
+    }
+    {
+        CDlgTradeMZSM dlg;
+        ASSERT_TRUE(dlg.Create(IDD_TRADE_MZSM));
+        dlg.m_chkNoShow.m_bChecked = 1;
+        dlg.SendMessage(WM_MZSM_AGREE);
+        EXPECT_EQ(dlg.GetModalResult(), IDOK);
+        EXPECT_EQ(GetTradeDisclaimerNoShow(), 1);
+        dlg.DestroyWindow();
+    }
+    {
+        CDlgTradeMZSM dlg;
+        ASSERT_TRUE(dlg.Create(IDD_TRADE_MZSM));
+        dlg.SendMessage(WM_COMMAND, IDOK, 0); // Enter agrees, box cleared
+        EXPECT_EQ(dlg.GetModalResult(), IDOK);
+        EXPECT_EQ(GetTradeDisclaimerNoShow(), 0);
+        dlg.DestroyWindow();
+    }
+}

@@ -1,0 +1,33 @@
+// The wait box: Enter and Esc only hide it; showing it again works, and the
+// GUI thread keeps running while it is shown.
+#include "orders/DlgWaiting.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+TEST(WaitBoxTest, EnterAndEscOnlyHide)
+{
+    TempAppFolder app;
+    CDlgWaiting box;
+    ASSERT_TRUE(box.Create(IDD_WAITING));
+    for (int id : {IDOK, IDCANCEL}) {
+        box.ShowWindow(SW_SHOW);
+        ASSERT_TRUE(box.IsWindowVisible());
+        box.SendMessage(WM_COMMAND, static_cast<WPARAM>(id), 0);
+        EXPECT_FALSE(box.IsWindowVisible()) << id;
+        EXPECT_TRUE(box.GetSafeHwnd() != nullptr); // hidden, not destroyed
+    }
+    CRect rc;
+    box.GetClientRect(&rc);
+    EXPECT_EQ(rc.Width(), 80);
+    EXPECT_EQ(rc.Height(), 80);
+    // Shown, the box leaves the event loop running (a posted message arrives).
+    box.ShowWindow(SW_SHOW);
+    MessageRecorder rec(WM_USER + 7);
+    rec.PostMessage(WM_USER + 7, 1, 2);
+    EXPECT_TRUE(WaitUntil([&] { return !rec.got.empty(); }, 2000));
+    box.DestroyWindow();
+}
