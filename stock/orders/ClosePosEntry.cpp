@@ -67,6 +67,11 @@ void CloseDialogOnFailure(DWORD ret)
     if (CDlgPingCang* d = FindCloseDialog()) d->OnCloseFailure(static_cast<int>(ret));
 }
 
+void CloseDialogOnDeal(const RAVN5_DATA_DEAL& deal)
+{
+    if (CDlgPingCang* d = FindCloseDialog()) d->OnCloseDeal(deal);
+}
+
 bool StopsDialogIsVisible() { return ClosePosVisible(FindStopsDialog()); }
 
 bool StopsDialogWaitsFor(DWORD positionId)
@@ -159,6 +164,8 @@ void CClosePosWindows::OnFailure(int kind, DWORD ret, const std::string& comment
 }
 
 void CClosePosWindows::PaneRemoveRow(const CString& idText) { ClosePosOnRowRemoved(idText); }
+
+void CClosePosWindows::OnCloseDeal(const RAVN5_DATA_DEAL& deal) { CloseDialogOnDeal(deal); }
 
 void CClosePosWindows::OnQuoteUpdate(const tagQuoteSnapshot& quote)
 {

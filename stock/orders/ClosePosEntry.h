@@ -18,6 +18,7 @@ void CloseDialogOpenBatch(const std::string& product, bool buySide);
 void CloseDialogOnOrder(const RAVN5_DATA_ORDER& order);
 void CloseDialogOnPosition(const RAVN5_CHICANG_INDENT& row, int result);
 void CloseDialogOnFailure(DWORD ret);
+void CloseDialogOnDeal(const RAVN5_DATA_DEAL& deal);
 
 bool StopsDialogIsVisible();
 bool StopsDialogWaitsFor(DWORD positionId);
@@ -47,6 +48,7 @@ public:
     void OnPositionResult(ETradeDialog dialog, const RAVN5_CHICANG_INDENT& row, int result) override;
     void OnFailure(int kind, DWORD ret, const std::string& comment) override;
     void PaneRemoveRow(const CString& idText) override;
+    void OnCloseDeal(const RAVN5_DATA_DEAL& deal) override;
     void OnQuoteUpdate(const tagQuoteSnapshot& quote) override;
     void ReloadTexts() override;
 };

@@ -494,6 +494,7 @@ void CDlgPingCang::SendClose()
     m_sent.assign(1, o);
     m_waits.assign(1, tagCloseWait{o.pos, o.seq, 1, 0});
     m_dSentLots = lots;
+    m_dClosedPrice = 0;
     WriteLog(4, u"【市价平仓】id=%d,posid=%d,accountid=%s,dir=%d,type=%d,status=%d,symbol=%s,volume=%.2f,range=%d,price=%.6f\n",
              static_cast<int>(o.id), static_cast<int>(o.pos), MaskAccountText(CString(FormatW(u"%u", o.AccountID))),
              static_cast<int>(o.dr), static_cast<int>(o.Type), static_cast<int>(o.Status), o.Symbol, o.volume,
@@ -621,6 +622,11 @@ void CDlgPingCang::OnCloseOrder(const RAVN5_DATA_ORDER& order)
         if (w.nState == 1 && (w.nSeq == order.seq || w.nPosId == order.pos)) w.nState = 2;
 }
 
+void CDlgPingCang::OnCloseDeal(const RAVN5_DATA_DEAL& deal)
+{
+    if (!m_bBatch && WaitsFor(deal.posid)) m_dClosedPrice = deal.price;
+}
+
 void CDlgPingCang::OnCloseResult(const RAVN5_CHICANG_INDENT* closed, int code)
 {
     if (m_nState != 1 || !closed) return;
@@ -673,6 +679,12 @@ void CDlgPingCang::TryFinish()
     Finish(firstCode);
 }
 
+double CDlgPingCang::ClosedPrice() const
+{
+    if (m_dClosedPrice > 0) return m_dClosedPrice;
+    return m_sent.empty() ? 0.0 : m_sent.front().price;
+}
+
 void CDlgPingCang::Finish(int code)
 {
     KillTimer(kPcTimerTimeout);
@@ -694,7 +706,7 @@ void CDlgPingCang::Finish(int code)
         line.Format(u"平仓成功,交易账号=\"%s\",订单号=\"%s\",方向=\"%s\",手数=\"%.2f\",产品=\"%s\"，价格=\"%f\"",
                     MaskAccountText(GetTradeStartParam()->strLoginAccount), m_closedPos.strID,
                     LoadLangText(m_holding.dr == 1 ? 23410 : 23413), m_dSentLots,
-                    store->GetShowName(m_holding.strSymbol), m_sent.empty() ? 0.0 : m_sent.front().price);
+                    store->GetShowName(m_holding.strSymbol), ClosedPrice());
         AppendTradeJournal(line);
     }
 }
@@ -878,7 +890,7 @@ void CDlgPingCang::OnPaint()
             line.Format(u"%s #%s", CTradeData::GetInstance()->GetShowName(m_holding.strSymbol), m_closedPos.strID);
             mem.TextOut(40, 70, line);
             line.Format(u"%s  %s %.2f  @%s", LoadLangText(14000), LoadLangText(m_holding.dr == 1 ? 23410 : 23413),
-                        m_dSentLots, PcNumber(digits, m_sent.empty() ? 0.0 : m_sent.front().price));
+                        m_dSentLots, PcNumber(digits, ClosedPrice()));
             mem.TextOut(40, 95, line);
         }
         return;

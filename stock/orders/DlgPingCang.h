@@ -89,6 +89,8 @@ public:
     void OnCloseResult(const RAVN5_CHICANG_INDENT* closed, int code);
     // The close order of one of its requests came (the position follows).
     void OnCloseOrder(const RAVN5_DATA_ORDER& order);
+    // The closing deal of one of its positions: the price it closed at.
+    void OnCloseDeal(const RAVN5_DATA_DEAL& deal);
     // A refusal of one of its market-close requests: the controller has
     // already forgotten the refused request number, which tells the row.
     void OnCloseFailure(int code);
@@ -110,6 +112,7 @@ public:
     int m_nTimeoutMs = 60000;
     double m_dExpectedProfit = 0;
     double m_dSentLots = 0;
+    double m_dClosedPrice = 0; // price of the closing deal, 0 before it
     RAVN5_CHICANG_INDENT m_holding;
     RAVN5_CHICANG_INDENT m_closedPos;
     std::vector<RAVN5_DATA_ORDER> m_sent; // the records of the last submit
@@ -147,6 +150,7 @@ protected:
 
 private:
     void TryFinish();
+    double ClosedPrice() const;
     void SetState(int state);
     void ApplyLayout();
     bool LoadProduct(const std::string& tradeSymbol);
