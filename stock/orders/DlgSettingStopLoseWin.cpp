@@ -402,6 +402,19 @@ void CDlgSettingStopLoseWin::OnPositionRemoved(const CString& idText)
     m_nState = 0;
 }
 
+void CDlgSettingStopLoseWin::CheckAnswered()
+{
+    // The controller forgets a stops request at its success reply, before
+    // the position itself comes back; the answer then shows in the store:
+    // the request is gone and the position carries the levels sent.
+    CTradeData* store = CTradeData::GetInstance();
+    if (!m_nSeq || store->FindRequest(m_nSeq)) return;
+    auto row = store->FindHoldingRow(m_holding.strID);
+    if (!row) return;
+    if (IsPriceEqual(m_params.nDigits, row->sl, m_sentPos.sl) && IsPriceEqual(m_params.nDigits, row->tp, m_sentPos.tp))
+        OnSetResult(row.get(), 0);
+}
+
 void CDlgSettingStopLoseWin::OnTimer(UINT_PTR id)
 {
     if (id == kSlTimerTimeout) {
@@ -417,6 +430,7 @@ void CDlgSettingStopLoseWin::OnTimer(UINT_PTR id)
         }
         if (m_nState == 1) m_btnResult.SetWindowText(SlProgressText(g_nSlProgressFrame));
         ++g_nSlProgressFrame;
+        if (m_nState == 1) CheckAnswered();
     }
 }
 

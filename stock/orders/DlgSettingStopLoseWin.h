@@ -121,6 +121,7 @@ protected:
 
 private:
     bool LoadProduct();
+    void CheckAnswered();
     void FillLevels(double sl, double tp);
     void SetLayout(int state);
     void UpdateButtons();

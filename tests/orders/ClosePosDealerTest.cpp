@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 
 using namespace testsupport;
@@ -163,7 +164,7 @@ TEST_F(ClosePosDealerTest, OnePositionClosesOnceWithItsBandSoundAndMaskedJournal
     CString lots;
     d->m_editLots.GetWindowText(lots);
     EXPECT_EQ(lots, CString(u"0.30"));
-    d->m_editBand.SetWindowText(u"12");
+    d->m_editBand.SetWindowText(u"1"); // the demo symbols have a range of 0: a band of 0 .. 1
     const DWORD before = g_nRequestCounter;
     // A double click sends once.
     d->SendMessage(WM_PC_MAIN);
@@ -171,7 +172,7 @@ TEST_F(ClosePosDealerTest, OnePositionClosesOnceWithItsBandSoundAndMaskedJournal
     d->OnOK();
     EXPECT_EQ(g_nRequestCounter, before + 1);
     ASSERT_EQ(d->m_sent.size(), 1u);
-    EXPECT_EQ(d->m_sent[0].range, 12); // the band checked is the band sent
+    EXPECT_EQ(d->m_sent[0].range, 1); // the band checked is the band sent
     EXPECT_EQ(d->m_sent[0].dr, 2);
     EXPECT_DOUBLE_EQ(d->m_sent[0].price, 2350.00); // a buy closes at the sale price
     ASSERT_TRUE(WaitState(d->m_nState, 2));
@@ -179,13 +180,15 @@ TEST_F(ClosePosDealerTest, OnePositionClosesOnceWithItsBandSoundAndMaskedJournal
     EXPECT_EQ(d->m_bResultOk, 1);
     EXPECT_EQ(store->FindHoldingRow(row->strID), nullptr);
     EXPECT_EQ(d->GetButtonText(IDC_PC_MAIN), LoadLangText(61533));
-    EXPECT_EQ(ReadCloseBand("XAUUSD"), 12);
+    EXPECT_EQ(ReadCloseBand("XAUUSD"), 1);
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_GE(sounds[0].Find(u"sound/deal_close.wav"), 0);
     const std::string journal = ReadFile(app.file("output.txt"));
-    EXPECT_NE(journal.find("平仓成功"), std::string::npos) << journal;
-    EXPECT_NE(journal.find("*****345"), std::string::npos) << journal;
-    EXPECT_EQ(journal.find("80012345"), std::string::npos) << journal;
+    const size_t at = journal.find("平仓成功");
+    ASSERT_NE(at, std::string::npos) << journal;
+    const std::string line = journal.substr(at, journal.find('\n', at) - at);
+    EXPECT_NE(line.find("交易账号=\"*****345\""), std::string::npos) << line;
+    EXPECT_EQ(line.find("80012345"), std::string::npos) << line;
     // Reopening for the next position takes the saved band.
     auto next = OpenPosition(2, u"0.10");
     ASSERT_TRUE(next);
@@ -193,7 +196,7 @@ TEST_F(ClosePosDealerTest, OnePositionClosesOnceWithItsBandSoundAndMaskedJournal
     windows.OpenCloseDialog(*next);
     CString band;
     d->m_editBand.GetWindowText(band);
-    EXPECT_EQ(band, CString(u"12"));
+    EXPECT_EQ(band, CString(u"1"));
     EXPECT_DOUBLE_EQ(d->m_curQuote.dValues[1], 2350.50);
 }
 
@@ -212,22 +215,24 @@ TEST_F(ClosePosDealerTest, WithoutAQuoteOfItsSideNothingIsSentAndBadInputIsRefus
         const char16_t* band;
         UINT text; // 0: the step message
     } cases[] = {
-        {u"0.20", u"5", kPcTextNoQuote}, {u"0.15", u"5", 0}, {u"0.20", u"", 30684}, {u"0.20", u"99999", 30693},
+        {u"0.20", u"1", kPcTextNoQuote}, {u"0.15", u"1", 0}, {u"0.20", u"", 30684}, {u"0.20", u"99999", 30693},
     };
     for (const Case& c : cases) {
         d->m_editLots.SetWindowText(c.lots);
         d->m_editBand.SetWindowText(c.band);
         g_closeBoxes.clear();
         d->OnMainButton();
-        EXPECT_EQ(d->m_nState, 0) << c.lots;
-        ASSERT_EQ(g_closeBoxes.size(), 1u) << c.lots;
-        if (c.text) EXPECT_GE(g_closeBoxes[0].Find(LoadLangText(c.text)), 0) << g_closeBoxes[0].ToUtf8();
+        EXPECT_EQ(d->m_nState, 0) << CString(c.lots).ToUtf8();
+        ASSERT_EQ(g_closeBoxes.size(), 1u) << CString(c.lots).ToUtf8();
+        if (c.text) {
+            EXPECT_GE(g_closeBoxes[0].Find(LoadLangText(c.text)), 0) << g_closeBoxes[0].ToUtf8();
+        }
     }
     EXPECT_EQ(g_nRequestCounter, before);
     // Only the other side's price: still nothing.
     windows.OnQuoteUpdate(Gold(2350.00, 0));
     d->m_editLots.SetWindowText(u"0.20");
-    d->m_editBand.SetWindowText(u"5");
+    d->m_editBand.SetWindowText(u"1");
     d->OnMainButton();
     EXPECT_EQ(g_nRequestCounter, before);
     windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
@@ -345,7 +350,8 @@ TEST_F(ClosePosDealerTest, StopsAreSetChangedAndTheDealerClosesWhenThePriceCross
     EXPECT_EQ(d->m_nState, 1);
     ASSERT_TRUE(WaitState(d->m_nState, 2));
     EXPECT_EQ(d->m_nResultCode, 0);
-    ASSERT_TRUE(WaitUntil([&] { return std::fabs(store->FindHoldingRow(row->strID)->sl - (row->openprice - 200)) < 0.001; }));
+    ASSERT_TRUE(WaitUntil([&] { return std::fabs(store->FindHoldingRow(row->strID)->sl - (row->openprice - 200)) < 0.001; }))
+        << store->FindHoldingRow(row->strID)->sl << " sent " << d->m_sentPos.sl << " open " << row->openprice;
     EXPECT_NEAR(store->FindHoldingRow(row->strID)->tp, row->openprice + 200, 0.001);
     ASSERT_FALSE(sounds.empty());
     EXPECT_GE(sounds.back().Find(u"sound/pl_set.wav"), 0);
