@@ -418,20 +418,21 @@ void CDlgSettingStopLoseWin::CheckAnswered()
 void CDlgSettingStopLoseWin::OnTimer(UINT_PTR id)
 {
     if (id == kSlTimerTimeout) {
+        // The progress timer keeps looking for a late answer, which still
+        // replaces the time-out page.
         KillTimer(kSlTimerTimeout);
-        KillTimer(kSlTimerProgress);
         if (m_nState == 1) OnSetResult(nullptr, -2);
         return;
     }
-    if (id == kSlTimerProgress) {
-        if (m_nState == 2) {
-            KillTimer(kSlTimerProgress);
-            g_nSlProgressFrame = 0;
-        }
-        if (m_nState == 1) m_btnResult.SetWindowText(SlProgressText(g_nSlProgressFrame));
-        ++g_nSlProgressFrame;
-        if (m_nState == 1) CheckAnswered();
+    if (id != kSlTimerProgress) return;
+    const bool late = m_nState == 2 && m_nResultCode == -2 && IsWindowVisible();
+    if (m_nState != 1 && !late) {
+        KillTimer(kSlTimerProgress);
+        g_nSlProgressFrame = 0;
+        return;
     }
+    if (m_nState == 1) m_btnResult.SetWindowText(SlProgressText(g_nSlProgressFrame++));
+    CheckAnswered();
 }
 
 // ---------------------------------------------------------------------------

@@ -417,3 +417,53 @@ TEST_F(ClosePosDealerTest, APositionRemovedWhileItsDialogsAreOpen)
     EXPECT_EQ(g_closeBoxes[0], LoadLangText(kPcTextGone));
     EXPECT_FALSE(d->IsWindowVisible());
 }
+
+TEST_F(ClosePosDealerTest, StopsOutOfRangeRefusedGatewayFailurePageAndALateAnswerAfterTheTimeOut)
+{
+    Login();
+    CTradeData* store = CTradeData::GetInstance();
+    auto row = OpenPosition(1, u"0.10");
+    ASSERT_TRUE(row);
+    windows.OnQuoteUpdate(Gold(2350.00, 2350.40));
+    windows.OpenStopsDialog(*row, -1);
+    CDlgSettingStopLoseWin* d = FindStopsDialog();
+    ASSERT_TRUE(d);
+    // A buy's stop loss above the close price: refused before anything goes out.
+    d->SetStopLossBox(true);
+    d->m_editStopLoss.SetWindowText(u"2351.00");
+    EXPECT_TRUE(d->IsLevelRed(true));
+    const DWORD before = g_nRequestCounter;
+    g_closeBoxes.clear();
+    d->OnSubmit();
+    EXPECT_EQ(g_nRequestCounter, before);
+    ASSERT_EQ(g_closeBoxes.size(), 1u);
+    EXPECT_EQ(g_closeBoxes[0].Find(LoadLangText(63441)), 0);
+    d->m_editStopLoss.SetWindowText(u"2349.00");
+    EXPECT_FALSE(d->IsLevelRed(true));
+
+    // The dialog's quote says 3000, the dealer's price is near 2350: the
+    // gateway refuses a stop loss of 2900 and the failure page offers "back".
+    windows.OnQuoteUpdate(Gold(3000.00, 3000.40));
+    d->m_editStopLoss.SetWindowText(u"2900.00");
+    d->OnSubmit();
+    ASSERT_TRUE(WaitState(d->m_nState, 2));
+    EXPECT_NE(d->m_nResultCode, 0);
+    EXPECT_NE(d->m_nResultCode, -2);
+    EXPECT_EQ(d->GetButtonText(IDC_SL_SUBMIT), LoadLangText(kPcTextBack));
+    d->OnSubmit(); // back to the form
+    EXPECT_EQ(d->m_nState, 0);
+    EXPECT_TRUE(d->m_editStopLoss.IsWindowEnabled());
+
+    // No answer within the time-out: the time-out page; the answer that
+    // comes later replaces it.
+    windows.OnQuoteUpdate(Gold(2350.00, 2350.40));
+    d->m_editStopLoss.SetWindowText(CString(FormatW(u"%.2f", row->openprice - 100)));
+    d->m_nTimeoutMs = 500;
+    ASSERT_EQ(::kill(dealer.Pid(), SIGSTOP), 0);
+    d->OnSubmit();
+    ASSERT_TRUE(WaitUntil([&] { return d->m_nResultCode == -2; }, 5000));
+    EXPECT_EQ(d->GetButtonText(IDC_SL_RESULT), LoadLangText(23711));
+    ASSERT_EQ(::kill(dealer.Pid(), SIGCONT), 0);
+    ASSERT_TRUE(WaitUntil([&] { return d->m_nResultCode == 0; }, 10000));
+    EXPECT_NEAR(store->FindHoldingRow(row->strID)->sl, row->openprice - 100, 0.001);
+}
