@@ -7,7 +7,9 @@
 #include "platform/TradeProtocol.h"
 #include "tradesession/SymbolText.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 

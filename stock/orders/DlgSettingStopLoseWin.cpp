@@ -305,7 +305,6 @@ void CDlgSettingStopLoseWin::OnSubmit()
     auto stored = store->FindHoldingRow(m_holding.strID);
     if (!stored) return;
     const CString caption = LoadLangText(kPcTextCaption);
-    const bool buy = m_holding.dr == 1;
     const bool slSet = m_bStopLoss && EditHasLevel(m_editStopLoss);
     const bool tpSet = m_bTakeProfit && EditHasLevel(m_editTakeProfit);
     double sl = 0, tp = 0;
@@ -332,7 +331,6 @@ void CDlgSettingStopLoseWin::OnSubmit()
             return;
         }
     }
-    (void)buy;
     _st_Data2_Pos p;
     p.posid = static_cast<DWORD>(std::strtoul(m_holding.strID.ToUtf8().c_str(), nullptr, 10));
     p.dr = stored->dr;
