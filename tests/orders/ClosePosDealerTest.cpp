@@ -266,6 +266,15 @@ TEST_F(ClosePosDealerTest, BatchCloseSendsTheTickedRowsOfTheChosenSide)
     d->OnMainButton();
     EXPECT_EQ(g_nRequestCounter, before);
     EXPECT_EQ(d->m_nState, 0);
+    // The list's header ticks and unticks every row; a row click ticks one.
+    d->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(400, 56));
+    EXPECT_EQ(d->m_nSelectedCount, 3);
+    d->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(400, 56));
+    EXPECT_EQ(d->m_nSelectedCount, 0);
+    d->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(400, 51 + 20 + 5));
+    EXPECT_EQ(d->m_nSelectedCount, 1);
+    EXPECT_TRUE(d->GetBatchRows()[0].bTicked);
+    d->ToggleBatchRow(0);
     for (int i = 0; i < 3; ++i)
         if (d->GetBatchRows()[static_cast<size_t>(i)].row.strID != b->strID) d->ToggleBatchRow(i);
     EXPECT_EQ(d->m_nSelectedCount, 2);
