@@ -84,6 +84,7 @@ BEGIN_MESSAGE_MAP(CDlgPingCang, CDialog)
 ON_WM_TIMER()
 ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
 ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
 ON_MESSAGE(WM_PC_MAIN, OnMainMsg)
 ON_MESSAGE(WM_PC_SECOND, OnSecondMsg)
@@ -589,6 +590,12 @@ void CDlgPingCang::OnTimer(UINT_PTR id)
         ++g_nPcProgressFrame;
         return;
     }
+    case kPcTimerRepeat:
+        if (m_nHeldArrow)
+            StepArrow(m_nHeldArrow);
+        else
+            KillTimer(kPcTimerRepeat);
+        return;
     case kPcTimerTimeout:
         KillTimer(kPcTimerTimeout);
         KillTimer(kPcTimerSend);
@@ -830,9 +837,62 @@ void CDlgPingCang::OnCancel()
     ShowWindow(SW_HIDE);
 }
 
+int CDlgPingCang::HitArrow(CPoint point) const
+{
+    if (point.x < 177 || point.x >= 189) return 0;
+    const int top = m_bBatch ? 117 : 83;
+    if (!m_bBatch && point.y >= 83 && point.y < 103) return point.y < 93 ? 101 : 102;
+    if (point.y >= (m_bBatch ? top : 113) && point.y < (m_bBatch ? top : 113) + 20)
+        return point.y < (m_bBatch ? top : 113) + 10 ? 103 : 104;
+    return 0;
+}
+
+void CDlgPingCang::StepArrow(int hit)
+{
+    if (m_nState != 0) return;
+    if (hit == 101 || hit == 102) {
+        if (m_bBatch) return;
+        const double lots = PcEditValue(m_editLots);
+        const double step = m_params.dLotStep > 1e-6 ? m_params.dLotStep : 0.01;
+        const double minLots = m_params.dMinLots;
+        double next = lots;
+        if (hit == 101) {
+            next = m_holding.lots < lots + step ? m_holding.lots : lots + step;
+        } else {
+            if (std::fabs(lots - minLots) < 0.001) return;
+            next = minLots > lots - step + 0.0001 ? std::min(m_holding.lots, minLots) : lots - step;
+        }
+        m_editLots.SetWindowText(CString(FormatW(u"%.2f", next)));
+        RecalcProfit();
+    } else if (hit == 103 || hit == 104) {
+        CString t;
+        m_editBand.GetWindowText(t);
+        const int band = std::atoi(t.ToUtf8().c_str());
+        const int max = m_bBatch ? 100 : m_nBandMax;
+        const int next = std::clamp(band + (hit == 103 ? 1 : -1), 0, max);
+        m_editBand.SetWindowText(CString(FormatW(u"%d", next)));
+        if (m_bBatch) RecalcBatch();
+    }
+    Invalidate(FALSE);
+}
+
+void CDlgPingCang::OnLButtonUp(UINT, CPoint)
+{
+    m_nHeldArrow = 0;
+    KillTimer(kPcTimerRepeat);
+}
+
 void CDlgPingCang::OnLButtonDown(UINT, CPoint point)
 {
-    if (!m_bBatch || m_nState != 0) return;
+    if (m_nState != 0) return;
+    if (const int hit = HitArrow(point)) {
+        // Once now, then every 300 ms while the button is held.
+        m_nHeldArrow = hit;
+        StepArrow(hit);
+        SetTimer(kPcTimerRepeat, 300);
+        return;
+    }
+    if (!m_bBatch) return;
     if (point.x < kPcListLeft || point.x > kPcListLeft + 310) return;
     if (point.y >= kPcRowTop && point.y < kPcRowTop + kPcRowHeight) {
         const bool all = std::all_of(m_rows.begin(), m_rows.end(), [](const tagBatchRow& r) { return r.bTicked; });
@@ -908,6 +968,28 @@ void CDlgPingCang::OnPaint()
     mem.SetTextColor(text);
     mem.TextOut(10, 50, LoadLangText(m_bBuyPosition ? 23410 : 23413));
     mem.TextOut(10, 85, LoadLangText(61524));
+    {
+        // The arrows beside the lots (single mode) and the band.
+        CPen pen;
+        pen.CreatePen(PS_SOLID, 1, text);
+        CPen* old = mem.SelectObject(&pen);
+        auto arrow = [&](int top, bool up) {
+            const int y = up ? top + 7 : top + 3;
+            for (int i = 0; i < 4; ++i) {
+                const int row = up ? y - i : y + i;
+                mem.MoveTo(179 + i, row);
+                mem.LineTo(187 - i, row);
+            }
+        };
+        if (!m_bBatch) {
+            arrow(83, true);
+            arrow(93, false);
+        }
+        const int bandTop = m_bBatch ? 117 : 113;
+        arrow(bandTop, true);
+        arrow(bandTop + 10, false);
+        mem.SelectObject(old);
+    }
     CString band;
     m_editBand.GetWindowText(band);
     mem.TextOut(10, 115, LoadLangText(m_bBatch ? 61521 : 13033));

@@ -126,6 +126,7 @@ public:
     double m_dBandHigh = 0;
     int m_bPriceMoved = 0;
     int m_bPriceUp = 0;
+    int m_nHeldArrow = 0; // the arrow the left button holds (repeat timer)
 
     CEdit m_editLots;
     CEdit m_editBand;
@@ -140,6 +141,7 @@ protected:
     void OnTimer(UINT_PTR id);
     void OnPaint();
     void OnLButtonDown(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
     LRESULT OnMainMsg(WPARAM, LPARAM);
     LRESULT OnSecondMsg(WPARAM, LPARAM);
     LRESULT OnProgressMsg(WPARAM, LPARAM);
@@ -150,6 +152,10 @@ protected:
 
 private:
     void TryFinish();
+    // The arrows beside the lots and band fields: 101 lots up, 102 lots
+    // down, 103 band up, 104 band down; 0 none.
+    int HitArrow(CPoint point) const;
+    void StepArrow(int hit);
     double ClosedPrice() const;
     void SetState(int state);
     void ApplyLayout();

@@ -229,6 +229,28 @@ TEST_F(ClosePosDealerTest, WithoutAQuoteOfItsSideNothingIsSentAndBadInputIsRefus
         }
     }
     EXPECT_EQ(g_nRequestCounter, before);
+    // Holding the lots up arrow steps at once and then every 300 ms, up to
+    // the position's lots; the band arrows keep within 0 .. maximum.
+    auto lotsText = [&] {
+        CString t;
+        d->m_editLots.GetWindowText(t);
+        return t;
+    };
+    d->m_editLots.SetWindowText(u"0.10");
+    d->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(180, 86));
+    EXPECT_NE(lotsText(), CString(u"0.10"));
+    ASSERT_TRUE(WaitUntil([&] { return lotsText() == CString(u"0.20"); }, 6000));
+    d->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(180, 86));
+    d->m_editBand.SetWindowText(u"1");
+    d->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(180, 116)); // band up: stays at the maximum 1
+    d->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(180, 116));
+    CString band;
+    d->m_editBand.GetWindowText(band);
+    EXPECT_EQ(band, CString(u"1"));
+    d->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(180, 126));
+    d->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(180, 126));
+    d->m_editBand.GetWindowText(band);
+    EXPECT_EQ(band, CString(u"0"));
     // Only the other side's price: still nothing.
     windows.OnQuoteUpdate(Gold(2350.00, 0));
     d->m_editLots.SetWindowText(u"0.20");
