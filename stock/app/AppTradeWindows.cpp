@@ -7,6 +7,7 @@
 
 #include "orders/DlgFlashTradeShow.h"
 #include "orders/DlgTradeSetting.h"
+#include "orders/ClosePosEntry.h"
 #include "orders/OrderTicketEntry.h"
 #include "shell/MainView.h"
 #include "shell/TradePaneContainer.h"
@@ -21,6 +22,8 @@ bool CAppTradeWindows::IsDialogVisible(ETradeDialog dialog) const
 {
     if (dialog == TD_TICKET) return OrderTicketIsVisible();
     if (dialog == TD_FLASH) return FlashPanelIsVisible();
+    if (dialog == TD_CLOSE) return CloseDialogIsVisible();
+    if (dialog == TD_STOPS) return StopsDialogIsVisible();
     return ITradeWindows::IsDialogVisible(dialog);
 }
 
@@ -28,11 +31,14 @@ bool CAppTradeWindows::DialogWaitsFor(ETradeDialog dialog, DWORD id) const
 {
     if (dialog == TD_TICKET) return OrderTicketWaitsFor(id);
     if (dialog == TD_FLASH) return FlashPanelWaitsFor(id);
+    if (dialog == TD_CLOSE) return CloseDialogWaitsFor(id);
+    if (dialog == TD_STOPS) return StopsDialogWaitsFor(id);
     return ITradeWindows::DialogWaitsFor(dialog, id);
 }
 
 void CAppTradeWindows::BringTradeDialogToTop()
 {
+    if (ClosePosBringSubmittingToTop()) return;
     if (OrderTicketIsVisible()) {
         OrderTicketBringToTop();
         return;
@@ -52,6 +58,7 @@ void CAppTradeWindows::OnOrderResult(ETradeDialog dialog, const RAVN5_DATA_ORDER
 {
     if (dialog == TD_TICKET) return OrderTicketOnOrderResult(order, result);
     if (dialog == TD_FLASH) return FlashPanelOnOrderResult(order, result);
+    if (dialog == TD_CLOSE) return CloseDialogOnOrder(order);
     ITradeWindows::OnOrderResult(dialog, order, result);
 }
 
@@ -59,6 +66,8 @@ void CAppTradeWindows::OnPositionResult(ETradeDialog dialog, const RAVN5_CHICANG
 {
     if (dialog == TD_TICKET) return OrderTicketOnPositionResult(row, result);
     if (dialog == TD_FLASH) return FlashPanelOnPositionResult(row, result);
+    if (dialog == TD_CLOSE) return CloseDialogOnPosition(row, result);
+    if (dialog == TD_STOPS) return StopsDialogOnPosition(row, result);
     ITradeWindows::OnPositionResult(dialog, row, result);
 }
 
@@ -67,14 +76,26 @@ void CAppTradeWindows::OnFailure(int kind, DWORD ret, const std::string& comment
     if (kind == REQ_MARKET_ORDER || kind == REQ_PENDING_ORDER || kind == REQ_MODIFY_ORDER)
         return OrderTicketOnFailure(kind, ret);
     if (kind == REQ_FLASH_ORDER) return FlashPanelOnFailure(ret);
+    if (kind == REQ_MARKET_CLOSE) return CloseDialogOnFailure(ret);
+    if (kind == REQ_STOP_LOSS_WIN) return StopsDialogOnFailure(ret);
     ITradeWindows::OnFailure(kind, ret, comment);
 }
+
+// ---- close dialog, stop-loss/take-profit dialog ----
+
+void CAppTradeWindows::OpenCloseDialog(const RAVN5_CHICANG_INDENT& row) { CloseDialogOpen(row); }
+void CAppTradeWindows::OpenStopsDialog(const RAVN5_CHICANG_INDENT& row, int mode) { StopsDialogOpen(row, mode); }
+void CAppTradeWindows::OnCloseDeal(const RAVN5_DATA_DEAL& deal) { CloseDialogOnDeal(deal); }
 
 // ---- the positions pane ----
 
 void CAppTradeWindows::PaneInsertRow(const RAVN5_CHICANG_INDENT& row) { IndentPaneInsertRow(row); }
 void CAppTradeWindows::PaneUpdateRow(const RAVN5_CHICANG_INDENT& row) { IndentPaneUpdateRow(row); }
-void CAppTradeWindows::PaneRemoveRow(const CString& idText) { IndentPaneRemoveRow(idText); }
+void CAppTradeWindows::PaneRemoveRow(const CString& idText)
+{
+    IndentPaneRemoveRow(idText);
+    ClosePosOnRowRemoved(idText); // the close and stops dialogs of that position
+}
 void CAppTradeWindows::RefreshAccountLine() { IndentRefreshAccountLine(); }
 void CAppTradeWindows::ClearPanes() { IndentClearPanes(); }
 void CAppTradeWindows::ClearTodayLists() { IndentClearTodayLists(); }
@@ -107,11 +128,13 @@ void CAppTradeWindows::ShowAccountPane() { ShowAccountSummaryWindow(); }
 void CAppTradeWindows::OnQuoteUpdate(const tagQuoteSnapshot& quote)
 {
     OrderTicketOnQuote(quote);
+    ClosePosOnQuote(quote);
     IndentOnQuoteUpdate(quote);
 }
 
 void CAppTradeWindows::ReloadTexts()
 {
     OrderTicketReloadTexts();
+    ClosePosReloadTexts();
     IndentReloadTexts();
 }

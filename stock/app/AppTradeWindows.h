@@ -19,6 +19,11 @@ public:
     void OnPositionResult(ETradeDialog dialog, const RAVN5_CHICANG_INDENT& row, int result) override;
     void OnFailure(int kind, DWORD ret, const std::string& comment) override;
 
+    // ---- close dialog, stop-loss/take-profit dialog ----
+    void OpenCloseDialog(const RAVN5_CHICANG_INDENT& row) override;
+    void OpenStopsDialog(const RAVN5_CHICANG_INDENT& row, int mode) override;
+    void OnCloseDeal(const RAVN5_DATA_DEAL& deal) override;
+
     // ---- the positions pane ----
     void PaneInsertRow(const RAVN5_CHICANG_INDENT& row) override;
     void PaneUpdateRow(const RAVN5_CHICANG_INDENT& row) override;

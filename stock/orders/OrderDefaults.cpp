@@ -98,3 +98,17 @@ tagOddAppliedDefaults ApplyOrderDefaults(const tagOddProductParams& p, bool pend
     a.bPointsMode = d.nPips != 0;
     return a;
 }
+
+int ReadCloseBand(const std::string& symbol)
+{
+    CString file;
+    if (!OrderDefaultsFile(symbol, file)) return -1;
+    return static_cast<int>(GetPrivateProfileInt(CString(symbol).GetString(), u"Band", -1, file.GetString()));
+}
+
+void WriteCloseBand(const std::string& symbol, const CString& band)
+{
+    CString file;
+    if (!OrderDefaultsFile(symbol, file)) return;
+    WritePrivateProfileString(CString(symbol).GetString(), u"Band", band.GetString(), file.GetString());
+}

@@ -43,3 +43,9 @@ struct tagOddAppliedDefaults
 // the stored value clamped to [minimum, maximum], or for "0" the smallest
 // preset slot (an empty slot counts as 0) raised to the minimum.
 tagOddAppliedDefaults ApplyOrderDefaults(const tagOddProductParams& p, bool pending, const tagOddDefaults& d);
+
+// The close dialog's band of a symbol ("Band" of its section): the stored
+// integer, -1 when missing or the symbol is empty.
+int ReadCloseBand(const std::string& symbol);
+// Stores the band text as it stands (nothing for an empty symbol).
+void WriteCloseBand(const std::string& symbol, const CString& band);

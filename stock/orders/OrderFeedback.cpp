@@ -18,6 +18,8 @@ const char16_t* OrderFeedbackSoundFile(int number)
     switch (number) {
     case kSoundDealBuild: return u"deal_build.wav";
     case kSoundPendingOrder: return u"pending_order.wav";
+    case kSoundDealClose: return u"deal_close.wav";
+    case kSoundStopsSet: return u"pl_set.wav";
     default: return nullptr;
     }
 }

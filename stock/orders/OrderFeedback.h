@@ -10,6 +10,9 @@
 // (a pending order placed or changed).
 constexpr int kSoundDealBuild = 0;
 constexpr int kSoundPendingOrder = 2;
+// 1 "deal_close.wav" (a close answered), 3 "pl_set.wav" (stops answered).
+constexpr int kSoundDealClose = 1;
+constexpr int kSoundStopsSet = 3;
 
 // The ticket's sound of that number (see PlayTradeSound of the trade sounds).
 void PlayTradeSound(int number);

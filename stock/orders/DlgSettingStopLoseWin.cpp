@@ -1,0 +1,618 @@
+#include "orders/DlgSettingStopLoseWin.h"
+
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "core/Log.h"
+#include "marketdata/MarketFormat.h"
+#include "marketdata/State.h"
+#include "orders/CloseTexts.h"
+#include "orders/OrderFeedback.h"
+#include "shell/MessageBoxes.h"
+#include "tradesession/TradeData.h"
+#include "tradesession/TradeDialogRequests.h"
+#include "tradesession/TradeResults.h"
+#include "tradesession/TradeTexts.h"
+#include "tradesession/TradeWindows.h"
+#include "widgets/MemDCLy.h"
+#include "platform/TradeProtocol.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+std::unique_ptr<CDlgSettingStopLoseWin> g_pStopsDialog;
+int g_nSlProgressFrame = 0;
+
+constexpr int kSlWidth = 460;
+constexpr int kSlHeight = 240;
+
+const DialogTemplate kSlTemplate{IDD_DLG_STOPS,
+                                 200,
+                                 90,
+                                 u"",
+                                 8,
+                                 false,
+                                 {
+                                     {IDC_SL_EDIT, u"EDIT", 0, 0, 10, 10, 0, u""},
+                                     {IDC_TP_EDIT, u"EDIT", 0, 0, 10, 10, 0, u""},
+                                 }};
+RAVN5_DIALOG_TEMPLATE(kSlTemplate);
+
+CString SlPrice(int digits, double value)
+{
+    CString out;
+    FormatPrice(out, digits, value);
+    return out;
+}
+
+CString SlProgressText(int frame)
+{
+    static const char16_t* const kFrames[3] = {u"提交中.  ", u"提交中.. ", u"提交中..."};
+    return kFrames[frame % 3];
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CDlgSettingStopLoseWin, CDialog)
+ON_WM_TIMER()
+ON_WM_PAINT()
+ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
+ON_MESSAGE(WM_SL_SUBMIT, OnSubmitMsg)
+ON_MESSAGE(WM_SL_CANCEL, OnCancelMsg)
+ON_MESSAGE(WM_SL_RESULT, OnResultMsg)
+ON_MESSAGE(WM_SL_BOX, OnSlBoxMsg)
+ON_MESSAGE(WM_TP_BOX, OnTpBoxMsg)
+{WM_COMMAND, IDC_SL_EDIT, IDC_TP_EDIT,
+ [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnEditCommand(w, l); }},
+END_MESSAGE_MAP()
+
+CDlgSettingStopLoseWin::CDlgSettingStopLoseWin() : CDialog(IDD_DLG_STOPS) { InitQuoteSnapshot(m_curQuote); }
+
+CDlgSettingStopLoseWin::~CDlgSettingStopLoseWin() = default;
+
+void CDlgSettingStopLoseWin::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Control(pDX, IDC_SL_EDIT, m_editStopLoss);
+    DDX_Control(pDX, IDC_TP_EDIT, m_editTakeProfit);
+}
+
+BOOL CDlgSettingStopLoseWin::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    CTradeData::GetInstance()->AddObserver(GetSafeHwnd());
+    m_strPlaceholder = LoadLangText(kSlTextNotSet);
+    m_btnSubmit.Create(LoadLangText(kPcTextOk), CRect(), this, IDC_SL_SUBMIT, static_cast<int>(WM_SL_SUBMIT));
+    m_btnCancel.Create(LoadLangText(kPcTextCancel), CRect(), this, IDC_SL_CANCEL, static_cast<int>(WM_SL_CANCEL));
+    m_btnResult.Create(u"提交中", CRect(), this, IDC_SL_RESULT, static_cast<int>(WM_SL_RESULT));
+    for (CPngButtonEx* b : {&m_btnSubmit, &m_btnCancel, &m_btnResult}) b->m_crText = 0xFFFFFF;
+    m_chkStopLoss.Create(LoadLangText(kSlTextStopLoss), CRect(), this, IDC_SL_BOX, static_cast<int>(WM_SL_BOX));
+    m_chkTakeProfit.Create(LoadLangText(kSlTextTakeProfit), CRect(), this, IDC_TP_BOX, static_cast<int>(WM_TP_BOX));
+    m_editStopLoss.SetWindowText(m_strPlaceholder);
+    m_editTakeProfit.SetWindowText(m_strPlaceholder);
+    MoveWindow(0, 0, kSlWidth, kSlHeight, FALSE);
+    m_chkStopLoss.MoveWindow(20, 50, 100, 22, FALSE);
+    m_chkTakeProfit.MoveWindow(20, 90, 100, 22, FALSE);
+    m_editStopLoss.MoveWindow(130, 50, 110, 22, FALSE);
+    m_editTakeProfit.MoveWindow(130, 90, 110, 22, FALSE);
+    m_btnSubmit.MoveWindow(kSlWidth / 2 - 140, kSlHeight - 48, 130, 28, FALSE);
+    m_btnCancel.MoveWindow(kSlWidth / 2 + 10, kSlHeight - 48, 130, 28, FALSE);
+    m_btnResult.MoveWindow(kSlWidth / 2 - 65, kSlHeight - 48, 130, 28, FALSE);
+    SetLayout(0);
+    UpdateButtons();
+    return TRUE;
+}
+
+CString CDlgSettingStopLoseWin::GetButtonText(UINT id) const
+{
+    CString t;
+    const CPngButtonEx* b = id == IDC_SL_SUBMIT ? &m_btnSubmit : id == IDC_SL_CANCEL ? &m_btnCancel : &m_btnResult;
+    if (b->GetSafeHwnd()) b->GetWindowText(t);
+    return t;
+}
+
+// ---------------------------------------------------------------------------
+// the position
+
+bool CDlgSettingStopLoseWin::LoadProduct()
+{
+    CTradeData* store = CTradeData::GetInstance();
+    const std::string trade = store->MapSymbolName(m_holding.strSymbol);
+    m_product = CTradeResults::ProductOfTradeSymbol(trade);
+    if (!m_product) m_product = CTradeResults::ProductOfTradeSymbol(m_holding.strSymbol);
+    m_params = tagOddProductParams();
+    if (!m_product) return false;
+    if (m_product->pSymbol) {
+        LoadProductParams(*m_product->pSymbol, m_params);
+    } else {
+        m_params.strSymbol = trade;
+        m_params.nDigits = store->GetDigits(m_holding.strSymbol);
+    }
+    m_holding.pProduct = m_product;
+    return true;
+}
+
+void CDlgSettingStopLoseWin::SetPosition(const RAVN5_CHICANG_INDENT& row, int mode)
+{
+    CTradeData* store = CTradeData::GetInstance();
+    if (!CTradeResults::ProductOfTradeSymbol(store->MapSymbolName(row.strSymbol)) &&
+        !CTradeResults::ProductOfTradeSymbol(row.strSymbol)) {
+        ShowMessageBox(LoadLangText(kPcTextLoading), LoadLangText(kPcTextCaption), MB_ICONWARNING);
+        return;
+    }
+    if (m_nState == 1) return;
+    m_nState = 0;
+    m_nResultCode = 0;
+    m_holding = row;
+    if (mode == -1) {
+        m_dOrigStopLoss = row.sl;
+        m_dOrigTakeProfit = row.tp;
+    } else if (auto stored = store->FindHoldingRow(row.strID)) {
+        // A dragged line: the position's own levels are what "unchanged"
+        // compares with.
+        m_dOrigStopLoss = stored->sl;
+        m_dOrigTakeProfit = stored->tp;
+    }
+    LoadProduct();
+    if (auto it = m_quotes.find(m_params.strSymbol); it != m_quotes.end()) m_curQuote = it->second;
+    FillLevels(row.sl, row.tp);
+    SetLayout(0);
+    UpdateButtons();
+    Recalc();
+}
+
+void CDlgSettingStopLoseWin::FillLevels(double sl, double tp)
+{
+    const bool hasSl = std::fabs(sl) >= 0.001, hasTp = std::fabs(tp) >= 0.001;
+    m_bStopLoss = hasSl;
+    m_bTakeProfit = hasTp;
+    m_chkStopLoss.m_bChecked = m_bStopLoss;
+    m_chkTakeProfit.m_bChecked = m_bTakeProfit;
+    m_editStopLoss.SetWindowText(hasSl ? SlPrice(m_params.nDigits, sl) : m_strPlaceholder);
+    m_editTakeProfit.SetWindowText(hasTp ? SlPrice(m_params.nDigits, tp) : m_strPlaceholder);
+    m_editStopLoss.EnableWindow(hasSl);
+    m_editTakeProfit.EnableWindow(hasTp);
+}
+
+void CDlgSettingStopLoseWin::ResetInputs(int mode)
+{
+    if (m_nState == 1) {
+        ShowWindow(SW_SHOW);
+        return;
+    }
+    m_nState = 0;
+    SetLayout(0);
+    CString title;
+    title.Format(u"%s #%s", LoadLangText(kSlTextTitle), m_holding.strID);
+    SetWindowText(title);
+    if (mode == -1) FillLevels(m_dOrigStopLoss, m_dOrigTakeProfit);
+    UpdateButtons();
+    Recalc();
+    ShowWindow(SW_SHOW);
+    SetFocus();
+}
+
+double CDlgSettingStopLoseWin::CloseReference() const
+{
+    return ClosePriceOf(m_holding.dr == 1, m_curQuote.dValues[0], m_curQuote.dValues[1]);
+}
+
+bool CDlgSettingStopLoseWin::EditHasLevel(const CEdit& e) const
+{
+    CString t;
+    e.GetWindowText(t);
+    t.Trim();
+    if (t.IsEmpty() || t == m_strPlaceholder || t == u"0") return false;
+    return std::fabs(std::strtod(t.ToUtf8().c_str(), nullptr)) >= 0.001;
+}
+
+double CDlgSettingStopLoseWin::EditLevel(const CEdit& e) const
+{
+    if (!EditHasLevel(e)) return 0;
+    CString t;
+    e.GetWindowText(t);
+    return std::strtod(t.ToUtf8().c_str(), nullptr);
+}
+
+void CDlgSettingStopLoseWin::Recalc()
+{
+    const bool buy = m_holding.dr == 1;
+    m_bands = ComputeStopBands(m_params, buy, CloseReference());
+    m_strSlLimit = StopLimitText(m_params, buy, true, m_bands);
+    m_strTpLimit = StopLimitText(m_params, buy, false, m_bands);
+    const double sl = m_bStopLoss ? EditLevel(m_editStopLoss) : 0;
+    const double tp = m_bTakeProfit ? EditLevel(m_editTakeProfit) : 0;
+    m_dSlProfit = m_bStopLoss ? ExpectedProfitAt(m_holding, m_params, m_product.get(), sl) : 0;
+    m_dTpProfit = m_bTakeProfit ? ExpectedProfitAt(m_holding, m_params, m_product.get(), tp) : 0;
+    m_strSlProfit = std::fabs(sl) < 0.001 ? CString(u"---") : CString(FormatW(u"%.2f", m_dSlProfit));
+    m_strTpProfit = std::fabs(tp) < 0.001 ? CString(u"---") : CString(FormatW(u"%.2f", m_dTpProfit));
+    if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+int CDlgSettingStopLoseWin::CheckLevelRange(CString* text, bool stopLoss, double level) const
+{
+    if (!m_product || !m_product->pSymbol) return 0;
+    return IsLevelOutOfRange(m_params, m_bands, stopLoss, level, text) ? 1 : 0;
+}
+
+bool CDlgSettingStopLoseWin::IsLevelRed(bool stopLoss) const
+{
+    const CEdit& e = stopLoss ? m_editStopLoss : m_editTakeProfit;
+    if (!EditHasLevel(e)) return false;
+    return CheckLevelRange(nullptr, stopLoss, EditLevel(e)) != 0;
+}
+
+void CDlgSettingStopLoseWin::OnQuoteUpdate(const tagQuoteSnapshot& q)
+{
+    m_quotes[q.strSymbol] = q;
+    if (m_params.strSymbol.empty() || q.strSymbol != m_params.strSymbol) return;
+    if (m_nState != 0) return;
+    m_curQuote = q;
+    Recalc();
+}
+
+// ---------------------------------------------------------------------------
+// the boxes
+
+void CDlgSettingStopLoseWin::SetStopLossBox(bool on)
+{
+    if (m_nState != 0) return;
+    m_bStopLoss = on;
+    m_chkStopLoss.m_bChecked = on;
+    m_editStopLoss.EnableWindow(on);
+    Recalc();
+    m_editStopLoss.SetWindowText(on ? SlPrice(m_params.nDigits, m_bands.dSlDefault) : m_strPlaceholder);
+    Recalc();
+}
+
+void CDlgSettingStopLoseWin::SetTakeProfitBox(bool on)
+{
+    if (m_nState != 0) return;
+    m_bTakeProfit = on;
+    m_chkTakeProfit.m_bChecked = on;
+    m_editTakeProfit.EnableWindow(on);
+    Recalc();
+    m_editTakeProfit.SetWindowText(on ? SlPrice(m_params.nDigits, m_bands.dTpDefault) : m_strPlaceholder);
+    Recalc();
+}
+
+// ---------------------------------------------------------------------------
+// sending
+
+void CDlgSettingStopLoseWin::OnSubmit()
+{
+    if (m_nState == 1) return; // one request per submit
+    if (m_nState == 2) {
+        if (m_nResultCode == 0) {
+            ShowWindow(SW_HIDE);
+            return;
+        }
+        ITradeWindows* w = GetTradeWindows();
+        if (w->IsDialogVisible(TD_TICKET) || w->IsDialogVisible(TD_CLOSE)) {
+            w->BringTradeDialogToTop();
+            return;
+        }
+        m_nState = 0;
+        SetLayout(0);
+        m_editStopLoss.EnableWindow(m_bStopLoss);
+        m_editTakeProfit.EnableWindow(m_bTakeProfit);
+        UpdateButtons();
+        Invalidate(FALSE);
+        return;
+    }
+    if (CState::s_bGuestLogin.load()) return;
+    CTradeData* store = CTradeData::GetInstance();
+    auto stored = store->FindHoldingRow(m_holding.strID);
+    if (!stored) return;
+    const CString caption = LoadLangText(kPcTextCaption);
+    const bool slSet = m_bStopLoss && EditHasLevel(m_editStopLoss);
+    const bool tpSet = m_bTakeProfit && EditHasLevel(m_editTakeProfit);
+    double sl = 0, tp = 0;
+    if (!slSet && !tpSet) {
+        if (std::fabs(stored->sl) < 0.001 && std::fabs(stored->tp) < 0.001) {
+            ShowMessageBox(LoadLangText(kSlTextNothing), caption, MB_ICONWARNING);
+            return;
+        }
+        // Both levels removed.
+    } else {
+        CString text;
+        if (slSet && CheckLevelRange(&text, true, EditLevel(m_editStopLoss))) {
+            ShowMessageBox(text, caption, MB_ICONWARNING);
+            return;
+        }
+        if (tpSet && CheckLevelRange(&text, false, EditLevel(m_editTakeProfit))) {
+            ShowMessageBox(text, caption, MB_ICONWARNING);
+            return;
+        }
+        sl = slSet ? EditLevel(m_editStopLoss) : 0;
+        tp = tpSet ? EditLevel(m_editTakeProfit) : 0;
+        if (IsPriceEqual(m_params.nDigits, sl, stored->sl) && IsPriceEqual(m_params.nDigits, tp, stored->tp)) {
+            ShowMessageBox(LoadLangText(kSlTextNothing), caption, MB_ICONWARNING);
+            return;
+        }
+    }
+    _st_Data2_Pos p;
+    p.posid = static_cast<DWORD>(std::strtoul(m_holding.strID.ToUtf8().c_str(), nullptr, 10));
+    p.dr = stored->dr;
+    p.volume = stored->lots;
+    p.Symbol = CString(stored->strSymbol);
+    p.price = stored->openprice;
+    p.time = stored->opentime;
+    p.Status = 1;
+    p.sl = sl;
+    p.tp = tp;
+    p.UserID = store->GetUser().uID;
+    // A new request forgets the previous one of this dialog: its late answer
+    // must not land on this one.
+    if (m_nSeq) store->RemoveRequest(m_nSeq);
+    m_nSeq = NextRequestNumber();
+    store->AddRequest({m_nSeq, REQ_STOP_LOSS_WIN});
+    m_sentPos = p;
+    WriteLog(3, u"【设置止损止盈】posid=%u,symbol=%s,sl=%.6f,tp=%.6f,seq=%u", p.posid, p.Symbol, sl, tp, m_nSeq);
+    m_nState = 1;
+    SetLayout(1);
+    UpdateButtons();
+    Invalidate(FALSE);
+    if (!SendUpdatePosition(p, m_nSeq)) {
+        store->RemoveRequest(m_nSeq);
+        OnSetResult(nullptr, tradeproto::kRetCommonError);
+        return;
+    }
+    SetTimer(kSlTimerTimeout, static_cast<UINT>(m_nTimeoutMs));
+    SetTimer(kSlTimerProgress, 300);
+}
+
+bool CDlgSettingStopLoseWin::WaitsFor(DWORD positionId) const
+{
+    return m_nSeq && (m_nState == 1 || (m_nState == 2 && m_nResultCode == -2)) &&
+        std::strtoul(m_holding.strID.ToUtf8().c_str(), nullptr, 10) == positionId;
+}
+
+void CDlgSettingStopLoseWin::OnSetResult(const RAVN5_CHICANG_INDENT* row, int code)
+{
+    // Taken while sending, and after a time-out (a late answer replaces that
+    // page); only for this dialog's position.
+    const bool waiting = m_nState == 1 || (m_nState == 2 && m_nResultCode == -2);
+    if (!waiting) return;
+    if (row && row->strID != m_holding.strID) return;
+    if (code != -2) KillTimer(kSlTimerTimeout);
+    if (row) m_resultPos = *row;
+    m_nResultCode = code;
+    m_nState = 2;
+    SetLayout(2);
+    if (code != -2) m_nSeq = 0;
+    PlayTradeSound(kSoundStopsSet);
+    UpdateButtons();
+    Invalidate(TRUE);
+}
+
+void CDlgSettingStopLoseWin::OnSetFailure(int code)
+{
+    // Only while this dialog's own request is still open.
+    if (!m_nSeq || !CTradeData::GetInstance()->FindRequest(m_nSeq)) return;
+    OnSetResult(nullptr, code == 0 ? -1 : code);
+}
+
+void CDlgSettingStopLoseWin::OnPositionRemoved(const CString& idText)
+{
+    if (idText != m_holding.strID || m_nState == 1) return;
+    ShowWindow(SW_HIDE);
+    m_nState = 0;
+}
+
+void CDlgSettingStopLoseWin::CheckAnswered()
+{
+    // The controller forgets a stops request at its success reply, before
+    // the position itself comes back; the answer then shows in the store:
+    // the request is gone and the position carries the levels sent.
+    CTradeData* store = CTradeData::GetInstance();
+    if (!m_nSeq || store->FindRequest(m_nSeq)) return;
+    auto row = store->FindHoldingRow(m_holding.strID);
+    if (!row) return;
+    if (IsPriceEqual(m_params.nDigits, row->sl, m_sentPos.sl) && IsPriceEqual(m_params.nDigits, row->tp, m_sentPos.tp))
+        OnSetResult(row.get(), 0);
+}
+
+void CDlgSettingStopLoseWin::OnTimer(UINT_PTR id)
+{
+    if (id == kSlTimerTimeout) {
+        // The progress timer keeps looking for a late answer, which still
+        // replaces the time-out page.
+        KillTimer(kSlTimerTimeout);
+        if (m_nState == 1) OnSetResult(nullptr, -2);
+        return;
+    }
+    if (id != kSlTimerProgress) return;
+    const bool late = m_nState == 2 && m_nResultCode == -2 && IsWindowVisible();
+    if (m_nState != 1 && !late) {
+        KillTimer(kSlTimerProgress);
+        g_nSlProgressFrame = 0;
+        return;
+    }
+    if (m_nState == 1) m_btnResult.SetWindowText(SlProgressText(g_nSlProgressFrame++));
+    CheckAnswered();
+}
+
+// ---------------------------------------------------------------------------
+// layout, buttons, keys
+
+void CDlgSettingStopLoseWin::SetLayout(int state)
+{
+    if (!m_chkStopLoss.GetSafeHwnd()) return;
+    const bool show = state != 2;
+    for (CWnd* w : {static_cast<CWnd*>(&m_chkStopLoss), static_cast<CWnd*>(&m_chkTakeProfit),
+                    static_cast<CWnd*>(&m_editStopLoss), static_cast<CWnd*>(&m_editTakeProfit)})
+        w->ShowWindow(show ? SW_SHOW : SW_HIDE);
+    m_chkStopLoss.EnableWindow(state == 0);
+    m_chkTakeProfit.EnableWindow(state == 0);
+    if (state != 0) {
+        m_editStopLoss.EnableWindow(FALSE);
+        m_editTakeProfit.EnableWindow(FALSE);
+    }
+    if (state == 1) m_btnResult.ShowWindow(SW_SHOW);
+}
+
+void CDlgSettingStopLoseWin::UpdateButtons()
+{
+    if (!m_btnSubmit.GetSafeHwnd()) return;
+    auto show = [](CPngButtonEx& b, bool on, bool enable) {
+        b.ShowWindow(on ? SW_SHOW : SW_HIDE);
+        b.EnableWindow(enable);
+    };
+    if (m_nState == 0) {
+        m_btnSubmit.SetWindowText(LoadLangText(kPcTextOk));
+        m_btnCancel.SetWindowText(LoadLangText(kPcTextCancel));
+        show(m_btnSubmit, true, true);
+        show(m_btnCancel, true, true);
+        show(m_btnResult, false, false);
+    } else if (m_nState == 1) {
+        show(m_btnSubmit, false, false);
+        show(m_btnCancel, false, false);
+        show(m_btnResult, true, false);
+    } else if (m_nResultCode == 0) {
+        m_btnSubmit.SetWindowText(LoadLangText(61533).Left(2));
+        m_btnCancel.SetWindowText(LoadLangText(61539));
+        show(m_btnSubmit, true, true);
+        show(m_btnCancel, true, true);
+        show(m_btnResult, false, false);
+    } else if (m_nResultCode == -2) {
+        m_btnResult.SetWindowText(LoadLangText(kPcTextOk));
+        show(m_btnSubmit, false, true);
+        show(m_btnCancel, false, true);
+        show(m_btnResult, true, true);
+    } else {
+        m_btnSubmit.SetWindowText(LoadLangText(kPcTextBack));
+        m_btnCancel.SetWindowText(LoadLangText(61539));
+        show(m_btnSubmit, true, true);
+        show(m_btnCancel, true, true);
+        show(m_btnResult, false, false);
+    }
+}
+
+LRESULT CDlgSettingStopLoseWin::OnSubmitMsg(WPARAM, LPARAM)
+{
+    OnSubmit();
+    return 0;
+}
+
+LRESULT CDlgSettingStopLoseWin::OnCancelMsg(WPARAM, LPARAM)
+{
+    if (m_nState == 1) return 0; // hidden while sending; the answer decides
+    if (m_nState == 2 && m_nResultCode == -2) RequestAllIndentList();
+    m_nState = 0;
+    SetLayout(0);
+    ShowWindow(SW_HIDE);
+    return 0;
+}
+
+LRESULT CDlgSettingStopLoseWin::OnResultMsg(WPARAM, LPARAM)
+{
+    if (m_nState == 2) OnCancel();
+    return 0;
+}
+
+LRESULT CDlgSettingStopLoseWin::OnSlBoxMsg(WPARAM, LPARAM)
+{
+    SetStopLossBox(m_chkStopLoss.m_bChecked != 0);
+    return 0;
+}
+
+LRESULT CDlgSettingStopLoseWin::OnTpBoxMsg(WPARAM, LPARAM)
+{
+    SetTakeProfitBox(m_chkTakeProfit.m_bChecked != 0);
+    return 0;
+}
+
+LRESULT CDlgSettingStopLoseWin::OnEditCommand(WPARAM w, LPARAM)
+{
+    if (HIWORD(w) == EN_CHANGE && m_nState == 0) Recalc();
+    return 0;
+}
+
+void CDlgSettingStopLoseWin::OnOK()
+{
+    // Enter submits the form, hides a result page and does nothing while a
+    // request is out.
+    if (m_nState == 0)
+        OnSubmit();
+    else if (m_nState == 2)
+        ShowWindow(SW_HIDE);
+}
+
+void CDlgSettingStopLoseWin::OnCancel()
+{
+    if (m_nState == 1) return;
+    if (m_nState == 2 && m_nResultCode == -2) RequestAllIndentList();
+    ShowWindow(SW_HIDE);
+}
+
+void CDlgSettingStopLoseWin::RefreshTexts()
+{
+    m_strPlaceholder = LoadLangText(kSlTextNotSet);
+    m_chkStopLoss.SetWindowText(LoadLangText(kSlTextStopLoss));
+    m_chkTakeProfit.SetWindowText(LoadLangText(kSlTextTakeProfit));
+    UpdateButtons();
+    Invalidate(FALSE);
+}
+
+void CDlgSettingStopLoseWin::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    CMemDCLy mem(&dc, rc);
+    const bool white = CConfig::GetInstance()->IsWhiteSkin();
+    const COLORREF text = white ? 0x000000 : 0xD6D6D6;
+    mem.FillSolidRect(&rc, white ? 0xFFFFFF : 0x2B2A2A);
+    mem.SetBkMode(TRANSPARENT);
+    mem.SetTextColor(text);
+    if (m_nState == 2) {
+        if (m_nResultCode == 0) {
+            mem.TextOut(40, 40, LoadLangText(kSlTextDone));
+            CString line;
+            line.Format(u"#%s  SL %s  TP %s", m_resultPos.strID, SlPrice(m_params.nDigits, m_resultPos.sl),
+                        SlPrice(m_params.nDigits, m_resultPos.tp));
+            mem.TextOut(40, 70, line);
+        } else if (m_nResultCode == -2) {
+            mem.TextOut(40, 40, LoadLangText(7748));
+        } else {
+            mem.TextOut(40, 40, GetTradeErrorText(m_nResultCode));
+        }
+        return;
+    }
+    CString line;
+    line.Format(u"%s  #%s", CTradeData::GetInstance()->GetShowName(m_holding.strSymbol), m_holding.strID);
+    mem.TextOut(20, 15, line);
+    // The limit and profit beside each level; an out-of-range level in red.
+    mem.SetTextColor(IsLevelRed(true) ? 0x0000FF : text);
+    mem.TextOut(250, 53, m_strSlLimit);
+    mem.SetTextColor(IsLevelRed(false) ? 0x0000FF : text);
+    mem.TextOut(250, 93, m_strTpLimit);
+    mem.SetTextColor(text);
+    mem.TextOut(360, 53, m_strSlProfit);
+    mem.TextOut(360, 93, m_strTpProfit);
+}
+
+// ---------------------------------------------------------------------------
+
+CDlgSettingStopLoseWin* GetStopsDialog()
+{
+    if (!g_pStopsDialog) {
+        g_pStopsDialog = std::make_unique<CDlgSettingStopLoseWin>();
+        if (!g_pStopsDialog->Create(IDD_DLG_STOPS, nullptr)) {
+            g_pStopsDialog.reset();
+            return nullptr;
+        }
+        g_pStopsDialog->ShowWindow(SW_HIDE);
+    }
+    return g_pStopsDialog.get();
+}
+
+CDlgSettingStopLoseWin* FindStopsDialog() { return g_pStopsDialog.get(); }
+
+void DestroyStopsDialog()
+{
+    if (!g_pStopsDialog) return;
+    if (g_pStopsDialog->GetSafeHwnd()) g_pStopsDialog->DestroyWindow();
+    g_pStopsDialog.reset();
+}

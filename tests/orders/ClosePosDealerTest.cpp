@@ -1,0 +1,500 @@
+// The close dialog and the stop-loss/take-profit dialog against the demo
+// dealer: the trading controller logged in, the dialogs installed as the
+// program installs them, positions opened through the order ticket and
+// closed or given stops through the dialogs.
+#include "session/SessionFixture.h"
+
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "marketdata/State.h"
+#include "orders/ClosePosEntry.h"
+#include "orders/CloseTexts.h"
+#include "orders/DlgOdd.h"
+#include "orders/DlgPingCang.h"
+#include "orders/DlgSettingStopLoseWin.h"
+#include "orders/OrderDefaults.h"
+#include "orders/OrderFeedback.h"
+#include "shell/MessageBoxes.h"
+#include "tradesession/TradeLinks.h"
+#include "tradesession/TradeResults.h"
+#include "tradesession/TradeStartParam.h"
+#include "win/AppFolder.h"
+#include "platform/ClientStore.h"
+#include "platform/TextRes.h"
+#include "platform/TradeProtocol.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+
+using namespace testsupport;
+
+namespace {
+
+std::vector<CString> g_closeBoxes;
+
+int ClosePosRecordBox(const CString& text, UINT)
+{
+    g_closeBoxes.push_back(text);
+    return 1;
+}
+
+} // namespace
+
+struct ClosePosScopedWindows
+{
+    explicit ClosePosScopedWindows(ITradeWindows* w) { SetTradeWindows(w); }
+    ~ClosePosScopedWindows() { SetTradeWindows(nullptr); }
+};
+
+class ClosePosDealerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetAppFolderForTest();
+        CTradeData::DestroyInstance();
+        InstallTradeSessionLinks();
+        ASSERT_TRUE(dealer.Ready());
+        ASSERT_EQ(CClientStore::GetInstance()->OpenDb(u"demo01"), 1);
+        ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(2));
+        CTextRes::GetInstance()->SetLangType(2);
+        CConfig::GetInstance()->m_strUserName = u"demo01";
+        g_closeBoxes.clear();
+        SetMessageBoxAnswerHook(&ClosePosRecordBox);
+        SetTradeSoundPlayer([this](const CString& path) { sounds.push_back(path); });
+        ResetTradeJournalSwitch();
+        *GetTradeStartParam() = tagTradeStartParam();
+        GetTradeStartParam()->strLoginAccount = u"80012345";
+        CState::s_bGuestLogin = false;
+    }
+    void TearDown() override
+    {
+        ::kill(dealer.Pid(), SIGCONT);
+        DestroyCloseDialog();
+        DestroyStopsDialog();
+        DestroyOrderTicket();
+        ShutdownTradeModule();
+        SetMessageBoxAnswerHook(nullptr);
+        SetTradeSoundPlayer(nullptr);
+        CClientStore::GetInstance()->CloseDb();
+        CTradeData::DestroyInstance();
+        CLangPublic::GetInstance()->SetLanguage(0);
+        CTextRes::GetInstance()->SetLangType(0);
+        ResetAppFolderForTest();
+    }
+    void Login()
+    {
+        hooks.account = u"demo01";
+        hooks.password = u"Demo#2024";
+        ini = WriteServerIni(dir, {"127.0.0.1:" + std::to_string(dealer.TradePort())}, dealer.MsgPort());
+        CGoldTraderDlg* dlg = StartTradeModule(&hooks, "", "", 2, 0, u"Demo");
+        ASSERT_TRUE(dlg);
+        dlg->SetServerIniPath(CString(ini));
+        dlg->GetHostRotation().SetHostIndex(0, 1);
+        dlg->PostMessage(WM_TRADE_START_CONNECT, 0, 0);
+        const CSessionStateMachine& s = dlg->GetSessionMachine();
+        ASSERT_TRUE(WaitUntil(
+            [&] { return s.GetState(0) == SESSION_LOGGED_IN && hooks.mainWindowShown > 0 && s.IsDealsComplete(); },
+            10000));
+        ASSERT_TRUE(WaitUntil([] {
+            auto p = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+            return p && p->pSymbol;
+        }));
+    }
+    static tagQuoteSnapshot Gold(double bid, double ask)
+    {
+        tagQuoteSnapshot q;
+        InitQuoteSnapshot(q);
+        q.strSymbol = "XAUUSD";
+        q.dValues[0] = bid;
+        q.dValues[1] = ask;
+        q.dValues[2] = bid;
+        return q;
+    }
+    // Opens a position through the order ticket (only the ticket sees the
+    // quote it needs); returns the stored holding row.
+    std::shared_ptr<RAVN5_CHICANG_INDENT> OpenPosition(BYTE dir, const char16_t* lots)
+    {
+        OrderTicketOnQuote(Gold(2350.00, 2350.50));
+        tagOddOpenParam param;
+        param.strSymbol = "XAUUSD";
+        param.bDirection = dir;
+        windows.OpenOrderTicket(param);
+        CDlgOdd* t = FindOrderTicket();
+        if (!t) return nullptr;
+        t->m_editLots.SetWindowText(lots);
+        t->SendMessage(WM_ODD_SUBMIT);
+        if (!WaitUntil([&] { return t->m_nSubmitState == 2; }, 8000) || t->m_nLastResult != 0) return nullptr;
+        const CString id = t->m_result.strID;
+        t->OnCancel();
+        CTradeData* store = CTradeData::GetInstance();
+        WaitUntil([&] { return store->FindHoldingRow(id) != nullptr; });
+        return store->FindHoldingRow(id);
+    }
+    static bool WaitState(int& state, int value, int ms = 8000)
+    {
+        return WaitUntil([&] { return state == value; }, ms);
+    }
+
+    TempAppFolder app;
+    TempDir dir;
+    DealerProcess dealer;
+    RecordingHooks hooks;
+    CClosePosWindows windows;
+    ClosePosScopedWindows installed{&windows};
+    std::string ini;
+    std::vector<CString> sounds;
+};
+
+TEST_F(ClosePosDealerTest, OnePositionClosesOnceWithItsBandSoundAndMaskedJournal)
+{
+    WriteFile(app.file("openoutput.txt"), "");
+    Login();
+    CTradeData* store = CTradeData::GetInstance();
+    auto row = OpenPosition(1, u"0.30");
+    ASSERT_TRUE(row);
+    sounds.clear();
+    windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
+    // The positions pane's close button calls this.
+    windows.OpenCloseDialog(*row);
+    CDlgPingCang* d = FindCloseDialog();
+    ASSERT_TRUE(d && d->IsWindowVisible());
+    CString lots;
+    d->m_editLots.GetWindowText(lots);
+    EXPECT_EQ(lots, CString(u"0.30"));
+    d->m_editBand.SetWindowText(u"1"); // the demo symbols have a range of 0: a band of 0 .. 1
+    const DWORD before = g_nRequestCounter;
+    // A double click sends once.
+    d->SendMessage(WM_PC_MAIN);
+    d->SendMessage(WM_PC_MAIN);
+    d->OnOK();
+    EXPECT_EQ(g_nRequestCounter, before + 1);
+    ASSERT_EQ(d->m_sent.size(), 1u);
+    EXPECT_EQ(d->m_sent[0].range, 1); // the band checked is the band sent
+    EXPECT_EQ(d->m_sent[0].dr, 2);
+    EXPECT_DOUBLE_EQ(d->m_sent[0].price, 2350.00); // a buy closes at the sale price
+    ASSERT_TRUE(WaitState(d->m_nState, 2));
+    EXPECT_EQ(d->m_nResultCode, 0);
+    EXPECT_EQ(d->m_bResultOk, 1);
+    EXPECT_EQ(store->FindHoldingRow(row->strID), nullptr);
+    EXPECT_EQ(d->GetButtonText(IDC_PC_MAIN), LoadLangText(61533));
+    EXPECT_EQ(ReadCloseBand("XAUUSD"), 1);
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_GE(sounds[0].Find(u"sound/deal_close.wav"), 0);
+    const std::string journal = ReadFile(app.file("output.txt"));
+    const size_t at = journal.find("平仓成功");
+    ASSERT_NE(at, std::string::npos) << journal;
+    const std::string line = journal.substr(at, journal.find('\n', at) - at);
+    EXPECT_NE(line.find("交易账号=\"*****345\""), std::string::npos) << line;
+    EXPECT_EQ(line.find("80012345"), std::string::npos) << line;
+    // Reopening for the next position takes the saved band.
+    auto next = OpenPosition(2, u"0.10");
+    ASSERT_TRUE(next);
+    d->OnMainButton(); // success page: hides
+    windows.OpenCloseDialog(*next);
+    CString band;
+    d->m_editBand.GetWindowText(band);
+    EXPECT_EQ(band, CString(u"1"));
+    EXPECT_DOUBLE_EQ(d->m_curQuote.dValues[1], 2350.50);
+}
+
+TEST_F(ClosePosDealerTest, WithoutAQuoteOfItsSideNothingIsSentAndBadInputIsRefused)
+{
+    Login();
+    auto row = OpenPosition(2, u"0.20");
+    ASSERT_TRUE(row);
+    windows.OpenCloseDialog(*row); // the close dialog has seen no quote
+    CDlgPingCang* d = FindCloseDialog();
+    ASSERT_TRUE(d);
+    const DWORD before = g_nRequestCounter;
+    struct Case
+    {
+        const char16_t* lots;
+        const char16_t* band;
+        UINT text; // 0: the step message
+    } cases[] = {
+        {u"0.20", u"1", kPcTextNoQuote}, {u"0.15", u"1", 0}, {u"0.20", u"", 30684}, {u"0.20", u"99999", 30693},
+    };
+    for (const Case& c : cases) {
+        d->m_editLots.SetWindowText(c.lots);
+        d->m_editBand.SetWindowText(c.band);
+        g_closeBoxes.clear();
+        d->OnMainButton();
+        EXPECT_EQ(d->m_nState, 0) << CString(c.lots).ToUtf8();
+        ASSERT_EQ(g_closeBoxes.size(), 1u) << CString(c.lots).ToUtf8();
+        if (c.text) {
+            EXPECT_GE(g_closeBoxes[0].Find(LoadLangText(c.text)), 0) << g_closeBoxes[0].ToUtf8();
+        }
+    }
+    EXPECT_EQ(g_nRequestCounter, before);
+    // Holding the lots up arrow steps at once and then every 300 ms, up to
+    // the position's lots; the band arrows keep within 0 .. maximum.
+    auto lotsText = [&] {
+        CString t;
+        d->m_editLots.GetWindowText(t);
+        return t;
+    };
+    d->m_editLots.SetWindowText(u"0.10");
+    d->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(180, 86));
+    EXPECT_NE(lotsText(), CString(u"0.10"));
+    ASSERT_TRUE(WaitUntil([&] { return lotsText() == CString(u"0.20"); }, 6000));
+    d->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(180, 86));
+    d->m_editBand.SetWindowText(u"1");
+    d->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(180, 116)); // band up: stays at the maximum 1
+    d->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(180, 116));
+    CString band;
+    d->m_editBand.GetWindowText(band);
+    EXPECT_EQ(band, CString(u"1"));
+    d->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(180, 126));
+    d->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(180, 126));
+    d->m_editBand.GetWindowText(band);
+    EXPECT_EQ(band, CString(u"0"));
+    // Only the other side's price: still nothing.
+    windows.OnQuoteUpdate(Gold(2350.00, 0));
+    d->m_editLots.SetWindowText(u"0.20");
+    d->m_editBand.SetWindowText(u"1");
+    d->OnMainButton();
+    EXPECT_EQ(g_nRequestCounter, before);
+    windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
+    d->OnMainButton();
+    EXPECT_EQ(g_nRequestCounter, before + 1);
+    ASSERT_TRUE(WaitState(d->m_nState, 2));
+    EXPECT_EQ(d->m_nResultCode, 0);
+}
+
+TEST_F(ClosePosDealerTest, BatchCloseSendsTheTickedRowsOfTheChosenSide)
+{
+    Login();
+    CTradeData* store = CTradeData::GetInstance();
+    auto a = OpenPosition(1, u"0.10");
+    auto b = OpenPosition(1, u"0.20");
+    auto c = OpenPosition(1, u"0.30");
+    auto s = OpenPosition(2, u"0.40");
+    ASSERT_TRUE(a && b && c && s);
+    windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
+    CloseDialogOpenBatch("XAUUSD", true);
+    CDlgPingCang* d = FindCloseDialog();
+    ASSERT_TRUE(d && d->IsWindowVisible());
+    EXPECT_EQ(d->m_bBatch, 1);
+    EXPECT_EQ(d->m_strBatchSymbol, "XAUUSD");
+    ASSERT_EQ(d->GetBatchRows().size(), 3u); // the buys only
+    d->SetBatchSide(false);
+    ASSERT_EQ(d->GetBatchRows().size(), 1u);
+    d->SetBatchSide(true);
+    // Nothing ticked: refused, nothing numbered.
+    const DWORD before = g_nRequestCounter;
+    d->OnMainButton();
+    EXPECT_EQ(g_nRequestCounter, before);
+    EXPECT_EQ(d->m_nState, 0);
+    // The list's header ticks and unticks every row; a row click ticks one.
+    d->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(400, 56));
+    EXPECT_EQ(d->m_nSelectedCount, 3);
+    d->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(400, 56));
+    EXPECT_EQ(d->m_nSelectedCount, 0);
+    d->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(400, 51 + 20 + 5));
+    EXPECT_EQ(d->m_nSelectedCount, 1);
+    EXPECT_TRUE(d->GetBatchRows()[0].bTicked);
+    d->ToggleBatchRow(0);
+    for (int i = 0; i < 3; ++i)
+        if (d->GetBatchRows()[static_cast<size_t>(i)].row.strID != b->strID) d->ToggleBatchRow(i);
+    EXPECT_EQ(d->m_nSelectedCount, 2);
+    d->SendMessage(WM_PC_MAIN);
+    d->SendMessage(WM_PC_MAIN); // a repeated click sends nothing more
+    EXPECT_EQ(g_nRequestCounter, before + 2);
+    ASSERT_EQ(d->m_sent.size(), 2u);
+    for (const RAVN5_DATA_ORDER& o : d->m_sent) {
+        const auto& r = o.pos == std::strtoul(a->strID.ToUtf8().c_str(), nullptr, 10) ? a : c;
+        EXPECT_DOUBLE_EQ(o.volume, r->lots); // the lots shown are the lots sent
+    }
+    EXPECT_EQ(d->m_nState, 1);
+    ASSERT_TRUE(WaitState(d->m_nState, 2));
+    EXPECT_EQ(d->m_bResultOk, 1);
+    for (const tagCloseWait& w : d->m_waits) EXPECT_EQ(w.nState, 3);
+    EXPECT_EQ(store->FindHoldingRow(a->strID), nullptr);
+    EXPECT_EQ(store->FindHoldingRow(c->strID), nullptr);
+    EXPECT_NE(store->FindHoldingRow(b->strID), nullptr);
+    EXPECT_NE(store->FindHoldingRow(s->strID), nullptr);
+}
+
+TEST_F(ClosePosDealerTest, ATimedOutCloseIgnoresItsLateAnswerAndReRequestsOnLeaving)
+{
+    Login();
+    auto row = OpenPosition(1, u"0.10");
+    ASSERT_TRUE(row);
+    windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
+    windows.OpenCloseDialog(*row);
+    CDlgPingCang* d = FindCloseDialog();
+    d->m_nTimeoutMs = 600;
+    ASSERT_EQ(::kill(dealer.Pid(), SIGSTOP), 0);
+    d->OnMainButton();
+    ASSERT_TRUE(WaitState(d->m_nState, 2, 5000));
+    EXPECT_EQ(d->m_nResultCode, -2);
+    EXPECT_EQ(d->GetButtonText(IDC_PC_PROGRESS), LoadLangText(23711));
+    EXPECT_FALSE(d->WaitsFor(std::strtoul(row->strID.ToUtf8().c_str(), nullptr, 10)));
+    ASSERT_EQ(::kill(dealer.Pid(), SIGCONT), 0);
+    CTradeData* store = CTradeData::GetInstance();
+    ASSERT_TRUE(WaitUntil([&] { return store->FindHoldingRow(row->strID) == nullptr; }, 8000));
+    EXPECT_EQ(d->m_nResultCode, -2); // the late answer changed nothing
+    d->OnOK(); // Enter does nothing on the time-out panel
+    EXPECT_TRUE(d->IsWindowVisible());
+    d->OnCancel();
+    EXPECT_FALSE(d->IsWindowVisible());
+}
+
+TEST_F(ClosePosDealerTest, StopsAreSetChangedAndTheDealerClosesWhenThePriceCrosses)
+{
+    Login();
+    CTradeData* store = CTradeData::GetInstance();
+    auto row = OpenPosition(1, u"0.10");
+    ASSERT_TRUE(row);
+    windows.OnQuoteUpdate(Gold(row->openprice - 0.40, row->openprice));
+    windows.OpenStopsDialog(*row, -1);
+    CDlgSettingStopLoseWin* d = FindStopsDialog();
+    ASSERT_TRUE(d && d->IsWindowVisible());
+    EXPECT_EQ(d->m_bStopLoss, 0);
+    EXPECT_EQ(d->m_bTakeProfit, 0);
+    CString text;
+    d->m_editStopLoss.GetWindowText(text);
+    EXPECT_EQ(text, LoadLangText(kSlTextNotSet));
+    // Nothing to change.
+    const DWORD before = g_nRequestCounter;
+    d->OnOK();
+    EXPECT_EQ(g_nRequestCounter, before);
+    ASSERT_FALSE(g_closeBoxes.empty());
+    EXPECT_EQ(g_closeBoxes.back(), LoadLangText(kSlTextNothing));
+
+    // Far levels first.
+    d->SetStopLossBox(true);
+    d->SetTakeProfitBox(true);
+    d->m_editStopLoss.SetWindowText(CString(FormatW(u"%.2f", row->openprice - 200)));
+    d->m_editTakeProfit.SetWindowText(CString(FormatW(u"%.2f", row->openprice + 200)));
+    d->OnOK(); // Enter submits
+    EXPECT_EQ(d->m_nState, 1);
+    d->OnOK(); // and while sending sends nothing more
+    EXPECT_EQ(g_nRequestCounter, before + 1);
+    // An answer about another position does not land here.
+    RAVN5_CHICANG_INDENT other = *row;
+    other.strID = u"999999";
+    d->OnSetResult(&other, 0);
+    EXPECT_EQ(d->m_nState, 1);
+    ASSERT_TRUE(WaitState(d->m_nState, 2));
+    EXPECT_EQ(d->m_nResultCode, 0);
+    ASSERT_TRUE(WaitUntil([&] { return std::fabs(store->FindHoldingRow(row->strID)->sl - (row->openprice - 200)) < 0.001; }))
+        << store->FindHoldingRow(row->strID)->sl << " sent " << d->m_sentPos.sl << " open " << row->openprice;
+    EXPECT_NEAR(store->FindHoldingRow(row->strID)->tp, row->openprice + 200, 0.001);
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_GE(sounds.back().Find(u"sound/pl_set.wav"), 0);
+    d->OnOK(); // Enter on the result page hides
+    EXPECT_FALSE(d->IsWindowVisible());
+
+    // The same levels again: nothing to change.
+    windows.OpenStopsDialog(*store->FindHoldingRow(row->strID), -1);
+    g_closeBoxes.clear();
+    d->OnSubmit();
+    ASSERT_EQ(g_closeBoxes.size(), 1u);
+    EXPECT_EQ(g_closeBoxes[0], LoadLangText(kSlTextNothing));
+
+    // Tight levels around the sale price now (a fresh sell opens at it): the
+    // walk crosses one of them within a few steps.
+    auto probe = OpenPosition(2, u"0.10");
+    ASSERT_TRUE(probe);
+    const double bid = probe->openprice;
+    d->m_editStopLoss.SetWindowText(CString(FormatW(u"%.2f", bid - 2.5)));
+    d->m_editTakeProfit.SetWindowText(CString(FormatW(u"%.2f", bid + 2.5)));
+    d->OnSubmit();
+    ASSERT_TRUE(WaitState(d->m_nState, 2));
+    ASSERT_EQ(d->m_nResultCode, 0) << "the walk left the band before the request";
+    const DWORD posid = std::strtoul(row->strID.ToUtf8().c_str(), nullptr, 10);
+    ASSERT_TRUE(WaitUntil([&] { return store->FindHoldingRow(row->strID) == nullptr; }, 30000));
+    bool stopDeal = false;
+    for (const auto& deal : store->GetDealList())
+        if (deal->posid == posid && (deal->Reason == 16 || deal->Reason == 32)) stopDeal = true;
+    EXPECT_TRUE(stopDeal);
+}
+
+TEST_F(ClosePosDealerTest, APositionRemovedWhileItsDialogsAreOpen)
+{
+    Login();
+    CTradeData* store = CTradeData::GetInstance();
+    auto row = OpenPosition(1, u"0.10");
+    ASSERT_TRUE(row);
+    windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
+    windows.OpenStopsDialog(*row, -1);
+    CDlgSettingStopLoseWin* s = FindStopsDialog();
+    ASSERT_TRUE(s && s->IsWindowVisible());
+    s->SetStopLossBox(true);
+    // The position closes elsewhere (here: the close dialog's batch mode).
+    CloseDialogOpenBatch("XAUUSD", true);
+    CDlgPingCang* d = FindCloseDialog();
+    d->TickAllBatchRows(true);
+    d->OnMainButton();
+    ASSERT_TRUE(WaitState(d->m_nState, 2));
+    ASSERT_EQ(store->FindHoldingRow(row->strID), nullptr);
+    EXPECT_FALSE(s->IsWindowVisible());
+    // A submit of the removed position sends nothing.
+    const DWORD before = g_nRequestCounter;
+    s->OnSubmit();
+    EXPECT_EQ(g_nRequestCounter, before);
+    // The single close dialog of a removed position refuses and hides.
+    d->OnMainButton(); // success page: hides
+    d->SetPosition(row.get(), 1, 0);
+    d->ShowOnTop();
+    g_closeBoxes.clear();
+    d->OnMainButton();
+    EXPECT_EQ(g_nRequestCounter, before);
+    ASSERT_EQ(g_closeBoxes.size(), 1u);
+    EXPECT_EQ(g_closeBoxes[0], LoadLangText(kPcTextGone));
+    EXPECT_FALSE(d->IsWindowVisible());
+}
+
+TEST_F(ClosePosDealerTest, StopsOutOfRangeRefusedGatewayFailurePageAndALateAnswerAfterTheTimeOut)
+{
+    Login();
+    CTradeData* store = CTradeData::GetInstance();
+    auto row = OpenPosition(1, u"0.10");
+    ASSERT_TRUE(row);
+    windows.OnQuoteUpdate(Gold(2350.00, 2350.40));
+    windows.OpenStopsDialog(*row, -1);
+    CDlgSettingStopLoseWin* d = FindStopsDialog();
+    ASSERT_TRUE(d);
+    // A buy's stop loss above the close price: refused before anything goes out.
+    d->SetStopLossBox(true);
+    d->m_editStopLoss.SetWindowText(u"2351.00");
+    EXPECT_TRUE(d->IsLevelRed(true));
+    const DWORD before = g_nRequestCounter;
+    g_closeBoxes.clear();
+    d->OnSubmit();
+    EXPECT_EQ(g_nRequestCounter, before);
+    ASSERT_EQ(g_closeBoxes.size(), 1u);
+    EXPECT_EQ(g_closeBoxes[0].Find(LoadLangText(63441)), 0);
+    d->m_editStopLoss.SetWindowText(u"2349.00");
+    EXPECT_FALSE(d->IsLevelRed(true));
+
+    // The dialog's quote says 3000, the dealer's price is near 2350: the
+    // gateway refuses a stop loss of 2900 and the failure page offers "back".
+    windows.OnQuoteUpdate(Gold(3000.00, 3000.40));
+    d->m_editStopLoss.SetWindowText(u"2900.00");
+    d->OnSubmit();
+    ASSERT_TRUE(WaitState(d->m_nState, 2));
+    EXPECT_NE(d->m_nResultCode, 0);
+    EXPECT_NE(d->m_nResultCode, -2);
+    EXPECT_EQ(d->GetButtonText(IDC_SL_SUBMIT), LoadLangText(kPcTextBack));
+    d->OnSubmit(); // back to the form
+    EXPECT_EQ(d->m_nState, 0);
+    EXPECT_TRUE(d->m_editStopLoss.IsWindowEnabled());
+
+    // No answer within the time-out: the time-out page; the answer that
+    // comes later replaces it.
+    windows.OnQuoteUpdate(Gold(2350.00, 2350.40));
+    d->m_editStopLoss.SetWindowText(CString(FormatW(u"%.2f", row->openprice - 100)));
+    d->m_nTimeoutMs = 500;
+    ASSERT_EQ(::kill(dealer.Pid(), SIGSTOP), 0);
+    d->OnSubmit();
+    ASSERT_TRUE(WaitUntil([&] { return d->m_nResultCode == -2; }, 5000));
+    EXPECT_EQ(d->GetButtonText(IDC_SL_RESULT), LoadLangText(23711));
+    ASSERT_EQ(::kill(dealer.Pid(), SIGCONT), 0);
+    ASSERT_TRUE(WaitUntil([&] { return d->m_nResultCode == 0; }, 10000));
+    EXPECT_NEAR(store->FindHoldingRow(row->strID)->sl, row->openprice - 100, 0.001);
+}
