@@ -2,11 +2,15 @@
 // loop and the shut-down. SIGTERM and SIGINT close the program as its exit
 // command does (settings saved, exit code 0).
 #include "app/AppTradeWindows.h"
+#include "orders/DlgFlashTradeShow.h"
+#include "orders/DlgPingCang.h"
+#include "orders/DlgSettingStopLoseWin.h"
 #include "orders/DlgOdd.h"
 #include "core/StartupCleanup.h"
 #include "kline/KLineView.h"
 #include "login/LoginWnd.h"
 #include "quoteboard/ReportView.h"
+#include "tradepanels/DlgAccount.h"
 #include "tradepanels/DlgIndent.h"
 #include "tradepanels/IndentPane.h"
 #include "shell/MainFrm.h"
@@ -93,5 +97,9 @@ int main(int argc, char** argv)
     app.exec();
     // The trade windows go before the toolkit does.
     DestroyOrderTicket();
+    DestroyFlashTradePanel();
+    DestroyCloseDialog();
+    DestroyStopsDialog();
+    DestroyAccountSummaryWindow();
     return theApp.ExitInstance();
 }
