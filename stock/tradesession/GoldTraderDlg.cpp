@@ -3,6 +3,7 @@
 #include "tradesession/GoldTraderDlg.h"
 
 #include "core/ClientConfig.h"
+#include "core/HttpFileDownload.h"
 #include "core/Log.h"
 #include "marketdata/Data.h"
 #include "marketdata/InterfaceSymbol.h"
@@ -49,6 +50,7 @@ ON_MESSAGE(WM_TRADE_CONTROL, OnControlCommand)
 ON_MESSAGE(WM_TRADE_BUTTON, OnTradeButton)
 ON_MESSAGE(WM_TRADE_SHOW, OnShowController)
 ON_MESSAGE(WM_USER + 1, OnDataUpdate)
+ON_MESSAGE(WM_HTTP_DOWNLOAD_DONE, OnLiveListDownloaded)
 ON_MESSAGE(WM_SETCURSOR, OnSetCursor)
 ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONDOWN()
@@ -58,6 +60,16 @@ END_MESSAGE_MAP()
 namespace {
 
 int SessionOf(WPARAM wParam) { return CSessionEventPoster::SessionOf(wParam); }
+
+// The live room as the trade windows show it.
+class CTradeWindowsLiveRoom : public ILiveRoom
+{
+public:
+    bool HasWindow() const override { return GetTradeWindows()->HasLiveRoom(); }
+    bool IsVisible() const override { return GetTradeWindows()->IsLiveRoomVisible(); }
+    void ShowLiveRoom() override { GetTradeWindows()->ShowLiveRoom(); }
+    void ShowProgramme(const tagLiveItem& item) override { GetTradeWindows()->ShowLiveProgramme(item); }
+};
 
 } // namespace
 
@@ -237,13 +249,21 @@ void CGoldTraderDlg::OnTimer(UINT_PTR id)
     case TIMER_LIVE_SCHEDULE: {
         // One-shot: re-armed for the next entry of the schedule.
         m_timers.Stop(TIMER_LIVE_SCHEDULE);
-        if (const UINT next = GetTradeWindows()->OnLiveScheduleDue()) m_timers.Start(TIMER_LIVE_SCHEDULE, next);
+        CTradeWindowsLiveRoom room;
+        if (const UINT next = m_live.OnTimer(room)) m_timers.Start(TIMER_LIVE_SCHEDULE, next);
         break;
     }
     case TIMER_PARENT_CHECK:
     case TIMER_AFTER_LOGIN: m_timers.Stop(id); break;
     default: m_session.OnTimer(id); break;
     }
+}
+
+LRESULT CGoldTraderDlg::OnLiveListDownloaded(WPARAM result, LPARAM requestId)
+{
+    CTradeWindowsLiveRoom room;
+    if (const UINT ms = m_live.OnDownloaded(result, requestId, room)) m_timers.Start(TIMER_LIVE_SCHEDULE, ms);
+    return 0;
 }
 
 // ---------------------------------------------------------------------------

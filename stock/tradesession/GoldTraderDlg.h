@@ -21,6 +21,7 @@
 #include "tradesession/ControllerTimers.h"
 #include "tradesession/ControllerTypes.h"
 #include "tradesession/HostRotation.h"
+#include "tradesession/LiveSchedule.h"
 #include "tradesession/SessionEventPoster.h"
 #include "tradesession/SessionStateMachine.h"
 #include "tradesession/TradeDispatcher.h"
@@ -151,6 +152,11 @@ public:
         m_session.LoadAllSymbol(list, finished);
     }
 
+    // ---- live-room schedule ----
+    // 0x4C8: the schedule file (request 201) has been downloaded.
+    LRESULT OnLiveListDownloaded(WPARAM result, LPARAM requestId);
+    CLiveSchedule& GetLiveSchedule() { return m_live; }
+
     // ---- list cache ----
     void SaveSymbolList() { m_lists.SaveSymbolList(m_session.GetGroupId()); }
     void SaveTradeTimeList() { m_lists.SaveTradeTimeList(m_session.GetGroupId()); }
@@ -180,6 +186,7 @@ private:
     CTradeResults m_results;
     CTradeDispatcher m_dispatcher;
     CControllerPanel m_panel;
+    CLiveSchedule m_live;
     bool m_bHosted = false;
 };
 

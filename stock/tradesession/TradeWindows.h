@@ -14,6 +14,7 @@
 #include <string>
 
 struct tagQuoteSnapshot;
+struct tagLiveItem;
 
 // The modal trade dialogs that a request may be waiting in.
 enum ETradeDialog : int
@@ -145,6 +146,11 @@ public:
     // The live-room schedule is due again: returns the milliseconds until the
     // next entry starts (0: none).
     virtual UINT OnLiveScheduleDue() { return 0; }
+    // The live room: shown at its place, or given the programme that starts.
+    virtual bool HasLiveRoom() const { return false; }
+    virtual bool IsLiveRoomVisible() const { return false; }
+    virtual void ShowLiveRoom() {}
+    virtual void ShowLiveProgramme(const tagLiveItem& /*item*/) {}
     // Every trade window reloads its texts (language switch).
     virtual void ReloadTexts() {}
 
