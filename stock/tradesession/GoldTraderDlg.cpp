@@ -272,6 +272,8 @@ LRESULT CGoldTraderDlg::OnLiveListDownloaded(WPARAM result, LPARAM requestId)
 LRESULT CGoldTraderDlg::OnTradeCommand(WPARAM, LPARAM)
 {
     m_dispatcher.DispatchQueued();
+    // The journal of a result the order dialogs were waiting for.
+    if (!m_journal.GetPendingText().IsEmpty()) m_journal.WriteJournalSnapshot();
     return 0;
 }
 

@@ -24,6 +24,7 @@
 #include "tradesession/LiveSchedule.h"
 #include "tradesession/SessionEventPoster.h"
 #include "tradesession/SessionStateMachine.h"
+#include "tradesession/TradeJournal.h"
 #include "tradesession/TradeDispatcher.h"
 #include "tradesession/TradeListCache.h"
 #include "tradesession/TradeResults.h"
@@ -157,6 +158,9 @@ public:
     LRESULT OnLiveListDownloaded(WPARAM result, LPARAM requestId);
     CLiveSchedule& GetLiveSchedule() { return m_live; }
 
+    // ---- trade journal ----
+    CTradeJournal& GetJournal() { return m_journal; }
+
     // ---- list cache ----
     void SaveSymbolList() { m_lists.SaveSymbolList(m_session.GetGroupId()); }
     void SaveTradeTimeList() { m_lists.SaveTradeTimeList(m_session.GetGroupId()); }
@@ -187,6 +191,7 @@ private:
     CTradeDispatcher m_dispatcher;
     CControllerPanel m_panel;
     CLiveSchedule m_live;
+    CTradeJournal m_journal;
     bool m_bHosted = false;
 };
 

@@ -102,6 +102,9 @@ public:
     // A closing deal for the close dialog (its result, or its figures when it
     // shows the deal's position).
     virtual void OnCloseDeal(const RAVN5_DATA_DEAL&) {}
+    // The text of the first data row of a positions-panel grid (EJournalGrid)
+    // at a column, for the trade journal; empty when the grid has no row.
+    virtual CString GetJournalGridText(int /*grid*/, int /*column*/) const { return {}; }
     // A market-close deal for the trade journal.
     virtual void WriteCloseJournal(const RAVN5_DATA_DEAL&) {}
     virtual void RefreshAccountLine() {}
