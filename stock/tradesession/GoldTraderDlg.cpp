@@ -11,6 +11,7 @@
 #include "tradesession/DeviceReport.h"
 #include "tradesession/PushMessages.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeEventStore.h"
 #include "tradesession/TradeWindows.h"
 #include "widgets/MemDCLy.h"
 #include "win/Gdi.h"
@@ -51,6 +52,7 @@ ON_MESSAGE(WM_TRADE_BUTTON, OnTradeButton)
 ON_MESSAGE(WM_TRADE_SHOW, OnShowController)
 ON_MESSAGE(WM_USER + 1, OnDataUpdate)
 ON_MESSAGE(WM_HTTP_DOWNLOAD_DONE, OnLiveListDownloaded)
+ON_MESSAGE(WM_TRADE_EVENT_LINE, OnTradeEventLine)
 ON_MESSAGE(WM_SETCURSOR, OnSetCursor)
 ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONDOWN()
@@ -82,6 +84,7 @@ CGoldTraderDlg::CGoldTraderDlg(const CString& env)
 {
     // After a reset nothing the old connections posted or queued is applied.
     m_session.SetResetCallback([this] {
+        CTradeEventStore::GetInstance()->Clear();
         m_poster.NextGeneration();
         m_results.ResetFirstFills();
         m_quoteFlags.clear();
@@ -97,6 +100,7 @@ CGoldTraderDlg::~CGoldTraderDlg()
     // The session object (closed by its role's destructor, which joins the
     // library's threads) goes before the poster those threads call.
     ForgetTradeModule(this);
+    if (m_hWnd) CTradeEventStore::GetInstance()->RemoveObserver(m_hWnd);
 }
 
 BOOL CGoldTraderDlg::Create()
@@ -120,6 +124,7 @@ void CGoldTraderDlg::OnInitDialog()
     // zone reach the trade side through this window (WM_USER+1).
     CData* data = CData::GetInstance();
     data->AddObserver(m_hWnd);
+    CTradeEventStore::GetInstance()->AddObserver(m_hWnd);
     data->m_marketData.AddObserver(m_hWnd);
     data->m_dict.AddObserver(m_hWnd);
     CState::GetInstance()->AddObserver(m_hWnd);
@@ -257,6 +262,16 @@ void CGoldTraderDlg::OnTimer(UINT_PTR id)
     case TIMER_AFTER_LOGIN: m_timers.Stop(id); break;
     default: m_session.OnTimer(id); break;
     }
+}
+
+LRESULT CGoldTraderDlg::OnTradeEventLine(WPARAM line, LPARAM)
+{
+    const auto* item = reinterpret_cast<const tagRealInfoItem*>(line);
+    if (!item) return 0;
+    WriteLog(1, u"[RealInfo] %s %s", item->strKind.GetString(), item->strContent.GetString());
+    GetTradeWindows()->AddTradeEventLine(item->time, item->type, item->strKind, item->strContent,
+                                         item->strKindTraditional, item->strContentTraditional);
+    return 0;
 }
 
 LRESULT CGoldTraderDlg::OnLiveListDownloaded(WPARAM result, LPARAM requestId)

@@ -158,6 +158,9 @@ public:
     LRESULT OnLiveListDownloaded(WPARAM result, LPARAM requestId);
     CLiveSchedule& GetLiveSchedule() { return m_live; }
 
+    // 0x1081: a new line of the trade event store for the positions panel.
+    LRESULT OnTradeEventLine(WPARAM line, LPARAM);
+
     // ---- trade journal ----
     CTradeJournal& GetJournal() { return m_journal; }
 
