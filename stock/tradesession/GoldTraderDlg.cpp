@@ -356,7 +356,7 @@ LRESULT CGoldTraderDlg::OnTradeButton(WPARAM, LPARAM lParam)
         return 0;
     }
     const auto* record = reinterpret_cast<const tagTradeButtonRecord*>(lParam);
-    if (!record || !w->CheckQuoteServerReady()) return 0;
+    if (!record || !CheckQuoteServerReady()) return 0;
     const std::string symbol(record->szSymbol, strnlen(record->szSymbol, sizeof(record->szSymbol)));
     int state = 0;
     if (!CTradeData::GetInstance()->IsSymbolTradable(&state, symbol)) return 0;
@@ -408,17 +408,7 @@ void CGoldTraderDlg::OnLButtonUp(UINT, CPoint pt)
         if (IsLoggedIn()) w->ShowAccountPane();
         break;
     case 15: SwitchMiniMode(); break;
-    case 16: {
-        const bool expanded = !m_panel.IsExpanded();
-        m_panel.SetExpanded(expanded);
-        w->SetTradeWndMode(expanded ? 0 : 1);
-        CRect rc;
-        GetWindowRect(&rc);
-        MoveWindow(rc.left, rc.top, 501, expanded ? 164 : 90);
-        m_panel.Layout(501, expanded ? 164 : 90);
-        Invalidate();
-        break;
-    }
+    case 16: TogglePanelSize(); break;
     case 0:
         if (!m_bHosted)
             OnClose();
@@ -441,12 +431,6 @@ LRESULT CGoldTraderDlg::OnSetCursor(WPARAM, LPARAM)
     return DefWindowProc(WM_SETCURSOR, 0, 0);
 }
 
-void CGoldTraderDlg::SwitchMiniMode()
-{
-    m_panel.SetMiniMode(!m_panel.IsMiniMode());
-    GetTradeWindows()->SwitchMiniMode(m_panel.IsMiniMode());
-    Invalidate();
-}
 
 void ChangeTradeLanguage(int language)
 {

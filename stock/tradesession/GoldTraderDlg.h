@@ -126,7 +126,29 @@ public:
     // Hosted in the trade panel: the controller is never shown by itself.
     void SetHostedInTradePanel(bool hosted) { m_bHosted = hosted; }
     bool IsMiniMode() const { return m_panel.IsMiniMode(); }
+    // The panel button: toggles the mini mode.
     void SwitchMiniMode();
+
+    // ---- trade dialog control ----
+    // Enters (non-zero) or leaves (0) the mini mode; entering is refused
+    // (false) while a foreign pop-up is open.
+    bool SwitchMiniMode(int flag);
+    // Expanded (501 x 164) or collapsed (501 x 90) panel and trade window.
+    void TogglePanelSize();
+    void ShowIndentPendingOrdersTab();
+    void ShowIndentPositionsTab();
+    void ShowIndentTab3();
+    // None of the order ticket, stops dialog and close dialog is busy.
+    static bool IsTradeDialogFree();
+    // Raises the first busy one of them; FALSE when none is busy.
+    static BOOL BringTradeDialogToTop();
+    // Orders, positions and deals again by a new login cycle.
+    void RequestAllIndentList();
+    // The quote server allows trading; otherwise the user is told (60754).
+    bool CheckQuoteServerReady();
+    static void ShowSymbolSpecification(DWORD codeId);
+    static void ShowMessageCenter(int id, const CString& url);
+    static void ApplyColourSchemeToTradeViews();
 
     // ---- trade entry points of the other windows ----
     // Trading possible now for the quote symbol: logged in, quote server
@@ -203,6 +225,8 @@ private:
 CGoldTraderDlg* StartTradeModule(ITradeSideHooks* hooks, const std::string& account, const std::string& password,
                                  int language, int connect, const CString& env);
 CGoldTraderDlg* GetGoldTraderDlg();
+// The process-wide mini-mode flag: the argument of the last mini-mode switch.
+int GetMiniModeFlag();
 class CLoginDlg;
 // The login progress window of a trade-module start without hooks; null
 // before such a start.
