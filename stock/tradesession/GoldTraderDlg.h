@@ -183,6 +183,15 @@ public:
     // 0x1081: a new line of the trade event store for the positions panel.
     LRESULT OnTradeEventLine(WPARAM line, LPARAM);
 
+    // ---- trade login switch ----
+    // Switches the trade login to the account (real or demo) and sets the
+    // account-switch flag.
+    void SwitchLoginEx(bool real, const CString& account, const CString& password);
+    // env 0 real, 1 demo.
+    void SwitchTradeAccount(int env, const CString& account, const CString& password);
+    // Logs out and resets before the main frame asks for a new login.
+    void LogoutForReLogin();
+
     // ---- trade journal ----
     CTradeJournal& GetJournal() { return m_journal; }
 
@@ -210,6 +219,8 @@ private:
         BYTE bRequested = 0;
         tagRequester requester; // the product's own quote request
     };
+    void LogOutOfTradeServer();
+    void TearDownForSwitch(bool deleteAdapter);
     void StorePrices(tagTradeProduct& product, DWORD codeId, const tagQuote& q);
     std::map<std::string, tagProductQuoteFlags> m_quoteFlags;
     CTradeResults m_results;
