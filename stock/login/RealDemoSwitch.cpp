@@ -149,3 +149,68 @@ void CRealDemoSwitch::handlernewdemo(tagNewDemoResult* reply)
     }
     m_site.SwitchLoginEx(false, CString(r.strDemoAccount), CString(r.strPassword));
 }
+
+void CRealDemoSwitch::ConfirmPassword(UINT textId, int result, const CString& loginAccount,
+                                      const CString& bindAccount)
+{
+    CString prompt;
+    prompt.Format(RealDemoText(textId).GetString(), result);
+    if (m_site.ConfirmPassword(prompt, loginAccount, bindAccount) != 1) m_site.HideWaitBox();
+}
+
+void CRealDemoSwitch::handlerswitchdemo2real(tagPhoneQueryResult* reply)
+{
+    if (!reply)
+    {
+        m_site.HideWaitBox();
+        return;
+    }
+    const tagPhoneQueryResult r = *reply;
+    delete reply;
+    const tagLinkedAccount linked = r.accounts.empty() ? tagLinkedAccount() : r.accounts.front();
+    WriteLog(1, u"[realdemo] maindlg::'demo->real' end:  status=%d", r.nStatus);
+    const CString password = r.strSecond.empty() ? m_site.CurrentPassword() : CString(r.strSecond);
+    if (!r.strHttpError.empty())
+    {
+        m_site.HideWaitBox();
+        m_site.ShowMessageBox(CRealDemoLogic::FormatCenterErrorText(r.strHttpError, "NOT JSON FORMAT DATA"), 0);
+        return;
+    }
+    switch (r.nStatus)
+    {
+    case 1:
+        m_site.HideWaitBox();
+        if (!r.strErrorMessage.empty())
+            m_site.ShowMessageBox(CString(r.strErrorMessage + r.strErrorCode), 0);
+        else
+            _HandlerNoRealAccount(CString(r.strAccount), CString(r.strUuid), 0);
+        break;
+    case 2:
+    case 3:
+        WriteLog(1, u"[realdemo] maindlg::_handlerloginconfigcenterresult show bind real dlg");
+        m_site.ShowBindRealDialog(CString(r.strPhone), password, linked, r.nResult);
+        m_site.HideWaitBox();
+        break;
+    case 4:
+        WriteLog(1, u"[realdemo] maindlg::_handlerloginconfigcenterresult start login real: bmatch=%d",
+                 static_cast<int>(linked.bMatchPassword));
+        if (linked.bMatchPassword && (r.nResult == 4114 || r.nResult == 4108))
+            m_site.SwitchLoginEx(true, CString(r.strAccount), password);
+        else
+            ConfirmPassword(64696, r.nResult, CString(r.strAccount), m_site.CurrentAccount());
+        break;
+    default: break;
+    }
+}
+
+void CRealDemoSwitch::_HandlerNoRealAccount(const CString& phoneIn, const CString& uuid, int promptMode)
+{
+    m_site.HideWaitBox();
+    const CString phone = phoneIn.IsEmpty() ? m_site.LogicPhone() : phoneIn;
+    if (phone.IsEmpty() || uuid.IsEmpty())
+        WriteLog(2, u"_HandlerNoRealAccount: phone %s null, uuid %s null", phone.IsEmpty() ? u"is" : u"not",
+                 uuid.IsEmpty() ? u"is" : u"not");
+    if (promptMode == 0 && m_site.Ask(RealDemoText(64672), RealDemoText(64669), 4) != 1) return;
+    // The site puts the registration page's address before the query.
+    m_site.OpenUrl(m_site.BuildRegisterQuery(phone, uuid));
+}

@@ -39,6 +39,21 @@ public:
     virtual void StartDownload(const CString& url, UINT message, int queryType) = 0;
     virtual void StartPhoneQuery(const CString& phone, const CString& password, int queryType) = 0;
     virtual CString BuildLoginUrl(const CString& account, const CString& password) = 0;
+    // The phone number the account logic holds; the registration query it
+    // builds ("86" + phone, uuid, the current account, the company id).
+    virtual CString LogicPhone() const { return CString(); }
+    virtual CString BuildRegisterQuery(const CString& phone, const CString& uuid) { return CString(); }
+    // A question with a caption; 1 when answered with OK.
+    virtual int Ask(const CString& text, const CString& caption, UINT style) { return ShowMessageBox(text, style); }
+    // The bind-real-account dialog and the password confirmation (modal;
+    // the confirmation returns 1 when it ended with OK).
+    virtual void ShowBindRealDialog(const CString& phone, const CString& password, const tagLinkedAccount& linked,
+                                    int result)
+    {}
+    virtual int ConfirmPassword(const CString& prompt, const CString& loginAccount, const CString& bindAccount)
+    {
+        return 0;
+    }
 };
 
 class CRealDemoSwitch
@@ -54,8 +69,12 @@ public:
     // Answers (the handler owns and frees the record).
     void _handlerloginconfigcenterresult(tagDownloadResult* reply, UINT message, int queryType);
     void handlernewdemo(tagNewDemoResult* reply);
+    // The real-account query (demo to real, 0x7F0).
+    void handlerswitchdemo2real(tagPhoneQueryResult* reply);
+    void _HandlerNoRealAccount(const CString& phone, const CString& uuid, int promptMode);
 
 private:
     void StartCenterDownload(UINT message, int queryType);
+    void ConfirmPassword(UINT textId, int result, const CString& loginAccount, const CString& bindAccount);
     IRealDemoSwitchSite& m_site;
 };

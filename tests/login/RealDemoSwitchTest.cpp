@@ -49,6 +49,23 @@ struct SwitchSite : IRealDemoSwitchSite
         calls.push_back("query " + p.ToUtf8() + " " + pw.ToUtf8() + " " + std::to_string(type));
     }
     CString BuildLoginUrl(const CString&, const CString&) override { return u"center"; }
+    CString BuildRegisterQuery(const CString& p, const CString& uuid) override
+    {
+        return CString(u"register?phone=") + p + u"&uuid=" + uuid;
+    }
+    int Ask(const CString& text, const CString&, UINT) override
+    {
+        boxes.push_back(text);
+        return answer;
+    }
+    std::vector<CString> confirms;
+    int confirmAnswer = 2;
+    int ConfirmPassword(const CString& prompt, const CString& login, const CString& bind) override
+    {
+        confirms.push_back(prompt);
+        calls.push_back("confirm " + login.ToUtf8() + " " + bind.ToUtf8());
+        return confirmAnswer;
+    }
 };
 
 tagDownloadResult* CenterReply(int status, const std::string& body)
@@ -190,4 +207,48 @@ TEST_F(RealDemoSwitchTest, NeitherCustomerDataNorAnswersAreLogged)
     EXPECT_NE(log.find("querybindaccount"), std::string::npos) << "the flows do log";
     for (const char* secret : {"13812345678", "Secret#77", "tok-SECRET"})
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+}
+
+TEST_F(RealDemoSwitchTest, RealAccountQueryAnswers)
+{
+    auto reply = [](int status, int result, bool match) {
+        auto* r = new tagPhoneQueryResult;
+        r->nStatus = status;
+        r->nResult = result;
+        r->strAccount = "real01";
+        r->strSecond = "RealPw";
+        r->strUuid = "u-1";
+        tagLinkedAccount a;
+        a.strCustomerNumber = "real01";
+        a.bMatchPassword = match ? 1 : 0;
+        r->accounts.push_back(a);
+        return r;
+    };
+    // Matched password and result 4108: straight to the real account.
+    flows.handlerswitchdemo2real(reply(4, 4108, true));
+    EXPECT_EQ(site.calls, std::vector<std::string>{"switch real real01 RealPw"});
+    EXPECT_TRUE(site.confirms.empty());
+    // 4109 asks for the password; a cancelled confirmation hides the wait box.
+    site.calls.clear();
+    const int hidden = site.waitHidden;
+    flows.handlerswitchdemo2real(reply(4, 4109, true));
+    EXPECT_EQ(site.calls, std::vector<std::string>{"confirm real01 demo01"});
+    ASSERT_EQ(site.confirms.size(), 1u);
+    EXPECT_NE(site.confirms[0].Find(u"4109"), -1);
+    EXPECT_EQ(site.waitHidden, hidden + 1);
+
+    // No real account: asked first, then the registration page.
+    site.calls.clear();
+    site.answer = 1;
+    auto* none = reply(1, 0, false);
+    none->strAccount = "13800138000";
+    flows.handlerswitchdemo2real(none);
+    EXPECT_EQ(site.boxes.back(), CTextRes::GetInstance()->LoadStringW(64672));
+    EXPECT_EQ(site.calls, std::vector<std::string>{"open register?phone=13800138000&uuid=u-1"});
+    site.calls.clear();
+    site.answer = 2;
+    flows._HandlerNoRealAccount(u"", u"", 0);
+    EXPECT_TRUE(site.calls.empty()) << "declined: no page";
+    flows._HandlerNoRealAccount(u"139", u"u-2", 1);
+    EXPECT_EQ(site.calls, std::vector<std::string>{"open register?phone=139&uuid=u-2"});
 }
