@@ -1,6 +1,7 @@
-// The trade login switch against the dealer: from one account to another and
-// back, each time with that account's identity, lists and user folder, and
-// nothing of the previous account's events.
+// The controller's extras against the dealer. The trade login switch: from
+// one account to another and back, each time with that account's identity, lists and user folder, and
+// nothing of the previous account's events; the journal and the event lines
+// after a trade.
 #include "session/SessionFixture.h"
 
 #include "RecordingTradeWindows.h"
@@ -10,6 +11,7 @@
 #include "tradesession/TradeLinks.h"
 #include "win/AppFolder.h"
 #include "platform/ClientStore.h"
+#include "platform/TradeProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +37,7 @@ struct SwitchHooks : RecordingHooks
     }
 };
 
-class TradeLoginSwitchTest : public ::testing::Test
+class ControllerExtrasDealerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -82,7 +84,7 @@ protected:
 
 } // namespace
 
-TEST_F(TradeLoginSwitchTest, SwitchingToAnotherAccountAndBack)
+TEST_F(ControllerExtrasDealerTest, SwitchingToAnotherAccountAndBack)
 {
     dlg->GetHostRotation().SetHostIndex(0, 1);
     dlg->PostMessage(WM_TRADE_START_CONNECT, 0, 0);
@@ -117,7 +119,7 @@ TEST_F(TradeLoginSwitchTest, SwitchingToAnotherAccountAndBack)
     EXPECT_EQ(hooks.logins, 2);
 }
 
-TEST_F(TradeLoginSwitchTest, SwitchWithoutSessionObjectStillRunsEveryStep)
+TEST_F(ControllerExtrasDealerTest, SwitchWithoutSessionObjectStillRunsEveryStep)
 {
     // A controller that never opened its session object.
     CGoldTraderDlg bare;
@@ -133,4 +135,39 @@ TEST_F(TradeLoginSwitchTest, SwitchWithoutSessionObjectStillRunsEveryStep)
     EXPECT_EQ(bare.GetSessionMachine().GetEnv(), CString(u"Demo"));
     EXPECT_EQ(bareHooks.password, CString(u"Demo#2025"));
     EXPECT_EQ(bareHooks.logins, 1);
+}
+
+TEST_F(ControllerExtrasDealerTest, JournalAndEventLinesAfterATrade)
+{
+    WriteFile(dir.file("openoutput.txt"), "");
+    dlg->GetJournal().SetFolder(dir.path() + "/");
+    dlg->GetHostRotation().SetHostIndex(0, 1);
+    dlg->PostMessage(WM_TRADE_START_CONNECT, 0, 0);
+    ASSERT_TRUE(WaitLoggedIn(50001));
+
+    // The order ticket leaves its success text; the market order's result
+    // writes the journal of this action.
+    dlg->GetJournal().SetPendingText(u"市价开仓成功,交易账号=\"50001\",订单号=\"1\"");
+    RAVN5_DATA_ORDER o;
+    o.Symbol = u"XAUUSD";
+    o.dr = 1;
+    o.Type = tradeproto::kOrderMarket;
+    o.volume = 0.5;
+    o.seq = NextRequestNumber();
+    o.AccountID = dlg->GetSessionMachine().GetAccountId();
+    CTradeData::GetInstance()->AddRequest({o.seq, REQ_MARKET_ORDER});
+    ASSERT_EQ(dlg->GetSession()->PendOrder(o), 1);
+
+    ASSERT_TRUE(WaitUntil([&] { return dlg->GetJournal().GetPendingText().IsEmpty(); }, 10000));
+    const std::string journal = ReadFile(dir.file("output.txt"));
+    EXPECT_NE(journal.find("市价开仓成功,交易账号=\"50001\""), std::string::npos) << journal;
+    EXPECT_NE(journal.find("仓位动态-持仓,交易账号=\"50001\""), std::string::npos) << journal;
+    EXPECT_NE(journal.find("仓位动态-实时动态"), std::string::npos) << journal;
+
+    // The opening deal became an event line of the session.
+    ASSERT_TRUE(WaitUntil([] {
+        for (const tagRealInfoItem& l : CTradeEventStore::GetInstance()->CopyEventList())
+            if (l.type == 1 && l.strKind == CString(u"市价开仓")) return true;
+        return false;
+    }));
 }
