@@ -7,6 +7,7 @@
 #include "RecordingTradeWindows.h"
 #include "core/Config.h"
 #include "marketdata/State.h"
+#include "tradesession/ControllerTypes.h"
 #include "tradesession/TradeEventStore.h"
 #include "tradesession/TradeLinks.h"
 #include "win/AppFolder.h"
@@ -56,6 +57,8 @@ protected:
     }
     void TearDown() override
     {
+        // The login's symbols and lists go with the controller.
+        if (dlg) dlg->OnClose();
         dlg.reset();
         CClientStore::GetInstance()->CloseDb();
         CTradeData::DestroyInstance();
@@ -144,6 +147,10 @@ TEST_F(ControllerExtrasDealerTest, JournalAndEventLinesAfterATrade)
     dlg->GetHostRotation().SetHostIndex(0, 1);
     dlg->PostMessage(WM_TRADE_START_CONNECT, 0, 0);
     ASSERT_TRUE(WaitLoggedIn(50001));
+
+    // Deals of the session's first server second are not events (they may be
+    // old ones sent again): trade once the clock has moved on.
+    ASSERT_TRUE(WaitUntil([] { return g_tradeClockMs / 1000 > CTradeData::GetInstance()->m_nFirstServerTime + 1; }));
 
     // The order ticket leaves its success text; the market order's result
     // writes the journal of this action.
