@@ -1,6 +1,7 @@
 #include "dealer/Dealer.h"
 
 #include "dealer/AccountCentre.h"
+#include "dealer/LiveSchedule.h"
 #include "dealer/DealerLog.h"
 #include "dealer/DealerTls.h"
 #include "dealer/FrameServer.h"
@@ -33,6 +34,7 @@ struct Dealer::Impl
           quoteServer(io, quote, market, cfg.quoteIntervalMs, cfg.seed), gateway(io, trade, msg, market)
     {
         AddWebServices(web.Http(), cfg);
+        AddLiveSchedule(web.Http());
         AccountCentreLinks links;
         links.tradePort = [this] { return trade.Port(); };
         links.quotePort = [this] { return quote.Port(); };

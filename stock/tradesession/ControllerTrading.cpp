@@ -93,7 +93,7 @@ bool CGoldTraderDlg::CheckTradeAvailable(DWORD quoteId)
         PostErrorText(32024);
         return false;
     }
-    if (!w->CheckQuoteServerReady()) return false;
+    if (!CheckQuoteServerReady()) return false;
     CTradeData* store = CTradeData::GetInstance();
     if (store->IsQuoteOnlySymbol(quoteId)) {
         PostErrorText(32030);

@@ -3,6 +3,7 @@
 #include "tradesession/GoldTraderDlg.h"
 
 #include "core/ClientConfig.h"
+#include "core/HttpFileDownload.h"
 #include "core/Log.h"
 #include "marketdata/Data.h"
 #include "marketdata/InterfaceSymbol.h"
@@ -10,6 +11,7 @@
 #include "tradesession/DeviceReport.h"
 #include "tradesession/PushMessages.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeEventStore.h"
 #include "tradesession/TradeWindows.h"
 #include "widgets/MemDCLy.h"
 #include "win/Gdi.h"
@@ -49,6 +51,8 @@ ON_MESSAGE(WM_TRADE_CONTROL, OnControlCommand)
 ON_MESSAGE(WM_TRADE_BUTTON, OnTradeButton)
 ON_MESSAGE(WM_TRADE_SHOW, OnShowController)
 ON_MESSAGE(WM_USER + 1, OnDataUpdate)
+ON_MESSAGE(WM_HTTP_DOWNLOAD_DONE, OnLiveListDownloaded)
+ON_MESSAGE(WM_TRADE_EVENT_LINE, OnTradeEventLine)
 ON_MESSAGE(WM_SETCURSOR, OnSetCursor)
 ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONDOWN()
@@ -58,6 +62,16 @@ END_MESSAGE_MAP()
 namespace {
 
 int SessionOf(WPARAM wParam) { return CSessionEventPoster::SessionOf(wParam); }
+
+// The live room as the trade windows show it.
+class CTradeWindowsLiveRoom : public ILiveRoom
+{
+public:
+    bool HasWindow() const override { return GetTradeWindows()->HasLiveRoom(); }
+    bool IsVisible() const override { return GetTradeWindows()->IsLiveRoomVisible(); }
+    void ShowLiveRoom() override { GetTradeWindows()->ShowLiveRoom(); }
+    void ShowProgramme(const tagLiveItem& item) override { GetTradeWindows()->ShowLiveProgramme(item); }
+};
 
 } // namespace
 
@@ -70,6 +84,7 @@ CGoldTraderDlg::CGoldTraderDlg(const CString& env)
 {
     // After a reset nothing the old connections posted or queued is applied.
     m_session.SetResetCallback([this] {
+        CTradeEventStore::GetInstance()->Clear();
         m_poster.NextGeneration();
         m_results.ResetFirstFills();
         m_quoteFlags.clear();
@@ -85,6 +100,7 @@ CGoldTraderDlg::~CGoldTraderDlg()
     // The session object (closed by its role's destructor, which joins the
     // library's threads) goes before the poster those threads call.
     ForgetTradeModule(this);
+    if (m_hWnd) CTradeEventStore::GetInstance()->RemoveObserver(m_hWnd);
 }
 
 BOOL CGoldTraderDlg::Create()
@@ -108,6 +124,7 @@ void CGoldTraderDlg::OnInitDialog()
     // zone reach the trade side through this window (WM_USER+1).
     CData* data = CData::GetInstance();
     data->AddObserver(m_hWnd);
+    CTradeEventStore::GetInstance()->AddObserver(m_hWnd);
     data->m_marketData.AddObserver(m_hWnd);
     data->m_dict.AddObserver(m_hWnd);
     CState::GetInstance()->AddObserver(m_hWnd);
@@ -237,7 +254,8 @@ void CGoldTraderDlg::OnTimer(UINT_PTR id)
     case TIMER_LIVE_SCHEDULE: {
         // One-shot: re-armed for the next entry of the schedule.
         m_timers.Stop(TIMER_LIVE_SCHEDULE);
-        if (const UINT next = GetTradeWindows()->OnLiveScheduleDue()) m_timers.Start(TIMER_LIVE_SCHEDULE, next);
+        CTradeWindowsLiveRoom room;
+        if (const UINT next = m_live.OnTimer(room)) m_timers.Start(TIMER_LIVE_SCHEDULE, next);
         break;
     }
     case TIMER_PARENT_CHECK:
@@ -246,12 +264,31 @@ void CGoldTraderDlg::OnTimer(UINT_PTR id)
     }
 }
 
+LRESULT CGoldTraderDlg::OnTradeEventLine(WPARAM line, LPARAM)
+{
+    const auto* item = reinterpret_cast<const tagRealInfoItem*>(line);
+    if (!item) return 0;
+    WriteLog(1, u"[RealInfo] %s %s", item->strKind.GetString(), item->strContent.GetString());
+    GetTradeWindows()->AddTradeEventLine(item->time, item->type, item->strKind, item->strContent,
+                                         item->strKindTraditional, item->strContentTraditional);
+    return 0;
+}
+
+LRESULT CGoldTraderDlg::OnLiveListDownloaded(WPARAM result, LPARAM requestId)
+{
+    CTradeWindowsLiveRoom room;
+    if (const UINT ms = m_live.OnDownloaded(result, requestId, room)) m_timers.Start(TIMER_LIVE_SCHEDULE, ms);
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 // dispatcher and list cache
 
 LRESULT CGoldTraderDlg::OnTradeCommand(WPARAM, LPARAM)
 {
     m_dispatcher.DispatchQueued();
+    // The journal of a result the order dialogs were waiting for.
+    if (!m_journal.GetPendingText().IsEmpty()) m_journal.WriteJournalSnapshot();
     return 0;
 }
 
@@ -319,7 +356,7 @@ LRESULT CGoldTraderDlg::OnTradeButton(WPARAM, LPARAM lParam)
         return 0;
     }
     const auto* record = reinterpret_cast<const tagTradeButtonRecord*>(lParam);
-    if (!record || !w->CheckQuoteServerReady()) return 0;
+    if (!record || !CheckQuoteServerReady()) return 0;
     const std::string symbol(record->szSymbol, strnlen(record->szSymbol, sizeof(record->szSymbol)));
     int state = 0;
     if (!CTradeData::GetInstance()->IsSymbolTradable(&state, symbol)) return 0;
@@ -371,17 +408,7 @@ void CGoldTraderDlg::OnLButtonUp(UINT, CPoint pt)
         if (IsLoggedIn()) w->ShowAccountPane();
         break;
     case 15: SwitchMiniMode(); break;
-    case 16: {
-        const bool expanded = !m_panel.IsExpanded();
-        m_panel.SetExpanded(expanded);
-        w->SetTradeWndMode(expanded ? 0 : 1);
-        CRect rc;
-        GetWindowRect(&rc);
-        MoveWindow(rc.left, rc.top, 501, expanded ? 164 : 90);
-        m_panel.Layout(501, expanded ? 164 : 90);
-        Invalidate();
-        break;
-    }
+    case 16: TogglePanelSize(); break;
     case 0:
         if (!m_bHosted)
             OnClose();
@@ -404,12 +431,6 @@ LRESULT CGoldTraderDlg::OnSetCursor(WPARAM, LPARAM)
     return DefWindowProc(WM_SETCURSOR, 0, 0);
 }
 
-void CGoldTraderDlg::SwitchMiniMode()
-{
-    m_panel.SetMiniMode(!m_panel.IsMiniMode());
-    GetTradeWindows()->SwitchMiniMode(m_panel.IsMiniMode());
-    Invalidate();
-}
 
 void ChangeTradeLanguage(int language)
 {

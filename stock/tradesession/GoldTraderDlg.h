@@ -21,8 +21,10 @@
 #include "tradesession/ControllerTimers.h"
 #include "tradesession/ControllerTypes.h"
 #include "tradesession/HostRotation.h"
+#include "tradesession/LiveSchedule.h"
 #include "tradesession/SessionEventPoster.h"
 #include "tradesession/SessionStateMachine.h"
+#include "tradesession/TradeJournal.h"
 #include "tradesession/TradeDispatcher.h"
 #include "tradesession/TradeListCache.h"
 #include "tradesession/TradeResults.h"
@@ -124,7 +126,29 @@ public:
     // Hosted in the trade panel: the controller is never shown by itself.
     void SetHostedInTradePanel(bool hosted) { m_bHosted = hosted; }
     bool IsMiniMode() const { return m_panel.IsMiniMode(); }
+    // The panel button: toggles the mini mode.
     void SwitchMiniMode();
+
+    // ---- trade dialog control ----
+    // Enters (non-zero) or leaves (0) the mini mode; entering is refused
+    // (false) while a foreign pop-up is open.
+    bool SwitchMiniMode(int flag);
+    // Expanded (501 x 164) or collapsed (501 x 90) panel and trade window.
+    void TogglePanelSize();
+    void ShowIndentPendingOrdersTab();
+    void ShowIndentPositionsTab();
+    void ShowIndentTab3();
+    // None of the order ticket, stops dialog and close dialog is busy.
+    static bool IsTradeDialogFree();
+    // Raises the first busy one of them; FALSE when none is busy.
+    static BOOL BringTradeDialogToTop();
+    // Orders, positions and deals again by a new login cycle.
+    void RequestAllIndentList();
+    // The quote server allows trading; otherwise the user is told (60754).
+    bool CheckQuoteServerReady();
+    static void ShowSymbolSpecification(DWORD codeId);
+    static void ShowMessageCenter(int id, const CString& url);
+    static void ApplyColourSchemeToTradeViews();
 
     // ---- trade entry points of the other windows ----
     // Trading possible now for the quote symbol: logged in, quote server
@@ -151,6 +175,26 @@ public:
         m_session.LoadAllSymbol(list, finished);
     }
 
+    // ---- live-room schedule ----
+    // 0x4C8: the schedule file (request 201) has been downloaded.
+    LRESULT OnLiveListDownloaded(WPARAM result, LPARAM requestId);
+    CLiveSchedule& GetLiveSchedule() { return m_live; }
+
+    // 0x1081: a new line of the trade event store for the positions panel.
+    LRESULT OnTradeEventLine(WPARAM line, LPARAM);
+
+    // ---- trade login switch ----
+    // Switches the trade login to the account (real or demo) and sets the
+    // account-switch flag.
+    void SwitchLoginEx(bool real, const CString& account, const CString& password);
+    // env 0 real, 1 demo.
+    void SwitchTradeAccount(int env, const CString& account, const CString& password);
+    // Logs out and resets before the main frame asks for a new login.
+    void LogoutForReLogin();
+
+    // ---- trade journal ----
+    CTradeJournal& GetJournal() { return m_journal; }
+
     // ---- list cache ----
     void SaveSymbolList() { m_lists.SaveSymbolList(m_session.GetGroupId()); }
     void SaveTradeTimeList() { m_lists.SaveTradeTimeList(m_session.GetGroupId()); }
@@ -175,11 +219,15 @@ private:
         BYTE bRequested = 0;
         tagRequester requester; // the product's own quote request
     };
+    void LogOutOfTradeServer();
+    void TearDownForSwitch(bool deleteAdapter);
     void StorePrices(tagTradeProduct& product, DWORD codeId, const tagQuote& q);
     std::map<std::string, tagProductQuoteFlags> m_quoteFlags;
     CTradeResults m_results;
     CTradeDispatcher m_dispatcher;
     CControllerPanel m_panel;
+    CLiveSchedule m_live;
+    CTradeJournal m_journal;
     bool m_bHosted = false;
 };
 
@@ -188,6 +236,8 @@ private:
 CGoldTraderDlg* StartTradeModule(ITradeSideHooks* hooks, const std::string& account, const std::string& password,
                                  int language, int connect, const CString& env);
 CGoldTraderDlg* GetGoldTraderDlg();
+// The process-wide mini-mode flag: the argument of the last mini-mode switch.
+int GetMiniModeFlag();
 class CLoginDlg;
 // The login progress window of a trade-module start without hooks; null
 // before such a start.

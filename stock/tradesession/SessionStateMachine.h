@@ -111,6 +111,9 @@ public:
     bool IsReconnectButtonVisible() const { return m_bReconnectButtonVisible; }
     int GetProgress() const { return m_nProgress; }
     DWORD GetAccountId() const { return m_nAccountId; }
+    // The trade environment text ("Real" or "Demo").
+    const CString& GetEnv() const { return m_strEnv; }
+    void SetEnv(const CString& env) { m_strEnv = env; }
     int GetGroupId() const { return m_nGroupId; }
     void SetGroupId(int group) { m_nGroupId = group; }
     const CString& GetToken() const { return m_strToken; }

@@ -1,6 +1,7 @@
 // The dispatcher's handlers of margin levels, orders, deals, positions,
 // request responses, holidays and trade times.
 #include "tradesession/TradeDispatcher.h"
+#include "tradesession/TradeEventStore.h"
 
 #include "core/BehaviorReport.h"
 #include "core/Log.h"
@@ -70,11 +71,17 @@ void CTradeDispatcher::OnOrder(CCmdBase& cmd)
     // Only pending orders are kept; a market or close order's id may be a
     // position's and must not take a pending order with it.
     const bool pending = o.Type == kOrderLimit || o.Type == kOrderStop;
+    // The event line of a modification compares the order before and after.
+    std::shared_ptr<RAVN5_DATA_ORDER> before;
+    if (id == kCmdOrderUpdate && pending)
+        if (auto stored = store->FindOrder(o.id)) before = std::make_shared<RAVN5_DATA_ORDER>(*stored);
     if (pending && (o.Status == 1 || o.Status == 3))
         store->AddOrUpdateOrder(&o);
     else if (pending)
         store->DeleteOrder(o.id);
     if (id == kCmdOrderUpdate) m_results.OnOrderUpdate(o);
+    if (before && (o.Status == 1 || o.Status == 3))
+        CTradeEventStore::GetInstance()->AddModifyPendingOrderEvent(&o, before.get());
     Hooks().OnOrderReply(id, o, seq);
 }
 

@@ -9,6 +9,7 @@
 #include "tradesession/SessionStateMachine.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeEnvironment.h"
+#include "tradesession/TradeEventStore.h"
 #include "tradesession/TradeTexts.h"
 #include "tradesession/TradeWindows.h"
 #include "platform/TradeProtocol.h"
@@ -87,6 +88,7 @@ void CTradeResults::OnOrderAdd(const RAVN5_DATA_ORDER& o)
     }
     if (!IsPendingType(o.Type)) return;
     w->AddTradeEvent(TE_NEW_PENDING, o.id, o.Symbol, 0, o.seq != 0);
+    CTradeEventStore::GetInstance()->AddNewPendingOrderEvent(&o);
     if (kind == REQ_PENDING_ORDER) {
         if (w->IsDialogVisible(TD_TICKET)) w->OnOrderResult(TD_TICKET, o, IsLiveStatus(o.Status) ? 0 : -1);
         store->RemoveRequest(o.seq);
@@ -114,7 +116,10 @@ void CTradeResults::OnOrderUpdate(const RAVN5_DATA_ORDER& o)
     if (!IsLiveStatus(o.Status)) {
         // Filled (2) or cancelled by the server.
         w->PaneRemoveOrder(o.id);
-        if (o.Status != kOrderFilled) w->AddTradeEvent(TE_CANCEL_ORDER_SYSTEM, o.id, o.Symbol, o.Status, false);
+        if (o.Status != kOrderFilled) {
+            w->AddTradeEvent(TE_CANCEL_ORDER_SYSTEM, o.id, o.Symbol, o.Status, false);
+            CTradeEventStore::GetInstance()->AddCancelOrderEvent(&o, o.Status, true);
+        }
         w->ChartsTradeEvent(CodeIdOfSymbol(o.Symbol), o.id, kChartOrders, 0);
         return;
     }
@@ -134,6 +139,7 @@ void CTradeResults::OnOrderCancelled(DWORD id, const RAVN5_DATA_ORDER* o, bool b
     w->PaneRemoveOrder(id);
     if (!o) return;
     w->AddTradeEvent(bySystem ? TE_CANCEL_ORDER_SYSTEM : TE_CANCEL_ORDER, id, o->Symbol, o->Status, !bySystem);
+    CTradeEventStore::GetInstance()->AddCancelOrderEvent(o, o->Status, bySystem);
     w->ChartsTradeEvent(CodeIdOfSymbol(o->Symbol), id, kChartOrders, 0);
 }
 
@@ -171,6 +177,7 @@ void CTradeResults::OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std
             const int kind = static_cast<int>(req->nKind);
             store->RemoveRequest(seq);
             w->AddTradeEvent(TE_FAILURE, static_cast<DWORD>(kind), CString(), static_cast<int>(ret), true);
+            CTradeEventStore::GetInstance()->AddFailureEvent(static_cast<int>(ret), kind);
             if (kind == REQ_MARKET_CLOSE && !w->IsDialogVisible(TD_CLOSE)) return;
             if ((kind == REQ_MARKET_ORDER || kind == REQ_PENDING_ORDER || kind == REQ_MODIFY_ORDER) &&
                 !w->IsDialogVisible(TD_TICKET))
@@ -194,8 +201,10 @@ void CTradeResults::OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std
     case kReqUpdatePosition:
         if (const tagOrderRequest* req = store->FindRequest(seq)) {
             const int kind = static_cast<int>(req->nKind);
-            if (ret != 0)
+            if (ret != 0) {
                 w->AddTradeEvent(TE_FAILURE, static_cast<DWORD>(kind), CString(), static_cast<int>(ret), true);
+                CTradeEventStore::GetInstance()->AddFailureEvent(static_cast<int>(ret), kind);
+            }
             if (kind == REQ_STOP_LOSS_WIN) {
                 if (ret != 0) w->OnFailure(kind, ret, comment);
                 store->RemoveRequest(seq);
@@ -240,6 +249,7 @@ void CTradeResults::OnDealAdded(const RAVN5_DATA_DEAL& d, DWORD seq)
     CTradeData* store = CTradeData::GetInstance();
     ITradeWindows* w = GetTradeWindows();
     w->AddTradeEvent(TE_DEAL, d.id, d.Symbol, d.Reason, seq != 0);
+    CTradeEventStore::GetInstance()->AddDealEvent(&d);
     switch (d.Reason) {
     case kDealMarketOpen:
     case 2:
@@ -411,7 +421,10 @@ void CTradeResults::OnPositionUpdate(const _st_Data2_Pos& p, DWORD seq)
         if (stored) {
             const int digits = SymbolDigits(*stored);
             if (!IsPriceEqual(digits, stored->sl, p.sl) || !IsPriceEqual(digits, stored->tp, p.tp))
+            {
                 w->AddTradeEvent(TE_STOPS_CHANGED, p.posid, p.Symbol, 0, seq != 0);
+                CTradeEventStore::GetInstance()->AddStopsChangedEvent(stored.get(), &p, seq != 0);
+            }
         }
         OnPositionChanged(p);
         break;
@@ -425,7 +438,10 @@ void CTradeResults::OnPositionUpdate(const _st_Data2_Pos& p, DWORD seq)
             const int digits = SymbolDigits(*stored);
             const bool cleared = IsPriceEqual(digits, p.sl, 0) && IsPriceEqual(digits, p.tp, 0);
             if (cleared && (!IsPriceEqual(digits, stored->sl, 0) || !IsPriceEqual(digits, stored->tp, 0)))
+            {
                 w->AddTradeEvent(TE_STOPS_CANCELLED, p.posid, p.Symbol, 0, false);
+                CTradeEventStore::GetInstance()->AddStopsCancelledEvent(stored.get(), &p);
+            }
         }
         OnPositionChanged(p);
         break;

@@ -40,6 +40,11 @@ public:
     virtual void OnOrderReply(WORD cmd, const RAVN5_DATA_ORDER& order, DWORD seq) {}
     virtual void OnPositionReply(WORD cmd, const _st_Data2_Pos& pos, DWORD seq) {}
     virtual void OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std::string& comment, DWORD seq) {}
+    // The account switch, login side: the account logic, the login window and
+    // the remembered user take the new identity (env 0 real, 1 demo) ...
+    virtual void OnTradeAccountSwitch(int env, const CString& account, const CString& password) {}
+    // ... and the login window's connection state machine starts the login.
+    virtual void StartSwitchedLogin() {}
     // The device report POST; returns the request's result code, or -1 to
     // let the controller send it itself (blocking, through libcurl).
     virtual int PostDeviceReport(const std::string& url, const std::string& body) { return -1; }

@@ -14,6 +14,7 @@
 #include <string>
 
 struct tagQuoteSnapshot;
+struct tagLiveItem;
 
 // The modal trade dialogs that a request may be waiting in.
 enum ETradeDialog : int
@@ -104,6 +105,9 @@ public:
     // A closing deal for the close dialog (its result, or its figures when it
     // shows the deal's position).
     virtual void OnCloseDeal(const RAVN5_DATA_DEAL&) {}
+    // The text of the first data row of a positions-panel grid (EJournalGrid)
+    // at a column, for the trade journal; empty when the grid has no row.
+    virtual CString GetJournalGridText(int /*grid*/, int /*column*/) const { return {}; }
     // A market-close deal for the trade journal.
     virtual void WriteCloseJournal(const RAVN5_DATA_DEAL&) {}
     virtual void RefreshAccountLine() {}
@@ -141,6 +145,7 @@ public:
     virtual void SetTradeWndServerTime(int64_t /*ms*/) {}
     // Trade window mode: 0 expanded, 1 collapsed.
     virtual void SetTradeWndMode(int /*mode*/) {}
+    virtual void HideTradeWnd() {}
     virtual void SwitchMiniMode(bool /*on*/) {}
     // Closes the application's main window (the controller's close button
     // while the mini mode runs).
@@ -150,6 +155,37 @@ public:
     // The live-room schedule is due again: returns the milliseconds until the
     // next entry starts (0: none).
     virtual UINT OnLiveScheduleDue() { return 0; }
+    // A window that the framework does not own as a dialog (a system message
+    // box, a foreign dialog) is open: the mini mode is not entered then.
+    virtual bool IsForeignPopupOpen() const { return false; }
+    // The skinned message box; 1 when answered with OK.
+    virtual int ShowMessageBox(const CString& /*text*/, const CString& /*caption*/, UINT /*style*/) { return 0; }
+    // The modal trade dialog runs a request (its busy flag is 1).
+    virtual bool IsDialogBusy(ETradeDialog /*dialog*/) const { return false; }
+    // Shows the dialog and brings it to the top: the result of that.
+    virtual BOOL RaiseDialog(ETradeDialog /*dialog*/) { return FALSE; }
+    // The positions panel as the tab operations drive it: its window exists,
+    // it switches to a tab, it is centred and shown with its grids scrolled
+    // to the top-left (floatSize: sized as a floating panel first) and
+    // brought to the top; the pane container (message 1644) shows it
+    // (wParam 1 or 2) and has a docking mode.
+    virtual bool HasPositionsPanel() const { return false; }
+    virtual void SetPositionsTab(int /*tab*/) {}
+    virtual void ShowPositionsPanelCentred(bool /*floatSize*/) {}
+    virtual void PostPaneContainer(int /*wParam*/) {}
+    virtual int GetPaneContainerMode() const { return 0; }
+    // The contract specification dialog, modal, with the built texts.
+    virtual void ShowSpecification(DWORD /*codeId*/, const std::string& /*json*/) {}
+    // Opens a message in the message centre (when the notice page and the
+    // message centre exist).
+    virtual void ShowMessageCenter(int /*id*/, const CString& /*url*/) {}
+    // Each trade window and the mini-mode window re-apply the colour scheme.
+    virtual void ApplyColourScheme() {}
+    // The live room: shown at its place, or given the programme that starts.
+    virtual bool HasLiveRoom() const { return false; }
+    virtual bool IsLiveRoomVisible() const { return false; }
+    virtual void ShowLiveRoom() {}
+    virtual void ShowLiveProgramme(const tagLiveItem& /*item*/) {}
     // Every trade window reloads its texts (language switch).
     virtual void ReloadTexts() {}
 

@@ -1,0 +1,16 @@
+// The dealer's live-room schedule: GET /live/list answers the day's
+// programmes as the client's "livelist" file expects them:
+//   {"result":0,"exception":"","msg":"ok","data":[{"startTime":"hh:mm",
+//    "endTime":"hh:mm","title":..,"lecturer":..}, ...]}
+// The programmes (UTC+8 wall clock) include one that runs over midnight.
+#pragma once
+
+namespace httplib {
+class Server;
+}
+
+namespace dealer {
+
+void AddLiveSchedule(httplib::Server& http);
+
+} // namespace dealer

@@ -1,0 +1,216 @@
+#include "login/RealDemoSwitch.h"
+
+#include "core/ClientConfig.h"
+#include "core/Log.h"
+#include "core/StringConv.h"
+#include "login/RealDemoLogic.h"
+#include "platform/TextRes.h"
+
+#include <json/reader.h>
+#include <json/value.h>
+
+#include <memory>
+
+namespace {
+
+CString RealDemoText(unsigned id) { return CTextRes::GetInstance()->LoadStringW(id); }
+
+std::string RealDemoJsonText(const Json::Value& obj, const char* key)
+{
+    const Json::Value& v = obj[key];
+    if (v.isString()) return v.asString();
+    if (v.isIntegral()) return std::to_string(v.asLargestInt());
+    return {};
+}
+
+} // namespace
+
+void CRealDemoSwitch::StartCenterDownload(UINT message, int queryType)
+{
+    const CString url = m_site.BuildLoginUrl(m_site.CurrentAccount(), m_site.CurrentPassword());
+    m_site.ShowWaitBox();
+    m_site.StartDownload(url, message, queryType);
+}
+
+void CRealDemoSwitch::toolbarClickRegisterRealAccount()
+{
+    WriteLog(1, u"[realdemo] maindlg::toolbarClickRegisterRealAccount userinfo.phone is NULL!");
+    StartCenterDownload(WM_REALDEMO_REGISTER, 4);
+}
+
+void CRealDemoSwitch::switchdemo2real()
+{
+    WriteLog(1, u"[realdemo] maindlg::switchdemo2real userinfo.phone is NULL!");
+    StartCenterDownload(WM_REALDEMO_DEMO2REAL, 2);
+}
+
+void CRealDemoSwitch::switchreal2demo()
+{
+    const CString phone = m_site.UserPhone();
+    if (!phone.IsEmpty())
+    {
+        m_site.ShowWaitBox();
+        querybindaccount(phone, m_site.CurrentPassword(), 1);
+        return;
+    }
+    WriteLog(1, u"[realdemo] maindlg:: userinfo.phone is NULL!");
+    StartCenterDownload(WM_REALDEMO_REAL2DEMO, 1);
+}
+
+void CRealDemoSwitch::querybindaccount(const CString& phone, const CString& password, int queryType)
+{
+    CString number = phone;
+    if (number.GetLength() >= 2 && number.Left(2) == CString(u"86")) number = number.Mid(2);
+    // The phone number identifies the customer: only its length is logged.
+    WriteLog(1, u"[realdemo] maindlg::querybindaccount phone=(%d chars),type=%d", number.GetLength(), queryType);
+    m_site.StartPhoneQuery(number, password, queryType);
+}
+
+void CRealDemoSwitch::_handlerloginconfigcenterresult(tagDownloadResult* reply, UINT message, int queryType)
+{
+    if (!reply)
+    {
+        m_site.HideWaitBox();
+        return;
+    }
+    const int ret = reply->nStatus;
+    const std::string answer(reply->data.begin(), reply->data.end());
+    delete reply;
+    // The answer may carry the customer's data: its size is logged, not its text.
+    WriteLog(1, u"[realdemo] maindlg::_handlerloginconfigcenterresult ret=%d,querytype=%d,errmsg=(%d bytes)", ret,
+             queryType, static_cast<int>(answer.size()));
+
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    if (!reader->parse(answer.data(), answer.data() + answer.size(), &root, &errors) || !root.isObject())
+    {
+        m_site.HideWaitBox();
+        WriteLog(1, u"[realdemo] maindlg::_handlerloginconfigcenterresult parse json error!");
+        m_site.ShowMessageBox(CRealDemoLogic::FormatCenterErrorText(answer, "NOT JSON FORMAT DATA"), 0);
+        return;
+    }
+    const std::string phone = RealDemoJsonText(root, "mobilePhone");
+    if (phone.empty())
+    {
+        m_site.HideWaitBox();
+        WriteLog(1, u"[realdemo] maindlg::_handlerloginconfigcenterresult mobilePhone is NULL!");
+        std::string code, msg;
+        const Json::Value& errs = root["errors"];
+        if (errs.isArray() && !errs.empty() && errs[0].isObject())
+        {
+            code = RealDemoJsonText(errs[0], "code");
+            msg = RealDemoJsonText(errs[0], "message");
+        }
+        CString text;
+        if (code.empty() && msg.empty())
+            text = RealDemoText(26057);
+        else if (std::atoi(code.c_str()) != 0)
+            text = CRealDemoLogic::FormatCenterErrorText(code, msg);
+        else
+            text = CString(msg + code);
+        m_site.ShowMessageBox(text, 0);
+        return;
+    }
+    std::string demoNumber;
+    const Json::Value& related = root["relatedCustomer"];
+    if (related.isObject()) demoNumber = RealDemoJsonText(related, "demoCustomerNumber");
+    if ((queryType == 2 || queryType == 4) && !demoNumber.empty() && CString(demoNumber) != m_site.CurrentAccount())
+    {
+        m_site.HideWaitBox();
+        if (m_site.ShowMessageBox(RealDemoText(64675), 1) == 1) m_site.LogoutAndReLogin();
+        return;
+    }
+    if (ret == DOWNLOAD_OK)
+    {
+        querybindaccount(CString(phone), m_site.CurrentPassword(), queryType);
+        return;
+    }
+    m_site.HideWaitBox();
+    if (message == WM_REALDEMO_REGISTER)
+        m_site.OpenUrl(CClientConfig::GetInstance()->GetWebPageUrl(1));
+    else
+        m_site.ShowMessageBox(CString(answer), 0);
+}
+
+void CRealDemoSwitch::handlernewdemo(tagNewDemoResult* reply)
+{
+    m_site.HideWaitBox();
+    if (!reply) return;
+    const tagNewDemoResult r = *reply;
+    delete reply;
+    if (r.nStatus != 0)
+    {
+        CString text;
+        text.Format(RealDemoText(64702).GetString(), CString(r.strErrorMessage).GetString());
+        m_site.ShowMessageBox(text, 0);
+        return;
+    }
+    m_site.SwitchLoginEx(false, CString(r.strDemoAccount), CString(r.strPassword));
+}
+
+void CRealDemoSwitch::ConfirmPassword(UINT textId, int result, const CString& loginAccount,
+                                      const CString& bindAccount)
+{
+    CString prompt;
+    prompt.Format(RealDemoText(textId).GetString(), result);
+    if (m_site.ConfirmPassword(prompt, loginAccount, bindAccount) != 1) m_site.HideWaitBox();
+}
+
+void CRealDemoSwitch::handlerswitchdemo2real(tagPhoneQueryResult* reply)
+{
+    if (!reply)
+    {
+        m_site.HideWaitBox();
+        return;
+    }
+    const tagPhoneQueryResult r = *reply;
+    delete reply;
+    const tagLinkedAccount linked = r.accounts.empty() ? tagLinkedAccount() : r.accounts.front();
+    WriteLog(1, u"[realdemo] maindlg::'demo->real' end:  status=%d", r.nStatus);
+    const CString password = r.strSecond.empty() ? m_site.CurrentPassword() : CString(r.strSecond);
+    if (!r.strHttpError.empty())
+    {
+        m_site.HideWaitBox();
+        m_site.ShowMessageBox(CRealDemoLogic::FormatCenterErrorText(r.strHttpError, "NOT JSON FORMAT DATA"), 0);
+        return;
+    }
+    switch (r.nStatus)
+    {
+    case 1:
+        m_site.HideWaitBox();
+        if (!r.strErrorMessage.empty())
+            m_site.ShowMessageBox(CString(r.strErrorMessage + r.strErrorCode), 0);
+        else
+            _HandlerNoRealAccount(CString(r.strAccount), CString(r.strUuid), 0);
+        break;
+    case 2:
+    case 3:
+        WriteLog(1, u"[realdemo] maindlg::_handlerloginconfigcenterresult show bind real dlg");
+        m_site.ShowBindRealDialog(CString(r.strPhone), password, linked, r.nResult);
+        m_site.HideWaitBox();
+        break;
+    case 4:
+        WriteLog(1, u"[realdemo] maindlg::_handlerloginconfigcenterresult start login real: bmatch=%d",
+                 static_cast<int>(linked.bMatchPassword));
+        if (linked.bMatchPassword && (r.nResult == 4114 || r.nResult == 4108))
+            m_site.SwitchLoginEx(true, CString(r.strAccount), password);
+        else
+            ConfirmPassword(64696, r.nResult, CString(r.strAccount), m_site.CurrentAccount());
+        break;
+    default: break;
+    }
+}
+
+void CRealDemoSwitch::_HandlerNoRealAccount(const CString& phoneIn, const CString& uuid, int promptMode)
+{
+    m_site.HideWaitBox();
+    const CString phone = phoneIn.IsEmpty() ? m_site.LogicPhone() : phoneIn;
+    if (phone.IsEmpty() || uuid.IsEmpty())
+        WriteLog(2, u"_HandlerNoRealAccount: phone %s null, uuid %s null", phone.IsEmpty() ? u"is" : u"not",
+                 uuid.IsEmpty() ? u"is" : u"not");
+    if (promptMode == 0 && m_site.Ask(RealDemoText(64672), RealDemoText(64669), 4) != 1) return;
+    // The site puts the registration page's address before the query.
+    m_site.OpenUrl(m_site.BuildRegisterQuery(phone, uuid));
+}

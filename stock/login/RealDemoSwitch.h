@@ -1,0 +1,80 @@
+// Real and demo account switching, controller side: the flows that start a
+// request of the account logic (demo to real, real to demo, registering a
+// real account) and the handling of their answers, which end in a switch of
+// the trade login, a question, a web page or a message box. GUI thread.
+//
+// Neither the account nor the password nor an answer of the account centre
+// is written to the log; the configuration-centre request carries them in
+// its POST body only (the account logic sends the query part as the body).
+#pragma once
+
+#include "login/AccountRecords.h"
+#include "win/CString.h"
+#include "win/WinTypes.h"
+
+#include <string>
+
+// Reply messages of the configuration-centre download.
+constexpr UINT WM_REALDEMO_DEMO2REAL = 0x2215;
+constexpr UINT WM_REALDEMO_REAL2DEMO = 0x2216;
+constexpr UINT WM_REALDEMO_REGISTER = 0x2218;
+
+// What the flows need of the program around them.
+class IRealDemoSwitchSite
+{
+public:
+    virtual ~IRealDemoSwitchSite() = default;
+    virtual CString CurrentAccount() const = 0;
+    virtual CString CurrentPassword() const = 0;
+    virtual CString UserPhone() const = 0;
+    virtual HWND ReplyWindow() const = 0;
+    virtual void ShowWaitBox() = 0;
+    virtual void HideWaitBox() = 0;
+    // A skinned box; 1 when answered with OK.
+    virtual int ShowMessageBox(const CString& text, UINT style) = 0;
+    virtual void SwitchLoginEx(bool real, const CString& account, const CString& password) = 0;
+    virtual void LogoutAndReLogin() = 0;
+    virtual void OpenUrl(const CString& url) = 0;
+    // The account logic's requests.
+    virtual void StartDownload(const CString& url, UINT message, int queryType) = 0;
+    virtual void StartPhoneQuery(const CString& phone, const CString& password, int queryType) = 0;
+    virtual CString BuildLoginUrl(const CString& account, const CString& password) = 0;
+    // The phone number the account logic holds; the registration query it
+    // builds ("86" + phone, uuid, the current account, the company id).
+    virtual CString LogicPhone() const { return CString(); }
+    virtual CString BuildRegisterQuery(const CString& phone, const CString& uuid) { return CString(); }
+    // A question with a caption; 1 when answered with OK.
+    virtual int Ask(const CString& text, const CString& caption, UINT style) { return ShowMessageBox(text, style); }
+    // The bind-real-account dialog and the password confirmation (modal;
+    // the confirmation returns 1 when it ended with OK).
+    virtual void ShowBindRealDialog(const CString& phone, const CString& password, const tagLinkedAccount& linked,
+                                    int result)
+    {}
+    virtual int ConfirmPassword(const CString& prompt, const CString& loginAccount, const CString& bindAccount)
+    {
+        return 0;
+    }
+};
+
+class CRealDemoSwitch
+{
+public:
+    explicit CRealDemoSwitch(IRealDemoSwitchSite& site) : m_site(site) {}
+
+    void toolbarClickRegisterRealAccount();
+    void switchdemo2real();
+    void switchreal2demo();
+    void querybindaccount(const CString& phone, const CString& password, int queryType);
+
+    // Answers (the handler owns and frees the record).
+    void _handlerloginconfigcenterresult(tagDownloadResult* reply, UINT message, int queryType);
+    void handlernewdemo(tagNewDemoResult* reply);
+    // The real-account query (demo to real, 0x7F0).
+    void handlerswitchdemo2real(tagPhoneQueryResult* reply);
+    void _HandlerNoRealAccount(const CString& phone, const CString& uuid, int promptMode);
+
+private:
+    void StartCenterDownload(UINT message, int queryType);
+    void ConfirmPassword(UINT textId, int result, const CString& loginAccount, const CString& bindAccount);
+    IRealDemoSwitchSite& m_site;
+};

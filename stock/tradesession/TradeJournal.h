@@ -1,0 +1,55 @@
+// The trade journal: when the switch file "openoutput.txt" lies in the program
+// folder, "output.txt" beside it always describes the last trade action: it
+// is emptied and rewritten after a successful market order, close or
+// cancellation with the action's line and the first data rows of the
+// positions panel's grids. Written as UTF-8, lines ended by "\r\n", every
+// line prefixed with "[local time] 交易简述：". The program never reads it.
+#pragma once
+
+#include "win/CString.h"
+
+#include <string>
+
+// The grids of the positions panel that the journal copies rows from.
+enum EJournalGrid : int
+{
+    JG_HOLDINGS = 0,
+    JG_TODAY_DEALS = 1,
+    JG_TODAY_PROFIT = 2,
+    JG_REAL_TIME = 3,
+};
+
+class CTradeJournal
+{
+public:
+    // Tests: the folder of both files (default the program folder).
+    void SetFolder(const std::string& folder);
+
+    // Decided at the first call from the switch file and kept.
+    bool IsJournalEnabled();
+    // Empties "output.txt" (journal on only).
+    void ResetJournal();
+    // Appends one line (journal on only); withTime puts the time part first.
+    void AppendJournal(const CString& text, bool withTime = true);
+
+    // The order dialogs leave the text of a succeeded request here.
+    void SetPendingText(const CString& text) { m_strPending = text; }
+    const CString& GetPendingText() const { return m_strPending; }
+    // After a trade result was applied: writes the journal of the pending
+    // text (market open, close or cancellation) and consumes it.
+    void WriteJournalSnapshot();
+
+    // The snapshot lines, from row 1 of the panel's grids (through the trade
+    // windows) and the current trade account.
+    static CString HoldingsLine();
+    static CString TodayDealsLine();
+    static CString TodayProfitLine();
+    static CString RealTimeLine();
+
+private:
+    std::string FilePath(const char* name) const;
+
+    enum : int { JOURNAL_UNKNOWN, JOURNAL_ON, JOURNAL_OFF } m_state = JOURNAL_UNKNOWN;
+    std::string m_strFolder;
+    CString m_strPending;
+};

@@ -1,0 +1,83 @@
+// The switch of the trade login to another account (demo to real, real to
+// demo, a bound or a new account): log out, tear down both sessions and the
+// market-data connection, record the new identity everywhere the program
+// keeps it, reopen the user's database and start the normal login again.
+#include "tradesession/GoldTraderDlg.h"
+
+#include "core/Config.h"
+#include "core/Des.h"
+#include "core/Log.h"
+#include "marketdata/Data.h"
+#include "marketdata/DataInterface.h"
+#include "marketdata/State.h"
+#include "tradesession/TradeData.h"
+#include "tradesession/TradeEventStore.h"
+#include "platform/ClientStore.h"
+
+void CGoldTraderDlg::LogOutOfTradeServer()
+{
+    CZqConSession* session = m_session.GetSession();
+    if (!session) return;
+    CTradeData* store = CTradeData::GetInstance();
+    const DWORD id = m_session.GetAccountId();
+    session->LogOut2(store->IsAccountInList(id) ? id : 0, store->m_nLoginCompanyId);
+}
+
+void CGoldTraderDlg::TearDownForSwitch(bool deleteAdapter)
+{
+    ITradeSideHooks& hooks = m_session.Hooks();
+    CTradeEventStore::GetInstance()->Clear();
+    hooks.ShowConnectState(-1, 1);
+    ResetSession();
+    m_timers.Stop(TIMER_RECONNECT);
+    OnDisconnect(0, 0);
+    OnDisconnect(1, 0);
+    // The K-data libraries stop and join their threads before the adapter,
+    // their callback sink, goes: no callback can reach a deleted sink.
+    CDataInterface::GetInstance()->InformExit();
+    if (deleteAdapter) CDataInterface::DestroyInstance();
+}
+
+void CGoldTraderDlg::SwitchLoginEx(bool real, const CString& account, const CString& password)
+{
+    // The account names the login; the password never goes into the log.
+    WriteLog(1, u"SwitchLoginEx: . bReal=%d, account=%s", real ? 1 : 0, account.GetString());
+    SwitchTradeAccount(real ? 0 : 1, account, password);
+    g_bLoginSwitchingAccount = 1;
+}
+
+void CGoldTraderDlg::SwitchTradeAccount(int env, const CString& account, const CString& password)
+{
+    ITradeSideHooks& hooks = m_session.Hooks();
+    LogOutOfTradeServer();
+    CState* state = CState::GetInstance();
+    state->SetTradeServerState(0);
+    m_session.SetAutoReconnect(false);
+    hooks.SetLoginShowState(3);
+    TearDownForSwitch(true);
+    CData::GetInstance()->Clear();
+
+    CConfig* cfg = CConfig::GetInstance();
+    cfg->SetDemo(env == 1);
+    m_session.SetEnv(env == 0 ? u"Real" : u"Demo");
+    cfg->SetCurrentUser(account, DesEncryptToHex(password), cfg->m_nRememberPassword);
+    hooks.SetLoginAccount(account);
+    hooks.SetLoginPassword(password);
+    hooks.OnTradeAccountSwitch(env, account, password);
+    m_session.SetAutoReconnect(true);
+    // The user's own database belongs to the new account.
+    CClientStore* db = CClientStore::GetInstance();
+    db->CloseDb();
+    db->OpenDb(account);
+    hooks.StartSwitchedLogin();
+}
+
+void CGoldTraderDlg::LogoutForReLogin()
+{
+    LogOutOfTradeServer();
+    CState::GetInstance()->SetTradeServerState(0);
+    m_session.SetAutoReconnect(false);
+    m_session.Hooks().SetLoginShowState(0);
+    TearDownForSwitch(false);
+    CData::GetInstance()->Clear();
+}
