@@ -28,7 +28,7 @@ struct RAVN5_CHICANG_INDENT;
 struct RAVN5_DATA_DEAL;
 struct RAVN5_DATA_ORDER;
 struct tagQuoteSnapshot;
-struct tagRealInfoItem;
+struct tagIndentEventLine;
 struct tagTradeProduct;
 class CPngMenu;
 
@@ -182,7 +182,7 @@ public:
     void UpdateSummarySide(bool buy, double lots, double average, double profit, const std::string& symbol);
 
     // ---- real-time events ----
-    void AddRealInfoRow(const tagRealInfoItem* line);
+    void AddRealInfoRow(const tagIndentEventLine* line);
     // The most rows the events list keeps (older ones drop off the bottom).
     static constexpr int kMaxRealInfoRows = 500;
 

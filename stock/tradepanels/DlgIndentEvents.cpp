@@ -4,12 +4,12 @@
 #include "core/ColorManager.h"
 #include "grid/GridAdapters.h"
 #include "marketdata/MarketFormat.h"
-#include "tradepanels/TradeEventStore.h"
+#include "tradepanels/IndentEventList.h"
 #include "widgets/SkinDialog.h"
 #include "widgets/SkinGrid.h"
 #include "win/ScrollBar.h"
 
-void CDlgIndent::AddRealInfoRow(const tagRealInfoItem* line)
+void CDlgIndent::AddRealInfoRow(const tagIndentEventLine* line)
 {
     if (!line) return;
     CString kind, text, time;

@@ -17,7 +17,7 @@
 #include "platform/TradeRecords.h"
 #include "shell/MessageBoxes.h"
 #include "tradepanels/IndentPane.h"
-#include "tradepanels/TradeEventStore.h"
+#include "tradepanels/IndentEventList.h"
 #include "tradepanels/TradePanelCommon.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
@@ -393,7 +393,7 @@ void CDlgIndent::OnTimeZoneChanged()
     // The events list is rebuilt from the store in the new zone (and the
     // language in force), the last line on top.
     m_gridRealInfo.DeleteNonFixedRows();
-    for (const tagRealInfoItem& line : CTradeEventStore::GetInstance()->CopyEventList()) AddRealInfoRow(&line);
+    for (const tagIndentEventLine& line : CIndentEventList::GetInstance()->CopyEventList()) AddRealInfoRow(&line);
     RecalcLayout();
     UpdateTabTitles();
     for (CGridCtrl2* g : {&m_gridChiCang, &m_gridTodayDeal, &m_gridGuaDan, &m_gridTodayWin}) g->Invalidate();

@@ -3,7 +3,7 @@
 #include "platform/TradeRecords.h"
 #include "tradepanels/DlgAccount.h"
 #include "tradepanels/DlgIndent.h"
-#include "tradepanels/TradeEventStore.h"
+#include "tradepanels/IndentEventList.h"
 #include "tradesession/ProductGroup.h"
 #include "tradesession/QuoteSnapshot.h"
 #include "tradesession/ControllerTypes.h"
@@ -39,7 +39,7 @@ void IndentRefreshAccountLine()
 void IndentClearPanes()
 {
     // A reset or logout ends the session's event list with its lists.
-    CTradeEventStore::GetInstance()->Clear();
+    CIndentEventList::GetInstance()->Clear();
     if (CDlgIndent* panel = GetPositionsPanel()) panel->ClearAll();
 }
 
@@ -121,20 +121,20 @@ void IndentAddTradeEvent(int event, DWORD id, const CString& symbol, int code)
 {
     // The trade server's clock when it is known, else the local one.
     const int64_t now = g_tradeClockMs > 0 ? g_tradeClockMs / 1000 : static_cast<int64_t>(std::time(nullptr));
-    const tagRealInfoItem& line = CTradeEventStore::GetInstance()->AddEvent(now, event, id, symbol, code);
+    const tagIndentEventLine& line = CIndentEventList::GetInstance()->AddEvent(now, event, id, symbol, code);
     if (CDlgIndent* panel = GetPositionsPanel()) panel->AddRealInfoRow(&line);
 }
 
 void IndentAddTradeEventLine(int64_t time, int type, const CString& kind, const CString& content,
                              const CString& kindTraditional, const CString& contentTraditional)
 {
-    tagRealInfoItem item;
+    tagIndentEventLine item;
     item.time = time;
     item.kind = static_cast<BYTE>(type);
     item.strKind = kind;
     item.strText = content;
     item.strKindBig5 = kindTraditional;
     item.strTextBig5 = contentTraditional;
-    const tagRealInfoItem& line = CTradeEventStore::GetInstance()->AddLine(item);
+    const tagIndentEventLine& line = CIndentEventList::GetInstance()->AddLine(item);
     if (CDlgIndent* panel = GetPositionsPanel()) panel->AddRealInfoRow(&line);
 }

@@ -13,7 +13,7 @@
 #include "tradepanels/DlgIndent.h"
 #include "tradepanels/IndentFeed.h"
 #include "tradepanels/IndentPane.h"
-#include "tradepanels/TradeEventStore.h"
+#include "tradepanels/IndentEventList.h"
 #include "tradepanels/TradePanelCommon.h"
 #include "shell/MessageBoxes.h"
 #include "widgets/PngMenu.h"
@@ -210,7 +210,7 @@ TEST_F(PanelDealerTest, APositionAppearsMovesWithQuotesAndGoesWhenClosed)
 TEST_F(PanelDealerTest, PendingOrdersListedSummedAndCancelledOneByOneAndAllAtOnce)
 {
     Login();
-    CTradeEventStore::GetInstance()->Clear();
+    CIndentEventList::GetInstance()->Clear();
     g_dealerBoxes.clear();
     g_dealerBoxAnswer = 1; // OK
     SetMessageBoxAnswerHook(DealerBoxHook);
@@ -315,7 +315,7 @@ TEST_F(PanelDealerTest, DealsProfitAndSummaryAfterTradesThenAClockChangeAndTheSe
     // A burst of events keeps the list bounded.
     for (int i = 0; i < 700; ++i) GetTradeWindows()->AddTradeEvent(TE_DEAL, 5000u + i, u"XAUUSD", 1, false);
     EXPECT_EQ(panel->m_gridRealInfo.GetDataRowCount(), CDlgIndent::kMaxRealInfoRows);
-    EXPECT_EQ(CTradeEventStore::GetInstance()->GetCount(), CTradeEventStore::kMaxLines);
+    EXPECT_EQ(CIndentEventList::GetInstance()->GetCount(), CIndentEventList::kMaxLines);
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "shell/MessageBoxes.h"
 #include "tradepanels/DlgAccount.h"
 #include "tradepanels/IndentFeed.h"
-#include "tradepanels/TradeEventStore.h"
+#include "tradepanels/IndentEventList.h"
 #include "tradepanels/TradePanelCommon.h"
 #include "widgets/PngMenu.h"
 #include "win/Messages.h"
@@ -37,7 +37,7 @@ protected:
         g_listsBoxes.clear();
         g_listsBoxAnswer = IDCANCEL;
         SetMessageBoxAnswerHook(ListsBoxHook);
-        CTradeEventStore::GetInstance()->Clear();
+        CIndentEventList::GetInstance()->Clear();
     }
     void TearDown() override
     {
@@ -295,7 +295,7 @@ TEST_F(PanelListsTest, EventsAreWordedInTheLanguageShownBoundedAndRebuiltOnACloc
     EXPECT_EQ(p.m_strLastEvent, CString(u"  XAUUSD #77"));
 
     for (int i = 0; i < 620; ++i) IndentAddTradeEvent(TE_DEAL, static_cast<DWORD>(1000 + i), u"EURUSD", 1);
-    EXPECT_EQ(CTradeEventStore::GetInstance()->GetCount(), CTradeEventStore::kMaxLines);
+    EXPECT_EQ(CIndentEventList::GetInstance()->GetCount(), CIndentEventList::kMaxLines);
     EXPECT_EQ(p.m_gridRealInfo.GetDataRowCount(), CDlgIndent::kMaxRealInfoRows);
     EXPECT_TRUE(p.m_gridRealInfo.GetItemText(1, 2).Find(u"#1619") >= 0);
 

@@ -1,6 +1,6 @@
-// The trade event list of the session: every refused request, pending-order
-// change, stop change and deal as one line, newest last. The positions panel
-// shows it as its real-time events list. The list is bounded: the oldest
+// The positions panel's own list of the trade event lines (every refused
+// request, pending-order change, stop change and deal as one line, newest
+// last) that it shows as its real-time events list. The list is bounded: the oldest
 // lines drop off once it holds kMaxLines.
 //
 // GUI thread only (the controller applies trade commands there).
@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <deque>
 
-struct tagRealInfoItem
+struct tagIndentEventLine
 {
     int64_t time = 0; // UTC seconds
     BYTE kind = 0;
@@ -25,22 +25,22 @@ struct tagRealInfoItem
     int nCode = 0;
 };
 
-class CTradeEventStore
+class CIndentEventList
 {
 public:
     static constexpr size_t kMaxLines = 500;
-    static CTradeEventStore* GetInstance();
+    static CIndentEventList* GetInstance();
 
-    const tagRealInfoItem& AddLine(const tagRealInfoItem& line);
+    const tagIndentEventLine& AddLine(const tagIndentEventLine& line);
     // A line worded from an event of the trading controller.
-    const tagRealInfoItem& AddEvent(int64_t time, int event, DWORD id, const CString& symbol, int code);
-    std::deque<tagRealInfoItem> CopyEventList() const { return m_lines; }
+    const tagIndentEventLine& AddEvent(int64_t time, int event, DWORD id, const CString& symbol, int code);
+    std::deque<tagIndentEventLine> CopyEventList() const { return m_lines; }
     size_t GetCount() const { return m_lines.size(); }
     void Clear() { m_lines.clear(); }
 
 private:
-    std::deque<tagRealInfoItem> m_lines;
+    std::deque<tagIndentEventLine> m_lines;
 };
 
 // The kind and event texts of a line in the language in force.
-void WordRealInfoItem(const tagRealInfoItem& line, CString& kind, CString& text);
+void WordRealInfoItem(const tagIndentEventLine& line, CString& kind, CString& text);

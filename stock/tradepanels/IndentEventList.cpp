@@ -1,4 +1,4 @@
-#include "tradepanels/TradeEventStore.h"
+#include "tradepanels/IndentEventList.h"
 
 #include "core/LangPublic.h"
 #include "tradepanels/TradePanelCommon.h"
@@ -19,22 +19,22 @@ CString EventIdText(const CString& symbol, DWORD id)
 
 } // namespace
 
-CTradeEventStore* CTradeEventStore::GetInstance()
+CIndentEventList* CIndentEventList::GetInstance()
 {
-    static CTradeEventStore store;
+    static CIndentEventList store;
     return &store;
 }
 
-const tagRealInfoItem& CTradeEventStore::AddLine(const tagRealInfoItem& line)
+const tagIndentEventLine& CIndentEventList::AddLine(const tagIndentEventLine& line)
 {
     m_lines.push_back(line);
     while (m_lines.size() > kMaxLines) m_lines.pop_front();
     return m_lines.back();
 }
 
-const tagRealInfoItem& CTradeEventStore::AddEvent(int64_t time, int event, DWORD id, const CString& symbol, int code)
+const tagIndentEventLine& CIndentEventList::AddEvent(int64_t time, int event, DWORD id, const CString& symbol, int code)
 {
-    tagRealInfoItem line;
+    tagIndentEventLine line;
     line.time = time;
     line.kind = static_cast<BYTE>(event);
     line.nEvent = event;
@@ -44,7 +44,7 @@ const tagRealInfoItem& CTradeEventStore::AddEvent(int64_t time, int event, DWORD
     return AddLine(line);
 }
 
-void WordRealInfoItem(const tagRealInfoItem& line, CString& kind, CString& text)
+void WordRealInfoItem(const tagIndentEventLine& line, CString& kind, CString& text)
 {
     if (line.nEvent < 0 || line.nEvent >= static_cast<int>(std::size(kEventKindTexts))) {
         const bool simplified = g_nLanguage == LANG_GB;
