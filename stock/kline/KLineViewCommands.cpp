@@ -13,6 +13,7 @@
 #include "kline/ReferenceLines.h"
 #include "marketdata/Data.h"
 #include "shell/LayoutManager.h"
+#include "shell/MainFrm.h"
 #include "shell/MainView.h"
 #include "shell/ShellHost.h"
 
@@ -515,6 +516,7 @@ bool CKLineView::OnChartCommand(UINT nId)
     case 8007:
     case 8008:
         CUserUsageHabit::GetInstance()->SetChartMode(int(nId) - 8006);
+        if (CMainFrame* frame = CMainFrame::GetMainFrame(); frame && frame->IsWindowVisible()) frame->ApplyChartModeLayout();
         return true;
     case 5004: m_title.OnButtonDown(26); return true;
     case 5005: Refresh(); return true;
