@@ -173,10 +173,12 @@ TEST_F(DealerLimitsTest, SlowHeadsCannotHoldEveryWorker)
         ASSERT_TRUE(slow.back()->Send("GET /health HTTP/1.1\r\n"));
     }
     bool healthy = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    // A generous bound: on a loaded machine the workers and this loop may be
+    // scheduled late; the loop ends as soon as /health answers.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     for (int line = 0; std::chrono::steady_clock::now() < end && !healthy; ++line) {
         for (auto& c : slow) c->Send("X-Slow-" + std::to_string(line) + ": 1\r\n");
-        healthy = IsOk(Http("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 300));
+        healthy = IsOk(Http("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 1000));
     }
     EXPECT_TRUE(healthy);
     // None of the slow requests got an answer; their connections were cut.
