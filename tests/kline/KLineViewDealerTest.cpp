@@ -20,22 +20,8 @@
 #include <QImage>
 #include <QWidget>
 
-#include <cstring>
 
 namespace {
-
-tagKServerList DealerServers(uint16_t port)
-{
-    tagKServerList list{};
-    list.nVersion = 2;
-    list.nCount = 2;
-    for (int i = 0; i < 2; ++i) {
-        list.entries[i].nKind = i + 1;
-        std::memcpy(list.entries[i].szHost, u"127.0.0.1", sizeof(u"127.0.0.1"));
-        list.entries[i].nPort = port;
-    }
-    return list;
-}
 
 // Two products in the stepping list.
 class DealerViewHooks : public IChartViewHooks
@@ -64,7 +50,7 @@ TEST(ChartViewDealer, OpensSwitchesPeriodStepsAndFollowsTheStream)
     SetKDataServerTrust(dealer.CertFile().c_str(), "");
     di->m_pQuote = GetKDataInterface_Market();
     di->m_pHistory = GetKDataInterface();
-    const tagKServerList servers = DealerServers(dealer.QuotePort());
+    const tagKServerList servers = testsupport::DealerKServers(dealer.QuotePort());
     ASSERT_EQ(di->m_pQuote->Initialize(di, &servers), 0);
     ASSERT_EQ(di->m_pHistory->Initialize(di, &servers), 0);
     ASSERT_TRUE(testsupport::WaitUntil(

@@ -22,19 +22,6 @@
 
 namespace {
 
-tagKServerList Servers(uint16_t port)
-{
-    tagKServerList list{};
-    list.nVersion = 2;
-    list.nCount = 2;
-    for (int i = 0; i < 2; ++i) {
-        list.entries[i].nKind = i + 1;
-        std::memcpy(list.entries[i].szHost, u"127.0.0.1", sizeof(u"127.0.0.1"));
-        list.entries[i].nPort = port;
-    }
-    return list;
-}
-
 bool Got(const testsupport::MessageRecorder& r, WPARAM code)
 {
     for (auto& m : r.got)
@@ -67,7 +54,7 @@ TEST(HistoryLoopback, BarsTicksDaysAndMacdFromTheDealer)
     SetKDataServerTrust(dealer.CertFile().c_str(), "");
     di->m_pQuote = GetKDataInterface_Market();
     di->m_pHistory = GetKDataInterface();
-    const tagKServerList servers = Servers(dealer.QuotePort());
+    const tagKServerList servers = testsupport::DealerKServers(dealer.QuotePort());
     ASSERT_EQ(di->m_pQuote->Initialize(di, &servers), 0);
     ASSERT_EQ(di->m_pHistory->Initialize(di, &servers), 0);
     ASSERT_TRUE(

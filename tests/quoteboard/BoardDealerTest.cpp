@@ -17,19 +17,6 @@ using namespace boardtest;
 
 namespace {
 
-tagKServerList Servers(uint16_t port)
-{
-    tagKServerList list{};
-    list.nVersion = 2;
-    list.nCount = 2;
-    for (int i = 0; i < 2; ++i) {
-        list.entries[i].nKind = i + 1;
-        std::memcpy(list.entries[i].szHost, u"127.0.0.1", sizeof(u"127.0.0.1"));
-        list.entries[i].nPort = port;
-    }
-    return list;
-}
-
 // The trade side's products for the dictionary's products of a classification
 // (what the trade login brings in the program).
 void MapTradeProducts(DWORD key)
@@ -79,7 +66,7 @@ TEST(BoardDealer, ShowsTheDealersProductsAndAQuoteChangeRepaintsOnlyItsRow)
     SetKDataServerTrust(dealer.CertFile().c_str(), "");
     di->m_pQuote = GetKDataInterface_Market();
     di->m_pHistory = GetKDataInterface();
-    const tagKServerList servers = Servers(dealer.QuotePort());
+    const tagKServerList servers = testsupport::DealerKServers(dealer.QuotePort());
     ASSERT_EQ(di->m_pQuote->Initialize(di, &servers), 0);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return data->m_dict.GetGeneration() == 1; }, 10000));
     ASSERT_TRUE(testsupport::WaitUntil([&] {

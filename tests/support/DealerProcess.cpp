@@ -556,3 +556,16 @@ long TlsServerPeer::Receive(void* buf, size_t n, int timeoutMs)
 }
 
 } // namespace testsupport
+
+tagKServerList testsupport::DealerKServers(uint16_t quotePort)
+{
+    tagKServerList list{};
+    list.nVersion = 2;
+    list.nCount = 2;
+    for (int i = 0; i < 2; ++i) {
+        list.entries[i].nKind = i + 1;
+        std::memcpy(list.entries[i].szHost, u"127.0.0.1", sizeof(u"127.0.0.1"));
+        list.entries[i].nPort = quotePort;
+    }
+    return list;
+}

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/Frame.h"
+#include "platform/KDataInterface.h"
 #include "support/TestSupport.h"
 #include "tls/TlsChannel.h"
 
@@ -26,6 +27,10 @@ namespace testsupport {
 
 // The PEM file of the test certificate the dealers start with.
 const std::string& DealerCaFile();
+
+// The K-data server list of a dealer on loopback: the quote (kind 1) and
+// history (kind 2) servers both at its quote port.
+tagKServerList DealerKServers(uint16_t quotePort);
 
 // Starts the dealer with all four ports 0 and the given seed and waits (up to
 // 10 s) for its READY line; a dealer that does not get there is a test
