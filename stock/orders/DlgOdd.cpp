@@ -1,4 +1,5 @@
 #include "orders/DlgOdd.h"
+#include "orders/TradeDialogHolder.h"
 
 #include "core/ClientConfig.h"
 #include "core/Config.h"
@@ -142,7 +143,7 @@ std::shared_ptr<tagTradeProduct> OddProductOfQuote(DWORD quoteId, const std::str
     return nullptr;
 }
 
-std::unique_ptr<CDlgOdd> g_pOrderTicket;
+CTradeDialogHolder<CDlgOdd> g_orderTicket(IDD_DLG_ODD);
 
 tagOddHooks& OddHooks()
 {
@@ -1733,20 +1734,9 @@ LRESULT CDlgOdd::OnComboCommand(WPARAM w, LPARAM)
 
 // ---------------------------------------------------------------------------
 
-CDlgOdd* GetOrderTicket()
-{
-    if (!g_pOrderTicket) {
-        g_pOrderTicket = std::make_unique<CDlgOdd>();
-        if (!g_pOrderTicket->Create(IDD_DLG_ODD, nullptr)) {
-            g_pOrderTicket.reset();
-            return nullptr;
-        }
-        g_pOrderTicket->ShowWindow(SW_HIDE);
-    }
-    return g_pOrderTicket.get();
-}
+CDlgOdd* GetOrderTicket() { return g_orderTicket.Get(); }
 
-CDlgOdd* FindOrderTicket() { return g_pOrderTicket.get(); }
+CDlgOdd* FindOrderTicket() { return g_orderTicket.Find(); }
 
 void SetOrderTicketHooks(const tagOddHooks& hooks)
 {
@@ -1757,9 +1747,4 @@ void SetOrderTicketHooks(const tagOddHooks& hooks)
     if (hooks.openLogin) h.openLogin = hooks.openLogin;
 }
 
-void DestroyOrderTicket()
-{
-    if (!g_pOrderTicket) return;
-    if (g_pOrderTicket->GetSafeHwnd()) g_pOrderTicket->DestroyWindow();
-    g_pOrderTicket.reset();
-}
+void DestroyOrderTicket() { g_orderTicket.Destroy(); }

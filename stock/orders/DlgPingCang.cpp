@@ -1,4 +1,5 @@
 #include "orders/DlgPingCang.h"
+#include "orders/TradeDialogHolder.h"
 
 #include "core/Config.h"
 #include "core/LangPublic.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-std::unique_ptr<CDlgPingCang> g_pCloseDialog;
+CTradeDialogHolder<CDlgPingCang> g_closeDialog(IDD_DLG_PINGCANG);
 int g_nPcProgressFrame = 0;
 
 constexpr int kPcWidth = 412;
@@ -1025,24 +1026,8 @@ void CDlgPingCang::OnPaint()
 
 // ---------------------------------------------------------------------------
 
-CDlgPingCang* GetCloseDialog()
-{
-    if (!g_pCloseDialog) {
-        g_pCloseDialog = std::make_unique<CDlgPingCang>();
-        if (!g_pCloseDialog->Create(IDD_DLG_PINGCANG, nullptr)) {
-            g_pCloseDialog.reset();
-            return nullptr;
-        }
-        g_pCloseDialog->ShowWindow(SW_HIDE);
-    }
-    return g_pCloseDialog.get();
-}
+CDlgPingCang* GetCloseDialog() { return g_closeDialog.Get(); }
 
-CDlgPingCang* FindCloseDialog() { return g_pCloseDialog.get(); }
+CDlgPingCang* FindCloseDialog() { return g_closeDialog.Find(); }
 
-void DestroyCloseDialog()
-{
-    if (!g_pCloseDialog) return;
-    if (g_pCloseDialog->GetSafeHwnd()) g_pCloseDialog->DestroyWindow();
-    g_pCloseDialog.reset();
-}
+void DestroyCloseDialog() { g_closeDialog.Destroy(); }

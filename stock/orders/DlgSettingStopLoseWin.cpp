@@ -1,4 +1,5 @@
 #include "orders/DlgSettingStopLoseWin.h"
+#include "orders/TradeDialogHolder.h"
 
 #include "core/Config.h"
 #include "core/LangPublic.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-std::unique_ptr<CDlgSettingStopLoseWin> g_pStopsDialog;
+CTradeDialogHolder<CDlgSettingStopLoseWin> g_stopsDialog(IDD_DLG_STOPS);
 int g_nSlProgressFrame = 0;
 
 constexpr int kSlWidth = 460;
@@ -595,24 +596,8 @@ void CDlgSettingStopLoseWin::OnPaint()
 
 // ---------------------------------------------------------------------------
 
-CDlgSettingStopLoseWin* GetStopsDialog()
-{
-    if (!g_pStopsDialog) {
-        g_pStopsDialog = std::make_unique<CDlgSettingStopLoseWin>();
-        if (!g_pStopsDialog->Create(IDD_DLG_STOPS, nullptr)) {
-            g_pStopsDialog.reset();
-            return nullptr;
-        }
-        g_pStopsDialog->ShowWindow(SW_HIDE);
-    }
-    return g_pStopsDialog.get();
-}
+CDlgSettingStopLoseWin* GetStopsDialog() { return g_stopsDialog.Get(); }
 
-CDlgSettingStopLoseWin* FindStopsDialog() { return g_pStopsDialog.get(); }
+CDlgSettingStopLoseWin* FindStopsDialog() { return g_stopsDialog.Find(); }
 
-void DestroyStopsDialog()
-{
-    if (!g_pStopsDialog) return;
-    if (g_pStopsDialog->GetSafeHwnd()) g_pStopsDialog->DestroyWindow();
-    g_pStopsDialog.reset();
-}
+void DestroyStopsDialog() { g_stopsDialog.Destroy(); }
