@@ -412,6 +412,28 @@ void CDlgLogin::PaintRemember(CDC& dc, COLORREF textColor)
     dc.DrawText(LoadText(IDS_LOGIN_REMEMBER), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
 }
 
+// Minimise and close: a lighter square only under the mouse, white strokes
+// inset from the square's edges.
+void CDlgLogin::PaintCaptionButtons(CDC& mem, COLORREF minHover, int inset)
+{
+    for (int i : {LOGIN_ITEM_MIN, LOGIN_ITEM_CLOSE}) {
+        const CRect& r = m_rcItems[i];
+        if (m_nHoverItem == i) mem.FillSolidRect(&r, i == LOGIN_ITEM_CLOSE ? kLoginHoverColor : minHover);
+        CPen pen(PS_SOLID, 2, RGB(0xFF, 0xFF, 0xFF));
+        CPen* op = mem.SelectObject(&pen);
+        if (i == LOGIN_ITEM_MIN) {
+            mem.MoveTo(r.left + inset, r.CenterPoint().y);
+            mem.LineTo(r.right - inset, r.CenterPoint().y);
+        } else {
+            mem.MoveTo(r.left + inset, r.top + inset);
+            mem.LineTo(r.right - inset, r.bottom - inset);
+            mem.MoveTo(r.right - inset, r.top + inset);
+            mem.LineTo(r.left + inset, r.bottom - inset);
+        }
+        mem.SelectObject(op);
+    }
+}
+
 void CDlgLogin::PaintClassic(CDC& mem)
 {
     CRect rc;
@@ -434,23 +456,7 @@ void CDlgLogin::PaintClassic(CDC& mem)
     mem.SetTextColor(RGB(0xFF, 0xFF, 0xFF));
     CRect title(16, 0, rc.Width() - 100, kLoginDragBand);
     mem.DrawText(LoadText(IDS_LOGIN_TITLE), &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    // Minimise and close: lighter only under the mouse.
-    for (int i : {LOGIN_ITEM_MIN, LOGIN_ITEM_CLOSE}) {
-        const CRect& r = m_rcItems[i];
-        if (m_nHoverItem == i) mem.FillSolidRect(&r, i == LOGIN_ITEM_CLOSE ? kLoginHoverColor : RGB(0x3A, 0x5A, 0x85));
-        CPen pen(PS_SOLID, 2, RGB(0xFF, 0xFF, 0xFF));
-        CPen* op = mem.SelectObject(&pen);
-        if (i == LOGIN_ITEM_MIN) {
-            mem.MoveTo(r.left + 5, r.CenterPoint().y);
-            mem.LineTo(r.right - 5, r.CenterPoint().y);
-        } else {
-            mem.MoveTo(r.left + 5, r.top + 5);
-            mem.LineTo(r.right - 5, r.bottom - 5);
-            mem.MoveTo(r.right - 5, r.top + 5);
-            mem.LineTo(r.left + 5, r.bottom - 5);
-        }
-        mem.SelectObject(op);
-    }
+    PaintCaptionButtons(mem, RGB(0x3A, 0x5A, 0x85), 5);
     CFont brand;
     brand.CreateFont(30, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, PROOF_QUALITY, 0, u"Arial");
     mem.SelectObject(&brand);
@@ -516,22 +522,7 @@ void CDlgLogin::PaintNewLook(CDC& mem)
     mem.SetTextColor(RGB(0xFF, 0xFF, 0xFF));
     CRect title(16, 8, rc.Width() / 2, 42);
     mem.DrawText(LoadText(IDS_LOGIN_TITLE), &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    for (int i : {LOGIN_ITEM_MIN, LOGIN_ITEM_CLOSE}) {
-        const CRect& r = m_rcItems[i];
-        if (m_nHoverItem == i) mem.FillSolidRect(&r, i == LOGIN_ITEM_CLOSE ? kLoginHoverColor : RGB(0x2E, 0x4C, 0x74));
-        CPen pen(PS_SOLID, 2, RGB(0xFF, 0xFF, 0xFF));
-        CPen* op = mem.SelectObject(&pen);
-        if (i == LOGIN_ITEM_MIN) {
-            mem.MoveTo(r.left + 10, r.CenterPoint().y);
-            mem.LineTo(r.right - 10, r.CenterPoint().y);
-        } else {
-            mem.MoveTo(r.left + 10, r.top + 10);
-            mem.LineTo(r.right - 10, r.bottom - 10);
-            mem.MoveTo(r.right - 10, r.top + 10);
-            mem.LineTo(r.left + 10, r.bottom - 10);
-        }
-        mem.SelectObject(op);
-    }
+    PaintCaptionButtons(mem, RGB(0x2E, 0x4C, 0x74), 10);
     // The advertisement, when enabled and its picture is there.
     if (IsLoginAdEnabled() && !m_strAdImage.IsEmpty()) {
         CBitmap ad;

@@ -211,6 +211,7 @@ public:
 
 private:
     void PlaceControls();
+    void PaintCaptionButtons(CDC& mem, COLORREF minHover, int inset);
     void PaintClassic(CDC& dc);
     void PaintNewLook(CDC& dc);
     void PaintRemember(CDC& dc, COLORREF textColor);
