@@ -1020,6 +1020,10 @@ void CDlgLogin::_startlogin(BOOL real, const CString& account, const CString& pa
     }
     cfg->LoadUserDataInfo();
     cfg->LoadProductTypeSettings();
+    // An account the account service has not reported as activated has the
+    // non-activated product kind (the service's answer, when it comes, sets
+    // the kind itself); without a kind the board offers no product tabs.
+    if (cfg->m_nPrdType == 0) cfg->m_nPrdType = cfg->m_nPrdTypeNonAct;
     GetServerListMarks().m_bUserServerIniReady = 0;
     m_nServerCount = static_cast<int>(GetLoginTradeServers().size());
     OnTypeStates(0);
