@@ -205,8 +205,10 @@ void CTradeResults::OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std
                 w->AddTradeEvent(TE_FAILURE, static_cast<DWORD>(kind), CString(), static_cast<int>(ret), true);
                 CTradeEventStore::GetInstance()->AddFailureEvent(static_cast<int>(ret), kind);
             }
-            if (kind == REQ_STOP_LOSS_WIN) {
-                if (ret != 0) w->OnFailure(kind, ret, comment);
+            // A success is followed by the position itself, which the dialog
+            // waits for: its handler takes the request out.
+            if (kind == REQ_STOP_LOSS_WIN && ret != 0) {
+                w->OnFailure(kind, ret, comment);
                 store->RemoveRequest(seq);
             }
         }

@@ -123,4 +123,37 @@ TEST_F(TradeResultsTest, ASecondReplyForTheSameRequestOnlyUpdatesTheStore)
     EXPECT_EQ(windows.failures[0].first, static_cast<int>(REQ_FLASH_ORDER));
 }
 
+TEST_F(TradeResultsTest, StopsRequestOutlivesItsSuccessReplyUntilThePositionArrives)
+{
+    RecordingTradeWindows windows;
+    ScopedTradeWindows installed(&windows);
+    windows.visible[TD_STOPS] = true;
+    CGoldTraderDlg dlg;
+    CTradeResults& results = dlg.GetResults();
+    auto row = Row(31, 1.0);
+    store->AddHoldingRow(row);
+    store->AddRequest({600, REQ_STOP_LOSS_WIN});
+    // The gateway answers first, then pushes the changed position.
+    results.OnSimpleResponse(tradeproto::kReqUpdatePosition, 31, tradeproto::kRetOk, "", 600);
+    EXPECT_NE(store->FindRequest(600), nullptr);
+    _st_Data2_Pos p;
+    p.posid = 31;
+    p.Symbol = u"XAUUSD";
+    p.volume = 1.0;
+    p.dr = 1;
+    p.price = 2000;
+    p.sl = 1990;
+    p.Status = 1;
+    results.OnPositionUpdate(p, 600);
+    ASSERT_EQ(windows.positionResults.size(), 1u);
+    EXPECT_EQ(windows.positionResults[0].first, TD_STOPS);
+    EXPECT_EQ(store->FindRequest(600), nullptr);
+    // A refusal ends the request at once and tells the dialog.
+    store->AddRequest({601, REQ_STOP_LOSS_WIN});
+    results.OnSimpleResponse(tradeproto::kReqUpdatePosition, 31, tradeproto::kRetInvalidStops, "", 601);
+    EXPECT_EQ(store->FindRequest(601), nullptr);
+    ASSERT_EQ(windows.failures.size(), 1u);
+    EXPECT_EQ(windows.failures[0].first, static_cast<int>(REQ_STOP_LOSS_WIN));
+}
+
 } // namespace
