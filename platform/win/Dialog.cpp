@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDialog>
 #include <QDate>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -473,4 +474,18 @@ void DDX_MonthCalCtrl(CDataExchange* pDX, int nIDC, SYSTEMTIME& value)
         c->GetCurSel(value);
     else
         c->SetCurSel(value);
+}
+
+int EndForeignModalDialogs()
+{
+    // The program's own windows are plain widgets; a QDialog at the top level
+    // is one of the toolkit's dialogs (print, file, colour).
+    int ended = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dlg = qobject_cast<QDialog*>(w);
+        if (!dlg || !dlg->isVisible() || !dlg->isModal()) continue;
+        dlg->done(QDialog::Rejected);
+        ++ended;
+    }
+    return ended;
 }

@@ -222,3 +222,8 @@ public:
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
 void DDX_Text(CDataExchange* pDX, int nIDC, CString& value);
 void DDX_MonthCalCtrl(CDataExchange* pDX, int nIDC, SYSTEMTIME& value);
+
+// Ends, as cancelled, every modal dialog of the GUI thread that has no window
+// object of the program (the toolkit's own dialogs: print, file); returns how
+// many. The program's dialogs stay open.
+int EndForeignModalDialogs();

@@ -88,6 +88,7 @@ public:
     void ShowReloginPrompt(UINT textId) override;
     void ShowMessage(const CString& text) override;
     void RestartLoginStateMachine() override;
+    void RefreshWindowsAfterAccountSwitch() override;
 
 private:
     CDlgLogin* m_pWnd;

@@ -89,6 +89,7 @@ CGoldTraderDlg::CGoldTraderDlg(const CString& env)
         m_results.ResetFirstFills();
         m_quoteFlags.clear();
     });
+    m_session.SetAccountSwitchedCallback([this] { RefreshAfterAccountSwitch(); });
     m_session.SetLoginCallback([this] {
         m_results.ResetFirstFills();
         m_quoteFlags.clear();

@@ -149,6 +149,11 @@ public:
     static void ShowSymbolSpecification(DWORD codeId);
     static void ShowMessageCenter(int id, const CString& url);
     static void ApplyColourSchemeToTradeViews();
+    // Ends, as cancelled, the toolkit's own modal dialogs (print, file) of the
+    // GUI thread; the program's dialogs stay open.
+    static void CloseAllDialogs();
+    // Every window follows the account that a switch logged in.
+    void RefreshAfterAccountSwitch();
 
     // ---- trade entry points of the other windows ----
     // Trading possible now for the quote symbol: logged in, quote server

@@ -3,17 +3,21 @@
 #include "tradesession/SessionStateMachine.h"
 
 #include "tradesession/ControllerTimers.h"
+#include "tradesession/SymbolParams.h"
 #include "core/BehaviorReport.h"
 #include "core/Log.h"
 #include "marketdata/InterfaceSymbol.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeEnvironment.h"
+#include "tradesession/TradeTexts.h"
 #include "platform/ZqConSession.h"
 
 void CSessionStateMachine::ResetAccountLists()
 {
     m_bDealsComplete = m_bPositionsComplete = m_bOrdersComplete = 0;
     m_bAllListsRequested = false;
+    m_bSymbolsComplete = false;
+    m_bMainWindowShown = false;
 }
 
 void CSessionStateMachine::OnLoginInfo(const RAVN5_USERLOGININFO& info, BYTE ret)
@@ -38,6 +42,7 @@ void CSessionStateMachine::OnLoginInfo(const RAVN5_USERLOGININFO& info, BYTE ret
     m_timers.Stop(TIMER_LOGIN0);
     // Nothing of a previous login stays: registry, per-symbol data, flags.
     CInterfaceSymbol::GetInstance()->Clear();
+    CSymbolParamMap::Instance().Clear();
     store->ResetAccount();
     ResetAccountLists();
     m_bListFailed = 0;
@@ -48,6 +53,10 @@ void CSessionStateMachine::OnLoginInfo(const RAVN5_USERLOGININFO& info, BYTE ret
 
 void CSessionStateMachine::OnLoginRefused(int code)
 {
+    if (m_bAccountSwitch) {
+        m_bAccountSwitch = false;
+        m_pHooks->ShowMessage(GetTradeErrorText(code));
+    }
     m_timers.Stop(TIMER_LOGIN0);
     if (code == 14 && m_nAccountId && m_pSession && m_nSessionState[0] != SESSION_LOGGED_IN)
         m_pSession->LogOut2(m_nAccountId, CTradeData::GetInstance()->m_nLoginCompanyId);
@@ -78,12 +87,18 @@ void CSessionStateMachine::LoadAllSymbol(const std::vector<RAVN5_DATA_SYMBOL>& l
 {
     for (const RAVN5_DATA_SYMBOL& s : list)
         if (s.Groupid == static_cast<DWORD>(m_nGroupId) || m_nGroupId < 0) ApplySymbolRecord(s);
-    if (!finished || m_bAllListsRequested || !m_pSession) return;
-    // Also for an empty list: the login must go on to the account's lists.
-    m_bAllListsRequested = true;
-    m_pSession->GetOrderList(0, m_nAccountId, 0);
-    m_pSession->GetPositionList(0, m_nAccountId, 0);
-    m_pSession->GetDealTodayList(m_nAccountId, 0);
+    if (!finished) return;
+    m_bSymbolsComplete = true;
+    if (!m_bAllListsRequested && m_pSession) {
+        // Also for an empty list: the login must go on to the account's lists.
+        m_bAllListsRequested = true;
+        m_pSession->GetOrderList(0, m_nAccountId, 0);
+        m_pSession->GetPositionList(0, m_nAccountId, 0);
+        m_pSession->GetDealTodayList(m_nAccountId, 0);
+    }
+    // The account's lists may have come first.
+    ShowMainWindow();
+    WriteLog(3, u"LoadAllSymbol Finish!");
 }
 
 void CSessionStateMachine::ApplySymbolRecord(const RAVN5_DATA_SYMBOL& symbol)
@@ -94,14 +109,22 @@ void CSessionStateMachine::ApplySymbolRecord(const RAVN5_DATA_SYMBOL& symbol)
     }
     CTradeData* store = CTradeData::GetInstance();
     CInterfaceSymbol* registry = CInterfaceSymbol::GetInstance();
-    if (registry->Find(symbol.id)) {
+    ITradeEnvironment* env = GetTradeEnvironment();
+    const CString xau = env ? env->GetXauUsdCode() : CString();
+    const CString xag = env ? env->GetXagUsdCode() : CString();
+    if (const RAVN5_DATA_SYMBOL* known = registry->Find(symbol.id)) {
+        // The dialogs know the symbol by the display name it came with.
+        RAVN5_DATA_SYMBOL params = symbol;
+        params.DipName = known->DipName;
         registry->Update(symbol);
         store->AddProductFromSymbol(symbol);
+        CSymbolParamMap::Instance().Update(params, xau, xag);
     } else {
         store->SaveSymbolDigits(symbol);
         registry->Add(symbol);
         store->AddProductFromSymbol(symbol);
         store->AddNameMapping(symbol.DipName.ToUtf8(), symbol.Name.ToUtf8());
+        CSymbolParamMap::Instance().Insert(symbol, xau, xag);
     }
     // The product follows the registry's record (profit, margin, digits).
     if (auto product = store->FindProductByName(symbol.Source.ToUtf8()))
@@ -111,7 +134,9 @@ void CSessionStateMachine::ApplySymbolRecord(const RAVN5_DATA_SYMBOL& symbol)
 void CSessionStateMachine::RemoveSymbol(DWORD symbolId)
 {
     CInterfaceSymbol* registry = CInterfaceSymbol::GetInstance();
-    if (!registry->Find(symbolId)) return;
+    const RAVN5_DATA_SYMBOL* known = registry->Find(symbolId);
+    if (!known) return;
+    CSymbolParamMap::Instance().Remove(known->DipName.ToUtf8());
     CTradeData* store = CTradeData::GetInstance();
     store->DeleteProductBySymbolId(symbolId);
     registry->Disable(symbolId);
@@ -134,6 +159,18 @@ void CSessionStateMachine::OnPositionsComplete()
 // server clocks start (server time every 30 s, trade clock every 500 ms).
 void CSessionStateMachine::OnAccountListsLoaded()
 {
+    ShowMainWindow();
+}
+
+void CSessionStateMachine::ShowMainWindow()
+{
+    WriteLog(1, u"ShowMainWindow");
+    if (m_bMainWindowShown || !m_bSymbolsComplete || !m_bOrdersComplete || !m_bPositionsComplete) return;
+    m_bMainWindowShown = true;
+    if (m_bAccountSwitch) {
+        m_bAccountSwitch = false;
+        if (m_onAccountSwitched) m_onAccountSwitched();
+    }
     m_timers.Start(TIMER_SERVER_TIME, 30000);
     m_timers.Start(TIMER_TRADE_CLOCK, 500);
     m_pHooks->ShowMainWindow();

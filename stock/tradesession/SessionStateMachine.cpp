@@ -1,6 +1,7 @@
 // The session life cycle: open, connect, log in, disconnect, kick-out, reset.
 #include "tls/TlsChannel.h"
 #include "tradesession/SessionStateMachine.h"
+#include "tradesession/SymbolParams.h"
 
 #include "core/Config.h"
 #include "core/Log.h"
@@ -152,12 +153,14 @@ void CSessionStateMachine::ResetTradeState()
     acc.UserID = kept.UserID;
     g_tradeLoginInfo.Reset();
     CInterfaceSymbol::GetInstance()->Clear();
+    CSymbolParamMap::Instance().Clear();
     store->ClearLists();
     store->ResetAccount();
     store->SetAccountList({});
     store->SetAccountSessionID(CString());
     m_strToken.Empty();
     m_bListFailed = 0;
+    m_bAccountSwitch = false;
     ResetAccountLists();
     for (DWORD& t : m_dwLastKeepalive) t = 0;
 }

@@ -87,6 +87,16 @@ public:
     void OnPositionsComplete();
     void OnDealsComplete() { m_bDealsComplete = 1; }
     void OnAccountListsLoaded();
+    // The hand-over to the main window, once per login when the symbol,
+    // order and position lists are in; after an account switch it refreshes
+    // the windows for the new account instead (the switched callback).
+    void ShowMainWindow();
+    bool IsMainWindowShown() const { return m_bMainWindowShown; }
+    // Set by the account switch; cleared by the hand-over, a refusal or a
+    // state reset.
+    void SetAccountSwitch(bool on) { m_bAccountSwitch = on; }
+    bool IsAccountSwitch() const { return m_bAccountSwitch; }
+    void SetAccountSwitchedCallback(std::function<void()> callback) { m_onAccountSwitched = std::move(callback); }
 
     // ---- state ----
     TradeSessionState GetState(int session) const { return m_nSessionState[session]; }
@@ -175,4 +185,8 @@ private:
     int m_bOrdersComplete = 0;
     int m_bListFailed = 0;
     bool m_bAllListsRequested = false;
+    bool m_bSymbolsComplete = false;
+    bool m_bMainWindowShown = false;
+    bool m_bAccountSwitch = false;
+    std::function<void()> m_onAccountSwitched;
 };

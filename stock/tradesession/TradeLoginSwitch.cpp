@@ -13,6 +13,8 @@
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeEventStore.h"
 #include "platform/ClientStore.h"
+#include "tradesession/TradeWindows.h"
+#include "win/Dialog.h"
 
 void CGoldTraderDlg::LogOutOfTradeServer()
 {
@@ -44,6 +46,26 @@ void CGoldTraderDlg::SwitchLoginEx(bool real, const CString& account, const CStr
     WriteLog(1, u"SwitchLoginEx: . bReal=%d, account=%s", real ? 1 : 0, account.GetString());
     SwitchTradeAccount(real ? 0 : 1, account, password);
     g_bLoginSwitchingAccount = 1;
+    // The hand-over of the new login refreshes the windows for it.
+    m_session.SetAccountSwitch(true);
+}
+
+void CGoldTraderDlg::CloseAllDialogs() { EndForeignModalDialogs(); }
+
+void CGoldTraderDlg::RefreshAfterAccountSwitch()
+{
+    m_session.Hooks().RefreshWindowsAfterAccountSwitch();
+    CConfig::GetInstance()->LoadHotKeys();
+    ITradeWindows* w = GetTradeWindows();
+    CTradeData::GetInstance()->LoadTradeSetting();
+    w->RefreshPositionsPanel();
+    ApplyColourSchemeToTradeViews();
+    w->ResetTicketProducts();
+    const CState* state = CState::GetInstance();
+    const auto up = [](int s) { return s == 1 || s == 3 ? 1 : 0; };
+    WriteLog(1, u"switch account success. realquoteconnect=%d, klinequoteconnect=%d",
+             up(state->m_nQuoteServerState.load()), up(state->m_nHistoryServerState.load()));
+    FirstReqTick();
 }
 
 void CGoldTraderDlg::SwitchTradeAccount(int env, const CString& account, const CString& password)

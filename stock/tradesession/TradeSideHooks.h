@@ -45,6 +45,9 @@ public:
     virtual void OnTradeAccountSwitch(int env, const CString& account, const CString& password) {}
     // ... and the login window's connection state machine starts the login.
     virtual void StartSwitchedLogin() {}
+    // The switched account is in: the main frame's toolbar, pages, charts,
+    // mini window and time zone follow the new account's settings.
+    virtual void RefreshWindowsAfterAccountSwitch() {}
     // The device report POST; returns the request's result code, or -1 to
     // let the controller send it itself (blocking, through libcurl).
     virtual int PostDeviceReport(const std::string& url, const std::string& body) { return -1; }

@@ -181,6 +181,10 @@ public:
     virtual void ShowMessageCenter(int /*id*/, const CString& /*url*/) {}
     // Each trade window and the mini-mode window re-apply the colour scheme.
     virtual void ApplyColourScheme() {}
+    // After an account switch: the positions panel reloads the account's
+    // preferences and the order ticket forgets the old account's products.
+    virtual void RefreshPositionsPanel() {}
+    virtual void ResetTicketProducts() {}
     // The live room: shown at its place, or given the programme that starts.
     virtual bool HasLiveRoom() const { return false; }
     virtual bool IsLiveRoomVisible() const { return false; }

@@ -1,8 +1,10 @@
 #include "win/Window.h"
+#include "win/Dialog.h"
 #include "win/Sync.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -74,6 +76,25 @@ ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()
 ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
+
+TEST(Window, OnlyTheToolkitsOwnModalDialogsAreEndedAsCancelled)
+{
+    Painter own;
+    ASSERT_TRUE(own.CreateWnd(nullptr, CRect(0, 0, 100, 50), u"own"));
+    own.ShowWindow(SW_SHOW);
+    QDialog print;
+    print.setModal(true);
+    print.show();
+    QDialog modeless;
+    modeless.show();
+    EXPECT_EQ(EndForeignModalDialogs(), 1);
+    EXPECT_FALSE(print.isVisible());
+    EXPECT_EQ(print.result(), QDialog::Rejected);
+    EXPECT_TRUE(modeless.isVisible());
+    EXPECT_TRUE(own.GetWidget()->isVisible());
+    EXPECT_EQ(EndForeignModalDialogs(), 0);
+    own.DestroyWindow();
+}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // hand, cached list records put into the client store by hand, and a
 // recording loopback server to see what the controller requests.
 #include "SessionFixture.h"
+#include "tradesession/SymbolParams.h"
 
 #include "win/AppFolder.h"
 #include "core/Crc32.h"
@@ -384,6 +385,86 @@ TEST_F(TradeDispatcherTest, LoginTimeoutMovesOnAndGivesUpAfterTheRound)
     hooks.progress.clear();
     dlg->OnTimer(TIMER_LOGIN0);
     EXPECT_TRUE(hooks.progress.empty());
+}
+
+TEST_F(TradeDispatcherTest, HandOverWaitsForEveryListAndRefreshesOnceAfterASwitch)
+{
+    CSessionStateMachine& session = dlg->GetSessionMachine();
+    session.SetAccountSwitch(true);
+    // The account's lists arrive before the symbol list ends.
+    session.OnOrdersComplete();
+    session.OnPositionsComplete();
+    EXPECT_EQ(hooks.mainWindowShown, 0);
+    RAVN5_DATA_SYMBOL jpy;
+    jpy.id = 41;
+    jpy.Groupid = 7;
+    jpy.Name = u"USDJPY.t";
+    jpy.DipName = u"USDJPY";
+    jpy.Source = u"USDJPY";
+    jpy.Digits = 3;
+    jpy.Enable = 1;
+    jpy.type = 2;
+    jpy.StopLevel = 50;
+    jpy.PipsRatio = 10;
+    RAVN5_DATA_SYMBOL gold = jpy;
+    gold.id = 42;
+    gold.Name = u"XAUUSD.t";
+    gold.DipName = u"XAUUSD";
+    gold.Source = u"XAUUSD";
+    gold.Digits = 2;
+    gold.PipsRatio = 0; // no ratio at all: 1, never a division by 0
+    session.LoadAllSymbol({jpy}, false);
+    EXPECT_EQ(hooks.mainWindowShown, 0);
+    session.LoadAllSymbol({gold}, true);
+    EXPECT_EQ(hooks.mainWindowShown, 1);
+    EXPECT_EQ(hooks.windowsRefreshed, 1);
+    EXPECT_FALSE(session.IsAccountSwitch());
+    // Later calls only log.
+    session.ShowMainWindow();
+    session.LoadAllSymbol({}, true);
+    EXPECT_EQ(hooks.mainWindowShown, 1);
+
+    CSymbolParamMap& params = CSymbolParamMap::Instance();
+    auto p = params.Find("USDJPY");
+    ASSERT_TRUE(p);
+    EXPECT_DOUBLE_EQ(p->dPriceStep, 0.01); // yen: hundredths whatever the digits
+    EXPECT_DOUBLE_EQ(p->dStopLevel, 5.0);
+    EXPECT_NEAR(p->dPointSize, 0.001, 1e-12);
+    auto g = params.Find("XAUUSD");
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->nPipRatio, 1u);
+    EXPECT_DOUBLE_EQ(g->dStopLevel, 50.0);
+    // An update keeps the record under the name it came with, and its lots.
+    RAVN5_DATA_SYMBOL renamed = jpy;
+    renamed.DipName = u"Yen";
+    renamed.StopLevel = 100;
+    session.ApplySymbolRecord(renamed);
+    ASSERT_TRUE(params.Find("USDJPY"));
+    EXPECT_DOUBLE_EQ(params.Find("USDJPY")->dStopLevel, 10.0);
+    EXPECT_DOUBLE_EQ(params.Find("USDJPY")->dDefaultLots, 0.1);
+    EXPECT_FALSE(params.Find("Yen"));
+    // A symbol leaving the group leaves the map; one never added changes nothing.
+    RAVN5_DATA_SYMBOL gone = gold;
+    gone.Enable = 0;
+    session.ApplySymbolRecord(gone);
+    EXPECT_FALSE(params.Find("XAUUSD"));
+    gone.id = 999;
+    session.ApplySymbolRecord(gone);
+    // A state reset empties the map.
+    session.ResetTradeState();
+    EXPECT_EQ(params.Size(), 0u);
+}
+
+TEST_F(TradeDispatcherTest, RefusedSwitchedLoginTellsTheUserAndEndsTheSwitch)
+{
+    CSessionStateMachine& session = dlg->GetSessionMachine();
+    session.SetAccountSwitch(true);
+    session.OnLoginRefused(tradeproto::kRetInvalidAccount);
+    EXPECT_FALSE(session.IsAccountSwitch());
+    ASSERT_EQ(hooks.messages.size(), 1u);
+    EXPECT_FALSE(hooks.messages[0].IsEmpty());
+    session.OnLoginRefused(tradeproto::kRetInvalidAccount);
+    EXPECT_EQ(hooks.messages.size(), 1u);
 }
 
 } // namespace

@@ -51,6 +51,8 @@ struct RecordingHooks : ITradeSideHooks
     std::vector<CString> messages;
     void ShowMessage(const CString& text) override { messages.push_back(text); }
     void ShowMainWindow() override { ++mainWindowShown; }
+    int windowsRefreshed = 0;
+    void RefreshWindowsAfterAccountSwitch() override { ++windowsRefreshed; }
     void OnPush(int, const std::string& text) override { pushes.push_back(text); }
     void OnOrderReply(WORD cmd, const RAVN5_DATA_ORDER& o, DWORD) override { orderReplies.push_back({cmd, o}); }
     void OnPositionReply(WORD cmd, const _st_Data2_Pos& p, DWORD) override { positionReplies.push_back({cmd, p}); }

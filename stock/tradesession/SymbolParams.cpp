@@ -1,0 +1,61 @@
+#include "tradesession/SymbolParams.h"
+
+CSymbolParamMap& CSymbolParamMap::Instance()
+{
+    static CSymbolParamMap map;
+    return map;
+}
+
+void CSymbolParamMap::Fill(tagSymbolParam& p, const RAVN5_DATA_SYMBOL& s, const CString& xauCode,
+                           const CString& xagCode)
+{
+    p.nContract = s.Contract;
+    p.nDigits = s.Digits;
+    p.nPipRatio = s.LargePipsRatio ? s.LargePipsRatio : (s.PipsRatio ? s.PipsRatio : 1);
+    p.dStopLevel = p.dStopLevel2 = static_cast<double>(s.StopLevel) / p.nPipRatio;
+    p.strSource = s.Source.ToUtf8();
+    p.bTradeState = s.uTradeState;
+    p.bEnable = s.Enable;
+    p.dPointSize = 1;
+    for (int i = 0; i < s.Digits; ++i) p.dPointSize *= 0.1;
+    // Yen crosses and silver quote in hundredths whatever their digits; gold
+    // steps by its point.
+    if (s.DipName.Find(u"JPY") >= 0 || (!xagCode.IsEmpty() && s.DipName == xagCode))
+        p.dPriceStep = 0.01;
+    else if (!xauCode.IsEmpty() && s.DipName == xauCode)
+        p.dPriceStep = p.dPointSize;
+    else
+        p.dPriceStep = 0.0001;
+    p.dMinVolume = s.MinVolume;
+    p.dVolumeStep = s.VolumeStep;
+    p.dMaxVolume = s.MaxVolume;
+}
+
+void CSymbolParamMap::Insert(const RAVN5_DATA_SYMBOL& symbol, const CString& xauCode, const CString& xagCode)
+{
+    const std::string name = symbol.DipName.ToUtf8();
+    if (Update(symbol, xauCode, xagCode)) return;
+    auto param = std::make_shared<tagSymbolParam>();
+    param->strName = name;
+    Fill(*param, symbol, xauCode, xagCode);
+    m_map[name] = std::move(param);
+}
+
+bool CSymbolParamMap::Update(const RAVN5_DATA_SYMBOL& symbol, const CString& xauCode, const CString& xagCode)
+{
+    auto it = m_map.find(symbol.DipName.ToUtf8());
+    if (it == m_map.end()) return false;
+    // Readers may hold the old record: the new values go into a copy.
+    auto param = std::make_shared<tagSymbolParam>(*it->second);
+    Fill(*param, symbol, xauCode, xagCode);
+    it->second = std::move(param);
+    return true;
+}
+
+void CSymbolParamMap::Remove(const std::string& displayName) { m_map.erase(displayName); }
+
+std::shared_ptr<const tagSymbolParam> CSymbolParamMap::Find(const std::string& displayName) const
+{
+    auto it = m_map.find(displayName);
+    return it == m_map.end() ? nullptr : it->second;
+}
