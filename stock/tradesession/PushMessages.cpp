@@ -5,6 +5,7 @@
 
 #include <json/json.h>
 
+#include <climits>
 #include <cstdlib>
 #include <memory>
 
@@ -24,8 +25,10 @@ bool ReadText(const Json::Value& data, const char* key, CString& out)
 
 int ReadDecimal(const Json::Value& v)
 {
-    // As atoi reads it: leading digits, anything else 0.
-    return v.isString() ? std::atoi(v.asCString()) : 0;
+    // Leading digits as a number (anything else 0), held within an int.
+    if (!v.isString()) return 0;
+    const long n = std::strtol(v.asCString(), nullptr, 10);
+    return n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : static_cast<int>(n);
 }
 
 } // namespace
@@ -61,7 +64,7 @@ bool ParsePushMessage(const std::string& text, tagPushNotice& notice)
         return false;
     }
     if (data.isMember("dataid")) {
-        if (!data["dataid"].isIntegral()) {
+        if (!data["dataid"].isInt()) {
             WriteLog(1, u"Push dropped: dataid is not a number");
             return false;
         }
