@@ -73,3 +73,12 @@ void InstallPlatformLogSink()
 {
     SetPlatformLogSink([](int level, const char16_t* text) { WriteLog(level, u"%s", text); });
 }
+
+CString MaskAccountText(const CString& account)
+{
+    const int n = account.GetLength();
+    if (n <= 3) return CString(u"***");
+    CString out;
+    for (int i = 0; i < n - 3; ++i) out += u"*";
+    return out + account.Right(3);
+}

@@ -18,6 +18,10 @@ CString GetLogFileName();
 // Writes one already formatted line (level test included).
 int WriteLogText(int level, const CString& message);
 
+// The account number as logs and the journal show it: all but the last
+// three characters masked with '*'.
+CString MaskAccountText(const CString& account);
+
 // printf-style writer; above the threshold nothing is formatted or locked.
 template <class... A>
 int WriteLog(int level, const char16_t* format, const A&... a)

@@ -134,8 +134,9 @@ int CRealDemoLogic::querydemobyreal(int r)
     rec->strErrorMessage = m_strErrorMessage;
     rec->strHttpError = m_strHttpError;
     const int status = rec->nStatus;
-    WriteLog(1, u"[realdemo] logic::querydemobyreal acc=%S,status=%d,errcode=%S,errmsg=%S", rec->strDemoAccount, status,
-             rec->strErrorCode, rec->strErrorMessage);
+    // Answers stay out of the log: the account masked, the server's message left out.
+    WriteLog(1, u"[realdemo] logic::querydemobyreal acc=%s,status=%d,errcode=%S", MaskAccountText(CString(rec->strDemoAccount)),
+             status, rec->strErrorCode);
     Hand(m_pfnDemoQuery, m_pCallbackCookie, rec);
     return status;
 }
@@ -170,7 +171,7 @@ int CRealDemoLogic::ReportRealAccountQuery(int r)
     rec->strResult = std::to_string(r);
     rec->strHttpError = m_strHttpError;
     const int status = rec->nStatus;
-    WriteLog(1, u"[realdemo] logic::queryrealbyphone acc=%S,status=%d", rec->strAccount, status);
+    WriteLog(1, u"[realdemo] logic::queryrealbyphone acc=%s,status=%d", MaskAccountText(CString(rec->strAccount)), status);
     Hand(m_pfnRealQuery, m_pCallbackCookie, rec);
     return status;
 }

@@ -135,11 +135,3 @@ double ExpectedProfitAt(const RAVN5_CHICANG_INDENT& row, const tagOddProductPara
     return ConvertToAccountCurrency(row.dr == 1 ? 1 : 2, product, amount);
 }
 
-CString MaskAccountText(const CString& account)
-{
-    const int n = account.GetLength();
-    if (n <= 3) return CString(u"***");
-    CString out;
-    for (int i = 0; i < n - 3; ++i) out += u"*";
-    return out + account.Right(3);
-}

@@ -4,6 +4,8 @@
 // around the close price, the proposed levels and the expected profit.
 #pragma once
 
+#include "core/Log.h" // MaskAccountText
+
 #include "orders/OrderRules.h"
 #include "platform/TradeRecords.h"
 #include "win/CString.h"
@@ -57,6 +59,3 @@ bool IsLevelOutOfRange(const tagOddProductParams& p, const tagStopBands& b, bool
 double ExpectedProfitAt(const RAVN5_CHICANG_INDENT& row, const tagOddProductParams& p,
                         const tagTradeProduct* product, double level);
 
-// The account number as logs and the journal show it: all but the last
-// three characters masked with '*'.
-CString MaskAccountText(const CString& account);

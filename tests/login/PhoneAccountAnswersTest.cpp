@@ -3,6 +3,7 @@
 // types' records.
 #include "LoginTestSupport.h"
 #include "support/TestSupport.h"
+#include "core/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -179,3 +180,24 @@ TEST_F(PhoneAnswers, RealQueryAndBindCandidates)
 }
 
 } // namespace
+
+TEST_F(PhoneAnswers, AnsweredAccountsAreMaskedInTheLog)
+{
+    testsupport::TempAppFolder folder;
+    ASSERT_TRUE(SetLogFileName(u"answers.txt"));
+    const int savedLevel = g_nLogLevel;
+    g_nLogLevel = 5;
+    tagPhoneAccountReply reply = Reply({0, 0, 0, 0});
+    reply.demoBound.push_back(Linked("80012345", true));
+    logic->OnPhoneQueryReply(reply, 1);
+    reply = Reply({0, 0, 0, 0});
+    reply.realBound.push_back(Linked("60054321", true));
+    logic->OnPhoneQueryReply(reply, 2);
+    g_nLogLevel = savedLevel;
+    ASSERT_EQ(Got().demoQuery->strDemoAccount, "80012345");
+    const std::string log = testsupport::ReadFile(GetLogFileName().ToUtf8());
+    EXPECT_NE(log.find("querydemobyreal acc=*****345"), std::string::npos) << log;
+    EXPECT_NE(log.find("queryrealbyphone acc=*****321"), std::string::npos) << log;
+    EXPECT_EQ(log.find("80012345"), std::string::npos);
+    EXPECT_EQ(log.find("60054321"), std::string::npos);
+}
