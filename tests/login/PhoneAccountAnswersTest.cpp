@@ -196,7 +196,7 @@ TEST_F(PhoneAnswers, AnsweredAccountsAreMaskedInTheLog)
     g_nLogLevel = savedLevel;
     ASSERT_EQ(Got().demoQuery->strDemoAccount, "80012345");
     const std::string log = testsupport::ReadFile(GetLogFileName().ToUtf8());
-    EXPECT_NE(log.find("querydemobyreal acc=*****345"), std::string::npos) << log;
+    EXPECT_NE(log.find("querydemobyreal acc=*****345"), std::string::npos) << "[" << log << "]";
     EXPECT_NE(log.find("queryrealbyphone acc=*****321"), std::string::npos) << log;
     EXPECT_EQ(log.find("80012345"), std::string::npos);
     EXPECT_EQ(log.find("60054321"), std::string::npos);
