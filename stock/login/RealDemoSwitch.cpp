@@ -173,7 +173,7 @@ void CRealDemoSwitch::handlerswitchdemo2real(tagPhoneQueryResult* reply)
     if (!r.strHttpError.empty())
     {
         m_site.HideWaitBox();
-        m_site.ShowMessageBox(CRealDemoLogic::FormatCenterErrorText(r.strHttpError, "NOT JSON FORMAT DATA"), 0);
+        m_site.ShowMessageBox(QueryErrorText(r.strErrorCode, r.strErrorMessage, r.strHttpError), 0);
         return;
     }
     switch (r.nStatus)
@@ -213,4 +213,130 @@ void CRealDemoSwitch::_HandlerNoRealAccount(const CString& phoneIn, const CStrin
     if (promptMode == 0 && m_site.Ask(RealDemoText(64672), RealDemoText(64669), 4) != 1) return;
     // The site puts the registration page's address before the query.
     m_site.OpenUrl(m_site.BuildRegisterQuery(phone, uuid));
+}
+
+CString CRealDemoSwitch::QueryErrorText(const std::string& code, const std::string& message, const std::string& raw)
+{
+    if (!code.empty() && !message.empty()) return CRealDemoLogic::GetRealDemoErrorText(code, message);
+    if (!raw.empty()) return CRealDemoLogic::FormatCenterErrorText(raw, "NOT JSON FORMAT DATA");
+    return CRealDemoLogic::GetRealDemoErrorText(code, std::string());
+}
+
+void CRealDemoSwitch::handlerswitchreal2demo(tagDemoQueryResult* reply)
+{
+    if (!reply)
+    {
+        m_site.HideWaitBox();
+        return;
+    }
+    const tagDemoQueryResult r = *reply;
+    delete reply;
+    const CString password = m_site.CurrentPassword();
+    WriteLog(1, u"[realdemo] maindlg::'real->demo' end: status=%d,demoacc=%s,uuid=%S", r.nStatus,
+             MaskAccountText(CString(r.strDemoAccount)), r.strUuid);
+    if (!r.strHttpError.empty())
+    {
+        m_site.HideWaitBox();
+        m_site.ShowMessageBox(QueryErrorText(r.strErrorCode, r.strErrorMessage, r.strHttpError), 0);
+        return;
+    }
+    const CString demo(r.strDemoAccount);
+    switch (r.nStatus)
+    {
+    case DEMOQUERY_NONE:
+        WriteLog(1, u"[realdemo] maindlg::handlerswitchreal2demo new one demoaccount: uuid=%S", r.strUuid);
+        m_site.StartNewDemoAccount(CString(r.strUuid));
+        break;
+    case DEMOQUERY_SEVERAL:
+        WriteLog(1, u"[realdemo] maindlg::handlerswitchreal2demo show bind one demo dlg: democount=%d",
+                 static_cast<int>(r.candidates.size()));
+        m_site.ShowBindDemoDialog(r.candidates, m_site.CurrentAccount());
+        m_site.HideWaitBox();
+        break;
+    case DEMOQUERY_BOUND:
+        WriteLog(1, u"[realdemo] maindlg::handlerswitchreal2demo start login demo: acc=%s", MaskAccountText(demo));
+        if (r.bMatch && (r.nResult == 4114 || r.nResult == 4108))
+            m_site.SwitchLoginEx(false, demo, password);
+        else
+            ConfirmPassword(64693, r.nResult, m_site.CurrentAccount(), demo);
+        break;
+    case DEMOQUERY_ONE_CANDIDATE:
+    case 5:
+        WriteLog(1, u"[realdemo] maindlg::handlerswitchreal2demo confirm pwd related : demoacc=%s",
+                 MaskAccountText(demo));
+        ConfirmPassword(64693, r.nResult, m_site.CurrentAccount(), demo);
+        m_site.HideWaitBox();
+        break;
+    case 6:
+        WriteLog(1, u"[realdemo] maindlg::handlerswitchreal2demo ERROR!");
+        m_site.HideWaitBox();
+        break;
+    default: break;
+    }
+}
+
+void CRealDemoSwitch::BindCustomer(tagPhoneQueryResult* reply)
+{
+    if (!reply)
+    {
+        m_site.HideWaitBox();
+        return;
+    }
+    const tagPhoneQueryResult r = *reply;
+    delete reply;
+    const tagLinkedAccount linked = r.accounts.empty() ? tagLinkedAccount() : r.accounts.front();
+    if (!r.strHttpError.empty())
+    {
+        m_site.HideWaitBox();
+        m_site.ShowMessageBox(QueryErrorText(r.strErrorCode, r.strErrorMessage, r.strHttpError), 0);
+        return;
+    }
+    const CString linkedNumber(linked.strCustomerNumber);
+    if (r.nStatus == 0)
+    {
+        if (linked.bMatchPassword && (r.nResult == 4114 || r.nResult == 4108))
+            m_site.SwitchLoginEx(true, linkedNumber, CString(r.strSecond));
+        else
+            ConfirmPassword(64696, r.nResult, linkedNumber, m_site.CurrentAccount());
+        return;
+    }
+    if (!linkedNumber.IsEmpty() && !linked.bMatchPassword)
+    {
+        ConfirmPassword(64696, r.nResult, linkedNumber, m_site.CurrentAccount());
+        return;
+    }
+    if (!r.strErrorMessage.empty())
+    {
+        m_site.HideWaitBox();
+        m_site.ShowMessageBox(CString(r.strErrorCode + r.strErrorMessage), 0);
+        return;
+    }
+    if (r.strUuid.empty() || r.nResult == 4109)
+    {
+        // The current account is bound to the caller; a refusal means there
+        // is no real account yet, which the registration page handles.
+        m_bPendingNoRealAccount = true;
+        m_nStoredPromptMode = r.nFlag;
+        const CString account = m_site.CurrentAccount();
+        WriteLog(1, u"[realdemo]: post request BindCustomer %s acc=%s", u"demo", MaskAccountText(account));
+        m_site.StartBindCustomer(account, m_site.CurrentPassword());
+        return;
+    }
+    _HandlerNoRealAccount(CString(r.strPhone), CString(r.strUuid), r.nFlag);
+}
+
+void CRealDemoSwitch::OnBindAnswer(UINT message, tagBindResult* reply)
+{
+    if (!reply) return;
+    const tagBindResult r = *reply;
+    delete reply;
+    if (message == WM_BIND_DEMO_RESULT && m_bPendingNoRealAccount)
+    {
+        m_bPendingNoRealAccount = false;
+        _HandlerNoRealAccount(CString(r.strMobilePhone), CString(r.strUuid), m_nStoredPromptMode);
+        return;
+    }
+    if (message != WM_BIND_REAL_RESULT && message != WM_BIND_DEMO_RESULT) return;
+    if (message == WM_BIND_REAL_RESULT) m_bPendingNoRealAccount = false;
+    m_site.SwitchLoginEx(r.bReal != 0, CString(r.strAccount), CString(r.strPassword));
 }

@@ -54,6 +54,13 @@ public:
     {
         return 0;
     }
+    // The bind-demo-account dialog (modal) with the linked demo accounts.
+    virtual void ShowBindDemoDialog(const LinkedAccountList& demos, const CString& currentAccount) {}
+    // The account logic's new demo account for the uuid and the current
+    // account (answered by 0x7F2) and its bind thread for the current
+    // account and password (answered by 0x14CD or 0x14CE).
+    virtual void StartNewDemoAccount(const CString& uuid) {}
+    virtual void StartBindCustomer(const CString& account, const CString& password) {}
 };
 
 class CRealDemoSwitch
@@ -71,10 +78,24 @@ public:
     void handlernewdemo(tagNewDemoResult* reply);
     // The real-account query (demo to real, 0x7F0).
     void handlerswitchdemo2real(tagPhoneQueryResult* reply);
+    // The demo-account query (real to demo, 0x7F1).
+    void handlerswitchreal2demo(tagDemoQueryResult* reply);
+    // The binding candidates (query types 3 and 4, 0x2217).
+    void BindCustomer(tagPhoneQueryResult* reply);
+    // The bind thread's answer (0x14CD bound, 0x14CE not bound).
+    void OnBindAnswer(UINT message, tagBindResult* reply);
     void _HandlerNoRealAccount(const CString& phone, const CString& uuid, int promptMode);
+    bool IsWaitingForBind() const { return m_bPendingNoRealAccount; }
 
 private:
     void StartCenterDownload(UINT message, int queryType);
     void ConfirmPassword(UINT textId, int result, const CString& loginAccount, const CString& bindAccount);
+    // The text of a failed query: the account centre's code and message, or
+    // the raw answer that was not JSON, or the code alone.
+    static CString QueryErrorText(const std::string& code, const std::string& message, const std::string& raw);
     IRealDemoSwitchSite& m_site;
+    // A bind request for an account without a real one is out: a refusal
+    // leads to the registration page (with the prompt mode of its query).
+    bool m_bPendingNoRealAccount = false;
+    int m_nStoredPromptMode = 0;
 };

@@ -66,6 +66,15 @@ struct SwitchSite : IRealDemoSwitchSite
         calls.push_back("confirm " + login.ToUtf8() + " " + bind.ToUtf8());
         return confirmAnswer;
     }
+    void ShowBindDemoDialog(const LinkedAccountList& demos, const CString& current) override
+    {
+        calls.push_back("binddemo " + std::to_string(demos.size()) + " " + current.ToUtf8());
+    }
+    void StartNewDemoAccount(const CString& uuid) override { calls.push_back("newdemo " + uuid.ToUtf8()); }
+    void StartBindCustomer(const CString& acc, const CString& pw) override
+    {
+        calls.push_back("bind " + acc.ToUtf8() + " " + pw.ToUtf8());
+    }
 };
 
 tagDownloadResult* CenterReply(int status, const std::string& body)
@@ -252,3 +261,97 @@ TEST_F(RealDemoSwitchTest, RealAccountQueryAnswers)
     flows._HandlerNoRealAccount(u"139", u"u-2", 1);
     EXPECT_EQ(site.calls, std::vector<std::string>{"open register?phone=139&uuid=u-2"});
 }
+
+TEST_F(RealDemoSwitchTest, RealToDemoAnswersByStatus)
+{
+    struct Case
+    {
+        int status;
+        uint8_t match;
+        int result;
+        const char* call; // the last site call, "" for none
+        int confirms;
+    } cases[] = {
+        {DEMOQUERY_NONE, 0, 0, "newdemo uuid-9", 0},
+        {DEMOQUERY_SEVERAL, 0, 0, "binddemo 2 demo01", 0},
+        {DEMOQUERY_BOUND, 1, 4108, "switch demo 80012345 Secret#77", 0},
+        {DEMOQUERY_BOUND, 1, 4109, "confirm demo01 80012345", 1},
+        {DEMOQUERY_ONE_CANDIDATE, 1, 4114, "confirm demo01 80012345", 1},
+        {6, 0, 0, "", 0},
+    };
+    for (const Case& c : cases) {
+        site = SwitchSite();
+        auto* r = new tagDemoQueryResult;
+        r->nStatus = c.status;
+        r->bMatch = c.match;
+        r->nResult = c.result;
+        r->strDemoAccount = "80012345";
+        r->strUuid = "uuid-9";
+        r->candidates.resize(2);
+        flows.handlerswitchreal2demo(r);
+        EXPECT_EQ(site.calls.empty() ? std::string() : site.calls.back(), c.call) << c.status << "/" << c.result;
+        EXPECT_EQ(static_cast<int>(site.confirms.size()), c.confirms) << c.status;
+    }
+    // A failed query shows its error and switches nothing.
+    site = SwitchSite();
+    auto* failed = new tagDemoQueryResult;
+    failed->strHttpError = "<html>gateway down</html>";
+    flows.handlerswitchreal2demo(failed);
+    EXPECT_EQ(site.boxes.size(), 1u);
+    EXPECT_TRUE(site.calls.empty());
+    flows.handlerswitchreal2demo(nullptr);
+    EXPECT_EQ(site.waitHidden, 2);
+    EXPECT_EQ(Log().find("80012345"), std::string::npos);
+}
+
+TEST_F(RealDemoSwitchTest, BindCustomerSwitchesConfirmsOrBindsAndARefusedBindOpensRegistration)
+{
+    const auto reply = [](int status, uint8_t match, int result, const char* linkedNumber, const char* uuid) {
+        auto* r = new tagPhoneQueryResult;
+        r->nStatus = status;
+        r->nResult = result;
+        r->strSecond = "pw2";
+        r->strUuid = uuid;
+        r->strPhone = "13900000000";
+        tagLinkedAccount a;
+        a.strCustomerNumber = linkedNumber;
+        a.bMatchPassword = match;
+        r->accounts.push_back(a);
+        return r;
+    };
+    flows.BindCustomer(reply(0, 1, 4114, "60054321", "u1"));
+    EXPECT_EQ(site.calls.back(), "switch real 60054321 pw2");
+    flows.BindCustomer(reply(0, 0, 4114, "60054321", "u1"));
+    EXPECT_EQ(site.calls.back(), "confirm 60054321 demo01");
+    flows.BindCustomer(reply(1, 0, 0, "60054321", "u1"));
+    EXPECT_EQ(site.calls.back(), "confirm 60054321 demo01");
+    // No linked account and no uuid: the current account is bound.
+    flows.BindCustomer(reply(1, 1, 0, "", ""));
+    EXPECT_EQ(site.calls.back(), "bind demo01 Secret#77");
+    EXPECT_TRUE(flows.IsWaitingForBind());
+    // Not bound: the registration page of the answer's phone and uuid, once.
+    site.answer = 1;
+    auto* refused = new tagBindResult;
+    refused->strMobilePhone = "13900000000";
+    refused->strUuid = "u7";
+    flows.OnBindAnswer(WM_BIND_DEMO_RESULT, refused);
+    EXPECT_EQ(site.calls.back(), "open register?phone=13900000000&uuid=u7");
+    EXPECT_FALSE(flows.IsWaitingForBind());
+    // Bound: the login switches to the bound account.
+    auto* bound = new tagBindResult;
+    bound->bReal = 1;
+    bound->strAccount = "60054321";
+    bound->strPassword = "pw3";
+    flows.OnBindAnswer(WM_BIND_REAL_RESULT, bound);
+    EXPECT_EQ(site.calls.back(), "switch real 60054321 pw3");
+    // An error message without a linked account is shown.
+    auto* err = reply(1, 1, 0, "", "u1");
+    err->strErrorCode = "E1";
+    err->strErrorMessage = "locked";
+    const size_t before = site.boxes.size();
+    flows.BindCustomer(err);
+    EXPECT_EQ(site.boxes.size(), before + 1);
+    EXPECT_EQ(site.boxes.back(), CString(u"E1locked"));
+    EXPECT_EQ(Log().find("Secret#77"), std::string::npos);
+}
+
