@@ -9,6 +9,7 @@
 #include "core/StartupCleanup.h"
 #include "kline/KLineView.h"
 #include "login/LoginWnd.h"
+#include "login/RealDemoSite.h"
 #include "quoteboard/ReportView.h"
 #include "tradepanels/DlgAccount.h"
 #include "tradepanels/DlgIndent.h"
@@ -94,6 +95,8 @@ int main(int argc, char** argv)
         theApp.ExitInstance();
         return code;
     }
+    // The real and demo switching of the top bar and the registration command.
+    CRealDemoSite realDemo;
     app.exec();
     // The trade windows go before the toolkit does.
     DestroyOrderTicket();

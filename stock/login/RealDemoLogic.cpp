@@ -13,7 +13,7 @@
 namespace {
 
 // Binding answers posted and not yet taken (GUI thread only).
-std::set<LPARAM>& RdlBindRecords()
+std::set<LPARAM>& RdlPostedRecords()
 {
     static std::set<LPARAM> records;
     return records;
@@ -106,9 +106,7 @@ struct tagDownloadJob final : tagAccountJob
     {
         // Nothing of the logic changes: the answer goes to its window as is.
         auto* record = new tagDownloadResult(std::move(result));
-        PostMessageOwned(record->hWnd, record->nMsg, static_cast<WPARAM>(record->nQueryType),
-                         reinterpret_cast<LPARAM>(record),
-                         [](WPARAM, LPARAM l) { delete reinterpret_cast<tagDownloadResult*>(l); });
+        CRealDemoLogic::PostRecord(record->hWnd, record->nMsg, static_cast<WPARAM>(record->nQueryType), record);
     }
 };
 
@@ -224,7 +222,8 @@ void CRealDemoLogic::StartBindCustomer(int real, const CString& customerNumber, 
     m_strBindAccount = customerNumber;
     m_strBindPassword = password;
     m_hBindWnd = hWnd;
-    WriteLog(1, u"[realdemo]: post request BindCustomer %s acc=%s", real ? u"real" : u"demo", customerNumber);
+    WriteLog(1, u"[realdemo]: post request BindCustomer %s acc=%s", real ? u"real" : u"demo",
+             MaskAccountText(customerNumber));
     (real ? m_bRealBindStarted : m_bBindStarted) = 1;
     auto job = std::make_unique<tagBindJob>();
     job->ctx = ReadCenterRequestContext();
@@ -269,7 +268,7 @@ void CRealDemoLogic::CheckAccountActivateTime()
 
 CString CRealDemoLogic::generanalloginconfigcenterurl(const CString& account, const CString& password, int real)
 {
-    WriteLog(1, u"[realdemo] logic::generanalloginconfigcenterurl account=%s,breal=%d", account, real);
+    WriteLog(1, u"[realdemo] logic::generanalloginconfigcenterurl account=%s,breal=%d", MaskAccountText(account), real);
     const std::string url =
         BuildCenterLoginUrl(CStringToAnsi(CConfig::GetInstance()->GetMessageServerUrl()), CStringToAnsi(GetPhoneAccountLoginName()),
                             CStringToAnsi(account), CStringToAnsi(password), real != 0, m_nCompanyId);
@@ -299,27 +298,20 @@ void CRealDemoLogic::OnBindReply(const tagBindResult& answer, int r)
     if (answer.bReal) m_bRealBindStarted = 1;
     m_strErrorCode = answer.strErrorCode;
     m_strErrorMessage = answer.strErrorMessage;
-    auto* record = new tagBindResult(answer);
-    RdlBindRecords().insert(reinterpret_cast<LPARAM>(record));
-    PostMessageOwned(m_hBindWnd, answer.bReal ? WM_BIND_REAL_RESULT : WM_BIND_DEMO_RESULT, static_cast<WPARAM>(r),
-                     reinterpret_cast<LPARAM>(record), [](WPARAM, LPARAM l) {
-                         RdlBindRecords().erase(l);
-                         delete reinterpret_cast<tagBindResult*>(l);
-                     });
+    PostRecord(m_hBindWnd, answer.bReal ? WM_BIND_REAL_RESULT : WM_BIND_DEMO_RESULT, static_cast<WPARAM>(r),
+               new tagBindResult(answer));
 }
 
-std::unique_ptr<tagBindResult> CRealDemoLogic::TakeBindRecord(LPARAM lParam)
-{
-    if (!lParam || RdlBindRecords().erase(lParam) == 0) return nullptr;
-    return std::unique_ptr<tagBindResult>(reinterpret_cast<tagBindResult*>(lParam));
-}
+void CRealDemoLogic::RegisterPostedRecord(LPARAM token) { RdlPostedRecords().insert(token); }
+bool CRealDemoLogic::ForgetPostedRecord(LPARAM token) { return RdlPostedRecords().erase(token) != 0; }
 
 void CRealDemoLogic::OnNewDemoReply(const tagNewDemoResult& answer)
 {
     m_strErrorCode = answer.strErrorCode;
     m_strErrorMessage = answer.strErrorMessage;
-    WriteLog(1, u"[realdemo] logic::newdemoaccount result: status=%d,demoacc=%S,errcode=%S,errmsg=%S", answer.nStatus,
-             answer.strDemoAccount, answer.strErrorCode, answer.strErrorMessage);
+    // The answer's account is masked and its message stays out of the log.
+    WriteLog(1, u"[realdemo] logic::newdemoaccount result: status=%d,demoacc=%s,errcode=%S", answer.nStatus,
+             MaskAccountText(CString(answer.strDemoAccount)), answer.strErrorCode);
     auto* record = new tagNewDemoResult(answer);
     if (m_pfnNewDemo)
         m_pfnNewDemo(m_pCallbackCookie, record);

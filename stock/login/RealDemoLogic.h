@@ -127,7 +127,29 @@ public:
     // The binding answer a message carries, when the logic posted it and it
     // was not taken yet (ownership passes to the caller); null otherwise, so a
     // receiver never reads a pointer that came from anywhere else.
-    static std::unique_ptr<tagBindResult> TakeBindRecord(LPARAM lParam);
+    static std::unique_ptr<tagBindResult> TakeBindRecord(LPARAM lParam) { return TakeRecord<tagBindResult>(lParam); }
+
+    // An answer record posted to a window: the message carries a token of the
+    // record, which only TakeRecord turns back into it (once). A record whose
+    // message is dropped is deleted with it.
+    template <class T>
+    static void PostRecord(HWND hWnd, UINT message, WPARAM wParam, T* record)
+    {
+        const LPARAM token = reinterpret_cast<LPARAM>(record);
+        RegisterPostedRecord(token);
+        PostMessageOwned(hWnd, message, wParam, token, [](WPARAM, LPARAM l) {
+            if (ForgetPostedRecord(l)) delete reinterpret_cast<T*>(l);
+        });
+    }
+    template <class T>
+    static std::unique_ptr<T> TakeRecord(LPARAM token)
+    {
+        if (!token || !ForgetPostedRecord(token)) return nullptr;
+        return std::unique_ptr<T>(reinterpret_cast<T*>(token));
+    }
+    static void RegisterPostedRecord(LPARAM token);
+    // True when the token was registered (and now is not).
+    static bool ForgetPostedRecord(LPARAM token);
 
 private:
     friend class CRealDemoLogicWnd;

@@ -318,7 +318,6 @@ void CRealDemoSwitch::BindCustomer(tagPhoneQueryResult* reply)
         m_bPendingNoRealAccount = true;
         m_nStoredPromptMode = r.nFlag;
         const CString account = m_site.CurrentAccount();
-        WriteLog(1, u"[realdemo]: post request BindCustomer %s acc=%s", u"demo", MaskAccountText(account));
         m_site.StartBindCustomer(account, m_site.CurrentPassword());
         return;
     }

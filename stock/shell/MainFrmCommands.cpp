@@ -13,6 +13,7 @@
 #include "shell/MainView.h"
 #include "shell/SorvandApp.h"
 #include "toolkit/MenuItems.h"
+#include "tradesession/AccountSwitchFlows.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeWindows.h"
 #include "widgets/PngButtons.h"
@@ -140,8 +141,8 @@ bool CMainFrame::OnFrameCommand(UINT nId)
     case 51064:
         if (GuestLogin())
             OpenWebPage(WEB_REG_REAL);
-        else
-            OpenAccountPage(u"注册真实账户");
+        else if (IAccountSwitchFlows* flows = GetAccountSwitchFlows())
+            flows->RegisterRealAccount();
         return true;
     case 51056:
     case 33712: OpenAccountPage(u"存款"); return true;

@@ -11,6 +11,7 @@
 #include "platform/TextRes.h"
 #include "shell/ChromeMenu.h"
 #include "shell/MainFrm.h"
+#include "tradesession/AccountSwitchFlows.h"
 #include "tradesession/TradeWindows.h"
 #include "toolkit/CommandBars.h"
 #include "widgets/MemDCLy.h"
@@ -299,12 +300,14 @@ void CTopLogoWnd::OnSwitchDemoToReal()
 {
     if (CState::s_bGuestLogin.load()) return;
     WriteLog(1, u"[realdemo] maindlg::switchaccountlogin 'demo->real' start");
+    if (IAccountSwitchFlows* flows = GetAccountSwitchFlows()) flows->SwitchDemoToReal();
 }
 
 void CTopLogoWnd::OnSwitchRealToDemo()
 {
     if (CState::s_bGuestLogin.load()) return;
     WriteLog(1, u"[realdemo] maindlg::switchaccountlogin 'real->demo' start");
+    if (IAccountSwitchFlows* flows = GetAccountSwitchFlows()) flows->SwitchRealToDemo();
 }
 
 LRESULT CTopLogoWnd::OnChange(WPARAM code, LPARAM)

@@ -188,6 +188,15 @@ public:
     // 0x1081: a new line of the trade event store for the positions panel.
     LRESULT OnTradeEventLine(WPARAM line, LPARAM);
 
+    // The account centre's answers (this window is the account logic's
+    // reply window): handed to the installed account switching flows.
+    template <UINT M>
+    LRESULT OnAccountAnswer(WPARAM wParam, LPARAM lParam)
+    {
+        return ForwardAccountAnswer(M, wParam, lParam);
+    }
+    LRESULT ForwardAccountAnswer(UINT message, WPARAM wParam, LPARAM lParam);
+
     // ---- trade login switch ----
     // Switches the trade login to the account (real or demo) and sets the
     // account-switch flag.

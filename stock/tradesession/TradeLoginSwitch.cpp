@@ -13,6 +13,7 @@
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeEventStore.h"
 #include "platform/ClientStore.h"
+#include "tradesession/AccountSwitchFlows.h"
 #include "tradesession/TradeWindows.h"
 #include "win/Dialog.h"
 
@@ -102,4 +103,19 @@ void CGoldTraderDlg::LogoutForReLogin()
     m_session.Hooks().SetLoginShowState(0);
     TearDownForSwitch(false);
     CData::GetInstance()->Clear();
+}
+
+namespace {
+IAccountSwitchFlows* g_pAccountSwitchFlows = nullptr;
+} // namespace
+
+IAccountSwitchFlows* GetAccountSwitchFlows() { return g_pAccountSwitchFlows; }
+void SetAccountSwitchFlows(IAccountSwitchFlows* flows) { g_pAccountSwitchFlows = flows; }
+
+LRESULT CGoldTraderDlg::ForwardAccountAnswer(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    IAccountSwitchFlows* flows = GetAccountSwitchFlows();
+    if (!flows || !flows->OnAccountAnswer(message, wParam, lParam))
+        WriteLog(2, u"account answer 0x%x without a receiver", message);
+    return 0;
 }

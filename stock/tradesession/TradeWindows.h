@@ -185,6 +185,8 @@ public:
     // preferences and the order ticket forgets the old account's products.
     virtual void RefreshPositionsPanel() {}
     virtual void ResetTicketProducts() {}
+    // The wait box while the controller waits for a request it started.
+    virtual void ShowWaitBox(bool /*show*/) {}
     // The live room: shown at its place, or given the programme that starts.
     virtual bool HasLiveRoom() const { return false; }
     virtual bool IsLiveRoomVisible() const { return false; }

@@ -1,0 +1,66 @@
+// The program's switching site: the account logic's posted answers reach the
+// flows only as the records the logic posted, once; the top bar and the
+// controller find the site as the installed flows.
+#include "login/RealDemoLogic.h"
+#include "login/RealDemoSite.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Stands in for the controller's window: hands each answer to the site.
+class AnswerWindow : public CWnd
+{
+public:
+    explicit AnswerWindow(CRealDemoSite& site) : m_site(site) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_BIND_REAL_RESULT) {
+            ++answers;
+            m_site.OnAccountAnswer(message, wParam, lParam);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    int answers = 0;
+
+private:
+    CRealDemoSite& m_site;
+};
+
+} // namespace
+
+TEST(RealDemoSite, PostedAnswersAreTakenOnceAndForgedOnesNever)
+{
+    testsupport::TempAppFolder folder;
+    {
+        CRealDemoSite site;
+        EXPECT_EQ(GetAccountSwitchFlows(), &site);
+        AnswerWindow wnd(site);
+        ASSERT_TRUE(wnd.CreateWnd(nullptr, CRect(0, 0, 10, 10), u"answers", false));
+        CRealDemoLogic* logic = CRealDemoLogic::GetInstance();
+
+        logic->m_bRealBindStarted = 1;
+        auto* record = new tagBindResult;
+        record->bReal = 1;
+        const LPARAM token = reinterpret_cast<LPARAM>(record);
+        CRealDemoLogic::PostRecord(wnd.GetSafeHwnd(), WM_BIND_REAL_RESULT, 0, record);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return wnd.answers == 1; }));
+        EXPECT_EQ(logic->m_bRealBindStarted, 0);
+        // Taken once: the same token again, or any other value, is no record.
+        EXPECT_EQ(CRealDemoLogic::TakeRecord<tagBindResult>(token), nullptr);
+        auto forged = std::make_unique<tagBindResult>();
+        const LPARAM forgedToken = reinterpret_cast<LPARAM>(forged.get());
+        auto taken = CRealDemoLogic::TakeRecord<tagBindResult>(forgedToken);
+        EXPECT_EQ(taken, nullptr);
+        (void)taken.release(); // never owned: a wrong answer must not free it twice
+        EXPECT_TRUE(site.OnAccountAnswer(WM_BIND_DEMO_RESULT, 0, forgedToken));
+        EXPECT_FALSE(site.OnAccountAnswer(WM_USER + 77, 0, 0));
+        wnd.DestroyWindow();
+    }
+    EXPECT_EQ(GetAccountSwitchFlows(), nullptr);
+    CRealDemoLogic::DestroyInstance();
+}
