@@ -89,6 +89,8 @@ public:
     void ShowMessage(const CString& text) override;
     void RestartLoginStateMachine() override;
     void RefreshWindowsAfterAccountSwitch() override;
+    void OnTradeAccountSwitch(int env, const CString& account, const CString& password) override;
+    void StartSwitchedLogin() override;
 
 private:
     CDlgLogin* m_pWnd;
@@ -161,6 +163,9 @@ public:
     void RestartDataSources(const CString& host, int port);
     void FillFromCommandLine(const CString& language, const CString& accountType, const CString& account,
                              const CString& password);
+    // A switch of the trade login: the account and password boxes and
+    // members take the new account's.
+    void TakeSwitchedIdentity(const CString& account, const CString& password);
     int OnLanguageChosen(int index);
     void SetDemoMode(BOOL demo);
 

@@ -205,6 +205,10 @@ public:
     void SwitchTradeAccount(int env, const CString& account, const CString& password);
     // Logs out and resets before the main frame asks for a new login.
     void LogoutForReLogin();
+    // The user picked a trade server in the login window: the trade session
+    // starts again against it.
+    void ReconnectTradeSide();
+    static void EnsureConfig();
 
     // ---- trade journal ----
     CTradeJournal& GetJournal() { return m_journal; }

@@ -11,6 +11,7 @@
 #include "marketdata/DataInterface.h"
 #include "marketdata/State.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeStartParam.h"
 #include "tradesession/TradeEventStore.h"
 #include "platform/ClientStore.h"
 #include "tradesession/AccountSwitchFlows.h"
@@ -72,6 +73,7 @@ void CGoldTraderDlg::RefreshAfterAccountSwitch()
 void CGoldTraderDlg::SwitchTradeAccount(int env, const CString& account, const CString& password)
 {
     ITradeSideHooks& hooks = m_session.Hooks();
+    if (m_session.GetSession()) CConfig::GetInstance()->SaveUserDataInfo();
     LogOutOfTradeServer();
     CState* state = CState::GetInstance();
     state->SetTradeServerState(0);
@@ -83,6 +85,7 @@ void CGoldTraderDlg::SwitchTradeAccount(int env, const CString& account, const C
     CConfig* cfg = CConfig::GetInstance();
     cfg->SetDemo(env == 1);
     m_session.SetEnv(env == 0 ? u"Real" : u"Demo");
+    GetTradeStartParam()->strEnv = m_session.GetEnv();
     cfg->SetCurrentUser(account, DesEncryptToHex(password), cfg->m_nRememberPassword);
     hooks.SetLoginAccount(account);
     hooks.SetLoginPassword(password);
@@ -97,6 +100,7 @@ void CGoldTraderDlg::SwitchTradeAccount(int env, const CString& account, const C
 
 void CGoldTraderDlg::LogoutForReLogin()
 {
+    if (m_session.GetSession()) CConfig::GetInstance()->SaveUserDataInfo();
     LogOutOfTradeServer();
     CState::GetInstance()->SetTradeServerState(0);
     m_session.SetAutoReconnect(false);
@@ -119,3 +123,17 @@ LRESULT CGoldTraderDlg::ForwardAccountAnswer(UINT message, WPARAM wParam, LPARAM
         WriteLog(2, u"account answer 0x%x without a receiver", message);
     return 0;
 }
+
+void CGoldTraderDlg::ReconnectTradeSide()
+{
+    // Only after the user picked a trade server in the login window.
+    if (!CConfig::GetInstance()->m_nServerChosen) return;
+    ResetSession();
+    const int progress = m_session.GetProgress();
+    if (progress >= 0 && progress <= 3) m_session.Hooks().SetLoginShowState(progress);
+    GetTradeStartParam();
+    if (GetSafeHwnd()) m_session.LoadServerLists();
+    OnStartConnect(0, 0);
+}
+
+void CGoldTraderDlg::EnsureConfig() { CConfig::GetInstance(); }

@@ -12,6 +12,7 @@ struct tagTradeStartParam
     CString strProgramFolder;
     DWORD nOrderDelay = 0; // seconds the order dialogs wait before sending
     CString strLoginAccount;
+    CString strEnv; // "Real" or "Demo": the trade environment of the login
     int nSoundSwitch = 1; // 1 plays the trade sounds
     int nCurrentSound = -1; // 0 is "deal_build.wav", -1 none
     BYTE bCompanyKind = 0; // the company kind byte of the company reply

@@ -10,6 +10,7 @@
 #include "tradesession/ControllerTypes.h"
 #include "tradesession/TradeEventStore.h"
 #include "tradesession/TradeLinks.h"
+#include "tradesession/TradeStartParam.h"
 #include "win/AppFolder.h"
 #include "platform/ClientStore.h"
 #include "platform/TradeProtocol.h"
@@ -110,6 +111,10 @@ TEST_F(ControllerExtrasDealerTest, SwitchingToAnotherAccountAndBack)
     ASSERT_TRUE(WaitLoggedIn(50002)) << "logged in as demo02";
     EXPECT_EQ(CTradeData::GetInstance()->GetCurrentAccount().AccID, 50002u);
     EXPECT_TRUE(dlg->GetSessionMachine().IsAutoReconnect());
+    EXPECT_EQ(GetTradeStartParam()->strEnv, CString(u"Real"));
+    // The hand-over of the switched login refreshes the windows, once.
+    EXPECT_EQ(hooks.windowsRefreshed, 1);
+    EXPECT_FALSE(dlg->GetSessionMachine().IsAccountSwitch());
 
     // And back to the demo side.
     hooks.mainWindowShown = 0;
