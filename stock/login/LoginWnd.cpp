@@ -7,9 +7,11 @@
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "core/UserName.h"
+#include "core/UserUsageHabit.h"
 #include "formula/FormulaLibrary.h"
 #include "kdata/KDataCache.h"
 #include "login/LoginAdCache.h"
+#include "login/LoginDisclaimer.h"
 #include "login/LoginServers.h"
 #include "login/RealDemoLogic.h"
 #include "login/ServerSpeedTester.h"
@@ -255,6 +257,8 @@ CDlgLogin::~CDlgLogin()
 {
     if (g_pLoginWnd == this) g_pLoginWnd = nullptr;
     CRealDemoLogic::GetInstance()->SetPhoneLoginCallback(nullptr);
+    // The disclaimer lives as long as the login window.
+    DestroyLoginDisclaimer();
     DestroyWindow();
 }
 
@@ -1448,9 +1452,16 @@ void CDlgLogin::LoginDone()
     CSorvandApp* app = CSorvandApp::GetApp();
     CMainFrame* frame = LgnFrame();
     if (frame && !frame->IsWindowVisible()) {
-        if (!app || !app->OnLoginSucceeded()) {
-            ShowLogin();
-            return;
+        // The disclaimer, when due, comes first; agreeing to it shows the frame.
+        CDlgLoginSM* disclaimer = IsLoginDisclaimerDue(IsLoginVisible()) ? GetLoginDisclaimer() : nullptr;
+        if (disclaimer) {
+            ShowLoginDisclaimer(disclaimer);
+        } else {
+            CUserUsageHabit::GetInstance()->SetMzsmLastTime();
+            if (!app || !app->OnLoginSucceeded()) {
+                ShowLogin();
+                return;
+            }
         }
     }
     // The last account of the environment just used.
