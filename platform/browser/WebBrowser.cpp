@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPointer>
 #include <QWebChannel>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEnginePage>
@@ -72,9 +73,11 @@ const char* const kBrowserPageScript = R"JS(
 QWebEngineProfile* BrowserProfile()
 {
     // One profile for every control, kept in memory only: no cookies or
-    // cache of the pages outlive the process.
+    // cache of the pages outlive the process. It is never deleted: pages go
+    // with their widgets' deferred deletion, which may not run before the
+    // application ends, and a profile must outlive its pages.
     static QWebEngineProfile* profile = [] {
-        auto* p = new QWebEngineProfile(qApp);
+        auto* p = new QWebEngineProfile();
         p->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         QFile channelJs(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
@@ -279,11 +282,17 @@ BOOL CWebBrowserCtrl::Create(CWnd* parent, const RECT& rect, UINT id, IDocHostSi
 
 BOOL CWebBrowserCtrl::DestroyWindow()
 {
+    QPointer<BrowserView> view = m_pView;
     if (m_pView) m_pView->page()->disconnect();
     m_pView = nullptr;
     m_pSite = nullptr;
     m_pDocument.reset();
-    return CWnd::DestroyWindow();
+    const BOOL r = CWnd::DestroyWindow();
+    // The view and its page go now rather than at the next turn of the event
+    // loop, which may not come before the application ends: the engine
+    // releases its profiles then and a page must not outlive them.
+    if (view) QCoreApplication::sendPostedEvents(view, QEvent::DeferredDelete);
+    return r;
 }
 
 void CWebBrowserCtrl::ApplyPolicies(const CString& url)
