@@ -8,6 +8,7 @@
 #include "orders/DlgOdd.h"
 #include "core/StartupCleanup.h"
 #include "kline/KLineView.h"
+#include "login/LoginDisclaimer.h"
 #include "login/LoginWnd.h"
 #include "quoteboard/ReportView.h"
 #include "tradepanels/DlgAccount.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
     InstallPlatformLogSink();
     PrepareProgramFolder();
     RegisterLoginWindow();
+    RegisterDisclaimerPage();
     RegisterKLineViews();
     RegisterQuoteBoard();
     InstallStopSignals();

@@ -7,6 +7,7 @@
 #include "core/UserUsageHabit.h"
 #include "shell/MainFrm.h"
 #include "shell/SorvandApp.h"
+#include "shell/StatusBar.h"
 #include "web/ZQHtmlView.h"
 #include "widgets/MemDCLy.h"
 #include "win/AppFolder.h"
@@ -408,3 +409,12 @@ void ShowDisclaimerPage()
     CDialogMZSM dlg;
     dlg.DoModal();
 }
+
+namespace {
+void SmStatusBarDialog(int kind)
+{
+    if (kind == 1) ShowDisclaimerPage();
+}
+} // namespace
+
+void RegisterDisclaimerPage() { SetStatusBarDialogHook(&SmStatusBarDialog); }

@@ -133,3 +133,5 @@ private:
 // The main frame's command 32932 and the status bar's disclaimer area:
 // runs the page dialog modally.
 void ShowDisclaimerPage();
+// The status bar's disclaimer area opens the page dialog (start-up).
+void RegisterDisclaimerPage();
