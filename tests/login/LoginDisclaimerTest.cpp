@@ -11,7 +11,10 @@
 #include "web/ZQHtmlView.h"
 #include "win/AppFolder.h"
 
+#include <QWidget>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <memory>
 
@@ -90,6 +93,8 @@ TEST(LoginDisclaimer, AgreeShowsTheFrameAndNotAgainSkipsItNextTime)
         EXPECT_EQ(SmPageText(sm->GetPageView(), u"document.getElementById('title').innerText"),
                   LoadLangText(4637).ToUtf8());
         EXPECT_NE(sm->GetAgreeButton()->GetDlgCtrlID(), sm->GetDisagreeButton()->GetDlgCtrlID());
+        if (const char* dir = std::getenv("RAVN5_SNAPSHOT_DIR"))
+            sm->GetWidget()->grab().save(QString::fromUtf8(dir) + QStringLiteral("/disclaimer.png"));
         // Tick "not again" with the mouse, then Enter (the hidden default button).
         sm->GetCheckBox()->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
         sm->GetCheckBox()->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));

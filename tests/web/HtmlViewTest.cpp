@@ -6,6 +6,7 @@
 #include "shell/MessageBoxes.h"
 #include "support/TestSupport.h"
 #include "win/AppFolder.h"
+#include "win/Dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -217,4 +218,39 @@ TEST(HtmlViewPolicy, UrlActionsAndContextMenus)
     EXPECT_EQ(BrowserContextMenuKind(true, true, false, false), CONTEXT_MENU_CONTROL);
     EXPECT_EQ(BrowserContextMenuKind(false, true, true, true), CONTEXT_MENU_TEXTSELECT);
     EXPECT_EQ(BrowserContextMenuKind(false, false, false, true), CONTEXT_MENU_ANCHOR);
+}
+
+namespace {
+const DialogTemplate kHtmlHostTemplate{4711,
+                                       200,
+                                       150,
+                                       u"host",
+                                       8,
+                                       true,
+                                       {{791, u"STATIC", 10, 20, 120, 80, 0, u""}}};
+RAVN5_DIALOG_TEMPLATE(kHtmlHostTemplate);
+} // namespace
+
+TEST(HtmlViewPlaceholder, TakesThePlaceholdersPlaceOrReportsItMissing)
+{
+    TempAppFolder home;
+    CDialog dlg(4711);
+    ASSERT_TRUE(dlg.Create(4711, nullptr));
+    CRect holder;
+    dlg.GetDlgItem(791)->GetWindowRect(&holder);
+    CZQHtmlView view;
+    EXPECT_FALSE(view.CreateFromPlaceholder(792, &dlg));
+    EXPECT_FALSE(view.CreateFromPlaceholder(791, nullptr));
+    ASSERT_TRUE(view.CreateFromPlaceholder(791, &dlg));
+    EXPECT_EQ(view.m_bViewMode, FALSE);
+    EXPECT_TRUE(view.GetBrowser()->get_Silent());
+    EXPECT_EQ(dlg.GetDlgItem(791), &view);
+    CRect placed;
+    view.GetWindowRect(&placed);
+    EXPECT_EQ(placed, holder);
+    // A page of the program folder shows in it.
+    WriteFile(home.file("htmlpage/p.html"), "<html><body>in place</body></html>");
+    ASSERT_TRUE(webtest::LoadAndWait(view.GetBrowser(), GetAppFolder() + u"htmlpage/p.html"));
+    EXPECT_EQ(webtest::Eval(view.GetBrowser(), u"document.body.innerText"), "in place");
+    view.DestroyWindow();
 }
