@@ -5,11 +5,24 @@
 #include "core/Log.h"
 #include "win/AppFolder.h"
 #include "win/Profile.h"
+#include "win/Sync.h"
 
 #include <json/value.h>
 #include <json/writer.h>
 
-#include <thread>
+#include <memory>
+
+namespace {
+
+UINT StartLogThread(LPVOID param)
+{
+    std::unique_ptr<tagHttpExchange> x(static_cast<tagHttpExchange*>(param));
+    const int rc = HttpExchange(*x);
+    if (rc != 0) WriteLog(1, u"CBehaviorStats curl error(%d)", rc);
+    return 0;
+}
+
+} // namespace
 
 CString GetStartLogVersionText()
 {
@@ -61,9 +74,7 @@ void SendStartLog()
     x.bJson = true;
     x.bCookieJar = true;
     x.strCookieFile = GetHttpCookieFile();
-    // The GUI thread does not wait for the service.
-    std::thread([x]() mutable {
-        const int rc = HttpExchange(x);
-        if (rc != 0) WriteLog(1, u"CBehaviorStats curl error(%d)", rc);
-    }).detach();
+    // The GUI thread does not wait for the service; the worker owns the job.
+    auto job = std::make_unique<tagHttpExchange>(std::move(x));
+    if (AfxBeginThread(&StartLogThread, job.get())) job.release();
 }

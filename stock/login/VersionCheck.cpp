@@ -8,6 +8,7 @@
 #include "win/AppFolder.h"
 #include "win/Profile.h"
 #include "win/QtString.h"
+#include "win/Sync.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +23,6 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -83,6 +83,41 @@ bool VersionLaunch(const std::string& program, const std::vector<std::string>& a
     QStringList list;
     for (const std::string& a : args) list << QString::fromStdString(a);
     return QProcess::startDetached(QString::fromStdString(program), list, QString());
+}
+
+// One query, owned by its worker.
+struct tagVersionJob
+{
+    HWND hNotify = nullptr;
+    std::string strUrl;
+    std::string strFile;
+    std::string strCookies;
+};
+
+UINT VersionQueryThread(LPVOID param)
+{
+    std::unique_ptr<tagVersionJob> job(static_cast<tagVersionJob*>(param));
+    tagHttpExchange x;
+    x.strUrl = job->strUrl;
+    x.bDownload = true;
+    x.strCookieFile = job->strCookies;
+    std::string body;
+    x.onData = [&body](const char* data, size_t size) {
+        if (body.size() + size > kVersionMaxAnswer) return false;
+        body.append(data, size);
+        return true;
+    };
+    const int rc = HttpExchange(x);
+    bool saved = false;
+    if (rc == 0 && x.nStatus == 200) {
+        std::ofstream out(job->strFile, std::ios::binary | std::ios::trunc);
+        out << body;
+        saved = static_cast<bool>(out);
+    } else {
+        WriteLog(1, u"version query failed (%d, HTTP %d)", rc, static_cast<int>(x.nStatus));
+    }
+    ::PostMessage(job->hNotify, WM_LOGIN_VERSION_FILE, saved ? 1 : 0, kVersionRequestId);
+    return 0;
 }
 
 } // namespace
@@ -174,30 +209,12 @@ void StartVersionQuery(HWND notify)
     GetRealNewsRedirectUrl(base, company);
     const std::string url = base.ToUtf8() + "/queryVersion?plat_type_key=kitu2&company_id=" +
                             QUrl::toPercentEncoding(ToQString(company)).toStdString();
-    const std::string file = VersionFile();
-    const std::string cookies = GetHttpCookieFile();
-    std::thread([notify, url, file, cookies] {
-        tagHttpExchange x;
-        x.strUrl = url;
-        x.bDownload = true;
-        x.strCookieFile = cookies;
-        std::string body;
-        x.onData = [&body](const char* data, size_t size) {
-            if (body.size() + size > kVersionMaxAnswer) return false;
-            body.append(data, size);
-            return true;
-        };
-        const int rc = HttpExchange(x);
-        bool saved = false;
-        if (rc == 0 && x.nStatus == 200) {
-            std::ofstream out(file, std::ios::binary | std::ios::trunc);
-            out << body;
-            saved = static_cast<bool>(out);
-        } else {
-            WriteLog(1, u"version query failed (%d, HTTP %d)", rc, static_cast<int>(x.nStatus));
-        }
-        ::PostMessage(notify, WM_LOGIN_VERSION_FILE, saved ? 1 : 0, kVersionRequestId);
-    }).detach();
+    auto job = std::make_unique<tagVersionJob>();
+    job->hNotify = notify;
+    job->strUrl = url;
+    job->strFile = VersionFile();
+    job->strCookies = GetHttpCookieFile();
+    if (AfxBeginThread(&VersionQueryThread, job.get())) job.release();
 }
 
 bool IsTrustedUpdateUrl(const CString& url)
