@@ -16,8 +16,7 @@ class BrowserBridge : public QObject
 public:
     BrowserBridge(CWebBrowserCtrl* ctrl, QStringList methods, QObject* parent)
         : QObject(parent), m_pCtrl(ctrl), m_methods(std::move(methods))
-    {
-    }
+    {}
     QStringList methods() const { return m_methods; }
 
     // A call of window.external.<method>(args...); refused (empty answer)

@@ -82,8 +82,10 @@ QWebEngineProfile* BrowserProfile()
         p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         QFile channelJs(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
         QString source;
-        if (channelJs.open(QIODevice::ReadOnly)) source = QString::fromUtf8(channelJs.readAll());
-        else PlatformLog(1, u"browser: the web channel script is missing");
+        if (channelJs.open(QIODevice::ReadOnly))
+            source = QString::fromUtf8(channelJs.readAll());
+        else
+            PlatformLog(1, u"browser: the web channel script is missing");
         source += QString::fromUtf8(kBrowserPageScript);
         QWebEngineScript script;
         script.setName(QStringLiteral("ravn5-host"));
@@ -144,8 +146,9 @@ protected:
     {
         LRESULT result = IDCANCEL;
         IDocHostSite* site = m_pCtrl->m_pSite;
-        if (!site || site->ShowMessage(m_pCtrl->GetSafeHwnd(), FromQString(msg), FromQString(origin.host()),
-                                       MB_OKCANCEL | MB_ICONQUESTION, &result) != S_OK)
+        if (!site ||
+            site->ShowMessage(m_pCtrl->GetSafeHwnd(), FromQString(msg), FromQString(origin.host()),
+                              MB_OKCANCEL | MB_ICONQUESTION, &result) != S_OK)
             return false;
         return result == IDOK;
     }
@@ -208,7 +211,7 @@ void PrepareBrowserEngine()
     if (geteuid() == 0 && !std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     const char* qpa = std::getenv("QT_QPA_PLATFORM");
     const bool offscreen = (qpa && std::strcmp(qpa, "offscreen") == 0) ||
-                           (qApp && QGuiApplication::platformName() == QLatin1String("offscreen"));
+        (qApp && QGuiApplication::platformName() == QLatin1String("offscreen"));
     if (offscreen) {
         std::string flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") ? std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") : "";
         if (flags.find("--disable-gpu") == std::string::npos) {

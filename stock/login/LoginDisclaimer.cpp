@@ -149,8 +149,9 @@ void CDlgLoginSM::LoadBackground()
 {
     m_bmpBack.DeleteObject();
     const bool white = CColorManager::GetInstance()->IsWhiteSkin();
-    SmLoadBitmapFile(m_bmpBack, white ? SmPicture(PIC_MZSM_BK_WHITE, u"img/mianzeshengming-white-bk.bmp")
-                                      : SmPicture(PIC_MZSM_BK, u"img/mianzeshengming-bk.bmp"));
+    SmLoadBitmapFile(m_bmpBack,
+                     white ? SmPicture(PIC_MZSM_BK_WHITE, u"img/mianzeshengming-white-bk.bmp")
+                           : SmPicture(PIC_MZSM_BK, u"img/mianzeshengming-bk.bmp"));
 }
 
 std::unique_ptr<CZQHtmlView> CDlgLoginSM::MakePage(UINT id, const CRect& dlu)
@@ -230,8 +231,8 @@ void CDlgLoginSM::RefreshSkin()
 
 void CDlgLoginSM::NavigateDisclaimer()
 {
-    m_strPage = GetAppFolder() +
-                PagePath(CLangPublic::GetInstance()->m_nLangType, CColorManager::GetInstance()->IsWhiteSkin());
+    m_strPage =
+        GetAppFolder() + PagePath(CLangPublic::GetInstance()->m_nLangType, CColorManager::GetInstance()->IsWhiteSkin());
     if (m_pPage) m_pPage->Navigate2(m_strPage);
 }
 
@@ -374,8 +375,8 @@ BOOL CDialogMZSM::OnInitDialog()
     CDialog::OnInitDialog();
     auto view = std::make_unique<CZQHtmlView>();
     if (view->CreateFromPlaceholder(IDC_DIALOG_MZSM_PAGE, this)) m_pPage = std::move(view);
-    m_strPage = GetAppFolder() +
-                PagePath(CLangPublic::GetInstance()->m_nLangType, CColorManager::GetInstance()->IsWhiteSkin());
+    m_strPage =
+        GetAppFolder() + PagePath(CLangPublic::GetInstance()->m_nLangType, CColorManager::GetInstance()->IsWhiteSkin());
     if (m_pPage) m_pPage->Navigate2(m_strPage, navNoHistory | navNoReadFromCache | navNoWriteToCache);
     m_btnOk.Create(LoadLangText(IDS_DIALOG_MZSM_OK), CRect(), this, IDC_DIALOG_MZSM_OK, WM_DIALOG_MZSM_OK);
     m_btnOk.m_pTextFont = &m_fontButton;

@@ -166,8 +166,10 @@ bool ParseVersionAnswer(const std::string& text, tagVersionAnswer& answer)
     answer.strComment = str("comment");
     answer.strUrl = str("url");
     const Json::Value& force = data["isForce"];
-    if (force.isString()) answer.nForce = std::atoi(force.asCString());
-    else if (force.isInt()) answer.nForce = force.asInt();
+    if (force.isString())
+        answer.nForce = std::atoi(force.asCString());
+    else if (force.isInt())
+        answer.nForce = force.asInt();
     return true;
 }
 
@@ -176,12 +178,12 @@ bool WriteUpdateInfoPage(const CString& path, const CString& version, const CStr
     std::ofstream out(path.ToUtf8(), std::ios::binary | std::ios::trunc);
     if (!out) return false;
     const CString body = CString(u"<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>") +
-                         VersionHtmlEscape(version) +
-                         u"</title>\r\n<style>\r\n"
-                         u"body { margin: 0; padding: 8px 12px; font: 9pt \"宋体\", sans-serif; color: #74581C; "
-                         u"overflow: auto; user-select: none; }\r\n"
-                         u"p { margin: 3.75pt; }\r\n</style>\r\n</head>\r\n<body>\r\n<p>" +
-                         VersionHtmlEscape(comment) + u"</p>\r\n</body>\r\n</html>\r\n";
+        VersionHtmlEscape(version) +
+        u"</title>\r\n<style>\r\n"
+        u"body { margin: 0; padding: 8px 12px; font: 9pt \"宋体\", sans-serif; color: #74581C; "
+        u"overflow: auto; user-select: none; }\r\n"
+        u"p { margin: 3.75pt; }\r\n</style>\r\n</head>\r\n<body>\r\n<p>" +
+        VersionHtmlEscape(comment) + u"</p>\r\n</body>\r\n</html>\r\n";
     out << body.ToUtf8();
     return static_cast<bool>(out);
 }
@@ -207,8 +209,8 @@ void StartVersionQuery(HWND notify)
 {
     CString base, company;
     GetRealNewsRedirectUrl(base, company);
-    const std::string url = base.ToUtf8() + "/queryVersion?plat_type_key=kitu2&company_id=" +
-                            QUrl::toPercentEncoding(ToQString(company)).toStdString();
+    const std::string url = base.ToUtf8() +
+        "/queryVersion?plat_type_key=kitu2&company_id=" + QUrl::toPercentEncoding(ToQString(company)).toStdString();
     auto job = std::make_unique<tagVersionJob>();
     job->hNotify = notify;
     job->strUrl = url;
@@ -223,7 +225,7 @@ bool IsTrustedUpdateUrl(const CString& url)
     const QUrl u(ToQString(url), QUrl::StrictMode);
     const QString host = VersionServiceHost();
     return u.isValid() && u.scheme() == u"https" && u.userInfo().isEmpty() && !host.isEmpty() &&
-           u.host().toLower() == host;
+        u.host().toLower() == host;
 }
 
 bool BuildUpdaterArguments(const tagVersionAnswer& answer, int language, std::vector<std::string>& args)
@@ -258,9 +260,9 @@ LRESULT OnVersionFile(WPARAM, LPARAM lParam)
     std::vector<std::string> args;
     const std::string program = (QCoreApplication::applicationDirPath() + QStringLiteral("/Ostwen.exe")).toStdString();
     const QFileInfo updater(QString::fromStdString(program));
-    const bool installed = g_versionLauncher || (updater.isFile() && updater.isExecutable() &&
-                                                 updater.canonicalPath() == QDir(QCoreApplication::applicationDirPath())
-                                                                                .canonicalPath());
+    const bool installed = g_versionLauncher ||
+        (updater.isFile() && updater.isExecutable() &&
+         updater.canonicalPath() == QDir(QCoreApplication::applicationDirPath()).canonicalPath());
     bool started = false;
     if (installed && BuildUpdaterArguments(answer, GetConfigLanguage(), args)) {
         std::string line;

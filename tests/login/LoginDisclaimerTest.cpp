@@ -25,8 +25,8 @@ namespace {
 // The page's text once it has loaded (empty when it does not).
 std::string SmPageText(CZQHtmlView* view, const CString& expression = u"document.body ? document.body.innerText : ''")
 {
-    if (!view || !WaitUntil([&] { return view->GetBrowser()->GetDocumentCount() > 0 && !view->GetBrowser()->IsBusy(); },
-                            30000))
+    if (!view ||
+        !WaitUntil([&] { return view->GetBrowser()->GetDocumentCount() > 0 && !view->GetBrowser()->IsBusy(); }, 30000))
         return std::string();
     auto text = std::make_shared<std::pair<bool, std::string>>();
     view->GetBrowser()->EvalScript(expression, [text](const CString& t) {

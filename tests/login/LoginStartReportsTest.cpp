@@ -111,7 +111,8 @@ TEST(VersionNumbers, PartsCompareAsNumbersWithoutOverflowOrCollision)
     EXPECT_FALSE(ParseVersionAnswer(R"({"code":"fail","data":{"version":"9.0.0"}})", a));
     EXPECT_FALSE(ParseVersionAnswer(R"({"code":"success","data":"9.0.0"})", a));
     EXPECT_FALSE(ParseVersionAnswer(R"({"code":"success","data":{)", a));
-    ASSERT_TRUE(ParseVersionAnswer(R"({"code":"success","data":{"isForce":"2","version":"9.1.2","url":"u","comment":"c"}})", a));
+    ASSERT_TRUE(ParseVersionAnswer(
+        R"({"code":"success","data":{"isForce":"2","version":"9.1.2","url":"u","comment":"c"}})", a));
     EXPECT_EQ(a.nForce, 2);
     EXPECT_EQ(a.strVersion, CString(u"9.1.2"));
 }
@@ -188,8 +189,8 @@ TEST_F(LoginStartFixture, OnlyHttpsAddressesOfTheServiceHostReachTheUpdater)
         const char16_t* url;
         bool ok;
     } cases[] = {
-        {u"https://127.0.0.1/x.tar.gz", true},     {u"http://127.0.0.1/x.tar.gz", false},
-        {u"https://evil.example/x", false},        {u"https://user@127.0.0.1/x", false},
+        {u"https://127.0.0.1/x.tar.gz", true},       {u"http://127.0.0.1/x.tar.gz", false},
+        {u"https://evil.example/x", false},          {u"https://user@127.0.0.1/x", false},
         {u"https://127.0.0.1.evil.example/", false}, {u"file:///tmp/x", false},
     };
     for (const auto& c : cases) {
@@ -211,11 +212,13 @@ TEST_F(LoginStartFixture, StartReportCarriesVersionAndCampaign)
     EXPECT_EQ(GetStartLogVersionText(), CString(u"3112"));
     SendStartLog();
     Json::Value v;
-    ASSERT_TRUE(WaitUntil([&] {
-        const std::string answer = VcDealerGet(dealer.WebPort(), "/public/app/startLog/last");
-        std::istringstream in(answer);
-        return Json::parseFromStream(Json::CharReaderBuilder(), in, &v, nullptr) && v["count"].asInt() == 1;
-    }, 10000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::string answer = VcDealerGet(dealer.WebPort(), "/public/app/startLog/last");
+            std::istringstream in(answer);
+            return Json::parseFromStream(Json::CharReaderBuilder(), in, &v, nullptr) && v["count"].asInt() == 1;
+        },
+        10000));
     const Json::Value& body = v["last"];
     EXPECT_EQ(body["version"].asString(), "3112");
     EXPECT_EQ(body["source"].asString(), "a");

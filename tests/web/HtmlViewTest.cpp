@@ -183,9 +183,12 @@ TEST(HtmlViewPolicy, UrlActionsAndContextMenus)
         HRESULT hr;
         DWORD policy; // 0xEEEE: not written
     } actions[] = {
-        {0x1400, 4, S_OK, URLPOLICY_ALLOW},      {0x1200, 4, S_OK, URLPOLICY_ALLOW},
-        {0x15FF, 8, S_OK, URLPOLICY_ALLOW},      {0x1406, 4, S_OK, URLPOLICY_DISALLOW},
-        {0x1400, 2, S_FALSE, 0xEEEE},            {0x1605, 4, INET_E_DEFAULT_ACTION, 0xEEEE},
+        {0x1400, 4, S_OK, URLPOLICY_ALLOW},
+        {0x1200, 4, S_OK, URLPOLICY_ALLOW},
+        {0x15FF, 8, S_OK, URLPOLICY_ALLOW},
+        {0x1406, 4, S_OK, URLPOLICY_DISALLOW},
+        {0x1400, 2, S_FALSE, 0xEEEE},
+        {0x1605, 4, INET_E_DEFAULT_ACTION, 0xEEEE},
         {0x1C00, 4, INET_E_DEFAULT_ACTION, 0xEEEE},
     };
     for (const auto& a : actions) {
@@ -221,13 +224,7 @@ TEST(HtmlViewPolicy, UrlActionsAndContextMenus)
 }
 
 namespace {
-const DialogTemplate kHtmlHostTemplate{4711,
-                                       200,
-                                       150,
-                                       u"host",
-                                       8,
-                                       true,
-                                       {{791, u"STATIC", 10, 20, 120, 80, 0, u""}}};
+const DialogTemplate kHtmlHostTemplate{4711, 200, 150, u"host", 8, true, {{791, u"STATIC", 10, 20, 120, 80, 0, u""}}};
 RAVN5_DIALOG_TEMPLATE(kHtmlHostTemplate);
 } // namespace
 

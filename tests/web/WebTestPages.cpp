@@ -8,8 +8,8 @@ namespace webtest {
 
 bool WaitDocument(CWebBrowserCtrl* browser, int before)
 {
-    return testsupport::WaitUntil(
-        [&] { return browser->GetDocumentCount() > before && browser->IsScriptReady(); }, 30000);
+    return testsupport::WaitUntil([&] { return browser->GetDocumentCount() > before && browser->IsScriptReady(); },
+                                  30000);
 }
 
 bool LoadAndWait(CWebBrowserCtrl* browser, const CString& address)
