@@ -8,6 +8,9 @@
 #include "win/AppFolder.h"
 #include "win/Dialog.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -35,14 +38,22 @@ public:
         result = CString(u"echo:") + (args.empty() ? CString() : args[0]);
         return S_OK;
     }
+    HRESULT OnShowContextMenu(DWORD id, CPoint point) override
+    {
+        const HRESULT hr = CZQHtmlView::OnShowContextMenu(id, point);
+        m_menus.emplace_back(id, hr);
+        return hr;
+    }
     std::vector<std::string> m_links;
     std::vector<std::string> m_calls;
+    std::vector<std::pair<DWORD, HRESULT>> m_menus;
 };
 
 const char* const kHtmlTestPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"></head><body>
 <a id="pic" href="http://127.0.0.1:1/next.html"><img id="img" src="none.png" width="20" height="20"></a>
 <p id="plain" onclick="document.title='plain clicked'">plain text</p>
 <a id="nohref">no address</a>
+<input id="edit" style="position:absolute; left:200px; top:150px; width:150px; height:30px">
 </body></html>)";
 
 std::vector<std::pair<std::string, UINT>> g_htmlBoxes;
@@ -250,4 +261,28 @@ TEST(HtmlViewPlaceholder, TakesThePlaceholdersPlaceOrReportsItMissing)
     ASSERT_TRUE(webtest::LoadAndWait(view.GetBrowser(), GetAppFolder() + u"htmlpage/p.html"));
     EXPECT_EQ(webtest::Eval(view.GetBrowser(), u"document.body.innerText"), "in place");
     view.DestroyWindow();
+}
+
+TEST_F(HtmlViewFixture, RightClicksAskTheViewsMenuPolicy)
+{
+    // A right click in an edit box asks for the control menu, elsewhere for
+    // the default one; policy 2 lets the browser show only the former.
+    view.m_nContextMenuMode = 2;
+    QWidget* target = view.GetBrowser()->GetWidget()->focusProxy();
+    ASSERT_TRUE(target);
+    auto rightClick = [&](QPoint at) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, target->mapToGlobal(at), Qt::RightButton,
+                          type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &e);
+        }
+    };
+    rightClick(QPoint(250, 165));
+    ASSERT_TRUE(WaitUntil([&] { return !view.m_menus.empty(); }, 10000));
+    EXPECT_EQ(view.m_menus[0], std::make_pair(CONTEXT_MENU_CONTROL, S_FALSE));
+    if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+    rightClick(QPoint(300, 60));
+    ASSERT_TRUE(WaitUntil([&] { return view.m_menus.size() >= 2; }, 10000));
+    EXPECT_EQ(view.m_menus[1], std::make_pair(CONTEXT_MENU_DEFAULT, S_OK));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
