@@ -1,4 +1,5 @@
 #include "dealer/Dealer.h"
+#include "dealer/ClientStartServices.h"
 
 #include "dealer/AccountCentre.h"
 #include "dealer/LiveSchedule.h"
@@ -34,6 +35,7 @@ struct Dealer::Impl
           quoteServer(io, quote, market, cfg.quoteIntervalMs, cfg.seed), gateway(io, trade, msg, market)
     {
         AddWebServices(web.Http(), cfg);
+        AddClientStartServices(web.Http(), cfg);
         AddLiveSchedule(web.Http());
         AccountCentreLinks links;
         links.tradePort = [this] { return trade.Port(); };

@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev zlib1g-dev libjsoncpp-dev libmbedtls-dev libssl-dev
   libcurl4-openssl-dev libasio-dev libcpp-httplib-dev libpugixml-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  qt6-webengine-dev qt6-webchannel-dev
   fonts-wqy-microhei fontconfig
 )
 

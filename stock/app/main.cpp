@@ -8,6 +8,7 @@
 #include "orders/DlgOdd.h"
 #include "core/StartupCleanup.h"
 #include "kline/KLineView.h"
+#include "login/LoginDisclaimer.h"
 #include "login/LoginWnd.h"
 #include "login/RealDemoSite.h"
 #include "quoteboard/ReportView.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv)
     InstallPlatformLogSink();
     PrepareProgramFolder();
     RegisterLoginWindow();
+    RegisterDisclaimerPage();
     RegisterKLineViews();
     RegisterQuoteBoard();
     InstallStopSignals();

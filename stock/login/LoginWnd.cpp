@@ -7,10 +7,14 @@
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "core/UserName.h"
+#include "core/UserUsageHabit.h"
 #include "formula/FormulaLibrary.h"
 #include "kdata/KDataCache.h"
 #include "login/LoginAdCache.h"
+#include "login/LoginDisclaimer.h"
 #include "login/LoginServers.h"
+#include "login/StartLog.h"
+#include "login/VersionCheck.h"
 #include "login/RealDemoLogic.h"
 #include "login/ServerSpeedTester.h"
 #include "marketdata/Data.h"
@@ -255,6 +259,8 @@ CDlgLogin::~CDlgLogin()
 {
     if (g_pLoginWnd == this) g_pLoginWnd = nullptr;
     CRealDemoLogic::GetInstance()->SetPhoneLoginCallback(nullptr);
+    // The disclaimer lives as long as the login window.
+    DestroyLoginDisclaimer();
     DestroyWindow();
 }
 
@@ -293,6 +299,9 @@ BOOL CDlgLogin::OnInitDialog()
     LoadAccountLabel();
     m_cmbAccount.SetWindowText(m_strAccount);
     FillAccountBox();
+    // The start report and the version check, once per window.
+    SetTimer(TIMER_LOGIN_START_LOG, kStartLogDelayMs);
+    StartVersionQuery(GetSafeHwnd());
     return FALSE;
 }
 
@@ -740,6 +749,7 @@ LRESULT CDlgLogin::OnAccountChangedMessage(WPARAM, LPARAM)
 
 LRESULT CDlgLogin::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_LOGIN_VERSION_FILE) return OnVersionFile(wParam, lParam);
     if (message == WM_COMMAND && (LOWORD(wParam) == IDC_LOGIN_REAL || LOWORD(wParam) == IDC_LOGIN_DEMO)) {
         // The environment cannot change while a login runs.
         if (!m_bLinking) {
@@ -1255,6 +1265,10 @@ void CDlgLogin::OnTimer(UINT_PTR id)
     case TIMER_LOGIN_DICT: OnTypeStates(9); break;
     case TIMER_LOGIN_QUOTE: OnTypeStates(8); break;
     case TIMER_LOGIN_NETBREAK: RetryAfterNetBreak(); break;
+    case TIMER_LOGIN_START_LOG:
+        KillTimer(TIMER_LOGIN_START_LOG);
+        SendStartLog();
+        break;
     case TIMER_LOGIN_FIRST_QUOTE: {
         tagQuote q;
         int64_t waited = LgnNowMs() - m_nWatchStartMs;
@@ -1448,9 +1462,16 @@ void CDlgLogin::LoginDone()
     CSorvandApp* app = CSorvandApp::GetApp();
     CMainFrame* frame = LgnFrame();
     if (frame && !frame->IsWindowVisible()) {
-        if (!app || !app->OnLoginSucceeded()) {
-            ShowLogin();
-            return;
+        // The disclaimer, when due, comes first; agreeing to it shows the frame.
+        CDlgLoginSM* disclaimer = IsLoginDisclaimerDue(IsLoginVisible()) ? GetLoginDisclaimer() : nullptr;
+        if (disclaimer) {
+            ShowLoginDisclaimer(disclaimer);
+        } else {
+            CUserUsageHabit::GetInstance()->SetMzsmLastTime();
+            if (!app || !app->OnLoginSucceeded()) {
+                ShowLogin();
+                return;
+            }
         }
     }
     // The last account of the environment just used.

@@ -51,6 +51,8 @@ TEST(LoginFlow, FrameShownOnlyAfterTheDealerAcceptsTheLogin)
     EXPECT_FALSE(login->IsLoginRunning());
     EXPECT_EQ(login->GetTipText(), LoadLangText(IDS_LOGIN_NO_PASSWORD));
 
+    // This user has asked not to see the login disclaimer again.
+    WriteFile(env.app.file("UserData/demo01/setting.ini"), "[MZSM]\nNotShowAgain=1\n");
     login->SetLoginParams(u"zh_CN", u"demo", u"demo01", u"Demo#2024");
     login->StartLogin();
     ASSERT_TRUE(WaitUntil([&] { return frame->IsWindowVisible(); }, 15000));
