@@ -1,4 +1,5 @@
 #include "dealer/AccountCentre.h"
+#include "dealer/JsonText.h"
 
 #include "dealer/Accounts.h"
 #include "dealer/DealerConfig.h"
@@ -37,12 +38,6 @@ constexpr int64_t kMaxClockSkewMs = 10 * 60 * 1000;
 constexpr size_t kMaxSessions = 1024;
 constexpr const char* kSessionCookie = "acsession";
 
-std::string ToJson(const Json::Value& v)
-{
-    Json::StreamWriterBuilder b;
-    b["indentation"] = "";
-    return Json::writeString(b, v);
-}
 
 bool ParseJson(const std::string& text, Json::Value& out)
 {

@@ -25,12 +25,6 @@ double Gaussian(uint64_t& state)
     return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
 }
 
-double RoundTo(double v, int digits)
-{
-    const double f = std::pow(10.0, digits);
-    return std::round(v * f) / f;
-}
-
 bool IsWeekend(uint32_t t)
 {
     const int wd = int((t / 86400u + 4u) % 7u); // 0 Sunday

@@ -53,13 +53,13 @@ bool ReadNumber(const Json::Value& v, const char* key, double lo, double hi, dou
     return true;
 }
 
+} // namespace
+
 double RoundTo(double x, int digits)
 {
     const double s = std::pow(10.0, digits);
     return std::round(x * s) / s;
 }
-
-} // namespace
 
 bool Market::Load(const Json::Value& products, uint32_t seed, std::string& error)
 {

@@ -14,6 +14,9 @@
 
 namespace dealer {
 
+// A price rounded to the product's digits.
+double RoundTo(double x, int digits);
+
 struct Product
 {
     uint32_t codeId = 0; // `code` packed little-endian (first character lowest)
