@@ -15,6 +15,8 @@
 #include "shell/StatusBar.h"
 #include "shell/ToolBar.h"
 
+#include <QTimer>
+
 void CLoginTradeHooks::RefreshWindowsAfterAccountSwitch()
 {
     CMainFrame* frame = CMainFrame::GetMainFrame();
@@ -58,4 +60,18 @@ void CDlgLogin::TakeSwitchedIdentity(const CString& account, const CString& pass
     if (!GetSafeHwnd()) return;
     m_cmbAccount.SetWindowText(account);
     m_editPassword.SetWindowText(password);
+}
+
+void CLoginTradeHooks::ApplySwitchedDisplayModes()
+{
+    CMainFrame* frame = CMainFrame::GetMainFrame();
+    if (frame && frame->GetSafeHwnd() && frame->IsWindowVisible()) frame->ApplyChartModeLayout();
+}
+
+void CLoginTradeHooks::ReapplyUserTheme()
+{
+    // After the repaints that the login information causes.
+    QTimer::singleShot(300, [] {
+        if (CMainFrame* frame = CMainFrame::GetMainFrame(); frame && frame->GetSafeHwnd()) frame->ApplyUserTheme();
+    });
 }

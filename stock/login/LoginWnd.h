@@ -91,6 +91,8 @@ public:
     void RefreshWindowsAfterAccountSwitch() override;
     void OnTradeAccountSwitch(int env, const CString& account, const CString& password) override;
     void StartSwitchedLogin() override;
+    void ApplySwitchedDisplayModes() override;
+    void ReapplyUserTheme() override;
 
 private:
     CDlgLogin* m_pWnd;

@@ -6,6 +6,10 @@
 #include "tradesession/SymbolParams.h"
 #include "core/BehaviorReport.h"
 #include "core/Log.h"
+#include "tradesession/TradeWindows.h"
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/UserUsageHabit.h"
 #include "marketdata/InterfaceSymbol.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeEnvironment.h"
@@ -39,6 +43,9 @@ void CSessionStateMachine::OnLoginInfo(const RAVN5_USERLOGININFO& info, BYTE ret
     store->SetCurrentAccount(info.Account);
     // The token stays out of the log.
     WriteLog(1, u"logininfo : account=%s, token=", info.Account.Name);
+    GetTradeWindows()->ClearPanes();
+    if (m_bAccountSwitch) ApplySwitchedAccountSettings();
+    m_pHooks->ReapplyUserTheme();
     m_timers.Stop(TIMER_LOGIN0);
     // Nothing of a previous login stays: registry, per-symbol data, flags.
     CInterfaceSymbol::GetInstance()->Clear();
@@ -175,5 +182,32 @@ void CSessionStateMachine::ShowMainWindow()
     m_timers.Start(TIMER_TRADE_CLOCK, 500);
     m_pHooks->ShowMainWindow();
     // The hand-over connects the message session the first time.
+    ConnectMsgSession();
+}
+
+void CSessionStateMachine::ApplySwitchedAccountSettings()
+{
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    int theme = 0, chart = 0, colours = 0;
+    GetDefaultModeSettings(theme, chart, colours);
+    if (!HasStoredChartMode()) {
+        theme = habit->m_nTheme;
+        chart = habit->m_nChartMode;
+        colours = habit->m_nUpDownColorMode;
+    }
+    habit->SetChartMode(chart);
+    habit->SetTheme(theme);
+    habit->SetUpDownColorMode(colours);
+    CConfig::GetInstance()->m_nSkinStyle = theme != 0 ? 1 : 0;
+    CColorManager::GetInstance()->ApplyTheme(theme != 0 ? 1 : 0);
+    m_pHooks->ApplySwitchedDisplayModes();
+    m_bAutoReconnect = 0;
+    habit->LoadFxsmNoShowAgain();
+    CConfig* cfg = CConfig::GetInstance();
+    cfg->LoadUserConfig();
+    cfg->LoadHotKeys();
+    // The message session logs in again for the new account.
+    OnDisconnect(1);
+    m_timers.Stop(TIMER_MSG_RECONNECT);
     ConnectMsgSession();
 }

@@ -97,6 +97,9 @@ public:
     void SetAccountSwitch(bool on) { m_bAccountSwitch = on; }
     bool IsAccountSwitch() const { return m_bAccountSwitch; }
     void SetAccountSwitchedCallback(std::function<void()> callback) { m_onAccountSwitched = std::move(callback); }
+    // The switched account's login information: its display modes, its user
+    // configuration and hot keys, and the message session anew.
+    void ApplySwitchedAccountSettings();
 
     // ---- state ----
     TradeSessionState GetState(int session) const { return m_nSessionState[session]; }

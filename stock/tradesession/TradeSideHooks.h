@@ -48,6 +48,12 @@ public:
     // The switched account is in: the main frame's toolbar, pages, charts,
     // mini window and time zone follow the new account's settings.
     virtual void RefreshWindowsAfterAccountSwitch() {}
+    // The switched account's login information is in: the main frame applies
+    // the account's chart-mode layout (its display modes are already set).
+    virtual void ApplySwitchedDisplayModes() {}
+    // Any accepted login information: the main frame re-applies the user's
+    // theme once the first repaints are through.
+    virtual void ReapplyUserTheme() {}
     // The device report POST; returns the request's result code, or -1 to
     // let the controller send it itself (blocking, through libcurl).
     virtual int PostDeviceReport(const std::string& url, const std::string& body) { return -1; }

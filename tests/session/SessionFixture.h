@@ -53,6 +53,8 @@ struct RecordingHooks : ITradeSideHooks
     void ShowMainWindow() override { ++mainWindowShown; }
     int windowsRefreshed = 0;
     void RefreshWindowsAfterAccountSwitch() override { ++windowsRefreshed; }
+    int displayModesApplied = 0;
+    void ApplySwitchedDisplayModes() override { ++displayModesApplied; }
     void OnPush(int, const std::string& text) override { pushes.push_back(text); }
     void OnOrderReply(WORD cmd, const RAVN5_DATA_ORDER& o, DWORD) override { orderReplies.push_back({cmd, o}); }
     void OnPositionReply(WORD cmd, const _st_Data2_Pos& p, DWORD) override { positionReplies.push_back({cmd, p}); }

@@ -114,6 +114,7 @@ TEST_F(ControllerExtrasDealerTest, SwitchingToAnotherAccountAndBack)
     EXPECT_EQ(GetTradeStartParam()->strEnv, CString(u"Real"));
     // The hand-over of the switched login refreshes the windows, once.
     EXPECT_EQ(hooks.windowsRefreshed, 1);
+    EXPECT_EQ(hooks.displayModesApplied, 1);
     EXPECT_FALSE(dlg->GetSessionMachine().IsAccountSwitch());
 
     // And back to the demo side.
