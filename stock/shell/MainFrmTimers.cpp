@@ -12,6 +12,7 @@
 #include "core/StockPublic.h"
 #include "shell/LoginDialogLink.h"
 #include "shell/MainView.h"
+#include "shell/MiniModeHost.h"
 #include "toolkit/MenuItems.h"
 #include "shell/SorvandApp.h"
 #include "tradesession/GoldTraderDlg.h"
@@ -236,8 +237,12 @@ LRESULT CMainFrame::OnActiveShow(WPARAM wParam, LPARAM)
         // A second start: only once a login was handed over.
         if (!app || !app->m_bLoginHandedOver) return 0;
         WriteLog(1, u"recv active [%s]...m_bExitApp=%d", g_strWndClassName, m_bExitApp);
-        if (IsIconic()) ShowWindow(SW_RESTORE);
-        ActivateFrame();
+        // The mini window or the frame, whichever the mini mode shows.
+        if (IMiniModeHost* mini = GetMiniModeWindowHost()) mini->ShowMiniModeWindow(IsMiniModeActive());
+        if (!IsMiniModeActive()) {
+            if (IsIconic()) ShowWindow(SW_RESTORE);
+            ActivateFrame();
+        }
         WriteLog(1, u"recv active end...");
         return 0;
     }

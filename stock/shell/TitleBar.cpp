@@ -9,6 +9,7 @@
 #include "core/UserUsageHabit.h"
 #include "marketdata/State.h"
 #include "platform/TextRes.h"
+#include "shell/MiniModeHost.h"
 #include "shell/ChromeMenu.h"
 #include "shell/MainFrm.h"
 #include "tradesession/TradeWindows.h"
@@ -268,6 +269,7 @@ LRESULT CTopLogoWnd::OnMiniMode(WPARAM, LPARAM)
 {
     // The mini-mode window comes with the quote board; without one only the
     // flags change.
+    if (IMiniModeHost* mini = GetMiniModeWindowHost()) mini->ShowMiniModeWindow(true);
     if (CMainFrame* f = CMainFrame::GetMainFrame()) {
         f->m_bMiniModeFlag = 1;
         f->m_bMainShownFlag = 0;
