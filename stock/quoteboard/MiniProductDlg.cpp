@@ -169,8 +169,8 @@ void CDlgMiniProduct::SetupGrid(CGridCtrl& grid)
     grid.SetRowCount(1);
     grid.SetColumnCount(2);
     grid.SetFixedRowCount(1);
-    grid.SetItemText(0, 0, LoadLangText(IDS_MINI_PRODUCT_CODE));
-    grid.SetItemText(0, 1, LoadLangText(IDS_MINI_PRODUCT_NAME));
+    grid.SetItemText(0, 0, CTextRes::GetInstance()->LoadStringW(IDS_MINI_PRODUCT_CODE));
+    grid.SetItemText(0, 1, CTextRes::GetInstance()->LoadStringW(IDS_MINI_PRODUCT_NAME));
     for (int c = 0; c < 2; ++c) grid.SetItemFont(0, c, &m_lf);
     grid.SetRowHeight(0, 26);
     grid.SetColumnWidth(0, 70);
@@ -305,7 +305,7 @@ bool CDlgMiniProduct::RemoveChosen(DWORD code)
 void CDlgMiniProduct::ShowFullMessage()
 {
     CString text;
-    text.Format(LoadLangText(IDS_MINI_PRODUCT_FULL).GetString(), GetChosenLimit());
+    text.Format(CTextRes::GetInstance()->LoadStringW(IDS_MINI_PRODUCT_FULL).GetString(), GetChosenLimit());
     ShowMessageBoxOwned(text, 0, m_hWnd);
 }
 
