@@ -99,7 +99,12 @@ void CAppTradeWindows::PaneRemoveRow(const CString& idText)
     IndentPaneRemoveRow(idText);
     ClosePosOnRowRemoved(idText); // the close and stops dialogs of that position
 }
-void CAppTradeWindows::RefreshAccountLine() { IndentRefreshAccountLine(); }
+void CAppTradeWindows::RefreshAccountLine()
+{
+    IndentRefreshAccountLine();
+    // The mini window's account line follows the same figures.
+    if (CDlgMiniMode* mini = CDlgMiniMode::GetInstance()) mini->UpdateAccountLine();
+}
 void CAppTradeWindows::ClearPanes() { IndentClearPanes(); }
 void CAppTradeWindows::ClearTodayLists() { IndentClearTodayLists(); }
 void CAppTradeWindows::ShowPositionsPane(int show)
