@@ -20,6 +20,7 @@
 #include "win/ControlMessages.h"
 #include "win/PopupWindow.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -35,7 +36,7 @@ constexpr UINT kOptionalTexts[kMiniOptionalColumns] = {64300, 64303, 30060, 314,
 // The process-wide margin warning flag of the mini window.
 bool g_bMiniMarginWarned = false;
 
-COLORREF MiniColour(int role) { return CColorManager::GetInstance()->GetColor(role); }
+COLORREF MiniColour(int role) { return MiniSkinColour(role); }
 COLORREF MiniUp()
 {
     return CColorManager::GetInstance()->GetUpColor(CUserUsageHabit::GetInstance()->m_nUpDownColorMode);
@@ -140,11 +141,13 @@ void ResetMiniMarginWarning() { g_bMiniMarginWarned = false; }
 
 CString MiniSpreadText(int digits, int pipRatio, double buy, double sell)
 {
+    // A spread is a distance: whichever side of the quote is the higher one.
+    const double high = std::max(buy, sell), low = std::min(buy, sell);
     double steps = 0;
     if (pipRatio > 0 && pipRatio <= 255)
-        steps = PriceDiffInSteps(digits, BYTE(pipRatio), buy, sell);
+        steps = PriceDiffInSteps(digits, BYTE(pipRatio), high, low);
     else if (pipRatio > 255)
-        steps = (buy - sell) / (pipRatio * std::pow(10.0, -digits));
+        steps = (high - low) / (pipRatio * std::pow(10.0, -digits));
     CString s;
     s.Format(u"%.01f", steps);
     return s;

@@ -46,7 +46,20 @@ std::unique_ptr<CDlgMiniMode> g_pMiniMode;
 bool g_bMiniFirstDisplay = true;
 
 bool IsWhite() { return CConfig::GetInstance()->IsWhiteSkin(); }
-COLORREF Colour(int role) { return CColorManager::GetInstance()->GetColor(role); }
+COLORREF Colour(int role) { return MiniSkinColour(role); }
+
+struct tagMiniSkinPair
+{
+    int role;
+    COLORREF black, white;
+};
+constexpr tagMiniSkinPair kMiniSkin[] = {
+    {0, 0x3D3D3D, 0xF9F6F1},   {42, 0x1A1A1A, 0xFBFBFB},  {83, 0xDDDDDD, 0x333333},  {84, 0x2F2F2F, 0xE6E3DD},
+    {85, 0x1A1A1A, 0xFFFFFF},  {88, 0x1A1A1A, 0xFFFFFF},  {89, 0x1A1A1A, 0xFFFFFF},  {90, 0x7C7677, 0x333333},
+    {91, 0x1E1E1E, 0xF1EFEB},  {92, 0xD6D6D6, 0x333333},  {94, 0x424242, 0xEDDCB9},  {95, 0xD6D6D6, 0xFFFFFF},
+    {99, 0xFFFFFF, 0xFFFFFF},  {102, 0x2E2E2E, 0xEFE7DA}, {141, 0xD6D6D6, 0x333333}, {142, 0x111111, 0xFFFFFF},
+    {145, 0x999999, 0x666666}, {146, 0xFFFFFF, 0x333333}, {160, 0x505050, 0xCBC4B9}, {168, 0xD7D1C7, 0x333333},
+};
 
 // The big icon: the client ini's picture, else the program's icon file.
 void SetMiniIcon(QWidget* w)
@@ -220,8 +233,9 @@ void CDlgMiniMode::CreateButtons()
     }
     m_btnProducts.Create(CTextRes::GetInstance()->LoadStringW(IDS_MINI_PRODUCTS), empty, this, IDC_MINI_PRODUCTS,
                          int(WM_MINI_PRODUCTS));
-    m_btnProducts.m_crBack = 0xEFE7DA;
-    m_btnProducts.m_crText = 0x333333;
+    // The products button in the colours of the skin in effect.
+    m_btnProducts.m_crBack = Colour(102);
+    m_btnProducts.m_crText = Colour(83);
 }
 
 // ---- layout -----------------------------------------------------------------------
@@ -721,6 +735,14 @@ void CDlgMiniMode::OnTimerTick(UINT_PTR id)
         wdg->show();
         wdg->raise();
     }
+}
+
+COLORREF MiniSkinColour(int role)
+{
+    CColorManager* cm = CColorManager::GetInstance();
+    for (const tagMiniSkinPair& p : kMiniSkin)
+        if (p.role == role) return cm->IsWhiteSkin() ? p.white : p.black;
+    return cm->GetColor(role);
 }
 
 // ---- the host the shell and the trade side reach the window through --------------

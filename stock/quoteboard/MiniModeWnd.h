@@ -56,6 +56,11 @@ enum EMiniDock : int
     MINI_DOCK_RIGHT = 4,
 };
 
+// The skin colours of the mini windows by their role number: the black or
+// the white value of the two skins, as the mini mode and its picker use them;
+// roles they do not name come from the colour scheme.
+COLORREF MiniSkinColour(int role);
+
 // ---- the account line ---------------------------------------------------------
 struct tagMiniAccountInput
 {

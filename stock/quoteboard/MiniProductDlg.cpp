@@ -12,6 +12,7 @@
 #include "platform/TextRes.h"
 #include "platform/TradeRecords.h"
 #include "quoteboard/GridManager.h"
+#include "quoteboard/MiniModeWnd.h"
 #include "shell/MessageBoxes.h"
 #include "tradesession/SymbolText.h"
 #include "tradesession/TradeData.h"
@@ -38,7 +39,7 @@ const DialogTemplate kMiniProductTemplate = {IDD_MINI_PRODUCT,
                                               {IDC_MINI_REMOVE, u"BUTTON", 138, 100, 39, 16, 0, u"<-"}}};
 RAVN5_DIALOG_TEMPLATE(kMiniProductTemplate);
 
-COLORREF PickerColour(int role) { return CColorManager::GetInstance()->GetColor(role); }
+COLORREF PickerColour(int role) { return MiniSkinColour(role); }
 
 CString DefaultBlockName() { return CTextRes::GetInstance()->LoadStringW(60066); }
 

@@ -86,10 +86,9 @@ TEST(MiniDealer, ListsTheFavouritesWithLivePricesAndPaintsItsStrips)
     QWidget* w = mini->GetWidget();
     ASSERT_NE(w, nullptr);
     const QImage shot = w->grab().toImage();
-    CColorManager* cm = CColorManager::GetInstance();
     auto rgb = [](COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); };
-    EXPECT_EQ(shot.pixel(shot.width() - 112, 28) & 0xFFFFFF, rgb(cm->GetColor(0)) & 0xFFFFFF);
-    EXPECT_EQ(shot.pixel(4, 35) & 0xFFFFFF, rgb(cm->GetColor(89)) & 0xFFFFFF);
+    EXPECT_EQ(shot.pixel(shot.width() - 112, 28) & 0xFFFFFF, rgb(MiniSkinColour(0)) & 0xFFFFFF);
+    EXPECT_EQ(shot.pixel(4, 35) & 0xFFFFFF, rgb(MiniSkinColour(89)) & 0xFFFFFF);
 
     CDlgMiniMode::Destroy();
     EXPECT_EQ(di->m_subscription.GetCount(forex[0]), 0) << "the window's subscriptions go with it";

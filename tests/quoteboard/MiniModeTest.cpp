@@ -162,7 +162,7 @@ TEST_F(MiniModeTest, OptionalColumnsComeAndGoByTheirIds)
         CColorManager::GetInstance()->GetDownColor(CUserUsageHabit::GetInstance()->m_nUpDownColorMode);
     EXPECT_EQ(w->m_grid.GetCell(1, 5)->GetTextClr(), down);
     EXPECT_EQ(w->m_grid.GetItemText(2, 5), CString(u"0.00%"));
-    EXPECT_EQ(w->m_grid.GetCell(2, 5)->GetTextClr(), CColorManager::GetInstance()->GetColor(168));
+    EXPECT_EQ(w->m_grid.GetCell(2, 5)->GetTextClr(), MiniSkinColour(168));
 
     // High added after them stands right of them; removing SaleRate takes
     // exactly that column away.
@@ -217,6 +217,18 @@ TEST_F(MiniModeTest, AccountLineValues)
         ComputeMiniAccountLine(c.in, line);
         for (int i = 0; i < 8; ++i) EXPECT_EQ(line.strValue[i], CString(c.expected[i])) << c.name << " row " << i;
     }
+}
+
+TEST_F(MiniModeTest, SpreadIsADistanceInPoints)
+{
+    struct Case
+    {
+        int digits, ratio;
+        double buy, sell;
+        const char16_t* text;
+    } cases[] = {{5, 10, 1.10020, 1.10000, u"2.0"}, {5, 10, 1.10000, 1.10025, u"2.5"}, {2, 1, 1850.50, 1850.10, u"40.0"},
+                 {3, 1000, 20.500, 20.000, u"0.5"}};
+    for (const Case& c : cases) EXPECT_EQ(MiniSpreadText(c.digits, c.ratio, c.buy, c.sell), CString(c.text)) << c.ratio;
 }
 
 TEST_F(MiniModeTest, MarginWarningSoundsOncePerCrossingAndNotBeforeTheFigures)
