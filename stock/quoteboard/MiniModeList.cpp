@@ -66,20 +66,20 @@ COLORREF MiniRiseFall(int digits, double value, double reference)
     return 0;
 }
 
-double QuoteValue(const tagQuote& q, int offset)
+double MiniQuoteValue(const tagQuote& q, int offset)
 {
     const float f = q.F(offset / 4 + 1);
     return (IsEmptyValue(f) || std::isnan(f)) ? 0.0 : double(f);
 }
 
-CString PriceText(int digits, double value)
+CString MiniPriceText(int digits, double value)
 {
     CString s;
     FormatPriceOrDash(s, false, digits, value);
     return s;
 }
 
-bool IsRowStripeOdd(int row) { return row % 2 != 0; }
+bool MiniRowOdd(int row) { return row % 2 != 0; }
 
 } // namespace
 
@@ -157,7 +157,7 @@ CString MiniChangeText(const tagQuote& q)
 {
     if (q.U(17) == 0xFFFFFFFFu) return u"---";
     CString s;
-    s.Format(u"%.2f%%", QuoteValue(q, 64) * 100.0);
+    s.Format(u"%.2f%%", MiniQuoteValue(q, 64) * 100.0);
     return s;
 }
 
@@ -233,7 +233,7 @@ void CDlgMiniMode::ApplyOptionalColumns(const bool flags[kMiniOptionalColumns])
         m_grid.SetItemData(0, col, LPARAM(m_optional[k]));
         for (int r = 0; r < m_grid.GetRowCount(); ++r) {
             m_grid.SetItemFgColour(r, col, MiniColour(92));
-            m_grid.SetItemBkColour(r, col, MiniColour(IsRowStripeOdd(r) ? 91 : 89));
+            m_grid.SetItemBkColour(r, col, MiniColour(MiniRowOdd(r) ? 91 : 89));
             m_grid.SetItemSelBkColour(r, col, MiniColour(94));
         }
     }
@@ -329,7 +329,7 @@ void CDlgMiniMode::FormatRow(int row, const tagQuote& q, bool rebuild)
     const int digits = BoardDigitsOf(q.nCodeId);
     const std::shared_ptr<tagTradeProduct> product = FindBoardProduct(q.nCodeId);
     const RAVN5_DATA_SYMBOL* sym = product ? product->pSymbol.get() : nullptr;
-    const bool odd = IsRowStripeOdd(row);
+    const bool odd = MiniRowOdd(row);
     const COLORREF stripe = MiniColour(odd ? 91 : 89);
     for (int c = 0; c < 4; ++c) {
         m_grid.SetItemFont(row, c, &m_lfRow);
@@ -351,9 +351,9 @@ void CDlgMiniMode::FormatRow(int row, const tagQuote& q, bool rebuild)
     const double t = MiniTolerance(digits);
     for (int c = 1; c <= 2; ++c) {
         const int offset = c == 1 ? 40 : 36;
-        const double price = QuoteValue(q, offset);
-        const double before = previous ? QuoteValue(*previous, offset) : 0.0;
-        m_grid.SetItemText(row, c, PriceText(digits, price));
+        const double price = MiniQuoteValue(q, offset);
+        const double before = previous ? MiniQuoteValue(*previous, offset) : 0.0;
+        m_grid.SetItemText(row, c, MiniPriceText(digits, price));
         m_grid.SetItemFgColour(row, c, kMiniPriceText);
         m_grid.HideItemSelection(row, c);
         const COLORREF move = MiniRiseFall(digits, price, before);
@@ -373,7 +373,7 @@ void CDlgMiniMode::FormatRow(int row, const tagQuote& q, bool rebuild)
     }
     int ratio = 0;
     if (sym) ratio = sym->LargePipsRatio ? int(sym->LargePipsRatio) : int(sym->PipsRatio);
-    m_grid.SetItemText(row, 3, sym ? MiniSpreadText(digits, ratio, QuoteValue(q, 36), QuoteValue(q, 40)) : u"0.0");
+    m_grid.SetItemText(row, 3, sym ? MiniSpreadText(digits, ratio, MiniQuoteValue(q, 36), MiniQuoteValue(q, 40)) : u"0.0");
     for (size_t k = 0; k < m_optional.size(); ++k) FormatOptionalCell(row, 4 + int(k), m_optional[k], q);
 }
 
@@ -383,16 +383,16 @@ void CDlgMiniMode::FormatOptionalCell(int row, int col, int id, const tagQuote& 
     const int digits = BoardDigitsOf(q.nCodeId);
     const std::shared_ptr<tagTradeProduct> product = FindBoardProduct(q.nCodeId);
     const RAVN5_DATA_SYMBOL* sym = product ? product->pSymbol.get() : nullptr;
-    m_grid.SetItemBkColour(row, col, MiniColour(IsRowStripeOdd(row) ? 91 : 89));
+    m_grid.SetItemBkColour(row, col, MiniColour(MiniRowOdd(row) ? 91 : 89));
     m_grid.SetItemFormat(row, col, kMiniCellFormat);
     m_grid.SetItemFont(row, col, &m_lfRow);
     CString text;
     switch (id) {
     case ID_MINI_COL_HIGH:
     case ID_MINI_COL_LOW: {
-        const double v = QuoteValue(q, id == ID_MINI_COL_HIGH ? 8 : 12);
-        const double preClose = QuoteValue(q, 0);
-        text = PriceText(digits, v);
+        const double v = MiniQuoteValue(q, id == ID_MINI_COL_HIGH ? 8 : 12);
+        const double preClose = MiniQuoteValue(q, 0);
+        text = MiniPriceText(digits, v);
         COLORREF c = MiniRiseFall(digits, v, preClose);
         if (c == 0) c = CColorManager::GetInstance()->IsWhiteSkin() ? 0x000000 : 0xFFFFFF;
         m_grid.SetItemFgColour(row, col, c);

@@ -33,10 +33,10 @@
 namespace {
 
 constexpr UINT IDS_MINI_PRODUCTS = 64100;
-constexpr WPARAM kScMinimize = 0xF020, kScRestore = 0xF120;
-constexpr UINT_PTR kTimerWatch = 1, kTimerSlide = 2;
-constexpr int kMinWidth = 200, kMinHeight = 400;
-constexpr int kInitialWidth = 240, kInitialHeight = 560;
+constexpr WPARAM kMiniScMinimize = 0xF020, kMiniScRestore = 0xF120;
+constexpr UINT_PTR kMiniTimerWatch = 1, kMiniTimerSlide = 2;
+constexpr int kMiniMinWidth = 200, kMiniMinHeight = 400;
+constexpr int kMiniInitialWidth = 240, kMiniInitialHeight = 560;
 
 const DialogTemplate kMiniModeTemplate = {IDD_MINI_MODE, 188, 94, u"", 8, false, {}};
 RAVN5_DIALOG_TEMPLATE(kMiniModeTemplate);
@@ -45,8 +45,8 @@ std::unique_ptr<CDlgMiniMode> g_pMiniMode;
 // The first showing or hiding centres the window; later ones keep its place.
 bool g_bMiniFirstDisplay = true;
 
-bool IsWhite() { return CConfig::GetInstance()->IsWhiteSkin(); }
-COLORREF Colour(int role) { return MiniSkinColour(role); }
+bool MiniIsWhite() { return CConfig::GetInstance()->IsWhiteSkin(); }
+COLORREF MiniRoleColour(int role) { return MiniSkinColour(role); }
 
 struct tagMiniSkinPair
 {
@@ -62,7 +62,7 @@ constexpr tagMiniSkinPair kMiniSkin[] = {
 };
 
 // The big icon: the client ini's picture, else the program's icon file.
-void SetMiniIcon(QWidget* w)
+void SetMiniWindowIcon(QWidget* w)
 {
     if (!w) return;
     CString path = CClientConfig::GetInstance()->GetPicturePath(PIC_MAIN_ICO);
@@ -92,7 +92,7 @@ END_MESSAGE_MAP()
 CDlgMiniMode::CDlgMiniMode()
     : CDialog(IDD_MINI_MODE), m_rowQuotes(std::make_unique<std::array<tagQuote, 500>>())
 {
-    m_clrValue[0] = m_clrValue[1] = Colour(141);
+    m_clrValue[0] = m_clrValue[1] = MiniRoleColour(141);
     LoadLogo(true);
     m_bShowLogo = GetFuncCtlSwitch(FUNCCTL_MINILOGO_SHOW) ? 1 : 0;
     m_fontTitle.CreateFont(12, 0, 0, 0, 700, 0, 0, 0, 136, 0, 0, 2, 0x20, u"宋体");
@@ -184,7 +184,7 @@ BOOL CDlgMiniMode::OnInitDialog()
     if (QWidget* w = GetWidget()) {
         w->setWindowFlag(Qt::Tool, true);
         w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        SetMiniIcon(w);
+        SetMiniWindowIcon(w);
     }
     int theme = 0, chart = 0, colours = 0;
     GetDefaultModeSettings(theme, chart, colours);
@@ -203,13 +203,13 @@ BOOL CDlgMiniMode::OnInitDialog()
     SetWindowText(CClientConfig::GetInstance()->GetText(TEXT_MAIN_TITLE));
     CRect wr;
     GetWindowRect(&wr);
-    MoveWindow(wr.left, wr.top, kInitialWidth, kInitialHeight);
+    MoveWindow(wr.left, wr.top, kMiniInitialWidth, kMiniInitialHeight);
     return TRUE;
 }
 
 void CDlgMiniMode::CreateButtons()
 {
-    const bool white = IsWhite();
+    const bool white = MiniIsWhite();
     const bool demo = CConfig::GetInstance()->IsDemo();
     struct Spec
     {
@@ -229,13 +229,13 @@ void CDlgMiniMode::CreateButtons()
     for (const Spec& s : specs) {
         s.button->Create(u"", empty, this, s.id, int(s.message));
         s.button->m_image.SetImage(s.png, s.states, 0, u"png");
-        s.button->m_crBack = Colour(0);
+        s.button->m_crBack = MiniRoleColour(0);
     }
     m_btnProducts.Create(CTextRes::GetInstance()->LoadStringW(IDS_MINI_PRODUCTS), empty, this, IDC_MINI_PRODUCTS,
                          int(WM_MINI_PRODUCTS));
     // The products button in the colours of the skin in effect.
-    m_btnProducts.m_crBack = Colour(102);
-    m_btnProducts.m_crText = Colour(83);
+    m_btnProducts.m_crBack = MiniRoleColour(102);
+    m_btnProducts.m_crText = MiniRoleColour(83);
 }
 
 // ---- layout -----------------------------------------------------------------------
@@ -287,27 +287,27 @@ void CDlgMiniMode::OnPaint()
     GetClientRect(&rc);
     CMemDCLy mem(&dc, rc);
     const int W = rc.Width(), H = rc.Height();
-    mem.FillSolidRect(CRect(1, 1, W - 1, 32), Colour(0));
-    mem.FillSolidRect(CRect(0, 32, W, H), Colour(88));
+    mem.FillSolidRect(CRect(1, 1, W - 1, 32), MiniRoleColour(0));
+    mem.FillSolidRect(CRect(0, 32, W, H), MiniRoleColour(88));
     if (m_bShowLogo) {
         if (m_pLogo) DrawImageAt(&mem, m_pLogo, 5, 5);
     } else {
         CFont* old = mem.SelectObject(&m_fontTitle);
         mem.SetBkMode(TRANSPARENT);
-        mem.SetTextColor(Colour(92));
+        mem.SetTextColor(MiniRoleColour(92));
         CRect title(5, 5, 140, 32);
         mem.DrawText(CClientConfig::GetInstance()->GetText(TEXT_MINIDLG_TITLE), &title,
                      DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
         mem.SelectObject(old);
     }
-    const COLORREF line = Colour(160);
+    const COLORREF line = MiniRoleColour(160);
     CPen pen(PS_SOLID, 1, line);
     CPen* oldPen = mem.SelectObject(&pen);
     CGdiObject* oldBrush = mem.SelectStockObject(NULL_BRUSH);
     mem.Rectangle(&rc);
     mem.SelectObject(oldPen);
     mem.SelectObject(oldBrush);
-    mem.FillSolidRect(&m_rcGrid, Colour(91));
+    mem.FillSolidRect(&m_rcGrid, MiniRoleColour(91));
     for (int y : {32, int(m_rcGrid.top) - 1, H - 30}) mem.FillSolidRect(CRect(1, y, W - 1, y + 1), line);
     PaintAccountArea(mem, W);
 }
@@ -320,13 +320,13 @@ void CDlgMiniMode::PaintAccountArea(CDC& dc, int width)
     dc.SetBkMode(TRANSPARENT);
     for (int k = 0; k < rows; ++k) {
         const CRect& label = m_rcLabel[k];
-        dc.FillSolidRect(CRect(1, label.top, width - 1, label.bottom), Colour(k % 2 == 0 ? 89 : 91));
+        dc.FillSolidRect(CRect(1, label.top, width - 1, label.bottom), MiniRoleColour(k % 2 == 0 ? 89 : 91));
         CFont* old = dc.SelectObject(&m_fontLabel);
-        dc.SetTextColor(Colour(92));
+        dc.SetTextColor(MiniRoleColour(92));
         CRect r = label;
         dc.DrawText(texts->LoadStringW(kLabels[k]), &r, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
         dc.SelectObject(&m_fontValue);
-        COLORREF colour = Colour(92);
+        COLORREF colour = MiniRoleColour(92);
         if (k == 2) colour = m_clrValue[0];
         if (k == 6) colour = m_clrValue[1];
         CString value = m_strValue[k];
@@ -350,7 +350,7 @@ void CDlgMiniMode::ShowMiniModeWindow(bool enter)
         const bool visible = w->isVisible();
         w->setWindowFlag(Qt::Tool, false);
         if (visible) w->show();
-        SetMiniIcon(w);
+        SetMiniWindowIcon(w);
     }
     ShowMiniWindow(enter);
     UpdateAccountLine();
@@ -401,7 +401,7 @@ void CDlgMiniMode::Leave()
 
 void CDlgMiniMode::ApplySkin()
 {
-    const bool white = IsWhite();
+    const bool white = MiniIsWhite();
     const bool demo = CConfig::GetInstance()->IsDemo();
     m_btnClose.m_image.SetImage(white ? 651u : 658u, 3, 0, u"png");
     m_btnMinimize.m_image.SetImage(white ? 650u : 648u, 3, 0, u"png");
@@ -414,10 +414,10 @@ void CDlgMiniMode::ApplySkin()
     m_btnFund.m_image.SetImage(white ? (demo ? 699u : 653u) : (demo ? 698u : 657u), 4, 0, u"png");
     m_btnExpand.m_image.SetImage(white ? 655u : 660u, 3, 0, u"png");
     LoadLogo(white);
-    m_btnProducts.m_crBack = Colour(102);
-    m_btnProducts.m_crText = Colour(83);
+    m_btnProducts.m_crBack = MiniRoleColour(102);
+    m_btnProducts.m_crText = MiniRoleColour(83);
     for (CPngButtonEx* b : {&m_btnClose, &m_btnMinimize, &m_btnLeave, &m_btnPositions}) {
-        b->m_crBack = Colour(0);
+        b->m_crBack = MiniRoleColour(0);
         if (b->GetSafeHwnd()) b->Invalidate(FALSE);
     }
     RefreshCustomProductList();
@@ -435,7 +435,7 @@ LRESULT CDlgMiniMode::OnCloseButton(WPARAM, LPARAM)
 
 LRESULT CDlgMiniMode::OnMinimizeButton(WPARAM, LPARAM)
 {
-    SendMessage(WM_SYSCOMMAND, kScMinimize, 0);
+    SendMessage(WM_SYSCOMMAND, kMiniScMinimize, 0);
     return 0;
 }
 
@@ -496,11 +496,11 @@ LRESULT CDlgMiniMode::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnCloseButton(0, 0);
         return 0;
     case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == kScMinimize) {
+        if ((wParam & 0xFFF0) == kMiniScMinimize) {
             if (QWidget* w = GetWidget()) w->showMinimized();
             return 0;
         }
-        if ((wParam & 0xFFF0) == kScRestore) {
+        if ((wParam & 0xFFF0) == kMiniScRestore) {
             if (QWidget* w = GetWidget())
                 if (w->isMinimized()) w->showNormal();
             return 0;
@@ -571,11 +571,11 @@ bool CDlgMiniMode::MouseDrag(UINT message, CPoint client)
 LRESULT CDlgMiniMode::HitTestPoint(CPoint screen)
 {
     if (m_nDockEdge != MINI_DOCK_NONE && !m_bSlidOut) {
-        SetTimer(kTimerWatch, 30);
+        SetTimer(kMiniTimerWatch, 30);
         m_bSlidOut = 1;
         m_bSlideDone = 0;
         m_nSlideDirection = 0;
-        SetTimer(kTimerSlide, 5);
+        SetTimer(kMiniTimerSlide, 5);
     }
     CPoint pt = screen;
     ScreenToClient(&pt);
@@ -602,22 +602,22 @@ LRESULT CDlgMiniMode::HitTestPoint(CPoint screen)
 
 void CDlgMiniMode::OnSizingRect(WPARAM side, CRect& r)
 {
-    if (r.Width() >= kMinWidth && r.Height() >= kMinHeight) return;
+    if (r.Width() >= kMiniMinWidth && r.Height() >= kMiniMinHeight) return;
     const bool left = side == WMSZ_LEFT || side == WMSZ_TOPLEFT || side == WMSZ_BOTTOMLEFT;
     const bool top = side == WMSZ_TOP || side == WMSZ_TOPLEFT || side == WMSZ_TOPRIGHT;
     const bool horizontal = side != WMSZ_TOP && side != WMSZ_BOTTOM;
     const bool vertical = side != WMSZ_LEFT && side != WMSZ_RIGHT;
-    if (horizontal && r.Width() < kMinWidth) {
+    if (horizontal && r.Width() < kMiniMinWidth) {
         if (left)
-            r.left = r.right - kMinWidth;
+            r.left = r.right - kMiniMinWidth;
         else
-            r.right = r.left + kMinWidth;
+            r.right = r.left + kMiniMinWidth;
     }
-    if (vertical && r.Height() < kMinHeight) {
+    if (vertical && r.Height() < kMiniMinHeight) {
         if (top)
-            r.top = r.bottom - kMinHeight;
+            r.top = r.bottom - kMiniMinHeight;
         else
-            r.bottom = r.top + kMinHeight;
+            r.bottom = r.top + kMiniMinHeight;
     }
 }
 
@@ -649,28 +649,28 @@ void CDlgMiniMode::OnMovingRect(CRect& r)
         r.bottom = r.top + m_nSavedHeight;
         m_bStretched = 0;
     }
-    if (m_bSlidOut && KillTimer(kTimerWatch)) m_bSlidOut = 0;
+    if (m_bSlidOut && KillTimer(kMiniTimerWatch)) m_bSlidOut = 0;
     m_nDockEdge = MINI_DOCK_NONE;
 }
 
 void CDlgMiniMode::OnTimerTick(UINT_PTR id)
 {
-    if (id == kTimerWatch) {
+    if (id == kMiniTimerWatch) {
         if (!IsWindowVisible()) return;
         CRect wr;
         GetWindowRect(&wr);
         wr.InflateRect(10, 10);
         if (wr.PtInRect(m_cursor())) return;
-        KillTimer(kTimerWatch);
+        KillTimer(kMiniTimerWatch);
         m_bSlidOut = 0;
         m_bSlideDone = 0;
         m_nSlideDirection = 1;
-        SetTimer(kTimerSlide, 5);
+        SetTimer(kMiniTimerSlide, 5);
         return;
     }
-    if (id != kTimerSlide) return;
+    if (id != kMiniTimerSlide) return;
     if (m_bSlideDone) {
-        KillTimer(kTimerSlide);
+        KillTimer(kMiniTimerSlide);
         return;
     }
     if (m_nDockEdge == MINI_DOCK_NONE) return;

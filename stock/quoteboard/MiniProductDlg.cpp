@@ -39,12 +39,12 @@ const DialogTemplate kMiniProductTemplate = {IDD_MINI_PRODUCT,
                                               {IDC_MINI_REMOVE, u"BUTTON", 138, 100, 39, 16, 0, u"<-"}}};
 RAVN5_DIALOG_TEMPLATE(kMiniProductTemplate);
 
-COLORREF PickerColour(int role) { return MiniSkinColour(role); }
+COLORREF MiniPickerColour(int role) { return MiniSkinColour(role); }
 
-CString DefaultBlockName() { return CTextRes::GetInstance()->LoadStringW(60066); }
+CString MiniPickerBlockName() { return CTextRes::GetInstance()->LoadStringW(60066); }
 
 // Whether a block of the client ini gets a tab for the account type.
-bool AcceptBlock(int accountType, DWORD key)
+bool MiniPickerAcceptsBlock(int accountType, DWORD key)
 {
     const bool tradable = CData::GetInstance()->m_fenLei.CountTradableCodes(key) > 0;
     switch (accountType) {
@@ -84,13 +84,13 @@ BOOL CDlgMiniProduct::OnInitDialog()
     m_tabs.Create(CRect(0, 0, 200, 25), this, IDC_MINI_PRODUCT_TABS);
     m_tabs.m_nNotifyMsg = WM_MINI_PRODUCT_TAB;
     m_tabs.m_nTabHeight = 25;
-    m_tabs.m_crBack = PickerColour(84);
-    m_tabs.m_crFrame = PickerColour(160);
+    m_tabs.m_crBack = MiniPickerColour(84);
+    m_tabs.m_crFrame = MiniPickerColour(160);
     m_tabs.m_nStyle = 1;
-    m_tabs.m_crSelFill = PickerColour(85);
-    m_tabs.m_crSelLine = PickerColour(142);
-    m_tabs.m_crSelText = PickerColour(146);
-    m_tabs.m_crOtherText = PickerColour(145);
+    m_tabs.m_crSelFill = MiniPickerColour(85);
+    m_tabs.m_crSelLine = MiniPickerColour(142);
+    m_tabs.m_crSelText = MiniPickerColour(146);
+    m_tabs.m_crOtherText = MiniPickerColour(145);
 
     const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
     CTextRes* texts = CTextRes::GetInstance();
@@ -108,8 +108,8 @@ BOOL CDlgMiniProduct::OnInitDialog()
         f.button->Create(f.text, CRect(0, 0, 0, 0), this, f.id, int(f.message));
         f.button->m_image.SetImage(white ? 640u : 645u, 3, 0, u"png");
         f.button->m_pTextFont = &m_font;
-        f.button->m_crBack = PickerColour(42);
-        f.button->m_crText = PickerColour(83);
+        f.button->m_crBack = MiniPickerColour(42);
+        f.button->m_crText = MiniPickerColour(83);
     }
 
     LoadBlocks();
@@ -139,7 +139,7 @@ void CDlgMiniProduct::LoadBlocks()
         const DWORD id = DWORD(GetClientIniInt(u"SELECTBLOCK", key, 0));
         if (id == 0) break;
         const DWORD block = id & 0xFFFFFF;
-        if (!AcceptBlock(type, block)) continue;
+        if (!MiniPickerAcceptsBlock(type, block)) continue;
         // The table has a fixed number of slots: further blocks get no tab.
         if (m_nBlockCount >= kMiniProductMaxBlocks) {
             WriteLog(2, u"mini product picker: block %d beyond the %d tabs skipped", int(block),
@@ -157,15 +157,15 @@ void CDlgMiniProduct::SetupGrid(CGridCtrl& grid)
     grid.SetSingleRowSelection(TRUE);
     grid.SetFixedColumnSelection(TRUE);
     grid.SetGridLines(0);
-    grid.SetGridBkColor(PickerColour(88));
+    grid.SetGridBkColor(MiniPickerColour(88));
     grid.SetEditable(FALSE);
     if (!grid.GetSafeHwnd()) return;
-    if (CGridDefaultCell* cell = grid.GetDefaultCell(FALSE, FALSE)) cell->SetSelBackClr(PickerColour(94));
+    if (CGridDefaultCell* cell = grid.GetDefaultCell(FALSE, FALSE)) cell->SetSelBackClr(MiniPickerColour(94));
     for (BOOL r : {TRUE, FALSE})
         for (BOOL c : {TRUE, FALSE})
             if ((r || c) && grid.GetDefaultCell(r, c)) {
-                grid.GetDefaultCell(r, c)->SetTextClr(PickerColour(90));
-                grid.GetDefaultCell(r, c)->SetBackClr(PickerColour(88));
+                grid.GetDefaultCell(r, c)->SetTextClr(MiniPickerColour(90));
+                grid.GetDefaultCell(r, c)->SetBackClr(MiniPickerColour(88));
             }
     grid.SetRowCount(1);
     grid.SetColumnCount(2);
@@ -181,9 +181,9 @@ void CDlgMiniProduct::SetupGrid(CGridCtrl& grid)
 void CDlgMiniProduct::StyleRow(CGridCtrl& grid, int row, DWORD code)
 {
     for (int c = 0; c < 2; ++c) {
-        grid.SetItemBkColour(row, c, PickerColour(88));
-        grid.SetItemFgColour(row, c, PickerColour(92));
-        grid.SetItemSelBkColour(row, c, PickerColour(94));
+        grid.SetItemBkColour(row, c, MiniPickerColour(88));
+        grid.SetItemFgColour(row, c, MiniPickerColour(92));
+        grid.SetItemSelBkColour(row, c, MiniPickerColour(94));
         grid.SetItemFont(row, c, &m_lf);
     }
     grid.SetItemData(row, 0, LPARAM(code));
@@ -216,7 +216,7 @@ void CDlgMiniProduct::FillChosen()
     m_kept.clear();
     std::vector<int32_t> codes;
     CData* data = CData::GetInstance();
-    data->m_ziXuan.GetBlockCodes(DefaultBlockName(), codes);
+    data->m_ziXuan.GetBlockCodes(MiniPickerBlockName(), codes);
     for (int32_t c : codes) {
         const DWORD code = DWORD(c);
         if (code == 0) continue;
@@ -343,7 +343,7 @@ DWORD CDlgMiniProduct::FocusCode(CGridCtrl& grid) const
 void CDlgMiniProduct::OnConfirm()
 {
     CZiXuan& store = CData::GetInstance()->m_ziXuan;
-    const CString block = DefaultBlockName();
+    const CString block = MiniPickerBlockName();
     std::vector<DWORD> now;
     for (int r = 1; r < m_chosenGrid.GetRowCount(); ++r) now.push_back(DWORD(m_chosenGrid.GetItemData(r, 0)));
     for (DWORD code : m_initial)
@@ -437,8 +437,8 @@ void CDlgMiniProduct::OnPaint()
     CRect rc;
     GetClientRect(&rc);
     CMemDCLy mem(&dc, rc);
-    mem.FillSolidRect(&rc, PickerColour(42));
-    CPen pen(PS_SOLID, 1, PickerColour(160));
+    mem.FillSolidRect(&rc, MiniPickerColour(42));
+    CPen pen(PS_SOLID, 1, MiniPickerColour(160));
     CPen* oldPen = mem.SelectObject(&pen);
     CGdiObject* oldBrush = mem.SelectStockObject(NULL_BRUSH);
     for (CRect r : {m_rcCandidates, m_rcChosen}) {
