@@ -766,6 +766,7 @@ public:
         if (CDlgMiniMode* dlg = CDlgMiniMode::GetInstance()) dlg->PostMessage(WM_DATA_CHANGED, code, lParam);
     }
     void DestroyMiniWindow() override { CDlgMiniMode::Destroy(); }
+    CWnd* GetMiniWindow() const override { return CDlgMiniMode::GetInstance(); }
 };
 
 CMiniModeHostImpl g_miniModeHost;

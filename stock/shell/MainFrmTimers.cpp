@@ -355,8 +355,12 @@ void CMainFrame::DismissPopupsKeepTrade()
     QWidget* login = nullptr;
     if (!CLoginDialogManager::IsDestroyed())
         if (ILoginWindow* l = LoginWindow(); l && l->GetWindow()) login = l->GetWindow()->GetWidget();
+    // The mini window stays: it is what the mini mode shows in the frame's place.
+    QWidget* mini = nullptr;
+    if (IMiniModeHost* host = GetMiniModeHost())
+        if (CWnd* m = host->GetMiniWindow()) mini = m->GetWidget();
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w == frame || w == login || !w->isVisible()) continue;
+        if (w == frame || w == login || w == mini || !w->isVisible()) continue;
         if (!(w->windowFlags() & (Qt::Dialog | Qt::Tool | Qt::Popup) & ~Qt::Window)) continue;
         if (w->isModal())
             w->close();

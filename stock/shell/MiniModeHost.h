@@ -24,6 +24,8 @@ public:
     virtual void PostDataUpdate(WPARAM code, LPARAM lParam) = 0;
     // Destroys the window (exit, before the toolkit goes).
     virtual void DestroyMiniWindow() = 0;
+    // The window itself, null before it is made.
+    virtual CWnd* GetMiniWindow() const = 0;
 };
 
 // Installs the host (not owned); null removes it.

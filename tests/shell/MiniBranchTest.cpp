@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <string>
 #include <vector>
 
@@ -30,6 +32,8 @@ struct RecordingMiniHost : IMiniModeHost
     void HideMiniWindow() override { calls.push_back("hide"); }
     void PostDataUpdate(WPARAM code, LPARAM) override { calls.push_back("update " + std::to_string(code)); }
     void DestroyMiniWindow() override { calls.push_back("destroy"); }
+    CWnd* GetMiniWindow() const override { return miniWindow; }
+    CWnd* miniWindow = nullptr;
 };
 
 int g_nMiniBranchAsks = 0;
@@ -134,6 +138,22 @@ TEST_F(MiniBranch, ASecondStartShowsWhatTheMiniModeShows)
     host.calls.clear();
     frame->SendMessage(WM_ACTIVE_SHOW, 100, 0);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"leave"}));
+}
+
+TEST_F(MiniBranch, EnteringTheMiniModeDismissesPopupsButNotTheMiniWindow)
+{
+    CWnd mini, other;
+    ASSERT_TRUE(mini.CreateWnd(nullptr, CRect(0, 0, 240, 560), u"mini", false));
+    ASSERT_TRUE(other.CreateWnd(nullptr, CRect(0, 0, 100, 100), u"popup", false));
+    for (CWnd* w : {&mini, &other}) {
+        w->GetWidget()->setWindowFlag(Qt::Tool, true);
+        w->ShowWindow(SW_SHOW);
+    }
+    host.miniWindow = &mini;
+    frame->SendMessage(WM_MINI_MODE_SWITCH, 0, 0);
+    EXPECT_TRUE(mini.IsWindowVisible());
+    EXPECT_FALSE(other.IsWindowVisible());
+    host.miniWindow = nullptr;
 }
 
 } // namespace
