@@ -335,7 +335,8 @@ void CDlgMiniMode::FormatRow(int row, const tagQuote& q, bool rebuild)
         m_grid.SetItemFont(row, c, &m_lfRow);
         m_grid.SetItemFormat(row, c, kMiniCellFormat);
         m_grid.SetItemFgColour(row, c, MiniColour(92));
-        m_grid.SetItemBkColour(row, c, stripe);
+        // A price cell keeps the colour of its last move until the next one.
+        if (rebuild || c == 0 || c == 3) m_grid.SetItemBkColour(row, c, stripe);
         m_grid.SetItemSelBkColour(row, c, MiniColour(94));
     }
     m_grid.SetItemText(row, 0, td->GetShowNameByLang(info.strTradeName.ToUtf8(), CConfig::GetInstance()->m_nDisplayMode));

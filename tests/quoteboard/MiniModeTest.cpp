@@ -126,7 +126,7 @@ TEST_F(MiniModeTest, PriceCellsTakeTheColourOfTheLastMove)
         float sell;
         COLORREF expected;
         int direction;
-    } steps[] = {{20.510f, up, 1}, {20.510f, up, 1}, {20.5105f, up, 1}, {20.400f, down, 2}, {20.400f, down, 2}};
+    } steps[] = {{20.500f, 0x7F7F7F, 0}, {20.510f, up, 1}, {20.510f, up, 1}, {20.5105f, up, 1}, {20.400f, down, 2}, {20.400f, down, 2}};
     for (const Step& s : steps) {
         md.Clear();
         Quote(kMiniXag, s.sell);
