@@ -197,6 +197,33 @@ TEST_F(MiniModeTest, ColumnCommandsPersistPerUserAndStartFromNothingWithoutAFold
     EXPECT_FALSE(f[1]);
 }
 
+TEST_F(MiniModeTest, FavouritesChangesRebuildTheListAndTheFirstShowingCentres)
+{
+    Quote(kMiniXag, 20.5f);
+    Quote(kMiniAu, 450.2f);
+    Favour({&kMiniXag});
+    CDlgMiniMode* w = Window();
+    w->ShowMiniModeWindow(true);
+    ASSERT_TRUE(w->IsWindowVisible());
+    EXPECT_EQ(ListedCodes(w), (std::vector<DWORD>{Code("XAGU")}));
+    CRect first;
+    w->GetWindowRect(&first);
+
+    // The favourites store's change code rebuilds the list.
+    CData::GetInstance()->m_ziXuan.AddCode(Favourites(), int32_t(Code("AUTD")));
+    w->SendMessage(WM_DATA_CHANGED, DC_ZIXUAN_CODES, 0);
+    EXPECT_EQ(ListedCodes(w), (std::vector<DWORD>{Code("AUTD"), Code("XAGU")}));
+
+    // Later showings keep the place the user gave it.
+    w->MoveWindow(first.left + 37, first.top + 11, first.Width(), first.Height());
+    w->ShowMiniModeWindow(false);
+    EXPECT_FALSE(w->IsWindowVisible());
+    w->ShowMiniModeWindow(true);
+    CRect again;
+    w->GetWindowRect(&again);
+    EXPECT_EQ(again.TopLeft(), CPoint(first.left + 37, first.top + 11));
+}
+
 TEST_F(MiniModeTest, AccountLineValues)
 {
     struct Case
