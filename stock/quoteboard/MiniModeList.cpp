@@ -462,7 +462,8 @@ void CDlgMiniMode::OnListClick(int row, int col)
     if (CGoldTraderDlg* dlg = GetGoldTraderDlg()) {
         tagSymbolTradeInfo info;
         CTradeData::GetInstance()->GetSymbolTradeInfo(code, info);
-        dlg->OpenOrderTicket(code, BYTE(col == 1 ? 1 : 0), 0, info.strTradeName.ToUtf8());
+        // The ticket's direction byte: 1 buy, 2 sell (the sell price opens a sale).
+        dlg->OpenOrderTicket(code, BYTE(col == 1 ? 2 : 1), 0, info.strTradeName.ToUtf8());
     }
 }
 
