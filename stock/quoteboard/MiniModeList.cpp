@@ -226,8 +226,8 @@ void CDlgMiniMode::ApplyOptionalColumns(const bool flags[kMiniOptionalColumns])
     CTextRes* texts = CTextRes::GetInstance();
     for (size_t k = 0; k < m_optional.size(); ++k) {
         const int col = 4 + int(k);
-        const int index = int(std::find(std::begin(kOptionalIds), std::end(kOptionalIds), m_optional[k]) -
-                              std::begin(kOptionalIds));
+        const int index =
+            int(std::find(std::begin(kOptionalIds), std::end(kOptionalIds), m_optional[k]) - std::begin(kOptionalIds));
         const UINT text = kOptionalTexts[index];
         m_grid.SetItemText(0, col, (text == 314 || text == 315) ? LoadLangText(text) : texts->LoadStringW(text));
         m_grid.SetItemData(0, col, LPARAM(m_optional[k]));
@@ -339,7 +339,8 @@ void CDlgMiniMode::FormatRow(int row, const tagQuote& q, bool rebuild)
         if (rebuild || c == 0 || c == 3) m_grid.SetItemBkColour(row, c, stripe);
         m_grid.SetItemSelBkColour(row, c, MiniColour(94));
     }
-    m_grid.SetItemText(row, 0, td->GetShowNameByLang(info.strTradeName.ToUtf8(), CConfig::GetInstance()->m_nDisplayMode));
+    m_grid.SetItemText(row, 0,
+                       td->GetShowNameByLang(info.strTradeName.ToUtf8(), CConfig::GetInstance()->m_nDisplayMode));
 
     // The previous quote of this product is the stored row quote that holds it.
     const tagQuote* previous = nullptr;
@@ -374,7 +375,8 @@ void CDlgMiniMode::FormatRow(int row, const tagQuote& q, bool rebuild)
     }
     int ratio = 0;
     if (sym) ratio = sym->LargePipsRatio ? int(sym->LargePipsRatio) : int(sym->PipsRatio);
-    m_grid.SetItemText(row, 3, sym ? MiniSpreadText(digits, ratio, MiniQuoteValue(q, 36), MiniQuoteValue(q, 40)) : u"0.0");
+    m_grid.SetItemText(row, 3,
+                       sym ? MiniSpreadText(digits, ratio, MiniQuoteValue(q, 36), MiniQuoteValue(q, 40)) : u"0.0");
     for (size_t k = 0; k < m_optional.size(); ++k) FormatOptionalCell(row, 4 + int(k), m_optional[k], q);
 }
 

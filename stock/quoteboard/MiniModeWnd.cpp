@@ -89,8 +89,7 @@ ON_MESSAGE(WM_NOTIFY, OnGridNotify)
 ON_MESSAGE(WM_COMMAND, OnCommandMsg)
 END_MESSAGE_MAP()
 
-CDlgMiniMode::CDlgMiniMode()
-    : CDialog(IDD_MINI_MODE), m_rowQuotes(std::make_unique<std::array<tagQuote, 500>>())
+CDlgMiniMode::CDlgMiniMode() : CDialog(IDD_MINI_MODE), m_rowQuotes(std::make_unique<std::array<tagQuote, 500>>())
 {
     m_clrValue[0] = m_clrValue[1] = MiniRoleColour(141);
     LoadLogo(true);
@@ -249,14 +248,10 @@ void CDlgMiniMode::LayoutChildren(int W, int H)
     {
         CPngButtonEx* button;
         CRect rect;
-    } places[] = {{&m_btnClose, CRect(W - 27, 1, W - 2, 26)},
-                  {&m_btnMinimize, CRect(W - 52, 1, W - 27, 26)},
-                  {&m_btnLeave, CRect(W - 77, 1, W - 52, 26)},
-                  {&m_btnPositions, CRect(W - 105, 1, W - 80, 26)},
-                  {&m_btnHideAccount, CRect(W - 23, 35, W - 3, 55)},
-                  {&m_btnFund, CRect(W - 23, 59, W - 3, 79)},
-                  {&m_btnExpand, CRect(W - 23, 83, W - 3, 103)},
-                  {&m_btnProducts, CRect(2, H - 31, W - 2, H - 2)}};
+    } places[] = {{&m_btnClose, CRect(W - 27, 1, W - 2, 26)},        {&m_btnMinimize, CRect(W - 52, 1, W - 27, 26)},
+                  {&m_btnLeave, CRect(W - 77, 1, W - 52, 26)},       {&m_btnPositions, CRect(W - 105, 1, W - 80, 26)},
+                  {&m_btnHideAccount, CRect(W - 23, 35, W - 3, 55)}, {&m_btnFund, CRect(W - 23, 59, W - 3, 79)},
+                  {&m_btnExpand, CRect(W - 23, 83, W - 3, 103)},     {&m_btnProducts, CRect(2, H - 31, W - 2, H - 2)}};
     for (int k = 0; k < 8; ++k) {
         m_rcLabel[k].SetRect(8, 33 + 24 * k, 93, 57 + 24 * k);
         m_rcValue[k].SetRect(93, 33 + 24 * k, W - 27, 57 + 24 * k);

@@ -142,8 +142,7 @@ void CDlgMiniProduct::LoadBlocks()
         if (!MiniPickerAcceptsBlock(type, block)) continue;
         // The table has a fixed number of slots: further blocks get no tab.
         if (m_nBlockCount >= kMiniProductMaxBlocks) {
-            WriteLog(2, u"mini product picker: block %d beyond the %d tabs skipped", int(block),
-                     kMiniProductMaxBlocks);
+            WriteLog(2, u"mini product picker: block %d beyond the %d tabs skipped", int(block), kMiniProductMaxBlocks);
             continue;
         }
         m_blockKeys[m_nBlockCount++] = block;
@@ -418,8 +417,8 @@ void CDlgMiniProduct::OnSize(UINT, int, int)
     {
         UINT id;
         CPngButtonEx* button;
-    } anchors[] = {{IDC_MINI_ADD, &m_btnAdd}, {IDC_MINI_REMOVE, &m_btnRemove}, {IDOK, &m_btnConfirm},
-                   {IDCANCEL, &m_btnCancel}};
+    } anchors[] = {
+        {IDC_MINI_ADD, &m_btnAdd}, {IDC_MINI_REMOVE, &m_btnRemove}, {IDOK, &m_btnConfirm}, {IDCANCEL, &m_btnCancel}};
     const DialogTemplate* t = FindDialogTemplate(IDD_MINI_PRODUCT);
     for (const Anchor& a : anchors) {
         if (!t || !a.button->GetSafeHwnd()) continue;

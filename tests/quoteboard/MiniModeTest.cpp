@@ -94,8 +94,7 @@ TEST_F(MiniModeTest, ListShowsValidFavouritesBySymbolAndHoldsTheirSubscriptions)
     CDlgMiniMode* w = Window();
     w->RefreshCustomProductList();
     // Valid quotes first, shorter symbols first; the block's order plays no part.
-    EXPECT_EQ(ListedCodes(w),
-              (std::vector<DWORD>{Code("AUTD"), Code("HK50"), Code("XAGU"), Code("EURU")}));
+    EXPECT_EQ(ListedCodes(w), (std::vector<DWORD>{Code("AUTD"), Code("HK50"), Code("XAGU"), Code("EURU")}));
     CMarketSubscription& subs = CDataInterface::GetInstance()->m_subscription;
     for (const char* c : {"AUTD", "HK50", "XAGU", "EURU"}) EXPECT_EQ(subs.GetCount(Code(c)), 1) << c;
     EXPECT_EQ(w->m_grid.GetItemText(1, 1), CString(u"450.20"));
@@ -126,7 +125,8 @@ TEST_F(MiniModeTest, PriceCellsTakeTheColourOfTheLastMove)
         float sell;
         COLORREF expected;
         int direction;
-    } steps[] = {{20.500f, 0x7F7F7F, 0}, {20.510f, up, 1}, {20.510f, up, 1}, {20.5105f, up, 1}, {20.400f, down, 2}, {20.400f, down, 2}};
+    } steps[] = {{20.500f, 0x7F7F7F, 0}, {20.510f, up, 1},   {20.510f, up, 1},
+                 {20.5105f, up, 1},      {20.400f, down, 2}, {20.400f, down, 2}};
     for (const Step& s : steps) {
         md.Clear();
         Quote(kMiniXag, s.sell);
@@ -143,7 +143,7 @@ TEST_F(MiniModeTest, PriceCellsTakeTheColourOfTheLastMove)
 
 TEST_F(MiniModeTest, OptionalColumnsComeAndGoByTheirIds)
 {
-    Quote(kMiniXag, 20.5f, true, 20.0f, 20.0f);  // change 0
+    Quote(kMiniXag, 20.5f, true, 20.0f, 20.0f); // change 0
     Quote(kMiniAu, 450.0f, true, 460.0f, 450.0f); // change negative
     Favour({&kMiniXag, &kMiniAu});
     CDlgMiniMode* w = Window();
@@ -232,11 +232,14 @@ TEST_F(MiniModeTest, AccountLineValues)
         tagMiniAccountInput in;
         const char16_t* expected[8];
     } cases[] = {
-        {"live", {u"u1(USD)", 1000.0, 25.5, 200.0, 50.0, true},
+        {"live",
+         {u"u1(USD)", 1000.0, 25.5, 200.0, 50.0, true},
          {u"u1(USD)", u"1000.00", u"1025.50", u"50.00", u"200.00", u"825.50", u"25.50", u"512.75%"}},
-        {"no margin", {u"u1(USD)", 1000.0, -10.0, 0.0, 0.0, true},
+        {"no margin",
+         {u"u1(USD)", 1000.0, -10.0, 0.0, 0.0, true},
          {u"u1(USD)", u"1000.00", u"990.00", u"---", u"0.00", u"990.00", u"-10.00", u"---"}},
-        {"not logged in", {u"7(USD)", 1000.0, 0.0, 0.0, 0.0, false},
+        {"not logged in",
+         {u"7(USD)", 1000.0, 0.0, 0.0, 0.0, false},
          {u"7(USD)", u"---", u"---", u"---", u"---", u"---", u"---", u"---"}},
     };
     for (const Case& c : cases) {
@@ -253,7 +256,9 @@ TEST_F(MiniModeTest, SpreadIsADistanceInPoints)
         int digits, ratio;
         double buy, sell;
         const char16_t* text;
-    } cases[] = {{5, 10, 1.10020, 1.10000, u"2.0"}, {5, 10, 1.10000, 1.10025, u"2.5"}, {2, 1, 1850.50, 1850.10, u"40.0"},
+    } cases[] = {{5, 10, 1.10020, 1.10000, u"2.0"},
+                 {5, 10, 1.10000, 1.10025, u"2.5"},
+                 {2, 1, 1850.50, 1850.10, u"40.0"},
                  {3, 1000, 20.500, 20.000, u"0.5"}};
     for (const Case& c : cases) EXPECT_EQ(MiniSpreadText(c.digits, c.ratio, c.buy, c.sell), CString(c.text)) << c.ratio;
 }

@@ -155,8 +155,9 @@ TEST_F(MiniProductTest, ChosenListKeepsTheBlockOrderAndConfirmKeepsWhatItCannotS
     EXPECT_EQ(Rows(dlg.m_chosenGrid), (std::vector<DWORD>{Code("XAGU"), Code("AUTD"), Code("HK50")}));
     EXPECT_EQ(dlg.m_kept, (std::vector<DWORD>{Code("EURU")})) << "no quote: not shown";
     dlg.SendMessage(WM_MINI_PRODUCT_CONFIRM, 0, 0);
-    EXPECT_EQ(Block(), (std::vector<int32_t>{int32_t(Code("XAGU")), int32_t(Code("EURU")), int32_t(Code("AUTD")),
-                                             int32_t(Code("HK50"))}))
+    EXPECT_EQ(Block(),
+              (std::vector<int32_t>{int32_t(Code("XAGU")), int32_t(Code("EURU")), int32_t(Code("AUTD")),
+                                    int32_t(Code("HK50"))}))
         << "confirming without changes keeps every favourite in its place";
 }
 
@@ -170,8 +171,9 @@ TEST_F(MiniProductTest, RemovingAndAddingKeepTheOthersInOrderAndAppend)
     EXPECT_EQ(Rows(dlg.m_chosenGrid), (std::vector<DWORD>{Code("XAGU"), Code("HK50"), Code("GBPU")}));
     EXPECT_EQ(Block().size(), 4u) << "nothing written before the confirm";
     dlg.OnConfirm();
-    EXPECT_EQ(Block(), (std::vector<int32_t>{int32_t(Code("XAGU")), int32_t(Code("EURU")), int32_t(Code("HK50")),
-                                             int32_t(Code("GBPU"))}));
+    EXPECT_EQ(Block(),
+              (std::vector<int32_t>{int32_t(Code("XAGU")), int32_t(Code("EURU")), int32_t(Code("HK50")),
+                                    int32_t(Code("GBPU"))}));
 }
 
 TEST_F(MiniProductTest, CandidatesLeaveOutChosenProductsAcrossTabs)
