@@ -9,7 +9,10 @@
 #include "orders/DlgTradeSetting.h"
 #include "orders/ClosePosEntry.h"
 #include "orders/OrderTicketEntry.h"
+#include "quoteboard/MiniModeWnd.h"
+#include "shell/MainFrm.h"
 #include "shell/MainView.h"
+#include "shell/MiniModeHost.h"
 #include "shell/TradePaneContainer.h"
 #include "tradepanels/DlgAccount.h"
 #include "tradepanels/IndentFeed.h"
@@ -96,7 +99,12 @@ void CAppTradeWindows::PaneRemoveRow(const CString& idText)
     IndentPaneRemoveRow(idText);
     ClosePosOnRowRemoved(idText); // the close and stops dialogs of that position
 }
-void CAppTradeWindows::RefreshAccountLine() { IndentRefreshAccountLine(); }
+void CAppTradeWindows::RefreshAccountLine()
+{
+    IndentRefreshAccountLine();
+    // The mini window's account line follows the same figures.
+    if (CDlgMiniMode* mini = CDlgMiniMode::GetInstance()) mini->UpdateAccountLine();
+}
 void CAppTradeWindows::ClearPanes() { IndentClearPanes(); }
 void CAppTradeWindows::ClearTodayLists() { IndentClearTodayLists(); }
 void CAppTradeWindows::ShowPositionsPane(int show)
@@ -122,6 +130,23 @@ void CAppTradeWindows::AddTradeEventLine(int64_t time, int type, const CString& 
     IndentAddTradeEventLine(time, type, kind, content, kindTraditional, contentTraditional);
 }
 void CAppTradeWindows::ShowAccountPane() { ShowAccountSummaryWindow(); }
+
+// ---- the mini mode ----
+
+void CAppTradeWindows::SwitchMiniMode(bool on)
+{
+    // The mini window stands in for the frame while the mini mode is on.
+    if (IMiniModeHost* mini = GetMiniModeHost())
+        mini->ShowMiniModeWindow(on);
+    else if (CMainFrame* frame = CMainFrame::GetMainFrame())
+        frame->ShowWindow(on ? SW_HIDE : SW_SHOW);
+    if (CMainFrame* frame = CMainFrame::GetMainFrame()) frame->PostMessage(WM_MINI_MODE_SWITCH, on ? 0 : 1, 0);
+}
+
+void CAppTradeWindows::ApplyColourScheme()
+{
+    if (CDlgMiniMode* mini = CDlgMiniMode::GetInstance()) mini->ApplySkin();
+}
 
 // ---- every window ----
 

@@ -44,6 +44,10 @@ public:
                            const CString& kindTraditional, const CString& contentTraditional) override;
     void ShowAccountPane() override;
 
+    // ---- the mini mode ----
+    void SwitchMiniMode(bool on) override;
+    void ApplyColourScheme() override;
+
     // ---- every window ----
     void OnQuoteUpdate(const tagQuoteSnapshot& quote) override;
     void ReloadTexts() override;

@@ -14,6 +14,7 @@
 #include "marketdata/DataInterface.h"
 #include "marketdata/DeepReportData.h"
 #include "marketdata/MarketFormat.h"
+#include "quoteboard/MiniModeWnd.h"
 #include "tradesession/TradeData.h"
 #include "shell/MainView.h"
 #include "win/Input.h"
@@ -615,4 +616,5 @@ void CReportView::UpdateTitleButtons()
 void RegisterQuoteBoard()
 {
     RegisterBusinessView(VIEW_KIND_BOARD, [] { return static_cast<IBusinessWnd*>(new CReportView); });
+    RegisterMiniMode();
 }

@@ -17,6 +17,7 @@
 #include "shell/ExitMarket.h"
 #include "shell/LoginDialogLink.h"
 #include "shell/MainView.h"
+#include "shell/MiniModeHost.h"
 #include "shell/NetTip.h"
 #include "shell/SorvandApp.h"
 #include "tradesession/GoldTraderDlg.h"
@@ -48,11 +49,8 @@ bool LoginSucceeded()
     return app && app->m_bLoginSucceeded;
 }
 
-bool MiniMode()
-{
-    CSorvandApp* app = CSorvandApp::GetApp();
-    return app && app->m_bMiniMode;
-}
+// The mini mode is the trade side's: the flag of its last switch.
+bool MiniMode() { return IsMiniModeActive(); }
 
 ILoginWindow* CloseLoginWindow()
 {
@@ -184,14 +182,28 @@ void CMainFrame::RestoreFromTray()
         return;
     }
     QWidget* w = GetWidget();
+    IMiniModeHost* mini = GetMiniModeWindowHost();
     if (IsIconic()) {
+        // In mini mode the mini window stands in for the frame.
+        if (MiniMode() && mini) {
+            mini->ShowMiniModeWindow(true);
+            return;
+        }
         if (w) w->showNormal();
         ActivateFrame();
         return;
     }
     if (IsWindowVisible()) return;
+    if (MiniMode()) {
+        CGoldTraderDlg* controller = GetGoldTraderDlg();
+        if (controller && controller->GetSafeHwnd() && controller->IsWindowVisible()) return;
+    }
     // Hidden: shown again only when hide-to-tray put it there.
-    if (GetServerIniIntByEnv(u"system", u"tray") != 0) ShowWindow(SW_SHOW);
+    if (GetServerIniIntByEnv(u"system", u"tray") == 0) return;
+    if (MiniMode() && mini)
+        mini->ShowMiniModeWindow(true);
+    else if (!MiniMode())
+        ShowWindow(SW_SHOW);
 }
 
 void CMainFrame::OnAppExit()
@@ -224,6 +236,7 @@ LRESULT CMainFrame::OnClose(WPARAM, LPARAM)
         // Hiding needs a tray to come back from; a desktop without one asks.
         if (hideToTray && HasTrayIcon() && g_trayProbe()) {
             ShowWindow(SW_HIDE);
+            if (IMiniModeHost* mini = GetMiniModeWindowHost()) mini->HideMiniWindow();
             ShowDrawingPalette(false);
             m_bMainShownFlag = 0;
             m_bMiniModeFlag = 0;
@@ -277,6 +290,8 @@ void CMainFrame::CloseFrame()
     KillTimer(TIMER_QUOTE_RETEST);
     CData::GetInstance()->Clear();
     if (GetGoldTraderDlg()) ShutdownTradeModule();
+    // The mini window goes with the trade module.
+    if (IMiniModeHost* mini = GetMiniModeHost()) mini->DestroyMiniWindow();
     CConfig::GetInstance()->Release();
     CStockPublic::Clear();
     CGridPublic::GetInstance()->ReleaseResources();

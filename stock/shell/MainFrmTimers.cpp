@@ -12,6 +12,7 @@
 #include "core/StockPublic.h"
 #include "shell/LoginDialogLink.h"
 #include "shell/MainView.h"
+#include "shell/MiniModeHost.h"
 #include "toolkit/MenuItems.h"
 #include "shell/SorvandApp.h"
 #include "tradesession/GoldTraderDlg.h"
@@ -236,8 +237,12 @@ LRESULT CMainFrame::OnActiveShow(WPARAM wParam, LPARAM)
         // A second start: only once a login was handed over.
         if (!app || !app->m_bLoginHandedOver) return 0;
         WriteLog(1, u"recv active [%s]...m_bExitApp=%d", g_strWndClassName, m_bExitApp);
-        if (IsIconic()) ShowWindow(SW_RESTORE);
-        ActivateFrame();
+        // The mini window or the frame, whichever the mini mode shows.
+        if (IMiniModeHost* mini = GetMiniModeWindowHost()) mini->ShowMiniModeWindow(IsMiniModeActive());
+        if (!IsMiniModeActive()) {
+            if (IsIconic()) ShowWindow(SW_RESTORE);
+            ActivateFrame();
+        }
         WriteLog(1, u"recv active end...");
         return 0;
     }
@@ -350,8 +355,12 @@ void CMainFrame::DismissPopupsKeepTrade()
     QWidget* login = nullptr;
     if (!CLoginDialogManager::IsDestroyed())
         if (ILoginWindow* l = LoginWindow(); l && l->GetWindow()) login = l->GetWindow()->GetWidget();
+    // The mini window stays: it is what the mini mode shows in the frame's place.
+    QWidget* mini = nullptr;
+    if (IMiniModeHost* host = GetMiniModeHost())
+        if (CWnd* m = host->GetMiniWindow()) mini = m->GetWidget();
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w == frame || w == login || !w->isVisible()) continue;
+        if (w == frame || w == login || w == mini || !w->isVisible()) continue;
         if (!(w->windowFlags() & (Qt::Dialog | Qt::Tool | Qt::Popup) & ~Qt::Window)) continue;
         if (w->isModal())
             w->close();

@@ -7,10 +7,12 @@
 #include "core/UserUsageHabit.h"
 #include "marketdata/Data.h"
 #include "platform/TextRes.h"
+#include "shell/MiniModeHost.h"
 #include "shell/PageLayout.h"
 #include "shell/SeparateBar.h"
 #include "shell/ShellHost.h"
 #include "shell/TradePaneContainer.h"
+#include "tradesession/GoldTraderDlg.h"
 #include "win/PopupWindow.h"
 #include "widgets/MemDCLy.h"
 
@@ -139,6 +141,11 @@ LRESULT CMainView::OnChange(WPARAM wParam, LPARAM)
             for (IBusinessWnd* v : charts)
                 if (v->CanRefresh()) v->PostMessage(WM_USER + 1, CHANGE_REFRESH_CHARTS, 0);
         }
+        break;
+    case CHANGE_MINI_MODE:
+        // The mini window refreshes its list with the favourites.
+        if (GetGoldTraderDlg())
+            if (IMiniModeHost* mini = GetMiniModeWindowHost()) mini->PostDataUpdate(CHANGE_MINI_MODE, 0);
         break;
     case CHANGE_REPAINT_ERASE: Invalidate(TRUE); break;
     case CHANGE_LANGUAGE:

@@ -19,6 +19,7 @@
 #include "marketdata/WidgetServices.h"
 #include "platform/ClientStore.h"
 #include "platform/KDataInterface.h"
+#include "shell/MiniModeHost.h"
 #include "shell/CrashHandler.h"
 #include "shell/LoginDialogLink.h"
 #include "shell/MainFrm.h"
@@ -220,11 +221,17 @@ BOOL CSorvandApp::OnLoginSucceeded()
     frame->m_bLoggedIn = 1;
     m_bLoginHandedOver = 1;
     if (CGoldTraderDlg* c = GetGoldTraderDlg()) c->SendMessage(1823, 0, 0);
-    frame->ShowAfterLogin();
+    // In mini mode the mini window comes up in place of the frame.
+    IMiniModeHost* mini = GetMiniModeWindowHost();
+    const bool mini_mode = IsMiniModeActive();
+    if (!mini_mode)
+        frame->ShowAfterLogin();
+    else if (mini)
+        mini->ShowMiniModeWindow(true);
     m_bLoginSucceeded = 1;
     if (CMainView* view = frame->GetMainView()) view->ShowStartPage();
     frame->UpdateWindow();
-    frame->ActivateFrame();
+    if (!mini_mode) frame->ActivateFrame();
     CDeepReportData::GetInstance()->NotifyObservers(DC_DEEP_REPORT, 0);
     CData::GetInstance()->m_marketData.NotifyObservers(DC_MARKET_RESET, 0);
     WriteLog(1, u"main frame shown after login");
@@ -239,6 +246,7 @@ int CSorvandApp::ExitInstance()
     SetInstanceActivationTarget(nullptr);
     StopInstanceServer();
     ShutdownTradeModule();
+    if (IMiniModeHost* host = GetMiniModeHost()) host->DestroyMiniWindow();
     CLoginDialogManager::DestroyAll();
     m_pMainFrame.reset();
     // The libraries stop before the stores and the adapter they report to go.

@@ -9,6 +9,7 @@
 #include "core/UserUsageHabit.h"
 #include "marketdata/State.h"
 #include "platform/TextRes.h"
+#include "shell/MiniModeHost.h"
 #include "shell/ChromeMenu.h"
 #include "shell/MainFrm.h"
 #include "tradesession/AccountSwitchFlows.h"
@@ -269,6 +270,7 @@ LRESULT CTopLogoWnd::OnMiniMode(WPARAM, LPARAM)
 {
     // The mini-mode window comes with the quote board; without one only the
     // flags change.
+    if (IMiniModeHost* mini = GetMiniModeWindowHost()) mini->ShowMiniModeWindow(true);
     if (CMainFrame* f = CMainFrame::GetMainFrame()) {
         f->m_bMiniModeFlag = 1;
         f->m_bMainShownFlag = 0;

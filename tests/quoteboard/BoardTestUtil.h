@@ -100,6 +100,35 @@ inline tagQuote Quote(const tagProductSpec& p, float preClose, float price, floa
     return q;
 }
 
+// The trade side's products for the dictionary's products of a classification
+// (what the trade login brings in the program).
+inline void MapTradeProducts(DWORD key)
+{
+    CData* data = CData::GetInstance();
+    std::vector<DWORD> codes;
+    data->m_fenLei.GetCodes(key, codes);
+    for (DWORD code : codes) {
+        tagDictItem item;
+        if (!data->m_dict.GetItem(code, item)) continue;
+        auto sym = std::make_shared<RAVN5_DATA_SYMBOL>();
+        sym->Name = item.strSymbol;
+        sym->Source = CString(CodeIntToString(code));
+        sym->DipName = item.strName;
+        sym->Enable = 1;
+        sym->Digits = BYTE(item.nDigits);
+        sym->PipsRatio = 10;
+        sym->MinVolume = 0.01;
+        sym->MaxVolume = 10;
+        sym->uTradeState = 1;
+        auto product = std::make_shared<tagTradeProduct>();
+        product->strTradeName = item.strSymbol.ToUtf8();
+        product->strSourceName = CodeIntToString(code);
+        product->strDisplayName = item.strName;
+        product->pSymbol = sym;
+        CTradeData::GetInstance()->MapProduct(product);
+    }
+}
+
 // The program folder, the links and empty stores for one test.
 class BoardEnv
 {
