@@ -12,7 +12,7 @@
 #include "login/LoginAdCache.h"
 #include "login/LoginServers.h"
 #include "login/RealDemoLogic.h"
-#include "login/ServerSpeedTester.h"
+#include "login/LoginSpeedTest.h"
 #include "marketdata/Data.h"
 #include "marketdata/DataInterface.h"
 #include "marketdata/DataSourceStart.h"
@@ -152,7 +152,7 @@ void LgnResetFrame()
 void RegisterLoginWindow()
 {
     SetLoginWindowFactory(&CreateLoginWindow);
-    SetSpeedTester(GetLoginSpeedTester());
+    InstallLoginSpeedTester();
 }
 
 int IsLoginDoneOnce() { return g_nLoginDoneOnce; }

@@ -239,6 +239,8 @@ int CSorvandApp::ExitInstance()
     SetInstanceActivationTarget(nullptr);
     StopInstanceServer();
     ShutdownTradeModule();
+    // No speed test may still post to the windows that go now.
+    if (ISpeedTester* tester = GetSpeedTester()) tester->Uninitialise();
     CLoginDialogManager::DestroyAll();
     m_pMainFrame.reset();
     // The libraries stop before the stores and the adapter they report to go.
