@@ -1371,6 +1371,20 @@ void CDlgLogin::RestartDataSources(const CString& host, int port)
         BuildServerRecord(PutServerFirst(servers, host, port), CConfig::GetInstance()->IsDemo() ? 1 : 0));
 }
 
+void CDlgLogin::SetChosenTradeServer(const CString& host, uint16_t port)
+{
+    CConfig* cfg = CConfig::GetInstance();
+    cfg->m_nServerChosen = 1;
+    cfg->m_strServerHost = host;
+    cfg->m_nTradePort = port;
+    // The session's next connect starts at the chosen host; an idle session
+    // connects now.
+    CGoldTraderDlg* c = GetGoldTraderDlg();
+    if (!c || !c->GetSafeHwnd()) return;
+    c->GetHostRotation().SetHostIndex(0, c->FindConfiguredTradeServer());
+    c->PostMessage(WM_TRADE_RECONNECT_NOW, 0, 0);
+}
+
 // ---- server lists -----------------------------------------------------------------------------
 
 LRESULT CDlgLogin::OnTradeServerList(WPARAM length, LPARAM token)

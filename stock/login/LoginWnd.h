@@ -157,7 +157,8 @@ public:
     void executelogin(std::unique_ptr<tagPhoneLoginResult> record);
     void RetryAfterNetBreak();
     void LoginDone();
-    void RestartDataSources(const CString& host, int port);
+    void RestartDataSources(const CString& host, int port) override;
+    void SetChosenTradeServer(const CString& host, uint16_t port) override;
     void FillFromCommandLine(const CString& language, const CString& accountType, const CString& account,
                              const CString& password);
     int OnLanguageChosen(int index);

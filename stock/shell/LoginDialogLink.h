@@ -27,6 +27,10 @@ public:
     virtual void RefreshFromConfig() = 0;
     virtual void FocusPassword() = 0;
     virtual void OnTypeStates(int state) = 0;
+    // The server speed test's choices: restart the data sources with a quote
+    // server first; keep a trade server and reconnect the session to it.
+    virtual void RestartDataSources(const CString&, int) {}
+    virtual void SetChosenTradeServer(const CString&, uint16_t) {}
 };
 
 using LoginWindowFactory = ILoginWindow* (*)();
