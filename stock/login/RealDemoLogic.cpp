@@ -299,13 +299,22 @@ void CRealDemoLogic::OnBindReply(const tagBindResult& answer, int r)
     if (answer.bReal) m_bRealBindStarted = 1;
     m_strErrorCode = answer.strErrorCode;
     m_strErrorMessage = answer.strErrorMessage;
-    auto* record = new tagBindResult(answer);
-    RdlBindRecords().insert(reinterpret_cast<LPARAM>(record));
-    PostMessageOwned(m_hBindWnd, answer.bReal ? WM_BIND_REAL_RESULT : WM_BIND_DEMO_RESULT, static_cast<WPARAM>(r),
-                     reinterpret_cast<LPARAM>(record), [](WPARAM, LPARAM l) {
-                         RdlBindRecords().erase(l);
-                         delete reinterpret_cast<tagBindResult*>(l);
-                     });
+    PostBindRecord(m_hBindWnd, answer.bReal ? WM_BIND_REAL_RESULT : WM_BIND_DEMO_RESULT, static_cast<WPARAM>(r),
+                   std::make_unique<tagBindResult>(answer));
+}
+
+void CRealDemoLogic::PostBindRecord(HWND hWnd, UINT message, WPARAM result, std::unique_ptr<tagBindResult> record)
+{
+    tagBindResult* raw = record.release();
+    if (!raw) {
+        ::PostMessage(hWnd, message, result, 0);
+        return;
+    }
+    RdlBindRecords().insert(reinterpret_cast<LPARAM>(raw));
+    PostMessageOwned(hWnd, message, result, reinterpret_cast<LPARAM>(raw), [](WPARAM, LPARAM l) {
+        RdlBindRecords().erase(l);
+        delete reinterpret_cast<tagBindResult*>(l);
+    });
 }
 
 std::unique_ptr<tagBindResult> CRealDemoLogic::TakeBindRecord(LPARAM lParam)

@@ -128,6 +128,9 @@ public:
     // was not taken yet (ownership passes to the caller); null otherwise, so a
     // receiver never reads a pointer that came from anywhere else.
     static std::unique_ptr<tagBindResult> TakeBindRecord(LPARAM lParam);
+    // Posts a binding answer the way the logic does, so that its receiver
+    // takes it with TakeBindRecord (the binding dialogs forward answers so).
+    static void PostBindRecord(HWND hWnd, UINT message, WPARAM result, std::unique_ptr<tagBindResult> record);
 
 private:
     friend class CRealDemoLogicWnd;
