@@ -35,6 +35,11 @@ public:
 
 using LoginWindowFactory = ILoginWindow* (*)();
 void SetLoginWindowFactory(LoginWindowFactory factory);
+// The login disclaimer, made by the login layer (modeless, template 232).
+using LoginDisclaimerFactory = CWnd* (*)(CWnd* parent);
+void SetLoginDisclaimerFactory(LoginDisclaimerFactory factory);
+
+class CDlgNetTip;
 
 class CLoginDialogManager
 {
@@ -44,11 +49,19 @@ public:
     static bool IsDestroyed();
     // The login window, created on first use; null when it cannot be made.
     ILoginWindow* GetLoginDlg();
-    // Destroys the held windows and the holder.
+    // The login disclaimer, created on first use with the main window as its
+    // parent; null while no factory is registered.
+    CWnd* GetLoginSMDlg();
+    // The network tip; null (and nothing made) while there is no main
+    // window, tried again on the next call.
+    CDlgNetTip* GetNetTipDlg();
+    // Destroys the held windows (disclaimer, login window, network tip) and
+    // the holder; GetInstance answers null from then on.
     static void DestroyAll();
     // Tests: the holder may be made again after DestroyAll.
     static void ResetForTest();
 
 private:
+    CWnd* m_pLoginSM = nullptr;
     ILoginWindow* m_pLogin = nullptr;
 };
