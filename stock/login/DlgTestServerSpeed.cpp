@@ -319,7 +319,9 @@ void CDlgTestServerSpeed::ApplyResults(int group, const std::vector<tagSpeedTest
         const UINT rating = RatingTextId(found->nLatency);
         int usable = rating != 0 ? 1 : 0;
         CString text = LoadLangText(rating != 0 ? rating : IDS_SPD_FAILED);
-        if (group == 0 && found->nStatus != 1) {
+        // A quote server that answers but whose data source is not connected
+        // says so; an unreachable one stays "failed".
+        if (group == 0 && usable && found->nStatus != 1) {
             text = LoadLangText(IDS_SPD_SOURCE_DOWN);
             usable = 0;
         }

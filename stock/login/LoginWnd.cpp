@@ -1029,34 +1029,7 @@ void CDlgLogin::_startlogin(BOOL real, const CString& account, const CString& pa
     OnTypeStates(0);
 }
 
-void CDlgLogin::executelogin(std::unique_ptr<tagPhoneLoginResult> record)
-{
-    if (!record) {
-        SetLinkingState(0);
-        return;
-    }
-    const tagPhoneLoginResult r = *record;
-    record.reset();
-    WriteLog(1, u"[realdemo] login::executelogin status=%d", r.nStatus);
-    CRealDemoLogic* logic = CRealDemoLogic::GetInstance();
-    if (r.nResult != 0) {
-        const CString text = CRealDemoLogic::GetRealDemoErrorText(r.strErrorCode, r.strErrorMessage);
-        SetLinkingState(0);
-        SetTipText(text.IsEmpty() ? LoadText(IDS_LOGIN_FAILED) : text, 1);
-        return;
-    }
-    if (r.nStatus == 2048 || r.nStatus == 4096 || r.nStatus == 512) {
-        SetLinkingState(0);
-        SetTipText(LoadText(IDS_LOGIN_FAILED), r.nStatus == 4096 ? 1 : 0);
-        return;
-    }
-    const CString account(r.strAccount), password(r.strPassword);
-    const int real = r.nEnv ? 1 : 0;
-    logic->SetLoginInfo(logic->GetPhoneNumber(), account, password, real, r.bByPhone);
-    logic->SetLoginMode(0, logic->GetPhoneNumber());
-    if (r.bByPhone && IsSafeUserName(account)) CClientStore::GetInstance()->OpenDb(account);
-    _startlogin(real, account, password);
-}
+// executelogin: LoginPhoneAnswer.cpp.
 
 LRESULT CDlgLogin::OnPhoneAnswer(WPARAM, LPARAM token)
 {
