@@ -1415,13 +1415,16 @@ void CDlgLogin::LoginDone()
     if (quote != 1 && quote != 3) return;
     KillTimer(TIMER_LOGIN_DICT);
     KillTimer(TIMER_LOGIN_QUOTE);
+    LoginDoneAccountKind(m_strAccount);
     if (st->m_nLoginFlowFlag.load() == 1 || quote == 3) {
         st->m_nLoginFlowFlag = 0;
         return;
     }
     if (!m_bLinking && !IsWindowVisible()) return; // no login is waiting for this dictionary
     CConfig* cfg = CConfig::GetInstance();
+    LoginDonePreferences();
     cfg->LoadUserConfig();
+    LoginDoneReloadPages();
     cfg->NotifyFormulasChanged();
     cfg->NotifyColumnsChanged();
     cfg->NotifyUserSettingsLoaded();
@@ -1440,6 +1443,7 @@ void CDlgLogin::LoginDone()
             return;
         }
     }
+    LoginDoneSyncTimeZone();
     // The last account of the environment just used.
     if (m_bDemo) {
         cfg->m_strLastDemoUser = m_bRemember ? m_strAccount : CString();

@@ -157,6 +157,13 @@ public:
     void executelogin(std::unique_ptr<tagPhoneLoginResult> record);
     void RetryAfterNetBreak();
     void LoginDone();
+    // Steps of LoginDone (LoginDoneSteps.cpp): the account kind from the
+    // account's activation, the user's preferences, the page list and the
+    // status bar's time zone.
+    void LoginDoneAccountKind(const CString& account);
+    void LoginDonePreferences();
+    void LoginDoneReloadPages();
+    void LoginDoneSyncTimeZone();
     void RestartDataSources(const CString& host, int port) override;
     void SetChosenTradeServer(const CString& host, uint16_t port) override;
     void FillFromCommandLine(const CString& language, const CString& accountType, const CString& account,

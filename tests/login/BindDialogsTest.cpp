@@ -7,6 +7,9 @@
 #include "core/LangPublic.h"
 #include "login/BindDialogs.h"
 #include "login/DlgConfirmPwd.h"
+#include "login/LoginWnd.h"
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -257,6 +260,28 @@ TEST(DemoBindDialog, HeightFollowsTheAccountsAndEveryRadioReacts)
     EXPECT_EQ(parent.got[0].record->strAccount, "D1");
     EXPECT_FALSE(dlg.IsWindowVisible());
     SetConfirmPwdRunner(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The login's completion asks the account centre whether the account is
+// activated; the guest account never is.
+TEST_F(AccountCentre, LoginCompletionSetsTheAccountKind)
+{
+    std::ofstream(m_app->file("config/zqclt.ini"), std::ios::app) << "\n[GUEST]\naccount=51000001\npassword=gst12345\n";
+    CConfig* cfg = CConfig::GetInstance();
+    cfg->m_nPrdTypeAct = 7;
+    cfg->m_nPrdTypeNonAct = 3;
+    CDlgLogin wnd;
+    logic->m_nPlatformCustomerId = 50001; // demo01, activated at the dealer
+    wnd.LoginDoneAccountKind(u"51000001");
+    EXPECT_EQ(cfg->m_nPrdType, 3);
+    EXPECT_EQ(logic->m_bActivated, 0);
+    wnd.LoginDoneAccountKind(u"demo01");
+    EXPECT_EQ(cfg->m_nPrdType, 7);
+    EXPECT_EQ(logic->m_bActivated, 1);
 }
 
 } // namespace
