@@ -272,6 +272,7 @@ BOOL CDlgLogin::OnInitDialog()
                m_bNewLook ? kLoginNewHeight : kLoginClassicHeight);
     LayoutClassic();
     m_cmbAccount.Create(CBS_DROPDOWN, m_rcItems[LOGIN_ITEM_ACCOUNT], this, IDC_LOGIN_ACCOUNT);
+    InstallInputRepaint();
     m_btnLogin.Create(LoadText(IDS_LOGIN_BTN), 0, m_rcItems[LOGIN_ITEM_BUTTON], this, IDC_LOGIN_BUTTON);
     if (m_bNewLook) LayoutNewLook();
     PlaceControls();

@@ -164,6 +164,13 @@ public:
     void LoginDonePreferences();
     void LoginDoneReloadPages();
     void LoginDoneSyncTimeZone();
+
+    // ---- input repaint (LoginInputRepaint.cpp) ----
+    // Keys typed anywhere in the window repaint the account and password
+    // boxes, so that the password box's hint shows or goes with its text.
+    void InstallInputRepaint();
+    void OnInputKey(UINT key);
+    int GetInputRepaintCount() const { return m_nInputRepaints; }
     void RestartDataSources(const CString& host, int port) override;
     void SetChosenTradeServer(const CString& host, uint16_t port) override;
     void FillFromCommandLine(const CString& language, const CString& accountType, const CString& account,
@@ -259,6 +266,7 @@ private:
     std::map<LPARAM, std::unique_ptr<CString>> m_reportTexts;
     std::map<LPARAM, std::unique_ptr<tagPhoneLoginResult>> m_phoneAnswers;
     LPARAM m_nNextReport = 1;
+    int m_nInputRepaints = 0;
 };
 
 // Hands a server-list answer (UTF-8 XML) to the login window with one of
