@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QWidget>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -223,6 +226,15 @@ TEST_F(ServerSpeedDialog, RatingsPercentagesAndOrderOfTheRows)
         EXPECT_EQ(Cell(0, i + 1, 4), rows[i].rating);
         EXPECT_EQ(Usable(0, i + 1), rows[i].usable);
     }
+    // The caption band: its fill left of the centred text, the background
+    // outside it, and the grids below it.
+    const QImage picture = dlg->GetWidget()->grab().toImage();
+    const CRect& band = dlg->GetLayoutRect(0);
+    EXPECT_EQ(picture.pixel(band.left + 4, band.top + 12) & 0xFFFFFF, 0xFFF5EDu);
+    EXPECT_NE(picture.pixel(band.left - 3, band.top + 12) & 0xFFFFFF, 0xFFF5EDu);
+    EXPECT_EQ(dlg->GetLayoutRect(1).top, band.bottom);
+    EXPECT_EQ(dlg->GetLayoutRect(5).right, dlg->GetLayoutRect(2).right - 4);
+
     // Header clicks sort by the name either way; the unmeasured server stays last.
     dlg->OnGridClick(0, 0, 1);
     EXPECT_EQ(Cell(0, 1, 1), prefix + u"1");
