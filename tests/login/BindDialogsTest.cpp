@@ -44,6 +44,8 @@ protected:
     void SetUp() override
     {
         AccountCentre::SetUp();
+        CLangPublic::GetInstance()->Init();
+        ASSERT_FALSE(LoadLangText(4156).IsEmpty());
         // The phone user with demo01 as a real candidate and demo02 as a demo
         // candidate (state 4103); the query opens the centre's session.
         Query(u"13800000004", u"Demo#2024", 3);

@@ -49,6 +49,8 @@ TEST(PhoneLoginAnswer, AccountStatesAndStatusesDecideTheLogin)
     testsupport::WriteFile(app.file("config/zqsvrDemo.ini"), "[ZQGAMESVR]\ncount=0\n");
     testsupport::WriteFile(app.file("config/zqsvrReal.ini"), "[ZQGAMESVR]\ncount=0\n");
     CState::GetInstance()->m_nLoginFlowFlag = 0;
+    CLangPublic::GetInstance()->Init();
+    ASSERT_FALSE(LoadLangText(64678).IsEmpty());
     SetMessageBoxAnswerHook(&PlaBox);
     SetConfirmPwdRunner(&PlaConfirm);
     CRealDemoLogic::DestroyInstance();

@@ -83,6 +83,8 @@ protected:
     {
         CConfig::DestroyInstance();
         CConfig::GetInstance()->m_bDemo = 0;
+        CLangPublic::GetInstance()->Init();
+        ASSERT_FALSE(LoadLangText(50327).IsEmpty());
         SetSpeedTestServerSource([](int kind, int, const CString& user) { return GetLoginSpeedTestTargets(kind, user); });
         SetMessageBoxAnswerHook(&SsdRecordBox);
         SsdBoxes().clear();
