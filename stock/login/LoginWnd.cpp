@@ -12,6 +12,7 @@
 #include "login/LoginAdCache.h"
 #include "login/LoginServers.h"
 #include "login/RealDemoLogic.h"
+#include "login/DlgTestServerSpeed.h"
 #include "login/LoginSpeedTest.h"
 #include "marketdata/Data.h"
 #include "marketdata/DataInterface.h"
@@ -153,6 +154,7 @@ void RegisterLoginWindow()
 {
     SetLoginWindowFactory(&CreateLoginWindow);
     InstallLoginSpeedTester();
+    SetServerSpeedDialogRunner([](CWnd* parent) { RunServerSpeedTest(parent); });
 }
 
 int IsLoginDoneOnce() { return g_nLoginDoneOnce; }

@@ -6,12 +6,21 @@
 namespace {
 LoginWindowFactory g_factory = nullptr;
 LoginDisclaimerFactory g_disclaimerFactory = nullptr;
+ServerSpeedDialogRunner g_speedDialogRunner = nullptr;
 CLoginDialogManager* g_pManager = nullptr;
 bool g_bDestroyed = false;
 } // namespace
 
 void SetLoginWindowFactory(LoginWindowFactory factory) { g_factory = factory; }
 void SetLoginDisclaimerFactory(LoginDisclaimerFactory factory) { g_disclaimerFactory = factory; }
+void SetServerSpeedDialogRunner(ServerSpeedDialogRunner runner) { g_speedDialogRunner = runner; }
+
+bool RunServerSpeedDialog(CWnd* parent)
+{
+    if (!g_speedDialogRunner) return false;
+    g_speedDialogRunner(parent);
+    return true;
+}
 
 CLoginDialogManager* CLoginDialogManager::GetInstance()
 {

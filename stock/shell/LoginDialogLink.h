@@ -39,6 +39,13 @@ void SetLoginWindowFactory(LoginWindowFactory factory);
 using LoginDisclaimerFactory = CWnd* (*)(CWnd* parent);
 void SetLoginDisclaimerFactory(LoginDisclaimerFactory factory);
 
+// The server speed test dialog (login layer), run modally by the main
+// frame's command 33738 and the status bar's connection picture.
+using ServerSpeedDialogRunner = void (*)(CWnd* parent);
+void SetServerSpeedDialogRunner(ServerSpeedDialogRunner runner);
+// Runs it; false while no runner is registered.
+bool RunServerSpeedDialog(CWnd* parent);
+
 class CDlgNetTip;
 
 class CLoginDialogManager
