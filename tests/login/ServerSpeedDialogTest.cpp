@@ -164,6 +164,17 @@ TEST_F(ServerSpeedDialog, RatesTheDealersServersAndMarksAClosedPortFailed)
         EXPECT_EQ(Usable(g, 2), 0);
     }
 
+    // A new test: the button waits, the rows wait, then both come back.
+    dlg->SendMessage(WM_SPEED_START, 0, 0);
+    EXPECT_FALSE(dlg->GetStartButton().IsWindowEnabled());
+    EXPECT_EQ(dlg->GetStartButton().GetWindowTextString(), LoadLangText(50323));
+    EXPECT_EQ(Cell(0, 1, 2), CString(u"---"));
+    EXPECT_EQ(Usable(0, 1), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !dlg->GetGroup(0).bTesting && !dlg->GetGroup(1).bTesting; }, 20000));
+    EXPECT_TRUE(dlg->GetStartButton().IsWindowEnabled());
+    EXPECT_EQ(dlg->GetStartButton().GetWindowTextString(), LoadLangText(50324));
+    EXPECT_EQ(Usable(0, 1), 1);
+
     // A reconnect wants a usable choice; the trade choice goes to the login.
     dlg->OnReconnectChosen();
     ASSERT_EQ(SsdBoxes().size(), 1u);
