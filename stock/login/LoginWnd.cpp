@@ -16,7 +16,8 @@
 #include "login/StartLog.h"
 #include "login/VersionCheck.h"
 #include "login/RealDemoLogic.h"
-#include "login/ServerSpeedTester.h"
+#include "login/DlgTestServerSpeed.h"
+#include "login/LoginSpeedTest.h"
 #include "marketdata/Data.h"
 #include "marketdata/DataInterface.h"
 #include "marketdata/DataSourceStart.h"
@@ -156,7 +157,8 @@ void LgnResetFrame()
 void RegisterLoginWindow()
 {
     SetLoginWindowFactory(&CreateLoginWindow);
-    SetSpeedTester(GetLoginSpeedTester());
+    InstallLoginSpeedTester();
+    SetServerSpeedDialogRunner([](CWnd* parent) { RunServerSpeedTest(parent); });
 }
 
 int IsLoginDoneOnce() { return g_nLoginDoneOnce; }
@@ -278,6 +280,7 @@ BOOL CDlgLogin::OnInitDialog()
                m_bNewLook ? kLoginNewHeight : kLoginClassicHeight);
     LayoutClassic();
     m_cmbAccount.Create(CBS_DROPDOWN, m_rcItems[LOGIN_ITEM_ACCOUNT], this, IDC_LOGIN_ACCOUNT);
+    InstallInputRepaint();
     m_btnLogin.Create(LoadText(IDS_LOGIN_BTN), 0, m_rcItems[LOGIN_ITEM_BUTTON], this, IDC_LOGIN_BUTTON);
     if (m_bNewLook) LayoutNewLook();
     PlaceControls();
@@ -1039,34 +1042,7 @@ void CDlgLogin::_startlogin(BOOL real, const CString& account, const CString& pa
     OnTypeStates(0);
 }
 
-void CDlgLogin::executelogin(std::unique_ptr<tagPhoneLoginResult> record)
-{
-    if (!record) {
-        SetLinkingState(0);
-        return;
-    }
-    const tagPhoneLoginResult r = *record;
-    record.reset();
-    WriteLog(1, u"[realdemo] login::executelogin status=%d", r.nStatus);
-    CRealDemoLogic* logic = CRealDemoLogic::GetInstance();
-    if (r.nResult != 0) {
-        const CString text = CRealDemoLogic::GetRealDemoErrorText(r.strErrorCode, r.strErrorMessage);
-        SetLinkingState(0);
-        SetTipText(text.IsEmpty() ? LoadText(IDS_LOGIN_FAILED) : text, 1);
-        return;
-    }
-    if (r.nStatus == 2048 || r.nStatus == 4096 || r.nStatus == 512) {
-        SetLinkingState(0);
-        SetTipText(LoadText(IDS_LOGIN_FAILED), r.nStatus == 4096 ? 1 : 0);
-        return;
-    }
-    const CString account(r.strAccount), password(r.strPassword);
-    const int real = r.nEnv ? 1 : 0;
-    logic->SetLoginInfo(logic->GetPhoneNumber(), account, password, real, r.bByPhone);
-    logic->SetLoginMode(0, logic->GetPhoneNumber());
-    if (r.bByPhone && IsSafeUserName(account)) CClientStore::GetInstance()->OpenDb(account);
-    _startlogin(real, account, password);
-}
+// executelogin: LoginPhoneAnswer.cpp.
 
 LRESULT CDlgLogin::OnPhoneAnswer(WPARAM, LPARAM token)
 {
@@ -1385,6 +1361,20 @@ void CDlgLogin::RestartDataSources(const CString& host, int port)
         BuildServerRecord(PutServerFirst(servers, host, port), CConfig::GetInstance()->IsDemo() ? 1 : 0));
 }
 
+void CDlgLogin::SetChosenTradeServer(const CString& host, uint16_t port)
+{
+    CConfig* cfg = CConfig::GetInstance();
+    cfg->m_nServerChosen = 1;
+    cfg->m_strServerHost = host;
+    cfg->m_nTradePort = port;
+    // The session's next connect starts at the chosen host; an idle session
+    // connects now.
+    CGoldTraderDlg* c = GetGoldTraderDlg();
+    if (!c || !c->GetSafeHwnd()) return;
+    c->GetHostRotation().SetHostIndex(0, c->FindConfiguredTradeServer());
+    c->PostMessage(WM_TRADE_RECONNECT_NOW, 0, 0);
+}
+
 // ---- server lists -----------------------------------------------------------------------------
 
 LRESULT CDlgLogin::OnTradeServerList(WPARAM length, LPARAM token)
@@ -1442,13 +1432,16 @@ void CDlgLogin::LoginDone()
     if (quote != 1 && quote != 3) return;
     KillTimer(TIMER_LOGIN_DICT);
     KillTimer(TIMER_LOGIN_QUOTE);
+    LoginDoneAccountKind(m_strAccount);
     if (st->m_nLoginFlowFlag.load() == 1 || quote == 3) {
         st->m_nLoginFlowFlag = 0;
         return;
     }
     if (!m_bLinking && !IsWindowVisible()) return; // no login is waiting for this dictionary
     CConfig* cfg = CConfig::GetInstance();
+    LoginDonePreferences();
     cfg->LoadUserConfig();
+    LoginDoneReloadPages();
     cfg->NotifyFormulasChanged();
     cfg->NotifyColumnsChanged();
     cfg->NotifyUserSettingsLoaded();
@@ -1474,6 +1467,7 @@ void CDlgLogin::LoginDone()
             }
         }
     }
+    LoginDoneSyncTimeZone();
     // The last account of the environment just used.
     if (m_bDemo) {
         cfg->m_strLastDemoUser = m_bRemember ? m_strAccount : CString();

@@ -162,7 +162,22 @@ public:
     void executelogin(std::unique_ptr<tagPhoneLoginResult> record);
     void RetryAfterNetBreak();
     void LoginDone();
-    void RestartDataSources(const CString& host, int port);
+    // Steps of LoginDone (LoginDoneSteps.cpp): the account kind from the
+    // account's activation, the user's preferences, the page list and the
+    // status bar's time zone.
+    void LoginDoneAccountKind(const CString& account);
+    void LoginDonePreferences();
+    void LoginDoneReloadPages();
+    void LoginDoneSyncTimeZone();
+
+    // ---- input repaint (LoginInputRepaint.cpp) ----
+    // Keys typed anywhere in the window repaint the account and password
+    // boxes, so that the password box's hint shows or goes with its text.
+    void InstallInputRepaint();
+    void OnInputKey(UINT key);
+    int GetInputRepaintCount() const { return m_nInputRepaints; }
+    void RestartDataSources(const CString& host, int port) override;
+    void SetChosenTradeServer(const CString& host, uint16_t port) override;
     void FillFromCommandLine(const CString& language, const CString& accountType, const CString& account,
                              const CString& password);
     // A switch of the trade login: the account and password boxes and
@@ -259,6 +274,7 @@ private:
     std::map<LPARAM, std::unique_ptr<CString>> m_reportTexts;
     std::map<LPARAM, std::unique_ptr<tagPhoneLoginResult>> m_phoneAnswers;
     LPARAM m_nNextReport = 1;
+    int m_nInputRepaints = 0;
 };
 
 // Hands a server-list answer (UTF-8 XML) to the login window with one of

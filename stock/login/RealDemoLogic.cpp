@@ -302,6 +302,15 @@ void CRealDemoLogic::OnBindReply(const tagBindResult& answer, int r)
                new tagBindResult(answer));
 }
 
+void CRealDemoLogic::PostBindRecord(HWND hWnd, UINT message, WPARAM result, std::unique_ptr<tagBindResult> record)
+{
+    if (!record) {
+        ::PostMessage(hWnd, message, result, 0);
+        return;
+    }
+    PostRecord(hWnd, message, result, record.release());
+}
+
 void CRealDemoLogic::RegisterPostedRecord(LPARAM token) { RdlPostedRecords().insert(token); }
 bool CRealDemoLogic::ForgetPostedRecord(LPARAM token) { return RdlPostedRecords().erase(token) != 0; }
 

@@ -150,6 +150,9 @@ public:
     static void RegisterPostedRecord(LPARAM token);
     // True when the token was registered (and now is not).
     static bool ForgetPostedRecord(LPARAM token);
+    // Posts a binding answer the way the logic does, so that its receiver
+    // takes it with TakeBindRecord (the binding dialogs forward answers so).
+    static void PostBindRecord(HWND hWnd, UINT message, WPARAM result, std::unique_ptr<tagBindResult> record);
 
 private:
     friend class CRealDemoLogicWnd;

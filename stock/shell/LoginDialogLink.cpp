@@ -1,12 +1,26 @@
 #include "shell/LoginDialogLink.h"
 
+#include "shell/MainFrm.h"
+#include "shell/NetTip.h"
+
 namespace {
 LoginWindowFactory g_factory = nullptr;
+LoginDisclaimerFactory g_disclaimerFactory = nullptr;
+ServerSpeedDialogRunner g_speedDialogRunner = nullptr;
 CLoginDialogManager* g_pManager = nullptr;
 bool g_bDestroyed = false;
 } // namespace
 
 void SetLoginWindowFactory(LoginWindowFactory factory) { g_factory = factory; }
+void SetLoginDisclaimerFactory(LoginDisclaimerFactory factory) { g_disclaimerFactory = factory; }
+void SetServerSpeedDialogRunner(ServerSpeedDialogRunner runner) { g_speedDialogRunner = runner; }
+
+bool RunServerSpeedDialog(CWnd* parent)
+{
+    if (!g_speedDialogRunner) return false;
+    g_speedDialogRunner(parent);
+    return true;
+}
 
 CLoginDialogManager* CLoginDialogManager::GetInstance()
 {
@@ -23,10 +37,27 @@ ILoginWindow* CLoginDialogManager::GetLoginDlg()
     return m_pLogin;
 }
 
+CWnd* CLoginDialogManager::GetLoginSMDlg()
+{
+    if (!m_pLoginSM && g_disclaimerFactory) m_pLoginSM = g_disclaimerFactory(CMainFrame::GetMainFrame());
+    return m_pLoginSM;
+}
+
+CDlgNetTip* CLoginDialogManager::GetNetTipDlg()
+{
+    // Made only once the main window exists (CDlgNetTip::GetInstance).
+    return CDlgNetTip::GetInstance();
+}
+
 void CLoginDialogManager::DestroyAll()
 {
     if (!g_pManager) return;
+    if (CWnd* sm = g_pManager->m_pLoginSM) {
+        sm->DestroyWindow();
+        delete sm;
+    }
     delete g_pManager->m_pLogin;
+    CDlgNetTip::Destroy();
     delete g_pManager;
     g_pManager = nullptr;
     g_bDestroyed = true;

@@ -27,10 +27,26 @@ public:
     virtual void RefreshFromConfig() = 0;
     virtual void FocusPassword() = 0;
     virtual void OnTypeStates(int state) = 0;
+    // The server speed test's choices: restart the data sources with a quote
+    // server first; keep a trade server and reconnect the session to it.
+    virtual void RestartDataSources(const CString&, int) {}
+    virtual void SetChosenTradeServer(const CString&, uint16_t) {}
 };
 
 using LoginWindowFactory = ILoginWindow* (*)();
 void SetLoginWindowFactory(LoginWindowFactory factory);
+// The login disclaimer, made by the login layer (modeless, template 232).
+using LoginDisclaimerFactory = CWnd* (*)(CWnd* parent);
+void SetLoginDisclaimerFactory(LoginDisclaimerFactory factory);
+
+// The server speed test dialog (login layer), run modally by the main
+// frame's command 33738 and the status bar's connection picture.
+using ServerSpeedDialogRunner = void (*)(CWnd* parent);
+void SetServerSpeedDialogRunner(ServerSpeedDialogRunner runner);
+// Runs it; false while no runner is registered.
+bool RunServerSpeedDialog(CWnd* parent);
+
+class CDlgNetTip;
 
 class CLoginDialogManager
 {
@@ -40,11 +56,19 @@ public:
     static bool IsDestroyed();
     // The login window, created on first use; null when it cannot be made.
     ILoginWindow* GetLoginDlg();
-    // Destroys the held windows and the holder.
+    // The login disclaimer, created on first use with the main window as its
+    // parent; null while no factory is registered.
+    CWnd* GetLoginSMDlg();
+    // The network tip; null (and nothing made) while there is no main
+    // window, tried again on the next call.
+    CDlgNetTip* GetNetTipDlg();
+    // Destroys the held windows (disclaimer, login window, network tip) and
+    // the holder; GetInstance answers null from then on.
     static void DestroyAll();
     // Tests: the holder may be made again after DestroyAll.
     static void ResetForTest();
 
 private:
+    CWnd* m_pLoginSM = nullptr;
     ILoginWindow* m_pLogin = nullptr;
 };

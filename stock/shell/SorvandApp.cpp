@@ -24,15 +24,20 @@
 #include "shell/LoginDialogLink.h"
 #include "shell/MainFrm.h"
 #include "shell/MainView.h"
+#include "shell/MessageBoxes.h"
 #include "shell/SingleInstance.h"
 #include "tls/TlsChannel.h"
 #include "tradesession/ControlCommands.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeLinks.h"
+#include "widgets/DlgMessage.h"
 #include "widgets/Screenshot.h"
 #include "win/AppFolder.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 
 #include <cstdio>
 #include <ctime>
@@ -161,6 +166,8 @@ BOOL CSorvandApp::InitInstance()
     g_lstIndicatorMenu1.assign(std::begin(kIndicators), std::end(kIndicators));
     g_lstIndicatorMenu2.assign(std::begin(kIndicators), std::end(kIndicators));
     WriteLog(1, u"7.5...");
+    CreateEarlyWindows();
+    PumpEarlyMessages();
     WriteLog(1, u"after delay load library...");
 
     ParseCommandLine(m_cmdInfo, m_args);
@@ -198,6 +205,7 @@ BOOL CSorvandApp::InitInstance()
     login->HideLogin();
     login->ShowLogin();
     WriteLog(1, u"initinstance 11...");
+    DestroyEarlyWindows();
     if (m_cmdInfo.m_bRgsLogin)
         login->SetLoginParams(m_cmdInfo.m_strLang, m_cmdInfo.m_strAccountType, m_cmdInfo.m_strLoginName,
                               m_cmdInfo.m_strPwd);
@@ -238,15 +246,55 @@ BOOL CSorvandApp::OnLoginSucceeded()
     return TRUE;
 }
 
+void CSorvandApp::CreateEarlyWindows()
+{
+    m_pEarlyBox = std::make_unique<CDlgMessage>(nullptr);
+    m_pEarlyEdit = std::make_unique<CEdit>();
+    m_pEarlyAbout = std::make_unique<CAboutDlg>();
+    if (!m_pEarlyBox->Create(IDD_DLG_MESSAGE, nullptr)) return;
+    // Never seen: they only ready the dialog machinery.
+    m_pEarlyBox->ShowWindow(SW_HIDE);
+    m_pEarlyEdit->Create(ES_AUTOHSCROLL, CRect(0, 0, 10, 10), m_pEarlyBox.get(), 1000);
+    m_pEarlyEdit->SetFocus();
+    if (m_pEarlyAbout->Create(IDD_ABOUTBOX, nullptr)) m_pEarlyAbout->ShowWindow(SW_HIDE);
+}
+
+void CSorvandApp::PumpEarlyMessages()
+{
+    // At most five queued events within 500 ms.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) return;
+    QElapsedTimer clock;
+    clock.start();
+    int dispatched = 0;
+    while (clock.elapsed() < 500) {
+        if (!dispatcher->processEvents(QEventLoop::AllEvents)) break;
+        if (++dispatched == 5) {
+            WriteLog(1, u"initinstance 9 i=%d...", dispatched);
+            break;
+        }
+    }
+}
+
+void CSorvandApp::DestroyEarlyWindows()
+{
+    m_pEarlyEdit.reset();
+    m_pEarlyBox.reset();
+    m_pEarlyAbout.reset();
+}
+
 int CSorvandApp::ExitInstance()
 {
     if (m_bExited) return 0;
     m_bExited = true;
+    DestroyEarlyWindows();
     if (m_bInitDone) ReportBehaviorEvent("Main", "Quit", "", "");
     SetInstanceActivationTarget(nullptr);
     StopInstanceServer();
     ShutdownTradeModule();
     if (IMiniModeHost* host = GetMiniModeHost()) host->DestroyMiniWindow();
+    // No speed test may still post to the windows that go now.
+    if (ISpeedTester* tester = GetSpeedTester()) tester->Uninitialise();
     CLoginDialogManager::DestroyAll();
     m_pMainFrame.reset();
     // The libraries stop before the stores and the adapter they report to go.

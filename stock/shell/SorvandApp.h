@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+class CAboutDlg;
+class CDlgMessage;
+class CEdit;
 class CMainFrame;
 
 extern CString g_strWndClassName;
@@ -41,13 +44,26 @@ public:
     int32_t m_bMiniMode = 0;
     CString m_strAppDir;
     int32_t m_bInitDone = 0;
+    // The early windows exist (between their creation and the login window).
+    bool HasEarlyWindows() const { return m_pEarlyBox != nullptr; }
 
 private:
+    // A message box with a multi-line edit and the about box, made before
+    // the main frame so that the dialog machinery and its fonts are ready
+    // when the first box is needed, and let a few queued messages through;
+    // destroyed once the login window is shown.
+    void CreateEarlyWindows();
+    void PumpEarlyMessages();
+    void DestroyEarlyWindows();
+
     std::vector<std::string> m_args;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     CWebProtocolCommandLineInfo m_cmdInfo;
     int m_nExitCode = 0;
     bool m_bExited = false;
+    std::unique_ptr<CDlgMessage> m_pEarlyBox;
+    std::unique_ptr<CEdit> m_pEarlyEdit;
+    std::unique_ptr<CAboutDlg> m_pEarlyAbout;
 };
 
 // Frees the session flag and shows the re-login prompt with the text.

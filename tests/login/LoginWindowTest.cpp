@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <fstream>
@@ -448,4 +450,20 @@ TEST_F(LoginWindowFixture, NewLookLaysOutAndDrawsItsOwnWay)
     EXPECT_GT(white(Picture()), 20);
     wnd.reset();
     ResetLoginLookForTest();
+}
+
+TEST_F(LoginWindowFixture, KeysButEnterRepaintTheInputs)
+{
+    QWidget* password = wnd->GetDlgItem(IDC_LOGIN_PASSWORD)->GetWidget();
+    ASSERT_TRUE(password);
+    const int before = wnd->GetInputRepaintCount();
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(password, &letter);
+    EXPECT_EQ(wnd->GetInputRepaintCount(), before + 1);
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QCoreApplication::sendEvent(wnd->GetAccountBox()->GetWidget(), &back);
+    EXPECT_EQ(wnd->GetInputRepaintCount(), before + 2);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(password, &enter);
+    EXPECT_EQ(wnd->GetInputRepaintCount(), before + 2);
 }

@@ -1,0 +1,84 @@
+#include "login/DlgConfirmPwd.h"
+
+#include "core/LangPublic.h"
+#include "core/StringConv.h"
+#include "login/RealDemoLogic.h"
+#include "platform/TextRes.h"
+
+namespace {
+
+constexpr UINT IDS_CONFIRM_NO_PASSWORD = 4156, IDS_CONFIRM_FAILED = 64657;
+ConfirmPwdRunner g_confirmRunner = nullptr;
+
+bool CpwRealFirstState(int state) { return state == 4102 || state == 4103 || state == 4110; }
+
+} // namespace
+
+void SetConfirmPwdRunner(ConfirmPwdRunner runner) { g_confirmRunner = runner; }
+
+INT_PTR RunConfirmPwd(CDlgConfirmPwd& dlg) { return g_confirmRunner ? g_confirmRunner(dlg) : dlg.DoModal(); }
+
+CDlgConfirmPwd::CDlgConfirmPwd(CWnd* pParent) : CBindDialogBase(IDD_CONFIRM_PWD, pParent) {}
+
+BOOL CDlgConfirmPwd::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    InitLook(true, 320, 240);
+    return TRUE;
+}
+
+void CDlgConfirmPwd::SetPromptMode(int mode)
+{
+    switch (mode) {
+    case 0: m_strPrompt = FormatAccountText(64642, m_strLoginAccount, m_strBindAccount); break;
+    case 1: m_strPrompt = FormatAccountText(64696, m_strLoginAccount); break;
+    case 2: m_strPrompt = FormatAccountText(64693, m_strBindAccount); break;
+    default: break;
+    }
+}
+
+void CDlgConfirmPwd::ForgetPassword()
+{
+    m_strPassword.Empty();
+    CBindDialogBase::ForgetPassword();
+}
+
+void CDlgConfirmPwd::OnBindOk()
+{
+    m_strPassword = ReadPassword();
+    if (m_strPassword.IsEmpty()) {
+        ShowError(LoadLangText(IDS_CONFIRM_NO_PASSWORD));
+        return;
+    }
+    ShowError(CString());
+    CRealDemoLogic* logic = CRealDemoLogic::GetInstance();
+    // After the real step of a two-step binding succeeded, a retry binds
+    // only the demo account.
+    if ((m_bBindRealFirst == 0 && !CpwRealFirstState(m_nState)) || m_bRealBound)
+        logic->StartBindCustomer(0, m_strBindAccount, m_strPassword, GetSafeHwnd());
+    else
+        logic->StartBindCustomer(1, m_strLoginAccount, m_strPassword, GetSafeHwnd());
+}
+
+bool CDlgConfirmPwd::OnBindAnswer(UINT message, WPARAM result, std::unique_ptr<tagBindResult> record)
+{
+    if (result != 0) {
+        ShowError(record ? CRealDemoLogic::GetRealDemoErrorText(record->strErrorCode, record->strErrorMessage)
+                         : CTextRes::GetInstance()->LoadStringW(IDS_CONFIRM_FAILED, 1));
+        SelectPasswordForRetry();
+        return true;
+    }
+    const bool twoStep = m_bRealMode == 1 ? (m_nState == 4103 || m_nState == 4110) : CpwRealFirstState(m_nState);
+    if (message == WM_BIND_REAL_RESULT && twoStep) {
+        m_bRealBound = true;
+        CRealDemoLogic::GetInstance()->StartBindCustomer(0, m_strBindAccount, m_strPassword, GetSafeHwnd());
+        return true;
+    }
+    if (record) {
+        record->strAccount = CStringToAnsi(m_bRealMode == 1 ? m_strLoginAccount : m_strBindAccount);
+        record->bReal = m_bRealMode == 1 ? 1 : 0;
+        ForwardToParent(message, *record);
+    }
+    OnOK();
+    return true;
+}
