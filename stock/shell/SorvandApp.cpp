@@ -8,6 +8,7 @@
 #include "core/GridPublic.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
+#include "core/ServerLists.h"
 #include "core/StockPublic.h"
 #include "marketdata/Data.h"
 #include "marketdata/DataInterface.h"
@@ -19,6 +20,8 @@
 #include "marketdata/WidgetServices.h"
 #include "platform/ClientStore.h"
 #include "platform/KDataInterface.h"
+#include "shell/AppHotKeys.h"
+#include "shell/AutoRun.h"
 #include "shell/CrashHandler.h"
 #include "shell/LoginDialogLink.h"
 #include "shell/MainFrm.h"
@@ -126,6 +129,7 @@ BOOL CSorvandApp::InitInstance()
 
     CConfig* cfg = CConfig::GetInstance();
     cfg->Init();
+    if (GetAutoRun()) ApplyAutoRun(true, GetAutoRunName());
     cfg->LoadTradeServers();
     cfg->LoadLastLoginInfo();
     cfg->LoadMarketTimeZones();
@@ -180,6 +184,7 @@ BOOL CSorvandApp::InitInstance()
         return FALSE;
     }
     SetInstanceActivationTarget(m_pMainFrame->GetSafeHwnd());
+    InstallAppPreTranslate(m_pMainFrame.get());
     m_pMainFrame->ShowWindow(SW_HIDE);
     WriteLog(1, u"8...");
 
@@ -237,6 +242,7 @@ int CSorvandApp::ExitInstance()
     m_bExited = true;
     if (m_bInitDone) ReportBehaviorEvent("Main", "Quit", "", "");
     SetInstanceActivationTarget(nullptr);
+    InstallAppPreTranslate(nullptr);
     StopInstanceServer();
     ShutdownTradeModule();
     CLoginDialogManager::DestroyAll();
