@@ -10,6 +10,7 @@
 #include "core/UserUsageHabit.h"
 #include "marketdata/State.h"
 #include "shell/BusinessViews.h"
+#include "shell/LogUpload.h"
 #include "shell/MainView.h"
 #include "shell/SorvandApp.h"
 #include "toolkit/MenuItems.h"
@@ -173,7 +174,7 @@ bool CMainFrame::OnFrameCommand(UINT nId)
     case 33775:
         if (view) view->OnScreenshot();
         return true;
-    case ID_LOG_UPLOAD: WriteLog(3, u"log upload asked"); return true;
+    case ID_LOG_UPLOAD: RunLogUpload(); return true;
     case 51052:
     case 33690:
     case 32968:
