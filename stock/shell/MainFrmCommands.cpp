@@ -12,6 +12,7 @@
 #include "shell/BusinessViews.h"
 #include "shell/LogUpload.h"
 #include "shell/MainView.h"
+#include "shell/RegionScreenshot.h"
 #include "shell/SorvandApp.h"
 #include "toolkit/MenuItems.h"
 #include "tradesession/GoldTraderDlg.h"
@@ -175,6 +176,7 @@ bool CMainFrame::OnFrameCommand(UINT nId)
         if (view) view->OnScreenshot();
         return true;
     case ID_LOG_UPLOAD: RunLogUpload(); return true;
+    case ID_REGION_SCREENSHOT: StartRegionScreenshot(); return true;
     case 51052:
     case 33690:
     case 32968:

@@ -26,6 +26,7 @@
 #include "shell/LoginDialogLink.h"
 #include "shell/MainFrm.h"
 #include "shell/MainView.h"
+#include "shell/RegionScreenshot.h"
 #include "shell/SingleInstance.h"
 #include "tls/TlsChannel.h"
 #include "tradesession/ControlCommands.h"
@@ -243,6 +244,7 @@ int CSorvandApp::ExitInstance()
     if (m_bInitDone) ReportBehaviorEvent("Main", "Quit", "", "");
     SetInstanceActivationTarget(nullptr);
     InstallAppPreTranslate(nullptr);
+    EndRegionScreenshot();
     StopInstanceServer();
     ShutdownTradeModule();
     CLoginDialogManager::DestroyAll();
