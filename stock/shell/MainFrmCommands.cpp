@@ -10,6 +10,7 @@
 #include "core/UserUsageHabit.h"
 #include "marketdata/State.h"
 #include "shell/BusinessViews.h"
+#include "shell/FullScreen.h"
 #include "shell/LogUpload.h"
 #include "shell/MainView.h"
 #include "shell/RegionScreenshot.h"
@@ -177,6 +178,7 @@ bool CMainFrame::OnFrameCommand(UINT nId)
         return true;
     case ID_LOG_UPLOAD: RunLogUpload(); return true;
     case ID_REGION_SCREENSHOT: StartRegionScreenshot(); return true;
+    case ID_VIEW_FULLSCREEN: SwitchFullScreen(*this); return true;
     case 51052:
     case 33690:
     case 32968:
