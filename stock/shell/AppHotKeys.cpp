@@ -6,7 +6,11 @@
 #include "shell/SorvandApp.h"
 #include "win/AppMessageFilter.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace {
@@ -66,7 +70,7 @@ CString HotKeyName(UINT vk)
     return CString();
 }
 
-bool KeyDown(int vk) { return GetKeyState(vk) < 0; }
+bool HotKeyIsDown(int vk) { return GetKeyState(vk) < 0; }
 
 // The main window or the floating toolbar is in front.
 bool MainWindowInFront(CWnd* mainWnd)
@@ -78,6 +82,15 @@ bool MainWindowInFront(CWnd* mainWnd)
     if (g_hotKeyFloating && g_hotKeyFloating->GetWidget() && active == g_hotKeyFloating->GetWidget()->window())
         return true;
     return false;
+}
+
+// The keyboard focus is in a line or box the user types into (an edit of
+// the trade pane, a cell editor): its characters are its own.
+bool FocusIsTextInput()
+{
+    QWidget* f = QApplication::focusWidget();
+    return f && (qobject_cast<QLineEdit*>(f) || qobject_cast<QTextEdit*>(f) || qobject_cast<QPlainTextEdit*>(f) ||
+                 qobject_cast<QAbstractSpinBox*>(f));
 }
 
 BOOL FrameworkPreTranslate(MSG* pMsg) { return g_framePreTranslate ? g_framePreTranslate(pMsg) : FALSE; }
@@ -97,9 +110,9 @@ CString BuildHotKeyText(UINT vk, LPARAM lParam)
         if (!mods.IsEmpty()) mods += u"+";
         mods += m;
     };
-    if (KeyDown(VK_CONTROL)) add(u"CTRL");
-    if (KeyDown(VK_SHIFT)) add(u"SHIFT");
-    if (KeyDown(VK_MENU)) add(u"ALT");
+    if (HotKeyIsDown(VK_CONTROL)) add(u"CTRL");
+    if (HotKeyIsDown(VK_SHIFT)) add(u"SHIFT");
+    if (HotKeyIsDown(VK_MENU)) add(u"ALT");
     const CString name = HotKeyName(vk);
     CString text = mods;
     if (!mods.IsEmpty() && !name.IsEmpty()) text += u"+";
@@ -160,7 +173,7 @@ BOOL PreTranslateAppMessage(MSG* pMsg)
     const bool keyMsg = pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN;
     // Alt+R is kept from the framework; other messages that happen to carry
     // 82 in wParam are not keys and go on.
-    if (keyMsg && pMsg->wParam == kKeyR && KeyDown(VK_MENU)) return TRUE;
+    if (keyMsg && pMsg->wParam == kKeyR && HotKeyIsDown(VK_MENU)) return TRUE;
     if (!keyMsg) return FrameworkPreTranslate(pMsg);
     IBusinessWnd* active = IBusinessWnd::GetActive();
     if (!active || !active->GetSafeHwnd()) return FrameworkPreTranslate(pMsg);
@@ -184,7 +197,7 @@ BOOL PreTranslateAppMessage(MSG* pMsg)
             forward = false;
         } else if (g_hotKeyTargets && g_hotKeyTargets->IsGridWindow(pMsg->hwnd) && (vk == VK_UP || vk == VK_DOWN)) {
             forward = false;
-        } else if (g_hotKeyTargets && g_hotKeyTargets->IsGridCellEdit(pMsg->hwnd)) {
+        } else if ((g_hotKeyTargets && g_hotKeyTargets->IsGridCellEdit(pMsg->hwnd)) || FocusIsTextInput()) {
             gridEditing = true;
             forward = false;
         }
@@ -196,9 +209,9 @@ BOOL PreTranslateAppMessage(MSG* pMsg)
     // The keyboard wizard takes a typed letter or digit.
     if (number == 0 && g_hotKeyTargets && g_hotKeyTargets->HasKeyWizard() && !gridEditing) {
         char16_t ch = 0;
-        const bool plain = !KeyDown(VK_CONTROL) && !KeyDown(VK_MENU);
+        const bool plain = !HotKeyIsDown(VK_CONTROL) && !HotKeyIsDown(VK_MENU);
         if (vk >= 48 && vk <= 57) {
-            if (plain && !KeyDown(VK_SHIFT)) ch = static_cast<char16_t>(vk);
+            if (plain && !HotKeyIsDown(VK_SHIFT)) ch = static_cast<char16_t>(vk);
         } else if (vk >= 65 && vk <= 90) {
             if (plain) ch = static_cast<char16_t>(vk);
         } else if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) {

@@ -92,7 +92,7 @@ std::string AutoRunEntryProgram(const std::string& file)
     return {};
 }
 
-bool SameProgram(const std::string& a, const CString& program)
+bool AutoRunSameProgram(const std::string& a, const CString& program)
 {
     return !a.empty() && CString(a).CompareNoCase(program) == 0;
 }
@@ -118,7 +118,7 @@ bool WriteAutoRunEntry(const std::string& file, const CString& name)
     return out.commit();
 }
 
-bool FileReadable(const std::string& file)
+bool AutoRunFileReadable(const std::string& file)
 {
     std::ifstream in(file);
     return in.good();
@@ -146,7 +146,7 @@ bool SetAutoRunValue(const CString& name)
 {
     const std::string file = AutoRunEntryPath(name);
     if (file.empty()) return false;
-    if (SameProgram(AutoRunEntryProgram(file), GetAutoRunProgramPath())) return true;
+    if (AutoRunSameProgram(AutoRunEntryProgram(file), GetAutoRunProgramPath())) return true;
     return WriteAutoRunEntry(file, name);
 }
 
@@ -155,7 +155,7 @@ bool CreateStartupShortcut(const CString& name)
     const std::string file = AutoRunEntryPath(name);
     if (file.empty()) return false;
     WriteAutoRunEntry(file, name);
-    return SameProgram(AutoRunEntryProgram(file), GetAutoRunProgramPath());
+    return AutoRunSameProgram(AutoRunEntryProgram(file), GetAutoRunProgramPath());
 }
 
 void RemoveStartupShortcuts(const CString& name)
@@ -177,7 +177,7 @@ bool RemoveAutoRunValue(const CString& name)
 bool HasAutoRunValue(const CString& name)
 {
     const std::string file = AutoRunEntryPath(name);
-    return !file.empty() && FileReadable(file);
+    return !file.empty() && AutoRunFileReadable(file);
 }
 
 bool HasStartupShortcut()
@@ -188,7 +188,7 @@ bool HasStartupShortcut()
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
         if (!e.is_regular_file(ec) || e.path().extension() != ".desktop") continue;
-        if (SameProgram(AutoRunEntryProgram(e.path().string()), program)) return true;
+        if (AutoRunSameProgram(AutoRunEntryProgram(e.path().string()), program)) return true;
     }
     return false;
 }

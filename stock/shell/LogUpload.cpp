@@ -28,13 +28,13 @@ constexpr const char* kSecretKeys[] = {"password", "passwd", "pwd", "token", "ph
 // A log file is read up to this size; the rest of a bigger one is left out.
 constexpr size_t kMaxLogBytes = 32u << 20;
 
-bool LogFileExists(const std::string& rel)
+bool LogUploadFileExists(const std::string& rel)
 {
     std::error_code ec;
     return std::filesystem::is_regular_file(GetAppFolderUtf8() + rel, ec);
 }
 
-bool IsValueEnd(char c) { return c == '&' || c == ',' || c == ';' || c == '"' || c == '\'' || c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '}' || c == ')'; }
+bool LogUploadValueEnd(char c) { return c == '&' || c == ',' || c == ';' || c == '"' || c == '\'' || c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '}' || c == ')'; }
 
 // Blanks the value after every "key=", "key:" or "key": of the secret keys.
 void RedactKeyedValues(std::string& s)
@@ -72,7 +72,7 @@ void RedactKeyedValues(std::string& s)
         while (k < s.size() && s[k] == ' ') ++k;
         if (k < s.size() && (s[k] == '"' || s[k] == '\'')) ++k;
         size_t v = k;
-        while (v < s.size() && !IsValueEnd(s[v])) ++v;
+        while (v < s.size() && !LogUploadValueEnd(s[v])) ++v;
         out.append(s, i, k - i);
         if (v > k) out += "***";
         i = v;
@@ -92,7 +92,7 @@ void RedactMobileNumbers(std::string& s)
     }
 }
 
-std::string ReadLogFile(const std::string& path)
+std::string LogUploadReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::string data(kMaxLogBytes, '\0');
@@ -131,7 +131,7 @@ std::vector<std::string> CollectLogFiles(std::time_t now)
         std::snprintf(base, sizeof base, "log/%d-%d-%d", lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday);
         for (const char* suffix : {".txt", "_con.txt"}) {
             const std::string rel = std::string(base) + suffix;
-            if (LogFileExists(rel)) names.push_back(rel);
+            if (LogUploadFileExists(rel)) names.push_back(rel);
         }
         if (names.size() > 3) break;
     }
@@ -158,7 +158,7 @@ bool BuildLogArchive(const std::string& archivePath, const std::vector<std::stri
     if (relativeNames.empty()) return false;
     std::vector<tagZipEntry> entries;
     for (const std::string& rel : relativeNames)
-        entries.push_back({rel, RedactLogSecrets(ReadLogFile(GetAppFolderUtf8() + rel), knownSecrets)});
+        entries.push_back({rel, RedactLogSecrets(LogUploadReadFile(GetAppFolderUtf8() + rel), knownSecrets)});
     std::string error;
     if (!WriteZipArchive(archivePath, entries, &error)) {
         WriteLog(2, u"log archive failed: %s", CString(error));

@@ -6,6 +6,7 @@
 #include "shell/BusinessViews.h"
 #include "support/TestSupport.h"
 #include "win/AppMessageFilter.h"
+#include "win/Dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -282,6 +283,20 @@ TEST(AppHotKeys, KeyboardWizardStartsOnPlainLettersAndDigits)
     f.Press(Qt::Key_C);
     EXPECT_EQ(f.targets.opened, u"6A");
     f.targets.cellEdit = nullptr;
+    // Nor does typing into an edit line of the main window.
+    {
+        CEdit edit;
+        ASSERT_TRUE(edit.Create(0, CRect(0, 250, 200, 270), &f.main, 300));
+        edit.SetFocus();
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return QApplication::focusWidget() == edit.GetWidget(); }));
+        f.view.got.clear();
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier, QStringLiteral("d"));
+        QApplication::sendEvent(edit.GetWidget(), &typed);
+        f.Pump();
+        EXPECT_EQ(f.targets.opened, u"6A");
+        EXPECT_TRUE(f.view.got.empty());
+        edit.DestroyWindow();
+    }
     f.targets.justChosen = true;
     f.view.got.clear();
     f.Press(Qt::Key_Return);
