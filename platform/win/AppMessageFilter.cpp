@@ -27,11 +27,11 @@ struct tagScanKey
 
 // Set-1 scan codes of the keys the program names or tells apart.
 constexpr tagScanKey kScanKeys[] = {
-    {VK_RETURN, 0x1C, false, u"Enter"},   {VK_ESCAPE, 0x01, false, u"Esc"},       {VK_PRIOR, 0x49, true, u"Page Up"},
-    {VK_NEXT, 0x51, true, u"Page Down"},  {VK_END, 0x4F, true, u"End"},           {VK_HOME, 0x47, true, u"Home"},
-    {VK_LEFT, 0x4B, true, u"Left"},       {VK_UP, 0x48, true, u"Up"},             {VK_RIGHT, 0x4D, true, u"Right"},
-    {VK_DOWN, 0x50, true, u"Down"},       {VK_INSERT, 0x52, true, u"Insert"},     {VK_DELETE, 0x53, true, u"Delete"},
-    {VK_SPACE, 0x39, false, u"Space"},    {VK_TAB, 0x0F, false, u"Tab"},          {VK_BACK, 0x0E, false, u"Backspace"},
+    {VK_RETURN, 0x1C, false, u"Enter"},  {VK_ESCAPE, 0x01, false, u"Esc"},   {VK_PRIOR, 0x49, true, u"Page Up"},
+    {VK_NEXT, 0x51, true, u"Page Down"}, {VK_END, 0x4F, true, u"End"},       {VK_HOME, 0x47, true, u"Home"},
+    {VK_LEFT, 0x4B, true, u"Left"},      {VK_UP, 0x48, true, u"Up"},         {VK_RIGHT, 0x4D, true, u"Right"},
+    {VK_DOWN, 0x50, true, u"Down"},      {VK_INSERT, 0x52, true, u"Insert"}, {VK_DELETE, 0x53, true, u"Delete"},
+    {VK_SPACE, 0x39, false, u"Space"},   {VK_TAB, 0x0F, false, u"Tab"},      {VK_BACK, 0x0E, false, u"Backspace"},
 };
 
 // Keypad keys with Num Lock on: the scan codes of the navigation keys without
@@ -78,8 +78,8 @@ protected:
         // An event that a child left is offered to its parents as the same
         // object: translate it once.
         const quint64 stamp = static_cast<QInputEvent*>(e)->timestamp();
-        if (e == m_pLast && t == m_lastType && stamp == m_lastStamp && m_pLastReceiver &&
-            widget != m_pLastReceiver && widget->isAncestorOf(m_pLastReceiver)) {
+        if (e == m_pLast && t == m_lastType && stamp == m_lastStamp && m_pLastReceiver && widget != m_pLastReceiver &&
+            widget->isAncestorOf(m_pLastReceiver)) {
             m_pLastReceiver = widget;
             return m_bLastResult;
         }

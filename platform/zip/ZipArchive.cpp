@@ -34,7 +34,8 @@ bool WriteZipArchive(const std::string& path, const std::vector<tagZipEntry>& en
             zip_discard(archive);
             return false;
         }
-        const zip_int64_t index = zip_file_add(archive, entry.strName.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        const zip_int64_t index =
+            zip_file_add(archive, entry.strName.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0) {
             ZipSetError(error, zip_strerror(archive));
             zip_source_free(src);
@@ -87,8 +88,10 @@ bool ReadZipArchive(const std::string& bytes, std::vector<tagZipEntry>& out)
         entry.strData.resize(static_cast<size_t>(st.size));
         const zip_int64_t got = zip_fread(f, entry.strData.data(), st.size);
         zip_fclose(f);
-        if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) ok = false;
-        else out.push_back(std::move(entry));
+        if (got < 0 || static_cast<zip_uint64_t>(got) != st.size)
+            ok = false;
+        else
+            out.push_back(std::move(entry));
     }
     zip_close(archive); // read-only: frees the source too
     return ok;

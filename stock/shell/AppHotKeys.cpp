@@ -32,16 +32,16 @@ struct tagHotKeyAction
 
 // Hot keys that post a command.
 constexpr tagHotKeyAction kHotKeyActions[] = {
-    {1, 1, true, 33231},   {2, 2, true, 32891},   {3, 3, true, 50243},   {4, 4, true, 32890},
-    {5, 5, true, 32889},   {6, 6, true, 32888},   {7, 7, true, 32892},   {8, 8, true, 50244},
-    {9, 9, true, 50245},   {10, 10, true, 32896}, {11, 11, true, 32897}, {12, 12, true, 32898},
-    {13, 13, true, 32899}, {15, 15, true, 32895}, {16, 16, false, 32933}, {17, 21, true, 33324},
-    {22, 22, true, 33365}, {23, 23, true, 33370}, {24, 24, true, 33369}, {25, 25, true, 33371},
-    {27, 27, false, 33333}, {28, 28, false, 33454}, {29, 29, true, 33442}, {34, 34, true, 33479},
+    {1, 1, true, 33231},    {2, 2, true, 32891},    {3, 3, true, 50243},    {4, 4, true, 32890},
+    {5, 5, true, 32889},    {6, 6, true, 32888},    {7, 7, true, 32892},    {8, 8, true, 50244},
+    {9, 9, true, 50245},    {10, 10, true, 32896},  {11, 11, true, 32897},  {12, 12, true, 32898},
+    {13, 13, true, 32899},  {15, 15, true, 32895},  {16, 16, false, 32933}, {17, 21, true, 33324},
+    {22, 22, true, 33365},  {23, 23, true, 33370},  {24, 24, true, 33369},  {25, 25, true, 33371},
+    {27, 27, false, 33333}, {28, 28, false, 33454}, {29, 29, true, 33442},  {34, 34, true, 33479},
     {35, 35, false, 33237}, {38, 38, false, 33722}, {39, 39, false, 33723}, {40, 40, false, 33226},
     {44, 44, false, 33702}, {45, 45, false, 33732}, {46, 46, false, 33700}, {47, 47, false, 33651},
-    {50, 50, true, 33232}, {52, 52, false, 33210}, {54, 54, false, 32974}, {55, 55, true, 32975},
-    {56, 56, true, 32976}, {57, 57, true, 32971},
+    {50, 50, true, 33232},  {52, 52, false, 33210}, {54, 54, false, 32974}, {55, 55, true, 32975},
+    {56, 56, true, 32976},  {57, 57, true, 32971},
 };
 
 CString HotKeyName(UINT vk)
@@ -58,9 +58,12 @@ CString HotKeyName(UINT vk)
     default: break;
     }
     char16_t c[2] = {0, 0};
-    if (vk >= 48 && vk <= 57) c[0] = static_cast<char16_t>(vk);
-    else if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) c[0] = static_cast<char16_t>(u'0' + (vk - VK_NUMPAD0));
-    else if (vk >= 65 && vk <= 90) c[0] = static_cast<char16_t>(vk);
+    if (vk >= 48 && vk <= 57)
+        c[0] = static_cast<char16_t>(vk);
+    else if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9)
+        c[0] = static_cast<char16_t>(u'0' + (vk - VK_NUMPAD0));
+    else if (vk >= 65 && vk <= 90)
+        c[0] = static_cast<char16_t>(vk);
     if (c[0]) return CString(c);
     if (vk >= VK_F1 && vk <= VK_F12) {
         CString f;
@@ -89,8 +92,9 @@ bool MainWindowInFront(CWnd* mainWnd)
 bool FocusIsTextInput()
 {
     QWidget* f = QApplication::focusWidget();
-    return f && (qobject_cast<QLineEdit*>(f) || qobject_cast<QTextEdit*>(f) || qobject_cast<QPlainTextEdit*>(f) ||
-                 qobject_cast<QAbstractSpinBox*>(f));
+    return f &&
+        (qobject_cast<QLineEdit*>(f) || qobject_cast<QTextEdit*>(f) || qobject_cast<QPlainTextEdit*>(f) ||
+         qobject_cast<QAbstractSpinBox*>(f));
 }
 
 BOOL FrameworkPreTranslate(MSG* pMsg) { return g_framePreTranslate ? g_framePreTranslate(pMsg) : FALSE; }

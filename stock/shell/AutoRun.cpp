@@ -65,9 +65,12 @@ std::string AutoRunExecProgram(const std::string& value)
     std::string prog;
     if (!v.empty() && v[0] == '"') {
         for (size_t i = 1; i < v.size(); ++i) {
-            if (v[i] == '\\' && i + 1 < v.size()) prog += v[++i];
-            else if (v[i] == '"') break;
-            else prog += v[i];
+            if (v[i] == '\\' && i + 1 < v.size())
+                prog += v[++i];
+            else if (v[i] == '"')
+                break;
+            else
+                prog += v[i];
         }
     } else {
         prog = v.substr(0, v.find(' '));

@@ -43,9 +43,9 @@ struct tagToolbarButtonDef
 };
 
 constexpr tagToolbarButtonDef kRealButtons[] = {
-    {33226, 201, 5000},   {51054, 202, 63503}, {51061, 203, 63513}, {51062, 205, 63515},
-    {33235, 211, 40056},  {33237, 206, 64310}, {33429, 207, 43006}, {33424, 200, 64312},
-    {33428, 198, 4774},   {51056, 208, 7072},  {51063, 209, 33345}, {51055, 210, 15003},
+    {33226, 201, 5000},  {51054, 202, 63503}, {51061, 203, 63513}, {51062, 205, 63515},
+    {33235, 211, 40056}, {33237, 206, 64310}, {33429, 207, 43006}, {33424, 200, 64312},
+    {33428, 198, 4774},  {51056, 208, 7072},  {51063, 209, 33345}, {51055, 210, 15003},
 };
 constexpr tagToolbarButtonDef kDemoButtons[] = {
     {33226, 201, 5000},  {51054, 202, 63503}, {51061, 203, 63513}, {51062, 205, 63515},
@@ -308,7 +308,7 @@ void CFloatingToolbar::UpdateTip()
     if (!w) return;
     const int k = m_nHotItem - static_cast<int>(m_texts.size());
     w->setToolTip(k >= 0 && k < static_cast<int>(m_buttons.size()) ? ToQString(m_buttons[size_t(k)].strTip)
-                                                                    : QString());
+                                                                   : QString());
 }
 
 void CFloatingToolbar::OnItemClick(int item)

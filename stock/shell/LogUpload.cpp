@@ -34,13 +34,18 @@ bool LogUploadFileExists(const std::string& rel)
     return std::filesystem::is_regular_file(GetAppFolderUtf8() + rel, ec);
 }
 
-bool LogUploadValueEnd(char c) { return c == '&' || c == ',' || c == ';' || c == '"' || c == '\'' || c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '}' || c == ')'; }
+bool LogUploadValueEnd(char c)
+{
+    return c == '&' || c == ',' || c == ';' || c == '"' || c == '\'' || c == ' ' || c == '\r' || c == '\n' ||
+        c == '\t' || c == '}' || c == ')';
+}
 
 // Blanks the value after every "key=", "key:" or "key": of the secret keys.
 void RedactKeyedValues(std::string& s)
 {
     std::string lower(s.size(), '\0');
-    std::transform(s.begin(), s.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     std::string out;
     out.reserve(s.size());
     size_t i = 0;

@@ -25,8 +25,10 @@ public:
     ~AutoRunFixture()
     {
         SetAutoRunProgramPath(CString());
-        if (m_hadOld) setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
+        if (m_hadOld)
+            setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
     }
     std::string Entry(const std::string& name) const { return dir.path() + "/autostart/" + name + ".desktop"; }
     testsupport::TempDir dir;

@@ -124,8 +124,8 @@ TEST(LogUpload, TheArchiveReachesTheDealerWithoutSecrets)
     // The form's fields as the dealer kept them (compact JSON).
     const std::string meta = testsupport::ReadFile(f.Uploads() + "/log-1.json");
     for (const std::string& field : {std::string("\"appVerCode\":\"") + GetProgramVersion() + "\"",
-                                    std::string("\"deviceType\":\"rizararizo\""), std::string("\"companyId\":\"1\""),
-                                    std::string("\"platform\":\"1\""), std::string("\"customerNo\":\"13800001111\"")})
+                                     std::string("\"deviceType\":\"rizararizo\""), std::string("\"companyId\":\"1\""),
+                                     std::string("\"platform\":\"1\""), std::string("\"customerNo\":\"13800001111\"")})
         EXPECT_NE(meta.find(field), std::string::npos) << field << " in " << meta;
 }
 
