@@ -1,6 +1,7 @@
 #include "shell/FullScreen.h"
 
 #include "core/ClientConfig.h"
+#include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "marketdata/Data.h"
@@ -136,10 +137,55 @@ BOOL CFullScreenTishi::OnInitDialog()
     m_pCheck = std::make_unique<CWnd>();
     auto* box = new QCheckBox(ToQString(LoadLangText(5002)));
     m_pCheck->CreateOverWidget(this, box, MapDialogUnits(CRect(42, 62, 242, 74)), IDC_TISHI_ALWAYS);
+    // The texts stand on the dialog's own background in the scheme's text
+    // colour; the key in red.
+    const COLORREF text = CColorManager::GetInstance()->GetColor(89);
+    const QString textStyle = QStringLiteral("color: rgb(%1,%2,%3); background: transparent;")
+                                  .arg(GetRValue(text))
+                                  .arg(GetGValue(text))
+                                  .arg(GetBValue(text));
+    for (UINT id : {IDC_TISHI_TEXT1, IDC_TISHI_TEXT2, IDC_TISHI_LABEL})
+        if (CWnd* c = GetDlgItem(id))
+            if (QWidget* w = c->GetWidget()) w->setStyleSheet(textStyle);
+    box->setStyleSheet(textStyle);
     if (CWnd* key = GetDlgItem(IDC_TISHI_KEY))
-        if (QWidget* w = key->GetWidget()) w->setStyleSheet(QStringLiteral("color: rgb(255,0,0);"));
+        if (QWidget* w = key->GetWidget())
+            w->setStyleSheet(QStringLiteral("color: rgb(255,0,0); background: transparent;"));
     UpdateData(FALSE);
     return TRUE;
+}
+
+LRESULT CFullScreenTishi::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT) {
+        OnPaint();
+        return 0;
+    }
+    if (message == WM_ERASEBKGND) return 1;
+    return CDialog::WindowProc(message, wParam, lParam);
+}
+
+void CFullScreenTishi::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    CMemDCLy mem(&dc, rc);
+    mem.FillSolidRect(&rc, CColorManager::GetInstance()->GetColor(48));
+    // A question mark where the template keeps its picture place.
+    const CRect icon = MapDialogUnits(CRect(12, 20, 32, 40));
+    CBrush brush;
+    brush.CreateSolidBrush(RGB(40, 110, 200));
+    CPen pen(PS_SOLID, 1, RGB(40, 110, 200));
+    CBrush* oldBrush = mem.SelectObject(&brush);
+    CPen* oldPen = mem.SelectObject(&pen);
+    mem.Ellipse(icon.left, icon.top, icon.left + 32, icon.top + 32);
+    mem.SetBkMode(TRANSPARENT);
+    mem.SetTextColor(RGB(255, 255, 255));
+    CRect mark(icon.left, icon.top, icon.left + 32, icon.top + 32);
+    mem.DrawText(CString(u"?"), &mark, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    if (oldBrush) mem.SelectObject(oldBrush);
+    if (oldPen) mem.SelectObject(oldPen);
 }
 
 void CFullScreenTishi::DoDataExchange(CDataExchange* pDX)

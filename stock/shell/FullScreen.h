@@ -35,7 +35,12 @@ public:
     int32_t m_bAlwaysPrompt = 1;
     CString m_strKey = u"F11";
 
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 private:
+    void OnPaint();
+
     std::unique_ptr<CWnd> m_pCheck; // the check box 1086
 };
 
