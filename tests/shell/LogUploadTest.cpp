@@ -140,6 +140,15 @@ TEST(LogUpload, NoArchiveNoUploadAndOtherAnswersKeepTheArchive)
     f.SetBase("http://127.0.0.1:" + std::to_string(f.dealer.WebPort()) + "/test/echo?to=");
     EXPECT_EQ(RunLogUpload(), 0);
     EXPECT_TRUE(std::filesystem::exists(f.app.file("log/log.zip")));
+    // The service takes only a ZIP archive: anything else is refused and
+    // not stored.
+    testsupport::WriteFile(f.app.file("log/not.zip"), "plain text, no archive");
+    std::string answer;
+    EXPECT_EQ(UploadLogArchive("http://127.0.0.1:" + std::to_string(f.dealer.WebPort()) + "/public/app/uploadLog",
+                               f.app.file("log/not.zip"), "", answer),
+              0);
+    EXPECT_NE(answer.find("\"code\":\"3\""), std::string::npos) << answer;
+    EXPECT_FALSE(std::filesystem::exists(f.Uploads()));
     // No service at all: the failure is the transfer's code.
     f.SetBase("");
     EXPECT_NE(RunLogUpload(), 0);
