@@ -3,6 +3,7 @@
 
 #include "dealer/AccountCentre.h"
 #include "dealer/LiveSchedule.h"
+#include "dealer/LogUploadService.h"
 #include "dealer/DealerLog.h"
 #include "dealer/DealerTls.h"
 #include "dealer/FrameServer.h"
@@ -37,6 +38,7 @@ struct Dealer::Impl
         AddWebServices(web.Http(), cfg);
         AddClientStartServices(web.Http(), cfg);
         AddLiveSchedule(web.Http());
+        AddLogUploadService(web.Http(), cfg.stateDir);
         AccountCentreLinks links;
         links.tradePort = [this] { return trade.Port(); };
         links.quotePort = [this] { return quote.Port(); };

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   libsqlite3-dev zlib1g-dev libjsoncpp-dev libmbedtls-dev libssl-dev
   libcurl4-openssl-dev libasio-dev libcpp-httplib-dev libpugixml-dev
+  libzip-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-webengine-dev qt6-webchannel-dev
   fonts-wqy-microhei fontconfig

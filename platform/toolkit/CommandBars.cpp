@@ -65,6 +65,13 @@ void FillMenu(QMenu* menu, const std::vector<tagMenuItem>& items, HWND target)
 
 } // namespace
 
+void PopupMenuItems(const std::vector<tagMenuItem>& items, POINT screenPt, HWND target)
+{
+    QMenu menu;
+    FillMenu(&menu, items, target);
+    menu.exec(QPoint(screenPt.x, screenPt.y));
+}
+
 void RegisterMenuResource(UINT nId, std::vector<tagMenuItem> items)
 {
     std::lock_guard<std::mutex> g(g_resLock);

@@ -28,6 +28,10 @@ struct tagMenuItem
     bool bEnabled = true;
 };
 
+// Shows the items as a pop-up menu at the screen point until the user chose
+// or dismissed it; a chosen command is posted to the target as WM_COMMAND.
+void PopupMenuItems(const std::vector<tagMenuItem>& items, POINT screenPt, HWND target);
+
 // Menu resources are tables the program registers by number.
 void RegisterMenuResource(UINT nId, std::vector<tagMenuItem> items);
 const std::vector<tagMenuItem>* FindMenuResource(UINT nId);

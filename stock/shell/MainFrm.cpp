@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/UserUsageHabit.h"
 #include "marketdata/State.h"
+#include "shell/FullScreen.h"
 #include "shell/LoginDialogLink.h"
 #include "shell/MainView.h"
 #include "shell/MessageBoxes.h"
@@ -133,6 +134,8 @@ CMainFrame::~CMainFrame()
 {
     if (g_pMainFrame == this) g_pMainFrame = nullptr;
     if (GetShellHost() == this) SetShellHost(nullptr);
+    // The floating toolbar's window lives inside the frame's.
+    DestroyFloatingToolbar();
     CDlgNetTip::Destroy();
     RemoveTray();
     m_pTrayMenu.reset();
@@ -418,7 +421,7 @@ void CMainFrame::RecalcLayout()
     GetClientRect(&rc);
     int top = rc.top;
     int bottom = rc.bottom;
-    if (m_wndTitleBar.GetSafeHwnd()) {
+    if (m_wndTitleBar.GetSafeHwnd() && BarShown(m_wndTitleBar)) {
         const int h = m_wndTitleBar.GetBarHeight();
         m_wndTitleBar.MoveWindow(rc.left, top, rc.Width(), h);
         m_wndTitleBar.Layout();
@@ -441,6 +444,11 @@ void CMainFrame::OnSize(UINT, int, int)
 {
     RecalcLayout();
     PlaceNetTip();
+    if (CFloatingToolbar* bar = GetFloatingToolbar()) {
+        CRect rc;
+        GetWindowRect(&rc);
+        bar->PlaceOverFrame(rc);
+    }
 }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -10,7 +10,10 @@
 #include "core/UserUsageHabit.h"
 #include "marketdata/State.h"
 #include "shell/BusinessViews.h"
+#include "shell/FullScreen.h"
+#include "shell/LogUpload.h"
 #include "shell/MainView.h"
+#include "shell/RegionScreenshot.h"
 #include "shell/SorvandApp.h"
 #include "toolkit/MenuItems.h"
 #include "tradesession/AccountSwitchFlows.h"
@@ -174,7 +177,9 @@ bool CMainFrame::OnFrameCommand(UINT nId)
     case 33775:
         if (view) view->OnScreenshot();
         return true;
-    case ID_LOG_UPLOAD: WriteLog(3, u"log upload asked"); return true;
+    case ID_LOG_UPLOAD: RunLogUpload(); return true;
+    case ID_REGION_SCREENSHOT: StartRegionScreenshot(); return true;
+    case ID_VIEW_FULLSCREEN: SwitchFullScreen(*this); return true;
     case 51052:
     case 33690:
     case 32968:

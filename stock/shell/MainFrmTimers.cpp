@@ -10,6 +10,7 @@
 #include "marketdata/State.h"
 #include "platform/ClientStore.h"
 #include "core/StockPublic.h"
+#include "shell/FullScreen.h"
 #include "shell/LoginDialogLink.h"
 #include "shell/MainView.h"
 #include "shell/MiniModeHost.h"
@@ -281,6 +282,7 @@ LRESULT CMainFrame::OnNetBreakProcess(WPARAM textId, LPARAM)
 LRESULT CMainFrame::OnMiniModeSwitch(WPARAM wParam, LPARAM)
 {
     if (wParam == 0) DismissPopupsKeepTrade();
+    if (wParam == 1) ShowFloatingToolbarAgain(*this);
     return 1;
 }
 
@@ -325,7 +327,7 @@ void CMainFrame::ShowReLoginDlg(const CString& text)
     CClientStore::GetInstance()->SavUserConfigParamBlobInfo(105, &version, sizeof(version));
     ResetData();
     m_bLoggedIn = 0;
-    m_bFullScreen = 0;
+    if (m_bFullScreen) SwitchFullScreen(*this);
     ShowWindow(SW_HIDE);
     DismissPopups();
     if (CLoginDialogManager::IsDestroyed()) return;

@@ -8,6 +8,7 @@
 #include "core/GridPublic.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
+#include "core/ServerLists.h"
 #include "core/StockPublic.h"
 #include "marketdata/Data.h"
 #include "marketdata/DataInterface.h"
@@ -20,11 +21,14 @@
 #include "platform/ClientStore.h"
 #include "platform/KDataInterface.h"
 #include "shell/MiniModeHost.h"
+#include "shell/AppHotKeys.h"
+#include "shell/AutoRun.h"
 #include "shell/CrashHandler.h"
 #include "shell/LoginDialogLink.h"
 #include "shell/MainFrm.h"
 #include "shell/MainView.h"
 #include "shell/MessageBoxes.h"
+#include "shell/RegionScreenshot.h"
 #include "shell/SingleInstance.h"
 #include "tls/TlsChannel.h"
 #include "tradesession/ControlCommands.h"
@@ -132,6 +136,7 @@ BOOL CSorvandApp::InitInstance()
 
     CConfig* cfg = CConfig::GetInstance();
     cfg->Init();
+    if (GetAutoRun()) ApplyAutoRun(true, GetAutoRunName());
     cfg->LoadTradeServers();
     cfg->LoadLastLoginInfo();
     cfg->LoadMarketTimeZones();
@@ -188,6 +193,7 @@ BOOL CSorvandApp::InitInstance()
         return FALSE;
     }
     SetInstanceActivationTarget(m_pMainFrame->GetSafeHwnd());
+    InstallAppPreTranslate(m_pMainFrame.get());
     m_pMainFrame->ShowWindow(SW_HIDE);
     WriteLog(1, u"8...");
 
@@ -290,6 +296,8 @@ int CSorvandApp::ExitInstance()
     DestroyEarlyWindows();
     if (m_bInitDone) ReportBehaviorEvent("Main", "Quit", "", "");
     SetInstanceActivationTarget(nullptr);
+    InstallAppPreTranslate(nullptr);
+    EndRegionScreenshot();
     StopInstanceServer();
     ShutdownTradeModule();
     if (IMiniModeHost* host = GetMiniModeHost()) host->DestroyMiniWindow();

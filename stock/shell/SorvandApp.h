@@ -15,6 +15,7 @@ class CAboutDlg;
 class CDlgMessage;
 class CEdit;
 class CMainFrame;
+struct MSG;
 
 extern CString g_strWndClassName;
 
@@ -34,6 +35,9 @@ public:
     // The shut-down; returns the process's exit code (0).
     int ExitInstance();
     BOOL OnLoginSucceeded();
+    // Every key and mouse press of the GUI thread passes here first (global
+    // hot keys); TRUE swallows it.
+    BOOL PreTranslateMessage(MSG* pMsg);
     int GetExitCode() const { return m_nExitCode; }
 
     CMainFrame* GetMainWnd() const { return m_pMainFrame.get(); }

@@ -1,0 +1,91 @@
+#include "shell/RegionScreenshot.h"
+
+#include "shell/AppHotKeys.h"
+#include "shell/ChromeBitmap.h"
+#include "widgets/Screenshot.h"
+#include "win/AppMessageFilter.h"
+#include "win/Gdi.h"
+
+#include <QFileDialog>
+#include <QImage>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<CScreenshot> g_regionShot;
+ScreenshotSavePathFn g_savePathDialog = nullptr;
+
+CString AskScreenshotSavePath()
+{
+    if (g_savePathDialog) return g_savePathDialog();
+    QFileDialog dlg(nullptr);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix(QStringLiteral("bmp"));
+    dlg.setNameFilter(QStringLiteral("BMP Files (*.bmp)"));
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return CString();
+    return CString(dlg.selectedFiles().front().toStdString());
+}
+
+bool BeginRegionCapture(std::unique_ptr<CScreenCaptureWnd> capture)
+{
+    g_regionShot = std::make_unique<CScreenshot>();
+    g_regionShot->m_pCaptureWnd = std::move(capture);
+    SetFramePreTranslate(&RegionScreenshotPreTranslate);
+    return true;
+}
+
+} // namespace
+
+void SetScreenshotSavePathDialog(ScreenshotSavePathFn fn) { g_savePathDialog = fn; }
+
+bool IsRegionScreenshotActive()
+{
+    return g_regionShot && g_regionShot->m_pCaptureWnd && g_regionShot->m_pCaptureWnd->GetSafeHwnd();
+}
+
+CWnd* GetRegionScreenshotWindow() { return IsRegionScreenshotActive() ? g_regionShot->m_pCaptureWnd.get() : nullptr; }
+
+bool StartRegionScreenshot()
+{
+    if (IsRegionScreenshotActive()) return false;
+    auto capture = std::make_unique<CScreenCaptureWnd>();
+    if (!capture->Create(true)) return false;
+    return BeginRegionCapture(std::move(capture));
+}
+
+bool StartRegionScreenshotFrom(CBitmap& picture, bool show)
+{
+    if (IsRegionScreenshotActive()) return false;
+    auto capture = std::make_unique<CScreenCaptureWnd>();
+    if (!capture->CreateFromBitmap(picture, show)) return false;
+    return BeginRegionCapture(std::move(capture));
+}
+
+bool SaveBitmapToFile(CBitmap& bitmap, const CString& path)
+{
+    QImage* image = bitmap.GetImage();
+    return image && !path.IsEmpty() && WriteBmpFile(path, *image, 24);
+}
+
+BOOL RegionScreenshotPreTranslate(MSG* pMsg)
+{
+    if (!pMsg || !IsRegionScreenshotActive()) return FALSE;
+    const bool escape = (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) && pMsg->wParam == VK_ESCAPE;
+    if (!escape && pMsg->message != WM_RBUTTONDOWN && pMsg->message != WM_LBUTTONDBLCLK) return FALSE;
+    std::unique_ptr<CBitmap> bitmap = g_regionShot->TakeSnapshot();
+    SetFramePreTranslate(nullptr);
+    if (pMsg->message == WM_LBUTTONDBLCLK && bitmap) {
+        const CString path = AskScreenshotSavePath();
+        if (!path.IsEmpty()) SaveBitmapToFile(*bitmap, path);
+    }
+    return TRUE;
+}
+
+void EndRegionScreenshot()
+{
+    if (g_regionShot) g_regionShot->TakeSnapshot();
+    g_regionShot.reset();
+    SetFramePreTranslate(nullptr);
+}

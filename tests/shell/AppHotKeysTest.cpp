@@ -1,0 +1,325 @@
+// Global hot keys: key texts, the dispatch table and the pre-translation of
+// real key presses while the main window is in front.
+#include "core/Config.h"
+#include "platform/ClientStore.h"
+#include "shell/AppHotKeys.h"
+#include "shell/BusinessViews.h"
+#include "support/TestSupport.h"
+#include "win/AppMessageFilter.h"
+#include "win/Dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using Msgs = std::vector<std::tuple<UINT, WPARAM, LPARAM>>;
+
+// A window that records the commands, keys, closes and pane requests it gets.
+class HkRecorderWnd : public CWnd
+{
+public:
+    Msgs got;
+    LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
+    {
+        if (m == WM_COMMAND || m == WM_KEYDOWN || m == WM_CLOSE || m == WM_PANE_REQUEST) {
+            got.emplace_back(m, w, l);
+            return 0;
+        }
+        return CWnd::WindowProc(m, w, l);
+    }
+};
+
+class HkView : public IBusinessWnd
+{
+public:
+    explicit HkView(int kind) : m_kind(kind) {}
+    int GetViewType() override { return m_kind; }
+    Msgs got;
+    LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
+    {
+        if (m == WM_COMMAND || m == WM_KEYDOWN || m == WM_PANE_REQUEST) {
+            got.emplace_back(m, w, l);
+            return 0;
+        }
+        return IBusinessWnd::WindowProc(m, w, l);
+    }
+    int m_kind;
+};
+
+class HkChart : public IChartPageView
+{
+public:
+    void SetChartNumber(int) override {}
+    int GetChartNumber() const override { return 1; }
+    void ChangeSymbol(DWORD, const uint8_t*, int) override {}
+    void SetChartMode(int n) override { mode = n; }
+    int GetChartMode() const override { return mode; }
+    DWORD GetProductCodeId() const override { return 0; }
+    void GetClassKey(uint8_t c[3]) const override { c[0] = c[1] = c[2] = 0; }
+    void SetShowBidLine(bool) override {}
+    void SetShowAskLine(bool) override {}
+    void SetKLinePeriod(int) override {}
+    void OnTradeEvent(const CString&, const void*, int, int) override {}
+    void RefreshTradeLines() override {}
+    int mode = 0;
+};
+
+class HkTargets : public IHotKeyTargets
+{
+public:
+    bool IsOwnKeyWindow(IBusinessWnd*, HWND h) override { return h && h == ownKey; }
+    bool IsGridWindow(HWND h) override { return h && h == grid; }
+    bool IsGridCellEdit(HWND h) override { return h && h == cellEdit; }
+    bool HasKeyWizard() override { return wizard; }
+    bool TakeWizardJustChosen() override { return std::exchange(justChosen, false); }
+    void OpenKeyWizard(char16_t c) override { opened += c; }
+    HWND ownKey = nullptr, grid = nullptr, cellEdit = nullptr;
+    bool wizard = true, justChosen = false;
+    std::u16string opened;
+};
+
+// A visible, active main window with an active view of a kind, and the
+// default hot-key table of a new user.
+class HotKeyFixture
+{
+public:
+    explicit HotKeyFixture(int kind = VIEW_KIND_CHART) : view(kind)
+    {
+        CClientStore::GetInstance()->OpenDb(u"hotkeys");
+        CConfig::GetInstance()->LoadHotKeys();
+        main.CreateWnd(nullptr, CRect(0, 0, 400, 300), u"", true);
+        view.CreateView(&main, CRect(0, 0, 200, 200), IDC_BUSINESS_VIEW);
+        IBusinessWnd::SetActive(&view);
+        SetHotKeyTargets(&targets);
+        InstallAppPreTranslate(&main);
+        main.GetWidget()->activateWindow();
+        active = testsupport::WaitUntil([&] { return QApplication::activeWindow() == main.GetWidget(); });
+    }
+    ~HotKeyFixture()
+    {
+        InstallAppPreTranslate(nullptr);
+        SetHotKeyTargets(nullptr);
+        IBusinessWnd::SetActive(nullptr);
+        NoteKeyModifiers(0);
+        view.DestroyWindow();
+        main.DestroyWindow();
+        CClientStore::ReleaseInstance();
+    }
+    // A real key press at the view's window, as the keyboard gives it.
+    bool Press(int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QKeyEvent e(QEvent::KeyPress, qtKey, mods);
+        QApplication::sendEvent(view.GetWidget(), &e);
+        PumpMessages(20);
+        return e.isAccepted();
+    }
+    void Pump() { PumpMessages(20); }
+    testsupport::TempAppFolder app;
+    HkRecorderWnd main;
+    HkView view;
+    HkTargets targets;
+    bool active = false;
+};
+
+TEST(AppHotKeys, KeyTextsOfModifiersAndKeys)
+{
+    struct Case
+    {
+        Qt::KeyboardModifiers mods;
+        UINT vk;
+        bool keypad;
+        const char16_t* text;
+    } cases[] = {
+        {Qt::NoModifier, VK_RETURN, false, u""},
+        {Qt::ControlModifier, VK_RETURN, false, u"CTRL+ENTER"},
+        {Qt::ControlModifier, VK_RETURN, true, u"CTRL"}, // the keypad's Enter is "Num Enter"
+        {Qt::ControlModifier, '1', false, u"CTRL+1"},
+        {Qt::AltModifier, VK_F4, false, u"ALT+F4"},
+        {Qt::ControlModifier | Qt::ShiftModifier, VK_PRIOR, false, u"CTRL+SHIFT+PAGE UP"},
+        {Qt::AltModifier, VK_NEXT, false, u"ALT+PAGE DOWN"},
+        {Qt::NoModifier, VK_PRIOR, false, u""},
+        {Qt::NoModifier, VK_NUMPAD0 + 6, true, u"6"},
+        {Qt::NoModifier, VK_F1 + 4, false, u"F5"},
+        {Qt::NoModifier, VK_ESCAPE, false, u"ESC"},
+        {Qt::ShiftModifier, VK_F1 + 7, false, u"SHIFT+F8"},
+        {Qt::ShiftModifier, VK_DELETE, false, u"SHIFT"},
+    };
+    for (const Case& c : cases) {
+        NoteKeyModifiers(static_cast<unsigned>(c.mods));
+        EXPECT_EQ(BuildHotKeyText(c.vk, KeyMessageLParam(c.vk, c.keypad)), CString(c.text)) << c.vk;
+    }
+    NoteKeyModifiers(0);
+}
+
+TEST(AppHotKeys, DispatchTable)
+{
+    HotKeyFixture f;
+    HkView board(VIEW_KIND_BOARD);
+    board.CreateView(&f.main, CRect(200, 0, 400, 200), IDC_BUSINESS_VIEW);
+    struct Case
+    {
+        int number;
+        bool onChart; // the chart is active, else the board
+        Msgs frame;
+        Msgs view; // of the active view
+    } cases[] = {
+        {1, true, {}, {{WM_COMMAND, 33231, 0}}},
+        {1, false, {}, {}}, // "view" actions want a chart
+        {19, true, {}, {{WM_COMMAND, 33326, 0}}},
+        {57, true, {}, {{WM_COMMAND, 32971, 0}}},
+        {16, false, {{WM_COMMAND, 32933, 0}}, {}},
+        {40, true, {{WM_COMMAND, 33226, 0}}, {}},
+        {54, true, {{WM_COMMAND, 32974, 0}}, {}},
+        {30, false, {}, {{WM_KEYDOWN, VK_RETURN, 1}}},
+        {33, false, {}, {{WM_PANE_REQUEST, 0, 0}}},
+        {53, true, {{WM_CLOSE, 0, 0}}, {}},
+        {14, true, {}, {}},
+        {26, true, {}, {}},
+        {58, true, {}, {}},
+    };
+    for (const Case& c : cases) {
+        HkView& active = c.onChart ? f.view : board;
+        IBusinessWnd::SetActive(&active);
+        f.main.got.clear();
+        active.got.clear();
+        DispatchHotKey(c.number);
+        f.Pump();
+        EXPECT_EQ(f.main.got, c.frame) << c.number;
+        EXPECT_EQ(active.got, c.view) << c.number;
+    }
+    IBusinessWnd::SetActive(nullptr);
+    board.DestroyWindow();
+}
+
+TEST(AppHotKeys, TradeDetailHotKeySwitchesOnlyACharts)
+{
+    HotKeyFixture f;
+    HkChart chart;
+    chart.CreateView(&f.main, CRect(0, 0, 100, 100), IDC_BUSINESS_VIEW);
+    IBusinessWnd::SetActive(&chart);
+    DispatchHotKey(51);
+    EXPECT_EQ(chart.mode, 4);
+    chart.mode = 2;
+    IBusinessWnd::SetActive(&f.view); // not a chart page
+    DispatchHotKey(51);
+    EXPECT_EQ(chart.mode, 2);
+    IBusinessWnd::SetActive(nullptr);
+    chart.DestroyWindow();
+}
+
+TEST(AppHotKeys, RealKeysDispatchForwardAndSwallow)
+{
+    HotKeyFixture f;
+    ASSERT_TRUE(f.active);
+    // F5 is hot key 30: Enter goes to the active view, the key itself on.
+    // (The key's own delivery comes first, the posted messages after it.)
+    f.Press(Qt::Key_F5);
+    EXPECT_EQ(f.view.got, (Msgs{{WM_KEYDOWN, VK_F1 + 4, 1}, {WM_KEYDOWN, VK_RETURN, 1}}));
+    f.view.got.clear();
+    // Ctrl+1 is hot key 50: time-sharing chart; it is not forwarded.
+    f.Press(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(f.view.got, (Msgs{{WM_KEYDOWN, '1', 1}, {WM_COMMAND, 33232, 0}}));
+    f.view.got.clear();
+    // A key that is no hot key is forwarded once, marked with lParam 1.
+    f.Press(Qt::Key_Q);
+    EXPECT_EQ(f.view.got, (Msgs{{WM_KEYDOWN, 'Q', 1}, {WM_KEYDOWN, 'Q', 1}}));
+    f.view.got.clear();
+    MSG again{f.view.GetSafeHwnd(), WM_KEYDOWN, 'Q', 1, 0, {0, 0}};
+    EXPECT_FALSE(PreTranslateAppMessage(&again));
+    f.Pump();
+    EXPECT_TRUE(f.view.got.empty());
+    // F10 and Alt+R never reach the window itself (F10, no hot key, is
+    // still forwarded to the view as the program's own copy).
+    f.Press(Qt::Key_F10);
+    f.Press(Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(f.view.got, (Msgs{{WM_KEYDOWN, VK_F10, 1}}));
+    f.view.got.clear();
+    // ALT+F4 closes through the hot key only, once.
+    f.Press(Qt::Key_F4, Qt::AltModifier);
+    EXPECT_EQ(f.main.got, (Msgs{{WM_CLOSE, 0, 0}}));
+    EXPECT_EQ(f.view.got, Msgs{});
+}
+
+TEST(AppHotKeys, AltWithWParam82SwallowsOnlyTheRKey)
+{
+    HotKeyFixture f;
+    ASSERT_TRUE(f.active);
+    NoteKeyModifiers(Qt::AltModifier);
+    MSG mouse{f.view.GetSafeHwnd(), WM_LBUTTONDOWN, 82, 0, 0, {0, 0}};
+    EXPECT_FALSE(PreTranslateAppMessage(&mouse));
+    MSG command{f.view.GetSafeHwnd(), WM_COMMAND, 82, 0, 0, {0, 0}};
+    EXPECT_FALSE(PreTranslateAppMessage(&command));
+    MSG key{f.view.GetSafeHwnd(), WM_SYSKEYDOWN, 82, KeyMessageLParam(82, false), 0, {0, 0}};
+    EXPECT_TRUE(PreTranslateAppMessage(&key));
+}
+
+TEST(AppHotKeys, KeyboardWizardStartsOnPlainLettersAndDigits)
+{
+    HotKeyFixture f;
+    ASSERT_TRUE(f.active);
+    f.Press(Qt::Key_6, Qt::KeypadModifier); // Num Lock on
+    f.Press(Qt::Key_Right, Qt::KeypadModifier); // the same key with Num Lock off
+    NoteNumLock(false);
+    MSG pad{f.view.GetSafeHwnd(), WM_KEYDOWN, VK_NUMPAD0 + 6, KeyMessageLParam(VK_NUMPAD0 + 6, true), 0, {0, 0}};
+    PreTranslateAppMessage(&pad);
+    NoteNumLock(true);
+    f.Press(Qt::Key_Exclam, Qt::ShiftModifier); // Shift+1 arrives as "!"
+    MSG shift1{f.view.GetSafeHwnd(), WM_KEYDOWN, '1', KeyMessageLParam('1', false), 0, {0, 0}};
+    NoteKeyModifiers(Qt::ShiftModifier);
+    PreTranslateAppMessage(&shift1);
+    f.Press(Qt::Key_A, Qt::ShiftModifier);
+    f.Press(Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(f.targets.opened, u"6A");
+    // A key inside a grid cell being edited does not open it; the Enter of a
+    // just chosen entry is swallowed once.
+    f.targets.cellEdit = f.view.GetSafeHwnd();
+    f.Press(Qt::Key_C);
+    EXPECT_EQ(f.targets.opened, u"6A");
+    f.targets.cellEdit = nullptr;
+    // Nor does typing into an edit line of the main window.
+    {
+        CEdit edit;
+        ASSERT_TRUE(edit.Create(0, CRect(0, 250, 200, 270), &f.main, 300));
+        edit.SetFocus();
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return QApplication::focusWidget() == edit.GetWidget(); }));
+        f.view.got.clear();
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier, QStringLiteral("d"));
+        QApplication::sendEvent(edit.GetWidget(), &typed);
+        f.Pump();
+        EXPECT_EQ(f.targets.opened, u"6A");
+        EXPECT_TRUE(f.view.got.empty());
+        edit.DestroyWindow();
+    }
+    f.targets.justChosen = true;
+    f.view.got.clear();
+    f.Press(Qt::Key_Return);
+    EXPECT_TRUE(f.view.got.empty());
+    f.Press(Qt::Key_Return);
+    EXPECT_FALSE(f.view.got.empty());
+}
+
+TEST(AppHotKeys, NothingWhileAnotherWindowIsInFront)
+{
+    HotKeyFixture f;
+    ASSERT_TRUE(f.active);
+    CWnd other;
+    other.CreateWnd(nullptr, CRect(0, 0, 100, 100), u"", true);
+    other.GetWidget()->activateWindow();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return QApplication::activeWindow() == other.GetWidget(); }));
+    MSG f5{f.view.GetSafeHwnd(), WM_KEYDOWN, VK_F1 + 4, KeyMessageLParam(VK_F1 + 4, false), 0, {0, 0}};
+    EXPECT_FALSE(PreTranslateAppMessage(&f5));
+    MSG f10{f.view.GetSafeHwnd(), WM_SYSKEYDOWN, VK_F10, KeyMessageLParam(VK_F10, false), 0, {0, 0}};
+    EXPECT_FALSE(PreTranslateAppMessage(&f10));
+    f.Pump();
+    EXPECT_TRUE(f.view.got.empty());
+    other.DestroyWindow();
+}
+
+} // namespace
