@@ -9,6 +9,7 @@
 #include "core/StartupCleanup.h"
 #include "kline/KLineView.h"
 #include "login/LoginWnd.h"
+#include "quoteboard/DlgProduct.h"
 #include "quoteboard/ReportView.h"
 #include "tradepanels/DlgAccount.h"
 #include "tradepanels/DlgIndent.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
     RegisterLoginWindow();
     RegisterKLineViews();
     RegisterQuoteBoard();
+    InstallProductPickerHooks();
     InstallStopSignals();
     static CAppTradeWindows tradeWindows;
     SetTradeWindows(&tradeWindows);
