@@ -77,7 +77,7 @@ void CDLGKeyAngel::OnSize(UINT, int cx, int cy)
 
 void CDLGKeyAngel::ShowKeyWizard(char16_t c)
 {
-    m_wizard.SetInputText(CString(1, c));
+    m_wizard.SetInputText(CString(c));
     CRect client;
     if (m_pMainWnd && m_pMainWnd->GetSafeHwnd()) m_pMainWnd->GetClientRect(&client);
     MoveWindow(client.Width() - kKeyAngelWidth, client.Height() - kKeyAngelHeight, kKeyAngelWidth, kKeyAngelHeight);
