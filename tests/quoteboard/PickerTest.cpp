@@ -2,6 +2,8 @@
 // and the keyboard wizard's host (keys, place, hiding, hot-key choice).
 #include "BoardTestUtil.h"
 
+#include "core/LangPublic.h"
+
 #include "core/ClientConfig.h"
 #include "core/Config.h"
 #include "core/HotKeys.h"
@@ -16,6 +18,16 @@
 using namespace boardtest;
 
 namespace {
+
+struct tagPickLang
+{
+    tagPickLang()
+    {
+        CLangPublic::GetInstance()->SetLanguage(2);
+        CLangPublic::GetInstance()->SetLanguage(0);
+    }
+    ~tagPickLang() { CLangPublic::GetInstance()->Release(); }
+};
 
 std::vector<CString> g_pickBoxes;
 int PickRecordBox(const CString& text, UINT)
@@ -122,6 +134,7 @@ protected:
     }
 
     BoardEnv m_env;
+    tagPickLang m_lang;
     std::unique_ptr<CDlgProduct> m_dlg;
 };
 
@@ -129,7 +142,7 @@ TEST_F(PickerTest, EveryPageFiltersAndATabStartsAtItsFirstPage)
 {
     CDlgProduct& dlg = Open(2);
     ASSERT_EQ(dlg.GetTabKeys().size(), 2u);
-    EXPECT_EQ(dlg.GetCaption(), LoadLangText(4941));
+    EXPECT_EQ(dlg.GetCaption(), CString(u"切换品种"));
 
     std::vector<CString> rows = Symbols();
     EXPECT_EQ(rows.size(), 99u); // 0..99 without the other company's product
@@ -193,6 +206,7 @@ TEST_F(PickerTest, SearchListsTradedProductsOfTheCompanyAndRefusesChinese)
     edit->SetWindowText(u"外汇");
     dlg.SendMessage(WM_PRODUCT_QUERY, 0, 0);
     ASSERT_EQ(g_pickBoxes.size(), 1u);
+    EXPECT_FALSE(g_pickBoxes[0].IsEmpty());
     EXPECT_EQ(g_pickBoxes[0], LoadLangText(4936));
     EXPECT_EQ(dlg.GetGrid().GetItemCount(), 99); // unchanged
 
