@@ -53,9 +53,9 @@ CRect ProductButtonRect(UINT id)
 
 COLORREF ProductColour(int entry) { return CColorManager::GetInstance()->GetColor(entry); }
 
-int CompanyMask() { return CClientConfig::GetInstance()->GetConfigInt(CFG_COMPANY_MODE) & 0xFF; }
+int ProductCompanyMask() { return CClientConfig::GetInstance()->GetConfigInt(CFG_COMPANY_MODE) & 0xFF; }
 
-CString PinyinOf(const tagDictItem& item)
+CString ProductPinyinOf(const tagDictItem& item)
 {
     CString out;
     AssignPinyinInitials(item.strNameGB, out);
@@ -207,7 +207,7 @@ void CDlgProduct::ReadBlockList()
 bool CDlgProduct::AcceptProduct(DWORD code, tagDictItem& item)
 {
     if (code == 0 || !CData::GetInstance()->m_dict.GetItem(code, item)) return false;
-    if ((CompanyMask() & int(item.attr[0])) == 0) return false;
+    if ((ProductCompanyMask() & int(item.attr[0])) == 0) return false;
     if (item.cls[0] == 3) {
         const auto product = FindBoardProduct(code);
         return product && product->pSymbol;
@@ -225,7 +225,7 @@ void CDlgProduct::FillPage()
     // checks wherever the user pages to.
     for (int i = m_nPageOffset; i < m_nPageOffset + kProductPageRows; ++i) {
         tagDictItem item;
-        if (AcceptProduct(fenLei.GetCodeAt(key, i), item)) AddProductRow(item, PinyinOf(item));
+        if (AcceptProduct(fenLei.GetCodeAt(key, i), item)) AddProductRow(item, ProductPinyinOf(item));
     }
     m_grid.Invalidate();
 }
@@ -286,9 +286,9 @@ void CDlgProduct::OnSearch()
     CData::GetInstance()->m_dict.SearchByPinyin(text, found);
     for (const auto& [order, item] : found) {
         (void)order;
-        if (!item || (CompanyMask() & int(item->attr[0])) == 0) continue;
+        if (!item || (ProductCompanyMask() & int(item->attr[0])) == 0) continue;
         if (!FindBoardProduct(item->nCodeId)) continue;
-        AddProductRow(*item, PinyinOf(*item));
+        AddProductRow(*item, ProductPinyinOf(*item));
     }
     m_btnPrev.EnableAndRefresh(FALSE);
     m_btnNext.EnableAndRefresh(FALSE);

@@ -37,12 +37,12 @@ const CRect kColTabsRect(7, 7, 7 + 323, 7 + 14);
 const CRect kColAvailableRect(201, 52, 201 + 118, 52 + 151);
 const CRect kColChosenRect(11, 52, 11 + 110, 52 + 151);
 
-const ColumnPairList& ColumnSetOf(const tagPageInfo& page)
+const ColumnPairList& ColSetOfPage(const tagPageInfo& page)
 {
     return CStockPublic::GetInstance()->GetColumnSet(static_cast<uint32_t>(page.nKey));
 }
 
-void SetItemTextOf(CWnd* dlg, UINT id, const CString& text)
+void ColSetItemText(CWnd* dlg, UINT id, const CString& text)
 {
     if (CWnd* w = dlg->GetDlgItem(static_cast<int>(id))) w->SetWindowText(text);
 }
@@ -94,7 +94,7 @@ void CEditColumn::FillChosenColumns()
     size_t i = 0;
     for (const auto& [index, page] : m_pages) {
         (void)index;
-        const ColumnPairList set = ColumnSetOf(page);
+        const ColumnPairList set = ColSetOfPage(page);
         for (const auto& [id, width] : set) {
             (void)width;
             m_chosen[i].push_back(
@@ -132,14 +132,14 @@ BOOL CEditColumn::OnInitDialog()
     m_tabs.m_nCurSel = m_nCurTab;
     m_tabs.Invalidate();
     if (GetPageCount() > 0) m_strSetName = m_tabNames[size_t(m_nCurTab)];
-    SetItemTextOf(this, IDC_COLUMN_SETNAME, m_strSetName);
+    ColSetItemText(this, IDC_COLUMN_SETNAME, m_strSetName);
     ShowTables();
 
-    SetItemTextOf(this, 1051, LoadLangText(4005) + u"：");
-    SetItemTextOf(this, 1052, LoadLangText(4006) + u"：");
-    SetItemTextOf(this, 2046, LoadLangText(4007) + u"：");
-    SetItemTextOf(this, IDC_COLUMN_ADD, LoadLangText(4035) + u"<-");
-    SetItemTextOf(this, IDC_COLUMN_REMOVE, LoadLangText(4036) + u"->");
+    ColSetItemText(this, 1051, LoadLangText(4005) + u"：");
+    ColSetItemText(this, 1052, LoadLangText(4006) + u"：");
+    ColSetItemText(this, 2046, LoadLangText(4007) + u"：");
+    ColSetItemText(this, IDC_COLUMN_ADD, LoadLangText(4035) + u"<-");
+    ColSetItemText(this, IDC_COLUMN_REMOVE, LoadLangText(4036) + u"->");
     SetWindowText(LoadLangText(4000));
     return TRUE;
 }
@@ -217,11 +217,11 @@ void CEditColumn::ReadBack()
     // the edit of one is the edit of all of them.
     auto page = m_pages.begin();
     std::advance(page, m_nCurTab);
-    const ColumnPairList* target = &ColumnSetOf(page->second);
+    const ColumnPairList* target = &ColSetOfPage(page->second);
     size_t j = 0;
     for (const auto& [index, other] : m_pages) {
         (void)index;
-        if (j != cur && &ColumnSetOf(other) == target) {
+        if (j != cur && &ColSetOfPage(other) == target) {
             m_chosen[j] = m_chosen[cur];
             m_available[j] = m_available[cur];
         }
@@ -281,7 +281,7 @@ void CEditColumn::OnTabChanged(int nTab)
     }
     ShowTables();
     m_strSetName = m_tabNames[size_t(nTab)];
-    SetItemTextOf(this, IDC_COLUMN_SETNAME, m_strSetName);
+    ColSetItemText(this, IDC_COLUMN_SETNAME, m_strSetName);
 }
 
 LRESULT CEditColumn::OnTabMessage(WPARAM wParam, LPARAM)

@@ -5,6 +5,7 @@
 #include "core/LangPublic.h"
 
 #include "core/ClientConfig.h"
+#include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/HotKeys.h"
 #include "quoteboard/DlgKeyAngel.h"
@@ -12,6 +13,9 @@
 #include "shell/MessageBoxes.h"
 #include "win/ControlMessages.h"
 #include "win/Profile.h"
+
+#include <QImage>
+#include <QWidget>
 
 #include <cstdio>
 
@@ -251,6 +255,18 @@ TEST_F(PickerTest, ConfirmNeedsARowExceptAsCodeTable)
     table.SendMessage(WM_PRODUCT_OK, 0, 0);
     EXPECT_EQ(table.GetModalResult(), IDOK);
     EXPECT_EQ(table.GetResult(), nullptr);
+}
+
+TEST_F(PickerTest, PaintsTheSkinBackgroundAndFramesTheList)
+{
+    CDlgProduct& dlg = Open(-1);
+    dlg.Invalidate();
+    testsupport::WaitUntil([] { return false; }, 50);
+    const QImage img = dlg.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    auto rgb = [](COLORREF c) { return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); };
+    CColorManager* colours = CColorManager::GetInstance();
+    EXPECT_EQ(img.pixel(3, 3), rgb(colours->GetColor(42)));
+    EXPECT_EQ(img.pixel(10, 60), rgb(colours->GetColor(160))); // left edge of the frame
 }
 
 TEST(KeyAngelKeys, LettersAndDigitsWithoutModifiers)
