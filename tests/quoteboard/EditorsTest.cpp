@@ -12,7 +12,14 @@
 #include "platform/ClientStore.h"
 #include "quoteboard/EditBlockStock.h"
 #include "quoteboard/EditColumn.h"
+#include "quoteboard/ReportView.h"
 #include "shell/MessageBoxes.h"
+#include "win/QtString.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
 
 using namespace boardtest;
 
@@ -202,6 +209,38 @@ TEST_F(ColumnEditorTest, AColumnWithoutANameKeepsItsId)
     EXPECT_TRUE(dlg.GetChosen(0)[1].strName.IsEmpty());
     dlg.ApplyColumns();
     EXPECT_EQ(CStockPublic::GetInstance()->GetColumnSet(kColFx), (ColumnPairList{{0, 80}, {1536, 70}, {8, 90}}));
+}
+
+TEST_F(ColumnEditorTest, TheBoardsCommandOpensTheEditorOnItsPages)
+{
+    GridHost host;
+    CReportView board;
+    ASSERT_TRUE(board.CreateView(&host, CRect(0, 0, 880, 560), IDC_BUSINESS_VIEW));
+    board.SetListMode(1);
+    board.RebuildBlockTabs();
+    ASSERT_GT(board.GetPageBar()->GetPageCount(), 0);
+    EXPECT_EQ(int(board.GetPageMap().size()), board.GetPageBar()->GetPageCount());
+
+    // The modal editor shows with its caption; its OK stores the sets.
+    bool seen = false;
+    const QString caption = ToQString(LoadLangText(4000)), ok = ToQString(LoadLangText(4649));
+    QTimer::singleShot(0, [&] {
+        testsupport::WaitUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->windowTitle() == caption) {
+                    for (QPushButton* b : w->findChildren<QPushButton*>())
+                        if (b->text() == ok) {
+                            seen = true;
+                            b->click();
+                            return true;
+                        }
+                }
+            return false;
+        });
+    });
+    CStockPublic::GetInstance()->StoreColumnSet(kColFx, {{0, 80}, {8, 90}});
+    board.OnBoardCommand(ID_BOARD_COLUMN_EDITOR);
+    EXPECT_TRUE(seen);
 }
 
 // ---- favourites editor ------------------------------------------------------
