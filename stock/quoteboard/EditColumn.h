@@ -9,7 +9,10 @@
 #include "win/Dialog.h"
 
 #include <map>
+#include <memory>
 #include <vector>
+
+class CColEnterFilter;
 
 constexpr UINT IDD_EDIT_COLUMN = 177;
 constexpr UINT IDC_COLUMN_TABS = 933;
@@ -94,4 +97,5 @@ private:
     CPickerList m_listAvailable;
     CString m_strSetName;
     int m_nCurTab = 0;
+    std::unique_ptr<CColEnterFilter> m_pEnterFilter;
 };

@@ -17,6 +17,7 @@
 #include "win/QtString.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -111,6 +112,11 @@ TEST_F(ColumnEditorTest, OpensOnTheBoardsTabAndHoldsEveryPage)
     EXPECT_EQ(ChosenRows(), (std::vector<int>{0, 8, 1, 2, 3, 4}));
     // What is chosen is not offered again.
     for (const auto& e : dlg.GetAvailable(12)) EXPECT_TRUE(e.nId != 0 && e.nId != 8 && e.nId != 4) << e.nId;
+    // Enter does not confirm.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dlg.GetWidget(), &enter);
+    EXPECT_TRUE(dlg.IsWindowVisible());
+    EXPECT_EQ(dlg.GetModalResult(), -1);
     dlg.SendMessage(WM_COLUMN_TAB_CHANGED, 13, 0);
     EXPECT_EQ(dlg.GetCurrentTab(), 13);
     EXPECT_EQ(ChosenRows(), Ids(dlg.GetChosen(13)));
