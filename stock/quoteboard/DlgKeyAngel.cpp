@@ -3,11 +3,14 @@
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
+#include "kline/KLineView.h"
 #include "marketdata/Data.h"
 #include "shell/BusinessWnd.h"
 #include "shell/LayoutManager.h"
 #include "shell/LayoutRecord.h"
 #include "shell/MainView.h"
+
+#include "win/KeyState.h"
 
 #include <memory>
 
@@ -18,7 +21,6 @@ RAVN5_DIALOG_TEMPLATE(kKeyAngelTemplate);
 
 std::unique_ptr<CDLGKeyAngel> g_keyAngel;
 CDLGKeyAngel::HotKeyDispatcher g_hotKeyDispatcher;
-CDLGKeyAngel::IndicatorApplier g_indicatorApplier;
 
 } // namespace
 
@@ -29,6 +31,17 @@ char16_t KeyWizardCharFor(UINT nVirtKey, bool bCtrl, bool bAlt, bool bShift, boo
     if (nVirtKey >= '0' && nVirtKey <= '9') return bShift ? 0 : char16_t(nVirtKey);
     if (nVirtKey >= 0x60 && nVirtKey <= 0x69) return bNumLock && !bShift ? char16_t(u'0' + (nVirtKey - 0x60)) : 0;
     return 0;
+}
+
+bool OfferKeyToWizard(UINT nVirtKey, bool bNumLock)
+{
+    CDLGKeyAngel* host = CDLGKeyAngel::GetInstance();
+    if (!host) return false;
+    const char16_t c = KeyWizardCharFor(nVirtKey, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0,
+                                        GetKeyState(VK_SHIFT) < 0, bNumLock);
+    if (c == 0) return false;
+    host->ShowKeyWizard(c);
+    return true;
 }
 
 BEGIN_MESSAGE_MAP(CDLGKeyAngel, CDialog)
@@ -58,7 +71,6 @@ CDLGKeyAngel* CDLGKeyAngel::CreateInstance(CWnd* pMainWnd)
 void CDLGKeyAngel::DestroyInstance() { g_keyAngel.reset(); }
 
 void CDLGKeyAngel::SetHotKeyDispatcher(HotKeyDispatcher dispatcher) { g_hotKeyDispatcher = std::move(dispatcher); }
-void CDLGKeyAngel::SetIndicatorApplier(IndicatorApplier applier) { g_indicatorApplier = std::move(applier); }
 
 BOOL CDLGKeyAngel::OnInitDialog()
 {
@@ -121,8 +133,8 @@ void CDLGKeyAngel::CarryOutChoice()
     }
     case 0: {
         IBusinessWnd* active = IBusinessWnd::GetActive();
-        if (active && active->GetViewType() == VIEW_KIND_CHART && g_indicatorApplier)
-            g_indicatorApplier(active, m_wizard.GetSelectedItemText());
+        if (active && active->GetViewType() == VIEW_KIND_CHART)
+            if (auto* chart = dynamic_cast<CKLineView*>(active)) chart->SetIndicatorByName(m_wizard.GetSelectedItemText());
         return;
     }
     default: {

@@ -9,8 +9,6 @@
 
 #include <functional>
 
-class IBusinessWnd;
-
 constexpr UINT IDD_KEY_ANGEL = 172;
 constexpr UINT WM_KEY_WIZARD_CHOICE = 1724;
 // Activation change (wParam 0 inactive).
@@ -44,9 +42,6 @@ public:
     // installed, a command is logged only.
     using HotKeyDispatcher = std::function<void(int nCommand)>;
     static void SetHotKeyDispatcher(HotKeyDispatcher dispatcher);
-    // How an indicator name reaches the active chart; null: nothing.
-    using IndicatorApplier = std::function<void(IBusinessWnd* pChart, const CString& strName)>;
-    static void SetIndicatorApplier(IndicatorApplier applier);
 
 protected:
     LRESULT OnChoice(WPARAM, LPARAM) { CarryOutChoice(); return 0; }
@@ -60,6 +55,11 @@ private:
     CKBWizard m_wizard;
     CWnd* m_pMainWnd = nullptr;
 };
+
+// The application's key pre-translation: a key-down that names a wizard
+// character shows the host (modifiers as the key's message has them); true
+// when it did.
+bool OfferKeyToWizard(UINT nVirtKey, bool bNumLock);
 
 // The character a key-down shows the wizard with, or 0: letters A to Z and
 // digits (the keypad's with Num Lock on), never with Ctrl or Alt, a digit

@@ -311,6 +311,13 @@ TEST(KeyAngelHost, ShowsAtTheLowerRightHidesAndRunsHotKeys)
 
     host->SendMessage(WM_KEY_ANGEL_ACTIVATE, 0, 0);
     EXPECT_FALSE(host->IsWindowVisible());
+    // The key pre-translation: F1 shows nothing, a letter shows the host.
+    EXPECT_FALSE(OfferKeyToWizard(0x70, true));
+    EXPECT_FALSE(host->IsWindowVisible());
+    EXPECT_TRUE(OfferKeyToWizard('B', true));
+    EXPECT_TRUE(host->IsWindowVisible());
+    EXPECT_EQ(host->GetWizard().m_edit.GetText(), CString(u"B"));
+    host->SendMessage(WM_KEY_ANGEL_ACTIVATE, 0, 0);
 
     // A hot-key row runs its command through the dispatcher; a product
     // choice without an active view builds nothing.
