@@ -11,6 +11,7 @@
 #include "login/LoginDisclaimer.h"
 #include "login/LoginWnd.h"
 #include "login/RealDemoSite.h"
+#include "quoteboard/DlgProduct.h"
 #include "quoteboard/ReportView.h"
 #include "tradepanels/DlgAccount.h"
 #include "tradepanels/DlgIndent.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv)
     RegisterDisclaimerPage();
     RegisterKLineViews();
     RegisterQuoteBoard();
+    InstallProductPickerHooks();
     InstallStopSignals();
     static CAppTradeWindows tradeWindows;
     SetTradeWindows(&tradeWindows);

@@ -1,9 +1,17 @@
 #include "core/DataBase.h"
 
+#include <algorithm>
+
 void CDataBase::AddObserver(HWND hWnd)
 {
     std::lock_guard<std::mutex> lock(m_observerLock);
     m_observers.push_back(hWnd);
+}
+
+void CDataBase::RemoveObserver(HWND hWnd)
+{
+    std::lock_guard<std::mutex> lock(m_observerLock);
+    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), hWnd), m_observers.end());
 }
 
 void CDataBase::NotifyObservers(WPARAM code, LPARAM lParam) const

@@ -58,8 +58,11 @@ public:
     virtual void Clear() {}
 
     // Appends the window; no duplicate check (a window registered twice gets
-    // every code twice) and no removal: posting to a gone window is dropped.
+    // every code twice). Posting to a gone window is dropped.
     void AddObserver(HWND hWnd);
+    // Takes every registration of the window out (a window that closes
+    // before the store ends).
+    void RemoveObserver(HWND hWnd);
     // Posts WM_USER+1 (code, lParam) to every observer in registration order.
     void NotifyObservers(WPARAM code, LPARAM lParam) const;
     // The form with an ignored first argument that some callers use.

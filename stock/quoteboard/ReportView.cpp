@@ -287,6 +287,7 @@ void CReportView::LoadBlockTabs()
 {
     if (!m_pPageBar) return;
     m_pPageBar->RemoveAllPages();
+    m_pageInfos.clear();
     const int type = CConfig::GetInstance()->m_nPrdType;
     CData* data = CData::GetInstance();
     int index = 0;
@@ -303,6 +304,7 @@ void CReportView::LoadBlockTabs()
             if (CountTradableInClass(DWORD(id)) == 0) continue;
         }
         if (index >= kBoardMaxTabs) break;
+        m_pageInfos[index] = tagPageInfo{GetBlockName(n), -1, id};
         m_pPageBar->InsertPage(index++, GetBlockName(n), DWORD(id));
     }
     // An empty default block gets the client ini's default watch list.

@@ -12,8 +12,10 @@
 #include "shell/BusinessViews.h"
 #include "widgets/PageWnd.h"
 #include "widgets/PngButtons.h"
+#include "marketdata/ZiXuan.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -26,7 +28,8 @@ constexpr UINT WM_BOARD_TO_MAINVIEW = 0x52C;
 constexpr UINT_PTR BOARD_TIMER_REFRESH = 123;
 constexpr UINT_PTR BOARD_TIMER_DICT = 8080;
 constexpr int kBoardMaxTabs = 20;
-constexpr int kBoardFavouritesLimit = 20;
+// One limit for every favourites block: the store's.
+constexpr int kBoardFavouritesLimit = CZiXuan::kMaxCodes;
 
 // Board commands.
 enum EBoardCommand : UINT
@@ -110,6 +113,11 @@ public:
     // Writes an edited lot value into the product's one-click lots; false when refused.
     bool ApplyEditedLots(const CString& text);
     void OnBoardCommand(UINT id);
+    // The editors of the board: columns of its pages, and the favourites.
+    void OpenColumnEditor();
+    void OpenFavouritesEditor();
+    // The pages of the page bar by index, as the tabs were loaded.
+    const std::map<int, tagPageInfo>& GetPageMap() const { return m_pageInfos; }
 
     // ---- parts, for the program and its tests ----
     CGridManager& GetGridManager() { return m_grid; }
@@ -166,6 +174,7 @@ private:
     std::unique_ptr<CPngButtonEx> m_pCollapse;
     CGridManager m_grid;
     std::unique_ptr<CPageWnd> m_pPageBar;
+    std::map<int, tagPageInfo> m_pageInfos;
     std::array<tagTabMemory, kBoardMaxTabs> m_tabs{};
     std::vector<DWORD> m_subscribed;
     int m_bResubscribe = 0;
@@ -180,6 +189,10 @@ private:
     bool m_bDestroyed = false;
     DWORD (*m_tick)() = nullptr;
 };
+
+// Runs the favourites editor modally (the main view's command 33334); names
+// of pages a new block must not take.
+void OpenFavouritesManager(std::vector<CString> takenNames = {});
 
 // Registers the board as business view kind 1 (once at start-up).
 void RegisterQuoteBoard();

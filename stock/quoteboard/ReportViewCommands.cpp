@@ -73,14 +73,16 @@ void CReportView::OnAddFavourite()
     CZiXuan& fav = CData::GetInstance()->m_ziXuan;
     const CString block = kFavouritesBlockName;
     if (fav.GetBlockCodeCount(block) >= kBoardFavouritesLimit) {
-        ShowMessageBoxOwned(LoadLangText(72003), 0, nullptr);
+        CString text;
+        text.Format(LoadLangText(50204), kBoardFavouritesLimit);
+        ShowMessageBoxOwned(text, 0, nullptr);
         return;
     }
     const DWORD code = GetSelectedProduct();
     if (code == 0) return;
     if (fav.AddCode(block, int32_t(code)) == CZiXuan::ZX_FULL) {
         CString text;
-        text.Format(u"%s%d,%s", LoadLangText(33640).GetString(), 50, LoadLangText(33642).GetString());
+        text.Format(u"%s%d,%s", LoadLangText(33640).GetString(), kBoardFavouritesLimit, LoadLangText(33642).GetString());
         ShowMessageBoxOwned(text, 0, nullptr);
         return;
     }
@@ -303,6 +305,8 @@ void CReportView::OnBoardCommand(UINT id)
         break;
     case ID_BOARD_ADD_FAVOURITE: OnAddFavourite(); break;
     case ID_BOARD_REMOVE_FAVOURITE: OnRemoveFavourite(); break;
+    case ID_BOARD_COLUMN_EDITOR: OpenColumnEditor(); break;
+    case ID_BOARD_FAVOURITES_MANAGER: OpenFavouritesEditor(); break;
     default:
         if (id >= ID_BOARD_TOGGLE_FIRST && id <= ID_BOARD_TOGGLE_LAST)
             OnToggleColumn(id);

@@ -168,7 +168,7 @@ TEST_F(ReportViewTest, RefreshKeepsTheSelectedProductAcrossAResortAndAResubscrip
     EXPECT_EQ(Grid().GetScrollPos32(SB_VERT), top);
 }
 
-TEST_F(ReportViewTest, FavouritesAddRemoveAndTheTwentyLimit)
+TEST_F(ReportViewTest, FavouritesAddRemoveAndTheStoreLimit)
 {
     CReportView& b = Board();
     CZiXuan& fav = CData::GetInstance()->m_ziXuan;
@@ -184,8 +184,9 @@ TEST_F(ReportViewTest, FavouritesAddRemoveAndTheTwentyLimit)
     b.GetGridManager().FindRowByCode(Code("AUDU"), TRUE);
     b.OnBoardCommand(ID_BOARD_REMOVE_FAVOURITE);
     EXPECT_EQ(fav.GetBlockCodeCount(kFavouritesBlockName), 0);
-    // Twenty are the most the board adds.
-    for (int i = 1; i <= 20; ++i) fav.AddCode(kFavouritesBlockName, 9000 + i);
+    // The board stops where the store stops: one limit for the block.
+    for (int i = 1; i <= CZiXuan::kMaxCodes; ++i) fav.AddCode(kFavouritesBlockName, 9000 + i);
+    ASSERT_EQ(fav.GetBlockCodeCount(kFavouritesBlockName), CZiXuan::kMaxCodes);
     SelectTab(0);
     b.GetGridManager().FindRowByCode(Code("EURU"), TRUE);
     b.OnBoardCommand(ID_BOARD_ADD_FAVOURITE);
