@@ -3,6 +3,7 @@
 
 #include "core/ClientConfig.h"
 #include "core/Config.h"
+#include "core/DataBase.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "marketdata/Data.h"
@@ -81,19 +82,9 @@ constexpr int kHeightExpanded = 455;
 constexpr int kHeaderHeight = 30;
 constexpr int kTabsWidth = 160;
 
-// The edits are the template's; the rest is made at run time.
-const DialogTemplate kOddTemplate{IDD_DLG_ODD,
-                                  186,
-                                  90,
-                                  u"",
-                                  8,
-                                  false,
-                                  {
-                                      {IDC_ODD_PRICE, u"EDIT", 0, 0, 10, 10, 0, u""},
-                                      {IDC_ODD_LOTS, u"EDIT", 0, 0, 10, 10, 0, u""},
-                                      {IDC_ODD_STOPLOSS, u"EDIT", 0, 0, 10, 10, 0, u""},
-                                      {IDC_ODD_TAKEPROFIT, u"EDIT", 0, 0, 10, 10, 0, u""},
-                                  }};
+// Every control is made at run time: the numeric edits must report their
+// changes, focus and arrow keys to the ticket.
+const DialogTemplate kOddTemplate{IDD_DLG_ODD, 186, 90, u"", 8, false, {}};
 RAVN5_DIALOG_TEMPLATE(kOddTemplate);
 
 CString OddText(UINT id) { return LoadLangText(id); }
@@ -174,44 +165,53 @@ ON_MESSAGE(WM_ODD_SUBMIT, OnSubmitMsg)
 ON_MESSAGE(WM_ODD_SECOND, OnSecondMsg)
 ON_MESSAGE(WM_ODD_PROGRESS, OnProgressMsg)
 ON_MESSAGE(WM_ODD_LOGIN, OnLoginMsg)
-ON_MESSAGE(WM_ODD_CHK_SL, OnStopLossBoxMsg)
-ON_MESSAGE(WM_ODD_CHK_TP, OnTakeProfitBoxMsg)
-ON_MESSAGE(WM_ODD_CHK_POINTS, OnPointsBoxMsg)
+ON_MESSAGE(WM_ODD_CHK_SL, OnStopLossCheck)
+ON_MESSAGE(WM_ODD_CHK_TP, OnTakeProfitCheck)
+ON_MESSAGE(WM_ODD_CHK_POINTS, OnPointsCheck)
 ON_MESSAGE(WM_ODD_STOPSECTION, OnStopSectionMsg)
-ON_MESSAGE(WM_ODD_MARKET_BUY, OnRadioMsg)
-ON_MESSAGE(WM_ODD_MARKET_SELL, OnRadioMsg)
-ON_MESSAGE(WM_ODD_STOP_BUY, OnRadioMsg)
-ON_MESSAGE(WM_ODD_STOP_SELL, OnRadioMsg)
-ON_MESSAGE(WM_ODD_LIMIT_BUY, OnRadioMsg)
-ON_MESSAGE(WM_ODD_LIMIT_SELL, OnRadioMsg)
+ON_MESSAGE(WM_ODD_MARKET_BUY, OnMarketBuyRadio)
+ON_MESSAGE(WM_ODD_MARKET_SELL, OnMarketSellRadio)
+ON_MESSAGE(WM_ODD_STOP_BUY, OnStopBuyRadio)
+ON_MESSAGE(WM_ODD_STOP_SELL, OnStopSellRadio)
+ON_MESSAGE(WM_ODD_LIMIT_BUY, OnLimitBuyRadio)
+ON_MESSAGE(WM_ODD_LIMIT_SELL, OnLimitSellRadio)
+ON_MESSAGE(WM_ODD_SETBUY, OnSetBuy)
+ON_MESSAGE(WM_ODD_SETSELL, OnSetSell)
+ON_MESSAGE(WM_SHOWWINDOW, OnShowWindowMsg)
 ON_MESSAGE(WM_ODD_PRESET, OnPresetMsg)
 ON_MESSAGE(WM_ODD_PRESET + 1, OnPresetMsg)
 ON_MESSAGE(WM_ODD_PRESET + 2, OnPresetMsg)
 ON_MESSAGE(WM_ODD_PRESET + 3, OnPresetMsg)
 ON_MESSAGE(WM_ODD_PRESET + 4, OnPresetMsg)
-ON_MESSAGE(WM_USER + 1, OnDataUpdate)
-// The two lists' notifications (the code rides in the high word).
+ON_MESSAGE(WM_USER + 1, OnTradeDataChanged)
+// The two lists' and the edits' notifications (the code rides in the high word).
 {WM_COMMAND, IDC_ODD_PRODUCT, IDC_ODD_EXPIRY,
  [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnComboCommand(w, l); }},
+{WM_COMMAND, IDC_ODD_LOTS, IDC_ODD_LOTS,
+ [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnEditCommand(w, l); }},
+{WM_COMMAND, IDC_ODD_PRICE, IDC_ODD_PRICE,
+ [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnEditCommand(w, l); }},
+{WM_COMMAND, IDC_ODD_STOPLOSS, IDC_ODD_TAKEPROFIT,
+ [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnEditCommand(w, l); }},
 END_MESSAGE_MAP()
 
 CDlgOdd::CDlgOdd() : CDialog(IDD_DLG_ODD) { InitQuoteSnapshot(m_quote); }
 
 CDlgOdd::~CDlgOdd() = default;
 
-void CDlgOdd::DoDataExchange(CDataExchange* pDX)
-{
-    DDX_Control(pDX, IDC_ODD_PRICE, m_editPrice);
-    DDX_Control(pDX, IDC_ODD_LOTS, m_editLots);
-    DDX_Control(pDX, IDC_ODD_STOPLOSS, m_editStopLoss);
-    DDX_Control(pDX, IDC_ODD_TAKEPROFIT, m_editTakeProfit);
-}
+void CDlgOdd::DoDataExchange(CDataExchange*) {}
 
 BOOL CDlgOdd::OnInitDialog()
 {
     CDialog::OnInitDialog();
     CTradeData::GetInstance()->AddObserver(GetSafeHwnd());
     m_strNotSet = OddText(kTextNotSet);
+    for (auto [edit, id] : {std::pair{&m_editPrice, IDC_ODD_PRICE}, std::pair{&m_editLots, IDC_ODD_LOTS},
+                            std::pair{&m_editStopLoss, IDC_ODD_STOPLOSS},
+                            std::pair{&m_editTakeProfit, IDC_ODD_TAKEPROFIT}}) {
+        edit->Create(ES_AUTOHSCROLL, CRect(0, 0, 10, 10), this, id);
+        edit->m_onStep = [this](bool up) { return StepFocusedValue(up); };
+    }
     m_comboProduct.Create(0, CRect(), this, IDC_ODD_PRODUCT);
     m_comboExpiry.Create(0, CRect(), this, IDC_ODD_EXPIRY);
     m_comboExpiry.AddString(OddText(kTextValidity1));
@@ -278,8 +278,17 @@ void CDlgOdd::ApplySkin()
     for (CPngButtonEx& b : m_btnLots) {
         b.m_crBack = white ? 0xE6E6E6 : 0x171710;
         b.m_crText = white ? 0x000000 : 0xD6D6D6;
+        b.m_image.SetImage(white ? 586u : 637u, 3, 0, u"png");
         if (b.GetSafeHwnd()) b.Invalidate(FALSE);
     }
+    // The pictures of the skin; where one is missing the colours above show.
+    m_btnSecond.m_image.SetImage(white ? 640u : 645u, 3, 0, u"png");
+    m_btnSecond.m_crText = white ? 0x000000 : 0xFFFFFF;
+    m_btnProgress.m_image.SetImage(white ? 641u : 644u, 3, 0, u"png");
+    m_btnStopSection.m_image.SetImage(static_cast<UINT>(691 + (m_bStopExpanded ? 0 : 2) + (white ? 1 : 0)), 3, 0,
+                                      u"png");
+    m_nSubmitImage = 0;
+    UpdateSubmitImages();
     if (GetSafeHwnd()) Invalidate(TRUE);
 }
 
@@ -604,19 +613,114 @@ void CDlgOdd::SetMode(int pending)
 void CDlgOdd::SetDirection(bool buy)
 {
     if (m_nSubmitState != 0) return;
-    m_bBuy = buy ? 1 : 0;
-    UpdateRadios();
-    Invalidate(FALSE);
+    (buy ? m_radioMarketBuy : m_radioMarketSell).SetCheck(TRUE);
+    OnMarketRadio(buy);
 }
 
 void CDlgOdd::SetPendingType(int type)
 {
     if (m_nSubmitState != 0 || m_bModify || type < 0 || type > 3) return;
+    CMySkinRadioButton* radios[4] = {&m_radioLimitBuy, &m_radioLimitSell, &m_radioStopBuy, &m_radioStopSell};
+    radios[type]->SetCheck(TRUE);
+    OnPendingTypeRadio(type);
+}
+
+// A market radio was clicked: the direction follows the checked one and its
+// partner is unchecked; then everything that depends on the direction.
+void CDlgOdd::OnMarketRadio(bool buy)
+{
+    if (m_nSubmitState != 0) {
+        UpdateRadios();
+        return;
+    }
+    CMySkinRadioButton& clicked = buy ? m_radioMarketBuy : m_radioMarketSell;
+    CMySkinRadioButton& partner = buy ? m_radioMarketSell : m_radioMarketBuy;
+    if (clicked.GetCheck()) {
+        m_bBuy = buy ? 1 : 0;
+        if (partner.GetCheck()) partner.SetCheck(FALSE);
+    }
+    AfterDirectionChange();
+}
+
+void CDlgOdd::OnPendingTypeRadio(int type)
+{
+    if (type < 0 || type > 3) return;
+    if (m_nSubmitState != 0 || m_bModify) {
+        UpdateRadios();
+        return;
+    }
+    CMySkinRadioButton* radios[4] = {&m_radioLimitBuy, &m_radioLimitSell, &m_radioStopBuy, &m_radioStopSell};
     m_nOrderType = type;
-    m_bBuy = PendingTypeBuys(type) ? 1 : 0;
-    PresetPendingPrice();
-    UpdateRadios();
+    OnOrderTypeChanged();
+    if (radios[type]->GetCheck()) m_bBuy = PendingTypeBuys(type) ? 1 : 0;
+    for (int i = 0; i < 4; ++i)
+        if (i != type && radios[i]->GetCheck()) radios[i]->SetCheck(FALSE);
+    AfterDirectionChange();
+}
+
+void CDlgOdd::OnOrderTypeChanged()
+{
+    if (m_nOrderType < 0 || m_nOrderType > 3) return;
+    m_bBuy = PendingTypeBuys(m_nOrderType) ? 1 : 0;
+    // The stops are measured from the new pending price.
+    if (m_bPendingTab) PresetPendingPrice();
+    FillDefaultStops(m_bSlEnabled != 0, m_bTpEnabled != 0);
+    RefreshPaintedTexts();
     Invalidate(FALSE);
+}
+
+void CDlgOdd::AfterDirectionChange()
+{
+    if (m_bSlEnabled) FillDefaultStops(true, false);
+    if (m_bTpEnabled) FillDefaultStops(false, true);
+    RefreshPaintedTexts();
+    UpdateSubmitImages();
+    UpdateMargin();
+    Invalidate(FALSE);
+}
+
+void CDlgOdd::UpdateSubmitImages()
+{
+    const bool white = CConfig::GetInstance()->IsWhiteSkin();
+    const bool buy = m_bPendingTab ? PendingTypeBuys(m_nOrderType) : m_radioMarketBuy.GetCheck() != 0;
+    int image = 0;
+    if (m_nSubmitState == 0)
+        image = white ? (buy ? 119 : 120) : (buy ? 121 : 122);
+    else
+        image = white ? 640 : 645;
+    if (image == m_nSubmitImage) return;
+    m_nSubmitImage = image;
+    // Where the picture is missing the face colour stands in: red for a buy,
+    // green for a sell, the neutral button face while sending or after.
+    COLORREF face = white ? 0xE0E0E0 : 0x3A3A3A;
+    if (m_nSubmitState == 0) face = buy ? RGB(0xD9, 0x3A, 0x3A) : RGB(0x2E, 0x9E, 0x4F);
+    for (CPngButtonEx* b : {&m_btnSubmit, &m_btnLogin}) {
+        b->m_image.SetImage(static_cast<UINT>(image), 3, 0, u"png");
+        b->m_crBack = face;
+        b->m_crText = m_nSubmitState == 0 || !white ? 0xFFFFFF : 0x000000;
+        if (b->GetSafeHwnd()) b->Invalidate(TRUE);
+    }
+}
+
+void CDlgOdd::UpdateMargin()
+{
+    if (!GetSafeHwnd()) return;
+    CRect margin(0, 186, kWidth, 208);
+    InvalidateRect(&margin, TRUE);
+}
+
+void CDlgOdd::AddContractToCombo(const std::string& tradeSymbol)
+{
+    for (int i = 0; i < m_comboProduct.GetCount(); ++i) {
+        CString text;
+        m_comboProduct.GetLBText(i, text);
+        if (text == CTradeData::GetInstance()->GetShowName(tradeSymbol)) return;
+    }
+    auto product = CTradeResults::ProductOfTradeSymbol(tradeSymbol);
+    if (!product || !ProductAdmitted(*product)) return;
+    // The list is rebuilt in its order (dated contracts after the others
+    // when so configured); the selected row stays selected.
+    FillProductList();
 }
 
 void CDlgOdd::SetStopLossBox(bool on)
@@ -628,6 +732,7 @@ void CDlgOdd::SetStopLossBox(bool on)
         FillDefaultStops(true, false);
     else
         m_editStopLoss.SetWindowText(m_strNotSet);
+    AfterStopBox();
 }
 
 void CDlgOdd::SetTakeProfitBox(bool on)
@@ -639,6 +744,17 @@ void CDlgOdd::SetTakeProfitBox(bool on)
         FillDefaultStops(false, true);
     else
         m_editTakeProfit.SetWindowText(m_strNotSet);
+    AfterStopBox();
+}
+
+// Points make sense only while a stop is entered.
+void CDlgOdd::AfterStopBox()
+{
+    if (!GetSafeHwnd()) return;
+    m_chkPoints.EnableWindow(m_nSubmitState == 0 && (m_bSlEnabled || m_bTpEnabled));
+    m_chkPoints.Invalidate(FALSE);
+    RefreshPaintedTexts();
+    Invalidate(FALSE);
 }
 
 // The price the stops are measured from: the typed price of a pending order,
@@ -803,6 +919,34 @@ void CDlgOdd::StepField(int field, bool up)
     }
 }
 
+void CDlgOdd::DoSpinAction(int part)
+{
+    if (m_nSubmitState != 0 || part < 50 || part > 57) return;
+    if (part == 52 && m_bModify && m_bPendingTab) {
+        // The lots of an order being changed are fixed.
+        m_editLots.EnableWindow(FALSE);
+        return;
+    }
+    StepField((part - 50) / 2, (part % 2) == 0);
+}
+
+CTradeEdit2* CDlgOdd::FocusedEdit()
+{
+    CWnd* focus = GetFocus();
+    for (CTradeEdit2* e : {&m_editPrice, &m_editLots, &m_editStopLoss, &m_editTakeProfit})
+        if (focus == e) return e;
+    return nullptr;
+}
+
+bool CDlgOdd::StepFocusedValue(bool up)
+{
+    CTradeEdit2* e = FocusedEdit();
+    if (!e) return false;
+    const int field = e == &m_editPrice ? 0 : e == &m_editLots ? 1 : e == &m_editStopLoss ? 2 : 3;
+    DoSpinAction(50 + 2 * field + (up ? 0 : 1));
+    return true;
+}
+
 void CDlgOdd::ToggleStopSection()
 {
     if (IsGuest()) return;
@@ -810,6 +954,7 @@ void CDlgOdd::ToggleStopSection()
     CRect rc;
     GetWindowRect(&rc);
     MoveWindow(rc.left, rc.top, kWidth, m_bStopExpanded ? kHeightExpanded : kHeight, TRUE);
+    ApplySkin();
     UpdateControlStates();
 }
 
@@ -839,7 +984,7 @@ void CDlgOdd::ShowFormControls(bool show)
     for (CWnd* w : {static_cast<CWnd*>(&m_chkStopLoss), static_cast<CWnd*>(&m_chkTakeProfit),
                     static_cast<CWnd*>(&m_editStopLoss), static_cast<CWnd*>(&m_editTakeProfit)})
         w->ShowWindow(stops ? SW_SHOW : SW_HIDE);
-    m_chkPoints.ShowWindow(SW_HIDE);
+    m_chkPoints.ShowWindow(stops ? SW_SHOW : SW_HIDE);
     m_btnStopSection.ShowWindow(show ? SW_SHOW : SW_HIDE);
     for (int i = 0; i < 5; ++i)
         m_btnLots[i].ShowWindow(show && i < m_product.nLotPresetCount ? SW_SHOW : SW_HIDE);
@@ -860,6 +1005,7 @@ void CDlgOdd::UpdateControlStates()
         w->EnableWindow(idle && !m_bModify);
     m_chkStopLoss.EnableWindow(idle);
     m_chkTakeProfit.EnableWindow(idle);
+    m_chkPoints.EnableWindow(idle && (m_bSlEnabled || m_bTpEnabled));
     m_editStopLoss.EnableWindow(idle && m_bSlEnabled);
     m_editTakeProfit.EnableWindow(idle && m_bTpEnabled);
     for (auto& b : m_btnLots) b.EnableWindow(idle && !m_bModify);
@@ -1181,7 +1327,10 @@ void CDlgOdd::OnTimer(UINT_PTR id)
             KillTimer(kOddTimerSpin);
             return;
         }
-        if (m_nHoverPart >= 50 && m_nHoverPart <= 57) StepField((m_nHoverPart - 50) / 2, (m_nHoverPart % 2) == 0);
+        DoSpinAction(m_nHoverPart);
+        return;
+    case kOddTimerSpinLots:
+        if (!m_bSpinHeld) KillTimer(kOddTimerSpinLots);
         return;
     default: return;
     }
@@ -1341,7 +1490,7 @@ void CDlgOdd::FinishResult()
 void CDlgOdd::CloseAfterResult()
 {
     if (m_nSubmitState == 2) m_nSubmitState = 0;
-    ShowWindow(SW_HIDE);
+    HideTicket();
     m_pModifyOrder.reset();
 }
 
@@ -1362,7 +1511,7 @@ void CDlgOdd::OnSecondButton()
         }
     }
     m_nSubmitState = 0;
-    ShowWindow(SW_HIDE);
+    HideTicket();
     m_pModifyOrder.reset();
 }
 
@@ -1375,7 +1524,30 @@ void CDlgOdd::OnCancel()
 {
     if (m_nSubmitState == 1) return;
     if (m_nSubmitState == 2 && m_nLastResult == -2) RequestAllIndentList();
+    HideTicket();
+}
+
+void CDlgOdd::HideTicket()
+{
+    const bool was = IsWindowVisible();
     ShowWindow(SW_HIDE);
+    if (was) OnShowWindow(FALSE, 0);
+}
+
+void CDlgOdd::OnShowWindow(BOOL show, UINT)
+{
+    if (show || !m_nQuoteCode) return;
+    // A hidden ticket holds no quote: the next opening subscribes anew.
+    CDataInterface* data = CDataInterface::GetInstance();
+    data->UnsubscribeCode(m_nQuoteCode, true);
+    data->SendSubscription(true);
+    m_nQuoteCode = 0;
+}
+
+LRESULT CDlgOdd::OnShowWindowMsg(WPARAM show, LPARAM status)
+{
+    OnShowWindow(static_cast<BOOL>(show), static_cast<UINT>(status));
+    return 0;
 }
 
 void CDlgOdd::OnQuoteUpdate(const tagQuoteSnapshot& q)
@@ -1431,6 +1603,7 @@ void CDlgOdd::OnSize(UINT, int, int)
     m_chkStopLoss.MoveWindow(20, 240, 100, 22, FALSE);
     m_editStopLoss.MoveWindow(left + 40, 240, edit, 22, FALSE);
     m_chkTakeProfit.MoveWindow(20, 270, 100, 22, FALSE);
+    m_chkPoints.MoveWindow(20, 212, 150, 22, FALSE);
     m_editTakeProfit.MoveWindow(left + 40, 270, edit, 22, FALSE);
     m_btnSubmit.MoveWindow(80, buttons, 120, 32, FALSE);
     m_btnProgress.MoveWindow(80, buttons, 120, 32, FALSE);
@@ -1597,9 +1770,10 @@ void CDlgOdd::OnLButtonDown(UINT, CPoint point)
 {
     m_nHoverPart = HitSpinPart(point);
     if (m_nHoverPart < 0 || m_nSubmitState != 0) return;
-    StepField((m_nHoverPart - 50) / 2, (m_nHoverPart % 2) == 0);
     m_bSpinHeld = 1;
     SetTimer(kOddTimerSpin, 300);
+    DoSpinAction(m_nHoverPart);
+    if (m_nHoverPart == 52) SetTimer(kOddTimerSpinLots, 100);
 }
 
 // The close box: the square from 20 to 5 pixels left of the right edge and
@@ -1655,26 +1829,28 @@ LRESULT CDlgOdd::OnProgressMsg(WPARAM, LPARAM)
 
 LRESULT CDlgOdd::OnLoginMsg(WPARAM, LPARAM)
 {
-    ShowWindow(SW_HIDE);
+    HideTicket();
     OddHooks().openLogin();
     return 0;
 }
 
-LRESULT CDlgOdd::OnStopLossBoxMsg(WPARAM, LPARAM)
+LRESULT CDlgOdd::OnStopLossCheck(WPARAM, LPARAM)
 {
     SetStopLossBox(m_chkStopLoss.m_bChecked != 0);
     return 0;
 }
 
-LRESULT CDlgOdd::OnTakeProfitBoxMsg(WPARAM, LPARAM)
+LRESULT CDlgOdd::OnTakeProfitCheck(WPARAM, LPARAM)
 {
     SetTakeProfitBox(m_chkTakeProfit.m_bChecked != 0);
     return 0;
 }
 
-LRESULT CDlgOdd::OnPointsBoxMsg(WPARAM, LPARAM)
+LRESULT CDlgOdd::OnPointsCheck(WPARAM, LPARAM)
 {
     SetPointsMode(m_chkPoints.m_bChecked != 0);
+    RefreshPaintedTexts();
+    Invalidate(FALSE);
     return 0;
 }
 
@@ -1684,20 +1860,52 @@ LRESULT CDlgOdd::OnStopSectionMsg(WPARAM, LPARAM)
     return 0;
 }
 
-LRESULT CDlgOdd::OnRadioMsg(WPARAM, LPARAM)
+LRESULT CDlgOdd::OnMarketBuyRadio(WPARAM, LPARAM)
 {
-    // Which radio became checked decides.
-    if (m_bPendingTab) {
-        if (m_radioLimitBuy.GetCheck() && m_nOrderType != 0) SetPendingType(0);
-        else if (m_radioLimitSell.GetCheck() && m_nOrderType != 1) SetPendingType(1);
-        else if (m_radioStopBuy.GetCheck() && m_nOrderType != 2) SetPendingType(2);
-        else if (m_radioStopSell.GetCheck() && m_nOrderType != 3) SetPendingType(3);
-        else UpdateRadios();
-    } else {
-        if (m_radioMarketBuy.GetCheck() && !m_bBuy) SetDirection(true);
-        else if (m_radioMarketSell.GetCheck() && m_bBuy) SetDirection(false);
-        else UpdateRadios();
-    }
+    OnMarketRadio(true);
+    return 0;
+}
+
+LRESULT CDlgOdd::OnMarketSellRadio(WPARAM, LPARAM)
+{
+    OnMarketRadio(false);
+    return 0;
+}
+
+LRESULT CDlgOdd::OnLimitBuyRadio(WPARAM, LPARAM)
+{
+    OnPendingTypeRadio(0);
+    return 0;
+}
+
+LRESULT CDlgOdd::OnLimitSellRadio(WPARAM, LPARAM)
+{
+    OnPendingTypeRadio(1);
+    return 0;
+}
+
+LRESULT CDlgOdd::OnStopBuyRadio(WPARAM, LPARAM)
+{
+    OnPendingTypeRadio(2);
+    return 0;
+}
+
+LRESULT CDlgOdd::OnStopSellRadio(WPARAM, LPARAM)
+{
+    OnPendingTypeRadio(3);
+    return 0;
+}
+
+// The direction only: whoever sends these refreshes the ticket itself.
+LRESULT CDlgOdd::OnSetBuy(WPARAM, LPARAM)
+{
+    m_bBuy = 1;
+    return 0;
+}
+
+LRESULT CDlgOdd::OnSetSell(WPARAM, LPARAM)
+{
+    m_bBuy = 0;
     return 0;
 }
 
@@ -1707,17 +1915,90 @@ LRESULT CDlgOdd::OnPresetMsg(WPARAM w, LPARAM)
     return 0;
 }
 
-LRESULT CDlgOdd::OnDataUpdate(WPARAM code, LPARAM lParam)
+LRESULT CDlgOdd::OnTradeDataChanged(WPARAM code, LPARAM lParam)
 {
-    if (code == TC_SYMBOL_UPDATE || code == TC_SYMBOL_ADD || code == TC_SYMBOL_DELETE) {
-        if (m_nSubmitState == 0 && !m_bModify) {
-            FillProductList();
-            // Only a change of the shown product reloads the form.
-            if (code == TC_SYMBOL_UPDATE && static_cast<DWORD>(lParam) == m_nSymbolId && m_nSymbolId) OnProductChanged();
+    switch (code) {
+    case TC_SYMBOL_UPDATE: {
+        const DWORD id = static_cast<DWORD>(lParam);
+        const int row = m_comboProduct.GetCurSel();
+        if (id && row >= 0 && static_cast<DWORD>(m_comboProduct.GetItemData(row)) == id) {
+            OnProductChanged();
+            ReloadTexts();
+            break;
         }
+        std::shared_ptr<tagTradeProduct> updated;
+        for (const auto& [name, product] : CTradeData::GetInstance()->GetProductsCopy())
+            if (product && product->nSymbolId == id && product->pSymbol) updated = product;
+        if (updated && updated->pSymbol->type == 2) {
+            if (updated->pSymbol->Enable == 1 && m_nSubmitState == 0 && !m_bModify)
+                AddContractToCombo(updated->strTradeName);
+            break;
+        }
+        ReloadTexts();
+        break;
     }
-    if (IsWindowVisible()) Invalidate(FALSE);
+    case TC_SYMBOL_ADD:
+    case TC_SYMBOL_DELETE:
+    case TC_TRADETIME_ADD:
+    case TC_HOLIDAY_UPDATE:
+    case TC_HOLIDAY_ADD:
+    case 160: ReloadTexts(); break;
+    case DC_DISPLAY_MODE: Invalidate(FALSE); break;
+    default: break; // 155 and 157 (trade times changed or gone) change nothing shown
+    }
     return 0;
+}
+
+LRESULT CDlgOdd::OnEditCommand(WPARAM w, LPARAM)
+{
+    // Texts written while the ticket is being made report too.
+    if (!m_btnSubmit.GetSafeHwnd()) return 0;
+    const UINT id = LOWORD(w), code = HIWORD(w);
+    if (code == EN_CHANGE) {
+        if (id == IDC_ODD_LOTS) OnLotsChanged();
+        else if (id == IDC_ODD_PRICE) OnPriceChanged();
+        else OnStopChanged();
+        return 0;
+    }
+    if (id != IDC_ODD_STOPLOSS && id != IDC_ODD_TAKEPROFIT) return 0;
+    CTradeEdit2& edit = id == IDC_ODD_STOPLOSS ? m_editStopLoss : m_editTakeProfit;
+    if (code == kEnSetFocus) OnStopSetFocus(edit);
+    else if (code == kEnKillFocus) OnStopKillFocus(edit);
+    return 0;
+}
+
+void CDlgOdd::OnLotsChanged()
+{
+    UpdateMargin();
+    RefreshPaintedTexts();
+    Invalidate(FALSE);
+}
+
+void CDlgOdd::OnPriceChanged()
+{
+    // Market page: the band; pending page: the stop limits follow the price.
+    RefreshPaintedTexts();
+    Invalidate(FALSE);
+}
+
+void CDlgOdd::OnStopChanged()
+{
+    RefreshPaintedTexts();
+    Invalidate(FALSE);
+}
+
+void CDlgOdd::OnStopSetFocus(CTradeEdit2& edit)
+{
+    // A stop that shows the placeholder (or nothing) is emptied for typing;
+    // a typed "0" stays.
+    const double v = std::round(edit.GetValue() * 10000.0) / 10000.0;
+    if (std::fabs(v) < 1e-5 && edit.GetWindowTextString() != u"0") edit.SetWindowText(u"");
+}
+
+void CDlgOdd::OnStopKillFocus(CTradeEdit2& edit)
+{
+    const CString text = edit.GetWindowTextString();
+    if (text.IsEmpty() || text == u"0") edit.SetWindowText(m_strNotSet);
 }
 
 LRESULT CDlgOdd::OnComboCommand(WPARAM w, LPARAM)
