@@ -932,9 +932,8 @@ void CDlgOdd::DoSpinAction(int part)
 
 CTradeEdit2* CDlgOdd::FocusedEdit()
 {
-    CWnd* focus = GetFocus();
     for (CTradeEdit2* e : {&m_editPrice, &m_editLots, &m_editStopLoss, &m_editTakeProfit})
-        if (focus == e) return e;
+        if (e->HasFocus()) return e;
     return nullptr;
 }
 
@@ -1009,6 +1008,7 @@ void CDlgOdd::UpdateControlStates()
     m_editStopLoss.EnableWindow(idle && m_bSlEnabled);
     m_editTakeProfit.EnableWindow(idle && m_bTpEnabled);
     for (auto& b : m_btnLots) b.EnableWindow(idle && !m_bModify);
+    UpdateSubmitImages();
     UpdateButtonRow();
     OnSize(0, 0, 0);
 }
@@ -1732,7 +1732,10 @@ void CDlgOdd::RefreshPaintedTexts()
             stop = &edit == &m_editStopLoss ? sl : tp;
         }
         double amount = (buy ? stop - entry : entry - stop) * static_cast<double>(m_product.nContract) * lots;
-        CTradeData::GetInstance()->CalcProfitAtPrice(amount, buy ? 0 : 1, entry, m_product.strSymbol, stop);
+        // The store finds the product by its display name.
+        auto product = CTradeResults::ProductOfTradeSymbol(m_product.strSymbol);
+        if (!product) return u"---";
+        CTradeData::GetInstance()->CalcProfitAtPrice(amount, buy ? 0 : 1, entry, product->strDisplayName.ToUtf8(), stop);
         CString t;
         t.Format(u"%.2f", amount);
         return t;

@@ -39,6 +39,7 @@ LRESULT CTradeEdit2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
+        m_bFocused = message == WM_SETFOCUS;
         const LRESULT r = CEdit::WindowProc(message, wParam, lParam);
         NotifyParent(message == WM_SETFOCUS ? kEnSetFocus : kEnKillFocus);
         return r;

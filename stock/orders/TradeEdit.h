@@ -27,10 +27,13 @@ public:
     // The value plus or minus a step, written with the given decimals.
     void AddValue(double step, int digits);
     void MinusValue(double step, int digits);
+    // Whether the keyboard focus is in the edit (as its focus messages said).
+    bool HasFocus() const { return m_bFocused; }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void NotifyParent(UINT code);
+    bool m_bFocused = false;
 };

@@ -898,3 +898,186 @@ TEST_F(OrderTicketDealerTest, PaintedViewFollowsTheSkinAndShowsHintsAndProfits)
     EXPECT_EQ(white.pixel(405, 440), qRgb(0xFF, 0xFF, 0xFF));
     EXPECT_EQ(white.pixel(314, 193), qRgb(0xE6, 0xE6, 0xE6));
 }
+
+TEST_F(OrderTicketDealerTest, RadiosAndStopBoxesRecomputeWhatDependsOnThem)
+{
+    Login();
+    auto gold = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    gold->pSymbol->StopLevel = 100;
+    CDlgOdd* t = Open(1, 0, 2350.50, 2350.00);
+    EXPECT_EQ(t->m_nSubmitImage, 121); // black skin, buy
+    // The points box follows the stop boxes as the user ticks them.
+    EXPECT_FALSE(t->m_chkPoints.IsWindowEnabled());
+    t->m_chkStopLoss.m_bChecked = 1;
+    t->SendMessage(WM_ODD_CHK_SL);
+    t->m_chkTakeProfit.m_bChecked = 1;
+    t->SendMessage(WM_ODD_CHK_TP);
+    EXPECT_TRUE(t->m_chkPoints.IsWindowEnabled());
+    EXPECT_EQ(t->m_editStopLoss.GetWindowTextString(), CString(u"2349.50"));
+
+    // The sell radio: the partner unchecks, the stops move to the sell side,
+    // the submit turns to the sell face.
+    t->m_radioMarketSell.SetCheck(TRUE);
+    t->SendMessage(WM_ODD_MARKET_SELL);
+    EXPECT_EQ(t->m_bBuy, 0);
+    EXPECT_FALSE(t->m_radioMarketBuy.GetCheck());
+    EXPECT_EQ(t->m_editStopLoss.GetWindowTextString(), CString(u"2351.00"));
+    EXPECT_EQ(t->m_editTakeProfit.GetWindowTextString(), CString(u"2349.00"));
+    EXPECT_EQ(t->m_strSlHint.Left(1), CString(u"≥"));
+    EXPECT_EQ(t->m_nSubmitImage, 122);
+    // The checked radio clicked again keeps the direction.
+    t->SendMessage(WM_ODD_MARKET_SELL);
+    EXPECT_EQ(t->m_bBuy, 0);
+    EXPECT_TRUE(t->m_radioMarketSell.GetCheck());
+    // 0x4C9/0x4CA set the direction and nothing else.
+    t->SendMessage(WM_ODD_SETBUY);
+    EXPECT_EQ(t->m_bBuy, 1);
+    EXPECT_TRUE(t->m_radioMarketSell.GetCheck());
+    EXPECT_EQ(t->m_editStopLoss.GetWindowTextString(), CString(u"2351.00"));
+    t->SendMessage(WM_ODD_SETSELL);
+
+    // Both stops off: the points box goes off with them.
+    t->m_chkStopLoss.m_bChecked = 0;
+    t->SendMessage(WM_ODD_CHK_SL);
+    EXPECT_TRUE(t->m_chkPoints.IsWindowEnabled());
+    t->m_chkTakeProfit.m_bChecked = 0;
+    t->SendMessage(WM_ODD_CHK_TP);
+    EXPECT_FALSE(t->m_chkPoints.IsWindowEnabled());
+    EXPECT_EQ(t->m_editTakeProfit.GetWindowTextString(), LoadLangText(43141));
+
+    // A pending radio: the type, the direction and the three others follow.
+    t->SetMode(1);
+    t->m_radioStopBuy.SetCheck(TRUE);
+    t->SendMessage(WM_ODD_STOP_BUY);
+    EXPECT_EQ(t->m_nOrderType, 2);
+    EXPECT_EQ(t->m_bBuy, 1);
+    EXPECT_EQ(t->m_editPrice.GetWindowTextString(), CString(u"2351.50")); // ask + the stop level
+    for (CMySkinRadioButton* r : {&t->m_radioLimitBuy, &t->m_radioLimitSell, &t->m_radioStopSell})
+        EXPECT_FALSE(r->GetCheck());
+}
+
+TEST_F(OrderTicketDealerTest, TypedValuesAndStopFocusReachTheTicket)
+{
+    Login();
+    CTradeResults::ProductOfTradeSymbol("XAUUSD")->pSymbol->StopLevel = 100;
+    CDlgOdd* t = Open(1, 0, 2350.50, 2350.00);
+    t->SetStopLossBox(true);
+    Type(t->m_editLots, u"1");
+    EXPECT_EQ(t->m_strSlProfit, CString(u"-100.00")); // one lot of 100 ounces, 1.00 below
+    const CString oneLot = t->m_strSlProfit;
+    // Typing alone (no other call) recomputes the painted figures.
+    Type(t->m_editLots, u"2");
+    EXPECT_NE(t->m_strSlProfit, oneLot);
+    Type(t->m_editStopLoss, u"2340.00");
+    const CString atStop = t->m_strSlProfit;
+    Type(t->m_editStopLoss, u"2345.00");
+    EXPECT_NE(t->m_strSlProfit, atStop);
+
+    // The focus arriving at a stop that shows the placeholder empties it;
+    // leaving it empty or at "0" brings the placeholder back; a typed "0"
+    // stays while the stop has the focus.
+    t->SetTakeProfitBox(true);
+    t->SetTakeProfitBox(false);
+    t->m_editTakeProfit.EnableWindow(TRUE);
+    t->m_editTakeProfit.SendMessage(WM_SETFOCUS);
+    EXPECT_EQ(t->m_editTakeProfit.GetWindowTextString(), CString());
+    t->m_editTakeProfit.SendMessage(WM_KILLFOCUS);
+    EXPECT_EQ(t->m_editTakeProfit.GetWindowTextString(), LoadLangText(43141));
+    Type(t->m_editTakeProfit, u"0");
+    t->m_editTakeProfit.SendMessage(WM_SETFOCUS);
+    EXPECT_EQ(t->m_editTakeProfit.GetWindowTextString(), CString(u"0"));
+    t->m_editTakeProfit.SendMessage(WM_KILLFOCUS);
+    EXPECT_EQ(t->m_editTakeProfit.GetWindowTextString(), LoadLangText(43141));
+    // A stop with a value keeps it through focus in and out.
+    t->m_editStopLoss.SendMessage(WM_SETFOCUS);
+    t->m_editStopLoss.SendMessage(WM_KILLFOCUS);
+    EXPECT_EQ(t->m_editStopLoss.GetWindowTextString(), CString(u"2345.00"));
+}
+
+TEST_F(OrderTicketDealerTest, ArrowKeysStepTheFocusedFieldOnly)
+{
+    Login();
+    CDlgOdd* t = Open(1, 1);
+    // The focus as the edits hear of it.
+    t->m_editLots.SendMessage(WM_SETFOCUS);
+    Type(t->m_editLots, u"0.10");
+    t->m_editLots.SendMessage(WM_KEYDOWN, VK_UP, 1);
+    EXPECT_EQ(t->m_editLots.GetWindowTextString(), CString(u"0.11"));
+    t->m_editLots.SendMessage(WM_KEYDOWN, VK_DOWN, 1);
+    t->m_editLots.SendMessage(WM_KEYDOWN, VK_DOWN, 1);
+    EXPECT_EQ(t->m_editLots.GetWindowTextString(), CString(u"0.09"));
+    // The price of a pending order steps by the product's point.
+    Type(t->m_editPrice, u"2000.00");
+    t->m_editLots.SendMessage(WM_KILLFOCUS);
+    t->m_editPrice.SendMessage(WM_SETFOCUS);
+    t->m_editPrice.SendMessage(WM_KEYDOWN, VK_UP, 1);
+    EXPECT_EQ(t->m_editPrice.GetWindowTextString(), CString(u"2000.01"));
+    // Keys sent to an edit without the focus step nothing.
+    t->m_editLots.SendMessage(WM_KEYDOWN, VK_UP, 1);
+    EXPECT_EQ(t->m_editLots.GetWindowTextString(), CString(u"0.09"));
+    t->m_editPrice.SendMessage(WM_KILLFOCUS);
+    EXPECT_FALSE(t->StepFocusedValue(true));
+
+    // Lots up on a ticket that changes an order steps nothing.
+    RAVN5_DATA_ORDER order;
+    order.id = 77;
+    order.Symbol = u"XAUUSD";
+    order.Type = tradeproto::kOrderLimit;
+    order.dr = 1;
+    order.price = 2000;
+    order.volume = 0.3;
+    ASSERT_EQ(t->InitModifyOrder(order, -1), 1);
+    t->DoSpinAction(52);
+    EXPECT_EQ(t->m_editLots.GetWindowTextString(), CString(u"0.30"));
+    EXPECT_FALSE(t->m_editLots.IsWindowEnabled());
+}
+
+TEST_F(OrderTicketDealerTest, ChangeNoticesReloadAsTheirTableSays)
+{
+    Login();
+    CDlgOdd* t = Open(1, 0);
+    auto gold = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    auto silver = CTradeResults::ProductOfTradeSymbol("XAGUSD");
+    ASSERT_TRUE(gold && silver);
+    const CString slText = LoadLangText(46162);
+    struct Case
+    {
+        WPARAM code;
+        bool reloads;
+    } cases[] = {{TC_SYMBOL_ADD, true},     {TC_SYMBOL_DELETE, true},   {TC_TRADETIME_ADD, true},
+                 {TC_HOLIDAY_UPDATE, true}, {TC_HOLIDAY_ADD, true},     {160, true},
+                 {TC_TRADETIME_UPDATE, false}, {TC_TRADETIME_DELETE, false}, {181, false}, {999, false}};
+    for (const Case& c : cases) {
+        t->m_chkStopLoss.SetWindowText(u"stale");
+        t->SendMessage(WM_USER + 1, c.code, 0);
+        EXPECT_EQ(t->m_chkStopLoss.GetWindowTextString(), c.reloads ? slText : CString(u"stale")) << c.code;
+    }
+    // Another ordinary symbol updated: texts again.
+    t->m_chkStopLoss.SetWindowText(u"stale");
+    t->SendMessage(WM_USER + 1, TC_SYMBOL_UPDATE, silver->nSymbolId);
+    EXPECT_EQ(t->m_chkStopLoss.GetWindowTextString(), slText);
+    // A dated contract updated: nothing reloaded.
+    silver->pSymbol->type = 2;
+    t->m_chkStopLoss.SetWindowText(u"stale");
+    t->SendMessage(WM_USER + 1, TC_SYMBOL_UPDATE, silver->nSymbolId);
+    EXPECT_EQ(t->m_chkStopLoss.GetWindowTextString(), CString(u"stale"));
+    silver->pSymbol->type = 0;
+    // The shown product updated: it is loaded again with its new values.
+    gold->pSymbol->MinVolume = 0.2;
+    t->SendMessage(WM_USER + 1, TC_SYMBOL_UPDATE, gold->nSymbolId);
+    EXPECT_DOUBLE_EQ(t->m_product.dMinLots, 0.2);
+    EXPECT_EQ(t->m_chkStopLoss.GetWindowTextString(), slText);
+}
+
+TEST_F(OrderTicketDealerTest, AHiddenTicketGivesUpItsQuoteAndTakesItAgainWhenOpened)
+{
+    Login();
+    auto gold = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    CDlgOdd* t = Open(1, 0);
+    ASSERT_EQ(t->m_nQuoteCode, gold->pSymbol->QuoteCode);
+    t->OnCancel();
+    EXPECT_FALSE(t->IsWindowVisible());
+    EXPECT_EQ(t->m_nQuoteCode, 0u);
+    t = Open(1, 0);
+    EXPECT_EQ(t->m_nQuoteCode, gold->pSymbol->QuoteCode);
+}
