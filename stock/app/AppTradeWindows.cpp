@@ -8,12 +8,17 @@
 #include "orders/DlgFlashTradeShow.h"
 #include "orders/DlgTradeSetting.h"
 #include "orders/ClosePosEntry.h"
+#include "orders/DlgWaiting.h"
 #include "orders/OrderTicketEntry.h"
+#include "orders/TradeEntry.h"
 #include "shell/MainView.h"
 #include "shell/TradePaneContainer.h"
 #include "tradepanels/DlgAccount.h"
+#include "tradepanels/DlgIndent.h"
+#include "tradepanels/DlgIndentTop.h"
 #include "tradepanels/IndentFeed.h"
 #include "tradepanels/IndentPane.h"
+#include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
 
 // ---- order ticket ----
@@ -138,3 +143,25 @@ void CAppTradeWindows::ReloadTexts()
     ClosePosReloadTexts();
     IndentReloadTexts();
 }
+
+// ---- trade entry points ----
+
+void CAppTradeWindows::OpenOrderDialogForSymbol(DWORD code, int direction, int option)
+{
+    ::OpenOrderDialogForSymbol(code, direction, option);
+}
+
+bool CAppTradeWindows::PlaceFlashOrderForSymbol(DWORD code, int direction, int range, double lots)
+{
+    return ::PlaceFlashOrderForSymbol(code, direction, range, lots);
+}
+
+bool CAppTradeWindows::IsTradeWindow(const CWnd* wnd) const
+{
+    // The positions panel and its header strip are windows, not dialogs.
+    return ::IsTradeWindow(wnd) || dynamic_cast<const CDlgIndent*>(wnd) || dynamic_cast<const CDlgIndentTop*>(wnd);
+}
+
+void CAppTradeWindows::ShowWaitBox(bool show) { ::ShowWaitBox(show, GetGoldTraderDlg()); }
+
+void CAppTradeWindows::CloseTradeDialogs() { CloseTradeDialogsAtReset(); }

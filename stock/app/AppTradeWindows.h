@@ -44,6 +44,13 @@ public:
                            const CString& kindTraditional, const CString& contentTraditional) override;
     void ShowAccountPane() override;
 
+    // ---- trade entry points ----
+    void OpenOrderDialogForSymbol(DWORD code, int direction, int option) override;
+    bool PlaceFlashOrderForSymbol(DWORD code, int direction, int range, double lots) override;
+    bool IsTradeWindow(const CWnd* wnd) const override;
+    void ShowWaitBox(bool show) override;
+    void CloseTradeDialogs() override;
+
     // ---- every window ----
     void OnQuoteUpdate(const tagQuoteSnapshot& quote) override;
     void ReloadTexts() override;

@@ -11,6 +11,7 @@
 #include "marketdata/Dict.h"
 #include "marketdata/MarketFormat.h"
 #include "marketdata/State.h"
+#include "orders/DlgWaiting.h"
 #include "orders/OrderFeedback.h"
 #include "shell/MessageBoxes.h"
 #include "tradesession/ProductGroup.h"
@@ -1527,6 +1528,24 @@ void CDlgOdd::OnCancel()
     HideTicket();
 }
 
+void CDlgOdd::CloseForReset()
+{
+    if (!GetSafeHwnd()) return;
+    KillTimer(kOddTimerSend);
+    KillTimer(kOddTimerTimeout);
+    KillTimer(kOddTimerSpin);
+    m_bSendPending = 0;
+    m_bSpinHeld = 0;
+    if (m_nActiveSeq) CTradeData::GetInstance()->RemoveRequest(m_nActiveSeq);
+    m_nActiveSeq = 0;
+    m_nWaitOrderId = 0;
+    m_nSubmitState = 0;
+    m_pModifyOrder.reset();
+    m_bModify = 0;
+    UpdateControlStates();
+    HideTicket();
+}
+
 void CDlgOdd::HideTicket()
 {
     const bool was = IsWindowVisible();
@@ -2031,4 +2050,9 @@ void SetOrderTicketHooks(const tagOddHooks& hooks)
     if (hooks.openLogin) h.openLogin = hooks.openLogin;
 }
 
-void DestroyOrderTicket() { g_orderTicket.Destroy(); }
+void DestroyOrderTicket()
+{
+    g_orderTicket.Destroy();
+    // The wait box goes with the trade dialogs, before the toolkit does.
+    DestroyWaitBox();
+}

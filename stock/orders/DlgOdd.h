@@ -162,6 +162,9 @@ public:
     void AddContractToCombo(const std::string& tradeSymbol);
     // Hides the ticket and gives up its quote subscription.
     void HideTicket();
+    // The session was reset: a record not yet sent stays unsent, its
+    // request is forgotten, and the ticket is hidden on its form.
+    void CloseForReset();
 
     // ---- submitting ----
     void OnSubmit();

@@ -1,4 +1,5 @@
 #include "orders/DlgWaiting.h"
+#include "orders/TradeDialogHolder.h"
 
 #include "widgets/MemDCLy.h"
 #include "win/AppFolder.h"
@@ -13,6 +14,7 @@ END_MESSAGE_MAP()
 namespace {
 const DialogTemplate kWaitingTemplate{IDD_WAITING, 54, 54, u"", 8, false, {}};
 RAVN5_DIALOG_TEMPLATE(kWaitingTemplate);
+CTradeDialogHolder<CDlgWaiting> g_waitBox(IDD_WAITING);
 } // namespace
 
 CDlgWaiting::CDlgWaiting(CWnd* pParent) : CDialog(IDD_WAITING, pParent), m_pGif(std::make_unique<CGifImage>()) {}
@@ -38,3 +40,27 @@ void CDlgWaiting::OnPaint()
     // The image window covers the box; without the image a plain square.
     mem.FillSolidRect(&rc, 0xFFFFFF);
 }
+
+CDlgWaiting* GetWaitBox() { return g_waitBox.Get(); }
+
+CDlgWaiting* FindWaitBox() { return g_waitBox.Find(); }
+
+void ShowWaitBox(bool show, CWnd* owner)
+{
+    CDlgWaiting* box = show ? GetWaitBox() : FindWaitBox();
+    if (!box) return;
+    if (show) {
+        if (owner && owner->GetSafeHwnd()) {
+            CRect around, own;
+            owner->GetWindowRect(&around);
+            box->GetWindowRect(&own);
+            box->MoveWindow(around.left + (around.Width() - own.Width()) / 2,
+                            around.top + (around.Height() - own.Height()) / 2, own.Width(), own.Height(), FALSE);
+        }
+        box->ShowWindow(SW_SHOW);
+    } else {
+        box->ShowWindow(SW_HIDE);
+    }
+}
+
+void DestroyWaitBox() { g_waitBox.Destroy(); }

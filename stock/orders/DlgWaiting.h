@@ -29,3 +29,10 @@ protected:
     LRESULT OnEraseBkgnd(WPARAM, LPARAM) { return 1; }
     DECLARE_MESSAGE_MAP()
 };
+
+// The trade side's one wait box (created hidden on first use, owned here).
+CDlgWaiting* GetWaitBox();
+CDlgWaiting* FindWaitBox();
+// Shows it centred on the owner (when given), or hides it; never waits.
+void ShowWaitBox(bool show, CWnd* owner = nullptr);
+void DestroyWaitBox();

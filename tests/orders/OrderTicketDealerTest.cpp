@@ -8,6 +8,10 @@
 #include "marketdata/State.h"
 #include "orders/DlgFlashTradeShow.h"
 #include "orders/DlgOdd.h"
+#include "orders/DlgWaiting.h"
+#include "orders/TradeEntry.h"
+#include "marketdata/Data.h"
+#include "shell/TradePaneContainer.h"
 #include "orders/OrderFeedback.h"
 #include "orders/OrderTicketEntry.h"
 #include "shell/MessageBoxes.h"
@@ -1080,4 +1084,81 @@ TEST_F(OrderTicketDealerTest, AHiddenTicketGivesUpItsQuoteAndTakesItAgainWhenOpe
     EXPECT_EQ(t->m_nQuoteCode, 0u);
     t = Open(1, 0);
     EXPECT_EQ(t->m_nQuoteCode, gold->pSymbol->QuoteCode);
+}
+
+TEST_F(OrderTicketDealerTest, EntryFunctionsOpenTheTicketAndPlaceOneClickOrders)
+{
+    // Without the controller the one-click entry refuses.
+    EXPECT_FALSE(PlaceFlashOrderForSymbol(1, 0, 10, 0.1));
+    Login();
+    CTradeData* store = CTradeData::GetInstance();
+    auto gold = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    const DWORD code = gold->pSymbol->QuoteCode;
+    gold->dBuyPrice = 2350.50;
+    gold->dSellPrice = 2350.00;
+    gold->nQuoteCodeId = code; // as the first quote sets it
+    CState::GetInstance()->m_nQuoteServerState = 1;
+    CDict& dict = CData::GetInstance()->m_dict;
+    tagKDictRecord rec{};
+    rec.nCodeId = code;
+    rec.nDigits = 2;
+    std::copy_n(u"XAUUSD", 6, rec.szSymbol);
+    dict.SaveDictItem(code, rec);
+
+    // A code the dictionary does not know does nothing.
+    OpenOrderDialogForSymbol(code + 7777, 0, 0);
+    EXPECT_TRUE(!FindOrderTicket() || !FindOrderTicket()->IsWindowVisible());
+    EXPECT_FALSE(PlaceFlashOrderForSymbol(code + 7777, 0, 10, 0.1));
+
+    // The callers' sell on the pending page.
+    OpenOrderDialogForSymbol(code, 1, 1);
+    CDlgOdd* t = FindOrderTicket();
+    ASSERT_TRUE(t && t->IsWindowVisible());
+    EXPECT_EQ(t->m_bBuy, 0);
+    EXPECT_EQ(t->m_bPendingTab, 1);
+    EXPECT_EQ(t->m_product.strSymbol, "XAUUSD");
+    t->OnCancel();
+
+    // A one-click buy reaches the dealer once.
+    const size_t before = store->GetPositionCount();
+    EXPECT_TRUE(PlaceFlashOrderForSymbol(code, 0, 10, 0.1));
+    EXPECT_TRUE(WaitUntil([&] { return store->GetPositionCount() == before + 1; }, 8000));
+    CDlgFlashTradeShow* panel = FindFlashTradePanel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(WaitUntil([&] { return panel->m_bBusy == 0; }, 8000));
+    EXPECT_EQ(panel->m_nResult, 0);
+
+    // The session reset hides every trade dialog; an unsent ticket stays unsent.
+    t = FindOrderTicket();
+    OpenOrderDialogForSymbol(code, 0, 0);
+    ASSERT_TRUE(t->IsWindowVisible());
+    GetTradeStartParam()->nOrderDelay = 5;
+    Type(t->m_editLots, u"0.10");
+    t->OnSubmit();
+    ASSERT_EQ(t->m_nSubmitState, 1);
+    ShowWaitBox(true);
+    ASSERT_TRUE(FindWaitBox()->IsWindowVisible());
+    CloseTradeDialogsAtReset();
+    EXPECT_FALSE(t->IsWindowVisible());
+    EXPECT_FALSE(panel->IsWindowVisible());
+    EXPECT_FALSE(FindWaitBox()->IsWindowVisible());
+    EXPECT_EQ(t->m_nSubmitState, 0);
+    EXPECT_EQ(t->m_bSendPending, 0);
+    GetTradeStartParam()->nOrderDelay = 0;
+    dict.Clear();
+    CState::GetInstance()->m_nQuoteServerState = 0;
+}
+
+TEST(TradeWindowKindTest, EveryDialogAndThePaneContainerCount)
+{
+    TempAppFolder app;
+    CDlgWaiting box;
+    ASSERT_TRUE(box.Create(IDD_WAITING, nullptr));
+    CWnd plain;
+    ASSERT_TRUE(plain.CreateWnd(nullptr, CRect(0, 0, 10, 10), u"plain", false));
+    CTradePaneContainer container;
+    EXPECT_TRUE(IsTradeWindow(&box));
+    EXPECT_TRUE(IsTradeWindow(&container));
+    EXPECT_FALSE(IsTradeWindow(&plain));
+    EXPECT_FALSE(IsTradeWindow(nullptr));
 }
