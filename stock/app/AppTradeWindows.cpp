@@ -165,3 +165,10 @@ bool CAppTradeWindows::IsTradeWindow(const CWnd* wnd) const
 void CAppTradeWindows::ShowWaitBox(bool show) { ::ShowWaitBox(show, GetGoldTraderDlg()); }
 
 void CAppTradeWindows::CloseTradeDialogs() { CloseTradeDialogsAtReset(); }
+
+// The trade dialogs follow a skin or colour-scheme switch.
+void CAppTradeWindows::ApplyColourScheme()
+{
+    OrderTicketApplySkin();
+    ClosePosApplySkin();
+}

@@ -54,4 +54,5 @@ public:
     // ---- every window ----
     void OnQuoteUpdate(const tagQuoteSnapshot& quote) override;
     void ReloadTexts() override;
+    void ApplyColourScheme() override;
 };
