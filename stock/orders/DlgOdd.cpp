@@ -13,6 +13,7 @@
 #include "marketdata/State.h"
 #include "orders/DlgWaiting.h"
 #include "orders/OrderFeedback.h"
+#include "orders/TradeResultArt.h"
 #include "shell/MessageBoxes.h"
 #include "tradesession/ProductGroup.h"
 #include "tradesession/SymbolText.h"
@@ -44,7 +45,6 @@ constexpr UINT kTextDeposit = 7072;
 constexpr UINT kTextFailHead = 7745;
 constexpr UINT kTextTimeoutHead = 7748;
 constexpr UINT kTextTimeout = 7742;
-constexpr UINT kTextTimeoutLines[] = {62141, 62144, 62147, 62150, 62153, 62500, 62503};
 constexpr UINT kTextDisabled = 16057;
 constexpr UINT kTextTooMany = 46174;
 constexpr UINT kTextTpBand = 63447;
@@ -283,9 +283,9 @@ void CDlgOdd::ApplySkin()
         if (b.GetSafeHwnd()) b.Invalidate(FALSE);
     }
     // The pictures of the skin; where one is missing the colours above show.
-    m_btnSecond.m_image.SetImage(white ? 640u : 645u, 3, 0, u"png");
+    m_btnSecond.m_image.SetImage(white ? 640u : 645u, 3, 1, u"png");
     m_btnSecond.m_crText = white ? 0x000000 : 0xFFFFFF;
-    m_btnProgress.m_image.SetImage(white ? 641u : 644u, 3, 0, u"png");
+    m_btnProgress.m_image.SetImage(white ? 641u : 644u, 3, 1, u"png");
     m_btnStopSection.m_image.SetImage(static_cast<UINT>(691 + (m_bStopExpanded ? 0 : 2) + (white ? 1 : 0)), 3, 0,
                                       u"png");
     m_nSubmitImage = 0;
@@ -1666,20 +1666,21 @@ void CDlgOdd::OnPaint()
         mem.SelectObject(old);
     }
     if (m_nSubmitState == 2) {
+        // The result's picture beside its lines.
+        const UINT picture = m_bLastOk ? kResultImageSuccess
+                                       : (m_nLastResult == -2 ? kResultImageTimeout : kResultImageFailure);
+        DrawTradeResultImage(&mem, CRect(20, 46, 52, 78), picture);
         int y = 50;
         CString all = GetResultText();
         int start = 0;
         for (int i = 0; i <= all.GetLength(); ++i) {
             if (i < all.GetLength() && all.GetAt(i) != u'\n') continue;
-            mem.TextOut(20, y, all.Mid(start, i - start));
+            mem.TextOut(62, y, all.Mid(start, i - start));
             y += 20;
             start = i + 1;
         }
         if (m_nLastResult == -2)
-            for (UINT id : kTextTimeoutLines) {
-                mem.TextOut(20, y, OddText(id));
-                y += 18;
-            }
+            DrawTradeTimeoutLines(&mem, 20, y + 6, 18, text, white ? RGB(0x00, 0x80, 0xC0) : RGB(0x00, 0xFF, 0xFF));
         return;
     }
     mem.TextOut(20, 44, OddLabel(0));

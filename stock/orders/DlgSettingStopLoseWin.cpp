@@ -618,13 +618,13 @@ void CDlgSettingStopLoseWin::ApplySkin()
 {
     const bool white = CConfig::GetInstance()->IsWhiteSkin();
     for (CPngButtonEx* b : {&m_btnSubmit, &m_btnResult}) {
-        b->m_image.SetImage(white ? 640u : 645u, 3, 0, u"png");
+        b->m_image.SetImage(white ? 640u : 645u, 3, 1, u"png");
         b->m_crBack = white ? 0xE6E6E6 : 0x3A3A3A;
         b->m_crText = white ? 0x000000 : 0xFFFFFF;
     }
-    m_btnCancel.m_image.SetImage(white ? 641u : 644u, 3, 0, u"png");
-    m_btnCancel.m_crBack = white ? 0x3A3A3A : 0xE6E6E6;
-    m_btnCancel.m_crText = white ? 0xFFFFFF : 0x000000;
+    m_btnCancel.m_image.SetImage(white ? 641u : 644u, 3, 1, u"png");
+    m_btnCancel.m_crBack = white ? 0xE6E6E6 : 0x3A3A3A;
+    m_btnCancel.m_crText = white ? 0x000000 : 0xFFFFFF;
     const COLORREF back = white ? 0xFFFFFF : 0x2B2A2A, label = white ? 0x000000 : 0xD6D6D6;
     for (CMySkinCheckBox* c : {&m_chkStopLoss, &m_chkTakeProfit}) {
         c->m_crBackground = back;

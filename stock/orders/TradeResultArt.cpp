@@ -70,19 +70,18 @@ void DrawTradeResultImage(CDC* dc, const CRect& rect, UINT imageId)
 
 int DrawTradeTimeoutLines(CDC* dc, int x, int y, int lineHeight, COLORREF text, COLORREF highlight)
 {
-    // The second text runs over two lines: its first words are highlighted,
-    // the rest leads into the third text.
     const CString second = LoadLangText(62144);
     dc->SetTextColor(RGB(0xFA, 0, 0));
     dc->TextOut(x, y, LoadLangText(62141));
     y += lineHeight;
+    // The second text's first words highlighted, the rest after them.
     dc->SetTextColor(highlight);
-    dc->TextOut(x, y, second.Left(5));
-    y += lineHeight;
+    const CString head = second.Left(5);
+    dc->TextOut(x, y, head);
     dc->SetTextColor(text);
-    CString tail = second.Mid(5);
-    if (!tail.IsEmpty() && tail.GetAt(tail.GetLength() - 1) < 0x80) tail += u" "; // words of a spaced script
-    dc->TextOut(x, y, tail + LoadLangText(62147));
+    dc->TextOut(x + dc->GetTextExtent(head).cx, y, second.Mid(5));
+    y += lineHeight;
+    dc->TextOut(x, y, LoadLangText(62147));
     y += lineHeight;
     const UINT rest[4] = {62150, 62153, 62500, 62503};
     for (int i = 0; i < 4; ++i) {

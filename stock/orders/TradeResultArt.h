@@ -15,6 +15,6 @@ constexpr UINT kResultImageTimeout = 499;
 void DrawTradeResultImage(CDC* dc, const CRect& rect, UINT imageId);
 
 // The time-out explanation below a time-out title: seven lines from (x, y),
-// `lineHeight` apart (3 more before the last), the first in red, the start of
-// the second highlighted. Returns the y below the last line.
+// `lineHeight` apart (3 more before the last), the first in red, the first
+// characters of the second highlighted. Returns the y below the last line.
 int DrawTradeTimeoutLines(CDC* dc, int x, int y, int lineHeight, COLORREF text, COLORREF highlight);

@@ -444,6 +444,19 @@ TEST_F(OrderTicketDealerTest, TimeOutCountsFromTheSendAndALateAnswerOnlyLandsOnI
     ASSERT_TRUE(WaitUntil([&] { return t->GetButtonText(WM_ODD_PROGRESS) == LoadLangText(23711); }));
     EXPECT_GE(t->GetResultText().Find(LoadLangText(7748)), 0);
     EXPECT_TRUE(sounds.empty());
+    {
+        // The time-out picture beside the title, the explanation's red first line.
+        const QImage img = t->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (const char* out = std::getenv("RAVN5_TICKET_SHOTS")) img.save(QString(out) + "/ticket_timeout.png");
+        EXPECT_NE(img.pixel(36, 62), qRgb(0x2A, 0x2A, 0x2B));
+        bool red = false;
+        for (int y = 90; y < 130 && !red; ++y)
+            for (int x = 20; x < 400 && !red; ++x) {
+                const QColor c = img.pixelColor(x, y);
+                red = c.red() > 150 && c.green() < 90 && c.blue() < 90;
+            }
+        EXPECT_TRUE(red);
+    }
 
     // A new submit while the first is unanswered: the first one's answer must
     // not land on it.
