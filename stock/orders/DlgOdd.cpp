@@ -675,6 +675,7 @@ void CDlgOdd::AfterDirectionChange()
     if (m_bSlEnabled) FillDefaultStops(true, false);
     if (m_bTpEnabled) FillDefaultStops(false, true);
     RefreshPaintedTexts();
+    UpdateEditColours();
     UpdateSubmitImages();
     UpdateMargin();
     Invalidate(FALSE);
@@ -701,6 +702,36 @@ void CDlgOdd::UpdateSubmitImages()
         b->m_crText = m_nSubmitState == 0 || !white ? 0xFFFFFF : 0x000000;
         if (b->GetSafeHwnd()) b->Invalidate(TRUE);
     }
+}
+
+bool CDlgOdd::IsOutsideRange(UINT editId) const
+{
+    const double ask = m_quote.dValues[1], bid = m_quote.dValues[2];
+    double value = 0;
+    if (editId == IDC_ODD_PRICE) {
+        if (!m_bPendingTab || !ParseEditValue(m_editPrice, m_strNotSet, value)) return false;
+        const double ref = PendingTypeBuys(m_nOrderType) ? ask : bid;
+        if (ref <= 0) return false;
+        const int kind = (m_nOrderType == 1 || m_nOrderType == 2) ? BAND_ABOVE : BAND_BELOW;
+        return CheckPriceRange(m_product, kind, ref, value, false, nullptr);
+    }
+    const bool stopLoss = editId == IDC_ODD_STOPLOSS;
+    const CTradeEdit2& edit = stopLoss ? m_editStopLoss : m_editTakeProfit;
+    if (!(stopLoss ? m_bSlEnabled : m_bTpEnabled) || edit.GetWindowTextString() == u"0" ||
+        !ParseEditValue(edit, m_strNotSet, value))
+        return false;
+    const double ref = StopReference();
+    if (ref <= 0) return false;
+    const bool buy = m_bPendingTab ? PendingTypeBuys(m_nOrderType) : m_bBuy != 0;
+    const int kind = (stopLoss == buy) ? BAND_BELOW : BAND_ABOVE;
+    return CheckPriceRange(m_product, kind, ref, value, m_bPointsMode != 0, nullptr);
+}
+
+void CDlgOdd::UpdateEditColours()
+{
+    for (auto [edit, id] : {std::pair{&m_editPrice, IDC_ODD_PRICE}, std::pair{&m_editStopLoss, IDC_ODD_STOPLOSS},
+                            std::pair{&m_editTakeProfit, IDC_ODD_TAKEPROFIT}})
+        edit->SetTextColor(IsOutsideRange(id) ? RGB(255, 0, 0) : RGB(0, 0, 0));
 }
 
 void CDlgOdd::UpdateMargin()
@@ -755,6 +786,7 @@ void CDlgOdd::AfterStopBox()
     m_chkPoints.EnableWindow(m_nSubmitState == 0 && (m_bSlEnabled || m_bTpEnabled));
     m_chkPoints.Invalidate(FALSE);
     RefreshPaintedTexts();
+    UpdateEditColours();
     Invalidate(FALSE);
 }
 
@@ -1581,6 +1613,7 @@ void CDlgOdd::OnQuoteUpdate(const tagQuoteSnapshot& q)
             const double d = q.dValues[0] - prev->second.dValues[0];
             m_nTrend = d > 0.00001 ? 1 : (d < -0.00001 ? -1 : 0);
         }
+        UpdateEditColours();
         if (IsWindowVisible()) Invalidate(FALSE);
     }
     m_prevQuotes[q.strSymbol] = q;
@@ -1873,6 +1906,7 @@ LRESULT CDlgOdd::OnPointsCheck(WPARAM, LPARAM)
 {
     SetPointsMode(m_chkPoints.m_bChecked != 0);
     RefreshPaintedTexts();
+    UpdateEditColours();
     Invalidate(FALSE);
     return 0;
 }
@@ -2001,12 +2035,14 @@ void CDlgOdd::OnPriceChanged()
 {
     // Market page: the band; pending page: the stop limits follow the price.
     RefreshPaintedTexts();
+    UpdateEditColours();
     Invalidate(FALSE);
 }
 
 void CDlgOdd::OnStopChanged()
 {
     RefreshPaintedTexts();
+    UpdateEditColours();
     Invalidate(FALSE);
 }
 

@@ -160,6 +160,11 @@ public:
     void UpdateMargin();
     // A dated contract that became tradable joins the product list.
     void AddContractToCombo(const std::string& tradeSymbol);
+    // Whether the value of the price (pending page) or a stop edit lies
+    // outside its allowed band; an empty, unset or "0" stop never does.
+    bool IsOutsideRange(UINT editId) const;
+    // Those edits' text in red when outside, black otherwise.
+    void UpdateEditColours();
     // Hides the ticket and gives up its quote subscription.
     void HideTicket();
     // The session was reset: a record not yet sent stays unsent, its

@@ -1,5 +1,8 @@
 #include "orders/TradeEdit.h"
 
+#include <QPalette>
+#include <QWidget>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -22,6 +25,18 @@ void CTradeEdit2::AddValue(double step, int digits)
 }
 
 void CTradeEdit2::MinusValue(double step, int digits) { AddValue(-step, digits); }
+
+void CTradeEdit2::SetTextColor(COLORREF color)
+{
+    if (color == m_crText) return;
+    m_crText = color;
+    QWidget* w = GetWidget();
+    if (!w) return;
+    // The platform edit has no colour of its own: its palette carries it.
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Text, QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
+    w->setPalette(palette);
+}
 
 void CTradeEdit2::NotifyParent(UINT code)
 {

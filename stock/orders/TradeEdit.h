@@ -27,6 +27,9 @@ public:
     // The value plus or minus a step, written with the given decimals.
     void AddValue(double step, int digits);
     void MinusValue(double step, int digits);
+    // The colour of the typed text (a value outside its range shows red).
+    void SetTextColor(COLORREF color);
+    COLORREF GetTextColor() const { return m_crText; }
     // Whether the keyboard focus is in the edit (as its focus messages said).
     bool HasFocus() const { return m_bFocused; }
 
@@ -36,4 +39,5 @@ protected:
 private:
     void NotifyParent(UINT code);
     bool m_bFocused = false;
+    COLORREF m_crText = 0;
 };

@@ -989,6 +989,22 @@ TEST_F(OrderTicketDealerTest, TypedValuesAndStopFocusReachTheTicket)
     const CString atStop = t->m_strSlProfit;
     Type(t->m_editStopLoss, u"2345.00");
     EXPECT_NE(t->m_strSlProfit, atStop);
+    // A stop inside its band is black, one too near the price red, "0" black.
+    EXPECT_EQ(t->m_editStopLoss.GetTextColor(), RGB(0, 0, 0));
+    Type(t->m_editStopLoss, u"2350.00");
+    EXPECT_EQ(t->m_editStopLoss.GetTextColor(), RGB(255, 0, 0));
+    EXPECT_TRUE(t->IsOutsideRange(IDC_ODD_STOPLOSS));
+    Type(t->m_editStopLoss, u"0");
+    EXPECT_EQ(t->m_editStopLoss.GetTextColor(), RGB(0, 0, 0));
+    // The pending price: a buy limit above the ask is outside.
+    t->SetMode(1);
+    t->SetPendingType(0);
+    Type(t->m_editPrice, u"2360.00");
+    EXPECT_EQ(t->m_editPrice.GetTextColor(), RGB(255, 0, 0));
+    Type(t->m_editPrice, u"2300.00");
+    EXPECT_EQ(t->m_editPrice.GetTextColor(), RGB(0, 0, 0));
+    t->SetMode(0);
+    Type(t->m_editStopLoss, u"2345.00");
 
     // The focus arriving at a stop that shows the placeholder empties it;
     // leaving it empty or at "0" brings the placeholder back; a typed "0"
