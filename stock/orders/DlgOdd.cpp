@@ -502,7 +502,8 @@ void CDlgOdd::LoadProduct(const std::shared_ptr<tagTradeProduct>& product)
         if (m_nQuoteCode)
             data->SwitchSubscription(m_nQuoteCode, quote, true);
         else {
-            data->SubscribeCode(quote);
+            // With its conversion products, as moving and releasing it do.
+            data->m_subscription.AddCodes(true, 0, {quote});
             data->SendSubscription(true);
         }
         m_nQuoteCode = quote;

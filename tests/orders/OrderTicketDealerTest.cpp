@@ -11,6 +11,7 @@
 #include "orders/DlgWaiting.h"
 #include "orders/TradeEntry.h"
 #include "marketdata/Data.h"
+#include "marketdata/DataInterface.h"
 #include "shell/TradePaneContainer.h"
 #include "orders/OrderFeedback.h"
 #include "orders/OrderTicketEntry.h"
@@ -1106,13 +1107,19 @@ TEST_F(OrderTicketDealerTest, AHiddenTicketGivesUpItsQuoteAndTakesItAgainWhenOpe
 {
     Login();
     auto gold = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    const CMarketSubscription& subs = CDataInterface::GetInstance()->m_subscription;
+    const int before = subs.GetCount(gold->pSymbol->QuoteCode);
     CDlgOdd* t = Open(1, 0);
     ASSERT_EQ(t->m_nQuoteCode, gold->pSymbol->QuoteCode);
+    EXPECT_EQ(subs.GetCount(gold->pSymbol->QuoteCode), before + 1);
     t->OnCancel();
     EXPECT_FALSE(t->IsWindowVisible());
     EXPECT_EQ(t->m_nQuoteCode, 0u);
+    EXPECT_EQ(subs.GetCount(gold->pSymbol->QuoteCode), before);
     t = Open(1, 0);
     EXPECT_EQ(t->m_nQuoteCode, gold->pSymbol->QuoteCode);
+    EXPECT_EQ(subs.GetCount(gold->pSymbol->QuoteCode), before + 1);
+    t->OnCancel();
 }
 
 TEST_F(OrderTicketDealerTest, EntryFunctionsOpenTheTicketAndPlaceOneClickOrders)
