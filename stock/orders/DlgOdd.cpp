@@ -64,6 +64,10 @@ constexpr UINT kTextDirSell = 23410;
 constexpr UINT kTextDirBuy = 23413;
 constexpr UINT kTextNotSet = 43141;
 constexpr UINT kTextBuyLimit = 46216; // then sell limit, buy stop, sell stop, three apart
+constexpr UINT kTextResultMarket = 46198;
+constexpr UINT kTextResultPending = 46204;
+constexpr UINT kTextResultProduct = 7612;
+constexpr UINT kTextResultPoints = 74501; // the unit after a stop given in points
 // Texts of the ticket's own.
 constexpr UINT kTextGuest = 74001;
 constexpr UINT kTextDelayTooLong = 74002;
@@ -698,7 +702,7 @@ void CDlgOdd::UpdateSubmitImages()
     COLORREF face = white ? 0xE0E0E0 : 0x3A3A3A;
     if (m_nSubmitState == 0) face = buy ? RGB(0xD9, 0x3A, 0x3A) : RGB(0x2E, 0x9E, 0x4F);
     for (CPngButtonEx* b : {&m_btnSubmit, &m_btnLogin}) {
-        b->m_image.SetImage(static_cast<UINT>(image), 3, 0, u"png");
+        b->m_image.SetImage(static_cast<UINT>(image), 3, 1, u"png");
         b->m_crBack = face;
         b->m_crText = m_nSubmitState == 0 || !white ? 0xFFFFFF : 0x000000;
         if (b->GetSafeHwnd()) b->Invalidate(TRUE);
@@ -1627,9 +1631,33 @@ CString CDlgOdd::GetResultText() const
 {
     if (m_nSubmitState != 2) return CString();
     if (m_bLastOk) {
-        CString text;
-        text.Format(u"%s %s %.2f @ %s", m_result.strShowName, OddText(m_result.dr == 2 ? kTextSell : kTextBuy),
-                    m_result.lots, OddFormat(m_product.nDigits, m_result.openprice));
+        // Header, product, time, the order, and its stops.
+        const UINT head = !m_bPendingTab ? kTextResultMarket : (m_bModify ? kTextModifyTitle : kTextResultPending);
+        CString text = OddText(head) + u"\n" + OddText(kTextResultProduct) + u": " + m_result.strShowName + u"\n";
+        if (m_result.time > 0) {
+            CString when;
+            FormatTimeInZone(m_result.time, when);
+            text += when + u"\n";
+        }
+        CString order;
+        order.Format(u"%s %.2f @ %s", OddText(m_result.dr == 2 ? kTextSell : kTextBuy), m_result.lots,
+                     OddFormat(m_product.nDigits, m_result.openprice));
+        text += order;
+        const bool hasSl = std::fabs(m_result.sl) >= 0.001, hasTp = std::fabs(m_result.tp) >= 0.001;
+        // A market result shows its stops only when it has one.
+        if (m_bPendingTab || hasSl || hasTp) {
+            auto level = [&](bool has, double price, WORD points) {
+                if (!has && !(m_result.usedip && points)) return OddText(kTextNotSet);
+                CString v;
+                if (m_result.usedip && points)
+                    v.Format(u"%d %s", static_cast<int>(points), OddText(kTextResultPoints));
+                else
+                    v = OddFormat(m_product.nDigits, price);
+                return v;
+            };
+            text += u"\n" + OddText(30162) + u": " + level(hasSl, m_result.sl, m_result.losspoint) + u"    " +
+                OddText(70005) + u": " + level(hasTp, m_result.tp, m_result.winpoint);
+        }
         return text;
     }
     if (m_nLastResult == -2) return OddText(kTextTimeoutHead) + u"\n" + OddText(kTextTimeout);

@@ -178,6 +178,10 @@ TEST_F(OrderTicketDealerTest, MarketBuyAndSellOpenPositionsWithResultSoundJourna
         const CString result = t->GetResultText();
         EXPECT_GE(result.Find(LoadLangText(dir == 1 ? 12033 : 12036)), 0) << result.ToUtf8();
         EXPECT_GE(result.Find(u"0.30 @ "), 0) << result.ToUtf8();
+        EXPECT_EQ(result.Find(LoadLangText(46198)), 0) << result.ToUtf8(); // the market header first
+        EXPECT_EQ(result.Find(LoadLangText(30162)), -1); // no stops, no stops line
+        if (const char* out = std::getenv("RAVN5_TICKET_SHOTS"))
+            t->GetWidget()->grab().toImage().save(QString(out) + "/ticket_success.png");
         EXPECT_EQ(t->m_orderSent.Type, tradeproto::kOrderMarket);
         EXPECT_EQ(t->m_orderSent.dr, dir);
         EXPECT_EQ(store->FindRequest(t->m_orderSent.seq), nullptr);
@@ -233,6 +237,9 @@ TEST_F(OrderTicketDealerTest, LimitAndStopOrdersThenModifyAndCancel)
         EXPECT_EQ(t->m_orderSent.dr, c.dir);
         EXPECT_EQ(t->m_orderSent.validity, 1);
         EXPECT_GE(t->GetResultText().Find(u"0.10 @ " + CString(c.price)), 0) << t->GetResultText().ToUtf8();
+        // A pending result names the placed order and its (unset) stops.
+        EXPECT_EQ(t->GetResultText().Find(LoadLangText(46204)), 0);
+        EXPECT_GE(t->GetResultText().Find(LoadLangText(30162) + u": " + LoadLangText(43141)), 0);
         t->CloseAfterResult();
     }
     ASSERT_EQ(store->GetOrders().size(), 4u);
