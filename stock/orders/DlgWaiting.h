@@ -23,9 +23,14 @@ public:
 
     // Owned through a pointer so that users of this header need no image type.
     std::unique_ptr<CGifImage> m_pGif;
+    // Without the animation file a ring of dots turns in its place, one
+    // step per tick of the box's own timer.
+    int m_bStandIn = 0;
+    int m_nFrame = 0;
 
 protected:
     void OnPaint();
+    void OnTimer(UINT_PTR id);
     LRESULT OnEraseBkgnd(WPARAM, LPARAM) { return 1; }
     DECLARE_MESSAGE_MAP()
 };
