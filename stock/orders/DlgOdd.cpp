@@ -65,6 +65,11 @@ constexpr UINT kTextDirBuy = 23413;
 constexpr UINT kTextNotSet = 43141;
 constexpr UINT kTextBuyLimit = 46216; // then sell limit, buy stop, sell stop, three apart
 constexpr UINT kTextResultMarket = 46198;
+constexpr UINT kTextTabMarket = 23684;
+constexpr UINT kTextTabPending = 16009;
+constexpr UINT kTextRowProduct = 61635;
+constexpr UINT kTextRowLots = 61524;
+constexpr UINT kTextRowPrice = 46210;
 constexpr UINT kTextResultPending = 46204;
 constexpr UINT kTextResultProduct = 7612;
 constexpr UINT kTextResultPoints = 74501; // the unit after a stop given in points
@@ -1709,11 +1714,11 @@ void CDlgOdd::OnPaint()
     mem.SetTextColor(text);
     if (m_bModify) {
         mem.FillSolidRect(0, 0, kTabsWidth / 2, kHeaderHeight, hi);
-        mem.TextOut(10, 8, OddLabel(6));
+        mem.TextOut(10, 8, OddText(kTextTabPending));
     } else {
         mem.FillSolidRect(m_bPendingTab ? kTabsWidth / 2 : 0, 0, kTabsWidth / 2, kHeaderHeight, hi);
-        mem.TextOut(10, 8, OddLabel(5));
-        mem.TextOut(kTabsWidth / 2 + 10, 8, OddLabel(6));
+        mem.TextOut(10, 8, OddText(kTextTabMarket));
+        mem.TextOut(kTabsWidth / 2 + 10, 8, OddText(kTextTabPending));
     }
     {
         // The close box.
@@ -1745,10 +1750,10 @@ void CDlgOdd::OnPaint()
             DrawTradeTimeoutLines(&mem, 20, y + 6, 18, text, white ? RGB(0x00, 0x80, 0xC0) : RGB(0x00, 0xFF, 0xFF));
         return;
     }
-    mem.TextOut(20, 44, OddLabel(0));
-    mem.TextOut(20, 134, OddLabel(1));
+    mem.TextOut(20, 44, OddText(kTextRowProduct));
+    mem.TextOut(20, 134, OddText(kTextRowLots));
     if (m_bPendingTab) {
-        mem.TextOut(20, 104, OddLabel(2));
+        mem.TextOut(20, 104, OddText(kTextRowPrice));
     } else {
         // The market price of the direction and its trend.
         CString prices;
