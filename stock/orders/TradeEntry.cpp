@@ -195,7 +195,12 @@ void CloseTradeDialogsAtReset()
     if (CDlgFlashTradeShow* flash = FindFlashTradePanel()) {
         flash->KillTimer(kFlashTimerSend);
         flash->KillTimer(kFlashTimerTimeout);
+        // No answer comes over a reset session: the panel is free again.
+        if (flash->m_bBusy && flash->m_orderSent.seq) CTradeData::GetInstance()->RemoveRequest(flash->m_orderSent.seq);
         flash->m_bSendPending = 0;
+        flash->m_bSent = 0;
+        flash->m_bBusy = 0;
+        flash->m_nWaitOrderId = 0;
         flash->ShowWindow(SW_HIDE);
     }
     ShowWaitBox(false);

@@ -1179,14 +1179,19 @@ TEST_F(OrderTicketDealerTest, EntryFunctionsOpenTheTicketAndPlaceOneClickOrders)
     Type(t->m_editLots, u"0.10");
     t->OnSubmit();
     ASSERT_EQ(t->m_nSubmitState, 1);
+    ASSERT_TRUE(PlaceFlashOrderForSymbol(code, 1, 10, 0.1)); // waits for its delay
+    ASSERT_EQ(panel->m_bBusy, 1);
+    const size_t held = store->GetPositionCount();
     ShowWaitBox(true);
     ASSERT_TRUE(FindWaitBox()->IsWindowVisible());
     CloseTradeDialogsAtReset();
     EXPECT_FALSE(t->IsWindowVisible());
     EXPECT_FALSE(panel->IsWindowVisible());
+    EXPECT_EQ(panel->m_bBusy, 0); // free for the next one-click order
     EXPECT_FALSE(FindWaitBox()->IsWindowVisible());
     EXPECT_EQ(t->m_nSubmitState, 0);
     EXPECT_EQ(t->m_bSendPending, 0);
+    EXPECT_EQ(store->GetPositionCount(), held);
     GetTradeStartParam()->nOrderDelay = 0;
     dict.Clear();
     CState::GetInstance()->m_nQuoteServerState = 0;
