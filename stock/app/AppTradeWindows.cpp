@@ -8,15 +8,20 @@
 #include "orders/DlgFlashTradeShow.h"
 #include "orders/DlgTradeSetting.h"
 #include "orders/ClosePosEntry.h"
+#include "orders/DlgWaiting.h"
 #include "orders/OrderTicketEntry.h"
 #include "quoteboard/MiniModeWnd.h"
 #include "shell/MainFrm.h"
+#include "orders/TradeEntry.h"
 #include "shell/MainView.h"
 #include "shell/MiniModeHost.h"
 #include "shell/TradePaneContainer.h"
 #include "tradepanels/DlgAccount.h"
+#include "tradepanels/DlgIndent.h"
+#include "tradepanels/DlgIndentTop.h"
 #include "tradepanels/IndentFeed.h"
 #include "tradepanels/IndentPane.h"
+#include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
 
 // ---- order ticket ----
@@ -143,10 +148,6 @@ void CAppTradeWindows::SwitchMiniMode(bool on)
     if (CMainFrame* frame = CMainFrame::GetMainFrame()) frame->PostMessage(WM_MINI_MODE_SWITCH, on ? 0 : 1, 0);
 }
 
-void CAppTradeWindows::ApplyColourScheme()
-{
-    if (CDlgMiniMode* mini = CDlgMiniMode::GetInstance()) mini->ApplySkin();
-}
 
 // ---- every window ----
 
@@ -162,4 +163,34 @@ void CAppTradeWindows::ReloadTexts()
     OrderTicketReloadTexts();
     ClosePosReloadTexts();
     IndentReloadTexts();
+}
+
+// ---- trade entry points ----
+
+void CAppTradeWindows::OpenOrderDialogForSymbol(DWORD code, int direction, int option)
+{
+    ::OpenOrderDialogForSymbol(code, direction, option);
+}
+
+bool CAppTradeWindows::PlaceFlashOrderForSymbol(DWORD code, int direction, int range, double lots)
+{
+    return ::PlaceFlashOrderForSymbol(code, direction, range, lots);
+}
+
+bool CAppTradeWindows::IsTradeWindow(const CWnd* wnd) const
+{
+    // The positions panel and its header strip are windows, not dialogs.
+    return ::IsTradeWindow(wnd) || dynamic_cast<const CDlgIndent*>(wnd) || dynamic_cast<const CDlgIndentTop*>(wnd);
+}
+
+void CAppTradeWindows::ShowWaitBox(bool show) { ::ShowWaitBox(show, GetGoldTraderDlg()); }
+
+void CAppTradeWindows::CloseTradeDialogs() { CloseTradeDialogsAtReset(); }
+
+// The trade dialogs, then the mini window, follow a skin or colour-scheme switch.
+void CAppTradeWindows::ApplyColourScheme()
+{
+    OrderTicketApplySkin();
+    ClosePosApplySkin();
+    if (CDlgMiniMode* mini = CDlgMiniMode::GetInstance()) mini->ApplySkin();
 }

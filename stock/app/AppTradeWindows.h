@@ -47,6 +47,12 @@ public:
     // ---- the mini mode ----
     void SwitchMiniMode(bool on) override;
     void ApplyColourScheme() override;
+    // ---- trade entry points ----
+    void OpenOrderDialogForSymbol(DWORD code, int direction, int option) override;
+    bool PlaceFlashOrderForSymbol(DWORD code, int direction, int range, double lots) override;
+    bool IsTradeWindow(const CWnd* wnd) const override;
+    void ShowWaitBox(bool show) override;
+    void CloseTradeDialogs() override;
 
     // ---- every window ----
     void OnQuoteUpdate(const tagQuoteSnapshot& quote) override;

@@ -118,6 +118,12 @@ void ClosePosReloadTexts()
     if (CDlgSettingStopLoseWin* s = FindStopsDialog()) s->RefreshTexts();
 }
 
+void ClosePosApplySkin()
+{
+    if (CDlgPingCang* d = FindCloseDialog()) d->ApplySkin();
+    if (CDlgSettingStopLoseWin* s = FindStopsDialog()) s->ApplySkin();
+}
+
 // ---- the test windows ----
 
 bool CClosePosWindows::IsDialogVisible(ETradeDialog dialog) const
@@ -178,3 +184,5 @@ void CClosePosWindows::ReloadTexts()
     COrderTicketWindows::ReloadTexts();
     ClosePosReloadTexts();
 }
+
+void CClosePosWindows::ApplyColourScheme() { ClosePosApplySkin(); }

@@ -30,6 +30,8 @@ void StopsDialogOnFailure(DWORD ret);
 void ClosePosOnRowRemoved(const CString& idText);
 void ClosePosOnQuote(const tagQuoteSnapshot& quote);
 void ClosePosReloadTexts();
+// The close and stop-loss dialogs follow a skin switch.
+void ClosePosApplySkin();
 // Whether one of the two is submitting; brings it to the top.
 bool ClosePosBringSubmittingToTop();
 
@@ -51,4 +53,5 @@ public:
     void OnCloseDeal(const RAVN5_DATA_DEAL& deal) override;
     void OnQuoteUpdate(const tagQuoteSnapshot& quote) override;
     void ReloadTexts() override;
+    void ApplyColourScheme() override;
 };

@@ -21,3 +21,4 @@ constexpr UINT kSlTextTakeProfit = 46165;
 constexpr UINT kSlTextNotSet = 43141;
 constexpr UINT kSlTextNothing = 23735; // nothing to change
 constexpr UINT kSlTextDone = 69007; // stops set
+constexpr UINT kSlTextFailed = 74500; // stops not set (the title of a refusal)

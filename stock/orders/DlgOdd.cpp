@@ -3,6 +3,7 @@
 
 #include "core/ClientConfig.h"
 #include "core/Config.h"
+#include "core/DataBase.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "marketdata/Data.h"
@@ -10,7 +11,9 @@
 #include "marketdata/Dict.h"
 #include "marketdata/MarketFormat.h"
 #include "marketdata/State.h"
+#include "orders/DlgWaiting.h"
 #include "orders/OrderFeedback.h"
+#include "orders/TradeResultArt.h"
 #include "shell/MessageBoxes.h"
 #include "tradesession/ProductGroup.h"
 #include "tradesession/SymbolText.h"
@@ -42,7 +45,6 @@ constexpr UINT kTextDeposit = 7072;
 constexpr UINT kTextFailHead = 7745;
 constexpr UINT kTextTimeoutHead = 7748;
 constexpr UINT kTextTimeout = 7742;
-constexpr UINT kTextTimeoutLines[] = {62141, 62144, 62147, 62150, 62153, 62500, 62503};
 constexpr UINT kTextDisabled = 16057;
 constexpr UINT kTextTooMany = 46174;
 constexpr UINT kTextTpBand = 63447;
@@ -62,6 +64,15 @@ constexpr UINT kTextDirSell = 23410;
 constexpr UINT kTextDirBuy = 23413;
 constexpr UINT kTextNotSet = 43141;
 constexpr UINT kTextBuyLimit = 46216; // then sell limit, buy stop, sell stop, three apart
+constexpr UINT kTextResultMarket = 46198;
+constexpr UINT kTextTabMarket = 23684;
+constexpr UINT kTextTabPending = 16009;
+constexpr UINT kTextRowProduct = 61635;
+constexpr UINT kTextRowLots = 61524;
+constexpr UINT kTextRowPrice = 46210;
+constexpr UINT kTextResultPending = 46204;
+constexpr UINT kTextResultProduct = 7612;
+constexpr UINT kTextResultPoints = 74501; // the unit after a stop given in points
 // Texts of the ticket's own.
 constexpr UINT kTextGuest = 74001;
 constexpr UINT kTextDelayTooLong = 74002;
@@ -81,19 +92,9 @@ constexpr int kHeightExpanded = 455;
 constexpr int kHeaderHeight = 30;
 constexpr int kTabsWidth = 160;
 
-// The edits are the template's; the rest is made at run time.
-const DialogTemplate kOddTemplate{IDD_DLG_ODD,
-                                  186,
-                                  90,
-                                  u"",
-                                  8,
-                                  false,
-                                  {
-                                      {IDC_ODD_PRICE, u"EDIT", 0, 0, 10, 10, 0, u""},
-                                      {IDC_ODD_LOTS, u"EDIT", 0, 0, 10, 10, 0, u""},
-                                      {IDC_ODD_STOPLOSS, u"EDIT", 0, 0, 10, 10, 0, u""},
-                                      {IDC_ODD_TAKEPROFIT, u"EDIT", 0, 0, 10, 10, 0, u""},
-                                  }};
+// Every control is made at run time: the numeric edits must report their
+// changes, focus and arrow keys to the ticket.
+const DialogTemplate kOddTemplate{IDD_DLG_ODD, 186, 90, u"", 8, false, {}};
 RAVN5_DIALOG_TEMPLATE(kOddTemplate);
 
 CString OddText(UINT id) { return LoadLangText(id); }
@@ -174,44 +175,53 @@ ON_MESSAGE(WM_ODD_SUBMIT, OnSubmitMsg)
 ON_MESSAGE(WM_ODD_SECOND, OnSecondMsg)
 ON_MESSAGE(WM_ODD_PROGRESS, OnProgressMsg)
 ON_MESSAGE(WM_ODD_LOGIN, OnLoginMsg)
-ON_MESSAGE(WM_ODD_CHK_SL, OnStopLossBoxMsg)
-ON_MESSAGE(WM_ODD_CHK_TP, OnTakeProfitBoxMsg)
-ON_MESSAGE(WM_ODD_CHK_POINTS, OnPointsBoxMsg)
+ON_MESSAGE(WM_ODD_CHK_SL, OnStopLossCheck)
+ON_MESSAGE(WM_ODD_CHK_TP, OnTakeProfitCheck)
+ON_MESSAGE(WM_ODD_CHK_POINTS, OnPointsCheck)
 ON_MESSAGE(WM_ODD_STOPSECTION, OnStopSectionMsg)
-ON_MESSAGE(WM_ODD_MARKET_BUY, OnRadioMsg)
-ON_MESSAGE(WM_ODD_MARKET_SELL, OnRadioMsg)
-ON_MESSAGE(WM_ODD_STOP_BUY, OnRadioMsg)
-ON_MESSAGE(WM_ODD_STOP_SELL, OnRadioMsg)
-ON_MESSAGE(WM_ODD_LIMIT_BUY, OnRadioMsg)
-ON_MESSAGE(WM_ODD_LIMIT_SELL, OnRadioMsg)
+ON_MESSAGE(WM_ODD_MARKET_BUY, OnMarketBuyRadio)
+ON_MESSAGE(WM_ODD_MARKET_SELL, OnMarketSellRadio)
+ON_MESSAGE(WM_ODD_STOP_BUY, OnStopBuyRadio)
+ON_MESSAGE(WM_ODD_STOP_SELL, OnStopSellRadio)
+ON_MESSAGE(WM_ODD_LIMIT_BUY, OnLimitBuyRadio)
+ON_MESSAGE(WM_ODD_LIMIT_SELL, OnLimitSellRadio)
+ON_MESSAGE(WM_ODD_SETBUY, OnSetBuy)
+ON_MESSAGE(WM_ODD_SETSELL, OnSetSell)
+ON_MESSAGE(WM_SHOWWINDOW, OnShowWindowMsg)
 ON_MESSAGE(WM_ODD_PRESET, OnPresetMsg)
 ON_MESSAGE(WM_ODD_PRESET + 1, OnPresetMsg)
 ON_MESSAGE(WM_ODD_PRESET + 2, OnPresetMsg)
 ON_MESSAGE(WM_ODD_PRESET + 3, OnPresetMsg)
 ON_MESSAGE(WM_ODD_PRESET + 4, OnPresetMsg)
-ON_MESSAGE(WM_USER + 1, OnDataUpdate)
-// The two lists' notifications (the code rides in the high word).
+ON_MESSAGE(WM_USER + 1, OnTradeDataChanged)
+// The two lists' and the edits' notifications (the code rides in the high word).
 {WM_COMMAND, IDC_ODD_PRODUCT, IDC_ODD_EXPIRY,
  [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnComboCommand(w, l); }},
+{WM_COMMAND, IDC_ODD_LOTS, IDC_ODD_LOTS,
+ [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnEditCommand(w, l); }},
+{WM_COMMAND, IDC_ODD_PRICE, IDC_ODD_PRICE,
+ [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnEditCommand(w, l); }},
+{WM_COMMAND, IDC_ODD_STOPLOSS, IDC_ODD_TAKEPROFIT,
+ [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnEditCommand(w, l); }},
 END_MESSAGE_MAP()
 
 CDlgOdd::CDlgOdd() : CDialog(IDD_DLG_ODD) { InitQuoteSnapshot(m_quote); }
 
 CDlgOdd::~CDlgOdd() = default;
 
-void CDlgOdd::DoDataExchange(CDataExchange* pDX)
-{
-    DDX_Control(pDX, IDC_ODD_PRICE, m_editPrice);
-    DDX_Control(pDX, IDC_ODD_LOTS, m_editLots);
-    DDX_Control(pDX, IDC_ODD_STOPLOSS, m_editStopLoss);
-    DDX_Control(pDX, IDC_ODD_TAKEPROFIT, m_editTakeProfit);
-}
+void CDlgOdd::DoDataExchange(CDataExchange*) {}
 
 BOOL CDlgOdd::OnInitDialog()
 {
     CDialog::OnInitDialog();
     CTradeData::GetInstance()->AddObserver(GetSafeHwnd());
     m_strNotSet = OddText(kTextNotSet);
+    for (auto [edit, id] : {std::pair{&m_editPrice, IDC_ODD_PRICE}, std::pair{&m_editLots, IDC_ODD_LOTS},
+                            std::pair{&m_editStopLoss, IDC_ODD_STOPLOSS},
+                            std::pair{&m_editTakeProfit, IDC_ODD_TAKEPROFIT}}) {
+        edit->Create(ES_AUTOHSCROLL, CRect(0, 0, 10, 10), this, id);
+        edit->m_onStep = [this](bool up) { return StepFocusedValue(up); };
+    }
     m_comboProduct.Create(0, CRect(), this, IDC_ODD_PRODUCT);
     m_comboExpiry.Create(0, CRect(), this, IDC_ODD_EXPIRY);
     m_comboExpiry.AddString(OddText(kTextValidity1));
@@ -278,8 +288,17 @@ void CDlgOdd::ApplySkin()
     for (CPngButtonEx& b : m_btnLots) {
         b.m_crBack = white ? 0xE6E6E6 : 0x171710;
         b.m_crText = white ? 0x000000 : 0xD6D6D6;
+        b.m_image.SetImage(white ? 586u : 637u, 3, 0, u"png");
         if (b.GetSafeHwnd()) b.Invalidate(FALSE);
     }
+    // The pictures of the skin; where one is missing the colours above show.
+    m_btnSecond.m_image.SetImage(white ? 640u : 645u, 3, 1, u"png");
+    m_btnSecond.m_crText = white ? 0x000000 : 0xFFFFFF;
+    m_btnProgress.m_image.SetImage(white ? 641u : 644u, 3, 1, u"png");
+    m_btnStopSection.m_image.SetImage(static_cast<UINT>(691 + (m_bStopExpanded ? 0 : 2) + (white ? 1 : 0)), 3, 0,
+                                      u"png");
+    m_nSubmitImage = 0;
+    UpdateSubmitImages();
     if (GetSafeHwnd()) Invalidate(TRUE);
 }
 
@@ -492,7 +511,8 @@ void CDlgOdd::LoadProduct(const std::shared_ptr<tagTradeProduct>& product)
         if (m_nQuoteCode)
             data->SwitchSubscription(m_nQuoteCode, quote, true);
         else {
-            data->SubscribeCode(quote);
+            // With its conversion products, as moving and releasing it do.
+            data->m_subscription.AddCodes(true, 0, {quote});
             data->SendSubscription(true);
         }
         m_nQuoteCode = quote;
@@ -604,19 +624,145 @@ void CDlgOdd::SetMode(int pending)
 void CDlgOdd::SetDirection(bool buy)
 {
     if (m_nSubmitState != 0) return;
-    m_bBuy = buy ? 1 : 0;
-    UpdateRadios();
-    Invalidate(FALSE);
+    (buy ? m_radioMarketBuy : m_radioMarketSell).SetCheck(TRUE);
+    OnMarketRadio(buy);
 }
 
 void CDlgOdd::SetPendingType(int type)
 {
     if (m_nSubmitState != 0 || m_bModify || type < 0 || type > 3) return;
+    CMySkinRadioButton* radios[4] = {&m_radioLimitBuy, &m_radioLimitSell, &m_radioStopBuy, &m_radioStopSell};
+    radios[type]->SetCheck(TRUE);
+    OnPendingTypeRadio(type);
+}
+
+// A market radio was clicked: the direction follows the checked one and its
+// partner is unchecked; then everything that depends on the direction.
+void CDlgOdd::OnMarketRadio(bool buy)
+{
+    if (m_nSubmitState != 0) {
+        UpdateRadios();
+        return;
+    }
+    CMySkinRadioButton& clicked = buy ? m_radioMarketBuy : m_radioMarketSell;
+    CMySkinRadioButton& partner = buy ? m_radioMarketSell : m_radioMarketBuy;
+    if (clicked.GetCheck()) {
+        m_bBuy = buy ? 1 : 0;
+        if (partner.GetCheck()) partner.SetCheck(FALSE);
+    }
+    AfterDirectionChange();
+}
+
+void CDlgOdd::OnPendingTypeRadio(int type)
+{
+    if (type < 0 || type > 3) return;
+    if (m_nSubmitState != 0 || m_bModify) {
+        UpdateRadios();
+        return;
+    }
+    CMySkinRadioButton* radios[4] = {&m_radioLimitBuy, &m_radioLimitSell, &m_radioStopBuy, &m_radioStopSell};
     m_nOrderType = type;
-    m_bBuy = PendingTypeBuys(type) ? 1 : 0;
-    PresetPendingPrice();
-    UpdateRadios();
+    OnOrderTypeChanged();
+    if (radios[type]->GetCheck()) m_bBuy = PendingTypeBuys(type) ? 1 : 0;
+    for (int i = 0; i < 4; ++i)
+        if (i != type && radios[i]->GetCheck()) radios[i]->SetCheck(FALSE);
+    AfterDirectionChange();
+}
+
+void CDlgOdd::OnOrderTypeChanged()
+{
+    if (m_nOrderType < 0 || m_nOrderType > 3) return;
+    m_bBuy = PendingTypeBuys(m_nOrderType) ? 1 : 0;
+    // The stops are measured from the new pending price.
+    if (m_bPendingTab) PresetPendingPrice();
+    FillDefaultStops(m_bSlEnabled != 0, m_bTpEnabled != 0);
+    RefreshPaintedTexts();
     Invalidate(FALSE);
+}
+
+void CDlgOdd::AfterDirectionChange()
+{
+    if (m_bSlEnabled) FillDefaultStops(true, false);
+    if (m_bTpEnabled) FillDefaultStops(false, true);
+    RefreshPaintedTexts();
+    UpdateEditColours();
+    UpdateSubmitImages();
+    UpdateMargin();
+    Invalidate(FALSE);
+}
+
+void CDlgOdd::UpdateSubmitImages()
+{
+    const bool white = CConfig::GetInstance()->IsWhiteSkin();
+    const bool buy = m_bPendingTab ? PendingTypeBuys(m_nOrderType) : m_radioMarketBuy.GetCheck() != 0;
+    int image = 0;
+    if (m_nSubmitState == 0)
+        image = white ? (buy ? 119 : 120) : (buy ? 121 : 122);
+    else
+        image = white ? 640 : 645;
+    if (image == m_nSubmitImage) return;
+    m_nSubmitImage = image;
+    // Where the picture is missing the face colour stands in: red for a buy,
+    // green for a sell, the neutral button face while sending or after.
+    COLORREF face = white ? 0xE0E0E0 : 0x3A3A3A;
+    if (m_nSubmitState == 0) face = buy ? RGB(0xD9, 0x3A, 0x3A) : RGB(0x2E, 0x9E, 0x4F);
+    for (CPngButtonEx* b : {&m_btnSubmit, &m_btnLogin}) {
+        b->m_image.SetImage(static_cast<UINT>(image), 3, 1, u"png");
+        b->m_crBack = face;
+        b->m_crText = m_nSubmitState == 0 || !white ? 0xFFFFFF : 0x000000;
+        if (b->GetSafeHwnd()) b->Invalidate(TRUE);
+    }
+}
+
+bool CDlgOdd::IsOutsideRange(UINT editId) const
+{
+    const double ask = m_quote.dValues[1], bid = m_quote.dValues[2];
+    double value = 0;
+    if (editId == IDC_ODD_PRICE) {
+        if (!m_bPendingTab || !ParseEditValue(m_editPrice, m_strNotSet, value)) return false;
+        const double ref = PendingTypeBuys(m_nOrderType) ? ask : bid;
+        if (ref <= 0) return false;
+        const int kind = (m_nOrderType == 1 || m_nOrderType == 2) ? BAND_ABOVE : BAND_BELOW;
+        return CheckPriceRange(m_product, kind, ref, value, false, nullptr);
+    }
+    const bool stopLoss = editId == IDC_ODD_STOPLOSS;
+    const CTradeEdit2& edit = stopLoss ? m_editStopLoss : m_editTakeProfit;
+    if (!(stopLoss ? m_bSlEnabled : m_bTpEnabled) || edit.GetWindowTextString() == u"0" ||
+        !ParseEditValue(edit, m_strNotSet, value))
+        return false;
+    const double ref = StopReference();
+    if (ref <= 0) return false;
+    const bool buy = m_bPendingTab ? PendingTypeBuys(m_nOrderType) : m_bBuy != 0;
+    const int kind = (stopLoss == buy) ? BAND_BELOW : BAND_ABOVE;
+    return CheckPriceRange(m_product, kind, ref, value, m_bPointsMode != 0, nullptr);
+}
+
+void CDlgOdd::UpdateEditColours()
+{
+    for (auto [edit, id] : {std::pair{&m_editPrice, IDC_ODD_PRICE}, std::pair{&m_editStopLoss, IDC_ODD_STOPLOSS},
+                            std::pair{&m_editTakeProfit, IDC_ODD_TAKEPROFIT}})
+        edit->SetTextColor(IsOutsideRange(id) ? RGB(255, 0, 0) : RGB(0, 0, 0));
+}
+
+void CDlgOdd::UpdateMargin()
+{
+    if (!GetSafeHwnd()) return;
+    CRect margin(0, 186, kWidth, 208);
+    InvalidateRect(&margin, TRUE);
+}
+
+void CDlgOdd::AddContractToCombo(const std::string& tradeSymbol)
+{
+    for (int i = 0; i < m_comboProduct.GetCount(); ++i) {
+        CString text;
+        m_comboProduct.GetLBText(i, text);
+        if (text == CTradeData::GetInstance()->GetShowName(tradeSymbol)) return;
+    }
+    auto product = CTradeResults::ProductOfTradeSymbol(tradeSymbol);
+    if (!product || !ProductAdmitted(*product)) return;
+    // The list is rebuilt in its order (dated contracts after the others
+    // when so configured); the selected row stays selected.
+    FillProductList();
 }
 
 void CDlgOdd::SetStopLossBox(bool on)
@@ -628,6 +774,7 @@ void CDlgOdd::SetStopLossBox(bool on)
         FillDefaultStops(true, false);
     else
         m_editStopLoss.SetWindowText(m_strNotSet);
+    AfterStopBox();
 }
 
 void CDlgOdd::SetTakeProfitBox(bool on)
@@ -639,6 +786,18 @@ void CDlgOdd::SetTakeProfitBox(bool on)
         FillDefaultStops(false, true);
     else
         m_editTakeProfit.SetWindowText(m_strNotSet);
+    AfterStopBox();
+}
+
+// Points make sense only while a stop is entered.
+void CDlgOdd::AfterStopBox()
+{
+    if (!GetSafeHwnd()) return;
+    m_chkPoints.EnableWindow(m_nSubmitState == 0 && (m_bSlEnabled || m_bTpEnabled));
+    m_chkPoints.Invalidate(FALSE);
+    RefreshPaintedTexts();
+    UpdateEditColours();
+    Invalidate(FALSE);
 }
 
 // The price the stops are measured from: the typed price of a pending order,
@@ -803,6 +962,33 @@ void CDlgOdd::StepField(int field, bool up)
     }
 }
 
+void CDlgOdd::DoSpinAction(int part)
+{
+    if (m_nSubmitState != 0 || part < 50 || part > 57) return;
+    if (part == 52 && m_bModify && m_bPendingTab) {
+        // The lots of an order being changed are fixed.
+        m_editLots.EnableWindow(FALSE);
+        return;
+    }
+    StepField((part - 50) / 2, (part % 2) == 0);
+}
+
+CTradeEdit2* CDlgOdd::FocusedEdit()
+{
+    for (CTradeEdit2* e : {&m_editPrice, &m_editLots, &m_editStopLoss, &m_editTakeProfit})
+        if (e->HasFocus()) return e;
+    return nullptr;
+}
+
+bool CDlgOdd::StepFocusedValue(bool up)
+{
+    CTradeEdit2* e = FocusedEdit();
+    if (!e) return false;
+    const int field = e == &m_editPrice ? 0 : e == &m_editLots ? 1 : e == &m_editStopLoss ? 2 : 3;
+    DoSpinAction(50 + 2 * field + (up ? 0 : 1));
+    return true;
+}
+
 void CDlgOdd::ToggleStopSection()
 {
     if (IsGuest()) return;
@@ -810,6 +996,7 @@ void CDlgOdd::ToggleStopSection()
     CRect rc;
     GetWindowRect(&rc);
     MoveWindow(rc.left, rc.top, kWidth, m_bStopExpanded ? kHeightExpanded : kHeight, TRUE);
+    ApplySkin();
     UpdateControlStates();
 }
 
@@ -839,7 +1026,7 @@ void CDlgOdd::ShowFormControls(bool show)
     for (CWnd* w : {static_cast<CWnd*>(&m_chkStopLoss), static_cast<CWnd*>(&m_chkTakeProfit),
                     static_cast<CWnd*>(&m_editStopLoss), static_cast<CWnd*>(&m_editTakeProfit)})
         w->ShowWindow(stops ? SW_SHOW : SW_HIDE);
-    m_chkPoints.ShowWindow(SW_HIDE);
+    m_chkPoints.ShowWindow(stops ? SW_SHOW : SW_HIDE);
     m_btnStopSection.ShowWindow(show ? SW_SHOW : SW_HIDE);
     for (int i = 0; i < 5; ++i)
         m_btnLots[i].ShowWindow(show && i < m_product.nLotPresetCount ? SW_SHOW : SW_HIDE);
@@ -860,9 +1047,11 @@ void CDlgOdd::UpdateControlStates()
         w->EnableWindow(idle && !m_bModify);
     m_chkStopLoss.EnableWindow(idle);
     m_chkTakeProfit.EnableWindow(idle);
+    m_chkPoints.EnableWindow(idle && (m_bSlEnabled || m_bTpEnabled));
     m_editStopLoss.EnableWindow(idle && m_bSlEnabled);
     m_editTakeProfit.EnableWindow(idle && m_bTpEnabled);
     for (auto& b : m_btnLots) b.EnableWindow(idle && !m_bModify);
+    UpdateSubmitImages();
     UpdateButtonRow();
     OnSize(0, 0, 0);
 }
@@ -1181,7 +1370,10 @@ void CDlgOdd::OnTimer(UINT_PTR id)
             KillTimer(kOddTimerSpin);
             return;
         }
-        if (m_nHoverPart >= 50 && m_nHoverPart <= 57) StepField((m_nHoverPart - 50) / 2, (m_nHoverPart % 2) == 0);
+        DoSpinAction(m_nHoverPart);
+        return;
+    case kOddTimerSpinLots:
+        if (!m_bSpinHeld) KillTimer(kOddTimerSpinLots);
         return;
     default: return;
     }
@@ -1341,7 +1533,7 @@ void CDlgOdd::FinishResult()
 void CDlgOdd::CloseAfterResult()
 {
     if (m_nSubmitState == 2) m_nSubmitState = 0;
-    ShowWindow(SW_HIDE);
+    HideTicket();
     m_pModifyOrder.reset();
 }
 
@@ -1362,7 +1554,7 @@ void CDlgOdd::OnSecondButton()
         }
     }
     m_nSubmitState = 0;
-    ShowWindow(SW_HIDE);
+    HideTicket();
     m_pModifyOrder.reset();
 }
 
@@ -1375,7 +1567,48 @@ void CDlgOdd::OnCancel()
 {
     if (m_nSubmitState == 1) return;
     if (m_nSubmitState == 2 && m_nLastResult == -2) RequestAllIndentList();
+    HideTicket();
+}
+
+void CDlgOdd::CloseForReset()
+{
+    if (!GetSafeHwnd()) return;
+    KillTimer(kOddTimerSend);
+    KillTimer(kOddTimerTimeout);
+    KillTimer(kOddTimerSpin);
+    m_bSendPending = 0;
+    m_bSpinHeld = 0;
+    if (m_nActiveSeq) CTradeData::GetInstance()->RemoveRequest(m_nActiveSeq);
+    m_nActiveSeq = 0;
+    m_nWaitOrderId = 0;
+    m_nSubmitState = 0;
+    m_pModifyOrder.reset();
+    m_bModify = 0;
+    UpdateControlStates();
+    HideTicket();
+}
+
+void CDlgOdd::HideTicket()
+{
+    const bool was = IsWindowVisible();
     ShowWindow(SW_HIDE);
+    if (was) OnShowWindow(FALSE, 0);
+}
+
+void CDlgOdd::OnShowWindow(BOOL show, UINT)
+{
+    if (show || !m_nQuoteCode) return;
+    // A hidden ticket holds no quote: the next opening subscribes anew.
+    CDataInterface* data = CDataInterface::GetInstance();
+    data->UnsubscribeCode(m_nQuoteCode, true);
+    data->SendSubscription(true);
+    m_nQuoteCode = 0;
+}
+
+LRESULT CDlgOdd::OnShowWindowMsg(WPARAM show, LPARAM status)
+{
+    OnShowWindow(static_cast<BOOL>(show), static_cast<UINT>(status));
+    return 0;
 }
 
 void CDlgOdd::OnQuoteUpdate(const tagQuoteSnapshot& q)
@@ -1390,6 +1623,7 @@ void CDlgOdd::OnQuoteUpdate(const tagQuoteSnapshot& q)
             const double d = q.dValues[0] - prev->second.dValues[0];
             m_nTrend = d > 0.00001 ? 1 : (d < -0.00001 ? -1 : 0);
         }
+        UpdateEditColours();
         if (IsWindowVisible()) Invalidate(FALSE);
     }
     m_prevQuotes[q.strSymbol] = q;
@@ -1402,9 +1636,33 @@ CString CDlgOdd::GetResultText() const
 {
     if (m_nSubmitState != 2) return CString();
     if (m_bLastOk) {
-        CString text;
-        text.Format(u"%s %s %.2f @ %s", m_result.strShowName, OddText(m_result.dr == 2 ? kTextSell : kTextBuy),
-                    m_result.lots, OddFormat(m_product.nDigits, m_result.openprice));
+        // Header, product, time, the order, and its stops.
+        const UINT head = !m_bPendingTab ? kTextResultMarket : (m_bModify ? kTextModifyTitle : kTextResultPending);
+        CString text = OddText(head) + u"\n" + OddText(kTextResultProduct) + u": " + m_result.strShowName + u"\n";
+        if (m_result.time > 0) {
+            CString when;
+            FormatTimeInZone(m_result.time, when);
+            text += when + u"\n";
+        }
+        CString order;
+        order.Format(u"%s %.2f @ %s", OddText(m_result.dr == 2 ? kTextSell : kTextBuy), m_result.lots,
+                     OddFormat(m_product.nDigits, m_result.openprice));
+        text += order;
+        const bool hasSl = std::fabs(m_result.sl) >= 0.001, hasTp = std::fabs(m_result.tp) >= 0.001;
+        // A market result shows its stops only when it has one.
+        if (m_bPendingTab || hasSl || hasTp) {
+            auto level = [&](bool has, double price, WORD points) {
+                if (!has && !(m_result.usedip && points)) return OddText(kTextNotSet);
+                CString v;
+                if (m_result.usedip && points)
+                    v.Format(u"%d %s", static_cast<int>(points), OddText(kTextResultPoints));
+                else
+                    v = OddFormat(m_product.nDigits, price);
+                return v;
+            };
+            text += u"\n" + OddText(30162) + u": " + level(hasSl, m_result.sl, m_result.losspoint) + u"    " +
+                OddText(70005) + u": " + level(hasTp, m_result.tp, m_result.winpoint);
+        }
         return text;
     }
     if (m_nLastResult == -2) return OddText(kTextTimeoutHead) + u"\n" + OddText(kTextTimeout);
@@ -1431,6 +1689,7 @@ void CDlgOdd::OnSize(UINT, int, int)
     m_chkStopLoss.MoveWindow(20, 240, 100, 22, FALSE);
     m_editStopLoss.MoveWindow(left + 40, 240, edit, 22, FALSE);
     m_chkTakeProfit.MoveWindow(20, 270, 100, 22, FALSE);
+    m_chkPoints.MoveWindow(20, 212, 150, 22, FALSE);
     m_editTakeProfit.MoveWindow(left + 40, 270, edit, 22, FALSE);
     m_btnSubmit.MoveWindow(80, buttons, 120, 32, FALSE);
     m_btnProgress.MoveWindow(80, buttons, 120, 32, FALSE);
@@ -1455,11 +1714,11 @@ void CDlgOdd::OnPaint()
     mem.SetTextColor(text);
     if (m_bModify) {
         mem.FillSolidRect(0, 0, kTabsWidth / 2, kHeaderHeight, hi);
-        mem.TextOut(10, 8, OddLabel(6));
+        mem.TextOut(10, 8, OddText(kTextTabPending));
     } else {
         mem.FillSolidRect(m_bPendingTab ? kTabsWidth / 2 : 0, 0, kTabsWidth / 2, kHeaderHeight, hi);
-        mem.TextOut(10, 8, OddLabel(5));
-        mem.TextOut(kTabsWidth / 2 + 10, 8, OddLabel(6));
+        mem.TextOut(10, 8, OddText(kTextTabMarket));
+        mem.TextOut(kTabsWidth / 2 + 10, 8, OddText(kTextTabPending));
     }
     {
         // The close box.
@@ -1474,26 +1733,27 @@ void CDlgOdd::OnPaint()
         mem.SelectObject(old);
     }
     if (m_nSubmitState == 2) {
+        // The result's picture beside its lines.
+        const UINT picture = m_bLastOk ? kResultImageSuccess
+                                       : (m_nLastResult == -2 ? kResultImageTimeout : kResultImageFailure);
+        DrawTradeResultImage(&mem, CRect(20, 46, 52, 78), picture);
         int y = 50;
         CString all = GetResultText();
         int start = 0;
         for (int i = 0; i <= all.GetLength(); ++i) {
             if (i < all.GetLength() && all.GetAt(i) != u'\n') continue;
-            mem.TextOut(20, y, all.Mid(start, i - start));
+            mem.TextOut(62, y, all.Mid(start, i - start));
             y += 20;
             start = i + 1;
         }
         if (m_nLastResult == -2)
-            for (UINT id : kTextTimeoutLines) {
-                mem.TextOut(20, y, OddText(id));
-                y += 18;
-            }
+            DrawTradeTimeoutLines(&mem, 20, y + 6, 18, text, white ? RGB(0x00, 0x80, 0xC0) : RGB(0x00, 0xFF, 0xFF));
         return;
     }
-    mem.TextOut(20, 44, OddLabel(0));
-    mem.TextOut(20, 134, OddLabel(1));
+    mem.TextOut(20, 44, OddText(kTextRowProduct));
+    mem.TextOut(20, 134, OddText(kTextRowLots));
     if (m_bPendingTab) {
-        mem.TextOut(20, 104, OddLabel(2));
+        mem.TextOut(20, 104, OddText(kTextRowPrice));
     } else {
         // The market price of the direction and its trend.
         CString prices;
@@ -1559,7 +1819,10 @@ void CDlgOdd::RefreshPaintedTexts()
             stop = &edit == &m_editStopLoss ? sl : tp;
         }
         double amount = (buy ? stop - entry : entry - stop) * static_cast<double>(m_product.nContract) * lots;
-        CTradeData::GetInstance()->CalcProfitAtPrice(amount, buy ? 0 : 1, entry, m_product.strSymbol, stop);
+        // The store finds the product by its display name.
+        auto product = CTradeResults::ProductOfTradeSymbol(m_product.strSymbol);
+        if (!product) return u"---";
+        CTradeData::GetInstance()->CalcProfitAtPrice(amount, buy ? 0 : 1, entry, product->strDisplayName.ToUtf8(), stop);
         CString t;
         t.Format(u"%.2f", amount);
         return t;
@@ -1597,9 +1860,10 @@ void CDlgOdd::OnLButtonDown(UINT, CPoint point)
 {
     m_nHoverPart = HitSpinPart(point);
     if (m_nHoverPart < 0 || m_nSubmitState != 0) return;
-    StepField((m_nHoverPart - 50) / 2, (m_nHoverPart % 2) == 0);
     m_bSpinHeld = 1;
     SetTimer(kOddTimerSpin, 300);
+    DoSpinAction(m_nHoverPart);
+    if (m_nHoverPart == 52) SetTimer(kOddTimerSpinLots, 100);
 }
 
 // The close box: the square from 20 to 5 pixels left of the right edge and
@@ -1655,26 +1919,29 @@ LRESULT CDlgOdd::OnProgressMsg(WPARAM, LPARAM)
 
 LRESULT CDlgOdd::OnLoginMsg(WPARAM, LPARAM)
 {
-    ShowWindow(SW_HIDE);
+    HideTicket();
     OddHooks().openLogin();
     return 0;
 }
 
-LRESULT CDlgOdd::OnStopLossBoxMsg(WPARAM, LPARAM)
+LRESULT CDlgOdd::OnStopLossCheck(WPARAM, LPARAM)
 {
     SetStopLossBox(m_chkStopLoss.m_bChecked != 0);
     return 0;
 }
 
-LRESULT CDlgOdd::OnTakeProfitBoxMsg(WPARAM, LPARAM)
+LRESULT CDlgOdd::OnTakeProfitCheck(WPARAM, LPARAM)
 {
     SetTakeProfitBox(m_chkTakeProfit.m_bChecked != 0);
     return 0;
 }
 
-LRESULT CDlgOdd::OnPointsBoxMsg(WPARAM, LPARAM)
+LRESULT CDlgOdd::OnPointsCheck(WPARAM, LPARAM)
 {
     SetPointsMode(m_chkPoints.m_bChecked != 0);
+    RefreshPaintedTexts();
+    UpdateEditColours();
+    Invalidate(FALSE);
     return 0;
 }
 
@@ -1684,20 +1951,52 @@ LRESULT CDlgOdd::OnStopSectionMsg(WPARAM, LPARAM)
     return 0;
 }
 
-LRESULT CDlgOdd::OnRadioMsg(WPARAM, LPARAM)
+LRESULT CDlgOdd::OnMarketBuyRadio(WPARAM, LPARAM)
 {
-    // Which radio became checked decides.
-    if (m_bPendingTab) {
-        if (m_radioLimitBuy.GetCheck() && m_nOrderType != 0) SetPendingType(0);
-        else if (m_radioLimitSell.GetCheck() && m_nOrderType != 1) SetPendingType(1);
-        else if (m_radioStopBuy.GetCheck() && m_nOrderType != 2) SetPendingType(2);
-        else if (m_radioStopSell.GetCheck() && m_nOrderType != 3) SetPendingType(3);
-        else UpdateRadios();
-    } else {
-        if (m_radioMarketBuy.GetCheck() && !m_bBuy) SetDirection(true);
-        else if (m_radioMarketSell.GetCheck() && m_bBuy) SetDirection(false);
-        else UpdateRadios();
-    }
+    OnMarketRadio(true);
+    return 0;
+}
+
+LRESULT CDlgOdd::OnMarketSellRadio(WPARAM, LPARAM)
+{
+    OnMarketRadio(false);
+    return 0;
+}
+
+LRESULT CDlgOdd::OnLimitBuyRadio(WPARAM, LPARAM)
+{
+    OnPendingTypeRadio(0);
+    return 0;
+}
+
+LRESULT CDlgOdd::OnLimitSellRadio(WPARAM, LPARAM)
+{
+    OnPendingTypeRadio(1);
+    return 0;
+}
+
+LRESULT CDlgOdd::OnStopBuyRadio(WPARAM, LPARAM)
+{
+    OnPendingTypeRadio(2);
+    return 0;
+}
+
+LRESULT CDlgOdd::OnStopSellRadio(WPARAM, LPARAM)
+{
+    OnPendingTypeRadio(3);
+    return 0;
+}
+
+// The direction only: whoever sends these refreshes the ticket itself.
+LRESULT CDlgOdd::OnSetBuy(WPARAM, LPARAM)
+{
+    m_bBuy = 1;
+    return 0;
+}
+
+LRESULT CDlgOdd::OnSetSell(WPARAM, LPARAM)
+{
+    m_bBuy = 0;
     return 0;
 }
 
@@ -1707,17 +2006,92 @@ LRESULT CDlgOdd::OnPresetMsg(WPARAM w, LPARAM)
     return 0;
 }
 
-LRESULT CDlgOdd::OnDataUpdate(WPARAM code, LPARAM lParam)
+LRESULT CDlgOdd::OnTradeDataChanged(WPARAM code, LPARAM lParam)
 {
-    if (code == TC_SYMBOL_UPDATE || code == TC_SYMBOL_ADD || code == TC_SYMBOL_DELETE) {
-        if (m_nSubmitState == 0 && !m_bModify) {
-            FillProductList();
-            // Only a change of the shown product reloads the form.
-            if (code == TC_SYMBOL_UPDATE && static_cast<DWORD>(lParam) == m_nSymbolId && m_nSymbolId) OnProductChanged();
+    switch (code) {
+    case TC_SYMBOL_UPDATE: {
+        const DWORD id = static_cast<DWORD>(lParam);
+        const int row = m_comboProduct.GetCurSel();
+        if (id && row >= 0 && static_cast<DWORD>(m_comboProduct.GetItemData(row)) == id) {
+            OnProductChanged();
+            ReloadTexts();
+            break;
         }
+        std::shared_ptr<tagTradeProduct> updated;
+        for (const auto& [name, product] : CTradeData::GetInstance()->GetProductsCopy())
+            if (product && product->nSymbolId == id && product->pSymbol) updated = product;
+        if (updated && updated->pSymbol->type == 2) {
+            if (updated->pSymbol->Enable == 1 && m_nSubmitState == 0 && !m_bModify)
+                AddContractToCombo(updated->strTradeName);
+            break;
+        }
+        ReloadTexts();
+        break;
     }
-    if (IsWindowVisible()) Invalidate(FALSE);
+    case TC_SYMBOL_ADD:
+    case TC_SYMBOL_DELETE:
+    case TC_TRADETIME_ADD:
+    case TC_HOLIDAY_UPDATE:
+    case TC_HOLIDAY_ADD:
+    case 160: ReloadTexts(); break;
+    case DC_DISPLAY_MODE: Invalidate(FALSE); break;
+    default: break; // 155 and 157 (trade times changed or gone) change nothing shown
+    }
     return 0;
+}
+
+LRESULT CDlgOdd::OnEditCommand(WPARAM w, LPARAM)
+{
+    // Texts written while the ticket is being made report too.
+    if (!m_btnSubmit.GetSafeHwnd()) return 0;
+    const UINT id = LOWORD(w), code = HIWORD(w);
+    if (code == EN_CHANGE) {
+        if (id == IDC_ODD_LOTS) OnLotsChanged();
+        else if (id == IDC_ODD_PRICE) OnPriceChanged();
+        else OnStopChanged();
+        return 0;
+    }
+    if (id != IDC_ODD_STOPLOSS && id != IDC_ODD_TAKEPROFIT) return 0;
+    CTradeEdit2& edit = id == IDC_ODD_STOPLOSS ? m_editStopLoss : m_editTakeProfit;
+    if (code == kEnSetFocus) OnStopSetFocus(edit);
+    else if (code == kEnKillFocus) OnStopKillFocus(edit);
+    return 0;
+}
+
+void CDlgOdd::OnLotsChanged()
+{
+    UpdateMargin();
+    RefreshPaintedTexts();
+    Invalidate(FALSE);
+}
+
+void CDlgOdd::OnPriceChanged()
+{
+    // Market page: the band; pending page: the stop limits follow the price.
+    RefreshPaintedTexts();
+    UpdateEditColours();
+    Invalidate(FALSE);
+}
+
+void CDlgOdd::OnStopChanged()
+{
+    RefreshPaintedTexts();
+    UpdateEditColours();
+    Invalidate(FALSE);
+}
+
+void CDlgOdd::OnStopSetFocus(CTradeEdit2& edit)
+{
+    // A stop that shows the placeholder (or nothing) is emptied for typing;
+    // a typed "0" stays.
+    const double v = std::round(edit.GetValue() * 10000.0) / 10000.0;
+    if (std::fabs(v) < 1e-5 && edit.GetWindowTextString() != u"0") edit.SetWindowText(u"");
+}
+
+void CDlgOdd::OnStopKillFocus(CTradeEdit2& edit)
+{
+    const CString text = edit.GetWindowTextString();
+    if (text.IsEmpty() || text == u"0") edit.SetWindowText(m_strNotSet);
 }
 
 LRESULT CDlgOdd::OnComboCommand(WPARAM w, LPARAM)
@@ -1747,4 +2121,9 @@ void SetOrderTicketHooks(const tagOddHooks& hooks)
     if (hooks.openLogin) h.openLogin = hooks.openLogin;
 }
 
-void DestroyOrderTicket() { g_orderTicket.Destroy(); }
+void DestroyOrderTicket()
+{
+    g_orderTicket.Destroy();
+    // The wait box goes with the trade dialogs, before the toolkit does.
+    DestroyWaitBox();
+}

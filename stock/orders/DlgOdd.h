@@ -13,6 +13,7 @@
 
 #include "orders/OrderDefaults.h"
 #include "orders/OrderRules.h"
+#include "orders/TradeEdit.h"
 #include "tradesession/QuoteSnapshot.h"
 #include "tradesession/TradeWindows.h"
 #include "widgets/PngButtons.h"
@@ -64,12 +65,16 @@ constexpr UINT WM_ODD_STOP_SELL = 0x4E4;
 constexpr UINT WM_ODD_LIMIT_BUY = 0x4E5;
 constexpr UINT WM_ODD_LIMIT_SELL = 0x4E6;
 constexpr UINT WM_ODD_PRESET = 0x659; // .. 0x65D
+// Set the direction only (senders outside the ticket refresh it themselves).
+constexpr UINT WM_ODD_SETBUY = 0x4C9;
+constexpr UINT WM_ODD_SETSELL = 0x4CA;
 
 // Timers.
 constexpr UINT_PTR kOddTimerSend = 204;
 constexpr UINT_PTR kOddTimerTimeout = 100;
 constexpr UINT_PTR kOddTimerFocus = 101;
 constexpr UINT_PTR kOddTimerSpin = 2000;
+constexpr UINT_PTR kOddTimerSpinLots = 8010; // runs beside 2000 while lots-up is held
 
 // What a result shows (the ticket's copy of the new position or order).
 struct tagChiCangItem
@@ -133,7 +138,38 @@ public:
     void OnLotPreset(int index);
     // One step of a field: 0 price/range, 1 lots, 2 stop-loss, 3 take-profit.
     void StepField(int field, bool up);
+    // The action of a spin part: 50/51 price (pending) or deviation (market)
+    // up/down, 52/53 lots, 54/55 stop loss, 56/57 take profit. Lots up while
+    // a pending order is modified disables the lots edit instead.
+    void DoSpinAction(int part);
+    // Up or Down on the edit with the keyboard focus (price, lots, stop
+    // loss, take profit); false when another window has it.
+    bool StepFocusedValue(bool up);
     void ToggleStopSection();
+    // The pending type of the radios (0 buy limit, 1 sell limit, 2 buy stop,
+    // 3 sell stop) as the clicked radio reports it.
+    void OnPendingTypeRadio(int type);
+    // After a change of the order type: the direction, the pending price and
+    // the enabled stops follow it.
+    void OnOrderTypeChanged();
+    // The button colours (images) of the submit and login buttons for the
+    // state, the direction and the skin; the image id chosen is kept.
+    void UpdateSubmitImages();
+    int m_nSubmitImage = 0;
+    // Repaints the margin row.
+    void UpdateMargin();
+    // A dated contract that became tradable joins the product list.
+    void AddContractToCombo(const std::string& tradeSymbol);
+    // Whether the value of the price (pending page) or a stop edit lies
+    // outside its allowed band; an empty, unset or "0" stop never does.
+    bool IsOutsideRange(UINT editId) const;
+    // Those edits' text in red when outside, black otherwise.
+    void UpdateEditColours();
+    // Hides the ticket and gives up its quote subscription.
+    void HideTicket();
+    // The session was reset: a record not yet sent stays unsent, its
+    // request is forgotten, and the ticket is hidden on its form.
+    void CloseForReset();
 
     // ---- submitting ----
     void OnSubmit();
@@ -190,10 +226,10 @@ public:
     UINT m_nTimeoutMs = 60000;
     static int s_nProgressFrame;
 
-    CEdit m_editPrice;
-    CEdit m_editLots;
-    CEdit m_editStopLoss;
-    CEdit m_editTakeProfit;
+    CTradeEdit2 m_editPrice;
+    CTradeEdit2 m_editLots;
+    CTradeEdit2 m_editStopLoss;
+    CTradeEdit2 m_editTakeProfit;
     CComboBox m_comboProduct;
     CComboBox m_comboExpiry;
     CPngButtonEx m_btnSubmit;
@@ -239,13 +275,28 @@ protected:
     LRESULT OnSecondMsg(WPARAM, LPARAM);
     LRESULT OnProgressMsg(WPARAM, LPARAM);
     LRESULT OnLoginMsg(WPARAM, LPARAM);
-    LRESULT OnStopLossBoxMsg(WPARAM, LPARAM);
-    LRESULT OnTakeProfitBoxMsg(WPARAM, LPARAM);
-    LRESULT OnPointsBoxMsg(WPARAM, LPARAM);
+    LRESULT OnStopLossCheck(WPARAM, LPARAM);
+    LRESULT OnTakeProfitCheck(WPARAM, LPARAM);
+    LRESULT OnPointsCheck(WPARAM, LPARAM);
     LRESULT OnStopSectionMsg(WPARAM, LPARAM);
-    LRESULT OnRadioMsg(WPARAM, LPARAM);
+    LRESULT OnMarketBuyRadio(WPARAM, LPARAM);
+    LRESULT OnMarketSellRadio(WPARAM, LPARAM);
+    LRESULT OnLimitBuyRadio(WPARAM, LPARAM);
+    LRESULT OnLimitSellRadio(WPARAM, LPARAM);
+    LRESULT OnStopBuyRadio(WPARAM, LPARAM);
+    LRESULT OnStopSellRadio(WPARAM, LPARAM);
+    LRESULT OnSetBuy(WPARAM, LPARAM);
+    LRESULT OnSetSell(WPARAM, LPARAM);
     LRESULT OnPresetMsg(WPARAM, LPARAM);
-    LRESULT OnDataUpdate(WPARAM, LPARAM);
+    LRESULT OnTradeDataChanged(WPARAM, LPARAM);
+    LRESULT OnShowWindowMsg(WPARAM, LPARAM);
+    LRESULT OnEditCommand(WPARAM, LPARAM);
+    void OnShowWindow(BOOL show, UINT status);
+    void OnLotsChanged();
+    void OnPriceChanged();
+    void OnStopChanged();
+    void OnStopSetFocus(CTradeEdit2& edit);
+    void OnStopKillFocus(CTradeEdit2& edit);
     LRESULT OnComboCommand(WPARAM, LPARAM);
     LRESULT OnEraseBkgnd(WPARAM, LPARAM) { return 1; }
     LRESULT OnNcHitTest(WPARAM, LPARAM lParam);
@@ -257,6 +308,7 @@ private:
     bool CheckSubmitInputs();
     bool ReadForm(tagOddFormValues& f);
     static bool ParseEditValue(const CEdit& edit, const CString& notSet, double& value);
+    CTradeEdit2* FocusedEdit();
     void StartSend();
     void SendNow();
     void FinishResult();
@@ -271,6 +323,9 @@ private:
     void PresetPendingPrice();
     void UpdateControlStates();
     void UpdateRadios();
+    void OnMarketRadio(bool buy);
+    void AfterDirectionChange();
+    void AfterStopBox();
     void SetTitle();
     void TakeQuote();
     double ReferencePrice() const;

@@ -2,6 +2,7 @@
 #include "orders/TradeDialogHolder.h"
 
 #include "core/Config.h"
+#include "core/DataBase.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "marketdata/MarketFormat.h"
@@ -11,6 +12,7 @@
 #include "orders/CloseTexts.h"
 #include "orders/OrderDefaults.h"
 #include "orders/OrderFeedback.h"
+#include "orders/TradeResultArt.h"
 #include "shell/MessageBoxes.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeDialogRequests.h"
@@ -39,16 +41,8 @@ constexpr int kPcRowTop = 51; // batch list, in client coordinates
 constexpr int kPcRowHeight = 20;
 constexpr int kPcListLeft = 390;
 
-const DialogTemplate kPcTemplate{IDD_DLG_PINGCANG,
-                                 186,
-                                 90,
-                                 u"",
-                                 8,
-                                 false,
-                                 {
-                                     {IDC_PC_LOTS, u"EDIT", 0, 0, 10, 10, 0, u""},
-                                     {IDC_PC_BAND, u"EDIT", 0, 0, 10, 10, 0, u""},
-                                 }};
+// The edits are made at run time: they report changes and arrow keys.
+const DialogTemplate kPcTemplate{IDD_DLG_PINGCANG, 186, 90, u"", 8, false, {}};
 RAVN5_DIALOG_TEMPLATE(kPcTemplate);
 
 int64_t PcNowTicks()
@@ -90,6 +84,7 @@ ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
 ON_MESSAGE(WM_PC_MAIN, OnMainMsg)
 ON_MESSAGE(WM_PC_SECOND, OnSecondMsg)
 ON_MESSAGE(WM_PC_PROGRESS, OnProgressMsg)
+ON_MESSAGE(WM_USER + 1, OnTradeDataChanged)
 {WM_COMMAND, IDC_PC_PRODUCT, IDC_PC_PRODUCT,
  [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnComboCommand(w, l); }},
 {WM_COMMAND, IDC_PC_LOTS, IDC_PC_LOTS,
@@ -102,22 +97,32 @@ CDlgPingCang::CDlgPingCang() : CDialog(IDD_DLG_PINGCANG) { InitQuoteSnapshot(m_c
 
 CDlgPingCang::~CDlgPingCang() = default;
 
-void CDlgPingCang::DoDataExchange(CDataExchange* pDX)
-{
-    DDX_Control(pDX, IDC_PC_LOTS, m_editLots);
-    DDX_Control(pDX, IDC_PC_BAND, m_editBand);
-}
+void CDlgPingCang::DoDataExchange(CDataExchange*) {}
 
 BOOL CDlgPingCang::OnInitDialog()
 {
     CDialog::OnInitDialog();
     CTradeData::GetInstance()->AddObserver(GetSafeHwnd());
+    m_editLots.Create(ES_AUTOHSCROLL, CRect(0, 0, 10, 10), this, IDC_PC_LOTS);
+    m_editBand.Create(ES_AUTOHSCROLL, CRect(0, 0, 10, 10), this, IDC_PC_BAND);
+    // Up and Down on a field step it as its arrows do (input state only).
+    m_editLots.m_onStep = [this](bool up) {
+        if (m_nState != 0 || m_bBatch) return false;
+        StepArrow(up ? 101 : 102);
+        return true;
+    };
+    m_editBand.m_onStep = [this](bool up) {
+        if (m_nState != 0) return false;
+        StepArrow(up ? 103 : 104);
+        return true;
+    };
     m_btnMain.Create(LoadLangText(kPcTextOk), CRect(), this, IDC_PC_MAIN, static_cast<int>(WM_PC_MAIN));
     m_btnSecond.Create(LoadLangText(kPcTextCancel), CRect(), this, IDC_PC_SECOND, static_cast<int>(WM_PC_SECOND));
     m_btnProgress.Create(PcProgressText(0), CRect(), this, IDC_PC_PROGRESS, static_cast<int>(WM_PC_PROGRESS));
     for (CPngButtonEx* b : {&m_btnMain, &m_btnSecond, &m_btnProgress}) b->m_crText = 0xFFFFFF;
     m_comboProduct.Create(0, CRect(), this, IDC_PC_PRODUCT);
     MoveWindow(0, 0, kPcWidth, kPcHeight, FALSE);
+    ApplySkin();
     ApplyLayout();
     return TRUE;
 }
@@ -497,6 +502,7 @@ void CDlgPingCang::SendClose()
     m_waits.assign(1, tagCloseWait{o.pos, o.seq, 1, 0});
     m_dSentLots = lots;
     m_dClosedPrice = 0;
+    m_nClosedTime = 0;
     WriteLog(4, u"【市价平仓】id=%d,posid=%d,accountid=%s,dir=%d,type=%d,status=%d,symbol=%s,volume=%.2f,range=%d,price=%.6f\n",
              static_cast<int>(o.id), static_cast<int>(o.pos), MaskAccountText(CString(FormatW(u"%u", o.AccountID))),
              static_cast<int>(o.dr), static_cast<int>(o.Type), static_cast<int>(o.Status), o.Symbol, o.volume,
@@ -632,7 +638,10 @@ void CDlgPingCang::OnCloseOrder(const RAVN5_DATA_ORDER& order)
 
 void CDlgPingCang::OnCloseDeal(const RAVN5_DATA_DEAL& deal)
 {
-    if (!m_bBatch && WaitsFor(deal.posid)) m_dClosedPrice = deal.price;
+    if (!m_bBatch && WaitsFor(deal.posid)) {
+        m_dClosedPrice = deal.price;
+        m_nClosedTime = deal.time;
+    }
 }
 
 void CDlgPingCang::OnCloseResult(const RAVN5_CHICANG_INDENT* closed, int code)
@@ -904,6 +913,50 @@ void CDlgPingCang::OnLButtonDown(UINT, CPoint point)
     if (point.y > kPcRowTop + kPcRowHeight) ToggleBatchRow(index);
 }
 
+void CDlgPingCang::ApplySkin()
+{
+    const bool white = CConfig::GetInstance()->IsWhiteSkin();
+    // Main and progress buttons on one picture, the second on the other.
+    for (CPngButtonEx* b : {&m_btnMain, &m_btnProgress}) {
+        b->m_image.SetImage(white ? 640u : 645u, 3, 1, u"png");
+        b->m_crBack = white ? 0xE6E6E6 : 0x3A3A3A;
+        b->m_crText = white ? 0x000000 : 0xFFFFFF;
+    }
+    m_btnSecond.m_image.SetImage(white ? 641u : 644u, 3, 1, u"png");
+    // Dark text on the light pictures, light text on the dark ones.
+    m_btnSecond.m_crBack = white ? 0xE6E6E6 : 0x3A3A3A;
+    m_btnSecond.m_crText = white ? 0x000000 : 0xFFFFFF;
+    for (CPngButtonEx* b : {&m_btnMain, &m_btnProgress, &m_btnSecond})
+        if (b->GetSafeHwnd()) b->Invalidate(TRUE);
+    if (GetSafeHwnd()) Invalidate(TRUE);
+}
+
+void CDlgPingCang::RefreshProduct()
+{
+    const std::string symbol = m_bBatch ? m_strBatchSymbol : m_holding.strSymbol;
+    if (symbol.empty() || !LoadProduct(symbol)) return;
+    if (!m_bBatch) m_holding.pProduct = m_product;
+    // The band field cannot exceed the symbol's range.
+    CString t;
+    m_editBand.GetWindowText(t);
+    if (std::atoi(t.ToUtf8().c_str()) > m_nBandMax) m_editBand.SetWindowText(CString(FormatW(u"%d", m_nBandMax)));
+    if (m_bBatch)
+        RecalcBatch();
+    else
+        RecalcProfit();
+    Invalidate(FALSE);
+}
+
+LRESULT CDlgPingCang::OnTradeDataChanged(WPARAM code, LPARAM lParam)
+{
+    if (!IsWindowVisible() || !m_product || static_cast<DWORD>(lParam) != m_product->nSymbolId) return 0;
+    if (code == TC_SYMBOL_UPDATE)
+        RefreshProduct();
+    else if (code == DC_DISPLAY_MODE)
+        Invalidate(FALSE);
+    return 0;
+}
+
 void CDlgPingCang::RefreshTexts()
 {
     SetState(m_nState);
@@ -934,25 +987,32 @@ void CDlgPingCang::OnPaint()
     mem.SetTextColor(text);
     const int digits = m_params.nDigits;
     if (m_nState == 2 && !m_bResultOk) {
-        if (m_nResultCode == -2) {
-            mem.TextOut(40, 40, LoadLangText(7748));
-            mem.SetTextColor(0x0000FA);
-            mem.TextOut(40, 70, LoadLangText(62141));
+        // The picture left of the title: time-out or failure.
+        const bool timeout = m_nResultCode == -2;
+        DrawTradeResultImage(&mem, CRect(20, 28, 52, 60), timeout ? kResultImageTimeout : kResultImageFailure);
+        mem.TextOut(62, 36, LoadLangText(timeout ? 7748 : (m_bBatch ? 7745 : 46249)));
+        if (timeout) {
+            DrawTradeTimeoutLines(&mem, 20, 70, 17, text, white ? RGB(0x00, 0x80, 0xC0) : RGB(0x00, 0xFF, 0xFF));
         } else {
-            mem.TextOut(40, 40, LoadLangText(m_bBatch ? 7745 : 46249));
-            mem.TextOut(40, 80, GetTradeErrorText(m_nResultCode));
+            const CString reason = GetTradeErrorText(m_nResultCode);
+            mem.TextOut(62, reason.GetLength() < 15 ? 100 : 60, reason);
         }
         return;
     }
     if (m_nState == 2) {
-        mem.TextOut(40, 40, LoadLangText(m_bBatch ? 7733 : 23681));
+        DrawTradeResultImage(&mem, CRect(20, 28, 52, 60), kResultImageSuccess);
+        mem.TextOut(62, 36, LoadLangText(m_bBatch ? 7733 : 23681));
         if (!m_bBatch) {
             CString line;
+            if (m_nClosedTime > 0) {
+                FormatTimeInZone(m_nClosedTime, line);
+                mem.TextOut(62, 62, line);
+            }
             line.Format(u"%s #%s", CTradeData::GetInstance()->GetShowName(m_holding.strSymbol), m_closedPos.strID);
-            mem.TextOut(40, 70, line);
+            mem.TextOut(62, 84, line);
             line.Format(u"%s  %s %.2f  @%s", LoadLangText(14000), LoadLangText(m_holding.dr == 1 ? 23410 : 23413),
                         m_dSentLots, PcNumber(digits, ClosedPrice()));
-            mem.TextOut(40, 95, line);
+            mem.TextOut(62, 106, line);
         }
         return;
     }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "orders/OrderRules.h"
+#include "orders/TradeEdit.h"
 #include "tradesession/QuoteSnapshot.h"
 #include "widgets/PngButtons.h"
 #include "win/ComboBox.h"
@@ -98,6 +99,10 @@ public:
     // The position left the store (closed elsewhere) while the form shows it.
     void OnPositionRemoved(const CString& idText);
     void RefreshTexts();
+    // The buttons' pictures and colours of the current skin (skin switch).
+    void ApplySkin();
+    // The product's values again (its symbol was updated).
+    void RefreshProduct();
 
     // ---- buttons ----
     void OnMainButton();
@@ -113,6 +118,7 @@ public:
     double m_dExpectedProfit = 0;
     double m_dSentLots = 0;
     double m_dClosedPrice = 0; // price of the closing deal, 0 before it
+    int64_t m_nClosedTime = 0; // its time (UTC seconds), 0 before it
     RAVN5_CHICANG_INDENT m_holding;
     RAVN5_CHICANG_INDENT m_closedPos;
     std::vector<RAVN5_DATA_ORDER> m_sent; // the records of the last submit
@@ -128,8 +134,8 @@ public:
     int m_bPriceUp = 0;
     int m_nHeldArrow = 0; // the arrow the left button holds (repeat timer)
 
-    CEdit m_editLots;
-    CEdit m_editBand;
+    CTradeEdit2 m_editLots;
+    CTradeEdit2 m_editBand;
     CPngButtonEx m_btnMain;
     CPngButtonEx m_btnSecond;
     CPngButtonEx m_btnProgress;
@@ -148,6 +154,7 @@ protected:
     LRESULT OnEraseBkgnd(WPARAM, LPARAM) { return 1; }
     LRESULT OnComboCommand(WPARAM, LPARAM);
     LRESULT OnEditCommand(WPARAM, LPARAM);
+    LRESULT OnTradeDataChanged(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -2,12 +2,14 @@
 #include "orders/TradeDialogHolder.h"
 
 #include "core/Config.h"
+#include "core/DataBase.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "marketdata/MarketFormat.h"
 #include "marketdata/State.h"
 #include "orders/CloseTexts.h"
 #include "orders/OrderFeedback.h"
+#include "orders/TradeResultArt.h"
 #include "shell/MessageBoxes.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeDialogRequests.h"
@@ -28,16 +30,8 @@ int g_nSlProgressFrame = 0;
 constexpr int kSlWidth = 460;
 constexpr int kSlHeight = 240;
 
-const DialogTemplate kSlTemplate{IDD_DLG_STOPS,
-                                 200,
-                                 90,
-                                 u"",
-                                 8,
-                                 false,
-                                 {
-                                     {IDC_SL_EDIT, u"EDIT", 0, 0, 10, 10, 0, u""},
-                                     {IDC_TP_EDIT, u"EDIT", 0, 0, 10, 10, 0, u""},
-                                 }};
+// The edits are made at run time: they report changes, focus and arrow keys.
+const DialogTemplate kSlTemplate{IDD_DLG_STOPS, 186, 90, u"", 8, false, {}};
 RAVN5_DIALOG_TEMPLATE(kSlTemplate);
 
 CString SlPrice(int digits, double value)
@@ -64,6 +58,9 @@ ON_MESSAGE(WM_SL_CANCEL, OnCancelMsg)
 ON_MESSAGE(WM_SL_RESULT, OnResultMsg)
 ON_MESSAGE(WM_SL_BOX, OnSlBoxMsg)
 ON_MESSAGE(WM_TP_BOX, OnTpBoxMsg)
+ON_MESSAGE(WM_USER + 1, OnTradeDataChanged)
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
 {WM_COMMAND, IDC_SL_EDIT, IDC_TP_EDIT,
  [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->OnEditCommand(w, l); }},
 END_MESSAGE_MAP()
@@ -72,17 +69,23 @@ CDlgSettingStopLoseWin::CDlgSettingStopLoseWin() : CDialog(IDD_DLG_STOPS) { Init
 
 CDlgSettingStopLoseWin::~CDlgSettingStopLoseWin() = default;
 
-void CDlgSettingStopLoseWin::DoDataExchange(CDataExchange* pDX)
-{
-    DDX_Control(pDX, IDC_SL_EDIT, m_editStopLoss);
-    DDX_Control(pDX, IDC_TP_EDIT, m_editTakeProfit);
-}
+void CDlgSettingStopLoseWin::DoDataExchange(CDataExchange*) {}
 
 BOOL CDlgSettingStopLoseWin::OnInitDialog()
 {
     CDialog::OnInitDialog();
     CTradeData::GetInstance()->AddObserver(GetSafeHwnd());
     m_strPlaceholder = LoadLangText(kSlTextNotSet);
+    m_editStopLoss.Create(ES_AUTOHSCROLL, CRect(0, 0, 10, 10), this, IDC_SL_EDIT);
+    m_editTakeProfit.Create(ES_AUTOHSCROLL, CRect(0, 0, 10, 10), this, IDC_TP_EDIT);
+    m_editStopLoss.m_onStep = [this](bool up) {
+        StepLevel(true, up);
+        return true;
+    };
+    m_editTakeProfit.m_onStep = [this](bool up) {
+        StepLevel(false, up);
+        return true;
+    };
     m_btnSubmit.Create(LoadLangText(kPcTextOk), CRect(), this, IDC_SL_SUBMIT, static_cast<int>(WM_SL_SUBMIT));
     m_btnCancel.Create(LoadLangText(kPcTextCancel), CRect(), this, IDC_SL_CANCEL, static_cast<int>(WM_SL_CANCEL));
     m_btnResult.Create(u"提交中", CRect(), this, IDC_SL_RESULT, static_cast<int>(WM_SL_RESULT));
@@ -101,6 +104,7 @@ BOOL CDlgSettingStopLoseWin::OnInitDialog()
     m_btnResult.MoveWindow(kSlWidth / 2 - 65, kSlHeight - 48, 130, 28, FALSE);
     SetLayout(0);
     UpdateButtons();
+    ApplySkin();
     return TRUE;
 }
 
@@ -423,6 +427,14 @@ void CDlgSettingStopLoseWin::OnTimer(UINT_PTR id)
         if (m_nState == 1) OnSetResult(nullptr, -2);
         return;
     }
+    if (id == kSlTimerArrow) {
+        if (!m_nHeldArrow || m_nState != 0) {
+            KillTimer(kSlTimerArrow);
+            return;
+        }
+        StepLevel(m_nHeldArrow <= 202, m_nHeldArrow % 2 == 1);
+        return;
+    }
     if (id != kSlTimerProgress) return;
     const bool late = m_nState == 2 && m_nResultCode == -2 && IsWindowVisible();
     if (m_nState != 1 && !late) {
@@ -526,8 +538,105 @@ LRESULT CDlgSettingStopLoseWin::OnTpBoxMsg(WPARAM, LPARAM)
 
 LRESULT CDlgSettingStopLoseWin::OnEditCommand(WPARAM w, LPARAM)
 {
-    if (HIWORD(w) == EN_CHANGE && m_nState == 0) Recalc();
+    const UINT code = HIWORD(w);
+    if (code == EN_CHANGE && m_nState == 0) {
+        Recalc();
+        Invalidate(FALSE);
+        return 0;
+    }
+    CTradeEdit2& edit = LOWORD(w) == IDC_SL_EDIT ? m_editStopLoss : m_editTakeProfit;
+    if (code == kEnSetFocus) {
+        // The placeholder (or a value of 0) makes way for typing; a typed
+        // "0" stays.
+        const double v = std::round(edit.GetValue() * 10000.0) / 10000.0;
+        if (std::fabs(v) < 1e-5 && edit.GetWindowTextString() != u"0") edit.SetWindowText(u"");
+    } else if (code == kEnKillFocus) {
+        if (edit.GetWindowTextString().IsEmpty()) edit.SetWindowText(m_strPlaceholder);
+    }
     return 0;
+}
+
+LRESULT CDlgSettingStopLoseWin::OnTradeDataChanged(WPARAM code, LPARAM lParam)
+{
+    if (!IsWindowVisible() || !m_product || !m_product->nSymbolId || static_cast<DWORD>(lParam) != m_product->nSymbolId)
+        return 0;
+    if (code == TC_SYMBOL_UPDATE) {
+        // The product's values again; the typed levels stay.
+        LoadProduct();
+        Recalc();
+    }
+    if (code == TC_SYMBOL_UPDATE || code == DC_DISPLAY_MODE) Invalidate(FALSE);
+    return 0;
+}
+
+void CDlgSettingStopLoseWin::StepLevel(bool stopLoss, bool up)
+{
+    if (m_nState != 0 || !(stopLoss ? m_bStopLoss : m_bTakeProfit)) return;
+    const double point = m_params.dPointSize > 0 ? m_params.dPointSize : std::pow(10.0, -m_params.nDigits);
+    if (stopLoss) WriteLog(1, u"bCheckPips=%d, m_fCurPrdPriceByOnePoint=%f", 0, m_params.dPipSize);
+    CTradeEdit2& edit = stopLoss ? m_editStopLoss : m_editTakeProfit;
+    if (up)
+        edit.AddValue(point, m_params.nDigits);
+    else
+        edit.MinusValue(point, m_params.nDigits);
+}
+
+int CDlgSettingStopLoseWin::HitArrow(CPoint point) const
+{
+    // Right of each edit, the upper half steps up.
+    for (int i = 0; i < 2; ++i) {
+        const CTradeEdit2& edit = i == 0 ? m_editStopLoss : m_editTakeProfit;
+        if (!edit.GetSafeHwnd()) continue;
+        CRect rc;
+        edit.GetWindowRect(&rc);
+        CPoint tl(rc.left, rc.top), br(rc.right, rc.bottom);
+        ScreenToClient(&tl);
+        ScreenToClient(&br);
+        const CRect arrows(br.x + 2, tl.y, br.x + 16, br.y);
+        if (!arrows.PtInRect(point)) continue;
+        return 201 + 2 * i + (point.y >= arrows.top + arrows.Height() / 2 ? 1 : 0);
+    }
+    return 0;
+}
+
+void CDlgSettingStopLoseWin::OnLButtonDown(UINT, CPoint point)
+{
+    const int hit = m_nState == 0 ? HitArrow(point) : 0;
+    if (!hit) return;
+    m_nHeldArrow = hit;
+    StepLevel(hit <= 202, hit % 2 == 1);
+    SetTimer(kSlTimerArrow, 300);
+}
+
+void CDlgSettingStopLoseWin::OnLButtonUp(UINT, CPoint)
+{
+    m_nHeldArrow = 0;
+    KillTimer(kSlTimerArrow);
+}
+
+void CDlgSettingStopLoseWin::ApplySkin()
+{
+    const bool white = CConfig::GetInstance()->IsWhiteSkin();
+    for (CPngButtonEx* b : {&m_btnSubmit, &m_btnResult}) {
+        b->m_image.SetImage(white ? 640u : 645u, 3, 1, u"png");
+        b->m_crBack = white ? 0xE6E6E6 : 0x3A3A3A;
+        b->m_crText = white ? 0x000000 : 0xFFFFFF;
+    }
+    m_btnCancel.m_image.SetImage(white ? 641u : 644u, 3, 1, u"png");
+    m_btnCancel.m_crBack = white ? 0xE6E6E6 : 0x3A3A3A;
+    m_btnCancel.m_crText = white ? 0x000000 : 0xFFFFFF;
+    const COLORREF back = white ? 0xFFFFFF : 0x2B2A2A, label = white ? 0x000000 : 0xD6D6D6;
+    for (CMySkinCheckBox* c : {&m_chkStopLoss, &m_chkTakeProfit}) {
+        c->m_crBackground = back;
+        c->m_crTextColor = label;
+        c->m_crBack = back;
+        c->m_crText = label;
+    }
+    for (CWnd* w : {static_cast<CWnd*>(&m_btnSubmit), static_cast<CWnd*>(&m_btnResult),
+                    static_cast<CWnd*>(&m_btnCancel), static_cast<CWnd*>(&m_chkStopLoss),
+                    static_cast<CWnd*>(&m_chkTakeProfit)})
+        if (w->GetSafeHwnd()) w->Invalidate(TRUE);
+    if (GetSafeHwnd()) Invalidate(TRUE);
 }
 
 void CDlgSettingStopLoseWin::OnOK()
@@ -568,16 +677,28 @@ void CDlgSettingStopLoseWin::OnPaint()
     mem.SetBkMode(TRANSPARENT);
     mem.SetTextColor(text);
     if (m_nState == 2) {
+        const CRect picture(20, 28, 52, 60);
         if (m_nResultCode == 0) {
-            mem.TextOut(40, 40, LoadLangText(kSlTextDone));
+            DrawTradeResultImage(&mem, picture, kResultImageSuccess);
+            mem.TextOut(62, 36, LoadLangText(kSlTextDone));
             CString line;
-            line.Format(u"#%s  SL %s  TP %s", m_resultPos.strID, SlPrice(m_params.nDigits, m_resultPos.sl),
-                        SlPrice(m_params.nDigits, m_resultPos.tp));
-            mem.TextOut(40, 70, line);
+            line.Format(u"%s #%s", CTradeData::GetInstance()->GetShowName(m_resultPos.strSymbol), m_resultPos.strID);
+            mem.TextOut(62, 66, line);
+            auto level = [&](double v) {
+                return std::fabs(v) < 0.001 ? m_strPlaceholder : SlPrice(m_params.nDigits, v);
+            };
+            line.Format(u"%s: %s    %s: %s", LoadLangText(kSlTextStopLoss), level(m_resultPos.sl),
+                        LoadLangText(kSlTextTakeProfit), level(m_resultPos.tp));
+            mem.TextOut(62, 90, line);
         } else if (m_nResultCode == -2) {
-            mem.TextOut(40, 40, LoadLangText(7748));
+            DrawTradeResultImage(&mem, picture, kResultImageTimeout);
+            mem.TextOut(62, 36, LoadLangText(7748));
+            DrawTradeTimeoutLines(&mem, 20, 66, 17, text, white ? RGB(0x00, 0x80, 0xC0) : RGB(0x00, 0xFF, 0xFF));
         } else {
-            mem.TextOut(40, 40, GetTradeErrorText(m_nResultCode));
+            DrawTradeResultImage(&mem, picture, kResultImageFailure);
+            mem.TextOut(62, 36, LoadLangText(kSlTextFailed));
+            const CString reason = GetTradeErrorText(m_nResultCode);
+            mem.TextOut(reason.GetLength() > 15 ? 20 : 62, 70, reason);
         }
         return;
     }
@@ -592,6 +713,26 @@ void CDlgSettingStopLoseWin::OnPaint()
     mem.SetTextColor(text);
     mem.TextOut(360, 53, m_strSlProfit);
     mem.TextOut(360, 93, m_strTpProfit);
+    // The up and down arrows beside each level.
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 1, text);
+    CPen* old = mem.SelectObject(&pen);
+    for (const CTradeEdit2* edit : {&m_editStopLoss, &m_editTakeProfit}) {
+        if (!edit->GetSafeHwnd()) continue;
+        CRect rc;
+        edit->GetWindowRect(&rc);
+        CPoint tl(rc.left, rc.top), br(rc.right, rc.bottom);
+        ScreenToClient(&tl);
+        ScreenToClient(&br);
+        const int mid = (tl.y + br.y) / 2;
+        for (int i = 0; i < 4; ++i) {
+            mem.MoveTo(br.x + 5 + i, mid - 3 - i);
+            mem.LineTo(br.x + 13 - i, mid - 3 - i);
+            mem.MoveTo(br.x + 5 + i, mid + 3 + i);
+            mem.LineTo(br.x + 13 - i, mid + 3 + i);
+        }
+    }
+    mem.SelectObject(old);
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include "orders/CloseRules.h"
 #include "orders/OrderRules.h"
+#include "orders/TradeEdit.h"
 #include "tradesession/QuoteSnapshot.h"
 #include "widgets/PngButtons.h"
 #include "widgets/SkinControls.h"
@@ -39,6 +40,7 @@ constexpr UINT WM_SL_RESULT = 0x475;
 
 constexpr UINT_PTR kSlTimerTimeout = 6001;
 constexpr UINT_PTR kSlTimerProgress = 6002;
+constexpr UINT_PTR kSlTimerArrow = 2000; // repeats an arrow while it is held
 
 class CDlgSettingStopLoseWin : public CDialog
 {
@@ -70,6 +72,15 @@ public:
     void OnPositionRemoved(const CString& idText);
     bool WaitsFor(DWORD positionId) const;
     void RefreshTexts();
+    // The buttons' pictures and colours of the current skin (skin switch).
+    void ApplySkin();
+    // One step of a level up or down by the product's point; only while its
+    // box is ticked.
+    void StepLevel(bool stopLoss, bool up);
+    // The arrows beside the edits: 201/202 stop loss up/down, 203/204 take
+    // profit up/down; 0 elsewhere.
+    int HitArrow(CPoint point) const;
+    int m_nHeldArrow = 0;
 
     // 1 when the level lies outside its allowed interval (0 also without a
     // product); `text` gets the message with the interval.
@@ -97,8 +108,8 @@ public:
     CString m_strPlaceholder;
     tagQuoteSnapshot m_curQuote;
 
-    CEdit m_editStopLoss;
-    CEdit m_editTakeProfit;
+    CTradeEdit2 m_editStopLoss;
+    CTradeEdit2 m_editTakeProfit;
     CPngButtonEx m_btnSubmit;
     CPngButtonEx m_btnCancel;
     CPngButtonEx m_btnResult;
@@ -116,6 +127,9 @@ protected:
     LRESULT OnSlBoxMsg(WPARAM, LPARAM);
     LRESULT OnTpBoxMsg(WPARAM, LPARAM);
     LRESULT OnEditCommand(WPARAM, LPARAM);
+    LRESULT OnTradeDataChanged(WPARAM, LPARAM);
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
     LRESULT OnEraseBkgnd(WPARAM, LPARAM) { return 1; }
     DECLARE_MESSAGE_MAP()
 

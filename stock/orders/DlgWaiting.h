@@ -23,9 +23,21 @@ public:
 
     // Owned through a pointer so that users of this header need no image type.
     std::unique_ptr<CGifImage> m_pGif;
+    // Without the animation file a ring of dots turns in its place, one
+    // step per tick of the box's own timer.
+    int m_bStandIn = 0;
+    int m_nFrame = 0;
 
 protected:
     void OnPaint();
+    void OnTimer(UINT_PTR id);
     LRESULT OnEraseBkgnd(WPARAM, LPARAM) { return 1; }
     DECLARE_MESSAGE_MAP()
 };
+
+// The trade side's one wait box (created hidden on first use, owned here).
+CDlgWaiting* GetWaitBox();
+CDlgWaiting* FindWaitBox();
+// Shows it centred on the owner (when given), or hides it; never waits.
+void ShowWaitBox(bool show, CWnd* owner = nullptr);
+void DestroyWaitBox();

@@ -141,3 +141,10 @@ void OrderTicketReloadTexts()
 }
 
 void COrderTicketWindows::ReloadTexts() { OrderTicketReloadTexts(); }
+
+void OrderTicketApplySkin()
+{
+    if (CDlgOdd* t = FindOrderTicket()) t->ApplySkin();
+}
+
+void COrderTicketWindows::ApplyColourScheme() { OrderTicketApplySkin(); }

@@ -20,6 +20,8 @@ void OrderTicketOnPositionResult(const RAVN5_CHICANG_INDENT& row, int result);
 void OrderTicketOnFailure(int kind, DWORD ret);
 void OrderTicketOnQuote(const tagQuoteSnapshot& quote);
 void OrderTicketReloadTexts();
+// The ticket follows a skin switch.
+void OrderTicketApplySkin();
 
 // The trade windows as far as the order ticket goes: ticket calls forwarded,
 // everything else left to the base. The program's own implementation calls
@@ -39,4 +41,5 @@ public:
     bool SendFlashOrder(const RAVN5_DATA_ORDER& order) override;
     void OnQuoteUpdate(const tagQuoteSnapshot& quote) override;
     void ReloadTexts() override;
+    void ApplyColourScheme() override;
 };

@@ -4,12 +4,51 @@
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/Md5.h"
+#include "marketdata/Data.h"
+#include "marketdata/MarketFormat.h"
+#include "orders/DlgFlashTradeShow.h"
+#include "orders/DlgOdd.h"
+#include "orders/DlgPingCang.h"
+#include "orders/DlgSettingStopLoseWin.h"
+#include "orders/DlgWaiting.h"
+#include "shell/MessageBoxes.h"
+#include "shell/TradePaneContainer.h"
+#include "tradesession/GoldTraderDlg.h"
+#include "tradesession/ProductGroup.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeTexts.h"
 #include "widgets/PngButtons.h"
+
+#include <algorithm>
 
 namespace {
 
 std::function<bool(const CString&)> g_tradeUrlOpener;
+
+// The store's product of a quote code (by its code text, else by its code).
+std::shared_ptr<tagTradeProduct> EntryProductOfQuote(DWORD code)
+{
+    CTradeData* store = CTradeData::GetInstance();
+    if (auto p = store->FindProductByName(CodeIntToString(code))) return p;
+    for (const auto& [name, p] : store->GetProductsCopy())
+        if (p && p->nQuoteCodeId == code) return p;
+    return nullptr;
+}
+
+// Steps shared by the two entry points: the dictionary knows the code and it
+// is not a quote-only product (that one is refused with its text). The
+// trade symbol found for the code, else empty.
+bool EntryAdmitsCode(DWORD code, std::string& tradeName)
+{
+    tagDictItem item;
+    if (!CData::GetInstance()->m_dict.GetItem(code, item)) return false;
+    tradeName.clear();
+    if (GetTradeSymbolByQuoteId(code, tradeName) && CTradeData::GetInstance()->IsQuoteOnlySymbol(code)) {
+        ShowMessageBoxOwned(GetTradeStateText(2), 0, nullptr);
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -101,3 +140,68 @@ bool OpenWebServicePage(int pageId)
 }
 
 void SetTradeUrlOpenerForTest(std::function<bool(const CString&)> opener) { g_tradeUrlOpener = std::move(opener); }
+
+void OpenOrderDialogForSymbol(DWORD code, int direction, int option)
+{
+    std::string tradeName;
+    if (!EntryAdmitsCode(code, tradeName)) return;
+    CGoldTraderDlg* controller = GetGoldTraderDlg();
+    if (!controller || !controller->GetSafeHwnd()) return;
+    if (tradeName.empty())
+        if (auto product = EntryProductOfQuote(code)) tradeName = product->strTradeName;
+    controller->OpenOrderTicket(code, TradeDirectionByte(direction), option, tradeName);
+}
+
+bool PlaceFlashOrderForSymbol(DWORD code, int direction, int range, double lots)
+{
+    std::string tradeName;
+    if (!EntryAdmitsCode(code, tradeName)) return false;
+    CGoldTraderDlg* controller = GetGoldTraderDlg();
+    if (!controller || !controller->GetSafeHwnd()) return false;
+    if (!controller->IsLoggedIn()) {
+        controller->PostErrorText(32024);
+        return false;
+    }
+    if (!controller->CheckQuoteServerReady()) return false;
+    auto product = EntryProductOfQuote(code);
+    if (!product) return false;
+    const WORD band = static_cast<WORD>(std::clamp(range, 0, 0xFFFF));
+    return controller->PlaceFlashOrder(product->strSourceName, TradeDirectionByte(direction), band, lots);
+}
+
+bool IsTradeWindow(const CWnd* wnd)
+{
+    if (!wnd) return false;
+    // Every dialog counts, whatever it shows; the trade pane container too.
+    return dynamic_cast<const CDialog*>(wnd) != nullptr || dynamic_cast<const CTradePaneContainer*>(wnd) != nullptr;
+}
+
+void CloseTradeDialogsAtReset()
+{
+    if (CDlgOdd* ticket = FindOrderTicket()) ticket->CloseForReset();
+    if (CDlgPingCang* close = FindCloseDialog()) {
+        close->KillTimer(kPcTimerSend);
+        close->KillTimer(kPcTimerTimeout);
+        close->m_bSendPending = 0;
+        close->m_nState = 0;
+        close->ShowWindow(SW_HIDE);
+    }
+    if (CDlgSettingStopLoseWin* stops = FindStopsDialog()) {
+        stops->KillTimer(kSlTimerTimeout);
+        stops->KillTimer(kSlTimerProgress);
+        stops->m_nState = 0;
+        stops->ShowWindow(SW_HIDE);
+    }
+    if (CDlgFlashTradeShow* flash = FindFlashTradePanel()) {
+        flash->KillTimer(kFlashTimerSend);
+        flash->KillTimer(kFlashTimerTimeout);
+        // No answer comes over a reset session: the panel is free again.
+        if (flash->m_bBusy && flash->m_orderSent.seq) CTradeData::GetInstance()->RemoveRequest(flash->m_orderSent.seq);
+        flash->m_bSendPending = 0;
+        flash->m_bSent = 0;
+        flash->m_bBusy = 0;
+        flash->m_nWaitOrderId = 0;
+        flash->ShowWindow(SW_HIDE);
+    }
+    ShowWaitBox(false);
+}

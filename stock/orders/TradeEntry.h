@@ -8,6 +8,7 @@
 #pragma once
 
 #include "win/CString.h"
+#include "win/WinTypes.h"
 
 #include <functional>
 
@@ -43,6 +44,23 @@ CString BuildWebServiceUrl(int pageId, const tagWebServiceInputs& in);
 // Opens a customer web-service page in the default browser; false when the
 // address is not http(s) or cannot be opened.
 bool OpenWebServicePage(int pageId);
+
+class CWnd;
+
+// Opens the order ticket for a quote product in the callers' direction (0 buy,
+// 1 sell); the option is passed on (1 opens the pending page). An unknown
+// code does nothing; a quote-only product is refused with its text; the
+// controller checks the session and the product.
+void OpenOrderDialogForSymbol(DWORD code, int direction, int option);
+// Places a one-click order for a quote product; true when the one-click
+// panel took it.
+bool PlaceFlashOrderForSymbol(DWORD code, int direction, int range, double lots);
+// Whether a window is one of the trade side's (every dialog counts, and the
+// trade pane container): the main frame passes over them.
+bool IsTradeWindow(const CWnd* wnd);
+// A session reset: every trade dialog and the wait box are hidden, and a
+// request that has not left yet never leaves.
+void CloseTradeDialogsAtReset();
 
 // Tests: replaces the desktop opener (empty restores it).
 void SetTradeUrlOpenerForTest(std::function<bool(const CString&)> opener);

@@ -15,6 +15,7 @@
 
 struct tagQuoteSnapshot;
 struct tagLiveItem;
+class CWnd;
 
 // The modal trade dialogs that a request may be waiting in.
 enum ETradeDialog : int
@@ -185,8 +186,6 @@ public:
     // preferences and the order ticket forgets the old account's products.
     virtual void RefreshPositionsPanel() {}
     virtual void ResetTicketProducts() {}
-    // The wait box while the controller waits for a request it started.
-    virtual void ShowWaitBox(bool /*show*/) {}
     // The live room: shown at its place, or given the programme that starts.
     virtual bool HasLiveRoom() const { return false; }
     virtual bool IsLiveRoomVisible() const { return false; }
@@ -194,6 +193,23 @@ public:
     virtual void ShowLiveProgramme(const tagLiveItem& /*item*/) {}
     // Every trade window reloads its texts (language switch).
     virtual void ReloadTexts() {}
+
+    // ---- trade entry points of the other windows ----
+    // The order ticket for a quote product (direction 0 buy, 1 sell; option
+    // 1 the pending page), through the controller's checks.
+    virtual void OpenOrderDialogForSymbol(DWORD /*code*/, int /*direction*/, int /*option*/) {}
+    // A one-click order for a quote product; true when the panel took it.
+    virtual bool PlaceFlashOrderForSymbol(DWORD /*code*/, int /*direction*/, int /*range*/, double /*lots*/)
+    {
+        return false;
+    }
+    // One of the trade side's windows (the main frame passes over them).
+    virtual bool IsTradeWindow(const CWnd* /*wnd*/) const { return false; }
+    // The wait box while the controller waits for a request it started.
+    virtual void ShowWaitBox(bool /*show*/) {}
+    // A session reset: the trade dialogs and the wait box are hidden, and a
+    // record not yet sent never leaves.
+    virtual void CloseTradeDialogs() {}
 
     // ---- notices ----
     // The latest-notice page is on and visible: pushed notices are not shown.

@@ -25,7 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QWidget>
+
 #include <cmath>
+#include <cstdlib>
 #include <csignal>
 
 using namespace testsupport;
@@ -497,4 +501,187 @@ TEST_F(ClosePosDealerTest, StopsOutOfRangeRefusedGatewayFailurePageAndALateAnswe
     ASSERT_EQ(::kill(dealer.Pid(), SIGCONT), 0);
     ASSERT_TRUE(WaitUntil([&] { return d->m_nResultCode == 0; }, 10000));
     EXPECT_NEAR(store->FindHoldingRow(row->strID)->sl, row->openprice - 100, 0.001);
+}
+
+namespace {
+
+QImage ClosePosShot(CWnd* w, const char* name)
+{
+    QImage img = w->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (const char* out = std::getenv("RAVN5_TICKET_SHOTS")) img.save(QString(out) + "/" + name + ".png");
+    return img;
+}
+
+// Whether some pixel of the area is reddish (the first time-out line).
+bool ClosePosHasRed(const QImage& img, int x0, int y0, int x1, int y1)
+{
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 90 && c.blue() < 90) return true;
+        }
+    return false;
+}
+
+} // namespace
+
+TEST_F(ClosePosDealerTest, ResultPagesShowTheirPictureAndTheTimeOutExplanation)
+{
+    Login();
+    auto first = OpenPosition(1, u"0.10");
+    auto second = OpenPosition(1, u"0.10");
+    auto third = OpenPosition(1, u"0.10");
+    ASSERT_TRUE(first && second && third);
+    windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
+    const QRgb back = qRgb(0x2A, 0x2A, 0x2B);
+    // A close done: the drawn tick in its green disc (the program has no
+    // picture of its own for it), no red line.
+    windows.OpenCloseDialog(*first);
+    CDlgPingCang* d = FindCloseDialog();
+    d->OnMainButton();
+    ASSERT_TRUE(WaitState(d->m_nState, 2));
+    ASSERT_EQ(d->m_nResultCode, 0);
+    QImage img = ClosePosShot(d, "close_success");
+    EXPECT_EQ(img.pixel(36, 44), qRgb(0x2E, 0xA0, 0x4F));
+    EXPECT_FALSE(ClosePosHasRed(img, 20, 66, 400, 90));
+    d->OnCancel();
+    // No answer in time: the time-out picture and the explanation whose
+    // first line is red.
+    windows.OpenCloseDialog(*second);
+    d->m_nTimeoutMs = 600;
+    ASSERT_EQ(::kill(dealer.Pid(), SIGSTOP), 0);
+    d->OnMainButton();
+    ASSERT_TRUE(WaitState(d->m_nState, 2, 5000));
+    ASSERT_EQ(d->m_nResultCode, -2);
+    img = ClosePosShot(d, "close_timeout");
+    EXPECT_NE(img.pixel(36, 44), back);
+    EXPECT_TRUE(ClosePosHasRed(img, 20, 66, 400, 90));
+    EXPECT_FALSE(d->m_editLots.IsWindowVisible());
+
+    // The stops dialog's time-out page likewise, then its success page.
+    windows.OpenStopsDialog(*third, -1);
+    CDlgSettingStopLoseWin* s = FindStopsDialog();
+    s->m_nTimeoutMs = 600;
+    s->SetStopLossBox(true);
+    s->m_editStopLoss.SetWindowText(CString(FormatW(u"%.2f", third->openprice - 200)));
+    s->OnSubmit();
+    ASSERT_TRUE(WaitState(s->m_nState, 2, 5000));
+    ASSERT_EQ(s->m_nResultCode, -2);
+    img = ClosePosShot(s, "stops_timeout");
+    EXPECT_NE(img.pixel(36, 44), back);
+    EXPECT_TRUE(ClosePosHasRed(img, 20, 62, 440, 86));
+    ASSERT_EQ(::kill(dealer.Pid(), SIGCONT), 0);
+    s->OnCancel();
+    CTradeData* store = CTradeData::GetInstance();
+    ASSERT_TRUE(WaitUntil([&] { return store->FindHoldingRow(third->strID) != nullptr; }));
+    windows.OpenStopsDialog(*store->FindHoldingRow(third->strID), -1);
+    s->m_nTimeoutMs = 60000;
+    s->SetStopLossBox(true);
+    s->m_editStopLoss.SetWindowText(CString(FormatW(u"%.2f", third->openprice - 150)));
+    s->OnSubmit();
+    ASSERT_TRUE(WaitState(s->m_nState, 2));
+    ASSERT_EQ(s->m_nResultCode, 0);
+    img = ClosePosShot(s, "stops_success");
+    EXPECT_EQ(img.pixel(36, 44), qRgb(0x2E, 0xA0, 0x4F));
+    EXPECT_FALSE(s->m_editStopLoss.IsWindowVisible());
+}
+
+TEST_F(ClosePosDealerTest, SkinSwitchRecoloursTheDialogsAndTheirButtons)
+{
+    Login();
+    auto row = OpenPosition(1, u"0.10");
+    ASSERT_TRUE(row);
+    windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
+    windows.OpenCloseDialog(*row);
+    CDlgPingCang* d = FindCloseDialog();
+    EXPECT_EQ(d->m_btnMain.m_crText, COLORREF(0xFFFFFF));
+    CConfig::GetInstance()->m_nSkinStyle = 1;
+    windows.ApplyColourScheme();
+    QImage white = ClosePosShot(d, "close_white");
+    CConfig::GetInstance()->m_nSkinStyle = 0;
+    EXPECT_EQ(white.pixel(5, 200), qRgb(0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(d->m_btnMain.m_crText, COLORREF(0));
+    EXPECT_EQ(d->m_btnSecond.m_crText, COLORREF(0)); // dark text on the light pictures
+    EXPECT_FALSE(d->m_btnMain.m_image.IsEmpty()); // the white skin's button picture
+    windows.ApplyColourScheme();
+    EXPECT_EQ(d->m_btnMain.m_crText, COLORREF(0xFFFFFF));
+    EXPECT_EQ(ClosePosShot(d, "close_black").pixel(5, 200), qRgb(0x2A, 0x2A, 0x2B));
+}
+
+TEST_F(ClosePosDealerTest, ArrowKeysStepAndPlaceholdersMakeWayForTyping)
+{
+    Login();
+    auto row = OpenPosition(1, u"0.30");
+    ASSERT_TRUE(row);
+    windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
+    windows.OpenCloseDialog(*row);
+    CDlgPingCang* d = FindCloseDialog();
+    // Down on the lots field steps by the product's step; the edits' own
+    // change notices recompute the expected profit.
+    d->m_editLots.SendMessage(WM_KEYDOWN, VK_DOWN, 1);
+    EXPECT_EQ(d->m_editLots.GetWindowTextString(), CString(u"0.29"));
+    d->m_editLots.SendMessage(WM_KEYDOWN, VK_UP, 1);
+    d->m_editLots.SendMessage(WM_KEYDOWN, VK_UP, 1);
+    EXPECT_EQ(d->m_editLots.GetWindowTextString(), CString(u"0.30")); // not beyond the position
+    d->OnCancel();
+
+    windows.OpenStopsDialog(*row, -1);
+    CDlgSettingStopLoseWin* s = FindStopsDialog();
+    // An unticked level does not step.
+    s->m_editStopLoss.SendMessage(WM_KEYDOWN, VK_UP, 1);
+    EXPECT_EQ(s->m_editStopLoss.GetWindowTextString(), LoadLangText(kSlTextNotSet));
+    s->SetStopLossBox(true);
+    s->m_editStopLoss.SetWindowText(u"2300.00");
+    s->m_editStopLoss.SendMessage(WM_KEYDOWN, VK_UP, 1);
+    EXPECT_EQ(s->m_editStopLoss.GetWindowTextString(), CString(u"2300.01"));
+    // A held arrow beside the edit repeats until released.
+    CRect rc;
+    s->m_editStopLoss.GetWindowRect(&rc);
+    CPoint down(rc.right + 8, rc.bottom - 3);
+    s->ScreenToClient(&down);
+    s->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(down.x, down.y));
+    EXPECT_EQ(s->m_editStopLoss.GetWindowTextString(), CString(u"2300.00"));
+    ASSERT_TRUE(WaitUntil([&] { return s->m_editStopLoss.GetWindowTextString() == CString(u"2299.98"); }, 3000));
+    s->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(down.x, down.y));
+    const CString held = s->m_editStopLoss.GetWindowTextString();
+    s->SendMessage(WM_TIMER, kSlTimerArrow);
+    EXPECT_EQ(s->m_editStopLoss.GetWindowTextString(), held);
+    // The placeholder empties when the focus arrives and returns when it
+    // leaves an empty edit; a value stays.
+    s->m_editTakeProfit.EnableWindow(TRUE);
+    s->m_editTakeProfit.SendMessage(WM_SETFOCUS);
+    EXPECT_EQ(s->m_editTakeProfit.GetWindowTextString(), CString());
+    s->m_editTakeProfit.SendMessage(WM_KILLFOCUS);
+    EXPECT_EQ(s->m_editTakeProfit.GetWindowTextString(), LoadLangText(kSlTextNotSet));
+    s->m_editStopLoss.SendMessage(WM_SETFOCUS);
+    s->m_editStopLoss.SendMessage(WM_KILLFOCUS);
+    EXPECT_EQ(s->m_editStopLoss.GetWindowTextString(), held);
+}
+
+TEST_F(ClosePosDealerTest, AnUpdatedProductIsReadAgainWhileItsDialogShows)
+{
+    Login();
+    auto row = OpenPosition(1, u"0.10");
+    ASSERT_TRUE(row);
+    auto gold = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
+    windows.OpenCloseDialog(*row);
+    CDlgPingCang* d = FindCloseDialog();
+    gold->pSymbol->VolumeStep = 0.02;
+    // Another product's notice changes nothing: the old step of 0.01.
+    d->SendMessage(WM_USER + 1, TC_SYMBOL_UPDATE, gold->nSymbolId + 1);
+    d->m_editLots.SendMessage(WM_KEYDOWN, VK_DOWN, 1);
+    EXPECT_EQ(d->m_editLots.GetWindowTextString(), CString(u"0.09"));
+    d->m_editLots.SetWindowText(u"0.10");
+    d->SendMessage(WM_USER + 1, TC_SYMBOL_UPDATE, gold->nSymbolId);
+    d->m_editLots.SendMessage(WM_KEYDOWN, VK_DOWN, 1);
+    EXPECT_EQ(d->m_editLots.GetWindowTextString(), CString(u"0.08"));
+    d->OnCancel();
+
+    windows.OpenStopsDialog(*row, -1);
+    CDlgSettingStopLoseWin* s = FindStopsDialog();
+    const CString limit = s->m_strSlLimit;
+    gold->pSymbol->StopLevel = 500;
+    s->SendMessage(WM_USER + 1, TC_SYMBOL_UPDATE, gold->nSymbolId);
+    EXPECT_NE(s->m_strSlLimit, limit);
 }

@@ -8,6 +8,11 @@
 #include "marketdata/State.h"
 #include "orders/DlgFlashTradeShow.h"
 #include "orders/DlgOdd.h"
+#include "orders/DlgWaiting.h"
+#include "orders/TradeEntry.h"
+#include "marketdata/Data.h"
+#include "marketdata/DataInterface.h"
+#include "shell/TradePaneContainer.h"
 #include "orders/OrderFeedback.h"
 #include "orders/OrderTicketEntry.h"
 #include "shell/MessageBoxes.h"
@@ -173,6 +178,10 @@ TEST_F(OrderTicketDealerTest, MarketBuyAndSellOpenPositionsWithResultSoundJourna
         const CString result = t->GetResultText();
         EXPECT_GE(result.Find(LoadLangText(dir == 1 ? 12033 : 12036)), 0) << result.ToUtf8();
         EXPECT_GE(result.Find(u"0.30 @ "), 0) << result.ToUtf8();
+        EXPECT_EQ(result.Find(LoadLangText(46198)), 0) << result.ToUtf8(); // the market header first
+        EXPECT_EQ(result.Find(LoadLangText(30162)), -1); // no stops, no stops line
+        if (const char* out = std::getenv("RAVN5_TICKET_SHOTS"))
+            t->GetWidget()->grab().toImage().save(QString(out) + "/ticket_success.png");
         EXPECT_EQ(t->m_orderSent.Type, tradeproto::kOrderMarket);
         EXPECT_EQ(t->m_orderSent.dr, dir);
         EXPECT_EQ(store->FindRequest(t->m_orderSent.seq), nullptr);
@@ -228,6 +237,9 @@ TEST_F(OrderTicketDealerTest, LimitAndStopOrdersThenModifyAndCancel)
         EXPECT_EQ(t->m_orderSent.dr, c.dir);
         EXPECT_EQ(t->m_orderSent.validity, 1);
         EXPECT_GE(t->GetResultText().Find(u"0.10 @ " + CString(c.price)), 0) << t->GetResultText().ToUtf8();
+        // A pending result names the placed order and its (unset) stops.
+        EXPECT_EQ(t->GetResultText().Find(LoadLangText(46204)), 0);
+        EXPECT_GE(t->GetResultText().Find(LoadLangText(30162) + u": " + LoadLangText(43141)), 0);
         t->CloseAfterResult();
     }
     ASSERT_EQ(store->GetOrders().size(), 4u);
@@ -440,6 +452,19 @@ TEST_F(OrderTicketDealerTest, TimeOutCountsFromTheSendAndALateAnswerOnlyLandsOnI
     ASSERT_TRUE(WaitUntil([&] { return t->GetButtonText(WM_ODD_PROGRESS) == LoadLangText(23711); }));
     EXPECT_GE(t->GetResultText().Find(LoadLangText(7748)), 0);
     EXPECT_TRUE(sounds.empty());
+    {
+        // The time-out picture beside the title, the explanation's red first line.
+        const QImage img = t->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (const char* out = std::getenv("RAVN5_TICKET_SHOTS")) img.save(QString(out) + "/ticket_timeout.png");
+        EXPECT_NE(img.pixel(36, 62), qRgb(0x2A, 0x2A, 0x2B));
+        bool red = false;
+        for (int y = 90; y < 130 && !red; ++y)
+            for (int x = 20; x < 400 && !red; ++x) {
+                const QColor c = img.pixelColor(x, y);
+                red = c.red() > 150 && c.green() < 90 && c.blue() < 90;
+            }
+        EXPECT_TRUE(red);
+    }
 
     // A new submit while the first is unanswered: the first one's answer must
     // not land on it.
@@ -897,4 +922,291 @@ TEST_F(OrderTicketDealerTest, PaintedViewFollowsTheSkinAndShowsHintsAndProfits)
     t->ApplySkin();
     EXPECT_EQ(white.pixel(405, 440), qRgb(0xFF, 0xFF, 0xFF));
     EXPECT_EQ(white.pixel(314, 193), qRgb(0xE6, 0xE6, 0xE6));
+}
+
+TEST_F(OrderTicketDealerTest, RadiosAndStopBoxesRecomputeWhatDependsOnThem)
+{
+    Login();
+    auto gold = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    gold->pSymbol->StopLevel = 100;
+    CDlgOdd* t = Open(1, 0, 2350.50, 2350.00);
+    EXPECT_EQ(t->m_nSubmitImage, 121); // black skin, buy
+    // The points box follows the stop boxes as the user ticks them.
+    EXPECT_FALSE(t->m_chkPoints.IsWindowEnabled());
+    t->m_chkStopLoss.m_bChecked = 1;
+    t->SendMessage(WM_ODD_CHK_SL);
+    t->m_chkTakeProfit.m_bChecked = 1;
+    t->SendMessage(WM_ODD_CHK_TP);
+    EXPECT_TRUE(t->m_chkPoints.IsWindowEnabled());
+    EXPECT_EQ(t->m_editStopLoss.GetWindowTextString(), CString(u"2349.50"));
+
+    // The sell radio: the partner unchecks, the stops move to the sell side,
+    // the submit turns to the sell face.
+    t->m_radioMarketSell.SetCheck(TRUE);
+    t->SendMessage(WM_ODD_MARKET_SELL);
+    EXPECT_EQ(t->m_bBuy, 0);
+    EXPECT_FALSE(t->m_radioMarketBuy.GetCheck());
+    EXPECT_EQ(t->m_editStopLoss.GetWindowTextString(), CString(u"2351.00"));
+    EXPECT_EQ(t->m_editTakeProfit.GetWindowTextString(), CString(u"2349.00"));
+    EXPECT_EQ(t->m_strSlHint.Left(1), CString(u"≥"));
+    EXPECT_EQ(t->m_nSubmitImage, 122);
+    // The checked radio clicked again keeps the direction.
+    t->SendMessage(WM_ODD_MARKET_SELL);
+    EXPECT_EQ(t->m_bBuy, 0);
+    EXPECT_TRUE(t->m_radioMarketSell.GetCheck());
+    // 0x4C9/0x4CA set the direction and nothing else.
+    t->SendMessage(WM_ODD_SETBUY);
+    EXPECT_EQ(t->m_bBuy, 1);
+    EXPECT_TRUE(t->m_radioMarketSell.GetCheck());
+    EXPECT_EQ(t->m_editStopLoss.GetWindowTextString(), CString(u"2351.00"));
+    t->SendMessage(WM_ODD_SETSELL);
+
+    // Both stops off: the points box goes off with them.
+    t->m_chkStopLoss.m_bChecked = 0;
+    t->SendMessage(WM_ODD_CHK_SL);
+    EXPECT_TRUE(t->m_chkPoints.IsWindowEnabled());
+    t->m_chkTakeProfit.m_bChecked = 0;
+    t->SendMessage(WM_ODD_CHK_TP);
+    EXPECT_FALSE(t->m_chkPoints.IsWindowEnabled());
+    EXPECT_EQ(t->m_editTakeProfit.GetWindowTextString(), LoadLangText(43141));
+
+    // A pending radio: the type, the direction and the three others follow.
+    t->SetMode(1);
+    t->m_radioStopBuy.SetCheck(TRUE);
+    t->SendMessage(WM_ODD_STOP_BUY);
+    EXPECT_EQ(t->m_nOrderType, 2);
+    EXPECT_EQ(t->m_bBuy, 1);
+    EXPECT_EQ(t->m_editPrice.GetWindowTextString(), CString(u"2351.50")); // ask + the stop level
+    for (CMySkinRadioButton* r : {&t->m_radioLimitBuy, &t->m_radioLimitSell, &t->m_radioStopSell})
+        EXPECT_FALSE(r->GetCheck());
+}
+
+TEST_F(OrderTicketDealerTest, TypedValuesAndStopFocusReachTheTicket)
+{
+    Login();
+    CTradeResults::ProductOfTradeSymbol("XAUUSD")->pSymbol->StopLevel = 100;
+    CDlgOdd* t = Open(1, 0, 2350.50, 2350.00);
+    t->SetStopLossBox(true);
+    Type(t->m_editLots, u"1");
+    EXPECT_EQ(t->m_strSlProfit, CString(u"-100.00")); // one lot of 100 ounces, 1.00 below
+    const CString oneLot = t->m_strSlProfit;
+    // Typing alone (no other call) recomputes the painted figures.
+    Type(t->m_editLots, u"2");
+    EXPECT_NE(t->m_strSlProfit, oneLot);
+    Type(t->m_editStopLoss, u"2340.00");
+    const CString atStop = t->m_strSlProfit;
+    Type(t->m_editStopLoss, u"2345.00");
+    EXPECT_NE(t->m_strSlProfit, atStop);
+    // A stop inside its band is black, one too near the price red, "0" black.
+    EXPECT_EQ(t->m_editStopLoss.GetTextColor(), RGB(0, 0, 0));
+    Type(t->m_editStopLoss, u"2350.00");
+    EXPECT_EQ(t->m_editStopLoss.GetTextColor(), RGB(255, 0, 0));
+    EXPECT_TRUE(t->IsOutsideRange(IDC_ODD_STOPLOSS));
+    Type(t->m_editStopLoss, u"0");
+    EXPECT_EQ(t->m_editStopLoss.GetTextColor(), RGB(0, 0, 0));
+    // The pending price: a buy limit above the ask is outside.
+    t->SetMode(1);
+    t->SetPendingType(0);
+    Type(t->m_editPrice, u"2360.00");
+    EXPECT_EQ(t->m_editPrice.GetTextColor(), RGB(255, 0, 0));
+    Type(t->m_editPrice, u"2300.00");
+    EXPECT_EQ(t->m_editPrice.GetTextColor(), RGB(0, 0, 0));
+    t->SetMode(0);
+    Type(t->m_editStopLoss, u"2345.00");
+
+    // The focus arriving at a stop that shows the placeholder empties it;
+    // leaving it empty or at "0" brings the placeholder back; a typed "0"
+    // stays while the stop has the focus.
+    t->SetTakeProfitBox(true);
+    t->SetTakeProfitBox(false);
+    t->m_editTakeProfit.EnableWindow(TRUE);
+    t->m_editTakeProfit.SendMessage(WM_SETFOCUS);
+    EXPECT_EQ(t->m_editTakeProfit.GetWindowTextString(), CString());
+    t->m_editTakeProfit.SendMessage(WM_KILLFOCUS);
+    EXPECT_EQ(t->m_editTakeProfit.GetWindowTextString(), LoadLangText(43141));
+    Type(t->m_editTakeProfit, u"0");
+    t->m_editTakeProfit.SendMessage(WM_SETFOCUS);
+    EXPECT_EQ(t->m_editTakeProfit.GetWindowTextString(), CString(u"0"));
+    t->m_editTakeProfit.SendMessage(WM_KILLFOCUS);
+    EXPECT_EQ(t->m_editTakeProfit.GetWindowTextString(), LoadLangText(43141));
+    // A stop with a value keeps it through focus in and out.
+    t->m_editStopLoss.SendMessage(WM_SETFOCUS);
+    t->m_editStopLoss.SendMessage(WM_KILLFOCUS);
+    EXPECT_EQ(t->m_editStopLoss.GetWindowTextString(), CString(u"2345.00"));
+}
+
+TEST_F(OrderTicketDealerTest, ArrowKeysStepTheFocusedFieldOnly)
+{
+    Login();
+    CDlgOdd* t = Open(1, 1);
+    // The focus as the edits hear of it.
+    t->m_editLots.SendMessage(WM_SETFOCUS);
+    Type(t->m_editLots, u"0.10");
+    t->m_editLots.SendMessage(WM_KEYDOWN, VK_UP, 1);
+    EXPECT_EQ(t->m_editLots.GetWindowTextString(), CString(u"0.11"));
+    t->m_editLots.SendMessage(WM_KEYDOWN, VK_DOWN, 1);
+    t->m_editLots.SendMessage(WM_KEYDOWN, VK_DOWN, 1);
+    EXPECT_EQ(t->m_editLots.GetWindowTextString(), CString(u"0.09"));
+    // The price of a pending order steps by the product's point.
+    Type(t->m_editPrice, u"2000.00");
+    t->m_editLots.SendMessage(WM_KILLFOCUS);
+    t->m_editPrice.SendMessage(WM_SETFOCUS);
+    t->m_editPrice.SendMessage(WM_KEYDOWN, VK_UP, 1);
+    EXPECT_EQ(t->m_editPrice.GetWindowTextString(), CString(u"2000.01"));
+    // Keys sent to an edit without the focus step nothing.
+    t->m_editLots.SendMessage(WM_KEYDOWN, VK_UP, 1);
+    EXPECT_EQ(t->m_editLots.GetWindowTextString(), CString(u"0.09"));
+    t->m_editPrice.SendMessage(WM_KILLFOCUS);
+    EXPECT_FALSE(t->StepFocusedValue(true));
+
+    // Lots up on a ticket that changes an order steps nothing.
+    RAVN5_DATA_ORDER order;
+    order.id = 77;
+    order.Symbol = u"XAUUSD";
+    order.Type = tradeproto::kOrderLimit;
+    order.dr = 1;
+    order.price = 2000;
+    order.volume = 0.3;
+    ASSERT_EQ(t->InitModifyOrder(order, -1), 1);
+    t->DoSpinAction(52);
+    EXPECT_EQ(t->m_editLots.GetWindowTextString(), CString(u"0.30"));
+    EXPECT_FALSE(t->m_editLots.IsWindowEnabled());
+}
+
+TEST_F(OrderTicketDealerTest, ChangeNoticesReloadAsTheirTableSays)
+{
+    Login();
+    CDlgOdd* t = Open(1, 0);
+    auto gold = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    auto silver = CTradeResults::ProductOfTradeSymbol("XAGUSD");
+    ASSERT_TRUE(gold && silver);
+    const CString slText = LoadLangText(46162);
+    struct Case
+    {
+        WPARAM code;
+        bool reloads;
+    } cases[] = {{TC_SYMBOL_ADD, true},     {TC_SYMBOL_DELETE, true},   {TC_TRADETIME_ADD, true},
+                 {TC_HOLIDAY_UPDATE, true}, {TC_HOLIDAY_ADD, true},     {160, true},
+                 {TC_TRADETIME_UPDATE, false}, {TC_TRADETIME_DELETE, false}, {181, false}, {999, false}};
+    for (const Case& c : cases) {
+        t->m_chkStopLoss.SetWindowText(u"stale");
+        t->SendMessage(WM_USER + 1, c.code, 0);
+        EXPECT_EQ(t->m_chkStopLoss.GetWindowTextString(), c.reloads ? slText : CString(u"stale")) << c.code;
+    }
+    // Another ordinary symbol updated: texts again.
+    t->m_chkStopLoss.SetWindowText(u"stale");
+    t->SendMessage(WM_USER + 1, TC_SYMBOL_UPDATE, silver->nSymbolId);
+    EXPECT_EQ(t->m_chkStopLoss.GetWindowTextString(), slText);
+    // A dated contract updated: nothing reloaded.
+    silver->pSymbol->type = 2;
+    t->m_chkStopLoss.SetWindowText(u"stale");
+    t->SendMessage(WM_USER + 1, TC_SYMBOL_UPDATE, silver->nSymbolId);
+    EXPECT_EQ(t->m_chkStopLoss.GetWindowTextString(), CString(u"stale"));
+    silver->pSymbol->type = 0;
+    // The shown product updated: it is loaded again with its new values.
+    gold->pSymbol->MinVolume = 0.2;
+    t->SendMessage(WM_USER + 1, TC_SYMBOL_UPDATE, gold->nSymbolId);
+    EXPECT_DOUBLE_EQ(t->m_product.dMinLots, 0.2);
+    EXPECT_EQ(t->m_chkStopLoss.GetWindowTextString(), slText);
+}
+
+TEST_F(OrderTicketDealerTest, AHiddenTicketGivesUpItsQuoteAndTakesItAgainWhenOpened)
+{
+    Login();
+    auto gold = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    const CMarketSubscription& subs = CDataInterface::GetInstance()->m_subscription;
+    const int before = subs.GetCount(gold->pSymbol->QuoteCode);
+    CDlgOdd* t = Open(1, 0);
+    ASSERT_EQ(t->m_nQuoteCode, gold->pSymbol->QuoteCode);
+    EXPECT_EQ(subs.GetCount(gold->pSymbol->QuoteCode), before + 1);
+    t->OnCancel();
+    EXPECT_FALSE(t->IsWindowVisible());
+    EXPECT_EQ(t->m_nQuoteCode, 0u);
+    EXPECT_EQ(subs.GetCount(gold->pSymbol->QuoteCode), before);
+    t = Open(1, 0);
+    EXPECT_EQ(t->m_nQuoteCode, gold->pSymbol->QuoteCode);
+    EXPECT_EQ(subs.GetCount(gold->pSymbol->QuoteCode), before + 1);
+    t->OnCancel();
+}
+
+TEST_F(OrderTicketDealerTest, EntryFunctionsOpenTheTicketAndPlaceOneClickOrders)
+{
+    // Without the controller the one-click entry refuses.
+    EXPECT_FALSE(PlaceFlashOrderForSymbol(1, 0, 10, 0.1));
+    Login();
+    CTradeData* store = CTradeData::GetInstance();
+    auto gold = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    const DWORD code = gold->pSymbol->QuoteCode;
+    gold->dBuyPrice = 2350.50;
+    gold->dSellPrice = 2350.00;
+    gold->nQuoteCodeId = code; // as the first quote sets it
+    CState::GetInstance()->m_nQuoteServerState = 1;
+    CDict& dict = CData::GetInstance()->m_dict;
+    tagKDictRecord rec{};
+    rec.nCodeId = code;
+    rec.nDigits = 2;
+    std::copy_n(u"XAUUSD", 6, rec.szSymbol);
+    dict.SaveDictItem(code, rec);
+
+    // A code the dictionary does not know does nothing.
+    OpenOrderDialogForSymbol(code + 7777, 0, 0);
+    EXPECT_TRUE(!FindOrderTicket() || !FindOrderTicket()->IsWindowVisible());
+    EXPECT_FALSE(PlaceFlashOrderForSymbol(code + 7777, 0, 10, 0.1));
+
+    // The callers' sell on the pending page.
+    OpenOrderDialogForSymbol(code, 1, 1);
+    CDlgOdd* t = FindOrderTicket();
+    ASSERT_TRUE(t && t->IsWindowVisible());
+    EXPECT_EQ(t->m_bBuy, 0);
+    EXPECT_EQ(t->m_bPendingTab, 1);
+    EXPECT_EQ(t->m_product.strSymbol, "XAUUSD");
+    t->OnCancel();
+
+    // A one-click buy reaches the dealer once.
+    const size_t before = store->GetPositionCount();
+    EXPECT_TRUE(PlaceFlashOrderForSymbol(code, 0, 10, 0.1));
+    EXPECT_TRUE(WaitUntil([&] { return store->GetPositionCount() == before + 1; }, 8000));
+    CDlgFlashTradeShow* panel = FindFlashTradePanel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(WaitUntil([&] { return panel->m_bBusy == 0; }, 8000));
+    EXPECT_EQ(panel->m_nResult, 0);
+
+    // The session reset hides every trade dialog; an unsent ticket stays unsent.
+    t = FindOrderTicket();
+    OpenOrderDialogForSymbol(code, 0, 0);
+    ASSERT_TRUE(t->IsWindowVisible());
+    GetTradeStartParam()->nOrderDelay = 5;
+    Type(t->m_editLots, u"0.10");
+    t->OnSubmit();
+    ASSERT_EQ(t->m_nSubmitState, 1);
+    ASSERT_TRUE(PlaceFlashOrderForSymbol(code, 1, 10, 0.1)); // waits for its delay
+    ASSERT_EQ(panel->m_bBusy, 1);
+    const size_t held = store->GetPositionCount();
+    ShowWaitBox(true);
+    ASSERT_TRUE(FindWaitBox()->IsWindowVisible());
+    CloseTradeDialogsAtReset();
+    EXPECT_FALSE(t->IsWindowVisible());
+    EXPECT_FALSE(panel->IsWindowVisible());
+    EXPECT_EQ(panel->m_bBusy, 0); // free for the next one-click order
+    EXPECT_FALSE(FindWaitBox()->IsWindowVisible());
+    EXPECT_EQ(t->m_nSubmitState, 0);
+    EXPECT_EQ(t->m_bSendPending, 0);
+    EXPECT_EQ(store->GetPositionCount(), held);
+    GetTradeStartParam()->nOrderDelay = 0;
+    dict.Clear();
+    CState::GetInstance()->m_nQuoteServerState = 0;
+}
+
+TEST(TradeWindowKindTest, EveryDialogAndThePaneContainerCount)
+{
+    TempAppFolder app;
+    CDlgWaiting box;
+    ASSERT_TRUE(box.Create(IDD_WAITING, nullptr));
+    CWnd plain;
+    ASSERT_TRUE(plain.CreateWnd(nullptr, CRect(0, 0, 10, 10), u"plain", false));
+    CTradePaneContainer container;
+    EXPECT_TRUE(IsTradeWindow(&box));
+    EXPECT_TRUE(IsTradeWindow(&container));
+    EXPECT_FALSE(IsTradeWindow(&plain));
+    EXPECT_FALSE(IsTradeWindow(nullptr));
 }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QWidget>
+
 using namespace testsupport;
 
 TEST(WaitBoxTest, EnterAndEscOnlyHide)
@@ -29,5 +32,22 @@ TEST(WaitBoxTest, EnterAndEscOnlyHide)
     MessageRecorder rec(WM_USER + 7);
     rec.PostMessage(WM_USER + 7, 1, 2);
     EXPECT_TRUE(WaitUntil([&] { return !rec.got.empty(); }, 2000));
+    box.DestroyWindow();
+}
+
+TEST(WaitBoxTest, WithoutTheAnimationFileTheStandInTurns)
+{
+    TempAppFolder app; // holds no loading.gif
+    CDlgWaiting box;
+    ASSERT_TRUE(box.Create(IDD_WAITING));
+    ASSERT_EQ(box.m_bStandIn, 1);
+    box.ShowWindow(SW_SHOW);
+    auto shot = [&] { return box.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QImage first = shot();
+    EXPECT_NE(first.pixel(40, 16), qRgb(0xFF, 0xFF, 0xFF)); // the top dot
+    EXPECT_EQ(first.pixel(40, 40), qRgb(0xFF, 0xFF, 0xFF)); // the empty centre
+    const int frame = box.m_nFrame;
+    ASSERT_TRUE(WaitUntil([&] { return box.m_nFrame != frame; }, 2000));
+    EXPECT_NE(shot().pixel(40, 16), first.pixel(40, 16));
     box.DestroyWindow();
 }

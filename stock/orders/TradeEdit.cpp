@@ -1,0 +1,68 @@
+#include "orders/TradeEdit.h"
+
+#include <QPalette>
+#include <QWidget>
+
+#include <cmath>
+#include <cstdlib>
+
+CTradeEdit2::CTradeEdit2() { SetRoutedInput(TRUE); }
+
+double CTradeEdit2::GetValue() const
+{
+    const std::string text = GetWindowTextString().ToUtf8();
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    return end == text.c_str() || !std::isfinite(v) ? 0.0 : v;
+}
+
+void CTradeEdit2::AddValue(double step, int digits)
+{
+    CString format, text;
+    format.Format(u"%%.%df", digits < 0 ? 0 : digits);
+    text.Format(format.GetString(), GetValue() + step);
+    SetWindowText(text);
+}
+
+void CTradeEdit2::MinusValue(double step, int digits) { AddValue(-step, digits); }
+
+void CTradeEdit2::SetTextColor(COLORREF color)
+{
+    if (color == m_crText) return;
+    m_crText = color;
+    QWidget* w = GetWidget();
+    if (!w) return;
+    // The platform edit has no colour of its own: its palette carries it.
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Text, QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
+    w->setPalette(palette);
+}
+
+void CTradeEdit2::NotifyParent(UINT code)
+{
+    CWnd* parent = GetParent();
+    if (!parent || !parent->GetSafeHwnd()) return;
+    ::SendMessageW(parent->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), static_cast<int>(code)),
+                   reinterpret_cast<LPARAM>(GetSafeHwnd()));
+}
+
+LRESULT CTradeEdit2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case OCM_COMMAND:
+        if (HIWORD(wParam) == EN_CHANGE) NotifyParent(EN_CHANGE);
+        return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+        m_bFocused = message == WM_SETFOCUS;
+        const LRESULT r = CEdit::WindowProc(message, wParam, lParam);
+        NotifyParent(message == WM_SETFOCUS ? kEnSetFocus : kEnKillFocus);
+        return r;
+    }
+    case WM_KEYDOWN:
+        if ((wParam == VK_UP || wParam == VK_DOWN) && m_onStep && m_onStep(wParam == VK_UP)) return 0;
+        break;
+    default: break;
+    }
+    return CEdit::WindowProc(message, wParam, lParam);
+}

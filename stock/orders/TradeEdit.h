@@ -1,0 +1,43 @@
+// The numeric edit of the trade dialogs. Its dialog hears of it as of a
+// platform edit: a change of its text arrives as WM_COMMAND with EN_CHANGE,
+// gaining and losing the focus as EN_SETFOCUS and EN_KILLFOCUS. The Up and
+// Down keys step the value through the dialog's stepper instead of moving
+// the caret.
+#pragma once
+
+#include "win/Dialog.h"
+
+#include <functional>
+
+// The focus notifications of an edit (the high word of WM_COMMAND's wParam).
+constexpr UINT kEnSetFocus = 0x0100;
+constexpr UINT kEnKillFocus = 0x0200;
+
+class CTradeEdit2 : public CEdit
+{
+public:
+    CTradeEdit2();
+
+    // Called with true for Up, false for Down; returns whether it stepped
+    // (otherwise the key goes on to the edit).
+    std::function<bool(bool up)> m_onStep;
+
+    // The value of the text (0 when it holds no number).
+    double GetValue() const;
+    // The value plus or minus a step, written with the given decimals.
+    void AddValue(double step, int digits);
+    void MinusValue(double step, int digits);
+    // The colour of the typed text (a value outside its range shows red).
+    void SetTextColor(COLORREF color);
+    COLORREF GetTextColor() const { return m_crText; }
+    // Whether the keyboard focus is in the edit (as its focus messages said).
+    bool HasFocus() const { return m_bFocused; }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void NotifyParent(UINT code);
+    bool m_bFocused = false;
+    COLORREF m_crText = 0;
+};
