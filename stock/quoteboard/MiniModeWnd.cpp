@@ -16,6 +16,7 @@
 #include "quoteboard/MiniProductDlg.h"
 #include "shell/MainFrm.h"
 #include "shell/MiniModeHost.h"
+#include "tradesession/AccountSwitchFlows.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
 #include "widgets/MemDCLy.h"
@@ -450,6 +451,7 @@ LRESULT CDlgMiniMode::OnFundButton(WPARAM, LPARAM)
 {
     if (CConfig::GetInstance()->IsDemo()) {
         WriteLog(1, u"[realdemo] maindlg::switchaccountlogin 'demo->real' start");
+        if (IAccountSwitchFlows* flows = GetAccountSwitchFlows()) flows->SwitchDemoToReal();
         return 0;
     }
     // The deposit page, as the account menu opens it.

@@ -64,6 +64,7 @@ void CSessionStateMachine::OnLoginRefused(int code)
         m_bAccountSwitch = false;
         m_pHooks->ShowMessage(GetTradeErrorText(code));
     }
+    GetTradeWindows()->ShowWaitBox(false);
     m_timers.Stop(TIMER_LOGIN0);
     if (code == 14 && m_nAccountId && m_pSession && m_nSessionState[0] != SESSION_LOGGED_IN)
         m_pSession->LogOut2(m_nAccountId, CTradeData::GetInstance()->m_nLoginCompanyId);
@@ -174,6 +175,7 @@ void CSessionStateMachine::ShowMainWindow()
     WriteLog(1, u"ShowMainWindow");
     if (m_bMainWindowShown || !m_bSymbolsComplete || !m_bOrdersComplete || !m_bPositionsComplete) return;
     m_bMainWindowShown = true;
+    GetTradeWindows()->ShowWaitBox(false);
     if (m_bAccountSwitch) {
         m_bAccountSwitch = false;
         if (m_onAccountSwitched) m_onAccountSwitched();
