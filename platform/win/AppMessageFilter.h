@@ -7,8 +7,8 @@
 
 #include "win/Input.h"
 #include "win/KeyState.h"
+#include "win/Messages.h"
 
-constexpr UINT WM_SYSKEYDOWN = 0x0104;
 constexpr UINT VK_F4 = 0x73, VK_F10 = 0x79, VK_NUMPAD0 = 0x60, VK_NUMPAD9 = 0x69, VK_NUMLOCK = 0x90;
 
 using AppPreTranslateFn = BOOL (*)(MSG* pMsg);

@@ -10,7 +10,6 @@ constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
 constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
 constexpr UINT WM_NCRBUTTONDOWN = 0x00A4;
 constexpr UINT WM_NCMBUTTONDOWN = 0x00A7;
-constexpr UINT WM_SYSKEYDOWN = 0x0104;
 
 // Makes a top-level window a frameless tool window that stays on top and is
 // shown without being activated or given the focus. Call before showing it.

@@ -5,6 +5,7 @@
 #include "core/ImageHelpers.h"
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
+#include "shell/LoginDialogLink.h"
 #include "shell/MainFrm.h"
 #include "shell/SorvandApp.h"
 #include "shell/StatusBar.h"
@@ -414,8 +415,16 @@ void ShowDisclaimerPage()
 namespace {
 void SmStatusBarDialog(int kind)
 {
-    if (kind == 1) ShowDisclaimerPage();
+    if (kind == 1)
+        ShowDisclaimerPage();
+    else if (kind == 0)
+        RunServerSpeedDialog(CMainFrame::GetMainFrame());
 }
 } // namespace
 
-void RegisterDisclaimerPage() { SetStatusBarDialogHook(&SmStatusBarDialog); }
+void RegisterDisclaimerPage()
+{
+    SetStatusBarDialogHook(&SmStatusBarDialog);
+    SetDisclaimerPageRunner(&ShowDisclaimerPage);
+    SetLoginDisclaimerFactory([](CWnd*) -> CWnd* { return GetLoginDisclaimer(); });
+}

@@ -24,6 +24,7 @@
 #include "marketdata/State.h"
 #include "platform/ClientStore.h"
 #include "platform/KDataInterface.h"
+#include "shell/LogUpload.h"
 #include "shell/MainFrm.h"
 #include "shell/MessageBoxes.h"
 #include "shell/SorvandApp.h"
@@ -159,6 +160,8 @@ void RegisterLoginWindow()
     SetLoginWindowFactory(&CreateLoginWindow);
     InstallLoginSpeedTester();
     SetServerSpeedDialogRunner([](CWnd* parent) { RunServerSpeedTest(parent); });
+    // The uploaded logs are cleaned of the phone number the login used.
+    SetLogUploadPhoneSource([] { return CRealDemoLogic::GetInstance()->GetPhoneNumber(); });
 }
 
 int IsLoginDoneOnce() { return g_nLoginDoneOnce; }
@@ -1367,12 +1370,9 @@ void CDlgLogin::SetChosenTradeServer(const CString& host, uint16_t port)
     cfg->m_nServerChosen = 1;
     cfg->m_strServerHost = host;
     cfg->m_nTradePort = port;
-    // The session's next connect starts at the chosen host; an idle session
-    // connects now.
-    CGoldTraderDlg* c = GetGoldTraderDlg();
-    if (!c || !c->GetSafeHwnd()) return;
-    c->GetHostRotation().SetHostIndex(0, c->FindConfiguredTradeServer());
-    c->PostMessage(WM_TRADE_RECONNECT_NOW, 0, 0);
+    // The trade side starts again against the chosen server (its host
+    // rotation starts at the configured one).
+    if (CGoldTraderDlg* c = GetGoldTraderDlg(); c && c->GetSafeHwnd()) c->ReconnectTradeSide();
 }
 
 // ---- server lists -----------------------------------------------------------------------------

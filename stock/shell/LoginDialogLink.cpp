@@ -7,6 +7,7 @@ namespace {
 LoginWindowFactory g_factory = nullptr;
 LoginDisclaimerFactory g_disclaimerFactory = nullptr;
 ServerSpeedDialogRunner g_speedDialogRunner = nullptr;
+DisclaimerPageRunner g_disclaimerPageRunner = nullptr;
 CLoginDialogManager* g_pManager = nullptr;
 bool g_bDestroyed = false;
 } // namespace
@@ -14,6 +15,15 @@ bool g_bDestroyed = false;
 void SetLoginWindowFactory(LoginWindowFactory factory) { g_factory = factory; }
 void SetLoginDisclaimerFactory(LoginDisclaimerFactory factory) { g_disclaimerFactory = factory; }
 void SetServerSpeedDialogRunner(ServerSpeedDialogRunner runner) { g_speedDialogRunner = runner; }
+
+void SetDisclaimerPageRunner(DisclaimerPageRunner runner) { g_disclaimerPageRunner = runner; }
+
+bool RunDisclaimerPage()
+{
+    if (!g_disclaimerPageRunner) return false;
+    g_disclaimerPageRunner();
+    return true;
+}
 
 bool RunServerSpeedDialog(CWnd* parent)
 {

@@ -45,6 +45,11 @@ using ServerSpeedDialogRunner = void (*)(CWnd* parent);
 void SetServerSpeedDialogRunner(ServerSpeedDialogRunner runner);
 // Runs it; false while no runner is registered.
 bool RunServerSpeedDialog(CWnd* parent);
+// The disclaimer page dialog (login layer), run modally by the main frame's
+// command 32932 and the status bar's disclaimer area.
+using DisclaimerPageRunner = void (*)();
+void SetDisclaimerPageRunner(DisclaimerPageRunner runner);
+bool RunDisclaimerPage();
 
 class CDlgNetTip;
 

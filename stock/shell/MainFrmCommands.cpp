@@ -12,6 +12,7 @@
 #include "shell/BusinessViews.h"
 #include "shell/FullScreen.h"
 #include "shell/LogUpload.h"
+#include "shell/LoginDialogLink.h"
 #include "shell/MainView.h"
 #include "shell/RegionScreenshot.h"
 #include "shell/SorvandApp.h"
@@ -108,6 +109,8 @@ bool CMainFrame::OnFrameCommand(UINT nId)
     CGoldTraderDlg* controller = GetGoldTraderDlg();
     switch (nId) {
     case ID_APP_EXIT: OnAppExit(); return true;
+    case 33738: RunServerSpeedDialog(this); return true;
+    case 32932: RunDisclaimerPage(); return true;
     case 33454:
         // The profit calculator is a Windows program of the installation.
         WriteLog(2, u"profit calculator is not available on this system");
