@@ -103,8 +103,20 @@ void CDLGKeyAngel::OnActivate(bool bActive)
     if (IBusinessWnd* active = IBusinessWnd::GetActive()) active->SetFocus();
 }
 
+namespace {
+bool g_bKeyAngelJustChosen = false;
+} // namespace
+
+bool CDLGKeyAngel::TakeJustChosen()
+{
+    const bool chosen = g_bKeyAngelJustChosen;
+    g_bKeyAngelJustChosen = false;
+    return chosen;
+}
+
 void CDLGKeyAngel::CarryOutChoice()
 {
+    g_bKeyAngelJustChosen = true;
     switch (m_wizard.GetSelectedItemKind()) {
     case 1: {
         const DWORD code = static_cast<DWORD>(m_wizard.GetSelectedItemData());

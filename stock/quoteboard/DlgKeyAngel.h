@@ -42,6 +42,9 @@ public:
     // installed, a command is logged only.
     using HotKeyDispatcher = std::function<void(int nCommand)>;
     static void SetHotKeyDispatcher(HotKeyDispatcher dispatcher);
+    // Reads and clears the mark that a choice was just carried out (the Enter
+    // that chose it goes no further).
+    static bool TakeJustChosen();
 
 protected:
     LRESULT OnChoice(WPARAM, LPARAM) { CarryOutChoice(); return 0; }
@@ -65,3 +68,7 @@ bool OfferKeyToWizard(UINT nVirtKey, bool bNumLock);
 // digits (the keypad's with Num Lock on), never with Ctrl or Alt, a digit
 // not with Shift.
 char16_t KeyWizardCharFor(UINT nVirtKey, bool bCtrl, bool bAlt, bool bShift, bool bNumLock);
+
+// The key pre-translation's view of this library's windows and the wizard;
+// installed once at start-up.
+void InstallKeyWizard();

@@ -14,6 +14,7 @@
 #include "marketdata/DataInterface.h"
 #include "marketdata/DeepReportData.h"
 #include "marketdata/MarketFormat.h"
+#include "quoteboard/DlgKeyAngel.h"
 #include "quoteboard/MiniModeWnd.h"
 #include "tradesession/TradeData.h"
 #include "shell/MainView.h"
@@ -619,4 +620,5 @@ void RegisterQuoteBoard()
 {
     RegisterBusinessView(VIEW_KIND_BOARD, [] { return static_cast<IBusinessWnd*>(new CReportView); });
     RegisterMiniMode();
+    InstallKeyWizard();
 }

@@ -1,0 +1,37 @@
+// What the application's key pre-translation needs to know of the windows of
+// this library: which windows are grids (their arrow keys stay theirs), and
+// the keyboard wizard it opens with a typed letter or digit. The wizard's
+// host is made on first need, with the application's main window.
+#include "quoteboard/DlgKeyAngel.h"
+
+#include "grid/GridCtrl.h"
+#include "shell/AppHotKeys.h"
+
+namespace {
+
+class CBoardHotKeyTargets : public IHotKeyTargets
+{
+public:
+    bool IsOwnKeyWindow(IBusinessWnd*, HWND) override { return false; }
+    bool IsGridWindow(HWND hWnd) override { return dynamic_cast<CGridCtrl*>(CWnd::FromHandle(hWnd)) != nullptr; }
+    bool IsGridCellEdit(HWND) override { return false; }
+    bool HasKeyWizard() override
+    {
+        if (!CDLGKeyAngel::GetInstance() && GetHotKeyMainWindow()) CDLGKeyAngel::CreateInstance(GetHotKeyMainWindow());
+        return CDLGKeyAngel::GetInstance() != nullptr;
+    }
+    bool TakeWizardJustChosen() override { return CDLGKeyAngel::TakeJustChosen(); }
+    void OpenKeyWizard(char16_t first) override
+    {
+        if (CDLGKeyAngel* host = CDLGKeyAngel::GetInstance()) host->ShowKeyWizard(first);
+    }
+};
+
+} // namespace
+
+void InstallKeyWizard()
+{
+    static CBoardHotKeyTargets targets;
+    SetHotKeyTargets(&targets);
+    CDLGKeyAngel::SetHotKeyDispatcher([](int command) { DispatchHotKey(command); });
+}
