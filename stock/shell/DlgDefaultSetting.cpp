@@ -53,6 +53,14 @@ void SetDialogChildStyle(CDialog& dlg, bool bChild)
     w->resize(geometry.size());
 }
 
+int ShowFirstUseDefaultSetting(CWnd* pParent)
+{
+    if (!NeedFirstUseDefaultSetting()) return 0;
+    CDlgDefaultSettingFirst dlg(pParent);
+    dlg.m_bPopup = 1;
+    return static_cast<int>(dlg.DoModal());
+}
+
 BEGIN_MESSAGE_MAP(CDlgDefaultSetting, CDialog)
 ON_WM_PAINT()
 ON_WM_SIZE()

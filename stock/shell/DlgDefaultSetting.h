@@ -57,5 +57,10 @@ public:
     {}
 };
 
+// After a login, while the main frame is still hidden: the pop-up runs
+// modally when the user has never confirmed the defaults. Its result, or 0
+// when it was not needed.
+int ShowFirstUseDefaultSetting(CWnd* pParent);
+
 // Makes a dialog a child window of its parent (or a pop-up again).
 void SetDialogChildStyle(CDialog& dlg, bool bChild);

@@ -39,9 +39,9 @@ public:
     std::vector<Row> m_rows;
 };
 
-// The hot-key settings window (a grid of the rows above and a help page)
-// lives with the grid control, above the shell; it registers its runner.
-// Returns the dialog's result; the frame rewrites the menus' key texts after.
+// The hot-key settings window; CDlgHotKey unless another window (one over
+// the grid control) registers its runner. Returns the dialog's result; the
+// frame rewrites the menus' key texts after.
 using HotKeyDialogFn = int (*)(CWnd* pParent);
 void SetHotKeyDialogRunner(HotKeyDialogFn fn);
 HotKeyDialogFn GetHotKeyDialogRunner();

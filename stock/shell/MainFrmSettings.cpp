@@ -2,9 +2,8 @@
 // hot-key settings, after which the menus show the keys again.
 #include "shell/MainFrm.h"
 
-#include "core/Log.h"
 #include "shell/DlgSysSetting.h"
-#include "shell/HotKeyEdit.h"
+#include "shell/DlgHotKey.h"
 #include "shell/MainView.h"
 
 bool CMainFrame::OnSettingsCommand(UINT nId)
@@ -18,10 +17,9 @@ bool CMainFrame::OnSettingsCommand(UINT nId)
         return true;
     }
     case 32936: {
-        if (HotKeyDialogFn run = GetHotKeyDialogRunner())
-            run(this);
-        else
-            WriteLog(2, u"no hot-key settings window registered");
+        HotKeyDialogFn run = GetHotKeyDialogRunner();
+        if (!run) run = &RunHotKeyDialog;
+        run(this);
         // Whatever the result, the menus follow the table.
         if (CMainView* view = GetMainView()) view->ApplyHotKeyTexts(view->GetMainMenu());
         RefreshCommandBars();

@@ -7,6 +7,7 @@
 #include "core/ServerLists.h"
 #include "core/UserUsageHabit.h"
 #include "shell/DlgDefaultSetting.h"
+#include "shell/DlgHotKey.h"
 #include "shell/DlgSysSetting.h"
 #include "shell/HotKeyEdit.h"
 #include "shell/MessageBoxes.h"
@@ -289,6 +290,91 @@ TEST(HotKeyEdit, HelpPageFollowsTheLanguage)
                   CString(lang == 1 ? u"hotkeyhelppage_tr.html" : u"hotkeyhelppage.html"));
     }
     g_nLanguage = saved;
+}
+
+} // namespace
+
+namespace {
+
+int HkRowOf(CDlgHotKey& dlg, int id)
+{
+    for (size_t i = 0; i < dlg.m_table.m_rows.size(); ++i)
+        if (dlg.m_table.m_rows[i].pRecord->nId == id) return int(i);
+    return -1;
+}
+
+// Double-clicks the key cell of the row, types the text and presses Enter.
+void HkTypeKey(CDlgHotKey& dlg, int row, const char16_t* text)
+{
+    dlg.m_grid.m_nTopRow = row;
+    const CPoint at = dlg.m_grid.CellRect(row, 1).CenterPoint();
+    dlg.m_grid.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    ASSERT_TRUE(dlg.IsEditing());
+    dlg.m_edit.SetWindowText(text);
+    dlg.SendMessage(WM_COMMAND, IDOK, 0); // Enter ends the edit, not the dialog
+}
+
+TEST(HotKeyDialog, CellEditsShowAtOnceButReachTheTableOnlyOnConfirm)
+{
+    testsupport::TempAppFolder home;
+    CConfig::GetInstance()->LoadHotKeys();
+    g_sdAsked.clear();
+    SetMessageBoxAnswerHook(&SdAnswer);
+    std::vector<tagHotKeyItem*> records;
+    CConfig::GetInstance()->GetHotKeyList(records);
+    {
+        CDlgHotKey dlg;
+        ASSERT_TRUE(dlg.Create(IDD_HOT_KEY, nullptr));
+        const int f5 = HkRowOf(dlg, 30);
+        ASSERT_GE(f5, 0);
+        // A name cell does not open an edit.
+        const CPoint name = dlg.m_grid.CellRect(f5, 0).CenterPoint();
+        dlg.m_grid.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(name.x, name.y));
+        EXPECT_FALSE(dlg.IsEditing());
+        HkTypeKey(dlg, f5, u"alt+9");
+        EXPECT_FALSE(dlg.IsEditing());
+        EXPECT_TRUE(dlg.IsWindowVisible());
+        EXPECT_EQ(dlg.m_table.m_rows[size_t(f5)].strKey, CString(u"ALT+9"));
+        HkTypeKey(dlg, f5, u"alt+3"); // taken by id 19
+        ASSERT_EQ(g_sdAsked.size(), 1u);
+        EXPECT_EQ(g_sdAsked[0], LoadLangText(IDS_HOTKEY_TAKEN));
+        EXPECT_EQ(dlg.m_table.m_rows[size_t(f5)].strKey, CString(u"ALT+9"));
+        dlg.SendMessage(WM_HOT_KEY_CANCEL, IDCANCEL, 0);
+        EXPECT_EQ(dlg.GetModalResult(), IDCANCEL);
+    }
+    EXPECT_EQ(CString(records[0]->szKey), CString(u"0+ENTER"));
+    EXPECT_EQ(CConfig::GetInstance()->FindHotKeyCommand(u"F5"), 30);
+    {
+        CDlgHotKey dlg;
+        ASSERT_TRUE(dlg.Create(IDD_HOT_KEY, nullptr));
+        HkTypeKey(dlg, HkRowOf(dlg, 30), u"ctrl + z");
+        dlg.SendMessage(WM_HOT_KEY_CONFIRM, IDOK, 0);
+        EXPECT_EQ(dlg.GetModalResult(), IDOK);
+    }
+    EXPECT_EQ(CConfig::GetInstance()->FindHotKeyCommand(u"CTRL+Z"), 30);
+    EXPECT_EQ(CConfig::GetInstance()->FindHotKeyCommand(u"F5"), 0);
+    SetMessageBoxAnswerHook(nullptr);
+}
+
+TEST(HotKeyDialog, TabsSwitchBetweenTheListAndTheHelpPage)
+{
+    testsupport::TempAppFolder home;
+    CConfig::GetInstance()->LoadHotKeys();
+    CDlgHotKey dlg;
+    ASSERT_TRUE(dlg.Create(IDD_HOT_KEY, nullptr));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !dlg.m_rcTab[1].IsRectEmpty(); }));
+    EXPECT_TRUE(dlg.m_grid.IsWindowVisible());
+    ASSERT_NE(dlg.m_pHelp, nullptr);
+    EXPECT_FALSE(dlg.m_pHelp->IsWindowVisible());
+    const CPoint help = dlg.m_rcTab[1].CenterPoint(), keys = dlg.m_rcTab[0].CenterPoint();
+    dlg.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(help.x, help.y));
+    EXPECT_FALSE(dlg.m_grid.IsWindowVisible());
+    EXPECT_TRUE(dlg.m_pHelp->IsWindowVisible());
+    EXPECT_EQ(dlg.m_nCurTab, 1);
+    dlg.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(keys.x, keys.y));
+    EXPECT_TRUE(dlg.m_grid.IsWindowVisible());
+    EXPECT_EQ(dlg.m_nCurTab, 0);
+    EXPECT_EQ(dlg.m_strHelpUrl, HotKeyHelpPagePath());
 }
 
 } // namespace
