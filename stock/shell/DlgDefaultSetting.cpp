@@ -16,7 +16,7 @@ const DialogTemplate kDefaultSettingFirstTemplate = {IDD_DEFAULT_SETTING_FIRST, 
 RAVN5_DIALOG_TEMPLATE(kDefaultSettingPageTemplate);
 RAVN5_DIALOG_TEMPLATE(kDefaultSettingFirstTemplate);
 
-constexpr UINT IDS_CONFIRM = 4649, IDS_NOTE_HEAD = 60772, IDS_NOTE_PAGE = 63511, IDS_NOTE_TAIL = 60775;
+constexpr UINT IDS_DS_CONFIRM = 4649, IDS_DS_NOTE_HEAD = 60772, IDS_DS_NOTE_PAGE = 63511, IDS_DS_NOTE_TAIL = 60775;
 
 struct tagDefaultBox
 {
@@ -61,6 +61,47 @@ int ShowFirstUseDefaultSetting(CWnd* pParent)
     return static_cast<int>(dlg.DoModal());
 }
 
+BEGIN_MESSAGE_MAP(CDefaultSettingBox, CPngCheckBox)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+void CDefaultSettingBox::OnPaint()
+{
+    if (!m_image.IsEmpty()) {
+        CPngCheckBox::OnPaint();
+        return;
+    }
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    CMemDCLy mem(&dc, rc);
+    mem.FillSolidRect(&rc, m_crBack);
+    const COLORREF frame = m_bChecked ? RGB(37, 154, 233) : m_crText;
+    CRect edge = rc;
+    edge.DeflateRect(4, 4);
+    // The skin boxes show their skin's face.
+    if (GetDlgCtrlID() == static_cast<int>(IDC_DS_WHITE) || GetDlgCtrlID() == static_cast<int>(IDC_DS_BLACK)) {
+        CRect face = edge;
+        face.DeflateRect(6, 6);
+        mem.FillSolidRect(&face, GetDlgCtrlID() == static_cast<int>(IDC_DS_WHITE) ? RGB(242, 242, 242) : RGB(28, 28, 28));
+    }
+    for (int i = 0; i < (m_bChecked ? 3 : 1); ++i, edge.DeflateRect(1, 1)) {
+        CRect top(edge.left, edge.top, edge.right, edge.top + 1), bottom(edge.left, edge.bottom - 1, edge.right, edge.bottom);
+        CRect left(edge.left, edge.top, edge.left + 1, edge.bottom), right(edge.right - 1, edge.top, edge.right, edge.bottom);
+        for (CRect* r : {&top, &bottom, &left, &right}) mem.FillSolidRect(r, frame);
+    }
+    CString text;
+    GetWindowText(text);
+    if (text.IsEmpty()) return;
+    mem.SetBkMode(TRANSPARENT);
+    mem.SetTextColor(m_bChecked ? frame : m_crText);
+    CFont* old = mem.SelectObject(TextFont());
+    CRect r = rc;
+    if (m_nTextOffset >= 0 && m_nTextOffset < rc.Height()) r = CRect(1, m_nTextOffset, rc.right - 1, m_nTextOffset + 23);
+    mem.DrawText(text, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    if (old) mem.SelectObject(old);
+}
+
 BEGIN_MESSAGE_MAP(CDlgDefaultSetting, CDialog)
 ON_WM_PAINT()
 ON_WM_SIZE()
@@ -83,7 +124,7 @@ CDlgDefaultSetting::CDlgDefaultSetting(CWnd* pParent, UINT nTemplate) : CDialog(
 
 CDlgDefaultSetting::~CDlgDefaultSetting() { DestroyWindow(); }
 
-CPngCheckBox* CDlgDefaultSetting::Box(UINT nId)
+CDefaultSettingBox* CDlgDefaultSetting::Box(UINT nId)
 {
     for (int i = 0; i < 7; ++i)
         if (kBoxes[i].nId == nId) return &m_box[i];
@@ -95,7 +136,7 @@ void CDlgDefaultSetting::LoadConfirmImage()
     const bool white = CUserUsageHabit::GetInstance()->m_nTheme != 0;
     m_btnConfirm.m_image.SetImage(GetImageFolder(0) + (white ? u"white/" : u"black/") + u"default-setting-ok.png", 3, 1,
                                   u"png");
-    m_btnConfirm.SetWindowText(LoadLangText(IDS_CONFIRM).GetString());
+    m_btnConfirm.SetWindowText(LoadLangText(IDS_DS_CONFIRM).GetString());
     CColorManager* cm = CColorManager::GetInstance();
     m_btnConfirm.m_crBack = cm->GetColor(170);
     m_btnConfirm.m_crText = cm->GetColor(171);
@@ -225,8 +266,8 @@ void CDlgDefaultSetting::OnPaint()
     CRect footer(content.left, content.bottom - 32, content.right, content.bottom - 1);
     mem.FillSolidRect(&footer, cm->GetColor(170));
     CTextRes* texts = CTextRes::GetInstance();
-    const CString pieces[3] = {texts->LoadStringW(IDS_NOTE_HEAD, 1), texts->LoadStringW(IDS_NOTE_PAGE, 1),
-                               texts->LoadStringW(IDS_NOTE_TAIL, 1)};
+    const CString pieces[3] = {texts->LoadStringW(IDS_DS_NOTE_HEAD, 1), texts->LoadStringW(IDS_DS_NOTE_PAGE, 1),
+                               texts->LoadStringW(IDS_DS_NOTE_TAIL, 1)};
     const COLORREF colours[3] = {cm->GetColor(171), RGB(37, 154, 233), cm->GetColor(171)};
     CFont* old = mem.SelectObject(&m_font);
     mem.SetBkMode(TRANSPARENT);

@@ -16,6 +16,15 @@ constexpr UINT IDC_DS_WHITE = 4001, IDC_DS_BLACK = 4002, IDC_DS_CHART1 = 4003, I
 constexpr UINT WM_DS_BOX_FIRST = 1325;
 constexpr UINT WM_DS_APPLY = 1424;
 
+// A box of the page. Without its picture (the artwork is not installed) it
+// draws a stand-in: a frame, thicker and highlighted when checked.
+class CDefaultSettingBox : public CPngCheckBox
+{
+protected:
+    void OnPaint();
+    DECLARE_MESSAGE_MAP()
+};
+
 class CDlgDefaultSetting : public CDialog
 {
 public:
@@ -30,10 +39,10 @@ public:
     // applies the theme to a visible main frame and ends with OK.
     LRESULT ApplySettings(WPARAM wParam, LPARAM lParam);
     // The box of that control id (4001..4007), null for others.
-    CPngCheckBox* Box(UINT nId);
+    CDefaultSettingBox* Box(UINT nId);
 
     // white, black, one, two, four charts, red rises, red falls
-    CPngCheckBox m_box[7];
+    CDefaultSettingBox m_box[7];
     CPngButtonEx m_btnConfirm;
     CRect m_rcControls[8];
     CFont m_font;

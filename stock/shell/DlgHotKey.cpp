@@ -12,11 +12,11 @@ namespace {
 const DialogTemplate kHotKeyTemplate = {IDD_HOT_KEY, 341, 242, u"设置快捷键", 9, true, {}};
 RAVN5_DIALOG_TEMPLATE(kHotKeyTemplate);
 
-constexpr UINT IDS_TITLE = 2066, IDS_COLUMN_NAME = 2018, IDS_COLUMN_KEY = 2019, IDS_TAB_KEYS = 2000,
-               IDS_TAB_HELP = 2001, IDS_OK = 23711, IDS_CANCEL = 23714;
+constexpr UINT IDS_HK_TITLE = 2066, IDS_HK_COLUMN_NAME = 2018, IDS_HK_COLUMN_KEY = 2019, IDS_HK_TAB_KEYS = 2000,
+               IDS_HK_TAB_HELP = 2001, IDS_HK_OK = 23711, IDS_HK_CANCEL = 23714;
 // The help stand-in's lines: the accepted forms of a key.
-constexpr UINT IDS_HELP_FIRST = 75800, IDS_HELP_LAST = 75805;
-constexpr UINT IDP_OK_WHITE = 640, IDP_CANCEL_WHITE = 641, IDP_OK_BLACK = 645, IDP_CANCEL_BLACK = 644;
+constexpr UINT IDS_HK_HELP_FIRST = 75800, IDS_HK_HELP_LAST = 75805;
+constexpr UINT IDP_HK_OK_WHITE = 640, IDP_HK_CANCEL_WHITE = 641, IDP_HK_OK_BLACK = 645, IDP_HK_CANCEL_BLACK = 644;
 
 HotKeyHelpViewFactory g_helpFactory = nullptr;
 
@@ -39,7 +39,7 @@ protected:
         mem.SetBkMode(TRANSPARENT);
         mem.SetTextColor(cm->GetColor(89));
         int y = 10;
-        for (UINT id = IDS_HELP_FIRST; id <= IDS_HELP_LAST; ++id, y += 24) {
+        for (UINT id = IDS_HK_HELP_FIRST; id <= IDS_HK_HELP_LAST; ++id, y += 24) {
             CRect line(12, y, rc.right - 12, y + 22);
             mem.DrawText(LoadLangText(id), &line, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
         }
@@ -140,7 +140,7 @@ void CHotKeyList::OnPaint()
     if (!m_pOwner) return;
     CFont* old = mem.SelectObject(&m_pOwner->m_font);
     mem.SetBkMode(TRANSPARENT);
-    const CString titles[2] = {LoadLangText(IDS_COLUMN_NAME), LoadLangText(IDS_COLUMN_KEY)};
+    const CString titles[2] = {LoadLangText(IDS_HK_COLUMN_NAME), LoadLangText(IDS_HK_COLUMN_KEY)};
     CRect header(0, 0, rc.right, kHeaderHeight);
     mem.FillSolidRect(&header, cm->GetColor(90));
     mem.SetTextColor(cm->GetColor(89));
@@ -188,7 +188,7 @@ CDlgHotKey::~CDlgHotKey()
 BOOL CDlgHotKey::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetWindowText(LoadLangText(IDS_TITLE).GetString());
+    SetWindowText(LoadLangText(IDS_HK_TITLE).GetString());
     m_font.CreateFont(13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 0x20, u"宋体");
     m_grid.Create(CRect(0, 0, 10, 10), this, IDC_HOT_KEY_GRID);
     m_edit.Create(ES_AUTOHSCROLL, CRect(0, 0, 10, 10), this, IDC_HOT_KEY_EDIT);
@@ -212,12 +212,12 @@ BOOL CDlgHotKey::OnInitDialog()
     CTextRes* texts = CTextRes::GetInstance();
     const bool white = CUserUsageHabit::GetInstance()->m_nTheme != 0;
     CColorManager* cm = CColorManager::GetInstance();
-    m_btnOk.Create(texts->LoadStringW(IDS_OK, 1).GetString(), CRect(0, 0, 70, 20), this, IDOK,
+    m_btnOk.Create(texts->LoadStringW(IDS_HK_OK, 1).GetString(), CRect(0, 0, 70, 20), this, IDOK,
                    static_cast<int>(WM_HOT_KEY_CONFIRM));
-    m_btnCancel.Create(texts->LoadStringW(IDS_CANCEL, 1).GetString(), CRect(0, 0, 70, 20), this, IDCANCEL,
+    m_btnCancel.Create(texts->LoadStringW(IDS_HK_CANCEL, 1).GetString(), CRect(0, 0, 70, 20), this, IDCANCEL,
                        static_cast<int>(WM_HOT_KEY_CANCEL));
-    m_btnOk.m_image.SetImage(white ? IDP_OK_WHITE : IDP_OK_BLACK, 3, 1, u"png");
-    m_btnCancel.m_image.SetImage(white ? IDP_CANCEL_WHITE : IDP_CANCEL_BLACK, 3, 1, u"png");
+    m_btnOk.m_image.SetImage(white ? IDP_HK_OK_WHITE : IDP_HK_OK_BLACK, 3, 1, u"png");
+    m_btnCancel.m_image.SetImage(white ? IDP_HK_CANCEL_WHITE : IDP_HK_CANCEL_BLACK, 3, 1, u"png");
     for (CPngButtonEx* b : {&m_btnOk, &m_btnCancel}) {
         b->m_crText = cm->GetColor(89);
         b->m_crBack = cm->GetColor(48);
@@ -341,7 +341,7 @@ void CDlgHotKey::OnPaint()
     CFont* old = mem.SelectObject(&m_font);
     mem.SetBkMode(TRANSPARENT);
     mem.SetTextColor(cm->GetColor(89));
-    const UINT tabTexts[2] = {IDS_TAB_KEYS, IDS_TAB_HELP};
+    const UINT tabTexts[2] = {IDS_HK_TAB_KEYS, IDS_HK_TAB_HELP};
     for (int i = 0; i < 2; ++i) {
         CRect t = m_rcTab[i];
         mem.DrawText(LoadLangText(tabTexts[i]), &t, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_END_ELLIPSIS);

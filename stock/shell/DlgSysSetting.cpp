@@ -21,8 +21,8 @@ const DialogTemplate kSysSettingTemplate = {IDD_SYS_SETTING,
                                              {IDC_SYS_MINUTES_LABEL, u"STATIC", 135, 82, 80, 8, 0, u""}}};
 RAVN5_DIALOG_TEMPLATE(kSysSettingTemplate);
 
-constexpr UINT IDS_TITLE = 2034, IDS_PAGE_TAB = 63511, IDS_OK = 23711, IDS_CANCEL = 23714;
-constexpr UINT IDB_MARKS_WHITE = 53107, IDB_MARKS_BLACK = 491, IDP_BUTTON_WHITE = 640, IDP_BUTTON_BLACK = 645;
+constexpr UINT IDS_SS_TITLE = 2034, IDS_SS_PAGE_TAB = 63511, IDS_SS_OK = 23711, IDS_SS_CANCEL = 23714;
+constexpr UINT IDB_SS_MARKS_WHITE = 53107, IDB_SS_MARKS_BLACK = 491, IDP_SS_BUTTON_WHITE = 640, IDP_SS_BUTTON_BLACK = 645;
 constexpr UINT WM_SYS_AUTO_START_BOX = 1574, WM_SYS_TRAY_BOX = 1575, WM_SYS_IDLE_BOX = 1576;
 
 tagAutoStartService g_autoStart;
@@ -46,7 +46,7 @@ CDlgSysSetting::CDlgSysSetting(CWnd* pParent) : CDialog(IDD_SYS_SETTING, pParent
 {
     m_font14.CreateFont(14, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 0x20, u"宋体");
     m_font13.CreateFont(13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 0x20, u"宋体");
-    m_strTitle = LoadLangText(IDS_TITLE);
+    m_strTitle = LoadLangText(IDS_SS_TITLE);
 }
 
 CDlgSysSetting::~CDlgSysSetting()
@@ -60,7 +60,7 @@ void CDlgSysSetting::SetButtonSkin()
     const bool white = CUserUsageHabit::GetInstance()->m_nTheme != 0;
     const COLORREF text = CColorManager::GetInstance()->GetColor(89);
     for (CPngButtonEx* b : {&m_btnOk, &m_btnCancel}) {
-        b->m_image.SetImage(white ? IDP_BUTTON_WHITE : IDP_BUTTON_BLACK, 3, 1, u"png");
+        b->m_image.SetImage(white ? IDP_SS_BUTTON_WHITE : IDP_SS_BUTTON_BLACK, 3, 1, u"png");
         b->m_pTextFont = &m_font14;
         b->m_crText = text;
     }
@@ -71,9 +71,9 @@ BOOL CDlgSysSetting::OnInitDialog()
     CDialog::OnInitDialog();
     SetWindowText(m_strTitle.GetString());
     CTextRes* texts = CTextRes::GetInstance();
-    m_btnOk.Create(texts->LoadStringW(IDS_OK, 1).GetString(), CRect(0, 0, 90, 26), this, IDOK,
+    m_btnOk.Create(texts->LoadStringW(IDS_SS_OK, 1).GetString(), CRect(0, 0, 90, 26), this, IDOK,
                    static_cast<int>(WM_SYS_CONFIRM));
-    m_btnCancel.Create(texts->LoadStringW(IDS_CANCEL, 1).GetString(), CRect(0, 0, 90, 26), this, IDCANCEL,
+    m_btnCancel.Create(texts->LoadStringW(IDS_SS_CANCEL, 1).GetString(), CRect(0, 0, 90, 26), this, IDCANCEL,
                        static_cast<int>(WM_SYS_CANCEL));
     SetButtonSkin();
 
@@ -96,7 +96,7 @@ BOOL CDlgSysSetting::OnInitDialog()
         b.box->m_pTextFont = &m_font13;
         CBitmap marks;
         m_marks[i].Create(14, 14, ILC_COLOR24 | ILC_MASK, 2, 0);
-        if (LoadBitmapResource(marks, white ? IDB_MARKS_WHITE : IDB_MARKS_BLACK))
+        if (LoadBitmapResource(marks, white ? IDB_SS_MARKS_WHITE : IDB_SS_MARKS_BLACK))
             m_marks[i].Add(&marks, RGB(255, 0, 255));
         b.box->m_pMarks = &m_marks[i];
     }
@@ -115,7 +115,7 @@ BOOL CDlgSysSetting::OnInitDialog()
     m_tabBar.m_crOtherText = cm->GetColor(152);
     m_tabBar.m_crFrame = cm->GetColor(166);
     m_tabBar.m_nTabHeight = 24;
-    m_tabBar.AddTab(texts->LoadStringW(IDS_PAGE_TAB, 1));
+    m_tabBar.AddTab(texts->LoadStringW(IDS_SS_PAGE_TAB, 1));
     m_tabBar.AddTab(u"常规     ");
     // A new bar has no current tab: selecting the first posts 1564 with 0,
     // which brings up the page once the dialog runs.

@@ -10,7 +10,7 @@
 #include "shell/ShellHost.h"
 
 namespace {
-constexpr UINT IDS_TOO_MANY_BLOCKS = 50031, IDS_BLOCK_FULL = 50204;
+constexpr UINT IDS_FAV_TOO_MANY_BLOCKS = 50031, IDS_FAV_BLOCK_FULL = 50204;
 BlockNameDialogFn g_blockNameDialog = nullptr;
 
 void FavouritesMessage(const CString& text, CWnd* owner)
@@ -41,7 +41,7 @@ LRESULT CMainView::OnFavouritesRequest(WPARAM wParam, LPARAM lParam)
         std::vector<CString> names;
         store.GetBlockNames(names);
         if (names.size() >= static_cast<size_t>(CZiXuan::kMaxBlocks)) {
-            FavouritesMessage(LoadLangText(IDS_TOO_MANY_BLOCKS), this);
+            FavouritesMessage(LoadLangText(IDS_FAV_TOO_MANY_BLOCKS), this);
             return 1;
         }
         if (!name.IsEmpty() && !store.HasBlock(name) && store.AddBlock(name) == CZiXuan::ZX_OK) store.Save();
@@ -55,7 +55,7 @@ LRESULT CMainView::OnFavouritesRequest(WPARAM wParam, LPARAM lParam)
         if (at >= names.size()) return 1;
         if (store.AddCode(names[at], static_cast<int32_t>(lParam)) == CZiXuan::ZX_FULL) {
             CString text;
-            text.Format(LoadLangText(IDS_BLOCK_FULL).GetString(), CZiXuan::kMaxCodes);
+            text.Format(LoadLangText(IDS_FAV_BLOCK_FULL).GetString(), CZiXuan::kMaxCodes);
             FavouritesMessage(text, this);
         }
         store.Save();

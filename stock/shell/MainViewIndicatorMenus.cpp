@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr UINT IDS_INDICATOR_LIST = 4172, IDS_OTHER_CATEGORY = 4660;
+constexpr UINT IDS_IM_INDICATOR_LIST = 4172, IDS_IM_OTHER_CATEGORY = 4660;
 
 // What the menus read of a formula record.
 struct tagFormulaMenuTraits
@@ -90,7 +90,7 @@ void CMainView::BuildIndicatorCategoryMenu(MenuItems& menu, int nPos, const uint
             const tagFormulaMenuTraits t = MenuTraitsOf(*f);
             if (t.nType != 0 || !PassesFilter(*f, t, pFilter)) continue;
             CString category = f->m_category;
-            if (category.IsEmpty()) category = LoadLangText(IDS_OTHER_CATEGORY);
+            if (category.IsEmpty()) category = LoadLangText(IDS_IM_OTHER_CATEGORY);
             if (popup.subItems.empty()) {
                 tagMenuItem sub;
                 sub.strText = category;
@@ -117,7 +117,7 @@ void CMainView::BuildIndicatorListMenu(MenuItems& menu, int nPos, const std::vec
 {
     (void)pFilter; // the list offers no restricted formula, named or not
     const std::map<CString, CFormularContent*> index = BuildFormulaIndex();
-    tagMenuItem& popup = ReplaceWithPopup(menu, nPos, LoadLangText(IDS_INDICATOR_LIST));
+    tagMenuItem& popup = ReplaceWithPopup(menu, nPos, LoadLangText(IDS_IM_INDICATOR_LIST));
     UINT n = 0;
     for (const auto& [name, f] : index) {
         const tagFormulaMenuTraits t = MenuTraitsOf(*f);

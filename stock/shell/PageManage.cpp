@@ -6,22 +6,23 @@
 #include "shell/ShellHost.h"
 #include "shell/StatusBar.h"
 #include "widgets/MemDCLy.h"
+#include "win/SysColors.h"
 
 #include <algorithm>
 
 namespace {
 CPageManage* g_pRunningPageManage = nullptr;
 
-constexpr UINT IDS_DEFAULT_MARK = 4627, IDS_NEW_PAGE = 4628, IDS_BUILT_IN = 4629, IDS_LATEST = 4630,
-               IDS_NO_DELETE_DEFAULT = 4631, IDS_NO_DELETE_BUILT_IN = 4632, IDS_NO_DELETE_LATEST = 4633,
-               IDS_NAME_HAS_MARK = 4634, IDS_NAME_LATEST = 4635, IDS_NAME_NEW = 4636, IDS_BUILT_IN_DEFAULT = 4638,
-               IDS_NO_DELETE_SHOWN = 4738, IDS_ASK_DELETE = 4739, IDS_ASK_DELETE_TAIL = 4740,
-               IDS_NAME_BUILT_IN = 4741, IDS_NAME_EMPTY = 4742, IDS_ASK_REPLACE = 4743, IDS_ASK_CAPTION = 4744,
-               IDS_SAVE_FAILED = 4745, IDS_TOO_MANY_PAGES = 4746, IDS_NO_SELECTION = 5044,
-               IDS_ASK_REPLACE_SELECTED = 5078, IDS_ASK_REPLACE_SELECTED_TAIL = 5079;
-constexpr UINT IDS_MANAGE_CAPTION = 4043, IDS_SAVE_CAPTION = 4181, IDS_CLOSE = 4046, IDS_SAVE = 4649,
-               IDS_CANCEL = 2062, IDS_UP = 4037, IDS_DOWN = 4038, IDS_DELETE = 4036, IDS_NAME_LABEL = 4044,
-               IDS_SAVED_LABEL = 4045, IDS_SET_DEFAULT = 4659;
+constexpr UINT IDS_PM_DEFAULT_MARK = 4627, IDS_PM_NEW_PAGE = 4628, IDS_PM_BUILT_IN = 4629, IDS_PM_LATEST = 4630,
+               IDS_PM_NO_DELETE_DEFAULT = 4631, IDS_PM_NO_DELETE_BUILT_IN = 4632, IDS_PM_NO_DELETE_LATEST = 4633,
+               IDS_PM_NAME_HAS_MARK = 4634, IDS_PM_NAME_LATEST = 4635, IDS_PM_NAME_NEW = 4636, IDS_PM_BUILT_IN_DEFAULT = 4638,
+               IDS_PM_NO_DELETE_SHOWN = 4738, IDS_PM_ASK_DELETE = 4739, IDS_PM_ASK_DELETE_TAIL = 4740,
+               IDS_PM_NAME_BUILT_IN = 4741, IDS_PM_NAME_EMPTY = 4742, IDS_PM_ASK_REPLACE = 4743, IDS_PM_ASK_CAPTION = 4744,
+               IDS_PM_SAVE_FAILED = 4745, IDS_PM_TOO_MANY_PAGES = 4746, IDS_PM_NO_SELECTION = 5044,
+               IDS_PM_ASK_REPLACE_SELECTED = 5078, IDS_PM_ASK_REPLACE_SELECTED_TAIL = 5079;
+constexpr UINT IDS_PM_MANAGE_CAPTION = 4043, IDS_PM_SAVE_CAPTION = 4181, IDS_PM_CLOSE = 4046, IDS_PM_SAVE = 4649,
+               IDS_PM_CANCEL = 2062, IDS_PM_UP = 4037, IDS_PM_DOWN = 4038, IDS_PM_DELETE = 4036, IDS_PM_NAME_LABEL = 4044,
+               IDS_PM_SAVED_LABEL = 4045, IDS_PM_SET_DEFAULT = 4659;
 
 const DialogTemplate kPageManageTemplate = {IDD_PAGE_MANAGE,
                                             228,
@@ -134,7 +135,7 @@ void CPageListBox::OnPaint()
         mem.FillSolidRect(&item, i == m_nSel ? RGB(51, 153, 255) : RGB(255, 255, 255));
         const bool marked = e.pRecord && e.pRecord->nNumber2 != 0;
         CString text = e.pRecord ? e.pRecord->strName : e.strText;
-        if (marked) text += LoadLangText(IDS_DEFAULT_MARK);
+        if (marked) text += LoadLangText(IDS_PM_DEFAULT_MARK);
         mem.SetTextColor(marked ? RGB(0, 0, 255) : RGB(0, 0, 0));
         CRect textRect = item;
         textRect.left += 2;
@@ -146,6 +147,7 @@ void CPageListBox::OnPaint()
 // ---- the dialog ---------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CPageManage, CDialog)
+ON_WM_PAINT()
 ON_COMMAND(IDC_PAGE_LIST, OnSelChange)
 ON_COMMAND(IDC_PAGE_UP, OnMoveUp)
 ON_COMMAND(IDC_PAGE_DOWN, OnMoveDown)
@@ -181,6 +183,15 @@ void CPageManage::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, IDC_PAGE_NAME, m_strName);
 }
 
+void CPageManage::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    CMemDCLy mem(&dc, rc);
+    mem.FillSolidRect(&rc, GetSysColor(COLOR_BTNFACE));
+}
+
 CString CPageManage::CurrentPageName() const
 {
     if (CZQStatusBar* bar = CZQStatusBar::GetInstance()) return bar->GetPageName();
@@ -190,7 +201,7 @@ CString CPageManage::CurrentPageName() const
 CString CPageManage::EntryText(const _LayoutInfo* pRecord) const
 {
     if (!pRecord) return CString();
-    return pRecord->nNumber2 ? pRecord->strName + LoadLangText(IDS_DEFAULT_MARK) : pRecord->strName;
+    return pRecord->nNumber2 ? pRecord->strName + LoadLangText(IDS_PM_DEFAULT_MARK) : pRecord->strName;
 }
 
 BOOL CPageManage::OnInitDialog()
@@ -208,30 +219,30 @@ BOOL CPageManage::OnInitDialog()
             const CRect rcDef = ChildRect(this, setDefault);
             setDefault->MoveWindow(rcOk.left - 130, rcOk.top, rcDef.Width() + 20, rcDef.Height());
         }
-        SetItemText(this, IDOK, IDS_SAVE);
+        SetItemText(this, IDOK, IDS_PM_SAVE);
         if (CWnd* cancel = GetDlgItem(IDCANCEL)) {
             cancel->ShowWindow(SW_SHOW);
-            cancel->SetWindowText(LoadLangText(IDS_CANCEL).GetString());
+            cancel->SetWindowText(LoadLangText(IDS_PM_CANCEL).GetString());
         }
-        SetWindowText(LoadLangText(IDS_SAVE_CAPTION).GetString());
+        SetWindowText(LoadLangText(IDS_PM_SAVE_CAPTION).GetString());
     } else {
         if (CWnd* edit = GetDlgItem(IDC_PAGE_NAME)) edit->EnableWindow(FALSE);
         if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->ShowWindow(SW_HIDE);
-        SetWindowText(LoadLangText(IDS_MANAGE_CAPTION).GetString());
-        SetItemText(this, IDOK, IDS_CLOSE);
-        SetItemText(this, IDC_PAGE_UP, IDS_UP);
-        SetItemText(this, IDC_PAGE_DOWN, IDS_DOWN);
-        SetItemText(this, IDC_PAGE_DELETE, IDS_DELETE);
+        SetWindowText(LoadLangText(IDS_PM_MANAGE_CAPTION).GetString());
+        SetItemText(this, IDOK, IDS_PM_CLOSE);
+        SetItemText(this, IDC_PAGE_UP, IDS_PM_UP);
+        SetItemText(this, IDC_PAGE_DOWN, IDS_PM_DOWN);
+        SetItemText(this, IDC_PAGE_DELETE, IDS_PM_DELETE);
     }
-    SetItemText(this, IDC_PAGE_NAME_LABEL, IDS_NAME_LABEL);
-    SetItemText(this, IDC_PAGE_SAVED_LABEL, IDS_SAVED_LABEL);
-    SetItemText(this, IDC_PAGE_DEFAULT, IDS_SET_DEFAULT);
+    SetItemText(this, IDC_PAGE_NAME_LABEL, IDS_PM_NAME_LABEL);
+    SetItemText(this, IDC_PAGE_SAVED_LABEL, IDS_PM_SAVED_LABEL);
+    SetItemText(this, IDC_PAGE_DEFAULT, IDS_PM_SET_DEFAULT);
 
     m_list.Create(MapDialogUnits(kListDlu, 9), this, IDC_PAGE_LIST);
     RefillList();
 
     const CString current = CurrentPageName();
-    if (current != LoadLangText(IDS_NEW_PAGE)) {
+    if (current != LoadLangText(IDS_PM_NEW_PAGE)) {
         m_strName = current;
         UpdateData(FALSE);
     }
@@ -247,10 +258,10 @@ void CPageManage::RefillList()
             m_list.InsertEntry(m_list.GetCount(), EntryText(&info), &info);
             anyDefault = anyDefault || info.nNumber2 != 0;
         }
-    m_builtIn.strName = LoadLangText(IDS_BUILT_IN);
+    m_builtIn.strName = LoadLangText(IDS_PM_BUILT_IN);
     m_builtIn.nNumber1 = 0;
     m_builtIn.nNumber2 = anyDefault ? 0 : 1;
-    m_list.InsertEntry(0, LoadLangText(anyDefault ? IDS_BUILT_IN : IDS_BUILT_IN_DEFAULT), &m_builtIn);
+    m_list.InsertEntry(0, LoadLangText(anyDefault ? IDS_PM_BUILT_IN : IDS_PM_BUILT_IN_DEFAULT), &m_builtIn);
 }
 
 void CPageManage::RebindEntries()
@@ -315,18 +326,18 @@ void CPageManage::OnDelete()
     const CString name = rec->strName;
     UINT refusal = 0;
     if (rec->nNumber2 != 0)
-        refusal = IDS_NO_DELETE_DEFAULT;
-    else if (name == LoadLangText(IDS_BUILT_IN))
-        refusal = IDS_NO_DELETE_BUILT_IN;
-    else if (name == LoadLangText(IDS_LATEST))
-        refusal = IDS_NO_DELETE_LATEST;
+        refusal = IDS_PM_NO_DELETE_DEFAULT;
+    else if (name == LoadLangText(IDS_PM_BUILT_IN))
+        refusal = IDS_PM_NO_DELETE_BUILT_IN;
+    else if (name == LoadLangText(IDS_PM_LATEST))
+        refusal = IDS_PM_NO_DELETE_LATEST;
     else if (name == CurrentPageName())
-        refusal = IDS_NO_DELETE_SHOWN;
+        refusal = IDS_PM_NO_DELETE_SHOWN;
     if (refusal) {
         AskOwned(LoadLangText(refusal), MB_OK);
         return;
     }
-    const CString question = LoadLangText(IDS_ASK_DELETE) + name + LoadLangText(IDS_ASK_DELETE_TAIL) + u"?";
+    const CString question = LoadLangText(IDS_PM_ASK_DELETE) + name + LoadLangText(IDS_PM_ASK_DELETE_TAIL) + u"?";
     if (AskOwned(question, MB_YESNO) != IDYES) return;
     CClientStore::GetInstance()->DelUserLayoutBlobInfo(DB_CONFIG_PAGE_LAYOUT, name);
     std::erase_if(m_pView->m_pageList, [&](const _LayoutInfo& info) { return info.strName == name; });
@@ -341,31 +352,31 @@ void CPageManage::OnSetDefault()
 {
     const int sel = m_list.GetCurSel();
     if (sel < 0 || !m_pView) {
-        AskOwned(LoadLangText(IDS_NO_SELECTION), MB_OK);
+        AskOwned(LoadLangText(IDS_PM_NO_SELECTION), MB_OK);
         return;
     }
     const _LayoutInfo* rec = m_list.m_entries[static_cast<size_t>(sel)].pRecord;
     CString name = rec ? rec->strName : m_list.m_entries[static_cast<size_t>(sel)].strText;
-    const CString mark = LoadLangText(IDS_DEFAULT_MARK);
+    const CString mark = LoadLangText(IDS_PM_DEFAULT_MARK);
     if (const int at = mark.IsEmpty() ? -1 : name.Find(mark.GetString()); at >= 0) name = name.Left(at);
     name.Trim();
     const int marked = m_pView->SetDefaultPage(name);
     m_builtIn.nNumber2 = marked ? 0 : 1;
     for (CPageListBox::Entry& e : m_list.m_entries)
         if (e.pRecord && e.pRecord != &m_builtIn) e.strText = EntryText(e.pRecord);
-    m_list.m_entries.front().strText = LoadLangText(marked ? IDS_BUILT_IN : IDS_BUILT_IN_DEFAULT);
+    m_list.m_entries.front().strText = LoadLangText(marked ? IDS_PM_BUILT_IN : IDS_PM_BUILT_IN_DEFAULT);
     m_list.Invalidate(FALSE);
     Invalidate(FALSE);
 }
 
 UINT CPageManage::ValidateName(const CString& strName) const
 {
-    const CString mark = LoadLangText(IDS_DEFAULT_MARK);
-    if (!mark.IsEmpty() && strName.Find(mark.GetString()) >= 0) return IDS_NAME_HAS_MARK;
-    if (strName == LoadLangText(IDS_BUILT_IN)) return IDS_NAME_BUILT_IN;
-    if (strName == LoadLangText(IDS_LATEST)) return IDS_NAME_LATEST;
-    if (strName == LoadLangText(IDS_NEW_PAGE)) return IDS_NAME_NEW;
-    if (strName.IsEmpty()) return IDS_NAME_EMPTY;
+    const CString mark = LoadLangText(IDS_PM_DEFAULT_MARK);
+    if (!mark.IsEmpty() && strName.Find(mark.GetString()) >= 0) return IDS_PM_NAME_HAS_MARK;
+    if (strName == LoadLangText(IDS_PM_BUILT_IN)) return IDS_PM_NAME_BUILT_IN;
+    if (strName == LoadLangText(IDS_PM_LATEST)) return IDS_PM_NAME_LATEST;
+    if (strName == LoadLangText(IDS_PM_NEW_PAGE)) return IDS_PM_NAME_NEW;
+    if (strName.IsEmpty()) return IDS_PM_NAME_EMPTY;
     return 0;
 }
 
@@ -381,7 +392,7 @@ bool CPageManage::ReplacePage(const CString& strOld, const CString& strNew)
         }
     int size = 0;
     if (!m_pView->SavePage(strNew, number, 0, size)) {
-        AskOwned(LoadLangText(IDS_SAVE_FAILED), MB_OK);
+        AskOwned(LoadLangText(IDS_PM_SAVE_FAILED), MB_OK);
         return false;
     }
     return true;
@@ -390,13 +401,13 @@ bool CPageManage::ReplacePage(const CString& strOld, const CString& strNew)
 bool CPageManage::AddPage(const CString& strName)
 {
     if (static_cast<int>(m_pView->m_pageList.size()) >= kMaxSavedPages) {
-        AskOwned(LoadLangText(IDS_TOO_MANY_PAGES), MB_OK);
+        AskOwned(LoadLangText(IDS_PM_TOO_MANY_PAGES), MB_OK);
         return false;
     }
     const int number = static_cast<int>(m_pView->m_pageList.size());
     int size = 0;
     if (!m_pView->SavePage(strName, number, 0, size)) {
-        AskOwned(LoadLangText(IDS_SAVE_FAILED), MB_OK);
+        AskOwned(LoadLangText(IDS_PM_SAVE_FAILED), MB_OK);
         return false;
     }
     m_pView->m_pageList.push_back(_LayoutInfo{strName, number, 0});
@@ -423,7 +434,7 @@ void CPageManage::OnOK()
     }
     if (!m_bSaveMode) {
         m_order.clear();
-        const CString builtIn = LoadLangText(IDS_BUILT_IN);
+        const CString builtIn = LoadLangText(IDS_PM_BUILT_IN);
         for (const CPageListBox::Entry& e : m_list.m_entries)
             if (e.pRecord && e.pRecord != &m_builtIn && e.pRecord->strName != builtIn) m_order.push_back(e.pRecord);
         int number = 1;
@@ -444,7 +455,7 @@ void CPageManage::OnOK()
     const bool exists = std::any_of(m_pView->m_pageList.begin(), m_pView->m_pageList.end(),
                                     [&](const _LayoutInfo& info) { return info.strName == name; });
     if (exists) {
-        if (ShowMessageBox(LoadLangText(IDS_ASK_REPLACE), LoadLangText(IDS_ASK_CAPTION), MB_YESNO) != IDYES) return;
+        if (ShowMessageBox(LoadLangText(IDS_PM_ASK_REPLACE), LoadLangText(IDS_PM_ASK_CAPTION), MB_YESNO) != IDYES) return;
         if (ReplacePage(name, name)) FinishSave(name);
         return;
     }
@@ -453,9 +464,9 @@ void CPageManage::OnOK()
     if (selected) {
         const CString selectedName = selected->strName;
         CString question;
-        question.Format(u"%s%s，%s。", LoadLangText(IDS_ASK_REPLACE_SELECTED).GetString(), selectedName.GetString(),
-                        LoadLangText(IDS_ASK_REPLACE_SELECTED_TAIL).GetString());
-        if (ShowMessageBox(question, LoadLangText(IDS_ASK_CAPTION), MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        question.Format(u"%s%s，%s。", LoadLangText(IDS_PM_ASK_REPLACE_SELECTED).GetString(), selectedName.GetString(),
+                        LoadLangText(IDS_PM_ASK_REPLACE_SELECTED_TAIL).GetString());
+        if (ShowMessageBox(question, LoadLangText(IDS_PM_ASK_CAPTION), MB_YESNO | MB_ICONQUESTION) == IDYES) {
             if (const UINT bad = ValidateName(selectedName)) {
                 AskOwned(LoadLangText(bad), MB_OK);
                 return;

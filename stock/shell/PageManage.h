@@ -99,5 +99,6 @@ protected:
     // record again by name.
     void RebindEntries();
     CString CurrentPageName() const;
+    void OnPaint();
     DECLARE_MESSAGE_MAP()
 };

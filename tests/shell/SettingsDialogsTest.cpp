@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QWidget>
+
 #include <cstring>
 
 namespace {
@@ -110,6 +113,21 @@ TEST_F(SettingsTest, BoxesActAsRadioGroupsAndApplyStoresTheChoices)
     EXPECT_NE(ini.find("Theme=1"), std::string::npos) << ini;
     EXPECT_NE(ini.find("ChartMode=4"), std::string::npos) << ini;
     EXPECT_NE(ini.find("UpDownColorMode=1"), std::string::npos) << ini;
+}
+
+TEST_F(SettingsTest, ThePopUpPaintsItsFrameBandsAndFooter)
+{
+    CDlgDefaultSettingFirst dlg;
+    dlg.m_bPopup = 1;
+    ASSERT_TRUE(dlg.Create(IDD_DEFAULT_SETTING_FIRST, nullptr));
+    CColorManager* cm = CColorManager::GetInstance();
+    const QImage img = dlg.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(img.width(), 400);
+    auto rgb = [](COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); };
+    EXPECT_EQ(img.pixel(0, 120), qRgb(187, 198, 204)); // the frame
+    EXPECT_EQ(img.pixel(6, 105), rgb(cm->GetColor(168))); // upper band, beside the skin boxes
+    EXPECT_EQ(img.pixel(6, 120), rgb(cm->GetColor(169))); // lower band, above the layout boxes
+    EXPECT_EQ(img.pixel(200, 208), rgb(cm->GetColor(170))); // the footer, above its note
 }
 
 // Start with the desktop, as a test double of the desktop entry.
