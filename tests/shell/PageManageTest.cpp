@@ -258,3 +258,33 @@ TEST_F(PageManageTest, SetAsDefaultMovesTheMarkAndTheBuiltInEntryTakesItBack)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<bool> g_pmRuns;
+int PmRecordRun(CPageManage& dlg)
+{
+    g_pmRuns.push_back(dlg.m_bSaveMode);
+    return IDCANCEL;
+}
+
+TEST(PageManagerCommands, SaveAndManageCommandsAndTheModifiedPageQuestionOpenIt)
+{
+    MainViewFixture f;
+    g_pmRuns.clear();
+    SetPageManagerHook(&PmRecordRun);
+    g_pmAnswer = 1; // Yes
+    SetMessageBoxAnswerHook(&PmAnswer);
+    EXPECT_TRUE(f.view.OnCommand(33205));
+    EXPECT_TRUE(f.view.OnCommand(33206));
+    f.view.m_bPageModified = 0;
+    f.view.AskSaveModifiedPage(); // not modified: no question, no manager
+    f.view.m_bPageModified = 1;
+    f.view.AskSaveModifiedPage();
+    EXPECT_EQ(g_pmRuns, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(f.view.m_bPageModified, 0);
+    SetPageManagerHook(nullptr);
+    SetMessageBoxAnswerHook(nullptr);
+}
+
+} // namespace
