@@ -136,9 +136,13 @@ BOOL CDlgSysSetting::OnInitDialog()
 
 void CDlgSysSetting::LoadGeneralSettings()
 {
-    // What the desktop really has decides; the ini key follows it.
-    const bool autoStart = g_autoStart.IsEnabled && g_autoStart.IsEnabled();
-    if (GetAutoRun() != autoStart) SetAutoRun(autoStart ? 1 : 0);
+    // What the desktop really has decides and the ini key follows it; with
+    // no way to ask the desktop the key is shown as it stands, never rewritten.
+    bool autoStart = GetAutoRun();
+    if (g_autoStart.IsEnabled) {
+        autoStart = g_autoStart.IsEnabled();
+        if (GetAutoRun() != autoStart) SetAutoRun(autoStart ? 1 : 0);
+    }
     m_chkAutoStart.m_bChecked = autoStart ? 1 : 0;
     m_chkAutoStart.Invalidate(FALSE);
     m_chkTray.m_bChecked = GetHideToTray() ? 1 : 0;

@@ -187,6 +187,16 @@ TEST_F(SysSettingTest, OpensOnThePageAndTheIniFollowsTheDesktopEntry)
     EXPECT_FALSE(dlg.m_chkIdleLock.IsWindowVisible());
 }
 
+TEST_F(SettingsTest, WithoutTheDesktopServiceTheAutoRunKeyIsShownAsItStands)
+{
+    SetAutoStartService(tagAutoStartService{});
+    SetAutoRun(1);
+    CDlgSysSetting dlg;
+    ASSERT_TRUE(dlg.Create(IDD_SYS_SETTING, nullptr));
+    EXPECT_TRUE(GetAutoRun());
+    EXPECT_EQ(dlg.m_chkAutoStart.m_bChecked, 1);
+}
+
 TEST_F(SysSettingTest, CancelStoresNothingAndConfirmAppliesBothTabs)
 {
     SetHideToTray(0);
