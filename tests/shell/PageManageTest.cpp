@@ -118,6 +118,19 @@ TEST_F(PageManageTest, SavingANewNameAddsThePageWithTheNextNumber)
     EXPECT_EQ(dlg->GetModalResult(), IDOK);
 }
 
+TEST_F(PageManageTest, CancelLeavesThePagesAsTheyWere)
+{
+    auto dlg = Open(true);
+    EXPECT_TRUE(dlg->GetDlgItem(IDCANCEL)->IsWindowVisible());
+    Type(*dlg, u"Unsaved");
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(dlg->GetModalResult(), IDCANCEL);
+    EXPECT_EQ(Names(), (std::vector<CString>{u"A", u"B", u"C"}));
+    EXPECT_FALSE(PmHasBlob(u"Unsaved"));
+    EXPECT_EQ(f.view.m_bPageModified, 1);
+    EXPECT_TRUE(g_pmAsked.empty());
+}
+
 TEST_F(PageManageTest, SavingUnderAnExistingNameAsksAndReplacesInPlace)
 {
     f.view.m_pageList[0].nNumber1 = 7;
