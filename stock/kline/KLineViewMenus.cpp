@@ -10,6 +10,7 @@
 #include "kline/ChartDialogs.h"
 #include "kline/ChartSettingsDialogs.h"
 #include "marketdata/Data.h"
+#include "shell/MainView.h"
 #include "widgets/PngMenu.h"
 #include "win/PopupWindow.h"
 
@@ -78,19 +79,23 @@ std::vector<tagChartMenuItem> PaneItems(int current)
     return items;
 }
 
-// The formulas a chart offers, by name with their descriptions; a filter
-// (an intraday chart's default list) keeps only those it names and user
-// formulas.
+// The formulas a chart offers, from the main view's list menu; a filter (an
+// intraday chart's default list) keeps only the built-in formulas it names,
+// since an intraday chart computes no other, and every user formula.
 std::vector<tagChartMenuItem> IndicatorList(const std::vector<CString>* filter)
 {
+    MenuItems built(1);
+    CMainView::BuildIndicatorListMenu(built, 0, filter);
     std::vector<tagChartMenuItem> items;
-    UINT n = 0;
-    for (CFormularContent* f : CData::GetInstance()->m_kline.GetFormulaList()) {
-        if (!f) continue;
-        if (filter && f->m_block.systemFlag != 0 &&
-            std::find(filter->begin(), filter->end(), f->m_name) == filter->end())
-            continue;
-        items.push_back(Item(kIndicatorListFirst + n++, f->m_name + u"    " + f->m_description));
+    for (const tagMenuItem& m : built[0].subItems) {
+        if (filter) {
+            const int blank = m.strText.Find(u' ');
+            const CString name = blank < 0 ? m.strText : m.strText.Left(blank);
+            const CFormularContent* f = CData::GetInstance()->m_kline.FindFormula(name);
+            if (f && f->m_block.systemFlag != 0 && std::find(filter->begin(), filter->end(), name) == filter->end())
+                continue;
+        }
+        items.push_back(Item(m.nId, m.strText));
     }
     if (items.empty()) {
         tagChartMenuItem none = Item(kIndicatorListFirst, LoadLangText(4172));

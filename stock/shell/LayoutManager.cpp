@@ -218,7 +218,7 @@ CSeparateBar* CLayoutManager::Split(IBusinessWnd* pView, IBusinessWnd* pNewView,
     if (!pView) return nullptr;
     CSeparateBar* owner = pView->parent;
     const bool firstSlot = owner && owner->m_pFirst == pView;
-    auto* bar = new CSeparateBar(dRatio, pView->rect, nOrientation, pView, pNewView, owner, 0);
+    auto* bar = new CSeparateBar(dRatio, pView->rect, nOrientation, pView, pNewView, owner, kDragBarThickness);
     // The bar takes the view's slot in its parent, or the root.
     if (owner) {
         (firstSlot ? owner->m_pFirst : owner->m_pSecond) = bar;

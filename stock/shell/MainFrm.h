@@ -105,6 +105,8 @@ public:
     // The tray menu for the current environment (rebuilt when it changed).
     CPngMenu* BuildTrayMenu();
     void ApplyChartModeLayout();
+    // The settings dialogs: system (32933, 33773, 51062) and hot keys (32936).
+    bool OnSettingsCommand(UINT nId);
     void PlaceNetTip();
 
     // ---- IShellHost ----

@@ -107,6 +107,7 @@ bool CMainFrame::OnFrameCommand(UINT nId)
 {
     CMainView* view = m_pView.get();
     CGoldTraderDlg* controller = GetGoldTraderDlg();
+    if (OnSettingsCommand(nId)) return true;
     switch (nId) {
     case ID_APP_EXIT: OnAppExit(); return true;
     case 33738: RunServerSpeedDialog(this); return true;

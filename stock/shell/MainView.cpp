@@ -49,6 +49,7 @@ ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
 ON_MESSAGE(WM_USER + 1, OnChange)
 ON_MESSAGE(WM_PANE_REQUEST, OnPaneRequest)
 ON_MESSAGE(WM_SWITCH_VIEW_KIND, OnSwitchViewKind)
+ON_MESSAGE(WM_FAVOURITES_REQUEST, OnFavouritesRequest)
 ON_MESSAGE(WM_NCHITTEST, OnNcHitTest)
 ON_MESSAGE(WM_SETCURSOR, OnSetCursor)
 ON_WM_LBUTTONDOWN()
@@ -302,7 +303,7 @@ ITreeNode* CMainView::BuildNode(const tagPageNode& node, IBusinessWnd*& pMaximis
     ITreeNode* second = node.pSecond ? BuildNode(*node.pSecond, pMaximised) : nullptr;
     // A bar that lost a child gives its place to the other one.
     if (!first || !second) return first ? first : second;
-    return new CSeparateBar(node.dRatio, node.rc, node.nOrientation, first, second, nullptr, 0);
+    return new CSeparateBar(node.dRatio, node.rc, node.nOrientation, first, second, nullptr, kDragBarThickness);
 }
 
 int CMainView::RestorePage(const void* pData, int nSize)

@@ -29,6 +29,17 @@ constexpr WPARAM CHANGE_PRIMARY_RELOAD = 30;
 // Commands of a quote board that open its selected product in a chart mode.
 constexpr UINT ID_BOARD_OPEN_KLINE = 50001;
 constexpr UINT ID_BOARD_OPEN_KIND3 = 50004;
+// From the chart and board context menus: wParam 32760..32765 adds the
+// product (lParam, a code id) to favourites block 0..5, 32766 asks for a new block.
+constexpr UINT WM_FAVOURITES_REQUEST = 0x52C;
+constexpr UINT ID_FAVOURITES_ADD_FIRST = 32760;
+constexpr UINT ID_FAVOURITES_NEW_BLOCK = 32766;
+// Commands of the indicator menus: 41000 + n (type 1), 42000 + n (sub-chart
+// formulas), 43000 + n (by category), 45000 + n (the plain list).
+constexpr UINT ID_INDICATOR_TYPE1_FIRST = 41000;
+constexpr UINT ID_INDICATOR_SUBCHART_FIRST = 42000;
+constexpr UINT ID_INDICATOR_CATEGORY_FIRST = 43000;
+constexpr UINT ID_INDICATOR_LIST_FIRST = 45000;
 // To the trade pane container: wParam 3 closes the trade pane.
 constexpr UINT WM_TRADE_PANE_CONTAINER = 0x66C;
 
@@ -90,11 +101,30 @@ public:
     bool LoadMainMenu();
     MenuItems& GetMainMenu() { return m_mainMenu; }
     void ApplyHotKeyTexts(MenuItems& items);
+    // Replaces the item at nPos by a popup titled strTitle holding the user's
+    // formulas chosen by the two mode bytes ((0,0) by category, (0,1)
+    // sub-chart formulas, (1,0) formulas of type 1). With a filter, a
+    // restricted formula is offered only when the filter names it.
+    static void BuildIndicatorCategoryMenu(MenuItems& menu, int nPos, const uint8_t mode[2], const CString& strTitle,
+                                           const std::vector<CString>* pFilter);
+    // Replaces the item at nPos by the popup of text 4172 with every formula
+    // that is not restricted; greyed when empty.
+    static void BuildIndicatorListMenu(MenuItems& menu, int nPos, const std::vector<CString>* pFilter);
+    // Message 0x52C: a favourites request; always 1.
+    LRESULT OnFavouritesRequest(WPARAM wParam, LPARAM lParam);
     void RemoveChartMenu();
     void AskSaveModifiedPage();
     int MarkStartPage(const CString& strName);
     int GetPageIndex(const CString& strName) const;
     void SetPageList(const LayoutInfoList& list);
+    // The page manager's operations on the page list: the start mark by name
+    // (whether a saved page took it), the order of its records (the list is
+    // sorted by their new numbers), both stored at once; the page bar redrawn.
+    int SetDefaultPage(const CString& strName);
+    void ApplyPageOrder(const std::vector<_LayoutInfo*>& order);
+    void RefreshPageBar();
+    // Runs the page manager in save or manage mode; its result.
+    int RunPageManager(bool bSaveMode);
     void NewEmptyPage();
     void OnNewOrder();
     void OnScreenshot();

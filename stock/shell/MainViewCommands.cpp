@@ -203,7 +203,7 @@ void CMainView::AskSaveModifiedPage()
 {
     if (m_bPageModified) {
         if (ShowMessageBox(LoadLangText(IDS_ASK_SAVE_PAGE), LoadLangText(IDS_ASK_SAVE_CAPTION), 0x24) == IDYES)
-            WriteLog(3, u"page manager asked in save mode");
+            RunPageManager(true);
     }
     m_bPageModified = 0;
 }
@@ -256,7 +256,7 @@ bool CMainView::OnCommand(UINT id)
     case 33423: PostToActive(33350); return true;
     case 33204: NewEmptyPage(); return true;
     case 33205:
-    case 33206: WriteLog(3, u"page manager asked (%u)", id); return true;
+    case 33206: RunPageManager(id == 33205); return true;
     case 32980:
     case 33227:
         AskSaveModifiedPage();

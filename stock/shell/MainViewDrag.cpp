@@ -161,10 +161,10 @@ void CMainView::AddEdgePane(double dShare, int nSide)
     // right keep the old tree first, left and top put the new pane first.
     CSeparateBar* bar = nullptr;
     switch (nSide) {
-    case 0: bar = new CSeparateBar(dShare, work, SPLIT_FIRST_LEFT, pane, old, nullptr, 0); break;
-    case 1: bar = new CSeparateBar(dShare, work, SPLIT_FIRST_TOP, old, pane, nullptr, 0); break;
-    case 2: bar = new CSeparateBar(dShare, work, SPLIT_FIRST_LEFT, old, pane, nullptr, 0); break;
-    default: bar = new CSeparateBar(dShare, work, SPLIT_FIRST_TOP, pane, old, nullptr, 0); break;
+    case 0: bar = new CSeparateBar(dShare, work, SPLIT_FIRST_LEFT, pane, old, nullptr, kDragBarThickness); break;
+    case 1: bar = new CSeparateBar(dShare, work, SPLIT_FIRST_TOP, old, pane, nullptr, kDragBarThickness); break;
+    case 2: bar = new CSeparateBar(dShare, work, SPLIT_FIRST_LEFT, old, pane, nullptr, kDragBarThickness); break;
+    default: bar = new CSeparateBar(dShare, work, SPLIT_FIRST_TOP, pane, old, nullptr, kDragBarThickness); break;
     }
     m_layout.m_pRoot = bar;
     m_layout.RecalcLayout(nullptr);

@@ -36,6 +36,11 @@ static_assert(sizeof(tagSeparateBarRecord) == 40);
 
 constexpr int kSeparateBarNodeSize = 1 + static_cast<int>(sizeof(tagSeparateBarRecord));
 
+// The width of a bar that the user splits, restores or adds along an edge.
+// The bar is the only place where the main view itself lies under the mouse
+// between two panes; a bar of no width could never be grabbed and dragged.
+constexpr int kDragBarThickness = 2;
+
 class CSeparateBar : public ITreeNode
 {
 public:

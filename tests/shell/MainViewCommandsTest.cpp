@@ -194,7 +194,7 @@ TEST(MainViewCommands, DroppedBarShareStaysTwentyPixelsFromTheEdges)
         EXPECT_DOUBLE_EQ(CMainView::ShareForDrop(node, c.orientation, c.pos), c.share) << c.orientation << " " << c.pos;
 }
 
-TEST(MainViewCommands, DraggingABarWithTheMouseMovesIt)
+TEST(MainViewCommands, ABarMadeBySplittingCanBeDraggedAndResizesBothPanes)
 {
     MainViewFixture f;
     RestoreOneChart(f.view);
@@ -202,17 +202,37 @@ TEST(MainViewCommands, DraggingABarWithTheMouseMovesIt)
     f.view.SplitPane(chart, SPLIT_FIRST_RIGHT);
     CSeparateBar* bar = CmdAsBar(f.view.GetRoot());
     ASSERT_NE(bar, nullptr);
-    bar->m_nThickness = 4; // a bar the mouse can reach between its panes
-    bar->Arrange();
+    IBusinessWnd* pane = CmdAsView(bar->m_pSecond);
+    ASSERT_NE(pane, nullptr);
+    // The bar has a width of its own between the panes, and no pane covers it.
     ASSERT_FALSE(bar->m_rcBar.IsRectEmpty());
     const CPoint on = bar->m_rcBar.CenterPoint();
+    EXPECT_FALSE(chart->rect.PtInRect(on));
+    EXPECT_FALSE(pane->rect.PtInRect(on));
+    f.view.HitTestDrag(on);
+    EXPECT_EQ(f.view.m_pHotBar, bar);
+    const CRect chartBefore = chart->rect, paneBefore = pane->rect;
+
     f.view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(on.x, on.y));
     ASSERT_TRUE(f.view.m_bDragging);
     EXPECT_FALSE(f.view.GetDragLineRect().IsRectEmpty());
-    f.view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, on.y));
-    f.view.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, on.y));
+    f.view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(300, on.y));
+    f.view.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(300, on.y));
     EXPECT_FALSE(f.view.m_bDragging);
+    // The right-hand first child grows to the drop, the left pane shrinks.
+    EXPECT_DOUBLE_EQ(bar->m_dRatio, double(bar->rect.right - 300) / bar->rect.Width());
+    EXPECT_GT(chart->rect.Width(), chartBefore.Width());
+    EXPECT_LT(pane->rect.Width(), paneBefore.Width());
+    EXPECT_EQ(chart->rect.right, chartBefore.right);
+    EXPECT_EQ(pane->rect.left, paneBefore.left);
+    EXPECT_EQ(pane->rect.right + bar->m_nThickness, chart->rect.left);
+
     // Dropped near the left edge: the right-hand first child keeps all but 20 px.
+    const CPoint again = bar->m_rcBar.CenterPoint();
+    f.view.HitTestDrag(again);
+    f.view.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(again.x, again.y));
+    f.view.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, again.y));
+    f.view.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, again.y));
     EXPECT_DOUBLE_EQ(bar->m_dRatio, double(bar->rect.right - (bar->rect.left + 20)) / bar->rect.Width());
 }
 

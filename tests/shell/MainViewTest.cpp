@@ -49,7 +49,7 @@ TEST(PaneRequests, SplitMaximiseRestoreAndClose)
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(left->GetViewType(), VIEW_KIND_PANE);
     EXPECT_EQ(chart->rect, CRect(502, 3, 1003, 703));
-    EXPECT_EQ(left->rect, CRect(3, 3, 502, 703));
+    EXPECT_EQ(left->rect, CRect(3, 3, 502 - kDragBarThickness, 703));
 
     // Split the empty pane horizontally: it stays on top.
     Request(f.view, PANE_SPLIT_HORZ, left);
@@ -57,7 +57,7 @@ TEST(PaneRequests, SplitMaximiseRestoreAndClose)
     CSeparateBar* inner = AsBar(root->m_pSecond);
     EXPECT_EQ(inner->m_nOrientation, SPLIT_FIRST_TOP);
     EXPECT_EQ(inner->m_pFirst, left);
-    EXPECT_EQ(left->rect, CRect(3, 3, 502, 353));
+    EXPECT_EQ(left->rect, CRect(3, 3, 502 - kDragBarThickness, 353));
     IBusinessWnd* lower = AsView(inner->m_pSecond);
     ASSERT_NE(lower, nullptr);
 
@@ -100,7 +100,7 @@ TEST(PaneRequests, SplitMaximiseRestoreAndClose)
     Request(f.view, PANE_CLOSE, left);
     ASSERT_TRUE(WaitUntil([&] { return root->m_pSecond == lower; }));
     EXPECT_EQ(lower->parent, root);
-    EXPECT_EQ(lower->rect, CRect(3, 3, 502, 703));
+    EXPECT_EQ(lower->rect, CRect(3, 3, 502 - kDragBarThickness, 703));
 
     // Closing the maximised view shows the whole tree again.
     Request(f.view, PANE_MAXIMISE, lower);
@@ -172,7 +172,7 @@ TEST(ViewSwitching, SwitchToBoardAndBackByEscape)
     IBusinessWnd* newBoard = AsView(root->m_pSecond);
     ASSERT_TRUE(newBoard->HasHistory());
     EXPECT_EQ(newBoard->m_pHistory->back()->nKind, VIEW_KIND_CHART);
-    EXPECT_EQ(newBoard->rect, CRect(303, 3, 1003, 703));
+    EXPECT_EQ(newBoard->rect, CRect(303 + kDragBarThickness, 3, 1003, 703));
 
     // Escape in the pane goes back to the chart as it was.
     newBoard->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
@@ -425,10 +425,10 @@ TEST_F(StartPage, WithoutAFlaggedPageTheDefaultPageIsBuilt)
     EXPECT_EQ(f.view.m_layout.m_pTradeDetail->rect.Width(), 300);
     EXPECT_EQ(f.view.m_pToolsView->rect.Height(), 3);
 
-    // Saved and restored, the bars come back without thickness.
+    // Saved and restored, the bars keep a width the mouse can grab.
     ASSERT_EQ(AsBar(f.view.GetRoot())->m_nThickness, 2);
     ASSERT_EQ(f.view.RestorePage(blob.data(), int(blob.size())), 1);
-    EXPECT_EQ(AsBar(f.view.GetRoot())->m_nThickness, 0);
+    EXPECT_EQ(AsBar(f.view.GetRoot())->m_nThickness, kDragBarThickness);
     EXPECT_EQ(KindsInOrder(f.view),
               (std::vector<int>{VIEW_KIND_BOARD, VIEW_KIND_CHART, VIEW_KIND_TRADE_DETAIL, VIEW_KIND_TOOLS}));
 }

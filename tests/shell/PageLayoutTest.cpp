@@ -21,20 +21,20 @@ Bytes EveryKindPage()
         {3, 3, 1003, 703}, SPLIT_FIRST_LEFT, 0.3, [&] { w.Leaf(VIEW_KIND_BOARD, Pattern(80, 11), 0, 1); },
         [&] {
             w.Bar(
-                {303, 3, 1003, 703}, SPLIT_FIRST_RIGHT, 0.45,
+                {305, 3, 1003, 703}, SPLIT_FIRST_RIGHT, 0.45,
                 [&] {
                     w.Bar(
-                        {687, 3, 1003, 703}, SPLIT_FIRST_BOTTOM, 0.99,
+                        {688, 3, 1003, 703}, SPLIT_FIRST_BOTTOM, 0.99,
                         [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(3223601, 0, "kline-state", "", "tick!"), 0, 1); },
                         [&] { w.Leaf(VIEW_KIND_TOOLS, {}); });
                 },
                 [&] {
                     w.Bar(
-                        {303, 3, 687, 703}, SPLIT_FIRST_TOP, 0.5,
+                        {305, 3, 686, 703}, SPLIT_FIRST_TOP, 0.5,
                         [&] { w.Leaf(VIEW_KIND_TRADE_DETAIL, Bytes(112, 0)); },
                         [&] {
                             w.Bar(
-                                {303, 353, 687, 703}, SPLIT_FIRST_LEFT, 0.5, [&] { w.Leaf(VIEW_KIND_PANE, {}); },
+                                {305, 355, 686, 703}, SPLIT_FIRST_LEFT, 0.5, [&] { w.Leaf(VIEW_KIND_PANE, {}); },
                                 [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(42, 2, "", "fenshi", ""), 0, 0); });
                         });
                 });

@@ -1,0 +1,408 @@
+// The default-settings page, the system settings and the hot-key table
+// editing: what each offers at open, and that confirming stores the choices
+// while cancelling leaves everything as it was.
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "core/ServerLists.h"
+#include "core/UserUsageHabit.h"
+#include "shell/DlgDefaultSetting.h"
+#include "shell/DlgHotKey.h"
+#include "shell/DlgSysSetting.h"
+#include "shell/HotKeyEdit.h"
+#include "shell/MessageBoxes.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+
+#include <cstring>
+
+namespace {
+
+std::vector<CString> g_sdAsked;
+int SdAnswer(const CString& text, UINT)
+{
+    g_sdAsked.push_back(text);
+    return 1;
+}
+
+// A logged-in user "alice" in a temporary program folder, with the
+// preferences' mirrors back at their start values.
+class SettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CUserUsageHabit* h = CUserUsageHabit::GetInstance();
+        h->m_nTheme = h->m_nChartMode = h->m_nUpDownColorMode = 0;
+        CConfig::GetInstance()->m_nSkinStyle = 0;
+        CColorManager::GetInstance()->m_nSkin = 0;
+        ASSERT_TRUE(CConfig::GetInstance()->SetCurrentUser(u"alice", u"", 0));
+        g_sdAsked.clear();
+        SetMessageBoxAnswerHook(&SdAnswer);
+    }
+    void TearDown() override
+    {
+        SetMessageBoxAnswerHook(nullptr);
+        CConfig::GetInstance()->m_strUserName.Empty();
+    }
+    void WriteSettings(const std::string& text) { testsupport::WriteFile(m_home.file("UserData/alice/setting.ini"), text); }
+    std::string Settings() const { return testsupport::ReadFile(m_home.file("UserData/alice/setting.ini")); }
+    static std::vector<int> Checked(CDlgDefaultSetting& page)
+    {
+        std::vector<int> out;
+        for (const CPngCheckBox& b : page.m_box) out.push_back(b.m_bChecked);
+        return out;
+    }
+    static void Click(CWnd& w)
+    {
+        w.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+        w.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    }
+    testsupport::TempAppFolder m_home;
+};
+
+TEST_F(SettingsTest, DefaultPagePreselectsFromTheStoredModes)
+{
+    struct Case
+    {
+        std::string file; // empty: no setting.ini
+        std::vector<int> checked; // white, black, 1, 2, 4 charts, red rises, red falls
+    } cases[] = {
+        {"", {0, 1, 1, 0, 0, 0, 1}},
+        {"[DefaultMode]\r\nTheme=1\r\nChartMode=4\r\nUpDownColorMode=1\r\n", {1, 0, 0, 0, 1, 1, 0}},
+        {"[DefaultMode]\r\nChartMode=2\r\n", {0, 1, 0, 1, 0, 0, 1}},
+        {"[DefaultMode]\r\nChartMode=3\r\n", {0, 1, 1, 0, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        if (!c.file.empty()) WriteSettings(c.file);
+        CDlgDefaultSetting page;
+        ASSERT_TRUE(page.Create(IDD_DEFAULT_SETTING_PAGE, nullptr));
+        EXPECT_EQ(Checked(page), c.checked) << c.file;
+        EXPECT_FALSE(page.m_btnConfirm.IsWindowVisible());
+    }
+}
+
+TEST_F(SettingsTest, BoxesActAsRadioGroupsAndApplyStoresTheChoices)
+{
+    CDlgDefaultSettingFirst dlg;
+    dlg.m_bPopup = 1;
+    ASSERT_TRUE(dlg.Create(IDD_DEFAULT_SETTING_FIRST, nullptr));
+    EXPECT_TRUE(dlg.m_btnConfirm.IsWindowVisible());
+    Click(*dlg.Box(IDC_DS_CHART4));
+    Click(*dlg.Box(IDC_DS_WHITE));
+    Click(*dlg.Box(IDC_DS_RED_UP));
+    Click(*dlg.Box(IDC_DS_RED_UP)); // a checked box stays checked
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return dlg.Box(IDC_DS_RED_UP)->m_bChecked == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Checked(dlg) == std::vector<int>{1, 0, 0, 0, 1, 1, 0}; }));
+    // Enter and Esc neither apply nor close.
+    dlg.SendMessage(WM_COMMAND, IDOK, 0);
+    dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(dlg.IsWindowVisible());
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nTheme, 0);
+
+    Click(dlg.m_btnConfirm);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !dlg.IsWindowVisible(); }));
+    EXPECT_EQ(dlg.GetModalResult(), IDOK);
+    EXPECT_EQ(CConfig::GetInstance()->m_nSkinStyle, 1);
+    EXPECT_EQ(CColorManager::GetInstance()->m_nSkin, 1);
+    const std::string ini = Settings();
+    EXPECT_NE(ini.find("Theme=1"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("ChartMode=4"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("UpDownColorMode=1"), std::string::npos) << ini;
+}
+
+TEST_F(SettingsTest, ThePopUpPaintsItsFrameBandsAndFooter)
+{
+    CDlgDefaultSettingFirst dlg;
+    dlg.m_bPopup = 1;
+    ASSERT_TRUE(dlg.Create(IDD_DEFAULT_SETTING_FIRST, nullptr));
+    CColorManager* cm = CColorManager::GetInstance();
+    const QImage img = dlg.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(img.width(), 400);
+    auto rgb = [](COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); };
+    EXPECT_EQ(img.pixel(0, 120), qRgb(187, 198, 204)); // the frame
+    EXPECT_EQ(img.pixel(6, 105), rgb(cm->GetColor(168))); // upper band, beside the skin boxes
+    EXPECT_EQ(img.pixel(6, 120), rgb(cm->GetColor(169))); // lower band, above the layout boxes
+    EXPECT_EQ(img.pixel(200, 208), rgb(cm->GetColor(170))); // the footer, above its note
+}
+
+// Start with the desktop, as a test double of the desktop entry.
+bool g_sdEntry = false;
+int g_sdDisabled = 0;
+bool SdIsEnabled() { return g_sdEntry; }
+bool SdEnable()
+{
+    g_sdEntry = true;
+    return true;
+}
+void SdDisable()
+{
+    g_sdEntry = false;
+    ++g_sdDisabled;
+}
+
+class SysSettingTest : public SettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        g_sdEntry = false;
+        g_sdDisabled = 0;
+        tagAutoStartService s;
+        s.IsEnabled = &SdIsEnabled;
+        s.Enable = &SdEnable;
+        s.Disable = &SdDisable;
+        SetAutoStartService(s);
+    }
+    void TearDown() override
+    {
+        SetAutoStartService(tagAutoStartService{});
+        SettingsTest::TearDown();
+    }
+};
+
+TEST_F(SysSettingTest, OpensOnThePageAndTheIniFollowsTheDesktopEntry)
+{
+    SetAutoRun(1); // says on, but no entry exists
+    SetHideToTray(1);
+    CDlgSysSetting dlg;
+    ASSERT_TRUE(dlg.Create(IDD_SYS_SETTING, nullptr));
+    EXPECT_FALSE(GetAutoRun()); // corrected at once
+    EXPECT_EQ(dlg.m_chkAutoStart.m_bChecked, 0);
+    EXPECT_EQ(dlg.m_chkTray.m_bChecked, 1);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return dlg.m_page.IsWindowVisible(); }));
+    EXPECT_EQ(dlg.m_tabBar.GetCurSel(), 0);
+    EXPECT_FALSE(dlg.m_chkAutoStart.IsWindowVisible());
+    EXPECT_FALSE(dlg.m_chkIdleLock.IsWindowVisible());
+    // The general tab shows the two switches and hides the page.
+    dlg.m_tabBar.SetCurSel(1);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return dlg.m_chkAutoStart.IsWindowVisible(); }));
+    EXPECT_TRUE(dlg.m_chkTray.IsWindowVisible());
+    EXPECT_FALSE(dlg.m_page.IsWindowVisible());
+    EXPECT_FALSE(dlg.m_chkIdleLock.IsWindowVisible());
+}
+
+TEST_F(SettingsTest, WithoutTheDesktopServiceTheAutoRunKeyIsShownAsItStands)
+{
+    SetAutoStartService(tagAutoStartService{});
+    SetAutoRun(1);
+    CDlgSysSetting dlg;
+    ASSERT_TRUE(dlg.Create(IDD_SYS_SETTING, nullptr));
+    EXPECT_TRUE(GetAutoRun());
+    EXPECT_EQ(dlg.m_chkAutoStart.m_bChecked, 1);
+}
+
+TEST_F(SysSettingTest, CancelStoresNothingAndConfirmAppliesBothTabs)
+{
+    SetHideToTray(0);
+    {
+        CDlgSysSetting dlg;
+        ASSERT_TRUE(dlg.Create(IDD_SYS_SETTING, nullptr));
+        dlg.m_chkAutoStart.m_bChecked = 1;
+        dlg.m_chkTray.m_bChecked = 1;
+        dlg.m_page.SendMessage(WM_DS_BOX_FIRST, IDC_DS_WHITE, 0);
+        dlg.SendMessage(WM_SYS_CANCEL, IDCANCEL, 0);
+        EXPECT_EQ(dlg.GetModalResult(), IDCANCEL);
+    }
+    EXPECT_FALSE(g_sdEntry);
+    EXPECT_FALSE(GetAutoRun());
+    EXPECT_FALSE(GetHideToTray());
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nTheme, 0);
+    EXPECT_EQ(Settings().find("Theme"), std::string::npos);
+
+    {
+        CDlgSysSetting dlg;
+        ASSERT_TRUE(dlg.Create(IDD_SYS_SETTING, nullptr));
+        dlg.m_chkAutoStart.m_bChecked = 1;
+        dlg.m_chkTray.m_bChecked = 1;
+        dlg.m_page.SendMessage(WM_DS_BOX_FIRST, IDC_DS_WHITE, 0);
+        dlg.SendMessage(WM_SYS_CONFIRM, IDOK, 0);
+        EXPECT_EQ(dlg.GetModalResult(), IDOK);
+    }
+    EXPECT_TRUE(g_sdEntry);
+    EXPECT_TRUE(GetAutoRun());
+    EXPECT_TRUE(GetHideToTray());
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nTheme, 1);
+
+    // Unchecked, the entry is removed whether or not it exists.
+    for (int round = 0; round < 2; ++round) {
+        CDlgSysSetting dlg;
+        ASSERT_TRUE(dlg.Create(IDD_SYS_SETTING, nullptr));
+        EXPECT_EQ(dlg.m_chkAutoStart.m_bChecked, round == 0 ? 1 : 0);
+        dlg.m_chkAutoStart.m_bChecked = 0;
+        dlg.SendMessage(WM_SYS_CONFIRM, IDOK, 0);
+    }
+    EXPECT_EQ(g_sdDisabled, 2);
+    EXPECT_FALSE(GetAutoRun());
+}
+
+TEST(HotKeyEdit, KeyTextsAreCheckedAndNormalised)
+{
+    struct Case
+    {
+        const char16_t* typed;
+        bool accepted;
+        const char16_t* normal;
+    } cases[] = {
+        {u"alt+3", true, u"ALT+3"},     {u" ctrl + a ", true, u"CTRL+A"}, {u"  f5 ", true, u"F5"},
+        {u"shift+f12", true, u"SHIFT+F12"}, {u"d+enter", true, u"D+ENTER"}, {u"esc", true, u"ESC"},
+        {u"home", true, u"HOME"},       {u"End", true, u"END"},           {u"", true, u""},
+        {u"   ", true, u""},            {u"CTRL+ENTER", false, nullptr},  {u"SHIFT+ESC", false, nullptr},
+        {u"ALT+F13", false, nullptr},   {u"F0", false, nullptr},          {u"A", false, nullptr},
+        {u"CTRL+", false, nullptr},     {u"+ENTER", false, nullptr},      {u"AB+ENTER", false, nullptr},
+        {u"F10", true, u"F10"},
+    };
+    for (const Case& c : cases) {
+        CString text = c.typed;
+        EXPECT_EQ(CHotKeyEdit::ValidateHotKeyText(text), c.accepted) << CString(c.typed).ToUtf8();
+        EXPECT_EQ(text, CString(c.accepted ? c.normal : c.typed)) << CString(c.typed).ToUtf8();
+    }
+}
+
+TEST(HotKeyEdit, EditsReachTheTableOnlyOnSave)
+{
+    testsupport::TempAppFolder home;
+    CConfig::GetInstance()->LoadHotKeys();
+    g_sdAsked.clear();
+    SetMessageBoxAnswerHook(&SdAnswer);
+    CHotKeyEdit edit;
+    edit.LoadRows();
+    ASSERT_GE(edit.m_rows.size(), 42u);
+    auto rowOf = [&](int id) {
+        for (size_t i = 0; i < edit.m_rows.size(); ++i)
+            if (edit.m_rows[i].pRecord->nId == id) return int(i);
+        return -1;
+    };
+    const int f5 = rowOf(30), home55 = rowOf(55), end56 = rowOf(56), three = rowOf(3);
+    ASSERT_GE(std::min({f5, home55, end56, three}), 0);
+
+    EXPECT_FALSE(edit.OnEndEditKey(f5, 0, u"renamed")); // names are not edited
+    EXPECT_FALSE(edit.OnEndEditKey(f5, 1, u"F4")); // id 37 has F4
+    ASSERT_EQ(g_sdAsked.size(), 1u);
+    EXPECT_EQ(g_sdAsked[0], LoadLangText(IDS_HOTKEY_TAKEN));
+    EXPECT_FALSE(edit.OnEndEditKey(f5, 1, u"ctrl+enter"));
+    EXPECT_EQ(g_sdAsked.back(), LoadLangText(IDS_HOTKEY_INVALID));
+    EXPECT_EQ(edit.m_rows[size_t(f5)].strKey, CString(u"F5"));
+
+    // A key can be cleared though other rows have none, and HOME given back.
+    EXPECT_TRUE(edit.OnEndEditKey(home55, 1, u""));
+    EXPECT_TRUE(edit.OnEndEditKey(end56, 1, u" home "));
+    EXPECT_EQ(edit.m_rows[size_t(end56)].strKey, CString(u"HOME"));
+    EXPECT_TRUE(edit.OnEndEditKey(three, 1, u"alt+9"));
+
+    // Nothing is in the records yet (a cancelled dialog ends here).
+    std::vector<tagHotKeyItem*> records;
+    CConfig::GetInstance()->GetHotKeyList(records);
+    EXPECT_EQ(CString(records[size_t(end56)]->szKey), CString(u"END"));
+    EXPECT_EQ(CString(records[size_t(three)]->szKey), CString(u""));
+    edit.SaveToTable();
+    EXPECT_EQ(CString(records[size_t(home55)]->szKey), CString(u""));
+    EXPECT_EQ(CString(records[size_t(end56)]->szKey), CString(u"HOME"));
+    EXPECT_EQ(CString(records[size_t(three)]->szKey), CString(u"ALT+9"));
+    EXPECT_EQ(CConfig::GetInstance()->FindHotKeyCommand(u"alt+9"), 3);
+    SetMessageBoxAnswerHook(nullptr);
+}
+
+TEST(HotKeyEdit, HelpPageFollowsTheLanguage)
+{
+    const int saved = g_nLanguage;
+    for (int lang : {0, 1, 2}) {
+        g_nLanguage = lang;
+        const CString path = HotKeyHelpPagePath();
+        EXPECT_EQ(path.Right(lang == 1 ? 22 : 19),
+                  CString(lang == 1 ? u"hotkeyhelppage_tr.html" : u"hotkeyhelppage.html"));
+    }
+    g_nLanguage = saved;
+}
+
+} // namespace
+
+namespace {
+
+int HkRowOf(CDlgHotKey& dlg, int id)
+{
+    for (size_t i = 0; i < dlg.m_table.m_rows.size(); ++i)
+        if (dlg.m_table.m_rows[i].pRecord->nId == id) return int(i);
+    return -1;
+}
+
+// Double-clicks the key cell of the row, types the text and presses Enter.
+void HkTypeKey(CDlgHotKey& dlg, int row, const char16_t* text)
+{
+    dlg.m_grid.m_nTopRow = row;
+    const CPoint at = dlg.m_grid.CellRect(row, 1).CenterPoint();
+    dlg.m_grid.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    ASSERT_TRUE(dlg.IsEditing());
+    dlg.m_edit.SetWindowText(text);
+    dlg.SendMessage(WM_COMMAND, IDOK, 0); // Enter ends the edit, not the dialog
+}
+
+TEST(HotKeyDialog, CellEditsShowAtOnceButReachTheTableOnlyOnConfirm)
+{
+    testsupport::TempAppFolder home;
+    CConfig::GetInstance()->LoadHotKeys();
+    g_sdAsked.clear();
+    SetMessageBoxAnswerHook(&SdAnswer);
+    std::vector<tagHotKeyItem*> records;
+    CConfig::GetInstance()->GetHotKeyList(records);
+    {
+        CDlgHotKey dlg;
+        ASSERT_TRUE(dlg.Create(IDD_HOT_KEY, nullptr));
+        const int f5 = HkRowOf(dlg, 30);
+        ASSERT_GE(f5, 0);
+        // A name cell does not open an edit.
+        const CPoint name = dlg.m_grid.CellRect(f5, 0).CenterPoint();
+        dlg.m_grid.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(name.x, name.y));
+        EXPECT_FALSE(dlg.IsEditing());
+        HkTypeKey(dlg, f5, u"alt+9");
+        EXPECT_FALSE(dlg.IsEditing());
+        EXPECT_TRUE(dlg.IsWindowVisible());
+        EXPECT_EQ(dlg.m_table.m_rows[size_t(f5)].strKey, CString(u"ALT+9"));
+        HkTypeKey(dlg, f5, u"alt+3"); // taken by id 19
+        ASSERT_EQ(g_sdAsked.size(), 1u);
+        EXPECT_EQ(g_sdAsked[0], LoadLangText(IDS_HOTKEY_TAKEN));
+        EXPECT_EQ(dlg.m_table.m_rows[size_t(f5)].strKey, CString(u"ALT+9"));
+        dlg.SendMessage(WM_HOT_KEY_CANCEL, IDCANCEL, 0);
+        EXPECT_EQ(dlg.GetModalResult(), IDCANCEL);
+    }
+    EXPECT_EQ(CString(records[0]->szKey), CString(u"0+ENTER"));
+    EXPECT_EQ(CConfig::GetInstance()->FindHotKeyCommand(u"F5"), 30);
+    {
+        CDlgHotKey dlg;
+        ASSERT_TRUE(dlg.Create(IDD_HOT_KEY, nullptr));
+        HkTypeKey(dlg, HkRowOf(dlg, 30), u"ctrl + z");
+        dlg.SendMessage(WM_HOT_KEY_CONFIRM, IDOK, 0);
+        EXPECT_EQ(dlg.GetModalResult(), IDOK);
+    }
+    EXPECT_EQ(CConfig::GetInstance()->FindHotKeyCommand(u"CTRL+Z"), 30);
+    EXPECT_EQ(CConfig::GetInstance()->FindHotKeyCommand(u"F5"), 0);
+    SetMessageBoxAnswerHook(nullptr);
+}
+
+TEST(HotKeyDialog, TabsSwitchBetweenTheListAndTheHelpPage)
+{
+    testsupport::TempAppFolder home;
+    CConfig::GetInstance()->LoadHotKeys();
+    CDlgHotKey dlg;
+    ASSERT_TRUE(dlg.Create(IDD_HOT_KEY, nullptr));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !dlg.m_rcTab[1].IsRectEmpty(); }));
+    EXPECT_TRUE(dlg.m_grid.IsWindowVisible());
+    ASSERT_NE(dlg.m_pHelp, nullptr);
+    EXPECT_FALSE(dlg.m_pHelp->IsWindowVisible());
+    const CPoint help = dlg.m_rcTab[1].CenterPoint(), keys = dlg.m_rcTab[0].CenterPoint();
+    dlg.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(help.x, help.y));
+    EXPECT_FALSE(dlg.m_grid.IsWindowVisible());
+    EXPECT_TRUE(dlg.m_pHelp->IsWindowVisible());
+    EXPECT_EQ(dlg.m_nCurTab, 1);
+    dlg.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(keys.x, keys.y));
+    EXPECT_TRUE(dlg.m_grid.IsWindowVisible());
+    EXPECT_EQ(dlg.m_nCurTab, 0);
+    EXPECT_EQ(dlg.m_strHelpUrl, HotKeyHelpPagePath());
+}
+
+} // namespace
