@@ -14,9 +14,11 @@
 #include "marketdata/DataInterface.h"
 #include "marketdata/DeepReportData.h"
 #include "marketdata/MarketFormat.h"
+#include "quoteboard/DlgEditBlockName.h"
 #include "quoteboard/DlgKeyAngel.h"
 #include "quoteboard/MiniModeWnd.h"
 #include "tradesession/TradeData.h"
+#include "shell/FavouriteRequests.h"
 #include "shell/MainView.h"
 #include "win/Input.h"
 #include "win/Sync.h"
@@ -621,4 +623,11 @@ void RegisterQuoteBoard()
     RegisterBusinessView(VIEW_KIND_BOARD, [] { return static_cast<IBusinessWnd*>(new CReportView); });
     RegisterMiniMode();
     InstallKeyWizard();
+    // The main view's "new block" asks for the name with the board's dialog.
+    SetBlockNameDialog([](CWnd* parent, CString& name) {
+        CDlgEditBlockName dlg(parent, 0);
+        if (dlg.DoModal() != IDOK) return false;
+        name = dlg.GetName();
+        return true;
+    });
 }

@@ -7,6 +7,7 @@
 #include "core/ServerLists.h"
 #include "core/UserUsageHabit.h"
 #include "platform/TextRes.h"
+#include "shell/AutoRun.h"
 #include "shell/MainFrm.h"
 #include "widgets/MemDCLy.h"
 
@@ -25,7 +26,10 @@ constexpr UINT IDS_SS_TITLE = 2034, IDS_SS_PAGE_TAB = 63511, IDS_SS_OK = 23711, 
 constexpr UINT IDB_SS_MARKS_WHITE = 53107, IDB_SS_MARKS_BLACK = 491, IDP_SS_BUTTON_WHITE = 640, IDP_SS_BUTTON_BLACK = 645;
 constexpr UINT WM_SYS_AUTO_START_BOX = 1574, WM_SYS_TRAY_BOX = 1575, WM_SYS_IDLE_BOX = 1576;
 
-tagAutoStartService g_autoStart;
+// The desktop's autostart entry of this program, unless another one is set.
+tagAutoStartService g_autoStart{[] { return IsAutoRunPresent(GetAutoRunName()); },
+                                [] { return ApplyAutoRun(true, GetAutoRunName()); },
+                                [] { ApplyAutoRun(false, GetAutoRunName()); }};
 } // namespace
 
 void SetAutoStartService(const tagAutoStartService& service) { g_autoStart = service; }
