@@ -147,6 +147,22 @@ public:
     BOOL InvalidateCellRect(int nRow, int nCol);
     void EraseBkgnd(CDC* pDC);
     void EraseBkgnd(CDC* pDC, const CRect& clip);
+    // What every repainted area of one paint shares: the fixed sizes, the
+    // visible rectangle and the pixel bands of the visible rows and columns
+    // (hidden ones left out), worked out once however many areas are repainted.
+    struct DrawPlan
+    {
+        struct Band
+        {
+            int index; // row or column
+            int start; // first pixel
+            int end;   // one past the last pixel
+        };
+        int fixedRowHeight = 0, fixedColWidth = 0;
+        CRect vis; // (0, 0, right, bottom) of the visible cells
+        std::vector<Band> fixedRows, rows, fixedCols, cols;
+        CPen linePen, fixedPen;
+    };
 
     // ---- focus, selection and visibility ---------------------------------------
     BOOL IsValid(int nRow, int nCol) const { return nRow >= 0 && nRow < m_nRows && nCol >= 0 && nCol < m_nCols; }
@@ -417,10 +433,10 @@ protected:
     void GetGridClientRect(LPRECT rect) const;
     // Draws the cells and lines inside the clip rectangle.
     void DrawClipped(CDC* pDC, const CRect& clip);
-    // Draws the cells of rows firstRow..lastRow and columns firstCol..lastCol
-    // from origin, skipping hidden rows and columns; with a clip rectangle,
-    // only the cells that meet it.
-    void DrawCellArea(CDC* pDC, int firstRow, int lastRow, int firstCol, int lastCol, CPoint origin, const CRect* clip);
+    // One paint's shared geometry, then each repainted area with it.
+    void BuildDrawPlan(DrawPlan& plan);
+    void DrawPart(CDC* pDC, DrawPlan& plan, const CRect& clip);
+    void EraseBkgnd(CDC* pDC, const CRect& clip, int fixedColWidth, int fixedRowHeight, const CRect& visible);
     void FlashTick();
     int RowHeightOr(int nRow) const; // height, -1 outside
     int ColWidthOr(int nCol) const;
