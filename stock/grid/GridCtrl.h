@@ -51,6 +51,9 @@ public:
     CImageList* GetImageList() const { return m_pImageList; }
     void SetImageList(CImageList* list) { m_pImageList = list; }
     LRESULT NotifyParent(int nRow, int nCol, UINT nCode, int32_t lValue = 0);
+    // Gives the cells of rows that moved (rows inserted or deleted above
+    // them) their row numbers; a cell asks before it answers its row.
+    void SyncCellRows() const;
     void SetItemFlash(int nRow, int nCol);
 
     // ---- structure (rows, columns, sizes) ------------------------------------
@@ -453,6 +456,8 @@ protected:
     std::vector<BYTE> m_arRowData;
     using GridRow = std::vector<std::unique_ptr<CGridCellBase>>;
     std::vector<std::unique_ptr<GridRow>> m_RowData;
+    // From this row down the cells may still carry their old row numbers.
+    mutable int m_nStaleRowsFrom = 2147483647;
     GridCellFactory m_pfnCellFactory;
     std::unique_ptr<CGridDefaultCell> m_cellDefault, m_cellFixedColDef, m_cellFixedRowDef, m_cellFixedRowColDef;
     CImageList* m_pImageList = nullptr;

@@ -367,6 +367,8 @@ private:
         kListGuaDan = 1,
         kListTodayDeal = 2,
         kListTodayWin = 4,
+        kListDealSum = 8,      // the summaries are only sized once per burst
+        kListTodayWinSum = 16,
     };
     void ScheduleListsRestripe(int lists);
     void RestripeDayLists();

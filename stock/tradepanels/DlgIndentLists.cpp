@@ -123,28 +123,33 @@ void CDlgIndent::RestripeDayLists()
         // Re-striping keeps the near-price marks: they are the list's word
         // about the market, not a colour of the row.
         m_gridGuaDan.SetRedraw(FALSE);
-        StripeGrid(m_gridGuaDan, TRUE);
-        m_gridGuaDan.AutoSizeColumns(0, 20);
+        StripeGrid(m_gridGuaDan, TRUE); // sizes the columns too
         m_gridGuaDan.SetRedraw(TRUE);
         m_gridGuaDan.Invalidate();
     }
     if (lists & kListTodayDeal) {
         m_gridTodayDeal.SetRedraw(FALSE);
-        StripeGrid(m_gridTodayDeal, FALSE);
-        m_gridTodayDeal.AutoSizeColumns(0, 20);
+        StripeGrid(m_gridTodayDeal, FALSE); // sizes the columns too
         m_gridTodayDeal.SetRedraw(TRUE);
         m_gridTodayDeal.Invalidate();
     }
     if (lists & kListTodayWin) {
         m_gridTodayWin.SetRedraw(FALSE);
-        StripeGrid(m_gridTodayWin, FALSE);
+        StripeGrid(m_gridTodayWin, FALSE); // sizes the columns too
         // The profit colours survive the striping.
         for (int r = 1; r < m_gridTodayWin.GetRowCount(); ++r)
             m_gridTodayWin.SetItemFgColour(
                 r, 7, GetTradeSignColor(std::atof(m_gridTodayWin.GetItemText(r, 7).ToUtf8().c_str())));
-        m_gridTodayWin.AutoSizeColumns(0, 20);
         m_gridTodayWin.SetRedraw(TRUE);
         m_gridTodayWin.Invalidate();
+    }
+    if (lists & kListDealSum) {
+        m_gridDealSum.AutoSizeColumns(0, 20);
+        m_gridDealSum.Invalidate();
+    }
+    if (lists & kListTodayWinSum) {
+        m_gridTodayWinSum.AutoSizeColumns(0, 20);
+        m_gridTodayWinSum.Invalidate();
     }
 }
 
@@ -445,8 +450,8 @@ void CDlgIndent::UpdateDealSummary(const RAVN5_DATA_DEAL& deal)
         }
     }
     m_gridDealSum.SetRedraw(TRUE);
-    m_gridDealSum.AutoSizeColumns(0, 20);
     m_gridDealSum.Invalidate();
+    ScheduleListsRestripe(kListDealSum);
 }
 
 void CDlgIndent::UpdateTodayWinSummary(const RAVN5_DATA_DEAL& deal)
@@ -508,8 +513,8 @@ void CDlgIndent::UpdateTodayWinSummary(const RAVN5_DATA_DEAL& deal)
         }
     }
     m_gridTodayWinSum.SetRedraw(TRUE);
-    m_gridTodayWinSum.AutoSizeColumns(0, 20);
     m_gridTodayWinSum.Invalidate();
+    ScheduleListsRestripe(kListTodayWinSum);
 }
 
 void CDlgIndent::ClearTodayLists()
