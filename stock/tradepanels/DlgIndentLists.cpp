@@ -65,14 +65,6 @@ int ListsDigits(const std::string& symbol)
 
 bool IsOpeningReason(int reason) { return reason == 1 || reason == 2 || reason == 4; }
 
-// A stop level of a pending order: empty when not set, else the level with
-// the product's digits.
-CString OrderStopText(double level, int digits)
-{
-    if (std::fabs(level) < 0.001) return CString();
-    return FormatTradePrice(level, digits);
-}
-
 void StripeGrid(CGridCtrl2& grid, BOOL keepColumn4)
 {
     CGridSkinAdapter a(grid);
@@ -197,9 +189,9 @@ void CDlgIndent::InsertOrderList(const RAVN5_DATA_ORDER& order)
     m_gridGuaDan.SetCellImage(row, 4, swapColours ? 678 : 471, 2, 0);
     m_gridGuaDan.SetItemUserData(row, 4, OrderPriceStatus(order), swapColours ? 679 : 472);
     MarkNearPrice(row, order, product.get());
-    m_gridGuaDan.SetItemText(row, 5, OrderStopText(order.sl, digits));
-    m_gridGuaDan.SetItemText(row, 6, OrderStopText(order.tp, digits));
-    m_gridGuaDan.SetItemText(row, 7, LoadLangText(13090));
+    m_gridGuaDan.SetItemText(row, 5, FormatPendingStop(order, order.sl, order.losspoint, digits));
+    m_gridGuaDan.SetItemText(row, 6, FormatPendingStop(order, order.tp, order.winpoint, digits));
+    m_gridGuaDan.SetItemText(row, 7, LoadLangText(GetPendingValidityText(order)));
     m_gridGuaDan.SetItemText(row, 3, order.Type == 2 ? LoadLangText(12042) : (order.Type == 4 ? LoadLangText(8818) : CString()));
     CString time;
     FormatTimeInZone(order.time, time);
@@ -228,9 +220,9 @@ void CDlgIndent::UpdateOrderList(const RAVN5_DATA_ORDER& order)
     int status = 0, image = 0;
     m_gridGuaDan.GetItemUserData(row, 4, status, image);
     m_gridGuaDan.SetItemUserData(row, 4, OrderPriceStatus(order), image);
-    m_gridGuaDan.SetItemText(row, 5, OrderStopText(order.sl, digits));
-    m_gridGuaDan.SetItemText(row, 6, OrderStopText(order.tp, digits));
-    m_gridGuaDan.SetItemText(row, 7, LoadLangText(13090));
+    m_gridGuaDan.SetItemText(row, 5, FormatPendingStop(order, order.sl, order.losspoint, digits));
+    m_gridGuaDan.SetItemText(row, 6, FormatPendingStop(order, order.tp, order.winpoint, digits));
+    m_gridGuaDan.SetItemText(row, 7, LoadLangText(GetPendingValidityText(order)));
     CString time;
     FormatTimeInZone(order.time, time);
     m_gridGuaDan.SetItemText(row, 8, time);
