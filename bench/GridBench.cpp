@@ -5,7 +5,7 @@
 #include "grid/GridCtrl.h"
 
 #include <QApplication>
-#include <QRegion>
+#include <QEvent>
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
@@ -90,19 +90,16 @@ void BM_Flush50Cells(benchmark::State& state)
     Fixture& f = TheFixture();
     int tick = 0;
     for (auto _ : state) {
-        QRegion region;
         for (int i = 0; i < 50; ++i) {
             const int row = 1 + (i * 7 + tick) % 45;
             const int col = (i * 11 + tick) % 30;
             f.grid.SetItemText(row, col, Fmt(u"%d.%02d", 1900 + tick % 100, i).GetString());
             f.grid.SetItemFlash(row, col);
             f.grid.InvalidateCellRect(row, col);
-            CRect rc;
-            f.grid.GetCellRect(row, col, &rc);
-            region += QRect(rc.left, rc.top, rc.Width() + 1, rc.Height() + 1);
         }
-        // What the window system hands the paint handler for those cells.
-        f.w->repaint(region);
+        // The window system's paint of what was invalidated, as the event
+        // loop delivers it: one paint of those cells' region.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         ++tick;
     }
 }

@@ -10,7 +10,14 @@ using namespace tradeproto;
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
+
+// Schema 1 kept no validity and no stop distances of pending orders.
+const char* const kSchema1To2 =
+    "ALTER TABLE orders ADD COLUMN validity INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE orders ADD COLUMN usedip INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE orders ADD COLUMN losspoint INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE orders ADD COLUMN winpoint INTEGER NOT NULL DEFAULT 0;";
 
 const char* const kCreateSchema =
     "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
@@ -19,7 +26,9 @@ const char* const kCreateSchema =
     "CREATE TABLE IF NOT EXISTS orders(id INTEGER PRIMARY KEY, account_id INTEGER NOT NULL,"
     " user_id INTEGER NOT NULL, seq INTEGER NOT NULL, pos INTEGER NOT NULL, dr INTEGER NOT NULL,"
     " type INTEGER NOT NULL, status INTEGER NOT NULL, symbol TEXT NOT NULL, comment TEXT NOT NULL,"
-    " price REAL NOT NULL, volume REAL NOT NULL, sl REAL NOT NULL, tp REAL NOT NULL, time INTEGER NOT NULL);"
+    " price REAL NOT NULL, volume REAL NOT NULL, sl REAL NOT NULL, tp REAL NOT NULL, time INTEGER NOT NULL,"
+    " validity INTEGER NOT NULL DEFAULT 0, usedip INTEGER NOT NULL DEFAULT 0,"
+    " losspoint INTEGER NOT NULL DEFAULT 0, winpoint INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE IF NOT EXISTS positions(id INTEGER PRIMARY KEY, account_id INTEGER NOT NULL,"
     " margin REAL NOT NULL, user_id INTEGER NOT NULL, order_id INTEGER NOT NULL, dr INTEGER NOT NULL,"
     " status INTEGER NOT NULL, symbol TEXT NOT NULL, comment TEXT NOT NULL, volume REAL NOT NULL,"
@@ -142,13 +151,13 @@ bool StateStore::Open(const std::string& path, std::string& error)
         Close();
         return false;
     }
-    if (version != 0 && version != kSchemaVersion) {
+    if (version != 0 && version != 1 && version != kSchemaVersion) {
         error = where + " has schema " + std::to_string(version) + ", this dealer knows " +
             std::to_string(kSchemaVersion) + "; move it away to start afresh";
         Close();
         return false;
     }
-    if (!Exec("BEGIN") || !Exec(kCreateSchema) ||
+    if (!Exec("BEGIN") || (version == 1 && !Exec(kSchema1To2)) || !Exec(kCreateSchema) ||
         !Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str()) || !Exec("COMMIT")) {
         error = "cannot create the tables of " + where + ": " + m_lastError;
         Close();
@@ -188,7 +197,7 @@ bool StateStore::Load(TradingState& st, std::string& error)
     {
         Stmt s(m_db,
                "SELECT id, account_id, user_id, seq, pos, dr, type, status, symbol, comment, price, volume,"
-               " sl, tp, time FROM orders ORDER BY id");
+               " sl, tp, time, validity, usedip, losspoint, winpoint FROM orders ORDER BY id");
         int rc;
         while ((rc = s.Step()) == SQLITE_ROW) {
             Order o;
@@ -207,6 +216,10 @@ bool StateStore::Load(TradingState& st, std::string& error)
             o.sl = s.ColReal(12);
             o.tp = s.ColReal(13);
             o.time = s.ColInt(14);
+            o.validity = s.ColU8(15);
+            o.usedip = s.ColU8(16);
+            o.losspoint = static_cast<uint16_t>(std::clamp<int64_t>(s.ColInt(17), 0, 0xFFFF));
+            o.winpoint = static_cast<uint16_t>(std::clamp<int64_t>(s.ColInt(18), 0, 0xFFFF));
             st.nextOrder = std::max(st.nextOrder, o.id + 1);
             st.orders[o.id] = std::move(o);
         }
@@ -344,9 +357,11 @@ void StateStore::PutOrder(const Order& o)
     if (m_failed || !m_inTxn) return Fail();
     Stmt s(m_db,
            "INSERT OR REPLACE INTO orders(id, account_id, user_id, seq, pos, dr, type, status, symbol, comment,"
-           " price, volume, sl, tp, time) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+           " price, volume, sl, tp, time, validity, usedip, losspoint, winpoint)"
+           " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     s.Int(o.id).Int(o.accountId).Int(o.userId).Int(o.seq).Int(o.pos).Int(o.dr).Int(o.type).Int(o.status);
     s.Text(o.symbol).Text(o.comment).Real(o.price).Real(o.volume).Real(o.sl).Real(o.tp).Int(o.time);
+    s.Int(o.validity).Int(o.usedip).Int(o.losspoint).Int(o.winpoint);
     if (s.Step() != SQLITE_DONE) Fail();
 }
 

@@ -5,11 +5,11 @@
 // dealer killed at any moment restarts where it stopped and never hands out
 // an id twice.
 //
-// Schema (PRAGMA user_version = 1):
+// Schema (PRAGMA user_version = 2; a state of version 1 gains the columns of 2):
 //   meta(key TEXT PRIMARY KEY, value INTEGER)            next_order, next_position, next_deal
 //   balances(account_id INTEGER PRIMARY KEY, balance REAL, margin REAL)
 //   orders(id INTEGER PRIMARY KEY, account_id, user_id, seq, pos, dr, type, status,
-//          symbol, comment, price, volume, sl, tp, time)
+//          symbol, comment, price, volume, sl, tp, time, validity, usedip, losspoint, winpoint)
 //   positions(id INTEGER PRIMARY KEY, account_id, margin, user_id, order_id, dr, status,
 //             symbol, comment, volume, price, cur_price, sl, tp, swap, time, close_time)
 //   deals(id INTEGER PRIMARY KEY, account_id, posid, dr, status, reason, symbol, comment,

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <unordered_set>
@@ -504,10 +505,14 @@ void CDC::Impl::DirectFill(const Direct& to, const QRect& r, COLORREF color)
     const QRgb value = qRgb(GetRValue(color), GetGValue(color), GetBValue(color));
     uchar* bits = const_cast<uchar*>(to.image->constBits());
     const qsizetype stride = to.image->bytesPerLine();
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(bits + y * stride) + area.left();
-        std::fill(line, line + area.width(), value);
-    }
+    // One row of the colour, then copies of it: a pixel-by-pixel store loop
+    // stalls on scattered rows (a few cells of a large picture), where
+    // wide copies keep many cache lines in flight.
+    QRgb* first = reinterpret_cast<QRgb*>(bits + area.top() * stride) + area.left();
+    std::fill(first, first + area.width(), value);
+    const size_t bytes = static_cast<size_t>(area.width()) * sizeof(QRgb);
+    for (int y = area.top() + 1; y <= area.bottom(); ++y)
+        std::memcpy(reinterpret_cast<QRgb*>(bits + y * stride) + area.left(), first, bytes);
 }
 
 bool CDC::Impl::NeedsGapFill() const

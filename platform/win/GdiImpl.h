@@ -114,6 +114,9 @@ struct TextLayout
 // replaced by the one found.
 std::shared_ptr<const TextLayout> LayoutText(const QFont& font, const void* fontKey, const char16_t* text, int count,
                                              UINT format, int width, std::shared_ptr<const void>* hold = nullptr);
+// The advance of a one-line text in a font, as QFontMetrics gives it, kept
+// per font and text: sizing a column measures the same texts again and again.
+int TextAdvance(const QFont& font, const void* fontKey, const char16_t* text, int count);
 // Drops the entries of a font that is going away.
 void ForgetFont(const void* fontKey);
 void ClearTextCache();

@@ -171,7 +171,7 @@ CSize CDC::GetTextExtent(const CString& text) const { return GetTextExtent(text.
 CSize CDC::GetTextExtent(LPCTSTR text, int count) const
 {
     const QFontMetrics fm(m_pImpl->s.qfont);
-    return CSize(fm.horizontalAdvance(TextOf(text, count)), fm.height());
+    return CSize(TextAdvance(m_pImpl->s.qfont, m_pImpl->s.fontKey, text, count), fm.height());
 }
 
 BOOL CDC::GetTextMetrics(LPTEXTMETRIC tm) const

@@ -5,6 +5,7 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHash>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
@@ -214,6 +215,14 @@ struct Entry
 
 using Map = std::unordered_map<Key, std::shared_ptr<Entry>, KeyHash>;
 
+// The advances measured in one font (the font itself tells apart a later
+// font made at the same address).
+struct FontAdvances
+{
+    QFont font;
+    QHash<QString, int> advances;
+};
+
 // Two generations: a hit in the older one moves to the current one; when the
 // current one holds half the capacity, the older one is dropped. Bounded, and
 // close to least-recently-used without a list to update on every hit.
@@ -221,11 +230,21 @@ struct Cache
 {
     std::mutex lock;
     Map current, previous;
+    std::unordered_map<const void*, FontAdvances> advances;
+    size_t advanceCount = 0;
     bool enabled = true;
     bool watching = false;
     // Changes when the kept layouts stop being valid (fonts installed, the
     // cache turned off or cleared); read without the lock by held entries.
     std::atomic<uint64_t> generation{1};
+
+    void ForgetAdvances(const void* fontKey)
+    {
+        auto it = advances.find(fontKey);
+        if (it == advances.end()) return;
+        advanceCount -= static_cast<size_t>(it->second.advances.size());
+        advances.erase(it);
+    }
 
     void Add(std::shared_ptr<Entry> e, const Key& key)
     {
@@ -320,12 +339,52 @@ std::shared_ptr<const TextLayout> gdi::LayoutText(const QFont& font, const void*
     return e->layout;
 }
 
+int gdi::TextAdvance(const QFont& font, const void* fontKey, const char16_t* text, int count)
+{
+    if (!text) count = 0;
+    if (count < 0) count = static_cast<int>(std::char_traits<char16_t>::length(text));
+    const QString t = QString::fromUtf16(text, count);
+    Cache& c = TheCache();
+    if (fontKey && count > 0) {
+        std::lock_guard<std::mutex> g(c.lock);
+        if (c.enabled) {
+            WatchFontDatabase(c);
+            auto it = c.advances.find(fontKey);
+            if (it != c.advances.end() && it->second.font == font) {
+                auto hit = it->second.advances.constFind(t);
+                if (hit != it->second.advances.constEnd()) return hit.value();
+            }
+        }
+    }
+    const int advance = QFontMetrics(font).horizontalAdvance(t);
+    if (!fontKey || count == 0) return advance;
+    std::lock_guard<std::mutex> g(c.lock);
+    if (!c.enabled) return advance;
+    // Bounded like the layouts: past the capacity the advances start afresh.
+    if (c.advanceCount >= 2 * kTextCacheCapacity) {
+        c.advances.clear();
+        c.advanceCount = 0;
+    }
+    FontAdvances& f = c.advances[fontKey];
+    if (!(f.font == font)) {
+        c.advanceCount -= static_cast<size_t>(f.advances.size());
+        f.advances.clear();
+        f.font = font;
+    }
+    if (!f.advances.contains(t)) {
+        f.advances.insert(t, advance);
+        ++c.advanceCount;
+    }
+    return advance;
+}
+
 void gdi::ForgetFont(const void* fontKey)
 {
     Cache& c = TheCache();
     std::lock_guard<std::mutex> g(c.lock);
     for (Map* m : {&c.current, &c.previous})
         std::erase_if(*m, [fontKey](const auto& kv) { return kv.first.font == fontKey; });
+    c.ForgetAdvances(fontKey);
 }
 
 void gdi::ClearTextCache()
@@ -335,6 +394,8 @@ void gdi::ClearTextCache()
     ++c.generation;
     c.current.clear();
     c.previous.clear();
+    c.advances.clear();
+    c.advanceCount = 0;
 }
 
 void gdi::SetTextCacheEnabled(bool on)
@@ -345,6 +406,8 @@ void gdi::SetTextCacheEnabled(bool on)
     c.enabled = on;
     c.current.clear();
     c.previous.clear();
+    c.advances.clear();
+    c.advanceCount = 0;
 }
 
 size_t gdi::TextCacheSize()

@@ -503,6 +503,12 @@ BOOL CGridCellBase::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
     return TRUE;
 }
 
+int CGridCell::GetRow() const
+{
+    if (m_pGrid) m_pGrid->SyncCellRows();
+    return m_nRow;
+}
+
 bool CGridCellBase::DrawsOnlyInside() const
 {
     // Fixed cells' lines reach a pixel to the left; bitmaps, images, check

@@ -247,7 +247,9 @@ public:
         m_nRow = row;
         m_nCol = col;
     }
-    int GetRow() const override { return m_nRow; }
+    // The row the cell is in now: rows inserted or deleted above it are
+    // counted when it is asked, not when they come and go.
+    int GetRow() const override;
     int GetCol() const override { return m_nCol; }
 
     void SetEditable(BOOL editable, BOOL withSpin = FALSE, const GV_EDITSETTINGS* settings = nullptr,

@@ -215,22 +215,29 @@ void CGridCtrl::OnPaint()
     }
     QPainter* target = dc.GetPainter();
     const QImage* picture = m_bmpBack.GetImage();
+    // One pass for all the areas: the geometry, pens and clip are made once,
+    // each area costs only its own cells and its copy to the window.
+    DrawPlan plan;
+    BuildDrawPlan(plan);
+    CRgn clip;
+    if (target && picture) target->setCompositionMode(QPainter::CompositionMode_Source);
     for (CRect part : parts) {
         if (!part.IntersectRect(part, client)) continue;
-        CRgn clip;
-        clip.CreateRectRgnIndirect(&part);
+        if (clip.m_hObject)
+            clip.SetRectRgn(&part);
+        else
+            clip.CreateRectRgnIndirect(&part);
         m_pBackDC->SelectClipRgn(&clip);
-        DrawClipped(m_pBackDC.get(), part);
-        m_pBackDC->SelectClipRgn(nullptr);
+        DrawPart(m_pBackDC.get(), plan, part);
         if (target && picture) {
             // The picture is opaque: copied, not blended.
             const QRect r(part.left, part.top, part.Width(), part.Height());
-            target->setCompositionMode(QPainter::CompositionMode_Source);
             target->drawImage(r.topLeft(), *picture, r);
         } else {
             dc.BitBlt(part.left, part.top, part.Width(), part.Height(), m_pBackDC.get(), part.left, part.top, SRCCOPY);
         }
     }
+    m_pBackDC->SelectClipRgn(nullptr);
     // The sizing or row-drop line goes over the cells, not into the picture.
     DrawOverlay(&dc);
 }

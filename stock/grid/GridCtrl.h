@@ -51,6 +51,9 @@ public:
     CImageList* GetImageList() const { return m_pImageList; }
     void SetImageList(CImageList* list) { m_pImageList = list; }
     LRESULT NotifyParent(int nRow, int nCol, UINT nCode, int32_t lValue = 0);
+    // Gives the cells of rows that moved (rows inserted or deleted above
+    // them) their row numbers; a cell asks before it answers its row.
+    void SyncCellRows() const;
     void SetItemFlash(int nRow, int nCol);
 
     // ---- structure (rows, columns, sizes) ------------------------------------
@@ -147,6 +150,22 @@ public:
     BOOL InvalidateCellRect(int nRow, int nCol);
     void EraseBkgnd(CDC* pDC);
     void EraseBkgnd(CDC* pDC, const CRect& clip);
+    // What every repainted area of one paint shares: the fixed sizes, the
+    // visible rectangle and the pixel bands of the visible rows and columns
+    // (hidden ones left out), worked out once however many areas are repainted.
+    struct DrawPlan
+    {
+        struct Band
+        {
+            int index; // row or column
+            int start; // first pixel
+            int end;   // one past the last pixel
+        };
+        int fixedRowHeight = 0, fixedColWidth = 0;
+        CRect vis; // (0, 0, right, bottom) of the visible cells
+        std::vector<Band> fixedRows, rows, fixedCols, cols;
+        CPen linePen, fixedPen;
+    };
 
     // ---- focus, selection and visibility ---------------------------------------
     BOOL IsValid(int nRow, int nCol) const { return nRow >= 0 && nRow < m_nRows && nCol >= 0 && nCol < m_nCols; }
@@ -417,10 +436,10 @@ protected:
     void GetGridClientRect(LPRECT rect) const;
     // Draws the cells and lines inside the clip rectangle.
     void DrawClipped(CDC* pDC, const CRect& clip);
-    // Draws the cells of rows firstRow..lastRow and columns firstCol..lastCol
-    // from origin, skipping hidden rows and columns; with a clip rectangle,
-    // only the cells that meet it.
-    void DrawCellArea(CDC* pDC, int firstRow, int lastRow, int firstCol, int lastCol, CPoint origin, const CRect* clip);
+    // One paint's shared geometry, then each repainted area with it.
+    void BuildDrawPlan(DrawPlan& plan);
+    void DrawPart(CDC* pDC, DrawPlan& plan, const CRect& clip);
+    void EraseBkgnd(CDC* pDC, const CRect& clip, int fixedColWidth, int fixedRowHeight, const CRect& visible);
     void FlashTick();
     int RowHeightOr(int nRow) const; // height, -1 outside
     int ColWidthOr(int nCol) const;
@@ -437,6 +456,8 @@ protected:
     std::vector<BYTE> m_arRowData;
     using GridRow = std::vector<std::unique_ptr<CGridCellBase>>;
     std::vector<std::unique_ptr<GridRow>> m_RowData;
+    // From this row down the cells may still carry their old row numbers.
+    mutable int m_nStaleRowsFrom = 2147483647;
     GridCellFactory m_pfnCellFactory;
     std::unique_ptr<CGridDefaultCell> m_cellDefault, m_cellFixedColDef, m_cellFixedRowDef, m_cellFixedRowColDef;
     CImageList* m_pImageList = nullptr;

@@ -16,10 +16,14 @@ void CGridCtrl::EraseBkgnd(CDC* pDC)
 void CGridCtrl::EraseBkgnd(CDC* pDC, const CRect& clip)
 {
     if (!pDC || clip.IsRectEmpty()) return;
-    const int F = GetFixedColumnWidth();
-    const int H = GetFixedRowHeight();
     CRect V;
     GetVisibleDataCellSpan(&V);
+    EraseBkgnd(pDC, clip, GetFixedColumnWidth(), GetFixedRowHeight(), V);
+}
+
+void CGridCtrl::EraseBkgnd(CDC* pDC, const CRect& clip, int F, int H, const CRect& V)
+{
+    if (!pDC || clip.IsRectEmpty()) return;
     const CRect c(clip);
     CRect r;
     // Corner, fixed columns, fixed rows, data area, and the rest outside.
@@ -37,69 +41,110 @@ void CGridCtrl::EraseBkgnd(CDC* pDC, const CRect& clip)
     if (r.IntersectRect(c, CRect(c.left, V.bottom, V.right, c.bottom))) pDC->FillSolidRect(&r, m_crGridBkColour);
 }
 
-void CGridCtrl::DrawCellArea(CDC* pDC, int firstRow, int lastRow, int firstCol, int lastCol, CPoint origin,
-                             const CRect* clip)
+// ---- one paint's geometry ---------------------------------------------------------------
+
+namespace {
+
+void GridAddBands(std::vector<CGridCtrl::DrawPlan::Band>& out, const std::vector<int>& sizes, int first, int last,
+                  int origin)
 {
-    if (firstRow < 0 || firstCol < 0) return;
-    lastRow = std::min(lastRow, m_nRows - 1);
-    lastCol = std::min(lastCol, m_nCols - 1);
+    if (first < 0) return;
+    last = std::min(last, static_cast<int>(sizes.size()) - 1);
+    int at = origin;
+    for (int i = first; i <= last; ++i) {
+        const int size = sizes[static_cast<size_t>(i)];
+        if (size <= 0) continue;
+        out.push_back({i, at, at + size});
+        at += size;
+    }
+}
+
+// The first band that may meet a clip starting at lo: bands before it end
+// before lo.
+std::vector<CGridCtrl::DrawPlan::Band>::const_iterator GridFirstBand(
+    const std::vector<CGridCtrl::DrawPlan::Band>& bands, int lo)
+{
+    return std::partition_point(bands.begin(), bands.end(),
+                                [lo](const CGridCtrl::DrawPlan::Band& b) { return b.end - 1 < lo; });
+}
+
+} // namespace
+
+void CGridCtrl::BuildDrawPlan(DrawPlan& plan)
+{
+    plan.fixedRowHeight = GetFixedRowHeight();
+    plan.fixedColWidth = GetFixedColumnWidth();
+    const CCellID tl = GetFirstVisibleDataCell(TRUE);
+    const CCellSpan span = GetVisibleDataCellSpan(&plan.vis, FALSE);
+    GridAddBands(plan.fixedRows, m_arRowHeights, 0, m_nFixedRows - 1, 0);
+    GridAddBands(plan.fixedCols, m_arColWidths, 0, m_nFixedCols - 1, 0);
+    GridAddBands(plan.rows, m_arRowHeights, tl.row, span.GetMaxRow(), plan.fixedRowHeight);
+    GridAddBands(plan.cols, m_arColWidths, tl.col, span.GetMaxCol(), plan.fixedColWidth);
+    plan.linePen.CreatePen(PS_SOLID, 1, m_crGridLineColour);
+    plan.fixedPen.CreatePen(PS_SOLID, 1, m_crHeaderLineColour);
+}
+
+namespace {
+
+// Draws the cells of the given rows and columns; with a clip rectangle,
+// only the cells that meet it.
+void GridDrawCells(CGridCtrl& grid, CDC* pDC, const std::vector<CGridCtrl::DrawPlan::Band>& rows,
+                   const std::vector<CGridCtrl::DrawPlan::Band>& cols, const CRect* clip)
+{
+    const auto firstRow = clip ? GridFirstBand(rows, clip->top) : rows.begin();
+    const auto firstCol = clip ? GridFirstBand(cols, clip->left) : cols.begin();
     CRect rect;
-    rect.bottom = origin.y - 1;
-    for (int row = firstRow; row <= lastRow; ++row) {
-        const int h = m_arRowHeights[static_cast<size_t>(row)];
-        if (h <= 0) continue;
-        rect.top = rect.bottom + 1;
-        rect.bottom = rect.top + h - 1;
+    for (auto r = firstRow; r != rows.end(); ++r) {
+        rect.top = r->start;
+        rect.bottom = r->end - 1;
         if (clip && rect.top > clip->bottom) break;
-        if (clip && rect.bottom < clip->top) continue;
-        rect.right = origin.x - 1;
-        for (int col = firstCol; col <= lastCol; ++col) {
-            const int w = m_arColWidths[static_cast<size_t>(col)];
-            if (w <= 0) continue;
-            rect.left = rect.right + 1;
-            rect.right = rect.left + w - 1;
+        for (auto c = firstCol; c != cols.end(); ++c) {
+            rect.left = c->start;
+            rect.right = c->end - 1;
             if (clip && rect.left > clip->right) break;
-            if (clip && rect.right < clip->left) continue;
-            CGridCellBase* cell = GetCell(row, col);
+            CGridCellBase* cell = grid.GetCell(r->index, c->index);
             if (!cell) continue;
             // A cell that only touches the clip's right or bottom edge is
             // drawn only when it may paint outside its own rectangle.
             if (clip && (rect.left >= clip->right || rect.top >= clip->bottom) && cell->DrawsOnlyInside()) continue;
-            cell->SetCoords(row, col);
-            cell->Draw(pDC, row, col, rect, FALSE);
+            cell->SetCoords(r->index, c->index);
+            cell->Draw(pDC, r->index, c->index, rect, FALSE);
         }
     }
 }
 
+} // namespace
+
 void CGridCtrl::DrawClipped(CDC* pDC, const CRect& clip)
 {
     if (!m_bAllowDraw || !pDC || clip.IsRectEmpty()) return;
-    EraseBkgnd(pDC, clip);
+    DrawPlan plan;
+    BuildDrawPlan(plan);
+    DrawPart(pDC, plan, clip);
+}
 
-    const int fixedRowHeight = GetFixedRowHeight();
-    const int fixedColWidth = GetFixedColumnWidth();
-    const CCellID tl = GetFirstVisibleDataCell(TRUE);
-    CRect vis;
-    const CCellSpan span = GetVisibleDataCellSpan(&vis, FALSE);
-    const int minRow = tl.row, minCol = tl.col;
-    const int maxRow = span.GetMaxRow(), maxCol = span.GetMaxCol();
+void CGridCtrl::DrawPart(CDC* pDC, DrawPlan& plan, const CRect& clip)
+{
+    if (!m_bAllowDraw || !pDC || clip.IsRectEmpty()) return;
+    const int fixedRowHeight = plan.fixedRowHeight;
+    const int fixedColWidth = plan.fixedColWidth;
+    EraseBkgnd(pDC, clip, fixedColWidth, fixedRowHeight, plan.vis);
+
     // The four areas, each one pass over its rows and columns: the corner
     // (never clipped), the fixed columns of the scrolled rows, the fixed rows
     // of the scrolled columns, and the scrolled cells.
-    DrawCellArea(pDC, 0, m_nFixedRows - 1, 0, m_nFixedCols - 1, CPoint(0, 0), nullptr);
-    DrawCellArea(pDC, minRow, maxRow, 0, m_nFixedCols - 1, CPoint(0, fixedRowHeight), &clip);
-    DrawCellArea(pDC, 0, m_nFixedRows - 1, minCol, maxCol, CPoint(fixedColWidth, 0), &clip);
+    GridDrawCells(*this, pDC, plan.fixedRows, plan.fixedCols, nullptr);
+    GridDrawCells(*this, pDC, plan.rows, plan.fixedCols, &clip);
+    GridDrawCells(*this, pDC, plan.fixedRows, plan.cols, &clip);
     // EraseBkgnd gave the scrolled area the default cell's colour: a cell
     // drawn without erasing knows what lies under its text.
     m_crErasedCellBack = m_cellDefault->GetBackClr();
-    DrawCellArea(pDC, minRow, maxRow, minCol, maxCol, CPoint(fixedColWidth, fixedRowHeight), &clip);
+    GridDrawCells(*this, pDC, plan.rows, plan.cols, &clip);
     m_crErasedCellBack = CLR_DEFAULT;
 
     // Lines of the scrolled area and under the fixed rows.
-    CPen linePen(PS_SOLID, 1, m_crGridLineColour);
-    CPen fixedPen(PS_SOLID, 1, m_crHeaderLineColour);
-    CPen* oldPen = pDC->SelectObject(&fixedPen);
-    const int B = vis.bottom, R = vis.right;
+    CPen* oldPen = pDC->SelectObject(&plan.fixedPen);
+    const int B = plan.vis.bottom, R = plan.vis.right;
     // Lines are drawn only where they cross the clip: the picture is the same
     // and a flush of a few cells does not trace every line of the grid.
     auto vline = [&](int x, int y0, int y1) {
@@ -118,39 +163,28 @@ void CGridCtrl::DrawClipped(CDC* pDC, const CRect& clip)
         pDC->MoveTo(x0, y);
         pDC->LineTo(x1, y);
     };
-    if (m_nGridLines & GVL_VERT) {
-        pDC->SelectObject(&linePen);
-        int x = fixedColWidth;
-        bool first = true;
-        for (int col = minCol; col >= 0 && col <= maxCol && col < m_nCols; ++col) {
-            const int w = m_arColWidths[static_cast<size_t>(col)];
-            if (w <= 0) continue;
-            if (first) {
-                vline(0, 0, B);
-                first = false;
-            }
-            x += w;
-            if (x - 1 > clip.right) break;
-            vline(x - 1, fixedRowHeight, B);
+    if ((m_nGridLines & GVL_VERT) && !plan.cols.empty()) {
+        pDC->SelectObject(&plan.linePen);
+        vline(0, 0, B); // the grid's left border
+        // Each column's line lies on its last pixel.
+        for (auto c = GridFirstBand(plan.cols, clip.left); c != plan.cols.end(); ++c) {
+            if (c->end - 1 > clip.right) break;
+            vline(c->end - 1, fixedRowHeight, B);
         }
     }
     if (m_nGridLines & GVL_FIXEDHORZ) {
-        pDC->SelectObject(&fixedPen);
+        pDC->SelectObject(&plan.fixedPen);
         int y = 0;
         for (int row = 0; row < m_nFixedRows; ++row) {
             y += RowHeightOr(row);
             hline(y - 1, 0, R);
         }
     }
-    if (m_nGridLines & GVL_HORZ) {
-        pDC->SelectObject(&linePen);
-        int y = fixedRowHeight;
-        for (int row = minRow; row >= 0 && row <= maxRow && row < m_nRows; ++row) {
-            const int h = m_arRowHeights[static_cast<size_t>(row)];
-            if (h <= 0) continue;
-            y += h;
-            if (y - 1 > clip.bottom) break;
-            hline(y - 1, fixedColWidth, R);
+    if ((m_nGridLines & GVL_HORZ) && !plan.rows.empty()) {
+        pDC->SelectObject(&plan.linePen);
+        for (auto r = GridFirstBand(plan.rows, clip.top); r != plan.rows.end(); ++r) {
+            if (r->end - 1 > clip.bottom) break;
+            hline(r->end - 1, fixedColWidth, R);
         }
     }
     pDC->SelectStockObject(NULL_PEN);

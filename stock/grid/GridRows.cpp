@@ -6,6 +6,7 @@
 #include "win/SysColors.h"
 
 #include <algorithm>
+#include <climits>
 #include <new>
 
 int CGridCtrl::RowHeightOr(int nRow) const
@@ -16,6 +17,19 @@ int CGridCtrl::RowHeightOr(int nRow) const
 int CGridCtrl::ColWidthOr(int nCol) const
 {
     return nCol >= 0 && nCol < m_nCols ? m_arColWidths[static_cast<size_t>(nCol)] : -1;
+}
+
+void CGridCtrl::SyncCellRows() const
+{
+    if (m_nStaleRowsFrom >= m_nRows) {
+        m_nStaleRowsFrom = INT_MAX;
+        return;
+    }
+    for (int r = m_nStaleRowsFrom; r < m_nRows; ++r)
+        if (const GridRow* row = m_RowData[static_cast<size_t>(r)].get())
+            for (const auto& cell : *row)
+                if (cell) cell->SetCoords(r, cell->GetCol());
+    m_nStaleRowsFrom = INT_MAX;
 }
 
 void CGridCtrl::ResetSelectedRange() { ClearSelectedCells(); }
@@ -219,10 +233,9 @@ int CGridCtrl::InsertRow(LPCTSTR heading, int nRow)
         return -1;
     }
     ++m_nRows;
-    // The rows below shift down: their cells learn their new row.
-    for (int r = nRow + 1; r < m_nRows; ++r)
-        for (auto& cell : *m_RowData[static_cast<size_t>(r)])
-            if (cell) cell->SetCoords(r, cell->GetCol());
+    // The rows below shift down: their cells learn their new row when they
+    // are asked, so that filling a list from the top stays linear.
+    m_nStaleRowsFrom = std::min(m_nStaleRowsFrom, nRow + 1);
     for (int c = 0; c < m_nCols; ++c)
         (*m_RowData[static_cast<size_t>(nRow)])[static_cast<size_t>(c)].reset(CreateCell(nRow, c));
 
@@ -257,9 +270,7 @@ BOOL CGridCtrl::DeleteRow(int nRow)
     m_arRowData.erase(m_arRowData.begin() + nRow);
     --m_nRows;
     if (nRow < m_nFixedRows) --m_nFixedRows;
-    for (int r = nRow; r < m_nRows; ++r)
-        for (auto& cell : *m_RowData[static_cast<size_t>(r)])
-            if (cell) cell->SetCoords(r, cell->GetCol());
+    m_nStaleRowsFrom = std::min(m_nStaleRowsFrom, nRow);
 
     if (m_idCurrentCell.row == nRow)
         m_idCurrentCell = CCellID();

@@ -247,6 +247,9 @@ BOOL CDlgIndent::OnInitDialog()
 
     m_bAccountHide = GetUserSettingInt(u"IndentInfo", u"AccountHide", 0) != 0 ? 1 : 0;
     ApplySkin();
+    // A panel starts at its floating size, centred; a dock then gives it the
+    // pane's size.
+    ApplyFloatSize();
     m_bInitDone = true;
     RecalcLayout();
     UpdateTabTitles();

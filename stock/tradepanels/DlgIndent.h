@@ -195,6 +195,8 @@ public:
     // A command of the panel's own menus or buttons; fromOwnControl is false
     // for a WM_COMMAND from elsewhere (cancel-all then refused).
     void RunIndentCommand(UINT id, bool fromOwnControl);
+    // Hides the order ticket, the close dialog and the stop-loss dialog when shown.
+    void CloseTradeDialogs();
     void CancelOrderConfirmed(const RAVN5_DATA_ORDER& order, bool ask);
     void CancelAllOrders();
     void ShowModifyOrder(const RAVN5_DATA_ORDER& order);
@@ -367,6 +369,8 @@ private:
         kListGuaDan = 1,
         kListTodayDeal = 2,
         kListTodayWin = 4,
+        kListDealSum = 8,      // the summaries are only sized once per burst
+        kListTodayWinSum = 16,
     };
     void ScheduleListsRestripe(int lists);
     void RestripeDayLists();

@@ -6,6 +6,9 @@
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "core/StringConv.h"
+#include "orders/DlgOdd.h"
+#include "orders/DlgPingCang.h"
+#include "orders/DlgSettingStopLoseWin.h"
 #include "platform/TradeRecords.h"
 #include "platform/ZqConSession.h"
 #include "shell/MessageBoxes.h"
@@ -198,8 +201,19 @@ void CDlgIndent::RunIndentCommand(UINT id, bool fromOwnControl)
     }
 }
 
+void CDlgIndent::CloseTradeDialogs()
+{
+    // The open trade dialogs go (as their own cancel closes them) before a
+    // cancel is confirmed: none keeps showing an order or a position while
+    // the question is asked, and the confirmation is the one window left.
+    CWnd* dialogs[] = {FindOrderTicket(), FindCloseDialog(), FindStopsDialog()};
+    for (CWnd* d : dialogs)
+        if (d && d->GetSafeHwnd() && d->IsWindowVisible()) d->SendMessage(WM_COMMAND, IDCANCEL, 0);
+}
+
 void CDlgIndent::CancelOrderConfirmed(const RAVN5_DATA_ORDER& order, bool ask)
 {
+    if (ask) CloseTradeDialogs();
     if (ask && ShowMessageBox(LoadLangText(31015), LoadLangText(31018), kBoxQuestion) != IDOK) return;
     CTradeData* store = CTradeData::GetInstance();
     CGoldTraderDlg* dlg = GetIndentController();
@@ -217,6 +231,7 @@ void CDlgIndent::CancelOrderConfirmed(const RAVN5_DATA_ORDER& order, bool ask)
 
 void CDlgIndent::CancelAllOrders()
 {
+    CloseTradeDialogs();
     if (ShowMessageBox(LoadLangText(63000), LoadLangText(31018), kBoxQuestion) != IDOK) return;
     // A copy: the answers may change the store's map while we send.
     std::vector<std::shared_ptr<RAVN5_DATA_ORDER>> orders;

@@ -65,14 +65,6 @@ int ListsDigits(const std::string& symbol)
 
 bool IsOpeningReason(int reason) { return reason == 1 || reason == 2 || reason == 4; }
 
-// A stop level of a pending order: empty when not set, else the level with
-// the product's digits.
-CString OrderStopText(double level, int digits)
-{
-    if (std::fabs(level) < 0.001) return CString();
-    return FormatTradePrice(level, digits);
-}
-
 void StripeGrid(CGridCtrl2& grid, BOOL keepColumn4)
 {
     CGridSkinAdapter a(grid);
@@ -123,28 +115,33 @@ void CDlgIndent::RestripeDayLists()
         // Re-striping keeps the near-price marks: they are the list's word
         // about the market, not a colour of the row.
         m_gridGuaDan.SetRedraw(FALSE);
-        StripeGrid(m_gridGuaDan, TRUE);
-        m_gridGuaDan.AutoSizeColumns(0, 20);
+        StripeGrid(m_gridGuaDan, TRUE); // sizes the columns too
         m_gridGuaDan.SetRedraw(TRUE);
         m_gridGuaDan.Invalidate();
     }
     if (lists & kListTodayDeal) {
         m_gridTodayDeal.SetRedraw(FALSE);
-        StripeGrid(m_gridTodayDeal, FALSE);
-        m_gridTodayDeal.AutoSizeColumns(0, 20);
+        StripeGrid(m_gridTodayDeal, FALSE); // sizes the columns too
         m_gridTodayDeal.SetRedraw(TRUE);
         m_gridTodayDeal.Invalidate();
     }
     if (lists & kListTodayWin) {
         m_gridTodayWin.SetRedraw(FALSE);
-        StripeGrid(m_gridTodayWin, FALSE);
+        StripeGrid(m_gridTodayWin, FALSE); // sizes the columns too
         // The profit colours survive the striping.
         for (int r = 1; r < m_gridTodayWin.GetRowCount(); ++r)
             m_gridTodayWin.SetItemFgColour(
                 r, 7, GetTradeSignColor(std::atof(m_gridTodayWin.GetItemText(r, 7).ToUtf8().c_str())));
-        m_gridTodayWin.AutoSizeColumns(0, 20);
         m_gridTodayWin.SetRedraw(TRUE);
         m_gridTodayWin.Invalidate();
+    }
+    if (lists & kListDealSum) {
+        m_gridDealSum.AutoSizeColumns(0, 20);
+        m_gridDealSum.Invalidate();
+    }
+    if (lists & kListTodayWinSum) {
+        m_gridTodayWinSum.AutoSizeColumns(0, 20);
+        m_gridTodayWinSum.Invalidate();
     }
 }
 
@@ -192,9 +189,9 @@ void CDlgIndent::InsertOrderList(const RAVN5_DATA_ORDER& order)
     m_gridGuaDan.SetCellImage(row, 4, swapColours ? 678 : 471, 2, 0);
     m_gridGuaDan.SetItemUserData(row, 4, OrderPriceStatus(order), swapColours ? 679 : 472);
     MarkNearPrice(row, order, product.get());
-    m_gridGuaDan.SetItemText(row, 5, OrderStopText(order.sl, digits));
-    m_gridGuaDan.SetItemText(row, 6, OrderStopText(order.tp, digits));
-    m_gridGuaDan.SetItemText(row, 7, LoadLangText(13090));
+    m_gridGuaDan.SetItemText(row, 5, FormatPendingStop(order, order.sl, order.losspoint, digits));
+    m_gridGuaDan.SetItemText(row, 6, FormatPendingStop(order, order.tp, order.winpoint, digits));
+    m_gridGuaDan.SetItemText(row, 7, LoadLangText(GetPendingValidityText(order)));
     m_gridGuaDan.SetItemText(row, 3, order.Type == 2 ? LoadLangText(12042) : (order.Type == 4 ? LoadLangText(8818) : CString()));
     CString time;
     FormatTimeInZone(order.time, time);
@@ -223,9 +220,9 @@ void CDlgIndent::UpdateOrderList(const RAVN5_DATA_ORDER& order)
     int status = 0, image = 0;
     m_gridGuaDan.GetItemUserData(row, 4, status, image);
     m_gridGuaDan.SetItemUserData(row, 4, OrderPriceStatus(order), image);
-    m_gridGuaDan.SetItemText(row, 5, OrderStopText(order.sl, digits));
-    m_gridGuaDan.SetItemText(row, 6, OrderStopText(order.tp, digits));
-    m_gridGuaDan.SetItemText(row, 7, LoadLangText(13090));
+    m_gridGuaDan.SetItemText(row, 5, FormatPendingStop(order, order.sl, order.losspoint, digits));
+    m_gridGuaDan.SetItemText(row, 6, FormatPendingStop(order, order.tp, order.winpoint, digits));
+    m_gridGuaDan.SetItemText(row, 7, LoadLangText(GetPendingValidityText(order)));
     CString time;
     FormatTimeInZone(order.time, time);
     m_gridGuaDan.SetItemText(row, 8, time);
@@ -445,8 +442,8 @@ void CDlgIndent::UpdateDealSummary(const RAVN5_DATA_DEAL& deal)
         }
     }
     m_gridDealSum.SetRedraw(TRUE);
-    m_gridDealSum.AutoSizeColumns(0, 20);
     m_gridDealSum.Invalidate();
+    ScheduleListsRestripe(kListDealSum);
 }
 
 void CDlgIndent::UpdateTodayWinSummary(const RAVN5_DATA_DEAL& deal)
@@ -508,8 +505,8 @@ void CDlgIndent::UpdateTodayWinSummary(const RAVN5_DATA_DEAL& deal)
         }
     }
     m_gridTodayWinSum.SetRedraw(TRUE);
-    m_gridTodayWinSum.AutoSizeColumns(0, 20);
     m_gridTodayWinSum.Invalidate();
+    ScheduleListsRestripe(kListTodayWinSum);
 }
 
 void CDlgIndent::ClearTodayLists()

@@ -319,7 +319,7 @@ void CDlgIndent::ReloadTexts()
         m_gridGuaDan.SetItemText(r, 1, GetDirectionText(order->dr));
         m_gridGuaDan.SetItemText(r, 3, order->Type == 2 ? LoadLangText(12042)
                                                         : (order->Type == 4 ? LoadLangText(8818) : CString()));
-        m_gridGuaDan.SetItemText(r, 7, LoadLangText(13090));
+        m_gridGuaDan.SetItemText(r, 7, LoadLangText(GetPendingValidityText(*order)));
     }
     // The summaries keep their groups (keyed by symbol); only the words change.
     for (int r = 1; r < m_gridDealSum.GetRowCount(); ++r)

@@ -6,6 +6,7 @@
 #include "marketdata/MarketFormat.h"
 #include "tradesession/TradeStartParam.h"
 #include "win/AppFolder.h"
+#include "platform/TradeRecords.h"
 
 #include <cmath>
 #include <cstdio>
@@ -137,6 +138,19 @@ bool RunMarginWarning(double stopOut, double equity)
 
 bool IsMarginWarned() { return g_bMarginWarned; }
 void ResetMarginWarningForTest() { g_bMarginWarned = false; }
+
+UINT GetPendingValidityText(const RAVN5_DATA_ORDER& order) { return order.validity == 1 ? 13072u : 13090u; }
+
+CString FormatPendingStop(const RAVN5_DATA_ORDER& order, double level, int points, int digits)
+{
+    if (std::fabs(level) < 0.001 && points == 0) return CString();
+    if (order.usedip) {
+        CString text;
+        text.Format(u"%d", points == 0 ? 1 : points);
+        return text;
+    }
+    return FormatTradePrice(level, digits);
+}
 
 tagDealReasonTexts GetDealReasonTexts(int reason)
 {

@@ -12,6 +12,7 @@
 #include <functional>
 
 struct RAVN5_DATA_DEAL;
+struct RAVN5_DATA_ORDER;
 
 // Money in the trade grids: times 100, plus 0.501 (minus for a negative
 // value), truncated, divided by 100.
@@ -70,6 +71,13 @@ struct tagDealReasonTexts
     bool bSystemComment = false; // column 10 = text 15087
 };
 tagDealReasonTexts GetDealReasonTexts(int reason);
+
+// The pending-order list's cells of an order: its validity (language text
+// 13072 for today, else 13090 until cancelled) and a stop level (empty when
+// neither the level nor its point distance is set; with the order's stops
+// given in points the distance, 1 for 0; else the level with the digits).
+UINT GetPendingValidityText(const RAVN5_DATA_ORDER& order);
+CString FormatPendingStop(const RAVN5_DATA_ORDER& order, double level, int points, int digits);
 
 // Language texts of the panel that the tables have no number for.
 constexpr UINT kTextCloseMark = 76001; // "平"

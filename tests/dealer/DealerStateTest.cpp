@@ -12,6 +12,7 @@
 
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -280,6 +281,62 @@ TEST(DealerState, StoreKeepsCreatedAccountsAndRefusesOtherSchemas)
 
     testsupport::WriteFile(dir.file("other.db"), "not a database at all, not even close to one........");
     EXPECT_FALSE(store.Open(dir.file("other.db"), error));
+}
+
+// A pending order keeps its validity and stop distances across a restart;
+// a state of the first schema (without them) opens and reads them as 0.
+TEST(DealerState, PendingOrdersKeepValidityAndStopDistances)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("old.db");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
+        const char* old =
+            "CREATE TABLE orders(id INTEGER PRIMARY KEY, account_id INTEGER NOT NULL, user_id INTEGER NOT NULL,"
+            " seq INTEGER NOT NULL, pos INTEGER NOT NULL, dr INTEGER NOT NULL, type INTEGER NOT NULL,"
+            " status INTEGER NOT NULL, symbol TEXT NOT NULL, comment TEXT NOT NULL, price REAL NOT NULL,"
+            " volume REAL NOT NULL, sl REAL NOT NULL, tp REAL NOT NULL, time INTEGER NOT NULL);"
+            "INSERT INTO orders VALUES(5, 70001, 77, 1, 0, 1, 2, 1, 'XAUUSD', '', 1800.5, 1, 0, 0, 100);"
+            "PRAGMA user_version=1;";
+        EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, old, nullptr, nullptr, nullptr));
+        sqlite3_close(db);
+    }
+    tradeproto::Order o;
+    o.id = 6;
+    o.accountId = 70001;
+    o.dr = 2;
+    o.type = tradeproto::kOrderStop;
+    o.symbol = "XAUUSD";
+    o.price = 1790;
+    o.volume = 2;
+    o.validity = 2;
+    o.usedip = 1;
+    o.losspoint = 150;
+    o.winpoint = 65000;
+    {
+        dealer::StateStore store;
+        std::string error;
+        ASSERT_TRUE(store.Open(path, error)) << error;
+        ASSERT_TRUE(store.Begin());
+        store.PutOrder(o);
+        ASSERT_TRUE(store.Commit());
+    }
+    dealer::StateStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(path, error)) << error;
+    dealer::TradingState st;
+    ASSERT_TRUE(store.Load(st, error)) << error;
+    ASSERT_EQ(st.orders.size(), 2u);
+    const tradeproto::Order& before = st.orders.at(5);
+    EXPECT_EQ(before.price, 1800.5);
+    EXPECT_EQ(before.validity, 0);
+    EXPECT_EQ(before.losspoint, 0);
+    const tradeproto::Order& after = st.orders.at(6);
+    EXPECT_EQ(after.validity, 2);
+    EXPECT_EQ(after.usedip, 1);
+    EXPECT_EQ(after.losspoint, 150);
+    EXPECT_EQ(after.winpoint, 65000);
 }
 
 TEST(DealerState, CreatedAccountsComeBackAfterARestart)

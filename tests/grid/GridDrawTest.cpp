@@ -183,4 +183,34 @@ TEST_F(DrawGrid, InvalidateCellRectCoversTheCellAndItsLines)
     EXPECT_TRUE(grid.RedrawRow(2));
 }
 
+// A flush of scattered cells is painted in one paint of their region: each
+// cell (lines included) comes out as a full repaint shows it, and nothing
+// outside the region is touched.
+TEST_F(DrawGrid, ScatteredCellsRepaintInOnePassAsAFullRepaintDoes)
+{
+    grid.SetGridLines(GVL_BOTH);
+    for (int r = 1; r < 5; ++r)
+        for (int c = 0; c < 3; ++c) grid.SetItemText(r, c, u"1800.5");
+    Picture(); // the grid's own picture now holds the old texts
+    const std::vector<std::pair<int, int>> changed = {{0, 1}, {1, 0}, {1, 1}, {3, 2}, {4, 0}};
+    QRegion region;
+    for (auto [r, c] : changed) {
+        grid.SetItemText(r, c, u"1900.75");
+        if (r == 3) grid.SetItemFgColour(r, c, RGB(255, 0, 0));
+        const CRect rc = Rect(r, c);
+        region += QRect(rc.left, rc.top, rc.Width() + 1, rc.Height() + 1);
+    }
+    ASSERT_GT(region.rectCount(), 1);
+    const QImage full = Picture();
+
+    QImage flushed(full.size(), QImage::Format_RGB32);
+    flushed.fill(QColor(255, 0, 255));
+    grid.GetWidget()->render(&flushed, QPoint(), region);
+    for (int y = 0; y < full.height(); ++y)
+        for (int x = 0; x < full.width(); ++x) {
+            const QRgb want = region.contains(QPoint(x, y)) ? full.pixel(x, y) : qRgb(255, 0, 255);
+            ASSERT_EQ(want, flushed.pixel(x, y)) << "at " << x << "," << y;
+        }
+}
+
 } // namespace

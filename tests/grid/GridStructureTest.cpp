@@ -53,6 +53,13 @@ TEST(GridStructure, InsertAndDeleteRowsKeepDataFixedRowsAndFocus)
     EXPECT_EQ(CString(u"r1c0"), g.GetItemText(0, 0));
     EXPECT_FALSE(g.DeleteRow(-1));
     EXPECT_FALSE(g.DeleteRow(g.GetRowCount()));
+
+    // A list filled from the top, then thinned: every cell answers the row
+    // it is in now.
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(0, g.InsertRow(u"top", 0));
+    ASSERT_TRUE(g.DeleteRow(1));
+    for (int r = 0; r < g.GetRowCount(); ++r)
+        for (int c = 0; c < g.GetColumnCount(); ++c) ASSERT_EQ(r, g.GetCell(r, c)->GetRow()) << r << "," << c;
 }
 
 TEST(GridStructure, ColumnsGrowWithDefaultsAndHeadingsAreMeasured)

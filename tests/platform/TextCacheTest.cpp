@@ -120,6 +120,36 @@ TEST_F(TextCache, WidthAndFontAreKeptApart)
     EXPECT_GT(large.calc.Height(), small.calc.Height());
 }
 
+// Text extents are kept per font and text: what a kept one answers is what
+// the font measures afresh, and a font made where a deleted one was gets
+// its own.
+TEST_F(TextCache, KeptExtentsMeasureWhatTheFontMeasures)
+{
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    for (const TextCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CFont font;
+        font.CreateFont(c.height, 0, 0, 0, FW_NORMAL, 0, c.underline, 0, DEFAULT_CHARSET, 0, 0, 0, 0, c.face);
+        CFont* old = dc.SelectObject(&font);
+        gdi::SetTextCacheEnabled(false);
+        const CSize fresh = dc.GetTextExtent(c.text, -1);
+        gdi::SetTextCacheEnabled(true);
+        EXPECT_EQ(fresh, dc.GetTextExtent(c.text, -1));
+        EXPECT_EQ(fresh, dc.GetTextExtent(CString(c.text)));
+        dc.SelectObject(old);
+    }
+    int widths[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        CFont font;
+        font.CreateFont(i == 0 ? -10 : -24, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+        CFont* old = dc.SelectObject(&font);
+        widths[i] = dc.GetTextExtent(u"Measured text", -1).cx;
+        dc.SelectObject(old);
+    }
+    EXPECT_GT(widths[1], widths[0] * 3 / 2);
+}
+
 // A font made where a deleted one was (the allocator often gives the same
 // address) must not draw with the deleted font's layouts; and a deleted
 // font's layouts are let go.

@@ -7,6 +7,9 @@
 #include "core/Log.h"
 #include "marketdata/MarketFormat.h"
 #include "platform/TradeRecords.h"
+#include "orders/DlgOdd.h"
+#include "orders/DlgPingCang.h"
+#include "orders/DlgSettingStopLoseWin.h"
 #include "shell/MessageBoxes.h"
 #include "tradepanels/DlgAccount.h"
 #include "tradepanels/IndentFeed.h"
@@ -323,6 +326,51 @@ TEST_F(PanelListsTest, CancelAllComesOnlyFromThePanelsOwnMenu)
     EXPECT_TRUE(offered);
     p.RunIndentCommand(1478, true);
     EXPECT_EQ(g_listsBoxes.size(), 1u);
+}
+
+// A cancel asks its question only after the open trade dialogs are gone;
+// a declined cancel sends nothing.
+CWnd* g_cancelDialogs[3] = {};
+bool g_dialogShownAtBox = false;
+int CancelBoxHook(const CString& text, UINT)
+{
+    g_listsBoxes.push_back(text);
+    for (CWnd* d : g_cancelDialogs) g_dialogShownAtBox = g_dialogShownAtBox || (d && d->IsWindowVisible());
+    return 2;
+}
+
+TEST_F(PanelListsTest, TradeDialogsCloseBeforeACancelIsAsked)
+{
+    CDlgIndent& p = *f.panel;
+    const RAVN5_DATA_ORDER order = Order(61, "XAUUSD", 1, 2, 1990.0, 1.0);
+    p.InsertOrderList(order);
+    g_cancelDialogs[0] = GetOrderTicket();
+    g_cancelDialogs[1] = GetCloseDialog();
+    g_cancelDialogs[2] = GetStopsDialog();
+    g_dialogShownAtBox = false;
+    SetMessageBoxAnswerHook(CancelBoxHook);
+    auto showAll = [] {
+        for (CWnd* d : g_cancelDialogs) {
+            ASSERT_NE(d, nullptr);
+            d->ShowWindow(SW_SHOW);
+            ASSERT_TRUE(d->IsWindowVisible());
+        }
+    };
+    showAll();
+    p.CancelOrderConfirmed(order, true);
+    ASSERT_EQ(g_listsBoxes.size(), 1u);
+    EXPECT_EQ(g_listsBoxes[0], LoadLangText(31015));
+    EXPECT_EQ(p.m_nCancelsSent, 0);
+
+    showAll();
+    p.CancelAllOrders();
+    ASSERT_EQ(g_listsBoxes.size(), 2u);
+    EXPECT_EQ(g_listsBoxes[1], LoadLangText(63000));
+    EXPECT_FALSE(g_dialogShownAtBox);
+    for (CWnd* d : g_cancelDialogs) EXPECT_FALSE(d->IsWindowVisible());
+    DestroyOrderTicket();
+    DestroyCloseDialog();
+    DestroyStopsDialog();
 }
 
 TEST_F(PanelListsTest, MenusAndButtonsRefuseWhatTheyCannotActOn)

@@ -348,6 +348,17 @@ TEST_F(PanelTest, AFloatingPanelKeepsTheHeightItWasGiven)
     panel->ApplyFloatSize();
     panel->GetWindowRect(&wr);
     EXPECT_EQ(wr.Width(), 1516);
+
+    // A new panel starts at the floating size, whatever it was created with.
+    SetUserSettingInt(u"IndentInfo", u"FloatHeight", 410);
+    DestroyPositionsPanel();
+    CUserUsageHabit::GetInstance()->m_nFloatHeight = 0;
+    panel = CreatePositionsPanel(&parent);
+    ASSERT_NE(panel, nullptr);
+    panel->GetWindowRect(&wr);
+    EXPECT_EQ(wr.Width(), 1516);
+    EXPECT_EQ(wr.Height(), 410 + 40);
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nFloatHeight, 410);
     SetIndentFloatFrameExtra(0, 0);
 }
 

@@ -1,6 +1,7 @@
 // The shared rules of the trade panels: money rounding, the near-stop test,
 // the account figures and margin level, the margin warning and deal texts.
 #include "core/UserUsageHabit.h"
+#include "platform/TradeRecords.h"
 #include "support/TestSupport.h"
 #include "tradepanels/TradePanelCommon.h"
 #include "tradesession/TradeStartParam.h"
@@ -120,6 +121,29 @@ TEST(TradePanelCommonTest, EveryDealReasonHasItsTexts)
         EXPECT_EQ(t.nOpenCloseText, c.openClose) << c.reason;
         EXPECT_EQ(t.bOppositeDirection, c.opposite) << c.reason;
         EXPECT_EQ(t.bSystemComment, c.system) << c.reason;
+    }
+}
+
+TEST(TradePanelCommonTest, PendingOrderStopsAndValidityFollowTheOrdersOwnFields)
+{
+    struct Case
+    {
+        BYTE usedip;
+        double level;
+        int points;
+        const char16_t* shown;
+    };
+    for (const Case& c : {Case{0, 0, 0, u""}, Case{1, 0, 0, u""}, Case{1, 1.2, 0, u"1"}, Case{1, 1.2, 15, u"15"},
+                          Case{1, 0, 15, u"15"}, Case{0, 1.2, 15, u"1.20"}, Case{0, 1801.5, 0, u"1801.50"}}) {
+        RAVN5_DATA_ORDER o;
+        o.usedip = c.usedip;
+        EXPECT_EQ(CString(c.shown), FormatPendingStop(o, c.level, c.points, 2))
+            << int(c.usedip) << " " << c.level << " " << c.points;
+    }
+    RAVN5_DATA_ORDER o;
+    for (auto [validity, text] : {std::pair{0, 13090u}, std::pair{1, 13072u}, std::pair{2, 13090u}}) {
+        o.validity = static_cast<BYTE>(validity);
+        EXPECT_EQ(text, GetPendingValidityText(o)) << validity;
     }
 }
 
