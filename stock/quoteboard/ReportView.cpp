@@ -623,6 +623,7 @@ void RegisterQuoteBoard()
     RegisterBusinessView(VIEW_KIND_BOARD, [] { return static_cast<IBusinessWnd*>(new CReportView); });
     RegisterMiniMode();
     InstallKeyWizard();
+    RegisterBoardDialogCommands();
     // The main view's "new block" asks for the name with the board's dialog.
     SetBlockNameDialog([](CWnd* parent, CString& name) {
         CDlgEditBlockName dlg(parent, 0);

@@ -193,6 +193,9 @@ private:
 // Runs the favourites editor modally (the main view's command 33334); names
 // of pages a new block must not take.
 void OpenFavouritesManager(std::vector<CString> takenNames = {});
+// The main view's favourites editor (33334) and the frame's code table
+// (32967) open this library's dialogs.
+void RegisterBoardDialogCommands();
 
 // Registers the board as business view kind 1 (once at start-up).
 void RegisterQuoteBoard();

@@ -10,6 +10,7 @@
 #include "core/UserUsageHabit.h"
 #include "marketdata/State.h"
 #include "shell/BusinessViews.h"
+#include "shell/DialogCommands.h"
 #include "shell/FullScreen.h"
 #include "shell/LogUpload.h"
 #include "shell/LoginDialogLink.h"
@@ -111,6 +112,7 @@ bool CMainFrame::OnFrameCommand(UINT nId)
     switch (nId) {
     case ID_APP_EXIT: OnAppExit(); return true;
     case 33738: RunServerSpeedDialog(this); return true;
+    case 32967: RunDialogCommand(nId, this); return true;
     case 32932: RunDisclaimerPage(); return true;
     case 33454:
         // The profit calculator is a Windows program of the installation.

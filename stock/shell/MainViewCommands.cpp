@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "marketdata/Data.h"
 #include "platform/TextRes.h"
+#include "shell/DialogCommands.h"
 #include "shell/BusinessViews.h"
 #include "shell/ChromeBitmap.h"
 #include "shell/MessageBoxes.h"
@@ -346,6 +347,8 @@ bool CMainView::OnCommand(UINT id)
         if (active && active->GetViewType() == VIEW_KIND_BOARD) active->PostMessage(WM_COMMAND, 50009, 0);
         return true;
     case 33334:
+        if (!RunDialogCommand(id, this)) WriteLog(3, u"dialog %u asked", id);
+        return true;
     case 33364: WriteLog(3, u"dialog %u asked", id); return true;
     case 33332: OnScreenshot(); return true;
     case 33713:

@@ -6,9 +6,6 @@
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "core/StringConv.h"
-#include "orders/DlgOdd.h"
-#include "orders/DlgPingCang.h"
-#include "orders/DlgSettingStopLoseWin.h"
 #include "platform/TradeRecords.h"
 #include "platform/ZqConSession.h"
 #include "shell/MessageBoxes.h"
@@ -203,12 +200,9 @@ void CDlgIndent::RunIndentCommand(UINT id, bool fromOwnControl)
 
 void CDlgIndent::CloseTradeDialogs()
 {
-    // The open trade dialogs go (as their own cancel closes them) before a
-    // cancel is confirmed: none keeps showing an order or a position while
-    // the question is asked, and the confirmation is the one window left.
-    CWnd* dialogs[] = {FindOrderTicket(), FindCloseDialog(), FindStopsDialog()};
-    for (CWnd* d : dialogs)
-        if (d && d->GetSafeHwnd() && d->IsWindowVisible()) d->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    // A toolkit dialog still open (print, file) ends before the question is
+    // asked; the program's own dialogs stay as they are.
+    CGoldTraderDlg::CloseAllDialogs();
 }
 
 void CDlgIndent::CancelOrderConfirmed(const RAVN5_DATA_ORDER& order, bool ask)

@@ -8,8 +8,6 @@
 #include "marketdata/MarketFormat.h"
 #include "platform/TradeRecords.h"
 #include "orders/DlgOdd.h"
-#include "orders/DlgPingCang.h"
-#include "orders/DlgSettingStopLoseWin.h"
 #include "shell/MessageBoxes.h"
 #include "tradepanels/DlgAccount.h"
 #include "tradepanels/IndentFeed.h"
@@ -18,6 +16,7 @@
 #include "widgets/PngMenu.h"
 #include "win/Messages.h"
 
+#include <QDialog>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -328,49 +327,45 @@ TEST_F(PanelListsTest, CancelAllComesOnlyFromThePanelsOwnMenu)
     EXPECT_EQ(g_listsBoxes.size(), 1u);
 }
 
-// A cancel asks its question only after the open trade dialogs are gone;
-// a declined cancel sends nothing.
-CWnd* g_cancelDialogs[3] = {};
-bool g_dialogShownAtBox = false;
+// A cancel asks its question only after a toolkit dialog left open is gone;
+// the program's own trade dialogs stay, and a declined cancel sends nothing.
+QDialog* g_cancelForeign = nullptr;
+CWnd* g_cancelTicket = nullptr;
+bool g_foreignShownAtBox = false, g_ticketShownAtBox = false;
 int CancelBoxHook(const CString& text, UINT)
 {
     g_listsBoxes.push_back(text);
-    for (CWnd* d : g_cancelDialogs) g_dialogShownAtBox = g_dialogShownAtBox || (d && d->IsWindowVisible());
+    g_foreignShownAtBox = g_foreignShownAtBox || g_cancelForeign->isVisible();
+    g_ticketShownAtBox = g_cancelTicket->IsWindowVisible();
     return 2;
 }
 
-TEST_F(PanelListsTest, TradeDialogsCloseBeforeACancelIsAsked)
+TEST_F(PanelListsTest, ForeignDialogsEndBeforeACancelIsAsked)
 {
     CDlgIndent& p = *f.panel;
     const RAVN5_DATA_ORDER order = Order(61, "XAUUSD", 1, 2, 1990.0, 1.0);
     p.InsertOrderList(order);
-    g_cancelDialogs[0] = GetOrderTicket();
-    g_cancelDialogs[1] = GetCloseDialog();
-    g_cancelDialogs[2] = GetStopsDialog();
-    g_dialogShownAtBox = false;
+    QDialog print;
+    print.setModal(true);
+    g_cancelForeign = &print;
+    g_cancelTicket = GetOrderTicket();
+    ASSERT_NE(g_cancelTicket, nullptr);
+    g_cancelTicket->ShowWindow(SW_SHOW);
+    g_foreignShownAtBox = false;
     SetMessageBoxAnswerHook(CancelBoxHook);
-    auto showAll = [] {
-        for (CWnd* d : g_cancelDialogs) {
-            ASSERT_NE(d, nullptr);
-            d->ShowWindow(SW_SHOW);
-            ASSERT_TRUE(d->IsWindowVisible());
-        }
-    };
-    showAll();
+    print.show();
     p.CancelOrderConfirmed(order, true);
     ASSERT_EQ(g_listsBoxes.size(), 1u);
     EXPECT_EQ(g_listsBoxes[0], LoadLangText(31015));
     EXPECT_EQ(p.m_nCancelsSent, 0);
 
-    showAll();
+    print.show();
     p.CancelAllOrders();
     ASSERT_EQ(g_listsBoxes.size(), 2u);
     EXPECT_EQ(g_listsBoxes[1], LoadLangText(63000));
-    EXPECT_FALSE(g_dialogShownAtBox);
-    for (CWnd* d : g_cancelDialogs) EXPECT_FALSE(d->IsWindowVisible());
+    EXPECT_FALSE(g_foreignShownAtBox);
+    EXPECT_TRUE(g_ticketShownAtBox);
     DestroyOrderTicket();
-    DestroyCloseDialog();
-    DestroyStopsDialog();
 }
 
 TEST_F(PanelListsTest, MenusAndButtonsRefuseWhatTheyCannotActOn)
