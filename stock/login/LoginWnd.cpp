@@ -24,6 +24,7 @@
 #include "marketdata/State.h"
 #include "platform/ClientStore.h"
 #include "platform/KDataInterface.h"
+#include "shell/DlgDefaultSetting.h"
 #include "shell/LogUpload.h"
 #include "shell/MainFrm.h"
 #include "shell/MessageBoxes.h"
@@ -1454,6 +1455,14 @@ void CDlgLogin::LoginDone()
     HideLogin();
     CSorvandApp* app = CSorvandApp::GetApp();
     CMainFrame* frame = LgnFrame();
+    if (frame && !frame->IsWindowVisible() && NeedFirstUseDefaultSetting()) {
+        // A user who never confirmed the display defaults chooses them once,
+        // before the frame shows.
+        frame->m_bFirstRunDialog = 1;
+        ShowFirstUseDefaultSetting(frame);
+        frame->m_bFirstRunDialog = 0;
+        if (frame->IsWindowVisible()) frame->ApplyUserTheme();
+    }
     if (frame && !frame->IsWindowVisible()) {
         // The disclaimer, when due, comes first; agreeing to it shows the frame.
         CDlgLoginSM* disclaimer = IsLoginDisclaimerDue(IsLoginVisible()) ? GetLoginDisclaimer() : nullptr;

@@ -52,7 +52,7 @@ TEST(LoginFlow, FrameShownOnlyAfterTheDealerAcceptsTheLogin)
     EXPECT_EQ(login->GetTipText(), LoadLangText(IDS_LOGIN_NO_PASSWORD));
 
     // This user has asked not to see the login disclaimer again.
-    WriteFile(env.app.file("UserData/demo01/setting.ini"), "[MZSM]\nNotShowAgain=1\n");
+    WriteFile(env.app.file("UserData/demo01/setting.ini"), "[MZSM]\nNotShowAgain=1\n[DefaultMode]\nLastTime=2026-01-01 00:00:00\n");
     login->SetLoginParams(u"zh_CN", u"demo", u"demo01", u"Demo#2024");
     login->StartLogin();
     ASSERT_TRUE(WaitUntil([&] { return frame->IsWindowVisible(); }, 15000));

@@ -51,7 +51,7 @@ TEST(LoginToQuotes, FromTheCommandLineToLiveQuotesAndACleanExit)
               "[log]\nclient_loglevel=1\n[stocksvr]\ncount=1\nIP1=127.0.0.1\nport1=" +
                   std::to_string(dealer.QuotePort()) + "\n");
     // This user has asked not to see the login disclaimer again.
-    WriteFile(app.file("UserData/demo01/setting.ini"), "[MZSM]\nNotShowAgain=1\n");
+    WriteFile(app.file("UserData/demo01/setting.ini"), "[MZSM]\nNotShowAgain=1\n[DefaultMode]\nLastTime=2026-01-01 00:00:00\n");
     const std::string shots = RAVN5_E2E_OUTPUT;
     std::filesystem::create_directories(shots);
     std::filesystem::remove(shots + "/login.png");

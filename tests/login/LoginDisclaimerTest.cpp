@@ -42,6 +42,9 @@ struct SmLogin
     explicit SmLogin(AppEnv& env, const DealerProcess& dealer)
     {
         env.PointAt(dealer);
+        // The display defaults were confirmed before: only the disclaimer is due.
+        const std::string settings = env.app.file("UserData/demo01/setting.ini");
+        if (ReadFile(settings).empty()) WriteFile(settings, "[MZSM]\nNotShowAgain=0\n[DefaultMode]\nLastTime=2026-01-01 00:00:00\n");
         CLoginDialogManager::ResetForTest();
         RegisterLoginWindow();
         app = std::make_unique<CSorvandApp>(
