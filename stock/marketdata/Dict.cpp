@@ -340,10 +340,17 @@ bool CDict::SearchByPinyin(const CString& typed, std::map<int, std::unique_ptr<t
     for (const auto& [id, e] : m_dict) entries.push_back(e.get());
     std::set<DWORD> found;
     SearchProducts(entries, typed, found);
+    // Numeric symbols are ordered by their number (one entry per number);
+    // lettered ones, which all read as 0, follow them each under a key of
+    // its own, so none hides another.
+    int lettered = 1 << 30;
     for (DWORD code : found) {
         auto it = m_dict.find(code);
         if (it == m_dict.end()) continue;
-        const int key = WToI(it->second->strSymbol);
+        const CString& symbol = it->second->strSymbol;
+        bool numeric = !symbol.IsEmpty();
+        for (int i = 0; i < symbol.GetLength() && numeric; ++i) numeric = symbol[i] >= u'0' && symbol[i] <= u'9';
+        const int key = numeric ? WToI(symbol) : lettered++;
         if (!out.count(key)) out[key] = std::make_unique<tagDictItem>(*it->second);
     }
     return !found.empty();

@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -56,6 +59,27 @@ protected:
 
     testsupport::TempAppFolder m_app;
 };
+
+TEST_F(FavouritesStoreTest, PinyinSearchKeepsEveryLetteredSymbol)
+{
+    CData* data = CData::GetInstance();
+    const char16_t* symbols[] = {u"XAUUSD", u"XAGUSD", u"101", u"XPTUSD"};
+    DWORD code = 0x501;
+    for (const char16_t* sym : symbols) {
+        tagDictRecord r{};
+        std::memcpy(r.szSymbol, sym, std::char_traits<char16_t>::length(sym) * sizeof(char16_t));
+        data->m_dict.SaveDictItem(code++, r);
+    }
+    std::map<int, std::unique_ptr<tagDictItem>> found;
+    ASSERT_TRUE(data->m_dict.SearchByPinyin(u"X", found));
+    std::set<CString> names;
+    for (const auto& [key, item] : found) names.insert(item->strSymbol);
+    EXPECT_EQ(names, (std::set<CString>{u"XAUUSD", u"XAGUSD", u"XPTUSD"}));
+    found.clear();
+    ASSERT_TRUE(data->m_dict.SearchByPinyin(u"1", found));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.begin()->first, 101);
+}
 
 } // namespace
 
