@@ -257,7 +257,10 @@ void CTitleWnd::MoveButton(CPngButtonEx& btn, const CRect& rc)
 void CTitleWnd::ShowButton(CPngButtonEx& btn, bool& flag, bool bShow)
 {
     flag = bShow;
-    if (btn.GetSafeHwnd()) btn.ShowWindow(bShow ? SW_SHOW : SW_HIDE);
+    // The buttons are real windows over the page: while the view hides the
+    // bar they must stay hidden too, or they cover the top of the chart.
+    const bool barShown = !m_pScreen || m_pScreen->IsWndShown(this);
+    if (btn.GetSafeHwnd()) btn.ShowWindow(bShow && barShown ? SW_SHOW : SW_HIDE);
 }
 
 void CTitleWnd::LayoutControls()

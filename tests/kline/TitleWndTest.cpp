@@ -4,6 +4,8 @@
 // ini and the dictionary.
 #include "KLineTestUtil.h"
 
+#include "../widgets/WidgetTestUtil.h"
+
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
@@ -19,6 +21,9 @@
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeLinks.h"
 #include "widgets/PngMenu.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <cstdio>
 #include <cstring>
@@ -204,6 +209,60 @@ TEST_F(TitleWndTest, NarrowKLineBarPlacesToolsThenTheListButton)
 
     SetBar(2, 500);
     EXPECT_EQ(TitleIds(*Title().BuildOverflowMenu()), (std::vector<UINT>{31, 27, 37, 26, 38, 39}));
+}
+
+// The host as it paints itself, without the real button windows on top.
+QImage TitleHostAlone(QWidget* host)
+{
+    QImage img(host->size(), QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    host->render(&p, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    p.end();
+    return img;
+}
+
+// The chart's own title row (bar style, indicator names and values) stays
+// readable at every width, with the bar shown and with it hidden: no button
+// window lies over it, and the picture there is the chart's own.
+TEST_F(TitleWndTest, ButtonsNeverCoverTheChartTitleRow)
+{
+    const UINT ids[] = {TITLE_BTN_PRODUCT,     TITLE_BTN_PERIOD,  TITLE_BTN_BARSTYLE,       TITLE_BTN_INDICATOR,
+                        TITLE_BTN_PRICELINE,   TITLE_BTN_LIST,    TITLE_BTN_LINK,           TITLE_BTN_COLLAPSE_LEFT,
+                        TITLE_BTN_COLLAPSE_RIGHT};
+    QWidget* host = view->m_host.GetWidget();
+    for (bool shown : {true, false}) {
+        if (!shown) view->OnChartCommand(33351); // the context menu's "hide title bar"
+        for (int width : {420, 600, 800}) {
+            SCOPED_TRACE(testing::Message() << (shown ? "bar shown" : "bar hidden") << ", width " << width);
+            view->MoveWindow(CRect(0, 0, width, 400));
+            Title().RefreshButtons(); // what a product or mode change runs
+            const CRect chart = view->m_host.GetWndRect(&view->m_kline);
+            EXPECT_EQ(chart.top, shown ? 25 : 0);
+            const int top = chart.top + view->m_kline.GetPaneTop(0);
+            const CRect band(chart.left + view->m_kline.GetLeftAxisWidth(), top,
+                             chart.left + view->m_kline.GetPlotRight(), top + 13);
+            for (UINT id : ids) {
+                CWnd* w = Title().ButtonById(id);
+                ASSERT_NE(w, nullptr);
+                if (!shown) {
+                    EXPECT_FALSE(w->IsWindowVisible()) << "button " << id;
+                    continue;
+                }
+                if (!w->IsWindowVisible()) continue;
+                const QRect g = w->GetWidget()->geometry(); // the host is the button's parent
+                const CRect rc(g.left(), g.top(), g.right() + 1, g.bottom() + 1);
+                CRect overlap;
+                EXPECT_FALSE(overlap.IntersectRect(rc, band)) << "button " << id;
+            }
+            const QImage all = widgettest::Grab(host);
+            const QImage alone = TitleHostAlone(host);
+            int covered = 0;
+            for (int y = band.top; y < band.bottom; ++y)
+                for (int x = band.left; x < band.right; ++x) covered += all.pixel(x, y) != alone.pixel(x, y);
+            EXPECT_EQ(covered, 0);
+        }
+    }
 }
 
 TEST_F(TitleWndTest, OverflowChoicesActLikeTheirButtons)
