@@ -384,6 +384,40 @@ TEST_F(PaintTest, LastPriceLineAndLabel)
     EXPECT_TRUE(rects.empty());
 }
 
+// The price label's text shows on the colour set's label fill: the skin's
+// label colour where it stands out, black on a light fill such as the black
+// scheme's yellow.
+TEST_F(PaintTest, PriceLabelTextStandsOutFromItsFill)
+{
+    const COLORREF saved = cfg->m_curColors[20];
+    source.quoteSet = true;
+    source.quotePrice = 10.8f;
+    Start(MixedBars(200));
+    struct
+    {
+        COLORREF fill;
+        COLORREF text;
+    } cases[] = {{RGB(255, 255, 0), RGB(0, 0, 0)}, {RGB(0, 0, 128), cm->GetColor(52)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "fill " << std::hex << c.fill);
+        cfg->m_curColors[20] = c.fill;
+        const QImage img = RenderAll();
+        std::vector<CRect> rects;
+        chart.CollectQuoteLabelRects(rects);
+        ASSERT_GE(rects.size(), 2u);
+        CRect inner = rects[1];
+        inner.DeflateRect(1, 1);
+        EXPECT_GT(Count(img, inner, c.fill), 0);
+        // Text pixels: near the text colour's brightness (the glyphs are smoothed).
+        auto lum = [](COLORREF k) { return (299 * GetRValue(k) + 587 * GetGValue(k) + 114 * GetBValue(k)) / 1000; };
+        int text = 0;
+        for (int y = inner.top; y < inner.bottom; ++y)
+            for (int x = inner.left; x < inner.right; ++x) text += std::abs(lum(Pixel(img, x, y)) - lum(c.text)) < 50;
+        EXPECT_GT(text, 5);
+    }
+    cfg->m_curColors[20] = saved;
+}
+
 TEST_F(PaintTest, CrossHairLinesLabelsAndInfoBox)
 {
     Start(MixedBars(30));
