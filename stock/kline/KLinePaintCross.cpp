@@ -16,6 +16,7 @@
 #include <algorithm>
 
 using klinepaint::CDcScope;
+using klinepaint::ReadableLabelText;
 
 bool CKLineWnd::CrossHairState(int& pane, bool& overBar) const
 {
@@ -120,7 +121,7 @@ void CKLineWnd::DrawCrossHairLabels(CDC* pDC)
     CBrush fill(cfg->m_curColors[20]);
     scope.Pen(&border);
     scope.Brush(&fill);
-    pDC->SetTextColor(cm->GetColor(52));
+    pDC->SetTextColor(ReadableLabelText(cfg->m_curColors[20], cm->GetColor(52)));
     int pane = -1;
     bool overBar = false;
     CrossHairState(pane, overBar);

@@ -26,6 +26,9 @@ using klinepaint::CDcScope;
 
 namespace {
 
+// Pixels between a time-strip tick and its label.
+constexpr int kTimeLabelGap = 2;
+
 // The title images of the two skins: [skin][0 check box, 1 close, 2 frame].
 CImageObj g_titleImages[2][3];
 bool g_bSharedLoaded = false;
@@ -223,7 +226,9 @@ std::vector<CKLineWnd::tagTimeMark> CKLineWnd::GetTimeAxisMarks(CString& firstLa
         }
         prev = cur;
         if (!boundary || c < N) continue;
-        const int tw = TextSize(1, text).cx;
+        // The label starts just right of its tick, so the tick does not run
+        // through its first figure.
+        const int tw = kTimeLabelGap + TextSize(1, text).cx;
         tagTimeMark m;
         m.x = c;
         m.text = text;
@@ -277,7 +282,7 @@ void CKLineWnd::DrawTimeAxis(CDC* pDC)
         pDC->LineTo(m.x, S);
         pDC->MoveTo(m.x, S + 16);
         pDC->LineTo(m.x, m_nHeight);
-        CRect rc(m.x, S, R, S + 15);
+        CRect rc(m.x + kTimeLabelGap, S, R, S + 15);
         if (pDC->RectVisible(&rc)) pDC->DrawText(m.text, &rc, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
     }
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 
 using klinepaint::CDcScope;
+using klinepaint::ReadableLabelText;
 
 namespace {
 
@@ -119,7 +120,7 @@ void CKLineWnd::DrawLastPriceLabel(CDC* pDC)
     CBrush fill(cfg->m_curColors[20]);
     scope.Pen(&border);
     scope.Brush(&fill);
-    pDC->SetTextColor(cm->GetColor(52));
+    pDC->SetTextColor(ReadableLabelText(cfg->m_curColors[20], cm->GetColor(52)));
     CRect rc;
     CString text;
     LastPriceLabelRect(pDC, rc, text);
@@ -138,7 +139,7 @@ void CKLineWnd::DrawBidAskLabels(CDC* pDC)
     CBrush fill(cfg->m_curColors[20]);
     scope.Pen(&border);
     scope.Brush(&fill);
-    pDC->SetTextColor(cm->GetColor(52));
+    pDC->SetTextColor(ReadableLabelText(cfg->m_curColors[20], cm->GetColor(52)));
     for (bool ask : {true, false}) {
         if (!(ask ? m_bAskLine : m_bBidLine)) continue;
         CRect rc;

@@ -5,7 +5,20 @@
 
 #include "win/Gdi.h"
 
+#include <cstdlib>
+
 namespace klinepaint {
+
+// The label text colour on a label fill: the skin's colour, unless it would
+// barely show on that fill (the black skin's white text on the colour set's
+// yellow fill), then black or white, whichever stands out.
+inline COLORREF ReadableLabelText(COLORREF fill, COLORREF preferred)
+{
+    auto lum = [](COLORREF c) { return (299 * GetRValue(c) + 587 * GetGValue(c) + 114 * GetBValue(c)) / 1000; };
+    const int f = lum(fill);
+    if (std::abs(lum(preferred) - f) >= 100) return preferred;
+    return f >= 128 ? RGB(0, 0, 0) : RGB(255, 255, 255);
+}
 
 // Selects pens, brushes and fonts into a DC and restores the previous ones
 // (and the text colour and background mode) when it goes.

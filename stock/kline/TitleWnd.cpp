@@ -223,25 +223,39 @@ void CTitleWnd::Relayout()
     if (mode >= 0 && mode <= 2) ShowModeTools(mode);
 }
 
+int CTitleWnd::GetToolStart(int nMode) const
+{
+    const std::vector<int>& pos = m_textPos;
+    if (pos.size() < 5) return kTitleTextPos[4] + 63;
+    if (nMode == 1 || nMode == 2) {
+        const int priceLeft = std::max(pos[3], pos[2] + FitTextButtonWidth(m_indicator.btn, 60) + 3);
+        return priceLeft + FitTextButtonWidth(m_priceLine.btn, 60) + 3;
+    }
+    return pos[4] + FitTextButtonWidth(m_priceLine.btn, 60) + 3;
+}
+
 int CTitleWnd::GetOverflowCount() const
 {
-    const int p = kTitleTextPos[4];
+    // The tools begin after the price-line button (x 400 in the K-line mode,
+    // 337 in the intraday modes while the labels fit their usual buttons).
+    const int m = GetChartMode();
+    const int start = GetToolStart(m);
     int slots = 0, n = 0;
-    switch (GetChartMode()) {
+    switch (m) {
     case 0:
-        slots = (m_nWidth - p - 80) / 24;
+        slots = (m_nWidth - start - 17) / 24;
         n = 10;
         break;
     case 1:
-        slots = (m_nWidth - p - 20) / 24;
+        slots = (m_nWidth - start - 20) / 24;
         n = 5;
         break;
     case 2:
-        slots = (m_nWidth - p - 20) / 24;
+        slots = (m_nWidth - start - 20) / 24;
         n = 10;
         break;
     default:
-        slots = (m_nWidth - p - 80) / 24;
+        slots = (m_nWidth - start - 17) / 24;
         n = 0;
         break;
     }
@@ -257,29 +271,78 @@ void CTitleWnd::MoveButton(CPngButtonEx& btn, const CRect& rc)
 void CTitleWnd::ShowButton(CPngButtonEx& btn, bool& flag, bool bShow)
 {
     flag = bShow;
-    if (btn.GetSafeHwnd()) btn.ShowWindow(bShow ? SW_SHOW : SW_HIDE);
+    // The buttons are real windows over the page: while the view hides the
+    // bar they must stay hidden too, or they cover the top of the chart.
+    const bool barShown = !m_pScreen || m_pScreen->IsWndShown(this);
+    if (btn.GetSafeHwnd()) btn.ShowWindow(bShow && barShown ? SW_SHOW : SW_HIDE);
+}
+
+int CTitleWnd::MeasureButtonText(const CPngButtonEx& btn) const
+{
+    if (!btn.GetSafeHwnd()) return 0;
+    CString text;
+    btn.GetWindowText(text);
+    if (text.IsEmpty()) return 0;
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CFont* old = dc.SelectObject(const_cast<CFont*>(&m_titleFont));
+    const int cx = dc.GetTextExtent(text).cx;
+    dc.SelectObject(old);
+    return cx;
+}
+
+int CTitleWnd::FitTextButtonWidth(const CPngButtonEx& btn, int nWidth) const
+{
+    // The label sits left of the drop-down arrow (12 px) with a little air;
+    // the left-aligned product label starts 10 px in.
+    const int text = MeasureButtonText(btn);
+    const int need = text > 0 ? text + 12 + 6 + (btn.m_bLeftAlign ? 10 : 0) : 0;
+    return std::max(nWidth, need);
+}
+
+void CTitleWnd::FitTextPositions()
+{
+    // The usual labels fit their buttons and the bar keeps its usual places;
+    // a longer label (another language, a wider font) widens its button and
+    // moves the ones after it, so no label runs under its arrow or its
+    // neighbour.
+    if (m_textPos.size() != 5) return;
+    const tagTitleDropButton* buttons[5] = {&m_product, &m_period, &m_barStyle, &m_indicator, &m_priceLine};
+    int x = kTitleTextPos[0];
+    for (int i = 0; i < 5; ++i) {
+        m_textPos[size_t(i)] = x;
+        const int w = kTitleTextPos[i + 1 < 5 ? i + 1 : 4] - kTitleTextPos[i] - 3;
+        x += FitTextButtonWidth(buttons[i]->btn, i < 4 ? w : 60) + 3;
+    }
 }
 
 void CTitleWnd::LayoutControls()
 {
+    FitTextPositions();
     const int h = GetOverflowCount();
     m_nOverflow = h;
     const int m = GetChartMode();
     const std::vector<int>& pos = m_textPos;
-    int x = 0;
+    const int wIndicator = FitTextButtonWidth(m_indicator.btn, 60);
+    const int wPriceLine = FitTextButtonWidth(m_priceLine.btn, 60);
+    if (pos.size() >= 5) {
+        MoveButton(m_product.btn, CRect(pos[0], 2, pos[1] - 3, 22));
+        MoveButton(m_period.btn, CRect(pos[1], 2, pos[2] - 3, 22));
+        MoveButton(m_barStyle.btn, CRect(pos[2], 2, pos[3] - 3, 22));
+    }
     if (m == 0) {
         if (pos.size() < 5) return;
-        MoveButton(m_priceLine.btn, CRect(pos[4], 2, pos[4] + 60, 22));
-        MoveButton(m_indicator.btn, CRect(pos[3], 2, pos[3] + 60, 22));
-        x = pos[4] + 63;
+        MoveButton(m_priceLine.btn, CRect(pos[4], 2, pos[4] + wPriceLine, 22));
+        MoveButton(m_indicator.btn, CRect(pos[3], 2, pos[3] + wIndicator, 22));
     } else if (m == 1 || m == 2) {
-        if (pos.size() < 4) return;
-        MoveButton(m_priceLine.btn, CRect(pos[3], 2, pos[3] + 60, 22));
-        MoveButton(m_indicator.btn, CRect(pos[2], 2, pos[2] + 60, 22));
-        x = pos[3] + 63;
+        if (pos.size() < 5) return;
+        const int priceLeft = std::max(pos[3], pos[2] + wIndicator + 3);
+        MoveButton(m_priceLine.btn, CRect(priceLeft, 2, priceLeft + wPriceLine, 22));
+        MoveButton(m_indicator.btn, CRect(pos[2], 2, pos[2] + wIndicator, 22));
     } else {
         return;
     }
+    int x = GetToolStart(m);
     int i = h - 3;
     for (auto& b : m_tools[m]) {
         if (i < int(m_tools[m].size())) {
@@ -400,6 +463,9 @@ void CTitleWnd::SetButtonText(CPngButtonEx& btn, const CString& text)
     if (!btn.GetSafeHwnd()) return;
     btn.SetWindowText(text.GetString());
     btn.Invalidate();
+    // A label that no longer fits its button (or fits a narrower one again)
+    // moves the buttons after it.
+    if (m_pScreen && btn.m_bDropArrow && m_nWidth > 0) Relayout();
 }
 
 CString CTitleWnd::GetButtonText(UINT nId) const

@@ -130,6 +130,8 @@ public:
     CRect GetLinkButtonRect() const;
     // Hidden tool slots for the bar's width in the view's chart mode.
     int GetOverflowCount() const;
+    // Where the first tool button goes in a chart mode: after the price-line button.
+    int GetToolStart(int nMode) const;
     void Relayout();
     void LayoutControls();
     void ShowModeTools(int nMode);
@@ -195,6 +197,11 @@ private:
     void SetButtonText(CPngButtonEx& btn, const CString& text);
     void MoveButton(CPngButtonEx& btn, const CRect& rc);
     void ShowButton(CPngButtonEx& btn, bool& flag, bool bShow);
+    // The label's width in the title font (0 without a window or a label).
+    int MeasureButtonText(const CPngButtonEx& btn) const;
+    // At least nWidth; wider when the label and its arrow need it.
+    int FitTextButtonWidth(const CPngButtonEx& btn, int nWidth) const;
+    void FitTextPositions();
     void CreateDropButton(tagTitleDropButton& b, UINT nId, UINT nMsg, const CString& text, const CRect& rc);
     void CreateImageButton(tagImageButton& b, UINT nId, UINT nMsg, const char16_t* image, int nFrames);
     void BuildToolSets();

@@ -384,6 +384,40 @@ TEST_F(PaintTest, LastPriceLineAndLabel)
     EXPECT_TRUE(rects.empty());
 }
 
+// The price label's text shows on the colour set's label fill: the skin's
+// label colour where it stands out, black on a light fill such as the black
+// scheme's yellow.
+TEST_F(PaintTest, PriceLabelTextStandsOutFromItsFill)
+{
+    const COLORREF saved = cfg->m_curColors[20];
+    source.quoteSet = true;
+    source.quotePrice = 10.8f;
+    Start(MixedBars(200));
+    struct
+    {
+        COLORREF fill;
+        COLORREF text;
+    } cases[] = {{RGB(255, 255, 0), RGB(0, 0, 0)}, {RGB(0, 0, 128), cm->GetColor(52)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "fill " << std::hex << c.fill);
+        cfg->m_curColors[20] = c.fill;
+        const QImage img = RenderAll();
+        std::vector<CRect> rects;
+        chart.CollectQuoteLabelRects(rects);
+        ASSERT_GE(rects.size(), 2u);
+        CRect inner = rects[1];
+        inner.DeflateRect(1, 1);
+        EXPECT_GT(Count(img, inner, c.fill), 0);
+        // Text pixels: near the text colour's brightness (the glyphs are smoothed).
+        auto lum = [](COLORREF k) { return (299 * GetRValue(k) + 587 * GetGValue(k) + 114 * GetBValue(k)) / 1000; };
+        int text = 0;
+        for (int y = inner.top; y < inner.bottom; ++y)
+            for (int x = inner.left; x < inner.right; ++x) text += std::abs(lum(Pixel(img, x, y)) - lum(c.text)) < 50;
+        EXPECT_GT(text, 5);
+    }
+    cfg->m_curColors[20] = saved;
+}
+
 TEST_F(PaintTest, CrossHairLinesLabelsAndInfoBox)
 {
     Start(MixedBars(30));
@@ -599,6 +633,28 @@ TEST_F(PaintTest, TimeStripLabelsMonthsYearsAndWeeks)
     EXPECT_EQ(labels[0], u"4");
     EXPECT_NE(std::find(labels.begin(), labels.end(), CString(u"2025/1")), labels.end());
     EXPECT_GT(shortTicks, 20); // new weeks inside the months
+    // Each label starts right of its tick: the tick's column and the next one
+    // hold only the tick, the strip's border lines and the background.
+    const COLORREF savedColours[3] = {cfg->m_curColors[2], cfg->m_curColors[3], cfg->m_curColors[4]};
+    cfg->m_curColors[2] = RGB(200, 0, 0);
+    cfg->m_curColors[3] = RGB(255, 255, 255);
+    cfg->m_curColors[4] = RGB(0, 0, 200);
+    const QImage img = RenderAll();
+    const int S = chart.m_nStripTop;
+    int labelled = 0;
+    for (const auto& m : marks) {
+        if (!m.bLong || !m.bLabel) continue;
+        ++labelled;
+        int stray = 0;
+        for (int x = m.x; x < m.x + 2; ++x)
+            for (int y = S + 1; y < S + 15; ++y) {
+                const COLORREF c = Pixel(img, x, y);
+                stray += c != cfg->m_curColors[2] && c != cfg->m_curColors[4] && c != cm->GetColor(48);
+            }
+        EXPECT_EQ(stray, 0) << "label " << m.text.ToUtf8() << " at " << m.x;
+    }
+    EXPECT_GT(labelled, 2);
+    std::copy(std::begin(savedColours), std::end(savedColours), cfg->m_curColors + 2);
     // Percent labels drop trailing zeros.
     chart.CoordinateType = 1;
     EXPECT_EQ(chart.FormatPriceAxisLabel(0, 2.5), u"2.5%");

@@ -4,6 +4,8 @@
 // ini and the dictionary.
 #include "KLineTestUtil.h"
 
+#include "../widgets/WidgetTestUtil.h"
+
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
@@ -19,6 +21,9 @@
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeLinks.h"
 #include "widgets/PngMenu.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <cstdio>
 #include <cstring>
@@ -182,9 +187,14 @@ TEST_F(TitleWndTest, OverflowHidesToolsFromTheRightAndOffersThemInTheListMenu)
 TEST_F(TitleWndTest, NarrowKLineBarPlacesToolsThenTheListButton)
 {
     SetBar(0, 600);
-    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(ToolRect(0, i), CRect(400 + 25 * int(i), 0, 424 + 25 * int(i), 20));
+    // The tools follow the price-line button (x 400 while its label fits 60 px).
+    const int start = Title().GetButtonRect(TITLE_BTN_PRICELINE).right + 3;
+    EXPECT_EQ(Title().GetButtonRect(TITLE_BTN_PRICELINE).left, 337);
+    EXPECT_GE(start, 400);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(ToolRect(0, i), CRect(start + 25 * int(i), 0, start + 24 + 25 * int(i), 20));
     EXPECT_TRUE(ToolRect(0, 6).IsRectEmpty());
-    EXPECT_EQ(Title().GetButtonRect(TITLE_BTN_LIST), CRect(550, 0, 574, 20));
+    EXPECT_EQ(Title().GetButtonRect(TITLE_BTN_LIST), CRect(start + 150, 0, start + 174, 20));
     EXPECT_EQ(Title().GetButtonRect(TITLE_BTN_INDICATOR), CRect(274, 2, 334, 22));
 
     std::unique_ptr<CPngMenu> menu = Title().BuildOverflowMenu();
@@ -197,13 +207,129 @@ TEST_F(TitleWndTest, NarrowKLineBarPlacesToolsThenTheListButton)
     EXPECT_TRUE(TitleIds(*Title().BuildOverflowMenu()).empty());
 
     // Time-sharing: the indicator and price-line buttons move one place left.
+    // (The period button, now labelled for the time-sharing chart, may have grown.)
     SetBar(1, 460);
-    EXPECT_EQ(Title().GetButtonRect(TITLE_BTN_INDICATOR), CRect(198, 2, 258, 22));
-    EXPECT_EQ(Title().GetButtonRect(TITLE_BTN_PRICELINE), CRect(274, 2, 334, 22));
+    const CRect period = Title().GetButtonRect(TITLE_BTN_PERIOD);
+    const CRect indicator = Title().GetButtonRect(TITLE_BTN_INDICATOR);
+    EXPECT_EQ(indicator, CRect(period.right + 3, 2, period.right + 63, 22));
+    EXPECT_GE(Title().GetButtonRect(TITLE_BTN_PRICELINE).left, std::max(274, int(indicator.right) + 3));
     EXPECT_EQ(TitleIds(*Title().BuildOverflowMenu()), (std::vector<UINT>{38, 39}));
 
     SetBar(2, 500);
     EXPECT_EQ(TitleIds(*Title().BuildOverflowMenu()), (std::vector<UINT>{31, 27, 37, 26, 38, 39}));
+}
+
+// The host as it paints itself, without the real button windows on top.
+QImage TitleHostAlone(QWidget* host)
+{
+    QImage img(host->size(), QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    host->render(&p, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    p.end();
+    return img;
+}
+
+// The chart's own title row (bar style, indicator names and values) stays
+// readable at every width, with the bar shown and with it hidden: no button
+// window lies over it, and the picture there is the chart's own.
+TEST_F(TitleWndTest, ButtonsNeverCoverTheChartTitleRow)
+{
+    const UINT ids[] = {TITLE_BTN_PRODUCT,     TITLE_BTN_PERIOD,  TITLE_BTN_BARSTYLE,       TITLE_BTN_INDICATOR,
+                        TITLE_BTN_PRICELINE,   TITLE_BTN_LIST,    TITLE_BTN_LINK,           TITLE_BTN_COLLAPSE_LEFT,
+                        TITLE_BTN_COLLAPSE_RIGHT};
+    QWidget* host = view->m_host.GetWidget();
+    for (bool shown : {true, false}) {
+        if (!shown) view->OnChartCommand(33351); // the context menu's "hide title bar"
+        for (int width : {420, 600, 800}) {
+            SCOPED_TRACE(testing::Message() << (shown ? "bar shown" : "bar hidden") << ", width " << width);
+            view->MoveWindow(CRect(0, 0, width, 400));
+            Title().RefreshButtons(); // what a product or mode change runs
+            const CRect chart = view->m_host.GetWndRect(&view->m_kline);
+            EXPECT_EQ(chart.top, shown ? 25 : 0);
+            const int top = chart.top + view->m_kline.GetPaneTop(0);
+            const CRect band(chart.left + view->m_kline.GetLeftAxisWidth(), top,
+                             chart.left + view->m_kline.GetPlotRight(), top + 13);
+            for (UINT id : ids) {
+                CWnd* w = Title().ButtonById(id);
+                ASSERT_NE(w, nullptr);
+                if (!shown) {
+                    EXPECT_FALSE(w->IsWindowVisible()) << "button " << id;
+                    continue;
+                }
+                if (!w->IsWindowVisible()) continue;
+                const QRect g = w->GetWidget()->geometry(); // the host is the button's parent
+                const CRect rc(g.left(), g.top(), g.right() + 1, g.bottom() + 1);
+                CRect overlap;
+                EXPECT_FALSE(overlap.IntersectRect(rc, band)) << "button " << id;
+            }
+            const QImage all = widgettest::Grab(host);
+            const QImage alone = TitleHostAlone(host);
+            int covered = 0;
+            for (int y = band.top; y < band.bottom; ++y)
+                for (int x = band.left; x < band.right; ++x) covered += all.pixel(x, y) != alone.pixel(x, y);
+            EXPECT_EQ(covered, 0);
+        }
+    }
+}
+
+// Bright (label or arrow) pixels of a drop-down button in its arrow's
+// columns, away from the arrow's own rows: a label that runs under the arrow.
+int TitleLabelUnderArrow(const QImage& img, const CRect& rc)
+{
+    const int mid = (rc.top + rc.bottom) / 2;
+    int n = 0;
+    for (int y = rc.top + 1; y < rc.bottom - 1; ++y) {
+        if (y >= mid - 3 && y <= mid + 3) continue;
+        for (int x = rc.right - 13; x < rc.right - 1; ++x) {
+            const QRgb c = img.pixel(x, y);
+            n += std::min({qRed(c), qGreen(c), qBlue(c)}) > 110;
+        }
+    }
+    return n;
+}
+
+// Every drop-down label stays clear of its arrow and of the next button, in
+// each chart mode and in the longer English labels; the tools start after
+// the last drop-down button.
+TEST_F(TitleWndTest, DropDownLabelsFitTheirButtons)
+{
+    const int before = CTextRes::GetInstance()->GetLangType();
+    QWidget* host = view->m_host.GetWidget();
+    for (int lang : {before, 2}) {
+        CTextRes::GetInstance()->SetLangType(lang);
+        Title().UpdateLang();
+        for (int mode : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "language " << lang << ", mode " << mode);
+            view->MoveWindow(CRect(0, 0, 800, 400));
+            SetBar(mode, 798);
+            const QImage img = widgettest::Grab(host);
+            std::vector<CRect> shown;
+            for (UINT id : {TITLE_BTN_PRODUCT, TITLE_BTN_PERIOD, TITLE_BTN_BARSTYLE, TITLE_BTN_INDICATOR,
+                            TITLE_BTN_PRICELINE}) {
+                if (!Title().ButtonById(id)->IsWindowVisible()) continue;
+                const CRect rc = Title().GetButtonRect(id);
+                const CString label = Title().GetButtonText(id);
+                EXPECT_EQ(TitleLabelUnderArrow(img, rc), 0) << "button " << id << " '" << label.ToUtf8() << "'";
+                // The whole label, not an elided one, while the bar has room.
+                CDC dc;
+                dc.CreateCompatibleDC(nullptr);
+                CFont* old = dc.SelectObject(&Title().m_titleFont);
+                const int text = dc.GetTextExtent(label).cx;
+                dc.SelectObject(old);
+                EXPECT_LE(text + 12 + (id == TITLE_BTN_PRODUCT ? 10 : 0), rc.Width())
+                    << "button " << id << " '" << label.ToUtf8() << "'";
+                if (!shown.empty()) {
+                    EXPECT_GE(rc.left, shown.back().right) << "button " << id;
+                }
+                shown.push_back(rc);
+            }
+            ASSERT_FALSE(shown.empty());
+            EXPECT_GT(ToolRect(mode, 0).left, shown.back().right);
+        }
+    }
+    CTextRes::GetInstance()->SetLangType(before);
+    Title().UpdateLang();
 }
 
 TEST_F(TitleWndTest, OverflowChoicesActLikeTheirButtons)
