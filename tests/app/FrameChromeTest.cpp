@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
@@ -368,6 +370,21 @@ TEST_F(FrameChrome, TheInstalledDefaultPageIsShownWithTheBuiltInSetUp)
     std::unique_ptr<tagPageNode> page;
     CString error;
     ASSERT_TRUE(ParsePageBlob(data.data(), data.size(), page, error)) << error.ToUtf8();
+    // Its chart keeps the chart's own switch bar and title bar settings.
+    int charts = 0;
+    std::function<void(const tagPageNode*)> visit = [&](const tagPageNode* n) {
+        if (!n) return;
+        if (n->bLeaf && n->record && n->record->nKind == VIEW_KIND_CHART) {
+            const auto* chart = reinterpret_cast<const tagChartPageLayout*>(n->record.get());
+            EXPECT_EQ(chart->nSwitch2, -1);
+            EXPECT_EQ(chart->nSwitch3, -1);
+            ++charts;
+        }
+        visit(n->pFirst.get());
+        visit(n->pSecond.get());
+    };
+    visit(page.get());
+    EXPECT_GT(charts, 0);
 
     CMainView* view = frame->GetMainView();
     view->ShowStartPage();

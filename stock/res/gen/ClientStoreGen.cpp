@@ -166,6 +166,11 @@ bool Read(const std::string& path, std::vector<ColorSet>& sets, std::vector<LOGF
             if (view == 2) {
                 const int32_t offset = 124;
                 std::memcpy(&page.bytes[tail], &offset, 4);
+                // The switch bar and the title bar keep the chart's own
+                // setting (-1), so a new user's chart opens with both.
+                const int32_t keep = -1;
+                std::memcpy(&page.bytes[tail + 92], &keep, 4);
+                std::memcpy(&page.bytes[tail + 96], &keep, 4);
             }
             page.ChildDone(id);
         } else {
