@@ -13,6 +13,7 @@
 #include "shell/MainFrm.h"
 #include "shell/MainView.h"
 #include "shell/StatusBar.h"
+#include "shell/TitleBar.h"
 #include "shell/ToolBar.h"
 
 #include <QTimer>
@@ -70,8 +71,13 @@ void CLoginTradeHooks::ApplySwitchedDisplayModes()
 
 void CLoginTradeHooks::ReapplyUserTheme()
 {
+    CMainFrame* frame = CMainFrame::GetMainFrame();
+    if (!frame || !frame->GetSafeHwnd()) return;
+    // The top bar names the environment that just logged in.
+    CTopLogoWnd& top = frame->GetTitleBar().m_wndTopLogo;
+    if (top.GetSafeHwnd()) top.UpdateAccountLabel();
     // After the repaints that the login information causes.
     QTimer::singleShot(300, [] {
-        if (CMainFrame* frame = CMainFrame::GetMainFrame(); frame && frame->GetSafeHwnd()) frame->ApplyUserTheme();
+        if (CMainFrame* f = CMainFrame::GetMainFrame(); f && f->GetSafeHwnd()) f->ApplyUserTheme();
     });
 }

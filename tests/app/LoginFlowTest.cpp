@@ -8,6 +8,8 @@
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "login/LoginWnd.h"
+#include "platform/TextRes.h"
+#include "shell/TitleBar.h"
 #include "shell/MainFrm.h"
 #include "shell/SorvandApp.h"
 
@@ -63,6 +65,9 @@ TEST(LoginFlow, FrameShownOnlyAfterTheDealerAcceptsTheLogin)
     EXPECT_EQ(CConfig::GetInstance()->m_bAppLoggedIn, 1);
     // The password left the field; the log never saw it.
     EXPECT_EQ(login->GetPassword(), CString());
+    // The top bar names the demo environment that logged in.
+    EXPECT_EQ(frame->GetTitleBar().m_wndTopLogo.GetAccountLabel(),
+              CTextRes::GetInstance()->LoadStringW(7163, CTextRes::GetInstance()->GetLangType()));
 
     // Closing saves the remembered account and shuts down with 0.
     frame->CloseFrame();
