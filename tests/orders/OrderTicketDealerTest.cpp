@@ -183,6 +183,26 @@ TEST_F(OrderTicketDealerTest, MarginLineIsTheDealersMarginForTheLots)
     EXPECT_NEAR(store->GetCurrentAccount().Margin - before, 2 * half, 0.005);
 }
 
+// The one-click panel finds the order's product by its trade symbol and
+// checks the lots against it before anything is sent.
+TEST_F(OrderTicketDealerTest, OneClickPanelChecksLotsOfTheOrdersProduct)
+{
+    Login();
+    auto gold = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    ASSERT_TRUE(gold && gold->pSymbol);
+    RAVN5_DATA_ORDER o;
+    o.Symbol = u"XAUUSD";
+    o.dr = 1;
+    o.Type = tradeproto::kOrderMarket;
+    o.volume = gold->pSymbol->MaxVolume + 1;
+    const DWORD before = g_nRequestCounter;
+    g_boxes.clear();
+    EXPECT_FALSE(FlashPanelSendOrder(o));
+    EXPECT_EQ(g_nRequestCounter, before);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_GE(g_boxes[0].Find(LoadLangText(40409)), 0) << g_boxes[0].ToUtf8();
+}
+
 TEST_F(OrderTicketDealerTest, MarketBuyAndSellOpenPositionsWithResultSoundJournalAndDefaults)
 {
     WriteFile(app.file("openoutput.txt"), "");
