@@ -155,11 +155,15 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             s.contract = static_cast<uint32_t>(p.contractSize);
             s.quoteCode = p.codeId;
             s.name = p.symbol;
-            s.source = p.symbol;
+            // The source is the quote side's product code ("101"): the client
+            // keys its products by it and packs it into the quote code id.
+            s.source = p.code;
             s.dipName = p.nameEn.empty() ? p.symbol : p.nameEn;
             s.baseCurrency = p.symbol.size() >= 6 ? p.symbol.substr(0, 3) : "USD";
             s.profitCurrency = p.symbol.size() >= 6 ? p.symbol.substr(3, 3) : "USD";
             s.marginCurrency = "USD";
+            s.marginInitial = PerLotMargin(p);
+            s.marginMaintenance = s.marginInitial;
             s.enable = 1;
             s.digits = static_cast<uint8_t>(p.digits);
             s.pipsRatio = 1;
@@ -497,9 +501,19 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         return kRetOk;
     }
 
-    double RequiredMargin(const Product& prod, double price, double volume) const
+    // The fixed margin of one lot in USD that the symbol list announces: the
+    // product's opening price at the gateway's leverage, at least 1.
+    static uint32_t PerLotMargin(const Product& prod)
     {
-        return std::round(price * prod.contractSize * volume / kLeverage * 100.0) / 100.0;
+        const double m = std::round(prod.basePrice * prod.contractSize / kLeverage);
+        return m < 1 ? 1u : m > 1e9 ? 1000000000u : static_cast<uint32_t>(m);
+    }
+
+    // What an order of `volume` lots holds: the announced per-lot margin, so
+    // that the client's estimate and the gateway's charge agree.
+    double RequiredMargin(const Product& prod, double, double volume) const
+    {
+        return std::round(PerLotMargin(prod) * volume * 100.0) / 100.0;
     }
 
     bool StopsValid(uint8_t dr, double ref, double sl, double tp) const

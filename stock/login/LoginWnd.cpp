@@ -1493,8 +1493,10 @@ void CDlgLogin::LoginDone()
              static_cast<int>(trade->GetProductsCopy().size()), static_cast<int>(trade->GetAccountList().size()));
     if (frame) LgnSnapshot(frame->GetWidget(), "mainframe.png");
     const auto products = trade->GetProductsCopy();
-    if (!products.empty()) {
-        m_strWatchedProduct = products.begin()->first;
+    if (!products.empty() && products.begin()->second) {
+        // The store keys products by their source (the quote code's text);
+        // the watch asks for the quote by the trade symbol.
+        m_strWatchedProduct = products.begin()->second->strTradeName;
         m_nWatchStartMs = LgnNowMs();
         m_nWatchedPrice = 0;
         // Subscribed while watched, so that the watch sees the stream itself.

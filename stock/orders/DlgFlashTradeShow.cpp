@@ -9,6 +9,7 @@
 #include "shell/MessageBoxes.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeDialogRequests.h"
+#include "tradesession/TradeResults.h"
 #include "tradesession/TradeSound.h"
 #include "tradesession/TradeStartParam.h"
 #include "platform/TradeProtocol.h"
@@ -98,7 +99,8 @@ int CDlgFlashTradeShow::StartOrder(const RAVN5_DATA_ORDER& order)
         return 0;
     }
     CTradeData* store = CTradeData::GetInstance();
-    auto product = store->FindProductByName(order.Symbol.ToUtf8());
+    // The order names the product by its trade name, not by its source.
+    auto product = CTradeResults::ProductOfTradeSymbol(order.Symbol.ToUtf8());
     if (product && product->pSymbol) {
         tagOddProductParams p;
         LoadProductParams(*product->pSymbol, p);

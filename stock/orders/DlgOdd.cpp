@@ -135,11 +135,8 @@ CString OddPresetText(float value)
 std::shared_ptr<tagTradeProduct> OddProductOfQuote(DWORD quoteId, const std::string& tradeName)
 {
     CTradeData* store = CTradeData::GetInstance();
-    if (quoteId) {
+    if (quoteId)
         if (auto p = store->FindProductByName(CodeIntToString(quoteId))) return p;
-        for (const auto& [name, p] : store->GetProductsCopy())
-            if (p && p->nQuoteCodeId == quoteId) return p;
-    }
     if (!tradeName.empty()) return CTradeResults::ProductOfTradeSymbol(tradeName);
     return nullptr;
 }
@@ -454,7 +451,7 @@ void CDlgOdd::FillProductList()
     const int lang = CTextRes::GetInstance()->GetLangType();
     const int tradeLang = lang == 2 ? 1 : (lang == 1 ? 3 : 2);
     for (const auto& p : ordinary) {
-        const int row = m_comboProduct.AddString(store->GetShowNameByLang(p->strSourceName, tradeLang));
+        const int row = m_comboProduct.AddString(store->GetShowNameByLang(p->strTradeName, tradeLang));
         m_comboProduct.SetItemData(row, p->nSymbolId);
     }
     for (int i = 0; i < m_comboProduct.GetCount(); ++i) {
@@ -473,7 +470,7 @@ bool CDlgOdd::ProductAdmitted(const tagTradeProduct& product) const
     // The quote side must know the product (once its dictionary is there).
     CDict& dict = CData::GetInstance()->m_dict;
     tagDictItem item;
-    const DWORD quote = product.pSymbol->QuoteCode;
+    const DWORD quote = product.nQuoteCodeId;
     const bool known = quote && dict.GetItem(quote, item);
     if (quote && dict.IsCodeKnown(quote) != known) return false;
     const DWORD cls = known ? (DWORD(item.cls[0]) << 16 | DWORD(item.cls[1]) << 8 | DWORD(item.cls[2])) : 0;
@@ -505,7 +502,7 @@ void CDlgOdd::LoadProduct(const std::shared_ptr<tagTradeProduct>& product)
     m_nSymbolId = product->nSymbolId;
     // The ticket's quote subscription follows the product (moved only when
     // the quote code differs).
-    const DWORD quote = product->pSymbol ? product->pSymbol->QuoteCode : 0;
+    const DWORD quote = product->pSymbol ? product->nQuoteCodeId : 0;
     if (quote && quote != m_nQuoteCode) {
         CDataInterface* data = CDataInterface::GetInstance();
         if (m_nQuoteCode)
@@ -876,7 +873,7 @@ double CDlgOdd::CurrentMargin() const
     if (!ParseEditValue(m_editLots, m_strNotSet, lots) || !m_product.bHasSymbol) return 0;
     auto product = CTradeResults::ProductOfTradeSymbol(m_product.strSymbol);
     if (!product || !product->pSymbol) return 0;
-    return CTradeData::GetInstance()->CalcOrderMargin(product->pSymbol->QuoteCode, m_bBuy ? 1 : 2, lots);
+    return CTradeData::GetInstance()->CalcOrderMargin(product->nQuoteCodeId, m_bBuy ? 1 : 2, lots);
 }
 
 void CDlgOdd::ReloadTexts()

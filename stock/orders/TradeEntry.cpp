@@ -25,14 +25,11 @@ namespace {
 
 std::function<bool(const CString&)> g_tradeUrlOpener;
 
-// The store's product of a quote code (by its code text, else by its code).
+// The store's product of a quote code: the store keys products by the code's
+// text.
 std::shared_ptr<tagTradeProduct> EntryProductOfQuote(DWORD code)
 {
-    CTradeData* store = CTradeData::GetInstance();
-    if (auto p = store->FindProductByName(CodeIntToString(code))) return p;
-    for (const auto& [name, p] : store->GetProductsCopy())
-        if (p && p->nQuoteCodeId == code) return p;
-    return nullptr;
+    return CTradeData::GetInstance()->FindProductByName(CodeIntToString(code));
 }
 
 // Steps shared by the two entry points: the dictionary knows the code and it

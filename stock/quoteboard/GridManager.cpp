@@ -9,7 +9,6 @@
 #include "grid/GridCellCombo.h"
 #include "marketdata/MarketFormat.h"
 #include "tradesession/TradeData.h"
-#include "win/Sync.h"
 
 tagBoardColors GetBoardColors()
 {
@@ -18,46 +17,17 @@ tagBoardColors GetBoardColors()
     return {0x1A1A1A, 0x1E1E1E, 0xD6D6D6, 0x343434, 0x424242, 0xCCCCCC};
 }
 
-namespace {
-
-// Products by the quote code their symbol record names, for trade servers
-// whose symbol records carry another source name than the quote code's text.
-struct tagBoardProductIndex
-{
-    const CTradeData* store = nullptr;
-    size_t count = 0;
-    DWORD stamp = 0;
-    std::unordered_map<DWORD, std::shared_ptr<tagTradeProduct>> byQuote;
-};
-
-} // namespace
-
 std::shared_ptr<tagTradeProduct> FindBoardProduct(DWORD code)
 {
-    CTradeData* td = CTradeData::GetInstance();
-    if (auto p = td->FindProductByName(CodeIntToString(code))) return p;
-    static tagBoardProductIndex index;
-    const auto products = td->GetProductsCopy();
-    const DWORD now = GetTickCount();
-    if (index.store != td || index.count != products.size() || now - index.stamp > 1000) {
-        index.byQuote.clear();
-        for (const auto& [name, p] : products)
-            if (p && p->pSymbol && p->pSymbol->QuoteCode) index.byQuote.emplace(p->pSymbol->QuoteCode, p);
-        index.store = td;
-        index.count = products.size();
-        index.stamp = now;
-    }
-    auto it = index.byQuote.find(code);
-    return it == index.byQuote.end() ? nullptr : it->second;
+    // The trade store keys its products by the quote code's text.
+    return CTradeData::GetInstance()->FindProductByName(CodeIntToString(code));
 }
 
 bool IsBoardProductTradable(DWORD code)
 {
     if (code == 0) return false;
     tagSymbolTradeInfo info;
-    if (CTradeData::GetInstance()->GetSymbolTradeInfo(code, info) && info.nTradable != 0) return true;
-    const auto product = FindBoardProduct(code);
-    return product && product->pSymbol && product->pSymbol->Enable != 0 && info.nDictFlag != 0;
+    return CTradeData::GetInstance()->GetSymbolTradeInfo(code, info) && info.nTradable != 0;
 }
 
 int BoardDigitsOf(DWORD code)

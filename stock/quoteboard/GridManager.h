@@ -134,11 +134,10 @@ private:
 };
 
 struct tagTradeProduct;
-// The trade data's product of a quote code: by the code's text, else by the
-// quote code its symbol record names; null when none.
+// The trade data's product of a quote code (by the code's text); null when
+// none.
 std::shared_ptr<tagTradeProduct> FindBoardProduct(DWORD code);
-// Whether the trade data reports the product as tradable (or holds an
-// enabled symbol record for that quote code).
+// Whether the trade data reports the product as tradable.
 bool IsBoardProductTradable(DWORD code);
 // The digits the board writes a product's prices with.
 int BoardDigitsOf(DWORD code);

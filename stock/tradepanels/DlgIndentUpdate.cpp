@@ -143,10 +143,11 @@ LRESULT CDlgIndent::OnDataUpdate(WPARAM code, LPARAM lParam)
         if (!symbols) break;
         const auto entry = symbols->Find(static_cast<DWORD>(lParam));
         if (!entry) break;
-        auto product = CTradeData::GetInstance()->FindProductByCString(entry->Name);
-        if (!product || !product->pSymbol) break;
+        // The store keys its products by the symbol's Source, the quote code's text.
+        auto product = CTradeData::GetInstance()->FindProductByCString(entry->Source);
+        if (!product || !product->pSymbol || !product->nQuoteCodeId) break;
         if (CGoldTraderDlg* dlg = GetGoldTraderDlg())
-            dlg->PostMessage(WM_USER + 1, 1, static_cast<LPARAM>(product->pSymbol->QuoteCode));
+            dlg->PostMessage(WM_USER + 1, 1, static_cast<LPARAM>(product->nQuoteCodeId));
         break;
     }
     case IC_ACCOUNT_GROUP:
@@ -587,7 +588,7 @@ static DWORD SubscriptionCodeOf(const RAVN5_CHICANG_INDENT& rec)
 {
     auto product = rec.pProduct.lock();
     if (!product) return 0;
-    return product->pSymbol && product->pSymbol->QuoteCode ? product->pSymbol->QuoteCode : product->nQuoteCodeId;
+    return product->nQuoteCodeId;
 }
 
 void CDlgIndent::AddRowSubscription(const RAVN5_CHICANG_INDENT& rec)

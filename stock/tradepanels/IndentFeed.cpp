@@ -59,10 +59,7 @@ void IndentOnQuoteUpdate(const tagQuoteSnapshot& quote)
     CDlgIndent* panel = GetPositionsPanel();
     if (!panel) return;
     DWORD code = 0;
-    if (auto product = CTradeData::GetInstance()->GetProduct(quote.strSymbol)) {
-        code = product->nQuoteCodeId;
-        if (!code && product->pSymbol) code = product->pSymbol->QuoteCode;
-    }
+    if (auto product = CTradeData::GetInstance()->GetProduct(quote.strSymbol)) code = product->nQuoteCodeId;
     if (!code) GetQuoteIdByTradeSymbol(quote.strSymbol, code);
     panel->OnQuoteUpdate(&quote, code, quote.strSymbol);
 }

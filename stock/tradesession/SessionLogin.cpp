@@ -3,6 +3,7 @@
 #include "tradesession/SessionStateMachine.h"
 
 #include "tradesession/ControllerTimers.h"
+#include "tradesession/ProductGroup.h"
 #include "tradesession/SymbolParams.h"
 #include "core/BehaviorReport.h"
 #include "core/Log.h"
@@ -135,8 +136,12 @@ void CSessionStateMachine::ApplySymbolRecord(const RAVN5_DATA_SYMBOL& symbol)
         CSymbolParamMap::Instance().Insert(symbol, xau, xag);
     }
     // The product follows the registry's record (profit, margin, digits).
-    if (auto product = store->FindProductByName(symbol.Source.ToUtf8()))
+    // Its Source is the quote product's code, so the packed code is the quote
+    // code id the market data knows the product by.
+    if (auto product = store->FindProductByName(symbol.Source.ToUtf8())) {
         product->pSymbol = registry->FindShared(symbol.id);
+        if (!product->nQuoteCodeId) product->nQuoteCodeId = TradeCodeStringToInt(product->strSourceName);
+    }
 }
 
 void CSessionStateMachine::RemoveSymbol(DWORD symbolId)

@@ -16,6 +16,7 @@
 #include "orders/OrderFeedback.h"
 #include "orders/OrderTicketEntry.h"
 #include "shell/MessageBoxes.h"
+#include "tradesession/ProductGroup.h"
 #include "tradesession/TradeDialogRequests.h"
 #include "tradesession/TradeLinks.h"
 #include "tradesession/TradeResults.h"
@@ -155,6 +156,52 @@ protected:
     std::string ini;
     std::vector<CString> sounds;
 };
+
+// The ticket's margin line comes from the symbol list's per-lot margin,
+// found through the product's quote code, and matches what the dealer holds
+// once the order is filled.
+TEST_F(OrderTicketDealerTest, MarginLineIsTheDealersMarginForTheLots)
+{
+    Login();
+    CTradeData* store = CTradeData::GetInstance();
+    auto gold = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    ASSERT_TRUE(gold && gold->pSymbol);
+    EXPECT_EQ(gold->nQuoteCodeId, TradeCodeStringToInt("101"));
+    CDlgOdd* t = Open(1, 0);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->m_nQuoteCode, gold->nQuoteCodeId);
+    Type(t->m_editLots, u"0.50");
+    const double half = t->CurrentMargin();
+    EXPECT_GT(half, 0);
+    Type(t->m_editLots, u"1.00");
+    EXPECT_DOUBLE_EQ(t->CurrentMargin(), 2 * half);
+    const double before = store->GetCurrentAccount().Margin;
+    t->SendMessage(WM_ODD_SUBMIT);
+    ASSERT_TRUE(WaitResult(t));
+    ASSERT_EQ(t->m_nLastResult, 0);
+    EXPECT_TRUE(WaitUntil([&] { return store->GetCurrentAccount().Margin > before; }, 8000));
+    EXPECT_NEAR(store->GetCurrentAccount().Margin - before, 2 * half, 0.005);
+}
+
+// The one-click panel finds the order's product by its trade symbol and
+// checks the lots against it before anything is sent.
+TEST_F(OrderTicketDealerTest, OneClickPanelChecksLotsOfTheOrdersProduct)
+{
+    Login();
+    auto gold = CTradeResults::ProductOfTradeSymbol("XAUUSD");
+    ASSERT_TRUE(gold && gold->pSymbol);
+    RAVN5_DATA_ORDER o;
+    o.Symbol = u"XAUUSD";
+    o.dr = 1;
+    o.Type = tradeproto::kOrderMarket;
+    o.volume = gold->pSymbol->MaxVolume + 1;
+    const DWORD before = g_nRequestCounter;
+    g_boxes.clear();
+    EXPECT_FALSE(FlashPanelSendOrder(o));
+    EXPECT_EQ(g_nRequestCounter, before);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_GE(g_boxes[0].Find(LoadLangText(40409)), 0) << g_boxes[0].ToUtf8();
+}
 
 TEST_F(OrderTicketDealerTest, MarketBuyAndSellOpenPositionsWithResultSoundJournalAndDefaults)
 {
@@ -1136,10 +1183,10 @@ TEST_F(OrderTicketDealerTest, EntryFunctionsOpenTheTicketAndPlaceOneClickOrders)
     Login();
     CTradeData* store = CTradeData::GetInstance();
     auto gold = CTradeResults::ProductOfTradeSymbol("XAUUSD");
-    const DWORD code = gold->pSymbol->QuoteCode;
+    const DWORD code = gold->nQuoteCodeId;
+    ASSERT_NE(code, 0u);
     gold->dBuyPrice = 2350.50;
     gold->dSellPrice = 2350.00;
-    gold->nQuoteCodeId = code; // as the first quote sets it
     CState::GetInstance()->m_nQuoteServerState = 1;
     CDict& dict = CData::GetInstance()->m_dict;
     tagKDictRecord rec{};

@@ -2,6 +2,10 @@
 // orders through the dispatcher, refusals, kick-out, reconnect and rotation.
 #include "SessionFixture.h"
 
+#include "dealer/DealerConfig.h"
+#include "dealer/Market.h"
+#include "tradesession/ProductGroup.h"
+
 #include "win/AppFolder.h"
 #include "core/Config.h"
 #include "support/DealerProcess.h"
@@ -11,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 using namespace testsupport;
@@ -99,7 +105,11 @@ TEST_F(SessionTest, LoginFillsTheStoreWithEveryList)
     // The symbol list came in several pages and is complete.
     EXPECT_TRUE(dlg->GetListCache().IsSymbolListComplete());
     EXPECT_EQ(store->GetProductsCopy().size(), 25u);
-    ASSERT_TRUE(store->FindProductByName("XAUUSD"));
+    // Products are keyed by their source, the quote product's code.
+    EXPECT_FALSE(store->FindProductByName("XAUUSD"));
+    auto gold = store->FindProductByName("101");
+    ASSERT_TRUE(gold);
+    EXPECT_EQ(gold->strTradeName, "XAUUSD");
     EXPECT_TRUE(WaitUntil([&] { return store->GetTradeTimeList().size() == 25u * 7; }));
     EXPECT_EQ(store->GetHolidayList().size(), 1u);
     EXPECT_TRUE(dlg->IsTimerActive(TIMER_KEEPALIVE0));
@@ -446,3 +456,35 @@ TEST_F(SessionTest, MessageSessionWaitsForTheWebTokenThenLogsIn)
 }
 
 } // namespace
+
+// Every product of the symbol list carries the code id the quote server
+// streams its quotes under, so quotes, margins and digits find it.
+TEST_F(SessionTest, SymbolListProductsCarryTheQuoteServersCodeIds)
+{
+    dealer::DealerConfig cfg;
+    dealer::Market market;
+    std::string error;
+    const char* bin = std::getenv("RAVN5_DEALER");
+    ASSERT_TRUE(bin);
+    ASSERT_TRUE(dealer::LoadDealerConfig(
+        (std::filesystem::path(bin).parent_path() / "config" / "dealer.json").string(), cfg, error))
+        << error;
+    ASSERT_TRUE(market.Load(cfg.products, 1, error)) << error;
+    Login();
+    CTradeData* store = CTradeData::GetInstance();
+    const auto products = store->GetProductsCopy();
+    ASSERT_EQ(products.size(), market.Products().size());
+    for (const auto& [source, product] : products) {
+        const dealer::Product* quoted = market.FindBySymbol(product->strTradeName);
+        ASSERT_TRUE(quoted) << product->strTradeName;
+        EXPECT_EQ(source, quoted->code) << product->strTradeName;
+        EXPECT_EQ(product->nQuoteCodeId, quoted->codeId) << product->strTradeName;
+        EXPECT_EQ(store->FindProductByName(TradeCodeIntToString(quoted->codeId)), product);
+        ASSERT_TRUE(product->pSymbol);
+        EXPECT_GT(product->pSymbol->marginInitial, 0u) << product->strTradeName;
+    }
+    // The margin of a new order is found through the quote code id.
+    auto gold = store->FindProductByName("101");
+    ASSERT_TRUE(gold);
+    EXPECT_DOUBLE_EQ(store->CalcOrderMargin(gold->nQuoteCodeId, 1, 2.0), 2.0 * gold->pSymbol->marginInitial);
+}
