@@ -116,6 +116,9 @@ BOOL CGridCtrl::Create(const RECT& rect, CWnd* parent, UINT nID, DWORD)
 
 void CGridCtrl::OnDestroy()
 {
+    m_pendingInvalid.clear();
+    m_bInvalidBurst = FALSE;
+    m_pInvalidWatch.reset();
     KillTimer(GRID_TIMER_FLASH);
     KillTimer(GRID_TIMER_PAGEREQUEST);
     KillTimer(GRID_TIMER_AUTOSCROLL);
