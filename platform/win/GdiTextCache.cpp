@@ -224,20 +224,39 @@ std::shared_ptr<const NumberFace> MakeNumberFace(const QFont& font)
 }
 
 // The faces of the fonts seen lately (a few fonts draw all the numbers).
+struct NumberFaces
+{
+    std::mutex lock;
+    std::vector<std::pair<QFont, std::shared_ptr<const NumberFace>>> faces;
+};
+
+NumberFaces& TheNumberFaces()
+{
+    static auto* faces = new NumberFaces; // never destroyed, like the layouts
+    return *faces;
+}
+
 std::shared_ptr<const NumberFace> NumberFaceFor(const QFont& font)
 {
-    static std::mutex lock;
-    static auto* faces = new std::vector<std::pair<QFont, std::shared_ptr<const NumberFace>>>;
+    NumberFaces& n = TheNumberFaces();
     {
-        std::lock_guard<std::mutex> g(lock);
-        for (const auto& f : *faces)
+        std::lock_guard<std::mutex> g(n.lock);
+        for (const auto& f : n.faces)
             if (f.first == font) return f.second;
     }
     std::shared_ptr<const NumberFace> made = MakeNumberFace(font);
-    std::lock_guard<std::mutex> g(lock);
-    if (faces->size() >= 16) faces->erase(faces->begin());
-    faces->emplace_back(font, made);
+    std::lock_guard<std::mutex> g(n.lock);
+    if (n.faces.size() >= 16) n.faces.erase(n.faces.begin());
+    n.faces.emplace_back(font, made);
     return made;
+}
+
+// The glyphs of another set of installed fonts are not the ones kept.
+void ForgetNumberFaces()
+{
+    NumberFaces& n = TheNumberFaces();
+    std::lock_guard<std::mutex> g(n.lock);
+    n.faces.clear();
 }
 
 // The line as shaping would lay it out, when it is a number in a font that
@@ -542,6 +561,7 @@ void gdi::ForgetFont(const void* fontKey)
 
 void gdi::ClearTextCache()
 {
+    ForgetNumberFaces();
     Cache& c = TheCache();
     std::lock_guard<std::mutex> g(c.lock);
     ++c.generation;
@@ -553,6 +573,7 @@ void gdi::ClearTextCache()
 
 void gdi::SetTextCacheEnabled(bool on)
 {
+    ForgetNumberFaces();
     Cache& c = TheCache();
     std::lock_guard<std::mutex> g(c.lock);
     ++c.generation;
