@@ -184,6 +184,9 @@ void CGridCtrl::SetItemFlash(int nRow, int nCol)
 
 void CGridCtrl::OnPaint()
 {
+    // Cells still waiting for a paint request that some other paint
+    // overtook ask for their own.
+    FlushInvalidCells();
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
