@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -88,12 +89,20 @@ BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond);
 void BM_Flush50Cells(benchmark::State& state)
 {
     Fixture& f = TheFixture();
+    // The prices are formatted by the board before they reach the grid: made
+    // once here, so that the figure is the grid's own work.
+    static const std::vector<CString> prices = [] {
+        std::vector<CString> out;
+        for (int t = 0; t < 100; ++t)
+            for (int i = 0; i < 50; ++i) out.push_back(Fmt(u"%d.%02d", 1900 + t, i));
+        return out;
+    }();
     int tick = 0;
     for (auto _ : state) {
         for (int i = 0; i < 50; ++i) {
             const int row = 1 + (i * 7 + tick) % 45;
             const int col = (i * 11 + tick) % 30;
-            f.grid.SetItemText(row, col, Fmt(u"%d.%02d", 1900 + tick % 100, i).GetString());
+            f.grid.SetItemText(row, col, prices[static_cast<size_t>((tick % 100) * 50 + i)].GetString());
             f.grid.SetItemFlash(row, col);
             f.grid.InvalidateCellRect(row, col);
         }

@@ -116,6 +116,9 @@ BOOL CGridCtrl::Create(const RECT& rect, CWnd* parent, UINT nID, DWORD)
 
 void CGridCtrl::OnDestroy()
 {
+    m_pendingInvalid.clear();
+    m_bInvalidBurst = FALSE;
+    m_pInvalidWatch.reset();
     KillTimer(GRID_TIMER_FLASH);
     KillTimer(GRID_TIMER_PAGEREQUEST);
     KillTimer(GRID_TIMER_AUTOSCROLL);
@@ -181,6 +184,9 @@ void CGridCtrl::SetItemFlash(int nRow, int nCol)
 
 void CGridCtrl::OnPaint()
 {
+    // Cells still waiting for a paint request that some other paint
+    // overtook ask for their own.
+    FlushInvalidCells();
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);

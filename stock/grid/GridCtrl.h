@@ -19,6 +19,11 @@
 #include "win/Input.h"
 #include "win/ScrollBar.h"
 
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
 #include <functional>
 
 #include <map>
@@ -563,6 +568,23 @@ protected:
     CBitmap m_bmpBack;
     std::unique_ptr<CDC> m_pBackDC;
     CSize m_sizeBack;
+    // A burst of cell invalidations (a quote flush) reaches the window
+    // system as one region: the first rectangle asks for the paint at once,
+    // the rest wait here and join it just before the top-level window
+    // handles that paint request (each rectangle handed over on its own
+    // costs a merge into an ever larger region).
+    std::vector<QRect> m_pendingInvalid;
+    bool m_bInvalidBurst = FALSE;
+    std::unique_ptr<QObject> m_pInvalidWatch; // sees the top-level window's paint requests
+    QPointer<QWidget> m_pWatchedTop;
+    void InvalidateCellArea(const CRect& rect);
+    void WatchPaintRequests(QWidget* top);
+
+public:
+    // Hands the waiting cell rectangles to the window system.
+    void FlushInvalidCells();
+
+private:
 
     static DWORD CellKey(int row, int col)
     {

@@ -4,6 +4,9 @@
 // handler draws through a memory DC.
 #include "grid/GridCtrl.h"
 
+#include <QEvent>
+#include <QRegion>
+
 #include <algorithm>
 
 void CGridCtrl::EraseBkgnd(CDC* pDC)
@@ -202,7 +205,7 @@ BOOL CGridCtrl::RedrawCell(int nRow, int nCol, CDC* pDC)
         CRect r(rect);
         r.right += 1;
         r.bottom += 1;
-        InvalidateRect(&r, TRUE);
+        InvalidateCellArea(r);
         return TRUE;
     }
     BOOL result = TRUE;
@@ -249,6 +252,78 @@ BOOL CGridCtrl::InvalidateCellRect(int nRow, int nCol)
     if (!GetCellRect(nRow, nCol, &rect)) return FALSE;
     rect.right += 1;
     rect.bottom += 1;
-    InvalidateRect(&rect, TRUE);
+    InvalidateCellArea(rect);
     return TRUE;
+}
+
+// ---- bursts of cell invalidations -------------------------------------------------------
+
+namespace {
+
+// Catches the paint request of the grid's top-level window, before the window
+// system gathers what to repaint.
+class GridPaintRequestWatch : public QObject
+{
+public:
+    explicit GridPaintRequestWatch(CGridCtrl* grid) : m_grid(grid) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::UpdateRequest) m_grid->FlushInvalidCells();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    CGridCtrl* m_grid;
+};
+
+// The union of many rectangles, added from the top down and left to right:
+// most then extend the region at its end instead of merging into it.
+QRegion GridUnionOf(std::vector<QRect>& rects)
+{
+    std::sort(rects.begin(), rects.end(), [](const QRect& a, const QRect& b) {
+        return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
+    });
+    QRegion out;
+    for (const QRect& r : rects) out += r;
+    return out;
+}
+
+} // namespace
+
+void CGridCtrl::WatchPaintRequests(QWidget* top)
+{
+    if (m_pWatchedTop == top && m_pInvalidWatch) return;
+    if (!m_pInvalidWatch) m_pInvalidWatch = std::make_unique<GridPaintRequestWatch>(this);
+    if (m_pWatchedTop) m_pWatchedTop->removeEventFilter(m_pInvalidWatch.get());
+    top->installEventFilter(m_pInvalidWatch.get());
+    m_pWatchedTop = top;
+}
+
+void CGridCtrl::InvalidateCellArea(const CRect& rect)
+{
+    QWidget* w = GetWidget();
+    QWidget* top = w ? w->window() : nullptr;
+    // A hidden window gets no paint request to join: it is painted whole when shown.
+    const QRect area(rect.left, rect.top, rect.Width(), rect.Height());
+    if (!top || !w->isVisible() || !w->updatesEnabled() || !w->rect().intersects(area)) {
+        InvalidateRect(&rect, TRUE);
+        return;
+    }
+    if (!m_bInvalidBurst || m_pWatchedTop != top) {
+        FlushInvalidCells();
+        WatchPaintRequests(top);
+        InvalidateRect(&rect, TRUE);
+        m_bInvalidBurst = TRUE;
+        return;
+    }
+    m_pendingInvalid.push_back(area);
+}
+
+void CGridCtrl::FlushInvalidCells()
+{
+    m_bInvalidBurst = FALSE;
+    if (m_pendingInvalid.empty()) return;
+    std::vector<QRect> rects;
+    rects.swap(m_pendingInvalid);
+    if (QWidget* w = GetWidget()) w->update(GridUnionOf(rects));
 }

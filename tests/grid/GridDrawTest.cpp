@@ -3,10 +3,15 @@
 #include "GridTestUtil.h"
 #include "win/SysColors.h"
 
+#include <QEvent>
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace gridtest;
 
@@ -214,3 +219,54 @@ TEST_F(DrawGrid, ScatteredCellsRepaintInOnePassAsAFullRepaintDoes)
 }
 
 } // namespace
+
+namespace {
+
+// Collects the areas the window system asks a window to paint.
+class DrawGridPaintLog : public QObject
+{
+public:
+    QRegion painted;
+    int paints = 0;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(e)->region();
+            ++paints;
+        }
+        return QObject::eventFilter(o, e);
+    }
+};
+
+} // namespace
+
+// A burst of cell invalidations reaches the window system as one request:
+// every invalidated cell is painted, with its lines, and the cells between
+// them are not; a later burst is delivered as well.
+TEST_F(DrawGrid, BurstsOfInvalidatedCellsArePaintedTogether)
+{
+    QWidget* w = grid.GetWidget();
+    ASSERT_TRUE(w->isVisible());
+    DrawGridPaintLog log;
+    w->installEventFilter(&log);
+    PumpMessages(30); // the first paint of the whole window
+    const std::vector<std::vector<std::pair<int, int>>> bursts = {{{2, 0}, {4, 2}, {1, 1}, {3, 1}},
+                                                                  {{4, 0}, {2, 2}}};
+    for (const auto& burst : bursts) {
+        log.painted = QRegion();
+        log.paints = 0;
+        QRegion want;
+        for (auto [r, c] : burst) {
+            ASSERT_TRUE(grid.InvalidateCellRect(r, c));
+            const CRect rc = Rect(r, c);
+            want += QRect(rc.left, rc.top, rc.Width() + 1, rc.Height() + 1);
+        }
+        for (int i = 0; i < 50 && log.paints == 0; ++i) PumpMessages(5);
+        EXPECT_EQ(1, log.paints);
+        EXPECT_TRUE((want - log.painted).isEmpty());
+        // A cell of the burst's rows that was not invalidated stays as it was.
+        const CPoint untouched = Rect(burst[0].first, 1 - (burst[0].second == 1)).CenterPoint();
+        EXPECT_FALSE(log.painted.contains(QPoint(untouched.x, untouched.y)));
+    }
+    w->removeEventFilter(&log);
+}

@@ -37,6 +37,15 @@ const TextCase kCases[] = {
     {"underlined", u"Arial", -12, 1, u"underlined text", DT_LEFT | DT_SINGLELINE, {0, 0, 150, 20}, TRANSPARENT},
     {"tab", u"Arial", -12, 0, u"a\tb", DT_LEFT | DT_SINGLELINE | DT_NOPREFIX, {0, 0, 150, 20}, TRANSPARENT},
     {"empty", u"Arial", -12, 0, u"", DT_CENTER | DT_VCENTER | DT_SINGLELINE, {0, 0, 150, 20}, OPAQUE},
+    // Numbers are composed from their glyphs without shaping: every sign of
+    // the set, in fonts and sizes whose advances are not whole pixels.
+    {"number signs", u"Arial", -13, 0, u"-1,234.50%+6:789", DT_RIGHT | DT_VCENTER | DT_SINGLELINE, {0, 0, 150, 24},
+     TRANSPARENT},
+    {"number cjk face", u"宋体", -15, 0, u"+0.0375", DT_CENTER | DT_VCENTER | DT_SINGLELINE, {0, 0, 150, 30},
+     TRANSPARENT},
+    {"number opaque", u"Tahoma", -17, 0, u"11:11", DT_LEFT | DT_SINGLELINE, {3, 3, 150, 40}, OPAQUE},
+    {"number cut", u"Arial", -12, 0, u"123456789.123456", DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS,
+     {0, 0, 60, 20}, TRANSPARENT},
 };
 
 // Draws the case into a fresh 160 x 100 picture and returns it with the
