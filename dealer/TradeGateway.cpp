@@ -168,7 +168,10 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             s.digits = static_cast<uint8_t>(p.digits);
             s.pipsRatio = 1;
             s.tradeState = SymbolState(p.symbol);
-            s.spread = static_cast<int16_t>(p.spreadPoints);
+            // The quote server's prices already carry the product's spread;
+            // the client adds a symbol's spread on top of the quotes, so the
+            // symbols announce none.
+            s.spread = 0;
             s.minVolume = kMinVolume;
             s.volumeStep = kVolumeStep;
             s.maxVolume = kMaxVolume;
