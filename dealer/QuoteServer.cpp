@@ -35,12 +35,14 @@ tagKQuoteRecord MakeRecord(const Product& p, const MarketQuote& q)
     r.fVolume = float(q.volume);
     r.fAmount = float(q.amount);
     r.fChange = float(q.price - q.preClose);
-    r.fBuy = float(q.bid);
-    r.fSell = float(q.ask);
+    // The customer buys at the ask and sells at the bid: the buy price is
+    // the higher one, and the board's spread (buy - sell) is positive.
+    r.fBuy = float(q.ask);
+    r.fSell = float(q.bid);
     r.nTime = q.time ? q.time : NowUtc();
-    r.fHighBuy = float(q.high);
-    r.fLowBuy = float(q.low);
-    r.fHighSell = float(q.high + (q.ask - q.bid));
+    r.fHighBuy = float(q.high + (q.ask - q.bid));
+    r.fLowBuy = float(q.low + (q.ask - q.bid));
+    r.fHighSell = float(q.high);
     for (int i = 0; i < 3; ++i) r.cls[i] = p.cls[i];
     r.nCodeId = p.codeId;
     return r;

@@ -101,7 +101,7 @@ TEST(MarketLoopback, QuotesTravelFromDealerToObserverWithinOneFlush)
     EXPECT_EQ(got.count({DC_QUOTE, LPARAM(CodeStringToInt("112"))}), 0u);
     tagQuote row;
     ASSERT_TRUE(data->m_marketData.GetOneMarket(3223601, row, nullptr, false));
-    EXPECT_GT(row.F(11), row.F(10)); // sell above buy
+    EXPECT_GT(row.F(10), row.F(11)); // buy (the ask) above sell (the bid)
     EXPECT_GT(row.F(5), 1000.0f);
 
     // Emptying the set tells the server; the stream stops.

@@ -165,7 +165,7 @@ TEST(QuoteServerWire, LoginDictionaryPageAndSubscribedStream)
     // USDJPY (113) sorts last among the forex symbols, USDCNH (121) before it.
     EXPECT_EQ(page.rows[0].nCodeId, 0x00333131u);
     EXPECT_EQ(page.rows[1].nCodeId, 0x00313231u);
-    EXPECT_GT(page.rows[0].fSell, page.rows[0].fBuy);
+    EXPECT_GT(page.rows[0].fBuy, page.rows[0].fSell); // the customer buys at the ask
 
     std::vector<uint8_t> sub;
     ASSERT_TRUE(kdata::EncodeSubscription({3223601u, 0x00313131u}, sub));
