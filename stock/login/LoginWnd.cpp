@@ -1255,7 +1255,8 @@ void CDlgLogin::OnTimer(UINT_PTR id)
         const bool have = GetQuoteOfTradeSymbol(m_strWatchedProduct, q);
         if (have && m_nWatchedPrice == 0) {
             m_nWatchedPrice = q.U(14) ? q.U(14) : 1;
-            WriteLog(1, u"first quote of %s after %d ms", CString(m_strWatchedProduct), static_cast<int>(waited));
+            WriteLog(1, u"first quote of %s after %d ms, buy %.5f, sell %.5f", CString(m_strWatchedProduct),
+                     static_cast<int>(waited), static_cast<double>(q.F(10)), static_cast<double>(q.F(11)));
         } else if (have && q.U(14) != m_nWatchedPrice) {
             WriteLog(1, u"live quote of %s after %d ms", CString(m_strWatchedProduct), static_cast<int>(waited));
             waited = kLoginWatchMs + 1;

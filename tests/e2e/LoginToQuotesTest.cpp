@@ -97,8 +97,12 @@ TEST(LoginToQuotes, FromTheCommandLineToLiveQuotesAndACleanExit)
     ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(Login done: account=demo01 products=(\d+) accounts=(\d+))")));
     EXPECT_GT(std::stoi(m[1]), 0);
     EXPECT_EQ(std::stoi(m[2]), 1);
-    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(first quote of \w+ after (\d+) ms)")));
+    ASSERT_TRUE(std::regex_search(
+        text, m, std::regex(R"(first quote of \w+ after (\d+) ms, buy ([0-9.]+), sell ([0-9.]+))")));
     EXPECT_LE(std::stoi(m[1]), 2000);
+    // The customer buys at the ask: the buy price stays above the sell price
+    // once the trade side has applied its symbol's spread.
+    EXPECT_GT(std::stod(m[2]), std::stod(m[3])) << m[0];
     // The price moved afterwards: the stream is live, not only the first page.
     ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(live quote of \w+ after (\d+) ms)")));
     EXPECT_EQ(text.find("Demo#2024"), std::string::npos);
