@@ -2,7 +2,7 @@
 // dealer: the trading controller logged in, the dialogs installed as the
 // program installs them, positions opened through the order ticket and
 // closed or given stops through the dialogs.
-#include "session/SessionFixture.h"
+#include "OrdersDealerFixture.h"
 
 #include "core/Config.h"
 #include "core/LangPublic.h"
@@ -34,78 +34,13 @@
 
 using namespace testsupport;
 
-namespace {
-
-std::vector<CString> g_closeBoxes;
-
-int ClosePosRecordBox(const CString& text, UINT)
-{
-    g_closeBoxes.push_back(text);
-    return 1;
-}
-
-} // namespace
-
-struct ClosePosScopedWindows
-{
-    explicit ClosePosScopedWindows(ITradeWindows* w) { SetTradeWindows(w); }
-    ~ClosePosScopedWindows() { SetTradeWindows(nullptr); }
-};
-
-class ClosePosDealerTest : public ::testing::Test
+class ClosePosDealerTest : public OrdersDealerTest<CClosePosWindows>
 {
 protected:
     void SetUp() override
     {
-        ResetAppFolderForTest();
-        CTradeData::DestroyInstance();
-        InstallTradeSessionLinks();
-        ASSERT_TRUE(dealer.Ready());
-        ASSERT_EQ(CClientStore::GetInstance()->OpenDb(u"demo01"), 1);
-        ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(2));
-        CTextRes::GetInstance()->SetLangType(2);
-        CConfig::GetInstance()->m_strUserName = u"demo01";
-        g_closeBoxes.clear();
-        SetMessageBoxAnswerHook(&ClosePosRecordBox);
-        SetTradeSoundPlayer([this](const CString& path) { sounds.push_back(path); });
-        ResetTradeJournalSwitch();
-        *GetTradeStartParam() = tagTradeStartParam();
+        OrdersDealerTest::SetUp();
         GetTradeStartParam()->strLoginAccount = u"80012345";
-        CState::s_bGuestLogin = false;
-    }
-    void TearDown() override
-    {
-        ::kill(dealer.Pid(), SIGCONT);
-        DestroyCloseDialog();
-        DestroyStopsDialog();
-        DestroyOrderTicket();
-        ShutdownTradeModule();
-        SetMessageBoxAnswerHook(nullptr);
-        SetTradeSoundPlayer(nullptr);
-        CClientStore::GetInstance()->CloseDb();
-        CTradeData::DestroyInstance();
-        CLangPublic::GetInstance()->SetLanguage(0);
-        CTextRes::GetInstance()->SetLangType(0);
-        ResetAppFolderForTest();
-    }
-    void Login()
-    {
-        hooks.account = u"demo01";
-        hooks.password = u"Demo#2024";
-        ini = WriteServerIni(dir, {"127.0.0.1:" + std::to_string(dealer.TradePort())}, dealer.MsgPort());
-        CGoldTraderDlg* dlg = StartTradeModule(&hooks, "", "", 2, 0, u"Demo");
-        ASSERT_TRUE(dlg);
-        dlg->SetServerIniPath(CString(ini));
-        dlg->GetHostRotation().SetHostIndex(0, 1);
-        dlg->PostMessage(WM_TRADE_START_CONNECT, 0, 0);
-        const CSessionStateMachine& s = dlg->GetSessionMachine();
-        ASSERT_TRUE(WaitUntil(
-            [&] { return s.GetState(0) == SESSION_LOGGED_IN && hooks.mainWindowShown > 0 && s.IsDealsComplete(); },
-            10000));
-        ASSERT_TRUE(WaitUntil([] {
-            auto p = CTradeResults::ProductOfTradeSymbol("XAUUSD");
-            return p && p->pSymbol;
-        }));
     }
     static tagQuoteSnapshot Gold(double bid, double ask)
     {
@@ -142,14 +77,6 @@ protected:
         return WaitUntil([&] { return state == value; }, ms);
     }
 
-    TempAppFolder app;
-    TempDir dir;
-    DealerProcess dealer;
-    RecordingHooks hooks;
-    CClosePosWindows windows;
-    ClosePosScopedWindows installed{&windows};
-    std::string ini;
-    std::vector<CString> sounds;
 };
 
 TEST_F(ClosePosDealerTest, OnePositionClosesOnceWithItsBandSoundAndMaskedJournal)
@@ -224,12 +151,12 @@ TEST_F(ClosePosDealerTest, WithoutAQuoteOfItsSideNothingIsSentAndBadInputIsRefus
     for (const Case& c : cases) {
         d->m_editLots.SetWindowText(c.lots);
         d->m_editBand.SetWindowText(c.band);
-        g_closeBoxes.clear();
+        OrdersShownBoxes().clear();
         d->OnMainButton();
         EXPECT_EQ(d->m_nState, 0) << CString(c.lots).ToUtf8();
-        ASSERT_EQ(g_closeBoxes.size(), 1u) << CString(c.lots).ToUtf8();
+        ASSERT_EQ(OrdersShownBoxes().size(), 1u) << CString(c.lots).ToUtf8();
         if (c.text) {
-            EXPECT_GE(g_closeBoxes[0].Find(LoadLangText(c.text)), 0) << g_closeBoxes[0].ToUtf8();
+            EXPECT_GE(OrdersShownBoxes()[0].Find(LoadLangText(c.text)), 0) << OrdersShownBoxes()[0].ToUtf8();
         }
     }
     EXPECT_EQ(g_nRequestCounter, before);
@@ -366,8 +293,8 @@ TEST_F(ClosePosDealerTest, StopsAreSetChangedAndTheDealerClosesWhenThePriceCross
     const DWORD before = g_nRequestCounter;
     d->OnOK();
     EXPECT_EQ(g_nRequestCounter, before);
-    ASSERT_FALSE(g_closeBoxes.empty());
-    EXPECT_EQ(g_closeBoxes.back(), LoadLangText(kSlTextNothing));
+    ASSERT_FALSE(OrdersShownBoxes().empty());
+    EXPECT_EQ(OrdersShownBoxes().back(), LoadLangText(kSlTextNothing));
 
     // Far levels first.
     d->SetStopLossBox(true);
@@ -395,10 +322,10 @@ TEST_F(ClosePosDealerTest, StopsAreSetChangedAndTheDealerClosesWhenThePriceCross
 
     // The same levels again: nothing to change.
     windows.OpenStopsDialog(*store->FindHoldingRow(row->strID), -1);
-    g_closeBoxes.clear();
+    OrdersShownBoxes().clear();
     d->OnSubmit();
-    ASSERT_EQ(g_closeBoxes.size(), 1u);
-    EXPECT_EQ(g_closeBoxes[0], LoadLangText(kSlTextNothing));
+    ASSERT_EQ(OrdersShownBoxes().size(), 1u);
+    EXPECT_EQ(OrdersShownBoxes()[0], LoadLangText(kSlTextNothing));
 
     // Tight levels around the sale price now (a fresh sell opens at it): the
     // walk crosses one of them within a few steps.
@@ -445,11 +372,11 @@ TEST_F(ClosePosDealerTest, APositionRemovedWhileItsDialogsAreOpen)
     d->OnMainButton(); // success page: hides
     d->SetPosition(row.get(), 1, 0);
     d->ShowOnTop();
-    g_closeBoxes.clear();
+    OrdersShownBoxes().clear();
     d->OnMainButton();
     EXPECT_EQ(g_nRequestCounter, before);
-    ASSERT_EQ(g_closeBoxes.size(), 1u);
-    EXPECT_EQ(g_closeBoxes[0], LoadLangText(kPcTextGone));
+    ASSERT_EQ(OrdersShownBoxes().size(), 1u);
+    EXPECT_EQ(OrdersShownBoxes()[0], LoadLangText(kPcTextGone));
     EXPECT_FALSE(d->IsWindowVisible());
 }
 
@@ -468,11 +395,11 @@ TEST_F(ClosePosDealerTest, StopsOutOfRangeRefusedGatewayFailurePageAndALateAnswe
     d->m_editStopLoss.SetWindowText(u"2351.00");
     EXPECT_TRUE(d->IsLevelRed(true));
     const DWORD before = g_nRequestCounter;
-    g_closeBoxes.clear();
+    OrdersShownBoxes().clear();
     d->OnSubmit();
     EXPECT_EQ(g_nRequestCounter, before);
-    ASSERT_EQ(g_closeBoxes.size(), 1u);
-    EXPECT_EQ(g_closeBoxes[0].Find(LoadLangText(63441)), 0);
+    ASSERT_EQ(OrdersShownBoxes().size(), 1u);
+    EXPECT_EQ(OrdersShownBoxes()[0].Find(LoadLangText(63441)), 0);
     d->m_editStopLoss.SetWindowText(u"2349.00");
     EXPECT_FALSE(d->IsLevelRed(true));
 

@@ -1,7 +1,7 @@
 // The order ticket against the demo dealer: the trading controller logged in,
 // the ticket installed as the program installs it, orders submitted through
 // the ticket and answered by the dealer.
-#include "session/SessionFixture.h"
+#include "OrdersDealerFixture.h"
 
 #include "core/Config.h"
 #include "core/LangPublic.h"
@@ -43,83 +43,9 @@ BEGIN_MESSAGE_MAP(CodeObserver, CWnd)
 ON_MESSAGE(WM_USER + 1, OnCode)
 END_MESSAGE_MAP()
 
-namespace {
-
-std::vector<CString> g_boxes;
-
-
-int RecordBox(const CString& text, UINT)
-{
-    g_boxes.push_back(text);
-    return 1;
-}
-
-} // namespace
-
-// Outside the anonymous namespace: the tests derive from it.
-struct OrdersScopedTradeWindows
-{
-    explicit OrdersScopedTradeWindows(ITradeWindows* w) { SetTradeWindows(w); }
-    ~OrdersScopedTradeWindows() { SetTradeWindows(nullptr); }
-};
-
-class OrderTicketDealerTest : public ::testing::Test
+class OrderTicketDealerTest : public OrdersDealerTest<COrderTicketWindows>
 {
 protected:
-    void SetUp() override
-    {
-        ResetAppFolderForTest();
-        CTradeData::DestroyInstance();
-        InstallTradeSessionLinks();
-        ASSERT_TRUE(dealer.Ready());
-        ASSERT_EQ(CClientStore::GetInstance()->OpenDb(u"demo01"), 1);
-        ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(2));
-        CTextRes::GetInstance()->SetLangType(2);
-        CConfig::GetInstance()->m_strUserName = u"demo01";
-        g_boxes.clear();
-        SetMessageBoxAnswerHook(&RecordBox);
-        SetTradeSoundPlayer([this](const CString& path) { sounds.push_back(path); });
-        ResetTradeJournalSwitch();
-        *GetTradeStartParam() = tagTradeStartParam();
-        CState::s_bGuestLogin = false;
-    }
-    void TearDown() override
-    {
-        ::kill(dealer.Pid(), SIGCONT);
-        DestroyOrderTicket();
-        DestroyFlashTradePanel();
-        ShutdownTradeModule();
-        dlg = nullptr;
-        SetMessageBoxAnswerHook(nullptr);
-        SetTradeSoundPlayer(nullptr);
-        CState::s_bGuestLogin = false;
-        CClientStore::GetInstance()->CloseDb();
-        CTradeData::DestroyInstance();
-        CLangPublic::GetInstance()->SetLanguage(0);
-        CTextRes::GetInstance()->SetLangType(0);
-        ResetAppFolderForTest();
-    }
-    void Login(const char16_t* account = u"demo01", const char16_t* password = u"Demo#2024")
-    {
-        hooks.account = account;
-        hooks.password = password;
-        ini = WriteServerIni(dir, {"127.0.0.1:" + std::to_string(dealer.TradePort())}, dealer.MsgPort());
-        // The controller as the program starts it: the trade dialogs find
-        // their session through it.
-        dlg = StartTradeModule(&hooks, "", "", 2, 0, u"Demo");
-        ASSERT_TRUE(dlg);
-        dlg->SetServerIniPath(CString(ini));
-        dlg->GetHostRotation().SetHostIndex(0, 1);
-        dlg->PostMessage(WM_TRADE_START_CONNECT, 0, 0);
-        const CSessionStateMachine& s = dlg->GetSessionMachine();
-        ASSERT_TRUE(WaitUntil(
-            [&] { return s.GetState(0) == SESSION_LOGGED_IN && hooks.mainWindowShown > 0 && s.IsDealsComplete(); },
-            10000));
-        ASSERT_TRUE(WaitUntil([] {
-            auto p = CTradeResults::ProductOfTradeSymbol("XAUUSD");
-            return p && p->pSymbol;
-        }));
-    }
     // Opens the ticket on gold with the given prices (the dealer's walk starts
     // at 2350: a limit far below and a stop far above always stand).
     CDlgOdd* Open(BYTE direction, int mode, double ask = 2350.50, double bid = 2350.00)
@@ -146,15 +72,6 @@ protected:
     }
     static void Type(CEdit& e, const char16_t* text) { e.SetWindowText(text); }
 
-    TempAppFolder app;
-    TempDir dir;
-    DealerProcess dealer;
-    RecordingHooks hooks;
-    COrderTicketWindows windows;
-    OrdersScopedTradeWindows installed{&windows};
-    CGoldTraderDlg* dlg = nullptr;
-    std::string ini;
-    std::vector<CString> sounds;
 };
 
 // The ticket's margin line comes from the symbol list's per-lot margin,
@@ -196,11 +113,11 @@ TEST_F(OrderTicketDealerTest, OneClickPanelChecksLotsOfTheOrdersProduct)
     o.Type = tradeproto::kOrderMarket;
     o.volume = gold->pSymbol->MaxVolume + 1;
     const DWORD before = g_nRequestCounter;
-    g_boxes.clear();
+    OrdersShownBoxes().clear();
     EXPECT_FALSE(FlashPanelSendOrder(o));
     EXPECT_EQ(g_nRequestCounter, before);
-    ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_GE(g_boxes[0].Find(LoadLangText(40409)), 0) << g_boxes[0].ToUtf8();
+    ASSERT_EQ(OrdersShownBoxes().size(), 1u);
+    EXPECT_GE(OrdersShownBoxes()[0].Find(LoadLangText(40409)), 0) << OrdersShownBoxes()[0].ToUtf8();
 }
 
 TEST_F(OrderTicketDealerTest, MarketBuyAndSellOpenPositionsWithResultSoundJournalAndDefaults)
@@ -311,8 +228,8 @@ TEST_F(OrderTicketDealerTest, LimitAndStopOrdersThenModifyAndCancel)
     const DWORD before = g_nRequestCounter;
     t->OnSubmit();
     EXPECT_EQ(g_nRequestCounter, before);
-    ASSERT_FALSE(g_boxes.empty());
-    EXPECT_EQ(g_boxes.back(), LoadLangText(46180));
+    ASSERT_FALSE(OrdersShownBoxes().empty());
+    EXPECT_EQ(OrdersShownBoxes().back(), LoadLangText(46180));
     Type(t->m_editPrice, u"1001.00");
     t->OnSubmit();
     ASSERT_TRUE(WaitResult(t));
@@ -448,17 +365,17 @@ TEST_F(OrderTicketDealerTest, ValidationRefusesBeforeAnythingIsNumberedOrSent)
             t->SetTakeProfitBox(true);
             Type(t->m_editTakeProfit, c.tp);
         }
-        g_boxes.clear();
+        OrdersShownBoxes().clear();
         const DWORD before = g_nRequestCounter;
         t->OnSubmit();
         EXPECT_EQ(t->m_nSubmitState, 0) << c.textId;
         EXPECT_EQ(g_nRequestCounter, before) << c.textId;
-        ASSERT_EQ(g_boxes.size(), 1u) << c.textId;
+        ASSERT_EQ(OrdersShownBoxes().size(), 1u) << c.textId;
         const CString head = LoadLangText(c.textId);
         if (c.textId == 31006)
-            EXPECT_GE(g_boxes[0].Find(u"0.01"), 0) << g_boxes[0].ToUtf8();
+            EXPECT_GE(OrdersShownBoxes()[0].Find(u"0.01"), 0) << OrdersShownBoxes()[0].ToUtf8();
         else
-            EXPECT_EQ(g_boxes[0].Left(head.GetLength()), head) << g_boxes[0].ToUtf8();
+            EXPECT_EQ(OrdersShownBoxes()[0].Left(head.GetLength()), head) << OrdersShownBoxes()[0].ToUtf8();
         t->OnCancel();
     }
     // A product without a symbol record is never sent.
@@ -467,7 +384,7 @@ TEST_F(OrderTicketDealerTest, ValidationRefusesBeforeAnythingIsNumberedOrSent)
     const DWORD before = g_nRequestCounter;
     t->OnSubmit();
     EXPECT_EQ(g_nRequestCounter, before);
-    EXPECT_EQ(g_boxes.back(), LoadLangText(74003));
+    EXPECT_EQ(OrdersShownBoxes().back(), LoadLangText(74003));
 }
 
 TEST_F(OrderTicketDealerTest, TimeOutCountsFromTheSendAndALateAnswerOnlyLandsOnItsOwnRequest)
@@ -482,7 +399,7 @@ TEST_F(OrderTicketDealerTest, TimeOutCountsFromTheSendAndALateAnswerOnlyLandsOnI
     t->OnSubmit();
     EXPECT_EQ(g_nRequestCounter, before);
     EXPECT_EQ(t->m_nSubmitState, 0);
-    EXPECT_EQ(g_boxes.back(), LoadLangText(74002));
+    EXPECT_EQ(OrdersShownBoxes().back(), LoadLangText(74002));
 
     // With a delay of 1 s the record leaves after a second and the time-out
     // runs from then on: no time-out before the send.
@@ -565,7 +482,7 @@ TEST_F(OrderTicketDealerTest, AGuestCannotSendByAnyPath)
     t->OnSubmit();
     EXPECT_EQ(g_nRequestCounter, before);
     EXPECT_EQ(t->m_nSubmitState, 0);
-    EXPECT_EQ(g_boxes.back(), LoadLangText(74001));
+    EXPECT_EQ(OrdersShownBoxes().back(), LoadLangText(74001));
     // A submit that began before the guest login never leaves.
     CState::s_bGuestLogin = false;
     t->OnSubmit();
@@ -882,9 +799,9 @@ TEST_F(OrderTicketDealerTest, OneClickSendsOncePerStartAndNeverReplacesAnOrderIn
     tagOddProductParams p;
     LoadProductParams(*product->pSymbol, p);
     bad.volume = p.dMinLots + p.dLotStep / 2;
-    g_boxes.clear();
+    OrdersShownBoxes().clear();
     EXPECT_FALSE(windows.SendFlashOrder(bad));
-    EXPECT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(OrdersShownBoxes().size(), 1u);
     EXPECT_FALSE(FlashPanelIsVisible());
 
     const size_t before = store->GetPositionCount();
