@@ -107,8 +107,10 @@ void BM_Flush50Cells(benchmark::State& state)
             f.grid.InvalidateCellRect(row, col);
         }
         // The window system's paint of what was invalidated, as the event
-        // loop delivers it: one paint of those cells' region.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        // loop delivers it: one paint of those cells' region. All posted
+        // events, as the loop sends them: sending one type only never clears
+        // the delivered ones from Qt's list, which then grows each round.
+        QCoreApplication::sendPostedEvents();
         ++tick;
     }
 }

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QGlyphRun>
+#include <QTextLayout>
 #include <mutex>
 #include <vector>
 #include <QImage>
@@ -123,7 +124,66 @@ void ClearTextCache();
 // Off: every call lays its text out afresh (what the cache must match).
 void SetTextCacheEnabled(bool on);
 size_t TextCacheSize();
+bool TextCacheEnabled();
 constexpr size_t kTextCacheCapacity = 16384;
+
+// Where DrawText puts a block of lines total pixels high: the first line's
+// top, and (result) what DrawText returns.
+inline int TextBlockTop(const RECT& rect, UINT format, int total, int* result)
+{
+    const bool single = (format & DT_SINGLELINE) != 0;
+    int y = rect.top;
+    if (single && (format & DT_VCENTER))
+        y = (rect.top + rect.bottom - total) / 2;
+    else if (single && (format & DT_BOTTOM))
+        y = rect.bottom - total;
+    if (result) *result = (single && (format & (DT_VCENTER | DT_BOTTOM))) ? y + total - rect.top : total;
+    return y;
+}
+
+// Where DrawText puts a line width pixels wide: its left.
+inline int LineLeft(const RECT& rect, UINT format, int width)
+{
+    if (format & DT_CENTER) return rect.left + (rect.right - rect.left - width) / 2;
+    if (format & DT_RIGHT) return rect.right - width;
+    return rect.left;
+}
+
+// Lays a text out as one unwrapped left-to-right line, as the painter does.
+bool LayOneLine(QTextLayout& layout, QTextLine& line);
+
+// ---- numbers ----------------------------------------------------------------------
+// Prices change on every flush, so nearly every number drawn is a new text.
+// Texts made only of digits and a few signs are composed from the glyphs and
+// advances of the font instead of shaped one by one: in a font that neither
+// kerns nor joins these characters, the shaped line is exactly that.
+
+constexpr int kNumberCount = 16;
+// The character's place in the set of number characters, or -1.
+int NumberSlot(char16_t c);
+
+// What shaping gives each of the characters in one font, when composing is safe.
+struct NumberFace
+{
+    bool usable = false;
+    QGlyphRun run; // the font and flags of the runs shaping makes
+    quint32 glyph[kNumberCount] = {};
+    qreal advance[kNumberCount] = {};
+    qreal baseline = 0; // the glyphs' y within the runs
+    qreal ascent = 0; // of the line (the runs' baseline)
+    qreal descent = 0;
+    int lineHeight = 0; // the font metrics' height and ascent, as a layout has them
+    int fontAscent = 0;
+    // Every advance and offset a whole number of 1/64 pixel, as the font
+    // engine works (glyph positions add up exactly), and glyphs small enough
+    // to be drawn from the glyph cache: glyph pictures are then exact.
+    bool exact = false;
+};
+
+// The face of a font (kept for the few fonts seen lately).
+std::shared_ptr<const NumberFace> NumberFaceFor(const QFont& font);
+// Forgets the kept faces and the glyph pictures made from them.
+void ForgetNumberFaces();
 
 } // namespace gdi
 
@@ -196,4 +256,12 @@ bool FillDirect(CDC::Impl& d, const QRect& logical, COLORREF color);
 // A one-pixel solid outline with a solid or no fill (the outline in the pen
 // colour on the border pixels, the fill inside); false as above.
 bool RectangleDirect(CDC::Impl& d, const QRect& logical, COLORREF pen, const COLORREF* fill);
+// DrawTextOver for a number into a memory DC's own pixels, over the plain
+// colour under that the caller vouches for within known: each glyph copied
+// from a picture of it drawn once over that colour at the same fraction of a
+// pixel, so that a new price costs no layout and the pixels are the
+// painter's. False when the text, font, format or DC is not one where that
+// holds (nothing drawn); else result is DrawText's.
+bool DrawNumberOver(CDC::Impl& d, const char16_t* text, int count, const RECT& rect, UINT format, COLORREF under,
+                    const RECT& known, int& result);
 } // namespace gdi

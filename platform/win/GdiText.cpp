@@ -245,15 +245,9 @@ namespace {
 template <class F>
 void PlaceLines(const TextLayout& layout, const RECT& rect, UINT format, int top, F f)
 {
-    const int width = rect.right - rect.left;
     int y = top;
     for (const TextLine& l : layout.lines) {
-        int x = rect.left;
-        if (format & DT_CENTER)
-            x = rect.left + (width - l.width) / 2;
-        else if (format & DT_RIGHT)
-            x = rect.right - l.width;
-        f(l, x, y);
+        f(l, LineLeft(rect, format, l.width), y);
         y += layout.lineHeight;
     }
 }
@@ -356,9 +350,10 @@ int CDC::DrawTextOver(LPCTSTR text, int count, LPRECT rect, UINT format, COLORRE
 {
     if (!text || !rect) return 0;
     Impl& d = *m_pImpl;
+    // A number over a plain colour: copied glyph by glyph, never laid out.
+    if (int drawn = 0; DrawNumberOver(d, text, count, *rect, format, under, underRect, drawn)) return drawn;
     const int width = rect->right - rect->left;
     const int height = rect->bottom - rect->top;
-    const bool single = (format & DT_SINGLELINE) != 0;
     const std::shared_ptr<const TextLayout> layout =
         LayoutText(d.s.qfont, d.s.fontKey, text, count, format, width, hold ? &hold->m_entry : nullptr);
 
@@ -370,12 +365,8 @@ int CDC::DrawTextOver(LPCTSTR text, int count, LPRECT rect, UINT format, COLORRE
         return total;
     }
 
-    int y = rect->top;
-    if (single && (format & DT_VCENTER))
-        y = (rect->top + rect->bottom - total) / 2;
-    else if (single && (format & DT_BOTTOM))
-        y = rect->bottom - total;
-    const int result = (single && (format & (DT_VCENTER | DT_BOTTOM))) ? y + total - rect->top : total;
+    int result = 0;
+    const int y = TextBlockTop(*rect, format, total, &result);
 
     const QRect box(rect->left, rect->top, width, height);
     const CRect known(underRect);

@@ -109,156 +109,6 @@ bool RunsDrawAlike(const QFont& font, const QString& line)
     return true;
 }
 
-// ---- numbers without shaping ----------------------------------------------------
-// Prices change on every flush, so nearly every number drawn is a new text.
-// Texts made only of digits and a few signs are composed from the glyphs and
-// advances of the font instead of shaped one by one: in a font that neither
-// kerns nor joins these characters, the shaped line is exactly that.
-
-constexpr char16_t kNumberChars[] = u"0123456789.,-+%:";
-constexpr int kNumberCount = 16;
-
-int NumberSlot(char16_t c)
-{
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    switch (c) {
-    case u'.': return 10;
-    case u',': return 11;
-    case u'-': return 12;
-    case u'+': return 13;
-    case u'%': return 14;
-    case u':': return 15;
-    default: return -1;
-    }
-}
-
-// What shaping gives each of the characters in one font, when composing is safe.
-struct NumberFace
-{
-    bool usable = false;
-    QGlyphRun run; // the font and flags of the runs shaping makes
-    quint32 glyph[kNumberCount] = {};
-    qreal advance[kNumberCount] = {};
-    qreal baseline = 0; // the glyphs' y within the runs
-    qreal ascent = 0; // of the line (the runs' baseline)
-    qreal descent = 0;
-};
-
-// Every ordered pair of the characters once, in one text (a de Bruijn
-// sequence): shaping it shows any pair that kerns, joins or changes font.
-QString NumberPairs()
-{
-    QString out;
-    std::vector<int> a(2 * 2 + 1, 0);
-    std::vector<int> seq;
-    const int k = kNumberCount, n = 2;
-    auto db = [&](auto&& self, int t, int p) -> void {
-        if (t > n) {
-            if (n % p == 0)
-                for (int j = 1; j <= p; ++j) seq.push_back(a[static_cast<size_t>(j)]);
-            return;
-        }
-        a[static_cast<size_t>(t)] = a[static_cast<size_t>(t - p)];
-        self(self, t + 1, p);
-        for (int j = a[static_cast<size_t>(t - p)] + 1; j < k; ++j) {
-            a[static_cast<size_t>(t)] = j;
-            self(self, t + 1, t);
-        }
-    };
-    db(db, 1, 1);
-    for (int i : seq) out += QChar(kNumberChars[i]);
-    out += QChar(kNumberChars[seq.front()]); // the pair that wraps round
-    return out;
-}
-
-bool LayOneLine(QTextLayout& layout, QTextLine& tl)
-{
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(Qt::LeftToRight); // the painter's default direction
-    layout.setTextOption(option);
-    layout.beginLayout();
-    tl = layout.createLine();
-    if (!tl.isValid()) {
-        layout.endLayout();
-        return false;
-    }
-    tl.setPosition(QPointF(0, 0));
-    layout.endLayout();
-    return true;
-}
-
-std::shared_ptr<const NumberFace> MakeNumberFace(const QFont& font)
-{
-    auto face = std::make_shared<NumberFace>();
-    const QString text = NumberPairs();
-    QTextLayout layout(text, font);
-    QTextLine tl;
-    if (!LayOneLine(layout, tl)) return face;
-    const QList<QGlyphRun> runs = layout.glyphRuns();
-    if (runs.size() != 1) return face;
-    const QGlyphRun& run = runs.front();
-    const QList<quint32> glyphs = run.glyphIndexes();
-    const QList<QPointF> at = run.positions();
-    if (glyphs.size() != text.size() || at.size() != text.size() || at.front().x() != 0) return face;
-    bool seen[kNumberCount] = {};
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const int slot = NumberSlot(text[i].unicode());
-        const qreal next = i + 1 < text.size() ? at[i + 1].x() : tl.horizontalAdvance();
-        const qreal advance = next - at[i].x();
-        if (at[i].y() != at.front().y()) return face;
-        if (!seen[slot]) {
-            seen[slot] = true;
-            face->glyph[slot] = glyphs[i];
-            face->advance[slot] = advance;
-        } else if (face->glyph[slot] != glyphs[i] || face->advance[slot] != advance) {
-            return face;
-        }
-    }
-    face->run = run;
-    face->baseline = at.front().y();
-    face->ascent = tl.ascent();
-    face->descent = tl.descent();
-    face->usable = true;
-    return face;
-}
-
-// The faces of the fonts seen lately (a few fonts draw all the numbers).
-struct NumberFaces
-{
-    std::mutex lock;
-    std::vector<std::pair<QFont, std::shared_ptr<const NumberFace>>> faces;
-};
-
-NumberFaces& TheNumberFaces()
-{
-    static auto* faces = new NumberFaces; // never destroyed, like the layouts
-    return *faces;
-}
-
-std::shared_ptr<const NumberFace> NumberFaceFor(const QFont& font)
-{
-    NumberFaces& n = TheNumberFaces();
-    {
-        std::lock_guard<std::mutex> g(n.lock);
-        for (const auto& f : n.faces)
-            if (f.first == font) return f.second;
-    }
-    std::shared_ptr<const NumberFace> made = MakeNumberFace(font);
-    std::lock_guard<std::mutex> g(n.lock);
-    if (n.faces.size() >= 16) n.faces.erase(n.faces.begin());
-    n.faces.emplace_back(font, made);
-    return made;
-}
-
-// The glyphs of another set of installed fonts are not the ones kept.
-void ForgetNumberFaces()
-{
-    NumberFaces& n = TheNumberFaces();
-    std::lock_guard<std::mutex> g(n.lock);
-    n.faces.clear();
-}
-
 // The line as shaping would lay it out, when it is a number in a font that
 // allows composing; false otherwise.
 bool ComposeNumber(TextLine& line, const QFont& font)
@@ -404,7 +254,7 @@ struct Cache
     Map current, previous;
     std::unordered_map<const void*, FontAdvances> advances;
     size_t advanceCount = 0;
-    bool enabled = true;
+    std::atomic<bool> enabled{true};
     bool watching = false;
     // Changes when the kept layouts stop being valid (fonts installed, the
     // cache turned off or cleared); read without the lock by held entries.
@@ -444,6 +294,23 @@ void WatchFontDatabase(Cache& c)
 }
 
 } // namespace
+
+bool gdi::LayOneLine(QTextLayout& layout, QTextLine& tl)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight); // the painter's default direction
+    layout.setTextOption(option);
+    layout.beginLayout();
+    tl = layout.createLine();
+    if (!tl.isValid()) {
+        layout.endLayout();
+        return false;
+    }
+    tl.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    return true;
+}
 
 std::shared_ptr<const TextLayout> gdi::LayoutText(const QFont& font, const void* fontKey, const char16_t* text,
                                                   int count, UINT format, int width, std::shared_ptr<const void>* hold)
@@ -569,6 +436,11 @@ void gdi::ClearTextCache()
     c.previous.clear();
     c.advances.clear();
     c.advanceCount = 0;
+}
+
+bool gdi::TextCacheEnabled()
+{
+    return TheCache().enabled.load(std::memory_order_relaxed);
 }
 
 void gdi::SetTextCacheEnabled(bool on)

@@ -198,7 +198,7 @@ struct OverCase
     CRect clip; // empty: none
 };
 
-QImage DrawOver(const TextCase& c, const OverCase& o, bool over, const CRect* vouched = nullptr)
+QImage DrawOverIn(CFont& font, const TextCase& c, const OverCase& o, bool over, const CRect* vouched = nullptr)
 {
     CDC dc;
     CBitmap bmp;
@@ -209,8 +209,6 @@ QImage DrawOver(const TextCase& c, const OverCase& o, bool over, const CRect* vo
     dc.SetViewportOrg(o.origin);
     dc.FillSolidRect(&c.rect, o.under);
     if (!o.clip.IsRectEmpty()) dc.IntersectClipRect(&o.clip);
-    CFont font;
-    font.CreateFont(c.height, 0, 0, 0, FW_NORMAL, 0, c.underline, 0, DEFAULT_CHARSET, 0, 0, 0, 0, c.face);
     CFont* old = dc.SelectObject(&font);
     dc.SetTextColor(o.text);
     dc.SetBkMode(TRANSPARENT);
@@ -221,6 +219,13 @@ QImage DrawOver(const TextCase& c, const OverCase& o, bool over, const CRect* vo
         dc.DrawText(c.text, -1, &r, c.format);
     dc.SelectObject(old);
     return bmp.GetImage()->copy();
+}
+
+QImage DrawOver(const TextCase& c, const OverCase& o, bool over, const CRect* vouched = nullptr)
+{
+    CFont font;
+    font.CreateFont(c.height, 0, 0, 0, FW_NORMAL, 0, c.underline, 0, DEFAULT_CHARSET, 0, 0, 0, 0, c.face);
+    return DrawOverIn(font, c, o, over, vouched);
 }
 
 TEST_F(TextCache, TextOverAKnownBackgroundDrawsWhatDrawTextDraws)
@@ -241,6 +246,57 @@ TEST_F(TextCache, TextOverAKnownBackgroundDrawsWhatDrawTextDraws)
             for (int time = 1; time <= 3; ++time) EXPECT_TRUE(DrawOver(c, o, true) == fresh) << time;
         }
     }
+}
+
+// A number over a known background is copied glyph by glyph, each glyph
+// drawn once at its fraction of a pixel: the pixels are still DrawText's, in
+// every font, size, weight, slant, alignment, colour, origin and clip, and
+// prices no longer fill the layout cache.
+TEST_F(TextCache, NumbersCopiedGlyphByGlyphAreDrawTextsPixels)
+{
+    struct Face
+    {
+        const char16_t* name;
+        int height;
+        int weight;
+        BYTE italic;
+    };
+    const Face faces[] = {
+        {u"Arial", -12, FW_NORMAL, 0}, {u"Arial", -13, FW_BOLD, 0}, {u"Tahoma", -17, FW_NORMAL, 1},
+        {u"宋体", -15, FW_NORMAL, 0},   {u"Arial", -9, FW_NORMAL, 0},  {u"Arial", -30, FW_BOLD, 1},
+    };
+    const char16_t* numbers[] = {u"1801.05", u"-0.0375", u"+12.5%", u"1,234,567", u"09:30:00", u"8"};
+    const UINT places[] = {DT_RIGHT | DT_VCENTER, DT_LEFT | DT_BOTTOM, DT_CENTER | DT_VCENTER,
+                           DT_RIGHT | DT_VCENTER | DT_END_ELLIPSIS};
+    const OverCase overs[] = {
+        {RGB(255, 255, 255), RGB(20, 40, 200), {0, 0}, {}},
+        {RGB(0, 0, 0), RGB(255, 60, 60), {3, 5}, {}},
+        {RGB(30, 30, 60), RGB(250, 250, 0), {-2, 1}, {20, 4, 61, 17}},
+    };
+    gdi::ClearTextCache();
+    for (const Face& f : faces) {
+        CFont font;
+        font.CreateFont(f.height, 0, 0, 0, f.weight, f.italic, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, f.name);
+        for (const char16_t* n : numbers)
+            for (UINT place : places)
+                for (const OverCase& o : overs) {
+                    // Narrow enough that the longer numbers are cut or clipped.
+                    const TextCase c{"number", f.name, f.height, 0, n, place | DT_SINGLELINE, {4, 2, 70, 34},
+                                     TRANSPARENT};
+                    SCOPED_TRACE(CString(n).ToUtf8() + " in " + CString(f.name).ToUtf8() + " " +
+                                 std::to_string(f.height) + " place " + std::to_string(place));
+                    gdi::SetTextCacheEnabled(false);
+                    const QImage fresh = DrawOverIn(font, c, o, false);
+                    gdi::SetTextCacheEnabled(true);
+                    for (int time = 1; time <= 2; ++time) EXPECT_TRUE(DrawOverIn(font, c, o, true) == fresh) << time;
+                }
+    }
+    // A price that fits, drawn over its background, needs no layout.
+    gdi::ClearTextCache();
+    const OverCase plain{RGB(255, 255, 255), RGB(20, 40, 200), {0, 0}, {}};
+    const QImage drawn = DrawOver(kCases[0], plain, true);
+    EXPECT_EQ(gdi::TextCacheSize(), 0u);
+    EXPECT_FALSE(drawn == DrawOver(kCases[7], plain, true)); // it drew something
 }
 
 // The picture is what is copied (a caller that vouches wrongly gets the
