@@ -361,12 +361,13 @@ bool gdi::DrawNumberOver(CDC::Impl& d, const char16_t* text, int count, const RE
         const QRect to = at.intersected(clip);
         if (to.isEmpty()) continue;
         const QPoint from = to.topLeft() - at.topLeft();
-        const uchar* src = g.pixels.constBits() + from.y() * g.pixels.bytesPerLine() + from.x() * sizeof(QRgb);
+        const qsizetype srcStride = g.pixels.bytesPerLine();
+        const uchar* src = g.pixels.constBits() + from.y() * srcStride + from.x() * sizeof(QRgb);
         uchar* dst = bits + to.top() * stride + to.left() * sizeof(QRgb);
         const size_t bytes = static_cast<size_t>(to.width()) * sizeof(QRgb);
         for (int row = 0; row < to.height(); ++row) {
             std::memcpy(dst, src, bytes);
-            src += g.pixels.bytesPerLine();
+            src += srcStride;
             dst += stride;
         }
     }

@@ -94,6 +94,11 @@ namespace {
 void GridDrawCells(CGridCtrl& grid, CDC* pDC, const std::vector<CGridCtrl::DrawPlan::Band>& rows,
                    const std::vector<CGridCtrl::DrawPlan::Band>& cols, const CRect* clip)
 {
+    if (rows.empty() || cols.empty()) return;
+    // An area the clip lies beside or below.
+    if (clip && (clip->bottom < rows.front().start || clip->top > rows.back().end - 1 ||
+                 clip->right < cols.front().start || clip->left > cols.back().end - 1))
+        return;
     const auto firstRow = clip ? GridFirstBand(rows, clip->top) : rows.begin();
     const auto firstCol = clip ? GridFirstBand(cols, clip->left) : cols.begin();
     CRect rect;
@@ -247,9 +252,13 @@ BOOL CGridCtrl::RedrawColumn(int nCol)
 
 BOOL CGridCtrl::InvalidateCellRect(int nRow, int nCol)
 {
-    if (!IsWindow(m_hWnd) || !m_bAllowDraw || !IsValid(nRow, nCol) || !IsCellVisible(nRow, nCol)) return FALSE;
-    CRect rect;
+    if (!IsWindow(m_hWnd) || !m_bAllowDraw) return FALSE;
+    // The cell's place, worked out once: it is visible when it starts inside
+    // the client area (a quote flush invalidates many cells).
+    CRect rect, client;
     if (!GetCellRect(nRow, nCol, &rect)) return FALSE;
+    GetGridClientRect(&client);
+    if (rect.left >= client.right || rect.top >= client.bottom) return FALSE;
     rect.right += 1;
     rect.bottom += 1;
     InvalidateCellArea(rect);

@@ -150,27 +150,11 @@ BOOL CGridCtrl::IsCellSelected(int nRow, int nCol) const
 
 BOOL CGridCtrl::IsCellVisible(int nRow, int nCol)
 {
-    if (!IsWindow(m_hWnd) || !IsValid(nRow, nCol)) return FALSE;
-    const CCellID tl = GetFirstVisibleDataCell();
-    if ((nCol >= m_nFixedCols && nCol < tl.col) || (nRow >= m_nFixedRows && nRow < tl.row)) return FALSE;
+    CPoint origin;
+    if (!IsWindow(m_hWnd) || !GetCellTopLeft(nRow, nCol, &origin)) return FALSE;
     CRect rect;
     GetGridClientRect(&rect);
-    int x = 0;
-    if (nCol < m_nFixedCols) {
-        for (int c = 0; c < nCol; ++c) x += ColWidthOr(c);
-    } else {
-        x = GetFixedColumnWidth();
-        for (int c = tl.col; c < nCol; ++c) x += ColWidthOr(c);
-    }
-    if (x >= rect.right) return FALSE;
-    int y = 0;
-    if (nRow < m_nFixedRows) {
-        for (int r = 0; r < nRow; ++r) y += RowHeightOr(r);
-    } else {
-        y = GetFixedRowHeight();
-        for (int r = tl.row; r < nRow; ++r) y += RowHeightOr(r);
-    }
-    return y < rect.bottom;
+    return origin.x < rect.right && origin.y < rect.bottom;
 }
 
 BOOL CGridCtrl::IsCellFullyVisible(int nRow, int nCol)
