@@ -1,7 +1,9 @@
 // The grid's painting, as the quote board drives it: a 500 x 30 grid in a
 // 1920 x 1080 window, repainted in full, and a flush that changes 50 cells
 // and repaints only those.
-//   build/bench/GridBench
+//   build/bench/GridBench --benchmark_repetitions=12 --benchmark_enable_random_interleaving=true
+// The flush is judged against the full repaint: run in random order in one
+// process, both are measured at the same speed of a shared machine.
 #include "grid/GridCtrl.h"
 
 #include <QApplication>
