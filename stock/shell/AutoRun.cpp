@@ -31,24 +31,6 @@ std::string AutoRunEntryPath(const CString& name)
     return dir + "/" + name.ToUtf8() + ".desktop";
 }
 
-// The Exec value quoted for a desktop entry: the reserved characters
-// escaped inside double quotes, then the file's string escaping.
-std::string AutoRunExecQuoted(const std::string& path)
-{
-    std::string q = "\"";
-    for (char c : path) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') q += '\\';
-        q += c;
-    }
-    q += '"';
-    std::string out;
-    for (char c : q) {
-        if (c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 // The program an Exec value starts: its first argument, unquoted.
 std::string AutoRunExecProgram(const std::string& value)
 {
@@ -112,7 +94,7 @@ bool WriteAutoRunEntry(const std::string& file, const CString& name)
     const std::string text = "[Desktop Entry]\n"
                              "Type=Application\n"
                              "Name=" +
-        nameText + "\nExec=" + AutoRunExecQuoted(program) + "\nPath=" + folder +
+        nameText + "\nExec=" + DesktopExecQuoted(program) + "\nPath=" + folder +
         "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
     QDir().mkpath(QString::fromStdString(file.substr(0, file.rfind('/'))));
     QSaveFile out(QString::fromStdString(file));
@@ -128,6 +110,22 @@ bool AutoRunFileReadable(const std::string& file)
 }
 
 } // namespace
+
+std::string DesktopExecQuoted(const std::string& path)
+{
+    std::string q = "\"";
+    for (char c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') q += '\\';
+        q += c;
+    }
+    q += '"';
+    std::string out;
+    for (char c : q) {
+        if (c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
 
 std::string AutostartFolder()
 {

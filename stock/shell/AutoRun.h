@@ -13,6 +13,11 @@
 
 #include <string>
 
+// A path as one argument of a desktop entry's Exec key: quoted, with the
+// characters the desktop-entry format reserves escaped, then the string
+// escaping of the file.
+std::string DesktopExecQuoted(const std::string& path);
+
 // The user's autostart folder (empty without a home).
 std::string AutostartFolder();
 // The program path the entries start (the running executable; tests may set

@@ -3,6 +3,7 @@
 #include "core/Aes.h"
 #include "core/Log.h"
 #include "core/StringConv.h"
+#include "shell/AutoRun.h"
 #include "win/Files.h"
 #include "win/Profile.h"
 
@@ -62,24 +63,6 @@ std::string ApplicationsFolder()
     const char* home = std::getenv("HOME");
     if (!home || *home != '/') return {};
     return std::string(home) + "/.local/share/applications";
-}
-
-// An argument of a desktop entry's Exec key: quoted, with the characters the
-// specification reserves escaped, then the string escaping of the file.
-std::string ExecQuoted(const std::string& path)
-{
-    std::string q = "\"";
-    for (char c : path) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') q += '\\';
-        q += c;
-    }
-    q += '"';
-    std::string out;
-    for (char c : q) {
-        if (c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
 }
 
 } // namespace
@@ -198,7 +181,7 @@ int RegisterUrlProtocol(const CString& programPath)
                              "Type=Application\n"
                              "Name=RAVN5\n"
                              "Exec=" +
-        ExecQuoted(path) +
+        DesktopExecQuoted(path) +
         " %u\n"
         "Icon=" +
         path.substr(0, path.rfind('/') + 1) +
