@@ -1,15 +1,11 @@
 // The board against the demo dealer, offscreen: it shows the dealer's forex
 // products with their live prices and subscribes them, and a quote change of
 // one product repaints only that product's row.
-#include "BoardTestUtil.h"
+#include "BoardDealerUtil.h"
 
 #include "core/Config.h"
 #include "core/StockPublic.h"
-#include "marketdata/DataInterface.h"
-#include "marketdata/State.h"
-#include "platform/KDataInterface.h"
 #include "quoteboard/ReportView.h"
-#include "support/DealerProcess.h"
 
 #include <cstring>
 
@@ -19,29 +15,10 @@ TEST(BoardDealer, ShowsTheDealersProductsAndAQuoteChangeRepaintsOnlyItsRow)
 {
     testsupport::TempAppFolder app;
     testsupport::DealerProcess dealer(5);
-    ASSERT_TRUE(dealer.Ready());
-    InstallTradeSessionLinks();
-    CData::DestroyInstance();
-    CTradeData::DestroyInstance();
-    CData* data = CData::GetInstance();
-    ASSERT_TRUE(data->Init());
-    CState::GetInstance()->m_bDataReady = true;
     testsupport::MessageRecorder pages;
-    data->m_marketData.AddObserver(pages.m_hWnd);
-
+    ASSERT_NO_FATAL_FAILURE(ConnectToDealer(dealer, pages));
+    CData* data = CData::GetInstance();
     CDataInterface* di = CDataInterface::GetInstance();
-    SetKDataServerTrust(dealer.CertFile().c_str(), "");
-    di->m_pQuote = GetKDataInterface_Market();
-    di->m_pHistory = GetKDataInterface();
-    const tagKServerList servers = testsupport::DealerKServers(dealer.QuotePort());
-    ASSERT_EQ(di->m_pQuote->Initialize(di, &servers), 0);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return data->m_dict.GetGeneration() == 1; }, 10000));
-    ASSERT_TRUE(testsupport::WaitUntil([&] {
-        for (auto& m : pages.got)
-            if (m.first == DC_MARKET_PAGE && m.second == 0x080302) return true;
-        return false;
-    }));
-    MapTradeProducts(0x080302);
     MapTradeProducts(0x080301);
 
     CStockPublic::GetInstance()->Init();

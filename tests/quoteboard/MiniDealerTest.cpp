@@ -1,17 +1,13 @@
 // The mini-mode window against the demo dealer, offscreen: it lists the
 // favourites with the dealer's prices, subscribes them, follows live quotes
 // and paints its title strip and account lines.
-#include "BoardTestUtil.h"
+#include "BoardDealerUtil.h"
 
 #include "core/ColorManager.h"
 #include "core/Config.h"
-#include "marketdata/DataInterface.h"
-#include "marketdata/State.h"
 #include "marketdata/TradeInfoCache.h"
-#include "platform/KDataInterface.h"
 #include "platform/TextRes.h"
 #include "quoteboard/MiniModeWnd.h"
-#include "support/DealerProcess.h"
 
 #include <QImage>
 #include <QWidget>
@@ -22,30 +18,11 @@ TEST(MiniDealer, ListsTheFavouritesWithLivePricesAndPaintsItsStrips)
 {
     testsupport::TempAppFolder app;
     testsupport::DealerProcess dealer(7);
-    ASSERT_TRUE(dealer.Ready());
     CTextRes::DestroyInstance();
-    InstallTradeSessionLinks();
-    CData::DestroyInstance();
-    CTradeData::DestroyInstance();
-    CData* data = CData::GetInstance();
-    ASSERT_TRUE(data->Init());
-    CState::GetInstance()->m_bDataReady = true;
     testsupport::MessageRecorder pages;
-    data->m_marketData.AddObserver(pages.m_hWnd);
-
+    ASSERT_NO_FATAL_FAILURE(ConnectToDealer(dealer, pages));
+    CData* data = CData::GetInstance();
     CDataInterface* di = CDataInterface::GetInstance();
-    SetKDataServerTrust(dealer.CertFile().c_str(), "");
-    di->m_pQuote = GetKDataInterface_Market();
-    di->m_pHistory = GetKDataInterface();
-    const tagKServerList servers = testsupport::DealerKServers(dealer.QuotePort());
-    ASSERT_EQ(di->m_pQuote->Initialize(di, &servers), 0);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return data->m_dict.GetGeneration() == 1; }, 10000));
-    ASSERT_TRUE(testsupport::WaitUntil([&] {
-        for (auto& m : pages.got)
-            if (m.first == DC_MARKET_PAGE && m.second == 0x080302) return true;
-        return false;
-    }));
-    MapTradeProducts(0x080302);
 
     // Three forex products as the favourites.
     std::vector<DWORD> forex;

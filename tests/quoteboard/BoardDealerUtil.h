@@ -1,0 +1,43 @@
+// The board tests against the demo dealer start alike: the market data of
+// the test process connected to the dealer's quote server.
+#pragma once
+
+#include "BoardTestUtil.h"
+
+#include "marketdata/DataInterface.h"
+#include "marketdata/State.h"
+#include "platform/KDataInterface.h"
+#include "support/DealerProcess.h"
+
+namespace boardtest {
+
+// Fresh market and trade stores, the quote library connected to the dealer,
+// its dictionary stored, the forex page announced to pages and the forex
+// products mapped to the trade data.
+inline void ConnectToDealer(testsupport::DealerProcess& dealer, testsupport::MessageRecorder& pages)
+{
+    ASSERT_TRUE(dealer.Ready());
+    InstallTradeSessionLinks();
+    CData::DestroyInstance();
+    CTradeData::DestroyInstance();
+    CData* data = CData::GetInstance();
+    ASSERT_TRUE(data->Init());
+    CState::GetInstance()->m_bDataReady = true;
+    data->m_marketData.AddObserver(pages.m_hWnd);
+
+    CDataInterface* di = CDataInterface::GetInstance();
+    SetKDataServerTrust(dealer.CertFile().c_str(), "");
+    di->m_pQuote = GetKDataInterface_Market();
+    di->m_pHistory = GetKDataInterface();
+    const tagKServerList servers = testsupport::DealerKServers(dealer.QuotePort());
+    ASSERT_EQ(di->m_pQuote->Initialize(di, &servers), 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return data->m_dict.GetGeneration() == 1; }, 10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        for (auto& m : pages.got)
+            if (m.first == DC_MARKET_PAGE && m.second == 0x080302) return true;
+        return false;
+    }));
+    MapTradeProducts(0x080302);
+}
+
+} // namespace boardtest
