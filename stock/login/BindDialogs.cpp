@@ -106,16 +106,10 @@ void CBindDialogBase::InitLook(bool withPassword, int width, int height)
     for (int id : {IDOK, IDCANCEL})
         if (CWnd* item = GetDlgItem(id)) item->ShowWindow(SW_HIDE);
     const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
-    CColorManager* cm = CColorManager::GetInstance();
     const CRect none(0, 0, 10, 10);
     m_btnOk.Create(BindText(IDS_BIND_OK), none, this, IDOK, static_cast<int>(WM_BIND_OK));
     m_btnCancel.Create(BindText(IDS_BIND_CANCEL_TEXT), none, this, IDC_BIND_CANCEL, static_cast<int>(WM_BIND_CANCEL));
-    for (CPngButtonEx* b : {&m_btnOk, &m_btnCancel}) {
-        b->m_image.SetImage(white ? 640 : 645, 3, 1, u"png");
-        b->m_pTextFont = &m_font;
-        b->m_crBack = cm->GetColor(48);
-        b->m_crText = cm->GetColor(89);
-    }
+    for (CPngButtonEx* b : {&m_btnOk, &m_btnCancel}) b->UseDialogLook(white ? 640 : 645, &m_font);
     m_bWithPassword = withPassword;
     if (withPassword) {
         m_edtPassword.Create(ES_PASSWORD | ES_AUTOHSCROLL, none, this, IDC_BIND_PASSWORD);

@@ -93,7 +93,6 @@ BOOL CDlgTestServerSpeed::OnInitDialog()
     Layout();
 
     const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
-    CColorManager* cm = CColorManager::GetInstance();
     struct Face
     {
         CPngButtonEx* button;
@@ -104,10 +103,7 @@ BOOL CDlgTestServerSpeed::OnInitDialog()
                   {&m_btnStart, IDC_SPEED_START, IDS_SPD_START, WM_SPEED_START, 3}};
     for (Face& f : faces) {
         f.button->Create(LoadLangText(f.text), m_rcLayout[f.rect], this, f.id, static_cast<int>(f.message));
-        f.button->m_image.SetImage(white ? 640 : 645, 3, 1, u"png");
-        f.button->m_pTextFont = &m_font;
-        f.button->m_crBack = cm->GetColor(48);
-        f.button->m_crText = cm->GetColor(89);
+        f.button->UseDialogLook(white ? 640 : 645, &m_font);
     }
     SetupGrid(0);
     SetupGrid(1);

@@ -211,18 +211,12 @@ BOOL CDlgHotKey::OnInitDialog()
 
     CTextRes* texts = CTextRes::GetInstance();
     const bool white = CUserUsageHabit::GetInstance()->m_nTheme != 0;
-    CColorManager* cm = CColorManager::GetInstance();
     m_btnOk.Create(texts->LoadStringW(IDS_HK_OK, 1).GetString(), CRect(0, 0, 70, 20), this, IDOK,
                    static_cast<int>(WM_HOT_KEY_CONFIRM));
     m_btnCancel.Create(texts->LoadStringW(IDS_HK_CANCEL, 1).GetString(), CRect(0, 0, 70, 20), this, IDCANCEL,
                        static_cast<int>(WM_HOT_KEY_CANCEL));
-    m_btnOk.m_image.SetImage(white ? IDP_HK_OK_WHITE : IDP_HK_OK_BLACK, 3, 1, u"png");
-    m_btnCancel.m_image.SetImage(white ? IDP_HK_CANCEL_WHITE : IDP_HK_CANCEL_BLACK, 3, 1, u"png");
-    for (CPngButtonEx* b : {&m_btnOk, &m_btnCancel}) {
-        b->m_crText = cm->GetColor(89);
-        b->m_crBack = cm->GetColor(48);
-        b->m_pTextFont = &m_font;
-    }
+    m_btnOk.UseDialogLook(white ? IDP_HK_OK_WHITE : IDP_HK_OK_BLACK, &m_font);
+    m_btnCancel.UseDialogLook(white ? IDP_HK_CANCEL_WHITE : IDP_HK_CANCEL_BLACK, &m_font);
     // The layout follows once the dialog is up.
     PostMessage(WM_SIZE, SIZE_RESTORED, 0);
     return TRUE;

@@ -71,7 +71,6 @@ BOOL CExitMarket::OnInitDialog()
 {
     CDialog::OnInitDialog();
     const bool white = CUserUsageHabit::GetInstance()->m_nTheme != 0;
-    CColorManager* cm = CColorManager::GetInstance();
     CTextRes* texts = CTextRes::GetInstance();
     struct Face
     {
@@ -93,10 +92,7 @@ BOOL CExitMarket::OnInitDialog()
             item->ShowWindow(SW_HIDE);
         }
         f.button->Create(texts->LoadStringW(f.text, 1), rc, this, f.templateId, static_cast<int>(f.message));
-        f.button->m_image.SetImage(white ? f.pngWhite : f.pngBlack, 3, 1, u"png");
-        f.button->m_pTextFont = &m_font13;
-        f.button->m_crBack = cm->GetColor(48);
-        f.button->m_crText = cm->GetColor(89);
+        f.button->UseDialogLook(white ? f.pngWhite : f.pngBlack, &m_font13);
     }
     SetWindowText(LoadLangText(IDS_EXIT_CAPTION));
     return TRUE;

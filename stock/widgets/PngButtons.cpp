@@ -1,5 +1,7 @@
 #include "widgets/PngButtons.h"
 
+#include "core/ColorManager.h"
+
 #include "widgets/MemDCLy.h"
 #include "widgets/SkinDialog.h"
 #include "win/Input.h"
@@ -359,4 +361,13 @@ bool CGifImage::OnMessage(UINT message, WPARAM wParam, LPARAM)
     SetTimer(1, static_cast<UINT>(m_delays[static_cast<size_t>(m_nFrame)] * 10));
     Invalidate(FALSE);
     return true;
+}
+
+void CPngButtonEx::UseDialogLook(UINT png, CFont* font)
+{
+    CColorManager* cm = CColorManager::GetInstance();
+    m_image.SetImage(png, 3, 1, u"png");
+    m_pTextFont = font;
+    m_crBack = cm->GetColor(48);
+    m_crText = cm->GetColor(89);
 }

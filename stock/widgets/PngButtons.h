@@ -27,6 +27,9 @@ public:
     // The face state the button shows now (0 normal, 1 pressed/toggled,
     // 2 hover, 3 disabled).
     int FaceState() const;
+    // A dialog's button in the skin's dialog colours: the three faces of the
+    // picture png, and the dialog's font.
+    void UseDialogLook(UINT png, CFont* font);
 
     CImageObj m_image;
     int m_bDropArrow = 0;
