@@ -1,6 +1,7 @@
 #include "win/Dialog.h"
 #include "win/Input.h"
 #include "win/QtString.h"
+#include "win/WindowKeyWatch.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -64,35 +65,6 @@ CRect MapDialogUnits(const CRect& dlu, int fontSize)
     return CRect(mx(dlu.left), my(dlu.top), mx(dlu.right), my(dlu.bottom));
 }
 
-// ---- keys of a dialog: Enter and Esc wherever the focus is inside it ------------
-
-class DialogKeyFilter : public QObject
-{
-public:
-    explicit DialogKeyFilter(QWidget* top) : m_top(top) {}
-    HWND m_hWnd = nullptr;
-
-protected:
-    bool eventFilter(QObject* obj, QEvent* e) override
-    {
-        if (e->type() != QEvent::KeyPress) return false;
-        auto* w = qobject_cast<QWidget*>(obj);
-        if (!w || !m_top || w->window() != m_top) return false;
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        int id = 0;
-        if (key == Qt::Key_Escape)
-            id = IDCANCEL;
-        else if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            id = IDOK;
-        if (!id) return false;
-        ::SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(id, 0), 0);
-        return true;
-    }
-
-private:
-    QPointer<QWidget> m_top;
-};
-
 // ---- CDialog ----------------------------------------------------------------------
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParent) : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParent) {}
@@ -143,9 +115,17 @@ BOOL CDialog::CreateFromTemplate()
         }
         if (ok) m_ownedControls.push_back(std::move(c));
     }
-    m_pKeyFilter = new DialogKeyFilter(w);
-    m_pKeyFilter->m_hWnd = m_hWnd;
-    qApp->installEventFilter(m_pKeyFilter);
+    // Enter and Esc wherever the focus is inside the dialog.
+    m_pKeyFilter = new CWindowKeyWatch(w, [hWnd = m_hWnd](int key) {
+        int id = 0;
+        if (key == Qt::Key_Escape)
+            id = IDCANCEL;
+        else if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            id = IDOK;
+        if (!id) return false;
+        ::SendMessageW(hWnd, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+        return true;
+    });
     return TRUE;
 }
 
@@ -213,11 +193,8 @@ void CDialog::EndDialog(int nResult)
 
 BOOL CDialog::DestroyWindow()
 {
-    if (m_pKeyFilter) {
-        qApp->removeEventFilter(m_pKeyFilter);
-        delete m_pKeyFilter;
-        m_pKeyFilter = nullptr;
-    }
+    delete m_pKeyFilter;
+    m_pKeyFilter = nullptr;
     if (m_pLoop) {
         m_pLoop->exit(m_nModalResult);
         m_pLoop = nullptr;

@@ -140,7 +140,7 @@ private:
 
     int m_nModalResult = -1;
     class QEventLoop* m_pLoop = nullptr;
-    class DialogKeyFilter* m_pKeyFilter = nullptr;
+    class CWindowKeyWatch* m_pKeyFilter = nullptr;
     std::vector<std::unique_ptr<CWnd>> m_ownedControls;
     bool m_bDragging = false;
     CPoint m_ptDragStart;

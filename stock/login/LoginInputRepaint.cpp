@@ -4,37 +4,9 @@
 #include "login/LoginWnd.h"
 
 #include "win/Input.h"
+#include "win/WindowKeyWatch.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QKeyEvent>
-#include <QPointer>
 #include <QWidget>
-
-namespace {
-
-class CLoginKeyWatch : public QObject
-{
-public:
-    CLoginKeyWatch(QWidget* top, CDlgLogin* login) : QObject(top), m_top(top), m_login(login) {}
-
-protected:
-    bool eventFilter(QObject* obj, QEvent* e) override
-    {
-        if (e->type() != QEvent::KeyPress) return false;
-        auto* w = qobject_cast<QWidget*>(obj);
-        if (!w || !m_top || w->window() != m_top) return false;
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        m_login->OnInputKey(key == Qt::Key_Return || key == Qt::Key_Enter ? VK_RETURN : 0);
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_top;
-    CDlgLogin* m_login;
-};
-
-} // namespace
 
 void CDlgLogin::InstallInputRepaint()
 {
@@ -42,7 +14,13 @@ void CDlgLogin::InstallInputRepaint()
     if (!top) return;
     // The window's widget owns the watch, so it goes with the window; it sees
     // the keys of every control, as the dialog's own key filter does.
-    QCoreApplication::instance()->installEventFilter(new CLoginKeyWatch(top, this));
+    new CWindowKeyWatch(
+        top,
+        [this](int key) {
+            OnInputKey(key == Qt::Key_Return || key == Qt::Key_Enter ? VK_RETURN : 0);
+            return false;
+        },
+        top);
 }
 
 void CDlgLogin::OnInputKey(UINT key)

@@ -4,11 +4,7 @@
 #include "core/StockPublic.h"
 #include "shell/MessageBoxes.h"
 #include "win/ControlMessages.h"
-
-#include <QApplication>
-#include <QKeyEvent>
-#include <QPointer>
-#include <QWidget>
+#include "win/WindowKeyWatch.h"
 
 #include <algorithm>
 
@@ -54,27 +50,6 @@ void ColSetItemText(CWnd* dlg, UINT id, const CString& text)
 
 } // namespace
 
-// Enter in the editor is dropped before the dialog turns it into OK: only the
-// button confirms.
-class CColEnterFilter : public QObject
-{
-public:
-    explicit CColEnterFilter(QWidget* top) : m_top(top) {}
-
-protected:
-    bool eventFilter(QObject* obj, QEvent* e) override
-    {
-        if (e->type() != QEvent::KeyPress) return false;
-        auto* w = qobject_cast<QWidget*>(obj);
-        if (!w || !m_top || w->window() != m_top) return false;
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        return key == Qt::Key_Return || key == Qt::Key_Enter;
-    }
-
-private:
-    QPointer<QWidget> m_top;
-};
-
 BEGIN_MESSAGE_MAP(CEditColumn, CDialog)
 ON_COMMAND(IDC_COLUMN_ADD, OnAdd)
 ON_COMMAND(IDC_COLUMN_REMOVE, OnRemove)
@@ -89,10 +64,7 @@ CEditColumn::CEditColumn(CWnd* pParent, int nTab) : CDialog(IDD_EDIT_COLUMN, pPa
     m_strSetName = LoadLangText(4001);
 }
 
-CEditColumn::~CEditColumn()
-{
-    if (m_pEnterFilter) qApp->removeEventFilter(m_pEnterFilter.get());
-}
+CEditColumn::~CEditColumn() = default;
 
 void CEditColumn::SetPages(const std::map<int, tagPageInfo>& pages)
 {
@@ -137,8 +109,10 @@ BOOL CEditColumn::OnInitDialog()
 {
     CDialog::OnInitDialog();
     if (GetWidget() && !m_pEnterFilter) {
-        m_pEnterFilter = std::make_unique<CColEnterFilter>(GetWidget());
-        qApp->installEventFilter(m_pEnterFilter.get());
+        // Enter in the editor is dropped before the dialog turns it into
+        // OK: only the button confirms.
+        m_pEnterFilter = std::make_unique<CWindowKeyWatch>(
+            GetWidget(), [](int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; });
     }
     m_tabs.Create(MapDialogUnits(kColTabsRect), this, IDC_COLUMN_TABS);
     m_tabs.m_nNotifyMsg = WM_COLUMN_TAB_CHANGED;

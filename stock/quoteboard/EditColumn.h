@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-class CColEnterFilter;
+class CWindowKeyWatch;
 
 constexpr UINT IDD_EDIT_COLUMN = 177;
 constexpr UINT IDC_COLUMN_TABS = 933;
@@ -97,5 +97,5 @@ private:
     CPickerList m_listAvailable;
     CString m_strSetName;
     int m_nCurTab = 0;
-    std::unique_ptr<CColEnterFilter> m_pEnterFilter;
+    std::unique_ptr<CWindowKeyWatch> m_pEnterFilter;
 };
