@@ -3,6 +3,7 @@
 #include "core/ClientConfig.h"
 #include "core/HttpRequest.h"
 #include "core/Log.h"
+#include "login/VersionCheck.h"
 #include "win/AppFolder.h"
 #include "win/Profile.h"
 #include "win/Sync.h"
@@ -26,11 +27,9 @@ UINT StartLogThread(LPVOID param)
 
 CString GetStartLogVersionText()
 {
-    const CString ini = GetAppFolder() + u"config/zqsvr.ini";
+    const tagOwnVersion v = ReadOwnVersion();
     CString text;
-    text.Format(u"%d%d%d", static_cast<int>(GetPrivateProfileIntW(u"Version", u"Major", 0, ini)),
-                static_cast<int>(GetPrivateProfileIntW(u"Version", u"Minor", 0, ini)),
-                static_cast<int>(GetPrivateProfileIntW(u"Version", u"ThirdVer", 0, ini)));
+    text.Format(u"%d%d%d", v.major, v.minor, v.third);
     return text;
 }
 

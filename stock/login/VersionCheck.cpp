@@ -137,13 +137,21 @@ uint64_t VersionNumber(const CString& text)
     return (static_cast<uint64_t>(major) << 40) | (static_cast<uint64_t>(minor) << 20) | static_cast<uint64_t>(build);
 }
 
-uint64_t GetOwnVersionNumber()
+tagOwnVersion ReadOwnVersion()
 {
     const CString ini = GetAppFolder() + u"config/zqsvr.ini";
+    tagOwnVersion v;
+    v.major = static_cast<int>(GetPrivateProfileIntW(u"Version", u"Major", 0, ini));
+    v.minor = static_cast<int>(GetPrivateProfileIntW(u"Version", u"Minor", 0, ini));
+    v.third = static_cast<int>(GetPrivateProfileIntW(u"Version", u"ThirdVer", 0, ini));
+    return v;
+}
+
+uint64_t GetOwnVersionNumber()
+{
+    const tagOwnVersion v = ReadOwnVersion();
     CString text;
-    text.Format(u"%d.%d.%d", static_cast<int>(GetPrivateProfileIntW(u"Version", u"Major", 0, ini)),
-                static_cast<int>(GetPrivateProfileIntW(u"Version", u"Minor", 0, ini)),
-                static_cast<int>(GetPrivateProfileIntW(u"Version", u"ThirdVer", 0, ini)));
+    text.Format(u"%d.%d.%d", v.major, v.minor, v.third);
     return VersionNumber(text);
 }
 

@@ -28,7 +28,16 @@ constexpr UINT IDS_VERSION_CAPTION = 61680, IDS_VERSION_ASK = 61683, IDS_VERSION
 // that is not 1 to 6 digits, or with more than three parts gives 0; one dot
 // gives build 0.
 uint64_t VersionNumber(const CString& text);
-// The program's own version ("Version" of "config/zqsvr.ini").
+// The parts of the program's own version (section "Version" of
+// "config/zqsvr.ini": Major, Minor, ThirdVer; 0 where missing).
+struct tagOwnVersion
+{
+    int major = 0;
+    int minor = 0;
+    int third = 0;
+};
+tagOwnVersion ReadOwnVersion();
+// The program's own version as one number.
 uint64_t GetOwnVersionNumber();
 
 struct tagVersionAnswer
