@@ -12,6 +12,7 @@
 #include "orders/CloseTexts.h"
 #include "orders/OrderDefaults.h"
 #include "orders/OrderFeedback.h"
+#include "orders/TradeDialogLook.h"
 #include "orders/TradeResultArt.h"
 #include "shell/MessageBoxes.h"
 #include "tradesession/TradeData.h"
@@ -916,16 +917,9 @@ void CDlgPingCang::OnLButtonDown(UINT, CPoint point)
 void CDlgPingCang::ApplySkin()
 {
     const bool white = CConfig::GetInstance()->IsWhiteSkin();
-    // Main and progress buttons on one picture, the second on the other.
-    for (CPngButtonEx* b : {&m_btnMain, &m_btnProgress}) {
-        b->m_image.SetImage(white ? 640u : 645u, 3, 1, u"png");
-        b->m_crBack = white ? 0xE6E6E6 : 0x3A3A3A;
-        b->m_crText = white ? 0x000000 : 0xFFFFFF;
-    }
-    m_btnSecond.m_image.SetImage(white ? 641u : 644u, 3, 1, u"png");
-    // Dark text on the light pictures, light text on the dark ones.
-    m_btnSecond.m_crBack = white ? 0xE6E6E6 : 0x3A3A3A;
-    m_btnSecond.m_crText = white ? 0x000000 : 0xFFFFFF;
+    ApplyTradeButtonSkin(m_btnMain, white, true);
+    ApplyTradeButtonSkin(m_btnProgress, white, true);
+    ApplyTradeButtonSkin(m_btnSecond, white, false);
     for (CPngButtonEx* b : {&m_btnMain, &m_btnProgress, &m_btnSecond})
         if (b->GetSafeHwnd()) b->Invalidate(TRUE);
     if (GetSafeHwnd()) Invalidate(TRUE);

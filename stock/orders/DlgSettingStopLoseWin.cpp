@@ -9,6 +9,7 @@
 #include "marketdata/State.h"
 #include "orders/CloseTexts.h"
 #include "orders/OrderFeedback.h"
+#include "orders/TradeDialogLook.h"
 #include "orders/TradeResultArt.h"
 #include "shell/MessageBoxes.h"
 #include "tradesession/TradeData.h"
@@ -617,14 +618,9 @@ void CDlgSettingStopLoseWin::OnLButtonUp(UINT, CPoint)
 void CDlgSettingStopLoseWin::ApplySkin()
 {
     const bool white = CConfig::GetInstance()->IsWhiteSkin();
-    for (CPngButtonEx* b : {&m_btnSubmit, &m_btnResult}) {
-        b->m_image.SetImage(white ? 640u : 645u, 3, 1, u"png");
-        b->m_crBack = white ? 0xE6E6E6 : 0x3A3A3A;
-        b->m_crText = white ? 0x000000 : 0xFFFFFF;
-    }
-    m_btnCancel.m_image.SetImage(white ? 641u : 644u, 3, 1, u"png");
-    m_btnCancel.m_crBack = white ? 0xE6E6E6 : 0x3A3A3A;
-    m_btnCancel.m_crText = white ? 0x000000 : 0xFFFFFF;
+    ApplyTradeButtonSkin(m_btnSubmit, white, true);
+    ApplyTradeButtonSkin(m_btnResult, white, true);
+    ApplyTradeButtonSkin(m_btnCancel, white, false);
     const COLORREF back = white ? 0xFFFFFF : 0x2B2A2A, label = white ? 0x000000 : 0xD6D6D6;
     for (CMySkinCheckBox* c : {&m_chkStopLoss, &m_chkTakeProfit}) {
         c->m_crBackground = back;

@@ -1,0 +1,9 @@
+#include "orders/TradeDialogLook.h"
+
+void ApplyTradeButtonSkin(CPngButtonEx& button, bool white, bool mainAction)
+{
+    const UINT picture = mainAction ? (white ? 640u : 645u) : (white ? 641u : 644u);
+    button.m_image.SetImage(picture, 3, 1, u"png");
+    button.m_crBack = white ? 0xE6E6E6 : 0x3A3A3A;
+    button.m_crText = white ? 0x000000 : 0xFFFFFF;
+}
