@@ -4,10 +4,7 @@
 
 #include <curl/curl.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -90,17 +87,8 @@ TEST_F(HttpRequestTest, RedirectIsFollowedAndNotFoundStillAnswers)
 
 TEST_F(HttpRequestTest, FailureLeavesOutputsAndLogsNoSecrets)
 {
-    // A port that nobody listens on.
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(s, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t al = sizeof a;
-    ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&a), &al), 0);
-    const int port = ntohs(a.sin_port);
-    ::close(s);
+    const int port = testsupport::ClosedLoopbackPort();
+    ASSERT_GT(port, 0);
 
     ASSERT_TRUE(SetLogFileName(u"http.txt"));
     const int oldLevel = g_nLogLevel.exchange(5);

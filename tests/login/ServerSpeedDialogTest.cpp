@@ -20,10 +20,6 @@
 #include <QImage>
 #include <QWidget>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <memory>
 
 using namespace testsupport;
@@ -62,19 +58,6 @@ public:
     std::pair<CString, int> quote{CString(), 0}, trade{CString(), 0};
 };
 SsdLoginWindow* g_ssdLogin = nullptr;
-
-int SsdClosedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 class ServerSpeedDialog : public ::testing::Test
 {
@@ -143,7 +126,7 @@ TEST_F(ServerSpeedDialog, RatesTheDealersServersAndMarksAClosedPortFailed)
 {
     DealerProcess dealer;
     ASSERT_TRUE(dealer.Ready()) << dealer.Stderr();
-    const int closed = SsdClosedPort();
+    const int closed = testsupport::ClosedLoopbackPort();
     // The closed port is listed first; the test puts it below the dealer.
     Servers({{"127.0.0.1", closed}, {"127.0.0.1", dealer.QuotePort()}},
             {{"127.0.0.1", closed}, {"127.0.0.1", dealer.TradePort()}});

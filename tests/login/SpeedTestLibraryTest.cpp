@@ -9,29 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <memory>
 
 namespace {
 
 constexpr UINT kStlDone = 0x178D;
-
-// A loopback port nothing listens on (bound once, then released).
-int StlClosedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 class SpeedTestLibrary : public ::testing::Test
 {
@@ -40,7 +22,7 @@ protected:
     {
         m_dealer = std::make_unique<testsupport::DealerProcess>();
         ASSERT_TRUE(m_dealer->Ready()) << m_dealer->Stderr();
-        m_closed = StlClosedPort();
+        m_closed = testsupport::ClosedLoopbackPort();
         m_trust.caFile = testsupport::DealerCaFile();
         SetSpeedTestServerSource([this](int kind, int, const CString&) {
             tagSpeedTestTargets t;

@@ -4,6 +4,11 @@
 #include "win/Window.h"
 #include "win/Sync.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +63,20 @@ bool WaitUntil(const std::function<bool()>& cond, int timeoutMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+int ClosedLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+    ::close(fd);
+    return bound ? ntohs(a.sin_port) : 0;
 }
 
 std::string ReadFile(const std::string& path)

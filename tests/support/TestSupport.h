@@ -40,6 +40,10 @@ private:
 // (on another thread it only waits); true when the condition holds.
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
 
+// A loopback port nothing listens on (bound once, then released); 0 when
+// none could be had.
+int ClosedLoopbackPort();
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
