@@ -3,6 +3,7 @@
 // release no holder is made again.
 #include "shell/LoginDialogLink.h"
 
+#include "NullLoginWindow.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,23 +12,11 @@ namespace {
 
 int g_ldhMade = 0, g_ldhGone = 0, g_ldhDisclaimers = 0;
 
-class LdhLoginWindow : public ILoginWindow
+class LdhLoginWindow : public NullLoginWindow
 {
 public:
     LdhLoginWindow() { ++g_ldhMade; }
     ~LdhLoginWindow() override { ++g_ldhGone; }
-    CWnd* GetWindow() override { return nullptr; }
-    void HideLogin() override {}
-    void ShowLogin() override {}
-    bool IsLoginVisible() const override { return false; }
-    void SetLoginParams(const CString&, const CString&, const CString&, const CString&) override {}
-    void KillLoginTimers() override {}
-    void SetTipText(const CString&, int) override {}
-    void SetLinkingState(int) override {}
-    void ReloadTexts() override {}
-    void RefreshFromConfig() override {}
-    void FocusPassword() override {}
-    void OnTypeStates(int) override {}
 };
 
 class LdhDisclaimer : public CWnd

@@ -9,6 +9,7 @@
 #include "core/LangPublic.h"
 #include "login/LoginSpeedTest.h"
 #include "login/LoginWnd.h"
+#include "NullLoginWindow.h"
 #include "shell/LoginDialogLink.h"
 #include "shell/MessageBoxes.h"
 #include "support/DealerProcess.h"
@@ -38,21 +39,9 @@ int SsdRecordBox(const CString& text, UINT)
 }
 
 // What the dialog hands to the login window.
-class SsdLoginWindow : public ILoginWindow
+class SsdLoginWindow : public NullLoginWindow
 {
 public:
-    CWnd* GetWindow() override { return nullptr; }
-    void HideLogin() override {}
-    void ShowLogin() override {}
-    bool IsLoginVisible() const override { return false; }
-    void SetLoginParams(const CString&, const CString&, const CString&, const CString&) override {}
-    void KillLoginTimers() override {}
-    void SetTipText(const CString&, int) override {}
-    void SetLinkingState(int) override {}
-    void ReloadTexts() override {}
-    void RefreshFromConfig() override {}
-    void FocusPassword() override {}
-    void OnTypeStates(int) override {}
     void RestartDataSources(const CString& host, int port) override { quote = {host, port}; }
     void SetChosenTradeServer(const CString& host, uint16_t port) override { trade = {host, port}; }
     std::pair<CString, int> quote{CString(), 0}, trade{CString(), 0};
