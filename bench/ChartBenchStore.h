@@ -5,6 +5,7 @@
 #include "formula/FormulaRecord.h"
 #include "marketdata/Data.h"
 #include "platform/KDataInterface.h"
+#include "support/FormulaSpec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,24 +19,7 @@ constexpr DWORD kCode = 3223601;
 constexpr int kBars = 10000;
 constexpr uint32_t kFirstDay = 86400u * 3650u;
 
-inline std::unique_ptr<CFormularContent> Formula(const char16_t* name, const char16_t* source, bool main,
-                                                 std::initializer_list<std::pair<const char16_t*, float>> params)
-{
-    auto r = std::make_unique<CFormularContent>();
-    r->m_name = name;
-    r->m_source = source;
-    r->m_block.commonFlag = 1;
-    r->m_block.mainChart = main ? 1 : 0;
-    for (float& h : r->m_block.hLines) h = -1e30f; // no reference lines
-    int i = 0;
-    for (const auto& p : params) {
-        r->m_paramNames[i] = p.first;
-        r->m_block.paramDefault[i] = p.second;
-        ++i;
-    }
-    r->m_block.paramCount = uint8_t(i);
-    return r;
-}
+using testsupport::Formula;
 
 // The product's dictionary entry and the three indicators.
 inline void SaveProductAndIndicators()

@@ -7,6 +7,7 @@
 
 #include "formula/FormulaRecord.h"
 #include "marketdata/Dict.h"
+#include "support/FormulaSpec.h"
 #include "support/TestSupport.h"
 #include "widgets/VirtualScreen.h"
 
@@ -48,24 +49,7 @@ inline std::vector<tagKLineBar> MakeBars(int count, uint32_t seed = 3, double st
     return bars;
 }
 
-inline std::unique_ptr<CFormularContent> Formula(const char16_t* name, const char16_t* source, bool main,
-                                                 std::initializer_list<std::pair<const char16_t*, float>> params = {})
-{
-    auto r = std::make_unique<CFormularContent>();
-    r->m_name = name;
-    r->m_source = source;
-    r->m_block.commonFlag = 1;
-    r->m_block.mainChart = main ? 1 : 0;
-    for (float& h : r->m_block.hLines) h = -1e30f;
-    int i = 0;
-    for (const auto& p : params) {
-        r->m_paramNames[i] = p.first;
-        r->m_block.paramDefault[i] = p.second;
-        ++i;
-    }
-    r->m_block.paramCount = uint8_t(i);
-    return r;
-}
+using testsupport::Formula;
 
 // MACD, KDJ and RSI for the sub-panes, MA and BOLL for the main pane.
 inline void AddFormulas(CKLineData& store)
