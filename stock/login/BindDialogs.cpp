@@ -183,6 +183,21 @@ void CBindDialogBase::SelectPasswordForRetry()
     m_edtPassword.SetFocus();
 }
 
+bool CBindDialogBase::TakePassword(CString& password)
+{
+    password = ReadPassword();
+    if (!password.IsEmpty()) return true;
+    ShowError(LoadLangText(IDS_BIND_NO_PASSWORD));
+    return false;
+}
+
+void CBindDialogBase::ShowRefusal(const tagBindResult* record)
+{
+    ShowError(record ? CRealDemoLogic::GetRealDemoErrorText(record->strErrorCode, record->strErrorMessage)
+                     : BindText(IDS_BIND_FAILED));
+    SelectPasswordForRetry();
+}
+
 void CBindDialogBase::ForwardToParent(UINT message, const tagBindResult& record)
 {
     CWnd* parent = m_pParentWnd ? m_pParentWnd : GetParent();
@@ -231,7 +246,7 @@ LRESULT CBindDialogBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_BIND_REAL_RESULT:
     case WM_BIND_DEMO_RESULT:
         // Only a record the account logic posted is read.
-        if (OnBindAnswer(message, wParam, CRealDemoLogic::TakeBindRecord(lParam))) return 0;
+        OnBindAnswer(message, wParam, CRealDemoLogic::TakeBindRecord(lParam));
         return 0;
     default: break;
     }
@@ -251,8 +266,6 @@ BOOL CDlgBindRealAccount::OnInitDialog()
 
 void CDlgBindRealAccount::SetPrompt() { m_strPrompt = FormatAccountText(IDS_BIND_REAL_PROMPT, m_strRealAccount); }
 
-void CDlgBindRealAccount::LayoutControls(int W, int H) { CBindDialogBase::LayoutControls(W, H); }
-
 void CDlgBindRealAccount::ForgetPassword()
 {
     m_strPassword.Empty();
@@ -262,11 +275,7 @@ void CDlgBindRealAccount::ForgetPassword()
 void CDlgBindRealAccount::OnBindOk()
 {
     ShowError(CString());
-    m_strPassword = ReadPassword();
-    if (m_strPassword.IsEmpty()) {
-        ShowError(LoadLangText(IDS_BIND_NO_PASSWORD));
-        return;
-    }
+    if (!TakePassword(m_strPassword)) return;
     CRealDemoLogic* logic = CRealDemoLogic::GetInstance();
     // Once the real account is bound, a retry binds only the demo account.
     if (m_bRealBound && IsTwoStepState(m_nState))
@@ -278,9 +287,7 @@ void CDlgBindRealAccount::OnBindOk()
 bool CDlgBindRealAccount::OnBindAnswer(UINT message, WPARAM result, std::unique_ptr<tagBindResult> record)
 {
     if (result != 0) {
-        ShowError(record ? CRealDemoLogic::GetRealDemoErrorText(record->strErrorCode, record->strErrorMessage)
-                         : BindText(IDS_BIND_FAILED));
-        SelectPasswordForRetry();
+        ShowRefusal(record.get());
         return true;
     }
     if (IsTwoStepState(m_nState) && message == WM_BIND_REAL_RESULT) {
@@ -379,7 +386,7 @@ void CDLgBindDemoAccount::OnBindOk()
     dlg.m_nState = m_nState;
     dlg.SetLoginAccount(m_strLoginAccount);
     dlg.SetBindAccount(account);
-    dlg.m_bBindRealFirst = m_nState == 4102 || m_nState == 4103 || m_nState == 4110 ? 1 : 0;
+    dlg.m_bBindRealFirst = IsRealFirstState(m_nState) ? 1 : 0;
     dlg.m_bRealMode = 0;
     dlg.m_strPrompt = FormatAccountText(IDS_BIND_DEMO_PROMPT, account);
     RunConfirmPwd(dlg);

@@ -83,12 +83,20 @@ protected:
     // After a refusal: the whole password selected and focused, so that
     // typing replaces it.
     void SelectPasswordForRetry();
+    // The trimmed password into `password`; when it is empty the error line
+    // asks for one and the answer is false.
+    bool TakePassword(CString& password);
+    // A refused binding: the account service's reason (a general failure
+    // without a record) in the error line and the password ready for retry.
+    void ShowRefusal(const tagBindResult* record);
     // A copy of a successful answer to the parent window, posted as the
     // account logic posts it.
     void ForwardToParent(UINT message, const tagBindResult& record);
     // Empties the edit and the dialog's copies of the password.
     virtual void ForgetPassword();
     static bool IsTwoStepState(int state) { return state == 4103 || state == 4110; }
+    // The states in which the real account is bound before the demo account.
+    static bool IsRealFirstState(int state) { return state == 4102 || IsTwoStepState(state); }
 
     CPngButtonEx m_btnOk, m_btnCancel;
     CRect m_rcPrompt;
@@ -116,7 +124,6 @@ public:
 protected:
     void OnBindOk() override;
     bool OnBindAnswer(UINT message, WPARAM result, std::unique_ptr<tagBindResult> record) override;
-    void LayoutControls(int W, int H) override;
     void ForgetPassword() override;
 
 private:

@@ -1,16 +1,11 @@
 #include "login/DlgConfirmPwd.h"
 
-#include "core/LangPublic.h"
 #include "core/StringConv.h"
 #include "login/RealDemoLogic.h"
-#include "platform/TextRes.h"
 
 namespace {
 
-constexpr UINT IDS_CONFIRM_NO_PASSWORD = 4156, IDS_CONFIRM_FAILED = 64657;
 ConfirmPwdRunner g_confirmRunner = nullptr;
-
-bool CpwRealFirstState(int state) { return state == 4102 || state == 4103 || state == 4110; }
 
 } // namespace
 
@@ -45,16 +40,12 @@ void CDlgConfirmPwd::ForgetPassword()
 
 void CDlgConfirmPwd::OnBindOk()
 {
-    m_strPassword = ReadPassword();
-    if (m_strPassword.IsEmpty()) {
-        ShowError(LoadLangText(IDS_CONFIRM_NO_PASSWORD));
-        return;
-    }
+    if (!TakePassword(m_strPassword)) return;
     ShowError(CString());
     CRealDemoLogic* logic = CRealDemoLogic::GetInstance();
     // After the real step of a two-step binding succeeded, a retry binds
     // only the demo account.
-    if ((m_bBindRealFirst == 0 && !CpwRealFirstState(m_nState)) || m_bRealBound)
+    if ((m_bBindRealFirst == 0 && !IsRealFirstState(m_nState)) || m_bRealBound)
         logic->StartBindCustomer(0, m_strBindAccount, m_strPassword, GetSafeHwnd());
     else
         logic->StartBindCustomer(1, m_strLoginAccount, m_strPassword, GetSafeHwnd());
@@ -63,12 +54,10 @@ void CDlgConfirmPwd::OnBindOk()
 bool CDlgConfirmPwd::OnBindAnswer(UINT message, WPARAM result, std::unique_ptr<tagBindResult> record)
 {
     if (result != 0) {
-        ShowError(record ? CRealDemoLogic::GetRealDemoErrorText(record->strErrorCode, record->strErrorMessage)
-                         : CTextRes::GetInstance()->LoadStringW(IDS_CONFIRM_FAILED, 1));
-        SelectPasswordForRetry();
+        ShowRefusal(record.get());
         return true;
     }
-    const bool twoStep = m_bRealMode == 1 ? (m_nState == 4103 || m_nState == 4110) : CpwRealFirstState(m_nState);
+    const bool twoStep = m_bRealMode == 1 ? IsTwoStepState(m_nState) : IsRealFirstState(m_nState);
     if (message == WM_BIND_REAL_RESULT && twoStep) {
         m_bRealBound = true;
         CRealDemoLogic::GetInstance()->StartBindCustomer(0, m_strBindAccount, m_strPassword, GetSafeHwnd());
