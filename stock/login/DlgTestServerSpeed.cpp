@@ -8,6 +8,7 @@
 #include "grid/GridAdapters.h"
 #include "grid/GridDefs.h"
 #include "login/LoginServers.h"
+#include "login/LoginSpeedTest.h"
 #include "shell/LoginDialogLink.h"
 #include "shell/MessageBoxes.h"
 #include "widgets/MemDCLy.h"
@@ -171,18 +172,12 @@ void CDlgTestServerSpeed::LoadServerLists()
         m_groups[g].servers.clear();
     }
     if (m_pTester) m_pTester->SetServerListUser(CString());
-    CConfig* cfg = CConfig::GetInstance();
-    const auto quote =
-        ReadServerSection(cfg->GetEnvConfigFolder() + u"/Morrin.ini", u"stocksvr", u"IP%d", u"port%d");
     CString tradeIni = GetUserServerIniPath();
     std::error_code ec;
-    if (tradeIni.IsEmpty() || !std::filesystem::exists(tradeIni.ToUtf8(), ec)) tradeIni = cfg->GetEnvServerIniPath();
-    const auto trade = ReadServerSection(tradeIni, u"ZQGAMESVR", u"host%d", u"port%d");
-    std::vector<tagSpeedTestServer> lists[2];
-    for (const tagLoginServer& s : quote) lists[0].push_back({s.strHost, s.nPort});
-    for (const tagLoginServer& s : trade) lists[1].push_back({s.strHost, s.nPort});
-    FillGroup(0, lists[0]);
-    FillGroup(1, lists[1]);
+    if (tradeIni.IsEmpty() || !std::filesystem::exists(tradeIni.ToUtf8(), ec))
+        tradeIni = CConfig::GetInstance()->GetEnvServerIniPath();
+    FillGroup(0, ToSpeedTestServers(GetEnvQuoteServers()));
+    FillGroup(1, ToSpeedTestServers(ReadTradeServerFile(tradeIni)));
 }
 
 void CDlgTestServerSpeed::ShowDashes(int group, int row)

@@ -106,25 +106,44 @@ std::vector<tagLoginServer> ReadServerSection(const CString& file, const char16_
     return out;
 }
 
+std::vector<tagLoginServer> ReadQuoteServerFile(const CString& file)
+{
+    return ReadServerSection(file, u"stocksvr", u"IP%d", u"port%d");
+}
+
+std::vector<tagLoginServer> ReadTradeServerFile(const CString& file)
+{
+    return ReadServerSection(file, u"ZQGAMESVR", u"host%d", u"port%d");
+}
+
+std::vector<tagLoginServer> GetEnvQuoteServers()
+{
+    return ReadQuoteServerFile(CConfig::GetInstance()->GetEnvConfigFolder() + u"/Morrin.ini");
+}
+
+std::vector<tagLoginServer> GetEnvTradeServers()
+{
+    return ReadTradeServerFile(CConfig::GetInstance()->GetEnvServerIniPath());
+}
+
 std::vector<tagLoginServer> GetLoginTradeServers()
 {
     const CString user = GetUserServerIniPath();
     if (GetServerListMarks().m_bUserServerIniReady && !user.IsEmpty()) {
-        auto list = ReadServerSection(user, u"ZQGAMESVR", u"host%d", u"port%d");
+        auto list = ReadTradeServerFile(user);
         if (!list.empty()) return list;
     }
-    return ReadServerSection(CConfig::GetInstance()->GetEnvServerIniPath(), u"ZQGAMESVR", u"host%d", u"port%d");
+    return GetEnvTradeServers();
 }
 
 std::vector<tagLoginServer> GetLoginQuoteServers()
 {
     const CString user = GetUserQuoteIniPath();
     if (GetServerListMarks().m_bUserServerIniReady && !user.IsEmpty()) {
-        auto list = ReadServerSection(user, u"stocksvr", u"IP%d", u"port%d");
+        auto list = ReadQuoteServerFile(user);
         if (!list.empty()) return list;
     }
-    return ReadServerSection(CConfig::GetInstance()->GetEnvConfigFolder() + u"/Morrin.ini", u"stocksvr", u"IP%d",
-                             u"port%d");
+    return GetEnvQuoteServers();
 }
 
 int ParseServerListAnswer(const char* text, size_t length, bool store)

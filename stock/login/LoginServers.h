@@ -36,6 +36,13 @@ bool IsValidServerHost(const CString& host);
 // an invalid host or a port outside 1..65535 are skipped.
 std::vector<tagLoginServer> ReadServerSection(const CString& file, const char16_t* section, const char16_t* hostKey,
                                               const char16_t* portKey);
+// The quote servers of a "Morrin.ini" (section "stocksvr") and the trade
+// servers of a server ini (section "ZQGAMESVR").
+std::vector<tagLoginServer> ReadQuoteServerFile(const CString& file);
+std::vector<tagLoginServer> ReadTradeServerFile(const CString& file);
+// The environment's own lists: its "Morrin.ini" and its server ini.
+std::vector<tagLoginServer> GetEnvQuoteServers();
+std::vector<tagLoginServer> GetEnvTradeServers();
 // The trade servers of the login: the user's server ini while it is ready,
 // else the environment's server ini (section "ZQGAMESVR").
 std::vector<tagLoginServer> GetLoginTradeServers();

@@ -1,7 +1,6 @@
 #include "login/LoginSpeedTest.h"
 
 #include "core/Config.h"
-#include "login/LoginServers.h"
 #include "shell/SpeedTester.h"
 
 #include <memory>
@@ -26,19 +25,23 @@ std::unique_ptr<IVandrelTester, LstTesterRelease>& LstTester()
 
 } // namespace
 
+std::vector<tagSpeedTestServer> ToSpeedTestServers(const std::vector<tagLoginServer>& servers)
+{
+    std::vector<tagSpeedTestServer> out;
+    for (const tagLoginServer& s : servers) out.push_back({s.strHost, s.nPort});
+    return out;
+}
+
 tagSpeedTestTargets GetLoginSpeedTestTargets(int kind, const CString& user)
 {
-    CConfig* cfg = CConfig::GetInstance();
     std::vector<tagLoginServer> servers;
     if (!user.IsEmpty())
         servers = kind == 1 ? GetLoginQuoteServers() : GetLoginTradeServers();
-    else if (kind == 1)
-        servers = ReadServerSection(cfg->GetEnvConfigFolder() + u"/Morrin.ini", u"stocksvr", u"IP%d", u"port%d");
     else
-        servers = ReadServerSection(cfg->GetEnvServerIniPath(), u"ZQGAMESVR", u"host%d", u"port%d");
+        servers = kind == 1 ? GetEnvQuoteServers() : GetEnvTradeServers();
     tagSpeedTestTargets t;
-    for (const tagLoginServer& s : servers) t.servers.push_back({s.strHost, s.nPort});
-    t.trust = ravn5tls::ReadTlsTrust(cfg->GetEnvServerIniPath().GetString());
+    t.servers = ToSpeedTestServers(servers);
+    t.trust = ravn5tls::ReadTlsTrust(CConfig::GetInstance()->GetEnvServerIniPath().GetString());
     return t;
 }
 
