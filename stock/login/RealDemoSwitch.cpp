@@ -170,12 +170,7 @@ void CRealDemoSwitch::handlerswitchdemo2real(tagPhoneQueryResult* reply)
     const tagLinkedAccount linked = r.accounts.empty() ? tagLinkedAccount() : r.accounts.front();
     WriteLog(1, u"[realdemo] maindlg::'demo->real' end:  status=%d", r.nStatus);
     const CString password = r.strSecond.empty() ? m_site.CurrentPassword() : CString(r.strSecond);
-    if (!r.strHttpError.empty())
-    {
-        m_site.HideWaitBox();
-        m_site.ShowMessageBox(QueryErrorText(r.strErrorCode, r.strErrorMessage, r.strHttpError), 0);
-        return;
-    }
+    if (ShowQueryFailure(r.strHttpError, r.strErrorCode, r.strErrorMessage)) return;
     switch (r.nStatus)
     {
     case 1:
@@ -194,10 +189,7 @@ void CRealDemoSwitch::handlerswitchdemo2real(tagPhoneQueryResult* reply)
     case 4:
         WriteLog(1, u"[realdemo] maindlg::_handlerloginconfigcenterresult start login real: bmatch=%d",
                  static_cast<int>(linked.bMatchPassword));
-        if (linked.bMatchPassword && (r.nResult == 4114 || r.nResult == 4108))
-            m_site.SwitchLoginEx(true, CString(r.strAccount), password);
-        else
-            ConfirmPassword(64696, r.nResult, CString(r.strAccount), m_site.CurrentAccount());
+        LoginOrConfirm(true, linked.bMatchPassword, r.nResult, CString(r.strAccount), password);
         break;
     default: break;
     }
@@ -215,11 +207,27 @@ void CRealDemoSwitch::_HandlerNoRealAccount(const CString& phoneIn, const CStrin
     m_site.OpenUrl(m_site.BuildRegisterQuery(phone, uuid));
 }
 
-CString CRealDemoSwitch::QueryErrorText(const std::string& code, const std::string& message, const std::string& raw)
+bool CRealDemoSwitch::ShowQueryFailure(const std::string& httpError, const std::string& code,
+                                       const std::string& message)
 {
-    if (!code.empty() && !message.empty()) return CRealDemoLogic::GetRealDemoErrorText(code, message);
-    if (!raw.empty()) return CRealDemoLogic::FormatCenterErrorText(raw, "NOT JSON FORMAT DATA");
-    return CRealDemoLogic::GetRealDemoErrorText(code, std::string());
+    if (httpError.empty()) return false;
+    m_site.HideWaitBox();
+    if (!code.empty() && !message.empty())
+        m_site.ShowMessageBox(CRealDemoLogic::GetRealDemoErrorText(code, message), 0);
+    else
+        m_site.ShowMessageBox(CRealDemoLogic::FormatCenterErrorText(httpError, "NOT JSON FORMAT DATA"), 0);
+    return true;
+}
+
+void CRealDemoSwitch::LoginOrConfirm(bool real, bool matched, int result, const CString& account,
+                                     const CString& password)
+{
+    if (matched && (result == 4114 || result == 4108))
+        m_site.SwitchLoginEx(real, account, password);
+    else if (real)
+        ConfirmPassword(64696, result, account, m_site.CurrentAccount());
+    else
+        ConfirmPassword(64693, result, m_site.CurrentAccount(), account);
 }
 
 void CRealDemoSwitch::handlerswitchreal2demo(tagDemoQueryResult* reply)
@@ -234,12 +242,7 @@ void CRealDemoSwitch::handlerswitchreal2demo(tagDemoQueryResult* reply)
     const CString password = m_site.CurrentPassword();
     WriteLog(1, u"[realdemo] maindlg::'real->demo' end: status=%d,demoacc=%s,uuid=%S", r.nStatus,
              MaskAccountText(CString(r.strDemoAccount)), r.strUuid);
-    if (!r.strHttpError.empty())
-    {
-        m_site.HideWaitBox();
-        m_site.ShowMessageBox(QueryErrorText(r.strErrorCode, r.strErrorMessage, r.strHttpError), 0);
-        return;
-    }
+    if (ShowQueryFailure(r.strHttpError, r.strErrorCode, r.strErrorMessage)) return;
     const CString demo(r.strDemoAccount);
     switch (r.nStatus)
     {
@@ -255,10 +258,7 @@ void CRealDemoSwitch::handlerswitchreal2demo(tagDemoQueryResult* reply)
         break;
     case DEMOQUERY_BOUND:
         WriteLog(1, u"[realdemo] maindlg::handlerswitchreal2demo start login demo: acc=%s", MaskAccountText(demo));
-        if (r.bMatch && (r.nResult == 4114 || r.nResult == 4108))
-            m_site.SwitchLoginEx(false, demo, password);
-        else
-            ConfirmPassword(64693, r.nResult, m_site.CurrentAccount(), demo);
+        LoginOrConfirm(false, r.bMatch, r.nResult, demo, password);
         break;
     case DEMOQUERY_ONE_CANDIDATE:
     case 5:
@@ -285,19 +285,11 @@ void CRealDemoSwitch::BindCustomer(tagPhoneQueryResult* reply)
     const tagPhoneQueryResult r = *reply;
     delete reply;
     const tagLinkedAccount linked = r.accounts.empty() ? tagLinkedAccount() : r.accounts.front();
-    if (!r.strHttpError.empty())
-    {
-        m_site.HideWaitBox();
-        m_site.ShowMessageBox(QueryErrorText(r.strErrorCode, r.strErrorMessage, r.strHttpError), 0);
-        return;
-    }
+    if (ShowQueryFailure(r.strHttpError, r.strErrorCode, r.strErrorMessage)) return;
     const CString linkedNumber(linked.strCustomerNumber);
     if (r.nStatus == 0)
     {
-        if (linked.bMatchPassword && (r.nResult == 4114 || r.nResult == 4108))
-            m_site.SwitchLoginEx(true, linkedNumber, CString(r.strSecond));
-        else
-            ConfirmPassword(64696, r.nResult, linkedNumber, m_site.CurrentAccount());
+        LoginOrConfirm(true, linked.bMatchPassword, r.nResult, linkedNumber, CString(r.strSecond));
         return;
     }
     if (!linkedNumber.IsEmpty() && !linked.bMatchPassword)

@@ -90,9 +90,14 @@ public:
 private:
     void StartCenterDownload(UINT message, int queryType);
     void ConfirmPassword(UINT textId, int result, const CString& loginAccount, const CString& bindAccount);
-    // The text of a failed query: the account centre's code and message, or
-    // the raw answer that was not JSON, or the code alone.
-    static CString QueryErrorText(const std::string& code, const std::string& message, const std::string& raw);
+    // The login of an account the centre matched with the password (results
+    // 4114 and 4108), else the password confirmation of that account and the
+    // current one.
+    void LoginOrConfirm(bool real, bool matched, int result, const CString& account, const CString& password);
+    // A query that failed over HTTP: the wait box ends and the account
+    // centre's code and message, or the raw answer that was not JSON, or the
+    // code alone are shown. False when the query did not fail so.
+    bool ShowQueryFailure(const std::string& httpError, const std::string& code, const std::string& message);
     IRealDemoSwitchSite& m_site;
     // A bind request for an account without a real one is out: a refusal
     // leads to the registration page (with the prompt mode of its query).
