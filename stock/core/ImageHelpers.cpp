@@ -31,10 +31,12 @@ CString GetPngResourcePath(UINT id)
     return s;
 }
 
-bool LoadBitmapResource(CBitmap& bitmap, UINT id)
+bool LoadBitmapResource(CBitmap& bitmap, UINT id) { return LoadBitmapFile(bitmap, GetBitmapResourcePath(id)); }
+
+bool LoadBitmapFile(CBitmap& bitmap, const CString& path)
 {
     QImage img;
-    if (!img.load(ToQString(GetBitmapResourcePath(id)))) return false;
+    if (path.IsEmpty() || !img.load(ToQString(path))) return false;
     return bitmap.CreateFromImage(img) != FALSE;
 }
 

@@ -23,6 +23,8 @@ CString GetPngResourcePath(UINT id);
 // Loads bitmap resource id into an empty bitmap; false when it is missing or
 // cannot be decoded (the bitmap stays empty).
 bool LoadBitmapResource(CBitmap& bitmap, UINT id);
+// The same for a picture file.
+bool LoadBitmapFile(CBitmap& bitmap, const CString& path);
 
 // True and a new image (the caller deletes it) when the file exists and an
 // object could be made, also when the file cannot be decoded (the image's

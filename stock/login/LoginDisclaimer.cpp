@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QImage>
 #include <QScreen>
 #include <QWidget>
 
@@ -76,14 +75,6 @@ const CRect kSmCheckDlu(23, 318, 23 + 74, 318 + 16);
 constexpr int kSmRoleDialogBack = 2, kSmRoleTitle = 6, kSmRoleButtonBack = 48, kSmRoleButtonText = 89;
 
 CDlgLoginSM* g_pLoginSM = nullptr;
-
-bool SmLoadBitmapFile(CBitmap& bitmap, const CString& path)
-{
-    if (path.IsEmpty()) return false;
-    QImage image;
-    if (!image.load(ToQString(path))) return false;
-    return bitmap.CreateFromImage(image) != FALSE;
-}
 
 CString SmPicture(int kind, const char16_t* fallback)
 {
@@ -150,9 +141,9 @@ void CDlgLoginSM::LoadBackground()
 {
     m_bmpBack.DeleteObject();
     const bool white = CColorManager::GetInstance()->IsWhiteSkin();
-    SmLoadBitmapFile(m_bmpBack,
-                     white ? SmPicture(PIC_MZSM_BK_WHITE, u"img/mianzeshengming-white-bk.bmp")
-                           : SmPicture(PIC_MZSM_BK, u"img/mianzeshengming-bk.bmp"));
+    LoadBitmapFile(m_bmpBack,
+                   white ? SmPicture(PIC_MZSM_BK_WHITE, u"img/mianzeshengming-white-bk.bmp")
+                         : SmPicture(PIC_MZSM_BK, u"img/mianzeshengming-bk.bmp"));
 }
 
 std::unique_ptr<CZQHtmlView> CDlgLoginSM::MakePage(UINT id, const CRect& dlu)
