@@ -88,9 +88,7 @@ void CDlgLogin::executelogin(std::unique_ptr<tagPhoneLoginResult> record)
             env = 1;
             break;
         }
-        SetLinkingState(0);
-        ShowMessageBoxOwned(LoadText(IDS_LPA_USE_ACCOUNT), kLpaWarningStyle, GetSafeHwnd());
-        return;
+        [[fallthrough]];
     case 4110:
     case 4112:
     case 4113:
