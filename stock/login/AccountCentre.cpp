@@ -8,11 +8,11 @@
 #include "core/Rsa.h"
 #include "core/SecuritySettings.h"
 #include "core/StringConv.h"
+#include "login/JsonText.h"
 #include "platform/TextRes.h"
 #include "win/AppFolder.h"
 #include "win/Profile.h"
 
-#include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
 
@@ -38,15 +38,6 @@ const char* const kActivateUrl = "%2Faccount_ro%2FgetAccountInfoActivateTimeByRa
 
 
 std::string TextServiceString(UINT id) { return CStringToAnsi(CTextRes::GetInstance()->LoadStringW(id, 1)); }
-
-bool ParseJson(const std::string& text, Json::Value& out)
-{
-    if (text.empty()) return false;
-    Json::CharReaderBuilder b;
-    std::unique_ptr<Json::CharReader> r(b.newCharReader());
-    std::string errors;
-    return r->parse(text.data(), text.data() + text.size(), &out, &errors);
-}
 
 std::string StringOf(const Json::Value& v, const char* key)
 {
@@ -289,7 +280,7 @@ int ParsePhoneAccountJson(const std::string& reply, tagPhoneAccountReply& out)
     out.strErrorCode.clear();
     out.strErrorMessage.clear();
     Json::Value root;
-    if (!ParseJson(reply, root) || !root.isObject()) {
+    if (!ParseJsonObject(reply, root)) {
         out.strErrorMessage = TextServiceString(kTextServiceError);
         WriteLog(1, u"[realdemo] logic::parsephoneaccountjson error (%d bytes)", static_cast<int>(reply.size()));
         return -1;
@@ -348,7 +339,7 @@ int ParsePhoneAccountJson(const std::string& reply, tagPhoneAccountReply& out)
 int ParseBindCustomerJson(const std::string& reply, tagBindResult& out)
 {
     Json::Value root;
-    if (!ParseJson(reply, root) || !root.isObject()) return -1;
+    if (!ParseJsonObject(reply, root)) return -1;
     if (StringOf(root, "code") != "SUCCESS") return -3;
     const Json::Value& result = root["result"];
     if (!result.isObject()) return -2;
@@ -384,7 +375,7 @@ int ParseActivateTimeJson(const std::string& reply, bool& activated, std::string
     activated = false;
     errorMessage.clear();
     Json::Value root;
-    if (!ParseJson(reply, root) || !root.isObject()) {
+    if (!ParseJsonObject(reply, root)) {
         errorMessage = TextServiceString(kTextServiceError);
         WriteLog(1, u"[realdemo] logic::parseAccountActivateTimeInfoJsonResult error");
         return -1;
@@ -403,7 +394,7 @@ void ParseNewDemoJson(const std::string& reply, tagNewDemoResult& out)
 {
     out = tagNewDemoResult();
     Json::Value root;
-    if (!ParseJson(reply, root) || !root.isObject()) {
+    if (!ParseJsonObject(reply, root)) {
         out.nStatus = NEWDEMO_NOT_JSON;
         out.strErrorMessage = "parse json error";
         WriteLog(1, u"[realdemo] logic::parsenewdemojson error!");
@@ -444,7 +435,7 @@ void ParseNewDemoJson2(const std::string& reply, tagNewDemoResult& out)
 {
     out = tagNewDemoResult();
     Json::Value root;
-    if (!ParseJson(reply, root) || !root.isObject()) {
+    if (!ParseJsonObject(reply, root)) {
         out.nStatus = NEWDEMO_NOT_JSON;
         out.strErrorMessage = "parse json error";
         WriteLog(1, u"[realdemo] logic::parsenewdemojson error!");

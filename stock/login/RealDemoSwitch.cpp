@@ -3,13 +3,11 @@
 #include "core/ClientConfig.h"
 #include "core/Log.h"
 #include "core/StringConv.h"
+#include "login/JsonText.h"
 #include "login/RealDemoLogic.h"
 #include "platform/TextRes.h"
 
-#include <json/reader.h>
 #include <json/value.h>
-
-#include <memory>
 
 namespace {
 
@@ -81,10 +79,7 @@ void CRealDemoSwitch::_handlerloginconfigcenterresult(tagDownloadResult* reply, 
              queryType, static_cast<int>(answer.size()));
 
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (!reader->parse(answer.data(), answer.data() + answer.size(), &root, &errors) || !root.isObject())
+    if (!ParseJsonObject(answer, root))
     {
         m_site.HideWaitBox();
         WriteLog(1, u"[realdemo] maindlg::_handlerloginconfigcenterresult parse json error!");

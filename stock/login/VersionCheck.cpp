@@ -4,6 +4,7 @@
 #include "core/HttpRequest.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
+#include "login/JsonText.h"
 #include "shell/MessageBoxes.h"
 #include "win/AppFolder.h"
 #include "win/Profile.h"
@@ -16,7 +17,7 @@
 #include <QProcess>
 #include <QUrl>
 
-#include <json/reader.h>
+#include <json/value.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -160,10 +161,7 @@ bool ParseVersionAnswer(const std::string& text, tagVersionAnswer& answer)
     answer.nForce = 0;
     if (text.size() > kVersionMaxAnswer || text.rfind(R"({"code":"success")", 0) != 0) return false;
     Json::Value root;
-    Json::CharReaderBuilder b;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(b.newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) return false;
+    if (!ParseJsonObject(text, root)) return false;
     const Json::Value& data = root["data"];
     if (!data.isObject()) return false;
     auto str = [&data](const char* key) {
