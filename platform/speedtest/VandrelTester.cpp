@@ -35,6 +35,13 @@ int VtMsSince(VtClock::time_point start)
     return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(VtClock::now() - start).count());
 }
 
+// The milliseconds left until `end`, at least 0.
+int VtMsLeft(VtClock::time_point end)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - VtClock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
 bool VtStopped(const std::atomic<bool>* stop) { return stop && stop->load(); }
 
 // Connects a non-blocking socket within the time left; the socket or -1.
@@ -54,8 +61,7 @@ int VtConnect(const tagSpeedTestServer& server, VtClock::time_point end, const s
         if (rc != 0 && errno == EINPROGRESS) {
             rc = -1;
             while (!VtStopped(stop)) {
-                const int left = static_cast<int>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(end - VtClock::now()).count());
+                const int left = VtMsLeft(end);
                 if (left <= 0) break;
                 pollfd p{fd, POLLOUT, 0};
                 const int n = ::poll(&p, 1, std::min(left, kVtSliceMs));
@@ -86,22 +92,18 @@ int VtConnect(const tagSpeedTestServer& server, VtClock::time_point end, const s
 bool VtGreet(int fd, const tagSpeedTestServer& server, const ravn5tls::TlsTrust& trust, VtClock::time_point end,
              const std::atomic<bool>* stop)
 {
-    auto left = [&] {
-        return std::max(0, static_cast<int>(
-                               std::chrono::duration_cast<std::chrono::milliseconds>(end - VtClock::now()).count()));
-    };
     ravn5tls::NoSigpipe noSigpipe;
     ravn5tls::TlsChannel tls;
     std::string why;
     std::string host = server.strHost.ToUtf8();
-    if (!tls.Open(fd, host, trust, left(), stop, why)) return false;
+    if (!tls.Open(fd, host, trust, VtMsLeft(end), stop, why)) return false;
     std::vector<uint8_t> out;
     const auto hello = wire::HelloPayload();
     wire::EncodeFrame(out, wire::kCmdHello, 0, hello.data(), hello.size());
-    if (!tls.Write(out.data(), out.size(), left())) return false;
+    if (!tls.Write(out.data(), out.size(), VtMsLeft(end))) return false;
     wire::FrameDecoder dec;
     uint8_t buf[256];
-    while (!VtStopped(stop) && left() > 0) {
+    while (!VtStopped(stop) && VtMsLeft(end) > 0) {
         wire::Frame f;
         const auto r = dec.Next(f);
         if (r == wire::FrameDecoder::kError) return false;
@@ -109,7 +111,7 @@ bool VtGreet(int fd, const tagSpeedTestServer& server, const ravn5tls::TlsTrust&
             std::string reason;
             return wire::CheckHello(f, reason);
         }
-        const long n = tls.Read(buf, sizeof buf, std::min(left(), kVtSliceMs), why);
+        const long n = tls.Read(buf, sizeof buf, std::min(VtMsLeft(end), kVtSliceMs), why);
         if (n < 0) return false;
         if (n > 0) dec.Feed(buf, static_cast<size_t>(n));
     }
