@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -187,6 +188,18 @@ void CDlgTestServerSpeed::ShowDashes(int group, int row)
     grid.SetItemData(row, 4, 0);
 }
 
+const CDlgTestServerSpeed::TestSvrSpeed_Server* CDlgTestServerSpeed::ServerOfRow(int group, int row) const
+{
+    const tagServerGroup& g = GetGroup(group);
+    const auto index = static_cast<size_t>(g.grid.GetItemData(row, 0));
+    return index < g.servers.size() ? &g.servers[index] : nullptr;
+}
+
+CDlgTestServerSpeed::TestSvrSpeed_Server* CDlgTestServerSpeed::ServerOfRow(int group, int row)
+{
+    return const_cast<TestSvrSpeed_Server*>(std::as_const(*this).ServerOfRow(group, row));
+}
+
 void CDlgTestServerSpeed::FillGroup(int group, const std::vector<tagSpeedTestServer>& servers)
 {
     CGridCtrl& grid = GetGrid(group);
@@ -278,7 +291,6 @@ void CDlgTestServerSpeed::ApplyResults(int group, const std::vector<tagSpeedTest
 {
     group = group == 0 ? 0 : 1;
     CGridCtrl& grid = GetGrid(group);
-    tagServerGroup& g = m_groups[group];
     const tagSpeedTestResult* best = nullptr;
     for (const tagSpeedTestResult& r : results)
         if (r.bBest) {
@@ -286,12 +298,11 @@ void CDlgTestServerSpeed::ApplyResults(int group, const std::vector<tagSpeedTest
             break;
         }
     for (int row = 1; row < grid.GetRowCount(); ++row) {
-        const auto index = static_cast<size_t>(grid.GetItemData(row, 0));
-        if (index >= g.servers.size()) continue;
-        TestSvrSpeed_Server& server = g.servers[index];
+        TestSvrSpeed_Server* server = ServerOfRow(group, row);
+        if (!server) continue;
         const tagSpeedTestResult* found = nullptr;
         for (const tagSpeedTestResult& r : results)
-            if (r.strAddress == server.strAddress && r.nPort == server.nPort) {
+            if (r.strAddress == server->strAddress && r.nPort == server->nPort) {
                 found = &r;
                 break;
             }
@@ -300,7 +311,7 @@ void CDlgTestServerSpeed::ApplyResults(int group, const std::vector<tagSpeedTest
             grid.SetItemText(row, 3, u"---");
             grid.SetItemText(row, 4, LoadLangText(IDS_SPD_FAILED));
             grid.SetItemData(row, 4, 0);
-            server.nLatency = server.nCountA = server.nCountB = -1;
+            server->nLatency = server->nCountA = server->nCountB = -1;
             continue;
         }
         CString latency;
@@ -316,13 +327,13 @@ void CDlgTestServerSpeed::ApplyResults(int group, const std::vector<tagSpeedTest
             text = LoadLangText(IDS_SPD_SOURCE_DOWN);
             usable = 0;
         }
-        if (usable && best && best->strAddress == server.strAddress && best->nPort == server.nPort)
+        if (usable && best && best->strAddress == server->strAddress && best->nPort == server->nPort)
             text += u"(" + LoadLangText(IDS_SPD_BEST) + u")";
         grid.SetItemText(row, 4, text);
         grid.SetItemData(row, 4, usable);
-        server.nLatency = static_cast<int>(std::min<unsigned>(found->nLatency, 0x7FFFFFFF));
-        server.nCountA = static_cast<int>(std::min<unsigned>(found->nCountA, 0x7FFFFFFF));
-        server.nCountB = static_cast<int>(std::min<unsigned>(found->nCountB, 0x7FFFFFFF));
+        server->nLatency = static_cast<int>(std::min<unsigned>(found->nLatency, 0x7FFFFFFF));
+        server->nCountA = static_cast<int>(std::min<unsigned>(found->nCountA, 0x7FFFFFFF));
+        server->nCountB = static_cast<int>(std::min<unsigned>(found->nCountB, 0x7FFFFFFF));
     }
     SortGroup(group, 2, TRUE);
 }
@@ -330,12 +341,8 @@ void CDlgTestServerSpeed::ApplyResults(int group, const std::vector<tagSpeedTest
 int CDlgTestServerSpeed::CompareServerRows(int group, int rowA, int rowB, int col) const
 {
     const tagServerGroup& g = GetGroup(group);
-    auto server = [&](int row) -> const TestSvrSpeed_Server* {
-        const auto index = static_cast<size_t>(g.grid.GetItemData(row, 0));
-        return index < g.servers.size() ? &g.servers[index] : nullptr;
-    };
-    const TestSvrSpeed_Server* a = server(rowA);
-    const TestSvrSpeed_Server* b = server(rowB);
+    const TestSvrSpeed_Server* a = ServerOfRow(group, rowA);
+    const TestSvrSpeed_Server* b = ServerOfRow(group, rowB);
     const int la = a ? a->nLatency : -1, lb = b ? b->nLatency : -1;
     if (la == -1 && lb == -1) return 0;
     if (la == -1) return 1;
@@ -364,8 +371,8 @@ void CDlgTestServerSpeed::SortGroup(int group, int col, BOOL ascending)
     std::vector<int> order;
     for (int r = 1; r < rows; ++r) order.push_back(r);
     auto unmeasured = [&](int row) {
-        const auto index = static_cast<size_t>(grid.GetItemData(row, 0));
-        return index >= m_groups[group].servers.size() || m_groups[group].servers[index].nLatency == -1;
+        const TestSvrSpeed_Server* s = ServerOfRow(group, row);
+        return !s || s->nLatency == -1;
     };
     // Unmeasured servers stay below the measured ones in either order.
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -446,14 +453,12 @@ void CDlgTestServerSpeed::OnReconnectChosen()
             return;
         }
     for (int g = 0; g < 2; ++g) {
-        if (chosen[g] < 0 || !login) continue;
-        const auto index = static_cast<size_t>(GetGrid(g).GetItemData(chosen[g], 0));
-        if (index >= m_groups[g].servers.size()) continue;
-        const TestSvrSpeed_Server& s = m_groups[g].servers[index];
+        const TestSvrSpeed_Server* s = chosen[g] < 0 || !login ? nullptr : ServerOfRow(g, chosen[g]);
+        if (!s) continue;
         if (g == 0)
-            login->RestartDataSources(s.strAddress, s.nPort);
+            login->RestartDataSources(s->strAddress, s->nPort);
         else
-            login->SetChosenTradeServer(s.strAddress, s.nPort);
+            login->SetChosenTradeServer(s->strAddress, s->nPort);
     }
     EndDialog(IDOK);
 }

@@ -91,6 +91,9 @@ private:
     void FillGroup(int group, const std::vector<tagSpeedTestServer>& servers);
     void UpdateStartButton();
     void ShowDashes(int group, int row);
+    // The server a row of a group shows, null when none.
+    const TestSvrSpeed_Server* ServerOfRow(int group, int row) const;
+    TestSvrSpeed_Server* ServerOfRow(int group, int row);
 
     tagServerGroup m_groups[2];
     // 0 caption band, 1 quote grid, 2 trade grid, 3 start, 4 reconnect,
