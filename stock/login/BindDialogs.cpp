@@ -284,24 +284,23 @@ void CDlgBindRealAccount::OnBindOk()
         logic->StartBindCustomer(1, m_strRealAccount, m_strPassword, GetSafeHwnd());
 }
 
-bool CDlgBindRealAccount::OnBindAnswer(UINT message, WPARAM result, std::unique_ptr<tagBindResult> record)
+void CDlgBindRealAccount::OnBindAnswer(UINT message, WPARAM result, std::unique_ptr<tagBindResult> record)
 {
     if (result != 0) {
         ShowRefusal(record.get());
-        return true;
+        return;
     }
     if (IsTwoStepState(m_nState) && message == WM_BIND_REAL_RESULT) {
         // The real account is bound; the demo account follows with the same
         // password.
         m_bRealBound = true;
         CRealDemoLogic::GetInstance()->StartBindCustomer(0, m_strDemoAccount, ReadPassword(), GetSafeHwnd());
-        return true;
+        return;
     }
     // The last binding: the demo one of the two-step states (answered on
     // 0x14CE, never bound again), else the real one.
     if (record) ForwardToParent(IsTwoStepState(m_nState) ? WM_BIND_DEMO_RESULT : WM_BIND_REAL_RESULT, *record);
     OnOK();
-    return true;
 }
 
 // ---- demo account ------------------------------------------------------------------------
@@ -392,13 +391,13 @@ void CDLgBindDemoAccount::OnBindOk()
     RunConfirmPwd(dlg);
 }
 
-bool CDLgBindDemoAccount::OnBindAnswer(UINT message, WPARAM result, std::unique_ptr<tagBindResult> record)
+void CDLgBindDemoAccount::OnBindAnswer(UINT message, WPARAM result, std::unique_ptr<tagBindResult> record)
 {
     if (result != 0) {
         m_strError = record ? AnsiToCString(record->strErrorMessage) + AnsiToCString(record->strErrorCode)
                             : BindText(IDS_BIND_FAILED);
         ShowMessageBoxOwned(m_strError, 0, nullptr);
-        return false;
+        return;
     }
     if (message == WM_BIND_REAL_RESULT) {
         // The phone user's real account was bound first: the chosen demo
@@ -407,9 +406,8 @@ bool CDLgBindDemoAccount::OnBindAnswer(UINT message, WPARAM result, std::unique_
         if (!account.IsEmpty())
             CRealDemoLogic::GetInstance()->StartBindCustomer(
                 0, account, CRealDemoLogic::GetInstance()->GetLoginPassword(), GetSafeHwnd());
-        return true;
+        return;
     }
     if (record) ForwardToParent(WM_BIND_DEMO_RESULT, *record);
     OnOK();
-    return true;
 }

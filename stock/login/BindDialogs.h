@@ -72,8 +72,8 @@ protected:
     void InitLook(bool withPassword, int width, int height);
     virtual void OnBindOk() = 0;
     // A binding answer (0x14CD or 0x14CE) and the record the logic posted
-    // (null when none or not the logic's). Answers true when consumed.
-    virtual bool OnBindAnswer(UINT message, WPARAM result, std::unique_ptr<tagBindResult> record) = 0;
+    // (null when none or not the logic's).
+    virtual void OnBindAnswer(UINT message, WPARAM result, std::unique_ptr<tagBindResult> record) = 0;
     virtual void LayoutControls(int W, int H);
     void OnPaint();
     void OnSize(UINT type, int cx, int cy);
@@ -123,7 +123,7 @@ public:
 
 protected:
     void OnBindOk() override;
-    bool OnBindAnswer(UINT message, WPARAM result, std::unique_ptr<tagBindResult> record) override;
+    void OnBindAnswer(UINT message, WPARAM result, std::unique_ptr<tagBindResult> record) override;
     void ForgetPassword() override;
 
 private:
@@ -152,7 +152,7 @@ public:
 
 protected:
     void OnBindOk() override;
-    bool OnBindAnswer(UINT message, WPARAM result, std::unique_ptr<tagBindResult> record) override;
+    void OnBindAnswer(UINT message, WPARAM result, std::unique_ptr<tagBindResult> record) override;
     void LayoutControls(int W, int H) override;
 
 private:

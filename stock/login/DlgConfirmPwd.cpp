@@ -51,17 +51,17 @@ void CDlgConfirmPwd::OnBindOk()
         logic->StartBindCustomer(1, m_strLoginAccount, m_strPassword, GetSafeHwnd());
 }
 
-bool CDlgConfirmPwd::OnBindAnswer(UINT message, WPARAM result, std::unique_ptr<tagBindResult> record)
+void CDlgConfirmPwd::OnBindAnswer(UINT message, WPARAM result, std::unique_ptr<tagBindResult> record)
 {
     if (result != 0) {
         ShowRefusal(record.get());
-        return true;
+        return;
     }
     const bool twoStep = m_bRealMode == 1 ? IsTwoStepState(m_nState) : IsRealFirstState(m_nState);
     if (message == WM_BIND_REAL_RESULT && twoStep) {
         m_bRealBound = true;
         CRealDemoLogic::GetInstance()->StartBindCustomer(0, m_strBindAccount, m_strPassword, GetSafeHwnd());
-        return true;
+        return;
     }
     if (record) {
         record->strAccount = CStringToAnsi(m_bRealMode == 1 ? m_strLoginAccount : m_strBindAccount);
@@ -69,5 +69,4 @@ bool CDlgConfirmPwd::OnBindAnswer(UINT message, WPARAM result, std::unique_ptr<t
         ForwardToParent(message, *record);
     }
     OnOK();
-    return true;
 }

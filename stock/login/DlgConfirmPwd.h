@@ -26,7 +26,7 @@ public:
 
 protected:
     void OnBindOk() override;
-    bool OnBindAnswer(UINT message, WPARAM result, std::unique_ptr<tagBindResult> record) override;
+    void OnBindAnswer(UINT message, WPARAM result, std::unique_ptr<tagBindResult> record) override;
     void ForgetPassword() override;
 
 private:
