@@ -22,25 +22,6 @@ const tagProductSpec kMiniAu = {"AUTD", u"AU", u"黄金", 0x080301, 2};
 const tagProductSpec kMiniHk = {"HK50", u"HK50", u"恒指", 0x080301, 1};
 const tagProductSpec kMiniEur = {"EURU", u"EURUSD", u"欧元美元", 0x080301, 5};
 
-tagKQuoteRecord MiniRecord(const tagProductSpec& p, float preClose, float price, float buy, float sell, bool valid)
-{
-    tagKQuoteRecord r{};
-    r.fPreClose = preClose;
-    r.fOpen = preClose;
-    r.fHigh = std::max(price, preClose);
-    r.fLow = std::min(price, preClose);
-    r.fPrice = price;
-    r.fBuy = buy;
-    r.fSell = sell;
-    r.nTime = 1700000000u;
-    r.nValue56 = valid ? 1u : 0u;
-    r.cls[0] = BYTE(p.key & 0xFF);
-    r.cls[1] = BYTE((p.key >> 8) & 0xFF);
-    r.cls[2] = BYTE((p.key >> 16) & 0xFF);
-    r.nCodeId = Code(p.code);
-    return r;
-}
-
 class MiniModeTest : public ::testing::Test
 {
 protected:
@@ -61,7 +42,7 @@ protected:
     void Quote(const tagProductSpec& p, float sell, bool valid = true, float preClose = 1.0f, float price = 1.0f)
     {
         ASSERT_TRUE(CData::GetInstance()->m_marketData.SaveOneMarket(
-            Code(p.code), MiniRecord(p, preClose, price, sell + 0.01f, sell, valid), CMarketData::MODE_PAGE));
+            Code(p.code), KRecord(p, preClose, price, sell + 0.01f, sell, valid), CMarketData::MODE_PAGE));
     }
     void Favour(std::initializer_list<const tagProductSpec*> products)
     {

@@ -27,21 +27,13 @@ const tagProductSpec kPickE = {"GBPU", u"GBPUSD", u"英镑美元", 0x080302, 5};
 const tagProductSpec kPickCrypto = {"BTCU", u"BTCUSD", u"比特币", 0x080306, 2};
 const tagProductSpec kPickIndex = {"US30", u"US30", u"道指", 0x080305, 1};
 
-std::vector<CString> g_pickerBoxes;
-int PickerBox(const CString& text, UINT)
-{
-    g_pickerBoxes.push_back(text);
-    return 1;
-}
-
 class MiniProductTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         CTextRes::DestroyInstance();
-        g_pickerBoxes.clear();
-        SetMessageBoxAnswerHook(&PickerBox);
+        RecordBoxes();
         for (const tagProductSpec* p : {&kPickA, &kPickB, &kPickC, &kPickD, &kPickE, &kPickCrypto, &kPickIndex})
             Product(*p);
         for (const tagProductSpec* p : {&kPickA, &kPickB, &kPickC, &kPickE}) QuoteOf(*p);
@@ -68,17 +60,8 @@ protected:
     }
     static void QuoteOf(const tagProductSpec& p)
     {
-        tagKQuoteRecord r{};
-        r.fPreClose = r.fOpen = r.fHigh = r.fLow = r.fPrice = 10.0f;
-        r.fBuy = 10.1f;
-        r.fSell = 10.0f;
-        r.nTime = 1700000000u;
-        r.nValue56 = 1;
-        r.cls[0] = BYTE(p.key & 0xFF);
-        r.cls[1] = BYTE((p.key >> 8) & 0xFF);
-        r.cls[2] = BYTE((p.key >> 16) & 0xFF);
-        r.nCodeId = Code(p.code);
-        ASSERT_TRUE(CData::GetInstance()->m_marketData.SaveOneMarket(Code(p.code), r, CMarketData::MODE_PAGE));
+        ASSERT_TRUE(CData::GetInstance()->m_marketData.SaveOneMarket(
+            Code(p.code), KRecord(p, 10.0f, 10.0f, 10.1f, 10.0f, true), CMarketData::MODE_PAGE));
     }
     static void Blocks(const std::vector<DWORD>& keys)
     {
@@ -223,8 +206,8 @@ TEST_F(MiniProductTest, TheFavouritesLimitIsTheStoresAndRefusesWithAMessage)
     // Products the list cannot show count as well: they stay in the block.
     dlg.m_kept.assign(size_t(CZiXuan::kMaxCodes - 1), Code("EURU"));
     dlg.AddCode(Code("AUTD"));
-    ASSERT_EQ(g_pickerBoxes.size(), 1u);
-    EXPECT_NE(g_pickerBoxes[0].Find(CString(std::to_string(CZiXuan::kMaxCodes))), -1) << g_pickerBoxes[0].ToUtf8();
+    ASSERT_EQ(g_boardBoxes.size(), 1u);
+    EXPECT_NE(g_boardBoxes[0].Find(CString(std::to_string(CZiXuan::kMaxCodes))), -1) << g_boardBoxes[0].ToUtf8();
     EXPECT_EQ(Rows(dlg.m_chosenGrid), (std::vector<DWORD>{Code("XAGU")}));
 }
 

@@ -25,32 +25,12 @@ const tagProductSpec kViewFx[3] = {{"EURU", u"EURUSD", u"欧元美元", 0x080302
 const tagProductSpec kViewMetal[2] = {{"XAUU", u"XAUUSD", u"伦敦金", 0x080301, 2},
                                       {"XAGU", u"XAGUSD", u"伦敦银", 0x080301, 3}};
 
-std::vector<CString> g_boxTexts;
-int RecordBox(const CString& text, UINT)
-{
-    g_boxTexts.push_back(text);
-    return 1;
-}
-
 DWORD g_now = 100000;
 DWORD TestTick() { return g_now; }
 
 tagKQuoteRecord ViewRecord(const tagProductSpec& p, float price)
 {
-    tagKQuoteRecord r{};
-    r.fPreClose = price - 0.01f;
-    r.fOpen = r.fPreClose;
-    r.fHigh = price;
-    r.fLow = r.fPreClose;
-    r.fPrice = price;
-    r.fBuy = price;
-    r.fSell = price + 0.0002f;
-    r.nTime = 1700000000u;
-    r.cls[0] = BYTE(p.key & 0xFF);
-    r.cls[1] = BYTE((p.key >> 8) & 0xFF);
-    r.cls[2] = BYTE((p.key >> 16) & 0xFF);
-    r.nCodeId = Code(p.code);
-    return r;
+    return KRecord(p, price - 0.01f, price, price, price + 0.0002f);
 }
 
 class ReportViewTest : public ::testing::Test
@@ -58,8 +38,7 @@ class ReportViewTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetMessageBoxAnswerHook(&RecordBox);
-        g_boxTexts.clear();
+        RecordBoxes();
         CStockPublic::GetInstance()->Init();
         CStockPublic::GetInstance()->GetWorkingColumnSet() = {{0, 80}, {8, 90}, {1, 80}, {2, 80}, {3, 80}};
         CReportView::SetLastBoardKey(0);
@@ -191,7 +170,7 @@ TEST_F(ReportViewTest, FavouritesAddRemoveAndTheStoreLimit)
     b.GetGridManager().FindRowByCode(Code("EURU"), TRUE);
     b.OnBoardCommand(ID_BOARD_ADD_FAVOURITE);
     EXPECT_FALSE(fav.ContainsCode(kFavouritesBlockName, int32_t(Code("EURU"))));
-    ASSERT_EQ(g_boxTexts.size(), 1u);
+    ASSERT_EQ(g_boardBoxes.size(), 1u);
     fav.RemoveCode(kFavouritesBlockName, 9001);
     b.OnBoardCommand(ID_BOARD_ADD_FAVOURITE);
     EXPECT_TRUE(fav.ContainsCode(kFavouritesBlockName, int32_t(Code("EURU"))));
