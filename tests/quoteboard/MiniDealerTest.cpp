@@ -70,10 +70,7 @@ TEST(MiniDealer, ListsTheFavouritesWithLivePricesAndPaintsItsStrips)
     CDlgMiniMode::Destroy();
     EXPECT_EQ(di->m_subscription.GetCount(forex[0]), 0) << "the window's subscriptions go with it";
     di->InformExit();
-    CState::GetInstance()->m_bDataReady = false;
-    data->Clear();
-    CData::DestroyInstance();
-    CTradeData::DestroyInstance();
+    ReleaseDealerStores();
     CTradeInfoCache::GetInstance()->Clear();
     CTextRes::DestroyInstance();
 }
