@@ -2,6 +2,7 @@
 
 #include "core/LangPublic.h"
 #include "core/Log.h"
+#include "core/SettingsBlobs.h"
 #include "marketdata/Data.h"
 #include "quoteboard/DlgEditBlockName.h"
 #include "shell/MessageBoxes.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr const char16_t* kFavDefaultBlock = u"自选板块";
-constexpr const char16_t* kFavHoldingsBlock = u"持有品种";
 // Texts of the template without a number of their own elsewhere.
 constexpr UINT kFavTextNewBlock = 72811; // "新增"
 constexpr UINT kFavTextDeleteBlock = 72812; // "删除"
@@ -147,8 +146,8 @@ CEditBlockStock::~CEditBlockStock()
 
 CString CEditBlockStock::DisplayName(const CString& name)
 {
-    if (name == kFavDefaultBlock) return LoadLangText(50028);
-    if (name == kFavHoldingsBlock) return LoadLangText(50027);
+    if (name == kFavouritesBlockName) return LoadLangText(50028);
+    if (name == kHoldingsBlockName) return LoadLangText(50027);
     return name;
 }
 
@@ -290,8 +289,8 @@ void CEditBlockStock::EnableBlockButtons()
 {
     const CString name = GetSelectedBlockName();
     if (name.IsEmpty()) return;
-    const bool holdings = name == kFavHoldingsBlock;
-    const bool fixedName = holdings || name == kFavDefaultBlock;
+    const bool holdings = name == kHoldingsBlockName;
+    const bool fixedName = holdings || name == kFavouritesBlockName;
     for (UINT id : {IDC_FAV_ADD, IDC_FAV_REMOVE, IDC_FAV_REMOVE_ALL})
         if (CWnd* w = GetDlgItem(static_cast<int>(id))) w->EnableWindow(holdings ? FALSE : TRUE);
     for (UINT id : {IDC_FAV_DELETE_BLOCK, IDC_FAV_RENAME_BLOCK})
