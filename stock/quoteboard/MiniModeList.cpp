@@ -265,8 +265,7 @@ void CDlgMiniMode::ApplyOptionalColumns(const bool flags[kMiniOptionalColumns])
 void CDlgMiniMode::RefreshCustomProductList()
 {
     auto page = std::make_unique<tagMarketPage>();
-    const CString block = CTextRes::GetInstance()->LoadStringW(60066);
-    CData::GetInstance()->m_marketData.GetSortedMarkets(block, 0xFF, 0, 1, 0, *page, nullptr, false);
+    CData::GetInstance()->m_marketData.GetSortedMarkets(MiniFavouritesBlock(), 0xFF, 0, 1, 0, *page, nullptr, false);
     m_grid.SetRedraw(FALSE);
     m_grid.DeleteNonFixedRows();
     m_grid.SetGridBkColor(MiniColour(88));
@@ -579,7 +578,7 @@ void CDlgMiniMode::ToggleExpanded()
 void CDlgMiniMode::NotifyAccountSwitched()
 {
     std::vector<int32_t> codes;
-    CData::GetInstance()->m_ziXuan.GetBlockCodes(CTextRes::GetInstance()->LoadStringW(60066), codes);
+    CData::GetInstance()->m_ziXuan.GetBlockCodes(MiniFavouritesBlock(), codes);
     WriteLog(1, u"MiniMode: notifyswitchaccount count=%d", int(codes.size()));
     RefreshCustomProductList();
     Invalidate(FALSE);

@@ -41,8 +41,6 @@ RAVN5_DIALOG_TEMPLATE(kMiniProductTemplate);
 
 COLORREF MiniPickerColour(int role) { return MiniSkinColour(role); }
 
-CString MiniPickerBlockName() { return CTextRes::GetInstance()->LoadStringW(60066); }
-
 // Whether a block of the client ini gets a tab for the account type.
 bool MiniPickerAcceptsBlock(int accountType, DWORD key)
 {
@@ -215,7 +213,7 @@ void CDlgMiniProduct::FillChosen()
     m_kept.clear();
     std::vector<int32_t> codes;
     CData* data = CData::GetInstance();
-    data->m_ziXuan.GetBlockCodes(MiniPickerBlockName(), codes);
+    data->m_ziXuan.GetBlockCodes(MiniFavouritesBlock(), codes);
     for (int32_t c : codes) {
         const DWORD code = DWORD(c);
         if (code == 0) continue;
@@ -342,7 +340,7 @@ DWORD CDlgMiniProduct::FocusCode(CGridCtrl& grid) const
 void CDlgMiniProduct::OnConfirm()
 {
     CZiXuan& store = CData::GetInstance()->m_ziXuan;
-    const CString block = MiniPickerBlockName();
+    const CString block = MiniFavouritesBlock();
     std::vector<DWORD> now;
     for (int r = 1; r < m_chosenGrid.GetRowCount(); ++r) now.push_back(DWORD(m_chosenGrid.GetItemData(r, 0)));
     for (DWORD code : m_initial)
