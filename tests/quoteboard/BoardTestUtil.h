@@ -7,6 +7,7 @@
 #include "marketdata/Data.h"
 #include "marketdata/MarketFormat.h"
 #include "platform/KDataInterface.h"
+#include "platform/TextRes.h"
 #include "quoteboard/GridManager.h"
 #include "shell/MessageBoxes.h"
 #include "support/TestSupport.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,6 +164,25 @@ inline void MapTradeProducts(DWORD key)
         product->pSymbol = sym;
         CTradeData::GetInstance()->MapProduct(product);
     }
+}
+
+// The shown name of the default favourites block.
+inline CString FavouritesBlock() { return CTextRes::GetInstance()->LoadStringW(60066); }
+
+// The default favourites block holds exactly these products, in this order.
+inline void Favour(std::initializer_list<const tagProductSpec*> products)
+{
+    CZiXuan& z = CData::GetInstance()->m_ziXuan;
+    z.ClearBlock(FavouritesBlock());
+    for (const tagProductSpec* p : products) z.AddCode(FavouritesBlock(), int32_t(Code(p->code)));
+}
+
+// The codes the rows below a list grid's heading row carry (column 0's item data).
+inline std::vector<DWORD> RowCodes(const CGridCtrl& grid)
+{
+    std::vector<DWORD> out;
+    for (int r = 1; r < grid.GetRowCount(); ++r) out.push_back(DWORD(grid.GetItemData(r, 0)));
+    return out;
 }
 
 // The texts of the message boxes a test ran; RecordBoxes answers every box

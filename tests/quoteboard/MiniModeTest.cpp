@@ -38,29 +38,16 @@ protected:
         ResetMiniMarginWarning();
         CTextRes::DestroyInstance();
     }
-    static CString Favourites() { return CTextRes::GetInstance()->LoadStringW(60066); }
     void Quote(const tagProductSpec& p, float sell, bool valid = true, float preClose = 1.0f, float price = 1.0f)
     {
         ASSERT_TRUE(CData::GetInstance()->m_marketData.SaveOneMarket(
             Code(p.code), KRecord(p, preClose, price, sell + 0.01f, sell, valid), CMarketData::MODE_PAGE));
-    }
-    void Favour(std::initializer_list<const tagProductSpec*> products)
-    {
-        CZiXuan& z = CData::GetInstance()->m_ziXuan;
-        z.ClearBlock(Favourites());
-        for (const tagProductSpec* p : products) z.AddCode(Favourites(), int32_t(Code(p->code)));
     }
     CDlgMiniMode* Window()
     {
         CDlgMiniMode* w = CDlgMiniMode::Create();
         EXPECT_NE(w, nullptr);
         return w;
-    }
-    std::vector<DWORD> ListedCodes(CDlgMiniMode* w)
-    {
-        std::vector<DWORD> out;
-        for (int r = 1; r < w->m_grid.GetRowCount(); ++r) out.push_back(DWORD(w->m_grid.GetItemData(r, 0)));
-        return out;
     }
     BoardEnv env;
 };
@@ -75,7 +62,7 @@ TEST_F(MiniModeTest, ListShowsValidFavouritesBySymbolAndHoldsTheirSubscriptions)
     CDlgMiniMode* w = Window();
     w->RefreshCustomProductList();
     // Valid quotes first, shorter symbols first; the block's order plays no part.
-    EXPECT_EQ(ListedCodes(w), (std::vector<DWORD>{Code("AUTD"), Code("HK50"), Code("XAGU"), Code("EURU")}));
+    EXPECT_EQ(RowCodes(w->m_grid), (std::vector<DWORD>{Code("AUTD"), Code("HK50"), Code("XAGU"), Code("EURU")}));
     CMarketSubscription& subs = CDataInterface::GetInstance()->m_subscription;
     for (const char* c : {"AUTD", "HK50", "XAGU", "EURU"}) EXPECT_EQ(subs.GetCount(Code(c)), 1) << c;
     EXPECT_EQ(w->m_grid.GetItemText(1, 1), CString(u"450.20"));
@@ -186,14 +173,14 @@ TEST_F(MiniModeTest, FavouritesChangesRebuildTheListAndTheFirstShowingCentres)
     CDlgMiniMode* w = Window();
     w->ShowMiniModeWindow(true);
     ASSERT_TRUE(w->IsWindowVisible());
-    EXPECT_EQ(ListedCodes(w), (std::vector<DWORD>{Code("XAGU")}));
+    EXPECT_EQ(RowCodes(w->m_grid), (std::vector<DWORD>{Code("XAGU")}));
     CRect first;
     w->GetWindowRect(&first);
 
     // The favourites store's change code rebuilds the list.
-    CData::GetInstance()->m_ziXuan.AddCode(Favourites(), int32_t(Code("AUTD")));
+    CData::GetInstance()->m_ziXuan.AddCode(FavouritesBlock(), int32_t(Code("AUTD")));
     w->SendMessage(WM_DATA_CHANGED, DC_ZIXUAN_CODES, 0);
-    EXPECT_EQ(ListedCodes(w), (std::vector<DWORD>{Code("AUTD"), Code("XAGU")}));
+    EXPECT_EQ(RowCodes(w->m_grid), (std::vector<DWORD>{Code("AUTD"), Code("XAGU")}));
 
     // Later showings keep the place the user gave it.
     w->MoveWindow(first.left + 37, first.top + 11, first.Width(), first.Height());

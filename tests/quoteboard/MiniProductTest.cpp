@@ -72,24 +72,11 @@ protected:
             WritePrivateProfileStringW(u"SELECTBLOCK", n.c_str(), v.c_str(), ini.GetString());
         }
     }
-    static CString Favourites() { return CTextRes::GetInstance()->LoadStringW(60066); }
-    static void Favour(std::initializer_list<const tagProductSpec*> products)
-    {
-        CZiXuan& z = CData::GetInstance()->m_ziXuan;
-        z.ClearBlock(Favourites());
-        for (const tagProductSpec* p : products) z.AddCode(Favourites(), int32_t(Code(p->code)));
-    }
     static std::vector<int32_t> Block()
     {
         std::vector<int32_t> codes;
-        CData::GetInstance()->m_ziXuan.GetBlockCodes(Favourites(), codes);
+        CData::GetInstance()->m_ziXuan.GetBlockCodes(FavouritesBlock(), codes);
         return codes;
-    }
-    static std::vector<DWORD> Rows(CGridCtrl& g)
-    {
-        std::vector<DWORD> out;
-        for (int r = 1; r < g.GetRowCount(); ++r) out.push_back(DWORD(g.GetItemData(r, 0)));
-        return out;
     }
     void Open() { ASSERT_TRUE(dlg.Create(IDD_MINI_PRODUCT, nullptr)); }
 
@@ -135,7 +122,7 @@ TEST_F(MiniProductTest, ChosenListKeepsTheBlockOrderAndConfirmKeepsWhatItCannotS
 {
     Favour({&kPickA, &kPickD, &kPickB, &kPickC});
     Open();
-    EXPECT_EQ(Rows(dlg.m_chosenGrid), (std::vector<DWORD>{Code("XAGU"), Code("AUTD"), Code("HK50")}));
+    EXPECT_EQ(RowCodes(dlg.m_chosenGrid), (std::vector<DWORD>{Code("XAGU"), Code("AUTD"), Code("HK50")}));
     EXPECT_EQ(dlg.m_kept, (std::vector<DWORD>{Code("EURU")})) << "no quote: not shown";
     dlg.SendMessage(WM_MINI_PRODUCT_CONFIRM, 0, 0);
     EXPECT_EQ(Block(),
@@ -151,7 +138,7 @@ TEST_F(MiniProductTest, RemovingAndAddingKeepTheOthersInOrderAndAppend)
     dlg.RemoveCode(Code("AUTD"));
     dlg.AddCode(Code("GBPU"));
     dlg.AddCode(Code("GBPU")); // twice: once
-    EXPECT_EQ(Rows(dlg.m_chosenGrid), (std::vector<DWORD>{Code("XAGU"), Code("HK50"), Code("GBPU")}));
+    EXPECT_EQ(RowCodes(dlg.m_chosenGrid), (std::vector<DWORD>{Code("XAGU"), Code("HK50"), Code("GBPU")}));
     EXPECT_EQ(Block().size(), 4u) << "nothing written before the confirm";
     dlg.OnConfirm();
     EXPECT_EQ(Block(),
@@ -164,19 +151,19 @@ TEST_F(MiniProductTest, CandidatesLeaveOutChosenProductsAcrossTabs)
     Favour({&kPickA});
     Open();
     ASSERT_EQ(dlg.m_nBlockCount, 2);
-    EXPECT_EQ(Rows(dlg.m_candidates), (std::vector<DWORD>{Code("AUTD"), Code("HK50")}));
+    EXPECT_EQ(RowCodes(dlg.m_candidates), (std::vector<DWORD>{Code("AUTD"), Code("HK50")}));
     dlg.SelectTab(1);
-    EXPECT_EQ(Rows(dlg.m_candidates), (std::vector<DWORD>{Code("EURU"), Code("GBPU")}));
+    EXPECT_EQ(RowCodes(dlg.m_candidates), (std::vector<DWORD>{Code("EURU"), Code("GBPU")}));
     dlg.AddCode(Code("GBPU"));
-    EXPECT_EQ(Rows(dlg.m_candidates), (std::vector<DWORD>{Code("EURU")}));
+    EXPECT_EQ(RowCodes(dlg.m_candidates), (std::vector<DWORD>{Code("EURU")}));
     dlg.SelectTab(0);
-    EXPECT_EQ(Rows(dlg.m_chosenGrid), (std::vector<DWORD>{Code("XAGU"), Code("GBPU")})) << "tabs keep the list";
+    EXPECT_EQ(RowCodes(dlg.m_chosenGrid), (std::vector<DWORD>{Code("XAGU"), Code("GBPU")})) << "tabs keep the list";
 
     // A symbol the trading registry does not open is not offered.
     CInterfaceSymbol::GetInstance()->FindByName(u"HK50")->uTradeState = 2;
     dlg.SelectTab(1);
     dlg.SelectTab(0);
-    EXPECT_EQ(Rows(dlg.m_candidates), (std::vector<DWORD>{Code("AUTD")}));
+    EXPECT_EQ(RowCodes(dlg.m_candidates), (std::vector<DWORD>{Code("AUTD")}));
 }
 
 TEST_F(MiniProductTest, OnlyTheFirstHundredPositionsAreOffered)
@@ -208,7 +195,7 @@ TEST_F(MiniProductTest, TheFavouritesLimitIsTheStoresAndRefusesWithAMessage)
     dlg.AddCode(Code("AUTD"));
     ASSERT_EQ(g_boardBoxes.size(), 1u);
     EXPECT_NE(g_boardBoxes[0].Find(CString(std::to_string(CZiXuan::kMaxCodes))), -1) << g_boardBoxes[0].ToUtf8();
-    EXPECT_EQ(Rows(dlg.m_chosenGrid), (std::vector<DWORD>{Code("XAGU")}));
+    EXPECT_EQ(RowCodes(dlg.m_chosenGrid), (std::vector<DWORD>{Code("XAGU")}));
 }
 
 } // namespace
