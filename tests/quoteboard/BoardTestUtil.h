@@ -137,6 +137,14 @@ inline tagKQuoteRecord KRecord(const tagProductSpec& p, float preClose, float pr
     return r;
 }
 
+// A page of quote server records of a classification, as the quote library
+// hands it over.
+inline void FeedPage(DWORD key, const std::vector<tagKQuoteRecord>& rows)
+{
+    tagKMarketPageHead head{key, 0, 1, 0, uint16_t(rows.size())};
+    CData::GetInstance()->m_marketData.OnMarketPage(head, rows.data(), false);
+}
+
 // The trade side's products for the dictionary's products of a classification
 // (what the trade login brings in the program).
 inline void MapTradeProducts(DWORD key)

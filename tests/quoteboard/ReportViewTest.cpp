@@ -54,12 +54,6 @@ protected:
         SetMessageBoxAnswerHook(nullptr);
     }
 
-    static void FeedPage(DWORD key, const std::vector<tagKQuoteRecord>& rows)
-    {
-        tagKMarketPageHead head{key, 0, 1, 0, uint16_t(rows.size())};
-        CData::GetInstance()->m_marketData.OnMarketPage(head, rows.data(), false);
-    }
-
     CReportView& Board()
     {
         if (!m_view) {
@@ -279,24 +273,36 @@ TEST_F(ReportViewTest, DestroyingABoardCancelsOnlyItsOwnRequests)
     EXPECT_EQ(CReportView::GetLastBoardKey(), 0x080302u);
 }
 
-TEST(ReportViewLogin, TradeSymbolsArrivingAfterTheBoardBuildTabsAndRows)
+// A board built before any product is known; the forex products and their
+// quote page arrive later.
+class ReportViewLogin : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        CStockPublic::GetInstance()->Init();
+        CStockPublic::GetInstance()->GetWorkingColumnSet() = {{0, 80}, {1, 80}};
+        CReportView::SetLastBoardKey(0);
+        CConfig::GetInstance()->m_nPrdType = 1;
+        ASSERT_TRUE(view.CreateView(&host, CRect(0, 0, 800, 500), IDC_BUSINESS_VIEW));
+        view.SetListMode(1);
+        view.RebuildBlockTabs();
+    }
+    static void ForexArrives()
+    {
+        for (const auto& p : kViewFx) AddProduct(p);
+        FeedPage(0x080302, {ViewRecord(kViewFx[0], 1.1f), ViewRecord(kViewFx[1], 1.3f), ViewRecord(kViewFx[2], 0.7f)});
+    }
+
     BoardEnv env;
-    CStockPublic::GetInstance()->Init();
-    CStockPublic::GetInstance()->GetWorkingColumnSet() = {{0, 80}, {1, 80}};
-    CReportView::SetLastBoardKey(0);
-    CConfig::GetInstance()->m_nPrdType = 1;
     GridHost host;
     CReportView view;
-    ASSERT_TRUE(view.CreateView(&host, CRect(0, 0, 800, 500), IDC_BUSINESS_VIEW));
-    view.SetListMode(1);
-    view.RebuildBlockTabs();
+};
+
+TEST_F(ReportViewLogin, TradeSymbolsArrivingAfterTheBoardBuildTabsAndRows)
+{
     EXPECT_EQ(view.GetPageBar()->GetPageCount(), 1); // nothing tradable yet: favourites only
-    for (const auto& p : kViewFx) AddProduct(p);
-    tagKQuoteRecord rows[3] = {ViewRecord(kViewFx[0], 1.1f), ViewRecord(kViewFx[1], 1.3f),
-                               ViewRecord(kViewFx[2], 0.7f)};
-    tagKMarketPageHead head{0x080302, 0, 1, 0, 3};
-    CData::GetInstance()->m_marketData.OnMarketPage(head, rows, false);
+    ForexArrives();
     view.OnDataUpdate(152, 0);
     EXPECT_EQ(view.GetPageBar()->GetPageCount(), 2);
     view.GetPageBar()->SetActivePage(0);
@@ -305,24 +311,10 @@ TEST(ReportViewLogin, TradeSymbolsArrivingAfterTheBoardBuildTabsAndRows)
     EXPECT_EQ(view.GetGridManager().GetGrid()->GetItemText(1, 0), CString(u"EURUSD"));
 }
 
-TEST(ReportViewLogin, ADictionaryArrivingAfterTheBoardBuildsTabsAndRows)
+TEST_F(ReportViewLogin, ADictionaryArrivingAfterTheBoardBuildsTabsAndRows)
 {
-    BoardEnv env;
-    CStockPublic::GetInstance()->Init();
-    CStockPublic::GetInstance()->GetWorkingColumnSet() = {{0, 80}, {1, 80}};
-    CReportView::SetLastBoardKey(0);
-    CConfig::GetInstance()->m_nPrdType = 1;
-    GridHost host;
-    CReportView view;
-    ASSERT_TRUE(view.CreateView(&host, CRect(0, 0, 800, 500), IDC_BUSINESS_VIEW));
-    view.SetListMode(1);
-    view.RebuildBlockTabs();
     ASSERT_EQ(view.GetPageBar()->GetPageCount(), 1);
-    for (const auto& p : kViewFx) AddProduct(p);
-    tagKQuoteRecord rows[3] = {ViewRecord(kViewFx[0], 1.1f), ViewRecord(kViewFx[1], 1.3f),
-                               ViewRecord(kViewFx[2], 0.7f)};
-    tagKMarketPageHead head{0x080302, 0, 1, 0, 3};
-    CData::GetInstance()->m_marketData.OnMarketPage(head, rows, false);
+    ForexArrives();
     view.OnDataUpdate(DC_DICT_2, 0);
     ASSERT_EQ(view.GetPageBar()->GetPageCount(), 2);
     view.GetPageBar()->SetActivePage(0);
