@@ -74,6 +74,10 @@ CDlgMiniProduct::~CDlgMiniProduct() { DestroyWindow(); }
 
 int CDlgMiniProduct::GetChosenLimit() { return CZiXuan::kMaxCodes; }
 
+// The block keeps its hidden products as well: together they stay within the
+// store's limit.
+bool CDlgMiniProduct::ChosenFull() const { return int(m_chosen.size() + m_kept.size()) >= GetChosenLimit(); }
+
 BOOL CDlgMiniProduct::OnInitDialog()
 {
     CDialog::OnInitDialog();
@@ -276,9 +280,7 @@ bool CDlgMiniProduct::AddChosen(DWORD code)
     if (code == 0) return false;
     for (int r = 1; r < m_chosenGrid.GetRowCount(); ++r)
         if (DWORD(m_chosenGrid.GetItemData(r, 0)) == code) return false;
-    // The block keeps its hidden products as well: together they stay within
-    // the store's limit.
-    if (int(m_chosen.size() + m_kept.size()) >= GetChosenLimit()) return false;
+    if (ChosenFull()) return false;
     AppendChosenRow(code);
     if (m_chosenGrid.GetSafeHwnd()) m_chosenGrid.Invalidate(FALSE);
     if (m_candidates.GetSafeHwnd()) m_candidates.Invalidate(FALSE);
@@ -309,7 +311,7 @@ void CDlgMiniProduct::AddCode(DWORD code)
 {
     if (code == 0) return;
     const bool present = std::find(m_chosen.begin(), m_chosen.end(), code) != m_chosen.end();
-    if (!present && int(m_chosen.size() + m_kept.size()) >= GetChosenLimit()) {
+    if (!present && ChosenFull()) {
         ShowFullMessage();
         return;
     }
