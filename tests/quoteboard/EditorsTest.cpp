@@ -361,6 +361,43 @@ TEST_F(FavouritesEditorTest, SearchReplacesTheCategoryUntilCleared)
     EXPECT_EQ(dlg.GetAvailableList().GetItemCount(), 52);
 }
 
+TEST_F(FavouritesEditorTest, MovesReorderTheChosenProductsAndFollowThemWithTheSelection)
+{
+    struct Case
+    {
+        void (CEditBlockStock::*move)();
+        int selected;
+        std::vector<int> order; // the products, by number, afterwards
+        int selectedAfter;
+    } cases[] = {
+        {&CEditBlockStock::OnMoveUp, 2, {100, 102, 101}, 1},
+        {&CEditBlockStock::OnMoveUp, 0, {100, 101, 102}, 0}, // at the top already
+        {&CEditBlockStock::OnMoveDown, 0, {101, 100, 102}, 1},
+        {&CEditBlockStock::OnMoveDown, 2, {100, 101, 102}, 2}, // at the bottom already
+        {&CEditBlockStock::OnToTop, 2, {102, 100, 101}, 0},
+        {&CEditBlockStock::OnToBottom, 0, {101, 102, 100}, 2},
+        {&CEditBlockStock::OnToBottom, 2, {100, 101, 102}, 2},
+    };
+    for (const Case& c : cases) {
+        CEditBlockStock& dlg = Open();
+        SelectBlock(kFavDefault);
+        CPickerList& chosen = dlg.GetChosenList();
+        chosen.SelectItem(c.selected);
+        (dlg.*c.move)();
+        std::vector<int> order;
+        for (int r = 0; r < chosen.GetItemCount(); ++r)
+            for (int i = 100; i < 103; ++i)
+                if (DWORD(chosen.GetItemData(r)) == FavCode(i)) order.push_back(i);
+        EXPECT_EQ(order, c.order) << c.selected;
+        EXPECT_EQ(chosen.GetFirstSelected(), c.selectedAfter) << c.selected;
+    }
+    // Nothing selected: nothing moves.
+    CEditBlockStock& dlg = Open();
+    SelectBlock(kFavDefault);
+    dlg.OnToTop();
+    EXPECT_EQ(dlg.GetChosenList().GetItemData(0), LPARAM(FavCode(100)));
+}
+
 TEST_F(FavouritesEditorTest, ConfirmWritesEveryBlockIntoTheBlobAndCancelNothing)
 {
     {
