@@ -374,13 +374,21 @@ void CEditBlockStock::OnRemoveAll()
     }
 }
 
+bool CEditBlockStock::FindSelectedEntry(int& row, tagFavCopy*& copy, tagFavCopy::iterator& entry)
+{
+    copy = SelectedCopy();
+    row = m_listChosen.GetFirstSelected();
+    if (!copy || row < 0) return false;
+    entry = FindInCopy(*copy, static_cast<int32_t>(m_listChosen.GetItemData(row)));
+    return entry != copy->end();
+}
+
 void CEditBlockStock::OnMoveUp()
 {
-    tagFavCopy* copy = SelectedCopy();
-    const int a = m_listChosen.GetFirstSelected();
-    if (!copy || a <= 0) return;
-    const auto it = FindInCopy(*copy, static_cast<int32_t>(m_listChosen.GetItemData(a)));
-    if (it == copy->end() || it == copy->begin()) return;
+    int a = -1;
+    tagFavCopy* copy = nullptr;
+    tagFavCopy::iterator it;
+    if (!FindSelectedEntry(a, copy, it) || a == 0 || it == copy->begin()) return;
     std::iter_swap(it, it - 1);
     ShowChosenProducts();
     m_listChosen.SelectItem(a - 1);
@@ -388,11 +396,10 @@ void CEditBlockStock::OnMoveUp()
 
 void CEditBlockStock::OnMoveDown()
 {
-    tagFavCopy* copy = SelectedCopy();
-    const int a = m_listChosen.GetFirstSelected();
-    if (!copy || a < 0 || a + 1 >= m_listChosen.GetItemCount()) return;
-    const auto it = FindInCopy(*copy, static_cast<int32_t>(m_listChosen.GetItemData(a)));
-    if (it == copy->end() || it + 1 == copy->end()) return;
+    int a = -1;
+    tagFavCopy* copy = nullptr;
+    tagFavCopy::iterator it;
+    if (!FindSelectedEntry(a, copy, it) || a + 1 >= m_listChosen.GetItemCount() || it + 1 == copy->end()) return;
     std::iter_swap(it, it + 1);
     ShowChosenProducts();
     m_listChosen.SelectItem(a + 1);
@@ -400,11 +407,10 @@ void CEditBlockStock::OnMoveDown()
 
 void CEditBlockStock::OnToTop()
 {
-    tagFavCopy* copy = SelectedCopy();
-    const int a = m_listChosen.GetFirstSelected();
-    if (!copy || a <= 0) return;
-    const auto it = FindInCopy(*copy, static_cast<int32_t>(m_listChosen.GetItemData(a)));
-    if (it == copy->end()) return;
+    int a = -1;
+    tagFavCopy* copy = nullptr;
+    tagFavCopy::iterator it;
+    if (!FindSelectedEntry(a, copy, it) || a == 0) return;
     std::rotate(copy->begin(), it, it + 1);
     ShowChosenProducts();
     m_listChosen.SelectItem(0);
@@ -413,11 +419,10 @@ void CEditBlockStock::OnToTop()
 
 void CEditBlockStock::OnToBottom()
 {
-    tagFavCopy* copy = SelectedCopy();
-    const int a = m_listChosen.GetFirstSelected();
-    if (!copy || a < 0 || a + 1 >= m_listChosen.GetItemCount()) return;
-    const auto it = FindInCopy(*copy, static_cast<int32_t>(m_listChosen.GetItemData(a)));
-    if (it == copy->end()) return;
+    int a = -1;
+    tagFavCopy* copy = nullptr;
+    tagFavCopy::iterator it;
+    if (!FindSelectedEntry(a, copy, it) || a + 1 >= m_listChosen.GetItemCount()) return;
     std::rotate(it, it + 1, copy->end());
     ShowChosenProducts();
     const int last = m_listChosen.GetItemCount() - 1;
