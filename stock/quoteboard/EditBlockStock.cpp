@@ -2,6 +2,7 @@
 
 #include "core/LangPublic.h"
 #include "core/Log.h"
+#include "core/SettingsBlobs.h"
 #include "marketdata/Data.h"
 #include "quoteboard/DlgEditBlockName.h"
 #include "shell/MessageBoxes.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr const char16_t* kFavDefaultBlock = u"自选板块";
-constexpr const char16_t* kFavHoldingsBlock = u"持有品种";
 // Texts of the template without a number of their own elsewhere.
 constexpr UINT kFavTextNewBlock = 72811; // "新增"
 constexpr UINT kFavTextDeleteBlock = 72812; // "删除"
@@ -147,8 +146,8 @@ CEditBlockStock::~CEditBlockStock()
 
 CString CEditBlockStock::DisplayName(const CString& name)
 {
-    if (name == kFavDefaultBlock) return LoadLangText(50028);
-    if (name == kFavHoldingsBlock) return LoadLangText(50027);
+    if (name == kFavouritesBlockName) return LoadLangText(50028);
+    if (name == kHoldingsBlockName) return LoadLangText(50027);
     return name;
 }
 
@@ -290,8 +289,8 @@ void CEditBlockStock::EnableBlockButtons()
 {
     const CString name = GetSelectedBlockName();
     if (name.IsEmpty()) return;
-    const bool holdings = name == kFavHoldingsBlock;
-    const bool fixedName = holdings || name == kFavDefaultBlock;
+    const bool holdings = name == kHoldingsBlockName;
+    const bool fixedName = holdings || name == kFavouritesBlockName;
     for (UINT id : {IDC_FAV_ADD, IDC_FAV_REMOVE, IDC_FAV_REMOVE_ALL})
         if (CWnd* w = GetDlgItem(static_cast<int>(id))) w->EnableWindow(holdings ? FALSE : TRUE);
     for (UINT id : {IDC_FAV_DELETE_BLOCK, IDC_FAV_RENAME_BLOCK})
@@ -375,13 +374,21 @@ void CEditBlockStock::OnRemoveAll()
     }
 }
 
+bool CEditBlockStock::FindSelectedEntry(int& row, tagFavCopy*& copy, tagFavCopy::iterator& entry)
+{
+    copy = SelectedCopy();
+    row = m_listChosen.GetFirstSelected();
+    if (!copy || row < 0) return false;
+    entry = FindInCopy(*copy, static_cast<int32_t>(m_listChosen.GetItemData(row)));
+    return entry != copy->end();
+}
+
 void CEditBlockStock::OnMoveUp()
 {
-    tagFavCopy* copy = SelectedCopy();
-    const int a = m_listChosen.GetFirstSelected();
-    if (!copy || a <= 0) return;
-    const auto it = FindInCopy(*copy, static_cast<int32_t>(m_listChosen.GetItemData(a)));
-    if (it == copy->end() || it == copy->begin()) return;
+    int a = -1;
+    tagFavCopy* copy = nullptr;
+    tagFavCopy::iterator it;
+    if (!FindSelectedEntry(a, copy, it) || a == 0 || it == copy->begin()) return;
     std::iter_swap(it, it - 1);
     ShowChosenProducts();
     m_listChosen.SelectItem(a - 1);
@@ -389,11 +396,10 @@ void CEditBlockStock::OnMoveUp()
 
 void CEditBlockStock::OnMoveDown()
 {
-    tagFavCopy* copy = SelectedCopy();
-    const int a = m_listChosen.GetFirstSelected();
-    if (!copy || a < 0 || a + 1 >= m_listChosen.GetItemCount()) return;
-    const auto it = FindInCopy(*copy, static_cast<int32_t>(m_listChosen.GetItemData(a)));
-    if (it == copy->end() || it + 1 == copy->end()) return;
+    int a = -1;
+    tagFavCopy* copy = nullptr;
+    tagFavCopy::iterator it;
+    if (!FindSelectedEntry(a, copy, it) || a + 1 >= m_listChosen.GetItemCount() || it + 1 == copy->end()) return;
     std::iter_swap(it, it + 1);
     ShowChosenProducts();
     m_listChosen.SelectItem(a + 1);
@@ -401,11 +407,10 @@ void CEditBlockStock::OnMoveDown()
 
 void CEditBlockStock::OnToTop()
 {
-    tagFavCopy* copy = SelectedCopy();
-    const int a = m_listChosen.GetFirstSelected();
-    if (!copy || a <= 0) return;
-    const auto it = FindInCopy(*copy, static_cast<int32_t>(m_listChosen.GetItemData(a)));
-    if (it == copy->end()) return;
+    int a = -1;
+    tagFavCopy* copy = nullptr;
+    tagFavCopy::iterator it;
+    if (!FindSelectedEntry(a, copy, it) || a == 0) return;
     std::rotate(copy->begin(), it, it + 1);
     ShowChosenProducts();
     m_listChosen.SelectItem(0);
@@ -414,11 +419,10 @@ void CEditBlockStock::OnToTop()
 
 void CEditBlockStock::OnToBottom()
 {
-    tagFavCopy* copy = SelectedCopy();
-    const int a = m_listChosen.GetFirstSelected();
-    if (!copy || a < 0 || a + 1 >= m_listChosen.GetItemCount()) return;
-    const auto it = FindInCopy(*copy, static_cast<int32_t>(m_listChosen.GetItemData(a)));
-    if (it == copy->end()) return;
+    int a = -1;
+    tagFavCopy* copy = nullptr;
+    tagFavCopy::iterator it;
+    if (!FindSelectedEntry(a, copy, it) || a + 1 >= m_listChosen.GetItemCount()) return;
     std::rotate(it, it + 1, copy->end());
     ShowChosenProducts();
     const int last = m_listChosen.GetItemCount() - 1;

@@ -114,6 +114,9 @@ protected:
 
 private:
     tagFavCopy* SelectedCopy();
+    // The chosen list's first selected row and its product's entry in the
+    // selected block's copy; false when there is none.
+    bool FindSelectedEntry(int& row, tagFavCopy*& copy, tagFavCopy::iterator& entry);
     void FillCopy(const CString& name);
     int AddRows(const std::vector<int>& rows, bool checkFullFirst);
     void EnableBlockButtons();

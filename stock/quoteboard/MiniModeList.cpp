@@ -36,7 +36,6 @@ constexpr UINT kOptionalTexts[kMiniOptionalColumns] = {64300, 64303, 30060, 314,
 // The process-wide margin warning flag of the mini window.
 bool g_bMiniMarginWarned = false;
 
-COLORREF MiniColour(int role) { return MiniSkinColour(role); }
 COLORREF MiniUp()
 {
     return CColorManager::GetInstance()->GetUpColor(CUserUsageHabit::GetInstance()->m_nUpDownColorMode);
@@ -51,7 +50,7 @@ COLORREF MiniSignColour(double v)
 {
     if (v > 0.001) return MiniUp();
     if (v < -0.001) return MiniDown();
-    return MiniColour(168);
+    return MiniSkinColour(168);
 }
 
 double MiniTolerance(int digits) { return std::pow(10.0, -(digits + 1)); }
@@ -195,8 +194,8 @@ void CDlgMiniMode::StyleList()
     m_grid.SetGridLines(0);
     for (int r = 0; r < m_grid.GetRowCount(); ++r) {
         for (int c = 0; c < m_grid.GetColumnCount(); ++c) {
-            m_grid.SetItemBkColour(r, c, MiniColour(91));
-            m_grid.SetItemFgColour(r, c, MiniColour(92));
+            m_grid.SetItemBkColour(r, c, MiniSkinColour(91));
+            m_grid.SetItemFgColour(r, c, MiniSkinColour(92));
         }
         m_grid.SetRowHeight(r, 24);
     }
@@ -232,9 +231,9 @@ void CDlgMiniMode::ApplyOptionalColumns(const bool flags[kMiniOptionalColumns])
         m_grid.SetItemText(0, col, (text == 314 || text == 315) ? LoadLangText(text) : texts->LoadStringW(text));
         m_grid.SetItemData(0, col, LPARAM(m_optional[k]));
         for (int r = 0; r < m_grid.GetRowCount(); ++r) {
-            m_grid.SetItemFgColour(r, col, MiniColour(92));
-            m_grid.SetItemBkColour(r, col, MiniColour(MiniRowOdd(r) ? 91 : 89));
-            m_grid.SetItemSelBkColour(r, col, MiniColour(94));
+            m_grid.SetItemFgColour(r, col, MiniSkinColour(92));
+            m_grid.SetItemBkColour(r, col, MiniSkinColour(MiniRowOdd(r) ? 91 : 89));
+            m_grid.SetItemSelBkColour(r, col, MiniSkinColour(94));
         }
     }
     for (int c = 0; c < m_grid.GetColumnCount(); ++c) m_grid.SetItemFont(0, c, &m_lfTitle);
@@ -265,18 +264,17 @@ void CDlgMiniMode::ApplyOptionalColumns(const bool flags[kMiniOptionalColumns])
 void CDlgMiniMode::RefreshCustomProductList()
 {
     auto page = std::make_unique<tagMarketPage>();
-    const CString block = CTextRes::GetInstance()->LoadStringW(60066);
-    CData::GetInstance()->m_marketData.GetSortedMarkets(block, 0xFF, 0, 1, 0, *page, nullptr, false);
+    CData::GetInstance()->m_marketData.GetSortedMarkets(MiniFavouritesBlock(), 0xFF, 0, 1, 0, *page, nullptr, false);
     m_grid.SetRedraw(FALSE);
     m_grid.DeleteNonFixedRows();
-    m_grid.SetGridBkColor(MiniColour(88));
+    m_grid.SetGridBkColor(MiniSkinColour(88));
     if (m_grid.GetRowCount() > 0) {
         CTextRes* texts = CTextRes::GetInstance();
         const CString headers[4] = {texts->LoadStringW(40609), LoadLangText(339), LoadLangText(338),
                                     texts->LoadStringW(63306)};
         for (int c = 0; c < 4 && c < m_grid.GetColumnCount(); ++c) {
-            m_grid.SetItemBkColour(0, c, MiniColour(89));
-            m_grid.SetItemFgColour(0, c, MiniColour(92));
+            m_grid.SetItemBkColour(0, c, MiniSkinColour(89));
+            m_grid.SetItemFgColour(0, c, MiniSkinColour(92));
             m_grid.SetItemText(0, c, headers[c]);
         }
     }
@@ -330,14 +328,14 @@ void CDlgMiniMode::FormatRow(int row, const tagQuote& q, bool rebuild)
     const std::shared_ptr<tagTradeProduct> product = FindBoardProduct(q.nCodeId);
     const RAVN5_DATA_SYMBOL* sym = product ? product->pSymbol.get() : nullptr;
     const bool odd = MiniRowOdd(row);
-    const COLORREF stripe = MiniColour(odd ? 91 : 89);
+    const COLORREF stripe = MiniSkinColour(odd ? 91 : 89);
     for (int c = 0; c < 4; ++c) {
         m_grid.SetItemFont(row, c, &m_lfRow);
         m_grid.SetItemFormat(row, c, kMiniCellFormat);
-        m_grid.SetItemFgColour(row, c, MiniColour(92));
+        m_grid.SetItemFgColour(row, c, MiniSkinColour(92));
         // A price cell keeps the colour of its last move until the next one.
         if (rebuild || c == 0 || c == 3) m_grid.SetItemBkColour(row, c, stripe);
-        m_grid.SetItemSelBkColour(row, c, MiniColour(94));
+        m_grid.SetItemSelBkColour(row, c, MiniSkinColour(94));
     }
     m_grid.SetItemText(row, 0,
                        td->GetShowNameByLang(info.strTradeName.ToUtf8(), CConfig::GetInstance()->m_nDisplayMode));
@@ -386,7 +384,7 @@ void CDlgMiniMode::FormatOptionalCell(int row, int col, int id, const tagQuote& 
     const int digits = BoardDigitsOf(q.nCodeId);
     const std::shared_ptr<tagTradeProduct> product = FindBoardProduct(q.nCodeId);
     const RAVN5_DATA_SYMBOL* sym = product ? product->pSymbol.get() : nullptr;
-    m_grid.SetItemBkColour(row, col, MiniColour(MiniRowOdd(row) ? 91 : 89));
+    m_grid.SetItemBkColour(row, col, MiniSkinColour(MiniRowOdd(row) ? 91 : 89));
     m_grid.SetItemFormat(row, col, kMiniCellFormat);
     m_grid.SetItemFont(row, col, &m_lfRow);
     CString text;
@@ -410,7 +408,7 @@ void CDlgMiniMode::FormatOptionalCell(int row, int col, int id, const tagQuote& 
             if (time != 0) SplitTimeInZone(int64_t(time), p);
             text.Format(u"%d-%d-%d %02d:%02d:%02d", p.nYear, p.nMonth, p.nDay, p.nHour, p.nMinute, p.nSecond);
         }
-        m_grid.SetItemFgColour(row, col, MiniColour(92));
+        m_grid.SetItemFgColour(row, col, MiniSkinColour(92));
         break;
     }
     case ID_MINI_COL_SELL_RATE:
@@ -426,7 +424,7 @@ void CDlgMiniMode::FormatOptionalCell(int row, int col, int id, const tagQuote& 
             bool zeros = true;
             for (int i = 0; i < text.GetLength(); ++i)
                 if (text[i] >= u'1' && text[i] <= u'9') zeros = false;
-            m_grid.SetItemFgColour(row, col, text[0] == u'-' ? MiniDown() : (zeros ? MiniColour(168) : MiniUp()));
+            m_grid.SetItemFgColour(row, col, text[0] == u'-' ? MiniDown() : (zeros ? MiniSkinColour(168) : MiniUp()));
         }
         break;
     }
@@ -579,7 +577,7 @@ void CDlgMiniMode::ToggleExpanded()
 void CDlgMiniMode::NotifyAccountSwitched()
 {
     std::vector<int32_t> codes;
-    CData::GetInstance()->m_ziXuan.GetBlockCodes(CTextRes::GetInstance()->LoadStringW(60066), codes);
+    CData::GetInstance()->m_ziXuan.GetBlockCodes(MiniFavouritesBlock(), codes);
     WriteLog(1, u"MiniMode: notifyswitchaccount count=%d", int(codes.size()));
     RefreshCustomProductList();
     Invalidate(FALSE);

@@ -742,6 +742,8 @@ COLORREF MiniSkinColour(int role)
     return cm->GetColor(role);
 }
 
+CString MiniFavouritesBlock() { return CTextRes::GetInstance()->LoadStringW(60066); }
+
 // ---- the host the shell and the trade side reach the window through --------------
 
 namespace {

@@ -61,6 +61,9 @@ enum EMiniDock : int
 // roles they do not name come from the colour scheme.
 COLORREF MiniSkinColour(int role);
 
+// The favourites block the mini list and its picker show, by its shown name.
+CString MiniFavouritesBlock();
+
 // ---- the account line ---------------------------------------------------------
 struct tagMiniAccountInput
 {

@@ -39,10 +39,6 @@ const DialogTemplate kMiniProductTemplate = {IDD_MINI_PRODUCT,
                                               {IDC_MINI_REMOVE, u"BUTTON", 138, 100, 39, 16, 0, u"<-"}}};
 RAVN5_DIALOG_TEMPLATE(kMiniProductTemplate);
 
-COLORREF MiniPickerColour(int role) { return MiniSkinColour(role); }
-
-CString MiniPickerBlockName() { return CTextRes::GetInstance()->LoadStringW(60066); }
-
 // Whether a block of the client ini gets a tab for the account type.
 bool MiniPickerAcceptsBlock(int accountType, DWORD key)
 {
@@ -78,19 +74,23 @@ CDlgMiniProduct::~CDlgMiniProduct() { DestroyWindow(); }
 
 int CDlgMiniProduct::GetChosenLimit() { return CZiXuan::kMaxCodes; }
 
+// The block keeps its hidden products as well: together they stay within the
+// store's limit.
+bool CDlgMiniProduct::ChosenFull() const { return int(m_chosen.size() + m_kept.size()) >= GetChosenLimit(); }
+
 BOOL CDlgMiniProduct::OnInitDialog()
 {
     CDialog::OnInitDialog();
     m_tabs.Create(CRect(0, 0, 200, 25), this, IDC_MINI_PRODUCT_TABS);
     m_tabs.m_nNotifyMsg = WM_MINI_PRODUCT_TAB;
     m_tabs.m_nTabHeight = 25;
-    m_tabs.m_crBack = MiniPickerColour(84);
-    m_tabs.m_crFrame = MiniPickerColour(160);
+    m_tabs.m_crBack = MiniSkinColour(84);
+    m_tabs.m_crFrame = MiniSkinColour(160);
     m_tabs.m_nStyle = 1;
-    m_tabs.m_crSelFill = MiniPickerColour(85);
-    m_tabs.m_crSelLine = MiniPickerColour(142);
-    m_tabs.m_crSelText = MiniPickerColour(146);
-    m_tabs.m_crOtherText = MiniPickerColour(145);
+    m_tabs.m_crSelFill = MiniSkinColour(85);
+    m_tabs.m_crSelLine = MiniSkinColour(142);
+    m_tabs.m_crSelText = MiniSkinColour(146);
+    m_tabs.m_crOtherText = MiniSkinColour(145);
 
     const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
     CTextRes* texts = CTextRes::GetInstance();
@@ -108,8 +108,8 @@ BOOL CDlgMiniProduct::OnInitDialog()
         f.button->Create(f.text, CRect(0, 0, 0, 0), this, f.id, int(f.message));
         f.button->m_image.SetImage(white ? 640u : 645u, 3, 0, u"png");
         f.button->m_pTextFont = &m_font;
-        f.button->m_crBack = MiniPickerColour(42);
-        f.button->m_crText = MiniPickerColour(83);
+        f.button->m_crBack = MiniSkinColour(42);
+        f.button->m_crText = MiniSkinColour(83);
     }
 
     LoadBlocks();
@@ -156,15 +156,15 @@ void CDlgMiniProduct::SetupGrid(CGridCtrl& grid)
     grid.SetSingleRowSelection(TRUE);
     grid.SetFixedColumnSelection(TRUE);
     grid.SetGridLines(0);
-    grid.SetGridBkColor(MiniPickerColour(88));
+    grid.SetGridBkColor(MiniSkinColour(88));
     grid.SetEditable(FALSE);
     if (!grid.GetSafeHwnd()) return;
-    if (CGridDefaultCell* cell = grid.GetDefaultCell(FALSE, FALSE)) cell->SetSelBackClr(MiniPickerColour(94));
+    if (CGridDefaultCell* cell = grid.GetDefaultCell(FALSE, FALSE)) cell->SetSelBackClr(MiniSkinColour(94));
     for (BOOL r : {TRUE, FALSE})
         for (BOOL c : {TRUE, FALSE})
             if ((r || c) && grid.GetDefaultCell(r, c)) {
-                grid.GetDefaultCell(r, c)->SetTextClr(MiniPickerColour(90));
-                grid.GetDefaultCell(r, c)->SetBackClr(MiniPickerColour(88));
+                grid.GetDefaultCell(r, c)->SetTextClr(MiniSkinColour(90));
+                grid.GetDefaultCell(r, c)->SetBackClr(MiniSkinColour(88));
             }
     grid.SetRowCount(1);
     grid.SetColumnCount(2);
@@ -180,9 +180,9 @@ void CDlgMiniProduct::SetupGrid(CGridCtrl& grid)
 void CDlgMiniProduct::StyleRow(CGridCtrl& grid, int row, DWORD code)
 {
     for (int c = 0; c < 2; ++c) {
-        grid.SetItemBkColour(row, c, MiniPickerColour(88));
-        grid.SetItemFgColour(row, c, MiniPickerColour(92));
-        grid.SetItemSelBkColour(row, c, MiniPickerColour(94));
+        grid.SetItemBkColour(row, c, MiniSkinColour(88));
+        grid.SetItemFgColour(row, c, MiniSkinColour(92));
+        grid.SetItemSelBkColour(row, c, MiniSkinColour(94));
         grid.SetItemFont(row, c, &m_lf);
     }
     grid.SetItemData(row, 0, LPARAM(code));
@@ -215,7 +215,7 @@ void CDlgMiniProduct::FillChosen()
     m_kept.clear();
     std::vector<int32_t> codes;
     CData* data = CData::GetInstance();
-    data->m_ziXuan.GetBlockCodes(MiniPickerBlockName(), codes);
+    data->m_ziXuan.GetBlockCodes(MiniFavouritesBlock(), codes);
     for (int32_t c : codes) {
         const DWORD code = DWORD(c);
         if (code == 0) continue;
@@ -280,9 +280,7 @@ bool CDlgMiniProduct::AddChosen(DWORD code)
     if (code == 0) return false;
     for (int r = 1; r < m_chosenGrid.GetRowCount(); ++r)
         if (DWORD(m_chosenGrid.GetItemData(r, 0)) == code) return false;
-    // The block keeps its hidden products as well: together they stay within
-    // the store's limit.
-    if (int(m_chosen.size() + m_kept.size()) >= GetChosenLimit()) return false;
+    if (ChosenFull()) return false;
     AppendChosenRow(code);
     if (m_chosenGrid.GetSafeHwnd()) m_chosenGrid.Invalidate(FALSE);
     if (m_candidates.GetSafeHwnd()) m_candidates.Invalidate(FALSE);
@@ -313,7 +311,7 @@ void CDlgMiniProduct::AddCode(DWORD code)
 {
     if (code == 0) return;
     const bool present = std::find(m_chosen.begin(), m_chosen.end(), code) != m_chosen.end();
-    if (!present && int(m_chosen.size() + m_kept.size()) >= GetChosenLimit()) {
+    if (!present && ChosenFull()) {
         ShowFullMessage();
         return;
     }
@@ -342,7 +340,7 @@ DWORD CDlgMiniProduct::FocusCode(CGridCtrl& grid) const
 void CDlgMiniProduct::OnConfirm()
 {
     CZiXuan& store = CData::GetInstance()->m_ziXuan;
-    const CString block = MiniPickerBlockName();
+    const CString block = MiniFavouritesBlock();
     std::vector<DWORD> now;
     for (int r = 1; r < m_chosenGrid.GetRowCount(); ++r) now.push_back(DWORD(m_chosenGrid.GetItemData(r, 0)));
     for (DWORD code : m_initial)
@@ -436,8 +434,8 @@ void CDlgMiniProduct::OnPaint()
     CRect rc;
     GetClientRect(&rc);
     CMemDCLy mem(&dc, rc);
-    mem.FillSolidRect(&rc, MiniPickerColour(42));
-    CPen pen(PS_SOLID, 1, MiniPickerColour(160));
+    mem.FillSolidRect(&rc, MiniSkinColour(42));
+    CPen pen(PS_SOLID, 1, MiniSkinColour(160));
     CPen* oldPen = mem.SelectObject(&pen);
     CGdiObject* oldBrush = mem.SelectStockObject(NULL_BRUSH);
     for (CRect r : {m_rcCandidates, m_rcChosen}) {

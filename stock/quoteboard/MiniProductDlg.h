@@ -76,6 +76,7 @@ private:
     void AppendChosenRow(DWORD code);
     void StyleRow(CGridCtrl& grid, int row, DWORD code);
     DWORD FocusCode(CGridCtrl& grid) const;
+    bool ChosenFull() const;
     void ShowFullMessage();
 
     CPngButtonEx m_btnConfirm, m_btnCancel, m_btnAdd, m_btnRemove;

@@ -80,8 +80,5 @@ TEST(BoardDealer, ShowsTheDealersProductsAndAQuoteChangeRepaintsOnlyItsRow)
 
     board.reset();
     EXPECT_EQ(di->m_subscription.GetCount(eurusd), 0);
-    CState::GetInstance()->m_bDataReady = false;
-    data->Clear();
-    CData::DestroyInstance();
-    CTradeData::DestroyInstance();
+    ReleaseDealerStores();
 }

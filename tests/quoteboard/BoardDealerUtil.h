@@ -1,5 +1,6 @@
-// The board tests against the demo dealer start alike: the market data of
-// the test process connected to the dealer's quote server.
+// The board tests against the demo dealer start and end alike: the market
+// data of the test process connected to the dealer's quote server, and the
+// stores released afterwards.
 #pragma once
 
 #include "BoardTestUtil.h"
@@ -38,6 +39,16 @@ inline void ConnectToDealer(testsupport::DealerProcess& dealer, testsupport::Mes
         return false;
     }));
     MapTradeProducts(0x080302);
+}
+
+// Ends what ConnectToDealer began: the data no longer ready, the stores
+// emptied and gone.
+inline void ReleaseDealerStores()
+{
+    CState::GetInstance()->m_bDataReady = false;
+    CData::GetInstance()->Clear();
+    CData::DestroyInstance();
+    CTradeData::DestroyInstance();
 }
 
 } // namespace boardtest

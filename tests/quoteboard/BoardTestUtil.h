@@ -6,16 +6,22 @@
 #include "core/StringConv.h"
 #include "marketdata/Data.h"
 #include "marketdata/MarketFormat.h"
+#include "platform/KDataInterface.h"
+#include "platform/TextRes.h"
 #include "quoteboard/GridManager.h"
+#include "shell/MessageBoxes.h"
 #include "support/TestSupport.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeLinks.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace boardtest {
 
@@ -32,22 +38,35 @@ struct tagProductSpec
     int pipsRatio = 10;
 };
 
-// Files the product in the dictionary, its classification and the trade data.
-inline void AddProduct(const tagProductSpec& p)
+// The three classification bytes of a key into a record's class field.
+template <class Bytes>
+void SetClassBytes(Bytes& cls, DWORD key)
 {
-    CData* data = CData::GetInstance();
+    cls[0] = BYTE(key & 0xFF);
+    cls[1] = BYTE((key >> 8) & 0xFF);
+    cls[2] = BYTE((key >> 16) & 0xFF);
+}
+
+// The product's dictionary record, every permission granted.
+inline tagDictRecord DictRecord(const tagProductSpec& p)
+{
     tagDictRecord r{};
     r.nCodeId = Code(p.code);
-    r.cls[0] = BYTE(p.key & 0xFF);
-    r.cls[1] = BYTE((p.key >> 8) & 0xFF);
-    r.cls[2] = BYTE((p.key >> 16) & 0xFF);
+    SetClassBytes(r.cls, p.key);
     r.nDigits = p.digits;
     r.nPipRatio = uint16_t(p.pipsRatio);
     std::memcpy(r.szSymbol, p.symbol, std::char_traits<char16_t>::length(p.symbol) * 2);
     std::memcpy(r.szNameGB, p.name, std::char_traits<char16_t>::length(p.name) * 2);
     std::memcpy(r.szNameEn, p.symbol, std::char_traits<char16_t>::length(p.symbol) * 2);
     r.nPermission = ~0ull;
-    data->m_dict.SaveDictItem(Code(p.code), r);
+    return r;
+}
+
+// Files the product in the dictionary, its classification and the trade data.
+inline void AddProduct(const tagProductSpec& p)
+{
+    CData* data = CData::GetInstance();
+    data->m_dict.SaveDictItem(Code(p.code), DictRecord(p));
     data->m_fenLei.SaveOneStock(p.key, p.symbol, Code(p.code));
 
     auto sym = std::make_shared<RAVN5_DATA_SYMBOL>();
@@ -80,9 +99,7 @@ inline tagQuote Quote(const tagProductSpec& p, float preClose, float price, floa
     q.nCodeId = Code(p.code);
     q.strSymbol = p.symbol;
     q.strName = p.name;
-    q.cls[0] = BYTE(p.key & 0xFF);
-    q.cls[1] = BYTE((p.key >> 8) & 0xFF);
-    q.cls[2] = BYTE((p.key >> 16) & 0xFF);
+    SetClassBytes(q.cls, p.key);
     q.nFilled = 1;
     q.nPosition = position;
     q.SetF(1, preClose);
@@ -98,6 +115,34 @@ inline tagQuote Quote(const tagProductSpec& p, float preClose, float price, floa
     q.SetF(18, 0.01f);
     for (int s : {6, 7, 8, 12, 13, 19, 20, 21, 22, 23, 24}) q.SetF(s, 0);
     return q;
+}
+
+// A quote server record of a product (low and high span the price and the
+// previous close); valid sets the record's validity word.
+inline tagKQuoteRecord KRecord(const tagProductSpec& p, float preClose, float price, float buy, float sell,
+                               bool valid = false)
+{
+    tagKQuoteRecord r{};
+    r.fPreClose = preClose;
+    r.fOpen = preClose;
+    r.fHigh = std::max(price, preClose);
+    r.fLow = std::min(price, preClose);
+    r.fPrice = price;
+    r.fBuy = buy;
+    r.fSell = sell;
+    r.nTime = 1700000000u;
+    r.nValue56 = valid ? 1u : 0u;
+    SetClassBytes(r.cls, p.key);
+    r.nCodeId = Code(p.code);
+    return r;
+}
+
+// A page of quote server records of a classification, as the quote library
+// hands it over.
+inline void FeedPage(DWORD key, const std::vector<tagKQuoteRecord>& rows)
+{
+    tagKMarketPageHead head{key, 0, 1, 0, uint16_t(rows.size())};
+    CData::GetInstance()->m_marketData.OnMarketPage(head, rows.data(), false);
 }
 
 // The trade side's products for the dictionary's products of a classification
@@ -128,6 +173,52 @@ inline void MapTradeProducts(DWORD key)
         CTradeData::GetInstance()->MapProduct(product);
     }
 }
+
+// The shown name of the default favourites block.
+inline CString FavouritesBlock() { return CTextRes::GetInstance()->LoadStringW(60066); }
+
+// The default favourites block holds exactly these products, in this order.
+inline void Favour(std::initializer_list<const tagProductSpec*> products)
+{
+    CZiXuan& z = CData::GetInstance()->m_ziXuan;
+    z.ClearBlock(FavouritesBlock());
+    for (const tagProductSpec* p : products) z.AddCode(FavouritesBlock(), int32_t(Code(p->code)));
+}
+
+// The codes the rows below a list grid's heading row carry (column 0's item data).
+inline std::vector<DWORD> RowCodes(const CGridCtrl& grid)
+{
+    std::vector<DWORD> out;
+    for (int r = 1; r < grid.GetRowCount(); ++r) out.push_back(DWORD(grid.GetItemData(r, 0)));
+    return out;
+}
+
+// The texts of the message boxes a test ran; RecordBoxes answers every box
+// with its first button and keeps its text here.
+inline std::vector<CString> g_boardBoxes;
+inline int BoardRecordBox(const CString& text, UINT)
+{
+    g_boardBoxes.push_back(text);
+    return 1;
+}
+// Installs the recording answer with no texts yet; the fixture's tear-down
+// removes it again.
+inline void RecordBoxes()
+{
+    SetMessageBoxAnswerHook(&BoardRecordBox);
+    g_boardBoxes.clear();
+}
+
+// The language tables in use while a test runs (the texts are compared).
+struct tagBoardLang
+{
+    tagBoardLang()
+    {
+        CLangPublic::GetInstance()->SetLanguage(2);
+        CLangPublic::GetInstance()->SetLanguage(0);
+    }
+    ~tagBoardLang() { CLangPublic::GetInstance()->Release(); }
+};
 
 // The program folder, the links and empty stores for one test.
 class BoardEnv

@@ -4,8 +4,6 @@
 // blocks, the category cache, the observer).
 #include "BoardTestUtil.h"
 
-#include "core/LangPublic.h"
-
 #include "core/Config.h"
 #include "core/SettingsBlobs.h"
 #include "core/StockPublic.h"
@@ -26,24 +24,6 @@ using namespace boardtest;
 
 namespace {
 
-// The language tables in use while a test runs (the texts are compared).
-struct tagEditLang
-{
-    tagEditLang()
-    {
-        CLangPublic::GetInstance()->SetLanguage(2);
-        CLangPublic::GetInstance()->SetLanguage(0);
-    }
-    ~tagEditLang() { CLangPublic::GetInstance()->Release(); }
-};
-
-std::vector<CString> g_editBoxes;
-int EditRecordBox(const CString& text, UINT)
-{
-    g_editBoxes.push_back(text);
-    return 1;
-}
-
 // ---- column-set editor ----------------------------------------------------
 
 constexpr int32_t kColFx = 0x080302; // the main set
@@ -55,8 +35,7 @@ class ColumnEditorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetMessageBoxAnswerHook(&EditRecordBox);
-        g_editBoxes.clear();
+        RecordBoxes();
         CStockPublic::GetInstance()->Init();
         CStockPublic::GetInstance()->StoreColumnSet(kColFx, {{0, 80}, {8, 90}, {1, 81}, {2, 82}, {3, 83}, {4, 84}});
         m_metalBefore = CStockPublic::GetInstance()->GetColumnSet(kColMetal);
@@ -95,7 +74,7 @@ protected:
     bool ButtonsEnabled() { return m_dlg->GetDlgItem(IDC_COLUMN_ADD)->IsWindowEnabled() != 0; }
 
     BoardEnv m_env;
-    tagEditLang m_lang;
+    tagBoardLang m_lang;
     ColumnPairList m_metalBefore;
     std::unique_ptr<CEditColumn> m_dlg;
 };
@@ -169,8 +148,8 @@ TEST_F(ColumnEditorTest, CodeNameAndLotsColumnsAreProtected)
     avail.SelectItem(0);
     const std::vector<int> before = ChosenRows();
     dlg.OnAdd();
-    ASSERT_EQ(g_editBoxes.size(), 1u);
-    EXPECT_EQ(g_editBoxes[0], CString(u"手数不允许编辑"));
+    ASSERT_EQ(g_boardBoxes.size(), 1u);
+    EXPECT_EQ(g_boardBoxes[0], CString(u"手数不允许编辑"));
     EXPECT_EQ(ChosenRows(), before);
     EXPECT_EQ(avail.GetSelectedItems().size(), 2u);
 }
@@ -278,8 +257,7 @@ class FavouritesEditorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetMessageBoxAnswerHook(&EditRecordBox);
-        g_editBoxes.clear();
+        RecordBoxes();
         CClientStore::ReleaseInstance();
         ASSERT_EQ(CClientStore::GetInstance()->OpenDb(u"favtest"), 1);
         for (int i = 100; i < 152; ++i) AddFavProduct(i, kFavCat0);
@@ -326,7 +304,7 @@ protected:
     bool Enabled(UINT id) { return m_dlg->GetDlgItem(int(id))->IsWindowEnabled() != 0; }
 
     BoardEnv m_env;
-    tagEditLang m_lang;
+    tagBoardLang m_lang;
     std::unique_ptr<CEditBlockStock> m_dlg;
 };
 
@@ -350,7 +328,7 @@ TEST_F(FavouritesEditorTest, AddingStopsAtTheStoresLimitAndSkipsDuplicates)
     SelectBlock(kFavDefault);
     SelectAvailable({101});
     dlg.OnAdd();
-    EXPECT_TRUE(g_editBoxes.empty());
+    EXPECT_TRUE(g_boardBoxes.empty());
     EXPECT_EQ(dlg.GetCopy(kFavDefault)->size(), 3u);
 
     for (int i = 103; i < 149; ++i) SelectAvailable({i}), dlg.OnAdd();
@@ -362,10 +340,10 @@ TEST_F(FavouritesEditorTest, AddingStopsAtTheStoresLimitAndSkipsDuplicates)
     // The first selected row is added, the other two are left out.
     EXPECT_EQ(dlg.GetCopy(kFavDefault)->size(), size_t(CZiXuan::kMaxCodes));
     EXPECT_EQ(dlg.GetCopy(kFavDefault)->back().nCodeId, int32_t(dlg.GetAvailableList().GetItemData(picked[0])));
-    ASSERT_EQ(g_editBoxes.size(), 1u);
+    ASSERT_EQ(g_boardBoxes.size(), 1u);
     CString full;
     full.Format(u"%s%d,%s", LoadLangText(33640).GetString(), CZiXuan::kMaxCodes, LoadLangText(33641).GetString());
-    EXPECT_EQ(g_editBoxes[0], full);
+    EXPECT_EQ(g_boardBoxes[0], full);
     // Nothing reached the store before confirming.
     EXPECT_EQ(Codes(kFavDefault).size(), 3u);
 }
@@ -381,6 +359,43 @@ TEST_F(FavouritesEditorTest, SearchReplacesTheCategoryUntilCleared)
     dlg.GetSearchEdit().SetWindowText(u"");
     testsupport::WaitUntil([&] { return dlg.GetAvailableList().GetItemCount() == 52; }, 1000);
     EXPECT_EQ(dlg.GetAvailableList().GetItemCount(), 52);
+}
+
+TEST_F(FavouritesEditorTest, MovesReorderTheChosenProductsAndFollowThemWithTheSelection)
+{
+    struct Case
+    {
+        void (CEditBlockStock::*move)();
+        int selected;
+        std::vector<int> order; // the products, by number, afterwards
+        int selectedAfter;
+    } cases[] = {
+        {&CEditBlockStock::OnMoveUp, 2, {100, 102, 101}, 1},
+        {&CEditBlockStock::OnMoveUp, 0, {100, 101, 102}, 0}, // at the top already
+        {&CEditBlockStock::OnMoveDown, 0, {101, 100, 102}, 1},
+        {&CEditBlockStock::OnMoveDown, 2, {100, 101, 102}, 2}, // at the bottom already
+        {&CEditBlockStock::OnToTop, 2, {102, 100, 101}, 0},
+        {&CEditBlockStock::OnToBottom, 0, {101, 102, 100}, 2},
+        {&CEditBlockStock::OnToBottom, 2, {100, 101, 102}, 2},
+    };
+    for (const Case& c : cases) {
+        CEditBlockStock& dlg = Open();
+        SelectBlock(kFavDefault);
+        CPickerList& chosen = dlg.GetChosenList();
+        chosen.SelectItem(c.selected);
+        (dlg.*c.move)();
+        std::vector<int> order;
+        for (int r = 0; r < chosen.GetItemCount(); ++r)
+            for (int i = 100; i < 103; ++i)
+                if (DWORD(chosen.GetItemData(r)) == FavCode(i)) order.push_back(i);
+        EXPECT_EQ(order, c.order) << c.selected;
+        EXPECT_EQ(chosen.GetFirstSelected(), c.selectedAfter) << c.selected;
+    }
+    // Nothing selected: nothing moves.
+    CEditBlockStock& dlg = Open();
+    SelectBlock(kFavDefault);
+    dlg.OnToTop();
+    EXPECT_EQ(dlg.GetChosenList().GetItemData(0), LPARAM(FavCode(100)));
 }
 
 TEST_F(FavouritesEditorTest, ConfirmWritesEveryBlockIntoTheBlobAndCancelNothing)
@@ -467,8 +482,8 @@ TEST_F(FavouritesEditorTest, BlocksComeAndGoThroughTheStore)
     // The fifth, sixth and a seventh block: the seventh is refused.
     for (const char16_t* n : {u"B3", u"B4", u"B5"}) Store().AddBlock(n);
     dlg.OnNewBlock();
-    ASSERT_EQ(g_editBoxes.size(), 1u);
-    EXPECT_EQ(g_editBoxes[0], LoadLangText(50031));
+    ASSERT_EQ(g_boardBoxes.size(), 1u);
+    EXPECT_EQ(g_boardBoxes[0], LoadLangText(50031));
 }
 
 TEST_F(FavouritesEditorTest, ACategoryShownEmptyFillsOnceItsProductsArrive)

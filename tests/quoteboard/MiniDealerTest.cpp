@@ -30,7 +30,7 @@ TEST(MiniDealer, ListsTheFavouritesWithLivePricesAndPaintsItsStrips)
     ASSERT_GE(forex.size(), 3u);
     // The trade products' facts for the quote threads, as every trade-store change copies them.
     CTradeInfoCache::GetInstance()->Refresh(forex);
-    const CString block = CTextRes::GetInstance()->LoadStringW(60066);
+    const CString block = FavouritesBlock();
     data->m_ziXuan.ClearBlock(block);
     for (size_t i = 0; i < 3; ++i) data->m_ziXuan.AddCode(block, int32_t(forex[i]));
 
@@ -70,10 +70,7 @@ TEST(MiniDealer, ListsTheFavouritesWithLivePricesAndPaintsItsStrips)
     CDlgMiniMode::Destroy();
     EXPECT_EQ(di->m_subscription.GetCount(forex[0]), 0) << "the window's subscriptions go with it";
     di->InformExit();
-    CState::GetInstance()->m_bDataReady = false;
-    data->Clear();
-    CData::DestroyInstance();
-    CTradeData::DestroyInstance();
+    ReleaseDealerStores();
     CTradeInfoCache::GetInstance()->Clear();
     CTextRes::DestroyInstance();
 }

@@ -22,25 +22,6 @@ const tagProductSpec kMiniAu = {"AUTD", u"AU", u"黄金", 0x080301, 2};
 const tagProductSpec kMiniHk = {"HK50", u"HK50", u"恒指", 0x080301, 1};
 const tagProductSpec kMiniEur = {"EURU", u"EURUSD", u"欧元美元", 0x080301, 5};
 
-tagKQuoteRecord MiniRecord(const tagProductSpec& p, float preClose, float price, float buy, float sell, bool valid)
-{
-    tagKQuoteRecord r{};
-    r.fPreClose = preClose;
-    r.fOpen = preClose;
-    r.fHigh = std::max(price, preClose);
-    r.fLow = std::min(price, preClose);
-    r.fPrice = price;
-    r.fBuy = buy;
-    r.fSell = sell;
-    r.nTime = 1700000000u;
-    r.nValue56 = valid ? 1u : 0u;
-    r.cls[0] = BYTE(p.key & 0xFF);
-    r.cls[1] = BYTE((p.key >> 8) & 0xFF);
-    r.cls[2] = BYTE((p.key >> 16) & 0xFF);
-    r.nCodeId = Code(p.code);
-    return r;
-}
-
 class MiniModeTest : public ::testing::Test
 {
 protected:
@@ -57,29 +38,16 @@ protected:
         ResetMiniMarginWarning();
         CTextRes::DestroyInstance();
     }
-    static CString Favourites() { return CTextRes::GetInstance()->LoadStringW(60066); }
     void Quote(const tagProductSpec& p, float sell, bool valid = true, float preClose = 1.0f, float price = 1.0f)
     {
         ASSERT_TRUE(CData::GetInstance()->m_marketData.SaveOneMarket(
-            Code(p.code), MiniRecord(p, preClose, price, sell + 0.01f, sell, valid), CMarketData::MODE_PAGE));
-    }
-    void Favour(std::initializer_list<const tagProductSpec*> products)
-    {
-        CZiXuan& z = CData::GetInstance()->m_ziXuan;
-        z.ClearBlock(Favourites());
-        for (const tagProductSpec* p : products) z.AddCode(Favourites(), int32_t(Code(p->code)));
+            Code(p.code), KRecord(p, preClose, price, sell + 0.01f, sell, valid), CMarketData::MODE_PAGE));
     }
     CDlgMiniMode* Window()
     {
         CDlgMiniMode* w = CDlgMiniMode::Create();
         EXPECT_NE(w, nullptr);
         return w;
-    }
-    std::vector<DWORD> ListedCodes(CDlgMiniMode* w)
-    {
-        std::vector<DWORD> out;
-        for (int r = 1; r < w->m_grid.GetRowCount(); ++r) out.push_back(DWORD(w->m_grid.GetItemData(r, 0)));
-        return out;
     }
     BoardEnv env;
 };
@@ -94,7 +62,7 @@ TEST_F(MiniModeTest, ListShowsValidFavouritesBySymbolAndHoldsTheirSubscriptions)
     CDlgMiniMode* w = Window();
     w->RefreshCustomProductList();
     // Valid quotes first, shorter symbols first; the block's order plays no part.
-    EXPECT_EQ(ListedCodes(w), (std::vector<DWORD>{Code("AUTD"), Code("HK50"), Code("XAGU"), Code("EURU")}));
+    EXPECT_EQ(RowCodes(w->m_grid), (std::vector<DWORD>{Code("AUTD"), Code("HK50"), Code("XAGU"), Code("EURU")}));
     CMarketSubscription& subs = CDataInterface::GetInstance()->m_subscription;
     for (const char* c : {"AUTD", "HK50", "XAGU", "EURU"}) EXPECT_EQ(subs.GetCount(Code(c)), 1) << c;
     EXPECT_EQ(w->m_grid.GetItemText(1, 1), CString(u"450.20"));
@@ -205,14 +173,14 @@ TEST_F(MiniModeTest, FavouritesChangesRebuildTheListAndTheFirstShowingCentres)
     CDlgMiniMode* w = Window();
     w->ShowMiniModeWindow(true);
     ASSERT_TRUE(w->IsWindowVisible());
-    EXPECT_EQ(ListedCodes(w), (std::vector<DWORD>{Code("XAGU")}));
+    EXPECT_EQ(RowCodes(w->m_grid), (std::vector<DWORD>{Code("XAGU")}));
     CRect first;
     w->GetWindowRect(&first);
 
     // The favourites store's change code rebuilds the list.
-    CData::GetInstance()->m_ziXuan.AddCode(Favourites(), int32_t(Code("AUTD")));
+    CData::GetInstance()->m_ziXuan.AddCode(FavouritesBlock(), int32_t(Code("AUTD")));
     w->SendMessage(WM_DATA_CHANGED, DC_ZIXUAN_CODES, 0);
-    EXPECT_EQ(ListedCodes(w), (std::vector<DWORD>{Code("AUTD"), Code("XAGU")}));
+    EXPECT_EQ(RowCodes(w->m_grid), (std::vector<DWORD>{Code("AUTD"), Code("XAGU")}));
 
     // Later showings keep the place the user gave it.
     w->MoveWindow(first.left + 37, first.top + 11, first.Width(), first.Height());

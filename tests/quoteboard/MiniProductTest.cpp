@@ -27,21 +27,13 @@ const tagProductSpec kPickE = {"GBPU", u"GBPUSD", u"英镑美元", 0x080302, 5};
 const tagProductSpec kPickCrypto = {"BTCU", u"BTCUSD", u"比特币", 0x080306, 2};
 const tagProductSpec kPickIndex = {"US30", u"US30", u"道指", 0x080305, 1};
 
-std::vector<CString> g_pickerBoxes;
-int PickerBox(const CString& text, UINT)
-{
-    g_pickerBoxes.push_back(text);
-    return 1;
-}
-
 class MiniProductTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         CTextRes::DestroyInstance();
-        g_pickerBoxes.clear();
-        SetMessageBoxAnswerHook(&PickerBox);
+        RecordBoxes();
         for (const tagProductSpec* p : {&kPickA, &kPickB, &kPickC, &kPickD, &kPickE, &kPickCrypto, &kPickIndex})
             Product(*p);
         for (const tagProductSpec* p : {&kPickA, &kPickB, &kPickC, &kPickE}) QuoteOf(*p);
@@ -68,17 +60,8 @@ protected:
     }
     static void QuoteOf(const tagProductSpec& p)
     {
-        tagKQuoteRecord r{};
-        r.fPreClose = r.fOpen = r.fHigh = r.fLow = r.fPrice = 10.0f;
-        r.fBuy = 10.1f;
-        r.fSell = 10.0f;
-        r.nTime = 1700000000u;
-        r.nValue56 = 1;
-        r.cls[0] = BYTE(p.key & 0xFF);
-        r.cls[1] = BYTE((p.key >> 8) & 0xFF);
-        r.cls[2] = BYTE((p.key >> 16) & 0xFF);
-        r.nCodeId = Code(p.code);
-        ASSERT_TRUE(CData::GetInstance()->m_marketData.SaveOneMarket(Code(p.code), r, CMarketData::MODE_PAGE));
+        ASSERT_TRUE(CData::GetInstance()->m_marketData.SaveOneMarket(
+            Code(p.code), KRecord(p, 10.0f, 10.0f, 10.1f, 10.0f, true), CMarketData::MODE_PAGE));
     }
     static void Blocks(const std::vector<DWORD>& keys)
     {
@@ -89,24 +72,11 @@ protected:
             WritePrivateProfileStringW(u"SELECTBLOCK", n.c_str(), v.c_str(), ini.GetString());
         }
     }
-    static CString Favourites() { return CTextRes::GetInstance()->LoadStringW(60066); }
-    static void Favour(std::initializer_list<const tagProductSpec*> products)
-    {
-        CZiXuan& z = CData::GetInstance()->m_ziXuan;
-        z.ClearBlock(Favourites());
-        for (const tagProductSpec* p : products) z.AddCode(Favourites(), int32_t(Code(p->code)));
-    }
     static std::vector<int32_t> Block()
     {
         std::vector<int32_t> codes;
-        CData::GetInstance()->m_ziXuan.GetBlockCodes(Favourites(), codes);
+        CData::GetInstance()->m_ziXuan.GetBlockCodes(FavouritesBlock(), codes);
         return codes;
-    }
-    static std::vector<DWORD> Rows(CGridCtrl& g)
-    {
-        std::vector<DWORD> out;
-        for (int r = 1; r < g.GetRowCount(); ++r) out.push_back(DWORD(g.GetItemData(r, 0)));
-        return out;
     }
     void Open() { ASSERT_TRUE(dlg.Create(IDD_MINI_PRODUCT, nullptr)); }
 
@@ -152,7 +122,7 @@ TEST_F(MiniProductTest, ChosenListKeepsTheBlockOrderAndConfirmKeepsWhatItCannotS
 {
     Favour({&kPickA, &kPickD, &kPickB, &kPickC});
     Open();
-    EXPECT_EQ(Rows(dlg.m_chosenGrid), (std::vector<DWORD>{Code("XAGU"), Code("AUTD"), Code("HK50")}));
+    EXPECT_EQ(RowCodes(dlg.m_chosenGrid), (std::vector<DWORD>{Code("XAGU"), Code("AUTD"), Code("HK50")}));
     EXPECT_EQ(dlg.m_kept, (std::vector<DWORD>{Code("EURU")})) << "no quote: not shown";
     dlg.SendMessage(WM_MINI_PRODUCT_CONFIRM, 0, 0);
     EXPECT_EQ(Block(),
@@ -168,7 +138,7 @@ TEST_F(MiniProductTest, RemovingAndAddingKeepTheOthersInOrderAndAppend)
     dlg.RemoveCode(Code("AUTD"));
     dlg.AddCode(Code("GBPU"));
     dlg.AddCode(Code("GBPU")); // twice: once
-    EXPECT_EQ(Rows(dlg.m_chosenGrid), (std::vector<DWORD>{Code("XAGU"), Code("HK50"), Code("GBPU")}));
+    EXPECT_EQ(RowCodes(dlg.m_chosenGrid), (std::vector<DWORD>{Code("XAGU"), Code("HK50"), Code("GBPU")}));
     EXPECT_EQ(Block().size(), 4u) << "nothing written before the confirm";
     dlg.OnConfirm();
     EXPECT_EQ(Block(),
@@ -181,19 +151,19 @@ TEST_F(MiniProductTest, CandidatesLeaveOutChosenProductsAcrossTabs)
     Favour({&kPickA});
     Open();
     ASSERT_EQ(dlg.m_nBlockCount, 2);
-    EXPECT_EQ(Rows(dlg.m_candidates), (std::vector<DWORD>{Code("AUTD"), Code("HK50")}));
+    EXPECT_EQ(RowCodes(dlg.m_candidates), (std::vector<DWORD>{Code("AUTD"), Code("HK50")}));
     dlg.SelectTab(1);
-    EXPECT_EQ(Rows(dlg.m_candidates), (std::vector<DWORD>{Code("EURU"), Code("GBPU")}));
+    EXPECT_EQ(RowCodes(dlg.m_candidates), (std::vector<DWORD>{Code("EURU"), Code("GBPU")}));
     dlg.AddCode(Code("GBPU"));
-    EXPECT_EQ(Rows(dlg.m_candidates), (std::vector<DWORD>{Code("EURU")}));
+    EXPECT_EQ(RowCodes(dlg.m_candidates), (std::vector<DWORD>{Code("EURU")}));
     dlg.SelectTab(0);
-    EXPECT_EQ(Rows(dlg.m_chosenGrid), (std::vector<DWORD>{Code("XAGU"), Code("GBPU")})) << "tabs keep the list";
+    EXPECT_EQ(RowCodes(dlg.m_chosenGrid), (std::vector<DWORD>{Code("XAGU"), Code("GBPU")})) << "tabs keep the list";
 
     // A symbol the trading registry does not open is not offered.
     CInterfaceSymbol::GetInstance()->FindByName(u"HK50")->uTradeState = 2;
     dlg.SelectTab(1);
     dlg.SelectTab(0);
-    EXPECT_EQ(Rows(dlg.m_candidates), (std::vector<DWORD>{Code("AUTD")}));
+    EXPECT_EQ(RowCodes(dlg.m_candidates), (std::vector<DWORD>{Code("AUTD")}));
 }
 
 TEST_F(MiniProductTest, OnlyTheFirstHundredPositionsAreOffered)
@@ -223,9 +193,9 @@ TEST_F(MiniProductTest, TheFavouritesLimitIsTheStoresAndRefusesWithAMessage)
     // Products the list cannot show count as well: they stay in the block.
     dlg.m_kept.assign(size_t(CZiXuan::kMaxCodes - 1), Code("EURU"));
     dlg.AddCode(Code("AUTD"));
-    ASSERT_EQ(g_pickerBoxes.size(), 1u);
-    EXPECT_NE(g_pickerBoxes[0].Find(CString(std::to_string(CZiXuan::kMaxCodes))), -1) << g_pickerBoxes[0].ToUtf8();
-    EXPECT_EQ(Rows(dlg.m_chosenGrid), (std::vector<DWORD>{Code("XAGU")}));
+    ASSERT_EQ(g_boardBoxes.size(), 1u);
+    EXPECT_NE(g_boardBoxes[0].Find(CString(std::to_string(CZiXuan::kMaxCodes))), -1) << g_boardBoxes[0].ToUtf8();
+    EXPECT_EQ(RowCodes(dlg.m_chosenGrid), (std::vector<DWORD>{Code("XAGU")}));
 }
 
 } // namespace

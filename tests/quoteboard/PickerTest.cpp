@@ -2,8 +2,6 @@
 // and the keyboard wizard's host (keys, place, hiding, hot-key choice).
 #include "BoardTestUtil.h"
 
-#include "core/LangPublic.h"
-
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -22,23 +20,6 @@
 using namespace boardtest;
 
 namespace {
-
-struct tagPickLang
-{
-    tagPickLang()
-    {
-        CLangPublic::GetInstance()->SetLanguage(2);
-        CLangPublic::GetInstance()->SetLanguage(0);
-    }
-    ~tagPickLang() { CLangPublic::GetInstance()->Release(); }
-};
-
-std::vector<CString> g_pickBoxes;
-int PickRecordBox(const CString& text, UINT)
-{
-    g_pickBoxes.push_back(text);
-    return 1;
-}
 
 constexpr DWORD kPickFx = 0x080302;
 constexpr DWORD kPickMetal = 0x080301;
@@ -62,17 +43,8 @@ void AddPickProduct(const std::string& code, const CString& symbol, DWORD key, u
     } else {
         CData::GetInstance()->m_fenLei.SaveOneStock(key, symbol, Code(code.c_str()));
     }
-    tagDictRecord r{};
-    r.nCodeId = Code(code.c_str());
-    r.cls[0] = BYTE(key & 0xFF);
-    r.cls[1] = BYTE((key >> 8) & 0xFF);
-    r.cls[2] = BYTE((key >> 16) & 0xFF);
-    r.nDigits = 2;
+    tagDictRecord r = DictRecord(spec);
     r.attr1 = company;
-    std::memcpy(r.szSymbol, symbol.GetString(), size_t(symbol.GetLength()) * 2);
-    std::memcpy(r.szNameGB, name.GetString(), size_t(name.GetLength()) * 2);
-    std::memcpy(r.szNameEn, symbol.GetString(), size_t(symbol.GetLength()) * 2);
-    r.nPermission = ~0ull;
     CData::GetInstance()->m_dict.SaveDictItem(Code(code.c_str()), r);
 }
 
@@ -101,8 +73,7 @@ class PickerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetMessageBoxAnswerHook(&PickRecordBox);
-        g_pickBoxes.clear();
+        RecordBoxes();
         // 250 products; 5 is of another company and 150 is not traded.
         for (int i = 0; i < 250; ++i) {
             CString symbol;
@@ -138,7 +109,7 @@ protected:
     }
 
     BoardEnv m_env;
-    tagPickLang m_lang;
+    tagBoardLang m_lang;
     std::unique_ptr<CDlgProduct> m_dlg;
 };
 
@@ -209,9 +180,9 @@ TEST_F(PickerTest, SearchListsTradedProductsOfTheCompanyAndRefusesChinese)
 
     edit->SetWindowText(u"外汇");
     dlg.SendMessage(WM_PRODUCT_QUERY, 0, 0);
-    ASSERT_EQ(g_pickBoxes.size(), 1u);
-    EXPECT_FALSE(g_pickBoxes[0].IsEmpty());
-    EXPECT_EQ(g_pickBoxes[0], LoadLangText(4936));
+    ASSERT_EQ(g_boardBoxes.size(), 1u);
+    EXPECT_FALSE(g_boardBoxes[0].IsEmpty());
+    EXPECT_EQ(g_boardBoxes[0], LoadLangText(4936));
     EXPECT_EQ(dlg.GetGrid().GetItemCount(), 99); // unchanged
 
     edit->SetWindowText(u"24");
@@ -234,8 +205,8 @@ TEST_F(PickerTest, ConfirmNeedsARowExceptAsCodeTable)
 {
     CDlgProduct& dlg = Open(3);
     dlg.SendMessage(WM_PRODUCT_OK, 0, 0);
-    ASSERT_EQ(g_pickBoxes.size(), 1u);
-    EXPECT_EQ(g_pickBoxes[0], LoadLangText(4937));
+    ASSERT_EQ(g_boardBoxes.size(), 1u);
+    EXPECT_EQ(g_boardBoxes[0], LoadLangText(4937));
     EXPECT_EQ(dlg.GetResult(), nullptr);
     EXPECT_TRUE(dlg.IsWindowVisible());
 

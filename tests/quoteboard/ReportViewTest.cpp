@@ -25,32 +25,12 @@ const tagProductSpec kViewFx[3] = {{"EURU", u"EURUSD", u"欧元美元", 0x080302
 const tagProductSpec kViewMetal[2] = {{"XAUU", u"XAUUSD", u"伦敦金", 0x080301, 2},
                                       {"XAGU", u"XAGUSD", u"伦敦银", 0x080301, 3}};
 
-std::vector<CString> g_boxTexts;
-int RecordBox(const CString& text, UINT)
-{
-    g_boxTexts.push_back(text);
-    return 1;
-}
-
 DWORD g_now = 100000;
 DWORD TestTick() { return g_now; }
 
 tagKQuoteRecord ViewRecord(const tagProductSpec& p, float price)
 {
-    tagKQuoteRecord r{};
-    r.fPreClose = price - 0.01f;
-    r.fOpen = r.fPreClose;
-    r.fHigh = price;
-    r.fLow = r.fPreClose;
-    r.fPrice = price;
-    r.fBuy = price;
-    r.fSell = price + 0.0002f;
-    r.nTime = 1700000000u;
-    r.cls[0] = BYTE(p.key & 0xFF);
-    r.cls[1] = BYTE((p.key >> 8) & 0xFF);
-    r.cls[2] = BYTE((p.key >> 16) & 0xFF);
-    r.nCodeId = Code(p.code);
-    return r;
+    return KRecord(p, price - 0.01f, price, price, price + 0.0002f);
 }
 
 class ReportViewTest : public ::testing::Test
@@ -58,8 +38,7 @@ class ReportViewTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetMessageBoxAnswerHook(&RecordBox);
-        g_boxTexts.clear();
+        RecordBoxes();
         CStockPublic::GetInstance()->Init();
         CStockPublic::GetInstance()->GetWorkingColumnSet() = {{0, 80}, {8, 90}, {1, 80}, {2, 80}, {3, 80}};
         CReportView::SetLastBoardKey(0);
@@ -73,12 +52,6 @@ protected:
     {
         m_view.reset();
         SetMessageBoxAnswerHook(nullptr);
-    }
-
-    static void FeedPage(DWORD key, const std::vector<tagKQuoteRecord>& rows)
-    {
-        tagKMarketPageHead head{key, 0, 1, 0, uint16_t(rows.size())};
-        CData::GetInstance()->m_marketData.OnMarketPage(head, rows.data(), false);
     }
 
     CReportView& Board()
@@ -191,7 +164,7 @@ TEST_F(ReportViewTest, FavouritesAddRemoveAndTheStoreLimit)
     b.GetGridManager().FindRowByCode(Code("EURU"), TRUE);
     b.OnBoardCommand(ID_BOARD_ADD_FAVOURITE);
     EXPECT_FALSE(fav.ContainsCode(kFavouritesBlockName, int32_t(Code("EURU"))));
-    ASSERT_EQ(g_boxTexts.size(), 1u);
+    ASSERT_EQ(g_boardBoxes.size(), 1u);
     fav.RemoveCode(kFavouritesBlockName, 9001);
     b.OnBoardCommand(ID_BOARD_ADD_FAVOURITE);
     EXPECT_TRUE(fav.ContainsCode(kFavouritesBlockName, int32_t(Code("EURU"))));
@@ -300,24 +273,36 @@ TEST_F(ReportViewTest, DestroyingABoardCancelsOnlyItsOwnRequests)
     EXPECT_EQ(CReportView::GetLastBoardKey(), 0x080302u);
 }
 
-TEST(ReportViewLogin, TradeSymbolsArrivingAfterTheBoardBuildTabsAndRows)
+// A board built before any product is known; the forex products and their
+// quote page arrive later.
+class ReportViewLogin : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        CStockPublic::GetInstance()->Init();
+        CStockPublic::GetInstance()->GetWorkingColumnSet() = {{0, 80}, {1, 80}};
+        CReportView::SetLastBoardKey(0);
+        CConfig::GetInstance()->m_nPrdType = 1;
+        ASSERT_TRUE(view.CreateView(&host, CRect(0, 0, 800, 500), IDC_BUSINESS_VIEW));
+        view.SetListMode(1);
+        view.RebuildBlockTabs();
+    }
+    static void ForexArrives()
+    {
+        for (const auto& p : kViewFx) AddProduct(p);
+        FeedPage(0x080302, {ViewRecord(kViewFx[0], 1.1f), ViewRecord(kViewFx[1], 1.3f), ViewRecord(kViewFx[2], 0.7f)});
+    }
+
     BoardEnv env;
-    CStockPublic::GetInstance()->Init();
-    CStockPublic::GetInstance()->GetWorkingColumnSet() = {{0, 80}, {1, 80}};
-    CReportView::SetLastBoardKey(0);
-    CConfig::GetInstance()->m_nPrdType = 1;
     GridHost host;
     CReportView view;
-    ASSERT_TRUE(view.CreateView(&host, CRect(0, 0, 800, 500), IDC_BUSINESS_VIEW));
-    view.SetListMode(1);
-    view.RebuildBlockTabs();
+};
+
+TEST_F(ReportViewLogin, TradeSymbolsArrivingAfterTheBoardBuildTabsAndRows)
+{
     EXPECT_EQ(view.GetPageBar()->GetPageCount(), 1); // nothing tradable yet: favourites only
-    for (const auto& p : kViewFx) AddProduct(p);
-    tagKQuoteRecord rows[3] = {ViewRecord(kViewFx[0], 1.1f), ViewRecord(kViewFx[1], 1.3f),
-                               ViewRecord(kViewFx[2], 0.7f)};
-    tagKMarketPageHead head{0x080302, 0, 1, 0, 3};
-    CData::GetInstance()->m_marketData.OnMarketPage(head, rows, false);
+    ForexArrives();
     view.OnDataUpdate(152, 0);
     EXPECT_EQ(view.GetPageBar()->GetPageCount(), 2);
     view.GetPageBar()->SetActivePage(0);
@@ -326,24 +311,10 @@ TEST(ReportViewLogin, TradeSymbolsArrivingAfterTheBoardBuildTabsAndRows)
     EXPECT_EQ(view.GetGridManager().GetGrid()->GetItemText(1, 0), CString(u"EURUSD"));
 }
 
-TEST(ReportViewLogin, ADictionaryArrivingAfterTheBoardBuildsTabsAndRows)
+TEST_F(ReportViewLogin, ADictionaryArrivingAfterTheBoardBuildsTabsAndRows)
 {
-    BoardEnv env;
-    CStockPublic::GetInstance()->Init();
-    CStockPublic::GetInstance()->GetWorkingColumnSet() = {{0, 80}, {1, 80}};
-    CReportView::SetLastBoardKey(0);
-    CConfig::GetInstance()->m_nPrdType = 1;
-    GridHost host;
-    CReportView view;
-    ASSERT_TRUE(view.CreateView(&host, CRect(0, 0, 800, 500), IDC_BUSINESS_VIEW));
-    view.SetListMode(1);
-    view.RebuildBlockTabs();
     ASSERT_EQ(view.GetPageBar()->GetPageCount(), 1);
-    for (const auto& p : kViewFx) AddProduct(p);
-    tagKQuoteRecord rows[3] = {ViewRecord(kViewFx[0], 1.1f), ViewRecord(kViewFx[1], 1.3f),
-                               ViewRecord(kViewFx[2], 0.7f)};
-    tagKMarketPageHead head{0x080302, 0, 1, 0, 3};
-    CData::GetInstance()->m_marketData.OnMarketPage(head, rows, false);
+    ForexArrives();
     view.OnDataUpdate(DC_DICT_2, 0);
     ASSERT_EQ(view.GetPageBar()->GetPageCount(), 2);
     view.GetPageBar()->SetActivePage(0);
