@@ -72,6 +72,14 @@ protected:
         WaitUntil([&] { return store->FindHoldingRow(id) != nullptr; });
         return store->FindHoldingRow(id);
     }
+    // Gold's usual quote, then the close dialog of the row (as the positions
+    // pane's close button opens it).
+    CDlgPingCang* OpenCloseDialogAtQuote(const RAVN5_CHICANG_INDENT& row)
+    {
+        windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
+        windows.OpenCloseDialog(row);
+        return FindCloseDialog();
+    }
     static bool WaitState(int& state, int value, int ms = 8000)
     {
         return WaitUntil([&] { return state == value; }, ms);
@@ -87,10 +95,7 @@ TEST_F(ClosePosDealerTest, OnePositionClosesOnceWithItsBandSoundAndMaskedJournal
     auto row = OpenPosition(1, u"0.30");
     ASSERT_TRUE(row);
     sounds.clear();
-    windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
-    // The positions pane's close button calls this.
-    windows.OpenCloseDialog(*row);
-    CDlgPingCang* d = FindCloseDialog();
+    CDlgPingCang* d = OpenCloseDialogAtQuote(*row);
     ASSERT_TRUE(d && d->IsWindowVisible());
     CString lots;
     d->m_editLots.GetWindowText(lots);
@@ -254,9 +259,7 @@ TEST_F(ClosePosDealerTest, ATimedOutCloseIgnoresItsLateAnswerAndReRequestsOnLeav
     Login();
     auto row = OpenPosition(1, u"0.10");
     ASSERT_TRUE(row);
-    windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
-    windows.OpenCloseDialog(*row);
-    CDlgPingCang* d = FindCloseDialog();
+    CDlgPingCang* d = OpenCloseDialogAtQuote(*row);
     d->m_nTimeoutMs = 600;
     ASSERT_EQ(::kill(dealer.Pid(), SIGSTOP), 0);
     d->OnMainButton();
@@ -518,9 +521,7 @@ TEST_F(ClosePosDealerTest, SkinSwitchRecoloursTheDialogsAndTheirButtons)
     Login();
     auto row = OpenPosition(1, u"0.10");
     ASSERT_TRUE(row);
-    windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
-    windows.OpenCloseDialog(*row);
-    CDlgPingCang* d = FindCloseDialog();
+    CDlgPingCang* d = OpenCloseDialogAtQuote(*row);
     EXPECT_EQ(d->m_btnMain.m_crText, COLORREF(0xFFFFFF));
     CConfig::GetInstance()->m_nSkinStyle = 1;
     windows.ApplyColourScheme();
@@ -540,9 +541,7 @@ TEST_F(ClosePosDealerTest, ArrowKeysStepAndPlaceholdersMakeWayForTyping)
     Login();
     auto row = OpenPosition(1, u"0.30");
     ASSERT_TRUE(row);
-    windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
-    windows.OpenCloseDialog(*row);
-    CDlgPingCang* d = FindCloseDialog();
+    CDlgPingCang* d = OpenCloseDialogAtQuote(*row);
     // Down on the lots field steps by the product's step; the edits' own
     // change notices recompute the expected profit.
     d->m_editLots.SendMessage(WM_KEYDOWN, VK_DOWN, 1);
@@ -591,9 +590,7 @@ TEST_F(ClosePosDealerTest, AnUpdatedProductIsReadAgainWhileItsDialogShows)
     auto row = OpenPosition(1, u"0.10");
     ASSERT_TRUE(row);
     auto gold = CTradeResults::ProductOfTradeSymbol("XAUUSD");
-    windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
-    windows.OpenCloseDialog(*row);
-    CDlgPingCang* d = FindCloseDialog();
+    CDlgPingCang* d = OpenCloseDialogAtQuote(*row);
     gold->pSymbol->VolumeStep = 0.02;
     // Another product's notice changes nothing: the old step of 0.01.
     d->SendMessage(WM_USER + 1, TC_SYMBOL_UPDATE, gold->nSymbolId + 1);
