@@ -333,7 +333,6 @@ private:
     CString ProgressText(int frame) const;
     int HitSpinPart(CPoint point) const;
     CRect CloseBoxRect() const;
-    CRect SpinRect(const CEdit& edit) const;
     static void OddSetText(CWnd& wnd, const CString& text);
 
     int m_nProgressCounter = 0;

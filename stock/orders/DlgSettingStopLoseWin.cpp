@@ -587,15 +587,7 @@ int CDlgSettingStopLoseWin::HitArrow(CPoint point) const
     // Right of each edit, the upper half steps up.
     for (int i = 0; i < 2; ++i) {
         const CTradeEdit2& edit = i == 0 ? m_editStopLoss : m_editTakeProfit;
-        if (!edit.GetSafeHwnd()) continue;
-        CRect rc;
-        edit.GetWindowRect(&rc);
-        CPoint tl(rc.left, rc.top), br(rc.right, rc.bottom);
-        ScreenToClient(&tl);
-        ScreenToClient(&br);
-        const CRect arrows(br.x + 2, tl.y, br.x + 16, br.y);
-        if (!arrows.PtInRect(point)) continue;
-        return 201 + 2 * i + (point.y >= arrows.top + arrows.Height() / 2 ? 1 : 0);
+        if (const int arrow = edit.HitArrow(point)) return 201 + 2 * i + arrow - 1;
     }
     return 0;
 }
@@ -715,17 +707,13 @@ void CDlgSettingStopLoseWin::OnPaint()
     CPen* old = mem.SelectObject(&pen);
     for (const CTradeEdit2* edit : {&m_editStopLoss, &m_editTakeProfit}) {
         if (!edit->GetSafeHwnd()) continue;
-        CRect rc;
-        edit->GetWindowRect(&rc);
-        CPoint tl(rc.left, rc.top), br(rc.right, rc.bottom);
-        ScreenToClient(&tl);
-        ScreenToClient(&br);
-        const int mid = (tl.y + br.y) / 2;
+        const CRect box = edit->GetArrowRect();
+        const int mid = (box.top + box.bottom) / 2;
         for (int i = 0; i < 4; ++i) {
-            mem.MoveTo(br.x + 5 + i, mid - 3 - i);
-            mem.LineTo(br.x + 13 - i, mid - 3 - i);
-            mem.MoveTo(br.x + 5 + i, mid + 3 + i);
-            mem.LineTo(br.x + 13 - i, mid + 3 + i);
+            mem.MoveTo(box.left + 3 + i, mid - 3 - i);
+            mem.LineTo(box.left + 11 - i, mid - 3 - i);
+            mem.MoveTo(box.left + 3 + i, mid + 3 + i);
+            mem.LineTo(box.left + 11 - i, mid + 3 + i);
         }
     }
     mem.SelectObject(old);

@@ -32,6 +32,12 @@ public:
     COLORREF GetTextColor() const { return m_crText; }
     // Whether the keyboard focus is in the edit (as its focus messages said).
     bool HasFocus() const { return m_bFocused; }
+    // The box right of the edit where its dialog paints the up and down
+    // arrows, in the dialog's client coordinates.
+    CRect GetArrowRect() const;
+    // Which arrow a point of the dialog's client area is on: 1 up (the upper
+    // half), 2 down, 0 neither or no window.
+    int HitArrow(CPoint point) const;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
