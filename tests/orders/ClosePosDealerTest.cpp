@@ -42,16 +42,7 @@ protected:
         OrdersDealerTest::SetUp();
         GetTradeStartParam()->strLoginAccount = u"80012345";
     }
-    static tagQuoteSnapshot Gold(double bid, double ask)
-    {
-        tagQuoteSnapshot q;
-        InitQuoteSnapshot(q);
-        q.strSymbol = "XAUUSD";
-        q.dValues[0] = bid;
-        q.dValues[1] = ask;
-        q.dValues[2] = bid;
-        return q;
-    }
+    static tagQuoteSnapshot Gold(double bid, double ask) { return Quote("XAUUSD", bid, ask, bid); }
     // Opens a position through the order ticket (only the ticket sees the
     // quote it needs); returns the stored holding row.
     std::shared_ptr<RAVN5_CHICANG_INDENT> OpenPosition(BYTE dir, const char16_t* lots)

@@ -4,6 +4,7 @@
 // trading controller.
 #pragma once
 
+#include "tradesession/QuoteSnapshot.h"
 #include "tradesession/RecordingTradeWindows.h"
 #include "tradesession/TradeDealerFixture.h"
 #include "core/Config.h"
@@ -73,6 +74,17 @@ protected:
         CLangPublic::GetInstance()->SetLanguage(0);
         CTextRes::GetInstance()->SetLangType(0);
         TradeDealerFixture::TearDown();
+    }
+    // A quote of the product: last price, ask (buy) and bid (sell).
+    static tagQuoteSnapshot Quote(const char* symbol, double last, double ask, double bid)
+    {
+        tagQuoteSnapshot q;
+        InitQuoteSnapshot(q);
+        q.strSymbol = symbol;
+        q.dValues[0] = last;
+        q.dValues[1] = ask;
+        q.dValues[2] = bid;
+        return q;
     }
     // Logs the controller in as the program starts it (the trade dialogs
     // find their session through it) and waits for gold's symbol.
