@@ -2038,7 +2038,7 @@ LRESULT CDlgOdd::OnEditCommand(WPARAM w, LPARAM)
     }
     if (id != IDC_ODD_STOPLOSS && id != IDC_ODD_TAKEPROFIT) return 0;
     CTradeEdit2& edit = id == IDC_ODD_STOPLOSS ? m_editStopLoss : m_editTakeProfit;
-    if (code == kEnSetFocus) OnStopSetFocus(edit);
+    if (code == kEnSetFocus) edit.ClearForTyping();
     else if (code == kEnKillFocus) OnStopKillFocus(edit);
     return 0;
 }
@@ -2063,14 +2063,6 @@ void CDlgOdd::OnStopChanged()
     RefreshPaintedTexts();
     UpdateEditColours();
     Invalidate(FALSE);
-}
-
-void CDlgOdd::OnStopSetFocus(CTradeEdit2& edit)
-{
-    // A stop that shows the placeholder (or nothing) is emptied for typing;
-    // a typed "0" stays.
-    const double v = std::round(edit.GetValue() * 10000.0) / 10000.0;
-    if (std::fabs(v) < 1e-5 && edit.GetWindowTextString() != u"0") edit.SetWindowText(u"");
 }
 
 void CDlgOdd::OnStopKillFocus(CTradeEdit2& edit)

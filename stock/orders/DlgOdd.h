@@ -295,7 +295,6 @@ protected:
     void OnLotsChanged();
     void OnPriceChanged();
     void OnStopChanged();
-    void OnStopSetFocus(CTradeEdit2& edit);
     void OnStopKillFocus(CTradeEdit2& edit);
     LRESULT OnComboCommand(WPARAM, LPARAM);
     LRESULT OnEraseBkgnd(WPARAM, LPARAM) { return 1; }

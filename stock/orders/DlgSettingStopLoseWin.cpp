@@ -546,14 +546,10 @@ LRESULT CDlgSettingStopLoseWin::OnEditCommand(WPARAM w, LPARAM)
         return 0;
     }
     CTradeEdit2& edit = LOWORD(w) == IDC_SL_EDIT ? m_editStopLoss : m_editTakeProfit;
-    if (code == kEnSetFocus) {
-        // The placeholder (or a value of 0) makes way for typing; a typed
-        // "0" stays.
-        const double v = std::round(edit.GetValue() * 10000.0) / 10000.0;
-        if (std::fabs(v) < 1e-5 && edit.GetWindowTextString() != u"0") edit.SetWindowText(u"");
-    } else if (code == kEnKillFocus) {
-        if (edit.GetWindowTextString().IsEmpty()) edit.SetWindowText(m_strPlaceholder);
-    }
+    if (code == kEnSetFocus)
+        edit.ClearForTyping();
+    else if (code == kEnKillFocus && edit.GetWindowTextString().IsEmpty())
+        edit.SetWindowText(m_strPlaceholder);
     return 0;
 }
 

@@ -46,6 +46,12 @@ int CTradeEdit2::HitArrow(CPoint point) const
     return point.y >= box.top + box.Height() / 2 ? 2 : 1;
 }
 
+void CTradeEdit2::ClearForTyping()
+{
+    const double v = std::round(GetValue() * 10000.0) / 10000.0;
+    if (std::fabs(v) < 1e-5 && GetWindowTextString() != u"0") SetWindowText(u"");
+}
+
 void CTradeEdit2::SetTextColor(COLORREF color)
 {
     if (color == m_crText) return;

@@ -27,6 +27,9 @@ public:
     // The value plus or minus a step, written with the given decimals.
     void AddValue(double step, int digits);
     void MinusValue(double step, int digits);
+    // Empties a text that holds no value (a placeholder, nothing, a zero such
+    // as "0.00") so that the user can type; a typed "0" stays.
+    void ClearForTyping();
     // The colour of the typed text (a value outside its range shows red).
     void SetTextColor(COLORREF color);
     COLORREF GetTextColor() const { return m_crText; }
