@@ -841,6 +841,15 @@ void CDlgPingCang::OnOK()
     OnMainButton();
 }
 
+void CDlgPingCang::CloseForReset()
+{
+    KillTimer(kPcTimerSend);
+    KillTimer(kPcTimerTimeout);
+    m_bSendPending = 0;
+    m_nState = 0;
+    ShowWindow(SW_HIDE);
+}
+
 void CDlgPingCang::OnCancel()
 {
     if (m_nState == 1) return;

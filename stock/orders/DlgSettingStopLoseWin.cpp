@@ -633,6 +633,14 @@ void CDlgSettingStopLoseWin::OnOK()
         ShowWindow(SW_HIDE);
 }
 
+void CDlgSettingStopLoseWin::CloseForReset()
+{
+    KillTimer(kSlTimerTimeout);
+    KillTimer(kSlTimerProgress);
+    m_nState = 0;
+    ShowWindow(SW_HIDE);
+}
+
 void CDlgSettingStopLoseWin::OnCancel()
 {
     if (m_nState == 1) return;
