@@ -925,12 +925,7 @@ void CDlgPingCang::OnLButtonDown(UINT, CPoint point)
 
 void CDlgPingCang::ApplySkin()
 {
-    const bool white = CConfig::GetInstance()->IsWhiteSkin();
-    ApplyTradeButtonSkin(m_btnMain, white, true);
-    ApplyTradeButtonSkin(m_btnProgress, white, true);
-    ApplyTradeButtonSkin(m_btnSecond, white, false);
-    for (CPngButtonEx* b : {&m_btnMain, &m_btnProgress, &m_btnSecond})
-        if (b->GetSafeHwnd()) b->Invalidate(TRUE);
+    ApplyTradeButtonsSkin(CConfig::GetInstance()->IsWhiteSkin(), m_btnMain, m_btnProgress, m_btnSecond);
     if (GetSafeHwnd()) Invalidate(TRUE);
 }
 

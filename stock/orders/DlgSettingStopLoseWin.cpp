@@ -606,20 +606,15 @@ void CDlgSettingStopLoseWin::OnLButtonUp(UINT, CPoint)
 void CDlgSettingStopLoseWin::ApplySkin()
 {
     const bool white = CConfig::GetInstance()->IsWhiteSkin();
-    ApplyTradeButtonSkin(m_btnSubmit, white, true);
-    ApplyTradeButtonSkin(m_btnResult, white, true);
-    ApplyTradeButtonSkin(m_btnCancel, white, false);
+    ApplyTradeButtonsSkin(white, m_btnSubmit, m_btnResult, m_btnCancel);
     const COLORREF back = white ? 0xFFFFFF : 0x2B2A2A, label = white ? 0x000000 : 0xD6D6D6;
     for (CMySkinCheckBox* c : {&m_chkStopLoss, &m_chkTakeProfit}) {
         c->m_crBackground = back;
         c->m_crTextColor = label;
         c->m_crBack = back;
         c->m_crText = label;
+        if (c->GetSafeHwnd()) c->Invalidate(TRUE);
     }
-    for (CWnd* w : {static_cast<CWnd*>(&m_btnSubmit), static_cast<CWnd*>(&m_btnResult),
-                    static_cast<CWnd*>(&m_btnCancel), static_cast<CWnd*>(&m_chkStopLoss),
-                    static_cast<CWnd*>(&m_chkTakeProfit)})
-        if (w->GetSafeHwnd()) w->Invalidate(TRUE);
     if (GetSafeHwnd()) Invalidate(TRUE);
 }
 
