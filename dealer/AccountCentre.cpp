@@ -39,14 +39,6 @@ constexpr size_t kMaxSessions = 1024;
 constexpr const char* kSessionCookie = "acsession";
 
 
-bool ParseJson(const std::string& text, Json::Value& out)
-{
-    Json::CharReaderBuilder b;
-    std::unique_ptr<Json::CharReader> r(b.newCharReader());
-    std::string errors;
-    return r->parse(text.data(), text.data() + text.size(), &out, &errors);
-}
-
 // "a=1&b=2" into pairs, percent-decoded ("+" a blank); the first of a key wins.
 std::map<std::string, std::string> ParseForm(const std::string& text)
 {

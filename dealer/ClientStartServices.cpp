@@ -5,7 +5,6 @@
 #include "dealer/JsonText.h"
 
 #include <httplib.h>
-#include <json/reader.h>
 
 #include <memory>
 #include <mutex>
@@ -62,11 +61,7 @@ void AddClientStartServices(httplib::Server& http, const DealerConfig&)
     auto book = std::make_shared<StartLogBook>();
     http.Post("/public/app/startLog", [book](const httplib::Request& req, httplib::Response& res) {
         Json::Value body;
-        Json::CharReaderBuilder b;
-        std::string errors;
-        std::unique_ptr<Json::CharReader> reader(b.newCharReader());
-        if (req.body.size() > 64 * 1024 ||
-            !reader->parse(req.body.data(), req.body.data() + req.body.size(), &body, &errors) || !body.isObject()) {
+        if (req.body.size() > 64 * 1024 || !ParseJson(req.body, body) || !body.isObject()) {
             DealerLog("web: start log refused (not a JSON object)");
             res.status = 400;
             res.set_content(R"({"code":"fail"})", "application/json");

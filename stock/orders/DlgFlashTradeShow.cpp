@@ -238,6 +238,18 @@ void CDlgFlashTradeShow::OnOK()
     if (!m_bBusy) CDialog::OnOK();
 }
 
+void CDlgFlashTradeShow::CloseForReset()
+{
+    KillTimer(kFlashTimerSend);
+    KillTimer(kFlashTimerTimeout);
+    if (m_bBusy && m_orderSent.seq) CTradeData::GetInstance()->RemoveRequest(m_orderSent.seq);
+    m_bSendPending = 0;
+    m_bSent = 0;
+    m_bBusy = 0;
+    m_nWaitOrderId = 0;
+    ShowWindow(SW_HIDE);
+}
+
 void CDlgFlashTradeShow::OnCancel()
 {
     // The close box hides the panel; an order in progress goes on.

@@ -38,6 +38,9 @@ public:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
+    // The session was reset: no answer comes any more; the panel forgets its
+    // request, is free again and hides.
+    void CloseForReset();
 
     tagChiCangItem m_position;
     RAVN5_DATA_ORDER m_orderCaller;

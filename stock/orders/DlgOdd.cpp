@@ -1760,9 +1760,9 @@ void CDlgOdd::OnPaint()
         mem.TextOut(90, 104, prices);
         mem.SetTextColor(text);
     }
-    for (const CEdit* e : {&m_editPrice, &m_editLots, &m_editStopLoss, &m_editTakeProfit}) {
+    for (const CTradeEdit2* e : {&m_editPrice, &m_editLots, &m_editStopLoss, &m_editTakeProfit}) {
         if (!e->GetSafeHwnd() || !e->IsWindowVisible()) continue;
-        const CRect r = SpinRect(*e);
+        const CRect r = e->GetArrowRect();
         const int mid = r.top + r.Height() / 2;
         mem.FillSolidRect(r.left, r.top, r.Width(), r.Height(), band);
         mem.TextOut(r.left + 2, r.top - 2, CString(u"▴"));
@@ -1770,15 +1770,15 @@ void CDlgOdd::OnPaint()
     }
     RefreshPaintedTexts();
     {
-        const CRect lotsSpin = SpinRect(m_editLots);
+        const CRect lotsSpin = m_editLots.GetArrowRect();
         mem.TextOut(lotsSpin.right + 6, 134, m_strLotsRange);
     }
     if (!m_bPendingTab) {
         mem.TextOut(210, 104, OddText(7724) + u" " + m_strBand);
     }
     if (m_bStopExpanded) {
-        const CRect slSpin = SpinRect(m_editStopLoss);
-        const CRect tpSpin = SpinRect(m_editTakeProfit);
+        const CRect slSpin = m_editStopLoss.GetArrowRect();
+        const CRect tpSpin = m_editTakeProfit.GetArrowRect();
         mem.TextOut(slSpin.right + 6, 244, m_strSlHint);
         mem.TextOut(tpSpin.right + 6, 274, m_strTpHint);
         mem.TextOut(20, 310, OddText(61527));
@@ -1833,24 +1833,12 @@ void CDlgOdd::RefreshPaintedTexts()
 // take-profit.
 int CDlgOdd::HitSpinPart(CPoint point) const
 {
-    const CEdit* edits[4] = {&m_editPrice, &m_editLots, &m_editStopLoss, &m_editTakeProfit};
+    const CTradeEdit2* edits[4] = {&m_editPrice, &m_editLots, &m_editStopLoss, &m_editTakeProfit};
     for (int i = 0; i < 4; ++i) {
         if (!edits[i]->GetSafeHwnd() || !edits[i]->IsWindowVisible()) continue;
-        CRect rc = SpinRect(*edits[i]);
-        if (!rc.PtInRect(point)) continue;
-        return 50 + 2 * i + (point.y >= rc.top + rc.Height() / 2 ? 1 : 0);
+        if (const int arrow = edits[i]->HitArrow(point)) return 50 + 2 * i + arrow - 1;
     }
     return -1;
-}
-
-CRect CDlgOdd::SpinRect(const CEdit& edit) const
-{
-    CRect rc;
-    edit.GetWindowRect(&rc);
-    CPoint tl(rc.left, rc.top), br(rc.right, rc.bottom);
-    ScreenToClient(&tl);
-    ScreenToClient(&br);
-    return CRect(br.x + 2, tl.y, br.x + 16, br.y);
 }
 
 void CDlgOdd::OnLButtonDown(UINT, CPoint point)
@@ -2050,7 +2038,7 @@ LRESULT CDlgOdd::OnEditCommand(WPARAM w, LPARAM)
     }
     if (id != IDC_ODD_STOPLOSS && id != IDC_ODD_TAKEPROFIT) return 0;
     CTradeEdit2& edit = id == IDC_ODD_STOPLOSS ? m_editStopLoss : m_editTakeProfit;
-    if (code == kEnSetFocus) OnStopSetFocus(edit);
+    if (code == kEnSetFocus) edit.ClearForTyping();
     else if (code == kEnKillFocus) OnStopKillFocus(edit);
     return 0;
 }
@@ -2075,14 +2063,6 @@ void CDlgOdd::OnStopChanged()
     RefreshPaintedTexts();
     UpdateEditColours();
     Invalidate(FALSE);
-}
-
-void CDlgOdd::OnStopSetFocus(CTradeEdit2& edit)
-{
-    // A stop that shows the placeholder (or nothing) is emptied for typing;
-    // a typed "0" stays.
-    const double v = std::round(edit.GetValue() * 10000.0) / 10000.0;
-    if (std::fabs(v) < 1e-5 && edit.GetWindowTextString() != u"0") edit.SetWindowText(u"");
 }
 
 void CDlgOdd::OnStopKillFocus(CTradeEdit2& edit)

@@ -295,7 +295,6 @@ protected:
     void OnLotsChanged();
     void OnPriceChanged();
     void OnStopChanged();
-    void OnStopSetFocus(CTradeEdit2& edit);
     void OnStopKillFocus(CTradeEdit2& edit);
     LRESULT OnComboCommand(WPARAM, LPARAM);
     LRESULT OnEraseBkgnd(WPARAM, LPARAM) { return 1; }
@@ -333,7 +332,6 @@ private:
     CString ProgressText(int frame) const;
     int HitSpinPart(CPoint point) const;
     CRect CloseBoxRect() const;
-    CRect SpinRect(const CEdit& edit) const;
     static void OddSetText(CWnd& wnd, const CString& text);
 
     int m_nProgressCounter = 0;

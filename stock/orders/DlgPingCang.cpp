@@ -841,6 +841,15 @@ void CDlgPingCang::OnOK()
     OnMainButton();
 }
 
+void CDlgPingCang::CloseForReset()
+{
+    KillTimer(kPcTimerSend);
+    KillTimer(kPcTimerTimeout);
+    m_bSendPending = 0;
+    m_nState = 0;
+    ShowWindow(SW_HIDE);
+}
+
 void CDlgPingCang::OnCancel()
 {
     if (m_nState == 1) return;
@@ -916,12 +925,7 @@ void CDlgPingCang::OnLButtonDown(UINT, CPoint point)
 
 void CDlgPingCang::ApplySkin()
 {
-    const bool white = CConfig::GetInstance()->IsWhiteSkin();
-    ApplyTradeButtonSkin(m_btnMain, white, true);
-    ApplyTradeButtonSkin(m_btnProgress, white, true);
-    ApplyTradeButtonSkin(m_btnSecond, white, false);
-    for (CPngButtonEx* b : {&m_btnMain, &m_btnProgress, &m_btnSecond})
-        if (b->GetSafeHwnd()) b->Invalidate(TRUE);
+    ApplyTradeButtonsSkin(CConfig::GetInstance()->IsWhiteSkin(), m_btnMain, m_btnProgress, m_btnSecond);
     if (GetSafeHwnd()) Invalidate(TRUE);
 }
 

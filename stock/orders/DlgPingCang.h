@@ -66,6 +66,9 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnOK() override;
     void OnCancel() override;
+    // The session was reset: no answer comes any more; the dialog stops
+    // waiting and hides.
+    void CloseForReset();
 
     // ---- single mode ----
     // Loads the holding row; nonzero noQuickClose keeps the quick-close mode

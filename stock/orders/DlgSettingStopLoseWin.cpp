@@ -546,14 +546,10 @@ LRESULT CDlgSettingStopLoseWin::OnEditCommand(WPARAM w, LPARAM)
         return 0;
     }
     CTradeEdit2& edit = LOWORD(w) == IDC_SL_EDIT ? m_editStopLoss : m_editTakeProfit;
-    if (code == kEnSetFocus) {
-        // The placeholder (or a value of 0) makes way for typing; a typed
-        // "0" stays.
-        const double v = std::round(edit.GetValue() * 10000.0) / 10000.0;
-        if (std::fabs(v) < 1e-5 && edit.GetWindowTextString() != u"0") edit.SetWindowText(u"");
-    } else if (code == kEnKillFocus) {
-        if (edit.GetWindowTextString().IsEmpty()) edit.SetWindowText(m_strPlaceholder);
-    }
+    if (code == kEnSetFocus)
+        edit.ClearForTyping();
+    else if (code == kEnKillFocus && edit.GetWindowTextString().IsEmpty())
+        edit.SetWindowText(m_strPlaceholder);
     return 0;
 }
 
@@ -587,15 +583,7 @@ int CDlgSettingStopLoseWin::HitArrow(CPoint point) const
     // Right of each edit, the upper half steps up.
     for (int i = 0; i < 2; ++i) {
         const CTradeEdit2& edit = i == 0 ? m_editStopLoss : m_editTakeProfit;
-        if (!edit.GetSafeHwnd()) continue;
-        CRect rc;
-        edit.GetWindowRect(&rc);
-        CPoint tl(rc.left, rc.top), br(rc.right, rc.bottom);
-        ScreenToClient(&tl);
-        ScreenToClient(&br);
-        const CRect arrows(br.x + 2, tl.y, br.x + 16, br.y);
-        if (!arrows.PtInRect(point)) continue;
-        return 201 + 2 * i + (point.y >= arrows.top + arrows.Height() / 2 ? 1 : 0);
+        if (const int arrow = edit.HitArrow(point)) return 201 + 2 * i + arrow - 1;
     }
     return 0;
 }
@@ -618,20 +606,15 @@ void CDlgSettingStopLoseWin::OnLButtonUp(UINT, CPoint)
 void CDlgSettingStopLoseWin::ApplySkin()
 {
     const bool white = CConfig::GetInstance()->IsWhiteSkin();
-    ApplyTradeButtonSkin(m_btnSubmit, white, true);
-    ApplyTradeButtonSkin(m_btnResult, white, true);
-    ApplyTradeButtonSkin(m_btnCancel, white, false);
+    ApplyTradeButtonsSkin(white, m_btnSubmit, m_btnResult, m_btnCancel);
     const COLORREF back = white ? 0xFFFFFF : 0x2B2A2A, label = white ? 0x000000 : 0xD6D6D6;
     for (CMySkinCheckBox* c : {&m_chkStopLoss, &m_chkTakeProfit}) {
         c->m_crBackground = back;
         c->m_crTextColor = label;
         c->m_crBack = back;
         c->m_crText = label;
+        if (c->GetSafeHwnd()) c->Invalidate(TRUE);
     }
-    for (CWnd* w : {static_cast<CWnd*>(&m_btnSubmit), static_cast<CWnd*>(&m_btnResult),
-                    static_cast<CWnd*>(&m_btnCancel), static_cast<CWnd*>(&m_chkStopLoss),
-                    static_cast<CWnd*>(&m_chkTakeProfit)})
-        if (w->GetSafeHwnd()) w->Invalidate(TRUE);
     if (GetSafeHwnd()) Invalidate(TRUE);
 }
 
@@ -643,6 +626,14 @@ void CDlgSettingStopLoseWin::OnOK()
         OnSubmit();
     else if (m_nState == 2)
         ShowWindow(SW_HIDE);
+}
+
+void CDlgSettingStopLoseWin::CloseForReset()
+{
+    KillTimer(kSlTimerTimeout);
+    KillTimer(kSlTimerProgress);
+    m_nState = 0;
+    ShowWindow(SW_HIDE);
 }
 
 void CDlgSettingStopLoseWin::OnCancel()
@@ -715,17 +706,13 @@ void CDlgSettingStopLoseWin::OnPaint()
     CPen* old = mem.SelectObject(&pen);
     for (const CTradeEdit2* edit : {&m_editStopLoss, &m_editTakeProfit}) {
         if (!edit->GetSafeHwnd()) continue;
-        CRect rc;
-        edit->GetWindowRect(&rc);
-        CPoint tl(rc.left, rc.top), br(rc.right, rc.bottom);
-        ScreenToClient(&tl);
-        ScreenToClient(&br);
-        const int mid = (tl.y + br.y) / 2;
+        const CRect box = edit->GetArrowRect();
+        const int mid = (box.top + box.bottom) / 2;
         for (int i = 0; i < 4; ++i) {
-            mem.MoveTo(br.x + 5 + i, mid - 3 - i);
-            mem.LineTo(br.x + 13 - i, mid - 3 - i);
-            mem.MoveTo(br.x + 5 + i, mid + 3 + i);
-            mem.LineTo(br.x + 13 - i, mid + 3 + i);
+            mem.MoveTo(box.left + 3 + i, mid - 3 - i);
+            mem.LineTo(box.left + 11 - i, mid - 3 - i);
+            mem.MoveTo(box.left + 3 + i, mid + 3 + i);
+            mem.LineTo(box.left + 11 - i, mid + 3 + i);
         }
     }
     mem.SelectObject(old);

@@ -52,6 +52,9 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnOK() override;
     void OnCancel() override;
+    // The session was reset: no answer comes any more; the dialog stops
+    // waiting and hides.
+    void CloseForReset();
 
     // mode -1: the row's own levels; 1 / 2: the row carries a dragged stop
     // loss / take profit.

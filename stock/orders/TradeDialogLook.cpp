@@ -7,3 +7,12 @@ void ApplyTradeButtonSkin(CPngButtonEx& button, bool white, bool mainAction)
     button.m_crBack = white ? 0xE6E6E6 : 0x3A3A3A;
     button.m_crText = white ? 0x000000 : 0xFFFFFF;
 }
+
+void ApplyTradeButtonsSkin(bool white, CPngButtonEx& first, CPngButtonEx& second, CPngButtonEx& other)
+{
+    ApplyTradeButtonSkin(first, white, true);
+    ApplyTradeButtonSkin(second, white, true);
+    ApplyTradeButtonSkin(other, white, false);
+    for (CPngButtonEx* b : {&first, &second, &other})
+        if (b->GetSafeHwnd()) b->Invalidate(TRUE);
+}

@@ -6,3 +6,7 @@
 #include "widgets/PngButtons.h"
 
 void ApplyTradeButtonSkin(CPngButtonEx& button, bool white, bool mainAction);
+
+// A dialog's two main-action buttons and its other button in the skin, each
+// repainted when it has a window.
+void ApplyTradeButtonsSkin(bool white, CPngButtonEx& first, CPngButtonEx& second, CPngButtonEx& other);

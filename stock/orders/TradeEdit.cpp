@@ -26,6 +26,32 @@ void CTradeEdit2::AddValue(double step, int digits)
 
 void CTradeEdit2::MinusValue(double step, int digits) { AddValue(-step, digits); }
 
+CRect CTradeEdit2::GetArrowRect() const
+{
+    CRect rc;
+    GetWindowRect(&rc);
+    CPoint tl(rc.left, rc.top), br(rc.right, rc.bottom);
+    if (const CWnd* dialog = GetParent()) {
+        dialog->ScreenToClient(&tl);
+        dialog->ScreenToClient(&br);
+    }
+    return CRect(br.x + 2, tl.y, br.x + 16, br.y);
+}
+
+int CTradeEdit2::HitArrow(CPoint point) const
+{
+    if (!GetSafeHwnd()) return 0;
+    const CRect box = GetArrowRect();
+    if (!box.PtInRect(point)) return 0;
+    return point.y >= box.top + box.Height() / 2 ? 2 : 1;
+}
+
+void CTradeEdit2::ClearForTyping()
+{
+    const double v = std::round(GetValue() * 10000.0) / 10000.0;
+    if (std::fabs(v) < 1e-5 && GetWindowTextString() != u"0") SetWindowText(u"");
+}
+
 void CTradeEdit2::SetTextColor(COLORREF color)
 {
     if (color == m_crText) return;

@@ -27,11 +27,20 @@ public:
     // The value plus or minus a step, written with the given decimals.
     void AddValue(double step, int digits);
     void MinusValue(double step, int digits);
+    // Empties a text that holds no value (a placeholder, nothing, a zero such
+    // as "0.00") so that the user can type; a typed "0" stays.
+    void ClearForTyping();
     // The colour of the typed text (a value outside its range shows red).
     void SetTextColor(COLORREF color);
     COLORREF GetTextColor() const { return m_crText; }
     // Whether the keyboard focus is in the edit (as its focus messages said).
     bool HasFocus() const { return m_bFocused; }
+    // The box right of the edit where its dialog paints the up and down
+    // arrows, in the dialog's client coordinates.
+    CRect GetArrowRect() const;
+    // Which arrow a point of the dialog's client area is on: 1 up (the upper
+    // half), 2 down, 0 neither or no window.
+    int HitArrow(CPoint point) const;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -176,29 +176,8 @@ bool IsTradeWindow(const CWnd* wnd)
 void CloseTradeDialogsAtReset()
 {
     if (CDlgOdd* ticket = FindOrderTicket()) ticket->CloseForReset();
-    if (CDlgPingCang* close = FindCloseDialog()) {
-        close->KillTimer(kPcTimerSend);
-        close->KillTimer(kPcTimerTimeout);
-        close->m_bSendPending = 0;
-        close->m_nState = 0;
-        close->ShowWindow(SW_HIDE);
-    }
-    if (CDlgSettingStopLoseWin* stops = FindStopsDialog()) {
-        stops->KillTimer(kSlTimerTimeout);
-        stops->KillTimer(kSlTimerProgress);
-        stops->m_nState = 0;
-        stops->ShowWindow(SW_HIDE);
-    }
-    if (CDlgFlashTradeShow* flash = FindFlashTradePanel()) {
-        flash->KillTimer(kFlashTimerSend);
-        flash->KillTimer(kFlashTimerTimeout);
-        // No answer comes over a reset session: the panel is free again.
-        if (flash->m_bBusy && flash->m_orderSent.seq) CTradeData::GetInstance()->RemoveRequest(flash->m_orderSent.seq);
-        flash->m_bSendPending = 0;
-        flash->m_bSent = 0;
-        flash->m_bBusy = 0;
-        flash->m_nWaitOrderId = 0;
-        flash->ShowWindow(SW_HIDE);
-    }
+    if (CDlgPingCang* close = FindCloseDialog()) close->CloseForReset();
+    if (CDlgSettingStopLoseWin* stops = FindStopsDialog()) stops->CloseForReset();
+    if (CDlgFlashTradeShow* flash = FindFlashTradePanel()) flash->CloseForReset();
     ShowWaitBox(false);
 }

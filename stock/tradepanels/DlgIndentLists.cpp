@@ -71,6 +71,18 @@ void StripeGrid(CGridCtrl2& grid, BOOL keepColumn4)
     ApplyStripedSkinGridColors(&a, keepColumn4);
 }
 
+// The cells of an order row that follow its changes after the price: the
+// stops, the validity and the time.
+void ListsSetOrderTerms(CGridCtrl2& grid, int row, const RAVN5_DATA_ORDER& order, int digits)
+{
+    grid.SetItemText(row, 5, FormatPendingStop(order, order.sl, order.losspoint, digits));
+    grid.SetItemText(row, 6, FormatPendingStop(order, order.tp, order.winpoint, digits));
+    grid.SetItemText(row, 7, LoadLangText(GetPendingValidityText(order)));
+    CString time;
+    FormatTimeInZone(order.time, time);
+    grid.SetItemText(row, 8, time);
+}
+
 } // namespace
 
 void CDlgIndent::StyleListRow(CGridCtrl2& grid, int row, int height)
@@ -189,13 +201,8 @@ void CDlgIndent::InsertOrderList(const RAVN5_DATA_ORDER& order)
     m_gridGuaDan.SetCellImage(row, 4, swapColours ? 678 : 471, 2, 0);
     m_gridGuaDan.SetItemUserData(row, 4, OrderPriceStatus(order), swapColours ? 679 : 472);
     MarkNearPrice(row, order, product.get());
-    m_gridGuaDan.SetItemText(row, 5, FormatPendingStop(order, order.sl, order.losspoint, digits));
-    m_gridGuaDan.SetItemText(row, 6, FormatPendingStop(order, order.tp, order.winpoint, digits));
-    m_gridGuaDan.SetItemText(row, 7, LoadLangText(GetPendingValidityText(order)));
     m_gridGuaDan.SetItemText(row, 3, order.Type == 2 ? LoadLangText(12042) : (order.Type == 4 ? LoadLangText(8818) : CString()));
-    CString time;
-    FormatTimeInZone(order.time, time);
-    m_gridGuaDan.SetItemText(row, 8, time);
+    ListsSetOrderTerms(m_gridGuaDan, row, order, digits);
     m_gridGuaDan.SetItemText(row, 9, ListsInt(u"%u", order.id));
     UpdatePendingSummary(order, 1);
     for (int c = 4; c <= 6; ++c) m_gridGuaDan.SetItemMouseOnAndClickFrame(row, c, 0x0000FF);
@@ -220,12 +227,7 @@ void CDlgIndent::UpdateOrderList(const RAVN5_DATA_ORDER& order)
     int status = 0, image = 0;
     m_gridGuaDan.GetItemUserData(row, 4, status, image);
     m_gridGuaDan.SetItemUserData(row, 4, OrderPriceStatus(order), image);
-    m_gridGuaDan.SetItemText(row, 5, FormatPendingStop(order, order.sl, order.losspoint, digits));
-    m_gridGuaDan.SetItemText(row, 6, FormatPendingStop(order, order.tp, order.winpoint, digits));
-    m_gridGuaDan.SetItemText(row, 7, LoadLangText(GetPendingValidityText(order)));
-    CString time;
-    FormatTimeInZone(order.time, time);
-    m_gridGuaDan.SetItemText(row, 8, time);
+    ListsSetOrderTerms(m_gridGuaDan, row, order, digits);
     m_gridGuaDan.AutoSizeColumns(0, 20);
     m_gridGuaDan.Invalidate();
 }

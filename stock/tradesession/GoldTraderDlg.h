@@ -238,7 +238,10 @@ private:
         tagRequester requester; // the product's own quote request
     };
     void LogOutOfTradeServer();
-    void TearDownForSwitch(bool deleteAdapter);
+    // Logs out of the trade server (saving the user's data first) and tears
+    // down both sessions, the market-data connection and the market data;
+    // the login window shows the given state.
+    void TearDownForSwitch(int loginShowState, bool deleteAdapter);
     void StorePrices(tagTradeProduct& product, DWORD codeId, const tagQuote& q);
     std::map<std::string, tagProductQuoteFlags> m_quoteFlags;
     CTradeResults m_results;

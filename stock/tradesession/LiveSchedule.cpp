@@ -7,7 +7,6 @@
 #include <json/reader.h>
 #include <json/value.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -49,9 +48,7 @@ int CLiveSchedule::CurrentScheduleMinute() const
     const time_t t = static_cast<time_t>(static_cast<uint32_t>(server + kScheduleZoneSeconds));
     std::tm tmUtc{};
     gmtime_r(&t, &tmUtc);
-    char text[16] = {};
-    std::strftime(text, sizeof text, "%H:%M", &tmUtc);
-    return ParseClockMinutes(text);
+    return tmUtc.tm_hour * 60 + tmUtc.tm_min;
 }
 
 bool CLiveSchedule::ParseLiveList(const std::string& text)

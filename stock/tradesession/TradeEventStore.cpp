@@ -19,6 +19,13 @@ CString EventPrice(double price, int digits)
     return s;
 }
 
+// The stop levels of an opening line, "not set" for a level there is none of.
+CString EventStops(double sl, double tp, int digits)
+{
+    auto level = [digits](double price) { return EventZero(price) ? CString(u"没有设置") : EventPrice(price, digits); };
+    return CString(u"  止损：") + level(sl) + u"  止盈：" + level(tp);
+}
+
 CString EventLots(double lots)
 {
     CString s;
@@ -121,13 +128,7 @@ void CTradeEventStore::AddDealEvent(const RAVN5_DATA_DEAL* deal)
         line.strKind = u"市价开仓";
         c += line.strKind + u" " + EventBuySell(d.dr == 1) + u" " + EventLots(d.volume) + u" @" +
              EventPrice(d.price, digits);
-        if (holding)
-        {
-            c += u"  止损：";
-            c += EventZero(holding->sl) ? CString(u"没有设置") : EventPrice(holding->sl, digits);
-            c += u"  止盈：";
-            c += EventZero(holding->tp) ? CString(u"没有设置") : EventPrice(holding->tp, digits);
-        }
+        if (holding) c += EventStops(holding->sl, holding->tp, digits);
         break;
     case 2:
     case 4:
@@ -179,8 +180,7 @@ void CTradeEventStore::AddNewPendingOrderEvent(const RAVN5_DATA_ORDER* order)
     line.strSymbol = sym;
     line.strContent = data->GetShowName(sym) + u" " + EventNo(u"#%lld", o.id) + u" 新增挂单 " +
                       EventBuySell(o.dr == 1) + u" " + EventLots(o.volume) + u" @" + EventPrice(o.price, digits) +
-                      u"  止损：" + (EventZero(o.sl) ? CString(u"没有设置") : EventPrice(o.sl, digits)) + u"  止盈：" +
-                      (EventZero(o.tp) ? CString(u"没有设置") : EventPrice(o.tp, digits));
+                      EventStops(o.sl, o.tp, digits);
     Append(std::move(line));
 }
 

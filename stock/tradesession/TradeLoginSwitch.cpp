@@ -27,9 +27,14 @@ void CGoldTraderDlg::LogOutOfTradeServer()
     session->LogOut2(store->IsAccountInList(id) ? id : 0, store->m_nLoginCompanyId);
 }
 
-void CGoldTraderDlg::TearDownForSwitch(bool deleteAdapter)
+void CGoldTraderDlg::TearDownForSwitch(int loginShowState, bool deleteAdapter)
 {
     ITradeSideHooks& hooks = m_session.Hooks();
+    if (m_session.GetSession()) CConfig::GetInstance()->SaveUserDataInfo();
+    LogOutOfTradeServer();
+    CState::GetInstance()->SetTradeServerState(0);
+    m_session.SetAutoReconnect(false);
+    hooks.SetLoginShowState(loginShowState);
     CTradeEventStore::GetInstance()->Clear();
     hooks.ShowConnectState(-1, 1);
     ResetSession();
@@ -40,6 +45,7 @@ void CGoldTraderDlg::TearDownForSwitch(bool deleteAdapter)
     // their callback sink, goes: no callback can reach a deleted sink.
     CDataInterface::GetInstance()->InformExit();
     if (deleteAdapter) CDataInterface::DestroyInstance();
+    CData::GetInstance()->Clear();
 }
 
 void CGoldTraderDlg::SwitchLoginEx(bool real, const CString& account, const CString& password)
@@ -73,14 +79,7 @@ void CGoldTraderDlg::RefreshAfterAccountSwitch()
 void CGoldTraderDlg::SwitchTradeAccount(int env, const CString& account, const CString& password)
 {
     ITradeSideHooks& hooks = m_session.Hooks();
-    if (m_session.GetSession()) CConfig::GetInstance()->SaveUserDataInfo();
-    LogOutOfTradeServer();
-    CState* state = CState::GetInstance();
-    state->SetTradeServerState(0);
-    m_session.SetAutoReconnect(false);
-    hooks.SetLoginShowState(3);
-    TearDownForSwitch(true);
-    CData::GetInstance()->Clear();
+    TearDownForSwitch(3, true);
 
     CConfig* cfg = CConfig::GetInstance();
     cfg->SetDemo(env == 1);
@@ -98,16 +97,7 @@ void CGoldTraderDlg::SwitchTradeAccount(int env, const CString& account, const C
     hooks.StartSwitchedLogin();
 }
 
-void CGoldTraderDlg::LogoutForReLogin()
-{
-    if (m_session.GetSession()) CConfig::GetInstance()->SaveUserDataInfo();
-    LogOutOfTradeServer();
-    CState::GetInstance()->SetTradeServerState(0);
-    m_session.SetAutoReconnect(false);
-    m_session.Hooks().SetLoginShowState(0);
-    TearDownForSwitch(false);
-    CData::GetInstance()->Clear();
-}
+void CGoldTraderDlg::LogoutForReLogin() { TearDownForSwitch(0, false); }
 
 namespace {
 IAccountSwitchFlows* g_pAccountSwitchFlows = nullptr;

@@ -42,16 +42,7 @@ protected:
         OrdersDealerTest::SetUp();
         GetTradeStartParam()->strLoginAccount = u"80012345";
     }
-    static tagQuoteSnapshot Gold(double bid, double ask)
-    {
-        tagQuoteSnapshot q;
-        InitQuoteSnapshot(q);
-        q.strSymbol = "XAUUSD";
-        q.dValues[0] = bid;
-        q.dValues[1] = ask;
-        q.dValues[2] = bid;
-        return q;
-    }
+    static tagQuoteSnapshot Gold(double bid, double ask) { return Quote("XAUUSD", bid, ask, bid); }
     // Opens a position through the order ticket (only the ticket sees the
     // quote it needs); returns the stored holding row.
     std::shared_ptr<RAVN5_CHICANG_INDENT> OpenPosition(BYTE dir, const char16_t* lots)
@@ -72,6 +63,14 @@ protected:
         WaitUntil([&] { return store->FindHoldingRow(id) != nullptr; });
         return store->FindHoldingRow(id);
     }
+    // Gold's usual quote, then the close dialog of the row (as the positions
+    // pane's close button opens it).
+    CDlgPingCang* OpenCloseDialogAtQuote(const RAVN5_CHICANG_INDENT& row)
+    {
+        windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
+        windows.OpenCloseDialog(row);
+        return FindCloseDialog();
+    }
     static bool WaitState(int& state, int value, int ms = 8000)
     {
         return WaitUntil([&] { return state == value; }, ms);
@@ -87,10 +86,7 @@ TEST_F(ClosePosDealerTest, OnePositionClosesOnceWithItsBandSoundAndMaskedJournal
     auto row = OpenPosition(1, u"0.30");
     ASSERT_TRUE(row);
     sounds.clear();
-    windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
-    // The positions pane's close button calls this.
-    windows.OpenCloseDialog(*row);
-    CDlgPingCang* d = FindCloseDialog();
+    CDlgPingCang* d = OpenCloseDialogAtQuote(*row);
     ASSERT_TRUE(d && d->IsWindowVisible());
     CString lots;
     d->m_editLots.GetWindowText(lots);
@@ -254,9 +250,7 @@ TEST_F(ClosePosDealerTest, ATimedOutCloseIgnoresItsLateAnswerAndReRequestsOnLeav
     Login();
     auto row = OpenPosition(1, u"0.10");
     ASSERT_TRUE(row);
-    windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
-    windows.OpenCloseDialog(*row);
-    CDlgPingCang* d = FindCloseDialog();
+    CDlgPingCang* d = OpenCloseDialogAtQuote(*row);
     d->m_nTimeoutMs = 600;
     ASSERT_EQ(::kill(dealer.Pid(), SIGSTOP), 0);
     d->OnMainButton();
@@ -518,9 +512,7 @@ TEST_F(ClosePosDealerTest, SkinSwitchRecoloursTheDialogsAndTheirButtons)
     Login();
     auto row = OpenPosition(1, u"0.10");
     ASSERT_TRUE(row);
-    windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
-    windows.OpenCloseDialog(*row);
-    CDlgPingCang* d = FindCloseDialog();
+    CDlgPingCang* d = OpenCloseDialogAtQuote(*row);
     EXPECT_EQ(d->m_btnMain.m_crText, COLORREF(0xFFFFFF));
     CConfig::GetInstance()->m_nSkinStyle = 1;
     windows.ApplyColourScheme();
@@ -540,9 +532,7 @@ TEST_F(ClosePosDealerTest, ArrowKeysStepAndPlaceholdersMakeWayForTyping)
     Login();
     auto row = OpenPosition(1, u"0.30");
     ASSERT_TRUE(row);
-    windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
-    windows.OpenCloseDialog(*row);
-    CDlgPingCang* d = FindCloseDialog();
+    CDlgPingCang* d = OpenCloseDialogAtQuote(*row);
     // Down on the lots field steps by the product's step; the edits' own
     // change notices recompute the expected profit.
     d->m_editLots.SendMessage(WM_KEYDOWN, VK_DOWN, 1);
@@ -591,9 +581,7 @@ TEST_F(ClosePosDealerTest, AnUpdatedProductIsReadAgainWhileItsDialogShows)
     auto row = OpenPosition(1, u"0.10");
     ASSERT_TRUE(row);
     auto gold = CTradeResults::ProductOfTradeSymbol("XAUUSD");
-    windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
-    windows.OpenCloseDialog(*row);
-    CDlgPingCang* d = FindCloseDialog();
+    CDlgPingCang* d = OpenCloseDialogAtQuote(*row);
     gold->pSymbol->VolumeStep = 0.02;
     // Another product's notice changes nothing: the old step of 0.01.
     d->SendMessage(WM_USER + 1, TC_SYMBOL_UPDATE, gold->nSymbolId + 1);

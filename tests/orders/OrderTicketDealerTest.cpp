@@ -50,13 +50,7 @@ protected:
     // at 2350: a limit far below and a stop far above always stand).
     CDlgOdd* Open(BYTE direction, int mode, double ask = 2350.50, double bid = 2350.00)
     {
-        tagQuoteSnapshot q;
-        InitQuoteSnapshot(q);
-        q.strSymbol = "XAUUSD";
-        q.dValues[0] = bid;
-        q.dValues[1] = ask;
-        q.dValues[2] = bid;
-        windows.OnQuoteUpdate(q);
+        windows.OnQuoteUpdate(Quote("XAUUSD", bid, ask, bid));
         tagOddOpenParam param;
         param.strSymbol = "XAUUSD";
         param.bDirection = direction;
@@ -749,13 +743,7 @@ TEST_F(OrderTicketDealerTest, LotPresetsAndQuoteTicks)
     EXPECT_EQ(t->m_editLots.GetWindowTextString(), CString(u"1.00"));
 
     auto tick = [&](const char* symbol, double last, double ask, double bid) {
-        tagQuoteSnapshot q;
-        InitQuoteSnapshot(q);
-        q.strSymbol = symbol;
-        q.dValues[0] = last;
-        q.dValues[1] = ask;
-        q.dValues[2] = bid;
-        windows.OnQuoteUpdate(q);
+        windows.OnQuoteUpdate(Quote(symbol, last, ask, bid));
     };
     tick("XAUUSD", 2351.0, 2351.5, 2351.0);
     tick("XAUUSD", 2351.0, 2351.6, 2351.1);

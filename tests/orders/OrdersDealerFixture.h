@@ -4,7 +4,9 @@
 // trading controller.
 #pragma once
 
-#include "session/SessionFixture.h"
+#include "tradesession/QuoteSnapshot.h"
+#include "tradesession/RecordingTradeWindows.h"
+#include "tradesession/TradeDealerFixture.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "marketdata/State.h"
@@ -28,13 +30,6 @@
 #include <string>
 #include <vector>
 
-// Installs a trade windows implementation for a test's lifetime.
-struct OrdersScopedTradeWindows
-{
-    explicit OrdersScopedTradeWindows(ITradeWindows* w) { SetTradeWindows(w); }
-    ~OrdersScopedTradeWindows() { SetTradeWindows(nullptr); }
-};
-
 // The texts of the message boxes shown (every box answers OK).
 inline std::vector<CString>& OrdersShownBoxes()
 {
@@ -43,16 +38,13 @@ inline std::vector<CString>& OrdersShownBoxes()
 }
 
 template <class TWindows>
-class OrdersDealerTest : public ::testing::Test
+class OrdersDealerTest : public TradeDealerFixture
 {
 protected:
     void SetUp() override
     {
-        ResetAppFolderForTest();
-        CTradeData::DestroyInstance();
-        InstallTradeSessionLinks();
-        ASSERT_TRUE(dealer.Ready());
-        ASSERT_EQ(CClientStore::GetInstance()->OpenDb(u"demo01"), 1);
+        TradeDealerFixture::SetUp();
+        if (this->HasFatalFailure()) return;
         ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(2));
         CTextRes::GetInstance()->SetLangType(2);
         CConfig::GetInstance()->m_strUserName = u"demo01";
@@ -79,11 +71,20 @@ protected:
         SetMessageBoxAnswerHook(nullptr);
         SetTradeSoundPlayer(nullptr);
         CState::s_bGuestLogin = false;
-        CClientStore::GetInstance()->CloseDb();
-        CTradeData::DestroyInstance();
         CLangPublic::GetInstance()->SetLanguage(0);
         CTextRes::GetInstance()->SetLangType(0);
-        ResetAppFolderForTest();
+        TradeDealerFixture::TearDown();
+    }
+    // A quote of the product: last price, ask (buy) and bid (sell).
+    static tagQuoteSnapshot Quote(const char* symbol, double last, double ask, double bid)
+    {
+        tagQuoteSnapshot q;
+        InitQuoteSnapshot(q);
+        q.strSymbol = symbol;
+        q.dValues[0] = last;
+        q.dValues[1] = ask;
+        q.dValues[2] = bid;
+        return q;
     }
     // Logs the controller in as the program starts it (the trade dialogs
     // find their session through it) and waits for gold's symbol.
@@ -91,29 +92,20 @@ protected:
     {
         hooks.account = account;
         hooks.password = password;
-        ini = WriteServerIni(dir, {"127.0.0.1:" + std::to_string(dealer.TradePort())}, dealer.MsgPort());
         dlg = StartTradeModule(&hooks, "", "", 2, 0, u"Demo");
         ASSERT_TRUE(dlg);
         dlg->SetServerIniPath(CString(ini));
-        dlg->GetHostRotation().SetHostIndex(0, 1);
-        dlg->PostMessage(WM_TRADE_START_CONNECT, 0, 0);
-        const CSessionStateMachine& s = dlg->GetSessionMachine();
-        ASSERT_TRUE(testsupport::WaitUntil(
-            [&] { return s.GetState(0) == SESSION_LOGGED_IN && hooks.mainWindowShown > 0 && s.IsDealsComplete(); },
-            10000));
+        StartDealerLogin(*dlg);
+        ASSERT_TRUE(WaitDealerLogin(*dlg, hooks));
         ASSERT_TRUE(testsupport::WaitUntil([] {
             auto p = CTradeResults::ProductOfTradeSymbol("XAUUSD");
             return p && p->pSymbol;
         }));
     }
 
-    testsupport::TempAppFolder app;
-    testsupport::TempDir dir;
-    testsupport::DealerProcess dealer;
     RecordingHooks hooks;
     TWindows windows;
-    OrdersScopedTradeWindows installed{&windows};
+    ScopedTradeWindows installed{&windows};
     CGoldTraderDlg* dlg = nullptr;
-    std::string ini;
     std::vector<CString> sounds;
 };

@@ -2,7 +2,7 @@
 // dealer appears with its floating profit, moves with quotes, shows the
 // account's figures, follows a language switch and disappears when the
 // session closes it.
-#include "session/SessionFixture.h"
+#include "tradesession/TradeDealerFixture.h"
 
 #include "core/Config.h"
 #include "core/LangPublic.h"
@@ -68,16 +68,13 @@ int DealerBoxHook(const CString& text, UINT)
     return g_dealerBoxAnswer;
 }
 
-class PanelDealerTest : public ::testing::Test
+class PanelDealerTest : public TradeDealerFixture
 {
 protected:
     void SetUp() override
     {
-        ResetAppFolderForTest();
-        CTradeData::DestroyInstance();
-        InstallTradeSessionLinks();
-        ASSERT_TRUE(dealer.Ready());
-        ASSERT_EQ(CClientStore::GetInstance()->OpenDb(u"demo01"), 1);
+        TradeDealerFixture::SetUp();
+        if (HasFatalFailure()) return;
         CConfig::GetInstance()->SetCurrentUser(u"demo01", u"", 0);
         CLangPublic::GetInstance()->SetLanguage(2);
         SetTradeWindows(&windows);
@@ -96,46 +93,25 @@ protected:
         DestroyPositionsPanel();
         parent.DestroyWindow();
         SetTradeWindows(nullptr);
-        CClientStore::GetInstance()->CloseDb();
-        CTradeData::DestroyInstance();
         CLangPublic::GetInstance()->SetLanguage(0);
-        ResetAppFolderForTest();
+        TradeDealerFixture::TearDown();
     }
     void Login()
     {
-        ini = WriteServerIni(dir, {"127.0.0.1:" + std::to_string(dealer.TradePort())}, dealer.MsgPort());
-        dlg = std::make_unique<CGoldTraderDlg>(u"Demo");
-        dlg->SetServerIniPath(CString(ini));
-        dlg->SetHooks(&hooks);
-        ASSERT_TRUE(dlg->Create());
+        ASSERT_TRUE(CreateController(dlg, &hooks));
         SetIndentLoginProbe([this] { return dlg && dlg->IsLoggedIn(); });
         SetIndentControllerProbe([this] { return dlg.get(); });
-        dlg->GetHostRotation().SetHostIndex(0, 1);
-        dlg->PostMessage(WM_TRADE_START_CONNECT, 0, 0);
-        const CSessionStateMachine& s = dlg->GetSessionMachine();
-        ASSERT_TRUE(WaitUntil(
-            [&] { return s.GetState(0) == SESSION_LOGGED_IN && hooks.mainWindowShown > 0 && s.IsDealsComplete(); },
-            10000));
+        StartDealerLogin(*dlg);
+        ASSERT_TRUE(WaitDealerLogin(*dlg, hooks));
     }
-    DWORD Send(RAVN5_DATA_ORDER o, DWORD kind)
-    {
-        o.seq = NextRequestNumber();
-        o.AccountID = dlg->GetSessionMachine().GetAccountId();
-        CTradeData::GetInstance()->AddRequest({o.seq, kind});
-        EXPECT_EQ(dlg->GetSession()->PendOrder(o), 1);
-        return o.seq;
-    }
+    DWORD Send(const RAVN5_DATA_ORDER& o, DWORD kind) { return SendDealerOrder(*dlg, o, kind); }
     CString Cell(int row, int col) const { return panel->m_gridChiCang.GetItemText(row, col); }
 
-    TempAppFolder app;
-    TempDir dir;
-    DealerProcess dealer;
     RecordingHooks hooks;
     PanelFeedWindows windows;
     CWnd parent;
     CDlgIndent* panel = nullptr;
     std::unique_ptr<CGoldTraderDlg> dlg;
-    std::string ini;
 };
 
 TEST_F(PanelDealerTest, APositionAppearsMovesWithQuotesAndGoesWhenClosed)

@@ -2,9 +2,8 @@
 // the waiting dialogs, holding rows with their margin and floating profit,
 // pushed notices, a reset between two logins, the control commands of
 // another process and the login progress window's relay.
-#include "session/SessionFixture.h"
-
 #include "RecordingTradeWindows.h"
+#include "TradeDealerFixture.h"
 #include "core/ClientConfig.h"
 #include "core/Config.h"
 #include "marketdata/MarketFormat.h"
@@ -70,55 +69,33 @@ struct ScopedRelayTarget
     tagTradeStartParam saved;
 };
 
-class ControllerDealerTest : public ::testing::Test
+class ControllerDealerTest : public TradeDealerFixture
 {
 protected:
     void SetUp() override
     {
-        ResetAppFolderForTest();
-        CTradeData::DestroyInstance();
-        // The program's own environment answers the trade store.
-        InstallTradeSessionLinks();
-        ASSERT_TRUE(dealer.Ready());
-        ASSERT_EQ(CClientStore::GetInstance()->OpenDb(u"demo01"), 1);
+        TradeDealerFixture::SetUp();
+        if (HasFatalFailure()) return;
         CTextRes::GetInstance()->SetLangType(2);
     }
     void TearDown() override
     {
         dlg.reset();
-        CClientStore::GetInstance()->CloseDb();
-        CTradeData::DestroyInstance();
         CTextRes::GetInstance()->SetLangType(0);
-        ResetAppFolderForTest();
+        TradeDealerFixture::TearDown();
     }
     void Login()
     {
-        ini = WriteServerIni(dir, {"127.0.0.1:" + std::to_string(dealer.TradePort())}, dealer.MsgPort());
-        dlg = std::make_unique<CGoldTraderDlg>(u"Demo");
-        dlg->SetServerIniPath(CString(ini));
-        dlg->SetHooks(&hooks);
-        ASSERT_TRUE(dlg->Create());
+        ASSERT_TRUE(CreateController(dlg, &hooks));
         Connect();
     }
     void Connect()
     {
         hooks.mainWindowShown = 0;
-        dlg->GetHostRotation().SetHostIndex(0, 1);
-        dlg->PostMessage(WM_TRADE_START_CONNECT, 0, 0);
-        const CSessionStateMachine& s = dlg->GetSessionMachine();
-        ASSERT_TRUE(WaitUntil(
-            [&] { return s.GetState(0) == SESSION_LOGGED_IN && hooks.mainWindowShown > 0 && s.IsDealsComplete(); },
-            10000));
+        StartDealerLogin(*dlg);
+        ASSERT_TRUE(WaitDealerLogin(*dlg, hooks));
     }
-    // Sends an order recorded as a request of the given kind.
-    DWORD Send(RAVN5_DATA_ORDER o, DWORD kind)
-    {
-        o.seq = NextRequestNumber();
-        o.AccountID = dlg->GetSessionMachine().GetAccountId();
-        CTradeData::GetInstance()->AddRequest({o.seq, kind});
-        EXPECT_EQ(dlg->GetSession()->PendOrder(o), 1);
-        return o.seq;
-    }
+    DWORD Send(const RAVN5_DATA_ORDER& o, DWORD kind) { return SendDealerOrder(*dlg, o, kind); }
     static RAVN5_DATA_ORDER Order(BYTE type, double volume, double price = 0)
     {
         RAVN5_DATA_ORDER o;
@@ -130,14 +107,10 @@ protected:
         return o;
     }
 
-    TempAppFolder app;
-    TempDir dir;
-    DealerProcess dealer;
     RecordingHooks hooks;
     RecordingTradeWindows windows;
     ScopedTradeWindows installed{&windows};
     std::unique_ptr<CGoldTraderDlg> dlg;
-    std::string ini;
 };
 
 TEST_F(ControllerDealerTest, MarketAndPendingOrdersReachTheirDialogsWithProfitAndMarginTotals)
@@ -334,7 +307,6 @@ TEST_F(ControllerDealerTest, LoginProgressWindowRelaysTheLoginToTheLoginWindow)
     RelayWindow relay;
     ASSERT_TRUE(relay.CreateMessageWindow());
     ScopedRelayTarget target(relay.m_hWnd);
-    ini = WriteServerIni(dir, {"127.0.0.1:" + std::to_string(dealer.TradePort())}, dealer.MsgPort());
 
     // No hooks: the controller reports through the login progress window.
     CGoldTraderDlg* c = StartTradeModule(nullptr, "demo01", "wrong", 2, 0, u"Demo");

@@ -2,9 +2,8 @@
 // one account to another and back, each time with that account's identity, lists and user folder, and
 // nothing of the previous account's events; the journal and the event lines
 // after a trade.
-#include "session/SessionFixture.h"
-
 #include "RecordingTradeWindows.h"
+#include "TradeDealerFixture.h"
 #include "core/Config.h"
 #include "marketdata/State.h"
 #include "tradesession/ControllerTypes.h"
@@ -34,64 +33,40 @@ struct SwitchHooks : RecordingHooks
     void StartSwitchedLogin() override
     {
         ++logins;
-        dlg->GetHostRotation().SetHostIndex(0, 1);
-        dlg->PostMessage(WM_TRADE_START_CONNECT, 0, 0);
+        StartDealerLogin(*dlg);
     }
 };
 
-class ControllerExtrasDealerTest : public ::testing::Test
+class ControllerExtrasDealerTest : public TradeDealerFixture
 {
 protected:
     void SetUp() override
     {
-        ResetAppFolderForTest();
-        CTradeData::DestroyInstance();
-        InstallTradeSessionLinks();
-        ASSERT_TRUE(dealer.Ready());
-        ASSERT_EQ(CClientStore::GetInstance()->OpenDb(u"demo01"), 1);
-        ini = WriteServerIni(dir, {"127.0.0.1:" + std::to_string(dealer.TradePort())}, dealer.MsgPort());
-        dlg = std::make_unique<CGoldTraderDlg>(u"Demo");
-        dlg->SetServerIniPath(CString(ini));
+        TradeDealerFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(CreateController(dlg, &hooks));
         hooks.dlg = dlg.get();
-        dlg->SetHooks(&hooks);
-        ASSERT_TRUE(dlg->Create());
     }
     void TearDown() override
     {
         // The login's symbols and lists go with the controller.
         if (dlg) dlg->OnClose();
         dlg.reset();
-        CClientStore::GetInstance()->CloseDb();
-        CTradeData::DestroyInstance();
-        ResetAppFolderForTest();
+        TradeDealerFixture::TearDown();
     }
-    bool WaitLoggedIn(DWORD accountId)
-    {
-        const CSessionStateMachine& s = dlg->GetSessionMachine();
-        return WaitUntil(
-            [&] {
-                return s.GetState(0) == SESSION_LOGGED_IN && s.GetAccountId() == accountId && s.IsDealsComplete() &&
-                       hooks.mainWindowShown > 0;
-            },
-            10000);
-    }
+    bool WaitLoggedIn(DWORD accountId) { return WaitDealerLogin(*dlg, hooks, accountId); }
 
-    TempAppFolder app;
-    TempDir dir;
-    DealerProcess dealer;
     SwitchHooks hooks;
     RecordingTradeWindows windows;
     ScopedTradeWindows installed{&windows};
     std::unique_ptr<CGoldTraderDlg> dlg;
-    std::string ini;
 };
 
 } // namespace
 
 TEST_F(ControllerExtrasDealerTest, SwitchingToAnotherAccountAndBack)
 {
-    dlg->GetHostRotation().SetHostIndex(0, 1);
-    dlg->PostMessage(WM_TRADE_START_CONNECT, 0, 0);
+    StartDealerLogin(*dlg);
     ASSERT_TRUE(WaitLoggedIn(50001));
     tagRealInfoItem old;
     old.strContent = u"an event of demo01";
@@ -150,8 +125,7 @@ TEST_F(ControllerExtrasDealerTest, JournalAndEventLinesAfterATrade)
 {
     WriteFile(dir.file("openoutput.txt"), "");
     dlg->GetJournal().SetFolder(dir.path() + "/");
-    dlg->GetHostRotation().SetHostIndex(0, 1);
-    dlg->PostMessage(WM_TRADE_START_CONNECT, 0, 0);
+    StartDealerLogin(*dlg);
     ASSERT_TRUE(WaitLoggedIn(50001));
 
     // Deals of the session's first server second are not events (they may be
