@@ -241,14 +241,7 @@ BOOL CFloatingToolbar::CreateToolbar(CWnd* pParent)
                  Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     w->setWindowOpacity(216.0 / 255.0);
     w->setGeometry(0, 0, FLOATING_TOOLBAR_WIDTH, FLOATING_TOOLBAR_HEIGHT);
-    LOGFONTW lf{};
-    lf.lfHeight = 13;
-    lf.lfWeight = 400;
-    lf.lfCharSet = 136; // Chinese Big5
-    lf.lfQuality = 2; // proof
-    lf.lfPitchAndFamily = 0x20; // Swiss
-    std::char_traits<char16_t>::copy(lf.lfFaceName, u"宋体", 3);
-    m_font.CreateFontIndirect(&lf);
+    m_font.CreateFont(13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 0x20, u"宋体");
     CString logo = CClientConfig::GetInstance()->GetPicturePath(PIC_F11_LOGO);
     if (logo.IsEmpty()) logo = GetAppFolder() + u"img/f11-logo.png";
     Image* image = nullptr;
