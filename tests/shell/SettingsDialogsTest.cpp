@@ -152,6 +152,18 @@ protected:
         SetAutoStartService(tagAutoStartService{});
         SettingsTest::TearDown();
     }
+    // Opens the dialog, checks both switches and picks the white skin, then
+    // ends it with that button; the dialog's result (-1: it did not open).
+    static INT_PTR CheckAllAndEnd(UINT message, WPARAM button)
+    {
+        CDlgSysSetting dlg;
+        if (!dlg.Create(IDD_SYS_SETTING, nullptr)) return -1;
+        dlg.m_chkAutoStart.m_bChecked = 1;
+        dlg.m_chkTray.m_bChecked = 1;
+        dlg.m_page.SendMessage(WM_DS_BOX_FIRST, IDC_DS_WHITE, 0);
+        dlg.SendMessage(message, button, 0);
+        return dlg.GetModalResult();
+    }
 };
 
 TEST_F(SysSettingTest, OpensOnThePageAndTheIniFollowsTheDesktopEntry)
@@ -188,30 +200,14 @@ TEST_F(SettingsTest, WithoutTheDesktopServiceTheAutoRunKeyIsShownAsItStands)
 TEST_F(SysSettingTest, CancelStoresNothingAndConfirmAppliesBothTabs)
 {
     SetHideToTray(0);
-    {
-        CDlgSysSetting dlg;
-        ASSERT_TRUE(dlg.Create(IDD_SYS_SETTING, nullptr));
-        dlg.m_chkAutoStart.m_bChecked = 1;
-        dlg.m_chkTray.m_bChecked = 1;
-        dlg.m_page.SendMessage(WM_DS_BOX_FIRST, IDC_DS_WHITE, 0);
-        dlg.SendMessage(WM_SYS_CANCEL, IDCANCEL, 0);
-        EXPECT_EQ(dlg.GetModalResult(), IDCANCEL);
-    }
+    EXPECT_EQ(CheckAllAndEnd(WM_SYS_CANCEL, IDCANCEL), IDCANCEL);
     EXPECT_FALSE(g_sdEntry);
     EXPECT_FALSE(GetAutoRun());
     EXPECT_FALSE(GetHideToTray());
     EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nTheme, 0);
     EXPECT_EQ(Settings().find("Theme"), std::string::npos);
 
-    {
-        CDlgSysSetting dlg;
-        ASSERT_TRUE(dlg.Create(IDD_SYS_SETTING, nullptr));
-        dlg.m_chkAutoStart.m_bChecked = 1;
-        dlg.m_chkTray.m_bChecked = 1;
-        dlg.m_page.SendMessage(WM_DS_BOX_FIRST, IDC_DS_WHITE, 0);
-        dlg.SendMessage(WM_SYS_CONFIRM, IDOK, 0);
-        EXPECT_EQ(dlg.GetModalResult(), IDOK);
-    }
+    EXPECT_EQ(CheckAllAndEnd(WM_SYS_CONFIRM, IDOK), IDOK);
     EXPECT_TRUE(g_sdEntry);
     EXPECT_TRUE(GetAutoRun());
     EXPECT_TRUE(GetHideToTray());
