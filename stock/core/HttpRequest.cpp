@@ -256,30 +256,35 @@ std::string GetHttpCookieFile()
     return GetAppFolderUtf8() + "UserData/" + kCookieFileName;
 }
 
-int HttpExchange(tagHttpExchange& x)
+void ApplyHttpSafetyOptions(void* curlHandle, bool bDownload)
 {
-    GlobalInitOnce();
-    CURL* h = curl_easy_init();
-    if (!h) return CURLE_FAILED_INIT;
+    CURL* h = static_cast<CURL*>(curlHandle);
     const tagHttpSettings s = ReadHttpSettings();
-
     // Peer and host-name verification stay on (libcurl's defaults, set so that
     // nothing else can turn them off).
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!s.strCaFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, s.strCaFile.c_str());
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, s.nConnectMs);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, bDownload ? s.nDownloadMs : s.nTotalMs);
+    // Worker threads: no signals for the time-outs.
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+}
+
+int HttpExchange(tagHttpExchange& x)
+{
+    GlobalInitOnce();
+    CURL* h = curl_easy_init();
+    if (!h) return CURLE_FAILED_INIT;
+    ApplyHttpSafetyOptions(h, x.bDownload);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     // Once on https, a redirect stays on https.
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, StartsWithNoCase(x.strUrl, 0, "https:") ? "https" : "http,https");
     tagRedirectGuard guard;
     guard.h = h;
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &guard);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, s.nConnectMs);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, x.bDownload ? s.nDownloadMs : s.nTotalMs);
-    // Worker threads: no signals for the time-outs.
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
 
     curl_slist* headers = nullptr;
     if (x.bJson) headers = curl_slist_append(headers, "Content-Type: application/json");

@@ -63,6 +63,12 @@ struct tagHttpExchange
 };
 int HttpExchange(tagHttpExchange& x);
 
+// What every request of the client gets, on a libcurl easy handle (CURL*) a
+// caller drives itself: peer and host-name checks, the ini's trust list,
+// http and https only, no signals, and the ini's connect time-out with the
+// download time-out (bDownload) or the total one.
+void ApplyHttpSafetyOptions(void* curlHandle, bool bDownload);
+
 // The cookie file of the logged-in user ("cookie.txt" in the user's folder),
 // else "UserData/cookie.txt" of the program folder. Off the GUI thread it is
 // the one last chosen on the GUI thread.

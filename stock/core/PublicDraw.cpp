@@ -165,6 +165,15 @@ void DrawCellText(const tagCellText* cell, COLORREF color, CDC* dc)
     if (old) dc->SelectObject(old);
 }
 
+void DrawSolidFrame(CDC* dc, COLORREF color, const CRect& rc)
+{
+    if (!dc) return;
+    dc->FillSolidRect(rc.left, rc.top, rc.Width(), 1, color);
+    dc->FillSolidRect(rc.left, rc.bottom - 1, rc.Width(), 1, color);
+    dc->FillSolidRect(rc.left, rc.top, 1, rc.Height(), color);
+    dc->FillSolidRect(rc.right - 1, rc.top, 1, rc.Height(), color);
+}
+
 void DrawSolidLine(CDC* dc, COLORREF color, int x1, int y1, int x2, int y2)
 {
     if (!dc) return;

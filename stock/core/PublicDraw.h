@@ -68,3 +68,5 @@ UINT CellTextFormat(int align, bool wrap);
 int CellTextFontIndex(int fontKind);
 void DrawCellText(const tagCellText* cell, COLORREF color, CDC* dc);
 void DrawSolidLine(CDC* dc, COLORREF color, int x1, int y1, int x2, int y2);
+// A one-pixel frame just inside the rectangle.
+void DrawSolidFrame(CDC* dc, COLORREF color, const CRect& rc);

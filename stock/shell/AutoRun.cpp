@@ -85,10 +85,7 @@ bool AutoRunSameProgram(const std::string& a, const CString& program)
 bool WriteAutoRunEntry(const std::string& file, const CString& name)
 {
     const std::string program = GetAutoRunProgramPath().ToUtf8();
-    if (program.empty()) return false;
-    // A path with line breaks or other control characters could add keys.
-    for (unsigned char c : program)
-        if (c < 0x20 || c == 0x7F) return false;
+    if (program.empty() || !DesktopEntryValueSafe(program)) return false;
     std::string nameText = name.ToUtf8();
     const std::string folder = program.substr(0, program.rfind('/'));
     const std::string text = "[Desktop Entry]\n"
@@ -127,13 +124,22 @@ std::string DesktopExecQuoted(const std::string& path)
     return out;
 }
 
-std::string AutostartFolder()
+bool DesktopEntryValueSafe(const std::string& text)
 {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/autostart";
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+std::string XdgUserFolder(const char* xdgVariable, const char* homeBase, const char* leaf)
+{
+    if (const char* xdg = std::getenv(xdgVariable); xdg && *xdg == '/') return std::string(xdg) + "/" + leaf;
     const char* home = std::getenv("HOME");
     if (!home || *home != '/') return {};
-    return std::string(home) + "/.config/autostart";
+    return std::string(home) + "/" + homeBase + "/" + leaf;
 }
+
+std::string AutostartFolder() { return XdgUserFolder("XDG_CONFIG_HOME", ".config", "autostart"); }
 
 CString GetAutoRunProgramPath()
 {

@@ -17,6 +17,12 @@
 // characters the desktop-entry format reserves escaped, then the string
 // escaping of the file.
 std::string DesktopExecQuoted(const std::string& path);
+// Whether a text may stand as a value in a desktop entry: a line break or
+// another control character could add keys of its own.
+bool DesktopEntryValueSafe(const std::string& text);
+// A folder of the user's: $<xdgVariable>/<leaf> when the variable holds an
+// absolute path, else $HOME/<homeBase>/<leaf>; empty without a home.
+std::string XdgUserFolder(const char* xdgVariable, const char* homeBase, const char* leaf);
 
 // The user's autostart folder (empty without a home).
 std::string AutostartFolder();

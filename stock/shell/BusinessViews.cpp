@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "shell/LayoutManager.h"
+#include "shell/MessageBoxes.h"
 #include "shell/ShellHost.h"
 
 #include <algorithm>
@@ -220,6 +221,12 @@ bool FitsKind(IBusinessWnd* p, int nKind)
 
 void SetShellHost(IShellHost* pHost) { g_pShellHost = pHost; }
 IShellHost* GetShellHost() { return g_pShellHost; }
+
+int HostMessageBox(const CString& text, UINT style, CWnd* owner)
+{
+    if (g_pShellHost) return g_pShellHost->ShowMessageBoxOwned(text, style, owner);
+    return ShowMessageBoxOwned(text, style, owner ? owner->GetSafeHwnd() : nullptr);
+}
 
 void RegisterBusinessView(int nKind, BusinessViewFactory factory) { Factories()[nKind] = std::move(factory); }
 

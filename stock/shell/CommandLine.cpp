@@ -8,7 +8,6 @@
 #include "win/Profile.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <iterator>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,14 +54,6 @@ bool MakeDirs(const std::string& dir)
         if (i < dir.size()) cur += dir[i];
     }
     return true;
-}
-
-std::string ApplicationsFolder()
-{
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/applications";
-    const char* home = std::getenv("HOME");
-    if (!home || *home != '/') return {};
-    return std::string(home) + "/.local/share/applications";
 }
 
 } // namespace
@@ -160,7 +151,7 @@ void ParseCommandLine(CCommandLineInfo& info, const std::vector<std::string>& ar
 
 std::string UrlProtocolEntryPath()
 {
-    const std::string dir = ApplicationsFolder();
+    const std::string dir = XdgUserFolder("XDG_DATA_HOME", ".local/share", "applications");
     return dir.empty() ? std::string() : dir + "/ravn5-zivadi5.desktop";
 }
 
@@ -168,10 +159,7 @@ int RegisterUrlProtocol(const CString& programPath)
 {
     if (CString(kUrlScheme).IsEmpty() || programPath.IsEmpty()) return 0;
     const std::string path = programPath.ToUtf8();
-    // A path with line breaks or other control characters could add keys to
-    // the entry: refuse it.
-    for (unsigned char c : path)
-        if (c < 0x20 || c == 0x7F) return 0;
+    if (!DesktopEntryValueSafe(path)) return 0;
     const std::string entry = UrlProtocolEntryPath();
     if (entry.empty()) return 0;
     if (FileExists(entry)) return 2;

@@ -3,6 +3,7 @@
 #include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
+#include "core/PublicDraw.h"
 #include "core/UserUsageHabit.h"
 #include "platform/TextRes.h"
 #include "shell/MainFrm.h"
@@ -85,11 +86,7 @@ void CDefaultSettingBox::OnPaint()
         face.DeflateRect(6, 6);
         mem.FillSolidRect(&face, GetDlgCtrlID() == static_cast<int>(IDC_DS_WHITE) ? RGB(242, 242, 242) : RGB(28, 28, 28));
     }
-    for (int i = 0; i < (m_bChecked ? 3 : 1); ++i, edge.DeflateRect(1, 1)) {
-        CRect top(edge.left, edge.top, edge.right, edge.top + 1), bottom(edge.left, edge.bottom - 1, edge.right, edge.bottom);
-        CRect left(edge.left, edge.top, edge.left + 1, edge.bottom), right(edge.right - 1, edge.top, edge.right, edge.bottom);
-        for (CRect* r : {&top, &bottom, &left, &right}) mem.FillSolidRect(r, frame);
-    }
+    for (int i = 0; i < (m_bChecked ? 3 : 1); ++i, edge.DeflateRect(1, 1)) DrawSolidFrame(&mem, frame, edge);
     CString text;
     GetWindowText(text);
     if (text.IsEmpty()) return;

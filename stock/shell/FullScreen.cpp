@@ -4,6 +4,7 @@
 #include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
+#include "core/PublicDraw.h"
 #include "marketdata/Data.h"
 #include "platform/ClientStore.h"
 #include "shell/AppHotKeys.h"
@@ -79,14 +80,6 @@ struct tagSavedPlacement
     QRect rcNormal;
     bool bMaximised = false;
 } g_savedPlacement;
-
-void FsFrameRect(CDC& dc, const CRect& r, COLORREF color)
-{
-    dc.FillSolidRect(r.left, r.top, r.Width(), 1, color);
-    dc.FillSolidRect(r.left, r.bottom - 1, r.Width(), 1, color);
-    dc.FillSolidRect(r.left, r.top, 1, r.Height(), color);
-    dc.FillSolidRect(r.right - 1, r.top, 1, r.Height(), color);
-}
 
 QCheckBox* TishiCheckBox(CWnd* w) { return w ? qobject_cast<QCheckBox*>(w->GetWidget()) : nullptr; }
 
@@ -241,14 +234,7 @@ BOOL CFloatingToolbar::CreateToolbar(CWnd* pParent)
                  Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     w->setWindowOpacity(216.0 / 255.0);
     w->setGeometry(0, 0, FLOATING_TOOLBAR_WIDTH, FLOATING_TOOLBAR_HEIGHT);
-    LOGFONTW lf{};
-    lf.lfHeight = 13;
-    lf.lfWeight = 400;
-    lf.lfCharSet = 136; // Chinese Big5
-    lf.lfQuality = 2; // proof
-    lf.lfPitchAndFamily = 0x20; // Swiss
-    std::char_traits<char16_t>::copy(lf.lfFaceName, u"宋体", 3);
-    m_font.CreateFontIndirect(&lf);
+    m_font.CreateFont(13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 0x20, u"宋体");
     CString logo = CClientConfig::GetInstance()->GetPicturePath(PIC_F11_LOGO);
     if (logo.IsEmpty()) logo = GetAppFolder() + u"img/f11-logo.png";
     Image* image = nullptr;
@@ -399,7 +385,7 @@ void CFloatingToolbar::OnPaint()
         for (size_t i = 0; i < nTexts && i < m_rcItems.size(); ++i) {
             const bool hot = static_cast<int>(i) == m_nHotItem;
             CRect r = m_rcItems[i];
-            FsFrameRect(mem, r, hot ? RGB(255, 255, 0) : RGB(255, 0, 0));
+            DrawSolidFrame(&mem, hot ? RGB(255, 255, 0) : RGB(255, 0, 0), r);
             mem.SetTextColor(hot ? RGB(255, 0, 0) : RGB(0, 0, 0));
             mem.DrawText(m_texts[i], &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
         }
@@ -420,7 +406,7 @@ void CFloatingToolbar::OnPaint()
             // No picture for this button in the program folder: a plain mark.
             mem.FillSolidRect(r.left + 5, r.top + 3, 15, 15, RGB(96, 96, 96));
         }
-        if (static_cast<int>(nTexts + k) == m_nHotItem) FsFrameRect(mem, r, RGB(20, 20, 20));
+        if (static_cast<int>(nTexts + k) == m_nHotItem) DrawSolidFrame(&mem, RGB(20, 20, 20), r);
     }
     if (oldFont) mem.SelectObject(oldFont);
 }

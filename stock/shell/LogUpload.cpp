@@ -7,7 +7,6 @@
 #include "core/StringConv.h"
 #include "shell/SorvandApp.h"
 #include "win/AppFolder.h"
-#include "win/Profile.h"
 #include "zip/ZipArchive.h"
 
 #include <curl/curl.h>
@@ -115,12 +114,6 @@ size_t LogUploadWrite(char* data, size_t size, size_t count, void* user)
     return size * count;
 }
 
-long LogUploadMs(const char16_t* key, int fallback)
-{
-    const int v = static_cast<int>(GetPrivateProfileIntW(u"HTTP", key, fallback, GetClientIniPath()));
-    return v > 0 ? v : fallback;
-}
-
 } // namespace
 
 void SetLogUploadPhoneSource(LogUploadPhoneFn fn) { g_logUploadPhone = fn; }
@@ -200,19 +193,9 @@ int UploadLogArchive(const std::string& url, const std::string& archivePath, con
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &LogUploadWrite);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
         // The certificate and host name are checked; the request is bounded
-        // like every other of the client's.
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        WCHAR ca[1024] = {};
-        GetPrivateProfileStringW(u"HTTP", u"ca_file", u"", ca, 1024, GetClientIniPath());
-        std::string caFile = CString(ca).ToUtf8();
-        if (!caFile.empty() && caFile.front() != '/') caFile = GetAppFolderUtf8() + caFile;
-        if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, LogUploadMs(u"connect_timeout_ms", 10000));
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, LogUploadMs(u"download_timeout_ms", 120000));
+        // like every other of the client's (a file upload: the long limit).
+        ApplyHttpSafetyOptions(curl, true);
         rc = curl_easy_perform(curl);
     }
     curl_slist_free_all(headers);

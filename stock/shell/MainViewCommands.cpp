@@ -54,12 +54,6 @@ void HostRefreshCommandBars()
     if (IShellHost* host = GetShellHost()) host->RefreshCommandBars();
 }
 
-int HostMessageBox(const CString& text, UINT style, CWnd* owner)
-{
-    if (IShellHost* host = GetShellHost()) return host->ShowMessageBoxOwned(text, style, owner);
-    return ShowMessageBoxOwned(text, style, owner ? owner->GetSafeHwnd() : nullptr);
-}
-
 // The product of a new chart or order: the active board's selection with its
 // block, else the first-query product.
 void ProductForNewChart(IBusinessWnd* active, tagChartPageLayout* rec)

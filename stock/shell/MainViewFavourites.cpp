@@ -6,21 +6,11 @@
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "marketdata/Data.h"
-#include "shell/MessageBoxes.h"
 #include "shell/ShellHost.h"
 
 namespace {
 constexpr UINT IDS_FAV_TOO_MANY_BLOCKS = 50031, IDS_FAV_BLOCK_FULL = 50204;
 BlockNameDialogFn g_blockNameDialog = nullptr;
-
-void FavouritesMessage(const CString& text, CWnd* owner)
-{
-    if (IShellHost* host = GetShellHost()) {
-        host->ShowMessageBoxOwned(text, MB_OK, owner);
-        return;
-    }
-    ShowMessageBoxOwned(text, MB_OK, owner ? owner->GetSafeHwnd() : nullptr);
-}
 } // namespace
 
 void SetBlockNameDialog(BlockNameDialogFn fn) { g_blockNameDialog = fn; }
@@ -41,7 +31,7 @@ LRESULT CMainView::OnFavouritesRequest(WPARAM wParam, LPARAM lParam)
         std::vector<CString> names;
         store.GetBlockNames(names);
         if (names.size() >= static_cast<size_t>(CZiXuan::kMaxBlocks)) {
-            FavouritesMessage(LoadLangText(IDS_FAV_TOO_MANY_BLOCKS), this);
+            HostMessageBox(LoadLangText(IDS_FAV_TOO_MANY_BLOCKS), MB_OK, this);
             return 1;
         }
         if (!name.IsEmpty() && !store.HasBlock(name) && store.AddBlock(name) == CZiXuan::ZX_OK) store.Save();
@@ -56,7 +46,7 @@ LRESULT CMainView::OnFavouritesRequest(WPARAM wParam, LPARAM lParam)
         if (store.AddCode(names[at], static_cast<int32_t>(lParam)) == CZiXuan::ZX_FULL) {
             CString text;
             text.Format(LoadLangText(IDS_FAV_BLOCK_FULL).GetString(), CZiXuan::kMaxCodes);
-            FavouritesMessage(text, this);
+            HostMessageBox(text, MB_OK, this);
         }
         store.Save();
     }

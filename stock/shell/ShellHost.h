@@ -26,3 +26,6 @@ public:
 
 void SetShellHost(IShellHost* pHost);
 IShellHost* GetShellHost();
+
+// The host's message box; without a host, the skinned one of its own.
+int HostMessageBox(const CString& text, UINT style, CWnd* owner);

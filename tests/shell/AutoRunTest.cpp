@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -14,28 +13,13 @@ namespace {
 class AutoRunFixture
 {
 public:
-    AutoRunFixture()
-    {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_old = old ? old : "";
-        m_hadOld = old != nullptr;
-        setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-        SetAutoRunProgramPath(u"/opt/Ravn 5/ravn5");
-    }
-    ~AutoRunFixture()
-    {
-        SetAutoRunProgramPath(CString());
-        if (m_hadOld)
-            setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-    }
+    AutoRunFixture() { SetAutoRunProgramPath(u"/opt/Ravn 5/ravn5"); }
+    ~AutoRunFixture() { SetAutoRunProgramPath(CString()); }
     std::string Entry(const std::string& name) const { return dir.path() + "/autostart/" + name + ".desktop"; }
     testsupport::TempDir dir;
 
 private:
-    std::string m_old;
-    bool m_hadOld = false;
+    testsupport::ScopedEnv m_config{"XDG_CONFIG_HOME", dir.path()};
 };
 
 TEST(AutoRun, OnAndOffCreateAndRemoveTheEntry)

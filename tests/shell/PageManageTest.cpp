@@ -14,15 +14,6 @@ using namespace shelltest;
 
 namespace {
 
-std::vector<CString> g_pmAsked;
-int g_pmAnswer = 1; // 1 the first button (OK / Yes), 2 the second (No)
-
-int PmAnswer(const CString& text, UINT)
-{
-    g_pmAsked.push_back(text);
-    return g_pmAnswer;
-}
-
 // A name with the default mark's text inside it.
 CString PmWithMark()
 {
@@ -44,9 +35,6 @@ class PageManageTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_pmAsked.clear();
-        g_pmAnswer = 1;
-        SetMessageBoxAnswerHook(&PmAnswer);
         PageWriter w;
         w.Leaf(VIEW_KIND_CHART, ChartTail(7, 0, "k", "", ""));
         ASSERT_EQ(f.view.RestorePage(w.m_bytes.data(), int(w.m_bytes.size())), 1);
@@ -64,7 +52,6 @@ protected:
         f.view.m_strPageName = u"A";
         f.view.m_bPageModified = 1;
     }
-    void TearDown() override { SetMessageBoxAnswerHook(nullptr); }
 
     // The dialog, modeless, in that mode.
     std::unique_ptr<CPageManage> Open(bool save)
@@ -88,6 +75,7 @@ protected:
         for (const _LayoutInfo& i : f.view.m_pageList) out.push_back(i.strName);
         return out;
     }
+    AnsweredBoxes boxes;
     MainViewFixture f;
 };
 
@@ -128,19 +116,19 @@ TEST_F(PageManageTest, CancelLeavesThePagesAsTheyWere)
     EXPECT_EQ(Names(), (std::vector<CString>{u"A", u"B", u"C"}));
     EXPECT_FALSE(PmHasBlob(u"Unsaved"));
     EXPECT_EQ(f.view.m_bPageModified, 1);
-    EXPECT_TRUE(g_pmAsked.empty());
+    EXPECT_TRUE(boxes.asked.empty());
 }
 
 TEST_F(PageManageTest, SavingUnderAnExistingNameAsksAndReplacesInPlace)
 {
     f.view.m_pageList[0].nNumber1 = 7;
     auto dlg = Open(true);
-    g_pmAnswer = 2; // No: nothing changes and the dialog stays
+    boxes.answer = 2; // No: nothing changes and the dialog stays
     dlg->SendMessage(WM_COMMAND, IDOK, 0);
-    ASSERT_EQ(g_pmAsked.size(), 1u);
-    EXPECT_EQ(g_pmAsked[0], LoadLangText(4743));
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0], LoadLangText(4743));
     EXPECT_EQ(f.view.m_bPageModified, 1);
-    g_pmAnswer = 1;
+    boxes.answer = 1;
     dlg->SendMessage(WM_COMMAND, IDOK, 0);
     EXPECT_EQ(Names(), (std::vector<CString>{u"A", u"B", u"C"}));
     EXPECT_EQ(f.view.m_pageList[0].nNumber1, 7);
@@ -173,11 +161,11 @@ TEST_F(PageManageTest, InvalidNamesAndTheHundredthPageAreRefused)
                  {u"   ", 4742}};
     auto dlg = Open(true);
     for (const Case& c : cases) {
-        g_pmAsked.clear();
+        boxes.asked.clear();
         Type(*dlg, c.name);
         dlg->SendMessage(WM_COMMAND, IDOK, 0);
-        ASSERT_EQ(g_pmAsked.size(), 1u) << c.text;
-        EXPECT_EQ(g_pmAsked[0], LoadLangText(c.text));
+        ASSERT_EQ(boxes.asked.size(), 1u) << c.text;
+        EXPECT_EQ(boxes.asked[0], LoadLangText(c.text));
     }
     EXPECT_EQ(f.view.m_pageList.size(), 3u);
 
@@ -191,11 +179,11 @@ TEST_F(PageManageTest, InvalidNamesAndTheHundredthPageAreRefused)
     dlg->SendMessage(WM_COMMAND, IDOK, 0);
     EXPECT_EQ(f.view.m_pageList.size(), 100u);
     auto again = Open(true);
-    g_pmAsked.clear();
+    boxes.asked.clear();
     Type(*again, u"one more");
     again->SendMessage(WM_COMMAND, IDOK, 0);
-    ASSERT_EQ(g_pmAsked.size(), 1u);
-    EXPECT_EQ(g_pmAsked[0], LoadLangText(4746));
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0], LoadLangText(4746));
     EXPECT_EQ(f.view.m_pageList.size(), 100u);
 }
 
@@ -208,18 +196,18 @@ TEST_F(PageManageTest, DeleteRefusesTheProtectedPagesAndRemovesOthers)
         UINT text;
     } refusals[] = {{0, 4632}, {1, 4738}, {2, 4631}}; // built-in, on screen, default
     for (const Case& c : refusals) {
-        g_pmAsked.clear();
+        boxes.asked.clear();
         Select(*dlg, c.entry);
         dlg->SendMessage(WM_COMMAND, IDC_PAGE_DELETE, 0);
-        ASSERT_EQ(g_pmAsked.size(), 1u) << c.entry;
-        EXPECT_EQ(g_pmAsked[0], LoadLangText(c.text));
+        ASSERT_EQ(boxes.asked.size(), 1u) << c.entry;
+        EXPECT_EQ(boxes.asked[0], LoadLangText(c.text));
     }
     EXPECT_EQ(f.view.m_pageList.size(), 3u);
-    g_pmAsked.clear();
+    boxes.asked.clear();
     Select(*dlg, 3);
     dlg->SendMessage(WM_COMMAND, IDC_PAGE_DELETE, 0);
-    ASSERT_EQ(g_pmAsked.size(), 1u);
-    EXPECT_EQ(g_pmAsked[0], LoadLangText(4739) + u"C" + LoadLangText(4740) + u"?");
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0], LoadLangText(4739) + u"C" + LoadLangText(4740) + u"?");
     EXPECT_EQ(Names(), (std::vector<CString>{u"A", u"B"}));
     EXPECT_FALSE(PmHasBlob(u"C"));
     EXPECT_EQ(dlg->m_list.GetCount(), 3);
@@ -256,8 +244,8 @@ TEST_F(PageManageTest, SetAsDefaultMovesTheMarkAndTheBuiltInEntryTakesItBack)
 {
     auto dlg = Open(false);
     dlg->SendMessage(WM_COMMAND, IDC_PAGE_DEFAULT, 0); // nothing selected
-    ASSERT_EQ(g_pmAsked.size(), 1u);
-    EXPECT_EQ(g_pmAsked[0], LoadLangText(5044));
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0], LoadLangText(5044));
     Select(*dlg, 3);
     dlg->SendMessage(WM_COMMAND, IDC_PAGE_DEFAULT, 0);
     EXPECT_EQ(f.view.m_pageList[1].nNumber2, 0);
@@ -286,8 +274,7 @@ TEST(PageManagerCommands, SaveAndManageCommandsAndTheModifiedPageQuestionOpenIt)
     MainViewFixture f;
     g_pmRuns.clear();
     SetPageManagerHook(&PmRecordRun);
-    g_pmAnswer = 1; // Yes
-    SetMessageBoxAnswerHook(&PmAnswer);
+    AnsweredBoxes boxes; // Yes
     EXPECT_TRUE(f.view.OnCommand(33205));
     EXPECT_TRUE(f.view.OnCommand(33206));
     f.view.m_bPageModified = 0;
@@ -297,7 +284,6 @@ TEST(PageManagerCommands, SaveAndManageCommandsAndTheModifiedPageQuestionOpenIt)
     EXPECT_EQ(g_pmRuns, (std::vector<bool>{true, false, true}));
     EXPECT_EQ(f.view.m_bPageModified, 0);
     SetPageManagerHook(nullptr);
-    SetMessageBoxAnswerHook(nullptr);
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 #include "shell/DlgSysSetting.h"
 #include "shell/HotKeyEdit.h"
 #include "shell/MessageBoxes.h"
-#include "support/TestSupport.h"
+#include "ShellTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +21,6 @@
 #include <cstring>
 
 namespace {
-
-std::vector<CString> g_sdAsked;
-int SdAnswer(const CString& text, UINT)
-{
-    g_sdAsked.push_back(text);
-    return 1;
-}
 
 // A logged-in user "alice" in a temporary program folder, with the
 // preferences' mirrors back at their start values.
@@ -41,14 +34,8 @@ protected:
         CConfig::GetInstance()->m_nSkinStyle = 0;
         CColorManager::GetInstance()->m_nSkin = 0;
         ASSERT_TRUE(CConfig::GetInstance()->SetCurrentUser(u"alice", u"", 0));
-        g_sdAsked.clear();
-        SetMessageBoxAnswerHook(&SdAnswer);
     }
-    void TearDown() override
-    {
-        SetMessageBoxAnswerHook(nullptr);
-        CConfig::GetInstance()->m_strUserName.Empty();
-    }
+    void TearDown() override { CConfig::GetInstance()->m_strUserName.Empty(); }
     void WriteSettings(const std::string& text) { testsupport::WriteFile(m_home.file("UserData/alice/setting.ini"), text); }
     std::string Settings() const { return testsupport::ReadFile(m_home.file("UserData/alice/setting.ini")); }
     static std::vector<int> Checked(CDlgDefaultSetting& page)
@@ -63,6 +50,7 @@ protected:
         w.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
     }
     testsupport::TempAppFolder m_home;
+    shelltest::AnsweredBoxes m_boxes;
 };
 
 TEST_F(SettingsTest, DefaultPagePreselectsFromTheStoredModes)
@@ -164,6 +152,18 @@ protected:
         SetAutoStartService(tagAutoStartService{});
         SettingsTest::TearDown();
     }
+    // Opens the dialog, checks both switches and picks the white skin, then
+    // ends it with that button; the dialog's result (-1: it did not open).
+    static INT_PTR CheckAllAndEnd(UINT message, WPARAM button)
+    {
+        CDlgSysSetting dlg;
+        if (!dlg.Create(IDD_SYS_SETTING, nullptr)) return -1;
+        dlg.m_chkAutoStart.m_bChecked = 1;
+        dlg.m_chkTray.m_bChecked = 1;
+        dlg.m_page.SendMessage(WM_DS_BOX_FIRST, IDC_DS_WHITE, 0);
+        dlg.SendMessage(message, button, 0);
+        return dlg.GetModalResult();
+    }
 };
 
 TEST_F(SysSettingTest, OpensOnThePageAndTheIniFollowsTheDesktopEntry)
@@ -200,30 +200,14 @@ TEST_F(SettingsTest, WithoutTheDesktopServiceTheAutoRunKeyIsShownAsItStands)
 TEST_F(SysSettingTest, CancelStoresNothingAndConfirmAppliesBothTabs)
 {
     SetHideToTray(0);
-    {
-        CDlgSysSetting dlg;
-        ASSERT_TRUE(dlg.Create(IDD_SYS_SETTING, nullptr));
-        dlg.m_chkAutoStart.m_bChecked = 1;
-        dlg.m_chkTray.m_bChecked = 1;
-        dlg.m_page.SendMessage(WM_DS_BOX_FIRST, IDC_DS_WHITE, 0);
-        dlg.SendMessage(WM_SYS_CANCEL, IDCANCEL, 0);
-        EXPECT_EQ(dlg.GetModalResult(), IDCANCEL);
-    }
+    EXPECT_EQ(CheckAllAndEnd(WM_SYS_CANCEL, IDCANCEL), IDCANCEL);
     EXPECT_FALSE(g_sdEntry);
     EXPECT_FALSE(GetAutoRun());
     EXPECT_FALSE(GetHideToTray());
     EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nTheme, 0);
     EXPECT_EQ(Settings().find("Theme"), std::string::npos);
 
-    {
-        CDlgSysSetting dlg;
-        ASSERT_TRUE(dlg.Create(IDD_SYS_SETTING, nullptr));
-        dlg.m_chkAutoStart.m_bChecked = 1;
-        dlg.m_chkTray.m_bChecked = 1;
-        dlg.m_page.SendMessage(WM_DS_BOX_FIRST, IDC_DS_WHITE, 0);
-        dlg.SendMessage(WM_SYS_CONFIRM, IDOK, 0);
-        EXPECT_EQ(dlg.GetModalResult(), IDOK);
-    }
+    EXPECT_EQ(CheckAllAndEnd(WM_SYS_CONFIRM, IDOK), IDOK);
     EXPECT_TRUE(g_sdEntry);
     EXPECT_TRUE(GetAutoRun());
     EXPECT_TRUE(GetHideToTray());
@@ -268,8 +252,7 @@ TEST(HotKeyEdit, EditsReachTheTableOnlyOnSave)
 {
     testsupport::TempAppFolder home;
     CConfig::GetInstance()->LoadHotKeys();
-    g_sdAsked.clear();
-    SetMessageBoxAnswerHook(&SdAnswer);
+    shelltest::AnsweredBoxes boxes;
     CHotKeyEdit edit;
     edit.LoadRows();
     ASSERT_GE(edit.m_rows.size(), 42u);
@@ -283,10 +266,10 @@ TEST(HotKeyEdit, EditsReachTheTableOnlyOnSave)
 
     EXPECT_FALSE(edit.OnEndEditKey(f5, 0, u"renamed")); // names are not edited
     EXPECT_FALSE(edit.OnEndEditKey(f5, 1, u"F4")); // id 37 has F4
-    ASSERT_EQ(g_sdAsked.size(), 1u);
-    EXPECT_EQ(g_sdAsked[0], LoadLangText(IDS_HOTKEY_TAKEN));
+    ASSERT_EQ(boxes.asked.size(), 1u);
+    EXPECT_EQ(boxes.asked[0], LoadLangText(IDS_HOTKEY_TAKEN));
     EXPECT_FALSE(edit.OnEndEditKey(f5, 1, u"ctrl+enter"));
-    EXPECT_EQ(g_sdAsked.back(), LoadLangText(IDS_HOTKEY_INVALID));
+    EXPECT_EQ(boxes.asked.back(), LoadLangText(IDS_HOTKEY_INVALID));
     EXPECT_EQ(edit.m_rows[size_t(f5)].strKey, CString(u"F5"));
 
     // A key can be cleared though other rows have none, and HOME given back.
@@ -305,7 +288,6 @@ TEST(HotKeyEdit, EditsReachTheTableOnlyOnSave)
     EXPECT_EQ(CString(records[size_t(end56)]->szKey), CString(u"HOME"));
     EXPECT_EQ(CString(records[size_t(three)]->szKey), CString(u"ALT+9"));
     EXPECT_EQ(CConfig::GetInstance()->FindHotKeyCommand(u"alt+9"), 3);
-    SetMessageBoxAnswerHook(nullptr);
 }
 
 TEST(HotKeyEdit, HelpPageFollowsTheLanguage)
@@ -346,8 +328,7 @@ TEST(HotKeyDialog, CellEditsShowAtOnceButReachTheTableOnlyOnConfirm)
 {
     testsupport::TempAppFolder home;
     CConfig::GetInstance()->LoadHotKeys();
-    g_sdAsked.clear();
-    SetMessageBoxAnswerHook(&SdAnswer);
+    shelltest::AnsweredBoxes boxes;
     std::vector<tagHotKeyItem*> records;
     CConfig::GetInstance()->GetHotKeyList(records);
     {
@@ -364,8 +345,8 @@ TEST(HotKeyDialog, CellEditsShowAtOnceButReachTheTableOnlyOnConfirm)
         EXPECT_TRUE(dlg.IsWindowVisible());
         EXPECT_EQ(dlg.m_table.m_rows[size_t(f5)].strKey, CString(u"ALT+9"));
         HkTypeKey(dlg, f5, u"alt+3"); // taken by id 19
-        ASSERT_EQ(g_sdAsked.size(), 1u);
-        EXPECT_EQ(g_sdAsked[0], LoadLangText(IDS_HOTKEY_TAKEN));
+        ASSERT_EQ(boxes.asked.size(), 1u);
+        EXPECT_EQ(boxes.asked[0], LoadLangText(IDS_HOTKEY_TAKEN));
         EXPECT_EQ(dlg.m_table.m_rows[size_t(f5)].strKey, CString(u"ALT+9"));
         dlg.SendMessage(WM_HOT_KEY_CANCEL, IDCANCEL, 0);
         EXPECT_EQ(dlg.GetModalResult(), IDCANCEL);
@@ -381,7 +362,6 @@ TEST(HotKeyDialog, CellEditsShowAtOnceButReachTheTableOnlyOnConfirm)
     }
     EXPECT_EQ(CConfig::GetInstance()->FindHotKeyCommand(u"CTRL+Z"), 30);
     EXPECT_EQ(CConfig::GetInstance()->FindHotKeyCommand(u"F5"), 0);
-    SetMessageBoxAnswerHook(nullptr);
 }
 
 TEST(HotKeyDialog, TabsSwitchBetweenTheListAndTheHelpPage)

@@ -4,6 +4,7 @@
 
 #include "core/LangPublic.h"
 #include "shell/MainView.h"
+#include "shell/MessageBoxes.h"
 #include "shell/ShellHost.h"
 #include "support/TestSupport.h"
 
@@ -163,5 +164,35 @@ inline std::vector<int> KindsInOrder(CMainView& v)
     }
     return kinds;
 }
+
+// Message boxes answered without being shown while the object lives (one
+// at a time): each text asked is kept, and `answer` is the button given
+// (1 the first: OK / Yes, 2 the second: No).
+class AnsweredBoxes
+{
+public:
+    AnsweredBoxes()
+    {
+        s_current = this;
+        SetMessageBoxAnswerHook(&Answer);
+    }
+    ~AnsweredBoxes()
+    {
+        SetMessageBoxAnswerHook(nullptr);
+        s_current = nullptr;
+    }
+    AnsweredBoxes(const AnsweredBoxes&) = delete;
+    AnsweredBoxes& operator=(const AnsweredBoxes&) = delete;
+    std::vector<CString> asked;
+    int answer = 1;
+
+private:
+    static int Answer(const CString& text, UINT)
+    {
+        s_current->asked.push_back(text);
+        return s_current->answer;
+    }
+    static inline AnsweredBoxes* s_current = nullptr;
+};
 
 } // namespace shelltest

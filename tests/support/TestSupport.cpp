@@ -50,6 +50,23 @@ TempAppFolder::~TempAppFolder()
     ResetAppFolderForTest();
 }
 
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : m_name(name)
+{
+    if (const char* prev = std::getenv(name)) {
+        m_previous = prev;
+        m_hadPrevious = true;
+    }
+    setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (m_hadPrevious)
+        setenv(m_name.c_str(), m_previous.c_str(), 1);
+    else
+        unsetenv(m_name.c_str());
+}
+
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs)
 {
     uint64_t end = GetTickCount64() + static_cast<uint64_t>(timeoutMs);

@@ -36,6 +36,22 @@ private:
     std::string m_previousHome;
 };
 
+// Sets an environment variable while the object lives; the previous value
+// (or its absence) comes back afterwards.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::string m_previous;
+    bool m_hadPrevious = false;
+};
+
 // Runs the GUI thread's queue until the condition holds or the time runs out
 // (on another thread it only waits); true when the condition holds.
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
