@@ -10,6 +10,7 @@
 #include "marketdata/Data.h"
 #include "marketdata/DataInterface.h"
 #include "marketdata/State.h"
+#include "support/DealerKData.h"
 #include "support/DealerProcess.h"
 #include "support/TestSupport.h"
 #include "tradesession/FakeTradeEnvironment.h"
@@ -47,12 +48,7 @@ TEST(ChartViewDealer, OpensSwitchesPeriodStepsAndFollowsTheStream)
     CState::GetInstance()->m_bDataReady = true;
 
     CDataInterface* di = CDataInterface::GetInstance();
-    SetKDataServerTrust(dealer.CertFile().c_str(), "");
-    di->m_pQuote = GetKDataInterface_Market();
-    di->m_pHistory = GetKDataInterface();
-    const tagKServerList servers = testsupport::DealerKServers(dealer.QuotePort());
-    ASSERT_EQ(di->m_pQuote->Initialize(di, &servers), 0);
-    ASSERT_EQ(di->m_pHistory->Initialize(di, &servers), 0);
+    ASSERT_TRUE(testsupport::StartDealerKData(dealer, true));
     ASSERT_TRUE(testsupport::WaitUntil(
         [&] { return data->m_dict.GetGeneration() >= 1 && di->m_bHistoryLogin && di->m_bQuoteLogin; }, 10000));
 

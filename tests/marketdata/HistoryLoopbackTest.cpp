@@ -4,6 +4,7 @@
 #include "HistoryTestSupport.h"
 
 #include "marketdata/DataInterface.h"
+#include "support/DealerKData.h"
 #include "support/DealerProcess.h"
 #include "marketdata/DetailData.h"
 #include "formula/FormulaLibrary.h"
@@ -51,12 +52,7 @@ TEST(HistoryLoopback, BarsTicksDaysAndMacdFromTheDealer)
     data->m_uptrend.AddObserver(trend.m_hWnd);
 
     CDataInterface* di = CDataInterface::GetInstance();
-    SetKDataServerTrust(dealer.CertFile().c_str(), "");
-    di->m_pQuote = GetKDataInterface_Market();
-    di->m_pHistory = GetKDataInterface();
-    const tagKServerList servers = testsupport::DealerKServers(dealer.QuotePort());
-    ASSERT_EQ(di->m_pQuote->Initialize(di, &servers), 0);
-    ASSERT_EQ(di->m_pHistory->Initialize(di, &servers), 0);
+    ASSERT_TRUE(testsupport::StartDealerKData(dealer, true));
     ASSERT_TRUE(
         testsupport::WaitUntil([&] { return data->m_dict.GetGeneration() >= 1 && di->m_bHistoryLogin; }, 10000));
     testsupport::WaitUntil([] { return false; }, 300);

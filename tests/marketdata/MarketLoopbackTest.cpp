@@ -3,6 +3,7 @@
 // of subscribed quotes is stored, and a flush tells a registered window.
 #include "marketdata/Data.h"
 #include "marketdata/DataInterface.h"
+#include "support/DealerKData.h"
 #include "support/DealerProcess.h"
 #include "marketdata/MarketFormat.h"
 #include "marketdata/State.h"
@@ -31,12 +32,7 @@ TEST(MarketLoopback, QuotesTravelFromDealerToObserverWithinOneFlush)
     data->m_dict.AddObserver(dictWatcher.m_hWnd);
 
     CDataInterface* di = CDataInterface::GetInstance();
-    SetKDataServerTrust(dealer.CertFile().c_str(), "");
-    di->m_pQuote = GetKDataInterface_Market();
-    di->m_pHistory = GetKDataInterface();
-    const tagKServerList servers = testsupport::DealerKServers(dealer.QuotePort());
-    ASSERT_EQ(di->m_pQuote->Initialize(di, &servers), 0);
-    ASSERT_EQ(di->m_pHistory->Initialize(di, &servers), 0);
+    ASSERT_TRUE(testsupport::StartDealerKData(dealer, true));
 
     // Connected, logged in, dictionary stored and the initial pages in.
     ASSERT_TRUE(testsupport::WaitUntil([&] { return data->m_dict.GetGeneration() == 1; }, 10000));

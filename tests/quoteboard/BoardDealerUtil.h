@@ -7,8 +7,7 @@
 
 #include "marketdata/DataInterface.h"
 #include "marketdata/State.h"
-#include "platform/KDataInterface.h"
-#include "support/DealerProcess.h"
+#include "support/DealerKData.h"
 
 namespace boardtest {
 
@@ -26,12 +25,7 @@ inline void ConnectToDealer(testsupport::DealerProcess& dealer, testsupport::Mes
     CState::GetInstance()->m_bDataReady = true;
     data->m_marketData.AddObserver(pages.m_hWnd);
 
-    CDataInterface* di = CDataInterface::GetInstance();
-    SetKDataServerTrust(dealer.CertFile().c_str(), "");
-    di->m_pQuote = GetKDataInterface_Market();
-    di->m_pHistory = GetKDataInterface();
-    const tagKServerList servers = testsupport::DealerKServers(dealer.QuotePort());
-    ASSERT_EQ(di->m_pQuote->Initialize(di, &servers), 0);
+    ASSERT_TRUE(testsupport::StartDealerKData(dealer, false));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return data->m_dict.GetGeneration() == 1; }, 10000));
     ASSERT_TRUE(testsupport::WaitUntil([&] {
         for (auto& m : pages.got)
