@@ -1,11 +1,14 @@
 // The quote board's list mode with 500 products in a 1920 x 1080 window:
-// a flush in which 100 of them changed (only their rows are rewritten and
-// repainted), and a full re-sort by price with a repaint of the whole grid.
+// the live path (quotes of 100 products stored, the page read back from the
+// quote store, the changed rows rewritten and repainted), a flush of a page
+// already read, and a full re-sort by price with a repaint of the whole grid.
 //   build/bench/BoardBench
 #include "core/StockPublic.h"
 #include "core/StringConv.h"
 #include "marketdata/Data.h"
 #include "marketdata/MarketFormat.h"
+#include "platform/KDataInterface.h"
+#include "platform/KDataProtocol.h"
 #include "quoteboard/GridManager.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeLinks.h"
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,6 +65,31 @@ void AddProduct(int i)
     p->strSourceName = CodeIntToString(code);
     p->pSymbol = s;
     CTradeData::GetInstance()->MapProduct(p);
+}
+
+// The same products in the quote store, as the quote server's first page
+// leaves them.
+void FillQuoteStore()
+{
+    std::vector<tagKQuoteRecord> rows(kProducts);
+    for (int i = 0; i < kProducts; ++i) {
+        tagKQuoteRecord& q = rows[size_t(i)];
+        q = tagKQuoteRecord{};
+        q.fPreClose = q.fOpen = q.fHigh = q.fLow = q.fPrice = 1.0f + float(i) * 0.001f;
+        q.fBuy = q.fPrice;
+        q.fSell = q.fPrice + 0.0002f;
+        q.nTime = 1700000000u;
+        q.cls[0] = 2;
+        q.cls[1] = 3;
+        q.cls[2] = 8;
+        q.nCodeId = CodeOf(i);
+    }
+    CMarketData& md = CData::GetInstance()->m_marketData;
+    for (int start = 0; start < kProducts; start += kKDataMaxPageRows) {
+        const int count = std::min(kProducts - start, kKDataMaxPageRows);
+        const tagKMarketPageHead head{kKey, 0, 0, uint16_t(start), uint16_t(count)};
+        md.OnMarketPage(head, rows.data() + start, false);
+    }
 }
 
 struct Fixture
@@ -116,6 +145,7 @@ struct Fixture
             q.SetF(18, 0);
         }
         page->nCount = kProducts;
+        FillQuoteStore();
         model.ShowPage(info, GV_PAGEREQUEST{1, kProducts, 0, 1}, *page);
         model.ShowPage(info, GV_PAGEREQUEST{1, kProducts, 0, 1}, *page);
         w = model.GetGrid()->GetWidget();
@@ -130,7 +160,48 @@ Fixture& TheFixture()
     return *f;
 }
 
-// 100 of the 500 products move; only their rows are rewritten and repainted.
+// The live path: `changing` of the 500 products get a quote through the quote
+// store (stored, marked, ticks, bars and time-sharing merged), the board reads
+// its page back from the store and repaints the rows that changed.
+void BM_LiveQuotesToRepaintedRows(benchmark::State& state)
+{
+    Fixture& f = TheFixture();
+    const int changing = int(state.range(0));
+    CMarketData& md = CData::GetInstance()->m_marketData;
+    uint32_t tick = 0;
+    tagKQuoteRecord q{};
+    q.cls[0] = 2;
+    q.cls[1] = 3;
+    q.cls[2] = 8;
+    for (auto _ : state) {
+        QRegion region;
+        for (int k = 0; k < changing; ++k) {
+            const int i = int((uint32_t(k) * 5u + tick) % uint32_t(kProducts));
+            q.nCodeId = CodeOf(i);
+            q.fPrice = 1.0f + float(i) * 0.001f + ((tick & 1) ? 0.0001f : -0.0001f);
+            q.fBuy = q.fPrice;
+            q.fSell = q.fPrice + 0.0002f;
+            q.nTime = 1700000001u + tick;
+            md.SaveOneMarket(q.nCodeId, q, CMarketData::MODE_NOTIFY);
+        }
+        md.GetMarketPage(kKey, 0, 1, 0, kProducts, *f.page, nullptr, false);
+        f.model.ShowPage(f.info, GV_PAGEREQUEST{1, kProducts, 0, 1}, *f.page);
+        for (int k = 0; k < changing; ++k) {
+            const int i = int((uint32_t(k) * 5u + tick) % uint32_t(kProducts));
+            CRect rc;
+            if (f.model.GetGrid()->GetCellRect(i + 1, 0, &rc)) region += QRect(0, rc.top, 1920, rc.Height() + 1);
+        }
+        f.w->repaint(region);
+        ++tick;
+    }
+    md.FlushChanged();
+    if (f.page->nCount != kProducts) state.SkipWithError("the page did not come back from the quote store");
+    state.SetItemsProcessed(state.iterations() * changing);
+}
+BENCHMARK(BM_LiveQuotesToRepaintedRows)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// 100 of the 500 products move in a page already read; only their rows are
+// rewritten and repainted.
 void BM_FlushRefreshChangedRows(benchmark::State& state)
 {
     Fixture& f = TheFixture();

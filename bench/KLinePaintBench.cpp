@@ -4,18 +4,21 @@
 // move (the chart invalidates what its cross-hair covers, the host repaints
 // that), and a quote that moves only the newest bar (the chart re-reads its
 // window, recomputes, and repaints the last-bar strip and the labels).
-// Each case ends with the host's layers and window picture up to date, which
-// is what its paint handler copies to the screen.
+// Each case ends as the program's does: the host's paint handler brings its
+// layers up to date and copies the changed area to the window. The cross-hair
+// case turns the cross-hair on itself, whichever case ran before it.
 //   build/bench/KLinePaintBench
 #include "kline/KLineWnd.h"
 
 #include "ChartBenchStore.h"
+#include "PaintFlush.h"
 
 #include "core/Config.h"
 #include "formula/FormulaRecord.h"
 #include "marketdata/Data.h"
 #include "platform/KDataInterface.h"
 #include "widgets/VirtualScreen.h"
+#include "win/Window.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -91,6 +94,8 @@ struct Fixture
         chart.UpdateData(int(kCode), FALSE); // the first bars' full computation
         chart.m_bCrossHair = 1;
         chart.OnMouseEnter();
+        // The window must be exposed before paints reach it.
+        PumpMessages(100);
         host.GetWidget()->repaint();
     }
 };
@@ -108,15 +113,23 @@ bool Ready(benchmark::State& state, Fixture& f)
     return false;
 }
 
+// Skips the case when its loop never reached the window.
+void CheckPainted(benchmark::State& state, const benchpaint::PaintCounter& paints)
+{
+    if (paints.count < int64_t(state.iterations())) state.SkipWithError("the window was not painted on every move");
+}
+
 void BM_FullRepaint(benchmark::State& state)
 {
     Fixture& f = TheFixture();
     if (!Ready(state, f)) return;
+    benchpaint::PaintCounter paints(f.host.GetWidget());
     for (auto _ : state) {
         f.chart.InvalidateChart();
-        f.host.PaintLayers();
+        benchpaint::DeliverPaints();
     }
     state.counters["visible"] = f.chart.m_bars.nWindowCount;
+    CheckPainted(state, paints);
 }
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond);
 
@@ -124,13 +137,23 @@ void BM_CrossHairMove(benchmark::State& state)
 {
     Fixture& f = TheFixture();
     if (!Ready(state, f)) return;
+    f.chart.m_bCrossHair = 1;
+    f.chart.OnMouseEnter();
     const int y = f.chart.GetPanePlotTop(0) + 120;
+    f.chart.OnMouseMove(CPoint(290, y));
+    benchpaint::DeliverPaints();
+    if (!f.chart.m_bCrossHair) {
+        state.SkipWithError("the cross-hair is off");
+        return;
+    }
+    benchpaint::PaintCounter paints(f.host.GetWidget());
     int i = 0;
     for (auto _ : state) {
         f.chart.OnMouseMove(CPoint(300 + (i % 50) * 17, y + (i % 5) * 13));
         ++i;
-        f.host.PaintLayers();
+        benchpaint::DeliverPaints();
     }
+    CheckPainted(state, paints);
 }
 BENCHMARK(BM_CrossHairMove)->Unit(benchmark::kMicrosecond);
 
@@ -140,7 +163,8 @@ void BM_LastBarUpdate(benchmark::State& state)
     if (!Ready(state, f)) return;
     f.chart.m_bCrossHair = 0;
     f.chart.OnMouseLeave();
-    f.host.PaintLayers();
+    benchpaint::DeliverPaints();
+    benchpaint::PaintCounter paints(f.host.GetWidget());
     const auto cached = CData::GetInstance()->m_kline.GetCachedBars(kCode, KP_DAY);
     const tagKLineBar last = cached.back();
     int i = 0;
@@ -150,8 +174,9 @@ void BM_LastBarUpdate(benchmark::State& state)
         SaveBars({tagKKLineBatchBar{last.time, last.open, last.high, last.low, close, 10, 18000}});
         SaveQuote(close);
         f.chart.UpdateData(int(kCode), FALSE);
-        f.host.PaintLayers();
+        benchpaint::DeliverPaints();
     }
+    CheckPainted(state, paints);
 }
 BENCHMARK(BM_LastBarUpdate)->Unit(benchmark::kMicrosecond);
 

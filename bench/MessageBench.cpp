@@ -1,5 +1,6 @@
 // Posting from worker threads and dispatching on the GUI thread: the road of
-// every quote notification.
+// every quote notification. The rate is per wall-clock second, and the CPU
+// time is the whole process's (posting threads included).
 #include "win/Window.h"
 
 #include <QApplication>
@@ -53,7 +54,7 @@ void BM_PostAndDispatch(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * threads * kPerThread);
     sink.DestroyWindow();
 }
-BENCHMARK(BM_PostAndDispatch)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostAndDispatch)->Arg(1)->Arg(4)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_SendOnGuiThread(benchmark::State& state)
 {
@@ -61,8 +62,9 @@ void BM_SendOnGuiThread(benchmark::State& state)
     Sink sink;
     sink.CreateMessageWindow();
     for (auto _ : state) benchmark::DoNotOptimize(sink.SendMessage(WM_USER + 1, 1, 2));
+    state.SetItemsProcessed(state.iterations());
     sink.DestroyWindow();
 }
-BENCHMARK(BM_SendOnGuiThread);
+BENCHMARK(BM_SendOnGuiThread)->UseRealTime();
 
 } // namespace

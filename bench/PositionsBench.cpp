@@ -1,8 +1,10 @@
 // The positions panel under load:
-//  - a quote tick with 200 positions and 200 pending orders in the store:
-//    the panel's rewrite of the ticked product's rows and the account
-//    figures (target: at most 2 ms per tick at 50 ticks a second);
-//  - the login fill: 1,000 positions and 5,000 of today's deals into the
+//  - a quote tick with N positions and N pending orders in the store (200
+//    by default): the panel's rewrite of the ticked product's rows and the
+//    account figures, and the repaint that follows (target: at most 2 ms per
+//    tick at 50 ticks a second);
+//  - the login fill: 1,000 positions and 5,000 of today's deals (the
+//    arguments) into the
 //    panel, up to the first paint (target: at most 300 ms).
 //   build/bench/PositionsBench
 #include "platform/TradeRecords.h"
@@ -10,6 +12,8 @@
 #include "tradepanels/IndentPane.h"
 #include "tradesession/QuoteSnapshot.h"
 #include "tradesession/TradeData.h"
+
+#include "PaintFlush.h"
 
 #include <QApplication>
 #include <QImage>
@@ -145,10 +149,12 @@ struct Panel
 
 void BM_QuoteTick(benchmark::State& state)
 {
-    Store store(200, 200, 0);
+    const int rows = int(state.range(0));
+    Store store(rows, rows, 0);
     Panel p;
     p.FillFromStore();
     p.FirstPaint();
+    benchpaint::PaintCounter paints(p.panel->m_gridChiCang.GetWidget());
     tagQuoteSnapshot q;
     InitQuoteSnapshot(q);
     int tick = 0;
@@ -162,24 +168,27 @@ void BM_QuoteTick(benchmark::State& state)
         p.panel->OnQuoteUpdate(&q, product->nQuoteCodeId, q.strSymbol);
         p.panel->UpdatePositionSummary(q.strSymbol);
         p.panel->RefreshAccountLine();
+        benchpaint::DeliverPaints();
         ++tick;
     }
+    if (paints.count < int64_t(state.iterations())) state.SkipWithError("the positions were not repainted on every tick");
 }
-BENCHMARK(BM_QuoteTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuoteTick)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_LoginFill(benchmark::State& state)
 {
-    Store store(1000, 0, 5000);
+    const int positions = int(state.range(0)), deals = int(state.range(1));
+    Store store(positions, 0, deals);
     for (auto _ : state) {
         Panel p;
         p.FillFromStore();
         p.FirstPaint();
         state.PauseTiming();
-        if (p.panel->m_gridChiCang.GetDataRowCount() != 1000 || p.panel->m_gridTodayDeal.GetDataRowCount() != 5000)
+        if (p.panel->m_gridChiCang.GetDataRowCount() != positions || p.panel->m_gridTodayDeal.GetDataRowCount() != deals)
             state.SkipWithError("rows missing");
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LoginFill)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoginFill)->Args({1000, 5000})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

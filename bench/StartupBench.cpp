@@ -1,6 +1,8 @@
 // Start-up times against the demo dealer, offscreen: from the process start
 // to the login window shown, and from the login button to the main frame
 // shown. Run by hand from the build folder: build/bench/StartupBench.
+#include "core/Config.h"
+#include "core/UserUsageHabit.h"
 #include "login/LoginWnd.h"
 #include "shell/MainFrm.h"
 #include "shell/SorvandApp.h"
@@ -64,6 +66,21 @@ struct Env
         setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ok = StartDealer();
+        if (ok) AnswerFirstUse(u"demo01");
+    }
+
+    // What a user answers at the first login (display defaults confirmed,
+    // disclaimer "not again"), stored by the program's own setters in the
+    // user's settings, so that no dialog waits for a person during the runs.
+    static void AnswerFirstUse(const CString& user)
+    {
+        CConfig* config = CConfig::GetInstance();
+        const CString before = config->m_strUserName;
+        config->m_strUserName = user;
+        CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+        habit->SetChartMode(habit->m_nChartMode);
+        SetMzsmNotShowAgain(true);
+        config->m_strUserName = before;
     }
     ~Env()
     {

@@ -20,8 +20,9 @@ QApplication* App()
     static char name[] = "WidgetHostBench";
     static char* argv[] = {name, nullptr};
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(argc, argv);
-    return &app;
+    // Never destroyed, like the fixture: it must outlive the host's windows.
+    static QApplication* app = new QApplication(argc, argv);
+    return app;
 }
 
 // A chart-like tile: background, frame, a polyline and a caption on layer 0,
@@ -63,12 +64,14 @@ private:
 
 struct Fixture
 {
+    // First: the host makes its fonts when it is constructed, and a font needs
+    // the application object.
+    QApplication* app = App();
     CVirtualScreen host;
     std::vector<std::unique_ptr<Tile>> tiles;
     QWidget* w = nullptr;
     Fixture()
     {
-        App();
         host.CreateWnd(nullptr, CRect(0, 0, 1920, 1080), u"bench", true);
         host.AddLayer(0);
         host.AddLayer(1);

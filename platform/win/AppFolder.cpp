@@ -1,4 +1,5 @@
 #include "win/AppFolder.h"
+#include "win/Profile.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -68,6 +69,10 @@ CString GetAppFolder() { return CString(GetAppFolderUtf8()); }
 
 void ResetAppFolderForTest()
 {
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_folder.clear();
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_folder.clear();
+    }
+    // Settings kept from the old folder's files do not hold for the new one.
+    InvalidateProfileCache();
 }

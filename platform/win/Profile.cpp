@@ -39,6 +39,11 @@ std::mutex& ProfileMutex()
     return m;
 }
 
+// Process-wide by nature: they describe the process's files, not a window's
+// state. The generation starts at 1 so that 0 can mean "never read".
+std::atomic<uint64_t> g_generation{1};
+std::atomic<uint64_t> g_fileVisits{0};
+
 enum class Encoding
 {
     Utf8,
@@ -384,6 +389,7 @@ template <class Fn>
 auto ReadLocked(LPCWSTR file, Fn&& fn)
 {
     std::lock_guard<std::mutex> lock(ProfileMutex());
+    g_fileVisits.fetch_add(1, std::memory_order_relaxed);
     const ProfileFile f = Load(ResolveCase(ToFsPath(file)));
     return fn(f);
 }
@@ -395,12 +401,15 @@ BOOL WriteLocked(LPCWSTR file, Fn&& edit)
 {
     if (!file || !*file) return FALSE;
     std::lock_guard<std::mutex> lock(ProfileMutex());
+    g_fileVisits.fetch_add(1, std::memory_order_relaxed);
     ProfileFile f = Load(ResolveCase(ToFsPath(file)));
     if (!f.readable) {
         Report(f.path, u"left unchanged: it could not be read");
         return FALSE;
     }
     if (!edit(f)) return TRUE;
+    // Even a failed save may have changed the file; readers' copies go.
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
     return Save(f) ? TRUE : FALSE;
 }
 
@@ -761,6 +770,8 @@ BOOL CreateUnicodeProfile(LPCWSTR file)
 {
     if (!file || !*file) return FALSE;
     std::lock_guard<std::mutex> lock(ProfileMutex());
+    g_fileVisits.fetch_add(1, std::memory_order_relaxed);
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
     const std::string path = ResolveCase(ToFsPath(file));
     struct stat st;
     if (stat(path.c_str(), &st) == 0) {
@@ -770,6 +781,12 @@ BOOL CreateUnicodeProfile(LPCWSTR file)
     }
     return ReplaceFile(path, "\xFF\xFE", false, 0) ? TRUE : FALSE;
 }
+
+uint64_t GetProfileGeneration() { return g_generation.load(std::memory_order_acquire); }
+
+void InvalidateProfileCache() { g_generation.fetch_add(1, std::memory_order_acq_rel); }
+
+uint64_t GetProfileFileVisits() { return g_fileVisits.load(std::memory_order_relaxed); }
 
 bool ParseProfileTempName(const std::string& name, pid_t& pid)
 {

@@ -19,6 +19,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <string>
 
 // Value of [section] key, else the default (null = "", trailing blanks cut).
@@ -91,6 +93,19 @@ CString GetPrivateProfileCString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultVa
 // not exist or is empty, so that later writes keep UTF-16; an existing file
 // with content is left as it is. FALSE when the file cannot be created.
 BOOL CreateUnicodeProfile(LPCWSTR file);
+
+// Readers that keep values of a profile file between calls (settings asked
+// for on every quote must not cost a file read each time) keep them while
+// this number stays the same. It changes with every write through the
+// functions above, with InvalidateProfileCache and with a new program folder;
+// it never goes back.
+uint64_t GetProfileGeneration();
+// For a change made to a profile file by other means (copied in, written
+// whole, edited by hand while the program runs).
+void InvalidateProfileCache();
+// How many times the functions above went to the file system (to read or
+// write a file), for tests that show a path leaves the disk alone.
+uint64_t GetProfileFileVisits();
 
 // The atomic writer's temporary files are "<file>.tmp<pid>-<n>" beside the
 // file. True for such a name, with the pid of the process that wrote it.

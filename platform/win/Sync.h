@@ -36,6 +36,7 @@ BOOL CloseHandle(HANDLE object);
 DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();
 // Milliseconds since an arbitrary start, monotonic, wrapping at 2^32 (callers compare differences, so the wrap is harmless).
+// It advances in steps of the system timer (a few milliseconds), as on Windows.
 DWORD GetTickCount();
 uint64_t GetTickCount64();
 void Sleep(DWORD milliseconds);

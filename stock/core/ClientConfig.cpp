@@ -6,6 +6,9 @@
 #include "platform/TextRes.h"
 
 #include <climits>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -116,6 +119,56 @@ constexpr bool InTable(const T (&)[N], int kind)
     return kind >= 1 && static_cast<size_t>(kind) < N;
 }
 
+// The client ini's values as last read, by section, key and default. They
+// stand while the layer's profile generation does: the program's own writes
+// and a new program folder drop them, so that the quote path and the paints
+// that ask on every call do not read the file each time. Process-wide like
+// the file it mirrors; any thread.
+class ClientIniCache
+{
+public:
+    template <class T, class Read>
+    T Get(std::unordered_map<std::u16string, T>& map, std::u16string key, Read&& read)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        // Taken before the read: a write during it leaves the copy already stale.
+        const uint64_t generation = GetProfileGeneration();
+        if (generation != m_generation) {
+            m_strings.clear();
+            m_ints.clear();
+            m_generation = generation;
+        }
+        auto it = map.find(key);
+        if (it != map.end()) return it->second;
+        T value = read();
+        map.emplace(std::move(key), value);
+        return value;
+    }
+    std::unordered_map<std::u16string, CString> m_strings;
+    std::unordered_map<std::u16string, int> m_ints;
+
+private:
+    std::mutex m_lock;
+    uint64_t m_generation = 0;
+};
+
+ClientIniCache& TheClientIniCache()
+{
+    static ClientIniCache cache;
+    return cache;
+}
+
+// Section, key and default, each ended by a zero (null stays apart from "").
+std::u16string CacheKey(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue)
+{
+    std::u16string k;
+    for (LPCWSTR part : {section, key, defaultValue}) {
+        if (part) k += part;
+        k += part ? u'\0' : u'\1';
+    }
+    return k;
+}
+
 } // namespace
 
 // ---- generic readers ----------------------------------------------------
@@ -126,12 +179,29 @@ CString GetClientIniPath() { return GetExeFolder() + u"config/zqclt.ini"; }
 
 CString GetClientIniString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue)
 {
-    return GetPrivateProfileCString(section, key, defaultValue, GetClientIniPath(), kValueBuffer);
+    ClientIniCache& cache = TheClientIniCache();
+    return cache.Get(cache.m_strings, CacheKey(section, key, defaultValue), [&] {
+        return GetPrivateProfileCString(section, key, defaultValue, GetClientIniPath(), kValueBuffer);
+    });
 }
 
 int GetClientIniInt(LPCWSTR section, LPCWSTR key, int defaultValue)
 {
-    return static_cast<int>(GetPrivateProfileInt(section, key, defaultValue, GetClientIniPath()));
+    ClientIniCache& cache = TheClientIniCache();
+    const std::u16string number = CString(std::to_string(defaultValue)).GetString();
+    return cache.Get(cache.m_ints, CacheKey(section, key, number.c_str()), [&] {
+        return static_cast<int>(GetPrivateProfileInt(section, key, defaultValue, GetClientIniPath()));
+    });
+}
+
+int CClientIniInt::Get() const
+{
+    const uint64_t generation = GetProfileGeneration();
+    const uint64_t cached = m_cached.load(std::memory_order_acquire);
+    if (cached != 0 && cached >> 32 == (generation & 0xFFFFFFFFu)) return int(int32_t(uint32_t(cached)));
+    const int value = GetClientIniInt(m_section, m_key, m_default);
+    m_cached.store((generation & 0xFFFFFFFFu) << 32 | uint32_t(value), std::memory_order_release);
+    return value;
 }
 
 CString GetServerIniString(LPCWSTR section, LPCWSTR key)

@@ -1,15 +1,21 @@
 // The client ini reader: switches, numbers, pictures, texts, product blocks,
 // skins and default favourites of the installation's "config/zqclt.ini", and
 // the web addresses and custom toolbar buttons of the environment's server ini.
-// Every read goes to the file (an edited ini takes effect at the next read);
-// only the company mode, the gold and silver codes and the new-login-background
-// switch are kept once read. Nothing here writes either file.
+// Values of the client ini are kept once read, until the program itself
+// writes a profile file (or the program folder changes): settings asked for on
+// every quote or paint cost no file read. A hand edit of the file while the
+// program runs takes effect at its next start or after its next own write.
+// The server ini is read at every call; the company mode, the gold and silver
+// codes and the new-login-background switch are kept once read. Nothing here
+// writes either file.
 //
-// GUI thread only.
+// GUI thread only, except the generic readers (any thread).
 #pragma once
 
 #include "win/CString.h"
 
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 // Web pages (CClientConfig::GetWebPageUrl).
@@ -126,6 +132,26 @@ CString GetClientIniPath();
 CString GetClientIniString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue);
 // Profile integer rules: leading sign and digits; the default when absent.
 int GetClientIniInt(LPCWSTR section, LPCWSTR key, int defaultValue);
+
+// One integer of the client ini for the paths that ask on every quote: a
+// lock-free read of the kept value while no profile was written. Any thread.
+class CClientIniInt
+{
+public:
+    constexpr CClientIniInt(LPCWSTR section, LPCWSTR key, int defaultValue)
+        : m_section(section), m_key(key), m_default(defaultValue)
+    {
+    }
+    int Get() const;
+
+private:
+    LPCWSTR m_section;
+    LPCWSTR m_key;
+    int m_default;
+    // The generation it was read at (high half) and the value (low half); 0
+    // before the first read.
+    mutable std::atomic<uint64_t> m_cached{0};
+};
 // The environment's server ini (the configuration's path for real or demo).
 CString GetServerIniString(LPCWSTR section, LPCWSTR key);
 int GetServerIniIntByEnv(LPCWSTR section, LPCWSTR key);

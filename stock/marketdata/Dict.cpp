@@ -9,6 +9,8 @@
 #include "marketdata/MarketFormat.h"
 #include "marketdata/PinyinSearch.h"
 #include "marketdata/State.h"
+
+#include <algorithm>
 #include "marketdata/TradeInfoCache.h"
 
 #include <cstring>
@@ -304,6 +306,23 @@ bool CDict::GetItem(DWORD codeId, tagDictItem& out)
     if (it == m_dict.end()) return false;
     out = *it->second;
     out.zero = 0;
+    return true;
+}
+
+bool CDict::GetItemNumbers(DWORD codeId, tagDictItem& out)
+{
+    CMyAutoLock lock(&m_lock);
+    auto it = m_dict.find(codeId);
+    if (it == m_dict.end()) return false;
+    const tagDictItem& in = *it->second;
+    out.nCodeId = in.nCodeId;
+    std::copy(std::begin(in.cls), std::end(in.cls), out.cls);
+    out.zero = 0;
+    out.nDigits = in.nDigits;
+    out.nPipRatio = in.nPipRatio;
+    out.reserved = in.reserved;
+    std::copy(std::begin(in.attr), std::end(in.attr), out.attr);
+    out.nPermission = in.nPermission;
     return true;
 }
 

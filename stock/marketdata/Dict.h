@@ -63,6 +63,10 @@ public:
 
     bool IsCodeKnown(DWORD codeId);
     bool GetItem(DWORD codeId, tagDictItem& out);
+    // The numbers of the item (code, class, digits, pip ratio, attributes,
+    // permission) without its texts, which stay as they were: for the paths
+    // that run on every quote.
+    bool GetItemNumbers(DWORD codeId, tagDictItem& out);
     bool GetPastItem(DWORD codeId, tagDictItem& out);
     bool FindItemByName(const CString& text, tagDictItem& out);
     bool SearchByPinyin(const CString& typed, std::map<int, std::unique_ptr<tagDictItem>>& out);

@@ -579,8 +579,8 @@ bool CKLineData::MergeQuote(DWORD codeId, const tagKQuoteRecord* rec)
     const uint32_t t = rec->nTime;
     bool added = false;
     tagKLineCodeCache* code = &m_cache.FindOrAdd(codeId, added);
+    code->nAccess = GetQuoteServerTime(); // once a quote: the clock is not free
     for (int p : m_mergePeriods) {
-        code->nAccess = GetQuoteServerTime();
         auto& slot = code->periods[uint32_t(p)];
         if (!slot) slot = std::make_unique<tagKLinePeriodCache>();
         switch (p) {

@@ -35,7 +35,7 @@ bool GetTradingSession(uint32_t t, DWORD codeId, tagTradingSession& out)
     out.nCount = 1;
     CData* data = CData::GetInstance();
     tagDictItem item;
-    const bool known = data->m_dict.GetItem(codeId, item);
+    bool known = data->m_dict.GetItemNumbers(codeId, item);
     if (known) out.nValue = item.nDigits;
 
     int h = 0, m = 0;
@@ -43,6 +43,8 @@ bool GetTradingSession(uint32_t t, DWORD codeId, tagTradingSession& out)
         SetSession(out, h, m, h, m);
         return true;
     }
+    // The market hours go by the product's symbol.
+    if (known) known = data->m_dict.GetItem(codeId, item);
     const int32_t cutOver = CConfig::GetInstance()->m_nHistoryTime;
     if (t != 0 && cutOver != 0 && t < uint32_t(cutOver)) {
         SetSession(out, 21, 0, 21, 0);
@@ -149,7 +151,13 @@ uint32_t TimeOfIndexInSession(uint32_t dayStart, const tagTradingSession& s, int
     return d + uint32_t(s.OpenMinuteOfDay() + index) * 60u;
 }
 
-bool IsUptrendMinusOneDay() { return GetClientIniInt(u"FUNCCTL", u"uptrend-1day", 1) != 0; }
+// Both switches are asked for on every quote; they are kept between writes.
+const CClientIniInt g_uptrendMinusOneDay(u"FUNCCTL", u"uptrend-1day", 1);
+const CClientIniInt g_timespanForeign(u"CONFIGVALUE", u"timespan-foreign", 21600);
+
+bool IsUptrendMinusOneDay() { return g_uptrendMinusOneDay.Get() != 0; }
+
+int32_t GetTradingDayShift() { return g_timespanForeign.Get(); }
 
 uint32_t GetSessionStart(DWORD codeId, uint32_t t, uint32_t sessionTime)
 {
@@ -191,6 +199,5 @@ int GetLocalMinute(uint32_t t)
 uint32_t GetTradingDay(uint32_t t, DWORD /*codeId*/)
 {
     if (t == 0) return 0;
-    const uint32_t shift = uint32_t(GetClientIniInt(u"CONFIGVALUE", u"timespan-foreign", 21600));
-    return (t + shift) / 86400u * 86400u;
+    return (t + uint32_t(GetTradingDayShift())) / 86400u * 86400u;
 }

@@ -56,3 +56,5 @@ uint32_t LocalDayStart(uint32_t t);
 int GetLocalMinute(uint32_t t);
 // The trading day of t: (t + "timespan-foreign") floored to a whole UTC day.
 uint32_t GetTradingDay(uint32_t t, DWORD codeId = 0);
+// "timespan-foreign" of the client ini, in seconds (kept between writes).
+int32_t GetTradingDayShift();

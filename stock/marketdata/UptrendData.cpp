@@ -147,23 +147,23 @@ bool CUptrendData::MergeQuote(DWORD codeId, tagKQuoteRecord& rec)
     entry.nAccess = GetQuoteServerTime();
     const uint32_t t = rec.nTime;
     if (t == 0) return false;
+    // The setting and the session are looked up once for the whole quote.
     const int64_t offset = GetServerTimeOffset();
-    const int64_t span = GetClientIniInt(u"CONFIGVALUE", u"timespan-foreign", 21600);
+    const int64_t span = GetTradingDayShift();
     const uint32_t day = uint32_t((int64_t(t) + offset + span) / 86400 * 86400 - offset);
     auto dit = entry.days.find(day);
     if (dit == entry.days.end()) return false;
     tagUptrendDay& d = *dit->second;
-    if (IsOutsideSessions(codeId, t, t)) return false;
-    if (IsOutsideSessions(codeId, t / 60u * 60u + 60u, t)) rec.nTime -= 60u;
+    tagTradingSession session;
+    if (!GetSessions(codeId, session, t) || !IsInSession(t, session)) return false;
+    if (!IsInSession(t / 60u * 60u + 60u, session)) rec.nTime -= 60u;
 
-    const int k = GetMinuteIndex(codeId, t, t);
+    const int k = MinuteIndexInSession(session, t);
     if (k < 0 || k + 1 >= tagUptrendDay::kStoreCapacity) return false;
     tagDictItem item;
-    CData::GetInstance()->m_dict.GetItem(codeId, item);
+    CData::GetInstance()->m_dict.GetItemNumbers(codeId, item);
     const bool withAverage = AverageCounts(item.cls[2]);
-    const uint32_t tradingDay = GetTradingDay(t, codeId);
-    tagTradingSession session;
-    GetSessions(codeId, session, t);
+    const uint32_t tradingDay = uint32_t((int64_t(t) + span) / 86400 * 86400);
     const bool minusOneDay = IsUptrendMinusOneDay();
     for (int i = std::max(d.nCount, 0); i <= k; ++i) {
         tagUptrendPoint& p = d.points[size_t(i)];

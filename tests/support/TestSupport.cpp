@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "win/Profile.h"
 
 #include "win/AppFolder.h"
 #include "win/Window.h"
@@ -107,8 +108,13 @@ std::string ReadFile(const std::string& path)
 void WriteFile(const std::string& path, const std::string& bytes)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f << bytes;
+    {
+        std::ofstream f(path, std::ios::binary | std::ios::trunc);
+        f << bytes;
+    }
+    // The program keeps settings it read until a profile is written; a file
+    // written here is such a write.
+    InvalidateProfileCache();
 }
 
 } // namespace testsupport

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Runs every benchmark of build/bench one after another and prints each figure
+# beside its target. Benchmarks are not built here: build first (scripts/test.sh
+# or cmake --build build).
+#
+#   scripts/bench.sh                 every benchmark
+#   scripts/bench.sh Grid KLine      those whose name contains one of the words
+#
+# RAVN5_BENCH_CPU=N pins each run to that core (taskset), which steadies the
+# figures on a shared machine; ratios (cross-hair and flush against a full
+# repaint) come from one process, so both halves meet the same machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${RAVN5_BUILD_DIR:-build}
+bench="$build/bench"
+[ -d "$bench" ] || { echo "no $bench: build first" >&2; exit 1; }
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+pin=()
+if [ -n "${RAVN5_BENCH_CPU:-}" ] && command -v taskset >/dev/null; then pin=(taskset -c "$RAVN5_BENCH_CPU"); fi
+
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+failed=0
+for exe in "$bench"/*Bench; do
+  name=$(basename "$exe")
+  if [ $# -gt 0 ]; then
+    keep=0
+    for w in "$@"; do [[ "$name" == *"$w"* ]] && keep=1; done
+    [ $keep = 1 ] || continue
+  fi
+  echo "== $name" >&2
+  if ! "${pin[@]}" "$exe" --benchmark_format=json --benchmark_out="$out/$name.json" \
+       --benchmark_out_format=json >/dev/null 2>"$out/$name.err"; then
+    echo "   $name failed:" >&2
+    tail -5 "$out/$name.err" >&2
+    failed=1
+  fi
+done
+
+python3 - "$out" <<'EOF'
+import glob, json, os, sys
+
+# (benchmark, case prefix) -> (what it is, limit, unit, kind)
+# kind: "max" time per iteration, "min" items per second, "ratio" of two cases.
+TARGETS = {
+    ("QuoteStoreBench", "BM_QuoteIngest"): ("quote ingest (store, mark, bar, tick, time-sharing)", 2e6, "/s", "min"),
+    ("BoardBench", "BM_LiveQuotesToRepaintedRows/100"): ("board live path, 100 of 500 changing", 4.0, "ms", "max"),
+    ("PositionsBench", "BM_QuoteTick/200"): ("positions tick with its repaint", 2.0, "ms", "max"),
+    ("PositionsBench", "BM_LoginFill"): ("positions login fill to first paint", 300.0, "ms", "max"),
+    ("StartupBench", "BM_ProcessStartToLoginWindow"): ("start to login window (process)", 500.0, "ms", "max"),
+    ("StartupBench", "BM_LoginToMainFrame"): ("login to main frame with first quote", 1000.0, "ms", "max"),
+}
+RATIOS = [
+    ("KLinePaintBench", "BM_CrossHairMove", "BM_FullRepaint", "cross-hair / full repaint (with copy)", 0.10),
+    ("GridBench", "BM_Flush50Cells", "BM_FullRepaint", "grid 50-cell flush / full repaint", 0.08),
+]
+SCALE = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+def ms(b, key):
+    return b[key] * SCALE[b.get("time_unit", "ns")]
+
+results = {}
+for path in sorted(glob.glob(os.path.join(sys.argv[1], "*.json"))):
+    name = os.path.basename(path)[:-5]
+    try:
+        data = json.load(open(path))
+    except Exception:
+        continue
+    for b in data.get("benchmarks", []):
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        results[(name, b["name"].replace("_median", ""))] = b
+
+def line(text, figure, target, ok):
+    mark = "" if ok is None else ("  ok" if ok else "  MISSED")
+    print(f"{text:58s} {figure:>16s}   {target:>14s}{mark}")
+
+print(f"{'benchmark':58s} {'wall / CPU':>16s}   {'target':>14s}")
+for (name, case), b in sorted(results.items()):
+    if "error_occurred" in b and b["error_occurred"]:
+        line(f"{name} {case}", "error", b.get("error_message", "")[:14], False)
+        continue
+    target = next((t for (n, prefix), t in TARGETS.items() if n == name and case.startswith(prefix)), None)
+    wall, cpu = ms(b, "real_time"), ms(b, "cpu_time")
+    if target and target[3] == "min":
+        rate = b.get("items_per_second", 0)
+        line(f"{name} {case}", f"{rate/1e6:.2f} M/s", f">= {target[1]/1e6:g} M/s", rate >= target[1])
+    elif target:
+        line(f"{name} {case}", f"{wall:.3f} / {cpu:.3f} ms", f"<= {target[1]:g} ms", wall <= target[1])
+    else:
+        line(f"{name} {case}", f"{wall:.4f} / {cpu:.4f} ms", "-", None)
+
+for name, part, whole, text, limit in RATIOS:
+    a = next((b for (n, c), b in results.items() if n == name and c.startswith(part)), None)
+    w = next((b for (n, c), b in results.items() if n == name and c.startswith(whole)), None)
+    if not a or not w or a.get("error_occurred") or w.get("error_occurred"):
+        continue
+    r = ms(a, "real_time") / ms(w, "real_time")
+    line(f"{name} {text}", f"{100*r:.1f} %", f"<= {100*limit:g} %", r <= limit)
+EOF
+exit $failed
