@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -166,6 +167,23 @@ size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
+// User and system CPU seconds a running process has used (/proc/<pid>/stat).
+double ProcessCpuSeconds(pid_t pid)
+{
+    const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
 // Process start until the log says the login window is shown.
 void BM_ProcessStartToLoginWindow(benchmark::State& state)
 {
@@ -175,6 +193,8 @@ void BM_ProcessStartToLoginWindow(benchmark::State& state)
         return;
     }
     const std::string log = env.DailyLog();
+    // The program's own CPU time, beside the bench's wall time of each start.
+    double childCpu = 0;
     for (auto _ : state) {
         const size_t before = Count(ReadAll(log), "initinstance 11...");
         const auto start = std::chrono::steady_clock::now();
@@ -191,6 +211,8 @@ void BM_ProcessStartToLoginWindow(benchmark::State& state)
             if (!shown) std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         const auto end = std::chrono::steady_clock::now();
+        // Its CPU time up to the window: read before it is asked to end.
+        childCpu += ProcessCpuSeconds(pid);
         ::kill(pid, SIGTERM);
         ::waitpid(pid, nullptr, 0);
         if (!shown) {
@@ -199,6 +221,7 @@ void BM_ProcessStartToLoginWindow(benchmark::State& state)
         }
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
+    state.counters["program_cpu_ms"] = benchmark::Counter(childCpu * 1000.0, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ProcessStartToLoginWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -21,6 +21,10 @@ pin=()
 if [ -n "${RAVN5_BENCH_CPU:-}" ] && command -v taskset >/dev/null; then pin=(taskset -c "$RAVN5_BENCH_CPU"); fi
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# A program folder of the run's own (the benchmarks that start the program
+# make theirs), so that nothing lands in the user's folder.
+cp -r runtime "$out/home"
+export RAVN5_HOME="$out/home"
 failed=0
 for exe in "$bench"/*Bench; do
   name=$(basename "$exe")

@@ -155,6 +155,7 @@ public:
     void ClearAll();
     void ShowWindowResetScroll(int show);
     void RefreshAccountLine();
+    void InvalidateAccountFigures();
 
     // ---- pending orders ----
     void InsertOrderList(const RAVN5_DATA_ORDER& order);

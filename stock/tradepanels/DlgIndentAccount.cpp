@@ -51,13 +51,29 @@ void CDlgIndent::UpdateAccountLine()
     m_clrValue[1] = figures.clrProfit;
     m_clrValue[2] = figures.clrStopOut;
     RunMarginWarning(acc.MarginStopout, B + F);
-    if (m_hWnd) Invalidate(FALSE);
+    InvalidateAccountFigures();
 }
 
 void CDlgIndent::RefreshAccountLine()
 {
     UpdateAccountLine();
-    if (m_hWnd) Invalidate(FALSE);
+    InvalidateAccountFigures();
+}
+
+// Every quote changes the figures: only their rows are repainted, not the
+// panel with its grids.
+void CDlgIndent::InvalidateAccountFigures()
+{
+    if (!m_hWnd) return;
+    CRect area;
+    for (const RECT& r : m_rcAccountItem) {
+        const CRect item(r);
+        if (!item.IsRectEmpty()) area.UnionRect(area, item);
+    }
+    if (area.IsRectEmpty())
+        Invalidate(FALSE); // not laid out yet
+    else
+        InvalidateRect(&area, FALSE);
 }
 
 void CDlgIndent::OnAccountGridClick(int row, int col)
