@@ -184,6 +184,16 @@ double ProcessCpuSeconds(pid_t pid)
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
+// VmRSS of this process, in MiB.
+double ResidentMegabytes()
+{
+    std::istringstream status(ReadAll("/proc/self/status"));
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
 // Process start until the log says the login window is shown.
 void BM_ProcessStartToLoginWindow(benchmark::State& state)
 {
@@ -274,6 +284,8 @@ void BM_LoginToMainFrame(benchmark::State& state)
         settle.start();
         while (settle.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+    // Resident memory after the logins, with the main frame and its board.
+    state.counters["resident_mb"] = ResidentMegabytes();
     frame->CloseFrame();
     app.ExitInstance();
 }

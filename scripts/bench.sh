@@ -76,11 +76,17 @@ for path in sorted(glob.glob(os.path.join(sys.argv[1], "*.json"))):
             continue
         results[(name, b["name"].replace("_median", ""))] = b
 
+def span(v):
+    # v in milliseconds, shown in the unit that keeps three figures
+    if v >= 1: return f"{v:.3f} ms"
+    if v >= 1e-3: return f"{v*1e3:.3f} us"
+    return f"{v*1e6:.1f} ns"
+
 def line(text, figure, target, ok):
     mark = "" if ok is None else ("  ok" if ok else "  MISSED")
-    print(f"{text:58s} {figure:>16s}   {target:>14s}{mark}")
+    print(f"{text:64s} {figure:>24s}   {target:>12s}{mark}")
 
-print(f"{'benchmark':58s} {'wall / CPU':>16s}   {'target':>14s}")
+print(f"{'benchmark':64s} {'wall / CPU':>24s}   {'target':>12s}")
 for (name, case), b in sorted(results.items()):
     if "error_occurred" in b and b["error_occurred"]:
         line(f"{name} {case}", "error", b.get("error_message", "")[:14], False)
@@ -91,9 +97,14 @@ for (name, case), b in sorted(results.items()):
         rate = b.get("items_per_second", 0)
         line(f"{name} {case}", f"{rate/1e6:.2f} M/s", f">= {target[1]/1e6:g} M/s", rate >= target[1])
     elif target:
-        line(f"{name} {case}", f"{wall:.3f} / {cpu:.3f} ms", f"<= {target[1]:g} ms", wall <= target[1])
+        line(f"{name} {case}", f"{span(wall)} / {span(cpu)}", f"<= {target[1]:g} ms", wall <= target[1])
     else:
-        line(f"{name} {case}", f"{wall:.4f} / {cpu:.4f} ms", "-", None)
+        line(f"{name} {case}", f"{span(wall)} / {span(cpu)}", "-", None)
+    if "program_cpu_ms" in b:
+        line(f"{name} {case}: the program's own CPU", span(b["program_cpu_ms"]), "", None)
+    if "resident_mb" in b:
+        mb = b["resident_mb"]
+        line(f"{name} {case}: resident after login", f"{mb:.0f} MB", "<= 150 MB", mb <= 150)
 
 for name, part, whole, text, limit in RATIOS:
     a = next((b for (n, c), b in results.items() if n == name and c.startswith(part)), None)

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -36,8 +38,22 @@ std::unordered_set<const CGdiObject*>& Registry()
 constexpr int kMaxBitmapSide = 32767;
 constexpr qint64 kMaxBitmapPixels = 8192LL * 8192LL;
 
+// Paints make and drop window-sized pictures (megabytes each) many times a
+// second. With the allocator's defaults each one is a fresh mapping of the
+// process's memory, faulted in page by page and unmapped again, which costs
+// more than the painting. Pictures up to 32 MB come from the heap instead, and
+// the heap keeps up to 16 MB free at its top for the next paint. Once per
+// process, at the first picture.
+bool KeepPicturesOnTheHeap()
+{
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
+    return true;
+}
+
 std::shared_ptr<QImage> NewImage(int w, int h)
 {
+    [[maybe_unused]] static const bool tuned = KeepPicturesOnTheHeap();
     if (w <= 0 || h <= 0 || w > kMaxBitmapSide || h > kMaxBitmapSide || qint64(w) * h > kMaxBitmapPixels)
         return nullptr;
     auto img = std::make_shared<QImage>(w, h, QImage::Format_ARGB32_Premultiplied);
