@@ -14,6 +14,7 @@ cd "$(dirname "$0")/.."
 build=${RAVN5_BUILD_DIR:-build}
 bench="$build/bench"
 [ -d "$bench" ] || { echo "no $bench: build first" >&2; exit 1; }
+bench=$(cd "$bench" && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
@@ -25,6 +26,9 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # make theirs), so that nothing lands in the user's folder.
 cp -r runtime "$out/home"
 export RAVN5_HOME="$out/home"
+# Run from the scratch folder: whatever a run leaves in its working folder
+# goes with it.
+cd "$out"
 failed=0
 for exe in "$bench"/*Bench; do
   name=$(basename "$exe")

@@ -14,8 +14,20 @@
 std::atomic<int> g_nLogLevel{0};
 
 namespace {
-CString g_strLogFile;
-CMyCriticalSection g_csLog;
+// Never destroyed: worker threads (HTTP, reports) may still log while the
+// process exits, after static objects are gone. A destroyed name sent their
+// lines to files named by freed memory in the current folder.
+CString& LogFile()
+{
+    static CString* name = new CString();
+    return *name;
+}
+
+CMyCriticalSection& LogLock()
+{
+    static CMyCriticalSection* lock = new CMyCriticalSection();
+    return *lock;
+}
 
 // Prefix, message, line feed and terminator share one buffer of this size.
 constexpr int kLineBufferUnits = 3072;
@@ -26,18 +38,24 @@ bool SetLogFileName(LPCTSTR name)
     if (!name) return false;
     CString n(name);
     if (n.Find(u'.') < 0) return false;
-    g_strLogFile = GetAppFolder() + u"log/" + n;
+    const CString path = GetAppFolder() + u"log/" + n;
+    CMyAutoLock guard(&LogLock());
+    LogFile() = path;
     return true;
 }
 
-CString GetLogFileName() { return g_strLogFile; }
+CString GetLogFileName()
+{
+    CMyAutoLock guard(&LogLock());
+    return LogFile();
+}
 
 int WriteLogText(int level, const CString& message)
 {
     if (level > g_nLogLevel.load(std::memory_order_relaxed)) return 0;
-    CMyAutoLock guard(&g_csLog);
-    if (g_strLogFile.IsEmpty()) return 0;
-    FILE* f = std::fopen(CStringToAnsi(g_strLogFile).c_str(), "a+");
+    CMyAutoLock guard(&LogLock());
+    if (LogFile().IsEmpty()) return 0;
+    FILE* f = std::fopen(CStringToAnsi(LogFile()).c_str(), "a+");
     if (!f) return 0;
 
     using namespace std::chrono;
