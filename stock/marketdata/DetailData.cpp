@@ -275,7 +275,9 @@ bool CDetailData::AddQuoteTick(DWORD codeId, const tagKQuoteRecord* rec)
     t.field4 = rec->status76[0];
     t.field5 = 1;
     e.nNewest += 1;
-    e.ticks[e.nNewest] = t;
+    // The newest index is normally past every stored one: placed at the end
+    // without a search.
+    e.ticks.insert_or_assign(e.ticks.end(), e.nNewest, t);
     NotifyObservers(DC_DETAIL_LIST, LPARAM(codeId));
     return true;
 }
