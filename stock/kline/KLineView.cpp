@@ -75,6 +75,8 @@ LRESULT CKLineView::OnCreateView(WPARAM, LPARAM)
     m_switch.m_pOwner = this;
     m_switch.m_pKLine = &m_kline;
     m_switch.m_pFenShi = m_pFenShi.get();
+    m_pFenShi->m_pOwner = this;
+    m_pTick->m_pOwner = this;
     m_switch.m_pTick = m_pTick.get();
 
     if (!m_host.CreateWnd(this, CRect(1, 1, 1, 1), u"", true)) return -1;
@@ -229,7 +231,7 @@ void CKLineView::CycleChartMode()
     case CHART_MODE_KLINE:
         m_pFenShi->m_nDayTime = m_kline.GetCrossHairDayTime();
         m_pFenShi->m_nDays = 1;
-        if (m_pFenShi->LoadData()) m_pFenShi->UpdateCursorInfoBox();
+        if (m_pFenShi->LoadData(TRUE, FALSE)) m_pFenShi->UpdateCursorInfoBox();
         m_host.InvalidateWnd(0, m_pFenShi.get());
         SetChartMode(CHART_MODE_FENSHI);
         break;

@@ -243,7 +243,15 @@ bool CUptrendData::GetOneDayLocked(DWORD codeId, uint32_t day, tagUptrendDay& ou
         d.nCount = 1;
     }
     const uint32_t now = GetQuoteServerTime();
-    if (d.points[size_t(d.nCount - 1)].time + 120u < now + 60u) {
+    // Carrying the price forward to the present only within the day's own
+    // session: a day whose session has not opened yet (the next trading day
+    // in the evening) keeps no minutes, and a past day stops at its close.
+    tagTradingSession daySession;
+    GetSessions(codeId, daySession, day);
+    const uint32_t dayOpen =
+        day + uint32_t(daySession.OpenMinuteOfDay()) * 60u - (daySession.PastMidnight() ? 86400u : 0u);
+    const bool opened = now + 60u > dayOpen;
+    if (opened && d.points[size_t(d.nCount - 1)].time + 120u < now + 60u) {
         uint32_t e = now + 60u;
         if (IsOutsideSessions(codeId, e, st)) e = GetSessionStart(codeId, e, st);
         if (e != 0) {

@@ -1,0 +1,99 @@
+// What the two intraday charts (time-sharing and tick) share: the pane record
+// with its splitter and title hot spots, the height distribution, the
+// splitter limits and drags, indicator line colours, the indicator painter,
+// pixel snapping, value rounding and the distance of a point to a segment.
+#pragma once
+
+#include "kline/KLineTypes.h"
+#include "widgets/StockWidgets.h"
+#include "win/Gdi.h"
+
+#include <cstdint>
+#include <vector>
+
+constexpr int kChartPaneCount = 5;
+constexpr int kMinChartPaneHeight = 34; // a pane never gets less on a resize or a drag
+constexpr int kTimeStripReserve = 16; // the time strip under the last pane
+constexpr int kAxisColumn = 66; // each side's axis column; x = 66 is the first plot column
+
+// A title hot spot of a sub-pane: the indicator name or one of its lines.
+struct tagPaneHotSpot
+{
+    RECT rect{0, 0, 0, 0}; // widget coordinates
+    uint8_t bHover = 0;
+    uint8_t bNameEntry = 0;
+    uint8_t bActive = 1;
+    uint8_t bShown = 1;
+};
+
+struct tagChartPane
+{
+    int nVisible = 0;
+    int nHeight = 0; // content, without the splitter
+    double dWeight = 0.8;
+    int nHasSplitter = 1;
+    int nSplitterTop = 0;
+    CVirtualSplitterWnd splitter;
+    double dMin = 0;
+    double dMax = 0;
+    int nGridLines = 3;
+    std::vector<tagPaneHotSpot> hotSpots;
+
+    int Top() const { return nHasSplitter ? nSplitterTop + 1 : 0; }
+    int PlotTop() const { return Top() + 13; }
+    int PlotBottom() const { return Top() + nHeight - 6; }
+};
+
+// Lays out the visible panes in a widget of that size (weights shared out
+// from the top, 34 px at least each, the last one takes what is left), moves
+// their splitters through the host (null: no host yet) and returns the top of
+// the time strip.
+int LayoutChartPanes(tagChartPane (&panes)[kChartPaneCount], int width, int height, CVirtualScreen* host);
+// Each visible sub-pane's splitter may move as far as keeps both neighbours at 34 px.
+void UpdateSplitterLimits(tagChartPane (&panes)[kChartPaneCount]);
+// A drag of pane's splitter ended with the bar at newTop: the pane above and
+// this one trade the pixels and scale their weights alike. Returns the
+// pane above, or -1 when nothing changed.
+int ApplySplitterMove(tagChartPane (&panes)[kChartPaneCount], int pane, int newTop);
+
+// Rounds when within a hundredth of the next whole number, else truncates.
+int SnapFloatToIntStrict(double f);
+// n decimals: mode -1 floor, 0 truncation, 1 ceiling (fractions within 0.02
+// of a whole step count as that step).
+double RoundValueToDigits(double value, int digits, int mode);
+// Integer-arithmetic distance to the segment a-b (the nearer end when the
+// foot of the perpendicular falls outside; a degenerate segment: to a).
+double DistanceToSegment(CPoint p, CPoint a, CPoint b);
+double PointDistance(CPoint p, CPoint q);
+
+// Lines 1 to 6 get the skin's six indicator colours, later lines its common
+// colour; a line that already has a colour (not -1) keeps it.
+void AssignIndicatorLineColours(tagChartIndicator& ind);
+// The line is drawn as a line (it gets a title value and a hot spot): all
+// but bar shapes (draw type 0 with style 3).
+bool IsTitledIndicatorLine(const tagIndicatorLine& line);
+bool IsVolumeIndicatorName(const CString& name);
+// "NAME(p1,p2)" with the formula's parameter values of the one-minute period.
+CString IndicatorTitleText(const CString& name);
+
+// The indicator painter both charts use: x of a slot and y of a value come
+// from the chart; spots are the pane's title hot spots (null in the price
+// pane), whose shown flags switch single lines off.
+struct tagIndicatorPaintArgs
+{
+    int nSlots = 0; // points shown
+    // Slots outside [nFirst, nLast] lie outside the area being repainted.
+    int nFirst = 0;
+    int nLast = 1 << 30;
+    double (*pfnX)(const void* chart, int slot) = nullptr;
+    double (*pfnY)(const void* chart, double value, int pane) = nullptr;
+    const void* pChart = nullptr;
+    int nPane = 0;
+    const std::vector<tagPaneHotSpot>* pSpots = nullptr;
+    bool bAntiAlias = false;
+    COLORREF crRiseStick = RGB(255, 0, 0);
+    COLORREF crFallStick = RGB(0, 255, 0);
+};
+void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndicatorPaintArgs& args);
+// True when (x, y) lies within 5 px of what PaintIndicatorLines draws.
+bool HitIndicatorLines(const tagChartIndicator& ind, const tagIndicatorPaintArgs& args, CPoint pt);
