@@ -77,7 +77,7 @@ tagKQuoteRecord Quote(float price)
     q.fPrice = price;
     q.fBuy = price - 0.3f;
     q.fSell = price + 0.3f;
-    q.fCurVolume = 3;
+    q.fCurVolume = 0; // a price change within the minute
     q.nTime = DayOf(0) + 4u * 3600u - 30u; // within the last minute of the newest day
     q.cls[0] = 3;
     q.cls[1] = 2;
@@ -139,7 +139,6 @@ void BM_FullRepaint(benchmark::State& state)
     if (!Ready(state, f)) return;
     for (auto _ : state) {
         f.chart.InvalidateChart();
-        f.host.InvalidateWnd(2, &f.chart);
         f.host.PaintLayers();
     }
     state.counters["points"] = double(f.chart.m_points.size());

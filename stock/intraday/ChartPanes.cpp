@@ -176,6 +176,51 @@ CString IndicatorTitleText(const CString& name)
     return text;
 }
 
+void DrawColumnPolyline(CDC* pDC, std::vector<POINT>& pts)
+{
+    if (pts.size() < 2) return;
+    std::vector<POINT> path;
+    path.reserve(std::min(pts.size(), size_t(4) * size_t(std::max<LONG>(1, pts.back().x - pts.front().x + 1))));
+    for (size_t i = 0; i < pts.size();) {
+        size_t j = i + 1;
+        LONG lo = pts[i].y, hi = pts[i].y;
+        while (j < pts.size() && pts[j].x == pts[i].x) {
+            lo = std::min(lo, pts[j].y);
+            hi = std::max(hi, pts[j].y);
+            ++j;
+        }
+        const POINT first = pts[i], last = pts[j - 1];
+        path.push_back(first);
+        if (j - i > 1) {
+            // Through the lowest and the highest (the nearer first), then to the last.
+            const bool lowFirst = first.y - lo < hi - first.y;
+            path.push_back({first.x, lowFirst ? lo : hi});
+            path.push_back({first.x, lowFirst ? hi : lo});
+            path.push_back(last);
+        }
+        i = j;
+    }
+    pts.swap(path);
+    pDC->Polyline(pts.data(), int(pts.size()));
+    // A polyline leaves its last point out.
+    pDC->MoveTo(pts.back().x, pts.back().y);
+    pDC->LineTo(pts.back().x + 1, pts.back().y);
+}
+
+void DrawColumnSticks(CDC* pDC, const std::vector<POINT>& tops, int y0, COLORREF colour)
+{
+    for (size_t i = 0; i < tops.size();) {
+        LONG up = y0, down = y0;
+        size_t j = i;
+        for (; j < tops.size() && tops[j].x == tops[i].x; ++j) {
+            up = std::min(up, tops[j].y);
+            down = std::max(down, tops[j].y);
+        }
+        pDC->FillSolidRect(tops[i].x, up, 1, down - up + 1, colour);
+        i = j;
+    }
+}
+
 namespace {
 
 // The valid slots of a line, clipped to the shown points.
@@ -227,7 +272,7 @@ void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndica
                 pts.clear();
                 for (int i = from; i < to; ++i)
                     if (Finite(v[i])) pts.push_back({X(i), Y(v[i])});
-                if (pts.size() >= 2) pDC->Polyline(pts.data(), int(pts.size()));
+                if (pts.size() >= 2) DrawColumnPolyline(pDC, pts);
             } else if (line.series.kind == 3) {
                 for (const LooseValue& lv : line.series.looseValues) {
                     const int j = lv.bar;
@@ -251,19 +296,18 @@ void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndica
         case 4:
         case 6:
             if (line.style == 1 && volume) break;
-            for (int i = from; i < to; ++i) {
-                if (!Finite(v[i])) continue;
-                const int x = X(i), y = Y(v[i]);
-                if (line.style == 6) {
-                    CPen stick(PS_SOLID, 1, v[i] > 0 ? a.crRiseStick : a.crFallStick);
-                    CPen* was = pDC->SelectObject(&stick);
-                    pDC->MoveTo(x, y);
-                    pDC->LineTo(x, y0);
-                    pDC->SelectObject(was);
-                } else {
-                    pDC->MoveTo(x, y);
-                    pDC->LineTo(x, y0);
-                }
+            if (line.style == 6) {
+                // Rising and falling sticks in their own colours.
+                std::vector<POINT> rise, fall;
+                for (int i = from; i < to; ++i)
+                    if (Finite(v[i])) (v[i] > 0 ? rise : fall).push_back({X(i), Y(v[i])});
+                DrawColumnSticks(pDC, rise, y0, a.crRiseStick);
+                DrawColumnSticks(pDC, fall, y0, a.crFallStick);
+            } else {
+                pts.clear();
+                for (int i = from; i < to; ++i)
+                    if (Finite(v[i])) pts.push_back({X(i), Y(v[i])});
+                DrawColumnSticks(pDC, pts, y0, colour);
             }
             break;
         case 3:

@@ -76,6 +76,14 @@ bool IsVolumeIndicatorName(const CString& name);
 // "NAME(p1,p2)" with the formula's parameter values of the one-minute period.
 CString IndicatorTitleText(const CString& name);
 
+// Draws a polyline of points in x order. Where several points share a pixel
+// column (more slots than pixels) only the first, the lowest, the highest and
+// the last of them are passed on: the same pixels at a fraction of the cost.
+void DrawColumnPolyline(CDC* pDC, std::vector<POINT>& pts);
+// Vertical sticks from y to y0, one per point in x order; of the sticks that
+// share a column only the longest upward and downward ones are drawn.
+void DrawColumnSticks(CDC* pDC, const std::vector<POINT>& tops, int y0, COLORREF colour);
+
 // The indicator painter both charts use: x of a slot and y of a value come
 // from the chart; spots are the pane's title hot spots (null in the price
 // pane), whose shown flags switch single lines off.

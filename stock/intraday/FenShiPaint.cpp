@@ -269,10 +269,12 @@ void CFenShiWnd::PaintPriceLines(CDC* dc, const tagFenShiColours& c)
                                                                     0))};
         CPen pen(PS_SOLID, 1, colour);
         CPen* old = dc->SelectObject(&pen);
-        if (pts.size() >= 2)
-            dc->Polyline(pts.data(), int(pts.size()));
-        else
+        if (pts.size() >= 2) {
+            std::vector<POINT> path = pts;
+            DrawColumnPolyline(dc, path);
+        } else {
             dc->SetPixel(pts[0], colour);
+        }
         dc->SelectObject(old);
     };
     draw(false, c.priceLine);
@@ -343,12 +345,13 @@ void CFenShiWnd::PaintIndicator(CDC* dc, const tagChartIndicator& ind, int pane,
         const int y0 = SnapFloatToIntStrict(PriceToY(0, pane));
         const COLORREF bar = RGB(0xC0, 0xC0, 0x00);
         const size_t last = size_t(std::min(int(m_points.size()) - 1, m_nPaintLast));
+        std::vector<POINT> tops;
         for (size_t i = size_t(std::max(0, m_nPaintFirst)); i <= last && i < m_points.size(); ++i) {
             const tagUptrendPoint& p = *m_points[i];
             const double v = vol ? p.volume : double(p.volume) * p.average;
-            const int y = SnapFloatToIntStrict(PriceToY(v, pane));
-            VLine(dc, SnapFloatToIntStrict(IndexToX(int(i))), std::min(y, y0), std::max(y, y0), bar);
+            tops.push_back({SnapFloatToIntStrict(IndexToX(int(i))), SnapFloatToIntStrict(PriceToY(v, pane))});
         }
+        DrawColumnSticks(dc, tops, y0, bar);
     }
     tagIndicatorPaintArgs a = PaintArgs(pane);
     a.nFirst = m_nPaintFirst;
