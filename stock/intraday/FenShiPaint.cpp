@@ -251,7 +251,8 @@ void CFenShiWnd::PaintPriceGrid(CDC* dc, const tagFenShiColours& c)
         if (dc->RectVisible(&r)) dc->DrawText(pct, &r, kFmtLeft);
     };
     for (int i = 5; i >= 1; --i) level(RoundValueToDigits(ref - (ref - lo) * i / 5, m_nDigits, 0), c.grid, c.fall, false);
-    level(ref, RGB(0x47, 0x47, 0x47), c.flat, true);
+    // The unchanged colour of a skin may nearly match its background.
+    level(ref, RGB(0x47, 0x47, 0x47), klinepaint::ReadableLabelText(c.background, c.flat), true);
     for (int i = 1; i <= 5; ++i) level(RoundValueToDigits(ref + (hi - ref) * i / 5, m_nDigits, 0), c.grid, c.rise, false);
 }
 
