@@ -176,6 +176,56 @@ CString IndicatorTitleText(const CString& name)
     return text;
 }
 
+void tagColumnCanvas::Run(int x, int y1, int y2, COLORREF colour) const
+{
+    if (x < clip.left || x >= clip.right) return;
+    if (y1 > y2) std::swap(y1, y2);
+    y1 = std::max(y1, int(clip.top));
+    y2 = std::min(y2, int(clip.bottom) - 1);
+    if (y1 > y2) return;
+    const uint32_t px =
+        0xFF000000u | uint32_t(GetRValue(colour)) << 16 | uint32_t(GetGValue(colour)) << 8 | GetBValue(colour);
+    uint32_t* p = pBits + size_t(y1 + nOriginY) * size_t(nStride) + size_t(x + nOriginX);
+    for (int y = y1; y <= y2; ++y, p += nStride) *p = px;
+}
+
+void CanvasPolyline(const tagColumnCanvas& canvas, const std::vector<POINT>& pts, COLORREF colour)
+{
+    if (pts.empty()) return;
+    LONG x = pts[0].x, lo = pts[0].y, hi = pts[0].y, last = pts[0].y;
+    for (size_t i = 1; i < pts.size(); ++i) {
+        const POINT& p = pts[i];
+        if (p.x == x) {
+            lo = std::min(lo, p.y);
+            hi = std::max(hi, p.y);
+            last = p.y;
+            continue;
+        }
+        // The jump to the next column is shared between the two columns.
+        const LONG mid = (last + p.y) / 2;
+        canvas.Run(int(x), int(std::min(lo, mid)), int(std::max(hi, mid)), colour);
+        x = p.x;
+        lo = std::min(p.y, mid);
+        hi = std::max(p.y, mid);
+        last = p.y;
+    }
+    canvas.Run(int(x), int(lo), int(hi), colour);
+}
+
+void CanvasSticks(const tagColumnCanvas& canvas, const std::vector<POINT>& tops, int y0, COLORREF colour)
+{
+    for (size_t i = 0; i < tops.size();) {
+        LONG up = y0, down = y0;
+        size_t j = i;
+        for (; j < tops.size() && tops[j].x == tops[i].x; ++j) {
+            up = std::min(up, tops[j].y);
+            down = std::max(down, tops[j].y);
+        }
+        canvas.Run(int(tops[i].x), int(up), int(down), colour);
+        i = j;
+    }
+}
+
 void DrawColumnPolyline(CDC* pDC, std::vector<POINT>& pts)
 {
     if (pts.size() < 2) return;
@@ -272,7 +322,10 @@ void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndica
                 pts.clear();
                 for (int i = from; i < to; ++i)
                     if (Finite(v[i])) pts.push_back({X(i), Y(v[i])});
-                if (pts.size() >= 2) DrawColumnPolyline(pDC, pts);
+                if (a.pCanvas)
+                    CanvasPolyline(*a.pCanvas, pts, colour);
+                else if (pts.size() >= 2)
+                    DrawColumnPolyline(pDC, pts);
             } else if (line.series.kind == 3) {
                 for (const LooseValue& lv : line.series.looseValues) {
                     const int j = lv.bar;
@@ -301,13 +354,21 @@ void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndica
                 std::vector<POINT> rise, fall;
                 for (int i = from; i < to; ++i)
                     if (Finite(v[i])) (v[i] > 0 ? rise : fall).push_back({X(i), Y(v[i])});
-                DrawColumnSticks(pDC, rise, y0, a.crRiseStick);
-                DrawColumnSticks(pDC, fall, y0, a.crFallStick);
+                if (a.pCanvas) {
+                    CanvasSticks(*a.pCanvas, rise, y0, a.crRiseStick);
+                    CanvasSticks(*a.pCanvas, fall, y0, a.crFallStick);
+                } else {
+                    DrawColumnSticks(pDC, rise, y0, a.crRiseStick);
+                    DrawColumnSticks(pDC, fall, y0, a.crFallStick);
+                }
             } else {
                 pts.clear();
                 for (int i = from; i < to; ++i)
                     if (Finite(v[i])) pts.push_back({X(i), Y(v[i])});
-                DrawColumnSticks(pDC, pts, y0, colour);
+                if (a.pCanvas)
+                    CanvasSticks(*a.pCanvas, pts, y0, colour);
+                else
+                    DrawColumnSticks(pDC, pts, y0, colour);
             }
             break;
         case 3:

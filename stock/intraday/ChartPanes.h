@@ -76,6 +76,26 @@ bool IsVolumeIndicatorName(const CString& name);
 // "NAME(p1,p2)" with the formula's parameter values of the one-minute period.
 CString IndicatorTitleText(const CString& name);
 
+// The pixels of the layer being painted, for the dense minute charts: with
+// more slots than pixel columns every column holds points, and a line or a
+// stick becomes one vertical run of pixels per column, written straight into
+// the layer (the toolkit's general line drawing costs far more per point).
+// Widget coordinates; nothing outside the clip is touched.
+struct tagColumnCanvas
+{
+    uint32_t* pBits = nullptr; // 32-bit pixels, rows from the top
+    int nStride = 0; // pixels per row
+    int nOriginX = 0, nOriginY = 0; // the widget's place in the picture
+    RECT clip{0, 0, 0, 0};
+    bool Valid() const { return pBits != nullptr; }
+    void Run(int x, int y1, int y2, COLORREF colour) const;
+};
+// Lines through points in x order whose columns follow each other (no gap
+// wider than one pixel): each column gets the run from its lowest to its
+// highest point, joined half-way to its neighbours.
+void CanvasPolyline(const tagColumnCanvas& canvas, const std::vector<POINT>& pts, COLORREF colour);
+void CanvasSticks(const tagColumnCanvas& canvas, const std::vector<POINT>& tops, int y0, COLORREF colour);
+
 // Draws a polyline of points in x order. Where several points share a pixel
 // column (more slots than pixels) only the first, the lowest, the highest and
 // the last of them are passed on: the same pixels at a fraction of the cost.
@@ -99,6 +119,7 @@ struct tagIndicatorPaintArgs
     int nPane = 0;
     const std::vector<tagPaneHotSpot>* pSpots = nullptr;
     bool bAntiAlias = false;
+    const tagColumnCanvas* pCanvas = nullptr; // set when the slots are denser than the pixels
     COLORREF crRiseStick = RGB(255, 0, 0);
     COLORREF crFallStick = RGB(0, 255, 0);
 };

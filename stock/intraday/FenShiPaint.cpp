@@ -130,6 +130,17 @@ void CFenShiWnd::OnDraw(int nLayer, CDC* pDC)
         PaintBackground(pDC, c);
         if (!HasSeries()) return;
         SlotsInClip(pDC, m_nPaintFirst, m_nPaintLast);
+        m_canvas = tagColumnCanvas{};
+        if (m_pScreen && m_dMinuteStep > 0 && m_dMinuteStep <= 1.0) {
+            const tagLayerBits bits = m_pScreen->GetLayerBits(0);
+            CRect box;
+            if (bits.pBits && pDC->GetClipBox(&box) != RGN_ERROR) {
+                const CPoint o = m_pScreen->WndToHost(this, CPoint(0, 0));
+                box.IntersectRect(CRect(box), CRect(0, 0, m_nWidth, m_nHeight));
+                box.IntersectRect(CRect(box), CRect(-o.x, -o.y, bits.nWidth - o.x, bits.nHeight - o.y));
+                m_canvas = tagColumnCanvas{static_cast<uint32_t*>(bits.pBits), bits.nWidth, o.x, o.y, box};
+            }
+        }
         PaintTimeAxis(pDC, c);
         PaintPriceGrid(pDC, c);
         PaintPriceLines(pDC, c);
@@ -139,6 +150,7 @@ void CFenShiWnd::OnDraw(int nLayer, CDC* pDC)
             PaintIndicator(pDC, *m_subIndicators[k - 1], k, c);
         }
         PaintSelectionMarks(pDC, c);
+        m_canvas = tagColumnCanvas{};
         return;
     case 1:
     case -1:
@@ -270,7 +282,9 @@ void CFenShiWnd::PaintPriceLines(CDC* dc, const tagFenShiColours& c)
                                                                     0))};
         CPen pen(PS_SOLID, 1, colour);
         CPen* old = dc->SelectObject(&pen);
-        if (pts.size() >= 2) {
+        if (m_canvas.Valid()) {
+            CanvasPolyline(m_canvas, pts, colour);
+        } else if (pts.size() >= 2) {
             std::vector<POINT> path = pts;
             DrawColumnPolyline(dc, path);
         } else {
@@ -352,11 +366,15 @@ void CFenShiWnd::PaintIndicator(CDC* dc, const tagChartIndicator& ind, int pane,
             const double v = vol ? p.volume : double(p.volume) * p.average;
             tops.push_back({SnapFloatToIntStrict(IndexToX(int(i))), SnapFloatToIntStrict(PriceToY(v, pane))});
         }
-        DrawColumnSticks(dc, tops, y0, bar);
+        if (m_canvas.Valid())
+            CanvasSticks(m_canvas, tops, y0, bar);
+        else
+            DrawColumnSticks(dc, tops, y0, bar);
     }
     tagIndicatorPaintArgs a = PaintArgs(pane);
     a.nFirst = m_nPaintFirst;
     a.nLast = m_nPaintLast;
+    a.pCanvas = m_canvas.Valid() ? &m_canvas : nullptr;
     a.bAntiAlias = CConfig::GetInstance()->IsAntiAliasCurves();
     a.crRiseStick = c.riseStick;
     a.crFallStick = c.fallStick;

@@ -225,6 +225,7 @@ private:
     // The rows of the latest-price, ask and bid lines with their labels.
     void CollectQuoteLineRects(std::vector<CRect>& out);
     int m_nPaintFirst = 0, m_nPaintLast = 0; // SlotsInClip of the layer-0 paint under way
+    tagColumnCanvas m_canvas; // the layer-0 pixels while the slots are denser than the pixels
 
     CFont m_titleFont, m_axisFont;
     LOGFONTW m_titleFontRecord{}, m_axisFontRecord{};
