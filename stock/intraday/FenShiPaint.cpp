@@ -35,9 +35,25 @@ int DisplayZoneHours()
 
 void HLine(CDC* dc, int x1, int x2, int y, COLORREF c) { dc->FillSolidRect(x1, y, x2 - x1 + 1, 1, c); }
 
-// The grid is dotted so that the lines over it stay readable.
+// The grid is dotted so that the lines over it stay readable. Only the part
+// inside the area being repainted is drawn, started a whole number of dot
+// periods from the line's own start so that the dots meet the old ones.
 void DottedLine(CDC* dc, int x1, int y1, int x2, int y2, COLORREF c)
 {
+    constexpr int kPeriod = 6;
+    CRect box;
+    if (dc->GetClipBox(&box) != RGN_ERROR) {
+        if (y1 == y2) {
+            if (y1 < box.top || y1 >= box.bottom) return;
+            if (box.left > x1) x1 += (box.left - x1) / kPeriod * kPeriod;
+            x2 = std::min(x2, int(box.right) + 1);
+        } else if (x1 == x2) {
+            if (x1 < box.left || x1 >= box.right) return;
+            if (box.top > y1) y1 += (box.top - y1) / kPeriod * kPeriod;
+            y2 = std::min(y2, int(box.bottom) + 1);
+        }
+        if (x1 > x2 || y1 > y2) return;
+    }
     CPen pen(PS_DOT, 1, c);
     CPen* old = dc->SelectObject(&pen);
     dc->MoveTo(x1, y1);
@@ -52,6 +68,7 @@ void VLine(CDC* dc, int x, int y1, int y2, COLORREF c)
 
 void LabelBox(CDC* dc, const CRect& rc, const CString& text, const tagFenShiColours& c, UINT format)
 {
+    if (rc.IsRectEmpty() || !dc->RectVisible(&rc)) return;
     CPen frame(PS_SOLID, 1, c.labelFrame);
     CBrush fill(c.labelFill);
     CPen* oldPen = dc->SelectObject(&frame);
@@ -301,12 +318,9 @@ void CFenShiWnd::PaintLastPriceLine(CDC* dc, const tagFenShiColours& c)
     float price = 0;
     if (!m_panes[0].nVisible || !GetLatestPrice(price)) return;
     const int top = GetPanePlotTop(0), bottom = GetPanePlotBottom(0);
-    CPen dotted(PS_DOT, 1, c.lastLine);
-    CPen* old = dc->SelectObject(&dotted);
     auto line = [&](double v) {
         const int y = SnapFloatToIntStrict(PriceToY(v, 0));
-        dc->MoveTo(kAxisColumn, y);
-        dc->LineTo(m_nWidth - 66, y);
+        DottedLine(dc, kAxisColumn, y, m_nWidth - 66, y, c.lastLine);
     };
     line(price);
     if (m_quote.nFilled) {
@@ -317,7 +331,6 @@ void CFenShiWnd::PaintLastPriceLine(CDC* dc, const tagFenShiColours& c)
             if (y > top && y < bottom) line(v);
         }
     }
-    dc->SelectObject(old);
     dc->SelectObject(AxisFont());
     CString text;
     FormatFloatPrice(text, m_nDigits, price, true);
@@ -459,8 +472,10 @@ CString CFenShiWnd::LineValueText(const tagChartIndicator& ind, const tagIndicat
 void CFenShiWnd::PaintPriceTitle(CDC* dc, const tagFenShiColours& c)
 {
     if (!m_panes[0].nVisible) return;
-    dc->SelectObject(TitleFont());
     const int T = GetPaneTop(0);
+    const CRect strip(kAxisColumn, T, m_nWidth - 66, T + 13);
+    if (!dc->RectVisible(&strip)) return;
+    dc->SelectObject(TitleFont());
     int x = kAxisColumn;
     auto item = [&](const CString& text, COLORREF colour) {
         dc->SetTextColor(colour);
@@ -487,8 +502,10 @@ void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c)
     const tagChartPane& p = m_panes[pane];
     const tagChartIndicator& ind = *m_subIndicators[pane - 1];
     if (!p.nVisible || ind.strName.IsEmpty()) return;
-    dc->SelectObject(TitleFont());
     const int T = p.Top();
+    const CRect strip(kAxisColumn, T - 2, m_nWidth - 66, T + 13);
+    if (!dc->RectVisible(&strip)) return;
+    dc->SelectObject(TitleFont());
     const CString title = IndicatorTitleText(ind.strName);
     dc->SetTextColor(c.subTitle);
     CRect rc(kAxisColumn, T, m_nWidth - 66, T + 13);

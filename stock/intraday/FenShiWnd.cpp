@@ -269,8 +269,14 @@ bool CFenShiWnd::LoadData(BOOL bNewRequest, BOOL bExactDay)
     BuildPointList();
     for (int k = 1; k < kChartPaneCount; ++k)
         if (m_panes[k].nVisible) {
+            const tagChartIndicator& ind = *m_subIndicators[k - 1];
             ComputeIndicator(*m_subIndicators[k - 1]);
-            BuildPaneHotSpots(k, true);
+            // The title's hot spots follow the lines: rebuilt only when their
+            // number changed (measuring the title text costs more than a refresh).
+            size_t titled = 1;
+            for (int l = 0; l < std::clamp(int(ind.result.lineCount), 0, tagPaneIndicator::kMaxLines); ++l)
+                titled += IsTitledIndicatorLine(ind.result.lines[l]) ? 1 : 0;
+            if (m_panes[k].hotSpots.size() != titled) BuildPaneHotSpots(k, true);
         }
     for (auto& ind : m_mainIndicators) ComputeIndicator(*ind);
     for (int k = 0; k < kChartPaneCount; ++k) CalcPaneRange(k);
@@ -293,10 +299,15 @@ bool CFenShiWnd::GetLatestPrice(float& price) const
 
 void CFenShiWnd::LoadTradingSpans()
 {
+    // The sessions of a product's day do not change between refreshes.
+    const uint32_t day = HasSeries() ? m_pSeries->days[0].nDay : 0;
+    if (!m_spans.empty() && m_nSpansCode == m_nId && m_nSpansDay == day && day != 0) return;
+    m_nSpansCode = m_nId;
+    m_nSpansDay = day;
     m_spans.clear();
     if (HasSeries()) {
         tagTradingSession s;
-        GetTradingSession(m_pSeries->days[0].nDay, m_nId, s);
+        GetTradingSession(day, m_nId, s);
         if (s.IsValid()) {
             tagTradingSpan span{s.openHour, s.openMinute, s.closeHour, s.closeMinute};
             if (s.OpenMinuteOfDay() >= s.CloseMinuteOfDay()) span.nCloseHour += 24;

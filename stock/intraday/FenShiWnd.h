@@ -173,6 +173,8 @@ public:
     tagChartIndicator* m_pSelectedIndicator = nullptr;
     int m_nSelectedSubPane = -1;
     std::vector<tagTradingSpan> m_spans;
+    DWORD m_nSpansCode = 0; // the product and day the spans were read for
+    uint32_t m_nSpansDay = 0;
     double m_dMinuteStep = 0;
     BYTE m_bFirstData = 0;
     BOOL m_bInfoBoxLeft = TRUE;
