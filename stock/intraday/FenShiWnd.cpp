@@ -669,7 +669,7 @@ void CFenShiWnd::SetIndicator(const CString& name)
         m_subIndicators[pane - 1]->strName = name;
         m_subIndicators[pane - 1]->ClearLines();
         StoreLastLayout();
-        SetSubChartIndicator(1, 1, pane, name.GetString());
+        SetSubChartIndicator(CHART_FENSHI, m_nViewNumber, pane, name.GetString());
         if (HasSeries()) RecomputeSubPane(pane, false);
     }
     if (HasSeries()) {
@@ -678,6 +678,17 @@ void CFenShiWnd::SetIndicator(const CString& name)
         UpdateCursorInfoBox();
     }
     Invalidate(0);
+}
+
+void CFenShiWnd::LoadDefaultSubIndicators()
+{
+    for (int pane = 1; pane < kChartPaneCount; ++pane) {
+        if (!HasSubChartIndicator(CHART_FENSHI, m_nViewNumber, pane)) continue;
+        const CString name = GetSubChartIndicator(CHART_FENSHI, m_nViewNumber, pane);
+        if (name.IsEmpty() || !GetStoreChartSource()->FindFormula(name)) continue;
+        m_subIndicators[pane - 1]->strName = name;
+        m_subIndicators[pane - 1]->ClearLines();
+    }
 }
 
 void CFenShiWnd::GetMainOverlayNames(std::vector<CString>& names)

@@ -83,6 +83,7 @@ public:
     int GetVisiblePaneCount() override;
     void ShowPane(int pane, BOOL bVisible);
     void SetIndicator(const CString& name) override;
+    void LoadDefaultSubIndicators() override;
     void GetMainOverlayNames(std::vector<CString>& names) override;
     void RemoveMainOverlay(const CString& name) override { RemoveMainIndicator(name); }
     void RemoveMainIndicator(const CString& name);

@@ -57,11 +57,14 @@ public:
     virtual void ZoomOut() {}
     // Relayout after the right blank bar count changed.
     virtual void RecalcLayout() {}
+    // The sub-pane indicators the user last put on this page's chart.
+    virtual void LoadDefaultSubIndicators() {}
 
     // The page that hosts the chart (commands, menus, stepping); not owned.
     IKLineChartOwner* m_pOwner = nullptr;
     // Indicators the chart offers without a user formula.
     std::vector<CString> m_defaultIndicators;
+    int m_nViewNumber = 1; // the page's number (1 to 4) in the user's settings
     int64_t m_nDayTime = 0; // 0 today
     int m_nDays = 1; // 1 to 6
     int m_bCrossHair = 0;

@@ -89,9 +89,11 @@ LRESULT CKLineView::OnCreateView(WPARAM, LPARAM)
     if (HasChartViewCount(CHART_KLINE, m_nChartNumber))
         m_kline.SetVisiblePaneCount(CUserUsageHabit::GetInstance()->GetKLineViewCount(m_nChartNumber));
     m_kline.LoadSubIndicatorsFromPrefs();
+    m_pFenShi->m_nViewNumber = m_pTick->m_nViewNumber = m_nChartNumber;
     m_host.AddWnd(m_pFenShi.get(), nullptr, FALSE, none);
     if (HasChartViewCount(CHART_FENSHI, m_nChartNumber))
         m_pFenShi->SetVisiblePaneCount(CUserUsageHabit::GetInstance()->GetFenShiViewCount(m_nChartNumber));
+    m_pFenShi->LoadDefaultSubIndicators();
     m_host.AddWnd(m_pTick.get(), nullptr, FALSE, none);
     if (HasChartViewCount(CHART_TICK, m_nChartNumber))
         m_pTick->SetVisiblePaneCount(CUserUsageHabit::GetInstance()->GetTickViewCount(m_nChartNumber));
