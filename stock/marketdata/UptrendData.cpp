@@ -149,7 +149,18 @@ bool CUptrendData::MergeQuote(DWORD codeId, tagKQuoteRecord& rec)
     if (t == 0) return false;
     const int64_t offset = GetServerTimeOffset();
     const int64_t span = GetClientIniInt(u"CONFIGVALUE", u"timespan-foreign", 21600);
-    const uint32_t day = uint32_t((int64_t(t) + offset + span) / 86400 * 86400 - offset);
+    uint32_t day = uint32_t((int64_t(t) + offset + span) / 86400 * 86400 - offset);
+    // A session that closes before the calendar's day change (gold closes at
+    // 22:00, the trading day turns at 18:00) keeps its late minutes: they
+    // belong to the day whose session holds them, not to the next one.
+    auto sessionHolds = [&](uint32_t d) {
+        tagTradingSession s;
+        GetSessions(codeId, s, d);
+        const uint32_t open = d + uint32_t(s.OpenMinuteOfDay()) * 60u - (s.PastMidnight() ? 86400u : 0u);
+        const uint32_t close = d + uint32_t(s.CloseMinuteOfDay()) * 60u;
+        return t > open && t <= close + 59u;
+    };
+    if (!sessionHolds(day) && sessionHolds(day - 86400u) && entry.days.count(day - 86400u)) day -= 86400u;
     auto dit = entry.days.find(day);
     if (dit == entry.days.end()) return false;
     tagUptrendDay& d = *dit->second;
