@@ -13,6 +13,8 @@
 #include "support/DealerKData.h"
 #include "support/DealerProcess.h"
 #include "support/TestSupport.h"
+#include "kline/KLineView.h"
+#include "tradesession/FakeTradeEnvironment.h"
 #include "tradesession/TradeLinks.h"
 
 #include <QDir>
@@ -131,6 +133,64 @@ TEST(FenShiDealer, TodayDaysAPastDayAndAProductChange)
         EXPECT_TRUE(!chart.HasSeries() || chart.m_pSeries->days[0].strSymbol == item.strSymbol);
         ASSERT_TRUE(arrived([&] { return chart.m_pSeries->days[0].strSymbol == item.strSymbol; }));
     }
+    di->InformExit();
+    CState::GetInstance()->m_bDataReady = false;
+    data->Clear();
+    ResetFormulaLibraryStateForTest();
+    CFenShiWnd::ResetLastLayoutForTest();
+}
+
+TEST(FenShiDealer, TheChartPageShowsTheRealChartInItsTimeSharingMode)
+{
+    testsupport::TempAppFolder app;
+    testsupport::DealerProcess dealer(9);
+    ASSERT_TRUE(dealer.Ready());
+    CFenShiWnd::ResetLastLayoutForTest();
+    ResetFormulaLibraryStateForTest();
+    SetFormulaUserFolderName(u"nobody");
+    CLangPublic::GetInstance()->Init();
+    ASSERT_TRUE(CConfig::GetInstance()->LoadMarketTimeZonesFrom(CString(app.file("config/gamename.xml").c_str())));
+    InstallTradeSessionLinks();
+    CData* data = CData::GetInstance();
+    ASSERT_TRUE(data->Init());
+    CState::GetInstance()->m_bDataReady = true;
+    CDataInterface* di = CDataInterface::GetInstance();
+    ASSERT_TRUE(testsupport::StartDealerKData(dealer, true));
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return data->m_dict.GetGeneration() >= 1 && di->m_bHistoryLogin && di->m_bQuoteLogin; }, 10000));
+    const DWORD gold = 3223601;
+    FakeTradeEnvironment env;
+    tagTradeDictInfo e;
+    e.nPermission = ~0ull;
+    e.strSymbolName = u"SYM";
+    env.dict[gold] = e;
+    SetTradeEnvironment(&env);
+    RegisterFenShiChart(); // what the program does at start-up
+
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateWnd(nullptr, CRect(0, 0, 1024, 700), u"", true));
+    {
+        CKLineView view;
+        ASSERT_TRUE(view.CreateView(&parent, CRect(0, 0, 1024, 700), IDC_BUSINESS_VIEW));
+        auto* fenshi = dynamic_cast<CFenShiWnd*>(view.m_pFenShi.get());
+        ASSERT_NE(fenshi, nullptr) << "no stand-in in the time-sharing mode";
+        tagDictItem item;
+        ASSERT_TRUE(data->m_dict.GetItem(gold, item));
+        view.ChangeSymbol(int(gold), item.ClassKey(), CHART_MODE_KLINE, 0);
+        view.OnChartCommand(33232); // the time-sharing chart
+        EXPECT_EQ(view.GetChartMode(), CHART_MODE_FENSHI);
+        // The page passes the store's notifications on: no refresh by hand.
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return fenshi->HasSeries() && !fenshi->m_points.empty(); }, 10000));
+        EXPECT_EQ(fenshi->m_nId, gold);
+        view.OnChartCommand(33341); // the last three days
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return fenshi->HasSeries() && fenshi->ShownDays() == 3; }, 10000));
+        testsupport::WaitUntil([] { return false; }, 200);
+        const QImage shot = view.GetWidget()->grab().toImage();
+        QDir().mkpath(RAVN5_TEST_OUTPUT_DIR);
+        shot.save(QString(RAVN5_TEST_OUTPUT_DIR) + "/fenshi-page.png");
+    }
+    RegisterIntradayCharts(nullptr, nullptr);
+    SetTradeEnvironment(nullptr);
     di->InformExit();
     CState::GetInstance()->m_bDataReady = false;
     data->Clear();
