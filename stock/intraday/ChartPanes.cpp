@@ -160,6 +160,18 @@ bool IsTitledIndicatorLine(const tagIndicatorLine& line) { return line.style != 
 
 bool IsVolumeIndicatorName(const CString& name) { return name == u"VOL" || name == u"AMOUNT"; }
 
+std::vector<double> FormulaReferenceLevels(const CString& name)
+{
+    std::vector<double> levels;
+    const CFormularContent* f = GetStoreChartSource()->FindFormula(name);
+    if (!f) return levels;
+    for (float v : f->m_block.hLines) {
+        if (IsUnsetLine(v) || v < -1e20f || !std::isfinite(v)) break;
+        levels.push_back(v);
+    }
+    return levels;
+}
+
 CString IndicatorTitleText(const CString& name)
 {
     CString text = name;

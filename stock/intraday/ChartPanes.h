@@ -73,6 +73,8 @@ void AssignIndicatorLineColours(tagChartIndicator& ind);
 // but bar shapes (draw type 0 with style 3).
 bool IsTitledIndicatorLine(const tagIndicatorLine& line);
 bool IsVolumeIndicatorName(const CString& name);
+// The formula's reference levels (up to seven, the first unset one ends them).
+std::vector<double> FormulaReferenceLevels(const CString& name);
 // "NAME(p1,p2)" with the formula's parameter values of the one-minute period.
 CString IndicatorTitleText(const CString& name);
 

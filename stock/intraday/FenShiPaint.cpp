@@ -404,6 +404,8 @@ void CFenShiWnd::PaintSubPaneGrid(CDC* dc, int pane, const tagFenShiColours& c)
     if (info && info->levelCount > 0 && info->levels)
         for (int i = 0; i < info->levelCount; ++i) levels.push_back(info->levels[i]);
     else
+        levels = FormulaReferenceLevels(ind.strName);
+    if (levels.empty())
         for (int i = 0; i < p.nGridLines; ++i) levels.push_back(p.dMin + (p.dMax - p.dMin) * i / (p.nGridLines - 1));
     dc->SelectObject(AxisFont());
     dc->SetTextColor(c.axisText);

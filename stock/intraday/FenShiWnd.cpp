@@ -400,11 +400,14 @@ void CFenShiWnd::CalcPaneRange(int pane)
             lo = hi = ind.result.rangeMin;
             hi = ind.result.rangeMax;
             widenBy(ind);
-            if (const tagIndicatorScaleInfo* info = FindIndicatorScaleInfo(ind.strName.GetString()))
-                if (info->levelCount > 0 && info->levels) {
-                    lo = std::min(lo, double(info->levels[0]));
-                    hi = std::max(hi, double(info->levels[info->levelCount - 1]));
-                }
+            const tagIndicatorScaleInfo* info = FindIndicatorScaleInfo(ind.strName.GetString());
+            if (info && info->levelCount > 0 && info->levels) {
+                lo = std::min(lo, double(info->levels[0]));
+                hi = std::max(hi, double(info->levels[info->levelCount - 1]));
+            } else if (const std::vector<double> levels = FormulaReferenceLevels(ind.strName); !levels.empty()) {
+                lo = std::min(lo, levels.front());
+                hi = std::max(hi, levels.back());
+            }
         } else if (ind.strName == u"VOL") {
             lo = 0;
             hi = m_pSeries->fMaxVolume;

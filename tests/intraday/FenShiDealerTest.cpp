@@ -88,6 +88,12 @@ TEST(FenShiDealer, TodayDaysAPastDayAndAProductChange)
         EXPECT_LE(int(chart.m_points.size()), slots);
         EXPECT_GT(chart.m_pSeries->fClose, 0) << "a prior close";
         EXPECT_EQ(chart.m_subIndicators[0]->strName, u"VOL");
+        // A formula with reference levels keeps them inside its pane's scale.
+        chart.m_nSelectedSubPane = 1;
+        chart.SetIndicator(u"CCI");
+        ASSERT_TRUE(chart.m_subIndicators[0]->HasLines());
+        EXPECT_LE(chart.m_panes[1].dMin, -100);
+        EXPECT_GE(chart.m_panes[1].dMax, 100);
 
         // Three days: trading days only, each naming its neighbours.
         chart.SetDayCount(3);
