@@ -1,6 +1,7 @@
 #include "dealer/History.h"
 
 #include "dealer/Market.h"
+#include "dealer/TradingHours.h"
 
 #include <algorithm>
 #include <cmath>
@@ -295,38 +296,48 @@ bool History::GetDays(uint32_t codeId, uint32_t day, int32_t count, std::vector<
     out.clear();
     std::lock_guard<std::mutex> g(m_lock);
     Series* s = SeriesOf(codeId);
-    if (!s) return false;
-    std::map<uint32_t, HistoryDay> days;
-    float prevClose = s->minutes.empty() ? 0.0f : s->minutes.begin()->second.open;
-    uint32_t curDay = 0;
-    double sumPv = 0, sumV = 0;
-    for (const auto& [t, b] : s->minutes) {
-        const uint32_t d = TradingDayOf(t - 60u);
-        if (d != curDay) {
-            if (curDay != 0) prevClose = days[curDay].points.back().price;
-            curDay = d;
-            days[d].day = d;
-            days[d].close = prevClose;
-            sumPv = sumV = 0;
+    const Product* product = m_market.FindByCode(codeId);
+    if (!s || !product || s->minutes.empty()) return s != nullptr;
+    const uint32_t now = std::max(m_start, s->minutes.rbegin()->first);
+    const uint32_t today = TradingDayOf(now);
+    std::vector<uint32_t> tradingDays;
+    for (uint32_t d = TradingDayOf(s->minutes.begin()->first - 60u); d <= today; d += 86400u)
+        if (IsTradingDay(d)) tradingDays.push_back(d);
+    std::vector<HistoryDay> days;
+    float prevClose = s->minutes.begin()->second.open;
+    for (size_t i = 0; i < tradingDays.size(); ++i) {
+        const uint32_t d = tradingDays[i];
+        HistoryDay hd;
+        hd.day = d;
+        hd.close = prevClose;
+        hd.previousDay = i > 0 ? tradingDays[i - 1] : 0;
+        hd.nextDay = i + 1 < tradingDays.size() ? tradingDays[i + 1] : 0;
+        // A point stands for the minute that ends at its time: the open
+        // itself is the day's slot 0 (the prior close), minutes follow it.
+        const DaySession session = SessionOf(product->symbol, d);
+        const uint32_t open = SessionOpenTime(session, d), close = SessionCloseTime(session, d);
+        double sumPv = 0, sumV = 0;
+        for (auto it = s->minutes.upper_bound(open); it != s->minutes.end() && it->first <= close; ++it) {
+            const HistoryBar& b = it->second;
+            sumPv += double(b.close) * b.volume;
+            sumV += b.volume;
+            HistoryPoint p;
+            p.time = it->first;
+            p.price = b.close;
+            p.volume = b.volume;
+            p.average = sumV > 0 ? float(sumPv / sumV) : b.close;
+            hd.points.push_back(p);
         }
-        sumPv += double(b.close) * b.volume;
-        sumV += b.volume;
-        HistoryPoint p;
-        p.time = t;
-        p.price = b.close;
-        p.volume = b.volume;
-        p.average = sumV > 0 ? float(sumPv / sumV) : b.close;
-        days[d].points.push_back(p);
+        if (!hd.points.empty()) prevClose = hd.points.back().price;
+        days.push_back(std::move(hd));
     }
     const size_t want = std::min<size_t>(size_t(count < 0 ? -int64_t(count) : int64_t(count)), 30);
     if (count > 0) {
-        for (auto it = days.lower_bound(day); it != days.end() && out.size() < want; ++it) out.push_back(it->second);
+        for (auto& d : days)
+            if (d.day >= day && out.size() < want) out.push_back(d);
     } else {
-        auto it = days.upper_bound(day);
-        while (it != days.begin() && out.size() < want) {
-            --it;
-            out.push_back(it->second);
-        }
+        for (auto it = days.rbegin(); it != days.rend() && out.size() < want; ++it)
+            if (it->day <= day) out.push_back(*it);
     }
     return true;
 }

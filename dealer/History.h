@@ -42,7 +42,9 @@ struct HistoryDay
 {
     uint32_t day = 0; // the trading day: (t + 6 h) floored to a UTC day
     float close = 0; // the previous close
-    std::vector<HistoryPoint> points;
+    uint32_t previousDay = 0; // the trading day before, 0 when the history has none
+    uint32_t nextDay = 0; // the trading day after, 0 for the current one
+    std::vector<HistoryPoint> points; // the session's minutes, none before its open
 };
 
 class History
@@ -73,6 +75,9 @@ public:
     // Ticks: position -1 the newest; count > 0 forward, < 0 backward; oldest first.
     bool GetTicks(uint32_t codeId, int32_t position, int32_t count, std::vector<HistoryTick>& out);
     // Time-sharing days: count > 0 from `day` on, < 0 up to it (newest first).
+    // Trading days only (weekends and holidays skipped), each with the minutes
+    // of its own session; the newest is the current trading day, possibly
+    // still without minutes.
     bool GetDays(uint32_t codeId, uint32_t day, int32_t count, std::vector<HistoryDay>& out);
 
     static uint32_t TradingDayOf(uint32_t t) { return (t + kTradingDayShift) / 86400u * 86400u; }

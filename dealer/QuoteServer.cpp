@@ -262,6 +262,10 @@ struct QuoteServer::Impl : std::enable_shared_from_this<QuoteServer::Impl>
             day.head.nCodeId = uint32_t(q.nCodeId);
             day.head.nDay = d.day;
             day.head.fClose = d.close;
+            // The day itself, the trading day before and the one after (0: none).
+            day.head.nValues[0] = int32_t(d.day);
+            day.head.nValues[1] = int32_t(d.previousDay);
+            day.head.nValues[2] = int32_t(d.nextDay);
             for (const HistoryPoint& p : d.points) {
                 if (day.points.size() >= kdata::kMaxUptrendPoints) break;
                 day.points.push_back(tagKUptrendDayPoint{p.time, p.price, p.average, p.volume});

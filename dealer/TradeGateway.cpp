@@ -1,4 +1,5 @@
 #include "dealer/TradeGateway.h"
+#include "dealer/TradingHours.h"
 
 #include "dealer/Accounts.h"
 #include "dealer/DealerLog.h"
@@ -403,8 +404,8 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         hol.finished = 1;
         Holiday h;
         h.id = 1;
-        h.fromTime = 1798156800; // 2026-12-25 00:00 UTC
-        h.toTime = 1798243200;
+        h.fromTime = kChristmas2026; // the time-sharing history skips it too
+        h.toTime = kChristmas2026 + 86400;
         h.enable = 1;
         h.name = "Christmas";
         hol.items.push_back(h);

@@ -50,6 +50,12 @@ BOOL GetCursorPos(LPPOINT pt)
     return TRUE;
 }
 
+BOOL SetCursorPos(int x, int y)
+{
+    QCursor::setPos(x, y);
+    return TRUE;
+}
+
 BOOL SetLayeredWindowAttributes(CWnd* pWnd, COLORREF, BYTE alpha, DWORD flags)
 {
     QWidget* w = pWnd ? pWnd->GetWidget() : nullptr;

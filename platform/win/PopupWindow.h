@@ -24,6 +24,8 @@ LRESULT HitTestWindow(CWnd* pWnd, POINT ptScreen);
 UINT GetDoubleClickTime();
 // The mouse pointer's place in screen coordinates.
 BOOL GetCursorPos(LPPOINT pt);
+// Moves the mouse pointer (the charts' keyboard cross-hair takes it along).
+BOOL SetCursorPos(int x, int y);
 
 // Layered windows: a top-level window drawn with one constant opacity.
 constexpr DWORD LWA_ALPHA = 0x00000002;

@@ -7,6 +7,7 @@
 #include "orders/DlgSettingStopLoseWin.h"
 #include "orders/DlgOdd.h"
 #include "core/StartupCleanup.h"
+#include "intraday/FenShiWnd.h"
 #include "kline/KLineView.h"
 #include "login/LoginDisclaimer.h"
 #include "login/LoginWnd.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv)
     RegisterLoginWindow();
     RegisterDisclaimerPage();
     RegisterKLineViews();
+    RegisterFenShiChart();
     RegisterQuoteBoard();
     InstallProductPickerHooks();
     InstallStopSignals();

@@ -68,7 +68,7 @@ public:
     }
     void SetVisiblePaneCount(int n) override { m_nPanes = std::clamp(n, 1, 5); }
     int GetVisiblePaneCount() override { return m_nPanes; }
-    bool LoadData() override { return false; }
+    bool LoadData(BOOL, BOOL) override { return false; }
     void UpdateCursorInfoBox() override {}
     CString GetMainIndicatorName() override { return m_strMain; }
     CString GetSelectedIndicatorName() override { return m_strSelected; }

@@ -1,11 +1,12 @@
 // The two intraday charts and the full trade-detail list that a chart page
 // shows beside its K-line chart. Their own subsystem sits above this library,
-// so the page creates them through factories it registers at start-up; until
-// it does, least charts stand in: they keep every value the page sets and
-// reads (panes, cross-hair, days, lines, indicators, layout) and paint an
-// empty plot.
+// so the page creates them through factories that subsystem registers at
+// start-up. A kind nobody registered gets a least chart: it keeps every value
+// the page sets and reads (panes, cross-hair, days, lines, indicators,
+// layout) and paints an empty plot.
 #pragma once
 
+#include "kline/KLineTypes.h"
 #include "widgets/VirtualWnd.h"
 #include "widgets/ZhiBiaoSwitchWnd.h"
 #include "win/CString.h"
@@ -33,8 +34,10 @@ public:
     // A change of product nId (-1 all); bForce reloads.
     virtual void UpdateData(int nId, BOOL bForce) = 0;
     virtual void SetVisiblePaneCount(int n) = 0;
-    // Loads the series of the day and the number of days set; true when data are there.
-    virtual bool LoadData() = 0;
+    // Loads the series of the day and the number of days set; true when data
+    // are there. A new request replaces the outstanding one; the exact day
+    // asks for the day set itself rather than the days up to it.
+    virtual bool LoadData(BOOL bNewRequest, BOOL bExactDay) = 0;
     virtual void UpdateCursorInfoBox() = 0;
     virtual CString GetMainIndicatorName() = 0;
     virtual void RecalcMainIndicator() = 0;
@@ -54,9 +57,14 @@ public:
     virtual void ZoomOut() {}
     // Relayout after the right blank bar count changed.
     virtual void RecalcLayout() {}
+    // The sub-pane indicators the user last put on this page's chart.
+    virtual void LoadDefaultSubIndicators() {}
 
+    // The page that hosts the chart (commands, menus, stepping); not owned.
+    IKLineChartOwner* m_pOwner = nullptr;
     // Indicators the chart offers without a user formula.
     std::vector<CString> m_defaultIndicators;
+    int m_nViewNumber = 1; // the page's number (1 to 4) in the user's settings
     int64_t m_nDayTime = 0; // 0 today
     int m_nDays = 1; // 1 to 6
     int m_bCrossHair = 0;

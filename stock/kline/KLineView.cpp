@@ -75,6 +75,8 @@ LRESULT CKLineView::OnCreateView(WPARAM, LPARAM)
     m_switch.m_pOwner = this;
     m_switch.m_pKLine = &m_kline;
     m_switch.m_pFenShi = m_pFenShi.get();
+    m_pFenShi->m_pOwner = this;
+    m_pTick->m_pOwner = this;
     m_switch.m_pTick = m_pTick.get();
 
     if (!m_host.CreateWnd(this, CRect(1, 1, 1, 1), u"", true)) return -1;
@@ -87,9 +89,11 @@ LRESULT CKLineView::OnCreateView(WPARAM, LPARAM)
     if (HasChartViewCount(CHART_KLINE, m_nChartNumber))
         m_kline.SetVisiblePaneCount(CUserUsageHabit::GetInstance()->GetKLineViewCount(m_nChartNumber));
     m_kline.LoadSubIndicatorsFromPrefs();
+    m_pFenShi->m_nViewNumber = m_pTick->m_nViewNumber = m_nChartNumber;
     m_host.AddWnd(m_pFenShi.get(), nullptr, FALSE, none);
     if (HasChartViewCount(CHART_FENSHI, m_nChartNumber))
         m_pFenShi->SetVisiblePaneCount(CUserUsageHabit::GetInstance()->GetFenShiViewCount(m_nChartNumber));
+    m_pFenShi->LoadDefaultSubIndicators();
     m_host.AddWnd(m_pTick.get(), nullptr, FALSE, none);
     if (HasChartViewCount(CHART_TICK, m_nChartNumber))
         m_pTick->SetVisiblePaneCount(CUserUsageHabit::GetInstance()->GetTickViewCount(m_nChartNumber));
@@ -229,7 +233,7 @@ void CKLineView::CycleChartMode()
     case CHART_MODE_KLINE:
         m_pFenShi->m_nDayTime = m_kline.GetCrossHairDayTime();
         m_pFenShi->m_nDays = 1;
-        if (m_pFenShi->LoadData()) m_pFenShi->UpdateCursorInfoBox();
+        if (m_pFenShi->LoadData(TRUE, FALSE)) m_pFenShi->UpdateCursorInfoBox();
         m_host.InvalidateWnd(0, m_pFenShi.get());
         SetChartMode(CHART_MODE_FENSHI);
         break;

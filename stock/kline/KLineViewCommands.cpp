@@ -79,7 +79,7 @@ void CKLineView::LoadFenShiDay(int64_t nDay, int nDays)
 {
     m_pFenShi->m_nDayTime = nDay;
     m_pFenShi->m_nDays = nDays;
-    if (m_pFenShi->LoadData()) m_pFenShi->UpdateCursorInfoBox();
+    if (m_pFenShi->LoadData(TRUE, FALSE)) m_pFenShi->UpdateCursorInfoBox();
     m_host.InvalidateWnd(0, m_pFenShi.get());
 }
 

@@ -150,7 +150,18 @@ bool CUptrendData::MergeQuote(DWORD codeId, tagKQuoteRecord& rec)
     // The setting and the session are looked up once for the whole quote.
     const int64_t offset = GetServerTimeOffset();
     const int64_t span = GetTradingDayShift();
-    const uint32_t day = uint32_t((int64_t(t) + offset + span) / 86400 * 86400 - offset);
+    uint32_t day = uint32_t((int64_t(t) + offset + span) / 86400 * 86400 - offset);
+    // A session that closes before the calendar's day change (gold closes at
+    // 22:00, the trading day turns at 18:00) keeps its late minutes: they
+    // belong to the day whose session holds them, not to the next one.
+    auto sessionHolds = [&](uint32_t d) {
+        tagTradingSession s;
+        GetSessions(codeId, s, d);
+        const uint32_t open = d + uint32_t(s.OpenMinuteOfDay()) * 60u - (s.PastMidnight() ? 86400u : 0u);
+        const uint32_t close = d + uint32_t(s.CloseMinuteOfDay()) * 60u;
+        return t > open && t <= close + 59u;
+    };
+    if (!sessionHolds(day) && sessionHolds(day - 86400u) && entry.days.count(day - 86400u)) day -= 86400u;
     auto dit = entry.days.find(day);
     if (dit == entry.days.end()) return false;
     tagUptrendDay& d = *dit->second;
@@ -243,7 +254,15 @@ bool CUptrendData::GetOneDayLocked(DWORD codeId, uint32_t day, tagUptrendDay& ou
         d.nCount = 1;
     }
     const uint32_t now = GetQuoteServerTime();
-    if (d.points[size_t(d.nCount - 1)].time + 120u < now + 60u) {
+    // Carrying the price forward to the present only within the day's own
+    // session: a day whose session has not opened yet (the next trading day
+    // in the evening) keeps no minutes, and a past day stops at its close.
+    tagTradingSession daySession;
+    GetSessions(codeId, daySession, day);
+    const uint32_t dayOpen =
+        day + uint32_t(daySession.OpenMinuteOfDay()) * 60u - (daySession.PastMidnight() ? 86400u : 0u);
+    const bool opened = now + 60u > dayOpen;
+    if (opened && d.points[size_t(d.nCount - 1)].time + 120u < now + 60u) {
         uint32_t e = now + 60u;
         if (IsOutsideSessions(codeId, e, st)) e = GetSessionStart(codeId, e, st);
         if (e != 0) {

@@ -225,3 +225,46 @@ TEST(DealerHistory, RepeatableUnderTheSeedAndGrowingWithTheStream)
     EXPECT_FLOAT_EQ(days[0].points.back().price, 1999.0f);
     EXPECT_FLOAT_EQ(days[0].close, days[1].points.back().price);
 }
+
+TEST(DealerHistory, TimeSharingDaysFollowTheSessionsAndSkipWeekendsAndHolidays)
+{
+    dealer::Market market;
+    ASSERT_TRUE(LoadMarket(market, 7));
+    // Tuesday 2026-12-29 03:00 UTC: gold's winter session runs from 23:00 the
+    // evening before to 22:00; Christmas Day is the gateway's holiday.
+    const uint32_t start = historytest::Utc(2026, 12, 29, 3, 0);
+    dealer::History h(market, 7, start);
+    std::vector<dealer::HistoryDay> days;
+    ASSERT_TRUE(h.GetDays(3223601, dealer::History::TradingDayOf(start), -10, days));
+    std::vector<uint32_t> dates;
+    for (const auto& d : days) dates.push_back(d.day);
+    const std::vector<uint32_t> want = {historytest::Utc(2026, 12, 29), historytest::Utc(2026, 12, 28),
+                                        historytest::Utc(2026, 12, 24), historytest::Utc(2026, 12, 23),
+                                        historytest::Utc(2026, 12, 22), historytest::Utc(2026, 12, 21)};
+    ASSERT_GE(dates.size(), want.size());
+    dates.resize(want.size());
+    EXPECT_EQ(dates, want) << "newest first, no weekend, no Christmas";
+    EXPECT_EQ(days[0].nextDay, 0u) << "today has no following day";
+    for (size_t i = 0; i + 1 < want.size(); ++i) {
+        EXPECT_EQ(days[i].previousDay, days[i + 1].day);
+        EXPECT_EQ(days[i + 1].nextDay, days[i].day);
+        EXPECT_FLOAT_EQ(days[i].close, days[i + 1].points.back().price) << "the prior close";
+    }
+    for (const auto& d : days)
+        for (const auto& p : d.points) {
+            ASSERT_GT(p.time, d.day - 3600u) << "after 23:00 the evening before";
+            ASSERT_LE(p.time, d.day + 22u * 3600u) << "not after 22:00";
+        }
+    EXPECT_EQ(days[0].points.size(), 240u) << "23:01 to 03:00";
+    EXPECT_EQ(days[0].points.back().time, start);
+
+    // In the evening the next trading day has begun by the calendar but its
+    // session has not: it comes with its prior close and no minutes.
+    const uint32_t evening = historytest::Utc(2026, 12, 28, 22, 30);
+    dealer::History late(market, 7, evening);
+    ASSERT_TRUE(late.GetDays(3223601, dealer::History::TradingDayOf(evening), -2, days));
+    ASSERT_EQ(days.size(), 2u);
+    EXPECT_EQ(days[0].day, historytest::Utc(2026, 12, 29));
+    EXPECT_TRUE(days[0].points.empty());
+    EXPECT_FLOAT_EQ(days[0].close, days[1].points.back().price);
+}

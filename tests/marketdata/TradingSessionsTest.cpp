@@ -168,3 +168,26 @@ TEST_F(Sessions, TimeSharingDayFillsGapsOnTheAxis)
     EXPECT_TRUE(store.MergeQuote(kPlain, q));
     EXPECT_EQ(q.nTime, Utc(2024, 3, 12, 14, 59, 30));
 }
+
+TEST_F(Sessions, ALateQuoteStaysWithTheSessionThatHoldsItAndTheNextDayWaitsForItsOpen)
+{
+    // The night product's day runs from 22:00 the evening before to 22:00;
+    // the calendar turns the trading day at 18:00 already.
+    const uint32_t day = Utc(2024, 3, 6), next = Utc(2024, 3, 7);
+    SetQuoteServerTime(Utc(2024, 3, 6, 20, 0, 30));
+    CUptrendData store;
+    for (uint32_t d : {day, next}) {
+        std::vector<uint8_t> block(sizeof(tagKUptrendDayHead));
+        tagKUptrendDayHead h{kNight, d, 99.0f, {0, 0, 0}, 0};
+        std::memcpy(block.data(), &h, sizeof h);
+        ASSERT_TRUE(store.SaveUptrend(kNight, d, reinterpret_cast<const tagKUptrendDayHead*>(block.data())));
+    }
+    tagKQuoteRecord q = Quote(kNight, Utc(2024, 3, 6, 20, 0, 30), 123, 2);
+    ASSERT_TRUE(store.MergeQuote(kNight, q));
+    tagUptrendDay out;
+    ASSERT_TRUE(store.GetOneDay(kNight, day, out));
+    ASSERT_GE(out.nCount, 22 * 60 + 2);
+    EXPECT_FLOAT_EQ(out.points[22 * 60 + 1].price, 123) << "20:00 is minute 1320 of the day from 22:00";
+    ASSERT_TRUE(store.GetOneDay(kNight, next, out));
+    EXPECT_EQ(out.nCount, 1) << "the next day has only its prior close until 22:00";
+}

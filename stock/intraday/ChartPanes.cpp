@@ -1,0 +1,429 @@
+#include "intraday/ChartPanes.h"
+
+#include "core/ColorManager.h"
+#include "formula/FormulaRecord.h"
+#include "kline/KLineTypes.h"
+#include "widgets/VirtualScreen.h"
+
+#include <algorithm>
+#include <cmath>
+
+int LayoutChartPanes(tagChartPane (&panes)[kChartPaneCount], int width, int height, CVirtualScreen* host)
+{
+    int a = height - kTimeStripReserve;
+    double w = 0;
+    if (panes[0].nVisible) {
+        w = panes[0].dWeight;
+        if (panes[0].nHasSplitter) a -= 1;
+    }
+    int last = -1;
+    for (int i = 0; i < kChartPaneCount; ++i) {
+        if (!panes[i].nVisible) continue;
+        last = i;
+        if (i > 0) {
+            a -= 1;
+            w += panes[i].dWeight;
+        }
+    }
+    if (last < 0) return 0;
+    for (int i = 0; i < kChartPaneCount; ++i) {
+        tagChartPane& p = panes[i];
+        if (!p.nVisible) continue;
+        // A zero or broken weight sum gives the least height rather than a
+        // division by zero.
+        const double share = w > 0 ? double(a) * p.dWeight / w : 0.0;
+        p.nHeight = std::max(kMinChartPaneHeight, std::isfinite(share) ? int(share) : 0);
+        a -= p.nHeight;
+        w -= p.dWeight;
+    }
+    panes[last].nHeight = std::max(kMinChartPaneHeight, panes[last].nHeight + a);
+    int y = 0;
+    for (int i = 0; i < kChartPaneCount; ++i) {
+        tagChartPane& p = panes[i];
+        if (!p.nVisible) continue;
+        if (p.nHasSplitter) {
+            p.nSplitterTop = y;
+            if (host) host->MoveWnd(&p.splitter, CRect(0, y, width, y + 1));
+            y += 1;
+        }
+        y += p.nHeight;
+    }
+    UpdateSplitterLimits(panes);
+    return panes[last].Top() + panes[last].nHeight + 1;
+}
+
+void UpdateSplitterLimits(tagChartPane (&panes)[kChartPaneCount])
+{
+    int above = -1;
+    for (int i = 0; i < kChartPaneCount; ++i) {
+        tagChartPane& p = panes[i];
+        if (!p.nVisible) continue;
+        if (i > 0 && above >= 0) {
+            p.splitter.m_nLowerLimit = -(panes[above].nHeight - kMinChartPaneHeight);
+            p.splitter.m_nUpperLimit = p.nHeight - kMinChartPaneHeight;
+        }
+        above = i;
+    }
+}
+
+int ApplySplitterMove(tagChartPane (&panes)[kChartPaneCount], int pane, int newTop)
+{
+    if (pane <= 0 || pane >= kChartPaneCount || !panes[pane].nVisible) return -1;
+    int above = -1;
+    for (int i = pane - 1; i >= 0; --i)
+        if (panes[i].nVisible) {
+            above = i;
+            break;
+        }
+    if (above < 0) return -1;
+    tagChartPane& p = panes[pane];
+    tagChartPane& n = panes[above];
+    // The drag limits keep both panes at their least height; a bar placed
+    // beyond them (by the host or a stale limit) is brought back.
+    const int lo = p.nSplitterTop - (n.nHeight - kMinChartPaneHeight);
+    const int hi = p.nSplitterTop + (p.nHeight - kMinChartPaneHeight);
+    const int top = std::clamp(newTop, std::min(lo, p.nSplitterTop), std::max(hi, p.nSplitterTop));
+    const int d = top - p.nSplitterTop;
+    if (d == 0) return -1;
+    const int oldN = n.nHeight, oldP = p.nHeight;
+    n.nHeight += d;
+    p.nHeight -= d;
+    if (oldN > 0) n.dWeight *= double(n.nHeight) / oldN;
+    if (oldP > 0) p.dWeight *= double(p.nHeight) / oldP;
+    p.nSplitterTop = top;
+    UpdateSplitterLimits(panes);
+    return above;
+}
+
+int SnapFloatToIntStrict(double f)
+{
+    if (!std::isfinite(f)) return 0;
+    f = std::clamp(f, -1e9, 1e9);
+    const int i = int(f);
+    const double d = f - i;
+    if (d > 0.99 && d < 1.0) return i + 1;
+    if (d < -0.99 && d > -1.0) return i - 1;
+    return i;
+}
+
+double RoundValueToDigits(double value, int digits, int mode)
+{
+    if (!std::isfinite(value)) return value;
+    const double m = std::pow(10.0, double(std::clamp(digits, -12, 12)));
+    const double x = value * m;
+    double i = std::trunc(x);
+    double f = x - i;
+    if (std::fabs(f - 1.0) < 0.02) {
+        i += 1;
+        f = 0;
+    } else if (std::fabs(f + 1.0) < 0.02) {
+        i -= 1;
+        f = 0;
+    } else if (std::fabs(f) < 0.02) {
+        f = 0;
+    }
+    if (mode < 0 && f < 0) i -= 1;
+    if (mode > 0 && f > 0) return (i + 1) / m;
+    return i / m;
+}
+
+double DistanceToSegment(CPoint p, CPoint a, CPoint b)
+{
+    const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
+    const int64_t len2 = dx * dx + dy * dy;
+    if (len2 == 0) return PointDistance(p, a);
+    const int64_t t = (int64_t(p.x) - a.x) * dx + (int64_t(p.y) - a.y) * dy;
+    if (t <= 0) return PointDistance(p, a);
+    if (t >= len2) return PointDistance(p, b);
+    const int64_t cross = (int64_t(p.x) - a.x) * dy - (int64_t(p.y) - a.y) * dx;
+    return std::fabs(double(cross)) / std::sqrt(double(len2));
+}
+
+double PointDistance(CPoint p, CPoint q)
+{
+    const double dx = double(p.x) - q.x, dy = double(p.y) - q.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+void AssignIndicatorLineColours(tagChartIndicator& ind)
+{
+    const CColorManager* cm = CColorManager::GetInstance();
+    const int n = std::clamp(int(ind.result.lineCount), 0, tagPaneIndicator::kMaxLines);
+    for (int i = 0; i < n; ++i) {
+        tagIndicatorLine& line = ind.result.lines[i];
+        if (line.color != -1) continue;
+        line.color = int32_t(cm->GetIndicatorColor(i < kIndicatorColorCount ? i + 1 : 0));
+    }
+}
+
+bool IsTitledIndicatorLine(const tagIndicatorLine& line) { return line.style != 0 || line.series.kind != 3; }
+
+bool IsVolumeIndicatorName(const CString& name) { return name == u"VOL" || name == u"AMOUNT"; }
+
+std::vector<double> FormulaReferenceLevels(const CString& name)
+{
+    std::vector<double> levels;
+    const CFormularContent* f = GetStoreChartSource()->FindFormula(name);
+    if (!f) return levels;
+    for (float v : f->m_block.hLines) {
+        if (IsUnsetLine(v) || v < -1e20f || !std::isfinite(v)) break;
+        levels.push_back(v);
+    }
+    return levels;
+}
+
+CString IndicatorTitleText(const CString& name)
+{
+    CString text = name;
+    const CFormularContent* f = GetStoreChartSource()->FindFormula(name);
+    if (!f || f->m_block.paramCount == 0) return text;
+    text += u"(";
+    for (int i = 0; i < f->m_block.paramCount && i < 8; ++i) {
+        CString v;
+        v.Format(u"%.0f", double(f->GetParamValue(i, KP_MIN1)));
+        if (i) text += u",";
+        text += v;
+    }
+    text += u")";
+    return text;
+}
+
+void tagColumnCanvas::Run(int x, int y1, int y2, COLORREF colour) const
+{
+    if (x < clip.left || x >= clip.right) return;
+    if (y1 > y2) std::swap(y1, y2);
+    y1 = std::max(y1, int(clip.top));
+    y2 = std::min(y2, int(clip.bottom) - 1);
+    if (y1 > y2) return;
+    const uint32_t px =
+        0xFF000000u | uint32_t(GetRValue(colour)) << 16 | uint32_t(GetGValue(colour)) << 8 | GetBValue(colour);
+    uint32_t* p = pBits + size_t(y1 + nOriginY) * size_t(nStride) + size_t(x + nOriginX);
+    for (int y = y1; y <= y2; ++y, p += nStride) *p = px;
+}
+
+void CanvasPolyline(const tagColumnCanvas& canvas, const std::vector<POINT>& pts, COLORREF colour)
+{
+    if (pts.empty()) return;
+    LONG x = pts[0].x, lo = pts[0].y, hi = pts[0].y, last = pts[0].y;
+    for (size_t i = 1; i < pts.size(); ++i) {
+        const POINT& p = pts[i];
+        if (p.x == x) {
+            lo = std::min(lo, p.y);
+            hi = std::max(hi, p.y);
+            last = p.y;
+            continue;
+        }
+        // The jump to the next column is shared between the two columns.
+        const LONG mid = (last + p.y) / 2;
+        canvas.Run(int(x), int(std::min(lo, mid)), int(std::max(hi, mid)), colour);
+        x = p.x;
+        lo = std::min(p.y, mid);
+        hi = std::max(p.y, mid);
+        last = p.y;
+    }
+    canvas.Run(int(x), int(lo), int(hi), colour);
+}
+
+void CanvasSticks(const tagColumnCanvas& canvas, const std::vector<POINT>& tops, int y0, COLORREF colour)
+{
+    for (size_t i = 0; i < tops.size();) {
+        LONG up = y0, down = y0;
+        size_t j = i;
+        for (; j < tops.size() && tops[j].x == tops[i].x; ++j) {
+            up = std::min(up, tops[j].y);
+            down = std::max(down, tops[j].y);
+        }
+        canvas.Run(int(tops[i].x), int(up), int(down), colour);
+        i = j;
+    }
+}
+
+void DrawColumnPolyline(CDC* pDC, std::vector<POINT>& pts)
+{
+    if (pts.size() < 2) return;
+    std::vector<POINT> path;
+    path.reserve(std::min(pts.size(), size_t(4) * size_t(std::max<LONG>(1, pts.back().x - pts.front().x + 1))));
+    for (size_t i = 0; i < pts.size();) {
+        size_t j = i + 1;
+        LONG lo = pts[i].y, hi = pts[i].y;
+        while (j < pts.size() && pts[j].x == pts[i].x) {
+            lo = std::min(lo, pts[j].y);
+            hi = std::max(hi, pts[j].y);
+            ++j;
+        }
+        const POINT first = pts[i], last = pts[j - 1];
+        path.push_back(first);
+        if (j - i > 1) {
+            // Through the lowest and the highest (the nearer first), then to the last.
+            const bool lowFirst = first.y - lo < hi - first.y;
+            path.push_back({first.x, lowFirst ? lo : hi});
+            path.push_back({first.x, lowFirst ? hi : lo});
+            path.push_back(last);
+        }
+        i = j;
+    }
+    pts.swap(path);
+    pDC->Polyline(pts.data(), int(pts.size()));
+    // A polyline leaves its last point out.
+    pDC->MoveTo(pts.back().x, pts.back().y);
+    pDC->LineTo(pts.back().x + 1, pts.back().y);
+}
+
+void DrawColumnSticks(CDC* pDC, const std::vector<POINT>& tops, int y0, COLORREF colour)
+{
+    for (size_t i = 0; i < tops.size();) {
+        LONG up = y0, down = y0;
+        size_t j = i;
+        for (; j < tops.size() && tops[j].x == tops[i].x; ++j) {
+            up = std::min(up, tops[j].y);
+            down = std::max(down, tops[j].y);
+        }
+        pDC->FillSolidRect(tops[i].x, up, 1, down - up + 1, colour);
+        i = j;
+    }
+}
+
+namespace {
+
+// The valid slots of a line, clipped to the shown points.
+bool LineRange(const tagIndicatorLine& line, int slots, int& from, int& to)
+{
+    from = std::max(0, int(line.series.b));
+    to = std::min({slots, int(line.series.e) + 1, int(line.values.size())});
+    return from < to;
+}
+
+bool LineDrawn(const tagIndicatorLine& line, const tagIndicatorPaintArgs& a, int& titled)
+{
+    if (a.nPane == 0 || !a.pSpots) return true;
+    if (line.style == 0 && line.series.kind != 0) return true;
+    ++titled;
+    if (size_t(titled) >= a.pSpots->size()) return true;
+    return (*a.pSpots)[size_t(titled)].bShown != 0;
+}
+
+bool Finite(double v) { return std::isfinite(v) && std::fabs(v) < 1e30; }
+
+} // namespace
+
+void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndicatorPaintArgs& a)
+{
+    if (!pDC || !a.pfnX || !a.pfnY || a.nSlots <= 0) return;
+    auto X = [&](int i) { return SnapFloatToIntStrict(a.pfnX(a.pChart, i)); };
+    auto Y = [&](double v) { return SnapFloatToIntStrict(a.pfnY(a.pChart, v, a.nPane)); };
+    const bool volume = IsVolumeIndicatorName(ind.strName);
+    const int lines = std::clamp(int(ind.result.lineCount), 0, tagPaneIndicator::kMaxLines);
+    int titled = 0;
+    std::vector<POINT> pts;
+    for (int li = 0; li < lines; ++li) {
+        const tagIndicatorLine& line = ind.result.lines[li];
+        int from = 0, to = 0;
+        const bool drawn = LineDrawn(line, a, titled);
+        if (!drawn || !LineRange(line, a.nSlots, from, to)) continue;
+        from = std::max(from, a.nFirst);
+        to = std::min(to, a.nLast + 1);
+        if (from >= to) continue;
+        const COLORREF colour = COLORREF(line.color);
+        CPen pen(PS_SOLID, 1, colour);
+        CPen* old = pDC->SelectObject(&pen);
+        const double* v = line.values.data();
+        const int y0 = Y(0.0);
+        switch (line.style) {
+        case 0:
+            if (line.series.kind == 0) {
+                pts.clear();
+                for (int i = from; i < to; ++i)
+                    if (Finite(v[i])) pts.push_back({X(i), Y(v[i])});
+                if (a.pCanvas)
+                    CanvasPolyline(*a.pCanvas, pts, colour);
+                else if (pts.size() >= 2)
+                    DrawColumnPolyline(pDC, pts);
+            } else if (line.series.kind == 3) {
+                for (const LooseValue& lv : line.series.looseValues) {
+                    const int j = lv.bar;
+                    if (j < from || j >= to || !Finite(lv.value)) continue;
+                    const int sw = size_t(j) < line.series.kind3Values.size()
+                                       ? std::max(1, int(line.series.kind3Values[size_t(j)]))
+                                       : 1;
+                    const int left = X(j) - sw / 2;
+                    const int ya = Y(lv.value), yb = Y(v[j]);
+                    const CRect rc(left, std::min(ya, yb), left + sw, std::max(ya, yb) + 1);
+                    if (line.series.extra1 != 0 && sw > 1 && rc.Height() > 1) {
+                        pDC->SelectStockObject(NULL_BRUSH);
+                        pDC->Rectangle(&rc);
+                    } else {
+                        pDC->FillSolidRect(&rc, colour);
+                    }
+                }
+            }
+            break;
+        case 1:
+        case 4:
+        case 6:
+            if (line.style == 1 && volume) break;
+            if (line.style == 6) {
+                // Rising and falling sticks in their own colours.
+                std::vector<POINT> rise, fall;
+                for (int i = from; i < to; ++i)
+                    if (Finite(v[i])) (v[i] > 0 ? rise : fall).push_back({X(i), Y(v[i])});
+                if (a.pCanvas) {
+                    CanvasSticks(*a.pCanvas, rise, y0, a.crRiseStick);
+                    CanvasSticks(*a.pCanvas, fall, y0, a.crFallStick);
+                } else {
+                    DrawColumnSticks(pDC, rise, y0, a.crRiseStick);
+                    DrawColumnSticks(pDC, fall, y0, a.crFallStick);
+                }
+            } else {
+                pts.clear();
+                for (int i = from; i < to; ++i)
+                    if (Finite(v[i])) pts.push_back({X(i), Y(v[i])});
+                if (a.pCanvas)
+                    CanvasSticks(*a.pCanvas, pts, y0, colour);
+                else
+                    DrawColumnSticks(pDC, pts, y0, colour);
+            }
+            break;
+        case 3:
+            pDC->SelectStockObject(NULL_BRUSH);
+            for (int i = from; i < to; ++i)
+                if (Finite(v[i])) pDC->Ellipse(X(i) - 2, Y(v[i]) - 2, X(i) + 3, Y(v[i]) + 3);
+            break;
+        default: break;
+        }
+        pDC->SelectObject(old);
+    }
+}
+
+bool HitIndicatorLines(const tagChartIndicator& ind, const tagIndicatorPaintArgs& a, CPoint pt)
+{
+    if (!a.pfnX || !a.pfnY || a.nSlots <= 0) return false;
+    auto X = [&](int i) { return SnapFloatToIntStrict(a.pfnX(a.pChart, i)); };
+    auto Y = [&](double v) { return SnapFloatToIntStrict(a.pfnY(a.pChart, v, a.nPane)); };
+    const bool volume = IsVolumeIndicatorName(ind.strName);
+    const int lines = std::clamp(int(ind.result.lineCount), 0, tagPaneIndicator::kMaxLines);
+    for (int li = 0; li < lines; ++li) {
+        const tagIndicatorLine& line = ind.result.lines[li];
+        int from = 0, to = 0;
+        if (!LineRange(line, a.nSlots, from, to)) continue;
+        const double* v = line.values.data();
+        const int y0 = Y(0.0);
+        if (line.style == 0 && line.series.kind == 0) {
+            for (int i = from; i + 1 < to; ++i)
+                if (DistanceToSegment(pt, CPoint(X(i), Y(v[i])), CPoint(X(i + 1), Y(v[i + 1]))) <= 5) return true;
+        } else if (line.style == 0 && line.series.kind == 3) {
+            for (const LooseValue& lv : line.series.looseValues) {
+                if (lv.bar < from || lv.bar >= to) continue;
+                if (DistanceToSegment(pt, CPoint(X(lv.bar), Y(lv.value)), CPoint(X(lv.bar), Y(v[lv.bar]))) <= 5)
+                    return true;
+            }
+        } else if (line.style == 1 || line.style == 4 || line.style == 6) {
+            if (line.style == 1 && volume) continue;
+            for (int i = from; i < to; ++i)
+                if (DistanceToSegment(pt, CPoint(X(i), Y(v[i])), CPoint(X(i), y0)) <= 5) return true;
+        } else if (line.style == 3) {
+            for (int i = from; i < to; ++i)
+                if (PointDistance(pt, CPoint(X(i), Y(v[i]))) <= 5) return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,130 @@
+// What the two intraday charts (time-sharing and tick) share: the pane record
+// with its splitter and title hot spots, the height distribution, the
+// splitter limits and drags, indicator line colours, the indicator painter,
+// pixel snapping, value rounding and the distance of a point to a segment.
+#pragma once
+
+#include "kline/KLineTypes.h"
+#include "widgets/StockWidgets.h"
+#include "win/Gdi.h"
+
+#include <cstdint>
+#include <vector>
+
+constexpr int kChartPaneCount = 5;
+constexpr int kMinChartPaneHeight = 34; // a pane never gets less on a resize or a drag
+constexpr int kTimeStripReserve = 16; // the time strip under the last pane
+constexpr int kAxisColumn = 66; // each side's axis column; x = 66 is the first plot column
+
+// A title hot spot of a sub-pane: the indicator name or one of its lines.
+struct tagPaneHotSpot
+{
+    RECT rect{0, 0, 0, 0}; // widget coordinates
+    uint8_t bHover = 0;
+    uint8_t bNameEntry = 0;
+    uint8_t bActive = 1;
+    uint8_t bShown = 1;
+};
+
+struct tagChartPane
+{
+    int nVisible = 0;
+    int nHeight = 0; // content, without the splitter
+    double dWeight = 0.8;
+    int nHasSplitter = 1;
+    int nSplitterTop = 0;
+    CVirtualSplitterWnd splitter;
+    double dMin = 0;
+    double dMax = 0;
+    int nGridLines = 3;
+    std::vector<tagPaneHotSpot> hotSpots;
+
+    int Top() const { return nHasSplitter ? nSplitterTop + 1 : 0; }
+    int PlotTop() const { return Top() + 13; }
+    int PlotBottom() const { return Top() + nHeight - 6; }
+};
+
+// Lays out the visible panes in a widget of that size (weights shared out
+// from the top, 34 px at least each, the last one takes what is left), moves
+// their splitters through the host (null: no host yet) and returns the top of
+// the time strip.
+int LayoutChartPanes(tagChartPane (&panes)[kChartPaneCount], int width, int height, CVirtualScreen* host);
+// Each visible sub-pane's splitter may move as far as keeps both neighbours at 34 px.
+void UpdateSplitterLimits(tagChartPane (&panes)[kChartPaneCount]);
+// A drag of pane's splitter ended with the bar at newTop: the pane above and
+// this one trade the pixels and scale their weights alike. Returns the
+// pane above, or -1 when nothing changed.
+int ApplySplitterMove(tagChartPane (&panes)[kChartPaneCount], int pane, int newTop);
+
+// Rounds when within a hundredth of the next whole number, else truncates.
+int SnapFloatToIntStrict(double f);
+// n decimals: mode -1 floor, 0 truncation, 1 ceiling (fractions within 0.02
+// of a whole step count as that step).
+double RoundValueToDigits(double value, int digits, int mode);
+// Integer-arithmetic distance to the segment a-b (the nearer end when the
+// foot of the perpendicular falls outside; a degenerate segment: to a).
+double DistanceToSegment(CPoint p, CPoint a, CPoint b);
+double PointDistance(CPoint p, CPoint q);
+
+// Lines 1 to 6 get the skin's six indicator colours, later lines its common
+// colour; a line that already has a colour (not -1) keeps it.
+void AssignIndicatorLineColours(tagChartIndicator& ind);
+// The line is drawn as a line (it gets a title value and a hot spot): all
+// but bar shapes (draw type 0 with style 3).
+bool IsTitledIndicatorLine(const tagIndicatorLine& line);
+bool IsVolumeIndicatorName(const CString& name);
+// The formula's reference levels (up to seven, the first unset one ends them).
+std::vector<double> FormulaReferenceLevels(const CString& name);
+// "NAME(p1,p2)" with the formula's parameter values of the one-minute period.
+CString IndicatorTitleText(const CString& name);
+
+// The pixels of the layer being painted, for the dense minute charts: with
+// more slots than pixel columns every column holds points, and a line or a
+// stick becomes one vertical run of pixels per column, written straight into
+// the layer (the toolkit's general line drawing costs far more per point).
+// Widget coordinates; nothing outside the clip is touched.
+struct tagColumnCanvas
+{
+    uint32_t* pBits = nullptr; // 32-bit pixels, rows from the top
+    int nStride = 0; // pixels per row
+    int nOriginX = 0, nOriginY = 0; // the widget's place in the picture
+    RECT clip{0, 0, 0, 0};
+    bool Valid() const { return pBits != nullptr; }
+    void Run(int x, int y1, int y2, COLORREF colour) const;
+};
+// Lines through points in x order whose columns follow each other (no gap
+// wider than one pixel): each column gets the run from its lowest to its
+// highest point, joined half-way to its neighbours.
+void CanvasPolyline(const tagColumnCanvas& canvas, const std::vector<POINT>& pts, COLORREF colour);
+void CanvasSticks(const tagColumnCanvas& canvas, const std::vector<POINT>& tops, int y0, COLORREF colour);
+
+// Draws a polyline of points in x order. Where several points share a pixel
+// column (more slots than pixels) only the first, the lowest, the highest and
+// the last of them are passed on: the same pixels at a fraction of the cost.
+void DrawColumnPolyline(CDC* pDC, std::vector<POINT>& pts);
+// Vertical sticks from y to y0, one per point in x order; of the sticks that
+// share a column only the longest upward and downward ones are drawn.
+void DrawColumnSticks(CDC* pDC, const std::vector<POINT>& tops, int y0, COLORREF colour);
+
+// The indicator painter both charts use: x of a slot and y of a value come
+// from the chart; spots are the pane's title hot spots (null in the price
+// pane), whose shown flags switch single lines off.
+struct tagIndicatorPaintArgs
+{
+    int nSlots = 0; // points shown
+    // Slots outside [nFirst, nLast] lie outside the area being repainted.
+    int nFirst = 0;
+    int nLast = 1 << 30;
+    double (*pfnX)(const void* chart, int slot) = nullptr;
+    double (*pfnY)(const void* chart, double value, int pane) = nullptr;
+    const void* pChart = nullptr;
+    int nPane = 0;
+    const std::vector<tagPaneHotSpot>* pSpots = nullptr;
+    bool bAntiAlias = false;
+    const tagColumnCanvas* pCanvas = nullptr; // set when the slots are denser than the pixels
+    COLORREF crRiseStick = RGB(255, 0, 0);
+    COLORREF crFallStick = RGB(0, 255, 0);
+};
+void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndicatorPaintArgs& args);
+// True when (x, y) lies within 5 px of what PaintIndicatorLines draws.
+bool HitIndicatorLines(const tagChartIndicator& ind, const tagIndicatorPaintArgs& args, CPoint pt);

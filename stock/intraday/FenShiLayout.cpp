@@ -1,0 +1,293 @@
+// The time-sharing chart's layout blob: tagged records of the panes, the
+// cross-hair and overlay switches, the indicator names and, for the page's
+// saved layout, the drawn objects. A blob comes back from the user's files,
+// so the reader trusts no length, index or number in it.
+#include "intraday/FenShiWnd.h"
+
+#include "core/Log.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+enum : int32_t
+{
+    TAG_PANE = 0,
+    TAG_GENERAL = 1,
+    TAG_MAIN_INDICATOR = 2,
+    TAG_SUB_INDICATOR = 3,
+    TAG_DRAWN_OBJECT = 4,
+};
+constexpr int32_t kHeadLength[5] = {16, 8, 4, 8, 144};
+constexpr size_t kRecordHead = 12;
+
+// The last layout written by any time-sharing chart of the process, without
+// drawn objects: a chart created later starts from it (empty at start).
+std::vector<uint8_t>& LastLayout()
+{
+    static std::vector<uint8_t> s_last;
+    return s_last;
+}
+
+class CBlobWriter
+{
+public:
+    explicit CBlobWriter(uint8_t* p) : m_p(p) {}
+    void Record(int32_t tag, const void* head, const CString* text)
+    {
+        const int32_t textBytes = text ? int32_t(text->GetLength() + 1) * 2 : 0;
+        const int32_t total = int32_t(kRecordHead) + kHeadLength[tag] + textBytes;
+        Put(&total, 4);
+        Put(&kHeadLength[tag], 4);
+        Put(&tag, 4);
+        Put(head, size_t(kHeadLength[tag]));
+        if (text) {
+            Put(text->GetString(), size_t(text->GetLength()) * 2);
+            const char16_t zero = 0;
+            Put(&zero, 2);
+        }
+    }
+    size_t Size() const { return m_n; }
+
+private:
+    void Put(const void* v, size_t n)
+    {
+        if (m_p) std::memcpy(m_p + m_n, v, n);
+        m_n += n;
+    }
+    uint8_t* m_p;
+    size_t m_n = 0;
+};
+
+template <class T> T Read(const uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// A string that starts at p with byteLen bytes: even, ending in a zero, all
+// inside the record.
+bool ReadText(const uint8_t* p, size_t room, int32_t byteLen, CString& out)
+{
+    if (byteLen < 2 || byteLen % 2 != 0 || size_t(byteLen) > room) return false;
+    const size_t chars = size_t(byteLen) / 2 - 1;
+    if (Read<char16_t>(p + chars * 2) != 0) return false;
+    std::u16string s(chars, u'\0');
+    std::memcpy(s.data(), p, chars * 2);
+    out = CString(s.c_str());
+    return true;
+}
+
+struct tagReadLayout
+{
+    bool bPanes = false;
+    int32_t nCrossHair = -1;
+    int32_t nOverlay = -1;
+    std::vector<CString> mainNames;
+    std::vector<IKLineDrawingManager::tagObject> objects;
+};
+
+bool ParseLayout(const uint8_t* data, size_t size, tagReadLayout& out, CString& why)
+{
+    size_t at = 0;
+    while (at < size) {
+        const size_t left = size - at;
+        if (left < kRecordHead) return why = u"a record shorter than its head", false;
+        const uint8_t* r = data + at;
+        const int32_t total = Read<int32_t>(r), headLen = Read<int32_t>(r + 4), tag = Read<int32_t>(r + 8);
+        if (tag < 0 || tag > 4) return why = u"an unknown tag", false;
+        if (total <= 0 || size_t(total) > left) return why = u"a record length beyond the blob", false;
+        if (headLen < 0 || size_t(total) < kRecordHead + size_t(headLen))
+            return why = u"a record length below its head", false;
+        // The head as the table has it: defaults where the stored one is shorter.
+        uint8_t head[144] = {};
+        if (tag == TAG_PANE) {
+            const double w = 3.0;
+            const int32_t def[2] = {0, 1};
+            std::memcpy(head, def, 8);
+            std::memcpy(head + 8, &w, 8);
+        } else if (tag == TAG_SUB_INDICATOR) {
+            head[0] = 1;
+        } else if (tag == TAG_DRAWN_OBJECT) {
+            const COLORREF none = RGB(255, 0, 255);
+            std::memcpy(head + 136, &none, 4);
+        }
+        std::memcpy(head, r + kRecordHead, size_t(std::min(headLen, kHeadLength[tag])));
+        const uint8_t* text = r + kRecordHead + headLen;
+        const size_t room = size_t(total) - kRecordHead - size_t(headLen);
+        switch (tag) {
+        case TAG_PANE: {
+            const int32_t pane = Read<int32_t>(head);
+            if (pane < 0 || pane > 4) return why = u"a pane index outside 0-4", false;
+            if (!std::isfinite(Read<double>(head + 8))) return why = u"a pane weight that is not a number", false;
+            out.bPanes = true;
+            break;
+        }
+        case TAG_GENERAL:
+            out.nCrossHair = Read<int32_t>(head) != 0;
+            out.nOverlay = Read<int32_t>(head + 4) != 0;
+            break;
+        case TAG_MAIN_INDICATOR: {
+            const int32_t len = Read<int32_t>(head);
+            CString name;
+            if (len != 0 && !ReadText(text, room, len, name)) return why = u"a damaged indicator name", false;
+            out.mainNames.push_back(name);
+            break;
+        }
+        case TAG_SUB_INDICATOR: {
+            const int32_t slot = Read<int32_t>(head), len = Read<int32_t>(head + 4);
+            CString name;
+            if (slot < 0 || slot > 3) return why = u"a sub-pane slot outside 0-3", false;
+            if (len != 0 && !ReadText(text, room, len, name)) return why = u"a damaged indicator name", false;
+            break;
+        }
+        case TAG_DRAWN_OBJECT: {
+            IKLineDrawingManager::tagObject o;
+            std::memcpy(&o.head, head, sizeof o.head);
+            if (o.head.nPane < 0 || o.head.nPane > 4) return why = u"a drawn object's pane outside 0-4", false;
+            if (!std::isfinite(o.head.dBeginOffset) || !std::isfinite(o.head.dEndOffset) ||
+                !std::isfinite(o.head.fBeginPrice) || !std::isfinite(o.head.fEndPrice))
+                return why = u"a drawn object's point that is not a number", false;
+            if (o.head.nTextBytes != 0 && !ReadText(text, room, o.head.nTextBytes, o.strText))
+                return why = u"a damaged drawn-object text", false;
+            out.objects.push_back(std::move(o));
+            break;
+        }
+        default: break;
+        }
+        at += size_t(total);
+    }
+    return true;
+}
+
+} // namespace
+
+void CFenShiWnd::ResetLastLayoutForTest() { LastLayout().clear(); }
+
+void CFenShiWnd::WriteBlob(uint8_t* p, bool withDrawings)
+{
+    CBlobWriter w(p);
+    for (int i = 0; i < kChartPaneCount; ++i) {
+        uint8_t head[16];
+        const int32_t v[2] = {i, m_panes[i].nVisible};
+        std::memcpy(head, v, 8);
+        std::memcpy(head + 8, &m_panes[i].dWeight, 8);
+        w.Record(TAG_PANE, head, nullptr);
+    }
+    const int32_t general[2] = {m_bCrossHair, m_bSeveralMain};
+    w.Record(TAG_GENERAL, general, nullptr);
+    for (const auto& ind : m_mainIndicators) {
+        const int32_t len = int32_t(ind->strName.GetLength() + 1) * 2;
+        w.Record(TAG_MAIN_INDICATOR, &len, &ind->strName);
+    }
+    for (int k = 0; k < kChartPaneCount - 1; ++k) {
+        const CString& name = m_subIndicators[k]->strName;
+        const int32_t head[2] = {k, int32_t(name.GetLength() + 1) * 2};
+        w.Record(TAG_SUB_INDICATOR, head, &name);
+    }
+    if (!withDrawings) return;
+    for (int k = 0; k < kChartPaneCount; ++k) {
+        const auto objects = m_pDrawMgr[k] ? m_pDrawMgr[k]->GetObjects() : m_keptDrawings[k];
+        for (auto o : objects) {
+            o.head.nTextBytes = int32_t(o.strText.GetLength() + 1) * 2;
+            o.head.nPane = k;
+            w.Record(TAG_DRAWN_OBJECT, &o.head, &o.strText);
+        }
+    }
+}
+
+int CFenShiWnd::CalcLayoutBlobSize(BOOL bWithDrawings)
+{
+    int size = 160 + 88;
+    for (const auto& ind : m_mainIndicators) size += 2 * ind->strName.GetLength() + 18;
+    for (const auto& ind : m_subIndicators) size += 2 * ind->strName.GetLength();
+    if (bWithDrawings)
+        for (int k = 0; k < kChartPaneCount; ++k) {
+            const auto objects = m_pDrawMgr[k] ? m_pDrawMgr[k]->GetObjects() : m_keptDrawings[k];
+            for (const auto& o : objects) size += 2 * o.strText.GetLength() + 158;
+        }
+    return size;
+}
+
+void CFenShiWnd::WriteLayoutBlob(uint8_t* pBuffer)
+{
+    if (pBuffer) {
+        WriteBlob(pBuffer, true);
+        return;
+    }
+    std::vector<uint8_t>& last = LastLayout();
+    last.assign(size_t(CalcLayoutBlobSize(FALSE)), 0);
+    WriteBlob(last.data(), false);
+}
+
+bool CFenShiWnd::ReadLayoutBlob(const uint8_t* pData, size_t nSize)
+{
+    tagReadLayout r;
+    CString why;
+    if (!pData || !ParseLayout(pData, nSize, r, why)) {
+        WriteLog(3, u"CFenShiWnd: layout blob refused (%s), defaults used", why.GetString());
+        return false;
+    }
+    if (r.bPanes) SetDefaults();
+    if (r.nCrossHair >= 0) m_bCrossHair = r.nCrossHair;
+    if (r.nOverlay >= 0) m_bSeveralMain = r.nOverlay;
+    for (const CString& name : r.mainNames) {
+        auto ind = std::make_unique<tagChartIndicator>();
+        ind->strName = name;
+        m_mainIndicators.push_back(std::move(ind));
+    }
+    for (auto& o : r.objects) {
+        const int pane = o.head.nPane;
+        if (m_pDrawMgr[pane])
+            m_pDrawMgr[pane]->AddObject(o);
+        else
+            m_keptDrawings[pane].push_back(std::move(o));
+    }
+    return true;
+}
+
+void CFenShiWnd::SetDefaults()
+{
+    for (int i = 0; i < kChartPaneCount; ++i) {
+        m_panes[i].nVisible = i == 0 ? 1 : 0;
+        m_panes[i].dWeight = i == 0 ? 3.0 : 0.8;
+    }
+}
+
+bool CFenShiWnd::ApplyLayoutBlob(const uint8_t* pData, size_t nSize)
+{
+    bool ok = true;
+    const std::vector<uint8_t>& last = LastLayout();
+    if (pData) {
+        // A stored layout replaces the main-pane indicators and objects.
+        for (const auto& ind : m_mainIndicators) ClearSelectionIf(ind.get());
+        m_mainIndicators.clear();
+        for (auto& kept : m_keptDrawings) kept.clear();
+        ok = ReadLayoutBlob(pData, nSize);
+    } else if (!last.empty()) {
+        const std::vector<uint8_t> copy = last;
+        ok = ReadLayoutBlob(copy.data(), copy.size());
+    } else {
+        ok = false;
+    }
+    if (!ok) {
+        m_bSeveralMain = 0;
+        m_bCrossHair = 0;
+        m_mainIndicators.clear();
+        m_pSelectedIndicator = nullptr;
+        m_nSelectedPane = -1;
+        for (auto& kept : m_keptDrawings) kept.clear();
+        SetDefaults();
+        if (!pData) StoreLastLayout();
+    }
+    ShowSplitters();
+    SelectFirstVisibleSubPane();
+    RecalcLayout();
+    // The page's restore: what it brought becomes the last layout too.
+    if (pData) StoreLastLayout();
+    return ok || !pData;
+}
+
+void CFenShiWnd::RestoreLayout(const uint8_t* pData, size_t nSize) { ApplyLayoutBlob(pData, nSize); }

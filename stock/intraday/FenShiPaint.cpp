@@ -1,0 +1,714 @@
+// The time-sharing chart's painting: layer 0 the chart body (grid, axes,
+// price and average lines, latest-price, ask and bid lines, indicators),
+// layer 1 the drawn objects, layer 2 what follows the cursor (titles with
+// values, cross-hair, labels, information box).
+#include "intraday/FenShiWnd.h"
+
+#include "core/ColorManager.h"
+#include "core/GlobalConstants.h"
+#include "kline/KLinePaintUtil.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "core/UserUsageHabit.h"
+#include "kline/KLinePaintUtil.h"
+#include "marketdata/MarketFormat.h"
+#include "widgets/ChartValueFormat.h"
+#include "widgets/VirtualScreen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr UINT kFmtLeft = DT_LEFT | DT_VCENTER | DT_SINGLELINE; // 36
+constexpr UINT kFmtCentre = DT_CENTER | DT_VCENTER | DT_SINGLELINE; // 37
+constexpr UINT kFmtRight = DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP; // 294
+
+// Hours the display zone adds to GMT (the hour of the epoch in that zone).
+int DisplayZoneHours()
+{
+    tagDateTimeParts t;
+    SplitTimeInZone(0, t);
+    return t.nDay == 1 ? t.nHour : t.nHour - 24;
+}
+
+void HLine(CDC* dc, int x1, int x2, int y, COLORREF c) { dc->FillSolidRect(x1, y, x2 - x1 + 1, 1, c); }
+
+// The grid is dotted so that the lines over it stay readable. Only the part
+// inside the area being repainted is drawn, started a whole number of dot
+// periods from the line's own start so that the dots meet the old ones.
+void DottedLine(CDC* dc, int x1, int y1, int x2, int y2, COLORREF c)
+{
+    constexpr int kPeriod = 6;
+    CRect box;
+    if (dc->GetClipBox(&box) != RGN_ERROR) {
+        if (y1 == y2) {
+            if (y1 < box.top || y1 >= box.bottom) return;
+            if (box.left > x1) x1 += (box.left - x1) / kPeriod * kPeriod;
+            x2 = std::min(x2, int(box.right) + 1);
+        } else if (x1 == x2) {
+            if (x1 < box.left || x1 >= box.right) return;
+            if (box.top > y1) y1 += (box.top - y1) / kPeriod * kPeriod;
+            y2 = std::min(y2, int(box.bottom) + 1);
+        }
+        if (x1 > x2 || y1 > y2) return;
+    }
+    CPen pen(PS_DOT, 1, c);
+    CPen* old = dc->SelectObject(&pen);
+    dc->MoveTo(x1, y1);
+    dc->LineTo(x2, y2);
+    dc->SelectObject(old);
+}
+
+void VLine(CDC* dc, int x, int y1, int y2, COLORREF c)
+{
+    if (y2 >= y1) dc->FillSolidRect(x, y1, 1, y2 - y1 + 1, c);
+}
+
+void LabelBox(CDC* dc, const CRect& rc, const CString& text, const tagFenShiColours& c, UINT format)
+{
+    if (rc.IsRectEmpty() || !dc->RectVisible(&rc)) return;
+    CPen frame(PS_SOLID, 1, c.labelFrame);
+    CBrush fill(c.labelFill);
+    CPen* oldPen = dc->SelectObject(&frame);
+    CBrush* oldBrush = dc->SelectObject(&fill);
+    dc->RoundRect(rc.left, rc.top, rc.right, rc.bottom, 2, 2);
+    dc->SelectObject(oldPen);
+    dc->SelectObject(oldBrush);
+    dc->SetTextColor(c.labelText);
+    CRect t = rc;
+    dc->DrawText(text, &t, format);
+}
+
+} // namespace
+
+tagFenShiColours CFenShiWnd::Colours() const
+{
+    const CConfig* cfg = CConfig::GetInstance();
+    const CColorManager* cm = CColorManager::GetInstance();
+    const int mode = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
+    const bool white = cm->IsWhiteSkin();
+    tagFenShiColours c{};
+    c.background = cm->GetColor(48);
+    c.grid = cfg->m_curColors[2];
+    c.axisText = cfg->m_curColors[3];
+    c.priceLine = white ? RGB(0x1E, 0x5A, 0xC8) : RGB(0xF0, 0xF0, 0xF0);
+    c.averageLine = white ? RGB(0xD0, 0x8A, 0x00) : RGB(0xF0, 0xD0, 0x30);
+    c.lastLine = cm->GetColor(67);
+    c.labelFrame = cm->GetColor(69);
+    c.labelFill = cfg->m_curColors[20];
+    c.labelText = klinepaint::ReadableLabelText(c.labelFill, cm->GetColor(52));
+    c.rise = cm->GetUpColor(mode);
+    c.fall = cm->GetDownColor(mode);
+    c.flat = cm->GetColor(176);
+    c.crossHair = cm->GetColor(58);
+    c.title = cm->GetColor(51);
+    c.subTitle = cm->GetColor(51);
+    c.infoTitle = cm->GetColor(51);
+    c.infoText = cfg->m_curColors[3];
+    c.infoFrame = cm->GetColor(54);
+    c.infoFill = cm->GetColor(55);
+    c.mark = cm->GetColor(70);
+    c.riseStick = cfg->m_curColors[35];
+    c.fallStick = cfg->m_curColors[37];
+    return c;
+}
+
+CFont* CFenShiWnd::TitleFont()
+{
+    const LOGFONTW& lf = CConfig::GetInstance()->m_fonts[0];
+    if (!m_titleFont.GetSafeHandle() || std::memcmp(&lf, &m_titleFontRecord, sizeof lf) != 0) {
+        m_titleFont.DeleteObject();
+        m_titleFont.CreateFontIndirect(&lf);
+        m_titleFontRecord = lf;
+    }
+    return &m_titleFont;
+}
+
+CFont* CFenShiWnd::AxisFont()
+{
+    const LOGFONTW& lf = CConfig::GetInstance()->m_fonts[1];
+    if (!m_axisFont.GetSafeHandle() || std::memcmp(&lf, &m_axisFontRecord, sizeof lf) != 0) {
+        m_axisFont.DeleteObject();
+        m_axisFont.CreateFontIndirect(&lf);
+        m_axisFontRecord = lf;
+    }
+    return &m_axisFont;
+}
+
+void CFenShiWnd::OnDraw(int nLayer, CDC* pDC)
+{
+    if (!pDC) return;
+    klinepaint::CDcScope scope(pDC);
+    const tagFenShiColours c = Colours();
+    switch (nLayer) {
+    case 0:
+        PaintBackground(pDC, c);
+        if (!HasSeries()) return;
+        SlotsInClip(pDC, m_nPaintFirst, m_nPaintLast);
+        m_canvas = tagColumnCanvas{};
+        if (m_pScreen && m_dMinuteStep > 0 && m_dMinuteStep <= 1.0) {
+            const tagLayerBits bits = m_pScreen->GetLayerBits(0);
+            CRect box;
+            if (bits.pBits && pDC->GetClipBox(&box) != RGN_ERROR) {
+                const CPoint o = m_pScreen->WndToHost(this, CPoint(0, 0));
+                box.IntersectRect(CRect(box), CRect(0, 0, m_nWidth, m_nHeight));
+                box.IntersectRect(CRect(box), CRect(-o.x, -o.y, bits.nWidth - o.x, bits.nHeight - o.y));
+                m_canvas = tagColumnCanvas{static_cast<uint32_t*>(bits.pBits), bits.nWidth, o.x, o.y, box};
+            }
+        }
+        PaintTimeAxis(pDC, c);
+        PaintPriceGrid(pDC, c);
+        PaintPriceLines(pDC, c);
+        for (const auto& ind : m_mainIndicators) PaintIndicator(pDC, *ind, 0, c);
+        for (int k = 1; k < kChartPaneCount; ++k) {
+            PaintSubPaneGrid(pDC, k, c);
+            PaintIndicator(pDC, *m_subIndicators[k - 1], k, c);
+        }
+        PaintSelectionMarks(pDC, c);
+        m_canvas = tagColumnCanvas{};
+        return;
+    case 1:
+    case -1:
+        for (int k = 0; k < kChartPaneCount; ++k)
+            if (m_panes[k].nVisible && m_pDrawMgr[k]) m_pDrawMgr[k]->OnDraw(nLayer, pDC);
+        return;
+    case 2:
+        if (!m_bData) return;
+        PaintPriceTitle(pDC, c);
+        for (int k = 1; k < kChartPaneCount; ++k) PaintSubPaneTitle(pDC, k, c);
+        if (!HasSeries()) return;
+        // The latest-price, ask and bid lines move with every quote: they
+        // live here, so that a quote repaints a few rows and not the chart.
+        PaintLastPriceLine(pDC, c);
+        PaintAskBidLabels(pDC, c);
+        PaintCursorLabels(pDC, c);
+        PaintCrossHair(pDC, c);
+        PaintInfoBox(pDC, c);
+        return;
+    default: return;
+    }
+}
+
+void CFenShiWnd::PaintBackground(CDC* dc, const tagFenShiColours& c)
+{
+    dc->FillSolidRect(0, 0, m_nWidth, m_nHeight, c.background);
+}
+
+void CFenShiWnd::PaintTimeAxis(CDC* dc, const tagFenShiColours& c)
+{
+    dc->SelectObject(AxisFont());
+    dc->SetTextColor(c.axisText);
+    auto gridLine = [&](int x) {
+        for (int k = 0; k < kChartPaneCount; ++k)
+            if (m_panes[k].nVisible) DottedLine(dc, x, GetPanePlotTop(k), x, GetPanePlotBottom(k) + 1, c.grid);
+    };
+    auto label = [&](int x, const CString& text) {
+        CRect rc(x, m_nTimeStripTop, x + 60, m_nTimeStripTop + 15);
+        if (dc->RectVisible(&rc)) dc->DrawText(text, &rc, kFmtLeft | DT_NOCLIP);
+    };
+    CString text;
+    if (ShownDays() == 1) {
+        const int zone = DisplayZoneHours();
+        const tagTradingSpan& first = m_spans.front();
+        text.Format(u"%02d:%02d", ((first.nOpenHour + zone) % 24 + 24) % 24, first.nOpenMinute);
+        label(kAxisColumn, text);
+        int lastLabel = kAxisColumn;
+        gridLine(kAxisColumn);
+        int offset = 0;
+        for (const tagTradingSpan& s : m_spans) {
+            const int open = s.nOpenHour * 60 + s.nOpenMinute, close = s.nCloseHour * 60 + s.nCloseMinute;
+            int h = s.nOpenHour, m = s.nOpenMinute > 29 ? 0 : 30;
+            if (s.nOpenMinute > 29) ++h;
+            for (; h * 60 + m < close; m == 30 ? (m = 0, ++h) : (m = 30)) {
+                const int slot = h * 60 + m - open + offset;
+                const int x = SnapFloatToIntStrict(IndexToX(slot));
+                if (m == 0 && x - lastLabel > 39) {
+                    text.Format(u"%02d:%02d", ((h + zone) % 24 + 24) % 24, 0);
+                    label(x, text);
+                    lastLabel = x;
+                }
+                gridLine(x);
+            }
+            const int x = SnapFloatToIntStrict(IndexToX(close - open + offset));
+            if (x - lastLabel > 39) {
+                text.Format(u"%02d:%02d", ((s.nCloseHour + zone) % 24 + 24) % 24, s.nCloseMinute);
+                label(std::min(x, m_nWidth - kAxisColumn - 30), text);
+                lastLabel = x;
+            }
+            gridLine(x);
+            offset += s.Minutes();
+        }
+    } else {
+        int offset = 0;
+        for (int i = ShownDays() - 1; i >= 0; --i) {
+            const tagUptrendDay& d = m_pSeries->days[i];
+            tagDateTimeParts t;
+            SplitTimeInZone(int64_t(d.nDay), t);
+            text.Format(u"%02d/%02d", t.nMonth, t.nDay);
+            const int x = SnapFloatToIntStrict(IndexToX(offset));
+            label(x, text);
+            gridLine(x);
+            offset += d.nCount;
+        }
+    }
+}
+
+void CFenShiWnd::PaintPriceGrid(CDC* dc, const tagFenShiColours& c)
+{
+    const double ref = m_pSeries->fClose;
+    if (!m_panes[0].nVisible || std::fabs(ref) < std::pow(10.0, -(m_nDigits + 2))) return;
+    dc->SelectObject(AxisFont());
+    const double lo = m_panes[0].dMin, hi = m_panes[0].dMax;
+    const int right = m_nWidth - 67;
+    CString price, pct;
+    auto level = [&](double v, COLORREF lineColour, COLORREF textColour, bool isRef) {
+        const int y = SnapFloatToIntStrict(PriceToY(v, 0));
+        if (isRef)
+            HLine(dc, kAxisColumn, right, y, lineColour);
+        else
+            DottedLine(dc, kAxisColumn, y, right + 1, y, lineColour);
+        FormatFloatPrice(price, m_nDigits, float(v), true);
+        if (isRef)
+            pct = u"0.00%";
+        else
+            pct.Format(u"%0.2f%%", (v - ref) * 100.0 / ref);
+        dc->SetTextColor(textColour);
+        CRect l(0, y - 8, 62, y + 8), r(m_nWidth - 62, y - 8, m_nWidth, y + 8);
+        if (dc->RectVisible(&l)) dc->DrawText(price, &l, kFmtRight);
+        if (dc->RectVisible(&r)) dc->DrawText(pct, &r, kFmtLeft);
+    };
+    for (int i = 5; i >= 1; --i) level(RoundValueToDigits(ref - (ref - lo) * i / 5, m_nDigits, 0), c.grid, c.fall, false);
+    // The unchanged colour of a skin may nearly match its background.
+    level(ref, RGB(0x47, 0x47, 0x47), klinepaint::ReadableLabelText(c.background, c.flat), true);
+    for (int i = 1; i <= 5; ++i) level(RoundValueToDigits(ref + (hi - ref) * i / 5, m_nDigits, 0), c.grid, c.rise, false);
+}
+
+void CFenShiWnd::PaintPriceLines(CDC* dc, const tagFenShiColours& c)
+{
+    if (m_points.empty() || !m_panes[0].nVisible) return;
+    const int first = std::max(0, m_nPaintFirst), last = std::min(int(m_points.size()) - 1, m_nPaintLast);
+    if (first > last) return;
+    std::vector<POINT> pts(size_t(last - first + 1));
+    auto draw = [&](bool average, COLORREF colour) {
+        for (int k = first; k <= last; ++k)
+            pts[size_t(k - first)] = {SnapFloatToIntStrict(IndexToX(k)),
+                                      SnapFloatToIntStrict(PriceToY(average ? m_points[size_t(k)]->average
+                                                                            : m_points[size_t(k)]->price,
+                                                                    0))};
+        CPen pen(PS_SOLID, 1, colour);
+        CPen* old = dc->SelectObject(&pen);
+        if (m_canvas.Valid()) {
+            CanvasPolyline(m_canvas, pts, colour);
+        } else if (pts.size() >= 2) {
+            std::vector<POINT> path = pts;
+            DrawColumnPolyline(dc, path);
+        } else {
+            dc->SetPixel(pts[0], colour);
+        }
+        dc->SelectObject(old);
+    };
+    draw(false, c.priceLine);
+    draw(true, c.averageLine);
+}
+
+void CFenShiWnd::PaintLastPriceLine(CDC* dc, const tagFenShiColours& c)
+{
+    float price = 0;
+    if (!m_panes[0].nVisible || !GetLatestPrice(price)) return;
+    const int top = GetPanePlotTop(0), bottom = GetPanePlotBottom(0);
+    auto line = [&](double v) {
+        const int y = SnapFloatToIntStrict(PriceToY(v, 0));
+        DottedLine(dc, kAxisColumn, y, m_nWidth - 66, y, c.lastLine);
+    };
+    line(price);
+    if (m_quote.nFilled) {
+        const float ask = m_quote.F(11), bid = m_quote.F(10);
+        for (auto [on, v] : {std::pair<int, float>{m_bAskLine, ask}, {m_bBidLine, bid}}) {
+            if (!on || !IsMarkablePrice(v)) continue;
+            const double y = PriceToY(v, 0);
+            if (y > top && y < bottom) line(v);
+        }
+    }
+    dc->SelectObject(AxisFont());
+    CString text;
+    FormatFloatPrice(text, m_nDigits, price, true);
+    const CSize sz = dc->GetTextExtent(text);
+    const int y = SnapFloatToIntStrict(PriceToY(price, 0));
+    CRect rc(m_nWidth - 62, y - sz.cy, m_nWidth - 62 + sz.cx + 5, y);
+    if (rc.top < top) rc.OffsetRect(0, top - rc.top);
+    if (rc.bottom > bottom) rc.OffsetRect(0, bottom - rc.bottom);
+    LabelBox(dc, rc, text, c, kFmtLeft);
+}
+
+void CFenShiWnd::PaintAskBidLabels(CDC* dc, const tagFenShiColours& c)
+{
+    if (!m_quote.nFilled || !m_panes[0].nVisible) return;
+    const float ask = m_quote.F(11), bid = m_quote.F(10);
+    if (!IsPastDayShown() && (!IsMarkablePrice(ask) || !IsMarkablePrice(bid))) return;
+    if (!IsMarkablePrice(ask) || !IsMarkablePrice(bid)) return;
+    // The labels sit beside their lines at the plot's right edge.
+    dc->SelectObject(AxisFont());
+    const int top = GetPanePlotTop(0), bottom = GetPanePlotBottom(0);
+    CString text;
+    auto box = [&](float v, bool above, int on) {
+        if (!on) return;
+        FormatFloatPrice(text, m_nDigits, v, true);
+        const CSize sz = dc->GetTextExtent(text);
+        const int y = SnapFloatToIntStrict(PriceToY(v, 0));
+        const int right = m_nWidth - 69;
+        CRect rc(right - sz.cx - 5, above ? y - 1 - sz.cy : y + 2, right, above ? y - 1 : y + 2 + sz.cy);
+        if (rc.bottom > top && rc.top < bottom) LabelBox(dc, rc, text, c, kFmtCentre);
+    };
+    box(ask, true, m_bAskLine);
+    box(bid, false, m_bBidLine);
+}
+
+void CFenShiWnd::PaintIndicator(CDC* dc, const tagChartIndicator& ind, int pane, const tagFenShiColours& c)
+{
+    if (!m_panes[pane].nVisible || ind.strName.IsEmpty() || m_points.empty()) return;
+    if (IsVolumeIndicatorName(ind.strName)) {
+        const bool vol = ind.strName == u"VOL";
+        const int y0 = SnapFloatToIntStrict(PriceToY(0, pane));
+        const COLORREF bar = RGB(0xC0, 0xC0, 0x00);
+        const size_t last = size_t(std::min(int(m_points.size()) - 1, m_nPaintLast));
+        std::vector<POINT> tops;
+        for (size_t i = size_t(std::max(0, m_nPaintFirst)); i <= last && i < m_points.size(); ++i) {
+            const tagUptrendPoint& p = *m_points[i];
+            const double v = vol ? p.volume : double(p.volume) * p.average;
+            tops.push_back({SnapFloatToIntStrict(IndexToX(int(i))), SnapFloatToIntStrict(PriceToY(v, pane))});
+        }
+        if (m_canvas.Valid())
+            CanvasSticks(m_canvas, tops, y0, bar);
+        else
+            DrawColumnSticks(dc, tops, y0, bar);
+    }
+    tagIndicatorPaintArgs a = PaintArgs(pane);
+    a.nFirst = m_nPaintFirst;
+    a.nLast = m_nPaintLast;
+    a.pCanvas = m_canvas.Valid() ? &m_canvas : nullptr;
+    a.bAntiAlias = CConfig::GetInstance()->IsAntiAliasCurves();
+    a.crRiseStick = c.riseStick;
+    a.crFallStick = c.fallStick;
+    PaintIndicatorLines(dc, ind, a);
+}
+
+void CFenShiWnd::PaintSubPaneGrid(CDC* dc, int pane, const tagFenShiColours& c)
+{
+    if (!m_panes[pane].nVisible || std::fabs(m_pSeries->fClose) < std::pow(10.0, -(m_nDigits + 2))) return;
+    const tagChartPane& p = m_panes[pane];
+    const tagChartIndicator& ind = *m_subIndicators[pane - 1];
+    const tagIndicatorScaleInfo* info = FindIndicatorScaleInfo(ind.strName.GetString());
+    std::vector<double> levels;
+    if (info && info->levelCount > 0 && info->levels)
+        for (int i = 0; i < info->levelCount; ++i) levels.push_back(info->levels[i]);
+    else
+        levels = FormulaReferenceLevels(ind.strName);
+    if (levels.empty())
+        for (int i = 0; i < p.nGridLines; ++i) levels.push_back(p.dMin + (p.dMax - p.dMin) * i / (p.nGridLines - 1));
+    dc->SelectObject(AxisFont());
+    dc->SetTextColor(c.axisText);
+    const int d = GetPaneDigits(pane);
+    CString text;
+    for (double v : levels) {
+        v = std::clamp(RoundValueToDigits(v, d, 0), p.dMin, p.dMax);
+        const int y = SnapFloatToIntStrict(PriceToY(v, pane));
+        DottedLine(dc, kAxisColumn, y, m_nWidth - 66, y, c.grid);
+        if (info)
+            text = FormatChartValue(info->axisFormat, float(v), m_nDigits);
+        else
+            FormatFloatPrice(text, d, float(v), true);
+        CRect l(0, y - 8, 62, y + 8);
+        if (dc->RectVisible(&l)) dc->DrawText(text, &l, kFmtRight);
+    }
+}
+
+void CFenShiWnd::PaintSelectionMarks(CDC* dc, const tagFenShiColours& c)
+{
+    if (!m_pSelectedIndicator || m_nSelectedPane < 0 || !m_panes[m_nSelectedPane].nVisible) return;
+    const int b = (ShownDays() + 9) / 10;
+    const tagPaneIndicator& r = m_pSelectedIndicator->result;
+    for (int l = 0; l < std::min(int(r.lineCount), tagPaneIndicator::kMaxLines); ++l) {
+        const tagIndicatorLine& line = r.lines[l];
+        for (int k = 0; k < int(m_points.size()); k += 20 * b) {
+            if (k < line.series.b || k > line.series.e || size_t(k) >= line.values.size()) continue;
+            const int x = SnapFloatToIntStrict(IndexToX(k));
+            const int y = SnapFloatToIntStrict(PriceToY(line.values[size_t(k)], m_nSelectedPane));
+            dc->FillSolidRect(x - 2, y - 2, 4, 4, c.mark);
+        }
+    }
+}
+
+// ---- layer 2 ----------------------------------------------------------------------
+
+CString CFenShiWnd::PriceTitleDayText() const
+{
+    CString text;
+    if (ShownDays() == 1) {
+        tagDateTimeParts t;
+        SplitTimeInZone(int64_t(m_pSeries->days[0].nDay), t);
+        text.Format(u"%d-%02d-%02d", t.nYear, t.nMonth, t.nDay);
+        if (std::fabs(m_pSeries->fClose) < std::pow(10.0, -(m_nDigits + 2))) text += u" " + LoadLangText(50230);
+    } else {
+        text.Format(LoadLangText(6078).GetString(), ShownDays());
+    }
+    return text;
+}
+
+CString CFenShiWnd::LineValueText(const tagChartIndicator& ind, const tagIndicatorLine& line, int index) const
+{
+    CString text = line.name;
+    if (index < line.series.b || index > line.series.e || index < 0 || size_t(index) >= line.values.size()) return text;
+    const double v = line.values[size_t(index)];
+    CString value;
+    if (const tagIndicatorScaleInfo* info = FindIndicatorScaleInfo(ind.strName.GetString()))
+        value = FormatChartValue(info->valueFormat, float(v), m_nDigits);
+    else if (std::fabs(v) < 1e-8)
+        value = u"0";
+    else
+        FormatFloatPrice(value, m_nDigits, float(v), true);
+    return text + u":" + value;
+}
+
+void CFenShiWnd::PaintPriceTitle(CDC* dc, const tagFenShiColours& c)
+{
+    if (!m_panes[0].nVisible) return;
+    const int T = GetPaneTop(0);
+    const CRect strip(kAxisColumn, T, m_nWidth - 66, T + 13);
+    if (!dc->RectVisible(&strip)) return;
+    dc->SelectObject(TitleFont());
+    int x = kAxisColumn;
+    auto item = [&](const CString& text, COLORREF colour) {
+        dc->SetTextColor(colour);
+        CRect rc(x, T, m_nWidth - 66, T + 13);
+        dc->DrawText(text, &rc, kFmtLeft);
+        x += dc->GetTextExtent(text).cx + 10;
+    };
+    item(LoadLangText(6024), c.title);
+    if (!HasSeries()) return;
+    item(PriceTitleDayText(), c.title);
+    const int index = ValueIndex();
+    for (const auto& ind : m_mainIndicators) {
+        item(IndicatorTitleText(ind->strName), c.title);
+        if (m_points.empty()) continue;
+        for (int l = 0; l < std::min(int(ind->result.lineCount), tagPaneIndicator::kMaxLines); ++l) {
+            const tagIndicatorLine& line = ind->result.lines[l];
+            if (IsTitledIndicatorLine(line)) item(LineValueText(*ind, line, index), COLORREF(line.color));
+        }
+    }
+}
+
+void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c)
+{
+    const tagChartPane& p = m_panes[pane];
+    const tagChartIndicator& ind = *m_subIndicators[pane - 1];
+    if (!p.nVisible || ind.strName.IsEmpty()) return;
+    const int T = p.Top();
+    const CRect strip(kAxisColumn, T - 2, m_nWidth - 66, T + 13);
+    if (!dc->RectVisible(&strip)) return;
+    dc->SelectObject(TitleFont());
+    const CString title = IndicatorTitleText(ind.strName);
+    dc->SetTextColor(c.subTitle);
+    CRect rc(kAxisColumn, T, m_nWidth - 66, T + 13);
+    if (!p.hotSpots.empty() && p.hotSpots[0].bActive) {
+        if (p.hotSpots[0].bHover) dc->FillSolidRect(&p.hotSpots[0].rect, c.grid);
+        rc = CRect(p.hotSpots[0].rect);
+    }
+    dc->DrawText(title, &rc, kFmtLeft);
+    int x = kAxisColumn + dc->GetTextExtent(title).cx + 10;
+    const int index = ValueIndex();
+    size_t spot = 1;
+    const int lines = std::min(int(ind.result.lineCount), tagPaneIndicator::kMaxLines);
+    for (int l = 0; l < lines; ++l) {
+        const tagIndicatorLine& line = ind.result.lines[l];
+        if (!IsTitledIndicatorLine(line)) continue;
+        dc->SetTextColor(COLORREF(line.color));
+        CString text = LineValueText(ind, line, index);
+        if (spot < p.hotSpots.size() && p.hotSpots[spot].bActive) {
+            const tagPaneHotSpot& hs = p.hotSpots[spot];
+            if (hs.bHover) dc->FillSolidRect(&hs.rect, c.grid);
+            // A 10 x 10 check box: ticked while the line is drawn.
+            const int bx = hs.rect.left + 3, by = (hs.rect.top + hs.rect.bottom) / 2 - 5;
+            CPen frame(PS_SOLID, 1, COLORREF(line.color));
+            CPen* old = dc->SelectObject(&frame);
+            dc->SelectStockObject(NULL_BRUSH);
+            dc->Rectangle(bx, by, bx + 10, by + 10);
+            if (hs.bShown) {
+                dc->MoveTo(bx + 2, by + 5);
+                dc->LineTo(bx + 4, by + 7);
+                dc->LineTo(bx + 8, by + 2);
+            } else {
+                text = line.name + u":---";
+            }
+            dc->SelectObject(old);
+            CRect t(hs.rect.left + 14, T, m_nWidth - 66, T + 13);
+            dc->DrawText(text, &t, kFmtLeft);
+            ++spot;
+        } else {
+            CRect t(x, T, m_nWidth - 66, T + 13);
+            dc->DrawText(text, &t, kFmtLeft);
+        }
+        x += dc->GetTextExtent(text).cx + 10;
+    }
+    if (lines == 0 && IsVolumeIndicatorName(ind.strName) && index >= 0 && size_t(index) < m_points.size()) {
+        const tagUptrendPoint& pt = *m_points[size_t(index)];
+        CString v, text;
+        if (ind.strName == u"VOL") {
+            FormatSignedVolume(v, pt.volume);
+            text = u"VOL:" + v;
+        } else {
+            FormatVolume(v, pt.volume * pt.average);
+            text = u"AMOUNT:" + v;
+        }
+        dc->SetTextColor(c.axisText);
+        CRect t(x, T, m_nWidth - 66, T + 13);
+        dc->DrawText(text, &t, kFmtLeft);
+    }
+}
+
+CString CFenShiWnd::TimeLabelText(int slot) const
+{
+    CString text;
+    if (slot < 0 || size_t(slot) >= m_points.size()) return text;
+    tagDateTimeParts t;
+    SplitTimeInZone(int64_t(m_points[size_t(slot)]->time), t);
+    if (ShownDays() == 1)
+        text.Format(u"%02d:%02d", t.nHour, t.nMinute);
+    else
+        text.Format(u"%02d/%02d %02d:%02d", t.nMonth, t.nDay, t.nHour, t.nMinute);
+    return text;
+}
+
+CRect CFenShiWnd::ValueLabelRect(CDC* dc) const
+{
+    int pane = -1;
+    if (!MouseInPlot(&pane)) return CRect();
+    const float v = YToPrice(m_ptMouse.y, pane);
+    CString text;
+    FormatFloatPrice(text, pane == 0 ? m_nDigits : GetPaneDigits(pane), v, true);
+    const CSize sz = dc->GetTextExtent(text);
+    CRect rc(m_nWidth - 62, m_ptMouse.y - sz.cy, m_nWidth - 62 + sz.cx + 5, m_ptMouse.y);
+    if (rc.top < GetPanePlotTop(pane)) rc.OffsetRect(0, GetPanePlotTop(pane) - rc.top);
+    if (rc.bottom > GetPanePlotBottom(pane)) rc.OffsetRect(0, GetPanePlotBottom(pane) - rc.bottom);
+    return rc;
+}
+
+CRect CFenShiWnd::TimeLabelRect(CDC* dc) const
+{
+    const int slot = XToIndex(m_ptMouse.x);
+    const CString text = TimeLabelText(slot);
+    if (text.IsEmpty()) return CRect();
+    const CSize sz = dc->GetTextExtent(text);
+    CRect rc(m_ptMouse.x, m_nTimeStripTop, m_ptMouse.x + sz.cx + 5, m_nTimeStripTop + 15);
+    if (rc.right > m_nWidth) rc.OffsetRect(m_nWidth - rc.right, 0);
+    return rc;
+}
+
+void CFenShiWnd::PaintCursorLabels(CDC* dc, const tagFenShiColours& c)
+{
+    int pane = -1;
+    if (!MouseInPlot(&pane)) return;
+    const int slot = XToIndex(m_ptMouse.x);
+    if (slot < 0 || size_t(slot) >= m_points.size()) return;
+    dc->SelectObject(AxisFont());
+    const CRect v = ValueLabelRect(dc);
+    CString text;
+    FormatFloatPrice(text, pane == 0 ? m_nDigits : GetPaneDigits(pane), YToPrice(m_ptMouse.y, pane), true);
+    LabelBox(dc, v, text, c, kFmtCentre);
+    LabelBox(dc, TimeLabelRect(dc), TimeLabelText(slot), c, kFmtCentre);
+}
+
+void CFenShiWnd::PaintCrossHair(CDC* dc, const tagFenShiColours& c)
+{
+    if (!m_bCrossHair || !MouseInPlot()) return;
+    HLine(dc, kAxisColumn, m_nWidth - 67, m_ptMouse.y, c.crossHair);
+    VLine(dc, m_ptMouse.x, 0, m_nTimeStripTop - 1, c.crossHair);
+}
+
+CPoint CFenShiWnd::GetInfoBoxOrigin()
+{
+    if (m_bInfoBoxLeft && m_ptMouse.x <= 131)
+        m_bInfoBoxLeft = FALSE;
+    else if (!m_bInfoBoxLeft && m_ptMouse.x >= m_nWidth - 131)
+        m_bInfoBoxLeft = TRUE;
+    return CPoint(m_bInfoBoxLeft ? kAxisColumn : m_nWidth - 131, GetPaneTop(0));
+}
+
+void CFenShiWnd::PaintInfoBox(CDC* dc, const tagFenShiColours& c)
+{
+    if (!m_bCrossHair || m_infoBox.empty() || !MouseInPlot()) return;
+    dc->SelectObject(TitleFont());
+    const int lh = std::max(1, int(dc->GetTextExtent(CString(u"0")).cy));
+    const CPoint o = GetInfoBoxOrigin();
+    const CRect box(o.x, o.y, o.x + 65, o.y + lh * int(m_infoBox.size()));
+    dc->FillSolidRect(&box, c.infoFill);
+    CPen frame(PS_SOLID, 1, c.infoFrame);
+    CPen* old = dc->SelectObject(&frame);
+    dc->SelectStockObject(NULL_BRUSH);
+    dc->Rectangle(&box);
+    dc->SelectObject(old);
+    for (size_t i = 0; i < m_infoBox.size(); ++i) {
+        dc->SetTextColor(m_infoBox[i].crColor);
+        CRect rc(box.left, box.top + int(i) * lh, box.right, box.top + int(i + 1) * lh);
+        dc->DrawText(m_infoBox[i].strText, &rc, kFmtCentre);
+    }
+}
+
+void CFenShiWnd::SlotsInClip(CDC* dc, int& first, int& last) const
+{
+    CRect box;
+    first = 0;
+    last = int(m_points.size()) - 1;
+    if (dc->GetClipBox(&box) == RGN_ERROR || m_dMinuteStep <= 0) return;
+    // One slot more on each side: the segments that enter the area.
+    first = std::max(0, XToIndex(box.left) - 1);
+    last = std::min(last, XToIndex(box.right) + 1);
+}
+
+void CFenShiWnd::CollectQuoteLineRects(std::vector<CRect>& out)
+{
+    if (!HasSeries() || !m_panes[0].nVisible) return;
+    CDC& dc = klinepaint::MeasureDC();
+    CFont* was = dc.SelectObject(AxisFont());
+    const int h = int(dc.GetTextExtent(CString(u"0")).cy) + 4;
+    if (was) dc.SelectObject(was);
+    auto row = [&](double v) {
+        const int y = SnapFloatToIntStrict(PriceToY(v, 0));
+        out.emplace_back(kAxisColumn, std::max(GetPanePlotTop(0) - 1, y - h), m_nWidth,
+                         std::min(GetPanePlotBottom(0) + 2, y + h));
+    };
+    float price = 0;
+    if (GetLatestPrice(price)) row(price);
+    if (m_quote.nFilled) {
+        for (float v : {m_quote.F(10), m_quote.F(11)})
+            if (IsMarkablePrice(v)) row(v);
+    }
+}
+
+void CFenShiWnd::CollectCursorRects(std::vector<CRect>& out)
+{
+    // The price title strip and the sub-pane title strips carry the values
+    // at the cursor's slot.
+    if (m_panes[0].nVisible) out.emplace_back(kAxisColumn, GetPaneTop(0), m_nWidth - 66, GetPaneTop(0) + 13);
+    for (int k = 1; k < kChartPaneCount; ++k)
+        if (m_panes[k].nVisible) out.emplace_back(kAxisColumn, GetPaneTop(k) - 2, m_nWidth - 66, GetPaneTop(k) + 13);
+    if (m_ptMouse.x < 0) return;
+    CDC& dc = klinepaint::MeasureDC();
+    CFont* was = dc.SelectObject(AxisFont());
+    CRect v = ValueLabelRect(&dc), t = TimeLabelRect(&dc);
+    if (was) dc.SelectObject(was);
+    if (!v.IsRectEmpty()) out.push_back(v);
+    if (!t.IsRectEmpty()) out.push_back(t);
+    out.emplace_back(kAxisColumn, m_ptMouse.y, m_nWidth - 66, m_ptMouse.y + 1);
+    out.emplace_back(m_ptMouse.x, 0, m_ptMouse.x + 1, m_nHeight);
+    if (!m_infoBox.empty()) {
+        CDC& m = klinepaint::MeasureDC();
+        CFont* f = m.SelectObject(TitleFont());
+        const int lh = std::max(1, int(m.GetTextExtent(CString(u"0")).cy));
+        if (f) m.SelectObject(f);
+        const int h = lh * int(m_infoBox.size()) + 1;
+        out.emplace_back(kAxisColumn, GetPaneTop(0), kAxisColumn + 66, GetPaneTop(0) + h);
+        out.emplace_back(m_nWidth - 131, GetPaneTop(0), m_nWidth - 65, GetPaneTop(0) + h);
+    }
+}

@@ -1,0 +1,239 @@
+// The time-sharing chart of one product: the minute prices of the trading day
+// (or of the last two to six trading days, or of one past day) as a price
+// line with the average-price line over the prior close, up to four
+// indicator panes below, the cross-hair with its information box, and its
+// own layout blob. A windowless widget of the chart page.
+//
+// GUI thread only.
+#pragma once
+
+#include "intraday/ChartPanes.h"
+#include "intraday/FenShiDrawLineMgr.h"
+#include "kline/IntradayCharts.h"
+#include "marketdata/MarketData.h"
+#include "marketdata/UptrendData.h"
+
+#include <list>
+#include <memory>
+#include <vector>
+
+// One session of the shown day: GMT hours, the close with 24 added when the
+// session runs past midnight.
+struct tagTradingSpan
+{
+    int nOpenHour = 0;
+    int nOpenMinute = 0;
+    int nCloseHour = 0;
+    int nCloseMinute = 0;
+    int Minutes() const { return (nCloseHour * 60 + nCloseMinute) - (nOpenHour * 60 + nOpenMinute); }
+};
+
+struct tagInfoBoxItem
+{
+    CString strText;
+    COLORREF crColor = 0;
+};
+
+// The colours one paint reads from the scheme and the configuration.
+struct tagFenShiColours
+{
+    COLORREF background, grid, axisText, priceLine, averageLine, lastLine, labelFrame, labelFill, labelText;
+    COLORREF rise, fall, flat, crossHair, title, subTitle, infoTitle, infoText, infoFrame, infoFill, mark;
+    COLORREF riseStick, fallStick;
+};
+
+class CFenShiWnd : public IIntradayChart, public CVirtualSplitterWndEventHandler
+{
+public:
+    static constexpr UINT kRefreshTimer = 0;
+    static constexpr int kMaxShownDays = 6;
+
+    CFenShiWnd();
+    ~CFenShiWnd() override;
+
+    // ---- the widget ----
+    void OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight) override;
+    void OnSize(int nWidth, int nHeight) override;
+    void OnDraw(int nLayer, CDC* pDC) override;
+    BOOL OnSetCursor(CPoint pt) override;
+    void OnMouseEnter() override;
+    void OnMouseLeave() override;
+    void OnMouseMove(CPoint pt) override;
+    void OnMouseWheel(short zDelta) override;
+    void OnLButtonDblClk(CPoint pt) override;
+    void OnLButtonDown(CPoint pt) override;
+    void OnLButtonUp(CPoint pt) override;
+    void OnRButtonDown(CPoint pt) override;
+    void OnRButtonUp(CPoint pt) override;
+    void OnKeyDown(UINT nChar) override;
+    void OnTimer(UINT nIdEvent) override;
+    void OnSplitterMoved(UINT nId) override;
+
+    // ---- what the page calls ----
+    int GetKind() const override { return INTRADAY_FENSHI; }
+    void SetActive(BOOL bActive) override;
+    void SetSymbol(DWORD nCodeId, BOOL bKeepDrawings) override;
+    void UpdateData(int nId, BOOL bUnused) override;
+    bool LoadData(BOOL bNewRequest, BOOL bExactDay) override;
+    void SetDayCount(int n);
+    void ShowMoreDays();
+    void ShowFewerDays();
+    void UpdateCursorInfoBox() override;
+    void SetVisiblePaneCount(int n) override;
+    int GetVisiblePaneCount() override;
+    void ShowPane(int pane, BOOL bVisible);
+    void SetIndicator(const CString& name) override;
+    void LoadDefaultSubIndicators() override;
+    void GetMainOverlayNames(std::vector<CString>& names) override;
+    void RemoveMainOverlay(const CString& name) override { RemoveMainIndicator(name); }
+    void RemoveMainIndicator(const CString& name);
+    void SetMainIndicatorOverlay(BOOL bOn);
+    void DeleteSelectedIndicator() override;
+    void RecalcMainIndicator() override;
+    CString GetSelectedIndicatorName() override;
+    CString GetMainIndicatorName() override;
+    void OnConfigChanged() override { OnColoursChanged(); }
+    void OnColoursChanged();
+    void OnIndicatorsChanged() override { OnFormulasChanged(); }
+    void OnFormulasChanged();
+    void ReloadSkin() override { ApplySkinToSplitters(); }
+    void ApplySkinToSplitters();
+    void InvalidateChart() override;
+    void RecalcLayout() override;
+    // The drawing tools' managers of the five panes (not owned; null: none).
+    void SetDrawingManagers(CFenShiDrawLineMgr* const (&mgrs)[kChartPaneCount]);
+
+    // ---- layout blob ----
+    int CalcLayoutBlobSize() override { return CalcLayoutBlobSize(TRUE); }
+    int CalcLayoutBlobSize(BOOL bWithDrawings);
+    void WriteLayoutBlob(uint8_t* pBuffer) override;
+    bool ApplyLayoutBlob(const uint8_t* pData, size_t nSize) override;
+    // Reads the records; false (and nothing applied past the fault) when one
+    // of them cannot be trusted.
+    bool ReadLayoutBlob(const uint8_t* pData, size_t nSize);
+    void RestoreLayout(const uint8_t* pData, size_t nSize);
+    // The process-wide last layout new charts start from (tests reset it).
+    static void ResetLastLayoutForTest();
+
+    // ---- series and scales ----
+    void LoadTradingSpans();
+    void CalcMinuteStep();
+    void BuildPointList();
+    void CalcPaneRange(int pane);
+    int GetPaneDigits(int pane) const;
+    COLORREF GetPriceColour(double value, double reference) const;
+    bool HasSeries() const { return m_bData && m_pSeries->nDayCount > 0; }
+    int ShownDays() const { return m_pSeries->nDayCount; }
+    // The newest shown day is a past day (it has a following trading day).
+    bool IsPastDayShown() const;
+    // The quote's latest price while today is shown, the last point's while a past day is.
+    bool GetLatestPrice(float& price) const;
+
+    // The colours of the current skin and configuration.
+    tagFenShiColours Colours() const;
+
+    // ---- coordinates ----
+    int XToIndex(double x) const;
+    double IndexToX(int slot) const { return slot * m_dMinuteStep + kAxisColumn; }
+    double PriceToY(double value, int pane) const;
+    float YToPrice(double y, int pane) const;
+    int GetPaneTop(int pane) const { return m_panes[pane].Top(); }
+    int GetPanePlotTop(int pane) const { return m_panes[pane].PlotTop(); }
+    int GetPanePlotBottom(int pane) const { return m_panes[pane].PlotBottom(); }
+    int GetAxisTextLeft(BOOL bLeft) const { return bLeft ? 0 : m_nWidth - 65; }
+    // Pane and area (0 axis column, 1 title strip, 2 plot) under the point.
+    bool HitTestArea(int x, int y, int& pane, int& area) const;
+    tagChartIndicator* HitTestMainTitle(int x, int y);
+    bool HitTestIndicatorLines(const tagChartIndicator& ind, int pane, int x, int y) const;
+    void GetPricePointsInRange(int x1, int x2, int type, std::vector<CPoint>& out) const;
+    void SelectIndicatorAt(int x, int y);
+    // The slot the titles and the info box show: the cross-hair's, else the last.
+    int ValueIndex() const;
+
+    // ---- state (read by the page and the tests) ----
+    IKLineChartOwner* m_pOwner = nullptr;
+    CFenShiDrawLineMgr* m_pDrawMgr[kChartPaneCount] = {};
+    BOOL m_bActive = FALSE;
+    int m_bData = 0;
+    DWORD m_nId = 0;
+    int m_nDigits = 3;
+    std::unique_ptr<tagUptrendSeries> m_pSeries;
+    tagQuote m_quote;
+    int32_t m_nRequestId = 0;
+    int m_nSentRequests = 0; // new requests sent (a refresh sends none)
+    std::vector<tagUptrendPoint*> m_points;
+    tagChartPane m_panes[kChartPaneCount];
+    std::unique_ptr<tagChartIndicator> m_subIndicators[kChartPaneCount - 1];
+    std::list<std::unique_ptr<tagChartIndicator>> m_mainIndicators;
+    int m_nTimeStripTop = 0;
+    CPoint m_ptMouse{-1, -1};
+    double m_dCrossX = -1, m_dCrossY = -1;
+    BOOL m_bMouseInside = FALSE;
+    std::vector<tagInfoBoxItem> m_infoBox;
+    int m_nSelectedPane = -1;
+    tagChartIndicator* m_pSelectedIndicator = nullptr;
+    int m_nSelectedSubPane = -1;
+    std::vector<tagTradingSpan> m_spans;
+    DWORD m_nSpansCode = 0; // the product and day the spans were read for
+    uint32_t m_nSpansDay = 0;
+    double m_dMinuteStep = 0;
+    BYTE m_bFirstData = 0;
+    BOOL m_bInfoBoxLeft = TRUE;
+    // Drawn objects read from a layout while a pane has no drawing manager:
+    // kept so that the next layout written still holds them.
+    std::vector<IKLineDrawingManager::tagObject> m_keptDrawings[kChartPaneCount];
+
+private:
+    void ClearSelectionIf(const tagChartIndicator* ind);
+    void SelectFirstVisibleSubPane();
+    bool ComputeIndicator(tagChartIndicator& ind);
+    void RecomputeSubPane(int pane, bool keepFlags);
+    void BuildPaneHotSpots(int pane, bool keepFlags);
+    void RecalcSubIndicatorsOnce();
+    void SetDefaults();
+    void ShowSplitters();
+    tagIndicatorPaintArgs PaintArgs(int pane) const;
+    bool MouseInPlot(int* pane = nullptr) const;
+    void Invalidate(int layer, const CRect* rc = nullptr);
+    void StoreLastLayout() { WriteLayoutBlob(nullptr); }
+    void WriteBlob(uint8_t* p, bool withDrawings);
+
+    // ---- painting ----
+    CFont* TitleFont();
+    CFont* AxisFont();
+    void PaintBackground(CDC* dc, const tagFenShiColours& c);
+    void PaintTimeAxis(CDC* dc, const tagFenShiColours& c);
+    void PaintPriceGrid(CDC* dc, const tagFenShiColours& c);
+    void PaintLastPriceLine(CDC* dc, const tagFenShiColours& c);
+    void PaintPriceLines(CDC* dc, const tagFenShiColours& c);
+    void PaintAskBidLabels(CDC* dc, const tagFenShiColours& c);
+    void PaintIndicator(CDC* dc, const tagChartIndicator& ind, int pane, const tagFenShiColours& c);
+    void PaintSubPaneGrid(CDC* dc, int pane, const tagFenShiColours& c);
+    void PaintSelectionMarks(CDC* dc, const tagFenShiColours& c);
+    void PaintPriceTitle(CDC* dc, const tagFenShiColours& c);
+    void PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c);
+    void PaintCursorLabels(CDC* dc, const tagFenShiColours& c);
+    void PaintCrossHair(CDC* dc, const tagFenShiColours& c);
+    void PaintInfoBox(CDC* dc, const tagFenShiColours& c);
+    CString PriceTitleDayText() const;
+    CString LineValueText(const tagChartIndicator& ind, const tagIndicatorLine& line, int index) const;
+    CRect ValueLabelRect(CDC* dc) const;
+    CRect TimeLabelRect(CDC* dc) const;
+    CString TimeLabelText(int slot) const;
+    CPoint GetInfoBoxOrigin();
+    void CollectCursorRects(std::vector<CRect>& out);
+
+    // The slots whose pixels meet the area being repainted.
+    void SlotsInClip(CDC* dc, int& first, int& last) const;
+    // The rows of the latest-price, ask and bid lines with their labels.
+    void CollectQuoteLineRects(std::vector<CRect>& out);
+    int m_nPaintFirst = 0, m_nPaintLast = 0; // SlotsInClip of the layer-0 paint under way
+    tagColumnCanvas m_canvas; // the layer-0 pixels while the slots are denser than the pixels
+
+    CFont m_titleFont, m_axisFont;
+    LOGFONTW m_titleFontRecord{}, m_axisFontRecord{};
+    CString m_strDayText; // laid out by the last price-title paint
+};
+
+// Puts the time-sharing chart behind the chart page's registry (at start-up).
+void RegisterFenShiChart();

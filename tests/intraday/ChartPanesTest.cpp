@@ -1,0 +1,122 @@
+// What both intraday charts share: the height distribution and splitter
+// drags, pixel snapping, value rounding and the distance to a segment.
+#include "intraday/ChartPanes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+void Panes(tagChartPane (&p)[kChartPaneCount], std::initializer_list<int> visible)
+{
+    for (int i = 0; i < kChartPaneCount; ++i) {
+        p[i].nHasSplitter = i == 0 ? 0 : 1;
+        p[i].dWeight = i == 0 ? 3.0 : 0.8;
+        p[i].nVisible = 0;
+    }
+    for (int i : visible) p[i].nVisible = 1;
+}
+
+} // namespace
+
+TEST(ChartPanes, HeightsFollowTheWeightsWithALeastHeightAndTheStripBelow)
+{
+    struct Case
+    {
+        int height;
+        std::initializer_list<int> visible;
+        std::vector<int> heights; // of the visible panes in order
+    };
+    const Case cases[] = {
+        {300, {0, 1}, {223, 60}}, // 283 px shared 3.0 : 0.8
+        {300, {0}, {284}},
+        {100, {0, 1, 2}, {53, 34, 34}}, // too small: the sub-panes keep 34 px
+        {500, {0, 1, 2, 3, 4}, {0, 0, 0, 0, 0}}, // sums checked below
+    };
+    for (const Case& c : cases) {
+        tagChartPane p[kChartPaneCount];
+        Panes(p, c.visible);
+        const int strip = LayoutChartPanes(p, 800, c.height, nullptr);
+        int sum = 0, last = 0, k = 0;
+        for (int i = 0; i < kChartPaneCount; ++i) {
+            if (!p[i].nVisible) continue;
+            EXPECT_GE(p[i].nHeight, kMinChartPaneHeight);
+            if (c.heights[0] != 0) {
+                EXPECT_EQ(p[i].nHeight, c.heights[size_t(k)]) << c.height << " pane " << i;
+            }
+            sum += p[i].nHeight + (p[i].nHasSplitter ? 1 : 0);
+            last = i;
+            ++k;
+        }
+        EXPECT_EQ(strip, p[last].Top() + p[last].nHeight + 1);
+        if (c.height >= 200) {
+            EXPECT_EQ(sum, c.height - kTimeStripReserve) << c.height;
+        }
+    }
+}
+
+TEST(ChartPanes, ASplitterDragKeepsBothPanesAtLeast34AndTheirWeightsFollow)
+{
+    tagChartPane p[kChartPaneCount];
+    Panes(p, {0, 1});
+    LayoutChartPanes(p, 800, 300, nullptr);
+    const int top = p[1].nSplitterTop;
+    EXPECT_EQ(p[1].splitter.m_nLowerLimit, -(223 - 34));
+    EXPECT_EQ(p[1].splitter.m_nUpperLimit, 60 - 34);
+
+    // Dragged far down: the lower pane stops at 34 px.
+    EXPECT_EQ(ApplySplitterMove(p, 1, top + 500), 0);
+    EXPECT_EQ(p[1].nHeight, 34);
+    EXPECT_EQ(p[0].nHeight, 223 + 26);
+    // The new weights keep the ratio of the new heights on the next layout.
+    LayoutChartPanes(p, 800, 300, nullptr);
+    EXPECT_NEAR(double(p[0].nHeight) / p[1].nHeight, 249.0 / 34.0, 0.2);
+    // No pane above: nothing to trade with.
+    Panes(p, {1});
+    LayoutChartPanes(p, 800, 300, nullptr);
+    EXPECT_EQ(ApplySplitterMove(p, 1, 40), -1);
+}
+
+TEST(ChartPanes, SnappingAndRounding)
+{
+    struct Snap
+    {
+        double in;
+        int out;
+    };
+    for (const Snap& s : {Snap{1.995, 2}, {1.98, 1}, {-1.995, -2}, {-1.5, -1}, {0.0, 0}, {NAN, 0}})
+        EXPECT_EQ(SnapFloatToIntStrict(s.in), s.out) << s.in;
+
+    struct Round
+    {
+        double value;
+        int digits, mode;
+        double out;
+    };
+    const Round rounds[] = {
+        {2.987, 2, -1, 2.98}, {2.981, 2, 1, 2.99},  {2.987, 2, 0, 2.98},  {3.0799, 2, 0, 3.08}, // within 0.02 of a step
+        {-2.981, 2, -1, -2.99}, {-2.981, 2, 1, -2.98}, {1234.5, -2, 0, 1200}, {7.0, 0, 1, 7.0},
+    };
+    for (const Round& r : rounds)
+        EXPECT_NEAR(RoundValueToDigits(r.value, r.digits, r.mode), r.out, 1e-9)
+            << r.value << " " << r.digits << " " << r.mode;
+}
+
+TEST(ChartPanes, DistanceToASegmentUsesTheFootOrTheNearerEnd)
+{
+    struct Case
+    {
+        CPoint p, a, b;
+        double d;
+    };
+    const Case cases[] = {
+        {{5, 5}, {0, 0}, {10, 0}, 5},   // foot between the ends
+        {{-3, 4}, {0, 0}, {10, 0}, 5},  // before a
+        {{13, 4}, {0, 0}, {10, 0}, 5},  // beyond b
+        {{3, 4}, {0, 0}, {0, 0}, 5},    // degenerate: to a
+        {{0, 10}, {0, 0}, {10, 10}, std::sqrt(50.0)},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(DistanceToSegment(c.p, c.a, c.b), c.d, 1e-9);
+    EXPECT_NEAR(PointDistance({0, 0}, {3, 4}), 5, 1e-12);
+}

@@ -1,0 +1,192 @@
+// The time-sharing chart under the mouse and the keys, and its picture
+// checked where it matters: the price line ends at the last price, the
+// average line and the prior-close line lie where their values put them.
+#include "FenShiTestUtil.h"
+
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "marketdata/MarketFormat.h"
+
+#include <QDir>
+
+using namespace fenshitest;
+using widgettest::Pixel;
+
+namespace {
+
+const std::vector<tagTradingSpan> kSession = {{1, 0, 6, 0}}; // 301 slots
+
+// A steady rise from 3.00: the average lags behind the price.
+std::vector<float> Rising(int n)
+{
+    std::vector<float> v;
+    for (int i = 0; i < n; ++i) v.push_back(3.0f + 0.0005f * float(i));
+    return v;
+}
+
+class Chart : public ChartFixture
+{
+protected:
+    void Load(int points = 200, float reference = 2.95f)
+    {
+        Start(800, 500);
+        SetDay(0, kDay, reference, Rising(points));
+        Layout(1, reference, kSession);
+    }
+    int X(int slot) const { return SnapFloatToIntStrict(chart.IndexToX(slot)); }
+    int Y(double v, int pane = 0) const { return SnapFloatToIntStrict(chart.PriceToY(v, pane)); }
+    int CrossSlot() const { return chart.XToIndex(chart.m_dCrossX); }
+    // A colour within a pixel of (x, y).
+    // A real double click: press, release, the double click and its release.
+    void DoubleClick(QPoint p)
+    {
+        QWidget* w = host.GetWidget();
+        widgettest::Press(w, p);
+        widgettest::Release(w, p);
+        widgettest::Mouse(w, QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton);
+        widgettest::Release(w, p);
+    }
+    static bool Near(const QImage& img, int x, int y, COLORREF c)
+    {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (Pixel(img, x + dx, y + dy) == c) return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(Chart, ArrowKeysWalkTheCrossHairOverTheSlots)
+{
+    Load();
+    const int last = int(chart.m_points.size()) - 1;
+    struct Step
+    {
+        UINT key;
+        int slot;
+        const char* what;
+    };
+    // From the cross-hair off: Right puts it on slot 0, then it walks; Left
+    // on slot 0 stays.
+    for (const Step& s : {Step{VK_RIGHT, 0, "on at slot 0"}, {VK_RIGHT, 1, "one right"}, {VK_LEFT, 0, "back"},
+                          {VK_LEFT, 0, "slot 0 stays"}}) {
+        chart.OnKeyDown(s.key);
+        EXPECT_TRUE(chart.m_bCrossHair) << s.what;
+        EXPECT_EQ(CrossSlot(), s.slot) << s.what;
+        EXPECT_EQ(chart.m_ptMouse.y, Y(chart.m_points[size_t(s.slot)]->price)) << s.what;
+    }
+    chart.OnKeyDown(VK_ESCAPE);
+    EXPECT_FALSE(chart.m_bCrossHair) << "Esc only takes the cross-hair away";
+    chart.OnKeyDown(VK_LEFT);
+    EXPECT_EQ(CrossSlot(), last) << "Left with the cross-hair off starts at the last slot";
+    chart.OnKeyDown(VK_RIGHT);
+    EXPECT_EQ(CrossSlot(), last) << "Right on the last slot stays";
+    // The information box follows: the point's price in its sixth line.
+    ASSERT_GE(chart.m_infoBox.size(), 10u);
+    CString price;
+    FormatFloatPrice(price, 2, chart.m_points.back()->price, false);
+    EXPECT_EQ(chart.m_infoBox[5].strText, price);
+}
+
+TEST_F(Chart, TheMouseMovesTheCrossHairAndTheInfoBoxChangesSides)
+{
+    Load(300); // points up to the right edge
+    QWidget* w = host.GetWidget();
+    const int y = Y(3.05);
+    DoubleClick(QPoint(300, y));
+    EXPECT_TRUE(chart.m_bCrossHair) << "a double click switches the cross-hair on";
+    widgettest::Move(w, QPoint(X(50) + 1, y)); // a slot's pixels start at its x
+    EXPECT_EQ(CrossSlot(), 50);
+    EXPECT_EQ(chart.m_infoBox.size(), 16u) << "a product of market kind 0 shows volume and average too";
+
+    // Near the left edge the box goes right, near the right edge back left.
+    widgettest::Move(w, QPoint(100, y));
+    Render();
+    EXPECT_FALSE(chart.m_bInfoBoxLeft);
+    widgettest::Move(w, QPoint(700, y));
+    const QImage img = Render();
+    EXPECT_TRUE(chart.m_bInfoBoxLeft);
+    const tagFenShiColours c = chart.Colours();
+    EXPECT_EQ(Pixel(img, 400, y), c.crossHair) << "the horizontal cross-hair line";
+
+    // Off again: the labels stay, the lines and the box go.
+    DoubleClick(QPoint(700, y));
+    EXPECT_FALSE(chart.m_bCrossHair);
+    EXPECT_TRUE(chart.m_infoBox.empty());
+    const QImage off = Render();
+    EXPECT_NE(Pixel(off, 400, y), c.crossHair);
+}
+
+TEST_F(Chart, ASubPaneLineSwitchHidesOnlyThatLine)
+{
+    Load();
+    chart.m_panes[1].nVisible = 1;
+    chart.RecalcLayout();
+    tagChartIndicator& ind = *chart.m_subIndicators[0];
+    ind.strName = u"THREE";
+    ind.result.lineCount = 3;
+    ind.result.rangeFlag = 1;
+    ind.result.rangeMin = 0;
+    ind.result.rangeMax = 30;
+    const COLORREF colours[3] = {RGB(250, 10, 10), RGB(10, 250, 10), RGB(10, 10, 250)};
+    for (int l = 0; l < 3; ++l) {
+        tagIndicatorLine& line = ind.result.lines[l];
+        line.name = CString(u"L") + CString(std::u16string(1, char16_t(u'1' + l)).c_str());
+        line.values.assign(chart.m_points.size(), 10.0 * (l + 1));
+        line.series.b = 0;
+        line.series.e = int32_t(chart.m_points.size()) - 1;
+        line.color = int32_t(colours[l]);
+    }
+    chart.CalcPaneRange(1);
+    // The title strip's hot spots as the chart lays them out: the name, then 100 px per line.
+    const int T = chart.GetPaneTop(1);
+    chart.m_panes[1].hotSpots.clear();
+    for (int k = 0; k < 4; ++k) {
+        tagPaneHotSpot s;
+        s.rect = {66 + 100 * k, T - 2, 166 + 100 * k, T + 11};
+        s.bNameEntry = k == 0;
+        chart.m_panes[1].hotSpots.push_back(s);
+    }
+    widgettest::Click(host.GetWidget(), QPoint(66 + 300 + 20, T + 4));
+    EXPECT_TRUE(chart.m_panes[1].hotSpots[1].bShown);
+    EXPECT_TRUE(chart.m_panes[1].hotSpots[2].bShown);
+    EXPECT_FALSE(chart.m_panes[1].hotSpots[3].bShown);
+    const QImage img = Render();
+    const int x = X(100);
+    EXPECT_EQ(Pixel(img, x, Y(10, 1)), colours[0]);
+    EXPECT_EQ(Pixel(img, x, Y(20, 1)), colours[1]);
+    EXPECT_NE(Pixel(img, x, Y(30, 1)), colours[2]) << "the third line is switched off";
+}
+
+TEST_F(Chart, ThePictureShowsThePriceTheAverageAndThePriorClose)
+{
+    CColorManager* cm = CColorManager::GetInstance();
+    const int saved = cm->m_nSkin;
+    Load();
+    for (int skin : {0, 1}) {
+        cm->m_nSkin = skin;
+        const QImage img = Render();
+        const tagFenShiColours c = chart.Colours();
+        const int last = int(chart.m_points.size()) - 1;
+        EXPECT_TRUE(Near(img, X(last), Y(chart.m_points.back()->price), c.priceLine))
+            << "skin " << skin << ": the price line ends at the last price";
+        EXPECT_TRUE(Near(img, X(150), Y(chart.m_points[150]->average), c.averageLine)) << "skin " << skin;
+        // The prior-close line, between the axis columns, where no price reaches.
+        EXPECT_EQ(Pixel(img, X(250), Y(2.95)), RGB(0x47, 0x47, 0x47)) << "skin " << skin;
+        EXPECT_EQ(Pixel(img, 2, 2), c.background) << "skin " << skin;
+        QDir().mkpath(RAVN5_TEST_OUTPUT_DIR);
+        img.save(QString(RAVN5_TEST_OUTPUT_DIR) + QString("/fenshi-skin%1.png").arg(skin));
+    }
+    cm->m_nSkin = saved;
+}
+
+TEST_F(Chart, WithoutAReferencePriceThereIsNoGridAndNoChangeInTheBox)
+{
+    Load(200, 0.0f);
+    const QImage img = Render();
+    EXPECT_NE(Pixel(img, X(250), Y(chart.m_panes[0].dMin)), RGB(0x47, 0x47, 0x47));
+    chart.OnKeyDown(VK_LEFT);
+    ASSERT_GE(chart.m_infoBox.size(), 10u);
+    EXPECT_EQ(chart.m_infoBox[9].strText, u"---") << "the change in percent needs a reference";
+}
