@@ -19,6 +19,20 @@ inline QString SkinTextStyle()
         .arg(GetBValue(text));
 }
 
+// Check boxes and radio buttons in the skin's text colour, with an
+// indicator that shows on both skins' backgrounds.
+inline QString SkinCheckStyle(bool radio = false)
+{
+    const COLORREF text = CColorManager::GetInstance()->GetColor(89);
+    const QString c = QStringLiteral("rgb(%1,%2,%3)").arg(GetRValue(text)).arg(GetGValue(text)).arg(GetBValue(text));
+    const QString round = radio ? QStringLiteral("border-radius: 6px;") : QString();
+    return QStringLiteral("QAbstractButton { color: %1; background: transparent; }"
+                          "QAbstractButton::indicator { width: 11px; height: 11px; border: 1px solid %1; %2 }"
+                          "QAbstractButton::indicator:checked { background: %1; }"
+                          "QAbstractButton:disabled { color: gray; }")
+        .arg(c, round);
+}
+
 // A child's rectangle in the dialog's client coordinates (empty when absent).
 inline CRect ChildRect(const CWnd& dlg, UINT id)
 {

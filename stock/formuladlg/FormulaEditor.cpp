@@ -271,7 +271,7 @@ BOOL CKlineDlgEditScreenStock::OnInitDialog()
     for (auto& b : boxes) {
         QAbstractButton* w = b.radio ? static_cast<QAbstractButton*>(new QRadioButton)
                                      : static_cast<QAbstractButton*>(new QCheckBox);
-        w->setStyleSheet(SkinTextStyle());
+        w->setStyleSheet(formuladlg::SkinCheckStyle(b.radio));
         b.wnd->CreateOverWidget(this, w, MapDialogUnits(b.dlu), b.id);
         const UINT id = b.id;
         QObject::connect(w, &QAbstractButton::clicked, [h, id] { ::SendMessageW(h, WM_FE_CHECK, id, 0); });
@@ -402,10 +402,13 @@ BOOL CKlineDlgEditIndecator::OnInitDialog()
     label(1054, LoadLangText(4059) + colon);
     label(1055, LoadLangText(4060) + colon);
     label(1056, LoadLangText(4062) + colon);
-    m_boxPassword.SetWindowText(LoadLangText(4061));
-    m_boxCommon.SetWindowText(LoadLangText(4050));
-    m_radioMain.SetWindowText(LoadLangText(4064));
-    m_radioSub.SetWindowText(LoadLangText(4065));
+    auto boxText = [](CWnd& box, UINT text) {
+        if (auto* b = qobject_cast<QAbstractButton*>(box.GetWidget())) b->setText(ToQString(LoadLangText(text)));
+    };
+    boxText(m_boxPassword, 4061);
+    boxText(m_boxCommon, 4050);
+    boxText(m_radioMain, 4064);
+    boxText(m_radioSub, 4065);
     for (UINT i = 0; i < 5; ++i) label(1057 + i, LoadLangText(4068 + i));
     label(IDC_FE_PERIODS, LoadLangText(4075));
     const UINT texts[8] = {4649, 2062, 4076, 4077, 0, 4074, 5126, 4073};

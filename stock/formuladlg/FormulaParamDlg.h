@@ -29,6 +29,7 @@ public:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void DoDataExchange(CDataExchange* pDX) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     int m_nCheck[kUsablePeriodCount] = {};
 
