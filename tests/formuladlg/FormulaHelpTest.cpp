@@ -7,7 +7,13 @@
 #include "formuladlg/FormulaDialogs.h"
 #include "formuladlg/FormulaHelp.h"
 
+#include "win/QtString.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include <set>
 
@@ -203,6 +209,69 @@ TEST_F(FormulaHelpTest, HoverHelpFindsTheFunctionUnderTheMouse)
     EXPECT_EQ(tipTitle(15), u"ASKPRICE(2)");
     EXPECT_EQ(edit.TipTextAt(27), u""); // "clos" is only the start of a name
     EXPECT_EQ(edit.TipTextAt(4), u"");  // "("
+}
+
+} // namespace
+
+namespace {
+
+// The visible top-level window with that title, as a person sees it.
+QWidget* ShownWindow(const CString& title)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == ToQString(title)) return w;
+    return nullptr;
+}
+
+void PressKey(QWidget* w, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+TEST_F(FormulaHelpTest, ProtectedFormulaOpensInTheEditorOnlyWithItsPassword)
+{
+    auto f = testsupport::Formula(u"SECRET", u"a:close", false);
+    f->m_block.passwordFlag = 1;
+    f->m_password = u"Pw9";
+    File(std::move(f));
+    BoxAnswers boxes;
+    std::vector<CString> seen;
+    // Wrong, then cancelled: the editor never opens.
+    QTimer::singleShot(0, [&] {
+        QWidget* ask = nullptr;
+        testsupport::WaitUntil([&] { return (ask = ShownWindow(LoadLangText(4156))) != nullptr; });
+        ASSERT_NE(ask, nullptr);
+        auto* edit = ask->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        edit->setText(QStringLiteral("pw9"));
+        PressKey(edit, Qt::Key_Return);
+        seen = boxes.seen();
+        PressKey(edit, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(RunFormulaEditor(nullptr, u"SECRET"));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], LoadLangText(4728));
+    // The right password: the editor opens on the formula.
+    bool editorShown = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* ask = nullptr;
+        testsupport::WaitUntil([&] { return (ask = ShownWindow(LoadLangText(4156))) != nullptr; });
+        ASSERT_NE(ask, nullptr);
+        auto* edit = ask->findChild<QLineEdit*>();
+        edit->setText(QStringLiteral("Pw9"));
+        // The editor opens once the prompt's own run has ended.
+        QTimer::singleShot(0, [&] {
+            QWidget* editor = nullptr;
+            testsupport::WaitUntil([&] { return (editor = ShownWindow(LoadLangText(4058))) != nullptr; });
+            editorShown = editor != nullptr;
+            if (editor) PressKey(editor, Qt::Key_Escape);
+        });
+        PressKey(edit, Qt::Key_Return);
+    });
+    EXPECT_FALSE(RunFormulaEditor(nullptr, u"SECRET"));
+    EXPECT_TRUE(editorShown);
 }
 
 } // namespace
