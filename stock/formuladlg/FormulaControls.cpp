@@ -87,9 +87,9 @@ bool ParseFormulaNumber(const CString& text, float& value)
 
 COLORREF FormulaTokenColour(int cls)
 {
-    static const COLORREF colours[10] = {RGB(0, 0, 255), RGB(0, 150, 0), RGB(120, 0, 0), RGB(255, 0, 0),
-                                         RGB(0, 255, 255), RGB(0, 0, 120), RGB(0, 0, 0), RGB(0, 0, 0),
-                                         RGB(0, 0, 0), RGB(0, 0, 0)};
+    static const COLORREF colours[10] = {RGB(0, 0, 255),   RGB(0, 150, 0), RGB(120, 0, 0), RGB(255, 0, 0),
+                                         RGB(0, 255, 255), RGB(0, 0, 120), RGB(0, 0, 0),   RGB(0, 0, 0),
+                                         RGB(0, 0, 0),     RGB(0, 0, 0)};
     return cls >= 0 && cls <= 9 ? colours[cls] : static_cast<COLORREF>(-1);
 }
 
@@ -142,8 +142,8 @@ protected:
         if (it != spans.begin()) --it;
         for (; it != spans.end() && it->pos < blockEnd; ++it) {
             const int start = std::clamp(static_cast<int>(it->pos), 0, total);
-            const int end = std::clamp(std::next(it) != spans.end() ? static_cast<int>(std::next(it)->pos) : total,
-                                       0, total);
+            const int end =
+                std::clamp(std::next(it) != spans.end() ? static_cast<int>(std::next(it)->pos) : total, 0, total);
             const int a = std::max(start, blockStart), b = std::min(end, blockEnd);
             if (b <= a) continue;
             const COLORREF c = FormulaTokenColour(it->cls);
@@ -199,7 +199,10 @@ private:
     QPoint m_point;
 };
 
-bool IsAsciiAlnum(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool IsAsciiAlnum(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
 
 } // namespace
 
@@ -454,8 +457,8 @@ CString CRichEditFormular::WordAt(int index) const
             CString sofar = text.Mid(start, end - start);
             sofar.MakeLower();
             sofar.Remove(u' ');
-            static const char16_t* const kWithArgs[] = {u"finance", u"dynainfo", u"askvol",
-                                                        u"askprice", u"bidvol", u"bidprice"};
+            static const char16_t* const kWithArgs[] = {u"finance",  u"dynainfo", u"askvol",
+                                                        u"askprice", u"bidvol",   u"bidprice"};
             for (const char16_t* w : kWithArgs)
                 if (sofar == w) {
                     const int close = text.Find(u')', end);

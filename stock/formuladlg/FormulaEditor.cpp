@@ -269,8 +269,8 @@ BOOL CKlineDlgEditScreenStock::OnInitDialog()
                  {&m_radioMain, IDC_FE_MAIN, true, CRect(185, 43, 219, 55)},
                  {&m_radioSub, IDC_FE_SUB, true, CRect(220, 43, 254, 55)}};
     for (auto& b : boxes) {
-        QAbstractButton* w = b.radio ? static_cast<QAbstractButton*>(new QRadioButton)
-                                     : static_cast<QAbstractButton*>(new QCheckBox);
+        QAbstractButton* w =
+            b.radio ? static_cast<QAbstractButton*>(new QRadioButton) : static_cast<QAbstractButton*>(new QCheckBox);
         w->setStyleSheet(formuladlg::SkinCheckStyle(b.radio));
         b.wnd->CreateOverWidget(this, w, MapDialogUnits(b.dlu), b.id);
         const UINT id = b.id;
@@ -290,7 +290,8 @@ BOOL CKlineDlgEditScreenStock::OnInitDialog()
                     {5126, IDC_FE_INSERT_COLOUR, WM_FE_INSERT_COLOUR, 1229},
                     {4073, IDC_FE_EXPLAIN, WM_FE_EXPLAIN, 1131}};
     for (int i = 0; i < 8; ++i) {
-        m_buttons[i].Create(buttons[i].text ? LoadLangText(buttons[i].text) : CString(), ChildRect(*this, buttons[i].place), this, buttons[i].id,
+        m_buttons[i].Create(buttons[i].text ? LoadLangText(buttons[i].text) : CString(),
+                            ChildRect(*this, buttons[i].place), this, buttons[i].id,
                             static_cast<int>(buttons[i].message));
         StyleButton(m_buttons[i]);
         if (CWnd* t = GetDlgItem(static_cast<int>(buttons[i].place))) t->ShowWindow(SW_HIDE);
@@ -952,9 +953,7 @@ LRESULT CKlineDlgEditScreenStock::WindowProc(UINT message, WPARAM wParam, LPARAM
         }
         break;
     case WM_PAINT: OnPaint(); return 0;
-    case WM_SIZE:
-        OnSize();
-        break;
+    case WM_SIZE: OnSize(); break;
     default: break;
     }
     return CDialog::WindowProc(message, wParam, lParam);

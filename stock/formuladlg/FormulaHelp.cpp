@@ -38,10 +38,10 @@ std::vector<HelpCategory> BuiltInCategories()
 {
     std::vector<HelpCategory> c = {
         {u"行情函数",
-         {u"ACTIVEBUYVOL", u"ACTIVESELLVOL", u"ADVANCE", u"AMOUNT", u"ASKPRICE(1)", u"ASKPRICE(2)", u"ASKPRICE(3)",
-          u"ASKVOL(1)", u"ASKVOL(2)", u"ASKVOL(3)", u"BIDVOL(1)", u"BIDVOL(2)", u"BIDVOL(3)", u"BIDPRICE(1)",
-          u"BIDPRICE(2)", u"BIDPRICE(3)", u"BUYVOL", u"CLOSE", u"DECLINE", u"HIGH", u"ISBUYORDER", u"LOW", u"OPEN",
-          u"SELLVOL", u"VOL"}},
+         {u"ACTIVEBUYVOL", u"ACTIVESELLVOL", u"ADVANCE",   u"AMOUNT",    u"ASKPRICE(1)", u"ASKPRICE(2)", u"ASKPRICE(3)",
+          u"ASKVOL(1)",    u"ASKVOL(2)",     u"ASKVOL(3)", u"BIDVOL(1)", u"BIDVOL(2)",   u"BIDVOL(3)",   u"BIDPRICE(1)",
+          u"BIDPRICE(2)",  u"BIDPRICE(3)",   u"BUYVOL",    u"CLOSE",     u"DECLINE",     u"HIGH",        u"ISBUYORDER",
+          u"LOW",          u"OPEN",          u"SELLVOL",   u"VOL"}},
         {u"时间函数",
          {u"DAY", u"DATE", u"HOUR", u"MINUTE", u"MONTH", u"TIME", u"VALUEDAY(DAY,HOUR,X)", u"WEEK", u"YEAR"}},
         {u"引用函数",
@@ -60,8 +60,8 @@ std::vector<HelpCategory> BuiltInCategories()
           u"VALUEAVERAGE( PRICE,VOL,PERCENT)", u"VAR(X,N)", u"VARP(X,N)"}},
         {u"指标函数",
          {u"COST(N)", u"DOWNWARD(X,N)", u"PEAK(X,N,M)", u"PEAKBARS(X,N,M)", u"SAR(N,S,M)", u"SARTURN(N,S,M)",
-          u"SLOWDOWNCROSS(N, X1,X2)", u"SLOWUPCROSS(N, X1,X2)", u"TROUGH(X,N,M)", u"TROUGHBARS(X,N,M)",
-          u"UPWARD(X,N)", u"ZIG(X,N)", u"TOWERVALUE(N)", u"WINNER(X)", u"WINNERTYPE(N)"}},
+          u"SLOWDOWNCROSS(N, X1,X2)", u"SLOWUPCROSS(N, X1,X2)", u"TROUGH(X,N,M)", u"TROUGHBARS(X,N,M)", u"UPWARD(X,N)",
+          u"ZIG(X,N)", u"TOWERVALUE(N)", u"WINNER(X)", u"WINNERTYPE(N)"}},
         {u"大盘函数", {u"INDEXA", u"INDEXADV", u"INDEXC", u"INDEXDEC", u"INDEXH", u"INDEXL", u"INDEXO", u"INDEXV"}},
         {u"常数函数", {u"CAPITAL", u"VOLUNIT"}},
         {u"绘图函数",
@@ -92,14 +92,17 @@ void CopyText(char16_t* dst, const CString& text)
 
 const char16_t* kPartlineTitle = u"PARTLINE---条件画线";
 const char16_t* kPartlineDescription =
-    u"根据条件画线。用法:PARTLINE(PRICE,COND1,COLOR1,COND2,COLOR2...),绘制PRICE线，当COND1条件满足时,用COLOR1颜色，当COND2条件"
-    u"满足时,用COLOR2颜色，否则不绘制，从COLOR1之后的参数均可以省略，最多可以有10组条件。例如：PARTLINE(CLOSE,CLOSE>OPEN,"
-    u"RGB(255,0,0),CLOSE<OPEN,RGB(0,255,0),1,RGB(0,0,255))表示画收盘价线，阳线时用红色，阴线时用绿色，平盘用蓝色。注意最后一个"
+    u"根据条件画线。用法:PARTLINE(PRICE,COND1,COLOR1,COND2,COLOR2...),绘制PRICE线，当COND1条件满足时,"
+    u"用COLOR1颜色，当COND2条件"
+    u"满足时,用COLOR2颜色，否则不绘制，从COLOR1之后的参数均可以省略，最多可以有10组条件。例如：PARTLINE(CLOSE,CLOSE>"
+    u"OPEN,"
+    u"RGB(255,0,0),CLOSE<OPEN,RGB(0,255,0),1,RGB(0,0,255))"
+    u"表示画收盘价线，阳线时用红色，阴线时用绿色，平盘用蓝色。注意最后一个"
     u"条件为1，表示前面都不满足时必然满足这个条件。";
 const char16_t* kRgbTitle = u"RGB---指定颜色";
-const char16_t* kRgbDescription =
-    u"指定颜色。用法:RGB(R,G,B),表示用三原色红(R)绿(G)蓝(B)混合组成指定颜色,每种颜色值可以设定为0-255。例如RGB(255,0,0)表示红"
-    u"色，RGB(0,0,255)表示蓝色";
+const char16_t* kRgbDescription = u"指定颜色。用法:RGB(R,G,B),表示用三原色红(R)绿(G)蓝(B)混合组成指定颜色,"
+                                  u"每种颜色值可以设定为0-255。例如RGB(255,0,0)表示红"
+                                  u"色，RGB(0,0,255)表示蓝色";
 
 // The table of the process: built once, its texts refreshed from the
 // language tables (the GUI thread is its only user).
@@ -261,14 +264,14 @@ std::vector<tagExtraFunction> ExtraEngineFunctions()
 
 namespace {
 
-const DialogTemplate kInsertFunctionTemplate = {IDD_INSERT_FUNCTION,
-                                                310,
-                                                253,
-                                                u"插入函数",
-                                                8,
-                                                true,
-                                                {{IDOK, u"BUTTON", 252, 195, 42, 13, 0, u"确定"},
-                                                 {IDCANCEL, u"BUTTON", 252, 222, 42, 13, 0, u"取消"}}};
+const DialogTemplate kInsertFunctionTemplate = {
+    IDD_INSERT_FUNCTION,
+    310,
+    253,
+    u"插入函数",
+    8,
+    true,
+    {{IDOK, u"BUTTON", 252, 195, 42, 13, 0, u"确定"}, {IDCANCEL, u"BUTTON", 252, 222, 42, 13, 0, u"取消"}}};
 RAVN5_DIALOG_TEMPLATE(kInsertFunctionTemplate);
 
 const DialogTemplate kPasswordTemplate = {IDD_FORMULA_PASSWORD,
@@ -283,14 +286,14 @@ const DialogTemplate kPasswordTemplate = {IDD_FORMULA_PASSWORD,
                                            {IDC_PASSWORD_EDIT, u"EDIT", 33, 15, 92, 13, 0, u""}}};
 RAVN5_DIALOG_TEMPLATE(kPasswordTemplate);
 
-const DialogTemplate kNoteTemplate = {IDD_FORMULA_NOTE,
-                                      253,
-                                      139,
-                                      u"公式注释",
-                                      8,
-                                      true,
-                                      {{IDOK, u"BUTTON", 59, 113, 50, 13, 0, u"确定"},
-                                       {IDCANCEL, u"BUTTON", 157, 113, 50, 13, 0, u"取消"}}};
+const DialogTemplate kNoteTemplate = {
+    IDD_FORMULA_NOTE,
+    253,
+    139,
+    u"公式注释",
+    8,
+    true,
+    {{IDOK, u"BUTTON", 59, 113, 50, 13, 0, u"确定"}, {IDCANCEL, u"BUTTON", 157, 113, 50, 13, 0, u"取消"}}};
 RAVN5_DIALOG_TEMPLATE(kNoteTemplate);
 
 // A PNG button over a template button, in the dialog look of the skin.

@@ -19,8 +19,8 @@
 #include <algorithm>
 #include <cmath>
 
-const UINT kUsablePeriodIds[kUsablePeriodCount] = {1031, 892, 1087, 895, 893, 887, 884,
-                                                   871,  1115, 873, 1136, 881, 862, 1137};
+const UINT kUsablePeriodIds[kUsablePeriodCount] = {1031, 892,  1087, 895,  893, 887, 884,
+                                                   871,  1115, 873,  1136, 881, 862, 1137};
 const UINT kParamLabelIds[8] = {1133, 1134, 979, 970, 860, 1135, 946, 943};
 const UINT kParamEditIds[8] = {995, 989, 987, 982, 1015, 976, 972, 953};
 const UINT kParamSpinIds[8] = {1079, 1080, 965, 967, 898, 897, 955, 950};
@@ -36,21 +36,21 @@ constexpr UINT WM_PARAM_DEFAULTS = 0x471;
 constexpr UINT WM_PARAM_ALL_PERIODS = 0x472;
 constexpr UINT WM_PARAM_SPIN = WM_USER + 0x310; // wParam row, lParam +1 or -1
 
-const char16_t* const kPeriodTexts[kUsablePeriodCount] = {u"闪电图", u"分时图", u"1分钟线", u"5分钟线", u"15分钟线",
+const char16_t* const kPeriodTexts[kUsablePeriodCount] = {u"闪电图",   u"分时图",  u"1分钟线", u"5分钟线", u"15分钟线",
                                                           u"30分钟线", u"1小时线", u"2小时线", u"4小时线", u"日线",
-                                                          u"周线",   u"月线",   u"任意分",  u"任意天"};
+                                                          u"周线",     u"月线",    u"任意分",  u"任意天"};
 // The language texts of the period check boxes.
 const UINT kPeriodTextIds[kUsablePeriodCount] = {49010, 49011, 49012, 49013, 49014, 49015, 49016,
                                                  49017, 49018, 49019, 49020, 49021, 49022, 49023};
 
-const DialogTemplate kUsablePeriodsTemplate = {IDD_USABLE_PERIODS,
-                                               170,
-                                               136,
-                                               u"可用周期",
-                                               8,
-                                               true,
-                                               {{IDOK, u"DEFBUTTON", 30, 114, 50, 14, 4649, nullptr},
-                                                {IDCANCEL, u"BUTTON", 90, 114, 50, 14, 2062, nullptr}}};
+const DialogTemplate kUsablePeriodsTemplate = {
+    IDD_USABLE_PERIODS,
+    170,
+    136,
+    u"可用周期",
+    8,
+    true,
+    {{IDOK, u"DEFBUTTON", 30, 114, 50, 14, 4649, nullptr}, {IDCANCEL, u"BUTTON", 90, 114, 50, 14, 2062, nullptr}}};
 RAVN5_DIALOG_TEMPLATE(kUsablePeriodsTemplate);
 
 DialogTemplate MakeParamTemplate()
@@ -310,8 +310,8 @@ void CKlineDlgChangeIndexParam::StepValue(int row, int delta)
     float v = 0;
     if (!ParseFormulaNumber(text, v)) v = m_pFormula->m_block.paramDefault[row];
     v = std::floor(v) + static_cast<float>(delta);
-    v = std::clamp(v, m_pFormula->m_block.paramMin[row], std::max(m_pFormula->m_block.paramMin[row],
-                                                                  m_pFormula->m_block.paramMax[row]));
+    v = std::clamp(v, m_pFormula->m_block.paramMin[row],
+                   std::max(m_pFormula->m_block.paramMin[row], m_pFormula->m_block.paramMax[row]));
     m_edits[row].SetWindowText(FormatParamValue(v));
 }
 

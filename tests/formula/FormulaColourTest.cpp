@@ -46,7 +46,19 @@ TEST(FormulaColourTest, RecordsClassAndWholeTextPositionOfEveryToken)
     const Case cases[] = {
         // Definitions, uses of defined names and parameters, functions, numbers.
         {u"a:=close+1;b:ma(a,n)",
-         {{D, 0}, {O, 1}, {W, 3}, {O, 8}, {N, 9}, {D, 11}, {O, 12}, {W, 13}, {O, 15}, {W, 16}, {O, 17}, {W, 18}, {O, 19}}},
+         {{D, 0},
+          {O, 1},
+          {W, 3},
+          {O, 8},
+          {N, 9},
+          {D, 11},
+          {O, 12},
+          {W, 13},
+          {O, 15},
+          {W, 16},
+          {O, 17},
+          {W, 18},
+          {O, 19}}},
         // A float, "and" as an operator, positions carried over statements.
         {u"x:=1.5;y:x and x", {{D, 0}, {O, 1}, {N, 3}, {D, 7}, {O, 8}, {W, 9}, {O, 11}, {W, 15}}},
         // A leading sign is one operator record (the engine's inserted zero has none).
@@ -54,7 +66,8 @@ TEST(FormulaColourTest, RecordsClassAndWholeTextPositionOfEveryToken)
         // Draw attributes and a custom colour word.
         {u"close,color0000ff,linethick2", {{W, 0}, {O, 5}, {D, 6}, {O, 17}, {W, 18}}},
         // Quoted texts.
-        {u"drawtext(c>o,l,'buy')", {{W, 0}, {O, 8}, {W, 9}, {O, 10}, {W, 11}, {O, 12}, {W, 13}, {O, 14}, {T, 15}, {O, 20}}},
+        {u"drawtext(c>o,l,'buy')",
+         {{W, 0}, {O, 8}, {W, 9}, {O, 10}, {W, 11}, {O, 12}, {W, 13}, {O, 14}, {T, 15}, {O, 20}}},
         // Blanks and line breaks take no record; positions count them.
         {u"a : c ;\r\nb:o", {{D, 0}, {O, 2}, {W, 4}, {D, 9}, {O, 10}, {W, 11}}},
     };
@@ -64,9 +77,6 @@ TEST(FormulaColourTest, RecordsClassAndWholeTextPositionOfEveryToken)
     }
 }
 
-TEST(FormulaColourTest, NoRecordsOutsideColouringMode)
-{
-    EXPECT_TRUE(Colour(u"a:close+1", false).empty());
-}
+TEST(FormulaColourTest, NoRecordsOutsideColouringMode) { EXPECT_TRUE(Colour(u"a:close+1", false).empty()); }
 
 } // namespace

@@ -55,19 +55,19 @@ TEST_F(FormulaEditorTest, TestShowsEachCompilerErrorAtItsPlace)
         int pos;
     };
     const Case cases[] = {
-        {u"a:close open", 0, 5098, 8},   // two values without an operator
-        {u"a:close+", 0, 5097, 7},        // a value missing
-        {u"a:max(close)", 0, 5105, 2},   // wrong number of arguments
-        {u"a:ma close", 0, 5104, 2},     // a function without "("
-        {u"a:foo", 0, 5089, 2},          // unknown word
-        {u"a:c{", 0, 5082, 3},           // a character the language does not take
-        {u"a:'x", 0, 5096, 2},           // no closing quote
-        {u"a:=1;a:=2", 0, 5090, 5},      // a name defined again
-        {u"close:1", 0, 5093, 5},        // ":" after a word of the language
-        {u"a:close)", 0, 5100, 7},       // ")" without "("
-        {u"a:\"x\"", 0, 5102, 2},        // a line of another formula
-        {u"m:close", 0, 5106, 0},        // a period word as a line name
-        {u"x:=1", 4921, 0, 4},           // no output line: at the end of the text
+        {u"a:close open", 0, 5098, 8}, // two values without an operator
+        {u"a:close+", 0, 5097, 7}, // a value missing
+        {u"a:max(close)", 0, 5105, 2}, // wrong number of arguments
+        {u"a:ma close", 0, 5104, 2}, // a function without "("
+        {u"a:foo", 0, 5089, 2}, // unknown word
+        {u"a:c{", 0, 5082, 3}, // a character the language does not take
+        {u"a:'x", 0, 5096, 2}, // no closing quote
+        {u"a:=1;a:=2", 0, 5090, 5}, // a name defined again
+        {u"close:1", 0, 5093, 5}, // ":" after a word of the language
+        {u"a:close)", 0, 5100, 7}, // ")" without "("
+        {u"a:\"x\"", 0, 5102, 2}, // a line of another formula
+        {u"m:close", 0, 5106, 0}, // a period word as a line name
+        {u"x:=1", 4921, 0, 4}, // no output line: at the end of the text
         {u"a:ma(close,5);", 4918, 0, -1} // correct
     };
     EXPECT_EQ(Run(CString(),
@@ -106,10 +106,10 @@ TEST_F(FormulaEditorTest, ParameterAndLineErrorsFocusTheirCell)
         int code; // 10 * row + column
     };
     const Case cases[] = {
-        {1, u"N", u"100", u"1", u"200", 4913, 14}, {3, u"N", u"100", u"1", u"200", 4913, 34},
-        {2, u"2N", u"100", u"1", u"5", 4929, 21},  {2, u"N-1", u"100", u"1", u"5", 4930, 21},
+        {1, u"N", u"100", u"1", u"200", 4913, 14},   {3, u"N", u"100", u"1", u"200", 4913, 34},
+        {2, u"2N", u"100", u"1", u"5", 4929, 21},    {2, u"N-1", u"100", u"1", u"5", 4930, 21},
         {1, u"CLOSE", u"100", u"1", u"5", 4917, 11}, {1, u"N", u"1.2.3", u"1", u"5", 4912, 12},
-        {1, u"N", u"100", u"+-", u"5", 4912, 13},  {1, u"N", u"100", u"1", u"", 4911, 14},
+        {1, u"N", u"100", u"+-", u"5", 4912, 13},    {1, u"N", u"100", u"1", u"", 4911, 14},
         {1, u"", u"100", u"1", u"5", 4692, 11},
     };
     EXPECT_EQ(Run(CString(),
@@ -127,7 +127,8 @@ TEST_F(FormulaEditorTest, ParameterAndLineErrorsFocusTheirCell)
                           d.TestFormula();
                           EXPECT_EQ(d.m_nErrorPos, 2000 + c.code);
                           EXPECT_EQ(d.Text(IDC_FE_RESULT), LoadLangText(c.text));
-                          EXPECT_EQ(d.GetFocusId(), static_cast<UINT>(kFormulaCellIds[(c.code / 10 - 1) * 4 + c.code % 10 - 1]));
+                          EXPECT_EQ(d.GetFocusId(),
+                                    static_cast<UINT>(kFormulaCellIds[(c.code / 10 - 1) * 4 + c.code % 10 - 1]));
                       }
                       d.OnCancel();
                   }),
@@ -173,8 +174,9 @@ TEST_F(FormulaEditorTest, HorizontalLineTextIsCheckedAndStored)
         UINT text;
         int pos;
     };
-    const Case cases[] = {{u"20;80", 4918, -1},          {u"20.00;80.00;", 4918, -1}, {u"20,80", 4914, 3002},
-                          {u"1;2;3;4;5;6;7;8", 4915, 3014}, {u"1..2", 4914, 3000},     {u"", 4918, -1}};
+    const Case cases[] = {{u"20;80", 4918, -1},   {u"20.00;80.00;", 4918, -1},
+                          {u"20,80", 4914, 3002}, {u"1;2;3;4;5;6;7;8", 4915, 3014},
+                          {u"1..2", 4914, 3000},  {u"", 4918, -1}};
     EXPECT_EQ(Run(CString(),
                   [&](Editor& d) {
                       d.m_source.SetText(u"a:close");

@@ -23,8 +23,7 @@ using formuladlgtest::BoxAnswers;
 using formuladlgtest::ModalRun;
 
 class FormulaHelpTest : public formuladlgtest::FormulaDialogFixture
-{
-};
+{};
 
 CString NameBeforeParen(CString n)
 {
@@ -109,8 +108,12 @@ TEST_F(FormulaHelpTest, PasswordPromptComparesExactly)
         const char16_t *expected, *typed;
         bool equal;
     };
-    const Case cases[] = {{u"Secret1", u"Secret1", true}, {u"Secret1", u"secret1", false}, {u"Secret1", u"Secret", false},
-                          {u"Secret", u"Secret1", false}, {u"", u"", true},               {u"", u"x", false}};
+    const Case cases[] = {{u"Secret1", u"Secret1", true},
+                          {u"Secret1", u"secret1", false},
+                          {u"Secret1", u"Secret", false},
+                          {u"Secret", u"Secret1", false},
+                          {u"", u"", true},
+                          {u"", u"x", false}};
     for (const Case& c : cases) EXPECT_EQ(PasswordsEqual(c.expected, c.typed), c.equal) << CString(c.typed).ToUtf8();
 
     using Dlg = ModalRun<CDialogGSGLMM>;
@@ -177,9 +180,9 @@ TEST_F(FormulaHelpTest, NumberEditTakesOnlyANumbersCharacters)
         bool ok;
         float value;
     };
-    const Case cases[] = {{u"12", true, 12}, {u"-1.5", true, -1.5f}, {u"+3", true, 3},  {u".5", true, 0.5f},
-                          {u"1.2.3", false, 0}, {u"+-", false, 0},   {u"", false, 0},   {u"-", false, 0},
-                          {u"1-2", false, 0},   {u"1e5", false, 0},  {u" 1", false, 0}};
+    const Case cases[] = {{u"12", true, 12},    {u"-1.5", true, -1.5f}, {u"+3", true, 3}, {u".5", true, 0.5f},
+                          {u"1.2.3", false, 0}, {u"+-", false, 0},      {u"", false, 0},  {u"-", false, 0},
+                          {u"1-2", false, 0},   {u"1e5", false, 0},     {u" 1", false, 0}};
     for (const Case& c : cases) {
         float v = -99;
         EXPECT_EQ(ParseFormulaNumber(c.text, v), c.ok) << CString(c.text).ToUtf8();
@@ -208,7 +211,7 @@ TEST_F(FormulaHelpTest, HoverHelpFindsTheFunctionUnderTheMouse)
     EXPECT_EQ(tipTitle(2), u"MA(X,N)");
     EXPECT_EQ(tipTitle(15), u"ASKPRICE(2)");
     EXPECT_EQ(edit.TipTextAt(27), u""); // "clos" is only the start of a name
-    EXPECT_EQ(edit.TipTextAt(4), u"");  // "("
+    EXPECT_EQ(edit.TipTextAt(4), u""); // "("
 }
 
 } // namespace

@@ -172,7 +172,9 @@ TEST_F(FormulaParamDlgTest, UsablePeriodsRefuseNoneAndReturnTheBoxes)
     P dlg;
     dlg.SetPeriods(periods);
     dlg.act = [&](P& d) {
-        auto box = [&](int i) { return qobject_cast<QCheckBox*>(d.GetDlgItem(static_cast<int>(kUsablePeriodIds[i]))->GetWidget()); };
+        auto box = [&](int i) {
+            return qobject_cast<QCheckBox*>(d.GetDlgItem(static_cast<int>(kUsablePeriodIds[i]))->GetWidget());
+        };
         for (int i = 0; i < kUsablePeriodCount; ++i) EXPECT_TRUE(box(i)->isChecked()) << i;
         for (int i = 0; i < kUsablePeriodCount; ++i) box(i)->setChecked(false);
         d.OnOK();
