@@ -15,12 +15,16 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
+#include <cstdlib>
+#include <unordered_map>
 
 // ---- the number edit ------------------------------------------------------------
 
@@ -489,3 +493,123 @@ CString CRichEditFormular::GetShownTip() const
 {
     return m_impl->tip && m_impl->tip->isVisible() ? FromQString(m_impl->tip->m_text) : CString();
 }
+
+// ---- the colour tree --------------------------------------------------------------
+
+namespace {
+
+QTreeWidgetItem* ItemOf(HTREEITEM h) { return reinterpret_cast<QTreeWidgetItem*>(h); }
+HTREEITEM HandleOf(QTreeWidgetItem* i) { return reinterpret_cast<HTREEITEM>(i); }
+
+// Draws an item in its own colour and font unless it is selected.
+class ColourTreeDelegate : public QStyledItemDelegate
+{
+public:
+    ColourTreeDelegate(QObject* parent, std::shared_ptr<CKlineColorTreeCtrl::Impl> impl)
+        : QStyledItemDelegate(parent), m_impl(std::move(impl))
+    {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    std::shared_ptr<CKlineColorTreeCtrl::Impl> m_impl;
+};
+
+} // namespace
+
+struct CKlineColorTreeCtrl::Impl
+{
+    QTreeWidget* tree = nullptr;
+    std::unordered_map<QTreeWidgetItem*, Color_Font> records;
+    std::unordered_map<QTreeWidgetItem*, bool> bold;
+
+    const Color_Font* RecordOf(QTreeWidgetItem* item) const
+    {
+        auto it = records.find(item);
+        return it == records.end() ? nullptr : &it->second;
+    }
+    COLORREF DrawnColour(QTreeWidgetItem* item) const
+    {
+        const Color_Font* r = RecordOf(item);
+        if (!r || !item || item->isSelected()) return static_cast<COLORREF>(-1);
+        return r->colour;
+    }
+};
+
+void ColourTreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!m_impl->tree) return;
+    QTreeWidgetItem* item = m_impl->tree->itemFromIndex(index);
+    const Color_Font* r = m_impl->RecordOf(item);
+    if (!r || (option->state & QStyle::State_Selected)) return;
+    if (r->font.lfFaceName[0]) {
+        QFont f(QString::fromUtf16(reinterpret_cast<const char16_t*>(r->font.lfFaceName)));
+        if (r->font.lfHeight) f.setPixelSize(std::abs(static_cast<int>(r->font.lfHeight)));
+        option->font = f;
+    }
+    auto b = m_impl->bold.find(item);
+    if (b != m_impl->bold.end() && b->second) option->font.setWeight(QFont::Bold);
+    if (r->colour != static_cast<COLORREF>(-1))
+        option->palette.setColor(QPalette::Text,
+                                 QColor(GetRValue(r->colour), GetGValue(r->colour), GetBValue(r->colour)));
+}
+
+CKlineColorTreeCtrl::CKlineColorTreeCtrl() : m_impl(std::make_shared<Impl>()) {}
+
+CKlineColorTreeCtrl::~CKlineColorTreeCtrl() { DestroyWindow(); }
+
+BOOL CKlineColorTreeCtrl::Create(const RECT& rect, CWnd* parent, UINT id)
+{
+    auto* tree = new QTreeWidget;
+    tree->setHeaderHidden(true);
+    tree->setDragEnabled(false);
+    tree->setItemDelegate(new ColourTreeDelegate(tree, m_impl));
+    m_impl->tree = tree;
+    QObject::connect(tree, &QObject::destroyed, [impl = m_impl] {
+        impl->tree = nullptr;
+        impl->records.clear();
+        impl->bold.clear();
+    });
+    return CreateOverWidget(parent, tree, rect, id);
+}
+
+HTREEITEM CKlineColorTreeCtrl::InsertItem(const CString& text, HTREEITEM parent)
+{
+    if (!m_impl->tree) return nullptr;
+    auto* item = parent ? new QTreeWidgetItem(ItemOf(parent)) : new QTreeWidgetItem(m_impl->tree);
+    item->setText(0, ToQString(text));
+    return HandleOf(item);
+}
+
+void CKlineColorTreeCtrl::SelectItem(HTREEITEM item)
+{
+    if (m_impl->tree) m_impl->tree->setCurrentItem(ItemOf(item));
+}
+
+HTREEITEM CKlineColorTreeCtrl::GetSelectedItem() const
+{
+    return m_impl->tree ? HandleOf(m_impl->tree->currentItem()) : nullptr;
+}
+
+void CKlineColorTreeCtrl::SetItemBold(HTREEITEM item, bool bold)
+{
+    if (item) m_impl->bold[ItemOf(item)] = bold;
+}
+
+void CKlineColorTreeCtrl::SetItemColor(HTREEITEM item, COLORREF colour)
+{
+    if (!item) return;
+    m_impl->records[ItemOf(item)].colour = colour;
+    if (m_impl->tree) m_impl->tree->viewport()->update();
+}
+
+void CKlineColorTreeCtrl::SetItemFont(HTREEITEM item, const LOGFONTW& font)
+{
+    if (!item) return;
+    m_impl->records[ItemOf(item)].font = font;
+    if (m_impl->tree) m_impl->tree->viewport()->update();
+}
+
+COLORREF CKlineColorTreeCtrl::GetDrawnColour(HTREEITEM item) const { return m_impl->DrawnColour(ItemOf(item)); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "win/Dialog.h"
+#include "win/Gdi.h"
 
 #include <cstdint>
 #include <functional>
@@ -93,4 +94,48 @@ public:
 
 private:
     std::unique_ptr<Impl> m_impl;
+};
+
+// ---- the colour tree ----
+
+struct tagTreeItem;
+using HTREEITEM = tagTreeItem*;
+
+// The colour tree's record of an item: its text colour (-1: the tree's)
+// and its font (an empty face name: the tree's).
+struct Color_Font
+{
+    COLORREF colour = static_cast<COLORREF>(-1);
+    LOGFONTW font{};
+};
+
+// A tree whose items may have a text colour and a font of their own; a
+// selected item keeps the tree's own look. Formula lists derive from it.
+class CKlineColorTreeCtrl : public CWnd
+{
+public:
+    CKlineColorTreeCtrl();
+    ~CKlineColorTreeCtrl() override;
+    BOOL Create(const RECT& rect, CWnd* parent, UINT id);
+
+    HTREEITEM InsertItem(const CString& text, HTREEITEM parent = nullptr);
+    void SelectItem(HTREEITEM item);
+    HTREEITEM GetSelectedItem() const;
+    void SetItemBold(HTREEITEM item, bool bold);
+    // Keeps the item's font record (or starts one with an empty face name).
+    void SetItemColor(HTREEITEM item, COLORREF colour);
+    void SetItemFont(HTREEITEM item, const LOGFONTW& font);
+    // The colour the item's text is drawn in now; -1 for the tree's own.
+    COLORREF GetDrawnColour(HTREEITEM item) const;
+
+    // Dragging items: no tree of the formula dialogs allows it.
+    virtual bool CanDrag() { return false; }
+    virtual bool CanDrop(HTREEITEM) { return false; }
+    virtual void OnDropItem(HTREEITEM, HTREEITEM) {}
+
+    struct Impl;
+
+private:
+    // Shared with the toolkit's tree, which may outlive this window object.
+    std::shared_ptr<Impl> m_impl;
 };

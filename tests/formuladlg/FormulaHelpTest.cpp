@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <set>
 
@@ -275,6 +276,47 @@ TEST_F(FormulaHelpTest, ProtectedFormulaOpensInTheEditorOnlyWithItsPassword)
     });
     EXPECT_FALSE(RunFormulaEditor(nullptr, u"SECRET"));
     EXPECT_TRUE(editorShown);
+}
+
+} // namespace
+
+namespace {
+
+// Whether any pixel of an item's row is pure-ish red.
+bool RowHasRed(QTreeWidget* tree, QTreeWidgetItem* item)
+{
+    const QImage img = tree->viewport()->grab().toImage();
+    const QRect r = tree->visualItemRect(item);
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60) return true;
+        }
+    return false;
+}
+
+TEST_F(FormulaHelpTest, ColourTreeDrawsItemsInTheirColourUnlessSelected)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateWnd(nullptr, CRect(0, 0, 300, 200), u"", true));
+    CKlineColorTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(CRect(0, 0, 300, 200), &parent, 1001));
+    auto* qtree = qobject_cast<QTreeWidget*>(tree.GetWidget());
+    ASSERT_NE(qtree, nullptr);
+    qtree->setStyleSheet(QStringLiteral("QTreeWidget { color: black; background: white; }"));
+    HTREEITEM red = tree.InsertItem(u"MMMMMMMMMMMM");
+    HTREEITEM plain = tree.InsertItem(u"MMMMMMMMMMMM");
+    HTREEITEM other = tree.InsertItem(u"other");
+    tree.SetItemColor(red, RGB(255, 0, 0));
+    tree.SetItemColor(plain, static_cast<COLORREF>(-1));
+    tree.SelectItem(other);
+    EXPECT_TRUE(RowHasRed(qtree, reinterpret_cast<QTreeWidgetItem*>(red)));
+    EXPECT_FALSE(RowHasRed(qtree, reinterpret_cast<QTreeWidgetItem*>(plain)));
+    // Selected, the item keeps the tree's own look.
+    tree.SelectItem(red);
+    EXPECT_EQ(tree.GetSelectedItem(), red);
+    EXPECT_FALSE(RowHasRed(qtree, reinterpret_cast<QTreeWidgetItem*>(red)));
+    EXPECT_FALSE(tree.CanDrag());
 }
 
 } // namespace
