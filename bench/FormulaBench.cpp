@@ -1,9 +1,13 @@
 // The formula engine against hand-written loops computing the same lines,
-// for 10,000 and 1,000,000 bars, and the compile time of library formulas.
+// for 10,000 and 1,000,000 bars, the compile time of library formulas, and
+// the editor's colouring and test of the longest source the engine compiles.
 //   build/bench/FormulaBench [--benchmark_filter=...]
 #include "formula/FormulaCompute.h"
 #include "formula/FormulaRecord.h"
 #include "core/KLineBar.h"
+#include "formuladlg/FormulaControls.h"
+
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -336,3 +340,85 @@ BENCHMARK(BM_EngineRsi) FORMULA_SIZES;
 BENCHMARK(BM_HandBoll) FORMULA_SIZES;
 BENCHMARK(BM_EngineBoll) FORMULA_SIZES;
 BENCHMARK(BM_Compile)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+// The longest source the engine compiles: one statement of a repeated
+// function call and arithmetic, grown while it still compiles (its token
+// and program limits stop it just short of 2,000 tokens).
+const CString& LongestSource(size_t* tokens = nullptr)
+{
+    static size_t count = 0;
+    static const CString source = [] {
+        const CString piece(u"ma(c,5)+1.5*h-");
+        CString good;
+        for (int n = 1;; ++n) {
+            CString text(u"a:");
+            for (int i = 0; i < n; ++i) text += piece;
+            text += u"o";
+            tagKLineBar bar{};
+            CFormularCompute engine(text, &bar);
+            engine.RegisterSin2();
+            engine.m_colorMode = 1;
+            engine.Compile();
+            if (engine.m_errorPos != -1) break;
+            good = text;
+            count = engine.m_colorRecords.size();
+        }
+        return good;
+    }();
+    if (tokens) *tokens = count;
+    return source;
+}
+
+// The engine's colouring pass over it (what the editor runs per keystroke).
+void BM_ColourLongestSource(benchmark::State& state)
+{
+    size_t tokens = 0;
+    const CString& source = LongestSource(&tokens);
+    std::vector<tagFormulaSpan> spans;
+    for (auto _ : state) {
+        ColourFormulaSource(source, {}, spans);
+        benchmark::DoNotOptimize(spans.data());
+    }
+    state.counters["tokens"] = static_cast<double>(tokens);
+}
+BENCHMARK(BM_ColourLongestSource)->Unit(benchmark::kMillisecond);
+
+// The colouring as the user sees it: the pass and the source control
+// re-colouring its text through its highlighter.
+void BM_ColourLongestSourceInControl(benchmark::State& state)
+{
+    static int argc = 1;
+    static char name[] = "FormulaBench";
+    static char* argv[] = {name, nullptr};
+    if (!qApp) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        new QApplication(argc, argv);
+    }
+    CWnd parent;
+    parent.CreateWnd(nullptr, CRect(0, 0, 600, 300), u"", false);
+    CRichEditFormular edit;
+    edit.Create(CRect(0, 0, 600, 300), &parent, 922);
+    const CString& source = LongestSource();
+    edit.SetText(source);
+    std::vector<tagFormulaSpan> spans;
+    for (auto _ : state) {
+        ColourFormulaSource(edit.GetText(), {}, spans);
+        edit.ApplyColours(spans);
+    }
+}
+BENCHMARK(BM_ColourLongestSourceInControl)->Unit(benchmark::kMillisecond);
+
+// The editor's test of it: a compile with a parameter, without bars.
+void BM_TestLongestSource(benchmark::State& state)
+{
+    const CString& source = LongestSource();
+    for (auto _ : state) {
+        tagKLineBar bar{};
+        CFormularCompute engine(source, &bar);
+        engine.RegisterSin2();
+        engine.AddParameter(u"n", 5.0f);
+        engine.Compile();
+        benchmark::DoNotOptimize(engine.m_errorPos);
+    }
+}
+BENCHMARK(BM_TestLongestSource)->Unit(benchmark::kMillisecond);

@@ -310,6 +310,7 @@ void CFormularComputeParent::Compile()
             break;
         }
         const std::u16string statement = text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+        m_colorOffset = start;
         const int lexed = Lex(statement);
         if (lexed != -1) {
             m_errorPos = start + lexed;

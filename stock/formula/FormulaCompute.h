@@ -149,6 +149,22 @@ public:
     int32_t m_errorPos = -1;
     int32_t m_errorCode = 0; // the text number of m_errorText, 0 when none
 
+    // Colouring: with m_colorMode set, the lexer records for every token its
+    // class and the position of its first character in the whole text, so
+    // that an editor can colour the source as the engine reads it.
+    static constexpr int kColourNumber = 0;
+    static constexpr int kColourOperator = 1;
+    static constexpr int kColourDefinition = 2; // a name where it is defined, a custom colour word
+    static constexpr int kColourWord = 3; // keywords, functions, uses of defined names
+    static constexpr int kColourText = 4; // quoted texts
+    struct ColourRecord
+    {
+        int32_t cls;
+        int32_t pos;
+    };
+    uint8_t m_colorMode = 0;
+    std::vector<ColourRecord> m_colorRecords;
+
     void* m_aux = nullptr;
     uint8_t m_usesDeploy = 0;
     int32_t m_referenceBar = 0;
@@ -204,6 +220,9 @@ private:
     void SetError(int textNumber);
     int Lex(const std::u16string& statement);
     int PostProcessStatement();
+    // Records a token of the current statement in colouring mode.
+    void AddColourRecord(int cls, int statementPos);
+    int32_t m_colorOffset = 0; // the current statement's first character in the text
     int CheckSyntax();
     int CheckOperandBalance(int start, int depth0, int& errorText);
     void CompileExpression(int first, int last, std::vector<int32_t>& queue, int depthGuard);

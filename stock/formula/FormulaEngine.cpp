@@ -156,6 +156,8 @@ void CFormularComputeParent::InitCompute(int first, int last, const tagKLineBar*
     m_referenceBar = 0;
     m_errorText = CString(u' ', 1);
     m_errorCode = 0;
+    m_colorRecords.clear();
+    m_colorOffset = 0;
     for (int i = 0; i < kMaxLines; ++i) {
         m_lineStyle[i] = 0;
         m_lineColor[i] = -1;

@@ -207,6 +207,11 @@ void CFormularComputeParent::RegisterSin2()
     BuildKeywordTables();
 }
 
+void CFormularComputeParent::AddColourRecord(int cls, int statementPos)
+{
+    if (m_colorMode) m_colorRecords.push_back({cls, m_colorOffset + statementPos});
+}
+
 // Lexes one statement (without its ";"). Returns -1, or the statement position
 // where the failing token starts with the error text set.
 int CFormularComputeParent::Lex(const std::u16string& s)
@@ -251,6 +256,7 @@ int CFormularComputeParent::Lex(const std::u16string& s)
                 digits.push_back(static_cast<char>(s[static_cast<size_t>(i)]));
                 hasDot = hasDot || s[static_cast<size_t>(i)] == u'.';
             }
+            AddColourRecord(kColourNumber, start);
             const double value = std::strtod(digits.c_str(), nullptr);
             if (hasDot) {
                 if (m_floatCount >= kMaxFloatConsts) return fail(kTextTooManyFloats, start);
@@ -280,10 +286,13 @@ int CFormularComputeParent::Lex(const std::u16string& s)
             int id = 0;
             if (LookupWord(word, id)) {
                 if (ids.empty() && colonNext && id >= FormulaId::kVarFirst) return fail(kTextNameDefinedAgain, start);
+                // "and" and "or" are operators written as words.
+                AddColourRecord(id < FormulaId::kKeywordFirst ? kColourOperator : kColourWord, start);
                 push(id, start);
             } else if (ids.empty() && colonNext) {
                 if (static_cast<int>(word.size()) > kMaxNameLength) return fail(kTextNameTooLong, start);
                 if (after == len - 1) return fail(kTextColonAtEnd, start);
+                AddColourRecord(kColourDefinition, start);
                 if (s[static_cast<size_t>(after) + 1] == u'=') {
                     if (m_varCount >= kMaxVars) return fail(kTextTooManyVars, start);
                     const int i = m_varCount++;
@@ -306,6 +315,7 @@ int CFormularComputeParent::Lex(const std::u16string& s)
                 p = after;
             } else if (word.size() == 11 && word.compare(0, 5, u"color") == 0) {
                 if (m_colorCount >= kMaxColors) return fail(kTextTooLong, start);
+                AddColourRecord(kColourDefinition, start);
                 m_colorTexts[m_colorCount] = CString(word.substr(5));
                 push(FormulaId::kColorTextFirst + m_colorCount++, start);
             } else {
@@ -315,6 +325,7 @@ int CFormularComputeParent::Lex(const std::u16string& s)
         }
         case kCharOperator: {
             const int last = ids.empty() ? 0 : ids.back();
+            AddColourRecord(kColourOperator, p);
             if (ch == u'!' || ch == u':' || ch == u'<' || ch == u'=' || ch == u'>') {
                 if (p == len - 1) return fail(kTextOperatorAtEnd, p);
                 const char16_t next = s[static_cast<size_t>(p) + 1];
@@ -388,6 +399,8 @@ int CFormularComputeParent::Lex(const std::u16string& s)
                 ++p;
             }
             if (!closed) return fail(cls == kCharDoubleQuote ? kTextNoClosingDoubleQuote : kTextNoClosingQuote, start);
+            // Both kinds of quoted text show as texts.
+            AddColourRecord(kColourText, start);
             if (static_cast<int>(text.size()) > kMaxTextLength) return fail(kTextTooLong, start);
             if (cls == kCharDoubleQuote) {
                 if (m_quotedCount >= kMaxQuoted) return fail(kTextTooLong, start);
