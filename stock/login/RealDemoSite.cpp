@@ -90,8 +90,8 @@ CString CRealDemoSite::CurrentAccount() const { return CRealDemoLogic::GetInstan
 CString CRealDemoSite::CurrentPassword() const { return CRealDemoLogic::GetInstance()->GetLoginPassword(); }
 CString CRealDemoSite::UserPhone() const { return CTradeData::GetInstance()->GetUser().strTexts[1]; }
 HWND CRealDemoSite::ReplyWindow() const { return ControllerWindow(); }
-void CRealDemoSite::ShowWaitBox() { GetTradeWindows()->ShowWaitBox(true); }
-void CRealDemoSite::HideWaitBox() { GetTradeWindows()->ShowWaitBox(false); }
+void CRealDemoSite::ShowWaitBox() { TradeDialogs().ShowWaitBox(true); }
+void CRealDemoSite::HideWaitBox() { TradeDialogs().ShowWaitBox(false); }
 int CRealDemoSite::ShowMessageBox(const CString& text, UINT style)
 {
     return ::ShowMessageBoxOwned(text, style, ControllerWindow());

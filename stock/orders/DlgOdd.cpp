@@ -147,8 +147,8 @@ tagOddHooks& OddHooks()
 {
     static tagOddHooks hooks = [] {
         tagOddHooks h;
-        h.showPositions = [] { GetTradeWindows()->ShowPositionsPane(1); };
-        h.showPendingOrders = [] { GetTradeWindows()->ShowPositionsPane(1); };
+        h.showPositions = [] { TradePanes().ShowPositionsPane(1); };
+        h.showPendingOrders = [] { TradePanes().ShowPositionsPane(1); };
         h.openDeposit = [] { WriteLog(2, u"OrderTicket: deposit page"); };
         h.openLogin = [] { WriteLog(2, u"OrderTicket: login window"); };
         return h;

@@ -421,15 +421,14 @@ void CDlgPingCang::OnMainButton()
         return;
     case 2:
         if (m_bResultOk) {
-            GetTradeWindows()->ShowPositionsPane(5);
+            TradePanes().ShowPositionsPane(5);
             ShowWindow(SW_HIDE);
             return;
         }
         if (m_nResultCode == -2) return;
         {
-            ITradeWindows* w = GetTradeWindows();
-            if (w->IsDialogVisible(TD_TICKET) || w->IsDialogVisible(TD_STOPS)) {
-                w->BringTradeDialogToTop();
+            if (TradeDialogs().IsDialogVisible(TD_TICKET) || TradeDialogs().IsDialogVisible(TD_STOPS)) {
+                TradeDialogs().BringTradeDialogToTop();
                 return;
             }
         }
@@ -448,7 +447,7 @@ void CDlgPingCang::OnMainButton()
 
 void CDlgPingCang::OnSecondButton()
 {
-    if (m_nState == 2 && m_bResultOk) GetTradeWindows()->ShowPositionsPane(5);
+    if (m_nState == 2 && m_bResultOk) TradePanes().ShowPositionsPane(5);
     if (m_nState == 1) return;
     ShowWindow(SW_HIDE);
 }
@@ -713,7 +712,7 @@ void CDlgPingCang::Finish(int code)
         m_editBand.GetWindowText(band);
         if (!(QuickClose() && band == u"0")) WriteCloseBand(m_params.strSymbol, band);
     }
-    if (m_bResultOk) GetTradeWindows()->ShowPositionsPane(5);
+    if (m_bResultOk) TradePanes().ShowPositionsPane(5);
     PlayTradeSound(kSoundDealClose);
     SetState(2);
     ApplyLayout();

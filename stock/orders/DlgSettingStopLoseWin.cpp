@@ -293,9 +293,8 @@ void CDlgSettingStopLoseWin::OnSubmit()
             ShowWindow(SW_HIDE);
             return;
         }
-        ITradeWindows* w = GetTradeWindows();
-        if (w->IsDialogVisible(TD_TICKET) || w->IsDialogVisible(TD_CLOSE)) {
-            w->BringTradeDialogToTop();
+        if (TradeDialogs().IsDialogVisible(TD_TICKET) || TradeDialogs().IsDialogVisible(TD_CLOSE)) {
+            TradeDialogs().BringTradeDialogToTop();
             return;
         }
         m_nState = 0;

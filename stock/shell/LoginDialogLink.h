@@ -35,9 +35,11 @@ public:
 
 using LoginWindowFactory = ILoginWindow* (*)();
 void SetLoginWindowFactory(LoginWindowFactory factory);
+bool HasLoginWindowFactory();
 // The login disclaimer, made by the login layer (modeless, template 232).
 using LoginDisclaimerFactory = CWnd* (*)(CWnd* parent);
 void SetLoginDisclaimerFactory(LoginDisclaimerFactory factory);
+bool HasLoginDisclaimerFactory();
 
 // The server speed test dialog (login layer), run modally by the main
 // frame's command 33738 and the status bar's connection picture.

@@ -65,12 +65,11 @@ DWORD CTradeResults::CodeIdOfSymbol(const CString& symbol) const
 void CTradeResults::OnOrderAdd(const RAVN5_DATA_ORDER& o)
 {
     CTradeData* store = CTradeData::GetInstance();
-    ITradeWindows* w = GetTradeWindows();
     const tagOrderRequest* req = store->FindRequest(o.seq);
     const DWORD kind = req ? req->nKind : 0;
     if (o.Type == kOrderMarketClose) {
         if (kind == REQ_MARKET_CLOSE) {
-            if (w->IsDialogVisible(TD_CLOSE)) w->OnOrderResult(TD_CLOSE, o, 0);
+            if (TradeDialogs().IsDialogVisible(TD_CLOSE)) TradeDialogReplies().OnOrderResult(TD_CLOSE, o, 0);
             store->RemoveRequest(o.seq);
         }
         return;
@@ -79,74 +78,71 @@ void CTradeResults::OnOrderAdd(const RAVN5_DATA_ORDER& o)
         // The product remembers the lots of its last order.
         if (auto product = ProductOfTradeSymbol(o.Symbol.ToUtf8())) product->dLastLots = o.volume;
         if (kind == REQ_MARKET_ORDER) {
-            if (w->IsDialogVisible(TD_TICKET)) w->OnOrderResult(TD_TICKET, o, 0);
+            if (TradeDialogs().IsDialogVisible(TD_TICKET)) TradeDialogReplies().OnOrderResult(TD_TICKET, o, 0);
         } else if (kind == REQ_FLASH_ORDER) {
-            w->OnOrderResult(TD_FLASH, o, 0);
+            TradeDialogReplies().OnOrderResult(TD_FLASH, o, 0);
         }
         if (req) store->RemoveRequest(o.seq);
         return;
     }
     if (!IsPendingType(o.Type)) return;
-    w->AddTradeEvent(TE_NEW_PENDING, o.id, o.Symbol, 0, o.seq != 0);
+    TradePanes().AddTradeEvent(TE_NEW_PENDING, o.id, o.Symbol, 0, o.seq != 0);
     CTradeEventStore::GetInstance()->AddNewPendingOrderEvent(&o);
     if (kind == REQ_PENDING_ORDER) {
-        if (w->IsDialogVisible(TD_TICKET)) w->OnOrderResult(TD_TICKET, o, IsLiveStatus(o.Status) ? 0 : -1);
+        if (TradeDialogs().IsDialogVisible(TD_TICKET)) TradeDialogReplies().OnOrderResult(TD_TICKET, o, IsLiveStatus(o.Status) ? 0 : -1);
         store->RemoveRequest(o.seq);
     }
     if (IsLiveStatus(o.Status)) {
-        w->PaneInsertOrder(o);
-        w->ChartsTradeEvent(CodeIdOfSymbol(o.Symbol), o.id, kChartOrders, 1);
+        TradePanes().PaneInsertOrder(o);
+        TradeChartLines().ChartsTradeEvent(CodeIdOfSymbol(o.Symbol), o.id, kChartOrders, 1);
     }
 }
 
 void CTradeResults::OnOrderUpdate(const RAVN5_DATA_ORDER& o)
 {
     CTradeData* store = CTradeData::GetInstance();
-    ITradeWindows* w = GetTradeWindows();
     if (IsMarketType(o.Type)) {
-        if (w->IsDialogVisible(TD_TICKET) && w->DialogWaitsFor(TD_TICKET, o.id)) w->OnOrderResult(TD_TICKET, o, 0);
-        if (w->DialogWaitsFor(TD_FLASH, o.id)) w->OnOrderResult(TD_FLASH, o, 0);
+        if (TradeDialogs().IsDialogVisible(TD_TICKET) && TradeDialogReplies().DialogWaitsFor(TD_TICKET, o.id)) TradeDialogReplies().OnOrderResult(TD_TICKET, o, 0);
+        if (TradeDialogReplies().DialogWaitsFor(TD_FLASH, o.id)) TradeDialogReplies().OnOrderResult(TD_FLASH, o, 0);
         return;
     }
     if (o.Type == kOrderMarketClose) {
-        if (w->IsDialogVisible(TD_CLOSE) && w->DialogWaitsFor(TD_CLOSE, o.id)) w->OnOrderResult(TD_CLOSE, o, 0);
+        if (TradeDialogs().IsDialogVisible(TD_CLOSE) && TradeDialogReplies().DialogWaitsFor(TD_CLOSE, o.id)) TradeDialogReplies().OnOrderResult(TD_CLOSE, o, 0);
         return;
     }
     if (!IsPendingType(o.Type)) return;
     if (!IsLiveStatus(o.Status)) {
         // Filled (2) or cancelled by the server.
-        w->PaneRemoveOrder(o.id);
+        TradePanes().PaneRemoveOrder(o.id);
         if (o.Status != kOrderFilled) {
-            w->AddTradeEvent(TE_CANCEL_ORDER_SYSTEM, o.id, o.Symbol, o.Status, false);
+            TradePanes().AddTradeEvent(TE_CANCEL_ORDER_SYSTEM, o.id, o.Symbol, o.Status, false);
             CTradeEventStore::GetInstance()->AddCancelOrderEvent(&o, o.Status, true);
         }
-        w->ChartsTradeEvent(CodeIdOfSymbol(o.Symbol), o.id, kChartOrders, 0);
+        TradeChartLines().ChartsTradeEvent(CodeIdOfSymbol(o.Symbol), o.id, kChartOrders, 0);
         return;
     }
-    w->AddTradeEvent(TE_MODIFY_PENDING, o.id, o.Symbol, 0, o.seq != 0);
-    w->ChartsTradeEvent(CodeIdOfSymbol(o.Symbol), o.id, kChartOrders, 2);
-    w->PaneUpdateOrder(o);
+    TradePanes().AddTradeEvent(TE_MODIFY_PENDING, o.id, o.Symbol, 0, o.seq != 0);
+    TradeChartLines().ChartsTradeEvent(CodeIdOfSymbol(o.Symbol), o.id, kChartOrders, 2);
+    TradePanes().PaneUpdateOrder(o);
     const tagOrderRequest* req = store->FindRequest(o.seq);
     if (req && req->nKind == REQ_MODIFY_ORDER) {
-        if (w->IsDialogVisible(TD_TICKET)) w->OnOrderResult(TD_TICKET, o, 0);
+        if (TradeDialogs().IsDialogVisible(TD_TICKET)) TradeDialogReplies().OnOrderResult(TD_TICKET, o, 0);
         store->RemoveRequest(o.seq);
     }
 }
 
 void CTradeResults::OnOrderCancelled(DWORD id, const RAVN5_DATA_ORDER* o, bool bySystem)
 {
-    ITradeWindows* w = GetTradeWindows();
-    w->PaneRemoveOrder(id);
+    TradePanes().PaneRemoveOrder(id);
     if (!o) return;
-    w->AddTradeEvent(bySystem ? TE_CANCEL_ORDER_SYSTEM : TE_CANCEL_ORDER, id, o->Symbol, o->Status, !bySystem);
+    TradePanes().AddTradeEvent(bySystem ? TE_CANCEL_ORDER_SYSTEM : TE_CANCEL_ORDER, id, o->Symbol, o->Status, !bySystem);
     CTradeEventStore::GetInstance()->AddCancelOrderEvent(o, o->Status, bySystem);
-    w->ChartsTradeEvent(CodeIdOfSymbol(o->Symbol), id, kChartOrders, 0);
+    TradeChartLines().ChartsTradeEvent(CodeIdOfSymbol(o->Symbol), id, kChartOrders, 0);
 }
 
 void CTradeResults::OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std::string& comment, DWORD seq)
 {
     CTradeData* store = CTradeData::GetInstance();
-    ITradeWindows* w = GetTradeWindows();
     switch (reqCmd) {
     case kCmdGroupSymbolList:
     case kCmdOrderList:
@@ -176,13 +172,13 @@ void CTradeResults::OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std
             if (ret == 0) return;
             const int kind = static_cast<int>(req->nKind);
             store->RemoveRequest(seq);
-            w->AddTradeEvent(TE_FAILURE, static_cast<DWORD>(kind), CString(), static_cast<int>(ret), true);
+            TradePanes().AddTradeEvent(TE_FAILURE, static_cast<DWORD>(kind), CString(), static_cast<int>(ret), true);
             CTradeEventStore::GetInstance()->AddFailureEvent(static_cast<int>(ret), kind);
-            if (kind == REQ_MARKET_CLOSE && !w->IsDialogVisible(TD_CLOSE)) return;
+            if (kind == REQ_MARKET_CLOSE && !TradeDialogs().IsDialogVisible(TD_CLOSE)) return;
             if ((kind == REQ_MARKET_ORDER || kind == REQ_PENDING_ORDER || kind == REQ_MODIFY_ORDER) &&
-                !w->IsDialogVisible(TD_TICKET))
+                !TradeDialogs().IsDialogVisible(TD_TICKET))
                 return;
-            w->OnFailure(kind, ret, comment);
+            TradeDialogReplies().OnFailure(kind, ret, comment);
             return;
         }
         if (ret == 0) return;
@@ -190,11 +186,11 @@ void CTradeResults::OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std
             OnOrderSystem(id, static_cast<int>(ret), comment);
             return;
         }
-        if (w->DialogWaitsFor(TD_FLASH, id)) w->OnFailure(REQ_FLASH_ORDER, ret, comment);
-        if (w->IsDialogVisible(TD_TICKET) && w->DialogWaitsFor(TD_TICKET, id))
-            w->OnFailure(REQ_MARKET_ORDER, ret, comment);
-        if (w->IsDialogVisible(TD_CLOSE) && w->DialogWaitsFor(TD_CLOSE, id))
-            w->OnFailure(REQ_MARKET_CLOSE, ret, comment);
+        if (TradeDialogReplies().DialogWaitsFor(TD_FLASH, id)) TradeDialogReplies().OnFailure(REQ_FLASH_ORDER, ret, comment);
+        if (TradeDialogs().IsDialogVisible(TD_TICKET) && TradeDialogReplies().DialogWaitsFor(TD_TICKET, id))
+            TradeDialogReplies().OnFailure(REQ_MARKET_ORDER, ret, comment);
+        if (TradeDialogs().IsDialogVisible(TD_CLOSE) && TradeDialogReplies().DialogWaitsFor(TD_CLOSE, id))
+            TradeDialogReplies().OnFailure(REQ_MARKET_CLOSE, ret, comment);
         return;
     }
     case kCmdPositionUpdate:
@@ -202,13 +198,13 @@ void CTradeResults::OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std
         if (const tagOrderRequest* req = store->FindRequest(seq)) {
             const int kind = static_cast<int>(req->nKind);
             if (ret != 0) {
-                w->AddTradeEvent(TE_FAILURE, static_cast<DWORD>(kind), CString(), static_cast<int>(ret), true);
+                TradePanes().AddTradeEvent(TE_FAILURE, static_cast<DWORD>(kind), CString(), static_cast<int>(ret), true);
                 CTradeEventStore::GetInstance()->AddFailureEvent(static_cast<int>(ret), kind);
             }
             // A success is followed by the position itself, which the dialog
             // waits for: its handler takes the request out.
             if (kind == REQ_STOP_LOSS_WIN && ret != 0) {
-                w->OnFailure(kind, ret, comment);
+                TradeDialogReplies().OnFailure(kind, ret, comment);
                 store->RemoveRequest(seq);
             }
         }
@@ -219,26 +215,25 @@ void CTradeResults::OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std
 
 void CTradeResults::OnOrderSystem(DWORD id, int ret, const std::string& comment)
 {
-    ITradeWindows* w = GetTradeWindows();
-    if (w->DialogWaitsFor(TD_FLASH, id)) w->OnFailure(REQ_FLASH_ORDER, static_cast<DWORD>(ret), comment);
-    if (w->IsDialogVisible(TD_TICKET) && w->DialogWaitsFor(TD_TICKET, id))
-        w->OnFailure(REQ_MARKET_ORDER, static_cast<DWORD>(ret), comment);
-    if (w->IsDialogVisible(TD_CLOSE) && w->DialogWaitsFor(TD_CLOSE, id)) {
+    if (TradeDialogReplies().DialogWaitsFor(TD_FLASH, id)) TradeDialogReplies().OnFailure(REQ_FLASH_ORDER, static_cast<DWORD>(ret), comment);
+    if (TradeDialogs().IsDialogVisible(TD_TICKET) && TradeDialogReplies().DialogWaitsFor(TD_TICKET, id))
+        TradeDialogReplies().OnFailure(REQ_MARKET_ORDER, static_cast<DWORD>(ret), comment);
+    if (TradeDialogs().IsDialogVisible(TD_CLOSE) && TradeDialogReplies().DialogWaitsFor(TD_CLOSE, id)) {
         if (ret != 0) {
             CString simplified;
             const CString traditional = LoadTradeErrorTextEx(ret, simplified);
-            w->AddTradeEventLine(g_tradeClockMs / 1000, 2, u"市价平仓", CString(FormatW(u"平仓失败！%s", simplified)),
+            TradePanes().AddTradeEventLine(g_tradeClockMs / 1000, 2, u"市价平仓", CString(FormatW(u"平仓失败！%s", simplified)),
                                  u"市价平仓", CString(FormatW(u"平仓失败！%s", traditional)));
         }
-        w->OnFailure(REQ_MARKET_CLOSE, static_cast<DWORD>(ret), comment);
+        TradeDialogReplies().OnFailure(REQ_MARKET_CLOSE, static_cast<DWORD>(ret), comment);
     }
     if (ret == 0) return;
     // The comment is an argument of the line, so a "%" in it stays as it is.
     WriteLog(2, u"CGoldTraderDlg::OnOrderSystem ,id=%u,ret=%d,comment=\"%S\"", id, ret, comment);
     CTradeData* store = CTradeData::GetInstance();
     if (auto order = store->FindOrder(id)) {
-        w->PaneRemoveOrder(id);
-        w->ChartsTradeEvent(CodeIdOfSymbol(order->Symbol), id, kChartOrders, 0);
+        TradePanes().PaneRemoveOrder(id);
+        TradeChartLines().ChartsTradeEvent(CodeIdOfSymbol(order->Symbol), id, kChartOrders, 0);
         store->DeleteOrder(id);
     }
 }
@@ -249,30 +244,29 @@ void CTradeResults::OnOrderSystem(DWORD id, int ret, const std::string& comment)
 void CTradeResults::OnDealAdded(const RAVN5_DATA_DEAL& d, DWORD seq)
 {
     CTradeData* store = CTradeData::GetInstance();
-    ITradeWindows* w = GetTradeWindows();
-    w->AddTradeEvent(TE_DEAL, d.id, d.Symbol, d.Reason, seq != 0);
+    TradePanes().AddTradeEvent(TE_DEAL, d.id, d.Symbol, d.Reason, seq != 0);
     CTradeEventStore::GetInstance()->AddDealEvent(&d);
     switch (d.Reason) {
     case kDealMarketOpen:
     case 2:
-    case 4: w->PaneAddDeal(d); break;
+    case 4: TradePanes().PaneAddDeal(d); break;
     case kDealMarketClose:
     case kDealStopLoss:
     case kDealTakeProfit:
     case 64:
     case 128:
     case 160:
-        w->PaneAddDeal(d);
-        w->PaneAddProfit(d);
+        TradePanes().PaneAddDeal(d);
+        TradePanes().PaneAddProfit(d);
         break;
     default: break;
     }
     if (d.Reason == kDealMarketClose || d.Reason == 128) {
         const tagOrderRequest* req = store->FindRequest(seq);
         const bool waited = req && req->nKind == REQ_MARKET_CLOSE;
-        if (w->IsDialogVisible(TD_CLOSE) && (waited || w->DialogWaitsFor(TD_CLOSE, d.posid))) w->OnCloseDeal(d);
+        if (TradeDialogs().IsDialogVisible(TD_CLOSE) && (waited || TradeDialogReplies().DialogWaitsFor(TD_CLOSE, d.posid))) TradeDialogReplies().OnCloseDeal(d);
     }
-    if (d.Reason == kDealMarketClose) w->WriteCloseJournal(d);
+    if (d.Reason == kDealMarketClose) TradePanes().WriteCloseJournal(d);
 }
 
 // ---------------------------------------------------------------------------
@@ -389,34 +383,31 @@ void CTradeResults::RebuildSymbolTotals(const std::string& symbol)
 void CTradeResults::AfterPositionChange()
 {
     RecalcTotals();
-    ITradeWindows* w = GetTradeWindows();
-    w->RefreshAccountLine();
-    w->RefreshTradeLinesAll();
+    TradePanes().RefreshAccountLine();
+    TradeChartLines().RefreshTradeLinesAll();
 }
 
 void CTradeResults::OnPositionAdd(const _st_Data2_Pos& p)
 {
     CTradeData* store = CTradeData::GetInstance();
-    ITradeWindows* w = GetTradeWindows();
     auto row = BuildRow(p);
     if (store->FindHoldingRow(row->strID)) return;
     store->AddHoldingRow(row);
-    w->PaneInsertRow(*row);
-    w->ChartsTradeEvent(row->profitQuoteCode, p.posid, kChartPositions, 1);
+    TradePanes().PaneInsertRow(*row);
+    TradeChartLines().ChartsTradeEvent(row->profitQuoteCode, p.posid, kChartPositions, 1);
     RecalcRowMargin(*row);
     RecaleChicangProfit(*row);
     RebuildSymbolTotals(row->strSymbol);
-    if (w->IsDialogVisible(TD_TICKET) && w->DialogWaitsFor(TD_TICKET, p.OrderID))
-        w->OnPositionResult(TD_TICKET, *row, 0);
-    else if (w->DialogWaitsFor(TD_FLASH, p.OrderID))
-        w->OnPositionResult(TD_FLASH, *row, 0);
+    if (TradeDialogs().IsDialogVisible(TD_TICKET) && TradeDialogReplies().DialogWaitsFor(TD_TICKET, p.OrderID))
+        TradeDialogReplies().OnPositionResult(TD_TICKET, *row, 0);
+    else if (TradeDialogReplies().DialogWaitsFor(TD_FLASH, p.OrderID))
+        TradeDialogReplies().OnPositionResult(TD_FLASH, *row, 0);
     AfterPositionChange();
 }
 
 void CTradeResults::OnPositionUpdate(const _st_Data2_Pos& p, DWORD seq)
 {
     CTradeData* store = CTradeData::GetInstance();
-    ITradeWindows* w = GetTradeWindows();
     auto stored = store->FindHoldingRow(IdText(p.posid));
     switch (p.Status) {
     case 1:
@@ -424,7 +415,7 @@ void CTradeResults::OnPositionUpdate(const _st_Data2_Pos& p, DWORD seq)
             const int digits = SymbolDigits(*stored);
             if (!IsPriceEqual(digits, stored->sl, p.sl) || !IsPriceEqual(digits, stored->tp, p.tp))
             {
-                w->AddTradeEvent(TE_STOPS_CHANGED, p.posid, p.Symbol, 0, seq != 0);
+                TradePanes().AddTradeEvent(TE_STOPS_CHANGED, p.posid, p.Symbol, 0, seq != 0);
                 CTradeEventStore::GetInstance()->AddStopsChangedEvent(stored.get(), &p, seq != 0);
             }
         }
@@ -441,7 +432,7 @@ void CTradeResults::OnPositionUpdate(const _st_Data2_Pos& p, DWORD seq)
             const bool cleared = IsPriceEqual(digits, p.sl, 0) && IsPriceEqual(digits, p.tp, 0);
             if (cleared && (!IsPriceEqual(digits, stored->sl, 0) || !IsPriceEqual(digits, stored->tp, 0)))
             {
-                w->AddTradeEvent(TE_STOPS_CANCELLED, p.posid, p.Symbol, 0, false);
+                TradePanes().AddTradeEvent(TE_STOPS_CANCELLED, p.posid, p.Symbol, 0, false);
                 CTradeEventStore::GetInstance()->AddStopsCancelledEvent(stored.get(), &p);
             }
         }
@@ -451,32 +442,31 @@ void CTradeResults::OnPositionUpdate(const _st_Data2_Pos& p, DWORD seq)
     }
     if (const tagOrderRequest* req = store->FindRequest(seq)) {
         if (req->nKind == REQ_STOP_LOSS_WIN) {
-            if (w->IsDialogVisible(TD_STOPS)) w->OnPositionResult(TD_STOPS, stored ? *stored : *BuildRow(p), 0);
+            if (TradeDialogs().IsDialogVisible(TD_STOPS)) TradeDialogReplies().OnPositionResult(TD_STOPS, stored ? *stored : *BuildRow(p), 0);
             store->RemoveRequest(seq);
         }
     }
-    w->RefreshTradeLinesAll();
+    TradeChartLines().RefreshTradeLinesAll();
 }
 
 void CTradeResults::OnPositionClosed(const _st_Data2_Pos& p)
 {
     CTradeData* store = CTradeData::GetInstance();
-    ITradeWindows* w = GetTradeWindows();
     auto row = BuildRow(p);
     RecaleChicangProfit(*row);
     GetTradeEnvironment()->NotifyDeepReport(36, 0);
-    w->ChartsTradeEvent(row->profitQuoteCode, p.posid, kChartPositions, 0);
+    TradeChartLines().ChartsTradeEvent(row->profitQuoteCode, p.posid, kChartPositions, 0);
     store->DeleteHoldingRow(row->strID);
     RebuildSymbolTotals(row->strSymbol);
-    w->PaneRemoveRow(row->strID);
-    if (w->IsDialogVisible(TD_CLOSE) && w->DialogWaitsFor(TD_CLOSE, p.posid)) w->OnPositionResult(TD_CLOSE, *row, 0);
+    TradePanes().PaneRemoveRow(row->strID);
+    TradeDialogReplies().OnPositionRemoved(row->strID);
+    if (TradeDialogs().IsDialogVisible(TD_CLOSE) && TradeDialogReplies().DialogWaitsFor(TD_CLOSE, p.posid)) TradeDialogReplies().OnPositionResult(TD_CLOSE, *row, 0);
     AfterPositionChange();
 }
 
 void CTradeResults::OnPositionChanged(const _st_Data2_Pos& p)
 {
     CTradeData* store = CTradeData::GetInstance();
-    ITradeWindows* w = GetTradeWindows();
     auto row = BuildRow(p);
     auto stored = store->FindHoldingRow(row->strID);
     if (!stored) return;
@@ -484,9 +474,9 @@ void CTradeResults::OnPositionChanged(const _st_Data2_Pos& p)
     RecaleChicangProfit(*row);
     store->UpdateHoldingRow(row.get());
     RebuildSymbolTotals(row->strSymbol);
-    w->PaneUpdateRow(*stored);
-    w->ChartsTradeEvent(row->profitQuoteCode, p.posid, kChartPositions, 2);
-    if (w->IsDialogVisible(TD_CLOSE) && w->DialogWaitsFor(TD_CLOSE, p.posid)) w->OnPositionResult(TD_CLOSE, *stored, 0);
+    TradePanes().PaneUpdateRow(*stored);
+    TradeChartLines().ChartsTradeEvent(row->profitQuoteCode, p.posid, kChartPositions, 2);
+    if (TradeDialogs().IsDialogVisible(TD_CLOSE) && TradeDialogReplies().DialogWaitsFor(TD_CLOSE, p.posid)) TradeDialogReplies().OnPositionResult(TD_CLOSE, *stored, 0);
     AfterPositionChange();
 }
 
@@ -497,7 +487,7 @@ void CTradeResults::FillPendingOrdersOnce()
 {
     if (m_bOrdersShown) return;
     m_bOrdersShown = 1;
-    for (const auto& [id, order] : CTradeData::GetInstance()->GetOrders()) GetTradeWindows()->PaneInsertOrder(*order);
+    for (const auto& [id, order] : CTradeData::GetInstance()->GetOrders()) TradePanes().PaneInsertOrder(*order);
 }
 
 void CTradeResults::FillTodayDealsOnce()
@@ -514,5 +504,5 @@ void CTradeResults::FillPositionsOnce()
     std::map<DWORD, std::shared_ptr<_st_Data2_Pos>> positions;
     CTradeData::GetInstance()->GetPositionsCopy(positions);
     for (const auto& [id, pos] : positions) OnPositionAdd(*pos);
-    GetTradeWindows()->RefreshAccountLine();
+    TradePanes().RefreshAccountLine();
 }

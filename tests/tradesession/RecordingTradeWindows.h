@@ -5,10 +5,108 @@
 #include "tradesession/TradeWindows.h"
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
-struct RecordingTradeWindows : ITradeWindows
+// Every trade window role with nothing behind it: a test's recorder derives
+// from it and overrides the calls it records.
+struct TestTradeWindows : ITradeDialogs,
+                          IOrderTicketWindow,
+                          ICloseDialogs,
+                          ITradeDialogReplies,
+                          ITradePanes,
+                          ITradeReportWindows,
+                          ITradeChartLines,
+                          ITradeNotices,
+                          ITradeMiniMode
+{
+    bool IsDialogVisible(ETradeDialog) const override { return false; }
+    void BringTradeDialogToTop() override {}
+    bool IsDialogBusy(ETradeDialog) const override { return false; }
+    BOOL RaiseDialog(ETradeDialog) override { return FALSE; }
+    void ShowWaitBox(bool) override {}
+    void CloseTradeDialogs() override {}
+    void OnQuoteUpdate(const tagQuoteSnapshot&) override {}
+    void ReloadTexts() override {}
+    void ApplyColourScheme() override {}
+    void OpenOrderTicket(const tagOddOpenParam&) override {}
+    void OpenModifyOrder(const RAVN5_DATA_ORDER&, int) override {}
+    bool SendFlashOrder(const RAVN5_DATA_ORDER&) override { return false; }
+    void ResetTicketProducts() override {}
+    void OpenCloseDialog(const RAVN5_CHICANG_INDENT&) override {}
+    void OpenStopsDialog(const RAVN5_CHICANG_INDENT&, int) override {}
+    bool DialogWaitsFor(ETradeDialog, DWORD) const override { return false; }
+    void OnOrderResult(ETradeDialog, const RAVN5_DATA_ORDER&, int) override {}
+    void OnPositionResult(ETradeDialog, const RAVN5_CHICANG_INDENT&, int) override {}
+    void OnFailure(int, DWORD, const std::string&) override {}
+    void OnCloseDeal(const RAVN5_DATA_DEAL&) override {}
+    void OnPositionRemoved(const CString&) override {}
+    void PaneInsertOrder(const RAVN5_DATA_ORDER&) override {}
+    void PaneRemoveOrder(DWORD) override {}
+    void PaneUpdateOrder(const RAVN5_DATA_ORDER&) override {}
+    void PaneInsertRow(const RAVN5_CHICANG_INDENT&) override {}
+    void PaneUpdateRow(const RAVN5_CHICANG_INDENT&) override {}
+    void PaneRemoveRow(const CString&) override {}
+    void PaneAddDeal(const RAVN5_DATA_DEAL&) override {}
+    void PaneAddProfit(const RAVN5_DATA_DEAL&) override {}
+    CString GetJournalGridText(int, int) const override { return {}; }
+    void WriteCloseJournal(const RAVN5_DATA_DEAL&) override {}
+    void RefreshAccountLine() override {}
+    void UpdatePositionSummary(const std::string&) override {}
+    void ClearPanes() override {}
+    void ClearTodayLists() override {}
+    void ShowPositionsPane(int) override {}
+    bool IsPositionsPaneVisible() const override { return false; }
+    bool HasPositionsPanel() const override { return false; }
+    void SetPositionsTab(int) override {}
+    void ShowPositionsPanelCentred(bool) override {}
+    void PostPaneContainer(int) override {}
+    int GetPaneContainerMode() const override { return 0; }
+    void RefreshPositionsPanel() override {}
+    void AddTradeEvent(ETradeEvent, DWORD, const CString&, int, bool) override {}
+    void AddTradeEventLine(int64_t, int, const CString&, const CString&, const CString&, const CString&) override {}
+    void ShowSwapTable() override {}
+    bool IsSwapTableVisible() const override { return false; }
+    void ShowAccountPane() override {}
+    void ShowReportWindow(int, int) override {}
+    void ChartsTradeEvent(DWORD, DWORD, int, int) override {}
+    void RefreshTradeLinesAll() override {}
+    bool IsLatestNoticePageVisible() const override { return false; }
+    void ShowNotice(const tagPushNotice&, const CString&) override {}
+    void ShowMessageCenter(int, const CString&) override {}
+    void ShowSpecification(DWORD, const std::string&) override {}
+    bool HasLiveRoom() const override { return false; }
+    bool IsLiveRoomVisible() const override { return false; }
+    void ShowLiveRoom() override {}
+    void ShowLiveProgramme(const tagLiveItem&) override {}
+    void SetTradeWndServerTime(int64_t) override {}
+    void SetTradeWndMode(int) override {}
+    void HideTradeWnd() override {}
+    void SwitchMiniMode(bool) override {}
+    void CloseMainWindow() override {}
+    bool IsForeignPopupOpen() const override { return false; }
+    int ShowMessageBox(const CString&, const CString&, UINT) override { return 0; }
+};
+
+// The slots of every role the object provides.
+template <class W>
+tagTradeWindowSlots SlotsOf(W* w)
+{
+    tagTradeWindowSlots s;
+    if constexpr (std::is_base_of_v<ITradeDialogs, W>) s.dialogs = w;
+    if constexpr (std::is_base_of_v<IOrderTicketWindow, W>) s.ticket = w;
+    if constexpr (std::is_base_of_v<ICloseDialogs, W>) s.closeDialogs = w;
+    if constexpr (std::is_base_of_v<ITradeDialogReplies, W>) s.replies = w;
+    if constexpr (std::is_base_of_v<ITradePanes, W>) s.panes = w;
+    if constexpr (std::is_base_of_v<ITradeReportWindows, W>) s.reports = w;
+    if constexpr (std::is_base_of_v<ITradeChartLines, W>) s.chartLines = w;
+    if constexpr (std::is_base_of_v<ITradeNotices, W>) s.notices = w;
+    if constexpr (std::is_base_of_v<ITradeMiniMode, W>) s.miniMode = w;
+    return s;
+}
+
+struct RecordingTradeWindows : TestTradeWindows
 {
     bool visible[5] = {false, false, false, false, false};
     DWORD waitsFor[5] = {0, 0, 0, 0, 0};
@@ -76,9 +174,13 @@ struct RecordingTradeWindows : ITradeWindows
     }
 };
 
-// Installs a recorder for the life of a test.
+// Installs a recorder (each role it provides) for the life of a test.
 struct ScopedTradeWindows
 {
-    explicit ScopedTradeWindows(ITradeWindows* w) { SetTradeWindows(w); }
-    ~ScopedTradeWindows() { SetTradeWindows(nullptr); }
+    template <class W>
+    explicit ScopedTradeWindows(W* w)
+    {
+        SetTradeWindowSlots(SlotsOf(w));
+    }
+    ~ScopedTradeWindows() { SetTradeWindowSlots({}); }
 };

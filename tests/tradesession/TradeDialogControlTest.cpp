@@ -3,7 +3,7 @@
 #include "marketdata/State.h"
 #include "support/TestSupport.h"
 #include "tradesession/GoldTraderDlg.h"
-#include "tradesession/TradeWindows.h"
+#include "tradesession/RecordingTradeWindows.h"
 #include "platform/TextRes.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 namespace {
 
 // Records the calls as short words.
-struct ControlRecordingWindows : ITradeWindows
+struct ControlRecordingWindows : TestTradeWindows
 {
     bool foreignPopup = false;
     bool busy[5] = {false, false, false, false, false};
@@ -56,14 +56,14 @@ protected:
     void SetUp() override
     {
         CTextRes::DestroyInstance(); // the tables of this program folder
-        SetTradeWindows(&windows);
+        SetTradeWindowSlots(SlotsOf(&windows));
         dlg.SetHooks(&hooks);
         ASSERT_TRUE(dlg.CreateMessageWindow());
     }
     void TearDown() override
     {
         if (GetMiniModeFlag()) dlg.SwitchMiniMode(0);
-        SetTradeWindows(nullptr);
+        SetTradeWindowSlots({});
         CTextRes::DestroyInstance();
     }
     testsupport::TempAppFolder folder; // the language tables
