@@ -1,5 +1,6 @@
 // The controller's control operations: mini mode, busy trade dialogs, the
 // quote server check and the positions panel's tabs.
+#include "support/TestTradeSideHooks.h"
 #include "marketdata/State.h"
 #include "support/TestSupport.h"
 #include "tradesession/GoldTraderDlg.h"
@@ -44,7 +45,7 @@ struct ControlRecordingWindows : TestTradeWindows
     int GetPaneContainerMode() const override { return containerMode; }
 };
 
-struct MessageHooks : ITradeSideHooks
+struct MessageHooks : TestTradeSideHooks
 {
     std::vector<CString> messages;
     void ShowMessage(const CString& text) override { messages.push_back(text); }
