@@ -68,7 +68,6 @@ void ComposeProgram()
     slots.dialogs = &p.dialogs;
     slots.ticket = &p.dialogs;
     slots.closeDialogs = &p.dialogs;
-    slots.replies = &p.dialogs;
     slots.panes = &p.panes;
     slots.reports = &p.reports;
     slots.chartLines = &p.chartLines;

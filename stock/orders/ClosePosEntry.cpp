@@ -216,46 +216,4 @@ void COrderWindows::OpenCloseDialog(const RAVN5_CHICANG_INDENT& row) { CloseDial
 
 void COrderWindows::OpenStopsDialog(const RAVN5_CHICANG_INDENT& row, int mode) { StopsDialogOpen(row, mode); }
 
-bool COrderWindows::DialogWaitsFor(ETradeDialog dialog, DWORD id) const
-{
-    switch (dialog) {
-    case TD_TICKET: return OrderTicketWaitsFor(id);
-    case TD_CLOSE: return CloseDialogWaitsFor(id);
-    case TD_STOPS: return StopsDialogWaitsFor(id);
-    case TD_FLASH: return FlashPanelWaitsFor(id);
-    default: return false;
-    }
-}
-
-void COrderWindows::OnOrderResult(ETradeDialog dialog, const RAVN5_DATA_ORDER& order, int result)
-{
-    if (dialog == TD_TICKET) return OrderTicketOnOrderResult(order, result);
-    if (dialog == TD_FLASH) return FlashPanelOnOrderResult(order, result);
-    if (dialog == TD_CLOSE) return CloseDialogOnOrder(order);
-    WriteLog(2, u"OrderWindows: order result for dialog %d has no taker", static_cast<int>(dialog));
-}
-
-void COrderWindows::OnPositionResult(ETradeDialog dialog, const RAVN5_CHICANG_INDENT& row, int result)
-{
-    if (dialog == TD_TICKET) return OrderTicketOnPositionResult(row, result);
-    if (dialog == TD_FLASH) return FlashPanelOnPositionResult(row, result);
-    if (dialog == TD_CLOSE) return CloseDialogOnPosition(row, result);
-    if (dialog == TD_STOPS) return StopsDialogOnPosition(row, result);
-    WriteLog(2, u"OrderWindows: position result for dialog %d has no taker", static_cast<int>(dialog));
-}
-
-void COrderWindows::OnFailure(int kind, DWORD ret, const std::string& comment)
-{
-    if (kind == REQ_MARKET_ORDER || kind == REQ_PENDING_ORDER || kind == REQ_MODIFY_ORDER)
-        return OrderTicketOnFailure(kind, ret);
-    if (kind == REQ_FLASH_ORDER) return FlashPanelOnFailure(ret);
-    if (kind == REQ_MARKET_CLOSE) return CloseDialogOnFailure(ret);
-    if (kind == REQ_STOP_LOSS_WIN) return StopsDialogOnFailure(ret);
-    // The comment comes from the server: an argument, never the format.
-    WriteLog(2, u"OrderWindows: refusal of request kind %d ret=%d \"%S\" has no taker", kind,
-             static_cast<int>(ret), comment);
-}
-
-void COrderWindows::OnCloseDeal(const RAVN5_DATA_DEAL& deal) { CloseDialogOnDeal(deal); }
-
 void COrderWindows::OnPositionRemoved(const CString& idText) { ClosePosOnRowRemoved(idText); }

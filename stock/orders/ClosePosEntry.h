@@ -40,13 +40,11 @@ bool CloseDialogIsSubmitting();
 bool StopsDialogIsSubmitting();
 
 // The order side's trade window roles: the order ticket, the one-click
-// panel, the close and the stops dialog, and the answers for them. The
+// panel, the close and the stops dialog (their answers go to the askers of
+// orders/RequestSinks.h). The
 // program's composition installs one (adding the positions panel and the
 // mini window to the group calls); the order tests install it as it is.
-class COrderWindows : public ITradeDialogs,
-                      public IOrderTicketWindow,
-                      public ICloseDialogs,
-                      public ITradeDialogReplies
+class COrderWindows : public ITradeDialogs, public IOrderTicketWindow, public ICloseDialogs
 {
 public:
     // ---- ITradeDialogs ----
@@ -67,11 +65,5 @@ public:
     // ---- ICloseDialogs ----
     void OpenCloseDialog(const RAVN5_CHICANG_INDENT& row) override;
     void OpenStopsDialog(const RAVN5_CHICANG_INDENT& row, int mode) override;
-    // ---- ITradeDialogReplies ----
-    bool DialogWaitsFor(ETradeDialog dialog, DWORD id) const override;
-    void OnOrderResult(ETradeDialog dialog, const RAVN5_DATA_ORDER& order, int result) override;
-    void OnPositionResult(ETradeDialog dialog, const RAVN5_CHICANG_INDENT& row, int result) override;
-    void OnFailure(int kind, DWORD ret, const std::string& comment) override;
-    void OnCloseDeal(const RAVN5_DATA_DEAL& deal) override;
     void OnPositionRemoved(const CString& idText) override;
 };

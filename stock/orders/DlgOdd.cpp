@@ -1,4 +1,5 @@
 #include "orders/DlgOdd.h"
+#include "orders/RequestSinks.h"
 #include "orders/TradeDialogHolder.h"
 
 #include "core/ClientConfig.h"
@@ -1273,7 +1274,7 @@ void CDlgOdd::OnSubmit()
         }
     }
     o.seq = NextRequestNumber();
-    store->AddRequest({o.seq, kind});
+    store->AddRequest({o.seq, kind, OrderTicketRequestSink()});
     const int usedip = o.usedip != 0 ? 1 : 0;
     if (kind == REQ_MARKET_ORDER)
         WriteLog(3,

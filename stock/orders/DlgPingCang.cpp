@@ -1,4 +1,5 @@
 #include "orders/DlgPingCang.h"
+#include "orders/RequestSinks.h"
 #include "orders/TradeDialogHolder.h"
 
 #include "core/Config.h"
@@ -497,7 +498,7 @@ void CDlgPingCang::SendClose()
     s.nGroupId = store->GetGroupID();
     RAVN5_DATA_ORDER o = BuildCloseOrder(m_holding, m_params, lots, price, OrderRange(band), s);
     o.seq = NextRequestNumber();
-    store->AddRequest({o.seq, REQ_MARKET_CLOSE});
+    store->AddRequest({o.seq, REQ_MARKET_CLOSE, CloseDialogRequestSink(), o.pos});
     m_sent.assign(1, o);
     m_waits.assign(1, tagCloseWait{o.pos, o.seq, 1, 0});
     m_dSentLots = lots;
@@ -544,7 +545,7 @@ void CDlgPingCang::SendBatch()
         // The lots shown are the lots sent: the whole position.
         RAVN5_DATA_ORDER o = BuildCloseOrder(r.row, m_params, r.row.lots, price, OrderRange(band), s);
         o.seq = NextRequestNumber();
-        store->AddRequest({o.seq, REQ_MARKET_CLOSE});
+        store->AddRequest({o.seq, REQ_MARKET_CLOSE, CloseDialogRequestSink(), o.pos});
         m_sent.push_back(o);
         m_waits.push_back(tagCloseWait{o.pos, o.seq, 1, 0});
         m_dSentLots += o.volume;

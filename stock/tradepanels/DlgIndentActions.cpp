@@ -93,7 +93,7 @@ bool CDlgIndent::CheckTradeDialogsFree()
 {
     // A trade dialog that is submitting wins: it comes to the top instead.
     for (ETradeDialog d : {TD_TICKET, TD_CLOSE, TD_STOPS}) {
-        if (TradeDialogs().IsDialogVisible(d) && TradeDialogReplies().DialogWaitsFor(d, 0)) {
+        if (TradeDialogs().IsDialogBusy(d)) {
             TradeDialogs().BringTradeDialogToTop();
             return false;
         }

@@ -469,7 +469,7 @@ void CDlgIndent::OnChiCangDblClk(int row, int col)
         ShowMessageBox(GetCloseRefusalText(enable, state), LoadLangText(31018), MB_ICONWARNING);
         return;
     }
-    if (TradeDialogs().IsDialogVisible(TD_CLOSE) && TradeDialogReplies().DialogWaitsFor(TD_CLOSE, 0)) {
+    if (TradeDialogs().IsDialogBusy(TD_CLOSE)) {
         TradeDialogs().BringTradeDialogToTop();
         return;
     }

@@ -15,6 +15,7 @@
 #include "platform/TradeProtocol.h"
 
 #include <cmath>
+#include <optional>
 
 using namespace tradeproto;
 
@@ -34,6 +35,25 @@ CString IdText(DWORD id)
 // Chart change kinds of the trade lines: 3 positions, 7 pending orders.
 constexpr int kChartPositions = 3;
 constexpr int kChartOrders = 7;
+
+// Who asked for the request of this number, or null.
+ITradeRequestSink* AskerOf(const tagOrderRequest* req) { return req ? req->pSink : nullptr; }
+
+// The asker that still waits for this order id (a market or one-click
+// order's position), with its request kind.
+const tagAwaitedAnswer* WaiterForOrder(DWORD orderId)
+{
+    const tagAwaitedAnswer* a = CTradeData::GetInstance()->FindAwaitedOrder(orderId);
+    return a && a->pSink && a->pSink->WaitsFor(orderId) ? a : nullptr;
+}
+
+// The asker that still waits for this position id (a close).
+std::optional<tagAwaitedAnswer> WaiterForPosition(DWORD positionId)
+{
+    auto a = CTradeData::GetInstance()->FindAwaitedPosition(positionId);
+    if (a && a->pSink && a->pSink->WaitsFor(positionId)) return a;
+    return std::nullopt;
+}
 
 int SymbolDigits(const RAVN5_CHICANG_INDENT& row)
 {
@@ -69,18 +89,25 @@ void CTradeResults::OnOrderAdd(const RAVN5_DATA_ORDER& o)
     const DWORD kind = req ? req->nKind : 0;
     if (o.Type == kOrderMarketClose) {
         if (kind == REQ_MARKET_CLOSE) {
-            if (TradeDialogs().IsDialogVisible(TD_CLOSE)) TradeDialogReplies().OnOrderResult(TD_CLOSE, o, 0);
-            store->RemoveRequest(o.seq);
+            // The position's close and deal follow: its asker waits for them.
+            if (ITradeRequestSink* asker = AskerOf(req)) {
+                store->AwaitPosition(o.pos ? o.pos : req->nPosition, {asker, kind});
+                asker->OnOrderResult(o, 0);
+                store->RemoveRequest(o.seq);
+            } else {
+                store->RemoveRequest(o.seq);
+            }
         }
         return;
     }
     if (IsMarketType(o.Type)) {
         // The product remembers the lots of its last order.
         if (auto product = ProductOfTradeSymbol(o.Symbol.ToUtf8())) product->dLastLots = o.volume;
-        if (kind == REQ_MARKET_ORDER) {
-            if (TradeDialogs().IsDialogVisible(TD_TICKET)) TradeDialogReplies().OnOrderResult(TD_TICKET, o, 0);
-        } else if (kind == REQ_FLASH_ORDER) {
-            TradeDialogReplies().OnOrderResult(TD_FLASH, o, 0);
+        ITradeRequestSink* asker = (kind == REQ_MARKET_ORDER || kind == REQ_FLASH_ORDER) ? AskerOf(req) : nullptr;
+        // The order's position follows: its asker waits for it by order id.
+        if (asker) {
+            store->AwaitOrder(o.id, {asker, kind});
+            asker->OnOrderResult(o, 0);
         }
         if (req) store->RemoveRequest(o.seq);
         return;
@@ -89,7 +116,7 @@ void CTradeResults::OnOrderAdd(const RAVN5_DATA_ORDER& o)
     TradePanes().AddTradeEvent(TE_NEW_PENDING, o.id, o.Symbol, 0, o.seq != 0);
     CTradeEventStore::GetInstance()->AddNewPendingOrderEvent(&o);
     if (kind == REQ_PENDING_ORDER) {
-        if (TradeDialogs().IsDialogVisible(TD_TICKET)) TradeDialogReplies().OnOrderResult(TD_TICKET, o, IsLiveStatus(o.Status) ? 0 : -1);
+        if (ITradeRequestSink* asker = AskerOf(req)) asker->OnOrderResult(o, IsLiveStatus(o.Status) ? 0 : -1);
         store->RemoveRequest(o.seq);
     }
     if (IsLiveStatus(o.Status)) {
@@ -102,12 +129,11 @@ void CTradeResults::OnOrderUpdate(const RAVN5_DATA_ORDER& o)
 {
     CTradeData* store = CTradeData::GetInstance();
     if (IsMarketType(o.Type)) {
-        if (TradeDialogs().IsDialogVisible(TD_TICKET) && TradeDialogReplies().DialogWaitsFor(TD_TICKET, o.id)) TradeDialogReplies().OnOrderResult(TD_TICKET, o, 0);
-        if (TradeDialogReplies().DialogWaitsFor(TD_FLASH, o.id)) TradeDialogReplies().OnOrderResult(TD_FLASH, o, 0);
+        if (const tagAwaitedAnswer* a = WaiterForOrder(o.id)) a->pSink->OnOrderResult(o, 0);
         return;
     }
     if (o.Type == kOrderMarketClose) {
-        if (TradeDialogs().IsDialogVisible(TD_CLOSE) && TradeDialogReplies().DialogWaitsFor(TD_CLOSE, o.id)) TradeDialogReplies().OnOrderResult(TD_CLOSE, o, 0);
+        if (auto a = WaiterForPosition(o.pos)) a->pSink->OnOrderResult(o, 0);
         return;
     }
     if (!IsPendingType(o.Type)) return;
@@ -126,7 +152,7 @@ void CTradeResults::OnOrderUpdate(const RAVN5_DATA_ORDER& o)
     TradePanes().PaneUpdateOrder(o);
     const tagOrderRequest* req = store->FindRequest(o.seq);
     if (req && req->nKind == REQ_MODIFY_ORDER) {
-        if (TradeDialogs().IsDialogVisible(TD_TICKET)) TradeDialogReplies().OnOrderResult(TD_TICKET, o, 0);
+        if (ITradeRequestSink* asker = AskerOf(req)) asker->OnOrderResult(o, 0);
         store->RemoveRequest(o.seq);
     }
 }
@@ -171,14 +197,16 @@ void CTradeResults::OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std
             // handler takes the request out.
             if (ret == 0) return;
             const int kind = static_cast<int>(req->nKind);
+            ITradeRequestSink* asker = AskerOf(req);
             store->RemoveRequest(seq);
             TradePanes().AddTradeEvent(TE_FAILURE, static_cast<DWORD>(kind), CString(), static_cast<int>(ret), true);
             CTradeEventStore::GetInstance()->AddFailureEvent(static_cast<int>(ret), kind);
-            if (kind == REQ_MARKET_CLOSE && !TradeDialogs().IsDialogVisible(TD_CLOSE)) return;
-            if ((kind == REQ_MARKET_ORDER || kind == REQ_PENDING_ORDER || kind == REQ_MODIFY_ORDER) &&
-                !TradeDialogs().IsDialogVisible(TD_TICKET))
-                return;
-            TradeDialogReplies().OnFailure(kind, ret, comment);
+            // The refusal goes to whoever sent the request, in front or not.
+            if (asker)
+                asker->OnFailure(kind, ret, comment);
+            else
+                WriteLog(2, u"TradeResults: refusal %d of request %u (kind %d) has no asker", static_cast<int>(ret),
+                         seq, kind);
             return;
         }
         if (ret == 0) return;
@@ -186,11 +214,12 @@ void CTradeResults::OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std
             OnOrderSystem(id, static_cast<int>(ret), comment);
             return;
         }
-        if (TradeDialogReplies().DialogWaitsFor(TD_FLASH, id)) TradeDialogReplies().OnFailure(REQ_FLASH_ORDER, ret, comment);
-        if (TradeDialogs().IsDialogVisible(TD_TICKET) && TradeDialogReplies().DialogWaitsFor(TD_TICKET, id))
-            TradeDialogReplies().OnFailure(REQ_MARKET_ORDER, ret, comment);
-        if (TradeDialogs().IsDialogVisible(TD_CLOSE) && TradeDialogReplies().DialogWaitsFor(TD_CLOSE, id))
-            TradeDialogReplies().OnFailure(REQ_MARKET_CLOSE, ret, comment);
+        // Without its request number the refusal names the order or
+        // position: it goes to the asker that still waits for that id.
+        if (const tagAwaitedAnswer* a = WaiterForOrder(id))
+            a->pSink->OnFailure(static_cast<int>(a->nKind), ret, comment);
+        else if (auto p = WaiterForPosition(id))
+            p->pSink->OnFailure(static_cast<int>(p->nKind), ret, comment);
         return;
     }
     case kCmdPositionUpdate:
@@ -204,7 +233,7 @@ void CTradeResults::OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std
             // A success is followed by the position itself, which the dialog
             // waits for: its handler takes the request out.
             if (kind == REQ_STOP_LOSS_WIN && ret != 0) {
-                TradeDialogReplies().OnFailure(kind, ret, comment);
+                if (ITradeRequestSink* asker = AskerOf(req)) asker->OnFailure(kind, ret, comment);
                 store->RemoveRequest(seq);
             }
         }
@@ -215,17 +244,23 @@ void CTradeResults::OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std
 
 void CTradeResults::OnOrderSystem(DWORD id, int ret, const std::string& comment)
 {
-    if (TradeDialogReplies().DialogWaitsFor(TD_FLASH, id)) TradeDialogReplies().OnFailure(REQ_FLASH_ORDER, static_cast<DWORD>(ret), comment);
-    if (TradeDialogs().IsDialogVisible(TD_TICKET) && TradeDialogReplies().DialogWaitsFor(TD_TICKET, id))
-        TradeDialogReplies().OnFailure(REQ_MARKET_ORDER, static_cast<DWORD>(ret), comment);
-    if (TradeDialogs().IsDialogVisible(TD_CLOSE) && TradeDialogReplies().DialogWaitsFor(TD_CLOSE, id)) {
+    // The system's answer names the order (or the closed position): it goes
+    // to the asker that still waits for that id.
+    std::optional<tagAwaitedAnswer> waiter;
+    if (const tagAwaitedAnswer* a = WaiterForOrder(id))
+        waiter = *a;
+    else
+        waiter = WaiterForPosition(id);
+    if (waiter && waiter->nKind != REQ_MARKET_CLOSE)
+        waiter->pSink->OnFailure(static_cast<int>(waiter->nKind), static_cast<DWORD>(ret), comment);
+    if (waiter && waiter->nKind == REQ_MARKET_CLOSE) {
         if (ret != 0) {
             CString simplified;
             const CString traditional = LoadTradeErrorTextEx(ret, simplified);
             TradePanes().AddTradeEventLine(g_tradeClockMs / 1000, 2, u"市价平仓", CString(FormatW(u"平仓失败！%s", simplified)),
                                  u"市价平仓", CString(FormatW(u"平仓失败！%s", traditional)));
         }
-        TradeDialogReplies().OnFailure(REQ_MARKET_CLOSE, static_cast<DWORD>(ret), comment);
+        waiter->pSink->OnFailure(REQ_MARKET_CLOSE, static_cast<DWORD>(ret), comment);
     }
     if (ret == 0) return;
     // The comment is an argument of the line, so a "%" in it stays as it is.
@@ -262,9 +297,13 @@ void CTradeResults::OnDealAdded(const RAVN5_DATA_DEAL& d, DWORD seq)
     default: break;
     }
     if (d.Reason == kDealMarketClose || d.Reason == 128) {
+        // The deal of a close goes to whoever asked for it: by the request
+        // number, or by the position it closes.
         const tagOrderRequest* req = store->FindRequest(seq);
-        const bool waited = req && req->nKind == REQ_MARKET_CLOSE;
-        if (TradeDialogs().IsDialogVisible(TD_CLOSE) && (waited || TradeDialogReplies().DialogWaitsFor(TD_CLOSE, d.posid))) TradeDialogReplies().OnCloseDeal(d);
+        ITradeRequestSink* asker = req && req->nKind == REQ_MARKET_CLOSE ? AskerOf(req) : nullptr;
+        if (!asker)
+            if (auto a = WaiterForPosition(d.posid)) asker = a->pSink;
+        if (asker) asker->OnCloseDeal(d);
     }
     if (d.Reason == kDealMarketClose) TradePanes().WriteCloseJournal(d);
 }
@@ -398,10 +437,9 @@ void CTradeResults::OnPositionAdd(const _st_Data2_Pos& p)
     RecalcRowMargin(*row);
     RecaleChicangProfit(*row);
     RebuildSymbolTotals(row->strSymbol);
-    if (TradeDialogs().IsDialogVisible(TD_TICKET) && TradeDialogReplies().DialogWaitsFor(TD_TICKET, p.OrderID))
-        TradeDialogReplies().OnPositionResult(TD_TICKET, *row, 0);
-    else if (TradeDialogReplies().DialogWaitsFor(TD_FLASH, p.OrderID))
-        TradeDialogReplies().OnPositionResult(TD_FLASH, *row, 0);
+    // The position of a market or one-click order: its asker waits for it
+    // by the order id.
+    if (const tagAwaitedAnswer* a = WaiterForOrder(p.OrderID)) a->pSink->OnPositionResult(*row, 0);
     AfterPositionChange();
 }
 
@@ -442,7 +480,7 @@ void CTradeResults::OnPositionUpdate(const _st_Data2_Pos& p, DWORD seq)
     }
     if (const tagOrderRequest* req = store->FindRequest(seq)) {
         if (req->nKind == REQ_STOP_LOSS_WIN) {
-            if (TradeDialogs().IsDialogVisible(TD_STOPS)) TradeDialogReplies().OnPositionResult(TD_STOPS, stored ? *stored : *BuildRow(p), 0);
+            if (ITradeRequestSink* asker = AskerOf(req)) asker->OnPositionResult(stored ? *stored : *BuildRow(p), 0);
             store->RemoveRequest(seq);
         }
     }
@@ -459,8 +497,8 @@ void CTradeResults::OnPositionClosed(const _st_Data2_Pos& p)
     store->DeleteHoldingRow(row->strID);
     RebuildSymbolTotals(row->strSymbol);
     TradePanes().PaneRemoveRow(row->strID);
-    TradeDialogReplies().OnPositionRemoved(row->strID);
-    if (TradeDialogs().IsDialogVisible(TD_CLOSE) && TradeDialogReplies().DialogWaitsFor(TD_CLOSE, p.posid)) TradeDialogReplies().OnPositionResult(TD_CLOSE, *row, 0);
+    CloseDialogs().OnPositionRemoved(row->strID);
+    if (auto a = WaiterForPosition(p.posid)) a->pSink->OnPositionResult(*row, 0);
     AfterPositionChange();
 }
 
@@ -476,7 +514,7 @@ void CTradeResults::OnPositionChanged(const _st_Data2_Pos& p)
     RebuildSymbolTotals(row->strSymbol);
     TradePanes().PaneUpdateRow(*stored);
     TradeChartLines().ChartsTradeEvent(row->profitQuoteCode, p.posid, kChartPositions, 2);
-    if (TradeDialogs().IsDialogVisible(TD_CLOSE) && TradeDialogReplies().DialogWaitsFor(TD_CLOSE, p.posid)) TradeDialogReplies().OnPositionResult(TD_CLOSE, *stored, 0);
+    if (auto a = WaiterForPosition(p.posid)) a->pSink->OnPositionResult(*stored, 0);
     AfterPositionChange();
 }
 

@@ -14,7 +14,6 @@ namespace {
 class CUnwiredTradeWindows final : public ITradeDialogs,
                                    public IOrderTicketWindow,
                                    public ICloseDialogs,
-                                   public ITradeDialogReplies,
                                    public ITradePanes,
                                    public ITradeReportWindows,
                                    public ITradeChartLines,
@@ -42,11 +41,6 @@ public:
     void OpenCloseDialog(const RAVN5_CHICANG_INDENT&) override { Unwired(u"OpenCloseDialog"); }
     void OpenStopsDialog(const RAVN5_CHICANG_INDENT&, int) override { Unwired(u"OpenStopsDialog"); }
 
-    bool DialogWaitsFor(ETradeDialog, DWORD) const override { return false; }
-    void OnOrderResult(ETradeDialog, const RAVN5_DATA_ORDER&, int) override { Unwired(u"OnOrderResult"); }
-    void OnPositionResult(ETradeDialog, const RAVN5_CHICANG_INDENT&, int) override { Unwired(u"OnPositionResult"); }
-    void OnFailure(int, DWORD, const std::string&) override { Unwired(u"OnFailure"); }
-    void OnCloseDeal(const RAVN5_DATA_DEAL&) override { Unwired(u"OnCloseDeal"); }
     void OnPositionRemoved(const CString&) override {}
 
     void PaneInsertOrder(const RAVN5_DATA_ORDER&) override { Unwired(u"PaneInsertOrder"); }
@@ -141,7 +135,6 @@ std::vector<std::string> CheckTradeWindowSlots()
     check(g_slots.dialogs, "ITradeDialogs");
     check(g_slots.ticket, "IOrderTicketWindow");
     check(g_slots.closeDialogs, "ICloseDialogs");
-    check(g_slots.replies, "ITradeDialogReplies");
     check(g_slots.panes, "ITradePanes");
     check(g_slots.reports, "ITradeReportWindows");
     check(g_slots.chartLines, "ITradeChartLines");
@@ -153,7 +146,6 @@ std::vector<std::string> CheckTradeWindowSlots()
 ITradeDialogs& TradeDialogs() { return Provided(&tagTradeWindowSlots::dialogs); }
 IOrderTicketWindow& OrderTicketWindow() { return Provided(&tagTradeWindowSlots::ticket); }
 ICloseDialogs& CloseDialogs() { return Provided(&tagTradeWindowSlots::closeDialogs); }
-ITradeDialogReplies& TradeDialogReplies() { return Provided(&tagTradeWindowSlots::replies); }
 ITradePanes& TradePanes() { return Provided(&tagTradeWindowSlots::panes); }
 ITradeReportWindows& TradeReportWindows() { return Provided(&tagTradeWindowSlots::reports); }
 ITradeChartLines& TradeChartLines() { return Provided(&tagTradeWindowSlots::chartLines); }

@@ -112,26 +112,29 @@ public:
     virtual ~ICloseDialogs() = default;
     virtual void OpenCloseDialog(const RAVN5_CHICANG_INDENT& row) = 0;
     virtual void OpenStopsDialog(const RAVN5_CHICANG_INDENT& row, int mode) = 0;
-};
-
-// ---- answers for the dialog that sent a request ----
-class ITradeDialogReplies
-{
-public:
-    virtual ~ITradeDialogReplies() = default;
-    // The dialog waits for the answer about this order or position id.
-    virtual bool DialogWaitsFor(ETradeDialog dialog, DWORD id) const = 0;
-    // An order reply (awaited order copy) and its result (0 success).
-    virtual void OnOrderResult(ETradeDialog dialog, const RAVN5_DATA_ORDER& order, int result) = 0;
-    // A position reply for the dialog (ticket market result, one-click deal).
-    virtual void OnPositionResult(ETradeDialog dialog, const RAVN5_CHICANG_INDENT& row, int result) = 0;
-    // A refusal (result code) for the dialog that sent request kind `kind`.
-    virtual void OnFailure(int kind, DWORD ret, const std::string& comment) = 0;
-    // A closing deal for the close dialog (its result, or its figures when it
-    // shows the deal's position).
-    virtual void OnCloseDeal(const RAVN5_DATA_DEAL& deal) = 0;
     // A position left the store: a close or stops dialog showing it learns so.
     virtual void OnPositionRemoved(const CString& idText) = 0;
+};
+
+// ---- the answers of a request, for whoever sent it ----
+// The sender registers with its request (CTradeData::AddRequest); the
+// answers reach it whichever window is in front. Answers that carry an
+// order or position id instead of the request number go to the asker that
+// still waits for that id (WaitsFor).
+class ITradeRequestSink
+{
+public:
+    virtual ~ITradeRequestSink() = default;
+    // The asker still waits for the answer about this order or position id.
+    virtual bool WaitsFor(DWORD id) const = 0;
+    // An order reply (the awaited order copy) and its result (0 success).
+    virtual void OnOrderResult(const RAVN5_DATA_ORDER& order, int result) = 0;
+    // A position reply (a market order's position, a close, changed stops).
+    virtual void OnPositionResult(const RAVN5_CHICANG_INDENT& row, int result) = 0;
+    // A refusal (result code) of request kind `kind`.
+    virtual void OnFailure(int kind, DWORD ret, const std::string& comment) = 0;
+    // A closing deal (a close's result, or its figures).
+    virtual void OnCloseDeal(const RAVN5_DATA_DEAL& deal) = 0;
 };
 
 // ---- the positions panel: its lists, its account line, its pane ----
@@ -252,7 +255,6 @@ struct tagTradeWindowSlots
     ITradeDialogs* dialogs = nullptr;
     IOrderTicketWindow* ticket = nullptr;
     ICloseDialogs* closeDialogs = nullptr;
-    ITradeDialogReplies* replies = nullptr;
     ITradePanes* panes = nullptr;
     ITradeReportWindows* reports = nullptr;
     ITradeChartLines* chartLines = nullptr;
@@ -272,7 +274,6 @@ std::vector<std::string> CheckTradeWindowSlots();
 ITradeDialogs& TradeDialogs();
 IOrderTicketWindow& OrderTicketWindow();
 ICloseDialogs& CloseDialogs();
-ITradeDialogReplies& TradeDialogReplies();
 ITradePanes& TradePanes();
 ITradeReportWindows& TradeReportWindows();
 ITradeChartLines& TradeChartLines();

@@ -2,6 +2,7 @@
 // visibility and waiting state a test sets.
 #pragma once
 
+#include "tradesession/TradeData.h"
 #include "tradesession/TradeWindows.h"
 
 #include <string>
@@ -14,7 +15,6 @@
 struct TestTradeWindows : ITradeDialogs,
                           IOrderTicketWindow,
                           ICloseDialogs,
-                          ITradeDialogReplies,
                           ITradePanes,
                           ITradeReportWindows,
                           ITradeChartLines,
@@ -36,11 +36,6 @@ struct TestTradeWindows : ITradeDialogs,
     void ResetTicketProducts() override {}
     void OpenCloseDialog(const RAVN5_CHICANG_INDENT&) override {}
     void OpenStopsDialog(const RAVN5_CHICANG_INDENT&, int) override {}
-    bool DialogWaitsFor(ETradeDialog, DWORD) const override { return false; }
-    void OnOrderResult(ETradeDialog, const RAVN5_DATA_ORDER&, int) override {}
-    void OnPositionResult(ETradeDialog, const RAVN5_CHICANG_INDENT&, int) override {}
-    void OnFailure(int, DWORD, const std::string&) override {}
-    void OnCloseDeal(const RAVN5_DATA_DEAL&) override {}
     void OnPositionRemoved(const CString&) override {}
     void PaneInsertOrder(const RAVN5_DATA_ORDER&) override {}
     void PaneRemoveOrder(DWORD) override {}
@@ -97,7 +92,6 @@ tagTradeWindowSlots SlotsOf(W* w)
     if constexpr (std::is_base_of_v<ITradeDialogs, W>) s.dialogs = w;
     if constexpr (std::is_base_of_v<IOrderTicketWindow, W>) s.ticket = w;
     if constexpr (std::is_base_of_v<ICloseDialogs, W>) s.closeDialogs = w;
-    if constexpr (std::is_base_of_v<ITradeDialogReplies, W>) s.replies = w;
     if constexpr (std::is_base_of_v<ITradePanes, W>) s.panes = w;
     if constexpr (std::is_base_of_v<ITradeReportWindows, W>) s.reports = w;
     if constexpr (std::is_base_of_v<ITradeChartLines, W>) s.chartLines = w;
@@ -108,7 +102,6 @@ tagTradeWindowSlots SlotsOf(W* w)
 
 struct RecordingTradeWindows : TestTradeWindows
 {
-    bool visible[5] = {false, false, false, false, false};
     DWORD waitsFor[5] = {0, 0, 0, 0, 0};
     bool latestNoticeVisible = false;
 
@@ -121,6 +114,47 @@ struct RecordingTradeWindows : TestTradeWindows
     std::vector<OrderResult> orderResults;
     std::vector<std::pair<ETradeDialog, RAVN5_CHICANG_INDENT>> positionResults;
     std::vector<std::pair<int, DWORD>> failures; // kind, ret
+    std::vector<std::pair<ETradeDialog, DWORD>> closeDeals; // dialog, position id
+
+    // The asker of one dialog: what reaches it is recorded with its dialog.
+    struct Asker : ITradeRequestSink
+    {
+        Asker(RecordingTradeWindows& w, ETradeDialog d) : windows(w), dialog(d) {}
+        bool WaitsFor(DWORD id) const override { return windows.waitsFor[dialog] && windows.waitsFor[dialog] == id; }
+        void OnOrderResult(const RAVN5_DATA_ORDER& o, int result) override
+        {
+            windows.orderResults.push_back({dialog, o, result});
+        }
+        void OnPositionResult(const RAVN5_CHICANG_INDENT& row, int) override
+        {
+            windows.positionResults.push_back({dialog, row});
+        }
+        void OnFailure(int kind, DWORD ret, const std::string&) override { windows.failures.push_back({kind, ret}); }
+        void OnCloseDeal(const RAVN5_DATA_DEAL& d) override { windows.closeDeals.push_back({dialog, d.posid}); }
+        RecordingTradeWindows& windows;
+        ETradeDialog dialog;
+    };
+    Asker ticket{*this, TD_TICKET};
+    Asker flash{*this, TD_FLASH};
+    Asker close{*this, TD_CLOSE};
+    Asker stops{*this, TD_STOPS};
+    // The asker that sends requests of that kind.
+    ITradeRequestSink* AskerFor(DWORD kind)
+    {
+        switch (kind) {
+        case REQ_FLASH_ORDER: return &flash;
+        case REQ_MARKET_CLOSE: return &close;
+        case REQ_STOP_LOSS_WIN: return &stops;
+        case REQ_CANCEL_ORDER: return nullptr;
+        default: return &ticket;
+        }
+    }
+    ~RecordingTradeWindows() override
+    {
+        for (const ITradeRequestSink* a : {&ticket, &flash, &close, &stops})
+            CTradeData::GetInstance()->ForgetRequestSink(a);
+    }
+
     std::vector<DWORD> paneOrders; // inserted order ids
     std::vector<DWORD> paneRemovedOrders;
     std::vector<CString> paneRows;
@@ -136,8 +170,8 @@ struct RecordingTradeWindows : TestTradeWindows
     std::vector<RAVN5_DATA_ORDER> flashOrders;
     bool acceptFlash = true;
 
+    bool visible[5] = {false, false, false, false, false};
     bool IsDialogVisible(ETradeDialog d) const override { return visible[d]; }
-    bool DialogWaitsFor(ETradeDialog d, DWORD id) const override { return waitsFor[d] != 0 && waitsFor[d] == id; }
     void BringTradeDialogToTop() override { ++raised; }
     void OpenOrderTicket(const tagOddOpenParam& p) override { tickets.push_back(p); }
     void OpenModifyOrder(const RAVN5_DATA_ORDER& o, int kind) override { modifyDialogs.push_back({o, kind}); }
@@ -147,15 +181,6 @@ struct RecordingTradeWindows : TestTradeWindows
         flashOrders.push_back(o);
         return acceptFlash;
     }
-    void OnOrderResult(ETradeDialog d, const RAVN5_DATA_ORDER& o, int result) override
-    {
-        orderResults.push_back({d, o, result});
-    }
-    void OnPositionResult(ETradeDialog d, const RAVN5_CHICANG_INDENT& row, int) override
-    {
-        positionResults.push_back({d, row});
-    }
-    void OnFailure(int kind, DWORD ret, const std::string&) override { failures.push_back({kind, ret}); }
     void PaneInsertOrder(const RAVN5_DATA_ORDER& o) override { paneOrders.push_back(o.id); }
     void PaneRemoveOrder(DWORD id) override { paneRemovedOrders.push_back(id); }
     void PaneInsertRow(const RAVN5_CHICANG_INDENT& row) override { paneRows.push_back(row.strID); }
