@@ -1,7 +1,9 @@
 #include "app/Composition.h"
 
+#include "app/AppChartViewHooks.h"
 #include "app/AppTradeWindows.h"
 #include "core/Log.h"
+#include "kline/ChartViewHooks.h"
 #include "kline/KLineView.h"
 #include "login/LoginDisclaimer.h"
 #include "login/LoginWnd.h"
@@ -34,6 +36,7 @@ struct tagProgramParts
     CAppTradeChartLines chartLines;
     CAppTradeNotices notices;
     CAppTradeMiniMode miniMode;
+    CAppChartViewHooks chartView;
     // The real and demo switching of the top bar and the registration command.
     CRealDemoSite realDemo;
 };
@@ -62,7 +65,7 @@ void ComposeProgram()
     RegisterDisclaimerPage();
     RegisterKLineViews();
     RegisterQuoteBoard();
-    InstallProductPickerHooks();
+    SetChartViewHooks(&p.chartView);
 
     tagTradeWindowSlots slots;
     slots.dialogs = &p.dialogs;
@@ -96,6 +99,7 @@ std::vector<std::string> ListEmptySlots()
     need(HasTradePaneFactory(), "TradePaneFactory");
     need(HasIndentDisclaimerRunner(), "IndentDisclaimerRunner");
     need(GetAccountSwitchFlows() != nullptr, "AccountSwitchFlows");
+    need(HasChartViewHooks(), "ChartViewHooks");
     return empty;
 }
 
@@ -114,6 +118,7 @@ void DecomposeProgram()
     SetTradeWindowSlots({});
     SetTradePaneFactory(nullptr);
     SetIndentDisclaimerRunner(nullptr);
+    SetChartViewHooks(nullptr);
     Parts().reset(); // the real/demo site takes itself out of its slot
     SetLoginWindowFactory(nullptr);
     SetLoginDisclaimerFactory(nullptr);

@@ -3,6 +3,7 @@
 // tells the user its name instead of doing nothing.
 #include "app/Composition.h"
 #include "core/LangPublic.h"
+#include "kline/ChartViewHooks.h"
 #include "shell/MessageBoxes.h"
 #include "support/TestSupport.h"
 #include "tradepanels/IndentPane.h"
@@ -81,6 +82,12 @@ TEST_F(CompositionTest, AFeatureNotBuiltNamesItselfToTheUser)
         {[] { TradeNotices().ShowSpecification(1, "{}"); }, u"Contract specification"},
         {[] { TradeNotices().ShowLiveRoom(); }, u"Live room"},
         {[] { TradeNotices().ShowNotice(tagPushNotice{}, u"Notice"); }, u"Notice pop-up"},
+        {[] {
+             int64_t day = 0;
+             EXPECT_FALSE(GetChartViewHooks()->SelectDay(nullptr, day)); // as cancelled
+         },
+         u"Day selection"},
+        {[] { EXPECT_FALSE(GetChartViewHooks()->EditFormula(nullptr, u"MA")); }, u"Formula editor"},
     };
     for (const Case& c : cases) {
         g_boxes.clear();

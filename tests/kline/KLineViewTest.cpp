@@ -1,6 +1,7 @@
 // The chart page: geometry, chart modes, the layout record, commands, data
 // routing, product stepping, reference lines and menus, on an offscreen host
 // fed by the in-memory bar source.
+#include "support/TestChartViewHooks.h"
 #include "KLineTestUtil.h"
 
 #include "core/Config.h"
@@ -28,7 +29,7 @@ using namespace klinetest;
 namespace {
 
 // Dialogs answer as the test says; favourites are one list.
-class ViewTestHooks : public IChartViewHooks
+class ViewTestHooks : public TestChartViewHooks
 {
 public:
     int Ask(const CString&, UINT, CWnd*) override
