@@ -29,8 +29,8 @@ public:
     virtual void OnTypeStates(int state) = 0;
     // The server speed test's choices: restart the data sources with a quote
     // server first; keep a trade server and reconnect the session to it.
-    virtual void RestartDataSources(const CString&, int) {}
-    virtual void SetChosenTradeServer(const CString&, uint16_t) {}
+    virtual void RestartDataSources(const CString& host, int port) = 0;
+    virtual void SetChosenTradeServer(const CString& host, uint16_t port) = 0;
 };
 
 using LoginWindowFactory = ILoginWindow* (*)();
