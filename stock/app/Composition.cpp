@@ -106,7 +106,7 @@ std::vector<std::string> ListEmptySlots()
 bool CheckCompositionAtStartup()
 {
     const std::vector<std::string> empty = ListEmptySlots();
-    for (const std::string& name : empty) WriteLog(3, u"Composition: no provider for %S", name);
+    for (const std::string& name : empty) WriteLog(1, u"Composition: no provider for %S", name);
     if (empty.empty()) WriteLog(1, u"Composition: every slot is provided");
     assert(empty.empty() && "a slot of the program's composition is empty (see the log)");
     return empty.empty();

@@ -64,7 +64,6 @@ int main(int argc, char** argv)
     InstallPlatformLogSink();
     PrepareProgramFolder();
     ComposeProgram();
-    CheckCompositionAtStartup();
     InstallStopSignals();
 
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -75,6 +74,8 @@ int main(int argc, char** argv)
         DecomposeProgram();
         return code;
     }
+    // The log is open now: the start-up check lists any slot left empty.
+    CheckCompositionAtStartup();
     app.exec();
     ReleaseProgramWindows();
     const int code = theApp.ExitInstance();

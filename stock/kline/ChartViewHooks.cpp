@@ -8,7 +8,7 @@ namespace {
 // logged; dialogs count as cancelled, lists as empty, nothing is asked.
 class CUnwiredChartViewHooks final : public IChartViewHooks
 {
-    static void Unwired(const char16_t* call) { WriteLog(3, u"ChartViewHooks: no provider for %s", call); }
+    static void Unwired(const char16_t* call) { WriteLog(1, u"ChartViewHooks: no provider for %s", call); }
 
 public:
     int Ask(const CString&, UINT, CWnd*) override { return Unwired(u"Ask"), IDCANCEL; }

@@ -11,7 +11,7 @@ namespace {
 // a routing fault: logged.
 void NotAsked(const char16_t* asker, const char16_t* answer)
 {
-    WriteLog(2, u"RequestSinks: %s got a %s it never asks for", asker, answer);
+    WriteLog(1, u"RequestSinks: %s got a %s it never asks for", asker, answer);
 }
 
 class COrderTicketSink final : public ITradeRequestSink

@@ -530,7 +530,7 @@ LRESULT CDlgIndent::OnCloseModeButton(WPARAM, LPARAM)
     if (!CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain) {
         // Without a runner nobody was asked: the fast mode stays off.
         if (!g_disclaimerRunner) {
-            WriteLog(3, u"CDlgIndent: no trade disclaimer runner, the close mode stays");
+            WriteLog(1, u"CDlgIndent: no trade disclaimer runner, the close mode stays");
             return 0;
         }
         if (g_disclaimerRunner() != IDOK) return 0;

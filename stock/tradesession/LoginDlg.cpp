@@ -173,7 +173,7 @@ void CLoginDlgHooks::RestartLoginStateMachine()
 {
     // The progress window has no server lists of its own to switch: the
     // controller's own reconnection goes on.
-    WriteLog(2, u"CLoginDlgHooks: no login state machine to restart");
+    WriteLog(1, u"CLoginDlgHooks: no login state machine to restart");
 }
 
 void CLoginDlgHooks::ShowMainWindow() { m_dlg.ShowWindow(SW_HIDE); }
@@ -184,19 +184,19 @@ void CLoginDlgHooks::ClearTradePanes() { TradePanes().ClearPanes(); }
 
 void CLoginDlgHooks::OnTradeAccountSwitch(int env, const CString& account, const CString&)
 {
-    WriteLog(3, u"CLoginDlgHooks: account switch to %s (env %d) without the login window", account, env);
+    WriteLog(1, u"CLoginDlgHooks: account switch to %s (env %d) without the login window", account, env);
 }
 
-void CLoginDlgHooks::StartSwitchedLogin() { WriteLog(3, u"CLoginDlgHooks: switched login without the login window"); }
+void CLoginDlgHooks::StartSwitchedLogin() { WriteLog(1, u"CLoginDlgHooks: switched login without the login window"); }
 
 void CLoginDlgHooks::RefreshWindowsAfterAccountSwitch()
 {
-    WriteLog(3, u"CLoginDlgHooks: account switch refresh without the login window");
+    WriteLog(1, u"CLoginDlgHooks: account switch refresh without the login window");
 }
 
 void CLoginDlgHooks::ApplySwitchedDisplayModes()
 {
-    WriteLog(3, u"CLoginDlgHooks: display modes of a switch without the login window");
+    WriteLog(1, u"CLoginDlgHooks: display modes of a switch without the login window");
 }
 
-void CLoginDlgHooks::ReapplyUserTheme() { WriteLog(2, u"CLoginDlgHooks: no main frame theme to re-apply"); }
+void CLoginDlgHooks::ReapplyUserTheme() { WriteLog(1, u"CLoginDlgHooks: no main frame theme to re-apply"); }

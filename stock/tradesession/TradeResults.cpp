@@ -205,7 +205,7 @@ void CTradeResults::OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std
             if (asker)
                 asker->OnFailure(kind, ret, comment);
             else
-                WriteLog(2, u"TradeResults: refusal %d of request %u (kind %d) has no asker", static_cast<int>(ret),
+                WriteLog(1, u"TradeResults: refusal %d of request %u (kind %d) has no asker", static_cast<int>(ret),
                          seq, kind);
             return;
         }

@@ -6,7 +6,7 @@ namespace {
 
 class CUnwiredTradeSideHooks final : public ITradeSideHooks
 {
-    static void Unwired(const char16_t* call) { WriteLog(3, u"TradeSideHooks: no provider for %s", call); }
+    static void Unwired(const char16_t* call) { WriteLog(1, u"TradeSideHooks: no provider for %s", call); }
 
 public:
     void ShowConnectState(int, int) override { Unwired(u"ShowConnectState"); }
@@ -20,7 +20,7 @@ public:
     void ShowReloginPrompt(UINT) override { Unwired(u"ShowReloginPrompt"); }
     void ShowMessage(const CString& text) override
     {
-        WriteLog(3, u"TradeSideHooks: no provider for ShowMessage \"%s\"", text);
+        WriteLog(1, u"TradeSideHooks: no provider for ShowMessage \"%s\"", text);
     }
     void RestartLoginStateMachine() override { Unwired(u"RestartLoginStateMachine"); }
     void ShowMainWindow() override { Unwired(u"ShowMainWindow"); }

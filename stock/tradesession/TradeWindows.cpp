@@ -20,7 +20,7 @@ class CUnwiredTradeWindows final : public ITradeDialogs,
                                    public ITradeNotices,
                                    public ITradeMiniMode
 {
-    static void Unwired(const char16_t* call) { WriteLog(3, u"TradeWindows: no provider for %s", call); }
+    static void Unwired(const char16_t* call) { WriteLog(1, u"TradeWindows: no provider for %s", call); }
 
 public:
     bool IsDialogVisible(ETradeDialog) const override { return false; }
@@ -82,7 +82,7 @@ public:
     bool IsLatestNoticePageVisible() const override { return false; }
     void ShowNotice(const tagPushNotice& notice, const CString& caption) override
     {
-        WriteLog(3, u"TradeWindows: no provider for ShowNotice [%s] %d: %s", caption, notice.nDataId,
+        WriteLog(1, u"TradeWindows: no provider for ShowNotice [%s] %d: %s", caption, notice.nDataId,
                  notice.strTitle);
     }
     void ShowMessageCenter(int, const CString&) override { Unwired(u"ShowMessageCenter"); }
