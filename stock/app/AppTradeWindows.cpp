@@ -1,144 +1,233 @@
-// The program's trade windows: the trading controller reaches the trade
-// dialogs and panes of the libraries above it through this one object,
-// installed at start-up (SetTradeWindows). Each method forwards to the
-// library that owns the window; what no library has taken yet stays with
-// the base (it logs the request).
+// The program's providers of the trading controller's window roles. Each
+// forwards to the library that owns the window; a feature whose window is
+// not in this version says so by name (ShowFeatureNotBuilt) rather than
+// doing nothing.
 #include "app/AppTradeWindows.h"
 
-#include "orders/DlgFlashTradeShow.h"
-#include "orders/DlgTradeSetting.h"
-#include "orders/ClosePosEntry.h"
-#include "orders/DlgWaiting.h"
-#include "orders/OrderTicketEntry.h"
+#include "core/LangPublic.h"
+#include "core/Log.h"
 #include "quoteboard/MiniModeWnd.h"
 #include "shell/MainFrm.h"
-#include "orders/TradeEntry.h"
 #include "shell/MainView.h"
+#include "shell/MessageBoxes.h"
 #include "shell/MiniModeHost.h"
 #include "shell/TradePaneContainer.h"
 #include "tradepanels/DlgAccount.h"
 #include "tradepanels/DlgIndent.h"
-#include "tradepanels/DlgIndentTop.h"
 #include "tradepanels/IndentFeed.h"
 #include "tradepanels/IndentPane.h"
 #include "tradesession/GoldTraderDlg.h"
-#include "tradesession/TradeData.h"
+#include "tradesession/TradeJournal.h"
 
-// ---- order ticket ----
+#include <mutex>
+#include <set>
 
-bool CAppTradeWindows::IsDialogVisible(ETradeDialog dialog) const
+// The names of the features not in this version (language-table numbers).
+constexpr UINT kTextNotBuilt = 79100; // "%s is not available in this version yet."
+constexpr UINT kFeatureSwapTable = 79101;
+constexpr UINT kFeatureReports = 79102;
+constexpr UINT kFeatureMessageCentre = 79103;
+constexpr UINT kFeatureSpecification = 79104;
+constexpr UINT kFeatureLiveRoom = 79105;
+constexpr UINT kFeatureTradeWindow = 79108;
+constexpr UINT kFeatureNoticePopup = 79109;
+
+void ShowFeatureNotBuilt(UINT featureText)
 {
-    if (dialog == TD_TICKET) return OrderTicketIsVisible();
-    if (dialog == TD_FLASH) return FlashPanelIsVisible();
-    if (dialog == TD_CLOSE) return CloseDialogIsVisible();
-    if (dialog == TD_STOPS) return StopsDialogIsVisible();
-    return ITradeWindows::IsDialogVisible(dialog);
+    const CString name = LoadLangText(featureText);
+    WriteLog(2, u"Feature not built: %s", name);
+    ::ShowMessageBox(CString(FormatW(LoadLangText(kTextNotBuilt).GetString(), name)), LoadLangText(31018),
+                     MB_OK | MB_ICONEXCLAMATION);
 }
 
-bool CAppTradeWindows::DialogWaitsFor(ETradeDialog dialog, DWORD id) const
+void LogFeatureNotBuilt(UINT featureText)
 {
-    if (dialog == TD_TICKET) return OrderTicketWaitsFor(id);
-    if (dialog == TD_FLASH) return FlashPanelWaitsFor(id);
-    if (dialog == TD_CLOSE) return CloseDialogWaitsFor(id);
-    if (dialog == TD_STOPS) return StopsDialogWaitsFor(id);
-    return ITradeWindows::DialogWaitsFor(dialog, id);
-}
-
-void CAppTradeWindows::BringTradeDialogToTop()
-{
-    if (ClosePosBringSubmittingToTop()) return;
-    if (OrderTicketIsVisible()) {
-        OrderTicketBringToTop();
-        return;
+    static std::mutex lock;
+    static std::set<UINT> logged;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!logged.insert(featureText).second) return;
     }
-    ITradeWindows::BringTradeDialogToTop();
+    WriteLog(2, u"Feature not built: %s", LoadLangText(featureText));
 }
 
-void CAppTradeWindows::OpenOrderTicket(const tagOddOpenParam& param) { OrderTicketOpen(param); }
+// ---- the order side ----
 
-bool CAppTradeWindows::SendFlashOrder(const RAVN5_DATA_ORDER& order) { return FlashPanelSendOrder(order); }
-
-void CAppTradeWindows::OpenTradePreferences() { ::OpenTradePreferences(); }
-
-void CAppTradeWindows::OpenModifyOrder(const RAVN5_DATA_ORDER& order, int kind) { OrderTicketOpenModify(order, kind); }
-
-void CAppTradeWindows::OnOrderResult(ETradeDialog dialog, const RAVN5_DATA_ORDER& order, int result)
+void CAppTradeDialogs::OnQuoteUpdate(const tagQuoteSnapshot& quote)
 {
-    if (dialog == TD_TICKET) return OrderTicketOnOrderResult(order, result);
-    if (dialog == TD_FLASH) return FlashPanelOnOrderResult(order, result);
-    if (dialog == TD_CLOSE) return CloseDialogOnOrder(order);
-    ITradeWindows::OnOrderResult(dialog, order, result);
+    COrderWindows::OnQuoteUpdate(quote);
+    IndentOnQuoteUpdate(quote);
 }
 
-void CAppTradeWindows::OnPositionResult(ETradeDialog dialog, const RAVN5_CHICANG_INDENT& row, int result)
+void CAppTradeDialogs::ReloadTexts()
 {
-    if (dialog == TD_TICKET) return OrderTicketOnPositionResult(row, result);
-    if (dialog == TD_FLASH) return FlashPanelOnPositionResult(row, result);
-    if (dialog == TD_CLOSE) return CloseDialogOnPosition(row, result);
-    if (dialog == TD_STOPS) return StopsDialogOnPosition(row, result);
-    ITradeWindows::OnPositionResult(dialog, row, result);
+    COrderWindows::ReloadTexts();
+    IndentReloadTexts();
 }
 
-void CAppTradeWindows::OnFailure(int kind, DWORD ret, const std::string& comment)
+// The trade dialogs, then the mini window, follow a skin or colour-scheme switch.
+void CAppTradeDialogs::ApplyColourScheme()
 {
-    if (kind == REQ_MARKET_ORDER || kind == REQ_PENDING_ORDER || kind == REQ_MODIFY_ORDER)
-        return OrderTicketOnFailure(kind, ret);
-    if (kind == REQ_FLASH_ORDER) return FlashPanelOnFailure(ret);
-    if (kind == REQ_MARKET_CLOSE) return CloseDialogOnFailure(ret);
-    if (kind == REQ_STOP_LOSS_WIN) return StopsDialogOnFailure(ret);
-    ITradeWindows::OnFailure(kind, ret, comment);
+    COrderWindows::ApplyColourScheme();
+    if (CDlgMiniMode* mini = CDlgMiniMode::GetInstance()) mini->ApplySkin();
 }
 
-// ---- close dialog, stop-loss/take-profit dialog ----
+// ---- the positions panel ----
 
-void CAppTradeWindows::OpenCloseDialog(const RAVN5_CHICANG_INDENT& row) { CloseDialogOpen(row); }
-void CAppTradeWindows::OpenStopsDialog(const RAVN5_CHICANG_INDENT& row, int mode) { StopsDialogOpen(row, mode); }
-void CAppTradeWindows::OnCloseDeal(const RAVN5_DATA_DEAL& deal) { CloseDialogOnDeal(deal); }
+void CAppTradePanes::PaneInsertOrder(const RAVN5_DATA_ORDER& order) { IndentPaneInsertOrder(order); }
+void CAppTradePanes::PaneRemoveOrder(DWORD id) { IndentPaneRemoveOrder(id); }
+void CAppTradePanes::PaneUpdateOrder(const RAVN5_DATA_ORDER& order) { IndentPaneUpdateOrder(order); }
+void CAppTradePanes::PaneInsertRow(const RAVN5_CHICANG_INDENT& row) { IndentPaneInsertRow(row); }
+void CAppTradePanes::PaneUpdateRow(const RAVN5_CHICANG_INDENT& row) { IndentPaneUpdateRow(row); }
 
-// ---- the positions pane ----
+void CAppTradePanes::PaneRemoveRow(const CString& idText) { IndentPaneRemoveRow(idText); }
 
-void CAppTradeWindows::PaneInsertRow(const RAVN5_CHICANG_INDENT& row) { IndentPaneInsertRow(row); }
-void CAppTradeWindows::PaneUpdateRow(const RAVN5_CHICANG_INDENT& row) { IndentPaneUpdateRow(row); }
-void CAppTradeWindows::PaneRemoveRow(const CString& idText)
+void CAppTradePanes::PaneAddDeal(const RAVN5_DATA_DEAL& deal) { IndentPaneAddDeal(deal); }
+void CAppTradePanes::PaneAddProfit(const RAVN5_DATA_DEAL& deal) { IndentPaneAddProfit(deal); }
+
+CString CAppTradePanes::GetJournalGridText(int grid, int column) const
 {
-    IndentPaneRemoveRow(idText);
-    ClosePosOnRowRemoved(idText); // the close and stops dialogs of that position
+    CDlgIndent* panel = GetPositionsPanel();
+    if (!panel) return {};
+    const CGridCtrl2* g = nullptr;
+    switch (grid) {
+    case JG_HOLDINGS: g = &panel->m_gridChiCang; break;
+    case JG_TODAY_DEALS: g = &panel->m_gridTodayDeal; break;
+    case JG_TODAY_PROFIT: g = &panel->m_gridTodayWin; break;
+    case JG_REAL_TIME: g = &panel->m_gridRealInfo; break;
+    default: return {};
+    }
+    if (g->GetDataRowCount() == 0 || column < 0 || column >= g->GetColumnCount()) return {};
+    return g->GetItemText(g->GetFixedRowCount(), column);
 }
-void CAppTradeWindows::RefreshAccountLine()
+
+void CAppTradePanes::WriteCloseJournal(const RAVN5_DATA_DEAL&)
+{
+    // The close dialog left the text of its request with the journal: the
+    // journal writes it with the panel's lists (nothing when none is left).
+    if (CGoldTraderDlg* controller = GetGoldTraderDlg())
+        if (!controller->GetJournal().GetPendingText().IsEmpty()) controller->GetJournal().WriteJournalSnapshot();
+}
+
+void CAppTradePanes::RefreshAccountLine()
 {
     IndentRefreshAccountLine();
     // The mini window's account line follows the same figures.
     if (CDlgMiniMode* mini = CDlgMiniMode::GetInstance()) mini->UpdateAccountLine();
 }
-void CAppTradeWindows::ClearPanes() { IndentClearPanes(); }
-void CAppTradeWindows::ClearTodayLists() { IndentClearTodayLists(); }
-void CAppTradeWindows::ShowPositionsPane(int show)
+
+void CAppTradePanes::UpdatePositionSummary(const std::string& symbol) { IndentUpdatePositionSummary(symbol); }
+void CAppTradePanes::ClearPanes() { IndentClearPanes(); }
+void CAppTradePanes::ClearTodayLists() { IndentClearTodayLists(); }
+
+void CAppTradePanes::ShowPositionsPane(int show)
 {
     IndentShowPositionsPane(show);
     // A shown panel needs its pane: the container docks it at its height.
-    if (show && GetIndentPaneManager()) ::PostMessageW(GetIndentPaneManager(), WM_TRADE_PANE_CONTAINER, TRADE_PANE_DOCK, 0);
+    if (show && GetIndentPaneManager())
+        ::PostMessageW(GetIndentPaneManager(), WM_TRADE_PANE_CONTAINER, TRADE_PANE_DOCK, 0);
 }
-bool CAppTradeWindows::IsPositionsPaneVisible() const { return IsIndentPaneVisible(); }
-void CAppTradeWindows::PaneInsertOrder(const RAVN5_DATA_ORDER& order) { IndentPaneInsertOrder(order); }
-void CAppTradeWindows::PaneUpdateOrder(const RAVN5_DATA_ORDER& order) { IndentPaneUpdateOrder(order); }
-void CAppTradeWindows::PaneRemoveOrder(DWORD id) { IndentPaneRemoveOrder(id); }
-void CAppTradeWindows::PaneAddDeal(const RAVN5_DATA_DEAL& deal) { IndentPaneAddDeal(deal); }
-void CAppTradeWindows::PaneAddProfit(const RAVN5_DATA_DEAL& deal) { IndentPaneAddProfit(deal); }
-void CAppTradeWindows::UpdatePositionSummary(const std::string& symbol) { IndentUpdatePositionSummary(symbol); }
-void CAppTradeWindows::AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool)
+
+bool CAppTradePanes::IsPositionsPaneVisible() const { return IsIndentPaneVisible(); }
+bool CAppTradePanes::HasPositionsPanel() const { return GetPositionsPanel() != nullptr; }
+
+void CAppTradePanes::SetPositionsTab(int tab)
+{
+    CDlgIndent* panel = GetPositionsPanel();
+    if (!panel) return;
+    switch (tab) {
+    case 0: panel->ShowPositionsTab(); break;
+    case 1: panel->ShowPendingOrdersTab(); break;
+    case 3: panel->ShowTodayWinTab(); break;
+    case 4: panel->ShowRealInfoTab(); break;
+    default: WriteLog(2, u"Positions panel: no tab %d", tab); break;
+    }
+}
+
+void CAppTradePanes::ShowPositionsPanelCentred(bool floatSize)
+{
+    // The panel lives in the main view's trade pane: showing it there is
+    // what centring it means in this layout; a floating size docks it.
+    (void)floatSize;
+    ShowPositionsPane(5);
+}
+
+void CAppTradePanes::PostPaneContainer(int wParam)
+{
+    if (HWND manager = GetIndentPaneManager())
+        ::PostMessageW(manager, WM_TRADE_PANE_CONTAINER, static_cast<WPARAM>(wParam), 0);
+}
+
+int CAppTradePanes::GetPaneContainerMode() const { return GetIndentPaneMode(); }
+
+void CAppTradePanes::RefreshPositionsPanel()
+{
+    // The store has loaded the account's preferences: the panel shows them.
+    IndentReloadTexts();
+    IndentRefreshAccountLine();
+}
+
+void CAppTradePanes::AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool)
 {
     IndentAddTradeEvent(kind, id, symbol, code);
 }
-void CAppTradeWindows::AddTradeEventLine(int64_t time, int type, const CString& kind, const CString& content,
-                                         const CString& kindTraditional, const CString& contentTraditional)
+
+void CAppTradePanes::AddTradeEventLine(int64_t time, int type, const CString& kind, const CString& content,
+                                       const CString& kindTraditional, const CString& contentTraditional)
 {
     IndentAddTradeEventLine(time, type, kind, content, kindTraditional, contentTraditional);
 }
-void CAppTradeWindows::ShowAccountPane() { ShowAccountSummaryWindow(); }
 
-// ---- the mini mode ----
+// ---- report windows ----
 
-void CAppTradeWindows::SwitchMiniMode(bool on)
+void CAppTradeReportWindows::ShowSwapTable() { ShowFeatureNotBuilt(kFeatureSwapTable); }
+bool CAppTradeReportWindows::IsSwapTableVisible() const { return false; } // no such window in this version
+void CAppTradeReportWindows::ShowAccountPane() { ShowAccountSummaryWindow(); }
+void CAppTradeReportWindows::ShowReportWindow(int, int) { ShowFeatureNotBuilt(kFeatureReports); }
+
+// ---- chart trade lines ----
+
+namespace {
+
+void RefreshChartTradeLines()
+{
+    if (CMainView* view = CMainView::GetMainView()) view->GetLayoutManager().RefreshTradeLinesAll();
+}
+
+} // namespace
+
+void CAppTradeChartLines::ChartsTradeEvent(DWORD, DWORD, int, int) { RefreshChartTradeLines(); }
+void CAppTradeChartLines::RefreshTradeLinesAll() { RefreshChartTradeLines(); }
+
+// ---- notices and pages ----
+
+// Neither the latest-notice page nor the live room is in this version: the
+// questions about them answer with what is on screen, which is neither.
+bool CAppTradeNotices::IsLatestNoticePageVisible() const { return false; }
+
+void CAppTradeNotices::ShowNotice(const tagPushNotice& notice, const CString& caption)
+{
+    // The notice's texts come from the server: arguments, never the format.
+    WriteLog(1, u"Notice [%s] %d: %s", caption, notice.nDataId, notice.strTitle);
+    ShowFeatureNotBuilt(kFeatureNoticePopup);
+}
+
+void CAppTradeNotices::ShowMessageCenter(int, const CString&) { ShowFeatureNotBuilt(kFeatureMessageCentre); }
+void CAppTradeNotices::ShowSpecification(DWORD, const std::string&) { ShowFeatureNotBuilt(kFeatureSpecification); }
+bool CAppTradeNotices::HasLiveRoom() const { return false; }
+bool CAppTradeNotices::IsLiveRoomVisible() const { return false; }
+void CAppTradeNotices::ShowLiveRoom() { ShowFeatureNotBuilt(kFeatureLiveRoom); }
+void CAppTradeNotices::ShowLiveProgramme(const tagLiveItem&) { ShowFeatureNotBuilt(kFeatureLiveRoom); }
+
+// ---- the trade window, the mini mode, the main window ----
+
+// The separate trade window is not in this version (its panes live in the
+// main view): the clock and hide calls come without the user asking.
+void CAppTradeMiniMode::SetTradeWndServerTime(int64_t) { LogFeatureNotBuilt(kFeatureTradeWindow); }
+void CAppTradeMiniMode::SetTradeWndMode(int) { ShowFeatureNotBuilt(kFeatureTradeWindow); }
+void CAppTradeMiniMode::HideTradeWnd() { LogFeatureNotBuilt(kFeatureTradeWindow); }
+
+void CAppTradeMiniMode::SwitchMiniMode(bool on)
 {
     // The mini window stands in for the frame while the mini mode is on.
     if (IMiniModeHost* mini = GetMiniModeHost())
@@ -148,49 +237,16 @@ void CAppTradeWindows::SwitchMiniMode(bool on)
     if (CMainFrame* frame = CMainFrame::GetMainFrame()) frame->PostMessage(WM_MINI_MODE_SWITCH, on ? 0 : 1, 0);
 }
 
-
-// ---- every window ----
-
-void CAppTradeWindows::OnQuoteUpdate(const tagQuoteSnapshot& quote)
+void CAppTradeMiniMode::CloseMainWindow()
 {
-    OrderTicketOnQuote(quote);
-    ClosePosOnQuote(quote);
-    IndentOnQuoteUpdate(quote);
+    if (CMainFrame* frame = CMainFrame::GetMainFrame()) frame->CloseFrame();
 }
 
-void CAppTradeWindows::ReloadTexts()
+// Every box and dialog of this program is the framework's own: no foreign
+// pop-up can be open.
+bool CAppTradeMiniMode::IsForeignPopupOpen() const { return false; }
+
+int CAppTradeMiniMode::ShowMessageBox(const CString& text, const CString& caption, UINT style)
 {
-    OrderTicketReloadTexts();
-    ClosePosReloadTexts();
-    IndentReloadTexts();
-}
-
-// ---- trade entry points ----
-
-void CAppTradeWindows::OpenOrderDialogForSymbol(DWORD code, int direction, int option)
-{
-    ::OpenOrderDialogForSymbol(code, direction, option);
-}
-
-bool CAppTradeWindows::PlaceFlashOrderForSymbol(DWORD code, int direction, int range, double lots)
-{
-    return ::PlaceFlashOrderForSymbol(code, direction, range, lots);
-}
-
-bool CAppTradeWindows::IsTradeWindow(const CWnd* wnd) const
-{
-    // The positions panel and its header strip are windows, not dialogs.
-    return ::IsTradeWindow(wnd) || dynamic_cast<const CDlgIndent*>(wnd) || dynamic_cast<const CDlgIndentTop*>(wnd);
-}
-
-void CAppTradeWindows::ShowWaitBox(bool show) { ::ShowWaitBox(show, GetGoldTraderDlg()); }
-
-void CAppTradeWindows::CloseTradeDialogs() { CloseTradeDialogsAtReset(); }
-
-// The trade dialogs, then the mini window, follow a skin or colour-scheme switch.
-void CAppTradeWindows::ApplyColourScheme()
-{
-    OrderTicketApplySkin();
-    ClosePosApplySkin();
-    if (CDlgMiniMode* mini = CDlgMiniMode::GetInstance()) mini->ApplySkin();
+    return ::ShowMessageBox(text, caption, style);
 }

@@ -1,60 +1,95 @@
-// The program's one implementation of the trade windows (see
-// AppTradeWindows.cpp); main() installs it with SetTradeWindows.
+// The program's providers of the trading controller's window roles (see
+// tradesession/TradeWindows.h). The composition root installs one of each.
 #pragma once
 
+#include "orders/ClosePosEntry.h"
 #include "tradesession/TradeWindows.h"
 
-class CAppTradeWindows : public ITradeWindows
+// The order side (ticket, one-click panel, close and stops dialogs and their
+// answers) as the order library provides it; the group calls also reach the
+// positions panel and the mini window.
+class CAppTradeDialogs : public COrderWindows
 {
 public:
-    // ---- order ticket ----
-    bool IsDialogVisible(ETradeDialog dialog) const override;
-    bool DialogWaitsFor(ETradeDialog dialog, DWORD id) const override;
-    void BringTradeDialogToTop() override;
-    void OpenOrderTicket(const tagOddOpenParam& param) override;
-    void OpenModifyOrder(const RAVN5_DATA_ORDER& order, int kind) override;
-    bool SendFlashOrder(const RAVN5_DATA_ORDER& order) override; // the one-click panel
-    void OpenTradePreferences() override;
-    void OnOrderResult(ETradeDialog dialog, const RAVN5_DATA_ORDER& order, int result) override;
-    void OnPositionResult(ETradeDialog dialog, const RAVN5_CHICANG_INDENT& row, int result) override;
-    void OnFailure(int kind, DWORD ret, const std::string& comment) override;
+    void OnQuoteUpdate(const tagQuoteSnapshot& quote) override;
+    void ReloadTexts() override;
+    void ApplyColourScheme() override;
+};
 
-    // ---- close dialog, stop-loss/take-profit dialog ----
-    void OpenCloseDialog(const RAVN5_CHICANG_INDENT& row) override;
-    void OpenStopsDialog(const RAVN5_CHICANG_INDENT& row, int mode) override;
-    void OnCloseDeal(const RAVN5_DATA_DEAL& deal) override;
-
-    // ---- the positions pane ----
+class CAppTradePanes : public ITradePanes
+{
+public:
+    void PaneInsertOrder(const RAVN5_DATA_ORDER& order) override;
+    void PaneRemoveOrder(DWORD id) override;
+    void PaneUpdateOrder(const RAVN5_DATA_ORDER& order) override;
     void PaneInsertRow(const RAVN5_CHICANG_INDENT& row) override;
     void PaneUpdateRow(const RAVN5_CHICANG_INDENT& row) override;
     void PaneRemoveRow(const CString& idText) override;
+    void PaneAddDeal(const RAVN5_DATA_DEAL& deal) override;
+    void PaneAddProfit(const RAVN5_DATA_DEAL& deal) override;
+    CString GetJournalGridText(int grid, int column) const override;
+    void WriteCloseJournal(const RAVN5_DATA_DEAL& deal) override;
     void RefreshAccountLine() override;
+    void UpdatePositionSummary(const std::string& symbol) override;
     void ClearPanes() override;
     void ClearTodayLists() override;
     void ShowPositionsPane(int show) override;
     bool IsPositionsPaneVisible() const override;
-    void PaneInsertOrder(const RAVN5_DATA_ORDER& order) override;
-    void PaneUpdateOrder(const RAVN5_DATA_ORDER& order) override;
-    void PaneRemoveOrder(DWORD id) override;
-    void PaneAddDeal(const RAVN5_DATA_DEAL& deal) override;
-    void PaneAddProfit(const RAVN5_DATA_DEAL& deal) override;
-    void UpdatePositionSummary(const std::string& symbol) override;
-    void AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool) override;
+    bool HasPositionsPanel() const override;
+    void SetPositionsTab(int tab) override;
+    void ShowPositionsPanelCentred(bool floatSize) override;
+    void PostPaneContainer(int wParam) override;
+    int GetPaneContainerMode() const override;
+    void RefreshPositionsPanel() override;
+    void AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool manual) override;
     void AddTradeEventLine(int64_t time, int type, const CString& kind, const CString& content,
                            const CString& kindTraditional, const CString& contentTraditional) override;
-    void ShowAccountPane() override;
-
-    // ---- the mini mode ----
-    void SwitchMiniMode(bool on) override;
-    void ApplyColourScheme() override;
-    // ---- trade entry points ----
-    void OpenOrderDialogForSymbol(DWORD code, int direction, int option) override;
-    bool PlaceFlashOrderForSymbol(DWORD code, int direction, int range, double lots) override;
-    bool IsTradeWindow(const CWnd* wnd) const override;
-    void ShowWaitBox(bool show) override;
-    void CloseTradeDialogs() override;
-
-    // ---- every window ----
-    void OnQuoteUpdate(const tagQuoteSnapshot& quote) override;
-    void ReloadTexts() override;
 };
+
+class CAppTradeReportWindows : public ITradeReportWindows
+{
+public:
+    void ShowSwapTable() override;
+    bool IsSwapTableVisible() const override;
+    void ShowAccountPane() override;
+    void ShowReportWindow(int index, int page) override;
+};
+
+class CAppTradeChartLines : public ITradeChartLines
+{
+public:
+    void ChartsTradeEvent(DWORD codeId, DWORD id, int change, int what) override;
+    void RefreshTradeLinesAll() override;
+};
+
+class CAppTradeNotices : public ITradeNotices
+{
+public:
+    bool IsLatestNoticePageVisible() const override;
+    void ShowNotice(const tagPushNotice& notice, const CString& caption) override;
+    void ShowMessageCenter(int id, const CString& url) override;
+    void ShowSpecification(DWORD codeId, const std::string& json) override;
+    bool HasLiveRoom() const override;
+    bool IsLiveRoomVisible() const override;
+    void ShowLiveRoom() override;
+    void ShowLiveProgramme(const tagLiveItem& item) override;
+};
+
+class CAppTradeMiniMode : public ITradeMiniMode
+{
+public:
+    void SetTradeWndServerTime(int64_t ms) override;
+    void SetTradeWndMode(int mode) override;
+    void HideTradeWnd() override;
+    void SwitchMiniMode(bool on) override;
+    void CloseMainWindow() override;
+    bool IsForeignPopupOpen() const override;
+    int ShowMessageBox(const CString& text, const CString& caption, UINT style) override;
+};
+
+// Tells the user that a feature of the trade side is not in this version:
+// a message box naming it (featureText: its language-table number).
+void ShowFeatureNotBuilt(UINT featureText);
+// For a feature that the controller feeds without the user asking (each
+// quote, each deal): the first call of the run is logged, naming it.
+void LogFeatureNotBuilt(UINT featureText);

@@ -1,27 +1,11 @@
 // RAVN5 entry point: starts Qt, runs the application's start-up, the message
 // loop and the shut-down. SIGTERM and SIGINT close the program as its exit
 // command does (settings saved, exit code 0).
-#include "app/AppFormulaDialogs.h"
-#include "app/AppTradeWindows.h"
-#include "orders/DlgFlashTradeShow.h"
-#include "orders/DlgPingCang.h"
-#include "orders/DlgSettingStopLoseWin.h"
-#include "orders/DlgOdd.h"
-#include "core/StartupCleanup.h"
-#include "intraday/FenShiWnd.h"
-#include "kline/KLineView.h"
-#include "login/LoginDisclaimer.h"
-#include "login/LoginWnd.h"
-#include "login/RealDemoSite.h"
-#include "quoteboard/DlgProduct.h"
-#include "quoteboard/ReportView.h"
-#include "tradepanels/DlgAccount.h"
-#include "tradepanels/DlgIndent.h"
-#include "tradepanels/IndentPane.h"
-#include "shell/MainFrm.h"
-#include "shell/TradePaneContainer.h"
-#include "shell/SorvandApp.h"
+#include "app/Composition.h"
 #include "core/Log.h"
+#include "core/StartupCleanup.h"
+#include "shell/MainFrm.h"
+#include "shell/SorvandApp.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -79,38 +63,22 @@ int main(int argc, char** argv)
     app.setQuitOnLastWindowClosed(false);
     InstallPlatformLogSink();
     PrepareProgramFolder();
-    RegisterLoginWindow();
-    RegisterDisclaimerPage();
-    RegisterKLineViews();
-    RegisterFenShiChart();
-    RegisterQuoteBoard();
-    InstallProductPickerHooks();
-    InstallFormulaDialogHooks();
+    ComposeProgram();
     InstallStopSignals();
-    static CAppTradeWindows tradeWindows;
-    SetTradeWindows(&tradeWindows);
-    // The main view's trade pane hosts the positions panel.
-    SetTradePaneFactory([](CWnd* container) -> CWnd* {
-        CWnd* panel = CreatePositionsPanel(container);
-        SetIndentPaneManager(container->GetSafeHwnd());
-        return panel;
-    });
 
     std::vector<std::string> args(argv + 1, argv + argc);
     CSorvandApp theApp(std::move(args));
     if (!theApp.InitInstance()) {
         const int code = theApp.GetExitCode();
         theApp.ExitInstance();
+        DecomposeProgram();
         return code;
     }
-    // The real and demo switching of the top bar and the registration command.
-    CRealDemoSite realDemo;
+    // The log is open now: the start-up check lists any slot left empty.
+    CheckCompositionAtStartup();
     app.exec();
-    // The trade windows go before the toolkit does.
-    DestroyOrderTicket();
-    DestroyFlashTradePanel();
-    DestroyCloseDialog();
-    DestroyStopsDialog();
-    DestroyAccountSummaryWindow();
-    return theApp.ExitInstance();
+    ReleaseProgramWindows();
+    const int code = theApp.ExitInstance();
+    DecomposeProgram();
+    return code;
 }

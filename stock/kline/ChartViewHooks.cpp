@@ -1,35 +1,38 @@
 #include "kline/ChartViewHooks.h"
 
-#include "shell/MessageBoxes.h"
-#include "shell/ShellHost.h"
-#include "win/Window.h"
+#include "core/Log.h"
 
 namespace {
 
-IChartViewHooks g_builtInHooks;
-IChartViewHooks* g_pHooks = &g_builtInHooks;
+// Stands in while no provider is installed: each call is a wiring fault,
+// logged; dialogs count as cancelled, lists as empty, nothing is asked.
+class CUnwiredChartViewHooks final : public IChartViewHooks
+{
+    static void Unwired(const char16_t* call) { WriteLog(1, u"ChartViewHooks: no provider for %s", call); }
+
+public:
+    int Ask(const CString&, UINT, CWnd*) override { return Unwired(u"Ask"), IDCANCEL; }
+    bool PickProduct(int, CWnd*, DWORD&, DWORD&) override { return Unwired(u"PickProduct"), false; }
+    bool SelectDay(CWnd*, int64_t&) override { return Unwired(u"SelectDay"), false; }
+    bool EditIndicatorParams(CWnd*, const CString&) override { return Unwired(u"EditIndicatorParams"), false; }
+    bool EditFormula(CWnd*, const CString&) override { return Unwired(u"EditFormula"), false; }
+    void ShowFormulaExplanation(CWnd*, const CString&) override { Unwired(u"ShowFormulaExplanation"); }
+    DWORD StepFavourite(const CString&, DWORD, bool) override { return Unwired(u"StepFavourite"), 0; }
+    void AddFavourite(const CString&, DWORD) override { Unwired(u"AddFavourite"); }
+    void OpenOrderTicket(DWORD) override { Unwired(u"OpenOrderTicket"); }
+    bool PostToSideToolbar(WPARAM) override { return Unwired(u"PostToSideToolbar"), false; }
+    bool PostToToolsWindow(UINT) override { return Unwired(u"PostToToolsWindow"), false; }
+    int GetUserKind() override { return 1; }
+    std::vector<DWORD> GetFavouriteCodes(const CString&) override { return {}; }
+    void RestorePeriodButton() override { Unwired(u"RestorePeriodButton"); }
+};
+
+// Stateless: one for the process.
+CUnwiredChartViewHooks g_unwiredHooks;
+IChartViewHooks* g_pHooks = &g_unwiredHooks;
 
 } // namespace
 
-int IChartViewHooks::Ask(const CString& strText, UINT nStyle, CWnd* pOwner)
-{
-    if (IShellHost* host = GetShellHost()) return host->ShowMessageBoxOwned(strText, nStyle, pOwner);
-    return ShowMessageBoxOwned(strText, nStyle, pOwner ? pOwner->GetSafeHwnd() : nullptr);
-}
-
-bool IChartViewHooks::PickProduct(int, CWnd*, DWORD&, DWORD&) { return false; }
-bool IChartViewHooks::SelectDay(CWnd*, int64_t&) { return false; }
-bool IChartViewHooks::EditIndicatorParams(CWnd*, const CString&) { return false; }
-bool IChartViewHooks::EditFormula(CWnd*, const CString&) { return false; }
-void IChartViewHooks::ShowFormulaExplanation(CWnd*, const CString&) {}
-DWORD IChartViewHooks::StepFavourite(const CString&, DWORD, bool) { return 0; }
-void IChartViewHooks::AddFavourite(const CString&, DWORD) {}
-void IChartViewHooks::OpenOrderTicket(DWORD) {}
-bool IChartViewHooks::PostToSideToolbar(WPARAM) { return false; }
-void IChartViewHooks::RestorePeriodButton() {}
-bool IChartViewHooks::PostToToolsWindow(UINT) { return false; }
-int IChartViewHooks::GetUserKind() { return 1; }
-std::vector<DWORD> IChartViewHooks::GetFavouriteCodes(const CString&) { return {}; }
-
 IChartViewHooks* GetChartViewHooks() { return g_pHooks; }
-void SetChartViewHooks(IChartViewHooks* pHooks) { g_pHooks = pHooks ? pHooks : &g_builtInHooks; }
+void SetChartViewHooks(IChartViewHooks* pHooks) { g_pHooks = pHooks ? pHooks : &g_unwiredHooks; }
+bool HasChartViewHooks() { return g_pHooks != &g_unwiredHooks; }

@@ -91,6 +91,7 @@ public:
     void SetShowBidLine(bool bShow) override;
     void SetShowAskLine(bool bShow) override;
     void SetKLinePeriod(int nPeriod) override;
+    int GetKLinePeriod() const override;
     void OnTradeEvent(const CString& strSymbol, const void* pRecord, int nId, int nChange) override;
     void RefreshTradeLines() override;
 

@@ -231,6 +231,8 @@ void CKLineView::SetKLinePeriod(int nPeriod)
     if (m_nChartMode != CHART_MODE_KLINE) SetChartMode(CHART_MODE_KLINE);
 }
 
+int CKLineView::GetKLinePeriod() const { return m_nChartMode == CHART_MODE_KLINE ? m_kline.GetPeriod() : -1; }
+
 bool CKLineView::OnChartCommand(UINT nId)
 {
     const bool hasChart = m_nChartMode != CHART_MODE_DETAIL_LIST;

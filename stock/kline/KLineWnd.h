@@ -61,6 +61,7 @@ public:
     // ---- symbol and period ----
     void SetSymbol(DWORD codeId, BOOL bKeepDrawings);
     void SetPeriod(int period, BOOL bTakeCustom);
+    int GetPeriod() const { return m_nPeriod; }
     void SetActive(BOOL bActive);
 
     // ---- display settings ----

@@ -31,6 +31,7 @@
 #include "shell/SorvandApp.h"
 #include "tls/TlsChannel.h"
 #include "tradesession/ControllerTypes.h"
+#include "tradesession/TradeWindows.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/ProductGroup.h"
 #include "tradesession/TradeData.h"
@@ -228,6 +229,29 @@ void CLoginTradeHooks::ShowMessage(const CString& text)
     m_pWnd->PostMessage(WM_LOGIN_TRADE_REPORT, 0, m_pWnd->KeepReportText(text));
 }
 void CLoginTradeHooks::RestartLoginStateMachine() { m_pWnd->PostMessage(WM_LOGIN_NETBREAK, 0, 0); }
+
+void CLoginTradeHooks::SetLoginAccount(const CString& account)
+{
+    CRealDemoLogic* logic = CRealDemoLogic::GetInstance();
+    if (logic->GetLoginAccount() == account) return;
+    logic->SetLoginInfo(logic->GetPhoneNumber(), account, logic->GetLoginPassword(), logic->IsLoginReal(),
+                        logic->IsPhoneLogin());
+}
+
+void CLoginTradeHooks::SetLoginPassword(const CString& password)
+{
+    CRealDemoLogic* logic = CRealDemoLogic::GetInstance();
+    if (logic->GetLoginPassword() == password) return;
+    logic->SetLoginInfo(logic->GetPhoneNumber(), logic->GetLoginAccount(), password, logic->IsLoginReal(),
+                        logic->IsPhoneLogin());
+}
+
+// The tip line under the login button tells how the login goes.
+CString CLoginTradeHooks::GetProgressText() const { return m_pWnd->GetTipText(); }
+
+void CLoginTradeHooks::CloseTradePane() { TradePanes().ShowPositionsPane(0); }
+
+void CLoginTradeHooks::ClearTradePanes() { TradePanes().ClearPanes(); }
 
 // ---- window -----------------------------------------------------------------------------
 

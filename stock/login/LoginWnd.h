@@ -93,6 +93,26 @@ public:
     void StartSwitchedLogin() override;
     void ApplySwitchedDisplayModes() override;
     void ReapplyUserTheme() override;
+    // The account and password the login logic holds are the ones the trade
+    // module starts with; a phone login reaches the trade session already
+    // resolved to its account (the config centre's answer).
+    void SetLoginAccount(const CString& account) override;
+    void SetLoginPassword(const CString& password) override;
+    bool IsPhoneLogin() const override { return false; }
+    // The login window shows the login's progress itself (ShowConnectState).
+    void SetLoginShowState(int) override {}
+    CString GetProgressText() const override;
+    // The positions pane: closed at a kick-out, emptied at a session reset.
+    void CloseTradePane() override;
+    void ClearTradePanes() override;
+    // Trade results and pushes reach the trade windows through the
+    // controller itself; the login window has nothing to show of them.
+    void OnPush(int, const std::string&) override {}
+    void OnOrderReply(WORD, const RAVN5_DATA_ORDER&, DWORD) override {}
+    void OnPositionReply(WORD, const _st_Data2_Pos&, DWORD) override {}
+    void OnSimpleResponse(WORD, DWORD, DWORD, const std::string&, DWORD) override {}
+    // The controller sends the device report itself (libcurl).
+    int PostDeviceReport(const std::string&, const std::string&) override { return -1; }
 
 private:
     CDlgLogin* m_pWnd;

@@ -61,6 +61,8 @@ public:
     CString GetPhoneNumber() const { return m_strPhone; }
     CString GetLoginAccount() const { return m_strAccount; }
     CString GetLoginPassword() const { return m_strPassword; }
+    int IsLoginReal() const { return m_bLoginReal; }
+    int IsPhoneLogin() const { return m_bPhoneLogin; }
     CString GetQueryPhone() const { return m_strQueryPhone; }
 
     // ---- state and texts ----

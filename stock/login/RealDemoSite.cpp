@@ -2,6 +2,9 @@
 
 #include "core/ClientConfig.h"
 #include "core/Config.h"
+#include "core/Log.h"
+#include "login/BindDialogs.h"
+#include "login/DlgConfirmPwd.h"
 #include "login/RealDemoLogic.h"
 #include "orders/TradeEntry.h"
 #include "shell/MessageBoxes.h"
@@ -90,8 +93,8 @@ CString CRealDemoSite::CurrentAccount() const { return CRealDemoLogic::GetInstan
 CString CRealDemoSite::CurrentPassword() const { return CRealDemoLogic::GetInstance()->GetLoginPassword(); }
 CString CRealDemoSite::UserPhone() const { return CTradeData::GetInstance()->GetUser().strTexts[1]; }
 HWND CRealDemoSite::ReplyWindow() const { return ControllerWindow(); }
-void CRealDemoSite::ShowWaitBox() { GetTradeWindows()->ShowWaitBox(true); }
-void CRealDemoSite::HideWaitBox() { GetTradeWindows()->ShowWaitBox(false); }
+void CRealDemoSite::ShowWaitBox() { TradeDialogs().ShowWaitBox(true); }
+void CRealDemoSite::HideWaitBox() { TradeDialogs().ShowWaitBox(false); }
 int CRealDemoSite::ShowMessageBox(const CString& text, UINT style)
 {
     return ::ShowMessageBoxOwned(text, style, ControllerWindow());
@@ -150,4 +153,38 @@ void CRealDemoSite::StartNewDemoAccount(const CString& uuid)
 void CRealDemoSite::StartBindCustomer(const CString& account, const CString& password)
 {
     CRealDemoLogic::GetInstance()->StartBindCustomer(0, account, password, ControllerWindow());
+}
+
+// ---- the binding dialogs (modal; their bindings go to the reply window) ----
+
+void CRealDemoSite::ShowBindRealDialog(const CString& phone, const CString&, const tagLinkedAccount& linked,
+                                       int result)
+{
+    CDlgBindRealAccount dlg(CWnd::FromHandle(ReplyWindow()));
+    dlg.m_nState = result;
+    dlg.m_account = linked;
+    dlg.m_strRealAccount = CurrentAccount();
+    dlg.m_strDemoAccount = CString(linked.strCustomerNumber);
+    (void)phone; // the dialog binds the current login's accounts
+    WriteLog(1, u"[realdemo] bind real dialog: state=%d", result);
+    dlg.SetPrompt();
+    dlg.DoModal();
+}
+
+int CRealDemoSite::ConfirmPassword(const CString& prompt, const CString& loginAccount, const CString& bindAccount)
+{
+    CDlgConfirmPwd dlg(CWnd::FromHandle(ReplyWindow()));
+    dlg.SetLoginAccount(loginAccount);
+    dlg.SetBindAccount(bindAccount);
+    // The flows word the question (the refusal code in it).
+    dlg.m_strPrompt = prompt;
+    return RunConfirmPwd(dlg) == IDOK ? 1 : 0;
+}
+
+void CRealDemoSite::ShowBindDemoDialog(const LinkedAccountList& demos, const CString& currentAccount)
+{
+    CDLgBindDemoAccount dlg(CWnd::FromHandle(ReplyWindow()));
+    dlg.m_strLoginAccount = currentAccount;
+    dlg.SetDemoAccounts(demos);
+    dlg.DoModal();
 }

@@ -41,26 +41,22 @@ public:
     virtual CString BuildLoginUrl(const CString& account, const CString& password) = 0;
     // The phone number the account logic holds; the registration query it
     // builds ("86" + phone, uuid, the current account, the company id).
-    virtual CString LogicPhone() const { return CString(); }
-    virtual CString BuildRegisterQuery(const CString& phone, const CString& uuid) { return CString(); }
+    virtual CString LogicPhone() const = 0;
+    virtual CString BuildRegisterQuery(const CString& phone, const CString& uuid) = 0;
     // A question with a caption; 1 when answered with OK.
-    virtual int Ask(const CString& text, const CString& caption, UINT style) { return ShowMessageBox(text, style); }
+    virtual int Ask(const CString& text, const CString& caption, UINT style) = 0;
     // The bind-real-account dialog and the password confirmation (modal;
     // the confirmation returns 1 when it ended with OK).
     virtual void ShowBindRealDialog(const CString& phone, const CString& password, const tagLinkedAccount& linked,
-                                    int result)
-    {}
-    virtual int ConfirmPassword(const CString& prompt, const CString& loginAccount, const CString& bindAccount)
-    {
-        return 0;
-    }
+                                    int result) = 0;
+    virtual int ConfirmPassword(const CString& prompt, const CString& loginAccount, const CString& bindAccount) = 0;
     // The bind-demo-account dialog (modal) with the linked demo accounts.
-    virtual void ShowBindDemoDialog(const LinkedAccountList& demos, const CString& currentAccount) {}
+    virtual void ShowBindDemoDialog(const LinkedAccountList& demos, const CString& currentAccount) = 0;
     // The account logic's new demo account for the uuid and the current
     // account (answered by 0x7F2) and its bind thread for the current
     // account and password (answered by 0x14CD or 0x14CE).
-    virtual void StartNewDemoAccount(const CString& uuid) {}
-    virtual void StartBindCustomer(const CString& account, const CString& password) {}
+    virtual void StartNewDemoAccount(const CString& uuid) = 0;
+    virtual void StartBindCustomer(const CString& account, const CString& password) = 0;
 };
 
 class CRealDemoSwitch

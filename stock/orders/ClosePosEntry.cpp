@@ -2,6 +2,12 @@
 
 #include "orders/DlgPingCang.h"
 #include "orders/DlgSettingStopLoseWin.h"
+#include "core/Log.h"
+#include "orders/DlgFlashTradeShow.h"
+#include "orders/DlgOdd.h"
+#include "orders/DlgWaiting.h"
+#include "orders/TradeEntry.h"
+#include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
 
 namespace {
@@ -124,65 +130,90 @@ void ClosePosApplySkin()
     if (CDlgSettingStopLoseWin* s = FindStopsDialog()) s->ApplySkin();
 }
 
-// ---- the test windows ----
-
-bool CClosePosWindows::IsDialogVisible(ETradeDialog dialog) const
+bool CloseDialogIsSubmitting()
 {
-    if (dialog == TD_CLOSE) return CloseDialogIsVisible();
-    if (dialog == TD_STOPS) return StopsDialogIsVisible();
-    return COrderTicketWindows::IsDialogVisible(dialog);
+    CDlgPingCang* d = FindCloseDialog();
+    return d && d->m_nState == 1;
 }
 
-bool CClosePosWindows::DialogWaitsFor(ETradeDialog dialog, DWORD id) const
+bool StopsDialogIsSubmitting()
 {
-    if (dialog == TD_CLOSE) return CloseDialogWaitsFor(id);
-    if (dialog == TD_STOPS) return StopsDialogWaitsFor(id);
-    return COrderTicketWindows::DialogWaitsFor(dialog, id);
+    CDlgSettingStopLoseWin* s = FindStopsDialog();
+    return s && s->m_nState == 1;
 }
 
-void CClosePosWindows::BringTradeDialogToTop()
+// ---- the order side's trade window roles ----
+
+bool COrderWindows::IsDialogVisible(ETradeDialog dialog) const
 {
-    if (!ClosePosBringSubmittingToTop()) COrderTicketWindows::BringTradeDialogToTop();
+    switch (dialog) {
+    case TD_TICKET: return OrderTicketIsVisible();
+    case TD_CLOSE: return CloseDialogIsVisible();
+    case TD_STOPS: return StopsDialogIsVisible();
+    case TD_FLASH: return FlashPanelIsVisible();
+    default: return false;
+    }
 }
 
-void CClosePosWindows::OpenStopsDialog(const RAVN5_CHICANG_INDENT& row, int mode) { StopsDialogOpen(row, mode); }
-
-void CClosePosWindows::OpenCloseDialog(const RAVN5_CHICANG_INDENT& row) { CloseDialogOpen(row); }
-
-void CClosePosWindows::OnOrderResult(ETradeDialog dialog, const RAVN5_DATA_ORDER& order, int result)
+void COrderWindows::BringTradeDialogToTop()
 {
-    if (dialog == TD_CLOSE) return CloseDialogOnOrder(order);
-    COrderTicketWindows::OnOrderResult(dialog, order, result);
+    if (ClosePosBringSubmittingToTop()) return;
+    if (OrderTicketIsVisible()) OrderTicketBringToTop();
 }
 
-void CClosePosWindows::OnPositionResult(ETradeDialog dialog, const RAVN5_CHICANG_INDENT& row, int result)
+bool COrderWindows::IsDialogBusy(ETradeDialog dialog) const
 {
-    if (dialog == TD_CLOSE) return CloseDialogOnPosition(row, result);
-    if (dialog == TD_STOPS) return StopsDialogOnPosition(row, result);
-    COrderTicketWindows::OnPositionResult(dialog, row, result);
+    switch (dialog) {
+    case TD_TICKET: return OrderTicketIsSubmitting();
+    case TD_CLOSE: return CloseDialogIsSubmitting();
+    case TD_STOPS: return StopsDialogIsSubmitting();
+    default: return false;
+    }
 }
 
-void CClosePosWindows::OnFailure(int kind, DWORD ret, const std::string& comment)
+BOOL COrderWindows::RaiseDialog(ETradeDialog dialog)
 {
-    if (kind == REQ_MARKET_CLOSE) return CloseDialogOnFailure(ret);
-    if (kind == REQ_STOP_LOSS_WIN) return StopsDialogOnFailure(ret);
-    COrderTicketWindows::OnFailure(kind, ret, comment);
+    if (dialog == TD_TICKET) {
+        if (!FindOrderTicket()) return FALSE;
+        OrderTicketBringToTop();
+        return TRUE;
+    }
+    if (dialog == TD_CLOSE || dialog == TD_STOPS) return ClosePosBringSubmittingToTop() ? TRUE : FALSE;
+    return FALSE;
 }
 
-void CClosePosWindows::PaneRemoveRow(const CString& idText) { ClosePosOnRowRemoved(idText); }
+void COrderWindows::ShowWaitBox(bool show) { ::ShowWaitBox(show, GetGoldTraderDlg()); }
 
-void CClosePosWindows::OnCloseDeal(const RAVN5_DATA_DEAL& deal) { CloseDialogOnDeal(deal); }
+void COrderWindows::CloseTradeDialogs() { CloseTradeDialogsAtReset(); }
 
-void CClosePosWindows::OnQuoteUpdate(const tagQuoteSnapshot& quote)
+void COrderWindows::OnQuoteUpdate(const tagQuoteSnapshot& quote)
 {
-    COrderTicketWindows::OnQuoteUpdate(quote);
+    OrderTicketOnQuote(quote);
     ClosePosOnQuote(quote);
 }
 
-void CClosePosWindows::ReloadTexts()
+void COrderWindows::ReloadTexts()
 {
-    COrderTicketWindows::ReloadTexts();
+    OrderTicketReloadTexts();
     ClosePosReloadTexts();
 }
 
-void CClosePosWindows::ApplyColourScheme() { ClosePosApplySkin(); }
+void COrderWindows::ApplyColourScheme()
+{
+    OrderTicketApplySkin();
+    ClosePosApplySkin();
+}
+
+void COrderWindows::OpenOrderTicket(const tagOddOpenParam& param) { OrderTicketOpen(param); }
+
+void COrderWindows::OpenModifyOrder(const RAVN5_DATA_ORDER& order, int kind) { OrderTicketOpenModify(order, kind); }
+
+bool COrderWindows::SendFlashOrder(const RAVN5_DATA_ORDER& order) { return FlashPanelSendOrder(order); }
+
+void COrderWindows::ResetTicketProducts() { OrderTicketResetProducts(); }
+
+void COrderWindows::OpenCloseDialog(const RAVN5_CHICANG_INDENT& row) { CloseDialogOpen(row); }
+
+void COrderWindows::OpenStopsDialog(const RAVN5_CHICANG_INDENT& row, int mode) { StopsDialogOpen(row, mode); }
+
+void COrderWindows::OnPositionRemoved(const CString& idText) { ClosePosOnRowRemoved(idText); }

@@ -1,7 +1,7 @@
 // How the rest of the program reaches the close dialog and the stop-loss/
 // take-profit dialog: the trading controller and the positions pane open
 // them and hand them the answers and the quotes through the program's trade
-// windows (ITradeWindows), which forward to these functions.
+// window roles (COrderWindows below), which forward to these functions.
 #pragma once
 
 #include "orders/OrderTicketEntry.h"
@@ -35,23 +35,35 @@ void ClosePosApplySkin();
 // Whether one of the two is submitting; brings it to the top.
 bool ClosePosBringSubmittingToTop();
 
-// The trade windows as far as the order ticket and these two dialogs go;
-// tests install this one, the program's own implementation calls the same
-// functions.
-class CClosePosWindows : public COrderTicketWindows
+// Whether the close or the stops dialog is sending a request.
+bool CloseDialogIsSubmitting();
+bool StopsDialogIsSubmitting();
+
+// The order side's trade window roles: the order ticket, the one-click
+// panel, the close and the stops dialog (their answers go to the askers of
+// orders/RequestSinks.h). The
+// program's composition installs one (adding the positions panel and the
+// mini window to the group calls); the order tests install it as it is.
+class COrderWindows : public ITradeDialogs, public IOrderTicketWindow, public ICloseDialogs
 {
 public:
+    // ---- ITradeDialogs ----
     bool IsDialogVisible(ETradeDialog dialog) const override;
-    bool DialogWaitsFor(ETradeDialog dialog, DWORD id) const override;
     void BringTradeDialogToTop() override;
-    void OpenStopsDialog(const RAVN5_CHICANG_INDENT& row, int mode) override;
-    void OpenCloseDialog(const RAVN5_CHICANG_INDENT& row) override;
-    void OnOrderResult(ETradeDialog dialog, const RAVN5_DATA_ORDER& order, int result) override;
-    void OnPositionResult(ETradeDialog dialog, const RAVN5_CHICANG_INDENT& row, int result) override;
-    void OnFailure(int kind, DWORD ret, const std::string& comment) override;
-    void PaneRemoveRow(const CString& idText) override;
-    void OnCloseDeal(const RAVN5_DATA_DEAL& deal) override;
+    bool IsDialogBusy(ETradeDialog dialog) const override;
+    BOOL RaiseDialog(ETradeDialog dialog) override;
+    void ShowWaitBox(bool show) override;
+    void CloseTradeDialogs() override;
     void OnQuoteUpdate(const tagQuoteSnapshot& quote) override;
     void ReloadTexts() override;
     void ApplyColourScheme() override;
+    // ---- IOrderTicketWindow ----
+    void OpenOrderTicket(const tagOddOpenParam& param) override;
+    void OpenModifyOrder(const RAVN5_DATA_ORDER& order, int kind) override;
+    bool SendFlashOrder(const RAVN5_DATA_ORDER& order) override;
+    void ResetTicketProducts() override;
+    // ---- ICloseDialogs ----
+    void OpenCloseDialog(const RAVN5_CHICANG_INDENT& row) override;
+    void OpenStopsDialog(const RAVN5_CHICANG_INDENT& row, int mode) override;
+    void OnPositionRemoved(const CString& idText) override;
 };

@@ -1,4 +1,5 @@
 #include "orders/DlgFlashTradeShow.h"
+#include "orders/RequestSinks.h"
 
 #include "core/Config.h"
 #include "core/LangPublic.h"
@@ -136,7 +137,7 @@ void CDlgFlashTradeShow::SendNow()
 {
     m_bSendPending = 0;
     m_orderSent.seq = NextRequestNumber();
-    CTradeData::GetInstance()->AddRequest({m_orderSent.seq, REQ_FLASH_ORDER});
+    CTradeData::GetInstance()->AddRequest({m_orderSent.seq, REQ_FLASH_ORDER, FlashPanelRequestSink()});
     const RAVN5_DATA_ORDER& o = m_orderSent;
     WriteLog(3,
              u"【闪电市价下单】accountid=%d,dir=%d,type=%d,status=%d,symbol=%s,volume=%.2f,range=%d,price=%.6f,usedip=%d,"

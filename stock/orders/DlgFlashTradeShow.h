@@ -79,7 +79,7 @@ private:
 CDlgFlashTradeShow* GetFlashTradePanel();
 CDlgFlashTradeShow* FindFlashTradePanel();
 void DestroyFlashTradePanel();
-// The trade windows' one-click entries (ITradeWindows forwards here).
+// The trade windows' one-click entries (COrderWindows forwards here).
 bool FlashPanelSendOrder(const RAVN5_DATA_ORDER& order);
 bool FlashPanelWaitsFor(DWORD id);
 bool FlashPanelIsVisible();

@@ -1,4 +1,5 @@
 #include "orders/DlgOdd.h"
+#include "orders/RequestSinks.h"
 #include "orders/TradeDialogHolder.h"
 
 #include "core/ClientConfig.h"
@@ -147,8 +148,8 @@ tagOddHooks& OddHooks()
 {
     static tagOddHooks hooks = [] {
         tagOddHooks h;
-        h.showPositions = [] { GetTradeWindows()->ShowPositionsPane(1); };
-        h.showPendingOrders = [] { GetTradeWindows()->ShowPositionsPane(1); };
+        h.showPositions = [] { TradePanes().ShowPositionsPane(1); };
+        h.showPendingOrders = [] { TradePanes().ShowPositionsPane(1); };
         h.openDeposit = [] { WriteLog(2, u"OrderTicket: deposit page"); };
         h.openLogin = [] { WriteLog(2, u"OrderTicket: login window"); };
         return h;
@@ -1273,7 +1274,7 @@ void CDlgOdd::OnSubmit()
         }
     }
     o.seq = NextRequestNumber();
-    store->AddRequest({o.seq, kind});
+    store->AddRequest({o.seq, kind, OrderTicketRequestSink()});
     const int usedip = o.usedip != 0 ? 1 : 0;
     if (kind == REQ_MARKET_ORDER)
         WriteLog(3,

@@ -1,4 +1,5 @@
 #include "orders/DlgPingCang.h"
+#include "orders/RequestSinks.h"
 #include "orders/TradeDialogHolder.h"
 
 #include "core/Config.h"
@@ -421,15 +422,14 @@ void CDlgPingCang::OnMainButton()
         return;
     case 2:
         if (m_bResultOk) {
-            GetTradeWindows()->ShowPositionsPane(5);
+            TradePanes().ShowPositionsPane(5);
             ShowWindow(SW_HIDE);
             return;
         }
         if (m_nResultCode == -2) return;
         {
-            ITradeWindows* w = GetTradeWindows();
-            if (w->IsDialogVisible(TD_TICKET) || w->IsDialogVisible(TD_STOPS)) {
-                w->BringTradeDialogToTop();
+            if (TradeDialogs().IsDialogVisible(TD_TICKET) || TradeDialogs().IsDialogVisible(TD_STOPS)) {
+                TradeDialogs().BringTradeDialogToTop();
                 return;
             }
         }
@@ -448,7 +448,7 @@ void CDlgPingCang::OnMainButton()
 
 void CDlgPingCang::OnSecondButton()
 {
-    if (m_nState == 2 && m_bResultOk) GetTradeWindows()->ShowPositionsPane(5);
+    if (m_nState == 2 && m_bResultOk) TradePanes().ShowPositionsPane(5);
     if (m_nState == 1) return;
     ShowWindow(SW_HIDE);
 }
@@ -498,7 +498,7 @@ void CDlgPingCang::SendClose()
     s.nGroupId = store->GetGroupID();
     RAVN5_DATA_ORDER o = BuildCloseOrder(m_holding, m_params, lots, price, OrderRange(band), s);
     o.seq = NextRequestNumber();
-    store->AddRequest({o.seq, REQ_MARKET_CLOSE});
+    store->AddRequest({o.seq, REQ_MARKET_CLOSE, CloseDialogRequestSink(), o.pos});
     m_sent.assign(1, o);
     m_waits.assign(1, tagCloseWait{o.pos, o.seq, 1, 0});
     m_dSentLots = lots;
@@ -545,7 +545,7 @@ void CDlgPingCang::SendBatch()
         // The lots shown are the lots sent: the whole position.
         RAVN5_DATA_ORDER o = BuildCloseOrder(r.row, m_params, r.row.lots, price, OrderRange(band), s);
         o.seq = NextRequestNumber();
-        store->AddRequest({o.seq, REQ_MARKET_CLOSE});
+        store->AddRequest({o.seq, REQ_MARKET_CLOSE, CloseDialogRequestSink(), o.pos});
         m_sent.push_back(o);
         m_waits.push_back(tagCloseWait{o.pos, o.seq, 1, 0});
         m_dSentLots += o.volume;
@@ -713,7 +713,7 @@ void CDlgPingCang::Finish(int code)
         m_editBand.GetWindowText(band);
         if (!(QuickClose() && band == u"0")) WriteCloseBand(m_params.strSymbol, band);
     }
-    if (m_bResultOk) GetTradeWindows()->ShowPositionsPane(5);
+    if (m_bResultOk) TradePanes().ShowPositionsPane(5);
     PlayTradeSound(kSoundDealClose);
     SetState(2);
     ApplyLayout();

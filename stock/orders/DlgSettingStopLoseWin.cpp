@@ -1,4 +1,5 @@
 #include "orders/DlgSettingStopLoseWin.h"
+#include "orders/RequestSinks.h"
 #include "orders/TradeDialogHolder.h"
 
 #include "core/Config.h"
@@ -293,9 +294,8 @@ void CDlgSettingStopLoseWin::OnSubmit()
             ShowWindow(SW_HIDE);
             return;
         }
-        ITradeWindows* w = GetTradeWindows();
-        if (w->IsDialogVisible(TD_TICKET) || w->IsDialogVisible(TD_CLOSE)) {
-            w->BringTradeDialogToTop();
+        if (TradeDialogs().IsDialogVisible(TD_TICKET) || TradeDialogs().IsDialogVisible(TD_CLOSE)) {
+            TradeDialogs().BringTradeDialogToTop();
             return;
         }
         m_nState = 0;
@@ -352,7 +352,7 @@ void CDlgSettingStopLoseWin::OnSubmit()
     // must not land on this one.
     if (m_nSeq) store->RemoveRequest(m_nSeq);
     m_nSeq = NextRequestNumber();
-    store->AddRequest({m_nSeq, REQ_STOP_LOSS_WIN});
+    store->AddRequest({m_nSeq, REQ_STOP_LOSS_WIN, StopsDialogRequestSink()});
     m_sentPos = p;
     WriteLog(3, u"【设置止损止盈】posid=%u,symbol=%s,sl=%.6f,tp=%.6f,seq=%u", p.posid, p.Symbol, sl, tp, m_nSeq);
     m_nState = 1;

@@ -27,6 +27,17 @@ bool OrderTicketWaitsFor(DWORD orderId)
     return t && t->WaitsFor(orderId);
 }
 
+void OrderTicketResetProducts()
+{
+    if (FindOrderTicket()) DestroyOrderTicket();
+}
+
+bool OrderTicketIsSubmitting()
+{
+    CDlgOdd* t = OrderTicketIfAny(false);
+    return t && t->m_nSubmitState == 1;
+}
+
 void OrderTicketBringToTop()
 {
     if (CDlgOdd* t = OrderTicketIfAny(false)) {
@@ -80,71 +91,12 @@ void OrderTicketOnQuote(const tagQuoteSnapshot& quote)
     if (CDlgOdd* t = GetOrderTicket()) t->OnQuoteUpdate(quote);
 }
 
-bool COrderTicketWindows::IsDialogVisible(ETradeDialog dialog) const
-{
-    if (dialog == TD_FLASH) return FlashPanelIsVisible();
-    return dialog == TD_TICKET ? OrderTicketIsVisible() : ITradeWindows::IsDialogVisible(dialog);
-}
-
-bool COrderTicketWindows::DialogWaitsFor(ETradeDialog dialog, DWORD id) const
-{
-    if (dialog == TD_FLASH) return FlashPanelWaitsFor(id);
-    return dialog == TD_TICKET ? OrderTicketWaitsFor(id) : ITradeWindows::DialogWaitsFor(dialog, id);
-}
-
-void COrderTicketWindows::BringTradeDialogToTop() { OrderTicketBringToTop(); }
-
-void COrderTicketWindows::OpenOrderTicket(const tagOddOpenParam& param) { OrderTicketOpen(param); }
-
-void COrderTicketWindows::OpenModifyOrder(const RAVN5_DATA_ORDER& order, int kind)
-{
-    OrderTicketOpenModify(order, kind);
-}
-
-void COrderTicketWindows::OnOrderResult(ETradeDialog dialog, const RAVN5_DATA_ORDER& order, int result)
-{
-    if (dialog == TD_TICKET)
-        OrderTicketOnOrderResult(order, result);
-    else if (dialog == TD_FLASH)
-        FlashPanelOnOrderResult(order, result);
-    else
-        ITradeWindows::OnOrderResult(dialog, order, result);
-}
-
-void COrderTicketWindows::OnPositionResult(ETradeDialog dialog, const RAVN5_CHICANG_INDENT& row, int result)
-{
-    if (dialog == TD_TICKET)
-        OrderTicketOnPositionResult(row, result);
-    else if (dialog == TD_FLASH)
-        FlashPanelOnPositionResult(row, result);
-    else
-        ITradeWindows::OnPositionResult(dialog, row, result);
-}
-
-void COrderTicketWindows::OnFailure(int kind, DWORD ret, const std::string& comment)
-{
-    if (kind == REQ_MARKET_ORDER || kind == REQ_PENDING_ORDER || kind == REQ_MODIFY_ORDER)
-        OrderTicketOnFailure(kind, ret);
-    else if (kind == REQ_FLASH_ORDER)
-        FlashPanelOnFailure(ret);
-    else
-        ITradeWindows::OnFailure(kind, ret, comment);
-}
-
-bool COrderTicketWindows::SendFlashOrder(const RAVN5_DATA_ORDER& order) { return FlashPanelSendOrder(order); }
-
-void COrderTicketWindows::OnQuoteUpdate(const tagQuoteSnapshot& quote) { OrderTicketOnQuote(quote); }
-
 void OrderTicketReloadTexts()
 {
     if (CDlgOdd* t = FindOrderTicket()) t->ReloadTexts();
 }
 
-void COrderTicketWindows::ReloadTexts() { OrderTicketReloadTexts(); }
-
 void OrderTicketApplySkin()
 {
     if (CDlgOdd* t = FindOrderTicket()) t->ApplySkin();
 }
-
-void COrderTicketWindows::ApplyColourScheme() { OrderTicketApplySkin(); }

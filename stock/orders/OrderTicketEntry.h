@@ -1,7 +1,7 @@
 // How the rest of the program reaches the order ticket: the trading
 // controller opens it (for a product or for a pending order to change) and
 // hands it the answers and the quotes, through the program's trade windows
-// (ITradeWindows), which forward to these functions.
+// roles (orders/ClosePosEntry.h), which forward to these functions.
 #pragma once
 
 #include "tradesession/QuoteSnapshot.h"
@@ -23,23 +23,8 @@ void OrderTicketReloadTexts();
 // The ticket follows a skin switch.
 void OrderTicketApplySkin();
 
-// The trade windows as far as the order ticket goes: ticket calls forwarded,
-// everything else left to the base. The program's own implementation calls
-// the same functions; tests install this one.
-class COrderTicketWindows : public ITradeWindows
-{
-public:
-    bool IsDialogVisible(ETradeDialog dialog) const override;
-    bool DialogWaitsFor(ETradeDialog dialog, DWORD id) const override;
-    void BringTradeDialogToTop() override;
-    void OpenOrderTicket(const tagOddOpenParam& param) override;
-    void OpenModifyOrder(const RAVN5_DATA_ORDER& order, int kind) override;
-    void OnOrderResult(ETradeDialog dialog, const RAVN5_DATA_ORDER& order, int result) override;
-    void OnPositionResult(ETradeDialog dialog, const RAVN5_CHICANG_INDENT& row, int result) override;
-    void OnFailure(int kind, DWORD ret, const std::string& comment) override;
-    // The one-click panel.
-    bool SendFlashOrder(const RAVN5_DATA_ORDER& order) override;
-    void OnQuoteUpdate(const tagQuoteSnapshot& quote) override;
-    void ReloadTexts() override;
-    void ApplyColourScheme() override;
-};
+// After an account switch: the ticket of the old account's products goes;
+// the next opening builds it with the new account's.
+void OrderTicketResetProducts();
+// The ticket is sending a request (its submit state is 1).
+bool OrderTicketIsSubmitting();

@@ -62,46 +62,16 @@ CString ProductPinyinOf(const tagDictItem& item)
     return out;
 }
 
-// The hooks that were in use before the picker's, kept in charge of the rest.
-class CProductPickerHooks : public IChartViewHooks
-{
-public:
-    explicit CProductPickerHooks(IChartViewHooks* next) : m_next(next) {}
-    int Ask(const CString& t, UINT s, CWnd* o) override { return m_next->Ask(t, s, o); }
-    bool PickProduct(int nMode, CWnd* pOwner, DWORD& nCode, DWORD& nClassKey) override
-    {
-        CDlgProduct dlg(pOwner);
-        dlg.m_nMode = nMode;
-        if (dlg.DoModal() != IDOK || !dlg.GetResult()) return false;
-        nCode = dlg.GetResult()->nCodeId;
-        nClassKey = dlg.GetResult()->ClassKey();
-        return true;
-    }
-    bool SelectDay(CWnd* o, int64_t& d) override { return m_next->SelectDay(o, d); }
-    bool EditIndicatorParams(CWnd* o, const CString& n) override { return m_next->EditIndicatorParams(o, n); }
-    bool EditFormula(CWnd* o, const CString& n) override { return m_next->EditFormula(o, n); }
-    void ShowFormulaExplanation(CWnd* o, const CString& n) override { m_next->ShowFormulaExplanation(o, n); }
-    DWORD StepFavourite(const CString& l, DWORD c, bool b) override { return m_next->StepFavourite(l, c, b); }
-    void AddFavourite(const CString& l, DWORD c) override { m_next->AddFavourite(l, c); }
-    void OpenOrderTicket(DWORD c) override { m_next->OpenOrderTicket(c); }
-    bool PostToSideToolbar(WPARAM w) override { return m_next->PostToSideToolbar(w); }
-    bool PostToToolsWindow(UINT m) override { return m_next->PostToToolsWindow(m); }
-    int GetUserKind() override { return m_next->GetUserKind(); }
-    std::vector<DWORD> GetFavouriteCodes(const CString& l) override { return m_next->GetFavouriteCodes(l); }
-    void RestorePeriodButton() override { m_next->RestorePeriodButton(); }
-
-private:
-    IChartViewHooks* m_next;
-};
-
 } // namespace
 
-void InstallProductPickerHooks()
+bool RunProductPicker(int nMode, CWnd* pOwner, DWORD& nCode, DWORD& nClassKey)
 {
-    static std::unique_ptr<CProductPickerHooks> hooks;
-    if (hooks) return;
-    hooks = std::make_unique<CProductPickerHooks>(GetChartViewHooks());
-    SetChartViewHooks(hooks.get());
+    CDlgProduct dlg(pOwner);
+    dlg.m_nMode = nMode;
+    if (dlg.DoModal() != IDOK || !dlg.GetResult()) return false;
+    nCode = dlg.GetResult()->nCodeId;
+    nClassKey = dlg.GetResult()->ClassKey();
+    return true;
 }
 
 BEGIN_MESSAGE_MAP(CDlgProduct, CDialog)

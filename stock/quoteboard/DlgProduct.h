@@ -95,6 +95,6 @@ private:
     CString m_strCaption;
 };
 
-// The chart's product choices run the picker (installed at start-up): the
-// hooks in use before stay in charge of everything else.
-void InstallProductPickerHooks();
+// The product picker, modal, in a mode (2 change product, 3 overlay): true
+// with the picked code and its classification key.
+bool RunProductPicker(int nMode, CWnd* pOwner, DWORD& nCode, DWORD& nClassKey);

@@ -474,6 +474,24 @@ LRESULT CReportView::OnChildResized(WPARAM wParam, LPARAM)
     return 0;
 }
 
+// A block tab by its place or its name: the tab bar selects it and tells
+// the board as a click does.
+bool CReportView::ActivatePageByIndex(int nIndex)
+{
+    if (!m_pPageBar) return false;
+    const CString name = m_pPageBar->GetPageName(nIndex);
+    if (name.IsEmpty()) return false;
+    m_pPageBar->SelectPageByName(name);
+    return true;
+}
+
+bool CReportView::SelectPageByName(const CString& strName)
+{
+    if (!m_pPageBar || !m_pPageBar->HasPage(strName)) return false;
+    m_pPageBar->SelectPageByName(strName);
+    return true;
+}
+
 LRESULT CReportView::OnTabActivated(WPARAM, LPARAM)
 {
     OnShowTypeInner();

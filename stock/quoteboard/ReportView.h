@@ -75,6 +75,8 @@ public:
     DWORD GetSelectedProduct() override;
     void SelectProduct(DWORD nCodeId) override;
     void GetCurrentBlock(uint8_t cls[3], CString& strName, int& nKind) override;
+    bool ActivatePageByIndex(int nIndex) override;
+    bool SelectPageByName(const CString& strName) override;
     int RequestRefresh();
     // Whether a window belongs to a tile of the cell mode (its grandparent is the tile host).
     bool IsInCellHost(HWND hWnd);

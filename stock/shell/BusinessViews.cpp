@@ -63,6 +63,9 @@ public:
     }
     void SetListMode(int nListMode) override { WriteInt(m_tail, kListModeAt, nListMode); }
     void RebuildBlockTabs() override {}
+    // The least board has no block tabs.
+    bool ActivatePageByIndex(int) override { return false; }
+    bool SelectPageByName(const CString&) override { return false; }
     DWORD GetSelectedProduct() override { return static_cast<DWORD>(ReadInt(m_tail, kSelectedAt)); }
     void SelectProduct(DWORD nCodeId) override { WriteInt(m_tail, kSelectedAt, static_cast<int32_t>(nCodeId)); }
     void GetCurrentBlock(uint8_t cls[3], CString& strName, int& nKind) override
@@ -146,6 +149,7 @@ public:
     void SetShowBidLine(bool) override {}
     void SetShowAskLine(bool) override {}
     void SetKLinePeriod(int) override {}
+    int GetKLinePeriod() const override { return -1; } // it draws no chart
     void OnTradeEvent(const CString&, const void*, int, int) override {}
     void RefreshTradeLines() override {}
 

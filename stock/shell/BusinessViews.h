@@ -29,7 +29,7 @@ public:
     // The K-line period code (6 week).
     virtual void SetKLinePeriod(int nPeriod) = 0;
     // The K-line period code shown now (-1 when the chart has none).
-    virtual int GetKLinePeriod() const { return -1; }
+    virtual int GetKLinePeriod() const = 0;
     // A position (3) or pending order (7) change; the chart takes it when it
     // shows that trading symbol.
     virtual void OnTradeEvent(const CString& strSymbol, const void* pRecord, int nId, int nChange) = 0;
@@ -50,8 +50,8 @@ public:
     // The current block: its classification key, name and kind (255 favourites).
     virtual void GetCurrentBlock(uint8_t cls[3], CString& strName, int& nKind) = 0;
     // Block tabs: by their place in the tab bar (false outside it) and by name.
-    virtual bool ActivatePageByIndex(int nIndex) { (void)nIndex; return false; }
-    virtual bool SelectPageByName(const CString& strName) { (void)strName; return false; }
+    virtual bool ActivatePageByIndex(int nIndex) = 0;
+    virtual bool SelectPageByName(const CString& strName) = 0;
 };
 
 // The trade-detail view (kind 12).

@@ -14,6 +14,8 @@ bool g_bDestroyed = false;
 
 void SetLoginWindowFactory(LoginWindowFactory factory) { g_factory = factory; }
 void SetLoginDisclaimerFactory(LoginDisclaimerFactory factory) { g_disclaimerFactory = factory; }
+bool HasLoginWindowFactory() { return g_factory != nullptr; }
+bool HasLoginDisclaimerFactory() { return g_disclaimerFactory != nullptr; }
 void SetServerSpeedDialogRunner(ServerSpeedDialogRunner runner) { g_speedDialogRunner = runner; }
 
 void SetDisclaimerPageRunner(DisclaimerPageRunner runner) { g_disclaimerPageRunner = runner; }

@@ -29,15 +29,17 @@ public:
     virtual void OnTypeStates(int state) = 0;
     // The server speed test's choices: restart the data sources with a quote
     // server first; keep a trade server and reconnect the session to it.
-    virtual void RestartDataSources(const CString&, int) {}
-    virtual void SetChosenTradeServer(const CString&, uint16_t) {}
+    virtual void RestartDataSources(const CString& host, int port) = 0;
+    virtual void SetChosenTradeServer(const CString& host, uint16_t port) = 0;
 };
 
 using LoginWindowFactory = ILoginWindow* (*)();
 void SetLoginWindowFactory(LoginWindowFactory factory);
+bool HasLoginWindowFactory();
 // The login disclaimer, made by the login layer (modeless, template 232).
 using LoginDisclaimerFactory = CWnd* (*)(CWnd* parent);
 void SetLoginDisclaimerFactory(LoginDisclaimerFactory factory);
+bool HasLoginDisclaimerFactory();
 
 // The server speed test dialog (login layer), run modally by the main
 // frame's command 33738 and the status bar's connection picture.

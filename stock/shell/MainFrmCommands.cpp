@@ -160,7 +160,7 @@ bool CMainFrame::OnFrameCommand(UINT nId)
     case 51066: OpenAccountPage(u"推荐好友"); return true;
     case 33429: OpenAccountPage(u"web4"); return true;
     case 51054:
-        if (ITradeWindows* w = GetTradeWindows()) w->ShowPositionsPane(1);
+        TradePanes().ShowPositionsPane(1);
         return true;
     case 51055:
         if (!GuestLogin() && !CConfig::GetInstance()->IsDemo()) OpenAccountPage(u"report0");

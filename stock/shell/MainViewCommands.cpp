@@ -358,7 +358,7 @@ bool CMainView::OnCommand(UINT id)
     case 33845:
     case 33846: WriteLog(3, u"trade page %u asked", id); return true;
     case 33722:
-        if (ITradeWindows* w = GetTradeWindows()) w->ShowPositionsPane(1);
+        TradePanes().ShowPositionsPane(1);
         return true;
     case 33841: return true;
     default: break;
@@ -409,7 +409,7 @@ void CMainView::OnNewOrder()
     tagOddOpenParam param;
     param.nQuoteId = code;
     param.bDirection = 0;
-    if (ITradeWindows* w = GetTradeWindows()) w->OpenOrderTicket(param);
+    OrderTicketWindow().OpenOrderTicket(param);
 }
 
 // ---- printing and the screenshot ----------------------------------------------------------

@@ -60,6 +60,7 @@ TradePaneFactory& PaneFactory()
 } // namespace
 
 void SetTradePaneFactory(TradePaneFactory factory) { PaneFactory() = std::move(factory); }
+bool HasTradePaneFactory() { return static_cast<bool>(PaneFactory()); }
 
 BOOL CTradePaneContainer::Create(CWnd* pView)
 {

@@ -21,7 +21,7 @@ public:
     // The toolbar marks a period command as the current one.
     virtual void SelectPeriodButton(UINT nCommand) = 0;
     // Shows or hides the drawing-tool palette.
-    virtual void ShowDrawingPalette(bool bShow) { (void)bShow; }
+    virtual void ShowDrawingPalette(bool bShow) = 0;
 };
 
 void SetShellHost(IShellHost* pHost);

@@ -280,7 +280,7 @@ LRESULT CTopLogoWnd::OnMiniMode(WPARAM, LPARAM)
 
 LRESULT CTopLogoWnd::OnPositions(WPARAM, LPARAM)
 {
-    if (ITradeWindows* w = GetTradeWindows()) w->ShowPositionsPane(1);
+    TradePanes().ShowPositionsPane(1);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 // above the shell): the factory creates it as a child of the container.
 using TradePaneFactory = std::function<CWnd*(CWnd* pContainer)>;
 void SetTradePaneFactory(TradePaneFactory factory);
+bool HasTradePaneFactory();
 
 // Pane modes of 0x66C and of change code 133 to the hosted pane.
 constexpr WPARAM TRADE_PANE_FLOAT = 1;

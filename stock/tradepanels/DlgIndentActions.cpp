@@ -92,10 +92,9 @@ bool CDlgIndent::CheckClosable(const std::string& tradeSymbol, bool closePriceCe
 bool CDlgIndent::CheckTradeDialogsFree()
 {
     // A trade dialog that is submitting wins: it comes to the top instead.
-    ITradeWindows* w = GetTradeWindows();
     for (ETradeDialog d : {TD_TICKET, TD_CLOSE, TD_STOPS}) {
-        if (w->IsDialogVisible(d) && w->DialogWaitsFor(d, 0)) {
-            w->BringTradeDialogToTop();
+        if (TradeDialogs().IsDialogBusy(d)) {
+            TradeDialogs().BringTradeDialogToTop();
             return false;
         }
     }
@@ -164,15 +163,14 @@ void CDlgIndent::OnMenuCommand(UINT id)
 
 void CDlgIndent::RunIndentCommand(UINT id, bool fromOwnControl)
 {
-    ITradeWindows* w = GetTradeWindows();
     if (id == kCmdClosePosition || id == kCmdStops) {
         auto rec = GetRowRecord(m_gridChiCang.GetFocusCell().row);
         if (!rec) return;
         if (!CheckClosable(rec->strSymbol, false) || !CheckTradeDialogsFree() || !IsIndentTradeLoggedIn()) return;
         if (id == kCmdClosePosition)
-            w->OpenCloseDialog(*rec);
+            CloseDialogs().OpenCloseDialog(*rec);
         else
-            w->OpenStopsDialog(*rec, -1);
+            CloseDialogs().OpenStopsDialog(*rec, -1);
         return;
     }
     if (id != kCmdModifyOrder && id != kCmdCancelOrder && id != kCmdCancelAll) return;
@@ -234,7 +232,7 @@ void CDlgIndent::CancelAllOrders()
     for (const auto& order : orders) CancelOrderConfirmed(*order, false);
 }
 
-void CDlgIndent::ShowModifyOrder(const RAVN5_DATA_ORDER& order) { GetTradeWindows()->OpenModifyOrder(order, -1); }
+void CDlgIndent::ShowModifyOrder(const RAVN5_DATA_ORDER& order) { OrderTicketWindow().OpenModifyOrder(order, -1); }
 
 LRESULT CDlgIndent::OnCloseSelectedPosition(WPARAM, LPARAM)
 {
@@ -246,7 +244,7 @@ LRESULT CDlgIndent::OnCloseSelectedPosition(WPARAM, LPARAM)
         return 0;
     }
     if (!CheckClosable(rec->strSymbol, false) || !CheckTradeDialogsFree() || !IsIndentTradeLoggedIn()) return 0;
-    GetTradeWindows()->OpenCloseDialog(*rec);
+    CloseDialogs().OpenCloseDialog(*rec);
     return 0;
 }
 
@@ -258,7 +256,7 @@ LRESULT CDlgIndent::OnBatchClose(WPARAM, LPARAM)
     RAVN5_CHICANG_INDENT batch;
     batch.strSymbol = "XAUUSD";
     batch.dr = 1;
-    GetTradeWindows()->OpenCloseDialog(batch);
+    CloseDialogs().OpenCloseDialog(batch);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
+#include "core/Log.h"
 #include "core/LangPublic.h"
 #include "core/StringConv.h"
 #include "core/UserUsageHabit.h"
@@ -67,6 +68,7 @@ std::function<int()> g_disclaimerRunner;
 } // namespace
 
 void SetIndentDisclaimerRunner(std::function<int()> runner) { g_disclaimerRunner = std::move(runner); }
+bool HasIndentDisclaimerRunner() { return static_cast<bool>(g_disclaimerRunner); }
 
 // ---------------------------------------------------------------------------
 // tab titles
@@ -429,7 +431,7 @@ void CDlgIndent::CloseMenuCommandForRow(int row)
 {
     auto rec = GetRowRecord(row);
     if (!rec) return;
-    GetTradeWindows()->OpenCloseDialog(*rec);
+    CloseDialogs().OpenCloseDialog(*rec);
 }
 
 void CDlgIndent::OnChiCangCellNotify(int row, int col)
@@ -467,15 +469,14 @@ void CDlgIndent::OnChiCangDblClk(int row, int col)
         ShowMessageBox(GetCloseRefusalText(enable, state), LoadLangText(31018), MB_ICONWARNING);
         return;
     }
-    ITradeWindows* w = GetTradeWindows();
-    if (w->IsDialogVisible(TD_CLOSE) && w->DialogWaitsFor(TD_CLOSE, 0)) {
-        w->BringTradeDialogToTop();
+    if (TradeDialogs().IsDialogBusy(TD_CLOSE)) {
+        TradeDialogs().BringTradeDialogToTop();
         return;
     }
     if (!IsTradeNetLoggedIn()) return;
     // Close mode 2: a double click on the price closes at once; the close
     // dialog reads the mode and sends without waiting for a confirmation.
-    if (store->m_nCloseMode == 2) w->OpenCloseDialog(*rec);
+    if (store->m_nCloseMode == 2) CloseDialogs().OpenCloseDialog(*rec);
 }
 
 void CDlgIndent::OnGuaDanClick(int row, int col)
@@ -527,8 +528,12 @@ LRESULT CDlgIndent::OnCloseModeButton(WPARAM, LPARAM)
     // Leaving mode 0 or 2 passes the trade disclaimer unless the user chose
     // not to see it again this session.
     if (!CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain) {
-        const int answer = g_disclaimerRunner ? g_disclaimerRunner() : IDOK;
-        if (answer != IDOK) return 0;
+        // Without a runner nobody was asked: the fast mode stays off.
+        if (!g_disclaimerRunner) {
+            WriteLog(1, u"CDlgIndent: no trade disclaimer runner, the close mode stays");
+            return 0;
+        }
+        if (g_disclaimerRunner() != IDOK) return 0;
     }
     CycleCloseMode();
     return 0;

@@ -88,7 +88,6 @@ void CGoldTraderDlg::StorePrices(tagTradeProduct& product, DWORD codeId, const t
 
 bool CGoldTraderDlg::CheckTradeAvailable(DWORD quoteId)
 {
-    ITradeWindows* w = GetTradeWindows();
     if (!IsLoggedIn()) {
         PostErrorText(32024);
         return false;
@@ -105,8 +104,8 @@ bool CGoldTraderDlg::CheckTradeAvailable(DWORD quoteId)
         PostErrorText(GetTradeStateText(state));
         return false;
     }
-    if (w->IsDialogVisible(TD_TICKET) || w->IsDialogVisible(TD_CLOSE) || w->IsDialogVisible(TD_STOPS)) {
-        w->BringTradeDialogToTop();
+    if (TradeDialogs().IsDialogVisible(TD_TICKET) || TradeDialogs().IsDialogVisible(TD_CLOSE) || TradeDialogs().IsDialogVisible(TD_STOPS)) {
+        TradeDialogs().BringTradeDialogToTop();
         return false;
     }
     return true;
@@ -121,7 +120,7 @@ void CGoldTraderDlg::OpenOrderTicket(DWORD quoteId, BYTE direction, int mode, co
     param.bDirection = direction;
     param.nQuoteId = quoteId;
     param.nMode = mode;
-    GetTradeWindows()->OpenOrderTicket(param);
+    OrderTicketWindow().OpenOrderTicket(param);
 }
 
 void CGoldTraderDlg::EditChartTradeLine(DWORD quoteId, DWORD id, WORD kind, double value)
@@ -134,7 +133,7 @@ void CGoldTraderDlg::EditChartTradeLine(DWORD quoteId, DWORD id, WORD kind, doub
         RAVN5_CHICANG_INDENT copy = *row;
         if (kind == 1) copy.sl = value;
         if (kind == 2) copy.tp = value;
-        GetTradeWindows()->OpenStopsDialog(copy, kind);
+        CloseDialogs().OpenStopsDialog(copy, kind);
         return;
     }
     auto order = store->FindOrder(id);
@@ -143,7 +142,7 @@ void CGoldTraderDlg::EditChartTradeLine(DWORD quoteId, DWORD id, WORD kind, doub
     if (kind == 4) copy.price = value;
     if (kind == 5) copy.sl = value;
     if (kind == 6) copy.tp = value;
-    GetTradeWindows()->OpenModifyOrder(copy, kind);
+    OrderTicketWindow().OpenModifyOrder(copy, kind);
 }
 
 void CGoldTraderDlg::OpenChartTradeLineEditor(DWORD quoteId, DWORD id, WORD kind)
@@ -151,10 +150,10 @@ void CGoldTraderDlg::OpenChartTradeLineEditor(DWORD quoteId, DWORD id, WORD kind
     if (!CheckTradeAvailable(quoteId)) return;
     CTradeData* store = CTradeData::GetInstance();
     if (kind <= 3) {
-        if (auto row = store->FindHoldingRow(IdText(id))) GetTradeWindows()->OpenStopsDialog(*row, -1);
+        if (auto row = store->FindHoldingRow(IdText(id))) CloseDialogs().OpenStopsDialog(*row, -1);
         return;
     }
-    if (auto order = store->FindOrder(id)) GetTradeWindows()->OpenModifyOrder(*order, -1);
+    if (auto order = store->FindOrder(id)) OrderTicketWindow().OpenModifyOrder(*order, -1);
 }
 
 bool CGoldTraderDlg::PlaceFlashOrder(const std::string& symbol, BYTE direction, WORD range, double lots)
@@ -190,7 +189,7 @@ bool CGoldTraderDlg::PlaceFlashOrder(const std::string& symbol, BYTE direction, 
     // caller allows is logged, not sent.
     WriteLog(3, u"FlashOrder range=%d", static_cast<int>(range));
     SaveSymbolLots(CString(product->strTradeName), lots);
-    return GetTradeWindows()->SendFlashOrder(order);
+    return OrderTicketWindow().SendFlashOrder(order);
 }
 
 // ---------------------------------------------------------------------------
@@ -198,7 +197,6 @@ bool CGoldTraderDlg::PlaceFlashOrder(const std::string& symbol, BYTE direction, 
 
 LRESULT CGoldTraderDlg::OnDataUpdate(WPARAM wParam, LPARAM lParam)
 {
-    ITradeWindows* w = GetTradeWindows();
     switch (wParam & 0xFF) {
     case 1:
     case 4: UpdateProductQuotes(static_cast<DWORD>(lParam)); break;
@@ -215,8 +213,8 @@ LRESULT CGoldTraderDlg::OnDataUpdate(WPARAM wParam, LPARAM lParam)
                 StorePrices(*product, code, q);
                 m_results.RecalcRowsOfQuote(*product, code);
                 const tagQuoteSnapshot snap = MakeSnapshot(*product, q);
-                w->OnQuoteUpdate(snap);
-                w->UpdatePositionSummary(snap.strSymbol);
+                TradeDialogs().OnQuoteUpdate(snap);
+                TradePanes().UpdatePositionSummary(snap.strSymbol);
                 continue;
             }
             tagProductQuoteFlags& flags = m_quoteFlags[product->strSourceName];
@@ -230,14 +228,14 @@ LRESULT CGoldTraderDlg::OnDataUpdate(WPARAM wParam, LPARAM lParam)
         break;
     }
     case 18:
-    case 21: w->RefreshAccountLine(); break;
+    case 21: TradePanes().RefreshAccountLine(); break;
     case 25:
         WriteLog(1, u"recv DMP_DICT.");
         FirstReqTick();
         CTradeData::GetInstance()->m_bDictReceived = 1;
-        w->ReloadTexts();
+        TradeDialogs().ReloadTexts();
         break;
-    case 40: w->ReloadTexts(); break;
+    case 40: TradeDialogs().ReloadTexts(); break;
     default: break;
     }
     return 0;
@@ -245,14 +243,13 @@ LRESULT CGoldTraderDlg::OnDataUpdate(WPARAM wParam, LPARAM lParam)
 
 void CGoldTraderDlg::UpdateProductQuotes(DWORD codeId)
 {
-    ITradeWindows* w = GetTradeWindows();
     CTradeData* store = CTradeData::GetInstance();
     auto apply = [&](tagTradeProduct& product, DWORD code, const tagQuote& q) {
         StorePrices(product, code, q);
         m_results.RecalcRowsOfQuote(product, code);
         const tagQuoteSnapshot snap = MakeSnapshot(product, q);
-        w->OnQuoteUpdate(snap);
-        w->UpdatePositionSummary(snap.strSymbol);
+        TradeDialogs().OnQuoteUpdate(snap);
+        TradePanes().UpdatePositionSummary(snap.strSymbol);
     };
     if (codeId) {
         if (auto product = store->FindProductByName(CodeIntToString(codeId))) {
@@ -269,12 +266,11 @@ void CGoldTraderDlg::UpdateProductQuotes(DWORD codeId)
             if (GetQuote(code, q)) apply(*product, code, q);
         }
     }
-    w->RefreshAccountLine();
+    TradePanes().RefreshAccountLine();
 }
 
 void CGoldTraderDlg::FirstReqTick()
 {
-    ITradeWindows* w = GetTradeWindows();
     CTradeData* store = CTradeData::GetInstance();
     const auto products = store->GetProductsCopy();
     for (const auto& [name, product] : products) {
@@ -292,15 +288,15 @@ void CGoldTraderDlg::FirstReqTick()
     for (const auto& [name, product] : products) {
         if (!product) continue;
         m_results.RecalcProductRows(*product);
-        w->UpdatePositionSummary(product->strTradeName);
+        TradePanes().UpdatePositionSummary(product->strTradeName);
         DWORD code = 0;
         tagQuote q;
         if (!GetQuoteIdByTradeSymbol(product->strTradeName, code) || !GetQuote(code, q)) continue;
         WriteLog(1, u"FirstReqTick: 2buy=%.5f,sale=%.5f,cur=%.5f", SlotValue(q, kSlotBuy), SlotValue(q, kSlotSell),
                  SlotValue(q, kSlotCurrent));
         StorePrices(*product, code, q);
-        w->OnQuoteUpdate(MakeSnapshot(*product, q));
-        w->RefreshAccountLine();
+        TradeDialogs().OnQuoteUpdate(MakeSnapshot(*product, q));
+        TradePanes().RefreshAccountLine();
     }
     // The margin of every row from its lots and the symbol's factor, and
     // the two totals.
@@ -322,6 +318,6 @@ void CGoldTraderDlg::LinkHoldingRowsToProducts()
             product->nHoldingCount = static_cast<int>(product->holdingRows.size());
         }
         if (!row->pProduct.lock()) row->pProduct = product;
-        GetTradeWindows()->UpdatePositionSummary(product->strTradeName);
+        TradePanes().UpdatePositionSummary(product->strTradeName);
     }
 }

@@ -76,10 +76,10 @@ int SessionOf(WPARAM wParam) { return CSessionEventPoster::SessionOf(wParam); }
 class CTradeWindowsLiveRoom : public ILiveRoom
 {
 public:
-    bool HasWindow() const override { return GetTradeWindows()->HasLiveRoom(); }
-    bool IsVisible() const override { return GetTradeWindows()->IsLiveRoomVisible(); }
-    void ShowLiveRoom() override { GetTradeWindows()->ShowLiveRoom(); }
-    void ShowProgramme(const tagLiveItem& item) override { GetTradeWindows()->ShowLiveProgramme(item); }
+    bool HasWindow() const override { return TradeNotices().HasLiveRoom(); }
+    bool IsVisible() const override { return TradeNotices().IsLiveRoomVisible(); }
+    void ShowLiveRoom() override { TradeNotices().ShowLiveRoom(); }
+    void ShowProgramme(const tagLiveItem& item) override { TradeNotices().ShowLiveProgramme(item); }
 };
 
 } // namespace
@@ -258,7 +258,7 @@ void CGoldTraderDlg::OnTimer(UINT_PTR id)
     case TIMER_QUOTE_CLOCK: {
         // The trade window shows the quote server's clock.
         const uint32_t quoteTime = GetQuoteServerTime();
-        if (quoteTime) GetTradeWindows()->SetTradeWndServerTime(static_cast<int64_t>(quoteTime) * 1000);
+        if (quoteTime) TradeMiniMode().SetTradeWndServerTime(static_cast<int64_t>(quoteTime) * 1000);
         break;
     }
     case TIMER_LIVE_SCHEDULE: {
@@ -279,7 +279,7 @@ LRESULT CGoldTraderDlg::OnTradeEventLine(WPARAM line, LPARAM)
     const auto* item = reinterpret_cast<const tagRealInfoItem*>(line);
     if (!item) return 0;
     WriteLog(1, u"[RealInfo] %s %s", item->strKind.GetString(), item->strContent.GetString());
-    GetTradeWindows()->AddTradeEventLine(item->time, item->type, item->strKind, item->strContent,
+    TradePanes().AddTradeEventLine(item->time, item->type, item->strKind, item->strContent,
                                          item->strKindTraditional, item->strContentTraditional);
     return 0;
 }
@@ -327,7 +327,6 @@ LRESULT CGoldTraderDlg::OnControlCommand(WPARAM nData, LPARAM)
 
 void CGoldTraderDlg::OnCopyData(DWORD nData)
 {
-    ITradeWindows* w = GetTradeWindows();
     switch (nData) {
     case 0: OnClose(); break;
     case 1: {
@@ -345,10 +344,10 @@ void CGoldTraderDlg::OnCopyData(DWORD nData)
         if (!IsLoggedIn()) PostErrorText(32024);
         break;
     case 4:
-        if (!w->IsPositionsPaneVisible()) w->ShowPositionsPane(5);
+        if (!TradePanes().IsPositionsPaneVisible()) TradePanes().ShowPositionsPane(5);
         break;
     case 5:
-        if (!w->IsSwapTableVisible()) w->ShowSwapTable();
+        if (!TradeReportWindows().IsSwapTableVisible()) TradeReportWindows().ShowSwapTable();
         break;
     default: break;
     }
@@ -360,9 +359,8 @@ LRESULT CGoldTraderDlg::OnTradeButton(WPARAM, LPARAM lParam)
         PostErrorText(32024);
         return 0;
     }
-    ITradeWindows* w = GetTradeWindows();
-    if (w->IsDialogVisible(TD_TICKET) || w->IsDialogVisible(TD_CLOSE) || w->IsDialogVisible(TD_STOPS)) {
-        w->BringTradeDialogToTop();
+    if (TradeDialogs().IsDialogVisible(TD_TICKET) || TradeDialogs().IsDialogVisible(TD_CLOSE) || TradeDialogs().IsDialogVisible(TD_STOPS)) {
+        TradeDialogs().BringTradeDialogToTop();
         return 0;
     }
     const auto* record = reinterpret_cast<const tagTradeButtonRecord*>(lParam);
@@ -372,7 +370,7 @@ LRESULT CGoldTraderDlg::OnTradeButton(WPARAM, LPARAM lParam)
     if (!CTradeData::GetInstance()->IsSymbolTradable(&state, symbol)) return 0;
     tagOddOpenParam param;
     param.strSymbol = symbol;
-    w->OpenOrderTicket(param);
+    OrderTicketWindow().OpenOrderTicket(param);
     return 0;
 }
 
@@ -406,16 +404,15 @@ void CGoldTraderDlg::OnLButtonUp(UINT, CPoint pt)
     m_panel.SetHover(item, false);
     Invalidate();
     if (!onPressed) return;
-    ITradeWindows* w = GetTradeWindows();
     switch (item) {
     case 11:
-        if (IsLoggedIn()) w->ShowPositionsPane(5);
+        if (IsLoggedIn()) TradePanes().ShowPositionsPane(5);
         break;
     case 13:
-        if (IsLoggedIn()) w->ShowReportWindow(0, 0);
+        if (IsLoggedIn()) TradeReportWindows().ShowReportWindow(0, 0);
         break;
     case 14:
-        if (IsLoggedIn()) w->ShowAccountPane();
+        if (IsLoggedIn()) TradeReportWindows().ShowAccountPane();
         break;
     case 15: SwitchMiniMode(); break;
     case 16: TogglePanelSize(); break;
@@ -425,7 +422,7 @@ void CGoldTraderDlg::OnLButtonUp(UINT, CPoint pt)
         else if (!IsMiniMode())
             ShowWindow(SW_HIDE);
         else
-            w->CloseMainWindow();
+            TradeMiniMode().CloseMainWindow();
         break;
     default: break;
     }
@@ -456,5 +453,5 @@ void ChangeTradeLanguage(int language)
             dlg->Invalidate();
         }
     }
-    GetTradeWindows()->ReloadTexts();
+    TradeDialogs().ReloadTexts();
 }

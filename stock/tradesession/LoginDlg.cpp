@@ -1,6 +1,8 @@
 #include "tradesession/LoginDlg.h"
 
+#include "core/Log.h"
 #include "tradesession/TradeStartParam.h"
+#include "tradesession/TradeWindows.h"
 #include "tradesession/TradeTexts.h"
 #include "platform/TextRes.h"
 
@@ -157,3 +159,44 @@ void CLoginDlg::OnTimer(UINT_PTR id)
     text.Format(Text(23221).GetString(), m_nCountdown);
     SetStatusText(text, 0);
 }
+
+// ---- the progress window's hooks ----
+
+void CLoginDlgHooks::ShowReloginPrompt(UINT textId) { ShowMessage(CTextRes::GetInstance()->LoadStringW(textId)); }
+
+void CLoginDlgHooks::ShowMessage(const CString& text)
+{
+    TradeMiniMode().ShowMessageBox(text, CTextRes::GetInstance()->LoadStringW(31018), 0);
+}
+
+void CLoginDlgHooks::RestartLoginStateMachine()
+{
+    // The progress window has no server lists of its own to switch: the
+    // controller's own reconnection goes on.
+    WriteLog(1, u"CLoginDlgHooks: no login state machine to restart");
+}
+
+void CLoginDlgHooks::ShowMainWindow() { m_dlg.ShowWindow(SW_HIDE); }
+
+void CLoginDlgHooks::CloseTradePane() { TradePanes().ShowPositionsPane(0); }
+
+void CLoginDlgHooks::ClearTradePanes() { TradePanes().ClearPanes(); }
+
+void CLoginDlgHooks::OnTradeAccountSwitch(int env, const CString& account, const CString&)
+{
+    WriteLog(1, u"CLoginDlgHooks: account switch to %s (env %d) without the login window", account, env);
+}
+
+void CLoginDlgHooks::StartSwitchedLogin() { WriteLog(1, u"CLoginDlgHooks: switched login without the login window"); }
+
+void CLoginDlgHooks::RefreshWindowsAfterAccountSwitch()
+{
+    WriteLog(1, u"CLoginDlgHooks: account switch refresh without the login window");
+}
+
+void CLoginDlgHooks::ApplySwitchedDisplayModes()
+{
+    WriteLog(1, u"CLoginDlgHooks: display modes of a switch without the login window");
+}
+
+void CLoginDlgHooks::ReapplyUserTheme() { WriteLog(1, u"CLoginDlgHooks: no main frame theme to re-apply"); }

@@ -78,6 +78,30 @@ public:
     void SetLoginAccount(const CString& account) override { m_dlg.SetAccount(account); }
     void SetLoginPassword(const CString& password) override { m_dlg.SetPassword(password); }
     void SetLoginShowState(int state) override { m_dlg.SetShowState(state); }
+    // The progress window logs in by account number, never by phone.
+    bool IsPhoneLogin() const override { return false; }
+    CString GetProgressText() const override { return m_dlg.GetStatusText(); }
+    void ShowReloginPrompt(UINT textId) override;
+    void ShowMessage(const CString& text) override;
+    void RestartLoginStateMachine() override;
+    void ShowMainWindow() override;
+    void CloseTradePane() override;
+    void ClearTradePanes() override;
+    // The progress window shows no trade results or pushes: the controller
+    // routes them to the trade windows itself.
+    void OnPush(int, const std::string&) override {}
+    void OnOrderReply(WORD, const RAVN5_DATA_ORDER&, DWORD) override {}
+    void OnPositionReply(WORD, const _st_Data2_Pos&, DWORD) override {}
+    void OnSimpleResponse(WORD, DWORD, DWORD, const std::string&, DWORD) override {}
+    // An account switch starts from the login window, which brings hooks of
+    // its own: here each step is a wiring fault, logged.
+    void OnTradeAccountSwitch(int env, const CString& account, const CString& password) override;
+    void StartSwitchedLogin() override;
+    void RefreshWindowsAfterAccountSwitch() override;
+    void ApplySwitchedDisplayModes() override;
+    void ReapplyUserTheme() override;
+    // The controller sends the device report itself.
+    int PostDeviceReport(const std::string&, const std::string&) override { return -1; }
 
 private:
     CLoginDlg& m_dlg;

@@ -85,11 +85,10 @@ bool ParsePushMessage(const std::string& text, tagPushNotice& notice)
 bool HandlePushMessage(int type, const std::string& text, int language)
 {
     if (type != 1 && type != 2) return false;
-    ITradeWindows* windows = GetTradeWindows();
-    if (windows->IsLatestNoticePageVisible()) return false;
+    if (TradeNotices().IsLatestNoticePageVisible()) return false;
     tagPushNotice notice;
     if (!ParsePushMessage(text, notice)) return false;
     if (notice.nLang != language) return false;
-    windows->ShowNotice(notice, CTextRes::GetInstance()->LoadStringW(63390));
+    TradeNotices().ShowNotice(notice, CTextRes::GetInstance()->LoadStringW(63390));
     return true;
 }

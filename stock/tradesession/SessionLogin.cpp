@@ -44,7 +44,7 @@ void CSessionStateMachine::OnLoginInfo(const RAVN5_USERLOGININFO& info, BYTE ret
     store->SetCurrentAccount(info.Account);
     // The token stays out of the log.
     WriteLog(1, u"logininfo : account=%s, token=", info.Account.Name);
-    GetTradeWindows()->ClearPanes();
+    TradePanes().ClearPanes();
     if (m_bAccountSwitch) ApplySwitchedAccountSettings();
     m_pHooks->ReapplyUserTheme();
     m_timers.Stop(TIMER_LOGIN0);
@@ -65,7 +65,7 @@ void CSessionStateMachine::OnLoginRefused(int code)
         m_bAccountSwitch = false;
         m_pHooks->ShowMessage(GetTradeErrorText(code));
     }
-    GetTradeWindows()->ShowWaitBox(false);
+    TradeDialogs().ShowWaitBox(false);
     m_timers.Stop(TIMER_LOGIN0);
     if (code == 14 && m_nAccountId && m_pSession && m_nSessionState[0] != SESSION_LOGGED_IN)
         m_pSession->LogOut2(m_nAccountId, CTradeData::GetInstance()->m_nLoginCompanyId);
@@ -180,7 +180,7 @@ void CSessionStateMachine::ShowMainWindow()
     WriteLog(1, u"ShowMainWindow");
     if (m_bMainWindowShown || !m_bSymbolsComplete || !m_bOrdersComplete || !m_bPositionsComplete) return;
     m_bMainWindowShown = true;
-    GetTradeWindows()->ShowWaitBox(false);
+    TradeDialogs().ShowWaitBox(false);
     if (m_bAccountSwitch) {
         m_bAccountSwitch = false;
         if (m_onAccountSwitched) m_onAccountSwitched();

@@ -118,9 +118,9 @@ void CSessionStateMachine::DisconnectSession(int session)
 void CSessionStateMachine::ResetSession()
 {
     m_pHooks->ClearTradePanes();
-    GetTradeWindows()->ClearPanes();
+    TradePanes().ClearPanes();
     // Nothing a dialog holds unsent leaves after the reset.
-    GetTradeWindows()->CloseTradeDialogs();
+    TradeDialogs().CloseTradeDialogs();
     // A logged-in trade session logs out before it is dropped; the logout
     // is written by the time LogOut2 returns, so no wait is needed.
     if (m_pSession && m_nSessionState[0] == SESSION_LOGGED_IN) {

@@ -27,7 +27,7 @@ public:
                          const CString& env);
     ~CSessionStateMachine();
 
-    void SetHooks(ITradeSideHooks* hooks) { m_pHooks = hooks ? hooks : &m_noHooks; }
+    void SetHooks(ITradeSideHooks* hooks) { m_pHooks = hooks ? hooks : &UnwiredTradeSideHooks(); }
     ITradeSideHooks& Hooks() const { return *m_pHooks; }
     // Tests: the tick count source (default GetTickCount).
     void SetTickSource(std::function<DWORD()> tick) { m_tick = std::move(tick); }
@@ -157,8 +157,7 @@ private:
     CControllerTimers& m_timers;
     CHostRotation& m_hosts;
     CTradeListCache& m_lists;
-    ITradeSideHooks m_noHooks;
-    ITradeSideHooks* m_pHooks = &m_noHooks;
+    ITradeSideHooks* m_pHooks = &UnwiredTradeSideHooks();
     std::function<DWORD()> m_tick;
     std::function<void()> m_onReset;
     std::function<void()> m_onLogin;

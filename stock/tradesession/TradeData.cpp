@@ -124,6 +124,8 @@ void CTradeData::ClearAll()
     // the group's lists).
     ClearTradeTimes();
     m_mapRequests.clear();
+    m_mapAwaitedOrders.clear();
+    m_mapAwaitedPositions.clear();
     ClearOrders();
     m_mapSymbolName.clear();
     m_mapSymbolNameReverse.clear();
@@ -192,6 +194,57 @@ const tagOrderRequest* CTradeData::FindRequest(DWORD number) const
 }
 
 void CTradeData::RemoveRequest(DWORD number) { m_mapRequests.erase(number); }
+
+namespace {
+
+// Answers awaited by id are kept for the session; the oldest go first past
+// this many (ids only grow, so the oldest are the longest answered).
+constexpr size_t kMaxAwaitedAnswers = 256;
+
+void KeepAwaited(std::map<DWORD, tagAwaitedAnswer>& map, DWORD id, const tagAwaitedAnswer& answer)
+{
+    if (!id || !answer.pSink) return;
+    map[id] = answer;
+    while (map.size() > kMaxAwaitedAnswers) map.erase(map.begin());
+}
+
+} // namespace
+
+void CTradeData::AwaitOrder(DWORD orderId, const tagAwaitedAnswer& answer)
+{
+    KeepAwaited(m_mapAwaitedOrders, orderId, answer);
+}
+
+void CTradeData::AwaitPosition(DWORD positionId, const tagAwaitedAnswer& answer)
+{
+    KeepAwaited(m_mapAwaitedPositions, positionId, answer);
+}
+
+const tagAwaitedAnswer* CTradeData::FindAwaitedOrder(DWORD orderId) const
+{
+    auto it = m_mapAwaitedOrders.find(orderId);
+    return it == m_mapAwaitedOrders.end() ? nullptr : &it->second;
+}
+
+std::optional<tagAwaitedAnswer> CTradeData::FindAwaitedPosition(DWORD positionId) const
+{
+    if (!positionId) return std::nullopt;
+    // A request still open for the position: its answers may overtake the
+    // answer to the request itself.
+    for (const auto& [number, req] : m_mapRequests)
+        if (req.nPosition == positionId && req.pSink) return tagAwaitedAnswer{req.pSink, req.nKind};
+    auto it = m_mapAwaitedPositions.find(positionId);
+    if (it == m_mapAwaitedPositions.end()) return std::nullopt;
+    return it->second;
+}
+
+void CTradeData::ForgetRequestSink(const ITradeRequestSink* sink)
+{
+    for (auto& [number, req] : m_mapRequests)
+        if (req.pSink == sink) req.pSink = nullptr;
+    std::erase_if(m_mapAwaitedOrders, [&](const auto& e) { return e.second.pSink == sink; });
+    std::erase_if(m_mapAwaitedPositions, [&](const auto& e) { return e.second.pSink == sink; });
+}
 
 // ---------------------------------------------------------------- orders
 

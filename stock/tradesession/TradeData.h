@@ -23,6 +23,7 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,10 +56,24 @@ enum EOrderRequestKind : DWORD
     REQ_CANCEL_ORDER = 8,
 };
 
-// One open request: request number and kind.
+class ITradeRequestSink;
+
+// One open request: request number and kind, who asked (its answers go
+// there, whichever window is in front) and, for a close, the position.
 struct tagOrderRequest
 {
     DWORD nRequest = 0;
+    DWORD nKind = 0;
+    ITradeRequestSink* pSink = nullptr;
+    DWORD nPosition = 0;
+};
+
+// An asker still waiting for answers that carry an order or position id
+// once its request itself has been answered (a market order's position, a
+// close's position and deal).
+struct tagAwaitedAnswer
+{
+    ITradeRequestSink* pSink = nullptr;
     DWORD nKind = 0;
 };
 
@@ -163,6 +178,16 @@ public:
     void AddRequest(const tagOrderRequest& req);
     const tagOrderRequest* FindRequest(DWORD number) const;
     void RemoveRequest(DWORD number);
+    // The asker of an answered request waits for what carries this order id
+    // (a market or one-click order's position) or position id (a close).
+    void AwaitOrder(DWORD orderId, const tagAwaitedAnswer& answer);
+    void AwaitPosition(DWORD positionId, const tagAwaitedAnswer& answer);
+    // Who waits for that order or position id (an open request naming the
+    // position counts), or null.
+    const tagAwaitedAnswer* FindAwaitedOrder(DWORD orderId) const;
+    std::optional<tagAwaitedAnswer> FindAwaitedPosition(DWORD positionId) const;
+    // An asker that goes away takes every registration of its own out.
+    void ForgetRequestSink(const ITradeRequestSink* sink);
 
     // --- pending orders ---
     bool AddOrUpdateOrder(const RAVN5_DATA_ORDER* order);
@@ -333,6 +358,8 @@ private:
     std::vector<std::shared_ptr<RAVN5_DATA_DEAL>> m_listDeals;
     std::map<DWORD, std::shared_ptr<RAVN5_DATA_ORDER>> m_mapOrders;
     std::map<DWORD, tagOrderRequest> m_mapRequests;
+    std::map<DWORD, tagAwaitedAnswer> m_mapAwaitedOrders;
+    std::map<DWORD, tagAwaitedAnswer> m_mapAwaitedPositions;
     std::map<DWORD, std::shared_ptr<RAVN5_HOLIDAY_INFO>> m_mapHolidays;
     std::vector<std::shared_ptr<RAVN5_HOLIDAY_INFO>> m_listHolidays;
     std::vector<std::shared_ptr<RAVN5_TRADETIME_INFO>> m_listTradeTimes;

@@ -23,17 +23,16 @@ int GetMiniModeFlag() { return g_nMiniModeFlag; }
 bool CGoldTraderDlg::SwitchMiniMode(int flag)
 {
     if (!m_hWnd) return false;
-    ITradeWindows* w = GetTradeWindows();
     // Leaving is never refused; entering waits until foreign pop-ups are gone.
-    if (flag && w->IsForeignPopupOpen())
+    if (flag && TradeMiniMode().IsForeignPopupOpen())
     {
         CTextRes* texts = CTextRes::GetInstance();
-        w->ShowMessageBox(texts->LoadStringW(69500), texts->LoadStringW(31018), 32);
+        TradeMiniMode().ShowMessageBox(texts->LoadStringW(69500), texts->LoadStringW(31018), 32);
         return false;
     }
     g_nMiniModeFlag = flag;
     m_panel.SetMiniMode(flag != 0);
-    w->SwitchMiniMode(flag != 0);
+    TradeMiniMode().SwitchMiniMode(flag != 0);
     Invalidate();
     return true;
 }
@@ -44,7 +43,7 @@ void CGoldTraderDlg::TogglePanelSize()
 {
     const bool expanded = !m_panel.IsExpanded();
     m_panel.SetExpanded(expanded);
-    GetTradeWindows()->SetTradeWndMode(expanded ? 0 : 1);
+    TradeMiniMode().SetTradeWndMode(expanded ? 0 : 1);
     const int height = expanded ? 164 : 90;
     if (m_hWnd)
     {
@@ -58,75 +57,70 @@ void CGoldTraderDlg::TogglePanelSize()
 
 void CGoldTraderDlg::ShowIndentPendingOrdersTab()
 {
-    ITradeWindows* w = GetTradeWindows();
-    if (!w->HasPositionsPanel()) return;
-    w->SetPositionsTab(1);
-    if (g_nMiniModeFlag && !w->IsPositionsPaneVisible())
+    if (!TradePanes().HasPositionsPanel()) return;
+    TradePanes().SetPositionsTab(1);
+    if (g_nMiniModeFlag && !TradePanes().IsPositionsPaneVisible())
     {
-        w->ShowPositionsPanelCentred(false);
-        w->PostPaneContainer(1);
+        TradePanes().ShowPositionsPanelCentred(false);
+        TradePanes().PostPaneContainer(1);
     }
 }
 
 void CGoldTraderDlg::ShowIndentPositionsTab()
 {
-    ITradeWindows* w = GetTradeWindows();
-    if (!w->HasPositionsPanel()) return;
-    w->SetPositionsTab(0);
-    if (w->IsPositionsPaneVisible()) return;
+    if (!TradePanes().HasPositionsPanel()) return;
+    TradePanes().SetPositionsTab(0);
+    if (TradePanes().IsPositionsPaneVisible()) return;
     if (g_nMiniModeFlag)
     {
-        w->ShowPositionsPanelCentred(false);
-        w->PostPaneContainer(1);
+        TradePanes().ShowPositionsPanelCentred(false);
+        TradePanes().PostPaneContainer(1);
     }
     else
-        w->PostPaneContainer(2);
+        TradePanes().PostPaneContainer(2);
 }
 
 void CGoldTraderDlg::ShowIndentTab3()
 {
-    ITradeWindows* w = GetTradeWindows();
-    if (!w->HasPositionsPanel()) return;
-    w->SetPositionsTab(3);
-    if (w->IsPositionsPaneVisible()) return;
-    switch (w->GetPaneContainerMode())
+    if (!TradePanes().HasPositionsPanel()) return;
+    TradePanes().SetPositionsTab(3);
+    if (TradePanes().IsPositionsPaneVisible()) return;
+    switch (TradePanes().GetPaneContainerMode())
     {
     case 1:
-        w->ShowPositionsPanelCentred(false);
-        w->PostPaneContainer(2);
+        TradePanes().ShowPositionsPanelCentred(false);
+        TradePanes().PostPaneContainer(2);
         break;
     case 2:
-        w->ShowPositionsPanelCentred(false);
-        w->PostPaneContainer(1);
+        TradePanes().ShowPositionsPanelCentred(false);
+        TradePanes().PostPaneContainer(1);
         break;
     case 3:
-        w->ShowPositionsPanelCentred(true);
-        w->PostPaneContainer(2);
+        TradePanes().ShowPositionsPanelCentred(true);
+        TradePanes().PostPaneContainer(2);
         break;
-    default: w->PostPaneContainer(1); break;
+    default: TradePanes().PostPaneContainer(1); break;
     }
 }
 
 bool CGoldTraderDlg::IsTradeDialogFree()
 {
-    ITradeWindows* w = GetTradeWindows();
     for (ETradeDialog d : kModalTradeDialogs)
-        if (w->IsDialogBusy(d)) return false;
+        if (TradeDialogs().IsDialogBusy(d)) return false;
     return true;
 }
 
 BOOL CGoldTraderDlg::BringTradeDialogToTop()
 {
-    ITradeWindows* w = GetTradeWindows();
     for (ETradeDialog d : kModalTradeDialogs)
-        if (w->IsDialogBusy(d)) return w->RaiseDialog(d);
+        if (TradeDialogs().IsDialogBusy(d)) return TradeDialogs().RaiseDialog(d);
     return FALSE;
 }
 
 void CGoldTraderDlg::RequestAllIndentList()
 {
     if (m_hWnd) ::PostMessage(m_hWnd, WM_TRADE_DISCONNECT0, 0, 0);
-    GetTradeWindows()->HideTradeWnd();
+    TradeMiniMode().HideTradeWnd();
     OnStartConnect(0, 0);
     if (m_hWnd) Invalidate(TRUE);
     WriteLog(1, u"Request all indent list.");
@@ -143,9 +137,9 @@ bool CGoldTraderDlg::CheckQuoteServerReady()
 void CGoldTraderDlg::ShowSymbolSpecification(DWORD codeId)
 {
     std::string json;
-    if (BuildContractSpecJson(codeId, json)) GetTradeWindows()->ShowSpecification(codeId, json);
+    if (BuildContractSpecJson(codeId, json)) TradeNotices().ShowSpecification(codeId, json);
 }
 
-void CGoldTraderDlg::ShowMessageCenter(int id, const CString& url) { GetTradeWindows()->ShowMessageCenter(id, url); }
+void CGoldTraderDlg::ShowMessageCenter(int id, const CString& url) { TradeNotices().ShowMessageCenter(id, url); }
 
-void CGoldTraderDlg::ApplyColourSchemeToTradeViews() { GetTradeWindows()->ApplyColourScheme(); }
+void CGoldTraderDlg::ApplyColourSchemeToTradeViews() { TradeDialogs().ApplyColourScheme(); }

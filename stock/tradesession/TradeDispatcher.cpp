@@ -109,7 +109,7 @@ void CTradeDispatcher::OnSettlement(CCmdBase& cmd)
     WriteLog(3, u"CMD_SERVER_NOTIFY_SETTLEMENT id(0x%x),weekend=%d,time=%lld.", cmd.GetCmdId(), c.GetValue1(),
              c.GetTime());
     Hooks().ClearTradePanes();
-    GetTradeWindows()->ClearTodayLists();
+    TradePanes().ClearTodayLists();
 }
 
 void CTradeDispatcher::OnServerTime(CCmdBase& cmd)

@@ -17,7 +17,7 @@ CString JournalAccount()
     return s;
 }
 
-CString JournalCell(EJournalGrid grid, int column) { return GetTradeWindows()->GetJournalGridText(grid, column); }
+CString JournalCell(EJournalGrid grid, int column) { return TradePanes().GetJournalGridText(grid, column); }
 
 } // namespace
 

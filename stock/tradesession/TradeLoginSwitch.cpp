@@ -64,11 +64,10 @@ void CGoldTraderDlg::RefreshAfterAccountSwitch()
 {
     m_session.Hooks().RefreshWindowsAfterAccountSwitch();
     CConfig::GetInstance()->LoadHotKeys();
-    ITradeWindows* w = GetTradeWindows();
     CTradeData::GetInstance()->LoadTradeSetting();
-    w->RefreshPositionsPanel();
+    TradePanes().RefreshPositionsPanel();
     ApplyColourSchemeToTradeViews();
-    w->ResetTicketProducts();
+    OrderTicketWindow().ResetTicketProducts();
     const CState* state = CState::GetInstance();
     const auto up = [](int s) { return s == 1 || s == 3 ? 1 : 0; };
     WriteLog(1, u"switch account success. realquoteconnect=%d, klinequoteconnect=%d",

@@ -15,6 +15,7 @@
 #include "platform/TradeProtocol.h"
 
 #include <cmath>
+#include <optional>
 
 using namespace tradeproto;
 
@@ -34,6 +35,25 @@ CString IdText(DWORD id)
 // Chart change kinds of the trade lines: 3 positions, 7 pending orders.
 constexpr int kChartPositions = 3;
 constexpr int kChartOrders = 7;
+
+// Who asked for the request of this number, or null.
+ITradeRequestSink* AskerOf(const tagOrderRequest* req) { return req ? req->pSink : nullptr; }
+
+// The asker that still waits for this order id (a market or one-click
+// order's position), with its request kind.
+const tagAwaitedAnswer* WaiterForOrder(DWORD orderId)
+{
+    const tagAwaitedAnswer* a = CTradeData::GetInstance()->FindAwaitedOrder(orderId);
+    return a && a->pSink && a->pSink->WaitsFor(orderId) ? a : nullptr;
+}
+
+// The asker that still waits for this position id (a close).
+std::optional<tagAwaitedAnswer> WaiterForPosition(DWORD positionId)
+{
+    auto a = CTradeData::GetInstance()->FindAwaitedPosition(positionId);
+    if (a && a->pSink && a->pSink->WaitsFor(positionId)) return a;
+    return std::nullopt;
+}
 
 int SymbolDigits(const RAVN5_CHICANG_INDENT& row)
 {
@@ -65,88 +85,90 @@ DWORD CTradeResults::CodeIdOfSymbol(const CString& symbol) const
 void CTradeResults::OnOrderAdd(const RAVN5_DATA_ORDER& o)
 {
     CTradeData* store = CTradeData::GetInstance();
-    ITradeWindows* w = GetTradeWindows();
     const tagOrderRequest* req = store->FindRequest(o.seq);
     const DWORD kind = req ? req->nKind : 0;
     if (o.Type == kOrderMarketClose) {
         if (kind == REQ_MARKET_CLOSE) {
-            if (w->IsDialogVisible(TD_CLOSE)) w->OnOrderResult(TD_CLOSE, o, 0);
-            store->RemoveRequest(o.seq);
+            // The position's close and deal follow: its asker waits for them.
+            if (ITradeRequestSink* asker = AskerOf(req)) {
+                store->AwaitPosition(o.pos ? o.pos : req->nPosition, {asker, kind});
+                asker->OnOrderResult(o, 0);
+                store->RemoveRequest(o.seq);
+            } else {
+                store->RemoveRequest(o.seq);
+            }
         }
         return;
     }
     if (IsMarketType(o.Type)) {
         // The product remembers the lots of its last order.
         if (auto product = ProductOfTradeSymbol(o.Symbol.ToUtf8())) product->dLastLots = o.volume;
-        if (kind == REQ_MARKET_ORDER) {
-            if (w->IsDialogVisible(TD_TICKET)) w->OnOrderResult(TD_TICKET, o, 0);
-        } else if (kind == REQ_FLASH_ORDER) {
-            w->OnOrderResult(TD_FLASH, o, 0);
+        ITradeRequestSink* asker = (kind == REQ_MARKET_ORDER || kind == REQ_FLASH_ORDER) ? AskerOf(req) : nullptr;
+        // The order's position follows: its asker waits for it by order id.
+        if (asker) {
+            store->AwaitOrder(o.id, {asker, kind});
+            asker->OnOrderResult(o, 0);
         }
         if (req) store->RemoveRequest(o.seq);
         return;
     }
     if (!IsPendingType(o.Type)) return;
-    w->AddTradeEvent(TE_NEW_PENDING, o.id, o.Symbol, 0, o.seq != 0);
+    TradePanes().AddTradeEvent(TE_NEW_PENDING, o.id, o.Symbol, 0, o.seq != 0);
     CTradeEventStore::GetInstance()->AddNewPendingOrderEvent(&o);
     if (kind == REQ_PENDING_ORDER) {
-        if (w->IsDialogVisible(TD_TICKET)) w->OnOrderResult(TD_TICKET, o, IsLiveStatus(o.Status) ? 0 : -1);
+        if (ITradeRequestSink* asker = AskerOf(req)) asker->OnOrderResult(o, IsLiveStatus(o.Status) ? 0 : -1);
         store->RemoveRequest(o.seq);
     }
     if (IsLiveStatus(o.Status)) {
-        w->PaneInsertOrder(o);
-        w->ChartsTradeEvent(CodeIdOfSymbol(o.Symbol), o.id, kChartOrders, 1);
+        TradePanes().PaneInsertOrder(o);
+        TradeChartLines().ChartsTradeEvent(CodeIdOfSymbol(o.Symbol), o.id, kChartOrders, 1);
     }
 }
 
 void CTradeResults::OnOrderUpdate(const RAVN5_DATA_ORDER& o)
 {
     CTradeData* store = CTradeData::GetInstance();
-    ITradeWindows* w = GetTradeWindows();
     if (IsMarketType(o.Type)) {
-        if (w->IsDialogVisible(TD_TICKET) && w->DialogWaitsFor(TD_TICKET, o.id)) w->OnOrderResult(TD_TICKET, o, 0);
-        if (w->DialogWaitsFor(TD_FLASH, o.id)) w->OnOrderResult(TD_FLASH, o, 0);
+        if (const tagAwaitedAnswer* a = WaiterForOrder(o.id)) a->pSink->OnOrderResult(o, 0);
         return;
     }
     if (o.Type == kOrderMarketClose) {
-        if (w->IsDialogVisible(TD_CLOSE) && w->DialogWaitsFor(TD_CLOSE, o.id)) w->OnOrderResult(TD_CLOSE, o, 0);
+        if (auto a = WaiterForPosition(o.pos)) a->pSink->OnOrderResult(o, 0);
         return;
     }
     if (!IsPendingType(o.Type)) return;
     if (!IsLiveStatus(o.Status)) {
         // Filled (2) or cancelled by the server.
-        w->PaneRemoveOrder(o.id);
+        TradePanes().PaneRemoveOrder(o.id);
         if (o.Status != kOrderFilled) {
-            w->AddTradeEvent(TE_CANCEL_ORDER_SYSTEM, o.id, o.Symbol, o.Status, false);
+            TradePanes().AddTradeEvent(TE_CANCEL_ORDER_SYSTEM, o.id, o.Symbol, o.Status, false);
             CTradeEventStore::GetInstance()->AddCancelOrderEvent(&o, o.Status, true);
         }
-        w->ChartsTradeEvent(CodeIdOfSymbol(o.Symbol), o.id, kChartOrders, 0);
+        TradeChartLines().ChartsTradeEvent(CodeIdOfSymbol(o.Symbol), o.id, kChartOrders, 0);
         return;
     }
-    w->AddTradeEvent(TE_MODIFY_PENDING, o.id, o.Symbol, 0, o.seq != 0);
-    w->ChartsTradeEvent(CodeIdOfSymbol(o.Symbol), o.id, kChartOrders, 2);
-    w->PaneUpdateOrder(o);
+    TradePanes().AddTradeEvent(TE_MODIFY_PENDING, o.id, o.Symbol, 0, o.seq != 0);
+    TradeChartLines().ChartsTradeEvent(CodeIdOfSymbol(o.Symbol), o.id, kChartOrders, 2);
+    TradePanes().PaneUpdateOrder(o);
     const tagOrderRequest* req = store->FindRequest(o.seq);
     if (req && req->nKind == REQ_MODIFY_ORDER) {
-        if (w->IsDialogVisible(TD_TICKET)) w->OnOrderResult(TD_TICKET, o, 0);
+        if (ITradeRequestSink* asker = AskerOf(req)) asker->OnOrderResult(o, 0);
         store->RemoveRequest(o.seq);
     }
 }
 
 void CTradeResults::OnOrderCancelled(DWORD id, const RAVN5_DATA_ORDER* o, bool bySystem)
 {
-    ITradeWindows* w = GetTradeWindows();
-    w->PaneRemoveOrder(id);
+    TradePanes().PaneRemoveOrder(id);
     if (!o) return;
-    w->AddTradeEvent(bySystem ? TE_CANCEL_ORDER_SYSTEM : TE_CANCEL_ORDER, id, o->Symbol, o->Status, !bySystem);
+    TradePanes().AddTradeEvent(bySystem ? TE_CANCEL_ORDER_SYSTEM : TE_CANCEL_ORDER, id, o->Symbol, o->Status, !bySystem);
     CTradeEventStore::GetInstance()->AddCancelOrderEvent(o, o->Status, bySystem);
-    w->ChartsTradeEvent(CodeIdOfSymbol(o->Symbol), id, kChartOrders, 0);
+    TradeChartLines().ChartsTradeEvent(CodeIdOfSymbol(o->Symbol), id, kChartOrders, 0);
 }
 
 void CTradeResults::OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std::string& comment, DWORD seq)
 {
     CTradeData* store = CTradeData::GetInstance();
-    ITradeWindows* w = GetTradeWindows();
     switch (reqCmd) {
     case kCmdGroupSymbolList:
     case kCmdOrderList:
@@ -175,14 +197,16 @@ void CTradeResults::OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std
             // handler takes the request out.
             if (ret == 0) return;
             const int kind = static_cast<int>(req->nKind);
+            ITradeRequestSink* asker = AskerOf(req);
             store->RemoveRequest(seq);
-            w->AddTradeEvent(TE_FAILURE, static_cast<DWORD>(kind), CString(), static_cast<int>(ret), true);
+            TradePanes().AddTradeEvent(TE_FAILURE, static_cast<DWORD>(kind), CString(), static_cast<int>(ret), true);
             CTradeEventStore::GetInstance()->AddFailureEvent(static_cast<int>(ret), kind);
-            if (kind == REQ_MARKET_CLOSE && !w->IsDialogVisible(TD_CLOSE)) return;
-            if ((kind == REQ_MARKET_ORDER || kind == REQ_PENDING_ORDER || kind == REQ_MODIFY_ORDER) &&
-                !w->IsDialogVisible(TD_TICKET))
-                return;
-            w->OnFailure(kind, ret, comment);
+            // The refusal goes to whoever sent the request, in front or not.
+            if (asker)
+                asker->OnFailure(kind, ret, comment);
+            else
+                WriteLog(1, u"TradeResults: refusal %d of request %u (kind %d) has no asker", static_cast<int>(ret),
+                         seq, kind);
             return;
         }
         if (ret == 0) return;
@@ -190,11 +214,12 @@ void CTradeResults::OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std
             OnOrderSystem(id, static_cast<int>(ret), comment);
             return;
         }
-        if (w->DialogWaitsFor(TD_FLASH, id)) w->OnFailure(REQ_FLASH_ORDER, ret, comment);
-        if (w->IsDialogVisible(TD_TICKET) && w->DialogWaitsFor(TD_TICKET, id))
-            w->OnFailure(REQ_MARKET_ORDER, ret, comment);
-        if (w->IsDialogVisible(TD_CLOSE) && w->DialogWaitsFor(TD_CLOSE, id))
-            w->OnFailure(REQ_MARKET_CLOSE, ret, comment);
+        // Without its request number the refusal names the order or
+        // position: it goes to the asker that still waits for that id.
+        if (const tagAwaitedAnswer* a = WaiterForOrder(id))
+            a->pSink->OnFailure(static_cast<int>(a->nKind), ret, comment);
+        else if (auto p = WaiterForPosition(id))
+            p->pSink->OnFailure(static_cast<int>(p->nKind), ret, comment);
         return;
     }
     case kCmdPositionUpdate:
@@ -202,13 +227,13 @@ void CTradeResults::OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std
         if (const tagOrderRequest* req = store->FindRequest(seq)) {
             const int kind = static_cast<int>(req->nKind);
             if (ret != 0) {
-                w->AddTradeEvent(TE_FAILURE, static_cast<DWORD>(kind), CString(), static_cast<int>(ret), true);
+                TradePanes().AddTradeEvent(TE_FAILURE, static_cast<DWORD>(kind), CString(), static_cast<int>(ret), true);
                 CTradeEventStore::GetInstance()->AddFailureEvent(static_cast<int>(ret), kind);
             }
             // A success is followed by the position itself, which the dialog
             // waits for: its handler takes the request out.
             if (kind == REQ_STOP_LOSS_WIN && ret != 0) {
-                w->OnFailure(kind, ret, comment);
+                if (ITradeRequestSink* asker = AskerOf(req)) asker->OnFailure(kind, ret, comment);
                 store->RemoveRequest(seq);
             }
         }
@@ -219,26 +244,31 @@ void CTradeResults::OnSimpleResponse(WORD reqCmd, DWORD id, DWORD ret, const std
 
 void CTradeResults::OnOrderSystem(DWORD id, int ret, const std::string& comment)
 {
-    ITradeWindows* w = GetTradeWindows();
-    if (w->DialogWaitsFor(TD_FLASH, id)) w->OnFailure(REQ_FLASH_ORDER, static_cast<DWORD>(ret), comment);
-    if (w->IsDialogVisible(TD_TICKET) && w->DialogWaitsFor(TD_TICKET, id))
-        w->OnFailure(REQ_MARKET_ORDER, static_cast<DWORD>(ret), comment);
-    if (w->IsDialogVisible(TD_CLOSE) && w->DialogWaitsFor(TD_CLOSE, id)) {
+    // The system's answer names the order (or the closed position): it goes
+    // to the asker that still waits for that id.
+    std::optional<tagAwaitedAnswer> waiter;
+    if (const tagAwaitedAnswer* a = WaiterForOrder(id))
+        waiter = *a;
+    else
+        waiter = WaiterForPosition(id);
+    if (waiter && waiter->nKind != REQ_MARKET_CLOSE)
+        waiter->pSink->OnFailure(static_cast<int>(waiter->nKind), static_cast<DWORD>(ret), comment);
+    if (waiter && waiter->nKind == REQ_MARKET_CLOSE) {
         if (ret != 0) {
             CString simplified;
             const CString traditional = LoadTradeErrorTextEx(ret, simplified);
-            w->AddTradeEventLine(g_tradeClockMs / 1000, 2, u"市价平仓", CString(FormatW(u"平仓失败！%s", simplified)),
+            TradePanes().AddTradeEventLine(g_tradeClockMs / 1000, 2, u"市价平仓", CString(FormatW(u"平仓失败！%s", simplified)),
                                  u"市价平仓", CString(FormatW(u"平仓失败！%s", traditional)));
         }
-        w->OnFailure(REQ_MARKET_CLOSE, static_cast<DWORD>(ret), comment);
+        waiter->pSink->OnFailure(REQ_MARKET_CLOSE, static_cast<DWORD>(ret), comment);
     }
     if (ret == 0) return;
     // The comment is an argument of the line, so a "%" in it stays as it is.
     WriteLog(2, u"CGoldTraderDlg::OnOrderSystem ,id=%u,ret=%d,comment=\"%S\"", id, ret, comment);
     CTradeData* store = CTradeData::GetInstance();
     if (auto order = store->FindOrder(id)) {
-        w->PaneRemoveOrder(id);
-        w->ChartsTradeEvent(CodeIdOfSymbol(order->Symbol), id, kChartOrders, 0);
+        TradePanes().PaneRemoveOrder(id);
+        TradeChartLines().ChartsTradeEvent(CodeIdOfSymbol(order->Symbol), id, kChartOrders, 0);
         store->DeleteOrder(id);
     }
 }
@@ -249,30 +279,33 @@ void CTradeResults::OnOrderSystem(DWORD id, int ret, const std::string& comment)
 void CTradeResults::OnDealAdded(const RAVN5_DATA_DEAL& d, DWORD seq)
 {
     CTradeData* store = CTradeData::GetInstance();
-    ITradeWindows* w = GetTradeWindows();
-    w->AddTradeEvent(TE_DEAL, d.id, d.Symbol, d.Reason, seq != 0);
+    TradePanes().AddTradeEvent(TE_DEAL, d.id, d.Symbol, d.Reason, seq != 0);
     CTradeEventStore::GetInstance()->AddDealEvent(&d);
     switch (d.Reason) {
     case kDealMarketOpen:
     case 2:
-    case 4: w->PaneAddDeal(d); break;
+    case 4: TradePanes().PaneAddDeal(d); break;
     case kDealMarketClose:
     case kDealStopLoss:
     case kDealTakeProfit:
     case 64:
     case 128:
     case 160:
-        w->PaneAddDeal(d);
-        w->PaneAddProfit(d);
+        TradePanes().PaneAddDeal(d);
+        TradePanes().PaneAddProfit(d);
         break;
     default: break;
     }
     if (d.Reason == kDealMarketClose || d.Reason == 128) {
+        // The deal of a close goes to whoever asked for it: by the request
+        // number, or by the position it closes.
         const tagOrderRequest* req = store->FindRequest(seq);
-        const bool waited = req && req->nKind == REQ_MARKET_CLOSE;
-        if (w->IsDialogVisible(TD_CLOSE) && (waited || w->DialogWaitsFor(TD_CLOSE, d.posid))) w->OnCloseDeal(d);
+        ITradeRequestSink* asker = req && req->nKind == REQ_MARKET_CLOSE ? AskerOf(req) : nullptr;
+        if (!asker)
+            if (auto a = WaiterForPosition(d.posid)) asker = a->pSink;
+        if (asker) asker->OnCloseDeal(d);
     }
-    if (d.Reason == kDealMarketClose) w->WriteCloseJournal(d);
+    if (d.Reason == kDealMarketClose) TradePanes().WriteCloseJournal(d);
 }
 
 // ---------------------------------------------------------------------------
@@ -389,34 +422,30 @@ void CTradeResults::RebuildSymbolTotals(const std::string& symbol)
 void CTradeResults::AfterPositionChange()
 {
     RecalcTotals();
-    ITradeWindows* w = GetTradeWindows();
-    w->RefreshAccountLine();
-    w->RefreshTradeLinesAll();
+    TradePanes().RefreshAccountLine();
+    TradeChartLines().RefreshTradeLinesAll();
 }
 
 void CTradeResults::OnPositionAdd(const _st_Data2_Pos& p)
 {
     CTradeData* store = CTradeData::GetInstance();
-    ITradeWindows* w = GetTradeWindows();
     auto row = BuildRow(p);
     if (store->FindHoldingRow(row->strID)) return;
     store->AddHoldingRow(row);
-    w->PaneInsertRow(*row);
-    w->ChartsTradeEvent(row->profitQuoteCode, p.posid, kChartPositions, 1);
+    TradePanes().PaneInsertRow(*row);
+    TradeChartLines().ChartsTradeEvent(row->profitQuoteCode, p.posid, kChartPositions, 1);
     RecalcRowMargin(*row);
     RecaleChicangProfit(*row);
     RebuildSymbolTotals(row->strSymbol);
-    if (w->IsDialogVisible(TD_TICKET) && w->DialogWaitsFor(TD_TICKET, p.OrderID))
-        w->OnPositionResult(TD_TICKET, *row, 0);
-    else if (w->DialogWaitsFor(TD_FLASH, p.OrderID))
-        w->OnPositionResult(TD_FLASH, *row, 0);
+    // The position of a market or one-click order: its asker waits for it
+    // by the order id.
+    if (const tagAwaitedAnswer* a = WaiterForOrder(p.OrderID)) a->pSink->OnPositionResult(*row, 0);
     AfterPositionChange();
 }
 
 void CTradeResults::OnPositionUpdate(const _st_Data2_Pos& p, DWORD seq)
 {
     CTradeData* store = CTradeData::GetInstance();
-    ITradeWindows* w = GetTradeWindows();
     auto stored = store->FindHoldingRow(IdText(p.posid));
     switch (p.Status) {
     case 1:
@@ -424,7 +453,7 @@ void CTradeResults::OnPositionUpdate(const _st_Data2_Pos& p, DWORD seq)
             const int digits = SymbolDigits(*stored);
             if (!IsPriceEqual(digits, stored->sl, p.sl) || !IsPriceEqual(digits, stored->tp, p.tp))
             {
-                w->AddTradeEvent(TE_STOPS_CHANGED, p.posid, p.Symbol, 0, seq != 0);
+                TradePanes().AddTradeEvent(TE_STOPS_CHANGED, p.posid, p.Symbol, 0, seq != 0);
                 CTradeEventStore::GetInstance()->AddStopsChangedEvent(stored.get(), &p, seq != 0);
             }
         }
@@ -441,7 +470,7 @@ void CTradeResults::OnPositionUpdate(const _st_Data2_Pos& p, DWORD seq)
             const bool cleared = IsPriceEqual(digits, p.sl, 0) && IsPriceEqual(digits, p.tp, 0);
             if (cleared && (!IsPriceEqual(digits, stored->sl, 0) || !IsPriceEqual(digits, stored->tp, 0)))
             {
-                w->AddTradeEvent(TE_STOPS_CANCELLED, p.posid, p.Symbol, 0, false);
+                TradePanes().AddTradeEvent(TE_STOPS_CANCELLED, p.posid, p.Symbol, 0, false);
                 CTradeEventStore::GetInstance()->AddStopsCancelledEvent(stored.get(), &p);
             }
         }
@@ -451,32 +480,31 @@ void CTradeResults::OnPositionUpdate(const _st_Data2_Pos& p, DWORD seq)
     }
     if (const tagOrderRequest* req = store->FindRequest(seq)) {
         if (req->nKind == REQ_STOP_LOSS_WIN) {
-            if (w->IsDialogVisible(TD_STOPS)) w->OnPositionResult(TD_STOPS, stored ? *stored : *BuildRow(p), 0);
+            if (ITradeRequestSink* asker = AskerOf(req)) asker->OnPositionResult(stored ? *stored : *BuildRow(p), 0);
             store->RemoveRequest(seq);
         }
     }
-    w->RefreshTradeLinesAll();
+    TradeChartLines().RefreshTradeLinesAll();
 }
 
 void CTradeResults::OnPositionClosed(const _st_Data2_Pos& p)
 {
     CTradeData* store = CTradeData::GetInstance();
-    ITradeWindows* w = GetTradeWindows();
     auto row = BuildRow(p);
     RecaleChicangProfit(*row);
     GetTradeEnvironment()->NotifyDeepReport(36, 0);
-    w->ChartsTradeEvent(row->profitQuoteCode, p.posid, kChartPositions, 0);
+    TradeChartLines().ChartsTradeEvent(row->profitQuoteCode, p.posid, kChartPositions, 0);
     store->DeleteHoldingRow(row->strID);
     RebuildSymbolTotals(row->strSymbol);
-    w->PaneRemoveRow(row->strID);
-    if (w->IsDialogVisible(TD_CLOSE) && w->DialogWaitsFor(TD_CLOSE, p.posid)) w->OnPositionResult(TD_CLOSE, *row, 0);
+    TradePanes().PaneRemoveRow(row->strID);
+    CloseDialogs().OnPositionRemoved(row->strID);
+    if (auto a = WaiterForPosition(p.posid)) a->pSink->OnPositionResult(*row, 0);
     AfterPositionChange();
 }
 
 void CTradeResults::OnPositionChanged(const _st_Data2_Pos& p)
 {
     CTradeData* store = CTradeData::GetInstance();
-    ITradeWindows* w = GetTradeWindows();
     auto row = BuildRow(p);
     auto stored = store->FindHoldingRow(row->strID);
     if (!stored) return;
@@ -484,9 +512,9 @@ void CTradeResults::OnPositionChanged(const _st_Data2_Pos& p)
     RecaleChicangProfit(*row);
     store->UpdateHoldingRow(row.get());
     RebuildSymbolTotals(row->strSymbol);
-    w->PaneUpdateRow(*stored);
-    w->ChartsTradeEvent(row->profitQuoteCode, p.posid, kChartPositions, 2);
-    if (w->IsDialogVisible(TD_CLOSE) && w->DialogWaitsFor(TD_CLOSE, p.posid)) w->OnPositionResult(TD_CLOSE, *stored, 0);
+    TradePanes().PaneUpdateRow(*stored);
+    TradeChartLines().ChartsTradeEvent(row->profitQuoteCode, p.posid, kChartPositions, 2);
+    if (auto a = WaiterForPosition(p.posid)) a->pSink->OnPositionResult(*stored, 0);
     AfterPositionChange();
 }
 
@@ -497,7 +525,7 @@ void CTradeResults::FillPendingOrdersOnce()
 {
     if (m_bOrdersShown) return;
     m_bOrdersShown = 1;
-    for (const auto& [id, order] : CTradeData::GetInstance()->GetOrders()) GetTradeWindows()->PaneInsertOrder(*order);
+    for (const auto& [id, order] : CTradeData::GetInstance()->GetOrders()) TradePanes().PaneInsertOrder(*order);
 }
 
 void CTradeResults::FillTodayDealsOnce()
@@ -514,5 +542,5 @@ void CTradeResults::FillPositionsOnce()
     std::map<DWORD, std::shared_ptr<_st_Data2_Pos>> positions;
     CTradeData::GetInstance()->GetPositionsCopy(positions);
     for (const auto& [id, pos] : positions) OnPositionAdd(*pos);
-    GetTradeWindows()->RefreshAccountLine();
+    TradePanes().RefreshAccountLine();
 }

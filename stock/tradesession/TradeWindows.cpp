@@ -1,95 +1,153 @@
-// The stand-in for the trade windows until their library installs its own:
-// each request is logged, so that a run without them shows what the
-// controller wanted.
+// The slots of the trade window roles. The program's composition fills each
+// one at start-up; a test installs the providers it drives.
 #include "tradesession/TradeWindows.h"
 
 #include "core/Log.h"
-#include "tradesession/TradeData.h"
-#include "tradesession/GoldTraderDlg.h"
-#include "platform/ZqConSession.h"
 
-#include <atomic>
-
-void ITradeWindows::BringTradeDialogToTop() { WriteLog(2, u"TradeWindows: bring the trade dialog to the top"); }
-
-void ITradeWindows::OpenOrderTicket(const tagOddOpenParam& p)
-{
-    WriteLog(2, u"TradeWindows: order ticket %S dr=%d mode=%d", p.strSymbol, static_cast<int>(p.bDirection), p.nMode);
-}
-
-void ITradeWindows::OpenModifyOrder(const RAVN5_DATA_ORDER& order, int kind)
-{
-    WriteLog(2, u"TradeWindows: modify order %u kind=%d", order.id, kind);
-}
-
-void ITradeWindows::OpenStopsDialog(const RAVN5_CHICANG_INDENT& row, int mode)
-{
-    WriteLog(2, u"TradeWindows: stops dialog %s mode=%d", row.strID, mode);
-}
-
-void ITradeWindows::OpenCloseDialog(const RAVN5_CHICANG_INDENT& row)
-{
-    WriteLog(2, u"TradeWindows: close dialog %s", row.strID);
-}
-
-bool ITradeWindows::SendFlashOrder(const RAVN5_DATA_ORDER& order)
-{
-    // Without the one-click panel the order still goes out: it is recorded
-    // as a one-click request so that its answer finds its kind.
-    CGoldTraderDlg* dlg = GetGoldTraderDlg();
-    CZqConSession* session = dlg ? dlg->GetSession() : nullptr;
-    if (!session) return false;
-    RAVN5_DATA_ORDER o = order;
-    o.seq = NextRequestNumber();
-    CTradeData::GetInstance()->AddRequest({o.seq, REQ_FLASH_ORDER});
-    WriteLog(1, u"FlashOrder: %s dr=%d volume=%.2f price=%.5f seq=%u", o.Symbol, static_cast<int>(o.dr), o.volume,
-             o.price, o.seq);
-    return session->PendOrder(o) == 1;
-}
-
-void ITradeWindows::OnOrderResult(ETradeDialog dialog, const RAVN5_DATA_ORDER& order, int result)
-{
-    WriteLog(3, u"TradeWindows: order result dialog=%d id=%u result=%d", static_cast<int>(dialog), order.id, result);
-}
-
-void ITradeWindows::OnPositionResult(ETradeDialog dialog, const RAVN5_CHICANG_INDENT& row, int result)
-{
-    WriteLog(3, u"TradeWindows: position result dialog=%d id=%s result=%d", static_cast<int>(dialog), row.strID,
-             result);
-}
-
-void ITradeWindows::OnFailure(int kind, DWORD ret, const std::string& comment)
-{
-    // The comment comes from the server: the log writer gets it as an
-    // argument, never as part of a format.
-    WriteLog(2, u"TradeWindows: request kind %d refused ret=%d comment=\"%S\"", kind, static_cast<int>(ret), comment);
-}
-
-void ITradeWindows::ShowPositionsPane(int show) { WriteLog(2, u"TradeWindows: positions pane (%d)", show); }
-void ITradeWindows::ShowSwapTable() { WriteLog(2, u"TradeWindows: swap table"); }
-void ITradeWindows::ShowAccountPane() { WriteLog(2, u"TradeWindows: account pane"); }
-
-void ITradeWindows::ShowReportWindow(int index, int page)
-{
-    WriteLog(2, u"TradeWindows: report window %d page %d", index, page);
-}
-
-void ITradeWindows::ShowNotice(const tagPushNotice& notice, const CString& caption)
-{
-    WriteLog(1, u"Notice [%s] %d: %s", caption, notice.nDataId, notice.strTitle);
-}
+#include <mutex>
 
 namespace {
 
-ITradeWindows g_defaultWindows;
-std::atomic<ITradeWindows*> g_windows{nullptr};
+// Stands in for every role whose slot is empty. An empty slot is a wiring
+// fault (the start-up check lists it), so each call is logged as one; the
+// questions get the answer that starts nothing.
+class CUnwiredTradeWindows final : public ITradeDialogs,
+                                   public IOrderTicketWindow,
+                                   public ICloseDialogs,
+                                   public ITradePanes,
+                                   public ITradeReportWindows,
+                                   public ITradeChartLines,
+                                   public ITradeNotices,
+                                   public ITradeMiniMode
+{
+    static void Unwired(const char16_t* call) { WriteLog(1, u"TradeWindows: no provider for %s", call); }
+
+public:
+    bool IsDialogVisible(ETradeDialog) const override { return false; }
+    void BringTradeDialogToTop() override { Unwired(u"BringTradeDialogToTop"); }
+    bool IsDialogBusy(ETradeDialog) const override { return false; }
+    BOOL RaiseDialog(ETradeDialog) override { return Unwired(u"RaiseDialog"), FALSE; }
+    void ShowWaitBox(bool) override { Unwired(u"ShowWaitBox"); }
+    void CloseTradeDialogs() override { Unwired(u"CloseTradeDialogs"); }
+    void OnQuoteUpdate(const tagQuoteSnapshot&) override {}
+    void ReloadTexts() override { Unwired(u"ReloadTexts"); }
+    void ApplyColourScheme() override { Unwired(u"ApplyColourScheme"); }
+
+    void OpenOrderTicket(const tagOddOpenParam&) override { Unwired(u"OpenOrderTicket"); }
+    void OpenModifyOrder(const RAVN5_DATA_ORDER&, int) override { Unwired(u"OpenModifyOrder"); }
+    bool SendFlashOrder(const RAVN5_DATA_ORDER&) override { return Unwired(u"SendFlashOrder"), false; }
+    void ResetTicketProducts() override { Unwired(u"ResetTicketProducts"); }
+
+    void OpenCloseDialog(const RAVN5_CHICANG_INDENT&) override { Unwired(u"OpenCloseDialog"); }
+    void OpenStopsDialog(const RAVN5_CHICANG_INDENT&, int) override { Unwired(u"OpenStopsDialog"); }
+
+    void OnPositionRemoved(const CString&) override {}
+
+    void PaneInsertOrder(const RAVN5_DATA_ORDER&) override { Unwired(u"PaneInsertOrder"); }
+    void PaneRemoveOrder(DWORD) override { Unwired(u"PaneRemoveOrder"); }
+    void PaneUpdateOrder(const RAVN5_DATA_ORDER&) override { Unwired(u"PaneUpdateOrder"); }
+    void PaneInsertRow(const RAVN5_CHICANG_INDENT&) override { Unwired(u"PaneInsertRow"); }
+    void PaneUpdateRow(const RAVN5_CHICANG_INDENT&) override { Unwired(u"PaneUpdateRow"); }
+    void PaneRemoveRow(const CString&) override { Unwired(u"PaneRemoveRow"); }
+    void PaneAddDeal(const RAVN5_DATA_DEAL&) override { Unwired(u"PaneAddDeal"); }
+    void PaneAddProfit(const RAVN5_DATA_DEAL&) override { Unwired(u"PaneAddProfit"); }
+    CString GetJournalGridText(int, int) const override { return {}; }
+    void WriteCloseJournal(const RAVN5_DATA_DEAL&) override { Unwired(u"WriteCloseJournal"); }
+    void RefreshAccountLine() override {}
+    void UpdatePositionSummary(const std::string&) override {}
+    void ClearPanes() override { Unwired(u"ClearPanes"); }
+    void ClearTodayLists() override { Unwired(u"ClearTodayLists"); }
+    void ShowPositionsPane(int) override { Unwired(u"ShowPositionsPane"); }
+    bool IsPositionsPaneVisible() const override { return false; }
+    bool HasPositionsPanel() const override { return false; }
+    void SetPositionsTab(int) override { Unwired(u"SetPositionsTab"); }
+    void ShowPositionsPanelCentred(bool) override { Unwired(u"ShowPositionsPanelCentred"); }
+    void PostPaneContainer(int) override { Unwired(u"PostPaneContainer"); }
+    int GetPaneContainerMode() const override { return 0; }
+    void RefreshPositionsPanel() override { Unwired(u"RefreshPositionsPanel"); }
+    void AddTradeEvent(ETradeEvent, DWORD, const CString&, int, bool) override { Unwired(u"AddTradeEvent"); }
+    void AddTradeEventLine(int64_t, int, const CString&, const CString&, const CString&, const CString&) override
+    {
+        Unwired(u"AddTradeEventLine");
+    }
+
+    void ShowSwapTable() override { Unwired(u"ShowSwapTable"); }
+    bool IsSwapTableVisible() const override { return false; }
+    void ShowAccountPane() override { Unwired(u"ShowAccountPane"); }
+    void ShowReportWindow(int, int) override { Unwired(u"ShowReportWindow"); }
+
+    void ChartsTradeEvent(DWORD, DWORD, int, int) override { Unwired(u"ChartsTradeEvent"); }
+    void RefreshTradeLinesAll() override { Unwired(u"RefreshTradeLinesAll"); }
+
+    bool IsLatestNoticePageVisible() const override { return false; }
+    void ShowNotice(const tagPushNotice& notice, const CString& caption) override
+    {
+        WriteLog(1, u"TradeWindows: no provider for ShowNotice [%s] %d: %s", caption, notice.nDataId,
+                 notice.strTitle);
+    }
+    void ShowMessageCenter(int, const CString&) override { Unwired(u"ShowMessageCenter"); }
+    void ShowSpecification(DWORD, const std::string&) override { Unwired(u"ShowSpecification"); }
+    bool HasLiveRoom() const override { return false; }
+    bool IsLiveRoomVisible() const override { return false; }
+    void ShowLiveRoom() override { Unwired(u"ShowLiveRoom"); }
+    void ShowLiveProgramme(const tagLiveItem&) override { Unwired(u"ShowLiveProgramme"); }
+
+    void SetTradeWndServerTime(int64_t) override {}
+    void SetTradeWndMode(int) override { Unwired(u"SetTradeWndMode"); }
+    void HideTradeWnd() override { Unwired(u"HideTradeWnd"); }
+    void SwitchMiniMode(bool) override { Unwired(u"SwitchMiniMode"); }
+    void CloseMainWindow() override { Unwired(u"CloseMainWindow"); }
+    bool IsForeignPopupOpen() const override { return false; }
+    // Never answers a question for the user: without a box, not OK.
+    int ShowMessageBox(const CString&, const CString&, UINT) override { return Unwired(u"ShowMessageBox"), 0; }
+};
+
+// The stand-in has no state; it lives for the process.
+CUnwiredTradeWindows g_unwired;
+std::mutex g_slotsLock;
+tagTradeWindowSlots g_slots;
+
+template <class T>
+T& Provided(T* tagTradeWindowSlots::*member)
+{
+    std::lock_guard<std::mutex> lock(g_slotsLock);
+    T* p = g_slots.*member;
+    return p ? *p : static_cast<T&>(g_unwired);
+}
 
 } // namespace
 
-ITradeWindows* GetTradeWindows()
+void SetTradeWindowSlots(const tagTradeWindowSlots& slots)
 {
-    ITradeWindows* w = g_windows.load();
-    return w ? w : &g_defaultWindows;
+    std::lock_guard<std::mutex> lock(g_slotsLock);
+    g_slots = slots;
 }
 
-void SetTradeWindows(ITradeWindows* windows) { g_windows = windows; }
+const tagTradeWindowSlots& GetTradeWindowSlots() { return g_slots; }
+
+std::vector<std::string> CheckTradeWindowSlots()
+{
+    std::lock_guard<std::mutex> lock(g_slotsLock);
+    std::vector<std::string> missing;
+    auto check = [&](const void* p, const char* name) {
+        if (!p) missing.emplace_back(name);
+    };
+    check(g_slots.dialogs, "ITradeDialogs");
+    check(g_slots.ticket, "IOrderTicketWindow");
+    check(g_slots.closeDialogs, "ICloseDialogs");
+    check(g_slots.panes, "ITradePanes");
+    check(g_slots.reports, "ITradeReportWindows");
+    check(g_slots.chartLines, "ITradeChartLines");
+    check(g_slots.notices, "ITradeNotices");
+    check(g_slots.miniMode, "ITradeMiniMode");
+    return missing;
+}
+
+ITradeDialogs& TradeDialogs() { return Provided(&tagTradeWindowSlots::dialogs); }
+IOrderTicketWindow& OrderTicketWindow() { return Provided(&tagTradeWindowSlots::ticket); }
+ICloseDialogs& CloseDialogs() { return Provided(&tagTradeWindowSlots::closeDialogs); }
+ITradePanes& TradePanes() { return Provided(&tagTradeWindowSlots::panes); }
+ITradeReportWindows& TradeReportWindows() { return Provided(&tagTradeWindowSlots::reports); }
+ITradeChartLines& TradeChartLines() { return Provided(&tagTradeWindowSlots::chartLines); }
+ITradeNotices& TradeNotices() { return Provided(&tagTradeWindowSlots::notices); }
+ITradeMiniMode& TradeMiniMode() { return Provided(&tagTradeWindowSlots::miniMode); }

@@ -1,9 +1,10 @@
 // The trade windows of the libraries above this one (order ticket, close
 // dialog, stop-loss/take-profit dialog, one-click panel, positions pane,
 // account pane, swap table, report windows, notice pop-up, chart views) as
-// the trading controller drives them. The library that builds them installs
-// one implementation at start-up; until then the default below stands in:
-// it logs what it was asked and shows nothing.
+// the trading controller drives them, one small interface per role. Each
+// interface is a call upward: it has no behaviour of its own, and the
+// program's composition installs a provider for every role at start-up
+// (CheckTradeWindowSlots lists a role left without one).
 #pragma once
 
 #include "platform/TradeRecords.h"
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct tagQuoteSnapshot;
 struct tagLiveItem;
@@ -63,161 +65,217 @@ struct tagPushNotice
     CString strUrl;
 };
 
-class ITradeWindows
+// ---- the modal trade dialogs as a group (ticket, close, stops, one-click) ----
+class ITradeDialogs
 {
 public:
-    virtual ~ITradeWindows() = default;
-
-    // ---- the modal trade dialogs ----
-    virtual bool IsDialogVisible(ETradeDialog) const { return false; }
-    // The dialog waits for the answer about this order or position id.
-    virtual bool DialogWaitsFor(ETradeDialog, DWORD /*id*/) const { return false; }
+    virtual ~ITradeDialogs() = default;
+    virtual bool IsDialogVisible(ETradeDialog dialog) const = 0;
     // Brings whichever of ticket, close and stops dialog is shown to the top.
-    virtual void BringTradeDialogToTop();
-    virtual void OpenOrderTicket(const tagOddOpenParam& param);
-    virtual void OpenModifyOrder(const RAVN5_DATA_ORDER& order, int kind);
-    virtual void OpenStopsDialog(const RAVN5_CHICANG_INDENT& row, int mode);
-    virtual void OpenCloseDialog(const RAVN5_CHICANG_INDENT& row);
+    virtual void BringTradeDialogToTop() = 0;
+    // The modal trade dialog runs a request (its busy flag is 1).
+    virtual bool IsDialogBusy(ETradeDialog dialog) const = 0;
+    // Shows the dialog and brings it to the top: the result of that.
+    virtual BOOL RaiseDialog(ETradeDialog dialog) = 0;
+    // The wait box while the controller waits for a request it started.
+    virtual void ShowWaitBox(bool show) = 0;
+    // A session reset: the trade dialogs and the wait box are hidden, and a
+    // record not yet sent never leaves.
+    virtual void CloseTradeDialogs() = 0;
+    // Prices for every trade dialog that shows them.
+    virtual void OnQuoteUpdate(const tagQuoteSnapshot& quote) = 0;
+    // Every trade window reloads its texts (language switch).
+    virtual void ReloadTexts() = 0;
+    // Each trade window and the mini-mode window re-apply the colour scheme.
+    virtual void ApplyColourScheme() = 0;
+};
+
+// ---- order entry: the order ticket and the one-click panel ----
+class IOrderTicketWindow
+{
+public:
+    virtual ~IOrderTicketWindow() = default;
+    virtual void OpenOrderTicket(const tagOddOpenParam& param) = 0;
+    virtual void OpenModifyOrder(const RAVN5_DATA_ORDER& order, int kind) = 0;
     // One-click order: the panel records the request (kind 2), sends it and
     // starts its time-out; false when it did not take the order.
-    virtual bool SendFlashOrder(const RAVN5_DATA_ORDER& order);
-    // The account's trade preferences (trade mode, close mode, default lots),
-    // opened from the trade side's settings entry.
-    virtual void OpenTradePreferences() {}
+    virtual bool SendFlashOrder(const RAVN5_DATA_ORDER& order) = 0;
+    // After an account switch the order ticket forgets the old account's
+    // products.
+    virtual void ResetTicketProducts() = 0;
+};
 
-    // ---- results handed to the waiting dialog ----
-    // An order reply (awaited order copy) and its result (0 success).
-    virtual void OnOrderResult(ETradeDialog dialog, const RAVN5_DATA_ORDER& order, int result);
-    // A position reply for the dialog (ticket market result, one-click deal).
-    virtual void OnPositionResult(ETradeDialog dialog, const RAVN5_CHICANG_INDENT& row, int result);
-    // A refusal (result code) for the dialog that sent request kind `kind`.
-    virtual void OnFailure(int kind, DWORD ret, const std::string& comment);
+// ---- the close dialog and the stop-loss/take-profit dialog ----
+class ICloseDialogs
+{
+public:
+    virtual ~ICloseDialogs() = default;
+    virtual void OpenCloseDialog(const RAVN5_CHICANG_INDENT& row) = 0;
+    virtual void OpenStopsDialog(const RAVN5_CHICANG_INDENT& row, int mode) = 0;
+    // A position left the store: a close or stops dialog showing it learns so.
+    virtual void OnPositionRemoved(const CString& idText) = 0;
+};
 
-    // ---- the positions pane and the other panes ----
-    virtual void PaneInsertOrder(const RAVN5_DATA_ORDER&) {}
-    virtual void PaneRemoveOrder(DWORD /*id*/) {}
-    virtual void PaneUpdateOrder(const RAVN5_DATA_ORDER&) {}
-    virtual void PaneInsertRow(const RAVN5_CHICANG_INDENT&) {}
-    virtual void PaneUpdateRow(const RAVN5_CHICANG_INDENT&) {}
-    virtual void PaneRemoveRow(const CString& /*idText*/) {}
+// ---- the answers of a request, for whoever sent it ----
+// The sender registers with its request (CTradeData::AddRequest); the
+// answers reach it whichever window is in front. Answers that carry an
+// order or position id instead of the request number go to the asker that
+// still waits for that id (WaitsFor).
+class ITradeRequestSink
+{
+public:
+    virtual ~ITradeRequestSink() = default;
+    // The asker still waits for the answer about this order or position id.
+    virtual bool WaitsFor(DWORD id) const = 0;
+    // An order reply (the awaited order copy) and its result (0 success).
+    virtual void OnOrderResult(const RAVN5_DATA_ORDER& order, int result) = 0;
+    // A position reply (a market order's position, a close, changed stops).
+    virtual void OnPositionResult(const RAVN5_CHICANG_INDENT& row, int result) = 0;
+    // A refusal (result code) of request kind `kind`.
+    virtual void OnFailure(int kind, DWORD ret, const std::string& comment) = 0;
+    // A closing deal (a close's result, or its figures).
+    virtual void OnCloseDeal(const RAVN5_DATA_DEAL& deal) = 0;
+};
+
+// ---- the positions panel: its lists, its account line, its pane ----
+class ITradePanes
+{
+public:
+    virtual ~ITradePanes() = default;
+    virtual void PaneInsertOrder(const RAVN5_DATA_ORDER& order) = 0;
+    virtual void PaneRemoveOrder(DWORD id) = 0;
+    virtual void PaneUpdateOrder(const RAVN5_DATA_ORDER& order) = 0;
+    virtual void PaneInsertRow(const RAVN5_CHICANG_INDENT& row) = 0;
+    virtual void PaneUpdateRow(const RAVN5_CHICANG_INDENT& row) = 0;
+    virtual void PaneRemoveRow(const CString& idText) = 0;
     // Today's deals list; closing deals also go to today's profit list.
-    virtual void PaneAddDeal(const RAVN5_DATA_DEAL&) {}
-    virtual void PaneAddProfit(const RAVN5_DATA_DEAL&) {}
-    // A closing deal for the close dialog (its result, or its figures when it
-    // shows the deal's position).
-    virtual void OnCloseDeal(const RAVN5_DATA_DEAL&) {}
+    virtual void PaneAddDeal(const RAVN5_DATA_DEAL& deal) = 0;
+    virtual void PaneAddProfit(const RAVN5_DATA_DEAL& deal) = 0;
     // The text of the first data row of a positions-panel grid (EJournalGrid)
     // at a column, for the trade journal; empty when the grid has no row.
-    virtual CString GetJournalGridText(int /*grid*/, int /*column*/) const { return {}; }
+    virtual CString GetJournalGridText(int grid, int column) const = 0;
     // A market-close deal for the trade journal.
-    virtual void WriteCloseJournal(const RAVN5_DATA_DEAL&) {}
-    virtual void RefreshAccountLine() {}
-    virtual void UpdatePositionSummary(const std::string& /*symbol*/) {}
-    virtual void ClearPanes() {}
+    virtual void WriteCloseJournal(const RAVN5_DATA_DEAL& deal) = 0;
+    virtual void RefreshAccountLine() = 0;
+    virtual void UpdatePositionSummary(const std::string& symbol) = 0;
+    virtual void ClearPanes() = 0;
     // The day's settlement: today's deals and profit start afresh.
-    virtual void ClearTodayLists() {}
+    virtual void ClearTodayLists() = 0;
     // show: the pane's show routine argument (5 scrolls its grids to the top).
-    virtual void ShowPositionsPane(int show);
-    virtual bool IsPositionsPaneVisible() const { return false; }
-    virtual void ShowSwapTable();
-    virtual bool IsSwapTableVisible() const { return false; }
-    virtual void ShowAccountPane();
-    virtual void ShowReportWindow(int index, int page);
-    // Prices for every trade dialog that shows them.
-    virtual void OnQuoteUpdate(const tagQuoteSnapshot&) {}
-
-    // ---- trade events and chart trade lines ----
-    // A line of the trade event list, worded by the event store: a refused
-    // request (code, request kind in `id`), a new, modified or cancelled
-    // pending order, changed or removed stops.
-    virtual void AddTradeEvent(ETradeEvent /*kind*/, DWORD /*id*/, const CString& /*symbol*/, int /*code*/,
-                               bool /*manual*/)
-    {}
-    // A finished line (server time in seconds, type, kind and content texts
-    // in simplified and traditional Chinese).
-    virtual void AddTradeEventLine(int64_t /*time*/, int /*type*/, const CString& /*kind*/, const CString& /*content*/,
-                                   const CString& /*kindTraditional*/, const CString& /*contentTraditional*/)
-    {}
-    virtual void ChartsTradeEvent(DWORD /*codeId*/, DWORD /*id*/, int /*change*/, int /*what*/) {}
-    virtual void RefreshTradeLinesAll() {}
-
-    // ---- the trade window, the mini mode, the main window ----
-    // The quote server's clock in milliseconds for the trade window.
-    virtual void SetTradeWndServerTime(int64_t /*ms*/) {}
-    // Trade window mode: 0 expanded, 1 collapsed.
-    virtual void SetTradeWndMode(int /*mode*/) {}
-    virtual void HideTradeWnd() {}
-    virtual void SwitchMiniMode(bool /*on*/) {}
-    // Closes the application's main window (the controller's close button
-    // while the mini mode runs).
-    virtual void CloseMainWindow() {}
-    // The quote server is ready for trading (else it has told the user).
-    virtual bool CheckQuoteServerReady() { return true; }
-    // The live-room schedule is due again: returns the milliseconds until the
-    // next entry starts (0: none).
-    virtual UINT OnLiveScheduleDue() { return 0; }
-    // A window that the framework does not own as a dialog (a system message
-    // box, a foreign dialog) is open: the mini mode is not entered then.
-    virtual bool IsForeignPopupOpen() const { return false; }
-    // The skinned message box; 1 when answered with OK.
-    virtual int ShowMessageBox(const CString& /*text*/, const CString& /*caption*/, UINT /*style*/) { return 0; }
-    // The modal trade dialog runs a request (its busy flag is 1).
-    virtual bool IsDialogBusy(ETradeDialog /*dialog*/) const { return false; }
-    // Shows the dialog and brings it to the top: the result of that.
-    virtual BOOL RaiseDialog(ETradeDialog /*dialog*/) { return FALSE; }
+    virtual void ShowPositionsPane(int show) = 0;
+    virtual bool IsPositionsPaneVisible() const = 0;
     // The positions panel as the tab operations drive it: its window exists,
     // it switches to a tab, it is centred and shown with its grids scrolled
     // to the top-left (floatSize: sized as a floating panel first) and
     // brought to the top; the pane container (message 1644) shows it
     // (wParam 1 or 2) and has a docking mode.
-    virtual bool HasPositionsPanel() const { return false; }
-    virtual void SetPositionsTab(int /*tab*/) {}
-    virtual void ShowPositionsPanelCentred(bool /*floatSize*/) {}
-    virtual void PostPaneContainer(int /*wParam*/) {}
-    virtual int GetPaneContainerMode() const { return 0; }
-    // The contract specification dialog, modal, with the built texts.
-    virtual void ShowSpecification(DWORD /*codeId*/, const std::string& /*json*/) {}
-    // Opens a message in the message centre (when the notice page and the
-    // message centre exist).
-    virtual void ShowMessageCenter(int /*id*/, const CString& /*url*/) {}
-    // Each trade window and the mini-mode window re-apply the colour scheme.
-    virtual void ApplyColourScheme() {}
-    // After an account switch: the positions panel reloads the account's
-    // preferences and the order ticket forgets the old account's products.
-    virtual void RefreshPositionsPanel() {}
-    virtual void ResetTicketProducts() {}
-    // The live room: shown at its place, or given the programme that starts.
-    virtual bool HasLiveRoom() const { return false; }
-    virtual bool IsLiveRoomVisible() const { return false; }
-    virtual void ShowLiveRoom() {}
-    virtual void ShowLiveProgramme(const tagLiveItem& /*item*/) {}
-    // Every trade window reloads its texts (language switch).
-    virtual void ReloadTexts() {}
-
-    // ---- trade entry points of the other windows ----
-    // The order ticket for a quote product (direction 0 buy, 1 sell; option
-    // 1 the pending page), through the controller's checks.
-    virtual void OpenOrderDialogForSymbol(DWORD /*code*/, int /*direction*/, int /*option*/) {}
-    // A one-click order for a quote product; true when the panel took it.
-    virtual bool PlaceFlashOrderForSymbol(DWORD /*code*/, int /*direction*/, int /*range*/, double /*lots*/)
-    {
-        return false;
-    }
-    // One of the trade side's windows (the main frame passes over them).
-    virtual bool IsTradeWindow(const CWnd* /*wnd*/) const { return false; }
-    // The wait box while the controller waits for a request it started.
-    virtual void ShowWaitBox(bool /*show*/) {}
-    // A session reset: the trade dialogs and the wait box are hidden, and a
-    // record not yet sent never leaves.
-    virtual void CloseTradeDialogs() {}
-
-    // ---- notices ----
-    // The latest-notice page is on and visible: pushed notices are not shown.
-    virtual bool IsLatestNoticePageVisible() const { return false; }
-    virtual void ShowNotice(const tagPushNotice& notice, const CString& caption);
+    virtual bool HasPositionsPanel() const = 0;
+    virtual void SetPositionsTab(int tab) = 0;
+    virtual void ShowPositionsPanelCentred(bool floatSize) = 0;
+    virtual void PostPaneContainer(int wParam) = 0;
+    virtual int GetPaneContainerMode() const = 0;
+    // After an account switch the positions panel reloads the account's
+    // preferences.
+    virtual void RefreshPositionsPanel() = 0;
+    // A line of the trade event list, worded by the event store: a refused
+    // request (code, request kind in `id`), a new, modified or cancelled
+    // pending order, changed or removed stops.
+    virtual void AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool manual) = 0;
+    // A finished line (server time in seconds, type, kind and content texts
+    // in simplified and traditional Chinese).
+    virtual void AddTradeEventLine(int64_t time, int type, const CString& kind, const CString& content,
+                                   const CString& kindTraditional, const CString& contentTraditional) = 0;
 };
 
-// The installed implementation (never null).
-ITradeWindows* GetTradeWindows();
-// Installs one (not owned); null restores the default.
-void SetTradeWindows(ITradeWindows* windows);
+// ---- the report windows: swap table, account summary, reports ----
+class ITradeReportWindows
+{
+public:
+    virtual ~ITradeReportWindows() = default;
+    virtual void ShowSwapTable() = 0;
+    virtual bool IsSwapTableVisible() const = 0;
+    virtual void ShowAccountPane() = 0;
+    virtual void ShowReportWindow(int index, int page) = 0;
+};
+
+// ---- the chart views' trade lines (positions and pending orders) ----
+class ITradeChartLines
+{
+public:
+    virtual ~ITradeChartLines() = default;
+    // change: 3 positions, 7 pending orders; what: 1 added, 2 changed, 0 gone.
+    virtual void ChartsTradeEvent(DWORD codeId, DWORD id, int change, int what) = 0;
+    virtual void RefreshTradeLinesAll() = 0;
+};
+
+// ---- notices and pages: pushed notices, message centre, contract
+// specification, the live room ----
+class ITradeNotices
+{
+public:
+    virtual ~ITradeNotices() = default;
+    // The latest-notice page is on and visible: pushed notices are not shown.
+    virtual bool IsLatestNoticePageVisible() const = 0;
+    virtual void ShowNotice(const tagPushNotice& notice, const CString& caption) = 0;
+    // Opens a message in the message centre.
+    virtual void ShowMessageCenter(int id, const CString& url) = 0;
+    // The contract specification dialog, modal, with the built texts.
+    virtual void ShowSpecification(DWORD codeId, const std::string& json) = 0;
+    // The live room: shown at its place, or given the programme that starts.
+    virtual bool HasLiveRoom() const = 0;
+    virtual bool IsLiveRoomVisible() const = 0;
+    virtual void ShowLiveRoom() = 0;
+    virtual void ShowLiveProgramme(const tagLiveItem& item) = 0;
+};
+
+// ---- the trade window, the mini mode and the main window ----
+class ITradeMiniMode
+{
+public:
+    virtual ~ITradeMiniMode() = default;
+    // The quote server's clock in milliseconds for the trade window.
+    virtual void SetTradeWndServerTime(int64_t ms) = 0;
+    // Trade window mode: 0 expanded, 1 collapsed.
+    virtual void SetTradeWndMode(int mode) = 0;
+    virtual void HideTradeWnd() = 0;
+    virtual void SwitchMiniMode(bool on) = 0;
+    // Closes the application's main window (the controller's close button
+    // while the mini mode runs).
+    virtual void CloseMainWindow() = 0;
+    // A window that the framework does not own as a dialog (a system message
+    // box, a foreign dialog) is open: the mini mode is not entered then.
+    virtual bool IsForeignPopupOpen() const = 0;
+    // The skinned message box; 1 when answered with OK.
+    virtual int ShowMessageBox(const CString& text, const CString& caption, UINT style) = 0;
+};
+
+// The providers of every role; a null member is a role without a provider.
+struct tagTradeWindowSlots
+{
+    ITradeDialogs* dialogs = nullptr;
+    IOrderTicketWindow* ticket = nullptr;
+    ICloseDialogs* closeDialogs = nullptr;
+    ITradePanes* panes = nullptr;
+    ITradeReportWindows* reports = nullptr;
+    ITradeChartLines* chartLines = nullptr;
+    ITradeNotices* notices = nullptr;
+    ITradeMiniMode* miniMode = nullptr;
+};
+
+// Installs the providers (not owned), replacing every slot; {} empties them.
+void SetTradeWindowSlots(const tagTradeWindowSlots& slots);
+const tagTradeWindowSlots& GetTradeWindowSlots();
+// The names of the roles still without a provider (empty: all provided).
+std::vector<std::string> CheckTradeWindowSlots();
+
+// The installed provider of a role. Until one is installed the calls go to
+// a stand-in that writes each call to the log as a wiring fault (level 3)
+// and shows nothing; the program's composition leaves no role to it.
+ITradeDialogs& TradeDialogs();
+IOrderTicketWindow& OrderTicketWindow();
+ICloseDialogs& CloseDialogs();
+ITradePanes& TradePanes();
+ITradeReportWindows& TradeReportWindows();
+ITradeChartLines& TradeChartLines();
+ITradeNotices& TradeNotices();
+ITradeMiniMode& TradeMiniMode();

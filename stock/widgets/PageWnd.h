@@ -57,6 +57,11 @@ public:
 
     int GetActivePage() const { return m_nActivePage; }
     int GetPageCount() const { return static_cast<int>(m_names.size()); }
+    // The name of the page at a place (empty past the last).
+    CString GetPageName(int nIndex) const
+    {
+        return nIndex >= 0 && nIndex < GetPageCount() ? m_names[static_cast<size_t>(nIndex)] : CString();
+    }
     int GetFirstVisible() const { return m_nFirstVisible; }
     BOOL HasArrows() const { return m_bArrows; }
     // The tab under a client point, or -1.

@@ -29,6 +29,8 @@ public:
     void RefreshFromConfig() override {}
     void FocusPassword() override {}
     void OnTypeStates(int state) override { m_nState = state; }
+    void RestartDataSources(const CString&, int) override {}
+    void SetChosenTradeServer(const CString&, uint16_t) override {}
 
     CWnd m_wnd;
     CString m_strName;

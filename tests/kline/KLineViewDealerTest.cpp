@@ -1,6 +1,7 @@
 // The chart page against the demo dealer: the view opens a product, its bars
 // arrive, a period change reloads them, the live stream moves the newest bar,
 // and stepping moves to the next product of the list.
+#include "support/TestChartViewHooks.h"
 #include "core/Config.h"
 #include "core/HotKeys.h"
 #include "core/LangPublic.h"
@@ -25,7 +26,7 @@
 namespace {
 
 // Two products in the stepping list.
-class DealerViewHooks : public IChartViewHooks
+class DealerViewHooks : public TestChartViewHooks
 {
 public:
     DWORD StepFavourite(const CString&, DWORD code, bool) override { return code == first ? second : first; }

@@ -1,6 +1,7 @@
 // The chart page: geometry, chart modes, the layout record, commands, data
 // routing, product stepping, reference lines and menus, on an offscreen host
 // fed by the in-memory bar source.
+#include "support/TestChartViewHooks.h"
 #include "KLineTestUtil.h"
 
 #include "core/Config.h"
@@ -28,7 +29,7 @@ using namespace klinetest;
 namespace {
 
 // Dialogs answer as the test says; favourites are one list.
-class ViewTestHooks : public IChartViewHooks
+class ViewTestHooks : public TestChartViewHooks
 {
 public:
     int Ask(const CString&, UINT, CWnd*) override
@@ -245,7 +246,7 @@ struct tagCommandCase
 TEST_F(ChartViewTest, CommandsChangeTheirState)
 {
     const std::vector<tagCommandCase> cases = {
-        {0, 32897, [](CKLineView& v) { return v.m_kline.m_nPeriod == KP_WEEK; }, "week"},
+        {0, 32897, [](CKLineView& v) { return v.m_kline.m_nPeriod == KP_WEEK && v.GetKLinePeriod() == KP_WEEK; }, "week"},
         {1, 32891, [](CKLineView& v) { return v.m_kline.m_nPeriod == KP_MIN1 && v.GetChartMode() == 0; }, "1 minute from time-sharing"},
         {1, 33255, [](CKLineView& v) { return v.GetChartMode() == 1 && v.m_kline.GetSelectedIndicatorName().IsEmpty(); }, "indicator goes to the K-line chart"},
         {0, 33326, [](CKLineView& v) { return v.m_kline.GetVisiblePaneCount() == 3; }, "three panes"},
@@ -256,7 +257,7 @@ TEST_F(ChartViewTest, CommandsChangeTheirState)
         {2, 33443, [](CKLineView& v) { return v.m_pTick->m_bCrossHair != 0; }, "tick cross-hair"},
         {0, 33246, [](CKLineView&) { return CConfig::GetInstance()->m_nRightsMode == 1; }, "forward adjustment"},
         {0, 33350, [](CKLineView& v) { return v.m_bTradePanel == 1 && CConfig::GetInstance()->m_bChartTradePanel == 1; }, "trade panel"},
-        {0, 33231, [](CKLineView& v) { return v.GetChartMode() == 2; }, "tick chart"},
+        {0, 33231, [](CKLineView& v) { return v.GetChartMode() == 2 && v.GetKLinePeriod() == -1; }, "tick chart"},
         {0, 33233, [](CKLineView& v) { return v.GetChartMode() == 0; }, "K-line chart"},
         {0, 33341, [](CKLineView& v) { return v.m_pFenShi->m_nDays == 3 && v.GetChartMode() == 0; }, "three days, mode kept"},
         {0, 702, [](CKLineView&) { return GetChartDrawTool(0) == 1; }, "drawing tool"},

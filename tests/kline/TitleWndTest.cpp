@@ -2,6 +2,7 @@
 // menu, the bar-style and price-line drop-downs, the period selector with
 // its "MinuteType" in setting.ini, and the product blocks from the client
 // ini and the dictionary.
+#include "support/TestChartViewHooks.h"
 #include "KLineTestUtil.h"
 
 #include "../widgets/WidgetTestUtil.h"
@@ -32,7 +33,7 @@ using namespace klinetest;
 
 namespace {
 
-class TitleTestHooks : public IChartViewHooks
+class TitleTestHooks : public TestChartViewHooks
 {
 public:
     int GetUserKind() override { return userKind; }

@@ -19,4 +19,6 @@ public:
     void RefreshFromConfig() override {}
     void FocusPassword() override {}
     void OnTypeStates(int) override {}
+    void RestartDataSources(const CString&, int) override {}
+    void SetChosenTradeServer(const CString&, uint16_t) override {}
 };

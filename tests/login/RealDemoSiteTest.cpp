@@ -1,6 +1,7 @@
 // The program's switching site: the account logic's posted answers reach the
 // flows only as the records the logic posted, once; the top bar and the
 // controller find the site as the installed flows.
+#include "login/DlgConfirmPwd.h"
 #include "login/RealDemoLogic.h"
 #include "login/RealDemoSite.h"
 #include "support/TestSupport.h"
@@ -63,4 +64,36 @@ TEST(RealDemoSite, PostedAnswersAreTakenOnceAndForgedOnesNever)
     }
     EXPECT_EQ(GetAccountSwitchFlows(), nullptr);
     CRealDemoLogic::DestroyInstance();
+}
+
+namespace {
+
+int g_confirmAnswer = IDCANCEL;
+CString g_confirmPrompt, g_confirmLogin, g_confirmBind;
+INT_PTR AnswerConfirm(CDlgConfirmPwd& dlg)
+{
+    g_confirmPrompt = dlg.m_strPrompt;
+    g_confirmLogin = dlg.m_strLoginAccount;
+    g_confirmBind = dlg.m_strBindAccount;
+    return g_confirmAnswer;
+}
+
+} // namespace
+
+// The password confirmation asks the user: OK only when the dialog ended
+// with OK, never on the user's behalf.
+TEST(RealDemoSite, ThePasswordConfirmationIsTheUsersAnswer)
+{
+    testsupport::TempAppFolder folder;
+    CRealDemoSite site;
+    SetConfirmPwdRunner(&AnswerConfirm);
+    for (const int answer : {IDCANCEL, IDOK}) {
+        g_confirmAnswer = answer;
+        g_confirmPrompt.Empty();
+        EXPECT_EQ(site.ConfirmPassword(u"Confirm 4108", u"80012345", u"50001234"), answer == IDOK ? 1 : 0);
+        EXPECT_EQ(g_confirmPrompt, CString(u"Confirm 4108"));
+        EXPECT_EQ(g_confirmLogin, CString(u"80012345"));
+        EXPECT_EQ(g_confirmBind, CString(u"50001234"));
+    }
+    SetConfirmPwdRunner(nullptr);
 }

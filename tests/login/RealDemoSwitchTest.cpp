@@ -71,6 +71,11 @@ struct SwitchSite : IRealDemoSwitchSite
         calls.push_back("binddemo " + std::to_string(demos.size()) + " " + current.ToUtf8());
     }
     void StartNewDemoAccount(const CString& uuid) override { calls.push_back("newdemo " + uuid.ToUtf8()); }
+    CString LogicPhone() const override { return phone; }
+    void ShowBindRealDialog(const CString& p, const CString&, const tagLinkedAccount&, int result) override
+    {
+        calls.push_back("bindreal " + p.ToUtf8() + " " + std::to_string(result));
+    }
     void StartBindCustomer(const CString& acc, const CString& pw) override
     {
         calls.push_back("bind " + acc.ToUtf8() + " " + pw.ToUtf8());

@@ -34,7 +34,7 @@
 
 using namespace testsupport;
 
-class ClosePosDealerTest : public OrdersDealerTest<CClosePosWindows>
+class ClosePosDealerTest : public OrdersDealerTest<COrderWindows>
 {
 protected:
     void SetUp() override

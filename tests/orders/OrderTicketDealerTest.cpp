@@ -43,7 +43,7 @@ BEGIN_MESSAGE_MAP(CodeObserver, CWnd)
 ON_MESSAGE(WM_USER + 1, OnCode)
 END_MESSAGE_MAP()
 
-class OrderTicketDealerTest : public OrdersDealerTest<COrderTicketWindows>
+class OrderTicketDealerTest : public OrdersDealerTest<COrderWindows>
 {
 protected:
     // Opens the ticket on gold with the given prices (the dealer's walk starts

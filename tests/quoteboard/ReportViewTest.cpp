@@ -8,6 +8,7 @@
 #include "marketdata/DataInterface.h"
 #include "platform/KDataInterface.h"
 #include "quoteboard/ReportView.h"
+#include "support/TestSupport.h"
 #include "shell/MessageBoxes.h"
 #include "widgets/PngMenu.h"
 #include "win/ControlMessages.h"
@@ -99,6 +100,21 @@ TEST_F(ReportViewTest, TabsComeFromTheClientIniByAccountType)
         Board().LoadBlockTabs();
         EXPECT_EQ(Board().GetPageBar()->GetPageCount(), 1) << "type " << type;
     }
+}
+
+// The frame's tab commands (by place) and page links (by name) reach the
+// board's tabs as a click does; a tab that is not there changes nothing.
+TEST_F(ReportViewTest, TabCommandsSelectABlockByPlaceOrName)
+{
+    CReportView& b = Board();
+    EXPECT_FALSE(b.ActivatePageByIndex(3)); // three tabs
+    EXPECT_FALSE(b.SelectPageByName(u"no such block"));
+    EXPECT_EQ(b.GetPageBar()->GetActivePage(), 0);
+    ASSERT_TRUE(b.ActivatePageByIndex(2));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return b.GetBlockKey() == PAGE_KEY_FAVOURITES; }));
+    ASSERT_TRUE(b.SelectPageByName(b.GetPageBar()->GetPageName(0)));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return b.GetBlockKey() != PAGE_KEY_FAVOURITES; }));
+    EXPECT_EQ(b.GetPageBar()->GetActivePage(), 0);
 }
 
 TEST_F(ReportViewTest, ShowsTheBlockAndSubscribesExactlyItsRows)

@@ -3,6 +3,7 @@
 // server ini pointing at a dealer.
 #pragma once
 
+#include "support/TestTradeSideHooks.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "support/DealerProcess.h"
 #include "support/TestSupport.h"
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-struct RecordingHooks : ITradeSideHooks
+struct RecordingHooks : TestTradeSideHooks
 {
     CString account = u"demo01";
     CString password = u"Demo#2024";

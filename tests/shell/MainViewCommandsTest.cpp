@@ -35,6 +35,7 @@ public:
     static inline std::vector<int> s_tabs;
     void SetListMode(int) override {}
     void RebuildBlockTabs() override {}
+    bool SelectPageByName(const CString&) override { return false; }
     DWORD GetSelectedProduct() override { return 0; }
     void SelectProduct(DWORD) override {}
     void GetCurrentBlock(uint8_t cls[3], CString& name, int& kind) override

@@ -326,6 +326,7 @@ public:
     void SetShowBidLine(bool) override {}
     void SetShowAskLine(bool) override {}
     void SetKLinePeriod(int p) override { period = p; }
+    int GetKLinePeriod() const override { return period; }
     void OnTradeEvent(const CString&, const void*, int, int) override {}
     void RefreshTradeLines() override {}
     int number = 0, chartMode = 0, period = 0;

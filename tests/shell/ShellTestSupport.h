@@ -122,6 +122,7 @@ public:
     void RefreshCommandBars() override { ++refreshes; }
     void SetCurrentPageName(const CString& name) override { pageName = name; }
     void SelectPeriodButton(UINT id) override { periodButton = id; }
+    void ShowDrawingPalette(bool) override {}
     std::vector<CString> messages;
     int refreshes = 0;
     CString pageName;

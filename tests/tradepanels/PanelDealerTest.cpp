@@ -20,7 +20,7 @@
 #include "tradesession/QuoteSnapshot.h"
 #include "tradesession/TradeLinks.h"
 #include "tradesession/TradeResults.h"
-#include "tradesession/TradeWindows.h"
+#include "tradesession/RecordingTradeWindows.h"
 #include "win/AppFolder.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ namespace {
 
 // The program's forwarding of the pane feed (as the application's trade
 // windows do it), recording the close dialogs the panel asks for.
-struct PanelFeedWindows : ITradeWindows
+struct PanelFeedWindows : TestTradeWindows
 {
     std::vector<CString> closeDialogs;
     void OpenCloseDialog(const RAVN5_CHICANG_INDENT& row) override { closeDialogs.push_back(row.strID); }
@@ -77,7 +77,7 @@ protected:
         if (HasFatalFailure()) return;
         CConfig::GetInstance()->SetCurrentUser(u"demo01", u"", 0);
         CLangPublic::GetInstance()->SetLanguage(2);
-        SetTradeWindows(&windows);
+        SetTradeWindowSlots(SlotsOf(&windows));
         SetIndentPaneMode(PANE_MODE_DOCKED);
         parent.CreateWnd(nullptr, CRect(0, 0, 1130, 320), u"", true);
         panel = CreatePositionsPanel(&parent);
@@ -92,7 +92,7 @@ protected:
         dlg.reset();
         DestroyPositionsPanel();
         parent.DestroyWindow();
-        SetTradeWindows(nullptr);
+        SetTradeWindowSlots({});
         CLangPublic::GetInstance()->SetLanguage(0);
         TradeDealerFixture::TearDown();
     }
@@ -145,8 +145,8 @@ TEST_F(PanelDealerTest, APositionAppearsMovesWithQuotesAndGoesWhenClosed)
     q.strSymbol = product->strTradeName;
     q.dValues[1] = product->dBuyPrice;
     q.dValues[2] = product->dSellPrice;
-    GetTradeWindows()->OnQuoteUpdate(q);
-    GetTradeWindows()->RefreshAccountLine();
+    TradeDialogs().OnQuoteUpdate(q);
+    TradePanes().RefreshAccountLine();
     EXPECT_GT(row->profit, 0);
     EXPECT_EQ(Cell(1, 4), FormatTradePrice(row->openprice + 2.5, digits));
     EXPECT_EQ(Cell(1, 9), FormatMoney(row->profit));
@@ -163,7 +163,7 @@ TEST_F(PanelDealerTest, APositionAppearsMovesWithQuotesAndGoesWhenClosed)
 
     // A language switch reloads every text of the panel.
     CLangPublic::GetInstance()->SetLanguage(0);
-    GetTradeWindows()->ReloadTexts();
+    TradeDialogs().ReloadTexts();
     EXPECT_EQ(panel->m_gridChiCang.GetItemText(0, 0), CString(u"商品"));
     EXPECT_EQ(Cell(1, 1), CString(u"买入"));
     EXPECT_EQ(panel->m_strTabTitle[0], CString(u"持仓(1)"));
@@ -249,7 +249,7 @@ TEST_F(PanelDealerTest, DealsProfitAndSummaryAfterTradesThenAClockChangeAndTheSe
     ASSERT_TRUE(WaitUntil([&] { return panel->m_gridTodayDeal.GetDataRowCount() >= 2; }));
     // Every quote tick brings the summary up to date; the first one also
     // makes the total row.
-    GetTradeWindows()->UpdatePositionSummary("XAUUSD");
+    TradePanes().UpdatePositionSummary("XAUUSD");
     // The per-product summary: one buy row of 3 lots and the total row.
     ASSERT_EQ(panel->m_gridChiCangSum.GetDataRowCount(), 2);
     EXPECT_EQ(panel->m_gridChiCangSum.GetItemText(1, 2), CString(u"3.00"));
@@ -270,14 +270,14 @@ TEST_F(PanelDealerTest, DealsProfitAndSummaryAfterTradesThenAClockChangeAndTheSe
     ASSERT_TRUE(deal);
     EXPECT_EQ(panel->m_gridTodayWinSum.GetItemText(2, 5), FormatMoney(deal->Profit));
     ASSERT_TRUE(WaitUntil([&] {
-        GetTradeWindows()->UpdatePositionSummary("XAUUSD");
+        TradePanes().UpdatePositionSummary("XAUUSD");
         return panel->m_gridChiCangSum.GetItemText(1, 2) == CString(u"2.00");
     }));
 
     // A clock change rewrites the time cells in the new zone.
     const CString before = panel->m_gridTodayWin.GetItemText(1, 11);
     panel->m_gridTodayWin.SetItemText(1, 11, u"x");
-    GetTradeWindows()->ReloadTexts();
+    TradeDialogs().ReloadTexts();
     EXPECT_EQ(panel->m_gridTodayWin.GetItemText(1, 11), before);
 
     // The settlement notice empties the day lists; positions stay.
@@ -289,7 +289,7 @@ TEST_F(PanelDealerTest, DealsProfitAndSummaryAfterTradesThenAClockChangeAndTheSe
     EXPECT_GT(deals, 0);
 
     // A burst of events keeps the list bounded.
-    for (int i = 0; i < 700; ++i) GetTradeWindows()->AddTradeEvent(TE_DEAL, 5000u + i, u"XAUUSD", 1, false);
+    for (int i = 0; i < 700; ++i) TradePanes().AddTradeEvent(TE_DEAL, 5000u + i, u"XAUUSD", 1, false);
     EXPECT_EQ(panel->m_gridRealInfo.GetDataRowCount(), CDlgIndent::kMaxRealInfoRows);
     EXPECT_EQ(CIndentEventList::GetInstance()->GetCount(), CIndentEventList::kMaxLines);
 }

@@ -8,7 +8,7 @@
 #include "tradepanels/DlgIndent.h"
 #include "tradepanels/IndentPane.h"
 #include "tradesession/TradeData.h"
-#include "tradesession/TradeWindows.h"
+#include "tradesession/RecordingTradeWindows.h"
 
 #include <QImage>
 #include <QWidget>
@@ -17,7 +17,7 @@
 #include <vector>
 
 // Records the dialogs the panel opens.
-struct PanelRecordingWindows : ITradeWindows
+struct PanelRecordingWindows : TestTradeWindows
 {
     std::vector<CString> closeDialogs;
     void OpenCloseDialog(const RAVN5_CHICANG_INDENT& row) override { closeDialogs.push_back(row.strID); }
@@ -32,7 +32,7 @@ public:
         store = CTradeData::GetInstance();
         CConfig::GetInstance()->SetCurrentUser(u"paneluser", u"", 0);
         CLangPublic::GetInstance()->SetLanguage(2);
-        SetTradeWindows(&windows);
+        SetTradeWindowSlots(SlotsOf(&windows));
         SetIndentPaneMode(PANE_MODE_DOCKED);
         gold = AddProduct("XAUUSD", "XAU", 2, 2001.50, 2001.00, 1);
         euro = AddProduct("EURUSD", "EUR", 5, 1.10010, 1.10000, 10);
@@ -43,7 +43,7 @@ public:
     {
         DestroyPositionsPanel();
         parent.DestroyWindow();
-        SetTradeWindows(nullptr);
+        SetTradeWindowSlots({});
         CTradeData::DestroyInstance();
         CLangPublic::GetInstance()->SetLanguage(0);
     }

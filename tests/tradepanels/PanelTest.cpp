@@ -291,7 +291,10 @@ TEST_F(PanelTest, CloseModeCyclesThroughTheDisclaimer)
     EXPECT_EQ(store->m_nCloseMode, 0);
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(panel->m_gridChiCang.m_listTips[0].strText, CString(u"Normal close"));
+    // Without a disclaimer nobody agreed: the fast mode stays off.
     SetIndentDisclaimerRunner(nullptr);
+    panel->SendMessage(WM_INDENT_CLOSEMODE);
+    EXPECT_EQ(store->m_nCloseMode, 0);
 }
 
 TEST_F(PanelTest, GridClicksOpenTheCloseDialogForTheirPosition)

@@ -95,7 +95,7 @@ protected:
         StartDealerLogin(*dlg);
         ASSERT_TRUE(WaitDealerLogin(*dlg, hooks));
     }
-    DWORD Send(const RAVN5_DATA_ORDER& o, DWORD kind) { return SendDealerOrder(*dlg, o, kind); }
+    DWORD Send(const RAVN5_DATA_ORDER& o, DWORD kind) { return SendDealerOrder(*dlg, o, kind, windows.AskerFor(kind)); }
     static RAVN5_DATA_ORDER Order(BYTE type, double volume, double price = 0)
     {
         RAVN5_DATA_ORDER o;
@@ -117,7 +117,7 @@ TEST_F(ControllerDealerTest, MarketAndPendingOrdersReachTheirDialogsWithProfitAn
 {
     Login();
     CTradeData* store = CTradeData::GetInstance();
-    windows.visible[TD_TICKET] = windows.visible[TD_CLOSE] = true;
+    // No dialog is in front: the answers go to whoever sent each request.
 
     // A market order: its order goes to the ticket, its request is taken
     // out, and the position becomes a holding row linked to its product.

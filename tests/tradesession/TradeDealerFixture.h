@@ -35,11 +35,12 @@ inline bool WaitDealerLogin(CGoldTraderDlg& controller, const RecordingHooks& ho
 }
 
 // Sends an order recorded as a request of the given kind.
-inline DWORD SendDealerOrder(CGoldTraderDlg& controller, RAVN5_DATA_ORDER o, DWORD kind)
+inline DWORD SendDealerOrder(CGoldTraderDlg& controller, RAVN5_DATA_ORDER o, DWORD kind,
+                             ITradeRequestSink* asker = nullptr)
 {
     o.seq = NextRequestNumber();
     o.AccountID = controller.GetSessionMachine().GetAccountId();
-    CTradeData::GetInstance()->AddRequest({o.seq, kind});
+    CTradeData::GetInstance()->AddRequest({o.seq, kind, asker, kind == REQ_MARKET_CLOSE ? o.pos : 0});
     EXPECT_EQ(controller.GetSession()->PendOrder(o), 1);
     return o.seq;
 }

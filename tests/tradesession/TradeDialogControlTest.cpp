@@ -1,9 +1,10 @@
 // The controller's control operations: mini mode, busy trade dialogs, the
 // quote server check and the positions panel's tabs.
+#include "support/TestTradeSideHooks.h"
 #include "marketdata/State.h"
 #include "support/TestSupport.h"
 #include "tradesession/GoldTraderDlg.h"
-#include "tradesession/TradeWindows.h"
+#include "tradesession/RecordingTradeWindows.h"
 #include "platform/TextRes.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 namespace {
 
 // Records the calls as short words.
-struct ControlRecordingWindows : ITradeWindows
+struct ControlRecordingWindows : TestTradeWindows
 {
     bool foreignPopup = false;
     bool busy[5] = {false, false, false, false, false};
@@ -44,7 +45,7 @@ struct ControlRecordingWindows : ITradeWindows
     int GetPaneContainerMode() const override { return containerMode; }
 };
 
-struct MessageHooks : ITradeSideHooks
+struct MessageHooks : TestTradeSideHooks
 {
     std::vector<CString> messages;
     void ShowMessage(const CString& text) override { messages.push_back(text); }
@@ -56,14 +57,14 @@ protected:
     void SetUp() override
     {
         CTextRes::DestroyInstance(); // the tables of this program folder
-        SetTradeWindows(&windows);
+        SetTradeWindowSlots(SlotsOf(&windows));
         dlg.SetHooks(&hooks);
         ASSERT_TRUE(dlg.CreateMessageWindow());
     }
     void TearDown() override
     {
         if (GetMiniModeFlag()) dlg.SwitchMiniMode(0);
-        SetTradeWindows(nullptr);
+        SetTradeWindowSlots({});
         CTextRes::DestroyInstance();
     }
     testsupport::TempAppFolder folder; // the language tables

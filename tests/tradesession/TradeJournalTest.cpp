@@ -3,7 +3,7 @@
 #include "support/TestSupport.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeJournal.h"
-#include "tradesession/TradeWindows.h"
+#include "tradesession/RecordingTradeWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 namespace {
 
 // Grid cells read "g<grid>c<column>" unless a test sets them.
-struct JournalGridWindows : ITradeWindows
+struct JournalGridWindows : TestTradeWindows
 {
     std::map<std::pair<int, int>, CString> cells;
     CString GetJournalGridText(int grid, int column) const override
@@ -31,7 +31,7 @@ class TradeJournalTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetTradeWindows(&windows);
+        SetTradeWindowSlots(SlotsOf(&windows));
         RAVN5_ACCOUNT_INFO acc;
         acc.AccID = 880123;
         CTradeData::GetInstance()->SetCurrentAccount(acc);
@@ -39,7 +39,7 @@ protected:
     }
     void TearDown() override
     {
-        SetTradeWindows(nullptr);
+        SetTradeWindowSlots({});
         CTradeData::DestroyInstance();
     }
     void SwitchOn() { testsupport::WriteFile(dir.file("openoutput.txt"), ""); }

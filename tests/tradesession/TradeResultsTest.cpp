@@ -99,10 +99,9 @@ TEST_F(TradeResultsTest, ASecondReplyForTheSameRequestOnlyUpdatesTheStore)
 {
     RecordingTradeWindows windows;
     ScopedTradeWindows installed(&windows);
-    windows.visible[TD_TICKET] = true;
     CGoldTraderDlg dlg;
     CTradeResults& results = dlg.GetResults();
-    store->AddRequest({500, REQ_PENDING_ORDER});
+    store->AddRequest({500, REQ_PENDING_ORDER, &windows.ticket});
     RAVN5_DATA_ORDER o;
     o.id = 9;
     o.seq = 500;
@@ -117,6 +116,7 @@ TEST_F(TradeResultsTest, ASecondReplyForTheSameRequestOnlyUpdatesTheStore)
     // reaches nobody.
     results.OnSimpleResponse(tradeproto::kReqPendOrder, 77, tradeproto::kRetNoMoney, "50% off", 12345);
     EXPECT_TRUE(windows.failures.empty());
+    store->AwaitOrder(77, {&windows.flash, REQ_FLASH_ORDER});
     windows.waitsFor[TD_FLASH] = 77;
     results.OnSimpleResponse(tradeproto::kReqPendOrder, 77, tradeproto::kRetNoMoney, "50% off", 12345);
     ASSERT_EQ(windows.failures.size(), 1u);
@@ -127,12 +127,11 @@ TEST_F(TradeResultsTest, StopsRequestOutlivesItsSuccessReplyUntilThePositionArri
 {
     RecordingTradeWindows windows;
     ScopedTradeWindows installed(&windows);
-    windows.visible[TD_STOPS] = true;
     CGoldTraderDlg dlg;
     CTradeResults& results = dlg.GetResults();
     auto row = Row(31, 1.0);
     store->AddHoldingRow(row);
-    store->AddRequest({600, REQ_STOP_LOSS_WIN});
+    store->AddRequest({600, REQ_STOP_LOSS_WIN, &windows.stops});
     // The gateway answers first, then pushes the changed position.
     results.OnSimpleResponse(tradeproto::kReqUpdatePosition, 31, tradeproto::kRetOk, "", 600);
     EXPECT_NE(store->FindRequest(600), nullptr);
@@ -149,11 +148,73 @@ TEST_F(TradeResultsTest, StopsRequestOutlivesItsSuccessReplyUntilThePositionArri
     EXPECT_EQ(windows.positionResults[0].first, TD_STOPS);
     EXPECT_EQ(store->FindRequest(600), nullptr);
     // A refusal ends the request at once and tells the dialog.
-    store->AddRequest({601, REQ_STOP_LOSS_WIN});
+    store->AddRequest({601, REQ_STOP_LOSS_WIN, &windows.stops});
     results.OnSimpleResponse(tradeproto::kReqUpdatePosition, 31, tradeproto::kRetInvalidStops, "", 601);
     EXPECT_EQ(store->FindRequest(601), nullptr);
     ASSERT_EQ(windows.failures.size(), 1u);
     EXPECT_EQ(windows.failures[0].first, static_cast<int>(REQ_STOP_LOSS_WIN));
+}
+
+// Each answer goes to whoever sent the request, whichever dialog is in
+// front: by request number, then by the order or position id it carries.
+TEST_F(TradeResultsTest, AnswersReachTheirAskerWhicheverWindowIsInFront)
+{
+    RecordingTradeWindows windows;
+    ScopedTradeWindows installed(&windows);
+    windows.visible[TD_CLOSE] = true; // another dialog is in front
+    CGoldTraderDlg dlg;
+    CTradeResults& results = dlg.GetResults();
+
+    store->AddRequest({700, REQ_MARKET_ORDER, &windows.ticket});
+    RAVN5_DATA_ORDER o;
+    o.id = 41;
+    o.seq = 700;
+    o.Symbol = u"XAUUSD";
+    o.Type = tradeproto::kOrderMarket;
+    o.volume = 1;
+    results.OnOrderAdd(o);
+    ASSERT_EQ(windows.orderResults.size(), 1u);
+    EXPECT_EQ(windows.orderResults[0].dialog, TD_TICKET);
+    EXPECT_EQ(store->FindRequest(700), nullptr);
+
+    // The position names the order, not the request: it reaches the ticket
+    // while the ticket still waits for that order, and nobody after that.
+    _st_Data2_Pos p;
+    p.posid = 51;
+    p.OrderID = 41;
+    p.Symbol = u"XAUUSD";
+    p.volume = 1;
+    p.dr = 1;
+    p.price = 2000;
+    p.Status = 1;
+    windows.waitsFor[TD_TICKET] = 41;
+    results.OnPositionAdd(p);
+    ASSERT_EQ(windows.positionResults.size(), 1u);
+    EXPECT_EQ(windows.positionResults[0].first, TD_TICKET);
+
+    // A close from a hidden close dialog: the position's close overtakes
+    // the close order's own answer, and the deal follows; both reach it.
+    windows.visible[TD_CLOSE] = false;
+    windows.waitsFor[TD_TICKET] = 0;
+    windows.waitsFor[TD_CLOSE] = 51;
+    store->AddRequest({701, REQ_MARKET_CLOSE, &windows.close, 51});
+    p.Status = 2;
+    results.OnPositionUpdate(p, 0);
+    ASSERT_EQ(windows.positionResults.size(), 2u);
+    EXPECT_EQ(windows.positionResults[1].first, TD_CLOSE);
+    RAVN5_DATA_DEAL d;
+    d.posid = 51;
+    d.Symbol = u"XAUUSD";
+    d.Reason = tradeproto::kDealMarketClose;
+    results.OnDealAdded(d, 701);
+    ASSERT_EQ(windows.closeDeals.size(), 1u);
+    EXPECT_EQ(windows.closeDeals[0], std::make_pair(TD_CLOSE, DWORD(51)));
+
+    // A refusal reaches its asker even with no dialog shown at all.
+    store->AddRequest({702, REQ_PENDING_ORDER, &windows.ticket});
+    results.OnSimpleResponse(tradeproto::kReqPendOrder, 0, tradeproto::kRetNoMoney, "", 702);
+    ASSERT_EQ(windows.failures.size(), 1u);
+    EXPECT_EQ(windows.failures[0], std::make_pair(static_cast<int>(REQ_PENDING_ORDER), DWORD(tradeproto::kRetNoMoney)));
 }
 
 } // namespace

@@ -1,0 +1,140 @@
+#include "app/Composition.h"
+
+#include "app/AppChartViewHooks.h"
+#include "app/AppTradeWindows.h"
+#include "core/LangPublic.h"
+#include "core/Log.h"
+#include "formula/FormulaText.h"
+#include "intraday/FenShiWnd.h"
+#include "kline/ChartViewHooks.h"
+#include "kline/KLineView.h"
+#include "login/LoginDisclaimer.h"
+#include "login/LoginWnd.h"
+#include "login/RealDemoSite.h"
+#include "orders/DlgFlashTradeShow.h"
+#include "orders/DlgOdd.h"
+#include "orders/DlgPingCang.h"
+#include "orders/DlgSettingStopLoseWin.h"
+#include "orders/DlgTradeMZSM.h"
+#include "quoteboard/DlgProduct.h"
+#include "quoteboard/ReportView.h"
+#include "shell/LoginDialogLink.h"
+#include "shell/TradePaneContainer.h"
+#include "tradepanels/DlgAccount.h"
+#include "tradepanels/DlgIndent.h"
+#include "tradepanels/IndentPane.h"
+#include "tradesession/AccountSwitchFlows.h"
+
+#include <cassert>
+#include <memory>
+
+namespace {
+
+// The providers live as long as the process: the composition owns them.
+struct tagProgramParts
+{
+    CAppTradeDialogs dialogs;
+    CAppTradePanes panes;
+    CAppTradeReportWindows reports;
+    CAppTradeChartLines chartLines;
+    CAppTradeNotices notices;
+    CAppTradeMiniMode miniMode;
+    CAppChartViewHooks chartView;
+    // The real and demo switching of the top bar and the registration command.
+    CRealDemoSite realDemo;
+};
+
+std::unique_ptr<tagProgramParts>& Parts()
+{
+    static std::unique_ptr<tagProgramParts> parts;
+    return parts;
+}
+
+// The trade disclaimer before a fast mode of the positions panel.
+int RunTradeDisclaimer()
+{
+    CDlgTradeMZSM dlg;
+    return static_cast<int>(dlg.DoModal());
+}
+
+} // namespace
+
+void ComposeProgram()
+{
+    if (!Parts()) Parts() = std::make_unique<tagProgramParts>();
+    tagProgramParts& p = *Parts();
+
+    RegisterLoginWindow();
+    RegisterDisclaimerPage();
+    RegisterKLineViews();
+    RegisterFenShiChart();
+    RegisterQuoteBoard();
+    SetChartViewHooks(&p.chartView);
+    // The formula engine's error texts, which the editor's test shows, in the user's language.
+    SetFormulaTextLoader([](int number) { return LoadLangText(static_cast<UINT>(number)); });
+
+    tagTradeWindowSlots slots;
+    slots.dialogs = &p.dialogs;
+    slots.ticket = &p.dialogs;
+    slots.closeDialogs = &p.dialogs;
+    slots.panes = &p.panes;
+    slots.reports = &p.reports;
+    slots.chartLines = &p.chartLines;
+    slots.notices = &p.notices;
+    slots.miniMode = &p.miniMode;
+    SetTradeWindowSlots(slots);
+
+    // The main view's trade pane hosts the positions panel.
+    SetTradePaneFactory([](CWnd* container) -> CWnd* {
+        CWnd* panel = CreatePositionsPanel(container);
+        SetIndentPaneManager(container->GetSafeHwnd());
+        return panel;
+    });
+    SetIndentDisclaimerRunner(&RunTradeDisclaimer);
+    SetAccountSwitchFlows(&p.realDemo);
+}
+
+std::vector<std::string> ListEmptySlots()
+{
+    std::vector<std::string> empty = CheckTradeWindowSlots();
+    auto need = [&](bool provided, const char* name) {
+        if (!provided) empty.emplace_back(name);
+    };
+    need(HasLoginWindowFactory(), "LoginWindowFactory");
+    need(HasLoginDisclaimerFactory(), "LoginDisclaimerFactory");
+    need(HasTradePaneFactory(), "TradePaneFactory");
+    need(HasIndentDisclaimerRunner(), "IndentDisclaimerRunner");
+    need(GetAccountSwitchFlows() != nullptr, "AccountSwitchFlows");
+    need(HasChartViewHooks(), "ChartViewHooks");
+    return empty;
+}
+
+bool CheckCompositionAtStartup()
+{
+    const std::vector<std::string> empty = ListEmptySlots();
+    for (const std::string& name : empty) WriteLog(1, u"Composition: no provider for %S", name);
+    if (empty.empty()) WriteLog(1, u"Composition: every slot is provided");
+    assert(empty.empty() && "a slot of the program's composition is empty (see the log)");
+    return empty.empty();
+}
+
+void DecomposeProgram()
+{
+    if (!Parts()) return;
+    SetTradeWindowSlots({});
+    SetTradePaneFactory(nullptr);
+    SetIndentDisclaimerRunner(nullptr);
+    SetChartViewHooks(nullptr);
+    Parts().reset(); // the real/demo site takes itself out of its slot
+    SetLoginWindowFactory(nullptr);
+    SetLoginDisclaimerFactory(nullptr);
+}
+
+void ReleaseProgramWindows()
+{
+    DestroyOrderTicket();
+    DestroyFlashTradePanel();
+    DestroyCloseDialog();
+    DestroyStopsDialog();
+    DestroyAccountSummaryWindow();
+}
