@@ -237,6 +237,7 @@ ON_WM_TIMER()
 ON_WM_LBUTTONUP()
 ON_WM_MOUSEMOVE()
 ON_COMMAND(IDC_LOGIN_BUTTON, OnLoginButton)
+ON_COMMAND(IDCANCEL, OnEscape)
 ON_MESSAGE(WM_LOGIN_REQUEST, OnLoginRequest)
 ON_MESSAGE(WM_LOGIN_DATASOURCE, OnDataSourceCommand)
 ON_MESSAGE(WM_LOGIN_TRADE_REPORT, OnTradeReport)
@@ -658,6 +659,12 @@ void CDlgLogin::OnLoginButton() { PostMessage(WM_LOGIN_REQUEST, 0, 0); }
 
 void CDlgLogin::OnOK() { OnLoginRequest(0, 0); }
 
+void CDlgLogin::OnEscape()
+{
+    // Escape in the login window (often meant for a list or a field) does not
+    // end the program; the close box and the system's close command do.
+}
+
 void CDlgLogin::OnCancel()
 {
     // Closing the login window ends the application.
@@ -870,7 +877,7 @@ int CDlgLogin::OnLanguageChosen(int index)
         return 0;
     }
     m_nLanguage = index;
-    if (CLangPublic::GetInstance()->m_nLangType != index) CLangPublic::GetInstance()->SetLanguage(index);
+    if (CLangPublic::GetInstance()->m_nLangType != index) CLangPublic::GetInstance()->ChooseLanguage(index);
     if (!m_strAccountLabelText.IsEmpty()) m_strAccountLabel = index == 1 ? m_strAccountLabelText2 : m_strAccountLabelText;
     Invalidate();
     return 1;
@@ -1204,7 +1211,8 @@ LRESULT CDlgLogin::OnTradeReport(WPARAM wParam, LPARAM lParam)
             m_bTradeStarted = false;
             SetLinkingState(0);
             LgnResetFrame();
-            m_bRememberNew = 1;
+            // The box shows the user's own choice: a failed login saved nothing.
+            m_bRememberNew = m_bRemember;
             m_cmbAccount.Invalidate();
             m_editPassword.Invalidate();
         }

@@ -637,12 +637,21 @@ void CDlgPingCang::OnCloseOrder(const RAVN5_DATA_ORDER& order)
         if (w.nState == 1 && (w.nSeq == order.seq || w.nPosId == order.pos)) w.nState = 2;
 }
 
+bool CDlgPingCang::AwaitsClosingDeal(DWORD positionId) const
+{
+    if (m_bBatch || m_dClosedPrice > 0) return false;
+    if (WaitsFor(positionId)) return true;
+    // The dealer may answer the close before its deal arrives: the success
+    // page waits for the deal to show the price really filled.
+    return m_nState == 2 && m_bResultOk && !m_waits.empty() && m_waits.front().nPosId == positionId;
+}
+
 void CDlgPingCang::OnCloseDeal(const RAVN5_DATA_DEAL& deal)
 {
-    if (!m_bBatch && WaitsFor(deal.posid)) {
-        m_dClosedPrice = deal.price;
-        m_nClosedTime = deal.time;
-    }
+    if (!AwaitsClosingDeal(deal.posid)) return;
+    m_dClosedPrice = deal.price;
+    m_nClosedTime = deal.time;
+    if (m_nState == 2) Invalidate(FALSE);
 }
 
 void CDlgPingCang::OnCloseResult(const RAVN5_CHICANG_INDENT* closed, int code)
@@ -701,6 +710,18 @@ double CDlgPingCang::ClosedPrice() const
 {
     if (m_dClosedPrice > 0) return m_dClosedPrice;
     return m_sent.empty() ? 0.0 : m_sent.front().price;
+}
+
+CString CDlgPingCang::ClosedPriceText(int digits) const
+{
+    // Until the closing deal arrives only the price sent is known, and it is
+    // named as such: the fill may differ from it.
+    CString text;
+    if (m_dClosedPrice > 0)
+        text.Format(u"@%s", PcNumber(digits, m_dClosedPrice));
+    else
+        text.Format(u"%s %s", LoadLangText(kPcTextSentAt), PcNumber(digits, ClosedPrice()));
+    return text;
 }
 
 void CDlgPingCang::Finish(int code)
@@ -1008,8 +1029,8 @@ void CDlgPingCang::OnPaint()
             }
             line.Format(u"%s #%s", CTradeData::GetInstance()->GetShowName(m_holding.strSymbol), m_closedPos.strID);
             mem.TextOut(62, 84, line);
-            line.Format(u"%s  %s %.2f  @%s", LoadLangText(14000), LoadLangText(m_holding.dr == 1 ? 23410 : 23413),
-                        m_dSentLots, PcNumber(digits, ClosedPrice()));
+            line.Format(u"%s  %s %.2f  %s", LoadLangText(14000), LoadLangText(m_holding.dr == 1 ? 23410 : 23413),
+                        m_dSentLots, ClosedPriceText(digits));
             mem.TextOut(62, 106, line);
         }
         return;

@@ -248,7 +248,6 @@ void CTradeResults::OnOrderSystem(DWORD id, int ret, const std::string& comment)
 
 void CTradeResults::OnDealAdded(const RAVN5_DATA_DEAL& d, DWORD seq)
 {
-    CTradeData* store = CTradeData::GetInstance();
     ITradeWindows* w = GetTradeWindows();
     w->AddTradeEvent(TE_DEAL, d.id, d.Symbol, d.Reason, seq != 0);
     CTradeEventStore::GetInstance()->AddDealEvent(&d);
@@ -267,11 +266,9 @@ void CTradeResults::OnDealAdded(const RAVN5_DATA_DEAL& d, DWORD seq)
         break;
     default: break;
     }
-    if (d.Reason == kDealMarketClose || d.Reason == 128) {
-        const tagOrderRequest* req = store->FindRequest(seq);
-        const bool waited = req && req->nKind == REQ_MARKET_CLOSE;
-        if (w->IsDialogVisible(TD_CLOSE) && (waited || w->DialogWaitsFor(TD_CLOSE, d.posid))) w->OnCloseDeal(d);
-    }
+    // The close dialog tells its own deal (also one arriving after the close
+    // was answered) from others by the position.
+    if ((d.Reason == kDealMarketClose || d.Reason == 128) && w->IsDialogVisible(TD_CLOSE)) w->OnCloseDeal(d);
     if (d.Reason == kDealMarketClose) w->WriteCloseJournal(d);
 }
 
@@ -502,7 +499,9 @@ void CTradeResults::FillPendingOrdersOnce()
 
 void CTradeResults::FillTodayDealsOnce()
 {
-    if (m_bDealsShown) return;
+    // Only the whole list: a fill from part of it would stay part (also after
+    // a reconnection, when the list comes again later than the dictionary).
+    if (m_bDealsShown || !m_session.IsDealsComplete()) return;
     m_bDealsShown = 1;
     for (const auto& deal : CTradeData::GetInstance()->GetDealList()) OnDealAdded(*deal, 0);
 }

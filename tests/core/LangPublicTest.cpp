@@ -106,6 +106,21 @@ TEST_F(LangPublicTest, InitTakesTheSavedLanguageElseTheDefaultOfTheCodePage)
     }
 }
 
+// A language the user chooses is the one the next start begins in; a plain
+// switch (a test, a passing display) leaves the saved choice alone.
+TEST_F(LangPublicTest, AChosenLanguageIsKeptForTheNextStart)
+{
+    ScopedEnv all("LC_ALL", "zh_CN.UTF-8");
+    CLangPublic::GetInstance()->Release();
+    ASSERT_TRUE(CLangPublic::GetInstance()->Init());
+    ASSERT_EQ(CLangPublic::GetInstance()->m_nLangType, LANG_GB);
+    EXPECT_TRUE(CLangPublic::GetInstance()->ChooseLanguage(LANG_EN));
+    EXPECT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_BIG5));
+    CLangPublic::GetInstance()->Release();
+    ASSERT_TRUE(CLangPublic::GetInstance()->Init());
+    EXPECT_EQ(CLangPublic::GetInstance()->m_nLangType, LANG_EN);
+}
+
 TEST_F(LangPublicTest, SwitchLoadsTheTextsTellsTheTextLibraryAndTheDictionaryAndPostsCode23Once)
 {
     std::vector<int> dictKinds;

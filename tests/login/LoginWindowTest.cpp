@@ -115,6 +115,12 @@ TEST_F(LoginWindowFixture, ClickChecksRefuseBadInputAndNeverStayBusy)
         EXPECT_EQ(wnd->GetTipKind(), r.tip ? 1 : 0);
         EXPECT_EQ(wnd->IsLoginRunning(), 0);
     }
+    // The button says the same as Enter: its click reaches the window.
+    Type(u"", u"secret");
+    auto* button = dynamic_cast<CButton*>(wnd->GetDlgItem(IDC_LOGIN_BUTTON));
+    ASSERT_NE(button, nullptr);
+    button->Click();
+    ASSERT_TRUE(WaitUntil([&] { return wnd->GetTipText() == LoadLangText(IDS_LOGIN_NO_ACCOUNT); }));
     // The accepted name is the user of every per-user store; the refused one was none.
     EXPECT_EQ(GetFormulaUserFolderName(), CString(u"demo01"));
     EXPECT_EQ(CConfig::GetInstance()->GetUserFolder(), CString(app.file("UserData/demo01/")));

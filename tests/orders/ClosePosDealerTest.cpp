@@ -6,6 +6,7 @@
 
 #include "core/Config.h"
 #include "core/LangPublic.h"
+#include "marketdata/MarketFormat.h"
 #include "marketdata/State.h"
 #include "orders/ClosePosEntry.h"
 #include "orders/CloseTexts.h"
@@ -125,6 +126,52 @@ TEST_F(ClosePosDealerTest, OnePositionClosesOnceWithItsBandSoundAndMaskedJournal
     d->m_editBand.GetWindowText(band);
     EXPECT_EQ(band, CString(u"1"));
     EXPECT_DOUBLE_EQ(d->m_curQuote.dValues[1], 2350.50);
+}
+
+TEST_F(ClosePosDealerTest, TheSuccessPageShowsTheDealersFillAndNamesTheSentPriceUntilThen)
+{
+    Login();
+    CTradeData* store = CTradeData::GetInstance();
+    auto row = OpenPosition(1, u"0.10");
+    ASSERT_TRUE(row);
+    CDlgPingCang* d = OpenCloseDialogAtQuote(*row);
+    ASSERT_TRUE(d);
+    d->m_editBand.SetWindowText(u"1");
+    d->OnMainButton();
+    ASSERT_TRUE(WaitState(d->m_nState, 2));
+    ASSERT_EQ(d->m_bResultOk, 1);
+    const DWORD posid = static_cast<DWORD>(std::stoul(row->strID.ToUtf8()));
+    std::shared_ptr<RAVN5_DATA_DEAL> deal;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& x : store->GetDealList())
+            if (x->posid == posid && x->Reason == tradeproto::kDealMarketClose) deal = x;
+        return deal != nullptr;
+    }));
+    const int digits = store->GetDigits("XAUUSD");
+    auto price = [&](double v) {
+        CString out;
+        FormatPrice(out, digits, v);
+        return out;
+    };
+    // The dealer fills at its own price, not at the 2350.00 the dialog sent.
+    ASSERT_NE(deal->price, d->m_sent[0].price);
+    ASSERT_TRUE(WaitUntil([&] { return d->m_dClosedPrice > 0; }));
+    EXPECT_DOUBLE_EQ(d->m_dClosedPrice, deal->price);
+    EXPECT_EQ(d->ClosedPriceText(digits), CString(u"@") + price(deal->price));
+
+    // Before its deal the page names the price as the one sent; a deal that
+    // comes after the answer still fills it in, another position's does not.
+    d->m_dClosedPrice = 0;
+    const CString sent = d->ClosedPriceText(digits);
+    EXPECT_EQ(sent.Find(u"@"), -1) << sent.ToUtf8();
+    EXPECT_EQ(sent.Find(LoadLangText(kPcTextSentAt)), 0) << sent.ToUtf8();
+    EXPECT_GE(sent.Find(price(d->m_sent[0].price)), 0) << sent.ToUtf8();
+    RAVN5_DATA_DEAL other = *deal;
+    other.posid = posid + 1000;
+    windows.OnCloseDeal(other);
+    EXPECT_EQ(d->m_dClosedPrice, 0);
+    windows.OnCloseDeal(*deal);
+    EXPECT_DOUBLE_EQ(d->m_dClosedPrice, deal->price);
 }
 
 TEST_F(ClosePosDealerTest, WithoutAQuoteOfItsSideNothingIsSentAndBadInputIsRefused)
