@@ -12,7 +12,6 @@
 #include "core/Config.h"
 #include "core/UserUsageHabit.h"
 #include "marketdata/InterfaceSymbol.h"
-#include "marketdata/State.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeEnvironment.h"
 #include "tradesession/TradeTexts.h"
@@ -106,9 +105,9 @@ void CSessionStateMachine::LoadAllSymbol(const std::vector<RAVN5_DATA_SYMBOL>& l
         m_pSession->GetPositionList(0, m_nAccountId, 0);
         m_pSession->GetDealTodayList(m_nAccountId, 0);
     }
-    // The tradable products are back (also after a reconnection, when the
+    // The tradable products are all in (also after a reconnection, when the
     // board had lost them): what shows blocks of them rebuilds.
-    CState::GetInstance()->NotifyObservers(DC_TRADE_SERVER_STATE, 0);
+    CTradeData::GetInstance()->NotifyObservers(0, TC_SYMBOL_UPDATE, 0);
     // The account's lists may have come first.
     ShowMainWindow();
     WriteLog(3, u"LoadAllSymbol Finish!");

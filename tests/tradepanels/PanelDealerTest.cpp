@@ -316,6 +316,10 @@ TEST_F(PanelDealerTest, AfterTheDealerRestartsTodaysDealsAndClosedPositionsAreSh
     ASSERT_TRUE(WaitUntil([&] { return panel->m_gridTodayWin.GetDataRowCount() == 1; }));
     ASSERT_TRUE(WaitUntil([&] { return panel->m_gridTodayDeal.GetDataRowCount() == 2; }));
 
+    // What shows blocks of the products (the board) hears when they are all in again.
+    CodeObserver products;
+    ASSERT_TRUE(products.CreateMessageWindow());
+    CTradeData::GetInstance()->AddObserver(products.m_hWnd);
     ASSERT_TRUE(dealer.Restart()) << dealer.Stderr();
     ini = WriteServerIni(dir, {"127.0.0.1:" + std::to_string(dealer.TradePort())}, dealer.MsgPort());
     // The session starts over on the server list, as its reconnection does.
@@ -327,6 +331,12 @@ TEST_F(PanelDealerTest, AfterTheDealerRestartsTodaysDealsAndClosedPositionsAreSh
     ASSERT_TRUE(WaitUntil([&] { return panel->m_gridTodayDeal.GetDataRowCount() == 2; }, 15000));
     EXPECT_EQ(panel->m_gridTodayWin.GetDataRowCount(), 1);
     EXPECT_EQ(panel->m_gridTodayWin.GetItemText(1, 9), CString(std::to_string(close.pos)));
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const auto& [code, symbol] : products.codes)
+            if (code == TC_SYMBOL_UPDATE && symbol == 0) return true;
+        return false;
+    }));
+    products.DestroyWindow();
 }
 
 } // namespace
