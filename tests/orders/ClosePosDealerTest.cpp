@@ -380,10 +380,12 @@ TEST_F(ClosePosDealerTest, StopsAreSetChangedAndTheDealerClosesWhenThePriceCross
     ASSERT_EQ(d->m_nResultCode, 0) << "the walk left the band before the request";
     const DWORD posid = std::strtoul(row->strID.ToUtf8().c_str(), nullptr, 10);
     ASSERT_TRUE(WaitUntil([&] { return store->FindHoldingRow(row->strID) == nullptr; }, 30000));
-    bool stopDeal = false;
-    for (const auto& deal : store->GetDealList())
-        if (deal->posid == posid && (deal->Reason == 16 || deal->Reason == 32)) stopDeal = true;
-    EXPECT_TRUE(stopDeal);
+    // The closing deal follows the position's removal.
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const auto& deal : store->GetDealList())
+            if (deal->posid == posid && (deal->Reason == 16 || deal->Reason == 32)) return true;
+        return false;
+    }));
 }
 
 TEST_F(ClosePosDealerTest, APositionRemovedWhileItsDialogsAreOpen)
