@@ -26,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <cmath>
@@ -600,8 +602,23 @@ TEST_F(ClosePosDealerTest, ArrowKeysStepAndPlaceholdersMakeWayForTyping)
     s->m_editStopLoss.SetWindowText(u"2300.00");
     s->m_editStopLoss.SendMessage(WM_KEYDOWN, VK_UP, 1);
     EXPECT_EQ(s->m_editStopLoss.GetWindowTextString(), CString(u"2300.01"));
-    // A held arrow beside the edit repeats until released.
+    // A click on the greyed take-profit edit switches that level on, ready
+    // for typing, as its label would.
+    ASSERT_FALSE(s->m_editTakeProfit.IsWindowEnabled());
     CRect rc;
+    s->m_editTakeProfit.GetWindowRect(&rc);
+    {
+        CPoint inside(rc.left + 5, rc.top + rc.Height() / 2);
+        s->m_editTakeProfit.ScreenToClient(&inside);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(inside.x, inside.y), QPointF(inside.x, inside.y),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(s->m_editTakeProfit.GetWidget(), &press);
+    }
+    EXPECT_TRUE(s->m_editTakeProfit.IsWindowEnabled());
+    EXPECT_EQ(s->m_chkTakeProfit.m_bChecked, 1);
+    EXPECT_TRUE(s->m_bTakeProfit);
+    s->SetTakeProfitBox(false);
+    // A held arrow beside the edit repeats until released.
     s->m_editStopLoss.GetWindowRect(&rc);
     CPoint down(rc.right + 8, rc.bottom - 3);
     s->ScreenToClient(&down);
