@@ -121,6 +121,8 @@ public:
     void OnOK() override;
     void OnCancel() override;
     void OnEscape();
+    // The account label in the language shown.
+    void ApplyAccountLabel();
     void OnPaint();
     void OnTimer(UINT_PTR id);
     void OnLButtonUp(UINT flags, CPoint point);

@@ -37,7 +37,7 @@ TEST(LoginFlow, FrameShownOnlyAfterTheDealerAcceptsTheLogin)
     EXPECT_EQ(login->GetAccount(), CString(u"demo01"));
     EXPECT_EQ(login->GetPassword(), CString(u"wrong"));
     EXPECT_FALSE(login->IsRealChosen());
-    EXPECT_EQ(login->GetLanguageChoice(), 1);
+    EXPECT_EQ(login->GetLanguageChoice(), 2); // lang=en: English
 
     // Refused: the tip says so, the frame stays hidden.
     login->StartLogin();

@@ -365,6 +365,23 @@ TEST_F(LoginWindowFixture, RememberedAccountsFillRestoreAndDelete)
     EXPECT_EQ(cfg->m_nDemoRemember, 0);
 }
 
+// The language button goes round the three languages; the window's texts
+// (its account label too) follow, English included.
+TEST_F(LoginWindowFixture, TheLanguageButtonGoesRoundAllThreeLanguages)
+{
+    wnd->OnLanguageChosen(0);
+    CString labels[3];
+    for (int expected : {1, 2, 0}) {
+        wnd->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(470, 60));
+        EXPECT_EQ(wnd->GetLanguageChoice(), expected);
+        EXPECT_EQ(CLangPublic::GetInstance()->m_nLangType, expected);
+        labels[expected] = wnd->GetAccountLabel();
+        EXPECT_EQ(labels[expected], LoadLangText(IDS_LOGIN_ACCOUNT_LABEL)) << expected;
+    }
+    EXPECT_NE(labels[2], labels[0]);
+    EXPECT_NE(labels[2], labels[1]);
+}
+
 TEST_F(LoginWindowFixture, HitTestsAndWhatIsDrawn)
 {
     ASSERT_FALSE(wnd->IsNewLook());
