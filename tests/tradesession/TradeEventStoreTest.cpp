@@ -128,7 +128,8 @@ TEST_F(TradeEventStoreTest, OpenAndCloseWording)
     store->AddDealEvent(&d);
     EXPECT_EQ(Last(), name + u" #7 挂单开仓(#55 买入 1.50手 @ " + Price(2000.25) + u")");
 
-    // A close names the direction of the position it closes.
+    // A close names the side of its trade: a closing deal carries the side of
+    // the position (here a sell, closed by a buy).
     d = Deal(8);
     d.dr = 2;
     store->AddDealEvent(&d);
