@@ -1082,7 +1082,8 @@ void CDlgPingCang::OnPaint()
         const double profit = RoundByFormat(2, m_dSelectedProfit);
         mem.SetTextColor(m_nSelectedCount == 0 ? text : profit > 0.0001 ? rise : profit < -0.0001 ? fall : text);
         line = m_nSelectedCount ? CString(FormatW(u"%.2f", profit)) : CString(u"---");
-        mem.TextOut(10, 165, LoadLangText(61527) + u"：" + line);
+        // The label carries its own colon.
+        mem.TextOut(10, 165, LoadLangText(61527) + u" " + line);
         mem.SetTextColor(text);
         line.Format(LoadLangText(kPcTextSelected).GetString(), m_nSelectedCount);
         mem.TextOut(kPcListLeft, kPcRowTop - 20 + 2, line);
@@ -1100,7 +1101,7 @@ void CDlgPingCang::OnPaint()
     }
     const double profit = RoundByFormat(2, m_dExpectedProfit);
     mem.SetTextColor(profit > 0.001 ? rise : profit < -0.001 ? fall : text);
-    mem.TextOut(10, 145, LoadLangText(61527) + u"：" + CString(FormatW(u"%.2f", profit)));
+    mem.TextOut(10, 145, LoadLangText(61527) + u" " + CString(FormatW(u"%.2f", profit)));
 }
 
 // ---------------------------------------------------------------------------
