@@ -551,6 +551,10 @@ BOOL CWnd::ShowWindow(int cmd)
     case SW_RESTORE: m_pWidget->showNormal(); break;
     default: m_pWidget->show(); break;
     }
+    // Showing a top-level window (not SW_SHOWNA) brings it in front, as it
+    // does on the platform; without a window manager nothing else would.
+    if (m_pWidget->isWindow() && (cmd == SW_SHOW || cmd == SW_SHOWNORMAL || cmd == SW_RESTORE || cmd == SW_SHOWMAXIMIZED))
+        m_pWidget->raise();
     return was ? TRUE : FALSE;
 }
 
