@@ -448,7 +448,6 @@ void CDlgPingCang::OnMainButton()
 
 void CDlgPingCang::OnSecondButton()
 {
-    if (m_nState == 2 && m_bResultOk) GetTradeWindows()->ShowPositionsPane(5);
     if (m_nState == 1) return;
     ShowWindow(SW_HIDE);
 }
@@ -772,8 +771,10 @@ void CDlgPingCang::SetState(int state)
     m_nState = state;
     if (!m_btnMain.GetSafeHwnd()) return;
     if (state == 2 && m_bResultOk) {
+        // "OK, view positions" shows them; the other button only closes, so
+        // that the two do not mean the same.
         m_btnMain.SetWindowText(LoadLangText(61533));
-        m_btnSecond.SetWindowText(LoadLangText(61536));
+        m_btnSecond.SetWindowText(LoadLangText(61539));
     } else if (state == 2 && m_nResultCode == -2) {
         m_btnProgress.SetWindowText(LoadLangText(kPcTextOk));
     } else if (state == 2) {

@@ -110,6 +110,9 @@ TEST_F(ClosePosDealerTest, OnePositionClosesOnceWithItsBandSoundAndMaskedJournal
     EXPECT_EQ(d->m_bResultOk, 1);
     EXPECT_EQ(store->FindHoldingRow(row->strID), nullptr);
     EXPECT_EQ(d->GetButtonText(IDC_PC_MAIN), LoadLangText(61533));
+    // The second button closes; it does not repeat the first one's "view positions".
+    EXPECT_NE(d->GetButtonText(IDC_PC_SECOND), d->GetButtonText(IDC_PC_MAIN));
+    EXPECT_EQ(d->GetButtonText(IDC_PC_SECOND).Find(LoadLangText(61536)), -1);
     EXPECT_EQ(ReadCloseBand("XAUUSD"), 1);
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_GE(sounds[0].Find(u"sound/deal_close.wav"), 0);
