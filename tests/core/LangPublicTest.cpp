@@ -193,6 +193,20 @@ TEST_F(LangPublicTest, LongTextsAreCutTo1023Characters)
     EXPECT_EQ(LoadTextResText(4100000000u).GetLength(), 2000) << "the text library itself does not cut";
 }
 
+// After a restart the positions panel may be hidden: the trade menu of every
+// language offers it again.
+TEST_F(LangPublicTest, TheTradeMenuOfEveryLanguageOffersThePositionsWindow)
+{
+    const std::pair<int, UINT> mains[] = {{LANG_GB, 129}, {LANG_BIG5, 1426}, {LANG_EN, 1427}};
+    for (const auto& [lang, id] : mains) {
+        ASSERT_TRUE(Lang()->SetLanguage(lang));
+        std::unique_ptr<CMenu> menu = LoadLangMenu(id);
+        ASSERT_NE(menu, nullptr) << lang;
+        CString text;
+        EXPECT_GT(menu->GetMenuString(33722, text, MF_BYCOMMAND), 0) << lang;
+    }
+}
+
 TEST_F(LangPublicTest, MenusComeFromTheMenuTableOfTheLanguage)
 {
     testsupport::WriteFile(m_home.file("lang/menuEn.txt"),
