@@ -590,7 +590,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         Deal d;
         d.id = nextDeal++;
         d.posid = posid;
-        d.dr = px.p.dr == 1 ? 2 : 1;
+        d.dr = px.p.dr; // a closing deal names the side of the position it closes
         d.status = 2;
         d.reason = reason;
         d.symbol = px.p.symbol;

@@ -397,8 +397,7 @@ CHtmlView::~CHtmlView()
 
 BOOL CHtmlView::Create(CWnd* parent, const RECT& rect, UINT id)
 {
-    if (GetSafeHwnd() || !CreateWnd(parent, rect)) return FALSE;
-    SetDlgCtrlID(id);
+    if (GetSafeHwnd() || !CreateWnd(parent, rect, u"", true, id)) return FALSE;
     auto browser = std::make_unique<CWebBrowserCtrl>();
     CRect rc;
     GetClientRect(&rc);

@@ -101,6 +101,9 @@ int CKDataLibrary::Connect(const Server& s)
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        const int err = errno;
+        PlatformLogF(1, u"%s: cannot connect to %s:%d: %s", LibName(m_kind), CString(Utf8ToUtf16(host)), int(s.port),
+                     CString(Utf8ToUtf16(std::strerror(err))));
         ::close(fd);
         return -1;
     }
@@ -160,6 +163,12 @@ bool CKDataLibrary::Handshake(wire::FrameDecoder& dec)
 void CKDataLibrary::Run()
 {
     size_t next = 0;
+    // Until a first connection, a whole round of servers that refuse (or
+    // fail their check) is reported once as unreachable, so that a waiting
+    // login can say so at once instead of waiting for its time-out. Later
+    // losses are the usual reconnection.
+    bool everConnected = false, reported = false;
+    size_t failures = 0;
     while (!m_stop) {
         const Server& s = m_servers[next % m_servers.size()];
         ++next;
@@ -168,9 +177,15 @@ void CKDataLibrary::Run()
         if (fd < 0 || !Handshake(dec)) {
             m_tls.Reset();
             if (fd >= 0) ::close(fd);
+            if (!everConnected && !reported && ++failures >= m_servers.size()) {
+                reported = true;
+                tagKServerState st{4, 1, m_kind};
+                m_sink->OnServerState(&st);
+            }
             if (!SleepUnlessStopped(g_nReconnectMs.load())) break;
             continue;
         }
+        everConnected = true;
         {
             std::lock_guard<std::mutex> g(m_sendLock);
             m_fd = fd;

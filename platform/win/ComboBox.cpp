@@ -157,11 +157,12 @@ void CComboBox::ShowDropDown(BOOL show)
         CloseList();
         return;
     }
-    if (m_pList || !GetSafeHwnd()) return;
+    // An empty list has nothing to choose: no empty window is left open.
+    if (m_pList || !GetSafeHwnd() || GetCount() == 0) return;
     CRect rc;
     GetWindowRect(&rc);
     m_pList = std::make_unique<CListWnd>(this);
-    const int h = std::max(1, GetCount()) * kItemHeight;
+    const int h = GetCount() * kItemHeight;
     if (!m_pList->CreateWnd(nullptr, CRect(rc.left, rc.bottom, rc.right, rc.bottom + h), u"", true)) m_pList.reset();
 }
 

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include <map>
 #include <mutex>
@@ -88,6 +89,7 @@ BOOL CDialog::CreateFromTemplate()
     const QSize size = w->size();
     w->setParent(owner ? owner->window() : nullptr, flags);
     w->resize(size);
+    if (!owner) ApplyTransientOwner();
     for (const DialogItem& it : t->items) {
         const CRect r = MapDialogUnits(CRect(it.x, it.y, it.x + it.cx, it.y + it.cy), t->fontSize);
         const CString text = it.nTextId && g_textLoader ? g_textLoader(it.nTextId) : CString(it.text ? it.text : u"");
@@ -129,13 +131,38 @@ BOOL CDialog::CreateFromTemplate()
     return TRUE;
 }
 
+void CDialog::SetTransientOwner(CWnd* owner)
+{
+    m_hTransientOwner = owner ? owner->GetSafeHwnd() : nullptr;
+    ApplyTransientOwner();
+}
+
+CWnd* CDialog::GetTransientOwner() const { return CWnd::FromHandle(m_hTransientOwner); }
+
+void CDialog::ApplyTransientOwner()
+{
+    QWidget* w = GetWidget();
+    CWnd* owner = GetTransientOwner();
+    if (!w || !w->isWindow() || !owner || !owner->GetWidget() || owner == this) return;
+    QWidget* top = owner->GetWidget()->window();
+    // Both need their window-system windows for the link.
+    (void)w->winId();
+    (void)top->winId();
+    if (w->windowHandle() && top->windowHandle()) w->windowHandle()->setTransientParent(top->windowHandle());
+}
+
 void CDialog::CenterOnOwner()
 {
     QWidget* w = GetWidget();
     if (!w) return;
     QRect area;
-    if (m_pParentWnd && m_pParentWnd->GetWidget()) {
-        QWidget* o = m_pParentWnd->GetWidget()->window();
+    CWnd* ownerWnd = m_pParentWnd;
+    if (!ownerWnd) {
+        CWnd* t = GetTransientOwner();
+        if (t && t->IsWindowVisible()) ownerWnd = t;
+    }
+    if (ownerWnd && ownerWnd->GetWidget()) {
+        QWidget* o = ownerWnd->GetWidget()->window();
         area = QRect(o->mapToGlobal(QPoint(0, 0)), o->size());
     } else if (QScreen* s = QGuiApplication::primaryScreen()) {
         area = s->availableGeometry();

@@ -128,6 +128,12 @@ public:
     bool IsModalRunning() const { return m_pLoop != nullptr; }
     int GetModalResult() const { return m_nModalResult; }
     UINT GetTemplateId() const { return m_nIDTemplate; }
+    // A dialog without a parent stays a window of its own, but the window
+    // system is told it belongs to the owner (kept in front of it, also
+    // without a window manager); the owner does not own its lifetime.
+    // Applies now when the dialog exists, else when it is created.
+    void SetTransientOwner(CWnd* owner);
+    CWnd* GetTransientOwner() const;
 
     UINT m_nIDTemplate;
     CWnd* m_pParentWnd;
@@ -146,6 +152,8 @@ private:
     CPoint m_ptDragStart;
     CPoint m_ptWindowStart;
     bool m_bInClose = false;
+    HWND m_hTransientOwner = nullptr; // a handle: an owner gone is simply none
+    void ApplyTransientOwner();
 };
 
 // ---- common controls, each over a toolkit widget ---------------------------

@@ -9,8 +9,7 @@
 
 BOOL CNumSpinCtrl::Create(DWORD, const RECT& rect, CWnd* parent, UINT id)
 {
-    if (!CreateWnd(parent, rect, u"", true)) return FALSE;
-    SetDlgCtrlID(id);
+    if (!CreateWnd(parent, rect, u"", true, id)) return FALSE;
     if (QWidget* w = GetWidget()) w->setFocusPolicy(Qt::NoFocus);
     return TRUE;
 }

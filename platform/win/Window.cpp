@@ -4,6 +4,7 @@
 #include "win/QtString.h"
 #include "win/Sync.h"
 #include "win/Input.h"
+#include "win/PlatformLog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -403,14 +404,33 @@ BOOL CWnd::CreateMessageWindow()
     return TRUE;
 }
 
-BOOL CWnd::CreateWnd(CWnd* parent, const RECT& rect, LPCTSTR title, bool visible)
+namespace {
+
+bool RefuseWideCtrlId(UINT id)
 {
-    if (m_hWnd || !QCoreApplication::instance()) return FALSE;
+    if (IsValidCtrlId(id)) return false;
+    PlatformLogF(2, u"control id %u does not fit in 16 bits: refused", id);
+    return true;
+}
+
+} // namespace
+
+BOOL CWnd::SetDlgCtrlID(UINT id)
+{
+    if (RefuseWideCtrlId(id)) return FALSE;
+    m_nDlgCtrlID = id;
+    return TRUE;
+}
+
+BOOL CWnd::CreateWnd(CWnd* parent, const RECT& rect, LPCTSTR title, bool visible, UINT id)
+{
+    if (m_hWnd || !QCoreApplication::instance() || RefuseWideCtrlId(id)) return FALSE;
     QWidget* parentWidget = parent ? parent->m_pWidget : nullptr;
     auto* w = new WndWidget(this, parentWidget);
     m_pWidget = w;
     m_pParent = parent;
     if (parent) parent->m_children.push_back(this);
+    m_nDlgCtrlID = id;
     m_strText = title ? CString(title) : CString();
     w->setWindowTitle(ToQString(m_strText));
     w->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
@@ -426,7 +446,7 @@ BOOL CWnd::CreateWnd(CWnd* parent, const RECT& rect, LPCTSTR title, bool visible
 
 BOOL CWnd::CreateOverWidget(CWnd* parent, QWidget* widget, const RECT& rect, UINT id, bool visible)
 {
-    if (m_hWnd || !widget || !parent || !parent->m_pWidget) {
+    if (m_hWnd || !widget || !parent || !parent->m_pWidget || RefuseWideCtrlId(id)) {
         delete widget;
         return FALSE;
     }
@@ -531,6 +551,10 @@ BOOL CWnd::ShowWindow(int cmd)
     case SW_RESTORE: m_pWidget->showNormal(); break;
     default: m_pWidget->show(); break;
     }
+    // Showing a top-level window (not SW_SHOWNA) brings it in front, as it
+    // does on the platform; without a window manager nothing else would.
+    if (m_pWidget->isWindow() && (cmd == SW_SHOW || cmd == SW_SHOWNORMAL || cmd == SW_RESTORE || cmd == SW_SHOWMAXIMIZED))
+        m_pWidget->raise();
     return was ? TRUE : FALSE;
 }
 

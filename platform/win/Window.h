@@ -73,15 +73,27 @@ public:                                                                         
 #define ON_MESSAGE(msg, fn)                                                                                            \
     {static_cast<UINT>(msg), 0, 0,                                                                                     \
      [](CCmdTarget* p, WPARAM w, LPARAM l) -> LRESULT { return static_cast<ThisClass*>(p)->fn(w, l); }},
+// A command or control id travels in the low 16 bits of WM_COMMAND's wParam,
+// so an id above 0xFFFF could never match its handler: a map entry with one
+// does not compile, and a control created with one is refused.
+constexpr UINT kMaxCtrlId = 0xFFFF;
+consteval UINT CheckedCommandId(UINT id)
+{
+    if (id > kMaxCtrlId) throw "a command id must fit in 16 bits";
+    return id;
+}
+inline bool IsValidCtrlId(UINT id) { return id <= kMaxCtrlId; }
+
 // void Handler() for WM_COMMAND with that id
 #define ON_COMMAND(id, fn)                                                                                             \
-    {WM_COMMAND, static_cast<UINT>(id), static_cast<UINT>(id), [](CCmdTarget* p, WPARAM, LPARAM) -> LRESULT {          \
+    {WM_COMMAND, CheckedCommandId(static_cast<UINT>(id)), static_cast<UINT>(id),                                      \
+     [](CCmdTarget* p, WPARAM, LPARAM) -> LRESULT {                                                                    \
          static_cast<ThisClass*>(p)->fn();                                                                             \
          return 0;                                                                                                     \
      }},
 // void Handler(UINT id) for a range of command ids
 #define ON_COMMAND_RANGE(idFirst, idLast, fn)                                                                          \
-    {WM_COMMAND, static_cast<UINT>(idFirst), static_cast<UINT>(idLast),                                                \
+    {WM_COMMAND, CheckedCommandId(static_cast<UINT>(idFirst)), CheckedCommandId(static_cast<UINT>(idLast)),            \
      [](CCmdTarget* p, WPARAM w, LPARAM) -> LRESULT {                                                                  \
          static_cast<ThisClass*>(p)->fn(LOWORD(w));                                                                    \
          return 0;                                                                                                     \
@@ -162,7 +174,8 @@ public:
     // A window that only receives messages and timers (no picture on screen).
     BOOL CreateMessageWindow();
     // A real window: a top-level one when parent is null, else a child.
-    BOOL CreateWnd(CWnd* parent, const RECT& rect, LPCTSTR title = u"", bool visible = true);
+    // A control id above 0xFFFF is refused (logged; nothing is created).
+    BOOL CreateWnd(CWnd* parent, const RECT& rect, LPCTSTR title = u"", bool visible = true, UINT id = 0);
     // A control whose picture and input are a toolkit widget of the layer's
     // (an edit line, a push button, a calendar): the window takes the widget
     // over and places it as a child of the parent.
@@ -209,7 +222,8 @@ public:
     // The control id of a child window (0 when none was given) and the child
     // with that id.
     int GetDlgCtrlID() const { return static_cast<int>(m_nDlgCtrlID); }
-    void SetDlgCtrlID(UINT id) { m_nDlgCtrlID = id; }
+    // Refuses (logs, keeps the old id) an id above 0xFFFF.
+    BOOL SetDlgCtrlID(UINT id);
     CWnd* GetDlgItem(int id) const;
     CWnd* GetParent() const { return m_pParent; }
     BOOL EnableWindow(BOOL enable = TRUE);

@@ -19,7 +19,10 @@ CClientConfig* g_pClientConfig = nullptr;
 
 CString ServerIniPath() { return CConfig::GetInstance()->GetEnvServerIniPath(); }
 
-bool IsTraditionalOrEnglish() { return CTextRes::GetInstance()->GetLangType() != 0; }
+// A text of the client ini in the language in use: "key" for simplified
+// Chinese, "keyw" for traditional Chinese and "keyen" for English (an
+// installation without the English key shows its traditional text).
+CString ClientIniTextInLanguage(LPCWSTR section, LPCWSTR base, int n = -1);
 
 CString KeyWithNumber(LPCWSTR key, int n)
 {
@@ -185,6 +188,30 @@ CString GetClientIniString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue)
     });
 }
 
+namespace {
+
+CString ClientIniTextInLanguage(LPCWSTR section, LPCWSTR base, int n)
+{
+    auto key = [&](const char16_t* suffix) {
+        CString k;
+        if (n < 0)
+            k.Format(u"%s%s", base, suffix);
+        else
+            k.Format(u"%s%s%d", base, suffix, n);
+        return k;
+    };
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    if (lang == 0) return GetClientIniString(section, key(u""), u"");
+    if (lang == 2) {
+        const CString missing(u"\x01");
+        const CString english = GetClientIniString(section, key(u"en"), missing);
+        if (english != missing) return english;
+    }
+    return GetClientIniString(section, key(u"w"), u"");
+}
+
+} // namespace
+
 int GetClientIniInt(LPCWSTR section, LPCWSTR key, int defaultValue)
 {
     ClientIniCache& cache = TheClientIniCache();
@@ -260,7 +287,10 @@ CString CClientConfig::GetPicturePath(int nKind) const
 CString CClientConfig::GetText(int nKind) const
 {
     if (!InTable(kTextKeys, nKind)) return CString();
-    return GetClientIniString(u"TEXT", kTextKeys[nKind][IsTraditionalOrEnglish() ? 1 : 0], u"");
+    // A key without a language variant (its two names are the same) is read as it is.
+    if (CString(kTextKeys[nKind][0]) + u"w" != kTextKeys[nKind][1])
+        return GetClientIniString(u"TEXT", kTextKeys[nKind][0], u"");
+    return ClientIniTextInLanguage(u"TEXT", kTextKeys[nKind][0]);
 }
 
 int CClientConfig::GetConfigInt(int nKind)
@@ -311,13 +341,12 @@ CString GetBlockNameById(int nBlockId)
 
 CString GetBlockName(int n)
 {
-    return GetClientIniString(u"BLOCK", KeyWithNumber(IsTraditionalOrEnglish() ? u"blocknamew" : u"blockname", n), u"");
+    return ClientIniTextInLanguage(u"BLOCK", u"blockname", n);
 }
 
 CString GetSelectBlockName(int n)
 {
-    return GetClientIniString(u"SELECTBLOCK", KeyWithNumber(IsTraditionalOrEnglish() ? u"blocknamew" : u"blockname", n),
-                              u"");
+    return ClientIniTextInLanguage(u"SELECTBLOCK", u"blockname", n);
 }
 
 // ---- switches -----------------------------------------------------------
@@ -354,6 +383,15 @@ CString GetToolbarButtonName(int n) { return GetServerIniString(u"COMMONTOOLBAR"
 CString GetToolbarButtonNameTrad(int n)
 {
     return GetServerIniString(u"COMMONTOOLBAR", KeyWithNumber(u"buttonnamew", n));
+}
+
+CString GetToolbarButtonNameEn(int n)
+{
+    // Without an English name the traditional one shows.
+    const CString missing(u"\x01");
+    const CString english =
+        GetPrivateProfileCString(u"COMMONTOOLBAR", KeyWithNumber(u"buttonnameen", n), missing, ServerIniPath(), kValueBuffer);
+    return english != missing ? english : GetToolbarButtonNameTrad(n);
 }
 
 CString GetToolbarButtonImageBlack(int n)

@@ -215,6 +215,8 @@ int IsSpreadFloat();
 int FindCustomToolbarButton();
 CString GetToolbarButtonName(int n);
 CString GetToolbarButtonNameTrad(int n);
+// The English name ("buttonnameen"), else the traditional one.
+CString GetToolbarButtonNameEn(int n);
 CString GetToolbarButtonImageBlack(int n);
 CString GetToolbarButtonImageWhite(int n);
 CString GetIndentGoFrontImageBlack();

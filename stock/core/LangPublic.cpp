@@ -112,6 +112,15 @@ bool CLangPublic::SetLanguage(int nKind)
     return true;
 }
 
+bool CLangPublic::ChooseLanguage(int nKind)
+{
+    if (!SetLanguage(nKind)) return false;
+    CString value;
+    value.Format(u"%d", m_nLangType);
+    WritePrivateProfileStringW(u"INFO", u"nLang", value, GetAppFolder() + u"UserData/User.ini");
+    return true;
+}
+
 CString LoadLangText(UINT nId)
 {
     if (!g_hLangDll) return CString();

@@ -41,6 +41,9 @@ public:
     // request into simplified Chinese; a library that cannot be loaded leaves
     // the old one and the old language in force.
     bool SetLanguage(int nKind);
+    // The user's choice of language: set and kept for the next start (what
+    // Init reads). False when the kind cannot be set.
+    bool ChooseLanguage(int nKind);
 
     // 9999 until a language has been set.
     int m_nLangType = 9999;

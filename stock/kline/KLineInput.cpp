@@ -752,11 +752,11 @@ void CKLineWnd::BuildInfoBox()
     case KP_NMIN:
     case KP_HOUR2:
     case KP_HOUR4:
-    case KP_NHOUR: date.Format(u"%02d%02d%02d%02d", t.nMonth, t.nDay, t.nHour, t.nMinute); break;
+    case KP_NHOUR: date.Format(u"%02d/%02d %02d:%02d", t.nMonth, t.nDay, t.nHour, t.nMinute); break;
     case KP_DAY:
     case KP_NDAY:
     case KP_WEEK:
-    case KP_MONTH: date.Format(u"%d%02d%02d", t.nYear, t.nMonth, t.nDay); break;
+    case KP_MONTH: date.Format(u"%d/%02d/%02d", t.nYear, t.nMonth, t.nDay); break;
     case KP_YEAR: date.Format(u"%d", t.nYear); break;
     default: break;
     }

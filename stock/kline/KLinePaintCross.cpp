@@ -147,19 +147,27 @@ void CKLineWnd::DrawCrossHairLines(CDC* pDC)
     pDC->FillSolidRect(CRect(x, GetPaneTop(0), x + 1, m_nHeight - 1), cm->GetColor(58));
 }
 
+int CKLineWnd::InfoBoxWidth() const
+{
+    // 60 pixels, wider when a line (a date with its separators) needs it.
+    int widest = 0;
+    for (const auto& line : m_infoLines) widest = std::max(widest, TextSize(2, line.first).cx);
+    return std::max(60, widest + 6);
+}
+
 CPoint CKLineWnd::GetInfoBoxOrigin()
 {
-    const int L = GetLeftAxisWidth(), R = GetPlotRight(), x = m_nCursorX;
+    const int L = GetLeftAxisWidth(), R = GetPlotRight(), x = m_nCursorX, W = InfoBoxWidth();
     int left;
     if (m_nInfoBoxSide == 1) {
         left = L;
-        if (L + 60 >= x) {
-            left = R - 60;
+        if (L + W >= x) {
+            left = R - W;
             m_nInfoBoxSide = 0;
         }
     } else {
-        left = R - 60;
-        if (x >= R - 60) {
+        left = R - W;
+        if (x >= R - W) {
             left = L;
             m_nInfoBoxSide = 1;
         }
@@ -185,13 +193,14 @@ void CKLineWnd::PaintInfoBox(CDC* pDC)
     if (h <= 0) return;
     const int n = int(m_infoLines.size());
     const CPoint o = GetInfoBoxOrigin();
+    const int w = InfoBoxWidth();
     CPen border(PS_SOLID, 1, cm->GetColor(54));
     CBrush fill(cm->GetColor(55));
     scope.Pen(&border);
     scope.Brush(&fill);
-    pDC->Rectangle(o.x, o.y, o.x + 60, o.y + n * h);
+    pDC->Rectangle(o.x, o.y, o.x + w, o.y + n * h);
     for (int i = 0; i < n; ++i) {
-        CRect rc(o.x, o.y + i * h, o.x + 60, o.y + (i + 1) * h);
+        CRect rc(o.x, o.y + i * h, o.x + w, o.y + (i + 1) * h);
         if (!pDC->RectVisible(&rc)) continue;
         pDC->SetTextColor(m_infoLines[size_t(i)].second);
         pDC->DrawText(m_infoLines[size_t(i)].first, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
@@ -238,7 +247,7 @@ void CKLineWnd::CollectInfoBoxRect(std::vector<CRect>& list)
     const int h = TextSize(2, CString(u"0")).cy;
     if (h <= 0) return;
     const CPoint o = GetInfoBoxOrigin();
-    list.push_back(CRect(o.x, o.y, o.x + 60, o.y + int(m_infoLines.size()) * h));
+    list.push_back(CRect(o.x, o.y, o.x + InfoBoxWidth(), o.y + int(m_infoLines.size()) * h));
 }
 
 void CKLineWnd::CollectRubberBandRects(std::vector<CRect>& list)

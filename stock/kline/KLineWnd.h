@@ -252,6 +252,7 @@ public:
     void PaintInfoBox(CDC* pDC);
     void DrawRubberBand(CDC* pDC);
     CPoint GetInfoBoxOrigin();
+    int InfoBoxWidth() const;
     void CollectCrossHairLabelRects(std::vector<CRect>& list);
     void CollectCrossHairLineRects(std::vector<CRect>& list);
     void CollectInfoBoxRect(std::vector<CRect>& list);

@@ -21,7 +21,7 @@ constexpr UINT IDD_LOGIN_SM = 232;
 constexpr UINT IDC_LOGIN_SM_PAGE = 2010, IDC_LOGIN_SM_SMALL_PAGE = 2011, IDC_LOGIN_SM_CHECK = 4078;
 // Notifications of the skinned buttons and the check box.
 constexpr UINT WM_LOGIN_SM_AGREE = 0x5F5, WM_LOGIN_SM_DISAGREE = 0x5F6, WM_LOGIN_SM_CHECK = 0x6C3;
-constexpr UINT IDC_LOGIN_SM_AGREE = 110001, IDC_LOGIN_SM_DISAGREE = 110002, IDC_LOGIN_SM_NOSHOW = 2001;
+constexpr UINT IDC_LOGIN_SM_AGREE = 1001, IDC_LOGIN_SM_DISAGREE = 1002, IDC_LOGIN_SM_NOSHOW = 2001;
 constexpr UINT IDS_LOGIN_SM_AGREE = 33665, IDS_LOGIN_SM_DISAGREE = 33666, IDS_LOGIN_SM_TITLE = 4637,
                IDS_LOGIN_SM_HEADING = 33664, IDS_LOGIN_SM_NOSHOW = 46183;
 
@@ -98,7 +98,7 @@ void ShowLoginDisclaimer(CDlgLoginSM* dlg);
 // ---- the disclaimer page dialog ---------------------------------------------------------------
 
 constexpr UINT IDD_DIALOG_MZSM = 337;
-constexpr UINT IDC_DIALOG_MZSM_PAGE = 2031, IDC_DIALOG_MZSM_OK = 110001;
+constexpr UINT IDC_DIALOG_MZSM_PAGE = 2031, IDC_DIALOG_MZSM_OK = 1001;
 constexpr UINT WM_DIALOG_MZSM_OK = 0x5F5;
 constexpr UINT IDS_DIALOG_MZSM_OK = 2061;
 

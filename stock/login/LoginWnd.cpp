@@ -261,6 +261,7 @@ ON_WM_TIMER()
 ON_WM_LBUTTONUP()
 ON_WM_MOUSEMOVE()
 ON_COMMAND(IDC_LOGIN_BUTTON, OnLoginButton)
+ON_COMMAND(IDCANCEL, OnEscape)
 ON_MESSAGE(WM_LOGIN_REQUEST, OnLoginRequest)
 ON_MESSAGE(WM_LOGIN_DATASOURCE, OnDataSourceCommand)
 ON_MESSAGE(WM_LOGIN_TRADE_REPORT, OnTradeReport)
@@ -659,7 +660,8 @@ void CDlgLogin::OnLButtonUp(UINT, CPoint point)
     case LOGIN_ITEM_FORGOT: OpenWebPage(3); break;
     case LOGIN_ITEM_LANGUAGE:
         // The two languages of the language button, unless only simplified Chinese is offered.
-        if (!GetClientIniInt(u"FUNCCTL", u"onlychsimple", 0)) OnLanguageChosen(m_nLanguage == 1 ? 0 : 1);
+        // Simplified, traditional, English and round again.
+        if (!GetClientIniInt(u"FUNCCTL", u"onlychsimple", 0)) OnLanguageChosen((m_nLanguage + 1) % 3);
         break;
     case LOGIN_ITEM_AD:
         if (IsLoginAdEnabled() && !m_strAdLink.empty()) LgnOpenLink(m_strAdLink);
@@ -682,6 +684,12 @@ void CDlgLogin::OnLoginButton() { PostMessage(WM_LOGIN_REQUEST, 0, 0); }
 
 void CDlgLogin::OnOK() { OnLoginRequest(0, 0); }
 
+void CDlgLogin::OnEscape()
+{
+    // Escape in the login window (often meant for a list or a field) does not
+    // end the program; the close box and the system's close command do.
+}
+
 void CDlgLogin::OnCancel()
 {
     // Closing the login window ends the application.
@@ -702,6 +710,7 @@ void CDlgLogin::ReloadTexts()
     SetWindowText(LoadText(IDS_LOGIN_TITLE));
     m_btnLogin.SetWindowText(LoadText(IDS_LOGIN_BTN));
     m_nLanguage = GetClientIniInt(u"FUNCCTL", u"onlychsimple", 0) ? 0 : CLangPublic::GetInstance()->m_nLangType;
+    ApplyAccountLabel();
     Invalidate();
     if (GetGoldTraderDlg()) ChangeTradeLanguage(m_nLanguage);
 }
@@ -833,14 +842,22 @@ void CDlgLogin::LoadAccountLabel()
     char16_t buf[261] = {};
     GetPrivateProfileStringW(u"login-text", u"static-phone", u"", buf, 260, ini);
     m_strAccountLabelText = buf;
-    if (m_strAccountLabelText.IsEmpty()) {
-        m_strAccountLabel = LoadText(IDS_LOGIN_ACCOUNT_LABEL);
-        return;
-    }
     buf[0] = 0;
     GetPrivateProfileStringW(u"login-text", u"static-phone2", u"", buf, 260, ini);
     m_strAccountLabelText2 = buf;
-    m_strAccountLabel = m_nLanguage == 1 ? m_strAccountLabelText2 : m_strAccountLabelText;
+    ApplyAccountLabel();
+}
+
+void CDlgLogin::ApplyAccountLabel()
+{
+    // The installation's own label (first for simplified, second for
+    // traditional Chinese) where it gives one, else the language table's.
+    if (m_nLanguage == 0 && !m_strAccountLabelText.IsEmpty())
+        m_strAccountLabel = m_strAccountLabelText;
+    else if (m_nLanguage == 1 && !m_strAccountLabelText2.IsEmpty())
+        m_strAccountLabel = m_strAccountLabelText2;
+    else
+        m_strAccountLabel = LoadText(IDS_LOGIN_ACCOUNT_LABEL);
 }
 
 CString CDlgLogin::GetAccountItem(int index) const
@@ -877,7 +894,7 @@ void CDlgLogin::SetLoginParams(const CString& lang, const CString& accountType, 
 void CDlgLogin::FillFromCommandLine(const CString& language, const CString&, const CString& account,
                                     const CString& password)
 {
-    OnLanguageChosen(language.CompareNoCase(u"zh_CN") == 0 ? 0 : 1);
+    OnLanguageChosen(language.CompareNoCase(u"zh_CN") == 0 ? 0 : (language.Left(2).CompareNoCase(u"en") == 0 ? 2 : 1));
     m_cmbAccount.SetWindowText(account);
     m_editPassword.SetWindowText(password);
     m_bDemo = ClassifyLoginAccount(account) == 2 ? 0 : 1;
@@ -888,14 +905,12 @@ void CDlgLogin::FillFromCommandLine(const CString& language, const CString&, con
 
 int CDlgLogin::OnLanguageChosen(int index)
 {
-    if (index < 0) return 0;
-    if (index == 2) {
-        ShowMessageBoxOwned(u"The English version shall be provided soon.", 0, nullptr);
-        return 0;
-    }
+    // The login window speaks the three languages of the tables, like the
+    // rest of the program.
+    if (index < 0 || index > 2) return 0;
     m_nLanguage = index;
-    if (CLangPublic::GetInstance()->m_nLangType != index) CLangPublic::GetInstance()->SetLanguage(index);
-    if (!m_strAccountLabelText.IsEmpty()) m_strAccountLabel = index == 1 ? m_strAccountLabelText2 : m_strAccountLabelText;
+    if (CLangPublic::GetInstance()->m_nLangType != index) CLangPublic::GetInstance()->ChooseLanguage(index);
+    ApplyAccountLabel();
     Invalidate();
     return 1;
 }
@@ -1228,7 +1243,8 @@ LRESULT CDlgLogin::OnTradeReport(WPARAM wParam, LPARAM lParam)
             m_bTradeStarted = false;
             SetLinkingState(0);
             LgnResetFrame();
-            m_bRememberNew = 1;
+            // The box shows the user's own choice: a failed login saved nothing.
+            m_bRememberNew = m_bRemember;
             m_cmbAccount.Invalidate();
             m_editPassword.Invalidate();
         }

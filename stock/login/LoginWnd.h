@@ -17,7 +17,7 @@
 #include <string>
 
 constexpr UINT IDD_DLG_LOGIN = 231;
-constexpr UINT IDC_LOGIN_ACCOUNT = 890, IDC_LOGIN_PASSWORD = 1076, IDC_LOGIN_BUTTON = 100001, IDC_LOGIN_REAL = 1086,
+constexpr UINT IDC_LOGIN_ACCOUNT = 890, IDC_LOGIN_PASSWORD = 1076, IDC_LOGIN_BUTTON = 1001, IDC_LOGIN_REAL = 1086,
                IDC_LOGIN_DEMO = 1087;
 // Window messages of the login road.
 constexpr UINT WM_LOGIN_DATASOURCE = 0x465, WM_LOGIN_REQUEST = 0x466, WM_LOGIN_LANGUAGE = 0x469,
@@ -140,6 +140,9 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnOK() override;
     void OnCancel() override;
+    void OnEscape();
+    // The account label in the language shown.
+    void ApplyAccountLabel();
     void OnPaint();
     void OnTimer(UINT_PTR id);
     void OnLButtonUp(UINT flags, CPoint point);
@@ -215,6 +218,8 @@ public:
     void LoadAccountLabel();
     CString GetAccountLabel() const { return m_strAccountLabel; }
     bool IsRememberChecked() const { return m_bRemember != 0; }
+    // What the "remember me" box shows.
+    bool IsRememberShownTicked() const { return m_bRememberNew != 0; }
     void SetRememberChecked(bool on);
 
     // A text handed over with a trade report; the handler takes it back only

@@ -15,6 +15,7 @@ constexpr UINT kPcTextBack = 69003;
 constexpr UINT kPcTextSelected = 69004; // "%d selected"
 constexpr UINT kPcTextNoneTicked = 69005;
 constexpr UINT kPcTextGone = 69006; // the position no longer exists
+constexpr UINT kPcTextSentAt = 69008; // the close result before its deal: the price sent
 constexpr UINT kSlTextTitle = 62006;
 constexpr UINT kSlTextStopLoss = 46162;
 constexpr UINT kSlTextTakeProfit = 46165;

@@ -1262,7 +1262,9 @@ void CDlgOdd::OnSubmit()
         }
         kind = REQ_MODIFY_ORDER;
     } else {
-        SaveOrderDefaults();
+        // The lots are remembered once the dealer accepts them: a refused
+        // size must not come back as the next order's.
+        SaveOrderDefaults(false);
         if (m_bPendingTab) {
             o = BuildPendingOrder(m_product, f, s);
             kind = REQ_PENDING_ORDER;
@@ -1377,13 +1379,15 @@ void CDlgOdd::OnTimer(UINT_PTR id)
     }
 }
 
-void CDlgOdd::SaveOrderDefaults()
+void CDlgOdd::SaveOrderDefaults(bool withLots)
 {
     tagOddDefaults& d = m_bPendingTab ? m_defaults.pending : m_defaults.market;
     if (m_bPendingTab) d.strPriceOrRange = CString(u"0");
-    CString lots;
-    m_editLots.GetWindowText(lots);
-    d.strLots = lots;
+    if (withLots) {
+        CString lots;
+        m_editLots.GetWindowText(lots);
+        d.strLots = lots;
+    }
     d.nPips = m_bPointsMode ? 1 : 0;
     WriteOrderDefaults(m_product.strSymbol, m_bPendingTab != 0, d);
 }
@@ -1441,7 +1445,7 @@ void CDlgOdd::OnMarketOrderResult(const RAVN5_CHICANG_INDENT* row, int code)
         m_result.tp = row->tp;
         m_result.strShowName = store->GetShowName(row->strSymbol);
     }
-    SaveOrderDefaults();
+    if (m_bLastOk) SaveOrderDefaults(true);
     // The deal sound is for a deal only.
     if (m_bLastOk) PlayTradeSound(kSoundDealBuild);
     FinishResult();
@@ -1494,7 +1498,7 @@ void CDlgOdd::OnPendingOrderResult(const RAVN5_DATA_ORDER* o, int code, int modi
                       OddText(o->validity == 1 ? kTextValidity1 : kTextValidity2));
         AppendTradeJournal(detail);
     }
-    if (!modify) SaveOrderDefaults();
+    if (!modify && m_bLastOk) SaveOrderDefaults(true);
     if (m_bLastOk) PlayTradeSound(kSoundPendingOrder);
     FinishResult();
 }

@@ -311,7 +311,8 @@ private:
     void StartSend();
     void SendNow();
     void FinishResult();
-    void SaveOrderDefaults();
+    // The lots typed are kept only with withLots (an accepted order).
+    void SaveOrderDefaults(bool withLots);
     void ApplyDefaults(bool setLots);
     void LoadProduct(const std::shared_ptr<tagTradeProduct>& product);
     void FillProductList();

@@ -448,7 +448,6 @@ void CDlgPingCang::OnMainButton()
 
 void CDlgPingCang::OnSecondButton()
 {
-    if (m_nState == 2 && m_bResultOk) TradePanes().ShowPositionsPane(5);
     if (m_nState == 1) return;
     ShowWindow(SW_HIDE);
 }
@@ -637,12 +636,21 @@ void CDlgPingCang::OnCloseOrder(const RAVN5_DATA_ORDER& order)
         if (w.nState == 1 && (w.nSeq == order.seq || w.nPosId == order.pos)) w.nState = 2;
 }
 
+bool CDlgPingCang::AwaitsClosingDeal(DWORD positionId) const
+{
+    if (m_bBatch || m_dClosedPrice > 0) return false;
+    if (WaitsFor(positionId)) return true;
+    // The dealer may answer the close before its deal arrives: the success
+    // page waits for the deal to show the price really filled.
+    return m_nState == 2 && m_bResultOk && !m_waits.empty() && m_waits.front().nPosId == positionId;
+}
+
 void CDlgPingCang::OnCloseDeal(const RAVN5_DATA_DEAL& deal)
 {
-    if (!m_bBatch && WaitsFor(deal.posid)) {
-        m_dClosedPrice = deal.price;
-        m_nClosedTime = deal.time;
-    }
+    if (!AwaitsClosingDeal(deal.posid)) return;
+    m_dClosedPrice = deal.price;
+    m_nClosedTime = deal.time;
+    if (m_nState == 2) Invalidate(FALSE);
 }
 
 void CDlgPingCang::OnCloseResult(const RAVN5_CHICANG_INDENT* closed, int code)
@@ -703,6 +711,18 @@ double CDlgPingCang::ClosedPrice() const
     return m_sent.empty() ? 0.0 : m_sent.front().price;
 }
 
+CString CDlgPingCang::ClosedPriceText(int digits) const
+{
+    // Until the closing deal arrives only the price sent is known, and it is
+    // named as such: the fill may differ from it.
+    CString text;
+    if (m_dClosedPrice > 0)
+        text.Format(u"@%s", PcNumber(digits, m_dClosedPrice));
+    else
+        text.Format(u"%s %s", LoadLangText(kPcTextSentAt), PcNumber(digits, ClosedPrice()));
+    return text;
+}
+
 void CDlgPingCang::Finish(int code)
 {
     KillTimer(kPcTimerTimeout);
@@ -751,8 +771,10 @@ void CDlgPingCang::SetState(int state)
     m_nState = state;
     if (!m_btnMain.GetSafeHwnd()) return;
     if (state == 2 && m_bResultOk) {
+        // "OK, view positions" shows them; the other button only closes, so
+        // that the two do not mean the same.
         m_btnMain.SetWindowText(LoadLangText(61533));
-        m_btnSecond.SetWindowText(LoadLangText(61536));
+        m_btnSecond.SetWindowText(LoadLangText(61539));
     } else if (state == 2 && m_nResultCode == -2) {
         m_btnProgress.SetWindowText(LoadLangText(kPcTextOk));
     } else if (state == 2) {
@@ -1008,8 +1030,8 @@ void CDlgPingCang::OnPaint()
             }
             line.Format(u"%s #%s", CTradeData::GetInstance()->GetShowName(m_holding.strSymbol), m_closedPos.strID);
             mem.TextOut(62, 84, line);
-            line.Format(u"%s  %s %.2f  @%s", LoadLangText(14000), LoadLangText(m_holding.dr == 1 ? 23410 : 23413),
-                        m_dSentLots, PcNumber(digits, ClosedPrice()));
+            line.Format(u"%s  %s %.2f  %s", LoadLangText(14000), LoadLangText(m_holding.dr == 1 ? 23410 : 23413),
+                        m_dSentLots, ClosedPriceText(digits));
             mem.TextOut(62, 106, line);
         }
         return;
@@ -1061,7 +1083,8 @@ void CDlgPingCang::OnPaint()
         const double profit = RoundByFormat(2, m_dSelectedProfit);
         mem.SetTextColor(m_nSelectedCount == 0 ? text : profit > 0.0001 ? rise : profit < -0.0001 ? fall : text);
         line = m_nSelectedCount ? CString(FormatW(u"%.2f", profit)) : CString(u"---");
-        mem.TextOut(10, 165, LoadLangText(61527) + u"：" + line);
+        // The label carries its own colon.
+        mem.TextOut(10, 165, LoadLangText(61527) + u" " + line);
         mem.SetTextColor(text);
         line.Format(LoadLangText(kPcTextSelected).GetString(), m_nSelectedCount);
         mem.TextOut(kPcListLeft, kPcRowTop - 20 + 2, line);
@@ -1079,7 +1102,7 @@ void CDlgPingCang::OnPaint()
     }
     const double profit = RoundByFormat(2, m_dExpectedProfit);
     mem.SetTextColor(profit > 0.001 ? rise : profit < -0.001 ? fall : text);
-    mem.TextOut(10, 145, LoadLangText(61527) + u"：" + CString(FormatW(u"%.2f", profit)));
+    mem.TextOut(10, 145, LoadLangText(61527) + u" " + CString(FormatW(u"%.2f", profit)));
 }
 
 // ---------------------------------------------------------------------------

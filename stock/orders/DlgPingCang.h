@@ -99,6 +99,12 @@ public:
     // already forgotten the refused request number, which tells the row.
     void OnCloseFailure(int code);
     bool WaitsFor(DWORD positionId) const;
+    // The success page's price: "@fill" once the closing deal is in, else
+    // the price sent, marked as sent.
+    CString ClosedPriceText(int digits) const;
+    // A single close whose deal has not arrived yet, for this position.
+    bool AwaitsClosingDeal(DWORD positionId) const;
+
     // The position left the store (closed elsewhere) while the form shows it.
     void OnPositionRemoved(const CString& idText);
     void RefreshTexts();

@@ -590,11 +590,37 @@ int CDlgSettingStopLoseWin::HitArrow(CPoint point) const
 
 void CDlgSettingStopLoseWin::OnLButtonDown(UINT, CPoint point)
 {
+    if (m_nState == 0 && TakeClickOnSwitchedOffLevel(point)) return;
     const int hit = m_nState == 0 ? HitArrow(point) : 0;
     if (!hit) return;
     m_nHeldArrow = hit;
     StepLevel(hit <= 202, hit % 2 == 1);
     SetTimer(kSlTimerArrow, 300);
+}
+
+bool CDlgSettingStopLoseWin::TakeClickOnSwitchedOffLevel(CPoint point)
+{
+    // A level that is switched off shows its edit greyed, which takes no
+    // input: a click on it (which reaches the dialog) switches the level on
+    // and puts the caret there, as a click on its label does.
+    for (int i = 0; i < 2; ++i) {
+        CTradeEdit2& edit = i == 0 ? m_editStopLoss : m_editTakeProfit;
+        if (!edit.GetSafeHwnd() || edit.IsWindowEnabled()) continue;
+        CRect rc;
+        edit.GetWindowRect(&rc);
+        CPoint topLeft = rc.TopLeft(), bottomRight = rc.BottomRight();
+        ScreenToClient(&topLeft);
+        ScreenToClient(&bottomRight);
+        if (!CRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y).PtInRect(point)) continue;
+        if (i == 0)
+            SetStopLossBox(true);
+        else
+            SetTakeProfitBox(true);
+        edit.SetFocus();
+        edit.SetSel(0, -1);
+        return true;
+    }
+    return false;
 }
 
 void CDlgSettingStopLoseWin::OnLButtonUp(UINT, CPoint)

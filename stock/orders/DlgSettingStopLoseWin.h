@@ -83,6 +83,8 @@ public:
     // The arrows beside the edits: 201/202 stop loss up/down, 203/204 take
     // profit up/down; 0 elsewhere.
     int HitArrow(CPoint point) const;
+    // A click on the greyed edit of a switched-off level: switches it on.
+    bool TakeClickOnSwitchedOffLevel(CPoint point);
     int m_nHeldArrow = 0;
 
     // 1 when the level lies outside its allowed interval (0 also without a

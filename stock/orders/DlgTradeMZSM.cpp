@@ -102,9 +102,9 @@ BOOL CDlgTradeMZSM::OnInitDialog()
 {
     CDialog::OnInitDialog();
     LoadPage();
-    m_btnAgree.Create(MzsmText(33665), CRect(), this, 110001, static_cast<int>(WM_MZSM_AGREE));
+    m_btnAgree.Create(MzsmText(33665), CRect(), this, IDC_MZSM_AGREE, static_cast<int>(WM_MZSM_AGREE));
     m_btnAgree.SetWindowText(MzsmText(60997));
-    m_btnDisagree.Create(MzsmText(33666), CRect(), this, 110001, static_cast<int>(WM_MZSM_DISAGREE));
+    m_btnDisagree.Create(MzsmText(33666), CRect(), this, IDC_MZSM_DISAGREE, static_cast<int>(WM_MZSM_DISAGREE));
     m_chkNoShow.Create(MzsmText(64105), CRect(), this, 1003, static_cast<int>(WM_MZSM_CHECK));
     m_chkNoShow.m_bChecked = 0;
     const bool white = CConfig::GetInstance()->IsWhiteSkin();

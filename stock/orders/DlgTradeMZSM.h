@@ -11,6 +11,7 @@
 #include "win/Dialog.h"
 
 constexpr UINT IDD_TRADE_MZSM = 232;
+constexpr UINT IDC_MZSM_AGREE = 1001, IDC_MZSM_DISAGREE = 1002;
 constexpr UINT WM_MZSM_AGREE = 0x5F5;
 constexpr UINT WM_MZSM_DISAGREE = 0x5F6;
 constexpr UINT WM_MZSM_CHECK = 0x5F7;

@@ -6,6 +6,11 @@
 
 #include <memory>
 
+class CWnd;
+// The window the trade dialogs belong to: the main frame (null before it
+// exists). They stay windows of their own, in front of it.
+CWnd* TradeDialogOwner();
+
 template <class TDialog> class CTradeDialogHolder
 {
 public:
@@ -22,6 +27,9 @@ public:
             }
             m_pDialog->ShowWindow(SW_HIDE);
         }
+        // The frame may have come (or been made anew) since the dialog was.
+        if (CWnd* owner = TradeDialogOwner(); owner != m_pDialog->GetTransientOwner())
+            m_pDialog->SetTransientOwner(owner);
         return m_pDialog.get();
     }
     TDialog* Find() const { return m_pDialog.get(); }

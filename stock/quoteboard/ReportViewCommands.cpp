@@ -169,6 +169,13 @@ void CReportView::OnGridClick(int row, int col)
         WriteLog(1, u"click reportview head");
         CConfig::GetInstance()->CycleDisplayMode();
         Refresh(FALSE);
+    } else if (row == 0 && col > 0 && col < g->GetColumnCount()) {
+        // Any other title sorts by its column: largest first, and the same
+        // title again turns the order round. The grid moves its sort mark and
+        // asks this view for the page in the new order.
+        const BOOL ascending = g->GetSortColumn() == col ? !g->GetSortAscending() : FALSE;
+        g->SortItems(col, ascending, 0, TRUE);
+        g->Invalidate(TRUE);
     }
 }
 

@@ -101,7 +101,7 @@ void CMainFrame::OnLanguageCommand(UINT nId)
     const int kind = static_cast<int>(nId - ID_LANGUAGE_FIRST);
     if (kind == m_nLangKind) return;
     // The texts follow through change code 23.
-    CLangPublic::GetInstance()->SetLanguage(kind);
+    CLangPublic::GetInstance()->ChooseLanguage(kind);
 }
 
 bool CMainFrame::OnFrameCommand(UINT nId)

@@ -3,6 +3,7 @@
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/LangPublic.h"
+#include "shell/MainFrm.h"
 #include "widgets/DlgMessage.h"
 #include "widgets/MemDCLy.h"
 #include "win/AppFolder.h"
@@ -23,6 +24,9 @@ int RunBox(CDlgMessage& dlg, const CString& text, UINT style)
 {
     dlg.m_strText = text;
     dlg.m_nStyle = style;
+    // A box asked without an owner still belongs to the main frame: it
+    // opens in front of it.
+    if (!dlg.m_pParentWnd) dlg.SetTransientOwner(CMainFrame::GetMainFrame());
     const int ended = g_answerHook ? g_answerHook(text, style) : static_cast<int>(dlg.DoModal());
     return MessageBoxResult(style, ended);
 }

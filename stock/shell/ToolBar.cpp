@@ -23,8 +23,6 @@ constexpr int kReservedWidth = 225;
 constexpr int kImageSize = 15;
 constexpr COLORREF kToolMask = RGB(255, 0, 255);
 
-bool TraditionalTexts() { return CTextRes::GetInstance()->GetLangType() != 0; }
-
 void RepaintMainView(int index)
 {
     if (CMainView* view = CMainView::GetMainView()) {
@@ -95,6 +93,7 @@ void CZQToolBar::LoadButtons()
     m_ids.clear();
     m_names.clear();
     m_namesTrad.clear();
+    m_namesEn.clear();
     m_rects.clear();
     m_picWhite.clear();
     m_picBlack.clear();
@@ -111,6 +110,7 @@ void CZQToolBar::LoadButtons()
         m_ids.push_back(static_cast<UINT>(id));
         m_names.push_back(GetToolbarButtonName(n));
         m_namesTrad.push_back(GetToolbarButtonNameTrad(n));
+        m_namesEn.push_back(GetToolbarButtonNameEn(n));
         m_rects.emplace_back();
         m_picWhite.push_back(GetToolbarButtonImageWhite(n));
         m_picBlack.push_back(GetToolbarButtonImageBlack(n));
@@ -121,6 +121,7 @@ void CZQToolBar::LoadButtons()
         m_ids.push_back(ID_TOOLBAR_OVERFLOW);
         m_names.emplace_back();
         m_namesTrad.emplace_back();
+        m_namesEn.emplace_back();
         m_rects.emplace_back();
         m_picWhite.emplace_back();
         m_picBlack.emplace_back();
@@ -164,7 +165,12 @@ void CZQToolBar::LoadButtonImages(int set)
 CString CZQToolBar::TextOf(int index) const
 {
     if (index < 0 || index >= Count()) return CString();
-    return TraditionalTexts() ? m_namesTrad[static_cast<size_t>(index)] : m_names[static_cast<size_t>(index)];
+    const size_t i = static_cast<size_t>(index);
+    switch (CTextRes::GetInstance()->GetLangType()) {
+    case 0: return m_names[i];
+    case 2: return m_namesEn[i];
+    default: return m_namesTrad[i];
+    }
 }
 
 void CZQToolBar::RefreshButtonTexts()

@@ -54,7 +54,7 @@ public:
     std::vector<UINT> OverflowCommands() const;
 
     std::vector<UINT> m_ids;
-    std::vector<CString> m_names, m_namesTrad;
+    std::vector<CString> m_names, m_namesTrad, m_namesEn;
     std::vector<CRect> m_rects;
     std::vector<CString> m_picWhite, m_picBlack;
     std::vector<std::unique_ptr<CBitmap>> m_bitmaps;

@@ -188,7 +188,8 @@ bool CGoldTraderDlg::PlaceFlashOrder(const std::string& symbol, BYTE direction, 
     // The dealer fills a market order at its own price: the deviation the
     // caller allows is logged, not sent.
     WriteLog(3, u"FlashOrder range=%d", static_cast<int>(range));
-    SaveSymbolLots(CString(product->strTradeName), lots);
+    // Its lots become the product's default only when the dealer accepts it
+    // (the one-click result window writes them then).
     return OrderTicketWindow().SendFlashOrder(order);
 }
 

@@ -105,6 +105,9 @@ void CSessionStateMachine::LoadAllSymbol(const std::vector<RAVN5_DATA_SYMBOL>& l
         m_pSession->GetPositionList(0, m_nAccountId, 0);
         m_pSession->GetDealTodayList(m_nAccountId, 0);
     }
+    // The tradable products are all in (also after a reconnection, when the
+    // board had lost them): what shows blocks of them rebuilds.
+    CTradeData::GetInstance()->NotifyObservers(0, TC_SYMBOL_UPDATE, 0);
     // The account's lists may have come first.
     ShowMainWindow();
     WriteLog(3, u"LoadAllSymbol Finish!");

@@ -147,9 +147,11 @@ void CTradeDispatcher::OnDealTodayList(CCmdBase& cmd)
     store->m_nDealListTotal = c.GetExtra();
     WriteLog(3, u"CMD_DEAL_TODAY_LIST(0x%x) size(%d) uTotal(%d)", cmd.GetCmdId(), static_cast<int>(c.GetList().size()),
              c.GetExtra());
-    if (c.IsFinish())
+    if (c.IsFinish()) {
         m_session.OnDealsComplete();
-    else
+        // Today's deals and closed positions are shown once the list is in.
+        m_results.FillTodayDealsOnce();
+    } else
         m_session.GetSession()->GetDealTodayList(store->GetCurrentAccount().AccID, c.GetOffset());
 }
 

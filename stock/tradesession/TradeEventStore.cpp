@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace {
 
@@ -235,6 +236,19 @@ void CTradeEventStore::AddCancelOrderEvent(const RAVN5_DATA_ORDER* order, int st
     Append(std::move(line));
 }
 
+namespace {
+
+// A position update for new stops is an open position: its record may carry
+// no time of the change (0 would read as 1970). Then the change happened now,
+// by the trade server's clock when it is known.
+int64_t StopsEventTime(int64_t recordTime)
+{
+    if (recordTime > 0) return recordTime;
+    return g_tradeClockMs > 0 ? g_tradeClockMs / 1000 : static_cast<int64_t>(std::time(nullptr));
+}
+
+} // namespace
+
 void CTradeEventStore::AddStopsChangedEvent(const RAVN5_CHICANG_INDENT* holding, const _st_Data2_Pos* position,
                                             bool manual)
 {
@@ -246,7 +260,7 @@ void CTradeEventStore::AddStopsChangedEvent(const RAVN5_CHICANG_INDENT* holding,
     const double zero = std::pow(10.0, -digits);
     auto stopText = [&](double v) { return std::fabs(v) < zero ? CString(u"没有设置") : EventPrice(v, digits); };
     tagRealInfoItem line;
-    line.time = position->close_time;
+    line.time = StopsEventTime(position->close_time);
     line.type = 8;
     line.strSymbol = holding->strSymbol;
     CString& c = line.strContent;
@@ -274,7 +288,7 @@ void CTradeEventStore::AddStopsCancelledEvent(const RAVN5_CHICANG_INDENT* holdin
     const int digits = data->GetDigits(holding->strSymbol);
     const double zero = std::pow(10.0, -digits);
     tagRealInfoItem line;
-    line.time = position->Time;
+    line.time = StopsEventTime(position->Time);
     line.type = 8;
     line.strKind = u"系统取消";
     line.strSymbol = holding->strSymbol;

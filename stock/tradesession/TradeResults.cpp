@@ -298,11 +298,13 @@ void CTradeResults::OnDealAdded(const RAVN5_DATA_DEAL& d, DWORD seq)
     }
     if (d.Reason == kDealMarketClose || d.Reason == 128) {
         // The deal of a close goes to whoever asked for it: by the request
-        // number, or by the position it closes.
+        // number, or by the position it closes. The close dialog tells its
+        // own deal (also one arriving after the close was answered) from
+        // others by the position.
         const tagOrderRequest* req = store->FindRequest(seq);
         ITradeRequestSink* asker = req && req->nKind == REQ_MARKET_CLOSE ? AskerOf(req) : nullptr;
         if (!asker)
-            if (auto a = WaiterForPosition(d.posid)) asker = a->pSink;
+            if (auto a = store->FindAwaitedPosition(d.posid)) asker = a->pSink;
         if (asker) asker->OnCloseDeal(d);
     }
     if (d.Reason == kDealMarketClose) TradePanes().WriteCloseJournal(d);
@@ -530,7 +532,9 @@ void CTradeResults::FillPendingOrdersOnce()
 
 void CTradeResults::FillTodayDealsOnce()
 {
-    if (m_bDealsShown) return;
+    // Only the whole list: a fill from part of it would stay part (also after
+    // a reconnection, when the list comes again later than the dictionary).
+    if (m_bDealsShown || !m_session.IsDealsComplete()) return;
     m_bDealsShown = 1;
     for (const auto& deal : CTradeData::GetInstance()->GetDealList()) OnDealAdded(*deal, 0);
 }

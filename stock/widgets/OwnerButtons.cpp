@@ -72,7 +72,7 @@ BOOL COwnerButtonBase::CreateButton(LPCTSTR text, const RECT& rect, CWnd* parent
     m_nNotifyMsg = notify;
     m_bPressed = m_bHover = 0;
     m_nCtrlId = id;
-    if (!CreateWnd(parent, rect, u"", true)) return FALSE;
+    if (!CreateWnd(parent, rect, u"", true, id)) return FALSE;
     SetWindowText(text);
     Invalidate(FALSE);
     return TRUE;
@@ -203,7 +203,7 @@ CSkinButtonEx::~CSkinButtonEx() { DestroyWindow(); }
 
 BOOL CSkinButtonEx::Create(LPCTSTR text, const RECT& rect, CWnd* parent, UINT, int)
 {
-    return CreateButton(text, rect, parent, 100002, 1127);
+    return CreateButton(text, rect, parent, IDC_SKIN_BUTTON_EX, 1127);
 }
 
 void CSkinButtonEx::OnPaint()
@@ -329,7 +329,7 @@ END_MESSAGE_MAP()
 BOOL CRadioEx::Create(LPCTSTR text, const RECT& rect, CWnd* parent, UINT id)
 {
     m_nCtrlId = id;
-    if (!CreateWnd(parent, rect, text, true)) return FALSE;
+    if (!CreateWnd(parent, rect, text, true, id)) return FALSE;
     return TRUE;
 }
 

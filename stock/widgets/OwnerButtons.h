@@ -10,6 +10,9 @@
 #include "win/Gdi.h"
 #include "win/Window.h"
 
+// The one id every CSkinButtonEx carries (what it posts names no control).
+constexpr UINT IDC_SKIN_BUTTON_EX = 10002;
+
 // The hover, press and click handling the buttons share.
 class COwnerButtonBase : public CWnd
 {
@@ -66,7 +69,7 @@ class CSkinButtonEx : public COwnerButtonBase
 public:
     CSkinButtonEx();
     ~CSkinButtonEx() override;
-    // Notify message 1127, control id 100002; the last two arguments are not used.
+    // Notify message 1127, control id IDC_SKIN_BUTTON_EX; the last two arguments are not used.
     BOOL Create(LPCTSTR text, const RECT& rect, CWnd* parent, UINT unused1 = 0, int unused2 = 0);
 
     COLORREF m_crBack = 0x1A1A1A; // behind a skin without caps

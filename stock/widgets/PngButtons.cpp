@@ -50,8 +50,7 @@ BOOL CPngButtonEx::Create(LPCTSTR text, const RECT& rect, CWnd* parent, UINT id,
     m_nNotifyMsg = notifyMsg;
     m_bPressed = 0;
     m_bHover = 0;
-    if (!CreateWnd(parent, rect, text, true)) return FALSE;
-    SetDlgCtrlID(id);
+    if (!CreateWnd(parent, rect, text, true, id)) return FALSE;
     Invalidate();
     return TRUE;
 }

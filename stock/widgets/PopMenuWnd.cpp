@@ -22,8 +22,7 @@ CPopMenuWnd* CPopMenuWnd::GetCurrentPopup() { return g_pCurrent; }
 BOOL CPopMenuWnd::Create(CWnd* parent, UINT id)
 {
     if (!parent || !parent->GetWidget()) return FALSE;
-    if (!CreateWnd(parent, CRect(), u"", false)) return FALSE;
-    SetDlgCtrlID(id);
+    if (!CreateWnd(parent, CRect(), u"", false, id)) return FALSE;
     m_pOwnerWnd = parent;
     // The list floats over its owner as a popup; its picture and input stay ours.
     GetWidget()->setParent(parent->GetWidget()->window(), Qt::Popup | Qt::FramelessWindowHint);

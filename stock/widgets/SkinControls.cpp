@@ -36,8 +36,7 @@ BOOL CSkinButton::Create(LPCTSTR text, const RECT& rect, CWnd* parent, UINT id, 
     m_nNotifyMsg = notifyMsg;
     m_bPressed = 0;
     m_bHover = 0;
-    if (!CreateWnd(parent, rect, text, true)) return FALSE;
-    SetDlgCtrlID(id);
+    if (!CreateWnd(parent, rect, text, true, id)) return FALSE;
     Invalidate();
     return TRUE;
 }
@@ -197,14 +196,31 @@ void CMySkinCheckBox::OnPaint()
     mem.SetTextColor(m_crTextColor);
     CFont* oldFont = mem.SelectObject(TextFont());
     const int mark = m_bChecked ? 1 : 0;
+    // Without both pictures of its owner the box draws its own square (and
+    // tick) in the text colour, so that the state shows in every skin.
+    const bool pictures = m_pMarks && m_pMarks->GetImageCount() > 1;
+    CPoint at;
     if (m_bMarkLeft) {
         CRect r(19, rc.top, rc.right, rc.bottom);
         mem.DrawText(text, &r, DT_VCENTER | DT_SINGLELINE);
-        if (m_pMarks) m_pMarks->Draw(&mem, mark, CPoint(rc.left + 2, (rc.Height() - 18) / 2 + 2), ILD_TRANSPARENT);
+        at = CPoint(rc.left + 2, (rc.Height() - 18) / 2 + 2);
     } else {
         CRect r(rc.left, rc.top, rc.right - 14, rc.bottom);
         mem.DrawText(text, &r, DT_VCENTER | DT_SINGLELINE);
-        if (m_pMarks) m_pMarks->Draw(&mem, mark, CPoint(rc.right - 12, rc.top + 2), ILD_TRANSPARENT);
+        at = CPoint(rc.right - 12, rc.top + 2);
+    }
+    if (pictures) {
+        m_pMarks->Draw(&mem, mark, at, ILD_TRANSPARENT);
+    } else {
+        const CRect box(at.x, at.y + 1, at.x + 12, at.y + 13);
+        CRect inner = box;
+        inner.DeflateRect(1, 1);
+        mem.FillSolidRect(&box, m_crTextColor);
+        mem.FillSolidRect(&inner, m_crBackground);
+        if (m_bChecked) {
+            inner.DeflateRect(2, 2);
+            mem.FillSolidRect(&inner, m_crTextColor);
+        }
     }
     if (oldFont) mem.SelectObject(oldFont);
 }

@@ -37,7 +37,7 @@ TEST(LoginFlow, FrameShownOnlyAfterTheDealerAcceptsTheLogin)
     EXPECT_EQ(login->GetAccount(), CString(u"demo01"));
     EXPECT_EQ(login->GetPassword(), CString(u"wrong"));
     EXPECT_FALSE(login->IsRealChosen());
-    EXPECT_EQ(login->GetLanguageChoice(), 1);
+    EXPECT_EQ(login->GetLanguageChoice(), 2); // lang=en: English
 
     // Refused: the tip says so, the frame stays hidden.
     login->StartLogin();
@@ -46,6 +46,13 @@ TEST(LoginFlow, FrameShownOnlyAfterTheDealerAcceptsTheLogin)
     EXPECT_EQ(login->GetTipKind(), 1);
     EXPECT_FALSE(frame->IsWindowVisible());
     EXPECT_EQ(app.m_bLoginSucceeded, 0);
+    // Nothing was saved, and the "remember me" box does not pretend it was.
+    EXPECT_FALSE(login->IsRememberChecked());
+    EXPECT_FALSE(login->IsRememberShownTicked());
+    // Escape does not end the program; the window stays for another try.
+    login->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(frame->m_bExitApp, 0);
+    EXPECT_TRUE(login->IsLoginVisible());
 
     // Empty password: refused before any connection.
     login->SetLoginParams(u"zh_CN", u"demo", u"demo01", u"");

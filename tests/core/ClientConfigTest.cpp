@@ -89,13 +89,15 @@ TEST_F(ClientConfigTest, WithoutAnyIniEveryReaderGivesItsDefault)
     EXPECT_EQ(first, CTextRes::GetInstance()->LoadStringW(60742));
 }
 
-TEST_F(ClientConfigTest, TextsAndBlockNamesReadTheWKeysUnlessTheLanguageTypeIs0)
+// Each language reads its own key: simplified the plain one, traditional the
+// "w" one, English the "en" one (or, without it, the "w" one).
+TEST_F(ClientConfigTest, TextsAndBlockNamesReadTheKeyOfTheLanguageInUse)
 {
-    WriteClientIni("[TEXT]\r\nmain-title=主标题\r\nmain-titlew=Main Title\r\nwndclass-name=Cls\r\n"
-                   "wndclass-namew=WrongCls\r\nabout-tipw=About\r\n"
-                   "[BLOCK]\r\nblockid1=5\r\nblockid2=0\r\nblockid3=7\r\nblockname1=外汇\r\nblocknamew1=Forex\r\n"
-                   "blockname3=七\r\n"
-                   "[SELECTBLOCK]\r\nblockname2=贵金属\r\nblocknamew2=Metals\r\n");
+    WriteClientIni("[TEXT]\r\nmain-title=主标题\r\nmain-titlew=主標題\r\nmain-titleen=Main Title\r\n"
+                   "wndclass-name=Cls\r\nwndclass-namew=WrongCls\r\nabout-tipw=About\r\n"
+                   "[BLOCK]\r\nblockid1=5\r\nblockid2=0\r\nblockid3=7\r\nblockname1=外汇\r\nblocknamew1=外匯\r\n"
+                   "blocknameen1=Forex\r\nblockname3=七\r\n"
+                   "[SELECTBLOCK]\r\nblockname2=贵金属\r\nblocknamew2=貴金屬\r\n");
     struct Case
     {
         int langType;
@@ -103,8 +105,8 @@ TEST_F(ClientConfigTest, TextsAndBlockNamesReadTheWKeysUnlessTheLanguageTypeIs0)
         const char16_t* block;
         const char16_t* select;
     };
-    for (const Case& c : {Case{0, u"主标题", u"外汇", u"贵金属"}, Case{1, u"Main Title", u"Forex", u"Metals"},
-                          Case{2, u"Main Title", u"Forex", u"Metals"}}) {
+    for (const Case& c : {Case{0, u"主标题", u"外汇", u"贵金属"}, Case{1, u"主標題", u"外匯", u"貴金屬"},
+                          Case{2, u"Main Title", u"Forex", u"貴金屬"}}) {
         SCOPED_TRACE(c.langType);
         CTextRes::GetInstance()->SetLangType(c.langType);
         EXPECT_EQ(Cfg()->GetText(TEXT_MAIN_TITLE), c.title);
@@ -183,6 +185,7 @@ TEST_F(ClientConfigTest, ServerIniAddressesToolbarAndIndent)
                    "[URL3]\r\nRegReal=http://127.0.0.1:18080/en/real\r\n"
                    "[COMMONTOOLBAR]\r\nbuttonid1=33001\r\nbuttonid30=51056\r\nbuttonid31=51056\r\n"
                    "buttonname30=Centre\r\nbuttonnamew30=Center\r\nbuttonimage_black30=tb/c_b.png\r\n"
+                   "buttonname31=中\r\nbuttonnamew31=中間\r\nbuttonnameen31=Middle\r\n"
                    "[INDENT]\r\ngofrontid=3\r\ngofrontimage_white=w.png\r\n");
     struct Case
     {
@@ -203,6 +206,8 @@ TEST_F(ClientConfigTest, ServerIniAddressesToolbarAndIndent)
     EXPECT_EQ(FindCustomToolbarButton(), 30);
     EXPECT_EQ(GetToolbarButtonName(30), u"Centre");
     EXPECT_EQ(GetToolbarButtonNameTrad(30), u"Center");
+    EXPECT_EQ(GetToolbarButtonNameEn(31), u"Middle");
+    EXPECT_EQ(GetToolbarButtonNameEn(30), u"Center") << "without an English name, the traditional one";
     EXPECT_EQ(GetToolbarButtonImageBlack(30), GetAppFolder() + u"img/tb/c_b.png");
     EXPECT_TRUE(GetToolbarButtonImageWhite(30).IsEmpty());
     EXPECT_EQ(GetServerIniIntByEnv(u"INDENT", u"gofrontid"), 3);

@@ -106,6 +106,21 @@ TEST_F(LangPublicTest, InitTakesTheSavedLanguageElseTheDefaultOfTheCodePage)
     }
 }
 
+// A language the user chooses is the one the next start begins in; a plain
+// switch (a test, a passing display) leaves the saved choice alone.
+TEST_F(LangPublicTest, AChosenLanguageIsKeptForTheNextStart)
+{
+    ScopedEnv all("LC_ALL", "zh_CN.UTF-8");
+    CLangPublic::GetInstance()->Release();
+    ASSERT_TRUE(CLangPublic::GetInstance()->Init());
+    ASSERT_EQ(CLangPublic::GetInstance()->m_nLangType, LANG_GB);
+    EXPECT_TRUE(CLangPublic::GetInstance()->ChooseLanguage(LANG_EN));
+    EXPECT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_BIG5));
+    CLangPublic::GetInstance()->Release();
+    ASSERT_TRUE(CLangPublic::GetInstance()->Init());
+    EXPECT_EQ(CLangPublic::GetInstance()->m_nLangType, LANG_EN);
+}
+
 TEST_F(LangPublicTest, SwitchLoadsTheTextsTellsTheTextLibraryAndTheDictionaryAndPostsCode23Once)
 {
     std::vector<int> dictKinds;
@@ -176,6 +191,20 @@ TEST_F(LangPublicTest, LongTextsAreCutTo1023Characters)
     ASSERT_TRUE(Lang()->SetLanguage(LANG_GB));
     EXPECT_EQ(LoadLangText(4100000000u).GetLength(), 1023);
     EXPECT_EQ(LoadTextResText(4100000000u).GetLength(), 2000) << "the text library itself does not cut";
+}
+
+// After a restart the positions panel may be hidden: the trade menu of every
+// language offers it again.
+TEST_F(LangPublicTest, TheTradeMenuOfEveryLanguageOffersThePositionsWindow)
+{
+    const std::pair<int, UINT> mains[] = {{LANG_GB, 129}, {LANG_BIG5, 1426}, {LANG_EN, 1427}};
+    for (const auto& [lang, id] : mains) {
+        ASSERT_TRUE(Lang()->SetLanguage(lang));
+        std::unique_ptr<CMenu> menu = LoadLangMenu(id);
+        ASSERT_NE(menu, nullptr) << lang;
+        CString text;
+        EXPECT_GT(menu->GetMenuString(33722, text, MF_BYCOMMAND), 0) << lang;
+    }
 }
 
 TEST_F(LangPublicTest, MenusComeFromTheMenuTableOfTheLanguage)

@@ -142,7 +142,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(owner.CreateWnd(nullptr, CRect(0, 0, 300, 200), u"", true));
-        ASSERT_TRUE(pop.Create(&owner, 100003));
+        ASSERT_TRUE(pop.Create(&owner, 10003));
         pop.m_hOwner = owner.GetSafeHwnd();
         pop.m_nNotifyMsg = 1129;
         pop.m_crBack = 0xFFFFFF;

@@ -95,6 +95,15 @@ TEST_F(ControlsTest, CheckBoxTogglesOnThePressAndRadioPostsAgainWhenChecked)
     EXPECT_EQ(check.m_bChecked, 1); // before the release
     Release(check.GetWidget(), QPoint(5, 5));
     EXPECT_EQ(check.m_bChecked, 1);
+    // Without pictures of its marks the box draws its own, in the text colour
+    // on the dark background: ticked, the middle of the square is filled.
+    check.m_crBackground = RGB(0x2B, 0x2A, 0x2A);
+    check.m_crTextColor = RGB(0xD6, 0xD6, 0xD6);
+    const CPoint middle(2 + 6, (20 - 18) / 2 + 2 + 7);
+    EXPECT_EQ(Pixel(Grab(check.GetWidget()), middle.x, middle.y), check.m_crTextColor);
+    check.m_bChecked = 0;
+    EXPECT_EQ(Pixel(Grab(check.GetWidget()), middle.x, middle.y), check.m_crBackground);
+    EXPECT_EQ(Pixel(Grab(check.GetWidget()), 2, middle.y), check.m_crTextColor); // the square's edge
 
     CMySkinRadioButton radio;
     ASSERT_TRUE(radio.Create(u"Market", CRect(0, 30, 100, 50), &parent, 9, 2003));

@@ -428,7 +428,12 @@ TEST_F(PaintTest, CrossHairLinesLabelsAndInfoBox)
     ASSERT_TRUE(chart.m_bMouseInside);
     const QImage img = Render();
     const COLORREF line = cm->GetColor(58);
-    EXPECT_EQ(Pixel(img, chart.GetPlotRight() - 3, at.y()), line); // horizontal line
+    std::vector<CRect> infoBox;
+    chart.CollectInfoBoxRect(infoBox);
+    ASSERT_EQ(infoBox.size(), 1u);
+    // The horizontal line, beside the box wherever the box stands.
+    const int lineX = infoBox[0].left > at.x() ? infoBox[0].left - 3 : chart.GetPlotRight() - 3;
+    EXPECT_EQ(Pixel(img, lineX, at.y()), line);
     EXPECT_EQ(Pixel(img, at.x(), chart.m_panes[1].nSplitterTop + 30), line); // vertical line into the sub-pane
     std::vector<CRect> labels;
     chart.CollectCrossHairLabelRects(labels);
@@ -443,7 +448,7 @@ TEST_F(PaintTest, CrossHairLinesLabelsAndInfoBox)
     tagDateTimeParts t{};
     SplitTimeInZone(bar.time, t);
     CString date;
-    date.Format(u"%d%02d%02d", t.nYear, t.nMonth, t.nDay);
+    date.Format(u"%d/%02d/%02d", t.nYear, t.nMonth, t.nDay);
     EXPECT_EQ(chart.m_infoLines[0].first, date);
     CString open, close;
     FormatPrice(open, 2, bar.open);
@@ -454,12 +459,20 @@ TEST_F(PaintTest, CrossHairLinesLabelsAndInfoBox)
     chart.CollectInfoBoxRect(box);
     ASSERT_EQ(box.size(), 1u);
     EXPECT_EQ(Pixel(img, box[0].left, box[0].top + 3), cm->GetColor(54));
-    EXPECT_EQ(box[0].Width(), 60);
+    // 60 pixels unless a line needs more: the dated line is never clipped.
+    EXPECT_EQ(box[0].Width(), chart.InfoBoxWidth());
+    EXPECT_GE(box[0].Width(), 60);
+    {
+        const auto lines = chart.m_infoLines;
+        chart.m_infoLines[0].first = u"2026/12/15 07:10 2026/12/15 07:10";
+        EXPECT_GT(chart.InfoBoxWidth(), 120);
+        chart.m_infoLines = lines;
+    }
     // The date label of a daily chart: year/month/day and the weekday.
     // The box keeps to one end of the plot and jumps when the cursor reaches it.
     chart.m_nInfoBoxSide = 1;
     chart.m_nCursorX = 30;
-    EXPECT_EQ(chart.GetInfoBoxOrigin().x, chart.GetPlotRight() - 60);
+    EXPECT_EQ(chart.GetInfoBoxOrigin().x, chart.GetPlotRight() - chart.InfoBoxWidth());
     EXPECT_EQ(chart.m_nInfoBoxSide, 0);
     chart.m_nCursorX = chart.GetPlotRight() - 30;
     EXPECT_EQ(chart.GetInfoBoxOrigin().x, chart.GetLeftAxisWidth());

@@ -51,6 +51,9 @@ TEST(NewComboBox, DeletePictureCallsTheOwnerInsteadOfChoosing)
     ASSERT_TRUE(owner.CreateWnd(nullptr, CRect(0, 0, 300, 200)));
     CNewComboBox combo;
     ASSERT_TRUE(combo.Create(CBS_DROPDOWN, CRect(10, 10, 210, 32), &owner, 890));
+    // Empty, it opens no list (an empty white strip would stay on screen).
+    combo.ShowDropDown();
+    EXPECT_FALSE(combo.GetDroppedState());
     for (const char16_t* s : {u"51000001", u"51000002", u"51000003"}) combo.AddString(s);
     ASSERT_EQ(combo.SetItemData(1, 42), 0);
     EXPECT_FALSE(combo.SetItemClosePng(CString(dir.file("missing.png").c_str())));

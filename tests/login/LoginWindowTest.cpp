@@ -115,6 +115,12 @@ TEST_F(LoginWindowFixture, ClickChecksRefuseBadInputAndNeverStayBusy)
         EXPECT_EQ(wnd->GetTipKind(), r.tip ? 1 : 0);
         EXPECT_EQ(wnd->IsLoginRunning(), 0);
     }
+    // The button says the same as Enter: its click reaches the window.
+    Type(u"", u"secret");
+    auto* button = dynamic_cast<CButton*>(wnd->GetDlgItem(IDC_LOGIN_BUTTON));
+    ASSERT_NE(button, nullptr);
+    button->Click();
+    ASSERT_TRUE(WaitUntil([&] { return wnd->GetTipText() == LoadLangText(IDS_LOGIN_NO_ACCOUNT); }));
     // The accepted name is the user of every per-user store; the refused one was none.
     EXPECT_EQ(GetFormulaUserFolderName(), CString(u"demo01"));
     EXPECT_EQ(CConfig::GetInstance()->GetUserFolder(), CString(app.file("UserData/demo01/")));
@@ -357,6 +363,23 @@ TEST_F(LoginWindowFixture, RememberedAccountsFillRestoreAndDelete)
     EXPECT_EQ(cfg->m_strLastDemoUser, CString());
     EXPECT_EQ(cfg->m_strLastRealUser, CString(u"r"));
     EXPECT_EQ(cfg->m_nDemoRemember, 0);
+}
+
+// The language button goes round the three languages; the window's texts
+// (its account label too) follow, English included.
+TEST_F(LoginWindowFixture, TheLanguageButtonGoesRoundAllThreeLanguages)
+{
+    wnd->OnLanguageChosen(0);
+    CString labels[3];
+    for (int expected : {1, 2, 0}) {
+        wnd->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(470, 60));
+        EXPECT_EQ(wnd->GetLanguageChoice(), expected);
+        EXPECT_EQ(CLangPublic::GetInstance()->m_nLangType, expected);
+        labels[expected] = wnd->GetAccountLabel();
+        EXPECT_EQ(labels[expected], LoadLangText(IDS_LOGIN_ACCOUNT_LABEL)) << expected;
+    }
+    EXPECT_NE(labels[2], labels[0]);
+    EXPECT_NE(labels[2], labels[1]);
 }
 
 TEST_F(LoginWindowFixture, HitTestsAndWhatIsDrawn)

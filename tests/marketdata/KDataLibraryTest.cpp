@@ -66,11 +66,13 @@ public:
         return 0;
     }
     int OnServerTime(const void*) override { return 0; }
-    int OnServerState(const void*) override
+    int OnServerState(const void* rec) override
     {
         ++serverStates;
+        lastState = static_cast<const tagKServerState*>(rec)->nState;
         return 0;
     }
+    std::atomic<int> lastState{0};
     int OnBourseInfo(const void*) override
     {
         ++other;
@@ -288,4 +290,32 @@ TEST(KDataLibrary, RefusesAQuoteServerItDoesNotTrust)
     EXPECT_TRUE(testsupport::WaitUntil([&] { return sink.connected > 0; }, 5000));
     lib->Exit();
     SetKDataServerTrust(testsupport::DealerCaFile().c_str(), "");
+}
+
+// A quote server that refuses the connection (nothing listens on its port)
+// is reported unreachable after one round, long before any login time-out.
+TEST(KDataLibrary, AServerThatRefusesFromTheStartIsReportedUnreachable)
+{
+    // A port that was free a moment ago: nobody listens on it.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(probe, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    ::close(probe);
+
+    Sink sink;
+    tagKServerList list{};
+    list.nCount = 1;
+    list.entries[0].nKind = 1;
+    std::memcpy(list.entries[0].szHost, u"127.0.0.1", sizeof(u"127.0.0.1"));
+    list.entries[0].nPort = ntohs(addr.sin_port);
+    IKDataInterface* lib = GetKDataInterface_Market();
+    ASSERT_EQ(lib->Initialize(&sink, &list), 0);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return sink.lastState.load() == 4; }, 3000));
+    EXPECT_EQ(sink.connected.load(), 0);
+    lib->Exit();
 }

@@ -6,6 +6,7 @@
 
 #include "core/Config.h"
 #include "core/LangPublic.h"
+#include "marketdata/MarketFormat.h"
 #include "marketdata/State.h"
 #include "orders/ClosePosEntry.h"
 #include "orders/CloseTexts.h"
@@ -25,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <cmath>
@@ -107,6 +110,9 @@ TEST_F(ClosePosDealerTest, OnePositionClosesOnceWithItsBandSoundAndMaskedJournal
     EXPECT_EQ(d->m_bResultOk, 1);
     EXPECT_EQ(store->FindHoldingRow(row->strID), nullptr);
     EXPECT_EQ(d->GetButtonText(IDC_PC_MAIN), LoadLangText(61533));
+    // The second button closes; it does not repeat the first one's "view positions".
+    EXPECT_NE(d->GetButtonText(IDC_PC_SECOND), d->GetButtonText(IDC_PC_MAIN));
+    EXPECT_EQ(d->GetButtonText(IDC_PC_SECOND).Find(LoadLangText(61536)), -1);
     EXPECT_EQ(ReadCloseBand("XAUUSD"), 1);
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_GE(sounds[0].Find(u"sound/deal_close.wav"), 0);
@@ -125,6 +131,52 @@ TEST_F(ClosePosDealerTest, OnePositionClosesOnceWithItsBandSoundAndMaskedJournal
     d->m_editBand.GetWindowText(band);
     EXPECT_EQ(band, CString(u"1"));
     EXPECT_DOUBLE_EQ(d->m_curQuote.dValues[1], 2350.50);
+}
+
+TEST_F(ClosePosDealerTest, TheSuccessPageShowsTheDealersFillAndNamesTheSentPriceUntilThen)
+{
+    Login();
+    CTradeData* store = CTradeData::GetInstance();
+    auto row = OpenPosition(1, u"0.10");
+    ASSERT_TRUE(row);
+    CDlgPingCang* d = OpenCloseDialogAtQuote(*row);
+    ASSERT_TRUE(d);
+    d->m_editBand.SetWindowText(u"1");
+    d->OnMainButton();
+    ASSERT_TRUE(WaitState(d->m_nState, 2));
+    ASSERT_EQ(d->m_bResultOk, 1);
+    const DWORD posid = static_cast<DWORD>(std::stoul(row->strID.ToUtf8()));
+    std::shared_ptr<RAVN5_DATA_DEAL> deal;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& x : store->GetDealList())
+            if (x->posid == posid && x->Reason == tradeproto::kDealMarketClose) deal = x;
+        return deal != nullptr;
+    }));
+    const int digits = store->GetDigits("XAUUSD");
+    auto price = [&](double v) {
+        CString out;
+        FormatPrice(out, digits, v);
+        return out;
+    };
+    // The dealer fills at its own price, not at the 2350.00 the dialog sent.
+    ASSERT_NE(deal->price, d->m_sent[0].price);
+    ASSERT_TRUE(WaitUntil([&] { return d->m_dClosedPrice > 0; }));
+    EXPECT_DOUBLE_EQ(d->m_dClosedPrice, deal->price);
+    EXPECT_EQ(d->ClosedPriceText(digits), CString(u"@") + price(deal->price));
+
+    // Before its deal the page names the price as the one sent; a deal that
+    // comes after the answer still fills it in, another position's does not.
+    d->m_dClosedPrice = 0;
+    const CString sent = d->ClosedPriceText(digits);
+    EXPECT_EQ(sent.Find(u"@"), -1) << sent.ToUtf8();
+    EXPECT_EQ(sent.Find(LoadLangText(kPcTextSentAt)), 0) << sent.ToUtf8();
+    EXPECT_GE(sent.Find(price(d->m_sent[0].price)), 0) << sent.ToUtf8();
+    RAVN5_DATA_DEAL other = *deal;
+    other.posid = posid + 1000;
+    windows.OnCloseDeal(other);
+    EXPECT_EQ(d->m_dClosedPrice, 0);
+    windows.OnCloseDeal(*deal);
+    EXPECT_DOUBLE_EQ(d->m_dClosedPrice, deal->price);
 }
 
 TEST_F(ClosePosDealerTest, WithoutAQuoteOfItsSideNothingIsSentAndBadInputIsRefused)
@@ -333,10 +385,12 @@ TEST_F(ClosePosDealerTest, StopsAreSetChangedAndTheDealerClosesWhenThePriceCross
     ASSERT_EQ(d->m_nResultCode, 0) << "the walk left the band before the request";
     const DWORD posid = std::strtoul(row->strID.ToUtf8().c_str(), nullptr, 10);
     ASSERT_TRUE(WaitUntil([&] { return store->FindHoldingRow(row->strID) == nullptr; }, 30000));
-    bool stopDeal = false;
-    for (const auto& deal : store->GetDealList())
-        if (deal->posid == posid && (deal->Reason == 16 || deal->Reason == 32)) stopDeal = true;
-    EXPECT_TRUE(stopDeal);
+    // The closing deal follows the position's removal.
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const auto& deal : store->GetDealList())
+            if (deal->posid == posid && (deal->Reason == 16 || deal->Reason == 32)) return true;
+        return false;
+    }));
 }
 
 TEST_F(ClosePosDealerTest, APositionRemovedWhileItsDialogsAreOpen)
@@ -551,8 +605,23 @@ TEST_F(ClosePosDealerTest, ArrowKeysStepAndPlaceholdersMakeWayForTyping)
     s->m_editStopLoss.SetWindowText(u"2300.00");
     s->m_editStopLoss.SendMessage(WM_KEYDOWN, VK_UP, 1);
     EXPECT_EQ(s->m_editStopLoss.GetWindowTextString(), CString(u"2300.01"));
-    // A held arrow beside the edit repeats until released.
+    // A click on the greyed take-profit edit switches that level on, ready
+    // for typing, as its label would.
+    ASSERT_FALSE(s->m_editTakeProfit.IsWindowEnabled());
     CRect rc;
+    s->m_editTakeProfit.GetWindowRect(&rc);
+    {
+        CPoint inside(rc.left + 5, rc.top + rc.Height() / 2);
+        s->m_editTakeProfit.ScreenToClient(&inside);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(inside.x, inside.y), QPointF(inside.x, inside.y),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(s->m_editTakeProfit.GetWidget(), &press);
+    }
+    EXPECT_TRUE(s->m_editTakeProfit.IsWindowEnabled());
+    EXPECT_EQ(s->m_chkTakeProfit.m_bChecked, 1);
+    EXPECT_TRUE(s->m_bTakeProfit);
+    s->SetTakeProfitBox(false);
+    // A held arrow beside the edit repeats until released.
     s->m_editStopLoss.GetWindowRect(&rc);
     CPoint down(rc.right + 8, rc.bottom - 3);
     s->ScreenToClient(&down);

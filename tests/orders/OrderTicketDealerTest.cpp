@@ -282,6 +282,10 @@ TEST_F(OrderTicketDealerTest, DealerRefusalsShowTheirTextsWithoutDealSound)
         EXPECT_EQ(t->m_nLastResult, c.code) << c.what;
         EXPECT_EQ(t->m_bLastOk, 0);
         EXPECT_GE(t->GetResultText().Find(GetTradeErrorText(c.code)), 0) << c.what;
+        // Refused lots are not remembered: the next ticket, also after a
+        // restart, does not offer them again.
+        EXPECT_EQ(ReadOrderDefaults("XAUUSD").market.strLots, CString(u"0")) << c.what;
+        EXPECT_NE(t->m_defaults.market.strLots, CString(c.lots)) << c.what;
         ASSERT_TRUE(WaitUntil([&] { return t->GetButtonText(IDC_ODD_SUBMIT) == LoadLangText(74006); }));
         if (c.code == tradeproto::kRetNoMoney) {
             // On a real account the second button offers the deposit page,

@@ -1,5 +1,6 @@
 #include "win/Window.h"
 #include "win/Dialog.h"
+#include "win/PlatformLog.h"
 #include "win/Sync.h"
 #include "support/TestSupport.h"
 
@@ -10,9 +11,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -227,4 +230,75 @@ TEST(Window, OwnedPayloadsAreFreedWhenTheReceiverIsGone)
     // Already gone: refused and freed at once.
     EXPECT_FALSE(PostMessageOwned(h, WM_TEST, 0, reinterpret_cast<LPARAM>(new int(2)), del));
     EXPECT_EQ(freed, 2);
+}
+
+namespace {
+std::vector<CString>& LoggedLines()
+{
+    static std::vector<CString> lines;
+    return lines;
+}
+} // namespace
+
+// A command arrives as the low 16 bits of wParam: a button whose id does not
+// fit would post a number no handler matches, so the layer refuses to make
+// such a control at all, whichever way it is made.
+TEST(Window, ControlIdsAboveSixteenBitsAreRefusedWhileAFittingOneClicks)
+{
+    LoggedLines().clear();
+    SetPlatformLogSink([](int, const char16_t* text) { LoggedLines().emplace_back(text); });
+    Receiver parent;
+    ASSERT_TRUE(parent.CreateWnd(nullptr, CRect(0, 0, 200, 100), u"parent", false));
+
+    CButton wide;
+    EXPECT_FALSE(wide.Create(u"wide", 0, CRect(0, 0, 50, 20), &parent, 0x10000 + 105));
+    EXPECT_EQ(wide.GetSafeHwnd(), nullptr);
+    CWnd plain;
+    EXPECT_FALSE(plain.CreateWnd(&parent, CRect(0, 0, 10, 10), u"", true, 100001));
+    EXPECT_EQ(plain.GetSafeHwnd(), nullptr);
+    ASSERT_EQ(LoggedLines().size(), 2u);
+    EXPECT_GE(LoggedLines()[1].Find(u"100001"), 0) << LoggedLines()[1].ToUtf8();
+
+    // A window made without an id cannot be given a wide one later either.
+    CWnd later;
+    ASSERT_TRUE(later.CreateWnd(&parent, CRect(0, 0, 10, 10), u"", true, 107));
+    EXPECT_FALSE(later.SetDlgCtrlID(0x1FFFF));
+    EXPECT_EQ(later.GetDlgCtrlID(), 107);
+    EXPECT_EQ(parent.GetDlgItem(107), &later);
+
+    CButton ok;
+    ASSERT_TRUE(ok.Create(u"ok", 0, CRect(0, 20, 50, 40), &parent, 105));
+    ok.Click();
+    EXPECT_EQ(parent.commands, std::vector<UINT>{105});
+    SetPlatformLogSink(nullptr);
+    parent.DestroyWindow();
+}
+
+// A dialog made without a parent is told to the window system as belonging
+// to its owner (so it opens in front of it), yet stays a window of its own:
+// the owner going away neither takes the dialog with it nor breaks it.
+TEST(Window, ADialogWithATransientOwnerBelongsToItWithoutBeingItsChild)
+{
+    static const DialogTemplate kTemplate = {48101, 100, 60, u"owned", 8, false, {}};
+    RegisterDialogTemplate(&kTemplate);
+    auto frame = std::make_unique<Painter>();
+    ASSERT_TRUE(frame->CreateWnd(nullptr, CRect(100, 100, 500, 400), u"frame"));
+    CDialog early(48101);
+    early.SetTransientOwner(frame.get()); // before it exists: applied at creation
+    ASSERT_TRUE(early.Create(48101));
+    CDialog late(48101);
+    ASSERT_TRUE(late.Create(48101));
+    late.SetTransientOwner(frame.get());
+    for (CDialog* d : {&early, &late}) {
+        ASSERT_NE(d->GetWidget()->windowHandle(), nullptr);
+        EXPECT_EQ(d->GetWidget()->windowHandle()->transientParent(), frame->GetWidget()->windowHandle());
+        EXPECT_EQ(d->GetWidget()->parentWidget(), nullptr);
+        EXPECT_EQ(d->GetTransientOwner(), frame.get());
+    }
+    frame->DestroyWindow();
+    frame.reset();
+    EXPECT_EQ(early.GetTransientOwner(), nullptr);
+    ASSERT_NE(early.GetWidget(), nullptr);
+    early.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(early.IsWindowVisible());
 }

@@ -400,6 +400,38 @@ TEST_F(ReportViewTest, DestroyingCancelsTheRequestOnceAndProductReportsDoNotLoop
     di->m_pQuote = before;
 }
 
+// A click on a title (not the name's) orders the rows by it, largest first,
+// and moves the sort mark there; the same title again turns the order round.
+TEST_F(ReportViewTest, AClickOnAColumnTitleSortsTheRowsAndMovesTheMark)
+{
+    CReportView& b = Board();
+    CGridCtrl& g = Grid();
+    g.SetFocus();
+    PumpMessages(20);
+    ASSERT_EQ(GetFocus(), &g);
+    auto click = [&](int col) {
+        CRect rc;
+        ASSERT_TRUE(g.GetCellRect(0, col, &rc));
+        const LPARAM at = MAKELPARAM(rc.CenterPoint().x, rc.CenterPoint().y);
+        g.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+        g.SendMessage(WM_LBUTTONUP, 0, at);
+    };
+    const int price = Col(1);
+    ASSERT_GT(price, 0);
+    click(price);
+    EXPECT_EQ(g.GetSortColumn(), price);
+    EXPECT_EQ(g.GetSortColumnId(), 1);
+    EXPECT_EQ(SymbolAt(1), CString(u"GBPUSD")); // 1.3, 1.1, 0.7
+    EXPECT_EQ(SymbolAt(3), CString(u"AUDUSD"));
+    click(price);
+    EXPECT_EQ(SymbolAt(1), CString(u"AUDUSD"));
+    EXPECT_EQ(SymbolAt(3), CString(u"GBPUSD"));
+    // The next live refresh keeps the chosen order.
+    b.Refresh(FALSE);
+    EXPECT_EQ(SymbolAt(1), CString(u"AUDUSD"));
+    EXPECT_EQ(g.GetSortColumn(), price);
+}
+
 TEST_F(ReportViewTest, ColumnTogglesMenuAndTheNameHeaderClick)
 {
     CReportView& b = Board();

@@ -264,6 +264,9 @@ TEST_F(PanelDealerTest, DealsProfitAndSummaryAfterTradesThenAClockChangeAndTheSe
     ASSERT_TRUE(WaitUntil([&] { return panel->m_gridTodayWin.GetDataRowCount() == 1; }));
     const int deals = panel->m_gridTodayDeal.GetDataRowCount();
     EXPECT_EQ(panel->m_gridTodayDeal.GetItemText(1, 4), LoadLangText(76001));
+    // A buy position closes with a sale; the profit list names the position's side.
+    EXPECT_EQ(panel->m_gridTodayDeal.GetItemText(1, 5), CDlgIndent::GetDirectionText(2));
+    EXPECT_EQ(panel->m_gridTodayWin.GetItemText(1, 1), CDlgIndent::GetDirectionText(1));
     EXPECT_EQ(panel->m_gridTodayWin.GetItemText(1, 9), id);
     ASSERT_EQ(panel->m_gridTodayWinSum.GetDataRowCount(), 2);
     auto deal = store->FindDeal(static_cast<DWORD>(std::stoul(panel->m_gridTodayWin.GetItemText(1, 8).ToUtf8())));
@@ -292,6 +295,48 @@ TEST_F(PanelDealerTest, DealsProfitAndSummaryAfterTradesThenAClockChangeAndTheSe
     for (int i = 0; i < 700; ++i) TradePanes().AddTradeEvent(TE_DEAL, 5000u + i, u"XAUUSD", 1, false);
     EXPECT_EQ(panel->m_gridRealInfo.GetDataRowCount(), CDlgIndent::kMaxRealInfoRows);
     EXPECT_EQ(CIndentEventList::GetInstance()->GetCount(), CIndentEventList::kMaxLines);
+}
+
+// A dealer that restarts keeps the day's deals; once the client is logged in
+// again its lists show them, whether the dictionary came before or not.
+TEST_F(PanelDealerTest, AfterTheDealerRestartsTodaysDealsAndClosedPositionsAreShownAgain)
+{
+    Login();
+    RAVN5_DATA_ORDER buy;
+    buy.Symbol = u"XAUUSD";
+    buy.dr = 1;
+    buy.Type = tradeproto::kOrderMarket;
+    buy.volume = 1.0;
+    Send(buy, REQ_MARKET_ORDER);
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridChiCang.GetDataRowCount() == 1; }));
+    RAVN5_DATA_ORDER close;
+    close.pos = static_cast<DWORD>(std::stoul(panel->m_gridChiCang.GetItemText(1, 11).ToUtf8()));
+    close.Type = tradeproto::kOrderMarket;
+    Send(close, REQ_MARKET_CLOSE);
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridTodayWin.GetDataRowCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridTodayDeal.GetDataRowCount() == 2; }));
+
+    // What shows blocks of the products (the board) hears when they are all in again.
+    CodeObserver products;
+    ASSERT_TRUE(products.CreateMessageWindow());
+    CTradeData::GetInstance()->AddObserver(products.m_hWnd);
+    ASSERT_TRUE(dealer.Restart()) << dealer.Stderr();
+    ini = WriteServerIni(dir, {"127.0.0.1:" + std::to_string(dealer.TradePort())}, dealer.MsgPort());
+    // The session starts over on the server list, as its reconnection does.
+    CSessionStateMachine& session = dlg->GetSessionMachine();
+    session.ResetSession();
+    EXPECT_EQ(panel->m_gridTodayDeal.GetDataRowCount(), 0);
+    session.OnReconnectNow();
+    ASSERT_TRUE(WaitUntil([&] { return dlg->IsLoggedIn(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridTodayDeal.GetDataRowCount() == 2; }, 15000));
+    EXPECT_EQ(panel->m_gridTodayWin.GetDataRowCount(), 1);
+    EXPECT_EQ(panel->m_gridTodayWin.GetItemText(1, 9), CString(std::to_string(close.pos)));
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const auto& [code, symbol] : products.codes)
+            if (code == TC_SYMBOL_UPDATE && symbol == 0) return true;
+        return false;
+    }));
+    products.DestroyWindow();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The trade event lines: which events make a line, their wording, the
 // traditional texts and the observers' notification.
 #include "support/TestSupport.h"
+#include "tradesession/ControllerTypes.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeEventStore.h"
 
@@ -127,7 +128,8 @@ TEST_F(TradeEventStoreTest, OpenAndCloseWording)
     store->AddDealEvent(&d);
     EXPECT_EQ(Last(), name + u" #7 挂单开仓(#55 买入 1.50手 @ " + Price(2000.25) + u")");
 
-    // A close names the direction of the position it closes.
+    // A close names the side of its trade: a closing deal carries the side of
+    // the position (here a sell, closed by a buy).
     d = Deal(8);
     d.dr = 2;
     store->AddDealEvent(&d);
@@ -216,6 +218,20 @@ TEST_F(TradeEventStoreTest, StopChanges)
     row.tp = 0;
     store->AddStopsCancelledEvent(&row, &pos);
     EXPECT_EQ(Last(), name + u" #9 取消止损");
+
+    // An open position's update carries no time of the change: the line is
+    // dated by the trade server's clock, never 1970.
+    const int64_t clock = g_tradeClockMs;
+    g_tradeClockMs = 1765800000000;
+    pos.close_time = 0;
+    pos.Time = 0;
+    pos.sl = 1960;
+    store->AddStopsChangedEvent(&row, &pos, true);
+    EXPECT_EQ(store->CopyEventList().back().time, 1765800000);
+    row.sl = 1960;
+    store->AddStopsCancelledEvent(&row, &pos);
+    EXPECT_EQ(store->CopyEventList().back().time, 1765800000);
+    g_tradeClockMs = clock;
 }
 
 TEST_F(TradeEventStoreTest, FailureLines)

@@ -144,6 +144,7 @@ TEST_F(ComboTest, PickingFromTheListReportsAndShowsTheItem)
 
 TEST_F(ComboTest, UnclickableBoxKeepsItsListClosed)
 {
+    box.AddString(u"0.10"); // an empty box opens no list at all
     box.m_bClickable = 0;
     Click(box.GetWidget(), QPoint(50, 10));
     EXPECT_FALSE(box.GetDroppedState());
