@@ -2,6 +2,7 @@
 // without creating it, and destroyed before the toolkit goes at exit.
 #pragma once
 
+#include "win/Messages.h"
 #include "win/WinTypes.h"
 
 #include <memory>

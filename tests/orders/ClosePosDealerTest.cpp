@@ -8,6 +8,7 @@
 #include "core/LangPublic.h"
 #include "marketdata/MarketFormat.h"
 #include "marketdata/State.h"
+#include "orders/RequestSinks.h"
 #include "orders/ClosePosEntry.h"
 #include "orders/CloseTexts.h"
 #include "orders/DlgOdd.h"
@@ -173,9 +174,9 @@ TEST_F(ClosePosDealerTest, TheSuccessPageShowsTheDealersFillAndNamesTheSentPrice
     EXPECT_GE(sent.Find(price(d->m_sent[0].price)), 0) << sent.ToUtf8();
     RAVN5_DATA_DEAL other = *deal;
     other.posid = posid + 1000;
-    windows.OnCloseDeal(other);
+    CloseDialogRequestSink()->OnCloseDeal(other);
     EXPECT_EQ(d->m_dClosedPrice, 0);
-    windows.OnCloseDeal(*deal);
+    CloseDialogRequestSink()->OnCloseDeal(*deal);
     EXPECT_DOUBLE_EQ(d->m_dClosedPrice, deal->price);
 }
 
