@@ -14,7 +14,9 @@
 #include "shell/MainFrm.h"
 #include "orders/TradeEntry.h"
 #include "shell/MainView.h"
+#include "shell/MessageBoxes.h"
 #include "shell/MiniModeHost.h"
+#include "shell/StatusBar.h"
 #include "shell/TradePaneContainer.h"
 #include "tradepanels/DlgAccount.h"
 #include "tradepanels/DlgIndent.h"
@@ -23,6 +25,14 @@
 #include "tradepanels/IndentPane.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
+
+namespace {
+HWND FrameHandle()
+{
+    CMainFrame* frame = CMainFrame::GetMainFrame();
+    return frame ? frame->GetSafeHwnd() : nullptr;
+}
+} // namespace
 
 // ---- order ticket ----
 
@@ -133,8 +143,22 @@ void CAppTradeWindows::AddTradeEventLine(int64_t time, int type, const CString& 
                                          const CString& kindTraditional, const CString& contentTraditional)
 {
     IndentAddTradeEventLine(time, type, kind, content, kindTraditional, contentTraditional);
+    // The status bar's strip shows the latest line too.
+    CZQStatusBar::ShowTradeEvent(time, content, contentTraditional, std::string());
 }
 void CAppTradeWindows::ShowAccountPane() { ShowAccountSummaryWindow(); }
+
+void CAppTradeWindows::ShowReportWindow(int, int) { ShowFeatureUnavailable(IDS_FEATURE_REPORTS, FrameHandle()); }
+
+void CAppTradeWindows::ShowMessageCenter(int, const CString&)
+{
+    ShowFeatureUnavailable(IDS_FEATURE_MESSAGE_CENTRE, FrameHandle());
+}
+
+void CAppTradeWindows::ShowSpecification(DWORD, const std::string&)
+{
+    ShowFeatureUnavailable(IDS_FEATURE_SPECIFICATION, FrameHandle());
+}
 
 // ---- the mini mode ----
 

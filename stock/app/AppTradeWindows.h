@@ -43,6 +43,11 @@ public:
     void AddTradeEventLine(int64_t time, int type, const CString& kind, const CString& content,
                            const CString& kindTraditional, const CString& contentTraditional) override;
     void ShowAccountPane() override;
+    // The report windows, the message centre and the contract specification
+    // are not in this version: each says so by name.
+    void ShowReportWindow(int index, int page) override;
+    void ShowMessageCenter(int id, const CString& url) override;
+    void ShowSpecification(DWORD codeId, const std::string& json) override;
 
     // ---- the mini mode ----
     void SwitchMiniMode(bool on) override;

@@ -290,13 +290,16 @@ void CKLineView::ApplyIndicatorMenuCommand(UINT nId)
 void CKLineView::GetFormulas(std::vector<tagZhiBiaoFormula>& out)
 {
     out.clear();
+    // The second group is the user formulas marked in the indicator-bar
+    // settings dialog.
+    const std::set<CString> marks = LoadSwitchBarMarks();
     for (CFormularContent* f : CData::GetInstance()->m_kline.GetFormulaList()) {
         if (!f) continue;
         tagZhiBiaoFormula z;
         z.strName = f->m_name;
         z.nMainChart = f->m_block.mainChart;
         z.nGroup1 = f->m_block.commonFlag != 0;
-        z.nGroup2 = f->m_block.commonFlag == 0;
+        z.nGroup2 = f->m_block.systemFlag == 0 && marks.count(f->m_name) != 0;
         out.push_back(z);
     }
 }

@@ -1443,6 +1443,8 @@ void CDlgLogin::LoginDone()
     CConfig* cfg = CConfig::GetInstance();
     LoginDonePreferences();
     cfg->LoadUserConfig();
+    // Favourites of products the dealer no longer lists are dropped.
+    CData::GetInstance()->m_ziXuan.PurgeUnknownCodes();
     LoginDoneReloadPages();
     cfg->NotifyFormulasChanged();
     cfg->NotifyColumnsChanged();

@@ -262,6 +262,7 @@ public:
     // ---- names and subscriptions ----
     void RefreshChiCangNames();
     void RefreshAllSymbolNames();
+    void RefreshSummaryNames();
     void UpdateQuoteSubscriptions(int kind);
     void AddRowSubscription(const RAVN5_CHICANG_INDENT& rec);
 
