@@ -1,6 +1,7 @@
 // RAVN5 entry point: starts Qt, runs the application's start-up, the message
 // loop and the shut-down. SIGTERM and SIGINT close the program as its exit
 // command does (settings saved, exit code 0).
+#include "app/AppChartHooks.h"
 #include "app/AppTradeWindows.h"
 #include "orders/DlgFlashTradeShow.h"
 #include "orders/DlgPingCang.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv)
     RegisterKLineViews();
     RegisterQuoteBoard();
     InstallProductPickerHooks();
+    InstallAppChartHooks();
     InstallStopSignals();
     static CAppTradeWindows tradeWindows;
     SetTradeWindows(&tradeWindows);
