@@ -359,6 +359,33 @@ TEST_F(LoginWindowFixture, RememberedAccountsFillRestoreAndDelete)
     EXPECT_EQ(cfg->m_nDemoRemember, 0);
 }
 
+// The language button opens its menu with the language in use marked; a
+// choice in the menu switches the language and closes the menu; a second
+// click on the button closes it unchanged.
+TEST_F(LoginWindowFixture, LanguageButtonOpensItsMenu)
+{
+    const CRect button = wnd->GetItemRect(LOGIN_ITEM_LANGUAGE);
+    const int before = CLangPublic::GetInstance()->m_nLangType;
+    auto* menu = dynamic_cast<CPopMenuWnd*>(wnd->GetDlgItem(IDC_LOGIN_LANGUAGE_MENU));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->m_nCount, 2);
+    EXPECT_FALSE(menu->IsWindowVisible());
+    wnd->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(button.left + 5, button.top + 5));
+    EXPECT_TRUE(menu->IsWindowVisible());
+    EXPECT_EQ(menu->m_nHot, before);
+    EXPECT_EQ(CLangPublic::GetInstance()->m_nLangType, before); // opening changes nothing
+    wnd->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(button.left + 5, button.top + 5));
+    EXPECT_FALSE(menu->IsWindowVisible());
+
+    wnd->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(button.left + 5, button.top + 5));
+    ASSERT_TRUE(menu->IsWindowVisible());
+    const int other = before == 1 ? 0 : 1;
+    wnd->SendMessage(WM_LOGIN_LANGUAGE, WPARAM(other), 0); // the menu's notice of the chosen item
+    EXPECT_EQ(CLangPublic::GetInstance()->m_nLangType, other);
+    EXPECT_FALSE(menu->IsWindowVisible());
+    CLangPublic::GetInstance()->SetLanguage(before);
+}
+
 TEST_F(LoginWindowFixture, HitTestsAndWhatIsDrawn)
 {
     ASSERT_FALSE(wnd->IsNewLook());
