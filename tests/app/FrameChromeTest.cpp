@@ -21,6 +21,7 @@
 #include "shell/PageLayout.h"
 #include "shell/SeparateBar.h"
 #include "shell/SorvandApp.h"
+#include "shell/TradePaneContainer.h"
 #include "support/TestSupport.h"
 #include "toolkit/MenuItems.h"
 
@@ -306,6 +307,21 @@ TEST_F(FrameChrome, CommandsOfMissingFeaturesNameTheFeature)
         EXPECT_EQ(g_chromeOpened.size(), opened + 1);
     }
     SetMessageBoxAnswerHook(nullptr);
+}
+
+// A broken session (the re-login prompt) closes the docked trade pane with
+// the other pop-ups.
+TEST_F(FrameChrome, ReLoginClosesTheTradePane)
+{
+    frame->ShowWindow(SW_SHOW);
+    CTradePaneContainer* pane = frame->GetMainView()->GetTradePaneContainer();
+    ASSERT_NE(pane, nullptr);
+    pane->SendMessage(WM_TRADE_PANE_CONTAINER, TRADE_PANE_DOCK, 0);
+    ASSERT_EQ(pane->m_nState, 2);
+    ASSERT_GT(frame->GetMainView()->m_nTradePaneHeight, 0);
+    frame->ShowReLoginDlg(u"connection lost");
+    EXPECT_EQ(pane->m_nState, 3);
+    EXPECT_EQ(frame->GetMainView()->m_nTradePaneHeight, 0);
 }
 
 TEST_F(FrameChrome, TitleBarHitAreasDragMaximiseAndClose)
