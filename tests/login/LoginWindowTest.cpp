@@ -9,6 +9,7 @@
 #include "kdata/KDataCache.h"
 #include "login/LoginWnd.h"
 #include "login/RealDemoLogic.h"
+#include "marketdata/Data.h"
 #include "marketdata/State.h"
 #include "shell/MessageBoxes.h"
 #include "support/TestSupport.h"
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 
@@ -227,6 +229,36 @@ TEST_F(LoginWindowFixture, NetBreakRetriesElevenTimesAndASuccessfulLoginStartsAf
     CState::GetInstance()->m_nQuoteServerState = 3;
     wnd->SendMessage(WM_USER + 1, DC_DICT_3, 0);
     EXPECT_EQ(wnd->GetLoginDoneCount(), 1);
+}
+
+// Favourites of products the dealer no longer lists go when a login completes.
+TEST_F(LoginWindowFixture, ACompletedLoginDropsFavouritesOfUnknownProducts)
+{
+    CData* data = CData::GetInstance();
+    const DWORD known = 0x00030201, unknown = 0x00039999;
+    tagDictRecord r{};
+    r.nCodeId = known;
+    r.cls[0] = 3;
+    r.cls[1] = 2;
+    r.cls[2] = 1;
+    const std::u16string symbol = u"KNOWN";
+    std::memcpy(r.szSymbol, symbol.c_str(), (symbol.size() + 1) * 2);
+    data->m_dict.SaveDictItem(known, r);
+    data->m_ziXuan.AddBlock(u"mine");
+    data->m_ziXuan.AddCode(u"mine", int32_t(unknown));
+    data->m_ziXuan.AddCode(u"mine", int32_t(known));
+
+    CConfig::GetInstance()->SetCurrentUser(u"erin", CString(), 0);
+    Type(u"erin", u"");
+    wnd->m_bDemo = 1;
+    wnd->SetLinkingState(1);
+    CState::GetInstance()->m_nQuoteServerState = 1;
+    wnd->SendMessage(WM_USER + 1, DC_DICT_3, 0);
+    ASSERT_EQ(wnd->GetLoginDoneCount(), 1);
+    std::vector<int32_t> codes;
+    data->m_ziXuan.GetBlockCodes(u"mine", codes);
+    EXPECT_EQ(codes, std::vector<int32_t>{int32_t(known)});
+    data->m_ziXuan.DeleteBlock(u"mine");
 }
 
 TEST_F(LoginWindowFixture, MessagesCarryOnlyWhatThisWindowHandedOver)
