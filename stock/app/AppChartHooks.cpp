@@ -2,7 +2,11 @@
 
 #include "core/Config.h"
 #include "core/LangPublic.h"
+#include "kline/KLineView.h"
+#include "kline/TitleWnd.h"
 #include "marketdata/Data.h"
+#include "shell/LayoutManager.h"
+#include "shell/MainView.h"
 #include "shell/MessageBoxes.h"
 #include "tradesession/TradeWindows.h"
 #include "widgets/Screenshot.h"
@@ -72,7 +76,18 @@ void CAppChartHooks::OpenOrderTicket(DWORD nCode) { GetTradeWindows()->OpenOrder
 
 bool CAppChartHooks::PostToSideToolbar(WPARAM wParam) { return m_pNext->PostToSideToolbar(wParam); }
 
-bool CAppChartHooks::PostToToolsWindow(UINT message) { return m_pNext->PostToToolsWindow(message); }
+bool CAppChartHooks::PostToToolsWindow(UINT message)
+{
+    if (message != WM_TOOLS_RIGHT_BLANK) return m_pNext->PostToToolsWindow(message);
+    // The right-blank-bars tool toggles the blank bars (20 or none) of every
+    // chart view of the page.
+    CMainView* view = CMainView::GetMainView();
+    if (!view) return false;
+    m_bRightBlank = !m_bRightBlank;
+    for (auto& [number, chart] : view->GetLayoutManager().m_registeredCharts)
+        if (auto* page = dynamic_cast<CKLineView*>(chart)) page->ApplyRightBlankBars(m_bRightBlank);
+    return true;
+}
 
 int CAppChartHooks::GetUserKind()
 {

@@ -28,6 +28,8 @@ public:
 
 private:
     IChartViewHooks* m_pNext;
+    // The charts start with their blank bars at the right.
+    bool m_bRightBlank = true;
 };
 
 // Puts the program's chart hooks in place (once).
