@@ -3,7 +3,6 @@
 
 #include "login/BindDialogs.h"
 #include "login/DlgConfirmPwd.h"
-#include "tradesession/GoldTraderDlg.h"
 #include "win/Window.h"
 
 namespace {
@@ -19,7 +18,7 @@ void CRealDemoSite::ShowBindRealDialog(const CString&, const CString&, const tag
     dlg.m_strDemoAccount = CurrentAccount();
     dlg.m_account = linked;
     dlg.SetPrompt();
-    dlg.DoModal();
+    RunBindDialog(dlg);
 }
 
 int CRealDemoSite::ConfirmPassword(const CString& prompt, const CString& loginAccount, const CString& bindAccount)
@@ -31,7 +30,7 @@ int CRealDemoSite::ConfirmPassword(const CString& prompt, const CString& loginAc
     dlg.m_nState = m_flows.m_nConfirmState;
     dlg.m_bRealMode = m_flows.m_bConfirmReal ? 1 : 0;
     dlg.m_bBindRealFirst = m_flows.m_bConfirmReal ? 1 : 0;
-    return dlg.DoModal() == IDOK ? 1 : 0;
+    return RunConfirmPwd(dlg) == IDOK ? 1 : 0;
 }
 
 void CRealDemoSite::ShowBindDemoDialog(const LinkedAccountList& demos, const CString& currentAccount)
@@ -39,5 +38,5 @@ void CRealDemoSite::ShowBindDemoDialog(const LinkedAccountList& demos, const CSt
     CDLgBindDemoAccount dlg(BindingParent(*this));
     dlg.m_strLoginAccount = currentAccount;
     dlg.SetDemoAccounts(demos);
-    dlg.DoModal();
+    RunBindDialog(dlg);
 }

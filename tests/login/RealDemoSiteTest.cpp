@@ -6,14 +6,11 @@
 #include "login/RealDemoLogic.h"
 #include "login/RealDemoSite.h"
 #include "support/TestSupport.h"
-#include "win/WidgetOwner.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTimer>
-
-#include <functional>
+#include <string>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -38,27 +35,16 @@ private:
     CRealDemoSite& m_site;
 };
 
-// Runs the action and, once a modal dialog is up, hands it to `seen` and
-// cancels it; false when no dialog came up.
-bool WithModalDialog(const std::function<void()>& action, const std::function<void(CWnd*)>& seen)
+// The binding dialogs as the site runs them: each is seen as it is about to
+// run and answered with Cancel.
+std::vector<CBindDialogBase*> g_seenDialogs;
+INT_PTR SeeBindDialog(CBindDialogBase& dlg)
 {
-    bool shown = false;
-    std::function<void()> poll;
-    poll = [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        CWnd* wnd = modal ? WndFromWidget(modal) : nullptr;
-        if (auto* dlg = dynamic_cast<CDialog*>(wnd)) {
-            shown = true;
-            seen(dlg);
-            dlg->EndDialog(IDCANCEL);
-            return;
-        }
-        QTimer::singleShot(5, poll);
-    };
-    QTimer::singleShot(0, poll);
-    action();
-    return shown;
+    g_seenDialogs.push_back(&dlg);
+    return IDCANCEL;
 }
+INT_PTR SeeConfirmDialog(CDlgConfirmPwd& dlg) { return SeeBindDialog(dlg); }
+std::string g_seenText;
 
 } // namespace
 
@@ -69,35 +55,38 @@ TEST(RealDemoSite, SwitchesThatNeedABindingOpenTheBindingDialogs)
     testsupport::TempAppFolder folder;
     CRealDemoSite site;
 
+    // Each dialog is checked while it is about to run (it lives only then).
     auto* real = new tagPhoneQueryResult;
     real->nStatus = 2;
     real->nResult = 4103;
     tagLinkedAccount linked;
     linked.strCustomerNumber = "81234567";
     real->accounts.push_back(linked);
-    CString prompt;
-    EXPECT_TRUE(WithModalDialog([&] { site.Flows().handlerswitchdemo2real(real); },
-                                [&](CWnd* w) {
-                                    auto* dlg = dynamic_cast<CDlgBindRealAccount*>(w);
-                                    ASSERT_NE(dlg, nullptr);
-                                    EXPECT_EQ(dlg->m_nState, 4103);
-                                    prompt = dlg->GetPrompt();
-                                }));
-    EXPECT_NE(prompt.Find(u"81234567"), -1);
+    g_seenDialogs.clear();
+    SetBindDialogRunner([](CBindDialogBase& dlg) -> INT_PTR {
+        auto* bind = dynamic_cast<CDlgBindRealAccount*>(&dlg);
+        g_seenText = bind ? std::to_string(bind->m_nState) + " " + bind->GetPrompt().ToUtf8() : "other";
+        return SeeBindDialog(dlg);
+    });
+    site.Flows().handlerswitchdemo2real(real);
+    ASSERT_EQ(g_seenDialogs.size(), 1u);
+    EXPECT_EQ(g_seenText.rfind("4103 ", 0), 0u) << g_seenText;
+    EXPECT_NE(g_seenText.find("81234567"), std::string::npos) << g_seenText;
 
     auto* demo = new tagDemoQueryResult;
     demo->nStatus = DEMOQUERY_SEVERAL;
     demo->candidates.resize(2);
     demo->candidates[0].strCustomerNumber = "80000001";
     demo->candidates[1].strCustomerNumber = "80000002";
-    int offered = 0;
-    EXPECT_TRUE(WithModalDialog([&] { site.Flows().handlerswitchreal2demo(demo); },
-                                [&](CWnd* w) {
-                                    auto* dlg = dynamic_cast<CDLgBindDemoAccount*>(w);
-                                    ASSERT_NE(dlg, nullptr);
-                                    offered = dlg->m_nCount;
-                                }));
-    EXPECT_EQ(offered, 2);
+    g_seenDialogs.clear();
+    SetBindDialogRunner([](CBindDialogBase& dlg) -> INT_PTR {
+        auto* bind = dynamic_cast<CDLgBindDemoAccount*>(&dlg);
+        g_seenText = bind ? std::to_string(bind->m_nCount) : "other";
+        return SeeBindDialog(dlg);
+    });
+    site.Flows().handlerswitchreal2demo(demo);
+    ASSERT_EQ(g_seenDialogs.size(), 1u);
+    EXPECT_EQ(g_seenText, "2");
 
     // A bound demo account whose password the centre did not match: the
     // password is confirmed for the demo account.
@@ -106,18 +95,18 @@ TEST(RealDemoSite, SwitchesThatNeedABindingOpenTheBindingDialogs)
     bound->bMatch = 0;
     bound->nResult = 4109;
     bound->strDemoAccount = "80012345";
-    CString bindAccount;
-    int realMode = -1;
-    EXPECT_TRUE(WithModalDialog([&] { site.Flows().handlerswitchreal2demo(bound); },
-                                [&](CWnd* w) {
-                                    auto* dlg = dynamic_cast<CDlgConfirmPwd*>(w);
-                                    ASSERT_NE(dlg, nullptr);
-                                    bindAccount = dlg->m_strBindAccount;
-                                    realMode = dlg->m_bRealMode;
-                                    EXPECT_EQ(dlg->m_nState, 4109);
-                                }));
-    EXPECT_EQ(bindAccount, CString(u"80012345"));
-    EXPECT_EQ(realMode, 0);
+    g_seenDialogs.clear();
+    SetConfirmPwdRunner([](CDlgConfirmPwd& dlg) -> INT_PTR {
+        g_seenText = dlg.m_strBindAccount.ToUtf8() + " " + std::to_string(dlg.m_bRealMode) + " " +
+                     std::to_string(dlg.m_nState);
+        return SeeConfirmDialog(dlg);
+    });
+    site.Flows().handlerswitchreal2demo(bound);
+    ASSERT_EQ(g_seenDialogs.size(), 1u);
+    EXPECT_EQ(g_seenText, "80012345 0 4109");
+
+    SetBindDialogRunner(nullptr);
+    SetConfirmPwdRunner(nullptr);
     CRealDemoLogic::DestroyInstance();
 }
 
