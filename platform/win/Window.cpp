@@ -1,4 +1,5 @@
 #include "win/Window.h"
+#include "win/WidgetOwner.h"
 #include "win/ControlMessages.h"
 #include "win/KeyState.h"
 #include "win/QtString.h"
@@ -644,6 +645,8 @@ CWnd* CWnd::SetCapture()
     m_pWidget->grabMouse();
     return old;
 }
+
+CWnd* WndFromWidget(QWidget* widget) { return OwnerOf(widget); }
 
 CWnd* GetFocus() { return OwnerOf(QApplication::focusWidget()); }
 CWnd* GetCapture() { return OwnerOf(QWidget::mouseGrabber()); }

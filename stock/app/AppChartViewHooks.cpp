@@ -1,9 +1,14 @@
 #include "app/AppChartViewHooks.h"
 
 #include "app/AppTradeWindows.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
 #include "core/Log.h"
 #include "formuladlg/FormulaDialogs.h"
 #include "kline/KLineView.h"
+#include "kline/TitleWnd.h"
+#include "shell/LayoutManager.h"
+#include "shell/MainView.h"
 #include "marketdata/Data.h"
 #include "orders/TradeEntry.h"
 #include "quoteboard/DlgProduct.h"
@@ -12,11 +17,11 @@
 #include "win/Window.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
 // Names of the chart's dialogs and windows not in this version.
-constexpr UINT kFeatureDayPicker = 79110;
 constexpr UINT kFeatureSideToolbar = 79114;
 
 } // namespace
@@ -32,12 +37,18 @@ bool CAppChartViewHooks::PickProduct(int nMode, CWnd* pOwner, DWORD& nCode, DWOR
     return RunProductPicker(nMode, pOwner, nCode, nClassKey);
 }
 
-// The day picker is not in this version: the user is told so, and the
-// command ends as if cancelled.
-bool CAppChartViewHooks::SelectDay(CWnd*, int64_t&)
+bool CAppChartViewHooks::SelectDay(CWnd* pOwner, int64_t& nDay)
 {
-    ShowFeatureNotBuilt(kFeatureDayPicker);
-    return false;
+    CSelectDayDlg dlg(pOwner);
+    if (dlg.DoModal() != IDOK) return false;
+    std::tm parts{};
+    parts.tm_year = dlg.m_selDate.wYear - 1900;
+    parts.tm_mon = dlg.m_selDate.wMonth - 1;
+    parts.tm_mday = dlg.m_selDate.wDay;
+    const std::time_t day = timegm(&parts);
+    if (day < 0) return false;
+    nDay = int64_t(day);
+    return true;
 }
 
 // The formula dialogs: the parameters of the chart's period (the formula's
@@ -63,25 +74,32 @@ std::vector<DWORD> CAppChartViewHooks::GetFavouriteCodes(const CString& strList)
 {
     std::vector<int32_t> codes;
     CData::GetInstance()->m_ziXuan.GetBlockCodes(strList, codes);
-    return std::vector<DWORD>(codes.begin(), codes.end());
+    std::vector<DWORD> out;
+    out.reserve(codes.size());
+    for (int32_t c : codes)
+        if (c != 0) out.push_back(DWORD(c));
+    return out;
 }
 
 DWORD CAppChartViewHooks::StepFavourite(const CString& strList, DWORD nCode, bool bNext)
 {
-    const std::vector<DWORD> codes = GetFavouriteCodes(strList);
-    if (codes.empty()) return 0;
-    auto it = std::find(codes.begin(), codes.end(), nCode);
-    if (it == codes.end()) return codes.front();
-    const size_t i = static_cast<size_t>(it - codes.begin());
-    const size_t n = codes.size();
-    return bNext ? codes[(i + 1) % n] : codes[(i + n - 1) % n];
+    CZiXuan& fav = CData::GetInstance()->m_ziXuan;
+    if (fav.GetBlockCodeCount(strList) <= 0) return 0;
+    const int32_t code = bNext ? fav.GetNextCode(strList, int32_t(nCode)) : fav.GetPrevCode(strList, int32_t(nCode));
+    return DWORD(code);
 }
 
 void CAppChartViewHooks::AddFavourite(const CString& strList, DWORD nCode)
 {
-    CZiXuan& lists = CData::GetInstance()->m_ziXuan;
-    lists.AddCode(strList, static_cast<int32_t>(nCode));
-    lists.Save();
+    if (nCode == 0) return;
+    CZiXuan& fav = CData::GetInstance()->m_ziXuan;
+    if (fav.AddCode(strList, int32_t(nCode)) == CZiXuan::ZX_FULL) {
+        CString text;
+        text.Format(LoadLangText(50204).GetString(), int(CZiXuan::kMaxCodes));
+        Ask(text, MB_OK, nullptr);
+        return;
+    }
+    fav.Save();
 }
 
 // The chart's "new order": the order ticket through the controller's checks.
@@ -95,15 +113,28 @@ bool CAppChartViewHooks::PostToSideToolbar(WPARAM)
     return false;
 }
 
-bool CAppChartViewHooks::PostToToolsWindow(UINT)
+bool CAppChartViewHooks::PostToToolsWindow(UINT message)
 {
-    LogFeatureNotBuilt(kFeatureSideToolbar);
-    return false;
+    if (message != WM_TOOLS_RIGHT_BLANK) {
+        LogFeatureNotBuilt(kFeatureSideToolbar);
+        return false;
+    }
+    // The right-blank-bars tool toggles the blank bars (20 or none) of every
+    // chart view of the page.
+    CMainView* view = CMainView::GetMainView();
+    if (!view) return false;
+    m_bRightBlank = !m_bRightBlank;
+    for (auto& [number, chart] : view->GetLayoutManager().m_registeredCharts)
+        if (auto* page = dynamic_cast<CKLineView*>(chart)) page->ApplyRightBlankBars(m_bRightBlank);
+    return true;
 }
 
-// Every product classification is offered: the login side keeps no user
-// kind in this version.
-int CAppChartViewHooks::GetUserKind() { return 1; }
+int CAppChartViewHooks::GetUserKind()
+{
+    // The account's product kind (1 to 5); an account without one sees all.
+    const int kind = CConfig::GetInstance()->m_nPrdType;
+    return kind >= 1 && kind <= 5 ? kind : 1;
+}
 
 void CAppChartViewHooks::RestorePeriodButton()
 {

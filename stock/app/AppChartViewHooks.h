@@ -21,4 +21,8 @@ public:
     int GetUserKind() override;
     std::vector<DWORD> GetFavouriteCodes(const CString& strList) override;
     void RestorePeriodButton() override;
+
+private:
+    // The charts start with their blank bars at the right.
+    bool m_bRightBlank = true;
 };

@@ -10,6 +10,8 @@
 #include "shell/MainFrm.h"
 #include "shell/MainView.h"
 #include "shell/MessageBoxes.h"
+#include "shell/StatusBar.h"
+#include "shell/MessageBoxes.h"
 #include "shell/MiniModeHost.h"
 #include "shell/TradePaneContainer.h"
 #include "tradepanels/DlgAccount.h"
@@ -23,21 +25,19 @@
 #include <set>
 
 // The names of the features not in this version (language-table numbers).
-constexpr UINT kTextNotBuilt = 79100; // "%s is not available in this version yet."
 constexpr UINT kFeatureSwapTable = 79101;
-constexpr UINT kFeatureReports = 79102;
-constexpr UINT kFeatureMessageCentre = 79103;
-constexpr UINT kFeatureSpecification = 79104;
+constexpr UINT kFeatureReports = 76205;
+constexpr UINT kFeatureMessageCentre = 76206;
+constexpr UINT kFeatureSpecification = 76207;
 constexpr UINT kFeatureLiveRoom = 79105;
 constexpr UINT kFeatureTradeWindow = 79108;
 constexpr UINT kFeatureNoticePopup = 79109;
 
 void ShowFeatureNotBuilt(UINT featureText)
 {
-    const CString name = LoadLangText(featureText);
-    WriteLog(2, u"Feature not built: %s", name);
-    ::ShowMessageBox(CString(FormatW(LoadLangText(kTextNotBuilt).GetString(), name)), LoadLangText(31018),
-                     MB_OK | MB_ICONEXCLAMATION);
+    WriteLog(2, u"Feature not built: %s", LoadLangText(featureText));
+    CMainFrame* frame = CMainFrame::GetMainFrame();
+    ShowFeatureUnavailable(featureText, frame ? frame->GetSafeHwnd() : nullptr);
 }
 
 void LogFeatureNotBuilt(UINT featureText)
@@ -176,6 +176,8 @@ void CAppTradePanes::AddTradeEventLine(int64_t time, int type, const CString& ki
                                        const CString& kindTraditional, const CString& contentTraditional)
 {
     IndentAddTradeEventLine(time, type, kind, content, kindTraditional, contentTraditional);
+    // The status bar's strip shows the latest line too.
+    CZQStatusBar::ShowTradeEvent(time, content, contentTraditional, std::string());
 }
 
 // ---- report windows ----

@@ -2,6 +2,7 @@
 
 #include "core/Config.h"
 #include "core/LangPublic.h"
+#include "core/UserUsageHabit.h"
 #include "formula/FormulaRecord.h"
 #include "marketdata/Data.h"
 #include "shell/MessageBoxes.h"
@@ -123,6 +124,37 @@ void CDlgZhouQiCiXu::EnsureVisible(int nRow)
     if (nRow >= m_nTop + VisibleRows()) m_nTop = nRow - VisibleRows() + 1;
 }
 
+void CDlgZhouQiCiXu::ScrollRows(int nRows)
+{
+    const int last = std::max(0, int(m_items.size()) - VisibleRows());
+    const int top = std::clamp(m_nTop + nRows, 0, last);
+    if (top == m_nTop) return;
+    m_nTop = top;
+    if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void CDlgZhouQiCiXu::OnWheel(int nDelta) { ScrollRows(-3 * nDelta / 120); }
+
+bool CDlgZhouQiCiXu::OnListKey(UINT nKey)
+{
+    const int count = int(m_items.size());
+    if (count == 0) return false;
+    int row = m_nSel < 0 ? 0 : m_nSel;
+    switch (nKey) {
+    case VK_UP: --row; break;
+    case VK_DOWN: ++row; break;
+    case VK_PRIOR: row -= VisibleRows(); break;
+    case VK_NEXT: row += VisibleRows(); break;
+    case VK_HOME: row = 0; break;
+    case VK_END: row = count - 1; break;
+    default: return false;
+    }
+    m_nSel = std::clamp(row, 0, count - 1);
+    EnsureVisible(m_nSel);
+    if (GetSafeHwnd()) Invalidate(FALSE);
+    return true;
+}
+
 void CDlgZhouQiCiXu::SelectRow(int nRow, CPoint pt)
 {
     if (nRow < 0 || nRow >= int(m_items.size()) || nRow == m_nSel) return;
@@ -193,9 +225,15 @@ LRESULT CDlgZhouQiCiXu::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT: OnPaint(); return 0;
     case WM_LBUTTONDOWN: {
         const CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        // The list takes the keys once clicked.
+        if (GetListRect().PtInRect(pt)) SetFocus();
         SelectRow(RowAt(pt), pt);
         return 0;
     }
+    case WM_MOUSEWHEEL: OnWheel(short(HIWORD(wParam))); return 0;
+    case WM_KEYDOWN:
+        if (OnListKey(UINT(wParam))) return 0;
+        break;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDC_CYCLE_UP) {
             MoveUp();
@@ -213,10 +251,31 @@ LRESULT CDlgZhouQiCiXu::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 // ---- indicator bar settings ----
 
-std::set<CString>& GetSwitchBarMarks()
+std::set<CString> LoadSwitchBarMarks()
 {
-    static std::set<CString> marks;
+    std::set<CString> marks;
+    const CString text = GetUserSettingString(u"ZhiBiaoBar", u"Marks", u"");
+    int start = 0;
+    while (start <= text.GetLength()) {
+        int end = text.Find(u',', start);
+        if (end < 0) end = text.GetLength();
+        CString name = text.Mid(start, end - start);
+        name.Trim();
+        if (!name.IsEmpty()) marks.insert(name);
+        start = end + 1;
+    }
     return marks;
+}
+
+void SaveSwitchBarMarks(const std::set<CString>& marks)
+{
+    CString text;
+    for (const CString& name : marks) {
+        if (name.IsEmpty() || name.Find(u',') >= 0) continue; // a name the list cannot hold
+        if (!text.IsEmpty()) text += u",";
+        text += name;
+    }
+    SetUserSettingString(u"ZhiBiaoBar", u"Marks", text.GetString());
 }
 
 CDlgZhibiaoSetting::CDlgZhibiaoSetting(CWnd* pParent) : CDialog(IDD_INDICATOR_BAR, pParent) {}
@@ -231,6 +290,7 @@ void CDlgZhibiaoSetting::LoadCopies(bool bFromLoaded)
     m_allCopies.clear();
     m_marks.clear();
     m_copies.clear();
+    const std::set<CString> marks = LoadSwitchBarMarks();
     CKLineData& store = CData::GetInstance()->m_kline;
     const std::vector<CFormularContent*> source = bFromLoaded ? store.GetLoadedCopies() : store.GetFormulaList();
     for (CFormularContent* f : source) {
@@ -241,7 +301,7 @@ void CDlgZhibiaoSetting::LoadCopies(bool bFromLoaded)
         m_copies.push_back(std::move(copy));
         m_allCopies.push_back(c);
         if (f->m_block.systemFlag == 0) m_userCopies.push_back(c);
-        if (GetSwitchBarMarks().count(f->m_name)) m_marks.insert(c);
+        if (marks.count(f->m_name)) m_marks.insert(c);
     }
 }
 
@@ -296,6 +356,7 @@ void CDlgZhibiaoSetting::FillLists()
         (IsMarked(f) ? m_right : m_left).push_back(Row{text, f, false});
     }
     std::stable_sort(m_left.begin(), m_left.end(), [](const Row& a, const Row& b) { return a.strText < b.strText; });
+    for (int list = 0; list < 2; ++list) ScrollList(list, 0); // a shorter list keeps no empty tail in view
     if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
@@ -309,7 +370,11 @@ CString ZbRowName(const CString& text)
 
 void CDlgZhibiaoSetting::SelectByName(int nList, const CString& name)
 {
-    for (Row& r : nList == 0 ? m_left : m_right) r.bSelected = !name.IsEmpty() && r.strText.Find(name) == 0;
+    std::vector<Row>& rows = nList == 0 ? m_left : m_right;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].bSelected = !name.IsEmpty() && rows[i].strText.Find(name) == 0;
+        if (rows[i].bSelected) EnsureVisible(nList, int(i));
+    }
     if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
@@ -395,6 +460,8 @@ void CDlgZhibiaoSetting::Search(const CString& text)
         if (row == rows.end()) continue;
         for (Row& r : rows) r.bSelected = false;
         row->bSelected = true;
+        m_nKeyList = list;
+        EnsureVisible(list, int(row - rows.begin()));
         if (GetSafeHwnd()) Invalidate(FALSE);
         return;
     }
@@ -403,19 +470,21 @@ void CDlgZhibiaoSetting::Search(const CString& text)
 void CDlgZhibiaoSetting::Apply()
 {
     auto& list = ModeList();
+    std::set<CString> marks = LoadSwitchBarMarks();
     for (CFormularContent* f : CData::GetInstance()->m_kline.GetFormulaList()) {
         if (!f) continue;
         auto it = std::find_if(list.begin(), list.end(), [&](CFormularContent* c) { return c->m_name == f->m_name; });
         if (it == list.end()) continue;
         if (m_nMode == 1) {
             if (IsMarked(*it))
-                GetSwitchBarMarks().insert(f->m_name);
+                marks.insert(f->m_name);
             else
-                GetSwitchBarMarks().erase(f->m_name);
+                marks.erase(f->m_name);
         } else {
             f->m_block.commonFlag = (*it)->m_block.commonFlag;
         }
     }
+    if (m_nMode == 1) SaveSwitchBarMarks(marks);
 }
 
 void CDlgZhibiaoSetting::OnOK()
@@ -455,6 +524,68 @@ CRect CDlgZhibiaoSetting::ListRect(int nList) const
     return nList == 0 ? MapDialogUnits(CRect(18, 60, 187, 213)) : MapDialogUnits(CRect(253, 61, 422, 214));
 }
 
+int CDlgZhibiaoSetting::VisibleRows(int nList) const { return std::max(1, ListRect(nList).Height() / 16); }
+
+void CDlgZhibiaoSetting::ScrollList(int nList, int nRows)
+{
+    const int count = int((nList == 0 ? m_left : m_right).size());
+    const int top = std::clamp(m_nTop[nList] + nRows, 0, std::max(0, count - VisibleRows(nList)));
+    if (top == m_nTop[nList]) return;
+    m_nTop[nList] = top;
+    if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void CDlgZhibiaoSetting::OnWheel(int nDelta, CPoint ptScreen)
+{
+    CPoint pt = ptScreen;
+    if (GetSafeHwnd()) ScreenToClient(&pt);
+    int list = m_nKeyList;
+    for (int k = 0; k < 2; ++k)
+        if (ListRect(k).PtInRect(pt)) list = k;
+    ScrollList(list, -3 * nDelta / 120);
+}
+
+int CDlgZhibiaoSetting::RowAt(int nList, CPoint pt) const
+{
+    const CRect box = ListRect(nList);
+    if (!box.PtInRect(pt)) return -1;
+    const int row = m_nTop[nList] + (pt.y - box.top) / 16;
+    return row < int((nList == 0 ? m_left : m_right).size()) ? row : -1;
+}
+
+void CDlgZhibiaoSetting::EnsureVisible(int nList, int nRow)
+{
+    if (nRow < 0) return;
+    int& top = m_nTop[nList];
+    if (nRow < top) top = nRow;
+    if (nRow >= top + VisibleRows(nList)) top = nRow - VisibleRows(nList) + 1;
+}
+
+bool CDlgZhibiaoSetting::OnListKey(UINT nKey)
+{
+    std::vector<Row>& rows = m_nKeyList == 0 ? m_left : m_right;
+    const int count = int(rows.size());
+    if (count == 0) return false;
+    int row = -1;
+    for (int i = 0; i < count && row < 0; ++i)
+        if (rows[size_t(i)].bSelected) row = i;
+    const int page = VisibleRows(m_nKeyList);
+    switch (nKey) {
+    case VK_UP: row = row < 0 ? 0 : row - 1; break;
+    case VK_DOWN: row = row < 0 ? 0 : row + 1; break;
+    case VK_PRIOR: row = row < 0 ? 0 : row - page; break;
+    case VK_NEXT: row = row < 0 ? 0 : row + page; break;
+    case VK_HOME: row = 0; break;
+    case VK_END: row = count - 1; break;
+    default: return false;
+    }
+    row = std::clamp(row, 0, count - 1);
+    for (int i = 0; i < count; ++i) rows[size_t(i)].bSelected = i == row;
+    EnsureVisible(m_nKeyList, row);
+    if (GetSafeHwnd()) Invalidate(FALSE);
+    return true;
+}
+
 void CDlgZhibiaoSetting::OnPaint()
 {
     CPaintDC dc(this);
@@ -470,7 +601,9 @@ void CDlgZhibiaoSetting::OnPaint()
         frame.InflateRect(1, 1);
         CycleFrame(mem, frame, RGB(160, 160, 160));
         int y = box.top;
-        for (const Row& r : list == 0 ? m_left : m_right) {
+        const std::vector<Row>& rows = list == 0 ? m_left : m_right;
+        for (size_t i = size_t(std::max(0, m_nTop[list])); i < rows.size(); ++i) {
+            const Row& r = rows[i];
             if (y + 16 > box.bottom) break;
             CRect line(box.left, y, box.right, y + 16);
             if (r.bSelected) mem.FillSolidRect(&line, RGB(51, 153, 255));
@@ -491,7 +624,10 @@ LRESULT CDlgZhibiaoSetting::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
         for (int list = 0; list < 2; ++list) {
             const CRect box = ListRect(list);
             if (!box.PtInRect(pt)) continue;
-            const int row = (pt.y - box.top) / 16;
+            // Rows count from the first one shown; the list takes the keys.
+            m_nKeyList = list;
+            SetFocus();
+            const int row = RowAt(list, pt);
             if (message == WM_LBUTTONDBLCLK) {
                 DoubleClickRow(list, row);
             } else {
@@ -502,6 +638,10 @@ LRESULT CDlgZhibiaoSetting::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
         }
         return 0;
     }
+    case WM_MOUSEWHEEL: OnWheel(short(HIWORD(wParam)), CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))); return 0;
+    case WM_KEYDOWN:
+        if (OnListKey(UINT(wParam))) return 0;
+        break;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDC_ZB_SEARCH: {

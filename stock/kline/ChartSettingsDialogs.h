@@ -49,11 +49,18 @@ public:
     int m_nSel = -1;
     int m_nTop = 0; // first row shown
 
+    // The wheel scrolls the list by three rows a notch (delta as Windows
+    // gives it, 120 a notch; positive upwards); the arrow keys, Page Up and
+    // Page Down, Home and End move the selection and keep it in view.
+    void ScrollRows(int nRows);
+    void OnWheel(int nDelta);
+    bool OnListKey(UINT nKey);
+    int VisibleRows() const;
+
 private:
     void OnPaint();
     int RowAt(CPoint pt) const;
     void EnsureVisible(int nRow);
-    int VisibleRows() const;
 };
 
 // ---- indicator bar settings ----
@@ -71,8 +78,10 @@ constexpr int kZhibiaoShowAllLimit = 30;
 constexpr int kMinCommonSubCharts = 4;
 
 // The switch-bar marks of the user formulas, by formula name (the formula
-// record has no field of its own for them).
-std::set<CString>& GetSwitchBarMarks();
+// record has no field of its own for them). They live in the user's
+// settings, so they outlast the run.
+std::set<CString> LoadSwitchBarMarks();
+void SaveSwitchBarMarks(const std::set<CString>& marks);
 
 class CDlgZhibiaoSetting : public CDialog
 {
@@ -116,10 +125,25 @@ public:
     // Shows a message box (tests answer it).
     std::function<void(const CString&)> m_onMessage;
 
+    // Scrolling: the first row shown of each list, the list the keys work
+    // (the one last clicked), rows a list shows. The wheel scrolls the list
+    // under the pointer (screen point); the arrow keys, Page Up and Page
+    // Down, Home and End move the selection of the key list.
+    int m_nTop[2] = {0, 0};
+    int m_nKeyList = 0;
+    int VisibleRows(int nList) const;
+    void ScrollList(int nList, int nRows);
+    void OnWheel(int nDelta, CPoint ptScreen);
+    bool OnListKey(UINT nKey);
+    // The row of a list at a client point (-1 outside its rows).
+    int RowAt(int nList, CPoint pt) const;
+    void EnsureVisible(int nList, int nRow);
+    // A list's rectangle (client pixels).
+    CRect ListRect(int nList) const;
+
 private:
     void Message(const CString& text);
     void OnPaint();
-    CRect ListRect(int nList) const;
     std::vector<CFormularContent*>& ModeList();
     std::vector<CFormularContent*> m_allCopies;
     int CommonSubCharts() const;

@@ -449,7 +449,6 @@ void CKLineWnd::DrawLoadingAnimation(CDC* pDC)
         CRect host = rc;
         const CPoint o = m_pScreen->WndToHost(this, CPoint(0, 0));
         host.OffsetRect(o.x, o.y);
-        m_pLoading->m_targets.clear();
         m_pLoading->SetTargetRect(m_pScreen->GetSafeHwnd(), host);
     }
 }

@@ -81,6 +81,10 @@ public:
     {
         return CData::GetInstance()->m_kline.FindFormula(name);
     }
+    bool GetMarkedBarTimes(DWORD codeId, int, std::vector<uint32_t>& times) override
+    {
+        return CData::GetInstance()->m_kline.GetBarMarks(codeId, times);
+    }
     std::vector<CFormularContent*> GetFormulaList() override { return CData::GetInstance()->m_kline.GetFormulaList(); }
     CFormularContent* GetFirstSubChartFormula() override
     {

@@ -1,4 +1,6 @@
 #include "kline/KLineView.h"
+#include "kline/ChartSettingsDialogs.h"
+#include "shell/DialogCommands.h"
 
 #include "core/ClientConfig.h"
 #include "core/Config.h"
@@ -150,6 +152,13 @@ void CKLineView::ShowSwitchBarForMode()
         m_host.ShowWnd(&m_switch, m_bSwitchBar ? TRUE : FALSE);
     else
         m_host.ShowWnd(&m_switch, FALSE);
+}
+
+bool CKLineView::IsSeveralMainOn()
+{
+    if (m_nChartMode == CHART_MODE_KLINE) return m_kline.ZhiBiaoOverlay != 0;
+    if (m_nChartMode == CHART_MODE_FENSHI) return m_pFenShi->m_bSeveralMain != 0;
+    return false;
 }
 
 int CKLineView::GetActivePaneCount()
@@ -409,4 +418,9 @@ void CKLineView::SyncTitleBarStyle()
 void RegisterKLineViews()
 {
     RegisterBusinessView(VIEW_KIND_CHART, [] { return new CKLineView; });
+    // The main menu's period cycle settings.
+    RegisterDialogCommand(33364, [](CWnd* parent) {
+        CDlgZhouQiCiXu dlg(parent);
+        dlg.DoModal();
+    });
 }

@@ -86,6 +86,7 @@ public:
     void ChangeSymbol(DWORD nCodeId, const uint8_t cls[3], int nMode) override;
     void SetChartMode(int nMode) override;
     int GetChartMode() const override { return m_nChartMode; }
+    int GetPrevChartMode() const override { return m_nPrevChartMode; }
     DWORD GetProductCodeId() const override { return DWORD(m_nCode); }
     void GetClassKey(uint8_t cls[3]) const override;
     void SetShowBidLine(bool bShow) override;
@@ -97,7 +98,8 @@ public:
 
     // ---- modes and geometry ----
     void CycleChartMode() override;
-    int GetActivePaneCount();
+    int GetActivePaneCount() override;
+    bool IsSeveralMainOn() override;
     void RecalcLayout();
     void GoBack();
     // Collapses or expands the main view's quote board (or trade detail)

@@ -105,6 +105,39 @@ std::vector<tagChartMenuItem> IndicatorList(const std::vector<CString>* filter)
     return items;
 }
 
+std::vector<tagChartMenuItem> ChartItemsOf(const MenuItems& src)
+{
+    std::vector<tagChartMenuItem> out;
+    for (const tagMenuItem& m : src) {
+        if (!m.subItems.empty()) {
+            out.push_back(Popup(m.strText, ChartItemsOf(m.subItems)));
+        } else if (m.nId == 0 && m.strText.IsEmpty()) {
+            out.push_back(Separator());
+        } else {
+            tagChartMenuItem it = Item(m.nId, m.strText, m.bChecked);
+            it.bEnabled = m.bEnabled;
+            out.push_back(it);
+        }
+    }
+    return out;
+}
+
+// An indicator-category popup of the main view's kind (selector bytes), by
+// its title text, over the chart's name filter.
+tagChartMenuItem CategoryPopup(UINT title, uint8_t first, uint8_t second, const std::vector<CString>* filter)
+{
+    MenuItems built(1);
+    const uint8_t mode[2] = {first, second};
+    CMainView::BuildIndicatorCategoryMenu(built, 0, mode, LoadLangText(title), filter);
+    std::vector<tagChartMenuItem> items = ChartItemsOf(built[0].subItems);
+    if (items.empty()) {
+        tagChartMenuItem none = Item(kIndicatorListFirst, LoadLangText(title));
+        none.bEnabled = false;
+        items.push_back(none);
+    }
+    return Popup(LoadLangText(title), std::move(items));
+}
+
 int PeriodCommandOf(int period)
 {
     switch (period) {
@@ -165,6 +198,9 @@ std::unique_ptr<CPngMenu> CKLineView::BuildChartContextMenu()
             Item(33373, LoadLangText(77034), m_kline.FuTuCoordinateReverse != 0)};
         items = {Item(8000, LoadLangText(63540)),
                  Separator(),
+                 CategoryPopup(6068, 1, 0, nullptr),
+                 CategoryPopup(6069, 0, 0, nullptr),
+                 CategoryPopup(6070, 0, 1, nullptr),
                  Popup(LoadLangText(4172), IndicatorList(nullptr)),
                  Popup(LoadLangText(77052), periods),
                  Popup(LoadLangText(77053), styles),
@@ -184,6 +220,8 @@ std::unique_ptr<CPngMenu> CKLineView::BuildChartContextMenu()
         full = true;
         const bool fenshi = m_nChartMode == CHART_MODE_FENSHI;
         items = {Item(8000, LoadLangText(63540)), Separator(),
+                 CategoryPopup(6069, 0, 0, &intraday->m_defaultIndicators),
+                 CategoryPopup(6070, 0, 1, &intraday->m_defaultIndicators),
                  Popup(LoadLangText(4172), IndicatorList(&intraday->m_defaultIndicators)),
                  Popup(LoadLangText(77055), PaneItems(intraday->GetVisiblePaneCount())),
                  Item(fenshi ? 33232 : 33231, LoadLangText(fenshi ? 77057 : 77061), true)};
@@ -290,13 +328,16 @@ void CKLineView::ApplyIndicatorMenuCommand(UINT nId)
 void CKLineView::GetFormulas(std::vector<tagZhiBiaoFormula>& out)
 {
     out.clear();
+    // The second group is the user formulas marked in the indicator-bar
+    // settings dialog.
+    const std::set<CString> marks = LoadSwitchBarMarks();
     for (CFormularContent* f : CData::GetInstance()->m_kline.GetFormulaList()) {
         if (!f) continue;
         tagZhiBiaoFormula z;
         z.strName = f->m_name;
         z.nMainChart = f->m_block.mainChart;
         z.nGroup1 = f->m_block.commonFlag != 0;
-        z.nGroup2 = f->m_block.commonFlag == 0;
+        z.nGroup2 = f->m_block.systemFlag == 0 && marks.count(f->m_name) != 0;
         out.push_back(z);
     }
 }

@@ -109,6 +109,9 @@ void CKLineWnd::OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight)
     }
     m_pLoading = std::make_unique<CGifPlayer>();
     m_pLoading->LoadFromFile(GetAppFolder() + u"load.gif");
+    // The host window is the animation's one target; its rectangle follows
+    // the widget (SetTargetRect).
+    if (pScreen) m_pLoading->m_targets.push_back({pScreen->GetSafeHwnd(), RECT{0, 0, 0, 0}});
     SyncAxisSettings();
     MeasureAxisLabelWidth();
     LiveCharts().push_back(this);
@@ -666,7 +669,6 @@ void CKLineWnd::PlayLoading()
     CRect rc = LoadingRect();
     const CPoint o = m_pScreen->WndToHost(this, CPoint(0, 0));
     rc.OffsetRect(o.x, o.y);
-    m_pLoading->m_targets.clear();
     m_pLoading->SetTargetRect(m_pScreen->GetSafeHwnd(), rc);
     m_pLoading->Play();
 }

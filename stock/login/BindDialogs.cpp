@@ -411,3 +411,11 @@ void CDLgBindDemoAccount::OnBindAnswer(UINT message, WPARAM result, std::unique_
     if (record) ForwardToParent(WM_BIND_DEMO_RESULT, *record);
     OnOK();
 }
+
+namespace {
+BindDialogRunner g_bindRunner = nullptr;
+} // namespace
+
+void SetBindDialogRunner(BindDialogRunner runner) { g_bindRunner = runner; }
+
+INT_PTR RunBindDialog(CBindDialogBase& dlg) { return g_bindRunner ? g_bindRunner(dlg) : dlg.DoModal(); }

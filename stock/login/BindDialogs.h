@@ -158,3 +158,9 @@ protected:
 private:
     std::unique_ptr<CMySkinRadioButton> m_rdoAccounts[kBindMaxAccounts];
 };
+
+// Runs a binding dialog modally; tests replace the runner to see the dialog
+// as it is about to run and answer for it (as the confirm dialog's runner).
+using BindDialogRunner = INT_PTR (*)(CBindDialogBase& dlg);
+void SetBindDialogRunner(BindDialogRunner runner);
+INT_PTR RunBindDialog(CBindDialogBase& dlg);

@@ -327,6 +327,22 @@ BOOL CDlgLogin::OnInitDialog()
         m_bRemember = 1;
     }
     CRealDemoLogic::GetInstance()->SetPhoneLoginCallback(&LgnPhoneLoginCallback);
+    // The language menu under the language button; the choice comes back as 0x469.
+    if (m_wndLanguageMenu.Create(this, IDC_LOGIN_LANGUAGE_MENU)) {
+        m_wndLanguageMenu.m_crBack = RGB(0xFF, 0xFF, 0xFF);
+        m_wndLanguageMenu.m_crHover = 0xEDEDED;
+        m_wndLanguageMenu.m_crText = 0x555555;
+        m_wndLanguageMenu.m_crFrame = 0xC7CC8C;
+        m_wndLanguageMenu.m_nItemHeight = 26;
+        m_wndLanguageMenu.m_nWidth = 75;
+        m_wndLanguageMenu.m_hOwner = GetSafeHwnd();
+        m_wndLanguageMenu.m_nNotifyMsg = WM_LOGIN_LANGUAGE;
+        m_wndLanguageMenu.AddItem(u"简体", 0, nullptr);
+        if (!GetClientIniInt(u"FUNCCTL", u"onlychsimple", 0)) {
+            m_wndLanguageMenu.AddItem(u"繁體", 0, nullptr);
+            m_wndLanguageMenu.AddItem(u"English", 0, nullptr);
+        }
+    }
     ReloadTexts();
     LoadAccountLabel();
     m_cmbAccount.SetWindowText(m_strAccount);
@@ -658,11 +674,7 @@ void CDlgLogin::OnLButtonUp(UINT, CPoint point)
         if (!m_bLinking) OpenWebPage(1);
         break;
     case LOGIN_ITEM_FORGOT: OpenWebPage(3); break;
-    case LOGIN_ITEM_LANGUAGE:
-        // The two languages of the language button, unless only simplified Chinese is offered.
-        // Simplified, traditional, English and round again.
-        if (!GetClientIniInt(u"FUNCCTL", u"onlychsimple", 0)) OnLanguageChosen((m_nLanguage + 1) % 3);
-        break;
+    case LOGIN_ITEM_LANGUAGE: ToggleLanguageMenu(); break;
     case LOGIN_ITEM_AD:
         if (IsLoginAdEnabled() && !m_strAdLink.empty()) LgnOpenLink(m_strAdLink);
         break;
@@ -903,8 +915,27 @@ void CDlgLogin::FillFromCommandLine(const CString& language, const CString&, con
     if (!account.IsEmpty() && !password.IsEmpty()) PostMessage(WM_LOGIN_REQUEST, 0, 0);
 }
 
+void CDlgLogin::ToggleLanguageMenu()
+{
+    if (!m_wndLanguageMenu.GetSafeHwnd()) return;
+    m_wndLanguageMenu.m_nHot = m_nLanguage;
+    m_wndLanguageMenu.Invalidate();
+    if (m_wndLanguageMenu.IsWindowVisible()) {
+        m_wndLanguageMenu.ShowPopup(FALSE, 0, 0);
+        return;
+    }
+    // Below the button, at its left edge; the button itself does not close it.
+    const CRect button = m_rcItems[LOGIN_ITEM_LANGUAGE];
+    CPoint topLeft(button.left, button.top), bottomRight(button.right, button.bottom);
+    ClientToScreen(&topLeft);
+    ClientToScreen(&bottomRight);
+    m_wndLanguageMenu.m_rcAnchor = CRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+    m_wndLanguageMenu.ShowPopup(TRUE, button.left, button.bottom);
+}
+
 int CDlgLogin::OnLanguageChosen(int index)
 {
+    if (m_wndLanguageMenu.GetSafeHwnd() && m_wndLanguageMenu.IsWindowVisible()) m_wndLanguageMenu.ShowPopup(FALSE, 0, 0);
     // The login window speaks the three languages of the tables, like the
     // rest of the program.
     if (index < 0 || index > 2) return 0;
@@ -1483,6 +1514,8 @@ void CDlgLogin::LoginDone()
     CConfig* cfg = CConfig::GetInstance();
     LoginDonePreferences();
     cfg->LoadUserConfig();
+    // Favourites of products the dealer no longer lists are dropped.
+    CData::GetInstance()->m_ziXuan.PurgeUnknownCodes();
     LoginDoneReloadPages();
     cfg->NotifyFormulasChanged();
     cfg->NotifyColumnsChanged();

@@ -10,6 +10,7 @@
 #include "shell/LoginDialogLink.h"
 #include "tradesession/TradeSideHooks.h"
 #include "win/ComboBox.h"
+#include "widgets/PopMenuWnd.h"
 #include "win/Dialog.h"
 
 #include <map>
@@ -18,7 +19,7 @@
 
 constexpr UINT IDD_DLG_LOGIN = 231;
 constexpr UINT IDC_LOGIN_ACCOUNT = 890, IDC_LOGIN_PASSWORD = 1076, IDC_LOGIN_BUTTON = 1001, IDC_LOGIN_REAL = 1086,
-               IDC_LOGIN_DEMO = 1087;
+               IDC_LOGIN_DEMO = 1087, IDC_LOGIN_LANGUAGE_MENU = 1003;
 // Window messages of the login road.
 constexpr UINT WM_LOGIN_DATASOURCE = 0x465, WM_LOGIN_REQUEST = 0x466, WM_LOGIN_LANGUAGE = 0x469,
                WM_LOGIN_NETBREAK = 0x46A, WM_LOGIN_TRADE_REPORT = 0x46B, WM_LOGIN_PHONE_ANSWER = 0x78B,
@@ -207,6 +208,8 @@ public:
     // members take the new account's.
     void TakeSwitchedIdentity(const CString& account, const CString& password);
     int OnLanguageChosen(int index);
+    // The language button: opens its menu, or closes it when open.
+    void ToggleLanguageMenu();
     void SetDemoMode(BOOL demo);
 
     // ---- remembered accounts ----
@@ -282,6 +285,7 @@ private:
     int m_nNetRetryCount = 0;
     int m_nHoverItem = -1;
     bool m_bNewLook = false;
+    CPopMenuWnd m_wndLanguageMenu;
     std::string m_strAdLink;
     CString m_strAdImage;
     int m_nLoginDone = 0;

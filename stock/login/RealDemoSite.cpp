@@ -155,36 +155,4 @@ void CRealDemoSite::StartBindCustomer(const CString& account, const CString& pas
     CRealDemoLogic::GetInstance()->StartBindCustomer(0, account, password, ControllerWindow());
 }
 
-// ---- the binding dialogs (modal; their bindings go to the reply window) ----
-
-void CRealDemoSite::ShowBindRealDialog(const CString& phone, const CString&, const tagLinkedAccount& linked,
-                                       int result)
-{
-    CDlgBindRealAccount dlg(CWnd::FromHandle(ReplyWindow()));
-    dlg.m_nState = result;
-    dlg.m_account = linked;
-    dlg.m_strRealAccount = CurrentAccount();
-    dlg.m_strDemoAccount = CString(linked.strCustomerNumber);
-    (void)phone; // the dialog binds the current login's accounts
-    WriteLog(1, u"[realdemo] bind real dialog: state=%d", result);
-    dlg.SetPrompt();
-    dlg.DoModal();
-}
-
-int CRealDemoSite::ConfirmPassword(const CString& prompt, const CString& loginAccount, const CString& bindAccount)
-{
-    CDlgConfirmPwd dlg(CWnd::FromHandle(ReplyWindow()));
-    dlg.SetLoginAccount(loginAccount);
-    dlg.SetBindAccount(bindAccount);
-    // The flows word the question (the refusal code in it).
-    dlg.m_strPrompt = prompt;
-    return RunConfirmPwd(dlg) == IDOK ? 1 : 0;
-}
-
-void CRealDemoSite::ShowBindDemoDialog(const LinkedAccountList& demos, const CString& currentAccount)
-{
-    CDLgBindDemoAccount dlg(CWnd::FromHandle(ReplyWindow()));
-    dlg.m_strLoginAccount = currentAccount;
-    dlg.SetDemoAccounts(demos);
-    dlg.DoModal();
-}
+// The binding dialogs and the password confirmation: RealDemoSiteBinding.cpp.

@@ -39,6 +39,9 @@ public:
     CString BuildRegisterQuery(const CString& phone, const CString& uuid) override;
     void StartNewDemoAccount(const CString& uuid) override;
     void StartBindCustomer(const CString& account, const CString& password) override;
+    // The binding dialogs and the password confirmation, modal over the
+    // trading controller's window, which receives their successful answers
+    // (RealDemoSiteBinding.cpp).
     void ShowBindRealDialog(const CString& phone, const CString& password, const tagLinkedAccount& linked,
                             int result) override;
     int ConfirmPassword(const CString& prompt, const CString& loginAccount, const CString& bindAccount) override;

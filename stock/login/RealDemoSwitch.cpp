@@ -150,6 +150,8 @@ void CRealDemoSwitch::ConfirmPassword(UINT textId, int result, const CString& lo
 {
     CString prompt;
     prompt.Format(RealDemoText(textId).GetString(), result);
+    m_nConfirmState = result;
+    m_bConfirmReal = textId == 64696;
     if (m_site.ConfirmPassword(prompt, loginAccount, bindAccount) != 1) m_site.HideWaitBox();
 }
 

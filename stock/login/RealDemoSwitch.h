@@ -82,6 +82,10 @@ public:
     void OnBindAnswer(UINT message, tagBindResult* reply);
     void _HandlerNoRealAccount(const CString& phone, const CString& uuid, int promptMode);
     bool IsWaitingForBind() const { return m_bPendingNoRealAccount; }
+    // The password confirmation being asked: the account state code of the
+    // centre's answer and whether the real account is the one logged into.
+    int m_nConfirmState = 0;
+    bool m_bConfirmReal = false;
 
 private:
     void StartCenterDownload(UINT message, int queryType);

@@ -308,8 +308,13 @@ bool CKLineData::GetOneKLine(DWORD codeId, int period, uint32_t position, int co
     tagKLineBar* buf = series.buffer.data();
     uint32_t reRequest = position;
     const int want = count > 0 ? count : -count;
+    // Every cached bar before the window goes with it: indicators run from
+    // the first loaded bar, so a cumulative one (OBV and the like) keeps its
+    // value at a bar wherever the window stands.
     if (count > 0) {
-        int idx = 1000, copied = 0;
+        const int before = int(std::distance(bars.begin(), at));
+        const int start = std::max(1000, before);
+        int idx = start, copied = 0;
         auto it = at;
         uint32_t lastForward = 0;
         for (; it != bars.end() && copied < count; ++it, ++copied) {
@@ -317,20 +322,19 @@ bool CKLineData::GetOneKLine(DWORD codeId, int period, uint32_t position, int co
             lastForward = it->first;
         }
         int backward = 0;
-        idx = 999;
+        idx = start - 1;
         for (auto rit = std::make_reverse_iterator(at); rit != bars.rend() && idx >= 0; ++rit, ++backward)
             buf[idx--] = rit->second;
-        series.nWindowStart = 1000;
+        series.nWindowStart = start;
         series.nWindowCount = copied;
         series.nTotal = copied + backward;
-        series.nFirstValid = 1000 - backward;
+        series.nFirstValid = start - backward;
         if (copied < count) reRequest = lastForward;
     } else {
         int idx = needed - 1, copied = 0;
         uint32_t oldest = 0;
-        const int limit = want + 1000;
         auto rit = std::make_reverse_iterator(std::next(at));
-        for (; rit != bars.rend() && idx >= 0 && copied < limit; ++rit, ++copied) {
+        for (; rit != bars.rend() && idx >= 0; ++rit, ++copied) {
             buf[idx--] = rit->second;
             oldest = rit->first;
         }

@@ -6,6 +6,8 @@
 
 #include "grid/GridCtrl.h"
 #include "shell/AppHotKeys.h"
+#include "tradesession/TradeData.h"
+#include "widgets/KBWizardSearch.h"
 
 namespace {
 
@@ -34,4 +36,11 @@ void InstallKeyWizard()
     static CBoardHotKeyTargets targets;
     SetHotKeyTargets(&targets);
     CDLGKeyAngel::SetHotKeyDispatcher([](int command) { DispatchHotKey(command); });
+    // Products the trade side reports as not tradable are left out.
+    SetKBWizardTradeQuery([](const std::string& symbol, bool& tradable) {
+        tagSymbolTradeInfo info;
+        if (!CTradeData::GetInstance()->GetSymbolTradeInfoByName(info, nullptr, symbol)) return false;
+        tradable = info.nTradable != 0;
+        return true;
+    });
 }

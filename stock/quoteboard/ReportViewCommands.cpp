@@ -314,6 +314,7 @@ void CReportView::OnBoardCommand(UINT id)
     case ID_BOARD_REMOVE_FAVOURITE: OnRemoveFavourite(); break;
     case ID_BOARD_COLUMN_EDITOR: OpenColumnEditor(); break;
     case ID_BOARD_FAVOURITES_MANAGER: OpenFavouritesEditor(); break;
+    case ID_BOARD_SPECIFICATION: CGoldTraderDlg::ShowSymbolSpecification(CurrentRowCode()); break;
     default:
         if (id >= ID_BOARD_TOGGLE_FIRST && id <= ID_BOARD_TOGGLE_LAST)
             OnToggleColumn(id);

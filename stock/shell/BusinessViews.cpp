@@ -144,6 +144,9 @@ public:
     }
     void SetChartMode(int nMode) override { m_fixed.nChartMode = nMode; }
     int GetChartMode() const override { return m_fixed.nChartMode; }
+    int GetPrevChartMode() const override { return -1; }
+    int GetActivePaneCount() override { return 0; }
+    bool IsSeveralMainOn() override { return false; }
     DWORD GetProductCodeId() const override { return static_cast<DWORD>(m_fixed.nCodeId); }
     void GetClassKey(uint8_t cls[3]) const override { std::memcpy(cls, m_fixed.cls, 3); }
     void SetShowBidLine(bool) override {}

@@ -22,6 +22,13 @@ public:
     virtual void ChangeSymbol(DWORD nCodeId, const uint8_t cls[3], int nMode) = 0;
     virtual void SetChartMode(int nMode) = 0;
     virtual int GetChartMode() const = 0;
+    // The mode before the last change (-1 none), for the back command.
+    virtual int GetPrevChartMode() const = 0;
+    // For the main menu's marks: the visible pane count of the current
+    // mode's chart (0 when it has none) and whether several main indicators
+    // are on (K-line and time-sharing modes).
+    virtual int GetActivePaneCount() = 0;
+    virtual bool IsSeveralMainOn() = 0;
     virtual DWORD GetProductCodeId() const = 0;
     virtual void GetClassKey(uint8_t cls[3]) const = 0;
     virtual void SetShowBidLine(bool bShow) = 0;

@@ -385,6 +385,7 @@ void CMainFrame::RefreshCommandBars()
     if (m_pMenuBar && m_pView) {
         // The frame's command-state updates, applied as the menu is shown.
         for (UINT id : {32935u, 33210u}) EnableMenuCommand(m_pView->GetMainMenu(), id, IsCommandEnabled(id));
+        m_pView->UpdateCommandStates();
         m_pMenuBar->LoadMenu(m_pView->GetMainMenu());
     }
     m_wndTitleBar.Layout();

@@ -84,6 +84,7 @@ public:
     void ResetServerTest();
     void DismissPopups();
     void DismissPopupsKeepTrade();
+    void DismissPopupWindows(bool bKeepTrade);
     // The server clock check of timer 206 on a given clock (seconds since
     // 1970, UTC): asks for the daily reset when 04:05 lies between the last
     // check and this one. True when it asked.
@@ -192,3 +193,6 @@ void RestoreCommandBarsState(CWnd* toolBar, CWnd* statusBar);
 // Tests: opening of web pages and files by the frame's commands; the hook
 // sees the address (a page) or the path (a file) instead of the desktop.
 void SetShellOpenHook(void (*hook)(const CString& target));
+// An account page of the trading side by its menu text ("存款", "取款",
+// "客户中心", ...), as the account menu and the frame's commands open it.
+void OpenAccountMenuPage(const CString& text);

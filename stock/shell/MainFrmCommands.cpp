@@ -15,6 +15,7 @@
 #include "shell/LogUpload.h"
 #include "shell/LoginDialogLink.h"
 #include "shell/MainView.h"
+#include "shell/MessageBoxes.h"
 #include "shell/RegionScreenshot.h"
 #include "shell/SorvandApp.h"
 #include "toolkit/MenuItems.h"
@@ -59,17 +60,6 @@ void OpenProgramFile(const CString& path)
     QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path)));
 }
 
-// An account page of the trading side by its menu text; the pages come with
-// the trade windows, so here the request is only logged without them.
-void OpenAccountPage(const char16_t* text)
-{
-    if (g_shellOpenHook) {
-        g_shellOpenHook(CString(u"account:") + text);
-        return;
-    }
-    WriteLog(3, u"account page \"%s\" asked", text);
-}
-
 bool GuestLogin() { return CState::s_bGuestLogin.load(); }
 
 tagMenuItem* BarsSubMenu(CMainView* view)
@@ -82,6 +72,30 @@ tagMenuItem* BarsSubMenu(CMainView* view)
 } // namespace
 
 void SetShellOpenHook(void (*hook)(const CString&)) { g_shellOpenHook = hook; }
+
+void OpenAccountMenuPage(const CString& text)
+{
+    if (text == u"在线客服") {
+        OpenWebPage(WEB_ONLINE_SERVICE);
+        ReportBehaviorEvent("Advisory", "Begin", "Live800", "");
+        return;
+    }
+    // The account pages are the web back office's report windows, which
+    // this version does not have: the user is told which page that was.
+    static const struct
+    {
+        const char16_t* text;
+        UINT feature;
+    } kPages[] = {{u"存款", IDS_FEATURE_DEPOSIT},          {u"取款", IDS_FEATURE_WITHDRAW},
+                  {u"更改密码", IDS_FEATURE_PASSWORD},     {u"更改个人资料", IDS_FEATURE_PERSONAL},
+                  {u"客户中心", IDS_FEATURE_CUSTOMER_CENTRE}, {u"推荐好友", IDS_FEATURE_RECOMMEND},
+                  {u"合约细则", IDS_FEATURE_SPECIFICATION}, {u"report0", IDS_FEATURE_REPORTS}};
+    UINT feature = IDS_FEATURE_ACCOUNT_PAGE;
+    for (const auto& page : kPages)
+        if (text == page.text) feature = page.feature;
+    CMainFrame* frame = CMainFrame::GetMainFrame();
+    ShowFeatureUnavailable(feature, frame ? frame->GetSafeHwnd() : nullptr);
+}
 
 void CMainFrame::OnBarCommand(UINT nId)
 {
@@ -116,7 +130,7 @@ bool CMainFrame::OnFrameCommand(UINT nId)
     case 32932: RunDisclaimerPage(); return true;
     case 33454:
         // The profit calculator is a Windows program of the installation.
-        WriteLog(2, u"profit calculator is not available on this system");
+        ShowFeatureUnavailable(IDS_FEATURE_PROFIT_CALCULATOR, GetSafeHwnd());
         return true;
     case 32965: {
         CString pdf = CClientConfig::GetInstance()->GetConfigString(CFG_HELP_PDF);
@@ -145,7 +159,7 @@ bool CMainFrame::OnFrameCommand(UINT nId)
         if (CConfig::GetInstance()->IsDemo())
             OpenWebPage(WEB_REG_REAL);
         else
-            OpenAccountPage(u"首页");
+            OpenAccountMenuPage(u"首页");
         return true;
     case 51064:
         if (GuestLogin())
@@ -154,19 +168,19 @@ bool CMainFrame::OnFrameCommand(UINT nId)
             flows->RegisterRealAccount();
         return true;
     case 51056:
-    case 33712: OpenAccountPage(u"存款"); return true;
+    case 33712: OpenAccountMenuPage(u"存款"); return true;
     case 51063:
-    case 33780: OpenAccountPage(u"客户中心"); return true;
-    case 51066: OpenAccountPage(u"推荐好友"); return true;
-    case 33429: OpenAccountPage(u"web4"); return true;
+    case 33780: OpenAccountMenuPage(u"客户中心"); return true;
+    case 51066: OpenAccountMenuPage(u"推荐好友"); return true;
+    case 33429: GetTradeWindows()->ShowReportWindow(1, 4); return true;
     case 51054:
         TradePanes().ShowPositionsPane(1);
         return true;
     case 51055:
-        if (!GuestLogin() && !CConfig::GetInstance()->IsDemo()) OpenAccountPage(u"report0");
+        if (!GuestLogin() && !CConfig::GetInstance()->IsDemo()) GetTradeWindows()->ShowReportWindow(0, 0);
         return true;
     case 51060:
-        if (controller) WriteLog(3, u"message centre asked");
+        if (controller) controller->ShowMessageCenter(0, CString());
         return true;
     case 50900:
         if (view) view->OnNewOrder();

@@ -17,6 +17,9 @@
 #include "toolkit/MenuItems.h"
 #include "shell/SorvandApp.h"
 #include "tradesession/GoldTraderDlg.h"
+#include "tradesession/TradeWindows.h"
+#include "shell/TradePaneContainer.h"
+#include "win/WidgetOwner.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -346,13 +349,21 @@ void CMainFrame::ShowReLoginDlg(const CString& text)
 
 void CMainFrame::DismissPopups()
 {
-    DismissPopupsKeepTrade();
+    // A re-login or a broken connection ends the session: its trade windows
+    // and the docked trade pane go with the other pop-ups.
+    DismissPopupWindows(false);
+    if (CTradePaneContainer* pane = m_pView ? m_pView->GetTradePaneContainer() : nullptr)
+        if (pane->GetSafeHwnd()) pane->SendMessage(WM_TRADE_PANE_CONTAINER, TRADE_PANE_CLOSE, 0);
 }
 
-void CMainFrame::DismissPopupsKeepTrade()
+void CMainFrame::DismissPopupsKeepTrade() { DismissPopupWindows(true); }
+
+void CMainFrame::DismissPopupWindows(bool bKeepTrade)
 {
     // Pop-up windows of this program other than the frame and the login
-    // window are closed (a modal one ends its loop as by Cancel) or hidden.
+    // window are closed (a modal one ends its loop as by Cancel) or hidden;
+    // the trade side's windows stay when asked to (the mini mode keeps an
+    // open order ticket).
     QWidget* frame = GetWidget();
     QWidget* login = nullptr;
     if (!CLoginDialogManager::IsDestroyed())
@@ -361,9 +372,11 @@ void CMainFrame::DismissPopupsKeepTrade()
     QWidget* mini = nullptr;
     if (IMiniModeHost* host = GetMiniModeHost())
         if (CWnd* m = host->GetMiniWindow()) mini = m->GetWidget();
+    ITradeWindows* trade = GetTradeWindows();
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w == frame || w == login || w == mini || !w->isVisible()) continue;
         if (!(w->windowFlags() & (Qt::Dialog | Qt::Tool | Qt::Popup) & ~Qt::Window)) continue;
+        if (bKeepTrade && trade->IsTradeWindow(WndFromWidget(w))) continue;
         if (w->isModal())
             w->close();
         else

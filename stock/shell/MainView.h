@@ -100,6 +100,9 @@ public:
     bool OnCommand(UINT id);
     bool LoadMainMenu();
     MenuItems& GetMainMenu() { return m_mainMenu; }
+    // Enables and marks the main menu's items by the active chart and the
+    // configuration (pane count, several main indicators, rights mode).
+    void UpdateCommandStates();
     void ApplyHotKeyTexts(MenuItems& items);
     // Replaces the item at nPos by a popup titled strTitle holding the user's
     // formulas chosen by the two mode bytes ((0,0) by category, (0,1)

@@ -13,8 +13,10 @@
 #include "shell/DialogCommands.h"
 #include "shell/BusinessViews.h"
 #include "shell/ChromeBitmap.h"
+#include "shell/MainFrm.h"
 #include "shell/MessageBoxes.h"
 #include "shell/ShellHost.h"
+#include "toolkit/MenuItems.h"
 #include "tradesession/TradeWindows.h"
 #include "win/AppFolder.h"
 #include "win/Menu.h"
@@ -145,6 +147,24 @@ void CMainView::RemoveChartMenu()
 
 void CMainView::RefreshCommandBarsNow() { HostRefreshCommandBars(); }
 
+void CMainView::UpdateCommandStates()
+{
+    auto* chart = dynamic_cast<IChartPageView*>(IBusinessWnd::GetActive());
+    const int mode = chart ? chart->GetChartMode() : -1;
+    const int panes = chart ? chart->GetActivePaneCount() : 0;
+    for (UINT id = 33324; id <= 33328; ++id) {
+        EnableMenuCommand(m_mainMenu, id, true);
+        CheckMenuCommand(m_mainMenu, id, static_cast<int>(id - 33324) == panes - 1);
+    }
+    const bool withOverlay = mode == 0 || mode == 1;
+    EnableMenuCommand(m_mainMenu, 33267, withOverlay);
+    CheckMenuCommand(m_mainMenu, 33267, withOverlay && chart->IsSeveralMainOn());
+    EnableMenuCommand(m_mainMenu, 32919, mode == 0);
+    const int rights = CConfig::GetInstance()->m_nRightsMode;
+    for (UINT id = 33245; id <= 33247; ++id) CheckMenuCommand(m_mainMenu, id, rights == static_cast<int>(id - 33245));
+    for (UINT id : {33738u, 33715u}) EnableMenuCommand(m_mainMenu, id, true);
+}
+
 void CMainView::ApplyHotKeyTexts(MenuItems& items)
 {
     std::vector<tagHotKeyItem*> keys;
@@ -271,7 +291,14 @@ bool CMainView::OnCommand(UINT id)
         return true;
     case 32977:
         if (auto* chart = dynamic_cast<IChartPageView*>(active)) {
-            PostMessage(WM_PANE_REQUEST, 11, reinterpret_cast<LPARAM>(chart));
+            // The full trade-detail list always goes back to a chart; any
+            // other mode steps back through the chart's own back command.
+            if (chart->GetChartMode() == 4) {
+                const int prev = chart->GetPrevChartMode();
+                chart->SetChartMode(prev < 0 ? 0 : prev);
+            } else {
+                chart->SendMessage(WM_COMMAND, 33337, 0);
+            }
         } else if (active) {
             GoBack(active);
         }
@@ -343,20 +370,27 @@ bool CMainView::OnCommand(UINT id)
     case 33334:
         if (!RunDialogCommand(id, this)) WriteLog(3, u"dialog %u asked", id);
         return true;
-    case 33364: WriteLog(3, u"dialog %u asked", id); return true;
+    case 33364:
+        if (!RunDialogCommand(id, this)) ShowFeatureUnavailable(IDS_FEATURE_PERIOD_CYCLE, GetSafeHwnd());
+        return true;
     case 33332: OnScreenshot(); return true;
-    case 33713:
-    case 33714:
-    case 33715:
-    case 33716:
-    case 33719:
+    case 33713: OpenAccountMenuPage(u"取款"); return true;
+    case 33714: OpenAccountMenuPage(u"更改密码"); return true;
+    case 33715: OpenAccountMenuPage(u"更改个人资料"); return true;
+    case 33716: OpenAccountMenuPage(u"合约细则"); return true;
+    case 33719: OpenAccountMenuPage(u"在线客服"); return true;
     case 33721:
-    case 33732:
-    case 33723:
+    case 33732: GetTradeWindows()->ShowAccountPane(); return true;
+    case 33723: GetTradeWindows()->ShowReportWindow(0, 0); return true;
     case 33842:
     case 33843:
     case 33845:
-    case 33846: WriteLog(3, u"trade page %u asked", id); return true;
+    case 33846: {
+        static const std::pair<UINT, int> kPages[] = {{33842, -1}, {33843, 3}, {33845, 5}, {33846, 6}};
+        for (const auto& [command, page] : kPages)
+            if (command == id) GetTradeWindows()->ShowReportWindow(page < 0 ? 2 : 1, page < 0 ? 0 : page);
+        return true;
+    }
     case 33722:
         TradePanes().ShowPositionsPane(1);
         return true;

@@ -52,6 +52,13 @@ int ShowMessageBox(const CString& text, const CString& caption, UINT style)
     return RunBox(dlg, text, style);
 }
 
+void ShowFeatureUnavailable(UINT nFeatureText, HWND owner)
+{
+    CString text;
+    text.Format(LoadLangText(IDS_FEATURE_UNAVAILABLE).GetString(), LoadLangText(nFeatureText).GetString());
+    ShowMessageBoxOwned(text, MB_OK, owner);
+}
+
 int ShowMessageBoxOwned(const CString& text, UINT style, HWND owner)
 {
     CDlgMessage dlg(CWnd::FromHandle(owner));

@@ -21,6 +21,16 @@ int ShowMessageBoxButtons(const CString& text, const CString& caption, HWND owne
                           const CString& second);
 int ShowOleInitFailedBox();
 
+// A feature this version does not have: the user is told so, by the
+// feature's name (a language text), instead of the command doing nothing.
+constexpr UINT IDS_FEATURE_UNAVAILABLE = 76200;
+constexpr UINT IDS_FEATURE_WITHDRAW = 76201, IDS_FEATURE_DEPOSIT = 76202, IDS_FEATURE_CUSTOMER_CENTRE = 76203,
+               IDS_FEATURE_RECOMMEND = 76204, IDS_FEATURE_REPORTS = 76205, IDS_FEATURE_MESSAGE_CENTRE = 76206,
+               IDS_FEATURE_SPECIFICATION = 76207, IDS_FEATURE_PASSWORD = 76208, IDS_FEATURE_PERSONAL = 76209,
+               IDS_FEATURE_ONLINE_SERVICE = 76210, IDS_FEATURE_TRADE_PAGES = 76211, IDS_FEATURE_ACCOUNT_PAGE = 76212,
+               IDS_FEATURE_PROFIT_CALCULATOR = 76213, IDS_FEATURE_PERIOD_CYCLE = 76214;
+void ShowFeatureUnavailable(UINT nFeatureText, HWND owner = nullptr);
+
 // Tests: instead of running a box, the hook answers with a button number of
 // the box (1 first, 2 second) and sees its text and style.
 using MessageBoxAnswerHook = int (*)(const CString& text, UINT style);

@@ -382,19 +382,21 @@ UINT CPageManage::ValidateName(const CString& strName) const
 
 bool CPageManage::ReplacePage(const CString& strOld, const CString& strNew)
 {
-    CClientStore::GetInstance()->DelUserLayoutBlobInfo(DB_CONFIG_PAGE_LAYOUT, strOld);
-    int number = 0;
+    // The new page is written first: while it is not safely stored, the old
+    // page and its entry stay as they were.
+    _LayoutInfo* entry = nullptr;
     for (_LayoutInfo& info : m_pView->m_pageList)
         if (info.strName == strOld) {
-            info.strName = strNew;
-            number = info.nNumber1;
+            entry = &info;
             break;
         }
     int size = 0;
-    if (!m_pView->SavePage(strNew, number, 0, size)) {
+    if (!m_pView->SavePage(strNew, entry ? entry->nNumber1 : 0, 0, size)) {
         AskOwned(LoadLangText(IDS_PM_SAVE_FAILED), MB_OK);
         return false;
     }
+    if (strOld != strNew) CClientStore::GetInstance()->DelUserLayoutBlobInfo(DB_CONFIG_PAGE_LAYOUT, strOld);
+    if (entry) entry->strName = strNew;
     return true;
 }
 

@@ -263,6 +263,7 @@ public:
     // ---- names and subscriptions ----
     void RefreshChiCangNames();
     void RefreshAllSymbolNames();
+    void RefreshSummaryNames();
     void UpdateQuoteSubscriptions(int kind);
     void AddRowSubscription(const RAVN5_CHICANG_INDENT& rec);
 

@@ -340,6 +340,7 @@ void CDlgIndent::ReloadTexts()
         m_gridTodayWin.SetItemText(r, 0, store->GetShowNameByLang(CStringToAnsi(deal->Symbol), mode));
         m_gridTodayWin.SetItemText(r, 1, LoadLangText(deal->dr == 1 ? 23558 : 23561));
     }
+    RefreshSummaryNames();
     if (m_gridChiCangSum.GetRowCount() > 1)
         m_gridChiCangSum.SetItemText(m_gridChiCangSum.GetRowCount() - 1, 0, LoadLangText(31396));
     if (m_gridTodayWinSum.GetRowCount() > 1)
@@ -586,7 +587,49 @@ LRESULT CDlgIndent::OnGoFrontButton(WPARAM, LPARAM)
 // ---------------------------------------------------------------------------
 // names and subscriptions
 
-void CDlgIndent::RefreshAllSymbolNames() { RefreshChiCangNames(); }
+void CDlgIndent::RefreshAllSymbolNames()
+{
+    // Every list and every summary shows the products by the chosen names.
+    RefreshChiCangNames();
+    CTradeData* store = CTradeData::GetInstance();
+    const int mode = CConfig::GetInstance()->m_nDisplayMode;
+    for (int r = 1; r < m_gridGuaDan.GetRowCount(); ++r)
+        if (auto order = GetOrderRecord(r))
+            m_gridGuaDan.SetItemText(r, 0, store->GetShowNameByLang(CStringToAnsi(order->Symbol), mode));
+    for (int r = 1; r < m_gridTodayDeal.GetRowCount(); ++r) {
+        const DWORD id = static_cast<DWORD>(std::atoll(m_gridTodayDeal.GetItemText(r, 0).ToUtf8().c_str()));
+        if (auto deal = store->FindDeal(id))
+            m_gridTodayDeal.SetItemText(r, 2, store->GetShowNameByLang(CStringToAnsi(deal->Symbol), mode));
+    }
+    for (int r = 1; r < m_gridTodayWin.GetRowCount(); ++r) {
+        const DWORD id = static_cast<DWORD>(std::atoll(m_gridTodayWin.GetItemText(r, 8).ToUtf8().c_str()));
+        if (auto deal = store->FindDeal(id))
+            m_gridTodayWin.SetItemText(r, 0, store->GetShowNameByLang(CStringToAnsi(deal->Symbol), mode));
+    }
+    RefreshSummaryNames();
+    for (CGridCtrl2* grid : {&m_gridChiCang, &m_gridGuaDan, &m_gridTodayDeal, &m_gridTodayWin, &m_gridChiCangSum,
+                             &m_gridGuaDanSum, &m_gridDealSum, &m_gridTodayWinSum})
+        if (grid->GetSafeHwnd()) grid->Invalidate();
+}
+
+void CDlgIndent::RefreshSummaryNames()
+{
+    // The groups stay keyed by symbol; only the names shown change.
+    CTradeData* store = CTradeData::GetInstance();
+    const int mode = CConfig::GetInstance()->m_nDisplayMode;
+    for (int r = 1; r < m_gridGuaDanSum.GetRowCount(); ++r)
+        if (auto* key = SumKey<tagPendingSumKey>(m_gridGuaDanSum, r))
+            m_gridGuaDanSum.SetItemText(r, 0, store->GetShowNameByLang(CStringToAnsi(key->symbol), mode));
+    for (int r = 1; r < m_gridDealSum.GetRowCount(); ++r)
+        if (auto* key = SumKey<tagDealSumKey>(m_gridDealSum, r))
+            m_gridDealSum.SetItemText(r, 0, store->GetShowNameByLang(CStringToAnsi(key->symbol), mode));
+    for (int r = 1; r < m_gridTodayWinSum.GetRowCount(); ++r)
+        if (auto* key = SumKey<tagTodayWinSumKey>(m_gridTodayWinSum, r); key && key->direction)
+            m_gridTodayWinSum.SetItemText(r, 0, store->GetShowNameByLang(CStringToAnsi(key->symbol), mode));
+    for (int r = 1; r < m_gridChiCangSum.GetRowCount(); ++r)
+        if (auto* key = SumKey<tagChiCangSumKey>(m_gridChiCangSum, r); key && key->symbol != "all")
+            m_gridChiCangSum.SetItemText(r, 0, store->GetShowNameByLang(key->symbol, mode));
+}
 
 // DWORD code of a row's product for the quote subscriptions (0: none).
 static DWORD SubscriptionCodeOf(const RAVN5_CHICANG_INDENT& rec)

@@ -105,6 +105,14 @@ void CTradeCombobox::OnEditChange()
     }
     CString t;
     GetWindowText(t);
+    // A number box holds digits and a point only, wherever the caret was: a
+    // pasted "0x1" or "0-" must not reach the leading-zero rule below, which
+    // would strip the zero and keep the rest.
+    for (int i = 0; i < t.GetLength(); ++i)
+        if (!IsAsciiDigit(t[i]) && t[i] != u'.') {
+            Reject();
+            return;
+        }
     if (StartsWith(t, u"00")) { // also "00."
         Reject();
         return;

@@ -82,17 +82,14 @@ TEST_F(CompositionTest, AFeatureNotBuiltNamesItselfToTheUser)
         {[] { TradeNotices().ShowSpecification(1, "{}"); }, u"Contract specification"},
         {[] { TradeNotices().ShowLiveRoom(); }, u"Live room"},
         {[] { TradeNotices().ShowNotice(tagPushNotice{}, u"Notice"); }, u"Notice pop-up"},
-        {[] {
-             int64_t day = 0;
-             EXPECT_FALSE(GetChartViewHooks()->SelectDay(nullptr, day)); // as cancelled
-         },
-         u"Day selection"},
     };
     for (const Case& c : cases) {
         g_boxes.clear();
         c.ask();
         ASSERT_EQ(g_boxes.size(), 1u) << CString(c.name).ToUtf8();
-        EXPECT_EQ(g_boxes[0], CString(c.name) + u" is not available in this version yet.");
+        CString expected;
+        expected.Format(LoadLangText(IDS_FEATURE_UNAVAILABLE).GetString(), c.name);
+        EXPECT_EQ(g_boxes[0], expected);
     }
 }
 

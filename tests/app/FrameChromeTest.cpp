@@ -16,10 +16,12 @@
 #include "shell/ExitMarket.h"
 #include "shell/MainFrm.h"
 #include "shell/MainView.h"
+#include "shell/MessageBoxes.h"
 #include "shell/NetTip.h"
 #include "shell/PageLayout.h"
 #include "shell/SeparateBar.h"
 #include "shell/SorvandApp.h"
+#include "shell/TradePaneContainer.h"
 #include "support/TestSupport.h"
 #include "toolkit/MenuItems.h"
 
@@ -266,6 +268,60 @@ TEST_F(FrameChrome, FrameCommandsReachTheirHandlers)
 
     // The page name the view tells reaches the status bar.
     EXPECT_EQ(frame->GetStatusBar().GetPageName(), LoadLangText(4628));
+}
+
+std::vector<CString> g_chromeBoxes;
+int ChromeBoxAnswer(const CString& text, UINT)
+{
+    g_chromeBoxes.push_back(text);
+    return 1;
+}
+
+// The account pages and the other features this version lacks: the command
+// tells the user which feature it was, instead of only writing a log line.
+TEST_F(FrameChrome, CommandsOfMissingFeaturesNameTheFeature)
+{
+    frame->ShowWindow(SW_SHOW);
+    SetMessageBoxAnswerHook(&ChromeBoxAnswer);
+    const struct
+    {
+        UINT command;
+        UINT feature;
+    } cases[] = {{33712, 76202}, {51056, 76202}, {33780, 76203}, {51066, 76204}, {33713, 76201},
+                 {33714, 76208}, {33715, 76209}, {33716, 76207}, {33454, 76213}};
+    for (const auto& c : cases) {
+        g_chromeBoxes.clear();
+        frame->SendMessage(WM_COMMAND, c.command, 0);
+        CString expected;
+        expected.Format(LoadLangText(76200).GetString(), LoadLangText(c.feature).GetString());
+        ASSERT_EQ(g_chromeBoxes.size(), 1u) << c.command;
+        EXPECT_EQ(g_chromeBoxes[0], expected) << c.command;
+        EXPECT_NE(LoadLangText(c.feature), CString()) << c.command;
+    }
+    // Online service opens its web page rather than a box.
+    g_chromeBoxes.clear();
+    const size_t opened = g_chromeOpened.size();
+    frame->SendMessage(WM_COMMAND, 33719, 0);
+    EXPECT_TRUE(g_chromeBoxes.empty());
+    if (!CClientConfig::GetInstance()->GetWebPageUrl(WEB_ONLINE_SERVICE).IsEmpty()) {
+        EXPECT_EQ(g_chromeOpened.size(), opened + 1);
+    }
+    SetMessageBoxAnswerHook(nullptr);
+}
+
+// A broken session (the re-login prompt) closes the docked trade pane with
+// the other pop-ups.
+TEST_F(FrameChrome, ReLoginClosesTheTradePane)
+{
+    frame->ShowWindow(SW_SHOW);
+    CTradePaneContainer* pane = frame->GetMainView()->GetTradePaneContainer();
+    ASSERT_NE(pane, nullptr);
+    pane->SendMessage(WM_TRADE_PANE_CONTAINER, TRADE_PANE_DOCK, 0);
+    ASSERT_EQ(pane->m_nState, 2);
+    ASSERT_GT(frame->GetMainView()->m_nTradePaneHeight, 0);
+    frame->ShowReLoginDlg(u"connection lost");
+    EXPECT_EQ(pane->m_nState, 3);
+    EXPECT_EQ(frame->GetMainView()->m_nTradePaneHeight, 0);
 }
 
 TEST_F(FrameChrome, TitleBarHitAreasDragMaximiseAndClose)

@@ -59,16 +59,19 @@ protected:
         CLangPublic::GetInstance()->Init();
         savedCycle = CConfig::GetInstance()->m_periodCycle;
         CConfig::GetInstance()->m_periodCycle = CycleOf(4);
+        savedUser = CConfig::GetInstance()->m_strUserName;
+        CConfig::GetInstance()->m_strUserName = u"trader01"; // the switch-bar marks live in the user's settings
     }
     void TearDown() override
     {
         CConfig::GetInstance()->m_periodCycle = savedCycle;
         CKLineData& store = CData::GetInstance()->m_kline;
         for (CFormularContent* f : store.GetFormulaList()) store.RemoveFormula(f);
-        GetSwitchBarMarks().clear();
+        CConfig::GetInstance()->m_strUserName = savedUser;
     }
     testsupport::TempAppFolder folder;
     std::vector<tagPeriodCycleItem> savedCycle;
+    CString savedUser;
 };
 
 // ---- period cycle ----
@@ -126,6 +129,37 @@ TEST_F(SettingsDialogsTest, CycleCancelKeepsTheConfigurationAndLongCyclesStayWho
     std::vector<int> periods = CyclePeriods(CycleOf(20));
     std::rotate(periods.begin(), periods.begin() + 1, periods.end());
     EXPECT_EQ(CyclePeriods(CConfig::GetInstance()->m_periodCycle), periods);
+}
+
+TEST_F(SettingsDialogsTest, CycleListScrollsByWheelAndKeysAndClicksCountFromTheTop)
+{
+    CConfig::GetInstance()->m_periodCycle = CycleOf(30);
+    SettingsModalRun<CDlgZhouQiCiXu> dlg;
+    dlg.act = [](SettingsModalRun<CDlgZhouQiCiXu>& d) {
+        const int shown = d.VisibleRows();
+        ASSERT_LT(shown, 30);
+        for (int i = 0; i < 20; ++i) d.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, -120), 0);
+        EXPECT_EQ(d.m_nTop, 30 - shown);
+        // The first row shown is the row clicked.
+        const CRect list = d.GetListRect();
+        d.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(list.right - 5, list.top + 3));
+        EXPECT_EQ(d.GetSelection(), 30 - shown);
+        d.SendMessage(WM_KEYDOWN, VK_HOME, 0);
+        EXPECT_EQ(d.GetSelection(), 0);
+        EXPECT_EQ(d.m_nTop, 0);
+        d.SendMessage(WM_KEYDOWN, VK_NEXT, 0);
+        EXPECT_EQ(d.GetSelection(), shown);
+        EXPECT_EQ(d.m_nTop, 1);
+        d.SendMessage(WM_KEYDOWN, VK_END, 0);
+        EXPECT_EQ(d.GetSelection(), 29);
+        EXPECT_EQ(d.m_nTop, 30 - shown);
+        d.SendMessage(WM_KEYDOWN, VK_UP, 0);
+        EXPECT_EQ(d.GetSelection(), 28);
+        d.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+        EXPECT_EQ(d.m_nTop, 30 - shown - 3);
+        d.EndDialog(IDCANCEL);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
 // ---- indicator bar ----
@@ -267,8 +301,65 @@ TEST_F(IndicatorBarTest, BarModeMarksUserFormulasOnly)
         d.OnOK();
     };
     EXPECT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_EQ(GetSwitchBarMarks(), (std::set<CString>{u"MYIND", u"MYIND2"}));
+    // Stored in the user's settings: a later run reads them back, and the
+    // bar's second group offers exactly those formulas.
+    EXPECT_EQ(LoadSwitchBarMarks(), (std::set<CString>{u"MYIND", u"MYIND2"}));
     EXPECT_EQ(Common(u"MYIND"), 0); // the common flags are not this mode's
+
+    SettingsModalRun<CDlgZhibiaoSetting> again;
+    again.m_nMode = 1;
+    again.act = [](SettingsModalRun<CDlgZhibiaoSetting>& d) {
+        EXPECT_EQ(Names(d.m_right), (std::vector<CString>{u"MYIND", u"MYIND2"}));
+        d.SelectByName(1, u"MYIND2");
+        d.ShowSelected(false);
+        d.OnOK();
+    };
+    EXPECT_EQ(again.DoModal(), IDOK);
+    EXPECT_EQ(LoadSwitchBarMarks(), (std::set<CString>{u"MYIND"}));
+}
+
+// Many rows: the wheel and the keys reach the last row, and a click counts
+// from the first row shown.
+TEST_F(IndicatorBarTest, ListsScrollToTheirLastRowsByWheelAndKeys)
+{
+    CKLineData& store = CData::GetInstance()->m_kline;
+    for (int i = 0; i < 40; ++i) {
+        CString name;
+        name.Format(u"U%02d", i);
+        auto f = Formula(name.GetString(), u"X:CLOSE;", false);
+        f->m_block.commonFlag = 0;
+        store.ReplaceFormula(std::move(f));
+    }
+    SettingsModalRun<CDlgZhibiaoSetting> dlg;
+    dlg.act = [](SettingsModalRun<CDlgZhibiaoSetting>& d) {
+        ASSERT_EQ(d.m_left.size(), 42u); // MYIND, MYIND2, U00 .. U39
+        const int shown = d.VisibleRows(0);
+        ASSERT_LT(shown, 42);
+        const CRect box = d.ListRect(0);
+        CPoint screen = box.CenterPoint();
+        d.ClientToScreen(&screen);
+        for (int i = 0; i < 20; ++i) d.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, -120), MAKELPARAM(screen.x, screen.y));
+        EXPECT_EQ(d.m_nTop[0], 42 - shown); // no further than the last row
+        // A click on the first row shown selects that row, not the list's first.
+        const CPoint first(box.left + 5, box.top + 3);
+        d.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(first.x, first.y));
+        EXPECT_TRUE(d.m_left[size_t(42 - shown)].bSelected);
+        EXPECT_FALSE(d.m_left[0].bSelected);
+        d.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, 120 * 20), MAKELPARAM(screen.x, screen.y));
+        EXPECT_EQ(d.m_nTop[0], 0);
+        // End goes to the last row and brings it into view; Home back.
+        d.SendMessage(WM_KEYDOWN, VK_END, 0);
+        EXPECT_TRUE(d.m_left.back().bSelected);
+        EXPECT_EQ(d.m_nTop[0], 42 - shown);
+        d.SendMessage(WM_KEYDOWN, VK_HOME, 0);
+        EXPECT_TRUE(d.m_left.front().bSelected);
+        EXPECT_EQ(d.m_nTop[0], 0);
+        for (int i = 0; i < shown; ++i) d.SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+        EXPECT_TRUE(d.m_left[size_t(shown)].bSelected);
+        EXPECT_EQ(d.m_nTop[0], 1);
+        d.EndDialog(IDCANCEL);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
 } // namespace

@@ -194,6 +194,15 @@ TEST_F(ChartTest, ANoBarsChartPlaysTheLoadingAnimation)
     // Without a picture file the animation has no size, and the timer
     // marks nothing; with bars it marks nothing either.
     EXPECT_EQ(host.IsLayerRectDirty(2, centre), chart.m_pLoading && chart.m_pLoading->GetImageSize().cx > 0);
+    // The animation keeps its target, the host window, placed at the
+    // widget's centre (an emptied target list would show nothing).
+    ASSERT_TRUE(chart.m_pLoading);
+    ASSERT_EQ(chart.m_pLoading->m_targets.size(), 1u);
+    EXPECT_EQ(chart.m_pLoading->m_targets[0].hWnd, host.GetSafeHwnd());
+    const CSize image = chart.m_pLoading->GetImageSize();
+    const RECT& r = chart.m_pLoading->m_targets[0].rect;
+    EXPECT_EQ(r.right - r.left, image.cx);
+    EXPECT_EQ(r.bottom - r.top, image.cy);
 }
 
 // A scrolled MACD equals the unscrolled one at the same bar, also when the

@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <cstring>
 
 using namespace klinetest;
@@ -454,6 +455,48 @@ TEST_F(ChartViewTest, ContextMenusCarryTheCurrentSettings)
     FindChecked(*menu, 3, checked);
     EXPECT_TRUE(checked);
     EXPECT_EQ(CUserUsageHabit::GetInstance()->GetTickViewCount(1), 3);
+}
+
+// The popup of the menu's top level with that title (null when none).
+CPngMenu* PopupTitled(CPngMenu& menu, const CString& title)
+{
+    for (int i = 0; i < menu.GetItemCount(); ++i) {
+        tagPNGMENUITEM* it = menu.GetItem(i);
+        if (it->nKind == 2 && it->strText == title) return it->pSubMenu;
+    }
+    return nullptr;
+}
+
+TEST_F(ChartViewTest, ContextMenusOfferTheIndicatorCategories)
+{
+    CKLineData& store = CData::GetInstance()->m_kline;
+    AddFormulas(store); // the category popups read the store's formula list
+    std::unique_ptr<CPngMenu> menu = view->BuildChartContextMenu();
+    ASSERT_TRUE(menu);
+    for (UINT title : {6068u, 6069u, 6070u}) EXPECT_NE(PopupTitled(*menu, LoadLangText(title)), nullptr) << title;
+    // A sub-chart formula sits in the sub-chart category as an indicator command.
+    CPngMenu* sub = PopupTitled(*menu, LoadLangText(6069));
+    ASSERT_NE(sub, nullptr);
+    std::vector<UINT> commands;
+    std::function<void(CPngMenu&)> walk = [&](CPngMenu& m) {
+        for (int i = 0; i < m.GetItemCount(); ++i) {
+            tagPNGMENUITEM* it = m.GetItem(i);
+            if (it->nKind == 2 && it->pSubMenu) walk(*it->pSubMenu);
+            if (it->nKind == 0 && it->bEnabled) commands.push_back(it->nId);
+        }
+    };
+    walk(*sub);
+    ASSERT_FALSE(commands.empty());
+    for (UINT id : commands) EXPECT_TRUE(id >= 41000 && id <= 50000) << id;
+
+    // The time-sharing chart offers the sub-chart and featured categories.
+    view->SetChartMode(CHART_MODE_FENSHI);
+    menu = view->BuildChartContextMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(PopupTitled(*menu, LoadLangText(6068)), nullptr);
+    EXPECT_NE(PopupTitled(*menu, LoadLangText(6069)), nullptr);
+    EXPECT_NE(PopupTitled(*menu, LoadLangText(6070)), nullptr);
+    for (CFormularContent* f : store.GetFormulaList()) store.RemoveFormula(f);
 }
 
 TEST_F(ChartViewTest, AClosedViewsProductOpensTheNext)

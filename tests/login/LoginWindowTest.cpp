@@ -9,6 +9,7 @@
 #include "kdata/KDataCache.h"
 #include "login/LoginWnd.h"
 #include "login/RealDemoLogic.h"
+#include "marketdata/Data.h"
 #include "marketdata/State.h"
 #include "shell/MessageBoxes.h"
 #include "support/TestSupport.h"
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 
@@ -235,6 +237,36 @@ TEST_F(LoginWindowFixture, NetBreakRetriesElevenTimesAndASuccessfulLoginStartsAf
     EXPECT_EQ(wnd->GetLoginDoneCount(), 1);
 }
 
+// Favourites of products the dealer no longer lists go when a login completes.
+TEST_F(LoginWindowFixture, ACompletedLoginDropsFavouritesOfUnknownProducts)
+{
+    CData* data = CData::GetInstance();
+    const DWORD known = 0x00030201, unknown = 0x00039999;
+    tagDictRecord r{};
+    r.nCodeId = known;
+    r.cls[0] = 3;
+    r.cls[1] = 2;
+    r.cls[2] = 1;
+    const std::u16string symbol = u"KNOWN";
+    std::memcpy(r.szSymbol, symbol.c_str(), (symbol.size() + 1) * 2);
+    data->m_dict.SaveDictItem(known, r);
+    data->m_ziXuan.AddBlock(u"mine");
+    data->m_ziXuan.AddCode(u"mine", int32_t(unknown));
+    data->m_ziXuan.AddCode(u"mine", int32_t(known));
+
+    CConfig::GetInstance()->SetCurrentUser(u"erin", CString(), 0);
+    Type(u"erin", u"");
+    wnd->m_bDemo = 1;
+    wnd->SetLinkingState(1);
+    CState::GetInstance()->m_nQuoteServerState = 1;
+    wnd->SendMessage(WM_USER + 1, DC_DICT_3, 0);
+    ASSERT_EQ(wnd->GetLoginDoneCount(), 1);
+    std::vector<int32_t> codes;
+    data->m_ziXuan.GetBlockCodes(u"mine", codes);
+    EXPECT_EQ(codes, std::vector<int32_t>{int32_t(known)});
+    data->m_ziXuan.DeleteBlock(u"mine");
+}
+
 TEST_F(LoginWindowFixture, MessagesCarryOnlyWhatThisWindowHandedOver)
 {
     wnd->SetLinkingState(1);
@@ -365,21 +397,40 @@ TEST_F(LoginWindowFixture, RememberedAccountsFillRestoreAndDelete)
     EXPECT_EQ(cfg->m_nDemoRemember, 0);
 }
 
-// The language button goes round the three languages; the window's texts
-// (its account label too) follow, English included.
-TEST_F(LoginWindowFixture, TheLanguageButtonGoesRoundAllThreeLanguages)
+// The language button opens its menu with the language in use marked; a
+// choice in the menu switches the language (English included), the account
+// label follows, and the menu closes; a second click on the button closes it
+// unchanged.
+TEST_F(LoginWindowFixture, LanguageButtonOpensItsMenuOfThreeLanguages)
 {
+    const CRect button = wnd->GetItemRect(LOGIN_ITEM_LANGUAGE);
     wnd->OnLanguageChosen(0);
+    auto* menu = dynamic_cast<CPopMenuWnd*>(wnd->GetDlgItem(IDC_LOGIN_LANGUAGE_MENU));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->m_nCount, 3);
+    EXPECT_FALSE(menu->IsWindowVisible());
+    wnd->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(button.left + 5, button.top + 5));
+    EXPECT_TRUE(menu->IsWindowVisible());
+    EXPECT_EQ(menu->m_nHot, 0);
+    EXPECT_EQ(CLangPublic::GetInstance()->m_nLangType, 0); // opening changes nothing
+    wnd->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(button.left + 5, button.top + 5));
+    EXPECT_FALSE(menu->IsWindowVisible());
+
     CString labels[3];
-    for (int expected : {1, 2, 0}) {
-        wnd->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(470, 60));
-        EXPECT_EQ(wnd->GetLanguageChoice(), expected);
-        EXPECT_EQ(CLangPublic::GetInstance()->m_nLangType, expected);
-        labels[expected] = wnd->GetAccountLabel();
-        EXPECT_EQ(labels[expected], LoadLangText(IDS_LOGIN_ACCOUNT_LABEL)) << expected;
+    labels[0] = wnd->GetAccountLabel();
+    for (int chosen : {1, 2}) {
+        wnd->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(button.left + 5, button.top + 5));
+        ASSERT_TRUE(menu->IsWindowVisible());
+        wnd->SendMessage(WM_LOGIN_LANGUAGE, WPARAM(chosen), 0); // the menu's notice of the chosen item
+        EXPECT_EQ(CLangPublic::GetInstance()->m_nLangType, chosen);
+        EXPECT_EQ(wnd->GetLanguageChoice(), chosen);
+        EXPECT_FALSE(menu->IsWindowVisible());
+        labels[chosen] = wnd->GetAccountLabel();
+        EXPECT_EQ(labels[chosen], LoadLangText(IDS_LOGIN_ACCOUNT_LABEL)) << chosen;
     }
     EXPECT_NE(labels[2], labels[0]);
     EXPECT_NE(labels[2], labels[1]);
+    wnd->OnLanguageChosen(0);
 }
 
 TEST_F(LoginWindowFixture, HitTestsAndWhatIsDrawn)

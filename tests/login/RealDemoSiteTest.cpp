@@ -1,6 +1,7 @@
 // The program's switching site: the account logic's posted answers reach the
 // flows only as the records the logic posted, once; the top bar and the
 // controller find the site as the installed flows.
+#include "login/BindDialogs.h"
 #include "login/DlgConfirmPwd.h"
 #include "login/RealDemoLogic.h"
 #include "login/RealDemoSite.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -32,7 +35,80 @@ private:
     CRealDemoSite& m_site;
 };
 
+// The binding dialogs as the site runs them: each is seen as it is about to
+// run and answered with Cancel.
+std::vector<CBindDialogBase*> g_seenDialogs;
+INT_PTR SeeBindDialog(CBindDialogBase& dlg)
+{
+    g_seenDialogs.push_back(&dlg);
+    return IDCANCEL;
+}
+INT_PTR SeeConfirmDialog(CDlgConfirmPwd& dlg) { return SeeBindDialog(dlg); }
+std::string g_seenText;
+
 } // namespace
+
+// The switches that need a binding open the program's binding dialogs (and
+// the password confirmation) over the controller's window.
+TEST(RealDemoSite, SwitchesThatNeedABindingOpenTheBindingDialogs)
+{
+    testsupport::TempAppFolder folder;
+    CRealDemoSite site;
+
+    // Each dialog is checked while it is about to run (it lives only then).
+    auto* real = new tagPhoneQueryResult;
+    real->nStatus = 2;
+    real->nResult = 4103;
+    tagLinkedAccount linked;
+    linked.strCustomerNumber = "81234567";
+    real->accounts.push_back(linked);
+    g_seenDialogs.clear();
+    SetBindDialogRunner([](CBindDialogBase& dlg) -> INT_PTR {
+        auto* bind = dynamic_cast<CDlgBindRealAccount*>(&dlg);
+        g_seenText = bind ? std::to_string(bind->m_nState) + " " + bind->GetPrompt().ToUtf8() : "other";
+        return SeeBindDialog(dlg);
+    });
+    site.Flows().handlerswitchdemo2real(real);
+    ASSERT_EQ(g_seenDialogs.size(), 1u);
+    EXPECT_EQ(g_seenText.rfind("4103 ", 0), 0u) << g_seenText;
+    EXPECT_NE(g_seenText.find("81234567"), std::string::npos) << g_seenText;
+
+    auto* demo = new tagDemoQueryResult;
+    demo->nStatus = DEMOQUERY_SEVERAL;
+    demo->candidates.resize(2);
+    demo->candidates[0].strCustomerNumber = "80000001";
+    demo->candidates[1].strCustomerNumber = "80000002";
+    g_seenDialogs.clear();
+    SetBindDialogRunner([](CBindDialogBase& dlg) -> INT_PTR {
+        auto* bind = dynamic_cast<CDLgBindDemoAccount*>(&dlg);
+        g_seenText = bind ? std::to_string(bind->m_nCount) : "other";
+        return SeeBindDialog(dlg);
+    });
+    site.Flows().handlerswitchreal2demo(demo);
+    ASSERT_EQ(g_seenDialogs.size(), 1u);
+    EXPECT_EQ(g_seenText, "2");
+
+    // A bound demo account whose password the centre did not match: the
+    // password is confirmed for the demo account.
+    auto* bound = new tagDemoQueryResult;
+    bound->nStatus = DEMOQUERY_BOUND;
+    bound->bMatch = 0;
+    bound->nResult = 4109;
+    bound->strDemoAccount = "80012345";
+    g_seenDialogs.clear();
+    SetConfirmPwdRunner([](CDlgConfirmPwd& dlg) -> INT_PTR {
+        g_seenText = dlg.m_strBindAccount.ToUtf8() + " " + std::to_string(dlg.m_bRealMode) + " " +
+                     std::to_string(dlg.m_nState);
+        return SeeConfirmDialog(dlg);
+    });
+    site.Flows().handlerswitchreal2demo(bound);
+    ASSERT_EQ(g_seenDialogs.size(), 1u);
+    EXPECT_EQ(g_seenText, "80012345 0 4109");
+
+    SetBindDialogRunner(nullptr);
+    SetConfirmPwdRunner(nullptr);
+    CRealDemoLogic::DestroyInstance();
+}
 
 TEST(RealDemoSite, PostedAnswersAreTakenOnceAndForgedOnesNever)
 {

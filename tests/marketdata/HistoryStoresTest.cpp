@@ -603,3 +603,43 @@ TEST_F(KLineStore, AlignedReadProbesAcrossALongGap)
         EXPECT_FALSE(store.GetOneKLine(code, KP_MIN1, asked, 5, exact, nullptr, false));
     }
 }
+
+// A cumulative indicator over a long history: OBV at one bar must read the
+// same whether the window shows the newest bars or was scrolled back, since
+// both windows carry every cached bar before them.
+TEST_F(KLineStore, CumulativeIndicatorKeepsItsValueAtABarAfterScrolling)
+{
+    testsupport::TempAppFolder app;
+    ASSERT_TRUE(store.Init());
+    const uint32_t first = Utc(2005, 1, 3);
+    auto series = Series(first, 86400, 5000);
+    for (size_t i = 0; i < series.size(); ++i) { // closes that go both ways, volumes that differ
+        series[i].fClose = 100.0f + float((i * 37) % 11);
+        series[i].fVolume = float(1 + (i * 13) % 7);
+    }
+    auto block = BarBatch(kGold, KP_DAY, series);
+    ASSERT_TRUE(store.SaveKLine(kGold, KP_DAY, reinterpret_cast<const tagKKLineBatchHead*>(block.data())));
+
+    // OBV at the bar of the given time in a window of 120 bars read that way.
+    auto obvAt = [&](uint32_t anchor, int count, uint32_t barTime) {
+        tagKLineSeries w;
+        EXPECT_TRUE(store.GetOneKLine(kGold, KP_DAY, anchor, count, w, nullptr, false));
+        tagPaneIndicator obv;
+        const int first = w.nWindowStart, end = first + w.nWindowCount;
+        EXPECT_TRUE(store.ComputeFormula(u"OBV", w.Bars(), KP_DAY, first, end, w.nFirstValid, obv));
+        for (int k = first; k < end; ++k)
+            if (w.buffer[size_t(k)].time == barTime) return obv.lines[0].values[size_t(k)];
+        ADD_FAILURE() << "bar not in the window";
+        return 0.0;
+    };
+    const uint32_t at = first + 4950u * 86400u;
+    const double newest = obvAt(0, -120, at);
+    EXPECT_EQ(obvAt(first + 4960u * 86400u, -120, at), newest);     // scrolled back by 39 bars
+    EXPECT_EQ(obvAt(first + 4900u * 86400u, 120, at), newest);      // read forward from further back
+    // The same value summed by hand from the first bar.
+    double sum = 0;
+    for (size_t i = 1; i <= 4950; ++i)
+        sum += series[i].fClose > series[i - 1].fClose ? series[i].fVolume
+               : series[i].fClose < series[i - 1].fClose ? -series[i].fVolume : 0;
+    EXPECT_NEAR(newest, sum, 1e-6 * std::abs(sum) + 1e-6);
+}

@@ -9,6 +9,9 @@
 #include "quoteboard/DlgKeyAngel.h"
 #include "quoteboard/DlgProduct.h"
 #include "shell/MessageBoxes.h"
+#include "tradesession/FakeTradeEnvironment.h"
+#include "tradesession/TradeData.h"
+#include "widgets/KBWizardSearch.h"
 #include "win/ControlMessages.h"
 #include "win/Profile.h"
 
@@ -309,3 +312,27 @@ TEST(KeyAngelHost, ShowsAtTheLowerRightHidesAndRunsHotKeys)
 }
 
 } // namespace
+
+// The key wizard asks the trade store whether a product may be traded: a
+// product without a trade product of its own is left out of the list.
+TEST(KeyWizardTrade, TheTradeStoreAnswersTheWizardsQuestion)
+{
+    FakeTradeEnvironment env;
+    SetTradeEnvironment(&env);
+    CTradeData::DestroyInstance();
+    env.AddDict("9A1", u"GOLD");
+    env.AddDict("9A2", u"SILVER");
+    auto gold = env.AddSymbol(7, u"GOLD", u"9A1", u"Gold");
+    CTradeData::GetInstance()->AddProductFromSymbol(*gold);
+    InstallKeyWizard();
+    const KBWizardTradeQuery query = GetKBWizardTradeQuery();
+    ASSERT_NE(query, nullptr);
+    bool tradable = false;
+    EXPECT_TRUE(query("GOLD", tradable));
+    EXPECT_TRUE(tradable);
+    EXPECT_TRUE(query("SILVER", tradable));
+    EXPECT_FALSE(tradable);
+    SetKBWizardTradeQuery(nullptr);
+    CTradeData::DestroyInstance();
+    SetTradeEnvironment(nullptr);
+}

@@ -61,6 +61,9 @@ public:
     void ChangeSymbol(DWORD, const uint8_t*, int) override {}
     void SetChartMode(int n) override { mode = n; }
     int GetChartMode() const override { return mode; }
+    int GetPrevChartMode() const override { return -1; }
+    int GetActivePaneCount() override { return 0; }
+    bool IsSeveralMainOn() override { return false; }
     DWORD GetProductCodeId() const override { return 0; }
     void GetClassKey(uint8_t c[3]) const override { c[0] = c[1] = c[2] = 0; }
     void SetShowBidLine(bool) override {}

@@ -51,6 +51,99 @@ public:
     }
 };
 
+// A chart page of the chart library as the main view sees it: its mode,
+// previous mode, pane count and several-main-indicators flag, and the back
+// command it receives.
+class ModeChart : public IChartPageView
+{
+public:
+    void SetChartNumber(int) override {}
+    int GetChartNumber() const override { return 1; }
+    void ChangeSymbol(DWORD, const uint8_t*, int) override {}
+    void SetChartMode(int m) override
+    {
+        prev = mode == 4 ? -1 : mode;
+        mode = m;
+    }
+    int GetChartMode() const override { return mode; }
+    int GetPrevChartMode() const override { return prev; }
+    int GetActivePaneCount() override { return panes; }
+    bool IsSeveralMainOn() override { return several; }
+    DWORD GetProductCodeId() const override { return 0; }
+    void GetClassKey(uint8_t cls[3]) const override { cls[0] = cls[1] = cls[2] = 0; }
+    void SetShowBidLine(bool) override {}
+    void SetShowAskLine(bool) override {}
+    void SetKLinePeriod(int) override {}
+    void OnTradeEvent(const CString&, const void*, int, int) override {}
+    void RefreshTradeLines() override {}
+    LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
+    {
+        if (m == WM_COMMAND && LOWORD(w) == 33337) ++backs;
+        return IChartPageView::WindowProc(m, w, l);
+    }
+    int mode = 0, prev = -1, panes = 1, backs = 0;
+    bool several = false;
+};
+
+TEST(MainViewCommands, BackLeavesTheFullTradeListForTheChartAndOtherwiseStepsBack)
+{
+    MainViewFixture f;
+    ModeChart chart;
+    ASSERT_TRUE(chart.CreateView(&f.view, CRect(0, 0, 200, 200), 100));
+    IBusinessWnd::SetActive(&chart);
+    struct Case
+    {
+        int mode, prev, wantMode, wantBacks;
+    } cases[] = {{4, -1, 0, 0}, {4, 1, 1, 0}, {1, 0, 1, 1}, {0, -1, 0, 1}};
+    for (const Case& c : cases) {
+        chart.mode = c.mode;
+        chart.prev = c.prev;
+        chart.backs = 0;
+        EXPECT_TRUE(f.view.OnCommand(32977));
+        EXPECT_EQ(chart.mode, c.wantMode) << c.mode << " " << c.prev;
+        EXPECT_EQ(chart.backs, c.wantBacks) << c.mode << " " << c.prev;
+    }
+    IBusinessWnd::SetActive(nullptr);
+}
+
+TEST(MainViewCommands, ChartItemsAreMarkedAndEnabledByTheActiveChart)
+{
+    MainViewFixture f;
+    ModeChart chart;
+    ASSERT_TRUE(chart.CreateView(&f.view, CRect(0, 0, 200, 200), 100));
+    // The chart-analysis items as the chart menu brings them.
+    tagMenuItem popup;
+    for (UINT id : {33324u, 33325u, 33326u, 33327u, 33328u, 33245u, 33246u, 33247u, 32919u, 33267u})
+        popup.subItems.push_back(tagMenuItem{id, u"x", {}, false, true});
+    f.view.GetMainMenu().push_back(popup);
+    auto item = [&](UINT id) { return *FindMenuCommand(f.view.GetMainMenu(), id); };
+
+    IBusinessWnd::SetActive(&chart);
+    chart.mode = 0;
+    chart.panes = 3;
+    chart.several = true;
+    CConfig::GetInstance()->m_nRightsMode = 2;
+    f.view.UpdateCommandStates();
+    for (UINT id = 33324; id <= 33328; ++id) EXPECT_EQ(item(id).bChecked, id == 33326) << id;
+    for (UINT id = 33245; id <= 33247; ++id) EXPECT_EQ(item(id).bChecked, id == 33247) << id;
+    EXPECT_TRUE(item(32919).bEnabled);
+    EXPECT_TRUE(item(33267).bEnabled);
+    EXPECT_TRUE(item(33267).bChecked);
+
+    // A tick chart: no reference lines, no several main indicators.
+    chart.mode = 2;
+    chart.panes = 1;
+    CConfig::GetInstance()->m_nRightsMode = 0;
+    f.view.UpdateCommandStates();
+    EXPECT_TRUE(item(33324).bChecked);
+    EXPECT_FALSE(item(33326).bChecked);
+    EXPECT_TRUE(item(33245).bChecked);
+    EXPECT_FALSE(item(32919).bEnabled);
+    EXPECT_FALSE(item(33267).bEnabled);
+    EXPECT_FALSE(item(33267).bChecked);
+    IBusinessWnd::SetActive(nullptr);
+}
+
 TEST(MainViewCommands, PaneCommandsWithAndWithoutAnActiveView)
 {
     MainViewFixture f;

@@ -321,6 +321,9 @@ public:
     }
     void SetChartMode(int m) override { chartMode = m; }
     int GetChartMode() const override { return chartMode; }
+    int GetPrevChartMode() const override { return -1; }
+    int GetActivePaneCount() override { return 0; }
+    bool IsSeveralMainOn() override { return false; }
     DWORD GetProductCodeId() const override { return product; }
     void GetClassKey(uint8_t cls[3]) const override { cls[0] = cls[1] = cls[2] = 0; }
     void SetShowBidLine(bool) override {}

@@ -5,8 +5,10 @@
 
 #include "shell/MessageBoxes.h"
 #include "shell/PageManage.h"
+#include "win/AppFolder.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -146,6 +148,30 @@ TEST_F(PageManageTest, SavingOverASelectedPageRenamesIt)
     EXPECT_EQ(f.view.m_pageList[2].nNumber1, 2);
     EXPECT_FALSE(PmHasBlob(u"C"));
     EXPECT_TRUE(PmHasBlob(u"D"));
+}
+
+// Another program holding the page store locked makes the save fail; the
+// page being replaced and its entry must survive that.
+TEST_F(PageManageTest, AFailedSaveKeepsTheOldPageAndItsName)
+{
+    sqlite3* holder = nullptr;
+    const std::string path = GetAppFolderUtf8() + "UserData/tester/ClientStore.db";
+    ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    auto dlg = Open(true);
+    Select(*dlg, 3); // C, saved over as D
+    Type(*dlg, u"D");
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    ASSERT_FALSE(boxes.asked.empty());
+    EXPECT_EQ(boxes.asked.back(), LoadLangText(4745));
+    EXPECT_EQ(Names(), (std::vector<CString>{u"A", u"B", u"C"}));
+    EXPECT_NE(dlg->GetModalResult(), IDOK);
+
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_TRUE(PmHasBlob(u"C"));
+    EXPECT_FALSE(PmHasBlob(u"D"));
 }
 
 TEST_F(PageManageTest, InvalidNamesAndTheHundredthPageAreRefused)

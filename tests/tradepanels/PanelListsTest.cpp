@@ -224,6 +224,24 @@ TEST_F(PanelListsTest, DealsAndProfitListsWithTheirSummariesAndTheSettlement)
     EXPECT_EQ(p.m_gridTodayWinSum.GetItemText(1, 2), CString(u"2.00"));
     EXPECT_EQ(p.m_gridDealSum.GetItemText(1, 1), CString(u"买入"));
 
+    // A click on a name title changes the display mode: every list and
+    // every summary writes its products' names anew (the old ones are
+    // marked stale here to see that each is rewritten).
+    const int savedMode = CConfig::GetInstance()->m_nDisplayMode;
+    CConfig::GetInstance()->m_nDisplayMode = savedMode == 2 ? 0 : 2;
+    p.m_gridDealSum.SetItemText(1, 0, u"stale");
+    p.m_gridTodayWinSum.SetItemText(1, 0, u"stale");
+    p.m_gridTodayDeal.SetItemText(1, 2, u"stale");
+    p.m_gridTodayWin.SetItemText(1, 0, u"stale");
+    p.RefreshAllSymbolNames();
+    const CString shown = f.store->GetShowNameByLang("XAUUSD", CConfig::GetInstance()->m_nDisplayMode);
+    EXPECT_EQ(p.m_gridDealSum.GetItemText(1, 0), shown);
+    EXPECT_EQ(p.m_gridTodayWinSum.GetItemText(1, 0), shown);
+    EXPECT_EQ(p.m_gridTodayDeal.GetItemText(1, 2), shown);
+    EXPECT_EQ(p.m_gridTodayWin.GetItemText(1, 0), shown);
+    EXPECT_EQ(p.m_gridTodayWinSum.GetItemText(3, 0), LoadLangText(31396)); // the total keeps its word
+    CConfig::GetInstance()->m_nDisplayMode = savedMode;
+
     // The settlement starts a new day: every day list and summary is empty.
     IndentClearTodayLists();
     for (CGridCtrl2* g : {&p.m_gridTodayDeal, &p.m_gridTodayWin, &p.m_gridTodayWinSum, &p.m_gridDealSum})

@@ -84,6 +84,10 @@ TEST_F(ComboTest, NumericInputIsCheckedCharacterByCharacter)
         {2, 1, 0, 9999, "12a", "12"},
         {2, 1, 0, 9999, "0.05", "0.05"},
         {2, 1, 0, 9999, "12\b3", "13"},
+        // after a leading zero, only digits and a point
+        {2, 1, 0, 9999, "0a", "0"},
+        {2, 1, 0, 9999, "0-", "0"},
+        {2, 1, 0, 9999, "0x1", "1"},
         // a product with 3 digits takes three decimals
         {3, 1, 0, 9999, "1.2345", "1.234"},
         // whole lots: no point at all
