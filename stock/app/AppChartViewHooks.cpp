@@ -14,6 +14,7 @@
 #include "quoteboard/DlgProduct.h"
 #include "shell/MessageBoxes.h"
 #include "shell/ShellHost.h"
+#include "widgets/Screenshot.h"
 #include "win/Window.h"
 
 #include <algorithm>

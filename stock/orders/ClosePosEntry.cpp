@@ -204,6 +204,8 @@ void COrderWindows::ApplyColourScheme()
     ClosePosApplySkin();
 }
 
+bool COrderWindows::IsTradeWindow(const CWnd* wnd) const { return ::IsTradeWindow(wnd); }
+
 void COrderWindows::OpenOrderTicket(const tagOddOpenParam& param) { OrderTicketOpen(param); }
 
 void COrderWindows::OpenModifyOrder(const RAVN5_DATA_ORDER& order, int kind) { OrderTicketOpenModify(order, kind); }

@@ -57,6 +57,7 @@ public:
     void OnQuoteUpdate(const tagQuoteSnapshot& quote) override;
     void ReloadTexts() override;
     void ApplyColourScheme() override;
+    bool IsTradeWindow(const CWnd* wnd) const override;
     // ---- IOrderTicketWindow ----
     void OpenOrderTicket(const tagOddOpenParam& param) override;
     void OpenModifyOrder(const RAVN5_DATA_ORDER& order, int kind) override;

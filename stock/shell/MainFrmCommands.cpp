@@ -172,12 +172,12 @@ bool CMainFrame::OnFrameCommand(UINT nId)
     case 51063:
     case 33780: OpenAccountMenuPage(u"客户中心"); return true;
     case 51066: OpenAccountMenuPage(u"推荐好友"); return true;
-    case 33429: GetTradeWindows()->ShowReportWindow(1, 4); return true;
+    case 33429: TradeReportWindows().ShowReportWindow(1, 4); return true;
     case 51054:
         TradePanes().ShowPositionsPane(1);
         return true;
     case 51055:
-        if (!GuestLogin() && !CConfig::GetInstance()->IsDemo()) GetTradeWindows()->ShowReportWindow(0, 0);
+        if (!GuestLogin() && !CConfig::GetInstance()->IsDemo()) TradeReportWindows().ShowReportWindow(0, 0);
         return true;
     case 51060:
         if (controller) controller->ShowMessageCenter(0, CString());

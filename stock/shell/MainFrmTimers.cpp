@@ -372,11 +372,10 @@ void CMainFrame::DismissPopupWindows(bool bKeepTrade)
     QWidget* mini = nullptr;
     if (IMiniModeHost* host = GetMiniModeHost())
         if (CWnd* m = host->GetMiniWindow()) mini = m->GetWidget();
-    ITradeWindows* trade = GetTradeWindows();
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w == frame || w == login || w == mini || !w->isVisible()) continue;
         if (!(w->windowFlags() & (Qt::Dialog | Qt::Tool | Qt::Popup) & ~Qt::Window)) continue;
-        if (bKeepTrade && trade->IsTradeWindow(WndFromWidget(w))) continue;
+        if (bKeepTrade && TradeDialogs().IsTradeWindow(WndFromWidget(w))) continue;
         if (w->isModal())
             w->close();
         else

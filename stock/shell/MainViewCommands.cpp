@@ -380,15 +380,15 @@ bool CMainView::OnCommand(UINT id)
     case 33716: OpenAccountMenuPage(u"合约细则"); return true;
     case 33719: OpenAccountMenuPage(u"在线客服"); return true;
     case 33721:
-    case 33732: GetTradeWindows()->ShowAccountPane(); return true;
-    case 33723: GetTradeWindows()->ShowReportWindow(0, 0); return true;
+    case 33732: TradeReportWindows().ShowAccountPane(); return true;
+    case 33723: TradeReportWindows().ShowReportWindow(0, 0); return true;
     case 33842:
     case 33843:
     case 33845:
     case 33846: {
         static const std::pair<UINT, int> kPages[] = {{33842, -1}, {33843, 3}, {33845, 5}, {33846, 6}};
         for (const auto& [command, page] : kPages)
-            if (command == id) GetTradeWindows()->ShowReportWindow(page < 0 ? 2 : 1, page < 0 ? 0 : page);
+            if (command == id) TradeReportWindows().ShowReportWindow(page < 0 ? 2 : 1, page < 0 ? 0 : page);
         return true;
     }
     case 33722:

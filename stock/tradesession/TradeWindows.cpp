@@ -32,6 +32,7 @@ public:
     void OnQuoteUpdate(const tagQuoteSnapshot&) override {}
     void ReloadTexts() override { Unwired(u"ReloadTexts"); }
     void ApplyColourScheme() override { Unwired(u"ApplyColourScheme"); }
+    bool IsTradeWindow(const CWnd*) const override { return false; }
 
     void OpenOrderTicket(const tagOddOpenParam&) override { Unwired(u"OpenOrderTicket"); }
     void OpenModifyOrder(const RAVN5_DATA_ORDER&, int) override { Unwired(u"OpenModifyOrder"); }

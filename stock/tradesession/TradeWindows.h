@@ -88,6 +88,8 @@ public:
     virtual void ReloadTexts() = 0;
     // Each trade window and the mini-mode window re-apply the colour scheme.
     virtual void ApplyColourScheme() = 0;
+    // One of the trade side's windows (the main frame passes over them).
+    virtual bool IsTradeWindow(const CWnd* wnd) const = 0;
 };
 
 // ---- order entry: the order ticket and the one-click panel ----

@@ -74,6 +74,7 @@ public:
     void SetShowBidLine(bool) override {}
     void SetShowAskLine(bool) override {}
     void SetKLinePeriod(int) override {}
+    int GetKLinePeriod() const override { return 0; }
     void OnTradeEvent(const CString&, const void*, int, int) override {}
     void RefreshTradeLines() override {}
     LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override

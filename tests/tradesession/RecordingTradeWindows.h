@@ -30,6 +30,7 @@ struct TestTradeWindows : ITradeDialogs,
     void OnQuoteUpdate(const tagQuoteSnapshot&) override {}
     void ReloadTexts() override {}
     void ApplyColourScheme() override {}
+    bool IsTradeWindow(const CWnd*) const override { return false; }
     void OpenOrderTicket(const tagOddOpenParam&) override {}
     void OpenModifyOrder(const RAVN5_DATA_ORDER&, int) override {}
     bool SendFlashOrder(const RAVN5_DATA_ORDER&) override { return false; }
