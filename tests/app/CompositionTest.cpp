@@ -77,7 +77,7 @@ TEST_F(CompositionTest, AFeatureNotBuiltNamesItselfToTheUser)
     };
     const Case cases[] = {
         {[] { TradeReportWindows().ShowSwapTable(); }, u"Swap table"},
-        {[] { TradeReportWindows().ShowReportWindow(0, 0); }, u"Trade reports"},
+        {[] { TradeReportWindows().ShowReportWindow(0, 0); }, u"Reports"},
         {[] { TradeNotices().ShowMessageCenter(1, u"x"); }, u"Message centre"},
         {[] { TradeNotices().ShowSpecification(1, "{}"); }, u"Contract specification"},
         {[] { TradeNotices().ShowLiveRoom(); }, u"Live room"},
