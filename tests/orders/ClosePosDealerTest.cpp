@@ -348,10 +348,14 @@ TEST_F(ClosePosDealerTest, StopsAreSetChangedAndTheDealerClosesWhenThePriceCross
     const DWORD posid = std::strtoul(row->strID.ToUtf8().c_str(), nullptr, 10);
     // The walk's crossing is the event; its time is the walk's, not ours.
     ASSERT_TRUE(WaitUntil([&] { return store->FindHoldingRow(row->strID) == nullptr; }, 120000));
-    bool stopDeal = false;
-    for (const auto& deal : store->GetDealList())
-        if (deal->posid == posid && (deal->Reason == 16 || deal->Reason == 32)) stopDeal = true;
-    EXPECT_TRUE(stopDeal);
+    // The deal may come in after the position's removal.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            for (const auto& deal : store->GetDealList())
+                if (deal->posid == posid && (deal->Reason == 16 || deal->Reason == 32)) return true;
+            return false;
+        },
+        kEventWaitMs));
 }
 
 TEST_F(ClosePosDealerTest, APositionRemovedWhileItsDialogsAreOpen)
