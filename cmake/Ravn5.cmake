@@ -18,14 +18,29 @@ endfunction()
 # process per case, e.g. to look for a test that leans on another's state).
 option(RAVN5_CTEST_PER_CASE "Register every GoogleTest case as a ctest test of its own" OFF)
 
-# ravn5_test(name [PER_CASE] SOURCES... DEPS...): one GoogleTest executable per test folder.
+# A program too slow to run as one test, yet whose cases are many and each
+# pays for a dealer of its own, says SHARDS n instead: n ctest tests
+# (<name>_shard<i>), each running every n-th case in one process (GoogleTest's
+# own sharding), so that they run side by side and a shuffled order still
+# mixes the cases of a shard.
+
+# ravn5_test(name [PER_CASE] [SHARDS n] SOURCES... DEPS...): one GoogleTest executable per test folder.
 function(ravn5_test name)
-  cmake_parse_arguments(ARG "PER_CASE" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PER_CASE" "SHARDS" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ravn5_testsupport GTest::gtest GTest::gmock ravn5_warnings)
   # The dealer path is a plain path so that building a test never waits for
   # the dealer.
   set(env "QT_QPA_PLATFORM=offscreen;RAVN5_RUNTIME=${PROJECT_SOURCE_DIR}/runtime;RAVN5_DEALER=${PROJECT_BINARY_DIR}/dealer/ravn5-dealer")
+  if(ARG_SHARDS AND NOT RAVN5_CTEST_PER_CASE)
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${name}_shard${i} COMMAND ${name})
+      set_tests_properties(${name}_shard${i} PROPERTIES
+        ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${i}")
+    endforeach()
+    return()
+  endif()
   if(NOT ARG_PER_CASE AND NOT RAVN5_CTEST_PER_CASE)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
@@ -54,9 +69,9 @@ function(ravn5_folder_library name)
   ravn5_library(${name} SOURCES ${srcs} DEPS ${ARG_DEPS})
 endfunction()
 
-# ravn5_folder_test(name [PER_CASE] DEPS...): one test program of every .cpp in the folder.
+# ravn5_folder_test(name [PER_CASE] [SHARDS n] DEPS...): one test program of every .cpp in the folder.
 function(ravn5_folder_test name)
-  cmake_parse_arguments(ARG "PER_CASE" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PER_CASE" "SHARDS" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     message(STATUS "${name}: no sources yet, skipped")
@@ -66,5 +81,9 @@ function(ravn5_folder_test name)
   if(ARG_PER_CASE)
     set(per_case PER_CASE)
   endif()
-  ravn5_test(${name} ${per_case} SOURCES ${srcs} DEPS ${ARG_DEPS})
+  set(shards)
+  if(ARG_SHARDS)
+    set(shards SHARDS ${ARG_SHARDS})
+  endif()
+  ravn5_test(${name} ${per_case} ${shards} SOURCES ${srcs} DEPS ${ARG_DEPS})
 endfunction()

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int kVtProbeTimeoutMs = 2000;
 constexpr int kVtSliceMs = 50;
 
 using VtClock = std::chrono::steady_clock;
@@ -207,7 +206,7 @@ private:
                 unsigned total = 0;
                 for (int p = 0; p < probes && !stop.load(); ++p) {
                     ++r.nCountB;
-                    const int ms = ProbeServer(s, protocol, targets.trust, kVtProbeTimeoutMs, &stop);
+                    const int ms = ProbeServer(s, protocol, targets.trust, targets.nProbeTimeoutMs, &stop);
                     if (ms < 0) continue;
                     ++r.nCountA;
                     total += static_cast<unsigned>(ms);

@@ -41,11 +41,13 @@ struct tagSpeedTestServer
     int nPort = 0;
 };
 
-// The servers of one test and the trust their certificates are checked with.
+// The servers of one test, the trust their certificates are checked with and
+// the time one probe may take before it counts as unanswered.
 struct tagSpeedTestTargets
 {
     std::vector<tagSpeedTestServer> servers;
     ravn5tls::TlsTrust trust;
+    int nProbeTimeoutMs = 2000;
 };
 
 // kind 1 quote servers, 0 trade servers; demo the environment flag; user the

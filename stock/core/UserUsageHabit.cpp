@@ -6,7 +6,9 @@
 #include "win/PrivateFiles.h"
 #include "win/Profile.h"
 
+#include <algorithm>
 #include <ctime>
+#include <iterator>
 #include <filesystem>
 
 namespace {
@@ -132,6 +134,19 @@ CUserUsageHabit* CUserUsageHabit::GetInstance()
 {
     if (!g_pUserUsageHabit) g_pUserUsageHabit = new CUserUsageHabit();
     return g_pUserUsageHabit;
+}
+
+void CUserUsageHabit::ResetMirrors()
+{
+    m_nTheme = m_nChartMode = m_nUpDownColorMode = 0;
+    m_bFirstMzsm = 1;
+    m_bFxsmNoShowAgain = 0;
+    m_nLeftFrameWidth = 400;
+    m_bClosePane = m_bFloatPane = 0;
+    m_nFloatWidth = 1130;
+    m_nFloatHeight = 320;
+    const int32_t counts[13] = {0, 2, 2, 2, 2, 1, 1, 1, 1, 2, 2, 2, 2};
+    std::copy(std::begin(counts), std::end(counts), m_nViewCount);
 }
 
 void CUserUsageHabit::SetTheme(int nTheme)

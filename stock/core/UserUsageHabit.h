@@ -36,6 +36,9 @@ class CUserUsageHabit : public CDataBase
 public:
     // Get-or-create; never deleted.
     static CUserUsageHabit* GetInstance();
+    // Back to the mirrors of a start before any user's file was read (the
+    // object and its observers stay): what a new login would begin from.
+    void ResetMirrors();
 
     // The display modes ("DefaultMode"): each stores the value, writes it and
     // "LastTime", and posts change code 181 to every observer.

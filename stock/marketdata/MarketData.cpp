@@ -667,9 +667,14 @@ void CMarketData::CancelProductRequest(DWORD codeId)
 
 void CMarketData::Clear()
 {
-    CMyAutoLock lock(&m_quoteLock);
-    m_quotes.clear();
-    m_pageCache.clear();
+    {
+        CMyAutoLock lock(&m_quoteLock);
+        m_quotes.clear();
+        m_pageCache.clear();
+    }
+    // Marks of quotes that are gone would be announced by the next flush.
+    CMyAutoLock lock(&m_markLock);
+    m_marks.clear();
 }
 
 bool CMarketData::GetLastPrice(DWORD codeId, double& price)

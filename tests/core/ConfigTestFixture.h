@@ -3,6 +3,7 @@
 
 #include "core/Config.h"
 #include "core/LangPublic.h"
+#include "core/UserUsageHabit.h"
 #include "win/Profile.h"
 #include "support/TestSupport.h"
 #include "platform/ClientStore.h"
@@ -20,6 +21,9 @@ protected:
         CConfig::DestroyInstance();
         CClientStore::ReleaseInstance();
         g_nLanguage = 0;
+        // The per-user mirrors outlive a test's user: a flag another test set
+        // would be written into this test's files by the exit save.
+        CUserUsageHabit::GetInstance()->ResetMirrors();
         m_prevMarketData = CConfig::SetMarketDataLink(nullptr);
         m_prevLogin = CConfig::SetLoginSource(nullptr);
         m_prevColumns = CConfig::SetColumnSets(nullptr);

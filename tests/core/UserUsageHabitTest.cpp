@@ -25,14 +25,7 @@ protected:
         NoUser();
         // The singleton lives for the process: start every test from its
         // initial mirrors.
-        CUserUsageHabit* h = Habit();
-        h->m_nTheme = h->m_nChartMode = h->m_nUpDownColorMode = 0;
-        h->m_bFirstMzsm = 1;
-        h->m_bFxsmNoShowAgain = 0;
-        h->m_nFloatWidth = 1130;
-        h->m_nFloatHeight = 320;
-        const int32_t counts[13] = {0, 2, 2, 2, 2, 1, 1, 1, 1, 2, 2, 2, 2};
-        std::copy(std::begin(counts), std::end(counts), h->m_nViewCount);
+        Habit()->ResetMirrors();
     }
     void TearDown() override
     {

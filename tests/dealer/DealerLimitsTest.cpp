@@ -21,9 +21,21 @@ using namespace wire;
 
 namespace {
 
+// A bound on waiting for something the dealer does (an answer, a close, a
+// log line): each wait ends as soon as it happens, so the bound only has to
+// be wide enough for a loaded machine.
+constexpr int kEventWaitMs = 30000;
+
+// The deadlines a case may need its clients to meet, set so wide that no
+// scheduling delay reaches them, and the short ones that the cases about
+// those deadlines wait for.
+constexpr int kWideDeadlineMs = 600000;
+constexpr int kShortHandshakeMs = 1500;
+constexpr int kShortIdleMs = 3000;
+
 // The shipped configuration with small limits, so that every bound is
 // reached within a second or two.
-std::string LimitedConfig(const TempDir& dir)
+std::string LimitedConfig(const TempDir& dir, int handshakeTimeoutMs, int idleTimeoutMs)
 {
     const char* bin = std::getenv("RAVN5_DEALER");
     std::ifstream in(std::filesystem::path(bin ? bin : "").parent_path() / "config" / "dealer.json");
@@ -32,8 +44,8 @@ std::string LimitedConfig(const TempDir& dir)
     EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &root, &errors)) << errors;
     Json::Value& l = root["limits"];
     l["maxConnections"] = 8;
-    l["handshakeTimeoutMs"] = 1500;
-    l["idleTimeoutMs"] = 3000;
+    l["handshakeTimeoutMs"] = handshakeTimeoutMs;
+    l["idleTimeoutMs"] = idleTimeoutMs;
     l["maxQueuedBytes"] = Json::UInt64(kMaxFrameSize);
     l["webMaxBodyBytes"] = 64 * 1024;
     l["webRequestTimeoutMs"] = 800;
@@ -43,7 +55,10 @@ std::string LimitedConfig(const TempDir& dir)
     return path;
 }
 
-class DealerLimitsTest : public ::testing::Test
+// The handshake and idle deadlines of the dealer under test: wide unless a
+// case is about one of them.
+template <int HandshakeMs, int IdleMs>
+class DealerLimitsFixture : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(dealer.Ready()); }
@@ -51,15 +66,15 @@ protected:
     // A client that shakes hands and gets its PING answered.
     static bool Served(uint16_t port, LoopbackClient& c)
     {
-        if (!c.IsConnected() && (!c.Connect(port) || !c.Handshake())) return false;
+        if (!c.IsConnected() && (!c.Connect(port, kEventWaitMs) || !c.Handshake(kEventWaitMs))) return false;
         const std::vector<uint8_t> token = {1, 2, 3};
         Frame f;
-        return c.SendFrame(kCmdPing, 9, token) && c.ReceiveFrame(f, 5000) && f.command == kCmdPong &&
+        return c.SendFrame(kCmdPing, 9, token) && c.ReceiveFrame(f, kEventWaitMs) && f.command == kCmdPong &&
             f.payload == token;
     }
 
     // One HTTP exchange on its own connection; what came back before close.
-    std::string Http(const std::string& request, int timeoutMs = 3000)
+    std::string Http(const std::string& request, int timeoutMs = kEventWaitMs)
     {
         LoopbackClient c;
         if (!c.Connect(dealer.WebPort())) return {};
@@ -69,8 +84,12 @@ protected:
     std::string Health() { return Http("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"); }
 
     TempDir dir;
-    DealerProcess dealer{1, {"--config", LimitedConfig(dir)}};
+    DealerProcess dealer{1, {"--config", LimitedConfig(dir, HandshakeMs, IdleMs)}};
 };
+
+using DealerLimitsTest = DealerLimitsFixture<kWideDeadlineMs, kWideDeadlineMs>;
+using DealerHandshakeDeadlineTest = DealerLimitsFixture<kShortHandshakeMs, kWideDeadlineMs>;
+using DealerIdleDeadlineTest = DealerLimitsFixture<kWideDeadlineMs, kShortIdleMs>;
 
 bool IsOk(const std::string& answer)
 {
@@ -91,51 +110,62 @@ TEST_F(DealerLimitsTest, PreHandshakeFloodGivesWayToGoodClients)
         flood.push_back(std::make_unique<LoopbackClient>());
         ASSERT_TRUE(flood.back()->ConnectPlain(dealer.TradePort()));
     }
-    EXPECT_TRUE(flood.front()->WaitClosed(5000)) << "the oldest silent peer was not dropped";
+    EXPECT_TRUE(flood.front()->WaitClosed(kEventWaitMs)) << "the oldest silent peer was not dropped";
     EXPECT_TRUE(Served(dealer.TradePort(), good)) << dealer.Stderr();
     LoopbackClient newcomer;
     EXPECT_TRUE(Served(dealer.TradePort(), newcomer)) << dealer.Stderr();
-    // The rest go at the handshake time-out.
-    EXPECT_TRUE(flood.back()->WaitClosed(6000));
-    EXPECT_TRUE(dealer.WaitStderr("handshake not completed in time"));
+}
+
+TEST_F(DealerHandshakeDeadlineTest, PeersThatNeverShakeHandsGoAtTheDeadline)
+{
+    // One that never starts TLS and one that stops after TLS, before HELLO.
+    LoopbackClient plain, tlsOnly;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(plain.ConnectPlain(dealer.TradePort()));
+    ASSERT_TRUE(tlsOnly.Connect(dealer.TradePort(), kEventWaitMs)) << dealer.Stderr();
+    EXPECT_TRUE(plain.WaitClosed(kEventWaitMs));
+    EXPECT_TRUE(tlsOnly.WaitClosed(kEventWaitMs));
+    // Not before the deadline (less a little for the clocks' grain).
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kShortHandshakeMs - 100));
+    EXPECT_TRUE(dealer.WaitStderr("handshake not completed in time", kEventWaitMs, 2)) << dealer.Stderr();
 }
 
 TEST_F(DealerLimitsTest, OnlyAHelloSizedFrameBeforeTheHandshake)
 {
     // Inside TLS, a first frame announcing 64 KiB is refused before its bytes come.
     LoopbackClient c;
-    ASSERT_TRUE(c.Connect(dealer.QuotePort()));
+    ASSERT_TRUE(c.Connect(dealer.QuotePort(), kEventWaitMs));
     const uint8_t head[] = {0x00, 0x00, 0x01, 0x00, kCmdHello, 0, 1, 0, 0, 0};
     ASSERT_TRUE(c.Send(head, sizeof head));
-    EXPECT_TRUE(c.WaitClosed(2000));
-    EXPECT_TRUE(dealer.WaitStderr("oversized frame"));
+    EXPECT_TRUE(c.WaitClosed(kEventWaitMs));
+    EXPECT_TRUE(dealer.WaitStderr("oversized frame", kEventWaitMs));
     // After HELLO a frame of that size is fine.
     LoopbackClient good;
-    ASSERT_TRUE(good.Connect(dealer.QuotePort()) && good.Handshake());
+    ASSERT_TRUE(good.Connect(dealer.QuotePort(), kEventWaitMs) && good.Handshake(kEventWaitMs));
     const std::vector<uint8_t> big(64 * 1024, 0x5A);
     ASSERT_TRUE(good.SendFrame(kCmdPing, 3, big));
     Frame f;
-    ASSERT_TRUE(good.ReceiveFrame(f));
+    ASSERT_TRUE(good.ReceiveFrame(f, kEventWaitMs));
     EXPECT_EQ(f.payload, big);
 }
 
-TEST_F(DealerLimitsTest, SilentPeerIsPingedThenClosed)
+TEST_F(DealerIdleDeadlineTest, SilentPeerIsPingedThenClosed)
 {
     LoopbackClient silent;
-    ASSERT_TRUE(silent.Connect(dealer.MsgPort()) && silent.Handshake());
+    ASSERT_TRUE(silent.Connect(dealer.MsgPort(), kEventWaitMs) && silent.Handshake(kEventWaitMs));
     const auto start = std::chrono::steady_clock::now();
     Frame f;
-    ASSERT_TRUE(silent.ReceiveFrame(f, 5000)) << dealer.Stderr();
+    ASSERT_TRUE(silent.ReceiveFrame(f, kEventWaitMs)) << dealer.Stderr();
     EXPECT_EQ(f.command, kCmdPing);
-    EXPECT_TRUE(silent.WaitClosed(5000));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
-    EXPECT_TRUE(dealer.WaitStderr("idle for 3000 ms"));
+    EXPECT_TRUE(silent.WaitClosed(kEventWaitMs));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kShortIdleMs - 500));
+    EXPECT_TRUE(dealer.WaitStderr("idle for 3000 ms", kEventWaitMs));
 }
 
 TEST_F(DealerLimitsTest, PeerThatDoesNotReadIsDroppedWhileOthersAreServed)
 {
     LoopbackClient hog;
-    ASSERT_TRUE(hog.Connect(dealer.TradePort()) && hog.Handshake()) << dealer.Stderr();
+    ASSERT_TRUE(hog.Connect(dealer.TradePort(), kEventWaitMs) && hog.Handshake(kEventWaitMs)) << dealer.Stderr();
     // Each PING of 1 MiB is answered by a PONG of 1 MiB that the hog never
     // reads; once the dealer's queue for it passes the cap, it is closed.
     const std::vector<uint8_t> mib(1024 * 1024, 0x42);
@@ -144,7 +174,7 @@ TEST_F(DealerLimitsTest, PeerThatDoesNotReadIsDroppedWhileOthersAreServed)
         dropped = !hog.SendFrame(kCmdPing, static_cast<uint32_t>(i + 1), mib) ||
             dealer.WaitStderr("client is not reading", 0);
     }
-    EXPECT_TRUE(dealer.WaitStderr("client is not reading", 3000)) << dealer.Stderr();
+    EXPECT_TRUE(dealer.WaitStderr("client is not reading", kEventWaitMs)) << dealer.Stderr();
     LoopbackClient good;
     EXPECT_TRUE(Served(dealer.TradePort(), good));
 }
@@ -157,7 +187,7 @@ TEST_F(DealerLimitsTest, OverLongBodyIsRefusedAndHealthStillAnswers)
     ASSERT_TRUE(c.Connect(dealer.WebPort()));
     ASSERT_TRUE(c.Send(head));
     c.Send(std::string(256 * 1024, 'x')); // the dealer may stop reading at any point
-    const std::string answer = c.ReceiveAll(3000);
+    const std::string answer = c.ReceiveAll(kEventWaitMs);
     EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer.substr(0, 80);
     EXPECT_TRUE(IsOk(Health()));
 }
@@ -183,7 +213,7 @@ TEST_F(DealerLimitsTest, SlowHeadsCannotHoldEveryWorker)
     EXPECT_TRUE(healthy);
     // None of the slow requests got an answer; their connections were cut.
     for (auto& c : slow) {
-        const std::string got = c->ReceiveAll(2000);
+        const std::string got = c->ReceiveAll(kEventWaitMs);
         EXPECT_EQ(got.find("\"status\":\"ok\""), std::string::npos);
         EXPECT_TRUE(c->PeerClosed());
     }

@@ -76,7 +76,9 @@ public:
         o.volume = volume;
         o.pos = closing;
         SimpleResponse r;
-        for (int i = 0; i < 100; ++i) {
+        // Up to 30 s: the first price is the event, and a loaded machine may
+        // start the walk late.
+        for (int i = 0; i < 600; ++i) {
             r = Request(kReqPendOrder, Encode(o));
             if (r.ret != kRetMarketClosed) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

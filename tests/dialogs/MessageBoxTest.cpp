@@ -2,6 +2,7 @@
 
 #include "core/ColorManager.h"
 #include "core/LangPublic.h"
+#include "platform/TextRes.h"
 #include "support/TestSupport.h"
 #include "WidgetTestUtil.h"
 
@@ -19,7 +20,13 @@ namespace {
 class MessageBoxTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { CLangPublic::GetInstance()->SetLanguage(0); }
+    void SetUp() override
+    {
+        // The texts of this test's program folder, not tables another test
+        // read from a folder without them.
+        CTextRes::DestroyInstance();
+        CLangPublic::GetInstance()->SetLanguage(0);
+    }
     void TearDown() override { CLangPublic::GetInstance()->SetLanguage(0); }
     testsupport::TempAppFolder m_home;
 };

@@ -556,6 +556,12 @@ TEST_F(TitleWndTest, RestoringSavedEntries)
 
 TEST(TitlePeriodTest, BeforeTheLabelsAreBuiltOnlyTheEntryMoves)
 {
+    // The labels are texts of a program folder: this test's own, read afresh
+    // in the first language.
+    testsupport::TempAppFolder app;
+    CTextRes::DestroyInstance();
+    CLangPublic::GetInstance()->Release();
+    ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_GB));
     CTitleWnd bar;
     bar.SetKLinePeriod(KP_MIN5, 0);
     EXPECT_EQ(bar.GetPeriodEntry(), 3);

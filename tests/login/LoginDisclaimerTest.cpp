@@ -167,7 +167,10 @@ TEST(LoginDisclaimer, PagesByLanguageAndSkinAndTheLayout)
     }
 
     // The page dialog: its page loads, the OK button sits centred 35 px above
-    // the bottom once the posted size message is in, and ends the dialog.
+    // the bottom once the posted size message is in, and ends the dialog. Its
+    // page follows the current language: simplified Chinese here, whatever
+    // another test left.
+    ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(0));
     CDialogMZSM dlg;
     ASSERT_TRUE(dlg.Create(IDD_DIALOG_MZSM, nullptr));
     EXPECT_NE(SmPageText(dlg.GetPageView()).find("\xE5\x85\x8D\xE8\xB4\xA3"), std::string::npos); // 免责

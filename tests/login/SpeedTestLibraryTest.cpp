@@ -27,6 +27,9 @@ protected:
         SetSpeedTestServerSource([this](int kind, int, const CString&) {
             tagSpeedTestTargets t;
             t.trust = m_trust;
+            // Every live server must answer every probe, however loaded the
+            // machine: the deadline is wide (a closed port fails at once).
+            t.nProbeTimeoutMs = 60000;
             // The closed port first: the ranking must move it down.
             t.servers.push_back({u"127.0.0.1", m_closed});
             t.servers.push_back({u"127.0.0.1", kind == 1 ? m_dealer->QuotePort() : m_dealer->TradePort()});

@@ -52,6 +52,8 @@ TEST(HistoryLoopback, BarsTicksDaysAndMacdFromTheDealer)
     data->m_uptrend.AddObserver(trend.m_hWnd);
 
     CDataInterface* di = CDataInterface::GetInstance();
+    // Only this test's subscriptions: another test may have left some.
+    di->m_subscription = CMarketSubscription();
     ASSERT_TRUE(testsupport::StartDealerKData(dealer, true));
     ASSERT_TRUE(
         testsupport::WaitUntil([&] { return data->m_dict.GetGeneration() >= 1 && di->m_bHistoryLogin; }, 10000));

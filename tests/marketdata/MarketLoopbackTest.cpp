@@ -32,6 +32,8 @@ TEST(MarketLoopback, QuotesTravelFromDealerToObserverWithinOneFlush)
     data->m_dict.AddObserver(dictWatcher.m_hWnd);
 
     CDataInterface* di = CDataInterface::GetInstance();
+    // Only this test's subscriptions: another test may have left some.
+    di->m_subscription = CMarketSubscription();
     ASSERT_TRUE(testsupport::StartDealerKData(dealer, true));
 
     // Connected, logged in, dictionary stored and the initial pages in.

@@ -111,6 +111,9 @@ protected:
     void SetUp() override
     {
         InstallTradeSessionLinks();
+        // A quote server state left by another test would make every
+        // dictionary batch count as the first one.
+        CState::DestroyInstance();
         data = CData::GetInstance();
         data->Clear();
         data->Init();

@@ -4,6 +4,7 @@
 #include "HistoryTestSupport.h"
 
 #include "core/Config.h"
+#include "marketdata/KLineData.h"
 #include "marketdata/MarketFormat.h"
 #include "support/TestSupport.h"
 #include "marketdata/TradingSessions.h"
@@ -48,13 +49,13 @@ protected:
         AddProduct(kNight, u"QQOTHER");
         SetDayStart(kDay, 6, 0);
         SetDayStart(kNight, 22, 0);
-        static bool loaded = false;
-        if (!loaded) {
-            const std::string path = m_dir.file("hours.xml");
-            testsupport::WriteFile(path, kHours);
-            ASSERT_TRUE(CConfig::GetInstance()->LoadMarketTimeZonesFrom(CString(path.c_str())));
-            loaded = true;
-        }
+        // A dealer test leaves its quote server's clock offset behind; the
+        // days here are laid on UTC.
+        SetServerTimeOffset(0);
+        // Every time: another test may have replaced the configuration.
+        const std::string path = m_dir.file("hours.xml");
+        testsupport::WriteFile(path, kHours);
+        ASSERT_TRUE(CConfig::GetInstance()->LoadMarketTimeZonesFrom(CString(path.c_str())));
         m_cutOver = CConfig::GetInstance()->m_nHistoryTime;
     }
     void TearDown() override { CConfig::GetInstance()->m_nHistoryTime = m_cutOver; }

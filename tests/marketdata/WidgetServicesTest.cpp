@@ -46,6 +46,8 @@ protected:
         saved = g_nLanguage;
         g_nLanguage = LANG_GB;
         data = CData::GetInstance();
+        // Only the products and the formula below: another test's leave none.
+        data->Clear();
         data->m_dict.SaveDictItem(0x101, Record(u"XAUUSD", u"伦敦金"));
         data->m_dict.SaveDictItem(0x102, Record(u"XAGUSD", u"伦敦银"));
         data->m_dict.SaveDictItem(0x103, Record(u"EURUSD", u"欧元美元"));

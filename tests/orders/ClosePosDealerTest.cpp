@@ -38,6 +38,10 @@
 
 using namespace testsupport;
 
+// A bound on waiting for the dealer's answer or push: each wait ends when it
+// comes, so the bound only has to be wide enough for a loaded machine.
+constexpr int kEventWaitMs = 30000;
+
 class ClosePosDealerTest : public OrdersDealerTest<COrderWindows>
 {
 protected:
@@ -60,11 +64,11 @@ protected:
         if (!t) return nullptr;
         t->m_editLots.SetWindowText(lots);
         t->SendMessage(WM_ODD_SUBMIT);
-        if (!WaitUntil([&] { return t->m_nSubmitState == 2; }, 8000) || t->m_nLastResult != 0) return nullptr;
+        if (!WaitUntil([&] { return t->m_nSubmitState == 2; }, kEventWaitMs) || t->m_nLastResult != 0) return nullptr;
         const CString id = t->m_result.strID;
         t->OnCancel();
         CTradeData* store = CTradeData::GetInstance();
-        WaitUntil([&] { return store->FindHoldingRow(id) != nullptr; });
+        WaitUntil([&] { return store->FindHoldingRow(id) != nullptr; }, kEventWaitMs);
         return store->FindHoldingRow(id);
     }
     // Gold's usual quote, then the close dialog of the row (as the positions
@@ -75,7 +79,7 @@ protected:
         windows.OpenCloseDialog(row);
         return FindCloseDialog();
     }
-    static bool WaitState(int& state, int value, int ms = 8000)
+    static bool WaitState(int& state, int value, int ms = kEventWaitMs)
     {
         return WaitUntil([&] { return state == value; }, ms);
     }
@@ -307,13 +311,13 @@ TEST_F(ClosePosDealerTest, ATimedOutCloseIgnoresItsLateAnswerAndReRequestsOnLeav
     d->m_nTimeoutMs = 600;
     ASSERT_EQ(::kill(dealer.Pid(), SIGSTOP), 0);
     d->OnMainButton();
-    ASSERT_TRUE(WaitState(d->m_nState, 2, 5000));
+    ASSERT_TRUE(WaitState(d->m_nState, 2));
     EXPECT_EQ(d->m_nResultCode, -2);
     EXPECT_EQ(d->GetButtonText(IDC_PC_PROGRESS), LoadLangText(23711));
     EXPECT_FALSE(d->WaitsFor(std::strtoul(row->strID.ToUtf8().c_str(), nullptr, 10)));
     ASSERT_EQ(::kill(dealer.Pid(), SIGCONT), 0);
     CTradeData* store = CTradeData::GetInstance();
-    ASSERT_TRUE(WaitUntil([&] { return store->FindHoldingRow(row->strID) == nullptr; }, 8000));
+    ASSERT_TRUE(WaitUntil([&] { return store->FindHoldingRow(row->strID) == nullptr; }, kEventWaitMs));
     EXPECT_EQ(d->m_nResultCode, -2); // the late answer changed nothing
     d->OnOK(); // Enter does nothing on the time-out panel
     EXPECT_TRUE(d->IsWindowVisible());
@@ -375,23 +379,36 @@ TEST_F(ClosePosDealerTest, StopsAreSetChangedAndTheDealerClosesWhenThePriceCross
     EXPECT_EQ(OrdersShownBoxes()[0], LoadLangText(kSlTextNothing));
 
     // Tight levels around the sale price now (a fresh sell opens at it): the
-    // walk crosses one of them within a few steps.
-    auto probe = OpenPosition(2, u"0.10");
-    ASSERT_TRUE(probe);
-    const double bid = probe->openprice;
-    d->m_editStopLoss.SetWindowText(CString(FormatW(u"%.2f", bid - 2.5)));
-    d->m_editTakeProfit.SetWindowText(CString(FormatW(u"%.2f", bid + 2.5)));
-    d->OnSubmit();
-    ASSERT_TRUE(WaitState(d->m_nState, 2));
-    ASSERT_EQ(d->m_nResultCode, 0) << "the walk left the band before the request";
+    // walk crosses one of them within a few steps. When the machine is slow
+    // the walk may cross one before the request arrives, and the dealer
+    // refuses a level already crossed: then again around the new price.
+    int code = -1;
+    for (int attempt = 0; attempt < 5 && code != 0; ++attempt) {
+        if (attempt > 0) {
+            d->OnSubmit(); // "back" from the failure page to the form
+            ASSERT_EQ(d->m_nState, 0);
+        }
+        auto probe = OpenPosition(2, u"0.10");
+        ASSERT_TRUE(probe);
+        const double bid = probe->openprice;
+        d->m_editStopLoss.SetWindowText(CString(FormatW(u"%.2f", bid - 2.5)));
+        d->m_editTakeProfit.SetWindowText(CString(FormatW(u"%.2f", bid + 2.5)));
+        d->OnSubmit();
+        ASSERT_TRUE(WaitState(d->m_nState, 2));
+        code = d->m_nResultCode;
+    }
+    ASSERT_EQ(code, 0) << "the walk left the band before every request";
     const DWORD posid = std::strtoul(row->strID.ToUtf8().c_str(), nullptr, 10);
-    ASSERT_TRUE(WaitUntil([&] { return store->FindHoldingRow(row->strID) == nullptr; }, 30000));
-    // The closing deal follows the position's removal.
-    EXPECT_TRUE(WaitUntil([&] {
-        for (const auto& deal : store->GetDealList())
-            if (deal->posid == posid && (deal->Reason == 16 || deal->Reason == 32)) return true;
-        return false;
-    }));
+    // The walk's crossing is the event; its time is the walk's, not ours.
+    ASSERT_TRUE(WaitUntil([&] { return store->FindHoldingRow(row->strID) == nullptr; }, 120000));
+    // The deal may come in after the position's removal.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            for (const auto& deal : store->GetDealList())
+                if (deal->posid == posid && (deal->Reason == 16 || deal->Reason == 32)) return true;
+            return false;
+        },
+        kEventWaitMs));
 }
 
 TEST_F(ClosePosDealerTest, APositionRemovedWhileItsDialogsAreOpen)
@@ -472,10 +489,10 @@ TEST_F(ClosePosDealerTest, StopsOutOfRangeRefusedGatewayFailurePageAndALateAnswe
     d->m_nTimeoutMs = 500;
     ASSERT_EQ(::kill(dealer.Pid(), SIGSTOP), 0);
     d->OnSubmit();
-    ASSERT_TRUE(WaitUntil([&] { return d->m_nResultCode == -2; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return d->m_nResultCode == -2; }, kEventWaitMs));
     EXPECT_EQ(d->GetButtonText(IDC_SL_RESULT), LoadLangText(23711));
     ASSERT_EQ(::kill(dealer.Pid(), SIGCONT), 0);
-    ASSERT_TRUE(WaitUntil([&] { return d->m_nResultCode == 0; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return d->m_nResultCode == 0; }, kEventWaitMs));
     EXPECT_NEAR(store->FindHoldingRow(row->strID)->sl, row->openprice - 100, 0.001);
 }
 
@@ -527,7 +544,7 @@ TEST_F(ClosePosDealerTest, ResultPagesShowTheirPictureAndTheTimeOutExplanation)
     d->m_nTimeoutMs = 600;
     ASSERT_EQ(::kill(dealer.Pid(), SIGSTOP), 0);
     d->OnMainButton();
-    ASSERT_TRUE(WaitState(d->m_nState, 2, 5000));
+    ASSERT_TRUE(WaitState(d->m_nState, 2));
     ASSERT_EQ(d->m_nResultCode, -2);
     img = ClosePosShot(d, "close_timeout");
     EXPECT_NE(img.pixel(36, 44), back);
@@ -541,7 +558,7 @@ TEST_F(ClosePosDealerTest, ResultPagesShowTheirPictureAndTheTimeOutExplanation)
     s->SetStopLossBox(true);
     s->m_editStopLoss.SetWindowText(CString(FormatW(u"%.2f", third->openprice - 200)));
     s->OnSubmit();
-    ASSERT_TRUE(WaitState(s->m_nState, 2, 5000));
+    ASSERT_TRUE(WaitState(s->m_nState, 2));
     ASSERT_EQ(s->m_nResultCode, -2);
     img = ClosePosShot(s, "stops_timeout");
     EXPECT_NE(img.pixel(36, 44), back);

@@ -419,6 +419,9 @@ TEST_F(StartPage, WithoutAFlaggedPageTheDefaultPageIsBuilt)
     EXPECT_EQ(page->pFirst->record->nKind, VIEW_KIND_BOARD);
     const tagPageNode* bar2 = page->pSecond.get();
     ASSERT_TRUE(bar2 && !bar2->bLeaf && bar2->pFirst && !bar2->pFirst->bLeaf);
+    // Another shape fails here rather than crashing the program on the way.
+    ASSERT_TRUE(bar2->pFirst->pFirst && bar2->pFirst->pFirst->record && bar2->pFirst->pSecond &&
+                bar2->pFirst->pSecond->record && bar2->pSecond->record);
     EXPECT_EQ(bar2->pFirst->pFirst->record->nKind, VIEW_KIND_CHART);
     EXPECT_EQ(bar2->pFirst->pFirst->record->nId, 4);
     EXPECT_EQ(bar2->pFirst->pSecond->record->nKind, VIEW_KIND_TOOLS);
@@ -430,6 +433,7 @@ TEST_F(StartPage, WithoutAFlaggedPageTheDefaultPageIsBuilt)
     EXPECT_EQ(f.view.m_pToolsView->rect.Height(), 3);
 
     // Saved and restored, the bars keep a width the mouse can grab.
+    ASSERT_NE(AsBar(f.view.GetRoot()), nullptr);
     ASSERT_EQ(AsBar(f.view.GetRoot())->m_nThickness, 2);
     ASSERT_EQ(f.view.RestorePage(blob.data(), int(blob.size())), 1);
     EXPECT_EQ(AsBar(f.view.GetRoot())->m_nThickness, kDragBarThickness);

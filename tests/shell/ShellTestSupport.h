@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/LangPublic.h"
+#include "core/UserUsageHabit.h"
 #include "shell/MainView.h"
 #include "shell/MessageBoxes.h"
 #include "shell/ShellHost.h"
@@ -138,6 +139,11 @@ public:
     {
         SetShellHost(&host);
         CLangPublic::GetInstance()->Init(); // the main menu comes from the language library
+        // The store of this test's folder, not one another test left open,
+        // and the display modes of a first start (the chart layout of the
+        // default page follows them).
+        CClientStore::ReleaseInstance();
+        CUserUsageHabit::GetInstance()->ResetMirrors();
         CClientStore::GetInstance()->OpenDb(u"tester");
         frame.CreateWnd(nullptr, CRect(0, 0, 1006, 706), u"", true);
         view.Create(&frame, CRect(0, 0, 1006, 706), 59648);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/Config.h"
+#include "core/UserUsageHabit.h"
 #include "core/LangPublic.h"
 #include "support/TestSupport.h"
 #include "tradepanels/DlgIndent.h"
@@ -30,6 +31,9 @@ public:
     {
         CTradeData::DestroyInstance();
         store = CTradeData::GetInstance();
+        // The pane mirrors (floating, closed, sizes) of a first start, not
+        // what another test's panel left in them.
+        CUserUsageHabit::GetInstance()->ResetMirrors();
         CConfig::GetInstance()->SetCurrentUser(u"paneluser", u"", 0);
         CLangPublic::GetInstance()->SetLanguage(2);
         SetTradeWindowSlots(SlotsOf(&windows));

@@ -26,6 +26,8 @@ protected:
         CClientConfig::DestroyInstance();
         CTradeData::DestroyInstance();
         SetGroupReceived(false);
+        // Only the symbols this test adds: other tests fill the registry too.
+        CInterfaceSymbol::GetInstance()->Clear();
         data = CData::GetInstance();
         data->Clear();
         data->Init();

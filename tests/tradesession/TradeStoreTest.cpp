@@ -157,7 +157,8 @@ TEST_F(TradeStoreTest, SessionValuesAndAccountReset)
 
 TEST_F(TradeStoreTest, RequestsAreNumberedFrom257AndKeepTheirFirstKind)
 {
-    ASSERT_EQ(g_nRequestCounter, 256u) << "no request may be numbered before this test";
+    // The counter as the program starts it; other tests number requests too.
+    g_nRequestCounter = 256;
     const DWORD first = NextRequestNumber();
     const DWORD second = NextRequestNumber();
     EXPECT_EQ(first, 257u);
