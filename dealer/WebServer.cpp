@@ -12,6 +12,9 @@
 #include <httplib.h>
 #include <json/writer.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -85,10 +88,25 @@ private:
 class Router final : public httplib::Server
 {
 public:
+    // cpp-httplib takes a missing listening socket for a server shutting
+    // down and then writes no streamed body: the router stands on a
+    // descriptor of its own, which nothing but this class closes.
+    Router() : m_standIn(::open("/dev/null", O_RDONLY | O_CLOEXEC)) { svr_sock_ = m_standIn; }
+    ~Router() override
+    {
+        svr_sock_ = INVALID_SOCKET;
+        if (m_standIn >= 0) ::close(m_standIn);
+    }
+    Router(const Router&) = delete;
+    Router& operator=(const Router&) = delete;
+
     bool Serve(httplib::Stream& strm, bool closeAfter, bool& closed)
     {
         return process_request(strm, closeAfter, closed, nullptr);
     }
+
+private:
+    int m_standIn;
 };
 
 std::string Lower(std::string s)
@@ -472,6 +490,9 @@ void WebServer::Impl::Admit(asio::ip::tcp::socket sock)
 WebServer::WebServer(const DealerConfig& cfg) : m(std::make_unique<Impl>(cfg))
 {
     m->router.set_payload_max_length(static_cast<size_t>(cfg.limits.webMaxBodyBytes));
+    // What the answers' Keep-Alive header tells the client.
+    m->router.set_keep_alive_max_count(cfg.limits.webKeepAliveMaxRequests);
+    m->router.set_keep_alive_timeout(std::max<time_t>(1, cfg.limits.webKeepAliveTimeoutMs / 1000));
     const uint32_t seed = cfg.seed;
     m->router.Get("/health", [seed](const httplib::Request&, httplib::Response& res) {
         Json::Value v(Json::objectValue);
