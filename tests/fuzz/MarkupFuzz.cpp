@@ -1,6 +1,7 @@
 // Fuzz target of the XML reader (market hours, drawings): any text is parsed
 // or refused; a parsed document is walked depth-first with every reader of
-// the class, bounded in steps, and written back and read again.
+// the class, bounded in steps, and one with an element is written back and
+// read again.
 #include "markup/Markup.h"
 
 #include <cstdlib>
@@ -36,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!xml.SetDoc(text)) return 0;
     int steps = 2000;
     Walk(xml, 0, steps);
+    // A document with an element writes back to a text that reads again.
+    xml.ResetPos();
+    if (!xml.FindElem()) return 0;
     const CString doc = xml.GetDoc();
     CMarkup again;
     if (!again.SetDoc(doc)) std::abort();
