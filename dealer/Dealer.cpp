@@ -101,9 +101,12 @@ bool Dealer::Start(std::string& error)
     // the state folder.
     auto tls = LoadServerTls(c.stateDir, error);
     if (!tls) return false;
+    // The three ports share one budget of buffered bytes.
+    auto budget = std::make_shared<FrameBufferBudget>(FrameBufferBudget{c.limits.maxBufferedBytes, 0});
     for (FrameServer* s : {&m->trade, &m->msg, &m->quote}) {
         s->SetLimits(c.limits);
         s->SetTls(tls);
+        s->SetBufferBudget(budget);
     }
     if (!m->market.Load(c.products, c.seed, error)) return false;
     if (!PrepareStateDir(c.stateDir, error)) return false;

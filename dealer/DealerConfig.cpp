@@ -56,12 +56,21 @@ bool ReadLimits(const Json::Value& v, DealerConfig::Limits& l, std::string& erro
     const Field fields[] = {
         {"maxConnections", 1, 100000, nullptr, &l.maxConnections},
         {"handshakeTimeoutMs", 100, 600000, nullptr, &l.handshakeTimeoutMs},
+        {"maxUnauthenticated", 1, 100000, nullptr, &l.maxUnauthenticated},
+        {"loginTimeoutMs", 100, 600000, nullptr, &l.loginTimeoutMs},
+        {"frameTimeoutMs", 100, 600000, nullptr, &l.frameTimeoutMs},
+        // Room for at least one frame of the largest size.
+        {"maxBufferedBytes", wire::kMaxFrameSize, uint64_t(1) << 40, &l.maxBufferedBytes, nullptr},
         {"idleTimeoutMs", 200, 86400000, nullptr, &l.idleTimeoutMs},
         // A frame of the largest size must fit in the queue.
         {"maxQueuedBytes", wire::kMaxFrameSize, uint64_t(1) << 32, &l.maxQueuedBytes, nullptr},
         {"webMaxBodyBytes", 1024, uint64_t(1) << 30, &l.webMaxBodyBytes, nullptr},
         {"webRequestTimeoutMs", 100, 600000, nullptr, &l.webRequestTimeoutMs},
         {"webWorkers", 1, 1024, nullptr, &l.webWorkers},
+        {"webHeaderTimeoutMs", 100, 600000, nullptr, &l.webHeaderTimeoutMs},
+        {"webKeepAliveTimeoutMs", 100, 600000, nullptr, &l.webKeepAliveTimeoutMs},
+        {"webKeepAliveMaxRequests", 1, 1000000, nullptr, &l.webKeepAliveMaxRequests},
+        {"webMaxConnections", 1, 1000000, nullptr, &l.webMaxConnections},
     };
     for (const Field& f : fields) {
         if (!v.isMember(f.key)) continue;

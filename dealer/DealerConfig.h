@@ -32,6 +32,20 @@ struct DealerConfig
         // A framed connection that has not finished TLS and HELLO by then
         // is closed ("handshakeTimeoutMs").
         uint32_t handshakeTimeoutMs = 10000;
+        // Connections per framed port that have not logged in (handshake
+        // included); a newcomer past the cap takes the place of the oldest
+        // of them ("maxUnauthenticated").
+        uint32_t maxUnauthenticated = 64;
+        // A framed connection that has not logged in this long after its
+        // HELLO is closed ("loginTimeoutMs").
+        uint32_t loginTimeoutMs = 15000;
+        // A frame whose first byte has arrived must be complete within this
+        // time ("frameTimeoutMs").
+        uint32_t frameTimeoutMs = 10000;
+        // Bytes held for all framed connections together, received frames
+        // not yet complete and answers not yet sent ("maxBufferedBytes"); a
+        // connection that would pass it is closed.
+        uint64_t maxBufferedBytes = 256u * 1024u * 1024u;
         // A framed peer silent this long is closed; at half of it the dealer
         // sends PING, which a live client answers ("idleTimeoutMs").
         uint32_t idleTimeoutMs = 120000;
@@ -44,6 +58,16 @@ struct DealerConfig
         uint64_t webMaxBodyBytes = 1024u * 1024u;
         uint32_t webRequestTimeoutMs = 10000;
         uint32_t webWorkers = 32;
+        // Web port: the request line and headers must arrive within this
+        // time of their first byte ("webHeaderTimeoutMs"), a connection may
+        // wait this long for its first or next request ("webKeepAliveTimeoutMs")
+        // and carry this many requests ("webKeepAliveMaxRequests"); at most
+        // this many connections are open, a newcomer past it taking the place
+        // of the oldest one waiting for a request ("webMaxConnections").
+        uint32_t webHeaderTimeoutMs = 5000;
+        uint32_t webKeepAliveTimeoutMs = 5000;
+        uint32_t webKeepAliveMaxRequests = 100;
+        uint32_t webMaxConnections = 8192;
     } limits;
     // Filled and read by the gateway and the quote server; passwords in
     // `accounts` are salted hashes.

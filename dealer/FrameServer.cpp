@@ -40,6 +40,11 @@ struct FrameServer::Impl : std::enable_shared_from_this<FrameServer::Impl>
     // At most one line a second about refused connections, so a flood does
     // not flood the log.
     void LogRefusal(const std::string& line);
+    // Failed TLS handshakes are counted and reported in one line a second
+    // at most, so that a churn of broken peers does not fill the log.
+    void NoteTlsFailure(const std::string& peer, const std::string& reason);
+    void ReportTlsFailures();
+    FrameBufferBudget& Budget() { return *budget; }
 
     asio::io_context& io;
     std::string name;
@@ -55,6 +60,12 @@ struct FrameServer::Impl : std::enable_shared_from_this<FrameServer::Impl>
     std::shared_ptr<asio::ssl::context> tls;
     Clock::time_point lastRefusalLog{};
     uint64_t refusedSinceLog = 0;
+    std::shared_ptr<FrameBufferBudget> budget;
+    asio::steady_timer tlsReportTimer{io};
+    bool tlsReportPending = false;
+    Clock::time_point lastTlsReport{};
+    uint64_t tlsFailures = 0;
+    std::string lastTlsFailure;
 };
 
 namespace {
@@ -64,7 +75,8 @@ class Connection final : public FrameConnection, public std::enable_shared_from_
 public:
     Connection(const std::shared_ptr<FrameServer::Impl>& server, asio::ip::tcp::socket sock, uint64_t id)
         : m_server(server), m_label(server->name), m_limits(server->limits), m_sock(std::move(sock)),
-          m_timer(server->io), m_id(id), m_decoder(kHelloFrameSize)
+          m_timer(server->io), m_loginTimer(server->io), m_frameTimer(server->io), m_budget(server->budget),
+          m_id(id), m_decoder(kHelloFrameSize)
     {
         asio::error_code ec;
         auto ep = m_sock.remote_endpoint(ec);
@@ -86,14 +98,23 @@ public:
         m_tls->async_handshake(asio::ssl::stream_base::server, [self = shared_from_this()](const asio::error_code& ec) {
             if (!self->IsOpen()) return;
             if (ec) {
-                self->Close("TLS handshake failed: " + ec.message());
+                if (auto server = self->m_server.lock()) server->NoteTlsFailure(self->m_peer, ec.message());
+                self->Abort();
                 return;
             }
             self->Read();
         });
     }
 
-    bool InHandshake() const { return m_state == State::AwaitHello; }
+    bool LoggedIn() const override { return m_loggedIn; }
+
+    void SetLoggedIn() override
+    {
+        if (m_loggedIn || m_state != State::Ready) return;
+        m_loggedIn = true;
+        m_loginTimer.cancel();
+        m_decoder.SetMaxFrameSize(wire::kMaxFrameSize);
+    }
 
     uint64_t Id() const override { return m_id; }
     const std::string& Peer() const override { return m_peer; }
@@ -111,8 +132,14 @@ public:
             Abort();
             return false;
         }
+        if (OverBudget(bytes.size())) {
+            DealerLog(m_label + " " + m_peer + ": closing connection: " + BudgetReason());
+            Abort();
+            return false;
+        }
         m_queuedBytes += bytes.size();
         m_queue.push_back(std::move(bytes));
+        Recharge();
         if (!m_writing) Write();
         return true;
     }
@@ -151,6 +178,47 @@ private:
     };
 
     asio::ip::tcp::socket& Socket() { return m_tls ? m_tls->next_layer() : m_sock; }
+
+    // What this connection holds against the shared budget: the frame being
+    // received and the answers not yet sent.
+    uint64_t Holding() const
+    {
+        return m_state == State::Closed ? 0 : uint64_t(m_decoder.Buffered()) + uint64_t(m_queuedBytes);
+    }
+    bool OverBudget(uint64_t more) const
+    {
+        return m_budget->used - m_charged + Holding() + more > m_budget->limit;
+    }
+    void Recharge()
+    {
+        const uint64_t now = Holding();
+        m_budget->used = m_budget->used - m_charged + now;
+        m_charged = now;
+    }
+    std::string BudgetReason() const
+    {
+        return "the dealer holds " + std::to_string(m_budget->used) + " bytes for its connections, its budget is " +
+            std::to_string(m_budget->limit);
+    }
+
+    // A frame begun must end within the frame time-out; the clock starts
+    // again with each frame taken.
+    void WatchFrame(bool tookFrame)
+    {
+        if (m_decoder.Buffered() == 0) {
+            if (m_frameArmed) m_frameTimer.cancel();
+            m_frameArmed = false;
+            return;
+        }
+        if (m_frameArmed && !tookFrame) return;
+        m_frameArmed = true;
+        const uint64_t generation = ++m_frameGeneration;
+        m_frameTimer.expires_after(std::chrono::milliseconds(m_limits.frameTimeoutMs));
+        m_frameTimer.async_wait([self = shared_from_this(), generation](const asio::error_code& ec) {
+            if (ec || generation != self->m_frameGeneration || !self->IsOpen()) return;
+            self->Close("frame not completed within " + std::to_string(self->m_limits.frameTimeoutMs) + " ms");
+        });
+    }
 
     void Read()
     {
@@ -197,11 +265,21 @@ private:
         m_pinged = false;
         m_decoder.Feed(m_readBuf.data(), n);
         wire::Frame frame;
+        bool tookFrame = false;
         for (;;) {
             switch (m_decoder.Next(frame)) {
             case wire::FrameDecoder::kError: Close(m_decoder.Error()); return;
-            case wire::FrameDecoder::kNeedMore: Read(); return;
+            case wire::FrameDecoder::kNeedMore:
+                if (OverBudget(0)) {
+                    Close(BudgetReason());
+                    return;
+                }
+                Recharge();
+                WatchFrame(tookFrame);
+                Read();
+                return;
             case wire::FrameDecoder::kFrame:
+                tookFrame = true;
                 Dispatch(frame);
                 if (!IsOpen()) return;
                 break;
@@ -215,9 +293,16 @@ private:
             std::string reason;
             if (wire::CheckHello(frame, reason)) {
                 m_state = State::Ready;
-                m_decoder.SetMaxFrameSize(wire::kMaxFrameSize);
+                // Until the peer logs in, a login is the largest thing it may send.
+                m_decoder.SetMaxFrameSize(kMaxLoginFrameSize);
                 m_timer.cancel();
                 WatchIdle();
+                m_loginTimer.expires_after(std::chrono::milliseconds(m_limits.loginTimeoutMs));
+                m_loginTimer.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+                    if (ec || self->m_loggedIn || !self->IsOpen()) return;
+                    self->Close("not logged in within " + std::to_string(self->m_limits.loginTimeoutMs) +
+                                " ms of its HELLO");
+                });
                 Send(wire::kCmdHello, frame.requestNo, wire::HelloPayload());
                 return;
             }
@@ -273,6 +358,7 @@ private:
         m_queuedBytes -= m_queue.front().size();
         m_queue.pop_front();
         m_writing = false;
+        Recharge();
         if (m_state == State::Closed) return;
         if (ec) {
             Abort();
@@ -290,6 +376,9 @@ private:
         if (m_state == State::Closed) return;
         m_state = State::Closed;
         m_timer.cancel();
+        m_loginTimer.cancel();
+        m_frameTimer.cancel();
+        Recharge();
         // No TLS close_notify: a peer that does not read could hold it up.
         asio::error_code ec;
         Socket().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
@@ -303,6 +392,13 @@ private:
     asio::ip::tcp::socket m_sock; // the socket, unless TLS has taken it
     std::unique_ptr<TlsStream> m_tls;
     asio::steady_timer m_timer; // handshake, then idle time-out
+    asio::steady_timer m_loginTimer; // from HELLO to login
+    asio::steady_timer m_frameTimer; // from a frame's first byte to its last
+    bool m_frameArmed = false;
+    uint64_t m_frameGeneration = 0;
+    std::shared_ptr<FrameBufferBudget> m_budget;
+    uint64_t m_charged = 0; // bytes counted against the budget
+    bool m_loggedIn = false;
     Clock::time_point m_lastRead = Clock::now();
     bool m_pinged = false;
     uint64_t m_id;
@@ -337,23 +433,25 @@ void FrameServer::Impl::Accept()
 
 void FrameServer::Impl::Admit(asio::ip::tcp::socket sock)
 {
-    if (connections.size() >= limits.maxConnections) {
-        // A newcomer takes the place of the oldest peer still in its
-        // handshake, so silent connections cannot keep good clients out.
-        std::shared_ptr<Connection> oldest;
-        for (auto& [id, c] : connections)
-            if (c->InHandshake()) {
-                oldest = c;
-                break;
-            }
+    // Ids grow with age, so the first connection not logged in is the oldest.
+    std::shared_ptr<Connection> oldest;
+    size_t notLoggedIn = 0;
+    for (auto& [id, c] : connections)
+        if (!c->LoggedIn()) {
+            if (!oldest) oldest = c;
+            ++notLoggedIn;
+        }
+    if (connections.size() >= limits.maxConnections || notLoggedIn >= limits.maxUnauthenticated) {
+        // A newcomer takes the place of the oldest peer that has not logged
+        // in, so silent or slow connections cannot keep good clients out.
         if (!oldest) {
             LogRefusal(name + ": connection refused: " + std::to_string(connections.size()) + " connections open");
             asio::error_code ec;
             sock.close(ec);
             return;
         }
-        LogRefusal(name + ": " + std::to_string(connections.size()) +
-                   " connections open; dropping the oldest one still in its handshake");
+        LogRefusal(name + ": " + std::to_string(connections.size()) + " connections open, " +
+                   std::to_string(notLoggedIn) + " not logged in; dropping the oldest of those");
         oldest->Abort();
     }
     const uint64_t id = nextId++;
@@ -373,6 +471,36 @@ void FrameServer::Impl::LogRefusal(const std::string& line)
     refusedSinceLog = 0;
 }
 
+void FrameServer::Impl::NoteTlsFailure(const std::string& peer, const std::string& reason)
+{
+    ++tlsFailures;
+    lastTlsFailure = "from " + peer + ": " + reason;
+    if (tlsReportPending) return;
+    const auto due = lastTlsReport + std::chrono::seconds(1);
+    if (Clock::now() >= due) {
+        ReportTlsFailures();
+        return;
+    }
+    tlsReportPending = true;
+    tlsReportTimer.expires_at(due);
+    tlsReportTimer.async_wait([weak = weak_from_this()](const asio::error_code& ec) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->tlsReportPending = false;
+        if (!ec) self->ReportTlsFailures();
+    });
+}
+
+void FrameServer::Impl::ReportTlsFailures()
+{
+    if (!tlsFailures) return;
+    DealerLog(name + ": TLS handshake failed" +
+              (tlsFailures > 1 ? " " + std::to_string(tlsFailures) + " times since the last report" : std::string()) +
+              " (last " + lastTlsFailure + ")");
+    tlsFailures = 0;
+    lastTlsReport = Clock::now();
+}
+
 void FrameServer::Impl::Remove(uint64_t id)
 {
     if (connections.erase(id) && onClosed) onClosed(id);
@@ -387,6 +515,8 @@ void FrameServer::SetHandler(uint16_t command, FrameHandler handler) { m->handle
 void FrameServer::SetLimits(const DealerConfig::Limits& limits) { m->limits = limits; }
 
 void FrameServer::SetTls(std::shared_ptr<asio::ssl::context> tls) { m->tls = std::move(tls); }
+
+void FrameServer::SetBufferBudget(std::shared_ptr<FrameBufferBudget> budget) { m->budget = std::move(budget); }
 
 void FrameServer::SetClosedHandler(std::function<void(uint64_t)> handler) { m->onClosed = std::move(handler); }
 
@@ -416,6 +546,7 @@ bool FrameServer::Listen(const std::string& host, uint16_t port, std::string& er
     }
     m->port = m->acceptor.local_endpoint(ec).port();
     m->stopped = false;
+    if (!m->budget) m->budget = std::make_shared<FrameBufferBudget>(FrameBufferBudget{m->limits.maxBufferedBytes, 0});
     m->Accept();
     return true;
 }
@@ -432,6 +563,8 @@ void FrameServer::Stop()
     asio::error_code ec;
     m->acceptor.close(ec);
     m->retryTimer.cancel();
+    m->tlsReportTimer.cancel();
+    m->ReportTlsFailures();
     auto connections = m->connections;
     for (auto& [id, conn] : connections) conn->Abort();
     m->connections.clear();

@@ -5,10 +5,14 @@
 // line on stderr.
 //
 // Each peer is bounded (DealerConfig::Limits): only a HELLO-sized frame is
-// read before the handshake, which must end in time; a silent peer is pinged
-// and then closed; a peer that does not read loses its connection once its
-// queue is full; and the port holds a capped number of connections, making
-// room for a newcomer by dropping the oldest one still in its handshake.
+// read before the handshake, which must end in time, and only a login-sized
+// one until a handler marks the peer logged in, which must happen soon after
+// HELLO; a frame once begun must end in time; a silent peer is pinged and
+// then closed; a peer that does not read loses its connection once its queue
+// is full; the bytes held for all connections share one budget; and the port
+// holds a capped number of connections, and a smaller one of connections not
+// logged in, making room for a newcomer by dropping the oldest one that has
+// not logged in.
 //
 // Everything runs on the io_context's one thread: handlers are called there,
 // and Send/Close/Stop must be called there too (post to the io_context from
@@ -48,6 +52,23 @@ public:
     // Logs the reason (when not empty), stops reading, sends what is queued
     // and closes.
     virtual void Close(const std::string& reason) = 0;
+    // Called by a handler once the peer has proved who it is: the login
+    // deadline ends, frames of any size are read and the connection no
+    // longer gives way to newcomers.
+    virtual void SetLoggedIn() = 0;
+    virtual bool LoggedIn() const = 0;
+};
+
+// The largest frame read from a peer that has not logged in: a login with
+// every text at its longest fits.
+constexpr size_t kMaxLoginFrameSize = 4096;
+
+// Bytes held for the framed connections of one dealer (frames received but
+// not complete, answers not yet sent), shared by its servers. io thread only.
+struct FrameBufferBudget
+{
+    uint64_t limit = 0;
+    uint64_t used = 0;
 };
 
 // Called for each frame of a registered command after the handshake. A
@@ -70,6 +91,9 @@ public:
     // the port speaks the framed protocol in clear.
     void SetLimits(const DealerConfig::Limits& limits);
     void SetTls(std::shared_ptr<asio::ssl::context> tls);
+    // Before Listen: the budget shared with the dealer's other servers;
+    // without one the server has its own of limits.maxBufferedBytes.
+    void SetBufferBudget(std::shared_ptr<FrameBufferBudget> budget);
     // Called once for each connection that closes, for any reason.
     void SetClosedHandler(std::function<void(uint64_t connectionId)> handler);
 

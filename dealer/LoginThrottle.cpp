@@ -18,10 +18,10 @@ LoginThrottle::Clock::duration LoginThrottle::Left(const Entry* e, Clock::time_p
     return e->notBefore - now;
 }
 
-LoginThrottle::Clock::duration LoginThrottle::Wait(const std::string& account, uint64_t conn,
-                                                   Clock::time_point now) const
+LoginThrottle::Clock::duration LoginThrottle::Wait(const std::string& account, const std::string& source,
+                                                   uint64_t conn, Clock::time_point now) const
 {
-    auto a = m_accounts.find(account);
+    auto a = m_accounts.find(Key(account, source));
     auto c = m_connections.find(conn);
     return std::max(Left(a == m_accounts.end() ? nullptr : &a->second, now),
                     Left(c == m_connections.end() ? nullptr : &c->second, now));
@@ -37,17 +37,19 @@ LoginThrottle::Clock::duration LoginThrottle::Count(Entry& e, Clock::time_point 
     return d;
 }
 
-LoginThrottle::Clock::duration LoginThrottle::Failed(const std::string& account, uint64_t conn, Clock::time_point now)
+LoginThrottle::Clock::duration LoginThrottle::Failed(const std::string& account, const std::string& source,
+                                                     uint64_t conn, Clock::time_point now)
 {
-    if (!m_accounts.count(account)) Trim(now);
-    const Clock::duration a = Count(m_accounts[account], now);
+    const std::string key = Key(account, source);
+    if (!m_accounts.count(key)) Trim(now);
+    const Clock::duration a = Count(m_accounts[key], now);
     const Clock::duration c = Count(m_connections[conn], now);
     return std::max(a, c);
 }
 
-void LoginThrottle::Succeeded(const std::string& account, uint64_t conn)
+void LoginThrottle::Succeeded(const std::string& account, const std::string& source, uint64_t conn)
 {
-    m_accounts.erase(account);
+    m_accounts.erase(Key(account, source));
     m_connections.erase(conn);
 }
 

@@ -21,4 +21,11 @@ uint8_t CheckPriceDeviation(const tradeproto::Order& o, double bid, double ask, 
     return tradeproto::kRetOk;
 }
 
+bool PriceInBand(double price, double bid, double ask)
+{
+    const double mid = (bid + ask) / 2;
+    if (!std::isfinite(price) || !std::isfinite(mid) || !(mid > 0)) return false;
+    return price >= mid / kPriceBandFactor && price <= mid * kPriceBandFactor;
+}
+
 } // namespace dealer

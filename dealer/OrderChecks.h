@@ -20,4 +20,12 @@ uint8_t CheckAccountMayTrade(const TradeAccount& account);
 // lies more than range points (10^-digits) away from it; kRetOk otherwise.
 uint8_t CheckPriceDeviation(const tradeproto::Order& order, double bid, double ask, int digits);
 
+// The band around the market that an order's price, stop-loss and
+// take-profit must lie in: from a thousandth to a thousand times the middle of
+// bid and ask. A price outside it (1e308, 5e-324, a slip of many digits) cannot
+// be meant, and would only be stored and shown.
+constexpr double kPriceBandFactor = 1000;
+// True for a finite price inside that band.
+bool PriceInBand(double price, double bid, double ask);
+
 } // namespace dealer

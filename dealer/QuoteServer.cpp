@@ -128,6 +128,7 @@ struct QuoteServer::Impl : std::enable_shared_from_this<QuoteServer::Impl>
         // random number); every name is let in.
         Client& cl = ClientOf(c);
         cl.loggedIn = true;
+        c->SetLoggedIn();
         DealerLog("quote: " + c->Peer() + " logged in as \"" + user + "\" (kind " + std::to_string(kind) + ")");
         Send(c, kdata::kCmdLoginState, f.requestNo, kdata::EncodeTriple(kind ? 2 : 1, 1, 1));
         Send(c, kdata::kCmdServerTime, 0, kdata::EncodeServerTime(NowUtc()));

@@ -36,6 +36,8 @@ constexpr double kMinVolume = 0.01, kMaxVolume = 100.0, kVolumeStep = 0.01;
 // Logins of one connection waiting for their delay; a client sends one and
 // waits for the answer.
 constexpr unsigned kMaxWaitingLogins = 4;
+// Wrong tokens a message-server connection may send before it is closed.
+constexpr unsigned kMaxTokenFailures = 3;
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 
@@ -50,6 +52,13 @@ std::string RandomToken()
         s += digits[x & 15];
     }
     return s;
+}
+
+// The address part of a peer ("127.0.0.1:5000" -> "127.0.0.1").
+std::string SourceOf(const std::string& peer)
+{
+    const size_t colon = peer.rfind(':');
+    return colon == std::string::npos ? peer : peer.substr(0, colon);
 }
 
 uint64_t Fnv1a(const std::vector<uint8_t>& bytes)
@@ -105,7 +114,15 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     std::map<std::string, uint8_t> tradeState; // symbol -> state override
     uint32_t nextOrder = 1001, nextPosition = 5001, nextDeal = 9001;
     StateStore store;
-    std::map<uint32_t, std::string> msgTokens; // account -> token of its last trade login
+    // The message-server token of an account's trade login, valid while
+    // that trade connection lasts.
+    struct MsgToken
+    {
+        std::string token;
+        uint64_t tradeConn = 0;
+    };
+    std::map<uint32_t, MsgToken> msgTokens; // by account
+    std::map<uint64_t, unsigned> tokenFailures; // msg connection -> wrong tokens
     LoginThrottle throttle;
     std::map<uint64_t, unsigned> waitingLogins; // trade connection -> logins waiting
 
@@ -289,18 +306,26 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
 
     // Checks the login once its account and connection have waited out the
     // delay of earlier wrong passwords; until then a timer holds it, so other
-    // clients are served meanwhile.
+    // clients are served meanwhile. It waits once: guesses arriving during
+    // the wait do not push it back, so the owner's login is checked within
+    // the throttle's cap.
     void TryLogin(const std::shared_ptr<FrameConnection>& conn, LoginReq req, uint32_t seq)
     {
-        const auto wait = throttle.Wait(req.account, conn->Id(), LoginThrottle::Clock::now());
+        const auto wait = throttle.Wait(req.account, SourceOf(conn->Peer()), conn->Id(), LoginThrottle::Clock::now());
         if (wait > LoginThrottle::Clock::duration::zero()) {
             After(wait, conn, [req = std::move(req), seq](Impl& self, const std::shared_ptr<FrameConnection>& c) {
-                self.TryLogin(c, req, seq);
+                self.Waited(c);
+                self.CheckLogin(c, req, seq);
             });
             return;
         }
-        if (auto it = waitingLogins.find(conn->Id()); it != waitingLogins.end() && it->second) --it->second;
+        Waited(conn);
         CheckLogin(conn, req, seq);
+    }
+
+    void Waited(const std::shared_ptr<FrameConnection>& conn)
+    {
+        if (auto it = waitingLogins.find(conn->Id()); it != waitingLogins.end() && it->second) --it->second;
     }
 
     // Runs fn on the io thread after d, while the connection is still open.
@@ -327,13 +352,14 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             info.ret = kRetWrongPassword;
             info.comment = "wrong account or password";
             DealerLog("gateway: login refused for a wrong account or password");
-            const auto delay = throttle.Failed(req.account, conn->Id(), LoginThrottle::Clock::now());
+            const auto delay =
+                throttle.Failed(req.account, SourceOf(conn->Peer()), conn->Id(), LoginThrottle::Clock::now());
             After(delay, conn, [info, seq](Impl&, const std::shared_ptr<FrameConnection>& c) {
                 c->Send(kCmdUserLoginInfo, seq, Encode(info));
             });
             return;
         }
-        throttle.Succeeded(req.account, conn->Id());
+        throttle.Succeeded(req.account, SourceOf(conn->Peer()), conn->Id());
         if (!acc->enabled) {
             info.ret = kRetAccountDisabled;
             info.comment = "account disabled";
@@ -361,6 +387,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             old->Close("");
             DealerLog("gateway: account " + acc->name + " logged in elsewhere, older session kicked out");
         }
+        conn->SetLoggedIn();
         clients[conn->Id()] = Client{conn, acc->accountId};
         activeByAccount[acc->accountId] = conn->Id();
         info.ret = kRetOk;
@@ -368,7 +395,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         info.token = RandomToken();
         // The message server opens only with the token of the account's
         // latest trade login.
-        msgTokens[acc->accountId] = info.token;
+        msgTokens[acc->accountId] = MsgToken{info.token, conn->Id()};
         info.userId = acc->userId;
         info.userName = acc->name;
         info.account = AccountRecord(*acc);
@@ -520,9 +547,11 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         return std::round(PerLotMargin(prod) * volume * 100.0) / 100.0;
     }
 
-    bool StopsValid(uint8_t dr, double ref, double sl, double tp) const
+    // `bid` and `ask` are the market's, for the band a stop must lie in.
+    bool StopsValid(uint8_t dr, double ref, double sl, double tp, double bid, double ask) const
     {
         if (sl < 0 || tp < 0 || !std::isfinite(sl) || !std::isfinite(tp)) return false;
+        if ((sl != 0 && !PriceInBand(sl, bid, ask)) || (tp != 0 && !PriceInBand(tp, bid, ask))) return false;
         if (dr == 1) return (sl == 0 || sl < ref) && (tp == 0 || tp > ref);
         return (sl == 0 || sl > ref) && (tp == 0 || tp < ref);
     }
@@ -666,7 +695,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             if (uint8_t ret = CheckPriceDeviation(o, bid, ask, prod->digits))
                 return Reply(conn, f.command, f.requestNo, ret);
             const double price = o.dr == 1 ? ask : bid;
-            if (!StopsValid(o.dr, o.dr == 1 ? bid : ask, o.sl, o.tp))
+            if (!StopsValid(o.dr, o.dr == 1 ? bid : ask, o.sl, o.tp, bid, ask))
                 return Reply(conn, f.command, f.requestNo, kRetInvalidStops);
             const double margin = RequiredMargin(*prod, price, o.volume);
             const double free = st.balance + FloatingProfit(acc->accountId) - st.margin;
@@ -685,7 +714,8 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         }
         if (o.type != kOrderLimit && o.type != kOrderStop) return Reply(conn, f.command, f.requestNo, kRetInvalidParam);
         if (!PendingPriceValid(o, bid, ask)) return Reply(conn, f.command, f.requestNo, kRetInvalidPrice);
-        if (!StopsValid(o.dr, o.price, o.sl, o.tp)) return Reply(conn, f.command, f.requestNo, kRetInvalidStops);
+        if (!StopsValid(o.dr, o.price, o.sl, o.tp, bid, ask))
+            return Reply(conn, f.command, f.requestNo, kRetInvalidStops);
         if (RequiredMargin(*prod, o.price, o.volume) > st.balance + FloatingProfit(acc->accountId) - st.margin)
             return Reply(conn, f.command, f.requestNo, kRetNoMoney);
         o.id = nextOrder++;
@@ -700,7 +730,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
 
     static bool PendingPriceValid(const Order& o, double bid, double ask)
     {
-        if (!(o.price > 0) || !std::isfinite(o.price)) return false;
+        if (!PriceInBand(o.price, bid, ask)) return false;
         if (o.dr == 1) return o.type == kOrderLimit ? o.price < ask : o.price > ask;
         return o.type == kOrderLimit ? o.price > bid : o.price < bid;
     }
@@ -716,15 +746,20 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         if (it == orders.end() || it->second.accountId != acc->accountId)
             return Reply(conn, f.command, f.requestNo, kRetOrderNotFound);
         Order o = it->second;
+        // A modification names the order's volume; one that is not a volume
+        // is refused rather than taken as "unchanged".
+        if (!(req.volume > 0) || !std::isfinite(req.volume))
+            return Reply(conn, f.command, f.requestNo, kRetInvalidVolume);
         o.price = req.price;
         o.sl = req.sl;
         o.tp = req.tp;
-        if (req.volume > 0) o.volume = req.volume;
+        o.volume = req.volume;
         const Product* prod = nullptr;
         double bid = 0, ask = 0;
         if (uint8_t ret = CheckOrder(o, prod, bid, ask)) return Reply(conn, f.command, f.requestNo, ret);
         if (!PendingPriceValid(o, bid, ask)) return Reply(conn, f.command, f.requestNo, kRetInvalidPrice);
-        if (!StopsValid(o.dr, o.price, o.sl, o.tp)) return Reply(conn, f.command, f.requestNo, kRetInvalidStops);
+        if (!StopsValid(o.dr, o.price, o.sl, o.tp, bid, ask))
+            return Reply(conn, f.command, f.requestNo, kRetInvalidStops);
         o.status = kOrderModified;
         o.seq = f.requestNo;
         it->second = o;
@@ -775,7 +810,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         uint32_t t = 0;
         if (!prod || !market.CurrentQuote(prod->codeId, bid, ask, t))
             return Reply(conn, f.command, f.requestNo, kRetMarketClosed);
-        if (!StopsValid(p.dr, p.dr == 1 ? bid : ask, req.sl, req.tp))
+        if (!StopsValid(p.dr, p.dr == 1 ? bid : ask, req.sl, req.tp, bid, ask))
             return Reply(conn, f.command, f.requestNo, kRetInvalidStops);
         p.sl = req.sl;
         p.tp = req.tp;
@@ -843,6 +878,8 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         if (it == clients.end()) return;
         const uint32_t acc = it->second.accountId;
         clients.erase(it);
+        // The message-server token ends with the trade session it came with.
+        if (auto t = msgTokens.find(acc); t != msgTokens.end() && t->second.tradeConn == id) msgTokens.erase(t);
         auto a = activeByAccount.find(acc);
         if (a != activeByAccount.end() && a->second == id) activeByAccount.erase(a);
     }
@@ -856,14 +893,21 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         const std::string* issued = nullptr;
         if (acc) {
             auto it = msgTokens.find(acc->accountId);
-            if (it != msgTokens.end()) issued = &it->second;
+            if (it != msgTokens.end()) issued = &it->second.token;
         }
         const bool match = issued && !issued->empty() && issued->size() == req.token.size() &&
             CRYPTO_memcmp(issued->data(), req.token.data(), issued->size()) == 0;
         const uint8_t ret = match ? 0 : 1;
-        if (!match) DealerLog("msg: login refused, the token is not the one of the account's trade login");
+        if (!match) DealerLog("msg: login refused, the token is not the one of a live trade login of the account");
         conn->Send(kAckMsgLogin, f.requestNo, Encode(MsgLoginAck{ret}));
-        if (ret) return;
+        if (ret) {
+            // Guessing tokens on one connection ends after a few tries.
+            if (++tokenFailures[conn->Id()] >= kMaxTokenFailures)
+                conn->Close(std::to_string(kMaxTokenFailures) + " wrong message-server tokens");
+            return;
+        }
+        tokenFailures.erase(conn->Id());
+        conn->SetLoggedIn();
         msgClients[conn->Id()] = acc->accountId;
         msgConns[conn->Id()] = conn;
         conn->Send(kPushNotice, 0,
@@ -946,6 +990,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         msg.SetClosedHandler([self](uint64_t id) {
             self->msgClients.erase(id);
             self->msgConns.erase(id);
+            self->tokenFailures.erase(id);
         });
 
         std::weak_ptr<Impl> weak = self;

@@ -3,19 +3,29 @@
 #include "dealer/DealerLog.h"
 #include "dealer/JsonText.h"
 
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/write.hpp>
+
 #include <httplib.h>
 #include <json/writer.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace dealer {
 
@@ -23,158 +33,468 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Bytes of request line and headers a request may add to its body.
+// Bytes of request line and headers.
 constexpr size_t kMaxHeadBytes = 64 * 1024;
+constexpr size_t kReadChunk = 4096;
+// An answer must leave within this time once written.
+constexpr auto kWriteTimeout = std::chrono::seconds(10);
 
-// A socket stream whose reads end at the request's deadline, whatever pace
-// the peer keeps, and after a request's worth of bytes.
-class DeadlineStream final : public httplib::Stream
+// One complete request, read from memory, and its answer, written to memory:
+// the router sees a connection that delivers at once.
+class MemoryStream final : public httplib::Stream
 {
 public:
-    DeadlineStream(socket_t fd, int readTimeoutMs, int writeTimeoutMs, size_t maxRequestBytes)
-        : m_fd(fd), m_readTimeoutMs(readTimeoutMs), m_writeTimeoutMs(writeTimeoutMs), m_maxRequestBytes(maxRequestBytes)
+    MemoryStream(const std::string& request, std::string ip, int port)
+        : m_request(request), m_ip(std::move(ip)), m_port(port)
     {}
 
-    void StartRequest(Clock::time_point deadline)
-    {
-        m_deadline = deadline;
-        m_requestBytes = 0;
-    }
-
-    // Waits up to timeoutMs for the next request of a kept-alive connection.
-    bool WaitNextRequest(int timeoutMs) const { return m_pos < m_len || Wait(POLLIN, timeoutMs); }
-
-    bool is_readable() const override { return m_pos < m_len || Wait(POLLIN, ReadWaitMs()); }
-    bool is_writable() const override { return Wait(POLLOUT, m_writeTimeoutMs); }
-
+    bool is_readable() const override { return m_pos < m_request.size(); }
+    bool is_writable() const override { return true; }
     ssize_t read(char* ptr, size_t size) override
     {
-        if (m_pos == m_len) {
-            if (m_requestBytes >= m_maxRequestBytes || !Wait(POLLIN, ReadWaitMs())) return -1;
-            ssize_t n;
-            do n = ::recv(m_fd, m_buf, sizeof m_buf, 0);
-            while (n < 0 && errno == EINTR);
-            if (n <= 0) return n;
-            m_pos = 0;
-            m_len = static_cast<size_t>(n);
-            m_requestBytes += m_len;
-        }
-        const size_t n = std::min(size, m_len - m_pos);
-        std::memcpy(ptr, m_buf + m_pos, n);
+        const size_t n = std::min(size, m_request.size() - m_pos);
+        std::memcpy(ptr, m_request.data() + m_pos, n);
         m_pos += n;
         return static_cast<ssize_t>(n);
     }
-
     ssize_t write(const char* ptr, size_t size) override
     {
-        if (!is_writable()) return -1;
-        ssize_t n;
-        do n = ::send(m_fd, ptr, size, MSG_NOSIGNAL);
-        while (n < 0 && errno == EINTR);
-        return n;
+        m_answer.append(ptr, size);
+        return static_cast<ssize_t>(size);
     }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override
+    {
+        ip = m_ip;
+        port = m_port;
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override
+    {
+        ip = "127.0.0.1";
+        port = 0;
+    }
+    socket_t socket() const override { return INVALID_SOCKET; }
 
-    void get_remote_ip_and_port(std::string& ip, int& port) const override { Address(true, ip, port); }
-    void get_local_ip_and_port(std::string& ip, int& port) const override { Address(false, ip, port); }
-    socket_t socket() const override { return m_fd; }
+    std::string& Answer() { return m_answer; }
 
 private:
-    int ReadWaitMs() const
+    const std::string& m_request;
+    size_t m_pos = 0;
+    std::string m_answer;
+    std::string m_ip;
+    int m_port;
+};
+
+// The router, run on complete requests.
+class Router final : public httplib::Server
+{
+public:
+    // cpp-httplib takes a missing listening socket for a server shutting
+    // down and then writes no streamed body: the router stands on a
+    // descriptor of its own, which nothing but this class closes.
+    Router() : m_standIn(::open("/dev/null", O_RDONLY | O_CLOEXEC)) { svr_sock_ = m_standIn; }
+    ~Router() override
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now()).count();
-        return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, m_readTimeoutMs));
+        svr_sock_ = INVALID_SOCKET;
+        if (m_standIn >= 0) ::close(m_standIn);
+    }
+    Router(const Router&) = delete;
+    Router& operator=(const Router&) = delete;
+
+    bool Serve(httplib::Stream& strm, bool closeAfter, bool& closed)
+    {
+        return process_request(strm, closeAfter, closed, nullptr);
     }
 
-    bool Wait(short events, int timeoutMs) const
+private:
+    int m_standIn;
+};
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string Trim(const std::string& s)
+{
+    const size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    const size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+std::string StatusOnly(int status, const char* text)
+{
+    return "HTTP/1.1 " + std::to_string(status) + " " + text + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
+class HttpConnection;
+
+} // namespace
+
+struct WebServer::Impl
+{
+    explicit Impl(const DealerConfig& cfg) : limits(cfg.limits), acceptor(io), retryTimer(io) {}
+
+    void Accept();
+    void Admit(asio::ip::tcp::socket sock);
+    void Remove(uint64_t id) { connections.erase(id); }
+    // Runs a complete request on a worker.
+    void Enqueue(std::function<void()> job)
     {
-        if (timeoutMs <= 0) return false;
-        pollfd p{m_fd, events, 0};
-        int r;
-        do r = ::poll(&p, 1, timeoutMs);
-        while (r < 0 && errno == EINTR);
-        return r > 0 && (p.revents & (events | POLLHUP | POLLERR));
+        {
+            std::lock_guard<std::mutex> lock(jobsMutex);
+            if (workersStopping) return;
+            jobs.push_back(std::move(job));
+        }
+        jobsReady.notify_one();
+    }
+    void WorkerLoop()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(jobsMutex);
+                jobsReady.wait(lock, [this] { return workersStopping || !jobs.empty(); });
+                if (workersStopping) return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            job();
+        }
     }
 
-    void Address(bool remote, std::string& ip, int& port) const
+    DealerConfig::Limits limits;
+    // Declared first: the sockets and timers below belong to it.
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor;
+    asio::steady_timer retryTimer;
+    Router router;
+    uint16_t port = 0;
+    bool bound = false;
+    bool started = false;
+    std::thread ioThread;
+    std::vector<std::thread> workers;
+    std::mutex jobsMutex;
+    std::condition_variable jobsReady;
+    std::deque<std::function<void()>> jobs;
+    bool workersStopping = false;
+    // io thread only:
+    std::map<uint64_t, std::shared_ptr<HttpConnection>> connections;
+    uint64_t nextId = 1;
+    Clock::time_point lastEvictionLog{};
+    uint64_t evictedSinceLog = 0;
+};
+
+namespace {
+
+class HttpConnection final : public std::enable_shared_from_this<HttpConnection>
+{
+public:
+    HttpConnection(WebServer::Impl& server, asio::ip::tcp::socket sock, uint64_t id)
+        : m_server(server), m_limits(server.limits), m_sock(std::move(sock)), m_timer(server.io), m_id(id)
     {
-        sockaddr_in a{};
-        socklen_t len = sizeof a;
-        const int r = remote ? ::getpeername(m_fd, reinterpret_cast<sockaddr*>(&a), &len)
-                             : ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-        char text[INET_ADDRSTRLEN] = {};
-        if (r != 0 || a.sin_family != AF_INET || !::inet_ntop(AF_INET, &a.sin_addr, text, sizeof text)) return;
-        ip = text;
-        port = ntohs(a.sin_port);
+        asio::error_code ec;
+        auto ep = m_sock.remote_endpoint(ec);
+        if (!ec) {
+            m_ip = ep.address().to_string();
+            m_port = ep.port();
+        }
     }
 
-    socket_t m_fd;
-    int m_readTimeoutMs;
-    int m_writeTimeoutMs;
-    size_t m_maxRequestBytes;
-    Clock::time_point m_deadline{};
-    size_t m_requestBytes = 0;
-    char m_buf[4096];
-    size_t m_pos = 0, m_len = 0;
+    void Start()
+    {
+        AwaitRequest(std::chrono::milliseconds(m_limits.webHeaderTimeoutMs));
+        Read();
+    }
+
+    // Waiting for (the rest of) a request, not being answered.
+    bool Idle() const { return m_state == State::Waiting; }
+    bool Receiving() const { return m_state == State::Receiving; }
+
+    void Abort()
+    {
+        if (m_state == State::Closed) return;
+        m_state = State::Closed;
+        asio::error_code ec;
+        m_timer.cancel();
+        m_sock.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+        m_sock.close(ec);
+        m_server.Remove(m_id);
+    }
+
+private:
+    enum class State
+    {
+        Waiting, // for the first byte of a request
+        Receiving, // a request has begun
+        Serving, // on a worker
+        Writing, // the answer
+        Closed
+    };
+
+    // Runs `onExpiry` when the timer set now runs out; setting it again or
+    // closing cancels the earlier one.
+    void Deadline(Clock::time_point at)
+    {
+        const uint64_t generation = ++m_timerGeneration;
+        m_timer.expires_at(at);
+        m_timer.async_wait([self = shared_from_this(), generation](const asio::error_code& ec) {
+            if (ec || generation != self->m_timerGeneration) return;
+            self->Abort();
+        });
+    }
+
+    void AwaitRequest(std::chrono::milliseconds wait)
+    {
+        m_state = State::Waiting;
+        Deadline(Clock::now() + wait);
+    }
+
+    void Read()
+    {
+        m_sock.async_read_some(asio::buffer(m_buf), [self = shared_from_this()](const asio::error_code& ec, size_t n) {
+            self->OnRead(ec, n);
+        });
+    }
+
+    void OnRead(const asio::error_code& ec, size_t n)
+    {
+        if (m_state == State::Closed) return;
+        if (ec) {
+            Abort();
+            return;
+        }
+        m_in.append(m_buf.data(), n);
+        if (TakeRequest()) return;
+        if (m_state == State::Waiting || m_state == State::Receiving) Read();
+    }
+
+    // Begins a request when bytes have come, and hands it to a worker once
+    // it is complete; true when it did (reading pauses until the answer is
+    // out), or when the connection ended.
+    bool TakeRequest()
+    {
+        if (m_in.empty()) return false;
+        if (m_state == State::Waiting) {
+            m_state = State::Receiving;
+            m_begun = Clock::now();
+            const auto head = std::min(m_limits.webHeaderTimeoutMs, m_limits.webRequestTimeoutMs);
+            Deadline(m_begun + std::chrono::milliseconds(head));
+            m_headEnd = 0;
+        }
+        if (!m_headEnd) {
+            const size_t end = m_in.find("\r\n\r\n");
+            if (end == std::string::npos) {
+                if (m_in.size() > kMaxHeadBytes) return Refuse(431, "Request Header Fields Too Large");
+                return false;
+            }
+            if (end + 4 > kMaxHeadBytes) return Refuse(431, "Request Header Fields Too Large");
+            m_headEnd = end + 4;
+            if (!ReadHead()) return true;
+            Deadline(m_begun + std::chrono::milliseconds(m_limits.webRequestTimeoutMs));
+        }
+        if (m_in.size() < m_headEnd + m_bodyLength) return false;
+        std::string request = m_head + m_in.substr(m_headEnd, m_bodyLength);
+        m_in.erase(0, m_headEnd + m_bodyLength);
+        Serve(std::move(request));
+        return true;
+    }
+
+    // Checks the head: the body's length, no chunked bodies; an
+    // "Expect: 100-continue" is answered here and not passed on.
+    bool ReadHead()
+    {
+        m_bodyLength = 0;
+        m_head.clear();
+        bool expectContinue = false, haveLength = false;
+        size_t lineStart = 0;
+        while (lineStart < m_headEnd - 2) {
+            const size_t lineEnd = m_in.find("\r\n", lineStart);
+            const std::string line = m_in.substr(lineStart, lineEnd - lineStart);
+            lineStart = lineEnd + 2;
+            const size_t colon = line.find(':');
+            if (!m_head.empty() && colon != std::string::npos) {
+                const std::string name = Lower(Trim(line.substr(0, colon)));
+                const std::string value = Trim(line.substr(colon + 1));
+                if (name == "expect") {
+                    expectContinue = Lower(value) == "100-continue";
+                    continue;
+                }
+                if (name == "transfer-encoding") {
+                    Refuse(411, "Length Required");
+                    return false;
+                }
+                if (name == "content-length") {
+                    uint64_t v = 0;
+                    if (value.empty() || value.size() > 19 ||
+                        value.find_first_not_of("0123456789") != std::string::npos) {
+                        Refuse(400, "Bad Request");
+                        return false;
+                    }
+                    v = std::stoull(value);
+                    if ((haveLength && v != m_bodyLength) || v > m_limits.webMaxBodyBytes) {
+                        Refuse(v > m_limits.webMaxBodyBytes ? 413 : 400,
+                               v > m_limits.webMaxBodyBytes ? "Payload Too Large" : "Bad Request");
+                        return false;
+                    }
+                    haveLength = true;
+                    m_bodyLength = static_cast<size_t>(v);
+                }
+            }
+            m_head += line + "\r\n";
+        }
+        m_head += "\r\n";
+        if (expectContinue && m_bodyLength > m_in.size() - m_headEnd) {
+            // Twenty-five bytes into an idle socket: this does not block.
+            asio::error_code ec;
+            asio::write(m_sock, asio::buffer(std::string_view("HTTP/1.1 100 Continue\r\n\r\n")), ec);
+        }
+        return true;
+    }
+
+    bool Refuse(int status, const char* text)
+    {
+        Write(StatusOnly(status, text), true);
+        return true;
+    }
+
+    void Serve(std::string request)
+    {
+        m_state = State::Serving;
+        m_timer.cancel();
+        ++m_timerGeneration;
+        const bool last = ++m_served >= m_limits.webKeepAliveMaxRequests;
+        auto self = shared_from_this();
+        m_server.Enqueue([self, request = std::move(request), last] {
+            MemoryStream strm(request, self->m_ip, self->m_port);
+            bool closed = false, ok = false;
+            try {
+                ok = self->m_server.router.Serve(strm, last, closed);
+            } catch (...) {
+                ok = false;
+            }
+            std::string answer = std::move(strm.Answer());
+            if (answer.empty()) answer = StatusOnly(500, "Internal Server Error");
+            const bool close = closed || !ok || last;
+            asio::post(self->m_server.io,
+                       [self, answer = std::move(answer), close]() mutable { self->Write(std::move(answer), close); });
+        });
+    }
+
+    void Write(std::string answer, bool close)
+    {
+        if (m_state == State::Closed) return;
+        m_state = State::Writing;
+        m_out = std::move(answer);
+        m_closeAfter = close;
+        Deadline(Clock::now() + kWriteTimeout);
+        asio::async_write(m_sock, asio::buffer(m_out),
+                          [self = shared_from_this()](const asio::error_code& ec, size_t) { self->OnWritten(ec); });
+    }
+
+    void OnWritten(const asio::error_code& ec)
+    {
+        if (m_state == State::Closed) return;
+        if (ec || m_closeAfter) {
+            Abort();
+            return;
+        }
+        m_out.clear();
+        AwaitRequest(std::chrono::milliseconds(m_limits.webKeepAliveTimeoutMs));
+        // A request sent right behind the last one is taken at once.
+        if (TakeRequest()) return;
+        Read();
+    }
+
+    WebServer::Impl& m_server;
+    const DealerConfig::Limits& m_limits;
+    asio::ip::tcp::socket m_sock;
+    asio::steady_timer m_timer;
+    uint64_t m_timerGeneration = 0;
+    uint64_t m_id;
+    std::string m_ip;
+    int m_port = 0;
+    State m_state = State::Waiting;
+    std::array<char, kReadChunk> m_buf{};
+    std::string m_in; // received, not yet taken
+    Clock::time_point m_begun{};
+    size_t m_headEnd = 0; // 0 until the head is in
+    size_t m_bodyLength = 0;
+    std::string m_head; // as passed on
+    std::string m_out;
+    bool m_closeAfter = false;
+    uint32_t m_served = 0;
 };
 
 } // namespace
 
-// cpp-httplib bounds each read of a request, not the request: a client
-// sending a header line a second keeps a worker for ever. This server gives
-// every request a deadline from its first byte, and a worker pool of its own
-// size.
-class BoundedHttpServer final : public httplib::Server
+void WebServer::Impl::Accept()
 {
-public:
-    BoundedHttpServer(const DealerConfig::Limits& limits)
-        : m_requestTimeout(limits.webRequestTimeoutMs),
-          m_maxRequestBytes(static_cast<size_t>(limits.webMaxBodyBytes) + kMaxHeadBytes)
-    {
-        const size_t workers = limits.webWorkers;
-        new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
-        set_payload_max_length(static_cast<size_t>(limits.webMaxBodyBytes));
-    }
-
-private:
-    bool process_and_close_socket(socket_t sock) override
-    {
-        const auto ms = [](time_t sec, time_t usec) { return static_cast<int>(sec * 1000 + usec / 1000); };
-        DeadlineStream strm(sock, ms(read_timeout_sec_, read_timeout_usec_),
-                            ms(write_timeout_sec_, write_timeout_usec_), m_maxRequestBytes);
-        bool ok = true;
-        for (size_t left = keep_alive_max_count_; left > 0 && ok && is_running(); --left) {
-            if (left != keep_alive_max_count_ && !strm.WaitNextRequest(ms(keep_alive_timeout_sec_, 0))) break;
-            strm.StartRequest(Clock::now() + m_requestTimeout);
-            bool closed = false;
-            ok = process_request(strm, left == 1, closed, nullptr) && !closed;
+    acceptor.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket sock) {
+        if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+        if (ec) {
+            // Out of descriptors and the like: wait a little instead of spinning.
+            DealerLog("web: accept failed: " + ec.message());
+            retryTimer.expires_after(std::chrono::milliseconds(100));
+            retryTimer.async_wait([this](const asio::error_code& e) {
+                if (!e && acceptor.is_open()) Accept();
+            });
+            return;
         }
-        ::shutdown(sock, SHUT_RDWR);
-        ::close(sock);
-        return ok;
-    }
-
-    std::chrono::milliseconds m_requestTimeout;
-    size_t m_maxRequestBytes;
-};
-
-WebServer::WebServer(const DealerConfig& cfg) : m_http(std::make_unique<BoundedHttpServer>(cfg.limits))
-{
-    // Stopping waits for the worker threads, and a worker waits this long on
-    // an idle keep-alive connection or a request that stalls half-way; short
-    // bounds keep a stop prompt, as does the deadline of a whole request.
-    m_http->set_keep_alive_timeout(1);
-    m_http->set_read_timeout(2);
-    m_http->set_write_timeout(5);
-
-    // cpp-httplib's default sets SO_REUSEPORT, which lets a second dealer
-    // bind the same port and share its requests; a port in use must fail.
-    m_http->set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        Admit(std::move(sock));
+        Accept();
     });
+}
 
+void WebServer::Impl::Admit(asio::ip::tcp::socket sock)
+{
+    if (connections.size() >= limits.webMaxConnections) {
+        // The oldest connection waiting for a request, or else one still
+        // sending its request, gives way; those being answered stay.
+        std::shared_ptr<HttpConnection> victim;
+        for (auto& [id, c] : connections)
+            if (c->Idle()) {
+                victim = c;
+                break;
+            }
+        if (!victim)
+            for (auto& [id, c] : connections)
+                if (c->Receiving()) {
+                    victim = c;
+                    break;
+                }
+        ++evictedSinceLog;
+        if (Clock::now() - lastEvictionLog >= std::chrono::seconds(1)) {
+            DealerLog("web: " + std::to_string(connections.size()) + " connections open; " +
+                      (victim ? "dropping the oldest idle one" : "refusing a new one") +
+                      (evictedSinceLog > 1 ? " (" + std::to_string(evictedSinceLog) + " times since the last report)"
+                                           : std::string()));
+            lastEvictionLog = Clock::now();
+            evictedSinceLog = 0;
+        }
+        if (!victim) {
+            asio::error_code ec;
+            sock.close(ec);
+            return;
+        }
+        victim->Abort();
+    }
+    const uint64_t id = nextId++;
+    auto conn = std::make_shared<HttpConnection>(*this, std::move(sock), id);
+    connections[id] = conn;
+    conn->Start();
+}
+
+WebServer::WebServer(const DealerConfig& cfg) : m(std::make_unique<Impl>(cfg))
+{
+    m->router.set_payload_max_length(static_cast<size_t>(cfg.limits.webMaxBodyBytes));
+    // What the answers' Keep-Alive header tells the client.
+    m->router.set_keep_alive_max_count(cfg.limits.webKeepAliveMaxRequests);
+    m->router.set_keep_alive_timeout(std::max<time_t>(1, cfg.limits.webKeepAliveTimeoutMs / 1000));
     const uint32_t seed = cfg.seed;
-    m_http->Get("/health", [seed](const httplib::Request&, httplib::Response& res) {
+    m->router.Get("/health", [seed](const httplib::Request&, httplib::Response& res) {
         Json::Value v(Json::objectValue);
         v["status"] = "ok";
         v["seed"] = Json::UInt(seed);
@@ -184,7 +504,9 @@ WebServer::WebServer(const DealerConfig& cfg) : m_http(std::make_unique<BoundedH
 
 WebServer::~WebServer() { Stop(); }
 
-httplib::Server& WebServer::Http() { return *m_http; }
+httplib::Server& WebServer::Http() { return m->router; }
+
+uint16_t WebServer::Port() const { return m->port; }
 
 bool WebServer::Listen(const std::string& host, uint16_t port, std::string& error)
 {
@@ -193,57 +515,66 @@ bool WebServer::Listen(const std::string& host, uint16_t port, std::string& erro
         error = where + "not a loopback address; the demo dealer binds to 127.0.0.1 only";
         return false;
     }
-    if (port == 0) {
-        const int p = m_http->bind_to_any_port(host);
-        if (p <= 0 || p > 65535) {
-            error = where + "bind failed";
-            return false;
-        }
-        m_port = static_cast<uint16_t>(p);
-    } else {
-        if (!m_http->bind_to_port(host, port)) {
-            error = where + "bind failed (port in use?)";
-            return false;
-        }
-        m_port = port;
+    asio::error_code ec;
+    const asio::ip::tcp::endpoint ep(asio::ip::make_address(host, ec), port);
+    // SO_REUSEADDR only: a port in use by another dealer must fail.
+    if (!ec) m->acceptor.open(ep.protocol(), ec);
+    if (!ec) m->acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) m->acceptor.bind(ep, ec);
+    if (!ec) m->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        asio::error_code ignored;
+        m->acceptor.close(ignored);
+        error = where + ec.message();
+        return false;
     }
-    m_bound = true;
+    m->port = m->acceptor.local_endpoint(ec).port();
+    m->bound = true;
     return true;
 }
 
 bool WebServer::Start(std::string& error)
 {
-    if (!m_bound || m_thread.joinable()) {
+    if (!m->bound || m->started) {
         error = "web: server not bound";
         return false;
     }
-    m_done = false;
-    m_thread = std::thread([this] {
-        if (!m_http->listen_after_bind()) DealerLog("web: server stopped with an error");
-        m_done = true;
-    });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!m_http->is_running()) {
-        if (m_done || std::chrono::steady_clock::now() > end) {
-            Stop();
-            error = "web: server did not start";
-            return false;
+    m->started = true;
+    m->workersStopping = false;
+    for (uint32_t i = 0; i < m->limits.webWorkers; ++i) m->workers.emplace_back([this] { m->WorkerLoop(); });
+    m->Accept();
+    m->ioThread = std::thread([this] {
+        try {
+            m->io.run();
+        } catch (const std::exception& e) {
+            DealerLog(std::string("web: server stopped with an error: ") + e.what());
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    });
     return true;
 }
 
 void WebServer::Stop()
 {
-    if (m_thread.joinable()) {
-        // stop() only acts on a running server, and must be called once: the
-        // thread may still be on its way into the accept loop.
-        while (!m_done && !m_http->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!m_done) m_http->stop();
-        m_thread.join();
+    if (m->started) {
+        m->io.stop();
+        m->ioThread.join();
+        {
+            std::lock_guard<std::mutex> lock(m->jobsMutex);
+            m->workersStopping = true;
+        }
+        m->jobsReady.notify_all();
+        for (std::thread& t : m->workers) t.join();
+        m->workers.clear();
+        m->jobs.clear();
+        m->started = false;
     }
-    m_bound = false;
+    asio::error_code ec;
+    m->acceptor.close(ec);
+    m->retryTimer.cancel();
+    auto connections = m->connections;
+    for (auto& [id, c] : connections) c->Abort();
+    m->connections.clear();
+    m->bound = false;
 }
 
 } // namespace dealer

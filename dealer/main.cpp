@@ -6,6 +6,8 @@
 #include <asio/io_context.hpp>
 #include <asio/signal_set.hpp>
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -35,6 +37,13 @@ int main(int argc, char** argv)
 
     // A client vanishing mid-write must not end the dealer.
     std::signal(SIGPIPE, SIG_IGN);
+    // Every connection is a descriptor, and the web port holds thousands of
+    // idle ones: take what the system allows.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     Dealer d(std::move(cfg));
     // Installed before anything listens, so a stop request is never lost.

@@ -19,6 +19,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -31,10 +33,16 @@ namespace {
 // A click path longer than this is cut (the walk needs only the way up).
 constexpr int kBrowserMaxPath = 256;
 
-// The page's side of the bridge: window.external with the host's methods,
-// and the document's clicks. A click on a link is held back here and handed
-// to the host, which decides whether the link is followed.
-const char* const kBrowserPageScript = R"JS(
+// The bridge lives in a world of its own, apart from the page's scripts: they
+// cannot reach the web channel, so the host's object shows them nothing of
+// its own (its inherited members, its click and start calls). The page gets
+// window.external with the host's declared methods from a small script of
+// its world, which passes each call as a document event; the bridge's world
+// answers the same way. The bridge's world also watches the document's
+// clicks, those of a person only: a click a script makes is no link click.
+// A click on a link is held back there and handed to the host, which decides
+// whether the link is followed.
+const char* const kBrowserBridgeScript = R"JS(
 (function () {
   if (window.__ravnBrowser) return;
   window.__ravnBrowser = true;
@@ -42,21 +50,21 @@ const char* const kBrowserPageScript = R"JS(
   function send(p) { if (host) host.click(p); else queue.push(p); }
   new QWebChannel(qt.webChannelTransport, function (ch) {
     host = ch.objects.ravnHost;
-    var ext = {};
-    host.methods.forEach(function (m) {
-      ext[m] = function () {
-        var a = [];
-        for (var i = 0; i < arguments.length; i++) a.push(String(arguments[i]));
-        return new Promise(function (res) { host.invoke(m, a, res); });
-      };
+    document.addEventListener('ravn5-call', function (e) {
+      var c;
+      try { c = JSON.parse(String(e.detail)); } catch (x) { return; }
+      if (!c || typeof c.name !== 'string' || !Array.isArray(c.args)) return;
+      host.invoke(c.name, c.args.map(String), function (r) {
+        document.dispatchEvent(new CustomEvent('ravn5-answer', { detail: JSON.stringify({ id: c.id, result: r }) }));
+      });
     });
-    window.ravnExternal = ext;
-    try { Object.defineProperty(window, 'external', { value: ext, configurable: true }); } catch (e) {}
+    document.dispatchEvent(new CustomEvent('ravn5-methods', { detail: JSON.stringify(host.methods) }));
     for (var i = 0; i < queue.length; i++) host.click(queue[i]);
     queue = [];
     host.ready();
   });
   document.addEventListener('click', function (e) {
+    if (!e.isTrusted) return;
     var path = [], anchor = false;
     for (var n = e.target; n && n.nodeType === 1; n = n.parentElement) {
       var isA = n.tagName === 'a' || n.tagName === 'A';
@@ -69,6 +77,45 @@ const char* const kBrowserPageScript = R"JS(
   }, false);
 })();
 )JS";
+
+// The page's world: window.external with the declared methods, each call a
+// promise of the host's answer.
+const char* const kBrowserPageScript = R"JS(
+(function () {
+  if (window.__ravnExternal) return;
+  window.__ravnExternal = true;
+  var pending = {}, next = 0, ext = {};
+  document.addEventListener('ravn5-answer', function (e) {
+    var a;
+    try { a = JSON.parse(String(e.detail)); } catch (x) { return; }
+    var done = a && pending[a.id];
+    if (!done) return;
+    delete pending[a.id];
+    done(typeof a.result === 'string' ? a.result : '');
+  });
+  document.addEventListener('ravn5-methods', function (e) {
+    var list;
+    try { list = JSON.parse(String(e.detail)); } catch (x) { return; }
+    if (!Array.isArray(list)) return;
+    list.forEach(function (m) {
+      ext[m] = function () {
+        var a = [];
+        for (var i = 0; i < arguments.length; i++) a.push(String(arguments[i]));
+        var id = ++next;
+        return new Promise(function (res) {
+          pending[id] = res;
+          document.dispatchEvent(new CustomEvent('ravn5-call', { detail: JSON.stringify({ id: id, name: m, args: a }) }));
+        });
+      };
+    });
+    window.ravnExternal = ext;
+    try { Object.defineProperty(window, 'external', { value: ext, configurable: true }); } catch (x) {}
+  });
+})();
+)JS";
+
+// The world of the bridge's script and of the web channel.
+constexpr quint32 kBridgeWorld = QWebEngineScript::ApplicationWorld;
 
 QWebEngineProfile* BrowserProfile()
 {
@@ -86,14 +133,21 @@ QWebEngineProfile* BrowserProfile()
             source = QString::fromUtf8(channelJs.readAll());
         else
             PlatformLog(1, u"browser: the web channel script is missing");
-        source += QString::fromUtf8(kBrowserPageScript);
-        QWebEngineScript script;
-        script.setName(QStringLiteral("ravn5-host"));
-        script.setSourceCode(source);
-        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        script.setWorldId(QWebEngineScript::MainWorld);
-        script.setRunsOnSubFrames(false);
-        p->scripts()->insert(script);
+        source += QString::fromUtf8(kBrowserBridgeScript);
+        QWebEngineScript bridge;
+        bridge.setName(QStringLiteral("ravn5-bridge"));
+        bridge.setSourceCode(source);
+        bridge.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        bridge.setWorldId(kBridgeWorld);
+        bridge.setRunsOnSubFrames(false);
+        p->scripts()->insert(bridge);
+        QWebEngineScript page;
+        page.setName(QStringLiteral("ravn5-external"));
+        page.setSourceCode(QString::fromUtf8(kBrowserPageScript));
+        page.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        page.setWorldId(QWebEngineScript::MainWorld);
+        page.setRunsOnSubFrames(false);
+        p->scripts()->insert(page);
         return p;
     }();
     return profile;
@@ -161,6 +215,27 @@ protected:
         if (level != ErrorMessageLevel || m_pCtrl->m_bSilent) return;
         PlatformLogF(1, u"browser: script error %s (%s:%d)", FromQString(message.left(200)),
                      FromQString(QUrl(source).path().right(80)), line);
+    }
+
+private:
+    CWebBrowserCtrl* m_pCtrl;
+};
+
+// Every request of a page (scripts, styles, images, frames, fetches,
+// beacons, sockets) passes the host's allowed list of addresses, as the
+// page's navigations do; the top-level navigation itself is decided by the
+// page's navigation check.
+class BrowserRequestGate : public QWebEngineUrlRequestInterceptor
+{
+public:
+    BrowserRequestGate(CWebBrowserCtrl* ctrl, QObject* parent) : QWebEngineUrlRequestInterceptor(parent), m_pCtrl(ctrl) {}
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) return;
+        IDocHostSite* site = m_pCtrl->m_pSite;
+        if (site && site->AllowResource(FromQString(info.requestUrl().toString()))) return;
+        info.block(true);
     }
 
 private:
@@ -271,7 +346,8 @@ BOOL CWebBrowserCtrl::Create(CWnd* parent, const RECT& rect, UINT id, IDocHostSi
         for (const std::string& m : site->GetExternalMethods()) methods << QString::fromStdString(m);
     auto* channel = new QWebChannel(page);
     channel->registerObject(QStringLiteral("ravnHost"), new BrowserBridge(this, methods, channel));
-    page->setWebChannel(channel);
+    page->setWebChannel(channel, kBridgeWorld);
+    page->setUrlRequestInterceptor(new BrowserRequestGate(this, page));
     view->setPage(page);
     QObject::connect(page, &QWebEnginePage::loadStarted, view, [this] { m_bScriptReady = false; });
     QObject::connect(page, &QWebEnginePage::loadFinished, view, [this](bool ok) { OnLoadFinished(ok); });

@@ -125,6 +125,9 @@ public:
     // page (not a navigation of the program). False keeps the current page.
     virtual bool BeforeNavigate(const CString& url, bool userClick) = 0;
     virtual void DocumentComplete(const CString& url, bool ok) = 0;
+    // May a page load this address as a part of itself (a script, style,
+    // image, frame, fetch, beacon, socket)? False blocks the request.
+    virtual bool AllowResource(const CString& url) = 0;
 };
 
 class BrowserView;
@@ -167,6 +170,7 @@ private:
     friend class BrowserView;
     friend class BrowserPage;
     friend class BrowserBridge;
+    friend class BrowserRequestGate;
     void ApplyPolicies(const CString& url);
     void OnLoadFinished(bool ok);
     void OnScriptClick(const std::string& json);
@@ -221,6 +225,9 @@ public:
     HRESULT InvokeExternal(const std::string&, const std::vector<CString>&, CString&) override { return E_NOTIMPL; }
     bool BeforeNavigate(const CString& url, bool userClick) override;
     void DocumentComplete(const CString& url, bool ok) override;
+    // The framework lets every part load; a view with an address list of its
+    // own applies it here.
+    bool AllowResource(const CString&) override { return true; }
 
 protected:
     // The site the control talks to (the view itself unless replaced).

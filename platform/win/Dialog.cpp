@@ -1,4 +1,7 @@
 #include "win/Dialog.h"
+
+#include <algorithm>
+#include <vector>
 #include "win/Input.h"
 #include "win/QtString.h"
 #include "win/WindowKeyWatch.h"
@@ -183,6 +186,25 @@ void CDialog::ShowAndInit()
     }
 }
 
+namespace {
+
+// The modal dialogs whose loops run now, innermost last. Windows live on the
+// one GUI thread, and the nesting of its loops is the thread's own state:
+// this list mirrors it.
+std::vector<CDialog*> g_runningModals;
+
+} // namespace
+
+int GetRunningModalCount() { return static_cast<int>(g_runningModals.size()); }
+
+void EndRunningModals(int nResult)
+{
+    const std::vector<CDialog*> running = g_runningModals;
+    for (auto it = running.rbegin(); it != running.rend(); ++it)
+        if (std::find(g_runningModals.begin(), g_runningModals.end(), *it) != g_runningModals.end())
+            (*it)->EndDialog(nResult);
+}
+
 INT_PTR CDialog::DoModal()
 {
     if (!CreateFromTemplate()) return -1;
@@ -192,7 +214,11 @@ INT_PTR CDialog::DoModal()
     GetWidget()->setWindowModality(Qt::ApplicationModal);
     ShowAndInit();
     // EndDialog may already have run during the initialisation.
-    if (m_hWnd && m_pLoop) loop.exec(QEventLoop::DialogExec);
+    if (m_hWnd && m_pLoop) {
+        g_runningModals.push_back(this);
+        loop.exec(QEventLoop::DialogExec);
+        g_runningModals.erase(std::remove(g_runningModals.begin(), g_runningModals.end(), this), g_runningModals.end());
+    }
     m_pLoop = nullptr;
     const int result = m_nModalResult;
     DestroyWindow();

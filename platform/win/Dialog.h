@@ -225,6 +225,14 @@ public:
     BOOL GetCurSel(SYSTEMTIME& day) const;
 };
 
+// The modal dialogs running now (nested loops included), and ending them all,
+// innermost first, with a result: a stop request of the system unwinds the
+// loops before the program closes, so no code returns from a loop into
+// windows that are already gone.
+int GetRunningModalCount();
+void EndRunningModals(int nResult);
+
+
 // Binds a control of the template to a control member: the member takes the
 // template's window over (once).
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);

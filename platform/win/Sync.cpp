@@ -1,5 +1,10 @@
 #include "win/Sync.h"
 
+#include "win/PlatformLog.h"
+
+#include <exception>
+#include <string>
+
 #include <chrono>
 #include <ctime>
 #include <condition_variable>
@@ -131,7 +136,15 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param)
     try {
         std::thread([t, proc, param] {
             t->m_nThreadID = GetCurrentThreadId();
-            proc(param);
+            // An exception must not end the process from a worker: it ends
+            // this thread only, with a line in the log.
+            try {
+                proc(param);
+            } catch (const std::exception& e) {
+                PlatformLogF(1, u"worker thread ended by an exception: %S", std::string(e.what()));
+            } catch (...) {
+                PlatformLog(1, u"worker thread ended by an exception");
+            }
             delete t;
         }).detach();
     } catch (...) {

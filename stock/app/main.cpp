@@ -6,9 +6,11 @@
 #include "core/StartupCleanup.h"
 #include "shell/MainFrm.h"
 #include "shell/SorvandApp.h"
+#include "win/Dialog.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -26,7 +28,25 @@ void OnStopSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
 }
 
-// A stop signal becomes the frame's close on the GUI thread.
+// Closes the program as its exit command does. Modal dialogs open then are
+// cancelled first, and the close waits until their loops have returned (the
+// code after a dialog may open the next one, which is cancelled in turn):
+// closing the frame from inside a dialog's loop would leave that code to run
+// on destroyed windows.
+void StopProgram()
+{
+    if (GetRunningModalCount() > 0 || EndForeignModalDialogs() > 0) {
+        EndRunningModals(IDCANCEL);
+        QTimer::singleShot(0, qApp, &StopProgram);
+        return;
+    }
+    if (CMainFrame* f = CMainFrame::GetMainFrame())
+        f->CloseFrame();
+    else
+        QCoreApplication::exit(0);
+}
+
+// A stop signal becomes the program's close on the GUI thread.
 void InstallStopSignals()
 {
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
@@ -35,10 +55,7 @@ void InstallStopSignals()
         char buf[16];
         while (::read(g_signalPipe[0], buf, sizeof(buf)) > 0) {
         }
-        if (CMainFrame* f = CMainFrame::GetMainFrame())
-            f->CloseFrame();
-        else
-            QCoreApplication::exit(0);
+        StopProgram();
     });
     struct sigaction sa{};
     sa.sa_handler = &OnStopSignal;

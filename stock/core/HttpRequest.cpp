@@ -270,6 +270,8 @@ void ApplyHttpSafetyOptions(void* curlHandle, bool bDownload)
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, bDownload ? s.nDownloadMs : s.nTotalMs);
     // Worker threads: no signals for the time-outs.
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    // A server sending the client round in circles gives up soon.
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxHttpRedirects);
 }
 
 int HttpExchange(tagHttpExchange& x)

@@ -67,7 +67,9 @@ int HttpExchange(tagHttpExchange& x);
 // caller drives itself: peer and host-name checks, the ini's trust list,
 // http and https only, no signals, and the ini's connect time-out with the
 // download time-out (bDownload) or the total one.
+// Redirects are followed at most kMaxHttpRedirects times.
 void ApplyHttpSafetyOptions(void* curlHandle, bool bDownload);
+constexpr long kMaxHttpRedirects = 5;
 
 // The cookie file of the logged-in user ("cookie.txt" in the user's folder),
 // else "UserData/cookie.txt" of the program folder. Off the GUI thread it is

@@ -7,6 +7,9 @@
 
 #include "core/SyncObject.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -55,8 +58,14 @@ int WriteLogText(int level, const CString& message)
     if (level > g_nLogLevel.load(std::memory_order_relaxed)) return 0;
     CMyAutoLock guard(&LogLock());
     if (LogFile().IsEmpty()) return 0;
-    FILE* f = std::fopen(CStringToAnsi(LogFile()).c_str(), "a+");
-    if (!f) return 0;
+    // Created for the user alone: the lines name accounts and servers.
+    const int fd = ::open(CStringToAnsi(LogFile()).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return 0;
+    FILE* f = ::fdopen(fd, "a");
+    if (!f) {
+        ::close(fd);
+        return 0;
+    }
 
     using namespace std::chrono;
     const auto now = system_clock::now();

@@ -1,5 +1,7 @@
 #include "formula/FormulaLibrary.h"
 
+#include "core/StartupCleanup.h"
+
 #include "win/AppFolder.h"
 #include "win/Files.h"
 #include "formula/FormulaArchive.h"
@@ -47,9 +49,15 @@ void MakeFolders(const std::string& path)
 // Writes bytes to a new file and flushes them to the disk.
 bool WriteFileSynced(const std::string& path, const std::vector<uint8_t>& bytes, bool& opened)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // The user's formulas are the user's alone, whatever the umask and
+    // whatever mode an older file had.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     opened = fd >= 0;
     if (fd < 0) return false;
+    if (::fchmod(fd, 0600) != 0) {
+        ::close(fd);
+        return false;
+    }
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -275,7 +283,7 @@ int SerializeFormularLibrary(int load, IFormulaStore& store)
         return 0;
     }
     const std::vector<uint8_t> bytes = WriteFormulaLibraryBytes(records, g_version);
-    const std::string backup = userPath + "备份";
+    const std::string backup = userPath.substr(0, userPath.rfind('/') + 1) + kFormulaSaveTempName;
     MakeFolders(userPath);
     bool opened = false;
     if (!WriteFileSynced(backup, bytes, opened)) {

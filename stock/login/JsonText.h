@@ -1,19 +1,12 @@
 // Reading the JSON answers of the account, configuration and version
-// services.
+// services, through the one bounded reader of server answers.
 #pragma once
 
-#include <json/reader.h>
+#include "tradesession/JsonAnswer.h"
+
 #include <json/value.h>
 
-#include <memory>
 #include <string>
 
 // True when `text` is a JSON object, which is then in `out`.
-inline bool ParseJsonObject(const std::string& text, Json::Value& out)
-{
-    if (text.empty()) return false;
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), &out, &errors) && out.isObject();
-}
+inline bool ParseJsonObject(const std::string& text, Json::Value& out) { return ReadJsonAnswer(text, out); }

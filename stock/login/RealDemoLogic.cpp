@@ -55,7 +55,13 @@ UINT AccountJobThread(LPVOID param)
 {
     if (!param) return 1;
     auto* job = static_cast<tagAccountJob*>(param);
-    job->Run();
+    // Whatever happens in the request, its answer (a failure then) goes
+    // back, so the window waiting on it never waits for ever.
+    try {
+        job->Run();
+    } catch (...) {
+        WriteLog(1, u"[realdemo] logic:: a request failed with an exception");
+    }
     // Gone with its window, the job is freed by the deleter.
     PostMessageOwned(job->hLogicWnd, WM_ACCOUNT_JOB_DONE, 0, reinterpret_cast<LPARAM>(job), DeleteJob);
     return 0;

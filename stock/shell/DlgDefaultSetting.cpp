@@ -1,5 +1,7 @@
 #include "shell/DlgDefaultSetting.h"
 
+#include "core/Log.h"
+
 #include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
@@ -59,6 +61,7 @@ int ShowFirstUseDefaultSetting(CWnd* pParent)
     if (!NeedFirstUseDefaultSetting()) return 0;
     CDlgDefaultSettingFirst dlg(pParent);
     dlg.m_bPopup = 1;
+    WriteLog(1, u"first use: asking for the display defaults");
     return static_cast<int>(dlg.DoModal());
 }
 

@@ -1,5 +1,7 @@
 #include "tradesession/LiveSchedule.h"
 
+#include "tradesession/JsonAnswer.h"
+
 #include "core/StringConv.h"
 #include "marketdata/Data.h"
 #include "win/AppFolder.h"
@@ -54,10 +56,7 @@ int CLiveSchedule::CurrentScheduleMinute() const
 bool CLiveSchedule::ParseLiveList(const std::string& text)
 {
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) return false;
+    if (!ReadJsonAnswer(text, root)) return false;
     // A missing "result" reads as 0.
     const Json::Value& result = root["result"];
     if (!result.isNull() && (!result.isIntegral() || result.asInt64() != 0)) return false;

@@ -1,6 +1,7 @@
 #include "tradesession/PushMessages.h"
 
 #include "core/Log.h"
+#include "tradesession/JsonAnswer.h"
 #include "platform/TextRes.h"
 
 #include <json/json.h>
@@ -40,12 +41,10 @@ bool ParsePushMessage(const std::string& text, tagPushNotice& notice)
         WriteLog(1, u"Push dropped: %d bytes", static_cast<int>(text.size()));
         return false;
     }
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) {
-        WriteLog(1, u"Push dropped: not a JSON object");
+    std::string why;
+    if (!ReadJsonAnswer(text, root, &why)) {
+        WriteLog(1, u"Push dropped: %S", why);
         return false;
     }
     const Json::Value& data = root["data"];

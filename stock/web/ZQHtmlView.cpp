@@ -131,6 +131,15 @@ bool CDocHostSite::BeforeNavigate(const CString& url, bool userClick)
 
 void CDocHostSite::DocumentComplete(const CString& url, bool ok) { m_pView->CHtmlView::DocumentComplete(url, ok); }
 
+bool CDocHostSite::AllowResource(const CString& url)
+{
+    if (IsAllowedPageAddress(url)) return true;
+    const QUrl shown(ToQString(url));
+    PlatformLogF(3, u"htmlview: blocked a part of the page from %s",
+                 FromQString(shown.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemovePath).left(200)));
+    return false;
+}
+
 // ---- the view -----------------------------------------------------------------------------------------
 
 CZQHtmlView::CZQHtmlView() : m_pEvtHandler(std::make_unique<SDocEvtHandler>()) {}

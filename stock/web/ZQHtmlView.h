@@ -76,6 +76,8 @@ public:
     HRESULT InvokeExternal(const std::string& method, const std::vector<CString>& args, CString& result) override;
     bool BeforeNavigate(const CString& url, bool userClick) override;
     void DocumentComplete(const CString& url, bool ok) override;
+    // The parts of a page come from the same addresses as pages do.
+    bool AllowResource(const CString& url) override;
 
 private:
     CZQHtmlView* m_pView;

@@ -106,6 +106,9 @@ TEST_F(UserFilesTest, StartUpRemovesStaleTempFilesAndTightensModes)
         {"config/data.tmp", false}, // not the writer's name
         {"config/x.tmpabc-1", false},
         {"config/x.tmp" + dead + "-", false},
+        // The formula library's save that did not reach its rename.
+        {"UserData/bob/formular.dat备份", true},
+        {"UserData/bob/formular.dat", false},
     };
     std::filesystem::create_directories(File("UserData/bob"));
     for (const auto& t : temps) testsupport::WriteFile(File(t.rel.c_str()), "half");
@@ -114,13 +117,17 @@ TEST_F(UserFilesTest, StartUpRemovesStaleTempFilesAndTightensModes)
     ::chmod(File("UserData/bob/setting.ini").c_str(), 0644);
     ::chmod(File("config/security.ini").c_str(), 0644);
     ::chmod(File("config/rsa_public.pem").c_str(), 0644);
+    // The daily logs, as an older version left them.
+    testsupport::WriteFile(File("log/2026-1-1.txt"), "[1] Login done: account=***01\n");
+    ::chmod(File("log").c_str(), 0755);
+    ::chmod(File("log/2026-1-1.txt").c_str(), 0644);
     // A link inside UserData is not followed out of it.
     testsupport::WriteFile(File("outside.txt"), "x");
     ::chmod(File("outside.txt").c_str(), 0644);
     std::filesystem::create_symlink(File("outside.txt"), File("UserData/bob/link"));
 
     const tagStartupCleanup r = PrepareProgramFolder();
-    EXPECT_EQ(r.nStaleTempsRemoved, 2);
+    EXPECT_EQ(r.nStaleTempsRemoved, 3);
     for (const auto& t : temps) EXPECT_EQ(std::filesystem::exists(File(t.rel.c_str())), !t.removed) << t.rel;
     EXPECT_GE(r.nModesTightened, 2);
     EXPECT_EQ(Mode(File("UserData")), 0700u);
@@ -129,6 +136,8 @@ TEST_F(UserFilesTest, StartUpRemovesStaleTempFilesAndTightensModes)
     EXPECT_EQ(Mode(File("config/security.ini")), 0600u);
     EXPECT_EQ(Mode(File("config/rsa_public.pem")), 0600u);
     EXPECT_EQ(Mode(File("outside.txt")), 0644u);
+    EXPECT_EQ(Mode(File("log")), 0700u);
+    EXPECT_EQ(Mode(File("log/2026-1-1.txt")), 0600u);
     // Nothing left to do the second time.
     EXPECT_EQ(PrepareProgramFolder().nModesTightened, 0);
 

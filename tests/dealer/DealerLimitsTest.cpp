@@ -2,6 +2,7 @@
 // that never finish their handshake, an oversized first frame, a silent peer,
 // a peer that does not read, an over-long HTTP body and slow HTTP heads. A
 // good client is served all the while.
+#include "support/DealerLogin.h"
 #include "support/DealerProcess.h"
 #include "support/TestSupport.h"
 
@@ -101,10 +102,11 @@ bool IsOk(const std::string& answer)
 TEST_F(DealerLimitsTest, PreHandshakeFloodGivesWayToGoodClients)
 {
     LoopbackClient good;
+    ASSERT_TRUE(good.Connect(dealer.TradePort()) && good.Handshake() && TradeLogIn(good)) << dealer.Stderr();
     ASSERT_TRUE(Served(dealer.TradePort(), good)) << dealer.Stderr();
 
     // Three times the cap in peers that never start TLS: the oldest of them
-    // make room for newcomers; the client past its handshake stays.
+    // make room for newcomers; the logged-in client stays.
     std::vector<std::unique_ptr<LoopbackClient>> flood;
     for (int i = 0; i < 24; ++i) {
         flood.push_back(std::make_unique<LoopbackClient>());
@@ -139,13 +141,13 @@ TEST_F(DealerLimitsTest, OnlyAHelloSizedFrameBeforeTheHandshake)
     ASSERT_TRUE(c.Send(head, sizeof head));
     EXPECT_TRUE(c.WaitClosed(kEventWaitMs));
     EXPECT_TRUE(dealer.WaitStderr("oversized frame", kEventWaitMs));
-    // After HELLO a frame of that size is fine.
+    // After HELLO and login a frame of that size is fine.
     LoopbackClient good;
-    ASSERT_TRUE(good.Connect(dealer.QuotePort(), kEventWaitMs) && good.Handshake(kEventWaitMs));
+    ASSERT_TRUE(good.Connect(dealer.QuotePort(), kEventWaitMs) && good.Handshake(kEventWaitMs) && QuoteLogIn(good));
     const std::vector<uint8_t> big(64 * 1024, 0x5A);
     ASSERT_TRUE(good.SendFrame(kCmdPing, 3, big));
     Frame f;
-    ASSERT_TRUE(good.ReceiveFrame(f, kEventWaitMs));
+    while (good.ReceiveFrame(f, kEventWaitMs) && f.command != kCmdPong) {} // past the login's pushes
     EXPECT_EQ(f.payload, big);
 }
 
@@ -165,7 +167,8 @@ TEST_F(DealerIdleDeadlineTest, SilentPeerIsPingedThenClosed)
 TEST_F(DealerLimitsTest, PeerThatDoesNotReadIsDroppedWhileOthersAreServed)
 {
     LoopbackClient hog;
-    ASSERT_TRUE(hog.Connect(dealer.TradePort(), kEventWaitMs) && hog.Handshake(kEventWaitMs)) << dealer.Stderr();
+    ASSERT_TRUE(hog.Connect(dealer.TradePort(), kEventWaitMs) && hog.Handshake(kEventWaitMs) && TradeLogIn(hog))
+        << dealer.Stderr();
     // Each PING of 1 MiB is answered by a PONG of 1 MiB that the hog never
     // reads; once the dealer's queue for it passes the cap, it is closed.
     const std::vector<uint8_t> mib(1024 * 1024, 0x42);

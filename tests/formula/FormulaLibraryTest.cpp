@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 
@@ -329,6 +331,12 @@ TEST_F(FormulaLibraryFile, FirstStartReadsTheStartingLibraryThenTheUsersOwn)
     EXPECT_EQ(FileInt(UserLibrary(), 4), -1);
     EXPECT_EQ(FileInt(UserLibrary(), 8), 2); // the unsaved id is left out
     EXPECT_FALSE(std::filesystem::exists(UserLibrary() + "备份"));
+    // The user's own file, whatever the umask: saved for the user alone,
+    // also over a file an older version left open.
+    struct stat st{};
+    ASSERT_EQ(::stat(UserLibrary().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ::chmod(UserLibrary().c_str(), 0644);
 
     CFormulaList second;
     ASSERT_EQ(SerializeFormularLibrary(1, second), 1);
@@ -336,6 +344,8 @@ TEST_F(FormulaLibraryFile, FirstStartReadsTheStartingLibraryThenTheUsersOwn)
     EXPECT_EQ(GetFormulaLibraryVersion(), 2);
     ASSERT_EQ(SerializeFormularLibrary(0, second), 1);
     EXPECT_EQ(FileInt(UserLibrary(), 0), 2);
+    ASSERT_EQ(::stat(UserLibrary().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(FormulaLibraryFile, DuplicateNamesKeepTheLastAndLegacyFilesConvert)

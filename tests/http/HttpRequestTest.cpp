@@ -85,6 +85,34 @@ TEST_F(HttpRequestTest, RedirectIsFollowedAndNotFoundStillAnswers)
     EXPECT_EQ(x.nStatus, 404);
 }
 
+TEST_F(HttpRequestTest, RedirectChainsEndAtTheLimit)
+{
+    // `hops` redirects in a row before the echo.
+    auto chain = [](int hops) {
+        std::string path = "/test/echo";
+        for (int i = 0; i < hops; ++i) {
+            std::string encoded;
+            for (char c : path) {
+                if (c == '%' || c == '?' || c == '=' || c == '&') {
+                    static const char hex[] = "0123456789ABCDEF";
+                    encoded += '%';
+                    encoded += hex[(c >> 4) & 15];
+                    encoded += hex[c & 15];
+                } else {
+                    encoded += c;
+                }
+            }
+            path = "/test/redirect?to=" + encoded;
+        }
+        return path;
+    };
+    std::string body;
+    EXPECT_EQ(Request(chain(static_cast<int>(kMaxHttpRedirects)), body), 0);
+    EXPECT_EQ(ParseJson(body)["path"].asString(), "/test/echo");
+    body.clear();
+    EXPECT_EQ(Request(chain(static_cast<int>(kMaxHttpRedirects) + 1), body), CURLE_TOO_MANY_REDIRECTS);
+}
+
 TEST_F(HttpRequestTest, FailureLeavesOutputsAndLogsNoSecrets)
 {
     const int port = testsupport::ClosedLoopbackPort();

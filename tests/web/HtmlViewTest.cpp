@@ -13,6 +13,12 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <vector>
 
 using testsupport::TempAppFolder;
@@ -86,6 +92,23 @@ struct HtmlViewFixture : ::testing::Test
         SetShellOpenHookForTest(nullptr);
     }
     std::string Eval(const CString& e) { return webtest::Eval(view.GetBrowser(), e); }
+    // A person's left click on the middle of the element with this id.
+    void Click(const char* id)
+    {
+        const std::string at = Eval(CString(std::string("(function(){var r=document.getElementById('") + id +
+                                            "').getBoundingClientRect();return Math.round(r.left+r.width/2)+','+"
+                                            "Math.round(r.top+r.height/2);})()"));
+        const size_t comma = at.find(',');
+        ASSERT_NE(comma, std::string::npos) << id;
+        const QPoint p(std::stoi(at.substr(0, comma)), std::stoi(at.substr(comma + 1)));
+        QWidget* target = view.GetBrowser()->GetWidget()->focusProxy();
+        ASSERT_TRUE(target);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, p, target->mapToGlobal(p), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &e);
+        }
+    }
 };
 
 } // namespace
@@ -96,16 +119,19 @@ TEST_F(HtmlViewFixture, LinkClicksAreCancelledAndReportedPlainClicksKeepTheirEff
     CWebBrowserCtrl* b = view.GetBrowser();
     const CString page = b->GetLocationURL();
     // A picture inside a link: the walk climbs to the link.
-    b->ExecScript(u"document.getElementById('img').click()");
+    Click("img");
     ASSERT_TRUE(WaitUntil([&] { return !view.m_links.empty(); }, 10000));
     EXPECT_EQ(view.m_links[0], "http://127.0.0.1:1/next.html");
     // An anchor without an address posts nothing; plain text posts nothing
-    // and the page's own handler runs.
-    b->ExecScript(u"document.getElementById('nohref').click(); document.getElementById('plain').click()");
-    EXPECT_EQ(Eval(u"document.title"), "plain clicked");
+    // and the page's own handler runs. A click made by a script is no
+    // person's: it reaches no link handler of the host.
+    Click("nohref");
+    Click("plain");
+    ASSERT_TRUE(WaitUntil([&] { return Eval(u"document.title") == "plain clicked"; }, 10000));
+    b->ExecScript(u"document.getElementById('img').click()");
     // The clicks of the bridge arrive in order: one more link proves that
     // nothing came in between.
-    b->ExecScript(u"document.getElementById('pic').click()");
+    Click("img");
     ASSERT_TRUE(WaitUntil([&] { return view.m_links.size() >= 2; }, 10000));
     EXPECT_EQ(view.m_links.size(), 2u);
     EXPECT_EQ(b->GetLocationURL(), page); // no link was followed
@@ -137,11 +163,17 @@ TEST_F(HtmlViewFixture, PagesReachOnlyTheDeclaredExternalMethods)
 {
     view.GetBrowser()->ExecScript(u"window.external.echo('hi').then(function (r) { document.title = r; })");
     ASSERT_TRUE(WaitUntil([&] { return Eval(u"document.title") == "echo:hi"; }, 10000));
-    // A name outside the list, called straight through the channel, is refused
+    // The page's world has only the declared methods: no web channel, no
+    // host object, nothing else on window.external.
+    EXPECT_EQ(Eval(u"typeof qt + ',' + typeof QWebChannel + ',' + Object.keys(window.external).join(',')"),
+              "undefined,undefined,echo");
+    // A name outside the list, asked for the way the methods ask, is refused
     // before it reaches the view.
     view.GetBrowser()->ExecScript(
-        u"new QWebChannel(qt.webChannelTransport, function (ch) {"
-        u"  ch.objects.ravnHost.invoke('secret', [], function (r) { document.title = 'secret:' + r; }); })");
+        u"document.addEventListener('ravn5-answer', function (e) { var a = JSON.parse(e.detail);"
+        u"  if (a.id === 99) document.title = 'secret:' + a.result; });"
+        u"document.dispatchEvent(new CustomEvent('ravn5-call', { detail: JSON.stringify({ id: 99, name: 'secret',"
+        u"  args: [] }) }));");
     ASSERT_TRUE(WaitUntil([&] { return Eval(u"document.title").rfind("secret:", 0) == 0; }, 10000));
     EXPECT_EQ(Eval(u"document.title"), "secret:");
     EXPECT_EQ(view.m_calls, (std::vector<std::string>{"echo"}));
@@ -159,6 +191,41 @@ TEST_F(HtmlViewFixture, AddressesOutsideTheProgramAndTheLoopbackAreNotShown)
     ASSERT_TRUE(webtest::LoadAndWait(b, GetAppFolder() + u"htmlpage/second.html"));
     EXPECT_EQ(b->GetDocumentCount(), before + 1);
     EXPECT_EQ(Eval(u"document.body.innerText"), "second");
+}
+
+TEST_F(HtmlViewFixture, PartsOfAPageComeOnlyFromAllowedAddresses)
+{
+    // A listener on a loopback address outside the list that accepts and
+    // never answers: a request let through would hang, a blocked one fails
+    // at once.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(0x7F000002); // 127.0.0.2
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(fd, 16), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    const std::string outside = "http://127.0.0.2:" + std::to_string(ntohs(a.sin_port));
+    ASSERT_FALSE(IsAllowedPageAddress(CString(outside + "/")));
+
+    view.GetBrowser()->ExecScript(CString(
+        "var n = 0; function done(what) { n++; document.title += what + ';'; }"
+        "var img = new Image(); img.onerror = function () { done('img'); }; img.src = '" + outside + "/p.png';"
+        "fetch('" + outside + "/data').then(function () { done('fetched'); }, function () { done('fetch'); });"
+        "var s = document.createElement('script'); s.onerror = function () { done('script'); };"
+        "s.src = '" + outside + "/x.js'; document.body.appendChild(s);"
+        "try { var ws = new WebSocket('ws://127.0.0.2:" + std::to_string(ntohs(a.sin_port)) + "/');"
+        "  ws.onerror = function () { done('socket'); }; } catch (e) { done('socket'); }"
+        "navigator.sendBeacon('" + outside + "/b', 'x');"));
+    ASSERT_TRUE(WaitUntil([&] { return Eval(u"String(n)") == "4"; }, 10000)) << Eval(u"document.title");
+    const std::string title = Eval(u"document.title");
+    for (const char* part : {"img;", "fetch;", "script;", "socket;"}) EXPECT_NE(title.find(part), std::string::npos) << title;
+    // Nothing reached the listener.
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 200), 0) << "a part of the page was fetched from outside the list";
+    ::close(fd);
 }
 
 TEST(HtmlViewPolicy, AddressPolicy)

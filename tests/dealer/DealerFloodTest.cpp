@@ -1,0 +1,372 @@
+// The dealer under floods that once locked its ports, each bounded and on
+// loopback: quiet peers past HELLO and half-sent frames while a good client
+// logs in and trades, one budget for the bytes of all connections, password
+// and token guessing, absurd prices, and slow, idle and churning web clients
+// while /health answers.
+#include "support/DealerLogin.h"
+#include "support/DealerProcess.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <thread>
+
+using namespace testsupport;
+using namespace tradeproto;
+using wire::Frame;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The shipped configuration with the given limits changed.
+std::string ConfigWith(const TempDir& dir, const Json::Value& limits)
+{
+    const char* bin = std::getenv("RAVN5_DEALER");
+    std::ifstream in(std::filesystem::path(bin ? bin : "").parent_path() / "config" / "dealer.json");
+    Json::Value root;
+    std::string errors;
+    EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &root, &errors)) << errors;
+    for (const auto& key : limits.getMemberNames()) root["limits"][key] = limits[key];
+    const std::string path = dir.file("dealer.json");
+    std::ofstream(path) << Json::writeString(Json::StreamWriterBuilder(), root);
+    return path;
+}
+
+Json::Value SmallFramedLimits()
+{
+    Json::Value l;
+    l["maxConnections"] = 32;
+    l["maxUnauthenticated"] = 8;
+    l["handshakeTimeoutMs"] = 20000;
+    l["loginTimeoutMs"] = 1500;
+    l["frameTimeoutMs"] = 1500;
+    l["maxBufferedBytes"] = Json::UInt64(wire::kMaxFrameSize);
+    return l;
+}
+
+// Sends a request on a logged-in trade connection and reads its answer.
+SimpleResponse Request(LoopbackClient& c, uint16_t cmd, const std::vector<uint8_t>& payload, uint32_t seq)
+{
+    SimpleResponse r;
+    r.ret = 0xFF;
+    if (!c.SendFrame(cmd, seq, payload)) return r;
+    Frame f;
+    while (c.ReceiveFrame(f, 10000))
+        if (f.command == kCmdSimpleResponse && f.requestNo == seq) {
+            EXPECT_TRUE(Decode(f.payload, r));
+            break;
+        }
+    return r;
+}
+
+// A market order, tried again while the market has no first price yet.
+SimpleResponse Market(LoopbackClient& c, Order o, uint32_t& seq)
+{
+    SimpleResponse r;
+    for (int i = 0; i < 100; ++i) {
+        r = Request(c, kReqPendOrder, Encode(o), ++seq);
+        if (r.ret != kRetMarketClosed) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return r;
+}
+
+// A frame header announcing `length` bytes after the length field.
+std::vector<uint8_t> Head(uint32_t length, uint16_t command)
+{
+    return {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24),
+            uint8_t(command), uint8_t(command >> 8), 1, 0, 0, 0};
+}
+
+} // namespace
+
+TEST(DealerFlood, QuietAndHalfSentPeersGiveWayToAClientThatLogsInAndTrades)
+{
+    TempDir dir;
+    DealerProcess dealer(1, {"--config", ConfigWith(dir, SmallFramedLimits())});
+    ASSERT_TRUE(dealer.Ready());
+
+    // Three times the cap of peers not logged in: half quiet after HELLO,
+    // half with a login-sized frame begun and never ended.
+    std::vector<std::unique_ptr<LoopbackClient>> flood;
+    for (int i = 0; i < 24; ++i) {
+        flood.push_back(std::make_unique<LoopbackClient>());
+        ASSERT_TRUE(flood.back()->Connect(dealer.TradePort()) && flood.back()->Handshake()) << i;
+        if (i % 2) {
+            ASSERT_TRUE(flood.back()->Send(Head(2000, kReqLogin)));
+        }
+    }
+    EXPECT_TRUE(flood.front()->WaitClosed(5000)) << "the oldest peer not logged in was not dropped";
+
+    LoopbackClient good;
+    ASSERT_TRUE(good.Connect(dealer.TradePort()) && good.Handshake() && TradeLogIn(good)) << dealer.Stderr();
+    Order o;
+    o.symbol = "XAUUSD";
+    o.dr = 1;
+    o.type = kOrderMarket;
+    o.volume = 0.1;
+    uint32_t seq = 10;
+    EXPECT_EQ(Market(good, o, seq).ret, kRetOk);
+
+    // The rest go at the login deadline; the trader stays.
+    for (auto& peer : flood) EXPECT_TRUE(peer->WaitClosed(10000));
+    EXPECT_TRUE(dealer.WaitStderr("not logged in within 1500 ms"));
+    o.dr = 2;
+    EXPECT_EQ(Market(good, o, seq).ret, kRetOk);
+}
+
+TEST(DealerFlood, FramesAreBoundedBeforeLoginInTimeAndAcrossConnections)
+{
+    TempDir dir;
+    DealerProcess dealer(1, {"--config", ConfigWith(dir, SmallFramedLimits())});
+    ASSERT_TRUE(dealer.Ready());
+
+    // Before login a frame larger than a login is refused as it is announced.
+    LoopbackClient big;
+    ASSERT_TRUE(big.Connect(dealer.QuotePort()) && big.Handshake());
+    ASSERT_TRUE(big.Send(Head(64 * 1024, wire::kCmdPing)));
+    EXPECT_TRUE(big.WaitClosed(5000));
+    EXPECT_TRUE(dealer.WaitStderr("oversized frame"));
+
+    // A logged-in peer may announce a large frame but must finish it in time.
+    LoopbackClient slow;
+    ASSERT_TRUE(slow.Connect(dealer.QuotePort()) && slow.Handshake() && QuoteLogIn(slow));
+    ASSERT_TRUE(slow.Send(Head(1024, wire::kCmdPing)));
+    EXPECT_TRUE(slow.WaitClosed(6000));
+    EXPECT_TRUE(dealer.WaitStderr("frame not completed within 1500 ms"));
+
+    // Two peers holding 3 MiB each pass the 4 MiB budget of all
+    // connections: whichever comes second is closed, the other finishes its
+    // frame and gets its answer.
+    const std::vector<uint8_t> part(3u << 20, 0x33);
+    const uint32_t length = static_cast<uint32_t>(wire::kFrameHeaderSize - 4 + part.size() + 1);
+    LoopbackClient peers[2];
+    for (LoopbackClient& p : peers) {
+        ASSERT_TRUE(p.Connect(dealer.QuotePort()) && p.Handshake() && QuoteLogIn(p));
+        ASSERT_TRUE(p.Send(Head(length, wire::kCmdPing)));
+    }
+    for (LoopbackClient& p : peers) p.Send(part); // the dealer may close one half-way
+    EXPECT_TRUE(dealer.WaitStderr("its budget is 4194304", 10000));
+    int served = 0;
+    for (LoopbackClient& p : peers) {
+        const uint8_t last = 0x33;
+        Frame f;
+        if (!p.Send(&last, 1)) continue;
+        while (p.ReceiveFrame(f, 8000) && f.command != wire::kCmdPong) {}
+        served += f.command == wire::kCmdPong && f.payload.size() == part.size() + 1;
+    }
+    EXPECT_EQ(served, 1);
+}
+
+TEST(DealerFlood, OwnerLogsInWithinTheCapWhileGuessesPourIn)
+{
+    DealerProcess dealer(1);
+    ASSERT_TRUE(dealer.Ready());
+    std::atomic<bool> stop{false};
+    std::atomic<int> refused{0};
+    std::vector<std::thread> guessers;
+    for (int i = 0; i < 8; ++i)
+        guessers.emplace_back([&, i] {
+            LoopbackClient c;
+            if (!c.Connect(dealer.TradePort()) || !c.Handshake()) return;
+            const auto end = Clock::now() + std::chrono::seconds(30);
+            while (!stop && Clock::now() < end) {
+                LoginInfo info;
+                if (TradeLogIn(c, "demo01", "guess" + std::to_string(i), info, 8000)) break;
+                if (info.ret != kRetWrongPassword) break;
+                ++refused;
+            }
+        });
+    // The owner comes once the guessing has driven the account's delay to
+    // its cap (seven failures).
+    const auto warmed = Clock::now() + std::chrono::seconds(20);
+    while (refused < 8 && Clock::now() < warmed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_GE(refused, 8) << dealer.Stderr();
+    LoopbackClient owner;
+    ASSERT_TRUE(owner.Connect(dealer.TradePort()) && owner.Handshake());
+    const auto start = Clock::now();
+    const bool in = TradeLogIn(owner);
+    const auto took = Clock::now() - start;
+    stop = true;
+    for (auto& t : guessers) t.join();
+    EXPECT_TRUE(in) << dealer.Stderr();
+    // The cap is 5 s; before, guesses arriving during the wait pushed the
+    // owner back again and again (16 s and more).
+    EXPECT_LT(took, std::chrono::milliseconds(7000));
+}
+
+TEST(DealerFlood, MessageTokenEndsWithItsTradeSessionAndGuessesEndTheConnection)
+{
+    DealerProcess dealer(1);
+    ASSERT_TRUE(dealer.Ready());
+    auto msgLogin = [&](LoopbackClient& c, const std::string& token) {
+        MsgLoginReq req;
+        req.account = "demo01";
+        req.token = token;
+        Frame f;
+        if (!c.SendFrame(kReqLoginMsg, 7, Encode(req))) return -1;
+        while (c.ReceiveFrame(f, 5000))
+            if (f.command == kAckMsgLogin) {
+                MsgLoginAck ack;
+                return Decode(f.payload, ack) ? int(ack.ret) : -1;
+            }
+        return -1;
+    };
+
+    std::string token;
+    {
+        LoopbackClient trade;
+        LoginInfo info;
+        ASSERT_TRUE(trade.Connect(dealer.TradePort()) && trade.Handshake() &&
+                    TradeLogIn(trade, "demo01", "Demo#2024", info));
+        token = info.token;
+        LoopbackClient msg;
+        ASSERT_TRUE(msg.Connect(dealer.MsgPort()) && msg.Handshake());
+        EXPECT_EQ(msgLogin(msg, token), 0) << "the live session's token opens the message server";
+    } // the trade connection drops without a logout
+    // The dealer sees the drop before a new connection's TLS handshake ends.
+    LoopbackClient late;
+    ASSERT_TRUE(late.Connect(dealer.MsgPort()) && late.Handshake());
+    EXPECT_EQ(msgLogin(late, token), 1) << "a token outlived its trade session";
+
+    // Wrong tokens on one connection: a few are answered, then it is closed.
+    LoopbackClient guesser;
+    ASSERT_TRUE(guesser.Connect(dealer.MsgPort()) && guesser.Handshake());
+    int answered = 0;
+    for (int i = 0; i < 10 && msgLogin(guesser, "0123456789abcdef0123456789abcdef" + std::to_string(i)) == 1; ++i)
+        ++answered;
+    EXPECT_EQ(answered, 3);
+    EXPECT_TRUE(guesser.WaitClosed(5000));
+}
+
+TEST(DealerFlood, AbsurdPricesAndVolumesAreRefusedWithTheirCodes)
+{
+    DealerProcess dealer(1);
+    ASSERT_TRUE(dealer.Ready());
+    LoopbackClient c;
+    ASSERT_TRUE(c.Connect(dealer.TradePort()) && c.Handshake() && TradeLogIn(c));
+    uint32_t seq = 10;
+    Order o;
+    o.symbol = "XAUUSD";
+    o.dr = 1;
+    o.type = kOrderMarket;
+    o.volume = 0.1;
+    ASSERT_EQ(Market(c, o, seq).ret, kRetOk) << "the market has a price";
+
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* what;
+        uint8_t type, dr;
+        double price, sl, tp;
+        uint8_t ret;
+    };
+    const Case cases[] = {
+        {"buy stop at 1e308", kOrderStop, 1, 1e308, 0, 0, kRetInvalidPrice},
+        {"buy limit at 5e-324", kOrderLimit, 1, 5e-324, 0, 0, kRetInvalidPrice},
+        {"sell limit at infinity", kOrderLimit, 2, inf, 0, 0, kRetInvalidPrice},
+        {"market buy, take-profit 1e308", kOrderMarket, 1, 0, 0, 1e308, kRetInvalidStops},
+        {"market sell, stop-loss 1e300", kOrderMarket, 2, 0, 1e300, 0, kRetInvalidStops},
+        {"market buy, stop-loss 1e-300", kOrderMarket, 1, 0, 1e-300, 0, kRetInvalidStops},
+        {"sell limit at 5000 (far, but a price)", kOrderLimit, 2, 5000, 0, 0, kRetOk},
+    };
+    uint32_t resting = 0;
+    for (const Case& k : cases) {
+        Order x = o;
+        x.type = k.type;
+        x.dr = k.dr;
+        x.price = k.price;
+        x.sl = k.sl;
+        x.tp = k.tp;
+        const SimpleResponse r = Request(c, kReqPendOrder, Encode(x), ++seq);
+        EXPECT_EQ(int(r.ret), int(k.ret)) << k.what;
+        if (r.ret == kRetOk && k.type == kOrderLimit) resting = r.id;
+    }
+    ASSERT_NE(resting, 0u);
+
+    // A modification whose volume is not a volume is refused, not taken as
+    // "unchanged"; one with a real volume goes through.
+    const std::pair<double, uint8_t> volumes[] = {{std::nan(""), kRetInvalidVolume},
+                                                  {-1, kRetInvalidVolume},
+                                                  {0, kRetInvalidVolume},
+                                                  {0.2, kRetOk}};
+    for (auto [volume, ret] : volumes) {
+        Order m;
+        m.id = resting;
+        m.symbol = "XAUUSD";
+        m.dr = 2;
+        m.type = kOrderLimit;
+        m.price = 4900;
+        m.volume = volume;
+        EXPECT_EQ(int(Request(c, kReqUpdateOrder, Encode(m), ++seq).ret), int(ret)) << volume;
+    }
+    Order far;
+    far.id = resting;
+    far.symbol = "XAUUSD";
+    far.volume = 0.2;
+    far.price = 1e308;
+    EXPECT_EQ(int(Request(c, kReqUpdateOrder, Encode(far), ++seq).ret), int(kRetInvalidPrice));
+}
+
+namespace {
+
+bool HealthOk(uint16_t port, int timeoutMs)
+{
+    LoopbackClient c;
+    if (!c.ConnectPlain(port) || !c.Send(std::string("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")))
+        return false;
+    const std::string a = c.ReceiveAll(timeoutMs);
+    return a.rfind("HTTP/1.1 200", 0) == 0 && a.find("\"status\":\"ok\"") != std::string::npos;
+}
+
+} // namespace
+
+TEST(DealerFlood, HealthAnswersUnderSlowIdleAndChurningWebClients)
+{
+    DealerProcess dealer(1);
+    ASSERT_TRUE(dealer.Ready());
+    // 2,000 connections that never send a byte and 128 that send their head
+    // a line at a time: none of them holds a worker.
+    std::vector<std::unique_ptr<LoopbackClient>> idle, slow;
+    for (int i = 0; i < 2000; ++i) {
+        idle.push_back(std::make_unique<LoopbackClient>());
+        ASSERT_TRUE(idle.back()->ConnectPlain(dealer.WebPort())) << i;
+    }
+    for (int i = 0; i < 128; ++i) {
+        slow.push_back(std::make_unique<LoopbackClient>());
+        ASSERT_TRUE(slow.back()->ConnectPlain(dealer.WebPort()));
+        ASSERT_TRUE(slow.back()->Send(std::string("GET /health HTTP/1.1\r\n")));
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (auto& c : slow) c->Send("X-Slow-" + std::to_string(round) + ": 1\r\n");
+        EXPECT_TRUE(HealthOk(dealer.WebPort(), 3000)) << round;
+    }
+    idle.clear();
+    slow.clear();
+
+    // A churn of connections, each one request: every one is answered.
+    int answered = 0;
+    for (int i = 0; i < 300; ++i) answered += HealthOk(dealer.WebPort(), 3000);
+    EXPECT_EQ(answered, 300);
+
+    // Keep-alive: several requests on one connection, then an idle one is closed.
+    LoopbackClient keep;
+    ASSERT_TRUE(keep.ConnectPlain(dealer.WebPort()));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(keep.Send(std::string("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")));
+        const std::string a = keep.Receive(3000);
+        EXPECT_EQ(a.rfind("HTTP/1.1 200", 0), 0u) << i;
+    }
+    EXPECT_TRUE(keep.WaitClosed(10000)) << "an idle keep-alive connection stays open";
+}

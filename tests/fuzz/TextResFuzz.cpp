@@ -1,0 +1,53 @@
+// Fuzz target of the text library's language tables: the input is a table
+// file; it is loaded as the program loads it and texts are looked up, among
+// them the number of the input's first line: when that line is well formed
+// with printable text, its number has a text.
+#include "platform/TextRes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const std::string& Home()
+{
+    static const std::string home = [] {
+        std::string dir = (std::filesystem::temp_directory_path() / "ravn5-textres-fuzz-XXXXXX").string();
+        if (!::mkdtemp(dir.data())) std::abort();
+        std::filesystem::create_directories(dir + "/lang");
+        std::filesystem::create_directories(dir + "/config");
+        ::setenv("RAVN5_HOME", dir.c_str(), 1);
+        return dir + "/";
+    }();
+    return home;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string& home = Home();
+    FILE* f = std::fopen((home + "lang/langGB.txt").c_str(), "wb");
+    if (!f) std::abort();
+    if (size) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    CTextRes::DestroyInstance();
+    CTextRes* t = CTextRes::GetInstance();
+    t->SetLangType(0);
+    for (unsigned id : {0u, 1u, 26033u, 4294967295u}) (void)t->LoadStringW(id);
+    // The first line's number, when it is a plain "<digits><TAB><text>" line.
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const size_t tab = text.find('\t');
+    if (tab > 0 && tab <= 9 && text.find_first_not_of("0123456789") == tab && text[0] != '0') {
+        const size_t end = text.find('\n');
+        const std::string rest = text.substr(tab + 1, end == std::string::npos ? std::string::npos : end - tab - 1);
+        const unsigned id = static_cast<unsigned>(std::stoul(text.substr(0, tab)));
+        bool printable = !rest.empty() && rest.size() < 4000;
+        for (char c : rest) printable = printable && c >= 0x20 && c < 0x7F;
+        if (id != 0 && printable && t->LoadStringW(id).IsEmpty()) std::abort();
+    }
+    return 0;
+}
