@@ -97,8 +97,16 @@ History::Series* History::SeriesOf(uint32_t codeId)
     double cur = RoundTo(p->basePrice, p->digits);
     const uint32_t end = m_start / 60u * 60u;
     const uint32_t first = end - uint32_t(kMinuteDays) * 86400u;
+    // Weekend minutes are quiet, except those of a session that opens on the
+    // evening before its trading day (Monday's opens on Sunday): each session
+    // minute has its bar.
+    auto traded = [&](uint32_t t) {
+        if (!IsWeekend(t - 60u)) return true;
+        const uint32_t next = (t - 60u) / 86400u * 86400u + 86400u;
+        return IsTradingDay(next) && t > SessionOpenTime(SessionOf(p->symbol, next), next);
+    };
     for (uint32_t t = end; t > first; t -= 60u) {
-        if (IsWeekend(t - 60u)) continue;
+        if (!traded(t)) continue;
         HistoryBar b;
         b.time = t;
         b.close = float(cur);

@@ -44,6 +44,16 @@ void Widen(tagUptrendDay& d, const tagUptrendPoint& p, bool withAverage)
     d.fMaxVolume = std::max(d.fMaxVolume, p.volume);
 }
 
+// The time that names a day's session: that of the day's own date, found by
+// its first point. A first point on a weekend evening (Monday's session opens
+// on Sunday, which has no session of its own) stands for the day itself.
+uint32_t SessionTimeOfDay(uint32_t day, uint32_t firstPoint)
+{
+    if (firstPoint == 0) return day;
+    const int wd = int((firstPoint / 86400u + 4u) % 7u); // 0 Sunday
+    return wd == 0 || wd == 6 ? day : firstPoint;
+}
+
 } // namespace
 
 CUptrendData::CUptrendData() = default;
@@ -89,8 +99,7 @@ bool CUptrendData::SaveUptrend(DWORD codeId, uint32_t day, const tagKUptrendDayH
         const float close = rec->fClose;
         d.fHigh = d.fLow = close;
         d.fMaxVolume = 0;
-        // The session is that of the day's own date (its first point).
-        const uint32_t st = np > 0 ? pts[0].nTime : day;
+        const uint32_t st = SessionTimeOfDay(day, np > 0 ? pts[0].nTime : 0);
         int L = 0;
         const uint32_t end = GetSessionEnd(codeId, day, st);
         if (end == 0 || end >= GetQuoteServerTime())
@@ -244,7 +253,7 @@ bool CUptrendData::GetOneDayLocked(DWORD codeId, uint32_t day, tagUptrendDay& ou
         out.nValues[2] = d.nValues[2];
         return true;
     }
-    const uint32_t st = d.nCount > 0 ? d.points[0].time : day;
+    const uint32_t st = SessionTimeOfDay(day, d.nCount > 0 ? d.points[0].time : 0);
     if (d.nCount <= 0) {
         tagUptrendPoint& p0 = d.points[0];
         p0.price = p0.average = d.fClose;
@@ -261,8 +270,9 @@ bool CUptrendData::GetOneDayLocked(DWORD codeId, uint32_t day, tagUptrendDay& ou
     GetSessions(codeId, daySession, day);
     const uint32_t dayOpen =
         day + uint32_t(daySession.OpenMinuteOfDay()) * 60u - (daySession.PastMidnight() ? 86400u : 0u);
-    const bool opened = now + 60u > dayOpen;
-    if (opened && d.points[size_t(d.nCount - 1)].time + 120u < now + 60u) {
+    const uint32_t dayClose = day + uint32_t(daySession.CloseMinuteOfDay()) * 60u;
+    const bool inSession = now + 60u > dayOpen && now < dayClose;
+    if (inSession && d.points[size_t(d.nCount - 1)].time + 120u < now + 60u) {
         uint32_t e = now + 60u;
         if (IsOutsideSessions(codeId, e, st)) e = GetSessionStart(codeId, e, st);
         if (e != 0) {

@@ -113,7 +113,11 @@ TEST(FenShiDealer, TodayDaysAPastDayAndAProductChange)
         chart.LoadData(TRUE, TRUE);
         ASSERT_TRUE(arrived([&] { return chart.ShownDays() == 1 && chart.m_pSeries->days[0].nDay == past; }));
         EXPECT_TRUE(chart.IsPastDayShown());
-        EXPECT_EQ(chart.m_pSeries->days[0].nCount, slots) << "a whole past session";
+        // The past day's own session, whatever the time of day now: neither
+        // fewer points (a Monday whose session opens on Sunday) nor more
+        // (carried on past its close into today's session).
+        EXPECT_EQ(chart.m_pSeries->days[0].nCount, GetSessionPointCount(gold, past)) << "a whole past session";
+        EXPECT_EQ(GetSessionPointCount(gold, past), slots) << "gold's sessions are alike on every weekday";
         chart.OnKeyDown(VK_DOWN);
         ASSERT_TRUE(arrived([&] { return chart.m_pSeries->days[0].nDay == newest; })) << "the following day";
 

@@ -257,6 +257,8 @@ TEST(DealerHistory, TimeSharingDaysFollowTheSessionsAndSkipWeekendsAndHolidays)
             ASSERT_GT(p.time, d.day - 3600u) << "after 23:00 the evening before";
             ASSERT_LE(p.time, d.day + 22u * 3600u) << "not after 22:00";
         }
+    for (size_t i = 1; i < want.size(); ++i)
+        EXPECT_EQ(days[i].points.size(), 23u * 60u) << "a whole past session, a Monday's Sunday evening too: " << i;
     EXPECT_EQ(days[0].points.size(), 240u) << "23:01 to 03:00";
     EXPECT_EQ(days[0].points.back().time, start);
 
