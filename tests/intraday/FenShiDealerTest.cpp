@@ -18,6 +18,7 @@
 #include "tradesession/TradeLinks.h"
 
 #include <QDir>
+#include <QPoint>
 
 using widgettest::Pixel;
 
@@ -125,13 +126,24 @@ TEST(FenShiDealer, TodayDaysAPastDayAndAProductChange)
         EXPECT_EQ(chart.m_pSeries->days[0].nDay, newest) << "Up on today with one day shown changes nothing";
 
         // The picture: the price line ends at the last price.
+        // Live quotes keep coming: the last point painted is the one before
+        // the picture was taken or the one after it. The average line, drawn
+        // after the price line, may meet it at that very pixel (a new minute
+        // starts with its average at its price), so the price line's colour
+        // is looked for where the two converge.
+        auto lastPoint = [&] {
+            return QPoint(SnapFloatToIntStrict(chart.IndexToX(int(chart.m_points.size()) - 1)),
+                          SnapFloatToIntStrict(chart.PriceToY(chart.m_points.back()->price, 0)));
+        };
         host.InvalidateLayerRect(0, CRect(0, 0, 4000, 4000));
+        const QPoint before = lastPoint();
         const QImage img = widgettest::Grab(host.GetWidget());
-        const int x = SnapFloatToIntStrict(chart.IndexToX(int(chart.m_points.size()) - 1));
-        const int y = SnapFloatToIntStrict(chart.PriceToY(chart.m_points.back()->price, 0));
+        const QPoint after = lastPoint();
         bool found = false;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) found = found || Pixel(img, x + dx, y + dy) == chart.Colours().priceLine;
+        for (const QPoint& p : {before, after})
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 0; ++dx)
+                    found = found || Pixel(img, p.x() + dx, p.y() + dy) == chart.Colours().priceLine;
         EXPECT_TRUE(found);
         QDir().mkpath(RAVN5_TEST_OUTPUT_DIR);
         img.save(QString(RAVN5_TEST_OUTPUT_DIR) + "/fenshi-dealer.png");
