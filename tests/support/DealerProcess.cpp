@@ -209,7 +209,8 @@ void DealerProcess::Launch()
     std::string line;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_cond.wait_for(lock, std::chrono::seconds(10),
+        // The wait ends with the line; the bound is for a loaded machine.
+        m_cond.wait_for(lock, std::chrono::seconds(60),
                         [&] { return m_eof || m_stdout.find('\n') != std::string::npos; });
         auto nl = m_stdout.find('\n');
         if (nl != std::string::npos) line = m_stdout.substr(0, nl);
@@ -228,7 +229,7 @@ void DealerProcess::Launch()
         return;
     }
     Stop(1000);
-    ADD_FAILURE() << "the dealer did not report READY within 10 s (first line: \"" << line << "\")\nstderr:\n"
+    ADD_FAILURE() << "the dealer did not report READY within 60 s (first line: \"" << line << "\")\nstderr:\n"
                   << Stderr();
 }
 

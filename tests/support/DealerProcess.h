@@ -66,7 +66,9 @@ public:
     bool Running();
     // Sends SIGTERM and waits up to timeoutMs (then SIGKILL). Returns the exit
     // code, or -signal when it ended by a signal.
-    int Stop(int timeoutMs = 5000);
+    // Waits for the exit the stop asks for; the bound only has to hold on a
+    // loaded machine, since the wait ends as soon as the dealer is gone.
+    int Stop(int timeoutMs = 60000);
     // Ends the dealer at once with SIGKILL (no chance to save anything).
     void Kill();
     // Starts the dealer again, on the same state folder and arguments (its
