@@ -11,6 +11,8 @@
 
 #include <fstream>
 
+#include "platform/TextRes.h"
+
 #include <gtest/gtest.h>
 
 using logintest::AccountCentre;
@@ -210,6 +212,11 @@ LinkedAccountList BdtAccounts(int n)
 TEST(DemoBindDialog, HeightFollowsTheAccountsAndEveryRadioReacts)
 {
     testsupport::TempAppFolder app;
+    // The dialogs' texts come from this test's own program folder, read
+    // afresh: an earlier test may have cached the tables of another folder.
+    CTextRes::DestroyInstance();
+    CLangPublic::GetInstance()->Release();
+    ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_GB));
     for (auto [n, height] : {std::pair{3, 220}, std::pair{1, 160}}) {
         CDLgBindDemoAccount dlg;
         dlg.SetDemoAccounts(BdtAccounts(n));

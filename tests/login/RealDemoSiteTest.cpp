@@ -1,11 +1,14 @@
 // The program's switching site: the account logic's posted answers reach the
 // flows only as the records the logic posted, once; the top bar and the
 // controller find the site as the installed flows.
+#include "core/LangPublic.h"
 #include "login/BindDialogs.h"
 #include "login/DlgConfirmPwd.h"
 #include "login/RealDemoLogic.h"
 #include "login/RealDemoSite.h"
 #include "support/TestSupport.h"
+
+#include "platform/TextRes.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,11 @@ std::string g_seenText;
 TEST(RealDemoSite, SwitchesThatNeedABindingOpenTheBindingDialogs)
 {
     testsupport::TempAppFolder folder;
+    // The dialogs' texts come from this test's own program folder, read
+    // afresh: an earlier test may have cached the tables of another folder.
+    CTextRes::DestroyInstance();
+    CLangPublic::GetInstance()->Release();
+    ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_GB));
     CRealDemoSite site;
 
     // Each dialog is checked while it is about to run (it lives only then).
@@ -161,6 +169,11 @@ INT_PTR AnswerConfirm(CDlgConfirmPwd& dlg)
 TEST(RealDemoSite, ThePasswordConfirmationIsTheUsersAnswer)
 {
     testsupport::TempAppFolder folder;
+    // The dialogs' texts come from this test's own program folder, read
+    // afresh: an earlier test may have cached the tables of another folder.
+    CTextRes::DestroyInstance();
+    CLangPublic::GetInstance()->Release();
+    ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_GB));
     CRealDemoSite site;
     SetConfirmPwdRunner(&AnswerConfirm);
     for (const int answer : {IDCANCEL, IDOK}) {
