@@ -28,6 +28,7 @@
 #include "shell/LogUpload.h"
 #include "shell/MainFrm.h"
 #include "shell/MessageBoxes.h"
+#include "shell/ShellHost.h"
 #include "shell/SorvandApp.h"
 #include "tls/TlsChannel.h"
 #include "tradesession/ControllerTypes.h"
@@ -1250,6 +1251,10 @@ LRESULT CDlgLogin::OnTradeReport(WPARAM wParam, LPARAM lParam)
         if (wParam == 1) {
             SetLinkingState(0);
             SetTipText(text, text.IsEmpty() ? 0 : 1);
+        } else if (!text.IsEmpty()) {
+            // A refusal of the trade side (not logged in, market closed, a
+            // product that cannot be traded...): the user must see it.
+            HostMessageBox(text, 0, nullptr);
         }
         break;
     }

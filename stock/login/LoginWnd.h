@@ -228,6 +228,8 @@ public:
     // A text handed over with a trade report; the handler takes it back only
     // when this window posted it (anything else carries no pointer it reads).
     LPARAM KeepReportText(const CString& text);
+    // The hooks this window hands to the trade controller at the trade start.
+    ITradeSideHooks* GetTradeHooks() { return &m_hooks; }
     // The same for a phone-login answer (the account logic's callback).
     LPARAM KeepPhoneAnswer(std::unique_ptr<tagPhoneLoginResult> record);
 

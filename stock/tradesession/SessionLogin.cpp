@@ -62,7 +62,7 @@ void CSessionStateMachine::OnLoginInfo(const RAVN5_USERLOGININFO& info, BYTE ret
 void CSessionStateMachine::OnLoginRefused(int code)
 {
     if (m_bAccountSwitch) {
-        m_bAccountSwitch = false;
+        EndAccountSwitch();
         m_pHooks->ShowMessage(GetTradeErrorText(code));
     }
     TradeDialogs().ShowWaitBox(false);
@@ -185,7 +185,7 @@ void CSessionStateMachine::ShowMainWindow()
     m_bMainWindowShown = true;
     TradeDialogs().ShowWaitBox(false);
     if (m_bAccountSwitch) {
-        m_bAccountSwitch = false;
+        EndAccountSwitch();
         if (m_onAccountSwitched) m_onAccountSwitched();
     }
     m_timers.Start(TIMER_SERVER_TIME, 30000);

@@ -143,6 +143,12 @@ void CSessionStateMachine::ResetSession()
     LoadServerLists();
 }
 
+void CSessionStateMachine::EndAccountSwitch()
+{
+    m_bAccountSwitch = false;
+    g_bLoginSwitchingAccount = 0;
+}
+
 void CSessionStateMachine::ResetTradeState()
 {
     CTradeData* store = CTradeData::GetInstance();
@@ -162,7 +168,7 @@ void CSessionStateMachine::ResetTradeState()
     store->SetAccountSessionID(CString());
     m_strToken.Empty();
     m_bListFailed = 0;
-    m_bAccountSwitch = false;
+    EndAccountSwitch();
     ResetAccountLists();
     for (DWORD& t : m_dwLastKeepalive) t = 0;
 }

@@ -96,6 +96,8 @@ public:
     // state reset.
     void SetAccountSwitch(bool on) { m_bAccountSwitch = on; }
     bool IsAccountSwitch() const { return m_bAccountSwitch; }
+    // The switch is over, done or failed: forced logouts count again.
+    void EndAccountSwitch();
     void SetAccountSwitchedCallback(std::function<void()> callback) { m_onAccountSwitched = std::move(callback); }
     // The switched account's login information: its display modes, its user
     // configuration and hot keys, and the message session anew.

@@ -11,7 +11,9 @@
 #include "login/RealDemoLogic.h"
 #include "marketdata/Data.h"
 #include "marketdata/State.h"
+#include "platform/TextRes.h"
 #include "shell/MessageBoxes.h"
+#include "tradesession/GoldTraderDlg.h"
 #include "support/TestSupport.h"
 #include "win/Profile.h"
 
@@ -540,4 +542,28 @@ TEST_F(LoginWindowFixture, KeysButEnterRepaintTheInputs)
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(password, &enter);
     EXPECT_EQ(wnd->GetInputRepaintCount(), before + 2);
+}
+
+TEST_F(LoginWindowFixture, TradeRefusalsReachTheUserAsAMessageBox)
+{
+    static std::vector<CString> boxes;
+    boxes.clear();
+    SetMessageBoxAnswerHook([](const CString& text, UINT) {
+        boxes.push_back(text);
+        return 1;
+    });
+    // The controller as the login window starts it: reporting to this window.
+    CGoldTraderDlg controller(u"Demo");
+    controller.SetHooks(wnd->GetTradeHooks());
+    ASSERT_TRUE(controller.Create());
+    // Buy while the trade side is not logged in: the refusal is posted and
+    // must end in a box with its text, not in a dropped report.
+    EXPECT_FALSE(controller.CheckTradeAvailable(1));
+    ASSERT_TRUE(WaitUntil([] { return !boxes.empty(); }, 5000));
+    EXPECT_EQ(boxes[0], CTextRes::GetInstance()->LoadStringW(32024));
+    EXPECT_FALSE(boxes[0].IsEmpty());
+    // A report without a text of this window shows nothing.
+    wnd->SendMessage(WM_LOGIN_TRADE_REPORT, 0, 0x12345678);
+    EXPECT_EQ(boxes.size(), 1u);
+    SetMessageBoxAnswerHook(nullptr);
 }

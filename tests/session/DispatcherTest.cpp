@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -465,6 +466,39 @@ TEST_F(TradeDispatcherTest, RefusedSwitchedLoginTellsTheUserAndEndsTheSwitch)
     EXPECT_FALSE(hooks.messages[0].IsEmpty());
     session.OnLoginRefused(tradeproto::kRetInvalidAccount);
     EXPECT_EQ(hooks.messages.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// An account switch ends by its hand-over or by a refused login; either way a
+// forced logout from another client is handled again afterwards.
+TEST_F(TradeDispatcherTest, ForcedLogoutIsHandledAgainOnceASwitchEnds)
+{
+    const std::pair<const char*, std::function<void(CSessionStateMachine&)>> endings[] = {
+        {"hand-over",
+         [](CSessionStateMachine& s) {
+             s.OnOrdersComplete();
+             s.OnPositionsComplete();
+             s.LoadAllSymbol({}, true);
+         }},
+        {"refused", [](CSessionStateMachine& s) { s.OnLoginRefused(tradeproto::kRetInvalidAccount); }},
+    };
+    for (const auto& [name, end] : endings) {
+        CSessionStateMachine& session = dlg->GetSessionMachine();
+        session.SetKickedOut(false, 0);
+        // What the switch sets when it starts the new login.
+        g_bLoginSwitchingAccount = 1;
+        session.SetAccountSwitch(true);
+        end(session);
+        EXPECT_FALSE(session.IsAccountSwitch()) << name;
+        CTradeData::GetInstance()->PushCommand(
+            std::make_unique<ravn5::CValueAckCmd>(tradeproto::kCmdForceLogout, 0, 1001, 1, 0, std::string()));
+        dlg->OnTradeCommand(0, 0);
+        EXPECT_TRUE(session.IsKickedOut()) << name;
+        g_bLoginSwitchingAccount = 0;
+    }
 }
 
 } // namespace

@@ -91,6 +91,8 @@ TEST_F(ControllerExtrasDealerTest, SwitchingToAnotherAccountAndBack)
     EXPECT_EQ(hooks.windowsRefreshed, 1);
     EXPECT_EQ(hooks.displayModesApplied, 1);
     EXPECT_FALSE(dlg->GetSessionMachine().IsAccountSwitch());
+    // The switch is over: a forced logout from another client counts again.
+    EXPECT_EQ(g_bLoginSwitchingAccount, 0);
 
     // And back to the demo side.
     hooks.mainWindowShown = 0;
