@@ -215,6 +215,10 @@ bool COrderWindows::SendFlashOrder(const RAVN5_DATA_ORDER& order) { return Flash
 void COrderWindows::ResetTicketProducts() { OrderTicketResetProducts(); }
 
 void COrderWindows::OpenCloseDialog(const RAVN5_CHICANG_INDENT& row) { CloseDialogOpen(row); }
+void COrderWindows::OpenBatchCloseDialog(const std::string& product, bool buySide)
+{
+    CloseDialogOpenBatch(product, buySide);
+}
 
 void COrderWindows::OpenStopsDialog(const RAVN5_CHICANG_INDENT& row, int mode) { StopsDialogOpen(row, mode); }
 

@@ -65,6 +65,7 @@ public:
     void ResetTicketProducts() override;
     // ---- ICloseDialogs ----
     void OpenCloseDialog(const RAVN5_CHICANG_INDENT& row) override;
+    void OpenBatchCloseDialog(const std::string& product, bool buySide) override;
     void OpenStopsDialog(const RAVN5_CHICANG_INDENT& row, int mode) override;
     void OnPositionRemoved(const CString& idText) override;
 };

@@ -251,12 +251,15 @@ LRESULT CDlgIndent::OnCloseSelectedPosition(WPARAM, LPARAM)
 LRESULT CDlgIndent::OnBatchClose(WPARAM, LPARAM)
 {
     if (!CheckTradeDialogsFree()) return 0;
-    // The batch starts on gold's buy side; the close dialog takes it from
-    // there.
-    RAVN5_CHICANG_INDENT batch;
-    batch.strSymbol = "XAUUSD";
-    batch.dr = 1;
-    CloseDialogs().OpenCloseDialog(batch);
+    // The batch starts on the product and side of the selected position, else
+    // of the first one listed, else gold's buy side; the dialog switches
+    // product and side itself.
+    std::shared_ptr<RAVN5_CHICANG_INDENT> rec;
+    for (int r = 1; r < m_gridChiCang.GetRowCount() && !rec; ++r)
+        if (m_gridChiCang.IsCellSelected(r, 0)) rec = GetRowRecord(r);
+    for (int r = 1; r < m_gridChiCang.GetRowCount() && !rec; ++r) rec = GetRowRecord(r);
+    if (rec) CloseDialogs().OpenBatchCloseDialog(rec->strSymbol, rec->dr == 1);
+    else CloseDialogs().OpenBatchCloseDialog("XAUUSD", true);
     return 0;
 }
 

@@ -278,9 +278,10 @@ LRESULT CGoldTraderDlg::OnTradeEventLine(WPARAM line, LPARAM)
 {
     const auto* item = reinterpret_cast<const tagRealInfoItem*>(line);
     if (!item) return 0;
+    // The journal keeps the store's worded line. The positions panel already
+    // has the same event from the controller (AddTradeEvent), worded in the
+    // language in force; handing it this line too listed every event twice.
     WriteLog(1, u"[RealInfo] %s %s", item->strKind.GetString(), item->strContent.GetString());
-    TradePanes().AddTradeEventLine(item->time, item->type, item->strKind, item->strContent,
-                                         item->strKindTraditional, item->strContentTraditional);
     return 0;
 }
 

@@ -40,6 +40,7 @@ public:
     void ResetTicketProducts() override { Unwired(u"ResetTicketProducts"); }
 
     void OpenCloseDialog(const RAVN5_CHICANG_INDENT&) override { Unwired(u"OpenCloseDialog"); }
+    void OpenBatchCloseDialog(const std::string&, bool) override { Unwired(u"OpenBatchCloseDialog"); }
     void OpenStopsDialog(const RAVN5_CHICANG_INDENT&, int) override { Unwired(u"OpenStopsDialog"); }
 
     void OnPositionRemoved(const CString&) override {}

@@ -113,6 +113,9 @@ class ICloseDialogs
 public:
     virtual ~ICloseDialogs() = default;
     virtual void OpenCloseDialog(const RAVN5_CHICANG_INDENT& row) = 0;
+    // The close dialog in its batch mode: the positions of one product and
+    // side, to close together.
+    virtual void OpenBatchCloseDialog(const std::string& product, bool buySide) = 0;
     virtual void OpenStopsDialog(const RAVN5_CHICANG_INDENT& row, int mode) = 0;
     // A position left the store: a close or stops dialog showing it learns so.
     virtual void OnPositionRemoved(const CString& idText) = 0;

@@ -8,6 +8,8 @@
 #include "core/LangPublic.h"
 #include "core/StringConv.h"
 #include "marketdata/MarketFormat.h"
+#include "orders/ClosePosEntry.h"
+#include "orders/DlgPingCang.h"
 #include "platform/ClientStore.h"
 #include "platform/TradeProtocol.h"
 #include "tradepanels/DlgIndent.h"
@@ -58,7 +60,21 @@ struct PanelFeedWindows : TestTradeWindows
     {
         IndentAddTradeEvent(kind, id, symbol, code);
     }
+    void AddTradeEventLine(int64_t time, int type, const CString& kind, const CString& content,
+                           const CString& kindTraditional, const CString& contentTraditional) override
+    {
+        IndentAddTradeEventLine(time, type, kind, content, kindTraditional, contentTraditional);
+    }
 };
+
+// Whether a text has a Chinese character (an English list shows none).
+bool HasChinese(const CString& text)
+{
+    const std::string utf8 = text.ToUtf8();
+    for (unsigned char c : utf8)
+        if (c >= 0xE0) return true;
+    return false;
+}
 
 int g_dealerBoxAnswer = 1;
 std::vector<CString> g_dealerBoxes;
@@ -209,7 +225,12 @@ TEST_F(PanelDealerTest, PendingOrdersListedSummedAndCancelledOneByOneAndAllAtOnc
     ASSERT_EQ(panel->m_gridGuaDanSum.GetDataRowCount(), 2);
     EXPECT_EQ(panel->m_gridGuaDanSum.GetItemText(1, 2), CString(u"2.00"));
     EXPECT_EQ(panel->m_gridGuaDanSum.GetItemText(1, 3), CString(u"2"));
-    EXPECT_EQ(panel->m_gridRealInfo.GetDataRowCount(), 3);
+    // One line for each new order, in the language in force (English).
+    ASSERT_EQ(panel->m_gridRealInfo.GetDataRowCount(), 3);
+    for (int r = 1; r <= 3; ++r) {
+        EXPECT_FALSE(HasChinese(panel->m_gridRealInfo.GetItemText(r, 1))) << panel->m_gridRealInfo.GetItemText(r, 1).ToUtf8();
+        EXPECT_FALSE(HasChinese(panel->m_gridRealInfo.GetItemText(r, 2))) << panel->m_gridRealInfo.GetItemText(r, 2).ToUtf8();
+    }
 
     // One by one: the selected row through the cancel button, confirmed.
     const CString firstId = panel->m_gridGuaDan.GetItemText(1, 9);
@@ -340,3 +361,40 @@ TEST_F(PanelDealerTest, AfterTheDealerRestartsTodaysDealsAndClosedPositionsAreSh
 }
 
 } // namespace
+
+TEST_F(PanelDealerTest, TheBatchCloseButtonOpensTheCloseDialogListingTheSelectedSidesPositions)
+{
+    // The close dialog as the program installs it; the rest stays the panel's feed.
+    COrderWindows orders;
+    tagTradeWindowSlots slots = SlotsOf(&windows);
+    slots.closeDialogs = &orders;
+    SetTradeWindowSlots(slots);
+    Login();
+    RAVN5_DATA_ORDER market;
+    market.Symbol = u"XAUUSD";
+    market.Type = tradeproto::kOrderMarket;
+    market.volume = 1.0;
+    for (BYTE dr : {BYTE(1), BYTE(1), BYTE(2)}) {
+        market.dr = dr;
+        Send(market, REQ_MARKET_ORDER);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridChiCang.GetDataRowCount() == 3; }));
+    struct Case { const char16_t* side; bool buy; size_t rows; };
+    for (const Case& c : {Case{u"Sell", false, 1u}, Case{u"Buy", true, 2u}}) {
+        SCOPED_TRACE(CString(c.side).ToUtf8());
+        int row = 1;
+        while (row <= 3 && Cell(row, 1) != CString(c.side)) ++row;
+        ASSERT_LE(row, 3);
+        panel->m_gridChiCang.SetSelectedCellSpan(row, 0, row, 9);
+        panel->SendMessage(WM_INDENT_BATCHCLOSE, 0, 0);
+        CDlgPingCang* d = FindCloseDialog();
+        ASSERT_TRUE(d && d->IsWindowVisible());
+        EXPECT_EQ(d->m_bBatch, 1);
+        EXPECT_EQ(d->m_strBatchSymbol, "XAUUSD");
+        EXPECT_EQ(d->m_bBuySide != 0, c.buy);
+        ASSERT_EQ(d->GetBatchRows().size(), c.rows);
+        for (const auto& r : d->GetBatchRows()) EXPECT_EQ(r.row.dr == 1, c.buy);
+        d->ShowWindow(SW_HIDE);
+    }
+    DestroyCloseDialog();
+}

@@ -36,6 +36,7 @@ struct TestTradeWindows : ITradeDialogs,
     bool SendFlashOrder(const RAVN5_DATA_ORDER&) override { return false; }
     void ResetTicketProducts() override {}
     void OpenCloseDialog(const RAVN5_CHICANG_INDENT&) override {}
+    void OpenBatchCloseDialog(const std::string&, bool) override {}
     void OpenStopsDialog(const RAVN5_CHICANG_INDENT&, int) override {}
     void OnPositionRemoved(const CString&) override {}
     void PaneInsertOrder(const RAVN5_DATA_ORDER&) override {}
