@@ -112,7 +112,9 @@ class ICloseDialogs
 {
 public:
     virtual ~ICloseDialogs() = default;
-    virtual void OpenCloseDialog(const RAVN5_CHICANG_INDENT& row) = 0;
+    // quickClose lets the close dialog send at once when a fast close mode
+    // is on; without it the dialog always shows and waits for the user.
+    virtual void OpenCloseDialog(const RAVN5_CHICANG_INDENT& row, bool quickClose) = 0;
     virtual void OpenStopsDialog(const RAVN5_CHICANG_INDENT& row, int mode) = 0;
     // A position left the store: a close or stops dialog showing it learns so.
     virtual void OnPositionRemoved(const CString& idText) = 0;
