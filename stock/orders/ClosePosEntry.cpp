@@ -38,13 +38,13 @@ bool ClosePosBringSubmittingToTop()
     return false;
 }
 
-void CloseDialogOpen(const RAVN5_CHICANG_INDENT& row)
+void CloseDialogOpen(const RAVN5_CHICANG_INDENT& row, bool quickClose)
 {
     // While a trade dialog submits, it comes to the top instead.
     if (ClosePosBringSubmittingToTop()) return;
     CDlgPingCang* d = GetCloseDialog();
     if (!d) return;
-    d->SetPosition(&row, 0, 0.0);
+    d->SetPosition(&row, quickClose ? 0 : 1, 0.0);
     if (d->m_nState == 0 && !d->m_bBatch && d->m_holding.strID == row.strID) d->ShowOnTop();
     else if (d->m_nState == 1) d->ShowOnTop();
 }
@@ -214,7 +214,11 @@ bool COrderWindows::SendFlashOrder(const RAVN5_DATA_ORDER& order) { return Flash
 
 void COrderWindows::ResetTicketProducts() { OrderTicketResetProducts(); }
 
-void COrderWindows::OpenCloseDialog(const RAVN5_CHICANG_INDENT& row) { CloseDialogOpen(row); }
+void COrderWindows::OpenCloseDialog(const RAVN5_CHICANG_INDENT& row, bool quickClose)
+{
+    CloseDialogOpen(row, quickClose);
+}
+
 void COrderWindows::OpenBatchCloseDialog(const std::string& product, bool buySide)
 {
     CloseDialogOpenBatch(product, buySide);

@@ -11,8 +11,9 @@
 bool CloseDialogIsVisible();
 bool CloseDialogWaitsFor(DWORD positionId);
 // Opens the close dialog for a holding row (a submitting trade dialog is
-// brought to the top instead).
-void CloseDialogOpen(const RAVN5_CHICANG_INDENT& row);
+// brought to the top instead); quickClose lets a fast close mode send it
+// at once.
+void CloseDialogOpen(const RAVN5_CHICANG_INDENT& row, bool quickClose);
 // The batch close of a product's positions of one side.
 void CloseDialogOpenBatch(const std::string& product, bool buySide);
 void CloseDialogOnOrder(const RAVN5_DATA_ORDER& order);
@@ -64,7 +65,7 @@ public:
     bool SendFlashOrder(const RAVN5_DATA_ORDER& order) override;
     void ResetTicketProducts() override;
     // ---- ICloseDialogs ----
-    void OpenCloseDialog(const RAVN5_CHICANG_INDENT& row) override;
+    void OpenCloseDialog(const RAVN5_CHICANG_INDENT& row, bool quickClose) override;
     void OpenBatchCloseDialog(const std::string& product, bool buySide) override;
     void OpenStopsDialog(const RAVN5_CHICANG_INDENT& row, int mode) override;
     void OnPositionRemoved(const CString& idText) override;

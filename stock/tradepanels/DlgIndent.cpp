@@ -719,6 +719,7 @@ LRESULT CDlgIndent::OnNotify(WPARAM, LPARAM lParam)
         if (id == IDC_GRID_GUADAN) OnGuaDanRClick(row, col);
     } else if (code == NM_CLICK) {
         switch (id) {
+        case IDC_GRID_CHICANG: OnChiCangClick(row, col); break;
         case IDC_GRID_GUADAN: OnGuaDanClick(row, col); break;
         case IDC_GRID_TODAYDEAL: OnTodayDealClick(row, col); break;
         case IDC_GRID_TODAYWIN: OnTodayWinClick(row, col); break;

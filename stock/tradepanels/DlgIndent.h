@@ -188,6 +188,10 @@ public:
     static constexpr int kMaxRealInfoRows = 500;
 
     // ---- actions: menus, buttons, cancellation ----
+    // A click on the positions grid: the header's first cell switches the
+    // product-name mode, the price cell opens the close dialog, the stop
+    // cells the stop-loss/take-profit dialog.
+    void OnChiCangClick(int row, int col);
     void OnChiCangRClick(int row, int col);
     void OnGuaDanRClick(int row, int col);
     void OnGuaDanDblClk(int row, int col);

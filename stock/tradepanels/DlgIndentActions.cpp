@@ -3,6 +3,7 @@
 // request the panel sends itself.
 #include "tradepanels/DlgIndent.h"
 
+#include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "core/StringConv.h"
@@ -122,6 +123,36 @@ std::unique_ptr<CPngMenu> CDlgIndent::BuildGuaDanMenu() const
     return menu;
 }
 
+void CDlgIndent::CloseMenuCommandForRow(int row)
+{
+    // As the menu's close: the same checks, and the dialog always shows.
+    if (m_gridChiCang.GetFocusCell().row != row) m_gridChiCang.SetFocusCell(row, 0);
+    RunIndentCommand(kCmdClosePosition, true);
+}
+
+void CDlgIndent::OnChiCangClick(int row, int col)
+{
+    if (row < 0) return;
+    if (row == 0) {
+        if (col != 0) return;
+        CConfig::GetInstance()->CycleDisplayMode();
+        RefreshAllSymbolNames();
+        m_gridChiCang.Invalidate(TRUE);
+        return;
+    }
+    if (col != 4 && col != 5 && col != 6) return;
+    auto rec = GetRowRecord(row);
+    if (!rec) return;
+    if (!CheckClosable(rec->strSymbol, col == 4) || !CheckTradeDialogsFree() || !IsIndentTradeLoggedIn()) return;
+    if (col == 4) {
+        // Close mode 2 closes on a double click of the price, not a click.
+        if (CTradeData::GetInstance()->m_nCloseMode != 2) CloseDialogs().OpenCloseDialog(*rec, true);
+    } else {
+        CloseDialogs().OpenStopsDialog(*rec, -1);
+    }
+    m_gridChiCang.Invalidate(TRUE);
+}
+
 void CDlgIndent::OnChiCangRClick(int row, int)
 {
     if (row < 1 || !GetRowRecord(row)) return;
@@ -167,8 +198,9 @@ void CDlgIndent::RunIndentCommand(UINT id, bool fromOwnControl)
         auto rec = GetRowRecord(m_gridChiCang.GetFocusCell().row);
         if (!rec) return;
         if (!CheckClosable(rec->strSymbol, false) || !CheckTradeDialogsFree() || !IsIndentTradeLoggedIn()) return;
+        // The menu's close always shows the dialog, whatever the close mode.
         if (id == kCmdClosePosition)
-            CloseDialogs().OpenCloseDialog(*rec);
+            CloseDialogs().OpenCloseDialog(*rec, false);
         else
             CloseDialogs().OpenStopsDialog(*rec, -1);
         return;
@@ -244,7 +276,7 @@ LRESULT CDlgIndent::OnCloseSelectedPosition(WPARAM, LPARAM)
         return 0;
     }
     if (!CheckClosable(rec->strSymbol, false) || !CheckTradeDialogsFree() || !IsIndentTradeLoggedIn()) return 0;
-    CloseDialogs().OpenCloseDialog(*rec);
+    CloseDialogs().OpenCloseDialog(*rec, true);
     return 0;
 }
 

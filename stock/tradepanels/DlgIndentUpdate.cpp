@@ -22,6 +22,7 @@
 #include "tradepanels/TradePanelCommon.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeResults.h"
 #include "tradesession/TradeTexts.h"
 #include "tradesession/TradeWindows.h"
 #include "win/Dialog.h"
@@ -428,13 +429,6 @@ void CDlgIndent::ShowWindowResetScroll(int show)
 // ---------------------------------------------------------------------------
 // clicks and buttons
 
-void CDlgIndent::CloseMenuCommandForRow(int row)
-{
-    auto rec = GetRowRecord(row);
-    if (!rec) return;
-    CloseDialogs().OpenCloseDialog(*rec);
-}
-
 void CDlgIndent::OnChiCangCellNotify(int row, int col)
 {
     if (row < 1) return;
@@ -463,21 +457,13 @@ void CDlgIndent::OnChiCangDblClk(int row, int col)
     }
     auto rec = GetRowRecord(row);
     if (!rec) return;
-    CTradeData* store = CTradeData::GetInstance();
-    if (!store->IsSymbolClosable(rec->strSymbol)) {
-        int enable = -1, state = -1;
-        store->GetSymbolTradeFlags(rec->strSymbol, enable, state);
-        ShowMessageBox(GetCloseRefusalText(enable, state), LoadLangText(31018), MB_ICONWARNING);
-        return;
-    }
-    if (TradeDialogs().IsDialogBusy(TD_CLOSE)) {
-        TradeDialogs().BringTradeDialogToTop();
-        return;
-    }
-    if (!IsTradeNetLoggedIn()) return;
+    // The panel's own checks: the store's by-name check does not know every
+    // trade symbol and would refuse a product that can be closed.
+    if (!CheckClosable(rec->strSymbol, false) || !CheckTradeDialogsFree() || !IsIndentTradeLoggedIn()) return;
     // Close mode 2: a double click on the price closes at once; the close
     // dialog reads the mode and sends without waiting for a confirmation.
-    if (store->m_nCloseMode == 2) CloseDialogs().OpenCloseDialog(*rec);
+    CTradeData* store = CTradeData::GetInstance();
+    if (store->m_nCloseMode == 2) CloseDialogs().OpenCloseDialog(*rec, true);
 }
 
 void CDlgIndent::OnGuaDanClick(int row, int col)
@@ -672,6 +658,13 @@ void CDlgIndent::UpdateQuoteSubscriptions(int kind)
     if (kind == 1 || m_nCurTab == 1) {
         subs.RemoveCodes(false, 0, std::vector<DWORD>(m_listOrderCodes.begin(), m_listOrderCodes.end()));
         m_listOrderCodes.clear();
+        // Every pending order's product ticks, so its near-price mark moves.
+        for (int r = 1; r < m_gridGuaDan.GetRowCount(); ++r) {
+            auto order = GetOrderRecord(r);
+            if (!order) continue;
+            auto product = CTradeResults::ProductOfTradeSymbol(CStringToAnsi(order->Symbol));
+            if (product && product->nQuoteCodeId) m_listOrderCodes.push_back(product->nQuoteCodeId);
+        }
         subs.ChangeCounts(+1, false, 0, std::vector<DWORD>(m_listOrderCodes.begin(), m_listOrderCodes.end()));
         changed = true;
     }

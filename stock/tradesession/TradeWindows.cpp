@@ -39,7 +39,7 @@ public:
     bool SendFlashOrder(const RAVN5_DATA_ORDER&) override { return Unwired(u"SendFlashOrder"), false; }
     void ResetTicketProducts() override { Unwired(u"ResetTicketProducts"); }
 
-    void OpenCloseDialog(const RAVN5_CHICANG_INDENT&) override { Unwired(u"OpenCloseDialog"); }
+    void OpenCloseDialog(const RAVN5_CHICANG_INDENT&, bool) override { Unwired(u"OpenCloseDialog"); }
     void OpenBatchCloseDialog(const std::string&, bool) override { Unwired(u"OpenBatchCloseDialog"); }
     void OpenStopsDialog(const RAVN5_CHICANG_INDENT&, int) override { Unwired(u"OpenStopsDialog"); }
 

@@ -112,7 +112,9 @@ class ICloseDialogs
 {
 public:
     virtual ~ICloseDialogs() = default;
-    virtual void OpenCloseDialog(const RAVN5_CHICANG_INDENT& row) = 0;
+    // quickClose lets the close dialog send at once when a fast close mode
+    // is on; without it the dialog always shows and waits for the user.
+    virtual void OpenCloseDialog(const RAVN5_CHICANG_INDENT& row, bool quickClose) = 0;
     // The close dialog in its batch mode: the positions of one product and
     // side, to close together.
     virtual void OpenBatchCloseDialog(const std::string& product, bool buySide) = 0;

@@ -76,7 +76,7 @@ protected:
     CDlgPingCang* OpenCloseDialogAtQuote(const RAVN5_CHICANG_INDENT& row)
     {
         windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
-        windows.OpenCloseDialog(row);
+        windows.OpenCloseDialog(row, true);
         return FindCloseDialog();
     }
     static bool WaitState(int& state, int value, int ms = kEventWaitMs)
@@ -131,11 +131,42 @@ TEST_F(ClosePosDealerTest, OnePositionClosesOnceWithItsBandSoundAndMaskedJournal
     auto next = OpenPosition(2, u"0.10");
     ASSERT_TRUE(next);
     d->OnMainButton(); // success page: hides
-    windows.OpenCloseDialog(*next);
+    windows.OpenCloseDialog(*next, true);
     CString band;
     d->m_editBand.GetWindowText(band);
     EXPECT_EQ(band, CString(u"1"));
     EXPECT_DOUBLE_EQ(d->m_curQuote.dValues[1], 2350.50);
+}
+
+// A fast close mode sends at once only for the callers that allow it; the
+// positions panel's menu close and double click show the dialog and wait.
+TEST_F(ClosePosDealerTest, AFastCloseModeSendsAtOnceOnlyWhenTheCallerAllowsIt)
+{
+    Login();
+    CTradeData* store = CTradeData::GetInstance();
+    auto row = OpenPosition(1, u"0.10");
+    ASSERT_TRUE(row);
+    const CString id = row->strID;
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        store->m_nCloseMode = mode;
+        windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
+        const DWORD before = g_nRequestCounter;
+        windows.OpenCloseDialog(*row, false);
+        CDlgPingCang* d = FindCloseDialog();
+        ASSERT_TRUE(d && d->IsWindowVisible());
+        EXPECT_EQ(d->m_nState, 0);
+        EXPECT_TRUE(d->m_sent.empty());
+        EXPECT_EQ(g_nRequestCounter, before);
+        d->OnCancel();
+    }
+    windows.OpenCloseDialog(*row, true);
+    CDlgPingCang* d = FindCloseDialog();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->m_sent.size(), 1u);
+    ASSERT_TRUE(WaitState(d->m_nState, 2));
+    EXPECT_TRUE(WaitUntil([&] { return store->FindHoldingRow(id) == nullptr; }, kEventWaitMs));
+    store->m_nCloseMode = 0;
 }
 
 TEST_F(ClosePosDealerTest, TheSuccessPageShowsTheDealersFillAndNamesTheSentPriceUntilThen)
@@ -189,7 +220,7 @@ TEST_F(ClosePosDealerTest, WithoutAQuoteOfItsSideNothingIsSentAndBadInputIsRefus
     Login();
     auto row = OpenPosition(2, u"0.20");
     ASSERT_TRUE(row);
-    windows.OpenCloseDialog(*row); // the close dialog has seen no quote
+    windows.OpenCloseDialog(*row, true); // the close dialog has seen no quote
     CDlgPingCang* d = FindCloseDialog();
     ASSERT_TRUE(d);
     const DWORD before = g_nRequestCounter;
@@ -529,7 +560,7 @@ TEST_F(ClosePosDealerTest, ResultPagesShowTheirPictureAndTheTimeOutExplanation)
     const QRgb back = qRgb(0x2A, 0x2A, 0x2B);
     // A close done: the drawn tick in its green disc (the program has no
     // picture of its own for it), no red line.
-    windows.OpenCloseDialog(*first);
+    windows.OpenCloseDialog(*first, true);
     CDlgPingCang* d = FindCloseDialog();
     d->OnMainButton();
     ASSERT_TRUE(WaitState(d->m_nState, 2));
@@ -540,7 +571,7 @@ TEST_F(ClosePosDealerTest, ResultPagesShowTheirPictureAndTheTimeOutExplanation)
     d->OnCancel();
     // No answer in time: the time-out picture and the explanation whose
     // first line is red.
-    windows.OpenCloseDialog(*second);
+    windows.OpenCloseDialog(*second, true);
     d->m_nTimeoutMs = 600;
     ASSERT_EQ(::kill(dealer.Pid(), SIGSTOP), 0);
     d->OnMainButton();

@@ -27,6 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+
 using namespace testsupport;
 
 BEGIN_MESSAGE_MAP(CodeObserver, CWnd)
@@ -40,7 +44,14 @@ namespace {
 struct PanelFeedWindows : TestTradeWindows
 {
     std::vector<CString> closeDialogs;
-    void OpenCloseDialog(const RAVN5_CHICANG_INDENT& row) override { closeDialogs.push_back(row.strID); }
+    std::vector<bool> quickCloses; // whether each may close at once
+    void OpenCloseDialog(const RAVN5_CHICANG_INDENT& row, bool quickClose) override
+    {
+        closeDialogs.push_back(row.strID);
+        quickCloses.push_back(quickClose);
+    }
+    std::vector<std::pair<CString, int>> stopsDialogs;
+    void OpenStopsDialog(const RAVN5_CHICANG_INDENT& row, int mode) override { stopsDialogs.push_back({row.strID, mode}); }
     void PaneInsertRow(const RAVN5_CHICANG_INDENT& row) override { IndentPaneInsertRow(row); }
     void PaneUpdateRow(const RAVN5_CHICANG_INDENT& row) override { IndentPaneUpdateRow(row); }
     void PaneRemoveRow(const CString& idText) override { IndentPaneRemoveRow(idText); }
@@ -358,6 +369,85 @@ TEST_F(PanelDealerTest, AfterTheDealerRestartsTodaysDealsAndClosedPositionsAreSh
         return false;
     }));
     products.DestroyWindow();
+}
+
+// The close mode decides only whether the dialog may send at once: the
+// menu's close and a double click on a position always show it. Single
+// clicks: the price cell opens the close dialog (not in mode 2, which closes
+// on a double click), the stop cells the stops dialog.
+TEST_F(PanelDealerTest, ClicksOnAPositionOpenItsDialogsAsTheCloseModeSays)
+{
+    Login();
+    RAVN5_DATA_ORDER buy;
+    buy.Symbol = u"XAUUSD";
+    buy.dr = 1;
+    buy.Type = tradeproto::kOrderMarket;
+    buy.volume = 1.0;
+    Send(buy, REQ_MARKET_ORDER);
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridChiCang.GetDataRowCount() == 1; }));
+    const CString id = Cell(1, 11);
+    CTradeData* store = CTradeData::GetInstance();
+    SetMessageBoxAnswerHook(DealerBoxHook);
+    g_dealerBoxes.clear();
+    SetIndentMenuTracker([](CPngMenu&, CWnd*) { return 1379u; });
+
+    struct Case
+    {
+        int mode;
+        const char* what;
+        std::function<void()> act;
+        int closes; // close dialogs asked for (0 or 1)
+        bool quick;
+        int stops;
+    };
+    const std::vector<Case> cases = {
+        {1, "menu close", [&] { panel->OnChiCangRClick(1, 2); }, 1, false, 0},
+        {2, "menu close", [&] { panel->OnChiCangRClick(1, 2); }, 1, false, 0},
+        {1, "double click", [&] { panel->OnChiCangDblClk(1, 2); }, 1, false, 0},
+        {2, "cell button", [&] { panel->OnChiCangCellNotify(1, 11); }, 1, false, 0},
+        {0, "price click", [&] { panel->OnChiCangClick(1, 4); }, 1, true, 0},
+        {1, "price click", [&] { panel->OnChiCangClick(1, 4); }, 1, true, 0},
+        {2, "price click", [&] { panel->OnChiCangClick(1, 4); }, 0, false, 0},
+        {2, "price double click", [&] { panel->OnChiCangDblClk(1, 4); }, 1, true, 0},
+        {1, "stop-loss click", [&] { panel->OnChiCangClick(1, 5); }, 0, false, 1},
+        {0, "take-profit click", [&] { panel->OnChiCangClick(1, 6); }, 0, false, 1},
+        {0, "other cell click", [&] { panel->OnChiCangClick(1, 2); }, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " in close mode " + std::to_string(c.mode));
+        store->m_nCloseMode = c.mode;
+        windows.closeDialogs.clear();
+        windows.quickCloses.clear();
+        windows.stopsDialogs.clear();
+        c.act();
+        EXPECT_TRUE(g_dealerBoxes.empty());
+        ASSERT_EQ(static_cast<int>(windows.closeDialogs.size()), c.closes);
+        if (c.closes) {
+            EXPECT_EQ(windows.closeDialogs[0], id);
+            EXPECT_EQ(windows.quickCloses[0], c.quick);
+        }
+        ASSERT_EQ(static_cast<int>(windows.stopsDialogs.size()), c.stops);
+        if (c.stops) {
+            EXPECT_EQ(windows.stopsDialogs[0].first, id);
+            EXPECT_EQ(windows.stopsDialogs[0].second, -1);
+        }
+    }
+
+    // The header's first cell switches the product-name mode.
+    const int before = CConfig::GetInstance()->m_nDisplayMode;
+    panel->OnChiCangClick(0, 0);
+    EXPECT_NE(CConfig::GetInstance()->m_nDisplayMode, before);
+    CConfig::GetInstance()->m_nDisplayMode = before;
+    panel->OnChiCangClick(0, 4);
+    EXPECT_EQ(CConfig::GetInstance()->m_nDisplayMode, before);
+
+    // Logged out, nothing opens.
+    store->m_nCloseMode = 0;
+    windows.closeDialogs.clear();
+    SetIndentLoginProbe([] { return false; });
+    panel->OnChiCangDblClk(1, 2);
+    panel->OnChiCangClick(1, 4);
+    EXPECT_TRUE(windows.closeDialogs.empty());
 }
 
 } // namespace

@@ -21,7 +21,12 @@
 struct PanelRecordingWindows : TestTradeWindows
 {
     std::vector<CString> closeDialogs;
-    void OpenCloseDialog(const RAVN5_CHICANG_INDENT& row) override { closeDialogs.push_back(row.strID); }
+    std::vector<bool> quickCloses; // whether each may close at once
+    void OpenCloseDialog(const RAVN5_CHICANG_INDENT& row, bool quickClose) override
+    {
+        closeDialogs.push_back(row.strID);
+        quickCloses.push_back(quickClose);
+    }
 };
 
 class PanelFixture

@@ -5,6 +5,7 @@
 
 #include "core/ColorManager.h"
 #include "core/Log.h"
+#include "marketdata/DataInterface.h"
 #include "marketdata/MarketFormat.h"
 #include "platform/TradeRecords.h"
 #include "orders/DlgOdd.h"
@@ -124,6 +125,26 @@ TEST_F(PanelListsTest, PendingOrdersAreListedNewestFirstAndSummedPerProductAndDi
     ASSERT_EQ(p.m_gridGuaDanSum.GetDataRowCount(), 1);
     EXPECT_EQ(Sum(p.m_gridGuaDanSum, 1, 1), CString(u"卖出"));
     EXPECT_EQ(p.m_gridGuaDan.GetDataRowCount(), 1);
+}
+
+TEST_F(PanelListsTest, PendingOrdersKeepTheirProductsQuotesSubscribed)
+{
+    CDlgIndent& p = *f.panel;
+    CMarketSubscription& subs = CDataInterface::GetInstance()->m_subscription;
+    const DWORD euro = f.euro->nQuoteCodeId, gold = f.gold->nQuoteCodeId;
+    const int euroBefore = subs.GetCount(euro), goldBefore = subs.GetCount(gold);
+    p.InsertOrderList(Order(61, "EURUSD", 1, 2, 1.09, 1.0));
+    p.InsertOrderList(Order(62, "EURUSD", 2, 2, 1.12, 1.0));
+    p.InsertOrderList(Order(63, "XAUUSD", 1, 2, 1990.0, 1.0));
+    // One count per listed order, however often the list is renewed.
+    EXPECT_EQ(subs.GetCount(euro), euroBefore + 2);
+    EXPECT_EQ(subs.GetCount(gold), goldBefore + 1);
+    p.RemoveOrderListById(61);
+    p.RemoveOrderListById(63);
+    EXPECT_EQ(subs.GetCount(euro), euroBefore + 1);
+    EXPECT_EQ(subs.GetCount(gold), goldBefore);
+    p.RemoveOrderListById(62);
+    EXPECT_EQ(subs.GetCount(euro), euroBefore);
 }
 
 TEST_F(PanelListsTest, PriceStatusAndStopCellsFollowTheOrder)

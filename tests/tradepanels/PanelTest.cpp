@@ -297,29 +297,31 @@ TEST_F(PanelTest, CloseModeCyclesThroughTheDisclaimer)
     EXPECT_EQ(store->m_nCloseMode, 0);
 }
 
-TEST_F(PanelTest, GridClicksOpenTheCloseDialogForTheirPosition)
+TEST_F(PanelTest, GridClicksOnAPositionThatCannotBeClosedTellWhyAndOpenNothing)
 {
     Insert(71, gold, 1, 2000, 0);
     Insert(72, gold, 1, 2000, 0);
-    panel->OnChiCangDblClk(2, 2);
-    panel->OnChiCangDblClk(1, 5); // stop cells do nothing
-    panel->OnChiCangDblClk(0, 2); // the header does nothing
-    panel->OnChiCangCellNotify(1, 11);
-    // The price cell of a product that cannot be closed now (no trading
-    // time known) tells why, whatever the close mode, and opens nothing.
+    // No trading time is known: every way to close or set stops tells why,
+    // whatever the close mode, and opens nothing.
     static int s_boxes = 0;
     s_boxes = 0;
     SetMessageBoxAnswerHook([](const CString&, UINT) {
         ++s_boxes;
         return IDOK;
     });
-    store->m_nCloseMode = 0;
-    panel->OnChiCangDblClk(1, 4);
+    for (int mode : {0, 1, 2}) {
+        store->m_nCloseMode = mode;
+        panel->OnChiCangDblClk(2, 2);
+        panel->OnChiCangCellNotify(1, 11);
+        panel->OnChiCangDblClk(1, 4);
+        panel->OnChiCangClick(1, 4);
+        panel->OnChiCangClick(2, 5);
+        panel->OnChiCangDblClk(1, 5); // stop cells do nothing on a double click
+        panel->OnChiCangDblClk(0, 2); // nor does the header
+    }
     SetMessageBoxAnswerHook(nullptr);
-    EXPECT_EQ(s_boxes, 1);
-    ASSERT_EQ(windows.closeDialogs.size(), 2u);
-    EXPECT_EQ(windows.closeDialogs[0], CString(u"71"));
-    EXPECT_EQ(windows.closeDialogs[1], CString(u"72"));
+    EXPECT_EQ(s_boxes, 15);
+    EXPECT_TRUE(windows.closeDialogs.empty());
 }
 
 TEST_F(PanelTest, ALanguageSwitchRewritesHeadersCaptionsAndRowTexts)
@@ -449,8 +451,15 @@ TEST_F(PanelTest, TheExpandCaptionNamesTheSummaryOfTheTabAndItsArrow)
 
 namespace {
 
-TEST_F(PanelTest, AClickOnACellButtonOfAPositionClosesIt)
+TEST_F(PanelTest, TheGridReportsCellButtonAndPriceClicksToThePanel)
 {
+    // The product cannot be closed here: each reported click shows why.
+    static int s_boxes = 0;
+    s_boxes = 0;
+    SetMessageBoxAnswerHook([](const CString&, UINT) {
+        ++s_boxes;
+        return IDOK;
+    });
     Insert(91, gold, 1, 2000, 0);
     CGridCtrl2& grid = panel->m_gridChiCang;
     grid.SetColumnWidth(0, 40);
@@ -461,14 +470,21 @@ TEST_F(PanelTest, AClickOnACellButtonOfAPositionClosesIt)
     const LPARAM at = MAKELPARAM(cell.CenterPoint().x, cell.CenterPoint().y);
     grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
     grid.SendMessage(WM_LBUTTONUP, 0, at);
-    ASSERT_EQ(windows.closeDialogs.size(), 1u);
-    EXPECT_EQ(windows.closeDialogs[0], CString(u"91"));
-    // A cell without a button reports no button click.
+    EXPECT_EQ(s_boxes, 1);
+    // A cell that is neither a button, the price nor a stop reports nothing.
     ASSERT_TRUE(grid.GetCellRect(1, 2, &cell));
     const LPARAM plain = MAKELPARAM(cell.CenterPoint().x, cell.CenterPoint().y);
     grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, plain);
     grid.SendMessage(WM_LBUTTONUP, 0, plain);
-    EXPECT_EQ(windows.closeDialogs.size(), 1u);
+    EXPECT_EQ(s_boxes, 1);
+    // The price cell's click reaches the panel.
+    ASSERT_TRUE(grid.GetCellRect(1, 4, &cell));
+    const LPARAM price = MAKELPARAM(cell.CenterPoint().x, cell.CenterPoint().y);
+    grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, price);
+    grid.SendMessage(WM_LBUTTONUP, 0, price);
+    SetMessageBoxAnswerHook(nullptr);
+    EXPECT_EQ(s_boxes, 2);
+    EXPECT_TRUE(windows.closeDialogs.empty());
 }
 
 TEST_F(PanelTest, TheGoFrontButtonOpensThePageItsServerIniNames)

@@ -35,7 +35,7 @@ struct TestTradeWindows : ITradeDialogs,
     void OpenModifyOrder(const RAVN5_DATA_ORDER&, int) override {}
     bool SendFlashOrder(const RAVN5_DATA_ORDER&) override { return false; }
     void ResetTicketProducts() override {}
-    void OpenCloseDialog(const RAVN5_CHICANG_INDENT&) override {}
+    void OpenCloseDialog(const RAVN5_CHICANG_INDENT&, bool) override {}
     void OpenBatchCloseDialog(const std::string&, bool) override {}
     void OpenStopsDialog(const RAVN5_CHICANG_INDENT&, int) override {}
     void OnPositionRemoved(const CString&) override {}
