@@ -16,6 +16,7 @@
 #include "shell/TradePaneContainer.h"
 #include "tradepanels/DlgAccount.h"
 #include "tradepanels/DlgIndent.h"
+#include "tradepanels/IndentEventList.h"
 #include "tradepanels/IndentFeed.h"
 #include "tradepanels/IndentPane.h"
 #include "tradesession/GoldTraderDlg.h"
@@ -169,7 +170,12 @@ void CAppTradePanes::RefreshPositionsPanel()
 
 void CAppTradePanes::AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool)
 {
-    IndentAddTradeEvent(kind, id, symbol, code);
+    const tagIndentEventLine& line = IndentAddTradeEvent(kind, id, symbol, code);
+    // The status bar's strip shows the latest event too, worded as the list
+    // words it in the language in use.
+    CString kindText, text;
+    WordRealInfoItem(line, kindText, text);
+    CZQStatusBar::ShowTradeEvent(line.time, text, text, std::string());
 }
 
 void CAppTradePanes::AddTradeEventLine(int64_t time, int type, const CString& kind, const CString& content,

@@ -114,12 +114,13 @@ void IndentClearTodayLists()
     if (CDlgIndent* panel = GetPositionsPanel()) panel->ClearTodayLists();
 }
 
-void IndentAddTradeEvent(int event, DWORD id, const CString& symbol, int code)
+const tagIndentEventLine& IndentAddTradeEvent(int event, DWORD id, const CString& symbol, int code)
 {
     // The trade server's clock when it is known, else the local one.
     const int64_t now = g_tradeClockMs > 0 ? g_tradeClockMs / 1000 : static_cast<int64_t>(std::time(nullptr));
     const tagIndentEventLine& line = CIndentEventList::GetInstance()->AddEvent(now, event, id, symbol, code);
     if (CDlgIndent* panel = GetPositionsPanel()) panel->AddRealInfoRow(&line);
+    return line;
 }
 
 void IndentAddTradeEventLine(int64_t time, int type, const CString& kind, const CString& content,

@@ -34,6 +34,8 @@ void IndentUpdatePositionSummary(const std::string& symbol);
 // The settlement notice: a new trading day empties the day lists.
 void IndentClearTodayLists();
 // Trade events: stored in the session's event list, shown by the panel.
-void IndentAddTradeEvent(int event, DWORD id, const CString& symbol, int code);
+struct tagIndentEventLine;
+// The line added to the real-time list (the newest one).
+const tagIndentEventLine& IndentAddTradeEvent(int event, DWORD id, const CString& symbol, int code);
 void IndentAddTradeEventLine(int64_t time, int type, const CString& kind, const CString& content,
                              const CString& kindTraditional, const CString& contentTraditional);

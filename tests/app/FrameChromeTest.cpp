@@ -3,6 +3,8 @@
 // hit areas, the network tip from the status bar and the chart-mode layout.
 #include "FakeLoginWindow.h"
 
+#include "app/AppTradeWindows.h"
+
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -21,9 +23,11 @@
 #include "shell/PageLayout.h"
 #include "shell/SeparateBar.h"
 #include "shell/SorvandApp.h"
+#include "shell/StatusBar.h"
 #include "shell/TradePaneContainer.h"
 #include "support/TestSupport.h"
 #include "toolkit/MenuItems.h"
+#include "tradepanels/IndentEventList.h"
 
 #include <gtest/gtest.h>
 
@@ -460,3 +464,20 @@ TEST_F(FrameChrome, TheInstalledDefaultPageIsShownWithTheBuiltInSetUp)
 }
 
 } // namespace
+
+// A trade event goes to the positions panel's list and to the status bar's
+// strip, worded as the list words it in the language in use.
+TEST_F(FrameChrome, TradeEventsReachTheStatusBarStrip)
+{
+    CZQStatusBar* bar = CZQStatusBar::GetInstance();
+    ASSERT_NE(bar, nullptr);
+    CZQStatusBar::ClearTradeEvent();
+    CAppTradePanes panes; // the program's own provider
+    panes.AddTradeEvent(TE_NEW_PENDING, 77, u"XAUUSD", 0, true);
+    const auto lines = CIndentEventList::GetInstance()->CopyEventList();
+    ASSERT_FALSE(lines.empty());
+    CString kind, text;
+    WordRealInfoItem(lines.back(), kind, text);
+    EXPECT_FALSE(text.IsEmpty());
+    EXPECT_EQ(bar->GetEventText(), text);
+}
