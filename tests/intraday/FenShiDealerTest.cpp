@@ -30,12 +30,11 @@ bool IsWeekend(uint32_t day)
     return wd == 0 || wd == 6;
 }
 
-} // namespace
-
-TEST(FenShiDealer, TodayDaysAPastDayAndAProductChange)
+// The market as the program starts it against the dealer: texts, market
+// hours and the store, with both K-data libraries logged in and the product
+// list in.
+void StartMarket(testsupport::TempAppFolder& app, testsupport::DealerProcess& dealer)
 {
-    testsupport::TempAppFolder app;
-    testsupport::DealerProcess dealer(7);
     ASSERT_TRUE(dealer.Ready());
     CFenShiWnd::ResetLastLayoutForTest();
     ResetFormulaLibraryStateForTest();
@@ -50,6 +49,18 @@ TEST(FenShiDealer, TodayDaysAPastDayAndAProductChange)
     ASSERT_TRUE(testsupport::StartDealerKData(dealer, true));
     ASSERT_TRUE(testsupport::WaitUntil(
         [&] { return data->m_dict.GetGeneration() >= 1 && di->m_bHistoryLogin && di->m_bQuoteLogin; }, 10000));
+}
+
+} // namespace
+
+TEST(FenShiDealer, TodayDaysAPastDayAndAProductChange)
+{
+    testsupport::TempAppFolder app;
+    testsupport::DealerProcess dealer(7);
+    StartMarket(app, dealer);
+    ASSERT_FALSE(HasFatalFailure());
+    CData* data = CData::GetInstance();
+    CDataInterface* di = CDataInterface::GetInstance();
     const DWORD gold = 3223601;
     DWORD other = 0;
     for (DWORD code : data->m_dict.GetCodes())
@@ -166,20 +177,10 @@ TEST(FenShiDealer, TheChartPageShowsTheRealChartInItsTimeSharingMode)
 {
     testsupport::TempAppFolder app;
     testsupport::DealerProcess dealer(9);
-    ASSERT_TRUE(dealer.Ready());
-    CFenShiWnd::ResetLastLayoutForTest();
-    ResetFormulaLibraryStateForTest();
-    SetFormulaUserFolderName(u"nobody");
-    CLangPublic::GetInstance()->Init();
-    ASSERT_TRUE(CConfig::GetInstance()->LoadMarketTimeZonesFrom(CString(app.file("config/gamename.xml").c_str())));
-    InstallTradeSessionLinks();
+    StartMarket(app, dealer);
+    ASSERT_FALSE(HasFatalFailure());
     CData* data = CData::GetInstance();
-    ASSERT_TRUE(data->Init());
-    CState::GetInstance()->m_bDataReady = true;
     CDataInterface* di = CDataInterface::GetInstance();
-    ASSERT_TRUE(testsupport::StartDealerKData(dealer, true));
-    ASSERT_TRUE(testsupport::WaitUntil(
-        [&] { return data->m_dict.GetGeneration() >= 1 && di->m_bHistoryLogin && di->m_bQuoteLogin; }, 10000));
     const DWORD gold = 3223601;
     FakeTradeEnvironment env;
     tagTradeDictInfo e;
