@@ -69,6 +69,8 @@ public:
     void SetVisiblePaneCount(int n) override { m_nPanes = std::clamp(n, 1, 5); }
     int GetVisiblePaneCount() override { return m_nPanes; }
     bool LoadData(BOOL, BOOL) override { return false; }
+    // No sub-panes are drawn here, so there are no indicators to put back.
+    void LoadDefaultSubIndicators() override {}
     void UpdateCursorInfoBox() override {}
     CString GetMainIndicatorName() override { return m_strMain; }
     CString GetSelectedIndicatorName() override { return m_strSelected; }

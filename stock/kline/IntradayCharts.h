@@ -58,7 +58,7 @@ public:
     // Relayout after the right blank bar count changed.
     virtual void RecalcLayout() {}
     // The sub-pane indicators the user last put on this page's chart.
-    virtual void LoadDefaultSubIndicators() {}
+    virtual void LoadDefaultSubIndicators() = 0;
 
     // The page that hosts the chart (commands, menus, stepping); not owned.
     IKLineChartOwner* m_pOwner = nullptr;
