@@ -132,6 +132,16 @@ protected:
         ASSERT_TRUE(WaitDealerLogin(*dlg, hooks));
     }
     DWORD Send(const RAVN5_DATA_ORDER& o, DWORD kind) { return SendDealerOrder(*dlg, o, kind); }
+    // A market order for gold (dr 1 buy, 2 sell).
+    DWORD SendGold(BYTE dr, double volume)
+    {
+        RAVN5_DATA_ORDER market;
+        market.Symbol = u"XAUUSD";
+        market.dr = dr;
+        market.Type = tradeproto::kOrderMarket;
+        market.volume = volume;
+        return Send(market, REQ_MARKET_ORDER);
+    }
     CString Cell(int row, int col) const { return panel->m_gridChiCang.GetItemText(row, col); }
 
     RecordingHooks hooks;
@@ -145,12 +155,7 @@ TEST_F(PanelDealerTest, APositionAppearsMovesWithQuotesAndGoesWhenClosed)
 {
     Login();
     CTradeData* store = CTradeData::GetInstance();
-    RAVN5_DATA_ORDER buy;
-    buy.Symbol = u"XAUUSD";
-    buy.dr = 1;
-    buy.Type = tradeproto::kOrderMarket;
-    buy.volume = 1.0;
-    Send(buy, REQ_MARKET_ORDER);
+    SendGold(1, 1.0);
     ASSERT_TRUE(WaitUntil([&] { return panel->m_gridChiCang.GetDataRowCount() == 1; }));
     auto row = store->GetHoldingRows().begin()->second;
     auto product = row->pProduct.lock();
@@ -269,14 +274,8 @@ TEST_F(PanelDealerTest, DealsProfitAndSummaryAfterTradesThenAClockChangeAndTheSe
 {
     Login();
     CTradeData* store = CTradeData::GetInstance();
-    RAVN5_DATA_ORDER buy;
-    buy.Symbol = u"XAUUSD";
-    buy.dr = 1;
-    buy.Type = tradeproto::kOrderMarket;
-    buy.volume = 1.0;
-    Send(buy, REQ_MARKET_ORDER);
-    buy.volume = 2.0;
-    Send(buy, REQ_MARKET_ORDER);
+    SendGold(1, 1.0);
+    SendGold(1, 2.0);
     ASSERT_TRUE(WaitUntil([&] { return panel->m_gridChiCang.GetDataRowCount() == 2; }));
     ASSERT_TRUE(WaitUntil([&] { return panel->m_gridTodayDeal.GetDataRowCount() >= 2; }));
     // Every quote tick brings the summary up to date; the first one also
@@ -334,12 +333,7 @@ TEST_F(PanelDealerTest, DealsProfitAndSummaryAfterTradesThenAClockChangeAndTheSe
 TEST_F(PanelDealerTest, AfterTheDealerRestartsTodaysDealsAndClosedPositionsAreShownAgain)
 {
     Login();
-    RAVN5_DATA_ORDER buy;
-    buy.Symbol = u"XAUUSD";
-    buy.dr = 1;
-    buy.Type = tradeproto::kOrderMarket;
-    buy.volume = 1.0;
-    Send(buy, REQ_MARKET_ORDER);
+    SendGold(1, 1.0);
     ASSERT_TRUE(WaitUntil([&] { return panel->m_gridChiCang.GetDataRowCount() == 1; }));
     RAVN5_DATA_ORDER close;
     close.pos = static_cast<DWORD>(std::stoul(panel->m_gridChiCang.GetItemText(1, 11).ToUtf8()));
@@ -378,12 +372,7 @@ TEST_F(PanelDealerTest, AfterTheDealerRestartsTodaysDealsAndClosedPositionsAreSh
 TEST_F(PanelDealerTest, ClicksOnAPositionOpenItsDialogsAsTheCloseModeSays)
 {
     Login();
-    RAVN5_DATA_ORDER buy;
-    buy.Symbol = u"XAUUSD";
-    buy.dr = 1;
-    buy.Type = tradeproto::kOrderMarket;
-    buy.volume = 1.0;
-    Send(buy, REQ_MARKET_ORDER);
+    SendGold(1, 1.0);
     ASSERT_TRUE(WaitUntil([&] { return panel->m_gridChiCang.GetDataRowCount() == 1; }));
     const CString id = Cell(1, 11);
     CTradeData* store = CTradeData::GetInstance();
@@ -460,14 +449,7 @@ TEST_F(PanelDealerTest, TheBatchCloseButtonOpensTheCloseDialogListingTheSelected
     slots.closeDialogs = &orders;
     SetTradeWindowSlots(slots);
     Login();
-    RAVN5_DATA_ORDER market;
-    market.Symbol = u"XAUUSD";
-    market.Type = tradeproto::kOrderMarket;
-    market.volume = 1.0;
-    for (BYTE dr : {BYTE(1), BYTE(1), BYTE(2)}) {
-        market.dr = dr;
-        Send(market, REQ_MARKET_ORDER);
-    }
+    for (BYTE dr : {BYTE(1), BYTE(1), BYTE(2)}) SendGold(dr, 1.0);
     ASSERT_TRUE(WaitUntil([&] { return panel->m_gridChiCang.GetDataRowCount() == 3; }));
     struct Case { const char16_t* side; bool buy; size_t rows; };
     for (const Case& c : {Case{u"Sell", false, 1u}, Case{u"Buy", true, 2u}}) {
