@@ -31,13 +31,7 @@ public:
     // The demo environment's server list: the dealer's trade and message ports.
     void PointAt(const testsupport::DealerProcess& dealer) const
     {
-        const std::string ini = "[ZQGAMESVR]\ncount=1\nhost1=127.0.0.1\nport1=" + std::to_string(dealer.TradePort()) +
-            "\n[ZQMARKETSVR]\ncount=1\nhost1=127.0.0.1\nport1=" + std::to_string(dealer.MsgPort()) +
-            "\n[TLS]\nCAFile=" + testsupport::DealerCaFile() + "\n";
-        testsupport::WriteFile(app.file("config/zqsvrDemo.ini"), ini);
-        // The quote servers the login's speed test measures.
-        testsupport::WriteFile(app.file("config/demo/Morrin.ini"),
-                               "[stocksvr]\ncount=1\nIP1=127.0.0.1\nport1=" + std::to_string(dealer.QuotePort()) + "\n");
+        testsupport::PointAppFolderAtDealer(app, dealer);
     }
 
     testsupport::TempAppFolder app;

@@ -43,13 +43,7 @@ TEST(LoginToQuotes, FromTheCommandLineToLiveQuotesAndACleanExit)
     TempAppFolder app;
     TempDir runtimeDir, dataDir;
     ::chmod(runtimeDir.path().c_str(), 0700);
-    WriteFile(app.file("config/zqsvrDemo.ini"),
-              "[ZQGAMESVR]\ncount=1\nhost1=127.0.0.1\nport1=" + std::to_string(dealer.TradePort()) +
-                  "\n[ZQMARKETSVR]\ncount=1\nhost1=127.0.0.1\nport1=" + std::to_string(dealer.MsgPort()) +
-                  "\n[TLS]\nCAFile=" + DealerCaFile() + "\n");
-    WriteFile(app.file("config/demo/Morrin.ini"),
-              "[log]\nclient_loglevel=1\n[stocksvr]\ncount=1\nIP1=127.0.0.1\nport1=" +
-                  std::to_string(dealer.QuotePort()) + "\n");
+    PointAppFolderAtDealer(app, dealer, "[log]\nclient_loglevel=1\n");
     // This user has asked not to see the login disclaimer again.
     WriteFile(app.file("UserData/demo01/setting.ini"), "[MZSM]\nNotShowAgain=1\n[DefaultMode]\nLastTime=2026-01-01 00:00:00\n");
     const std::string shots = RAVN5_E2E_OUTPUT;

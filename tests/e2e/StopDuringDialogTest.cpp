@@ -25,13 +25,7 @@ TEST(StopDuringDialog, StopSignalAtTheFirstUseDialogEndsCleanlyWithZero)
     TempAppFolder app;
     TempDir runtimeDir, dataDir;
     ::chmod(runtimeDir.path().c_str(), 0700);
-    WriteFile(app.file("config/zqsvrDemo.ini"),
-              "[ZQGAMESVR]\ncount=1\nhost1=127.0.0.1\nport1=" + std::to_string(dealer.TradePort()) +
-                  "\n[ZQMARKETSVR]\ncount=1\nhost1=127.0.0.1\nport1=" + std::to_string(dealer.MsgPort()) +
-                  "\n[TLS]\nCAFile=" + DealerCaFile() + "\n");
-    WriteFile(app.file("config/demo/Morrin.ini"),
-              "[log]\nclient_loglevel=1\n[stocksvr]\ncount=1\nIP1=127.0.0.1\nport1=" +
-                  std::to_string(dealer.QuotePort()) + "\n");
+    PointAppFolderAtDealer(app, dealer, "[log]\nclient_loglevel=1\n");
     // A user who has never logged in here: no folder of theirs yet.
 
     std::vector<std::string> env;

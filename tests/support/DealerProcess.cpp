@@ -93,6 +93,16 @@ const std::string& DealerCaFile()
     return path;
 }
 
+void PointAppFolderAtDealer(const TempAppFolder& app, const DealerProcess& dealer, const std::string& morrinHead)
+{
+    WriteFile(app.file("config/zqsvrDemo.ini"),
+              "[ZQGAMESVR]\ncount=1\nhost1=127.0.0.1\nport1=" + std::to_string(dealer.TradePort()) +
+                  "\n[ZQMARKETSVR]\ncount=1\nhost1=127.0.0.1\nport1=" + std::to_string(dealer.MsgPort()) +
+                  "\n[TLS]\nCAFile=" + DealerCaFile() + "\n");
+    WriteFile(app.file("config/demo/Morrin.ini"),
+              morrinHead + "[stocksvr]\ncount=1\nIP1=127.0.0.1\nport1=" + std::to_string(dealer.QuotePort()) + "\n");
+}
+
 // ---------------------------------------------------------------------------
 // DealerProcess
 

@@ -28,6 +28,13 @@ namespace testsupport {
 // The PEM file of the test certificate the dealers start with.
 const std::string& DealerCaFile();
 
+class DealerProcess;
+// Points a program folder's demo server lists at the dealer: the trade and
+// message servers (trusting the dealer's certificate) and the quote servers
+// the login measures, with morrinHead written before the quote servers.
+void PointAppFolderAtDealer(const TempAppFolder& app, const DealerProcess& dealer,
+                            const std::string& morrinHead = {});
+
 // The K-data server list of a dealer on loopback: the quote (kind 1) and
 // history (kind 2) servers both at its quote port.
 tagKServerList DealerKServers(uint16_t quotePort);
