@@ -47,6 +47,11 @@ protected:
         CRealDemoLogic::DestroyInstance();
         CState::GetInstance()->m_nQuoteServerState = 0;
         CState::GetInstance()->m_nLoginFlowFlag = 0;
+        // The window's texts come from this fixture's program folder, read
+        // afresh: an earlier test may have cached the tables of another one.
+        CTextRes::DestroyInstance();
+        CLangPublic::GetInstance()->Release();
+        ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_GB));
         wnd = std::make_unique<CDlgLogin>();
         ASSERT_TRUE(wnd->Create(IDD_DLG_LOGIN, nullptr));
         wnd->ShowLogin();
