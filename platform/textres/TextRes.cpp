@@ -121,6 +121,9 @@ struct CTextRes::Impl
 {
     std::mutex lock;
     TextTable tables[kLangCount];
+    // The program folder each table was read from: a table belongs to its
+    // folder, and one read from another folder is read again.
+    std::string folders[kLangCount];
     bool loaded[kLangCount] = {};
     std::unordered_set<uint64_t> loggedMissing;
 
@@ -130,10 +133,13 @@ struct CTextRes::Impl
 
 const TextTable& CTextRes::Impl::Table(int lang)
 {
-    if (loaded[lang]) return tables[lang];
+    std::string folder = GetAppFolderUtf8();
+    if (loaded[lang] && folders[lang] == folder) return tables[lang];
     loaded[lang] = true;
+    tables[lang].clear();
+    folders[lang] = std::move(folder);
     const char* file = kTableFiles[lang];
-    const std::string path = GetAppFolderUtf8() + "lang/" + file;
+    const std::string path = folders[lang] + "lang/" + file;
     std::error_code ec;
     const uintmax_t size = fs::file_size(path, ec);
     if (ec) {

@@ -214,3 +214,24 @@ TEST_F(TextResTest, OversizedTableIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// A table belongs to the program folder it was read from: once the folder
+// changes, texts come from the new folder's tables, not from the cache.
+TEST(TextResFolder, TablesFollowTheProgramFolder)
+{
+    CTextRes::DestroyInstance();
+    CTextRes::GetInstance()->SetLangType(0);
+    {
+        testsupport::TempAppFolder first;
+        testsupport::WriteFile(first.file("lang/langGB.txt"), "900001\tfirst folder\n");
+        EXPECT_EQ(CTextRes::GetInstance()->LoadStringW(900001).ToUtf8(), "first folder");
+    }
+    testsupport::TempAppFolder second;
+    testsupport::WriteFile(second.file("lang/langGB.txt"), "900001\tsecond folder\n");
+    EXPECT_EQ(CTextRes::GetInstance()->LoadStringW(900001).ToUtf8(), "second folder");
+    CTextRes::DestroyInstance();
+}
+
+} // namespace
