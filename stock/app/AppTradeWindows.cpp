@@ -178,14 +178,6 @@ void CAppTradePanes::AddTradeEvent(ETradeEvent kind, DWORD id, const CString& sy
     CZQStatusBar::ShowTradeEvent(line.time, text, text, std::string());
 }
 
-void CAppTradePanes::AddTradeEventLine(int64_t time, int type, const CString& kind, const CString& content,
-                                       const CString& kindTraditional, const CString& contentTraditional)
-{
-    IndentAddTradeEventLine(time, type, kind, content, kindTraditional, contentTraditional);
-    // The status bar's strip shows the latest line too.
-    CZQStatusBar::ShowTradeEvent(time, content, contentTraditional, std::string());
-}
-
 // ---- report windows ----
 
 void CAppTradeReportWindows::ShowSwapTable() { ShowFeatureNotBuilt(kFeatureSwapTable); }

@@ -42,8 +42,6 @@ public:
     int GetPaneContainerMode() const override;
     void RefreshPositionsPanel() override;
     void AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool manual) override;
-    void AddTradeEventLine(int64_t time, int type, const CString& kind, const CString& content,
-                           const CString& kindTraditional, const CString& contentTraditional) override;
 };
 
 class CAppTradeReportWindows : public ITradeReportWindows

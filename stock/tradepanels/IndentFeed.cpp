@@ -122,17 +122,3 @@ const tagIndentEventLine& IndentAddTradeEvent(int event, DWORD id, const CString
     if (CDlgIndent* panel = GetPositionsPanel()) panel->AddRealInfoRow(&line);
     return line;
 }
-
-void IndentAddTradeEventLine(int64_t time, int type, const CString& kind, const CString& content,
-                             const CString& kindTraditional, const CString& contentTraditional)
-{
-    tagIndentEventLine item;
-    item.time = time;
-    item.kind = static_cast<BYTE>(type);
-    item.strKind = kind;
-    item.strText = content;
-    item.strKindBig5 = kindTraditional;
-    item.strTextBig5 = contentTraditional;
-    const tagIndentEventLine& line = CIndentEventList::GetInstance()->AddLine(item);
-    if (CDlgIndent* panel = GetPositionsPanel()) panel->AddRealInfoRow(&line);
-}

@@ -37,5 +37,3 @@ void IndentClearTodayLists();
 struct tagIndentEventLine;
 // The line added to the real-time list (the newest one).
 const tagIndentEventLine& IndentAddTradeEvent(int event, DWORD id, const CString& symbol, int code);
-void IndentAddTradeEventLine(int64_t time, int type, const CString& kind, const CString& content,
-                             const CString& kindTraditional, const CString& contentTraditional);

@@ -254,11 +254,11 @@ void CTradeResults::OnOrderSystem(DWORD id, int ret, const std::string& comment)
     if (waiter && waiter->nKind != REQ_MARKET_CLOSE)
         waiter->pSink->OnFailure(static_cast<int>(waiter->nKind), static_cast<DWORD>(ret), comment);
     if (waiter && waiter->nKind == REQ_MARKET_CLOSE) {
+        // One line in the real-time list, worded in the language in use like
+        // every other refusal.
         if (ret != 0) {
-            CString simplified;
-            const CString traditional = LoadTradeErrorTextEx(ret, simplified);
-            TradePanes().AddTradeEventLine(g_tradeClockMs / 1000, 2, u"市价平仓", CString(FormatW(u"平仓失败！%s", simplified)),
-                                 u"市价平仓", CString(FormatW(u"平仓失败！%s", traditional)));
+            TradePanes().AddTradeEvent(TE_FAILURE, REQ_MARKET_CLOSE, CString(), ret, true);
+            CTradeEventStore::GetInstance()->AddFailureEvent(ret, REQ_MARKET_CLOSE);
         }
         waiter->pSink->OnFailure(REQ_MARKET_CLOSE, static_cast<DWORD>(ret), comment);
     }

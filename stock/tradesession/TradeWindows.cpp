@@ -68,10 +68,6 @@ public:
     int GetPaneContainerMode() const override { return 0; }
     void RefreshPositionsPanel() override { Unwired(u"RefreshPositionsPanel"); }
     void AddTradeEvent(ETradeEvent, DWORD, const CString&, int, bool) override { Unwired(u"AddTradeEvent"); }
-    void AddTradeEventLine(int64_t, int, const CString&, const CString&, const CString&, const CString&) override
-    {
-        Unwired(u"AddTradeEventLine");
-    }
 
     void ShowSwapTable() override { Unwired(u"ShowSwapTable"); }
     bool IsSwapTableVisible() const override { return false; }

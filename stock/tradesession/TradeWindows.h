@@ -188,10 +188,6 @@ public:
     // request (code, request kind in `id`), a new, modified or cancelled
     // pending order, changed or removed stops.
     virtual void AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool manual) = 0;
-    // A finished line (server time in seconds, type, kind and content texts
-    // in simplified and traditional Chinese).
-    virtual void AddTradeEventLine(int64_t time, int type, const CString& kind, const CString& content,
-                                   const CString& kindTraditional, const CString& contentTraditional) = 0;
 };
 
 // ---- the report windows: swap table, account summary, reports ----

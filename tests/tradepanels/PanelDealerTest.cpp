@@ -71,11 +71,6 @@ struct PanelFeedWindows : TestTradeWindows
     {
         IndentAddTradeEvent(kind, id, symbol, code);
     }
-    void AddTradeEventLine(int64_t time, int type, const CString& kind, const CString& content,
-                           const CString& kindTraditional, const CString& contentTraditional) override
-    {
-        IndentAddTradeEventLine(time, type, kind, content, kindTraditional, contentTraditional);
-    }
 };
 
 // Whether a text has a Chinese character (an English list shows none).

@@ -14,6 +14,8 @@
 #include "tradepanels/IndentFeed.h"
 #include "tradepanels/IndentEventList.h"
 #include "tradepanels/TradePanelCommon.h"
+#include "tradesession/TradeTexts.h"
+#include "platform/TradeProtocol.h"
 #include "widgets/PngMenu.h"
 #include "win/Messages.h"
 
@@ -318,21 +320,25 @@ TEST_F(PanelListsTest, PositionSummaryRowsPerSideWithATotalRow)
 TEST_F(PanelListsTest, EventsAreWordedInTheLanguageShownBoundedAndRebuiltOnAClockChange)
 {
     CDlgIndent& p = *f.panel;
-    IndentAddTradeEventLine(1700000000, 2, u"市价平仓", u"平仓失败！", u"市價平倉", u"平倉失敗！");
+    // A refused market close (request kind 5) and a new pending order.
+    IndentAddTradeEvent(TE_FAILURE, 5, CString(), tradeproto::kRetNoMoney);
     IndentAddTradeEvent(TE_NEW_PENDING, 77, u"XAUUSD", 0);
     ASSERT_EQ(p.m_gridRealInfo.GetDataRowCount(), 2);
     // English shows the English words of the events the program words.
     EXPECT_EQ(p.m_gridRealInfo.GetItemText(1, 1), CString(u"New pending order"));
     EXPECT_EQ(p.m_gridRealInfo.GetItemText(1, 2), CString(u"XAUUSD #77"));
     EXPECT_EQ(p.m_strLastEvent, CString(u"  XAUUSD #77"));
-    // A finished line has only its Chinese pairs: the traditional one.
-    EXPECT_EQ(p.m_gridRealInfo.GetItemText(2, 1), CString(u"市價平倉"));
+    // The refusal is worded in the language shown too.
+    const CString englishRefusal = LoadTradeErrorText(tradeproto::kRetNoMoney);
+    EXPECT_FALSE(englishRefusal.IsEmpty());
+    EXPECT_EQ(p.m_gridRealInfo.GetItemText(2, 2), englishRefusal);
 
     CLangPublic::GetInstance()->SetLanguage(0);
     p.OnTimeZoneChanged();
     ASSERT_EQ(p.m_gridRealInfo.GetDataRowCount(), 2);
     EXPECT_EQ(p.m_gridRealInfo.GetItemText(1, 1), CString(u"新挂单"));
-    EXPECT_EQ(p.m_gridRealInfo.GetItemText(2, 1), CString(u"市价平仓"));
+    EXPECT_EQ(p.m_gridRealInfo.GetItemText(2, 2), LoadTradeErrorText(tradeproto::kRetNoMoney));
+    EXPECT_NE(p.m_gridRealInfo.GetItemText(2, 2), englishRefusal);
     EXPECT_EQ(p.m_strLastEvent, CString(u"  XAUUSD #77"));
 
     for (int i = 0; i < 620; ++i) IndentAddTradeEvent(TE_DEAL, static_cast<DWORD>(1000 + i), u"EURUSD", 1);

@@ -62,7 +62,6 @@ struct TestTradeWindows : ITradeDialogs,
     int GetPaneContainerMode() const override { return 0; }
     void RefreshPositionsPanel() override {}
     void AddTradeEvent(ETradeEvent, DWORD, const CString&, int, bool) override {}
-    void AddTradeEventLine(int64_t, int, const CString&, const CString&, const CString&, const CString&) override {}
     void ShowSwapTable() override {}
     bool IsSwapTableVisible() const override { return false; }
     void ShowAccountPane() override {}

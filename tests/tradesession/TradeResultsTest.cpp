@@ -155,6 +155,22 @@ TEST_F(TradeResultsTest, StopsRequestOutlivesItsSuccessReplyUntilThePositionArri
     EXPECT_EQ(windows.failures[0].first, static_cast<int>(REQ_STOP_LOSS_WIN));
 }
 
+// A market close that the system refuses reaches its dialog and adds one
+// refusal line, worded by the program like every other refusal.
+TEST_F(TradeResultsTest, ARefusedMarketCloseIsOneWordedRefusal)
+{
+    RecordingTradeWindows windows;
+    ScopedTradeWindows installed(&windows);
+    CGoldTraderDlg dlg;
+    store->AwaitPosition(51, {&windows.close, REQ_MARKET_CLOSE});
+    windows.waitsFor[TD_CLOSE] = 51;
+    dlg.GetResults().OnOrderSystem(51, tradeproto::kRetNoMoney, "");
+    ASSERT_EQ(windows.failures.size(), 1u);
+    EXPECT_EQ(windows.failures[0], std::make_pair(static_cast<int>(REQ_MARKET_CLOSE), DWORD(tradeproto::kRetNoMoney)));
+    ASSERT_EQ(windows.events.size(), 1u);
+    EXPECT_EQ(windows.events[0], TE_FAILURE);
+}
+
 // Each answer goes to whoever sent the request, whichever dialog is in
 // front: by request number, then by the order or position id it carries.
 TEST_F(TradeResultsTest, AnswersReachTheirAskerWhicheverWindowIsInFront)
