@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "orders/DlgFlashTradeShow.h"
 #include "orders/DlgOdd.h"
+#include "orders/DlgTradeSetting.h"
 #include "orders/DlgWaiting.h"
 #include "orders/TradeEntry.h"
 #include "tradesession/GoldTraderDlg.h"
@@ -205,6 +206,10 @@ void COrderWindows::ApplyColourScheme()
 }
 
 bool COrderWindows::IsTradeWindow(const CWnd* wnd) const { return ::IsTradeWindow(wnd); }
+
+void COrderWindows::OpenTradeSetting() { RunTradeSettingDialog(); }
+
+void COrderWindows::ReloadTradeSetting() { ReloadTradeSettingAtReset(); }
 
 void COrderWindows::OpenOrderTicket(const tagOddOpenParam& param) { OrderTicketOpen(param); }
 

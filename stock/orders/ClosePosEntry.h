@@ -59,6 +59,8 @@ public:
     void ReloadTexts() override;
     void ApplyColourScheme() override;
     bool IsTradeWindow(const CWnd* wnd) const override;
+    void OpenTradeSetting() override;
+    void ReloadTradeSetting() override;
     // ---- IOrderTicketWindow ----
     void OpenOrderTicket(const tagOddOpenParam& param) override;
     void OpenModifyOrder(const RAVN5_DATA_ORDER& order, int kind) override;

@@ -3,6 +3,7 @@
 #include "core/Config.h"
 #include "marketdata/DeepReportData.h"
 #include "orders/DlgTradeMZSM.h"
+#include "orders/TradeDialogHolder.h"
 #include "shell/MessageBoxes.h"
 #include "tradesession/TradeData.h"
 #include "widgets/MemDCLy.h"
@@ -175,16 +176,14 @@ void CDlgTradeSetting::ShowPage(int page)
     Invalidate(TRUE);
 }
 
-void CDlgTradeSetting::ReloadTradeSetting()
+namespace {
+
+// The account's file into the store; a missing file is written with the
+// defaults. True when the file was there.
+bool LoadTradeSettingOrDefaults()
 {
     CTradeData* td = CTradeData::GetInstance();
-    if (td->LoadTradeSetting()) {
-        SetModes(td->m_nTradeMode, td->m_nCloseMode);
-        SetLots(td->m_bIsConstVol != 0, td->m_dConstVol);
-        return;
-    }
-    SetModes(0, 0);
-    SetLots(false, 1.0);
+    if (td->LoadTradeSetting()) return true;
     td->m_nTradeMode = 0;
     td->m_nCloseMode = 0;
     td->m_bIsConstVol = 0;
@@ -192,6 +191,34 @@ void CDlgTradeSetting::ReloadTradeSetting()
     td->m_dLastVol = 1.0;
     td->m_dFurtherVol = 1.0;
     td->SaveTradeSetting();
+    return false;
+}
+
+} // namespace
+
+void CDlgTradeSetting::ReloadTradeSetting()
+{
+    CTradeData* td = CTradeData::GetInstance();
+    if (LoadTradeSettingOrDefaults()) {
+        SetModes(td->m_nTradeMode, td->m_nCloseMode);
+        SetLots(td->m_bIsConstVol != 0, td->m_dConstVol);
+        return;
+    }
+    SetModes(0, 0);
+    SetLots(false, 1.0);
+}
+
+void ReloadTradeSettingAtReset()
+{
+    // The window runs modally, so none is open at a reset: only the store
+    // takes the file.
+    LoadTradeSettingOrDefaults();
+}
+
+void RunTradeSettingDialog()
+{
+    CDlgTradeSetting dlg(TradeDialogOwner());
+    dlg.DoModal();
 }
 
 LRESULT CDlgTradeSetting::OnOkMsg(WPARAM, LPARAM)

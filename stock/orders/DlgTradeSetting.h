@@ -33,6 +33,12 @@ constexpr UINT WM_TS_PAGE2 = 0x472;
 constexpr UINT WM_TS_DEFAULTS = 0x473;
 constexpr UINT WM_TS_RADIO = 0x474; // .. 0x47A: modes 0-2, close 0-1, fixed lots, last lots
 
+// Runs the preferences window modally over the trade dialogs' owner.
+void RunTradeSettingDialog();
+// At a reset of the trading session: the account's file into the store; a
+// missing file is written with the defaults.
+void ReloadTradeSettingAtReset();
+
 class CDlgTradeSetting : public CDialog
 {
 public:

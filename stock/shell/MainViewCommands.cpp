@@ -40,6 +40,8 @@ constexpr UINT IDS_NEW_PAGE = 4628, IDS_NO_ACTIVE_SPLIT = 4736, IDS_NO_ACTIVE_CL
                IDS_SCREENSHOT = 75001;
 constexpr UINT kMainMenuByLanguage[3] = {129, 1426, 1427};
 constexpr int kBlockTabCount = 12;
+// The trade menu's preferences item.
+constexpr UINT kCmdTradePreferences = 33724;
 
 void PostToActive(UINT id)
 {
@@ -382,6 +384,7 @@ bool CMainView::OnCommand(UINT id)
     case 33721:
     case 33732: TradeReportWindows().ShowAccountPane(); return true;
     case 33723: TradeReportWindows().ShowReportWindow(0, 0); return true;
+    case kCmdTradePreferences: TradeDialogs().OpenTradeSetting(); return true;
     case 33842:
     case 33843:
     case 33845:

@@ -42,6 +42,8 @@ void CSessionStateMachine::OnLoginInfo(const RAVN5_USERLOGININFO& info, BYTE ret
     m_loginUser = info.User;
     store->SetUser(info.User);
     store->SetCurrentAccount(info.Account);
+    // The account's trade preferences, now that the login named it.
+    TradeDialogs().ReloadTradeSetting();
     // The token stays out of the log.
     WriteLog(1, u"logininfo : account=%s, token=", info.Account.Name);
     TradePanes().ClearPanes();

@@ -166,6 +166,8 @@ void CSessionStateMachine::ResetTradeState()
     store->ResetAccount();
     store->SetAccountList({});
     store->SetAccountSessionID(CString());
+    // The account's trade preferences, as the windows will read them.
+    TradeDialogs().ReloadTradeSetting();
     m_strToken.Empty();
     m_bListFailed = 0;
     EndAccountSwitch();

@@ -29,6 +29,8 @@ public:
     BOOL RaiseDialog(ETradeDialog) override { return Unwired(u"RaiseDialog"), FALSE; }
     void ShowWaitBox(bool) override { Unwired(u"ShowWaitBox"); }
     void CloseTradeDialogs() override { Unwired(u"CloseTradeDialogs"); }
+    void OpenTradeSetting() override { Unwired(u"OpenTradeSetting"); }
+    void ReloadTradeSetting() override { Unwired(u"ReloadTradeSetting"); }
     void OnQuoteUpdate(const tagQuoteSnapshot&) override {}
     void ReloadTexts() override { Unwired(u"ReloadTexts"); }
     void ApplyColourScheme() override { Unwired(u"ApplyColourScheme"); }

@@ -90,6 +90,11 @@ public:
     virtual void ApplyColourScheme() = 0;
     // One of the trade side's windows (the main frame passes over them).
     virtual bool IsTradeWindow(const CWnd* wnd) const = 0;
+    // The account's trade preferences window; its OK stores them.
+    virtual void OpenTradeSetting() = 0;
+    // A session reset: the account's preferences file into the store (a
+    // missing file is written with the defaults).
+    virtual void ReloadTradeSetting() = 0;
 };
 
 // ---- order entry: the order ticket and the one-click panel ----

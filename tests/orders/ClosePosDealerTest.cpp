@@ -21,6 +21,7 @@
 #include "tradesession/TradeResults.h"
 #include "tradesession/TradeStartParam.h"
 #include "win/AppFolder.h"
+#include "win/Profile.h"
 #include "platform/ClientStore.h"
 #include "platform/TextRes.h"
 #include "platform/TradeProtocol.h"
@@ -33,6 +34,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <csignal>
 
@@ -717,4 +719,29 @@ TEST_F(ClosePosDealerTest, AnUpdatedProductIsReadAgainWhileItsDialogShows)
     gold->pSymbol->StopLevel = 500;
     s->SendMessage(WM_USER + 1, TC_SYMBOL_UPDATE, gold->nSymbolId);
     EXPECT_NE(s->m_strSlLimit, limit);
+}
+
+// The account's preferences file is read at every session reset, a login
+// included: a close mode saved before a restart holds after it, and an
+// account without a file gets one with the defaults.
+TEST_F(ClosePosDealerTest, TheAccountsPreferencesAreReadAtLogin)
+{
+    CTradeData* store = CTradeData::GetInstance();
+    const std::string file = app.file("UserData/demo01/TradeSetting.ini");
+    testsupport::WriteFile(file, "[TradeSet]\nTradeMode=1\nCloseMode=1\n[VOLSet]\nIsConstVol=1\nConstVol=0.50\nLastVol=2.00\n");
+    store->m_nTradeMode = store->m_nCloseMode = 0;
+    store->m_bIsConstVol = 0;
+    Login();
+    EXPECT_EQ(store->m_nTradeMode, 1);
+    EXPECT_EQ(store->m_nCloseMode, 1);
+    EXPECT_EQ(store->m_bIsConstVol, 1);
+    EXPECT_DOUBLE_EQ(store->m_dConstVol, 0.5);
+
+    ShutdownTradeModule();
+    dlg = nullptr;
+    std::remove(file.c_str());
+    Login();
+    EXPECT_EQ(store->m_nCloseMode, 0);
+    EXPECT_EQ(GetPrivateProfileInt(u"TradeSet", u"CloseMode", -1, CString(file)), 0);
+    EXPECT_EQ(GetPrivateProfileInt(u"TradeSet", u"TradeMode", -1, CString(file)), 0);
 }

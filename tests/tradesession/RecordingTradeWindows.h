@@ -31,6 +31,9 @@ struct TestTradeWindows : ITradeDialogs,
     void ReloadTexts() override {}
     void ApplyColourScheme() override {}
     bool IsTradeWindow(const CWnd*) const override { return false; }
+    void OpenTradeSetting() override {}
+    void ReloadTradeSetting() override { ++tradeSettingReloads; }
+    int tradeSettingReloads = 0;
     void OpenOrderTicket(const tagOddOpenParam&) override {}
     void OpenModifyOrder(const RAVN5_DATA_ORDER&, int) override {}
     bool SendFlashOrder(const RAVN5_DATA_ORDER&) override { return false; }
