@@ -234,7 +234,7 @@ BOOL CSorvandApp::OnLoginSucceeded()
     CConfig::GetInstance()->m_bAppLoggedIn = 1;
     frame->m_bLoggedIn = 1;
     m_bLoginHandedOver = 1;
-    if (CGoldTraderDlg* c = GetGoldTraderDlg()) c->SendMessage(1823, 0, 0);
+    if (CGoldTraderDlg* c = GetGoldTraderDlg()) c->SendMessage(WM_TRADE_RESTORE_PANE, 0, 0);
     // In mini mode the mini window comes up in place of the frame.
     IMiniModeHost* mini = GetMiniModeWindowHost();
     const bool mini_mode = IsMiniModeActive();

@@ -31,6 +31,9 @@ enum : UINT
     // A trade tile or button was clicked (lParam a tagTradeButtonRecord of
     // this process, owned by the sender).
     WM_TRADE_BUTTON = 0x46F,
+    // From the main frame after a login: the positions pane comes back as
+    // the user left it.
+    WM_TRADE_RESTORE_PANE = 0x71F,
 };
 
 // What a trade tile or button passes with WM_TRADE_BUTTON: the symbol name is

@@ -3,6 +3,7 @@
 #include "tradesession/GoldTraderDlg.h"
 
 #include "core/ClientConfig.h"
+#include "core/UserUsageHabit.h"
 #include "core/HttpFileDownload.h"
 #include "core/Log.h"
 #include "marketdata/Data.h"
@@ -50,6 +51,7 @@ ON_MESSAGE(WM_TRADE_PUSH, OnPushMessage)
 ON_MESSAGE(WM_TRADE_CONTROL, OnControlCommand)
 ON_MESSAGE(WM_TRADE_BUTTON, OnTradeButton)
 ON_MESSAGE(WM_TRADE_SHOW, OnShowController)
+ON_MESSAGE(WM_TRADE_RESTORE_PANE, OnRestorePositionsPane)
 ON_MESSAGE(WM_USER + 1, OnDataUpdate)
 ON_MESSAGE(WM_HTTP_DOWNLOAD_DONE, OnLiveListDownloaded)
 ON_MESSAGE(WM_TRADE_EVENT_LINE, OnTradeEventLine)
@@ -378,6 +380,18 @@ LRESULT CGoldTraderDlg::OnTradeButton(WPARAM, LPARAM lParam)
 LRESULT CGoldTraderDlg::OnShowController(WPARAM, LPARAM)
 {
     if (!m_bHosted && m_hWnd) ShowWindow(SW_SHOW);
+    return 0;
+}
+
+LRESULT CGoldTraderDlg::OnRestorePositionsPane(WPARAM, LPARAM)
+{
+    // The pane as the user left it at the last login: closed, floating or
+    // docked (the positions panel keeps these two settings).
+    if (!TradePanes().HasPositionsPanel()) return 0;
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    habit->m_bClosePane = GetUserSettingInt(u"IndentInfo", u"ClosePane", 0);
+    habit->m_bFloatPane = GetUserSettingInt(u"IndentInfo", u"FloatPane", 0);
+    if (habit->m_bClosePane == 0) TradePanes().PostPaneContainer(habit->m_bFloatPane != 0 ? 1 : 2);
     return 0;
 }
 

@@ -115,6 +115,7 @@ public:
     LRESULT OnControlCommand(WPARAM nData, LPARAM);
     LRESULT OnTradeButton(WPARAM, LPARAM record);
     LRESULT OnShowController(WPARAM, LPARAM);
+    LRESULT OnRestorePositionsPane(WPARAM, LPARAM);
     void OnMouseMove(UINT flags, CPoint pt);
     void OnLButtonDown(UINT flags, CPoint pt);
     void OnLButtonUp(UINT flags, CPoint pt);

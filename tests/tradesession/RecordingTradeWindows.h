@@ -107,6 +107,10 @@ tagTradeWindowSlots SlotsOf(W* w)
 struct RecordingTradeWindows : TestTradeWindows
 {
     DWORD waitsFor[5] = {0, 0, 0, 0, 0};
+    bool hasPositionsPanel = false;
+    std::vector<int> paneContainerPosts;
+    bool HasPositionsPanel() const override { return hasPositionsPanel; }
+    void PostPaneContainer(int wParam) override { paneContainerPosts.push_back(wParam); }
     bool latestNoticeVisible = false;
 
     struct OrderResult

@@ -1,5 +1,7 @@
 // Holding rows without a dealer: margin rounding, linking, request matching.
 #include "RecordingTradeWindows.h"
+#include "core/Config.h"
+#include "core/UserUsageHabit.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeResults.h"
@@ -169,6 +171,34 @@ TEST_F(TradeResultsTest, ARefusedMarketCloseIsOneWordedRefusal)
     EXPECT_EQ(windows.failures[0], std::make_pair(static_cast<int>(REQ_MARKET_CLOSE), DWORD(tradeproto::kRetNoMoney)));
     ASSERT_EQ(windows.events.size(), 1u);
     EXPECT_EQ(windows.events[0], TE_FAILURE);
+}
+
+// After a login the positions pane comes back as the user left it: closed
+// stays closed, else floating or docked.
+TEST_F(TradeResultsTest, TheLoginRestoresThePositionsPaneAsTheUserLeftIt)
+{
+    RecordingTradeWindows windows;
+    ScopedTradeWindows installed(&windows);
+    CGoldTraderDlg dlg;
+    ASSERT_TRUE(dlg.CreateMessageWindow());
+    dlg.SendMessage(WM_TRADE_RESTORE_PANE, 0, 0);
+    EXPECT_TRUE(windows.paneContainerPosts.empty()); // no panel yet
+    windows.hasPositionsPanel = true;
+    // The settings live in the user's folder.
+    CConfig::GetInstance()->m_strUserName = u"trader01";
+    const struct
+    {
+        int closed, floating;
+        std::vector<int> posts;
+    } rows[] = {{0, 0, {2}}, {0, 1, {1}}, {1, 1, {}}};
+    for (const auto& r : rows) {
+        SetUserSettingInt(u"IndentInfo", u"ClosePane", r.closed);
+        SetUserSettingInt(u"IndentInfo", u"FloatPane", r.floating);
+        windows.paneContainerPosts.clear();
+        dlg.SendMessage(WM_TRADE_RESTORE_PANE, 0, 0);
+        EXPECT_EQ(windows.paneContainerPosts, r.posts) << r.closed << r.floating;
+    }
+    CConfig::GetInstance()->m_strUserName.Empty();
 }
 
 // Each answer goes to whoever sent the request, whichever dialog is in
