@@ -38,6 +38,7 @@
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeStartParam.h"
 #include "widgets/MemDCLy.h"
+#include "win/AppFolder.h"
 #include "win/Profile.h"
 
 #include <QDesktopServices>
@@ -1179,6 +1180,8 @@ void CDlgLogin::OnTypeStates(int state)
         tagTradeStartParam* param = GetTradeStartParam();
         param->hNotifyWnd = GetSafeHwnd();
         param->nNotifyMsg = WM_LOGIN_TRADE_REPORT;
+        param->strProgramFolder = GetAppFolder();
+        param->strLoginAccount = account;
         m_bTradeStarted = true;
         StartTradeModule(&m_hooks, account.ToUtf8(), password.ToUtf8(), g_nLanguage, 1, cfg->m_strLastEnv);
         break;

@@ -16,6 +16,7 @@
 #include "orders/OrderFeedback.h"
 #include "orders/TradeResultArt.h"
 #include "shell/MessageBoxes.h"
+#include "tradesession/GoldTraderDlg.h"
 #include "tradesession/ProductGroup.h"
 #include "tradesession/SymbolText.h"
 #include "tradesession/TradeData.h"
@@ -1455,7 +1456,8 @@ void CDlgOdd::OnMarketOrderResult(const RAVN5_CHICANG_INDENT* row, int code)
                     u"止损=\"%f\"",
                     GetTradeStartParam()->strLoginAccount, row->strID, OddText(row->dr == 2 ? kTextDirSell : kTextDirBuy),
                     row->lots, m_result.strShowName, row->openprice, row->tp, row->sl);
-        AppendTradeJournal(line);
+        // Written with the panel's lists once the result is applied.
+        if (CGoldTraderDlg* controller = GetGoldTraderDlg()) controller->GetJournal().SetPendingText(line);
     }
     m_pModifyOrder.reset();
 }
@@ -1489,14 +1491,19 @@ void CDlgOdd::OnPendingOrderResult(const RAVN5_DATA_ORDER* o, int code, int modi
         line.Format(u"挂单成功,交易账号=\"%s\",订单号=\"%u\",方向=\"%s\",手数=\"%f\",产品=\"%s\",价格=\"%f\",止盈=\"%f\",止损=\"%f\"",
                     GetTradeStartParam()->strLoginAccount, o->id, dir, o->volume, m_result.strShowName, o->price, o->tp,
                     o->sl);
-        AppendTradeJournal(line);
         CString detail;
         detail.Format(u"仓位动态-挂单,交易账号=\"%s\",订单号=\"%u\",方向=\"%s\",手数=\"%.2f\",产品=\"%s\",价格=\"%s\",类型=\"%d\","
                       u"有效期=\"%s\"",
                       GetTradeStartParam()->strLoginAccount, o->id, dir, o->volume, m_result.strShowName,
                       OddFormat(m_product.nDigits, o->price), static_cast<int>(o->Type),
                       OddText(o->validity == 1 ? kTextValidity1 : kTextValidity2));
-        AppendTradeJournal(detail);
+        // The journal describes this order alone.
+        if (CGoldTraderDlg* controller = GetGoldTraderDlg()) {
+            CTradeJournal& journal = controller->GetJournal();
+            journal.ResetJournal();
+            journal.AppendJournal(line);
+            journal.AppendJournal(detail);
+        }
     }
     if (!modify && m_bLastOk) SaveOrderDefaults(true);
     if (m_bLastOk) PlayTradeSound(kSoundPendingOrder);

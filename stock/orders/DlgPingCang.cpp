@@ -16,6 +16,7 @@
 #include "orders/TradeDialogLook.h"
 #include "orders/TradeResultArt.h"
 #include "shell/MessageBoxes.h"
+#include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeDialogRequests.h"
 #include "tradesession/TradeResults.h"
@@ -745,7 +746,8 @@ void CDlgPingCang::Finish(int code)
                     MaskAccountText(GetTradeStartParam()->strLoginAccount), m_closedPos.strID,
                     LoadLangText(m_holding.dr == 1 ? 23410 : 23413), m_dSentLots,
                     store->GetShowName(m_holding.strSymbol), ClosedPrice());
-        AppendTradeJournal(line);
+        // Written with the panel's lists once the deal is applied.
+        if (CGoldTraderDlg* controller = GetGoldTraderDlg()) controller->GetJournal().SetPendingText(line);
     }
 }
 

@@ -1,8 +1,6 @@
-// What the trade dialogs do beside their window when an answer arrives: the
-// trade sounds and the trade journal.
+// What the trade dialogs play beside their window when an answer arrives:
+// the trade sounds.
 #pragma once
-
-#include "win/CString.h"
 
 #include "tradesession/TradeSound.h"
 
@@ -17,10 +15,3 @@ constexpr int kSoundStopsSet = 3;
 // The ticket's sound of that number (see PlayTradeSound of the trade sounds).
 void PlayTradeSound(int number);
 
-// Whether "openoutput.txt" exists in the program folder (asked once per run).
-bool IsTradeJournalOn();
-// Tests: forget the cached answer.
-void ResetTradeJournalSwitch();
-// Appends "[%Y-%m-%d %H:%M:%S] 交易简述：" (local time), the line and a line break
-// to "output.txt" in the program folder while the journal is on.
-void AppendTradeJournal(const CString& line);

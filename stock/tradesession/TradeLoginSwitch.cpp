@@ -84,6 +84,7 @@ void CGoldTraderDlg::SwitchTradeAccount(int env, const CString& account, const C
     cfg->SetDemo(env == 1);
     m_session.SetEnv(env == 0 ? u"Real" : u"Demo");
     GetTradeStartParam()->strEnv = m_session.GetEnv();
+    GetTradeStartParam()->strLoginAccount = account;
     cfg->SetCurrentUser(account, DesEncryptToHex(password), cfg->m_nRememberPassword);
     hooks.SetLoginAccount(account);
     hooks.SetLoginPassword(password);

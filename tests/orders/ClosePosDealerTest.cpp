@@ -47,11 +47,6 @@ constexpr int kEventWaitMs = 30000;
 class ClosePosDealerTest : public OrdersDealerTest<COrderWindows>
 {
 protected:
-    void SetUp() override
-    {
-        OrdersDealerTest::SetUp();
-        GetTradeStartParam()->strLoginAccount = u"80012345";
-    }
     static tagQuoteSnapshot Gold(double bid, double ask) { return Quote("XAUUSD", bid, ask, bid); }
     // Opens a position through the order ticket (only the ticket sees the
     // quote it needs); returns the stored holding row.
@@ -127,8 +122,8 @@ TEST_F(ClosePosDealerTest, OnePositionClosesOnceWithItsBandSoundAndMaskedJournal
     const size_t at = journal.find("平仓成功");
     ASSERT_NE(at, std::string::npos) << journal;
     const std::string line = journal.substr(at, journal.find('\n', at) - at);
-    EXPECT_NE(line.find("交易账号=\"*****345\""), std::string::npos) << line;
-    EXPECT_EQ(line.find("80012345"), std::string::npos) << line;
+    EXPECT_NE(line.find("交易账号=\"" + MaskAccountText(u"demo01").ToUtf8() + "\""), std::string::npos) << line;
+    EXPECT_EQ(line.find("demo01"), std::string::npos) << line;
     // Reopening for the next position takes the saved band.
     auto next = OpenPosition(2, u"0.10");
     ASSERT_TRUE(next);

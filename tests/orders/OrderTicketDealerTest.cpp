@@ -157,8 +157,12 @@ TEST_F(OrderTicketDealerTest, MarketBuyAndSellOpenPositionsWithResultSoundJourna
     EXPECT_GE(sounds[0].Find(u"sound/deal_build.wav"), 0);
     EXPECT_EQ(GetTradeStartParam()->nCurrentSound, kSoundDealBuild);
     const std::string journal = ReadFile(app.file("output.txt"));
-    EXPECT_NE(journal.find("交易简述：市价开仓成功"), std::string::npos) << journal;
+    // The journal holds the last order only: its line, then the lists.
+    const size_t open = journal.find("交易简述：市价开仓成功,交易账号=\"demo01\"");
+    ASSERT_NE(open, std::string::npos) << journal;
+    EXPECT_EQ(journal.find("市价开仓成功", journal.find("市价开仓成功") + 1), std::string::npos) << journal;
     EXPECT_NE(journal.find("方向=\"Sell\""), std::string::npos) << journal;
+    EXPECT_NE(journal.find("交易简述：仓位动态-持仓,", open), std::string::npos) << journal;
     // The lots and the range of the last market order are remembered.
     const tagOddDefaultsPair d = ReadOrderDefaults("XAUUSD");
     EXPECT_EQ(d.market.strLots, CString(u"0.30"));
@@ -203,12 +207,14 @@ TEST_F(OrderTicketDealerTest, LimitAndStopOrdersThenModifyAndCancel)
     ASSERT_EQ(store->GetOrders().size(), 4u);
     EXPECT_EQ(sounds.size(), 4u);
     const std::string journal = ReadFile(app.file("output.txt"));
+    // Only the last order: its line and its detail line.
     EXPECT_NE(journal.find("挂单成功"), std::string::npos);
+    EXPECT_EQ(journal.find("挂单成功", journal.find("挂单成功") + 1), std::string::npos) << journal;
     // The detail line is the order just placed (its own id and price).
     const DWORD lastId = FindOrderTicket()->m_result.strID.IsEmpty()
         ? 0
         : static_cast<DWORD>(std::stoul(FindOrderTicket()->m_result.strID.ToUtf8()));
-    EXPECT_NE(journal.find("仓位动态-挂单,交易账号=\"\",订单号=\"" + std::to_string(lastId) + "\""), std::string::npos)
+    EXPECT_NE(journal.find("仓位动态-挂单,交易账号=\"demo01\",订单号=\"" + std::to_string(lastId) + "\""), std::string::npos)
         << journal;
 
     // Modify the buy limit: a new price is sent with kind 4 and the store follows.

@@ -54,7 +54,6 @@ protected:
             return 1;
         });
         SetTradeSoundPlayer([this](const CString& path) { sounds.push_back(path); });
-        ResetTradeJournalSwitch();
         *GetTradeStartParam() = tagTradeStartParam();
         CState::s_bGuestLogin = false;
     }
@@ -92,6 +91,8 @@ protected:
     {
         hooks.account = account;
         hooks.password = password;
+        // As the login window leaves it for the trade side.
+        GetTradeStartParam()->strLoginAccount = account;
         dlg = StartTradeModule(&hooks, "", "", 2, 0, u"Demo");
         ASSERT_TRUE(dlg);
         dlg->SetServerIniPath(CString(ini));
