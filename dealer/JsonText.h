@@ -5,6 +5,7 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -17,13 +18,24 @@ inline std::string ToJson(const Json::Value& v)
     return Json::writeString(b, v);
 }
 
-// False when the text is not JSON.
+// Request bodies nest no deeper than this: what the services read is flat.
+constexpr int kMaxJsonBodyDepth = 64;
+
+// False when the text is not JSON or nests deeper than kMaxJsonBodyDepth. The
+// reader throws past its depth limit; that is a refusal here like any other,
+// never an exception out of a service.
 inline bool ParseJson(const std::string& text, Json::Value& out)
 {
     Json::CharReaderBuilder b;
+    b["stackLimit"] = kMaxJsonBodyDepth;
     std::unique_ptr<Json::CharReader> r(b.newCharReader());
     std::string errors;
-    return r->parse(text.data(), text.data() + text.size(), &out, &errors);
+    try {
+        return r->parse(text.data(), text.data() + text.size(), &out, &errors);
+    } catch (const std::exception&) {
+        out = Json::Value();
+        return false;
+    }
 }
 
 } // namespace dealer

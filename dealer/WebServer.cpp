@@ -129,6 +129,24 @@ std::string StatusOnly(int status, const char* text)
     return "HTTP/1.1 " + std::to_string(status) + " " + text + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 }
 
+// One complete request through the routes; an internal error when they write
+// no answer. `close` tells whether the connection ends after it.
+std::string RouteRequest(Router& router, const std::string& request, const std::string& ip, int port, bool last,
+                         bool& close)
+{
+    MemoryStream strm(request, ip, port);
+    bool closed = false, ok = false;
+    try {
+        ok = router.Serve(strm, last, closed);
+    } catch (...) {
+        ok = false;
+    }
+    std::string answer = std::move(strm.Answer());
+    if (answer.empty()) answer = StatusOnly(500, "Internal Server Error");
+    close = closed || !ok || last;
+    return answer;
+}
+
 class HttpConnection;
 
 } // namespace
@@ -368,16 +386,8 @@ private:
         const bool last = ++m_served >= m_limits.webKeepAliveMaxRequests;
         auto self = shared_from_this();
         m_server.Enqueue([self, request = std::move(request), last] {
-            MemoryStream strm(request, self->m_ip, self->m_port);
-            bool closed = false, ok = false;
-            try {
-                ok = self->m_server.router.Serve(strm, last, closed);
-            } catch (...) {
-                ok = false;
-            }
-            std::string answer = std::move(strm.Answer());
-            if (answer.empty()) answer = StatusOnly(500, "Internal Server Error");
-            const bool close = closed || !ok || last;
+            bool close = false;
+            std::string answer = RouteRequest(self->m_server.router, request, self->m_ip, self->m_port, last, close);
             asio::post(self->m_server.io,
                        [self, answer = std::move(answer), close]() mutable { self->Write(std::move(answer), close); });
         });
@@ -505,6 +515,12 @@ WebServer::WebServer(const DealerConfig& cfg) : m(std::make_unique<Impl>(cfg))
 WebServer::~WebServer() { Stop(); }
 
 httplib::Server& WebServer::Http() { return m->router; }
+
+std::string WebServer::Answer(const std::string& request)
+{
+    bool close = false;
+    return RouteRequest(m->router, request, "127.0.0.1", 0, true, close);
+}
 
 uint16_t WebServer::Port() const { return m->port; }
 

@@ -34,6 +34,9 @@ public:
 
     // The routes; register them before Start().
     httplib::Server& Http();
+    // One complete request (head and body) answered through the routes as a
+    // worker answers a connection's, without a socket: the whole answer.
+    std::string Answer(const std::string& request);
 
     // Binds and listens on a loopback address (port 0 picks a free one).
     bool Listen(const std::string& host, uint16_t port, std::string& error);

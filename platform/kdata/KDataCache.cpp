@@ -3,6 +3,7 @@
 #include "win/AppFolder.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -22,6 +23,17 @@ uint32_t Get32(const std::vector<uint8_t>& b, size_t at)
     uint32_t v;
     std::memcpy(&v, b.data() + at, 4);
     return v;
+}
+
+// The whole-number volume kept beside a bar's float one. A volume no 32-bit
+// number holds (a damaged cache file, an infinite or NaN value) is clamped:
+// converting it as it stands is undefined.
+int32_t WholeVolume(float v)
+{
+    if (!(v == v)) return 0;
+    if (v >= 2147483648.0f) return INT32_MAX;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    return int32_t(v);
 }
 
 } // namespace
@@ -93,7 +105,7 @@ bool KeepBarsInCache(const tagKKLineBatchHead& head, const std::vector<tagKKLine
     for (const auto& [t, b] : merged) {
         (void)t;
         std::memcpy(out.data() + pos, &b, sizeof b);
-        const int32_t whole = int32_t(b.fVolume);
+        const int32_t whole = WholeVolume(b.fVolume);
         std::memcpy(out.data() + pos + 28, &whole, 4);
         pos += kRecord;
     }

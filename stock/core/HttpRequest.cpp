@@ -232,6 +232,16 @@ void GlobalInitOnce()
 
 } // namespace
 
+void LoadHttpCookieFile(void* curlHandle, const std::string& path)
+{
+    LoadCookies(static_cast<CURL*>(curlHandle), path);
+}
+
+void SaveHttpCookieFile(void* curlHandle, const std::string& path)
+{
+    SaveCookies(static_cast<CURL*>(curlHandle), path);
+}
+
 std::string HttpUrlForLog(const std::string& url)
 {
     std::string s = url.substr(0, url.find_first_of("?#"));

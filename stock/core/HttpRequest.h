@@ -76,6 +76,13 @@ constexpr long kMaxHttpRedirects = 5;
 // the one last chosen on the GUI thread.
 std::string GetHttpCookieFile();
 
+// The cookie file (Netscape format) and a libcurl handle (CURL*) whose cookie
+// engine is on. Loading gives the handle the file's well-formed lines;
+// saving merges the handle's cookies into the file (the handle's win over the
+// file's of the same domain, path and name) and replaces it whole, owner-only.
+void LoadHttpCookieFile(void* curlHandle, const std::string& path);
+void SaveHttpCookieFile(void* curlHandle, const std::string& path);
+
 // Scheme, host, port and path of an address, without query, fragment and user
 // information: what the log may show of it.
 std::string HttpUrlForLog(const std::string& url);

@@ -5,6 +5,8 @@
 // as a whole so the chart falls back to the defaults.
 #include "kline/KLineWnd.h"
 
+#include "kline/KLineLayoutBlob.h"
+
 #include "core/Config.h"
 #include "core/GlobalConstants.h"
 #include "core/UserUsageHabit.h"
@@ -21,13 +23,17 @@ std::vector<uint8_t>& LastBlob()
     return blob;
 }
 
-constexpr int kTagGeneral = 0;
-constexpr int kTagPane = 1;
-constexpr int kTagMainIndicator = 2;
-constexpr int kTagSubIndicator = 3;
-constexpr int kTagOverlay = 4;
-constexpr int kTagDrawing = 5;
-constexpr int kRecordHead = 12;
+constexpr int kTagGeneral = kKLineLayoutTagGeneral;
+constexpr int kTagPane = kKLineLayoutTagPane;
+constexpr int kTagMainIndicator = kKLineLayoutTagMainIndicator;
+constexpr int kTagSubIndicator = kKLineLayoutTagSubIndicator;
+constexpr int kTagOverlay = kKLineLayoutTagOverlay;
+constexpr int kTagDrawing = kKLineLayoutTagDrawing;
+constexpr int kRecordHead = kKLineLayoutRecordHead;
+static_assert(kKLineLayoutPaneCount == CKLineWnd::kPaneCount);
+using tagGeneralHead = tagKLineLayoutGeneral;
+using tagPaneHead = tagKLineLayoutPane;
+using tagSubHead = tagKLineLayoutSub;
 
 int HeadLength(int tag) { return g_nKLineLayoutHeadLengths[tag]; }
 
@@ -68,51 +74,6 @@ private:
     }
     uint8_t* m_p;
 };
-
-#pragma pack(push, 1)
-struct tagGeneralHead
-{
-    int32_t period, barWidth, unused, klineType, reverse, subReverse, coordinateType, overlay, crossHair;
-    int32_t customMinutes, customHours, customDays, link;
-};
-struct tagPaneHead
-{
-    int32_t index, visible;
-    double weight;
-    uint8_t reserved[8];
-};
-struct tagSubHead
-{
-    int32_t number, textBytes;
-};
-#pragma pack(pop)
-static_assert(sizeof(tagGeneralHead) == 52);
-static_assert(sizeof(tagPaneHead) == 24);
-static_assert(sizeof(tagSubHead) == 8);
-
-// One checked record of a blob.
-struct tagLayoutRecord
-{
-    int tag = 0;
-    std::vector<uint8_t> head; // the tag's head length, defaults under what was stored
-    CString text;
-};
-
-// The string of a record: at most the declared bytes, within the record,
-// up to its first terminator.
-bool ReadText(const uint8_t* p, size_t available, int32_t declared, CString& out)
-{
-    if (declared < 0 || (declared & 1) || size_t(declared) > available) return false;
-    std::u16string s;
-    for (int32_t i = 0; i + 1 < declared; i += 2) {
-        char16_t c;
-        std::memcpy(&c, p + i, 2);
-        if (c == 0) break;
-        s.push_back(c);
-    }
-    out = CString(s.c_str());
-    return true;
-}
 
 } // namespace
 
@@ -179,74 +140,12 @@ void CKLineWnd::WriteLayoutBlob(uint8_t* buffer)
 
 bool CKLineWnd::ReadLayoutBlob(const uint8_t* blob, size_t length)
 {
-    if (!blob || length < size_t(kRecordHead)) return false;
     // First the whole blob is checked; nothing is applied from a damaged one.
-    std::vector<tagLayoutRecord> records;
     const CConfig* cfg = CConfig::GetInstance();
-    size_t at = 0;
-    while (at < length) {
-        const size_t remaining = length - at;
-        if (remaining < size_t(kRecordHead)) return false;
-        const uint8_t* p = blob + at;
-        const int32_t total = Get32(p), headLen = Get32(p + 4), tag = Get32(p + 8);
-        if (tag < 0 || tag > kTagDrawing) return false;
-        if (total < kRecordHead || size_t(total) > remaining) return false;
-        if (headLen < 0 || headLen > total - kRecordHead) return false;
-        tagLayoutRecord r;
-        r.tag = tag;
-        r.head.assign(size_t(HeadLength(tag)), 0);
-        switch (tag) {
-        case kTagGeneral: {
-            tagGeneralHead g{};
-            g.period = KP_DAY;
-            g.barWidth = 5;
-            g.customMinutes = cfg->m_nCustomPeriod[0];
-            g.customDays = cfg->m_nCustomPeriod[1];
-            g.customHours = cfg->m_nCustomPeriod[2];
-            std::memcpy(r.head.data(), &g, sizeof g);
-            break;
-        }
-        case kTagPane: {
-            const tagPaneHead d{0, 1, 3.0, {}};
-            std::memcpy(r.head.data(), &d, sizeof d);
-            break;
-        }
-        case kTagSubIndicator: {
-            const tagSubHead d{1, 0};
-            std::memcpy(r.head.data(), &d, sizeof d);
-            break;
-        }
-        case kTagDrawing: {
-            tagDrawLine d{};
-            d.crColor = RGB(255, 0, 255);
-            std::memcpy(r.head.data(), &d, sizeof d);
-            break;
-        }
-        default: break;
-        }
-        OverlayLayoutHead(r.head.data(), r.head.size(), p + kRecordHead, size_t(headLen));
-        const uint8_t* text = p + kRecordHead + headLen;
-        const size_t textRoom = size_t(total - kRecordHead - headLen);
-        int32_t declared = 0;
-        if (tag == kTagMainIndicator) declared = Get32(r.head.data());
-        if (tag == kTagSubIndicator) declared = Get32(r.head.data() + 4);
-        if (tag == kTagDrawing) declared = Get32(r.head.data() + 4);
-        if (!ReadText(text, textRoom, declared, r.text)) return false;
-        if (tag == kTagGeneral) {
-            tagGeneralHead g;
-            std::memcpy(&g, r.head.data(), sizeof g);
-            if (KLineDateLayout(g.period) < 0) return false;
-        }
-        if (tag == kTagDrawing) {
-            tagDrawLine d;
-            std::memcpy(&d, r.head.data(), sizeof d);
-            if (d.nPane < 0 || d.nPane >= kPaneCount) return false;
-        }
-        records.push_back(std::move(r));
-        at += size_t(total);
-    }
+    std::vector<tagKLineLayoutRecord> records;
+    if (!ParseKLineLayoutBlob(blob, length, cfg->m_nCustomPeriod, records)) return false;
 
-    for (const tagLayoutRecord& r : records) {
+    for (const tagKLineLayoutRecord& r : records) {
         switch (r.tag) {
         case kTagGeneral: {
             tagGeneralHead g;

@@ -221,3 +221,30 @@ TEST_F(DealerLimitsTest, SlowHeadsCannotHoldEveryWorker)
         EXPECT_TRUE(c->PeerClosed());
     }
 }
+
+TEST_F(DealerLimitsTest, DeeplyNestedJsonBodiesAreRefusedNotFailed)
+{
+    // Deep enough for the JSON reader to give up (it throws past its limit);
+    // each is refused as a bad request, never answered with an internal error.
+    auto post = [this](const char* route, const std::string& body) {
+        return Http(std::string("POST ") + route + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+                    "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    };
+    const std::string arrays = std::string(2000, '[') + std::string(2000, ']');
+    std::string objects;
+    for (int i = 0; i < 1500; ++i) objects += "{\"a\":";
+    objects += "1" + std::string(1500, '}');
+    const struct
+    {
+        const char* route;
+        const std::string& body;
+    } rows[] = {{"/public/app/startLog", arrays}, {"/public/app/startLog", objects}};
+    for (const auto& r : rows) {
+        const std::string answer = post(r.route, r.body);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 400", 0), 0u) << r.route << ": " << answer.substr(0, 80);
+    }
+    // A flat report is still taken.
+    const std::string flat = post("/public/app/startLog", R"({"package_name":"ravn5","version":"5.0.0"})");
+    EXPECT_EQ(flat.rfind("HTTP/1.1 200", 0), 0u) << flat.substr(0, 80);
+    EXPECT_TRUE(IsOk(Health()));
+}

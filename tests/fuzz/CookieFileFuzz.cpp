@@ -1,0 +1,67 @@
+// Fuzz target of the cookie file ("cookie.txt" of the user's folder): the input
+// is such a file. Its cookies go to a libcurl handle as a request gives them,
+// and the handle's cookies are saved into a new file as an answer saves them.
+// The saved file is owner-only, and saving what it holds gives it back byte
+// for byte; merging it into itself changes nothing either.
+#include "FuzzFiles.h"
+
+#include "core/HttpRequest.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The file's cookies, through a fresh handle, saved into `to` (removed first).
+void PassThroughHandle(const std::string& from, const std::string& to)
+{
+    std::remove(to.c_str());
+    CURL* h = curl_easy_init();
+    if (!h) std::abort();
+    curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""); // the engine on, nothing read by libcurl itself
+    LoadHttpCookieFile(h, from);
+    SaveHttpCookieFile(h, to);
+    curl_easy_cleanup(h);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string folder = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return fuzzfiles::MakeRunFolder("cookie-fuzz");
+    }();
+    const std::string given = folder + "cookie.txt", saved = folder + "saved.txt", again = folder + "again.txt";
+    fuzzfiles::WriteWhole(given, data, size);
+
+    PassThroughHandle(given, saved);
+    struct stat st{};
+    if (::stat(saved.c_str(), &st) != 0 || (st.st_mode & 077) != 0) std::abort();
+    const std::string first = ReadAll(saved);
+    if (first.rfind("# Netscape HTTP Cookie File\n", 0) != 0) std::abort();
+
+    PassThroughHandle(saved, again);
+    if (ReadAll(again) != first) std::abort();
+
+    // The handle's cookies merged into the file they came from.
+    CURL* h = curl_easy_init();
+    if (!h) std::abort();
+    curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+    LoadHttpCookieFile(h, saved);
+    SaveHttpCookieFile(h, saved);
+    curl_easy_cleanup(h);
+    if (ReadAll(saved) != first) std::abort();
+    return 0;
+}
