@@ -2,7 +2,7 @@
 // them shown (the tick step that fits 1,000 at 1920 px), with two indicator
 // panes (MACD, KDJ). Three cases: a full repaint of every layer; a new tick
 // appended while the chart follows the newest (the store takes it, the chart
-// reloads its window and repaints); and scrolling one page back and forward
+// reloads its window; alone and with the repaint it causes); and scrolling one page back and forward
 // (a load each, then the repaint). Each case ends with the host's layers up
 // to date and the window's paint delivered.
 //   build/bench/TickChartBench
@@ -117,28 +117,51 @@ void BM_FullRepaint(benchmark::State& state)
 }
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond);
 
-void BM_NewTickWhileFollowing(benchmark::State& state)
+// The chart's own work for a new tick: the store takes it, the chart reloads
+// its window, recomputes the indicators and ranges and invalidates.
+void NewTick(Fixture& f)
 {
-    Fixture& f = TheFixture();
-    if (!Ready(state, f) || !f.chart.IsFollowing()) {
-        state.SkipWithError("not following the newest tick");
-        return;
-    }
     tagKQuoteRecord q{};
     q.nCodeId = kCode;
     q.fCurVolume = 2;
+    q.nTime = kStart + f.next * 2u;
+    q.fPrice = PriceOf(int(f.next++));
+    CData::GetInstance()->m_detail.AddQuoteTick(kCode, &q);
+    f.chart.UpdateData(int(kCode), FALSE);
+}
+
+bool Followed(benchmark::State& state, Fixture& f)
+{
+    if (f.chart.IsFollowing() && uint32_t(f.chart.SequenceOf(f.chart.LastShown())) == f.next - 1) return true;
+    state.SkipWithError("the last point did not follow the new tick");
+    return false;
+}
+
+void BM_NewTickWhileFollowing(benchmark::State& state)
+{
+    Fixture& f = TheFixture();
+    if (!Ready(state, f)) return;
+    for (auto _ : state) NewTick(f);
+    // What the invalidation asks for is painted outside the timing.
+    f.host.PaintLayers();
+    benchpaint::DeliverPaints();
+    Followed(state, f);
+}
+BENCHMARK(BM_NewTickWhileFollowing)->Unit(benchmark::kMillisecond);
+
+// The same with the repaint it causes: every step of the line moves left.
+void BM_NewTickWhileFollowingPainted(benchmark::State& state)
+{
+    Fixture& f = TheFixture();
+    if (!Ready(state, f)) return;
     for (auto _ : state) {
-        q.nTime = kStart + f.next * 2u;
-        q.fPrice = PriceOf(int(f.next++));
-        CData::GetInstance()->m_detail.AddQuoteTick(kCode, &q);
-        f.chart.UpdateData(int(kCode), FALSE);
+        NewTick(f);
         f.host.PaintLayers();
         benchpaint::DeliverPaints();
     }
-    if (!f.chart.IsFollowing() || uint32_t(f.chart.SequenceOf(f.chart.LastShown())) != f.next - 1)
-        state.SkipWithError("the last point did not follow the new tick");
+    Followed(state, f);
 }
-BENCHMARK(BM_NewTickWhileFollowing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewTickWhileFollowingPainted)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollOnePage(benchmark::State& state)
 {

@@ -253,9 +253,24 @@ void CanvasPolyline(const tagColumnCanvas& canvas, const std::vector<POINT>& pts
             last = p.y;
             continue;
         }
-        // The jump to the next column is shared between the two columns.
-        const LONG mid = (last + p.y) / 2;
-        canvas.Run(int(x), int(std::min(lo, mid)), int(std::max(hi, mid)), colour);
+        // Columns the step skips take the straight line between the two
+        // points; each jump is shared between the two columns it joins.
+        const LONG span = p.x - x;
+        auto at = [&](LONG c) { return LONG(last + double(p.y - last) * double(c - x) / double(span)); };
+        LONG prev = last;
+        for (LONG c = x; c < p.x; ++c) {
+            const LONG y = c == x ? last : at(c);
+            const LONG next = c + 1 == p.x ? p.y : at(c + 1);
+            const LONG down = (prev + y) / 2, up = (y + next) / 2;
+            LONG a = std::min({y, down, up}), b = std::max({y, down, up});
+            if (c == x) {
+                a = std::min({lo, up});
+                b = std::max({hi, up});
+            }
+            canvas.Run(int(c), int(a), int(b), colour);
+            prev = y;
+        }
+        const LONG mid = (prev + p.y) / 2;
         x = p.x;
         lo = std::min(p.y, mid);
         hi = std::max(p.y, mid);

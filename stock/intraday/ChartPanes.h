@@ -120,9 +120,9 @@ struct tagColumnCanvas
     bool Valid() const { return pBits != nullptr; }
     void Run(int x, int y1, int y2, COLORREF colour) const;
 };
-// Lines through points in x order whose columns follow each other (no gap
-// wider than one pixel): each column gets the run from its lowest to its
-// highest point, joined half-way to its neighbours.
+// Lines through points in x order: each column gets the run from its lowest
+// to its highest point, joined half-way to its neighbours; columns between
+// two points take the straight line between them.
 void CanvasPolyline(const tagColumnCanvas& canvas, const std::vector<POINT>& pts, COLORREF colour);
 void CanvasSticks(const tagColumnCanvas& canvas, const std::vector<POINT>& tops, int y0, COLORREF colour);
 

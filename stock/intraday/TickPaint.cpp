@@ -122,7 +122,17 @@ void CTickWnd::OnDraw(int nLayer, CDC* pDC)
     const tagTickColours c = Colours();
     switch (nLayer) {
     case 0:
-        m_pPaintDC = pDC;
+        m_canvas = tagColumnCanvas{};
+        if (m_pScreen && HasTicks() && m_dTickStep < 3.0) {
+            const tagLayerBits bits = m_pScreen->GetLayerBits(0);
+            CRect box;
+            if (bits.pBits && pDC->GetClipBox(&box) != RGN_ERROR) {
+                const CPoint o = m_pScreen->WndToHost(this, CPoint(0, 0));
+                box.IntersectRect(CRect(box), CRect(0, 0, m_nWidth, m_nHeight));
+                box.IntersectRect(CRect(box), CRect(-o.x, -o.y, bits.nWidth - o.x, bits.nHeight - o.y));
+                m_canvas = tagColumnCanvas{static_cast<uint32_t*>(bits.pBits), bits.nWidth, o.x, o.y, box};
+            }
+        }
         DrawBackground(pDC, c);
         DrawTimeStrip(pDC, c);
         DrawTitle(pDC, c);
@@ -135,7 +145,7 @@ void CTickWnd::OnDraw(int nLayer, CDC* pDC)
             DrawIndicatorLines(pDC, k, c);
         }
         DrawSelectionMarks(pDC, c);
-        m_pPaintDC = nullptr;
+        m_canvas = tagColumnCanvas{};
         return;
     case 1:
     case -1:
@@ -188,8 +198,13 @@ void CTickWnd::DrawTimeStrip(CDC* dc, const tagTickColours& c)
         first = false;
         const int w = int(dc->GetTextExtent(text).cx);
         if (x + w <= right) {
-            TickVLine(dc, x, GetPanePlotTop(0), top - 1, c.grid);
-            TickVLine(dc, x, top + 16, m_nHeight - 1, c.grid);
+            if (m_canvas.Valid()) {
+                m_canvas.Run(x, GetPanePlotTop(0), top - 1, c.grid);
+                m_canvas.Run(x, top + 16, m_nHeight - 1, c.grid);
+            } else {
+                TickVLine(dc, x, GetPanePlotTop(0), top - 1, c.grid);
+                TickVLine(dc, x, top + 16, m_nHeight - 1, c.grid);
+            }
             CRect rc(x, top, right, top + kTimeStrip);
             dc->DrawText(text, &rc, kTickFmtLeft);
         }
@@ -284,6 +299,10 @@ void CTickWnd::DrawPriceLine(CDC* dc, const tagTickColours& c)
     pts.reserve(size_t(last - first + 1));
     for (int i = first; i <= last; ++i)
         pts.push_back({SnapFloatToIntStrict(IndexToX(i)), SnapFloatToIntStrict(PriceToY(ShownTick(i).price, 0))});
+    if (m_canvas.Valid()) {
+        CanvasPolyline(m_canvas, pts, c.priceLine);
+        return;
+    }
     CPen pen(PS_SOLID, 1, c.priceLine);
     CPen* old = dc->SelectObject(&pen);
     if (pts.size() >= 2)
@@ -383,9 +402,13 @@ void CTickWnd::DrawIndicatorLines(CDC* dc, int pane, const tagTickColours& c)
             const double v = vol ? t.volume : double(t.volume) * t.price;
             tops.push_back({SnapFloatToIntStrict(IndexToX(i)), SnapFloatToIntStrict(PriceToY(v, pane))});
         }
-        DrawColumnSticks(dc, tops, y0, RGB(0xC0, 0xC0, 0x00));
+        if (m_canvas.Valid())
+            CanvasSticks(m_canvas, tops, y0, RGB(0xC0, 0xC0, 0x00));
+        else
+            DrawColumnSticks(dc, tops, y0, RGB(0xC0, 0xC0, 0x00));
     }
     tagIndicatorPaintArgs a = PaintArgs(pane);
+    a.pCanvas = m_canvas.Valid() ? &m_canvas : nullptr;
     a.bAntiAlias = CConfig::GetInstance()->IsAntiAliasCurves();
     a.crRiseStick = c.riseStick;
     a.crFallStick = c.fallStick;

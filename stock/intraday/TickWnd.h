@@ -233,7 +233,9 @@ private:
     CFont m_titleFont, m_axisFont;
     LOGFONTW m_titleFontRecord{}, m_axisFontRecord{};
     int m_nRightBlankSeen = kInitialRightBlank; // the page's right blank last taken
-    CDC* m_pPaintDC = nullptr; // the layer-0 paint under way (its pixels take the grid)
+    // The layer-0 pixels while the ticks stand closer than a few pixels: the
+    // lines are written as columns, far cheaper than the toolkit's lines.
+    tagColumnCanvas m_canvas;
 };
 
 // Puts the tick chart behind the chart page's registry (at start-up).
