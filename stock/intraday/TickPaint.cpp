@@ -25,6 +25,7 @@ constexpr UINT kTickFmtLeft = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
 constexpr UINT kTickFmtCentre = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
 constexpr UINT kFmtRightNoClip = DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
 constexpr UINT kFmtLeftNoClip = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
+constexpr int kLabelGap = 8;
 
 void TickHLine(CDC* dc, int x1, int x2, int y, COLORREF c)
 {
@@ -208,7 +209,8 @@ void CTickWnd::DrawTimeStrip(CDC* dc, const tagTickColours& c)
             CRect rc(x, top, right, top + kTimeStrip);
             dc->DrawText(text, &rc, kTickFmtLeft);
         }
-        nextFree = x + w;
+        // A few pixels between two labels keep them apart to the eye.
+        nextFree = x + w + kLabelGap;
     }
 }
 
