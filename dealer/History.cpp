@@ -74,7 +74,21 @@ struct History::Series
     std::vector<HistoryTick> ticks;
     uint32_t nextIndex = 1;
     double contract = 1;
+    bool sides = false; // market kind 1: ticks carry the trade side
+    float lastPrice = 0;
 };
+
+namespace {
+
+// The side of a trade at `price` after `previous`: a buy lifts the price, a
+// sell lowers it; an unchanged price keeps the buyer's side.
+int32_t SideByte(bool sides, float price, float previous)
+{
+    if (!sides) return 0;
+    return int32_t(uint8_t(price < previous ? 'S' : 'B'));
+}
+
+} // namespace
 
 History::History(const Market& market, uint32_t seed, uint32_t start) : m_market(market), m_seed(seed), m_start(start)
 {}
@@ -89,6 +103,7 @@ History::Series* History::SeriesOf(uint32_t codeId)
     if (!p) return nullptr;
     auto s = std::make_unique<Series>();
     s->contract = p->contractSize;
+    s->sides = p->cls[2] == 1;
     uint64_t rng = 0xD1B54A32D192ED03ull ^ (uint64_t(m_seed) << 32) ^ codeId;
     const double lo = p->basePrice * 0.5, hi = p->basePrice * 1.5;
     const double minuteVol = std::max(p->volatility, 1e-5) * 4.0;
@@ -152,7 +167,13 @@ History::Series* History::SeriesOf(uint32_t codeId)
         }
     }
     std::reverse(ticks.begin(), ticks.end());
-    for (auto& t : ticks) t.index = s->nextIndex++;
+    float previous = ticks.empty() ? 0.0f : ticks.front().price;
+    for (auto& t : ticks) {
+        t.index = s->nextIndex++;
+        t.field4 = SideByte(s->sides, t.price, previous);
+        previous = t.price;
+    }
+    s->lastPrice = previous;
     s->ticks = std::move(ticks);
     return (m_series[codeId] = std::move(s)).get();
 }
@@ -184,6 +205,8 @@ void History::OnQuote(uint32_t codeId, double price, double volume, uint32_t tim
     t.time = time;
     t.price = px;
     t.volume = vol;
+    t.field4 = SideByte(s->sides, px, s->lastPrice);
+    s->lastPrice = px;
     t.index = s->nextIndex++;
     s->ticks.push_back(t);
     if (s->ticks.size() > kMaxTicksKept)
@@ -297,6 +320,13 @@ bool History::GetTicks(uint32_t codeId, int32_t position, int32_t count, std::ve
         out.assign(s->ticks.begin() + long(from), s->ticks.begin() + long(endIdx));
     }
     return true;
+}
+
+uint32_t History::NewestTickIndex(uint32_t codeId)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    Series* s = SeriesOf(codeId);
+    return s && !s->ticks.empty() ? s->ticks.back().index : 0;
 }
 
 bool History::GetDays(uint32_t codeId, uint32_t day, int32_t count, std::vector<HistoryDay>& out)

@@ -28,8 +28,8 @@ struct HistoryTick
     uint32_t time = 0;
     float price = 0;
     float volume = 0;
-    int32_t field4 = 0;
-    uint32_t index = 0;
+    int32_t field4 = 0; // first byte: the side, 'B' or 'S', for market kind 1; else 0
+    uint32_t index = 0; // continuous: each tick's index is the one before plus one
 };
 
 struct HistoryPoint
@@ -52,10 +52,13 @@ class History
 public:
     static constexpr int kMinuteDays = 10; // days of one-minute bars
     static constexpr int kDayBars = 2600; // trading days of day bars before them
-    static constexpr int kInitialTicks = 1000;
+    // A tick chart zoomed out at 1920 px shows about 14,800 ticks: the
+    // history starts with more than that, so the whole window exists at once.
+    static constexpr int kInitialTicks = 15000;
     static constexpr size_t kMaxTicksKept = 20000;
     static constexpr size_t kMaxBarsPerAnswer = 100000;
-    static constexpr size_t kMaxTicksPerAnswer = 5000;
+    // One answer may hold the whole window; the server sends it in pages.
+    static constexpr size_t kMaxTicksPerAnswer = kMaxTicksKept;
     static constexpr uint32_t kTradingDayShift = 21600;
 
     // `start` is the time the history ends at (the dealer's start).
@@ -74,6 +77,8 @@ public:
                  std::vector<HistoryBar>& out);
     // Ticks: position -1 the newest; count > 0 forward, < 0 backward; oldest first.
     bool GetTicks(uint32_t codeId, int32_t position, int32_t count, std::vector<HistoryTick>& out);
+    // The index of the product's newest tick, 0 when it has none.
+    uint32_t NewestTickIndex(uint32_t codeId);
     // Time-sharing days: count > 0 from `day` on, < 0 up to it (newest first).
     // Trading days only (weekends and holidays skipped), each with the minutes
     // of its own session; the newest is the current trading day, possibly

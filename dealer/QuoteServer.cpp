@@ -284,13 +284,25 @@ struct QuoteServer::Impl : std::enable_shared_from_this<QuoteServer::Impl>
         if (!RequireLogin(c, f.command)) return;
         std::vector<HistoryTick> ticks;
         history.GetTicks(uint32_t(q.nCodeId), q.nPosition, q.nCount, ticks);
-        kdata::TickBatch batch;
-        batch.head.nCodeId = uint32_t(q.nCodeId);
-        for (const HistoryTick& t : ticks)
-            batch.ticks.push_back(tagKTickBatchTick{t.time, t.price, t.volume, t.field4, t.index});
-        batch.head.nCount = uint32_t(batch.ticks.size());
-        std::vector<uint8_t> payload;
-        if (kdata::EncodeTickBatch(batch, payload)) Send(c, kdata::kCmdTicks, f.requestNo, payload);
+        const uint32_t newest = history.NewestTickIndex(uint32_t(q.nCodeId));
+        // A frame holds at most kMaxTicks ticks: a longer answer goes out in
+        // pages, the newest first, so that the chart following the newest
+        // tick has its right end at once; the store joins the pages by index.
+        size_t end = ticks.size();
+        do {
+            const size_t begin = end > kdata::kMaxTicks ? end - kdata::kMaxTicks : 0;
+            kdata::TickBatch batch;
+            batch.head.nCodeId = uint32_t(q.nCodeId);
+            batch.head.nValue = int32_t(newest); // the newest index the dealer has
+            for (size_t i = begin; i < end; ++i) {
+                const HistoryTick& t = ticks[i];
+                batch.ticks.push_back(tagKTickBatchTick{t.time, t.price, t.volume, t.field4, t.index});
+            }
+            batch.head.nCount = uint32_t(batch.ticks.size());
+            std::vector<uint8_t> payload;
+            if (kdata::EncodeTickBatch(batch, payload)) Send(c, kdata::kCmdTicks, f.requestNo, payload);
+            end = begin;
+        } while (end > 0);
     }
 
     void OnClearData(const std::shared_ptr<FrameConnection>& c, const wire::Frame& f)

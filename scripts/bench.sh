@@ -58,6 +58,9 @@ TARGETS = {
     ("PositionsBench", "BM_LoginFill"): ("positions login fill to first paint", 300.0, "ms", "max"),
     ("StartupBench", "BM_ProcessStartToLoginWindow"): ("start to login window (process)", 500.0, "ms", "max"),
     ("StartupBench", "BM_LoginToMainFrame"): ("login to main frame with first quote", 1000.0, "ms", "max"),
+    ("TickChartBench", "BM_FullRepaint"): ("tick chart full repaint, 1,000 of 20,000 ticks", 3.0, "ms", "max"),
+    ("TickChartBench", "BM_NewTickWhileFollowing"): ("tick chart new tick while following", 0.5, "ms", "max"),
+    ("TickChartBench", "BM_ScrollOnePage"): ("tick chart scroll one page", 2.0, "ms", "max"),
 }
 RATIOS = [
     ("KLinePaintBench", "BM_CrossHairMove", "BM_FullRepaint", "cross-hair / full repaint (with copy)", 0.10),

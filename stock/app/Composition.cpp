@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "formula/FormulaText.h"
 #include "intraday/FenShiWnd.h"
+#include "intraday/TickWnd.h"
 #include "kline/ChartViewHooks.h"
 #include "kline/KLineView.h"
 #include "login/LoginDisclaimer.h"
@@ -68,6 +69,7 @@ void ComposeProgram()
     RegisterDisclaimerPage();
     RegisterKLineViews();
     RegisterFenShiChart();
+    RegisterTickChart();
     RegisterQuoteBoard();
     SetChartViewHooks(&p.chartView);
     // The formula engine's error texts, which the editor's test shows, in the user's language.

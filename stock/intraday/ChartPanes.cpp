@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
-int LayoutChartPanes(tagChartPane (&panes)[kChartPaneCount], int width, int height, CVirtualScreen* host)
+int LayoutChartPanes(tagChartPane (&panes)[kChartPaneCount], int width, int height, CVirtualScreen* host,
+                     int stripUnderPrice)
 {
-    int a = height - kTimeStripReserve;
+    int a = height - (stripUnderPrice > 0 ? 0 : kTimeStripReserve);
     double w = 0;
     if (panes[0].nVisible) {
         w = panes[0].dWeight;
@@ -35,6 +38,7 @@ int LayoutChartPanes(tagChartPane (&panes)[kChartPaneCount], int width, int heig
         p.nHeight = std::max(kMinChartPaneHeight, std::isfinite(share) ? int(share) : 0);
         a -= p.nHeight;
         w -= p.dWeight;
+        if (i == 0 && stripUnderPrice > 0) a -= stripUnderPrice;
     }
     panes[last].nHeight = std::max(kMinChartPaneHeight, panes[last].nHeight + a);
     int y = 0;
@@ -47,8 +51,10 @@ int LayoutChartPanes(tagChartPane (&panes)[kChartPaneCount], int width, int heig
             y += 1;
         }
         y += p.nHeight;
+        if (i == 0 && stripUnderPrice > 0) y += stripUnderPrice;
     }
     UpdateSplitterLimits(panes);
+    if (stripUnderPrice > 0) return panes[0].nVisible ? panes[0].Top() + panes[0].nHeight + 1 : 0;
     return panes[last].Top() + panes[last].nHeight + 1;
 }
 
@@ -106,25 +112,59 @@ int SnapFloatToIntStrict(double f)
     return i;
 }
 
-double RoundValueToDigits(double value, int digits, int mode)
+double RoundValueToDigits(double value, int digits, int mode, double tolerance)
 {
     if (!std::isfinite(value)) return value;
     const double m = std::pow(10.0, double(std::clamp(digits, -12, 12)));
     const double x = value * m;
     double i = std::trunc(x);
     double f = x - i;
-    if (std::fabs(f - 1.0) < 0.02) {
+    if (std::fabs(f - 1.0) < tolerance) {
         i += 1;
         f = 0;
-    } else if (std::fabs(f + 1.0) < 0.02) {
+    } else if (std::fabs(f + 1.0) < tolerance) {
         i -= 1;
         f = 0;
-    } else if (std::fabs(f) < 0.02) {
+    } else if (std::fabs(f) < tolerance) {
         f = 0;
     }
     if (mode < 0 && f < 0) i -= 1;
     if (mode > 0 && f > 0) return (i + 1) / m;
     return i / m;
+}
+
+void CLayoutBlobWriter::Put(const void* v, size_t n)
+{
+    if (m_p) std::memcpy(m_p + m_n, v, n);
+    m_n += n;
+}
+
+void CLayoutBlobWriter::Record(int32_t tag, int32_t headLength, const void* head, const CString* text)
+{
+    const int32_t textBytes = text ? int32_t(text->GetLength() + 1) * 2 : 0;
+    const int32_t total = int32_t(kLayoutRecordHead) + headLength + textBytes;
+    Put(&total, 4);
+    Put(&headLength, 4);
+    Put(&tag, 4);
+    Put(head, size_t(headLength));
+    if (text) {
+        Put(text->GetString(), size_t(text->GetLength()) * 2);
+        const char16_t zero = 0;
+        Put(&zero, 2);
+    }
+}
+
+bool ReadLayoutBlobText(const uint8_t* p, size_t room, int32_t byteLen, CString& out)
+{
+    if (byteLen < 2 || byteLen % 2 != 0 || size_t(byteLen) > room) return false;
+    const size_t chars = size_t(byteLen) / 2 - 1;
+    char16_t last = 0;
+    std::memcpy(&last, p + chars * 2, 2);
+    if (last != 0) return false;
+    std::u16string s(chars, u'\0');
+    std::memcpy(s.data(), p, chars * 2);
+    out = CString(s.c_str());
+    return true;
 }
 
 double DistanceToSegment(CPoint p, CPoint a, CPoint b)
@@ -213,9 +253,24 @@ void CanvasPolyline(const tagColumnCanvas& canvas, const std::vector<POINT>& pts
             last = p.y;
             continue;
         }
-        // The jump to the next column is shared between the two columns.
-        const LONG mid = (last + p.y) / 2;
-        canvas.Run(int(x), int(std::min(lo, mid)), int(std::max(hi, mid)), colour);
+        // Columns the step skips take the straight line between the two
+        // points; each jump is shared between the two columns it joins.
+        const LONG span = p.x - x;
+        auto at = [&](LONG c) { return LONG(last + double(p.y - last) * double(c - x) / double(span)); };
+        LONG prev = last;
+        for (LONG c = x; c < p.x; ++c) {
+            const LONG y = c == x ? last : at(c);
+            const LONG next = c + 1 == p.x ? p.y : at(c + 1);
+            const LONG down = (prev + y) / 2, up = (y + next) / 2;
+            LONG a = std::min({y, down, up}), b = std::max({y, down, up});
+            if (c == x) {
+                a = std::min({lo, up});
+                b = std::max({hi, up});
+            }
+            canvas.Run(int(c), int(a), int(b), colour);
+            prev = y;
+        }
+        const LONG mid = (prev + p.y) / 2;
         x = p.x;
         lo = std::min(p.y, mid);
         hi = std::max(p.y, mid);

@@ -26,6 +26,13 @@ struct tagPaneHotSpot
     uint8_t bShown = 1;
 };
 
+// One line of a chart's cross-hair information box.
+struct tagInfoBoxItem
+{
+    CString strText;
+    COLORREF crColor = 0;
+};
+
 struct tagChartPane
 {
     int nVisible = 0;
@@ -47,8 +54,10 @@ struct tagChartPane
 // Lays out the visible panes in a widget of that size (weights shared out
 // from the top, 34 px at least each, the last one takes what is left), moves
 // their splitters through the host (null: no host yet) and returns the top of
-// the time strip.
-int LayoutChartPanes(tagChartPane (&panes)[kChartPaneCount], int width, int height, CVirtualScreen* host);
+// the time strip. The strip lies under the last pane, or, with a height for
+// it, directly under the price pane (the tick chart).
+int LayoutChartPanes(tagChartPane (&panes)[kChartPaneCount], int width, int height, CVirtualScreen* host,
+                     int stripUnderPrice = 0);
 // Each visible sub-pane's splitter may move as far as keeps both neighbours at 34 px.
 void UpdateSplitterLimits(tagChartPane (&panes)[kChartPaneCount]);
 // A drag of pane's splitter ended with the bar at newTop: the pane above and
@@ -58,9 +67,9 @@ int ApplySplitterMove(tagChartPane (&panes)[kChartPaneCount], int pane, int newT
 
 // Rounds when within a hundredth of the next whole number, else truncates.
 int SnapFloatToIntStrict(double f);
-// n decimals: mode -1 floor, 0 truncation, 1 ceiling (fractions within 0.02
-// of a whole step count as that step).
-double RoundValueToDigits(double value, int digits, int mode);
+// n decimals: mode -1 floor, 0 truncation, 1 ceiling (fractions within the
+// tolerance, 0.02 unless given, of a whole step count as that step).
+double RoundValueToDigits(double value, int digits, int mode, double tolerance = 0.02);
 // Integer-arithmetic distance to the segment a-b (the nearer end when the
 // foot of the perpendicular falls outside; a degenerate segment: to a).
 double DistanceToSegment(CPoint p, CPoint a, CPoint b);
@@ -78,6 +87,25 @@ std::vector<double> FormulaReferenceLevels(const CString& name);
 // "NAME(p1,p2)" with the formula's parameter values of the one-minute period.
 CString IndicatorTitleText(const CString& name);
 
+// The layout blobs of both charts: records of a total length, a head length,
+// a tag, the head and an optional UTF-16 string with its terminator.
+class CLayoutBlobWriter
+{
+public:
+    explicit CLayoutBlobWriter(uint8_t* p) : m_p(p) {}
+    void Record(int32_t tag, int32_t headLength, const void* head, const CString* text);
+    size_t Size() const { return m_n; }
+
+private:
+    void Put(const void* v, size_t n);
+    uint8_t* m_p;
+    size_t m_n = 0;
+};
+constexpr size_t kLayoutRecordHead = 12;
+// A string that starts at p with byteLen bytes: even, ending in a zero, all
+// inside the room of its record. False for anything else.
+bool ReadLayoutBlobText(const uint8_t* p, size_t room, int32_t byteLen, CString& out);
+
 // The pixels of the layer being painted, for the dense minute charts: with
 // more slots than pixel columns every column holds points, and a line or a
 // stick becomes one vertical run of pixels per column, written straight into
@@ -92,9 +120,9 @@ struct tagColumnCanvas
     bool Valid() const { return pBits != nullptr; }
     void Run(int x, int y1, int y2, COLORREF colour) const;
 };
-// Lines through points in x order whose columns follow each other (no gap
-// wider than one pixel): each column gets the run from its lowest to its
-// highest point, joined half-way to its neighbours.
+// Lines through points in x order: each column gets the run from its lowest
+// to its highest point, joined half-way to its neighbours; columns between
+// two points take the straight line between them.
 void CanvasPolyline(const tagColumnCanvas& canvas, const std::vector<POINT>& pts, COLORREF colour);
 void CanvasSticks(const tagColumnCanvas& canvas, const std::vector<POINT>& tops, int y0, COLORREF colour);
 

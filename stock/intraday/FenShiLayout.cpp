@@ -20,7 +20,7 @@ enum : int32_t
     TAG_DRAWN_OBJECT = 4,
 };
 constexpr int32_t kHeadLength[5] = {16, 8, 4, 8, 144};
-constexpr size_t kRecordHead = 12;
+constexpr size_t kRecordHead = kLayoutRecordHead;
 
 // The last layout written by any time-sharing chart of the process, without
 // drawn objects: a chart created later starts from it (empty at start).
@@ -30,54 +30,11 @@ std::vector<uint8_t>& LastLayout()
     return s_last;
 }
 
-class CBlobWriter
-{
-public:
-    explicit CBlobWriter(uint8_t* p) : m_p(p) {}
-    void Record(int32_t tag, const void* head, const CString* text)
-    {
-        const int32_t textBytes = text ? int32_t(text->GetLength() + 1) * 2 : 0;
-        const int32_t total = int32_t(kRecordHead) + kHeadLength[tag] + textBytes;
-        Put(&total, 4);
-        Put(&kHeadLength[tag], 4);
-        Put(&tag, 4);
-        Put(head, size_t(kHeadLength[tag]));
-        if (text) {
-            Put(text->GetString(), size_t(text->GetLength()) * 2);
-            const char16_t zero = 0;
-            Put(&zero, 2);
-        }
-    }
-    size_t Size() const { return m_n; }
-
-private:
-    void Put(const void* v, size_t n)
-    {
-        if (m_p) std::memcpy(m_p + m_n, v, n);
-        m_n += n;
-    }
-    uint8_t* m_p;
-    size_t m_n = 0;
-};
-
 template <class T> T Read(const uint8_t* p)
 {
     T v;
     std::memcpy(&v, p, sizeof v);
     return v;
-}
-
-// A string that starts at p with byteLen bytes: even, ending in a zero, all
-// inside the record.
-bool ReadText(const uint8_t* p, size_t room, int32_t byteLen, CString& out)
-{
-    if (byteLen < 2 || byteLen % 2 != 0 || size_t(byteLen) > room) return false;
-    const size_t chars = size_t(byteLen) / 2 - 1;
-    if (Read<char16_t>(p + chars * 2) != 0) return false;
-    std::u16string s(chars, u'\0');
-    std::memcpy(s.data(), p, chars * 2);
-    out = CString(s.c_str());
-    return true;
 }
 
 struct tagReadLayout
@@ -132,7 +89,7 @@ bool ParseLayout(const uint8_t* data, size_t size, tagReadLayout& out, CString& 
         case TAG_MAIN_INDICATOR: {
             const int32_t len = Read<int32_t>(head);
             CString name;
-            if (len != 0 && !ReadText(text, room, len, name)) return why = u"a damaged indicator name", false;
+            if (len != 0 && !ReadLayoutBlobText(text, room, len, name)) return why = u"a damaged indicator name", false;
             out.mainNames.push_back(name);
             break;
         }
@@ -140,7 +97,7 @@ bool ParseLayout(const uint8_t* data, size_t size, tagReadLayout& out, CString& 
             const int32_t slot = Read<int32_t>(head), len = Read<int32_t>(head + 4);
             CString name;
             if (slot < 0 || slot > 3) return why = u"a sub-pane slot outside 0-3", false;
-            if (len != 0 && !ReadText(text, room, len, name)) return why = u"a damaged indicator name", false;
+            if (len != 0 && !ReadLayoutBlobText(text, room, len, name)) return why = u"a damaged indicator name", false;
             break;
         }
         case TAG_DRAWN_OBJECT: {
@@ -150,7 +107,7 @@ bool ParseLayout(const uint8_t* data, size_t size, tagReadLayout& out, CString& 
             if (!std::isfinite(o.head.dBeginOffset) || !std::isfinite(o.head.dEndOffset) ||
                 !std::isfinite(o.head.fBeginPrice) || !std::isfinite(o.head.fEndPrice))
                 return why = u"a drawn object's point that is not a number", false;
-            if (o.head.nTextBytes != 0 && !ReadText(text, room, o.head.nTextBytes, o.strText))
+            if (o.head.nTextBytes != 0 && !ReadLayoutBlobText(text, room, o.head.nTextBytes, o.strText))
                 return why = u"a damaged drawn-object text", false;
             out.objects.push_back(std::move(o));
             break;
@@ -168,24 +125,24 @@ void CFenShiWnd::ResetLastLayoutForTest() { LastLayout().clear(); }
 
 void CFenShiWnd::WriteBlob(uint8_t* p, bool withDrawings)
 {
-    CBlobWriter w(p);
+    CLayoutBlobWriter w(p);
     for (int i = 0; i < kChartPaneCount; ++i) {
         uint8_t head[16];
         const int32_t v[2] = {i, m_panes[i].nVisible};
         std::memcpy(head, v, 8);
         std::memcpy(head + 8, &m_panes[i].dWeight, 8);
-        w.Record(TAG_PANE, head, nullptr);
+        w.Record(TAG_PANE, kHeadLength[TAG_PANE], head, nullptr);
     }
     const int32_t general[2] = {m_bCrossHair, m_bSeveralMain};
-    w.Record(TAG_GENERAL, general, nullptr);
+    w.Record(TAG_GENERAL, kHeadLength[TAG_GENERAL], general, nullptr);
     for (const auto& ind : m_mainIndicators) {
         const int32_t len = int32_t(ind->strName.GetLength() + 1) * 2;
-        w.Record(TAG_MAIN_INDICATOR, &len, &ind->strName);
+        w.Record(TAG_MAIN_INDICATOR, kHeadLength[TAG_MAIN_INDICATOR], &len, &ind->strName);
     }
     for (int k = 0; k < kChartPaneCount - 1; ++k) {
         const CString& name = m_subIndicators[k]->strName;
         const int32_t head[2] = {k, int32_t(name.GetLength() + 1) * 2};
-        w.Record(TAG_SUB_INDICATOR, head, &name);
+        w.Record(TAG_SUB_INDICATOR, kHeadLength[TAG_SUB_INDICATOR], head, &name);
     }
     if (!withDrawings) return;
     for (int k = 0; k < kChartPaneCount; ++k) {
@@ -193,7 +150,7 @@ void CFenShiWnd::WriteBlob(uint8_t* p, bool withDrawings)
         for (auto o : objects) {
             o.head.nTextBytes = int32_t(o.strText.GetLength() + 1) * 2;
             o.head.nPane = k;
-            w.Record(TAG_DRAWN_OBJECT, &o.head, &o.strText);
+            w.Record(TAG_DRAWN_OBJECT, kHeadLength[TAG_DRAWN_OBJECT], &o.head, &o.strText);
         }
     }
 }

@@ -28,12 +28,6 @@ struct tagTradingSpan
     int Minutes() const { return (nCloseHour * 60 + nCloseMinute) - (nOpenHour * 60 + nOpenMinute); }
 };
 
-struct tagInfoBoxItem
-{
-    CString strText;
-    COLORREF crColor = 0;
-};
-
 // The colours one paint reads from the scheme and the configuration.
 struct tagFenShiColours
 {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -12,6 +13,13 @@ IntradayChartFactory& ChartFactory()
 {
     static IntradayChartFactory s_factory;
     return s_factory;
+}
+
+// Filled at start-up, read only afterwards.
+std::map<int, std::function<std::unique_ptr<IIntradayChart>()>>& KindFactories()
+{
+    static std::map<int, std::function<std::unique_ptr<IIntradayChart>()>> s_kinds;
+    return s_kinds;
 }
 
 FullDetailListFactory& ListFactory()
@@ -165,8 +173,15 @@ void RegisterIntradayCharts(IntradayChartFactory charts, FullDetailListFactory l
     ListFactory() = std::move(list);
 }
 
+void RegisterIntradayChart(int nKind, std::function<std::unique_ptr<IIntradayChart>()> chart)
+{
+    KindFactories()[nKind] = std::move(chart);
+}
+
 std::unique_ptr<IIntradayChart> NewIntradayChart(int nKind)
 {
+    if (auto it = KindFactories().find(nKind); it != KindFactories().end() && it->second)
+        if (auto chart = it->second()) return chart;
     if (ChartFactory())
         if (auto chart = ChartFactory()(nKind)) return chart;
     return std::make_unique<CLeastIntradayChart>(nKind);

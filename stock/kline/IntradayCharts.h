@@ -86,6 +86,8 @@ public:
 using IntradayChartFactory = std::function<std::unique_ptr<IIntradayChart>(int nKind)>;
 using FullDetailListFactory = std::function<std::unique_ptr<IFullDetailList>()>;
 void RegisterIntradayCharts(IntradayChartFactory charts, FullDetailListFactory list);
+// The chart of one kind only; it comes before the factory of every kind.
+void RegisterIntradayChart(int nKind, std::function<std::unique_ptr<IIntradayChart>()> chart);
 // The registered chart of that kind, else the least one.
 std::unique_ptr<IIntradayChart> NewIntradayChart(int nKind);
 std::unique_ptr<IFullDetailList> NewFullDetailList();

@@ -1,17 +1,20 @@
-// The chart page's time-sharing mode gets the real chart once the intraday
-// library has registered it; the tick kind is not this library's yet.
+// The chart page's time-sharing and tick modes get the real charts once the
+// intraday library has registered them.
 #include "intraday/FenShiWnd.h"
+#include "intraday/TickWnd.h"
 
 #include <gtest/gtest.h>
 
-TEST(IntradayRegistration, TheTimeSharingKindIsTheRealChart)
+TEST(IntradayRegistration, BothKindsAreTheRealCharts)
 {
     RegisterFenShiChart();
+    RegisterTickChart();
     const auto fenshi = NewIntradayChart(INTRADAY_FENSHI);
     EXPECT_NE(dynamic_cast<CFenShiWnd*>(fenshi.get()), nullptr);
     const auto tick = NewIntradayChart(INTRADAY_TICK);
     ASSERT_NE(tick, nullptr);
-    EXPECT_EQ(dynamic_cast<CFenShiWnd*>(tick.get()), nullptr);
+    EXPECT_NE(dynamic_cast<CTickWnd*>(tick.get()), nullptr);
     EXPECT_EQ(tick->GetKind(), INTRADAY_TICK);
     RegisterIntradayCharts(nullptr, nullptr);
+    RegisterIntradayChart(INTRADAY_TICK, nullptr);
 }

@@ -141,7 +141,7 @@ TEST(HistoryLoopback, BarsTicksDaysAndMacdFromTheDealer)
 
 namespace {
 
-bool LoadMarket(dealer::Market& market, uint32_t seed)
+bool LoadMarket(dealer::Market& market, uint32_t seed, int kind = 4)
 {
     Json::Value products(Json::arrayValue);
     Json::Value p;
@@ -155,7 +155,7 @@ bool LoadMarket(dealer::Market& market, uint32_t seed)
     p["basePrice"] = 2000.0;
     p["volatility"] = 0.0005;
     p["classification"] = Json::Value(Json::arrayValue);
-    for (int b : {3, 2, 4}) p["classification"].append(b);
+    for (int b : {3, 2, kind}) p["classification"].append(b);
     products.append(p);
     std::string error;
     return market.Load(products, seed, error);
@@ -271,4 +271,40 @@ TEST(DealerHistory, TimeSharingDaysFollowTheSessionsAndSkipWeekendsAndHolidays)
     EXPECT_EQ(days[0].day, historytest::Utc(2026, 12, 29));
     EXPECT_TRUE(days[0].points.empty());
     EXPECT_FLOAT_EQ(days[0].close, days[1].points.back().price);
+}
+
+// The tick chart zoomed out at 1920 px shows about 14,800 ticks: the dealer
+// has that window at once, whole in one answer, its indices continuous and
+// ending at the newest it reports; market kind 1 marks each trade's side.
+TEST(DealerHistory, ATickWindowOfTheWholeZoomedOutChartWithSidesForKindOne)
+{
+    const uint32_t start = historytest::Utc(2024, 3, 13, 12, 30);
+    for (int kind : {1, 4}) {
+        dealer::Market market;
+        ASSERT_TRUE(LoadMarket(market, 7, kind));
+        dealer::History h(market, 7, start);
+        h.OnQuote(3223601, 2001.5, 3, start + 10);
+        h.OnQuote(3223601, 1999.0, 2, start + 40);
+        std::vector<dealer::HistoryTick> ticks;
+        ASSERT_TRUE(h.GetTicks(3223601, -1, -14800, ticks));
+        ASSERT_EQ(ticks.size(), 14800u) << kind;
+        EXPECT_EQ(ticks.back().index, h.NewestTickIndex(3223601));
+        bool continuous = true, sidesRight = true;
+        for (size_t i = 1; i < ticks.size(); ++i) {
+            continuous = continuous && ticks[i].index == ticks[i - 1].index + 1;
+            const char side = char(ticks[i].field4 & 0xFF);
+            const char want = kind != 1 ? 0 : ticks[i].price < ticks[i - 1].price ? 'S' : 'B';
+            sidesRight = sidesRight && side == want;
+        }
+        EXPECT_TRUE(continuous) << kind;
+        EXPECT_TRUE(sidesRight) << kind;
+        if (kind == 1) {
+            EXPECT_EQ(char(ticks.back().field4), 'S') << "the last trade lowered the price";
+        }
+        // Forward from the oldest the same ticks come back.
+        std::vector<dealer::HistoryTick> forward;
+        ASSERT_TRUE(h.GetTicks(3223601, int32_t(ticks.front().index), 14800, forward));
+        ASSERT_EQ(forward.size(), ticks.size());
+        EXPECT_EQ(forward.back().index, ticks.back().index);
+    }
 }

@@ -1,0 +1,652 @@
+// The tick chart's painting: layer 0 the chart (background, time strip,
+// title, grids and axis labels, the price line, the current-price, ask and
+// bid lines with their boxes, the indicators), layer 1 the drawn objects,
+// layer 2 what follows the mouse (indicator titles, cursor labels,
+// cross-hair, rubber band, information box).
+#include "intraday/TickWnd.h"
+
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/GlobalConstants.h"
+#include "core/LangPublic.h"
+#include "core/UserUsageHabit.h"
+#include "kline/KLinePaintUtil.h"
+#include "marketdata/MarketFormat.h"
+#include "widgets/ChartValueFormat.h"
+#include "widgets/VirtualScreen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr UINT kTickFmtLeft = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
+constexpr UINT kTickFmtCentre = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+constexpr UINT kFmtRightNoClip = DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
+constexpr UINT kFmtLeftNoClip = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
+constexpr int kLabelGap = 8;
+
+void TickHLine(CDC* dc, int x1, int x2, int y, COLORREF c)
+{
+    if (x2 >= x1) dc->FillSolidRect(x1, y, x2 - x1 + 1, 1, c);
+}
+
+void TickVLine(CDC* dc, int x, int y1, int y2, COLORREF c)
+{
+    if (y2 >= y1) dc->FillSolidRect(x, y1, 1, y2 - y1 + 1, c);
+}
+
+void TickDottedLine(CDC* dc, int x1, int x2, int y, COLORREF c)
+{
+    CPen pen(PS_DOT, 1, c);
+    CPen* old = dc->SelectObject(&pen);
+    dc->MoveTo(x1, y);
+    dc->LineTo(x2, y);
+    dc->SelectObject(old);
+}
+
+void TickLabelBox(CDC* dc, const CRect& rc, const CString& text, const tagTickColours& c)
+{
+    if (rc.IsRectEmpty() || !dc->RectVisible(&rc)) return;
+    CPen frame(PS_SOLID, 1, c.labelFrame);
+    CBrush fill(c.labelFill);
+    CPen* oldPen = dc->SelectObject(&frame);
+    CBrush* oldBrush = dc->SelectObject(&fill);
+    dc->RoundRect(rc.left, rc.top, rc.right, rc.bottom, 2, 2);
+    dc->SelectObject(oldPen);
+    dc->SelectObject(oldBrush);
+    dc->SetTextColor(c.labelText);
+    CRect t = rc;
+    dc->DrawText(text, &t, kTickFmtCentre);
+}
+
+} // namespace
+
+tagTickColours CTickWnd::Colours() const
+{
+    const CConfig* cfg = CConfig::GetInstance();
+    const CColorManager* cm = CColorManager::GetInstance();
+    const int mode = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
+    const bool white = cm->IsWhiteSkin();
+    tagTickColours c{};
+    c.background = cm->GetColor(48);
+    c.grid = cfg->m_curColors[2];
+    c.axisText = cfg->m_curColors[3];
+    c.stripLine = cfg->m_curColors[1];
+    c.priceLine = white ? RGB(0x1E, 0x5A, 0xC8) : RGB(0xF0, 0xF0, 0xF0);
+    c.lastLine = cm->GetColor(67);
+    c.labelFrame = cm->GetColor(69);
+    c.labelFill = cfg->m_curColors[20];
+    c.labelText = klinepaint::ReadableLabelText(c.labelFill, cm->GetColor(52));
+    c.rise = cm->GetUpColor(mode);
+    c.fall = cm->GetDownColor(mode);
+    c.neutral = cm->GetColor(176);
+    c.crossHair = cm->GetColor(58);
+    c.title = cm->GetColor(51);
+    c.infoTitle = cm->GetColor(51);
+    c.infoLabel = cfg->m_curColors[3];
+    c.infoFrame = cm->GetColor(54);
+    c.infoFill = cm->GetColor(55);
+    c.mark = cm->GetColor(70);
+    c.riseStick = c.rise;
+    c.fallStick = c.fall;
+    return c;
+}
+
+CFont* CTickWnd::TitleFont()
+{
+    const LOGFONTW& lf = CConfig::GetInstance()->m_fonts[0];
+    if (!m_titleFont.GetSafeHandle() || std::memcmp(&lf, &m_titleFontRecord, sizeof lf) != 0) {
+        m_titleFont.DeleteObject();
+        m_titleFont.CreateFontIndirect(&lf);
+        m_titleFontRecord = lf;
+    }
+    return &m_titleFont;
+}
+
+CFont* CTickWnd::AxisFont()
+{
+    const LOGFONTW& lf = CConfig::GetInstance()->m_fonts[1];
+    if (!m_axisFont.GetSafeHandle() || std::memcmp(&lf, &m_axisFontRecord, sizeof lf) != 0) {
+        m_axisFont.DeleteObject();
+        m_axisFont.CreateFontIndirect(&lf);
+        m_axisFontRecord = lf;
+    }
+    return &m_axisFont;
+}
+
+void CTickWnd::OnDraw(int nLayer, CDC* pDC)
+{
+    if (!pDC) return;
+    klinepaint::CDcScope scope(pDC);
+    const tagTickColours c = Colours();
+    switch (nLayer) {
+    case 0:
+        m_canvas = tagColumnCanvas{};
+        if (m_pScreen && HasTicks() && m_dTickStep < 3.0) {
+            const tagLayerBits bits = m_pScreen->GetLayerBits(0);
+            CRect box;
+            if (bits.pBits && pDC->GetClipBox(&box) != RGN_ERROR) {
+                const CPoint o = m_pScreen->WndToHost(this, CPoint(0, 0));
+                box.IntersectRect(CRect(box), CRect(0, 0, m_nWidth, m_nHeight));
+                box.IntersectRect(CRect(box), CRect(-o.x, -o.y, bits.nWidth - o.x, bits.nHeight - o.y));
+                m_canvas = tagColumnCanvas{static_cast<uint32_t*>(bits.pBits), bits.nWidth, o.x, o.y, box};
+            }
+        }
+        DrawBackground(pDC, c);
+        DrawTimeStrip(pDC, c);
+        DrawTitle(pDC, c);
+        DrawPaneGrid(pDC, 0, c);
+        DrawLastPriceLine(pDC, c);
+        DrawPriceLine(pDC, c);
+        DrawAskBidBoxes(pDC, c);
+        for (int k = 1; k < kChartPaneCount; ++k) {
+            DrawPaneGrid(pDC, k, c);
+            DrawIndicatorLines(pDC, k, c);
+        }
+        DrawSelectionMarks(pDC, c);
+        m_canvas = tagColumnCanvas{};
+        return;
+    case 1:
+    case -1:
+        for (int k = 0; k < kChartPaneCount; ++k)
+            if (m_panes[k].nVisible && m_pDrawMgr[k]) m_pDrawMgr[k]->OnDraw(nLayer, pDC);
+        return;
+    case 2:
+        DrawRubberBand(pDC, c);
+        for (int k = 1; k < kChartPaneCount; ++k) DrawPaneTitles(pDC, k, c);
+        DrawCursorLabels(pDC, c);
+        DrawCrossHair(pDC, c);
+        DrawInfoBox(pDC, c);
+        return;
+    default: return;
+    }
+}
+
+void CTickWnd::DrawBackground(CDC* dc, const tagTickColours& c)
+{
+    dc->FillSolidRect(0, 0, m_nWidth, m_nHeight, c.background);
+}
+
+void CTickWnd::DrawTimeStrip(CDC* dc, const tagTickColours& c)
+{
+    if (!m_bData || !m_panes[0].nVisible) return;
+    const int top = m_nTimeStripTop, left = GetLeftAxisWidth(), right = GetPlotRight();
+    TickHLine(dc, left, m_nWidth - 65, top, c.stripLine);
+    TickHLine(dc, left, m_nWidth - 65, top + kTimeStrip, c.stripLine);
+    if (!HasTicks()) return;
+    dc->SelectObject(AxisFont());
+    dc->SetTextColor(c.axisText);
+    tagDateTimeParts prev{};
+    int nextFree = SnapFloatToIntStrict(IndexToX(FirstShown()));
+    bool first = true;
+    CString text;
+    for (int i = FirstShown(); i <= LastShown(); ++i) {
+        const tagTick& t = ShownTick(i);
+        tagDateTimeParts now = prev;
+        if (t.time != 0) SplitTimeInZone(int64_t(t.time), now);
+        const bool differs = now.nYear != prev.nYear || now.nMonth != prev.nMonth || now.nDay != prev.nDay ||
+                             now.nHour != prev.nHour || now.nMinute != prev.nMinute;
+        prev = now;
+        if (!differs) continue;
+        const int x = SnapFloatToIntStrict(IndexToX(i));
+        if (x < nextFree) continue;
+        if (first)
+            text.Format(u"%d/%d-%02d:%02d", now.nMonth, now.nDay, now.nHour, now.nMinute);
+        else
+            text.Format(u"%02d:%02d", now.nHour, now.nMinute);
+        first = false;
+        const int w = int(dc->GetTextExtent(text).cx);
+        if (x + w <= right) {
+            if (m_canvas.Valid()) {
+                m_canvas.Run(x, GetPanePlotTop(0), top - 1, c.grid);
+                m_canvas.Run(x, top + 16, m_nHeight - 1, c.grid);
+            } else {
+                TickVLine(dc, x, GetPanePlotTop(0), top - 1, c.grid);
+                TickVLine(dc, x, top + 16, m_nHeight - 1, c.grid);
+            }
+            CRect rc(x, top, right, top + kTimeStrip);
+            dc->DrawText(text, &rc, kTickFmtLeft);
+        }
+        // A few pixels between two labels keep them apart to the eye.
+        nextFree = x + w + kLabelGap;
+    }
+}
+
+void CTickWnd::DrawTitle(CDC* dc, const tagTickColours& c)
+{
+    if (!m_bData || !m_panes[0].nVisible) return;
+    dc->SelectObject(TitleFont());
+    dc->SetTextColor(c.title);
+    CRect rc(GetLeftAxisWidth(), 0, GetPlotRight(), 13);
+    dc->DrawText(LoadLangText(6028), &rc, kTickFmtLeft);
+}
+
+void CTickWnd::DrawGridLine(CDC* dc, int y, COLORREF colour)
+{
+    const int x1 = GetLeftAxisWidth(), x2 = GetPlotRight();
+    const tagLayerBits bits = m_pScreen ? m_pScreen->GetLayerBits(0) : tagLayerBits{};
+    if (!bits.pBits) {
+        TickDottedLine(dc, x1, x2, y, colour);
+        return;
+    }
+    // Straight into the layer's pixels, over the background only: the lines
+    // already drawn stay whole.
+    const CPoint o = m_pScreen->WndToHost(this, CPoint(0, 0));
+    const int hy = y + o.y;
+    if (hy < 0 || hy >= bits.nHeight) return;
+    const COLORREF bg = Colours().background;
+    auto pixel = [](COLORREF v) {
+        return 0xFF000000u | uint32_t(GetRValue(v)) << 16 | uint32_t(GetGValue(v)) << 8 | GetBValue(v);
+    };
+    const uint32_t back = pixel(bg), line = pixel(colour);
+    uint32_t* row = static_cast<uint32_t*>(bits.pBits) + size_t(hy) * size_t(bits.nWidth);
+    for (int x = x1; x < x2; x += 2) {
+        const int hx = x + o.x;
+        if (hx < 0 || hx >= bits.nWidth) continue;
+        if (row[hx] == back) row[hx] = line;
+    }
+}
+
+void CTickWnd::DrawPaneGrid(CDC* dc, int pane, const tagTickColours& c)
+{
+    if (!m_bData || !m_panes[pane].nVisible || !HasTicks()) return;
+    const tagChartPane& p = m_panes[pane];
+    const int g = p.nGridLines;
+    std::vector<double> levels;
+    const tagIndicatorScaleInfo* info = nullptr;
+    if (pane == 0) {
+        // Evenly spaced levels need two lines at least (g - 1 steps).
+        if (g >= 2)
+            for (int k = 0; k < g; ++k) levels.push_back(p.dMin + (p.dMax - p.dMin) * k / (g - 1));
+    } else {
+        const tagChartIndicator& ind = *m_subIndicators[pane - 1];
+        info = FindIndicatorScaleInfo(ind.strName.GetString());
+        if (info && info->levelCount > 0 && info->levels)
+            for (int i = 0; i < info->levelCount; ++i) levels.push_back(info->levels[i]);
+        else
+            levels = FormulaReferenceLevels(ind.strName);
+        if (levels.empty() && g >= 1)
+            for (int k = 0; k <= g; ++k) levels.push_back(p.dMin + (p.dMax - p.dMin) * k / g);
+    }
+    dc->SelectObject(AxisFont());
+    dc->SetTextColor(c.axisText);
+    const int d = GetPaneDigits(pane);
+    const bool right = CConfig::GetInstance()->IsPriceAxisRight();
+    const int boxLeft = GetAxisTextLeft() + (right ? 3 : 0);
+    CString text, fmt;
+    fmt.Format(u"%%0.%df", std::clamp(d, 0, 8));
+    for (double v : levels) {
+        v = std::clamp(RoundValueToDigits(v, d, 0), p.dMin, p.dMax);
+        const int y = SnapFloatToIntStrict(PriceToY(v, pane));
+        DrawGridLine(dc, y, c.grid);
+        if (pane == 0) {
+            text.Format(fmt.GetString(), std::fabs(v) < 1e-8 ? 0.0 : v);
+        } else if (info) {
+            text = FormatChartValue(info->axisFormat, float(v), m_nDigits);
+        } else {
+            FormatFloatPrice(text, d, float(v), true);
+        }
+        CRect rc(boxLeft, y - 8, boxLeft + 62, y + 8);
+        if (dc->RectVisible(&rc)) dc->DrawText(text, &rc, right ? kFmtLeftNoClip : kFmtRightNoClip);
+    }
+}
+
+void CTickWnd::DrawPriceLine(CDC* dc, const tagTickColours& c)
+{
+    if (!m_bData || !m_panes[0].nVisible || !HasTicks()) return;
+    const int first = FirstShown(), last = LastShown();
+    std::vector<POINT> pts;
+    pts.reserve(size_t(last - first + 1));
+    for (int i = first; i <= last; ++i)
+        pts.push_back({SnapFloatToIntStrict(IndexToX(i)), SnapFloatToIntStrict(PriceToY(ShownTick(i).price, 0))});
+    if (m_canvas.Valid()) {
+        CanvasPolyline(m_canvas, pts, c.priceLine);
+        return;
+    }
+    CPen pen(PS_SOLID, 1, c.priceLine);
+    CPen* old = dc->SelectObject(&pen);
+    if (pts.size() >= 2)
+        DrawColumnPolyline(dc, pts);
+    else
+        dc->SetPixel(pts[0], c.priceLine);
+    dc->SelectObject(old);
+}
+
+CRect CTickWnd::QuoteBoxRect(int y, int w, int h, int pane) const
+{
+    const CConfig* cfg = CConfig::GetInstance();
+    const bool axisRight = cfg->IsPriceAxisRight(), labelsRight = cfg->IsChartAxisLabelsOnSide() == axisRight;
+    int left = 0, top = y - h;
+    if (!axisRight && labelsRight)
+        left = GetPlotRight() - w;
+    else if (!axisRight)
+        left = 65 - 3 - w;
+    else if (labelsRight) {
+        left = GetAxisTextLeft() + 3;
+        top = y - h / 2;
+    } else {
+        left = GetLeftAxisWidth();
+    }
+    CRect rc(left, top, left + w + 5, top + h);
+    if (rc.top < GetPanePlotTop(pane))
+        rc.OffsetRect(0, GetPanePlotTop(pane) - rc.top);
+    else if (rc.bottom > GetPanePlotBottom(pane))
+        rc.OffsetRect(0, GetPanePlotBottom(pane) - rc.bottom);
+    return rc;
+}
+
+void CTickWnd::DrawLastPriceLine(CDC* dc, const tagTickColours& c)
+{
+    if (!m_bData || !IsFollowing() || !m_panes[0].nVisible || !HasTicks() || !m_quote.nFilled) return;
+    const float price = m_quote.F(5);
+    if (!IsMarkablePrice(price)) return;
+    const int left = GetLeftAxisWidth(), right = GetPlotRight() - 1;
+    const int y = SnapFloatToIntStrict(PriceToY(price, 0));
+    TickDottedLine(dc, left, right, y, c.lastLine);
+    const int top = GetPanePlotTop(0), bottom = GetPanePlotBottom(0);
+    for (auto [on, v] : {std::pair<int, float>{m_bAskLine, m_quote.F(11)}, {m_bBidLine, m_quote.F(10)}}) {
+        if (!on || !IsMarkablePrice(v)) continue;
+        const int yy = SnapFloatToIntStrict(PriceToY(v, 0));
+        if (yy > top && yy < bottom) TickDottedLine(dc, left, right, yy, c.lastLine);
+    }
+    dc->SelectObject(AxisFont());
+    CString text;
+    FormatFloatPrice(text, m_nDigits, price, true);
+    const CSize sz = dc->GetTextExtent(text);
+    TickLabelBox(dc, QuoteBoxRect(y, int(sz.cx), int(sz.cy), 0), text, c);
+}
+
+void CTickWnd::DrawAskBidBoxes(CDC* dc, const tagTickColours& c)
+{
+    if (!m_bData || !IsFollowing() || !m_panes[0].nVisible || !HasTicks() || !m_quote.nFilled) return;
+    const float ask = m_quote.F(11), bid = m_quote.F(10);
+    if (!IsMarkablePrice(ask) || !IsMarkablePrice(bid)) return;
+    dc->SelectObject(AxisFont());
+    const CConfig* cfg = CConfig::GetInstance();
+    const bool axisRight = cfg->IsPriceAxisRight(), labelsRight = cfg->IsChartAxisLabelsOnSide() == axisRight;
+    const int top = GetPanePlotTop(0), bottom = GetPanePlotBottom(0);
+    auto draw = [&](const CRect& rc, const CString& text, int on) {
+        if (on && rc.bottom > top && rc.top < bottom) TickLabelBox(dc, rc, text, c);
+    };
+    CString a, b;
+    FormatFloatPrice(a, m_nDigits, ask, true);
+    FormatFloatPrice(b, m_nDigits, bid, true);
+    const CSize sa = dc->GetTextExtent(a), sb = dc->GetTextExtent(b);
+    const int ya = SnapFloatToIntStrict(PriceToY(ask, 0)), yb = SnapFloatToIntStrict(PriceToY(bid, 0));
+    const int w = int(sa.cx), h = int(sa.cy);
+    if (!axisRight && labelsRight) {
+        draw(CRect(GetPlotRight() - w, ya - h, GetPlotRight() + 5, ya), a, m_bAskLine);
+    } else if (!axisRight) {
+        draw(CRect(65 - 7 - w, ya - h, 65 - 7 + 5, ya), a, m_bAskLine);
+    } else if (labelsRight) {
+        const int l = GetPlotRight() - 3 - w;
+        draw(CRect(l, ya - h - 1, l + w + 5, ya - 1), a, m_bAskLine);
+        const int lb = GetPlotRight() - 3 - int(sb.cx);
+        draw(CRect(lb, yb + 2, lb + int(sb.cx) + 5, yb + 2 + int(sb.cy)), b, m_bBidLine);
+    } else {
+        draw(CRect(GetLeftAxisWidth(), ya - h, GetLeftAxisWidth() + w + 5, ya), a, m_bAskLine);
+    }
+}
+
+void CTickWnd::DrawIndicatorLines(CDC* dc, int pane, const tagTickColours& c)
+{
+    const tagChartIndicator& ind = *m_subIndicators[pane - 1];
+    if (!m_bData || !m_panes[pane].nVisible || !HasTicks() || ind.strName.IsEmpty()) return;
+    if (IsVolumeIndicatorName(ind.strName)) {
+        const bool vol = ind.strName == u"VOL";
+        const int y0 = SnapFloatToIntStrict(PriceToY(0, pane));
+        std::vector<POINT> tops;
+        tops.reserve(size_t(m_nShown));
+        for (int i = FirstShown(); i <= LastShown(); ++i) {
+            const tagTick& t = ShownTick(i);
+            const double v = vol ? t.volume : double(t.volume) * t.price;
+            tops.push_back({SnapFloatToIntStrict(IndexToX(i)), SnapFloatToIntStrict(PriceToY(v, pane))});
+        }
+        if (m_canvas.Valid())
+            CanvasSticks(m_canvas, tops, y0, RGB(0xC0, 0xC0, 0x00));
+        else
+            DrawColumnSticks(dc, tops, y0, RGB(0xC0, 0xC0, 0x00));
+    }
+    tagIndicatorPaintArgs a = PaintArgs(pane);
+    a.pCanvas = m_canvas.Valid() ? &m_canvas : nullptr;
+    a.bAntiAlias = CConfig::GetInstance()->IsAntiAliasCurves();
+    a.crRiseStick = c.riseStick;
+    a.crFallStick = c.fallStick;
+    PaintIndicatorLines(dc, ind, a);
+}
+
+void CTickWnd::DrawSelectionMarks(CDC* dc, const tagTickColours& c)
+{
+    if (!m_pSelectedIndicator || m_nSelectedPane < 1 || !m_panes[m_nSelectedPane].nVisible || !HasTicks()) return;
+    const int k = (m_nShown + 9) / 10;
+    const tagPaneIndicator& r = m_pSelectedIndicator->result;
+    for (int l = 0; l < std::min(int(r.lineCount), tagPaneIndicator::kMaxLines); ++l) {
+        const tagIndicatorLine& line = r.lines[l];
+        const int from = std::max(FirstShown(), int(line.series.b));
+        const int to = std::min({LastShown(), int(line.series.e), int(line.values.size()) - 1});
+        for (int i = from; i <= to; ++i) {
+            if (i % k != 0) continue;
+            const int x = SnapFloatToIntStrict(IndexToX(i));
+            const int y = SnapFloatToIntStrict(PriceToY(line.values[size_t(i)], m_nSelectedPane));
+            dc->FillSolidRect(x - 2, y - 2, 4, 4, c.mark);
+        }
+    }
+}
+
+// ---- layer 2 ----------------------------------------------------------------------
+
+void CTickWnd::DrawRubberBand(CDC* dc, const tagTickColours& c)
+{
+    if (!m_bRubberBand || !HasTicks()) return;
+    CRect rc(m_ptBandStart.x, m_ptBandStart.y, m_ptBandEnd.x, m_ptBandEnd.y);
+    rc.NormalizeRect();
+    rc.right += 1;
+    rc.bottom += 1;
+    CPen pen(PS_SOLID, 1, c.crossHair);
+    CPen* old = dc->SelectObject(&pen);
+    dc->SelectStockObject(NULL_BRUSH);
+    dc->Rectangle(&rc);
+    dc->SelectObject(old);
+}
+
+CString CTickWnd::LineValueText(const tagChartIndicator& ind, const tagIndicatorLine& line, int index) const
+{
+    CString text = line.name;
+    if (index < line.series.b || index > line.series.e || index < 0 || size_t(index) >= line.values.size()) return text;
+    const double v = line.values[size_t(index)];
+    CString value;
+    if (const tagIndicatorScaleInfo* info = FindIndicatorScaleInfo(ind.strName.GetString()))
+        value = FormatChartValue(info->valueFormat, float(v), m_nDigits);
+    else if (std::fabs(v) < 1e-8)
+        value = u"0";
+    else
+        FormatFloatPrice(value, m_nDigits, float(v), true);
+    return text + u":" + value;
+}
+
+void CTickWnd::DrawPaneTitles(CDC* dc, int pane, const tagTickColours& c)
+{
+    const tagChartPane& p = m_panes[pane];
+    const tagChartIndicator& ind = *m_subIndicators[pane - 1];
+    if (!m_bData || !p.nVisible || ind.strName.IsEmpty()) return;
+    const int T = p.Top(), left = GetLeftAxisWidth(), right = GetPlotRight();
+    const CRect strip(left, T, right, T + 13);
+    if (!dc->RectVisible(&strip)) return;
+    dc->SelectObject(TitleFont());
+    const CString title = IndicatorTitleText(ind.strName);
+    dc->SetTextColor(c.title);
+    CRect rc(left, T, right, T + 13);
+    if (!p.hotSpots.empty() && p.hotSpots[0].bHover) dc->FillSolidRect(&p.hotSpots[0].rect, c.grid);
+    dc->DrawText(title, &rc, kTickFmtLeft);
+    int x = left + int(dc->GetTextExtent(title).cx) + 10;
+    const int index = ValueIndex();
+    size_t spot = 1;
+    const int lines = std::min(int(ind.result.lineCount), tagPaneIndicator::kMaxLines);
+    for (int l = 0; l < lines && HasTicks(); ++l) {
+        const tagIndicatorLine& line = ind.result.lines[l];
+        if (!IsTitledIndicatorLine(line)) continue;
+        dc->SetTextColor(COLORREF(line.color));
+        CString text = LineValueText(ind, line, index);
+        if (spot < p.hotSpots.size()) {
+            const tagPaneHotSpot& hs = p.hotSpots[spot++];
+            if (hs.bHover) dc->FillSolidRect(&hs.rect, c.grid);
+            // A 10 x 10 check box: ticked while the line is drawn.
+            const int bx = hs.rect.left + 3, by = (hs.rect.top + hs.rect.bottom) / 2 - 5;
+            CPen frame(PS_SOLID, 1, COLORREF(line.color));
+            CPen* old = dc->SelectObject(&frame);
+            dc->SelectStockObject(NULL_BRUSH);
+            dc->Rectangle(bx, by, bx + 10, by + 10);
+            if (hs.bShown) {
+                dc->MoveTo(bx + 2, by + 5);
+                dc->LineTo(bx + 4, by + 7);
+                dc->LineTo(bx + 8, by + 2);
+            }
+            dc->SelectObject(old);
+            x = hs.rect.left + 14;
+        }
+        CRect t(x, T, right, T + 13);
+        dc->DrawText(text, &t, kTickFmtLeft);
+        x += int(dc->GetTextExtent(text).cx) + 10;
+    }
+    if (lines == 0 && IsVolumeIndicatorName(ind.strName) && IsShown(index)) {
+        const tagTick& t = ShownTick(index);
+        CString v, text;
+        if (ind.strName == u"VOL") {
+            FormatSignedVolume(v, t.volume);
+            text = u"VOL:" + v;
+        } else {
+            FormatVolume(v, t.volume * t.price);
+            text = u"AMOUNT:" + v;
+        }
+        dc->SetTextColor(c.axisText);
+        CRect tr(x, T, right, T + 13);
+        dc->DrawText(text, &tr, kTickFmtLeft);
+    }
+}
+
+CRect CTickWnd::ValueBoxRect(CDC* dc, CString& text) const
+{
+    int pane = -1;
+    if (!HasTicks() || !MouseInPlot(&pane) || !IsShown(XToIndex(m_dCrossX))) return CRect();
+    const float v = YToPrice(m_ptMouse.y, pane);
+    const tagIndicatorScaleInfo* info =
+        pane > 0 ? FindIndicatorScaleInfo(m_subIndicators[pane - 1]->strName.GetString()) : nullptr;
+    if (info)
+        text = FormatChartValue(info->axisFormat, v, m_nDigits);
+    else
+        FormatFloatPrice(text, pane == 0 ? m_nDigits : GetPaneDigits(pane), v, true);
+    const CSize sz = dc->GetTextExtent(text);
+    CRect rc = QuoteBoxRect(m_ptMouse.y, int(sz.cx), int(sz.cy), pane);
+    // The value box sits on the cursor's row in every placement.
+    rc.OffsetRect(0, (m_ptMouse.y - int(sz.cy)) - rc.top);
+    if (rc.top < GetPanePlotTop(pane)) rc.OffsetRect(0, GetPanePlotTop(pane) - rc.top);
+    if (rc.bottom > GetPanePlotBottom(pane)) rc.OffsetRect(0, GetPanePlotBottom(pane) - rc.bottom);
+    return rc;
+}
+
+CRect CTickWnd::TimeBoxRect(CDC* dc, CString& text) const
+{
+    const int i = XToIndex(m_dCrossX);
+    if (!HasTicks() || !MouseInPlot() || !IsShown(i)) return CRect();
+    tagDateTimeParts t;
+    SplitTimeInZone(int64_t(ShownTick(i).time), t);
+    text.Format(u"%02d:%02d", t.nHour, t.nMinute);
+    const int w = int(dc->GetTextExtent(text).cx);
+    int left = m_ptMouse.x;
+    if (left + w > GetPlotRight()) left = GetPlotRight() - w;
+    return CRect(left, m_nTimeStripTop, left + w + 5, m_nTimeStripTop + kTimeStrip);
+}
+
+void CTickWnd::DrawCursorLabels(CDC* dc, const tagTickColours& c)
+{
+    dc->SelectObject(AxisFont());
+    CString value, time;
+    const CRect v = ValueBoxRect(dc, value), t = TimeBoxRect(dc, time);
+    TickLabelBox(dc, v, value, c);
+    TickLabelBox(dc, t, time, c);
+}
+
+void CTickWnd::DrawCrossHair(CDC* dc, const tagTickColours& c)
+{
+    if (!HasTicks() || !m_bCrossHair || !MouseInPlot()) return;
+    TickHLine(dc, GetLeftAxisWidth(), GetPlotRight() - 1, m_ptMouse.y, c.crossHair);
+    TickVLine(dc, m_ptMouse.x, 0, m_nHeight - 1, c.crossHair);
+}
+
+CPoint CTickWnd::GetInfoBoxOrigin()
+{
+    const int left = GetLeftAxisWidth(), right = GetPlotRight() - 65;
+    if (m_bInfoBoxLeft && m_ptMouse.x <= left + 65)
+        m_bInfoBoxLeft = FALSE;
+    else if (!m_bInfoBoxLeft && m_ptMouse.x >= right)
+        m_bInfoBoxLeft = TRUE;
+    return CPoint(m_bInfoBoxLeft ? left : right, GetPaneTop(0));
+}
+
+void CTickWnd::DrawInfoBox(CDC* dc, const tagTickColours& c)
+{
+    if (!HasTicks() || !m_bCrossHair || m_infoBox.empty() || !MouseInPlot()) return;
+    if (!IsShown(XToIndex(m_dCrossX))) return;
+    dc->SelectObject(TitleFont());
+    const int lh = std::max(1, int(dc->GetTextExtent(CString(u"0")).cy));
+    const CPoint o = GetInfoBoxOrigin();
+    const CRect box(o.x, o.y, o.x + 64, o.y + lh * int(m_infoBox.size()));
+    CPen frame(PS_SOLID, 1, c.infoFrame);
+    CBrush fill(c.infoFill);
+    CPen* oldPen = dc->SelectObject(&frame);
+    CBrush* oldBrush = dc->SelectObject(&fill);
+    dc->Rectangle(&box);
+    dc->SelectObject(oldPen);
+    dc->SelectObject(oldBrush);
+    for (size_t i = 0; i < m_infoBox.size(); ++i) {
+        dc->SetTextColor(m_infoBox[i].crColor);
+        CRect rc(box.left, box.top + int(i) * lh, box.left + 65, box.top + int(i + 1) * lh);
+        dc->DrawText(m_infoBox[i].strText, &rc, kTickFmtCentre);
+    }
+}
+
+// ---- what a mouse move repaints ----------------------------------------------------------
+
+void CTickWnd::CollectPaneTitleRects(int pane, std::vector<CRect>& out) const
+{
+    if (!m_panes[pane].nVisible) return;
+    for (const tagPaneHotSpot& spot : m_panes[pane].hotSpots) out.emplace_back(spot.rect);
+    // The values in the title follow the cursor's tick.
+    out.emplace_back(GetLeftAxisWidth(), GetPaneTop(pane), GetPlotRight(), GetPaneTop(pane) + 13);
+}
+
+void CTickWnd::CollectCursorLabelRects(std::vector<CRect>& out)
+{
+    CDC& dc = klinepaint::MeasureDC();
+    CFont* was = dc.SelectObject(AxisFont());
+    CString text;
+    const CRect v = ValueBoxRect(&dc, text), t = TimeBoxRect(&dc, text);
+    if (was) dc.SelectObject(was);
+    if (!v.IsRectEmpty()) out.push_back(v);
+    if (!t.IsRectEmpty()) out.push_back(t);
+}
+
+void CTickWnd::CollectCrossHairRects(std::vector<CRect>& out) const
+{
+    if (!m_bMouseInside || m_ptMouse.x < 0) return;
+    out.emplace_back(GetLeftAxisWidth(), m_ptMouse.y, GetPlotRight(), m_ptMouse.y + 1);
+    out.emplace_back(m_ptMouse.x, 0, m_ptMouse.x + 1, m_nHeight);
+    out.emplace_back(GetLeftAxisWidth(), m_nTimeStripTop - 3, GetPlotRight(), m_nTimeStripTop + 97);
+    const int ax = GetAxisTextLeft();
+    out.emplace_back(ax, m_ptMouse.y - 50, ax + 65, m_ptMouse.y + 50);
+}
+
+void CTickWnd::CollectInfoBoxRect(std::vector<CRect>& out)
+{
+    if (m_infoBox.empty()) return;
+    CDC& dc = klinepaint::MeasureDC();
+    CFont* was = dc.SelectObject(TitleFont());
+    const int lh = std::max(1, int(dc.GetTextExtent(CString(u"0")).cy));
+    if (was) dc.SelectObject(was);
+    const int h = lh * int(m_infoBox.size()) + 1;
+    const int left = GetLeftAxisWidth(), right = GetPlotRight() - 65;
+    out.emplace_back(left, GetPaneTop(0), left + 66, GetPaneTop(0) + h);
+    out.emplace_back(right, GetPaneTop(0), right + 66, GetPaneTop(0) + h);
+}

@@ -1,0 +1,723 @@
+// The tick chart: lifecycle, the tick window (loading, paging, zoom, right
+// blank), the value ranges, the panes and their indicators.
+#include "intraday/TickWnd.h"
+
+#include "core/Config.h"
+#include "core/GlobalConstants.h"
+#include "core/LangPublic.h"
+#include "core/Log.h"
+#include "core/UserUsageHabit.h"
+#include "formula/FormulaRecord.h"
+#include "kline/KLinePaintUtil.h"
+#include "marketdata/Data.h"
+#include "marketdata/MarketFormat.h"
+#include "marketdata/ProfitCalc.h"
+#include "widgets/VirtualScreen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+CTickWnd::CTickWnd()
+{
+    m_defaultIndicators = {u"VOL", u"MACD", u"KDJ", u"RSI"};
+    for (auto& ind : m_subIndicators) ind = std::make_unique<tagChartIndicator>();
+    m_ticks.buffer.assign(2048, tagTick{});
+    m_ticks.nCapacity = 2048;
+    m_bAskLine = m_bBidLine = 1;
+    m_nRightBlank = kInitialRightBlank;
+}
+
+CTickWnd::~CTickWnd()
+{
+    if (!m_bData || m_nRequestId == 0) return;
+    tagDictItem item;
+    if (!CData::GetInstance()->m_dict.GetItem(m_nId, item)) return;
+    WriteLog(3, u"REQ Cancel, ID:%d, CodeID:%d.", m_nRequestId, int(m_nId));
+    GetStoreChartSource()->CancelRequest(item.ClassKey(), m_nId, m_nRequestId);
+}
+
+void CTickWnd::Invalidate(int layer, const CRect* rc)
+{
+    if (m_pScreen) m_pScreen->InvalidateWnd(layer, this, rc);
+}
+
+void CTickWnd::OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight)
+{
+    m_pScreen = pScreen;
+    m_nWidth = nWidth;
+    m_nHeight = nHeight;
+    m_bActive = FALSE;
+    m_bData = 0;
+    m_nRequestId = 0;
+    m_bLButtonDown = FALSE;
+    for (int i = 0; i < kChartPaneCount; ++i) {
+        tagChartPane& p = m_panes[i];
+        p.nHasSplitter = i == 0 ? 0 : 1;
+        p.nGridLines = i == 0 ? 4 : 3;
+        p.splitter.m_nId = UINT(i);
+        p.splitter.m_pHandler = this;
+        p.splitter.m_crBar = RGB(255, 255, 255);
+        if (m_pScreen && i > 0) m_pScreen->AddWnd(&p.splitter, this, FALSE, CRect());
+    }
+    for (auto& ind : m_subIndicators) *ind = tagChartIndicator{};
+    m_ptMouse = CPoint(-1, -1);
+    m_dCrossX = m_dCrossY = -1;
+    m_bRubberBand = m_bMouseInside = m_bStripDrag = FALSE;
+    m_pSelectedIndicator = nullptr;
+    m_nSelectedPane = m_nSelectedSubPane = -1;
+    ApplyLayoutBlob(nullptr, 0);
+    m_bReloadPending = FALSE;
+    if (m_pScreen) m_pScreen->SetWndTimer(this, kReloadTimer, 500);
+    MeasurePriceText();
+}
+
+void CTickWnd::MeasurePriceText()
+{
+    CDC& dc = klinepaint::MeasureDC();
+    CFont* was = dc.SelectObject(AxisFont());
+    m_nPriceTextWidth = int(dc.GetTextExtent(CString(u"8888.88")).cx);
+    if (was) dc.SelectObject(was);
+}
+
+void CTickWnd::OnSize(int nWidth, int nHeight)
+{
+    const bool widthChanged = nWidth != m_nWidth;
+    m_nWidth = nWidth;
+    m_nHeight = nHeight;
+    RecalcLayout();
+    if (m_bData && widthChanged) m_bReloadPending = TRUE;
+    const int cap = GetPlotTickCapacity();
+    if (cap > 1 && cap <= m_nBlank) m_nBlank = cap - 2;
+}
+
+void CTickWnd::OnTimer(UINT nIdEvent)
+{
+    if (nIdEvent != kReloadTimer || !m_bReloadPending) return;
+    m_bReloadPending = FALSE;
+    if (LoadTicks(0, TRUE)) UpdateCursorInfoBox();
+    Invalidate(0);
+}
+
+void CTickWnd::SetActive(BOOL bActive)
+{
+    m_bActive = bActive;
+    if (!m_bData) return;
+    if (bActive) {
+        if (LoadTicks(0, TRUE)) UpdateCursorInfoBox();
+        Invalidate(0);
+        return;
+    }
+    tagDictItem item;
+    if (m_nRequestId != 0 && CData::GetInstance()->m_dict.GetItem(m_nId, item))
+        GetStoreChartSource()->CancelRequest(item.ClassKey(), m_nId, m_nRequestId);
+}
+
+void CTickWnd::SetSymbol(DWORD nCodeId, BOOL bKeepDrawings)
+{
+    m_bData = 1;
+    m_nId = nCodeId;
+    m_nDigits = GetSymbolTradeState(nCodeId);
+    if (m_nDigits < 0 || m_nDigits > 8) {
+        tagDictItem item;
+        m_nDigits = CData::GetInstance()->m_dict.GetItem(nCodeId, item) ? std::clamp(int(item.nDigits), 0, 8) : 3;
+    }
+    if (!bKeepDrawings)
+        for (CFenShiDrawLineMgr* mgr : m_pDrawMgr)
+            if (mgr) mgr->LoadDrawings(nCodeId);
+    // The previous product's window never shows under the new one's name.
+    m_nShown = -1;
+    m_bIndicatorsComputed = 0;
+    m_nAnchor = -1;
+    m_bExclude = 0;
+    m_nDirection = 0;
+    if (LoadTicks(0, TRUE)) UpdateCursorInfoBox();
+    Invalidate(0);
+}
+
+void CTickWnd::UpdateData(int nId, BOOL bRequest)
+{
+    WriteLog(5, u"CTickWnd::UpdateData  nID=%d, bActive=%d, m_bData=%d, m_nId=%d", nId, bRequest ? 1 : 0,
+             m_bData ? 1 : 0, int(m_nId));
+    // Ticks of another product (a page asked for before the product changed
+    // among them) never reach this window.
+    if (!m_bData || (nId != -1 && DWORD(nId) != m_nId)) return;
+    if (LoadTicks(0, bRequest)) UpdateCursorInfoBox();
+    if (!m_bIndicatorsComputed && HasTicks()) {
+        m_bIndicatorsComputed = 1;
+        for (int k = 1; k < kChartPaneCount; ++k)
+            if (m_panes[k].nVisible) {
+                ComputeIndicator(*m_subIndicators[k - 1]);
+                BuildPaneTitleHotSpots(k, false);
+            }
+    }
+    Invalidate(0);
+}
+
+// ---- the tick window ----------------------------------------------------------------
+
+int CTickWnd::GetPlotTickCapacity() const
+{
+    const CConfig* cfg = CConfig::GetInstance();
+    // Labels right of a left axis stand inside the plot: their room holds no ticks.
+    const int reserved = !cfg->IsPriceAxisRight() && !cfg->IsChartAxisLabelsOnSide() ? m_nPriceTextWidth : 0;
+    if (m_nWidth < kAxisColumn + reserved || !(m_dTickStep > 0)) return 1;
+    const double cap = (m_nWidth - kAxisColumn - reserved) / m_dTickStep;
+    const int n = cap >= 1e7 ? 10000000 : int(cap);
+    return n == 0 ? 1 : n;
+}
+
+int CTickWnd::RequestedTickCount() const
+{
+    return std::max(GetPlotTickCapacity() - m_nBlank, 2) + (m_bExclude ? 1 : 0);
+}
+
+const tagTick* CTickWnd::LoadedTick(int i) const
+{
+    if (!m_bData || m_nShown <= 0) return nullptr;
+    const int from = std::max(0, m_ticks.nFirstValid);
+    const int to = std::min(int(m_ticks.buffer.size()), m_ticks.nFirstValid + m_ticks.nTotal);
+    if (i < from || i >= to) return nullptr;
+    return &m_ticks.buffer[size_t(i)];
+}
+
+bool CTickWnd::LoadTicks(int pass, BOOL bRequest)
+{
+    if (!m_bActive || !m_bData) {
+        m_nShown = -1;
+        m_bHasSeries = false;
+        return false;
+    }
+    const int n = RequestedTickCount();
+    tagKLineRequestIds ids;
+    if (bRequest) {
+        ids.nReqId = m_nRequestId;
+        ids.nNextId = NextRequestId();
+        m_nRequestId = ids.nNextId;
+    }
+    const int count = m_nDirection == 1 ? n : -n;
+    ++m_nLoads;
+    const bool ok = CData::GetInstance()->m_detail.GetOneDetail(m_nId, m_nAnchor, count, m_ticks,
+                                                                bRequest ? &ids : nullptr, bRequest != 0);
+    if (ok) m_nShown = std::min(m_ticks.nWindowCount, n);
+    if (!ok || m_nShown <= 0) {
+        m_nShown = -1;
+        m_bHasSeries = false;
+        return false;
+    }
+    if (!GetStoreChartSource()->GetQuote(m_nId, m_quote)) m_quote.nFilled = 0;
+    if (pass == 0) {
+        if (m_nShown < n && m_nAnchor != -1) {
+            // The window ran into the end of the data: a full window from the other end.
+            m_nSavedAnchor = m_nAnchor;
+            m_nSavedExclude = m_bExclude;
+            m_nAnchor = m_nDirection == 1 ? SequenceOf(LastShown()) : SequenceOf(FirstShown());
+            m_bExclude = 0;
+            m_nDirection = 1 - m_nDirection;
+            return LoadTicks(1, FALSE);
+        }
+        if (m_bExclude) {
+            if (m_nDirection == 1) ++m_ticks.nWindowStart;
+            if (--m_nShown <= 0) {
+                m_nShown = -1;
+                m_bHasSeries = false;
+                return false;
+            }
+        }
+    } else {
+        m_nAnchor = m_nSavedAnchor;
+        m_bExclude = m_nSavedExclude;
+        m_nDirection = 1 - m_nDirection;
+    }
+    if (uint32_t(SequenceOf(LastShown())) == m_ticks.nNewestIndex) {
+        m_nAnchor = -1;
+        m_bExclude = 0;
+        m_nDirection = 0;
+    }
+    const int first = FirstShown(), last = LastShown();
+    m_fHigh = m_fLow = ShownTick(first).price;
+    const int kind = MarketKind();
+    m_fMaxVolume = kind == 4 || kind == 8 ? 0 : ShownTick(first).volume;
+    for (int i = first; i <= last; ++i) {
+        const tagTick& t = ShownTick(i);
+        m_fHigh = std::max(m_fHigh, t.price);
+        m_fLow = std::min(m_fLow, t.price);
+        if (kind >= 1 && kind <= 3) m_fMaxVolume = std::max(m_fMaxVolume, t.volume);
+    }
+    if (IsFollowing() && m_quote.nFilled && IsMarkablePrice(m_quote.F(5)) &&
+        std::fabs(RoundValueToDigits(m_quote.F(5), 4, 0)) > 0.00001) {
+        m_fHigh = std::max(m_fHigh, m_quote.F(5));
+        m_fLow = std::min(m_fLow, m_quote.F(5));
+    }
+    m_fReference = m_quote.nFilled ? m_quote.F(1) : 0.0f;
+    for (int k = 1; k < kChartPaneCount; ++k)
+        if (m_panes[k].nVisible) {
+            ComputeIndicator(*m_subIndicators[k - 1]);
+            // The title's hot spots follow the lines when their number changed.
+            const tagChartIndicator& ind = *m_subIndicators[k - 1];
+            size_t titled = 1;
+            for (int l = 0; l < std::clamp(int(ind.result.lineCount), 0, tagPaneIndicator::kMaxLines); ++l)
+                titled += IsTitledIndicatorLine(ind.result.lines[l]) ? 1 : 0;
+            if (m_panes[k].hotSpots.size() != titled) BuildPaneTitleHotSpots(k, true);
+        }
+    for (int k = 0; k < kChartPaneCount; ++k) ComputePaneRange(k);
+    m_bHasSeries = true;
+    return true;
+}
+
+bool CTickWnd::SetAnchor(int anchor, int exclude, int direction)
+{
+    if (anchor == m_nAnchor && exclude == m_bExclude && direction == m_nDirection) return false;
+    m_nAnchor = anchor;
+    m_bExclude = exclude;
+    m_nDirection = direction;
+    return LoadTicks(0, TRUE);
+}
+
+void CTickWnd::AfterMove(bool loaded)
+{
+    if (loaded) UpdateCursorInfoBox();
+    Invalidate(0);
+}
+
+void CTickWnd::PageBack()
+{
+    if (!HasTicks() || m_nAnchor == 0) return;
+    AfterMove(SetAnchor(SequenceOf(FirstShown()), 1, 0));
+}
+
+void CTickWnd::PageForward()
+{
+    if (!HasTicks() || IsFollowing()) return;
+    AfterMove(SetAnchor(SequenceOf(LastShown()), 1, 1));
+}
+
+void CTickWnd::ZoomIn()
+{
+    if (!HasTicks() || GetPlotTickCapacity() - m_nBlank <= 30 || m_dTickStep * 2.0 > kMaxTickStep) return;
+    const bool followed = IsFollowing();
+    m_dTickStep *= 2.0;
+    StoreLastLayout();
+    m_nAnchor = SequenceOf(LastShown());
+    m_bExclude = 0;
+    m_nDirection = 0;
+    bool loaded = LoadTicks(0, TRUE);
+    if (followed && !IsFollowing()) loaded = SetAnchor(-1, 0, 0);
+    AfterMove(loaded);
+}
+
+void CTickWnd::ZoomOut()
+{
+    if (!HasTicks() || GetPlotTickCapacity() - m_nBlank >= 8000 || m_dTickStep * 0.5 < kMinTickStep) return;
+    const bool followed = IsFollowing();
+    m_dTickStep *= 0.5;
+    StoreLastLayout();
+    // The last shown tick stays at the right end.
+    m_nAnchor = SequenceOf(LastShown());
+    m_bExclude = 0;
+    m_nDirection = 0;
+    bool loaded = LoadTicks(0, TRUE);
+    if (followed && !IsFollowing()) loaded = SetAnchor(-1, 0, 0);
+    AfterMove(loaded);
+}
+
+void CTickWnd::SetRightBlank(int blank)
+{
+    blank = std::max(0, blank);
+    const int old = m_nBlank;
+    bool loaded = false;
+    if (old == 0 && !IsFollowing()) {
+        m_nAnchor = -1;
+        m_bExclude = 0;
+        m_nDirection = 0;
+        loaded = LoadTicks(0, TRUE);
+    } else if (old == 0) {
+        m_nBlank = blank;
+        const int m = std::max(GetPlotTickCapacity() - blank, 1);
+        if (!HasTicks() || m_nShown < m) {
+            m_nBlank = 0;
+            m_nRightBlank = m_nRightBlankSeen = 0;
+            return;
+        }
+        loaded = SetAnchor(SequenceOf(LastShown() - m + 1), 0, 1);
+        loaded = SetAnchor(-1, 0, 0) || loaded;
+    } else if (blank == 0) {
+        m_nBlank = m_nRightBlank = m_nRightBlankSeen = 0;
+        if (!HasTicks()) return;
+        // Near the start of the day there may be fewer older ticks than the
+        // blank was wide: the window then starts at the oldest one loaded.
+        const tagTick* t = LoadedTick(FirstShown() - old);
+        const int seq = t ? t->field5 : SequenceOf(std::max(FirstShown() - old, std::max(0, m_ticks.nFirstValid)));
+        loaded = SetAnchor(seq, 0, 1);
+        loaded = SetAnchor(-1, 0, 0) || loaded;
+    } else {
+        m_nBlank = m_nRightBlank = m_nRightBlankSeen = blank;
+        if (!HasTicks()) return;
+        if (old > blank) {
+            loaded = SetAnchor(SequenceOf(LastShown()), 0, 0);
+        } else {
+            const tagTick* t = LoadedTick(FirstShown() + 2 * blank - (old - blank));
+            loaded = t ? SetAnchor(t->field5, 0, 1) : SetAnchor(-1, 0, 0);
+        }
+    }
+    if (loaded) UpdateCursorInfoBox();
+    // The page's switch reads what the chart took.
+    m_nRightBlank = m_nRightBlankSeen = m_nBlank;
+}
+
+double CTickWnd::RoundValueToDigits(double value, int digits, int direction)
+{
+    return ::RoundValueToDigits(value, digits, direction, 0.01);
+}
+
+void CTickWnd::ComputePaneRange(int pane)
+{
+    if (pane < 0 || pane >= kChartPaneCount || !m_panes[pane].nVisible || !HasTicks()) return;
+    tagChartPane& p = m_panes[pane];
+    double lo = 0, hi = 0;
+    if (pane == 0) {
+        const int d = std::clamp(m_nDigits, 0, 8);
+        lo = RoundValueToDigits(m_fLow, d, -1);
+        hi = RoundValueToDigits(m_fHigh, d, 1);
+        const double r = RoundValueToDigits(hi - lo, d, 1);
+        const double scale = std::pow(10.0, d);
+        // The price range is a whole multiple of three price units.
+        long long w = std::llround(std::clamp(RoundValueToDigits(r * scale, 0, 0), 0.0, 1e15));
+        if (w % 3 != 0) w = w - w % 3 + 3;
+        hi = double(w) / scale + lo;
+    } else {
+        const tagChartIndicator& ind = *m_subIndicators[pane - 1];
+        if (ind.HasLines() && ind.result.rangeFlag) {
+            lo = ind.result.rangeMin;
+            hi = ind.result.rangeMax;
+            const tagIndicatorScaleInfo* info = FindIndicatorScaleInfo(ind.strName.GetString());
+            if (info && info->levelCount > 0 && info->levels) {
+                lo = std::min(lo, double(info->levels[0]));
+                hi = std::max(hi, double(info->levels[info->levelCount - 1]));
+            } else if (const std::vector<double> levels = FormulaReferenceLevels(ind.strName); !levels.empty()) {
+                lo = std::min(lo, levels.front());
+                hi = std::max(hi, levels.back());
+            }
+            for (int l = 0; l < std::min(int(ind.result.lineCount), tagPaneIndicator::kMaxLines); ++l) {
+                const int t = ind.result.lines[l].style;
+                if (t == 1 || t == 4 || t == 6) {
+                    lo = std::min(lo, 0.0);
+                    hi = std::max(hi, 0.0);
+                }
+            }
+        } else if (ind.strName == u"VOL") {
+            hi = m_fMaxVolume;
+        } else if (ind.strName == u"AMOUNT") {
+            // The pane plots volume x price per tick from 0 upward.
+            for (int i = FirstShown(); i <= LastShown(); ++i)
+                hi = std::max(hi, double(ShownTick(i).volume) * ShownTick(i).price);
+        }
+    }
+    const int d = GetPaneDigits(pane);
+    p.dMin = RoundValueToDigits(lo, d, -1);
+    p.dMax = RoundValueToDigits(hi, d, 1);
+    if (m_pDrawMgr[pane]) m_pDrawMgr[pane]->RecalcPositions();
+}
+
+int CTickWnd::GetPaneDigits(int pane) const
+{
+    if (pane <= 0 || pane >= kChartPaneCount) return m_nDigits;
+    const CString& name = m_subIndicators[pane - 1]->strName;
+    const CFormularContent* f = GetStoreChartSource()->FindFormula(name);
+    if (!f) return m_nDigits;
+    if (name == u"AD") return 0;
+    if (!f->m_category.IsEmpty() && (f->m_category == LoadLangText(6132) || f->m_category == LoadLangText(6133)))
+        return 0;
+    return m_nDigits;
+}
+
+// ---- panes and indicators ---------------------------------------------------------------
+
+void CTickWnd::SetDrawingManagers(CFenShiDrawLineMgr* const (&mgrs)[kChartPaneCount])
+{
+    for (int i = 0; i < kChartPaneCount; ++i) {
+        m_pDrawMgr[i] = mgrs[i];
+        if (m_pDrawMgr[i]) {
+            for (const auto& o : m_keptDrawings[i]) m_pDrawMgr[i]->AddObject(o);
+            m_keptDrawings[i].clear();
+        }
+    }
+}
+
+void CTickWnd::RecalcLayout()
+{
+    // The page sets its right blank (the toolbar switch) and asks for a layout.
+    if (m_nRightBlank != m_nRightBlankSeen) {
+        m_nRightBlankSeen = m_nRightBlank;
+        SetRightBlank(m_nRightBlank);
+    }
+    m_nTimeStripTop = LayoutChartPanes(m_panes, m_nWidth, m_nHeight, m_pScreen, kTimeStrip);
+    if (HasTicks())
+        for (int k = 1; k < kChartPaneCount; ++k)
+            if (m_panes[k].nVisible) BuildPaneTitleHotSpots(k, true);
+    for (int k = 0; k < kChartPaneCount; ++k) {
+        if (!m_panes[k].nVisible) continue;
+        m_panes[k].nGridLines = std::max(0, (m_panes[k].nHeight - 19) / 30);
+        if (m_pDrawMgr[k]) m_pDrawMgr[k]->RecalcPositions();
+    }
+}
+
+void CTickWnd::OnSplitterMoved(UINT nId)
+{
+    if (!m_pScreen || nId == 0 || nId >= UINT(kChartPaneCount)) return;
+    const CRect rc = m_pScreen->GetWndRect(&m_panes[nId].splitter);
+    if (ApplySplitterMove(m_panes, int(nId), rc.top) < 0) return;
+    StoreLastLayout();
+    RecalcLayout();
+    Invalidate(0);
+}
+
+int CTickWnd::GetVisiblePaneCount()
+{
+    int n = 0;
+    for (const tagChartPane& p : m_panes) n += p.nVisible ? 1 : 0;
+    return n;
+}
+
+void CTickWnd::SelectFirstVisibleSubPane()
+{
+    m_nSelectedSubPane = -1;
+    for (int i = 1; i < kChartPaneCount; ++i)
+        if (m_panes[i].nVisible) {
+            m_nSelectedSubPane = i;
+            return;
+        }
+}
+
+void CTickWnd::ShowPane(int pane, BOOL bVisible)
+{
+    if (pane < 0 || pane >= kChartPaneCount) return;
+    const int v = bVisible ? 1 : 0;
+    if (m_panes[pane].nVisible == v) return;
+    m_panes[pane].nVisible = v;
+    StoreLastLayout();
+    if (pane > 0 && m_pScreen) m_pScreen->ShowWnd(&m_panes[pane].splitter, v);
+    if (!v) {
+        if (m_nSelectedPane == pane) {
+            m_pSelectedIndicator = nullptr;
+            m_nSelectedPane = -1;
+        }
+        if (m_nSelectedSubPane == pane) SelectFirstVisibleSubPane();
+    } else if (HasTicks() && pane > 0) {
+        RecomputeSubPane(pane, false);
+    }
+    RecalcLayout();
+}
+
+void CTickWnd::SetVisiblePaneCount(int n)
+{
+    n = std::clamp(n, 1, kChartPaneCount);
+    if (n == GetVisiblePaneCount()) return;
+    if (n < GetVisiblePaneCount()) {
+        for (int i = kChartPaneCount - 1; i >= 0 && GetVisiblePaneCount() > n; --i) m_panes[i].nVisible = 0;
+    } else {
+        std::vector<CString> used;
+        for (int i = 1; i < kChartPaneCount; ++i)
+            if (m_panes[i].nVisible && !m_subIndicators[i - 1]->strName.IsEmpty())
+                used.push_back(m_subIndicators[i - 1]->strName);
+        IKLineChartSource* src = GetStoreChartSource();
+        std::vector<CString> candidates;
+        for (const CString& name : m_defaultIndicators)
+            if (src->FindFormula(name)) candidates.push_back(name);
+        for (CFormularContent* f : src->GetFormulaList())
+            if (IsIndicatorFormula(f) && !IsMainChartFormula(f)) candidates.push_back(f->m_name);
+        size_t next = 0;
+        for (int i = 0; i < kChartPaneCount && GetVisiblePaneCount() < n; ++i) {
+            if (m_panes[i].nVisible) continue;
+            m_panes[i].nVisible = 1;
+            if (i == 0 || (!m_subIndicators[i - 1]->strName.IsEmpty() &&
+                           std::find(used.begin(), used.end(), m_subIndicators[i - 1]->strName) == used.end())) {
+                if (i > 0) used.push_back(m_subIndicators[i - 1]->strName);
+                continue;
+            }
+            while (next < candidates.size() && std::find(used.begin(), used.end(), candidates[next]) != used.end())
+                ++next;
+            if (next < candidates.size()) {
+                m_subIndicators[i - 1]->strName = candidates[next];
+                m_subIndicators[i - 1]->ClearLines();
+                used.push_back(candidates[next++]);
+            }
+        }
+    }
+    if (m_nSelectedPane >= 0 && !m_panes[m_nSelectedPane].nVisible) {
+        m_nSelectedPane = -1;
+        m_pSelectedIndicator = nullptr;
+    }
+    if (m_nSelectedSubPane > 0 && !m_panes[m_nSelectedSubPane].nVisible) m_nSelectedSubPane = -1;
+    if (m_nSelectedSubPane == -1) SelectFirstVisibleSubPane();
+    StoreLastLayout();
+    if (m_pScreen)
+        for (int i = 1; i < kChartPaneCount; ++i) m_pScreen->ShowWnd(&m_panes[i].splitter, m_panes[i].nVisible);
+    RecalcLayout();
+    if (HasTicks())
+        for (int k = 1; k < kChartPaneCount; ++k)
+            if (m_panes[k].nVisible) RecomputeSubPane(k, false);
+    Invalidate(0);
+}
+
+bool CTickWnd::ComputeIndicator(tagChartIndicator& ind)
+{
+    if (ind.strName.IsEmpty() || !HasTicks() || !GetStoreChartSource()->FindFormula(ind.strName)) {
+        ind.ClearLines();
+        return false;
+    }
+    for (tagIndicatorLine& line : ind.result.lines) line.color = -1;
+    if (!CData::GetInstance()->m_detail.ComputeFormula(ind.strName, m_ticks, FirstShown(), LastShown() + 1,
+                                                        ind.result)) {
+        ind.ClearLines();
+        return false;
+    }
+    AssignIndicatorLineColours(ind);
+    return true;
+}
+
+void CTickWnd::RecomputeSubPane(int pane, bool keepFlags)
+{
+    ComputeIndicator(*m_subIndicators[pane - 1]);
+    BuildPaneTitleHotSpots(pane, keepFlags);
+    ComputePaneRange(pane);
+}
+
+void CTickWnd::BuildPaneTitleHotSpots(int pane, bool keepFlags)
+{
+    if (pane <= 0 || pane >= kChartPaneCount || !m_bData || !m_panes[pane].nVisible) return;
+    tagChartPane& p = m_panes[pane];
+    const std::vector<tagPaneHotSpot> old = std::move(p.hotSpots);
+    p.hotSpots.clear();
+    const tagChartIndicator& ind = *m_subIndicators[pane - 1];
+    if (ind.strName.IsEmpty() || !GetStoreChartSource()->FindFormula(ind.strName)) return;
+    CDC& dc = klinepaint::MeasureDC();
+    CFont* was = dc.SelectObject(TitleFont());
+    const int T = p.Top(), left = GetLeftAxisWidth();
+    const int w = int(dc.GetTextExtent(IndicatorTitleText(ind.strName)).cx);
+    tagPaneHotSpot name;
+    name.rect = {left, T, left + w + 10, T + 13};
+    name.bNameEntry = 1;
+    p.hotSpots.push_back(name);
+    if (HasTicks()) {
+        int x = left + w + 10;
+        const int index = ValueIndex();
+        const int lines = std::clamp(int(ind.result.lineCount), 0, tagPaneIndicator::kMaxLines);
+        for (int l = 0; l < lines; ++l) {
+            if (!IsTitledIndicatorLine(ind.result.lines[l])) continue;
+            const int tw = int(dc.GetTextExtent(LineValueText(ind, ind.result.lines[l], index)).cx);
+            tagPaneHotSpot spot;
+            spot.rect = {x, T, x + tw + 24, T + 13};
+            p.hotSpots.push_back(spot);
+            x += tw + 24;
+        }
+    }
+    if (was) dc.SelectObject(was);
+    if (keepFlags && old.size() == p.hotSpots.size())
+        for (size_t i = 0; i < old.size(); ++i) {
+            p.hotSpots[i].bHover = old[i].bHover;
+            p.hotSpots[i].bActive = old[i].bActive;
+            p.hotSpots[i].bShown = old[i].bShown;
+        }
+}
+
+void CTickWnd::SetIndicator(const CString& name)
+{
+    CFormularContent* f = GetStoreChartSource()->FindFormula(name);
+    if (!f || IsMainChartFormula(f)) return;
+    if (m_nSelectedSubPane <= 0) {
+        m_nSelectedSubPane = 1;
+        ShowPane(1, TRUE);
+    }
+    const int pane = m_nSelectedSubPane;
+    m_subIndicators[pane - 1]->strName = name;
+    m_subIndicators[pane - 1]->ClearLines();
+    StoreLastLayout();
+    SetSubChartIndicator(CHART_TICK, m_nViewNumber, pane, name.GetString());
+    if (HasTicks()) {
+        RecomputeSubPane(pane, false);
+        m_ptMouse = CPoint(-1, -1);
+        m_dCrossX = m_dCrossY = -1;
+        UpdateCursorInfoBox();
+    }
+    Invalidate(0);
+}
+
+void CTickWnd::LoadDefaultSubIndicators()
+{
+    for (int pane = 1; pane < kChartPaneCount; ++pane) {
+        if (!HasSubChartIndicator(CHART_TICK, m_nViewNumber, pane)) continue;
+        const CString name = GetSubChartIndicator(CHART_TICK, m_nViewNumber, pane);
+        if (name.IsEmpty() || !GetStoreChartSource()->FindFormula(name)) continue;
+        m_subIndicators[pane - 1]->strName = name;
+        m_subIndicators[pane - 1]->ClearLines();
+    }
+}
+
+CString CTickWnd::GetSelectedIndicatorName()
+{
+    if (m_nSelectedSubPane <= 0 || m_nSelectedSubPane >= kChartPaneCount) return CString();
+    return m_subIndicators[m_nSelectedSubPane - 1]->strName;
+}
+
+CString CTickWnd::GetMainIndicatorName() { return m_pSelectedIndicator ? m_pSelectedIndicator->strName : CString(); }
+
+void CTickWnd::RecalcMainIndicator()
+{
+    if (!m_pSelectedIndicator) return;
+    if (HasTicks()) {
+        ComputeIndicator(*m_pSelectedIndicator);
+        if (m_nSelectedPane > 0) {
+            BuildPaneTitleHotSpots(m_nSelectedPane, false);
+            ComputePaneRange(m_nSelectedPane);
+        }
+    }
+    Invalidate(0);
+}
+
+void CTickWnd::DeleteSelectedIndicator()
+{
+    if (m_pSelectedIndicator && m_nSelectedPane >= 1 && m_nSelectedPane < kChartPaneCount)
+        ShowPane(m_nSelectedPane, FALSE);
+    Invalidate(0);
+}
+
+void CTickWnd::OnFormulasChanged()
+{
+    if (HasTicks()) {
+        IKLineChartSource* src = GetStoreChartSource();
+        for (int k = 1; k < kChartPaneCount; ++k) {
+            if (!m_panes[k].nVisible) continue;
+            if (src->FindFormula(m_subIndicators[k - 1]->strName))
+                RecomputeSubPane(k, false);
+            else
+                ShowPane(k, FALSE);
+        }
+        for (int k = 0; k < kChartPaneCount; ++k) ComputePaneRange(k);
+    }
+    Invalidate(0);
+}
+
+void CTickWnd::OnColoursChanged()
+{
+    MeasurePriceText();
+    UpdateCursorInfoBox();
+    for (int k = 1; k < kChartPaneCount; ++k)
+        if (m_panes[k].nVisible) {
+            for (tagIndicatorLine& line : m_subIndicators[k - 1]->result.lines) line.color = -1;
+            AssignIndicatorLineColours(*m_subIndicators[k - 1]);
+        }
+    Invalidate(0);
+}
+
+void CTickWnd::SetSplitterColours()
+{
+    const COLORREF c = CConfig::GetInstance()->IsWhiteSkin() ? RGB(0x1A, 0x1A, 0x1A) : RGB(255, 255, 255);
+    for (tagChartPane& p : m_panes)
+        if (p.nVisible) p.splitter.m_crBar = c;
+}
+
+void RegisterTickChart()
+{
+    RegisterIntradayChart(INTRADAY_TICK, [] { return std::make_unique<CTickWnd>(); });
+}

@@ -1,0 +1,242 @@
+// The tick chart of one product: its individual trades as a price line, one
+// tick a step along x (time shows only in the labels), the time strip under
+// the price pane, up to four indicator panes, scrolling through the day's
+// ticks by dragging the strip or paging, zoom, the cross-hair with its
+// information box and its own layout blob. A windowless widget of the chart
+// page; it never holds the whole day, only the window of ticks that fills
+// the plot at the current tick step.
+//
+// GUI thread only.
+#pragma once
+
+#include "intraday/ChartPanes.h"
+#include "intraday/FenShiDrawLineMgr.h"
+#include "intraday/FenShiWnd.h"
+#include "kline/IntradayCharts.h"
+#include "marketdata/DetailData.h"
+#include "marketdata/MarketData.h"
+
+#include <memory>
+#include <vector>
+
+// The colours one paint of the tick chart reads from the scheme and the configuration.
+struct tagTickColours
+{
+    COLORREF background, grid, axisText, stripLine, priceLine, lastLine, labelFrame, labelFill, labelText;
+    COLORREF rise, fall, neutral, crossHair, title, infoTitle, infoLabel, infoFrame, infoFill, mark;
+    COLORREF riseStick, fallStick;
+};
+
+class CTickWnd : public IIntradayChart, public CVirtualSplitterWndEventHandler
+{
+public:
+    static constexpr UINT kReloadTimer = 0;
+    static constexpr int kTimeStrip = 15;
+    static constexpr int kInitialRightBlank = 20;
+    // The tick steps a layout may bring back: the zoom reaches none outside.
+    static constexpr double kMinTickStep = 1.0 / 32;
+    static constexpr double kMaxTickStep = 128.0;
+
+    CTickWnd();
+    ~CTickWnd() override;
+
+    // ---- the widget ----
+    void OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight) override;
+    void OnSize(int nWidth, int nHeight) override;
+    void OnDraw(int nLayer, CDC* pDC) override;
+    BOOL OnSetCursor(CPoint pt) override;
+    void OnMouseEnter() override;
+    void OnMouseLeave() override;
+    void OnMouseMove(CPoint pt) override;
+    void OnMouseWheel(short zDelta) override;
+    void OnLButtonDblClk(CPoint pt) override;
+    void OnLButtonDown(CPoint pt) override;
+    void OnLButtonUp(CPoint pt) override;
+    void OnRButtonDown(CPoint pt) override;
+    void OnRButtonUp(CPoint pt) override;
+    void OnKeyDown(UINT nChar) override;
+    void OnTimer(UINT nIdEvent) override;
+    void OnSplitterMoved(UINT nId) override;
+
+    // ---- what the page calls ----
+    int GetKind() const override { return INTRADAY_TICK; }
+    void SetActive(BOOL bActive) override;
+    void SetSymbol(DWORD nCodeId, BOOL bKeepDrawings) override;
+    void UpdateData(int nId, BOOL bRequest) override;
+    // The page's load: the current window, with a request when asked.
+    bool LoadData(BOOL bNewRequest, BOOL) override { return LoadTicks(0, bNewRequest); }
+    void UpdateCursorInfoBox() override;
+    void SetVisiblePaneCount(int n) override;
+    int GetVisiblePaneCount() override;
+    void ShowPane(int pane, BOOL bVisible);
+    void SetIndicator(const CString& name) override;
+    void LoadDefaultSubIndicators() override;
+    CString GetSelectedIndicatorName() override;
+    CString GetMainIndicatorName() override;
+    void RecalcMainIndicator() override;
+    void DeleteSelectedIndicator() override;
+    void OnConfigChanged() override { OnColoursChanged(); }
+    void OnColoursChanged();
+    void OnIndicatorsChanged() override { OnFormulasChanged(); }
+    void OnFormulasChanged();
+    void ReloadSkin() override { SetSplitterColours(); }
+    void SetSplitterColours();
+    void InvalidateChart() override { Invalidate(0); }
+    // Also takes a right blank the page changed (its toolbar switch).
+    void RecalcLayout() override;
+    void ScrollBack() override { PageBack(); }
+    void ScrollForward() override { PageForward(); }
+    void ZoomIn() override;
+    void ZoomOut() override;
+    // The drawing tools' managers of the five panes (not owned; null: none).
+    void SetDrawingManagers(CFenShiDrawLineMgr* const (&mgrs)[kChartPaneCount]);
+
+    // ---- the tick window ----
+    // pass 0 from every caller, 1 only for the load's own retry.
+    bool LoadTicks(int pass, BOOL bRequest);
+    bool SetAnchor(int anchor, int exclude, int direction);
+    void PageBack();
+    void PageForward();
+    void SetRightBlank(int blank);
+    int GetPlotTickCapacity() const;
+    int RequestedTickCount() const;
+    void ComputePaneRange(int pane);
+    int GetPaneDigits(int pane) const;
+    static double RoundValueToDigits(double value, int digits, int direction);
+    bool HasTicks() const { return m_bData && m_nShown > 0; }
+    bool IsFollowing() const { return m_nAnchor == -1; }
+    int FirstShown() const { return m_ticks.nWindowStart; }
+    int LastShown() const { return m_ticks.nWindowStart + m_nShown - 1; }
+    bool IsShown(int i) const { return HasTicks() && i >= FirstShown() && i <= LastShown(); }
+    // A record the last load brought (the window and the older ticks before
+    // it), else null: never a place of the buffer that holds no tick.
+    const tagTick* LoadedTick(int i) const;
+    const tagTick& ShownTick(int i) const { return m_ticks.buffer[size_t(i)]; }
+    int SequenceOf(int i) const { return ShownTick(i).field5; }
+    int MarketKind() const { return m_ticks.cls[2]; }
+
+    // ---- coordinates ----
+    int GetLeftAxisWidth() const;
+    int GetPlotRight() const;
+    int GetAxisTextLeft() const;
+    int GetAxisTextRight() const;
+    double IndexToX(int index) const { return (index - FirstShown()) * m_dTickStep + GetLeftAxisWidth(); }
+    int XToIndex(double x) const;
+    double PriceToY(double value, int pane) const;
+    float YToPrice(double y, int pane) const;
+    int GetPaneTop(int pane) const { return m_panes[pane].Top(); }
+    int GetPanePlotTop(int pane) const { return m_panes[pane].PlotTop(); }
+    int GetPanePlotBottom(int pane) const { return m_panes[pane].PlotBottom(); }
+    bool HitTestArea(int x, int y, int& pane, int& area) const;
+    bool HitTestIndicatorLine(const tagChartIndicator& ind, int pane, int x, int y) const;
+    void SelectIndicatorAt(int x, int y);
+    void GetPricePointsInRange(int x1, int x2, int kind, std::vector<CPoint>& out) const;
+    // The tick the titles and the info box show: the cross-hair's, else the last.
+    int ValueIndex() const;
+
+    // ---- layout blob ----
+    int CalcLayoutBlobSize() override { return CalcLayoutBlobSize(TRUE); }
+    int CalcLayoutBlobSize(BOOL bWithDrawings);
+    void WriteLayoutBlob(uint8_t* pBuffer) override;
+    bool ApplyLayoutBlob(const uint8_t* pData, size_t nSize) override;
+    // Reads the records; false (and nothing applied) when one cannot be trusted.
+    bool ReadLayoutBlob(const uint8_t* pData, size_t nSize);
+    static void ResetLastLayoutForTest();
+
+    tagTickColours Colours() const;
+
+    // ---- state (read by the page and the tests) ----
+    CFenShiDrawLineMgr* m_pDrawMgr[kChartPaneCount] = {};
+    BOOL m_bActive = FALSE;
+    int m_bData = 0;
+    DWORD m_nId = 0;
+    int m_nDigits = 3;
+    int32_t m_nRequestId = 0;
+    tagTickSeries m_ticks;
+    int m_nShown = -1;
+    int m_nAnchor = -1;
+    int m_bExclude = 0;
+    int m_nDirection = 0;
+    int m_nSavedAnchor = -1, m_nSavedExclude = 0;
+    double m_dTickStep = 1.0;
+    int m_nBlank = kInitialRightBlank;
+    tagQuote m_quote;
+    float m_fReference = 0;
+    float m_fHigh = 0, m_fLow = 0, m_fMaxVolume = 0;
+    tagChartPane m_panes[kChartPaneCount];
+    std::unique_ptr<tagChartIndicator> m_subIndicators[kChartPaneCount - 1];
+    int m_nSelectedSubPane = -1;
+    int m_nSelectedPane = -1;
+    tagChartIndicator* m_pSelectedIndicator = nullptr;
+    CPoint m_ptMouse{-1, -1};
+    double m_dCrossX = -1, m_dCrossY = -1;
+    BOOL m_bMouseInside = FALSE;
+    BOOL m_bLButtonDown = FALSE;
+    BOOL m_bStripDrag = FALSE;
+    int m_nDragStartX = 0, m_nDragDirection = 0, m_nDragSequence = 0;
+    BOOL m_bRubberBand = FALSE;
+    CPoint m_ptBandStart, m_ptBandEnd;
+    std::vector<tagInfoBoxItem> m_infoBox;
+    BOOL m_bInfoBoxLeft = TRUE;
+    int m_nTimeStripTop = 0;
+    int m_nPriceTextWidth = 0;
+    BOOL m_bReloadPending = FALSE;
+    BYTE m_bIndicatorsComputed = 0;
+    int m_nLoads = 0; // store fetches made (tests and the benchmark read it)
+    // Drawn objects read from a layout while a pane has no drawing manager.
+    std::vector<IKLineDrawingManager::tagObject> m_keptDrawings[kChartPaneCount];
+
+private:
+    void Invalidate(int layer, const CRect* rc = nullptr);
+    void StoreLastLayout() { WriteLayoutBlob(nullptr); }
+    void WriteBlob(uint8_t* p, bool withDrawings);
+    void SetDefaults();
+    void SelectFirstVisibleSubPane();
+    bool ComputeIndicator(tagChartIndicator& ind);
+    void BuildPaneTitleHotSpots(int pane, bool keepFlags);
+    void RecomputeSubPane(int pane, bool keepFlags);
+    void AfterMove(bool loaded);
+    bool MouseInPlot(int* pane = nullptr) const;
+    void MeasurePriceText();
+    tagIndicatorPaintArgs PaintArgs(int pane) const;
+    void StripDragTo(int x);
+
+    // ---- painting ----
+    CFont* TitleFont();
+    CFont* AxisFont();
+    void DrawBackground(CDC* dc, const tagTickColours& c);
+    void DrawTimeStrip(CDC* dc, const tagTickColours& c);
+    void DrawTitle(CDC* dc, const tagTickColours& c);
+    void DrawPaneGrid(CDC* dc, int pane, const tagTickColours& c);
+    void DrawGridLine(CDC* dc, int y, COLORREF colour);
+    void DrawLastPriceLine(CDC* dc, const tagTickColours& c);
+    void DrawPriceLine(CDC* dc, const tagTickColours& c);
+    void DrawAskBidBoxes(CDC* dc, const tagTickColours& c);
+    void DrawIndicatorLines(CDC* dc, int pane, const tagTickColours& c);
+    void DrawSelectionMarks(CDC* dc, const tagTickColours& c);
+    void DrawRubberBand(CDC* dc, const tagTickColours& c);
+    void DrawPaneTitles(CDC* dc, int pane, const tagTickColours& c);
+    void DrawCursorLabels(CDC* dc, const tagTickColours& c);
+    void DrawCrossHair(CDC* dc, const tagTickColours& c);
+    void DrawInfoBox(CDC* dc, const tagTickColours& c);
+    CRect QuoteBoxRect(int y, int w, int h, int pane) const;
+    CRect ValueBoxRect(CDC* dc, CString& text) const;
+    CRect TimeBoxRect(CDC* dc, CString& text) const;
+    CPoint GetInfoBoxOrigin();
+    CString LineValueText(const tagChartIndicator& ind, const tagIndicatorLine& line, int index) const;
+    void CollectPaneTitleRects(int pane, std::vector<CRect>& out) const;
+    void CollectCursorLabelRects(std::vector<CRect>& out);
+    void CollectCrossHairRects(std::vector<CRect>& out) const;
+    void CollectRubberBandRects(std::vector<CRect>& out) const;
+    void CollectInfoBoxRect(std::vector<CRect>& out);
+
+    CFont m_titleFont, m_axisFont;
+    LOGFONTW m_titleFontRecord{}, m_axisFontRecord{};
+    int m_nRightBlankSeen = kInitialRightBlank; // the page's right blank last taken
+    // The layer-0 pixels while the ticks stand closer than a few pixels: the
+    // lines are written as columns, far cheaper than the toolkit's lines.
+    tagColumnCanvas m_canvas;
+};
+
+// Puts the tick chart behind the chart page's registry (at start-up).
+void RegisterTickChart();

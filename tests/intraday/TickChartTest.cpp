@@ -1,0 +1,526 @@
+// The tick chart over a tick store filled as the history library fills it:
+// the window arithmetic (capacity, paging, zoom, the ends of the data, the
+// right blank near the start of the day), a live tick, the scales and grid
+// levels, the layout blob, the strip drag, and the picture.
+#include "../widgets/WidgetTestUtil.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "intraday/TickWnd.h"
+#include "marketdata/Data.h"
+#include "platform/KDataInterface.h"
+#include "support/TestSupport.h"
+#include "platform/TextRes.h"
+#include "widgets/VirtualScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <cmath>
+#include <cstring>
+
+using widgettest::Pixel;
+
+namespace {
+
+constexpr DWORD kCode = 0x313031; // "101"
+constexpr DWORD kOther = 0x323031; // "102"
+constexpr uint32_t kStart = 1797926400; // 2026-12-22 08:00 UTC
+
+tagKDictRecord Record(const char16_t* symbol, int kind)
+{
+    tagKDictRecord r{};
+    std::memcpy(r.szSymbol, symbol, std::char_traits<char16_t>::length(symbol) * 2);
+    std::memcpy(r.szNameGB, symbol, std::char_traits<char16_t>::length(symbol) * 2);
+    std::memcpy(r.szNameEn, symbol, std::char_traits<char16_t>::length(symbol) * 2);
+    r.cls[0] = 1;
+    r.cls[1] = 3;
+    r.cls[2] = uint8_t(kind);
+    r.nDigits = 2;
+    return r;
+}
+
+// Ticks with indices from..to (inclusive), one every three seconds, prices
+// from the function, as a history batch.
+template <class F> void SaveTicks(DWORD code, uint32_t from, uint32_t to, F price)
+{
+    std::vector<uint8_t> block(sizeof(tagKTickBatchHead) + (to - from + 1) * sizeof(tagKTickBatchTick));
+    auto* head = reinterpret_cast<tagKTickBatchHead*>(block.data());
+    head->nCodeId = code;
+    head->nCount = to - from + 1;
+    head->nValue = int32_t(to);
+    auto* t = reinterpret_cast<tagKTickBatchTick*>(head + 1);
+    for (uint32_t i = from; i <= to; ++i, ++t)
+        *t = tagKTickBatchTick{kStart + i * 3, price(i), float(1 + i % 5), 0, i};
+    CData::GetInstance()->m_detail.SaveTicks(code, head);
+}
+
+float Saw(uint32_t i) { return 2000.0f + 0.01f * float(i % 40); }
+
+class TickChart : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CTextRes::DestroyInstance();
+        CLangPublic::GetInstance()->Release();
+        ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_GB));
+        CTickWnd::ResetLastLayoutForTest();
+        data = CData::GetInstance();
+        data->Clear();
+        data->m_detail.Clear();
+        data->m_dict.SaveDictItem(kCode, Record(u"XAUUSD", 2));
+        data->m_dict.SaveDictItem(kOther, Record(u"XAGUSD", 2));
+        CConfig* cfg = CConfig::GetInstance();
+        savedAxisRight = cfg->m_options[kOptionPriceAxisRight];
+        savedLabels = cfg->m_options[kOptionChartAxisLabels];
+        cfg->m_options[kOptionPriceAxisRight] = 0; // axis left,
+        cfg->m_options[kOptionChartAxisLabels] = 1; // labels beside it
+    }
+    void TearDown() override
+    {
+        CConfig* cfg = CConfig::GetInstance();
+        cfg->m_options[kOptionPriceAxisRight] = savedAxisRight;
+        cfg->m_options[kOptionChartAxisLabels] = savedLabels;
+        data->m_detail.Clear();
+        data->Clear();
+        CTickWnd::ResetLastLayoutForTest();
+    }
+    void Start(int width = 866, int height = 500)
+    {
+        ASSERT_TRUE(host.CreateWnd(nullptr, CRect(0, 0, width, height), u"", true));
+        for (int layer : {0, 1, 2}) host.AddLayer(layer);
+        host.AddWnd(&chart, nullptr, TRUE, CRect(0, 0, width, height));
+        chart.SetActive(TRUE);
+    }
+    int Seq(int i) const { return chart.SequenceOf(i); }
+    int FirstSeq() const { return Seq(chart.FirstShown()); }
+    int LastSeq() const { return Seq(chart.LastShown()); }
+    // The shown ticks are the store's, one after the other.
+    bool Continuous() const
+    {
+        for (int i = chart.FirstShown() + 1; i <= chart.LastShown(); ++i)
+            if (Seq(i) != Seq(i - 1) + 1) return false;
+        return true;
+    }
+    QImage Render()
+    {
+        host.InvalidateLayerRect(0, CRect(0, 0, 4000, 4000));
+        return widgettest::Grab(host.GetWidget());
+    }
+
+    testsupport::TempAppFolder folder;
+    CData* data = nullptr;
+    int savedAxisRight = 0, savedLabels = 0;
+    CVirtualScreen host;
+    CTickWnd chart;
+};
+
+} // namespace
+
+TEST_F(TickChart, CapacityAndRequestedCountFollowWidthStepAndAxis)
+{
+    Start(866, 500);
+    CConfig* cfg = CConfig::GetInstance();
+    struct Case
+    {
+        int width;
+        double step;
+        int axisRight, labelsOnSide;
+        int capacity;
+    } cases[] = {
+        {866, 1.0, 0, 1, 800}, {866, 2.0, 0, 1, 400}, {866, 0.125, 0, 1, 6400}, {866, 3.0, 1, 1, 266},
+        {60, 1.0, 0, 1, 1},    {67, 4.0, 0, 1, 1},    {1986, 0.125, 0, 1, 15360},
+    };
+    for (const Case& c : cases) {
+        chart.m_nWidth = c.width;
+        chart.m_dTickStep = c.step;
+        cfg->m_options[kOptionPriceAxisRight] = c.axisRight;
+        cfg->m_options[kOptionChartAxisLabels] = c.labelsOnSide;
+        EXPECT_EQ(chart.GetPlotTickCapacity(), c.capacity) << c.width << " px at " << c.step;
+    }
+    // Labels right of a left axis stand in the plot: their room holds no ticks.
+    cfg->m_options[kOptionPriceAxisRight] = 0;
+    cfg->m_options[kOptionChartAxisLabels] = 0;
+    chart.m_nWidth = 866;
+    chart.m_dTickStep = 1.0;
+    EXPECT_EQ(chart.GetPlotTickCapacity(), 800 - chart.m_nPriceTextWidth);
+    EXPECT_GT(chart.m_nPriceTextWidth, 0);
+    cfg->m_options[kOptionChartAxisLabels] = 1;
+    chart.m_nBlank = 20;
+    chart.m_bExclude = 0;
+    EXPECT_EQ(chart.RequestedTickCount(), 780);
+    chart.m_bExclude = 1;
+    EXPECT_EQ(chart.RequestedTickCount(), 781);
+    chart.m_nBlank = 900;
+    chart.m_bExclude = 0;
+    EXPECT_EQ(chart.RequestedTickCount(), 2) << "never fewer than two";
+}
+
+TEST_F(TickChart, PagingZoomAndTheEndsOfTheData)
+{
+    SaveTicks(kCode, 1, 3000, Saw);
+    Start(866, 500); // 800 tick places at step 1, 780 after the right blank
+    chart.SetSymbol(kCode, FALSE);
+    ASSERT_TRUE(chart.HasTicks());
+    EXPECT_TRUE(chart.IsFollowing());
+    EXPECT_EQ(chart.m_nShown, 780);
+    EXPECT_EQ(LastSeq(), 3000);
+    EXPECT_TRUE(Continuous());
+
+    chart.PageBack();
+    EXPECT_FALSE(chart.IsFollowing());
+    EXPECT_EQ(chart.m_nShown, 780);
+    EXPECT_EQ(LastSeq(), 3000 - 780) << "the page before ends just before the old first tick";
+    EXPECT_TRUE(Continuous());
+
+    // Zoom keeps the last shown tick at the right end.
+    const int last = LastSeq();
+    chart.ZoomIn();
+    EXPECT_DOUBLE_EQ(chart.m_dTickStep, 2.0);
+    EXPECT_EQ(LastSeq(), last);
+    EXPECT_EQ(chart.m_nShown, 400 - 20);
+    chart.ZoomOut();
+    chart.ZoomOut();
+    EXPECT_DOUBLE_EQ(chart.m_dTickStep, 0.5);
+    EXPECT_EQ(LastSeq(), last);
+    EXPECT_EQ(chart.m_nShown, 1600 - 20);
+    chart.ZoomIn();
+
+    // Back to the start: the last page runs into the oldest tick and comes
+    // back whole from the other end.
+    for (int k = 0; k < 5; ++k) chart.PageBack();
+    EXPECT_EQ(FirstSeq(), 1);
+    EXPECT_EQ(chart.m_nShown, 780);
+    EXPECT_TRUE(Continuous());
+    // Forward to the end: the newest full window, which then follows.
+    for (int k = 0; k < 5; ++k) chart.PageForward();
+    EXPECT_TRUE(chart.IsFollowing());
+    EXPECT_EQ(LastSeq(), 3000);
+    EXPECT_EQ(chart.m_nShown, 780);
+    const int loads = chart.m_nLoads;
+    chart.PageForward();
+    EXPECT_EQ(chart.m_nLoads, loads) << "paging forward while following does nothing";
+
+    // Following stays following through a zoom.
+    chart.ZoomIn();
+    EXPECT_TRUE(chart.IsFollowing());
+    EXPECT_EQ(LastSeq(), 3000);
+}
+
+TEST_F(TickChart, ZoomLimitsAndAOneTickWindowWithTheExcludeFlag)
+{
+    SaveTicks(kCode, 1, 40000, Saw);
+    Start(866, 500);
+    chart.SetSymbol(kCode, FALSE);
+    ASSERT_TRUE(chart.HasTicks());
+    // In: refused once 30 or fewer places remain after the right blank.
+    for (int k = 0; k < 10; ++k) chart.ZoomIn();
+    EXPECT_DOUBLE_EQ(chart.m_dTickStep, 16.0) << "800/16 - 20 = 30 places: no further";
+    EXPECT_LE(chart.GetPlotTickCapacity() - chart.m_nBlank, 30);
+    // Out: refused with 8000 or more places.
+    for (int k = 0; k < 12; ++k) chart.ZoomOut();
+    EXPECT_DOUBLE_EQ(chart.m_dTickStep, 0.0625);
+    EXPECT_GE(chart.GetPlotTickCapacity() - chart.m_nBlank, 8000);
+    EXPECT_EQ(chart.m_nShown, 12800 - 20);
+    EXPECT_TRUE(Continuous());
+
+    // A window of exactly one tick that excludes it shows nothing.
+    SaveTicks(kOther, 7, 7, Saw);
+    chart.SetSymbol(kOther, FALSE);
+    ASSERT_TRUE(chart.HasTicks());
+    EXPECT_EQ(chart.m_nShown, 1);
+    EXPECT_FALSE(chart.SetAnchor(-1, 0, 0)) << "unchanged values load nothing";
+    // The page before the only tick is empty: the load comes back from the
+    // other end with that tick, and follows it.
+    EXPECT_TRUE(chart.SetAnchor(7, 1, 0));
+    EXPECT_EQ(chart.m_nShown, 1);
+    EXPECT_TRUE(chart.IsFollowing());
+    chart.SetActive(FALSE);
+    EXPECT_FALSE(chart.LoadData(TRUE, FALSE)) << "an inactive chart never loads";
+    EXPECT_EQ(chart.m_nShown, -1);
+}
+
+TEST_F(TickChart, RightBlankNearTheStartOfTheDay)
+{
+    SaveTicks(kCode, 1, 50, Saw); // fewer ticks than the plot holds
+    Start(866, 500);
+    chart.SetSymbol(kCode, FALSE);
+    ASSERT_TRUE(chart.HasTicks());
+    EXPECT_EQ(chart.m_nShown, 50);
+    EXPECT_EQ(chart.m_nBlank, 20);
+    // Off: the window starts 20 places before the first shown tick, which
+    // lies before the first tick of the day: it starts at the oldest one.
+    chart.SetRightBlank(0);
+    EXPECT_EQ(chart.m_nBlank, 0);
+    ASSERT_TRUE(chart.HasTicks());
+    EXPECT_EQ(FirstSeq(), 1);
+    EXPECT_EQ(LastSeq(), 50);
+    EXPECT_TRUE(chart.IsFollowing());
+    // On again: fewer ticks than the plot's places: the blank stays off.
+    chart.SetRightBlank(20);
+    EXPECT_EQ(chart.m_nBlank, 0);
+    EXPECT_EQ(LastSeq(), 50);
+
+    // The page's toolbar switch arrives through the layout call.
+    SaveTicks(kCode, 51, 2000, Saw);
+    chart.UpdateData(int(kCode), FALSE);
+    ASSERT_EQ(chart.m_nShown, 800);
+    chart.m_nRightBlank = 20;
+    chart.RecalcLayout();
+    EXPECT_EQ(chart.m_nBlank, 20);
+    EXPECT_EQ(chart.m_nShown, 780);
+    EXPECT_EQ(LastSeq(), 2000);
+    EXPECT_TRUE(chart.IsFollowing());
+
+    // A resize never leaves the blank as wide as the plot.
+    chart.OnSize(80, 500); // 14 places
+    EXPECT_EQ(chart.m_nBlank, 12);
+    EXPECT_TRUE(chart.m_bReloadPending) << "a width change reloads at the next timer tick";
+    chart.OnTimer(CTickWnd::kReloadTimer);
+    EXPECT_FALSE(chart.m_bReloadPending);
+    EXPECT_EQ(chart.m_nShown, 2);
+}
+
+TEST_F(TickChart, StripDragScrollsAndNeverReadsPastTheLoadedTicks)
+{
+    SaveTicks(kCode, 1, 3000, Saw);
+    Start(866, 500);
+    chart.SetSymbol(kCode, FALSE);
+    ASSERT_TRUE(chart.HasTicks());
+    const int y = chart.m_nTimeStripTop + 5;
+    auto drag = [&](int from, int to) {
+        chart.OnLButtonDown(CPoint(from, y));
+        ASSERT_TRUE(chart.m_bStripDrag);
+        chart.OnMouseMove(CPoint(to, y));
+        chart.OnLButtonUp(CPoint(to, y));
+        EXPECT_FALSE(chart.m_bStripDrag);
+    };
+    // Right with a right blank: the blank shrinks and older ticks come in.
+    drag(400, 410);
+    EXPECT_EQ(chart.m_nBlank, 10);
+    EXPECT_TRUE(Continuous());
+    // Left while following: the blank grows; the window's anchor is a tick
+    // the load brought, or the newest.
+    drag(400, 370);
+    EXPECT_EQ(chart.m_nBlank, 40);
+    EXPECT_TRUE(chart.HasTicks());
+    EXPECT_TRUE(Continuous());
+    for (int i = chart.FirstShown(); i <= chart.LastShown(); ++i) ASSERT_GT(Seq(i), 0) << "no empty record shown";
+    // Right by more than a window with nothing blank: one window back.
+    chart.SetRightBlank(0);
+    ASSERT_EQ(chart.m_nBlank, 0);
+    const int first = FirstSeq();
+    drag(100, 100 + 805);
+    EXPECT_EQ(LastSeq(), first - 1);
+    // Left past the blank's limit: it stops two places short of the plot.
+    chart.SetAnchor(-1, 0, 0);
+    chart.m_nBlank = 5;
+    drag(800, 0);
+    EXPECT_EQ(chart.m_nBlank, chart.GetPlotTickCapacity() - 2);
+}
+
+TEST_F(TickChart, ALiveTickMovesTheLastPointAndAnotherProductsPageIsDropped)
+{
+    SaveTicks(kCode, 1, 1000, Saw);
+    SaveTicks(kOther, 1, 1000, [](uint32_t) { return 30.0f; });
+    Start(866, 500);
+    chart.SetSymbol(kCode, FALSE);
+    ASSERT_TRUE(chart.HasTicks());
+    ASSERT_EQ(LastSeq(), 1000);
+    tagKQuoteRecord q{};
+    q.nCodeId = kCode;
+    q.nTime = kStart + 4000;
+    q.fPrice = 2003.25f;
+    q.fCurVolume = 4;
+    ASSERT_TRUE(data->m_detail.AddQuoteTick(kCode, &q));
+    chart.UpdateData(int(kCode), FALSE);
+    EXPECT_EQ(LastSeq(), 1001);
+    EXPECT_FLOAT_EQ(chart.ShownTick(chart.LastShown()).price, 2003.25f);
+    EXPECT_EQ(chart.m_nShown, 780);
+    EXPECT_GE(chart.m_panes[0].dMax, 2003.25);
+
+    // Scrolled back, a new tick does not move the window.
+    chart.PageBack();
+    const int last = LastSeq();
+    q.nTime += 3;
+    ASSERT_TRUE(data->m_detail.AddQuoteTick(kCode, &q));
+    chart.UpdateData(int(kCode), FALSE);
+    EXPECT_EQ(LastSeq(), last);
+
+    // Ticks of the old product arriving after the change never show.
+    chart.SetSymbol(kOther, FALSE);
+    ASSERT_TRUE(chart.HasTicks());
+    SaveTicks(kCode, 1002, 1100, Saw);
+    chart.UpdateData(int(kCode), FALSE);
+    EXPECT_EQ(chart.m_nId, kOther);
+    EXPECT_FLOAT_EQ(chart.ShownTick(chart.LastShown()).price, 30.0f);
+    EXPECT_EQ(LastSeq(), 1000);
+}
+
+TEST_F(TickChart, PriceRangeInThreesAndGridLevelsOnLowPanes)
+{
+    struct Case
+    {
+        float low, high;
+        double max;
+    } cases[] = {
+        {2000.00f, 2000.07f, 2000.09}, // 7 units become 9
+        {2000.00f, 2000.06f, 2000.06}, // 6 stay 6
+        {2000.00f, 2000.00f, 2000.00}, // a flat window
+    };
+    Start(866, 500);
+    for (const Case& c : cases) {
+        data->m_detail.Clear();
+        SaveTicks(kCode, 1, 100, [&](uint32_t i) { return i == 50 ? c.high : c.low; });
+        chart.SetSymbol(kCode, FALSE);
+        chart.m_nDigits = 2; // the trade data would say so
+        chart.UpdateData(int(kCode), FALSE);
+        ASSERT_TRUE(chart.HasTicks());
+        EXPECT_NEAR(chart.m_panes[0].dMin, c.low, 1e-6);
+        EXPECT_NEAR(chart.m_panes[0].dMax, c.max, 1e-6) << c.high;
+    }
+    EXPECT_DOUBLE_EQ(CTickWnd::RoundValueToDigits(2.995, 2, 1), 3.0) << "within 0.01 of the next unit";
+    EXPECT_DOUBLE_EQ(CTickWnd::RoundValueToDigits(1.2349, 2, -1), 1.23);
+
+    // Grid lines per pane: (height - 19) / 30; the low ones get none and paint.
+    chart.SetVisiblePaneCount(5);
+    for (int k = 0; k < kChartPaneCount; ++k)
+        EXPECT_EQ(chart.m_panes[k].nGridLines, std::max(0, (chart.m_panes[k].nHeight - 19) / 30)) << k;
+    chart.OnSize(866, 200);
+    bool low = false;
+    for (int k = 0; k < kChartPaneCount; ++k) low = low || chart.m_panes[k].nGridLines == 0;
+    EXPECT_TRUE(low) << "panes of 34 px get no evenly spaced levels";
+    const QImage img = Render();
+    EXPECT_FALSE(img.isNull());
+}
+
+TEST_F(TickChart, LayoutBlobKeepsCrossHairStepAndDrawingsAndRefusesDamage)
+{
+    Start(866, 500);
+    // The defaults: the price pane and MACD; four names, 256 bytes plus the name.
+    EXPECT_EQ(chart.m_subIndicators[0]->strName, u"MACD");
+    EXPECT_EQ(chart.CalcLayoutBlobSize(FALSE), 256 + 8);
+    for (auto& ind : chart.m_subIndicators) ind->strName.Empty();
+    EXPECT_EQ(chart.CalcLayoutBlobSize(FALSE), 256);
+    chart.m_subIndicators[0]->strName = u"MACD";
+
+    chart.m_bCrossHair = 1;
+    chart.m_dTickStep = 4.0;
+    IKLineDrawingManager::tagObject o{};
+    o.head.nType = 3;
+    o.head.nBeginTime = kStart;
+    o.head.fBeginPrice = 2001.5f;
+    o.head.dEndOffset = 2.5;
+    o.head.crColor = RGB(1, 2, 3);
+    o.strText = u"note";
+    chart.m_keptDrawings[2].push_back(o);
+    o.strText.Empty();
+    chart.m_keptDrawings[0].push_back(o);
+    const int size = chart.CalcLayoutBlobSize(TRUE);
+    EXPECT_EQ(size, 264 + 158 + 8 + 158);
+    std::vector<uint8_t> blob(size_t(size), 0xCD);
+    chart.WriteLayoutBlob(blob.data());
+
+    CVirtualScreen host2;
+    ASSERT_TRUE(host2.CreateWnd(nullptr, CRect(0, 0, 866, 500), u"", true));
+    for (int layer : {0, 1, 2}) host2.AddLayer(layer);
+    CTickWnd other;
+    host2.AddWnd(&other, nullptr, TRUE, CRect(0, 0, 866, 500));
+    other.m_bCrossHair = 0;
+    other.SetVisiblePaneCount(4);
+    ASSERT_TRUE(other.ApplyLayoutBlob(blob.data(), blob.size()));
+    EXPECT_EQ(other.m_bCrossHair, 1);
+    EXPECT_DOUBLE_EQ(other.m_dTickStep, 4.0);
+    EXPECT_EQ(other.GetVisiblePaneCount(), 2) << "pane records bring the default set";
+    EXPECT_EQ(other.m_subIndicators[0]->strName, u"MACD");
+    ASSERT_EQ(other.m_keptDrawings[2].size(), 1u);
+    EXPECT_EQ(other.m_keptDrawings[2][0].strText, u"note");
+    EXPECT_EQ(other.m_keptDrawings[2][0].head.crColor, RGB(1, 2, 3));
+    EXPECT_DOUBLE_EQ(other.m_keptDrawings[2][0].head.dEndOffset, 2.5);
+    ASSERT_EQ(other.m_keptDrawings[0].size(), 1u);
+    EXPECT_TRUE(other.m_keptDrawings[0][0].strText.IsEmpty());
+
+    // A step the zoom cannot reach comes back as 1.0.
+    for (double bad : {std::nan(""), 1e-9, 0.0, -2.0, 1e6}) {
+        std::vector<uint8_t> b = blob;
+        std::memcpy(b.data() + 12 + 8, &bad, 8);
+        ASSERT_TRUE(other.ApplyLayoutBlob(b.data(), b.size()));
+        EXPECT_DOUBLE_EQ(other.m_dTickStep, 1.0) << bad;
+    }
+    // Damaged blobs are refused whole: the defaults apply.
+    auto refused = [&](std::vector<uint8_t> b) {
+        other.m_bCrossHair = 1;
+        other.m_dTickStep = 8.0;
+        const bool ok = other.ApplyLayoutBlob(b.data(), b.size());
+        return !ok && other.m_bCrossHair == 0 && other.m_dTickStep == 1.0;
+    };
+    std::vector<uint8_t> cut(blob.begin(), blob.end() - 3);
+    EXPECT_TRUE(refused(cut)) << "cut short";
+    std::vector<uint8_t> tag = blob;
+    const int32_t nine = 9;
+    std::memcpy(tag.data() + 8, &nine, 4);
+    EXPECT_TRUE(refused(tag)) << "unknown tag";
+    std::vector<uint8_t> longer = blob;
+    const int32_t huge = 1 << 30;
+    std::memcpy(longer.data(), &huge, 4);
+    EXPECT_TRUE(refused(longer)) << "a record beyond the blob";
+    std::vector<uint8_t> pane = blob;
+    const int32_t seven = 7;
+    std::memcpy(pane.data() + size_t(size - 158 - 158 - 8) + 12 + 132, &seven, 4);
+    EXPECT_TRUE(refused(pane)) << "a drawn object's pane outside 0-4";
+    std::vector<uint8_t> text = blob;
+    const int32_t odd = 1001;
+    std::memcpy(text.data() + size_t(264) + 12 + 4, &odd, 4);
+    EXPECT_TRUE(refused(text)) << "a text length beyond its record";
+
+    // A new chart starts from the last layout any tick chart stored.
+    chart.m_dTickStep = 2.0;
+    chart.m_bCrossHair = 1;
+    chart.WriteLayoutBlob(nullptr);
+    CTickWnd third;
+    host2.AddWnd(&third, nullptr, TRUE, CRect(0, 0, 866, 500));
+    EXPECT_DOUBLE_EQ(third.m_dTickStep, 2.0);
+    EXPECT_EQ(third.m_bCrossHair, 1);
+}
+
+TEST_F(TickChart, ThePictureEndsAtTheLastPriceAndTheCrossHairShowsTheTick)
+{
+    SaveTicks(kCode, 1, 2000, Saw);
+    Start(866, 500);
+    chart.SetSymbol(kCode, FALSE);
+    ASSERT_TRUE(chart.HasTicks());
+    const QImage img = Render();
+    const int last = chart.LastShown();
+    const int x = SnapFloatToIntStrict(chart.IndexToX(last));
+    const int y = SnapFloatToIntStrict(chart.PriceToY(chart.ShownTick(last).price, 0));
+    const COLORREF line = chart.Colours().priceLine;
+    bool found = false;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 0; ++dx) found = found || Pixel(img, x + dx, y + dy) == line;
+    EXPECT_TRUE(found) << "the last point at " << x << "," << y;
+    EXPECT_NE(Pixel(img, x + 5, y), line) << "nothing right of the last tick";
+    QDir().mkpath(RAVN5_TEST_OUTPUT_DIR);
+    img.save(QString(RAVN5_TEST_OUTPUT_DIR) + "/tick-chart.png");
+
+    // The cross-hair on a tick: the information box names it.
+    chart.m_bCrossHair = 1;
+    const int i = chart.FirstShown() + 100;
+    const CPoint p(SnapFloatToIntStrict(chart.IndexToX(i)), chart.GetPanePlotTop(0) + 40);
+    chart.OnMouseEnter();
+    chart.OnMouseMove(p);
+    EXPECT_EQ(chart.XToIndex(chart.m_dCrossX), i);
+    ASSERT_EQ(chart.m_infoBox.size(), 14u) << "kind 2 shows the volume lines";
+    CString price;
+    FormatFloatPrice(price, chart.m_nDigits, chart.ShownTick(i).price, false);
+    EXPECT_EQ(chart.m_infoBox[5].strText, price);
+    EXPECT_EQ(chart.m_infoBox[0].strText, LoadLangText(6108));
+    EXPECT_EQ(chart.XToIndex(chart.GetLeftAxisWidth() + 2.995 * chart.m_dTickStep), chart.FirstShown() + 3);
+
+    // Keys step the cross-hair; at the first tick with no older data, Left does nothing.
+    chart.OnKeyDown(VK_RIGHT);
+    EXPECT_EQ(chart.XToIndex(chart.m_dCrossX), i + 1);
+    chart.OnKeyDown(VK_LEFT);
+    chart.OnKeyDown(VK_LEFT);
+    EXPECT_EQ(chart.XToIndex(chart.m_dCrossX), i - 1);
+}
