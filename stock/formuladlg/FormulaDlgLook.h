@@ -5,6 +5,10 @@
 #include "core/ColorManager.h"
 #include "win/Window.h"
 
+class CDialog;
+class CFont;
+class CPngButtonEx;
+
 #include <QString>
 
 namespace formuladlg {
@@ -44,5 +48,12 @@ inline CRect ChildRect(const CWnd& dlg, UINT id)
     dlg.ScreenToClient(&tl);
     return CRect(tl.x, tl.y, tl.x + r.Width(), tl.y + r.Height());
 }
+
+// A PNG button over a template button (hidden then), in the dialog look of
+// the skin, with a language text.
+void PlaceDialogButton(CDialog& dlg, CPngButtonEx& button, UINT textId, UINT id, UINT message, UINT templateId,
+                       CFont* font);
+// Paints a dialog's client area in the skin's dialog background colour.
+void FillDialogBackground(CWnd& wnd);
 
 } // namespace formuladlg
