@@ -449,12 +449,16 @@ BOOL CKlineIndicatorsManage::OnInitDialog()
     CColorManager* cm = CColorManager::GetInstance();
     m_tabBar.m_nNotifyMsg = WM_FM_TAB;
     m_tabBar.Create(CRect(0, 0, 200, 24), this, IDC_FM_TABS);
-    m_tabBar.m_crBack = cm->GetColor(90);
-    m_tabBar.m_crSelFill = cm->GetColor(91);
-    m_tabBar.m_crText = cm->GetColor(148);
-    m_tabBar.m_crSelText = cm->GetColor(151);
-    m_tabBar.m_crOtherText = cm->GetColor(152);
-    m_tabBar.m_crFrame = cm->GetColor(166);
+    // Tabs in the dialog's own colours: its text on its background, the
+    // tab shown a shade apart and underlined.
+    const bool white = cm->IsWhiteSkin();
+    m_tabBar.m_crBack = cm->GetColor(48);
+    m_tabBar.m_crSelFill = white ? RGB(0xE6, 0xE3, 0xDD) : RGB(0x3D, 0x3D, 0x3D);
+    m_tabBar.m_crSelLine = RGB(0x50, 0x50, 0xFF);
+    m_tabBar.m_crText = cm->GetColor(89);
+    m_tabBar.m_crSelText = cm->GetColor(89);
+    m_tabBar.m_crOtherText = cm->GetColor(89);
+    m_tabBar.m_crFrame = cm->GetColor(53);
     m_tabBar.MoveWindow(MapDialogUnits(CRect(7, 7, 7 + 235, 7 + 12)));
 
     m_tree.m_bInManager = true;
@@ -839,7 +843,7 @@ BOOL CExportFormular::OnInitDialog()
 {
     CDialog::OnInitDialog();
     m_tree.SetCheckBoxes(true);
-    m_tree.Create(MapDialogUnits(CRect(7, 7, 7 + 140, 7 + 200)), this, IDC_FM_TREE);
+    m_tree.Create(MapDialogUnits(CRect(7, 7, 7 + 140, 7 + 165)), this, IDC_FM_TREE);
     m_tree.SetNotifyMessage(WM_FE_TREE);
     m_tree.BuildTree(0, 1, 0);
     if (HTREEITEM first = m_tree.GetRootItem(0)) m_tree.EnsureVisible(first);
@@ -857,7 +861,7 @@ BOOL CExportFormular::OnInitDialog()
         if (auto* e = qobject_cast<QLineEdit*>(w->GetWidget())) e->setEchoMode(QLineEdit::Password);
     auto makeBox = [this](CWnd& w, UINT id, UINT text, const CRect& dlu) {
         auto* b = new QCheckBox(ToQString(LoadLangText(text)));
-        b->setStyleSheet(formuladlg::SkinCheckStyle());
+        formuladlg::ApplySkinCheckLook(b);
         w.CreateOverWidget(this, b, MapDialogUnits(dlu), id);
     };
     makeBox(m_boxSetPassword, 1086, IDS_SET_PASSWORD, CRect(7, 181, 7 + 150, 181 + 12));
