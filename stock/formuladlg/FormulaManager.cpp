@@ -106,8 +106,8 @@ const DialogTemplate kExportTemplate = {IDD_FORMULA_EXPORT,
                                          {1002, u"EDIT", 155, 20, 168, 13, 0, u""},
                                          {1055, u"STATIC", 155, 38, 100, 10, 5011, nullptr},
                                          {1056, u"STATIC", 155, 94, 100, 10, IDS_SOURCE_LABEL, nullptr},
-                                         {1057, u"STATIC", 160, 181, 40, 10, IDS_PASSWORD_LABEL, nullptr},
-                                         {1000, u"EDIT", 200, 179, 60, 13, 0, u""},
+                                         {1057, u"STATIC", 160, 181, 36, 10, IDS_PASSWORD_LABEL, nullptr},
+                                         {1000, u"EDIT", 197, 179, 62, 13, 0, u""},
                                          {IDOK, u"BUTTON", 200, 195, 55, 14, 23711, nullptr},
                                          {IDCANCEL, u"BUTTON", 265, 195, 55, 14, 23714, nullptr}}};
 RAVN5_DIALOG_TEMPLATE(kExportTemplate);
@@ -865,7 +865,7 @@ BOOL CExportFormular::OnInitDialog()
         w.CreateOverWidget(this, b, MapDialogUnits(dlu), id);
     };
     makeBox(m_boxSetPassword, 1086, IDS_SET_PASSWORD, CRect(7, 181, 7 + 150, 181 + 12));
-    makeBox(m_boxFullEncrypt, 1087, IDS_FULL_ENCRYPT, CRect(265, 181, 265 + 60, 181 + 12));
+    makeBox(m_boxFullEncrypt, 1087, IDS_FULL_ENCRYPT, CRect(263, 181, 263 + 64, 181 + 12));
     for (UINT id : {1054u, 1055u, 1056u, 1057u})
         if (CWnd* w = GetDlgItem(static_cast<int>(id)))
             if (w->GetWidget()) w->GetWidget()->setStyleSheet(formuladlg::SkinTextStyle());
@@ -888,7 +888,8 @@ void CExportFormular::OnSelectionChanged()
         m_strExplanation = f->m_explanation;
         m_strSource = GetSourceText(*f);
     } else {
-        m_strPassword.Empty();
+        // The password typed stays: ticking a group selects it, and an
+        // export would otherwise protect formulas with an empty password.
         m_strDescription.Empty();
         m_strExplanation.Empty();
         m_strSource.Empty();

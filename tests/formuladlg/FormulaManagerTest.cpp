@@ -315,6 +315,10 @@ TEST_F(FormulaManagerTest, ExportThenImportAsksBeforeItOverwrites)
         x.m_bSetPassword = 1;
         x.m_strPassword = u"pw1";
         x.UpdateData(FALSE);
+        // Selecting a group empties the texts shown, not the password typed.
+        x.m_tree.SelectItem(x.m_tree.GetChildItem(group, 0));
+        x.m_tree.SelectItem(group);
+        EXPECT_TRUE(x.m_strSource.IsEmpty());
         x.OnOK();
     };
     EXPECT_EQ(RunManager(IDS_FM_MANAGE,
