@@ -66,6 +66,8 @@ bool CAppChartViewHooks::EditIndicatorParams(CWnd* pOwner, const CString& strNam
 
 bool CAppChartViewHooks::EditFormula(CWnd* pOwner, const CString& strName) { return RunFormulaEditor(pOwner, strName); }
 
+CString CAppChartViewHooks::NewFormula(CWnd* pOwner) { return RunNewFormulaEditor(pOwner); }
+
 void CAppChartViewHooks::ShowFormulaExplanation(CWnd* pOwner, const CString& strName)
 {
     ::ShowFormulaExplanation(pOwner, strName);

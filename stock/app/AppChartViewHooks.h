@@ -12,6 +12,7 @@ public:
     bool SelectDay(CWnd* pOwner, int64_t& nDay) override;
     bool EditIndicatorParams(CWnd* pOwner, const CString& strName) override;
     bool EditFormula(CWnd* pOwner, const CString& strName) override;
+    CString NewFormula(CWnd* pOwner) override;
     void ShowFormulaExplanation(CWnd* pOwner, const CString& strName) override;
     DWORD StepFavourite(const CString& strList, DWORD nCode, bool bNext) override;
     void AddFavourite(const CString& strList, DWORD nCode) override;

@@ -5,6 +5,7 @@
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "formula/FormulaText.h"
+#include "formuladlg/FormulaManager.h"
 #include "intraday/FenShiWnd.h"
 #include "intraday/TickWnd.h"
 #include "kline/ChartViewHooks.h"
@@ -19,6 +20,7 @@
 #include "orders/DlgTradeMZSM.h"
 #include "quoteboard/DlgProduct.h"
 #include "quoteboard/ReportView.h"
+#include "shell/DialogCommands.h"
 #include "shell/LoginDialogLink.h"
 #include "shell/TradePaneContainer.h"
 #include "tradepanels/DlgAccount.h"
@@ -71,6 +73,7 @@ void ComposeProgram()
     RegisterFenShiChart();
     RegisterTickChart();
     RegisterQuoteBoard();
+    RegisterFormulaManagerCommands();
     SetChartViewHooks(&p.chartView);
     // The formula engine's error texts, which the editor's test shows, in the user's language.
     SetFormulaTextLoader([](int number) { return LoadLangText(static_cast<UINT>(number)); });
@@ -108,6 +111,7 @@ std::vector<std::string> ListEmptySlots()
     need(HasIndentDisclaimerRunner(), "IndentDisclaimerRunner");
     need(GetAccountSwitchFlows() != nullptr, "AccountSwitchFlows");
     need(HasChartViewHooks(), "ChartViewHooks");
+    need(HasDialogCommand(33333) && HasDialogCommand(33265) && HasDialogCommand(33266), "FormulaManagerCommands");
     return empty;
 }
 

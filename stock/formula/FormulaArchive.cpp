@@ -139,6 +139,7 @@ CArchive& CArchive::operator>>(CString& s)
         }
     }
 haveLength:
+    if (length > m_maxString) throw CArchiveException(CArchiveException::badLength);
     const size_t bytes = static_cast<size_t>(length) * (wide ? 2 : 1);
     if (bytes > Remaining()) throw CArchiveException(CArchiveException::endOfFile);
     if (wide) {

@@ -41,6 +41,9 @@ public:
     CArchive(const uint8_t* data, size_t size);
 
     bool IsLoading() const { return m_in != nullptr; }
+    // Loading: a string longer than this (in characters) is refused with
+    // badLength, whatever the data still hold (files from elsewhere).
+    void SetMaxStringLength(uint32_t n) { m_maxString = n; }
     bool IsStoring() const { return m_out != nullptr; }
     size_t Remaining() const { return m_size - m_pos; }
 
@@ -86,6 +89,7 @@ private:
     const uint8_t* m_in = nullptr;
     size_t m_size = 0;
     size_t m_pos = 0;
+    uint32_t m_maxString = UINT32_MAX;
     uint32_t m_mapCount = 1;
     struct ClassEntry
     {

@@ -74,6 +74,48 @@ bool WriteFileSynced(const std::string& path, const std::vector<uint8_t>& bytes,
 
 } // namespace
 
+int ReplaceFileWithBytes(const std::string& path, const std::vector<uint8_t>& bytes, const std::string& tempPath)
+{
+    bool opened = false;
+    if (!WriteFileSynced(tempPath, bytes, opened)) {
+        ::unlink(tempPath.c_str());
+        return opened ? kReplaceNotWritten : kReplaceNotCreated;
+    }
+    if (std::rename(tempPath.c_str(), path.c_str()) != 0) {
+        ::unlink(tempPath.c_str());
+        return kReplaceNotRenamed;
+    }
+    // The rename itself reaches the disk with the folder.
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, std::max<size_t>(slash, 1));
+    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return kReplaceWritten;
+}
+
+bool ReadFormulaFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    out.clear();
+    uint8_t buf[65536];
+    size_t n;
+    bool ok = true;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        if (out.size() + n > maxBytes) {
+            ok = false;
+            break;
+        }
+        out.insert(out.end(), buf, buf + n);
+    }
+    ok = ok && !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
 std::vector<CFormularContent*> CFormulaList::GetFormulas() const
 {
     std::vector<CFormularContent*> v;
@@ -285,24 +327,11 @@ int SerializeFormularLibrary(int load, IFormulaStore& store)
     const std::vector<uint8_t> bytes = WriteFormulaLibraryBytes(records, g_version);
     const std::string backup = userPath.substr(0, userPath.rfind('/') + 1) + kFormulaSaveTempName;
     MakeFolders(userPath);
-    bool opened = false;
-    if (!WriteFileSynced(backup, bytes, opened)) {
-        PlatformLog(kLogError,
-                    opened ? u"FormularContent: write backfile fail.\n" : u"FormularContent: open backfile fail.\n");
-        ::unlink(backup.c_str());
-        return 0;
-    }
-    if (std::rename(backup.c_str(), userPath.c_str()) != 0) {
-        PlatformLog(kLogError, u"FormularContent: rename backfile fail.\n");
-        ::unlink(backup.c_str());
-        return 0;
-    }
-    // The rename itself reaches the disk with the folder.
-    const std::string folder = userPath.substr(0, userPath.rfind('/'));
-    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+    switch (ReplaceFileWithBytes(userPath, bytes, backup)) {
+    case kReplaceWritten: break;
+    case kReplaceNotCreated: PlatformLog(kLogError, u"FormularContent: open backfile fail.\n"); return 0;
+    case kReplaceNotWritten: PlatformLog(kLogError, u"FormularContent: write backfile fail.\n"); return 0;
+    default: PlatformLog(kLogError, u"FormularContent: rename backfile fail.\n"); return 0;
     }
     return 1;
 }

@@ -4,7 +4,9 @@
 
 #include "win/CString.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CFormularContent;
@@ -63,6 +65,21 @@ void ApplyLanguageToFormulas(IFormulaStore& store);
 int GetFormulaLibraryVersion();
 // Forgets the process-wide library state (tests).
 void ResetFormulaLibraryStateForTest();
+
+// Replaces the file at path with the bytes: they are written to tempPath,
+// flushed to the disk and renamed over path, so that a reader or a crash
+// sees the old file or the new one, never part of it. The file is the
+// user's alone (0600). On failure the temporary file is removed.
+enum
+{
+    kReplaceWritten = 0,
+    kReplaceNotCreated = 1,
+    kReplaceNotWritten = 2,
+    kReplaceNotRenamed = 3
+};
+int ReplaceFileWithBytes(const std::string& path, const std::vector<uint8_t>& bytes, const std::string& tempPath);
+// Reads a whole file; false when it cannot be read or holds more than maxBytes.
+bool ReadFormulaFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes);
 
 // Serialises a whole library (version, -1, count, records) and reads one back.
 std::vector<uint8_t> WriteFormulaLibraryBytes(const std::vector<CFormularContent*>& records, int version);

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -521,6 +522,21 @@ private:
 struct CKlineColorTreeCtrl::Impl
 {
     QTreeWidget* tree = nullptr;
+    bool checkBoxes = false;
+    UINT notifyMessage = 0;
+    HWND owner = nullptr;
+    bool filling = false; // check states set by the program are not clicks
+    void Notify(int code, QTreeWidgetItem* item) const
+    {
+        if (notifyMessage && owner)
+            ::SendMessageW(owner, notifyMessage, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(item));
+    }
+    void Forget(QTreeWidgetItem* item)
+    {
+        for (int i = 0; i < item->childCount(); ++i) Forget(item->child(i));
+        records.erase(item);
+        bold.erase(item);
+    }
     std::unordered_map<QTreeWidgetItem*, Color_Font> records;
     std::unordered_map<QTreeWidgetItem*, bool> bold;
 
@@ -556,6 +572,38 @@ void ColourTreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QMo
                                  QColor(GetRValue(r->colour), GetGValue(r->colour), GetBValue(r->colour)));
 }
 
+namespace {
+
+// Enter in the tree goes to the tree's parent as a notification and no further.
+class TreeReturnFilter : public QObject
+{
+public:
+    TreeReturnFilter(QObject* parent, std::weak_ptr<CKlineColorTreeCtrl::Impl> impl)
+        : QObject(parent), m_impl(std::move(impl))
+    {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                auto impl = m_impl.lock();
+                if (impl && impl->notifyMessage && impl->tree) {
+                    impl->Notify(CKlineColorTreeCtrl::kNotifyReturn, impl->tree->currentItem());
+                    return true;
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::weak_ptr<CKlineColorTreeCtrl::Impl> m_impl;
+};
+
+} // namespace
+
 CKlineColorTreeCtrl::CKlineColorTreeCtrl() : m_impl(std::make_shared<Impl>()) {}
 
 CKlineColorTreeCtrl::~CKlineColorTreeCtrl() { DestroyWindow(); }
@@ -567,19 +615,135 @@ BOOL CKlineColorTreeCtrl::Create(const RECT& rect, CWnd* parent, UINT id)
     tree->setDragEnabled(false);
     tree->setItemDelegate(new ColourTreeDelegate(tree, m_impl));
     m_impl->tree = tree;
+    m_impl->owner = parent ? parent->GetSafeHwnd() : nullptr;
     QObject::connect(tree, &QObject::destroyed, [impl = m_impl] {
         impl->tree = nullptr;
         impl->records.clear();
         impl->bold.clear();
     });
+    std::weak_ptr<Impl> weak = m_impl;
+    QObject::connect(tree, &QTreeWidget::currentItemChanged, [weak](QTreeWidgetItem* item, QTreeWidgetItem*) {
+        if (auto impl = weak.lock()) impl->Notify(kNotifySelChanged, item);
+    });
+    QObject::connect(tree, &QTreeWidget::itemDoubleClicked, [weak](QTreeWidgetItem* item, int) {
+        if (auto impl = weak.lock()) impl->Notify(kNotifyDoubleClick, item);
+    });
+    QObject::connect(tree, &QTreeWidget::itemChanged, [weak](QTreeWidgetItem* item, int) {
+        if (auto impl = weak.lock(); impl && impl->checkBoxes && !impl->filling)
+            impl->Notify(kNotifyCheckClicked, item);
+    });
+    // A right click only selects.
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(tree, &QWidget::customContextMenuRequested, [tree](const QPoint& at) {
+        if (QTreeWidgetItem* item = tree->itemAt(at)) tree->setCurrentItem(item);
+    });
+    tree->installEventFilter(new TreeReturnFilter(tree, m_impl));
     return CreateOverWidget(parent, tree, rect, id);
+}
+
+void CKlineColorTreeCtrl::SetNotifyMessage(UINT message) { m_impl->notifyMessage = message; }
+
+void CKlineColorTreeCtrl::SetItemData(HTREEITEM item, uintptr_t data)
+{
+    if (item) ItemOf(item)->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(data));
+}
+
+uintptr_t CKlineColorTreeCtrl::GetItemData(HTREEITEM item) const
+{
+    return item ? static_cast<uintptr_t>(ItemOf(item)->data(0, Qt::UserRole).toULongLong()) : 0;
+}
+
+void CKlineColorTreeCtrl::SetItemText(HTREEITEM item, const CString& text)
+{
+    if (item) ItemOf(item)->setText(0, ToQString(text));
+}
+
+CString CKlineColorTreeCtrl::GetItemText(HTREEITEM item) const
+{
+    return item ? FromQString(ItemOf(item)->text(0)) : CString();
+}
+
+void CKlineColorTreeCtrl::DeleteItem(HTREEITEM item)
+{
+    if (!item || !m_impl->tree) return;
+    QTreeWidgetItem* i = ItemOf(item);
+    m_impl->Forget(i);
+    delete i;
+}
+
+void CKlineColorTreeCtrl::DeleteAllItems()
+{
+    if (!m_impl->tree) return;
+    m_impl->tree->clear();
+    m_impl->records.clear();
+    m_impl->bold.clear();
+}
+
+int CKlineColorTreeCtrl::GetRootCount() const { return m_impl->tree ? m_impl->tree->topLevelItemCount() : 0; }
+
+HTREEITEM CKlineColorTreeCtrl::GetRootItem(int index) const
+{
+    return m_impl->tree ? HandleOf(m_impl->tree->topLevelItem(index)) : nullptr;
+}
+
+int CKlineColorTreeCtrl::GetChildCount(HTREEITEM item) const { return item ? ItemOf(item)->childCount() : 0; }
+
+HTREEITEM CKlineColorTreeCtrl::GetChildItem(HTREEITEM item, int index) const
+{
+    return item ? HandleOf(ItemOf(item)->child(index)) : nullptr;
+}
+
+HTREEITEM CKlineColorTreeCtrl::GetParentItem(HTREEITEM item) const
+{
+    return item ? HandleOf(ItemOf(item)->parent()) : nullptr;
+}
+
+void CKlineColorTreeCtrl::Expand(HTREEITEM item)
+{
+    if (item) ItemOf(item)->setExpanded(true);
+}
+
+bool CKlineColorTreeCtrl::IsExpanded(HTREEITEM item) const { return item && ItemOf(item)->isExpanded(); }
+
+void CKlineColorTreeCtrl::SortChildren(HTREEITEM parent)
+{
+    if (parent)
+        ItemOf(parent)->sortChildren(0, Qt::AscendingOrder);
+    else if (m_impl->tree)
+        m_impl->tree->sortItems(0, Qt::AscendingOrder);
+}
+
+void CKlineColorTreeCtrl::EnsureVisible(HTREEITEM item)
+{
+    if (item && m_impl->tree) m_impl->tree->scrollToItem(ItemOf(item));
+}
+
+void CKlineColorTreeCtrl::SetCheckBoxes(bool on) { m_impl->checkBoxes = on; }
+
+bool CKlineColorTreeCtrl::GetCheck(HTREEITEM item) const
+{
+    return item && ItemOf(item)->checkState(0) == Qt::Checked;
+}
+
+void CKlineColorTreeCtrl::SetCheck(HTREEITEM item, bool on)
+{
+    if (!item) return;
+    m_impl->filling = true;
+    ItemOf(item)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    m_impl->filling = false;
 }
 
 HTREEITEM CKlineColorTreeCtrl::InsertItem(const CString& text, HTREEITEM parent)
 {
     if (!m_impl->tree) return nullptr;
+    m_impl->filling = true;
     auto* item = parent ? new QTreeWidgetItem(ItemOf(parent)) : new QTreeWidgetItem(m_impl->tree);
     item->setText(0, ToQString(text));
+    if (m_impl->checkBoxes) {
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Unchecked);
+    }
+    m_impl->filling = false;
     return HandleOf(item);
 }
 

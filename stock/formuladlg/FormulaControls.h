@@ -128,6 +128,41 @@ public:
     // The colour the item's text is drawn in now; -1 for the tree's own.
     COLORREF GetDrawnColour(HTREEITEM item) const;
 
+    // The items of a formula list: a value per item, texts, the tree's
+    // shape, expansion, order and check boxes.
+    void SetItemData(HTREEITEM item, uintptr_t data);
+    uintptr_t GetItemData(HTREEITEM item) const;
+    void SetItemText(HTREEITEM item, const CString& text);
+    CString GetItemText(HTREEITEM item) const;
+    void DeleteItem(HTREEITEM item);
+    void DeleteAllItems();
+    int GetRootCount() const;
+    HTREEITEM GetRootItem(int index) const;
+    int GetChildCount(HTREEITEM item) const;
+    HTREEITEM GetChildItem(HTREEITEM item, int index) const;
+    HTREEITEM GetParentItem(HTREEITEM item) const;
+    void Expand(HTREEITEM item);
+    bool IsExpanded(HTREEITEM item) const;
+    // Sorts the children of an item (the root items for null) by their text.
+    void SortChildren(HTREEITEM parent);
+    void EnsureVisible(HTREEITEM item);
+    // Check boxes on every item inserted from now on.
+    void SetCheckBoxes(bool on);
+    bool GetCheck(HTREEITEM item) const;
+    void SetCheck(HTREEITEM item, bool on);
+
+    // What the tree tells its parent: the message given here, with one of
+    // the codes below as wParam and the item concerned as lParam. A right
+    // click selects the item under the cursor; the tree has no menu of its own.
+    enum
+    {
+        kNotifySelChanged = 1,
+        kNotifyDoubleClick = 2,
+        kNotifyCheckClicked = 3,
+        kNotifyReturn = 4
+    };
+    void SetNotifyMessage(UINT message);
+
     // Dragging items: no tree of the formula dialogs allows it.
     virtual bool CanDrag() { return false; }
     virtual bool CanDrop(HTREEITEM) { return false; }

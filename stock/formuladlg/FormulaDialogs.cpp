@@ -16,15 +16,19 @@ bool RunIndicatorParamDialog(CWnd* pOwner, const CString& strName, int periodCod
     return dlg.DoModal() == IDOK;
 }
 
-bool RunFormulaEditor(CWnd* pOwner, const CString& strName)
+namespace {
+
+// The editor on a formula of the store (a new one for an empty name); the
+// record saved, null when the dialog was cancelled.
+CFormularContent* RunEditor(CWnd* pOwner, const CString& strName)
 {
     if (!strName.IsEmpty()) {
         CFormularContent* f = CData::GetInstance()->m_kline.FindFormula(strName);
-        if (!f) return false;
+        if (!f) return nullptr;
         if (f->m_block.passwordFlag) {
             CDialogGSGLMM ask(pOwner);
             ask.m_strExpected = f->m_password;
-            if (ask.DoModal() != IDOK) return false;
+            if (ask.DoModal() != IDOK) return nullptr;
         }
     }
     CKlineDlgEditIndecator dlg(pOwner);
@@ -35,7 +39,17 @@ bool RunFormulaEditor(CWnd* pOwner, const CString& strName)
     for (CFormularContent* f : CData::GetInstance()->m_kline.GetFormulaList())
         if (f->m_block.commonFlag != 0 && f->m_block.mainChart == 0) ++commonSubCharts;
     dlg.m_nCommonSubCharts = commonSubCharts;
-    return dlg.DoModal() == IDOK;
+    return dlg.DoModal() == IDOK ? dlg.m_pFormula : nullptr;
+}
+
+} // namespace
+
+bool RunFormulaEditor(CWnd* pOwner, const CString& strName) { return RunEditor(pOwner, strName) != nullptr; }
+
+CString RunNewFormulaEditor(CWnd* pOwner)
+{
+    CFormularContent* f = RunEditor(pOwner, CString());
+    return f ? f->m_name : CString();
 }
 
 void ShowFormulaExplanation(CWnd* pOwner, const CString& strName)

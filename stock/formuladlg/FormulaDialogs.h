@@ -13,5 +13,7 @@ bool RunIndicatorParamDialog(CWnd* pOwner, const CString& strName, int periodCod
 // the name is empty. A formula protected by a password asks for it first.
 // True when the formula was saved.
 bool RunFormulaEditor(CWnd* pOwner, const CString& strName);
+// The editor on a new formula: the name it was saved under, empty when cancelled.
+CString RunNewFormulaEditor(CWnd* pOwner);
 // The explanation of a formula in the note dialog, read-only.
 void ShowFormulaExplanation(CWnd* pOwner, const CString& strName);

@@ -5,6 +5,12 @@
 #include "core/ColorManager.h"
 #include "win/Window.h"
 
+class CDialog;
+class CFont;
+class CPngButtonEx;
+
+#include <QAbstractButton>
+#include <QPalette>
 #include <QString>
 
 namespace formuladlg {
@@ -19,18 +25,20 @@ inline QString SkinTextStyle()
         .arg(GetBValue(text));
 }
 
-// Check boxes and radio buttons in the skin's text colour, with an
-// indicator that shows on both skins' backgrounds.
-inline QString SkinCheckStyle(bool radio = false)
+// Check boxes and radio buttons: the label in the skin's text colour; the
+// box keeps the toolkit's light face with its tick, which reads as ticked
+// or not on both skins' backgrounds.
+inline void ApplySkinCheckLook(QAbstractButton* button)
 {
     const COLORREF text = CColorManager::GetInstance()->GetColor(89);
-    const QString c = QStringLiteral("rgb(%1,%2,%3)").arg(GetRValue(text)).arg(GetGValue(text)).arg(GetBValue(text));
-    const QString round = radio ? QStringLiteral("border-radius: 6px;") : QString();
-    return QStringLiteral("QAbstractButton { color: %1; background: transparent; }"
-                          "QAbstractButton::indicator { width: 11px; height: 11px; border: 1px solid %1; %2 }"
-                          "QAbstractButton::indicator:checked { background: %1; }"
-                          "QAbstractButton:disabled { color: gray; }")
-        .arg(c, round);
+    QPalette p = button->palette();
+    const QColor c(GetRValue(text), GetGValue(text), GetBValue(text));
+    p.setColor(QPalette::Active, QPalette::WindowText, c);
+    p.setColor(QPalette::Inactive, QPalette::WindowText, c);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, Qt::gray);
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
+    button->setPalette(p);
 }
 
 // A child's rectangle in the dialog's client coordinates (empty when absent).
@@ -44,5 +52,12 @@ inline CRect ChildRect(const CWnd& dlg, UINT id)
     dlg.ScreenToClient(&tl);
     return CRect(tl.x, tl.y, tl.x + r.Width(), tl.y + r.Height());
 }
+
+// A PNG button over a template button (hidden then), in the dialog look of
+// the skin, with a language text.
+void PlaceDialogButton(CDialog& dlg, CPngButtonEx& button, UINT textId, UINT id, UINT message, UINT templateId,
+                       CFont* font);
+// Paints a dialog's client area in the skin's dialog background colour.
+void FillDialogBackground(CWnd& wnd);
 
 } // namespace formuladlg

@@ -271,7 +271,7 @@ BOOL CKlineDlgEditScreenStock::OnInitDialog()
     for (auto& b : boxes) {
         QAbstractButton* w =
             b.radio ? static_cast<QAbstractButton*>(new QRadioButton) : static_cast<QAbstractButton*>(new QCheckBox);
-        w->setStyleSheet(formuladlg::SkinCheckStyle(b.radio));
+        formuladlg::ApplySkinCheckLook(w);
         b.wnd->CreateOverWidget(this, w, MapDialogUnits(b.dlu), b.id);
         const UINT id = b.id;
         QObject::connect(w, &QAbstractButton::clicked, [h, id] { ::SendMessageW(h, WM_FE_CHECK, id, 0); });
@@ -884,7 +884,7 @@ void CKlineDlgEditScreenStock::OnOK()
     f.CheckDeployUse();
     if (editing) {
         CopyRecord(*m_pFormula, f);
-    } else {
+    } else if (m_nMode != 1) {
         store.ReplaceFormula(std::move(rec));
         m_pFormula = store.FindFormula(m_strName);
     }

@@ -296,6 +296,10 @@ const DialogTemplate kNoteTemplate = {
     {{IDOK, u"BUTTON", 59, 113, 50, 13, 0, u"确定"}, {IDCANCEL, u"BUTTON", 157, 113, 50, 13, 0, u"取消"}}};
 RAVN5_DIALOG_TEMPLATE(kNoteTemplate);
 
+} // namespace
+
+namespace formuladlg {
+
 // A PNG button over a template button, in the dialog look of the skin.
 void PlaceDialogButton(CDialog& dlg, CPngButtonEx& button, UINT textId, UINT id, UINT message, UINT templateId,
                        CFont* font)
@@ -323,7 +327,10 @@ void FillDialogBackground(CWnd& wnd)
     mem.FillSolidRect(&rc, CColorManager::GetInstance()->GetColor(48));
 }
 
-} // namespace
+} // namespace formuladlg
+
+using formuladlg::FillDialogBackground;
+using formuladlg::PlaceDialogButton;
 
 struct CDialogEDITZBGSHS::Tree
 {

@@ -118,7 +118,7 @@ BOOL CKlineDlgCanUsedPeriod::OnInitDialog()
         CString text = LoadLangText(kPeriodTextIds[i]);
         if (text.IsEmpty()) text = kPeriodTexts[i];
         auto* box = new QCheckBox(ToQString(text));
-        box->setStyleSheet(formuladlg::SkinCheckStyle());
+        formuladlg::ApplySkinCheckLook(box);
         const int x = i < 7 ? 14 : 92, y = 8 + 14 * (i % 7);
         m_boxes[i].CreateOverWidget(this, box, MapDialogUnits(CRect(x, y, x + 74, y + 12)), kUsablePeriodIds[i]);
     }
@@ -189,7 +189,7 @@ BOOL CKlineDlgChangeIndexParam::OnInitDialog()
         if (CWnd* t = GetDlgItem(static_cast<int>(b.place))) t->ShowWindow(SW_HIDE);
     }
     auto* box = new QCheckBox(ToQString(LoadLangText(50228)));
-    box->setStyleSheet(formuladlg::SkinCheckStyle());
+    formuladlg::ApplySkinCheckLook(box);
     m_check.CreateOverWidget(this, box, CRect(10, 0, 100, 15), IDC_PARAM_ALL_PERIODS, false);
     m_check.ShowWindow(SW_HIDE); // shown below the rows outside the defaults mode
     const HWND h = m_hWnd;

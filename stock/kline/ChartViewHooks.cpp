@@ -16,6 +16,7 @@ public:
     bool SelectDay(CWnd*, int64_t&) override { return Unwired(u"SelectDay"), false; }
     bool EditIndicatorParams(CWnd*, const CString&) override { return Unwired(u"EditIndicatorParams"), false; }
     bool EditFormula(CWnd*, const CString&) override { return Unwired(u"EditFormula"), false; }
+    CString NewFormula(CWnd*) override { return Unwired(u"NewFormula"), CString(); }
     void ShowFormulaExplanation(CWnd*, const CString&) override { Unwired(u"ShowFormulaExplanation"); }
     DWORD StepFavourite(const CString&, DWORD, bool) override { return Unwired(u"StepFavourite"), 0; }
     void AddFavourite(const CString&, DWORD) override { Unwired(u"AddFavourite"); }

@@ -26,6 +26,8 @@ public:
     virtual bool SelectDay(CWnd* pOwner, int64_t& nDay) = 0;
     virtual bool EditIndicatorParams(CWnd* pOwner, const CString& strName) = 0;
     virtual bool EditFormula(CWnd* pOwner, const CString& strName) = 0;
+    // The editor on a new formula: the name it was saved under, empty when cancelled.
+    virtual CString NewFormula(CWnd* pOwner) = 0;
     virtual void ShowFormulaExplanation(CWnd* pOwner, const CString& strName) = 0;
     // Favourites lists: the neighbour of a code (wrapping; the first entry
     // when the code is not listed; 0 when the list is empty) and adding one.

@@ -210,6 +210,14 @@ bool CKLineWnd::ReadLayoutBlob(const uint8_t* blob, size_t length)
     return true;
 }
 
+CString CKLineWnd::DefaultSubIndicatorName()
+{
+    CFormularContent* macd = Source()->FindFormula(u"MACD");
+    if (IsIndicatorFormula(macd)) return macd->m_name;
+    const CFormularContent* f = Source()->GetFirstSubChartFormula();
+    return f ? f->m_name : CString();
+}
+
 void CKLineWnd::ApplyDefaultLayout()
 {
     const CConfig* cfg = CConfig::GetInstance();

@@ -355,16 +355,29 @@ void CKLineWnd::OnConfigChanged()
 void CKLineWnd::OnIndicatorsChanged()
 {
     if (HasBars()) {
+        bool replaced = false;
         for (int i = 1; i < kPaneCount; ++i) {
             if (!m_panes[i].nVisible) continue;
             tagChartIndicator& ind = *m_subIndicators[size_t(i - 1)];
-            if (Source()->FindFormula(ind.strName)) {
-                ComputeIndicator(ind);
-                AssignDefaultLineColours(ind);
-            } else {
-                SetPaneVisible(i, FALSE);
+            if (!Source()->FindFormula(ind.strName)) {
+                // A deleted formula leaves the pane on the chart's default
+                // indicator, unless another pane shows that one already.
+                const CString fallback = DefaultSubIndicatorName();
+                bool shown = fallback.IsEmpty();
+                for (int k = 1; k < kPaneCount && !shown; ++k)
+                    shown = k != i && m_panes[k].nVisible && m_subIndicators[size_t(k - 1)]->strName == fallback;
+                if (shown) {
+                    SetPaneVisible(i, FALSE);
+                    continue;
+                }
+                ind.strName = fallback;
+                ind.ClearLines();
+                replaced = true;
             }
+            ComputeIndicator(ind);
+            AssignDefaultLineColours(ind);
         }
+        if (replaced) SaveLayout();
         bool removed = false;
         for (size_t k = m_mainIndicators.size(); k-- > 0;) {
             if (Source()->FindFormula(m_mainIndicators[k]->strName)) {

@@ -213,3 +213,7 @@ public:
 // Commands the chart posts to its view.
 constexpr UINT ID_KLINE_DELETE_INDICATOR = 33415;
 constexpr UINT ID_KLINE_INDICATOR_PARAMS = 33416;
+// A new formula in the editor, shown on the chart once saved.
+constexpr UINT ID_KLINE_NEW_INDICATOR = 33413;
+// The formula manager, a command of the main frame.
+constexpr UINT ID_FORMULA_MANAGER = 33333;

@@ -375,6 +375,18 @@ bool CKLineView::OnChartCommand(UINT nId)
         }
         return true;
     }
+    case ID_KLINE_NEW_INDICATOR: {
+        if (!hasChart) return true;
+        const CString name = GetChartViewHooks()->NewFormula(this);
+        if (name.IsEmpty()) return true;
+        SetIndicatorByName(name);
+        IBusinessWnd::SetActive(this);
+        return true;
+    }
+    case ID_FORMULA_MANAGER:
+        // The frame runs the manager; the chart learns of its changes through code 24.
+        if (CMainFrame* frame = CMainFrame::GetMainFrame()) frame->PostMessage(WM_COMMAND, ID_FORMULA_MANAGER, 0);
+        return true;
     case 33414: {
         if (!hasChart) return true;
         const CString name = intraday ? intraday->GetMainIndicatorName() : m_kline.GetSelectedIndicatorName();

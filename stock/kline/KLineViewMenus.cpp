@@ -179,7 +179,8 @@ std::unique_ptr<CPngMenu> CKLineView::BuildChartContextMenu()
     bool full = false;
     if (!selected.IsEmpty()) {
         items = {Item(ID_KLINE_DELETE_INDICATOR, LoadLangText(77010)), Item(ID_KLINE_INDICATOR_PARAMS, LoadLangText(77011)),
-                 Item(33417, LoadLangText(77012))};
+                 Item(33417, LoadLangText(77012)), Item(33414, LoadLangText(77015)), Separator(),
+                 Item(ID_KLINE_NEW_INDICATOR, LoadLangText(77014))};
     } else if (m_nChartMode == CHART_MODE_KLINE) {
         full = true;
         std::vector<tagChartMenuItem> periods;
@@ -202,6 +203,8 @@ std::unique_ptr<CPngMenu> CKLineView::BuildChartContextMenu()
                  CategoryPopup(6069, 0, 0, nullptr),
                  CategoryPopup(6070, 0, 1, nullptr),
                  Popup(LoadLangText(4172), IndicatorList(nullptr)),
+                 Item(ID_KLINE_NEW_INDICATOR, LoadLangText(77014)),
+                 Item(ID_FORMULA_MANAGER, LoadLangText(63513)),
                  Popup(LoadLangText(77052), periods),
                  Popup(LoadLangText(77053), styles),
                  Popup(LoadLangText(77054), axis),
@@ -223,6 +226,8 @@ std::unique_ptr<CPngMenu> CKLineView::BuildChartContextMenu()
                  CategoryPopup(6069, 0, 0, &intraday->m_defaultIndicators),
                  CategoryPopup(6070, 0, 1, &intraday->m_defaultIndicators),
                  Popup(LoadLangText(4172), IndicatorList(&intraday->m_defaultIndicators)),
+                 Item(ID_KLINE_NEW_INDICATOR, LoadLangText(77014)),
+                 Item(ID_FORMULA_MANAGER, LoadLangText(63513)),
                  Popup(LoadLangText(77055), PaneItems(intraday->GetVisiblePaneCount())),
                  Item(fenshi ? 33232 : 33231, LoadLangText(fenshi ? 77057 : 77061), true)};
         if (fenshi) {

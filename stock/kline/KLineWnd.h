@@ -375,6 +375,9 @@ private:
     IKLineChartSource* Source() const;
     void SaveLayout() { WriteLayoutBlob(nullptr); }
     void ApplyDefaultLayout();
+    // The sub-pane indicator a chart starts with: MACD, else the first
+    // common sub-chart formula; empty when the library has neither.
+    CString DefaultSubIndicatorName();
     void ShowSplitters();
     void SetFirstVisibleSubPane();
     void ClearSelectionIf(const tagChartIndicator* ind);

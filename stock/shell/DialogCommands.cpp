@@ -25,3 +25,5 @@ bool RunDialogCommand(UINT nId, CWnd* pParent)
     it->second(pParent);
     return true;
 }
+
+bool HasDialogCommand(UINT nId) { return DialogCommandTable().count(nId) != 0; }

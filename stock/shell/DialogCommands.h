@@ -12,3 +12,4 @@ using DialogCommandFn = void (*)(CWnd* pParent);
 void RegisterDialogCommand(UINT nId, DialogCommandFn fn);
 // Runs the dialog registered for the command; false when none is.
 bool RunDialogCommand(UINT nId, CWnd* pParent);
+bool HasDialogCommand(UINT nId);

@@ -127,6 +127,11 @@ bool CMainFrame::OnFrameCommand(UINT nId)
     case ID_APP_EXIT: OnAppExit(); return true;
     case 33738: RunServerSpeedDialog(this); return true;
     case 32967: RunDialogCommand(nId, this); return true;
+    // The formula manager: manage, add common and delete common indicators.
+    case 33333:
+    case 51061:
+    case 33265:
+    case 33266: RunDialogCommand(nId, this); return true;
     case 32932: RunDisclaimerPage(); return true;
     case 33454:
         // The profit calculator is a Windows program of the installation.

@@ -259,6 +259,39 @@ TEST_F(FormulaEditorTest, NewFormulaIsSavedComputedForAChartAndKeptInTheLibrary)
     EXPECT_EQ((*it)->m_source, u"avg:ma(close,n);");
 }
 
+// The two filter kinds, which no window of the program opens: one output
+// line, no horizontal lines, and in kind 1 nothing for the store.
+TEST_F(FormulaEditorTest, FilterKindsTakeOneOutputLineAndKindOneStoresNothing)
+{
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        const CString name = mode == 0 ? CString(u"FILTA") : CString(u"FILTB");
+        WillFile(name);
+        BoxAnswers boxes;
+        Editor dlg;
+        dlg.m_nMode = mode;
+        dlg.act = [&](Editor& d) {
+            d.SetText(IDC_FE_NAME, name);
+            d.SetText(IDC_FE_LINES, u"not lines at all");
+            d.m_source.SetText(u"a:close>open;b:close<open;");
+            d.TestFormula();
+            EXPECT_EQ(d.Text(IDC_FE_RESULT), LoadLangText(4920));
+            d.m_source.SetText(u"x:=close-open;a:x>0;");
+            d.TestFormula();
+            EXPECT_EQ(d.m_nErrorPos, -1);
+            d.OnOK();
+        };
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_TRUE(boxes.seen().empty());
+        CFormularContent* f = CData::GetInstance()->m_kline.FindFormula(name);
+        if (mode == 0) {
+            EXPECT_NE(f, nullptr);
+        } else {
+            EXPECT_EQ(f, nullptr);
+        }
+    }
+}
+
 TEST_F(FormulaEditorTest, BuiltInFormulaChangesOnlyWhenSavedAndConfirmed)
 {
     auto base = testsupport::Formula(u"SYSF", u"  a:ma(close,n)  \r\n", false, {{u"n", 5.0f}});

@@ -263,3 +263,22 @@ TEST(KLineIndicators, ScrolledIndicatorsKeepTheirValuesInTheStore)
     }
     EXPECT_GT(compared, 40);
 }
+
+TEST_F(ChartTest, ADeletedFormulaLeavesItsPaneOnTheDefaultIndicator)
+{
+    ASSERT_EQ(chart.m_subIndicators[0]->strName, u"MACD");
+    chart.m_nCurrentSubPane = 1;
+    chart.SetIndicator(u"KDJ");
+    ASSERT_EQ(chart.m_subIndicators[0]->strName, u"KDJ");
+    // The library loses the formula the pane shows: back to the default, computed.
+    source.formulas.RemoveFormula(source.formulas.FindFormula(u"KDJ"));
+    chart.OnIndicatorsChanged();
+    EXPECT_TRUE(chart.Pane(1).nVisible);
+    EXPECT_EQ(chart.m_subIndicators[0]->strName, u"MACD");
+    EXPECT_EQ(chart.m_subIndicators[0]->result.lineCount, 3);
+    // Without a default left in the library, the pane goes.
+    source.formulas.RemoveFormula(source.formulas.FindFormula(u"MACD"));
+    for (CFormularContent* f : source.formulas.GetFormulaList()) f->m_block.commonFlag = 0;
+    chart.OnIndicatorsChanged();
+    EXPECT_FALSE(chart.Pane(1).nVisible);
+}

@@ -46,8 +46,11 @@ public:
         const size_t i = size_t(it - favourites.begin());
         return next ? favourites[(i + 1) % favourites.size()] : favourites[(i + favourites.size() - 1) % favourites.size()];
     }
+    // The editor's answer to "new indicator": the name it saved under.
+    CString NewFormula(CWnd*) override { return newFormula ? newFormula() : CString(); }
     int answer = IDYES;
     int asks = 0;
+    std::function<CString()> newFormula;
     std::vector<DWORD> favourites;
     std::vector<float> linesToSet;
 };
@@ -455,6 +458,36 @@ TEST_F(ChartViewTest, ContextMenusCarryTheCurrentSettings)
     FindChecked(*menu, 3, checked);
     EXPECT_TRUE(checked);
     EXPECT_EQ(CUserUsageHabit::GetInstance()->GetTickViewCount(1), 3);
+}
+
+TEST_F(ChartViewTest, NewIndicatorShowsTheSavedFormulaAndTheMenusOfferTheFormulaItems)
+{
+    // Without a selected indicator: a new indicator and the formula manager.
+    std::unique_ptr<CPngMenu> menu = view->BuildChartContextMenu();
+    bool checked = false;
+    EXPECT_EQ(FindChecked(*menu, ID_KLINE_NEW_INDICATOR, checked), UINT(ID_KLINE_NEW_INDICATOR));
+    EXPECT_EQ(FindChecked(*menu, ID_FORMULA_MANAGER, checked), UINT(ID_FORMULA_MANAGER));
+    // With one: its usage too.
+    view->m_kline.SetIndicator(u"MACD");
+    view->m_kline.SelectAt(10, view->m_kline.GetPanePlotTop(1) + 5);
+    if (!view->m_kline.GetSelectedIndicatorName().IsEmpty()) {
+        menu = view->BuildChartContextMenu();
+        EXPECT_EQ(FindChecked(*menu, 33414, checked), 33414u);
+        EXPECT_EQ(FindChecked(*menu, ID_KLINE_NEW_INDICATOR, checked), UINT(ID_KLINE_NEW_INDICATOR));
+    }
+    // A cancelled editor changes nothing; a saved formula is on the chart at once.
+    const CString before = view->m_kline.m_subIndicators[0]->strName;
+    EXPECT_TRUE(view->OnChartCommand(ID_KLINE_NEW_INDICATOR));
+    EXPECT_EQ(view->m_kline.m_subIndicators[0]->strName, before);
+    hooks.newFormula = [this] {
+        source.formulas.ReplaceFormula(testsupport::Formula(u"MYOSC", u"OSC:CLOSE-MA(CLOSE,N);", false, {{u"N", 5}}));
+        return CString(u"MYOSC");
+    };
+    view->m_kline.m_nCurrentSubPane = 1;
+    EXPECT_TRUE(view->OnChartCommand(ID_KLINE_NEW_INDICATOR));
+    EXPECT_EQ(view->m_kline.m_subIndicators[0]->strName, u"MYOSC");
+    EXPECT_EQ(view->m_kline.m_subIndicators[0]->result.lineCount, 1);
+    hooks.newFormula = nullptr;
 }
 
 // The popup of the menu's top level with that title (null when none).

@@ -13,6 +13,7 @@ public:
     bool SelectDay(CWnd*, int64_t&) override { return false; }
     bool EditIndicatorParams(CWnd*, const CString&) override { return false; }
     bool EditFormula(CWnd*, const CString&) override { return false; }
+    CString NewFormula(CWnd*) override { return CString(); }
     void ShowFormulaExplanation(CWnd*, const CString&) override {}
     DWORD StepFavourite(const CString&, DWORD, bool) override { return 0; }
     void AddFavourite(const CString&, DWORD) override {}
