@@ -3,6 +3,7 @@
 
 #include "dealer/AccountCentre.h"
 #include "dealer/LiveSchedule.h"
+#include "dealer/SwapReport.h"
 #include "dealer/LogUploadService.h"
 #include "dealer/DealerLog.h"
 #include "dealer/DealerTls.h"
@@ -38,6 +39,12 @@ struct Dealer::Impl
         AddWebServices(web.Http(), cfg);
         AddClientStartServices(web.Http(), cfg);
         AddLiveSchedule(web.Http());
+        // The market's products are loaded before the dealer serves.
+        AddSwapReport(web.Http(), [this] {
+            std::vector<SwapReportProduct> list;
+            for (const Product& p : market.Products()) list.push_back({p.symbol, p.codeId});
+            return list;
+        });
         AddLogUploadService(web.Http(), cfg.stateDir);
         AccountCentreLinks links;
         links.tradePort = [this] { return trade.Port(); };

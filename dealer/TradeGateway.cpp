@@ -195,7 +195,24 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             s.maxVolume = kMaxVolume;
             s.mlVolume = kMaxVolume;
             s.stopLevel = 0;
+            // Overnight interest in percent a year: long positions pay, short
+            // ones earn a little (derived from the code, the same every run).
+            s.buyRate = -(1.0 + (p.codeId % 7) * 0.25);
+            s.sellRate = 0.2 + (p.codeId % 3) * 0.1;
             out.push_back(std::move(s));
+        }
+        return out;
+    }
+
+    // The lot tiers of gold's margin, which a group with tiered margins
+    // charges (the demo groups charge the fixed margin of the symbol list).
+    std::vector<MarginLevel> MarginLevels(const TradeAccount& acc) const
+    {
+        std::vector<MarginLevel> out;
+        for (const Symbol& s : Symbols(acc)) {
+            if (s.name != "XAUUSD") continue;
+            out.push_back({1, s.id, 0, 10, double(s.marginInitial), double(s.marginInitial), 50});
+            out.push_back({2, s.id, 10, 50, double(s.marginInitial) * 2, double(s.marginInitial) * 2, 50});
         }
         return out;
     }
@@ -439,6 +456,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         conn->Send(kCmdHolidayList, 0, Encode(hol));
         Page<MarginLevel> ml;
         ml.finished = 1;
+        ml.items = MarginLevels(*acc);
         conn->Send(kCmdMarginLevelList, 0, Encode(ml));
         SendTime(conn, 0);
     }

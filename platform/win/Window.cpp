@@ -463,6 +463,26 @@ BOOL CWnd::CreateOverWidget(CWnd* parent, QWidget* widget, const RECT& rect, UIN
     return TRUE;
 }
 
+CWnd* CWnd::SetParent(CWnd* parent)
+{
+    CWnd* old = m_pParent;
+    if (!m_pWidget || parent == this || parent == old) return old;
+    for (CWnd* p = parent; p; p = p->m_pParent)
+        if (p == this) return old; // never under one of its own children
+    if (old) {
+        auto& sib = old->m_children;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    }
+    m_pParent = parent;
+    if (parent) parent->m_children.push_back(this);
+    const bool visible = m_pWidget->isVisible() || !m_pWidget->isHidden();
+    const QRect geometry = m_pWidget->geometry();
+    m_pWidget->setParent(parent ? parent->m_pWidget : nullptr);
+    m_pWidget->setGeometry(geometry);
+    if (visible) m_pWidget->show();
+    return old;
+}
+
 CWnd* CWnd::GetDlgItem(int id) const
 {
     for (CWnd* c : m_children)

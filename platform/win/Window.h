@@ -226,6 +226,10 @@ public:
     BOOL SetDlgCtrlID(UINT id);
     CWnd* GetDlgItem(int id) const;
     CWnd* GetParent() const { return m_pParent; }
+    // Moves the window under another parent (null: a top-level window); it
+    // keeps its visibility and position in the new parent's coordinates.
+    // Returns the previous parent.
+    CWnd* SetParent(CWnd* parent);
     BOOL EnableWindow(BOOL enable = TRUE);
     BOOL IsWindowEnabled() const;
 

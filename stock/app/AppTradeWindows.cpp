@@ -6,6 +6,7 @@
 
 #include "core/LangPublic.h"
 #include "core/Log.h"
+#include "core/UserUsageHabit.h"
 #include "quoteboard/MiniModeWnd.h"
 #include "shell/MainFrm.h"
 #include "shell/MainView.h"
@@ -16,20 +17,24 @@
 #include "shell/TradePaneContainer.h"
 #include "tradepanels/DlgAccount.h"
 #include "tradepanels/DlgIndent.h"
+#include "tradepanels/DlgIntrest.h"
+#include "tradepanels/DlgSpecifications.h"
 #include "tradepanels/IndentEventList.h"
 #include "tradepanels/IndentFeed.h"
 #include "tradepanels/IndentPane.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeJournal.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
 #include <mutex>
 #include <set>
 
 // The names of the features not in this version (language-table numbers).
-constexpr UINT kFeatureSwapTable = 79101;
 constexpr UINT kFeatureReports = 76205;
 constexpr UINT kFeatureMessageCentre = 76206;
-constexpr UINT kFeatureSpecification = 76207;
 constexpr UINT kFeatureLiveRoom = 79105;
 constexpr UINT kFeatureTradeWindow = 79108;
 constexpr UINT kFeatureNoticePopup = 79109;
@@ -124,9 +129,26 @@ void CAppTradePanes::ClearTodayLists() { IndentClearTodayLists(); }
 void CAppTradePanes::ShowPositionsPane(int show)
 {
     IndentShowPositionsPane(show);
-    // A shown panel needs its pane: the container docks it at its height.
-    if (show && GetIndentPaneManager())
-        ::PostMessageW(GetIndentPaneManager(), WM_TRADE_PANE_CONTAINER, TRADE_PANE_DOCK, 0);
+    if (!show) return;
+    // A shown panel goes where the user left it: floating when the user's
+    // preferences say it floated, else docked at the bottom of the main view.
+    CPaneManager* container = CPaneManager::GetInstance();
+    CDlgIndent* panel = GetPositionsPanel();
+    if (!container || !container->GetSafeHwnd() || !panel) return;
+    const CSize extra = container->GetFloatFrameExtra();
+    SetIndentFloatFrameExtra(extra.cx, extra.cy);
+    const bool floating = CUserUsageHabit::GetInstance()->m_bFloatPane == 1;
+    if (floating && container->m_nState == 1 && container->GetFloatWnd() && container->GetFloatWnd()->m_pPane) return;
+    if (!floating && container->m_pDockPane == panel && container->IsWindowVisible()) return;
+    if (floating && container->m_pDockPane != panel) {
+        // The panel takes its stored floating size before it floats.
+        panel->ApplyFloatSize();
+        CRect rc;
+        panel->GetWindowRect(&rc);
+        container->m_rcFloat = rc;
+    }
+    container->PostMessage(WM_TRADE_PANE_CONTAINER, floating ? TRADE_PANE_FLOAT : TRADE_PANE_DOCK,
+                           reinterpret_cast<LPARAM>(panel->GetSafeHwnd()));
 }
 
 bool CAppTradePanes::IsPositionsPaneVisible() const { return IsIndentPaneVisible(); }
@@ -155,8 +177,11 @@ void CAppTradePanes::ShowPositionsPanelCentred(bool floatSize)
 
 void CAppTradePanes::PostPaneContainer(int wParam)
 {
+    // The request carries the panel, as every request to move it does.
+    CDlgIndent* panel = GetPositionsPanel();
     if (HWND manager = GetIndentPaneManager())
-        ::PostMessageW(manager, WM_TRADE_PANE_CONTAINER, static_cast<WPARAM>(wParam), 0);
+        ::PostMessageW(manager, WM_TRADE_PANE_CONTAINER, static_cast<WPARAM>(wParam),
+                       reinterpret_cast<LPARAM>(panel ? panel->GetSafeHwnd() : nullptr));
 }
 
 int CAppTradePanes::GetPaneContainerMode() const { return GetIndentPaneMode(); }
@@ -180,8 +205,30 @@ void CAppTradePanes::AddTradeEvent(ETradeEvent kind, DWORD id, const CString& sy
 
 // ---- report windows ----
 
-void CAppTradeReportWindows::ShowSwapTable() { ShowFeatureNotBuilt(kFeatureSwapTable); }
-bool CAppTradeReportWindows::IsSwapTableVisible() const { return false; } // no such window in this version
+void CAppTradeReportWindows::ShowSwapTable()
+{
+    CDlgIntrest* table = GetSwapTable(true);
+    if (!table) return;
+    QWidget* w = table->GetWidget();
+    if (!table->IsWindowVisible()) {
+        // Centred on the desktop when it comes up.
+        if (QScreen* screen = QGuiApplication::primaryScreen(); screen && w) {
+            const QRect area = screen->availableGeometry();
+            w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+        }
+        table->ShowWindow(SW_SHOW);
+    }
+    if (w) {
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+bool CAppTradeReportWindows::IsSwapTableVisible() const
+{
+    CDlgIntrest* table = GetSwapTable(false);
+    return table && table->GetSafeHwnd() && table->IsWindowVisible();
+}
 void CAppTradeReportWindows::ShowAccountPane() { ShowAccountSummaryWindow(); }
 void CAppTradeReportWindows::ShowReportWindow(int, int) { ShowFeatureNotBuilt(kFeatureReports); }
 
@@ -213,7 +260,7 @@ void CAppTradeNotices::ShowNotice(const tagPushNotice& notice, const CString& ca
 }
 
 void CAppTradeNotices::ShowMessageCenter(int, const CString&) { ShowFeatureNotBuilt(kFeatureMessageCentre); }
-void CAppTradeNotices::ShowSpecification(DWORD, const std::string&) { ShowFeatureNotBuilt(kFeatureSpecification); }
+void CAppTradeNotices::ShowSpecification(DWORD codeId, const std::string& json) { ShowSpecificationDialog(codeId, json); }
 bool CAppTradeNotices::HasLiveRoom() const { return false; }
 bool CAppTradeNotices::IsLiveRoomVisible() const { return false; }
 void CAppTradeNotices::ShowLiveRoom() { ShowFeatureNotBuilt(kFeatureLiveRoom); }

@@ -25,8 +25,10 @@
 #include "shell/TradePaneContainer.h"
 #include "tradepanels/DlgAccount.h"
 #include "tradepanels/DlgIndent.h"
+#include "tradepanels/DlgIntrest.h"
 #include "tradepanels/IndentPane.h"
 #include "tradesession/AccountSwitchFlows.h"
+#include "tradesession/GoldTraderDlg.h"
 
 #include <cassert>
 #include <memory>
@@ -95,6 +97,11 @@ void ComposeProgram()
         SetIndentPaneManager(container->GetSafeHwnd());
         return panel;
     });
+    // A drag of the positions panel starts from its header bar.
+    SetTradePaneHeaderProbe([]() -> CWnd* {
+        CDlgIndent* panel = GetPositionsPanel();
+        return panel && GetGoldTraderDlg() && panel->m_top.GetSafeHwnd() ? &panel->m_top : nullptr;
+    });
     SetIndentDisclaimerRunner(&RunTradeDisclaimer);
     SetAccountSwitchFlows(&p.realDemo);
 }
@@ -108,6 +115,7 @@ std::vector<std::string> ListEmptySlots()
     need(HasLoginWindowFactory(), "LoginWindowFactory");
     need(HasLoginDisclaimerFactory(), "LoginDisclaimerFactory");
     need(HasTradePaneFactory(), "TradePaneFactory");
+    need(HasTradePaneHeaderProbe(), "TradePaneHeaderProbe");
     need(HasIndentDisclaimerRunner(), "IndentDisclaimerRunner");
     need(GetAccountSwitchFlows() != nullptr, "AccountSwitchFlows");
     need(HasChartViewHooks(), "ChartViewHooks");
@@ -129,6 +137,7 @@ void DecomposeProgram()
     if (!Parts()) return;
     SetTradeWindowSlots({});
     SetTradePaneFactory(nullptr);
+    SetTradePaneHeaderProbe(nullptr);
     SetIndentDisclaimerRunner(nullptr);
     SetChartViewHooks(nullptr);
     Parts().reset(); // the real/demo site takes itself out of its slot
@@ -143,4 +152,5 @@ void ReleaseProgramWindows()
     DestroyCloseDialog();
     DestroyStopsDialog();
     DestroyAccountSummaryWindow();
+    DestroySwapTable();
 }

@@ -1,5 +1,7 @@
 #include "core/StringConv.h"
 
+#include <cctype>
+
 #include "win/Utf.h"
 
 #include <algorithm>
@@ -109,4 +111,23 @@ CString Cp936ToCString(const std::string& bytes)
 {
     if (bytes.empty()) return CString();
     return CString(Utf8ToUtf16(Convert("UTF-8", "GBK", bytes, true)));
+}
+
+std::string UrlEncodeNarrow(const std::string& text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (unsigned char c : text) {
+        if (std::isalnum(c)) {
+            out += static_cast<char>(c);
+        } else if (std::isspace(c)) {
+            out += '+';
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
 }

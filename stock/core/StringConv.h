@@ -18,3 +18,7 @@ bool Utf8ToAnsi(const char* bytes, size_t byteCount, std::string& out);
 // Code page 936: characters the code page lacks become "?".
 std::string CStringToCp936(const CString& text);
 CString Cp936ToCString(const std::string& bytes);
+
+// Escapes a query value: every alphanumeric byte stays, every white-space
+// byte becomes "+", every other byte "%" and two upper-case hexadecimal digits.
+std::string UrlEncodeNarrow(const std::string& text);

@@ -203,25 +203,6 @@ std::string Base64EncodeBuffer(const std::string& bytes)
     return std::string(wide.begin(), wide.end()); // the Base64 alphabet is ASCII
 }
 
-std::string UrlEncodeNarrow(const std::string& text)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (unsigned char c : text) {
-        if (std::isalnum(c)) {
-            out += static_cast<char>(c);
-        } else if (std::isspace(c)) {
-            out += '+';
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 std::string CenterTimestamp()
 {
     const auto seconds =

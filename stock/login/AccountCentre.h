@@ -11,6 +11,8 @@
 // Parameters, passwords and replies are never written to the log.
 #pragma once
 
+#include "core/StringConv.h" // UrlEncodeNarrow
+
 #include "login/AccountRecords.h"
 #include "win/CString.h"
 
@@ -59,9 +61,6 @@ constexpr size_t MAX_CENTER_PARAM_BYTES = 2691;
 
 // Base64 (standard alphabet, "=" padding) of the bytes.
 std::string Base64EncodeBuffer(const std::string& bytes);
-// Every alphanumeric byte stays, every white-space byte becomes "+", every
-// other byte "%" and two upper-case hexadecimal digits.
-std::string UrlEncodeNarrow(const std::string& text);
 
 // Current time in whole seconds followed by "000", as every request sends it.
 std::string CenterTimestamp();

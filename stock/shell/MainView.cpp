@@ -93,14 +93,22 @@ LRESULT CMainView::OnCreate(WPARAM, LPARAM)
     }
     CLangPublic::GetInstance()->AddObserver(GetSafeHwnd());
     CConfig::GetInstance()->AddObserver(GetSafeHwnd());
-    m_pPaneManager = std::make_unique<CTradePaneContainer>();
-    if (!m_pPaneManager->Create(this)) m_pPaneManager.reset();
+    m_pPaneManager = std::make_unique<CPaneManager>();
+    if (!m_pPaneManager->Create(CRect(0, 0, 0, 0), this)) m_pPaneManager.reset();
+    // The drag windows float the positions panel over the frame that holds
+    // this view.
+    m_pDragWnds = std::make_unique<tagTradeDragWnds>();
+    m_pDragWnds->Create(GetParent(), m_pPaneManager.get());
     IBusinessWnd::LoadSharedResources();
     WriteLog(1, u"cmainview oncreate end...");
     return 0;
 }
 
-void CMainView::OnSize(UINT, int, int) { SetTradePaneHeight(m_nTradePaneHeight); }
+void CMainView::OnSize(UINT, int, int)
+{
+    SetTradePaneHeight(m_nTradePaneHeight);
+    if (m_pDragWnds) m_pDragWnds->LayoutInParent();
+}
 
 void CMainView::OnPaint()
 {
@@ -114,6 +122,9 @@ void CMainView::OnPaint()
 void CMainView::OnDestroy()
 {
     ResetPage();
+    // The floating window goes first: it stores its size while the
+    // container still knows that the panel floats.
+    m_pDragWnds.reset();
     m_pPaneManager.reset();
     IBusinessWnd::ReleaseSharedResources();
     m_layout.ClearAllPanes();

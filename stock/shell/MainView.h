@@ -14,7 +14,9 @@
 #include <vector>
 
 struct tagPageNode;
-class CTradePaneContainer;
+class CPaneManager;
+using CTradePaneContainer = CPaneManager;
+struct tagTradeDragWnds;
 
 // Messages of the main view.
 constexpr UINT WM_SWITCH_VIEW_KIND = 0x4C8; // wParam the pane, lParam a heap record
@@ -148,6 +150,7 @@ public:
     CWnd* GetToolsWndHandle() const;
     void UpdateToolsStripHover(CPoint screenPoint);
     CTradePaneContainer* GetTradePaneContainer() const { return m_pPaneManager.get(); }
+    tagTradeDragWnds* GetTradeDragWnds() const { return m_pDragWnds.get(); }
     // The drag line drawn over the view while a bar or strip is dragged.
     CRect GetDragLineRect() const;
 
@@ -206,5 +209,6 @@ private:
     bool m_bRestoringDefault = false;
     MenuItems m_mainMenu;
     std::unique_ptr<CTradePaneContainer> m_pPaneManager;
+    std::unique_ptr<tagTradeDragWnds> m_pDragWnds;
     DECLARE_MESSAGE_MAP()
 };

@@ -1,6 +1,7 @@
 // The positions panel: construction, child controls, layout, painting,
 // mouse and the notifications of its grids.
 #include "tradepanels/DlgIndent.h"
+#include "tradepanels/ChiCangToolTip.h"
 
 #include "tradepanels/DlgAccount.h"
 
@@ -131,6 +132,7 @@ CDlgIndent::CDlgIndent()
 
 CDlgIndent::~CDlgIndent()
 {
+    RemoveChiCangToolTip(this, nullptr);
     if (m_gridChiCang.GetSafeHwnd()) ClearAllGrids();
     if (g_pPanel == this) g_pPanel = nullptr;
 }
@@ -235,6 +237,9 @@ BOOL CDlgIndent::OnInitDialog()
     m_btnAccountHide.m_image.SetImage(654, 4, 0, u"png");
     m_btnGoFront.Create(u"", empty, this, IDC_BTN_GOFRONT, WM_INDENT_GOFRONT);
     m_btnGoFront.m_image.SetImage(GetIndentGoFrontImageBlack(), 4, 0, u"png");
+
+    // The positions grid's tip names the close mode that a click on a row uses.
+    CreateChiCangToolTip(this, nullptr, LoadLangText(closeModeText));
 
     ShowTabControls();
     UpdateTabTitles();

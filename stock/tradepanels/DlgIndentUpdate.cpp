@@ -2,6 +2,7 @@
 // skin, texts after a language switch, clock changes, clearing, clicks and
 // buttons, product names and quote subscriptions, and its layout record.
 #include "tradepanels/DlgIndent.h"
+#include "tradepanels/ChiCangToolTip.h"
 
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
@@ -268,6 +269,7 @@ void CDlgIndent::ReloadTexts()
     m_btnBand.SetWindowText(LoadLangText(7678));
     m_btnBand.Invalidate();
     if (!m_gridChiCang.m_listTips.empty()) m_gridChiCang.m_listTips[0].strText = closeMode;
+    UpdateChiCangToolTip(this, nullptr, closeMode);
     if (m_top.GetSafeHwnd()) m_top.Invalidate(TRUE);
     m_btnModifyOrder.SetWindowText(LoadLangText(46114));
     m_btnModifyOrder.Invalidate();
@@ -508,6 +510,7 @@ LRESULT CDlgIndent::OnCloseModeButton(WPARAM, LPARAM)
         m_btnCloseMode.Invalidate(FALSE);
         m_btnBand.ShowWindow(SW_HIDE);
         if (!m_gridChiCang.m_listTips.empty()) m_gridChiCang.m_listTips[0].strText = caption;
+        UpdateChiCangToolTip(this, nullptr, caption);
         store->m_nCloseMode = 0;
         store->SaveTradeSetting();
         return 1;
@@ -535,6 +538,7 @@ void CDlgIndent::CycleCloseMode()
     m_btnCloseMode.Invalidate(FALSE);
     m_btnBand.ShowWindow(SW_HIDE);
     if (!m_gridChiCang.m_listTips.empty()) m_gridChiCang.m_listTips[0].strText = caption;
+    UpdateChiCangToolTip(this, nullptr, caption);
     store->m_nCloseMode = mode;
     store->SaveTradeSetting();
 }
@@ -547,6 +551,7 @@ void CDlgIndent::RefreshCloseModeButton()
     m_btnCloseMode.SetWindowText(caption);
     m_btnCloseMode.Invalidate(FALSE);
     if (!m_gridChiCang.m_listTips.empty()) m_gridChiCang.m_listTips[0].strText = caption;
+    UpdateChiCangToolTip(this, nullptr, caption);
     store->SaveTradeSetting();
     m_bBand = true;
     Invalidate(TRUE);

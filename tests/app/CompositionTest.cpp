@@ -6,10 +6,13 @@
 #include "kline/ChartViewHooks.h"
 #include "shell/MessageBoxes.h"
 #include "support/TestSupport.h"
+#include "tradepanels/DlgIntrest.h"
 #include "tradepanels/IndentPane.h"
 #include "tradesession/TradeWindows.h"
 
 #include <gtest/gtest.h>
+
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -76,10 +79,8 @@ TEST_F(CompositionTest, AFeatureNotBuiltNamesItselfToTheUser)
         const char16_t* name;
     };
     const Case cases[] = {
-        {[] { TradeReportWindows().ShowSwapTable(); }, u"Swap table"},
         {[] { TradeReportWindows().ShowReportWindow(0, 0); }, u"Reports"},
         {[] { TradeNotices().ShowMessageCenter(1, u"x"); }, u"Message centre"},
-        {[] { TradeNotices().ShowSpecification(1, "{}"); }, u"Contract specification"},
         {[] { TradeNotices().ShowLiveRoom(); }, u"Live room"},
         {[] { TradeNotices().ShowNotice(tagPushNotice{}, u"Notice"); }, u"Notice pop-up"},
     };
@@ -99,7 +100,29 @@ TEST_F(CompositionTest, QuestionsAboutMissingWindowsAnswerNoWithoutABox)
 {
     EXPECT_FALSE(TradeNotices().IsLatestNoticePageVisible());
     EXPECT_FALSE(TradeNotices().HasLiveRoom());
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+// The swap-rate table and the contract specification are real windows now:
+// asking for them shows them, never a box.
+TEST_F(CompositionTest, TheSwapTableAndTheSpecificationOpenTheirWindows)
+{
+    DestroySwapTable();
     EXPECT_FALSE(TradeReportWindows().IsSwapTableVisible());
+    TradeReportWindows().ShowSwapTable();
+    EXPECT_TRUE(TradeReportWindows().IsSwapTableVisible());
+    CDlgIntrest* table = GetSwapTable(false);
+    TradeReportWindows().ShowSwapTable();
+    EXPECT_EQ(GetSwapTable(false), table); // one table, brought to the top
+    DestroySwapTable();
+
+    static int s_modal = 0;
+    QTimer::singleShot(0, [] {
+        s_modal = GetRunningModalCount();
+        EndRunningModals(IDOK);
+    });
+    TradeNotices().ShowSpecification(1, "{\"showName\": \"x\"}");
+    EXPECT_EQ(s_modal, 1);
     EXPECT_TRUE(g_boxes.empty());
 }
 

@@ -320,7 +320,9 @@ TEST_F(FrameChrome, ReLoginClosesTheTradePane)
     frame->ShowWindow(SW_SHOW);
     CTradePaneContainer* pane = frame->GetMainView()->GetTradePaneContainer();
     ASSERT_NE(pane, nullptr);
-    pane->SendMessage(WM_TRADE_PANE_CONTAINER, TRADE_PANE_DOCK, 0);
+    CWnd panel; // stands for the positions panel of the trading panels
+    ASSERT_TRUE(panel.CreateWnd(pane, CRect(0, 0, 100, 100)));
+    pane->SendMessage(WM_TRADE_PANE_CONTAINER, TRADE_PANE_DOCK, reinterpret_cast<LPARAM>(panel.GetSafeHwnd()));
     ASSERT_EQ(pane->m_nState, 2);
     ASSERT_GT(frame->GetMainView()->m_nTradePaneHeight, 0);
     frame->ShowReLoginDlg(u"connection lost");

@@ -339,6 +339,7 @@ TEST(MainViewCommands, OnlyTheBottomStripReactsAndOnlyWhileTheTradePaneIsDocked)
     ASSERT_NE(container, nullptr);
     f.view.ComputeEdgeStrips();
     const CPoint bottom = f.view.m_rcEdge[1].CenterPoint(), left = f.view.m_rcEdge[0].CenterPoint();
+    container->m_nState = 3; // closed
     f.view.HitTestDrag(bottom);
     EXPECT_EQ(f.view.m_nHotEdge, -1);
     container->m_nState = 2;
