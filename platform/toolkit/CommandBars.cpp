@@ -1,5 +1,6 @@
 #include "toolkit/CommandBars.h"
 
+#include "toolkit/SkinManager.h"
 #include "win/Messages.h"
 #include "win/QtString.h"
 
@@ -26,6 +27,24 @@ std::map<UINT, std::vector<tagAccelEntry>>& AccelTable()
     return t;
 }
 int g_nPaintTheme = 0;
+
+QString Rgb(int id)
+{
+    const COLORREF c = CSkinManager::GetInstance()->GetThemeSysColor(id);
+    return QStringLiteral("rgb(%1,%2,%3)").arg(GetRValue(c)).arg(GetGValue(c)).arg(GetBValue(c));
+}
+
+// The drop-down menus in the colours of the current skin.
+QString SkinMenuStyle()
+{
+    return QStringLiteral("QMenu { background-color: %1; color: %2; border: 1px solid %3; }"
+                          "QMenu::item { padding: 4px 24px 4px 22px; background-color: transparent; }"
+                          "QMenu::item:selected { background-color: %4; color: %5; }"
+                          "QMenu::item:disabled { color: %6; }"
+                          "QMenu::separator { height: 1px; background: %7; margin: 3px 6px; }")
+        .arg(Rgb(TMT_MENU), Rgb(TMT_MENUTEXT), Rgb(TMT_DKSHADOW3D), Rgb(TMT_MENUHILIGHT), Rgb(TMT_HIGHLIGHTTEXT),
+             Rgb(TMT_GRAYTEXT), Rgb(TMT_BTNSHADOW));
+}
 
 int QtKeyOf(WORD vk)
 {
@@ -68,6 +87,7 @@ void FillMenu(QMenu* menu, const std::vector<tagMenuItem>& items, HWND target)
 void PopupMenuItems(const std::vector<tagMenuItem>& items, POINT screenPt, HWND target)
 {
     QMenu menu;
+    menu.setStyleSheet(SkinMenuStyle());
     FillMenu(&menu, items, target);
     menu.exec(QPoint(screenPt.x, screenPt.y));
 }
@@ -161,7 +181,9 @@ CMenuBar* CCommandBars::SetMenu(const CString& name, UINT nMenuId)
 
 void CCommandBars::RedrawCommandBars()
 {
-    if (m_pMenuBar) m_pMenuBar->Invalidate();
+    if (!m_pMenuBar) return;
+    m_pMenuBar->ApplySkin();
+    m_pMenuBar->Invalidate();
 }
 
 // ---- menu bar ----------------------------------------------------------------------
@@ -200,7 +222,24 @@ void CMenuBar::Rebuild()
             FillMenu(bar->addMenu(ToQString(item.strText)), item.subItems, target);
         }
     }
+    ApplySkin();
     bar->adjustSize();
+}
+
+void CMenuBar::ApplySkin()
+{
+    auto* bar = static_cast<QMenuBar*>(m_pBar);
+    if (!bar) return;
+    // Only the drop-downs: the bar itself sits on its host's colours.
+    const QString style = SkinMenuStyle();
+    for (QMenu* menu : bar->findChildren<QMenu*>()) menu->setStyleSheet(style);
+}
+
+QString CMenuBar::GetDropDownStyle() const
+{
+    auto* bar = static_cast<QMenuBar*>(m_pBar);
+    const QList<QMenu*> menus = bar ? bar->findChildren<QMenu*>() : QList<QMenu*>();
+    return menus.isEmpty() ? QString() : menus.front()->styleSheet();
 }
 
 void CMenuBar::SetParentWnd(CWnd* parent)

@@ -11,6 +11,7 @@
 
 class CMenuBar;
 class QObject;
+class QString;
 class QWidget;
 
 // Bar alignment and floating flags (removed from the menu bar with SetFlags).
@@ -28,8 +29,9 @@ struct tagMenuItem
     bool bEnabled = true;
 };
 
-// Shows the items as a pop-up menu at the screen point until the user chose
-// or dismissed it; a chosen command is posted to the target as WM_COMMAND.
+// Shows the items as a pop-up menu at the screen point, in the colours of the
+// current skin, until the user chose or dismissed it; a chosen command is
+// posted to the target as WM_COMMAND.
 void PopupMenuItems(const std::vector<tagMenuItem>& items, POINT screenPt, HWND target);
 
 // Menu resources are tables the program registers by number.
@@ -124,6 +126,10 @@ public:
     void ChooseItem(int index);
     // The width the items need.
     int GetNeededWidth() const;
+    // The drop-down menus take the current skin's colours.
+    void ApplySkin();
+    // The style the drop-downs draw with (empty without items).
+    QString GetDropDownStyle() const;
 
 private:
     void Rebuild();

@@ -1,5 +1,7 @@
 #include "core/ColorManager.h"
 
+#include "core/BoardScheme.h"
+
 #include "core/Config.h"
 #include "core/ImageHelpers.h"
 #include "core/UserUsageHabit.h"
@@ -202,6 +204,12 @@ constexpr COLORREF kIndicatorBlack[kIndicatorColorCount + 1] = {
 constexpr COLORREF kIndicatorWhite[kIndicatorColorCount + 1] = {
     Grey(96), RGB(26, 26, 26), RGB(210, 150, 0), RGB(200, 0, 200), RGB(0, 150, 0), RGB(0, 112, 192), RGB(230, 90, 0)};
 
+// The quote board in the two skins.
+constexpr tagBoardScheme kBoardBlack = {0x1A1A1A, 0x1E1E1E, 0xD6D6D6, 0x343434, 0x424242, 0xCCCCCC, 0xE0E0E0,
+                                        0xA0A0A0, 0x00C8C8, 0xFFFF00, 0xD6D6D6, 0xC0C000, 0x505050};
+constexpr tagBoardScheme kBoardWhite = {0xFFFFFF, 0xF1EFEB, 0x333333, 0xCBC4B9, 0xEDDCB9, 0x333333, 0x333333,
+                                        0x666666, 0x8B6914, 0xCC6600, 0x333333, 0x808000, 0xC8E6FF};
+
 // Bitmap resources of the skin bitmap kinds.
 constexpr UINT kBlackSkinIds[5] = {483, 380, 400, 406, 399};
 constexpr UINT kWhiteSkinIds[5] = {423, 394, 403, 631, 631};
@@ -300,5 +308,10 @@ void CColorManager::ApplyTheme(int theme)
 }
 
 void CColorManager::ApplyUserTheme() { ApplyTheme(CUserUsageHabit::GetInstance()->m_nTheme); }
+
+const tagBoardScheme& GetBoardScheme()
+{
+    return CColorManager::GetInstance()->IsWhiteSkin() ? kBoardWhite : kBoardBlack;
+}
 
 void CColorManager::ApplyConfigSkin() { m_nSkin = CConfig::GetInstance()->IsWhiteSkin() ? 1 : 0; }

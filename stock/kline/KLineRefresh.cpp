@@ -344,6 +344,8 @@ void CKLineWnd::RecalcSelectedIndicator()
 
 void CKLineWnd::OnConfigChanged()
 {
+    // A skin switch arrives here too: the pane splitters take its colour.
+    ApplySplitterSkin();
     SyncAxisSettings();
     MeasureAxisLabelWidth();
     if (!m_bData) return;

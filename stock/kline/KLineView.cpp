@@ -363,7 +363,6 @@ LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_TITLE_BARSTYLE: m_title.ShowBarStyleMenu(false); return 0;
     case WM_TITLE_PERIOD: m_title.ShowPeriodMenu(false); return 0;
     case WM_TITLE_PRICELINE: m_title.ShowPriceLineMenu(); return 0;
-    case WM_TITLE_CONTROL: m_title.OnControlMessage(lParam); return 0;
     case WM_CHART_TOGGLE_BOARD:
     case WM_CHART_TOGGLE_DETAIL: ToggleMainViewPane(message == WM_CHART_TOGGLE_BOARD); return 0;
     default: break;
@@ -377,8 +376,7 @@ LRESULT CChartHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     // The title bar's buttons post to the host; the page handles them.
     const bool titleMessage = message == WM_TITLE_DRAWTOOLS || message == WM_TITLE_REFRESH ||
                               (message >= WM_TITLE_LIST && message <= WM_TITLE_PRICELINE) ||
-                              message == WM_TITLE_COLLAPSE_LEFT || message == WM_TITLE_COLLAPSE_RIGHT ||
-                              message == WM_TITLE_CONTROL;
+                              message == WM_TITLE_COLLAPSE_LEFT || message == WM_TITLE_COLLAPSE_RIGHT;
     if (titleMessage && GetParent()) return GetParent()->SendMessage(message, wParam, lParam);
     return CVirtualScreen::WindowProc(message, wParam, lParam);
 }

@@ -3,6 +3,7 @@
 #include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
+#include "core/Log.h"
 #include "kline/ChartViewHooks.h"
 #include "kline/IntradayCharts.h"
 #include "kline/KLineView.h"
@@ -157,6 +158,8 @@ void CTitleWnd::CreateImageButton(tagImageButton& b, UINT nId, UINT nMsg, const 
 void CTitleWnd::OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight)
 {
     m_pScreen = pScreen;
+    // The bar's private message comes through its host.
+    if (pScreen) pScreen->RegisterWndMessage(this, WM_TITLE_CONTROL);
     m_nWidth = nWidth;
     m_nHeight = nHeight;
     LoadBlocks();
@@ -700,7 +703,24 @@ void CTitleWnd::ShowPriceLineMenu()
     if (c > 0) view->PostMessage(WM_COMMAND, c, 0);
 }
 
-void CTitleWnd::OnControlMessage(LPARAM) {}
+void CTitleWnd::OnMessage(UINT message, WPARAM, LPARAM lParam)
+{
+    if (message == WM_TITLE_CONTROL) OnControlMessage(lParam);
+}
+
+void CTitleWnd::OnControlMessage(LPARAM lParam)
+{
+    // Controls 5001, 5002 and 5003 stand for the page's three chart modes
+    // (K-line, time-sharing, tick): the page switches as by its own mode
+    // command, which also loads the time-sharing day. Other values are not
+    // controls of the bar.
+    static constexpr UINT kModeCommands[3] = {33233, 33232, 33231};
+    if (lParam < 5001 || lParam > 5003) {
+        WriteLog(3, u"title bar: no control %d", int(lParam));
+        return;
+    }
+    if (CKLineView* view = GetView()) view->PostMessage(WM_COMMAND, kModeCommands[lParam - 5001], 0);
+}
 
 void CTitleWnd::UpdateLang()
 {

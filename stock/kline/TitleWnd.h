@@ -140,8 +140,10 @@ public:
     std::unique_ptr<CPngMenu> BuildOverflowMenu();
     std::unique_ptr<CPngMenu> BuildBarStyleMenu();
     std::unique_ptr<CPngMenu> BuildPriceLineMenu();
-    // The handler of controls 5001 to 5003 (message 0x4CD).
+    // The handler of controls 5001 to 5003 (message 0x4CD, which the bar
+    // registers with its host).
     void OnControlMessage(LPARAM lParam);
+    void OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // ---- the period selector ----
     void ShowPeriodMenu(bool bLabelOnly);

@@ -4,6 +4,7 @@
 #include "core/ClientConfig.h"
 #include "core/Config.h"
 #include "core/Des.h"
+#include "core/HttpFileDownload.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "core/UserName.h"
@@ -18,6 +19,7 @@
 #include "login/RealDemoLogic.h"
 #include "login/DlgTestServerSpeed.h"
 #include "login/LoginSpeedTest.h"
+#include "login/ServerListRequest.h"
 #include "marketdata/Data.h"
 #include "marketdata/DataInterface.h"
 #include "marketdata/DataSourceStart.h"
@@ -803,6 +805,10 @@ LRESULT CDlgLogin::OnAccountChangedMessage(WPARAM, LPARAM)
 
 LRESULT CDlgLogin::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_LOGIN_VERSION_FILE && lParam == kServerListRequestId) {
+        DeliverServerListAnswer(GetSafeHwnd(), wParam != 0);
+        return 0;
+    }
     if (message == WM_LOGIN_VERSION_FILE) return OnVersionFile(wParam, lParam);
     if (message == WM_COMMAND && (LOWORD(wParam) == IDC_LOGIN_REAL || LOWORD(wParam) == IDC_LOGIN_DEMO)) {
         // The environment cannot change while a login runs.
@@ -1500,6 +1506,9 @@ LRESULT CDlgLogin::OnServerListDownloaded(WPARAM length, LPARAM token)
         marks.m_bUserServerIniReady =
             !ini.IsEmpty() && std::filesystem::exists(std::filesystem::path(ini.ToUtf8()), ec) ? 1 : 0;
     }
+    // Once the program is logged in, the stored list waits for the next
+    // login: a server test now would move the running session.
+    if (CConfig::GetInstance()->m_bAppLoggedIn) return 0;
     if (CMainFrame* f = LgnFrame()) f->StartServerTest(0);
     return 0;
 }
@@ -1568,6 +1577,9 @@ void CDlgLogin::LoginDone()
         cfg->m_nRealRemember = m_bRemember;
     }
     cfg->SaveAccountToUserIni();
+    // The account centre's server list for this user, kept for the next login.
+    if (!m_pServerList) m_pServerList = std::make_unique<CHttpFileDownload>();
+    AskServerList(*m_pServerList, GetSafeHwnd(), cfg->GetUserName());
     g_nLoginDoneOnce = 1;
     ++m_nLoginDone;
     CTradeData* trade = CTradeData::GetInstance();

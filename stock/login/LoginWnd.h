@@ -15,6 +15,8 @@
 
 #include <map>
 #include <memory>
+
+class CHttpFileDownload;
 #include <string>
 
 constexpr UINT IDD_DLG_LOGIN = 231;
@@ -306,6 +308,8 @@ private:
     std::map<LPARAM, std::unique_ptr<tagPhoneLoginResult>> m_phoneAnswers;
     LPARAM m_nNextReport = 1;
     int m_nInputRepaints = 0;
+    // The account centre's server list, asked after each login.
+    std::unique_ptr<CHttpFileDownload> m_pServerList;
 };
 
 // Hands a server-list answer (UTF-8 XML) to the login window with one of

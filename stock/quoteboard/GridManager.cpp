@@ -1,5 +1,6 @@
 #include "quoteboard/GridManager.h"
 
+#include "core/BoardScheme.h"
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -12,9 +13,8 @@
 
 tagBoardColors GetBoardColors()
 {
-    if (CColorManager::GetInstance()->IsWhiteSkin())
-        return {0xFFFFFF, 0xF1EFEB, 0x333333, 0xCBC4B9, 0xEDDCB9, 0x333333};
-    return {0x1A1A1A, 0x1E1E1E, 0xD6D6D6, 0x343434, 0x424242, 0xCCCCCC};
+    const tagBoardScheme& s = GetBoardScheme();
+    return {s.back, s.altBack, s.text, s.line, s.selection, s.header};
 }
 
 std::shared_ptr<tagTradeProduct> FindBoardProduct(DWORD code)
@@ -76,16 +76,15 @@ CGridManager::~CGridManager() = default;
 
 void CGridManager::ReadModelColours()
 {
-    const bool white = CColorManager::GetInstance()->IsWhiteSkin();
-    const tagBoardColors c = GetBoardColors();
-    m_crHeaderText = c.header;
-    m_crName = white ? 0x333333 : 0xE0E0E0;
-    m_crTime = white ? 0x666666 : 0xA0A0A0;
-    m_crVolume = white ? 0x8B6914 : 0x00C8C8;
-    m_crVolumeChange = white ? 0xCC6600 : 0xFFFF00;
-    m_crValue = c.text;
-    m_crSecondVolume = white ? 0x808000 : 0xC0C000;
-    m_crFlash = white ? 0xC8E6FF : 0x505050;
+    const tagBoardScheme& s = GetBoardScheme();
+    m_crHeaderText = s.header;
+    m_crName = s.name;
+    m_crTime = s.time;
+    m_crVolume = s.volume;
+    m_crVolumeChange = s.volumeChange;
+    m_crValue = s.value;
+    m_crSecondVolume = s.secondVolume;
+    m_crFlash = s.flash;
 }
 
 BOOL CGridManager::CreateGrid(CWnd* parent)

@@ -192,7 +192,8 @@ LRESULT CReportView::OnCreateBoard(WPARAM w, LPARAM l)
         });
     }
     m_pCollapse = std::make_unique<CPngButtonEx>();
-    m_pCollapse->Create(u"", CRect(0, 0, 0, 0), this, IDC_BOARD_COLLAPSE, WM_BOARD_COLLAPSE);
+    if (m_pCollapse->Create(u"", CRect(0, 0, 0, 0), this, IDC_BOARD_COLLAPSE, WM_BOARD_COLLAPSE))
+        SkinCollapseButton();
 
     m_dragImage.Create(this);
     m_dragImage.AddDropTargetClass([](CWnd* w) { return dynamic_cast<IChartPageView*>(w) != nullptr; });
@@ -431,10 +432,22 @@ void CReportView::RecalcLayout()
     CRect rc;
     GetClientRect(&rc);
     rc.DeflateRect(1, 1);
+    // The collapse button ends the page bar's row at the right.
+    const bool collapse = m_pCollapse && m_pCollapse->GetSafeHwnd() && rc.Width() > 2 * kPageBarHeight;
+    const int barWidth = rc.Width() - (collapse ? kPageBarHeight : 0);
     if (m_pPageBar && m_pPageBar->GetSafeHwnd())
-        m_pPageBar->MoveWindow(rc.left, rc.bottom - kPageBarHeight, rc.Width(), kPageBarHeight, TRUE);
+        m_pPageBar->MoveWindow(rc.left, rc.bottom - kPageBarHeight, barWidth, kPageBarHeight, TRUE);
+    if (m_pCollapse && m_pCollapse->GetSafeHwnd()) {
+        if (collapse)
+            m_pCollapse->MoveWindow(rc.left + barWidth, rc.bottom - kPageBarHeight, kPageBarHeight, kPageBarHeight, TRUE);
+        m_pCollapse->ShowWindow(collapse ? SW_SHOW : SW_HIDE);
+    }
     CRect body(rc.left, rc.top + (m_bHeaderStrip ? kHeaderStrip : 0), rc.right, rc.bottom - kPageBarHeight);
-    if (CGridCtrl* g = m_grid.GetGrid(); g && g->GetSafeHwnd()) g->MoveWindow(body, TRUE);
+    if (CGridCtrl* g = m_grid.GetGrid(); g && g->GetSafeHwnd()) {
+        g->MoveWindow(body, TRUE);
+        // A collapsed pane hides its grid; opened again, the grid shows in list mode.
+        if (m_nListMode) g->ShowWindow(m_bCollapsed ? SW_HIDE : SW_SHOW);
+    }
     if (m_cellWnd.GetSafeHwnd()) {
         m_cellWnd.MoveWindow(body, TRUE);
         m_cellWnd.ShowWindow(m_nListMode ? SW_HIDE : SW_SHOW);
@@ -633,7 +646,23 @@ void CReportView::UpdateTitleButtons()
         m_grid.Redraw();
     }
     m_grid.ApplyStyle();
-    if (m_pCollapse && m_pCollapse->GetSafeHwnd()) m_pCollapse->Invalidate(FALSE);
+    SkinCollapseButton();
+}
+
+void CReportView::SkinCollapseButton()
+{
+    if (!m_pCollapse || !m_pCollapse->GetSafeHwnd()) return;
+    CPngButtonEx& b = *m_pCollapse;
+    const bool white = CConfig::GetInstance()->IsWhiteSkin();
+    b.m_crText = b.m_crTextDisabled = white ? 0x000000 : 0xFFFFFF;
+    b.m_crBack = white ? 0xFFFFFF : 0x1A1A1A;
+    b.m_crPressedBack = white ? 0xF5F5F5 : 0x141414;
+    b.m_crArrowFill = white ? 0x000000 : 0xFFFFFF;
+    b.m_crArrowFrame = white ? 0x646464 : 0xC8C8C8;
+    b.m_brFrame.DeleteObject();
+    b.m_brFrame.CreateSolidBrush(white ? 0xCBC4B9 : 0x4C4C4C);
+    b.m_image.SetImage(CConfig::GetInstance()->GetSkinImageFolder() + u"Size_left.png", 2, 0, u"png");
+    b.Invalidate(FALSE);
 }
 
 void RegisterQuoteBoard()

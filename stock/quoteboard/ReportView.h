@@ -123,6 +123,8 @@ public:
 
     // ---- parts, for the program and its tests ----
     CGridManager& GetGridManager() { return m_grid; }
+    // The button that folds the board's pane (null before creation).
+    CPngButtonEx* GetCollapseButton() const { return m_pCollapse.get(); }
     CPageWnd* GetPageBar() const { return m_pPageBar.get(); }
     CDeepReportWnd& GetCellWnd() { return m_cellWnd; }
     CDragCellMoveWnd& GetDragImage() { return m_dragImage; }
@@ -156,6 +158,8 @@ protected:
     LRESULT OnRowsDragged(WPARAM, LPARAM);
     LRESULT OnTileHost(WPARAM, LPARAM);
     LRESULT OnCollapse(WPARAM, LPARAM);
+    // The collapse button in the current skin's colours and picture.
+    void SkinCollapseButton();
     LRESULT OnAnswerZero(WPARAM, LPARAM) { return 0; }
     LRESULT OnAnswerOne(WPARAM, LPARAM) { return 1; }
     LRESULT OnCommandMsg(WPARAM, LPARAM);

@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/SettingsBlobs.h"
 #include "core/StockPublic.h"
+#include "core/UserUsageHabit.h"
 #include "grid/GridCellCombo.h"
 #include "marketdata/Data.h"
 #include "marketdata/DeepReportData.h"
@@ -292,9 +293,13 @@ LRESULT CReportView::OnTileHost(WPARAM wParam, LPARAM lParam)
 
 LRESULT CReportView::OnCollapse(WPARAM, LPARAM)
 {
-    CGridCtrl* g = m_grid.GetGrid();
-    if (!g || !CMainView::GetMainView()) return 0;
-    g->ShowWindow(g->IsWindowVisible() ? SW_HIDE : SW_SHOW);
+    // The main view's board pane folds to a line or opens again at its old
+    // size; the chart's left collapse button opens it as well.
+    CMainView* mv = CMainView::GetMainView();
+    if (!mv || mv->GetLayoutManager().m_pBoard != this) return 0;
+    const bool show = m_bCollapsed != 0;
+    mv->ApplyVisibility(this, show);
+    SetMainGridViewShow(0, show);
     return 0;
 }
 

@@ -471,8 +471,14 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 void CMainFrame::OnSkinCommand(UINT nId)
 {
     if (nId < ID_SKIN_FIRST || nId > ID_SKIN_LAST) return;
+    if (m_pView) {
+        if (m_nSkinCommand) CheckMenuCommand(m_pView->GetMainMenu(), m_nSkinCommand, false);
+        CheckMenuCommand(m_pView->GetMainMenu(), nId, true);
+    }
     m_nSkinCommand = nId;
+    RefreshCommandBars();
     const SkinFile& f = kSkinFiles[nId - ID_SKIN_FIRST];
+    // A skin file that cannot be read keeps the current skin (the manager logs why).
     CSkinManager::GetInstance()->LoadSkin(GetAppFolder() + u"toolkit/styles/" + f.file, f.ini);
     SkinChanged();
 }
@@ -482,6 +488,11 @@ void CMainFrame::SkinChanged()
     if (CCommandBars* bars = GetCommandBars()) {
         bars->GetPaintManager()->RefreshMetrics();
         bars->RedrawCommandBars();
+    }
+    // Every window of the frame paints again in the new colours.
+    if (QWidget* w = GetWidget()) {
+        w->update();
+        for (QWidget* child : w->findChildren<QWidget*>()) child->update();
     }
     Invalidate();
     m_wndTitleBar.Invalidate();
@@ -494,6 +505,8 @@ void CMainFrame::ApplyColorScheme(int scheme)
     CConfig* cfg = CConfig::GetInstance();
     cfg->m_nColorScheme = scheme;
     m_nColorScheme = scheme;
+    // The windows that ask the configuration for the white skin follow the switch.
+    cfg->m_nSkinStyle = scheme == 1 ? 1 : 0;
     const std::vector<tagColorSetEntry>& sets =
         cfg->m_userColorSets.empty() ? cfg->m_defaultColorSets : cfg->m_userColorSets;
     // A list shorter than the scheme's record keeps the current colours.

@@ -15,6 +15,7 @@
 #include "tradesession/TradeEventStore.h"
 #include "tradesession/TradeWindows.h"
 #include "widgets/MemDCLy.h"
+#include "widgets/SkinDialog.h"
 #include "win/Gdi.h"
 #include "win/Input.h"
 #include "win/Sync.h"
@@ -126,6 +127,9 @@ BOOL CGoldTraderDlg::Create()
 
 void CGoldTraderDlg::OnInitDialog()
 {
+    // The skinned dialogs' shared close buttons, arrows and fonts, before any
+    // trade window is made.
+    LoadSkinResources();
     m_poster.LoadTexts();
     InitTradeState();
     OpenTradeSession();

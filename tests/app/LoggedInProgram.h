@@ -1,0 +1,115 @@
+// The program as main() composes it, started in this process and logged in
+// to a demo dealer as demo01: the main frame is shown with its default page.
+// Message boxes are answered by a hook that records their texts; modal
+// dialogs and pop-up menus that a command opens are recorded and closed by a
+// watchdog, so a test can walk commands without a person at the screen.
+#pragma once
+
+#include "AppEnv.h"
+
+#include "app/Composition.h"
+#include "core/LangPublic.h"
+#include "login/LoginWnd.h"
+#include "shell/MainFrm.h"
+#include "shell/MessageBoxes.h"
+#include "shell/SorvandApp.h"
+#include "win/Dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class LoggedInProgram
+{
+public:
+    // What the watchdog and the box hook saw since the last Reset.
+    struct Seen
+    {
+        std::vector<CString> boxes;
+        int modals = 0;
+        int popups = 0;
+    };
+
+    LoggedInProgram()
+    {
+        s_pSeen = &m_seen;
+        SetMessageBoxAnswerHook(&RecordBox);
+        CLoginDialogManager::ResetForTest();
+        ComposeProgram();
+        // This user has asked not to see the login disclaimer again.
+        testsupport::WriteFile(env.app.file("UserData/demo01/setting.ini"),
+                               "[MZSM]\nNotShowAgain=1\n[DefaultMode]\nLastTime=2026-01-01 00:00:00\n");
+        env.PointAt(dealer);
+        m_watchdog.setInterval(20);
+        QObject::connect(&m_watchdog, &QTimer::timeout, [this] { CloseWhatBlocks(); });
+        m_watchdog.start();
+    }
+    ~LoggedInProgram()
+    {
+        m_watchdog.stop();
+        if (m_app) {
+            if (CMainFrame* frame = m_app->GetMainWnd()) frame->CloseFrame();
+            ReleaseProgramWindows();
+            m_app->ExitInstance();
+            m_app.reset();
+        }
+        DecomposeProgram();
+        CLoginDialogManager::ResetForTest();
+        SetMessageBoxAnswerHook(nullptr);
+        s_pSeen = nullptr;
+    }
+
+    // Starts the program and logs in; false when the frame never showed.
+    bool LogIn()
+    {
+        if (!dealer.Ready()) return false;
+        m_app = std::make_unique<CSorvandApp>(
+            std::vector<std::string>{"zivadi5://rgs/?login_name=demo01&pwd=&account_type=demo&lang=zh_CN&"});
+        if (!m_app->InitInstance()) return false;
+        auto* login = static_cast<CDlgLogin*>(CLoginDialogManager::GetInstance()->GetLoginDlg());
+        if (!login) return false;
+        login->SetLoginParams(u"zh_CN", u"demo", u"demo01", u"Demo#2024");
+        login->StartLogin();
+        return testsupport::WaitUntil([&] { return Frame() && Frame()->IsWindowVisible(); }, 30000);
+    }
+
+    CMainFrame* Frame() const { return m_app ? m_app->GetMainWnd() : nullptr; }
+    Seen& seen() { return m_seen; }
+    void Reset() { m_seen = Seen(); }
+
+    testsupport::DealerProcess dealer;
+    AppEnv env;
+
+private:
+    static int RecordBox(const CString& text, UINT)
+    {
+        if (s_pSeen) s_pSeen->boxes.push_back(text);
+        return 2; // the second button: cancel, no
+    }
+
+    void CloseWhatBlocks()
+    {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            ++m_seen.popups;
+            popup->close();
+            return;
+        }
+        if (GetRunningModalCount() > 0) {
+            ++m_seen.modals;
+            EndRunningModals(IDCANCEL);
+            return;
+        }
+        if (EndForeignModalDialogs() > 0) ++m_seen.modals;
+    }
+
+    static inline Seen* s_pSeen = nullptr;
+    Seen m_seen;
+    std::unique_ptr<CSorvandApp> m_app;
+    QTimer m_watchdog;
+};

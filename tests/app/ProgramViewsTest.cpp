@@ -1,0 +1,223 @@
+// The program as composed, logged in to the dealer: the chart menu's
+// time-sharing entry, the skins a person switches from the menu (colour
+// scheme and toolkit skin, seen in the rendered board and chart), the board's
+// collapse button and the chart title bar's mode controls.
+#include "LoggedInProgram.h"
+
+#include "core/BoardScheme.h"
+#include "core/Config.h"
+#include "core/Log.h"
+#include "kline/KLineView.h"
+#include "kline/TitleWnd.h"
+#include "quoteboard/ReportView.h"
+#include "shell/LayoutManager.h"
+#include "shell/MainView.h"
+#include "support/TestSupport.h"
+#include "toolkit/CommandBars.h"
+#include "toolkit/MenuItems.h"
+#include "toolkit/SkinManager.h"
+#include "win/Profile.h"
+
+#include <QImage>
+#include <QPixmap>
+
+#include <filesystem>
+#include <map>
+
+using namespace testsupport;
+
+namespace {
+
+std::vector<IChartPageView*> Charts(CMainView* view)
+{
+    std::vector<IChartPageView*> out;
+    for (auto& [key, v] : view->GetLayoutManager().m_registeredCharts)
+        if (auto* chart = dynamic_cast<IChartPageView*>(v); chart && chart->GetSafeHwnd()) out.push_back(chart);
+    return out;
+}
+
+CReportView* Board(CMainView* view)
+{
+    return dynamic_cast<CReportView*>(view->GetLayoutManager().m_pBoard);
+}
+
+// The colour that covers most of the window as it paints now.
+QRgb DominantColour(CWnd* wnd)
+{
+    const QImage img = wnd->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    std::map<QRgb, int> count;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) ++count[img.pixel(x, y) | 0xFF000000u];
+    QRgb best = 0;
+    int most = -1;
+    for (auto& [c, n] : count)
+        if (n > most) {
+            best = c;
+            most = n;
+        }
+    return best;
+}
+
+QRgb Rgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+int Lightness(QRgb c) { return qRed(c) + qGreen(c) + qBlue(c); }
+
+} // namespace
+
+TEST(ProgramViews, TheChartMenusTimeSharingEntryShowsTheTimeSharingChart)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    CMainView* view = program.Frame()->GetMainView();
+    ASSERT_FALSE(Charts(view).empty());
+    for (IChartPageView* chart : Charts(view)) ASSERT_EQ(chart->GetChartMode(), 0);
+
+    // As a person chooses it in the menu, before clicking into any view.
+    program.Frame()->PostMessage(WM_COMMAND, 33232, 0);
+    auto timeSharing = [&] {
+        for (IChartPageView* chart : Charts(view))
+            if (chart->GetChartMode() == 1 && chart->IsWindowVisible()) return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil(timeSharing, 10000));
+    // And back to the K-line chart by the K-line entry.
+    program.Frame()->PostMessage(WM_COMMAND, 33233, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !timeSharing(); }, 10000));
+}
+
+TEST(ProgramViews, TheColourSchemeAndTheToolkitSkinRepaintWhatAPersonSees)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    CMainFrame* frame = program.Frame();
+    CMainView* view = frame->GetMainView();
+    CReportView* board = Board(view);
+    ASSERT_TRUE(board);
+    CGridCtrl* grid = board->GetGridManager().GetGrid();
+    ASSERT_TRUE(grid && grid->GetSafeHwnd());
+    ASSERT_FALSE(Charts(view).empty());
+    auto* chart = dynamic_cast<CKLineView*>(Charts(view).front());
+    ASSERT_TRUE(chart);
+
+    // The black scheme: the board's grid is dark, the chart too.
+    frame->SendMessage(WM_COMMAND, 33211, 0);
+    EXPECT_FALSE(CConfig::GetInstance()->IsWhiteSkin());
+    const tagBoardScheme dark = GetBoardScheme();
+    ASSERT_TRUE(WaitUntil([&] { QRgb c = DominantColour(grid); return c == Rgb(dark.back) || c == Rgb(dark.altBack); }))
+        << std::hex << DominantColour(grid);
+    const QRgb darkChart = DominantColour(chart);
+    EXPECT_LT(Lightness(darkChart), 3 * 128);
+
+    // The white scheme from the menu: board and chart repaint light.
+    frame->SendMessage(WM_COMMAND, 33212, 0);
+    EXPECT_TRUE(CConfig::GetInstance()->IsWhiteSkin());
+    const tagBoardScheme light = GetBoardScheme();
+    EXPECT_NE(light.back, dark.back);
+    EXPECT_TRUE(WaitUntil([&] { QRgb c = DominantColour(grid); return c == Rgb(light.back) || c == Rgb(light.altBack); }))
+        << std::hex << DominantColour(grid);
+    EXPECT_GT(Lightness(DominantColour(chart)), 3 * 128);
+    // The scheme's toolkit skin came with it.
+    EXPECT_TRUE(CSkinManager::GetInstance()->GetSkinPath().ToUtf8().ends_with("LiveXP.cjstyles"));
+
+    // A toolkit skin from the menu: checked there, and the menus draw in it.
+    frame->SendMessage(WM_COMMAND, 33447, 0);
+    CSkinManager* skins = CSkinManager::GetInstance();
+    EXPECT_TRUE(skins->GetSkinPath().ToUtf8().ends_with("DeepBeaut.cjstyles"));
+    EXPECT_EQ(skins->GetThemeSysColor(TMT_MENU), RGB(43, 38, 34));
+    const tagMenuItem* item = FindMenuCommand(view->GetMainMenu(), 33447);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->bChecked);
+    ASSERT_TRUE(frame->GetCommandBars()->GetMenuBar());
+    EXPECT_TRUE(frame->GetCommandBars()->GetMenuBar()->GetDropDownStyle().contains(QStringLiteral("rgb(43,38,34)")));
+    frame->SendMessage(WM_COMMAND, 33449, 0);
+    EXPECT_FALSE(FindMenuCommand(view->GetMainMenu(), 33447)->bChecked);
+    EXPECT_TRUE(FindMenuCommand(view->GetMainMenu(), 33449)->bChecked);
+    EXPECT_FALSE(frame->GetCommandBars()->GetMenuBar()->GetDropDownStyle().contains(QStringLiteral("rgb(43,38,34)")));
+
+    // Back to black: the board is dark again.
+    frame->SendMessage(WM_COMMAND, 33211, 0);
+    EXPECT_TRUE(WaitUntil([&] { QRgb c = DominantColour(grid); return c == Rgb(dark.back) || c == Rgb(dark.altBack); }));
+    EXPECT_TRUE(skins->GetSkinPath().ToUtf8().ends_with("Vista.cjstyles"));
+}
+
+TEST(ProgramViews, TheBoardsCollapseButtonFoldsItsPaneAndTheChartOpensItAgain)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    CMainView* view = program.Frame()->GetMainView();
+    CReportView* board = Board(view);
+    ASSERT_TRUE(board);
+    CPngButtonEx* button = board->GetCollapseButton();
+    ASSERT_TRUE(button && button->GetSafeHwnd());
+    // Placed at the right end of the tab row, and shown.
+    CRect rcBoard, rcButton;
+    board->GetWindowRect(&rcBoard);
+    button->GetWindowRect(&rcButton);
+    EXPECT_TRUE(button->IsWindowVisible());
+    EXPECT_GT(rcButton.Width(), 0);
+    EXPECT_LE(rcButton.right, rcBoard.right);
+    EXPECT_GE(rcButton.left, rcBoard.right - 2 * rcButton.Width());
+    EXPECT_GE(rcButton.bottom, rcBoard.bottom - 2);
+    const int width = rcBoard.Width();
+
+    // A click folds the board's pane.
+    button->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(3, 3));
+    button->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    ASSERT_TRUE(WaitUntil([&] { return board->m_bCollapsed != 0; }));
+    EXPECT_TRUE(WaitUntil([&] {
+        CRect rc;
+        board->GetWindowRect(&rc);
+        return rc.Width() <= 2 || rc.Height() <= 2;
+    }));
+
+    // The chart's left collapse button opens it again at its old size.
+    auto* chart = dynamic_cast<CKLineView*>(Charts(view).front());
+    ASSERT_TRUE(chart);
+    chart->m_host.SendMessage(WM_TITLE_COLLAPSE_LEFT, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return board->m_bCollapsed == 0; }));
+    EXPECT_TRUE(WaitUntil([&] {
+        CRect rc;
+        board->GetWindowRect(&rc);
+        return rc.Width() == width;
+    }));
+    EXPECT_TRUE(board->GetGridManager().GetGrid()->IsWindowVisible());
+}
+
+TEST(ProgramViews, TheTitleBarsModeControlsSwitchTheChartThroughItsPrivateMessage)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    auto* chart = dynamic_cast<CKLineView*>(Charts(program.Frame()->GetMainView()).front());
+    ASSERT_TRUE(chart);
+    chart->m_host.SendMessage(WM_TITLE_CONTROL, 0, 5002);
+    ASSERT_TRUE(WaitUntil([&] { return chart->GetChartMode() == 1; }));
+    chart->m_host.SendMessage(WM_TITLE_CONTROL, 0, 5003);
+    ASSERT_TRUE(WaitUntil([&] { return chart->GetChartMode() == 2; }));
+    // Not a control of the bar: nothing changes.
+    chart->m_host.SendMessage(WM_TITLE_CONTROL, 0, 5004);
+    chart->m_host.SendMessage(WM_TITLE_CONTROL, 0, 5001);
+    ASSERT_TRUE(WaitUntil([&] { return chart->GetChartMode() == 0; }));
+}
+
+TEST(ProgramViews, AfterTheLoginTheServerListIsAskedAndKeptForTheNextLogin)
+{
+    LoggedInProgram program;
+    WritePrivateProfileStringW(u"ServerList", u"Url",
+                               CString("http://127.0.0.1:" + std::to_string(program.dealer.WebPort()) + "/serverList")
+                                   .GetString(),
+                               CString(program.env.app.file("config/zqclt.ini")).GetString());
+    ASSERT_TRUE(program.LogIn());
+    const std::string ini = program.env.app.file("config/demo01/zqsvr.ini");
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(ini).find("[ZQGAMESVR]") != std::string::npos; }, 15000));
+    const std::string text = ReadFile(ini);
+    EXPECT_NE(text.find("host1=127.0.0.1"), std::string::npos) << text;
+    EXPECT_NE(text.find("port1=" + std::to_string(program.dealer.TradePort())), std::string::npos) << text;
+    EXPECT_NE(text.find("LastDownTime"), std::string::npos) << text;
+    // The quote servers went beside it; the download's own file is gone.
+    EXPECT_NE(ReadFile(program.env.app.file("config/demo01/Morrin.ini")).find(std::to_string(program.dealer.QuotePort())),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(program.env.app.file("config/serverlist.xml")));
+    // The running login was left alone: the frame stays, the trade session
+    // was not sent to a server test.
+    EXPECT_TRUE(program.Frame()->IsWindowVisible());
+    EXPECT_EQ(ReadFile(GetLogFileName().ToUtf8()).find("Test speed over"), std::string::npos);
+}
