@@ -4,6 +4,7 @@
 #include "app/AppTradeWindows.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
+#include "drawtools/KlineDrawLineMgr.h"
 #include "formula/FormulaText.h"
 #include "intraday/FenShiWnd.h"
 #include "kline/ChartViewHooks.h"
@@ -68,6 +69,7 @@ void ComposeProgram()
     RegisterDisclaimerPage();
     RegisterKLineViews();
     RegisterFenShiChart();
+    RegisterDrawTools();
     RegisterQuoteBoard();
     SetChartViewHooks(&p.chartView);
     // The formula engine's error texts, which the editor's test shows, in the user's language.
@@ -106,6 +108,8 @@ std::vector<std::string> ListEmptySlots()
     need(HasIndentDisclaimerRunner(), "IndentDisclaimerRunner");
     need(GetAccountSwitchFlows() != nullptr, "AccountSwitchFlows");
     need(HasChartViewHooks(), "ChartViewHooks");
+    need(HasKLineDrawingManagerFactory(), "KLineDrawingManagerFactory");
+    need(HasFenShiDrawingManagerFactory(), "FenShiDrawingManagerFactory");
     return empty;
 }
 
@@ -125,6 +129,8 @@ void DecomposeProgram()
     SetTradePaneFactory(nullptr);
     SetIndentDisclaimerRunner(nullptr);
     SetChartViewHooks(nullptr);
+    SetKLineDrawingManagerFactory(nullptr);
+    SetFenShiDrawingManagerFactory(nullptr);
     Parts().reset(); // the real/demo site takes itself out of its slot
     SetLoginWindowFactory(nullptr);
     SetLoginDisclaimerFactory(nullptr);

@@ -170,7 +170,7 @@ void CKLineWnd::WriteLayoutBlob(uint8_t* buffer)
     for (auto* mgr : m_pDrawMgr) {
         if (!mgr) continue;
         for (const auto& o : mgr->GetObjects()) {
-            tagDrawLine head = o.head;
+            tagDrawLineRecord head = o.head;
             head.nTextBytes = 2 * (o.strText.GetLength() + 1);
             w.Record(kTagDrawing, &head, &o.strText);
         }
@@ -217,7 +217,7 @@ bool CKLineWnd::ReadLayoutBlob(const uint8_t* blob, size_t length)
             break;
         }
         case kTagDrawing: {
-            tagDrawLine d{};
+            tagDrawLineRecord d{};
             d.crColor = RGB(255, 0, 255);
             std::memcpy(r.head.data(), &d, sizeof d);
             break;
@@ -238,7 +238,7 @@ bool CKLineWnd::ReadLayoutBlob(const uint8_t* blob, size_t length)
             if (KLineDateLayout(g.period) < 0) return false;
         }
         if (tag == kTagDrawing) {
-            tagDrawLine d;
+            tagDrawLineRecord d;
             std::memcpy(&d, r.head.data(), sizeof d);
             if (d.nPane < 0 || d.nPane >= kPaneCount) return false;
         }
@@ -246,6 +246,7 @@ bool CKLineWnd::ReadLayoutBlob(const uint8_t* blob, size_t length)
         at += size_t(total);
     }
 
+    bool drawingsCleared = false;
     for (const tagLayoutRecord& r : records) {
         switch (r.tag) {
         case kTagGeneral: {
@@ -299,6 +300,12 @@ bool CKLineWnd::ReadLayoutBlob(const uint8_t* blob, size_t length)
             break;
         }
         case kTagDrawing: {
+            // The blob carries every drawn object of the page: what the
+            // panes held before would otherwise be kept twice.
+            if (!drawingsCleared)
+                for (auto* mgr : m_pDrawMgr)
+                    if (mgr) mgr->ClearObjects();
+            drawingsCleared = true;
             IKLineDrawingManager::tagObject o;
             std::memcpy(&o.head, r.head.data(), sizeof o.head);
             o.strText = r.text;
