@@ -1,10 +1,9 @@
 // Drawn objects on a K-line chart in a 1920 x 1080 host: 200 objects of the
 // painted kinds spread over the price pane's visible bars. Three cases:
 // painting them (the pane's drawing layer as a paint draws it), the hit test
-// at the mouse over them (the worst case: the pointer misses every object),
-// and one step of dragging an object (the manager's move and the paint it
-// causes), which reports how often the chart's data or drawing layers had to
-// be repainted (both counters stay 0: only the feedback over the plot is).
+// at the mouse over them, and one step of dragging an object (the manager's
+// move and the paint it causes), which counts how often the objects' layer
+// was painted again (0: a drag repaints only its feedback over the pane).
 //   build/bench/DrawingBench
 #include "drawtools/KlineDrawLineMgr.h"
 #include "kline/KLineView.h"
@@ -42,12 +41,28 @@ QApplication* App()
     return app;
 }
 
+// The pane's manager, counting the paints of its objects (layer 1) and of
+// its feedback (straight on the window).
+class CCountingMgr : public CKlineDrawLineMgr
+{
+public:
+    using CKlineDrawLineMgr::CKlineDrawLineMgr;
+    void OnDraw(int nLayer, CDC* pDC) override
+    {
+        if (nLayer == 1) ++objectPaints;
+        if (nLayer == -1) ++feedbackPaints;
+        CKlineDrawLineMgr::OnDraw(nLayer, pDC);
+    }
+    int64_t objectPaints = 0;
+    int64_t feedbackPaints = 0;
+};
+
 struct Fixture
 {
     QApplication* app = App();
     CVirtualScreen host;
     CKLineWnd chart;
-    std::unique_ptr<CKlineDrawLineMgr> mgr;
+    std::unique_ptr<CCountingMgr> mgr;
     Fixture()
     {
         SaveProductAndIndicators();
@@ -57,7 +72,7 @@ struct Fixture
         host.AddWnd(&chart, nullptr, TRUE, CRect(0, 0, kWidth, kHeight));
         chart.m_nBarWidth = 3;
         chart.m_nBarGap = 0;
-        mgr = std::make_unique<CKlineDrawLineMgr>(chart, 0);
+        mgr = std::make_unique<CCountingMgr>(chart, 0);
         chart.m_pDrawMgr[0] = mgr.get();
         chart.SetActive(TRUE);
         chart.SetSymbol(kCode, TRUE);
@@ -150,6 +165,8 @@ void BM_DragStep(benchmark::State& state)
     CDrawLineMgr& m = f.mgr->Manager();
     const tagDrawLine& d = m.GetList()[0]; // a segment
     const int x = (d.x1 + d.x2) / 2, y = (d.y1 + d.y2) / 2;
+    // The chart takes a move only when the mouse really moved.
+    f.chart.OnMouseMove(CPoint(x + 1, y + 40));
     f.chart.OnMouseMove(CPoint(x, y));
     if (!m.IsHovering()) {
         state.SkipWithError("the object is not under the mouse");
@@ -158,18 +175,15 @@ void BM_DragStep(benchmark::State& state)
     f.chart.OnLButtonDown(CPoint(x, y));
     f.chart.OnLButtonUp(CPoint(x, y));
     benchpaint::DeliverPaints();
-    const CRect plot(0, f.chart.GetPanePlotTop(0), kWidth - 61, f.chart.GetPanePlotTop(0) + 200);
+    const int64_t objects = f.mgr->objectPaints, feedback = f.mgr->feedbackPaints;
     int i = 0;
-    int64_t dataRepaints = 0, objectRepaints = 0;
     for (auto _ : state) {
         f.chart.OnMouseMove(CPoint(x + (i % 40) * 3, y + (i % 7)));
         ++i;
-        if (f.host.IsLayerRectDirty(0, plot)) ++dataRepaints;
-        if (f.host.IsLayerRectDirty(1, plot)) ++objectRepaints;
         benchpaint::DeliverPaints();
     }
-    state.counters["data_layer_repaints"] = double(dataRepaints);
-    state.counters["drawing_layer_repaints"] = double(objectRepaints);
+    state.counters["object_layer_paints"] = double(f.mgr->objectPaints - objects);
+    state.counters["feedback_paints"] = double(f.mgr->feedbackPaints - feedback);
     f.chart.OnLButtonDown(CPoint(x, y)); // drop where it was picked up
     f.chart.OnLButtonUp(CPoint(x, y));
 }
