@@ -74,15 +74,18 @@ bool CKlineDrawChart::PointOf(const tagDrawAnchor& a, int nPane, int& x, int& y)
         !std::isfinite(a.fPrice))
         return false;
     const tagKLineBarSet& b = m_chart.m_bars;
+    // The loaded bars, in time order; the store leaves the buffer before the
+    // first valid bar unfilled.
     const int end = std::min(int(b.buffer.size()), b.nWindowStart + b.nWindowCount);
-    if (end <= 0) return false;
-    const auto first = b.buffer.begin(), last = b.buffer.begin() + end;
+    const int valid = std::clamp(b.nFirstValid, 0, std::max(0, end));
+    if (end <= valid) return false;
+    const auto first = b.buffer.begin() + valid, last = b.buffer.begin() + end;
     const auto it =
         std::lower_bound(first, last, a.nTime, [](const tagKLineBar& bar, uint32_t t) { return bar.time < t; });
     if (it == last || it->time != a.nTime) return false;
     // The offset resolves to the bar that many positions later.
     const double whole = std::trunc(a.dOffset);
-    const long long index = (it - first) + (long long)whole;
+    const long long index = valid + (it - first) + (long long)whole;
     if (index < b.nWindowStart || index >= end) return false;
     const double px = m_chart.IndexToX(int(index)) + (a.dOffset - whole) * m_chart.GetBarPitch();
     const double py = m_chart.ScaleToY(float(m_chart.PriceToScale(a.fPrice, nPane != 0, -1)), nPane);

@@ -9,6 +9,7 @@
 #include "kline/KLineTestUtil.h"
 #include "kline/KLineView.h"
 
+#include <cstring>
 #include <filesystem>
 
 using namespace klinetest;
@@ -220,6 +221,24 @@ TEST_F(DrawingChartTest, AnchorsAndScreenPointsRoundTripUnderEveryPriceScale)
     EXPECT_FALSE(adapter.PointOf(bad, 0, px, py));
     bad = {First().time, 0, 1e30f};
     EXPECT_FALSE(adapter.PointOf(bad, 0, px, py));
+}
+
+TEST_F(DrawingChartTest, ObjectsAreFoundAmongTheLoadedBarsWhateverTheBufferHoldsBeforeThem)
+{
+    DrawSegment(10, 60, 40, 100);
+    const tagDrawLine drawn = Mgr().GetList()[0];
+    // The store's buffer: unfilled slots (all bits set) before the first valid bar.
+    tagKLineBarSet& b = chart.m_bars;
+    const int junk = 1000;
+    std::vector<tagKLineBar> filled(static_cast<size_t>(junk));
+    std::memset(filled.data(), 0xFF, sizeof(tagKLineBar) * filled.size());
+    b.buffer.insert(b.buffer.begin(), filled.begin(), filled.end());
+    b.nFirstValid += junk;
+    b.nWindowStart += junk;
+    Mgr().RecalcPositions();
+    ASSERT_EQ(Mgr().Painter().m_shapes.size(), 1u);
+    EXPECT_EQ(Mgr().GetList()[0].x1, drawn.x1);
+    EXPECT_EQ(Mgr().GetList()[0].y2, drawn.y2);
 }
 
 TEST_F(DrawingChartTest, AHiddenObjectIsNeverTheOneDeleted)
