@@ -4,6 +4,7 @@
 #include "app/AppTradeWindows.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
+#include "drawtools/KlineDrawLineMgr.h"
 #include "formula/FormulaText.h"
 #include "formuladlg/FormulaManager.h"
 #include "intraday/FenShiWnd.h"
@@ -74,6 +75,7 @@ void ComposeProgram()
     RegisterKLineViews();
     RegisterFenShiChart();
     RegisterTickChart();
+    RegisterDrawTools();
     RegisterQuoteBoard();
     RegisterFormulaManagerCommands();
     SetChartViewHooks(&p.chartView);
@@ -120,6 +122,8 @@ std::vector<std::string> ListEmptySlots()
     need(GetAccountSwitchFlows() != nullptr, "AccountSwitchFlows");
     need(HasChartViewHooks(), "ChartViewHooks");
     need(HasDialogCommand(33333) && HasDialogCommand(33265) && HasDialogCommand(33266), "FormulaManagerCommands");
+    need(HasKLineDrawingManagerFactory(), "KLineDrawingManagerFactory");
+    need(HasFenShiDrawingManagerFactory(), "FenShiDrawingManagerFactory");
     return empty;
 }
 
@@ -140,6 +144,8 @@ void DecomposeProgram()
     SetTradePaneHeaderProbe(nullptr);
     SetIndentDisclaimerRunner(nullptr);
     SetChartViewHooks(nullptr);
+    SetKLineDrawingManagerFactory(nullptr);
+    SetFenShiDrawingManagerFactory(nullptr);
     Parts().reset(); // the real/demo site takes itself out of its slot
     SetLoginWindowFactory(nullptr);
     SetLoginDisclaimerFactory(nullptr);

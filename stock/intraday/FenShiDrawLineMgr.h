@@ -8,6 +8,8 @@
 #include "kline/KLineTypes.h"
 #include "win/Gdi.h"
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 class CFenShiDrawLineMgr
@@ -32,3 +34,11 @@ public:
     virtual std::vector<IKLineDrawingManager::tagObject> GetObjects() = 0;
     virtual void AddObject(const IKLineDrawingManager::tagObject& object) = 0;
 };
+
+class CFenShiWnd;
+// Builds the drawing manager of a pane of a time-sharing chart; the drawing
+// tools register it at start-up and every new chart takes its five.
+using FenShiDrawingManagerFactory = std::function<std::unique_ptr<CFenShiDrawLineMgr>(CFenShiWnd& chart, int nPane)>;
+void SetFenShiDrawingManagerFactory(FenShiDrawingManagerFactory factory);
+bool HasFenShiDrawingManagerFactory();
+std::unique_ptr<CFenShiDrawLineMgr> NewFenShiDrawingManager(CFenShiWnd& chart, int nPane);

@@ -815,12 +815,34 @@ void CFenShiWnd::ApplySkinToSplitters()
         if (p.nVisible) p.splitter.m_crBar = c;
 }
 
+namespace {
+FenShiDrawingManagerFactory& DrawingFactory()
+{
+    static FenShiDrawingManagerFactory factory;
+    return factory;
+}
+} // namespace
+
+void SetFenShiDrawingManagerFactory(FenShiDrawingManagerFactory factory) { DrawingFactory() = std::move(factory); }
+
+bool HasFenShiDrawingManagerFactory() { return bool(DrawingFactory()); }
+
+std::unique_ptr<CFenShiDrawLineMgr> NewFenShiDrawingManager(CFenShiWnd& chart, int nPane)
+{
+    return DrawingFactory() ? DrawingFactory()(chart, nPane) : nullptr;
+}
+
 void RegisterFenShiChart()
 {
     RegisterIntradayCharts(
         [](int nKind) -> std::unique_ptr<IIntradayChart> {
-            if (nKind == INTRADAY_FENSHI) return std::make_unique<CFenShiWnd>();
-            return nullptr;
+            if (nKind != INTRADAY_FENSHI) return nullptr;
+            auto chart = std::make_unique<CFenShiWnd>();
+            // The chart page's time-sharing chart draws with the drawing tools.
+            for (int i = 0; i < kChartPaneCount; ++i)
+                if ((chart->m_ownedDrawMgrs[i] = NewFenShiDrawingManager(*chart, i)))
+                    chart->m_pDrawMgr[i] = chart->m_ownedDrawMgrs[i].get();
+            return chart;
         },
         nullptr);
 }

@@ -147,6 +147,8 @@ public:
     // ---- state (read by the page and the tests) ----
     IKLineChartOwner* m_pOwner = nullptr;
     CFenShiDrawLineMgr* m_pDrawMgr[kChartPaneCount] = {};
+    // The managers the program's chart pages give it (see RegisterFenShiChart).
+    std::unique_ptr<CFenShiDrawLineMgr> m_ownedDrawMgrs[kChartPaneCount];
     BOOL m_bActive = FALSE;
     int m_bData = 0;
     DWORD m_nId = 0;

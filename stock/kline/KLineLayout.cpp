@@ -131,7 +131,7 @@ void CKLineWnd::WriteLayoutBlob(uint8_t* buffer)
     for (auto* mgr : m_pDrawMgr) {
         if (!mgr) continue;
         for (const auto& o : mgr->GetObjects()) {
-            tagDrawLine head = o.head;
+            tagDrawLineRecord head = o.head;
             head.nTextBytes = 2 * (o.strText.GetLength() + 1);
             w.Record(kTagDrawing, &head, &o.strText);
         }
@@ -145,6 +145,7 @@ bool CKLineWnd::ReadLayoutBlob(const uint8_t* blob, size_t length)
     std::vector<tagKLineLayoutRecord> records;
     if (!ParseKLineLayoutBlob(blob, length, cfg->m_nCustomPeriod, records)) return false;
 
+    bool drawingsCleared = false;
     for (const tagKLineLayoutRecord& r : records) {
         switch (r.tag) {
         case kTagGeneral: {
@@ -198,6 +199,12 @@ bool CKLineWnd::ReadLayoutBlob(const uint8_t* blob, size_t length)
             break;
         }
         case kTagDrawing: {
+            // The blob carries every drawn object of the page: what the
+            // panes held before would otherwise be kept twice.
+            if (!drawingsCleared)
+                for (auto* mgr : m_pDrawMgr)
+                    if (mgr) mgr->ClearObjects();
+            drawingsCleared = true;
             IKLineDrawingManager::tagObject o;
             std::memcpy(&o.head, r.head.data(), sizeof o.head);
             o.strText = r.text;

@@ -57,7 +57,7 @@ void DefaultHead(int tag, const int32_t (&customPeriod)[3], std::vector<uint8_t>
         break;
     }
     case kKLineLayoutTagDrawing: {
-        tagDrawLine d{};
+        tagDrawLineRecord d{};
         d.crColor = RGB(255, 0, 255);
         std::memcpy(head.data(), &d, sizeof d);
         break;
@@ -99,7 +99,7 @@ bool ParseKLineLayoutBlob(const uint8_t* blob, size_t length, const int32_t (&cu
             if (KLineDateLayout(g.period) < 0) return false;
         }
         if (tag == kKLineLayoutTagDrawing) {
-            tagDrawLine d;
+            tagDrawLineRecord d;
             std::memcpy(&d, r.head.data(), sizeof d);
             if (d.nPane < 0 || d.nPane >= kKLineLayoutPaneCount) return false;
         }

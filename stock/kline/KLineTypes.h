@@ -10,6 +10,7 @@
 #include "win/Gdi.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -129,9 +130,10 @@ IKLineChartSource* GetStoreChartSource();
 bool IsIndicatorFormula(const CFormularContent* f);
 bool IsMainChartFormula(const CFormularContent* f);
 
-// ---- one drawn object of the drawing tools as the layout blob holds it ----
+// ---- one drawn object of the drawing tools as the layout blob holds it
+// (the head of its record; the drawing tools keep their own in-memory form) ----
 #pragma pack(push, 1)
-struct tagDrawLine
+struct tagDrawLineRecord
 {
     int32_t nType;
     int32_t nTextBytes; // with the terminator
@@ -143,38 +145,54 @@ struct tagDrawLine
     double dEndOffset;
     float fEndPrice;
     int32_t nPane;
-    COLORREF crColor;
+    COLORREF crColor; // the stored colour (the one the drawing file keeps)
     int32_t nReserved;
 };
 #pragma pack(pop)
 static_assert(sizeof(LOGFONTW) == 92, "LOGFONTW is 92 bytes");
-static_assert(sizeof(tagDrawLine) == 144, "a drawn object's head is 144 bytes");
+static_assert(sizeof(tagDrawLineRecord) == 144, "a drawn object's head is 144 bytes");
 
-// The drawing manager of one pane (the drawing tools register theirs).
+// The drawing manager of one pane. A call upward: the drawing tools sit
+// above the chart and provide it through the factory below.
 class IKLineDrawingManager
 {
 public:
     virtual ~IKLineDrawingManager() = default;
-    virtual BOOL OnSetCursor(CPoint) { return FALSE; }
-    virtual void OnMouseEnter() {}
-    virtual void OnMouseMove(CPoint) {}
-    virtual BOOL OnLButtonDown(CPoint) { return FALSE; }
-    virtual BOOL OnLButtonUp(CPoint) { return FALSE; }
-    virtual BOOL OnRButtonUp(CPoint) { return FALSE; }
-    virtual void DeleteSelected() {}
-    virtual void LoadDrawings(DWORD codeId, int period) {}
-    virtual void RecalcPositions() {}
+    virtual BOOL OnSetCursor(CPoint) = 0;
+    virtual void OnMouseEnter() = 0;
+    virtual void OnMouseMove(CPoint) = 0;
+    virtual BOOL OnLButtonDown(CPoint) = 0;
+    virtual BOOL OnLButtonUp(CPoint) = 0;
+    virtual BOOL OnRButtonUp(CPoint) = 0;
+    virtual void DeleteSelected() = 0;
+    virtual void DeleteAll() = 0;
+    // The pane's objects of the product and period, read from its file.
+    virtual void LoadDrawings(DWORD codeId, int period) = 0;
+    virtual void RecalcPositions() = 0;
     // Paints its objects on a layer of the chart (1, 2) or straight on the window (-1).
-    virtual void OnDraw(int nLayer, CDC* pDC) {}
+    virtual void OnDraw(int nLayer, CDC* pDC) = 0;
+    // The text dialog of the text tool (the page opens it for the pane).
+    virtual void OnTextInput() = 0;
     // Drawn objects for the layout blob, in list order.
     struct tagObject
     {
-        tagDrawLine head;
+        tagDrawLineRecord head;
         CString strText;
     };
-    virtual std::vector<tagObject> GetObjects() { return {}; }
-    virtual void AddObject(const tagObject&) {}
+    virtual std::vector<tagObject> GetObjects() = 0;
+    // A page restore empties the lists before it appends the blob's objects.
+    virtual void ClearObjects() = 0;
+    virtual void AddObject(const tagObject&) = 0;
 };
+
+class CKLineWnd;
+// Builds the drawing manager of a pane of a K-line chart; the drawing tools
+// register it at start-up. Without one the chart's panes take no drawings.
+using KLineDrawingManagerFactory = std::function<std::unique_ptr<IKLineDrawingManager>(CKLineWnd& chart, int nPane)>;
+void SetKLineDrawingManagerFactory(KLineDrawingManagerFactory factory);
+bool HasKLineDrawingManagerFactory();
+// Null without a factory.
+std::unique_ptr<IKLineDrawingManager> NewKLineDrawingManager(CKLineWnd& chart, int nPane);
 
 // The trade lines of the main pane (average price, pending orders).
 class IKLineDealLines

@@ -74,6 +74,10 @@ LRESULT CKLineView::OnCreateView(WPARAM, LPARAM)
     m_title.SetCharts(&m_kline, m_pFenShi.get(), m_pTick.get());
     m_kline.m_pOwner = this;
     m_kline.m_nViewNumber = m_nChartNumber;
+    for (int i = 0; i < CKLineWnd::kPaneCount; ++i) {
+        m_klineDrawMgrs[i] = NewKLineDrawingManager(m_kline, i);
+        m_kline.m_pDrawMgr[i] = m_klineDrawMgrs[i].get();
+    }
     m_switch.m_pOwner = this;
     m_switch.m_pKLine = &m_kline;
     m_switch.m_pFenShi = m_pFenShi.get();
@@ -343,8 +347,15 @@ LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == VK_ESCAPE) return 0;
         if (CVirtualWnd* w = m_host.GetFocusWnd()) w->OnKeyDown(UINT(wParam));
         return 0;
-    case WM_CHART_DRAW_MESSAGE:
-        GetChartViewHooks()->Ask(CString(reinterpret_cast<const char16_t*>(wParam)), MB_OK, this);
+    case WM_CHART_DRAW_MESSAGE: {
+        // The text is the poster's heap copy: the page frees it.
+        const std::unique_ptr<char16_t[]> text(reinterpret_cast<char16_t*>(wParam));
+        if (text) GetChartViewHooks()->Ask(CString(text.get()), MB_OK, this);
+        return 0;
+    }
+    case WM_CHART_DRAW_EDIT_TEXT:
+        if (m_nChartMode == CHART_MODE_KLINE && wParam < WPARAM(CKLineWnd::kPaneCount) && m_kline.m_pDrawMgr[wParam])
+            m_kline.m_pDrawMgr[wParam]->OnTextInput();
         return 0;
     case WM_CHART_PANE_COUNT_MENU: ShowPaneCountMenu(int(wParam), int(lParam)); return 0;
     case WM_USER + 1:

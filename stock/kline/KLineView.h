@@ -50,6 +50,9 @@ constexpr UINT ID_CHART_LINKAGE = 33349;
 // The current drawing tool of a chart kind (0 K-line, 1 time-sharing, 2
 // tick): -1 selection, 0 to 32 a tool, 33 erase, 34 none.
 int GetChartDrawTool(int nChartKind);
+// The one owner of each kind's current tool: the page's commands choose it,
+// the drawing managers set it back to 34 when a tool is done.
+void SetChartDrawTool(int nChartKind, int nTool);
 
 // The chart part of the layout record.
 constexpr int32_t kChartViewHeadSize = 124;
@@ -164,6 +167,8 @@ public:
     CChartHost m_host;
     CTitleWnd m_title;
     CVirtualBorderWnd m_titleBorder;
+    // The drawing managers of the K-line chart's panes (they outlive the chart).
+    std::unique_ptr<IKLineDrawingManager> m_klineDrawMgrs[CKLineWnd::kPaneCount];
     CKLineWnd m_kline;
     CZhiBiaoSwitchWnd m_switch;
     std::unique_ptr<IIntradayChart> m_pFenShi;

@@ -68,6 +68,8 @@ constexpr UINT kSideToolbarCode[] = {109, 110, 104, 111, 112, 113}; // 40012 to 
 
 int GetChartDrawTool(int nChartKind) { return g_nCurrentDrawTool[std::clamp(nChartKind, 0, 2)]; }
 
+void SetChartDrawTool(int nChartKind, int nTool) { g_nCurrentDrawTool[std::clamp(nChartKind, 0, 2)] = nTool; }
+
 void CKLineView::SetPeriodCommand(UINT nCommand, int nPeriod)
 {
     m_kline.SetPeriod(nPeriod, TRUE);
@@ -255,8 +257,10 @@ bool CKLineView::OnChartCommand(UINT nId)
             if (tool != -2) g_nCurrentDrawTool[kind] = tool;
         } else if (nId == 727 || nId == 729) {
             if (kind == CHART_MODE_KLINE)
-                for (IKLineDrawingManager* m : m_kline.m_pDrawMgr)
-                    if (m) m->DeleteSelected();
+                for (IKLineDrawingManager* m : m_kline.m_pDrawMgr) {
+                    if (m && nId == 727) m->DeleteSelected();
+                    if (m && nId == 729) m->DeleteAll();
+                }
         }
         return true;
     }

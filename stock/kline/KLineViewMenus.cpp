@@ -124,6 +124,32 @@ std::vector<tagChartMenuItem> ChartItemsOf(const MenuItems& src)
 
 // An indicator-category popup of the main view's kind (selector bytes), by
 // its title text, over the chart's name filter.
+// The drawing tools whose objects the chart paints: (command, type, name
+// text); the erase tool and deleting every object of the chart close it.
+std::vector<tagChartMenuItem> DrawToolItems(int current, bool bKLine)
+{
+    struct tagTool
+    {
+        UINT nCommand;
+        int nType;
+        UINT nText;
+    };
+    static constexpr tagTool kTools[] = {
+        {700, 0, 4944},   {699, 24, 4943},  {701, 4, 4945},   {702, 1, 4946},   {703, 2, 4947},
+        {705, 3, 5127},   {706, 25, 5128},  {704, 21, 4960},  {707, 26, 5129},  {708, 27, 5130},
+        {718, 22, 4959},  {720, 19, 4958},  {723, 20, 4957},  {721, 29, 5133},  {722, 30, 5134},
+        {724, 31, 5135},  {725, 32, 5136},
+    };
+    std::vector<tagChartMenuItem> items;
+    for (const tagTool& t : kTools)
+        // The text dialog opens for the K-line chart's panes only.
+        if (bKLine || t.nType != 22) items.push_back(Item(t.nCommand, LoadLangText(t.nText), current == t.nType));
+    items.push_back(Separator());
+    items.push_back(Item(726, LoadLangText(54680), current == 33));
+    if (bKLine) items.push_back(Item(729, LoadLangText(54681)));
+    return items;
+}
+
 tagChartMenuItem CategoryPopup(UINT title, uint8_t first, uint8_t second, const std::vector<CString>* filter)
 {
     MenuItems built(1);
@@ -209,6 +235,7 @@ std::unique_ptr<CPngMenu> CKLineView::BuildChartContextMenu()
                  Popup(LoadLangText(77053), styles),
                  Popup(LoadLangText(77054), axis),
                  Popup(LoadLangText(77055), PaneItems(m_kline.GetVisiblePaneCount())),
+                 Popup(LoadLangText(2050), DrawToolItems(GetChartDrawTool(CHART_MODE_KLINE), true)),
                  Item(33267, LoadLangText(77041), m_kline.ZhiBiaoOverlay != 0),
                  Item(m_kline.m_overlays.empty() ? 33362 : 33363,
                       LoadLangText(m_kline.m_overlays.empty() ? 77042 : 77043), true),
@@ -230,6 +257,7 @@ std::unique_ptr<CPngMenu> CKLineView::BuildChartContextMenu()
                  Item(ID_FORMULA_MANAGER, LoadLangText(63513)),
                  Popup(LoadLangText(77055), PaneItems(intraday->GetVisiblePaneCount())),
                  Item(fenshi ? 33232 : 33231, LoadLangText(fenshi ? 77057 : 77061), true)};
+        if (fenshi) items.push_back(Popup(LoadLangText(2050), DrawToolItems(GetChartDrawTool(CHART_MODE_FENSHI), false)));
         if (fenshi) {
             std::vector<tagChartMenuItem> days;
             const UINT dayIds[] = {33346, 33340, 33341, 33342, 33343, 33344};

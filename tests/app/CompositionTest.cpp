@@ -3,6 +3,8 @@
 // tells the user its name instead of doing nothing.
 #include "app/Composition.h"
 #include "core/LangPublic.h"
+#include "intraday/FenShiWnd.h"
+#include "kline/KLineWnd.h"
 #include "kline/ChartViewHooks.h"
 #include "shell/MessageBoxes.h"
 #include "support/TestSupport.h"
@@ -68,6 +70,17 @@ TEST_F(CompositionTest, AnEmptiedSlotIsListedByName)
     EXPECT_EQ(empty.size(), 2u);
     ComposeProgram(); // composing again fills them
     EXPECT_EQ(ListEmptySlots(), std::vector<std::string>{});
+}
+
+// The chart pages' K-line and time-sharing charts draw with the drawing tools.
+TEST_F(CompositionTest, EveryChartPaneGetsADrawingManager)
+{
+    CKLineWnd kline;
+    for (int i = 0; i < CKLineWnd::kPaneCount; ++i) EXPECT_NE(NewKLineDrawingManager(kline, i), nullptr) << i;
+    const std::unique_ptr<IIntradayChart> chart = NewIntradayChart(INTRADAY_FENSHI);
+    const auto* fenshi = dynamic_cast<const CFenShiWnd*>(chart.get());
+    ASSERT_NE(fenshi, nullptr);
+    for (int i = 0; i < kChartPaneCount; ++i) EXPECT_NE(fenshi->m_pDrawMgr[i], nullptr) << i;
 }
 
 // Each request of a feature not in this version shows one box naming it.

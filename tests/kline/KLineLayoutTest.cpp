@@ -22,7 +22,20 @@ int32_t Get32(const std::vector<uint8_t>& b, size_t at)
 class FakeDrawings : public IKLineDrawingManager
 {
 public:
+    BOOL OnSetCursor(CPoint) override { return FALSE; }
+    void OnMouseEnter() override {}
+    void OnMouseMove(CPoint) override {}
+    BOOL OnLButtonDown(CPoint) override { return FALSE; }
+    BOOL OnLButtonUp(CPoint) override { return FALSE; }
+    BOOL OnRButtonUp(CPoint) override { return FALSE; }
+    void DeleteSelected() override {}
+    void DeleteAll() override {}
+    void LoadDrawings(DWORD, int) override {}
+    void RecalcPositions() override {}
+    void OnDraw(int, CDC*) override {}
+    void OnTextInput() override {}
     std::vector<tagObject> GetObjects() override { return objects; }
+    void ClearObjects() override { objects.clear(); }
     void AddObject(const tagObject& o) override { objects.push_back(o); }
     std::vector<tagObject> objects;
 };

@@ -1,0 +1,560 @@
+#include "drawtools/DrawLineMgr.h"
+
+#include "core/LangPublic.h"
+#include "drawtools/DrawFile.h"
+#include "kline/ChartDialogs.h"
+#include "widgets/VirtualScreen.h"
+#include "win/Gdi.h"
+#include "win/Input.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+bool IsTwoClick(int tool) { return tool != DRAW_TOOL_NONE && !IsOneClickTool(tool); }
+
+} // namespace
+
+tagDrawKindState& GetDrawKindState(int nChartKind)
+{
+    // One record per chart kind for the whole process, as every chart page
+    // of a kind shares its selection and hover tip.
+    static tagDrawKindState states[3];
+    return states[std::clamp(nChartKind, 0, 2)];
+}
+
+CDrawLineMgr::CDrawLineMgr(IDrawChart* pChart, int nPane) : m_pChart(pChart), m_nPane(nPane)
+{
+    m_painter.m_pChart = pChart;
+    m_painter.m_nPane = nPane;
+    m_painter.m_pSelected = &Kind().selected;
+    m_textFont.lfHeight = -12;
+    m_textFont.lfWeight = 400;
+    m_textFont.lfCharSet = 134;
+}
+
+tagDrawKindState& CDrawLineMgr::Kind() const { return GetDrawKindState(m_pChart->GetChartKind()); }
+
+int CDrawLineMgr::Tool() const { return m_pChart->GetTool(); }
+
+void CDrawLineMgr::NotifyToolDone(int nTool)
+{
+    m_pChart->PostToPage(WM_DRAW_TOOL_DONE, WPARAM(GetToolCommand(nTool)), 0);
+}
+
+COLORREF CDrawLineMgr::DisplayColourOf(int nType, COLORREF stored) const
+{
+    // Arrows (and texts where the painter does not do it) are combined with
+    // the background by exclusive-or: given the colour xor the background
+    // they show the colour itself.
+    if (IsArrowType(nType) || (nType == DRAW_TYPE_TEXT && !m_pChart->TextXorsBackground()))
+        return ColourXor(stored, m_pChart->GetBackgroundColour());
+    return stored;
+}
+
+// ---- the list and its file ----
+
+void CDrawLineMgr::AppendObject(tagDrawLine object)
+{
+    object.crDisplay = DisplayColourOf(object.nType, object.crStored);
+    m_list.push_back(std::move(object));
+}
+
+void CDrawLineMgr::ClearObjects()
+{
+    m_list.clear();
+    m_visible.clear();
+    m_painter.ClearShapes();
+    m_bHovering = m_bMarked = m_bOnAnchor = m_bMoving = m_bDrawing = false;
+}
+
+std::vector<IKLineDrawingManager::tagObject> CDrawLineMgr::GetRecords() const
+{
+    std::vector<IKLineDrawingManager::tagObject> out;
+    for (const tagDrawLine& d : m_list) {
+        IKLineDrawingManager::tagObject o{};
+        o.head.nType = d.nType;
+        o.head.font = d.font;
+        o.head.nBeginTime = d.begin.nTime;
+        o.head.dBeginOffset = d.begin.dOffset;
+        o.head.fBeginPrice = d.begin.fPrice;
+        o.head.nEndTime = d.end.nTime;
+        o.head.dEndOffset = d.end.dOffset;
+        o.head.fEndPrice = d.end.fPrice;
+        o.head.nPane = m_nPane;
+        // The stored colour: a restore derives the display colour from it.
+        o.head.crColor = d.crStored;
+        o.strText = d.strText;
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
+void CDrawLineMgr::AppendRecord(const IKLineDrawingManager::tagObject& record)
+{
+    tagDrawLine d;
+    d.nType = record.head.nType;
+    d.font = record.head.font;
+    d.font.lfFaceName[LF_FACESIZE - 1] = 0;
+    d.begin = {record.head.nBeginTime, record.head.dBeginOffset, record.head.fBeginPrice};
+    d.end = {record.head.nEndTime, record.head.dEndOffset, record.head.fEndPrice};
+    d.crStored = record.head.crColor & 0x00FFFFFFu;
+    d.strText = record.strText;
+    AppendObject(std::move(d));
+}
+
+void CDrawLineMgr::LoadFromXml()
+{
+    ClearObjects();
+    std::vector<tagDrawLine> read;
+    LoadDrawingFile(m_pChart->GetDrawingFilePath(m_nPane), read);
+    for (tagDrawLine& d : read) AppendObject(std::move(d));
+    RecalcPositions();
+}
+
+void CDrawLineMgr::SaveToXml()
+{
+    const CString path = m_pChart->GetDrawingFilePath(m_nPane);
+    if (!path.IsEmpty()) SaveDrawingFile(path, m_list);
+}
+
+void CDrawLineMgr::OnSkinChanged()
+{
+    for (tagDrawLine& d : m_list) d.crDisplay = DisplayColourOf(d.nType, d.crStored);
+    RecalcPositions();
+}
+
+void CDrawLineMgr::SetAnchorsFromPoints(tagDrawLine& d) const
+{
+    d.begin = m_pChart->AnchorAt(d.x1, d.y1, m_nPane);
+    d.end = m_pChart->AnchorAt(d.x2, d.y2, m_nPane);
+}
+
+int CDrawLineMgr::FindVisible(const tagDrawShape& shape) const
+{
+    // Only objects shown now: a hidden one keeps stale screen points.
+    for (int i : m_visible)
+        if (SameShape(shape, m_list[size_t(i)])) return i;
+    return -1;
+}
+
+void CDrawLineMgr::RecalcPositions()
+{
+    m_painter.ClearShapes();
+    m_visible.clear();
+    if (!m_pChart->HasPositions()) return;
+    m_crBackground = m_pChart->GetBackgroundColour();
+    tagDrawKindState& kind = Kind();
+    for (size_t i = 0; i < m_list.size(); ++i) {
+        tagDrawLine& d = m_list[i];
+        int bx = 0, by = 0, ex = d.x2, ey = d.y2;
+        if (!m_pChart->PointOf(d.begin, m_nPane, bx, by)) continue;
+        const bool two = !IsOneClickTool(d.nType);
+        if (two && !m_pChart->PointOf(d.end, m_nPane, ex, ey)) continue;
+        bx = m_pChart->SnapX(bx);
+        if (two) ex = m_pChart->SnapX(ex);
+        if (IsArrowType(d.nType)) bx -= 8;
+        // The skin may have changed since the last pass.
+        d.crDisplay = DisplayColourOf(d.nType, d.crStored);
+        if (SameShape(kind.selected, d)) {
+            kind.selected.begin = {bx, by};
+            kind.selected.end = {ex, ey};
+        }
+        d.x1 = bx, d.y1 = by, d.x2 = ex, d.y2 = ey;
+        m_painter.AddShape({bx, by}, {ex, ey}, d.nType, d.crDisplay, !d.strText.IsEmpty(), &d.strText, &d.font);
+        m_visible.push_back(int(i));
+    }
+}
+
+// ---- painting ----
+
+void CDrawLineMgr::OnDraw(CDC* pDC)
+{
+    // A new skin changes the colours of the objects combined with its background.
+    if (m_pChart->GetBackgroundColour() != m_crBackground) RecalcPositions();
+    m_painter.m_rcPlot = m_pChart->GetPlotRect(m_nPane);
+    m_painter.DrawAllShapes(pDC);
+}
+
+void CDrawLineMgr::OnDrawOverlay(CDC* pDC)
+{
+    if (!pDC) return;
+    m_painter.m_rcPlot = m_pChart->GetPlotRect(m_nPane);
+    DrawFeedback(pDC);
+}
+
+void CDrawLineMgr::DrawFeedback(CDC* pDC)
+{
+    const int saved = pDC->SaveDC();
+    pDC->SetROP2(R2_NOTXORPEN);
+    if (m_bPreview && (m_bMoving || m_bOnAnchor)) {
+        tagDrawShape s = m_hovered;
+        s.crColour = m_crDraw;
+        if (m_bMoving) {
+            m_painter.OffsetShape(s.begin, s.end, x1, y1, x2, y2);
+        } else {
+            s.begin = m_dragBegin;
+            s.end = m_dragEnd;
+        }
+        m_painter.DrawShape(pDC, s);
+    }
+    if (m_bDrawing && !m_bOnAnchor && IsTwoClick(Tool())) {
+        const bool white = m_pChart->GetBackgroundColour() == RGB(0xFB, 0xFB, 0xFB);
+        const COLORREF band = white ? m_crDraw : (~m_crDraw & 0x00FFFFFFu);
+        m_painter.DrawSegment(pDC, band, {x1, y1}, {x2, y2});
+    }
+    if (m_bHovering || m_bOnAnchor) m_painter.DrawAnchorMarks(pDC, Kind().selected);
+    pDC->SetROP2(R2_COPYPEN);
+    pDC->RestoreDC(saved);
+}
+
+CRect CDrawLineMgr::FeedbackBounds() const
+{
+    const bool any = m_bPreview || m_bHovering || m_bOnAnchor || (m_bDrawing && IsTwoClick(Tool()));
+    if (!any) return CRect();
+    CRect rc = m_pChart->GetPlotRect(m_nPane);
+    rc.InflateRect(20, 20);
+    return rc;
+}
+
+void CDrawLineMgr::InvalidateFeedback()
+{
+    CVirtualScreen* screen = m_pChart->GetScreen();
+    CVirtualWnd* widget = m_pChart->GetWidget();
+    const CRect now = FeedbackBounds();
+    if (screen && widget && screen->IsWndShown(widget)) {
+        if (!m_rcLastFeedback.IsRectEmpty()) screen->InvalidateWnd(2, widget, &m_rcLastFeedback);
+        if (!now.IsRectEmpty() && now != m_rcLastFeedback) screen->InvalidateWnd(2, widget, &now);
+    }
+    m_rcLastFeedback = now;
+}
+
+void CDrawLineMgr::InvalidateObjects()
+{
+    CVirtualScreen* screen = m_pChart->GetScreen();
+    CVirtualWnd* widget = m_pChart->GetWidget();
+    if (screen && widget && screen->IsWndShown(widget)) {
+        const CRect plot = m_pChart->GetPlotRect(m_nPane);
+        const CRect rc(plot.left, plot.top, plot.right + 1, plot.bottom + 1);
+        screen->InvalidateWnd(1, widget, &rc);
+    }
+}
+
+// ---- the mouse ----
+
+bool CDrawLineMgr::OnLButtonDown(int x, int y)
+{
+    const int tool = Tool();
+    if (tool == DRAW_TOOL_NONE && !m_bHovering && !m_bOnAnchor) return false;
+    m_painter.m_rcPlot = m_pChart->GetPlotRect(m_nPane);
+    InvalidateObjects();
+    if (!m_bHovering && !m_bOnAnchor) {
+        x = std::min(x, m_pChart->GetLastX());
+        if (!m_painter.PtInPlot(x, y)) return false;
+    }
+    if (IsOneClickTool(tool)) {
+        y1 = y2 = y;
+        x1 = x2 = m_pChart->SnapX(x);
+        m_bDrawing = true;
+        if (tool == DRAW_TYPE_TEXT) {
+            m_pChart->PostToPage(WM_DRAW_EDIT_TEXT, WPARAM(m_nPane), 0);
+            return true;
+        }
+        FinishDrawing();
+        return true;
+    }
+    const unsigned c = m_nCreatePresses++;
+    if (c % 2 == 0) {
+        if (m_nPane != 0 && (tool == 11 || tool == 12 || tool == 13)) {
+            --m_nCreatePresses;
+            const CString text = LoadLangText(50234);
+            auto* heap = new char16_t[size_t(text.GetLength()) + 1];
+            std::memcpy(heap, text.GetString(), sizeof(char16_t) * size_t(text.GetLength() + 1));
+            m_pChart->PostToPage(WM_DRAW_MESSAGE_TEXT, reinterpret_cast<WPARAM>(heap), 0);
+            return true;
+        }
+        m_bDrawing = true;
+    } else if (!m_bHovering) {
+        x2 = x;
+        y2 = y;
+        FinishDrawing();
+        InvalidateFeedback();
+        return true;
+    }
+    x1 = x2 = x;
+    y1 = y2 = y;
+    if (!m_bHovering) {
+        InvalidateFeedback();
+        return true;
+    }
+    const unsigned m = m_nMovePresses++;
+    if (m % 2 == 0) {
+        if (tool == DRAW_TOOL_ERASE) {
+            DeleteSelected();
+            m_pChart->PostToPage(WM_DRAW_TOOL_DONE, 726, 0);
+            InvalidateFeedback();
+            return false;
+        }
+        m_dragBegin = {x, y};
+        m_bMoving = true;
+    } else {
+        m_dragEnd = {x, y};
+        m_dragBegin.x = m_pChart->SnapX(m_dragBegin.x);
+        m_dragEnd.x = m_pChart->SnapX(m_dragEnd.x);
+        POINT b = m_hovered.begin, e = m_hovered.end;
+        m_painter.OffsetShape(b, e, m_dragBegin.x, m_dragBegin.y, m_dragEnd.x, m_dragEnd.y);
+        if (!m_painter.PtInPlot(b.x, b.y) && !m_painter.PtInPlot(e.x, e.y)) {
+            m_bDrawing = m_bHovering = m_bMoving = m_bPreview = false;
+            InvalidateFeedback();
+            return false;
+        }
+        tagDrawShape& sel = Kind().selected;
+        const int index = FindVisible(sel);
+        if (index >= 0) {
+            tagDrawLine& d = m_list[size_t(index)];
+            d.x1 = b.x, d.y1 = b.y, d.x2 = e.x, d.y2 = e.y;
+            POINT nb{d.x1, d.y1}, ne{d.x2, d.y2};
+            ClampMovedPoints(nb, ne, true);
+            d.x1 = nb.x, d.y1 = nb.y, d.x2 = ne.x, d.y2 = ne.y;
+            SetAnchorsFromPoints(d);
+            RecalcPositions();
+            SaveToXml();
+        }
+        m_bMoving = m_bPreview = m_bHovering = false;
+    }
+    m_bDrawing = false;
+    InvalidateFeedback();
+    return true;
+}
+
+void CDrawLineMgr::FinishDrawing()
+{
+    if (!m_bDrawing) return;
+    const int tool = Tool();
+    if (IsTwoClick(tool)) {
+        x1 = m_pChart->SnapX(x1);
+        x2 = m_pChart->SnapX(x2);
+    }
+    if (tool > 32 || tool < 0) {
+        if (tool == DRAW_TOOL_ERASE) m_pChart->PostToPage(WM_DRAW_TOOL_DONE, 726, 0);
+        m_pChart->SetTool(DRAW_TOOL_NONE);
+        m_bDrawing = false;
+        return;
+    }
+    tagDrawLine d;
+    d.nType = tool;
+    if (m_pChart->GetChartKind() == 0 && (tool == 5 || tool == 7 || tool == 11 || tool == 12 || tool == 14) &&
+        x2 < x1) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    // The time-sharing chart's second point stays on the day's points.
+    if (m_pChart->GetChartKind() == 1) x2 = std::min(x2, m_pChart->GetLastPositionX());
+    d.x1 = x1, d.y1 = y1, d.x2 = x2, d.y2 = y2;
+    d.crStored = m_crDraw;
+    if (tool == DRAW_TYPE_TEXT) {
+        // The text keeps the colour chosen for it, also in its file.
+        d.crStored = m_crText;
+        d.strText = m_strText;
+        d.font = m_textFont;
+    }
+    d.crDisplay = DisplayColourOf(tool, d.crStored);
+    SetAnchorsFromPoints(d);
+    m_list.push_back(std::move(d));
+    RecalcPositions();
+    SaveToXml();
+    InvalidateObjects();
+    NotifyToolDone(tool);
+    m_pChart->SetTool(DRAW_TOOL_NONE);
+    m_bDrawing = false;
+}
+
+bool CDrawLineMgr::OnMouseMove(int x, int y)
+{
+    m_painter.m_rcPlot = m_pChart->GetPlotRect(m_nPane);
+    tagDrawKindState& kind = Kind();
+    if (!m_bDrawing && !m_bMoving) {
+        const bool wasHovering = m_bHovering, wasOnAnchor = m_bOnAnchor;
+        const tagDrawShape before = m_hovered;
+        if (m_painter.HitTest(x, y)) {
+            kind.nSelectedPane = m_nPane;
+            m_hovered = kind.selected;
+            m_bHovering = m_bMarked = true;
+            m_painter.DrawAnchorMarks(nullptr, m_hovered);
+            m_bOnAnchor = m_painter.HitAnchor(m_nWhich, m_hovered, POINT{x, y}) != 0;
+            if (m_bOnAnchor) {
+                m_bHovering = false;
+                m_nDragReleases = 0;
+                m_dragBegin = m_hovered.begin;
+                m_dragEnd = m_hovered.end;
+            }
+            UpdateHoverTip(true, x, y);
+        } else {
+            if (m_bHovering) UpdateHoverTip(false, x, y);
+            m_bHovering = m_bOnAnchor = m_bMarked = false;
+        }
+        if (wasHovering != m_bHovering || wasOnAnchor != m_bOnAnchor || !SameShape(before, m_hovered))
+            InvalidateFeedback();
+    } else if (m_bDrawing && m_bOnAnchor) {
+        (m_nWhich == 1 ? m_dragEnd : m_dragBegin) = POINT{x, y};
+        m_bMarked = false;
+        m_bPreview = true;
+        UpdateHoverTip(false, x, y);
+        InvalidateFeedback();
+    } else if (m_bDrawing) {
+        if (IsTwoClick(Tool())) {
+            x2 = x;
+            y2 = y;
+            InvalidateFeedback();
+        }
+    } else if (m_bMoving) {
+        x2 = x;
+        y2 = y;
+        m_bMarked = false;
+        m_bPreview = true;
+        UpdateHoverTip(false, x, y);
+        InvalidateFeedback();
+    }
+    return m_bDrawing || m_bMoving || m_bHovering || m_bOnAnchor;
+}
+
+bool CDrawLineMgr::OnLButtonUp(int, int)
+{
+    if (Tool() == DRAW_TOOL_NONE && !m_bHovering && !m_bOnAnchor) return false;
+    if (m_bOnAnchor) {
+        const unsigned r = m_nDragReleases++;
+        if (r % 2 == 1) {
+            const bool outside = !m_painter.PtInPlot(m_dragBegin.x, m_dragBegin.y) &&
+                                 !m_painter.PtInPlot(m_dragEnd.x, m_dragEnd.y);
+            const bool lineOut = (m_hovered.nType == 1 || m_hovered.nType == 2) &&
+                                 !m_painter.PtInPlot(m_dragBegin.x, m_dragBegin.y);
+            if (outside || lineOut) {
+                m_bOnAnchor = m_bDrawing = m_bPreview = false;
+                --m_nDragReleases;
+                InvalidateFeedback();
+                InvalidateObjects();
+                return false;
+            }
+            m_dragBegin.x = m_pChart->SnapX(m_dragBegin.x);
+            m_dragEnd.x = m_pChart->SnapX(m_dragEnd.x);
+            m_bDrawing = false;
+            const int index = FindVisible(Kind().selected);
+            if (index >= 0) {
+                tagDrawLine& d = m_list[size_t(index)];
+                POINT b = m_dragBegin, e = m_dragEnd;
+                ClampMovedPoints(b, e, m_pChart->GetChartKind() == 2);
+                d.x1 = b.x, d.y1 = b.y, d.x2 = e.x, d.y2 = e.y;
+                SetAnchorsFromPoints(d);
+                RecalcPositions();
+                SaveToXml();
+            }
+            m_bOnAnchor = m_bPreview = false;
+            InvalidateFeedback();
+        }
+    }
+    if (!m_bMoving) InvalidateObjects();
+    return true;
+}
+
+void CDrawLineMgr::ClampMovedPoints(POINT& begin, POINT& end, bool bKeepShape) const
+{
+    const int lo = m_pChart->GetFirstPositionX(), hi = m_pChart->GetLastPositionX();
+    if (IsOneClickTool(Kind().selected.nType)) {
+        begin.x = std::clamp(begin.x, lo, std::max(lo, hi));
+        return;
+    }
+    if (end.x > hi) {
+        const int d = end.x - hi;
+        end.x = hi;
+        if (bKeepShape) begin.x -= d;
+    } else if (begin.x < lo) {
+        const int d = lo - begin.x;
+        begin.x = lo;
+        if (bKeepShape) end.x += d;
+    }
+}
+
+bool CDrawLineMgr::OnSetCursor()
+{
+    LPCTSTR name = nullptr;
+    const int tool = Tool();
+    if (m_bOnAnchor) name = IDC_CROSS;
+    else if (tool == DRAW_TOOL_ERASE && m_bHovering) name = IDC_NO;
+    else if (m_bMoving) name = IDC_SIZEALL;
+    else if (m_bHovering) name = IDC_HAND;
+    else if (tool == DRAW_TOOL_ERASE || tool == DRAW_TOOL_NONE || tool == DRAW_TOOL_SELECT) return false;
+    else name = IDC_CROSS;
+    SetCursor(LoadCursor(nullptr, name));
+    return true;
+}
+
+void CDrawLineMgr::UpdateHoverTip(bool bShow, int x, int y)
+{
+    CString text;
+    if (bShow) {
+        const UINT name = GetToolNameText(m_hovered.nType);
+        CString head = name ? LoadLangText(name) : CString();
+        head += u"\xFF08";
+        head += LoadLangText(50253);
+        head += u"\xFF09";
+        text.Format(u"%s\r\n%.4f", head.GetString(), double(m_pChart->PriceAtY(y, m_nPane)));
+    }
+    (void)x;
+    tagDrawKindState& kind = Kind();
+    if (text == kind.strLastTip) return;
+    kind.strLastTip = text;
+    if (CVirtualScreen* screen = m_pChart->GetScreen()) screen->SetTipText(text);
+}
+
+// ---- the page's commands ----
+
+void CDrawLineMgr::OnTextInput()
+{
+    CInputText dlg(m_pChart->GetScreen());
+    dlg.m_strText.Empty();
+    dlg.m_crText = RGB(255, 0, 0);
+    dlg.m_font = m_textFont;
+    const bool ok = dlg.DoModal() == IDOK;
+    FinishText(ok, dlg.m_strText, dlg.m_crText, dlg.m_font);
+}
+
+void CDrawLineMgr::FinishText(bool bConfirmed, const CString& text, COLORREF colour, const LOGFONTW& font)
+{
+    if (bConfirmed && !text.IsEmpty()) {
+        m_strText = text;
+        m_crText = colour;
+        m_textFont = font;
+        FinishDrawing();
+        return;
+    }
+    const int tool = Tool();
+    if (tool >= 0 && tool <= 32) NotifyToolDone(tool);
+    m_pChart->SetTool(DRAW_TOOL_NONE);
+    m_bDrawing = false;
+}
+
+bool CDrawLineMgr::DeleteSelected()
+{
+    tagDrawKindState& kind = Kind();
+    if (kind.nSelectedPane != m_nPane) return false;
+    const int index = FindVisible(kind.selected);
+    if (index < 0) return false;
+    m_list.erase(m_list.begin() + index);
+    m_bHovering = m_bMarked = m_bOnAnchor = m_bMoving = false;
+    kind.nSelectedPane = -1;
+    RecalcPositions();
+    SaveToXml();
+    InvalidateObjects();
+    InvalidateFeedback();
+    return true;
+}
+
+void CDrawLineMgr::DeleteAll()
+{
+    ClearObjects();
+    SaveToXml();
+    InvalidateObjects();
+    InvalidateFeedback();
+}

@@ -1,0 +1,77 @@
+// The painter of one pane's drawn objects: its shape list in paint order,
+// the shape primitives every chart shares, the anchor squares, the
+// regression fit and the hit tests. Coordinates are the chart widget's
+// pixels, y downwards; plot coordinates (x' = x - left, y' = bottom - y)
+// where a rule names them.
+#pragma once
+
+#include "drawtools/DrawChart.h"
+#include "drawtools/DrawTypes.h"
+
+#include <vector>
+
+class CDC;
+
+class CDrawLinePainter
+{
+public:
+    CDrawLinePainter();
+
+    IDrawChart* m_pChart = nullptr;
+    int m_nPane = 0;
+    std::vector<tagDrawShape> m_shapes;
+    int m_nFib[20] = {};
+    tagDrawShape m_curShape;
+    CRect m_rcBeginAnchor;
+    CRect m_rcEndAnchor;
+    CRect m_rcPlot; // edges inside
+    double m_fibPitch = 8;
+    // The selected-shape record of the chart kind; the hit test works in it.
+    tagDrawShape* m_pSelected = nullptr;
+
+    // ---- the shape list ----
+    void AddShape(POINT begin, POINT end, int nType, COLORREF colour, bool bHasText, const CString* pText,
+                  const LOGFONTW* pFont);
+    int RemoveShape(const tagDrawShape& shape);
+    void ClearShapes() { m_shapes.clear(); }
+    int PtInPlot(int x, int y) const;
+
+    // ---- painting ----
+    void DrawShape(CDC* pDC, const tagDrawShape& shape);
+    void DrawAllShapes(CDC* pDC);
+    void DrawAnchorMarks(CDC* pDC, const tagDrawShape& shape);
+    void DrawAnchorMarksXor(CDC* pDC, const tagDrawShape& shape);
+
+    // ---- primitives ----
+    void DrawSegment(CDC* pDC, COLORREF colour, POINT a, POINT b);
+    void DrawStraightLine(CDC* pDC, POINT a, POINT b, COLORREF colour);
+    void DrawHorizontalLine(CDC* pDC, int nStyle, COLORREF colour, int x, int y);
+    void DrawVerticalLine(CDC* pDC, int nStyle, COLORREF colour, int x, int y);
+    void DrawParallelLines(CDC* pDC, POINT a, POINT b, COLORREF colour);
+    void DrawUp45Line(CDC* pDC, COLORREF colour, POINT a, POINT b);
+    void DrawDown45Line(CDC* pDC, POINT a, POINT b, COLORREF colour);
+    void DrawRectangle(CDC* pDC, POINT a, POINT b, COLORREF colour);
+    void DrawTextLabel(CDC* pDC, POINT pt, const CString& text, const LOGFONTW* pFont, COLORREF colour);
+    void DrawArrow(CDC* pDC, int nType, POINT pt, COLORREF colour);
+    void DrawSineLine(CDC* pDC, POINT a, POINT b, COLORREF colour);
+    void DrawArc(CDC* pDC, POINT a, POINT b, COLORREF colour);
+    void ExtendToPlot(POINT& a, POINT& b, int nSlopeMode) const;
+    void ExtendLineToPlot(float k, POINT& a, POINT& b, int c) const;
+
+    // Least-squares fit over the chart's points between two x: false when
+    // no point lies there (nothing is computed).
+    bool FitRegression(int xa, int xb, float& k, int& upper, int& middle, int& lower) const;
+
+    // ---- hit testing ----
+    int HitTest(int x, int y);
+    bool HitTestShape(const tagDrawShape& shape, int x, int y) const;
+    int HitAnchor(int& which, const tagDrawShape& shape, POINT pt) const;
+    void OffsetShape(POINT& begin, POINT& end, int fromX, int fromY, int toX, int toY) const;
+    float ToPlotCoords(POINT& a, POINT& b) const;
+
+    // The box of a text in its font (measured on the chart's layer).
+    CSize MeasureText(const CString& text, const LOGFONTW& font) const;
+
+private:
+    void Line(CDC* pDC, int nStyle, COLORREF colour, POINT a, POINT b);
+};

@@ -1,0 +1,143 @@
+#include "drawtools/FenShiDrawChart.h"
+
+#include "core/Config.h"
+#include "core/UserName.h"
+#include "intraday/FenShiWnd.h"
+#include "kline/KLineView.h"
+#include "widgets/VirtualScreen.h"
+#include "win/AppFolder.h"
+
+#include <algorithm>
+#include <cmath>
+
+CString GetFenShiDrawingFilePath(DWORD codeId, int nPane)
+{
+    const CString user = CConfig::GetInstance()->GetUserName();
+    if (!IsSafeUserName(user)) return CString();
+    const CString folder = GetAppFolder() + u"UserData/" + user + u"/FenShi_DrawLineData";
+    CString path;
+    if (nPane == 0)
+        path.Format(u"%s/%d.xml", folder.GetString(), int(codeId));
+    else
+        path.Format(u"%s/%d_%d.xml", folder.GetString(), int(codeId), nPane);
+    return path;
+}
+
+// ---- the chart ----
+
+CVirtualWnd* CFenShiDrawChart::GetWidget() { return &m_chart; }
+
+CVirtualScreen* CFenShiDrawChart::GetScreen() { return m_chart.m_pScreen; }
+
+int CFenShiDrawChart::PointCount() const { return m_chart.HasSeries() ? int(m_chart.m_points.size()) : 0; }
+
+CRect CFenShiDrawChart::GetPlotRect(int nPane) const
+{
+    const int top = m_chart.GetPanePlotTop(nPane);
+    return CRect(kAxisColumn, top, m_chart.m_nWidth - kAxisColumn, top + m_chart.m_panes[nPane].nHeight - 19);
+}
+
+int CFenShiDrawChart::GetLastX() const { return int(PointCount() * m_chart.m_dMinuteStep + kAxisColumn); }
+
+int CFenShiDrawChart::GetFirstPositionX() const { return kAxisColumn; }
+
+int CFenShiDrawChart::GetLastPositionX() const
+{
+    return int(std::max(0, PointCount() - 1) * m_chart.m_dMinuteStep + kAxisColumn);
+}
+
+bool CFenShiDrawChart::HasPositions() const { return PointCount() > 0; }
+
+int CFenShiDrawChart::ColumnOf(int index) const { return int(index * m_chart.m_dMinuteStep + kAxisColumn); }
+
+int CFenShiDrawChart::IndexAtX(int x) const
+{
+    const double step = m_chart.m_dMinuteStep;
+    if (!(step > 0)) return 0;
+    // The last point whose column is at or left of x, so that the column of
+    // a point snaps to that point itself (the columns are truncated, and a
+    // plain quotient would fall one point short of them).
+    int c = int(std::clamp(std::floor((x - kAxisColumn) / step), -1e7, 1e7));
+    while (ColumnOf(c + 1) <= x) ++c;
+    return c;
+}
+
+int CFenShiDrawChart::SnapX(int x) const
+{
+    if (!(m_chart.m_dMinuteStep > 0)) return kAxisColumn;
+    return ColumnOf(IndexAtX(x));
+}
+
+tagDrawAnchor CFenShiDrawChart::AnchorAt(int x, int y, int nPane) const
+{
+    tagDrawAnchor a;
+    if (!HasPositions() || m_chart.m_dMinuteStep == 0) return a;
+    a.nTime = m_chart.m_points.front()->time;
+    a.dOffset = IndexAtX(x);
+    a.fPrice = m_chart.YToPrice(double(y), nPane);
+    return a;
+}
+
+bool CFenShiDrawChart::PointOf(const tagDrawAnchor& a, int nPane, int& x, int& y) const
+{
+    const int n = PointCount();
+    if (n <= 0 || !std::isfinite(a.dOffset) || std::fabs(a.dOffset) > kMaxAnchorOffset || !std::isfinite(a.fPrice))
+        return false;
+    int index = -1;
+    for (int i = 0; i < n; ++i)
+        if (m_chart.m_points[size_t(i)]->time == a.nTime) {
+            index = i;
+            break;
+        }
+    if (index < 0) return false;
+    const long long j = index + (long long)std::trunc(a.dOffset);
+    if (j < 0 || j >= n) return false;
+    const double py = m_chart.PriceToY(double(a.fPrice), nPane);
+    if (!std::isfinite(py) || std::fabs(py) > kMaxAnchorPixel) return false;
+    x = ColumnOf(int(j));
+    y = SnapFloatToIntStrict(py);
+    return true;
+}
+
+float CFenShiDrawChart::PriceAtY(int y, int nPane) const { return m_chart.YToPrice(double(y), nPane); }
+
+void CFenShiDrawChart::GetPointsInRange(int x1, int x2, int nKind, std::vector<CPoint>& list) const
+{
+    m_chart.GetPricePointsInRange(x1, x2, nKind, list);
+}
+
+COLORREF CFenShiDrawChart::GetBackgroundColour() const { return m_chart.Colours().background; }
+
+void CFenShiDrawChart::PostToPage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* page = m_chart.m_pScreen ? m_chart.m_pScreen->GetParent() : nullptr;
+    if (page && page->GetSafeHwnd() && page->PostMessage(message, wParam, lParam)) return;
+    if (message == WM_DRAW_MESSAGE_TEXT) delete[] reinterpret_cast<char16_t*>(wParam);
+}
+
+CString CFenShiDrawChart::GetDrawingFilePath(int nPane) const
+{
+    if (m_chart.m_nId == 0) return CString();
+    return GetFenShiDrawingFilePath(m_chart.m_nId, nPane);
+}
+
+int CFenShiDrawChart::GetTool() const { return GetChartDrawTool(1); }
+
+void CFenShiDrawChart::SetTool(int nTool) { SetChartDrawTool(1, nTool); }
+
+// ---- the manager ----
+
+CFenShiDrawLineMgrImpl::CFenShiDrawLineMgrImpl(CFenShiWnd& chart, int nPane)
+    : m_adapter(chart), m_mgr(&m_adapter, nPane)
+{
+}
+
+void CFenShiDrawLineMgrImpl::OnDraw(int nLayer, CDC* pDC)
+{
+    if (nLayer == 1) m_mgr.OnDraw(pDC);
+    if (nLayer == -1) m_mgr.OnDrawOverlay(pDC);
+}
+
+std::vector<IKLineDrawingManager::tagObject> CFenShiDrawLineMgrImpl::GetObjects() { return m_mgr.GetRecords(); }
+
+void CFenShiDrawLineMgrImpl::AddObject(const IKLineDrawingManager::tagObject& object) { m_mgr.AppendRecord(object); }

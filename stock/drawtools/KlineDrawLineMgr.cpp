@@ -1,0 +1,170 @@
+#include "drawtools/KlineDrawLineMgr.h"
+
+#include "drawtools/FenShiDrawChart.h"
+
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/UserName.h"
+#include "kline/KLineView.h"
+#include "kline/KLineWnd.h"
+#include "widgets/VirtualScreen.h"
+#include "win/AppFolder.h"
+
+#include <algorithm>
+#include <cmath>
+
+CString GetKlineDrawingFilePath(DWORD codeId, int period, int nPane)
+{
+    const CString user = CConfig::GetInstance()->GetUserName();
+    if (!IsSafeUserName(user)) return CString();
+    const CString folder = GetAppFolder() + u"UserData/" + user + u"/DrawLineData";
+    CString path;
+    if (nPane == 0)
+        path.Format(u"%s/%d_%d.xml", folder.GetString(), int(codeId), period);
+    else
+        path.Format(u"%s/%d_%d_%d.xml", folder.GetString(), int(codeId), period, nPane);
+    return path;
+}
+
+// ---- the chart ----
+
+CVirtualWnd* CKlineDrawChart::GetWidget() { return &m_chart; }
+
+CVirtualScreen* CKlineDrawChart::GetScreen() { return m_chart.m_pScreen; }
+
+CRect CKlineDrawChart::GetPlotRect(int nPane) const
+{
+    const int left = m_chart.GetLeftAxisWidth();
+    const int top = m_chart.GetPanePlotTop(nPane);
+    return CRect(left, top, left + m_chart.m_nWidth - CKLineWnd::kAxisWidth, top + m_chart.GetPanePlotHeight(nPane));
+}
+
+int CKlineDrawChart::GetLastX() const
+{
+    const tagKLineBarSet& b = m_chart.m_bars;
+    return m_chart.IndexToX(b.nWindowStart + b.nWindowCount) - m_chart.m_nBarWidth;
+}
+
+int CKlineDrawChart::GetFirstPositionX() const { return m_chart.IndexToX(m_chart.m_bars.nWindowStart); }
+
+int CKlineDrawChart::GetLastPositionX() const
+{
+    const tagKLineBarSet& b = m_chart.m_bars;
+    return m_chart.IndexToX(b.nWindowStart + std::max(0, b.nWindowCount - 1));
+}
+
+bool CKlineDrawChart::HasPositions() const { return m_chart.HasBars(); }
+
+int CKlineDrawChart::SnapX(int x) const { return m_chart.IndexToX(m_chart.XToIndex(x)) + m_chart.m_nBarWidth / 2; }
+
+tagDrawAnchor CKlineDrawChart::AnchorAt(int x, int y, int nPane) const
+{
+    tagDrawAnchor a;
+    const tagKLineBarSet& b = m_chart.m_bars;
+    if (!m_chart.HasBars()) return a;
+    a.nTime = b.buffer[size_t(b.nWindowStart)].time;
+    a.dOffset = double((x - m_chart.IndexToX(b.nWindowStart)) / std::max(1, m_chart.GetBarPitch()));
+    a.fPrice = m_chart.YToPrice(double(y), nPane);
+    return a;
+}
+
+bool CKlineDrawChart::PointOf(const tagDrawAnchor& a, int nPane, int& x, int& y) const
+{
+    if (!m_chart.HasBars() || !std::isfinite(a.dOffset) || std::fabs(a.dOffset) > kMaxAnchorOffset ||
+        !std::isfinite(a.fPrice))
+        return false;
+    const tagKLineBarSet& b = m_chart.m_bars;
+    // The loaded bars, in time order; the store leaves the buffer before the
+    // first valid bar unfilled.
+    const int end = std::min(int(b.buffer.size()), b.nWindowStart + b.nWindowCount);
+    const int valid = std::clamp(b.nFirstValid, 0, std::max(0, end));
+    if (end <= valid) return false;
+    const auto first = b.buffer.begin() + valid, last = b.buffer.begin() + end;
+    const auto it =
+        std::lower_bound(first, last, a.nTime, [](const tagKLineBar& bar, uint32_t t) { return bar.time < t; });
+    if (it == last || it->time != a.nTime) return false;
+    // The offset resolves to the bar that many positions later.
+    const double whole = std::trunc(a.dOffset);
+    const long long index = valid + (it - first) + (long long)whole;
+    if (index < b.nWindowStart || index >= end) return false;
+    const double px = m_chart.IndexToX(int(index)) + (a.dOffset - whole) * m_chart.GetBarPitch();
+    const double py = m_chart.ScaleToY(float(m_chart.PriceToScale(a.fPrice, nPane != 0, -1)), nPane);
+    if (!std::isfinite(py) || std::fabs(py) > kMaxAnchorPixel) return false;
+    x = int(std::trunc(px));
+    y = SnapFloatToInt(float(py));
+    return true;
+}
+
+float CKlineDrawChart::PriceAtY(int y, int nPane) const { return m_chart.YToPrice(double(y), nPane); }
+
+void CKlineDrawChart::GetPointsInRange(int x1, int x2, int nKind, std::vector<CPoint>& list) const
+{
+    m_chart.GetBarPointsInRange(x1, x2, nKind, list);
+}
+
+COLORREF CKlineDrawChart::GetBackgroundColour() const { return CColorManager::GetInstance()->GetColor(48); }
+
+void CKlineDrawChart::PostToPage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* page = m_chart.m_pScreen ? m_chart.m_pScreen->GetParent() : nullptr;
+    if (page && page->GetSafeHwnd() && page->PostMessage(message, wParam, lParam)) return;
+    // Nobody takes the heap text of a message box: free it here.
+    if (message == WM_DRAW_MESSAGE_TEXT) delete[] reinterpret_cast<char16_t*>(wParam);
+}
+
+CString CKlineDrawChart::GetDrawingFilePath(int nPane) const
+{
+    if (m_chart.m_nId == 0) return CString();
+    return GetKlineDrawingFilePath(m_chart.m_nId, m_chart.m_nPeriod, nPane);
+}
+
+int CKlineDrawChart::GetTool() const { return GetChartDrawTool(0); }
+
+void CKlineDrawChart::SetTool(int nTool) { SetChartDrawTool(0, nTool); }
+
+// ---- the manager ----
+
+CKlineDrawLineMgr::CKlineDrawLineMgr(CKLineWnd& chart, int nPane)
+    : m_adapter(chart), m_mgr(&m_adapter, nPane)
+{
+}
+
+BOOL CKlineDrawLineMgr::OnSetCursor(CPoint) { return m_mgr.OnSetCursor() ? TRUE : FALSE; }
+
+void CKlineDrawLineMgr::OnMouseMove(CPoint pt) { m_mgr.OnMouseMove(pt.x, pt.y); }
+
+BOOL CKlineDrawLineMgr::OnLButtonDown(CPoint pt) { return m_mgr.OnLButtonDown(pt.x, pt.y) ? TRUE : FALSE; }
+
+BOOL CKlineDrawLineMgr::OnLButtonUp(CPoint pt) { return m_mgr.OnLButtonUp(pt.x, pt.y) ? TRUE : FALSE; }
+
+void CKlineDrawLineMgr::DeleteSelected() { m_mgr.DeleteSelected(); }
+
+void CKlineDrawLineMgr::DeleteAll() { m_mgr.DeleteAll(); }
+
+void CKlineDrawLineMgr::LoadDrawings(DWORD, int) { m_mgr.LoadFromXml(); }
+
+void CKlineDrawLineMgr::RecalcPositions() { m_mgr.RecalcPositions(); }
+
+void CKlineDrawLineMgr::OnDraw(int nLayer, CDC* pDC)
+{
+    if (nLayer == 1) m_mgr.OnDraw(pDC);
+    if (nLayer == -1) m_mgr.OnDrawOverlay(pDC);
+}
+
+void CKlineDrawLineMgr::OnTextInput() { m_mgr.OnTextInput(); }
+
+std::vector<IKLineDrawingManager::tagObject> CKlineDrawLineMgr::GetObjects() { return m_mgr.GetRecords(); }
+
+void CKlineDrawLineMgr::ClearObjects() { m_mgr.ClearObjects(); }
+
+void CKlineDrawLineMgr::AddObject(const IKLineDrawingManager::tagObject& object) { m_mgr.AppendRecord(object); }
+
+void RegisterDrawTools()
+{
+    SetKLineDrawingManagerFactory([](CKLineWnd& chart, int nPane) -> std::unique_ptr<IKLineDrawingManager> {
+        return std::make_unique<CKlineDrawLineMgr>(chart, nPane);
+    });
+    SetFenShiDrawingManagerFactory([](CFenShiWnd& chart, int nPane) -> std::unique_ptr<CFenShiDrawLineMgr> {
+        return std::make_unique<CFenShiDrawLineMgrImpl>(chart, nPane);
+    });
+}

@@ -1,0 +1,21 @@
+// The slot through which the drawing tools give each K-line pane its manager.
+#include "kline/KLineTypes.h"
+
+namespace {
+
+KLineDrawingManagerFactory& Factory()
+{
+    static KLineDrawingManagerFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void SetKLineDrawingManagerFactory(KLineDrawingManagerFactory factory) { Factory() = std::move(factory); }
+
+bool HasKLineDrawingManagerFactory() { return bool(Factory()); }
+
+std::unique_ptr<IKLineDrawingManager> NewKLineDrawingManager(CKLineWnd& chart, int nPane)
+{
+    return Factory() ? Factory()(chart, nPane) : nullptr;
+}

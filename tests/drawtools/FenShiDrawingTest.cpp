@@ -1,0 +1,102 @@
+// Drawing on the time-sharing chart with real mouse input: an object on the
+// day's minute points, its own drawing file, and the snapping of x to the
+// minute points.
+#include "drawtools/DrawFile.h"
+#include "drawtools/FenShiDrawChart.h"
+
+#include "core/Config.h"
+#include "intraday/FenShiTestUtil.h"
+#include "kline/KLineView.h"
+#include "support/TestSupport.h"
+
+using namespace fenshitest;
+using namespace widgettest;
+
+namespace {
+
+class FenShiDrawing : public ChartFixture
+{
+protected:
+    void SetUp() override
+    {
+        ChartFixture::SetUp();
+        m_savedUser = CConfig::GetInstance()->m_strUserName;
+        CConfig::GetInstance()->m_strUserName = u"drawtest";
+        SetChartDrawTool(1, DRAW_TOOL_NONE);
+        GetDrawKindState(1) = tagDrawKindState{};
+        for (int i = 0; i < kChartPaneCount; ++i) {
+            mgrs[i] = std::make_unique<CFenShiDrawLineMgrImpl>(chart, i);
+            chart.m_pDrawMgr[i] = mgrs[i].get();
+        }
+        Start(800, 500);
+        SetDay(0, kDay, 2.95f, Wander(200));
+        Layout(1, 2.95f, {{1, 0, 6, 0}});
+        chart.RecalcLayout();
+    }
+    void TearDown() override
+    {
+        for (auto*& m : chart.m_pDrawMgr) m = nullptr;
+        SetChartDrawTool(1, DRAW_TOOL_NONE);
+        GetDrawKindState(1) = tagDrawKindState{};
+        CConfig::GetInstance()->m_strUserName = m_savedUser;
+        ChartFixture::TearDown();
+    }
+    int X(int slot) const { return int(chart.IndexToX(slot)); }
+    void ClickAt(int x, int y)
+    {
+        Move(host.GetWidget(), QPoint(x, y));
+        Press(host.GetWidget(), QPoint(x, y));
+        Release(host.GetWidget(), QPoint(x, y));
+    }
+
+    testsupport::TempAppFolder folder;
+    std::unique_ptr<CFenShiDrawLineMgrImpl> mgrs[kChartPaneCount];
+    CString m_savedUser;
+};
+
+} // namespace
+
+TEST_F(FenShiDrawing, ARectangleIsDrawnOnTheMinutePointsAndKeptInTheDaysFile)
+{
+    const int top = chart.GetPanePlotTop(0);
+    SetChartDrawTool(1, 21);
+    ClickAt(X(20), top + 30);
+    Move(host.GetWidget(), QPoint(X(60), top + 90));
+    ClickAt(X(60), top + 90);
+    CDrawLineMgr& m = mgrs[0]->Manager();
+    ASSERT_EQ(m.GetList().size(), 1u);
+    EXPECT_EQ(m.GetList()[0].nType, 21);
+    // On a point's column the object stays on that point, also after its
+    // anchors are placed back.
+    EXPECT_EQ(m.GetList()[0].x1, X(20));
+    EXPECT_EQ(m.GetList()[0].x2, X(60));
+    const tagDrawLine first = m.GetList()[0];
+    m.RecalcPositions();
+    EXPECT_EQ(m.GetList()[0].x1, first.x1);
+    EXPECT_EQ(m.GetList()[0].begin.nTime, chart.m_points.front()->time);
+    EXPECT_EQ(GetChartDrawTool(1), DRAW_TOOL_NONE);
+    std::vector<tagDrawLine> saved;
+    ASSERT_EQ(LoadDrawingFile(GetFenShiDrawingFilePath(chart.m_nId, 0), saved), EDrawFileLoad::Loaded);
+    EXPECT_EQ(saved.size(), 1u);
+
+    // The next day's series shows none of it; the same day's again shows it.
+    chart.m_pDrawMgr[0]->LoadDrawings(chart.m_nId);
+    EXPECT_EQ(m.GetList().size(), 1u);
+    chart.m_pDrawMgr[0]->RecalcPositions();
+    EXPECT_EQ(m.Painter().m_shapes.size(), 1u);
+    SetDay(0, kDay + 86400, 2.95f, Wander(200));
+    Layout(1, 2.95f, {{1, 0, 6, 0}});
+    chart.m_pDrawMgr[0]->RecalcPositions();
+    EXPECT_TRUE(m.Painter().m_shapes.empty());
+}
+
+TEST_F(FenShiDrawing, XSnapsToTheNearestMinutePoint)
+{
+    CFenShiDrawChart adapter(chart);
+    chart.m_dMinuteStep = 3.003;
+    EXPECT_EQ(adapter.SnapX(75), 75);
+    EXPECT_EQ(adapter.SnapX(74), 72);
+    for (int i : {0, 1, 7, 100}) EXPECT_EQ(adapter.SnapX(int(i * 3.003 + 66)), int(i * 3.003 + 66));
+    chart.m_dMinuteStep = 0;
+    EXPECT_EQ(adapter.SnapX(200), 66);
+}
