@@ -58,6 +58,8 @@ TARGETS = {
     ("PositionsBench", "BM_LoginFill"): ("positions login fill to first paint", 300.0, "ms", "max"),
     ("StartupBench", "BM_ProcessStartToLoginWindow"): ("start to login window (process)", 500.0, "ms", "max"),
     ("StartupBench", "BM_LoginToMainFrame"): ("login to main frame with first quote", 1000.0, "ms", "max"),
+    ("TileBench", "BM_QuotesToRepaintedTiles"): ("tiles: 50 of 60 quoted, update and repaint", 2.0, "ms", "max"),
+    ("TileBench", "BM_ScrollOneRow"): ("tiles: scroll by one row", 4.0, "ms", "max"),
 }
 RATIOS = [
     ("KLinePaintBench", "BM_CrossHairMove", "BM_FullRepaint", "cross-hair / full repaint (with copy)", 0.10),

@@ -23,6 +23,7 @@
 #include "tradepanels/DlgAccount.h"
 #include "tradepanels/DlgIndent.h"
 #include "tradepanels/IndentPane.h"
+#include "tradepanels/TradeCell.h"
 #include "tradesession/AccountSwitchFlows.h"
 
 #include <cassert>
@@ -69,6 +70,7 @@ void ComposeProgram()
     RegisterKLineViews();
     RegisterFenShiChart();
     RegisterQuoteBoard();
+    RegisterTradeTiles();
     SetChartViewHooks(&p.chartView);
     // The formula engine's error texts, which the editor's test shows, in the user's language.
     SetFormulaTextLoader([](int number) { return LoadLangText(static_cast<UINT>(number)); });
@@ -106,6 +108,7 @@ std::vector<std::string> ListEmptySlots()
     need(HasIndentDisclaimerRunner(), "IndentDisclaimerRunner");
     need(GetAccountSwitchFlows() != nullptr, "AccountSwitchFlows");
     need(HasChartViewHooks(), "ChartViewHooks");
+    need(HasBoardTileFactory(), "BoardTileFactory");
     return empty;
 }
 
@@ -123,6 +126,7 @@ void DecomposeProgram()
     if (!Parts()) return;
     SetTradeWindowSlots({});
     SetTradePaneFactory(nullptr);
+    SetBoardTileFactory(nullptr);
     SetIndentDisclaimerRunner(nullptr);
     SetChartViewHooks(nullptr);
     Parts().reset(); // the real/demo site takes itself out of its slot
