@@ -1,4 +1,5 @@
 #include "dealer/Market.h"
+#include "platform/TradeProtocol.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +98,31 @@ bool Market::Load(const Json::Value& products, uint32_t seed, std::string& error
         d = 1;
         if (!ReadNumber(v, "permission", 0, 9007199254740991.0, d, error, false)) return false;
         p.permission = static_cast<uint64_t>(d);
+        if (!ReadNumber(v, "maxLots", 0.01, 10000, p.maxLots, error, false)) return false;
+        d = 1;
+        if (!ReadNumber(v, "tradeState", 0, 255, d, error, false)) return false;
+        p.tradeState = static_cast<uint8_t>(d);
+        if (v.isMember("outsideHours")) {
+            if (!v["outsideHours"].isBool()) {
+                error = "product \"" + p.code + "\": \"outsideHours\" must be true or false";
+                return false;
+            }
+            p.outsideHours = v["outsideHours"].asBool();
+        }
+        if (v.isMember("lots")) {
+            const Json::Value& lots = v["lots"];
+            if (!lots.isArray() || lots.size() > tradeproto::kMaxLotChoices) {
+                error = "product \"" + p.code + "\": \"lots\" must be a list of at most 16 lot sizes";
+                return false;
+            }
+            for (const Json::Value& l : lots) {
+                if (!l.isNumeric() || !(l.asDouble() >= 0.01 && l.asDouble() <= p.maxLots)) {
+                    error = "product \"" + p.code + "\": a lot choice lies outside 0.01 and its maximum lots";
+                    return false;
+                }
+                p.lotChoices.push_back(l.asDouble());
+            }
+        }
         const Json::Value& cls = v["classification"];
         if (!cls.isArray() || cls.size() != 3) {
             error = "product \"" + p.code + "\": \"classification\" must be three bytes";

@@ -30,6 +30,11 @@ struct Product
     double volatility = 0; // relative standard deviation of one step
     int spreadPoints = 0; // ask - bid in points
     uint64_t permission = 1; // company modes the product is offered to
+    // What the trade gateway announces for the product's symbol.
+    std::vector<double> lotChoices; // the lot presets the client offers
+    double maxLots = 100.0;
+    uint8_t tradeState = 1; // 1 open, 3 close only, other values closed
+    bool outsideHours = false; // no trading window at all: never tradable now
 
     uint32_t ClassKey() const { return uint32_t(cls[0]) | uint32_t(cls[1]) << 8 | uint32_t(cls[2]) << 16; }
 };

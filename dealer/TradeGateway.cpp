@@ -32,7 +32,7 @@ namespace {
 constexpr size_t kSymbolChunk = 2048; // bytes of a group list per page
 constexpr size_t kListPage = 50; // items per order/position/deal page
 constexpr double kLeverage = 100.0;
-constexpr double kMinVolume = 0.01, kMaxVolume = 100.0, kVolumeStep = 0.01;
+constexpr double kMinVolume = 0.01, kVolumeStep = 0.01;
 // Logins of one connection waiting for their delay; a client sends one and
 // waits for the answer.
 constexpr unsigned kMaxWaitingLogins = 4;
@@ -185,15 +185,16 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             s.enable = 1;
             s.digits = static_cast<uint8_t>(p.digits);
             s.pipsRatio = 1;
-            s.tradeState = SymbolState(p.symbol);
+            s.tradeState = SymbolState(p);
             // The quote server's prices already carry the product's spread;
             // the client adds a symbol's spread on top of the quotes, so the
             // symbols announce none.
             s.spread = 0;
             s.minVolume = kMinVolume;
             s.volumeStep = kVolumeStep;
-            s.maxVolume = kMaxVolume;
-            s.mlVolume = kMaxVolume;
+            s.maxVolume = p.maxLots;
+            s.mlVolume = p.maxLots;
+            s.presetVolumes = p.lotChoices;
             s.stopLevel = 0;
             // Overnight interest in percent a year: long positions pay, short
             // ones earn a little (derived from the code, the same every run).
@@ -221,15 +222,30 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     {
         std::vector<TradeTime> out;
         uint32_t id = 1;
-        for (const Symbol& s : Symbols(acc))
-            for (uint8_t day = 0; day < 7; ++day) out.push_back({id++, s.id, day, 0, 1, 0, 1440});
+        for (const Symbol& s : Symbols(acc)) {
+            // A product outside its trading hours has its windows switched off.
+            const Product* p = market.FindBySymbol(s.name);
+            const uint8_t enable = p && p->outsideHours ? 0 : 1;
+            for (uint8_t day = 0; day < 7; ++day) out.push_back({id++, s.id, day, 0, enable, 0, 1440});
+        }
         return out;
     }
 
+    // The state set at run time, else the product's configured one.
+    uint8_t SymbolState(const Product& p) const
+    {
+        auto it = tradeState.find(p.symbol);
+        return it == tradeState.end() ? p.tradeState : it->second;
+    }
+    // A product outside its trading hours counts as closed.
     uint8_t SymbolState(const std::string& symbol) const
     {
-        auto it = tradeState.find(symbol);
-        return it == tradeState.end() ? 1 : it->second;
+        const Product* p = market.FindBySymbol(symbol);
+        if (!p) {
+            auto it = tradeState.find(symbol);
+            return it == tradeState.end() ? 1 : it->second;
+        }
+        return p->outsideHours ? 0 : SymbolState(*p);
     }
 
     Account AccountRecord(const TradeAccount& a)
@@ -545,7 +561,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         if (o.dr != 1 && o.dr != 2) return kRetInvalidParam;
         if (!(o.volume > 0) || !std::isfinite(o.volume)) return kRetInvalidVolume;
         if (o.volume < kMinVolume - 1e-9) return kRetVolumeBelowMin;
-        if (o.volume > kMaxVolume + 1e-9) return kRetVolumeAboveMax;
+        if (o.volume > prod->maxLots + 1e-9) return kRetVolumeAboveMax;
         if (!OnStep(o.volume)) return kRetVolumeStep;
         return kRetOk;
     }

@@ -61,6 +61,8 @@ TARGETS = {
     ("TickChartBench", "BM_FullRepaint"): ("tick chart full repaint, 1,000 of 20,000 ticks", 3.0, "ms", "max"),
     ("TickChartBench", "BM_NewTickWhileFollowing"): ("tick chart new tick while following", 0.5, "ms", "max"),
     ("TickChartBench", "BM_ScrollOnePage"): ("tick chart scroll one page", 2.0, "ms", "max"),
+    ("TileBench", "BM_QuotesToRepaintedTiles"): ("tiles: 50 of 60 quoted, update and repaint", 2.0, "ms", "max"),
+    ("TileBench", "BM_ScrollOneRow"): ("tiles: scroll by one row", 4.0, "ms", "max"),
 }
 RATIOS = [
     ("KLinePaintBench", "BM_CrossHairMove", "BM_FullRepaint", "cross-hair / full repaint (with copy)", 0.10),

@@ -122,6 +122,7 @@ constexpr uint8_t kRetUnknownSymbol = 59; // product not found
 constexpr size_t kMaxName = 256;
 constexpr size_t kMaxComment = 1024;
 constexpr size_t kMaxToken = 32;
+constexpr size_t kMaxLotChoices = 16; // lot presets of one symbol
 // Largest page of list items one answer carries.
 constexpr size_t kMaxPageItems = 4096;
 // The group lists travel as one byte blob in chunks; this bounds the blob.
@@ -246,6 +247,7 @@ struct Symbol
     double minVolume = 0, volumeStep = 0, maxVolume = 0, mlVolume = 0, buyRate = 0, sellRate = 0;
     uint16_t range = 0;
     int64_t startTime = 0, endTime = 0;
+    std::vector<double> presetVolumes; // the lot choices offered, at most kMaxLotChoices
 };
 
 template <class V, wire::RecordOf<Symbol> R>
@@ -283,6 +285,7 @@ void Fields(V& v, R& x)
     v(x.range);
     v(x.startTime);
     v(x.endTime);
+    wire::List<uint8_t>(v, x.presetVolumes, kMaxLotChoices);
 }
 
 struct TradeTime

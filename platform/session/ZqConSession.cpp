@@ -134,6 +134,7 @@ void Map(M& m, W& w, P& r)
     m(w.range, r.uRange_);
     m(w.startTime, r.starttime);
     m(w.endTime, r.endtime);
+    m(w.presetVolumes, r.PresetVolumes);
 }
 
 template <class M, wire::RecordOf<TradeTime> W, class P>

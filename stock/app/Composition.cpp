@@ -28,6 +28,7 @@
 #include "tradepanels/DlgIndent.h"
 #include "tradepanels/DlgIntrest.h"
 #include "tradepanels/IndentPane.h"
+#include "tradepanels/TradeCell.h"
 #include "tradesession/AccountSwitchFlows.h"
 #include "tradesession/GoldTraderDlg.h"
 
@@ -78,6 +79,7 @@ void ComposeProgram()
     RegisterDrawTools();
     RegisterQuoteBoard();
     RegisterFormulaManagerCommands();
+    RegisterTradeTiles();
     SetChartViewHooks(&p.chartView);
     // The formula engine's error texts, which the editor's test shows, in the user's language.
     SetFormulaTextLoader([](int number) { return LoadLangText(static_cast<UINT>(number)); });
@@ -124,6 +126,7 @@ std::vector<std::string> ListEmptySlots()
     need(HasDialogCommand(33333) && HasDialogCommand(33265) && HasDialogCommand(33266), "FormulaManagerCommands");
     need(HasKLineDrawingManagerFactory(), "KLineDrawingManagerFactory");
     need(HasFenShiDrawingManagerFactory(), "FenShiDrawingManagerFactory");
+    need(HasBoardTileFactory(), "BoardTileFactory");
     return empty;
 }
 
@@ -142,6 +145,7 @@ void DecomposeProgram()
     SetTradeWindowSlots({});
     SetTradePaneFactory(nullptr);
     SetTradePaneHeaderProbe(nullptr);
+    SetBoardTileFactory(nullptr);
     SetIndentDisclaimerRunner(nullptr);
     SetChartViewHooks(nullptr);
     SetKLineDrawingManagerFactory(nullptr);

@@ -28,7 +28,7 @@ CDeepReportWnd::CDeepReportWnd() : m_pQuotes(std::make_unique<tagMarketPage>()) 
 
 CDeepReportWnd::~CDeepReportWnd()
 {
-    // Tiles are children of the host: they go before the host's window.
+    // The tiles' lot boxes are children of the host: they go before it.
     m_host.SetTiles({});
     m_active.clear();
     m_spare.clear();
@@ -51,8 +51,11 @@ BOOL CDeepReportWnd::Create(const RECT& rect, CWnd* board)
     CConfig::GetInstance()->AddObserver(h);
     if (!m_host.Create(CRect(0, 0, 100, 100), this)) return FALSE;
     m_host.SetTileSize(kTileWidth, kTileHeight);
-    m_host.SetTopInset(12);
-    m_host.SetReceiver(board);
+    CRect client;
+    GetClientRect(&client);
+    m_host.MoveWindow(client, FALSE);
+    m_host.SetNotifyWindow(board);
+    m_host.SetRefreshTimerSwitch(TRUE);
     PostMessage(WM_DATA_CHANGED, DC_USER_CONFIG, 0);
     SetTimer(CELL_TIMER_FLASH, 2000);
     CTradeData::GetInstance()->AddObserver(h);
@@ -62,54 +65,59 @@ BOOL CDeepReportWnd::Create(const RECT& rect, CWnd* board)
 void CDeepReportWnd::SetPage(int count, const tagPageInfo* page)
 {
     if (page) m_page = *page;
+    // Another block starts at its first row.
+    if (m_host.GetScrollPosition() != 0) m_host.ScrollTo(0);
     SetCellCount(count);
     m_nSortColumn = 0;
     m_nSortDirection = 1;
-    if (!m_active.empty()) m_host.SelectTile(0);
+    if (!m_active.empty()) m_host.SetSelectedCell(0);
 }
 
 void CDeepReportWnd::ResetTile(IBoardTile& tile)
 {
     tile.ResetState();
-    int err = 0;
-    const DWORD code = tile.GetProductCode();
-    const bool tradable = code && IsProductTradable(CodeIntToString(code), &err);
-    tile.EnableTradeButtons(tradable && !tile.IsClosed());
+    tile.UpdateTradeButtons(TRUE);
     tile.UpdateTradableState();
     tile.ApplySkin();
 }
 
-void CDeepReportWnd::SetCellCount(int n)
+void CDeepReportWnd::SizePool()
 {
-    if (n < 0) return;
-    m_host.SetTileSize(kTileWidth, kTileHeight);
-    m_host.SetTileCount(n);
-    while (int(m_active.size()) > n) {
-        m_active.back()->Show(false);
+    const int want = std::min(m_nProductCount, m_host.GetVisibleCapacity());
+    while (int(m_active.size()) > want) {
+        m_active.back()->GetWidget()->SetVisible(FALSE, TRUE);
+        m_active.back()->ClearBinding();
         m_spare.push_back(std::move(m_active.back()));
         m_active.pop_back();
     }
-    while (int(m_active.size()) < n) {
+    while (int(m_active.size()) < want) {
         std::unique_ptr<IBoardTile> tile;
         if (!m_spare.empty()) {
             tile = std::move(m_spare.front());
             m_spare.pop_front();
         } else {
             tile = NewBoardTile();
-            if (!tile->Create(&m_host, kTileWidth, kTileHeight)) break;
+            if (!tile || !tile->Create(&m_host, kTileWidth, kTileHeight)) break;
             ++m_nCreated;
         }
         m_active.push_back(std::move(tile));
     }
+}
+
+void CDeepReportWnd::SetCellCount(int n)
+{
+    if (n < 0) return;
+    m_nProductCount = n;
+    m_host.SetTileSize(kTileWidth, kTileHeight);
+    m_host.SetProductCount(n);
+    SizePool();
     std::vector<IBoardTile*> tiles;
     for (auto& t : m_active) {
         tiles.push_back(t.get());
-        t->SetBlockKey(DWORD(m_page.nKey) & 0xFFFFFF);
         ResetTile(*t);
-        t->Show(true);
     }
     m_host.SetTiles(std::move(tiles));
-    for (auto& t : m_active) t->ReloadTradeSettings();
+    for (auto& t : m_active) t->ApplyTradeSettings();
     m_host.RecalcLayout();
     PostMessage(WM_CELL_LOTBOXES, 0, 0);
 }
@@ -118,7 +126,8 @@ GV_PAGEREQUEST CDeepReportWnd::GetRequestWindow()
 {
     if (!m_pRequestWindow) m_pRequestWindow = std::make_unique<GV_PAGEREQUEST>(GV_PAGEREQUEST{});
     if (!m_active.empty())
-        *m_pRequestWindow = {0, int32_t(m_active.size()), m_nSortColumn, m_nSortDirection != 0 ? 1 : 2};
+        *m_pRequestWindow = {m_host.GetFirstVisibleIndex(), int32_t(m_active.size()), m_nSortColumn,
+                             m_nSortDirection != 0 ? 1 : 2};
     else
         *m_pRequestWindow = {0, 500, 0, 1};
     return *m_pRequestWindow;
@@ -138,11 +147,17 @@ void CDeepReportWnd::UpdateRptMarketData(const tagPageInfo& page, BOOL force)
         md.GetSortedMarkets(page.strName, key, win.nSortColumnId, win.nSortDirection, win.nFirst, *m_pQuotes,
                             force ? &ids : nullptr, force != 0);
     } else {
-        md.GetMarketPage(key, win.nSortColumnId, win.nSortDirection, 0, 100, *m_pQuotes, force ? &ids : nullptr,
+        // The rows up to the last visible tile: the page starts at the
+        // block's first product and the walk below skips to the view.
+        const int rows = std::min(int(kKDataMaxPageRows), std::max(100, win.nFirst + win.nCount + 50));
+        md.GetMarketPage(key, win.nSortColumnId, win.nSortDirection, 0, rows, *m_pQuotes, force ? &ids : nullptr,
                          force != 0);
     }
     if (force) m_request = {ids.nReqId, int32_t(key), 0};
 
+    // Each tile gets the quote of the product in its cell. A tile whose cell
+    // now shows another product forgets the old one first, so that it never
+    // trades a product it no longer shows.
     size_t tile = 0;
     int counted = 0;
     for (int i = 0; i < m_pQuotes->nCount && i < kKDataMaxPageRows && tile < m_active.size(); ++i) {
@@ -150,12 +165,18 @@ void CDeepReportWnd::UpdateRptMarketData(const tagPageInfo& page, BOOL force)
         if (!IsBoardProductTradable(q.nCodeId)) continue;
         if (counted++ < win.nFirst) continue;
         IBoardTile& t = *m_active[tile++];
-        if (q.nCodeId == 0)
+        if (q.nCodeId == 0) {
+            t.ClearBinding();
             ResetTile(t);
-        else if (CWnd* w = t.GetWnd())
-            w->SendMessage(WM_TILE_QUOTE, 0, reinterpret_cast<LPARAM>(&q));
+            continue;
+        }
+        if (t.GetProductCode() != q.nCodeId) t.ClearBinding();
+        t.ApplyQuote(q);
     }
-    for (; tile < m_active.size(); ++tile) ResetTile(*m_active[tile]);
+    for (; tile < m_active.size(); ++tile) {
+        m_active[tile]->ClearBinding();
+        ResetTile(*m_active[tile]);
+    }
 }
 
 int CDeepReportWnd::CollectSubscriptionCodes(std::vector<DWORD>& out) const
@@ -199,30 +220,31 @@ LRESULT CDeepReportWnd::OnDataChanged(WPARAM wParam, LPARAM)
     case 1:
     case DC_USER_CONFIG:
         for (auto& t : m_active) {
-            t->UpdateColours();
+            t->RefreshColours();
             t->ApplySkin();
         }
         m_host.Invalidate(FALSE);
         break;
     case 13:
-        for (auto& t : m_active)
-            if (CWnd* w = t->GetWnd()) w->PostMessage(WM_DATA_CHANGED, 13, 0);
+        for (auto& t : m_active) t->GetWidget()->OnMessage(WM_DATA_CHANGED, 13, 0);
         break;
     case 23:
         for (auto& t : m_active) t->ReloadTexts();
+        m_host.Invalidate(FALSE);
         break;
     case 36:
         m_host.SetTileSize(kTileWidth, kTileHeight);
-        for (auto& t : m_active) t->ReloadTradeSettings();
+        for (auto& t : m_active) t->ApplyTradeSettings();
         m_host.RecalcLayout();
+        PostMessage(WM_CELL_LOTBOXES, 0, 0);
         break;
     case 152:
         for (auto& t : m_active) {
-            t->UpdateTradeButtons(1);
+            t->UpdateTradeButtons(TRUE);
             t->UpdateTradableState();
         }
         for (auto& t : m_active)
-            if (t->HasLotBox() && t->IsOneClickOn()) t->RefreshOrderLimits();
+            if (t->GetWidget()->m_bVisible && t->GetTradeMode() != 0) t->SetLotText();
         break;
     default: break;
     }
@@ -232,7 +254,7 @@ LRESULT CDeepReportWnd::OnDataChanged(WPARAM wParam, LPARAM)
 void CDeepReportWnd::OnTimer(UINT_PTR id)
 {
     if (id == CELL_TIMER_FLASH)
-        for (auto& t : m_active) t->OnTimerTick();
+        for (auto& t : m_active) t->RestoreFlashImages();
     else if (id == CELL_TIMER_201)
         KillTimer(CELL_TIMER_201);
 }
@@ -247,13 +269,14 @@ LRESULT CDeepReportWnd::OnNotify(WPARAM, LPARAM lParam)
 
 LRESULT CDeepReportWnd::OnHostResized(WPARAM wParam, LPARAM)
 {
-    if (wParam == IDC_TILE_HOST) SetCellCount(m_host.GetWantedCount());
+    if (wParam == IDC_TILE_HOST) SetCellCount(m_nProductCount);
     return 0;
 }
 
 LRESULT CDeepReportWnd::OnLotBoxes(WPARAM, LPARAM)
 {
-    for (auto& t : m_active)
-        if (t->GetWnd() && t->GetWnd()->IsWindowVisible() && t->HasLotBox()) t->ShowLotBox(t->IsOneClickOn());
+    // The lot boxes show while one-click trading is on.
+    for (auto& t : m_active) t->SetLotBoxAllowed(t->GetTradeMode() != 0);
+    m_host.Invalidate(FALSE);
     return 0;
 }

@@ -1,7 +1,10 @@
 // The quote board's cell mode: the tradable products of the current block as
-// trading tiles. The window fetches the block's page of quotes, hands each
-// tile its quote and keeps a pool of tiles, so that going back to a larger
-// block creates no tile once the largest block has been shown.
+// trading tiles. The window fetches the block's page of quotes and hands each
+// tile the quote of the product in its cell. Tiles exist for the visible
+// cells only (a pool that follows the host's size, never one per product);
+// the host reports scrolls and resizes and the window rebinds the products
+// to the tiles, so that going back to a larger view creates no tile once the
+// largest view has been shown.
 //
 // Its outstanding page request is its own (each board's cell window cancels
 // only what it asked for).
@@ -24,8 +27,8 @@ constexpr UINT_PTR CELL_TIMER_201 = 201;
 class CDeepReportWnd : public CWnd
 {
 public:
-    static constexpr int kTileWidth = 198;
-    static constexpr int kTileHeight = 130;
+    static constexpr int kTileWidth = 242;
+    static constexpr int kTileHeight = 160;
 
     CDeepReportWnd();
     ~CDeepReportWnd() override;
@@ -43,7 +46,7 @@ public:
         m_nSortColumn = column;
         m_nSortDirection = direction;
     }
-    CTileHostWnd& GetHost() { return m_host; }
+    CTradeVirtualWnd& GetHost() { return m_host; }
     const std::vector<std::unique_ptr<IBoardTile>>& GetActiveTiles() const { return m_active; }
     size_t GetSpareCount() const { return m_spare.size(); }
     int GetCreatedTiles() const { return m_nCreated; }
@@ -51,7 +54,8 @@ public:
     int32_t GetPendingRequestId() const { return m_request.nReqId; }
     const tagPageInfo& GetPageInfo() const { return m_page; }
     int GetSelectedTile() const { return m_host.GetSelected(); }
-    void SelectTile(int index) { m_host.SelectTile(index); }
+    void SelectTile(int index) { m_host.SetSelectedCell(index); }
+    int GetProductCount() const { return m_nProductCount; }
 
 protected:
     void OnPaint();
@@ -67,11 +71,14 @@ protected:
 
 private:
     void ResetTile(IBoardTile& tile);
+    // The pool the view of the host needs.
+    void SizePool();
 
     tagPageInfo m_page;
     std::vector<std::unique_ptr<IBoardTile>> m_active;
     std::deque<std::unique_ptr<IBoardTile>> m_spare;
-    CTileHostWnd m_host;
+    CTradeVirtualWnd m_host;
+    int m_nProductCount = 0;
     CWnd* m_pBoard = nullptr;
     std::unique_ptr<tagMarketPage> m_pQuotes;
     std::unique_ptr<GV_PAGEREQUEST> m_pRequestWindow;

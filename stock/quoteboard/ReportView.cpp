@@ -201,6 +201,7 @@ LRESULT CReportView::OnCreateBoard(WPARAM w, LPARAM l)
         [this](CWnd* target) { static_cast<CBoardDragHandler*>(m_pDragHandler.get())->DropOn(target); });
     m_cellWnd.Create(CRect(0, 0, 0, 0), this);
     m_cellWnd.ShowWindow(SW_HIDE);
+    m_cellWnd.GetHost().SetDragHandler(m_pDragHandler.get());
 
     const HWND h = GetSafeHwnd();
     CData* data = CData::GetInstance();

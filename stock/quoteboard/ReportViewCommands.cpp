@@ -225,8 +225,9 @@ LRESULT CReportView::OnNotify(WPARAM, LPARAM lParam)
         GetCursorPos(&pt);
         if (IBoardTile* t = m_cellWnd.GetHost().GetSelectedTile()) {
             CPoint local = pt;
-            if (CWnd* w = t->GetWnd()) w->ScreenToClient(&local);
-            if (t->HitTradeButton(local)) return 0;
+            m_cellWnd.GetHost().ScreenToClient(&local);
+            local = t->GetWidget()->HostToLocal(local.x, local.y);
+            if (t->IsOnButtonRegion(local.x, local.y)) return 0;
         }
         CPngMenu menu;
         const bool fav = GetBlockKey() == PAGE_KEY_FAVOURITES;

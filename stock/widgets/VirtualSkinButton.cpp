@@ -36,6 +36,18 @@ void CVirtualSkinButton::SetClickRegion(const CRgn* pRgn)
     if (pRgn && pRgn->GetSafeHandle()) m_rgnClick.CombineRgn(&m_rgnClick, pRgn, RGN_AND);
 }
 
+void CVirtualSkinButton::SetImage(CBitmap* pStrip, int nLeftEdge, int nRightEdge)
+{
+    if (!pStrip || !pStrip->GetSafeHandle()) return;
+    BITMAP bm{};
+    pStrip->GetBitmap(&bm);
+    m_pStrip = pStrip;
+    m_nLeftEdge = nLeftEdge;
+    m_nRightEdge = nRightEdge;
+    m_nStripWidth = bm.bmWidth;
+    m_nStateHeight = bm.bmHeight / 4;
+}
+
 int CVirtualSkinButton::CurrentState() const
 {
     if (!m_bEnabled) return 3;

@@ -26,6 +26,10 @@ public:
     void UpdateHoverFromCursor();
     void DrawButton(CDC* pDC);
     void SetText(const CString& text) { m_strText = text; }
+    // The four-state strip (not owned; null keeps the current one) and the
+    // widths of its unstretched left and right edges (both 0: drawn as it is).
+    void SetImage(CBitmap* pStrip, int nLeftEdge, int nRightEdge);
+    void SetEnabled(BOOL bEnabled) { m_bEnabled = bEnabled ? 1 : 0; }
     // 0 normal, 1 hover or pressed, 2 hover and pressed, 3 disabled.
     int CurrentState() const;
 

@@ -7,6 +7,7 @@
 #include "quoteboard/DeepReportWnd.h"
 #include "quoteboard/DragCellMoveWnd.h"
 #include "quoteboard/ReportView.h"
+#include "tradepanels/TradeCell.h"
 #include "win/ControlMessages.h"
 #include "win/PopupWindow.h"
 
@@ -31,30 +32,49 @@ const tagProductSpec kCellFx{"EURU", u"EURUSD", u"欧元美元", 0x080302, 5};
 
 } // namespace
 
-TEST(CellMode, TilesArePooledAndTheRequestWindowFollowsThem)
+// The trading panels' tile, as the composition installs it.
+class TileFactoryScope
+{
+public:
+    TileFactoryScope() { RegisterTradeTiles(); }
+    ~TileFactoryScope() { SetBoardTileFactory(nullptr); }
+};
+
+TEST(CellMode, TilesArePooledForTheViewAndTheRequestWindowFollowsThem)
 {
     BoardEnv env;
+    TileFactoryScope tiles;
     CellNotifyRecorder board;
     CDeepReportWnd cells;
     ASSERT_TRUE(cells.Create(CRect(0, 0, 800, 600), &board));
+    cells.MoveWindow(0, 0, 800, 600, FALSE);
     EXPECT_EQ(cells.GetRequestWindow().nCount, 500); // no tile: {0, 500, 0, 1}
     EXPECT_EQ(cells.GetRequestWindow().nSortDirection, 1);
-    cells.SetCellCount(30);
-    cells.SetCellCount(10);
-    EXPECT_EQ(cells.GetSpareCount(), 20u);
-    cells.SetCellCount(30);
-    EXPECT_EQ(cells.GetCreatedTiles(), 30);
+    // Tiles for the cells the view can show, never one per product.
+    const int capacity = cells.GetHost().GetVisibleCapacity();
+    ASSERT_GT(capacity, 0);
+    ASSERT_LT(capacity, 300);
+    cells.SetCellCount(300);
+    EXPECT_EQ(int(cells.GetActiveTiles().size()), capacity);
+    cells.SetCellCount(2);
+    EXPECT_EQ(cells.GetActiveTiles().size(), 2u);
+    EXPECT_EQ(int(cells.GetSpareCount()), capacity - 2);
+    cells.SetCellCount(300);
+    EXPECT_EQ(cells.GetCreatedTiles(), capacity); // the spare tiles came back
     const GV_PAGEREQUEST w = cells.GetRequestWindow();
     EXPECT_EQ(w.nFirst, 0);
-    EXPECT_EQ(w.nCount, 30);
+    EXPECT_EQ(w.nCount, capacity);
     cells.SetSort(0, 0);
     EXPECT_EQ(cells.GetRequestWindow().nSortDirection, 2);
     // A page change resets the sort and selects the first tile.
     cells.SetPage(5, nullptr);
     EXPECT_EQ(cells.GetRequestWindow().nSortDirection, 1);
     EXPECT_EQ(cells.GetSelectedTile(), 0);
-    // A right click of the host reaches the board as one from control 50005.
-    cells.GetHost().OnTileRightClick(cells.GetActiveTiles()[1].get(), CPoint(10, 10));
+    // A right click on the second tile reaches the board as one from control 50005.
+    const CRect second = cells.GetActiveTiles()[1]->GetWidget()->m_rect;
+    const CPoint at = second.CenterPoint();
+    cells.GetHost().SendMessage(WM_RBUTTONDOWN, 0, MAKELPARAM(at.x, at.y));
+    cells.GetHost().SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
     ASSERT_EQ(board.from.size(), 1u);
     EXPECT_EQ(board.from[0], UINT_PTR(IDC_CELL_WINDOW));
     EXPECT_EQ(cells.GetSelectedTile(), 1);
@@ -83,9 +103,11 @@ TEST(CellMode, OnlyTradableProductsGetTilesAndAForcedRefreshOwnsItsRequest)
     tagKMarketPageHead head{0x080302, 0, 1, 0, 2};
     data->m_marketData.OnMarketPage(head, q, false);
 
+    TileFactoryScope tiles;
     CellNotifyRecorder board;
     CDeepReportWnd cells;
     ASSERT_TRUE(cells.Create(CRect(0, 0, 800, 600), &board));
+    cells.MoveWindow(0, 0, 800, 600, FALSE);
     tagPageInfo page;
     page.nKey = 0x080302;
     cells.SetPage(1, &page);
