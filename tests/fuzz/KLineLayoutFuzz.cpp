@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (KLineDateLayout(g.period) < 0) std::abort();
         }
         if (r.tag == kKLineLayoutTagDrawing) {
-            tagDrawLine d;
+            tagDrawLineRecord d;
             std::memcpy(&d, r.head.data(), sizeof d);
             if (d.nPane < 0 || d.nPane >= kKLineLayoutPaneCount) std::abort();
         }

@@ -19,7 +19,7 @@ namespace {
 
 CString T(UINT id) { return LoadLangText(id); }
 
-const char* const kGold = R"({
+const char* const kGoldSpecification = R"({
   "symbolID": 7, "showName": "伦敦金", "pointDiff": "浮动", "digits": 2, "minSLRange": "0.5点",
   "contractSize": "100.00", "baseCurrency": "XAU", "profitCurrency": "USD", "marginCurrency": "USD",
   "marginInitial": 1000, "holidayMarginInitial": 1500, "marginHedged": 50,
@@ -83,7 +83,7 @@ protected:
 TEST_F(Specifications, AFixedMarginProductShowsEveryRowInOrder)
 {
     SetGroup(0);
-    Open(kGold);
+    Open(kGoldSpecification);
     const CString usdPerLot = T(64463) + u"/手";
     const std::vector<std::pair<CString, CString>> expected = {
         {T(64409), u"100.00"},
@@ -124,7 +124,7 @@ TEST_F(Specifications, TheProductKindDecidesTheCurrencyAndExpiryRows)
         bool baseAndProfit, expiry;
     } cases[] = {{0, true, true, false}, {1, true, false, false}, {2, true, false, true}, {2, false, false, false}};
     for (const auto& k : cases) {
-        std::string json = kGold;
+        std::string json = kGoldSpecification;
         json.replace(json.find("\"symbolType\": 0"), 15, "\"symbolType\": " + std::to_string(k.type));
         if (!k.showEnd) json.replace(json.find("\"showEndTime\": true"), 19, "\"showEndTime\": false");
         Open(json);
@@ -156,7 +156,7 @@ TEST_F(Specifications, MarginTiersFoldOpenAndShut)
     lower.Hedged = 25;
     // Out of order on purpose: the dialog sorts by the lower bound.
     store->AddMarginLevels(TRUE, {upper, lower});
-    Open(kGold);
+    Open(kGoldSpecification);
     const CString lot = T(40621), unit = T(64463);
     const int base = RowOf(64457);
     ASSERT_GT(base, 0);
@@ -192,7 +192,7 @@ TEST_F(Specifications, MarginTiersFoldOpenAndShut)
 TEST_F(Specifications, TierModeWithoutLevelsShowsADashNotAZeroMargin)
 {
     SetGroup(1);
-    Open(kGold);
+    Open(kGoldSpecification);
     const int base = RowOf(64457);
     ASSERT_GT(base, 0);
     EXPECT_EQ(dlg->m_grid.GetItemText(base, 1), CString(u"---"));
