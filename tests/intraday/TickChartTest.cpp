@@ -393,6 +393,16 @@ TEST_F(TickChart, PriceRangeInThreesAndGridLevelsOnLowPanes)
     EXPECT_TRUE(low) << "panes of 34 px get no evenly spaced levels";
     const QImage img = Render();
     EXPECT_FALSE(img.isNull());
+
+    // A splitter dragged down gives the price pane more room, and the time
+    // strip moves with the price pane's bottom.
+    chart.OnSize(866, 600);
+    chart.SetVisiblePaneCount(2);
+    const int strip = chart.m_nTimeStripTop, top = chart.m_panes[1].nSplitterTop;
+    host.MoveWnd(&chart.m_panes[1].splitter, CRect(0, top + 20, 866, top + 21));
+    chart.OnSplitterMoved(1);
+    EXPECT_EQ(chart.m_nTimeStripTop, strip + 20);
+    EXPECT_EQ(chart.m_nTimeStripTop, chart.GetPaneTop(0) + chart.m_panes[0].nHeight + 1);
 }
 
 TEST_F(TickChart, LayoutBlobKeepsCrossHairStepAndDrawingsAndRefusesDamage)
