@@ -527,6 +527,21 @@ TEST_F(TickChart, ThePictureEndsAtTheLastPriceAndTheCrossHairShowsTheTick)
     EXPECT_EQ(chart.m_infoBox[0].strText, LoadLangText(6108));
     EXPECT_EQ(chart.XToIndex(chart.GetLeftAxisWidth() + 2.995 * chart.m_dTickStep), chart.FirstShown() + 3);
 
+    // Market kinds 4 and 8 have no volume: ten lines, and a volume pane of 0 to 0.
+    constexpr DWORD kForex = 0x333031;
+    data->m_dict.SaveDictItem(kForex, Record(u"EURUSD", 8));
+    SaveTicks(kForex, 1, 500, Saw);
+    chart.SetSymbol(kForex, FALSE);
+    chart.m_subIndicators[1]->strName = u"VOL";
+    chart.ShowPane(2, TRUE);
+    ASSERT_TRUE(chart.HasTicks());
+    EXPECT_EQ(chart.m_panes[2].dMax, 0.0);
+    chart.OnMouseMove(CPoint(p.x + 1, p.y));
+    EXPECT_EQ(chart.m_infoBox.size(), 10u);
+    chart.SetSymbol(kCode, FALSE);
+    chart.OnMouseMove(p);
+    ASSERT_EQ(chart.XToIndex(chart.m_dCrossX), i);
+
     // Keys step the cross-hair; at the first tick with no older data, Left does nothing.
     chart.OnKeyDown(VK_RIGHT);
     EXPECT_EQ(chart.XToIndex(chart.m_dCrossX), i + 1);
