@@ -108,6 +108,7 @@ std::vector<std::string> ListEmptySlots()
     need(HasIndentDisclaimerRunner(), "IndentDisclaimerRunner");
     need(GetAccountSwitchFlows() != nullptr, "AccountSwitchFlows");
     need(HasChartViewHooks(), "ChartViewHooks");
+    need(HasIntradayChart(INTRADAY_TICK), "TickChartFactory");
     return empty;
 }
 
