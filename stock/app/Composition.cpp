@@ -127,6 +127,7 @@ std::vector<std::string> ListEmptySlots()
     need(HasKLineDrawingManagerFactory(), "KLineDrawingManagerFactory");
     need(HasFenShiDrawingManagerFactory(), "FenShiDrawingManagerFactory");
     need(HasBoardTileFactory(), "BoardTileFactory");
+    need(HasIntradayChart(INTRADAY_TICK), "TickChartFactory");
     return empty;
 }
 

@@ -466,9 +466,17 @@ void CTickWnd::OnSplitterMoved(UINT nId)
 {
     if (!m_pScreen || nId == 0 || nId >= UINT(kChartPaneCount)) return;
     const CRect rc = m_pScreen->GetWndRect(&m_panes[nId].splitter);
-    if (ApplySplitterMove(m_panes, int(nId), rc.top) < 0) return;
+    const int above = ApplySplitterMove(m_panes, int(nId), rc.top);
+    if (above < 0) return;
     StoreLastLayout();
-    RecalcLayout();
+    // The strip lies under the price pane: it moves with that pane's bottom.
+    m_nTimeStripTop = m_panes[0].nVisible ? GetPaneTop(0) + m_panes[0].nHeight + 1 : 0;
+    for (int k = above; k < kChartPaneCount; ++k) {
+        if (!m_panes[k].nVisible) continue;
+        m_panes[k].nGridLines = std::max(0, (m_panes[k].nHeight - 19) / 30);
+        if (k > 0 && HasTicks()) BuildPaneTitleHotSpots(k, true);
+        if (m_pDrawMgr[k]) m_pDrawMgr[k]->RecalcPositions();
+    }
     Invalidate(0);
 }
 

@@ -178,6 +178,12 @@ void RegisterIntradayChart(int nKind, std::function<std::unique_ptr<IIntradayCha
     KindFactories()[nKind] = std::move(chart);
 }
 
+bool HasIntradayChart(int nKind)
+{
+    const auto it = KindFactories().find(nKind);
+    return it != KindFactories().end() && it->second;
+}
+
 std::unique_ptr<IIntradayChart> NewIntradayChart(int nKind)
 {
     if (auto it = KindFactories().find(nKind); it != KindFactories().end() && it->second)

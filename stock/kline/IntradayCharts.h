@@ -88,6 +88,8 @@ using FullDetailListFactory = std::function<std::unique_ptr<IFullDetailList>()>;
 void RegisterIntradayCharts(IntradayChartFactory charts, FullDetailListFactory list);
 // The chart of one kind only; it comes before the factory of every kind.
 void RegisterIntradayChart(int nKind, std::function<std::unique_ptr<IIntradayChart>()> chart);
+// Whether a chart of that kind was registered on its own (the start-up check).
+bool HasIntradayChart(int nKind);
 // The registered chart of that kind, else the least one.
 std::unique_ptr<IIntradayChart> NewIntradayChart(int nKind);
 std::unique_ptr<IFullDetailList> NewFullDetailList();

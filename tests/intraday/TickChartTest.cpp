@@ -393,6 +393,16 @@ TEST_F(TickChart, PriceRangeInThreesAndGridLevelsOnLowPanes)
     EXPECT_TRUE(low) << "panes of 34 px get no evenly spaced levels";
     const QImage img = Render();
     EXPECT_FALSE(img.isNull());
+
+    // A splitter dragged down gives the price pane more room, and the time
+    // strip moves with the price pane's bottom.
+    chart.OnSize(866, 600);
+    chart.SetVisiblePaneCount(2);
+    const int strip = chart.m_nTimeStripTop, top = chart.m_panes[1].nSplitterTop;
+    host.MoveWnd(&chart.m_panes[1].splitter, CRect(0, top + 20, 866, top + 21));
+    chart.OnSplitterMoved(1);
+    EXPECT_EQ(chart.m_nTimeStripTop, strip + 20);
+    EXPECT_EQ(chart.m_nTimeStripTop, chart.GetPaneTop(0) + chart.m_panes[0].nHeight + 1);
 }
 
 TEST_F(TickChart, LayoutBlobKeepsCrossHairStepAndDrawingsAndRefusesDamage)
@@ -516,6 +526,21 @@ TEST_F(TickChart, ThePictureEndsAtTheLastPriceAndTheCrossHairShowsTheTick)
     EXPECT_EQ(chart.m_infoBox[5].strText, price);
     EXPECT_EQ(chart.m_infoBox[0].strText, LoadLangText(6108));
     EXPECT_EQ(chart.XToIndex(chart.GetLeftAxisWidth() + 2.995 * chart.m_dTickStep), chart.FirstShown() + 3);
+
+    // Market kinds 4 and 8 have no volume: ten lines, and a volume pane of 0 to 0.
+    constexpr DWORD kForex = 0x333031;
+    data->m_dict.SaveDictItem(kForex, Record(u"EURUSD", 8));
+    SaveTicks(kForex, 1, 500, Saw);
+    chart.SetSymbol(kForex, FALSE);
+    chart.m_subIndicators[1]->strName = u"VOL";
+    chart.ShowPane(2, TRUE);
+    ASSERT_TRUE(chart.HasTicks());
+    EXPECT_EQ(chart.m_panes[2].dMax, 0.0);
+    chart.OnMouseMove(CPoint(p.x + 1, p.y));
+    EXPECT_EQ(chart.m_infoBox.size(), 10u);
+    chart.SetSymbol(kCode, FALSE);
+    chart.OnMouseMove(p);
+    ASSERT_EQ(chart.XToIndex(chart.m_dCrossX), i);
 
     // Keys step the cross-hair; at the first tick with no older data, Left does nothing.
     chart.OnKeyDown(VK_RIGHT);

@@ -97,6 +97,15 @@ TEST(TickDealer, AZoomedOutWindowComesWholeAndPagesThroughTheDay)
         ASSERT_TRUE(CData::GetInstance()->m_detail.GetEntry(kGold, entry));
         EXPECT_GE(uint32_t(chart.SequenceOf(chart.LastShown())) + 2, entry.nNewest) << "at the newest tick";
 
+        // Sub-pane indicators only: a main-chart formula changes nothing.
+        chart.m_nSelectedSubPane = 1;
+        chart.SetIndicator(u"MA");
+        EXPECT_EQ(chart.m_subIndicators[0]->strName, u"MACD");
+        chart.SetIndicator(u"KDJ");
+        EXPECT_EQ(chart.m_subIndicators[0]->strName, u"KDJ");
+        EXPECT_TRUE(chart.m_subIndicators[0]->HasLines()) << "computed over the shown ticks";
+        EXPECT_EQ(chart.GetSelectedIndicatorName(), u"KDJ");
+
         // Zoomed in, a page back and forward again.
         for (int k = 0; k < 5; ++k) chart.ZoomIn();
         EXPECT_DOUBLE_EQ(chart.m_dTickStep, 4.0);
