@@ -10,6 +10,10 @@ BOOL CDateTimeCtrl::Create(DWORD, const RECT& rect, CWnd* parent, UINT id)
     auto* e = new QDateTimeEdit(QDateTime::currentDateTime());
     e->setCalendarPopup(true);
     e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    // The whole date fits the picker's narrow box.
+    QFont font = e->font();
+    font.setPixelSize(11);
+    e->setFont(font);
     return CreateOverWidget(parent, e, rect, id);
 }
 

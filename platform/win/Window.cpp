@@ -477,7 +477,11 @@ CWnd* CWnd::SetParent(CWnd* parent)
     if (parent) parent->m_children.push_back(this);
     const bool visible = m_pWidget->isVisible() || !m_pWidget->isHidden();
     const QRect geometry = m_pWidget->geometry();
-    m_pWidget->setParent(parent ? parent->m_pWidget : nullptr);
+    // The window kind goes with the parent: a child under a parent, a window
+    // of its own without one (also when the toolkit already holds it under
+    // that parent as an owned window).
+    const Qt::WindowFlags kept = m_pWidget->windowFlags() & ~Qt::WindowType_Mask;
+    m_pWidget->setParent(parent ? parent->m_pWidget : nullptr, parent ? kept : (kept | Qt::Window));
     m_pWidget->setGeometry(geometry);
     if (visible) m_pWidget->show();
     return old;

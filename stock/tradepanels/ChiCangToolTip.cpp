@@ -183,8 +183,27 @@ BOOL UpdateChiCangToolTip(CWnd* pDialog, void* hInstance, LPCWSTR text)
     return TRUE;
 }
 
+// Tips whose grid has gone with its window (its panel destroyed by its
+// parent first) go too, so none outlives the windows it belongs to.
+static void PurgeOrphanTips()
+{
+    for (auto it = TipMap().begin(); it != TipMap().end();) {
+        if (IsWindow(it->first)) {
+            ++it;
+            continue;
+        }
+        auto w = TipWindows().find(it->second);
+        if (w != TipWindows().end()) {
+            w->second->DestroyWindow();
+            TipWindows().erase(w);
+        }
+        it = TipMap().erase(it);
+    }
+}
+
 BOOL RemoveChiCangToolTip(CWnd* pDialog, void* hInstance)
 {
+    PurgeOrphanTips();
     const HWND grid = GridOf(pDialog);
     const HWND tip = FindChiCangToolTip(grid);
     if (!tip) return TRUE;

@@ -166,6 +166,8 @@ BOOL CDlgIntrest::OnInitDialog()
 
     m_pager.m_hOwner = m_hWnd;
     m_pager.Create(IDD_QUERY_PAGE, this);
+    // The strip lives inside the table, below the grid.
+    m_pager.SetParent(this);
     m_pager.ShowWindow(SW_SHOW);
     m_pager.m_nCurPage = 1;
     m_pager.m_strInfo.Empty();
@@ -302,6 +304,7 @@ void CDlgIntrest::ReadReport(const CString& path)
             addRow(cells, kRowText);
         }
     }
+    m_grid.AutoSizeColumns(0, 20);
     m_grid.PostMessage(WM_VSCROLL, SB_TOP, 0);
     m_grid.Invalidate(TRUE);
 }
@@ -333,8 +336,9 @@ void CDlgIntrest::Layout()
     m_rcClose.SetRect(rc.right - 20, 3, rc.right - 5, 18);
     const bool english = CTextRes::GetInstance()->GetLangType() == 2;
     const int beginX = english ? 60 : 80, endX = english ? 210 : 245;
-    m_dtBegin.MoveWindow(beginX, 24, 80, 20);
-    m_dtEnd.MoveWindow(endX, 24, 80, 20);
+    // Wide enough for the whole date and the drop-down button.
+    m_dtBegin.MoveWindow(beginX, 24, 88, 20);
+    m_dtEnd.MoveWindow(endX, 24, 88, 20);
     m_btnQuery.MoveWindow(endX + 80 + 10, 24, 60, 20);
     m_grid.MoveWindow(10, rc.top + 49, rc.right - 20, (rc.bottom - 30) - (rc.top + 49));
     m_pager.MoveWindow(rc.left + 7, rc.bottom - 29, rc.Width() - 14, 27);

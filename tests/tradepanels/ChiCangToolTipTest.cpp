@@ -77,3 +77,19 @@ TEST(ChiCangToolTip, ADialogWithoutATipIsLeftAlone)
     EXPECT_EQ(CreateChiCangToolTip(&bare, nullptr, u"x"), TRUE);
     EXPECT_EQ(FindChiCangToolTip(nullptr), nullptr);
 }
+
+TEST(ChiCangToolTip, ATipWhoseGridIsGoneGoesWithTheNextRemoval)
+{
+    CWnd dlg, grid;
+    dlg.CreateWnd(nullptr, CRect(0, 0, 400, 300), u"", false);
+    grid.CreateWnd(&dlg, CRect(0, 0, 400, 200), u"", true, IDC_CHICANG_GRID);
+    CreateChiCangToolTip(&dlg, nullptr, u"普通平仓");
+    const HWND hGrid = grid.GetSafeHwnd();
+    const HWND tip = FindChiCangToolTip(hGrid);
+    ASSERT_NE(tip, nullptr);
+    // The panel's parent took its windows down before the panel removed its tip.
+    dlg.DestroyWindow();
+    EXPECT_EQ(RemoveChiCangToolTip(&dlg, nullptr), TRUE);
+    EXPECT_FALSE(IsWindow(tip));
+    EXPECT_EQ(FindChiCangToolTip(hGrid), nullptr);
+}

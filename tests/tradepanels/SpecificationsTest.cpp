@@ -36,7 +36,7 @@ protected:
     {
         CTextRes::DestroyInstance();
         CLangPublic::GetInstance()->Release();
-        CLangPublic::GetInstance()->SetLanguage(LANG_GB);
+        ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_GB));
         CTradeData::DestroyInstance();
         store = CTradeData::GetInstance();
     }

@@ -43,7 +43,7 @@ protected:
         ASSERT_TRUE(dealer.Ready());
         CTextRes::DestroyInstance();
         CLangPublic::GetInstance()->Release();
-        CLangPublic::GetInstance()->SetLanguage(LANG_GB);
+        ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_GB));
         CTradeData::DestroyInstance();
         tagTradeUserInfo user;
         user.strTexts[0] = u"demo01";
