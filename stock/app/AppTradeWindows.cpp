@@ -4,6 +4,8 @@
 // doing nothing.
 #include "app/AppTradeWindows.h"
 
+#include "app/AppWebPages.h"
+
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "quoteboard/MiniModeWnd.h"
@@ -27,10 +29,8 @@
 
 // The names of the features not in this version (language-table numbers).
 constexpr UINT kFeatureSwapTable = 79101;
-constexpr UINT kFeatureReports = 76205;
 constexpr UINT kFeatureMessageCentre = 76206;
 constexpr UINT kFeatureSpecification = 76207;
-constexpr UINT kFeatureLiveRoom = 79105;
 constexpr UINT kFeatureTradeWindow = 79108;
 constexpr UINT kFeatureNoticePopup = 79109;
 
@@ -191,7 +191,7 @@ void CAppTradePanes::AddTradeEventLine(int64_t time, int type, const CString& ki
 void CAppTradeReportWindows::ShowSwapTable() { ShowFeatureNotBuilt(kFeatureSwapTable); }
 bool CAppTradeReportWindows::IsSwapTableVisible() const { return false; } // no such window in this version
 void CAppTradeReportWindows::ShowAccountPane() { ShowAccountSummaryWindow(); }
-void CAppTradeReportWindows::ShowReportWindow(int, int) { ShowFeatureNotBuilt(kFeatureReports); }
+void CAppTradeReportWindows::ShowReportWindow(int index, int page) { ShowWebReportWindow(index, page); }
 
 // ---- chart trade lines ----
 
@@ -209,8 +209,8 @@ void CAppTradeChartLines::RefreshTradeLinesAll() { RefreshChartTradeLines(); }
 
 // ---- notices and pages ----
 
-// Neither the latest-notice page nor the live room is in this version: the
-// questions about them answer with what is on screen, which is neither.
+// The latest-notice page is not in this version: the question about it
+// answers with what is on screen, which it is not.
 bool CAppTradeNotices::IsLatestNoticePageVisible() const { return false; }
 
 void CAppTradeNotices::ShowNotice(const tagPushNotice& notice, const CString& caption)
@@ -222,10 +222,10 @@ void CAppTradeNotices::ShowNotice(const tagPushNotice& notice, const CString& ca
 
 void CAppTradeNotices::ShowMessageCenter(int, const CString&) { ShowFeatureNotBuilt(kFeatureMessageCentre); }
 void CAppTradeNotices::ShowSpecification(DWORD, const std::string&) { ShowFeatureNotBuilt(kFeatureSpecification); }
-bool CAppTradeNotices::HasLiveRoom() const { return false; }
-bool CAppTradeNotices::IsLiveRoomVisible() const { return false; }
-void CAppTradeNotices::ShowLiveRoom() { ShowFeatureNotBuilt(kFeatureLiveRoom); }
-void CAppTradeNotices::ShowLiveProgramme(const tagLiveItem&) { ShowFeatureNotBuilt(kFeatureLiveRoom); }
+bool CAppTradeNotices::HasLiveRoom() const { return HasWebLiveRoom(); }
+bool CAppTradeNotices::IsLiveRoomVisible() const { return IsWebLiveRoomVisible(); }
+void CAppTradeNotices::ShowLiveRoom() { ShowWebLiveRoom(); }
+void CAppTradeNotices::ShowLiveProgramme(const tagLiveItem& item) { ShowWebLiveProgramme(item); }
 
 // ---- the trade window, the mini mode, the main window ----
 

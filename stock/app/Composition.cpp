@@ -2,6 +2,7 @@
 
 #include "app/AppChartViewHooks.h"
 #include "app/AppTradeWindows.h"
+#include "app/AppWebPages.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "formula/FormulaText.h"
@@ -92,6 +93,7 @@ void ComposeProgram()
     });
     SetIndentDisclaimerRunner(&RunTradeDisclaimer);
     SetAccountSwitchFlows(&p.realDemo);
+    ComposeWebPages();
 }
 
 std::vector<std::string> ListEmptySlots()
@@ -106,6 +108,7 @@ std::vector<std::string> ListEmptySlots()
     need(HasIndentDisclaimerRunner(), "IndentDisclaimerRunner");
     need(GetAccountSwitchFlows() != nullptr, "AccountSwitchFlows");
     need(HasChartViewHooks(), "ChartViewHooks");
+    need(HasWebPagesComposed(), "WebLoginSite");
     return empty;
 }
 
@@ -125,6 +128,7 @@ void DecomposeProgram()
     SetTradePaneFactory(nullptr);
     SetIndentDisclaimerRunner(nullptr);
     SetChartViewHooks(nullptr);
+    DecomposeWebPages();
     Parts().reset(); // the real/demo site takes itself out of its slot
     SetLoginWindowFactory(nullptr);
     SetLoginDisclaimerFactory(nullptr);
@@ -137,4 +141,5 @@ void ReleaseProgramWindows()
     DestroyCloseDialog();
     DestroyStopsDialog();
     DestroyAccountSummaryWindow();
+    ReleaseWebPages();
 }

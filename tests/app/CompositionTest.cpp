@@ -77,10 +77,8 @@ TEST_F(CompositionTest, AFeatureNotBuiltNamesItselfToTheUser)
     };
     const Case cases[] = {
         {[] { TradeReportWindows().ShowSwapTable(); }, u"Swap table"},
-        {[] { TradeReportWindows().ShowReportWindow(0, 0); }, u"Reports"},
         {[] { TradeNotices().ShowMessageCenter(1, u"x"); }, u"Message centre"},
         {[] { TradeNotices().ShowSpecification(1, "{}"); }, u"Contract specification"},
-        {[] { TradeNotices().ShowLiveRoom(); }, u"Live room"},
         {[] { TradeNotices().ShowNotice(tagPushNotice{}, u"Notice"); }, u"Notice pop-up"},
     };
     for (const Case& c : cases) {
@@ -98,7 +96,6 @@ TEST_F(CompositionTest, AFeatureNotBuiltNamesItselfToTheUser)
 TEST_F(CompositionTest, QuestionsAboutMissingWindowsAnswerNoWithoutABox)
 {
     EXPECT_FALSE(TradeNotices().IsLatestNoticePageVisible());
-    EXPECT_FALSE(TradeNotices().HasLiveRoom());
     EXPECT_FALSE(TradeReportWindows().IsSwapTableVisible());
     EXPECT_TRUE(g_boxes.empty());
 }

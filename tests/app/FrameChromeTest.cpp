@@ -251,14 +251,16 @@ TEST_F(FrameChrome, FrameCommandsReachTheirHandlers)
     frame->SendMessage(WM_COMMAND, ID_LANGUAGE_FIRST + UINT(lang), 0);
     EXPECT_EQ(CLangPublic::GetInstance()->m_nLangType, lang);
 
-    // Web pages: 33752 opens its address; 51058 with no address opens nothing.
-    const CString questions = CClientConfig::GetInstance()->GetWebPageUrl(WEB_COMMON_QUESTION);
+    // Web pages: 33752 and 51058 open their addresses, each only when the
+    // configuration names one.
+    std::vector<CString> expected;
+    for (int kind : {WEB_COMMON_QUESTION, WEB_LIVE_ROOM}) {
+        const CString url = CClientConfig::GetInstance()->GetWebPageUrl(kind);
+        if (!url.IsEmpty()) expected.push_back(url);
+    }
     frame->SendMessage(WM_COMMAND, 33752, 0);
     frame->SendMessage(WM_COMMAND, 51058, 0);
-    if (questions.IsEmpty())
-        EXPECT_TRUE(g_chromeOpened.empty());
-    else
-        EXPECT_EQ(g_chromeOpened, std::vector<CString>{questions});
+    EXPECT_EQ(g_chromeOpened, expected);
     const size_t opened = g_chromeOpened.size();
     if (CClientConfig::GetInstance()->GetWebPageUrl(WEB_LIVE_ROOM).IsEmpty()) {
         EXPECT_EQ(g_chromeOpened.size(), opened);
