@@ -449,9 +449,11 @@ void CDlgReportHtml::ReloadPage()
 void CDlgReportHtml::ChainFailed(int requestNo, UINT text)
 {
     WriteLog(1, u"report window: the web back-office login stopped at request %d", requestNo);
-    // The user asked for the trade report and waits for it: they are told.
-    if (m_nPageType == 0 && (requestNo == 0 || requestNo == 1)) {
-        m_nPageType = -1;
+    // The user asked for the trade report or an account page and waits for
+    // it: they are told.
+    const bool report = m_nPageType == 0 && (requestNo == 0 || requestNo == 1);
+    if (report || requestNo >= 100) {
+        if (report) m_nPageType = -1;
         // Not from inside the download report, for which a worker waits.
         PostMessage(WM_REPORT_TELL, text, 0);
     }

@@ -5,8 +5,10 @@
 // page that fails to load; and the text helpers of the web requests.
 #include "app/AppWebPages.h"
 #include "core/Config.h"
+#include "core/HttpRequest.h"
 #include "core/LangPublic.h"
 #include "platform/TextRes.h"
+#include "shell/DlgHotKey.h"
 #include "shell/MessageBoxes.h"
 #include "tradesession/TradeDealerFixture.h"
 #include "web/ReportHtml.h"
@@ -293,6 +295,41 @@ TEST_F(ReportWindowTest, ARefusedBackOfficeLoginSaysSo)
     EXPECT_EQ(w->GetPageType(), -1);
     EXPECT_TRUE(CConfig::GetInstance()->m_strWebToken.IsEmpty());
     EXPECT_EQ(ReadFile(w->LoginAnswerFile().ToUtf8()), "");
+}
+
+TEST_F(ReportWindowTest, TheBackOfficeTakesOnlyItsOwnSessionsAndService)
+{
+    auto get = [](const std::string& url) {
+        std::string body;
+        int length = 0;
+        EXPECT_EQ(CurlHttpRequest("", url.c_str(), "", body, length, false, false, false), 0) << url;
+        return body;
+    };
+    // A registration of a session nobody logged in: refused.
+    EXPECT_EQ(get(web + "/sso/register?_sid=nobody&loginname=1&weblinkId=KITU_REPORT&fromURL=KITU&toURL=x")
+                  .rfind("{\"code\":\"fail\"", 0),
+              0u);
+    // The back-office login with an unknown token, and the trade record
+    // without a ticket, show no deals.
+    EXPECT_EQ(get(web + "/rgsLogin.rgs?token=nobody&service=" + web + "/tradeRecord.do").find("deals"),
+              std::string::npos);
+    EXPECT_NE(get(web + "/tradeRecord.do?ticket=nobody").find("log in"), std::string::npos);
+}
+
+TEST_F(ReportWindowTest, TheHotKeyHelpIsAPageInTheBrowserView)
+{
+    CDlgHotKey dlg;
+    ASSERT_TRUE(dlg.Create(IDD_HOT_KEY, nullptr));
+    auto* view = dynamic_cast<CCjrlView*>(dlg.m_pHelp);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return view->GetBrowser()->GetDocumentCount() > 0 && view->GetBrowser()->IsScriptReady() &&
+                   !webtest::Eval(view->GetBrowser(), u"document.body.innerText").empty();
+        },
+        30000));
+    EXPECT_NE(view->GetBrowser()->GetLocationURL().Find(u"htmlpage/hotkeyhelppage.html"), -1);
+    EXPECT_NE(webtest::Eval(view->GetBrowser(), u"document.body.innerText").find("F1"), std::string::npos);
 }
 
 TEST(WebText, EncodingAndAnswerHelpers)
