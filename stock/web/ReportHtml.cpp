@@ -478,6 +478,11 @@ bool CDlgReportHtml::BuildWebLoginUrl(CString* result, int requestNo)
         ChainFailed(requestNo, IDS_REPORT_BAD_API_USER);
         return false;
     }
+    // Without a logged-in trading account there is nobody to log in.
+    if (site->GetTradeAccount().IsEmpty()) {
+        ChainFailed(requestNo, IDS_REPORT_REFUSED);
+        return false;
+    }
     // Every value is percent-encoded: a password with "&" or "=" stays one value.
     CString text;
     text.Format(u"userId=%s&password=%s&lang=%s&userType=%s&companyId=%s&platTypeKey=kitu&timeStamp=%lld000",
