@@ -6,6 +6,7 @@
 #include "dealer/DealerLog.h"
 #include "dealer/SslPtr.h"
 #include "dealer/TradeGateway.h"
+#include "dealer/WebBackOffice.h"
 
 #include <httplib.h>
 #include <json/reader.h>
@@ -252,6 +253,8 @@ public:
     void RecordStartLog(const httplib::Request& req, httplib::Response& res);
     void LastStartLog(httplib::Response& res);
     void Version(httplib::Response& res);
+
+    std::shared_ptr<WebBackOffice> m_backOffice;
 
 private:
     AccountCentreLinks m_links;
@@ -628,8 +631,12 @@ void Centre::NewDemo(const httplib::Request& req, httplib::Response& res)
 void Centre::LoginApi(const httplib::Request& req, httplib::Response& res)
 {
     if (!Ready(res)) return;
+    // One answer serves both askers: the web back-office login reads the
+    // first line's success mark, token, session id and customer id; the
+    // account switch reads the phone user the account is linked to.
     Json::Value root(Json::objectValue);
     auto fail = [&](const char* code, const char* message) {
+        root["code"] = "fail";
         root["mobilePhone"] = "";
         Json::Value e(Json::objectValue);
         e["code"] = code;
@@ -641,7 +648,16 @@ void Centre::LoginApi(const httplib::Request& req, httplib::Response& res)
     const auto p = ParseForm(DecryptParam(m_key.get(), Param(req, "param")));
     if (p.empty() || !FreshTimestamp(Get(p, "timeStamp"))) return fail("1002", "bad parameter");
     const std::string account = Get(p, "userId");
-    if (!View(account, Get(p, "password")).match) return fail("1003", "wrong account or password");
+    const AccountView view = View(account, Get(p, "password"));
+    if (!view.match) return fail("1003", "wrong account or password");
+    root["code"] = "success";
+    if (m_backOffice) {
+        const WebBackOffice::Login login = m_backOffice->OpenSession(view.accountId, account);
+        root["token"] = login.token;
+        root["sid"] = login.sid;
+        root["ravn5CustomerId"] = Json::UInt(login.customerId);
+        root["expire"] = Json::Int64(login.expire);
+    }
     std::lock_guard<std::mutex> g(m_lock);
     for (const PhoneUser& u : m_users) {
         if (u.real != account && u.demo != account) continue;
@@ -651,7 +667,12 @@ void Centre::LoginApi(const httplib::Request& req, httplib::Response& res)
         res.set_content(ToJson(root), "application/json");
         return;
     }
-    fail("1026", "the account is not linked to a phone user");
+    root["mobilePhone"] = "";
+    Json::Value e(Json::objectValue);
+    e["code"] = "1026";
+    e["message"] = "the account is not linked to a phone user";
+    root["errors"].append(e);
+    res.set_content(ToJson(root), "application/json");
 }
 
 void Centre::ServerList(const httplib::Request& req, httplib::Response& res)
@@ -724,7 +745,10 @@ void Centre::LastStartLog(httplib::Response& res)
 void AddAccountCentre(httplib::Server& http, const DealerConfig& cfg, AccountCentreLinks links)
 {
     // The handlers share the centre: it lives as long as the server does.
+    auto office = std::make_shared<WebBackOffice>(links.onIo, links.gateway);
+    office->AddRoutes(http, office);
     auto c = std::make_shared<Centre>(cfg, std::move(links));
+    c->m_backOffice = office;
     using Req = const httplib::Request&;
     using Res = httplib::Response&;
     http.Post("/account/center/invokeApi/invoke", [c](Req req, Res res) { c->Invoke(req, res); });

@@ -1107,6 +1107,20 @@ bool TradeGateway::CheckPassword(const std::string& name, const std::string& pas
     return m->accounts.CheckPassword(name, password);
 }
 
+std::vector<tradeproto::Deal> TradeGateway::DealsOf(uint32_t accountId) const
+{
+    std::vector<Deal> list;
+    for (const auto& [a, d] : m->deals)
+        if (a == accountId) list.push_back(d);
+    return list;
+}
+
+std::string TradeGateway::MessageTokenOf(uint32_t accountId) const
+{
+    auto it = m->msgTokens.find(accountId);
+    return it == m->msgTokens.end() ? std::string() : it->second.token;
+}
+
 void TradeGateway::SetSymbolTradeState(const std::string& symbol, uint8_t state) { m->tradeState[symbol] = state; }
 
 void TradeGateway::SetNoticeInterval(int seconds)

@@ -12,6 +12,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+namespace tradeproto {
+struct Deal;
+}
 
 namespace asio {
 class io_context;
@@ -49,6 +54,12 @@ public:
     bool FindAccountById(uint32_t accountId, TradeAccount& out) const;
     // True when the account exists and the password is its own. io thread only.
     bool CheckPassword(const std::string& name, const std::string& password) const;
+
+    // Today's deals of an account, oldest first; io thread only.
+    std::vector<tradeproto::Deal> DealsOf(uint32_t accountId) const;
+    // The message-server token of the account's latest trade login (empty
+    // when it has none); the web login hands it on. io thread only.
+    std::string MessageTokenOf(uint32_t accountId) const;
 
     // Trade state of a symbol (1 open, other values closed); io thread only.
     void SetSymbolTradeState(const std::string& symbol, uint8_t state);

@@ -4,6 +4,8 @@
 // doing nothing.
 #include "app/AppTradeWindows.h"
 
+#include "app/AppWebPages.h"
+
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "core/UserUsageHabit.h"
@@ -33,9 +35,7 @@
 #include <set>
 
 // The names of the features not in this version (language-table numbers).
-constexpr UINT kFeatureReports = 76205;
 constexpr UINT kFeatureMessageCentre = 76206;
-constexpr UINT kFeatureLiveRoom = 79105;
 constexpr UINT kFeatureTradeWindow = 79108;
 constexpr UINT kFeatureNoticePopup = 79109;
 
@@ -230,7 +230,7 @@ bool CAppTradeReportWindows::IsSwapTableVisible() const
     return table && table->GetSafeHwnd() && table->IsWindowVisible();
 }
 void CAppTradeReportWindows::ShowAccountPane() { ShowAccountSummaryWindow(); }
-void CAppTradeReportWindows::ShowReportWindow(int, int) { ShowFeatureNotBuilt(kFeatureReports); }
+void CAppTradeReportWindows::ShowReportWindow(int index, int page) { ShowWebReportWindow(index, page); }
 
 // ---- chart trade lines ----
 
@@ -248,8 +248,8 @@ void CAppTradeChartLines::RefreshTradeLinesAll() { RefreshChartTradeLines(); }
 
 // ---- notices and pages ----
 
-// Neither the latest-notice page nor the live room is in this version: the
-// questions about them answer with what is on screen, which is neither.
+// The latest-notice page is not in this version: the question about it
+// answers with what is on screen, which it is not.
 bool CAppTradeNotices::IsLatestNoticePageVisible() const { return false; }
 
 void CAppTradeNotices::ShowNotice(const tagPushNotice& notice, const CString& caption)
@@ -261,10 +261,10 @@ void CAppTradeNotices::ShowNotice(const tagPushNotice& notice, const CString& ca
 
 void CAppTradeNotices::ShowMessageCenter(int, const CString&) { ShowFeatureNotBuilt(kFeatureMessageCentre); }
 void CAppTradeNotices::ShowSpecification(DWORD codeId, const std::string& json) { ShowSpecificationDialog(codeId, json); }
-bool CAppTradeNotices::HasLiveRoom() const { return false; }
-bool CAppTradeNotices::IsLiveRoomVisible() const { return false; }
-void CAppTradeNotices::ShowLiveRoom() { ShowFeatureNotBuilt(kFeatureLiveRoom); }
-void CAppTradeNotices::ShowLiveProgramme(const tagLiveItem&) { ShowFeatureNotBuilt(kFeatureLiveRoom); }
+bool CAppTradeNotices::HasLiveRoom() const { return HasWebLiveRoom(); }
+bool CAppTradeNotices::IsLiveRoomVisible() const { return IsWebLiveRoomVisible(); }
+void CAppTradeNotices::ShowLiveRoom() { ShowWebLiveRoom(); }
+void CAppTradeNotices::ShowLiveProgramme(const tagLiveItem& item) { ShowWebLiveProgramme(item); }
 
 // ---- the trade window, the mini mode, the main window ----
 

@@ -2,6 +2,7 @@
 
 #include "app/AppChartViewHooks.h"
 #include "app/AppTradeWindows.h"
+#include "app/AppWebPages.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "drawtools/KlineDrawLineMgr.h"
@@ -108,6 +109,7 @@ void ComposeProgram()
     });
     SetIndentDisclaimerRunner(&RunTradeDisclaimer);
     SetAccountSwitchFlows(&p.realDemo);
+    ComposeWebPages();
 }
 
 std::vector<std::string> ListEmptySlots()
@@ -128,6 +130,7 @@ std::vector<std::string> ListEmptySlots()
     need(HasFenShiDrawingManagerFactory(), "FenShiDrawingManagerFactory");
     need(HasBoardTileFactory(), "BoardTileFactory");
     need(HasIntradayChart(INTRADAY_TICK), "TickChartFactory");
+    need(HasWebPagesComposed(), "WebLoginSite");
     return empty;
 }
 
@@ -151,6 +154,7 @@ void DecomposeProgram()
     SetChartViewHooks(nullptr);
     SetKLineDrawingManagerFactory(nullptr);
     SetFenShiDrawingManagerFactory(nullptr);
+    DecomposeWebPages();
     Parts().reset(); // the real/demo site takes itself out of its slot
     SetLoginWindowFactory(nullptr);
     SetLoginDisclaimerFactory(nullptr);
@@ -164,4 +168,5 @@ void ReleaseProgramWindows()
     DestroyStopsDialog();
     DestroyAccountSummaryWindow();
     DestroySwapTable();
+    ReleaseWebPages();
 }

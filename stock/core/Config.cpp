@@ -192,10 +192,24 @@ CString CConfig::GetUserFolder() const
     return AppPath(u"UserData/") + m_strUserName + u"/";
 }
 
-void CConfig::SetWebToken(const CString& token, int64_t time)
+void CConfig::SetWebToken(const CString& sessionId, int64_t time)
 {
-    m_strWebToken = token;
+    m_strWebSid = sessionId;
     m_nWebTokenTime = time;
+}
+
+void CConfig::GetWebSession(CString& sessionId, int64_t& time) const
+{
+    sessionId = m_strWebSid;
+    time = m_nWebTokenTime;
+}
+
+void CConfig::ClearWebLogin()
+{
+    m_strWebSid.Empty();
+    m_strWebToken.Empty();
+    m_strWebData.Empty();
+    m_nWebTokenTime = 0;
 }
 
 void GetRealNewsRedirectUrl(CString& url, CString& companyId)

@@ -115,7 +115,12 @@ public:
     CString GetEnvServerIniPath() const;
     // "<program folder>UserData/<user>/"; empty when no safe user name is set.
     CString GetUserFolder() const;
-    void SetWebToken(const CString& token, int64_t time);
+    // The web login's state: the session id with its issue time (seconds
+    // since 1970), the login token (m_strWebToken, which the message-server
+    // login sends) and the report token of the back office (m_strWebData).
+    void SetWebToken(const CString& sessionId, int64_t time);
+    void GetWebSession(CString& sessionId, int64_t& time) const;
+    void ClearWebLogin();
     CString GetMessageServerUrl() const { return m_strMessageServerUrl; }
     CString GetReportServerUrl() const { return m_strReportServerUrl; }
     CString GetCompanyId() const { return m_strCompanyId; }

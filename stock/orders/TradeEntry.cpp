@@ -124,7 +124,7 @@ bool OpenWebServicePage(int pageId)
     const CConfig* cfg = CConfig::GetInstance();
     tagWebServiceInputs in;
     in.strBase = cfg->GetReportServerUrl();
-    in.strToken = cfg->m_strWebToken;
+    in.strToken = cfg->m_strWebData; // the back office's report token
     in.nLangKind = CLangPublic::GetInstance()->m_nLangType;
     in.strPageAddr = CClientConfig::GetInstance()->GetWebPageUrl(WebServicePageKind(pageId));
     in.strDepositAddr = CClientConfig::GetInstance()->GetWebPageUrl(15);

@@ -195,7 +195,11 @@ BOOL CDlgHotKey::OnInitDialog()
     m_edit.ShowWindow(SW_HIDE);
 
     m_strHelpUrl = HotKeyHelpPagePath();
-    if (g_helpFactory) m_pHelp = g_helpFactory(this, CRect(0, 0, 10, 10), m_strHelpUrl);
+    if (g_helpFactory) {
+        // The view the factory made is the dialog's to delete.
+        m_pHelp = g_helpFactory(this, CRect(0, 0, 10, 10), m_strHelpUrl);
+        m_pOwnHelp.reset(m_pHelp);
+    }
     if (!m_pHelp) {
         auto text = std::make_unique<CHotKeyHelpText>();
         text->m_pFont = &m_font;

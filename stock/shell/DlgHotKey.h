@@ -42,7 +42,8 @@ protected:
 
 // The help page. The embedded browser view is not available to the shell;
 // this stand-in shows the page's text. A browser view registered with
-// SetHotKeyHelpViewFactory takes its place.
+// SetHotKeyHelpViewFactory takes its place; the dialog owns (deletes) the
+// view the factory returns.
 using HotKeyHelpViewFactory = CWnd* (*)(CWnd* pParent, const CRect& rect, const CString& strUrl);
 void SetHotKeyHelpViewFactory(HotKeyHelpViewFactory fn);
 

@@ -80,16 +80,23 @@ void OpenAccountMenuPage(const CString& text)
         ReportBehaviorEvent("Advisory", "Begin", "Live800", "");
         return;
     }
-    // The account pages are the web back office's report windows, which
-    // this version does not have: the user is told which page that was.
+    // The account pages open through the web back office's login in the
+    // trading controller's first report window.
+    static const std::pair<const char16_t*, int> kWebPages[] = {{u"存款", 100},     {u"取款", 200},
+                                                                 {u"更改密码", 300}, {u"更改个人资料", 400},
+                                                                 {u"客户中心", 500}, {u"推荐好友", 600}};
+    for (const auto& [name, page] : kWebPages) {
+        if (text != name) continue;
+        if (page == 100) ReportBehaviorEvent("RiskControl", "ClickIncomeMoney", "", "1");
+        TradeReportWindows().ShowReportWindow(0, page);
+        return;
+    }
+    // The pages without a window in this version: the user is told which.
     static const struct
     {
         const char16_t* text;
         UINT feature;
-    } kPages[] = {{u"存款", IDS_FEATURE_DEPOSIT},          {u"取款", IDS_FEATURE_WITHDRAW},
-                  {u"更改密码", IDS_FEATURE_PASSWORD},     {u"更改个人资料", IDS_FEATURE_PERSONAL},
-                  {u"客户中心", IDS_FEATURE_CUSTOMER_CENTRE}, {u"推荐好友", IDS_FEATURE_RECOMMEND},
-                  {u"合约细则", IDS_FEATURE_SPECIFICATION}, {u"report0", IDS_FEATURE_REPORTS}};
+    } kPages[] = {{u"合约细则", IDS_FEATURE_SPECIFICATION}, {u"report0", IDS_FEATURE_REPORTS}};
     UINT feature = IDS_FEATURE_ACCOUNT_PAGE;
     for (const auto& page : kPages)
         if (text == page.text) feature = page.feature;

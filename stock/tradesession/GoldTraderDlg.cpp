@@ -16,6 +16,7 @@
 #include "tradesession/TradeWindows.h"
 #include "widgets/MemDCLy.h"
 #include "widgets/SkinDialog.h"
+#include "win/AppFolder.h"
 #include "win/Gdi.h"
 #include "win/Input.h"
 #include "win/Sync.h"
@@ -105,6 +106,7 @@ CGoldTraderDlg::CGoldTraderDlg(const CString& env)
     m_session.SetLoginCallback([this] {
         m_results.ResetFirstFills();
         m_quoteFlags.clear();
+        StartLiveListDownload();
     });
 }
 
@@ -289,6 +291,20 @@ LRESULT CGoldTraderDlg::OnTradeEventLine(WPARAM line, LPARAM)
     // language in force; handing it this line too listed every event twice.
     WriteLog(1, u"[RealInfo] %s %s", item->strKind.GetString(), item->strContent.GetString());
     return 0;
+}
+
+void CGoldTraderDlg::StartLiveListDownload()
+{
+    const CString url = GetServerIniString(u"URL", u"LiveList");
+    CString lower = url;
+    lower.MakeLower();
+    if (lower.Find(u"http://") != 0 && lower.Find(u"https://") != 0) return;
+    if (!m_pLiveDownload) m_pLiveDownload = std::make_unique<CHttpFileDownload>();
+    const CString file = GetAppFolder() + u"livelist";
+    if (url.Find(u"http://") == 0)
+        m_pLiveDownload->StartGet(url, file, CLiveSchedule::kRequestId, m_hWnd);
+    else
+        m_pLiveDownload->StartPost(url, file, CLiveSchedule::kRequestId, 0, m_hWnd);
 }
 
 LRESULT CGoldTraderDlg::OnLiveListDownloaded(WPARAM result, LPARAM requestId)

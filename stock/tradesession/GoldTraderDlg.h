@@ -36,10 +36,13 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct tagTradeProduct;
+
+class CHttpFileDownload;
 
 class CGoldTraderDlg : public CWnd
 {
@@ -185,6 +188,10 @@ public:
     // 0x4C8: the schedule file (request 201) has been downloaded.
     LRESULT OnLiveListDownloaded(WPARAM result, LPARAM requestId);
     CLiveSchedule& GetLiveSchedule() { return m_live; }
+    // Fetches the schedule into the program folder ("livelist") from the
+    // server ini's [URL] "LiveList"; nothing when that is not an http(s)
+    // address.
+    void StartLiveListDownload();
 
     // 0x1081: a new line of the trade event store for the positions panel.
     LRESULT OnTradeEventLine(WPARAM line, LPARAM);
@@ -249,6 +256,7 @@ private:
     CTradeDispatcher m_dispatcher;
     CControllerPanel m_panel;
     CLiveSchedule m_live;
+    std::unique_ptr<CHttpFileDownload> m_pLiveDownload;
     CTradeJournal m_journal;
     bool m_bHosted = false;
 };

@@ -40,8 +40,14 @@ bool LiveIsOn(const tagLiveItem& item, int now)
 
 int CLiveSchedule::ParseClockMinutes(const std::string& text)
 {
-    if (text.size() < 5) return 0;
-    return std::atoi(text.substr(0, 2).c_str()) * 60 + std::atoi(text.substr(3, 2).c_str());
+    auto digit = [&](size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    auto at = [&](size_t i) { return text[i] - '0'; };
+    // "HH?MM": the hours in the first two characters, the minutes in the two
+    // after the separator.
+    if (text.size() >= 5) return std::atoi(text.substr(0, 2).c_str()) * 60 + std::atoi(text.substr(3, 2).c_str());
+    // "H:MM": one digit of hours ("9:05" is five past nine, not midnight).
+    if (text.size() == 4 && digit(0) && text[1] == ':' && digit(2) && digit(3)) return at(0) * 60 + at(2) * 10 + at(3);
+    return 0;
 }
 
 int CLiveSchedule::CurrentScheduleMinute() const

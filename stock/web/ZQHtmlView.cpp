@@ -129,7 +129,11 @@ bool CDocHostSite::BeforeNavigate(const CString& url, bool userClick)
     return m_pView->CHtmlView::BeforeNavigate(url, userClick);
 }
 
-void CDocHostSite::DocumentComplete(const CString& url, bool ok) { m_pView->CHtmlView::DocumentComplete(url, ok); }
+void CDocHostSite::DocumentComplete(const CString& url, bool ok)
+{
+    m_pView->CHtmlView::DocumentComplete(url, ok);
+    if (!ok) m_pView->OnLoadFailed(url);
+}
 
 bool CDocHostSite::AllowResource(const CString& url)
 {

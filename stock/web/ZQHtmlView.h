@@ -106,6 +106,9 @@ public:
     virtual HRESULT InvokeExternal(const std::string& method, const std::vector<CString>& args, CString& result);
 
     void OnDocumentComplete(LPCTSTR url) override;
+    // A page of the program's navigation could not be loaded (the base does
+    // nothing more).
+    virtual void OnLoadFailed(const CString& url) { (void)url; }
     HRESULT OnGetHostInfo(DOCHOSTUIINFO* info) override;
     HRESULT OnShowContextMenu(DWORD id, CPoint point) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -92,9 +92,7 @@ TEST_F(CompositionTest, AFeatureNotBuiltNamesItselfToTheUser)
         const char16_t* name;
     };
     const Case cases[] = {
-        {[] { TradeReportWindows().ShowReportWindow(0, 0); }, u"Reports"},
         {[] { TradeNotices().ShowMessageCenter(1, u"x"); }, u"Message centre"},
-        {[] { TradeNotices().ShowLiveRoom(); }, u"Live room"},
         {[] { TradeNotices().ShowNotice(tagPushNotice{}, u"Notice"); }, u"Notice pop-up"},
     };
     for (const Case& c : cases) {
@@ -112,7 +110,6 @@ TEST_F(CompositionTest, AFeatureNotBuiltNamesItselfToTheUser)
 TEST_F(CompositionTest, QuestionsAboutMissingWindowsAnswerNoWithoutABox)
 {
     EXPECT_FALSE(TradeNotices().IsLatestNoticePageVisible());
-    EXPECT_FALSE(TradeNotices().HasLiveRoom());
     EXPECT_TRUE(g_boxes.empty());
 }
 

@@ -26,6 +26,7 @@
 #include "shell/StatusBar.h"
 #include "shell/TradePaneContainer.h"
 #include "support/TestSupport.h"
+#include "app/Composition.h"
 #include "toolkit/MenuItems.h"
 #include "tradepanels/IndentEventList.h"
 
@@ -251,14 +252,16 @@ TEST_F(FrameChrome, FrameCommandsReachTheirHandlers)
     frame->SendMessage(WM_COMMAND, ID_LANGUAGE_FIRST + UINT(lang), 0);
     EXPECT_EQ(CLangPublic::GetInstance()->m_nLangType, lang);
 
-    // Web pages: 33752 opens its address; 51058 with no address opens nothing.
-    const CString questions = CClientConfig::GetInstance()->GetWebPageUrl(WEB_COMMON_QUESTION);
+    // Web pages: 33752 and 51058 open their addresses, each only when the
+    // configuration names one.
+    std::vector<CString> expected;
+    for (int kind : {WEB_COMMON_QUESTION, WEB_LIVE_ROOM}) {
+        const CString url = CClientConfig::GetInstance()->GetWebPageUrl(kind);
+        if (!url.IsEmpty()) expected.push_back(url);
+    }
     frame->SendMessage(WM_COMMAND, 33752, 0);
     frame->SendMessage(WM_COMMAND, 51058, 0);
-    if (questions.IsEmpty())
-        EXPECT_TRUE(g_chromeOpened.empty());
-    else
-        EXPECT_EQ(g_chromeOpened, std::vector<CString>{questions});
+    EXPECT_EQ(g_chromeOpened, expected);
     const size_t opened = g_chromeOpened.size();
     if (CClientConfig::GetInstance()->GetWebPageUrl(WEB_LIVE_ROOM).IsEmpty()) {
         EXPECT_EQ(g_chromeOpened.size(), opened);
@@ -281,18 +284,30 @@ int ChromeBoxAnswer(const CString& text, UINT)
     return 1;
 }
 
-// The account pages and the other features this version lacks: the command
-// tells the user which feature it was, instead of only writing a log line.
+// The features this version lacks: the command tells the user which feature
+// it was, instead of only writing a log line. The account pages go through
+// the web back office's login, which without a trading login says so.
 TEST_F(FrameChrome, CommandsOfMissingFeaturesNameTheFeature)
 {
     frame->ShowWindow(SW_SHOW);
     SetMessageBoxAnswerHook(&ChromeBoxAnswer);
+    // The program's report windows answer the account pages.
+    ComposeProgram();
+    struct Decompose
+    {
+        ~Decompose() { DecomposeProgram(); }
+    } decompose;
+    for (UINT command : {33712u, 51056u, 33780u, 51066u, 33713u, 33714u, 33715u}) {
+        g_chromeBoxes.clear();
+        frame->SendMessage(WM_COMMAND, command, 0);
+        ASSERT_TRUE(testsupport::WaitUntil([] { return !g_chromeBoxes.empty(); }, 10000)) << command;
+        EXPECT_EQ(g_chromeBoxes[0], LoadLangText(59101)) << command;
+    }
     const struct
     {
         UINT command;
         UINT feature;
-    } cases[] = {{33712, 76202}, {51056, 76202}, {33780, 76203}, {51066, 76204}, {33713, 76201},
-                 {33714, 76208}, {33715, 76209}, {33716, 76207}, {33454, 76213}};
+    } cases[] = {{33716, 76207}, {33454, 76213}};
     for (const auto& c : cases) {
         g_chromeBoxes.clear();
         frame->SendMessage(WM_COMMAND, c.command, 0);

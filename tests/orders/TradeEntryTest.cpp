@@ -62,7 +62,7 @@ TEST(TradeEntryTest, OnlyWebAddressesAreOpened)
     });
     CConfig* cfg = CConfig::GetInstance();
     const CString oldBase = cfg->m_strReportServerUrl;
-    cfg->m_strWebToken.Empty();
+    cfg->m_strWebData.Empty();
     for (const char16_t* base : {u"file:///etc/passwd", u"javascript:alert(1)", u"", u"ftp://x"}) {
         cfg->m_strReportServerUrl = base;
         EXPECT_FALSE(OpenWebServicePage(501)) << CString(base).ToUtf8();

@@ -90,7 +90,10 @@ TEST(LiveScheduleParse, ClockMinutes)
 {
     EXPECT_EQ(CLiveSchedule::ParseClockMinutes("20:00"), 1200);
     EXPECT_EQ(CLiveSchedule::ParseClockMinutes("09.30"), 570); // separator not checked
-    EXPECT_EQ(CLiveSchedule::ParseClockMinutes("9:30"), 0);
+    // One digit of hours: nine thirty and five past nine, not midnight.
+    EXPECT_EQ(CLiveSchedule::ParseClockMinutes("9:30"), 570);
+    EXPECT_EQ(CLiveSchedule::ParseClockMinutes("9:05"), 545);
+    EXPECT_EQ(CLiveSchedule::ParseClockMinutes("9:5"), 0);
     EXPECT_EQ(CLiveSchedule::ParseClockMinutes(""), 0);
 }
 

@@ -93,22 +93,7 @@ struct HtmlViewFixture : ::testing::Test
     }
     std::string Eval(const CString& e) { return webtest::Eval(view.GetBrowser(), e); }
     // A person's left click on the middle of the element with this id.
-    void Click(const char* id)
-    {
-        const std::string at = Eval(CString(std::string("(function(){var r=document.getElementById('") + id +
-                                            "').getBoundingClientRect();return Math.round(r.left+r.width/2)+','+"
-                                            "Math.round(r.top+r.height/2);})()"));
-        const size_t comma = at.find(',');
-        ASSERT_NE(comma, std::string::npos) << id;
-        const QPoint p(std::stoi(at.substr(0, comma)), std::stoi(at.substr(comma + 1)));
-        QWidget* target = view.GetBrowser()->GetWidget()->focusProxy();
-        ASSERT_TRUE(target);
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent e(type, p, target->mapToGlobal(p), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &e);
-        }
-    }
+    void Click(const char* id) { ASSERT_TRUE(webtest::ClickElement(view.GetBrowser(), id)) << id; }
 };
 
 } // namespace

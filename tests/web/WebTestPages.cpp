@@ -2,6 +2,10 @@
 
 #include "support/TestSupport.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
 #include <memory>
 
 namespace webtest {
@@ -29,6 +33,24 @@ std::string Eval(CWebBrowserCtrl* browser, const CString& expression)
     });
     testsupport::WaitUntil([&] { return answer->first; }, 10000);
     return answer->second;
+}
+
+bool ClickElement(CWebBrowserCtrl* browser, const char* id)
+{
+    const std::string at = Eval(browser, CString(std::string("(function(){var e=document.getElementById('") + id +
+                                                 "');if(!e)return '';var r=e.getBoundingClientRect();"
+                                                 "return Math.round(r.left+r.width/2)+','+Math.round(r.top+r.height/2);})()"));
+    const size_t comma = at.find(',');
+    if (comma == std::string::npos) return false;
+    const QPoint p(std::stoi(at.substr(0, comma)), std::stoi(at.substr(comma + 1)));
+    QWidget* target = browser->GetWidget() ? browser->GetWidget()->focusProxy() : nullptr;
+    if (!target) return false;
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, p, target->mapToGlobal(p), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    }
+    return true;
 }
 
 } // namespace webtest

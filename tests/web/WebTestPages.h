@@ -16,4 +16,8 @@ bool WaitDocument(CWebBrowserCtrl* browser, int before);
 // The value of a script expression, as text (empty on time-out).
 std::string Eval(CWebBrowserCtrl* browser, const CString& expression);
 
+// A person's left click on the middle of the element with this id; false
+// when the page has no such element.
+bool ClickElement(CWebBrowserCtrl* browser, const char* id);
+
 } // namespace webtest
