@@ -459,6 +459,8 @@ void CTradeCell::OnDraw(CDC* pDC)
     CColorManager* cm = CColorManager::GetInstance();
     CTradeData* store = CTradeData::GetInstance();
     const bool white = cm->IsWhiteSkin();
+    // A part outside the area being drawn again is left as it is.
+    auto need = [pDC](const CRect& r) { return pDC->RectVisible(&r) != FALSE; };
     int state = 0;
     const CString& sym = m_cur.strSymbolCopy;
     if (sym.IsEmpty() || sym == u"CLWTI" || sym == u"USDX" || sym == u"USDCNY" || sym == u"USDHKD") {
@@ -470,93 +472,118 @@ void CTradeCell::OnDraw(CDC* pDC)
     }
     const CRect all(0, 0, m_rect.Width(), m_rect.Height());
     pDC->FillSolidRect(&all, cm->GetColor(24));
-    pDC->FillSolidRect(&m_rects[R_TITLE], cm->GetColor(28));
     pDC->SetBkMode(TRANSPARENT);
     CFont* old = pDC->SelectObject(kit->GetFont(nullptr, 2));
 
     // Title: the state mark (green while the product trades) and the name.
     const CRect& title = m_rects[R_TITLE];
-    const CRect mark(title.left + 8, title.top + title.Height() / 2 - 5, title.left + 18, title.top + title.Height() / 2 + 5);
-    pDC->FillSolidRect(&mark, m_bTradable ? 0x38BC6A : 0x7D7D7D);
-    const bool quoteOnly = m_cur.nCode && store->IsQuoteOnlySymbol(m_cur.nCode);
-    pDC->SetTextColor(state > 0 || quoteOnly || !m_bTradable ? kGreyText : cm->GetColor(27));
-    CRect titleText = title;
-    titleText.left += 24;
-    titleText.right = m_rects[R_LOTS_LABEL].left - 2;
-    pDC->DrawText(m_cur.strTitle, &titleText, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-
-    pDC->SetTextColor(kGreyText);
-    CRect lastLabel = m_rects[R_LAST];
-    lastLabel.left += 8;
-    pDC->DrawText(LoadLangText(301), &lastLabel, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    pDC->SelectObject(kit->GetFont(nullptr, 8));
-    pDC->SetTextColor(DirectionColour(m_nLastDirection));
-    CRect lastValue = m_rects[R_LAST];
-    lastValue.left += 38;
-    pDC->DrawText(m_cur.nCode ? FormatPrice(m_cur.dLast, m_nPriceDigits) : CString(u"---"), &lastValue,
-                  DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-
-    pDC->SelectObject(kit->GetFont(nullptr, 2));
-    CString time = u"---";
-    if (m_cur.nTime != 0 && m_cur.nTime <= 2147483648LL) {
-        tagDateTimeParts parts{};
-        SplitTimeInZone(m_cur.nTime, parts);
-        time.Format(u"%02d:%02d:%02d", parts.nHour, parts.nMinute, parts.nSecond);
+    if (need(title)) {
+        pDC->FillSolidRect(&title, cm->GetColor(28));
+        const CRect mark(title.left + 8, title.top + title.Height() / 2 - 5, title.left + 18,
+                         title.top + title.Height() / 2 + 5);
+        pDC->FillSolidRect(&mark, m_bTradable ? 0x38BC6A : 0x7D7D7D);
+        const bool quoteOnly = m_cur.nCode && store->IsQuoteOnlySymbol(m_cur.nCode);
+        pDC->SetTextColor(state > 0 || quoteOnly || !m_bTradable ? kGreyText : cm->GetColor(27));
+        CRect titleText = title;
+        titleText.left += 24;
+        titleText.right = m_rects[R_LOTS_LABEL].left - 2;
+        pDC->DrawText(m_cur.strTitle, &titleText, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     }
-    pDC->SetTextColor(cm->GetColor(41));
-    CRect timeRect = m_rects[R_TIME];
-    timeRect.right -= 8;
-    pDC->DrawText(time, &timeRect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
 
-    if (m_nTradeMode != 0) {
+    if (need(m_rects[R_LAST])) {
+        pDC->SetTextColor(kGreyText);
+        CRect lastLabel = m_rects[R_LAST];
+        lastLabel.left += 8;
+        pDC->DrawText(LoadLangText(301), &lastLabel, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        pDC->SelectObject(kit->GetFont(nullptr, 8));
+        pDC->SetTextColor(DirectionColour(m_nLastDirection));
+        CRect lastValue = m_rects[R_LAST];
+        lastValue.left += 38;
+        pDC->DrawText(m_cur.nCode ? FormatPrice(m_cur.dLast, m_nPriceDigits) : CString(u"---"), &lastValue,
+                      DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        pDC->SelectObject(kit->GetFont(nullptr, 2));
+    }
+
+    if (need(m_rects[R_TIME])) {
+        CString time = u"---";
+        if (m_cur.nTime != 0 && m_cur.nTime <= 2147483648LL) {
+            tagDateTimeParts parts{};
+            SplitTimeInZone(m_cur.nTime, parts);
+            time.Format(u"%02d:%02d:%02d", parts.nHour, parts.nMinute, parts.nSecond);
+        }
+        pDC->SetTextColor(cm->GetColor(41));
+        CRect timeRect = m_rects[R_TIME];
+        timeRect.right -= 8;
+        pDC->DrawText(time, &timeRect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    }
+
+    if (m_nTradeMode != 0 && need(m_rects[R_LOTS_LABEL])) {
         pDC->SetTextColor(kGreyText);
         pDC->DrawText(LoadLangText(50285), &m_rects[R_LOTS_LABEL], DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         if (m_combo.GetSafeHwnd()) m_combo.SetColors(cm->GetColor(42), cm->GetColor(43), cm->GetColor(44), cm->GetColor(45));
     }
 
-    for (CVirtualSkinButton* b : {&m_btnBuy, &m_btnSell}) {
+    if (need(m_rects[R_BUY_BUTTON])) {
         const int saved = pDC->SaveDC();
-        pDC->OffsetViewportOrg(b->m_rect.left, b->m_rect.top);
-        b->DrawButton(pDC);
+        pDC->OffsetViewportOrg(m_btnBuy.m_rect.left, m_btnBuy.m_rect.top);
+        m_btnBuy.DrawButton(pDC);
         pDC->RestoreDC(saved);
+        pDC->SelectObject(kit->GetFont(nullptr, 2));
+        pDC->SetTextColor(white ? 0xD1E9D6 : 0xE0E0E0);
+        pDC->DrawText(LoadLangText(338), &m_rects[R_BUY_LABEL], DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        pDC->SetTextColor(0xFFFFFF);
+        DrawSplitPrice(pDC, m_cur.nCode ? m_cur.dAsk : 0, m_rects[R_ASK]);
     }
-    pDC->SelectObject(kit->GetFont(nullptr, 2));
-    const COLORREF boxText = 0xFFFFFF;
-    pDC->SetTextColor(white ? 0xD1E9D6 : 0xE0E0E0);
-    pDC->DrawText(LoadLangText(339), &m_rects[R_SELL_LABEL], DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    pDC->DrawText(LoadLangText(338), &m_rects[R_BUY_LABEL], DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-    pDC->SetTextColor(boxText);
-    DrawSplitPrice(pDC, m_cur.nCode ? m_cur.dBid : 0, m_rects[R_BID]);
-    DrawSplitPrice(pDC, m_cur.nCode ? m_cur.dAsk : 0, m_rects[R_ASK]);
+    if (need(m_rects[R_SELL_BUTTON])) {
+        const int saved = pDC->SaveDC();
+        pDC->OffsetViewportOrg(m_btnSell.m_rect.left, m_btnSell.m_rect.top);
+        m_btnSell.DrawButton(pDC);
+        pDC->RestoreDC(saved);
+        pDC->SelectObject(kit->GetFont(nullptr, 2));
+        pDC->SetTextColor(white ? 0xD1E9D6 : 0xE0E0E0);
+        pDC->DrawText(LoadLangText(339), &m_rects[R_SELL_LABEL], DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        pDC->SetTextColor(0xFFFFFF);
+        DrawSplitPrice(pDC, m_cur.nCode ? m_cur.dBid : 0, m_rects[R_BID]);
+    }
 
     const int d = m_nPriceDigits;
     pDC->SelectObject(kit->GetFont(nullptr, 2));
-    pDC->SetTextColor(kGreyText);
-    CRect low = m_rects[R_LOW];
-    low.left += 8;
-    low.bottom += 2;
-    pDC->DrawText(LoadLangText(311), &low, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    pDC->SelectObject(kit->GetFont(nullptr, 8));
-    pDC->SetTextColor(DirectionColour(Compare(m_cur.dLow, m_cur.dPreClose, d)));
-    low.left += 28;
-    pDC->DrawText(m_cur.nCode ? FormatPrice(m_cur.dLow, d) : CString(u"---"), &low, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    CRect high = m_rects[R_HIGH];
-    high.left += 8;
-    high.right -= 8;
-    high.bottom += 2;
-    pDC->SetTextColor(DirectionColour(Compare(m_cur.dHigh, m_cur.dPreClose, d)));
-    pDC->DrawText(m_cur.nCode ? FormatPrice(m_cur.dHigh, d) : CString(u"---"), &high,
-                  DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-    pDC->SelectObject(kit->GetFont(nullptr, 2));
-    pDC->SetTextColor(kGreyText);
-    CRect highLabel = m_rects[R_HIGH];
-    highLabel.left += 8;
-    highLabel.bottom += 2;
-    pDC->DrawText(LoadLangText(310), &highLabel, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    if (need(m_rects[R_LOW])) {
+        pDC->SetTextColor(kGreyText);
+        CRect low = m_rects[R_LOW];
+        low.left += 8;
+        low.bottom += 2;
+        pDC->DrawText(LoadLangText(311), &low, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        pDC->SelectObject(kit->GetFont(nullptr, 8));
+        pDC->SetTextColor(DirectionColour(Compare(m_cur.dLow, m_cur.dPreClose, d)));
+        low.left += 28;
+        pDC->DrawText(m_cur.nCode ? FormatPrice(m_cur.dLow, d) : CString(u"---"), &low,
+                      DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        pDC->SelectObject(kit->GetFont(nullptr, 2));
+    }
+    if (need(m_rects[R_HIGH])) {
+        CRect high = m_rects[R_HIGH];
+        high.left += 8;
+        high.right -= 8;
+        high.bottom += 2;
+        pDC->SelectObject(kit->GetFont(nullptr, 8));
+        pDC->SetTextColor(DirectionColour(Compare(m_cur.dHigh, m_cur.dPreClose, d)));
+        pDC->DrawText(m_cur.nCode ? FormatPrice(m_cur.dHigh, d) : CString(u"---"), &high,
+                      DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        pDC->SelectObject(kit->GetFont(nullptr, 2));
+        pDC->SetTextColor(kGreyText);
+        CRect highLabel = m_rects[R_HIGH];
+        highLabel.left += 8;
+        highLabel.bottom += 2;
+        pDC->DrawText(LoadLangText(310), &highLabel, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    }
 
-    CString spread;
-    spread.Format(u"%.1f", m_cur.dSpread);
-    pDC->DrawText(spread, &m_rects[R_SPREAD], DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    if (need(m_rects[R_SPREAD])) {
+        pDC->SetTextColor(kGreyText);
+        CString spread;
+        spread.Format(u"%.1f", m_cur.dSpread);
+        pDC->DrawText(spread, &m_rects[R_SPREAD], DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
 
     DrawSolidFrame(pDC, cm->GetColor(m_bSelected ? 26 : 25), all);
     if (old) pDC->SelectObject(old);
