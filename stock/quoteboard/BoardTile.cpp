@@ -139,7 +139,8 @@ BOOL CTradeVirtualWnd::Create(const RECT& rect, CWnd* parent)
     } else {
         m_pScrollBar.reset();
     }
-    m_tip.Create(this);
+    // Hidden until a tile asks for it (a child shows with its parent otherwise).
+    if (m_tip.Create(this)) m_tip.ShowWindow(SW_HIDE);
     return TRUE;
 }
 
@@ -320,7 +321,7 @@ void CTradeVirtualWnd::OnPaint()
     // Only the areas that changed are drawn again into the view's picture,
     // each tile once with its changed areas as the clip; the tiles skip
     // what lies outside it.
-    const COLORREF back = CColorManager::GetInstance()->GetColor(23);
+    const COLORREF back = GetBoardColors().back;
     m_nLastPaintTiles = 0;
     CRect drawn;
     std::vector<CRect> areas;

@@ -10,6 +10,7 @@
 #include "orders/OrderRules.h"
 #include "orders/OrderTicketEntry.h"
 #include "orders/TradeEntry.h"
+#include "quoteboard/GridManager.h"
 #include "platform/TextRes.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
@@ -267,8 +268,9 @@ void CTradeCell::ApplyQuote(const tagQuote& q)
     };
     m_cur.nCode = q.nCodeId;
     m_cur.strSymbol = m_cur.strSymbolCopy = q.strSymbol;
-    m_cur.dAsk = value(11);
-    m_cur.dBid = value(10);
+    // Slot 10 is the customer's buying price (the ask), slot 11 the selling price (the bid).
+    m_cur.dAsk = value(10);
+    m_cur.dBid = value(11);
     m_cur.nTime = q.U(14) == 0xFFFFFFFFu ? 0 : int64_t(q.U(14));
     m_cur.dHigh = RoundPrice(r, value(3));
     m_cur.dLow = RoundPrice(r, value(4));
@@ -470,20 +472,21 @@ void CTradeCell::OnDraw(CDC* pDC)
     } else if (!IsTradableNow()) {
         state = 2;
     }
+    const tagBoardColors board = GetBoardColors();
     const CRect all(0, 0, m_rect.Width(), m_rect.Height());
-    pDC->FillSolidRect(&all, cm->GetColor(24));
+    pDC->FillSolidRect(&all, board.altBack);
     pDC->SetBkMode(TRANSPARENT);
     CFont* old = pDC->SelectObject(kit->GetFont(nullptr, 2));
 
     // Title: the state mark (green while the product trades) and the name.
     const CRect& title = m_rects[R_TITLE];
     if (need(title)) {
-        pDC->FillSolidRect(&title, cm->GetColor(28));
+        pDC->FillSolidRect(&title, white ? 0xE6E3DE : 0x2A2A2A);
         const CRect mark(title.left + 8, title.top + title.Height() / 2 - 5, title.left + 18,
                          title.top + title.Height() / 2 + 5);
         pDC->FillSolidRect(&mark, m_bTradable ? 0x38BC6A : 0x7D7D7D);
         const bool quoteOnly = m_cur.nCode && store->IsQuoteOnlySymbol(m_cur.nCode);
-        pDC->SetTextColor(state > 0 || quoteOnly || !m_bTradable ? kGreyText : cm->GetColor(27));
+        pDC->SetTextColor(state > 0 || quoteOnly || !m_bTradable ? kGreyText : board.text);
         CRect titleText = title;
         titleText.left += 24;
         titleText.right = m_rects[R_LOTS_LABEL].left - 2;
@@ -511,7 +514,7 @@ void CTradeCell::OnDraw(CDC* pDC)
             SplitTimeInZone(m_cur.nTime, parts);
             time.Format(u"%02d:%02d:%02d", parts.nHour, parts.nMinute, parts.nSecond);
         }
-        pDC->SetTextColor(cm->GetColor(41));
+        pDC->SetTextColor(kGreyText);
         CRect timeRect = m_rects[R_TIME];
         timeRect.right -= 8;
         pDC->DrawText(time, &timeRect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
@@ -566,16 +569,18 @@ void CTradeCell::OnDraw(CDC* pDC)
         high.left += 8;
         high.right -= 8;
         high.bottom += 2;
+        // The value from the left, the label at the right edge: clear of the spread.
+        high.left += 20;
         pDC->SelectObject(kit->GetFont(nullptr, 8));
         pDC->SetTextColor(DirectionColour(Compare(m_cur.dHigh, m_cur.dPreClose, d)));
         pDC->DrawText(m_cur.nCode ? FormatPrice(m_cur.dHigh, d) : CString(u"---"), &high,
-                      DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+                      DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         pDC->SelectObject(kit->GetFont(nullptr, 2));
         pDC->SetTextColor(kGreyText);
         CRect highLabel = m_rects[R_HIGH];
-        highLabel.left += 8;
+        highLabel.right -= 8;
         highLabel.bottom += 2;
-        pDC->DrawText(LoadLangText(310), &highLabel, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        pDC->DrawText(LoadLangText(310), &highLabel, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
     }
 
     if (need(m_rects[R_SPREAD])) {
@@ -585,7 +590,7 @@ void CTradeCell::OnDraw(CDC* pDC)
         pDC->DrawText(spread, &m_rects[R_SPREAD], DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
 
-    DrawSolidFrame(pDC, cm->GetColor(m_bSelected ? 26 : 25), all);
+    DrawSolidFrame(pDC, m_bSelected ? COLORREF(0xF5A32B) : board.line, all);
     if (old) pDC->SelectObject(old);
 }
 
