@@ -463,15 +463,6 @@ void CTradeCell::OnDraw(CDC* pDC)
     const bool white = cm->IsWhiteSkin();
     // A part outside the area being drawn again is left as it is.
     auto need = [pDC](const CRect& r) { return pDC->RectVisible(&r) != FALSE; };
-    int state = 0;
-    const CString& sym = m_cur.strSymbolCopy;
-    if (sym.IsEmpty() || sym == u"CLWTI" || sym == u"USDX" || sym == u"USDCNY" || sym == u"USDHKD") {
-        state = 0;
-    } else if (!m_cur.nCode) {
-        state = 1;
-    } else if (!IsTradableNow()) {
-        state = 2;
-    }
     const tagBoardColors board = GetBoardColors();
     const CRect all(0, 0, m_rect.Width(), m_rect.Height());
     pDC->FillSolidRect(&all, board.altBack);
@@ -481,6 +472,16 @@ void CTradeCell::OnDraw(CDC* pDC)
     // Title: the state mark (green while the product trades) and the name.
     const CRect& title = m_rects[R_TITLE];
     if (need(title)) {
+        // The trade state greys the name: 1 no trade name, 2 not tradable now.
+        int state = 0;
+        const CString& sym = m_cur.strSymbolCopy;
+        if (sym.IsEmpty() || sym == u"CLWTI" || sym == u"USDX" || sym == u"USDCNY" || sym == u"USDHKD") {
+            state = 0;
+        } else if (!m_cur.nCode) {
+            state = 1;
+        } else if (!IsTradableNow()) {
+            state = 2;
+        }
         pDC->FillSolidRect(&title, white ? 0xE6E3DE : 0x2A2A2A);
         const CRect mark(title.left + 8, title.top + title.Height() / 2 - 5, title.left + 18,
                          title.top + title.Height() / 2 + 5);
