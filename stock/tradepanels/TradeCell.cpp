@@ -69,6 +69,37 @@ CBitmap* BoxStrip(bool buy, int direction, bool white)
     return slot.get();
 }
 
+// The box colour of a side, tick direction, skin and button state (0
+// normal, 1 hover or pressed, 2 hover and pressed, 3 disabled), as the strips have it.
+COLORREF BoxColour(bool buy, int direction, bool white, int state)
+{
+    const int mode = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
+    CColorManager* cm = CColorManager::GetInstance();
+    COLORREF base = white ? (buy ? 0xC08040 : 0x4080C0) : 0x3C3C3C;
+    if (direction > 0) base = cm->GetUpColor(mode);
+    if (direction < 0) base = cm->GetDownColor(mode);
+    auto shade = [](COLORREF c, int delta) {
+        auto ch = [&](int v) { return std::clamp(v + delta, 0, 255); };
+        return RGB(ch(GetRValue(c)), ch(GetGValue(c)), ch(GetBValue(c)));
+    };
+    switch (state) {
+    case 1: return shade(base, 24);
+    case 2: return shade(base, -24);
+    case 3: return white ? COLORREF(0xE6E6E6) : COLORREF(0x505050);
+    default: return base;
+    }
+}
+
+// A box drawn straight (a flat fill with its corners cut): the same picture
+// as the strip's frame without a keyed copy of the bitmap on every paint.
+void DrawBox(CDC* pDC, const CRect& r, COLORREF fill, COLORREF around)
+{
+    pDC->FillSolidRect(&r, fill);
+    for (const CPoint& c : {CPoint(r.left, r.top), CPoint(r.right - 1, r.top), CPoint(r.left, r.bottom - 1),
+                            CPoint(r.right - 1, r.bottom - 1)})
+        pDC->FillSolidRect(c.x, c.y, 1, 1, around);
+}
+
 int SignedByte(uint32_t word, int byte) { return static_cast<int8_t>((word >> (8 * byte)) & 0xFF); }
 
 double Pow10(int n) { return std::pow(10.0, n); }
@@ -528,10 +559,7 @@ void CTradeCell::OnDraw(CDC* pDC)
     }
 
     if (need(m_rects[R_BUY_BUTTON])) {
-        const int saved = pDC->SaveDC();
-        pDC->OffsetViewportOrg(m_btnBuy.m_rect.left, m_btnBuy.m_rect.top);
-        m_btnBuy.DrawButton(pDC);
-        pDC->RestoreDC(saved);
+        DrawBox(pDC, m_btnBuy.m_rect, BoxColour(true, m_nAskTick, white, m_btnBuy.CurrentState()), board.altBack);
         pDC->SelectObject(kit->GetFont(nullptr, 2));
         pDC->SetTextColor(white ? 0xD1E9D6 : 0xE0E0E0);
         pDC->DrawText(LoadLangText(338), &m_rects[R_BUY_LABEL], DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
@@ -539,10 +567,7 @@ void CTradeCell::OnDraw(CDC* pDC)
         DrawSplitPrice(pDC, m_cur.nCode ? m_cur.dAsk : 0, m_rects[R_ASK]);
     }
     if (need(m_rects[R_SELL_BUTTON])) {
-        const int saved = pDC->SaveDC();
-        pDC->OffsetViewportOrg(m_btnSell.m_rect.left, m_btnSell.m_rect.top);
-        m_btnSell.DrawButton(pDC);
-        pDC->RestoreDC(saved);
+        DrawBox(pDC, m_btnSell.m_rect, BoxColour(false, m_nBidTick, white, m_btnSell.CurrentState()), board.altBack);
         pDC->SelectObject(kit->GetFont(nullptr, 2));
         pDC->SetTextColor(white ? 0xD1E9D6 : 0xE0E0E0);
         pDC->DrawText(LoadLangText(339), &m_rects[R_SELL_LABEL], DT_LEFT | DT_VCENTER | DT_SINGLELINE);
