@@ -595,18 +595,21 @@ void CTradeCell::OnDraw(CDC* pDC)
         high.left += 8;
         high.right -= 8;
         high.bottom += 2;
-        // The value from the left, the label at the right edge: clear of the spread.
-        high.left += 20;
-        pDC->SelectObject(kit->GetFont(nullptr, 8));
-        pDC->SetTextColor(DirectionColour(Compare(m_cur.dHigh, m_cur.dPreClose, d)));
-        pDC->DrawText(m_cur.nCode ? FormatPrice(m_cur.dHigh, d) : CString(u"---"), &high,
-                      DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        // The label at the right edge, the value right before it: clear of the spread.
+        const CString label = LoadLangText(310);
         pDC->SelectObject(kit->GetFont(nullptr, 2));
+        const int labelWidth = pDC->GetTextExtent(label).cx;
         pDC->SetTextColor(kGreyText);
         CRect highLabel = m_rects[R_HIGH];
         highLabel.right -= 8;
         highLabel.bottom += 2;
-        pDC->DrawText(LoadLangText(310), &highLabel, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        pDC->DrawText(label, &highLabel, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        high.right = highLabel.right - labelWidth - 4;
+        pDC->SelectObject(kit->GetFont(nullptr, 8));
+        pDC->SetTextColor(DirectionColour(Compare(m_cur.dHigh, m_cur.dPreClose, d)));
+        pDC->DrawText(m_cur.nCode ? FormatPrice(m_cur.dHigh, d) : CString(u"---"), &high,
+                      DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        pDC->SelectObject(kit->GetFont(nullptr, 2));
     }
 
     if (need(m_rects[R_SPREAD])) {
