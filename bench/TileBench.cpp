@@ -84,8 +84,8 @@ tagQuote QuoteOf(int i, int step)
     q.SetF(3, base + 0.002f);
     q.SetF(4, base - 0.002f);
     q.SetF(5, base + move);
-    q.SetF(10, base + move);
-    q.SetF(11, base + move + 0.0002f);
+    q.SetF(10, base + move + 0.0002f); // the buying price
+    q.SetF(11, base + move);
     q.SetU(12, 0);
     q.SetU(14, 1700000000u + uint32_t(step));
     return q;

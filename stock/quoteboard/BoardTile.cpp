@@ -95,7 +95,35 @@ CTradeVirtualWnd::~CTradeVirtualWnd()
     if (m_pScrollBar && m_pScrollBar->GetSafeHwnd()) m_pScrollBar->DestroyWindow();
     m_pScrollBar.reset();
     if (m_tip.GetSafeHwnd()) m_tip.DestroyWindow();
+    if (m_pOldBackBitmap) m_backDC.SelectObject(m_pOldBackBitmap);
     DestroyWindow();
+}
+
+void CTradeVirtualWnd::OnWidgetInvalidated(const CRect& hostRect)
+{
+    if (hostRect.IsRectEmpty()) return;
+    if (!m_bAllDirty) {
+        // Overlapping areas of one tile merge, so that a quote leaves a few.
+        bool merged = false;
+        for (CRect& d : m_dirty) {
+            CRect both;
+            if (both.IntersectRect(d, hostRect)) {
+                d.UnionRect(d, hostRect);
+                merged = true;
+                break;
+            }
+        }
+        if (!merged) m_dirty.push_back(hostRect);
+        if (m_dirty.size() > 400) m_bAllDirty = true;
+    }
+    CWnd::InvalidateRect(&hostRect, FALSE);
+}
+
+void CTradeVirtualWnd::InvalidateAll()
+{
+    m_bAllDirty = true;
+    m_dirty.clear();
+    CWnd::Invalidate(FALSE);
 }
 
 BOOL CTradeVirtualWnd::Create(const RECT& rect, CWnd* parent)
@@ -111,7 +139,8 @@ BOOL CTradeVirtualWnd::Create(const RECT& rect, CWnd* parent)
     } else {
         m_pScrollBar.reset();
     }
-    m_tip.Create(this);
+    // Hidden until a tile asks for it (a child shows with its parent otherwise).
+    if (m_tip.Create(this)) m_tip.ShowWindow(SW_HIDE);
     return TRUE;
 }
 
@@ -202,7 +231,7 @@ void CTradeVirtualWnd::RecalcLayout()
     if (m_nColumns > 0) m_nLeftMargin = 6;
     PositionTiles();
     SetTimer(TILE_HOST_TIMER_COMBOS, 20);
-    Invalidate(FALSE);
+    InvalidateAll();
 }
 
 void CTradeVirtualWnd::PositionTiles()
@@ -275,28 +304,73 @@ void CTradeVirtualWnd::OnPaint()
     CRect rc;
     GetClientRect(&rc);
     if (ScrollBarShown()) rc.right -= kScrollBarWidth;
-    {
-        CMemDCLy dc(&paint, rc);
-        dc.FillSolidRect(&rc, CColorManager::GetInstance()->GetColor(23));
-        // Only the tiles that meet the area being repainted draw.
-        const CRect dirty = m_rcPaint.IsRectEmpty() ? rc : m_rcPaint;
-        m_rcLastPaint = dirty;
-        m_nLastPaintTiles = 0;
-        ++m_nPaints;
-        for (IBoardTile* t : m_tiles) {
-            CVirtualWndBase* w = t->GetWidget();
-            if (!w->m_bVisible) continue;
-            CRect place = w->m_rect;
-            w->LocalRectToHost(place);
-            place.OffsetRect(-w->m_rect.left, -w->m_rect.top);
+    if (rc.Width() <= 0 || rc.Height() <= 0) return;
+    if (m_backSize != CSize(rc.Width(), rc.Height())) {
+        if (m_pOldBackBitmap) m_backDC.SelectObject(m_pOldBackBitmap);
+        m_backBitmap.DeleteObject();
+        if (!m_backDC.GetSafeHdc()) m_backDC.CreateCompatibleDC(&paint);
+        m_backBitmap.CreateCompatibleBitmap(&paint, rc.Width(), rc.Height());
+        m_pOldBackBitmap = m_backDC.SelectObject(&m_backBitmap);
+        m_backSize = CSize(rc.Width(), rc.Height());
+        m_bAllDirty = true;
+    }
+    if (m_bAllDirty) {
+        m_dirty.assign(1, rc);
+        m_bAllDirty = false;
+    }
+    // Only the areas that changed are drawn again into the view's picture,
+    // each tile once with its changed areas as the clip; the tiles skip
+    // what lies outside it.
+    const COLORREF back = GetBoardColors().back;
+    m_nLastPaintTiles = 0;
+    CRect drawn;
+    std::vector<CRect> areas;
+    for (const CRect& area : m_dirty) {
+        CRect r;
+        if (!r.IntersectRect(area, rc)) continue;
+        drawn.UnionRect(drawn, r);
+        m_backDC.FillSolidRect(&r, back);
+        areas.push_back(r);
+    }
+    for (IBoardTile* t : m_tiles) {
+        CVirtualWndBase* w = t->GetWidget();
+        if (!w->m_bVisible) continue;
+        const CRect place = w->m_rect;
+        CRgn clip;
+        bool any = false;
+        for (const CRect& r : areas) {
             CRect meet;
-            if (!meet.IntersectRect(place, dirty)) continue;
-            ++m_nLastPaintTiles;
-            const int saved = dc.SaveDC();
-            dc.SetViewportOrg(place.left, place.top);
-            w->OnDraw(&dc);
-            dc.RestoreDC(saved);
+            if (!meet.IntersectRect(place, r)) continue;
+            if (!any) {
+                clip.CreateRectRgnIndirect(&meet);
+                any = true;
+            } else {
+                CRgn more;
+                more.CreateRectRgnIndirect(&meet);
+                clip.CombineRgn(&clip, &more, RGN_OR);
+            }
         }
+        if (!any) continue;
+        ++m_nLastPaintTiles;
+        const int saved = m_backDC.SaveDC();
+        m_backDC.SelectClipRgn(&clip);
+        m_backDC.SetViewportOrg(place.left, place.top);
+        w->OnDraw(&m_backDC);
+        m_backDC.RestoreDC(saved);
+    }
+    m_dirty.clear();
+    m_rcLastPaint = drawn;
+    ++m_nPaints;
+    // What the window shows again: the changed areas, or the whole area the
+    // window system asks for.
+    const CRect show = m_rcPaint.IsRectEmpty() ? rc : m_rcPaint;
+    if (!areas.empty() && drawn == show) {
+        for (const CRect& r : areas)
+            paint.BitBlt(r.left, r.top, r.Width(), r.Height(), &m_backDC, r.left, r.top, SRCCOPY);
+    } else {
+        CRect copy;
+        if (copy.IntersectRect(show, rc))
+            paint.BitBlt(copy.left, copy.top, copy.Width(), copy.Height(), &m_backDC, copy.left, copy.top, SRCCOPY);
     }
     for (IBoardTile* t : m_tiles) t->GetWidget()->RepositionControls();
 }
@@ -365,7 +439,7 @@ void CTradeVirtualWnd::OnVScroll(int code, int thumb)
     const int old = m_nScrollPos;
     SetScrollPosition(target);
     PositionTiles();
-    Invalidate(FALSE);
+    InvalidateAll();
     AfterScroll(old);
 }
 
@@ -379,7 +453,7 @@ void CTradeVirtualWnd::OnMouseWheel(short delta)
     SetScrollPosition(target);
     if (std::abs(m_nScrollPos - old) > 2) {
         PositionTiles();
-        Invalidate(FALSE);
+        InvalidateAll();
         AfterScroll(old);
     }
 }

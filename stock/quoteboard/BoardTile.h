@@ -91,8 +91,9 @@ private:
     BOOL m_bNotifyParent = TRUE;
 };
 
-// The tile host (control 55000).
-class CTradeVirtualWnd : public CWnd
+// The tile host (control 55000). It keeps the picture of the view and
+// redraws only the areas the tiles report as changed.
+class CTradeVirtualWnd : public CWnd, public IVirtualWndHost
 {
 public:
     CTradeVirtualWnd();
@@ -139,6 +140,9 @@ public:
     void ScrollTo(int position) { OnVScroll(SB_THUMBTRACK, position); }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnWidgetInvalidated(const CRect& hostRect) override;
+    // The whole view is drawn again at the next paint.
+    void InvalidateAll();
 
 protected:
     void OnPaint();
@@ -185,6 +189,12 @@ private:
     IDragMoveCellHander* m_pDragHandler = nullptr;
     int m_nProductCount = 0;
     IBoardTile* m_pDoubleClicked = nullptr;
+    CDC m_backDC; // the view's picture
+    CBitmap m_backBitmap;
+    CBitmap* m_pOldBackBitmap = nullptr;
+    CSize m_backSize;
+    std::vector<CRect> m_dirty; // areas to draw again, client coordinates
+    bool m_bAllDirty = true;
     CRect m_rcLastPaint;
     int m_nLastPaintTiles = 0;
     int m_nPaints = 0;

@@ -223,14 +223,14 @@ LRESULT CDeepReportWnd::OnDataChanged(WPARAM wParam, LPARAM)
             t->RefreshColours();
             t->ApplySkin();
         }
-        m_host.Invalidate(FALSE);
+        m_host.InvalidateAll();
         break;
     case 13:
         for (auto& t : m_active) t->GetWidget()->OnMessage(WM_DATA_CHANGED, 13, 0);
         break;
     case 23:
         for (auto& t : m_active) t->ReloadTexts();
-        m_host.Invalidate(FALSE);
+        m_host.InvalidateAll();
         break;
     case 36:
         m_host.SetTileSize(kTileWidth, kTileHeight);
@@ -277,6 +277,6 @@ LRESULT CDeepReportWnd::OnLotBoxes(WPARAM, LPARAM)
 {
     // The lot boxes show while one-click trading is on.
     for (auto& t : m_active) t->SetLotBoxAllowed(t->GetTradeMode() != 0);
-    m_host.Invalidate(FALSE);
+    m_host.InvalidateAll();
     return 0;
 }

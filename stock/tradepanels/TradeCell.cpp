@@ -10,6 +10,7 @@
 #include "orders/OrderRules.h"
 #include "orders/OrderTicketEntry.h"
 #include "orders/TradeEntry.h"
+#include "quoteboard/GridManager.h"
 #include "platform/TextRes.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
@@ -66,6 +67,37 @@ CBitmap* BoxStrip(bool buy, int direction, bool white)
     }
     if (old) dc.SelectObject(old);
     return slot.get();
+}
+
+// The box colour of a side, tick direction, skin and button state (0
+// normal, 1 hover or pressed, 2 hover and pressed, 3 disabled), as the strips have it.
+COLORREF BoxColour(bool buy, int direction, bool white, int state)
+{
+    const int mode = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
+    CColorManager* cm = CColorManager::GetInstance();
+    COLORREF base = white ? (buy ? 0xC08040 : 0x4080C0) : 0x3C3C3C;
+    if (direction > 0) base = cm->GetUpColor(mode);
+    if (direction < 0) base = cm->GetDownColor(mode);
+    auto shade = [](COLORREF c, int delta) {
+        auto ch = [&](int v) { return std::clamp(v + delta, 0, 255); };
+        return RGB(ch(GetRValue(c)), ch(GetGValue(c)), ch(GetBValue(c)));
+    };
+    switch (state) {
+    case 1: return shade(base, 24);
+    case 2: return shade(base, -24);
+    case 3: return white ? COLORREF(0xE6E6E6) : COLORREF(0x505050);
+    default: return base;
+    }
+}
+
+// A box drawn straight (a flat fill with its corners cut): the same picture
+// as the strip's frame without a keyed copy of the bitmap on every paint.
+void DrawBox(CDC* pDC, const CRect& r, COLORREF fill, COLORREF around)
+{
+    pDC->FillSolidRect(&r, fill);
+    for (const CPoint& c : {CPoint(r.left, r.top), CPoint(r.right - 1, r.top), CPoint(r.left, r.bottom - 1),
+                            CPoint(r.right - 1, r.bottom - 1)})
+        pDC->FillSolidRect(c.x, c.y, 1, 1, around);
 }
 
 int SignedByte(uint32_t word, int byte) { return static_cast<int8_t>((word >> (8 * byte)) & 0xFF); }
@@ -267,8 +299,9 @@ void CTradeCell::ApplyQuote(const tagQuote& q)
     };
     m_cur.nCode = q.nCodeId;
     m_cur.strSymbol = m_cur.strSymbolCopy = q.strSymbol;
-    m_cur.dAsk = value(11);
-    m_cur.dBid = value(10);
+    // Slot 10 is the customer's buying price (the ask), slot 11 the selling price (the bid).
+    m_cur.dAsk = value(10);
+    m_cur.dBid = value(11);
     m_cur.nTime = q.U(14) == 0xFFFFFFFFu ? 0 : int64_t(q.U(14));
     m_cur.dHigh = RoundPrice(r, value(3));
     m_cur.dLow = RoundPrice(r, value(4));
@@ -459,106 +492,134 @@ void CTradeCell::OnDraw(CDC* pDC)
     CColorManager* cm = CColorManager::GetInstance();
     CTradeData* store = CTradeData::GetInstance();
     const bool white = cm->IsWhiteSkin();
-    int state = 0;
-    const CString& sym = m_cur.strSymbolCopy;
-    if (sym.IsEmpty() || sym == u"CLWTI" || sym == u"USDX" || sym == u"USDCNY" || sym == u"USDHKD") {
-        state = 0;
-    } else if (!m_cur.nCode) {
-        state = 1;
-    } else if (!IsTradableNow()) {
-        state = 2;
-    }
+    // A part outside the area being drawn again is left as it is.
+    auto need = [pDC](const CRect& r) { return pDC->RectVisible(&r) != FALSE; };
+    const tagBoardColors board = GetBoardColors();
     const CRect all(0, 0, m_rect.Width(), m_rect.Height());
-    pDC->FillSolidRect(&all, cm->GetColor(24));
-    pDC->FillSolidRect(&m_rects[R_TITLE], cm->GetColor(28));
+    pDC->FillSolidRect(&all, board.altBack);
     pDC->SetBkMode(TRANSPARENT);
     CFont* old = pDC->SelectObject(kit->GetFont(nullptr, 2));
 
     // Title: the state mark (green while the product trades) and the name.
     const CRect& title = m_rects[R_TITLE];
-    const CRect mark(title.left + 8, title.top + title.Height() / 2 - 5, title.left + 18, title.top + title.Height() / 2 + 5);
-    pDC->FillSolidRect(&mark, m_bTradable ? 0x38BC6A : 0x7D7D7D);
-    const bool quoteOnly = m_cur.nCode && store->IsQuoteOnlySymbol(m_cur.nCode);
-    pDC->SetTextColor(state > 0 || quoteOnly || !m_bTradable ? kGreyText : cm->GetColor(27));
-    CRect titleText = title;
-    titleText.left += 24;
-    titleText.right = m_rects[R_LOTS_LABEL].left - 2;
-    pDC->DrawText(m_cur.strTitle, &titleText, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-
-    pDC->SetTextColor(kGreyText);
-    CRect lastLabel = m_rects[R_LAST];
-    lastLabel.left += 8;
-    pDC->DrawText(LoadLangText(301), &lastLabel, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    pDC->SelectObject(kit->GetFont(nullptr, 8));
-    pDC->SetTextColor(DirectionColour(m_nLastDirection));
-    CRect lastValue = m_rects[R_LAST];
-    lastValue.left += 38;
-    pDC->DrawText(m_cur.nCode ? FormatPrice(m_cur.dLast, m_nPriceDigits) : CString(u"---"), &lastValue,
-                  DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-
-    pDC->SelectObject(kit->GetFont(nullptr, 2));
-    CString time = u"---";
-    if (m_cur.nTime != 0 && m_cur.nTime <= 2147483648LL) {
-        tagDateTimeParts parts{};
-        SplitTimeInZone(m_cur.nTime, parts);
-        time.Format(u"%02d:%02d:%02d", parts.nHour, parts.nMinute, parts.nSecond);
+    if (need(title)) {
+        // The trade state greys the name: 1 no trade name, 2 not tradable now.
+        int state = 0;
+        const CString& sym = m_cur.strSymbolCopy;
+        if (sym.IsEmpty() || sym == u"CLWTI" || sym == u"USDX" || sym == u"USDCNY" || sym == u"USDHKD") {
+            state = 0;
+        } else if (!m_cur.nCode) {
+            state = 1;
+        } else if (!IsTradableNow()) {
+            state = 2;
+        }
+        pDC->FillSolidRect(&title, white ? 0xE6E3DE : 0x2A2A2A);
+        const CRect mark(title.left + 8, title.top + title.Height() / 2 - 5, title.left + 18,
+                         title.top + title.Height() / 2 + 5);
+        pDC->FillSolidRect(&mark, m_bTradable ? 0x38BC6A : 0x7D7D7D);
+        const bool quoteOnly = m_cur.nCode && store->IsQuoteOnlySymbol(m_cur.nCode);
+        pDC->SetTextColor(state > 0 || quoteOnly || !m_bTradable ? kGreyText : board.text);
+        CRect titleText = title;
+        titleText.left += 24;
+        titleText.right = m_rects[R_LOTS_LABEL].left - 2;
+        pDC->DrawText(m_cur.strTitle, &titleText, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     }
-    pDC->SetTextColor(cm->GetColor(41));
-    CRect timeRect = m_rects[R_TIME];
-    timeRect.right -= 8;
-    pDC->DrawText(time, &timeRect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
 
-    if (m_nTradeMode != 0) {
+    if (need(m_rects[R_LAST])) {
+        pDC->SetTextColor(kGreyText);
+        CRect lastLabel = m_rects[R_LAST];
+        lastLabel.left += 8;
+        pDC->DrawText(LoadLangText(301), &lastLabel, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        pDC->SelectObject(kit->GetFont(nullptr, 8));
+        pDC->SetTextColor(DirectionColour(m_nLastDirection));
+        CRect lastValue = m_rects[R_LAST];
+        lastValue.left += 38;
+        pDC->DrawText(m_cur.nCode ? FormatPrice(m_cur.dLast, m_nPriceDigits) : CString(u"---"), &lastValue,
+                      DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        pDC->SelectObject(kit->GetFont(nullptr, 2));
+    }
+
+    if (need(m_rects[R_TIME])) {
+        CString time = u"---";
+        if (m_cur.nTime != 0 && m_cur.nTime <= 2147483648LL) {
+            tagDateTimeParts parts{};
+            SplitTimeInZone(m_cur.nTime, parts);
+            time.Format(u"%02d:%02d:%02d", parts.nHour, parts.nMinute, parts.nSecond);
+        }
+        pDC->SetTextColor(kGreyText);
+        CRect timeRect = m_rects[R_TIME];
+        timeRect.right -= 8;
+        pDC->DrawText(time, &timeRect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    }
+
+    if (m_nTradeMode != 0 && need(m_rects[R_LOTS_LABEL])) {
         pDC->SetTextColor(kGreyText);
         pDC->DrawText(LoadLangText(50285), &m_rects[R_LOTS_LABEL], DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         if (m_combo.GetSafeHwnd()) m_combo.SetColors(cm->GetColor(42), cm->GetColor(43), cm->GetColor(44), cm->GetColor(45));
     }
 
-    for (CVirtualSkinButton* b : {&m_btnBuy, &m_btnSell}) {
-        const int saved = pDC->SaveDC();
-        pDC->OffsetViewportOrg(b->m_rect.left, b->m_rect.top);
-        b->DrawButton(pDC);
-        pDC->RestoreDC(saved);
+    if (need(m_rects[R_BUY_BUTTON])) {
+        DrawBox(pDC, m_btnBuy.m_rect, BoxColour(true, m_nAskTick, white, m_btnBuy.CurrentState()), board.altBack);
+        pDC->SelectObject(kit->GetFont(nullptr, 2));
+        pDC->SetTextColor(white ? 0xD1E9D6 : 0xE0E0E0);
+        pDC->DrawText(LoadLangText(338), &m_rects[R_BUY_LABEL], DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        pDC->SetTextColor(0xFFFFFF);
+        DrawSplitPrice(pDC, m_cur.nCode ? m_cur.dAsk : 0, m_rects[R_ASK]);
     }
-    pDC->SelectObject(kit->GetFont(nullptr, 2));
-    const COLORREF boxText = 0xFFFFFF;
-    pDC->SetTextColor(white ? 0xD1E9D6 : 0xE0E0E0);
-    pDC->DrawText(LoadLangText(339), &m_rects[R_SELL_LABEL], DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    pDC->DrawText(LoadLangText(338), &m_rects[R_BUY_LABEL], DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-    pDC->SetTextColor(boxText);
-    DrawSplitPrice(pDC, m_cur.nCode ? m_cur.dBid : 0, m_rects[R_BID]);
-    DrawSplitPrice(pDC, m_cur.nCode ? m_cur.dAsk : 0, m_rects[R_ASK]);
+    if (need(m_rects[R_SELL_BUTTON])) {
+        DrawBox(pDC, m_btnSell.m_rect, BoxColour(false, m_nBidTick, white, m_btnSell.CurrentState()), board.altBack);
+        pDC->SelectObject(kit->GetFont(nullptr, 2));
+        pDC->SetTextColor(white ? 0xD1E9D6 : 0xE0E0E0);
+        pDC->DrawText(LoadLangText(339), &m_rects[R_SELL_LABEL], DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        pDC->SetTextColor(0xFFFFFF);
+        DrawSplitPrice(pDC, m_cur.nCode ? m_cur.dBid : 0, m_rects[R_BID]);
+    }
 
     const int d = m_nPriceDigits;
     pDC->SelectObject(kit->GetFont(nullptr, 2));
-    pDC->SetTextColor(kGreyText);
-    CRect low = m_rects[R_LOW];
-    low.left += 8;
-    low.bottom += 2;
-    pDC->DrawText(LoadLangText(311), &low, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    pDC->SelectObject(kit->GetFont(nullptr, 8));
-    pDC->SetTextColor(DirectionColour(Compare(m_cur.dLow, m_cur.dPreClose, d)));
-    low.left += 28;
-    pDC->DrawText(m_cur.nCode ? FormatPrice(m_cur.dLow, d) : CString(u"---"), &low, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    CRect high = m_rects[R_HIGH];
-    high.left += 8;
-    high.right -= 8;
-    high.bottom += 2;
-    pDC->SetTextColor(DirectionColour(Compare(m_cur.dHigh, m_cur.dPreClose, d)));
-    pDC->DrawText(m_cur.nCode ? FormatPrice(m_cur.dHigh, d) : CString(u"---"), &high,
-                  DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-    pDC->SelectObject(kit->GetFont(nullptr, 2));
-    pDC->SetTextColor(kGreyText);
-    CRect highLabel = m_rects[R_HIGH];
-    highLabel.left += 8;
-    highLabel.bottom += 2;
-    pDC->DrawText(LoadLangText(310), &highLabel, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    if (need(m_rects[R_LOW])) {
+        pDC->SetTextColor(kGreyText);
+        CRect low = m_rects[R_LOW];
+        low.left += 8;
+        low.bottom += 2;
+        pDC->DrawText(LoadLangText(311), &low, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        pDC->SelectObject(kit->GetFont(nullptr, 8));
+        pDC->SetTextColor(DirectionColour(Compare(m_cur.dLow, m_cur.dPreClose, d)));
+        low.left += 28;
+        pDC->DrawText(m_cur.nCode ? FormatPrice(m_cur.dLow, d) : CString(u"---"), &low,
+                      DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        pDC->SelectObject(kit->GetFont(nullptr, 2));
+    }
+    if (need(m_rects[R_HIGH])) {
+        CRect high = m_rects[R_HIGH];
+        high.left += 8;
+        high.right -= 8;
+        high.bottom += 2;
+        // The label at the right edge, the value right before it: clear of the spread.
+        const CString label = LoadLangText(310);
+        pDC->SelectObject(kit->GetFont(nullptr, 2));
+        const int labelWidth = pDC->GetTextExtent(label).cx;
+        pDC->SetTextColor(kGreyText);
+        CRect highLabel = m_rects[R_HIGH];
+        highLabel.right -= 8;
+        highLabel.bottom += 2;
+        pDC->DrawText(label, &highLabel, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        high.right = highLabel.right - labelWidth - 4;
+        pDC->SelectObject(kit->GetFont(nullptr, 8));
+        pDC->SetTextColor(DirectionColour(Compare(m_cur.dHigh, m_cur.dPreClose, d)));
+        pDC->DrawText(m_cur.nCode ? FormatPrice(m_cur.dHigh, d) : CString(u"---"), &high,
+                      DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        pDC->SelectObject(kit->GetFont(nullptr, 2));
+    }
 
-    CString spread;
-    spread.Format(u"%.1f", m_cur.dSpread);
-    pDC->DrawText(spread, &m_rects[R_SPREAD], DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    if (need(m_rects[R_SPREAD])) {
+        pDC->SetTextColor(kGreyText);
+        CString spread;
+        spread.Format(u"%.1f", m_cur.dSpread);
+        pDC->DrawText(spread, &m_rects[R_SPREAD], DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
 
-    DrawSolidFrame(pDC, cm->GetColor(m_bSelected ? 26 : 25), all);
+    DrawSolidFrame(pDC, m_bSelected ? COLORREF(0xF5A32B) : board.line, all);
     if (old) pDC->SelectObject(old);
 }
 

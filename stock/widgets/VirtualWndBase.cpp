@@ -51,7 +51,10 @@ void CVirtualWndBase::InvalidateRect(const CRect& rect, BOOL bErase)
     if (!m_pHostWnd || !m_pHostWnd->GetSafeHwnd()) return;
     CRect r = rect;
     r.OffsetRect(GetHostOrigin());
-    m_pHostWnd->InvalidateRect(&r, bErase);
+    if (auto* keeper = dynamic_cast<IVirtualWndHost*>(m_pHostWnd))
+        keeper->OnWidgetInvalidated(r);
+    else
+        m_pHostWnd->InvalidateRect(&r, bErase);
 }
 
 void CVirtualWndBase::Invalidate(BOOL bErase)

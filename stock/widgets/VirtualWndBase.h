@@ -20,6 +20,15 @@ constexpr UINT IDC_VIRTUAL_CONTROL = 55667;
 // right are not the host's view).
 constexpr UINT IDC_VIRTUAL_HOST_SCROLL = 51001;
 
+// A host that keeps its own picture of the widgets learns of every widget
+// area that changed (host client coordinates) and repaints only those.
+class IVirtualWndHost
+{
+public:
+    virtual ~IVirtualWndHost() = default;
+    virtual void OnWidgetInvalidated(const CRect& hostRect) = 0;
+};
+
 // A real window of the host that belongs to a widget.
 struct tagVirtualControl
 {

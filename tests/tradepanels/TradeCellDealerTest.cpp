@@ -79,8 +79,8 @@ protected:
         q.nCodeId = code;
         q.strSymbol = CString(tradeName);
         q.strName = q.strSymbol;
-        for (int s : {1, 3, 4, 5, 10}) q.SetF(s, float(bid));
-        q.SetF(11, float(bid + 0.5));
+        for (int s : {1, 3, 4, 5, 11}) q.SetF(s, float(bid));
+        q.SetF(10, float(bid + 0.5)); // the buying price
         q.SetU(12, 0);
         q.SetU(14, 1700000000u);
         return q;

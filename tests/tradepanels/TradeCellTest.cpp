@@ -164,18 +164,18 @@ TEST(TradeTile, QuoteDirectionsAndSpreadPerKindOfProduct)
         HostFrame frame(400, 300);
         frame.Fill(1, 1);
         CTradeCell& tile = *frame.tiles[0];
-        tile.ApplyQuote(Quote(c.spec, c.bid1, c.bid1, c.bid1, c.ask1));
+        tile.ApplyQuote(Quote(c.spec, c.bid1, c.bid1, c.ask1, c.bid1));
         EXPECT_EQ(tile.GetProductCode(), Code(c.spec.code));
         EXPECT_EQ(tile.GetPriceDigits(), c.digits);
         EXPECT_EQ(tile.GetPipFactor(), c.pip);
         EXPECT_EQ(tile.GetBidTick(), 0); // no direction byte: no tick yet
-        tile.ApplyQuote(Quote(c.spec, c.bid1, c.bid2, c.bid2, c.ask2));
+        tile.ApplyQuote(Quote(c.spec, c.bid1, c.bid2, c.ask2, c.bid2));
         EXPECT_NEAR(tile.GetQuote().dSpread, c.spread, 1e-6);
         EXPECT_EQ(tile.GetBidTick(), c.bidTick);
         EXPECT_EQ(tile.GetAskTick(), c.askTick);
         EXPECT_EQ(tile.IsTradable(), c.known ? TRUE : FALSE);
         // An equal tick keeps the directions as they were.
-        tile.ApplyQuote(Quote(c.spec, c.bid1, c.bid2, c.bid2, c.ask2));
+        tile.ApplyQuote(Quote(c.spec, c.bid1, c.bid2, c.ask2, c.bid2));
         EXPECT_EQ(tile.GetBidTick(), c.bidTick);
         EXPECT_EQ(tile.GetAskTick(), c.askTick);
     }
@@ -210,7 +210,7 @@ TEST(TradeTile, OneClickLotsAreTheBoxTextCheckedAgainstTheProductsLimits)
     HostFrame frame(400, 300);
     frame.Fill(1, 1);
     CTradeCell& tile = *frame.tiles[0];
-    tile.ApplyQuote(Quote(kGold, 2350, 2350, 2350, 2350.5f));
+    tile.ApplyQuote(Quote(kGold, 2350, 2350, 2350.5f, 2350));
     struct Case
     {
         const char16_t* text;
@@ -257,7 +257,7 @@ TEST(TradeTile, AReboundTileForgetsItsProductAndTheFirstQuoteRebinds)
     HostFrame frame(400, 300);
     frame.Fill(1, 1);
     CTradeCell& tile = *frame.tiles[0];
-    tile.ApplyQuote(Quote(kGold, 2350, 2350, 2350, 2350.5f));
+    tile.ApplyQuote(Quote(kGold, 2350, 2350, 2350.5f, 2350));
     ASSERT_EQ(tile.GetProductCode(), Code(kGold.code));
     // A bound tile keeps its product through a reset...
     tile.ResetState();
@@ -269,7 +269,7 @@ TEST(TradeTile, AReboundTileForgetsItsProductAndTheFirstQuoteRebinds)
     EXPECT_FALSE(tile.GetBuyButton().m_bEnabled);
     EXPECT_EQ(tile.GetLotBox().GetWindowTextString(), CString(u"---"));
     // The first quote after it rebinds, even with the old product's code.
-    tile.ApplyQuote(Quote(kGold, 2350, 2350, 2350, 2350.5f));
+    tile.ApplyQuote(Quote(kGold, 2350, 2350, 2350.5f, 2350));
     EXPECT_EQ(tile.GetProductCode(), Code(kGold.code));
     EXPECT_EQ(tile.GetPriceDigits(), 2);
 }
@@ -281,7 +281,7 @@ TEST(TradeTile, AQuoteRepaintsOnlyWhatChanged)
     HostFrame frame(800, 400);
     frame.Fill(3, 3);
     CTradeCell& tile = *frame.tiles[1];
-    tile.ApplyQuote(Quote(kGold, 2350, 2350, 2350, 2350.5f));
+    tile.ApplyQuote(Quote(kGold, 2350, 2350, 2350.5f, 2350));
     int paints = frame.host.GetPaintCount();
     frame.host.Invalidate(FALSE);
     ASSERT_TRUE(WaitUntil([&] { return frame.host.GetPaintCount() > paints; }));
@@ -290,7 +290,7 @@ TEST(TradeTile, AQuoteRepaintsOnlyWhatChanged)
     // Only the bid moves: its box and the spread repaint, nothing of the
     // title, the time or the other tiles.
     paints = frame.host.GetPaintCount();
-    tile.ApplyQuote(Quote(kGold, 2350, 2350, 2350.2f, 2350.5f));
+    tile.ApplyQuote(Quote(kGold, 2350, 2350, 2350.5f, 2350.2f));
     ASSERT_TRUE(WaitUntil([&] { return frame.host.GetPaintCount() > paints; }));
     CRect expected = tile.GetLayoutRect(CTradeCell::R_SELL_AREA);
     expected.UnionRect(expected, tile.GetLayoutRect(CTradeCell::R_SPREAD));
@@ -301,7 +301,7 @@ TEST(TradeTile, AQuoteRepaintsOnlyWhatChanged)
 
     // A quote that changes nothing shown repaints nothing.
     paints = frame.host.GetPaintCount();
-    tile.ApplyQuote(Quote(kGold, 2350, 2350, 2350.2f, 2350.5f));
+    tile.ApplyQuote(Quote(kGold, 2350, 2350, 2350.5f, 2350.2f));
     frame.tiles[0]->Invalidate(FALSE); // a paint to wait for, elsewhere
     ASSERT_TRUE(WaitUntil([&] { return frame.host.GetPaintCount() > paints; }));
     EXPECT_EQ(frame.host.GetLastPaintRect(), frame.tiles[0]->m_rect);
