@@ -251,14 +251,25 @@ TEST_F(FrameChrome, FrameCommandsReachTheirHandlers)
     frame->SendMessage(WM_COMMAND, ID_LANGUAGE_FIRST + UINT(lang), 0);
     EXPECT_EQ(CLangPublic::GetInstance()->m_nLangType, lang);
 
-    // Web pages: 33752 opens its address; 51058 with no address opens nothing.
+    // Web pages: 33752 opens its address, or says the installation has none;
+    // 51058 with no address opens nothing.
+    static int webBoxes = 0;
+    webBoxes = 0;
+    SetMessageBoxAnswerHook([](const CString&, UINT) {
+        ++webBoxes;
+        return 1;
+    });
     const CString questions = CClientConfig::GetInstance()->GetWebPageUrl(WEB_COMMON_QUESTION);
     frame->SendMessage(WM_COMMAND, 33752, 0);
     frame->SendMessage(WM_COMMAND, 51058, 0);
-    if (questions.IsEmpty())
+    SetMessageBoxAnswerHook(nullptr);
+    if (questions.IsEmpty()) {
         EXPECT_TRUE(g_chromeOpened.empty());
-    else
+        EXPECT_EQ(webBoxes, 1);
+    } else {
         EXPECT_EQ(g_chromeOpened, std::vector<CString>{questions});
+        EXPECT_EQ(webBoxes, 0);
+    }
     const size_t opened = g_chromeOpened.size();
     if (CClientConfig::GetInstance()->GetWebPageUrl(WEB_LIVE_ROOM).IsEmpty()) {
         EXPECT_EQ(g_chromeOpened.size(), opened);
@@ -302,13 +313,17 @@ TEST_F(FrameChrome, CommandsOfMissingFeaturesNameTheFeature)
         EXPECT_EQ(g_chromeBoxes[0], expected) << c.command;
         EXPECT_NE(LoadLangText(c.feature), CString()) << c.command;
     }
-    // Online service opens its web page rather than a box.
+    // Online service opens its web page rather than naming a missing
+    // feature; without an address the box says the installation has none.
     g_chromeBoxes.clear();
     const size_t opened = g_chromeOpened.size();
     frame->SendMessage(WM_COMMAND, 33719, 0);
-    EXPECT_TRUE(g_chromeBoxes.empty());
     if (!CClientConfig::GetInstance()->GetWebPageUrl(WEB_ONLINE_SERVICE).IsEmpty()) {
+        EXPECT_TRUE(g_chromeBoxes.empty());
         EXPECT_EQ(g_chromeOpened.size(), opened + 1);
+    } else {
+        EXPECT_EQ(g_chromeBoxes, std::vector<CString>{LoadLangText(76471)});
+        EXPECT_EQ(g_chromeOpened.size(), opened);
     }
     SetMessageBoxAnswerHook(nullptr);
 }
