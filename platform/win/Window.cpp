@@ -38,7 +38,9 @@ bool CCmdTarget::DispatchFromMap(UINT message, WPARAM wParam, LPARAM lParam, LRE
     for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
         for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e && e->nMessage; ++e) {
             if (e->nMessage != message) continue;
-            if (message == WM_COMMAND) {
+            // An ON_MESSAGE(WM_COMMAND) entry has no id range (0 to 0) and
+            // takes every command; ON_COMMAND entries take their range.
+            if (message == WM_COMMAND && (e->nIdFirst != 0 || e->nIdLast != 0)) {
                 UINT id = LOWORD(wParam);
                 if (id < e->nIdFirst || id > e->nIdLast) continue;
             }

@@ -80,6 +80,8 @@ public:
     int GetSerializedSize() override { return GetLayoutSize(); }
     // 0 when throttled (at most one reload per 5,000 ms), else 1.
     int Refresh();
+    // The main view's chart refresh (menu, toolbar) reloads the current mode.
+    int CanRefresh() override { return Refresh(); }
     void UpdateTitleButtons() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

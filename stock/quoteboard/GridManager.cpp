@@ -173,7 +173,10 @@ void CGridManager::StyleDataRow(int row)
             g.SetItemFgColour(row, col, m_crValue);
             break;
         }
-        g.SetItemBkColour(row, col, c.altBack);
+        // The bid and ask boxes keep the colour of their last move (the row's
+        // formatting sets it): white box text must never land on the light
+        // background of the white skin.
+        if (id != 2 && id != 3) g.SetItemBkColour(row, col, c.altBack);
     }
     g.SetRowHeight(row, 30);
 }

@@ -33,12 +33,21 @@
 namespace {
 void (*g_shellOpenHook)(const CString&) = nullptr;
 
+constexpr UINT kTextNoWebPageAddress = 76471;
+constexpr UINT kTextFileMissing = 76472; // "%s": the file's path
+
 // A web page of the client configuration, opened in the desktop's browser
 // (http and https only).
 void OpenWebPage(int kind)
 {
     const CString url = CClientConfig::GetInstance()->GetWebPageUrl(kind);
-    if (url.IsEmpty()) return;
+    if (url.IsEmpty()) {
+        // The installation names no page: the person is told so.
+        WriteLog(2, u"web page %d has no address", kind);
+        CMainFrame* frame = CMainFrame::GetMainFrame();
+        ShowMessageBoxOwned(LoadLangText(kTextNoWebPageAddress), MB_OK, frame ? frame->GetSafeHwnd() : nullptr);
+        return;
+    }
     if (g_shellOpenHook) {
         g_shellOpenHook(url);
         return;
@@ -49,12 +58,16 @@ void OpenWebPage(int kind)
 // A file of the program folder, opened by the desktop's handler for it.
 void OpenProgramFile(const CString& path)
 {
-    if (g_shellOpenHook) {
-        g_shellOpenHook(path);
-        return;
-    }
     if (!FileExists(path)) {
         WriteLog(2, u"file to open is missing: %s", path);
+        CString text;
+        text.Format(LoadLangText(kTextFileMissing), path);
+        CMainFrame* frame = CMainFrame::GetMainFrame();
+        ShowMessageBoxOwned(text, MB_OK, frame ? frame->GetSafeHwnd() : nullptr);
+        return;
+    }
+    if (g_shellOpenHook) {
+        g_shellOpenHook(path);
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path)));

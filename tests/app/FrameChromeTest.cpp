@@ -253,15 +253,25 @@ TEST_F(FrameChrome, FrameCommandsReachTheirHandlers)
     EXPECT_EQ(CLangPublic::GetInstance()->m_nLangType, lang);
 
     // Web pages: 33752 and 51058 open their addresses, each only when the
-    // configuration names one.
+    // configuration names one; 33752 without one says the installation has
+    // none, 51058 without one opens nothing.
+    static int webBoxes = 0;
+    webBoxes = 0;
+    SetMessageBoxAnswerHook([](const CString&, UINT) {
+        ++webBoxes;
+        return 1;
+    });
     std::vector<CString> expected;
     for (int kind : {WEB_COMMON_QUESTION, WEB_LIVE_ROOM}) {
         const CString url = CClientConfig::GetInstance()->GetWebPageUrl(kind);
         if (!url.IsEmpty()) expected.push_back(url);
     }
+    const bool noQuestions = CClientConfig::GetInstance()->GetWebPageUrl(WEB_COMMON_QUESTION).IsEmpty();
     frame->SendMessage(WM_COMMAND, 33752, 0);
     frame->SendMessage(WM_COMMAND, 51058, 0);
+    SetMessageBoxAnswerHook(nullptr);
     EXPECT_EQ(g_chromeOpened, expected);
+    EXPECT_EQ(webBoxes, noQuestions ? 1 : 0);
     const size_t opened = g_chromeOpened.size();
     if (CClientConfig::GetInstance()->GetWebPageUrl(WEB_LIVE_ROOM).IsEmpty()) {
         EXPECT_EQ(g_chromeOpened.size(), opened);
@@ -317,13 +327,17 @@ TEST_F(FrameChrome, CommandsOfMissingFeaturesNameTheFeature)
         EXPECT_EQ(g_chromeBoxes[0], expected) << c.command;
         EXPECT_NE(LoadLangText(c.feature), CString()) << c.command;
     }
-    // Online service opens its web page rather than a box.
+    // Online service opens its web page rather than naming a missing
+    // feature; without an address the box says the installation has none.
     g_chromeBoxes.clear();
     const size_t opened = g_chromeOpened.size();
     frame->SendMessage(WM_COMMAND, 33719, 0);
-    EXPECT_TRUE(g_chromeBoxes.empty());
     if (!CClientConfig::GetInstance()->GetWebPageUrl(WEB_ONLINE_SERVICE).IsEmpty()) {
+        EXPECT_TRUE(g_chromeBoxes.empty());
         EXPECT_EQ(g_chromeOpened.size(), opened + 1);
+    } else {
+        EXPECT_EQ(g_chromeBoxes, std::vector<CString>{LoadLangText(76471)});
+        EXPECT_EQ(g_chromeOpened.size(), opened);
     }
     SetMessageBoxAnswerHook(nullptr);
 }

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QTimer>
 #include <QWidget>
@@ -38,6 +39,7 @@ public:
 
     LoggedInProgram()
     {
+        ClearQuitRequest();
         s_pSeen = &m_seen;
         SetMessageBoxAnswerHook(&RecordBox);
         CLoginDialogManager::ResetForTest();
@@ -63,6 +65,16 @@ public:
         CLoginDialogManager::ResetForTest();
         SetMessageBoxAnswerHook(nullptr);
         s_pSeen = nullptr;
+        ClearQuitRequest();
+    }
+
+    // Closing a frame asks the application to quit; until its loop has run
+    // once more, every nested loop (a modal dialog) returns at once. One turn
+    // of the application's loop clears the request for the tests that follow.
+    static void ClearQuitRequest()
+    {
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
     }
 
     // Starts the program and logs in; false when the frame never showed.

@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QPixmap>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -59,6 +60,13 @@ QRgb DominantColour(CWnd* wnd)
 }
 
 QRgb Rgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// With RAVN5_SNAPSHOT_DIR set, the frame's picture is kept there to look at.
+void KeepPicture(CMainFrame* frame, const char* name)
+{
+    const char* dir = std::getenv("RAVN5_SNAPSHOT_DIR");
+    if (dir && *dir) frame->GetWidget()->grab().save(QString::fromUtf8(dir) + "/" + name);
+}
 int Lightness(QRgb c) { return qRed(c) + qGreen(c) + qBlue(c); }
 
 } // namespace
@@ -105,6 +113,7 @@ TEST(ProgramViews, TheColourSchemeAndTheToolkitSkinRepaintWhatAPersonSees)
     ASSERT_TRUE(WaitUntil([&] { QRgb c = DominantColour(grid); return c == Rgb(dark.back) || c == Rgb(dark.altBack); }))
         << std::hex << DominantColour(grid);
     const QRgb darkChart = DominantColour(chart);
+    KeepPicture(frame, "skin-black.png");
     EXPECT_LT(Lightness(darkChart), 3 * 128);
 
     // The white scheme from the menu: board and chart repaint light.
@@ -115,6 +124,7 @@ TEST(ProgramViews, TheColourSchemeAndTheToolkitSkinRepaintWhatAPersonSees)
     EXPECT_TRUE(WaitUntil([&] { QRgb c = DominantColour(grid); return c == Rgb(light.back) || c == Rgb(light.altBack); }))
         << std::hex << DominantColour(grid);
     EXPECT_GT(Lightness(DominantColour(chart)), 3 * 128);
+    KeepPicture(frame, "skin-white.png");
     // The scheme's toolkit skin came with it.
     EXPECT_TRUE(CSkinManager::GetInstance()->GetSkinPath().ToUtf8().ends_with("LiveXP.cjstyles"));
 
