@@ -39,7 +39,7 @@ const std::map<UINT, const char*> kUnseen = {
     {40027, "freezes the screen for a region screenshot: the offscreen platform has no screen to grab"},
     {32974, "steps to the next saved page: a new user has none"},
     {33235, "reloads every chart's data, at most once in 5 s (a chart of a page just made waits)"},
-    {33333, "the indicator manager, built beside this change"},
+    {33722, "shows the positions pane, which the login has already docked at the bottom"},
 };
 
 // A command that acts only from another state starts from it: the K-line
