@@ -129,6 +129,11 @@ std::string CookieKey(const std::string& line)
     if (f.size() < 7) return {};
     std::string domain = f[0];
     if (domain.rfind("#HttpOnly_", 0) == 0) domain.erase(0, 10);
+    // libcurl drops a leading dot of the domain and compares domains without
+    // regard to case: the file's line and the handle's copy of it are the same
+    // cookie, or every save would add a line for it.
+    domain.erase(0, domain.find_first_not_of('.'));
+    for (char& c : domain) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return domain + '\t' + f[2] + '\t' + f[5];
 }
 
