@@ -126,7 +126,12 @@ std::string CookieKey(const std::string& line)
         if (tab == std::string::npos) break;
         pos = tab + 1;
     }
-    if (f.size() < 7) return {};
+    // libcurl reads the fields as it finds them, skipping empty ones, and a
+    // line without TRUE or FALSE as the second field in an older layout: such
+    // a line would become another cookie in libcurl than in this file.
+    if (f.size() < 7 || (f[1] != "TRUE" && f[1] != "FALSE")) return {};
+    for (int i : {0, 2, 3, 4, 5})
+        if (f[size_t(i)].empty()) return {};
     std::string domain = f[0];
     if (domain.rfind("#HttpOnly_", 0) == 0) domain.erase(0, 10);
     // libcurl drops a leading dot of the domain and compares domains without
@@ -134,6 +139,7 @@ std::string CookieKey(const std::string& line)
     // cookie, or every save would add a line for it.
     domain.erase(0, domain.find_first_not_of('.'));
     for (char& c : domain) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (domain.empty()) return {};
     return domain + '\t' + f[2] + '\t' + f[5];
 }
 

@@ -1,7 +1,8 @@
 // The cookie file of the HTTP requests: a request loads it into libcurl and an
 // answer saves libcurl's cookies back into it. A cookie whose domain libcurl
-// tidies (leading dots, capitals) is still the same cookie: saving it again
-// and again keeps one line for it.
+// tidies (leading dots, capitals) is still the same cookie, and a line libcurl
+// would read as another cookie is dropped: saving again and again keeps one
+// line for each cookie.
 #include "core/HttpRequest.h"
 
 #include "support/TestSupport.h"
@@ -51,6 +52,9 @@ TEST(CookieFile, ACookieThatLibcurlTidiesKeepsOneLine)
     } rows[] = {
         {"two leading dots", "..0.1\tFALSE\t/\tFALSE\t0\tacsession\tv1\n"},
         {"capitals", ".Example.COM\tTRUE\t/\tFALSE\t0\tlang\tzh_CN\n"},
+        // Empty fields and a second field that is neither TRUE nor FALSE make
+        // libcurl read the line as another cookie.
+        {"empty fields", ".\t\t\t\t\t\tLSE\t\tLSE\t0\t\t0\tac9y\t\tv\nFALSE\tFALSE\t/\tFALSE\t0\tac9y\tv\n"},
     };
     for (const auto& r : rows) {
         testsupport::WriteFile(path, std::string("# Netscape HTTP Cookie File\n") + r.line);
