@@ -139,7 +139,9 @@ std::string CookieKey(const std::string& line)
     // cookie, or every save would add a line for it.
     domain.erase(0, domain.find_first_not_of('.'));
     for (char& c : domain) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (domain.empty()) return {};
+    // No host name holds '#': libcurl reads one after leading dots as the
+    // mark of an HttpOnly line, one dot at a time.
+    if (domain.empty() || domain.find('#') != std::string::npos) return {};
     return domain + '\t' + f[2] + '\t' + f[5];
 }
 

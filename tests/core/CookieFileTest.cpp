@@ -54,6 +54,7 @@ TEST(CookieFile, ACookieThatLibcurlTidiesKeepsOneLine)
         {"capitals", ".Example.COM\tTRUE\t/\tFALSE\t0\tlang\tzh_CN\n"},
         // Empty fields and a second field that is neither TRUE nor FALSE make
         // libcurl read the line as another cookie.
+        {"HttpOnly mark after dots", "..#HttpOnly_x.0.1\tFALSE\t/\tFALSE\t0\tac\tv\nx.0.1\tFALSE\t/\tFALSE\t0\tac\tv\n"},
         {"empty fields", ".\t\t\t\t\t\tLSE\t\tLSE\t0\t\t0\tac9y\t\tv\nFALSE\tFALSE\t/\tFALSE\t0\tac9y\tv\n"},
     };
     for (const auto& r : rows) {
