@@ -126,9 +126,22 @@ std::string CookieKey(const std::string& line)
         if (tab == std::string::npos) break;
         pos = tab + 1;
     }
-    if (f.size() < 7) return {};
+    // libcurl reads the fields as it finds them, skipping empty ones, and a
+    // line without TRUE or FALSE as the second field in an older layout: such
+    // a line would become another cookie in libcurl than in this file.
+    if (f.size() < 7 || (f[1] != "TRUE" && f[1] != "FALSE")) return {};
+    for (int i : {0, 2, 3, 4, 5})
+        if (f[size_t(i)].empty()) return {};
     std::string domain = f[0];
     if (domain.rfind("#HttpOnly_", 0) == 0) domain.erase(0, 10);
+    // libcurl drops a leading dot of the domain and compares domains without
+    // regard to case: the file's line and the handle's copy of it are the same
+    // cookie, or every save would add a line for it.
+    domain.erase(0, domain.find_first_not_of('.'));
+    for (char& c : domain) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // No host name holds '#': libcurl reads one after leading dots as the
+    // mark of an HttpOnly line, one dot at a time.
+    if (domain.empty() || domain.find('#') != std::string::npos) return {};
     return domain + '\t' + f[2] + '\t' + f[5];
 }
 

@@ -32,8 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string arg(reinterpret_cast<const char*>(data), size);
     CWebProtocolCommandLineInfo info;
     ParseCommandLine(info, {arg});
-    // A password given in clear after "pwd=" is not in the log's version.
-    if (!info.m_strPwd.IsEmpty()) {
+    // A password given in clear after "pwd=" is not in the log's version. (A
+    // password of stars alone is found in the mask "***" itself.)
+    bool onlyStars = true;
+    for (int i = 0; i < info.m_strPwd.GetLength(); ++i) onlyStars = onlyStars && info.m_strPwd[i] == u'*';
+    if (!info.m_strPwd.IsEmpty() && !onlyStars) {
         const CString given = CString(u"pwd=") + info.m_strPwd;
         if (CString(arg).Find(given.GetString()) >= 0 && MaskLoginSecrets(CString(arg)).Find(given.GetString()) >= 0)
             std::abort();
