@@ -44,6 +44,7 @@
 #include "win/Profile.h"
 
 #include <QDesktopServices>
+#include <utility>
 #include <QGuiApplication>
 #include <QImage>
 #include <QUrl>
@@ -806,6 +807,7 @@ LRESULT CDlgLogin::OnAccountChangedMessage(WPARAM, LPARAM)
 LRESULT CDlgLogin::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_LOGIN_VERSION_FILE && lParam == kServerListRequestId) {
+        m_bListAfterLogin = true;
         DeliverServerListAnswer(GetSafeHwnd(), wParam != 0);
         return 0;
     }
@@ -1506,9 +1508,10 @@ LRESULT CDlgLogin::OnServerListDownloaded(WPARAM length, LPARAM token)
         marks.m_bUserServerIniReady =
             !ini.IsEmpty() && std::filesystem::exists(std::filesystem::path(ini.ToUtf8()), ec) ? 1 : 0;
     }
-    // Once the program is logged in, the stored list waits for the next
-    // login: a server test now would move the running session.
-    if (CConfig::GetInstance()->m_bAppLoggedIn) return 0;
+    // Once a login is done (the frame may still wait for the disclaimer),
+    // the stored list waits for the next login: a server test now would
+    // move the running session and run the login's end a second time.
+    if (std::exchange(m_bListAfterLogin, false) || CConfig::GetInstance()->m_bAppLoggedIn) return 0;
     if (CMainFrame* f = LgnFrame()) f->StartServerTest(0);
     return 0;
 }
