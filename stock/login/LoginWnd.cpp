@@ -44,7 +44,6 @@
 #include "win/Profile.h"
 
 #include <QDesktopServices>
-#include <utility>
 #include <QGuiApplication>
 #include <QImage>
 #include <QUrl>
@@ -807,7 +806,6 @@ LRESULT CDlgLogin::OnAccountChangedMessage(WPARAM, LPARAM)
 LRESULT CDlgLogin::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_LOGIN_VERSION_FILE && lParam == kServerListRequestId) {
-        m_bListAfterLogin = true;
         DeliverServerListAnswer(GetSafeHwnd(), wParam != 0);
         return 0;
     }
@@ -968,6 +966,7 @@ void CDlgLogin::SetTipText(const CString& text, int kind)
 void CDlgLogin::SetLinkingState(int flag)
 {
     m_bLinking = flag ? 1 : 0;
+    if (flag) m_bLoginEnded = false; // a new login runs
     m_cmbAccount.EnableWindow(!flag);
     m_editPassword.EnableWindow(!flag);
     m_btnLogin.EnableWindow(!flag);
@@ -1508,10 +1507,10 @@ LRESULT CDlgLogin::OnServerListDownloaded(WPARAM length, LPARAM token)
         marks.m_bUserServerIniReady =
             !ini.IsEmpty() && std::filesystem::exists(std::filesystem::path(ini.ToUtf8()), ec) ? 1 : 0;
     }
-    // Once a login is done (the frame may still wait for the disclaimer),
-    // the stored list waits for the next login: a server test now would
+    // Once a login has ended (the frame may still wait for the disclaimer),
+    // a list that comes now waits for the next login: a server test would
     // move the running session and run the login's end a second time.
-    if (std::exchange(m_bListAfterLogin, false) || CConfig::GetInstance()->m_bAppLoggedIn) return 0;
+    if (m_bLoginEnded || CConfig::GetInstance()->m_bAppLoggedIn) return 0;
     if (CMainFrame* f = LgnFrame()) f->StartServerTest(0);
     return 0;
 }
@@ -1547,6 +1546,7 @@ void CDlgLogin::LoginDone()
     SetTipText(CString(), 0);
     m_editPassword.SetWindowText(u"");
     HideLogin();
+    m_bLoginEnded = true;
     CSorvandApp* app = CSorvandApp::GetApp();
     CMainFrame* frame = LgnFrame();
     if (frame && !frame->IsWindowVisible() && NeedFirstUseDefaultSetting()) {

@@ -310,9 +310,9 @@ private:
     int m_nInputRepaints = 0;
     // The account centre's server list, asked after each login.
     std::unique_ptr<CHttpFileDownload> m_pServerList;
-    // The list answer on its way is the one asked for after a login: it is
-    // kept for the next login and starts no server test.
-    bool m_bListAfterLogin = false;
+    // This login has run its end: server lists that come now are kept for
+    // the next login and start no server test.
+    bool m_bLoginEnded = false;
 };
 
 // Hands a server-list answer (UTF-8 XML) to the login window with one of

@@ -8,6 +8,10 @@
 #include "core/Config.h"
 #include "core/Log.h"
 #include "kline/KLineView.h"
+#include "login/LoginServers.h"
+#include "login/ServerListRequest.h"
+#include "login/VersionCheck.h"
+#include "shell/SpeedTester.h"
 #include "kline/TitleWnd.h"
 #include "quoteboard/ReportView.h"
 #include "shell/LayoutManager.h"
@@ -230,4 +234,64 @@ TEST(ProgramViews, AfterTheLoginTheServerListIsAskedAndKeptForTheNextLogin)
     // was not sent to a server test.
     EXPECT_TRUE(program.Frame()->IsWindowVisible());
     EXPECT_EQ(ReadFile(GetLogFileName().ToUtf8()).find("Test speed over"), std::string::npos);
+}
+
+namespace {
+
+// The speed-test library as the frame drives it, counting the tests the
+// frame starts.
+class CountingTester : public IVandrelTester
+{
+public:
+    explicit CountingTester(IVandrelTester* real) : m_real(real) {}
+    void Initialise() override { m_real->Initialise(); }
+    void Uninitialise() override { m_real->Uninitialise(); }
+    void RegisterWindow(HWND hWnd, UINT message) override { m_real->RegisterWindow(hWnd, message); }
+    void SetEnvironment(int demo) override { m_real->SetEnvironment(demo); }
+    void SetTestMode(int mode) override { m_real->SetTestMode(mode); }
+    void SetServerListUser(const CString& user) override { m_real->SetServerListUser(user); }
+    void SetOption(int option) override { m_real->SetOption(option); }
+    void Test(int mode, int kind, std::vector<tagSpeedTestResult>& results) override
+    {
+        started += mode == 1;
+        m_real->Test(mode, kind, results);
+    }
+    void Prepare() override { m_real->Prepare(); }
+    int started = 0;
+
+private:
+    IVandrelTester* m_real;
+};
+
+} // namespace
+
+// A server list that comes after a login has ended, while the frame may
+// still wait for the disclaimer (the one asked after the login, or a late
+// answer of the login's own request), is kept for the next login and starts
+// no server test: the test would move the running session and run the
+// login's end, with its first-use questions, a second time.
+TEST(ProgramViews, AServerListAfterTheLoginEndedStartsNoServerTestBeforeTheFrameShows)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    IVandrelTester* real = GetSpeedTester();
+    ASSERT_NE(real, nullptr);
+    CountingTester counting(real);
+    SetSpeedTester(&counting);
+    CConfig* cfg = CConfig::GetInstance();
+    cfg->m_bAppLoggedIn = 0; // as while the disclaimer still waits
+    auto* login = static_cast<CDlgLogin*>(CLoginDialogManager::GetInstance()->GetLoginDlg());
+    ASSERT_TRUE(login);
+    // Each answer's handler marks whether a user server list is ready: set
+    // here, cleared by the handler (no list file exists).
+    tagServerListMarks& marks = GetServerListMarks();
+    auto handled = [&] { return marks.m_bUserServerIniReady == 0; };
+    for (UINT message : {UINT(WM_LOGIN_VERSION_FILE), UINT(WM_LOGIN_LIST_DOWNLOADED)}) {
+        marks.m_bUserServerIniReady = 1;
+        login->SendMessage(message, 0, message == WM_LOGIN_VERSION_FILE ? kServerListRequestId : 0);
+        ASSERT_TRUE(WaitUntil(handled)) << message;
+        EXPECT_EQ(counting.started, 0) << message;
+    }
+    SetSpeedTester(real);
+    cfg->m_bAppLoggedIn = 1;
 }

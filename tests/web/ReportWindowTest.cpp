@@ -159,17 +159,24 @@ TEST_F(ReportWindowTest, LinksStayForTheProgramsHostsAndLeaveForOthers)
     ASSERT_NE(w, nullptr);
     CReportHtmlView& view = w->GetView();
     ASSERT_TRUE(WaitPage(view, "/news/instant"));
-    // Another host: the desktop's browser, the view stays.
-    ASSERT_TRUE(webtest::ClickElement(view.GetBrowser(), "outer"));
-    ASSERT_TRUE(WaitUntil([] { return !g_shellOpened.empty(); }, 10000));
+    // Another host: the desktop's browser, the view stays. A click may come
+    // before the page takes input (its first frame, late on a loaded
+    // machine): it is clicked again until the link was followed.
+    auto opened = [] { return !g_shellOpened.empty(); };
+    for (int i = 0; i < 60 && !opened(); ++i) {
+        ASSERT_TRUE(webtest::ClickElement(view.GetBrowser(), "outer"));
+        WaitUntil(opened, 500);
+    }
+    ASSERT_TRUE(opened());
     EXPECT_EQ(g_shellOpened[0], u"https://www.example.org/markets");
+    const size_t outerOpens = g_shellOpened.size();
     // A mail link goes nowhere; the dealer's own page (a relative link)
     // opens in the view.
     ASSERT_TRUE(webtest::ClickElement(view.GetBrowser(), "mail"));
     ASSERT_TRUE(webtest::ClickElement(view.GetBrowser(), "inner"));
     ASSERT_TRUE(WaitPage(view, "/news/comment"));
     EXPECT_NE(Title(view).find("Market Comment"), std::string::npos);
-    EXPECT_EQ(g_shellOpened.size(), 1u);
+    EXPECT_EQ(g_shellOpened.size(), outerOpens); // neither left the view
 }
 
 TEST_F(ReportWindowTest, APageThatFailsToLoadShowsTheProgramsPageWithARetry)
