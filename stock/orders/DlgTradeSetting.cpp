@@ -1,5 +1,6 @@
 #include "orders/DlgTradeSetting.h"
 
+#include "core/ColorManager.h"
 #include "core/Config.h"
 #include "marketdata/DeepReportData.h"
 #include "orders/DlgTradeMZSM.h"
@@ -56,6 +57,15 @@ BOOL CDlgTradeSetting::OnInitDialog()
     CDialog::OnInitDialog();
     m_tabBar.m_nNotifyMsg = WM_TS_TAB;
     m_tabBar.Create(CRect(0, 0, 44, 30), this, IDC_TS_TABBAR);
+    // The tab bar's colours from the colour scheme, as the other settings
+    // windows take them (the bar's own defaults draw the chosen tab black).
+    CColorManager* cm = CColorManager::GetInstance();
+    m_tabBar.m_crBack = cm->GetColor(90);
+    m_tabBar.m_crSelFill = cm->GetColor(91);
+    m_tabBar.m_crText = cm->GetColor(148);
+    m_tabBar.m_crSelText = cm->GetColor(151);
+    m_tabBar.m_crOtherText = cm->GetColor(152);
+    m_tabBar.m_crFrame = cm->GetColor(166);
     m_tabBar.AddTab(TsText(40861));
     m_tabBar.AddTab(TsText(40867));
     m_btnOK.Create(TsText(23711), CRect(), this, IDC_TS_OK, static_cast<int>(WM_TS_OK));
