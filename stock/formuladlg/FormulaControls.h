@@ -163,11 +163,6 @@ public:
     };
     void SetNotifyMessage(UINT message);
 
-    // Dragging items: no tree of the formula dialogs allows it.
-    virtual bool CanDrag() { return false; }
-    virtual bool CanDrop(HTREEITEM) { return false; }
-    virtual void OnDropItem(HTREEITEM, HTREEITEM) {}
-
     struct Impl;
 
 private:

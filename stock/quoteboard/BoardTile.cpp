@@ -269,9 +269,9 @@ void CTradeVirtualWnd::PositionTiles()
 BOOL CTradeVirtualWnd::SetSelectedCell(int index)
 {
     if (index < 0 || index >= int(m_tiles.size())) return FALSE;
-    if (Valid(m_nSelected)) Tile(m_nSelected)->OnUnselect();
+    if (Valid(m_nSelected)) m_tiles[size_t(m_nSelected)]->OnUnselect();
     m_nSelected = index;
-    Tile(index)->OnSelect();
+    m_tiles[size_t(index)]->OnSelect();
     return TRUE;
 }
 

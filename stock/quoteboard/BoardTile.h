@@ -36,6 +36,9 @@ class IBoardTile
 public:
     virtual ~IBoardTile() = default;
     virtual CVirtualWndBase* GetWidget() = 0;
+    // The host's selection moved onto the tile, or off it.
+    virtual BOOL OnSelect() = 0;
+    virtual BOOL OnUnselect() = 0;
     // Attaches the tile to the host and creates its controls there.
     virtual BOOL Create(CWnd* host, int width, int height) = 0;
     // Back to the unbound look, but only while no product is bound.

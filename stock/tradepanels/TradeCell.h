@@ -82,6 +82,8 @@ public:
 
     // IBoardTile
     CVirtualWndBase* GetWidget() override { return this; }
+    BOOL OnSelect() override;
+    BOOL OnUnselect() override;
     BOOL Create(CWnd* host, int width, int height) override;
     void ResetState() override;
     void ClearBinding() override;
@@ -119,8 +121,6 @@ public:
     // CVirtualWndBase
     void OnSize(int nWidth, int nHeight) override;
     void OnDraw(CDC* pDC) override;
-    BOOL OnSelect() override;
-    BOOL OnUnselect() override;
     void OnMouseMove(CPoint pt) override;
     void OnLButtonDown(CPoint pt) override;
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -87,8 +87,6 @@ public:
 
     virtual void OnSize(int nWidth, int nHeight);
     virtual void OnDraw(CDC* pDC);
-    virtual BOOL OnSelect() { return TRUE; }
-    virtual BOOL OnUnselect() { return TRUE; }
     virtual void OnMouseEnter() {}
     virtual void OnMouseLeave();
     virtual void OnMouseMove(CPoint pt);

@@ -316,7 +316,7 @@ TEST_F(FormulaHelpTest, ColourTreeDrawsItemsInTheirColourUnlessSelected)
     tree.SelectItem(red);
     EXPECT_EQ(tree.GetSelectedItem(), red);
     EXPECT_FALSE(RowHasRed(qtree, reinterpret_cast<QTreeWidgetItem*>(red)));
-    EXPECT_FALSE(tree.CanDrag());
+    EXPECT_EQ(qtree->dragDropMode(), QAbstractItemView::NoDragDrop); // no item is dragged
 }
 
 } // namespace
