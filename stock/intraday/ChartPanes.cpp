@@ -154,6 +154,22 @@ void CLayoutBlobWriter::Record(int32_t tag, int32_t headLength, const void* head
     }
 }
 
+bool ReadLayoutRecordFrame(const uint8_t* data, size_t size, size_t at, int32_t maxTag, tagLayoutRecordFrame& frame,
+                           CString& why)
+{
+    const size_t left = size - at;
+    if (left < kLayoutRecordHead) return why = u"a record shorter than its head", false;
+    const uint8_t* r = data + at;
+    std::memcpy(&frame.total, r, 4);
+    std::memcpy(&frame.headLen, r + 4, 4);
+    std::memcpy(&frame.tag, r + 8, 4);
+    if (frame.tag < 0 || frame.tag > maxTag) return why = u"an unknown tag", false;
+    if (frame.total <= 0 || size_t(frame.total) > left) return why = u"a record length beyond the blob", false;
+    if (frame.headLen < 0 || size_t(frame.total) < kLayoutRecordHead + size_t(frame.headLen))
+        return why = u"a record length below its head", false;
+    return true;
+}
+
 bool ReadLayoutBlobText(const uint8_t* p, size_t room, int32_t byteLen, CString& out)
 {
     if (byteLen < 2 || byteLen % 2 != 0 || size_t(byteLen) > room) return false;

@@ -105,6 +105,15 @@ constexpr size_t kLayoutRecordHead = 12;
 // A string that starts at p with byteLen bytes: even, ending in a zero, all
 // inside the room of its record. False for anything else.
 bool ReadLayoutBlobText(const uint8_t* p, size_t room, int32_t byteLen, CString& out);
+// The frame of the record at byte `at` of a layout blob: its total length,
+// head length and tag (0 to maxTag), all inside the blob. False, with the
+// reason, for a damaged frame.
+struct tagLayoutRecordFrame
+{
+    int32_t total = 0, headLen = 0, tag = 0;
+};
+bool ReadLayoutRecordFrame(const uint8_t* data, size_t size, size_t at, int32_t maxTag, tagLayoutRecordFrame& frame,
+                           CString& why);
 
 // The pixels of the layer being painted, for the dense minute charts: with
 // more slots than pixel columns every column holds points, and a line or a

@@ -50,14 +50,10 @@ bool ParseLayout(const uint8_t* data, size_t size, tagReadLayout& out, CString& 
 {
     size_t at = 0;
     while (at < size) {
-        const size_t left = size - at;
-        if (left < kRecordHead) return why = u"a record shorter than its head", false;
+        tagLayoutRecordFrame frame;
+        if (!ReadLayoutRecordFrame(data, size, at, 4, frame, why)) return false;
         const uint8_t* r = data + at;
-        const int32_t total = Read<int32_t>(r), headLen = Read<int32_t>(r + 4), tag = Read<int32_t>(r + 8);
-        if (tag < 0 || tag > 4) return why = u"an unknown tag", false;
-        if (total <= 0 || size_t(total) > left) return why = u"a record length beyond the blob", false;
-        if (headLen < 0 || size_t(total) < kRecordHead + size_t(headLen))
-            return why = u"a record length below its head", false;
+        const int32_t total = frame.total, headLen = frame.headLen, tag = frame.tag;
         // The head as the table has it: defaults where the stored one is shorter.
         uint8_t head[144] = {};
         if (tag == TAG_PANE) {

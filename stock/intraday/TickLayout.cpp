@@ -50,14 +50,10 @@ bool ParseTickLayout(const uint8_t* data, size_t size, tagReadTickLayout& out, C
 {
     size_t at = 0;
     while (at < size) {
-        const size_t left = size - at;
-        if (left < kLayoutRecordHead) return why = u"a record shorter than its head", false;
+        tagLayoutRecordFrame frame;
+        if (!ReadLayoutRecordFrame(data, size, at, 3, frame, why)) return false;
         const uint8_t* r = data + at;
-        const int32_t total = ReadTickBlob<int32_t>(r), headLen = ReadTickBlob<int32_t>(r + 4), tag = ReadTickBlob<int32_t>(r + 8);
-        if (tag < 0 || tag > 3) return why = u"an unknown tag", false;
-        if (total <= 0 || size_t(total) > left) return why = u"a record length beyond the blob", false;
-        if (headLen < 0 || size_t(total) < kLayoutRecordHead + size_t(headLen))
-            return why = u"a record length below its head", false;
+        const int32_t total = frame.total, headLen = frame.headLen, tag = frame.tag;
         // The head as the table has it: defaults where the stored one is shorter.
         uint8_t head[144] = {};
         if (tag == TICK_TAG_GENERAL) {
