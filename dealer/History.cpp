@@ -106,7 +106,12 @@ History::Series* History::SeriesOf(uint32_t codeId)
     s->sides = p->cls[2] == 1;
     uint64_t rng = 0xD1B54A32D192ED03ull ^ (uint64_t(m_seed) << 32) ^ codeId;
     const double lo = p->basePrice * 0.5, hi = p->basePrice * 1.5;
-    const double minuteVol = std::max(p->volatility, 1e-5) * 4.0;
+    // A day's move is about 2 % of the price for the liveliest products; the
+    // minutes of the last days add up to the same daily size (a day has some
+    // 1,380 traded minutes), so the recent bars do not leap away from the
+    // older ones.
+    const double dayVol = std::max(p->volatility, 1e-5) * 40.0;
+    const double minuteVol = dayVol / std::sqrt(1380.0);
 
     // Backward from the start: each bar's open is the close of the bar before.
     double cur = RoundTo(p->basePrice, p->digits);
@@ -135,7 +140,6 @@ History::Series* History::SeriesOf(uint32_t codeId)
         s->minutes[t] = b;
         cur = open;
     }
-    const double dayVol = minuteVol * 10.0;
     uint32_t day = (s->minutes.empty() ? end : s->minutes.begin()->first - 60u) / 86400u * 86400u;
     for (int made = 0; made < kDayBars;) {
         day -= 86400u;
