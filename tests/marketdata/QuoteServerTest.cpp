@@ -98,7 +98,26 @@ TEST(QuoteMarket, CatalogueMatchesClientConfiguration)
         keys.insert(p.ClassKey());
         EXPECT_FALSE(p.nameGB.empty() || p.nameBig5.empty() || p.nameEn.empty()) << p.symbol;
     }
-    for (uint32_t k : {525057u, 525058u, 525060u}) EXPECT_TRUE(keys.count(k)) << k;
+    // The board's tabs are the shipped client ini's [BLOCK] ids: each has
+    // products, and each product is on one of them.
+    std::set<uint32_t> tabs;
+    {
+        std::ifstream ini(std::string(std::getenv("RAVN5_RUNTIME") ? std::getenv("RAVN5_RUNTIME") : "") +
+                          "/config/zqclt.ini");
+        ASSERT_TRUE(ini.good());
+        std::string line;
+        bool inBlock = false;
+        while (std::getline(ini, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty() && line[0] == '[') inBlock = line == "[BLOCK]";
+            else if (inBlock && line.rfind("blockid", 0) == 0) tabs.insert(uint32_t(std::stoul(line.substr(line.find('=') + 1))));
+        }
+    }
+    tabs.erase(0);
+    tabs.erase(255); // favourites
+    ASSERT_FALSE(tabs.empty());
+    for (uint32_t k : tabs) EXPECT_TRUE(keys.count(k)) << k;
+    for (const auto& p : m.Products()) EXPECT_TRUE(tabs.count(p.ClassKey())) << p.symbol << " is on no board tab";
 }
 
 TEST(QuoteMarket, MalformedCatalogueIsRefused)
