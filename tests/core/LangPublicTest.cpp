@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -204,6 +205,40 @@ TEST_F(LangPublicTest, TheTradeMenuOfEveryLanguageOffersThePositionsWindow)
         ASSERT_NE(menu, nullptr) << lang;
         CString text;
         EXPECT_GT(menu->GetMenuString(33722, text, MF_BYCOMMAND), 0) << lang;
+    }
+}
+
+// A person who switches language finds every menu and command where it was:
+// the main menus of the three languages have one shape, the one whose places
+// the main view prunes by.
+TEST_F(LangPublicTest, TheMainMenusOfTheThreeLanguagesHaveOneShape)
+{
+    std::function<void(CMenu&, std::string&)> shape = [&](CMenu& m, std::string& out) {
+        for (UINT i = 0; i < m.GetMenuItemCount(); ++i) {
+            if (CMenu* sub = m.GetSubMenu(int(i))) {
+                out += "(";
+                shape(*sub, out);
+                out += ")";
+            } else {
+                out += std::to_string(m.GetMenuItemID(int(i))) + ",";
+            }
+        }
+    };
+    const std::pair<int, UINT> mains[] = {{LANG_GB, 129}, {LANG_BIG5, 1426}, {LANG_EN, 1427}};
+    std::string first;
+    for (const auto& [lang, id] : mains) {
+        ASSERT_TRUE(Lang()->SetLanguage(lang));
+        std::unique_ptr<CMenu> menu = LoadLangMenu(id);
+        ASSERT_NE(menu, nullptr) << lang;
+        std::string s;
+        shape(*menu, s);
+        // The main view finds the trade menu at the third place in every language.
+        CMenu* trade = menu->GetSubMenu(2);
+        ASSERT_NE(trade, nullptr) << lang;
+        CString text;
+        EXPECT_GT(trade->GetMenuString(50900, text, MF_BYCOMMAND), 0) << lang;
+        if (first.empty()) first = s;
+        EXPECT_EQ(s, first) << lang;
     }
 }
 
