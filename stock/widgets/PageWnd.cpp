@@ -82,6 +82,19 @@ void CPageWnd::LoadSkinBitmaps()
     }
 }
 
+int CPageWnd::TabWidth(int i) const
+{
+    const int measured = i >= 0 && i < static_cast<int>(m_widths.size()) ? m_widths[static_cast<size_t>(i)] : 0;
+    return std::max(PAGE_TAB_WIDTH, measured);
+}
+
+int CPageWnd::TabsWidthFrom(int first) const
+{
+    int sum = 0;
+    for (int i = std::max(0, first); i < GetPageCount(); ++i) sum += TabWidth(i);
+    return sum;
+}
+
 int CPageWnd::ClientWidth() const
 {
     CRect rc;
@@ -197,11 +210,9 @@ void CPageWnd::Relayout()
     {
         CClientDC dc(this);
         CFont* old = m_fontNormal.GetSafeHandle() ? dc.SelectObject(&m_fontNormal) : nullptr;
-        for (size_t i = 0; i < m_names.size(); ++i) {
-            m_widths[i] = dc.GetTextExtent(m_names[i]).cx + 30;
-            sum += m_widths[i];
-        }
+        for (size_t i = 0; i < m_names.size(); ++i) m_widths[i] = dc.GetTextExtent(m_names[i]).cx + 30;
         if (old) dc.SelectObject(old);
+        sum = TabsWidthFrom(0);
     }
     if (!m_names.empty() && ArrowsExist()) {
         if (sum > ClientWidth() - 5) {
@@ -222,7 +233,7 @@ void CPageWnd::OnSize(UINT, int cx, int cy)
         m_btnLeft.MoveWindow(0, 0, kArrowWidth, cy);
         m_btnRight.MoveWindow(cx - kArrowWidth, 0, kArrowWidth, cy);
     }
-    if (cx < GetPageCount() * PAGE_TAB_WIDTH && ArrowsExist()) {
+    if (cx < TabsWidthFrom(0) && ArrowsExist()) {
         ShowArrows(true);
         if (m_nFirstVisible == 0) {
             m_btnLeft.EnableWindow(FALSE);
@@ -240,10 +251,13 @@ void CPageWnd::OnSize(UINT, int cx, int cy)
 
 int CPageWnd::HitTab(CPoint pt) const
 {
-    const int x = pt.x - TabsLeft();
+    int x = pt.x - TabsLeft();
     if (x < 0) return -1;
-    const int index = m_nFirstVisible + x / PAGE_TAB_WIDTH;
-    return index < GetPageCount() ? index : -1;
+    for (int i = std::max(0, m_nFirstVisible); i < GetPageCount(); ++i) {
+        if (x < TabWidth(i)) return i;
+        x -= TabWidth(i);
+    }
+    return -1;
 }
 
 void CPageWnd::OnPaint()
@@ -261,8 +275,8 @@ void CPageWnd::OnPaint()
     dc.SetBkMode(TRANSPARENT);
     CFont* oldFont = nullptr;
     int x = area.left;
-    for (int i = std::max(0, m_nFirstVisible); i < GetPageCount(); ++i, x += PAGE_TAB_WIDTH) {
-        CRect tab(x, area.top, x + PAGE_TAB_WIDTH, area.bottom);
+    for (int i = std::max(0, m_nFirstVisible); i < GetPageCount(); x += TabWidth(i), ++i) {
+        CRect tab(x, area.top, x + TabWidth(i), area.bottom);
         const bool active = i == m_nActivePage;
         if (active) dc.FillSolidRect(&tab, colors->GetColor(kRoleActiveBack));
         dc.FillSolidRect(tab.right - 1, tab.top, 1, tab.Height(), colors->GetColor(kRoleTopLine));
@@ -306,13 +320,13 @@ LRESULT CPageWnd::OnRightArrow(WPARAM, LPARAM)
 {
     const int count = GetPageCount();
     const int room = ClientWidth() - 5;
-    int first = count - room / PAGE_TAB_WIDTH;
-    if (first > count - 1) first = count - 1;
-    if (first < 0) first = 0;
+    // The first tab from which the rest fit.
+    int first = 0;
+    while (first < count - 1 && TabsWidthFrom(first) > room) ++first;
     m_nFirstVisible = first;
     Invalidate(TRUE);
     if (ArrowsExist()) {
-        if ((count - m_nFirstVisible) * PAGE_TAB_WIDTH < room) {
+        if (TabsWidthFrom(m_nFirstVisible) <= room) {
             m_btnRight.EnableWindow(FALSE);
             m_btnLeft.EnableWindow(TRUE);
             m_btnRight.Invalidate(FALSE);

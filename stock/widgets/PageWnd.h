@@ -1,5 +1,5 @@
-// The strip of page tabs under the quote board: one 59-px tab per page, the
-// active one highlighted. A click on a tab, or a choice by name, posts 1224
+// The strip of page tabs under the quote board: one tab per page, 59 px or as
+// wide as its name needs, the active one highlighted. A click on a tab, or a choice by name, posts 1224
 // with the page index to the parent. When the tabs do not fit, two arrow
 // buttons at the ends jump to the first or the last tabs. Each page carries a
 // 24-bit key chosen by the owner, and the bar keeps attributes per key.
@@ -93,6 +93,9 @@ private:
     void ShowArrows(bool show);
     int TabsLeft() const { return 1 + (m_bArrows ? 15 : 0); }
     int ClientWidth() const;
+    // A tab is as wide as its name needs, never narrower than the standard tab.
+    int TabWidth(int i) const;
+    int TabsWidthFrom(int first) const;
 
     CFont m_fontNormal;
     CFont m_fontBold;

@@ -129,10 +129,13 @@ TEST_F(PageWndTest, ArrowsScrollOverflowingTabs)
 {
     CPageWnd bar;
     ASSERT_TRUE(bar.Create(u"", 0, CRect(0, 0, 580, 22), &parent));
-    for (int i = 0; i < 10; ++i) bar.InsertPage(-1, u"P", static_cast<DWORD>(i + 1));
-    // Short names: the measured widths fit, so no arrows yet.
-    EXPECT_FALSE(bar.HasArrows());
-    bar.MoveWindow(0, 0, 585, 22); // 585 < 10 x 59: the next resize shows them
+    for (int i = 0; i < 5; ++i) bar.InsertPage(-1, u"P", static_cast<DWORD>(i + 1));
+    EXPECT_FALSE(bar.HasArrows()); // 5 x 59 px fit
+    for (int i = 5; i < 10; ++i) bar.InsertPage(-1, u"P", static_cast<DWORD>(i + 1));
+    // Ten standard tabs need 590 px: the arrows show at once, and a resize
+    // keeps them.
+    EXPECT_TRUE(bar.HasArrows());
+    bar.MoveWindow(0, 0, 585, 22);
     PumpMessages(5);
     ASSERT_TRUE(bar.HasArrows());
     EXPECT_FALSE(bar.m_btnLeft.IsWindowEnabled());
@@ -204,14 +207,34 @@ TEST_F(PageWndTest, ClicksSelectionsAndKeys)
     EXPECT_FALSE(bar.HasPage(u"Fx"));
 }
 
+// A name longer than a standard tab widens its tab: the text of one tab never
+// runs into the next, and clicks land on the tab that shows the name.
+TEST_F(PageWndTest, ALongNameWidensItsTab)
+{
+    CPageWnd bar;
+    ASSERT_TRUE(bar.Create(u"", 0, CRect(0, 0, 600, 22), &parent));
+    bar.InsertPage(-1, u"Fx", 1);
+    bar.InsertPage(-1, u"Precious Metals and more", 2);
+    bar.InsertPage(-1, u"Fav", PAGE_KEY_FAVOURITES);
+    ASSERT_FALSE(bar.HasArrows());
+    // The second tab starts at 1 + 59 and is wider than 59 px.
+    EXPECT_EQ(bar.HitTab(CPoint(61, 10)), 1);
+    EXPECT_EQ(bar.HitTab(CPoint(1 + 2 * PAGE_TAB_WIDTH + 5, 10)), 1);
+    int third = 61;
+    while (third < 600 && bar.HitTab(CPoint(third, 10)) == 1) ++third;
+    EXPECT_EQ(bar.HitTab(CPoint(third, 10)), 2);
+    EXPECT_GT(third - 61, 2 * PAGE_TAB_WIDTH) << "the tab is as wide as its name";
+}
+
 TEST_F(PageWndTest, MoreThanTwentyPagesAreMeasuredAndShown)
 {
     CPageWnd bar;
     ASSERT_TRUE(bar.Create(u"", 0, CRect(0, 0, 690, 22), &parent));
-    // Twenty short pages fit by their measured widths; the pages beyond the
-    // twentieth count too.
-    for (int i = 0; i < 20; ++i) bar.InsertPage(-1, u"", static_cast<DWORD>(i));
+    // Eleven standard tabs fit; the pages beyond the twentieth count too.
+    for (int i = 0; i < 11; ++i) bar.InsertPage(-1, u"", static_cast<DWORD>(i));
     EXPECT_FALSE(bar.HasArrows());
+    for (int i = 11; i < 20; ++i) bar.InsertPage(-1, u"", static_cast<DWORD>(i));
+    EXPECT_TRUE(bar.HasArrows());
     for (int i = 20; i < 30; ++i) bar.InsertPage(-1, u"", static_cast<DWORD>(i));
     EXPECT_TRUE(bar.HasArrows());
     EXPECT_EQ(bar.GetPageCount(), 30);
