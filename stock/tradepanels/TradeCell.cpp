@@ -332,7 +332,9 @@ void CTradeCell::ApplyQuote(const tagQuote& q)
             }
         }
     } else {
-        m_cur.strTitle = m_prev.strTitle;
+        // The name follows the dictionary, which renames products when the
+        // language changes.
+        m_cur.strTitle = q.strName.IsEmpty() ? m_prev.strTitle : q.strName;
     }
     if (m_bFirstQuote || m_cur.strSymbol != m_prev.strSymbol) {
         m_bFirstQuote = FALSE;

@@ -307,6 +307,34 @@ TEST(TradeTile, AQuoteRepaintsOnlyWhatChanged)
     EXPECT_EQ(frame.host.GetLastPaintRect(), frame.tiles[0]->m_rect);
 }
 
+// After a language switch the dictionary renames the product: the next quote
+// carries the new name, and the tile's title follows it.
+TEST(TradeTile, TheTitleFollowsTheProductsNameInTheQuotes)
+{
+    TileEnv te;
+    AddProduct(kGold);
+    HostFrame frame(800, 400);
+    frame.Fill(3, 3);
+    CTradeCell& tile = *frame.tiles[1];
+    tile.ApplyQuote(Quote(kGold, 2350, 2350, 2350.5f, 2350));
+    int paints = frame.host.GetPaintCount();
+    frame.host.Invalidate(FALSE);
+    ASSERT_TRUE(WaitUntil([&] { return frame.host.GetPaintCount() > paints; }));
+    EXPECT_EQ(tile.GetQuote().strTitle, CString(kGold.name));
+
+    tagProductSpec english = kGold;
+    english.name = u"Spot Gold";
+    paints = frame.host.GetPaintCount();
+    tile.ApplyQuote(Quote(english, 2350, 2350, 2350.5f, 2350));
+    ASSERT_TRUE(WaitUntil([&] { return frame.host.GetPaintCount() > paints; }));
+    EXPECT_EQ(tile.GetQuote().strTitle, CString(u"Spot Gold"));
+    CRect title = tile.GetLayoutRect(CTradeCell::R_TITLE);
+    tile.LocalRectToHost(title);
+    CRect both;
+    both.UnionRect(frame.host.GetLastPaintRect(), title);
+    EXPECT_EQ(both, frame.host.GetLastPaintRect()) << "the title is repainted";
+}
+
 TEST(TradeTileHost, ScrollingRebindsTheProductsOfTheVisibleCells)
 {
     TileEnv te;
