@@ -1,6 +1,11 @@
 #include "intraday/ChartPanes.h"
 
 #include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/GlobalConstants.h"
+#include "core/UserUsageHabit.h"
+#include "marketdata/MarketFormat.h"
+#include "widgets/ChartValueFormat.h"
 #include "formula/FormulaRecord.h"
 #include "kline/KLineTypes.h"
 #include "widgets/VirtualScreen.h"
@@ -497,4 +502,111 @@ bool HitIndicatorLines(const tagChartIndicator& ind, const tagIndicatorPaintArgs
         }
     }
     return false;
+}
+
+// ---- the charts' common base ----------------------------------------------------------
+
+CIntradayPaneChart::CIntradayPaneChart(int nChartType) : m_nChartType(nChartType)
+{
+    for (auto& ind : m_subIndicators) ind = std::make_unique<tagChartIndicator>();
+}
+
+namespace {
+
+CFont* ConfigFont(int index, CFont& font, LOGFONTW& record)
+{
+    const LOGFONTW& lf = CConfig::GetInstance()->m_fonts[index];
+    if (!font.GetSafeHandle() || std::memcmp(&lf, &record, sizeof lf) != 0) {
+        font.DeleteObject();
+        font.CreateFontIndirect(&lf);
+        record = lf;
+    }
+    return &font;
+}
+
+} // namespace
+
+CFont* CIntradayPaneChart::TitleFont() { return ConfigFont(0, m_titleFont, m_titleFontRecord); }
+
+CFont* CIntradayPaneChart::AxisFont() { return ConfigFont(1, m_axisFont, m_axisFontRecord); }
+
+int CIntradayPaneChart::GetVisiblePaneCount()
+{
+    int n = 0;
+    for (const tagChartPane& p : m_panes) n += p.nVisible ? 1 : 0;
+    return n;
+}
+
+void CIntradayPaneChart::SelectFirstVisibleSubPane()
+{
+    m_nSelectedSubPane = -1;
+    for (int i = 1; i < kChartPaneCount; ++i)
+        if (m_panes[i].nVisible) {
+            m_nSelectedSubPane = i;
+            return;
+        }
+}
+
+std::vector<CString> CIntradayPaneChart::SubPaneCandidates() const
+{
+    std::vector<CString> candidates;
+    IKLineChartSource* src = GetStoreChartSource();
+    for (const CString& name : m_defaultIndicators)
+        if (src->FindFormula(name)) candidates.push_back(name);
+    for (CFormularContent* f : src->GetFormulaList())
+        if (IsIndicatorFormula(f) && !IsMainChartFormula(f)) candidates.push_back(f->m_name);
+    return candidates;
+}
+
+CString CIntradayPaneChart::GetSelectedIndicatorName()
+{
+    if (m_nSelectedSubPane <= 0 || m_nSelectedSubPane >= kChartPaneCount) return CString();
+    return m_subIndicators[m_nSelectedSubPane - 1]->strName;
+}
+
+CString CIntradayPaneChart::GetMainIndicatorName()
+{
+    return m_pSelectedIndicator ? m_pSelectedIndicator->strName : CString();
+}
+
+void CIntradayPaneChart::LoadDefaultSubIndicators()
+{
+    for (int pane = 1; pane < kChartPaneCount; ++pane) {
+        if (!HasSubChartIndicator(m_nChartType, m_nViewNumber, pane)) continue;
+        const CString name = GetSubChartIndicator(m_nChartType, m_nViewNumber, pane);
+        if (name.IsEmpty() || !GetStoreChartSource()->FindFormula(name)) continue;
+        m_subIndicators[pane - 1]->strName = name;
+        m_subIndicators[pane - 1]->ClearLines();
+    }
+}
+
+void CIntradayPaneChart::SetSplitterColours()
+{
+    const COLORREF c = CConfig::GetInstance()->IsWhiteSkin() ? RGB(0x1A, 0x1A, 0x1A) : RGB(255, 255, 255);
+    for (tagChartPane& p : m_panes)
+        if (p.nVisible) p.splitter.m_crBar = c;
+}
+
+CString CIntradayPaneChart::LineValueText(const tagChartIndicator& ind, const tagIndicatorLine& line, int index) const
+{
+    CString text = line.name;
+    if (index < line.series.b || index > line.series.e || index < 0 || size_t(index) >= line.values.size()) return text;
+    const double v = line.values[size_t(index)];
+    CString value;
+    if (const tagIndicatorScaleInfo* info = FindIndicatorScaleInfo(ind.strName.GetString()))
+        value = FormatChartValue(info->valueFormat, float(v), m_nDigits);
+    else if (std::fabs(v) < 1e-8)
+        value = u"0";
+    else
+        FormatFloatPrice(value, m_nDigits, float(v), true);
+    return text + u":" + value;
+}
+
+void CIntradayPaneChart::RecolourSubIndicators()
+{
+    for (int k = 1; k < kChartPaneCount; ++k)
+        if (m_panes[k].nVisible) {
+            for (tagIndicatorLine& line : m_subIndicators[k - 1]->result.lines) line.color = -1;
+            AssignIndicatorLineColours(*m_subIndicators[k - 1]);
+        }
 }

@@ -1,14 +1,19 @@
-// What the two intraday charts (time-sharing and tick) share: the pane record
+// What the two intraday charts (time-sharing and tick) share: their common
+// base (panes, indicators, selection, mouse, fonts), the pane record
 // with its splitter and title hot spots, the height distribution, the
 // splitter limits and drags, indicator line colours, the indicator painter,
 // pixel snapping, value rounding and the distance of a point to a segment.
 #pragma once
 
+#include "intraday/FenShiDrawLineMgr.h"
+#include "kline/IntradayCharts.h"
 #include "kline/KLineTypes.h"
+#include "marketdata/MarketData.h"
 #include "widgets/StockWidgets.h"
 #include "win/Gdi.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 constexpr int kChartPaneCount = 5;
@@ -165,3 +170,65 @@ struct tagIndicatorPaintArgs
 void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndicatorPaintArgs& args);
 // True when (x, y) lies within 5 px of what PaintIndicatorLines draws.
 bool HitIndicatorLines(const tagChartIndicator& ind, const tagIndicatorPaintArgs& args, CPoint pt);
+
+// What both intraday charts (time-sharing and tick) are made of beside their
+// series: the five panes with their sub-pane indicators and drawing
+// managers, the selection, the mouse and the information box, the product's
+// quote and the fonts, with the pane and indicator calls that work alike on
+// both. The page's owner is the interface's own m_pOwner.
+class CIntradayPaneChart : public IIntradayChart, public CVirtualSplitterWndEventHandler
+{
+public:
+    // nChartType: CHART_FENSHI or CHART_TICK, where the user's sub-pane choices are kept.
+    explicit CIntradayPaneChart(int nChartType);
+
+    int GetVisiblePaneCount() override;
+    CString GetSelectedIndicatorName() override;
+    CString GetMainIndicatorName() override;
+    void LoadDefaultSubIndicators() override;
+    void ReloadSkin() override { SetSplitterColours(); }
+    // The splitter bars in the skin's colour.
+    void SetSplitterColours();
+
+    // ---- state (read by the page and the tests) ----
+    CFenShiDrawLineMgr* m_pDrawMgr[kChartPaneCount] = {}; // not owned; null: none
+    BOOL m_bActive = FALSE;
+    int m_bData = 0;
+    DWORD m_nId = 0;
+    int m_nDigits = 3;
+    int32_t m_nRequestId = 0;
+    tagQuote m_quote;
+    tagChartPane m_panes[kChartPaneCount];
+    std::unique_ptr<tagChartIndicator> m_subIndicators[kChartPaneCount - 1];
+    int m_nSelectedPane = -1;
+    tagChartIndicator* m_pSelectedIndicator = nullptr;
+    int m_nSelectedSubPane = -1;
+    int m_nTimeStripTop = 0;
+    CPoint m_ptMouse{-1, -1};
+    double m_dCrossX = -1, m_dCrossY = -1;
+    BOOL m_bMouseInside = FALSE;
+    std::vector<tagInfoBoxItem> m_infoBox;
+    BOOL m_bInfoBoxLeft = TRUE;
+    // Drawn objects read from a layout while a pane has no drawing manager:
+    // kept so that the next layout written still holds them.
+    std::vector<IKLineDrawingManager::tagObject> m_keptDrawings[kChartPaneCount];
+
+protected:
+    // The configuration's title and axis fonts, made again when it changes them.
+    CFont* TitleFont();
+    CFont* AxisFont();
+    void SelectFirstVisibleSubPane();
+    // The formulas a newly shown sub-pane may take, in order: the chart's
+    // usual ones the library has, then the library's other sub-chart formulas.
+    std::vector<CString> SubPaneCandidates() const;
+    // A title's "NAME:value" of the line at that slot (the name alone outside its series).
+    CString LineValueText(const tagChartIndicator& ind, const tagIndicatorLine& line, int index) const;
+    // The sub-pane indicators' lines take the scheme's colours again.
+    void RecolourSubIndicators();
+
+    const int m_nChartType;
+
+private:
+    CFont m_titleFont, m_axisFont;
+    LOGFONTW m_titleFontRecord{}, m_axisFontRecord{};
+};

@@ -115,28 +115,6 @@ tagFenShiColours CFenShiWnd::Colours() const
     return c;
 }
 
-CFont* CFenShiWnd::TitleFont()
-{
-    const LOGFONTW& lf = CConfig::GetInstance()->m_fonts[0];
-    if (!m_titleFont.GetSafeHandle() || std::memcmp(&lf, &m_titleFontRecord, sizeof lf) != 0) {
-        m_titleFont.DeleteObject();
-        m_titleFont.CreateFontIndirect(&lf);
-        m_titleFontRecord = lf;
-    }
-    return &m_titleFont;
-}
-
-CFont* CFenShiWnd::AxisFont()
-{
-    const LOGFONTW& lf = CConfig::GetInstance()->m_fonts[1];
-    if (!m_axisFont.GetSafeHandle() || std::memcmp(&lf, &m_axisFontRecord, sizeof lf) != 0) {
-        m_axisFont.DeleteObject();
-        m_axisFont.CreateFontIndirect(&lf);
-        m_axisFontRecord = lf;
-    }
-    return &m_axisFont;
-}
-
 void CFenShiWnd::OnDraw(int nLayer, CDC* pDC)
 {
     if (!pDC) return;
@@ -454,21 +432,6 @@ CString CFenShiWnd::PriceTitleDayText() const
         text.Format(LoadLangText(6078).GetString(), ShownDays());
     }
     return text;
-}
-
-CString CFenShiWnd::LineValueText(const tagChartIndicator& ind, const tagIndicatorLine& line, int index) const
-{
-    CString text = line.name;
-    if (index < line.series.b || index > line.series.e || index < 0 || size_t(index) >= line.values.size()) return text;
-    const double v = line.values[size_t(index)];
-    CString value;
-    if (const tagIndicatorScaleInfo* info = FindIndicatorScaleInfo(ind.strName.GetString()))
-        value = FormatChartValue(info->valueFormat, float(v), m_nDigits);
-    else if (std::fabs(v) < 1e-8)
-        value = u"0";
-    else
-        FormatFloatPrice(value, m_nDigits, float(v), true);
-    return text + u":" + value;
 }
 
 void CFenShiWnd::PaintPriceTitle(CDC* dc, const tagFenShiColours& c)

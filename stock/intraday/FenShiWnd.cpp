@@ -23,7 +23,7 @@ bool NearZero(double v, double e) { return v > -e && v < e; }
 
 } // namespace
 
-CFenShiWnd::CFenShiWnd() : m_pSeries(std::make_unique<tagUptrendSeries>())
+CFenShiWnd::CFenShiWnd() : CIntradayPaneChart(CHART_FENSHI), m_pSeries(std::make_unique<tagUptrendSeries>())
 {
     m_defaultIndicators = {u"VOL", u"MACD", u"KDJ", u"RSI"};
     for (tagUptrendDay& d : m_pSeries->days) {
@@ -31,7 +31,6 @@ CFenShiWnd::CFenShiWnd() : m_pSeries(std::make_unique<tagUptrendSeries>())
         d.nCapacity = tagUptrendDay::kStoreCapacity;
     }
     m_pSeries->nDayCount = -1;
-    for (auto& ind : m_subIndicators) ind = std::make_unique<tagChartIndicator>();
     m_bAskLine = m_bBidLine = 1;
 }
 
@@ -477,13 +476,6 @@ void CFenShiWnd::OnSplitterMoved(UINT nId)
     Invalidate(0);
 }
 
-int CFenShiWnd::GetVisiblePaneCount()
-{
-    int n = 0;
-    for (const tagChartPane& p : m_panes) n += p.nVisible ? 1 : 0;
-    return n;
-}
-
 void CFenShiWnd::ShowSplitters()
 {
     if (!m_pScreen) return;
@@ -496,16 +488,6 @@ void CFenShiWnd::ClearSelectionIf(const tagChartIndicator* ind)
         m_pSelectedIndicator = nullptr;
         m_nSelectedPane = -1;
     }
-}
-
-void CFenShiWnd::SelectFirstVisibleSubPane()
-{
-    m_nSelectedSubPane = -1;
-    for (int i = 1; i < kChartPaneCount; ++i)
-        if (m_panes[i].nVisible) {
-            m_nSelectedSubPane = i;
-            return;
-        }
 }
 
 void CFenShiWnd::ShowPane(int pane, BOOL bVisible)
@@ -538,14 +520,8 @@ void CFenShiWnd::SetVisiblePaneCount(int n)
         for (int i = 1; i < kChartPaneCount; ++i)
             if (m_panes[i].nVisible && !m_subIndicators[i - 1]->strName.IsEmpty())
                 used.push_back(m_subIndicators[i - 1]->strName);
-        // The usual time-sharing indicators first, then the library's other
-        // common sub-chart formulas, each at most once.
-        std::vector<CString> candidates;
-        IKLineChartSource* src = GetStoreChartSource();
-        for (const CString& name : m_defaultIndicators)
-            if (src->FindFormula(name)) candidates.push_back(name);
-        for (CFormularContent* f : src->GetFormulaList())
-            if (IsIndicatorFormula(f) && !IsMainChartFormula(f)) candidates.push_back(f->m_name);
+        // The usual time-sharing indicators first, each at most once.
+        const std::vector<CString> candidates = SubPaneCandidates();
         size_t next = 0;
         for (int i = 0; i < kChartPaneCount && GetVisiblePaneCount() < n; ++i) {
             if (m_panes[i].nVisible) continue;
@@ -683,17 +659,6 @@ void CFenShiWnd::SetIndicator(const CString& name)
     Invalidate(0);
 }
 
-void CFenShiWnd::LoadDefaultSubIndicators()
-{
-    for (int pane = 1; pane < kChartPaneCount; ++pane) {
-        if (!HasSubChartIndicator(CHART_FENSHI, m_nViewNumber, pane)) continue;
-        const CString name = GetSubChartIndicator(CHART_FENSHI, m_nViewNumber, pane);
-        if (name.IsEmpty() || !GetStoreChartSource()->FindFormula(name)) continue;
-        m_subIndicators[pane - 1]->strName = name;
-        m_subIndicators[pane - 1]->ClearLines();
-    }
-}
-
 void CFenShiWnd::GetMainOverlayNames(std::vector<CString>& names)
 {
     names.clear();
@@ -756,17 +721,6 @@ void CFenShiWnd::RecalcMainIndicator()
     Invalidate(0);
 }
 
-CString CFenShiWnd::GetSelectedIndicatorName()
-{
-    if (m_nSelectedSubPane <= 0 || m_nSelectedSubPane >= kChartPaneCount) return CString();
-    return m_subIndicators[m_nSelectedSubPane - 1]->strName;
-}
-
-CString CFenShiWnd::GetMainIndicatorName()
-{
-    return m_pSelectedIndicator ? m_pSelectedIndicator->strName : CString();
-}
-
 void CFenShiWnd::OnFormulasChanged()
 {
     IKLineChartSource* src = GetStoreChartSource();
@@ -796,23 +750,12 @@ void CFenShiWnd::OnFormulasChanged()
 void CFenShiWnd::OnColoursChanged()
 {
     UpdateCursorInfoBox();
-    for (int k = 1; k < kChartPaneCount; ++k)
-        if (m_panes[k].nVisible) {
-            for (tagIndicatorLine& line : m_subIndicators[k - 1]->result.lines) line.color = -1;
-            AssignIndicatorLineColours(*m_subIndicators[k - 1]);
-        }
+    RecolourSubIndicators();
     for (auto& ind : m_mainIndicators) {
         for (tagIndicatorLine& line : ind->result.lines) line.color = -1;
         AssignIndicatorLineColours(*ind);
     }
     Invalidate(0);
-}
-
-void CFenShiWnd::ApplySkinToSplitters()
-{
-    const COLORREF c = CConfig::GetInstance()->IsWhiteSkin() ? RGB(0x1A, 0x1A, 0x1A) : RGB(255, 255, 255);
-    for (tagChartPane& p : m_panes)
-        if (p.nVisible) p.splitter.m_crBar = c;
 }
 
 namespace {

@@ -36,7 +36,7 @@ struct tagFenShiColours
     COLORREF riseStick, fallStick;
 };
 
-class CFenShiWnd : public IIntradayChart, public CVirtualSplitterWndEventHandler
+class CFenShiWnd : public CIntradayPaneChart
 {
 public:
     static constexpr UINT kRefreshTimer = 0;
@@ -74,24 +74,18 @@ public:
     void ShowFewerDays();
     void UpdateCursorInfoBox() override;
     void SetVisiblePaneCount(int n) override;
-    int GetVisiblePaneCount() override;
     void ShowPane(int pane, BOOL bVisible);
     void SetIndicator(const CString& name) override;
-    void LoadDefaultSubIndicators() override;
     void GetMainOverlayNames(std::vector<CString>& names) override;
     void RemoveMainOverlay(const CString& name) override { RemoveMainIndicator(name); }
     void RemoveMainIndicator(const CString& name);
     void SetMainIndicatorOverlay(BOOL bOn);
     void DeleteSelectedIndicator() override;
     void RecalcMainIndicator() override;
-    CString GetSelectedIndicatorName() override;
-    CString GetMainIndicatorName() override;
     void OnConfigChanged() override { OnColoursChanged(); }
     void OnColoursChanged();
     void OnIndicatorsChanged() override { OnFormulasChanged(); }
     void OnFormulasChanged();
-    void ReloadSkin() override { ApplySkinToSplitters(); }
-    void ApplySkinToSplitters();
     void InvalidateChart() override;
     void RecalcLayout() override;
     // The drawing tools' managers of the five panes (not owned; null: none).
@@ -145,43 +139,20 @@ public:
     int ValueIndex() const;
 
     // ---- state (read by the page and the tests) ----
-    IKLineChartOwner* m_pOwner = nullptr;
-    CFenShiDrawLineMgr* m_pDrawMgr[kChartPaneCount] = {};
     // The managers the program's chart pages give it (see RegisterFenShiChart).
     std::unique_ptr<CFenShiDrawLineMgr> m_ownedDrawMgrs[kChartPaneCount];
-    BOOL m_bActive = FALSE;
-    int m_bData = 0;
-    DWORD m_nId = 0;
-    int m_nDigits = 3;
     std::unique_ptr<tagUptrendSeries> m_pSeries;
-    tagQuote m_quote;
-    int32_t m_nRequestId = 0;
     int m_nSentRequests = 0; // new requests sent (a refresh sends none)
     std::vector<tagUptrendPoint*> m_points;
-    tagChartPane m_panes[kChartPaneCount];
-    std::unique_ptr<tagChartIndicator> m_subIndicators[kChartPaneCount - 1];
     std::list<std::unique_ptr<tagChartIndicator>> m_mainIndicators;
-    int m_nTimeStripTop = 0;
-    CPoint m_ptMouse{-1, -1};
-    double m_dCrossX = -1, m_dCrossY = -1;
-    BOOL m_bMouseInside = FALSE;
-    std::vector<tagInfoBoxItem> m_infoBox;
-    int m_nSelectedPane = -1;
-    tagChartIndicator* m_pSelectedIndicator = nullptr;
-    int m_nSelectedSubPane = -1;
     std::vector<tagTradingSpan> m_spans;
     DWORD m_nSpansCode = 0; // the product and day the spans were read for
     uint32_t m_nSpansDay = 0;
     double m_dMinuteStep = 0;
     BYTE m_bFirstData = 0;
-    BOOL m_bInfoBoxLeft = TRUE;
-    // Drawn objects read from a layout while a pane has no drawing manager:
-    // kept so that the next layout written still holds them.
-    std::vector<IKLineDrawingManager::tagObject> m_keptDrawings[kChartPaneCount];
 
 private:
     void ClearSelectionIf(const tagChartIndicator* ind);
-    void SelectFirstVisibleSubPane();
     bool ComputeIndicator(tagChartIndicator& ind);
     void RecomputeSubPane(int pane, bool keepFlags);
     void BuildPaneHotSpots(int pane, bool keepFlags);
@@ -195,8 +166,6 @@ private:
     void WriteBlob(uint8_t* p, bool withDrawings);
 
     // ---- painting ----
-    CFont* TitleFont();
-    CFont* AxisFont();
     void PaintBackground(CDC* dc, const tagFenShiColours& c);
     void PaintTimeAxis(CDC* dc, const tagFenShiColours& c);
     void PaintPriceGrid(CDC* dc, const tagFenShiColours& c);
@@ -212,7 +181,6 @@ private:
     void PaintCrossHair(CDC* dc, const tagFenShiColours& c);
     void PaintInfoBox(CDC* dc, const tagFenShiColours& c);
     CString PriceTitleDayText() const;
-    CString LineValueText(const tagChartIndicator& ind, const tagIndicatorLine& line, int index) const;
     CRect ValueLabelRect(CDC* dc) const;
     CRect TimeLabelRect(CDC* dc) const;
     CString TimeLabelText(int slot) const;
@@ -226,8 +194,6 @@ private:
     int m_nPaintFirst = 0, m_nPaintLast = 0; // SlotsInClip of the layer-0 paint under way
     tagColumnCanvas m_canvas; // the layer-0 pixels while the slots are denser than the pixels
 
-    CFont m_titleFont, m_axisFont;
-    LOGFONTW m_titleFontRecord{}, m_axisFontRecord{};
     CString m_strDayText; // laid out by the last price-title paint
 };
 

@@ -94,28 +94,6 @@ tagTickColours CTickWnd::Colours() const
     return c;
 }
 
-CFont* CTickWnd::TitleFont()
-{
-    const LOGFONTW& lf = CConfig::GetInstance()->m_fonts[0];
-    if (!m_titleFont.GetSafeHandle() || std::memcmp(&lf, &m_titleFontRecord, sizeof lf) != 0) {
-        m_titleFont.DeleteObject();
-        m_titleFont.CreateFontIndirect(&lf);
-        m_titleFontRecord = lf;
-    }
-    return &m_titleFont;
-}
-
-CFont* CTickWnd::AxisFont()
-{
-    const LOGFONTW& lf = CConfig::GetInstance()->m_fonts[1];
-    if (!m_axisFont.GetSafeHandle() || std::memcmp(&lf, &m_axisFontRecord, sizeof lf) != 0) {
-        m_axisFont.DeleteObject();
-        m_axisFont.CreateFontIndirect(&lf);
-        m_axisFontRecord = lf;
-    }
-    return &m_axisFont;
-}
-
 void CTickWnd::OnDraw(int nLayer, CDC* pDC)
 {
     if (!pDC) return;
@@ -449,21 +427,6 @@ void CTickWnd::DrawRubberBand(CDC* dc, const tagTickColours& c)
     dc->SelectStockObject(NULL_BRUSH);
     dc->Rectangle(&rc);
     dc->SelectObject(old);
-}
-
-CString CTickWnd::LineValueText(const tagChartIndicator& ind, const tagIndicatorLine& line, int index) const
-{
-    CString text = line.name;
-    if (index < line.series.b || index > line.series.e || index < 0 || size_t(index) >= line.values.size()) return text;
-    const double v = line.values[size_t(index)];
-    CString value;
-    if (const tagIndicatorScaleInfo* info = FindIndicatorScaleInfo(ind.strName.GetString()))
-        value = FormatChartValue(info->valueFormat, float(v), m_nDigits);
-    else if (std::fabs(v) < 1e-8)
-        value = u"0";
-    else
-        FormatFloatPrice(value, m_nDigits, float(v), true);
-    return text + u":" + value;
 }
 
 void CTickWnd::DrawPaneTitles(CDC* dc, int pane, const tagTickColours& c)

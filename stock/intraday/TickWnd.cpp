@@ -18,10 +18,9 @@
 #include <cmath>
 #include <cstring>
 
-CTickWnd::CTickWnd()
+CTickWnd::CTickWnd() : CIntradayPaneChart(CHART_TICK)
 {
     m_defaultIndicators = {u"VOL", u"MACD", u"KDJ", u"RSI"};
-    for (auto& ind : m_subIndicators) ind = std::make_unique<tagChartIndicator>();
     m_ticks.buffer.assign(2048, tagTick{});
     m_ticks.nCapacity = 2048;
     m_bAskLine = m_bBidLine = 1;
@@ -480,23 +479,6 @@ void CTickWnd::OnSplitterMoved(UINT nId)
     Invalidate(0);
 }
 
-int CTickWnd::GetVisiblePaneCount()
-{
-    int n = 0;
-    for (const tagChartPane& p : m_panes) n += p.nVisible ? 1 : 0;
-    return n;
-}
-
-void CTickWnd::SelectFirstVisibleSubPane()
-{
-    m_nSelectedSubPane = -1;
-    for (int i = 1; i < kChartPaneCount; ++i)
-        if (m_panes[i].nVisible) {
-            m_nSelectedSubPane = i;
-            return;
-        }
-}
-
 void CTickWnd::ShowPane(int pane, BOOL bVisible)
 {
     if (pane < 0 || pane >= kChartPaneCount) return;
@@ -528,12 +510,7 @@ void CTickWnd::SetVisiblePaneCount(int n)
         for (int i = 1; i < kChartPaneCount; ++i)
             if (m_panes[i].nVisible && !m_subIndicators[i - 1]->strName.IsEmpty())
                 used.push_back(m_subIndicators[i - 1]->strName);
-        IKLineChartSource* src = GetStoreChartSource();
-        std::vector<CString> candidates;
-        for (const CString& name : m_defaultIndicators)
-            if (src->FindFormula(name)) candidates.push_back(name);
-        for (CFormularContent* f : src->GetFormulaList())
-            if (IsIndicatorFormula(f) && !IsMainChartFormula(f)) candidates.push_back(f->m_name);
+        const std::vector<CString> candidates = SubPaneCandidates();
         size_t next = 0;
         for (int i = 0; i < kChartPaneCount && GetVisiblePaneCount() < n; ++i) {
             if (m_panes[i].nVisible) continue;
@@ -651,25 +628,6 @@ void CTickWnd::SetIndicator(const CString& name)
     Invalidate(0);
 }
 
-void CTickWnd::LoadDefaultSubIndicators()
-{
-    for (int pane = 1; pane < kChartPaneCount; ++pane) {
-        if (!HasSubChartIndicator(CHART_TICK, m_nViewNumber, pane)) continue;
-        const CString name = GetSubChartIndicator(CHART_TICK, m_nViewNumber, pane);
-        if (name.IsEmpty() || !GetStoreChartSource()->FindFormula(name)) continue;
-        m_subIndicators[pane - 1]->strName = name;
-        m_subIndicators[pane - 1]->ClearLines();
-    }
-}
-
-CString CTickWnd::GetSelectedIndicatorName()
-{
-    if (m_nSelectedSubPane <= 0 || m_nSelectedSubPane >= kChartPaneCount) return CString();
-    return m_subIndicators[m_nSelectedSubPane - 1]->strName;
-}
-
-CString CTickWnd::GetMainIndicatorName() { return m_pSelectedIndicator ? m_pSelectedIndicator->strName : CString(); }
-
 void CTickWnd::RecalcMainIndicator()
 {
     if (!m_pSelectedIndicator) return;
@@ -710,19 +668,8 @@ void CTickWnd::OnColoursChanged()
 {
     MeasurePriceText();
     UpdateCursorInfoBox();
-    for (int k = 1; k < kChartPaneCount; ++k)
-        if (m_panes[k].nVisible) {
-            for (tagIndicatorLine& line : m_subIndicators[k - 1]->result.lines) line.color = -1;
-            AssignIndicatorLineColours(*m_subIndicators[k - 1]);
-        }
+    RecolourSubIndicators();
     Invalidate(0);
-}
-
-void CTickWnd::SetSplitterColours()
-{
-    const COLORREF c = CConfig::GetInstance()->IsWhiteSkin() ? RGB(0x1A, 0x1A, 0x1A) : RGB(255, 255, 255);
-    for (tagChartPane& p : m_panes)
-        if (p.nVisible) p.splitter.m_crBar = c;
 }
 
 void RegisterTickChart()
