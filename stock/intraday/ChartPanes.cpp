@@ -610,3 +610,113 @@ void CIntradayPaneChart::RecolourSubIndicators()
             AssignIndicatorLineColours(*m_subIndicators[k - 1]);
         }
 }
+
+// ---- the layout blobs' shared records ----------------------------------------------------
+
+void LayoutHeadDefaults(int kind, uint8_t (&head)[kLayoutHeadRoom])
+{
+    std::memset(head, 0, sizeof head);
+    if (kind == LAYOUT_RECORD_PANE) {
+        const int32_t def[2] = {0, 1};
+        const double w = 3.0;
+        std::memcpy(head, def, 8);
+        std::memcpy(head + 8, &w, 8);
+    } else if (kind == LAYOUT_RECORD_SUB_INDICATOR) {
+        head[0] = 1;
+    } else if (kind == LAYOUT_RECORD_DRAWN_OBJECT) {
+        const COLORREF none = RGB(255, 0, 255);
+        std::memcpy(head + 136, &none, 4);
+    }
+}
+
+bool ReadLayoutPaneRecord(const uint8_t* head, CString& why)
+{
+    const int32_t pane = ReadLayoutValue<int32_t>(head);
+    if (pane < 0 || pane > 4) return why = u"a pane index outside 0-4", false;
+    if (!std::isfinite(ReadLayoutValue<double>(head + 8))) return why = u"a pane weight that is not a number", false;
+    return true;
+}
+
+bool ReadLayoutSubIndicatorRecord(const uint8_t* head, const uint8_t* text, size_t room, CString& why)
+{
+    const int32_t slot = ReadLayoutValue<int32_t>(head), len = ReadLayoutValue<int32_t>(head + 4);
+    CString name;
+    if (slot < 0 || slot > 3) return why = u"a sub-pane slot outside 0-3", false;
+    if (len != 0 && !ReadLayoutBlobText(text, room, len, name)) return why = u"a damaged indicator name", false;
+    return true;
+}
+
+bool ReadLayoutDrawnObjectRecord(const uint8_t* head, const uint8_t* text, size_t room,
+                                 IKLineDrawingManager::tagObject& o, CString& why)
+{
+    std::memcpy(&o.head, head, sizeof o.head);
+    if (o.head.nPane < 0 || o.head.nPane > 4) return why = u"a drawn object's pane outside 0-4", false;
+    if (!std::isfinite(o.head.dBeginOffset) || !std::isfinite(o.head.dEndOffset) ||
+        !std::isfinite(o.head.fBeginPrice) || !std::isfinite(o.head.fEndPrice))
+        return why = u"a drawn object's point that is not a number", false;
+    if (o.head.nTextBytes != 0 && !ReadLayoutBlobText(text, room, o.head.nTextBytes, o.strText))
+        return why = u"a damaged drawn-object text", false;
+    return true;
+}
+
+void CIntradayPaneChart::WritePaneRecords(CLayoutBlobWriter& w, int32_t tag, int32_t headLen) const
+{
+    for (int i = 0; i < kChartPaneCount; ++i) {
+        uint8_t head[16];
+        const int32_t v[2] = {i, m_panes[i].nVisible};
+        std::memcpy(head, v, 8);
+        std::memcpy(head + 8, &m_panes[i].dWeight, 8);
+        w.Record(tag, headLen, head, nullptr);
+    }
+}
+
+void CIntradayPaneChart::WriteSubIndicatorRecords(CLayoutBlobWriter& w, int32_t tag, int32_t headLen) const
+{
+    for (int k = 0; k < kChartPaneCount - 1; ++k) {
+        const CString& name = m_subIndicators[k]->strName;
+        const int32_t head[2] = {k, int32_t(name.GetLength() + 1) * 2};
+        w.Record(tag, headLen, head, &name);
+    }
+}
+
+void CIntradayPaneChart::WriteDrawnObjectRecords(CLayoutBlobWriter& w, int32_t tag, int32_t headLen,
+                                                 bool zeroForNoText)
+{
+    for (int k = 0; k < kChartPaneCount; ++k) {
+        const auto objects = m_pDrawMgr[k] ? m_pDrawMgr[k]->GetObjects() : m_keptDrawings[k];
+        for (auto o : objects) {
+            o.head.nPane = k;
+            // Without text the terminator still follows.
+            o.head.nTextBytes =
+                zeroForNoText && o.strText.IsEmpty() ? 0 : int32_t(o.strText.GetLength() + 1) * 2;
+            w.Record(tag, headLen, &o.head, &o.strText);
+        }
+    }
+}
+
+int CIntradayPaneChart::DrawnObjectsBlobSize()
+{
+    int size = 0;
+    for (int k = 0; k < kChartPaneCount; ++k) {
+        const auto objects = m_pDrawMgr[k] ? m_pDrawMgr[k]->GetObjects() : m_keptDrawings[k];
+        for (const auto& o : objects) size += 158 + 2 * o.strText.GetLength();
+    }
+    return size;
+}
+
+void CIntradayPaneChart::PlaceDrawnObjects(std::vector<IKLineDrawingManager::tagObject>& objects)
+{
+    for (auto& o : objects) {
+        const int pane = o.head.nPane;
+        if (m_pDrawMgr[pane])
+            m_pDrawMgr[pane]->AddObject(o);
+        else
+            m_keptDrawings[pane].push_back(std::move(o));
+    }
+}
+
+void CIntradayPaneChart::ShowSplitters()
+{
+    if (!m_pScreen) return;
+    for (int i = 1; i < kChartPaneCount; ++i) m_pScreen->ShowWnd(&m_panes[i].splitter, m_panes[i].nVisible);
+}

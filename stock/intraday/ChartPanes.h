@@ -13,6 +13,7 @@
 #include "win/Gdi.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -120,6 +121,29 @@ struct tagLayoutRecordFrame
 bool ReadLayoutRecordFrame(const uint8_t* data, size_t size, size_t at, int32_t maxTag, tagLayoutRecordFrame& frame,
                            CString& why);
 
+// A value of a record head (heads are not aligned).
+template <class T> T ReadLayoutValue(const uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+// The records both charts' blobs hold alike: the head's defaults where the
+// stored head is shorter, and the checks of a head as read (with its text,
+// `room` bytes from `text`). False, with the reason, for a damaged record.
+enum
+{
+    LAYOUT_RECORD_PANE,
+    LAYOUT_RECORD_SUB_INDICATOR,
+    LAYOUT_RECORD_DRAWN_OBJECT,
+};
+constexpr size_t kLayoutHeadRoom = 144; // the longest head of either blob
+void LayoutHeadDefaults(int kind, uint8_t (&head)[kLayoutHeadRoom]);
+bool ReadLayoutPaneRecord(const uint8_t* head, CString& why);
+bool ReadLayoutSubIndicatorRecord(const uint8_t* head, const uint8_t* text, size_t room, CString& why);
+bool ReadLayoutDrawnObjectRecord(const uint8_t* head, const uint8_t* text, size_t room,
+                                 IKLineDrawingManager::tagObject& object, CString& why);
+
 // The pixels of the layer being painted, for the dense minute charts: with
 // more slots than pixel columns every column holds points, and a line or a
 // stick becomes one vertical run of pixels per column, written straight into
@@ -214,6 +238,18 @@ public:
     std::vector<IKLineDrawingManager::tagObject> m_keptDrawings[kChartPaneCount];
 
 protected:
+    // ---- the layout blob's shared records ----
+    void WritePaneRecords(CLayoutBlobWriter& w, int32_t tag, int32_t headLen) const;
+    void WriteSubIndicatorRecords(CLayoutBlobWriter& w, int32_t tag, int32_t headLen) const;
+    // The tick chart's blob gives a text-less object a text length of 0, the
+    // time-sharing chart's the terminator's 2.
+    void WriteDrawnObjectRecords(CLayoutBlobWriter& w, int32_t tag, int32_t headLen, bool zeroForNoText);
+    int DrawnObjectsBlobSize();
+    // Read objects go to their pane's drawing manager, or are kept for the next blob.
+    void PlaceDrawnObjects(std::vector<IKLineDrawingManager::tagObject>& objects);
+    // The sub-panes' splitters shown as their panes are.
+    void ShowSplitters();
+
     // The configuration's title and axis fonts, made again when it changes them.
     CFont* TitleFont();
     CFont* AxisFont();

@@ -476,12 +476,6 @@ void CFenShiWnd::OnSplitterMoved(UINT nId)
     Invalidate(0);
 }
 
-void CFenShiWnd::ShowSplitters()
-{
-    if (!m_pScreen) return;
-    for (int i = 1; i < kChartPaneCount; ++i) m_pScreen->ShowWnd(&m_panes[i].splitter, m_panes[i].nVisible);
-}
-
 void CFenShiWnd::ClearSelectionIf(const tagChartIndicator* ind)
 {
     if (ind && m_pSelectedIndicator == ind) {

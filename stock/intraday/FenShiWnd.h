@@ -158,7 +158,6 @@ private:
     void BuildPaneHotSpots(int pane, bool keepFlags);
     void RecalcSubIndicatorsOnce();
     void SetDefaults();
-    void ShowSplitters();
     tagIndicatorPaintArgs PaintArgs(int pane) const;
     bool MouseInPlot(int* pane = nullptr) const;
     void Invalidate(int layer, const CRect* rc = nullptr);

@@ -536,8 +536,7 @@ void CTickWnd::SetVisiblePaneCount(int n)
     if (m_nSelectedSubPane > 0 && !m_panes[m_nSelectedSubPane].nVisible) m_nSelectedSubPane = -1;
     if (m_nSelectedSubPane == -1) SelectFirstVisibleSubPane();
     StoreLastLayout();
-    if (m_pScreen)
-        for (int i = 1; i < kChartPaneCount; ++i) m_pScreen->ShowWnd(&m_panes[i].splitter, m_panes[i].nVisible);
+    ShowSplitters();
     RecalcLayout();
     if (HasTicks())
         for (int k = 1; k < kChartPaneCount; ++k)
