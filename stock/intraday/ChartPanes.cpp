@@ -314,6 +314,55 @@ void CanvasSticks(const tagColumnCanvas& canvas, const std::vector<POINT>& tops,
     }
 }
 
+void ChartHLine(CDC* dc, int x1, int x2, int y, COLORREF c)
+{
+    if (x2 >= x1) dc->FillSolidRect(x1, y, x2 - x1 + 1, 1, c);
+}
+
+void ChartVLine(CDC* dc, int x, int y1, int y2, COLORREF c)
+{
+    if (y2 >= y1) dc->FillSolidRect(x, y1, 1, y2 - y1 + 1, c);
+}
+
+void ChartDottedLine(CDC* dc, int x1, int y1, int x2, int y2, COLORREF c)
+{
+    constexpr int kPeriod = 6;
+    CRect box;
+    if (dc->GetClipBox(&box) != RGN_ERROR) {
+        if (y1 == y2) {
+            if (y1 < box.top || y1 >= box.bottom) return;
+            if (box.left > x1) x1 += (box.left - x1) / kPeriod * kPeriod;
+            x2 = std::min(x2, int(box.right) + 1);
+        } else if (x1 == x2) {
+            if (x1 < box.left || x1 >= box.right) return;
+            if (box.top > y1) y1 += (box.top - y1) / kPeriod * kPeriod;
+            y2 = std::min(y2, int(box.bottom) + 1);
+        }
+        if (x1 > x2 || y1 > y2) return;
+    }
+    CPen pen(PS_DOT, 1, c);
+    CPen* old = dc->SelectObject(&pen);
+    dc->MoveTo(x1, y1);
+    dc->LineTo(x2, y2);
+    dc->SelectObject(old);
+}
+
+void ChartLabelBox(CDC* dc, const CRect& rc, const CString& text, COLORREF frame, COLORREF fill, COLORREF textColour,
+                   UINT format)
+{
+    if (rc.IsRectEmpty() || !dc->RectVisible(&rc)) return;
+    CPen pen(PS_SOLID, 1, frame);
+    CBrush brush(fill);
+    CPen* oldPen = dc->SelectObject(&pen);
+    CBrush* oldBrush = dc->SelectObject(&brush);
+    dc->RoundRect(rc.left, rc.top, rc.right, rc.bottom, 2, 2);
+    dc->SelectObject(oldPen);
+    dc->SelectObject(oldBrush);
+    dc->SetTextColor(textColour);
+    CRect t = rc;
+    dc->DrawText(text, &t, format);
+}
+
 void DrawColumnPolyline(CDC* pDC, std::vector<POINT>& pts)
 {
     if (pts.size() < 2) return;

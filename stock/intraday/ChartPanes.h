@@ -164,6 +164,18 @@ struct tagColumnCanvas
 void CanvasPolyline(const tagColumnCanvas& canvas, const std::vector<POINT>& pts, COLORREF colour);
 void CanvasSticks(const tagColumnCanvas& canvas, const std::vector<POINT>& tops, int y0, COLORREF colour);
 
+// One-pixel lines of both charts (nothing when the ends are the wrong way round).
+void ChartHLine(CDC* dc, int x1, int x2, int y, COLORREF c);
+void ChartVLine(CDC* dc, int x, int y1, int y2, COLORREF c);
+// A dotted horizontal or vertical line, so that the lines over it stay
+// readable. Only the part inside the area being repainted is drawn, started
+// a whole number of dot periods from the line's own start so that the dots
+// meet the old ones.
+void ChartDottedLine(CDC* dc, int x1, int y1, int x2, int y2, COLORREF c);
+// A price or time label: a rounded frame filled, with its text in it.
+void ChartLabelBox(CDC* dc, const CRect& rc, const CString& text, COLORREF frame, COLORREF fill, COLORREF textColour,
+                   UINT format);
+
 // Draws a polyline of points in x order. Where several points share a pixel
 // column (more slots than pixels) only the first, the lowest, the highest and
 // the last of them are passed on: the same pixels at a fraction of the cost.

@@ -33,52 +33,9 @@ int DisplayZoneHours()
     return t.nDay == 1 ? t.nHour : t.nHour - 24;
 }
 
-void HLine(CDC* dc, int x1, int x2, int y, COLORREF c) { dc->FillSolidRect(x1, y, x2 - x1 + 1, 1, c); }
-
-// The grid is dotted so that the lines over it stay readable. Only the part
-// inside the area being repainted is drawn, started a whole number of dot
-// periods from the line's own start so that the dots meet the old ones.
-void DottedLine(CDC* dc, int x1, int y1, int x2, int y2, COLORREF c)
-{
-    constexpr int kPeriod = 6;
-    CRect box;
-    if (dc->GetClipBox(&box) != RGN_ERROR) {
-        if (y1 == y2) {
-            if (y1 < box.top || y1 >= box.bottom) return;
-            if (box.left > x1) x1 += (box.left - x1) / kPeriod * kPeriod;
-            x2 = std::min(x2, int(box.right) + 1);
-        } else if (x1 == x2) {
-            if (x1 < box.left || x1 >= box.right) return;
-            if (box.top > y1) y1 += (box.top - y1) / kPeriod * kPeriod;
-            y2 = std::min(y2, int(box.bottom) + 1);
-        }
-        if (x1 > x2 || y1 > y2) return;
-    }
-    CPen pen(PS_DOT, 1, c);
-    CPen* old = dc->SelectObject(&pen);
-    dc->MoveTo(x1, y1);
-    dc->LineTo(x2, y2);
-    dc->SelectObject(old);
-}
-
-void VLine(CDC* dc, int x, int y1, int y2, COLORREF c)
-{
-    if (y2 >= y1) dc->FillSolidRect(x, y1, 1, y2 - y1 + 1, c);
-}
-
 void LabelBox(CDC* dc, const CRect& rc, const CString& text, const tagFenShiColours& c, UINT format)
 {
-    if (rc.IsRectEmpty() || !dc->RectVisible(&rc)) return;
-    CPen frame(PS_SOLID, 1, c.labelFrame);
-    CBrush fill(c.labelFill);
-    CPen* oldPen = dc->SelectObject(&frame);
-    CBrush* oldBrush = dc->SelectObject(&fill);
-    dc->RoundRect(rc.left, rc.top, rc.right, rc.bottom, 2, 2);
-    dc->SelectObject(oldPen);
-    dc->SelectObject(oldBrush);
-    dc->SetTextColor(c.labelText);
-    CRect t = rc;
-    dc->DrawText(text, &t, format);
+    ChartLabelBox(dc, rc, text, c.labelFrame, c.labelFill, c.labelText, format);
 }
 
 } // namespace
@@ -180,7 +137,7 @@ void CFenShiWnd::PaintTimeAxis(CDC* dc, const tagFenShiColours& c)
     dc->SetTextColor(c.axisText);
     auto gridLine = [&](int x) {
         for (int k = 0; k < kChartPaneCount; ++k)
-            if (m_panes[k].nVisible) DottedLine(dc, x, GetPanePlotTop(k), x, GetPanePlotBottom(k) + 1, c.grid);
+            if (m_panes[k].nVisible) ChartDottedLine(dc, x, GetPanePlotTop(k), x, GetPanePlotBottom(k) + 1, c.grid);
     };
     auto label = [&](int x, const CString& text) {
         CRect rc(x, m_nTimeStripTop, x + 60, m_nTimeStripTop + 15);
@@ -244,9 +201,9 @@ void CFenShiWnd::PaintPriceGrid(CDC* dc, const tagFenShiColours& c)
     auto level = [&](double v, COLORREF lineColour, COLORREF textColour, bool isRef) {
         const int y = SnapFloatToIntStrict(PriceToY(v, 0));
         if (isRef)
-            HLine(dc, kAxisColumn, right, y, lineColour);
+            ChartHLine(dc, kAxisColumn, right, y, lineColour);
         else
-            DottedLine(dc, kAxisColumn, y, right + 1, y, lineColour);
+            ChartDottedLine(dc, kAxisColumn, y, right + 1, y, lineColour);
         FormatFloatPrice(price, m_nDigits, float(v), true);
         if (isRef)
             pct = u"0.00%";
@@ -298,7 +255,7 @@ void CFenShiWnd::PaintLastPriceLine(CDC* dc, const tagFenShiColours& c)
     const int top = GetPanePlotTop(0), bottom = GetPanePlotBottom(0);
     auto line = [&](double v) {
         const int y = SnapFloatToIntStrict(PriceToY(v, 0));
-        DottedLine(dc, kAxisColumn, y, m_nWidth - 66, y, c.lastLine);
+        ChartDottedLine(dc, kAxisColumn, y, m_nWidth - 66, y, c.lastLine);
     };
     line(price);
     if (m_quote.nFilled) {
@@ -392,7 +349,7 @@ void CFenShiWnd::PaintSubPaneGrid(CDC* dc, int pane, const tagFenShiColours& c)
     for (double v : levels) {
         v = std::clamp(RoundValueToDigits(v, d, 0), p.dMin, p.dMax);
         const int y = SnapFloatToIntStrict(PriceToY(v, pane));
-        DottedLine(dc, kAxisColumn, y, m_nWidth - 66, y, c.grid);
+        ChartDottedLine(dc, kAxisColumn, y, m_nWidth - 66, y, c.grid);
         if (info)
             text = FormatChartValue(info->axisFormat, float(v), m_nDigits);
         else
@@ -585,8 +542,8 @@ void CFenShiWnd::PaintCursorLabels(CDC* dc, const tagFenShiColours& c)
 void CFenShiWnd::PaintCrossHair(CDC* dc, const tagFenShiColours& c)
 {
     if (!m_bCrossHair || !MouseInPlot()) return;
-    HLine(dc, kAxisColumn, m_nWidth - 67, m_ptMouse.y, c.crossHair);
-    VLine(dc, m_ptMouse.x, 0, m_nTimeStripTop - 1, c.crossHair);
+    ChartHLine(dc, kAxisColumn, m_nWidth - 67, m_ptMouse.y, c.crossHair);
+    ChartVLine(dc, m_ptMouse.x, 0, m_nTimeStripTop - 1, c.crossHair);
 }
 
 CPoint CFenShiWnd::GetInfoBoxOrigin()
