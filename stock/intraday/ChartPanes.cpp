@@ -7,6 +7,7 @@
 #include "marketdata/MarketFormat.h"
 #include "widgets/ChartValueFormat.h"
 #include "formula/FormulaRecord.h"
+#include "kline/KLinePaintUtil.h"
 #include "kline/KLineTypes.h"
 #include "widgets/VirtualScreen.h"
 
@@ -312,6 +313,35 @@ void CanvasSticks(const tagColumnCanvas& canvas, const std::vector<POINT>& tops,
         canvas.Run(int(tops[i].x), int(up), int(down), colour);
         i = j;
     }
+}
+
+tagChartColours ChartColours()
+{
+    const CConfig* cfg = CConfig::GetInstance();
+    const CColorManager* cm = CColorManager::GetInstance();
+    const int mode = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
+    tagChartColours c{};
+    c.background = cm->GetColor(48);
+    c.grid = cfg->m_curColors[2];
+    c.axisText = cfg->m_curColors[3];
+    c.priceLine = cm->IsWhiteSkin() ? RGB(0x1E, 0x5A, 0xC8) : RGB(0xF0, 0xF0, 0xF0);
+    c.lastLine = cm->GetColor(67);
+    c.labelFrame = cm->GetColor(69);
+    c.labelFill = cfg->m_curColors[20];
+    c.labelText = klinepaint::ReadableLabelText(c.labelFill, cm->GetColor(52));
+    c.rise = cm->GetUpColor(mode);
+    c.fall = cm->GetDownColor(mode);
+    c.flat = cm->GetColor(176);
+    c.crossHair = cm->GetColor(58);
+    c.title = cm->GetColor(51);
+    c.infoTitle = cm->GetColor(51);
+    c.infoText = cfg->m_curColors[3];
+    c.infoFrame = cm->GetColor(54);
+    c.infoFill = cm->GetColor(55);
+    c.mark = cm->GetColor(70);
+    c.riseStick = c.rise;
+    c.fallStick = c.fall;
+    return c;
 }
 
 void ChartHLine(CDC* dc, int x1, int x2, int y, COLORREF c)

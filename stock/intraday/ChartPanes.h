@@ -164,6 +164,16 @@ struct tagColumnCanvas
 void CanvasPolyline(const tagColumnCanvas& canvas, const std::vector<POINT>& pts, COLORREF colour);
 void CanvasSticks(const tagColumnCanvas& canvas, const std::vector<POINT>& tops, int y0, COLORREF colour);
 
+// The colours both charts read from the scheme and the configuration for one
+// paint (the sticks' colours each chart sets itself).
+struct tagChartColours
+{
+    COLORREF background, grid, axisText, priceLine, lastLine, labelFrame, labelFill, labelText;
+    COLORREF rise, fall, flat, crossHair, title, infoTitle, infoText, infoFrame, infoFill, mark;
+    COLORREF riseStick, fallStick;
+};
+tagChartColours ChartColours();
+
 // One-pixel lines of both charts (nothing when the ends are the wrong way round).
 void ChartHLine(CDC* dc, int x1, int x2, int y, COLORREF c);
 void ChartVLine(CDC* dc, int x, int y1, int y2, COLORREF c);

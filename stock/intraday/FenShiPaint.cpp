@@ -43,30 +43,10 @@ void LabelBox(CDC* dc, const CRect& rc, const CString& text, const tagFenShiColo
 tagFenShiColours CFenShiWnd::Colours() const
 {
     const CConfig* cfg = CConfig::GetInstance();
-    const CColorManager* cm = CColorManager::GetInstance();
-    const int mode = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
-    const bool white = cm->IsWhiteSkin();
     tagFenShiColours c{};
-    c.background = cm->GetColor(48);
-    c.grid = cfg->m_curColors[2];
-    c.axisText = cfg->m_curColors[3];
-    c.priceLine = white ? RGB(0x1E, 0x5A, 0xC8) : RGB(0xF0, 0xF0, 0xF0);
-    c.averageLine = white ? RGB(0xD0, 0x8A, 0x00) : RGB(0xF0, 0xD0, 0x30);
-    c.lastLine = cm->GetColor(67);
-    c.labelFrame = cm->GetColor(69);
-    c.labelFill = cfg->m_curColors[20];
-    c.labelText = klinepaint::ReadableLabelText(c.labelFill, cm->GetColor(52));
-    c.rise = cm->GetUpColor(mode);
-    c.fall = cm->GetDownColor(mode);
-    c.flat = cm->GetColor(176);
-    c.crossHair = cm->GetColor(58);
-    c.title = cm->GetColor(51);
-    c.subTitle = cm->GetColor(51);
-    c.infoTitle = cm->GetColor(51);
-    c.infoText = cfg->m_curColors[3];
-    c.infoFrame = cm->GetColor(54);
-    c.infoFill = cm->GetColor(55);
-    c.mark = cm->GetColor(70);
+    static_cast<tagChartColours&>(c) = ChartColours();
+    c.averageLine = CColorManager::GetInstance()->IsWhiteSkin() ? RGB(0xD0, 0x8A, 0x00) : RGB(0xF0, 0xD0, 0x30);
+    c.subTitle = c.title;
     c.riseStick = cfg->m_curColors[35];
     c.fallStick = cfg->m_curColors[37];
     return c;

@@ -29,11 +29,9 @@ struct tagTradingSpan
 };
 
 // The colours one paint reads from the scheme and the configuration.
-struct tagFenShiColours
+struct tagFenShiColours : tagChartColours
 {
-    COLORREF background, grid, axisText, priceLine, averageLine, lastLine, labelFrame, labelFill, labelText;
-    COLORREF rise, fall, flat, crossHair, title, subTitle, infoTitle, infoText, infoFrame, infoFill, mark;
-    COLORREF riseStick, fallStick;
+    COLORREF averageLine, subTitle;
 };
 
 class CFenShiWnd : public CIntradayPaneChart

@@ -173,20 +173,20 @@ void CTickWnd::UpdateCursorInfoBox()
     const tagTickColours c = Colours();
     const CConfig* cfg = CConfig::GetInstance();
     const bool hasRef = IsMarkablePrice(m_fReference);
-    const COLORREF priceColour = hasRef ? cfg->GetRiseFallColor(2, t.price, m_fReference) : c.neutral;
+    const COLORREF priceColour = hasRef ? cfg->GetRiseFallColor(2, t.price, m_fReference) : c.flat;
     auto add = [&](const CString& text, COLORREF colour) { m_infoBox.push_back({text, colour}); };
     CString s;
     add(LoadLangText(6108), c.infoTitle);
-    add(m_ticks.strName2, c.infoLabel);
-    add(LoadLangText(6025), c.infoLabel);
+    add(m_ticks.strName2, c.infoText);
+    add(LoadLangText(6025), c.infoText);
     tagDateTimeParts parts;
     SplitTimeInZone(int64_t(t.time), parts);
     s.Format(u"%02d:%02d", parts.nHour, parts.nMinute);
-    add(s, c.infoLabel);
-    add(LoadLangText(6026), c.infoLabel);
+    add(s, c.infoText);
+    add(LoadLangText(6026), c.infoText);
     FormatFloatPrice(s, m_nDigits, t.price, false);
     add(s, priceColour);
-    add(LoadLangText(6109), c.infoLabel);
+    add(LoadLangText(6109), c.infoText);
     if (hasRef)
         FormatFloatPrice(s, m_nDigits, t.price - m_fReference, true);
     else
@@ -200,15 +200,15 @@ void CTickWnd::UpdateCursorInfoBox()
     add(s, priceColour);
     const int kind = MarketKind();
     if (kind == 4 || kind == 8) return;
-    add(LoadLangText(6027), c.infoLabel);
+    add(LoadLangText(6027), c.infoText);
     if (kind >= 1 && kind <= 3) {
         FormatSignedVolume(s, t.volume);
-        add(s, c.infoLabel);
-        add(LoadLangText(kind == 1 ? 6111 : 6112), c.infoLabel);
+        add(s, c.infoText);
+        add(LoadLangText(kind == 1 ? 6111 : 6112), c.infoText);
         FormatVolume(s, t.volume * t.price);
-        add(s, c.infoLabel);
+        add(s, c.infoText);
     } else {
-        for (int k = 0; k < 3; ++k) add(LoadLangText(6027), c.infoLabel);
+        for (int k = 0; k < 3; ++k) add(LoadLangText(6027), c.infoText);
     }
 }
 

@@ -36,32 +36,9 @@ void TickLabelBox(CDC* dc, const CRect& rc, const CString& text, const tagTickCo
 
 tagTickColours CTickWnd::Colours() const
 {
-    const CConfig* cfg = CConfig::GetInstance();
-    const CColorManager* cm = CColorManager::GetInstance();
-    const int mode = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
-    const bool white = cm->IsWhiteSkin();
     tagTickColours c{};
-    c.background = cm->GetColor(48);
-    c.grid = cfg->m_curColors[2];
-    c.axisText = cfg->m_curColors[3];
-    c.stripLine = cfg->m_curColors[1];
-    c.priceLine = white ? RGB(0x1E, 0x5A, 0xC8) : RGB(0xF0, 0xF0, 0xF0);
-    c.lastLine = cm->GetColor(67);
-    c.labelFrame = cm->GetColor(69);
-    c.labelFill = cfg->m_curColors[20];
-    c.labelText = klinepaint::ReadableLabelText(c.labelFill, cm->GetColor(52));
-    c.rise = cm->GetUpColor(mode);
-    c.fall = cm->GetDownColor(mode);
-    c.neutral = cm->GetColor(176);
-    c.crossHair = cm->GetColor(58);
-    c.title = cm->GetColor(51);
-    c.infoTitle = cm->GetColor(51);
-    c.infoLabel = cfg->m_curColors[3];
-    c.infoFrame = cm->GetColor(54);
-    c.infoFill = cm->GetColor(55);
-    c.mark = cm->GetColor(70);
-    c.riseStick = c.rise;
-    c.fallStick = c.fall;
+    static_cast<tagChartColours&>(c) = ChartColours();
+    c.stripLine = CConfig::GetInstance()->m_curColors[1];
     return c;
 }
 

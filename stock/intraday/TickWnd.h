@@ -20,11 +20,9 @@
 #include <vector>
 
 // The colours one paint of the tick chart reads from the scheme and the configuration.
-struct tagTickColours
+struct tagTickColours : tagChartColours
 {
-    COLORREF background, grid, axisText, stripLine, priceLine, lastLine, labelFrame, labelFill, labelText;
-    COLORREF rise, fall, neutral, crossHair, title, infoTitle, infoLabel, infoFrame, infoFill, mark;
-    COLORREF riseStick, fallStick;
+    COLORREF stripLine;
 };
 
 class CTickWnd : public CIntradayPaneChart
