@@ -10,6 +10,7 @@
 #include "kline/KLinePaintUtil.h"
 #include "kline/KLineTypes.h"
 #include "widgets/VirtualScreen.h"
+#include "win/PopupWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -798,4 +799,60 @@ void CIntradayPaneChart::ShowSplitters()
 {
     if (!m_pScreen) return;
     for (int i = 1; i < kChartPaneCount; ++i) m_pScreen->ShowWnd(&m_panes[i].splitter, m_panes[i].nVisible);
+}
+
+// ---- what both charts do alike with the host and the keys -------------------------------
+
+void CIntradayPaneChart::Invalidate(int layer, const CRect* rc)
+{
+    if (m_pScreen) m_pScreen->InvalidateWnd(layer, this, rc);
+}
+
+bool CIntradayPaneChart::OnSharedKey(UINT nChar)
+{
+    switch (nChar) {
+    case VK_RETURN:
+        if (m_pOwner) m_pOwner->CycleChartMode();
+        return true;
+    case VK_ESCAPE:
+        // Leaving the chart mode is the page's command; here the key only
+        // takes the cross-hair away.
+        if (m_bData && m_bCrossHair) {
+            m_bCrossHair = 0;
+            WriteLayoutBlob(nullptr);
+            UpdateCursorInfoBox();
+            Invalidate(0);
+        }
+        return true;
+    case VK_PRIOR:
+        if (m_pOwner) m_pOwner->StepProduct(0);
+        return true;
+    case VK_NEXT:
+        if (m_pOwner) m_pOwner->StepProduct(1);
+        return true;
+    case VK_DELETE:
+        if (m_pSelectedIndicator) {
+            if (m_pOwner) m_pOwner->PostViewCommand(ID_KLINE_DELETE_INDICATOR);
+        } else {
+            for (int i = 0; i < kChartPaneCount; ++i)
+                if (m_panes[i].nVisible && m_pDrawMgr[i]) m_pDrawMgr[i]->DeleteSelected();
+        }
+        return true;
+    default: return false;
+    }
+}
+
+void CIntradayPaneChart::PlaceKeyCrossHair(double x, double y, CPoint pt)
+{
+    m_dCrossX = x;
+    m_dCrossY = y;
+    m_ptMouse = pt;
+    UpdateCursorInfoBox();
+    // Layer 0 and every layer above it.
+    Invalidate(0);
+    if (m_pScreen && m_pScreen->GetSafeHwnd()) {
+        CPoint host = m_pScreen->WndToHost(this, m_ptMouse);
+        m_pScreen->ClientToScreen(&host);
+        SetCursorPos(host.x, host.y);
+    }
 }

@@ -260,6 +260,16 @@ public:
     std::vector<IKLineDrawingManager::tagObject> m_keptDrawings[kChartPaneCount];
 
 protected:
+    // Asks the host to repaint that layer (and those above) of the whole chart or of rc.
+    void Invalidate(int layer, const CRect* rc = nullptr);
+    // The keys both charts take alike: Enter (the page's next chart mode), Esc
+    // (the cross-hair away), Page Up and Down (the page's product steps) and
+    // Delete (the selected indicator, else the selected drawn objects). False
+    // for another key.
+    bool OnSharedKey(UINT nChar);
+    // The cross-hair a left or right key moved: at (x, y), the mouse pointer put there too.
+    void PlaceKeyCrossHair(double x, double y, CPoint pt);
+
     // ---- the layout blob's shared records ----
     void WritePaneRecords(CLayoutBlobWriter& w, int32_t tag, int32_t headLen) const;
     void WriteSubIndicatorRecords(CLayoutBlobWriter& w, int32_t tag, int32_t headLen) const;

@@ -377,36 +377,10 @@ void CFenShiWnd::OnRButtonUp(CPoint pt)
 
 void CFenShiWnd::OnKeyDown(UINT nChar)
 {
+    if (OnSharedKey(nChar)) return;
     switch (nChar) {
-    case VK_RETURN:
-        if (m_pOwner) m_pOwner->CycleChartMode();
-        return;
-    case VK_ESCAPE:
-        // Leaving the chart mode is the page's command; here the key only
-        // takes the cross-hair away.
-        if (m_bData && m_bCrossHair) {
-            m_bCrossHair = 0;
-            StoreLastLayout();
-            UpdateCursorInfoBox();
-            Invalidate(0);
-        }
-        return;
-    case VK_PRIOR:
-        if (m_pOwner) m_pOwner->StepProduct(0);
-        return;
-    case VK_NEXT:
-        if (m_pOwner) m_pOwner->StepProduct(1);
-        return;
     case VK_UP: ShowFewerDays(); return;
     case VK_DOWN: ShowMoreDays(); return;
-    case VK_DELETE:
-        if (m_pSelectedIndicator) {
-            if (m_pOwner) m_pOwner->PostViewCommand(ID_KLINE_DELETE_INDICATOR);
-        } else {
-            for (int i = 0; i < kChartPaneCount; ++i)
-                if (m_panes[i].nVisible && m_pDrawMgr[i]) m_pDrawMgr[i]->DeleteSelected();
-        }
-        return;
     case VK_LEFT:
     case VK_RIGHT: break;
     default: return;
@@ -428,15 +402,6 @@ void CFenShiWnd::OnKeyDown(UINT nChar)
         m_bCrossHair = 1;
         slot = nChar == VK_LEFT ? last : 0;
     }
-    m_dCrossX = IndexToX(slot);
-    m_dCrossY = PriceToY(m_points[size_t(slot)]->price, 0);
-    m_ptMouse = CPoint(SnapFloatToIntStrict(m_dCrossX), SnapFloatToIntStrict(m_dCrossY));
-    UpdateCursorInfoBox();
-    Invalidate(0);
-    Invalidate(2);
-    if (m_pScreen && m_pScreen->GetSafeHwnd()) {
-        CPoint host = m_pScreen->WndToHost(this, m_ptMouse);
-        m_pScreen->ClientToScreen(&host);
-        SetCursorPos(host.x, host.y);
-    }
+    const double x = IndexToX(slot), y = PriceToY(m_points[size_t(slot)]->price, 0);
+    PlaceKeyCrossHair(x, y, CPoint(SnapFloatToIntStrict(x), SnapFloatToIntStrict(y)));
 }

@@ -86,11 +86,6 @@ void CFenShiWnd::OnSize(int nWidth, int nHeight)
     }
 }
 
-void CFenShiWnd::Invalidate(int layer, const CRect* rc)
-{
-    if (m_pScreen) m_pScreen->InvalidateWnd(layer, this, rc);
-}
-
 void CFenShiWnd::InvalidateChart() { Invalidate(0); }
 
 void CFenShiWnd::SetActive(BOOL bActive)

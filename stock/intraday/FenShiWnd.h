@@ -158,7 +158,6 @@ private:
     void SetDefaults();
     tagIndicatorPaintArgs PaintArgs(int pane) const;
     bool MouseInPlot(int* pane = nullptr) const;
-    void Invalidate(int layer, const CRect* rc = nullptr);
     void StoreLastLayout() { WriteLayoutBlob(nullptr); }
     void WriteBlob(uint8_t* p, bool withDrawings);
 

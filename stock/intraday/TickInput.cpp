@@ -445,36 +445,10 @@ void CTickWnd::OnRButtonUp(CPoint pt)
 
 void CTickWnd::OnKeyDown(UINT nChar)
 {
+    if (OnSharedKey(nChar)) return;
     switch (nChar) {
-    case VK_RETURN:
-        if (m_pOwner) m_pOwner->CycleChartMode();
-        return;
-    case VK_ESCAPE:
-        // Leaving the chart mode is the page's own key; here Esc takes the cross-hair away.
-        if (m_bData && m_bCrossHair) {
-            m_bCrossHair = 0;
-            StoreLastLayout();
-            UpdateCursorInfoBox();
-            Invalidate(0);
-            Invalidate(2);
-        }
-        return;
-    case VK_PRIOR:
-        if (m_pOwner) m_pOwner->StepProduct(0);
-        return;
-    case VK_NEXT:
-        if (m_pOwner) m_pOwner->StepProduct(1);
-        return;
     case VK_UP: ZoomIn(); return;
     case VK_DOWN: ZoomOut(); return;
-    case VK_DELETE:
-        if (m_pSelectedIndicator) {
-            if (m_pOwner) m_pOwner->PostViewCommand(ID_KLINE_DELETE_INDICATOR);
-        } else {
-            for (int i = 0; i < kChartPaneCount; ++i)
-                if (m_panes[i].nVisible && m_pDrawMgr[i]) m_pDrawMgr[i]->DeleteSelected();
-        }
-        return;
     case VK_LEFT:
     case VK_RIGHT: break;
     default: return;
@@ -514,15 +488,6 @@ void CTickWnd::OnKeyDown(UINT nChar)
             }
         }
     }
-    m_dCrossX = IndexToX(c);
-    m_dCrossY = PriceToY(ShownTick(c).price, 0);
-    m_ptMouse = CPoint(int(m_dCrossX), int(m_dCrossY));
-    UpdateCursorInfoBox();
-    Invalidate(0);
-    Invalidate(2);
-    if (m_pScreen && m_pScreen->GetSafeHwnd()) {
-        CPoint host = m_pScreen->WndToHost(this, m_ptMouse);
-        m_pScreen->ClientToScreen(&host);
-        SetCursorPos(host.x, host.y);
-    }
+    const double x = IndexToX(c), y = PriceToY(ShownTick(c).price, 0);
+    PlaceKeyCrossHair(x, y, CPoint(int(x), int(y)));
 }

@@ -36,11 +36,6 @@ CTickWnd::~CTickWnd()
     GetStoreChartSource()->CancelRequest(item.ClassKey(), m_nId, m_nRequestId);
 }
 
-void CTickWnd::Invalidate(int layer, const CRect* rc)
-{
-    if (m_pScreen) m_pScreen->InvalidateWnd(layer, this, rc);
-}
-
 void CTickWnd::OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight)
 {
     m_pScreen = pScreen;

@@ -159,7 +159,6 @@ public:
     int m_nLoads = 0; // store fetches made (tests and the benchmark read it)
 
 private:
-    void Invalidate(int layer, const CRect* rc = nullptr);
     void StoreLastLayout() { WriteLayoutBlob(nullptr); }
     void WriteBlob(uint8_t* p, bool withDrawings);
     void SetDefaults();
