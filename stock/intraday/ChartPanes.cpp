@@ -856,3 +856,72 @@ void CIntradayPaneChart::PlaceKeyCrossHair(double x, double y, CPoint pt)
         SetCursorPos(host.x, host.y);
     }
 }
+
+// ---- showing panes ------------------------------------------------------------------------
+
+void CIntradayPaneChart::ShowPane(int pane, BOOL bVisible)
+{
+    if (pane < 0 || pane >= kChartPaneCount) return;
+    const int v = bVisible ? 1 : 0;
+    if (m_panes[pane].nVisible == v) return;
+    m_panes[pane].nVisible = v;
+    WriteLayoutBlob(nullptr);
+    if (pane > 0 && m_pScreen) m_pScreen->ShowWnd(&m_panes[pane].splitter, v);
+    if (!v) {
+        if (m_nSelectedPane == pane) {
+            m_pSelectedIndicator = nullptr;
+            m_nSelectedPane = -1;
+        }
+        if (m_nSelectedSubPane == pane) SelectFirstVisibleSubPane();
+    } else if (m_bShownPaneKeepsIndicator && HasChartData() && pane > 0) {
+        RecomputeSubPane(pane, false);
+    }
+    RecalcLayout();
+}
+
+void CIntradayPaneChart::SetVisiblePaneCount(int n)
+{
+    n = std::clamp(n, 1, kChartPaneCount);
+    if (n == GetVisiblePaneCount()) return;
+    if (n < GetVisiblePaneCount()) {
+        for (int i = kChartPaneCount - 1; i >= 0 && GetVisiblePaneCount() > n; --i) m_panes[i].nVisible = 0;
+    } else {
+        std::vector<CString> used;
+        for (int i = 1; i < kChartPaneCount; ++i)
+            if (m_panes[i].nVisible && !m_subIndicators[i - 1]->strName.IsEmpty())
+                used.push_back(m_subIndicators[i - 1]->strName);
+        // The chart's usual indicators first, each at most once.
+        const std::vector<CString> candidates = SubPaneCandidates();
+        size_t next = 0;
+        for (int i = 0; i < kChartPaneCount && GetVisiblePaneCount() < n; ++i) {
+            if (m_panes[i].nVisible) continue;
+            m_panes[i].nVisible = 1;
+            if (i == 0) continue;
+            const CString& had = m_subIndicators[i - 1]->strName;
+            if (m_bShownPaneKeepsIndicator && !had.IsEmpty() && std::find(used.begin(), used.end(), had) == used.end()) {
+                used.push_back(had);
+                continue;
+            }
+            while (next < candidates.size() && std::find(used.begin(), used.end(), candidates[next]) != used.end())
+                ++next;
+            if (next < candidates.size()) {
+                m_subIndicators[i - 1]->strName = candidates[next];
+                m_subIndicators[i - 1]->ClearLines();
+                used.push_back(candidates[next++]);
+            }
+        }
+    }
+    if (m_nSelectedPane >= 0 && !m_panes[m_nSelectedPane].nVisible) {
+        m_nSelectedPane = -1;
+        m_pSelectedIndicator = nullptr;
+    }
+    if (m_nSelectedSubPane > 0 && !m_panes[m_nSelectedSubPane].nVisible) m_nSelectedSubPane = -1;
+    if (m_nSelectedSubPane == -1) SelectFirstVisibleSubPane();
+    WriteLayoutBlob(nullptr);
+    ShowSplitters();
+    RecalcLayout();
+    if (HasChartData())
+        for (int k = 1; k < kChartPaneCount; ++k)
+            if (m_panes[k].nVisible) RecomputeSubPane(k, false);
+    Invalidate(0);
+}

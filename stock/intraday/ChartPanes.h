@@ -229,6 +229,13 @@ public:
     explicit CIntradayPaneChart(int nChartType);
 
     int GetVisiblePaneCount() override;
+    // Shows or hides one pane; a hidden pane takes its selection with it.
+    void ShowPane(int pane, BOOL bVisible);
+    // Shows that many panes (1 to 5) from the top; a newly shown sub-pane
+    // gets an indicator no other shown pane has.
+    void SetVisiblePaneCount(int n) override;
+    // The chart has its series (minutes or ticks) to draw.
+    virtual bool HasChartData() const = 0;
     CString GetSelectedIndicatorName() override;
     CString GetMainIndicatorName() override;
     void LoadDefaultSubIndicators() override;
@@ -260,6 +267,13 @@ public:
     std::vector<IKLineDrawingManager::tagObject> m_keptDrawings[kChartPaneCount];
 
 protected:
+    // Computes a sub-pane's indicator, its title hot spots and its range.
+    virtual void RecomputeSubPane(int pane, bool keepFlags) = 0;
+    // A pane shown again keeps its indicator (when no other shown pane has
+    // it) and computes it at once: the tick chart. Else it takes the next
+    // unused candidate and computes with the next data: the time-sharing chart.
+    bool m_bShownPaneKeepsIndicator = false;
+
     // Asks the host to repaint that layer (and those above) of the whole chart or of rc.
     void Invalidate(int layer, const CRect* rc = nullptr);
     // The keys both charts take alike: Enter (the page's next chart mode), Esc

@@ -71,8 +71,6 @@ public:
     void ShowMoreDays();
     void ShowFewerDays();
     void UpdateCursorInfoBox() override;
-    void SetVisiblePaneCount(int n) override;
-    void ShowPane(int pane, BOOL bVisible);
     void SetIndicator(const CString& name) override;
     void GetMainOverlayNames(std::vector<CString>& names) override;
     void RemoveMainOverlay(const CString& name) override { RemoveMainIndicator(name); }
@@ -109,6 +107,7 @@ public:
     int GetPaneDigits(int pane) const;
     COLORREF GetPriceColour(double value, double reference) const;
     bool HasSeries() const { return m_bData && m_pSeries->nDayCount > 0; }
+    bool HasChartData() const override { return HasSeries(); }
     int ShownDays() const { return m_pSeries->nDayCount; }
     // The newest shown day is a past day (it has a following trading day).
     bool IsPastDayShown() const;
@@ -152,7 +151,7 @@ public:
 private:
     void ClearSelectionIf(const tagChartIndicator* ind);
     bool ComputeIndicator(tagChartIndicator& ind);
-    void RecomputeSubPane(int pane, bool keepFlags);
+    void RecomputeSubPane(int pane, bool keepFlags) override;
     void BuildPaneHotSpots(int pane, bool keepFlags);
     void RecalcSubIndicatorsOnce();
     void SetDefaults();

@@ -64,8 +64,6 @@ public:
     // The page's load: the current window, with a request when asked.
     bool LoadData(BOOL bNewRequest, BOOL) override { return LoadTicks(0, bNewRequest); }
     void UpdateCursorInfoBox() override;
-    void SetVisiblePaneCount(int n) override;
-    void ShowPane(int pane, BOOL bVisible);
     void SetIndicator(const CString& name) override;
     void RecalcMainIndicator() override;
     void DeleteSelectedIndicator() override;
@@ -96,6 +94,7 @@ public:
     int GetPaneDigits(int pane) const;
     static double RoundValueToDigits(double value, int digits, int direction);
     bool HasTicks() const { return m_bData && m_nShown > 0; }
+    bool HasChartData() const override { return HasTicks(); }
     bool IsFollowing() const { return m_nAnchor == -1; }
     int FirstShown() const { return m_ticks.nWindowStart; }
     int LastShown() const { return m_ticks.nWindowStart + m_nShown - 1; }
@@ -164,7 +163,7 @@ private:
     void SetDefaults();
     bool ComputeIndicator(tagChartIndicator& ind);
     void BuildPaneTitleHotSpots(int pane, bool keepFlags);
-    void RecomputeSubPane(int pane, bool keepFlags);
+    void RecomputeSubPane(int pane, bool keepFlags) override;
     void AfterMove(bool loaded);
     bool MouseInPlot(int* pane = nullptr) const;
     void MeasurePriceText();
