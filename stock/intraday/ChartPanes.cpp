@@ -3,6 +3,8 @@
 #include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/GlobalConstants.h"
+#include "core/Log.h"
+#include "marketdata/Data.h"
 #include "core/UserUsageHabit.h"
 #include "marketdata/MarketFormat.h"
 #include "widgets/ChartValueFormat.h"
@@ -924,4 +926,42 @@ void CIntradayPaneChart::SetVisiblePaneCount(int n)
         for (int k = 1; k < kChartPaneCount; ++k)
             if (m_panes[k].nVisible) RecomputeSubPane(k, false);
     Invalidate(0);
+}
+
+// ---- rows, panes and requests --------------------------------------------------------------
+
+CIntradayPaneChart::~CIntradayPaneChart() { CancelOpenRequest(true); }
+
+void CIntradayPaneChart::CancelOpenRequest(bool log)
+{
+    if (!m_bData || m_nRequestId == 0) return;
+    tagDictItem item;
+    if (!CData::GetInstance()->m_dict.GetItem(m_nId, item)) return;
+    if (log) WriteLog(3, u"REQ Cancel, ID:%d, CodeID:%d.", m_nRequestId, int(m_nId));
+    GetStoreChartSource()->CancelRequest(item.ClassKey(), m_nId, m_nRequestId);
+}
+
+double CIntradayPaneChart::PriceToY(double value, int pane) const
+{
+    const tagChartPane& p = m_panes[pane];
+    const double bottom = p.Top() + p.nHeight - 6;
+    const double range = p.dMax - p.dMin;
+    if (!(std::fabs(range) >= 1e-8)) return bottom;
+    return bottom - (value - p.dMin) * (p.nHeight - 19) / range;
+}
+
+float CIntradayPaneChart::YToPrice(double y, int pane) const
+{
+    const tagChartPane& p = m_panes[pane];
+    if (p.nHeight <= 19) return float(p.dMin);
+    return float((p.Top() + p.nHeight - 6 - y) / (p.nHeight - 19) * (p.dMax - p.dMin) + p.dMin);
+}
+
+int CIntradayPaneChart::PaneAtY(int y) const
+{
+    for (int i = 0; i < kChartPaneCount; ++i) {
+        const tagChartPane& p = m_panes[i];
+        if (p.nVisible && y >= p.Top() && y < p.Top() + p.nHeight) return i;
+    }
+    return -1;
 }

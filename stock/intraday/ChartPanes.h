@@ -227,6 +227,14 @@ class CIntradayPaneChart : public IIntradayChart, public CVirtualSplitterWndEven
 public:
     // nChartType: CHART_FENSHI or CHART_TICK, where the user's sub-pane choices are kept.
     explicit CIntradayPaneChart(int nChartType);
+    // The outstanding data request goes with the chart.
+    ~CIntradayPaneChart() override;
+
+    // A value's row in a pane (the plot's bottom when the range is empty) and back.
+    double PriceToY(double value, int pane) const;
+    float YToPrice(double y, int pane) const;
+    // The visible pane whose rows hold y, else -1.
+    int PaneAtY(int y) const;
 
     int GetVisiblePaneCount() override;
     // Shows or hides one pane; a hidden pane takes its selection with it.
@@ -274,6 +282,8 @@ protected:
     // unused candidate and computes with the next data: the time-sharing chart.
     bool m_bShownPaneKeepsIndicator = false;
 
+    // Cancels the store's outstanding request of the product (logged), if any.
+    void CancelOpenRequest(bool log);
     // Asks the host to repaint that layer (and those above) of the whole chart or of rc.
     void Invalidate(int layer, const CRect* rc = nullptr);
     // The keys both charts take alike: Enter (the page's next chart mode), Esc

@@ -21,33 +21,10 @@ int CFenShiWnd::XToIndex(double x) const
     return SnapFloatToIntStrict((x - kAxisColumn) / m_dMinuteStep);
 }
 
-double CFenShiWnd::PriceToY(double value, int pane) const
-{
-    const tagChartPane& p = m_panes[pane];
-    const double bottom = p.Top() + p.nHeight - 6;
-    const double range = p.dMax - p.dMin;
-    if (!(std::fabs(range) >= 1e-8)) return bottom;
-    return bottom - (value - p.dMin) * (p.nHeight - 19) / range;
-}
-
-float CFenShiWnd::YToPrice(double y, int pane) const
-{
-    const tagChartPane& p = m_panes[pane];
-    if (p.nHeight <= 19) return float(p.dMin);
-    return float((p.Top() + p.nHeight - 6 - y) / (p.nHeight - 19) * (p.dMax - p.dMin) + p.dMin);
-}
-
 bool CFenShiWnd::HitTestArea(int x, int y, int& pane, int& area) const
 {
     if (x < 0 || x >= m_nWidth) return false;
-    pane = -1;
-    for (int i = 0; i < kChartPaneCount; ++i) {
-        const tagChartPane& p = m_panes[i];
-        if (p.nVisible && y >= p.Top() && y < p.Top() + p.nHeight) {
-            pane = i;
-            break;
-        }
-    }
+    pane = PaneAtY(y);
     if (pane < 0) return false;
     if (x <= 64 || x >= m_nWidth - 65) {
         area = 0;

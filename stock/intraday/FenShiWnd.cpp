@@ -34,16 +34,7 @@ CFenShiWnd::CFenShiWnd() : CIntradayPaneChart(CHART_FENSHI), m_pSeries(std::make
     m_bAskLine = m_bBidLine = 1;
 }
 
-CFenShiWnd::~CFenShiWnd()
-{
-    if (m_bData && m_nRequestId != 0) {
-        tagDictItem item;
-        if (CData::GetInstance()->m_dict.GetItem(m_nId, item)) {
-            WriteLog(3, u"REQ Cancel, ID:%d, CodeID:%d.", m_nRequestId, int(m_nId));
-            GetStoreChartSource()->CancelRequest(item.ClassKey(), m_nId, m_nRequestId);
-        }
-    }
-}
+CFenShiWnd::~CFenShiWnd() = default;
 
 void CFenShiWnd::OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight)
 {
@@ -96,10 +87,8 @@ void CFenShiWnd::SetActive(BOOL bActive)
             if (LoadData(TRUE, TRUE)) UpdateCursorInfoBox();
             Invalidate(0);
         }
-    } else if (m_bData && m_nRequestId != 0) {
-        tagDictItem item;
-        if (CData::GetInstance()->m_dict.GetItem(m_nId, item))
-            GetStoreChartSource()->CancelRequest(item.ClassKey(), m_nId, m_nRequestId);
+    } else {
+        CancelOpenRequest(false);
     }
 }
 

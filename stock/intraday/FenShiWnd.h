@@ -120,8 +120,6 @@ public:
     // ---- coordinates ----
     int XToIndex(double x) const;
     double IndexToX(int slot) const { return slot * m_dMinuteStep + kAxisColumn; }
-    double PriceToY(double value, int pane) const;
-    float YToPrice(double y, int pane) const;
     int GetPaneTop(int pane) const { return m_panes[pane].Top(); }
     int GetPanePlotTop(int pane) const { return m_panes[pane].PlotTop(); }
     int GetPanePlotBottom(int pane) const { return m_panes[pane].PlotBottom(); }

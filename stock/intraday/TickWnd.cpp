@@ -28,14 +28,7 @@ CTickWnd::CTickWnd() : CIntradayPaneChart(CHART_TICK)
     m_nRightBlank = kInitialRightBlank;
 }
 
-CTickWnd::~CTickWnd()
-{
-    if (!m_bData || m_nRequestId == 0) return;
-    tagDictItem item;
-    if (!CData::GetInstance()->m_dict.GetItem(m_nId, item)) return;
-    WriteLog(3, u"REQ Cancel, ID:%d, CodeID:%d.", m_nRequestId, int(m_nId));
-    GetStoreChartSource()->CancelRequest(item.ClassKey(), m_nId, m_nRequestId);
-}
+CTickWnd::~CTickWnd() = default;
 
 void CTickWnd::OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight)
 {
@@ -103,9 +96,7 @@ void CTickWnd::SetActive(BOOL bActive)
         Invalidate(0);
         return;
     }
-    tagDictItem item;
-    if (m_nRequestId != 0 && CData::GetInstance()->m_dict.GetItem(m_nId, item))
-        GetStoreChartSource()->CancelRequest(item.ClassKey(), m_nId, m_nRequestId);
+    CancelOpenRequest(false);
 }
 
 void CTickWnd::SetSymbol(DWORD nCodeId, BOOL bKeepDrawings)

@@ -113,8 +113,6 @@ public:
     int GetAxisTextRight() const;
     double IndexToX(int index) const { return (index - FirstShown()) * m_dTickStep + GetLeftAxisWidth(); }
     int XToIndex(double x) const;
-    double PriceToY(double value, int pane) const;
-    float YToPrice(double y, int pane) const;
     int GetPaneTop(int pane) const { return m_panes[pane].Top(); }
     int GetPanePlotTop(int pane) const { return m_panes[pane].PlotTop(); }
     int GetPanePlotBottom(int pane) const { return m_panes[pane].PlotBottom(); }
