@@ -14,6 +14,7 @@
 #include "marketdata/Data.h"
 #include "platform/KDataInterface.h"
 #include "widgets/VirtualScreen.h"
+#include "win/Window.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -83,8 +84,9 @@ struct Fixture
         chart.SetIndicator(u"KDJ");
         chart.UpdateData(int(kCode), FALSE);
         host.GetWidget()->show();
-        host.PaintLayers();
-        benchpaint::DeliverPaints();
+        // The window must be exposed before paints reach it.
+        PumpMessages(100);
+        host.GetWidget()->repaint();
     }
 };
 
@@ -103,10 +105,17 @@ bool Ready(benchmark::State& state, Fixture& f)
     return false;
 }
 
+// Skips the case when its loop never reached the window.
+void CheckPainted(benchmark::State& state, const benchpaint::PaintCounter& paints)
+{
+    if (paints.count < int64_t(state.iterations())) state.SkipWithError("the window was not painted on every step");
+}
+
 void BM_FullRepaint(benchmark::State& state)
 {
     Fixture& f = TheFixture();
     if (!Ready(state, f)) return;
+    benchpaint::PaintCounter paints(f.host.GetWidget());
     for (auto _ : state) {
         f.host.InvalidateLayerRect(0, CRect(0, 0, kWidth, kHeight));
         f.host.InvalidateLayerRect(2, CRect(0, 0, kWidth, kHeight));
@@ -114,6 +123,7 @@ void BM_FullRepaint(benchmark::State& state)
         benchpaint::DeliverPaints();
     }
     state.counters["ticks"] = double(f.chart.m_nShown);
+    CheckPainted(state, paints);
 }
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond);
 
@@ -154,12 +164,13 @@ void BM_NewTickWhileFollowingPainted(benchmark::State& state)
 {
     Fixture& f = TheFixture();
     if (!Ready(state, f)) return;
+    benchpaint::PaintCounter paints(f.host.GetWidget());
     for (auto _ : state) {
         NewTick(f);
         f.host.PaintLayers();
         benchpaint::DeliverPaints();
     }
-    Followed(state, f);
+    if (Followed(state, f)) CheckPainted(state, paints);
 }
 BENCHMARK(BM_NewTickWhileFollowingPainted)->Unit(benchmark::kMillisecond);
 
@@ -169,6 +180,7 @@ void BM_ScrollOnePage(benchmark::State& state)
     if (!Ready(state, f)) return;
     f.chart.PageBack(); // away from the newest, so that both directions page
     bool back = true;
+    benchpaint::PaintCounter paints(f.host.GetWidget());
     for (auto _ : state) {
         if (back)
             f.chart.PageBack();
@@ -178,7 +190,10 @@ void BM_ScrollOnePage(benchmark::State& state)
         f.host.PaintLayers();
         benchpaint::DeliverPaints();
     }
-    if (!f.chart.HasTicks() || f.chart.m_nShown != 1000) state.SkipWithError("a page lost its ticks");
+    if (!f.chart.HasTicks() || f.chart.m_nShown != 1000)
+        state.SkipWithError("a page lost its ticks");
+    else
+        CheckPainted(state, paints);
 }
 BENCHMARK(BM_ScrollOnePage)->Unit(benchmark::kMillisecond);
 

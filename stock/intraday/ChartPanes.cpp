@@ -1,9 +1,18 @@
 #include "intraday/ChartPanes.h"
 
 #include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/GlobalConstants.h"
+#include "core/Log.h"
+#include "marketdata/Data.h"
+#include "core/UserUsageHabit.h"
+#include "marketdata/MarketFormat.h"
+#include "widgets/ChartValueFormat.h"
 #include "formula/FormulaRecord.h"
+#include "kline/KLinePaintUtil.h"
 #include "kline/KLineTypes.h"
 #include "widgets/VirtualScreen.h"
+#include "win/PopupWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -309,6 +318,84 @@ void CanvasSticks(const tagColumnCanvas& canvas, const std::vector<POINT>& tops,
     }
 }
 
+tagChartColours ChartColours()
+{
+    const CConfig* cfg = CConfig::GetInstance();
+    const CColorManager* cm = CColorManager::GetInstance();
+    const int mode = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
+    tagChartColours c{};
+    c.background = cm->GetColor(48);
+    c.grid = cfg->m_curColors[2];
+    c.axisText = cfg->m_curColors[3];
+    c.priceLine = cm->IsWhiteSkin() ? RGB(0x1E, 0x5A, 0xC8) : RGB(0xF0, 0xF0, 0xF0);
+    c.lastLine = cm->GetColor(67);
+    c.labelFrame = cm->GetColor(69);
+    c.labelFill = cfg->m_curColors[20];
+    c.labelText = klinepaint::ReadableLabelText(c.labelFill, cm->GetColor(52));
+    c.rise = cm->GetUpColor(mode);
+    c.fall = cm->GetDownColor(mode);
+    c.flat = cm->GetColor(176);
+    c.crossHair = cm->GetColor(58);
+    c.title = cm->GetColor(51);
+    c.infoTitle = cm->GetColor(51);
+    c.infoText = cfg->m_curColors[3];
+    c.infoFrame = cm->GetColor(54);
+    c.infoFill = cm->GetColor(55);
+    c.mark = cm->GetColor(70);
+    c.riseStick = c.rise;
+    c.fallStick = c.fall;
+    return c;
+}
+
+void ChartHLine(CDC* dc, int x1, int x2, int y, COLORREF c)
+{
+    if (x2 >= x1) dc->FillSolidRect(x1, y, x2 - x1 + 1, 1, c);
+}
+
+void ChartVLine(CDC* dc, int x, int y1, int y2, COLORREF c)
+{
+    if (y2 >= y1) dc->FillSolidRect(x, y1, 1, y2 - y1 + 1, c);
+}
+
+void ChartDottedLine(CDC* dc, int x1, int y1, int x2, int y2, COLORREF c)
+{
+    constexpr int kPeriod = 6;
+    CRect box;
+    if (dc->GetClipBox(&box) != RGN_ERROR) {
+        if (y1 == y2) {
+            if (y1 < box.top || y1 >= box.bottom) return;
+            if (box.left > x1) x1 += (box.left - x1) / kPeriod * kPeriod;
+            x2 = std::min(x2, int(box.right) + 1);
+        } else if (x1 == x2) {
+            if (x1 < box.left || x1 >= box.right) return;
+            if (box.top > y1) y1 += (box.top - y1) / kPeriod * kPeriod;
+            y2 = std::min(y2, int(box.bottom) + 1);
+        }
+        if (x1 > x2 || y1 > y2) return;
+    }
+    CPen pen(PS_DOT, 1, c);
+    CPen* old = dc->SelectObject(&pen);
+    dc->MoveTo(x1, y1);
+    dc->LineTo(x2, y2);
+    dc->SelectObject(old);
+}
+
+void ChartLabelBox(CDC* dc, const CRect& rc, const CString& text, COLORREF frame, COLORREF fill, COLORREF textColour,
+                   UINT format)
+{
+    if (rc.IsRectEmpty() || !dc->RectVisible(&rc)) return;
+    CPen pen(PS_SOLID, 1, frame);
+    CBrush brush(fill);
+    CPen* oldPen = dc->SelectObject(&pen);
+    CBrush* oldBrush = dc->SelectObject(&brush);
+    dc->RoundRect(rc.left, rc.top, rc.right, rc.bottom, 2, 2);
+    dc->SelectObject(oldPen);
+    dc->SelectObject(oldBrush);
+    dc->SetTextColor(textColour);
+    CRect t = rc;
+    dc->DrawText(text, &t, format);
+}
+
 void DrawColumnPolyline(CDC* pDC, std::vector<POINT>& pts)
 {
     if (pts.size() < 2) return;
@@ -497,4 +584,384 @@ bool HitIndicatorLines(const tagChartIndicator& ind, const tagIndicatorPaintArgs
         }
     }
     return false;
+}
+
+// ---- the charts' common base ----------------------------------------------------------
+
+CIntradayPaneChart::CIntradayPaneChart(int nChartType) : m_nChartType(nChartType)
+{
+    for (auto& ind : m_subIndicators) ind = std::make_unique<tagChartIndicator>();
+}
+
+namespace {
+
+CFont* ConfigFont(int index, CFont& font, LOGFONTW& record)
+{
+    const LOGFONTW& lf = CConfig::GetInstance()->m_fonts[index];
+    if (!font.GetSafeHandle() || std::memcmp(&lf, &record, sizeof lf) != 0) {
+        font.DeleteObject();
+        font.CreateFontIndirect(&lf);
+        record = lf;
+    }
+    return &font;
+}
+
+} // namespace
+
+CFont* CIntradayPaneChart::TitleFont() { return ConfigFont(0, m_titleFont, m_titleFontRecord); }
+
+CFont* CIntradayPaneChart::AxisFont() { return ConfigFont(1, m_axisFont, m_axisFontRecord); }
+
+int CIntradayPaneChart::GetVisiblePaneCount()
+{
+    int n = 0;
+    for (const tagChartPane& p : m_panes) n += p.nVisible ? 1 : 0;
+    return n;
+}
+
+void CIntradayPaneChart::SelectFirstVisibleSubPane()
+{
+    m_nSelectedSubPane = -1;
+    for (int i = 1; i < kChartPaneCount; ++i)
+        if (m_panes[i].nVisible) {
+            m_nSelectedSubPane = i;
+            return;
+        }
+}
+
+std::vector<CString> CIntradayPaneChart::SubPaneCandidates() const
+{
+    std::vector<CString> candidates;
+    IKLineChartSource* src = GetStoreChartSource();
+    for (const CString& name : m_defaultIndicators)
+        if (src->FindFormula(name)) candidates.push_back(name);
+    for (CFormularContent* f : src->GetFormulaList())
+        if (IsIndicatorFormula(f) && !IsMainChartFormula(f)) candidates.push_back(f->m_name);
+    return candidates;
+}
+
+CString CIntradayPaneChart::GetSelectedIndicatorName()
+{
+    if (m_nSelectedSubPane <= 0 || m_nSelectedSubPane >= kChartPaneCount) return CString();
+    return m_subIndicators[m_nSelectedSubPane - 1]->strName;
+}
+
+CString CIntradayPaneChart::GetMainIndicatorName()
+{
+    return m_pSelectedIndicator ? m_pSelectedIndicator->strName : CString();
+}
+
+void CIntradayPaneChart::LoadDefaultSubIndicators()
+{
+    for (int pane = 1; pane < kChartPaneCount; ++pane) {
+        if (!HasSubChartIndicator(m_nChartType, m_nViewNumber, pane)) continue;
+        const CString name = GetSubChartIndicator(m_nChartType, m_nViewNumber, pane);
+        if (name.IsEmpty() || !GetStoreChartSource()->FindFormula(name)) continue;
+        m_subIndicators[pane - 1]->strName = name;
+        m_subIndicators[pane - 1]->ClearLines();
+    }
+}
+
+void CIntradayPaneChart::SetSplitterColours()
+{
+    const COLORREF c = CConfig::GetInstance()->IsWhiteSkin() ? RGB(0x1A, 0x1A, 0x1A) : RGB(255, 255, 255);
+    for (tagChartPane& p : m_panes)
+        if (p.nVisible) p.splitter.m_crBar = c;
+}
+
+CString CIntradayPaneChart::LineValueText(const tagChartIndicator& ind, const tagIndicatorLine& line, int index) const
+{
+    CString text = line.name;
+    if (index < line.series.b || index > line.series.e || index < 0 || size_t(index) >= line.values.size()) return text;
+    const double v = line.values[size_t(index)];
+    CString value;
+    if (const tagIndicatorScaleInfo* info = FindIndicatorScaleInfo(ind.strName.GetString()))
+        value = FormatChartValue(info->valueFormat, float(v), m_nDigits);
+    else if (std::fabs(v) < 1e-8)
+        value = u"0";
+    else
+        FormatFloatPrice(value, m_nDigits, float(v), true);
+    return text + u":" + value;
+}
+
+void CIntradayPaneChart::RecolourSubIndicators()
+{
+    for (int k = 1; k < kChartPaneCount; ++k)
+        if (m_panes[k].nVisible) {
+            for (tagIndicatorLine& line : m_subIndicators[k - 1]->result.lines) line.color = -1;
+            AssignIndicatorLineColours(*m_subIndicators[k - 1]);
+        }
+}
+
+// ---- the layout blobs' shared records ----------------------------------------------------
+
+void LayoutHeadDefaults(int kind, uint8_t (&head)[kLayoutHeadRoom])
+{
+    std::memset(head, 0, sizeof head);
+    if (kind == LAYOUT_RECORD_PANE) {
+        const int32_t def[2] = {0, 1};
+        const double w = 3.0;
+        std::memcpy(head, def, 8);
+        std::memcpy(head + 8, &w, 8);
+    } else if (kind == LAYOUT_RECORD_SUB_INDICATOR) {
+        head[0] = 1;
+    } else if (kind == LAYOUT_RECORD_DRAWN_OBJECT) {
+        const COLORREF none = RGB(255, 0, 255);
+        std::memcpy(head + 136, &none, 4);
+    }
+}
+
+bool ReadLayoutPaneRecord(const uint8_t* head, CString& why)
+{
+    const int32_t pane = ReadLayoutValue<int32_t>(head);
+    if (pane < 0 || pane > 4) return why = u"a pane index outside 0-4", false;
+    if (!std::isfinite(ReadLayoutValue<double>(head + 8))) return why = u"a pane weight that is not a number", false;
+    return true;
+}
+
+bool ReadLayoutSubIndicatorRecord(const uint8_t* head, const uint8_t* text, size_t room, CString& why)
+{
+    const int32_t slot = ReadLayoutValue<int32_t>(head), len = ReadLayoutValue<int32_t>(head + 4);
+    CString name;
+    if (slot < 0 || slot > 3) return why = u"a sub-pane slot outside 0-3", false;
+    if (len != 0 && !ReadLayoutBlobText(text, room, len, name)) return why = u"a damaged indicator name", false;
+    return true;
+}
+
+bool ReadLayoutDrawnObjectRecord(const uint8_t* head, const uint8_t* text, size_t room,
+                                 IKLineDrawingManager::tagObject& o, CString& why)
+{
+    std::memcpy(&o.head, head, sizeof o.head);
+    if (o.head.nPane < 0 || o.head.nPane > 4) return why = u"a drawn object's pane outside 0-4", false;
+    if (!std::isfinite(o.head.dBeginOffset) || !std::isfinite(o.head.dEndOffset) ||
+        !std::isfinite(o.head.fBeginPrice) || !std::isfinite(o.head.fEndPrice))
+        return why = u"a drawn object's point that is not a number", false;
+    if (o.head.nTextBytes != 0 && !ReadLayoutBlobText(text, room, o.head.nTextBytes, o.strText))
+        return why = u"a damaged drawn-object text", false;
+    return true;
+}
+
+void CIntradayPaneChart::WritePaneRecords(CLayoutBlobWriter& w, int32_t tag, int32_t headLen) const
+{
+    for (int i = 0; i < kChartPaneCount; ++i) {
+        uint8_t head[16];
+        const int32_t v[2] = {i, m_panes[i].nVisible};
+        std::memcpy(head, v, 8);
+        std::memcpy(head + 8, &m_panes[i].dWeight, 8);
+        w.Record(tag, headLen, head, nullptr);
+    }
+}
+
+void CIntradayPaneChart::WriteSubIndicatorRecords(CLayoutBlobWriter& w, int32_t tag, int32_t headLen) const
+{
+    for (int k = 0; k < kChartPaneCount - 1; ++k) {
+        const CString& name = m_subIndicators[k]->strName;
+        const int32_t head[2] = {k, int32_t(name.GetLength() + 1) * 2};
+        w.Record(tag, headLen, head, &name);
+    }
+}
+
+void CIntradayPaneChart::WriteDrawnObjectRecords(CLayoutBlobWriter& w, int32_t tag, int32_t headLen,
+                                                 bool zeroForNoText)
+{
+    for (int k = 0; k < kChartPaneCount; ++k) {
+        const auto objects = m_pDrawMgr[k] ? m_pDrawMgr[k]->GetObjects() : m_keptDrawings[k];
+        for (auto o : objects) {
+            o.head.nPane = k;
+            // Without text the terminator still follows.
+            o.head.nTextBytes =
+                zeroForNoText && o.strText.IsEmpty() ? 0 : int32_t(o.strText.GetLength() + 1) * 2;
+            w.Record(tag, headLen, &o.head, &o.strText);
+        }
+    }
+}
+
+int CIntradayPaneChart::DrawnObjectsBlobSize()
+{
+    int size = 0;
+    for (int k = 0; k < kChartPaneCount; ++k) {
+        const auto objects = m_pDrawMgr[k] ? m_pDrawMgr[k]->GetObjects() : m_keptDrawings[k];
+        for (const auto& o : objects) size += 158 + 2 * o.strText.GetLength();
+    }
+    return size;
+}
+
+void CIntradayPaneChart::PlaceDrawnObjects(std::vector<IKLineDrawingManager::tagObject>& objects)
+{
+    for (auto& o : objects) {
+        const int pane = o.head.nPane;
+        if (m_pDrawMgr[pane])
+            m_pDrawMgr[pane]->AddObject(o);
+        else
+            m_keptDrawings[pane].push_back(std::move(o));
+    }
+}
+
+void CIntradayPaneChart::ShowSplitters()
+{
+    if (!m_pScreen) return;
+    for (int i = 1; i < kChartPaneCount; ++i) m_pScreen->ShowWnd(&m_panes[i].splitter, m_panes[i].nVisible);
+}
+
+// ---- what both charts do alike with the host and the keys -------------------------------
+
+void CIntradayPaneChart::Invalidate(int layer, const CRect* rc)
+{
+    if (m_pScreen) m_pScreen->InvalidateWnd(layer, this, rc);
+}
+
+bool CIntradayPaneChart::OnSharedKey(UINT nChar)
+{
+    switch (nChar) {
+    case VK_RETURN:
+        if (m_pOwner) m_pOwner->CycleChartMode();
+        return true;
+    case VK_ESCAPE:
+        // Leaving the chart mode is the page's command; here the key only
+        // takes the cross-hair away.
+        if (m_bData && m_bCrossHair) {
+            m_bCrossHair = 0;
+            WriteLayoutBlob(nullptr);
+            UpdateCursorInfoBox();
+            Invalidate(0);
+        }
+        return true;
+    case VK_PRIOR:
+        if (m_pOwner) m_pOwner->StepProduct(0);
+        return true;
+    case VK_NEXT:
+        if (m_pOwner) m_pOwner->StepProduct(1);
+        return true;
+    case VK_DELETE:
+        if (m_pSelectedIndicator) {
+            if (m_pOwner) m_pOwner->PostViewCommand(ID_KLINE_DELETE_INDICATOR);
+        } else {
+            for (int i = 0; i < kChartPaneCount; ++i)
+                if (m_panes[i].nVisible && m_pDrawMgr[i]) m_pDrawMgr[i]->DeleteSelected();
+        }
+        return true;
+    default: return false;
+    }
+}
+
+void CIntradayPaneChart::PlaceKeyCrossHair(double x, double y, CPoint pt)
+{
+    m_dCrossX = x;
+    m_dCrossY = y;
+    m_ptMouse = pt;
+    UpdateCursorInfoBox();
+    // Layer 0 and every layer above it.
+    Invalidate(0);
+    if (m_pScreen && m_pScreen->GetSafeHwnd()) {
+        CPoint host = m_pScreen->WndToHost(this, m_ptMouse);
+        m_pScreen->ClientToScreen(&host);
+        SetCursorPos(host.x, host.y);
+    }
+}
+
+// ---- showing panes ------------------------------------------------------------------------
+
+void CIntradayPaneChart::ShowPane(int pane, BOOL bVisible)
+{
+    if (pane < 0 || pane >= kChartPaneCount) return;
+    const int v = bVisible ? 1 : 0;
+    if (m_panes[pane].nVisible == v) return;
+    m_panes[pane].nVisible = v;
+    WriteLayoutBlob(nullptr);
+    if (pane > 0 && m_pScreen) m_pScreen->ShowWnd(&m_panes[pane].splitter, v);
+    if (!v) {
+        if (m_nSelectedPane == pane) {
+            m_pSelectedIndicator = nullptr;
+            m_nSelectedPane = -1;
+        }
+        if (m_nSelectedSubPane == pane) SelectFirstVisibleSubPane();
+    } else if (m_bShownPaneKeepsIndicator && HasChartData() && pane > 0) {
+        RecomputeSubPane(pane, false);
+    }
+    RecalcLayout();
+}
+
+void CIntradayPaneChart::SetVisiblePaneCount(int n)
+{
+    n = std::clamp(n, 1, kChartPaneCount);
+    if (n == GetVisiblePaneCount()) return;
+    if (n < GetVisiblePaneCount()) {
+        for (int i = kChartPaneCount - 1; i >= 0 && GetVisiblePaneCount() > n; --i) m_panes[i].nVisible = 0;
+    } else {
+        std::vector<CString> used;
+        for (int i = 1; i < kChartPaneCount; ++i)
+            if (m_panes[i].nVisible && !m_subIndicators[i - 1]->strName.IsEmpty())
+                used.push_back(m_subIndicators[i - 1]->strName);
+        // The chart's usual indicators first, each at most once.
+        const std::vector<CString> candidates = SubPaneCandidates();
+        size_t next = 0;
+        for (int i = 0; i < kChartPaneCount && GetVisiblePaneCount() < n; ++i) {
+            if (m_panes[i].nVisible) continue;
+            m_panes[i].nVisible = 1;
+            if (i == 0) continue;
+            const CString& had = m_subIndicators[i - 1]->strName;
+            if (m_bShownPaneKeepsIndicator && !had.IsEmpty() && std::find(used.begin(), used.end(), had) == used.end()) {
+                used.push_back(had);
+                continue;
+            }
+            while (next < candidates.size() && std::find(used.begin(), used.end(), candidates[next]) != used.end())
+                ++next;
+            if (next < candidates.size()) {
+                m_subIndicators[i - 1]->strName = candidates[next];
+                m_subIndicators[i - 1]->ClearLines();
+                used.push_back(candidates[next++]);
+            }
+        }
+    }
+    if (m_nSelectedPane >= 0 && !m_panes[m_nSelectedPane].nVisible) {
+        m_nSelectedPane = -1;
+        m_pSelectedIndicator = nullptr;
+    }
+    if (m_nSelectedSubPane > 0 && !m_panes[m_nSelectedSubPane].nVisible) m_nSelectedSubPane = -1;
+    if (m_nSelectedSubPane == -1) SelectFirstVisibleSubPane();
+    WriteLayoutBlob(nullptr);
+    ShowSplitters();
+    RecalcLayout();
+    if (HasChartData())
+        for (int k = 1; k < kChartPaneCount; ++k)
+            if (m_panes[k].nVisible) RecomputeSubPane(k, false);
+    Invalidate(0);
+}
+
+// ---- rows, panes and requests --------------------------------------------------------------
+
+CIntradayPaneChart::~CIntradayPaneChart() { CancelOpenRequest(true); }
+
+void CIntradayPaneChart::CancelOpenRequest(bool log)
+{
+    if (!m_bData || m_nRequestId == 0) return;
+    tagDictItem item;
+    if (!CData::GetInstance()->m_dict.GetItem(m_nId, item)) return;
+    if (log) WriteLog(3, u"REQ Cancel, ID:%d, CodeID:%d.", m_nRequestId, int(m_nId));
+    GetStoreChartSource()->CancelRequest(item.ClassKey(), m_nId, m_nRequestId);
+}
+
+double CIntradayPaneChart::PriceToY(double value, int pane) const
+{
+    const tagChartPane& p = m_panes[pane];
+    const double bottom = p.Top() + p.nHeight - 6;
+    const double range = p.dMax - p.dMin;
+    if (!(std::fabs(range) >= 1e-8)) return bottom;
+    return bottom - (value - p.dMin) * (p.nHeight - 19) / range;
+}
+
+float CIntradayPaneChart::YToPrice(double y, int pane) const
+{
+    const tagChartPane& p = m_panes[pane];
+    if (p.nHeight <= 19) return float(p.dMin);
+    return float((p.Top() + p.nHeight - 6 - y) / (p.nHeight - 19) * (p.dMax - p.dMin) + p.dMin);
+}
+
+int CIntradayPaneChart::PaneAtY(int y) const
+{
+    for (int i = 0; i < kChartPaneCount; ++i) {
+        const tagChartPane& p = m_panes[i];
+        if (p.nVisible && y >= p.Top() && y < p.Top() + p.nHeight) return i;
+    }
+    return -1;
 }

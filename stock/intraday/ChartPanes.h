@@ -1,14 +1,20 @@
-// What the two intraday charts (time-sharing and tick) share: the pane record
+// What the two intraday charts (time-sharing and tick) share: their common
+// base (panes, indicators, selection, mouse, fonts), the pane record
 // with its splitter and title hot spots, the height distribution, the
 // splitter limits and drags, indicator line colours, the indicator painter,
 // pixel snapping, value rounding and the distance of a point to a segment.
 #pragma once
 
+#include "intraday/FenShiDrawLineMgr.h"
+#include "kline/IntradayCharts.h"
 #include "kline/KLineTypes.h"
+#include "marketdata/MarketData.h"
 #include "widgets/StockWidgets.h"
 #include "win/Gdi.h"
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 constexpr int kChartPaneCount = 5;
@@ -115,6 +121,29 @@ struct tagLayoutRecordFrame
 bool ReadLayoutRecordFrame(const uint8_t* data, size_t size, size_t at, int32_t maxTag, tagLayoutRecordFrame& frame,
                            CString& why);
 
+// A value of a record head (heads are not aligned).
+template <class T> T ReadLayoutValue(const uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+// The records both charts' blobs hold alike: the head's defaults where the
+// stored head is shorter, and the checks of a head as read (with its text,
+// `room` bytes from `text`). False, with the reason, for a damaged record.
+enum
+{
+    LAYOUT_RECORD_PANE,
+    LAYOUT_RECORD_SUB_INDICATOR,
+    LAYOUT_RECORD_DRAWN_OBJECT,
+};
+constexpr size_t kLayoutHeadRoom = 144; // the longest head of either blob
+void LayoutHeadDefaults(int kind, uint8_t (&head)[kLayoutHeadRoom]);
+bool ReadLayoutPaneRecord(const uint8_t* head, CString& why);
+bool ReadLayoutSubIndicatorRecord(const uint8_t* head, const uint8_t* text, size_t room, CString& why);
+bool ReadLayoutDrawnObjectRecord(const uint8_t* head, const uint8_t* text, size_t room,
+                                 IKLineDrawingManager::tagObject& object, CString& why);
+
 // The pixels of the layer being painted, for the dense minute charts: with
 // more slots than pixel columns every column holds points, and a line or a
 // stick becomes one vertical run of pixels per column, written straight into
@@ -134,6 +163,28 @@ struct tagColumnCanvas
 // two points take the straight line between them.
 void CanvasPolyline(const tagColumnCanvas& canvas, const std::vector<POINT>& pts, COLORREF colour);
 void CanvasSticks(const tagColumnCanvas& canvas, const std::vector<POINT>& tops, int y0, COLORREF colour);
+
+// The colours both charts read from the scheme and the configuration for one
+// paint (the sticks' colours each chart sets itself).
+struct tagChartColours
+{
+    COLORREF background, grid, axisText, priceLine, lastLine, labelFrame, labelFill, labelText;
+    COLORREF rise, fall, flat, crossHair, title, infoTitle, infoText, infoFrame, infoFill, mark;
+    COLORREF riseStick, fallStick;
+};
+tagChartColours ChartColours();
+
+// One-pixel lines of both charts (nothing when the ends are the wrong way round).
+void ChartHLine(CDC* dc, int x1, int x2, int y, COLORREF c);
+void ChartVLine(CDC* dc, int x, int y1, int y2, COLORREF c);
+// A dotted horizontal or vertical line, so that the lines over it stay
+// readable. Only the part inside the area being repainted is drawn, started
+// a whole number of dot periods from the line's own start so that the dots
+// meet the old ones.
+void ChartDottedLine(CDC* dc, int x1, int y1, int x2, int y2, COLORREF c);
+// A price or time label: a rounded frame filled, with its text in it.
+void ChartLabelBox(CDC* dc, const CRect& rc, const CString& text, COLORREF frame, COLORREF fill, COLORREF textColour,
+                   UINT format);
 
 // Draws a polyline of points in x order. Where several points share a pixel
 // column (more slots than pixels) only the first, the lowest, the highest and
@@ -165,3 +216,111 @@ struct tagIndicatorPaintArgs
 void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndicatorPaintArgs& args);
 // True when (x, y) lies within 5 px of what PaintIndicatorLines draws.
 bool HitIndicatorLines(const tagChartIndicator& ind, const tagIndicatorPaintArgs& args, CPoint pt);
+
+// What both intraday charts (time-sharing and tick) are made of beside their
+// series: the five panes with their sub-pane indicators and drawing
+// managers, the selection, the mouse and the information box, the product's
+// quote and the fonts, with the pane and indicator calls that work alike on
+// both. The page's owner is the interface's own m_pOwner.
+class CIntradayPaneChart : public IIntradayChart, public CVirtualSplitterWndEventHandler
+{
+public:
+    // nChartType: CHART_FENSHI or CHART_TICK, where the user's sub-pane choices are kept.
+    explicit CIntradayPaneChart(int nChartType);
+    // The outstanding data request goes with the chart.
+    ~CIntradayPaneChart() override;
+
+    // A value's row in a pane (the plot's bottom when the range is empty) and back.
+    double PriceToY(double value, int pane) const;
+    float YToPrice(double y, int pane) const;
+    // The visible pane whose rows hold y, else -1.
+    int PaneAtY(int y) const;
+
+    int GetVisiblePaneCount() override;
+    // Shows or hides one pane; a hidden pane takes its selection with it.
+    void ShowPane(int pane, BOOL bVisible);
+    // Shows that many panes (1 to 5) from the top; a newly shown sub-pane
+    // gets an indicator no other shown pane has.
+    void SetVisiblePaneCount(int n) override;
+    // The chart has its series (minutes or ticks) to draw.
+    virtual bool HasChartData() const = 0;
+    CString GetSelectedIndicatorName() override;
+    CString GetMainIndicatorName() override;
+    void LoadDefaultSubIndicators() override;
+    void ReloadSkin() override { SetSplitterColours(); }
+    // The splitter bars in the skin's colour.
+    void SetSplitterColours();
+
+    // ---- state (read by the page and the tests) ----
+    CFenShiDrawLineMgr* m_pDrawMgr[kChartPaneCount] = {}; // not owned; null: none
+    BOOL m_bActive = FALSE;
+    int m_bData = 0;
+    DWORD m_nId = 0;
+    int m_nDigits = 3;
+    int32_t m_nRequestId = 0;
+    tagQuote m_quote;
+    tagChartPane m_panes[kChartPaneCount];
+    std::unique_ptr<tagChartIndicator> m_subIndicators[kChartPaneCount - 1];
+    int m_nSelectedPane = -1;
+    tagChartIndicator* m_pSelectedIndicator = nullptr;
+    int m_nSelectedSubPane = -1;
+    int m_nTimeStripTop = 0;
+    CPoint m_ptMouse{-1, -1};
+    double m_dCrossX = -1, m_dCrossY = -1;
+    BOOL m_bMouseInside = FALSE;
+    std::vector<tagInfoBoxItem> m_infoBox;
+    BOOL m_bInfoBoxLeft = TRUE;
+    // Drawn objects read from a layout while a pane has no drawing manager:
+    // kept so that the next layout written still holds them.
+    std::vector<IKLineDrawingManager::tagObject> m_keptDrawings[kChartPaneCount];
+
+protected:
+    // Computes a sub-pane's indicator, its title hot spots and its range.
+    virtual void RecomputeSubPane(int pane, bool keepFlags) = 0;
+    // A pane shown again keeps its indicator (when no other shown pane has
+    // it) and computes it at once: the tick chart. Else it takes the next
+    // unused candidate and computes with the next data: the time-sharing chart.
+    bool m_bShownPaneKeepsIndicator = false;
+
+    // Cancels the store's outstanding request of the product (logged), if any.
+    void CancelOpenRequest(bool log);
+    // Asks the host to repaint that layer (and those above) of the whole chart or of rc.
+    void Invalidate(int layer, const CRect* rc = nullptr);
+    // The keys both charts take alike: Enter (the page's next chart mode), Esc
+    // (the cross-hair away), Page Up and Down (the page's product steps) and
+    // Delete (the selected indicator, else the selected drawn objects). False
+    // for another key.
+    bool OnSharedKey(UINT nChar);
+    // The cross-hair a left or right key moved: at (x, y), the mouse pointer put there too.
+    void PlaceKeyCrossHair(double x, double y, CPoint pt);
+
+    // ---- the layout blob's shared records ----
+    void WritePaneRecords(CLayoutBlobWriter& w, int32_t tag, int32_t headLen) const;
+    void WriteSubIndicatorRecords(CLayoutBlobWriter& w, int32_t tag, int32_t headLen) const;
+    // The tick chart's blob gives a text-less object a text length of 0, the
+    // time-sharing chart's the terminator's 2.
+    void WriteDrawnObjectRecords(CLayoutBlobWriter& w, int32_t tag, int32_t headLen, bool zeroForNoText);
+    int DrawnObjectsBlobSize();
+    // Read objects go to their pane's drawing manager, or are kept for the next blob.
+    void PlaceDrawnObjects(std::vector<IKLineDrawingManager::tagObject>& objects);
+    // The sub-panes' splitters shown as their panes are.
+    void ShowSplitters();
+
+    // The configuration's title and axis fonts, made again when it changes them.
+    CFont* TitleFont();
+    CFont* AxisFont();
+    void SelectFirstVisibleSubPane();
+    // The formulas a newly shown sub-pane may take, in order: the chart's
+    // usual ones the library has, then the library's other sub-chart formulas.
+    std::vector<CString> SubPaneCandidates() const;
+    // A title's "NAME:value" of the line at that slot (the name alone outside its series).
+    CString LineValueText(const tagChartIndicator& ind, const tagIndicatorLine& line, int index) const;
+    // The sub-pane indicators' lines take the scheme's colours again.
+    void RecolourSubIndicators();
+
+    const int m_nChartType;
+
+private:
+    CFont m_titleFont, m_axisFont;
+    LOGFONTW m_titleFontRecord{}, m_axisFontRecord{};
+};

@@ -21,33 +21,10 @@ int CFenShiWnd::XToIndex(double x) const
     return SnapFloatToIntStrict((x - kAxisColumn) / m_dMinuteStep);
 }
 
-double CFenShiWnd::PriceToY(double value, int pane) const
-{
-    const tagChartPane& p = m_panes[pane];
-    const double bottom = p.Top() + p.nHeight - 6;
-    const double range = p.dMax - p.dMin;
-    if (!(std::fabs(range) >= 1e-8)) return bottom;
-    return bottom - (value - p.dMin) * (p.nHeight - 19) / range;
-}
-
-float CFenShiWnd::YToPrice(double y, int pane) const
-{
-    const tagChartPane& p = m_panes[pane];
-    if (p.nHeight <= 19) return float(p.dMin);
-    return float((p.Top() + p.nHeight - 6 - y) / (p.nHeight - 19) * (p.dMax - p.dMin) + p.dMin);
-}
-
 bool CFenShiWnd::HitTestArea(int x, int y, int& pane, int& area) const
 {
     if (x < 0 || x >= m_nWidth) return false;
-    pane = -1;
-    for (int i = 0; i < kChartPaneCount; ++i) {
-        const tagChartPane& p = m_panes[i];
-        if (p.nVisible && y >= p.Top() && y < p.Top() + p.nHeight) {
-            pane = i;
-            break;
-        }
-    }
+    pane = PaneAtY(y);
     if (pane < 0) return false;
     if (x <= 64 || x >= m_nWidth - 65) {
         area = 0;
@@ -377,36 +354,10 @@ void CFenShiWnd::OnRButtonUp(CPoint pt)
 
 void CFenShiWnd::OnKeyDown(UINT nChar)
 {
+    if (OnSharedKey(nChar)) return;
     switch (nChar) {
-    case VK_RETURN:
-        if (m_pOwner) m_pOwner->CycleChartMode();
-        return;
-    case VK_ESCAPE:
-        // Leaving the chart mode is the page's command; here the key only
-        // takes the cross-hair away.
-        if (m_bData && m_bCrossHair) {
-            m_bCrossHair = 0;
-            StoreLastLayout();
-            UpdateCursorInfoBox();
-            Invalidate(0);
-        }
-        return;
-    case VK_PRIOR:
-        if (m_pOwner) m_pOwner->StepProduct(0);
-        return;
-    case VK_NEXT:
-        if (m_pOwner) m_pOwner->StepProduct(1);
-        return;
     case VK_UP: ShowFewerDays(); return;
     case VK_DOWN: ShowMoreDays(); return;
-    case VK_DELETE:
-        if (m_pSelectedIndicator) {
-            if (m_pOwner) m_pOwner->PostViewCommand(ID_KLINE_DELETE_INDICATOR);
-        } else {
-            for (int i = 0; i < kChartPaneCount; ++i)
-                if (m_panes[i].nVisible && m_pDrawMgr[i]) m_pDrawMgr[i]->DeleteSelected();
-        }
-        return;
     case VK_LEFT:
     case VK_RIGHT: break;
     default: return;
@@ -428,15 +379,6 @@ void CFenShiWnd::OnKeyDown(UINT nChar)
         m_bCrossHair = 1;
         slot = nChar == VK_LEFT ? last : 0;
     }
-    m_dCrossX = IndexToX(slot);
-    m_dCrossY = PriceToY(m_points[size_t(slot)]->price, 0);
-    m_ptMouse = CPoint(SnapFloatToIntStrict(m_dCrossX), SnapFloatToIntStrict(m_dCrossY));
-    UpdateCursorInfoBox();
-    Invalidate(0);
-    Invalidate(2);
-    if (m_pScreen && m_pScreen->GetSafeHwnd()) {
-        CPoint host = m_pScreen->WndToHost(this, m_ptMouse);
-        m_pScreen->ClientToScreen(&host);
-        SetCursorPos(host.x, host.y);
-    }
+    const double x = IndexToX(slot), y = PriceToY(m_points[size_t(slot)]->price, 0);
+    PlaceKeyCrossHair(x, y, CPoint(SnapFloatToIntStrict(x), SnapFloatToIntStrict(y)));
 }

@@ -30,13 +30,6 @@ std::vector<uint8_t>& LastLayout()
     return s_last;
 }
 
-template <class T> T Read(const uint8_t* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 struct tagReadLayout
 {
     bool bPanes = false;
@@ -55,56 +48,37 @@ bool ParseLayout(const uint8_t* data, size_t size, tagReadLayout& out, CString& 
         const uint8_t* r = data + at;
         const int32_t total = frame.total, headLen = frame.headLen, tag = frame.tag;
         // The head as the table has it: defaults where the stored one is shorter.
-        uint8_t head[144] = {};
-        if (tag == TAG_PANE) {
-            const double w = 3.0;
-            const int32_t def[2] = {0, 1};
-            std::memcpy(head, def, 8);
-            std::memcpy(head + 8, &w, 8);
-        } else if (tag == TAG_SUB_INDICATOR) {
-            head[0] = 1;
-        } else if (tag == TAG_DRAWN_OBJECT) {
-            const COLORREF none = RGB(255, 0, 255);
-            std::memcpy(head + 136, &none, 4);
-        }
+        uint8_t head[kLayoutHeadRoom];
+        LayoutHeadDefaults(tag == TAG_PANE            ? LAYOUT_RECORD_PANE
+                           : tag == TAG_SUB_INDICATOR ? LAYOUT_RECORD_SUB_INDICATOR
+                           : tag == TAG_DRAWN_OBJECT  ? LAYOUT_RECORD_DRAWN_OBJECT
+                                                      : -1,
+                           head);
         std::memcpy(head, r + kRecordHead, size_t(std::min(headLen, kHeadLength[tag])));
         const uint8_t* text = r + kRecordHead + headLen;
         const size_t room = size_t(total) - kRecordHead - size_t(headLen);
         switch (tag) {
-        case TAG_PANE: {
-            const int32_t pane = Read<int32_t>(head);
-            if (pane < 0 || pane > 4) return why = u"a pane index outside 0-4", false;
-            if (!std::isfinite(Read<double>(head + 8))) return why = u"a pane weight that is not a number", false;
+        case TAG_PANE:
+            if (!ReadLayoutPaneRecord(head, why)) return false;
             out.bPanes = true;
             break;
-        }
         case TAG_GENERAL:
-            out.nCrossHair = Read<int32_t>(head) != 0;
-            out.nOverlay = Read<int32_t>(head + 4) != 0;
+            out.nCrossHair = ReadLayoutValue<int32_t>(head) != 0;
+            out.nOverlay = ReadLayoutValue<int32_t>(head + 4) != 0;
             break;
         case TAG_MAIN_INDICATOR: {
-            const int32_t len = Read<int32_t>(head);
+            const int32_t len = ReadLayoutValue<int32_t>(head);
             CString name;
             if (len != 0 && !ReadLayoutBlobText(text, room, len, name)) return why = u"a damaged indicator name", false;
             out.mainNames.push_back(name);
             break;
         }
-        case TAG_SUB_INDICATOR: {
-            const int32_t slot = Read<int32_t>(head), len = Read<int32_t>(head + 4);
-            CString name;
-            if (slot < 0 || slot > 3) return why = u"a sub-pane slot outside 0-3", false;
-            if (len != 0 && !ReadLayoutBlobText(text, room, len, name)) return why = u"a damaged indicator name", false;
+        case TAG_SUB_INDICATOR:
+            if (!ReadLayoutSubIndicatorRecord(head, text, room, why)) return false;
             break;
-        }
         case TAG_DRAWN_OBJECT: {
             IKLineDrawingManager::tagObject o;
-            std::memcpy(&o.head, head, sizeof o.head);
-            if (o.head.nPane < 0 || o.head.nPane > 4) return why = u"a drawn object's pane outside 0-4", false;
-            if (!std::isfinite(o.head.dBeginOffset) || !std::isfinite(o.head.dEndOffset) ||
-                !std::isfinite(o.head.fBeginPrice) || !std::isfinite(o.head.fEndPrice))
-                return why = u"a drawn object's point that is not a number", false;
-            if (o.head.nTextBytes != 0 && !ReadLayoutBlobText(text, room, o.head.nTextBytes, o.strText))
-                return why = u"a damaged drawn-object text", false;
+            if (!ReadLayoutDrawnObjectRecord(head, text, room, o, why)) return false;
             out.objects.push_back(std::move(o));
             break;
         }
@@ -122,33 +96,15 @@ void CFenShiWnd::ResetLastLayoutForTest() { LastLayout().clear(); }
 void CFenShiWnd::WriteBlob(uint8_t* p, bool withDrawings)
 {
     CLayoutBlobWriter w(p);
-    for (int i = 0; i < kChartPaneCount; ++i) {
-        uint8_t head[16];
-        const int32_t v[2] = {i, m_panes[i].nVisible};
-        std::memcpy(head, v, 8);
-        std::memcpy(head + 8, &m_panes[i].dWeight, 8);
-        w.Record(TAG_PANE, kHeadLength[TAG_PANE], head, nullptr);
-    }
+    WritePaneRecords(w, TAG_PANE, kHeadLength[TAG_PANE]);
     const int32_t general[2] = {m_bCrossHair, m_bSeveralMain};
     w.Record(TAG_GENERAL, kHeadLength[TAG_GENERAL], general, nullptr);
     for (const auto& ind : m_mainIndicators) {
         const int32_t len = int32_t(ind->strName.GetLength() + 1) * 2;
         w.Record(TAG_MAIN_INDICATOR, kHeadLength[TAG_MAIN_INDICATOR], &len, &ind->strName);
     }
-    for (int k = 0; k < kChartPaneCount - 1; ++k) {
-        const CString& name = m_subIndicators[k]->strName;
-        const int32_t head[2] = {k, int32_t(name.GetLength() + 1) * 2};
-        w.Record(TAG_SUB_INDICATOR, kHeadLength[TAG_SUB_INDICATOR], head, &name);
-    }
-    if (!withDrawings) return;
-    for (int k = 0; k < kChartPaneCount; ++k) {
-        const auto objects = m_pDrawMgr[k] ? m_pDrawMgr[k]->GetObjects() : m_keptDrawings[k];
-        for (auto o : objects) {
-            o.head.nTextBytes = int32_t(o.strText.GetLength() + 1) * 2;
-            o.head.nPane = k;
-            w.Record(TAG_DRAWN_OBJECT, kHeadLength[TAG_DRAWN_OBJECT], &o.head, &o.strText);
-        }
-    }
+    WriteSubIndicatorRecords(w, TAG_SUB_INDICATOR, kHeadLength[TAG_SUB_INDICATOR]);
+    if (withDrawings) WriteDrawnObjectRecords(w, TAG_DRAWN_OBJECT, kHeadLength[TAG_DRAWN_OBJECT], false);
 }
 
 int CFenShiWnd::CalcLayoutBlobSize(BOOL bWithDrawings)
@@ -156,11 +112,7 @@ int CFenShiWnd::CalcLayoutBlobSize(BOOL bWithDrawings)
     int size = 160 + 88;
     for (const auto& ind : m_mainIndicators) size += 2 * ind->strName.GetLength() + 18;
     for (const auto& ind : m_subIndicators) size += 2 * ind->strName.GetLength();
-    if (bWithDrawings)
-        for (int k = 0; k < kChartPaneCount; ++k) {
-            const auto objects = m_pDrawMgr[k] ? m_pDrawMgr[k]->GetObjects() : m_keptDrawings[k];
-            for (const auto& o : objects) size += 2 * o.strText.GetLength() + 158;
-        }
+    if (bWithDrawings) size += DrawnObjectsBlobSize();
     return size;
 }
 
@@ -191,13 +143,7 @@ bool CFenShiWnd::ReadLayoutBlob(const uint8_t* pData, size_t nSize)
         ind->strName = name;
         m_mainIndicators.push_back(std::move(ind));
     }
-    for (auto& o : r.objects) {
-        const int pane = o.head.nPane;
-        if (m_pDrawMgr[pane])
-            m_pDrawMgr[pane]->AddObject(o);
-        else
-            m_keptDrawings[pane].push_back(std::move(o));
-    }
+    PlaceDrawnObjects(r.objects);
     return true;
 }
 

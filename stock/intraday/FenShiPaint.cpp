@@ -33,52 +33,9 @@ int DisplayZoneHours()
     return t.nDay == 1 ? t.nHour : t.nHour - 24;
 }
 
-void HLine(CDC* dc, int x1, int x2, int y, COLORREF c) { dc->FillSolidRect(x1, y, x2 - x1 + 1, 1, c); }
-
-// The grid is dotted so that the lines over it stay readable. Only the part
-// inside the area being repainted is drawn, started a whole number of dot
-// periods from the line's own start so that the dots meet the old ones.
-void DottedLine(CDC* dc, int x1, int y1, int x2, int y2, COLORREF c)
-{
-    constexpr int kPeriod = 6;
-    CRect box;
-    if (dc->GetClipBox(&box) != RGN_ERROR) {
-        if (y1 == y2) {
-            if (y1 < box.top || y1 >= box.bottom) return;
-            if (box.left > x1) x1 += (box.left - x1) / kPeriod * kPeriod;
-            x2 = std::min(x2, int(box.right) + 1);
-        } else if (x1 == x2) {
-            if (x1 < box.left || x1 >= box.right) return;
-            if (box.top > y1) y1 += (box.top - y1) / kPeriod * kPeriod;
-            y2 = std::min(y2, int(box.bottom) + 1);
-        }
-        if (x1 > x2 || y1 > y2) return;
-    }
-    CPen pen(PS_DOT, 1, c);
-    CPen* old = dc->SelectObject(&pen);
-    dc->MoveTo(x1, y1);
-    dc->LineTo(x2, y2);
-    dc->SelectObject(old);
-}
-
-void VLine(CDC* dc, int x, int y1, int y2, COLORREF c)
-{
-    if (y2 >= y1) dc->FillSolidRect(x, y1, 1, y2 - y1 + 1, c);
-}
-
 void LabelBox(CDC* dc, const CRect& rc, const CString& text, const tagFenShiColours& c, UINT format)
 {
-    if (rc.IsRectEmpty() || !dc->RectVisible(&rc)) return;
-    CPen frame(PS_SOLID, 1, c.labelFrame);
-    CBrush fill(c.labelFill);
-    CPen* oldPen = dc->SelectObject(&frame);
-    CBrush* oldBrush = dc->SelectObject(&fill);
-    dc->RoundRect(rc.left, rc.top, rc.right, rc.bottom, 2, 2);
-    dc->SelectObject(oldPen);
-    dc->SelectObject(oldBrush);
-    dc->SetTextColor(c.labelText);
-    CRect t = rc;
-    dc->DrawText(text, &t, format);
+    ChartLabelBox(dc, rc, text, c.labelFrame, c.labelFill, c.labelText, format);
 }
 
 } // namespace
@@ -86,55 +43,13 @@ void LabelBox(CDC* dc, const CRect& rc, const CString& text, const tagFenShiColo
 tagFenShiColours CFenShiWnd::Colours() const
 {
     const CConfig* cfg = CConfig::GetInstance();
-    const CColorManager* cm = CColorManager::GetInstance();
-    const int mode = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
-    const bool white = cm->IsWhiteSkin();
     tagFenShiColours c{};
-    c.background = cm->GetColor(48);
-    c.grid = cfg->m_curColors[2];
-    c.axisText = cfg->m_curColors[3];
-    c.priceLine = white ? RGB(0x1E, 0x5A, 0xC8) : RGB(0xF0, 0xF0, 0xF0);
-    c.averageLine = white ? RGB(0xD0, 0x8A, 0x00) : RGB(0xF0, 0xD0, 0x30);
-    c.lastLine = cm->GetColor(67);
-    c.labelFrame = cm->GetColor(69);
-    c.labelFill = cfg->m_curColors[20];
-    c.labelText = klinepaint::ReadableLabelText(c.labelFill, cm->GetColor(52));
-    c.rise = cm->GetUpColor(mode);
-    c.fall = cm->GetDownColor(mode);
-    c.flat = cm->GetColor(176);
-    c.crossHair = cm->GetColor(58);
-    c.title = cm->GetColor(51);
-    c.subTitle = cm->GetColor(51);
-    c.infoTitle = cm->GetColor(51);
-    c.infoText = cfg->m_curColors[3];
-    c.infoFrame = cm->GetColor(54);
-    c.infoFill = cm->GetColor(55);
-    c.mark = cm->GetColor(70);
+    static_cast<tagChartColours&>(c) = ChartColours();
+    c.averageLine = CColorManager::GetInstance()->IsWhiteSkin() ? RGB(0xD0, 0x8A, 0x00) : RGB(0xF0, 0xD0, 0x30);
+    c.subTitle = c.title;
     c.riseStick = cfg->m_curColors[35];
     c.fallStick = cfg->m_curColors[37];
     return c;
-}
-
-CFont* CFenShiWnd::TitleFont()
-{
-    const LOGFONTW& lf = CConfig::GetInstance()->m_fonts[0];
-    if (!m_titleFont.GetSafeHandle() || std::memcmp(&lf, &m_titleFontRecord, sizeof lf) != 0) {
-        m_titleFont.DeleteObject();
-        m_titleFont.CreateFontIndirect(&lf);
-        m_titleFontRecord = lf;
-    }
-    return &m_titleFont;
-}
-
-CFont* CFenShiWnd::AxisFont()
-{
-    const LOGFONTW& lf = CConfig::GetInstance()->m_fonts[1];
-    if (!m_axisFont.GetSafeHandle() || std::memcmp(&lf, &m_axisFontRecord, sizeof lf) != 0) {
-        m_axisFont.DeleteObject();
-        m_axisFont.CreateFontIndirect(&lf);
-        m_axisFontRecord = lf;
-    }
-    return &m_axisFont;
 }
 
 void CFenShiWnd::OnDraw(int nLayer, CDC* pDC)
@@ -202,7 +117,7 @@ void CFenShiWnd::PaintTimeAxis(CDC* dc, const tagFenShiColours& c)
     dc->SetTextColor(c.axisText);
     auto gridLine = [&](int x) {
         for (int k = 0; k < kChartPaneCount; ++k)
-            if (m_panes[k].nVisible) DottedLine(dc, x, GetPanePlotTop(k), x, GetPanePlotBottom(k) + 1, c.grid);
+            if (m_panes[k].nVisible) ChartDottedLine(dc, x, GetPanePlotTop(k), x, GetPanePlotBottom(k) + 1, c.grid);
     };
     auto label = [&](int x, const CString& text) {
         CRect rc(x, m_nTimeStripTop, x + 60, m_nTimeStripTop + 15);
@@ -266,9 +181,9 @@ void CFenShiWnd::PaintPriceGrid(CDC* dc, const tagFenShiColours& c)
     auto level = [&](double v, COLORREF lineColour, COLORREF textColour, bool isRef) {
         const int y = SnapFloatToIntStrict(PriceToY(v, 0));
         if (isRef)
-            HLine(dc, kAxisColumn, right, y, lineColour);
+            ChartHLine(dc, kAxisColumn, right, y, lineColour);
         else
-            DottedLine(dc, kAxisColumn, y, right + 1, y, lineColour);
+            ChartDottedLine(dc, kAxisColumn, y, right + 1, y, lineColour);
         FormatFloatPrice(price, m_nDigits, float(v), true);
         if (isRef)
             pct = u"0.00%";
@@ -320,7 +235,7 @@ void CFenShiWnd::PaintLastPriceLine(CDC* dc, const tagFenShiColours& c)
     const int top = GetPanePlotTop(0), bottom = GetPanePlotBottom(0);
     auto line = [&](double v) {
         const int y = SnapFloatToIntStrict(PriceToY(v, 0));
-        DottedLine(dc, kAxisColumn, y, m_nWidth - 66, y, c.lastLine);
+        ChartDottedLine(dc, kAxisColumn, y, m_nWidth - 66, y, c.lastLine);
     };
     line(price);
     if (m_quote.nFilled) {
@@ -414,7 +329,7 @@ void CFenShiWnd::PaintSubPaneGrid(CDC* dc, int pane, const tagFenShiColours& c)
     for (double v : levels) {
         v = std::clamp(RoundValueToDigits(v, d, 0), p.dMin, p.dMax);
         const int y = SnapFloatToIntStrict(PriceToY(v, pane));
-        DottedLine(dc, kAxisColumn, y, m_nWidth - 66, y, c.grid);
+        ChartDottedLine(dc, kAxisColumn, y, m_nWidth - 66, y, c.grid);
         if (info)
             text = FormatChartValue(info->axisFormat, float(v), m_nDigits);
         else
@@ -454,21 +369,6 @@ CString CFenShiWnd::PriceTitleDayText() const
         text.Format(LoadLangText(6078).GetString(), ShownDays());
     }
     return text;
-}
-
-CString CFenShiWnd::LineValueText(const tagChartIndicator& ind, const tagIndicatorLine& line, int index) const
-{
-    CString text = line.name;
-    if (index < line.series.b || index > line.series.e || index < 0 || size_t(index) >= line.values.size()) return text;
-    const double v = line.values[size_t(index)];
-    CString value;
-    if (const tagIndicatorScaleInfo* info = FindIndicatorScaleInfo(ind.strName.GetString()))
-        value = FormatChartValue(info->valueFormat, float(v), m_nDigits);
-    else if (std::fabs(v) < 1e-8)
-        value = u"0";
-    else
-        FormatFloatPrice(value, m_nDigits, float(v), true);
-    return text + u":" + value;
 }
 
 void CFenShiWnd::PaintPriceTitle(CDC* dc, const tagFenShiColours& c)
@@ -622,8 +522,8 @@ void CFenShiWnd::PaintCursorLabels(CDC* dc, const tagFenShiColours& c)
 void CFenShiWnd::PaintCrossHair(CDC* dc, const tagFenShiColours& c)
 {
     if (!m_bCrossHair || !MouseInPlot()) return;
-    HLine(dc, kAxisColumn, m_nWidth - 67, m_ptMouse.y, c.crossHair);
-    VLine(dc, m_ptMouse.x, 0, m_nTimeStripTop - 1, c.crossHair);
+    ChartHLine(dc, kAxisColumn, m_nWidth - 67, m_ptMouse.y, c.crossHair);
+    ChartVLine(dc, m_ptMouse.x, 0, m_nTimeStripTop - 1, c.crossHair);
 }
 
 CPoint CFenShiWnd::GetInfoBoxOrigin()

@@ -23,7 +23,7 @@ bool NearZero(double v, double e) { return v > -e && v < e; }
 
 } // namespace
 
-CFenShiWnd::CFenShiWnd() : m_pSeries(std::make_unique<tagUptrendSeries>())
+CFenShiWnd::CFenShiWnd() : CIntradayPaneChart(CHART_FENSHI), m_pSeries(std::make_unique<tagUptrendSeries>())
 {
     m_defaultIndicators = {u"VOL", u"MACD", u"KDJ", u"RSI"};
     for (tagUptrendDay& d : m_pSeries->days) {
@@ -31,20 +31,10 @@ CFenShiWnd::CFenShiWnd() : m_pSeries(std::make_unique<tagUptrendSeries>())
         d.nCapacity = tagUptrendDay::kStoreCapacity;
     }
     m_pSeries->nDayCount = -1;
-    for (auto& ind : m_subIndicators) ind = std::make_unique<tagChartIndicator>();
     m_bAskLine = m_bBidLine = 1;
 }
 
-CFenShiWnd::~CFenShiWnd()
-{
-    if (m_bData && m_nRequestId != 0) {
-        tagDictItem item;
-        if (CData::GetInstance()->m_dict.GetItem(m_nId, item)) {
-            WriteLog(3, u"REQ Cancel, ID:%d, CodeID:%d.", m_nRequestId, int(m_nId));
-            GetStoreChartSource()->CancelRequest(item.ClassKey(), m_nId, m_nRequestId);
-        }
-    }
-}
+CFenShiWnd::~CFenShiWnd() = default;
 
 void CFenShiWnd::OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight)
 {
@@ -87,11 +77,6 @@ void CFenShiWnd::OnSize(int nWidth, int nHeight)
     }
 }
 
-void CFenShiWnd::Invalidate(int layer, const CRect* rc)
-{
-    if (m_pScreen) m_pScreen->InvalidateWnd(layer, this, rc);
-}
-
 void CFenShiWnd::InvalidateChart() { Invalidate(0); }
 
 void CFenShiWnd::SetActive(BOOL bActive)
@@ -102,10 +87,8 @@ void CFenShiWnd::SetActive(BOOL bActive)
             if (LoadData(TRUE, TRUE)) UpdateCursorInfoBox();
             Invalidate(0);
         }
-    } else if (m_bData && m_nRequestId != 0) {
-        tagDictItem item;
-        if (CData::GetInstance()->m_dict.GetItem(m_nId, item))
-            GetStoreChartSource()->CancelRequest(item.ClassKey(), m_nId, m_nRequestId);
+    } else {
+        CancelOpenRequest(false);
     }
 }
 
@@ -477,103 +460,12 @@ void CFenShiWnd::OnSplitterMoved(UINT nId)
     Invalidate(0);
 }
 
-int CFenShiWnd::GetVisiblePaneCount()
-{
-    int n = 0;
-    for (const tagChartPane& p : m_panes) n += p.nVisible ? 1 : 0;
-    return n;
-}
-
-void CFenShiWnd::ShowSplitters()
-{
-    if (!m_pScreen) return;
-    for (int i = 1; i < kChartPaneCount; ++i) m_pScreen->ShowWnd(&m_panes[i].splitter, m_panes[i].nVisible);
-}
-
 void CFenShiWnd::ClearSelectionIf(const tagChartIndicator* ind)
 {
     if (ind && m_pSelectedIndicator == ind) {
         m_pSelectedIndicator = nullptr;
         m_nSelectedPane = -1;
     }
-}
-
-void CFenShiWnd::SelectFirstVisibleSubPane()
-{
-    m_nSelectedSubPane = -1;
-    for (int i = 1; i < kChartPaneCount; ++i)
-        if (m_panes[i].nVisible) {
-            m_nSelectedSubPane = i;
-            return;
-        }
-}
-
-void CFenShiWnd::ShowPane(int pane, BOOL bVisible)
-{
-    if (pane < 0 || pane >= kChartPaneCount) return;
-    const int v = bVisible ? 1 : 0;
-    if (m_panes[pane].nVisible == v) return;
-    m_panes[pane].nVisible = v;
-    StoreLastLayout();
-    if (pane > 0 && m_pScreen) m_pScreen->ShowWnd(&m_panes[pane].splitter, v);
-    if (!v) {
-        if (m_nSelectedPane == pane) {
-            m_pSelectedIndicator = nullptr;
-            m_nSelectedPane = -1;
-        }
-        if (m_nSelectedSubPane == pane) SelectFirstVisibleSubPane();
-    }
-    RecalcLayout();
-}
-
-void CFenShiWnd::SetVisiblePaneCount(int n)
-{
-    n = std::clamp(n, 1, kChartPaneCount);
-    const int c = GetVisiblePaneCount();
-    if (n == c) return;
-    if (n < c) {
-        for (int i = kChartPaneCount - 1; i >= 0 && GetVisiblePaneCount() > n; --i) m_panes[i].nVisible = 0;
-    } else {
-        std::vector<CString> used;
-        for (int i = 1; i < kChartPaneCount; ++i)
-            if (m_panes[i].nVisible && !m_subIndicators[i - 1]->strName.IsEmpty())
-                used.push_back(m_subIndicators[i - 1]->strName);
-        // The usual time-sharing indicators first, then the library's other
-        // common sub-chart formulas, each at most once.
-        std::vector<CString> candidates;
-        IKLineChartSource* src = GetStoreChartSource();
-        for (const CString& name : m_defaultIndicators)
-            if (src->FindFormula(name)) candidates.push_back(name);
-        for (CFormularContent* f : src->GetFormulaList())
-            if (IsIndicatorFormula(f) && !IsMainChartFormula(f)) candidates.push_back(f->m_name);
-        size_t next = 0;
-        for (int i = 0; i < kChartPaneCount && GetVisiblePaneCount() < n; ++i) {
-            if (m_panes[i].nVisible) continue;
-            m_panes[i].nVisible = 1;
-            if (i == 0) continue;
-            while (next < candidates.size() &&
-                   std::find(used.begin(), used.end(), candidates[next]) != used.end())
-                ++next;
-            if (next < candidates.size()) {
-                m_subIndicators[i - 1]->strName = candidates[next];
-                m_subIndicators[i - 1]->ClearLines();
-                used.push_back(candidates[next++]);
-            }
-        }
-    }
-    if (m_nSelectedPane >= 0 && !m_panes[m_nSelectedPane].nVisible) {
-        m_nSelectedPane = -1;
-        m_pSelectedIndicator = nullptr;
-    }
-    if (m_nSelectedSubPane > 0 && !m_panes[m_nSelectedSubPane].nVisible) m_nSelectedSubPane = -1;
-    if (m_nSelectedSubPane == -1) SelectFirstVisibleSubPane();
-    StoreLastLayout();
-    ShowSplitters();
-    RecalcLayout();
-    if (HasSeries())
-        for (int k = 1; k < kChartPaneCount; ++k)
-            if (m_panes[k].nVisible) RecomputeSubPane(k, false);
-    Invalidate(0);
 }
 
 bool CFenShiWnd::ComputeIndicator(tagChartIndicator& ind)
@@ -683,17 +575,6 @@ void CFenShiWnd::SetIndicator(const CString& name)
     Invalidate(0);
 }
 
-void CFenShiWnd::LoadDefaultSubIndicators()
-{
-    for (int pane = 1; pane < kChartPaneCount; ++pane) {
-        if (!HasSubChartIndicator(CHART_FENSHI, m_nViewNumber, pane)) continue;
-        const CString name = GetSubChartIndicator(CHART_FENSHI, m_nViewNumber, pane);
-        if (name.IsEmpty() || !GetStoreChartSource()->FindFormula(name)) continue;
-        m_subIndicators[pane - 1]->strName = name;
-        m_subIndicators[pane - 1]->ClearLines();
-    }
-}
-
 void CFenShiWnd::GetMainOverlayNames(std::vector<CString>& names)
 {
     names.clear();
@@ -756,17 +637,6 @@ void CFenShiWnd::RecalcMainIndicator()
     Invalidate(0);
 }
 
-CString CFenShiWnd::GetSelectedIndicatorName()
-{
-    if (m_nSelectedSubPane <= 0 || m_nSelectedSubPane >= kChartPaneCount) return CString();
-    return m_subIndicators[m_nSelectedSubPane - 1]->strName;
-}
-
-CString CFenShiWnd::GetMainIndicatorName()
-{
-    return m_pSelectedIndicator ? m_pSelectedIndicator->strName : CString();
-}
-
 void CFenShiWnd::OnFormulasChanged()
 {
     IKLineChartSource* src = GetStoreChartSource();
@@ -796,23 +666,12 @@ void CFenShiWnd::OnFormulasChanged()
 void CFenShiWnd::OnColoursChanged()
 {
     UpdateCursorInfoBox();
-    for (int k = 1; k < kChartPaneCount; ++k)
-        if (m_panes[k].nVisible) {
-            for (tagIndicatorLine& line : m_subIndicators[k - 1]->result.lines) line.color = -1;
-            AssignIndicatorLineColours(*m_subIndicators[k - 1]);
-        }
+    RecolourSubIndicators();
     for (auto& ind : m_mainIndicators) {
         for (tagIndicatorLine& line : ind->result.lines) line.color = -1;
         AssignIndicatorLineColours(*ind);
     }
     Invalidate(0);
-}
-
-void CFenShiWnd::ApplySkinToSplitters()
-{
-    const COLORREF c = CConfig::GetInstance()->IsWhiteSkin() ? RGB(0x1A, 0x1A, 0x1A) : RGB(255, 255, 255);
-    for (tagChartPane& p : m_panes)
-        if (p.nVisible) p.splitter.m_crBar = c;
 }
 
 namespace {

@@ -29,14 +29,12 @@ struct tagTradingSpan
 };
 
 // The colours one paint reads from the scheme and the configuration.
-struct tagFenShiColours
+struct tagFenShiColours : tagChartColours
 {
-    COLORREF background, grid, axisText, priceLine, averageLine, lastLine, labelFrame, labelFill, labelText;
-    COLORREF rise, fall, flat, crossHair, title, subTitle, infoTitle, infoText, infoFrame, infoFill, mark;
-    COLORREF riseStick, fallStick;
+    COLORREF averageLine, subTitle;
 };
 
-class CFenShiWnd : public IIntradayChart, public CVirtualSplitterWndEventHandler
+class CFenShiWnd : public CIntradayPaneChart
 {
 public:
     static constexpr UINT kRefreshTimer = 0;
@@ -73,25 +71,17 @@ public:
     void ShowMoreDays();
     void ShowFewerDays();
     void UpdateCursorInfoBox() override;
-    void SetVisiblePaneCount(int n) override;
-    int GetVisiblePaneCount() override;
-    void ShowPane(int pane, BOOL bVisible);
     void SetIndicator(const CString& name) override;
-    void LoadDefaultSubIndicators() override;
     void GetMainOverlayNames(std::vector<CString>& names) override;
     void RemoveMainOverlay(const CString& name) override { RemoveMainIndicator(name); }
     void RemoveMainIndicator(const CString& name);
     void SetMainIndicatorOverlay(BOOL bOn);
     void DeleteSelectedIndicator() override;
     void RecalcMainIndicator() override;
-    CString GetSelectedIndicatorName() override;
-    CString GetMainIndicatorName() override;
     void OnConfigChanged() override { OnColoursChanged(); }
     void OnColoursChanged();
     void OnIndicatorsChanged() override { OnFormulasChanged(); }
     void OnFormulasChanged();
-    void ReloadSkin() override { ApplySkinToSplitters(); }
-    void ApplySkinToSplitters();
     void InvalidateChart() override;
     void RecalcLayout() override;
     // The drawing tools' managers of the five panes (not owned; null: none).
@@ -117,6 +107,7 @@ public:
     int GetPaneDigits(int pane) const;
     COLORREF GetPriceColour(double value, double reference) const;
     bool HasSeries() const { return m_bData && m_pSeries->nDayCount > 0; }
+    bool HasChartData() const override { return HasSeries(); }
     int ShownDays() const { return m_pSeries->nDayCount; }
     // The newest shown day is a past day (it has a following trading day).
     bool IsPastDayShown() const;
@@ -129,8 +120,6 @@ public:
     // ---- coordinates ----
     int XToIndex(double x) const;
     double IndexToX(int slot) const { return slot * m_dMinuteStep + kAxisColumn; }
-    double PriceToY(double value, int pane) const;
-    float YToPrice(double y, int pane) const;
     int GetPaneTop(int pane) const { return m_panes[pane].Top(); }
     int GetPanePlotTop(int pane) const { return m_panes[pane].PlotTop(); }
     int GetPanePlotBottom(int pane) const { return m_panes[pane].PlotBottom(); }
@@ -145,58 +134,31 @@ public:
     int ValueIndex() const;
 
     // ---- state (read by the page and the tests) ----
-    IKLineChartOwner* m_pOwner = nullptr;
-    CFenShiDrawLineMgr* m_pDrawMgr[kChartPaneCount] = {};
     // The managers the program's chart pages give it (see RegisterFenShiChart).
     std::unique_ptr<CFenShiDrawLineMgr> m_ownedDrawMgrs[kChartPaneCount];
-    BOOL m_bActive = FALSE;
-    int m_bData = 0;
-    DWORD m_nId = 0;
-    int m_nDigits = 3;
     std::unique_ptr<tagUptrendSeries> m_pSeries;
-    tagQuote m_quote;
-    int32_t m_nRequestId = 0;
     int m_nSentRequests = 0; // new requests sent (a refresh sends none)
     std::vector<tagUptrendPoint*> m_points;
-    tagChartPane m_panes[kChartPaneCount];
-    std::unique_ptr<tagChartIndicator> m_subIndicators[kChartPaneCount - 1];
     std::list<std::unique_ptr<tagChartIndicator>> m_mainIndicators;
-    int m_nTimeStripTop = 0;
-    CPoint m_ptMouse{-1, -1};
-    double m_dCrossX = -1, m_dCrossY = -1;
-    BOOL m_bMouseInside = FALSE;
-    std::vector<tagInfoBoxItem> m_infoBox;
-    int m_nSelectedPane = -1;
-    tagChartIndicator* m_pSelectedIndicator = nullptr;
-    int m_nSelectedSubPane = -1;
     std::vector<tagTradingSpan> m_spans;
     DWORD m_nSpansCode = 0; // the product and day the spans were read for
     uint32_t m_nSpansDay = 0;
     double m_dMinuteStep = 0;
     BYTE m_bFirstData = 0;
-    BOOL m_bInfoBoxLeft = TRUE;
-    // Drawn objects read from a layout while a pane has no drawing manager:
-    // kept so that the next layout written still holds them.
-    std::vector<IKLineDrawingManager::tagObject> m_keptDrawings[kChartPaneCount];
 
 private:
     void ClearSelectionIf(const tagChartIndicator* ind);
-    void SelectFirstVisibleSubPane();
     bool ComputeIndicator(tagChartIndicator& ind);
-    void RecomputeSubPane(int pane, bool keepFlags);
+    void RecomputeSubPane(int pane, bool keepFlags) override;
     void BuildPaneHotSpots(int pane, bool keepFlags);
     void RecalcSubIndicatorsOnce();
     void SetDefaults();
-    void ShowSplitters();
     tagIndicatorPaintArgs PaintArgs(int pane) const;
     bool MouseInPlot(int* pane = nullptr) const;
-    void Invalidate(int layer, const CRect* rc = nullptr);
     void StoreLastLayout() { WriteLayoutBlob(nullptr); }
     void WriteBlob(uint8_t* p, bool withDrawings);
 
     // ---- painting ----
-    CFont* TitleFont();
-    CFont* AxisFont();
     void PaintBackground(CDC* dc, const tagFenShiColours& c);
     void PaintTimeAxis(CDC* dc, const tagFenShiColours& c);
     void PaintPriceGrid(CDC* dc, const tagFenShiColours& c);
@@ -212,7 +174,6 @@ private:
     void PaintCrossHair(CDC* dc, const tagFenShiColours& c);
     void PaintInfoBox(CDC* dc, const tagFenShiColours& c);
     CString PriceTitleDayText() const;
-    CString LineValueText(const tagChartIndicator& ind, const tagIndicatorLine& line, int index) const;
     CRect ValueLabelRect(CDC* dc) const;
     CRect TimeLabelRect(CDC* dc) const;
     CString TimeLabelText(int slot) const;
@@ -226,8 +187,6 @@ private:
     int m_nPaintFirst = 0, m_nPaintLast = 0; // SlotsInClip of the layer-0 paint under way
     tagColumnCanvas m_canvas; // the layer-0 pixels while the slots are denser than the pixels
 
-    CFont m_titleFont, m_axisFont;
-    LOGFONTW m_titleFontRecord{}, m_axisFontRecord{};
     CString m_strDayText; // laid out by the last price-title paint
 };
 

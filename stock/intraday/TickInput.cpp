@@ -35,33 +35,10 @@ int CTickWnd::XToIndex(double x) const
     return i + FirstShown();
 }
 
-double CTickWnd::PriceToY(double value, int pane) const
-{
-    const tagChartPane& p = m_panes[pane];
-    const double bottom = p.Top() + p.nHeight - 6;
-    const double range = p.dMax - p.dMin;
-    if (!(std::fabs(range) >= 1e-8)) return bottom;
-    return bottom - (value - p.dMin) * (p.nHeight - 19) / range;
-}
-
-float CTickWnd::YToPrice(double y, int pane) const
-{
-    const tagChartPane& p = m_panes[pane];
-    if (p.nHeight <= 19) return float(p.dMin);
-    return float((p.Top() + p.nHeight - 6 - y) / (p.nHeight - 19) * (p.dMax - p.dMin) + p.dMin);
-}
-
 bool CTickWnd::HitTestArea(int x, int y, int& pane, int& area) const
 {
     if (x < 0 || x >= m_nWidth) return false;
-    pane = -1;
-    for (int i = 0; i < kChartPaneCount; ++i) {
-        const tagChartPane& p = m_panes[i];
-        if (p.nVisible && y >= p.Top() && y < p.Top() + p.nHeight) {
-            pane = i;
-            break;
-        }
-    }
+    pane = PaneAtY(y);
     if (pane < 0) return false;
     if (x >= GetAxisTextLeft() && x < GetAxisTextRight()) {
         area = 0;
@@ -173,20 +150,20 @@ void CTickWnd::UpdateCursorInfoBox()
     const tagTickColours c = Colours();
     const CConfig* cfg = CConfig::GetInstance();
     const bool hasRef = IsMarkablePrice(m_fReference);
-    const COLORREF priceColour = hasRef ? cfg->GetRiseFallColor(2, t.price, m_fReference) : c.neutral;
+    const COLORREF priceColour = hasRef ? cfg->GetRiseFallColor(2, t.price, m_fReference) : c.flat;
     auto add = [&](const CString& text, COLORREF colour) { m_infoBox.push_back({text, colour}); };
     CString s;
     add(LoadLangText(6108), c.infoTitle);
-    add(m_ticks.strName2, c.infoLabel);
-    add(LoadLangText(6025), c.infoLabel);
+    add(m_ticks.strName2, c.infoText);
+    add(LoadLangText(6025), c.infoText);
     tagDateTimeParts parts;
     SplitTimeInZone(int64_t(t.time), parts);
     s.Format(u"%02d:%02d", parts.nHour, parts.nMinute);
-    add(s, c.infoLabel);
-    add(LoadLangText(6026), c.infoLabel);
+    add(s, c.infoText);
+    add(LoadLangText(6026), c.infoText);
     FormatFloatPrice(s, m_nDigits, t.price, false);
     add(s, priceColour);
-    add(LoadLangText(6109), c.infoLabel);
+    add(LoadLangText(6109), c.infoText);
     if (hasRef)
         FormatFloatPrice(s, m_nDigits, t.price - m_fReference, true);
     else
@@ -200,15 +177,15 @@ void CTickWnd::UpdateCursorInfoBox()
     add(s, priceColour);
     const int kind = MarketKind();
     if (kind == 4 || kind == 8) return;
-    add(LoadLangText(6027), c.infoLabel);
+    add(LoadLangText(6027), c.infoText);
     if (kind >= 1 && kind <= 3) {
         FormatSignedVolume(s, t.volume);
-        add(s, c.infoLabel);
-        add(LoadLangText(kind == 1 ? 6111 : 6112), c.infoLabel);
+        add(s, c.infoText);
+        add(LoadLangText(kind == 1 ? 6111 : 6112), c.infoText);
         FormatVolume(s, t.volume * t.price);
-        add(s, c.infoLabel);
+        add(s, c.infoText);
     } else {
-        for (int k = 0; k < 3; ++k) add(LoadLangText(6027), c.infoLabel);
+        for (int k = 0; k < 3; ++k) add(LoadLangText(6027), c.infoText);
     }
 }
 
@@ -445,36 +422,10 @@ void CTickWnd::OnRButtonUp(CPoint pt)
 
 void CTickWnd::OnKeyDown(UINT nChar)
 {
+    if (OnSharedKey(nChar)) return;
     switch (nChar) {
-    case VK_RETURN:
-        if (m_pOwner) m_pOwner->CycleChartMode();
-        return;
-    case VK_ESCAPE:
-        // Leaving the chart mode is the page's own key; here Esc takes the cross-hair away.
-        if (m_bData && m_bCrossHair) {
-            m_bCrossHair = 0;
-            StoreLastLayout();
-            UpdateCursorInfoBox();
-            Invalidate(0);
-            Invalidate(2);
-        }
-        return;
-    case VK_PRIOR:
-        if (m_pOwner) m_pOwner->StepProduct(0);
-        return;
-    case VK_NEXT:
-        if (m_pOwner) m_pOwner->StepProduct(1);
-        return;
     case VK_UP: ZoomIn(); return;
     case VK_DOWN: ZoomOut(); return;
-    case VK_DELETE:
-        if (m_pSelectedIndicator) {
-            if (m_pOwner) m_pOwner->PostViewCommand(ID_KLINE_DELETE_INDICATOR);
-        } else {
-            for (int i = 0; i < kChartPaneCount; ++i)
-                if (m_panes[i].nVisible && m_pDrawMgr[i]) m_pDrawMgr[i]->DeleteSelected();
-        }
-        return;
     case VK_LEFT:
     case VK_RIGHT: break;
     default: return;
@@ -514,15 +465,6 @@ void CTickWnd::OnKeyDown(UINT nChar)
             }
         }
     }
-    m_dCrossX = IndexToX(c);
-    m_dCrossY = PriceToY(ShownTick(c).price, 0);
-    m_ptMouse = CPoint(int(m_dCrossX), int(m_dCrossY));
-    UpdateCursorInfoBox();
-    Invalidate(0);
-    Invalidate(2);
-    if (m_pScreen && m_pScreen->GetSafeHwnd()) {
-        CPoint host = m_pScreen->WndToHost(this, m_ptMouse);
-        m_pScreen->ClientToScreen(&host);
-        SetCursorPos(host.x, host.y);
-    }
+    const double x = IndexToX(c), y = PriceToY(ShownTick(c).price, 0);
+    PlaceKeyCrossHair(x, y, CPoint(int(x), int(y)));
 }

@@ -27,93 +27,19 @@ constexpr UINT kFmtRightNoClip = DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOCL
 constexpr UINT kFmtLeftNoClip = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
 constexpr int kLabelGap = 8;
 
-void TickHLine(CDC* dc, int x1, int x2, int y, COLORREF c)
-{
-    if (x2 >= x1) dc->FillSolidRect(x1, y, x2 - x1 + 1, 1, c);
-}
-
-void TickVLine(CDC* dc, int x, int y1, int y2, COLORREF c)
-{
-    if (y2 >= y1) dc->FillSolidRect(x, y1, 1, y2 - y1 + 1, c);
-}
-
-void TickDottedLine(CDC* dc, int x1, int x2, int y, COLORREF c)
-{
-    CPen pen(PS_DOT, 1, c);
-    CPen* old = dc->SelectObject(&pen);
-    dc->MoveTo(x1, y);
-    dc->LineTo(x2, y);
-    dc->SelectObject(old);
-}
-
 void TickLabelBox(CDC* dc, const CRect& rc, const CString& text, const tagTickColours& c)
 {
-    if (rc.IsRectEmpty() || !dc->RectVisible(&rc)) return;
-    CPen frame(PS_SOLID, 1, c.labelFrame);
-    CBrush fill(c.labelFill);
-    CPen* oldPen = dc->SelectObject(&frame);
-    CBrush* oldBrush = dc->SelectObject(&fill);
-    dc->RoundRect(rc.left, rc.top, rc.right, rc.bottom, 2, 2);
-    dc->SelectObject(oldPen);
-    dc->SelectObject(oldBrush);
-    dc->SetTextColor(c.labelText);
-    CRect t = rc;
-    dc->DrawText(text, &t, kTickFmtCentre);
+    ChartLabelBox(dc, rc, text, c.labelFrame, c.labelFill, c.labelText, kTickFmtCentre);
 }
 
 } // namespace
 
 tagTickColours CTickWnd::Colours() const
 {
-    const CConfig* cfg = CConfig::GetInstance();
-    const CColorManager* cm = CColorManager::GetInstance();
-    const int mode = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
-    const bool white = cm->IsWhiteSkin();
     tagTickColours c{};
-    c.background = cm->GetColor(48);
-    c.grid = cfg->m_curColors[2];
-    c.axisText = cfg->m_curColors[3];
-    c.stripLine = cfg->m_curColors[1];
-    c.priceLine = white ? RGB(0x1E, 0x5A, 0xC8) : RGB(0xF0, 0xF0, 0xF0);
-    c.lastLine = cm->GetColor(67);
-    c.labelFrame = cm->GetColor(69);
-    c.labelFill = cfg->m_curColors[20];
-    c.labelText = klinepaint::ReadableLabelText(c.labelFill, cm->GetColor(52));
-    c.rise = cm->GetUpColor(mode);
-    c.fall = cm->GetDownColor(mode);
-    c.neutral = cm->GetColor(176);
-    c.crossHair = cm->GetColor(58);
-    c.title = cm->GetColor(51);
-    c.infoTitle = cm->GetColor(51);
-    c.infoLabel = cfg->m_curColors[3];
-    c.infoFrame = cm->GetColor(54);
-    c.infoFill = cm->GetColor(55);
-    c.mark = cm->GetColor(70);
-    c.riseStick = c.rise;
-    c.fallStick = c.fall;
+    static_cast<tagChartColours&>(c) = ChartColours();
+    c.stripLine = CConfig::GetInstance()->m_curColors[1];
     return c;
-}
-
-CFont* CTickWnd::TitleFont()
-{
-    const LOGFONTW& lf = CConfig::GetInstance()->m_fonts[0];
-    if (!m_titleFont.GetSafeHandle() || std::memcmp(&lf, &m_titleFontRecord, sizeof lf) != 0) {
-        m_titleFont.DeleteObject();
-        m_titleFont.CreateFontIndirect(&lf);
-        m_titleFontRecord = lf;
-    }
-    return &m_titleFont;
-}
-
-CFont* CTickWnd::AxisFont()
-{
-    const LOGFONTW& lf = CConfig::GetInstance()->m_fonts[1];
-    if (!m_axisFont.GetSafeHandle() || std::memcmp(&lf, &m_axisFontRecord, sizeof lf) != 0) {
-        m_axisFont.DeleteObject();
-        m_axisFont.CreateFontIndirect(&lf);
-        m_axisFontRecord = lf;
-    }
-    return &m_axisFont;
 }
 
 void CTickWnd::OnDraw(int nLayer, CDC* pDC)
@@ -173,8 +99,8 @@ void CTickWnd::DrawTimeStrip(CDC* dc, const tagTickColours& c)
 {
     if (!m_bData || !m_panes[0].nVisible) return;
     const int top = m_nTimeStripTop, left = GetLeftAxisWidth(), right = GetPlotRight();
-    TickHLine(dc, left, m_nWidth - 65, top, c.stripLine);
-    TickHLine(dc, left, m_nWidth - 65, top + kTimeStrip, c.stripLine);
+    ChartHLine(dc, left, m_nWidth - 65, top, c.stripLine);
+    ChartHLine(dc, left, m_nWidth - 65, top + kTimeStrip, c.stripLine);
     if (!HasTicks()) return;
     dc->SelectObject(AxisFont());
     dc->SetTextColor(c.axisText);
@@ -203,8 +129,8 @@ void CTickWnd::DrawTimeStrip(CDC* dc, const tagTickColours& c)
                 m_canvas.Run(x, GetPanePlotTop(0), top - 1, c.grid);
                 m_canvas.Run(x, top + 16, m_nHeight - 1, c.grid);
             } else {
-                TickVLine(dc, x, GetPanePlotTop(0), top - 1, c.grid);
-                TickVLine(dc, x, top + 16, m_nHeight - 1, c.grid);
+                ChartVLine(dc, x, GetPanePlotTop(0), top - 1, c.grid);
+                ChartVLine(dc, x, top + 16, m_nHeight - 1, c.grid);
             }
             CRect rc(x, top, right, top + kTimeStrip);
             dc->DrawText(text, &rc, kTickFmtLeft);
@@ -228,7 +154,7 @@ void CTickWnd::DrawGridLine(CDC* dc, int y, COLORREF colour)
     const int x1 = GetLeftAxisWidth(), x2 = GetPlotRight();
     const tagLayerBits bits = m_pScreen ? m_pScreen->GetLayerBits(0) : tagLayerBits{};
     if (!bits.pBits) {
-        TickDottedLine(dc, x1, x2, y, colour);
+        ChartDottedLine(dc, x1, y, x2, y, colour);
         return;
     }
     // Straight into the layer's pixels, over the background only: the lines
@@ -344,12 +270,12 @@ void CTickWnd::DrawLastPriceLine(CDC* dc, const tagTickColours& c)
     if (!IsMarkablePrice(price)) return;
     const int left = GetLeftAxisWidth(), right = GetPlotRight() - 1;
     const int y = SnapFloatToIntStrict(PriceToY(price, 0));
-    TickDottedLine(dc, left, right, y, c.lastLine);
+    ChartDottedLine(dc, left, y, right, y, c.lastLine);
     const int top = GetPanePlotTop(0), bottom = GetPanePlotBottom(0);
     for (auto [on, v] : {std::pair<int, float>{m_bAskLine, m_quote.F(11)}, {m_bBidLine, m_quote.F(10)}}) {
         if (!on || !IsMarkablePrice(v)) continue;
         const int yy = SnapFloatToIntStrict(PriceToY(v, 0));
-        if (yy > top && yy < bottom) TickDottedLine(dc, left, right, yy, c.lastLine);
+        if (yy > top && yy < bottom) ChartDottedLine(dc, left, yy, right, yy, c.lastLine);
     }
     dc->SelectObject(AxisFont());
     CString text;
@@ -449,21 +375,6 @@ void CTickWnd::DrawRubberBand(CDC* dc, const tagTickColours& c)
     dc->SelectStockObject(NULL_BRUSH);
     dc->Rectangle(&rc);
     dc->SelectObject(old);
-}
-
-CString CTickWnd::LineValueText(const tagChartIndicator& ind, const tagIndicatorLine& line, int index) const
-{
-    CString text = line.name;
-    if (index < line.series.b || index > line.series.e || index < 0 || size_t(index) >= line.values.size()) return text;
-    const double v = line.values[size_t(index)];
-    CString value;
-    if (const tagIndicatorScaleInfo* info = FindIndicatorScaleInfo(ind.strName.GetString()))
-        value = FormatChartValue(info->valueFormat, float(v), m_nDigits);
-    else if (std::fabs(v) < 1e-8)
-        value = u"0";
-    else
-        FormatFloatPrice(value, m_nDigits, float(v), true);
-    return text + u":" + value;
 }
 
 void CTickWnd::DrawPaneTitles(CDC* dc, int pane, const tagTickColours& c)
@@ -571,8 +482,8 @@ void CTickWnd::DrawCursorLabels(CDC* dc, const tagTickColours& c)
 void CTickWnd::DrawCrossHair(CDC* dc, const tagTickColours& c)
 {
     if (!HasTicks() || !m_bCrossHair || !MouseInPlot()) return;
-    TickHLine(dc, GetLeftAxisWidth(), GetPlotRight() - 1, m_ptMouse.y, c.crossHair);
-    TickVLine(dc, m_ptMouse.x, 0, m_nHeight - 1, c.crossHair);
+    ChartHLine(dc, GetLeftAxisWidth(), GetPlotRight() - 1, m_ptMouse.y, c.crossHair);
+    ChartVLine(dc, m_ptMouse.x, 0, m_nHeight - 1, c.crossHair);
 }
 
 CPoint CTickWnd::GetInfoBoxOrigin()

@@ -18,29 +18,17 @@
 #include <cmath>
 #include <cstring>
 
-CTickWnd::CTickWnd()
+CTickWnd::CTickWnd() : CIntradayPaneChart(CHART_TICK)
 {
+    m_bShownPaneKeepsIndicator = true;
     m_defaultIndicators = {u"VOL", u"MACD", u"KDJ", u"RSI"};
-    for (auto& ind : m_subIndicators) ind = std::make_unique<tagChartIndicator>();
     m_ticks.buffer.assign(2048, tagTick{});
     m_ticks.nCapacity = 2048;
     m_bAskLine = m_bBidLine = 1;
     m_nRightBlank = kInitialRightBlank;
 }
 
-CTickWnd::~CTickWnd()
-{
-    if (!m_bData || m_nRequestId == 0) return;
-    tagDictItem item;
-    if (!CData::GetInstance()->m_dict.GetItem(m_nId, item)) return;
-    WriteLog(3, u"REQ Cancel, ID:%d, CodeID:%d.", m_nRequestId, int(m_nId));
-    GetStoreChartSource()->CancelRequest(item.ClassKey(), m_nId, m_nRequestId);
-}
-
-void CTickWnd::Invalidate(int layer, const CRect* rc)
-{
-    if (m_pScreen) m_pScreen->InvalidateWnd(layer, this, rc);
-}
+CTickWnd::~CTickWnd() = default;
 
 void CTickWnd::OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight)
 {
@@ -108,9 +96,7 @@ void CTickWnd::SetActive(BOOL bActive)
         Invalidate(0);
         return;
     }
-    tagDictItem item;
-    if (m_nRequestId != 0 && CData::GetInstance()->m_dict.GetItem(m_nId, item))
-        GetStoreChartSource()->CancelRequest(item.ClassKey(), m_nId, m_nRequestId);
+    CancelOpenRequest(false);
 }
 
 void CTickWnd::SetSymbol(DWORD nCodeId, BOOL bKeepDrawings)
@@ -480,94 +466,6 @@ void CTickWnd::OnSplitterMoved(UINT nId)
     Invalidate(0);
 }
 
-int CTickWnd::GetVisiblePaneCount()
-{
-    int n = 0;
-    for (const tagChartPane& p : m_panes) n += p.nVisible ? 1 : 0;
-    return n;
-}
-
-void CTickWnd::SelectFirstVisibleSubPane()
-{
-    m_nSelectedSubPane = -1;
-    for (int i = 1; i < kChartPaneCount; ++i)
-        if (m_panes[i].nVisible) {
-            m_nSelectedSubPane = i;
-            return;
-        }
-}
-
-void CTickWnd::ShowPane(int pane, BOOL bVisible)
-{
-    if (pane < 0 || pane >= kChartPaneCount) return;
-    const int v = bVisible ? 1 : 0;
-    if (m_panes[pane].nVisible == v) return;
-    m_panes[pane].nVisible = v;
-    StoreLastLayout();
-    if (pane > 0 && m_pScreen) m_pScreen->ShowWnd(&m_panes[pane].splitter, v);
-    if (!v) {
-        if (m_nSelectedPane == pane) {
-            m_pSelectedIndicator = nullptr;
-            m_nSelectedPane = -1;
-        }
-        if (m_nSelectedSubPane == pane) SelectFirstVisibleSubPane();
-    } else if (HasTicks() && pane > 0) {
-        RecomputeSubPane(pane, false);
-    }
-    RecalcLayout();
-}
-
-void CTickWnd::SetVisiblePaneCount(int n)
-{
-    n = std::clamp(n, 1, kChartPaneCount);
-    if (n == GetVisiblePaneCount()) return;
-    if (n < GetVisiblePaneCount()) {
-        for (int i = kChartPaneCount - 1; i >= 0 && GetVisiblePaneCount() > n; --i) m_panes[i].nVisible = 0;
-    } else {
-        std::vector<CString> used;
-        for (int i = 1; i < kChartPaneCount; ++i)
-            if (m_panes[i].nVisible && !m_subIndicators[i - 1]->strName.IsEmpty())
-                used.push_back(m_subIndicators[i - 1]->strName);
-        IKLineChartSource* src = GetStoreChartSource();
-        std::vector<CString> candidates;
-        for (const CString& name : m_defaultIndicators)
-            if (src->FindFormula(name)) candidates.push_back(name);
-        for (CFormularContent* f : src->GetFormulaList())
-            if (IsIndicatorFormula(f) && !IsMainChartFormula(f)) candidates.push_back(f->m_name);
-        size_t next = 0;
-        for (int i = 0; i < kChartPaneCount && GetVisiblePaneCount() < n; ++i) {
-            if (m_panes[i].nVisible) continue;
-            m_panes[i].nVisible = 1;
-            if (i == 0 || (!m_subIndicators[i - 1]->strName.IsEmpty() &&
-                           std::find(used.begin(), used.end(), m_subIndicators[i - 1]->strName) == used.end())) {
-                if (i > 0) used.push_back(m_subIndicators[i - 1]->strName);
-                continue;
-            }
-            while (next < candidates.size() && std::find(used.begin(), used.end(), candidates[next]) != used.end())
-                ++next;
-            if (next < candidates.size()) {
-                m_subIndicators[i - 1]->strName = candidates[next];
-                m_subIndicators[i - 1]->ClearLines();
-                used.push_back(candidates[next++]);
-            }
-        }
-    }
-    if (m_nSelectedPane >= 0 && !m_panes[m_nSelectedPane].nVisible) {
-        m_nSelectedPane = -1;
-        m_pSelectedIndicator = nullptr;
-    }
-    if (m_nSelectedSubPane > 0 && !m_panes[m_nSelectedSubPane].nVisible) m_nSelectedSubPane = -1;
-    if (m_nSelectedSubPane == -1) SelectFirstVisibleSubPane();
-    StoreLastLayout();
-    if (m_pScreen)
-        for (int i = 1; i < kChartPaneCount; ++i) m_pScreen->ShowWnd(&m_panes[i].splitter, m_panes[i].nVisible);
-    RecalcLayout();
-    if (HasTicks())
-        for (int k = 1; k < kChartPaneCount; ++k)
-            if (m_panes[k].nVisible) RecomputeSubPane(k, false);
-    Invalidate(0);
-}
-
 bool CTickWnd::ComputeIndicator(tagChartIndicator& ind)
 {
     if (ind.strName.IsEmpty() || !HasTicks() || !GetStoreChartSource()->FindFormula(ind.strName)) {
@@ -651,25 +549,6 @@ void CTickWnd::SetIndicator(const CString& name)
     Invalidate(0);
 }
 
-void CTickWnd::LoadDefaultSubIndicators()
-{
-    for (int pane = 1; pane < kChartPaneCount; ++pane) {
-        if (!HasSubChartIndicator(CHART_TICK, m_nViewNumber, pane)) continue;
-        const CString name = GetSubChartIndicator(CHART_TICK, m_nViewNumber, pane);
-        if (name.IsEmpty() || !GetStoreChartSource()->FindFormula(name)) continue;
-        m_subIndicators[pane - 1]->strName = name;
-        m_subIndicators[pane - 1]->ClearLines();
-    }
-}
-
-CString CTickWnd::GetSelectedIndicatorName()
-{
-    if (m_nSelectedSubPane <= 0 || m_nSelectedSubPane >= kChartPaneCount) return CString();
-    return m_subIndicators[m_nSelectedSubPane - 1]->strName;
-}
-
-CString CTickWnd::GetMainIndicatorName() { return m_pSelectedIndicator ? m_pSelectedIndicator->strName : CString(); }
-
 void CTickWnd::RecalcMainIndicator()
 {
     if (!m_pSelectedIndicator) return;
@@ -710,19 +589,8 @@ void CTickWnd::OnColoursChanged()
 {
     MeasurePriceText();
     UpdateCursorInfoBox();
-    for (int k = 1; k < kChartPaneCount; ++k)
-        if (m_panes[k].nVisible) {
-            for (tagIndicatorLine& line : m_subIndicators[k - 1]->result.lines) line.color = -1;
-            AssignIndicatorLineColours(*m_subIndicators[k - 1]);
-        }
+    RecolourSubIndicators();
     Invalidate(0);
-}
-
-void CTickWnd::SetSplitterColours()
-{
-    const COLORREF c = CConfig::GetInstance()->IsWhiteSkin() ? RGB(0x1A, 0x1A, 0x1A) : RGB(255, 255, 255);
-    for (tagChartPane& p : m_panes)
-        if (p.nVisible) p.splitter.m_crBar = c;
 }
 
 void RegisterTickChart()

@@ -20,14 +20,12 @@
 #include <vector>
 
 // The colours one paint of the tick chart reads from the scheme and the configuration.
-struct tagTickColours
+struct tagTickColours : tagChartColours
 {
-    COLORREF background, grid, axisText, stripLine, priceLine, lastLine, labelFrame, labelFill, labelText;
-    COLORREF rise, fall, neutral, crossHair, title, infoTitle, infoLabel, infoFrame, infoFill, mark;
-    COLORREF riseStick, fallStick;
+    COLORREF stripLine;
 };
 
-class CTickWnd : public IIntradayChart, public CVirtualSplitterWndEventHandler
+class CTickWnd : public CIntradayPaneChart
 {
 public:
     static constexpr UINT kReloadTimer = 0;
@@ -66,21 +64,13 @@ public:
     // The page's load: the current window, with a request when asked.
     bool LoadData(BOOL bNewRequest, BOOL) override { return LoadTicks(0, bNewRequest); }
     void UpdateCursorInfoBox() override;
-    void SetVisiblePaneCount(int n) override;
-    int GetVisiblePaneCount() override;
-    void ShowPane(int pane, BOOL bVisible);
     void SetIndicator(const CString& name) override;
-    void LoadDefaultSubIndicators() override;
-    CString GetSelectedIndicatorName() override;
-    CString GetMainIndicatorName() override;
     void RecalcMainIndicator() override;
     void DeleteSelectedIndicator() override;
     void OnConfigChanged() override { OnColoursChanged(); }
     void OnColoursChanged();
     void OnIndicatorsChanged() override { OnFormulasChanged(); }
     void OnFormulasChanged();
-    void ReloadSkin() override { SetSplitterColours(); }
-    void SetSplitterColours();
     void InvalidateChart() override { Invalidate(0); }
     // Also takes a right blank the page changed (its toolbar switch).
     void RecalcLayout() override;
@@ -104,6 +94,7 @@ public:
     int GetPaneDigits(int pane) const;
     static double RoundValueToDigits(double value, int digits, int direction);
     bool HasTicks() const { return m_bData && m_nShown > 0; }
+    bool HasChartData() const override { return HasTicks(); }
     bool IsFollowing() const { return m_nAnchor == -1; }
     int FirstShown() const { return m_ticks.nWindowStart; }
     int LastShown() const { return m_ticks.nWindowStart + m_nShown - 1; }
@@ -122,8 +113,6 @@ public:
     int GetAxisTextRight() const;
     double IndexToX(int index) const { return (index - FirstShown()) * m_dTickStep + GetLeftAxisWidth(); }
     int XToIndex(double x) const;
-    double PriceToY(double value, int pane) const;
-    float YToPrice(double y, int pane) const;
     int GetPaneTop(int pane) const { return m_panes[pane].Top(); }
     int GetPanePlotTop(int pane) const { return m_panes[pane].PlotTop(); }
     int GetPanePlotBottom(int pane) const { return m_panes[pane].PlotBottom(); }
@@ -146,12 +135,6 @@ public:
     tagTickColours Colours() const;
 
     // ---- state (read by the page and the tests) ----
-    CFenShiDrawLineMgr* m_pDrawMgr[kChartPaneCount] = {};
-    BOOL m_bActive = FALSE;
-    int m_bData = 0;
-    DWORD m_nId = 0;
-    int m_nDigits = 3;
-    int32_t m_nRequestId = 0;
     tagTickSeries m_ticks;
     int m_nShown = -1;
     int m_nAnchor = -1;
@@ -160,41 +143,25 @@ public:
     int m_nSavedAnchor = -1, m_nSavedExclude = 0;
     double m_dTickStep = 1.0;
     int m_nBlank = kInitialRightBlank;
-    tagQuote m_quote;
     float m_fReference = 0;
     float m_fHigh = 0, m_fLow = 0, m_fMaxVolume = 0;
-    tagChartPane m_panes[kChartPaneCount];
-    std::unique_ptr<tagChartIndicator> m_subIndicators[kChartPaneCount - 1];
-    int m_nSelectedSubPane = -1;
-    int m_nSelectedPane = -1;
-    tagChartIndicator* m_pSelectedIndicator = nullptr;
-    CPoint m_ptMouse{-1, -1};
-    double m_dCrossX = -1, m_dCrossY = -1;
-    BOOL m_bMouseInside = FALSE;
     BOOL m_bLButtonDown = FALSE;
     BOOL m_bStripDrag = FALSE;
     int m_nDragStartX = 0, m_nDragDirection = 0, m_nDragSequence = 0;
     BOOL m_bRubberBand = FALSE;
     CPoint m_ptBandStart, m_ptBandEnd;
-    std::vector<tagInfoBoxItem> m_infoBox;
-    BOOL m_bInfoBoxLeft = TRUE;
-    int m_nTimeStripTop = 0;
     int m_nPriceTextWidth = 0;
     BOOL m_bReloadPending = FALSE;
     BYTE m_bIndicatorsComputed = 0;
     int m_nLoads = 0; // store fetches made (tests and the benchmark read it)
-    // Drawn objects read from a layout while a pane has no drawing manager.
-    std::vector<IKLineDrawingManager::tagObject> m_keptDrawings[kChartPaneCount];
 
 private:
-    void Invalidate(int layer, const CRect* rc = nullptr);
     void StoreLastLayout() { WriteLayoutBlob(nullptr); }
     void WriteBlob(uint8_t* p, bool withDrawings);
     void SetDefaults();
-    void SelectFirstVisibleSubPane();
     bool ComputeIndicator(tagChartIndicator& ind);
     void BuildPaneTitleHotSpots(int pane, bool keepFlags);
-    void RecomputeSubPane(int pane, bool keepFlags);
+    void RecomputeSubPane(int pane, bool keepFlags) override;
     void AfterMove(bool loaded);
     bool MouseInPlot(int* pane = nullptr) const;
     void MeasurePriceText();
@@ -202,8 +169,6 @@ private:
     void StripDragTo(int x);
 
     // ---- painting ----
-    CFont* TitleFont();
-    CFont* AxisFont();
     void DrawBackground(CDC* dc, const tagTickColours& c);
     void DrawTimeStrip(CDC* dc, const tagTickColours& c);
     void DrawTitle(CDC* dc, const tagTickColours& c);
@@ -223,15 +188,12 @@ private:
     CRect ValueBoxRect(CDC* dc, CString& text) const;
     CRect TimeBoxRect(CDC* dc, CString& text) const;
     CPoint GetInfoBoxOrigin();
-    CString LineValueText(const tagChartIndicator& ind, const tagIndicatorLine& line, int index) const;
     void CollectPaneTitleRects(int pane, std::vector<CRect>& out) const;
     void CollectCursorLabelRects(std::vector<CRect>& out);
     void CollectCrossHairRects(std::vector<CRect>& out) const;
     void CollectRubberBandRects(std::vector<CRect>& out) const;
     void CollectInfoBoxRect(std::vector<CRect>& out);
 
-    CFont m_titleFont, m_axisFont;
-    LOGFONTW m_titleFontRecord{}, m_axisFontRecord{};
     int m_nRightBlankSeen = kInitialRightBlank; // the page's right blank last taken
     // The layer-0 pixels while the ticks stand closer than a few pixels: the
     // lines are written as columns, far cheaper than the toolkit's lines.

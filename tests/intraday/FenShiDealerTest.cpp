@@ -211,6 +211,9 @@ TEST(FenShiDealer, TheChartPageShowsTheRealChartInItsTimeSharingMode)
         const QImage shot = view.GetWidget()->grab().toImage();
         QDir().mkpath(RAVN5_TEST_OUTPUT_DIR);
         shot.save(QString(RAVN5_TEST_OUTPUT_DIR) + "/fenshi-page.png");
+        // The chart's keys reach the page that holds it: Enter moves on to the tick mode.
+        fenshi->OnKeyDown(VK_RETURN);
+        EXPECT_EQ(view.GetChartMode(), CHART_MODE_TICK);
     }
     RegisterIntradayCharts(nullptr, nullptr);
     SetTradeEnvironment(nullptr);
