@@ -4,6 +4,7 @@
 #include "core/HttpFileDownload.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
+#include "marketdata/Data.h"
 #include "marketdata/MarketFormat.h"
 #include "web/ReportHtml.h"
 #include "web/WebText.h"
@@ -245,6 +246,7 @@ CWebPageDlg1::CWebPageDlg1() : CDialog(IDD_MESSAGE_CENTRE, nullptr), m_view(this
 
 CWebPageDlg1::~CWebPageDlg1()
 {
+    if (GetSafeHwnd()) CData::GetInstance()->RemoveObserver(GetSafeHwnd());
     // Reports of downloads still running go nowhere now.
     m_pDownload.reset();
     if (GetSafeHwnd()) DestroyWindow();
@@ -268,6 +270,8 @@ BOOL CWebPageDlg1::OnInitDialog()
         m_view.m_strMsgCaption = LoadLangText(IDS_MSGCENTRE_TITLE);
     }
     CentreWindow(this, 1000, 640);
+    // The message times follow the display time zone.
+    CData::GetInstance()->AddObserver(GetSafeHwnd());
     LoadReadIds();
     ResetMessageList();
     LoadSkinPage();
@@ -287,6 +291,9 @@ LRESULT CWebPageDlg1::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         break;
+    case WM_USER + 1:
+        if (wParam == DC_TIME_ZONE && IsWindowVisible()) ShowMessageCenter(0);
+        return 0;
     case WM_CLOSE:
         m_nPendingRow = -1;
         ShowWindow(SW_HIDE);

@@ -10,6 +10,8 @@
 #include "core/Config.h"
 #include "core/HttpRequest.h"
 #include "core/LangPublic.h"
+#include "marketdata/Data.h"
+#include "marketdata/MarketFormat.h"
 #include "platform/TextRes.h"
 #include "shell/MessageBoxes.h"
 #include "tradesession/TradeDealerFixture.h"
@@ -248,6 +250,15 @@ TEST_F(MessageCentreTest, NewMarksClearWhenSeenAndStayClearedAfterARestart)
     for (const tagMessageItem& m : centre->m_private) EXPECT_EQ(m.bNew, 0) << m.id;
     for (const tagMessageItem& m : centre->m_public) EXPECT_EQ(m.bNew, 0) << m.id;
     EXPECT_EQ(NewMarksShown(centre), 0);
+
+    // Another display time zone: the open centre loads again with the new times.
+    const std::string before = centre->m_private[0].time;
+    const int zone = g_nDisplayTimeZone;
+    g_nDisplayTimeZone = zone + 1;
+    CData::GetInstance()->NotifyObservers(DC_TIME_ZONE, 0);
+    const bool moved = WaitUntil([&] { return !centre->m_private.empty() && centre->m_private[0].time != before; }, 20000);
+    g_nDisplayTimeZone = zone;
+    EXPECT_TRUE(moved);
 }
 
 TEST_F(MessageCentreTest, ThePageAndItsFramesStayOnTheProgramsPages)
