@@ -47,11 +47,20 @@ public:
     }
 };
 
+// Made on first use; it goes with the pop-ups at the trade side's end, while
+// the toolkit still runs.
+std::unique_ptr<CNoticePopupReceiver>& ReceiverSlot()
+{
+    static std::unique_ptr<CNoticePopupReceiver> receiver;
+    return receiver;
+}
+
 CNoticePopupReceiver& Receiver()
 {
-    static CNoticePopupReceiver receiver;
-    if (!receiver.GetSafeHwnd()) receiver.CreateMessageWindow();
-    return receiver;
+    auto& receiver = ReceiverSlot();
+    if (!receiver) receiver = std::make_unique<CNoticePopupReceiver>();
+    if (!receiver->GetSafeHwnd()) receiver->CreateMessageWindow();
+    return *receiver;
 }
 
 CString StripLeadingBreaks(const CString& s, int& removed)
@@ -252,6 +261,11 @@ void CloseAllNoticePopups()
     Registry().clear();
     for (auto& [hwnd, popup] : all)
         if (popup->GetSafeHwnd()) popup->DestroyWindow();
+    all.clear();
+    if (auto& receiver = ReceiverSlot()) {
+        if (receiver->GetSafeHwnd()) receiver->DestroyWindow();
+        receiver.reset();
+    }
 }
 
 int GetNoticePopupCount() { return static_cast<int>(Registry().size()); }
