@@ -6,6 +6,7 @@
 #include "dealer/DealerLog.h"
 #include "dealer/SslPtr.h"
 #include "dealer/TradeGateway.h"
+#include "dealer/MessageBoard.h"
 #include "dealer/WebBackOffice.h"
 
 #include <httplib.h>
@@ -657,6 +658,8 @@ void Centre::LoginApi(const httplib::Request& req, httplib::Response& res)
         root["sid"] = login.sid;
         root["ravn5CustomerId"] = Json::UInt(login.customerId);
         root["expire"] = Json::Int64(login.expire);
+        // The message centre keeps the session until this time (milliseconds).
+        root["expireTime"] = Json::Int64(login.expire * 1000);
     }
     std::lock_guard<std::mutex> g(m_lock);
     for (const PhoneUser& u : m_users) {
@@ -747,6 +750,7 @@ void AddAccountCentre(httplib::Server& http, const DealerConfig& cfg, AccountCen
     // The handlers share the centre: it lives as long as the server does.
     auto office = std::make_shared<WebBackOffice>(links.onIo, links.gateway);
     office->AddRoutes(http, office);
+    AddMessageBoard(http, office, links.onIo, links.gateway);
     auto c = std::make_shared<Centre>(cfg, std::move(links));
     c->m_backOffice = office;
     using Req = const httplib::Request&;

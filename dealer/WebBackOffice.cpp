@@ -168,6 +168,16 @@ WebBackOffice::Login WebBackOffice::OpenSession(uint32_t accountId, const std::s
     return l;
 }
 
+bool WebBackOffice::SessionAccount(const std::string& sid, uint32_t& accountId, std::string& name)
+{
+    Entry e;
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!FindLive(m_sessions, sid, e)) return false;
+    accountId = e.accountId;
+    name = e.name;
+    return true;
+}
+
 void WebBackOffice::AddRoutes(httplib::Server& http, const std::shared_ptr<WebBackOffice>& self)
 {
     using Req = const httplib::Request&;

@@ -45,6 +45,8 @@ public:
     };
     // A web login of an account whose password the caller has checked.
     Login OpenSession(uint32_t accountId, const std::string& name);
+    // The account of a live web session; false for an unknown or expired one.
+    bool SessionAccount(const std::string& sid, uint32_t& accountId, std::string& name);
 
     void AddRoutes(httplib::Server& http, const std::shared_ptr<WebBackOffice>& self);
 

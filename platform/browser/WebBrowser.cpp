@@ -69,7 +69,7 @@ const char* const kBrowserBridgeScript = R"JS(
     for (var n = e.target; n && n.nodeType === 1; n = n.parentElement) {
       var isA = n.tagName === 'a' || n.tagName === 'A';
       path.push({ tag: n.tagName, has: n.hasAttribute('href'), href: n.getAttribute('href') || '',
-                  url: isA && n.href ? String(n.href) : '' });
+                  url: isA && n.href ? String(n.href) : '', id: typeof n.id === 'string' ? n.id : '' });
       if (isA) { anchor = true; break; }
     }
     if (anchor) e.preventDefault();
@@ -180,7 +180,7 @@ protected:
         if (type == NavigationTypeTyped && isMainFrame) return true;
         const bool user = type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted;
         const CString address = FromQString(url.toString());
-        if (!site->BeforeNavigate(address, user)) return false;
+        if (!site->BeforeNavigate(address, user, isMainFrame)) return false;
         if (isMainFrame) m_pCtrl->ApplyPolicies(address);
         return true;
     }
@@ -399,7 +399,7 @@ void CWebBrowserCtrl::Navigate(const CString& url, DWORD flags)
     const QUrl u = BrowserUrlOf(url);
     if (!u.isValid()) return;
     const CString address = FromQString(u.toString());
-    if (!m_pSite->BeforeNavigate(address, false)) return;
+    if (!m_pSite->BeforeNavigate(address, false, true)) return;
     ApplyPolicies(address);
     if (flags & (navNoReadFromCache | navNoWriteToCache)) m_pView->page()->profile()->clearHttpCache();
     m_pView->load(u);
@@ -417,6 +417,37 @@ bool CWebBrowserCtrl::IsBusy() const { return m_pView && m_pView->page() && m_pV
 void CWebBrowserCtrl::ExecScript(const CString& script)
 {
     if (m_pView) m_pView->page()->runJavaScript(ToQString(script));
+}
+
+namespace {
+
+// A text as a JavaScript string literal: nothing in it can end the literal,
+// the script element or the line.
+QString ScriptLiteral(const QString& text)
+{
+    QString out = QStringLiteral("\"");
+    out.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\\' || u == u'"' || u == u'\'' || u == u'<' || u == u'>' || u == u'&' || u < 0x20 ||
+            u == 0x2028 || u == 0x2029) {
+            out += QStringLiteral("\\u%1").arg(static_cast<int>(u), 4, 16, QLatin1Char('0'));
+        } else {
+            out += c;
+        }
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+} // namespace
+
+void CWebBrowserCtrl::SetElementHtml(const CString& elementId, const CString& html)
+{
+    if (!m_pView) return;
+    const QString script = QStringLiteral("(function(){var e=document.getElementById(%1);if(e)e.innerHTML=%2;})();")
+                               .arg(ScriptLiteral(ToQString(elementId)), ScriptLiteral(ToQString(html)));
+    m_pView->page()->runJavaScript(script, kBridgeWorld);
 }
 
 void CWebBrowserCtrl::EvalScript(const CString& script, std::function<void(const CString&)> done)
@@ -448,6 +479,7 @@ void CWebBrowserCtrl::OnScriptClick(const std::string& json)
         e.strTagName = FromQString(o.value(u"tag").toString().left(64));
         e.bHasHref = o.value(u"has").toBool();
         e.strHref = FromQString(o.value(u"href").toString().left(4096));
+        e.strId = FromQString(o.value(u"id").toString().left(256));
         if (follow.isEmpty()) follow = o.value(u"url").toString().left(4096);
         ev.path.push_back(std::move(e));
     }
@@ -457,7 +489,7 @@ void CWebBrowserCtrl::OnScriptClick(const std::string& json)
     if (document) document->FireClick(ev);
     if (!ev.bReturnValue || follow.isEmpty() || !m_pView || !m_pSite) return;
     const QUrl target(follow);
-    if (!target.isValid() || !m_pSite->BeforeNavigate(FromQString(target.toString()), true)) return;
+    if (!target.isValid() || !m_pSite->BeforeNavigate(FromQString(target.toString()), true, true)) return;
     ApplyPolicies(FromQString(target.toString()));
     m_pView->load(target);
 }
@@ -527,10 +559,16 @@ void CHtmlView::OnBeforeNavigate2(LPCTSTR, BOOL, BOOL* cancel)
     if (cancel) *cancel = FALSE;
 }
 
-bool CHtmlView::BeforeNavigate(const CString& url, bool userClick)
+void CHtmlView::OnBeforeNavigateFrame(LPCTSTR url, BOOL userClick, BOOL mainFrame, BOOL* cancel)
+{
+    if (cancel) *cancel = FALSE;
+    if (mainFrame) OnBeforeNavigate2(url, userClick, cancel);
+}
+
+bool CHtmlView::BeforeNavigate(const CString& url, bool userClick, bool mainFrame)
 {
     BOOL cancel = FALSE;
-    OnBeforeNavigate2(url.GetString(), userClick ? TRUE : FALSE, &cancel);
+    OnBeforeNavigateFrame(url.GetString(), userClick ? TRUE : FALSE, mainFrame ? TRUE : FALSE, &cancel);
     return !cancel;
 }
 

@@ -69,6 +69,7 @@ struct tagHtmlElement
     CString strTagName; // as the document reports it ("A", "IMG", ...)
     bool bHasHref = false;
     CString strHref; // the attribute's text as written in the page
+    CString strId; // the element's id attribute (empty when it has none)
 };
 
 // The document's click event: the source element first, then its parents.
@@ -122,8 +123,9 @@ public:
     virtual std::vector<std::string> GetExternalMethods() = 0;
     virtual HRESULT InvokeExternal(const std::string& method, const std::vector<CString>& args, CString& result) = 0;
     // May the control show this address? userClick: a link or a form of the
-    // page (not a navigation of the program). False keeps the current page.
-    virtual bool BeforeNavigate(const CString& url, bool userClick) = 0;
+    // page (not a navigation of the program); mainFrame: the page itself, not
+    // one of its frames. False keeps the current page (or frame).
+    virtual bool BeforeNavigate(const CString& url, bool userClick, bool mainFrame) = 0;
     virtual void DocumentComplete(const CString& url, bool ok) = 0;
     // May a page load this address as a part of itself (a script, style,
     // image, frame, fetch, beacon, socket)? False blocks the request.
@@ -160,6 +162,10 @@ public:
     bool IsScriptReady() const { return m_bScriptReady; }
     // Runs script text in the page (tests and owners; nothing is answered).
     void ExecScript(const CString& script);
+    // Replaces the inner HTML of the page's element with that id (the page's
+    // own scripts do not see the call; nothing happens without such an
+    // element). The HTML reaches the page as a script string literal.
+    void SetElementHtml(const CString& elementId, const CString& html);
     // Runs script text and hands its value as text to done, on the GUI
     // thread (not at all when the page goes first).
     void EvalScript(const CString& script, std::function<void(const CString&)> done);
@@ -215,6 +221,10 @@ public:
     virtual HRESULT OnGetHostInfo(DOCHOSTUIINFO* info);
     virtual HRESULT OnShowContextMenu(DWORD id, CPoint point);
     virtual void OnBeforeNavigate2(LPCTSTR url, BOOL userClick, BOOL* cancel);
+    // The same for every frame: mainFrame FALSE for a frame of the page. The
+    // framework hands the page's own navigations to OnBeforeNavigate2 and
+    // lets frames go.
+    virtual void OnBeforeNavigateFrame(LPCTSTR url, BOOL userClick, BOOL mainFrame, BOOL* cancel);
 
     // IDocHostSite: the framework's defaults.
     HRESULT GetHostInfo(DOCHOSTUIINFO* info) override { return OnGetHostInfo(info); }
@@ -223,7 +233,7 @@ public:
     HRESULT ProcessUrlAction(const CString&, DWORD, BYTE*, DWORD) override { return INET_E_DEFAULT_ACTION; }
     std::vector<std::string> GetExternalMethods() override { return {}; }
     HRESULT InvokeExternal(const std::string&, const std::vector<CString>&, CString&) override { return E_NOTIMPL; }
-    bool BeforeNavigate(const CString& url, bool userClick) override;
+    bool BeforeNavigate(const CString& url, bool userClick, bool mainFrame) override;
     void DocumentComplete(const CString& url, bool ok) override;
     // The framework lets every part load; a view with an address list of its
     // own applies it here.

@@ -26,6 +26,8 @@
 #include "tradepanels/IndentPane.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeJournal.h"
+#include "web/MessageCentre.h"
+#include "web/NoticePopup.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -35,9 +37,7 @@
 #include <set>
 
 // The names of the features not in this version (language-table numbers).
-constexpr UINT kFeatureMessageCentre = 76206;
 constexpr UINT kFeatureTradeWindow = 79108;
-constexpr UINT kFeatureNoticePopup = 79109;
 
 void ShowFeatureNotBuilt(UINT featureText)
 {
@@ -69,6 +69,7 @@ void CAppTradeDialogs::ReloadTexts()
 {
     COrderWindows::ReloadTexts();
     IndentReloadTexts();
+    RefreshNoticePagesLanguage();
 }
 
 // The trade dialogs, then the mini window, follow a skin or colour-scheme switch.
@@ -76,6 +77,7 @@ void CAppTradeDialogs::ApplyColourScheme()
 {
     COrderWindows::ApplyColourScheme();
     if (CDlgMiniMode* mini = CDlgMiniMode::GetInstance()) mini->ApplySkin();
+    RefreshNoticePagesSkin();
 }
 
 // ---- the positions panel ----
@@ -248,18 +250,17 @@ void CAppTradeChartLines::RefreshTradeLinesAll() { RefreshChartTradeLines(); }
 
 // ---- notices and pages ----
 
-// The latest-notice page is not in this version: the question about it
-// answers with what is on screen, which it is not.
-bool CAppTradeNotices::IsLatestNoticePageVisible() const { return false; }
+bool CAppTradeNotices::IsLatestNoticePageVisible() const { return IsLatestNoticePageShown(); }
 
 void CAppTradeNotices::ShowNotice(const tagPushNotice& notice, const CString& caption)
 {
     // The notice's texts come from the server: arguments, never the format.
-    WriteLog(1, u"Notice [%s] %d: %s", caption, notice.nDataId, notice.strTitle);
-    ShowFeatureNotBuilt(kFeatureNoticePopup);
+    WriteLog(2, u"Notice [%s] %d: %s", caption, notice.nDataId, notice.strTitle);
+    ShowNoticePopup(notice);
 }
 
-void CAppTradeNotices::ShowMessageCenter(int, const CString&) { ShowFeatureNotBuilt(kFeatureMessageCentre); }
+void CAppTradeNotices::ShowMessageCenter(int id, const CString&) { OpenMessageCentre(id); }
+void CAppTradeNotices::QueryLatestNotices() { StartNoticeQuery(); }
 void CAppTradeNotices::ShowSpecification(DWORD codeId, const std::string& json) { ShowSpecificationDialog(codeId, json); }
 bool CAppTradeNotices::HasLiveRoom() const { return HasWebLiveRoom(); }
 bool CAppTradeNotices::IsLiveRoomVisible() const { return IsWebLiveRoomVisible(); }

@@ -66,6 +66,7 @@ public:
     bool IsLatestNoticePageVisible() const override;
     void ShowNotice(const tagPushNotice& notice, const CString& caption) override;
     void ShowMessageCenter(int id, const CString& url) override;
+    void QueryLatestNotices() override;
     void ShowSpecification(DWORD codeId, const std::string& json) override;
     bool HasLiveRoom() const override;
     bool IsLiveRoomVisible() const override;

@@ -7,6 +7,8 @@
 #include "shell/MainFrm.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "web/LiveRoom.h"
+#include "web/MessageCentre.h"
+#include "web/NoticePopup.h"
 #include "web/ReportHtml.h"
 
 #include <array>
@@ -92,6 +94,9 @@ void ComposeWebPages()
 
 void ReleaseWebPages()
 {
+    // The notice pages and pop-ups go with the trade side's other windows.
+    CloseAllNoticePopups();
+    ReleaseNoticePages();
     if (!WebPages()) return;
     for (auto& window : WebPages()->windows) window.reset();
     WebPages()->liveRoom.reset();

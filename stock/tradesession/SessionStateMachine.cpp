@@ -280,6 +280,7 @@ void CSessionStateMachine::SendTradeLogin()
     std::error_code ec;
     std::filesystem::remove(std::filesystem::path((GetAppFolder() + u"config/webmsg.txt").ToUtf8()), ec);
     std::filesystem::remove(std::filesystem::path((GetAppFolder() + u"config/webmsgD.txt").ToUtf8()), ec);
+    TradeNotices().QueryLatestNotices();
 }
 
 void CSessionStateMachine::OnConnect(int session, bool failed)

@@ -86,6 +86,7 @@ public:
                  notice.strTitle);
     }
     void ShowMessageCenter(int, const CString&) override { Unwired(u"ShowMessageCenter"); }
+    void QueryLatestNotices() override { Unwired(u"QueryLatestNotices"); }
     void ShowSpecification(DWORD, const std::string&) override { Unwired(u"ShowSpecification"); }
     bool HasLiveRoom() const override { return false; }
     bool IsLiveRoomVisible() const override { return false; }

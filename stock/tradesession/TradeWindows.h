@@ -227,6 +227,9 @@ public:
     virtual void ShowNotice(const tagPushNotice& notice, const CString& caption) = 0;
     // Opens a message in the message centre.
     virtual void ShowMessageCenter(int id, const CString& url) = 0;
+    // The trade session has sent its login: the latest notices of the
+    // company are asked for (the answers of the last login are gone).
+    virtual void QueryLatestNotices() = 0;
     // The contract specification dialog, modal, with the built texts.
     virtual void ShowSpecification(DWORD codeId, const std::string& json) = 0;
     // The live room: shown at its place, or given the programme that starts.

@@ -467,20 +467,20 @@ LRESULT CDlgReportHtml::OnTell(WPARAM text, LPARAM)
     return 0;
 }
 
-bool CDlgReportHtml::BuildWebLoginUrl(CString* result, int requestNo)
+bool BuildWebLoginAddress(CString& url, UINT& failText)
 {
-    if (result) result->Empty();
+    url.Empty();
+    failText = 0;
     CConfig* cfg = CConfig::GetInstance();
-    cfg->ClearWebLogin();
     IWebLoginSite* site = g_webLoginSite;
     const CString apiUser = site ? site->GetApiUserName() : CString();
     if (apiUser.IsEmpty()) {
-        ChainFailed(requestNo, IDS_REPORT_BAD_API_USER);
+        failText = IDS_REPORT_BAD_API_USER;
         return false;
     }
     // Without a logged-in trading account there is nobody to log in.
     if (site->GetTradeAccount().IsEmpty()) {
-        ChainFailed(requestNo, IDS_REPORT_REFUSED);
+        failText = IDS_REPORT_REFUSED;
         return false;
     }
     // Every value is percent-encoded: a password with "&" or "=" stays one value.
@@ -492,7 +492,7 @@ bool CDlgReportHtml::BuildWebLoginUrl(CString* result, int requestNo)
     const std::string keyFile = (GetAppFolder() + apiUser + u".pem").ToUtf8();
     const std::string cipher = RsaEncryptLoginParam(text.ToUtf8(), keyFile.c_str());
     if (cipher.empty()) {
-        ChainFailed(requestNo, IDS_REPORT_REFUSED);
+        failText = IDS_REPORT_REFUSED;
         return false;
     }
     // The Base64 text is as long as the cipher needs.
@@ -500,8 +500,22 @@ bool CDlgReportHtml::BuildWebLoginUrl(CString* result, int requestNo)
     std::u16string base64(static_cast<size_t>(length) + 1, u'\0');
     Base64Encode(cipher.data(), static_cast<int>(cipher.size()), base64.data());
     base64.resize(static_cast<size_t>(length));
-    const CString url = cfg->GetMessageServerUrl() + u"/loginApi?apiUser=" + UrlEncodeToCString(apiUser) +
+    url = cfg->GetMessageServerUrl() + u"/loginApi?apiUser=" + UrlEncodeToCString(apiUser) +
                         u"&param=" + UrlEncodeToCString(CString(base64.c_str()));
+    return true;
+}
+
+bool CDlgReportHtml::BuildWebLoginUrl(CString* result, int requestNo)
+{
+    if (result) result->Empty();
+    CConfig* cfg = CConfig::GetInstance();
+    cfg->ClearWebLogin();
+    CString url;
+    UINT failText = 0;
+    if (!BuildWebLoginAddress(url, failText)) {
+        ChainFailed(requestNo, failText);
+        return false;
+    }
     if (!m_pDownload) m_pDownload = std::make_unique<CHttpFileDownload>();
     if (!StartWebDownload(*m_pDownload, url, LoginAnswerFile(), requestNo, GetSafeHwnd())) {
         ChainFailed(requestNo, IDS_REPORT_REFUSED);

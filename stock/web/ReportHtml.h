@@ -58,6 +58,11 @@ public:
 void SetWebLoginSite(IWebLoginSite* site);
 IWebLoginSite* GetWebLoginSite();
 
+// The back-office web login's address (the report window and the message
+// centre log in alike): the trading account's login parameters, RSA-
+// encrypted with the API user's key. False with the text that says why.
+bool BuildWebLoginAddress(CString& url, UINT& failText);
+
 // The local calendar page: "<program folder>htmlpage/cjrl.html".
 CString LocalCalendarPage();
 // The busy page of the skin in use.

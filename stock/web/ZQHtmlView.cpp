@@ -66,6 +66,18 @@ void AddAllowedPageHost(const CString& host)
 
 void SetShellOpenHookForTest(ShellOpenHook hook) { g_zqShellOpenHook = std::move(hook); }
 
+bool OpenLinkInDesktop(const CString& url)
+{
+    const QUrl u(ToQString(url), QUrl::StrictMode);
+    const QString scheme = u.scheme().toLower();
+    if (!u.isValid() || (scheme != u"http" && scheme != u"https") || u.host().isEmpty()) return false;
+    if (g_zqShellOpenHook) {
+        g_zqShellOpenHook(url);
+        return true;
+    }
+    return OpenWebLink(url);
+}
+
 // ---- the click sink ---------------------------------------------------------------------------------
 
 void SDocEvtHandler::OnClick(tagHtmlClickEvent& event)
@@ -118,15 +130,16 @@ HRESULT CDocHostSite::InvokeExternal(const std::string& method, const std::vecto
     return m_pView->InvokeExternal(method, args, result);
 }
 
-bool CDocHostSite::BeforeNavigate(const CString& url, bool userClick)
+bool CDocHostSite::BeforeNavigate(const CString& url, bool userClick, bool mainFrame)
 {
     if (!IsAllowedPageAddress(url)) {
         const QUrl shown(ToQString(url));
         PlatformLogF(1, u"htmlview: refused address %s",
                      FromQString(shown.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo).left(200)));
+        m_pView->OnRefusedNavigation(url, userClick ? TRUE : FALSE, mainFrame ? TRUE : FALSE);
         return false;
     }
-    return m_pView->CHtmlView::BeforeNavigate(url, userClick);
+    return m_pView->CHtmlView::BeforeNavigate(url, userClick, mainFrame);
 }
 
 void CDocHostSite::DocumentComplete(const CString& url, bool ok)

@@ -43,6 +43,9 @@ void AddAllowedPageHost(const CString& host);
 // them here instead (null: the real opener).
 using ShellOpenHook = std::function<void(const CString& url)>;
 void SetShellOpenHookForTest(ShellOpenHook hook);
+// Opens an http or https address in the desktop's browser (any other
+// address is dropped); false when it was dropped or could not be opened.
+bool OpenLinkInDesktop(const CString& url);
 
 // The click sink of a document: walks from the clicked element towards the
 // root, and at the first link cancels the click and posts its address to
@@ -74,7 +77,7 @@ public:
     HRESULT ProcessUrlAction(const CString& url, DWORD action, BYTE* policy, DWORD cbPolicy) override;
     std::vector<std::string> GetExternalMethods() override;
     HRESULT InvokeExternal(const std::string& method, const std::vector<CString>& args, CString& result) override;
-    bool BeforeNavigate(const CString& url, bool userClick) override;
+    bool BeforeNavigate(const CString& url, bool userClick, bool mainFrame) override;
     void DocumentComplete(const CString& url, bool ok) override;
     // The parts of a page come from the same addresses as pages do.
     bool AllowResource(const CString& url) override;
@@ -106,6 +109,14 @@ public:
     virtual HRESULT InvokeExternal(const std::string& method, const std::vector<CString>& args, CString& result);
 
     void OnDocumentComplete(LPCTSTR url) override;
+    // An address that no view may show was asked for (a link of a page or of
+    // one of its frames, or a frame's own address); the base drops it.
+    virtual void OnRefusedNavigation(const CString& url, BOOL userClick, BOOL mainFrame)
+    {
+        (void)url;
+        (void)userClick;
+        (void)mainFrame;
+    }
     // A page of the program's navigation could not be loaded (the base does
     // nothing more).
     virtual void OnLoadFailed(const CString& url) { (void)url; }

@@ -11,6 +11,8 @@
 #include "tradepanels/DlgIntrest.h"
 #include "tradepanels/IndentPane.h"
 #include "tradesession/TradeWindows.h"
+#include "web/MessageCentre.h"
+#include "web/NoticePopup.h"
 
 #include <gtest/gtest.h>
 
@@ -86,23 +88,37 @@ TEST_F(CompositionTest, EveryChartPaneGetsADrawingManager)
 // Each request of a feature not in this version shows one box naming it.
 TEST_F(CompositionTest, AFeatureNotBuiltNamesItselfToTheUser)
 {
-    struct Case
-    {
-        void (*ask)();
-        const char16_t* name;
-    };
-    const Case cases[] = {
-        {[] { TradeNotices().ShowMessageCenter(1, u"x"); }, u"Message centre"},
-        {[] { TradeNotices().ShowNotice(tagPushNotice{}, u"Notice"); }, u"Notice pop-up"},
-    };
-    for (const Case& c : cases) {
-        g_boxes.clear();
-        c.ask();
-        ASSERT_EQ(g_boxes.size(), 1u) << CString(c.name).ToUtf8();
-        CString expected;
-        expected.Format(LoadLangText(IDS_FEATURE_UNAVAILABLE).GetString(), c.name);
-        EXPECT_EQ(g_boxes[0], expected);
-    }
+    g_boxes.clear();
+    TradeMiniMode().SetTradeWndMode(1);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    CString expected;
+    expected.Format(LoadLangText(IDS_FEATURE_UNAVAILABLE).GetString(), u"Trade window");
+    EXPECT_EQ(g_boxes[0], expected);
+}
+
+// The message centre and the notice pop-up are real windows: asking for them
+// shows them, never a box.
+TEST_F(CompositionTest, TheMessageCentreAndTheNoticePopupOpenTheirWindows)
+{
+    g_boxes.clear();
+    tagPushNotice notice;
+    notice.nDataId = 7;
+    notice.nSubColumn = 8;
+    notice.strTitle = u"Title";
+    notice.strDescription = u"<p>Body</p>";
+    TradeNotices().ShowNotice(notice, u"Notice");
+    CNewPopDlg* popup = FindOldestNoticePopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->IsWindowVisible());
+    EXPECT_EQ(popup->m_strText, u"Body");
+    EXPECT_EQ(popup->GetWindowTextString(), LoadLangText(79308));
+    TradeNotices().ShowMessageCenter(7, u"");
+    CNoticePageHolder* holder = GetNoticePageHolder();
+    ASSERT_NE(holder, nullptr);
+    EXPECT_TRUE(holder->GetMessageCentre()->IsWindowVisible());
+    EXPECT_EQ(holder->GetMessageCentre()->m_nRequestedMessage, 7);
+    EXPECT_FALSE(TradeNotices().IsLatestNoticePageVisible());
+    EXPECT_TRUE(g_boxes.empty());
 }
 
 // The questions about windows that are not in this version answer with

@@ -74,6 +74,7 @@ struct TestTradeWindows : ITradeDialogs,
     bool IsLatestNoticePageVisible() const override { return false; }
     void ShowNotice(const tagPushNotice&, const CString&) override {}
     void ShowMessageCenter(int, const CString&) override {}
+    void QueryLatestNotices() override {}
     void ShowSpecification(DWORD, const std::string&) override {}
     bool HasLiveRoom() const override { return false; }
     bool IsLiveRoomVisible() const override { return false; }
