@@ -16,7 +16,10 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 class CKLineWnd;
 class CPngMenu;
@@ -204,6 +207,27 @@ private:
     void DrawLabel(CDC* pDC, const CRect& box, int direction, int kind, const CString& amount, bool bGhost,
                    bool bHighlight, bool bIcon, bool bAverage);
     CFont* LabelFont() const;
+    CSize TextSize(CDC* pDC, const CString& text);
+    // The four words of the tags (buy, sell, stop loss, take profit), read at
+    // each layer-1 paint.
+    void LoadWords();
+    CString m_words[4];
+    std::unordered_map<std::u16string, CSize> m_textSizes;
+    // The layer-1 painting of every trade line.
+    void DrawLines(CDC* pDC);
+    // A label box from a kept picture of its look (amount: the lots or the
+    // average price, written with the digits).
+    void DrawKeptLabel(CDC* pDC, const CRect& box, int direction, int kind, double amount, int digits, bool bHighlight,
+                       bool bAverage);
+    struct tagLabelKey
+    {
+        int nSkin = 0, nDirection = 0, nKind = 0, bHighlight = 0, nWidth = 0, nDigits = 0;
+        long long nAmount = 0;
+        auto operator<=>(const tagLabelKey&) const = default;
+    };
+    // The pictures outlive the memory DC they are selected into.
+    std::map<tagLabelKey, std::unique_ptr<CBitmap>> m_labelPictures;
+    CDC m_labelDC;
 
     CKLineWnd& m_chart;
     int m_nDigits = 5;

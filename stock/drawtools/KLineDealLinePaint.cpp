@@ -12,9 +12,15 @@
 #include "marketdata/MarketFormat.h"
 #include "win/ImageObj.h"
 
+#include <QImage>
+#include <QFontMetrics>
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -42,6 +48,43 @@ enum EDealLineImage
     IMG_COUNT
 };
 
+// The picture of a line's id ("#%d") with a clear background, kept while
+// the font stays; at most a few thousand (one per line on the charts).
+const QImage& IdPicture(uint32_t id, CFont* font, COLORREF colour)
+{
+    static std::map<std::pair<uint32_t, COLORREF>, QImage> pictures;
+    static const CFont* pictureFont = nullptr;
+    static QImage none;
+    if (!font) return none;
+    if (font != pictureFont || pictures.size() > 4096) {
+        pictures.clear();
+        pictureFont = font;
+    }
+    QImage& picture = pictures[{id, colour}];
+    if (picture.isNull()) {
+        const QString text = QStringLiteral("#%1").arg(int(id));
+        const QFontMetrics metrics(font->GetQFont());
+        const QSize size(std::max(1, metrics.horizontalAdvance(text)), std::max(1, metrics.height()));
+        picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setFont(font->GetQFont());
+        p.setPen(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+        p.drawText(QRect(QPoint(0, 0), size), Qt::AlignLeft | Qt::AlignTop, text);
+    }
+    return picture;
+}
+
+// One pen per colour of the layer (three), kept for the process: a chart
+// full of lines does not make a pen for each.
+CPen* SharedPen(COLORREF colour)
+{
+    static std::map<COLORREF, std::unique_ptr<CPen>> pens;
+    std::unique_ptr<CPen>& pen = pens[colour];
+    if (!pen) pen = std::make_unique<CPen>(PS_SOLID, 1, colour);
+    return pen.get();
+}
+
 CImageObj* Images()
 {
     static CImageObj images[IMG_COUNT];
@@ -50,8 +93,38 @@ CImageObj* Images()
 
 bool IsWhite() { return CConfig::GetInstance()->IsWhiteSkin(); }
 
-void DrawHLine(CDC* pDC, int x1, int x2, int y, bool dashed)
+// The plain label box's inside, where the frame picture is missing.
+COLORREF FrameFill() { return IsWhite() ? RGB(246, 246, 246) : RGB(40, 40, 40); }
+
+// The frame picture of the skin is missing: the label's inside is one colour.
+bool PlainFrame() { return Images()[IsWhite() ? IMG_FRAME_WHITE : IMG_FRAME_BLACK].IsEmpty(); }
+
+// A row of dashes (7 on, 4 off) in a colour, as wide as the widest line
+// drawn so far: a dashed line is one copy of part of it instead of a fill
+// per dash. One strip per colour of the layer, kept for the process.
+const QImage& DashStrip(COLORREF colour, int width)
 {
+    static std::map<COLORREF, QImage> strips;
+    QImage& strip = strips[colour];
+    if (strip.width() < width) {
+        strip = QImage(std::max(width, 2048), 1, QImage::Format_ARGB32_Premultiplied);
+        strip.fill(Qt::transparent);
+        const QRgb c = qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+        auto* row = reinterpret_cast<QRgb*>(strip.scanLine(0));
+        for (int x = 0; x < strip.width(); ++x)
+            if (x % (kDashOn + kDashOff) < kDashOn) row[x] = c;
+    }
+    return strip;
+}
+
+void DrawHLine(CDC* pDC, int x1, int x2, int y, bool dashed, COLORREF colour)
+{
+    if (dashed && x2 > x1 && pDC->GetROP2() == R2_COPYPEN) {
+        if (QPainter* p = pDC->GetPainter()) {
+            p->drawImage(QPoint(x1, y), DashStrip(colour, x2 - x1), QRect(0, 0, x2 - x1, 1));
+            return;
+        }
+    }
     if (!dashed) {
         pDC->MoveTo(x1, y);
         pDC->LineTo(x2, y);
@@ -61,13 +134,6 @@ void DrawHLine(CDC* pDC, int x1, int x2, int y, bool dashed)
         pDC->MoveTo(x, y);
         pDC->LineTo(std::min(x + kDashOn, x2), y);
     }
-}
-
-CString SideWord(int direction, int kind)
-{
-    if (kind == DEAL_LINE_POSITION_SL || kind == DEAL_LINE_ORDER_SL) return LoadTextResText(30015);
-    if (kind == DEAL_LINE_POSITION_TP || kind == DEAL_LINE_ORDER_TP) return LoadTextResText(30018);
-    return LoadTextResText(direction == 1 ? 23413 : 23410);
 }
 
 // The frame of a label box; a plain box where the image file is missing.
@@ -80,13 +146,14 @@ void DrawFrame(CDC* pDC, const CRect& box, bool bGhost)
         img.DrawPng(pDC, box, 0);
         return;
     }
-    if (!bGhost) pDC->FillSolidRect(&box, white ? RGB(246, 246, 246) : RGB(40, 40, 40));
-    CPen pen(PS_SOLID, 1, bGhost ? kGhostColour : (white ? RGB(190, 190, 190) : RGB(96, 96, 96)));
-    CPen* old = pDC->SelectObject(&pen);
-    CGdiObject* oldBrush = pDC->SelectStockObject(NULL_BRUSH);
-    pDC->Rectangle(&box);
-    pDC->SelectObject(oldBrush);
-    pDC->SelectObject(old);
+    // The outline as four fills and the inside as one: plain fills are the
+    // cheapest thing a chart full of labels can paint.
+    const COLORREF edge = bGhost ? kGhostColour : (white ? RGB(190, 190, 190) : RGB(96, 96, 96));
+    if (!bGhost) pDC->FillSolidRect(box.left + 1, box.top + 1, box.Width() - 2, box.Height() - 2, FrameFill());
+    pDC->FillSolidRect(box.left, box.top, box.Width(), 1, edge);
+    pDC->FillSolidRect(box.left, box.bottom - 1, box.Width(), 1, edge);
+    pDC->FillSolidRect(box.left, box.top, 1, box.Height(), edge);
+    pDC->FillSolidRect(box.right - 1, box.top, 1, box.Height(), edge);
 }
 
 // The set icon: state 1 while the mouse is over it.
@@ -99,14 +166,8 @@ void DrawSetIcon(CDC* pDC, const CRect& rc, int state)
     }
     if (state == 1) pDC->FillSolidRect(&rc, kLineColour);
     const COLORREF c = state == 1 ? RGB(255, 255, 255) : (IsWhite() ? RGB(110, 110, 110) : RGB(170, 170, 170));
-    CPen pen(PS_SOLID, 1, c);
-    CPen* old = pDC->SelectObject(&pen);
     const int cx = (rc.left + rc.right) / 2, cy = (rc.top + rc.bottom) / 2;
-    for (int dy : {-4, 0, 4}) {
-        pDC->MoveTo(cx - 5, cy + dy);
-        pDC->LineTo(cx + 5, cy + dy);
-    }
-    pDC->SelectObject(old);
+    for (int dy : {-4, 0, 4}) pDC->FillSolidRect(cx - 5, cy + dy, 10, 1, c);
 }
 
 } // namespace
@@ -185,9 +246,10 @@ void CKLineDealLine::OnDraw(int nLayer, CDC* pDC)
 void CKLineDealLine::Draw(CDC* pDC)
 {
     m_rcPlot = ComputePlotRect();
+    LoadWords();
     const int saved = pDC->SaveDC();
     pDC->IntersectClipRect(&m_rcPlot);
-    for (auto& line : m_lines) DrawLine(pDC, *line, kLineColour, false);
+    DrawLines(pDC);
     if (m_bAverageLine) {
         DrawAverageLine(pDC, 1);
         DrawAverageLine(pDC, 0);
@@ -195,29 +257,160 @@ void CKLineDealLine::Draw(CDC* pDC)
     pDC->RestoreDC(saved);
 }
 
+void CKLineDealLine::DrawLines(CDC* pDC)
+{
+    // What DrawLine draws for each line, in three passes over the list (the
+    // segments, the ids, the labels), so that the segments and the ids go
+    // through one painter each instead of one per line; labels come last and
+    // so stand over every line.
+    CFont* font = LabelFont();
+    std::vector<tagDealLineItem*> shown;
+    shown.reserve(m_lines.size());
+    for (auto& item : m_lines) {
+        tagDealLineItem& line = *item;
+        const int y = PriceToY(line.dPrice);
+        if (!IsVisibleAt(y)) continue;
+        const int x = LabelX(line.nLabelPos, line.bCustomPos, line.fLabelFraction);
+        line.ptStart = CPoint(x, y);
+        line.ptEnd = CPoint(m_rcPlot.right, y);
+        line.rcBox = CRect(x - 100, y - 10, x, y + 10);
+        shown.push_back(&line);
+    }
+    if (shown.empty()) return;
+    if (QPainter* p = pDC->GetPainter()) {
+        const QColor colour(GetRValue(kLineColour), GetGValue(kLineColour), GetBValue(kLineColour));
+        for (const tagDealLineItem* line : shown) {
+            const int x = line->ptStart.x, y = line->ptStart.y, w = m_rcPlot.right - x;
+            if (w <= 0) continue;
+            if (line->nKind == DEAL_LINE_POSITION)
+                p->fillRect(QRect(x, y, w, 1), colour);
+            else
+                p->drawImage(QPoint(x, y), DashStrip(kLineColour, w), QRect(0, 0, w, 1));
+        }
+        for (const tagDealLineItem* line : shown) {
+            const QImage& id = IdPicture(line->nId, font, kLineColour);
+            if (!id.isNull()) p->drawImage(QPoint(line->ptStart.x, line->ptStart.y - id.height()), id);
+        }
+    }
+    if (font) pDC->SelectObject(font);
+    for (const tagDealLineItem* line : shown) {
+        const bool highlight = line->nKind == m_nHoverKind && line->nId == m_nHoverId;
+        DrawKeptLabel(pDC, line->rcBox, line->nDirection, line->nKind, line->dVolume, 2, highlight, false);
+    }
+}
+
+CSize CKLineDealLine::TextSize(CDC* pDC, const CString& text)
+{
+    // The labels' font is fixed and their texts repeat (words, lots, ids):
+    // each is measured once.
+    const std::u16string key(text.GetString());
+    if (auto it = m_textSizes.find(key); it != m_textSizes.end()) return it->second;
+    if (m_textSizes.size() > 1024) m_textSizes.clear();
+    const CSize size = pDC->GetTextExtent(text);
+    m_textSizes.emplace(key, size);
+    return size;
+}
+
+void CKLineDealLine::LoadWords()
+{
+    for (int i = 0; i < 4; ++i) {
+        const CString word = LoadTextResText(i == 0 ? 23413 : i == 1 ? 23410 : i == 2 ? 30015 : 30018);
+        if (word != m_words[i]) {
+            m_textSizes.clear();
+            m_labelPictures.clear();
+        }
+        m_words[i] = word;
+    }
+}
+
 void CKLineDealLine::DrawLabel(CDC* pDC, const CRect& box, int direction, int kind, const CString& amount, bool bGhost,
                                bool bHighlight, bool bIcon, bool bAverage)
 {
     DrawFrame(pDC, box, bGhost);
     if (bIcon) DrawSetIcon(pDC, IconRectOf(box), bHighlight ? 1 : 0);
-    const CString word = bAverage ? LoadTextResText(direction == 1 ? 23413 : 23410) : SideWord(direction, kind);
-    const CSize ws = pDC->GetTextExtent(word);
+    int word = direction == 1 ? 0 : 1;
+    if (!bAverage && (kind == DEAL_LINE_POSITION_SL || kind == DEAL_LINE_ORDER_SL)) word = 2;
+    if (!bAverage && (kind == DEAL_LINE_POSITION_TP || kind == DEAL_LINE_ORDER_TP)) word = 3;
+    const CString& text = m_words[word];
+    const CSize ws = TextSize(pDC, text);
+    const COLORREF tagBack = direction == 1 ? kBuyTag : kSellTag;
     CRect tag(box.left + 19, box.top, box.left + 19 + ws.cx + 6, box.bottom);
-    if (!bGhost) pDC->FillSolidRect(&tag, direction == 1 ? kBuyTag : kSellTag);
     pDC->SetBkMode(TRANSPARENT);
     pDC->SetTextColor(kTagText);
-    pDC->DrawText(word, &tag, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    const CSize as = pDC->GetTextExtent(amount);
+    if (!bGhost) {
+        pDC->FillSolidRect(&tag, tagBack);
+        pDC->DrawTextOver(text.GetString(), text.GetLength(), &tag, DT_CENTER | DT_VCENTER | DT_SINGLELINE, tagBack, tag);
+    } else {
+        pDC->DrawText(text, &tag, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    const CSize as = TextSize(pDC, amount);
     CRect rcAmount(tag.right, box.top, tag.right + as.cx + 3, box.bottom);
     pDC->SetTextColor(IsWhite() && !bGhost ? kAmountWhite : kAmountDark);
-    pDC->DrawText(amount, &rcAmount, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    // Over the plain frame the figures are copied from a kept picture.
+    CRect inside(box.left + 1, box.top + 1, box.right - 1, box.bottom - 1);
+    CRect known;
+    if (!bGhost && PlainFrame() && known.IntersectRect(rcAmount, inside) && known == rcAmount)
+        pDC->DrawTextOver(amount.GetString(), amount.GetLength(), &rcAmount, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
+                          FrameFill(), rcAmount);
+    else
+        pDC->DrawText(amount, &rcAmount, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+void CKLineDealLine::DrawKeptLabel(CDC* pDC, const CRect& box, int direction, int kind, double amount, int digits,
+                                   bool bHighlight, bool bAverage)
+{
+    auto text = [&] {
+        CString out;
+        FormatPriceOrDash(out, true, digits, amount);
+        return out;
+    };
+    // Labels repeat from paint to paint: each look is drawn once into a
+    // picture of the box and copied after that. Only an opaque (plain) frame
+    // makes the box a picture of its own. The words are part of the look:
+    // LoadWords forgets the pictures when they change.
+    if (!PlainFrame()) {
+        DrawLabel(pDC, box, direction, kind, text(), false, bHighlight, true, bAverage);
+        return;
+    }
+    tagLabelKey key;
+    key.nSkin = IsWhite() ? 1 : 0;
+    key.nDirection = direction == 1 ? 1 : 2;
+    key.nKind = bAverage ? -1 : kind;
+    key.bHighlight = bHighlight ? 1 : 0;
+    key.nWidth = box.Width();
+    key.nDigits = digits;
+    key.nAmount = std::llround(amount * std::pow(10.0, digits));
+    if (!m_labelDC.GetSafeHdc() && !m_labelDC.CreateCompatibleDC(pDC)) {
+        DrawLabel(pDC, box, direction, kind, text(), false, bHighlight, true, bAverage);
+        return;
+    }
+    if (m_labelPictures.size() > 512) {
+        m_labelDC.DeleteDC();
+        m_labelPictures.clear();
+        if (!m_labelDC.CreateCompatibleDC(pDC)) return;
+    }
+    std::unique_ptr<CBitmap>& picture = m_labelPictures[key];
+    if (!picture) {
+        picture = std::make_unique<CBitmap>();
+        if (!picture->CreateCompatibleBitmap(pDC, box.Width(), box.Height())) {
+            m_labelPictures.erase(key);
+            DrawLabel(pDC, box, direction, kind, text(), false, bHighlight, true, bAverage);
+            return;
+        }
+        m_labelDC.SelectObject(picture.get());
+        if (CFont* font = LabelFont()) m_labelDC.SelectObject(font);
+        DrawLabel(&m_labelDC, CRect(0, 0, box.Width(), box.Height()), direction, kind, text(), false, bHighlight, true,
+                  bAverage);
+    } else {
+        m_labelDC.SelectObject(picture.get());
+    }
+    pDC->BitBlt(box.left, box.top, box.Width(), box.Height(), &m_labelDC, 0, 0, SRCCOPY);
 }
 
 void CKLineDealLine::DrawLine(CDC* pDC, tagDealLineItem& line, COLORREF colour, bool bGhost)
 {
     CFont* font = LabelFont();
-    CPen pen(PS_SOLID, 1, colour);
-    CPen* oldPen = pDC->SelectObject(&pen);
+    CPen* oldPen = pDC->SelectObject(SharedPen(colour));
     CFont* oldFont = font ? pDC->SelectObject(font) : nullptr;
     pDC->SetBkMode(TRANSPARENT);
     const bool highlight = !bGhost && line.nKind == m_nHoverKind && line.nId == m_nHoverId;
@@ -228,11 +421,11 @@ void CKLineDealLine::DrawLine(CDC* pDC, tagDealLineItem& line, COLORREF colour, 
             y = line.ptStart.y;
         line.ptStart = CPoint(x, y);
         line.ptEnd = CPoint(m_rcPlot.right, y);
-        DrawHLine(pDC, x, m_rcPlot.right, y, line.nKind != DEAL_LINE_POSITION);
+        DrawHLine(pDC, x, m_rcPlot.right, y, line.nKind != DEAL_LINE_POSITION, colour);
 
         CString id;
         id.Format(u"#%d", int(line.nId));
-        const CSize is = pDC->GetTextExtent(id);
+        const CSize is = TextSize(pDC, id);
         if (bGhost) {
             // Exclusive-or through a picture of the text, so that drawing
             // the ghost twice leaves the chart as it was.
@@ -253,15 +446,22 @@ void CKLineDealLine::DrawLine(CDC* pDC, tagDealLineItem& line, COLORREF colour, 
                 mem.SelectObject(oldBmp);
             }
         } else {
-            CRect text(x, y - is.cy, x + is.cx, y);
-            pDC->SetTextColor(colour);
-            pDC->DrawText(id, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            // The text's own cell: drawn at its corner, as centring would,
+            // from a kept picture of it (the ids repeat at every paint).
+            const QImage& picture = IdPicture(line.nId, font, colour);
+            QPainter* p = picture.isNull() ? nullptr : pDC->GetPainter();
+            if (p) {
+                p->drawImage(QPoint(x, y - is.cy), picture);
+            } else {
+                pDC->SetTextColor(colour);
+                pDC->TextOut(x, y - is.cy, id);
+            }
         }
 
         line.rcBox = CRect(x - 100, y - 10, x, y + 10);
-        CString lots;
-        FormatPriceOrDash(lots, true, 2, line.dVolume);
         if (bGhost) {
+            CString lots;
+            FormatPriceOrDash(lots, true, 2, line.dVolume);
             CDC mem;
             CBitmap bmp;
             if (mem.CreateCompatibleDC(pDC) && bmp.CreateCompatibleBitmap(pDC, 100, 20)) {
@@ -273,7 +473,7 @@ void CKLineDealLine::DrawLine(CDC* pDC, tagDealLineItem& line, COLORREF colour, 
                 mem.SelectObject(oldBmp);
             }
         } else {
-            DrawLabel(pDC, line.rcBox, line.nDirection, line.nKind, lots, false, highlight, true, false);
+            DrawKeptLabel(pDC, line.rcBox, line.nDirection, line.nKind, line.dVolume, 2, highlight, false);
         }
     }
     if (oldFont) pDC->SelectObject(oldFont);
@@ -287,17 +487,14 @@ void CKLineDealLine::DrawAverageLine(CDC* pDC, int side)
     const int y = PriceToY(line.dPrice);
     if (!IsVisibleAt(y)) return;
     CFont* font = LabelFont();
-    CPen pen(PS_SOLID, 1, kAverageColour);
-    CPen* oldPen = pDC->SelectObject(&pen);
+    CPen* oldPen = pDC->SelectObject(SharedPen(kAverageColour));
     CFont* oldFont = font ? pDC->SelectObject(font) : nullptr;
     const int x = LabelX(line.nLabelPos, line.bCustomPos, line.fLabelFraction);
     line.ptStart = CPoint(x, y);
     line.ptEnd = CPoint(m_rcPlot.right, y);
-    DrawHLine(pDC, x, m_rcPlot.right, y, false);
+    DrawHLine(pDC, x, m_rcPlot.right, y, false, kAverageColour);
     line.rcBox = CRect(x - 100, y - 10, x + 10, y + 10);
-    CString price;
-    FormatPriceOrDash(price, true, m_nDigits, line.dPrice);
-    DrawLabel(pDC, line.rcBox, line.nDirection, -1, price, false, false, true, true);
+    DrawKeptLabel(pDC, line.rcBox, line.nDirection, -1, line.dPrice, m_nDigits, false, true);
     if (oldFont) pDC->SelectObject(oldFont);
     pDC->SelectObject(oldPen);
 }
@@ -315,10 +512,6 @@ void CKLineDealLine::DrawAxisTags(CDC* pDC)
         tagFont.CreateFontIndirect(&record);
         tagRecord = record;
     }
-    CPen pen(PS_SOLID, 1, kLineColour);
-    CBrush brush(kLineColour);
-    CPen* oldPen = pDC->SelectObject(&pen);
-    CBrush* oldBrush = pDC->SelectObject(&brush);
     CFont* oldFont = pDC->SelectObject(&tagFont);
     pDC->SetBkMode(TRANSPARENT);
     pDC->SetTextColor(CColorManager::GetInstance()->GetColor(52));
@@ -347,12 +540,13 @@ void CKLineDealLine::DrawAxisTags(CDC* pDC)
         else if (tag.bottom > m_rcPlot.bottom)
             tag.OffsetRect(0, m_rcPlot.bottom - tag.bottom);
         tag.right += 5;
-        pDC->RoundRect(&tag, CPoint(2, 2));
-        pDC->DrawText(text, &tag, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        // A 2 x 2 rounding leaves out only the corner pixels: two fills.
+        pDC->FillSolidRect(tag.left + 1, tag.top, tag.Width() - 2, tag.Height(), kLineColour);
+        pDC->FillSolidRect(tag.left, tag.top + 1, tag.Width(), tag.Height() - 2, kLineColour);
+        pDC->DrawTextOver(text.GetString(), text.GetLength(), &tag, DT_CENTER | DT_VCENTER | DT_SINGLELINE, kLineColour,
+                          CRect(tag.left + 1, tag.top, tag.right - 1, tag.bottom));
     }
     pDC->SelectObject(oldFont);
-    pDC->SelectObject(oldBrush);
-    pDC->SelectObject(oldPen);
 }
 
 void CKLineDealLine::DrawOverlay(CDC* pDC)
@@ -393,8 +587,7 @@ void CKLineDealLine::DrawDragGhost(CDC* pDC)
 void CKLineDealLine::DrawHandles(CDC* pDC, const tagDealLineItem& line)
 {
     const CRect a = GetDealLineHandleRect(line, 0), b = GetDealLineHandleRect(line, 1);
-    CPen pen(PS_SOLID, 1, kLineColour);
-    CPen* oldPen = pDC->SelectObject(&pen);
+    CPen* oldPen = pDC->SelectObject(SharedPen(kLineColour));
     CGdiObject* oldBrush = pDC->SelectStockObject(NULL_BRUSH);
     for (int i = 0; i < 2; ++i) {
         const CRect& rc = i == 0 ? a : b;
