@@ -6,9 +6,16 @@
 // window, recomputes, and repaints the last-bar strip and the labels).
 // Each case ends as the program's does: the host's paint handler brings its
 // layers up to date and copies the changed area to the window. The cross-hair
-// case turns the cross-hair on itself, whichever case ran before it.
+// case turns the cross-hair on itself, whichever case ran before it. A fourth
+// case repeats the full repaint with the trade-line layer showing 50
+// positions (each with a stop loss and a take profit), 50 pending orders and
+// the two average-price lines of the product.
 //   build/bench/KLinePaintBench
 #include "kline/KLineWnd.h"
+
+#include "drawtools/KLineDealLine.h"
+#include "marketdata/MarketFormat.h"
+#include "tradesession/TradeData.h"
 
 #include "ChartBenchStore.h"
 #include "PaintFlush.h"
@@ -179,5 +186,78 @@ void BM_LastBarUpdate(benchmark::State& state)
     CheckPainted(state, paints);
 }
 BENCHMARK(BM_LastBarUpdate)->Unit(benchmark::kMicrosecond);
+
+// 50 positions and 50 pending orders of the chart's product at prices spread
+// over the plot, the trade lines and the average lines shown.
+void FillTradeStore(const CKLineWnd& chart)
+{
+    CTradeData* store = CTradeData::GetInstance();
+    auto product = std::make_shared<tagTradeProduct>();
+    product->strTradeName = "XAUUSD";
+    product->strSourceName = CodeIntToString(kCode);
+    product->strDisplayName = u"XAUUSD";
+    product->pSymbol = std::make_shared<RAVN5_DATA_SYMBOL>();
+    product->pSymbol->Digits = 2;
+    store->MapProduct(product);
+    const int top = chart.GetPanePlotTop(0) + 12, height = chart.GetPanePlotHeight(0) - 24;
+    auto priceAt = [&](int i, int of) { return double(chart.YToPrice(double(top + height * i / of), 0)); };
+    tagSymbolPositionTotals totals;
+    totals.strSymbol = product->strTradeName;
+    for (int i = 0; i < 50; ++i) {
+        auto row = std::make_shared<RAVN5_CHICANG_INDENT>();
+        row->strID.Format(u"%d", 1000 + i);
+        row->strSymbol = product->strTradeName;
+        row->dr = BYTE(i % 2 ? 2 : 1);
+        row->lots = 0.1 * (i % 5 + 1);
+        row->openprice = priceAt(i, 50);
+        row->sl = priceAt((i + 7) % 50, 50);
+        row->tp = priceAt((i + 19) % 50, 50);
+        row->opentime = 1000 + i;
+        row->pProduct = product;
+        store->AddHoldingRow(row);
+        product->holdingRows.push_back(row);
+        (row->dr == 2 ? totals.sellLots : totals.buyLots) += row->lots;
+        (row->dr == 2 ? totals.sellAmount : totals.buyAmount) += row->lots * row->openprice;
+        RAVN5_DATA_ORDER o;
+        o.id = DWORD(5000 + i);
+        o.dr = BYTE(i % 2 ? 1 : 2);
+        o.Symbol = u"XAUUSD";
+        o.volume = 0.2;
+        o.price = priceAt((i * 3 + 1) % 50, 50);
+        o.time = 2000 + i;
+        o.Type = 2;
+        store->AddOrUpdateOrder(&o);
+    }
+    product->nHoldingCount = int(product->holdingRows.size());
+    totals.dr = 1;
+    store->AddProductInfo(totals);
+}
+
+void BM_FullRepaintWithTradeLines(benchmark::State& state)
+{
+    Fixture& f = TheFixture();
+    if (!Ready(state, f)) return;
+    f.chart.m_bCrossHair = 0;
+    f.chart.OnMouseLeave();
+    static bool filled = false;
+    if (!filled) FillTradeStore(f.chart);
+    filled = true;
+    CKLineDealLine layer(f.chart);
+    layer.SetConsignLineFlag(1);
+    layer.SetAverageLineFlag(1);
+    layer.SetDealLine(1); // rebuilds for the chart's product
+    f.chart.m_pDealLines = &layer;
+    benchpaint::DeliverPaints();
+    benchpaint::PaintCounter paints(f.host.GetWidget());
+    for (auto _ : state) {
+        f.chart.InvalidateChart();
+        benchpaint::DeliverPaints();
+    }
+    f.chart.m_pDealLines = nullptr;
+    state.counters["lines"] = double(layer.GetLines().size());
+    if (layer.GetLines().size() < 200) state.SkipWithError("the trade lines were not built");
+    CheckPainted(state, paints);
+}
+BENCHMARK(BM_FullRepaintWithTradeLines)->Unit(benchmark::kMillisecond);
 
 } // namespace

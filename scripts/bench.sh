@@ -68,6 +68,10 @@ RATIOS = [
     ("KLinePaintBench", "BM_CrossHairMove", "BM_FullRepaint", "cross-hair / full repaint (with copy)", 0.10),
     ("GridBench", "BM_Flush50Cells", "BM_FullRepaint", "grid 50-cell flush / full repaint", 0.08),
 ]
+# What a layer adds to a case, in milliseconds: (benchmark, with, without, text, limit).
+DIFFS = [
+    ("KLinePaintBench", "BM_FullRepaintWithTradeLines", "BM_FullRepaint", "trade lines (50 positions, 50 orders) added to a full repaint", 0.5),
+]
 SCALE = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 def ms(b, key):
@@ -122,5 +126,13 @@ for name, part, whole, text, limit in RATIOS:
         continue
     r = ms(a, "real_time") / ms(w, "real_time")
     line(f"{name} {text}", f"{100*r:.1f} %", f"<= {100*limit:g} %", r <= limit)
+
+for name, part, whole, text, limit in DIFFS:
+    a = results.get((name, part))
+    w = results.get((name, whole))
+    if not a or not w or a.get("error_occurred") or w.get("error_occurred"):
+        continue
+    d = ms(a, "real_time") - ms(w, "real_time")
+    line(f"{name} {text}", span(max(d, 0.0)), f"<= {limit:g} ms", d <= limit)
 EOF
 exit $failed

@@ -1,6 +1,7 @@
 #include "app/AppChartViewHooks.h"
 
 #include "app/AppTradeWindows.h"
+#include "drawtools/KLineDealLine.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
@@ -110,8 +111,10 @@ void CAppChartViewHooks::OpenOrderTicket(DWORD nCode) { OpenOrderDialogForSymbol
 
 // The chart side toolbar is not in this version: there is no window to take
 // the message (the caller learns so from false).
-bool CAppChartViewHooks::PostToSideToolbar(WPARAM)
+bool CAppChartViewHooks::PostToSideToolbar(WPARAM code)
 {
+    // The trade-line switches of the price-line menu work without the toolbar.
+    if (ApplyTradeLineSwitchCode(int(code))) return true;
     LogFeatureNotBuilt(kFeatureSideToolbar);
     return false;
 }

@@ -245,7 +245,11 @@ void RefreshChartTradeLines()
 
 } // namespace
 
-void CAppTradeChartLines::ChartsTradeEvent(DWORD, DWORD, int, int) { RefreshChartTradeLines(); }
+// Only the chart views that show the product take the change.
+void CAppTradeChartLines::ChartsTradeEvent(DWORD codeId, DWORD id, int change, int what)
+{
+    if (CMainView* view = CMainView::GetMainView()) view->GetLayoutManager().ForwardTradeEventToCharts(codeId, id, change, what);
+}
 void CAppTradeChartLines::RefreshTradeLinesAll() { RefreshChartTradeLines(); }
 
 // ---- notices and pages ----

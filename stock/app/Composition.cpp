@@ -127,6 +127,7 @@ std::vector<std::string> ListEmptySlots()
     need(HasChartViewHooks(), "ChartViewHooks");
     need(HasDialogCommand(33333) && HasDialogCommand(33265) && HasDialogCommand(33266), "FormulaManagerCommands");
     need(HasKLineDrawingManagerFactory(), "KLineDrawingManagerFactory");
+    need(HasKLineDealLinesFactory(), "KLineDealLinesFactory");
     need(HasFenShiDrawingManagerFactory(), "FenShiDrawingManagerFactory");
     need(HasBoardTileFactory(), "BoardTileFactory");
     need(HasIntradayChart(INTRADAY_TICK), "TickChartFactory");
@@ -153,6 +154,7 @@ void DecomposeProgram()
     SetIndentDisclaimerRunner(nullptr);
     SetChartViewHooks(nullptr);
     SetKLineDrawingManagerFactory(nullptr);
+    SetKLineDealLinesFactory(nullptr);
     SetFenShiDrawingManagerFactory(nullptr);
     DecomposeWebPages();
     Parts().reset(); // the real/demo site takes itself out of its slot

@@ -1,6 +1,7 @@
 #include "drawtools/KlineDrawLineMgr.h"
 
 #include "drawtools/FenShiDrawChart.h"
+#include "drawtools/KLineDealLine.h"
 
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -161,6 +162,7 @@ void CKlineDrawLineMgr::AddObject(const IKLineDrawingManager::tagObject& object)
 
 void RegisterDrawTools()
 {
+    RegisterKLineDealLines();
     SetKLineDrawingManagerFactory([](CKLineWnd& chart, int nPane) -> std::unique_ptr<IKLineDrawingManager> {
         return std::make_unique<CKlineDrawLineMgr>(chart, nPane);
     });

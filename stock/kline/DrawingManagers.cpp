@@ -19,3 +19,22 @@ std::unique_ptr<IKLineDrawingManager> NewKLineDrawingManager(CKLineWnd& chart, i
 {
     return Factory() ? Factory()(chart, nPane) : nullptr;
 }
+
+namespace {
+
+KLineDealLinesFactory& DealLinesFactory()
+{
+    static KLineDealLinesFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void SetKLineDealLinesFactory(KLineDealLinesFactory factory) { DealLinesFactory() = std::move(factory); }
+
+bool HasKLineDealLinesFactory() { return bool(DealLinesFactory()); }
+
+std::unique_ptr<IKLineDealLines> NewKLineDealLines(CKLineWnd& chart)
+{
+    return DealLinesFactory() ? DealLinesFactory()(chart) : nullptr;
+}

@@ -194,24 +194,46 @@ bool HasKLineDrawingManagerFactory();
 // Null without a factory.
 std::unique_ptr<IKLineDrawingManager> NewKLineDrawingManager(CKLineWnd& chart, int nPane);
 
-// The trade lines of the main pane (average price, pending orders).
+// The trade-line layer of the main pane: lines at the prices of the
+// account's positions, their stops, the pending orders and the average open
+// prices. A call upward: the drawing tools build it and register the factory
+// below; the chart and its view call it.
 class IKLineDealLines
 {
 public:
     virtual ~IKLineDealLines() = default;
-    virtual BOOL OnSetCursor(CPoint) { return FALSE; }
-    virtual void OnMouseEnter() {}
-    virtual void OnMouseLeave() {}
-    virtual void OnMouseMove(CPoint) {}
-    virtual BOOL OnLButtonDown(CPoint) { return FALSE; }
-    virtual BOOL OnLButtonUp(CPoint) { return FALSE; }
-    virtual BOOL OnRButtonUp(CPoint) { return FALSE; }
-    virtual void Rebuild(DWORD codeId) {}
+    virtual BOOL OnSetCursor(CPoint) = 0;
+    virtual void OnMouseEnter() = 0;
+    // Releases the confined cursor and the hovered set icon.
+    virtual void OnMouseLeave() = 0;
+    virtual void OnMouseMove(CPoint) = 0;
+    // True when the layer consumed the press.
+    virtual BOOL OnLButtonDown(CPoint) = 0;
+    virtual BOOL OnLButtonUp(CPoint) = 0;
+    virtual BOOL OnRButtonUp(CPoint) = 0;
     // A trade line is being dragged (the value label then follows the cursor
     // beyond the last bar).
-    virtual BOOL IsDragging() { return FALSE; }
-    virtual void OnDraw(int nLayer, CDC* pDC) {}
+    virtual BOOL IsDragging() = 0;
+    // Layer 1 the lines, 2 their price tags, -1 the dragged ghost and handles.
+    virtual void OnDraw(int nLayer, CDC* pDC) = 0;
+    // Every line anew for the product.
+    virtual void Rebuild(DWORD codeId) = 0;
+    // One position (group 3) or pending order (group 7) changed: 0 removed,
+    // 1 added, 2 changed.
+    virtual void ApplyTradeChange(DWORD id, int group, int change, DWORD codeId) = 0;
+    // The view's own trade-line flag ("JYX" of its chart number).
+    virtual void LoadChartFlag(int chartNumber) = 0;
+    // Sets, stores for the view's chart number and rebuilds.
+    virtual void SetDealLine(int flag) = 0;
+    virtual int GetDealLine() const = 0;
+    virtual void SetAverageLineFlag(int flag) = 0;
+    virtual void SetConsignLineFlag(int flag) = 0;
 };
+using KLineDealLinesFactory = std::function<std::unique_ptr<IKLineDealLines>(CKLineWnd& chart)>;
+void SetKLineDealLinesFactory(KLineDealLinesFactory factory);
+bool HasKLineDealLinesFactory();
+// Null without a factory.
+std::unique_ptr<IKLineDealLines> NewKLineDealLines(CKLineWnd& chart);
 
 // What the chart asks of its view.
 class IKLineChartOwner

@@ -51,6 +51,8 @@ CKLineView::~CKLineView()
     s_nLastClosedCode = m_nCode;
     s_nLastClosedPeriod = m_kline.m_nPeriod;
     CLayoutManager::SetLinkedEverywhere(this, false);
+    m_kline.m_pDealLines = nullptr;
+    m_pDealLines.reset();
 }
 
 void CKLineView::ResetLastClosed()
@@ -78,6 +80,9 @@ LRESULT CKLineView::OnCreateView(WPARAM, LPARAM)
         m_klineDrawMgrs[i] = NewKLineDrawingManager(m_kline, i);
         m_kline.m_pDrawMgr[i] = m_klineDrawMgrs[i].get();
     }
+    m_pDealLines = NewKLineDealLines(m_kline);
+    m_kline.m_pDealLines = m_pDealLines.get();
+    if (m_pDealLines) m_pDealLines->LoadChartFlag(m_nChartNumber);
     m_switch.m_pOwner = this;
     m_switch.m_pKLine = &m_kline;
     m_switch.m_pFenShi = m_pFenShi.get();

@@ -98,7 +98,7 @@ public:
     void SetShowAskLine(bool bShow) override;
     void SetKLinePeriod(int nPeriod) override;
     int GetKLinePeriod() const override;
-    void OnTradeEvent(const CString& strSymbol, const void* pRecord, int nId, int nChange) override;
+    void OnTradeEvent(DWORD nCodeId, DWORD nId, int nGroup, int nChange) override;
     void RefreshTradeLines() override;
 
     // ---- modes and geometry ----
@@ -126,8 +126,13 @@ public:
     // ---- commands ----
     // True when the view handled the command.
     bool OnChartCommand(UINT nId);
+    // The side toolbar's line switches for this view: trade lines (stored
+    // for the view's chart number), average-price lines, pending-order lines.
+    void SetDealLine(bool bOn);
     void ApplyDealAverageLine(bool bOn);
     void ApplyConsignLine(bool bOn);
+    // The K-line chart's trade lines are shown (kept per chart number).
+    bool IsTradeLinesOn() const { return m_pDealLines && m_pDealLines->GetDealLine() != 0; }
     void ApplyRightBlankBars(bool bOn);
 
     // ---- menus ----
@@ -172,6 +177,8 @@ public:
     // The drawing managers of the K-line chart's panes (they outlive the chart).
     std::unique_ptr<IKLineDrawingManager> m_klineDrawMgrs[CKLineWnd::kPaneCount];
     CKLineWnd m_kline;
+    // The K-line chart's trade-line layer (null without the drawing tools).
+    std::unique_ptr<IKLineDealLines> m_pDealLines;
     CZhiBiaoSwitchWnd m_switch;
     std::unique_ptr<IIntradayChart> m_pFenShi;
     std::unique_ptr<IIntradayChart> m_pTick;
@@ -189,8 +196,6 @@ public:
     int m_nStepSource = 0;
     CString m_strStepList;
     int m_bPalettePlaced = 0;
-    // The K-line chart's trade lines shown (kept per chart number).
-    int m_bTradeLines = 1;
     bool m_bPaneMenuOpen = false;
     CPoint m_ptMenu;
 

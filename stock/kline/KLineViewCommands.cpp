@@ -187,9 +187,17 @@ void CKLineView::EditReferenceLines()
     m_kline.InvalidateChart();
 }
 
+void CKLineView::SetDealLine(bool bOn)
+{
+    if (!m_pDealLines) return;
+    m_pDealLines->SetDealLine(bOn ? 1 : 0);
+    if (m_nChartMode == CHART_MODE_KLINE) m_kline.InvalidateChart();
+}
+
 void CKLineView::ApplyDealAverageLine(bool bOn)
 {
     m_kline.m_bAverageLine = bOn ? 1 : 0;
+    if (m_pDealLines && m_kline.Pane(0).nVisible) m_pDealLines->SetAverageLineFlag(m_kline.m_bAverageLine);
     RefreshTradeLines();
     RepaintCurrentChart();
 }
@@ -197,6 +205,7 @@ void CKLineView::ApplyDealAverageLine(bool bOn)
 void CKLineView::ApplyConsignLine(bool bOn)
 {
     m_kline.m_bPendingLines = bOn ? 1 : 0;
+    if (m_pDealLines && m_kline.Pane(0).nVisible) m_pDealLines->SetConsignLineFlag(m_kline.m_bPendingLines);
     RefreshTradeLines();
     RepaintCurrentChart();
 }
@@ -526,9 +535,7 @@ bool CKLineView::OnChartCommand(UINT nId)
         return true;
     }
     case 8004:
-        m_bTradeLines = !m_bTradeLines;
-        SetChartFlag(m_nChartNumber, u"JYX", m_bTradeLines != 0);
-        RefreshTradeLines();
+        SetDealLine(!IsTradeLinesOn());
         return true;
     case 8006:
     case 8007:

@@ -277,10 +277,14 @@ void CKLineView::ActivateWhenReady()
     m_kline.SetActive(TRUE);
 }
 
-void CKLineView::OnTradeEvent(const CString&, const void*, int, int) { RefreshTradeLines(); }
+void CKLineView::OnTradeEvent(DWORD nCodeId, DWORD nId, int nGroup, int nChange)
+{
+    if (!m_pDealLines || nCodeId != DWORD(m_nCode)) return;
+    m_pDealLines->ApplyTradeChange(nId, nGroup, nChange, nCodeId);
+}
 
 void CKLineView::RefreshTradeLines()
 {
-    if (m_kline.m_pDealLines) m_kline.m_pDealLines->Rebuild(DWORD(m_nCode));
+    if (m_pDealLines) m_pDealLines->Rebuild(DWORD(m_nCode));
     m_kline.InvalidateChart();
 }

@@ -285,7 +285,7 @@ std::unique_ptr<CPngMenu> CKLineView::BuildChartContextMenu()
             tail.push_back(Item(8001, LoadLangText(5113), cfg->m_bHollowFallingCandles != 0));
             tail.push_back(Item(8002, LoadLangText(5114), cfg->m_bSolidRisingCandles != 0));
             tail.push_back(Item(8003, LoadLangText(4142), cfg->m_bAntiAliasCurves != 0));
-            tail.push_back(Item(8004, LoadLangText(63532), m_bTradeLines != 0));
+            tail.push_back(Item(8004, LoadLangText(63532), IsTradeLinesOn()));
         }
         tail.push_back(Separator());
         tail.push_back(Item(33350, LoadLangText(77049), m_bTradePanel != 0));

@@ -675,7 +675,7 @@ std::unique_ptr<CPngMenu> CTitleWnd::BuildPriceLineMenu()
     const bool bid = view && view->m_kline.m_bBidLine != 0;
     const bool ask = view && view->m_kline.m_bAskLine != 0;
     const bool avg = view && view->m_kline.m_bAverageLine != 0;
-    const bool trade = view && view->m_bTradeLines != 0;
+    const bool trade = view && view->IsTradeLinesOn();
     struct Row
     {
         UINT id;

@@ -153,7 +153,7 @@ public:
     void SetShowAskLine(bool) override {}
     void SetKLinePeriod(int) override {}
     int GetKLinePeriod() const override { return -1; } // it draws no chart
-    void OnTradeEvent(const CString&, const void*, int, int) override {}
+    void OnTradeEvent(DWORD, DWORD, int, int) override {}
     void RefreshTradeLines() override {}
 
 private:

@@ -37,9 +37,10 @@ public:
     virtual void SetKLinePeriod(int nPeriod) = 0;
     // The K-line period code shown now (-1 when the chart has none).
     virtual int GetKLinePeriod() const = 0;
-    // A position (3) or pending order (7) change; the chart takes it when it
-    // shows that trading symbol.
-    virtual void OnTradeEvent(const CString& strSymbol, const void* pRecord, int nId, int nChange) = 0;
+    // A position (group 3) or pending order (group 7) of the product nCodeId
+    // was removed (change 0), added (1) or changed (2) in the trade store; the
+    // chart takes it when it shows that product.
+    virtual void OnTradeEvent(DWORD nCodeId, DWORD nId, int nGroup, int nChange) = 0;
     virtual void RefreshTradeLines() = 0;
 };
 

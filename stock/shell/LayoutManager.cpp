@@ -248,10 +248,11 @@ void CLayoutManager::RecalcLayout(ITreeNode* pNode)
     }
 }
 
-void CLayoutManager::ForwardTradeEventToCharts(const CString& strSymbol, const void* pRecord, int nId, int nChange)
+void CLayoutManager::ForwardTradeEventToCharts(DWORD nCodeId, DWORD nId, int nGroup, int nChange)
 {
     for (auto& [id, v] : m_registeredCharts)
-        if (auto* c = dynamic_cast<IChartPageView*>(v)) c->OnTradeEvent(strSymbol, pRecord, nId, nChange);
+        if (auto* c = dynamic_cast<IChartPageView*>(v); c && c->GetProductCodeId() == nCodeId)
+            c->OnTradeEvent(nCodeId, nId, nGroup, nChange);
 }
 
 void CLayoutManager::RefreshTradeLinesAll()

@@ -36,7 +36,7 @@ public:
     void Maximise(IBusinessWnd* pView);
     CSeparateBar* Split(IBusinessWnd* pView, IBusinessWnd* pNewView, int nOrientation, double dRatio);
     void RecalcLayout(ITreeNode* pNode = nullptr);
-    void ForwardTradeEventToCharts(const CString& strSymbol, const void* pRecord, int nId, int nChange);
+    void ForwardTradeEventToCharts(DWORD nCodeId, DWORD nId, int nGroup, int nChange);
     void RefreshTradeLinesAll();
     static HWND GetNodeHwnd(IBusinessWnd* pView) { return pView ? pView->GetSafeHwnd() : nullptr; }
 

@@ -11,10 +11,12 @@
 #include "tradesession/ProductGroup.h"
 #include "tradesession/QuoteSnapshot.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeResults.h"
 #include "tradesession/TradeSettingFiles.h"
 #include "tradesession/TradeTexts.h"
 #include "tradesession/TradeWindows.h"
 #include "platform/TextRes.h"
+#include "win/Dialog.h"
 #include "platform/TradeProtocol.h"
 
 #include <cmath>
@@ -123,9 +125,10 @@ void CGoldTraderDlg::OpenOrderTicket(DWORD quoteId, BYTE direction, int mode, co
     OrderTicketWindow().OpenOrderTicket(param);
 }
 
-void CGoldTraderDlg::EditChartTradeLine(DWORD quoteId, DWORD id, WORD kind, double value)
+void CGoldTraderDlg::ApplyChartLineDrag(DWORD quoteId, DWORD id, int kind, double value)
 {
-    if (kind > 6 || !CheckTradeAvailable(quoteId)) return;
+    if (kind != 1 && kind != 2 && (kind < 4 || kind > 6)) return;
+    if (!CheckTradeAvailable(quoteId)) return;
     CTradeData* store = CTradeData::GetInstance();
     if (kind <= 3) {
         auto row = store->FindHoldingRow(IdText(id));
@@ -145,15 +148,56 @@ void CGoldTraderDlg::EditChartTradeLine(DWORD quoteId, DWORD id, WORD kind, doub
     OrderTicketWindow().OpenModifyOrder(copy, kind);
 }
 
-void CGoldTraderDlg::OpenChartTradeLineEditor(DWORD quoteId, DWORD id, WORD kind)
+void CGoldTraderDlg::OpenChartLineModify(DWORD quoteId, DWORD id, int kind)
 {
-    if (!CheckTradeAvailable(quoteId)) return;
+    if (kind < 0 || kind > 7 || !CheckTradeAvailable(quoteId)) return;
     CTradeData* store = CTradeData::GetInstance();
     if (kind <= 3) {
         if (auto row = store->FindHoldingRow(IdText(id))) CloseDialogs().OpenStopsDialog(*row, -1);
         return;
     }
     if (auto order = store->FindOrder(id)) OrderTicketWindow().OpenModifyOrder(*order, -1);
+}
+
+void CGoldTraderDlg::CloseOrCancelChartLine(DWORD id, int kind)
+{
+    CTradeData* store = CTradeData::GetInstance();
+    CTextRes* texts = CTextRes::GetInstance();
+    if (kind == 4) {
+        CloseAllDialogs();
+        if (TradeMiniMode().ShowMessageBox(texts->LoadStringW(31015), texts->LoadStringW(31018), MB_OKCANCEL | MB_ICONQUESTION) != 1)
+            return;
+        // The order may have been filled or cancelled while the question waited.
+        auto order = store->FindOrder(id);
+        CZqConSession* session = GetSession();
+        if (!order || !session) return;
+        RAVN5_DATA_ORDER request = *order;
+        request.seq = NextRequestNumber();
+        store->AddRequest({request.seq, REQ_CANCEL_ORDER});
+        request.AccountID = store->GetCurrentAccount().AccID ? store->GetCurrentAccount().AccID : m_session.GetAccountId();
+        WriteLog(1, u"Chart line: cancel order id=%u seq=%u", request.id, request.seq);
+        session->CancelOrder(request);
+        return;
+    }
+    if (kind != 0) return;
+    auto row = store->FindHoldingRow(IdText(id));
+    if (!row) return;
+    if (!store->IsSymbolClosable(row->strSymbol)) {
+        int enable = 0, state = 0;
+        if (auto product = CTradeResults::ProductOfTradeSymbol(row->strSymbol); product && product->pSymbol) {
+            enable = product->pSymbol->Enable;
+            state = product->pSymbol->uTradeState;
+        }
+        TradeMiniMode().ShowMessageBox(GetCloseRefusalText(enable, state), texts->LoadStringW(31018), MB_ICONWARNING);
+        return;
+    }
+    for (ETradeDialog d : {TD_TICKET, TD_CLOSE, TD_STOPS})
+        if (TradeDialogs().IsDialogVisible(d)) {
+            TradeDialogs().BringTradeDialogToTop();
+            return;
+        }
+    if (!IsLoggedIn()) return;
+    CloseDialogs().OpenCloseDialog(*row, false);
 }
 
 bool CGoldTraderDlg::PlaceFlashOrder(const std::string& symbol, BYTE direction, WORD range, double lots)

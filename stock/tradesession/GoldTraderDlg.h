@@ -164,8 +164,18 @@ public:
     // ready, tradable, no modal trade dialog open (that one is raised).
     bool CheckTradeAvailable(DWORD quoteId);
     void OpenOrderTicket(DWORD quoteId, BYTE direction, int mode, const std::string& symbol);
-    void EditChartTradeLine(DWORD quoteId, DWORD id, WORD kind, double value);
-    void OpenChartTradeLineEditor(DWORD quoteId, DWORD id, WORD kind);
+    // A chart's trade line dropped at a new price (kinds 1 and 2: the
+    // position's stop loss or take profit; 4, 5, 6: the order's price, stop
+    // loss or take profit): the stop-loss/take-profit dialog or the
+    // modify-order ticket opens with the price filled in. Nothing is sent
+    // before the user confirms there.
+    void ApplyChartLineDrag(DWORD quoteId, DWORD id, int kind, double price);
+    // The same dialogs with the current values (kinds 0 to 3 the position,
+    // 4 to 7 the order).
+    void OpenChartLineModify(DWORD quoteId, DWORD id, int kind);
+    // Kind 4: asks and cancels the pending order; kind 0: the close dialog
+    // of the position. Other kinds do nothing.
+    void CloseOrCancelChartLine(DWORD id, int kind);
     bool PlaceFlashOrder(const std::string& symbol, BYTE direction, WORD range, double lots);
 
     // ---- market data changes ----

@@ -76,7 +76,9 @@ std::shared_ptr<tagTradeProduct> CTradeResults::ProductOfTradeSymbol(const std::
 DWORD CTradeResults::CodeIdOfSymbol(const CString& symbol) const
 {
     auto product = ProductOfTradeSymbol(symbol.ToUtf8());
-    return product ? product->nQuoteCodeId : 0;
+    if (!product) return 0;
+    // Before the product's first quote only its quote code text tells.
+    return product->nQuoteCodeId ? product->nQuoteCodeId : CodeStringToInt(product->strSourceName.c_str());
 }
 
 // ---------------------------------------------------------------------------
@@ -435,7 +437,7 @@ void CTradeResults::OnPositionAdd(const _st_Data2_Pos& p)
     if (store->FindHoldingRow(row->strID)) return;
     store->AddHoldingRow(row);
     TradePanes().PaneInsertRow(*row);
-    TradeChartLines().ChartsTradeEvent(row->profitQuoteCode, p.posid, kChartPositions, 1);
+    TradeChartLines().ChartsTradeEvent(CodeIdOfSymbol(CString(row->strSymbol)), p.posid, kChartPositions, 1);
     RecalcRowMargin(*row);
     RecaleChicangProfit(*row);
     RebuildSymbolTotals(row->strSymbol);
@@ -495,7 +497,7 @@ void CTradeResults::OnPositionClosed(const _st_Data2_Pos& p)
     auto row = BuildRow(p);
     RecaleChicangProfit(*row);
     GetTradeEnvironment()->NotifyDeepReport(36, 0);
-    TradeChartLines().ChartsTradeEvent(row->profitQuoteCode, p.posid, kChartPositions, 0);
+    TradeChartLines().ChartsTradeEvent(CodeIdOfSymbol(CString(row->strSymbol)), p.posid, kChartPositions, 0);
     store->DeleteHoldingRow(row->strID);
     RebuildSymbolTotals(row->strSymbol);
     TradePanes().PaneRemoveRow(row->strID);
@@ -515,7 +517,7 @@ void CTradeResults::OnPositionChanged(const _st_Data2_Pos& p)
     store->UpdateHoldingRow(row.get());
     RebuildSymbolTotals(row->strSymbol);
     TradePanes().PaneUpdateRow(*stored);
-    TradeChartLines().ChartsTradeEvent(row->profitQuoteCode, p.posid, kChartPositions, 2);
+    TradeChartLines().ChartsTradeEvent(CodeIdOfSymbol(CString(row->strSymbol)), p.posid, kChartPositions, 2);
     if (auto a = WaiterForPosition(p.posid)) a->pSink->OnPositionResult(*stored, 0);
     AfterPositionChange();
 }

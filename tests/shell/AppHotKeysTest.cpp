@@ -70,7 +70,7 @@ public:
     void SetShowAskLine(bool) override {}
     void SetKLinePeriod(int) override {}
     int GetKLinePeriod() const override { return -1; }
-    void OnTradeEvent(const CString&, const void*, int, int) override {}
+    void OnTradeEvent(DWORD, DWORD, int, int) override {}
     void RefreshTradeLines() override {}
     int mode = 0;
 };

@@ -75,7 +75,7 @@ public:
     void SetShowAskLine(bool) override {}
     void SetKLinePeriod(int) override {}
     int GetKLinePeriod() const override { return 0; }
-    void OnTradeEvent(const CString&, const void*, int, int) override {}
+    void OnTradeEvent(DWORD, DWORD, int, int) override {}
     void RefreshTradeLines() override {}
     LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
     {

@@ -330,7 +330,7 @@ public:
     void SetShowAskLine(bool) override {}
     void SetKLinePeriod(int p) override { period = p; }
     int GetKLinePeriod() const override { return period; }
-    void OnTradeEvent(const CString&, const void*, int, int) override {}
+    void OnTradeEvent(DWORD, DWORD, int, int) override {}
     void RefreshTradeLines() override {}
     int number = 0, chartMode = 0, period = 0;
     DWORD product = 0;

@@ -1,0 +1,608 @@
+// Painting of the trade-line layer: the lines with their label boxes on
+// layer 1, their price tags on layer 2, and on the window itself the ghost of
+// a dragged line and the handles of the armed one (both drawn so that drawing
+// them again removes them).
+#include "drawtools/KLineDealLine.h"
+
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "core/PublicDraw.h"
+#include "kline/KLineWnd.h"
+#include "marketdata/MarketFormat.h"
+#include "win/ImageObj.h"
+
+#include <QImage>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr COLORREF kLineColour = 0x7AEC;
+constexpr COLORREF kGhostColour = 0xFF00FF;
+constexpr COLORREF kGhostIdColour = 0x0000FF;
+constexpr COLORREF kAverageColour = 0xC080FF;
+constexpr COLORREF kBuyTag = 0x4D4DE0;
+constexpr COLORREF kSellTag = 0x90713A;
+constexpr COLORREF kTagText = 0xFFFFFF;
+constexpr COLORREF kAmountWhite = 0x323232;
+constexpr COLORREF kAmountDark = 0xCDCDCD;
+constexpr int kDashOn = 7;
+constexpr int kDashOff = 4;
+
+// The six images of the labels, shared by every chart of the process.
+enum EDealLineImage
+{
+    IMG_FRAME_WHITE,
+    IMG_FRAME_BLACK,
+    IMG_SET,
+    IMG_SET_MOVE,
+    IMG_FRAME_MOVE_WHITE,
+    IMG_FRAME_MOVE_BLACK,
+    IMG_COUNT
+};
+
+// The picture of a line's id ("#%d") with a clear background, kept while
+// the font stays; at most a few thousand (one per line on the charts).
+const QImage& IdPicture(uint32_t id, CFont* font, COLORREF colour)
+{
+    static std::map<std::pair<uint32_t, COLORREF>, QImage> pictures;
+    static const CFont* pictureFont = nullptr;
+    static QImage none;
+    if (!font) return none;
+    if (font != pictureFont || pictures.size() > 4096) {
+        pictures.clear();
+        pictureFont = font;
+    }
+    QImage& picture = pictures[{id, colour}];
+    if (picture.isNull()) {
+        const QString text = QStringLiteral("#%1").arg(int(id));
+        const QFontMetrics metrics(font->GetQFont());
+        const QSize size(std::max(1, metrics.horizontalAdvance(text)), std::max(1, metrics.height()));
+        picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setFont(font->GetQFont());
+        p.setPen(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+        p.drawText(QRect(QPoint(0, 0), size), Qt::AlignLeft | Qt::AlignTop, text);
+    }
+    return picture;
+}
+
+// One pen per colour of the layer (three), kept for the process: a chart
+// full of lines does not make a pen for each.
+CPen* SharedPen(COLORREF colour)
+{
+    static std::map<COLORREF, std::unique_ptr<CPen>> pens;
+    std::unique_ptr<CPen>& pen = pens[colour];
+    if (!pen) pen = std::make_unique<CPen>(PS_SOLID, 1, colour);
+    return pen.get();
+}
+
+CImageObj* Images()
+{
+    static CImageObj images[IMG_COUNT];
+    return images;
+}
+
+bool IsWhite() { return CConfig::GetInstance()->IsWhiteSkin(); }
+
+// The plain label box's inside, where the frame picture is missing.
+COLORREF FrameFill() { return IsWhite() ? RGB(246, 246, 246) : RGB(40, 40, 40); }
+
+// The frame picture of the skin is missing: the label's inside is one colour.
+bool PlainFrame() { return Images()[IsWhite() ? IMG_FRAME_WHITE : IMG_FRAME_BLACK].IsEmpty(); }
+
+// A row of dashes (7 on, 4 off) in a colour, as wide as the widest line
+// drawn so far: a dashed line is one copy of part of it instead of a fill
+// per dash. One strip per colour of the layer, kept for the process.
+const QImage& DashStrip(COLORREF colour, int width)
+{
+    static std::map<COLORREF, QImage> strips;
+    QImage& strip = strips[colour];
+    if (strip.width() < width) {
+        strip = QImage(std::max(width, 2048), 1, QImage::Format_ARGB32_Premultiplied);
+        strip.fill(Qt::transparent);
+        const QRgb c = qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+        auto* row = reinterpret_cast<QRgb*>(strip.scanLine(0));
+        for (int x = 0; x < strip.width(); ++x)
+            if (x % (kDashOn + kDashOff) < kDashOn) row[x] = c;
+    }
+    return strip;
+}
+
+void DrawHLine(CDC* pDC, int x1, int x2, int y, bool dashed, COLORREF colour)
+{
+    if (dashed && x2 > x1 && pDC->GetROP2() == R2_COPYPEN) {
+        if (QPainter* p = pDC->GetPainter()) {
+            p->drawImage(QPoint(x1, y), DashStrip(colour, x2 - x1), QRect(0, 0, x2 - x1, 1));
+            return;
+        }
+    }
+    if (!dashed) {
+        pDC->MoveTo(x1, y);
+        pDC->LineTo(x2, y);
+        return;
+    }
+    for (int x = x1; x < x2; x += kDashOn + kDashOff) {
+        pDC->MoveTo(x, y);
+        pDC->LineTo(std::min(x + kDashOn, x2), y);
+    }
+}
+
+// The frame of a label box; a plain box where the image file is missing.
+void DrawFrame(CDC* pDC, const CRect& box, bool bGhost)
+{
+    const bool white = IsWhite();
+    const int which = bGhost ? (white ? IMG_FRAME_MOVE_WHITE : IMG_FRAME_MOVE_BLACK) : (white ? IMG_FRAME_WHITE : IMG_FRAME_BLACK);
+    CImageObj& img = Images()[which];
+    if (!img.IsEmpty()) {
+        img.DrawPng(pDC, box, 0);
+        return;
+    }
+    // The outline as four fills and the inside as one: plain fills are the
+    // cheapest thing a chart full of labels can paint.
+    const COLORREF edge = bGhost ? kGhostColour : (white ? RGB(190, 190, 190) : RGB(96, 96, 96));
+    if (!bGhost) pDC->FillSolidRect(box.left + 1, box.top + 1, box.Width() - 2, box.Height() - 2, FrameFill());
+    pDC->FillSolidRect(box.left, box.top, box.Width(), 1, edge);
+    pDC->FillSolidRect(box.left, box.bottom - 1, box.Width(), 1, edge);
+    pDC->FillSolidRect(box.left, box.top, 1, box.Height(), edge);
+    pDC->FillSolidRect(box.right - 1, box.top, 1, box.Height(), edge);
+}
+
+// The set icon: state 1 while the mouse is over it.
+void DrawSetIcon(CDC* pDC, const CRect& rc, int state)
+{
+    CImageObj& img = Images()[IMG_SET];
+    if (!img.IsEmpty()) {
+        img.DrawPng(pDC, rc, state);
+        return;
+    }
+    if (state == 1) pDC->FillSolidRect(&rc, kLineColour);
+    const COLORREF c = state == 1 ? RGB(255, 255, 255) : (IsWhite() ? RGB(110, 110, 110) : RGB(170, 170, 170));
+    const int cx = (rc.left + rc.right) / 2, cy = (rc.top + rc.bottom) / 2;
+    for (int dy : {-4, 0, 4}) pDC->FillSolidRect(cx - 5, cy + dy, 10, 1, c);
+}
+
+} // namespace
+
+// ---- resources ----
+
+void CKLineDealLine::LoadResources()
+{
+    struct Entry
+    {
+        int which;
+        LPCTSTR file;
+        int folder;
+        int states;
+        int direction;
+    };
+    const Entry entries[] = {
+        {IMG_FRAME_WHITE, u"KLineOrderFrame.png", 1, 1, 0},     {IMG_FRAME_BLACK, u"KLineOrderFrame.png", 2, 1, 0},
+        {IMG_SET, u"KLineOrderSet.png", 0, 2, 1},               {IMG_SET_MOVE, u"KLineOrderSetMove.png", 1, 2, 1},
+        {IMG_FRAME_MOVE_WHITE, u"KLineOrderFrameMove.png", 1, 1, 0}, {IMG_FRAME_MOVE_BLACK, u"KLineOrderFrameMove.png", 2, 1, 0},
+    };
+    for (const Entry& e : entries) {
+        CImageObj& img = Images()[e.which];
+        if (img.IsEmpty()) img.SetImage(GetImageFolder(e.folder) + e.file, e.states, e.direction, u"png");
+    }
+}
+
+void CKLineDealLine::FreeResources()
+{
+    for (int i = 0; i < IMG_COUNT; ++i) Images()[i].Release();
+}
+
+// ---- geometry ----
+
+CRect CKLineDealLine::ComputePlotRect() const
+{
+    CRect rc;
+    rc.left = m_chart.GetLeftAxisWidth();
+    rc.top = m_chart.GetPanePlotTop(0);
+    rc.right = rc.left + (m_chart.m_nWidth - CKLineWnd::kAxisWidth);
+    rc.bottom = rc.top + m_chart.GetPanePlotHeight(0);
+    return rc;
+}
+
+int CKLineDealLine::PriceToY(double price) const { return m_chart.PriceY(float(price)); }
+
+int CKLineDealLine::LabelX(int labelPos, uint8_t bCustom, float fraction) const
+{
+    if (bCustom && std::fabs(fraction) > 1e-6f) return int(float(m_rcPlot.Width()) * fraction);
+    if (labelPos == 1) return m_rcPlot.left + m_rcPlot.Width() / 2;
+    if (labelPos == 2) return m_rcPlot.right - 110;
+    return m_rcPlot.left + 101;
+}
+
+CRect CKLineDealLine::GetDealLineHandleRect(const tagDealLineItem& line, int which)
+{
+    if (which == 0) return CRect(line.ptStart.x + 12, line.ptStart.y - 3, line.ptStart.x + 18, line.ptStart.y + 3);
+    return CRect(line.ptEnd.x - 24, line.ptEnd.y - 3, line.ptEnd.x - 18, line.ptEnd.y + 3);
+}
+
+CFont* CKLineDealLine::LabelFont() const { return CPublicDraw::GetInstance()->GetFont(nullptr, 17); }
+
+// ---- layers ----
+
+void CKLineDealLine::OnDraw(int nLayer, CDC* pDC)
+{
+    if (!pDC || !m_chart.HasBars()) return;
+    if (nLayer == 1)
+        Draw(pDC);
+    else if (nLayer == 2)
+        DrawAxisTags(pDC);
+    else if (nLayer == -1)
+        DrawOverlay(pDC);
+}
+
+void CKLineDealLine::Draw(CDC* pDC)
+{
+    m_rcPlot = ComputePlotRect();
+    LoadWords();
+    const int saved = pDC->SaveDC();
+    pDC->IntersectClipRect(&m_rcPlot);
+    DrawLines(pDC);
+    if (m_bAverageLine) {
+        DrawAverageLine(pDC, 1);
+        DrawAverageLine(pDC, 0);
+    }
+    pDC->RestoreDC(saved);
+}
+
+void CKLineDealLine::DrawLines(CDC* pDC)
+{
+    // What DrawLine draws for each line, in three passes over the list (the
+    // segments, the ids, the labels), so that the segments and the ids go
+    // through one painter each instead of one per line; labels come last and
+    // so stand over every line.
+    CFont* font = LabelFont();
+    std::vector<tagDealLineItem*> shown;
+    shown.reserve(m_lines.size());
+    for (auto& item : m_lines) {
+        tagDealLineItem& line = *item;
+        const int y = PriceToY(line.dPrice);
+        if (!IsVisibleAt(y)) continue;
+        const int x = LabelX(line.nLabelPos, line.bCustomPos, line.fLabelFraction);
+        line.ptStart = CPoint(x, y);
+        line.ptEnd = CPoint(m_rcPlot.right, y);
+        line.rcBox = CRect(x - 100, y - 10, x, y + 10);
+        shown.push_back(&line);
+    }
+    if (shown.empty()) return;
+    if (QPainter* p = pDC->GetPainter()) {
+        const QColor colour(GetRValue(kLineColour), GetGValue(kLineColour), GetBValue(kLineColour));
+        for (const tagDealLineItem* line : shown) {
+            const int x = line->ptStart.x, y = line->ptStart.y, w = m_rcPlot.right - x;
+            if (w <= 0) continue;
+            if (line->nKind == DEAL_LINE_POSITION)
+                p->fillRect(QRect(x, y, w, 1), colour);
+            else
+                p->drawImage(QPoint(x, y), DashStrip(kLineColour, w), QRect(0, 0, w, 1));
+        }
+        for (const tagDealLineItem* line : shown) {
+            const QImage& id = IdPicture(line->nId, font, kLineColour);
+            if (!id.isNull()) p->drawImage(QPoint(line->ptStart.x, line->ptStart.y - id.height()), id);
+        }
+    }
+    if (font) pDC->SelectObject(font);
+    for (const tagDealLineItem* line : shown) {
+        const bool highlight = line->nKind == m_nHoverKind && line->nId == m_nHoverId;
+        DrawKeptLabel(pDC, line->rcBox, line->nDirection, line->nKind, line->dVolume, 2, highlight, false);
+    }
+}
+
+CSize CKLineDealLine::TextSize(CDC* pDC, const CString& text)
+{
+    // The labels' font is fixed and their texts repeat (words, lots, ids):
+    // each is measured once.
+    const std::u16string key(text.GetString());
+    if (auto it = m_textSizes.find(key); it != m_textSizes.end()) return it->second;
+    if (m_textSizes.size() > 1024) m_textSizes.clear();
+    const CSize size = pDC->GetTextExtent(text);
+    m_textSizes.emplace(key, size);
+    return size;
+}
+
+void CKLineDealLine::LoadWords()
+{
+    for (int i = 0; i < 4; ++i) {
+        const CString word = LoadTextResText(i == 0 ? 23413 : i == 1 ? 23410 : i == 2 ? 30015 : 30018);
+        if (word != m_words[i]) {
+            m_textSizes.clear();
+            m_labelPictures.clear();
+        }
+        m_words[i] = word;
+    }
+}
+
+void CKLineDealLine::DrawLabel(CDC* pDC, const CRect& box, int direction, int kind, const CString& amount, bool bGhost,
+                               bool bHighlight, bool bIcon, bool bAverage)
+{
+    DrawFrame(pDC, box, bGhost);
+    if (bIcon) DrawSetIcon(pDC, IconRectOf(box), bHighlight ? 1 : 0);
+    int word = direction == 1 ? 0 : 1;
+    if (!bAverage && (kind == DEAL_LINE_POSITION_SL || kind == DEAL_LINE_ORDER_SL)) word = 2;
+    if (!bAverage && (kind == DEAL_LINE_POSITION_TP || kind == DEAL_LINE_ORDER_TP)) word = 3;
+    const CString& text = m_words[word];
+    const CSize ws = TextSize(pDC, text);
+    const COLORREF tagBack = direction == 1 ? kBuyTag : kSellTag;
+    CRect tag(box.left + 19, box.top, box.left + 19 + ws.cx + 6, box.bottom);
+    pDC->SetBkMode(TRANSPARENT);
+    pDC->SetTextColor(kTagText);
+    if (!bGhost) {
+        pDC->FillSolidRect(&tag, tagBack);
+        pDC->DrawTextOver(text.GetString(), text.GetLength(), &tag, DT_CENTER | DT_VCENTER | DT_SINGLELINE, tagBack, tag);
+    } else {
+        pDC->DrawText(text, &tag, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    const CSize as = TextSize(pDC, amount);
+    CRect rcAmount(tag.right, box.top, tag.right + as.cx + 3, box.bottom);
+    pDC->SetTextColor(IsWhite() && !bGhost ? kAmountWhite : kAmountDark);
+    // Over the plain frame the figures are copied from a kept picture.
+    CRect inside(box.left + 1, box.top + 1, box.right - 1, box.bottom - 1);
+    CRect known;
+    if (!bGhost && PlainFrame() && known.IntersectRect(rcAmount, inside) && known == rcAmount)
+        pDC->DrawTextOver(amount.GetString(), amount.GetLength(), &rcAmount, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
+                          FrameFill(), rcAmount);
+    else
+        pDC->DrawText(amount, &rcAmount, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+void CKLineDealLine::DrawKeptLabel(CDC* pDC, const CRect& box, int direction, int kind, double amount, int digits,
+                                   bool bHighlight, bool bAverage)
+{
+    auto text = [&] {
+        CString out;
+        FormatPriceOrDash(out, true, digits, amount);
+        return out;
+    };
+    // Labels repeat from paint to paint: each look is drawn once into a
+    // picture of the box and copied after that. Only an opaque (plain) frame
+    // makes the box a picture of its own. The words are part of the look:
+    // LoadWords forgets the pictures when they change.
+    if (!PlainFrame()) {
+        DrawLabel(pDC, box, direction, kind, text(), false, bHighlight, true, bAverage);
+        return;
+    }
+    tagLabelKey key;
+    key.nSkin = IsWhite() ? 1 : 0;
+    key.nDirection = direction == 1 ? 1 : 2;
+    key.nKind = bAverage ? -1 : kind;
+    key.bHighlight = bHighlight ? 1 : 0;
+    key.nWidth = box.Width();
+    key.nDigits = digits;
+    key.nAmount = std::llround(amount * std::pow(10.0, digits));
+    if (!m_labelDC.GetSafeHdc() && !m_labelDC.CreateCompatibleDC(pDC)) {
+        DrawLabel(pDC, box, direction, kind, text(), false, bHighlight, true, bAverage);
+        return;
+    }
+    if (m_labelPictures.size() > 512) {
+        m_labelDC.DeleteDC();
+        m_labelPictures.clear();
+        if (!m_labelDC.CreateCompatibleDC(pDC)) return;
+    }
+    std::unique_ptr<CBitmap>& picture = m_labelPictures[key];
+    if (!picture) {
+        picture = std::make_unique<CBitmap>();
+        if (!picture->CreateCompatibleBitmap(pDC, box.Width(), box.Height())) {
+            m_labelPictures.erase(key);
+            DrawLabel(pDC, box, direction, kind, text(), false, bHighlight, true, bAverage);
+            return;
+        }
+        m_labelDC.SelectObject(picture.get());
+        if (CFont* font = LabelFont()) m_labelDC.SelectObject(font);
+        DrawLabel(&m_labelDC, CRect(0, 0, box.Width(), box.Height()), direction, kind, text(), false, bHighlight, true,
+                  bAverage);
+    } else {
+        m_labelDC.SelectObject(picture.get());
+    }
+    pDC->BitBlt(box.left, box.top, box.Width(), box.Height(), &m_labelDC, 0, 0, SRCCOPY);
+}
+
+void CKLineDealLine::DrawLine(CDC* pDC, tagDealLineItem& line, COLORREF colour, bool bGhost)
+{
+    CFont* font = LabelFont();
+    CPen* oldPen = pDC->SelectObject(SharedPen(colour));
+    CFont* oldFont = font ? pDC->SelectObject(font) : nullptr;
+    pDC->SetBkMode(TRANSPARENT);
+    const bool highlight = !bGhost && line.nKind == m_nHoverKind && line.nId == m_nHoverId;
+    int y = PriceToY(line.dPrice);
+    if (IsVisibleAt(y)) {
+        const int x = LabelX(line.nLabelPos, line.bCustomPos, line.fLabelFraction);
+        if (line.bFixedY)
+            y = line.ptStart.y;
+        line.ptStart = CPoint(x, y);
+        line.ptEnd = CPoint(m_rcPlot.right, y);
+        DrawHLine(pDC, x, m_rcPlot.right, y, line.nKind != DEAL_LINE_POSITION, colour);
+
+        CString id;
+        id.Format(u"#%d", int(line.nId));
+        const CSize is = TextSize(pDC, id);
+        if (bGhost) {
+            // Exclusive-or through a picture of the text, so that drawing
+            // the ghost twice leaves the chart as it was.
+            CDC mem;
+            CBitmap bmp;
+            if (is.cx > 0 && is.cy > 0 && mem.CreateCompatibleDC(pDC) && bmp.CreateCompatibleBitmap(pDC, is.cx, is.cy)) {
+                CBitmap* oldBmp = mem.SelectObject(&bmp);
+                mem.FillSolidRect(0, 0, is.cx, is.cy, RGB(0, 0, 0));
+                if (font) mem.SelectObject(font);
+                mem.SetBkMode(TRANSPARENT);
+                mem.SetTextColor(kGhostIdColour);
+                mem.TextOut(0, 0, id);
+                CRect text(x, y - is.cy, x + is.cx, y);
+                CRect part;
+                if (part.IntersectRect(text, m_rcPlot))
+                    pDC->BitBlt(part.left, part.top, part.Width(), part.Height(), &mem, part.left - text.left,
+                                part.top - text.top, SRCINVERT);
+                mem.SelectObject(oldBmp);
+            }
+        } else {
+            // The text's own cell: drawn at its corner, as centring would,
+            // from a kept picture of it (the ids repeat at every paint).
+            const QImage& picture = IdPicture(line.nId, font, colour);
+            QPainter* p = picture.isNull() ? nullptr : pDC->GetPainter();
+            if (p) {
+                p->drawImage(QPoint(x, y - is.cy), picture);
+            } else {
+                pDC->SetTextColor(colour);
+                pDC->TextOut(x, y - is.cy, id);
+            }
+        }
+
+        line.rcBox = CRect(x - 100, y - 10, x, y + 10);
+        if (bGhost) {
+            CString lots;
+            FormatPriceOrDash(lots, true, 2, line.dVolume);
+            CDC mem;
+            CBitmap bmp;
+            if (mem.CreateCompatibleDC(pDC) && bmp.CreateCompatibleBitmap(pDC, 100, 20)) {
+                CBitmap* oldBmp = mem.SelectObject(&bmp);
+                mem.FillSolidRect(0, 0, 100, 20, RGB(0, 0, 0));
+                if (font) mem.SelectObject(font);
+                DrawLabel(&mem, CRect(0, 0, 100, 20), line.nDirection, line.nKind, lots, true, false, false, false);
+                pDC->BitBlt(line.rcBox.left, line.rcBox.top, 100, 20, &mem, 0, 0, SRCINVERT);
+                mem.SelectObject(oldBmp);
+            }
+        } else {
+            DrawKeptLabel(pDC, line.rcBox, line.nDirection, line.nKind, line.dVolume, 2, highlight, false);
+        }
+    }
+    if (oldFont) pDC->SelectObject(oldFont);
+    pDC->SelectObject(oldPen);
+}
+
+void CKLineDealLine::DrawAverageLine(CDC* pDC, int side)
+{
+    tagDealAverageLine& line = side == 0 ? m_buyAverage : m_sellAverage;
+    if (line.dVolume < 0.001 || line.nLabelPos < 0 || line.nLabelPos > 2) return;
+    const int y = PriceToY(line.dPrice);
+    if (!IsVisibleAt(y)) return;
+    CFont* font = LabelFont();
+    CPen* oldPen = pDC->SelectObject(SharedPen(kAverageColour));
+    CFont* oldFont = font ? pDC->SelectObject(font) : nullptr;
+    const int x = LabelX(line.nLabelPos, line.bCustomPos, line.fLabelFraction);
+    line.ptStart = CPoint(x, y);
+    line.ptEnd = CPoint(m_rcPlot.right, y);
+    DrawHLine(pDC, x, m_rcPlot.right, y, false, kAverageColour);
+    line.rcBox = CRect(x - 100, y - 10, x + 10, y + 10);
+    DrawKeptLabel(pDC, line.rcBox, line.nDirection, -1, line.dPrice, m_nDigits, false, true);
+    if (oldFont) pDC->SelectObject(oldFont);
+    pDC->SelectObject(oldPen);
+}
+
+void CKLineDealLine::DrawAxisTags(CDC* pDC)
+{
+    if (m_lines.empty()) return;
+    m_rcPlot = ComputePlotRect();
+    // The tag font: entry 1 of the configuration's font table.
+    static CFont tagFont;
+    static LOGFONTW tagRecord{};
+    const LOGFONTW& record = CConfig::GetInstance()->m_fonts[1];
+    if (!tagFont.GetSafeHandle() || std::memcmp(&record, &tagRecord, sizeof record) != 0) {
+        tagFont.DeleteObject();
+        tagFont.CreateFontIndirect(&record);
+        tagRecord = record;
+    }
+    CFont* oldFont = pDC->SelectObject(&tagFont);
+    pDC->SetBkMode(TRANSPARENT);
+    pDC->SetTextColor(CColorManager::GetInstance()->GetColor(52));
+    const int W = m_chart.m_nWidth;
+    const bool axisRight = m_chart.m_bAxisRight;
+    // The labels stand on the axis side, or on the side away from it.
+    const bool tagsRight = axisRight ? m_chart.m_bAxisLabelsOnSide : !m_chart.m_bAxisLabelsOnSide;
+    for (const auto& line : m_lines) {
+        const int y = PriceToY(line->dPrice);
+        if (!(m_rcPlot.top < y && y <= m_rcPlot.bottom)) continue;
+        CString text;
+        FormatFloatPrice(text, m_chart.m_nDigits, float(line->dPrice), false);
+        const CSize ts = pDC->GetTextExtent(text);
+        const int h = ts.cy + 3;
+        CRect tag;
+        tag.top = y - h / 2;
+        tag.bottom = tag.top + h;
+        if (axisRight) {
+            tag.left = tagsRight ? W - 53 : 0;
+        } else {
+            tag.left = tagsRight ? W - ts.cx : 53 - ts.cx;
+        }
+        tag.right = tag.left + ts.cx;
+        if (tag.top < m_rcPlot.top)
+            tag.OffsetRect(0, m_rcPlot.top - tag.top);
+        else if (tag.bottom > m_rcPlot.bottom)
+            tag.OffsetRect(0, m_rcPlot.bottom - tag.bottom);
+        tag.right += 5;
+        // A 2 x 2 rounding leaves out only the corner pixels: two fills.
+        pDC->FillSolidRect(tag.left + 1, tag.top, tag.Width() - 2, tag.Height(), kLineColour);
+        pDC->FillSolidRect(tag.left, tag.top + 1, tag.Width(), tag.Height() - 2, kLineColour);
+        pDC->DrawTextOver(text.GetString(), text.GetLength(), &tag, DT_CENTER | DT_VCENTER | DT_SINGLELINE, kLineColour,
+                          CRect(tag.left + 1, tag.top, tag.right - 1, tag.bottom));
+    }
+    pDC->SelectObject(oldFont);
+}
+
+void CKLineDealLine::DrawOverlay(CDC* pDC)
+{
+    if (m_bGhostShown && !m_bLabelMoving) DrawDragGhost(pDC);
+    if (m_bArmed && !m_bLabelMoving) ToggleHandles(pDC, m_dragCopy);
+}
+
+void CKLineDealLine::OffsetGhost(CPoint& first, CPoint& second, CPoint press, CPoint current) const
+{
+    const int dx = current.x - press.x, dy = current.y - press.y;
+    first.Offset(dx, dy);
+    second.Offset(dx, dy);
+    // Kept in the plot, the segment's height unchanged.
+    auto keep = [&](CPoint& p, CPoint& other) {
+        if (p.y < m_rcPlot.top + 1) {
+            other.y += m_rcPlot.top + 1 - p.y;
+            p.y = m_rcPlot.top + 1;
+        } else if (p.y > m_rcPlot.bottom - 1) {
+            other.y -= p.y - (m_rcPlot.bottom - 1);
+            p.y = m_rcPlot.bottom - 1;
+        }
+    };
+    keep(first, second);
+    keep(second, first);
+}
+
+void CKLineDealLine::DrawDragGhost(CDC* pDC)
+{
+    pDC->SetROP2(R2_NOTXORPEN);
+    tagDealLineItem ghost = m_dragCopy;
+    ghost.bFixedY = 1;
+    OffsetGhost(ghost.ptStart, ghost.ptEnd, m_ptPress, m_ptCurrent);
+    DrawLine(pDC, ghost, kGhostColour, true);
+    pDC->SetROP2(R2_COPYPEN);
+}
+
+void CKLineDealLine::DrawHandles(CDC* pDC, const tagDealLineItem& line)
+{
+    const CRect a = GetDealLineHandleRect(line, 0), b = GetDealLineHandleRect(line, 1);
+    CPen* oldPen = pDC->SelectObject(SharedPen(kLineColour));
+    CGdiObject* oldBrush = pDC->SelectStockObject(NULL_BRUSH);
+    for (int i = 0; i < 2; ++i) {
+        const CRect& rc = i == 0 ? a : b;
+        if (i == 1 && a.left == b.left && a.top == b.top) break;
+        CRect part;
+        if (rc.IsRectEmpty() || !part.IntersectRect(rc, m_rcPlot)) continue;
+        pDC->Rectangle(&part);
+    }
+    pDC->SelectObject(oldBrush);
+    pDC->SelectObject(oldPen);
+}
+
+void CKLineDealLine::ToggleHandles(CDC* pDC, const tagDealLineItem& line)
+{
+    const int mode = pDC->SetROP2(R2_NOTXORPEN);
+    DrawHandles(pDC, line);
+    pDC->SetROP2(mode);
+}
