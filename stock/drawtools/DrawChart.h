@@ -38,6 +38,10 @@ public:
     // data (the object is hidden for this pass).
     virtual bool PointOf(const tagDrawAnchor& a, int nPane, int& x, int& y) const = 0;
     virtual float PriceAtY(int y, int nPane) const = 0;
+    // The decimals the chart shows its product's prices with.
+    virtual int GetPriceDigits() const = 0;
+    // Pixels from one position to the next (bar pitch, minute or tick step).
+    virtual double GetXStep() const = 0;
     // Screen points of the data between two x (kind 1 close, 2 high, 3 low).
     virtual void GetPointsInRange(int x1, int x2, int nKind, std::vector<CPoint>& list) const = 0;
     // The chart background of the current skin.

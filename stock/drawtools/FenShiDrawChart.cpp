@@ -101,6 +101,10 @@ bool CFenShiDrawChart::PointOf(const tagDrawAnchor& a, int nPane, int& x, int& y
 
 float CFenShiDrawChart::PriceAtY(int y, int nPane) const { return m_chart.YToPrice(double(y), nPane); }
 
+int CFenShiDrawChart::GetPriceDigits() const { return m_chart.m_nDigits; }
+
+double CFenShiDrawChart::GetXStep() const { return m_chart.m_dMinuteStep; }
+
 void CFenShiDrawChart::GetPointsInRange(int x1, int x2, int nKind, std::vector<CPoint>& list) const
 {
     m_chart.GetPricePointsInRange(x1, x2, nKind, list);

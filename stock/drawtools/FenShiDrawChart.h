@@ -24,6 +24,8 @@ public:
     tagDrawAnchor AnchorAt(int x, int y, int nPane) const override;
     bool PointOf(const tagDrawAnchor& a, int nPane, int& x, int& y) const override;
     float PriceAtY(int y, int nPane) const override;
+    int GetPriceDigits() const override;
+    double GetXStep() const override;
     void GetPointsInRange(int x1, int x2, int nKind, std::vector<CPoint>& list) const override;
     COLORREF GetBackgroundColour() const override;
     bool TextXorsBackground() const override { return false; }

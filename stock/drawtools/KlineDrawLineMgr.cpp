@@ -97,6 +97,10 @@ bool CKlineDrawChart::PointOf(const tagDrawAnchor& a, int nPane, int& x, int& y)
 
 float CKlineDrawChart::PriceAtY(int y, int nPane) const { return m_chart.YToPrice(double(y), nPane); }
 
+int CKlineDrawChart::GetPriceDigits() const { return m_chart.m_nDigits; }
+
+double CKlineDrawChart::GetXStep() const { return double(m_chart.GetBarPitch()); }
+
 void CKlineDrawChart::GetPointsInRange(int x1, int x2, int nKind, std::vector<CPoint>& list) const
 {
     m_chart.GetBarPointsInRange(x1, x2, nKind, list);

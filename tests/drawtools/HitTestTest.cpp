@@ -24,6 +24,8 @@ public:
     tagDrawAnchor AnchorAt(int, int, int) const override { return {}; }
     bool PointOf(const tagDrawAnchor&, int, int&, int&) const override { return false; }
     float PriceAtY(int, int) const override { return 0; }
+    int GetPriceDigits() const override { return 2; }
+    double GetXStep() const override { return 8; }
     void GetPointsInRange(int x1, int x2, int, std::vector<CPoint>& list) const override
     {
         for (const CPoint& p : points)
