@@ -188,6 +188,12 @@ bool FitRegressionLine(const std::vector<CPoint>& closes, const std::vector<CPoi
     return true;
 }
 
+int64_t ZoneTimeToUtc(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond)
+{
+    return DaysFromCivil(nYear, nMonth, nDay) * 86400 + nHour * 3600 + nMinute * 60 + nSecond -
+           int64_t(g_nDisplayTimeZone) * 3600;
+}
+
 CString SnailDateText(int64_t t) { return DayText(DayOfTime(t)); }
 
 std::vector<CString> SnailColumnDates(int64_t tBase, int nColumn)

@@ -79,3 +79,7 @@ CString SnailDateText(int64_t t);
 // The dates of one column: the base date's calendar day plus the column's
 // running increments in calendar days, each as SnailDateText shows it.
 std::vector<CString> SnailColumnDates(int64_t tBase, int nColumn);
+
+// A date and time of day as the chart shows them (display time zone) as
+// UTC seconds; the fields are taken as given (the caller checks them).
+int64_t ZoneTimeToUtc(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond);

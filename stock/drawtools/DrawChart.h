@@ -7,6 +7,7 @@
 #include "drawtools/DrawTypes.h"
 #include "win/Geometry.h"
 
+#include <cstdint>
 #include <vector>
 
 class CVirtualScreen;
@@ -54,6 +55,16 @@ public:
     // The drawing file of a pane for the chart's current product (and
     // period); empty when there is no user folder.
     virtual CString GetDrawingFilePath(int nPane) const = 0;
+    // The time of the position an anchor designates (its time plus its
+    // offset in positions); false when that lies outside the loaded data.
+    virtual bool AnchorTime(const tagDrawAnchor& a, int64_t& t) const = 0;
+    // A time moved onto the data: before the first visible position it
+    // becomes the first, after the last the last, else the first position
+    // at or after it.
+    virtual int64_t ClampTimeToData(int64_t t) const = 0;
+    // The period code the properties dialog keeps times at (the K-line
+    // period; 16 time-sharing; -1 tick).
+    virtual int GetPeriodCode() const = 0;
     // The chart kind's current tool (shared by every chart page).
     virtual int GetTool() const = 0;
     virtual void SetTool(int nTool) = 0;

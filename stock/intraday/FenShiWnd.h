@@ -83,6 +83,7 @@ public:
     void RemoveMainIndicator(const CString& name);
     void SetMainIndicatorOverlay(BOOL bOn);
     void DeleteSelectedIndicator() override;
+    void RunDrawingCommand(UINT nId) override;
     void RecalcMainIndicator() override;
     CString GetSelectedIndicatorName() override;
     CString GetMainIndicatorName() override;

@@ -75,6 +75,7 @@ public:
     CString GetMainIndicatorName() override;
     void RecalcMainIndicator() override;
     void DeleteSelectedIndicator() override;
+    void RunDrawingCommand(UINT nId) override;
     void OnConfigChanged() override { OnColoursChanged(); }
     void OnColoursChanged();
     void OnIndicatorsChanged() override { OnFormulasChanged(); }

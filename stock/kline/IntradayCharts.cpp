@@ -90,6 +90,7 @@ public:
             m_strMain = name;
     }
     void RecalcMainIndicator() override {}
+    void RunDrawingCommand(UINT) override {} // no panes, no drawn objects
     void DeleteSelectedIndicator() override
     {
         m_strSelected.Empty();

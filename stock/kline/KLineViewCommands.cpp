@@ -252,15 +252,22 @@ bool CKLineView::OnChartCommand(UINT nId)
     if (nId >= 697 && nId <= 729) {
         if (!hasChart) return true;
         const int kind = m_nChartMode;
-        if (nId <= 726) {
+        if (nId == 719) {
+            // The snail calendar is a panel of the K-line chart's main pane.
+            if (kind == CHART_MODE_KLINE && m_kline.m_pDrawMgr[0]) m_kline.m_pDrawMgr[0]->ToggleSnailCalendar();
+        } else if (nId <= 726) {
             const int tool = kDrawToolOfCommand[nId - 697];
             if (tool != -2) g_nCurrentDrawTool[kind] = tool;
-        } else if (nId == 727 || nId == 729) {
-            if (kind == CHART_MODE_KLINE)
-                for (IKLineDrawingManager* m : m_kline.m_pDrawMgr) {
-                    if (m && nId == 727) m->DeleteSelected();
-                    if (m && nId == 729) m->DeleteAll();
-                }
+        } else if (kind == CHART_MODE_KLINE) {
+            for (IKLineDrawingManager* m : m_kline.m_pDrawMgr) {
+                if (!m) continue;
+                if (nId == 727) m->DeleteSelected();
+                if (nId == 729) m->DeleteAll();
+                // Only the pane that holds the selected object opens its dialog.
+                if (nId == 728 && m->ShowProperties()) break;
+            }
+        } else if (intraday) {
+            intraday->RunDrawingCommand(nId);
         }
         return true;
     }

@@ -35,6 +35,9 @@ public:
     bool TextXorsBackground() const override { return false; }
     void PostToPage(UINT, WPARAM, LPARAM) override {}
     CString GetDrawingFilePath(int) const override { return CString(); }
+    bool AnchorTime(const tagDrawAnchor&, int64_t&) const override { return false; }
+    int64_t ClampTimeToData(int64_t t) const override { return t; }
+    int GetPeriodCode() const override { return 0; }
     int GetTool() const override { return 34; }
     void SetTool(int) override {}
     std::vector<CPoint> points;
