@@ -371,7 +371,11 @@ void CDrawLinePainter::DrawSnailCalendar(CDC* pDC, int64_t tBase, COLORREF colou
     pDC->Rectangle(&frame);
     pDC->SetBkMode(TRANSPARENT);
     pDC->SetTextColor(colour);
-    const LOGFONTW lf = LabelFont();
+    // The panel's cells are 53 pixels wide: its dates use a smaller size
+    // than the level labels, so that "24-05-13" fits whatever face stands
+    // in for Arial.
+    LOGFONTW lf = LabelFont();
+    lf.lfHeight = -10;
     CFont font;
     if (font.CreateFontIndirect(&lf)) pDC->SelectObject(&font);
     const int64_t t = tBase != 0 ? tBase : int64_t(std::time(nullptr));

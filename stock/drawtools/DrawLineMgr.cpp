@@ -369,8 +369,9 @@ void CDrawLineMgr::FinishDrawing()
     }
     tagDrawLine d;
     d.nType = tool;
-    if (m_pChart->GetChartKind() == 0 && (tool == 5 || tool == 7 || tool == 11 || tool == 12 || tool == 14) &&
-        x2 < x1) {
+    // Fans, cycles and regression tools keep their left point first on every
+    // chart, so that one drawn right to left is the same figure.
+    if ((tool == 5 || tool == 7 || tool == 11 || tool == 12 || tool == 14) && x2 < x1) {
         std::swap(x1, x2);
         std::swap(y1, y2);
     }
