@@ -128,6 +128,7 @@ std::vector<std::string> ListEmptySlots()
     need(HasDialogCommand(33333) && HasDialogCommand(33265) && HasDialogCommand(33266), "FormulaManagerCommands");
     need(HasKLineDrawingManagerFactory(), "KLineDrawingManagerFactory");
     need(HasFenShiDrawingManagerFactory(), "FenShiDrawingManagerFactory");
+    need(HasChartDrawPaletteFactory(), "ChartDrawPaletteFactory");
     need(HasBoardTileFactory(), "BoardTileFactory");
     need(HasIntradayChart(INTRADAY_TICK), "TickChartFactory");
     need(HasWebPagesComposed(), "WebLoginSite");

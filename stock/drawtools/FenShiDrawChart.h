@@ -58,6 +58,7 @@ public:
     void DeleteSelected() override { m_mgr.DeleteSelected(); }
     void DeleteAll() override { m_mgr.DeleteAll(); }
     BOOL ShowProperties() override { return m_mgr.ShowProperties() ? TRUE : FALSE; }
+    void SetDrawColour(COLORREF colour) override { m_mgr.m_crDraw = colour; }
     void LoadDrawings(DWORD) override { m_mgr.LoadFromXml(); }
     void RecalcPositions() override { m_mgr.RecalcPositions(); }
     void OnDraw(int nLayer, CDC* pDC) override;

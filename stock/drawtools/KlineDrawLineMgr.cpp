@@ -1,5 +1,6 @@
 #include "drawtools/KlineDrawLineMgr.h"
 
+#include "drawtools/DrawToolPalette.h"
 #include "drawtools/FenShiDrawChart.h"
 
 #include "core/ColorManager.h"
@@ -231,6 +232,7 @@ void CKlineDrawLineMgr::AddObject(const IKLineDrawingManager::tagObject& object)
 
 void RegisterDrawTools()
 {
+    RegisterDrawToolPalette();
     SetKLineDrawingManagerFactory([](CKLineWnd& chart, int nPane) -> std::unique_ptr<IKLineDrawingManager> {
         return std::make_unique<CKlineDrawLineMgr>(chart, nPane);
     });

@@ -61,6 +61,7 @@ public:
     void DeleteAll() override;
     BOOL ShowProperties() override;
     void ToggleSnailCalendar() override;
+    void SetDrawColour(COLORREF colour) override { m_mgr.m_crDraw = colour; }
     void LoadDrawings(DWORD codeId, int period) override;
     void RecalcPositions() override;
     void OnDraw(int nLayer, CDC* pDC) override;

@@ -29,6 +29,8 @@ public:
     virtual void DeleteAll() = 0;
     // The properties dialog of the selected object; TRUE when confirmed.
     virtual BOOL ShowProperties() = 0;
+    // The colour of the objects drawn next.
+    virtual void SetDrawColour(COLORREF colour) = 0;
     virtual void LoadDrawings(DWORD codeId) = 0;
     virtual void RecalcPositions() = 0;
     // Layer 1: the objects; -1: the feedback of a drag.

@@ -858,3 +858,9 @@ void CFenShiWnd::RunDrawingCommand(UINT nId)
         if (nId == 728 && m->ShowProperties()) return;
     }
 }
+
+void CFenShiWnd::SetDrawColour(COLORREF colour)
+{
+    for (CFenShiDrawLineMgr* m : m_pDrawMgr)
+        if (m) m->SetDrawColour(colour);
+}

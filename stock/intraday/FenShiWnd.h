@@ -84,6 +84,7 @@ public:
     void SetMainIndicatorOverlay(BOOL bOn);
     void DeleteSelectedIndicator() override;
     void RunDrawingCommand(UINT nId) override;
+    void SetDrawColour(COLORREF colour) override;
     void RecalcMainIndicator() override;
     CString GetSelectedIndicatorName() override;
     CString GetMainIndicatorName() override;

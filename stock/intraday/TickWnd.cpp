@@ -741,3 +741,9 @@ void CTickWnd::RunDrawingCommand(UINT nId)
         if (nId == 728 && m->ShowProperties()) return;
     }
 }
+
+void CTickWnd::SetDrawColour(COLORREF colour)
+{
+    for (CFenShiDrawLineMgr* m : m_pDrawMgr)
+        if (m) m->SetDrawColour(colour);
+}

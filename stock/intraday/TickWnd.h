@@ -76,6 +76,7 @@ public:
     void RecalcMainIndicator() override;
     void DeleteSelectedIndicator() override;
     void RunDrawingCommand(UINT nId) override;
+    void SetDrawColour(COLORREF colour) override;
     void OnConfigChanged() override { OnColoursChanged(); }
     void OnColoursChanged();
     void OnIndicatorsChanged() override { OnFormulasChanged(); }

@@ -19,3 +19,26 @@ std::unique_ptr<IKLineDrawingManager> NewKLineDrawingManager(CKLineWnd& chart, i
 {
     return Factory() ? Factory()(chart, nPane) : nullptr;
 }
+
+// ---- the drawing-tool palette's slot ----
+
+#include "kline/ChartDrawPalette.h"
+
+namespace {
+
+ChartDrawPaletteFactory& PaletteFactory()
+{
+    static ChartDrawPaletteFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void SetChartDrawPaletteFactory(ChartDrawPaletteFactory factory) { PaletteFactory() = std::move(factory); }
+
+bool HasChartDrawPaletteFactory() { return bool(PaletteFactory()); }
+
+std::unique_ptr<IChartDrawPalette> NewChartDrawPalette(CWnd* pView)
+{
+    return PaletteFactory() ? PaletteFactory()(pView) : nullptr;
+}

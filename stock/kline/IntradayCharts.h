@@ -46,6 +46,8 @@ public:
     // delete the selected object, 728 its properties (the pane holding it),
     // 729 delete all.
     virtual void RunDrawingCommand(UINT nId) = 0;
+    // The colour of the objects drawn next, on every pane.
+    virtual void SetDrawColour(COLORREF colour) = 0;
     virtual void OnConfigChanged() = 0;
     virtual void OnIndicatorsChanged() = 0;
     virtual void ReloadSkin() {}

@@ -32,6 +32,7 @@ public:
     void DeleteAll() override {}
     BOOL ShowProperties() override { return FALSE; }
     void ToggleSnailCalendar() override {}
+    void SetDrawColour(COLORREF) override {}
     void LoadDrawings(DWORD, int) override {}
     void RecalcPositions() override {}
     void OnDraw(int, CDC*) override {}
