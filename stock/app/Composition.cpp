@@ -129,6 +129,7 @@ std::vector<std::string> ListEmptySlots()
     need(HasKLineDrawingManagerFactory(), "KLineDrawingManagerFactory");
     need(HasKLineDealLinesFactory(), "KLineDealLinesFactory");
     need(HasFenShiDrawingManagerFactory(), "FenShiDrawingManagerFactory");
+    need(HasChartDrawPaletteFactory(), "ChartDrawPaletteFactory");
     need(HasBoardTileFactory(), "BoardTileFactory");
     need(HasIntradayChart(INTRADAY_TICK), "TickChartFactory");
     need(HasWebPagesComposed(), "WebLoginSite");

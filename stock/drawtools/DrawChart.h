@@ -7,6 +7,7 @@
 #include "drawtools/DrawTypes.h"
 #include "win/Geometry.h"
 
+#include <cstdint>
 #include <vector>
 
 class CVirtualScreen;
@@ -38,6 +39,10 @@ public:
     // data (the object is hidden for this pass).
     virtual bool PointOf(const tagDrawAnchor& a, int nPane, int& x, int& y) const = 0;
     virtual float PriceAtY(int y, int nPane) const = 0;
+    // The decimals the chart shows its product's prices with.
+    virtual int GetPriceDigits() const = 0;
+    // Pixels from one position to the next (bar pitch, minute or tick step).
+    virtual double GetXStep() const = 0;
     // Screen points of the data between two x (kind 1 close, 2 high, 3 low).
     virtual void GetPointsInRange(int x1, int x2, int nKind, std::vector<CPoint>& list) const = 0;
     // The chart background of the current skin.
@@ -50,6 +55,16 @@ public:
     // The drawing file of a pane for the chart's current product (and
     // period); empty when there is no user folder.
     virtual CString GetDrawingFilePath(int nPane) const = 0;
+    // The time of the position an anchor designates (its time plus its
+    // offset in positions); false when that lies outside the loaded data.
+    virtual bool AnchorTime(const tagDrawAnchor& a, int64_t& t) const = 0;
+    // A time moved onto the data: before the first visible position it
+    // becomes the first, after the last the last, else the first position
+    // at or after it.
+    virtual int64_t ClampTimeToData(int64_t t) const = 0;
+    // The period code the properties dialog keeps times at (the K-line
+    // period; 16 time-sharing; -1 tick).
+    virtual int GetPeriodCode() const = 0;
     // The chart kind's current tool (shared by every chart page).
     virtual int GetTool() const = 0;
     virtual void SetTool(int nTool) = 0;

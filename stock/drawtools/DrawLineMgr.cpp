@@ -1,11 +1,16 @@
 #include "drawtools/DrawLineMgr.h"
 
 #include "core/LangPublic.h"
+#include "drawtools/DrawAnalysis.h"
 #include "drawtools/DrawFile.h"
+#include "drawtools/DrawPropertiesDlg.h"
+#include "shell/BusinessWnd.h"
+#include "widgets/PngMenu.h"
 #include "kline/ChartDialogs.h"
 #include "widgets/VirtualScreen.h"
 #include "win/Gdi.h"
 #include "win/Input.h"
+#include "win/PopupWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +18,28 @@
 
 namespace {
 
+DrawMenuTracker& MenuTracker()
+{
+    static DrawMenuTracker tracker;
+    return tracker;
+}
+
 bool IsTwoClick(int tool) { return tool != DRAW_TOOL_NONE && !IsOneClickTool(tool); }
 
 } // namespace
+
+void SetDrawMenuTracker(DrawMenuTracker tracker) { MenuTracker() = std::move(tracker); }
+
+void BuildDrawObjectMenu(CPngMenu& menu)
+{
+    // The texts are read at every opening: the language may have changed.
+    const CString del = LoadLangText(50104) + u"(&E)", all = LoadLangText(50105) + u"(&A)";
+    const CString props = LoadLangText(50252) + u"(&P)";
+    menu.InsertItem(0, MF_BYPOSITION, ID_DRAW_DELETE, del.GetString());
+    menu.InsertItem(1, MF_BYPOSITION, ID_DRAW_DELETE_ALL, all.GetString());
+    menu.InsertItem(2, MF_BYPOSITION | MF_SEPARATOR, 0, u"");
+    menu.InsertItem(3, MF_BYPOSITION, ID_DRAW_PROPERTIES, props.GetString());
+}
 
 tagDrawKindState& GetDrawKindState(int nChartKind)
 {
@@ -345,8 +369,9 @@ void CDrawLineMgr::FinishDrawing()
     }
     tagDrawLine d;
     d.nType = tool;
-    if (m_pChart->GetChartKind() == 0 && (tool == 5 || tool == 7 || tool == 11 || tool == 12 || tool == 14) &&
-        x2 < x1) {
+    // Fans, cycles and regression tools keep their left point first on every
+    // chart, so that one drawn right to left is the same figure.
+    if ((tool == 5 || tool == 7 || tool == 11 || tool == 12 || tool == 14) && x2 < x1) {
         std::swap(x1, x2);
         std::swap(y1, y2);
     }
@@ -557,4 +582,78 @@ void CDrawLineMgr::DeleteAll()
     SaveToXml();
     InvalidateObjects();
     InvalidateFeedback();
+}
+
+// ---- the object's menu and properties ----
+
+bool CDrawLineMgr::OnRButtonUp(int, int)
+{
+    if (!m_bHovering && !m_bOnAnchor) return false;
+    POINT pt{0, 0};
+    GetCursorPos(&pt);
+    CPngMenu menu;
+    BuildDrawObjectMenu(menu);
+    IBusinessWnd* view = IBusinessWnd::GetActive();
+    const UINT id = MenuTracker() ? MenuTracker()(menu, pt) : menu.TrackPopupMenu(pt.x, pt.y, view);
+    // The active business view (the chart page) runs the chosen command.
+    if (id && view && view->GetSafeHwnd()) view->PostMessage(WM_COMMAND, id, 0);
+    return true;
+}
+
+bool CDrawLineMgr::FindSelected(tagDrawLine& out) const
+{
+    const int index = FindVisible(Kind().selected);
+    if (index < 0) return false;
+    out = m_list[size_t(index)];
+    return true;
+}
+
+bool CDrawLineMgr::ShowProperties()
+{
+    if (Kind().nSelectedPane != m_nPane) return false;
+    tagDrawLine d;
+    if (!FindSelected(d)) return false;
+    CDlgDrawlineProprety dlg(m_pChart->GetScreen());
+    int64_t t = 0;
+    if (m_pChart->AnchorTime(d.begin, t)) dlg.m_tBegin = t;
+    if (!IsOneClickTool(d.nType) && m_pChart->AnchorTime(d.end, t)) dlg.m_tEnd = t;
+    dlg.m_dBeginPrice = double(d.begin.fPrice);
+    dlg.m_dEndPrice = double(d.end.fPrice);
+    dlg.m_crColour = d.crDisplay;
+    dlg.m_nType = d.nType;
+    dlg.m_nPeriod = m_pChart->GetPeriodCode();
+    if (RunChartDialog(dlg) != IDOK) return false;
+    ApplyProperties(dlg.m_tBegin, dlg.m_crColour, dlg.m_tEnd, dlg.m_dBeginPrice, dlg.m_dEndPrice);
+    return true;
+}
+
+void CDrawLineMgr::ApplyProperties(int64_t tBegin, COLORREF colour, int64_t tEnd, double dBeginPrice,
+                                   double dEndPrice)
+{
+    const int index = FindVisible(Kind().selected);
+    if (index < 0) return;
+    // A price beyond what an anchor can hold is refused as a file's would be.
+    auto usable = [](double p) { return std::isfinite(p) && std::fabs(p) <= kMaxAnchorPrice; };
+    tagDrawLine& d = m_list[size_t(index)];
+    const bool two = !IsOneClickTool(d.nType);
+    const int64_t begin = m_pChart->ClampTimeToData(tBegin);
+    d.begin.nTime = uint32_t(std::clamp<int64_t>(begin, 0, UINT32_MAX));
+    d.begin.dOffset = 0;
+    if (usable(dBeginPrice)) d.begin.fPrice = float(dBeginPrice);
+    if (two) {
+        const int64_t end = m_pChart->ClampTimeToData(tEnd);
+        d.end.nTime = uint32_t(std::clamp<int64_t>(end, 0, UINT32_MAX));
+        d.end.dOffset = 0;
+        if (usable(dEndPrice)) d.end.fPrice = float(dEndPrice);
+    }
+    d.crStored = colour & 0x00FFFFFFu;
+    d.crDisplay = DisplayColourOf(d.nType, d.crStored);
+    // The selection follows the object to its new place.
+    RecalcPositions();
+    tagDrawKindState& kind = Kind();
+    kind.selected.nType = d.nType;
+    kind.selected.begin = {d.x1, d.y1};
+    kind.selected.end = {d.x2, d.y2};
+    SaveToXml();
+    InvalidateObjects();
 }

@@ -10,9 +10,24 @@
 #include "drawtools/DrawTypes.h"
 #include "kline/KLineTypes.h"
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 class CDC;
+class CPngMenu;
+
+// Commands of an object's context menu (the active chart page runs them).
+constexpr UINT ID_DRAW_DELETE = 727;
+constexpr UINT ID_DRAW_PROPERTIES = 728;
+constexpr UINT ID_DRAW_DELETE_ALL = 729;
+
+// Shows an object's context menu at a screen point and returns the chosen
+// command (0 none); tests install their own to answer for the user.
+using DrawMenuTracker = std::function<UINT(CPngMenu& menu, POINT ptScreen)>;
+void SetDrawMenuTracker(DrawMenuTracker tracker);
+// The items of an object's context menu in the current language.
+void BuildDrawObjectMenu(CPngMenu& menu);
 
 // Messages a manager posts to its chart page.
 constexpr UINT WM_DRAW_MESSAGE_TEXT = 0x5F4; // wParam: a new char16_t[] text the page frees
@@ -51,6 +66,16 @@ public:
     // visible objects.
     bool DeleteSelected();
     void DeleteAll();
+    // The object's context menu when the mouse is over an object or on one
+    // of its end points: its command goes to the active business view.
+    bool OnRButtonUp(int x, int y);
+    // A copy of the visible object shown as the chart kind's selected shape.
+    bool FindSelected(tagDrawLine& out) const;
+    // The properties dialog for the selected object; true when confirmed.
+    bool ShowProperties();
+    // Writes the dialog's values into the selected object: the times moved
+    // onto the data, both colours, offsets 0.
+    void ApplyProperties(int64_t tBegin, COLORREF colour, int64_t tEnd, double dBeginPrice, double dEndPrice);
     // The text dialog's answer (tests call it in place of the dialog).
     void FinishText(bool bConfirmed, const CString& text, COLORREF colour, const LOGFONTW& font);
 

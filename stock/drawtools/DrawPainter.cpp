@@ -119,7 +119,16 @@ void CDrawLinePainter::DrawShape(CDC* pDC, const tagDrawShape& s)
     case 26: DrawSineLine(pDC, s.begin, s.end, s.crColour); break;
     case 27: DrawArc(pDC, s.begin, s.end, s.crColour); break;
     case 19: case 20: case 29: case 30: case 31: case 32: DrawArrow(pDC, s.nType, s.begin, s.crColour); break;
-    default: break; // the analysis tools have painters of their own; other types paint nothing
+    case 5: case 7: DrawFan(pDC, s.nType, s.crColour, s.begin.x, s.begin.y, s.end.x, s.end.y); break;
+    case 8: case 10: case 28: DrawLevels(pDC, s.nType, s.begin, s.end, s.crColour); break;
+    case 14: DrawCycleLines(pDC, s.begin, s.end, s.crColour); break;
+    case 15: DrawFibCycle(pDC, s.crColour, s.begin.x, s.begin.y); break;
+    case 11: case 12: {
+        POINT a = s.begin, b = s.end;
+        DrawRegression(pDC, s.nType, a, b, s.crColour);
+        break;
+    }
+    default: break; // other types paint nothing
     }
     pDC->RestoreDC(saved);
 }
@@ -439,6 +448,8 @@ void CDrawLinePainter::DrawArc(CDC* pDC, POINT a, POINT b, COLORREF colour)
 bool CDrawLinePainter::FitRegression(int xa, int xb, float& k, int& upper, int& middle, int& lower) const
 {
     if (!m_pChart) return false;
+    // The stretch between the anchors whatever order they were drawn in.
+    if (xa > xb) std::swap(xa, xb);
     std::vector<CPoint> close, high, low;
     m_pChart->GetPointsInRange(xa, xb, 1, close);
     if (close.empty()) return false;

@@ -8,7 +8,10 @@
 #include "drawtools/DrawChart.h"
 #include "drawtools/DrawTypes.h"
 
+#include <cstdint>
 #include <vector>
+
+struct tagRegressionFit;
 
 class CDC;
 
@@ -62,6 +65,28 @@ public:
     // no point lies there (nothing is computed).
     bool FitRegression(int xa, int xb, float& k, int& upper, int& middle, int& lower) const;
 
+    // ---- the analysis tools (DrawAnalysis.cpp) ----
+    // One line of a figure, solid or dotted.
+    struct tagFigureLine
+    {
+        POINT a{0, 0};
+        POINT b{0, 0};
+        int nStyle = 0;
+    };
+    // The lines of a fan (speed lines, Gann fan) from its two points.
+    std::vector<tagFigureLine> GetFanLines(int nType, int x1, int y1, int x2, int y2) const;
+    // The band's three lines (and the channel's dotted continuations); the
+    // points are ordered left to right and put onto the regression line.
+    std::vector<tagFigureLine> GetRegressionLines(int nType, POINT& a, POINT& b) const;
+    bool FitRegressionAt(int xa, int xb, tagRegressionFit& fit) const;
+    void DrawFan(CDC* pDC, int nType, COLORREF colour, int x1, int y1, int x2, int y2);
+    void DrawLevels(CDC* pDC, int nType, POINT a, POINT b, COLORREF colour);
+    void DrawCycleLines(CDC* pDC, POINT a, POINT b, COLORREF colour);
+    void DrawFibCycle(CDC* pDC, COLORREF colour, int x1, int y1);
+    void DrawRegression(CDC* pDC, int nType, POINT& a, POINT& b, COLORREF colour);
+    // The snail calendar at the plot's top-left corner (base 0: now).
+    void DrawSnailCalendar(CDC* pDC, int64_t tBase, COLORREF colour);
+
     // ---- hit testing ----
     int HitTest(int x, int y);
     bool HitTestShape(const tagDrawShape& shape, int x, int y) const;
@@ -73,5 +98,6 @@ public:
     CSize MeasureText(const CString& text, const LOGFONTW& font) const;
 
 private:
+    void DrawFigureLines(CDC* pDC, const std::vector<tagFigureLine>& lines, COLORREF colour);
     void Line(CDC* pDC, int nStyle, COLORREF colour, POINT a, POINT b);
 };

@@ -68,7 +68,8 @@ UINT GetToolNameText(int nType)
 bool IsPaintedType(int nType)
 {
     switch (nType) {
-    case 0: case 1: case 2: case 3: case 4: case 19: case 20: case 21: case 22: case 24: case 25: case 26:
+    case 0: case 1: case 2: case 3: case 4: case 5: case 7: case 8: case 10: case 11: case 12: case 14: case 15:
+    case 28: case 19: case 20: case 21: case 22: case 24: case 25: case 26:
     case 27: case 29: case 30: case 31: case 32:
         return true;
     default: return false;

@@ -65,8 +65,7 @@ bool IsArrowType(int nType);
 UINT GetToolCommand(int nType);
 // The language text of a type's name, 0 for types without one.
 UINT GetToolNameText(int nType);
-// Types the painters of this library draw (the analysis and regression
-// tools are painted elsewhere).
+// Types the painters of this library draw.
 bool IsPaintedType(int nType);
 
 COLORREF ColourXor(COLORREF a, COLORREF b);

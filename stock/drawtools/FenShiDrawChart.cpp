@@ -101,6 +101,10 @@ bool CFenShiDrawChart::PointOf(const tagDrawAnchor& a, int nPane, int& x, int& y
 
 float CFenShiDrawChart::PriceAtY(int y, int nPane) const { return m_chart.YToPrice(double(y), nPane); }
 
+int CFenShiDrawChart::GetPriceDigits() const { return m_chart.m_nDigits; }
+
+double CFenShiDrawChart::GetXStep() const { return m_chart.m_dMinuteStep; }
+
 void CFenShiDrawChart::GetPointsInRange(int x1, int x2, int nKind, std::vector<CPoint>& list) const
 {
     m_chart.GetPricePointsInRange(x1, x2, nKind, list);
@@ -120,6 +124,34 @@ CString CFenShiDrawChart::GetDrawingFilePath(int nPane) const
     if (m_chart.m_nId == 0) return CString();
     return GetFenShiDrawingFilePath(m_chart.m_nId, nPane);
 }
+
+bool CFenShiDrawChart::AnchorTime(const tagDrawAnchor& a, int64_t& t) const
+{
+    const int n = PointCount();
+    if (n <= 0 || !std::isfinite(a.dOffset) || std::fabs(a.dOffset) > kMaxAnchorOffset) return false;
+    for (int i = 0; i < n; ++i)
+        if (m_chart.m_points[size_t(i)]->time == a.nTime) {
+            const long long j = i + (long long)std::trunc(a.dOffset);
+            if (j < 0 || j >= n) return false;
+            t = m_chart.m_points[size_t(j)]->time;
+            return true;
+        }
+    return false;
+}
+
+int64_t CFenShiDrawChart::ClampTimeToData(int64_t t) const
+{
+    const int n = PointCount();
+    if (n <= 0) return t;
+    const int64_t first = m_chart.m_points.front()->time, last = m_chart.m_points.back()->time;
+    if (t <= first) return first;
+    if (t >= last) return last;
+    for (int i = 0; i < n; ++i)
+        if (int64_t(m_chart.m_points[size_t(i)]->time) >= t) return m_chart.m_points[size_t(i)]->time;
+    return last;
+}
+
+int CFenShiDrawChart::GetPeriodCode() const { return 16; }
 
 int CFenShiDrawChart::GetTool() const { return GetChartDrawTool(1); }
 

@@ -24,11 +24,16 @@ public:
     tagDrawAnchor AnchorAt(int x, int y, int nPane) const override;
     bool PointOf(const tagDrawAnchor& a, int nPane, int& x, int& y) const override;
     float PriceAtY(int y, int nPane) const override;
+    int GetPriceDigits() const override;
+    double GetXStep() const override;
     void GetPointsInRange(int x1, int x2, int nKind, std::vector<CPoint>& list) const override;
     COLORREF GetBackgroundColour() const override;
     bool TextXorsBackground() const override { return false; }
     void PostToPage(UINT message, WPARAM wParam, LPARAM lParam) override;
     CString GetDrawingFilePath(int nPane) const override;
+    bool AnchorTime(const tagDrawAnchor& a, int64_t& t) const override;
+    int64_t ClampTimeToData(int64_t t) const override;
+    int GetPeriodCode() const override;
     int GetTool() const override;
     void SetTool(int nTool) override;
 
@@ -49,8 +54,11 @@ public:
     void OnMouseMove(CPoint pt) override { m_mgr.OnMouseMove(pt.x, pt.y); }
     BOOL OnLButtonDown(CPoint pt) override { return m_mgr.OnLButtonDown(pt.x, pt.y) ? TRUE : FALSE; }
     BOOL OnLButtonUp(CPoint pt) override { return m_mgr.OnLButtonUp(pt.x, pt.y) ? TRUE : FALSE; }
-    BOOL OnRButtonUp(CPoint) override { return FALSE; }
+    BOOL OnRButtonUp(CPoint pt) override { return m_mgr.OnRButtonUp(pt.x, pt.y) ? TRUE : FALSE; }
     void DeleteSelected() override { m_mgr.DeleteSelected(); }
+    void DeleteAll() override { m_mgr.DeleteAll(); }
+    BOOL ShowProperties() override { return m_mgr.ShowProperties() ? TRUE : FALSE; }
+    void SetDrawColour(COLORREF colour) override { m_mgr.m_crDraw = colour; }
     void LoadDrawings(DWORD) override { m_mgr.LoadFromXml(); }
     void RecalcPositions() override { m_mgr.RecalcPositions(); }
     void OnDraw(int nLayer, CDC* pDC) override;

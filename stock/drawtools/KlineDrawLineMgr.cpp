@@ -1,5 +1,6 @@
 #include "drawtools/KlineDrawLineMgr.h"
 
+#include "drawtools/DrawToolPalette.h"
 #include "drawtools/FenShiDrawChart.h"
 #include "drawtools/KLineDealLine.h"
 
@@ -32,6 +33,8 @@ CString GetKlineDrawingFilePath(DWORD codeId, int period, int nPane)
 CVirtualWnd* CKlineDrawChart::GetWidget() { return &m_chart; }
 
 CVirtualScreen* CKlineDrawChart::GetScreen() { return m_chart.m_pScreen; }
+
+void CKlineDrawChart::InvalidateLayer() { m_chart.InvalidateChart(); }
 
 CRect CKlineDrawChart::GetPlotRect(int nPane) const
 {
@@ -98,6 +101,10 @@ bool CKlineDrawChart::PointOf(const tagDrawAnchor& a, int nPane, int& x, int& y)
 
 float CKlineDrawChart::PriceAtY(int y, int nPane) const { return m_chart.YToPrice(double(y), nPane); }
 
+int CKlineDrawChart::GetPriceDigits() const { return m_chart.m_nDigits; }
+
+double CKlineDrawChart::GetXStep() const { return double(m_chart.GetBarPitch()); }
+
 void CKlineDrawChart::GetPointsInRange(int x1, int x2, int nKind, std::vector<CPoint>& list) const
 {
     m_chart.GetBarPointsInRange(x1, x2, nKind, list);
@@ -119,6 +126,41 @@ CString CKlineDrawChart::GetDrawingFilePath(int nPane) const
     return GetKlineDrawingFilePath(m_chart.m_nId, m_chart.m_nPeriod, nPane);
 }
 
+bool CKlineDrawChart::AnchorTime(const tagDrawAnchor& a, int64_t& t) const
+{
+    if (!m_chart.HasBars() || !std::isfinite(a.dOffset) || std::fabs(a.dOffset) > kMaxAnchorOffset) return false;
+    const tagKLineBarSet& b = m_chart.m_bars;
+    const int end = std::min(int(b.buffer.size()), b.nWindowStart + b.nWindowCount);
+    const int valid = std::clamp(b.nFirstValid, 0, std::max(0, end));
+    if (end <= valid) return false;
+    const auto first = b.buffer.begin() + valid, last = b.buffer.begin() + end;
+    const auto it =
+        std::lower_bound(first, last, a.nTime, [](const tagKLineBar& bar, uint32_t v) { return bar.time < v; });
+    if (it == last || it->time != a.nTime) return false;
+    const long long index = valid + (it - first) + (long long)std::trunc(a.dOffset);
+    if (index < valid || index >= end) return false;
+    t = b.buffer[size_t(index)].time;
+    return true;
+}
+
+int64_t CKlineDrawChart::ClampTimeToData(int64_t t) const
+{
+    if (!m_chart.HasBars()) return t;
+    const tagKLineBarSet& b = m_chart.m_bars;
+    const int end = std::min(int(b.buffer.size()), b.nWindowStart + b.nWindowCount);
+    const int start = std::clamp(std::max(b.nWindowStart, b.nFirstValid), 0, std::max(0, end));
+    if (end <= start) return t;
+    const auto first = b.buffer.begin() + start, last = b.buffer.begin() + end;
+    if (t <= int64_t(first->time)) return first->time;
+    if (t >= int64_t((last - 1)->time)) return (last - 1)->time;
+    // The next bar at or after it, found directly (no stepping by the
+    // period's length, which a custom multiple or a gap would defeat).
+    const auto it = std::lower_bound(first, last, t, [](const tagKLineBar& bar, int64_t v) { return bar.time < v; });
+    return it == last ? (last - 1)->time : int64_t(it->time);
+}
+
+int CKlineDrawChart::GetPeriodCode() const { return m_chart.m_nPeriod; }
+
 int CKlineDrawChart::GetTool() const { return GetChartDrawTool(0); }
 
 void CKlineDrawChart::SetTool(int nTool) { SetChartDrawTool(0, nTool); }
@@ -126,7 +168,7 @@ void CKlineDrawChart::SetTool(int nTool) { SetChartDrawTool(0, nTool); }
 // ---- the manager ----
 
 CKlineDrawLineMgr::CKlineDrawLineMgr(CKLineWnd& chart, int nPane)
-    : m_adapter(chart), m_mgr(&m_adapter, nPane)
+    : m_adapter(chart), m_mgr(&m_adapter, nPane), m_nPane(nPane)
 {
 }
 
@@ -140,7 +182,29 @@ BOOL CKlineDrawLineMgr::OnLButtonUp(CPoint pt) { return m_mgr.OnLButtonUp(pt.x, 
 
 void CKlineDrawLineMgr::DeleteSelected() { m_mgr.DeleteSelected(); }
 
-void CKlineDrawLineMgr::DeleteAll() { m_mgr.DeleteAll(); }
+BOOL CKlineDrawLineMgr::OnRButtonUp(CPoint pt) { return m_mgr.OnRButtonUp(pt.x, pt.y) ? TRUE : FALSE; }
+
+void CKlineDrawLineMgr::DeleteAll()
+{
+    m_mgr.DeleteAll();
+    // Emptying a K-line pane takes the snail calendar away too.
+    tagChartDatePanel& panel = GetChartDatePanel();
+    if (panel.bShown) {
+        panel.bShown = false;
+        m_adapter.InvalidateLayer();
+    }
+}
+
+BOOL CKlineDrawLineMgr::ShowProperties() { return m_mgr.ShowProperties() ? TRUE : FALSE; }
+
+void CKlineDrawLineMgr::ToggleSnailCalendar()
+{
+    tagChartDatePanel& panel = GetChartDatePanel();
+    panel.bShown = !panel.bShown;
+    // Shown anew: the base is today until the cross-hair picks a bar.
+    if (panel.bShown) panel.nTime = 0;
+    m_adapter.InvalidateLayer();
+}
 
 void CKlineDrawLineMgr::LoadDrawings(DWORD, int) { m_mgr.LoadFromXml(); }
 
@@ -148,6 +212,13 @@ void CKlineDrawLineMgr::RecalcPositions() { m_mgr.RecalcPositions(); }
 
 void CKlineDrawLineMgr::OnDraw(int nLayer, CDC* pDC)
 {
+    // The snail calendar lies under the main pane's objects.
+    const tagChartDatePanel& panel = GetChartDatePanel();
+    if (nLayer == 1 && pDC && m_nPane == 0 && panel.bShown) {
+        CDrawLinePainter& painter = m_mgr.Painter();
+        painter.m_rcPlot = m_adapter.GetPlotRect(0);
+        painter.DrawSnailCalendar(pDC, panel.nTime, kSnailCalendarColour);
+    }
     if (nLayer == 1) m_mgr.OnDraw(pDC);
     if (nLayer == -1) m_mgr.OnDrawOverlay(pDC);
 }
@@ -163,6 +234,7 @@ void CKlineDrawLineMgr::AddObject(const IKLineDrawingManager::tagObject& object)
 void RegisterDrawTools()
 {
     RegisterKLineDealLines();
+    RegisterDrawToolPalette();
     SetKLineDrawingManagerFactory([](CKLineWnd& chart, int nPane) -> std::unique_ptr<IKLineDrawingManager> {
         return std::make_unique<CKlineDrawLineMgr>(chart, nPane);
     });

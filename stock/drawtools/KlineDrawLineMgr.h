@@ -16,6 +16,8 @@ class CKlineDrawChart : public IDrawChart
 public:
     explicit CKlineDrawChart(CKLineWnd& chart) : m_chart(chart) {}
     int GetChartKind() const override { return 0; }
+    // Repaints the chart's drawing layer.
+    void InvalidateLayer();
     CVirtualWnd* GetWidget() override;
     CVirtualScreen* GetScreen() override;
     CRect GetPlotRect(int nPane) const override;
@@ -27,11 +29,16 @@ public:
     tagDrawAnchor AnchorAt(int x, int y, int nPane) const override;
     bool PointOf(const tagDrawAnchor& a, int nPane, int& x, int& y) const override;
     float PriceAtY(int y, int nPane) const override;
+    int GetPriceDigits() const override;
+    double GetXStep() const override;
     void GetPointsInRange(int x1, int x2, int nKind, std::vector<CPoint>& list) const override;
     COLORREF GetBackgroundColour() const override;
     bool TextXorsBackground() const override { return true; }
     void PostToPage(UINT message, WPARAM wParam, LPARAM lParam) override;
     CString GetDrawingFilePath(int nPane) const override;
+    bool AnchorTime(const tagDrawAnchor& a, int64_t& t) const override;
+    int64_t ClampTimeToData(int64_t t) const override;
+    int GetPeriodCode() const override;
     int GetTool() const override;
     void SetTool(int nTool) override;
 
@@ -49,11 +56,12 @@ public:
     void OnMouseMove(CPoint pt) override;
     BOOL OnLButtonDown(CPoint pt) override;
     BOOL OnLButtonUp(CPoint pt) override;
-    // The object's own menu comes with the drawing commands: the chart's
-    // menu shows.
-    BOOL OnRButtonUp(CPoint) override { return FALSE; }
+    BOOL OnRButtonUp(CPoint pt) override;
     void DeleteSelected() override;
     void DeleteAll() override;
+    BOOL ShowProperties() override;
+    void ToggleSnailCalendar() override;
+    void SetDrawColour(COLORREF colour) override { m_mgr.m_crDraw = colour; }
     void LoadDrawings(DWORD codeId, int period) override;
     void RecalcPositions() override;
     void OnDraw(int nLayer, CDC* pDC) override;
@@ -67,7 +75,11 @@ public:
 private:
     CKlineDrawChart m_adapter;
     CDrawLineMgr m_mgr;
+    int m_nPane;
 };
+
+// The snail calendar's colour (the chart colour table's calendar yellow).
+constexpr COLORREF kSnailCalendarColour = RGB(255, 255, 0);
 
 // The drawing file of a K-line pane: "DrawLineData/<code>_<period>.xml" for
 // the main pane, "<code>_<period>_<pane>.xml" for a sub-pane, in the user's

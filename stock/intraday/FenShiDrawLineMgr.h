@@ -26,6 +26,11 @@ public:
     // TRUE when the release opened the object's own menu.
     virtual BOOL OnRButtonUp(CPoint pt) = 0;
     virtual void DeleteSelected() = 0;
+    virtual void DeleteAll() = 0;
+    // The properties dialog of the selected object; TRUE when confirmed.
+    virtual BOOL ShowProperties() = 0;
+    // The colour of the objects drawn next.
+    virtual void SetDrawColour(COLORREF colour) = 0;
     virtual void LoadDrawings(DWORD codeId) = 0;
     virtual void RecalcPositions() = 0;
     // Layer 1: the objects; -1: the feedback of a drag.

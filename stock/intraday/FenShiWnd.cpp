@@ -705,3 +705,21 @@ void RegisterFenShiChart()
         },
         nullptr);
 }
+
+// The page's commands on drawn objects, for every pane's manager.
+void CFenShiWnd::RunDrawingCommand(UINT nId)
+{
+    for (CFenShiDrawLineMgr* m : m_pDrawMgr) {
+        if (!m) continue;
+        if (nId == 727) m->DeleteSelected();
+        if (nId == 729) m->DeleteAll();
+        // Only the pane that holds the selected object opens its dialog.
+        if (nId == 728 && m->ShowProperties()) return;
+    }
+}
+
+void CFenShiWnd::SetDrawColour(COLORREF colour)
+{
+    for (CFenShiDrawLineMgr* m : m_pDrawMgr)
+        if (m) m->SetDrawColour(colour);
+}

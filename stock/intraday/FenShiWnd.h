@@ -77,6 +77,8 @@ public:
     void RemoveMainIndicator(const CString& name);
     void SetMainIndicatorOverlay(BOOL bOn);
     void DeleteSelectedIndicator() override;
+    void RunDrawingCommand(UINT nId) override;
+    void SetDrawColour(COLORREF colour) override;
     void RecalcMainIndicator() override;
     void OnConfigChanged() override { OnColoursChanged(); }
     void OnColoursChanged();

@@ -597,3 +597,21 @@ void RegisterTickChart()
 {
     RegisterIntradayChart(INTRADAY_TICK, [] { return std::make_unique<CTickWnd>(); });
 }
+
+// The page's commands on drawn objects, for every pane's manager.
+void CTickWnd::RunDrawingCommand(UINT nId)
+{
+    for (CFenShiDrawLineMgr* m : m_pDrawMgr) {
+        if (!m) continue;
+        if (nId == 727) m->DeleteSelected();
+        if (nId == 729) m->DeleteAll();
+        // Only the pane that holds the selected object opens its dialog.
+        if (nId == 728 && m->ShowProperties()) return;
+    }
+}
+
+void CTickWnd::SetDrawColour(COLORREF colour)
+{
+    for (CFenShiDrawLineMgr* m : m_pDrawMgr)
+        if (m) m->SetDrawColour(colour);
+}

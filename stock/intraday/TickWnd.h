@@ -67,6 +67,8 @@ public:
     void SetIndicator(const CString& name) override;
     void RecalcMainIndicator() override;
     void DeleteSelectedIndicator() override;
+    void RunDrawingCommand(UINT nId) override;
+    void SetDrawColour(COLORREF colour) override;
     void OnConfigChanged() override { OnColoursChanged(); }
     void OnColoursChanged();
     void OnIndicatorsChanged() override { OnFormulasChanged(); }

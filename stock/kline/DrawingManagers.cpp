@@ -1,4 +1,5 @@
 // The slot through which the drawing tools give each K-line pane its manager.
+#include "kline/ChartDrawPalette.h"
 #include "kline/KLineTypes.h"
 
 namespace {
@@ -37,4 +38,25 @@ bool HasKLineDealLinesFactory() { return bool(DealLinesFactory()); }
 std::unique_ptr<IKLineDealLines> NewKLineDealLines(CKLineWnd& chart)
 {
     return DealLinesFactory() ? DealLinesFactory()(chart) : nullptr;
+}
+
+// ---- the drawing-tool palette's slot ----
+
+namespace {
+
+ChartDrawPaletteFactory& PaletteFactory()
+{
+    static ChartDrawPaletteFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void SetChartDrawPaletteFactory(ChartDrawPaletteFactory factory) { PaletteFactory() = std::move(factory); }
+
+bool HasChartDrawPaletteFactory() { return bool(PaletteFactory()); }
+
+std::unique_ptr<IChartDrawPalette> NewChartDrawPalette(CWnd* pView)
+{
+    return PaletteFactory() ? PaletteFactory()(pView) : nullptr;
 }

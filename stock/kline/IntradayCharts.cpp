@@ -90,6 +90,8 @@ public:
             m_strMain = name;
     }
     void RecalcMainIndicator() override {}
+    void RunDrawingCommand(UINT) override {}
+    void SetDrawColour(COLORREF) override {} // no panes, no drawn objects
     void DeleteSelectedIndicator() override
     {
         m_strSelected.Empty();

@@ -42,6 +42,12 @@ public:
     virtual CString GetMainIndicatorName() = 0;
     virtual void RecalcMainIndicator() = 0;
     virtual void DeleteSelectedIndicator() = 0;
+    // The page's commands on drawn objects for the chart's five panes: 727
+    // delete the selected object, 728 its properties (the pane holding it),
+    // 729 delete all.
+    virtual void RunDrawingCommand(UINT nId) = 0;
+    // The colour of the objects drawn next, on every pane.
+    virtual void SetDrawColour(COLORREF colour) = 0;
     virtual void OnConfigChanged() = 0;
     virtual void OnIndicatorsChanged() = 0;
     virtual void ReloadSkin() {}

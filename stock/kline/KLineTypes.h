@@ -166,6 +166,12 @@ public:
     virtual BOOL OnRButtonUp(CPoint) = 0;
     virtual void DeleteSelected() = 0;
     virtual void DeleteAll() = 0;
+    // The properties dialog of the selected object; TRUE when confirmed.
+    virtual BOOL ShowProperties() = 0;
+    // The snail calendar panel on or off (the main pane's manager).
+    virtual void ToggleSnailCalendar() = 0;
+    // The colour of the objects drawn next.
+    virtual void SetDrawColour(COLORREF colour) = 0;
     // The pane's objects of the product and period, read from its file.
     virtual void LoadDrawings(DWORD codeId, int period) = 0;
     virtual void RecalcPositions() = 0;

@@ -363,6 +363,10 @@ LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_kline.m_pDrawMgr[wParam]->OnTextInput();
         return 0;
     case WM_CHART_PANE_COUNT_MENU: ShowPaneCountMenu(int(wParam), int(lParam)); return 0;
+    case WM_CHART_PALETTE:
+        if (m_pPalette) m_pPalette->ResetSelection();
+        return 0;
+    case WM_CHART_DRAW_ATTRIBUTE: SetDrawColour(COLORREF(lParam)); return 0;
     case WM_USER + 1:
         IBusinessWnd::WindowProc(message, wParam, lParam);
         return OnDataChanged(wParam, lParam);

@@ -7,6 +7,7 @@
 // writes its layout record.
 #pragma once
 
+#include "kline/ChartDrawPalette.h"
 #include "kline/IntradayCharts.h"
 #include "kline/KLineWnd.h"
 #include "kline/TitleWnd.h"
@@ -196,6 +197,14 @@ public:
     int m_nStepSource = 0;
     CString m_strStepList;
     int m_bPalettePlaced = 0;
+    // The floating drawing-tool palette, made when first shown.
+    std::unique_ptr<IChartDrawPalette> m_pPalette;
+    // Shows the palette (the first time beside the title strip's right end).
+    void ShowDrawPalette();
+    // The palette's colour for the objects drawn next, on every pane.
+    void SetDrawColour(COLORREF colour);
+    // The K-line chart's trade lines shown (kept per chart number).
+    int m_bTradeLines = 1;
     bool m_bPaneMenuOpen = false;
     CPoint m_ptMenu;
 

@@ -261,15 +261,22 @@ bool CKLineView::OnChartCommand(UINT nId)
     if (nId >= 697 && nId <= 729) {
         if (!hasChart) return true;
         const int kind = m_nChartMode;
-        if (nId <= 726) {
+        if (nId == 719) {
+            // The snail calendar is a panel of the K-line chart's main pane.
+            if (kind == CHART_MODE_KLINE && m_kline.m_pDrawMgr[0]) m_kline.m_pDrawMgr[0]->ToggleSnailCalendar();
+        } else if (nId <= 726) {
             const int tool = kDrawToolOfCommand[nId - 697];
             if (tool != -2) g_nCurrentDrawTool[kind] = tool;
-        } else if (nId == 727 || nId == 729) {
-            if (kind == CHART_MODE_KLINE)
-                for (IKLineDrawingManager* m : m_kline.m_pDrawMgr) {
-                    if (m && nId == 727) m->DeleteSelected();
-                    if (m && nId == 729) m->DeleteAll();
-                }
+        } else if (kind == CHART_MODE_KLINE) {
+            for (IKLineDrawingManager* m : m_kline.m_pDrawMgr) {
+                if (!m) continue;
+                if (nId == 727) m->DeleteSelected();
+                if (nId == 729) m->DeleteAll();
+                // Only the pane that holds the selected object opens its dialog.
+                if (nId == 728 && m->ShowProperties()) break;
+            }
+        } else if (intraday) {
+            intraday->RunDrawingCommand(nId);
         }
         return true;
     }
@@ -521,7 +528,7 @@ bool CKLineView::OnChartCommand(UINT nId)
     }
     case 33688: GetChartViewHooks()->AddFavourite(u"自选板块", DWORD(m_nCode)); return true;
     case 32919: EditReferenceLines(); return true;
-    case 33442: m_bPalettePlaced = 1; return true;
+    case 33442: ShowDrawPalette(); return true;
     case 8000: GetChartViewHooks()->OpenOrderTicket(DWORD(m_nCode)); return true;
     case 8001:
     case 8002:
@@ -547,4 +554,31 @@ bool CKLineView::OnChartCommand(UINT nId)
     case 5005: Refresh(); return true;
     default: return false;
     }
+}
+
+void CKLineView::ShowDrawPalette()
+{
+    // The full trade list has no drawn objects.
+    if (m_nChartMode == CHART_MODE_DETAIL_LIST) return;
+    if (!m_pPalette) m_pPalette = NewChartDrawPalette(this);
+    if (!m_pPalette) return;
+    if (m_bPalettePlaced) {
+        m_pPalette->Show(nullptr);
+        return;
+    }
+    CRect rc;
+    GetClientRect(&rc);
+    POINT pt{rc.right - 420, rc.top + 24};
+    if (pt.x < rc.left) pt.x = rc.left;
+    ClientToScreen(&pt);
+    m_pPalette->Show(&pt);
+    m_bPalettePlaced = 1;
+}
+
+void CKLineView::SetDrawColour(COLORREF colour)
+{
+    for (IKLineDrawingManager* m : m_kline.m_pDrawMgr)
+        if (m) m->SetDrawColour(colour);
+    for (IIntradayChart* chart : {m_pFenShi.get(), m_pTick.get()})
+        if (chart) chart->SetDrawColour(colour);
 }

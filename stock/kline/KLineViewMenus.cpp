@@ -140,13 +140,22 @@ std::vector<tagChartMenuItem> DrawToolItems(int current, bool bKLine)
         {718, 22, 4959},  {720, 19, 4958},  {723, 20, 4957},  {721, 29, 5133},  {722, 30, 5134},
         {724, 31, 5135},  {725, 32, 5136},
     };
+    // The analysis tools: fans, levels, cycles and the regression tools.
+    static constexpr tagTool kAnalysis[] = {
+        {709, 5, 4950},  {710, 7, 4949},  {711, 8, 4952},  {712, 10, 4951}, {713, 28, 5131},
+        {714, 14, 4956}, {715, 15, 4955}, {716, 11, 4953}, {717, 12, 4954},
+    };
     std::vector<tagChartMenuItem> items;
     for (const tagTool& t : kTools)
         // The text dialog opens for the K-line chart's panes only.
         if (bKLine || t.nType != 22) items.push_back(Item(t.nCommand, LoadLangText(t.nText), current == t.nType));
     items.push_back(Separator());
+    for (const tagTool& t : kAnalysis) items.push_back(Item(t.nCommand, LoadLangText(t.nText), current == t.nType));
+    // The snail calendar is a panel of the K-line chart only.
+    if (bKLine) items.push_back(Item(719, LoadLangText(5132), GetChartDatePanel().bShown));
+    items.push_back(Separator());
     items.push_back(Item(726, LoadLangText(54680), current == 33));
-    if (bKLine) items.push_back(Item(729, LoadLangText(54681)));
+    items.push_back(Item(729, LoadLangText(54681)));
     return items;
 }
 

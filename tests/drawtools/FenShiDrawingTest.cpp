@@ -100,3 +100,25 @@ TEST_F(FenShiDrawing, XSnapsToTheNearestMinutePoint)
     chart.m_dMinuteStep = 0;
     EXPECT_EQ(adapter.SnapX(200), 66);
 }
+
+TEST_F(FenShiDrawing, DeleteAllFromThePageEmptiesEveryPaneAndWritesEachFile)
+{
+    const uint32_t t = chart.m_points.front()->time;
+    for (int pane : {0, 3}) {
+        tagDrawLine d;
+        d.nType = 0;
+        d.begin = {t, 5, 2.95f};
+        d.end = {t, 40, 2.96f};
+        mgrs[pane]->Manager().AppendObject(d);
+        mgrs[pane]->Manager().SaveToXml();
+    }
+    ASSERT_EQ(mgrs[3]->Manager().GetList().size(), 1u);
+    chart.RunDrawingCommand(729);
+    for (int pane = 0; pane < kChartPaneCount; ++pane) {
+        EXPECT_TRUE(mgrs[pane]->Manager().GetList().empty()) << pane;
+        const CString path = GetFenShiDrawingFilePath(chart.m_nId, pane);
+        EXPECT_EQ(testsupport::ReadFile(path.ToUtf8()), kDrawFileHeader) << pane;
+    }
+    // Properties with nothing selected open nothing.
+    chart.RunDrawingCommand(728);
+}

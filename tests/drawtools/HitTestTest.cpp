@@ -24,6 +24,8 @@ public:
     tagDrawAnchor AnchorAt(int, int, int) const override { return {}; }
     bool PointOf(const tagDrawAnchor&, int, int&, int&) const override { return false; }
     float PriceAtY(int, int) const override { return 0; }
+    int GetPriceDigits() const override { return 2; }
+    double GetXStep() const override { return 8; }
     void GetPointsInRange(int x1, int x2, int, std::vector<CPoint>& list) const override
     {
         for (const CPoint& p : points)
@@ -33,6 +35,9 @@ public:
     bool TextXorsBackground() const override { return false; }
     void PostToPage(UINT, WPARAM, LPARAM) override {}
     CString GetDrawingFilePath(int) const override { return CString(); }
+    bool AnchorTime(const tagDrawAnchor&, int64_t&) const override { return false; }
+    int64_t ClampTimeToData(int64_t t) const override { return t; }
+    int GetPeriodCode() const override { return 0; }
     int GetTool() const override { return 34; }
     void SetTool(int) override {}
     std::vector<CPoint> points;

@@ -30,6 +30,9 @@ public:
     BOOL OnRButtonUp(CPoint) override { return FALSE; }
     void DeleteSelected() override {}
     void DeleteAll() override {}
+    BOOL ShowProperties() override { return FALSE; }
+    void ToggleSnailCalendar() override {}
+    void SetDrawColour(COLORREF) override {}
     void LoadDrawings(DWORD, int) override {}
     void RecalcPositions() override {}
     void OnDraw(int, CDC*) override {}

@@ -1,0 +1,69 @@
+// The floating drawing-tool palette of a chart page: 29 tool cells in three
+// groups ("常用", "进阶", "标记"), a colour button and a close button. A click
+// on a cell sends the active chart page that tool's drawing command; the
+// colour button sets the colour of the objects drawn next.
+#pragma once
+
+#include "kline/ChartDrawPalette.h"
+#include "win/Gdi.h"
+
+#include <functional>
+
+constexpr UINT WM_PALETTE_CLOSE = 0x61C;
+constexpr UINT WM_PALETTE_COLOUR = 0x61D;
+constexpr int kPaletteWidth = 396;
+constexpr int kPaletteHeight = 78;
+constexpr int kPaletteCells = 29;
+
+// One cell: its group, index in the group, tool number, command and tip text.
+struct tagPaletteCell
+{
+    int nGroup;
+    int nIndex;
+    int nTool;
+    UINT nCommand;
+    UINT nTipText;
+};
+const tagPaletteCell& GetPaletteCell(int i);
+// The cell's rectangle in the palette's client area.
+CRect GetPaletteCellRect(int nGroup, int nIndex);
+
+class CDlgDrawTool : public CWnd, public IChartDrawPalette
+{
+public:
+    explicit CDlgDrawTool(CWnd* pView);
+    ~CDlgDrawTool() override;
+    BOOL CreatePalette();
+
+    // ---- the page's palette ----
+    void Show(const POINT* pTopLeft) override;
+    void Hide() override;
+    bool IsShown() const override { return IsWindowVisible(); }
+    void ResetSelection() override;
+    void ApplySkin() override;
+    void LoadToolTexts() override;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // A click at a client point (a cell, the colour or close button).
+    void OnClick(CPoint pt);
+    void Close();
+    void ChooseColour();
+
+    int m_nSelected = -1; // cell number, -1 none
+    int m_nHovered = -1;
+    COLORREF m_crDraw = 0xFF00FF;
+    CString m_tips[kPaletteCells];
+    // The colour chooser (tests answer it): true with the chosen colour.
+    std::function<bool(COLORREF& colour)> m_chooseColour;
+
+private:
+    void OnPaint();
+    int CellAt(CPoint pt) const;
+    void PostToChart(UINT message, WPARAM wParam, LPARAM lParam);
+
+    CWnd* m_pView;
+    COLORREF m_crBack = 0xFFFFFF, m_crFrame = 0xCCC6BB, m_crText = 0, m_crLine = 0xCCC6BB;
+};
+
+// Gives every chart page its palette (the chart's slot).
+void RegisterDrawToolPalette();
