@@ -16,6 +16,9 @@
 #include "win/GdiplusImage.h"
 #include "win/Input.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
@@ -58,8 +61,17 @@ struct tagTradeCells
     bool bVolume = true;
 };
 
-void DrawTrade(CDC* dc, const tagTick& t, const tagTick* prev, DWORD code, int digits, int kind,
-               const tagTradeCells& cells, CDetailFont& timeFont, CDetailFont& valueFont, const tagDetailArrows& arrows)
+// An arrow to draw once the texts are done: the arrows go in one batch, so
+// that the painter's image path is entered once a paint, not once a row.
+struct tagPendingArrow
+{
+    bool bUp;
+    CRect box;
+};
+
+void DrawTrade(CDC* dc, const tagTick& t, const tagTick* prev, double tolerance, int digits, int kind,
+               const tagTradeCells& cells, CDetailFont& timeFont, CDetailFont& valueFont,
+               std::vector<tagPendingArrow>& arrows)
 {
     const CConfig* cfg = CConfig::GetInstance();
     const UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_NOCLIP;
@@ -75,15 +87,13 @@ void DrawTrade(CDC* dc, const tagTick& t, const tagTick* prev, DWORD code, int d
     double d = 0;
     if (prev) {
         d = PriceDiffInPoints(digits, t.price, prev->price);
-        move = DetailMoveOf(code, t.price, prev->price);
+        move = DetailMoveWith(tolerance, t.price, prev->price);
     }
     dc->SelectObject(valueFont.Get());
     dc->SetTextColor(DetailMoveColour(move));
     rc = cells.price;
     dc->DrawText(price, &rc, fmt | DT_RIGHT);
-    if (prev && std::fabs(d) >= 1e-8)
-        if (Gdiplus::Image* img = arrows.Get(d > 0))
-            DrawImageStretched(dc, img, cells.arrow.left, cells.arrow.top, cells.arrow.right, cells.arrow.bottom);
+    if (prev && std::fabs(d) >= 1e-8) arrows.push_back({d > 0, cells.arrow});
 
     if (!cells.bVolume) return;
     CString vol;
@@ -105,26 +115,42 @@ void DrawTrade(CDC* dc, const tagTick& t, const tagTick* prev, DWORD code, int d
 
 // ---- arrows ----------------------------------------------------------------
 
-tagDetailArrows::tagDetailArrows()
+struct tagDetailArrows::tagImages
+{
+    QImage images[4]; // premultiplied: copied without a conversion per row
+};
+
+tagDetailArrows::tagDetailArrows() : m_pImages(std::make_unique<tagImages>())
 {
     const UINT ids[4] = {589, 590, 5645, 5647};
-    for (int i = 0; i < 4; ++i) LoadPngResource(ids[i], &images[i]);
-}
-
-tagDetailArrows::~tagDetailArrows()
-{
-    for (Gdiplus::Image*& img : images) {
+    for (int i = 0; i < 4; ++i) {
+        Gdiplus::Image* img = nullptr;
+        if (LoadPngResource(ids[i], &img) && img && !img->GetQImage().isNull())
+            m_pImages->images[i] = img->GetQImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         delete img;
-        img = nullptr;
     }
 }
 
-Gdiplus::Image* tagDetailArrows::Get(bool bUp) const
+tagDetailArrows::~tagDetailArrows() = default;
+
+bool tagDetailArrows::IsComplete() const
 {
-    for (Gdiplus::Image* img : images)
-        if (!img) return nullptr;
+    for (const QImage& img : m_pImages->images)
+        if (img.isNull()) return false;
+    return true;
+}
+
+void tagDetailArrows::Draw(CDC* pDC, bool bUp, const CRect& box) const
+{
+    if (!IsComplete()) return;
     const int base = CUserUsageHabit::GetInstance()->m_nUpDownColorMode == 0 ? 0 : 2;
-    return images[base + (bUp ? 0 : 1)];
+    const QImage& img = m_pImages->images[base + (bUp ? 0 : 1)];
+    QPainter* p = pDC->GetPainter();
+    if (!p) return;
+    if (img.width() == box.Width() && img.height() == box.Height())
+        p->drawImage(QPoint(box.left, box.top), img);
+    else
+        p->drawImage(QRect(box.left, box.top, box.Width(), box.Height()), img);
 }
 
 bool ParseFilterVolume(const CString& text, double& value)
@@ -219,6 +245,8 @@ void CFenBiWnd::SetSymbol(DWORD nCodeId)
     m_bHasSymbol = TRUE;
     m_nCode = nCodeId;
     m_nDigits = DetailProductDigits(nCodeId);
+    m_nKind = DetailMarketKind(nCodeId);
+    m_dTolerance = DetailPriceTolerance(nCodeId);
     LoadData(TRUE);
     Repaint();
 }
@@ -287,7 +315,7 @@ void CFenBiWnd::OnDraw(int nLayer, CDC* pDC)
     const CConfig* cfg = CConfig::GetInstance();
     pDC->FillSolidRect(0, 0, m_nWidth, m_nHeight, cm->GetColor(84));
     if (!m_bHasSymbol) return;
-    const int kind = DetailMarketKind(m_nCode);
+    const int kind = m_nKind;
     const bool spot = IsSpotKind(kind);
 
     pDC->FillSolidRect(0, 0, m_nWidth, kFenBiHeadHeight, cm->GetColor(88));
@@ -306,6 +334,7 @@ void CFenBiWnd::OnDraw(int nLayer, CDC* pDC)
     if (m_nCount <= 0) return;
 
     const int c = (m_nWidth - 40) / (spot ? 2 : 3);
+    std::vector<tagPendingArrow> pending;
     for (int i = 0; i < m_nCount; ++i) {
         const tagTick* t = ShownTick(i);
         if (!t) break;
@@ -320,8 +349,9 @@ void CFenBiWnd::OnDraw(int nLayer, CDC* pDC)
         cells.arrow = CRect(ax, y + 5, ax + 7, y + 18);
         cells.volume = CRect(6 + 2 * c, y, 6 + 3 * c, y + kFenBiRowHeight);
         cells.bVolume = !spot;
-        DrawTrade(pDC, *t, PreviousTick(i), m_nCode, m_nDigits, kind, cells, m_timeFont, m_valueFont, m_arrows);
+        DrawTrade(pDC, *t, PreviousTick(i), m_dTolerance, m_nDigits, kind, cells, m_timeFont, m_valueFont, pending);
     }
+    for (const tagPendingArrow& a : pending) m_arrows.Draw(pDC, a.bUp, a.box);
 }
 
 void CFenBiWnd::OnLButtonDblClk(CPoint)
@@ -435,6 +465,8 @@ void CFullFenBiWnd::SetSymbol(DWORD nCodeId)
     m_bHasSymbol = TRUE;
     m_nCode = nCodeId;
     m_nDigits = DetailProductDigits(nCodeId);
+    m_nKind = DetailMarketKind(nCodeId);
+    m_dTolerance = DetailPriceTolerance(nCodeId);
     tagDictItem item;
     CString title;
     if (CData::GetInstance()->m_dict.GetItem(nCodeId, item)) title.Format(u"%s %s", item.strName, LoadLangText(6080));
@@ -466,7 +498,7 @@ void CFullFenBiWnd::OnDataUpdate(int nId, BOOL bNewRequest)
 void CFullFenBiWnd::CalcColumns()
 {
     int tw = 71, pw = 71;
-    int vw = IsSpotKind(DetailMarketKind(m_nCode)) ? 0 : 100;
+    int vw = IsSpotKind(m_nKind) ? 0 : 100;
     m_nTimeX = 6;
     m_nPriceX = 77;
     m_nVolumeX = 148;
@@ -690,7 +722,7 @@ void CFullFenBiWnd::OnDraw(int nLayer, CDC* pDC)
     const CConfig* cfg = CConfig::GetInstance();
     pDC->FillSolidRect(0, 0, m_nWidth, m_nHeight, cm->GetColor(84));
     if (!m_bHasSymbol) return;
-    const int kind = DetailMarketKind(m_nCode);
+    const int kind = m_nKind;
     const bool spot = IsSpotKind(kind);
     const int R = RowsPerColumn(), C = ColumnCount(), step = m_nCellW + 12;
 
@@ -729,6 +761,7 @@ void CFullFenBiWnd::OnDraw(int nLayer, CDC* pDC)
         }
     }
     if (m_nCount <= 0) return;
+    std::vector<tagPendingArrow> pending;
     for (int i = 0; i < m_nCount; ++i) {
         const tagTick* t = ShownTick(i);
         if (!t) break;
@@ -741,6 +774,7 @@ void CFullFenBiWnd::OnDraw(int nLayer, CDC* pDC)
         cells.arrow = CRect(r + 2, y + 3, r + 9, y + 16);
         cells.volume = CRect(x + m_nVolumeX, y, x + m_nVolumeX + m_nVolumeW, y + 20);
         cells.bVolume = !spot;
-        DrawTrade(pDC, *t, PreviousTick(i), m_nCode, m_nDigits, kind, cells, m_timeFont, m_valueFont, m_arrows);
+        DrawTrade(pDC, *t, PreviousTick(i), m_dTolerance, m_nDigits, kind, cells, m_timeFont, m_valueFont, pending);
     }
+    for (const tagPendingArrow& a : pending) m_arrows.Draw(pDC, a.bUp, a.box);
 }

@@ -15,18 +15,18 @@
 
 #include <memory>
 
-namespace Gdiplus {
-class Image;
-}
-
-// The arrows of the price change, for both colour modes.
+// The arrows of the price change, for both colour modes, kept ready to copy
+// (a row draws one at its natural size).
 struct tagDetailArrows
 {
     tagDetailArrows();
     ~tagDetailArrows();
-    // Up (d > 0) or down image of the user's colour mode; null unless all four loaded.
-    Gdiplus::Image* Get(bool bUp) const;
-    Gdiplus::Image* images[4] = {nullptr, nullptr, nullptr, nullptr};
+    // Whether all four loaded (nothing is drawn otherwise).
+    bool IsComplete() const;
+    // Draws the up (rise) or down arrow of the user's colour mode into the box.
+    void Draw(CDC* pDC, bool bUp, const CRect& box) const;
+    struct tagImages;
+    std::unique_ptr<tagImages> m_pImages;
 };
 
 class CFenBiWnd : public CVirtualWnd
@@ -68,6 +68,9 @@ public:
     int m_nRequestId = 0;
     BOOL m_bReloadPending = FALSE;
     int m_nLoads = 0; // loads made (tests, benchmark)
+    // The product's market kind and price tolerance, read when it is set.
+    int m_nKind = -1;
+    double m_dTolerance = 0.001;
 
 private:
     void Repaint();
@@ -139,6 +142,8 @@ public:
     bool m_bFilterChecked = false;
     CString m_strMinText;
     CString m_strMaxText;
+    int m_nKind = -1;
+    double m_dTolerance = 0.001;
     int m_nTimeX = 6, m_nPriceX = 77, m_nVolumeX = 148;
     int m_nTimeW = 71, m_nPriceW = 71, m_nVolumeW = 100, m_nCellW = 248;
 

@@ -91,7 +91,7 @@ void CPriceWnd::ReloadButtonBitmaps()
 
 int CPriceWnd::GetPriceLevelCount() const
 {
-    return IsSpotKind(DetailMarketKind(m_nCode)) ? 1 : 5;
+    return IsSpotKind(m_nKind) ? 1 : 5;
 }
 
 void CPriceWnd::ShowButtons()
@@ -137,6 +137,8 @@ void CPriceWnd::SetSymbol(DWORD nCodeId)
     m_bHasSymbol = TRUE;
     m_nCode = nCodeId;
     m_nDigits = DetailProductDigits(nCodeId);
+    m_nKind = DetailMarketKind(nCodeId);
+    m_dTolerance = DetailPriceTolerance(nCodeId);
     ShowButtons();
     LayoutButtons();
     LoadData(TRUE);
@@ -172,7 +174,7 @@ void CPriceWnd::SetButton(CPriceButton& b, float v, bool bFirstSide)
     b.m_nColourIndex = 36;
     b.m_strText.Empty();
     if (m_quote.nFilled) {
-        const int kind = DetailMarketKind(m_nCode);
+        const int kind = m_nKind;
         const bool marketMark = std::fabs(double(v) - 1e9) < 1e-8 && (kind == 2 || (bFirstSide && kind == 3));
         if (marketMark) {
             b.m_strText = LoadLangText(6114);
@@ -180,7 +182,7 @@ void CPriceWnd::SetButton(CPriceButton& b, float v, bool bFirstSide)
             FormatFloatPrice(b.m_strText, m_nDigits, v, false);
             const float pre = m_quote.F(1);
             if (PriceIsSet(v) && !IsZeroQuoteValue(v) && PriceIsSet(pre) && !IsZeroQuoteValue(pre)) {
-                const int move = DetailMoveOf(m_nCode, v, pre);
+                const int move = DetailMoveWith(m_dTolerance, v, pre);
                 b.m_nColourIndex = move == 1 ? 35 : move == 2 ? 37 : 36;
             }
         }
@@ -224,7 +226,7 @@ void CPriceWnd::OnDraw(int nLayer, CDC* pDC)
         pDC->DrawText(item.strName, &rc, DT_SINGLELINE | DT_VCENTER | (w <= m_nWidth ? DT_CENTER : DT_LEFT));
     }
     const int n = GetPriceLevelCount();
-    const bool volumes = m_quote.nFilled && !IsSpotKind(DetailMarketKind(m_nCode));
+    const bool volumes = m_quote.nFilled && !IsSpotKind(m_nKind);
     int y = 40;
     auto row = [&](UINT text, float volume) {
         pDC->SelectObject(m_labelFont.Get());

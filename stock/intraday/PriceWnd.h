@@ -39,6 +39,8 @@ public:
     int m_nDigits = 3;
     tagQuote m_quote;
     int m_nRequestId = 0;
+    int m_nKind = -1; // read when the product is set
+    double m_dTolerance = 0.001;
     float m_levels[2][5][2] = {}; // [side][level][price, volume]
     CPriceButton m_firstSide[5];
     CPriceButton m_secondSide[5];

@@ -37,7 +37,11 @@ double DetailPriceTolerance(DWORD nCodeId)
 
 int DetailMoveOf(DWORD nCodeId, double value, double reference)
 {
-    const double t = DetailPriceTolerance(nCodeId);
+    return DetailMoveWith(DetailPriceTolerance(nCodeId), value, reference);
+}
+
+int DetailMoveWith(double t, double value, double reference)
+{
     const double d = value - reference;
     if (d > t) return 1;
     if (d < -t) return 2;

@@ -22,6 +22,8 @@ double DetailPriceTolerance(DWORD nCodeId);
 // 1 when value - reference exceeds the tolerance, 2 when it lies below
 // -tolerance, else 0.
 int DetailMoveOf(DWORD nCodeId, double value, double reference);
+// The same with the tolerance already known (the lists keep it per product).
+int DetailMoveWith(double tolerance, double value, double reference);
 // The scheme colour of a move for the list rows (174 rise, 175 fall, 176
 // level; the user's up/down colour mode swaps rise and fall).
 COLORREF DetailMoveColour(int nMove);

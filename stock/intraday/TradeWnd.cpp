@@ -48,6 +48,7 @@ void CTradeWnd::SetActive(BOOL bActive)
 
 void CTradeWnd::SetSymbol(DWORD nCodeId)
 {
+    m_nCode = nCodeId;
     m_priceWnd.SetSymbol(nCodeId);
     m_marketWnd.SetSymbol(nCodeId);
     m_listWnd.SetSymbol(nCodeId);
@@ -69,6 +70,10 @@ void CTradeWnd::OnDataUpdate(int nChange, int nId)
     case 11:
     case 29:
     case 30: m_listWnd.OnDataUpdate(nId, FALSE); break;
+    case 25:
+        // The dictionary came: names, digits and market kinds with it.
+        if (m_nCode != 0) SetSymbol(m_nCode);
+        break;
     case 16:
         m_priceWnd.ReloadButtonBitmaps();
         m_priceWnd.RepaintAll();

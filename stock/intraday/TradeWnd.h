@@ -28,6 +28,7 @@ public:
     int GetStripWidth() const override { return kWidth; }
     void RecalcLayout();
 
+    DWORD m_nCode = 0;
     CPriceWnd m_priceWnd;
     CMarketWnd m_marketWnd;
     CFenBiWnd m_listWnd;
