@@ -99,6 +99,22 @@ bool Market::Load(const Json::Value& products, uint32_t seed, std::string& error
         if (!ReadNumber(v, "permission", 0, 9007199254740991.0, d, error, false)) return false;
         p.permission = static_cast<uint64_t>(d);
         if (!ReadNumber(v, "maxLots", 0.01, 10000, p.maxLots, error, false)) return false;
+        if (!ReadNumber(v, "minLots", 0.01, p.maxLots, p.minLots, error, false)) return false;
+        if (!ReadNumber(v, "lotStep", 0.01, p.maxLots, p.lotStep, error, false)) return false;
+        for (auto [key, field] : {std::pair{"range", &p.range}, {"range2", &p.range2}, {"range3", &p.range3}}) {
+            d = *field;
+            if (!ReadNumber(v, key, 0, 65535, d, error, false)) return false;
+            *field = static_cast<uint16_t>(d);
+        }
+        double from = 0, to = 0;
+        if (!ReadNumber(v, "validFrom", 0, 4102444800.0, from, error, false)) return false;
+        if (!ReadNumber(v, "validTo", 0, 4102444800.0, to, error, false)) return false;
+        if ((from > 0) != (to > 0) || (to > 0 && to <= from)) {
+            error = "product \"" + p.code + "\": \"validFrom\" and \"validTo\" come together, the end after the start";
+            return false;
+        }
+        p.validFrom = static_cast<int64_t>(from);
+        p.validTo = static_cast<int64_t>(to);
         d = 1;
         if (!ReadNumber(v, "tradeState", 0, 255, d, error, false)) return false;
         p.tradeState = static_cast<uint8_t>(d);

@@ -33,6 +33,13 @@ struct Product
     // What the trade gateway announces for the product's symbol.
     std::vector<double> lotChoices; // the lot presets the client offers
     double maxLots = 100.0;
+    double minLots = 0.01;
+    double lotStep = 0.01;
+    // The accepted price deviations in points: the symbol's own and the two
+    // that accounts of the other range types use.
+    uint16_t range = 30, range2 = 20, range3 = 50;
+    // A dated contract trades between these UTC seconds (both 0: not dated).
+    int64_t validFrom = 0, validTo = 0;
     uint8_t tradeState = 1; // 1 open, 3 close only, other values closed
     bool outsideHours = false; // no trading window at all: never tradable now
 

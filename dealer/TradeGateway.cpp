@@ -32,7 +32,6 @@ namespace {
 constexpr size_t kSymbolChunk = 2048; // bytes of a group list per page
 constexpr size_t kListPage = 50; // items per order/position/deal page
 constexpr double kLeverage = 100.0;
-constexpr double kMinVolume = 0.01, kVolumeStep = 0.01;
 // Logins of one connection waiting for their delay; a client sends one and
 // waits for the answer.
 constexpr unsigned kMaxWaitingLogins = 4;
@@ -68,9 +67,9 @@ uint64_t Fnv1a(const std::vector<uint8_t>& bytes)
     return h;
 }
 
-bool OnStep(double volume)
+bool OnStep(double volume, double step)
 {
-    const double steps = volume / kVolumeStep;
+    const double steps = volume / step;
     return std::fabs(steps - std::round(steps)) < 1e-6;
 }
 
@@ -190,11 +189,19 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             // the client adds a symbol's spread on top of the quotes, so the
             // symbols announce none.
             s.spread = 0;
-            s.minVolume = kMinVolume;
-            s.volumeStep = kVolumeStep;
+            s.minVolume = p.minLots;
+            s.volumeStep = p.lotStep;
             s.maxVolume = p.maxLots;
             s.mlVolume = p.maxLots;
             s.presetVolumes = p.lotChoices;
+            s.range = p.range;
+            s.range2 = p.range2;
+            s.range3 = p.range3;
+            if (p.validTo > 0) {
+                s.type = 2; // a dated contract
+                s.startTime = p.validFrom;
+                s.endTime = p.validTo;
+            }
             s.stopLevel = 0;
             // Overnight interest in percent a year: long positions pay, short
             // ones earn a little (derived from the code, the same every run).
@@ -560,9 +567,9 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         if (!market.CurrentQuote(prod->codeId, bid, ask, t)) return kRetMarketClosed;
         if (o.dr != 1 && o.dr != 2) return kRetInvalidParam;
         if (!(o.volume > 0) || !std::isfinite(o.volume)) return kRetInvalidVolume;
-        if (o.volume < kMinVolume - 1e-9) return kRetVolumeBelowMin;
+        if (o.volume < prod->minLots - 1e-9) return kRetVolumeBelowMin;
         if (o.volume > prod->maxLots + 1e-9) return kRetVolumeAboveMax;
-        if (!OnStep(o.volume)) return kRetVolumeStep;
+        if (!OnStep(o.volume, prod->lotStep)) return kRetVolumeStep;
         return kRetOk;
     }
 

@@ -63,6 +63,8 @@ TARGETS = {
     ("TickChartBench", "BM_ScrollOnePage"): ("tick chart scroll one page", 2.0, "ms", "max"),
     ("TileBench", "BM_QuotesToRepaintedTiles"): ("tiles: 50 of 60 quoted, update and repaint", 2.0, "ms", "max"),
     ("TileBench", "BM_ScrollOneRow"): ("tiles: scroll by one row", 4.0, "ms", "max"),
+    ("DetailBench", "BM_QuoteToShortListAndPrices"): ("short trade list and price panel, one quote", 0.2, "ms", "max"),
+    ("DetailBench", "BM_FullListPageOlder"): ("full trade list, one page of 20,000 trades", 2.0, "ms", "max"),
 }
 RATIOS = [
     ("KLinePaintBench", "BM_CrossHairMove", "BM_FullRepaint", "cross-hair / full repaint (with copy)", 0.10),

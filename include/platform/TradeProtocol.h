@@ -248,6 +248,7 @@ struct Symbol
     uint16_t range = 0;
     int64_t startTime = 0, endTime = 0;
     std::vector<double> presetVolumes; // the lot choices offered, at most kMaxLotChoices
+    uint16_t range2 = 0, range3 = 0; // the ranges of the accounts' other range types
 };
 
 template <class V, wire::RecordOf<Symbol> R>
@@ -286,6 +287,8 @@ void Fields(V& v, R& x)
     v(x.startTime);
     v(x.endTime);
     wire::List<uint8_t>(v, x.presetVolumes, kMaxLotChoices);
+    v(x.range2);
+    v(x.range3);
 }
 
 struct TradeTime

@@ -135,6 +135,8 @@ void Map(M& m, W& w, P& r)
     m(w.startTime, r.starttime);
     m(w.endTime, r.endtime);
     m(w.presetVolumes, r.PresetVolumes);
+    m(w.range2, r.uRange2);
+    m(w.range3, r.uRange3);
 }
 
 template <class M, wire::RecordOf<TradeTime> W, class P>

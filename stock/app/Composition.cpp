@@ -9,6 +9,7 @@
 #include "formula/FormulaText.h"
 #include "formuladlg/FormulaManager.h"
 #include "intraday/FenShiWnd.h"
+#include "intraday/FenbiView.h"
 #include "intraday/TickWnd.h"
 #include "kline/ChartViewHooks.h"
 #include "kline/KLineView.h"
@@ -81,6 +82,7 @@ void ComposeProgram()
     RegisterQuoteBoard();
     RegisterFormulaManagerCommands();
     RegisterTradeTiles();
+    RegisterTradeDetailViews();
     SetChartViewHooks(&p.chartView);
     // The formula engine's error texts, which the editor's test shows, in the user's language.
     SetFormulaTextLoader([](int number) { return LoadLangText(static_cast<UINT>(number)); });
@@ -133,6 +135,9 @@ std::vector<std::string> ListEmptySlots()
     need(HasBoardTileFactory(), "BoardTileFactory");
     need(HasIntradayChart(INTRADAY_TICK), "TickChartFactory");
     need(HasWebPagesComposed(), "WebLoginSite");
+    need(HasRegisteredBusinessView(VIEW_KIND_TRADE_DETAIL), "TradeDetailView");
+    need(HasFullDetailList(), "FullDetailListFactory");
+    need(HasChartTradeStrip(), "ChartTradeStripFactory");
     return empty;
 }
 

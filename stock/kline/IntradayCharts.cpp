@@ -172,7 +172,9 @@ public:
 void RegisterIntradayCharts(IntradayChartFactory charts, FullDetailListFactory list)
 {
     ChartFactory() = std::move(charts);
-    ListFactory() = std::move(list);
+    // The list has a registration of its own: a chart registration without
+    // a list leaves the registered list in place.
+    if (list) ListFactory() = std::move(list);
 }
 
 void RegisterIntradayChart(int nKind, std::function<std::unique_ptr<IIntradayChart>()> chart)
@@ -201,3 +203,26 @@ std::unique_ptr<IFullDetailList> NewFullDetailList()
         if (auto list = ListFactory()()) return list;
     return std::make_unique<CLeastFullDetailList>();
 }
+
+namespace {
+
+ChartTradeStripFactory& StripFactory()
+{
+    static ChartTradeStripFactory s_factory;
+    return s_factory;
+}
+
+} // namespace
+
+void RegisterChartTradeStrip(ChartTradeStripFactory factory) { StripFactory() = std::move(factory); }
+
+bool HasChartTradeStrip() { return static_cast<bool>(StripFactory()); }
+
+std::unique_ptr<IChartTradeStrip> NewChartTradeStrip()
+{
+    return StripFactory() ? StripFactory()() : nullptr;
+}
+
+void RegisterFullDetailList(FullDetailListFactory list) { ListFactory() = std::move(list); }
+
+bool HasFullDetailList() { return static_cast<bool>(ListFactory()); }

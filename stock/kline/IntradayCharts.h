@@ -89,8 +89,31 @@ public:
     virtual void SetSymbol(DWORD nCodeId) = 0;
 };
 
-using IntradayChartFactory = std::function<std::unique_ptr<IIntradayChart>(int nKind)>;
+// The trade strip beside the chart when the page's trade panel is on: the
+// price panel, the quote detail panel and the short trade list, stacked.
+class IChartTradeStrip : public CVirtualWnd
+{
+public:
+    virtual void SetActive(BOOL bActive) = 0;
+    virtual void SetSymbol(DWORD nCodeId) = 0;
+    // A change code of the data stores for product nId (-1 all).
+    virtual void OnDataUpdate(int nChange, int nId) = 0;
+    // The width the page gives the strip.
+    virtual int GetStripWidth() const = 0;
+};
+
 using FullDetailListFactory = std::function<std::unique_ptr<IFullDetailList>()>;
+using ChartTradeStripFactory = std::function<std::unique_ptr<IChartTradeStrip>()>;
+void RegisterChartTradeStrip(ChartTradeStripFactory factory);
+bool HasChartTradeStrip();
+// The registered strip; null when none is registered (the page then keeps
+// its trade panel switched off and says so).
+std::unique_ptr<IChartTradeStrip> NewChartTradeStrip();
+// The full trade-detail list alone; whether it was registered (the start-up check).
+void RegisterFullDetailList(FullDetailListFactory list);
+bool HasFullDetailList();
+
+using IntradayChartFactory = std::function<std::unique_ptr<IIntradayChart>(int nKind)>;
 void RegisterIntradayCharts(IntradayChartFactory charts, FullDetailListFactory list);
 // The chart of one kind only; it comes before the factory of every kind.
 void RegisterIntradayChart(int nKind, std::function<std::unique_ptr<IIntradayChart>()> chart);

@@ -35,7 +35,7 @@ int CKLineView::s_nLastClosedPeriod = 0;
 
 CKLineView::CKLineView()
     : m_pFenShi(NewIntradayChart(INTRADAY_FENSHI)), m_pTick(NewIntradayChart(INTRADAY_TICK)),
-      m_pDetailList(NewFullDetailList())
+      m_pDetailList(NewFullDetailList()), m_pTradeStrip(NewChartTradeStrip())
 {
     m_dwLastRefresh = GetTickCount();
 }
@@ -110,6 +110,7 @@ LRESULT CKLineView::OnCreateView(WPARAM, LPARAM)
         m_pTick->SetVisiblePaneCount(CUserUsageHabit::GetInstance()->GetTickViewCount(m_nChartNumber));
     m_host.AddWnd(&m_switch, nullptr, FALSE, none);
     m_host.AddWnd(m_pDetailList.get(), nullptr, FALSE, none);
+    if (m_pTradeStrip) m_host.AddWnd(m_pTradeStrip.get(), nullptr, FALSE, none);
     UpdateTitleButtons();
 
     SetFormulaTimeZone(g_nDisplayTimeZone);
@@ -147,12 +148,29 @@ void CKLineView::RecalcLayout()
     const int chartBottom = m_bSwitchBar ? std::max(T, H - kViewSwitchHeight) : H;
     m_host.MoveWnd(&m_title, CRect(0, 0, W, kViewTitleHeight));
     m_host.MoveWnd(&m_titleBorder, CRect(0, kViewTitleHeight, W, kViewTitleHeight + 1));
-    const CRect chart(0, T, W, chartBottom);
+    // The trade strip takes the right edge beside the charts (not in mode 4).
+    const bool strip = m_pTradeStrip && m_bTradePanel && m_nChartMode != CHART_MODE_DETAIL_LIST;
+    const int SW = strip ? std::min(m_pTradeStrip->GetStripWidth(), W / 2) : 0;
+    const CRect chart(0, T, W - SW, chartBottom);
     m_host.MoveWnd(&m_kline, chart);
     m_host.MoveWnd(m_pFenShi.get(), chart);
     m_host.MoveWnd(m_pTick.get(), chart);
-    m_host.MoveWnd(&m_switch, CRect(0, std::max(0, H - kViewSwitchHeight), W, H));
+    m_host.MoveWnd(&m_switch, CRect(0, std::max(0, H - kViewSwitchHeight), W - SW, H));
     m_host.MoveWnd(m_pDetailList.get(), CRect(0, T, W, H));
+    PlaceTradeStrip(W, T, H);
+}
+
+void CKLineView::PlaceTradeStrip(int W, int top, int bottom)
+{
+    if (!m_pTradeStrip) return;
+    const bool show = m_bTradePanel && m_nChartMode != CHART_MODE_DETAIL_LIST;
+    const bool wasShown = m_host.IsWndVisible(m_pTradeStrip.get()) != FALSE;
+    if (show) {
+        const int SW = std::min(m_pTradeStrip->GetStripWidth(), W / 2);
+        m_host.MoveWnd(m_pTradeStrip.get(), CRect(W - SW, top, W, std::max(top, bottom)));
+    }
+    m_host.ShowWnd(m_pTradeStrip.get(), show ? TRUE : FALSE);
+    if (show && !wasShown && CState::GetInstance()->m_bDataReady.load()) m_pTradeStrip->SetActive(TRUE);
 }
 
 void CKLineView::ShowSwitchBarForMode()

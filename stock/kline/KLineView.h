@@ -184,6 +184,9 @@ public:
     std::unique_ptr<IIntradayChart> m_pFenShi;
     std::unique_ptr<IIntradayChart> m_pTick;
     std::unique_ptr<IFullDetailList> m_pDetailList;
+    // The trade strip beside the charts while the trade panel is on (null
+    // when no strip is registered).
+    std::unique_ptr<IChartTradeStrip> m_pTradeStrip;
 
     int m_nChartMode = CHART_MODE_NONE;
     int m_nPrevChartMode = CHART_MODE_NONE;
@@ -217,6 +220,8 @@ protected:
     IIntradayChart* CurrentIntraday() const;
     void RepaintCurrentChart();
     void ShowSwitchBarForMode();
+    // Shows, places and activates the trade strip by the trade panel flag.
+    void PlaceTradeStrip(int W, int top, int bottom);
     void SetPeriodCommand(UINT nCommand, int nPeriod);
     void LoadFenShiDay(int64_t nDay, int nDays);
     void StepSubIndicator(bool bNext);

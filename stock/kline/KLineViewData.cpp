@@ -64,6 +64,7 @@ void CKLineView::ChangeSymbol(int nCode, DWORD nClassKey, int nMode, int bKeep)
     m_pFenShi->SetSymbol(DWORD(nCode), bKeep);
     m_pTick->SetSymbol(DWORD(nCode), bKeep);
     m_pDetailList->SetSymbol(DWORD(nCode));
+    if (m_pTradeStrip) m_pTradeStrip->SetSymbol(DWORD(nCode));
     m_switch.RebuildTabs();
     m_title.RefreshButtons();
     if (nMode != -1)
@@ -101,6 +102,7 @@ void CKLineView::OpenInitialProduct(int nCode, DWORD nClassKey, int nMode)
     m_kline.SetSymbol(DWORD(nCode), FALSE);
     m_pFenShi->SetSymbol(DWORD(nCode), FALSE);
     m_pTick->SetSymbol(DWORD(nCode), FALSE);
+    if (m_pTradeStrip) m_pTradeStrip->SetSymbol(DWORD(nCode));
     m_switch.RebuildTabs();
     if (s_nLastClosedPeriod != 0) m_kline.SetPeriod(s_nLastClosedPeriod, TRUE);
     if (nMode != -1)
@@ -172,6 +174,7 @@ LRESULT CKLineView::OnRestoreHabits()
 LRESULT CKLineView::OnDataChanged(WPARAM nChange, LPARAM lParam)
 {
     const int id = int(lParam);
+    if (m_pTradeStrip) m_pTradeStrip->OnDataUpdate(int(nChange), id);
     switch (nChange) {
     case 1:
     case 4:
@@ -272,6 +275,7 @@ void CKLineView::ActivateWhenReady()
         if (!CData::GetInstance()->m_dict.GetItem(DWORD(first), item)) return;
         SetProduct(first, item.ClassKey());
     }
+    if (m_pTradeStrip && m_bTradePanel) m_pTradeStrip->SetActive(TRUE);
     if (m_nChartMode != CHART_MODE_KLINE || m_kline.m_bActive) return;
     m_kline.SetSymbol(DWORD(m_nCode), TRUE); // its digits come with the dictionary
     m_kline.SetActive(TRUE);

@@ -11,8 +11,6 @@
 namespace {
 
 constexpr UINT kTextBandPrefix = 63438;
-constexpr UINT kTextNotStep = 31000;
-constexpr UINT kTextLotsRange = 40409;
 
 WORD OrderRulesPoints(const tagOddProductParams& p, double pips)
 {
@@ -93,21 +91,7 @@ int GetPointDigits(DWORD ratio)
 
 ELotsCheck CheckLotsValue(double lots, const tagOddProductParams& p, CString* hint)
 {
-    if (!std::isfinite(lots)) lots = 0;
-    const bool atMax = std::fabs(lots - p.dMaxLots) < 0.001 && lots > 1e-5;
-    if (!atMax) {
-        const double quotient = std::fabs(p.dLotStep) < 1e-6 ? 0 : lots / p.dLotStep;
-        const double n = std::trunc(quotient + 0.501);
-        if (std::fabs(n - quotient) >= 0.001) {
-            if (hint) hint->Format(LoadLangText(kTextNotStep).GetString(), p.dLotStep);
-            return LOTS_NOT_STEP;
-        }
-    }
-    if (lots < 0.0001 || lots < p.dMinLots - 1e-5 || lots > p.dMaxLots + 1e-5) {
-        if (hint) hint->Format(u"%s(%.2f-%.2f)", LoadLangText(kTextLotsRange), p.dMinLots, p.dMaxLots);
-        return LOTS_OUT_OF_RANGE;
-    }
-    return LOTS_OK;
+    return CheckLotsAgainst(lots, p.dMinLots, p.dMaxLots, p.dLotStep, hint);
 }
 
 bool CheckPriceRange(const tagOddProductParams& p, int kind, double reference, double value, bool pointsMode,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/TradeRecords.h"
+#include "tradesession/SymbolParams.h"
 #include "win/CString.h"
 #include "win/WinTypes.h"
 
@@ -46,15 +47,7 @@ DWORD PipsRatioInForce(const tagOddProductParams& p);
 // How many decimals points take for the ratio (1: 0, 10: 1, 100: 2).
 int GetPointDigits(DWORD ratio);
 
-// The lots check. Every lot size, the opening default included, must lie
-// within [minimum, maximum] and be a whole multiple of the step; lots within
-// 0.001 of the maximum pass the step test. The hint gets what failed.
-enum ELotsCheck
-{
-    LOTS_OK = 0,
-    LOTS_NOT_STEP = 1, // not a multiple of the step
-    LOTS_OUT_OF_RANGE = 2, // below 0.0001, below the minimum or above the maximum
-};
+// The lots check of the ticket (CheckLotsAgainst with the product's values).
 ELotsCheck CheckLotsValue(double lots, const tagOddProductParams& p, CString* hint);
 
 // Bits of the band kind: 1 the band lies above the reference, 2 below, 4 the

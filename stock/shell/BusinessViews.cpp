@@ -239,6 +239,12 @@ void RegisterBusinessView(int nKind, BusinessViewFactory factory) { Factories()[
 
 void UnregisterBusinessView(int nKind) { Factories().erase(nKind); }
 
+bool HasRegisteredBusinessView(int nKind)
+{
+    const auto it = Factories().find(nKind);
+    return it != Factories().end() && it->second;
+}
+
 bool IsHostedViewKind(int nKind)
 {
     return nKind == VIEW_KIND_PANE || nKind == VIEW_KIND_BOARD || nKind == VIEW_KIND_CHART ||

@@ -77,6 +77,8 @@ using BusinessViewFactory = std::function<IBusinessWnd*()>;
 void RegisterBusinessView(int nKind, BusinessViewFactory factory);
 // Back to the least view of that kind (tests).
 void UnregisterBusinessView(int nKind);
+// Whether a class was registered for that kind (the start-up check).
+bool HasRegisteredBusinessView(int nKind);
 // A new view of that kind: the registered class, else the least view of the
 // kind; kind 0 and kinds without a view class give a plain pane.
 IBusinessWnd* NewBusinessView(int nKind);

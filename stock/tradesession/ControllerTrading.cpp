@@ -2,6 +2,7 @@
 // orders) and its handling of market data changes (prices into the trade
 // products, the first prices after the dictionary, the holding totals).
 #include "tradesession/GoldTraderDlg.h"
+#include "tradesession/SymbolParams.h"
 
 #include "core/Log.h"
 #include "core/PriceHelpers.h"
@@ -221,6 +222,15 @@ bool CGoldTraderDlg::PlaceFlashOrder(const std::string& symbol, BYTE direction, 
     auto product = store->FindProductByName(symbol);
     if (!product || !product->pSymbol || IsZeroPrice(product->dBuyPrice) || IsZeroPrice(product->dSellPrice))
         return false;
+    // Every one-click path (the quick-trade panel, the tiles, the one-click
+    // panel) comes through here: lots outside the product's bounds or off its
+    // step are refused with the reason, and nothing is sent.
+    const RAVN5_DATA_SYMBOL& limits = *product->pSymbol;
+    CString why;
+    if (CheckLotsAgainst(lots, limits.MinVolume, limits.MaxVolume, limits.VolumeStep, &why) != LOTS_OK) {
+        m_session.Hooks().ShowMessage(why);
+        return false;
+    }
     RAVN5_DATA_ORDER order;
     order.AccountID = m_session.GetAccountId();
     order.dr = direction;

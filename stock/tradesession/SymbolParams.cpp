@@ -1,5 +1,35 @@
 #include "tradesession/SymbolParams.h"
 
+#include "core/LangPublic.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr UINT kTextNotStep = 31000;
+constexpr UINT kTextLotsRange = 40409;
+
+} // namespace
+
+ELotsCheck CheckLotsAgainst(double lots, double minLots, double maxLots, double step, CString* hint)
+{
+    if (!std::isfinite(lots)) lots = 0;
+    const bool atMax = std::fabs(lots - maxLots) < 0.001 && lots > 1e-5;
+    if (!atMax) {
+        const double quotient = std::fabs(step) < 1e-6 ? 0 : lots / step;
+        const double n = std::trunc(quotient + 0.501);
+        if (std::fabs(n - quotient) >= 0.001) {
+            if (hint) hint->Format(LoadLangText(kTextNotStep).GetString(), step);
+            return LOTS_NOT_STEP;
+        }
+    }
+    if (lots < 0.0001 || lots < minLots - 1e-5 || lots > maxLots + 1e-5) {
+        if (hint) hint->Format(u"%s(%.2f-%.2f)", LoadLangText(kTextLotsRange), minLots, maxLots);
+        return LOTS_OUT_OF_RANGE;
+    }
+    return LOTS_OK;
+}
+
 CSymbolParamMap& CSymbolParamMap::Instance()
 {
     static CSymbolParamMap map;

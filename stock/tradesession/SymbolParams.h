@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/TradeRecords.h"
+#include "win/CString.h"
 #include "win/WinTypes.h"
 
 #include <map>
@@ -34,6 +35,18 @@ struct tagSymbolParam
     double dVolumeStep = 0;
     double dMaxVolume = 0;
 };
+
+// The lots check of every order path. Lots must lie within [minimum,
+// maximum] and be a whole multiple of the step (a step within 1e-6 of 0 lets
+// any lots pass); lots within 0.001 of the maximum pass the step test. The
+// hint gets what failed, in the user's language.
+enum ELotsCheck
+{
+    LOTS_OK = 0,
+    LOTS_NOT_STEP = 1, // not a multiple of the step
+    LOTS_OUT_OF_RANGE = 2, // below 0.0001, below the minimum or above the maximum
+};
+ELotsCheck CheckLotsAgainst(double lots, double minLots, double maxLots, double step, CString* hint);
 
 class CSymbolParamMap
 {

@@ -362,6 +362,55 @@ struct Entry
 
 } // namespace
 
+// A "PNG" resource drawn like a bitmap: magenta becomes transparent.
+QImage MagentaToAlpha(const QImage& in)
+{
+    QImage img = in.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y) == kMagenta) img.setPixelColor(x, y, QColor(0, 0, 0, 0));
+    return img;
+}
+
+// A price-change arrow on a transparent ground, w x h.
+QImage ChangeArrow(bool up, QColor c, int w, int h)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(QColor(0, 0, 0, 0));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    const int mid = w / 2, head = h / 2;
+    QPolygon poly;
+    if (up)
+        poly << QPoint(mid, 0) << QPoint(w, head) << QPoint(mid + w / 4 + 1, head) << QPoint(mid + w / 4 + 1, h)
+             << QPoint(mid - w / 4, h) << QPoint(mid - w / 4, head) << QPoint(0, head);
+    else
+        poly << QPoint(mid, h) << QPoint(w, h - head) << QPoint(mid + w / 4 + 1, h - head) << QPoint(mid + w / 4 + 1, 0)
+             << QPoint(mid - w / 4, 0) << QPoint(mid - w / 4, h - head) << QPoint(0, h - head);
+    p.drawPolygon(poly);
+    return img;
+}
+
+// The quick-trade lots spin arrows: the disabled look left, the enabled
+// look right, on white (the transparent colour).
+QImage LotsSpin(bool up)
+{
+    QImage img = NewImage(24, 8, Qt::white);
+    QPainter p(&img);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 2; ++i) {
+        const int x = i * 12;
+        p.setBrush(i == 0 ? QColor(170, 170, 170) : QColor(1, 65, 153));
+        if (up)
+            p.drawPolygon(QPolygon() << QPoint(x + 6, 1) << QPoint(x + 10, 6) << QPoint(x + 2, 6));
+        else
+            p.drawPolygon(QPolygon() << QPoint(x + 2, 2) << QPoint(x + 10, 2) << QPoint(x + 6, 7));
+    }
+    return img;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -443,6 +492,16 @@ int main(int argc, char** argv)
         {643, [] { return SpinArrows(true); }},
         {642, [] { return SpinArrows(false); }},
         {450, [] { return PanelFaces(true); }},
+        // The price panel's ladder buttons (three 20-row frames) in both skins.
+        {442, [&] { return Button(54, 60, 3, QColor(47, 47, 47), darkBorder, false); }},
+        {580, [&] { return Button(54, 60, 3, QColor(241, 246, 249), lightBorder, false); }},
+        // The quick-trade price buttons after a rise (green) or a fall (red), both themes.
+        {683, [] { return Button(120, 114, 3, QColor(67, 160, 49), QColor(40, 110, 30), true); }},
+        {682, [] { return Button(120, 114, 3, QColor(200, 50, 50), QColor(140, 30, 30), true); }},
+        {703, [] { return Button(120, 114, 3, QColor(80, 180, 60), QColor(40, 120, 30), true); }},
+        {702, [] { return Button(120, 114, 3, QColor(215, 60, 60), QColor(150, 30, 30), true); }},
+        {690, [] { return LotsSpin(true); }},
+        {689, [] { return LotsSpin(false); }},
     };
     int failed = 0;
     for (const Entry& e : entries) {
@@ -457,6 +516,24 @@ int main(int argc, char** argv)
         {501, [] { return MessageIcon(0); }},       {502, [] { return MessageIcon(1); }},
         {499, [] { return MessageIcon(2); }},       {640, [] { return MessageButton(true); }},
         {645, [] { return MessageButton(false); }},
+        // The trade lists' change arrows, 7 x 13: colour mode 0 (rise green), mode 1 (rise red).
+        {589, [] { return ChangeArrow(true, QColor(67, 180, 49), 7, 13); }},
+        {590, [] { return ChangeArrow(false, QColor(215, 50, 50), 7, 13); }},
+        {5645, [] { return ChangeArrow(true, QColor(215, 50, 50), 7, 13); }},
+        {5647, [] { return ChangeArrow(false, QColor(67, 180, 49), 7, 13); }},
+        // The quick-trade last price's arrows, 13 x 20, by theme and colour mode.
+        {5644, [] { return ChangeArrow(true, QColor(215, 50, 50), 13, 20); }},
+        {5646, [] { return ChangeArrow(false, QColor(67, 180, 49), 13, 20); }},
+        {588, [] { return ChangeArrow(true, QColor(67, 180, 49), 13, 20); }},
+        {587, [] { return ChangeArrow(false, QColor(215, 50, 50), 13, 20); }},
+        {709, [] { return ChangeArrow(true, QColor(215, 50, 50), 13, 20); }},
+        {710, [] { return ChangeArrow(false, QColor(67, 180, 49), 13, 20); }},
+        {707, [] { return ChangeArrow(true, QColor(67, 180, 49), 13, 20); }},
+        {708, [] { return ChangeArrow(false, QColor(215, 50, 50), 13, 20); }},
+        // The quick-trade mode button (two frames) and lot buttons (three frames, both themes).
+        {585, [] { return MagentaToAlpha(Button(66, 40, 2, QColor(30, 110, 200), QColor(20, 70, 140), true)); }},
+        {586, [] { return MagentaToAlpha(Button(40, 42, 3, QColor(241, 246, 249), QColor(185, 196, 203), true)); }},
+        {637, [] { return MagentaToAlpha(Button(40, 42, 3, QColor(60, 60, 60), QColor(90, 90, 90), true)); }},
     };
     const QString pngOut = QDir(out).absoluteFilePath(QStringLiteral("../png"));
     QDir().mkpath(pngOut);
