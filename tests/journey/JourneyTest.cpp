@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using testsupport::WaitUntil;
 
 namespace {
@@ -28,6 +30,14 @@ namespace {
 constexpr int kDealerWaitMs = 15000;
 
 DWORD QuoteCodeOf(const char* code) { return TradeCodeStringToInt(code); }
+
+// The trade side holds both prices of the product (a tile shows them before
+// a person can click it).
+bool HasTradePrices(const char* code)
+{
+    auto product = CTradeData::GetInstance()->FindProductByName(CodeIntToString(QuoteCodeOf(code)));
+    return product && product->dBuyPrice > 0 && product->dSellPrice > 0;
+}
 
 size_t PanelPositionRows()
 {
@@ -77,9 +87,9 @@ TEST_F(Journey, MarketOrderThroughTheTicketThenThePositionThenASingleClose)
     // Lots the product takes: its minimum, at least 0.10.
     double lots = 0.10;
     std::string symbol;
-    if (GetTradeSymbolByQuoteId(ticket->m_nQuoteCode, symbol))
-        if (auto product = store->FindProductByName(symbol); product && product->pSymbol)
-            lots = std::max(lots, product->pSymbol->MinVolume);
+    GetTradeSymbolByQuoteId(ticket->m_nQuoteCode, symbol);
+    if (auto product = store->FindProductByName(CodeIntToString(ticket->m_nQuoteCode)); product && product->pSymbol)
+        lots = std::max(lots, product->pSymbol->MinVolume);
     CString lotText;
     lotText.Format(u"%.2f", lots);
     ticket->m_editLots.SetWindowText(lotText);
@@ -115,12 +125,69 @@ TEST_F(Journey, MarketOrderThroughTheTicketThenThePositionThenASingleClose)
     EXPECT_TRUE(program.seen().boxes.empty()) << program.seen().boxes[0].ToUtf8();
 }
 
+// A buy limit of gold far below the market through the ticket's pending page,
+// listed in the panel's pending orders; its price changed through the panel's
+// modify command and the ticket; cancelled through the panel after the
+// question.
+TEST_F(Journey, APendingOrderIsPlacedModifiedAndCancelled)
+{
+    CTradeData* store = CTradeData::GetInstance();
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+    CDlgIndent* panel = GetPositionsPanel();
+    const size_t before = store->GetOrders().size();
+    OpenOrderDialogForSymbol(QuoteCodeOf("101"), 0, 1);
+    CDlgOdd* ticket = FindOrderTicket();
+    ASSERT_TRUE(ticket && ticket->IsWindowVisible());
+    ASSERT_TRUE(WaitUntil([&] { return ticket->m_quote.dValues[1] > 0; }, kDealerWaitMs));
+    ticket->SetPendingType(0);
+    ticket->m_editPrice.SetWindowText(u"1000.00");
+    ticket->m_editLots.SetWindowText(u"0.10");
+    ticket->OnSubmit();
+    ASSERT_TRUE(WaitUntil([&] { return ticket->m_nSubmitState == 2; }, kDealerWaitMs));
+    ASSERT_EQ(ticket->m_nLastResult, 0) << ticket->GetResultText().ToUtf8();
+    EXPECT_GE(ticket->GetResultText().Find(u"0.10 @ 1000.00"), 0) << ticket->GetResultText().ToUtf8();
+    ticket->CloseAfterResult();
+    ASSERT_TRUE(WaitUntil([&] { return store->GetOrders().size() == before + 1; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridGuaDan.GetDataRowCount() == static_cast<int>(before + 1); },
+                          kDealerWaitMs));
+    const int row = panel->m_gridGuaDan.GetFixedRowCount();
+    const CString idText = panel->m_gridGuaDan.GetItemText(row, 9);
+    ASSERT_FALSE(idText.IsEmpty());
+    const DWORD id = static_cast<DWORD>(std::stoul(idText.ToUtf8()));
+
+    // Modify: the panel's command opens the ticket on the order.
+    panel->m_gridGuaDan.SetFocusCell(row, 1);
+    panel->OnMenuCommand(1377);
+    ASSERT_TRUE(ticket->IsWindowVisible());
+    ASSERT_EQ(ticket->m_bModify, 1);
+    ticket->m_editPrice.SetWindowText(u"1001.00");
+    ticket->OnSubmit();
+    ASSERT_TRUE(WaitUntil([&] { return ticket->m_nSubmitState == 2; }, kDealerWaitMs));
+    EXPECT_EQ(ticket->m_nLastResult, 0) << ticket->GetResultText().ToUtf8();
+    EXPECT_TRUE(WaitUntil([&] {
+        auto order = store->FindOrder(id);
+        return order && std::fabs(order->price - 1001.0) < 1e-6;
+    }, kDealerWaitMs));
+    ticket->CloseAfterResult();
+
+    // Cancel: the panel asks first; yes sends it and the row goes.
+    program.Reset();
+    program.AnswerBoxesWith(1);
+    panel->m_gridGuaDan.SetFocusCell(row, 1);
+    panel->OnMenuCommand(1378);
+    EXPECT_TRUE(SawBox(program.seen(), LoadLangText(31015)));
+    EXPECT_TRUE(WaitUntil([&] { return !store->FindOrder(id); }, kDealerWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return panel->m_gridGuaDan.GetDataRowCount() == static_cast<int>(before); },
+                          kDealerWaitMs));
+}
+
 // A one-click buy of gold, as a tile in one-click mode places it: the
 // one-click panel shows, the dealer fills it, the panel reports the position.
 TEST_F(Journey, AOneClickOrderRunsThroughTheOneClickPanelToAPosition)
 {
     CTradeData* store = CTradeData::GetInstance();
     const size_t before = store->GetPositionCount();
+    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kDealerWaitMs));
     ASSERT_TRUE(PlaceFlashOrderForSymbol(QuoteCodeOf("101"), 0, 0, 0.10));
     CDlgFlashTradeShow* flash = FindFlashTradePanel();
     ASSERT_TRUE(flash);
