@@ -21,6 +21,7 @@
 #include "login/LoginSpeedTest.h"
 #include "login/ServerListRequest.h"
 #include "marketdata/Data.h"
+#include "orders/DlgSetWeb.h"
 #include "marketdata/DataInterface.h"
 #include "marketdata/DataSourceStart.h"
 #include "marketdata/State.h"
@@ -212,11 +213,16 @@ int ClassifyLoginAccount(const CString& account)
 
 // ---- hooks ------------------------------------------------------------------------------
 
-void CLoginTradeHooks::ShowConnectState(int state, int)
+void CLoginTradeHooks::ShowConnectState(int state, int code)
 {
+    // The login progress window words the step and relays it to this window
+    // (a progress text, or an error text that ends the busy state).
+    ShowTradeLoginProgress(state, code);
     if (state == PROGRESS_LOGIN_FAILED || state == PROGRESS_CONNECT_FAILED || state == PROGRESS_GAVE_UP) {
-        const UINT text = state == PROGRESS_LOGIN_FAILED ? IDS_LOGIN_FAILED : IDS_LOGIN_CONNECT_FAILED;
-        m_pWnd->PostMessage(WM_LOGIN_TRADE_REPORT, 1, m_pWnd->KeepReportText(LoadLangText(text)));
+        if (!GetTradeLoginDlg()) {
+            const UINT text = state == PROGRESS_LOGIN_FAILED ? IDS_LOGIN_FAILED : IDS_LOGIN_CONNECT_FAILED;
+            m_pWnd->PostMessage(WM_LOGIN_TRADE_REPORT, 1, m_pWnd->KeepReportText(LoadLangText(text)));
+        }
         m_pWnd->PostMessage(WM_LOGIN_TRADE_REPORT, 2, 0);
     }
 }
@@ -230,7 +236,7 @@ void CLoginTradeHooks::ShowReloginPrompt(UINT textId)
 }
 void CLoginTradeHooks::ShowMessage(const CString& text)
 {
-    m_pWnd->PostMessage(WM_LOGIN_TRADE_REPORT, 0, m_pWnd->KeepReportText(text));
+    m_pWnd->PostMessage(WM_LOGIN_TRADE_REPORT, kLoginReportRefusal, m_pWnd->KeepReportText(text));
 }
 void CLoginTradeHooks::RestartLoginStateMachine() { m_pWnd->PostMessage(WM_LOGIN_NETBREAK, 0, 0); }
 
@@ -364,7 +370,7 @@ void CDlgLogin::LayoutClassic()
     const int w = client.Width() > 0 ? client.Width() : kLoginClassicWidth;
     const CRect table[LOGIN_ITEM_COUNT] = {
         {460, 10, 481, 31},    {485, 10, 506, 31},    {22, 116, 140, 144},   {150, 116, 268, 144},
-        {w - 80, 54, w - 5, 77}, {429, 141, 494, 164}, {0, 0, 0, 0},          {32, 12, 244, 30},
+        {w - 80, 54, w - 5, 77}, {429, 141, 494, 164}, {20, 283, 110, 303},    {32, 12, 244, 30},
         {49, 150, 365, 180},   {200, 98, 300, 121},   {200, 141, 300, 164},  {300, 98, 420, 121},
         {300, 141, 420, 164},  {300, 173, 365, 189},  {241, 215, 434, 247},  {200, 260, w - 5, 280},
         {200, 85, 300, 108},   {300, 85, 420, 185},   {315, 283, 400, 303},  {220, 283, 305, 303},
@@ -380,7 +386,7 @@ void CDlgLogin::LayoutNewLook()
     const int tipLeft = (w - 450) / 2;
     const CRect table[LOGIN_ITEM_COUNT] = {
         {w - 77, 8, w - 43, 42},  {w - 43, 8, w - 9, 42},   {22, 116, 140, 144},  {150, 116, 268, 144},
-        {w - 80, 54, w - 5, 77},  {429, 85, 494, 108},      {0, 0, 0, 0},         {32, 12, 244, 30},
+        {w - 80, 54, w - 5, 77},  {429, 85, 494, 108},      {20, 366, 110, 386},  {32, 12, 244, 30},
         {49, 150, 365, 180},      {120, 148, 150, 178},     {120, 202, 150, 232}, {166, 149, 484, 174},
         {170, 208, 470, 233},     {166, 252, 256, 268},     {165, 279, 485, 329}, {tipLeft, 336, tipLeft + 450, 360},
         {200, 85, 300, 108},      {300, 85, 420, 185},      {195, 366, 255, 386}, {390, 366, 450, 386},
@@ -546,7 +552,8 @@ void CDlgLogin::PaintClassic(CDC& mem)
         mem.SetTextColor(RGB(0x88, 0x88, 0x88));
         const std::pair<int, CString> links[] = {{LOGIN_ITEM_GUEST, LoadText(IDS_LOGIN_GUEST)},
                                                  {LOGIN_ITEM_REGISTER, LoadText(60739)},
-                                                 {LOGIN_ITEM_FORGOT, LoadText(60742)}};
+                                                 {LOGIN_ITEM_FORGOT, LoadText(60742)},
+                                                 {LOGIN_ITEM_PROXY, LoadText(7978)}};
         for (const auto& [item, text] : links) {
             CRect r = m_rcItems[item];
             CRect icon(r.left - 12, r.top + 4, r.left, r.top + 16);
@@ -611,11 +618,12 @@ void CDlgLogin::PaintNewLook(CDC& mem)
     mem.DrawText(LoadText(IDS_LOGIN_PASSWORD_LABEL), &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     const std::pair<int, CString> links[] = {{LOGIN_ITEM_FORGOT, LoadText(60742)},
                                              {LOGIN_ITEM_GUEST, LoadText(IDS_LOGIN_GUEST)},
-                                             {LOGIN_ITEM_REGISTER, LoadText(60739)}};
+                                             {LOGIN_ITEM_REGISTER, LoadText(60739)},
+                                             {LOGIN_ITEM_PROXY, LoadText(7978)}};
     for (const auto& [item, text] : links) {
         CRect r = m_rcItems[item];
         // Centred on its area; a longer text reaches past it on both sides.
-        if (item == LOGIN_ITEM_FORGOT) {
+        if (item == LOGIN_ITEM_FORGOT || item == LOGIN_ITEM_PROXY) {
             r.right += 40;
             mem.DrawText(text, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         } else {
@@ -678,6 +686,9 @@ void CDlgLogin::OnLButtonUp(UINT, CPoint point)
         if (!m_bLinking) OpenWebPage(1);
         break;
     case LOGIN_ITEM_FORGOT: OpenWebPage(3); break;
+    case LOGIN_ITEM_PROXY:
+        if (!m_bLinking) OpenProxySettings();
+        break;
     case LOGIN_ITEM_LANGUAGE: ToggleLanguageMenu(); break;
     case LOGIN_ITEM_AD:
         if (IsLoginAdEnabled() && !m_strAdLink.empty()) LgnOpenLink(m_strAdLink);
@@ -694,6 +705,16 @@ void CDlgLogin::SetRememberChecked(bool on)
     (m_bDemo ? cfg->m_nDemoRemember : cfg->m_nRealRemember) = m_bRemember;
     if (!on) (m_bDemo ? cfg->m_strLastDemoUser : cfg->m_strLastRealUser).Empty();
     InvalidateRect(&m_rcItems[LOGIN_ITEM_REMEMBER], FALSE);
+}
+
+void CDlgLogin::OpenProxySettings()
+{
+    // The trade login progress window that the proxy settings belong to is
+    // never shown inside the program, so they open from here, before the
+    // login that uses them. The controller reads them at every connect.
+    m_nHoverItem = -1;
+    CDlgSetWeb dlg(this);
+    dlg.DoModal();
 }
 
 void CDlgLogin::OnLoginButton() { PostMessage(WM_LOGIN_REQUEST, 0, 0); }
@@ -984,12 +1005,7 @@ CString CDlgLogin::GetAccount() const
 
 CString CDlgLogin::GetPassword() const { return m_editPassword.GetWindowTextString(); }
 
-LPARAM CDlgLogin::KeepReportText(const CString& text)
-{
-    const LPARAM token = m_nNextReport++;
-    m_reportTexts[token] = std::make_unique<CString>(text);
-    return token;
-}
+LPARAM CDlgLogin::KeepReportText(const CString& text) { return KeepTradeReportText(text); }
 
 LPARAM CDlgLogin::KeepPhoneAnswer(std::unique_ptr<tagPhoneLoginResult> record)
 {
@@ -1251,21 +1267,22 @@ LRESULT CDlgLogin::OnTradeReport(WPARAM wParam, LPARAM lParam)
     CState* st = CState::GetInstance();
     switch (wParam) {
     case 0:
-    case 1: {
-        // Only texts this window handed over are read; any other value is a number, never a pointer.
+    case 1:
+    case kLoginReportRefusal: {
+        // Only texts handed over through the report store are read; any
+        // other value is a number, never a pointer.
         CString text;
-        if (auto it = m_reportTexts.find(lParam); it != m_reportTexts.end()) {
-            text = *it->second;
-            m_reportTexts.erase(it);
-        }
+        TakeTradeReportText(lParam, text);
         if (wParam == 1) {
             SetLinkingState(0);
             SetTipText(text, text.IsEmpty() ? 0 : 1);
-        } else if (!text.IsEmpty()) {
+        } else if (wParam == kLoginReportRefusal && !text.IsEmpty()) {
             // A refusal of the trade side (not logged in, market closed, a
             // product that cannot be traded...): the user must see it.
             HostMessageBox(text, 0, nullptr);
         }
+        // wParam 0: a progress step of the login progress window (connecting,
+        // logging in, the reconnect countdown); the busy mark already shows it.
         break;
     }
     case 2:

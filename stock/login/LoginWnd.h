@@ -27,6 +27,9 @@ constexpr UINT WM_LOGIN_DATASOURCE = 0x465, WM_LOGIN_REQUEST = 0x466, WM_LOGIN_L
                WM_LOGIN_NETBREAK = 0x46A, WM_LOGIN_TRADE_REPORT = 0x46B, WM_LOGIN_PHONE_ANSWER = 0x78B,
                WM_LOGIN_TRADE_LIST = 0xBD0, WM_LOGIN_QUOTE_LIST = 0xBD1, WM_LOGIN_LIST_DOWNLOADED = 0xBD2;
 constexpr WPARAM LOGIN_GUEST = 888;
+// The trade report (0x46B) that carries a refusal of the trade side to show
+// in a message box; 0 and 1 are the login progress window's texts.
+constexpr WPARAM kLoginReportRefusal = 4;
 // Timers of the login window.
 constexpr UINT_PTR TIMER_LOGIN_DICT = 103, TIMER_LOGIN_QUOTE = 105, TIMER_LOGIN_NETBREAK = 106,
                    TIMER_LOGIN_FIRST_QUOTE = 110;
@@ -51,6 +54,8 @@ enum ELoginItem : int
     LOGIN_ITEM_CLOSE = 1,
     LOGIN_ITEM_LANGUAGE = 4,
     LOGIN_ITEM_ENV_CHANGE = 5,
+    // The proxy settings of the trading connection (a link at the lower left).
+    LOGIN_ITEM_PROXY = 6,
     LOGIN_ITEM_ACCOUNT_LABEL = 9,
     LOGIN_ITEM_PASSWORD_LABEL = 10,
     LOGIN_ITEM_ACCOUNT = 11,
@@ -226,9 +231,12 @@ public:
     // What the "remember me" box shows.
     bool IsRememberShownTicked() const { return m_bRememberNew != 0; }
     void SetRememberChecked(bool on);
+    // The proxy settings of the trading connection, modal; the next connect
+    // reads them.
+    void OpenProxySettings();
 
-    // A text handed over with a trade report; the handler takes it back only
-    // when this window posted it (anything else carries no pointer it reads).
+    // A text handed over with a trade report (the trade side's report store);
+    // the handler reads only a text kept there, once.
     LPARAM KeepReportText(const CString& text);
     // The hooks this window hands to the trade controller at the trade start.
     ITradeSideHooks* GetTradeHooks() { return &m_hooks; }
@@ -304,7 +312,6 @@ private:
     AccountList m_lstAccounts;
     CString m_strAccountLabel, m_strAccountLabelText, m_strAccountLabelText2;
     CRect m_rcItems[LOGIN_ITEM_COUNT];
-    std::map<LPARAM, std::unique_ptr<CString>> m_reportTexts;
     std::map<LPARAM, std::unique_ptr<tagPhoneLoginResult>> m_phoneAnswers;
     LPARAM m_nNextReport = 1;
     int m_nInputRepaints = 0;

@@ -197,12 +197,14 @@ void COrderWindows::ReloadTexts()
 {
     OrderTicketReloadTexts();
     ClosePosReloadTexts();
+    if (CDlgFlashTradeShow* flash = FindFlashTradePanel()) flash->ResetTexts();
 }
 
 void COrderWindows::ApplyColourScheme()
 {
     OrderTicketApplySkin();
     ClosePosApplySkin();
+    if (CDlgFlashTradeShow* flash = FindFlashTradePanel()) flash->ApplySkin();
 }
 
 bool COrderWindows::IsTradeWindow(const CWnd* wnd) const { return ::IsTradeWindow(wnd); }

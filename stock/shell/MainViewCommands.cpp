@@ -9,6 +9,7 @@
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "marketdata/Data.h"
+#include "marketdata/MarketFormat.h"
 #include "platform/TextRes.h"
 #include "shell/DialogCommands.h"
 #include "shell/BusinessViews.h"
@@ -17,6 +18,9 @@
 #include "shell/MessageBoxes.h"
 #include "shell/ShellHost.h"
 #include "toolkit/MenuItems.h"
+#include "tradesession/GoldTraderDlg.h"
+#include "tradesession/ProductGroup.h"
+#include "tradesession/TradeData.h"
 #include "tradesession/TradeWindows.h"
 #include "win/AppFolder.h"
 #include "win/Menu.h"
@@ -443,10 +447,18 @@ void CMainView::OnNewOrder()
         code = chart->GetProductCodeId();
     }
     if (code == 0) code = static_cast<DWORD>(GetClientIniInt(u"CONFIGVALUE", u"firstqueryid", 3223601));
-    tagOddOpenParam param;
-    param.nQuoteId = code;
-    param.bDirection = 0;
-    OrderTicketWindow().OpenOrderTicket(param);
+    // As every other way to the ticket: a product the dictionary knows, and
+    // the controller's checks (logged in, quote server ready, a tradable
+    // product that is not quote-only, no trade dialog open) before it shows.
+    tagDictItem item;
+    if (!CData::GetInstance()->m_dict.GetItem(code, item)) return;
+    CGoldTraderDlg* controller = GetGoldTraderDlg();
+    if (!controller || !controller->GetSafeHwnd()) return;
+    std::string symbol;
+    if (!GetTradeSymbolByQuoteId(code, symbol))
+        if (auto product = CTradeData::GetInstance()->FindProductByName(CodeIntToString(code)))
+            symbol = product->strTradeName;
+    controller->OpenOrderTicket(code, 1, 0, symbol); // direction 0: buy
 }
 
 // ---- printing and the screenshot ----------------------------------------------------------

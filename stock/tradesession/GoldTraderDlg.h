@@ -279,9 +279,13 @@ CGoldTraderDlg* GetGoldTraderDlg();
 // The process-wide mini-mode flag: the argument of the last mini-mode switch.
 int GetMiniModeFlag();
 class CLoginDlg;
-// The login progress window of a trade-module start without hooks; null
-// before such a start.
+// The login progress window, created hidden by the first trade-module start;
+// null before it.
 CLoginDlg* GetTradeLoginDlg();
+// A progress step of the trade session for the login progress window, which
+// turns it into its status text and relays that to the notify window
+// (nothing before the first trade-module start).
+void ShowTradeLoginProgress(int state, int code);
 // Destroys the controller (shut-down of the trade module): logs out, closes
 // the sessions and releases the trade data store.
 void ShutdownTradeModule();

@@ -20,8 +20,8 @@ const DialogTemplate kTradeLoginTemplate{IDD_TRADE_LOGIN,
                                          8,
                                          false,
                                          {
-                                             {IDC_LOGIN_ACCOUNT, u"EDIT", 10, 10, 160, 14, 0, nullptr},
-                                             {IDC_LOGIN_PASSWORD, u"EDIT", 10, 30, 160, 14, 0, nullptr},
+                                             {IDC_TRADE_LOGIN_ACCOUNT, u"EDIT", 10, 10, 160, 14, 0, nullptr},
+                                             {IDC_TRADE_LOGIN_PASSWORD, u"EDIT", 10, 30, 160, 14, 0, nullptr},
                                              {IDOK, u"DEFBUTTON", 120, 60, 50, 14, 4649, nullptr},
                                          }};
 RAVN5_DIALOG_TEMPLATE(kTradeLoginTemplate);
@@ -34,8 +34,8 @@ CLoginDlg::CLoginDlg(CWnd* pParent) : CDialog(IDD_TRADE_LOGIN, pParent), m_rando
 
 void CLoginDlg::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Control(pDX, IDC_LOGIN_ACCOUNT, m_editAccount);
-    DDX_Control(pDX, IDC_LOGIN_PASSWORD, m_editPassword);
+    DDX_Control(pDX, IDC_TRADE_LOGIN_ACCOUNT, m_editAccount);
+    DDX_Control(pDX, IDC_TRADE_LOGIN_PASSWORD, m_editPassword);
 }
 
 BOOL CLoginDlg::OnInitDialog()
@@ -85,11 +85,7 @@ void CLoginDlg::SetStatusText(const CString& text, int flag)
 {
     m_strStatus = text;
     if (m_hWnd) Invalidate();
-    const tagTradeStartParam* param = GetTradeStartParam();
-    if (!param->hNotifyWnd || !param->nNotifyMsg) return;
-    auto* copy = new CString(text);
-    ::PostMessageOwned(param->hNotifyWnd, param->nNotifyMsg, flag ? 1 : 0, reinterpret_cast<LPARAM>(copy),
-                       [](WPARAM, LPARAM l) { delete reinterpret_cast<CString*>(l); });
+    PostTradeReportText(flag ? 1 : 0, text);
 }
 
 void CLoginDlg::EnableInput(bool enable)
@@ -155,6 +151,13 @@ void CLoginDlg::OnTimer(UINT_PTR id)
     if (id != TIMER_LOGIN_COUNTDOWN) return;
     --m_nCountdown;
     if (m_nCountdown > 5) return;
+    // The count ends at 0: a reconnect that never reports its start must not
+    // leave the window counting into negative seconds.
+    if (m_nCountdown <= 0) {
+        m_nCountdown = 0;
+        if (m_hWnd) KillTimer(TIMER_LOGIN_COUNTDOWN);
+        m_nTimerInterval = 0;
+    }
     CString text;
     text.Format(Text(23221).GetString(), m_nCountdown);
     SetStatusText(text, 0);

@@ -2,8 +2,8 @@
 // controller, it holds the credentials of the trade login and relays each
 // progress step of the connect and login to the login window (the window and
 // message number of the trade-start parameter):
-//   wParam 0/1, lParam a heap CString: a progress (0) or error (1) text,
-//               freed by the receiver
+//   wParam 0/1, lParam a report-text token (TakeTradeReportText): a
+//               progress (0) or error (1) text
 //   wParam 2, lParam 1: the trade side has handed over to the main window
 //   wParam 3, lParam 0/1/2: the login progress state (idle, busy, handed over)
 #pragma once
@@ -14,8 +14,8 @@
 #include <functional>
 
 constexpr UINT IDD_TRADE_LOGIN = 1437;
-constexpr UINT IDC_LOGIN_ACCOUNT = 1300;
-constexpr UINT IDC_LOGIN_PASSWORD = 1301;
+constexpr UINT IDC_TRADE_LOGIN_ACCOUNT = 1300;
+constexpr UINT IDC_TRADE_LOGIN_PASSWORD = 1301;
 constexpr UINT_PTR TIMER_LOGIN_COUNTDOWN = 100;
 
 class CLoginDlg : public CDialog
@@ -40,6 +40,8 @@ public:
     // A progress step of a session (0 trading gateway; steps of the other
     // session only matter for states 0, 1 and 13).
     void ShowConnectState(int session, int state, int code);
+    // Timer 100: the reconnect countdown, shown from 5 down to 0; at 0 the
+    // timer stops.
     void OnTimer(UINT_PTR id);
 
     const CString& GetStatusText() const { return m_strStatus; }

@@ -36,7 +36,7 @@ void CGoldTraderDlg::TearDownForSwitch(int loginShowState, bool deleteAdapter)
     m_session.SetAutoReconnect(false);
     hooks.SetLoginShowState(loginShowState);
     CTradeEventStore::GetInstance()->Clear();
-    hooks.ShowConnectState(-1, 1);
+    hooks.ShowConnectState(PROGRESS_RESET, 0);
     ResetSession();
     m_timers.Stop(TIMER_RECONNECT);
     OnDisconnect(0, 0);

@@ -30,13 +30,21 @@ ITradeSideHooks* LoginDlgHooks()
 
 CLoginDlg* GetTradeLoginDlg() { return g_pLoginDlg.get(); }
 
+void ShowTradeLoginProgress(int state, int code)
+{
+    if (g_pLoginDlg) g_pLoginDlg->ShowConnectState(0, state, code);
+}
+
 CGoldTraderDlg* StartTradeModule(ITradeSideHooks* hooks, const std::string& account, const std::string& password,
                                  int language, int connect, const CString& env)
 {
     // The text language and the web-address selector follow the login's
     // language.
     ChangeTradeLanguage(language);
-    if (!hooks) hooks = LoginDlgHooks();
+    // The login progress window comes with the first start whoever starts
+    // it: it holds the login's credentials and relays its progress.
+    ITradeSideHooks* progressHooks = LoginDlgHooks();
+    if (!hooks) hooks = progressHooks;
     if (g_pController) {
         hooks->ShowConnectState(PROGRESS_RESET, 0);
         g_pController->SetHooks(hooks);
@@ -50,6 +58,10 @@ CGoldTraderDlg* StartTradeModule(ITradeSideHooks* hooks, const std::string& acco
     if (connect) {
         hooks->SetLoginAccount(CString(account));
         hooks->SetLoginPassword(CString(password));
+        if (hooks != progressHooks) {
+            progressHooks->SetLoginAccount(CString(account));
+            progressHooks->SetLoginPassword(CString(password));
+        }
         g_pController->PostMessage(WM_TRADE_START_CONNECT, 0, 0);
     }
     return g_pController;

@@ -65,6 +65,7 @@ public:
         CLoginDialogManager::ResetForTest();
         SetMessageBoxAnswerHook(nullptr);
         s_pSeen = nullptr;
+        s_nAnswer = 2;
         ClearQuitRequest();
     }
 
@@ -92,6 +93,8 @@ public:
     }
 
     CMainFrame* Frame() const { return m_app ? m_app->GetMainWnd() : nullptr; }
+    // The button the box hook presses from now on (1 OK or yes, 2 cancel or no).
+    void AnswerBoxesWith(int answer) { s_nAnswer = answer; }
     Seen& seen() { return m_seen; }
     void Reset() { m_seen = Seen(); }
 
@@ -102,7 +105,7 @@ private:
     static int RecordBox(const CString& text, UINT)
     {
         if (s_pSeen) s_pSeen->boxes.push_back(text);
-        return 2; // the second button: cancel, no
+        return s_nAnswer; // by default the second button: cancel, no
     }
 
     void CloseWhatBlocks()
@@ -121,6 +124,7 @@ private:
     }
 
     static inline Seen* s_pSeen = nullptr;
+    static inline int s_nAnswer = 2;
     Seen m_seen;
     std::unique_ptr<CSorvandApp> m_app;
     QTimer m_watchdog;

@@ -9,9 +9,12 @@
 #include "core/Log.h"
 #include "login/LoginWnd.h"
 #include "platform/TextRes.h"
+#include "platform/TradeProtocol.h"
 #include "shell/TitleBar.h"
 #include "shell/MainFrm.h"
 #include "shell/SorvandApp.h"
+#include "tradesession/GoldTraderDlg.h"
+#include "tradesession/TradeTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +45,11 @@ TEST(LoginFlow, FrameShownOnlyAfterTheDealerAcceptsTheLogin)
     // Refused: the tip says so, the frame stays hidden.
     login->StartLogin();
     ASSERT_TRUE(WaitUntil([&] { return !login->IsLoginRunning(); }, 15000));
-    EXPECT_EQ(login->GetTipText(), LoadLangText(IDS_LOGIN_FAILED));
+    // The trade login progress window, created with the trade side, words
+    // the gateway's refusal; the login window shows that text.
+    EXPECT_NE(GetTradeLoginDlg(), nullptr);
+    EXPECT_EQ(login->GetTipText(), GetTradeErrorText(tradeproto::kRetWrongPassword));
+    EXPECT_FALSE(login->GetTipText().IsEmpty());
     EXPECT_EQ(login->GetTipKind(), 1);
     EXPECT_FALSE(frame->IsWindowVisible());
     EXPECT_EQ(app.m_bLoginSucceeded, 0);

@@ -15,11 +15,15 @@
 #include "shell/MessageBoxes.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "support/TestSupport.h"
+#include "win/Dialog.h"
 #include "win/Profile.h"
+#include "win/QtString.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QWidget>
@@ -571,4 +575,39 @@ TEST_F(LoginWindowFixture, TradeRefusalsReachTheUserAsAMessageBox)
     wnd->SendMessage(WM_LOGIN_TRADE_REPORT, 0, 0x12345678);
     EXPECT_EQ(boxes.size(), 1u);
     SetMessageBoxAnswerHook(nullptr);
+}
+
+TEST_F(LoginWindowFixture, TheProxyLinkOpensTheProxySettingsOnlyWhileNoLoginRuns)
+{
+    const CRect link = wnd->GetItemRect(LOGIN_ITEM_PROXY);
+    ASSERT_FALSE(link.IsRectEmpty());
+    ASSERT_FALSE(wnd->IsLoginRunning());
+    // A frame closed by an earlier test asked the application to quit; until
+    // its loop has turned once every modal loop returns at once.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    // The click runs the proxy dialog modally; note its caption and close it.
+    QString caption;
+    int opened = 0;
+    auto closeWhenShown = [&] {
+        if (GetRunningModalCount() == 0) return false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->isModal()) caption = w->windowTitle();
+        ++opened;
+        EndRunningModals(IDCANCEL);
+        return true;
+    };
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { closeWhenShown(); });
+    watch.start(10);
+    wnd->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(link.left + 5, link.top + 5));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(caption, ToQString(CTextRes::GetInstance()->LoadStringW(7978)));
+    // While a login runs the link does nothing.
+    wnd->SetLinkingState(1);
+    wnd->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(link.left + 5, link.top + 5));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, 1);
+    wnd->SetLinkingState(0);
+    watch.stop();
 }

@@ -43,8 +43,10 @@ public:
     {
         Relay r{w, l, CString()};
         if (w == 0 || w == 1) {
-            std::unique_ptr<CString> text(reinterpret_cast<CString*>(l));
-            if (text) r.text = *text;
+            // A text comes as a token, read once.
+            EXPECT_TRUE(TakeTradeReportText(l, r.text));
+            CString again;
+            EXPECT_FALSE(TakeTradeReportText(l, again));
             r.l = 0;
         }
         relays.push_back(r);
@@ -376,6 +378,14 @@ TEST(LoginProgressWindow, StatesAndCountdown)
     CString expected;
     expected.Format(CTextRes::GetInstance()->LoadStringW(23221).GetString(), 5);
     EXPECT_EQ(relay.relays[0].text, expected);
+    // The count stops at 0: no negative seconds, the timer ends.
+    for (int i = 0; i < 8; ++i) dlg.OnTimer(TIMER_LOGIN_COUNTDOWN);
+    PumpMessages(50);
+    EXPECT_EQ(dlg.GetCountdown(), 0);
+    EXPECT_EQ(dlg.GetCountdownInterval(), 0u);
+    expected.Format(CTextRes::GetInstance()->LoadStringW(23221).GetString(), 0);
+    EXPECT_EQ(dlg.GetStatusText(), expected);
+    for (const auto& r : relay.relays) EXPECT_EQ(r.text.Find(u"-"), -1) << r.text.ToUtf8();
     // State 13 again restarts the countdown.
     dlg.ShowConnectState(-1, 13, 0);
     EXPECT_EQ(dlg.GetCountdown(), 10);
