@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -92,6 +93,9 @@ public:
     }
 
     CMainFrame* Frame() const { return m_app ? m_app->GetMainWnd() : nullptr; }
+    // A handler the watchdog asks first at every round; while it answers
+    // true (it drives a menu or a dialog itself), the watchdog closes nothing.
+    void SetBlockHandler(std::function<bool()> handler) { m_blockHandler = std::move(handler); }
     Seen& seen() { return m_seen; }
     void Reset() { m_seen = Seen(); }
 
@@ -107,6 +111,7 @@ private:
 
     void CloseWhatBlocks()
     {
+        if (m_blockHandler && m_blockHandler()) return;
         if (QWidget* popup = QApplication::activePopupWidget()) {
             ++m_seen.popups;
             popup->close();
@@ -124,4 +129,5 @@ private:
     Seen m_seen;
     std::unique_ptr<CSorvandApp> m_app;
     QTimer m_watchdog;
+    std::function<bool()> m_blockHandler;
 };
