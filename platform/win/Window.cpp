@@ -1,6 +1,7 @@
 #include "win/Window.h"
 #include "win/WidgetOwner.h"
 #include "win/ControlMessages.h"
+#include "win/SysColorBroadcast.h"
 #include "win/KeyState.h"
 #include "win/QtString.h"
 #include "win/Sync.h"
@@ -708,6 +709,21 @@ BOOL CWnd::IsWindowEnabled() const { return m_pWidget ? m_pWidget->isEnabled() :
 // ---- free functions -----------------------------------------------------------
 
 BOOL IsWindow(HWND hWnd) { return hWnd && Lookup(hWnd) ? TRUE : FALSE; }
+
+void BroadcastSysColorChange()
+{
+    std::vector<HWND> handles;
+    {
+        std::lock_guard<std::mutex> lock(g_regLock);
+        handles.reserve(g_windows.size());
+        for (const auto& entry : g_windows) handles.push_back(entry.first);
+    }
+    // A window that goes while another one handles the change is skipped.
+    for (HWND h : handles)
+        if (IsWindow(h)) SendMessageW(h, WM_SYSCOLORCHANGE, 0, 0);
+    for (HWND h : handles)
+        if (CWnd* w = Lookup(h); w && w->GetWidget()) w->GetWidget()->update();
+}
 
 BOOL PostMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -62,6 +62,12 @@ protected:
     LRESULT OnCheck(WPARAM, LPARAM) { return 1; }
     LRESULT OnEraseBkgnd(WPARAM, LPARAM) { return 1; }
     LRESULT OnNcHitTest(WPARAM, LPARAM) { return HTCAPTION; }
+    // A change of skin (sent to every window) re-applies this window's colours.
+    LRESULT OnSysColorChange(WPARAM, LPARAM)
+    {
+        RefreshSkin();
+        return 0;
+    }
     DECLARE_MESSAGE_MAP()
 
 private:

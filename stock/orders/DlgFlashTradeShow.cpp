@@ -22,6 +22,7 @@
 #include <memory>
 
 BEGIN_MESSAGE_MAP(CDlgFlashTradeShow, CDialog)
+ON_MESSAGE(WM_SYSCOLORCHANGE, OnSysColorChange)
 ON_WM_TIMER()
 ON_WM_PAINT()
 ON_WM_SIZE()

@@ -68,6 +68,12 @@ protected:
     LRESULT OnButton(WPARAM, LPARAM);
     LRESULT OnData(WPARAM, LPARAM) { return 0; }
     LRESULT OnEraseBkgnd(WPARAM, LPARAM) { return 1; }
+    // A change of skin (sent to every window) re-applies this window's colours.
+    LRESULT OnSysColorChange(WPARAM, LPARAM)
+    {
+        ApplySkin();
+        return 0;
+    }
     DECLARE_MESSAGE_MAP()
 
 private:

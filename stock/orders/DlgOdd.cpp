@@ -163,6 +163,7 @@ tagOddHooks& OddHooks()
 int CDlgOdd::s_nProgressFrame = 0;
 
 BEGIN_MESSAGE_MAP(CDlgOdd, CDialog)
+ON_MESSAGE(WM_SYSCOLORCHANGE, OnSysColorChange)
 ON_WM_TIMER()
 ON_WM_PAINT()
 ON_WM_SIZE()

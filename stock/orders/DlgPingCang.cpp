@@ -79,6 +79,7 @@ CString PcProgressText(int frame)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CDlgPingCang, CDialog)
+ON_MESSAGE(WM_SYSCOLORCHANGE, OnSysColorChange)
 ON_WM_TIMER()
 ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()

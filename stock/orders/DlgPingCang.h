@@ -164,6 +164,12 @@ protected:
     LRESULT OnComboCommand(WPARAM, LPARAM);
     LRESULT OnEditCommand(WPARAM, LPARAM);
     LRESULT OnTradeDataChanged(WPARAM, LPARAM);
+    // A change of skin (sent to every window) re-applies this window's colours.
+    LRESULT OnSysColorChange(WPARAM, LPARAM)
+    {
+        ApplySkin();
+        return 0;
+    }
     DECLARE_MESSAGE_MAP()
 
 private:

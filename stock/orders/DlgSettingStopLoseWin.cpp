@@ -52,6 +52,7 @@ CString SlProgressText(int frame)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CDlgSettingStopLoseWin, CDialog)
+ON_MESSAGE(WM_SYSCOLORCHANGE, OnSysColorChange)
 ON_WM_TIMER()
 ON_WM_PAINT()
 ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)

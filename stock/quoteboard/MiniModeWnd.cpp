@@ -75,6 +75,7 @@ void SetMiniWindowIcon(QWidget* w)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CDlgMiniMode, CDialog)
+ON_MESSAGE(WM_SYSCOLORCHANGE, OnSysColorChange)
 ON_WM_PAINT()
 ON_WM_SIZE()
 ON_MESSAGE(WM_DATA_CHANGED, OnDataUpdate)

@@ -176,6 +176,12 @@ protected:
     LRESULT OnGridNotify(WPARAM, LPARAM);
     LRESULT OnCommandMsg(WPARAM, LPARAM);
 
+    // A change of skin (sent to every window) re-applies this window's colours.
+    LRESULT OnSysColorChange(WPARAM, LPARAM)
+    {
+        ApplySkin();
+        return 0;
+    }
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -1,5 +1,6 @@
 #include "shell/BusinessViews.h"
 
+#include "core/ColorManager.h"
 #include "core/Log.h"
 #include "shell/LayoutManager.h"
 #include "shell/MessageBoxes.h"
@@ -162,10 +163,20 @@ private:
     int m_nNumber = 1;
 };
 
-// The stand-in trade-detail view.
+// The stand-in trade-detail view, for a program without the trade-detail
+// list: it shows nothing, only the page's background of the skin.
 class CLeastTradeDetailView : public ITradeDetailView
 {
 public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_PAINT) return ITradeDetailView::WindowProc(message, wParam, lParam);
+        CPaintDC dc(this);
+        CRect rc;
+        GetClientRect(&rc);
+        dc.FillSolidRect(&rc, CColorManager::GetInstance()->GetColor(48));
+        return 0;
+    }
     CLeastTradeDetailView() : m_tail(kTradeDetailRecordSize - kLayoutBaseSize, 0) {}
     LayoutRecord SaveLayout() override
     {

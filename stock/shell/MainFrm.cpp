@@ -21,6 +21,7 @@
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
 #include "win/AppFolder.h"
+#include "win/SysColorBroadcast.h"
 #include "win/Files.h"
 #include "win/QtString.h"
 
@@ -489,11 +490,9 @@ void CMainFrame::SkinChanged()
         bars->GetPaintManager()->RefreshMetrics();
         bars->RedrawCommandBars();
     }
-    // Every window of the frame paints again in the new colours.
-    if (QWidget* w = GetWidget()) {
-        w->update();
-        for (QWidget* child : w->findChildren<QWidget*>()) child->update();
-    }
+    // Every window of the program, the frame's and the dialogs open or
+    // hidden, takes the new colours and paints again in them.
+    BroadcastSysColorChange();
     Invalidate();
     m_wndTitleBar.Invalidate();
     m_wndToolBar.Invalidate();
@@ -521,6 +520,9 @@ void CMainFrame::ApplyColorScheme(int scheme)
     cfg->m_curColors[4] = colors->GetColor(66);
     cfg->m_curColors[5] = cfg->m_curColors[7] = cfg->m_curColors[23] = colors->GetColor(84);
     cfg->m_curColors[20] = colors->GetColor(68);
+    // The trade side's panes and dialogs and the mini window take the scheme.
+    if (CGoldTraderDlg* trader = GetGoldTraderDlg(); trader && trader->GetSafeHwnd())
+        CGoldTraderDlg::ApplyColourSchemeToTradeViews();
     cfg->NotifyObservers(DC_USER_CONFIG, 0);
     RefreshCommandBars();
     if (m_pView && m_pView->GetRoot()) m_pView->UpdateAllTitleButtons(m_pView->GetRoot());

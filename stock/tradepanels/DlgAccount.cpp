@@ -44,6 +44,7 @@ CDlgAccount* g_pAccountSummary = nullptr;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CDlgAccount, IBaseSkinDialog)
+ON_MESSAGE(WM_SYSCOLORCHANGE, OnSysColorChange)
 ON_WM_PAINT()
 ON_WM_SIZE()
 ON_MESSAGE(WM_USER + 1, OnDataUpdate)

@@ -38,6 +38,12 @@ protected:
     void OnPaint();
     void OnSize(UINT type, int cx, int cy);
     LRESULT OnDataUpdate(WPARAM code, LPARAM lParam);
+    // A change of skin (sent to every window) re-applies this window's colours.
+    LRESULT OnSysColorChange(WPARAM, LPARAM)
+    {
+        ApplySkin();
+        return 0;
+    }
     DECLARE_MESSAGE_MAP()
 };
 

@@ -88,6 +88,7 @@ CDlgIndent* g_pPanel = nullptr;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CDlgIndent, CWnd)
+ON_MESSAGE(WM_SYSCOLORCHANGE, OnSysColorChange)
 ON_WM_PAINT()
 ON_WM_SIZE()
 ON_WM_MOUSEMOVE()

@@ -351,6 +351,12 @@ protected:
     LRESULT OnNotify(WPARAM, LPARAM);
     LRESULT OnRestripe(WPARAM, LPARAM);
     LRESULT OnCommandMsg(WPARAM, LPARAM);
+    // A change of skin (sent to every window) re-applies this window's colours.
+    LRESULT OnSysColorChange(WPARAM, LPARAM)
+    {
+        ApplySkin();
+        return 0;
+    }
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -323,6 +323,8 @@ void CPngMenu::DrawItem(DRAWITEMSTRUCT* dis)
 
 CWnd* CPngMenu::GetTrackingWindow() { return g_pTracking; }
 
+CPngMenu* CPngMenu::GetTrackingMenu() { return g_pTracking ? g_pTracking->m_pMenu : nullptr; }
+
 UINT CPngMenu::TrackPopupMenu(int x, int y, CWnd* owner)
 {
     if (m_items.empty()) return 0;

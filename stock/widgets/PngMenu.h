@@ -70,6 +70,9 @@ public:
     UINT TrackPopupMenu(int x, int y, CWnd* owner);
     // The window of a menu being tracked (null otherwise), for tests.
     static CWnd* GetTrackingWindow();
+    // The menu that window shows (null when none is tracked), for tests that
+    // read its items before choosing one with the keys.
+    static CPngMenu* GetTrackingMenu();
 
     int GetItemCount() const { return static_cast<int>(m_items.size()); }
     tagPNGMENUITEM* GetItem(int i) const

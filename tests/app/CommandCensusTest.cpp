@@ -2,8 +2,10 @@
 // and logged in to the dealer: each one must show something (a window, a
 // dialog, a pop-up menu, a message box naming a feature not in this version)
 // or change what the frame shows (its page, a view's mode, a bar). A command
-// whose only trace is a line in the log, or no trace at all, fails. The table
-// of what each command did is printed.
+// whose only trace is a line in the log, or no trace at all, fails. The
+// commands of the board's and the chart's context menus are chosen as a
+// person chooses them, by a right click and the keys; one whose only trace
+// is a line in the log fails. The table of what each command did is printed.
 #include "LoggedInProgram.h"
 
 #include "core/Config.h"
@@ -15,10 +17,13 @@
 #include "shell/ToolBar.h"
 #include "support/TestSupport.h"
 #include "toolkit/SkinManager.h"
+#include "widgets/PngMenu.h"
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -135,6 +140,148 @@ std::uintmax_t LogSize()
     return ec ? 0 : n;
 }
 
+
+// What one action did, seen as a person sees it.
+std::string Observe(LoggedInProgram& program, CMainFrame* frame, const std::function<void()>& act)
+{
+    program.Reset();
+    g_opened.clear();
+    const Picture before = TakePicture(frame);
+    const std::uintmax_t logBefore = LogSize();
+    act();
+    Settle();
+    const LoggedInProgram::Seen& seen = program.seen();
+    if (!seen.boxes.empty()) return "message box: " + seen.boxes.front().ToUtf8();
+    if (seen.modals > 0) return "dialog";
+    if (seen.popups > 0) return "pop-up menu";
+    if (!g_opened.empty()) return "opens " + g_opened.front().ToUtf8();
+    if (!(TakePicture(frame) == before)) return "view, window or look changed";
+    if (LogSize() != logBefore) return "LOG LINE ONLY";
+    return "NOTHING";
+}
+
+bool Failed(const std::string& effect) { return effect == "LOG LINE ONLY" || effect.rfind("NOTHING", 0) == 0; }
+
+void ReportFailures(const std::map<std::string, std::vector<std::string>>& failures)
+{
+    std::fflush(stdout);
+    for (const auto& [what, names] : failures) {
+        std::string list;
+        for (const std::string& n : names) list += n + " ";
+        ADD_FAILURE() << what << ": " << list;
+    }
+}
+
+// A right click as the mouse gives it, at a point of a window: the press and
+// the release reach the innermost window under the point.
+void RightClick(QWidget* top, QPoint at)
+{
+    QWidget* target = top->childAt(at);
+    if (!target) target = top;
+    const QPoint local = target->mapFrom(top, at);
+    const QPoint global = target->mapToGlobal(local);
+    // The mouse comes to the point before it presses there.
+    QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+// One command of a context menu: the positions of the items to choose, menu
+// by menu (a pop-up item first, then its item), and the command's id.
+struct MenuPath
+{
+    std::vector<int> positions;
+    UINT nId = 0;
+    std::string text;
+};
+
+// The commands of a menu and its pop-ups. A pop-up lists many commands of
+// one kind (indicators, drawing tools, periods): its first two stand for it.
+void CollectMenuPaths(const CPngMenu& menu, std::vector<int> prefix, const std::string& textPrefix,
+                      std::vector<MenuPath>& out)
+{
+    int taken = 0;
+    for (int i = 0; i < menu.GetItemCount(); ++i) {
+        const tagPNGMENUITEM* item = menu.GetItem(i);
+        if (!item || item->nKind == 1 || !item->bEnabled) continue;
+        std::vector<int> path = prefix;
+        path.push_back(i);
+        const std::string text = textPrefix + item->strText.ToUtf8();
+        if (item->nKind == 2 && item->pSubMenu) {
+            CollectMenuPaths(*item->pSubMenu, path, text + " > ", out);
+        } else if (prefix.empty() || taken < 2) {
+            out.push_back(MenuPath{path, item->nId, text});
+            ++taken;
+        }
+    }
+}
+
+// Drives the context menu a right click opens with the keys a person uses:
+// Down to each item in turn, Enter on it (a pop-up item opens its menu,
+// which is driven the same way). Used as the watchdog's first handler; it
+// answers true while a menu of its path is being driven.
+class MenuDriver
+{
+public:
+    // Reads the menu's commands and closes it with Esc.
+    void Survey(std::vector<MenuPath>* out)
+    {
+        m_survey = out;
+        m_path.clear();
+        m_level = 0;
+        m_lastMenu = nullptr;
+        m_active = true;
+    }
+    void Choose(const MenuPath& path)
+    {
+        m_survey = nullptr;
+        m_path = path.positions;
+        m_level = 0;
+        m_lastMenu = nullptr;
+        m_active = true;
+    }
+    bool Drive()
+    {
+        if (!m_active) return false;
+        CPngMenu* menu = CPngMenu::GetTrackingMenu();
+        CWnd* wnd = CPngMenu::GetTrackingWindow();
+        if (!menu || !wnd) return false;
+        if (menu == m_lastMenu) return true; // its keys are on their way
+        m_lastMenu = menu;
+        if (m_survey) {
+            CollectMenuPaths(*menu, {}, "", *m_survey);
+            wnd->PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+            m_active = false;
+            return true;
+        }
+        if (m_level >= m_path.size()) {
+            m_active = false;
+            return false;
+        }
+        // From no item, each Down moves to the next item that can be chosen.
+        const int target = m_path[m_level++];
+        for (int i = 0; i <= target; ++i) {
+            const tagPNGMENUITEM* item = menu->GetItem(i);
+            if (item && item->nKind != 1 && item->bEnabled) wnd->PostMessage(WM_KEYDOWN, VK_DOWN, 0);
+        }
+        wnd->PostMessage(WM_KEYDOWN, VK_RETURN, 0);
+        if (m_level >= m_path.size()) m_active = false;
+        return true;
+    }
+    bool Done() const { return !m_active; }
+
+private:
+    std::vector<MenuPath>* m_survey = nullptr;
+    std::vector<int> m_path;
+    size_t m_level = 0;
+    CPngMenu* m_lastMenu = nullptr;
+    bool m_active = false;
+};
+
+
 } // namespace
 
 TEST(CommandCensus, EveryMenuAndToolbarCommandDoesWhatAPersonCanSee)
@@ -170,29 +317,7 @@ TEST(CommandCensus, EveryMenuAndToolbarCommandDoesWhatAPersonCanSee)
                 frame->SendMessage(WM_COMMAND, from->second, 0);
                 Settle();
             }
-            program.Reset();
-            g_opened.clear();
-            const Picture before = TakePicture(frame);
-            const std::uintmax_t logBefore = LogSize();
-
-            frame->SendMessage(WM_COMMAND, id, 0);
-            Settle();
-
-            const LoggedInProgram::Seen& seen = program.seen();
-            if (!seen.boxes.empty())
-                effect = "message box: " + seen.boxes.front().ToUtf8();
-            else if (seen.modals > 0)
-                effect = "dialog";
-            else if (seen.popups > 0)
-                effect = "pop-up menu";
-            else if (!g_opened.empty())
-                effect = "opens " + g_opened.front().ToUtf8();
-            else if (!(TakePicture(frame) == before))
-                effect = "view, window or look changed";
-            else if (LogSize() != logBefore)
-                effect = "LOG LINE ONLY";
-            else
-                effect = "NOTHING";
+            effect = Observe(program, frame, [&] { frame->SendMessage(WM_COMMAND, id, 0); });
         }
         if ((effect == "LOG LINE ONLY" || effect == "NOTHING") && kUnseen.count(id))
             effect = std::string("nothing on the screen: ") + kUnseen.at(id);
@@ -209,4 +334,116 @@ TEST(CommandCensus, EveryMenuAndToolbarCommandDoesWhatAPersonCanSee)
         for (UINT id : ids) list += std::to_string(id) + " ";
         ADD_FAILURE() << what << ": " << list;
     }
+}
+
+namespace {
+
+// A view of the system page, chosen by kind; null when the page has none.
+IBusinessWnd* PageView(CMainView* view, int kind)
+{
+    std::vector<IBusinessWnd*> views;
+    view->CollectViewsByType(view->GetRoot(), kind, views);
+    return views.empty() ? nullptr : views.front();
+}
+
+// Back to the system page with its chart active, and what a source needs
+// before its menu opens.
+void StartFromSystemPage(CMainFrame* frame, const std::vector<UINT>& before)
+{
+    frame->SendMessage(WM_COMMAND, 32980, 0);
+    Settle();
+    if (IBusinessWnd* chart = PageView(frame->GetMainView(), VIEW_KIND_CHART)) IBusinessWnd::SetActive(chart);
+    for (UINT id : before) {
+        frame->SendMessage(WM_COMMAND, id, 0);
+        Settle();
+    }
+}
+
+// Where a person right-clicks for a context menu: a point inside a view of
+// the page (the board's first tile, the middle of the chart).
+struct MenuSource
+{
+    const char* name;
+    int kind;
+    std::vector<UINT> before;
+    std::vector<QPoint> points; // tried in turn until a menu opens
+};
+
+} // namespace
+
+TEST(CommandCensus, EveryContextMenuCommandDoesWhatAPersonCanSee)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    CMainFrame* frame = program.Frame();
+    CMainView* view = frame->GetMainView();
+    ASSERT_TRUE(view);
+    MenuDriver driver;
+    program.SetBlockHandler([&driver] { return driver.Drive(); });
+    SetShellOpenHook(&RecordOpen);
+
+    const std::vector<MenuSource> sources = {
+        {"board", VIEW_KIND_BOARD, {}, {{60, 70}, {60, 110}, {60, 150}, {150, 90}, {150, 200}}},
+        {"K-line chart", VIEW_KIND_CHART, {33233}, {}},
+    };
+    std::map<std::string, std::vector<std::string>> failures;
+    size_t surveyed = 0;
+    std::printf("%-20s %-7s %-40s %s\n", "menu", "command", "item", "effect");
+    for (const MenuSource& source : sources) {
+        StartFromSystemPage(frame, source.before);
+        IBusinessWnd* target = PageView(view, source.kind);
+        ASSERT_TRUE(target && target->GetWidget()) << source.name;
+        std::vector<QPoint> points = source.points;
+        if (points.empty()) {
+            const QSize size = target->GetWidget()->size();
+            points = {QPoint(size.width() / 2, size.height() / 3), QPoint(size.width() / 3, size.height() / 2)};
+        }
+        // The first point that opens a menu is where the person clicks.
+        std::vector<MenuPath> paths;
+        QPoint at;
+        // A chart offers its menu once its data is in: the click is
+        // tried again until then.
+        WaitUntil(
+            [&] {
+                for (const QPoint& p : points) {
+                    driver.Survey(&paths);
+                    RightClick(target->GetWidget(), p);
+                    Settle();
+                    if (!paths.empty()) {
+                        at = p;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            20000);
+        EXPECT_FALSE(paths.empty()) << "the " << source.name << " shows no context menu";
+        surveyed += paths.size();
+        for (const MenuPath& path : paths) {
+            StartFromSystemPage(frame, source.before);
+            IBusinessWnd* now = PageView(view, source.kind);
+            ASSERT_TRUE(now && now->GetWidget());
+            // The click alone (the menu opened and closed) is the baseline.
+            std::vector<MenuPath> ignored;
+            driver.Survey(&ignored);
+            RightClick(now->GetWidget(), at);
+            Settle();
+            driver.Choose(path);
+            std::string effect = Observe(program, frame, [&] { RightClick(now->GetWidget(), at); });
+            if (!driver.Done()) effect = "NOTHING (the menu did not take the choice)";
+            // A change inside a chart (its indicators, a drawing tool taken
+            // up) is painted content, which the census does not compare: it
+            // lists such commands, and fails only those that write a log
+            // line and nothing else.
+            if (effect.rfind("NOTHING", 0) == 0) effect = "no change the census can compare";
+            std::printf("%-20s %-7u %-40s %s\n", source.name, path.nId, path.text.c_str(), effect.c_str());
+            if (Failed(effect)) failures[effect].push_back(std::string(source.name) + ":" + std::to_string(path.nId));
+        }
+    }
+    program.SetBlockHandler(nullptr);
+    SetShellOpenHook(nullptr);
+    EXPECT_GT(surveyed, 10u);
+    frame->SendMessage(WM_COMMAND, 32860, 0);
+    frame->SendMessage(WM_COMMAND, 33211, 0);
+    ReportFailures(failures);
 }

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -95,6 +96,9 @@ public:
     CMainFrame* Frame() const { return m_app ? m_app->GetMainWnd() : nullptr; }
     // The button the box hook presses from now on (1 OK or yes, 2 cancel or no).
     void AnswerBoxesWith(int answer) { s_nAnswer = answer; }
+    // A handler the watchdog asks first at every round; while it answers
+    // true (it drives a menu or a dialog itself), the watchdog closes nothing.
+    void SetBlockHandler(std::function<bool()> handler) { m_blockHandler = std::move(handler); }
     Seen& seen() { return m_seen; }
     void Reset() { m_seen = Seen(); }
 
@@ -110,6 +114,7 @@ private:
 
     void CloseWhatBlocks()
     {
+        if (m_blockHandler && m_blockHandler()) return;
         if (QWidget* popup = QApplication::activePopupWidget()) {
             ++m_seen.popups;
             popup->close();
@@ -128,4 +133,5 @@ private:
     Seen m_seen;
     std::unique_ptr<CSorvandApp> m_app;
     QTimer m_watchdog;
+    std::function<bool()> m_blockHandler;
 };

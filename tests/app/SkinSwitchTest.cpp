@@ -1,0 +1,116 @@
+// A change of skin in the running program, as the display settings make it:
+// the frame's board and chart, the docked positions panel and the order
+// ticket open beside the frame paint in the new skin at once, and a ticket
+// hidden during the change shows the new skin when it is opened again.
+#include "LoggedInProgram.h"
+
+#include "core/UserUsageHabit.h"
+#include "orders/DlgOdd.h"
+#include "shell/BusinessWnd.h"
+#include "shell/LayoutRecord.h"
+#include "shell/MainView.h"
+#include "support/TestSupport.h"
+#include "tradepanels/DlgIndent.h"
+#include "tradesession/TradeWindows.h"
+
+#include <QImage>
+#include <QPixmap>
+
+#include <algorithm>
+#include <vector>
+
+using namespace testsupport;
+
+namespace {
+
+// The median brightness (0..255) of what a window shows: the colour most of
+// it is painted in, whatever lines and texts lie over it.
+int MedianBrightness(QWidget* w)
+{
+    const QImage image = w->grab().toImage();
+    std::vector<int> values;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) values.push_back(qGray(image.pixel(x, y)));
+    if (values.empty()) return -1;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The skin as the display settings switch it: the user's theme, then the
+// frame's theme step.
+void SwitchSkin(CMainFrame* frame, int theme)
+{
+    CUserUsageHabit::GetInstance()->SetTheme(theme);
+    frame->ApplyUserTheme();
+}
+
+void Settle()
+{
+    bool done = false;
+    QMetaObject::invokeMethod(qApp, [&done] { done = true; }, Qt::QueuedConnection);
+    WaitUntil([&] { return done; }, 5000);
+}
+
+IBusinessWnd* PageView(CMainView* view, int kind)
+{
+    std::vector<IBusinessWnd*> views;
+    view->CollectViewsByType(view->GetRoot(), kind, views);
+    return views.empty() ? nullptr : views.front();
+}
+
+} // namespace
+
+TEST(SkinSwitch, FrameBoardChartPanelAndOpenDialogsTakeTheOtherSkin)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    CMainFrame* frame = program.Frame();
+    CMainView* view = frame->GetMainView();
+    ASSERT_TRUE(view);
+    SwitchSkin(frame, 0);
+
+    tagOddOpenParam param;
+    param.strSymbol = "XAUUSD";
+    OrderTicketWindow().OpenOrderTicket(param);
+    CDlgOdd* ticket = FindOrderTicket();
+    ASSERT_TRUE(ticket && ticket->IsWindowVisible());
+    IBusinessWnd* board = PageView(view, VIEW_KIND_BOARD);
+    IBusinessWnd* chart = PageView(view, VIEW_KIND_CHART);
+    CDlgIndent* panel = GetPositionsPanel();
+    ASSERT_TRUE(board && chart && panel && panel->GetWidget());
+
+    // Chosen windows of the picture, each with the control whose colours
+    // the skin sets when it is applied rather than when it paints.
+    auto look = [&] {
+        Settle();
+        return std::vector<std::pair<const char*, int>>{
+            {"board", MedianBrightness(board->GetWidget())},
+            {"chart", MedianBrightness(chart->GetWidget())},
+            {"positions panel", MedianBrightness(panel->GetWidget())},
+            {"order ticket", MedianBrightness(ticket->GetWidget())},
+            {"ticket's buy choice", MedianBrightness(ticket->m_radioMarketBuy.GetWidget())},
+            {"ticket's lot button", MedianBrightness(ticket->m_btnLots[0].GetWidget())},
+        };
+    };
+    auto expectSkin = [&](const std::vector<std::pair<const char*, int>>& seen, bool white, const char* when) {
+        for (const auto& [name, brightness] : seen) {
+            if (white)
+                EXPECT_GT(brightness, 160) << name << " " << when;
+            else
+                EXPECT_LT(brightness, 110) << name << " " << when;
+        }
+    };
+    expectSkin(look(), false, "in the black skin");
+
+    SwitchSkin(frame, 1);
+    expectSkin(look(), true, "after the switch to white");
+
+    // Hidden during the switch back, the ticket shows the black skin when
+    // it opens again.
+    ticket->ShowWindow(SW_HIDE);
+    SwitchSkin(frame, 0);
+    OrderTicketWindow().OpenOrderTicket(param);
+    ASSERT_EQ(FindOrderTicket(), ticket);
+    ASSERT_TRUE(ticket->IsWindowVisible());
+    expectSkin(look(), false, "after the switch back to black");
+}
