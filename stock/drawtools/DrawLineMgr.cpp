@@ -199,7 +199,8 @@ void CDrawLineMgr::OnDraw(CDC* pDC)
     // A new skin changes the colours of the objects combined with its background.
     if (m_pChart->GetBackgroundColour() != m_crBackground) RecalcPositions();
     m_painter.m_rcPlot = m_pChart->GetPlotRect(m_nPane);
-    m_painter.DrawAllShapes(pDC);
+    // The objects lie on the chart's layer 1.
+    m_painter.DrawLayer(pDC, m_pChart->GetScreen(), m_pChart->GetWidget(), 1);
 }
 
 void CDrawLineMgr::OnDrawOverlay(CDC* pDC)

@@ -1,12 +1,16 @@
 #include "drawtools/DrawPainter.h"
 
+#include "intraday/ChartPanes.h"
 #include "widgets/VirtualScreen.h"
 #include "win/Gdi.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -52,6 +56,116 @@ int ArrowIndex(int type)
 
 bool Between(int v, int a, int b) { return v >= std::min(a, b) && v <= std::max(a, b); }
 
+// ---- the layer's pixels ----
+// A paint of the objects' layer writes the plain shapes straight into the
+// layer's pixels: the DC's general drawing costs far more per line than the
+// pixels do. The pixels are the DC's: a line leaves out its end point and
+// takes each step's pixel nearest to the exact line.
+
+uint32_t LayerPixel(COLORREF c)
+{
+    return 0xFF000000u | uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | uint32_t(GetBValue(c));
+}
+
+int FloorDiv(int64_t a, int64_t b) { return int(a >= 0 ? a / b : -((-a + b - 1) / b)); }
+
+// A one-pixel line from a to b without b.
+void CanvasLine(const tagColumnCanvas& c, POINT a, POINT b, COLORREF colour)
+{
+    const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
+    if (dx == 0 && dy == 0) return;
+    const uint32_t px = LayerPixel(colour);
+    const bool alongX = std::llabs(dx) >= std::llabs(dy);
+    // Steps along the major axis; the minor coordinate of step i is the
+    // start's plus i * minor / major, rounded half up.
+    const int64_t major = alongX ? std::llabs(dx) : std::llabs(dy);
+    const int64_t minor = alongX ? dy : dx;
+    const int sMajor = (alongX ? dx : dy) > 0 ? 1 : -1;
+    const int start = alongX ? a.x : a.y, startMinor = alongX ? a.y : a.x;
+    // The steps whose major coordinate lies inside the clip.
+    const int lo = alongX ? int(c.clip.left) : int(c.clip.top);
+    const int hi = alongX ? int(c.clip.right) : int(c.clip.bottom); // exclusive
+    int64_t first = 0, last = major - 1;
+    if (sMajor > 0) {
+        first = std::max<int64_t>(first, int64_t(lo) - start);
+        last = std::min<int64_t>(last, int64_t(hi) - 1 - start);
+    } else {
+        first = std::max<int64_t>(first, int64_t(start) - (hi - 1));
+        last = std::min<int64_t>(last, int64_t(start) - lo);
+    }
+    if (first > last) return;
+    const int mlo = alongX ? int(c.clip.top) : int(c.clip.left);
+    const int mhi = alongX ? int(c.clip.bottom) : int(c.clip.right);
+    const int64_t den = 2 * major;
+    const int64_t num = 2 * first * minor + major;
+    int n = startMinor + FloorDiv(num, den);
+    int64_t r = num - int64_t(n - startMinor) * den;
+    const int64_t step = 2 * minor;
+    // Walk the pixels: one along the major axis each step, one along the
+    // minor axis where the rounded position moves on.
+    const ptrdiff_t stride = ptrdiff_t(c.nStride);
+    const ptrdiff_t majorStep = alongX ? sMajor : sMajor * stride;
+    const ptrdiff_t minorStep = alongX ? stride : 1;
+    const int m0 = start + int(first) * sMajor;
+    uint32_t* p = c.pBits + (alongX ? ptrdiff_t(n + c.nOriginY) * stride + (m0 + c.nOriginX)
+                                    : ptrdiff_t(m0 + c.nOriginY) * stride + (n + c.nOriginX));
+    for (int64_t i = first; i <= last; ++i, p += majorStep) {
+        if (n >= mlo && n < mhi) *p = px;
+        r += step;
+        if (r >= den) {
+            r -= den;
+            ++n;
+            p += minorStep;
+        } else if (r < 0) {
+            r += den;
+            --n;
+            p -= minorStep;
+        }
+    }
+}
+
+// A one-pixel row from x1 up to x2 without x2.
+void CanvasRow(const tagColumnCanvas& c, int x1, int x2, int y, COLORREF colour)
+{
+    if (y < c.clip.top || y >= c.clip.bottom) return;
+    x1 = std::max(x1, int(c.clip.left));
+    x2 = std::min(x2, int(c.clip.right));
+    if (x1 >= x2) return;
+    uint32_t* p = c.pBits + size_t(y + c.nOriginY) * size_t(c.nStride) + size_t(x1 + c.nOriginX);
+    std::fill(p, p + (x2 - x1), LayerPixel(colour));
+}
+
+// The cells an arrow covers, as the DC fills its outline and inside
+// (kArrowCells): made once, the same for every colour. A table that never
+// changes once made may stay process-wide.
+using ArrowMask = std::array<uint16_t, 16>; // bit x of row y
+const ArrowMask& ArrowMaskOf(int index)
+{
+    static std::array<ArrowMask, 6> masks{};
+    static std::once_flag made;
+    std::call_once(made, [] {
+        for (int k = 0; k < 6; ++k) {
+            CDC mem;
+            CBitmap bmp;
+            if (!mem.CreateCompatibleDC(nullptr) || !bmp.CreateCompatibleBitmap(nullptr, 16, 16)) continue;
+            CBitmap* oldBmp = mem.SelectObject(&bmp);
+            mem.FillSolidRect(0, 0, 16, 16, RGB(0, 0, 0));
+            CPen pen(PS_SOLID, 1, RGB(255, 255, 255));
+            CBrush brush(RGB(255, 255, 255));
+            CPen* oldPen = mem.SelectObject(&pen);
+            CBrush* oldBrush = mem.SelectObject(&brush);
+            mem.Polygon(kArrowCells[k], 7);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    if (mem.GetPixel(x, y) != RGB(0, 0, 0)) masks[size_t(k)][size_t(y)] |= uint16_t(1u << x);
+            mem.SelectObject(oldPen);
+            mem.SelectObject(oldBrush);
+            mem.SelectObject(oldBmp);
+        }
+    });
+    return masks[size_t(index)];
+}
+
 } // namespace
 
 CDrawLinePainter::CDrawLinePainter()
@@ -93,6 +207,10 @@ int CDrawLinePainter::PtInPlot(int x, int y) const
 
 void CDrawLinePainter::Line(CDC* pDC, int nStyle, COLORREF colour, POINT a, POINT b)
 {
+    if (m_pCanvas && nStyle == PS_SOLID) {
+        CanvasLine(*m_pCanvas, a, b, colour);
+        return;
+    }
     CPen pen(nStyle, 1, colour);
     CPen* old = pDC->SelectObject(&pen);
     pDC->MoveTo(a);
@@ -104,6 +222,22 @@ void CDrawLinePainter::Line(CDC* pDC, int nStyle, COLORREF colour, POINT a, POIN
 void CDrawLinePainter::DrawShape(CDC* pDC, const tagDrawShape& s)
 {
     if (!pDC) return;
+    // The kinds drawn wholly into the layer's pixels need no clip on the DC.
+    if (m_pCanvas) {
+        switch (s.nType) {
+        case 0: DrawSegment(pDC, s.crColour, s.begin, s.end); return;
+        case 1: DrawHorizontalLine(pDC, PS_SOLID, s.crColour, s.begin.x, s.begin.y); return;
+        case 2: DrawVerticalLine(pDC, PS_SOLID, s.crColour, s.begin.x, s.begin.y); return;
+        case 3: DrawUp45Line(pDC, s.crColour, s.begin, s.end); return;
+        case 4: DrawParallelLines(pDC, s.begin, s.end, s.crColour); return;
+        case 21: DrawRectangle(pDC, s.begin, s.end, s.crColour); return;
+        case 24: DrawStraightLine(pDC, s.begin, s.end, s.crColour); return;
+        case 25: DrawDown45Line(pDC, s.begin, s.end, s.crColour); return;
+        case 26: DrawSineLine(pDC, s.begin, s.end, s.crColour); return;
+        case 19: case 20: case 29: case 30: case 31: case 32: DrawArrow(pDC, s.nType, s.begin, s.crColour); return;
+        default: break;
+        }
+    }
     const int saved = pDC->SaveDC();
     pDC->IntersectClipRect(m_rcPlot.left, m_rcPlot.top, m_rcPlot.right + 1, m_rcPlot.bottom + 1);
     switch (s.nType) {
@@ -136,6 +270,28 @@ void CDrawLinePainter::DrawShape(CDC* pDC, const tagDrawShape& s)
 void CDrawLinePainter::DrawAllShapes(CDC* pDC)
 {
     for (const tagDrawShape& s : m_shapes) DrawShape(pDC, s);
+}
+
+void CDrawLinePainter::DrawLayer(CDC* pDC, CVirtualScreen* pScreen, CVirtualWnd* pWidget, int nLayer)
+{
+    if (!pDC) return;
+    tagColumnCanvas canvas;
+    if (pScreen && pWidget && pDC->GetROP2() == R2_COPYPEN) {
+        // Only the layer's own DC, set on the widget, draws on these pixels.
+        CDC* layerDC = pScreen->GetWndDC(nLayer, pWidget);
+        if (layerDC) pScreen->ReleaseWndDC(nLayer, layerDC);
+        const tagLayerBits bits = pScreen->GetLayerBits(nLayer);
+        const CPoint o = pScreen->WndToHost(pWidget, CPoint(0, 0));
+        CRect box;
+        if (layerDC == pDC && bits.pBits && pDC->GetViewportOrg() == o && pDC->GetClipBox(&box) == SIMPLEREGION) {
+            box.IntersectRect(CRect(box), CRect(m_rcPlot.left, m_rcPlot.top, m_rcPlot.right + 1, m_rcPlot.bottom + 1));
+            box.IntersectRect(CRect(box), CRect(-o.x, -o.y, bits.nWidth - o.x, bits.nHeight - o.y));
+            if (!box.IsRectEmpty()) canvas = tagColumnCanvas{static_cast<uint32_t*>(bits.pBits), bits.nWidth, o.x, o.y, box};
+        }
+    }
+    m_pCanvas = canvas.Valid() ? &canvas : nullptr;
+    DrawAllShapes(pDC);
+    m_pCanvas = nullptr;
 }
 
 void CDrawLinePainter::DrawAnchorMarks(CDC* pDC, const tagDrawShape& shape)
@@ -322,6 +478,17 @@ void CDrawLinePainter::DrawRectangle(CDC* pDC, POINT a, POINT b, COLORREF colour
         rc.bottom = std::min(rc.bottom, m_rcPlot.bottom);
         if (rc.right <= rc.left || rc.bottom <= rc.top) return;
     }
+    if (m_pCanvas && rc.Width() >= 2 && rc.Height() >= 2) {
+        // The outline's pixels: the right and bottom edges one inside.
+        const tagColumnCanvas& c = *m_pCanvas;
+        CanvasRow(c, rc.left, rc.right, rc.top, colour);
+        if (rc.bottom - 1 > rc.top) CanvasRow(c, rc.left, rc.right, rc.bottom - 1, colour);
+        if (rc.bottom - rc.top > 2) {
+            c.Run(rc.left, rc.top + 1, rc.bottom - 2, colour);
+            if (rc.right - 1 > rc.left) c.Run(rc.right - 1, rc.top + 1, rc.bottom - 2, colour);
+        }
+        return;
+    }
     CPen pen(PS_SOLID, 1, colour);
     CPen* oldPen = pDC->SelectObject(&pen);
     CGdiObject* oldBrush = pDC->SelectStockObject(NULL_BRUSH);
@@ -373,6 +540,22 @@ void CDrawLinePainter::DrawArrow(CDC* pDC, int nType, POINT pt, COLORREF colour)
     const int index = ArrowIndex(nType);
     if (index < 0) return;
     if (pt.x < m_rcPlot.left || pt.x >= m_rcPlot.right || pt.y < m_rcPlot.top || pt.y >= m_rcPlot.bottom) return;
+    if (m_pCanvas) {
+        // The arrow's cells combined with the layer by exclusive-or.
+        const tagColumnCanvas& c = *m_pCanvas;
+        const ArrowMask& mask = ArrowMaskOf(index);
+        const uint32_t bits = LayerPixel(colour) & 0x00FFFFFFu;
+        for (int row = 0; row < 16; ++row) {
+            const int y = pt.y + row;
+            if (y < c.clip.top || y >= c.clip.bottom || !mask[size_t(row)]) continue;
+            uint32_t* line = c.pBits + size_t(y + c.nOriginY) * size_t(c.nStride);
+            for (int col = 0; col < 16; ++col) {
+                const int x = pt.x + col;
+                if ((mask[size_t(row)] >> col & 1u) && x >= c.clip.left && x < c.clip.right) line[x + c.nOriginX] ^= bits;
+            }
+        }
+        return;
+    }
     CDC mem;
     if (!mem.CreateCompatibleDC(pDC)) return;
     CBitmap bmp;
@@ -391,6 +574,52 @@ void CDrawLinePainter::DrawSineLine(CDC* pDC, POINT a, POINT b, COLORREF colour)
 {
     const int W = m_rcPlot.right - m_rcPlot.left;
     if (W < 1) return;
+    if (m_pCanvas) {
+        // One point per plot column the clip holds (and one beyond each end
+        // for the joins); the sine of each column's angle follows from its
+        // neighbour's by the addition formulas, one step of angle apart.
+        const tagColumnCanvas& c = *m_pCanvas;
+        const int from = std::max<int>(m_rcPlot.left, c.clip.left - 1);
+        const int to = std::min<int>(m_rcPlot.right, c.clip.right + 1); // exclusive
+        if (from >= to) return;
+        const double step = a.x == b.x ? 0.0 : 3.14159 * 0.5 / double(b.x - a.x);
+        const double sd = std::sin(step), cd = std::cos(step);
+        double sn = std::sin(double(from - a.x) * step), cs = std::cos(double(from - a.x) * step);
+        // Within the anchors' rows times one: no bound needed on the way to an integer.
+        const double y0 = a.y, h = double(b.y - a.y);
+        std::vector<int> ys(size_t(to - from));
+        for (int& y : ys) {
+            y = int(y0 + h * sn);
+            const double next = sn * cd + cs * sd;
+            cs = cs * cd - sn * sd;
+            sn = next;
+        }
+        // Each column's run reaches half-way to its neighbours' points.
+        const uint32_t px = LayerPixel(colour);
+        const ptrdiff_t stride = ptrdiff_t(c.nStride);
+        const int count = int(ys.size());
+        for (int i = 0; i < count; ++i) {
+            const int x = from + i;
+            if (x < c.clip.left || x >= c.clip.right) continue;
+            const int y = ys[size_t(i)];
+            int lo = y, hi = y;
+            if (i > 0) {
+                const int down = (ys[size_t(i - 1)] + y) / 2;
+                lo = std::min(lo, down);
+                hi = std::max(hi, down);
+            }
+            if (i + 1 < count) {
+                const int up = (y + ys[size_t(i + 1)]) / 2;
+                lo = std::min(lo, up);
+                hi = std::max(hi, up);
+            }
+            lo = std::max(lo, int(c.clip.top));
+            hi = std::min(hi, int(c.clip.bottom) - 1);
+            uint32_t* p = c.pBits + ptrdiff_t(lo + c.nOriginY) * stride + (x + c.nOriginX);
+            for (int row = lo; row <= hi; ++row, p += stride) *p = px;
+        }
+        return;
+    }
     std::vector<POINT> pts(static_cast<size_t>(W));
     for (int i = 0; i < W; ++i) {
         const int x = m_rcPlot.left + i;

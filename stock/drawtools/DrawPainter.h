@@ -14,6 +14,9 @@
 struct tagRegressionFit;
 
 class CDC;
+class CVirtualScreen;
+class CVirtualWnd;
+struct tagColumnCanvas;
 
 class CDrawLinePainter
 {
@@ -31,6 +34,9 @@ public:
     double m_fibPitch = 8;
     // The selected-shape record of the chart kind; the hit test works in it.
     tagDrawShape* m_pSelected = nullptr;
+    // The layer's pixels while DrawLayer paints on them (widget coordinates,
+    // clipped to the DC's clip and the plot); null otherwise.
+    const tagColumnCanvas* m_pCanvas = nullptr;
 
     // ---- the shape list ----
     void AddShape(POINT begin, POINT end, int nType, COLORREF colour, bool bHasText, const CString* pText,
@@ -42,6 +48,10 @@ public:
     // ---- painting ----
     void DrawShape(CDC* pDC, const tagDrawShape& shape);
     void DrawAllShapes(CDC* pDC);
+    // The shapes as a paint of a widget's layer draws them: where the DC is
+    // that layer's with one plain clip, the plain lines, sine lines, boxes
+    // and arrows go straight into the layer's pixels; else through the DC.
+    void DrawLayer(CDC* pDC, CVirtualScreen* pScreen, CVirtualWnd* pWidget, int nLayer);
     void DrawAnchorMarks(CDC* pDC, const tagDrawShape& shape);
     void DrawAnchorMarksXor(CDC* pDC, const tagDrawShape& shape);
 

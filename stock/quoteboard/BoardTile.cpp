@@ -318,9 +318,11 @@ void CTradeVirtualWnd::OnPaint()
         m_dirty.assign(1, rc);
         m_bAllDirty = false;
     }
-    // Only the areas that changed are drawn again into the view's picture,
-    // each tile once with its changed areas as the clip; the tiles skip
-    // what lies outside it.
+    // Only the areas that changed are drawn again into the view's picture:
+    // each area with the tiles it meets, one tile at a time with the area
+    // as a plain rectangle clip, so that the tiles' fills and numbers go
+    // straight into the picture's pixels and the tiles skip their parts
+    // outside it.
     const COLORREF back = GetBoardColors().back;
     m_nLastPaintTiles = 0;
     CRect drawn;
@@ -329,34 +331,32 @@ void CTradeVirtualWnd::OnPaint()
         CRect r;
         if (!r.IntersectRect(area, rc)) continue;
         drawn.UnionRect(drawn, r);
-        m_backDC.FillSolidRect(&r, back);
         areas.push_back(r);
+        // A tile draws every pixel of its own area: the view's ground goes
+        // only where an area reaches beyond one tile.
+        const bool inTile = std::any_of(m_tiles.begin(), m_tiles.end(), [&](IBoardTile* t) {
+            const CVirtualWndBase* w = t->GetWidget();
+            CRect meet;
+            return w->m_bVisible && meet.IntersectRect(r, w->m_rect) && meet == r;
+        });
+        if (!inTile) m_backDC.FillSolidRect(&r, back);
     }
     for (IBoardTile* t : m_tiles) {
         CVirtualWndBase* w = t->GetWidget();
         if (!w->m_bVisible) continue;
         const CRect place = w->m_rect;
-        CRgn clip;
         bool any = false;
         for (const CRect& r : areas) {
             CRect meet;
             if (!meet.IntersectRect(place, r)) continue;
-            if (!any) {
-                clip.CreateRectRgnIndirect(&meet);
-                any = true;
-            } else {
-                CRgn more;
-                more.CreateRectRgnIndirect(&meet);
-                clip.CombineRgn(&clip, &more, RGN_OR);
-            }
+            any = true;
+            const int saved = m_backDC.SaveDC();
+            m_backDC.IntersectClipRect(meet.left, meet.top, meet.right, meet.bottom);
+            m_backDC.SetViewportOrg(place.left, place.top);
+            w->OnDraw(&m_backDC);
+            m_backDC.RestoreDC(saved);
         }
-        if (!any) continue;
-        ++m_nLastPaintTiles;
-        const int saved = m_backDC.SaveDC();
-        m_backDC.SelectClipRgn(&clip);
-        m_backDC.SetViewportOrg(place.left, place.top);
-        w->OnDraw(&m_backDC);
-        m_backDC.RestoreDC(saved);
+        if (any) ++m_nLastPaintTiles;
     }
     m_dirty.clear();
     m_rcLastPaint = drawn;

@@ -345,6 +345,7 @@ void CTradeCell::ApplyQuote(const tagQuote& q)
     }
     const double last = value(5);
     const int d = m_nPriceDigits;
+    const int lastDirection = m_nLastDirection;
     const double t = d > 0 ? Pow10(-(d + 1)) : 0.1;
     if (m_dReference == 0) m_dReference = last;
     const double moved = RoundPrice(d, m_dReference) - RoundPrice(d, last);
@@ -378,14 +379,26 @@ void CTradeCell::ApplyQuote(const tagQuote& q)
     // The prices inside the boxes change with every quote.
     if (Compare(m_cur.dBid, m_prev.dBid, d) != 0) InvalidateRect(m_rects[R_BID], TRUE);
     if (Compare(m_cur.dAsk, m_prev.dAsk, d) != 0) InvalidateRect(m_rects[R_ASK], TRUE);
-    if (m_nLastDirection != 0 && Compare(m_cur.dLast, m_prev.dLast, d) != 0) InvalidateRect(m_rects[R_LAST], TRUE);
+    // The last price shows a new text or a new colour (a product's first
+    // quote replaces the dashes before any direction is known).
+    if (m_cur.nCode != m_prev.nCode || m_nLastDirection != lastDirection || Compare(m_cur.dLast, m_prev.dLast, d) != 0)
+        InvalidateRect(m_rects[R_LAST], TRUE);
     if (ComparePrice(d, m_cur.dHigh, m_prev.dHigh) != 0) InvalidateRect(m_rects[R_HIGH], TRUE);
     if (ComparePrice(d, m_cur.dLow, m_prev.dLow) != 0) InvalidateRect(m_rects[R_LOW], TRUE);
     if (std::fabs(m_cur.dSpread - m_prev.dSpread) > 0.05) InvalidateRect(m_rects[R_SPREAD], TRUE);
 }
 
+void CTradeCell::ReloadTexts()
+{
+    m_bidLook = tagSplitPriceLook();
+    m_askLook = tagSplitPriceLook();
+    Invalidate(FALSE);
+}
+
 void CTradeCell::ApplySkin()
 {
+    m_bidLook = tagSplitPriceLook();
+    m_askLook = tagSplitPriceLook();
     SetButtonImage(m_btnSell, false, m_nBidTick);
     SetButtonImage(m_btnBuy, true, m_nAskTick);
     m_btnSell.Invalidate(TRUE);
@@ -455,7 +468,8 @@ tagSplitPrice CTradeCell::SplitPrice(const CString& text, int pipFactor)
     return out;
 }
 
-void CTradeCell::DrawSplitPrice(CDC* pDC, double price, const CRect& rect)
+void CTradeCell::DrawSplitPrice(CDC* pDC, double price, const CRect& rect, COLORREF under, const CRect& known,
+                                tagSplitPriceLook& look)
 {
     CPublicDraw* kit = CPublicDraw::GetInstance();
     tagSplitPrice parts;
@@ -467,10 +481,19 @@ void CTradeCell::DrawSplitPrice(CDC* pDC, double price, const CRect& rect)
     CFont* small = kit->GetFont(nullptr, 4);
     CFont* big = kit->GetFont(nullptr, 5);
     CFont* old = pDC->SelectObject(small);
-    const CSize sH = parts.strHead.IsEmpty() ? CSize(0, 0) : pDC->GetTextExtent(parts.strHead);
-    const CSize sT = parts.strTail.IsEmpty() ? CSize(0, 0) : pDC->GetTextExtent(parts.strTail);
-    pDC->SelectObject(big);
-    const CSize sB = pDC->GetTextExtent(parts.strBig);
+    // The parts' widths are measured again only when their texts change:
+    // a new quote mostly changes the last digits alone.
+    if (!look.bMeasured || parts.strHead != look.parts.strHead)
+        look.sHead = parts.strHead.IsEmpty() ? CSize(0, 0) : pDC->GetTextExtent(parts.strHead);
+    if (!look.bMeasured || parts.strTail != look.parts.strTail)
+        look.sTail = parts.strTail.IsEmpty() ? CSize(0, 0) : pDC->GetTextExtent(parts.strTail);
+    if (!look.bMeasured || parts.strBig != look.parts.strBig) {
+        pDC->SelectObject(big);
+        look.sBig = pDC->GetTextExtent(parts.strBig);
+    }
+    look.bMeasured = true;
+    look.parts = parts;
+    const CSize sH = look.sHead, sT = look.sTail, sB = look.sBig;
     const int w = sH.cx + sB.cx + sT.cx + 2;
     const int h = std::max<int>(sB.cy, (sT.cy ? sT.cy : sH.cy) + 16);
     int x = rect.left + rect.Width() / 2 - w / 2;
@@ -479,12 +502,12 @@ void CTradeCell::DrawSplitPrice(CDC* pDC, double price, const CRect& rect)
         x = rect.left + (rect.Width() - w - 17 + sT.cx) / 2;
     CRect box(x, y - h / 2, x + w, y + h / 2);
     pDC->SelectObject(small);
-    pDC->DrawText(parts.strHead, &box, DT_LEFT | DT_BOTTOM | DT_SINGLELINE);
+    pDC->DrawTextOver(parts.strHead.GetString(), -1, &box, DT_LEFT | DT_BOTTOM | DT_SINGLELINE, under, known);
     CRect tail(x + sH.cx + sB.cx + 2, box.top, box.right + 4, box.bottom);
-    pDC->DrawText(parts.strTail, &tail, DT_LEFT | DT_BOTTOM | DT_SINGLELINE);
+    pDC->DrawTextOver(parts.strTail.GetString(), -1, &tail, DT_LEFT | DT_BOTTOM | DT_SINGLELINE, under, known);
     pDC->SelectObject(kit->GetFont(nullptr, 23));
     CRect mid(x + sH.cx + 3, box.top + 1, x + sH.cx + 3 + sB.cx + 4, box.bottom + 4);
-    pDC->DrawText(parts.strBig, &mid, DT_LEFT | DT_BOTTOM | DT_SINGLELINE);
+    pDC->DrawTextOver(parts.strBig.GetString(), -1, &mid, DT_LEFT | DT_BOTTOM | DT_SINGLELINE, under, known);
     if (old) pDC->SelectObject(old);
 }
 
@@ -496,14 +519,29 @@ void CTradeCell::OnDraw(CDC* pDC)
     const bool white = cm->IsWhiteSkin();
     // A part outside the area being drawn again is left as it is.
     auto need = [pDC](const CRect& r) { return pDC->RectVisible(&r) != FALSE; };
+    // Every text goes over a ground of one colour that this paint has just
+    // laid, and says so: the layer then copies a text it has drawn before,
+    // and a number glyph by glyph, instead of laying it out again.
+    auto text = [pDC](const CString& s, CRect r, UINT format, COLORREF under, const CRect& known) {
+        pDC->DrawTextOver(s.GetString(), -1, &r, format, under, known);
+    };
     const tagBoardColors board = GetBoardColors();
+    const COLORREF ground = board.altBack;
     const CRect all(0, 0, m_rect.Width(), m_rect.Height());
-    pDC->FillSolidRect(&all, board.altBack);
+    // The ground under the area being drawn; none where a box covers it
+    // all (a price change redraws just its box).
+    CRect clip;
+    if (pDC->GetClipBox(&clip) == NULLREGION || !clip.IntersectRect(clip, all)) return;
+    CRect inBox;
+    const bool boxOnly = (inBox.IntersectRect(clip, m_btnSell.m_rect) && inBox == clip) ||
+        (inBox.IntersectRect(clip, m_btnBuy.m_rect) && inBox == clip);
+    if (!boxOnly) pDC->FillSolidRect(&clip, ground);
     pDC->SetBkMode(TRANSPARENT);
     CFont* old = pDC->SelectObject(kit->GetFont(nullptr, 2));
 
     // Title: the state mark (green while the product trades) and the name.
     const CRect& title = m_rects[R_TITLE];
+    const COLORREF titleBack = white ? 0xE6E3DE : 0x2A2A2A;
     if (need(title)) {
         // The trade state greys the name: 1 no trade name, 2 not tradable now.
         int state = 0;
@@ -515,7 +553,7 @@ void CTradeCell::OnDraw(CDC* pDC)
         } else if (!IsTradableNow()) {
             state = 2;
         }
-        pDC->FillSolidRect(&title, white ? 0xE6E3DE : 0x2A2A2A);
+        pDC->FillSolidRect(&title, titleBack);
         const CRect mark(title.left + 8, title.top + title.Height() / 2 - 5, title.left + 18,
                          title.top + title.Height() / 2 + 5);
         pDC->FillSolidRect(&mark, m_bTradable ? 0x38BC6A : 0x7D7D7D);
@@ -524,24 +562,26 @@ void CTradeCell::OnDraw(CDC* pDC)
         CRect titleText = title;
         titleText.left += 24;
         titleText.right = m_rects[R_LOTS_LABEL].left - 2;
-        pDC->DrawText(m_cur.strTitle, &titleText, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+        text(m_cur.strTitle, titleText, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS, titleBack, titleText);
     }
 
-    if (need(m_rects[R_LAST])) {
+    const CRect& lastRect = m_rects[R_LAST];
+    if (need(lastRect)) {
         pDC->SetTextColor(kGreyText);
-        CRect lastLabel = m_rects[R_LAST];
+        CRect lastLabel = lastRect;
         lastLabel.left += 8;
-        pDC->DrawText(LoadLangText(301), &lastLabel, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        text(LoadLangText(301), lastLabel, DT_LEFT | DT_VCENTER | DT_SINGLELINE, ground, lastRect);
         pDC->SelectObject(kit->GetFont(nullptr, 8));
         pDC->SetTextColor(DirectionColour(m_nLastDirection));
-        CRect lastValue = m_rects[R_LAST];
+        CRect lastValue = lastRect;
         lastValue.left += 38;
-        pDC->DrawText(m_cur.nCode ? FormatPrice(m_cur.dLast, m_nPriceDigits) : CString(u"---"), &lastValue,
-                      DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        text(m_cur.nCode ? FormatPrice(m_cur.dLast, m_nPriceDigits) : CString(u"---"), lastValue,
+             DT_LEFT | DT_VCENTER | DT_SINGLELINE, ground, lastRect);
         pDC->SelectObject(kit->GetFont(nullptr, 2));
     }
 
-    if (need(m_rects[R_TIME])) {
+    const CRect& timeRect = m_rects[R_TIME];
+    if (need(timeRect)) {
         CString time = u"---";
         if (m_cur.nTime != 0 && m_cur.nTime <= 2147483648LL) {
             tagDateTimeParts parts{};
@@ -549,50 +589,69 @@ void CTradeCell::OnDraw(CDC* pDC)
             time.Format(u"%02d:%02d:%02d", parts.nHour, parts.nMinute, parts.nSecond);
         }
         pDC->SetTextColor(kGreyText);
-        CRect timeRect = m_rects[R_TIME];
-        timeRect.right -= 8;
-        pDC->DrawText(time, &timeRect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        CRect timeText = timeRect;
+        timeText.right -= 8;
+        text(time, timeText, DT_RIGHT | DT_VCENTER | DT_SINGLELINE, ground, timeRect);
     }
 
     if (m_nTradeMode != 0 && need(m_rects[R_LOTS_LABEL])) {
         pDC->SetTextColor(kGreyText);
-        pDC->DrawText(LoadLangText(50285), &m_rects[R_LOTS_LABEL], DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        // The label stands on the title's ground where the two meet.
+        CRect onTitle;
+        onTitle.IntersectRect(m_rects[R_LOTS_LABEL], title);
+        text(LoadLangText(50285), m_rects[R_LOTS_LABEL], DT_LEFT | DT_VCENTER | DT_SINGLELINE, titleBack, onTitle);
         if (m_combo.GetSafeHwnd()) m_combo.SetColors(cm->GetColor(42), cm->GetColor(43), cm->GetColor(44), cm->GetColor(45));
     }
 
-    if (need(m_rects[R_BUY_BUTTON])) {
-        DrawBox(pDC, m_btnBuy.m_rect, BoxColour(true, m_nAskTick, white, m_btnBuy.CurrentState()), board.altBack);
+    // The boxes: a flat fill whose corner pixels take the tile's ground.
+    auto drawBox = [&](CVirtualSkinButton& button, bool buy, int tick, int label, const CRect& labelRect, UINT place,
+                       double price, const CRect& priceRect, tagSplitPriceLook& look) {
+        const COLORREF fill = BoxColour(buy, tick, white, button.CurrentState());
+        DrawBox(pDC, button.m_rect, fill, ground);
+        CRect inside = button.m_rect;
+        inside.DeflateRect(1, 1);
         pDC->SelectObject(kit->GetFont(nullptr, 2));
         pDC->SetTextColor(white ? 0xD1E9D6 : 0xE0E0E0);
-        pDC->DrawText(LoadLangText(338), &m_rects[R_BUY_LABEL], DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        text(LoadLangText(UINT(label)), labelRect, place | DT_VCENTER | DT_SINGLELINE, fill, inside);
         pDC->SetTextColor(0xFFFFFF);
-        DrawSplitPrice(pDC, m_cur.nCode ? m_cur.dAsk : 0, m_rects[R_ASK]);
-    }
-    if (need(m_rects[R_SELL_BUTTON])) {
-        DrawBox(pDC, m_btnSell.m_rect, BoxColour(false, m_nBidTick, white, m_btnSell.CurrentState()), board.altBack);
-        pDC->SelectObject(kit->GetFont(nullptr, 2));
-        pDC->SetTextColor(white ? 0xD1E9D6 : 0xE0E0E0);
-        pDC->DrawText(LoadLangText(339), &m_rects[R_SELL_LABEL], DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-        pDC->SetTextColor(0xFFFFFF);
-        DrawSplitPrice(pDC, m_cur.nCode ? m_cur.dBid : 0, m_rects[R_BID]);
-    }
+        DrawSplitPrice(pDC, m_cur.nCode ? price : 0, priceRect, fill, inside, look);
+    };
+    if (need(m_rects[R_BUY_BUTTON]))
+        drawBox(m_btnBuy, true, m_nAskTick, 338, m_rects[R_BUY_LABEL], DT_RIGHT, m_cur.dAsk, m_rects[R_ASK], m_askLook);
+    if (need(m_rects[R_SELL_BUTTON]))
+        drawBox(m_btnSell, false, m_nBidTick, 339, m_rects[R_SELL_LABEL], DT_LEFT, m_cur.dBid, m_rects[R_BID], m_bidLook);
 
     const int d = m_nPriceDigits;
     pDC->SelectObject(kit->GetFont(nullptr, 2));
+    // The spread first: the low and high texts then claim a plain ground
+    // only beside it.
+    const CRect& spreadRect = m_rects[R_SPREAD];
+    if (need(spreadRect)) {
+        pDC->SetTextColor(kGreyText);
+        CString spread;
+        spread.Format(u"%.1f", m_cur.dSpread);
+        text(spread, spreadRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE, ground, spreadRect);
+    }
     if (need(m_rects[R_LOW])) {
+        CRect plain = m_rects[R_LOW];
+        plain.right = std::min(plain.right, spreadRect.left);
+        plain.bottom = all.bottom - 1;
         pDC->SetTextColor(kGreyText);
         CRect low = m_rects[R_LOW];
         low.left += 8;
         low.bottom += 2;
-        pDC->DrawText(LoadLangText(311), &low, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        text(LoadLangText(311), low, DT_LEFT | DT_VCENTER | DT_SINGLELINE, ground, plain);
         pDC->SelectObject(kit->GetFont(nullptr, 8));
         pDC->SetTextColor(DirectionColour(Compare(m_cur.dLow, m_cur.dPreClose, d)));
         low.left += 28;
-        pDC->DrawText(m_cur.nCode ? FormatPrice(m_cur.dLow, d) : CString(u"---"), &low,
-                      DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        text(m_cur.nCode ? FormatPrice(m_cur.dLow, d) : CString(u"---"), low, DT_LEFT | DT_VCENTER | DT_SINGLELINE,
+             ground, plain);
         pDC->SelectObject(kit->GetFont(nullptr, 2));
     }
     if (need(m_rects[R_HIGH])) {
+        CRect plain = m_rects[R_HIGH];
+        plain.left = std::max(plain.left, spreadRect.right);
+        plain.bottom = all.bottom - 1;
         CRect high = m_rects[R_HIGH];
         high.left += 8;
         high.right -= 8;
@@ -605,20 +664,13 @@ void CTradeCell::OnDraw(CDC* pDC)
         CRect highLabel = m_rects[R_HIGH];
         highLabel.right -= 8;
         highLabel.bottom += 2;
-        pDC->DrawText(label, &highLabel, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        text(label, highLabel, DT_RIGHT | DT_VCENTER | DT_SINGLELINE, ground, plain);
         high.right = highLabel.right - labelWidth - 4;
         pDC->SelectObject(kit->GetFont(nullptr, 8));
         pDC->SetTextColor(DirectionColour(Compare(m_cur.dHigh, m_cur.dPreClose, d)));
-        pDC->DrawText(m_cur.nCode ? FormatPrice(m_cur.dHigh, d) : CString(u"---"), &high,
-                      DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        text(m_cur.nCode ? FormatPrice(m_cur.dHigh, d) : CString(u"---"), high, DT_RIGHT | DT_VCENTER | DT_SINGLELINE,
+             ground, plain);
         pDC->SelectObject(kit->GetFont(nullptr, 2));
-    }
-
-    if (need(m_rects[R_SPREAD])) {
-        pDC->SetTextColor(kGreyText);
-        CString spread;
-        spread.Format(u"%.1f", m_cur.dSpread);
-        pDC->DrawText(spread, &m_rects[R_SPREAD], DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
 
     DrawSolidFrame(pDC, m_bSelected ? COLORREF(0xF5A32B) : board.line, all);

@@ -44,6 +44,17 @@ struct tagSplitPrice
     CString strTail;
 };
 
+// What a box's price was last drawn with: its parts and their measured
+// sizes, kept so that a quote measures only the parts whose text changed.
+struct tagSplitPriceLook
+{
+    bool bMeasured = false;
+    tagSplitPrice parts;
+    CSize sHead;
+    CSize sBig;
+    CSize sTail;
+};
+
 class CTradeCell : public CVirtualWndBase,
                    public ISkinBtnEventHandler,
                    public ITradeComboboxMessageHandler,
@@ -95,7 +106,7 @@ public:
     void SetLotText() override;
     void RefreshColours() override;
     void RestoreFlashImages() override;
-    void ReloadTexts() override { Invalidate(FALSE); }
+    void ReloadTexts() override;
     DWORD GetProductCode() const override { return m_cur.nCode; }
     int GetTradeMode() const override { return m_nTradeMode; }
     void SetLotBoxAllowed(bool allowed) override;
@@ -156,7 +167,9 @@ private:
     std::string CodeText() const;
     bool IsTradableNow() const;
     void SetButtonImage(CVirtualSkinButton& button, bool buy, int direction);
-    void DrawSplitPrice(CDC* pDC, double price, const CRect& rect);
+    // The price in a box whose pixels within known are the plain colour under.
+    void DrawSplitPrice(CDC* pDC, double price, const CRect& rect, COLORREF under, const CRect& known,
+                        tagSplitPriceLook& look);
     void HideTip();
     CRect CursorInTile() const;
     CPoint CursorPoint() const;
@@ -187,6 +200,8 @@ private:
     BOOL m_bSelected = FALSE;
     BOOL m_bTradable = FALSE;
     BOOL m_bTipShown = FALSE;
+    tagSplitPriceLook m_bidLook;
+    tagSplitPriceLook m_askLook;
 };
 
 // Installs the trading tile as the quote board's tile (start-up).

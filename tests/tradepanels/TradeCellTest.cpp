@@ -2,7 +2,8 @@
 // its sizes, quote directions and the spread per kind of product, the lots of
 // a one-click order read strictly at the click, a tile that forgets its
 // product when rebound, scrolling that rebinds products to tiles, and the
-// repaint of only what a quote changed.
+// repaint of only what a quote changed, which leaves the picture a full
+// repaint draws.
 #include "quoteboard/BoardTestUtil.h"
 
 #include "core/ColorManager.h"
@@ -11,6 +12,8 @@
 #include "tradepanels/TradeCell.h"
 #include "win/PopupWindow.h"
 
+#include <QImage>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -333,6 +336,64 @@ TEST(TradeTile, TheTitleFollowsTheProductsNameInTheQuotes)
     CRect both;
     both.UnionRect(frame.host.GetLastPaintRect(), title);
     EXPECT_EQ(both, frame.host.GetLastPaintRect()) << "the title is repainted";
+}
+
+// The view's picture after quotes repainted parts of tiles is the one a full
+// repaint draws: no part left stale, no ground laid over a box.
+TEST(TradeTile, QuotesRepaintingPartsLeaveThePictureAFullRepaintDraws)
+{
+    TileEnv te;
+    AddProduct(kGold);
+    AddProduct(kEuro);
+    AddProduct(kYen);
+    HostFrame frame(800, 400);
+    frame.Fill(3, 3);
+    QWidget* view = frame.host.GetWidget();
+    auto shot = [&] { return view->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    auto paintDone = [&](int before) { return WaitUntil([&] { return frame.host.GetPaintCount() > before; }); };
+    struct Step
+    {
+        int tile;
+        const tagProductSpec* spec;
+        float pre, price, buy, sell;
+        bool select = false;
+    };
+    const Step steps[] = {
+        {0, &kGold, 2350, 2350, 2350.5f, 2350},
+        {1, &kEuro, 1.1f, 1.1f, 1.10020f, 1.1f},
+        {2, &kYen, 155, 155, 155.02f, 155},
+        {0, &kGold, 2350, 2351.2f, 2351.6f, 2351.2f}, // both up, a new high, a wider spread
+        {1, &kEuro, 1.1f, 1.09990f, 1.10020f, 1.09990f}, // the bid down: its box changes colour
+        {2, &kYen, 155, 155, 155.03f, 155}, // the ask alone: a part of its box
+        {0, &kGold, 2350, 2349.1f, 2349.3f, 2349.1f, true}, // down, a new low, selected
+        {1, &kEuro, 1.1f, 1.09990f, 1.10000f, 1.09990f}, // a narrower spread only
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(CString(st.spec->symbol).ToUtf8() + " " + std::to_string(st.price));
+        int paints = frame.host.GetPaintCount();
+        frame.tiles[size_t(st.tile)]->ApplyQuote(Quote(*st.spec, st.pre, st.price, st.buy, st.sell));
+        if (st.select) frame.host.SetSelectedCell(st.tile);
+        ASSERT_TRUE(paintDone(paints));
+        const QImage partial = shot();
+        paints = frame.host.GetPaintCount();
+        frame.host.InvalidateAll();
+        ASSERT_TRUE(paintDone(paints));
+        const QImage full = shot();
+        ASSERT_EQ(partial.size(), full.size());
+        if (partial == full) continue;
+        // Where the pictures differ, for the failure message.
+        CRect differ(full.width(), full.height(), -1, -1);
+        for (int y = 0; y < full.height(); ++y)
+            for (int x = 0; x < full.width(); ++x)
+                if (partial.pixel(x, y) != full.pixel(x, y)) {
+                    differ.left = std::min<LONG>(differ.left, x);
+                    differ.top = std::min<LONG>(differ.top, y);
+                    differ.right = std::max<LONG>(differ.right, x + 1);
+                    differ.bottom = std::max<LONG>(differ.bottom, y + 1);
+                }
+        ADD_FAILURE() << "the pictures differ in " << differ.left << "," << differ.top << " - " << differ.right << ","
+                      << differ.bottom;
+    }
 }
 
 TEST(TradeTileHost, ScrollingRebindsTheProductsOfTheVisibleCells)
