@@ -115,8 +115,8 @@ public:
     const std::list<std::unique_ptr<tagDealLineItem>>& GetLines() const { return m_lines; }
     const tagDealAverageLine& GetAverageLine(int side) const { return side == 0 ? m_buyAverage : m_sellAverage; }
     int GetPriceDigits() const { return m_nDigits; }
-    int GetAverageLineFlag() const { return m_bAverageLine; }
-    int GetConsignLineFlag() const { return m_bConsignLine; }
+    int GetAverageLineFlag() const override { return m_bAverageLine; }
+    int GetConsignLineFlag() const override { return m_bConsignLine; }
 
     // ---- painting ----
     void OnDraw(int nLayer, CDC* pDC) override;

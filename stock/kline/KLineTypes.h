@@ -234,6 +234,8 @@ public:
     virtual int GetDealLine() const = 0;
     virtual void SetAverageLineFlag(int flag) = 0;
     virtual void SetConsignLineFlag(int flag) = 0;
+    virtual int GetAverageLineFlag() const = 0;
+    virtual int GetConsignLineFlag() const = 0;
 };
 using KLineDealLinesFactory = std::function<std::unique_ptr<IKLineDealLines>(CKLineWnd& chart)>;
 void SetKLineDealLinesFactory(KLineDealLinesFactory factory);

@@ -82,7 +82,12 @@ LRESULT CKLineView::OnCreateView(WPARAM, LPARAM)
     }
     m_pDealLines = NewKLineDealLines(m_kline);
     m_kline.m_pDealLines = m_pDealLines.get();
-    if (m_pDealLines) m_pDealLines->LoadChartFlag(m_nChartNumber);
+    if (m_pDealLines) {
+        m_pDealLines->LoadChartFlag(m_nChartNumber);
+        // The price-line menu's checks show the layer's switches.
+        m_kline.m_bAverageLine = m_pDealLines->GetAverageLineFlag();
+        m_kline.m_bPendingLines = m_pDealLines->GetConsignLineFlag();
+    }
     m_switch.m_pOwner = this;
     m_switch.m_pKLine = &m_kline;
     m_switch.m_pFenShi = m_pFenShi.get();

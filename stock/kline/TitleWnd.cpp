@@ -676,6 +676,7 @@ std::unique_ptr<CPngMenu> CTitleWnd::BuildPriceLineMenu()
     const bool ask = view && view->m_kline.m_bAskLine != 0;
     const bool avg = view && view->m_kline.m_bAverageLine != 0;
     const bool trade = view && view->IsTradeLinesOn();
+    const bool orders = view && view->m_kline.m_bPendingLines != 0;
     struct Row
     {
         UINT id;
@@ -684,7 +685,7 @@ std::unique_ptr<CPngMenu> CTitleWnd::BuildPriceLineMenu()
         bool klineOnly;
     };
     const Row rows[] = {{40012, 78010, bid, false},  {40013, 78011, ask, false},  {40023, 78012, trade, true},
-                        {40015, 78013, avg, true},   {40017, 78014, false, false}};
+                        {40015, 78013, avg, true},   {40016, 57438, orders, true}, {40017, 78014, false, false}};
     for (const Row& r : rows) {
         if (r.klineOnly && mode != 0) continue;
         UINT flags = MF_BYPOSITION | MF_STRING;

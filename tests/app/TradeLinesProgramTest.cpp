@@ -18,6 +18,8 @@
 
 #include "../widgets/WidgetTestUtil.h"
 
+#include <QPixmap>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -34,6 +36,13 @@ CKLineView* FirstChart(CMainView* view)
     for (auto& [key, v] : view->GetLayoutManager().m_registeredCharts)
         if (auto* chart = dynamic_cast<CKLineView*>(v); chart && chart->GetSafeHwnd()) return chart;
     return nullptr;
+}
+
+// With RAVN5_SNAPSHOT_DIR set, the chart's picture is kept there to look at.
+void KeepPicture(CWnd& wnd, const char* name)
+{
+    const char* dir = std::getenv("RAVN5_SNAPSHOT_DIR");
+    if (dir && *dir) wnd.GetWidget()->grab().save(QString::fromUtf8(dir) + "/" + name);
 }
 
 double ParseEdit(const CEdit& edit)
@@ -122,6 +131,7 @@ TEST(TradeLinesProgram, ADraggedStopLineOpensTheStopDialogWithTheDroppedPriceAnd
     chart.InvalidateChart();
     view->m_host.PaintLayers();
     const tagDealLineItem line = *layer->FindLine(posId, 1);
+    KeepPicture(view->m_host, "tradelines.png");
     ASSERT_TRUE(layer->IsVisibleAt(line.ptStart.y));
     QWidget* w = view->m_host.GetWidget();
     auto at = [&](int x, int y) {
@@ -137,6 +147,7 @@ TEST(TradeLinesProgram, ADraggedStopLineOpensTheStopDialogWithTheDroppedPriceAnd
     Release(w, at(x, line.ptStart.y));
     ASSERT_EQ(layer->m_bDragging, 1);
     Move(w, at(x, dropRow));
+    KeepPicture(view->m_host, "tradelines-drag.png");
     Press(w, at(x, dropRow));
     Release(w, at(x, dropRow));
     const double dropped = double(chart.YToPrice(double(dropRow), 0));
@@ -158,5 +169,8 @@ TEST(TradeLinesProgram, ADraggedStopLineOpensTheStopDialogWithTheDroppedPriceAnd
             return moved && std::fabs(moved->dPrice - sent) < 1e-6;
         },
         kEventWaitMs));
+    chart.InvalidateChart();
+    view->m_host.PaintLayers();
+    KeepPicture(view->m_host, "tradelines-moved.png");
     stops->OnOK();
 }

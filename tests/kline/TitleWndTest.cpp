@@ -439,7 +439,7 @@ TEST_F(TitleWndTest, BarStyleFollowsTheChartAndTheMenu)
 TEST_F(TitleWndTest, PriceLineMenuDropsKLineOnlyLinesInIntradayModes)
 {
     std::vector<UINT> ids = TitleIds(*Title().BuildPriceLineMenu());
-    EXPECT_EQ(ids, (std::vector<UINT>{40012, 40013, 40023, 40015, 40017}));
+    EXPECT_EQ(ids, (std::vector<UINT>{40012, 40013, 40023, 40015, 40016, 40017}));
     view->SetChartMode(CHART_MODE_FENSHI);
     ids = TitleIds(*Title().BuildPriceLineMenu());
     EXPECT_EQ(ids, (std::vector<UINT>{40012, 40013, 40017}));
