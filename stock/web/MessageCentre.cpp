@@ -331,11 +331,15 @@ void CWebPageDlg1::LoadSkinPage()
 {
     if (!m_view.GetSafeHwnd()) return;
     const bool white = CConfig::GetInstance()->IsWhiteSkin();
+    m_nPageSkin = white ? 1 : 0;
     m_view.Navigate2(GetAppFolder() + (white ? u"webdlg/WebPageDlg1_white.htm" : u"webdlg/WebPageDlg1.htm"), 0);
 }
 
 void CWebPageDlg1::ShowMessageCenter(int messageId)
 {
+    // A skin chosen while the window was hidden (the first login's display
+    // defaults come after the window is made) is the page's too.
+    if (m_nPageSkin != (CConfig::GetInstance()->IsWhiteSkin() ? 1 : 0)) LoadSkinPage();
     ShowWindow(SW_SHOW);
     RaiseWindow(this);
     LoadReadIds();

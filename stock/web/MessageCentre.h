@@ -146,6 +146,7 @@ private:
     CDHtmlView m_view;
     std::unique_ptr<CHttpFileDownload> m_pDownload;
     int m_nDetailSerial = 0;
+    int m_nPageSkin = -1; // the skin of the page loaded (1 white)
 };
 
 // ---- the latest-notice page ----

@@ -292,6 +292,15 @@ TEST_F(MessageCentreTest, ThePageAndItsFramesStayOnTheProgramsPages)
     centre->OnBeforeNavigate2(u"javascript:alert('http://x')", TRUE, &cancel);
     EXPECT_TRUE(cancel);
     EXPECT_EQ(g_opened.size(), 1u);
+
+    // A skin chosen while the centre was hidden: opened again, it shows the
+    // page of that skin.
+    CConfig::GetInstance()->m_nSkinStyle = 1;
+    OpenMessageCentre(0);
+    const bool white = WaitUntil(
+        [&] { return b->GetLocationURL().ToUtf8().find("WebPageDlg1_white.htm") != std::string::npos; }, 20000);
+    CConfig::GetInstance()->m_nSkinStyle = 0;
+    EXPECT_TRUE(white);
 }
 
 TEST_F(MessageCentreTest, TheLatestNoticePageAsksAtEachTradeLoginAndKeepsTheChoice)
