@@ -282,6 +282,11 @@ protected:
     // unused candidate and computes with the next data: the time-sharing chart.
     bool m_bShownPaneKeepsIndicator = false;
 
+    // What creating the widget resets alike in both charts: its size, the
+    // data state, the panes with their splitters (the price pane with
+    // priceGridLines grid lines), the sub-pane indicators, the mouse and
+    // the selection.
+    void ResetForCreate(CVirtualScreen* pScreen, int nWidth, int nHeight, int priceGridLines);
     // Cancels the store's outstanding request of the product (logged), if any.
     void CancelOpenRequest(bool log);
     // Asks the host to repaint that layer (and those above) of the whole chart or of rc.

@@ -38,30 +38,9 @@ CFenShiWnd::~CFenShiWnd() = default;
 
 void CFenShiWnd::OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight)
 {
-    m_pScreen = pScreen;
-    m_nWidth = nWidth;
-    m_nHeight = nHeight;
-    m_bActive = FALSE;
-    m_bData = 0;
-    m_nRequestId = 0;
+    ResetForCreate(pScreen, nWidth, nHeight, 5);
     m_nDayTime = 0;
     m_nDays = 1;
-    for (int i = 0; i < kChartPaneCount; ++i) {
-        tagChartPane& p = m_panes[i];
-        p.nHasSplitter = i == 0 ? 0 : 1;
-        p.nGridLines = i == 0 ? 5 : 3;
-        p.splitter.m_nId = UINT(i);
-        p.splitter.m_pHandler = this;
-        p.splitter.m_crBar = RGB(255, 255, 255);
-        if (m_pScreen && i > 0) m_pScreen->AddWnd(&p.splitter, this, FALSE, CRect());
-    }
-    for (auto& ind : m_subIndicators) *ind = tagChartIndicator{};
-    m_ptMouse = CPoint(-1, -1);
-    m_dCrossX = m_dCrossY = -1;
-    m_bMouseInside = FALSE;
-    m_nSelectedPane = -1;
-    m_pSelectedIndicator = nullptr;
-    m_nSelectedSubPane = -1;
     ApplyLayoutBlob(nullptr, 0);
     if (m_pScreen) m_pScreen->SetWndTimer(this, kRefreshTimer, 60000);
 }

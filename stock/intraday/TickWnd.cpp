@@ -32,28 +32,9 @@ CTickWnd::~CTickWnd() = default;
 
 void CTickWnd::OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight)
 {
-    m_pScreen = pScreen;
-    m_nWidth = nWidth;
-    m_nHeight = nHeight;
-    m_bActive = FALSE;
-    m_bData = 0;
-    m_nRequestId = 0;
+    ResetForCreate(pScreen, nWidth, nHeight, 4);
     m_bLButtonDown = FALSE;
-    for (int i = 0; i < kChartPaneCount; ++i) {
-        tagChartPane& p = m_panes[i];
-        p.nHasSplitter = i == 0 ? 0 : 1;
-        p.nGridLines = i == 0 ? 4 : 3;
-        p.splitter.m_nId = UINT(i);
-        p.splitter.m_pHandler = this;
-        p.splitter.m_crBar = RGB(255, 255, 255);
-        if (m_pScreen && i > 0) m_pScreen->AddWnd(&p.splitter, this, FALSE, CRect());
-    }
-    for (auto& ind : m_subIndicators) *ind = tagChartIndicator{};
-    m_ptMouse = CPoint(-1, -1);
-    m_dCrossX = m_dCrossY = -1;
-    m_bRubberBand = m_bMouseInside = m_bStripDrag = FALSE;
-    m_pSelectedIndicator = nullptr;
-    m_nSelectedPane = m_nSelectedSubPane = -1;
+    m_bRubberBand = m_bStripDrag = FALSE;
     ApplyLayoutBlob(nullptr, 0);
     m_bReloadPending = FALSE;
     if (m_pScreen) m_pScreen->SetWndTimer(this, kReloadTimer, 500);
