@@ -1,5 +1,6 @@
 #include "drawtools/KlineDrawLineMgr.h"
 
+#include "drawtools/ChartToolsView.h"
 #include "drawtools/DrawToolPalette.h"
 #include "drawtools/FenShiDrawChart.h"
 
@@ -233,6 +234,7 @@ void CKlineDrawLineMgr::AddObject(const IKLineDrawingManager::tagObject& object)
 void RegisterDrawTools()
 {
     RegisterDrawToolPalette();
+    RegisterChartToolsView();
     SetKLineDrawingManagerFactory([](CKLineWnd& chart, int nPane) -> std::unique_ptr<IKLineDrawingManager> {
         return std::make_unique<CKlineDrawLineMgr>(chart, nPane);
     });
