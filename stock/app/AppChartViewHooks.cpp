@@ -1,7 +1,7 @@
 #include "app/AppChartViewHooks.h"
+#include "drawtools/ChartToolsView.h"
 
 #include "app/AppTradeWindows.h"
-#include "drawtools/KLineDealLine.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
@@ -109,18 +109,17 @@ void CAppChartViewHooks::AddFavourite(const CString& strList, DWORD nCode)
 // The chart's "new order": the order ticket through the controller's checks.
 void CAppChartViewHooks::OpenOrderTicket(DWORD nCode) { OpenOrderDialogForSymbol(nCode, 0, 0); }
 
-// The chart side toolbar is not in this version: there is no window to take
-// the message (the caller learns so from false).
-bool CAppChartViewHooks::PostToSideToolbar(WPARAM code)
+// The chart side toolbar carries out the chart menu's line commands; false
+// when the main view has no tools strip.
+bool CAppChartViewHooks::PostToSideToolbar(WPARAM wParam)
 {
-    // The trade-line switches of the price-line menu work without the toolbar.
-    if (ApplyTradeLineSwitchCode(int(code))) return true;
-    LogFeatureNotBuilt(kFeatureSideToolbar);
-    return false;
+    CToolsWnd* bar = GetChartToolsWnd();
+    return bar && bar->PostMessage(WM_TOOLS_COMMAND, wParam, 0);
 }
 
 bool CAppChartViewHooks::PostToToolsWindow(UINT message)
 {
+    if (CToolsWnd* bar = GetChartToolsWnd()) return bar->PostMessage(message, 0, 0);
     if (message != WM_TOOLS_RIGHT_BLANK) {
         LogFeatureNotBuilt(kFeatureSideToolbar);
         return false;

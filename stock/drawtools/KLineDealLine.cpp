@@ -290,7 +290,7 @@ void CKLineDealLine::InvalidateLayer(int layer, const CRect* rc)
     if (m_chart.m_pScreen) m_chart.m_pScreen->InvalidateWnd(layer, &m_chart, rc);
 }
 
-// ---- registration and the toolbar's switches ----
+// ---- registration ----
 
 void RegisterKLineDealLines()
 {
@@ -300,23 +300,3 @@ void RegisterKLineDealLines()
     });
 }
 
-bool ApplyTradeLineSwitchCode(int code)
-{
-    LPCWSTR key = code == 104 ? u"DealLine" : code == 111 ? u"DealAverageLine" : code == 112 ? u"ConsignLine" : nullptr;
-    if (!key) return false;
-    const int on = GetUserSettingInt(kSwitchSection, key, 0) != 0 ? 0 : 1;
-    SetUserSettingInt(kSwitchSection, key, on);
-    CMainView* main = CMainView::GetMainView();
-    if (!main) return true;
-    for (auto& [number, chart] : main->GetLayoutManager().m_registeredCharts) {
-        auto* view = dynamic_cast<CKLineView*>(chart);
-        if (!view) continue;
-        if (code == 104)
-            view->SetDealLine(on != 0);
-        else if (code == 111)
-            view->ApplyDealAverageLine(on != 0);
-        else
-            view->ApplyConsignLine(on != 0);
-    }
-    return true;
-}

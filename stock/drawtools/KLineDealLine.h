@@ -243,8 +243,3 @@ private:
 // Builds a chart's layer (the slot the K-line chart's view fills its layer from).
 void RegisterKLineDealLines();
 
-// The side toolbar's line switches ("ChartParas" of the user's settings):
-// code 104 trade lines, 111 average-price lines, 112 pending-order lines.
-// Flips the switch, stores it and applies it to every chart view of the
-// main view. False for another code.
-bool ApplyTradeLineSwitchCode(int code);

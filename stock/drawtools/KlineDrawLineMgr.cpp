@@ -1,5 +1,6 @@
 #include "drawtools/KlineDrawLineMgr.h"
 
+#include "drawtools/ChartToolsView.h"
 #include "drawtools/DrawToolPalette.h"
 #include "drawtools/FenShiDrawChart.h"
 #include "drawtools/KLineDealLine.h"
@@ -235,6 +236,7 @@ void RegisterDrawTools()
 {
     RegisterKLineDealLines();
     RegisterDrawToolPalette();
+    RegisterChartToolsView();
     SetKLineDrawingManagerFactory([](CKLineWnd& chart, int nPane) -> std::unique_ptr<IKLineDrawingManager> {
         return std::make_unique<CKlineDrawLineMgr>(chart, nPane);
     });
