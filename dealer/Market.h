@@ -37,7 +37,7 @@ struct Product
     double lotStep = 0.01;
     // The accepted price deviations in points: the symbol's own and the two
     // that accounts of the other range types use.
-    uint16_t range = 30, range2 = 20, range3 = 50;
+    uint16_t range = 0, range2 = 0, range3 = 0;
     // A dated contract trades between these UTC seconds (both 0: not dated).
     int64_t validFrom = 0, validTo = 0;
     uint8_t tradeState = 1; // 1 open, 3 close only, other values closed

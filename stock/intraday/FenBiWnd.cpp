@@ -73,10 +73,11 @@ void DrawTrade(CDC* dc, const tagTick& t, const tagTick* prev, double tolerance,
                const tagTradeCells& cells, CDetailFont& timeFont, CDetailFont& valueFont,
                std::vector<tagPendingArrow>& arrows)
 {
-    const CConfig* cfg = CConfig::GetInstance();
     const UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_NOCLIP;
+    // Times and volumes in the scheme's list text colour, readable on both skins.
+    const COLORREF text = CColorManager::GetInstance()->GetColor(88);
     dc->SelectObject(timeFont.Get());
-    dc->SetTextColor(cfg->m_curColors[5]);
+    dc->SetTextColor(text);
     CRect rc = cells.time;
     dc->DrawText(DetailTimeText(t.time), &rc, fmt | DT_LEFT);
 
@@ -106,7 +107,7 @@ void DrawTrade(CDC* dc, const tagTick& t, const tagTick* prev, double tolerance,
         else
             vol += u"  ";
     }
-    dc->SetTextColor(cfg->m_curColors[6]);
+    dc->SetTextColor(text);
     rc = cells.volume;
     dc->DrawText(vol, &rc, fmt | DT_RIGHT);
 }
@@ -196,8 +197,8 @@ void CFenBiWnd::OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight)
     m_pScreen = pScreen;
     m_nWidth = nWidth;
     m_nHeight = nHeight;
-    m_bActive = m_bHasSymbol = m_bReloadPending = FALSE;
-    m_nRequestId = 0;
+    // The state starts cleared at construction; a product set before the
+    // list joined its host stays.
     if (m_pScreen) m_pScreen->SetWndTimer(this, kFenBiReloadTimer, kFenBiReloadPeriod);
 }
 
@@ -341,7 +342,8 @@ void CFenBiWnd::OnDraw(int nLayer, CDC* pDC)
         const int r = m_nCount - 1 - i; // newest at the top
         const int y = kFenBiHeadHeight + kFenBiRowHeight * r;
         const int k = i + 1;
-        pDC->FillSolidRect(1, y, m_nWidth - 2, kFenBiRowHeight, cm->GetColor(k % 2 ? 159 : 99));
+        // Rows alternate between the list's background and the grid's darker band.
+        pDC->FillSolidRect(1, y, m_nWidth - 2, kFenBiRowHeight, cm->GetColor(k % 2 ? 99 : 84));
         tagTradeCells cells;
         cells.time = CRect(6, y, 6 + c, y + kFenBiRowHeight);
         cells.price = CRect(6 + c, y, 6 + 2 * c - 15, y + kFenBiRowHeight);
@@ -384,8 +386,8 @@ void CFullFenBiWnd::OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight)
     m_pScreen = pScreen;
     m_nWidth = nWidth;
     m_nHeight = nHeight;
-    m_bActive = m_bHasSymbol = m_bReloadPending = FALSE;
-    m_nRequestId = 0;
+    // The state starts cleared at construction; a product set before the
+    // list joined its host stays.
     m_nTitleWidth = 230;
     m_nShift = 0;
     const UINT texts[3] = {6081, 6082, 0};

@@ -72,8 +72,6 @@ void CMarketWnd::OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight)
     m_pScreen = pScreen;
     m_nWidth = nWidth;
     m_nHeight = nHeight;
-    m_bHasSymbol = FALSE;
-    m_nRequestId = 0;
 }
 
 void CMarketWnd::OnSize(int nWidth, int nHeight)
@@ -135,17 +133,16 @@ bool CMarketWnd::LoadData(BOOL bNewRequest)
 
 COLORREF CMarketWnd::ValueColour(float v, float reference) const
 {
-    const int move = DetailMoveOf(m_nCode, v, reference);
-    return CConfig::GetInstance()->m_curColors[move == 1 ? 35 : move == 2 ? 37 : 36];
+    return DetailMoveColour(DetailMoveOf(m_nCode, v, reference));
 }
 
 void CMarketWnd::BuildRows()
 {
     m_rows.clear();
     const std::vector<tagMarketRowSpec>& specs = MarketRowsOfKind(DetailMarketKind(m_nCode));
-    const CConfig* cfg = CConfig::GetInstance();
-    const COLORREF D = CColorManager::GetInstance()->GetColor(106);
-    const COLORREF neutral = cfg->m_curColors[6];
+    const COLORREF D = DetailMoveColour(0);
+    // Figures without a direction in the scheme's list text colour.
+    const COLORREF neutral = CColorManager::GetInstance()->GetColor(88);
     const float price = MarketFieldAt(m_quote, 16);
     const bool priceSet = MarketIsSet(price) && !IsZeroQuoteValue(price);
     for (const tagMarketRowSpec& s : specs) {
@@ -184,7 +181,7 @@ void CMarketWnd::BuildRows()
         case MROW_PERCENT:
             if (priceSet && MarketIsSet(v)) {
                 row.strValue.Format(u"%0.2f%%", double(v) * 100);
-                row.crColour = v > 0 ? cfg->m_curColors[35] : v < 0 ? cfg->m_curColors[37] : D;
+                row.crColour = v > 0 ? DetailMoveColour(1) : v < 0 ? DetailMoveColour(2) : D;
             } else {
                 row.strValue = u"---";
                 row.crColour = D;

@@ -2,6 +2,7 @@
 
 #include "core/Config.h"
 #include "core/ImageHelpers.h"
+#include "intraday/TradeDetailCommon.h"
 #include "kline/KLinePaintUtil.h"
 #include "widgets/VirtualScreen.h"
 #include "win/GdiplusImage.h"
@@ -101,7 +102,8 @@ void CPriceButton::OnDraw(int nLayer, CDC* pDC)
     CFont font;
     font.CreateFontIndirect(&cfg->m_fonts[std::clamp(m_nFontIndex, 0, kFontCount - 1)]);
     scope.Font(&font);
-    pDC->SetTextColor(cfg->m_curColors[std::clamp(m_nColourIndex, 0, kColorSetSlots - 1)]);
+    // 35 rise, 37 fall, 36 unchanged: the scheme's colours of the move.
+    pDC->SetTextColor(DetailMoveColour(m_nColourIndex == 35 ? 1 : m_nColourIndex == 37 ? 2 : 0));
     CRect rc(0, 0, m_nWidth, m_nHeight);
     pDC->DrawText(m_strText, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }

@@ -49,7 +49,7 @@ public:
     BOOL m_bHover = FALSE;
     CBitmap m_bitmap; // normal, hovered, pressed while hovered; magenta transparent
     int m_nFontIndex = 3;
-    int m_nColourIndex = 36;
+    int m_nColourIndex = 36; // 35 rise, 36 unchanged, 37 fall
     CString m_strText;
 };
 

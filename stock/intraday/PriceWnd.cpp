@@ -60,8 +60,7 @@ void CPriceWnd::OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight)
     m_pScreen = pScreen;
     m_nWidth = nWidth;
     m_nHeight = nHeight;
-    m_bActive = m_bHasSymbol = FALSE;
-    m_nRequestId = 0;
+    m_bActive = FALSE;
     for (int i = 0; i < 5; ++i)
         for (CPriceButton* b : {&m_firstSide[i], &m_secondSide[i]}) {
             b->m_nFontIndex = 3;
@@ -70,6 +69,12 @@ void CPriceWnd::OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight)
             if (m_pScreen) m_pScreen->AddWnd(b, this, FALSE, CRect(0, 0, 54, 20));
         }
     ReloadButtonBitmaps();
+    // A product set before the panel joined its host shows its levels now.
+    if (m_bHasSymbol) {
+        ShowButtons();
+        LayoutButtons();
+        UpdatePrices();
+    }
 }
 
 void CPriceWnd::OnSize(int nWidth, int nHeight)

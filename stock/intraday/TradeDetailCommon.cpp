@@ -50,11 +50,13 @@ int DetailMoveWith(double t, double value, double reference)
 
 COLORREF DetailMoveColour(int nMove)
 {
+    // The scheme's rise and fall pair for the user's up/down colour mode,
+    // and its colour of an unchanged value.
     const CColorManager* cm = CColorManager::GetInstance();
-    const bool swapped = CUserUsageHabit::GetInstance()->m_nUpDownColorMode != 0;
-    if (nMove == 1) return cm->GetColor(swapped ? 175 : 174);
-    if (nMove == 2) return cm->GetColor(swapped ? 174 : 175);
-    return cm->GetColor(176);
+    const int mode = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
+    if (nMove == 1) return cm->GetUpColor(mode);
+    if (nMove == 2) return cm->GetDownColor(mode);
+    return cm->GetColor(174);
 }
 
 bool IsZeroQuoteValue(float v) { return std::fabs(RoundToDigits(4, v)) < 1e-5f; }

@@ -24,8 +24,8 @@ double DetailPriceTolerance(DWORD nCodeId);
 int DetailMoveOf(DWORD nCodeId, double value, double reference);
 // The same with the tolerance already known (the lists keep it per product).
 int DetailMoveWith(double tolerance, double value, double reference);
-// The scheme colour of a move for the list rows (174 rise, 175 fall, 176
-// level; the user's up/down colour mode swaps rise and fall).
+// The colour of a move: the scheme's rise or fall colour of the user's
+// up/down colour mode, else its colour of an unchanged value.
 COLORREF DetailMoveColour(int nMove);
 // A value that counts as zero (rounded to 4 decimals, within 1e-5 of 0).
 bool IsZeroQuoteValue(float v);

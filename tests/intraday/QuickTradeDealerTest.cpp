@@ -181,7 +181,7 @@ TEST_F(QuickTradeDealerTest, DealerSymbolsCarryPresetsBoundsRangesAndValidity)
     const RAVN5_DATA_SYMBOL& gold = *CTradeResults::ProductOfTradeSymbol("XAUUSD")->pSymbol;
     EXPECT_EQ(gold.type, 0);
     EXPECT_DOUBLE_EQ(gold.MinVolume, 0.01);
-    EXPECT_EQ(gold.uRange_, 30);
+    EXPECT_EQ(gold.uRange_, 0); // a product without ranges of its own
 }
 
 } // namespace quicktradetest

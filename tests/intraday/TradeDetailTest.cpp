@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -389,6 +390,23 @@ TEST_F(TradeDetail, PriceClicksOpenTheTicketForTheirSide)
     widgettest::Grab(w);
 }
 
+TEST_F(TradeDetail, TradeStripGivenItsProductBeforeItsHostShowsItsLadder)
+{
+    Product(kCode, 8);
+    Host(240, 600);
+    CTradeWnd strip;
+    strip.SetSymbol(kCode); // as the chart page does before it creates its host
+    host.AddWnd(&strip, nullptr, FALSE, CRect());
+    host.MoveWnd(&strip, CRect(0, 0, 240, 600));
+    host.ShowWnd(&strip, TRUE);
+    strip.SetActive(TRUE);
+    EXPECT_TRUE(host.IsWndShown(&strip.m_priceWnd.m_secondSide[0]));
+    EXPECT_EQ(host.GetWndRect(&strip.m_priceWnd.m_secondSide[0]), CRect(60, 40, 114, 60));
+    EXPECT_FALSE(strip.m_priceWnd.m_secondSide[0].m_strText.IsEmpty());
+    const QImage shot = widgettest::Grab(host.GetWidget());
+    if (const char* out = std::getenv("RAVN5_DETAIL_SHOTS")) shot.save(QString(out) + "/strip.png");
+}
+
 TEST_F(TradeDetail, TradeStripStacksItsPanelsByMarketKind)
 {
     Product(kCode, 8);
@@ -403,6 +421,10 @@ TEST_F(TradeDetail, TradeStripStacksItsPanelsByMarketKind)
     strip.SetSymbol(kOther); // kind 1: five levels and fourteen rows
     EXPECT_EQ(host.GetWndRect(&strip.m_marketWnd).top, 241);
     EXPECT_EQ(host.GetWndRect(&strip.m_listWnd).top, 241 + 140 + 1);
+    // The ladder's buttons stand in the panel's left half.
+    const CRect sell = host.GetWndRect(&strip.m_priceWnd.m_secondSide[0]);
+    EXPECT_EQ(sell, CRect(60, 120, 114, 140)); // kind 1: five levels, the deepest on top
+    EXPECT_TRUE(host.IsWndShown(&strip.m_priceWnd.m_secondSide[0]));
     // Lower than the two panels: the list is empty at the quote panel's edge.
     host.MoveWnd(&strip, CRect(0, 0, 240, 100));
     const CRect list = host.GetWndRect(&strip.m_listWnd);

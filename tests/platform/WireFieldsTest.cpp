@@ -116,6 +116,8 @@ TEST(WireRecords, EncodeToTheProtocolsBytesAndDecodeBack)
     s.startTime = 19;
     s.endTime = -20;
     s.presetVolumes = {0.5, 2};
+    s.range2 = 21;
+    s.range3 = 22;
 
     Page<Deal> deals;
     deals.finished = 1;
@@ -207,7 +209,9 @@ TEST(WireRecords, EncodeToTheProtocolsBytesAndDecodeBack)
          "0d0000000e0000000f0000001000000011000000000000000000e03f000000000000f03f000000000000004000000000"
          "000010400000000000002040000000000000f0bf12001300000000000000ecffffffffffffff"
          // the lot choices: a one-byte count, then each
-         "02" "000000000000e03f" "0000000000000040"},
+         "02" "000000000000e03f" "0000000000000040"
+         // the ranges of the accounts' other range types
+         "1500" "1600"},
         {"page of deals", [&] { return EncodeAndRoundTrip(deals); },
          "010000000200000003000000020004000000050000000607080100530000000000000000f03f00000000000000400000"
          "0000000008400000000000001040000000000000144000000000000018400000000000001c4000000000000020400900"

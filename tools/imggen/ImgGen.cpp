@@ -493,7 +493,7 @@ int main(int argc, char** argv)
         {642, [] { return SpinArrows(false); }},
         {450, [] { return PanelFaces(true); }},
         // The price panel's ladder buttons (three 20-row frames) in both skins.
-        {442, [&] { return Button(54, 60, 3, QColor(47, 47, 47), darkBorder, false); }},
+        {442, [&] { return Button(54, 60, 3, QColor(70, 70, 70), QColor(110, 110, 110), false); }},
         {580, [&] { return Button(54, 60, 3, QColor(241, 246, 249), lightBorder, false); }},
         // The quick-trade price buttons after a rise (green) or a fall (red), both themes.
         {683, [] { return Button(120, 114, 3, QColor(67, 160, 49), QColor(40, 110, 30), true); }},
