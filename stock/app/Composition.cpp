@@ -176,5 +176,8 @@ void ReleaseProgramWindows()
     DestroyStopsDialog();
     DestroyAccountSummaryWindow();
     DestroySwapTable();
+    // The positions panel (and the account summary with it) goes with the
+    // frame it lives in: a frame made anew gets a panel of its own.
+    DestroyPositionsPanel();
     ReleaseWebPages();
 }

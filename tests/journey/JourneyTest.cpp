@@ -207,6 +207,41 @@ TEST_F(Journey, AOneClickOrderRunsThroughTheOneClickPanelToAPosition)
     EXPECT_FALSE(flash->IsWindowVisible());
 }
 
+// Three one-click buys, then the panel's batch-close button on one of them:
+// the close dialog lists the three, every row ticked through its header, one
+// click closes them all.
+TEST_F(Journey, ABatchCloseOfThreePositions)
+{
+    CTradeData* store = CTradeData::GetInstance();
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+    CDlgIndent* panel = GetPositionsPanel();
+    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kDealerWaitMs));
+    const size_t before = store->GetPositionCount();
+    for (size_t n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(PlaceFlashOrderForSymbol(QuoteCodeOf("101"), 0, 0, 0.10)) << n;
+        ASSERT_TRUE(WaitUntil([&] { return store->GetPositionCount() == before + n; }, kDealerWaitMs)) << n;
+        CDlgFlashTradeShow* flash = FindFlashTradePanel();
+        ASSERT_TRUE(flash && WaitUntil([&] { return flash->m_bBusy == 0; }, kDealerWaitMs));
+        flash->OnOK();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return PanelPositionRows() == before + 3; }, kDealerWaitMs));
+    const int row = panel->m_gridChiCang.GetFixedRowCount();
+    panel->m_gridChiCang.SetSelectedCellSpan(row, 0, row, 9);
+    panel->SendMessage(WM_INDENT_BATCHCLOSE, 0, 0);
+    CDlgPingCang* close = FindCloseDialog();
+    ASSERT_TRUE(close && close->IsWindowVisible());
+    EXPECT_EQ(close->m_bBatch, 1);
+    ASSERT_EQ(close->GetBatchRows().size(), before + 3);
+    // The list's header ticks every row.
+    close->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(400, 56));
+    ASSERT_EQ(close->m_nSelectedCount, static_cast<int>(before + 3));
+    close->SendMessage(WM_PC_MAIN);
+    ASSERT_TRUE(WaitUntil([&] { return close->m_nState == 2; }, kDealerWaitMs));
+    EXPECT_EQ(close->m_bResultOk, 1);
+    EXPECT_TRUE(WaitUntil([&] { return store->GetPositionCount() == 0; }, kDealerWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return PanelPositionRows() == 0; }, kDealerWaitMs));
+}
+
 // A product outside its trading hours: the one-click order is refused with
 // the product's trade-state text in a message box, and nothing reaches the
 // dealer.
