@@ -10,6 +10,8 @@
 
 #include "core/Config.h"
 #include "core/Log.h"
+#include "kline/KLineView.h"
+#include "marketdata/Data.h"
 #include "shell/BusinessWnd.h"
 #include "shell/LayoutManager.h"
 #include "shell/MainView.h"
@@ -87,10 +89,13 @@ struct Picture
     // The menu as it shows (texts, marks, enabled items) and the look.
     std::string menu;
     std::string look;
+    // The K-line charts' indicators and the favourites blocks: what a person
+    // reads off the chart's titles and the board's favourites tab.
+    std::string content;
     bool operator==(const Picture& o) const
     {
         return visible == o.visible && page == o.page && active == o.active && frame == o.frame &&
-               menu == o.menu && look == o.look;
+               menu == o.menu && look == o.look && content == o.content;
     }
 };
 
@@ -114,6 +119,26 @@ Picture TakePicture(CMainFrame* frame)
     }
     p.active = IBusinessWnd::GetActive();
     if (frame->GetWidget()) p.frame = frame->GetWidget()->geometry();
+    if (CMainView* view = frame->GetMainView()) {
+        std::vector<IBusinessWnd*> charts;
+        view->CollectViewsByType(view->GetRoot(), VIEW_KIND_CHART, charts);
+        for (IBusinessWnd* c : charts)
+            if (auto* k = dynamic_cast<CKLineView*>(c)) {
+                for (const CString& name : k->m_kline.GetMainIndicatorNames()) p.content += name.ToUtf8() + ",";
+                for (const auto& sub : k->m_kline.m_subIndicators)
+                    if (sub) p.content += sub->strName.ToUtf8() + ";";
+                p.content += "|";
+            }
+    }
+    CZiXuan& favourites = CData::GetInstance()->m_ziXuan;
+    std::vector<CString> blocks;
+    favourites.GetBlockNames(blocks);
+    for (const CString& block : blocks) {
+        std::vector<int32_t> codes;
+        favourites.GetBlockCodes(block, codes);
+        p.content += block.ToUtf8() + ":";
+        for (int32_t code : codes) p.content += std::to_string(code) + ",";
+    }
     const CConfig* cfg = CConfig::GetInstance();
     p.look = std::to_string(cfg->m_nSkinStyle) + "/" + std::to_string(cfg->m_nColorScheme) + "/" +
              CSkinManager::GetInstance()->GetSkinPath().ToUtf8() + "/" +
