@@ -11,6 +11,9 @@
 #include "win/Input.h"
 #include "win/PopupWindow.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <algorithm>
 
 namespace {
@@ -24,6 +27,26 @@ BoardTileFactory& TileFactory()
 }
 
 constexpr int kScrollBarWidth = 16;
+
+// Copies parts of the view's picture to the window, each straight from the
+// picture's rows: a block transfer would first copy every part aside.
+void CopyParts(CDC* to, const CBitmap& from, const std::vector<CRect>& parts)
+{
+    const QImage* src = from.GetImage();
+    QPainter* p = src ? to->GetPainter() : nullptr;
+    if (!p) return;
+    p->save();
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    const QRect bounds = src->rect();
+    for (const CRect& part : parts) {
+        const QRect r = QRect(part.left, part.top, part.Width(), part.Height()).intersected(bounds);
+        if (r.isEmpty()) continue;
+        const QImage view(src->constScanLine(r.top()) + r.left() * 4, r.width(), r.height(), src->bytesPerLine(),
+                          src->format());
+        p->drawImage(r.topLeft(), view);
+    }
+    p->restore();
+}
 constexpr COLORREF kTipBack = 0xA0D8E7;
 
 } // namespace
@@ -365,12 +388,10 @@ void CTradeVirtualWnd::OnPaint()
     // window system asks for.
     const CRect show = m_rcPaint.IsRectEmpty() ? rc : m_rcPaint;
     if (!areas.empty() && drawn == show) {
-        for (const CRect& r : areas)
-            paint.BitBlt(r.left, r.top, r.Width(), r.Height(), &m_backDC, r.left, r.top, SRCCOPY);
+        CopyParts(&paint, m_backBitmap, areas);
     } else {
         CRect copy;
-        if (copy.IntersectRect(show, rc))
-            paint.BitBlt(copy.left, copy.top, copy.Width(), copy.Height(), &m_backDC, copy.left, copy.top, SRCCOPY);
+        if (copy.IntersectRect(show, rc)) CopyParts(&paint, m_backBitmap, {copy});
     }
     for (IBoardTile* t : m_tiles) t->GetWidget()->RepositionControls();
 }

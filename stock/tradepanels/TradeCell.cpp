@@ -20,6 +20,7 @@
 #include "win/PopupWindow.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -94,7 +95,13 @@ COLORREF BoxColour(bool buy, int direction, bool white, int state)
 // as the strip's frame without a keyed copy of the bitmap on every paint.
 void DrawBox(CDC* pDC, const CRect& r, COLORREF fill, COLORREF around)
 {
-    pDC->FillSolidRect(&r, fill);
+    // A few rows at a time: the layer writes fills up to 64 x 64 pixels
+    // straight into the picture and hands larger ones to its painter, whose
+    // set-up costs more than a box's pixels.
+    constexpr int kDirectPixels = 64 * 64;
+    const int rows = std::max(1, kDirectPixels / std::max(1, int(r.Width())));
+    for (int top = r.top; top < r.bottom; top += rows)
+        pDC->FillSolidRect(r.left, top, r.Width(), std::min(rows, int(r.bottom) - top), fill);
     for (const CPoint& c : {CPoint(r.left, r.top), CPoint(r.right - 1, r.top), CPoint(r.left, r.bottom - 1),
                             CPoint(r.right - 1, r.bottom - 1)})
         pDC->FillSolidRect(c.x, c.y, 1, 1, around);
@@ -436,10 +443,10 @@ LRESULT CTradeCell::OnMessage(UINT message, WPARAM wParam, LPARAM)
 
 CString CTradeCell::FormatPrice(double value, int digits)
 {
-    CString fmt, s;
-    fmt.Format(u"%%0.%df", std::clamp(digits, 0, 8));
-    s.Format(fmt.GetString(), value + Pow10(-(digits + 2)));
-    return s;
+    char text[64];
+    const int n = std::snprintf(text, sizeof(text), "%.*f", std::clamp(digits, 0, 8), value + Pow10(-(digits + 2)));
+    if (n <= 0 || n >= int(sizeof(text))) return CString(u"---");
+    return CString(text);
 }
 
 tagSplitPrice CTradeCell::SplitPrice(const CString& text, int pipFactor)
