@@ -8,8 +8,6 @@
 #include "kline/KLineView.h"
 #include "kline/KLineWnd.h"
 #include "marketdata/MarketFormat.h"
-#include "shell/LayoutManager.h"
-#include "shell/MainView.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeResults.h"
