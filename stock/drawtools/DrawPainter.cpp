@@ -107,19 +107,21 @@ void CanvasLine(const tagColumnCanvas& c, POINT a, POINT b, COLORREF colour)
     const ptrdiff_t majorStep = alongX ? sMajor : sMajor * stride;
     const ptrdiff_t minorStep = alongX ? stride : 1;
     const int m0 = start + int(first) * sMajor;
-    uint32_t* p = c.pBits + (alongX ? ptrdiff_t(n + c.nOriginY) * stride + (m0 + c.nOriginX)
-                                    : ptrdiff_t(m0 + c.nOriginY) * stride + (n + c.nOriginX));
-    for (int64_t i = first; i <= last; ++i, p += majorStep) {
-        if (n >= mlo && n < mhi) *p = px;
+    // An index, not a pointer: it may point outside the picture while the
+    // line runs outside the clip.
+    ptrdiff_t at = alongX ? ptrdiff_t(n + c.nOriginY) * stride + (m0 + c.nOriginX)
+                          : ptrdiff_t(m0 + c.nOriginY) * stride + (n + c.nOriginX);
+    for (int64_t i = first; i <= last; ++i, at += majorStep) {
+        if (n >= mlo && n < mhi) c.pBits[at] = px;
         r += step;
         if (r >= den) {
             r -= den;
             ++n;
-            p += minorStep;
+            at += minorStep;
         } else if (r < 0) {
             r += den;
             --n;
-            p -= minorStep;
+            at -= minorStep;
         }
     }
 }
