@@ -2,7 +2,9 @@
 
 #include "core/Config.h"
 #include "shell/SpeedTester.h"
+#include "win/Profile.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -41,7 +43,11 @@ tagSpeedTestTargets GetLoginSpeedTestTargets(int kind, const CString& user)
         servers = kind == 1 ? GetEnvQuoteServers() : GetEnvTradeServers();
     tagSpeedTestTargets t;
     t.servers = ToSpeedTestServers(servers);
-    t.trust = ravn5tls::ReadTlsTrust(CConfig::GetInstance()->GetEnvServerIniPath().GetString());
+    const CString ini = CConfig::GetInstance()->GetEnvServerIniPath();
+    t.trust = ravn5tls::ReadTlsTrust(ini.GetString());
+    // How long one probe may take before it counts as unanswered: a slow
+    // network (or a busy machine) may set it wider.
+    t.nProbeTimeoutMs = std::clamp(int(GetPrivateProfileIntW(u"SpeedTest", u"ProbeTimeoutMs", t.nProbeTimeoutMs, ini)), 100, 120000);
     return t;
 }
 

@@ -97,6 +97,8 @@ protected:
         write(morrin, u"stocksvr", u"IP%d", quote);
         write(svr, u"ZQGAMESVR", u"host%d", trade);
         WritePrivateProfileStringW(u"TLS", u"CAFile", CString(DealerCaFile().c_str()), svr);
+        // Probes on a loaded machine may be slow; a closed port still fails at once.
+        WritePrivateProfileStringW(u"SpeedTest", u"ProbeTimeoutMs", u"60000", svr);
     }
     void Open()
     {
