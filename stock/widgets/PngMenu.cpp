@@ -5,8 +5,12 @@
 #include "win/QtString.h"
 
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 tagPNGMENUITEM::~tagPNGMENUITEM()
 {
@@ -337,6 +341,14 @@ UINT CPngMenu::TrackPopupMenu(int x, int y, CWnd* owner)
     {
         CClientDC dc(&wnd);
         wnd.Layout(&dc);
+    }
+    // A menu that would run past the screen's edge opens above the point
+    // (or as high as it fits) and to its left, as people expect of menus.
+    if (QScreen* screen = QGuiApplication::screenAt(QPoint(x, y))) {
+        const QRect room = screen->availableGeometry();
+        const int cx = int(wnd.m_size.cx), cy = int(wnd.m_size.cy);
+        if (y + cy > room.bottom() + 1) y = y - cy >= room.top() ? y - cy : std::max(room.top(), room.bottom() + 1 - cy);
+        if (x + cx > room.right() + 1) x = std::max(room.left(), x - cx);
     }
     w->setGeometry(x, y, wnd.m_size.cx, wnd.m_size.cy);
     CPngMenuWnd* outer = g_pTracking;

@@ -3,6 +3,8 @@
 #include "support/TestSupport.h"
 #include "WidgetTestUtil.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -90,6 +92,28 @@ TEST(PngMenuTest, TracksTheMouseChoosesAndCloses)
     // A press outside closes it.
     EXPECT_EQ(Track(m, [](CWnd* w) { Press(w->GetWidget(), QPoint(-50, -50)); }), 0u);
     EXPECT_EQ(CPngMenu::GetTrackingWindow(), nullptr);
+}
+
+// A menu opened near the screen's lower right corner opens above and to the
+// left of the point, whole on the screen.
+TEST(PngMenuTest, AMenuNearTheScreensEdgeStaysOnTheScreen)
+{
+    CPngMenu m;
+    for (int i = 0; i < 15; ++i) ASSERT_TRUE(m.InsertItem(UINT(i), MF_BYPOSITION, UINT_PTR(600 + i), u"Item"));
+    m.m_pFirstItem = m.GetItem(0);
+    m.m_pLastItem = m.GetItem(14);
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect shown;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(WaitUntil([] { return CPngMenu::GetTrackingWindow() && CPngMenu::GetTrackingWindow()->IsWindowVisible(); }));
+        CWnd* w = CPngMenu::GetTrackingWindow();
+        shown = w->GetWidget()->geometry();
+        Key(w->GetWidget(), QEvent::KeyPress, Qt::Key_Escape);
+    });
+    m.TrackPopupMenu(room.right() - 5, room.bottom() - 5, nullptr);
+    ASSERT_FALSE(shown.isEmpty());
+    ASSERT_GT(shown.height(), room.height() / 2) << "a tall menu";
+    EXPECT_TRUE(room.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
 }
 
 TEST(PngMenuTest, DrawsItemsAsTheSkinSays)
