@@ -131,6 +131,7 @@ std::vector<std::string> ListEmptySlots()
     need(HasKLineDrawingManagerFactory(), "KLineDrawingManagerFactory");
     need(HasKLineDealLinesFactory(), "KLineDealLinesFactory");
     need(HasFenShiDrawingManagerFactory(), "FenShiDrawingManagerFactory");
+    need(HasTickDrawingManagerFactory(), "TickDrawingManagerFactory");
     need(HasChartDrawPaletteFactory(), "ChartDrawPaletteFactory");
     need(HasBoardTileFactory(), "BoardTileFactory");
     need(HasIntradayChart(INTRADAY_TICK), "TickChartFactory");
@@ -162,6 +163,7 @@ void DecomposeProgram()
     SetKLineDrawingManagerFactory(nullptr);
     SetKLineDealLinesFactory(nullptr);
     SetFenShiDrawingManagerFactory(nullptr);
+    SetTickDrawingManagerFactory(nullptr);
     DecomposeWebPages();
     Parts().reset(); // the real/demo site takes itself out of its slot
     SetLoginWindowFactory(nullptr);

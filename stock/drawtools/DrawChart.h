@@ -60,7 +60,8 @@ public:
     virtual bool AnchorTime(const tagDrawAnchor& a, int64_t& t) const = 0;
     // A time moved onto the data: before the first visible position it
     // becomes the first, after the last the last, else the first position
-    // at or after it.
+    // at or after it. The answer is what an anchor keeps for that position:
+    // its time, or on the tick chart the tick's sequence number.
     virtual int64_t ClampTimeToData(int64_t t) const = 0;
     // The period code the properties dialog keeps times at (the K-line
     // period; 16 time-sharing; -1 tick).

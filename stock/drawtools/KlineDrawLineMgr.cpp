@@ -4,6 +4,7 @@
 #include "drawtools/DrawToolPalette.h"
 #include "drawtools/FenShiDrawChart.h"
 #include "drawtools/KLineDealLine.h"
+#include "drawtools/TickDrawChart.h"
 
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -243,4 +244,5 @@ void RegisterDrawTools()
     SetFenShiDrawingManagerFactory([](CFenShiWnd& chart, int nPane) -> std::unique_ptr<CFenShiDrawLineMgr> {
         return std::make_unique<CFenShiDrawLineMgrImpl>(chart, nPane);
     });
+    RegisterTickDrawingManagers();
 }

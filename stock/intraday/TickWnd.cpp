@@ -574,9 +574,34 @@ void CTickWnd::OnColoursChanged()
     Invalidate(0);
 }
 
+namespace {
+TickDrawingManagerFactory& TickDrawingFactory()
+{
+    static TickDrawingManagerFactory factory;
+    return factory;
+}
+} // namespace
+
+void SetTickDrawingManagerFactory(TickDrawingManagerFactory factory) { TickDrawingFactory() = std::move(factory); }
+
+bool HasTickDrawingManagerFactory() { return bool(TickDrawingFactory()); }
+
+std::unique_ptr<CFenShiDrawLineMgr> NewTickDrawingManager(CTickWnd& chart, int nPane)
+{
+    return TickDrawingFactory() ? TickDrawingFactory()(chart, nPane) : nullptr;
+}
+
 void RegisterTickChart()
 {
-    RegisterIntradayChart(INTRADAY_TICK, [] { return std::make_unique<CTickWnd>(); });
+    RegisterIntradayChart(INTRADAY_TICK, [] {
+        auto chart = std::make_unique<CTickWnd>();
+        // The chart page's tick chart draws with the drawing tools.
+        CFenShiDrawLineMgr* mgrs[kChartPaneCount] = {};
+        for (int i = 0; i < kChartPaneCount; ++i)
+            mgrs[i] = (chart->m_ownedDrawMgrs[i] = NewTickDrawingManager(*chart, i)).get();
+        chart->SetDrawingManagers(mgrs);
+        return chart;
+    });
 }
 
 // The page's commands on drawn objects, for every pane's manager.

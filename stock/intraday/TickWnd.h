@@ -16,6 +16,7 @@
 #include "marketdata/DetailData.h"
 #include "marketdata/MarketData.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -137,6 +138,8 @@ public:
     tagTickColours Colours() const;
 
     // ---- state (read by the page and the tests) ----
+    // The managers the program's chart pages give it (see RegisterTickChart).
+    std::unique_ptr<CFenShiDrawLineMgr> m_ownedDrawMgrs[kChartPaneCount];
     tagTickSeries m_ticks;
     int m_nShown = -1;
     int m_nAnchor = -1;
@@ -201,6 +204,13 @@ private:
     // lines are written as columns, far cheaper than the toolkit's lines.
     tagColumnCanvas m_canvas;
 };
+
+// Builds the drawing manager of a pane of a tick chart; the drawing tools
+// register it at start-up and every chart page's tick chart takes its five.
+using TickDrawingManagerFactory = std::function<std::unique_ptr<CFenShiDrawLineMgr>(CTickWnd& chart, int nPane)>;
+void SetTickDrawingManagerFactory(TickDrawingManagerFactory factory);
+bool HasTickDrawingManagerFactory();
+std::unique_ptr<CFenShiDrawLineMgr> NewTickDrawingManager(CTickWnd& chart, int nPane);
 
 // Puts the tick chart behind the chart page's registry (at start-up).
 void RegisterTickChart();

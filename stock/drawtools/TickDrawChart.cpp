@@ -1,0 +1,168 @@
+#include "drawtools/TickDrawChart.h"
+
+#include "core/Config.h"
+#include "core/UserName.h"
+#include "intraday/TickWnd.h"
+#include "kline/KLineView.h"
+#include "widgets/VirtualScreen.h"
+#include "win/AppFolder.h"
+
+#include <algorithm>
+#include <cmath>
+
+CString GetTickDrawingFilePath(DWORD codeId, int nPane)
+{
+    const CString user = CConfig::GetInstance()->GetUserName();
+    if (!IsSafeUserName(user)) return CString();
+    const CString folder = GetAppFolder() + u"UserData/" + user + u"/TickDrawLineData";
+    CString path;
+    if (nPane == 0)
+        path.Format(u"%s/%d.xml", folder.GetString(), int(codeId));
+    else
+        path.Format(u"%s/%d_%d.xml", folder.GetString(), int(codeId), nPane);
+    return path;
+}
+
+// ---- the chart ----
+
+CVirtualWnd* CTickDrawChart::GetWidget() { return &m_chart; }
+
+CVirtualScreen* CTickDrawChart::GetScreen() { return m_chart.m_pScreen; }
+
+CRect CTickDrawChart::GetPlotRect(int nPane) const
+{
+    return CRect(m_chart.GetLeftAxisWidth(), m_chart.GetPanePlotTop(nPane), m_chart.GetPlotRight() - 1,
+                 m_chart.GetPanePlotBottom(nPane));
+}
+
+bool CTickDrawChart::HasPositions() const { return m_chart.HasTicks(); }
+
+int CTickDrawChart::GetFirstPositionX() const
+{
+    return HasPositions() ? int(m_chart.IndexToX(m_chart.FirstShown())) : m_chart.GetLeftAxisWidth();
+}
+
+int CTickDrawChart::GetLastPositionX() const
+{
+    return HasPositions() ? int(m_chart.IndexToX(m_chart.LastShown())) : m_chart.GetLeftAxisWidth();
+}
+
+int CTickDrawChart::GetLastX() const
+{
+    return HasPositions() ? int(m_chart.IndexToX(m_chart.LastShown() + 1)) : m_chart.GetLeftAxisWidth();
+}
+
+int CTickDrawChart::SnapX(int x) const
+{
+    if (!HasPositions()) return m_chart.GetLeftAxisWidth();
+    const int i = std::clamp(m_chart.XToIndex(double(x)), m_chart.FirstShown(), m_chart.LastShown());
+    return int(m_chart.IndexToX(i));
+}
+
+tagDrawAnchor CTickDrawChart::AnchorAt(int x, int y, int nPane) const
+{
+    tagDrawAnchor a;
+    if (!HasPositions()) return a;
+    const int i = std::clamp(m_chart.XToIndex(double(x)), m_chart.FirstShown(), m_chart.LastShown());
+    a.nTime = uint32_t(m_chart.SequenceOf(i));
+    a.dOffset = 0;
+    a.fPrice = m_chart.YToPrice(double(y), nPane);
+    return a;
+}
+
+int CTickDrawChart::ShownIndexOf(const tagDrawAnchor& a) const
+{
+    if (!HasPositions() || !std::isfinite(a.dOffset) || std::fabs(a.dOffset) > kMaxAnchorOffset) return -1;
+    const int first = m_chart.FirstShown(), last = m_chart.LastShown();
+    auto seq = [this](int i) { return uint32_t(m_chart.SequenceOf(i)); };
+    // The window holds the ticks in store order: a binary search finds the
+    // tick, and a window out of order falls back to a walk through it.
+    int lo = first, hi = last + 1;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (seq(mid) < a.nTime) lo = mid + 1;
+        else hi = mid;
+    }
+    int index = lo <= last && seq(lo) == a.nTime ? lo : -1;
+    for (int i = first; index < 0 && i <= last; ++i)
+        if (seq(i) == a.nTime) index = i;
+    if (index < 0) return -1;
+    const long long j = index + (long long)std::trunc(a.dOffset);
+    return j >= first && j <= last ? int(j) : -1;
+}
+
+bool CTickDrawChart::PointOf(const tagDrawAnchor& a, int nPane, int& x, int& y) const
+{
+    if (!std::isfinite(a.fPrice)) return false;
+    const int i = ShownIndexOf(a);
+    if (i < 0) return false;
+    const double py = m_chart.PriceToY(double(a.fPrice), nPane);
+    if (!std::isfinite(py) || std::fabs(py) > kMaxAnchorPixel) return false;
+    x = int(m_chart.IndexToX(i));
+    y = SnapFloatToIntStrict(py);
+    return true;
+}
+
+float CTickDrawChart::PriceAtY(int y, int nPane) const { return m_chart.YToPrice(double(y), nPane); }
+
+int CTickDrawChart::GetPriceDigits() const { return m_chart.m_nDigits; }
+
+double CTickDrawChart::GetXStep() const { return m_chart.m_dTickStep; }
+
+void CTickDrawChart::GetPointsInRange(int x1, int x2, int nKind, std::vector<CPoint>& list) const
+{
+    m_chart.GetPricePointsInRange(x1, x2, nKind, list);
+}
+
+COLORREF CTickDrawChart::GetBackgroundColour() const { return m_chart.Colours().background; }
+
+void CTickDrawChart::PostToPage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* page = m_chart.m_pScreen ? m_chart.m_pScreen->GetParent() : nullptr;
+    if (page && page->GetSafeHwnd() && page->PostMessage(message, wParam, lParam)) return;
+    if (message == WM_DRAW_MESSAGE_TEXT) delete[] reinterpret_cast<char16_t*>(wParam);
+}
+
+CString CTickDrawChart::GetDrawingFilePath(int nPane) const
+{
+    if (m_chart.m_nId == 0) return CString();
+    return GetTickDrawingFilePath(m_chart.m_nId, nPane);
+}
+
+bool CTickDrawChart::AnchorTime(const tagDrawAnchor& a, int64_t& t) const
+{
+    const int i = ShownIndexOf(a);
+    if (i < 0) return false;
+    t = m_chart.ShownTick(i).time;
+    return true;
+}
+
+int64_t CTickDrawChart::ClampTimeToData(int64_t t) const
+{
+    if (!HasPositions()) return t;
+    const int first = m_chart.FirstShown(), last = m_chart.LastShown();
+    for (int i = first; i <= last; ++i)
+        if (int64_t(m_chart.ShownTick(i).time) >= t) return m_chart.SequenceOf(i);
+    return m_chart.SequenceOf(last);
+}
+
+int CTickDrawChart::GetTool() const { return GetChartDrawTool(2); }
+
+void CTickDrawChart::SetTool(int nTool) { SetChartDrawTool(2, nTool); }
+
+// ---- the manager ----
+
+CTickDrawLineMgrImpl::CTickDrawLineMgrImpl(CTickWnd& chart, int nPane) : m_adapter(chart), m_mgr(&m_adapter, nPane) {}
+
+void CTickDrawLineMgrImpl::OnDraw(int nLayer, CDC* pDC)
+{
+    if (nLayer == 1) m_mgr.OnDraw(pDC);
+    if (nLayer == -1) m_mgr.OnDrawOverlay(pDC);
+}
+
+void RegisterTickDrawingManagers()
+{
+    SetTickDrawingManagerFactory([](CTickWnd& chart, int nPane) -> std::unique_ptr<CFenShiDrawLineMgr> {
+        return std::make_unique<CTickDrawLineMgrImpl>(chart, nPane);
+    });
+}
