@@ -959,10 +959,11 @@ void CVirtualScreen::PaintLayers()
                     CopyRows(layer->pBitmap.get(), below->pBitmap.get(), layer->pDirty->GetRegion());
             }
             bool drawn = false;
-            if (middle) LayerPixels(layer).beforeAccess = [this, layer, &drawn] {
-                drawn = true;
-                KeepLayer(layer, false);
-            };
+            if (middle)
+                LayerPixels(layer).beforeAccess = [this, layer, &drawn] {
+                    drawn = true;
+                    KeepLayer(layer, false);
+                };
             m_pPaintingLayer = layer;
             PaintLayerWidgets(layer, m_topLevel);
             m_pPaintingLayer = nullptr;
