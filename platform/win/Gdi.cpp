@@ -457,8 +457,17 @@ QPainter::CompositionMode CDC::Impl::PenMode() const
     }
 }
 
+void CDC::Impl::NoteAccess()
+{
+    if (!beforeAccess) return;
+    const std::function<void()> f = std::move(beforeAccess);
+    beforeAccess = nullptr;
+    f();
+}
+
 QPainter* CDC::Impl::Prepare(QPainter::CompositionMode mode, const QRect* extraClip)
 {
+    NoteAccess();
     EnsureWindowPicture();
     if (!painter || !painter->isActive()) return nullptr;
     if (window) windowDirty = true;
@@ -501,6 +510,7 @@ constexpr int64_t kDirectFillPixels = 64 * 64;
 
 bool CDC::Impl::DirectPixels(Direct& out)
 {
+    NoteAccess();
     if (!memory || !readable || readable != s.image.get() || window || !painter || !painter->isActive()) return false;
     QImage& img = *readable;
     // Only a picture nobody shares: writing into a shared one would change its copies.
@@ -576,6 +586,7 @@ QRect CDC::Impl::ReadableBounds()
 
 bool CDC::Impl::Grab(const QRect& r, QImage& out)
 {
+    NoteAccess();
     EnsureWindowPicture();
     if (!readable || r.isEmpty()) return false;
     const qreal dpr = readable->devicePixelRatio();
@@ -977,6 +988,7 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF color)
 COLORREF CDC::GetPixel(int x, int y) const
 {
     Impl& d = *m_pImpl;
+    d.NoteAccess();
     if (!d.ReadableBounds().contains(x, y) || !d.readable) return CLR_INVALID;
     if (d.s.hasClip && !d.s.clip.contains(QPoint(x, y) + d.s.org)) return CLR_INVALID;
     const qreal dpr = d.readable->devicePixelRatio();

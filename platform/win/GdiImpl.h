@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QTextLayout>
+#include <functional>
 #include <mutex>
 #include <vector>
 #include <QImage>
@@ -208,6 +209,12 @@ struct CDC::Impl
     QSize windowSize;
     bool windowPending = false;
     bool windowDirty = false;
+
+    // Called once (then forgotten) just before the pixels are next drawn on
+    // or read: lets an owner fill a picture it kept only as a copy of another
+    // until something uses it.
+    std::function<void()> beforeAccess;
+    void NoteAccess();
 
     Impl();
     ~Impl();

@@ -1,5 +1,6 @@
 #include "widgets/VirtualScreen.h"
 
+#include "win/GdiImpl.h"
 #include "win/Input.h"
 #include "win/ScrollBar.h"
 
@@ -636,6 +637,33 @@ void MakePicture(CDC& dc, std::unique_ptr<CBitmap>& bitmap, int cx, int cy)
     dc.SelectObject(bitmap.get());
 }
 
+// A layer's context, whose pixels the host may fill just before anything
+// draws on them or reads them.
+class CLayerDC : public CDC
+{
+public:
+    CDC::Impl& Pixels() { return *m_pImpl; }
+};
+
+CDC::Impl& LayerPixels(tagPaintLayer* layer) { return static_cast<CLayerDC*>(layer->pDC.get())->Pixels(); }
+
+// Copies the area between two pictures of the host (same size and format)
+// row by row.
+void CopyRows(CBitmap* to, const CBitmap* from, const QRegion& area)
+{
+    QImage* dst = to ? to->GetImage() : nullptr;
+    const QImage* src = from ? from->GetImage() : nullptr;
+    if (!dst || !src || dst->size() != src->size() || dst->format() != src->format()) return;
+    const QRect bounds = dst->rect();
+    for (const QRect& rect : area) {
+        const QRect r = rect.intersected(bounds);
+        if (r.isEmpty()) continue;
+        const size_t bytes = static_cast<size_t>(r.width()) * 4;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(dst->scanLine(y) + r.left() * 4, src->constScanLine(y) + r.left() * 4, bytes);
+    }
+}
+
 void AddToRegion(std::unique_ptr<CRgn>& rgn, const CRect& r)
 {
     if (!rgn) {
@@ -650,16 +678,54 @@ void AddToRegion(std::unique_ptr<CRgn>& rgn, const CRect& r)
 
 } // namespace
 
+tagPaintLayer* CVirtualScreen::KeptBelow(const tagPaintLayer* layer) const
+{
+    tagPaintLayer* found = nullptr;
+    for (auto& l : m_layers) {
+        if (l.get() == layer) break;
+        if (!l->bMirror) found = l.get();
+    }
+    return found;
+}
+
+void CVirtualScreen::KeepLayer(tagPaintLayer* layer, bool bAllOwn) const
+{
+    if (layer->bMirror) {
+        // Its pixels went stale while it only mirrored the picture below.
+        layer->bMirror = false;
+        layer->pOwn.reset();
+        if (tagPaintLayer* below = KeptBelow(layer))
+            CopyRows(layer->pBitmap.get(), below->pBitmap.get(), QRegion(0, 0, m_size.cx, m_size.cy));
+    }
+    if (bAllOwn) {
+        layer->pOwn.reset();
+        AddToRegion(layer->pOwn, CRect(0, 0, std::max<int>(m_size.cx, 1), std::max<int>(m_size.cy, 1)));
+    }
+}
+
+CDC* CVirtualScreen::ScreenDC() { return m_layers.empty() ? &m_screenDC : m_layers.back()->pDC.get(); }
+
+CBitmap* CVirtualScreen::ScreenBitmap() const
+{
+    return m_layers.empty() ? m_pScreenBitmap.get() : m_layers.back()->pBitmap.get();
+}
+
 void CVirtualScreen::AddLayer(int nLayer)
 {
     if (FindLayer(nLayer)) return;
     auto layer = std::make_unique<tagPaintLayer>();
     layer->nId = nLayer;
-    layer->pDC = std::make_unique<CDC>();
+    layer->pDC = std::make_unique<CLayerDC>();
     MakePicture(*layer->pDC, layer->pBitmap, m_size.cx, m_size.cy);
     layer->pBits = layer->pBitmap->GetImage()->bits();
     auto pos = std::find_if(m_layers.begin(), m_layers.end(), [&](const auto& l) { return l->nId > nLayer; });
+    const bool first = m_layers.empty();
     m_layers.insert(pos, std::move(layer));
+    // From now on the top layer is the window's picture (unless marks are
+    // being drawn on the old one).
+    if (first && m_nScreenUse == 0) MakePicture(m_screenDC, m_pScreenBitmap, 0, 0);
+    // The top may now lie in the middle: what it holds is its own.
+    for (auto& l : m_layers) KeepLayer(l.get(), true);
     InvalidateLayerRect(nLayer, CRect(0, 0, m_size.cx, m_size.cy));
 }
 
@@ -707,7 +773,13 @@ BOOL CVirtualScreen::IsWndInDirtyArea(int nLayer, CVirtualWnd* pWnd, const CRect
 tagLayerBits CVirtualScreen::GetLayerBits(int nLayer) const
 {
     tagLayerBits bits;
-    if (const tagPaintLayer* layer = FindLayer(nLayer)) {
+    if (tagPaintLayer* layer = FindLayer(nLayer)) {
+        // Whoever holds the pixels may read or write them: in the layer's
+        // paint within its area, otherwise at any time anywhere.
+        if (layer == m_pPaintingLayer)
+            LayerPixels(layer).NoteAccess();
+        else
+            KeepLayer(layer, true);
         bits.pBits = layer->pBits;
         bits.nWidth = m_size.cx;
         bits.nHeight = m_size.cy;
@@ -724,9 +796,16 @@ void CVirtualScreen::ResizeLayers(int cx, int cy)
         l->nUseCount = 0;
         l->pDirty.reset();
         l->dirtyRects.clear();
+        l->bMirror = false;
+        l->pOwn.reset();
+        AddToRegion(l->pOwn, CRect(0, 0, m_size.cx, m_size.cy));
     }
     m_nScreenUse = 0;
-    MakePicture(m_screenDC, m_pScreenBitmap, m_size.cx, m_size.cy);
+    // With layers the top one is the window's picture: this one is not used.
+    if (m_layers.empty())
+        MakePicture(m_screenDC, m_pScreenBitmap, m_size.cx, m_size.cy);
+    else
+        MakePicture(m_screenDC, m_pScreenBitmap, 0, 0);
     const CRect all(0, 0, m_size.cx, m_size.cy);
     m_pRecompose.reset();
     AddToRegion(m_pRecompose, all);
@@ -748,12 +827,25 @@ CDC* CVirtualScreen::GetWndDC(int nLayer, CVirtualWnd* pWnd)
         // The window's picture: what is drawn shows at once and stays until
         // that area is repainted from the layers, so marks drawn and drawn
         // again by exclusive-or come and go as on the screen.
-        dc = &m_screenDC;
-        useCount = &m_nScreenUse;
-        if (m_nScreenUse == 0) m_rcScreenMark = vis;
+        if (m_nScreenUse++ == 0) m_rcScreenMark = vis;
+        if (m_layers.empty()) {
+            dc = &m_screenDC;
+            if (m_nScreenUse > 1) return dc;
+            dc->SaveDC();
+            dc->SelectClipRgn(nullptr);
+            dc->IntersectClipRect(&vis);
+            dc->SetViewportOrg(origin);
+            return dc;
+        }
+        // With layers the window's picture is the top layer itself.
+        tagPaintLayer* top = m_layers.back().get();
+        dc = top->pDC.get();
+        useCount = &top->nUseCount;
     } else {
         tagPaintLayer* layer = FindLayer(nLayer);
         if (!layer) return nullptr;
+        // Drawn on outside the paint, or read while it is painted.
+        if (layer != m_pPaintingLayer) KeepLayer(layer, true);
         dc = layer->pDC.get();
         useCount = &layer->nUseCount;
     }
@@ -769,12 +861,16 @@ CDC* CVirtualScreen::GetWndDC(int nLayer, CVirtualWnd* pWnd)
 void CVirtualScreen::ReleaseWndDC(int nLayer, CDC* pDC)
 {
     if (nLayer == -1) {
-        if (pDC != &m_screenDC || m_nScreenUse <= 0) return;
-        if (--m_nScreenUse == 0) {
-            m_screenDC.RestoreDC(-1);
-            // Shown now; the layers are not touched.
-            InvalidateRect(&m_rcScreenMark, FALSE);
+        if (pDC != ScreenDC() || m_nScreenUse <= 0) return;
+        --m_nScreenUse;
+        if (m_layers.empty()) {
+            if (m_nScreenUse == 0) m_screenDC.RestoreDC(-1);
+        } else {
+            tagPaintLayer* top = m_layers.back().get();
+            if (top->nUseCount > 0 && --top->nUseCount == 0) top->pDC->RestoreDC(-1);
         }
+        // Shown now; the layers below the top are not touched.
+        if (m_nScreenUse == 0) InvalidateRect(&m_rcScreenMark, FALSE);
         return;
     }
     tagPaintLayer* layer = FindLayer(nLayer);
@@ -843,23 +939,6 @@ void CopyPicture(CDC* to, const CBitmap* from, const QRegion& area)
     }
 }
 
-// Copies the area between two pictures of the host (same size and format)
-// row by row.
-void CopyRows(CBitmap* to, const CBitmap* from, const QRegion& area)
-{
-    QImage* dst = to ? to->GetImage() : nullptr;
-    const QImage* src = from ? from->GetImage() : nullptr;
-    if (!dst || !src || dst->size() != src->size() || dst->format() != src->format()) return;
-    const QRect bounds = dst->rect();
-    for (const QRect& rect : area) {
-        const QRect r = rect.intersected(bounds);
-        if (r.isEmpty()) continue;
-        const size_t bytes = static_cast<size_t>(r.width()) * 4;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            std::memcpy(dst->scanLine(y) + r.left() * 4, src->constScanLine(y) + r.left() * 4, bytes);
-    }
-}
-
 } // namespace
 
 void CVirtualScreen::PaintLayers()
@@ -869,12 +948,44 @@ void CVirtualScreen::PaintLayers()
             std::find_if(m_layers.begin(), m_layers.end(), [&](const auto& l) { return l->nId == m_nFirstDirtyLayer; });
         for (auto it = start; it != m_layers.end(); ++it) {
             tagPaintLayer* layer = it->get();
-            if (it != m_layers.begin()) {
+            // A layer between others on which nothing is drawn (objects on a
+            // chart that has none) is kept only as the picture below it: the
+            // layer above copies from further down, and the layer's own
+            // pixels are filled again the moment something draws on them.
+            const bool middle = it != m_layers.begin() && std::next(it) != m_layers.end();
+            if (it != m_layers.begin() && !layer->bMirror && layer->pDirty) {
                 // Only the dirty area takes the picture from below.
-                tagPaintLayer* below = std::prev(it)->get();
-                if (layer->pDirty) CopyRows(layer->pBitmap.get(), below->pBitmap.get(), layer->pDirty->GetRegion());
+                if (tagPaintLayer* below = KeptBelow(layer))
+                    CopyRows(layer->pBitmap.get(), below->pBitmap.get(), layer->pDirty->GetRegion());
             }
+            bool drawn = false;
+            if (middle)
+                LayerPixels(layer).beforeAccess = [this, layer, &drawn] {
+                    drawn = true;
+                    KeepLayer(layer, false);
+                };
+            m_pPaintingLayer = layer;
             PaintLayerWidgets(layer, m_topLevel);
+            m_pPaintingLayer = nullptr;
+            if (!middle) continue;
+            LayerPixels(layer).beforeAccess = nullptr;
+            if (!layer->pDirty || layer->bMirror) continue;
+            // What differs from below: less the area just rebuilt, plus that
+            // area when something was drawn on it.
+            if (layer->pOwn) layer->pOwn->CombineRgn(layer->pOwn.get(), layer->pDirty.get(), RGN_DIFF);
+            if (drawn) {
+                if (layer->pOwn)
+                    layer->pOwn->CombineRgn(layer->pOwn.get(), layer->pDirty.get(), RGN_OR);
+                else {
+                    layer->pOwn = std::make_unique<CRgn>();
+                    layer->pOwn->CreateRectRgn(0, 0, 0, 0);
+                    layer->pOwn->CombineRgn(layer->pDirty.get(), layer->pDirty.get(), RGN_OR);
+                }
+            }
+            if (!layer->pOwn || layer->pOwn->GetRegion().isEmpty()) {
+                layer->pOwn.reset();
+                layer->bMirror = true;
+            }
         }
         m_nFirstDirtyLayer = -1;
         for (auto& l : m_layers) {
@@ -883,12 +994,16 @@ void CVirtualScreen::PaintLayers()
         }
     }
     if (!m_pRecompose) return;
-    // The window's picture: the top layer, then what widgets draw on the window.
-    if (!m_layers.empty()) CopyRows(m_pScreenBitmap.get(), m_layers.back()->pBitmap.get(), m_pRecompose->GetRegion());
-    const int saved = m_screenDC.SaveDC();
-    m_screenDC.SelectClipRgn(m_pRecompose.get());
-    PaintDirectWidgets(&m_screenDC, m_topLevel);
-    m_screenDC.RestoreDC(saved);
+    // The window's picture: the top layer, then what widgets draw on the
+    // window, drawn over it in place. The top layer is the source of no other
+    // layer, and every area rebuilt here was just rebuilt on the top layer
+    // from below (an invalidation marks the top layer with any layer under
+    // it), so the widgets' window drawing never lasts into the layers.
+    CDC* screen = ScreenDC();
+    const int saved = screen->SaveDC();
+    screen->SelectClipRgn(m_pRecompose.get());
+    PaintDirectWidgets(screen, m_topLevel);
+    screen->RestoreDC(saved);
     m_pRecompose.reset();
 }
 
@@ -910,5 +1025,5 @@ void CVirtualScreen::OnPaint()
             area &= QRect(dc.m_ps.rcPaint.left, dc.m_ps.rcPaint.top, CRect(dc.m_ps.rcPaint).Width(),
                           CRect(dc.m_ps.rcPaint).Height());
     }
-    CopyPicture(&dc, m_pScreenBitmap.get(), area);
+    CopyPicture(&dc, ScreenBitmap(), area);
 }

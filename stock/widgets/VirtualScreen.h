@@ -55,6 +55,10 @@ struct tagPaintLayer
     void* pBits = nullptr;
     std::unique_ptr<CRgn> pDirty; // null when nothing is dirty
     std::vector<CRect> dirtyRects; // added since the last paint
+    // A layer between others that holds nothing of its own: its pixels are
+    // not kept up to date, the picture below stands for it.
+    bool bMirror = false;
+    std::unique_ptr<CRgn> pOwn; // where it may differ from the picture below (null: nowhere)
 };
 
 struct tagLayerBits
@@ -162,6 +166,14 @@ private:
     void PaintDirectWidgets(CDC* pDC, const std::vector<tagVirtualNode*>& list);
     void ResizeLayers(int cx, int cy);
     tagPaintLayer* FindLayer(int nLayer) const;
+    // The window's picture: the top layer, or the host's own without layers.
+    CDC* ScreenDC();
+    CBitmap* ScreenBitmap() const;
+    // The nearest layer below whose pixels are kept (null for the bottom).
+    tagPaintLayer* KeptBelow(const tagPaintLayer* layer) const;
+    // Fills a mirroring layer from below and keeps it up to date from now
+    // on; bAllOwn: its whole picture may be its own from now on.
+    void KeepLayer(tagPaintLayer* layer, bool bAllOwn) const;
     void ForgetWnd(CVirtualWnd* pWnd);
     CRect ClientRect() const;
 
@@ -185,11 +197,13 @@ private:
     CPoint m_ptLast{-1, -1};
     std::vector<std::unique_ptr<tagPaintLayer>> m_layers; // ascending ids
     int m_nFirstDirtyLayer = -1;
+    tagPaintLayer* m_pPaintingLayer = nullptr; // whose widgets are drawing now
     CString m_strTip;
     CScreenTitleTip m_titleTip;
-    // What the window shows: the top layer and the marks drawn on the window.
-    // Kept so that marks drawn outside the paint (also by exclusive-or) stay
-    // until their area is repainted from the layers.
+    // What the window shows when there are no layers (with layers the top
+    // layer holds it, with the widgets' window drawing and the marks drawn on
+    // the window). Kept so that marks drawn outside the paint (also by
+    // exclusive-or) stay until their area is repainted.
     CDC m_screenDC;
     std::unique_ptr<CBitmap> m_pScreenBitmap;
     std::unique_ptr<CRgn> m_pRecompose; // area of the window picture to rebuild at the next paint

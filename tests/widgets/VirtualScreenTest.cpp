@@ -455,6 +455,76 @@ TEST_F(HostTest, HigherLayerLiesOverLowerAndResizeRepaintsAll)
     EXPECT_EQ(host.GetLayerBits(9).pBits, nullptr);
 }
 
+TEST_F(HostTest, MiddleLayerWithNothingOnItPassesTheLayerBelowThrough)
+{
+    Grab(w); // nothing is drawn on layer 1 yet
+    P.m_color = RGB(10, 100, 10);
+    host.InvalidateWnd(0, &P);
+    QImage img = Grab(w);
+    EXPECT_EQ(Pixel(img, 15, 15), RGB(10, 100, 10));
+
+    // Drawn on later: shown over layer 0, which stays right around it.
+    E.overlayLayer = 1;
+    host.InvalidateWnd(1, &E);
+    img = Grab(w);
+    EXPECT_EQ(Pixel(img, 340, 11), RGB(0, 0, 255));
+    EXPECT_EQ(Pixel(img, 340, 40), RGB(200, 200, 0));
+    host.InvalidateLayerRect(2, CRect(0, 0, 400, 300)); // rebuilt from layer 1 everywhere
+    img = Grab(w);
+    EXPECT_EQ(Pixel(img, 15, 15), RGB(10, 100, 10));
+    EXPECT_EQ(Pixel(img, 340, 11), RGB(0, 0, 255));
+
+    // Taken off again: what lies below shows, also after it changes.
+    E.overlayLayer = -2;
+    host.InvalidateWnd(1, &E);
+    img = Grab(w);
+    EXPECT_EQ(Pixel(img, 340, 11), RGB(200, 200, 0));
+    P.m_color = RGB(1, 2, 3);
+    host.InvalidateWnd(0, &P);
+    E.m_color = RGB(9, 9, 9);
+    host.InvalidateWnd(0, &E);
+    img = Grab(w);
+    EXPECT_EQ(Pixel(img, 15, 15), RGB(1, 2, 3));
+    EXPECT_EQ(Pixel(img, 340, 11), RGB(9, 9, 9));
+
+    // Drawn on once more: the layer takes everything below it that changed
+    // meanwhile, so a later rebuild from it shows no old picture.
+    E.overlayLayer = 1;
+    host.InvalidateWnd(1, &E);
+    host.InvalidateLayerRect(2, CRect(0, 0, 400, 300));
+    img = Grab(w);
+    EXPECT_EQ(Pixel(img, 15, 15), RGB(1, 2, 3));
+    EXPECT_EQ(Pixel(img, 50, 60), RGB(0, 200, 0));
+    EXPECT_EQ(Pixel(img, 340, 11), RGB(0, 0, 255));
+    EXPECT_EQ(Pixel(img, 340, 40), RGB(9, 9, 9));
+}
+
+TEST_F(HostTest, WindowDrawingStaysOffTheLayersBelowTheTop)
+{
+    // A widget drawing on the window itself: the top layer is the window's
+    // picture, yet a rebuild of the top from below shows no stale drawing.
+    class WindowBand : public Probe
+    {
+    public:
+        WindowBand() : Probe("B", RGB(5, 5, 5)) {}
+        bool band = true;
+        void OnDraw(int layer, CDC* dc) override
+        {
+            Probe::OnDraw(layer, dc);
+            if (layer == -1 && band) dc->FillSolidRect(0, 0, m_nWidth, 3, RGB(250, 250, 250));
+        }
+    } b;
+    host.AddWnd(&b, nullptr, TRUE, CRect(20, 240, 100, 280));
+    QImage img = Grab(w);
+    EXPECT_EQ(Pixel(img, 30, 241), RGB(250, 250, 250));
+    EXPECT_EQ(Pixel(img, 30, 250), RGB(5, 5, 5));
+    b.band = false;
+    host.InvalidateLayerRect(2, CRect(0, 0, 400, 300));
+    img = Grab(w);
+    EXPECT_EQ(Pixel(img, 30, 241), RGB(5, 5, 5));
+    EXPECT_EQ(Pixel(img, 15, 15), RGB(200, 0, 0));
+}
+
 // Writes one pixel straight into the layer's bits while it draws, with the
 // reserved byte left at 0.
 class BitsWriter : public Probe
