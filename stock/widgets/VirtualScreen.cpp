@@ -180,12 +180,11 @@ CRect CVirtualScreen::GetNodeVisibleRect(const tagVirtualNode* node) const
     if (!node) return CRect();
     CRect r = node->rect;
     for (const tagVirtualNode* p = node->pParent; p; p = p->pParent) {
+        // r moves into the coordinates of p's own parent, where p->rect
+        // stands: a widget nested deeper than one level is clipped by each
+        // ancestor in place, not by rectangles of another origin.
         r.OffsetRect(p->rect.left, p->rect.top);
-        CRect parent = p->rect;
-        // The parent's rectangle in the same coordinates as r.
-        const CPoint po = GetVirtualNodeOrigin(p->pParent);
-        parent.OffsetRect(po.x, po.y);
-        r.IntersectRect(r, parent);
+        r.IntersectRect(r, p->rect);
     }
     r.IntersectRect(r, ClientRect());
     return r;

@@ -393,16 +393,29 @@ TEST_F(TradeDetail, PriceClicksOpenTheTicketForTheirSide)
 TEST_F(TradeDetail, TradeStripGivenItsProductBeforeItsHostShowsItsLadder)
 {
     Product(kCode, 8);
-    Host(240, 600);
+    // The chart page puts the strip at its right edge under the title.
+    Host(840, 626);
     CTradeWnd strip;
     strip.SetSymbol(kCode); // as the chart page does before it creates its host
     host.AddWnd(&strip, nullptr, FALSE, CRect());
-    host.MoveWnd(&strip, CRect(0, 0, 240, 600));
+    host.MoveWnd(&strip, CRect(600, 26, 840, 626));
     host.ShowWnd(&strip, TRUE);
     strip.SetActive(TRUE);
-    EXPECT_TRUE(host.IsWndShown(&strip.m_priceWnd.m_secondSide[0]));
-    EXPECT_EQ(host.GetWndRect(&strip.m_priceWnd.m_secondSide[0]), CRect(60, 40, 114, 60));
-    EXPECT_FALSE(strip.m_priceWnd.m_secondSide[0].m_strText.IsEmpty());
+    CPriceButton& sell = strip.m_priceWnd.m_secondSide[0];
+    EXPECT_TRUE(host.IsWndShown(&sell));
+    EXPECT_EQ(host.GetWndRect(&sell), CRect(60, 40, 114, 60));
+    EXPECT_FALSE(sell.m_strText.IsEmpty());
+    // A button two levels down the strip is clipped by its ancestors where
+    // they stand, so it paints and takes the mouse at its place on the page.
+    const CPoint at = host.WndToHost(&strip.m_priceWnd, host.GetWndRect(&sell).CenterPoint());
+    EXPECT_EQ(at, CPoint(600 + 87, 26 + 50));
+    EXPECT_EQ(host.HitTestWnd(at), &sell);
+    std::vector<std::pair<DWORD, int>> opened;
+    SetPriceTicketOpenerForTest([&](DWORD code, int direction) { opened.emplace_back(code, direction); });
+    widgettest::Move(host.GetWidget(), QPoint(at.x, at.y));
+    widgettest::Click(host.GetWidget(), QPoint(at.x, at.y));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], std::make_pair(kCode, 1));
     const QImage shot = widgettest::Grab(host.GetWidget());
     if (const char* out = std::getenv("RAVN5_DETAIL_SHOTS")) shot.save(QString(out) + "/strip.png");
 }
