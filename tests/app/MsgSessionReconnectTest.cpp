@@ -1,0 +1,104 @@
+// The message session of the composed program against the dealer: when its
+// connection drops while the trade session stays logged in, the program counts
+// down, connects the message server again and logs in there anew, and keeps
+// running (the notices pushed at the new login included).
+#include "LoggedInProgram.h"
+
+#include "core/Config.h"
+#include "support/TestSupport.h"
+#include "tradesession/ControllerTypes.h"
+#include "tradesession/GoldTraderDlg.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using namespace testsupport;
+
+namespace {
+
+constexpr int kEventWaitMs = 30000;
+
+// The network drops the program's connections to a dealer port: every socket
+// of this process whose peer is that loopback port is shut down, as a broken
+// line would leave it. Returns how many there were.
+int DropConnectionsTo(uint16_t port)
+{
+    int dropped = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_in peer{};
+        socklen_t len = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
+        if (peer.sin_family != AF_INET || ntohs(peer.sin_port) != port) continue;
+        if (::shutdown(fd, SHUT_RDWR) == 0) ++dropped;
+    }
+    return dropped;
+}
+
+} // namespace
+
+// Runs the countdown's seconds of a controller timer as the test says, until
+// the timer stops; true when it stopped.
+bool RunCountdown(CGoldTraderDlg* controller, UINT_PTR timer)
+{
+    for (int tick = 0; tick < 40 && controller->IsTimerActive(timer); ++tick) controller->OnTimer(timer);
+    return !controller->IsTimerActive(timer);
+}
+
+TEST(MsgSessionReconnect, ADroppedMessageConnectionIsConnectedAndLoggedInAgain)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    CGoldTraderDlg* controller = GetGoldTraderDlg();
+    ASSERT_TRUE(controller);
+    CSessionStateMachine& session = controller->GetSessionMachine();
+    // The web side's login is an outside service: here it has answered, so
+    // the message session logs in at its next connect.
+    struct WebTokenGuard
+    {
+        WebTokenGuard() { CConfig::GetInstance()->m_strWebToken = u"web-ready"; }
+        ~WebTokenGuard() { CConfig::GetInstance()->m_strWebToken.Empty(); }
+    } webReady;
+    if (session.GetState(1) != SESSION_LOGGED_IN) {
+        // A message connection made before the web side was ready is closed
+        // by the server; the program then waits to connect again.
+        ASSERT_TRUE(WaitUntil([&] {
+            return session.GetState(1) == SESSION_LOGGED_IN || controller->IsTimerActive(TIMER_MSG_RECONNECT);
+        }, kEventWaitMs));
+        ASSERT_TRUE(RunCountdown(controller, TIMER_MSG_RECONNECT));
+        ASSERT_TRUE(WaitUntil([&] { return session.GetState(1) == SESSION_LOGGED_IN; }, kEventWaitMs));
+    }
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_GT(DropConnectionsTo(program.dealer.MsgPort()), 0);
+        // The program sees the drop and counts down; the trade session is
+        // not touched.
+        ASSERT_TRUE(WaitUntil([&] { return controller->IsTimerActive(TIMER_MSG_RECONNECT); }, kEventWaitMs));
+        EXPECT_EQ(session.GetState(1), SESSION_IDLE);
+        EXPECT_EQ(session.GetState(0), SESSION_LOGGED_IN);
+        ASSERT_TRUE(RunCountdown(controller, TIMER_MSG_RECONNECT));
+        // Connected and logged in again; the dealer's welcome notices of the
+        // new login are taken on the way.
+        ASSERT_TRUE(WaitUntil([&] { return session.GetState(1) == SESSION_LOGGED_IN; }, kEventWaitMs));
+        EXPECT_EQ(session.GetState(0), SESSION_LOGGED_IN);
+        EXPECT_TRUE(controller->IsTimerActive(TIMER_KEEPALIVE1));
+    }
+
+    // Both connections drop at once: the trade side counts down and logs in
+    // again, and the message session follows it.
+    ASSERT_GT(DropConnectionsTo(program.dealer.MsgPort()), 0);
+    ASSERT_GT(DropConnectionsTo(program.dealer.TradePort()), 0);
+    ASSERT_TRUE(WaitUntil([&] { return controller->IsTimerActive(TIMER_RECONNECT); }, kEventWaitMs));
+    ASSERT_TRUE(RunCountdown(controller, TIMER_RECONNECT));
+    ASSERT_TRUE(WaitUntil([&] {
+        RunCountdown(controller, TIMER_MSG_RECONNECT);
+        return session.GetState(0) == SESSION_LOGGED_IN && session.GetState(1) == SESSION_LOGGED_IN;
+    }, kEventWaitMs));
+}
