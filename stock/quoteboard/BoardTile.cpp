@@ -502,7 +502,7 @@ void CTradeVirtualWnd::OnMouseMove(CPoint pt)
     if (Valid(m_nHover)) {
         CVirtualWndBase* t = Tile(m_nHover);
         t->OnMouseMove(t->HostToWnd(pt));
-        if (t->OnSetCursor(this, 1, WM_MOUSEMOVE)) {
+        if (m_tiles[size_t(m_nHover)]->OnSetCursor(this, 1, WM_MOUSEMOVE)) {
         } else {
             ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
         }
@@ -529,7 +529,7 @@ void CTradeVirtualWnd::OnLButtonDown(CPoint pt)
     CVirtualWndBase* t = Tile(m_nPressed);
     const CPoint local = t->HostToWnd(pt);
     t->OnLButtonDown(local);
-    if (t->IsDragArea(local.x, local.y) && m_pDragHandler) {
+    if (m_tiles[size_t(m_nPressed)]->IsDragArea(local.x, local.y) && m_pDragHandler) {
         CPoint screen = pt;
         ClientToScreen(&screen);
         m_pDragHandler->BeginDrag(screen.x, screen.y, local.x, local.y);

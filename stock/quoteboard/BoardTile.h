@@ -39,6 +39,12 @@ public:
     // The host's selection moved onto the tile, or off it.
     virtual BOOL OnSelect() = 0;
     virtual BOOL OnUnselect() = 0;
+    // A message the board hands on to its tiles (data changes).
+    virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    // Whether a press at the tile point may start dragging the tile.
+    virtual BOOL IsDragArea(int x, int y) = 0;
+    // Nonzero when the tile set the cursor over the host.
+    virtual BOOL OnSetCursor(CWnd* host, UINT hitTest, UINT message) = 0;
     // Attaches the tile to the host and creates its controls there.
     virtual BOOL Create(CWnd* host, int width, int height) = 0;
     // Back to the unbound look, but only while no product is bound.

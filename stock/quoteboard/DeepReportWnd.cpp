@@ -226,7 +226,7 @@ LRESULT CDeepReportWnd::OnDataChanged(WPARAM wParam, LPARAM)
         m_host.InvalidateAll();
         break;
     case 13:
-        for (auto& t : m_active) t->GetWidget()->OnMessage(WM_DATA_CHANGED, 13, 0);
+        for (auto& t : m_active) t->OnMessage(WM_DATA_CHANGED, 13, 0);
         break;
     case 23:
         for (auto& t : m_active) t->ReloadTexts();

@@ -134,8 +134,9 @@ public:
     void OnDraw(CDC* pDC) override;
     void OnMouseMove(CPoint pt) override;
     void OnLButtonDown(CPoint pt) override;
-    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void RefreshTree() override { Invalidate(FALSE); }
+    // IBoardTile: what the host asks of the tile under the mouse
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL IsDragArea(int x, int y) override { return !IsOnButtonRegion(x, y); }
     BOOL OnSetCursor(CWnd* host, UINT hitTest, UINT message) override;
 

@@ -95,12 +95,7 @@ public:
     virtual void OnLButtonDblClk(CPoint pt);
     virtual void OnRButtonDown(CPoint pt) { PressRoute(pt, &CVirtualWndBase::OnRButtonDown); }
     virtual void OnRButtonUp(CPoint pt) { ReleaseRoute(pt, &CVirtualWndBase::OnRButtonUp); }
-    virtual void OnTimer(UINT_PTR) {}
-    virtual LRESULT OnMessage(UINT, WPARAM, LPARAM) { return 0; }
     virtual void RefreshTree();
-    virtual BOOL IsDragArea(int, int) { return TRUE; }
-    // Nonzero when the widget set the cursor.
-    virtual BOOL OnSetCursor(CWnd*, UINT, UINT) { return FALSE; }
 
     CRect m_rect;
     BOOL m_bVisible = TRUE;
