@@ -1,7 +1,10 @@
 #include "drawtools/DrawFile.h"
 
+#include "core/Config.h"
 #include "core/Log.h"
+#include "core/UserName.h"
 #include "markup/Markup.h"
+#include "win/AppFolder.h"
 #include "win/PrivateFiles.h"
 #include "win/Utf.h"
 
@@ -302,4 +305,17 @@ EDrawFileLoad LoadDrawingFile(const CString& path, std::vector<tagDrawLine>& lis
         WriteLog(1, u"drawing file %s cannot be read: kept as %s; its pane starts without drawings", path.GetString(),
                  aside.GetString());
     return EDrawFileLoad::SetAside;
+}
+
+CString PaneDrawingFilePath(const char16_t* folderName, DWORD codeId, int nPane)
+{
+    const CString user = CConfig::GetInstance()->GetUserName();
+    if (!IsSafeUserName(user)) return CString();
+    const CString folder = GetAppFolder() + u"UserData/" + user + u"/" + folderName;
+    CString path;
+    if (nPane == 0)
+        path.Format(u"%s/%d.xml", folder.GetString(), int(codeId));
+    else
+        path.Format(u"%s/%d_%d.xml", folder.GetString(), int(codeId), nPane);
+    return path;
 }

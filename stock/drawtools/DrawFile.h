@@ -38,5 +38,10 @@ enum class EDrawFileLoad
     SetAside, // damaged: renamed to the path plus ".damaged", logged
 };
 EDrawFileLoad LoadDrawingFile(const CString& path, std::vector<tagDrawLine>& list);
+// The drawing file of a product's pane in a chart's folder of the user's
+// folder ("<folder>/<code>.xml", "<code>_<pane>.xml" below the main pane);
+// empty when the user's name is not a safe folder name.
+CString PaneDrawingFilePath(const char16_t* folderName, DWORD codeId, int nPane);
+
 // Where a damaged file is kept.
 CString DamagedDrawingFilePath(const CString& path);

@@ -1,27 +1,14 @@
 #include "drawtools/FenShiDrawChart.h"
 
-#include "core/Config.h"
-#include "core/UserName.h"
+#include "drawtools/DrawFile.h"
 #include "intraday/FenShiWnd.h"
 #include "kline/KLineView.h"
 #include "widgets/VirtualScreen.h"
-#include "win/AppFolder.h"
 
 #include <algorithm>
 #include <cmath>
 
-CString GetFenShiDrawingFilePath(DWORD codeId, int nPane)
-{
-    const CString user = CConfig::GetInstance()->GetUserName();
-    if (!IsSafeUserName(user)) return CString();
-    const CString folder = GetAppFolder() + u"UserData/" + user + u"/FenShi_DrawLineData";
-    CString path;
-    if (nPane == 0)
-        path.Format(u"%s/%d.xml", folder.GetString(), int(codeId));
-    else
-        path.Format(u"%s/%d_%d.xml", folder.GetString(), int(codeId), nPane);
-    return path;
-}
+CString GetFenShiDrawingFilePath(DWORD codeId, int nPane) { return PaneDrawingFilePath(u"FenShi_DrawLineData", codeId, nPane); }
 
 // ---- the chart ----
 

@@ -1,27 +1,14 @@
 #include "drawtools/TickDrawChart.h"
 
-#include "core/Config.h"
-#include "core/UserName.h"
+#include "drawtools/DrawFile.h"
 #include "intraday/TickWnd.h"
 #include "kline/KLineView.h"
 #include "widgets/VirtualScreen.h"
-#include "win/AppFolder.h"
 
 #include <algorithm>
 #include <cmath>
 
-CString GetTickDrawingFilePath(DWORD codeId, int nPane)
-{
-    const CString user = CConfig::GetInstance()->GetUserName();
-    if (!IsSafeUserName(user)) return CString();
-    const CString folder = GetAppFolder() + u"UserData/" + user + u"/TickDrawLineData";
-    CString path;
-    if (nPane == 0)
-        path.Format(u"%s/%d.xml", folder.GetString(), int(codeId));
-    else
-        path.Format(u"%s/%d_%d.xml", folder.GetString(), int(codeId), nPane);
-    return path;
-}
+CString GetTickDrawingFilePath(DWORD codeId, int nPane) { return PaneDrawingFilePath(u"TickDrawLineData", codeId, nPane); }
 
 // ---- the chart ----
 
