@@ -1,4 +1,5 @@
 #include "win/GdiplusImage.h"
+#include "win/PictureCensus.h"
 #include "win/Utf.h"
 
 #include <QFile>
@@ -14,7 +15,9 @@ Image::Image(const WCHAR* filename) : m_image(std::make_unique<QImage>())
         return;
     }
     QFile f(QString::fromUtf16(filename));
-    if (!f.exists()) {
+    const bool exists = f.exists();
+    NotePictureLoad(f.fileName(), exists);
+    if (!exists) {
         m_status = FileNotFound;
         return;
     }

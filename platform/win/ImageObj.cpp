@@ -1,8 +1,10 @@
 #include "win/ImageObj.h"
 #include "win/AppFolder.h"
 #include "win/Gdi.h"
+#include "win/PictureCensus.h"
 #include "win/QtString.h"
 
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -16,6 +18,7 @@ BOOL CImageObj::SetImage(const CString& path, int nStates, int nDirection, LPCTS
     QImageReader reader(ToQString(path));
     if (type && *type) reader.setFormat(ToQString(CString(type)).toLatin1());
     QImage img = reader.read();
+    NotePictureLoad(ToQString(path), !img.isNull() || QFile::exists(ToQString(path)));
     if (img.isNull()) return FALSE;
     m_nStates = nStates > 0 ? nStates : 1;
     m_nDirection = nDirection;

@@ -3,6 +3,7 @@
 #include "win/AppFolder.h"
 #include "win/Gdi.h"
 #include "win/GdiplusImage.h"
+#include "win/PictureCensus.h"
 #include "win/QtString.h"
 
 #include <QFile>
@@ -36,7 +37,10 @@ bool LoadBitmapResource(CBitmap& bitmap, UINT id) { return LoadBitmapFile(bitmap
 bool LoadBitmapFile(CBitmap& bitmap, const CString& path)
 {
     QImage img;
-    if (path.IsEmpty() || !img.load(ToQString(path))) return false;
+    if (path.IsEmpty()) return false;
+    const bool loaded = img.load(ToQString(path));
+    NotePictureLoad(ToQString(path), loaded || QFile::exists(ToQString(path)));
+    if (!loaded) return false;
     return bitmap.CreateFromImage(img) != FALSE;
 }
 
@@ -44,7 +48,10 @@ bool LoadImageFromFile(const CString& path, Image** out)
 {
     if (!out) return false;
     *out = nullptr;
-    if (path.IsEmpty() || !QFile::exists(ToQString(path))) return false;
+    if (path.IsEmpty()) return false;
+    const bool exists = QFile::exists(ToQString(path));
+    NotePictureLoad(ToQString(path), exists);
+    if (!exists) return false;
     *out = new Image(path.GetString());
     return true;
 }
@@ -53,7 +60,9 @@ bool LoadPngResource(UINT id, Image** out)
 {
     if (!out) return false;
     QFile f(ToQString(GetPngResourcePath(id)));
-    if (!f.open(QIODevice::ReadOnly)) return false;
+    const bool opened = f.open(QIODevice::ReadOnly);
+    NotePictureLoad(f.fileName(), opened || f.exists());
+    if (!opened) return false;
     const QByteArray bytes = f.readAll();
     if (bytes.isEmpty()) return false;
     *out = new Image(bytes.constData(), static_cast<size_t>(bytes.size()));

@@ -176,23 +176,8 @@ void DrawSetIcon(CDC* pDC, const CRect& rc, int state)
 
 void CKLineDealLine::LoadResources()
 {
-    struct Entry
-    {
-        int which;
-        LPCTSTR file;
-        int folder;
-        int states;
-        int direction;
-    };
-    const Entry entries[] = {
-        {IMG_FRAME_WHITE, u"KLineOrderFrame.png", 1, 1, 0},     {IMG_FRAME_BLACK, u"KLineOrderFrame.png", 2, 1, 0},
-        {IMG_SET, u"KLineOrderSet.png", 0, 2, 1},               {IMG_SET_MOVE, u"KLineOrderSetMove.png", 1, 2, 1},
-        {IMG_FRAME_MOVE_WHITE, u"KLineOrderFrameMove.png", 1, 1, 0}, {IMG_FRAME_MOVE_BLACK, u"KLineOrderFrameMove.png", 2, 1, 0},
-    };
-    for (const Entry& e : entries) {
-        CImageObj& img = Images()[e.which];
-        if (img.IsEmpty()) img.SetImage(GetImageFolder(e.folder) + e.file, e.states, e.direction, u"png");
-    }
+    // The label frames and the set icon are drawn in code in both skins (see
+    // DrawFrame and DrawSetIcon), so no picture files are read for them.
 }
 
 void CKLineDealLine::FreeResources()

@@ -184,6 +184,10 @@ void CPriceButtonEx::OnLButtonUp(CPoint)
     if (m_bHover && m_pHandler) m_pHandler->OnPriceButtonClick(m_nId);
 }
 
+namespace {
+bool IsPriceStart(char16_t c) { return (c >= u'0' && c <= u'9') || c == u'-' || c == u'.'; }
+} // namespace
+
 void CPriceButtonEx::OnDraw(int nLayer, CDC* pDC)
 {
     if (nLayer != 0 || !pDC) return;
@@ -211,15 +215,24 @@ void CPriceButtonEx::OnDraw(int nLayer, CDC* pDC)
     }
     if (m_strText.IsEmpty()) return;
     if (m_bPriceMode && m_strText.Find(u"---") < 0) {
-        const CString label = m_strText.Left(1);
-        CString price = m_strText.Mid(2);
+        // The text is the side's word then the price ("賣出2334.74", "Sell2334.74").
+        int split = 0;
+        while (split < m_strText.GetLength() && !IsPriceStart(m_strText[split])) ++split;
+        CString label = m_strText.Left(split);
+        label.Trim();
+        CString price = m_strText.Mid(split);
         price.Trim();
         pDC->SetTextColor(RGB(255, 255, 255));
         CFont* priceFont = m_bLargePrice ? &m_largePriceFont : &m_smallPriceFont;
         scope.Font(priceFont);
         const CSize ps = pDC->GetTextExtent(price);
         pDC->SelectObject(&m_smallPriceFont);
-        const CSize ls = pDC->GetTextExtent(label);
+        CSize ls = pDC->GetTextExtent(label);
+        // The whole word where it fits beside the price, else its first letter.
+        if (label.GetLength() > 1 && 5 + ls.cx + 4 + ps.cx + 10 > m_nWidth) {
+            label = label.Left(1);
+            ls = pDC->GetTextExtent(label);
+        }
         const int pt = (m_nHeight - ps.cy) / 2, lt = (m_nHeight - ls.cy) / 2;
         CRect prc, lrc;
         if (m_bLabelRight) {

@@ -67,6 +67,8 @@ CString DetailTimeTitle()
     CString zone;
     zone.Format(u"(GMT%+d)", g_nDisplayTimeZone);
     title.Replace(u"(GMT+d)", zone.GetString());
+    // A configured title is plain text ("Time & Sales"), not a mnemonic.
+    title.Replace(u"&", u"&&");
     return title;
 }
 

@@ -631,6 +631,14 @@ void CTradeWndEx::OnDraw(int nLayer, CDC* pDC)
     pDC->SelectObject(&m_fontBold);
     const UINT labels[6] = {7135, 7132, 7138, 7141, 315, 314};
     const float values[4] = {m_quote.F(3), m_quote.F(2), m_quote.F(4), pre};
+    // A value starts after the widest label of its column, so longer labels
+    // (English "Prev close") never run into it.
+    int valueLeft[2] = {0, 0};
+    for (int i = 0; i < 6; ++i) {
+        const int col = i % 2;
+        const int right = m_rcGridLabel[i].left + pDC->GetTextExtent(LoadLangText(labels[i])).cx + 4;
+        valueLeft[col] = std::max({valueLeft[col], right, int(m_rcGridValue[i].left)});
+    }
     for (int i = 0; i < 6; ++i) {
         pDC->SetTextColor(cm->GetColor(kRoleLabel));
         rc = m_rcGridLabel[i];
@@ -648,6 +656,8 @@ void CTradeWndEx::OnDraw(int nLayer, CDC* pDC)
         }
         pDC->SetTextColor(c);
         rc = m_rcGridValue[i];
+        rc.left = valueLeft[i % 2];
+        rc.right = std::max(rc.right, rc.left + pDC->GetTextExtent(v).cx);
         pDC->DrawText(v, &rc, one | DT_LEFT);
     }
     if (m_bShowExpiry) {

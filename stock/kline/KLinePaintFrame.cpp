@@ -31,7 +31,6 @@ constexpr int kTimeLabelGap = 2;
 
 // The title images of the two skins: [skin][0 check box, 1 close, 2 frame].
 CImageObj g_titleImages[2][3];
-bool g_bSharedLoaded = false;
 
 bool IsIntradayPeriod(int period)
 {
@@ -455,14 +454,8 @@ void CKLineWnd::DrawLoadingAnimation(CDC* pDC)
 
 void CKLineWnd::LoadSharedResources()
 {
-    if (g_bSharedLoaded) return;
-    g_bSharedLoaded = true;
-    const char16_t* names[3] = {u"ZhiBiaoCheckBok.png", u"ZhiBiaoClose.png", u"ZhiBiaoFrame.png"};
-    const int states[3] = {2, 2, 1};
-    for (int skin = 0; skin < 2; ++skin) {
-        const CString folder = GetImageFolder(skin == 1 ? 1 : 2);
-        for (int k = 0; k < 3; ++k) g_titleImages[skin][k].SetImage(folder + names[k], states[k], 0, u"png");
-    }
+    // The indicator title's check box, close mark and frame are drawn in code
+    // in both skins, so no picture files are read for them.
 }
 
 void CKLineWnd::ApplySplitterSkin()

@@ -203,8 +203,10 @@ void CTitleWnd::BuildToolSets()
             b->m_strImagePath = info ? folder + info->image : CString();
             b->m_nFrameCount = (def.nCode == 36 && mode == 0) ? 3 : 2;
             // A missing picture leaves the button blank; it still reacts to clicks.
-            if (!b->m_strImagePath.IsEmpty() && FileExists(b->m_strImagePath))
-                b->m_pImage = std::make_unique<Gdiplus::Image>(b->m_strImagePath.GetString());
+            if (!b->m_strImagePath.IsEmpty()) {
+                auto image = std::make_unique<Gdiplus::Image>(b->m_strImagePath.GetString());
+                if (image->GetLastStatus() == Gdiplus::Ok) b->m_pImage = std::move(image);
+            }
             b->m_strTip = GetToolTipText(def.nCode);
             m_pScreen->AddWnd(b.get(), this, FALSE, CRect(0, 0, kToolWidth, kToolHeight));
             m_tools[mode].push_back(std::move(b));

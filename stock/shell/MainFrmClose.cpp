@@ -115,7 +115,7 @@ CPngMenu* CMainFrame::BuildTrayMenu()
     g_nTrayMenuEnv = env;
     if (m_pTrayMenu) return m_pTrayMenu.get();
     auto menu = std::make_unique<CPngMenu>();
-    const CString folder = GetAppFolder() + u"Img";
+    const CString folder = GetAppFolder() + u"img";
     CTextRes* texts = CTextRes::GetInstance();
     struct Item
     {

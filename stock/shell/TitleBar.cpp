@@ -65,8 +65,8 @@ CTitleLogo::CTitleLogo()
     if (black.IsEmpty()) black = GetAppFolder() + u"img/main-logo.png";
     CString white = cc->GetPicturePath(PIC_MAIN_LOGO_WHITE);
     if (white.IsEmpty()) white = GetAppFolder() + u"img/main-logo-white.png";
-    if (FileExists(black)) LoadImageFromFile(black, &m_pLogo[0]);
-    if (FileExists(white)) LoadImageFromFile(white, &m_pLogo[1]);
+    LoadImageFromFile(black, &m_pLogo[0]);
+    LoadImageFromFile(white, &m_pLogo[1]);
 }
 
 CTitleLogo::~CTitleLogo()

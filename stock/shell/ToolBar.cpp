@@ -13,6 +13,7 @@
 #include "widgets/MemDCLy.h"
 #include "shell/ChromeMenu.h"
 #include "win/Profile.h"
+#include "win/PictureCensus.h"
 #include "win/QtString.h"
 
 #include <QImage>
@@ -158,7 +159,9 @@ void CZQToolBar::LoadButtonImages(int set)
         if (path.IsEmpty()) continue;
         QImage img;
         // A picture that does not load leaves the button without an image.
-        if (img.load(ToQString(path))) m_bitmaps[i]->CreateFromImage(img);
+        const bool loaded = img.load(ToQString(path));
+        NotePictureLoad(ToQString(path), loaded);
+        if (loaded) m_bitmaps[i]->CreateFromImage(img);
     }
 }
 

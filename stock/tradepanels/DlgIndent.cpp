@@ -127,7 +127,6 @@ CDlgIndent::CDlgIndent()
     m_nHoverTab = -1;
     m_nCurTab = 0;
     m_bAccountHide = 0;
-    LoadBitmapResource(m_bmpGrid, 1671);
     LoadBitmapResource(m_bmpSkinButton, 507);
 }
 

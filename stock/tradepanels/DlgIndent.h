@@ -335,7 +335,6 @@ public:
     CFont m_fontAccountValue;
     // The tab widths as the titles measured them.
     int m_nTabWidth[5] = {65, 80, 65, 65, 65};
-    CBitmap m_bmpGrid; // 1671: the positions and pending grids' bitmap, black skin
     CBitmap m_bmpSkinButton; // 507: the skinned buttons' background
 
 protected:

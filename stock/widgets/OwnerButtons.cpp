@@ -166,11 +166,16 @@ void CButtonEx::OnPaint()
         CDC mem;
         mem.CreateCompatibleDC(&dc);
         CBitmap* old = mem.SelectObject(m_pSkin);
-        if (m_nLeftCap > 0) dc.BitBlt(0, 0, m_nLeftCap, rc.Height(), &mem, 0, y, SRCCOPY);
-        dc.StretchBlt(m_nLeftCap, 0, rc.Width() - m_nLeftCap - m_nRightCap, rc.Height(), &mem, m_nLeftCap, y, 1, stateH,
-                      SRCCOPY);
-        if (m_nRightCap > 0)
-            dc.BitBlt(rc.Width() - m_nRightCap, 0, m_nRightCap, rc.Height(), &mem, skinW - m_nRightCap, y, SRCCOPY);
+        if (m_nLeftCap == 0 && m_nRightCap == 0) {
+            // A skin without caps is the whole face (an arrow button's picture).
+            dc.StretchBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, y, skinW, stateH, SRCCOPY);
+        } else {
+            if (m_nLeftCap > 0) dc.BitBlt(0, 0, m_nLeftCap, rc.Height(), &mem, 0, y, SRCCOPY);
+            dc.StretchBlt(m_nLeftCap, 0, rc.Width() - m_nLeftCap - m_nRightCap, rc.Height(), &mem, m_nLeftCap, y, 1,
+                          stateH, SRCCOPY);
+            if (m_nRightCap > 0)
+                dc.BitBlt(rc.Width() - m_nRightCap, 0, m_nRightCap, rc.Height(), &mem, skinW - m_nRightCap, y, SRCCOPY);
+        }
         if (old) mem.SelectObject(old);
     } else {
         DrawFlat(dc, rc, brush, pen, m_bArrow ? &m_bmpArrow : nullptr);

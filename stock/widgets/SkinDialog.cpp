@@ -83,8 +83,6 @@ void LoadSkinResources()
     MakeSkinFont(g_skin->normalFont2, 14, FW_NORMAL);
     g_skin->normalFont.GetLogFont(&g_skin->lfNormal);
     g_skin->normalFont2.GetLogFont(&g_skin->lfNormal2);
-    const UINT ids[7] = {33523, 33527, 1660, 1661, 1659, 33528, 497};
-    for (int i = 0; i < 7; ++i) LoadBitmapResource(g_skin->bitmaps[i], ids[i]);
 }
 
 void ReleaseSkinResources() { g_skin.reset(); }

@@ -56,7 +56,6 @@ struct SkinResources
     CFont normalFont2;
     LOGFONT lfNormal{};
     LOGFONT lfNormal2{};
-    CBitmap bitmaps[7]; // 33523, 33527, 1660, 1661, 1659, 33528, 497
     CImageList extraLists[2]; // filled by other parts of the program
 };
 void LoadSkinResources();

@@ -94,6 +94,13 @@ public:
     }
 
     CMainFrame* Frame() const { return m_app ? m_app->GetMainWnd() : nullptr; }
+    // Lets what the last step queued run (posted messages, repaints).
+    static void Settle()
+    {
+        bool done = false;
+        QMetaObject::invokeMethod(qApp, [&done] { done = true; }, Qt::QueuedConnection);
+        testsupport::WaitUntil([&] { return done; }, 5000);
+    }
     // The button the box hook presses from now on (1 OK or yes, 2 cancel or no).
     void AnswerBoxesWith(int answer) { s_nAnswer = answer; }
     // A handler the watchdog asks first at every round; while it answers

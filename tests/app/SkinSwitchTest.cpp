@@ -44,13 +44,6 @@ void SwitchSkin(CMainFrame* frame, int theme)
     frame->ApplyUserTheme();
 }
 
-void Settle()
-{
-    bool done = false;
-    QMetaObject::invokeMethod(qApp, [&done] { done = true; }, Qt::QueuedConnection);
-    WaitUntil([&] { return done; }, 5000);
-}
-
 IBusinessWnd* PageView(CMainView* view, int kind)
 {
     std::vector<IBusinessWnd*> views;
@@ -70,7 +63,7 @@ TEST(SkinSwitch, FrameBoardChartPanelAndOpenDialogsTakeTheOtherSkin)
     // The system page: board and chart side by side, whatever page an
     // earlier user of this process left.
     frame->SendMessage(WM_COMMAND, 32980, 0);
-    Settle();
+    LoggedInProgram::Settle();
     SwitchSkin(frame, 0);
 
     tagOddOpenParam param;
@@ -91,7 +84,7 @@ TEST(SkinSwitch, FrameBoardChartPanelAndOpenDialogsTakeTheOtherSkin)
     // Chosen windows of the picture, each with the control whose colours
     // the skin sets when it is applied rather than when it paints.
     auto look = [&] {
-        Settle();
+        LoggedInProgram::Settle();
         std::vector<std::pair<const char*, int>> seen = {
             {"board", MedianBrightness(board->GetWidget())},
             {"chart", MedianBrightness(chart->GetWidget())},

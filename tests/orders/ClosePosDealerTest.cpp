@@ -555,15 +555,14 @@ TEST_F(ClosePosDealerTest, ResultPagesShowTheirPictureAndTheTimeOutExplanation)
     ASSERT_TRUE(first && second && third);
     windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
     const QRgb back = qRgb(0x2A, 0x2A, 0x2B);
-    // A close done: the drawn tick in its green disc (the program has no
-    // picture of its own for it), no red line.
+    // A close done: the tick in its green disc, no red line.
     windows.OpenCloseDialog(*first, true);
     CDlgPingCang* d = FindCloseDialog();
     d->OnMainButton();
     ASSERT_TRUE(WaitState(d->m_nState, 2));
     ASSERT_EQ(d->m_nResultCode, 0);
     QImage img = ClosePosShot(d, "close_success");
-    EXPECT_EQ(img.pixel(36, 44), qRgb(0x2E, 0xA0, 0x4F));
+    EXPECT_EQ(img.pixel(36, 34), qRgb(0x2E, 0xA0, 0x4F));
     EXPECT_FALSE(ClosePosHasRed(img, 20, 66, 400, 90));
     d->OnCancel();
     // No answer in time: the time-out picture and the explanation whose
@@ -603,7 +602,7 @@ TEST_F(ClosePosDealerTest, ResultPagesShowTheirPictureAndTheTimeOutExplanation)
     ASSERT_TRUE(WaitState(s->m_nState, 2));
     ASSERT_EQ(s->m_nResultCode, 0);
     img = ClosePosShot(s, "stops_success");
-    EXPECT_EQ(img.pixel(36, 44), qRgb(0x2E, 0xA0, 0x4F));
+    EXPECT_EQ(img.pixel(36, 34), qRgb(0x2E, 0xA0, 0x4F));
     EXPECT_FALSE(s->m_editStopLoss.IsWindowVisible());
 }
 

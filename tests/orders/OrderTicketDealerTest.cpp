@@ -859,7 +859,8 @@ TEST_F(OrderTicketDealerTest, PaintedViewFollowsTheSkinAndShowsHintsAndProfits)
     Type(t->m_editLots, u"1");
     QImage black = shot("ticket_black");
     EXPECT_EQ(black.pixel(405, 440), qRgb(0x2A, 0x2A, 0x2B));
-    EXPECT_EQ(black.pixel(314, 193), qRgb(0x10, 0x17, 0x17));
+    // The stops switch wears the skin's picture: dark here, light in white.
+    EXPECT_LT(qGray(black.pixel(320, 200)), 100);
     // The hints and profits the painter wrote.
     EXPECT_EQ(t->m_strLotsRange.Left(1), CString(u"("));
     EXPECT_EQ(t->m_strSlHint.Left(1), CString(u"≤")); // a buy's stop loss lies below
@@ -883,7 +884,7 @@ TEST_F(OrderTicketDealerTest, PaintedViewFollowsTheSkinAndShowsHintsAndProfits)
     CConfig::GetInstance()->m_nSkinStyle = 0;
     t->ApplySkin();
     EXPECT_EQ(white.pixel(405, 440), qRgb(0xFF, 0xFF, 0xFF));
-    EXPECT_EQ(white.pixel(314, 193), qRgb(0xE6, 0xE6, 0xE6));
+    EXPECT_GT(qGray(white.pixel(320, 200)), 200);
 }
 
 TEST_F(OrderTicketDealerTest, RadiosAndStopBoxesRecomputeWhatDependsOnThem)

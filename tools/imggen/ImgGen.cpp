@@ -5,12 +5,15 @@
 //   ravn5-imggen <output folder>
 
 #include <QDir>
+#include <QFont>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -372,6 +375,231 @@ QImage MagentaToAlpha(const QImage& in)
     return img;
 }
 
+// A fully transparent picture.
+QImage Clear(int w, int h)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+// Frames stacked vertically laid out side by side instead.
+QImage SideBySide(const QImage& vertical, int states)
+{
+    const int fh = vertical.height() / states;
+    QImage img(vertical.width() * states, fh, vertical.format());
+    QPainter p(&img);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (int s = 0; s < states; ++s) p.drawImage(QPoint(s * vertical.width(), 0), vertical, QRect(0, s * fh, vertical.width(), fh));
+    return img;
+}
+
+// A glyph drawn into every frame of a strip (frames side by side when
+// `across`, else stacked), lighter on the hover and pressed frames.
+QImage WithGlyph(QImage img, int states, bool across, QColor ink,
+                 const std::function<void(QPainter&, QRectF)>& glyph)
+{
+    QPainter p(&img);
+    // Smooth edges only where the ground is the picture itself: on the
+    // magenta key they would leave pink seams.
+    p.setRenderHint(QPainter::Antialiasing, img.pixelColor(0, img.height() / 2) != kMagenta);
+    for (int s = 0; s < states; ++s) {
+        const QRectF r = across ? QRectF(s * img.width() / states, 0, img.width() / states, img.height())
+                                : QRectF(0, s * img.height() / states, img.width(), img.height() / states);
+        QColor c = ink;
+        if (s == 1 || s == 2) c = ink.lightness() > 128 ? ink.lighter(120) : ink.darker(140);
+        if (s == 3) c = QColor(150, 150, 150);
+        p.setPen(QPen(c, std::max(1.0, r.height() / 10), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        glyph(p, r);
+    }
+    return img;
+}
+
+void Cross(QPainter& p, QRectF r)
+{
+    const QRectF g = r.adjusted(r.width() * 0.25, r.height() * 0.25, -r.width() * 0.25, -r.height() * 0.25);
+    p.drawLine(g.topLeft(), g.bottomRight());
+    p.drawLine(g.topRight(), g.bottomLeft());
+}
+
+void Chevron(QPainter& p, QRectF r, int dir /* 0 up, 1 down, 2 left, 3 right */, double at = 0.5)
+{
+    const double cx = r.left() + r.width() * at, cy = r.center().y(), a = std::min(r.width(), r.height()) * 0.2;
+    QPolygonF q;
+    if (dir == 0) q << QPointF(cx - a, cy + a / 2) << QPointF(cx, cy - a / 2) << QPointF(cx + a, cy + a / 2);
+    if (dir == 1) q << QPointF(cx - a, cy - a / 2) << QPointF(cx, cy + a / 2) << QPointF(cx + a, cy - a / 2);
+    if (dir == 2) q << QPointF(cx + a / 2, cy - a) << QPointF(cx - a / 2, cy) << QPointF(cx + a / 2, cy + a);
+    if (dir == 3) q << QPointF(cx - a / 2, cy - a) << QPointF(cx + a / 2, cy) << QPointF(cx - a / 2, cy + a);
+    p.drawPolyline(q);
+}
+
+void Eye(QPainter& p, QRectF r, bool open)
+{
+    const QRectF g = r.adjusted(r.width() * 0.15, r.height() * 0.3, -r.width() * 0.15, -r.height() * 0.3);
+    QPainterPath lid;
+    lid.moveTo(g.left(), g.center().y());
+    lid.quadTo(g.center().x(), g.top() - g.height() * 0.4, g.right(), g.center().y());
+    if (open) lid.quadTo(g.center().x(), g.bottom() + g.height() * 0.4, g.left(), g.center().y());
+    p.drawPath(lid);
+    if (open) {
+        p.drawEllipse(g.center(), g.height() * 0.25, g.height() * 0.25);
+    } else {
+        p.drawLine(QPointF(g.left() + g.width() * 0.2, g.bottom()), QPointF(g.right() - g.width() * 0.2, g.top()));
+    }
+}
+
+// A small picture of the main window in one skin, as the display-defaults page offers it.
+QImage SkinPreview(bool white)
+{
+    const QColor back = white ? QColor(241, 246, 249) : QColor(26, 26, 26);
+    const QColor panel = white ? QColor(255, 255, 255) : QColor(40, 40, 40);
+    const QColor line = white ? QColor(185, 196, 203) : QColor(80, 80, 80);
+    const QColor text = white ? QColor(90, 90, 90) : QColor(170, 170, 170);
+    QImage img = NewImage(169, 84, back);
+    QPainter p(&img);
+    p.fillRect(QRect(0, 0, 169, 8), white ? QColor(218, 231, 239) : QColor(51, 51, 51));
+    p.fillRect(QRect(3, 11, 48, 70), panel);
+    p.fillRect(QRect(55, 11, 111, 52), panel);
+    p.fillRect(QRect(55, 66, 111, 15), panel);
+    p.setPen(line);
+    p.drawRect(QRect(3, 11, 47, 69));
+    p.drawRect(QRect(55, 11, 110, 51));
+    p.drawRect(QRect(55, 66, 110, 14));
+    for (int r = 0; r < 8; ++r) {
+        p.fillRect(QRect(6, 15 + r * 8, 20, 3), text);
+        p.fillRect(QRect(30, 15 + r * 8, 16, 3), r % 2 ? QColor(67, 180, 49) : QColor(215, 50, 50));
+    }
+    for (int i = 0; i < 14; ++i) {
+        const int x = 60 + i * 7, top = 20 + (i * 37) % 25, h = 6 + (i * 13) % 12;
+        const QColor c = i % 3 ? QColor(215, 50, 50) : QColor(67, 180, 49);
+        p.fillRect(QRect(x, top, 4, h), c);
+        p.fillRect(QRect(x + 1, top - 3, 1, h + 6), c);
+    }
+    for (int r = 0; r < 2; ++r) p.fillRect(QRect(60, 69 + r * 5, 90, 2), text);
+    return img;
+}
+
+// The chart-count choice: one, two or four chart panes in a 62 x 62 tile.
+QImage ChartCount(int charts)
+{
+    QImage img = NewImage(62, 62, QColor(40, 40, 40));
+    QPainter p(&img);
+    const int cols = charts == 4 ? 2 : 1, rows = charts == 1 ? 1 : 2;
+    const int w = 56 / cols, h = 56 / rows;
+    for (int c = 0; c < cols; ++c)
+        for (int r = 0; r < rows; ++r) {
+            const QRect box(3 + c * w, 3 + r * h, w - 2, h - 2);
+            p.fillRect(box, QColor(20, 20, 20));
+            p.setPen(QColor(90, 90, 90));
+            p.drawRect(box.adjusted(0, 0, -1, -1));
+            p.setPen(QPen(QColor(30, 144, 255), 1));
+            QPolygon q;
+            for (int i = 0; i < 6; ++i)
+                q << QPoint(box.left() + 3 + i * (box.width() - 6) / 5, box.bottom() - 4 - ((i * 7 + c * 3 + r * 5) % (box.height() - 8)));
+            p.drawPolyline(q);
+        }
+    return img;
+}
+
+// The rise and fall colours: two candles, the rising one first.
+QImage RiseFallColours(bool riseRed)
+{
+    QImage img = NewImage(62, 62, QColor(40, 40, 40));
+    QPainter p(&img);
+    const QColor red(215, 50, 50), green(67, 180, 49);
+    const QColor up = riseRed ? red : green, down = riseRed ? green : red;
+    p.fillRect(QRect(20, 6, 2, 50), up);
+    p.fillRect(QRect(14, 14, 14, 30), up);
+    p.fillRect(QRect(40, 10, 2, 46), down);
+    p.fillRect(QRect(34, 22, 14, 26), down);
+    p.setPen(QPen(up, 2));
+    p.drawLine(6, 10, 10, 4);
+    p.drawLine(10, 4, 14, 10);
+    p.setPen(QPen(down, 2));
+    p.drawLine(50, 50, 54, 56);
+    p.drawLine(54, 56, 58, 50);
+    return img;
+}
+
+// The success mark of the trade result pages, 32 x 32.
+QImage SuccessIcon()
+{
+    QImage img(32, 32, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(46, 160, 79));
+    p.drawEllipse(QRect(2, 2, 28, 28));
+    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygon() << QPoint(9, 16) << QPoint(14, 21) << QPoint(23, 11));
+    return img;
+}
+
+// A tool of the chart's title strip: 24 x 20 frames stacked, the glyph in a
+// grey both skins read; the last frame (pressed or checked) on a light plate.
+QImage TitleTool(int frames, const std::function<void(QPainter&, QRectF)>& glyph)
+{
+    QImage img = Clear(24, 20 * frames);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    for (int f = 0; f < frames; ++f) {
+        const QRectF r(0, 20 * f, 24, 20);
+        const bool last = f == frames - 1 && frames > 1;
+        if (last) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(30, 144, 255, 90));
+            p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 3, 3);
+        }
+        p.setPen(QPen(last ? QColor(30, 144, 255) : QColor(150, 150, 150), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        glyph(p, r);
+    }
+    return img;
+}
+
+void Magnifier(QPainter& p, QRectF r, bool plus)
+{
+    const QPointF c(r.center().x() - 2, r.center().y() - 1);
+    p.drawEllipse(c, 5, 5);
+    p.drawLine(c + QPointF(3.6, 3.6), c + QPointF(7, 7));
+    p.drawLine(c + QPointF(-2.5, 0), c + QPointF(2.5, 0));
+    if (plus) p.drawLine(c + QPointF(0, -2.5), c + QPointF(0, 2.5));
+}
+
+// A 16 x 16 menu icon on a transparent ground.
+QImage MenuIcon(QColor c, const std::function<void(QPainter&)>& glyph)
+{
+    QImage img = Clear(16, 16);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(c, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    glyph(p);
+    return img;
+}
+
+// The program's mark for the title bar, in gold with the skin's text colour.
+QImage Logo(bool white)
+{
+    QImage img = Clear(92, 26);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(214, 160, 30));
+    p.drawPolygon(QPolygonF() << QPointF(2, 21) << QPointF(11, 4) << QPointF(20, 21));
+    p.setBrush(white ? QColor(255, 255, 255) : QColor(26, 26, 26));
+    p.drawPolygon(QPolygonF() << QPointF(7, 21) << QPointF(11, 13) << QPointF(15, 21));
+    QFont f;
+    f.setPixelSize(16);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(white ? QColor(40, 40, 40) : QColor(235, 235, 235));
+    p.drawText(QRectF(25, 0, 67, 26), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("RAVN5"));
+    return img;
+}
+
 // A price-change arrow on a transparent ground, w x h.
 QImage ChangeArrow(bool up, QColor c, int w, int h)
 {
@@ -502,6 +730,17 @@ int main(int argc, char** argv)
         {702, [] { return Button(120, 114, 3, QColor(215, 60, 60), QColor(150, 30, 30), true); }},
         {690, [] { return LotsSpin(true); }},
         {689, [] { return LotsSpin(false); }},
+        // A view's close button: three 8 x 8 frames.
+        {136, [] { return WithGlyph(NewImage(8, 24, kMagenta), 3, false, QColor(170, 170, 170), Cross); }},
+        // The trade pane's caption buttons in the black skin (the glyph is the button's text).
+        {507, [&] { return Button(30, 60, 3, QColor(60, 60, 60), darkBorder, true); }},
+        // The swap table's query button.
+        {1679, [&] { return Button(80, 75, 3, QColor(241, 246, 249), lightBorder, true); }},
+        // The page bar's scroll arrows: white left and right, black left and right.
+        {675, [&] { return WithGlyph(Button(16, 48, 3, QColor(241, 246, 249), lightBorder, false), 3, false, QColor(80, 80, 80), [](QPainter& p, QRectF r) { Chevron(p, r, 2); }); }},
+        {674, [&] { return WithGlyph(Button(16, 48, 3, QColor(241, 246, 249), lightBorder, false), 3, false, QColor(80, 80, 80), [](QPainter& p, QRectF r) { Chevron(p, r, 3); }); }},
+        {676, [&] { return WithGlyph(Button(16, 48, 3, QColor(47, 47, 47), darkBorder, false), 3, false, QColor(200, 200, 200), [](QPainter& p, QRectF r) { Chevron(p, r, 2); }); }},
+        {677, [&] { return WithGlyph(Button(16, 48, 3, QColor(47, 47, 47), darkBorder, false), 3, false, QColor(200, 200, 200), [](QPainter& p, QRectF r) { Chevron(p, r, 3); }); }},
     };
     int failed = 0;
     for (const Entry& e : entries) {
@@ -534,6 +773,23 @@ int main(int argc, char** argv)
         {585, [] { return MagentaToAlpha(Button(66, 40, 2, QColor(30, 110, 200), QColor(20, 70, 140), true)); }},
         {586, [] { return MagentaToAlpha(Button(40, 42, 3, QColor(241, 246, 249), QColor(185, 196, 203), true)); }},
         {637, [] { return MagentaToAlpha(Button(40, 42, 3, QColor(60, 60, 60), QColor(90, 90, 90), true)); }},
+        // The ticket's submit button (three stacked frames): buy red, sell green, white then black skin.
+        {119, [] { return MagentaToAlpha(Button(120, 96, 3, QColor(217, 58, 58), QColor(150, 30, 30), true)); }},
+        {120, [] { return MagentaToAlpha(Button(120, 96, 3, QColor(46, 158, 79), QColor(30, 110, 50), true)); }},
+        {121, [] { return MagentaToAlpha(Button(120, 96, 3, QColor(200, 50, 50), QColor(120, 30, 30), true)); }},
+        {122, [] { return MagentaToAlpha(Button(120, 96, 3, QColor(40, 140, 70), QColor(25, 90, 45), true)); }},
+        // The ticket's stops section switch (three frames side by side): open black,
+        // open white, closed black, closed white; the chevron at the right.
+        {691, [] { return MagentaToAlpha(WithGlyph(SideBySide(Button(84, 66, 3, QColor(60, 60, 60), QColor(90, 90, 90), true), 3), 3, true, QColor(214, 214, 214), [](QPainter& p, QRectF r) { Chevron(p, r, 0, 0.9); })); }},
+        {692, [] { return MagentaToAlpha(WithGlyph(SideBySide(Button(84, 66, 3, QColor(241, 246, 249), QColor(185, 196, 203), true), 3), 3, true, QColor(60, 60, 60), [](QPainter& p, QRectF r) { Chevron(p, r, 0, 0.9); })); }},
+        {693, [] { return MagentaToAlpha(WithGlyph(SideBySide(Button(84, 66, 3, QColor(60, 60, 60), QColor(90, 90, 90), true), 3), 3, true, QColor(214, 214, 214), [](QPainter& p, QRectF r) { Chevron(p, r, 1, 0.9); })); }},
+        {694, [] { return MagentaToAlpha(WithGlyph(SideBySide(Button(84, 66, 3, QColor(241, 246, 249), QColor(185, 196, 203), true), 3), 3, true, QColor(60, 60, 60), [](QPainter& p, QRectF r) { Chevron(p, r, 1, 0.9); })); }},
+        {503, [] { return SuccessIcon(); }},
+        // The account panel's show/hide switch: four frames side by side; white shown,
+        // white hidden (three frames), black.
+        {654, [] { return WithGlyph(Clear(80, 20), 4, true, QColor(90, 90, 90), [](QPainter& p, QRectF r) { Eye(p, r, true); }); }},
+        {662, [] { return WithGlyph(Clear(60, 20), 3, true, QColor(90, 90, 90), [](QPainter& p, QRectF r) { Eye(p, r, false); }); }},
+        {659, [] { return WithGlyph(Clear(80, 20), 4, true, QColor(200, 200, 200), [](QPainter& p, QRectF r) { Eye(p, r, true); }); }},
     };
     const QString pngOut = QDir(out).absoluteFilePath(QStringLiteral("../png"));
     QDir().mkpath(pngOut);
@@ -544,7 +800,144 @@ int main(int argc, char** argv)
             ++failed;
         }
     }
-    std::printf("%d pictures written to %s\n", static_cast<int>(entries.size() + pngEntries.size()) - failed,
-                qPrintable(out));
+    // Pictures named by file, relative to the program's "img" folder.
+    struct Named
+    {
+        const char* name;
+        std::function<QImage()> draw;
+    };
+    const auto frameButton = [](bool white, int w, int h, int states, bool across) {
+        QImage b = Button(w, h * states, states, white ? QColor(241, 246, 249) : QColor(60, 60, 60),
+                          white ? QColor(185, 196, 203) : QColor(90, 90, 90), true);
+        return MagentaToAlpha(across ? SideBySide(b, states) : b);
+    };
+    const auto maximise = [](bool white, bool restore) {
+        const QColor ink = white ? QColor(80, 80, 80) : QColor(200, 200, 200);
+        return WithGlyph(Clear(36, 18), 2, true, ink, [restore](QPainter& p, QRectF r) {
+            const QRectF g = r.adjusted(4, 4, -4, -4);
+            if (restore) {
+                p.drawRect(g.adjusted(0, 3, -3, 0));
+                p.drawPolyline(QPolygonF() << QPointF(g.left() + 3, g.top() + 3) << QPointF(g.left() + 3, g.top())
+                                           << QPointF(g.right(), g.top()) << QPointF(g.right(), g.bottom() - 3)
+                                           << QPointF(g.right() - 3, g.bottom() - 3));
+            } else {
+                p.drawRect(g);
+            }
+        });
+    };
+    std::vector<Named> namedEntries = {
+        {"white-skin-setting.png", [] { return SkinPreview(true); }},
+        {"black-skin-setting.png", [] { return SkinPreview(false); }},
+        {"chart1.png", [] { return ChartCount(1); }},
+        {"chart2.png", [] { return ChartCount(2); }},
+        {"chart4.png", [] { return ChartCount(4); }},
+        {"redup.png", [] { return RiseFallColours(true); }},
+        {"reddown.png", [] { return RiseFallColours(false); }},
+        {"black/default-setting-ok.png", [&] { return frameButton(false, 100, 30, 3, false); }},
+        {"white/default-setting-ok.png", [&] { return frameButton(true, 100, 30, 3, false); }},
+        {"black/BusinessWnd_Max.png", [&] { return maximise(false, false); }},
+        {"white/BusinessWnd_Max.png", [&] { return maximise(true, false); }},
+        {"black/BusinessWnd_Restore.png", [&] { return maximise(false, true); }},
+        {"white/BusinessWnd_Restore.png", [&] { return maximise(true, true); }},
+        // The positions panel's buttons (modify, cancel, close mode): amber, two frames side by side.
+        {"button-yellow.png", [] { return MagentaToAlpha(SideBySide(Button(70, 44, 2, QColor(214, 140, 20), QColor(160, 100, 10), true), 2)); }},
+        {"kline-btn-list.png", [] {
+             return WithGlyph(Clear(40, 20), 2, true, QColor(190, 190, 190), [](QPainter& p, QRectF r) {
+                 for (int i = 0; i < 3; ++i) p.drawLine(QPointF(r.left() + 5, r.top() + 6 + i * 4), QPointF(r.right() - 5, r.top() + 6 + i * 4));
+             });
+         }},
+        {"kline-link.png", [] {
+             return WithGlyph(Clear(40, 20), 2, true, QColor(190, 190, 190), [](QPainter& p, QRectF r) {
+                 p.drawRoundedRect(QRectF(r.left() + 3, r.center().y() - 3, 8, 6), 3, 3);
+                 p.drawRoundedRect(QRectF(r.right() - 11, r.center().y() - 3, 8, 6), 3, 3);
+                 p.drawLine(QPointF(r.left() + 8, r.center().y()), QPointF(r.right() - 8, r.center().y()));
+             });
+         }},
+    };
+    const std::vector<Named> moreNamed = {
+        // The chart title strip's tools.
+        {"kline-right.png", [] { return TitleTool(2, [](QPainter& p, QRectF r) { Chevron(p, r, 3); }); }},
+        {"kline-left.png", [] { return TitleTool(2, [](QPainter& p, QRectF r) { Chevron(p, r, 2); }); }},
+        {"zoom-in.png", [] { return TitleTool(2, [](QPainter& p, QRectF r) { Magnifier(p, r, true); }); }},
+        {"zoom-out.png", [] { return TitleTool(2, [](QPainter& p, QRectF r) { Magnifier(p, r, false); }); }},
+        {"kline-+Line.png", [] {
+             return TitleTool(2, [](QPainter& p, QRectF r) {
+                 p.drawPolyline(QPolygonF() << QPointF(r.left() + 4, r.bottom() - 5) << QPointF(r.left() + 9, r.top() + 9)
+                                            << QPointF(r.left() + 13, r.bottom() - 8));
+                 p.drawLine(QPointF(r.right() - 7, r.top() + 4), QPointF(r.right() - 7, r.top() + 12));
+                 p.drawLine(QPointF(r.right() - 11, r.top() + 8), QPointF(r.right() - 3, r.top() + 8));
+             });
+         }},
+        {"kline-linetool.png", [] {
+             return TitleTool(2, [](QPainter& p, QRectF r) {
+                 p.drawLine(QPointF(r.left() + 5, r.bottom() - 5), QPointF(r.right() - 5, r.top() + 5));
+                 p.drawEllipse(QPointF(r.left() + 5, r.bottom() - 5), 1.5, 1.5);
+                 p.drawEllipse(QPointF(r.right() - 5, r.top() + 5), 1.5, 1.5);
+             });
+         }},
+        {"KlinePos.png", [] {
+             return TitleTool(3, [](QPainter& p, QRectF r) {
+                 p.drawEllipse(r.center(), 5, 5);
+                 p.drawLine(QPointF(r.center().x(), r.top() + 2), QPointF(r.center().x(), r.bottom() - 2));
+                 p.drawLine(QPointF(r.center().x() - 8, r.center().y()), QPointF(r.center().x() + 8, r.center().y()));
+             });
+         }},
+        // The program's icon (windows, tray), the mark on a dark square.
+        {"main.ico", [] {
+             QImage img = Clear(32, 32);
+             QPainter p(&img);
+             p.setRenderHint(QPainter::Antialiasing, true);
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(26, 26, 26));
+             p.drawRoundedRect(QRectF(0, 0, 32, 32), 6, 6);
+             p.setBrush(QColor(214, 160, 30));
+             p.drawPolygon(QPolygonF() << QPointF(5, 27) << QPointF(16, 5) << QPointF(27, 27));
+             p.setBrush(QColor(26, 26, 26));
+             p.drawPolygon(QPolygonF() << QPointF(11, 27) << QPointF(16, 17) << QPointF(21, 27));
+             return img;
+         }},
+        // The title bar's mark in the black and the white skin.
+        {"main-logo.png", [] { return Logo(false); }},
+        {"main-logo-white.png", [] { return Logo(true); }},
+        // The tray menu's icons.
+        {"main_icon.png", [] {
+             return MenuIcon(QColor(214, 160, 30), [](QPainter& p) {
+                 p.drawPolyline(QPolygonF() << QPointF(2, 13) << QPointF(6, 8) << QPointF(9, 10) << QPointF(14, 3));
+                 p.drawLine(QPointF(2, 14.5), QPointF(14, 14.5));
+             });
+         }},
+        {"contact_icon.png", [] {
+             return MenuIcon(QColor(30, 144, 255), [](QPainter& p) {
+                 p.drawEllipse(QPointF(8, 5.5), 3, 3);
+                 p.drawArc(QRectF(2.5, 9.5, 11, 10), 0, 180 * 16);
+             });
+         }},
+        {"deposit_icon.png", [] {
+             return MenuIcon(QColor(46, 158, 79), [](QPainter& p) {
+                 p.drawEllipse(QPointF(8, 8), 6, 6);
+                 p.drawLine(QPointF(8, 4), QPointF(8, 12));
+                 p.drawLine(QPointF(6, 6), QPointF(10, 6));
+                 p.drawLine(QPointF(6, 10), QPointF(10, 10));
+             });
+         }},
+        {"exit_icon.png", [] {
+             return MenuIcon(QColor(215, 50, 50), [](QPainter& p) {
+                 p.drawArc(QRectF(2.5, 3, 11, 11), 125 * 16, 290 * 16);
+                 p.drawLine(QPointF(8, 1.5), QPointF(8, 7.5));
+             });
+         }},
+    };
+    namedEntries.insert(namedEntries.end(), moreNamed.begin(), moreNamed.end());
+    const QString imgOut = QDir(out).absoluteFilePath(QStringLiteral(".."));
+    for (const Named& e : namedEntries) {
+        const QString path = QStringLiteral("%1/%2").arg(imgOut, QString::fromLatin1(e.name));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!e.draw().save(path, path.endsWith(QStringLiteral(".ico")) ? "ICO" : "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            ++failed;
+        }
+    }
+    std::printf("%d pictures written to %s\n",
+                static_cast<int>(entries.size() + pngEntries.size() + namedEntries.size()) - failed, qPrintable(out));
     return failed ? 1 : 0;
 }
