@@ -480,16 +480,32 @@ QImage SkinPreview(bool white)
     return img;
 }
 
+// A choice of the display-defaults page: the picture unticked, then ticked
+// (a blue frame), side by side.
+QImage ChoiceFrames(const QImage& face)
+{
+    QImage img(face.width() * 2, face.height(), QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.drawImage(0, 0, face);
+    p.drawImage(face.width(), 0, face);
+    p.setPen(QPen(QColor(30, 144, 255), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(face.width() + 1, 1, face.width() - 2, face.height() - 2));
+    return img;
+}
+
 // The chart-count choice: one, two or four chart panes in a 62 x 62 tile.
 QImage ChartCount(int charts)
 {
     QImage img = NewImage(62, 62, QColor(40, 40, 40));
     QPainter p(&img);
+    // The caption is written over the lower part, so the panes keep to the top.
     const int cols = charts == 4 ? 2 : 1, rows = charts == 1 ? 1 : 2;
-    const int w = 56 / cols, h = 56 / rows;
+    const int w = 44 / cols, h = 32 / rows;
     for (int c = 0; c < cols; ++c)
         for (int r = 0; r < rows; ++r) {
-            const QRect box(3 + c * w, 3 + r * h, w - 2, h - 2);
+            const QRect box(9 + c * w, 3 + r * h, w - 2, h - 2);
             p.fillRect(box, QColor(20, 20, 20));
             p.setPen(QColor(90, 90, 90));
             p.drawRect(box.adjusted(0, 0, -1, -1));
@@ -509,16 +525,17 @@ QImage RiseFallColours(bool riseRed)
     QPainter p(&img);
     const QColor red(215, 50, 50), green(67, 180, 49);
     const QColor up = riseRed ? red : green, down = riseRed ? green : red;
-    p.fillRect(QRect(20, 6, 2, 50), up);
-    p.fillRect(QRect(14, 14, 14, 30), up);
-    p.fillRect(QRect(40, 10, 2, 46), down);
-    p.fillRect(QRect(34, 22, 14, 26), down);
+    // The caption is written over the lower part, so the candles keep to the top.
+    p.fillRect(QRect(21, 3, 2, 30), up);
+    p.fillRect(QRect(16, 8, 12, 18), up);
+    p.fillRect(QRect(39, 5, 2, 30), down);
+    p.fillRect(QRect(34, 12, 12, 16), down);
     p.setPen(QPen(up, 2));
     p.drawLine(6, 10, 10, 4);
     p.drawLine(10, 4, 14, 10);
     p.setPen(QPen(down, 2));
-    p.drawLine(50, 50, 54, 56);
-    p.drawLine(54, 56, 58, 50);
+    p.drawLine(48, 26, 52, 32);
+    p.drawLine(52, 32, 56, 26);
     return img;
 }
 
@@ -826,13 +843,13 @@ int main(int argc, char** argv)
         });
     };
     std::vector<Named> namedEntries = {
-        {"white-skin-setting.png", [] { return SkinPreview(true); }},
-        {"black-skin-setting.png", [] { return SkinPreview(false); }},
-        {"chart1.png", [] { return ChartCount(1); }},
-        {"chart2.png", [] { return ChartCount(2); }},
-        {"chart4.png", [] { return ChartCount(4); }},
-        {"redup.png", [] { return RiseFallColours(true); }},
-        {"reddown.png", [] { return RiseFallColours(false); }},
+        {"white-skin-setting.png", [] { return ChoiceFrames(SkinPreview(true)); }},
+        {"black-skin-setting.png", [] { return ChoiceFrames(SkinPreview(false)); }},
+        {"chart1.png", [] { return ChoiceFrames(ChartCount(1)); }},
+        {"chart2.png", [] { return ChoiceFrames(ChartCount(2)); }},
+        {"chart4.png", [] { return ChoiceFrames(ChartCount(4)); }},
+        {"redup.png", [] { return ChoiceFrames(RiseFallColours(true)); }},
+        {"reddown.png", [] { return ChoiceFrames(RiseFallColours(false)); }},
         {"black/default-setting-ok.png", [&] { return frameButton(false, 100, 30, 3, false); }},
         {"white/default-setting-ok.png", [&] { return frameButton(true, 100, 30, 3, false); }},
         {"black/BusinessWnd_Max.png", [&] { return maximise(false, false); }},
