@@ -3,6 +3,8 @@
 // colour it sends to the page.
 #include "drawtools/DrawToolPalette.h"
 
+#include "core/Config.h"
+
 #include "core/LangPublic.h"
 #include "platform/TextRes.h"
 #include "shell/BusinessWnd.h"
@@ -10,6 +12,8 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -126,4 +130,38 @@ TEST_F(PaletteTest, TheColourGoesToThePageAndACancelledChooserSendsTheOldOne)
     palette->ChooseColour();
     Deliver(0, 2);
     EXPECT_EQ(page.colours, (std::vector<COLORREF>{RGB(0, 128, 255), RGB(0, 128, 255)}));
+}
+
+// Each cell shows a picture of its own tool, drawn to stand out from the
+// palette's background in both skins.
+TEST_F(PaletteTest, EveryCellShowsItsOwnLegiblePictureInBothSkins)
+{
+    CConfig* cfg = CConfig::GetInstance();
+    const int savedSkin = cfg->m_nSkinStyle;
+    for (const int skin : {0, 1}) {
+        SCOPED_TRACE(skin);
+        cfg->m_nSkinStyle = skin;
+        palette->ApplySkin();
+        const QImage img = palette->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor back = img.pixelColor(2, kPaletteHeight - 3);
+        std::vector<QImage> pictures;
+        for (int i = 0; i < kPaletteCells; ++i) {
+            const tagPaletteCell& c = GetPaletteCell(i);
+            const CRect cell = GetPaletteCellRect(c.nGroup, c.nIndex);
+            const QImage picture = img.copy(cell.left + 2, cell.top + 2, 16, 16);
+            int clear = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    const QColor p = picture.pixelColor(x, y);
+                    const int d = std::abs(p.red() - back.red()) + std::abs(p.green() - back.green()) +
+                                  std::abs(p.blue() - back.blue());
+                    clear += d >= 150;
+                }
+            EXPECT_GE(clear, 12) << "cell " << i << " (" << palette->m_tips[i].ToUtf8() << ")";
+            for (size_t j = 0; j < pictures.size(); ++j) EXPECT_NE(picture, pictures[j]) << "cells " << j << " and " << i;
+            pictures.push_back(picture);
+        }
+    }
+    cfg->m_nSkinStyle = savedSkin;
+    palette->ApplySkin();
 }
