@@ -278,6 +278,9 @@ BOOL CDlgDrawTool::CreatePalette()
 void CDlgDrawTool::Show(const POINT* pTopLeft)
 {
     if (!GetSafeHwnd() && !CreatePalette()) return;
+    // Made once per page: each showing takes the language and skin in use.
+    LoadToolTexts();
+    ApplySkin();
     if (pTopLeft) MoveWindow(pTopLeft->x, pTopLeft->y, kPaletteWidth, kPaletteHeight);
     ShowWindow(SW_SHOWNA);
 }
@@ -305,6 +308,8 @@ void CDlgDrawTool::ApplySkin()
 void CDlgDrawTool::LoadToolTexts()
 {
     for (int i = 0; i < kPaletteCells; ++i) m_tips[i] = LoadLangText(kCells[i].nTipText);
+    m_nHovered = -1; // the next hover shows the tip in the new language
+    if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
 int CDlgDrawTool::CellAt(CPoint pt) const
@@ -314,10 +319,19 @@ int CDlgDrawTool::CellAt(CPoint pt) const
     return -1;
 }
 
+CWnd* CDlgDrawTool::ChartTarget() const
+{
+    // The active chart page; when the active view is another kind (the
+    // board or a panel the user clicked last), the page that owns this
+    // palette, so that a chosen tool never goes nowhere.
+    IBusinessWnd* view = IBusinessWnd::GetActive();
+    if (view && view->GetSafeHwnd() && view->GetViewType() == VIEW_KIND_CHART) return view;
+    return m_pView && m_pView->GetSafeHwnd() ? m_pView : nullptr;
+}
+
 void CDlgDrawTool::PostToChart(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    IBusinessWnd* view = IBusinessWnd::GetActive();
-    if (view && view->GetSafeHwnd() && view->GetViewType() == VIEW_KIND_CHART) view->PostMessage(message, wParam, lParam);
+    if (CWnd* target = ChartTarget()) target->PostMessage(message, wParam, lParam);
 }
 
 void CDlgDrawTool::OnClick(CPoint pt)
@@ -364,9 +378,9 @@ void CDlgDrawTool::ChooseColour()
     // After a cancelled chooser the colour stays, and is sent all the same.
     m_crDraw = colour;
     Invalidate(FALSE);
-    PostToChart(0x5F7, 0, LPARAM(m_crDraw));
-    if (m_pView && m_pView->GetSafeHwnd() && m_pView != IBusinessWnd::GetActive())
-        m_pView->PostMessage(0x5F7, 0, LPARAM(m_crDraw));
+    CWnd* target = ChartTarget();
+    if (target) target->PostMessage(0x5F7, 0, LPARAM(m_crDraw));
+    if (m_pView && m_pView->GetSafeHwnd() && m_pView != target) m_pView->PostMessage(0x5F7, 0, LPARAM(m_crDraw));
 }
 
 void CDlgDrawTool::OnPaint()
@@ -443,6 +457,7 @@ LRESULT CDlgDrawTool::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (p.y >= 0 && p.y < 20 && !kColourButton.PtInRect(c) && !kCloseButton.PtInRect(c)) return HTCAPTION;
         break;
     }
+    case WM_SYSCOLORCHANGE: ApplySkin(); return 0;
     case WM_PALETTE_CLOSE: Close(); return 0;
     case WM_PALETTE_COLOUR: ChooseColour(); return 0;
     default: break;

@@ -141,7 +141,8 @@ TEST_F(PaletteTest, EveryCellShowsItsOwnLegiblePictureInBothSkins)
     for (const int skin : {0, 1}) {
         SCOPED_TRACE(skin);
         cfg->m_nSkinStyle = skin;
-        palette->ApplySkin();
+        // What the program's skin switch sends every window.
+        palette->SendMessage(WM_SYSCOLORCHANGE, 0, 0);
         const QImage img = palette->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QColor back = img.pixelColor(2, kPaletteHeight - 3);
         std::vector<QImage> pictures;
@@ -164,4 +165,45 @@ TEST_F(PaletteTest, EveryCellShowsItsOwnLegiblePictureInBothSkins)
     }
     cfg->m_nSkinStyle = savedSkin;
     palette->ApplySkin();
+}
+
+// The palette is made once per page: each showing takes the language in use.
+TEST_F(PaletteTest, EachShowingTakesTheLanguageInUse)
+{
+    const int segment = CellOfCommand(700);
+    ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_EN));
+    palette->Show(nullptr);
+    EXPECT_EQ(palette->m_tips[segment], LoadLangText(4944));
+    EXPECT_EQ(palette->m_tips[segment], u"Segment");
+    palette->Hide();
+    ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_GB));
+    palette->Show(nullptr);
+    EXPECT_EQ(palette->m_tips[segment], u"线段");
+    palette->Hide();
+}
+
+// The board (or another panel) was clicked last: a chosen tool still reaches
+// the palette's own chart page, never nowhere.
+TEST_F(PaletteTest, WithAnotherKindOfViewActiveTheToolGoesToThePalettesOwnPage)
+{
+    RecordingChartPage board;
+    ASSERT_TRUE(board.CreateView(nullptr, CRect(0, 0, 100, 100), 2));
+    struct BoardKind : RecordingChartPage
+    {
+        int GetViewType() override { return VIEW_KIND_PANE; }
+    };
+    BoardKind other;
+    ASSERT_TRUE(other.CreateView(nullptr, CRect(0, 0, 100, 100), 3));
+    IBusinessWnd::SetActive(&other);
+    ClickCell(CellOfCommand(716));
+    Deliver(1);
+    EXPECT_EQ(page.commands, (std::vector<UINT>{716}));
+    EXPECT_TRUE(other.commands.empty());
+    // Another chart page active: the tool goes there, as the user expects.
+    IBusinessWnd::SetActive(&board);
+    ClickCell(CellOfCommand(699));
+    testsupport::WaitUntil([&] { return !board.commands.empty(); });
+    EXPECT_EQ(board.commands, (std::vector<UINT>{699}));
+    EXPECT_EQ(page.commands.size(), 1u);
+    IBusinessWnd::SetActive(&page);
 }
