@@ -1156,6 +1156,8 @@ std::string TradeGateway::NoticeJson(int dataId, const std::string& lang, const 
     gmtime_r(&now, &tm);
     std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M:%S", &tm);
     data["updatetime"] = stamp;
+    // The same moment in milliseconds: the client shows it in its own time zone.
+    data["updatetimestamp"] = Json::Int64(static_cast<int64_t>(now) * 1000);
     data["url"] = "";
     Json::Value type(Json::objectValue);
     type["column"] = std::to_string(column);

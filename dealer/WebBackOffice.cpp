@@ -62,42 +62,82 @@ std::string Page(const std::string& title, const std::string& body)
            body + "</body></html>";
 }
 
+// A news page in each of its languages: 0 both Chinese and English (the
+// page asked for without a language), 1 simplified Chinese ("zh_CN"),
+// 2 traditional Chinese ("zh_TW"), 3 English ("en").
+constexpr int kNewsLanguages = 4;
 struct NewsPage
 {
     const char* path;
-    const char* title;
-    const char* items[3];
+    const char* title[kNewsLanguages];
+    const char* items[kNewsLanguages][3];
 };
 
 const NewsPage kNewsPages[] = {
-    {"/news/instant", "实时资讯 Live News",
-     {"现货黄金小幅走高，美元指数回落 — Spot gold edges higher as the dollar eases",
-      "欧洲央行官员：通胀回落速度慢于预期 — ECB official: inflation easing slower than expected",
-      "原油库存意外下降 — Crude inventories fall unexpectedly"}},
-    {"/news/ssjp", "实时解盘 Commentary",
-     {"黄金短线关注 2,350 支撑 — Gold: 2,350 support in focus",
-      "白银震荡整理，等待方向 — Silver consolidates, awaiting direction",
-      "非农前瞻：市场预期温和 — Payrolls preview: modest expectations"}},
-    {"/news/cjrl", "财经日历 Economic Calendar",
-     {"20:30 美国 非农就业人数 — US Non-farm payrolls",
-      "22:00 美国 ISM 制造业指数 — US ISM manufacturing",
-      "02:00 美联储 利率决议 — Fed rate decision"}},
-    {"/news/comment", "市场评论 Market Comment",
-     {"本周回顾：避险需求支撑贵金属 — Week in review: haven demand supports metals",
-      "技术分析：金价上升通道未破 — Technicals: gold's rising channel intact",
-      "外汇：日元走弱延续 — FX: yen weakness continues"}},
-    {"/news/video", "财经视频 Finance Video",
-     {"早盘点评（回放）— Morning briefing (replay)", "午间解盘（回放）— Midday analysis (replay)",
-      "夜盘直播预告 — Evening live preview"}},
-    {"/live/room", "直播间 Live Room",
-     {"早盘点评 09:30 — Morning briefing", "午间解盘 14:00 — Midday analysis", "夜盘直播 23:00 — Evening live"}},
+    {"/news/instant",
+     {"实时资讯 Live News", "实时资讯", "即時資訊", "Live News"},
+     {{"现货黄金小幅走高，美元指数回落 — Spot gold edges higher as the dollar eases",
+       "欧洲央行官员：通胀回落速度慢于预期 — ECB official: inflation easing slower than expected",
+       "原油库存意外下降 — Crude inventories fall unexpectedly"},
+      {"现货黄金小幅走高，美元指数回落", "欧洲央行官员：通胀回落速度慢于预期", "原油库存意外下降"},
+      {"現貨黃金小幅走高，美元指數回落", "歐洲央行官員：通脹回落速度慢於預期", "原油庫存意外下降"},
+      {"Spot gold edges higher as the dollar eases", "ECB official: inflation easing slower than expected",
+       "Crude inventories fall unexpectedly"}}},
+    {"/news/ssjp",
+     {"实时解盘 Commentary", "实时解盘", "即時解盤", "Commentary"},
+     {{"黄金短线关注 2,350 支撑 — Gold: 2,350 support in focus",
+       "白银震荡整理，等待方向 — Silver consolidates, awaiting direction",
+       "非农前瞻：市场预期温和 — Payrolls preview: modest expectations"},
+      {"黄金短线关注 2,350 支撑", "白银震荡整理，等待方向", "非农前瞻：市场预期温和"},
+      {"黃金短線關注 2,350 支撐", "白銀震盪整理，等待方向", "非農前瞻：市場預期溫和"},
+      {"Gold: 2,350 support in focus", "Silver consolidates, awaiting direction",
+       "Payrolls preview: modest expectations"}}},
+    {"/news/cjrl",
+     {"财经日历 Economic Calendar", "财经日历", "財經日曆", "Economic Calendar"},
+     {{"20:30 美国 非农就业人数 — US Non-farm payrolls", "22:00 美国 ISM 制造业指数 — US ISM manufacturing",
+       "02:00 美联储 利率决议 — Fed rate decision"},
+      {"20:30 美国 非农就业人数", "22:00 美国 ISM 制造业指数", "02:00 美联储 利率决议"},
+      {"20:30 美國 非農就業人數", "22:00 美國 ISM 製造業指數", "02:00 美聯儲 利率決議"},
+      {"20:30 US Non-farm payrolls", "22:00 US ISM manufacturing", "02:00 Fed rate decision"}}},
+    {"/news/comment",
+     {"市场评论 Market Comment", "市场评论", "市場評論", "Market Comment"},
+     {{"本周回顾：避险需求支撑贵金属 — Week in review: haven demand supports metals",
+       "技术分析：金价上升通道未破 — Technicals: gold's rising channel intact",
+       "外汇：日元走弱延续 — FX: yen weakness continues"},
+      {"本周回顾：避险需求支撑贵金属", "技术分析：金价上升通道未破", "外汇：日元走弱延续"},
+      {"本週回顧：避險需求支撐貴金屬", "技術分析：金價上升通道未破", "外匯：日圓走弱延續"},
+      {"Week in review: haven demand supports metals", "Technicals: gold's rising channel intact",
+       "FX: yen weakness continues"}}},
+    {"/news/video",
+     {"财经视频 Finance Video", "财经视频", "財經視頻", "Finance Video"},
+     {{"早盘点评（回放）— Morning briefing (replay)", "午间解盘（回放）— Midday analysis (replay)",
+       "夜盘直播预告 — Evening live preview"},
+      {"早盘点评（回放）", "午间解盘（回放）", "夜盘直播预告"},
+      {"早盤點評（回放）", "午間解盤（回放）", "夜盤直播預告"},
+      {"Morning briefing (replay)", "Midday analysis (replay)", "Evening live preview"}}},
+    {"/live/room",
+     {"直播间 Live Room", "直播间", "直播間", "Live Room"},
+     {{"早盘点评 09:30 — Morning briefing", "午间解盘 14:00 — Midday analysis", "夜盘直播 23:00 — Evening live"},
+      {"早盘点评 09:30", "午间解盘 14:00", "夜盘直播 23:00"},
+      {"早盤點評 09:30", "午間解盤 14:00", "夜盤直播 23:00"},
+      {"Morning briefing 09:30", "Midday analysis 14:00", "Evening live 23:00"}}},
 };
 
-std::string NewsBody(const NewsPage& p)
+// The page's language from its "lang" parameter; any other value is the
+// page without one.
+int NewsLanguage(const std::string& lang)
 {
-    std::string body = "<h1 id=\"title\">" + Html(p.title) + "</h1><ul id=\"items\">";
-    for (const char* item : p.items) body += "<li class=\"item\">" + Html(item) + "</li>";
-    body += "</ul><p><a id=\"inner\" href=\"/news/comment\">市场评论 Market Comment</a> | "
+    return lang == "zh_CN" ? 1 : lang == "zh_TW" ? 2 : lang == "en" ? 3 : 0;
+}
+
+std::string NewsBody(const NewsPage& p, int language)
+{
+    static const char* const kLangParam[kNewsLanguages] = {"", "?lang=zh_CN", "?lang=zh_TW", "?lang=en"};
+    std::string body = "<h1 id=\"title\">" + Html(p.title[language]) + "</h1><ul id=\"items\">";
+    for (const char* item : p.items[language]) body += "<li class=\"item\">" + Html(item) + "</li>";
+    body += std::string("</ul><p><a id=\"inner\" href=\"/news/comment") + kLangParam[language] + "\">" +
+            Html(kNewsPages[3].title[language]) +
+            "</a> | "
             "<a id=\"outer\" href=\"https://www.example.org/markets\">example.org</a> | "
             "<a id=\"mail\" href=\"mailto:desk@example.org\">desk@example.org</a></p>";
     return body;
@@ -264,8 +304,9 @@ void WebBackOffice::AddRoutes(httplib::Server& http, const std::shared_ptr<WebBa
 
     for (const NewsPage& p : kNewsPages) {
         const NewsPage* page = &p;
-        http.Get(p.path, [page](Req, Res res) {
-            res.set_content(Page(page->title, NewsBody(*page)), "text/html; charset=utf-8");
+        http.Get(p.path, [page](Req req, Res res) {
+            const int language = NewsLanguage(req.get_param_value("lang"));
+            res.set_content(Page(page->title[language], NewsBody(*page, language)), "text/html; charset=utf-8");
         });
     }
 }

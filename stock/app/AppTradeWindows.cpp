@@ -70,6 +70,7 @@ void CAppTradeDialogs::ReloadTexts()
     COrderWindows::ReloadTexts();
     IndentReloadTexts();
     RefreshNoticePagesLanguage();
+    ReloadWebReportPages();
 }
 
 // The trade dialogs, then the mini window, follow a skin or colour-scheme switch.

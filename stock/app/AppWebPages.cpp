@@ -116,6 +116,13 @@ CDlgReportHtml* FindWebReportWindow(int index)
     return WebPages()->windows[static_cast<size_t>(index)].get();
 }
 
+void ReloadWebReportPages()
+{
+    if (!WebPages()) return;
+    for (auto& window : WebPages()->windows)
+        if (window) window->OnLanguageChanged();
+}
+
 CDlgLiveRoom* FindWebLiveRoom() { return WebPages() ? WebPages()->liveRoom.get() : nullptr; }
 
 namespace {

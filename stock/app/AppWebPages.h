@@ -17,6 +17,9 @@ bool HasWebPagesComposed();
 class CDlgReportHtml;
 // The report window of an index (0..2) once made, else null.
 CDlgReportHtml* FindWebReportWindow(int index);
+// The trade side's language switch: the report windows on screen show their
+// pages again in the new language.
+void ReloadWebReportPages();
 
 // The live-room panel, made over the main frame on first use.
 struct tagLiveItem;

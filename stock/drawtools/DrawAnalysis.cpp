@@ -8,6 +8,7 @@
 #include <cmath>
 #include <ctime>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -371,13 +372,19 @@ void CDrawLinePainter::DrawSnailCalendar(CDC* pDC, int64_t tBase, COLORREF colou
     pDC->Rectangle(&frame);
     pDC->SetBkMode(TRANSPARENT);
     pDC->SetTextColor(colour);
-    // The panel's cells are 53 pixels wide: its dates use a smaller size
-    // than the level labels, so that "24-05-13" fits whatever face stands
-    // in for Arial.
+    // The panel's cells are 53 pixels wide: the labels' font, made smaller
+    // until the widest date leaves a gap to the next column, whatever face
+    // stands in for Arial.
     LOGFONTW lf = LabelFont();
-    lf.lfHeight = -10;
-    CFont font;
-    if (font.CreateFontIndirect(&lf)) pDC->SelectObject(&font);
+    std::unique_ptr<CFont> font;
+    for (int height = 12; height >= 7; --height) {
+        lf.lfHeight = -height;
+        auto smaller = std::make_unique<CFont>();
+        if (!smaller->CreateFontIndirect(&lf)) break;
+        pDC->SelectObject(smaller.get());
+        font = std::move(smaller);
+        if (pDC->GetTextExtent(CString(u"00-00-00")).cx <= kSnailCell - kSnailColumnGap) break;
+    }
     const int64_t t = tBase != 0 ? tBase : int64_t(std::time(nullptr));
     const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
     CRect header(L, T, L + kSnailWidth, T + kSnailRow);

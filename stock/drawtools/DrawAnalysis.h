@@ -70,6 +70,8 @@ constexpr int kSnailWidth = 212;
 constexpr int kSnailHeight = 144;
 constexpr int kSnailCell = 53;
 constexpr int kSnailRow = 13;
+// The least blank between the dates of two columns, in pixels.
+constexpr int kSnailColumnGap = 6;
 // The day increments of each column, row by row.
 extern const int kSnailIncrements[kSnailColumns][kSnailRows];
 extern const char16_t* const kSnailTitles[kSnailColumns];

@@ -152,6 +152,16 @@ void CDrawLineMgr::OnSkinChanged()
 
 void CDrawLineMgr::SetAnchorsFromPoints(tagDrawLine& d) const
 {
+    // A regression object's points go onto the line fitted between them, so
+    // that its stored prices, its anchor squares and the start of a drag are
+    // where the line is drawn. Without a fit they keep their y.
+    if (IsRegressionTool(d.nType)) {
+        POINT a{d.x1, d.y1}, b{d.x2, d.y2};
+        if (!m_painter.GetRegressionLines(d.nType, a, b).empty()) {
+            d.x1 = a.x, d.y1 = a.y;
+            d.x2 = b.x, d.y2 = b.y;
+        }
+    }
     d.begin = m_pChart->AnchorAt(d.x1, d.y1, m_nPane);
     d.end = m_pChart->AnchorAt(d.x2, d.y2, m_nPane);
 }

@@ -108,6 +108,8 @@ private:
     void NotifyToolDone(int nTool);
     void FinishDrawing();
     void ClampMovedPoints(POINT& begin, POINT& end, bool bKeepShape) const;
+    // The anchors of an object's committed points (a regression object's
+    // points first put onto its fitted line).
     void SetAnchorsFromPoints(tagDrawLine& d) const;
     // The index in the list of the visible object shown as that shape, -1.
     int FindVisible(const tagDrawShape& shape) const;

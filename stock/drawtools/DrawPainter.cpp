@@ -1,5 +1,6 @@
 #include "drawtools/DrawPainter.h"
 
+#include "drawtools/DrawAnalysis.h"
 #include "intraday/ChartPanes.h"
 #include "widgets/VirtualScreen.h"
 #include "win/Gdi.h"
@@ -678,36 +679,13 @@ void CDrawLinePainter::DrawArc(CDC* pDC, POINT a, POINT b, COLORREF colour)
 
 bool CDrawLinePainter::FitRegression(int xa, int xb, float& k, int& upper, int& middle, int& lower) const
 {
-    if (!m_pChart) return false;
-    // The stretch between the anchors whatever order they were drawn in.
-    if (xa > xb) std::swap(xa, xb);
-    std::vector<CPoint> close, high, low;
-    m_pChart->GetPointsInRange(xa, xb, 1, close);
-    if (close.empty()) return false;
-    m_pChart->GetPointsInRange(xa, xb, 2, high);
-    m_pChart->GetPointsInRange(xa, xb, 3, low);
-    const double n = double(close.size());
-    long long sx = 0, sy = 0;
-    for (const CPoint& p : close) {
-        sx += p.x;
-        sy += p.y;
-    }
-    const double mx = double(sx) / n, my = double(sy) / n;
-    double num = 0, den = 0;
-    for (const CPoint& p : close) {
-        num += (p.x - mx) * (p.y - my);
-        den += (p.x - mx) * (p.x - mx);
-    }
-    // One point (or points in one column) has no slope: the fit is flat.
-    const double slope = den > 0 ? num / den : 0.0;
-    const double c = my - slope * mx;
-    double up = c, lo = c;
-    for (const CPoint& p : high) up = std::min(up, p.y - slope * p.x);
-    for (const CPoint& p : low) lo = std::max(lo, p.y - slope * p.x);
-    k = float(slope);
-    upper = Trunc(up);
-    middle = Trunc(c);
-    lower = Trunc(lo);
+    // The band's own fit, in the form the anchor squares and the hit test take.
+    tagRegressionFit fit;
+    if (!FitRegressionAt(xa, xb, fit)) return false;
+    k = float(fit.b);
+    upper = Trunc(fit.cHigh);
+    middle = Trunc(fit.a);
+    lower = Trunc(fit.cLow);
     return true;
 }
 

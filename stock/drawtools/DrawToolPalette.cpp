@@ -11,7 +11,11 @@
 #include <QColorDialog>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -36,6 +40,212 @@ constexpr UINT kDeleteAllCommand = 729;
 // Clicks on the snail-calendar cell, shared by every palette: every second
 // one switches the panel off again and clears the selection.
 int g_nSnailClicks = 0;
+
+// The colours of the pictures on the palette's background: strokes, the
+// accents (anchor marks, the fitted line, the calendar's head), the rising
+// and falling arrows and the eraser's cross.
+struct tagPictureInks
+{
+    COLORREF ink, accent, rise, fall;
+};
+
+tagPictureInks PictureInks(bool white)
+{
+    if (white) return {RGB(0x33, 0x33, 0x33), RGB(0x1E, 0x6F, 0xD9), RGB(0x00, 0x9A, 0x3C), RGB(0xE0, 0x2A, 0x2A)};
+    return {RGB(0xDD, 0xDD, 0xDD), RGB(0x4A, 0x9E, 0xFF), RGB(0x2E, 0xD0, 0x5A), RGB(0xFF, 0x50, 0x50)};
+}
+
+// Draws the 16 x 16 picture of a palette tool with (x0, y0) its top-left,
+// from one-pixel strokes, so that it needs no picture files and follows the skin.
+void DrawToolPicture(CDC& dc, int nTool, int x0, int y0, const tagPictureInks& c)
+{
+    auto line = [&](int xa, int ya, int xb, int yb, COLORREF colour) {
+        CPen pen(PS_SOLID, 1, colour);
+        CPen* old = dc.SelectObject(&pen);
+        dc.MoveTo(x0 + xa, y0 + ya);
+        dc.LineTo(x0 + xb, y0 + yb);
+        dc.SetPixel(x0 + xb, y0 + yb, colour); // the end pixel too
+        dc.SelectObject(old);
+    };
+    auto mark = [&](int x, int y) { dc.FillSolidRect(x0 + x - 1, y0 + y - 1, 3, 3, c.accent); };
+    auto dots = [&](int xa, int ya, int xb, int yb, COLORREF colour) {
+        const int n = std::max(std::abs(xb - xa), std::abs(yb - ya));
+        for (int i = 0; i <= n; i += 2)
+            dc.SetPixel(x0 + xa + (xb - xa) * i / std::max(n, 1), y0 + ya + (yb - ya) * i / std::max(n, 1), colour);
+    };
+    auto polygon = [&](std::vector<POINT> pts, COLORREF colour) {
+        for (POINT& p : pts) p.x += x0, p.y += y0;
+        CPen pen(PS_SOLID, 1, colour);
+        CBrush brush(colour);
+        CPen* oldPen = dc.SelectObject(&pen);
+        CBrush* oldBrush = dc.SelectObject(&brush);
+        dc.Polygon(pts.data(), int(pts.size()));
+        dc.SelectObject(oldPen);
+        dc.SelectObject(oldBrush);
+    };
+    // An arrow pointing up, turned by eighths of a turn clockwise about the centre.
+    auto arrow = [&](int eighths, COLORREF colour) {
+        static const POINT up[] = {{8, 1}, {14, 7}, {10, 7}, {10, 15}, {6, 15}, {6, 7}, {2, 7}};
+        const double a = eighths * 3.14159265358979 / 4, cs = std::cos(a), sn = std::sin(a);
+        std::vector<POINT> pts;
+        for (const POINT& p : up) {
+            const double dx = p.x - 8, dy = p.y - 8;
+            pts.push_back({LONG(std::lround(8 + dx * cs - dy * sn)), LONG(std::lround(8 + dx * sn + dy * cs))});
+        }
+        polygon(pts, colour);
+    };
+    auto levels = [&](std::initializer_list<int> ys) {
+        for (int y : ys) line(1, y, 14, y, c.ink);
+    };
+    switch (nTool) {
+    case 0: // trend line: through both anchors, to the edges
+        line(0, 14, 15, 2, c.ink);
+        mark(4, 11);
+        mark(11, 5);
+        break;
+    case 1: // segment: between its anchors
+        line(3, 12, 12, 3, c.ink);
+        mark(3, 12);
+        mark(12, 3);
+        break;
+    case 2: // parallel lines
+        line(1, 10, 10, 1, c.ink);
+        line(5, 14, 14, 5, c.ink);
+        mark(5, 6);
+        break;
+    case 3: // horizontal line
+        line(0, 8, 15, 8, c.ink);
+        mark(7, 8);
+        break;
+    case 4: // vertical line
+        line(8, 0, 8, 15, c.ink);
+        mark(8, 7);
+        break;
+    case 5: { // rectangle
+        CPen pen(PS_SOLID, 1, c.ink);
+        CPen* old = dc.SelectObject(&pen);
+        CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
+        dc.Rectangle(x0 + 2, y0 + 4, x0 + 14, y0 + 13);
+        dc.SelectObject(oldBrush);
+        dc.SelectObject(old);
+        mark(2, 4);
+        mark(13, 12);
+        break;
+    }
+    case 6: // up 45 degrees, over its base
+        line(2, 14, 14, 2, c.ink);
+        line(2, 14, 15, 14, c.ink);
+        line(9, 14, 8, 10, c.accent);
+        break;
+    case 7: // down 45 degrees, under its base
+        line(2, 1, 14, 13, c.ink);
+        line(2, 1, 15, 1, c.ink);
+        line(9, 1, 8, 5, c.accent);
+        break;
+    case 8: { // sine line
+        std::vector<POINT> pts;
+        for (int x = 0; x < 16; ++x)
+            pts.push_back({x0 + x, y0 + 8 - LONG(std::lround(6 * std::sin(x * 2 * 3.14159265358979 / 15)))});
+        CPen pen(PS_SOLID, 1, c.ink);
+        CPen* old = dc.SelectObject(&pen);
+        dc.Polyline(pts.data(), int(pts.size()));
+        dc.SelectObject(old);
+        break;
+    }
+    case 9: { // arc: half an ellipse over its chord
+        CPen pen(PS_SOLID, 1, c.ink);
+        CPen* old = dc.SelectObject(&pen);
+        dc.Arc(x0 + 1, y0 + 3, x0 + 15, y0 + 19, x0 + 15, y0 + 11, x0 + 1, y0 + 11);
+        dc.SelectObject(old);
+        mark(2, 11);
+        mark(14, 11);
+        break;
+    }
+    case 10: // speed lines: three lines from one point
+        for (int y : {1, 6, 11}) line(1, 14, 15, y, c.ink);
+        mark(1, 14);
+        break;
+    case 11: // Gann fan: five lines from one point
+        for (POINT e : {POINT{4, 0}, POINT{8, 0}, POINT{15, 1}, POINT{15, 8}, POINT{15, 12}}) line(1, 14, e.x, e.y, c.ink);
+        mark(1, 14);
+        break;
+    case 12: // Fibonacci retracement: levels at 0, 38.2, 50, 61.8 and 100 percent
+        levels({1, 6, 8, 10, 14});
+        line(1, 14, 14, 1, c.accent);
+        break;
+    case 13: // percentage: levels at each quarter
+        levels({1, 4, 8, 11, 14});
+        break;
+    case 14: // complex percentage: the eighths
+        for (int y = 1; y < 16; y += 2) line(y % 4 == 1 ? 1 : 5, y, 14, y, c.ink);
+        break;
+    case 15: // cycle lines: evenly spaced columns
+        for (int x : {1, 5, 9, 13}) line(x, 2, x, 14, c.ink);
+        line(1, 14, 14, 14, c.accent);
+        break;
+    case 16: // Fibonacci cycle: columns 1, 2, 3, 5, 8 and 13 apart
+        for (int x : {1, 2, 3, 5, 8, 13}) line(x + 1, 2, x + 1, 14, c.ink);
+        line(1, 14, 15, 14, c.accent);
+        break;
+    case 17:   // linear regression band
+    case 18: { // regression channel: the band, then dotted to the edge
+        const int end = nTool == 17 ? 14 : 8;
+        for (int dy : {-4, 0, 4}) {
+            const int ya = 9 + dy, yb = ya - (end - 1) * 5 / 13;
+            line(1, ya, end, yb, dy == 0 ? c.accent : c.ink);
+            if (nTool == 18) dots(end + 2, yb - 1, 15, yb - 4, dy == 0 ? c.accent : c.ink);
+        }
+        break;
+    }
+    case 19: // text: a capital A
+        line(2, 15, 8, 1, c.ink);
+        line(8, 1, 14, 15, c.ink);
+        line(5, 10, 11, 10, c.ink);
+        break;
+    case 20: { // snail calendar: a calendar leaf
+        CPen pen(PS_SOLID, 1, c.ink);
+        CPen* old = dc.SelectObject(&pen);
+        CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
+        dc.Rectangle(x0 + 1, y0 + 2, x0 + 16, y0 + 16);
+        dc.SelectObject(oldBrush);
+        dc.SelectObject(old);
+        dc.FillSolidRect(x0 + 1, y0 + 2, 15, 3, c.accent);
+        line(4, 0, 4, 3, c.ink);
+        line(11, 0, 11, 3, c.ink);
+        for (int y : {7, 11})
+            for (int x : {3, 7, 11}) dc.FillSolidRect(x0 + x, y0 + y, 2, 2, c.ink);
+        break;
+    }
+    case 21: arrow(0, c.rise); break;  // up
+    case 22: arrow(1, c.rise); break;  // north-east
+    case 23: arrow(-1, c.rise); break; // north-west
+    case 24: arrow(4, c.fall); break;  // down
+    case 25: arrow(3, c.fall); break;  // south-east
+    case 26: arrow(5, c.fall); break;  // south-west
+    case 27: // erase one drawing: a line crossed out
+        line(1, 13, 14, 2, c.ink);
+        line(4, 4, 12, 12, c.fall);
+        line(4, 5, 11, 12, c.fall);
+        line(12, 4, 4, 12, c.fall);
+        line(12, 5, 5, 12, c.fall);
+        break;
+    case 28: { // delete all: a waste bin
+        line(2, 3, 14, 3, c.ink);
+        line(6, 1, 10, 1, c.ink);
+        line(6, 1, 6, 3, c.ink);
+        line(10, 1, 10, 3, c.ink);
+        const POINT body[] = {{x0 + 4, y0 + 5}, {x0 + 12, y0 + 5}, {x0 + 11, y0 + 15}, {x0 + 5, y0 + 15}, {x0 + 4, y0 + 5}};
+        CPen pen(PS_SOLID, 1, c.ink);
+        CPen* old = dc.SelectObject(&pen);
+        dc.Polyline(body, 5);
+        dc.SelectObject(old);
+        line(7, 7, 7, 13, c.ink);
+        line(9, 7, 9, 13, c.ink);
+        break;
+    }
+    default: break;
+    }
+}
 
 } // namespace
 
@@ -68,6 +278,9 @@ BOOL CDlgDrawTool::CreatePalette()
 void CDlgDrawTool::Show(const POINT* pTopLeft)
 {
     if (!GetSafeHwnd() && !CreatePalette()) return;
+    // Made once per page: each showing takes the language and skin in use.
+    LoadToolTexts();
+    ApplySkin();
     if (pTopLeft) MoveWindow(pTopLeft->x, pTopLeft->y, kPaletteWidth, kPaletteHeight);
     ShowWindow(SW_SHOWNA);
 }
@@ -95,6 +308,8 @@ void CDlgDrawTool::ApplySkin()
 void CDlgDrawTool::LoadToolTexts()
 {
     for (int i = 0; i < kPaletteCells; ++i) m_tips[i] = LoadLangText(kCells[i].nTipText);
+    m_nHovered = -1; // the next hover shows the tip in the new language
+    if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
 int CDlgDrawTool::CellAt(CPoint pt) const
@@ -104,10 +319,19 @@ int CDlgDrawTool::CellAt(CPoint pt) const
     return -1;
 }
 
+CWnd* CDlgDrawTool::ChartTarget() const
+{
+    // The active chart page; when the active view is another kind (the
+    // board or a panel the user clicked last), the page that owns this
+    // palette, so that a chosen tool never goes nowhere.
+    IBusinessWnd* view = IBusinessWnd::GetActive();
+    if (view && view->GetSafeHwnd() && view->GetViewType() == VIEW_KIND_CHART) return view;
+    return m_pView && m_pView->GetSafeHwnd() ? m_pView : nullptr;
+}
+
 void CDlgDrawTool::PostToChart(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    IBusinessWnd* view = IBusinessWnd::GetActive();
-    if (view && view->GetSafeHwnd() && view->GetViewType() == VIEW_KIND_CHART) view->PostMessage(message, wParam, lParam);
+    if (CWnd* target = ChartTarget()) target->PostMessage(message, wParam, lParam);
 }
 
 void CDlgDrawTool::OnClick(CPoint pt)
@@ -154,9 +378,9 @@ void CDlgDrawTool::ChooseColour()
     // After a cancelled chooser the colour stays, and is sent all the same.
     m_crDraw = colour;
     Invalidate(FALSE);
-    PostToChart(0x5F7, 0, LPARAM(m_crDraw));
-    if (m_pView && m_pView->GetSafeHwnd() && m_pView != IBusinessWnd::GetActive())
-        m_pView->PostMessage(0x5F7, 0, LPARAM(m_crDraw));
+    CWnd* target = ChartTarget();
+    if (target) target->PostMessage(0x5F7, 0, LPARAM(m_crDraw));
+    if (m_pView && m_pView->GetSafeHwnd() && m_pView != target) m_pView->PostMessage(0x5F7, 0, LPARAM(m_crDraw));
 }
 
 void CDlgDrawTool::OnPaint()
@@ -187,17 +411,19 @@ void CDlgDrawTool::OnPaint()
         dc.MoveTo(x, 0);
         dc.LineTo(x, kPaletteHeight);
     }
-    // The cells: the tool's name initial in a frame; the selected one filled.
-    const COLORREF selected = CConfig::GetInstance()->IsWhiteSkin() ? 0xF0D8B0 : 0x6A4A20;
+    // The cells: the tool's picture in a frame; the selected one filled.
+    const bool white = CConfig::GetInstance()->IsWhiteSkin();
+    const COLORREF selected = white ? 0xF0D8B0 : 0x6A4A20;
+    const tagPictureInks inks = PictureInks(white);
     for (int i = 0; i < kPaletteCells; ++i) {
         CRect cell = GetPaletteCellRect(kCells[i].nGroup, kCells[i].nIndex);
         if (i == m_nSelected) dc.FillSolidRect(&cell, selected);
         dc.SelectObject(&frame);
         dc.SelectStockObject(NULL_BRUSH);
         dc.Rectangle(&cell);
-        dc.SetTextColor(m_crText);
-        dc.DrawText(m_tips[i].Left(1), &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        DrawToolPicture(dc, kCells[i].nTool, cell.left + 2, cell.top + 2, inks);
     }
+    dc.SelectObject(&frame);
     // The colour button: the swatch of the drawing colour with its arrow.
     CRect swatch = kColourButton;
     dc.FillSolidRect(&swatch, m_crDraw);
@@ -231,6 +457,7 @@ LRESULT CDlgDrawTool::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (p.y >= 0 && p.y < 20 && !kColourButton.PtInRect(c) && !kCloseButton.PtInRect(c)) return HTCAPTION;
         break;
     }
+    case WM_SYSCOLORCHANGE: ApplySkin(); return 0;
     case WM_PALETTE_CLOSE: Close(); return 0;
     case WM_PALETTE_COLOUR: ChooseColour(); return 0;
     default: break;

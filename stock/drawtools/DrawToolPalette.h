@@ -1,7 +1,8 @@
 // The floating drawing-tool palette of a chart page: 29 tool cells in three
 // groups ("常用", "进阶", "标记"), a colour button and a close button. A click
-// on a cell sends the active chart page that tool's drawing command; the
-// colour button sets the colour of the objects drawn next.
+// on a cell sends the active chart page (or, when the active view is not a
+// chart, the palette's own page) that tool's drawing command; the colour
+// button sets the colour of the objects drawn next.
 #pragma once
 
 #include "kline/ChartDrawPalette.h"
@@ -59,6 +60,8 @@ public:
 private:
     void OnPaint();
     int CellAt(CPoint pt) const;
+    // Where the palette's commands go: the active chart page, else its own page.
+    CWnd* ChartTarget() const;
     void PostToChart(UINT message, WPARAM wParam, LPARAM lParam);
 
     CWnd* m_pView;

@@ -64,6 +64,7 @@ public:
     void OnDraw(int nLayer, CDC* pDC) override;
     std::vector<IKLineDrawingManager::tagObject> GetObjects() override;
     void AddObject(const IKLineDrawingManager::tagObject& object) override;
+    void ClearObjects() override { m_mgr.ClearObjects(); }
     CDrawLineMgr& Manager() { return m_mgr; }
 
 private:

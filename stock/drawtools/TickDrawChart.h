@@ -72,6 +72,7 @@ public:
     void OnDraw(int nLayer, CDC* pDC) override;
     std::vector<IKLineDrawingManager::tagObject> GetObjects() override { return m_mgr.GetRecords(); }
     void AddObject(const IKLineDrawingManager::tagObject& object) override { m_mgr.AppendRecord(object); }
+    void ClearObjects() override { m_mgr.ClearObjects(); }
     CDrawLineMgr& Manager() { return m_mgr; }
 
 private:

@@ -788,6 +788,10 @@ int CIntradayPaneChart::DrawnObjectsBlobSize()
 
 void CIntradayPaneChart::PlaceDrawnObjects(std::vector<IKLineDrawingManager::tagObject>& objects)
 {
+    for (int k = 0; k < kChartPaneCount; ++k) {
+        m_keptDrawings[k].clear();
+        if (m_pDrawMgr[k]) m_pDrawMgr[k]->ClearObjects();
+    }
     for (auto& o : objects) {
         const int pane = o.head.nPane;
         if (m_pDrawMgr[pane])

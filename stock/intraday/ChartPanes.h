@@ -306,7 +306,9 @@ protected:
     // time-sharing chart's the terminator's 2.
     void WriteDrawnObjectRecords(CLayoutBlobWriter& w, int32_t tag, int32_t headLen, bool zeroForNoText);
     int DrawnObjectsBlobSize();
-    // Read objects go to their pane's drawing manager, or are kept for the next blob.
+    // Read objects go to their pane's drawing manager, or are kept for the
+    // next blob. They replace what every pane held: a page restored twice
+    // would otherwise hold (and save) each object twice.
     void PlaceDrawnObjects(std::vector<IKLineDrawingManager::tagObject>& objects);
     // The sub-panes' splitters shown as their panes are.
     void ShowSplitters();

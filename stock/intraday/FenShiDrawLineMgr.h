@@ -38,6 +38,9 @@ public:
     // The objects in list order, and one read back from a layout.
     virtual std::vector<IKLineDrawingManager::tagObject> GetObjects() = 0;
     virtual void AddObject(const IKLineDrawingManager::tagObject& object) = 0;
+    // Empties the pane's list (its file stays as it is): what a layout
+    // brings replaces what the pane held.
+    virtual void ClearObjects() = 0;
 };
 
 class CFenShiWnd;

@@ -69,6 +69,9 @@ bool ParsePushMessage(const std::string& text, tagPushNotice& notice)
         }
         n.nDataId = data["dataid"].asInt();
     }
+    // The time stamp, when it is a number of milliseconds the pop-up can show.
+    const Json::Value& stamp = data["updatetimestamp"];
+    if (stamp.isInt64() && stamp.asInt64() > 0) n.nUpdateTimeMs = static_cast<int64_t>(stamp.asInt64());
     const Json::Value& lang = data["lang"];
     const std::string l = lang.isString() ? lang.asString() : std::string();
     n.nLang = l == "zh_TW" ? 1 : l == "en" ? 2 : 0;

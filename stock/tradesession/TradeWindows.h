@@ -63,6 +63,7 @@ struct tagPushNotice
     CString strDescription;
     CString strUpdateTime;
     CString strUrl;
+    int64_t nUpdateTimeMs = 0; // "updatetimestamp" (ms since 1970), 0 when the push has none
 };
 
 // ---- the modal trade dialogs as a group (ticket, close, stops, one-click) ----

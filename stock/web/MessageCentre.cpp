@@ -291,7 +291,7 @@ LRESULT CWebPageDlg1::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         break;
-    case WM_USER + 1:
+    case WM_DATA_CHANGED:
         if (wParam == DC_TIME_ZONE && IsWindowVisible()) ShowMessageCenter(0);
         return 0;
     case WM_CLOSE:
@@ -716,6 +716,7 @@ CWebPageDlg::CWebPageDlg() : CDialog(IDD_LATEST_NOTICE, nullptr), m_view(this) {
 
 CWebPageDlg::~CWebPageDlg()
 {
+    if (GetSafeHwnd()) CData::GetInstance()->RemoveObserver(GetSafeHwnd());
     m_pDownload.reset();
     if (GetSafeHwnd()) DestroyWindow();
 }
@@ -733,6 +734,8 @@ BOOL CWebPageDlg::OnInitDialog()
     if (m_view.CreateFromPlaceholder(IDC_NOTICE_VIEW, this)) m_view.m_nContextMenuMode = 0;
     CentreWindow(this, 850, 550);
     SetWindowText(LoadLangText(IDS_NOTICE_LATEST).GetString());
+    // The notices' times follow the display time zone.
+    CData::GetInstance()->AddObserver(GetSafeHwnd());
     LoadReadState();
     m_view.SetElementHtml(u"zq_text2", HtmlEscape(LoadLangText(IDS_NOTICE_CLOSE)));
     if (m_view.GetSafeHwnd()) m_view.Navigate2(GetAppFolder() + u"webdlg/WebPageDlg.htm", 0);
@@ -743,6 +746,9 @@ LRESULT CWebPageDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_HTTP_DOWNLOAD_DONE: OnDownloadDone(static_cast<BOOL>(wParam), static_cast<int>(lParam)); return 0;
+    case WM_DATA_CHANGED:
+        if (wParam == DC_TIME_ZONE) RetimeMessageItems(m_notices, g_nDisplayTimeZone);
+        return 0;
     case WM_CLOSE: ShowWindow(SW_HIDE); return 0;
     case WM_SIZE:
         if (m_view.GetSafeHwnd()) {
@@ -831,7 +837,7 @@ void CWebPageDlg::OnDownloadDone(BOOL ok, int requestNo)
     if (!ok) return;
     if (requestNo == 2) {
         const std::string text = TakeAnswer(AnswerFileOf(2), kNoticeAnswerMax);
-        if (IsSuccessAnswer(text)) m_notices = ParseNoticeList(text);
+        if (IsSuccessAnswer(text)) m_notices = ParseNoticeList(text, g_nDisplayTimeZone);
         if (!m_notices.empty()) QueryNoticeDetail(m_notices.front().id);
         return;
     }

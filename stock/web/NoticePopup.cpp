@@ -2,6 +2,8 @@
 
 #include "core/BehaviorReport.h"
 #include "core/Log.h"
+#include "marketdata/Data.h"
+#include "marketdata/MarketFormat.h"
 #include "web/MessageCentre.h"
 #include "web/NoticeText.h"
 #include "web/ZQHtmlView.h"
@@ -126,6 +128,8 @@ CNewPopDlg::~CNewPopDlg()
 BOOL CNewPopDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    // The time shown follows the display time zone.
+    CData::GetInstance()->AddObserver(GetSafeHwnd());
     m_nStackIndex = static_cast<int>(Registry().size());
     PlaceAtCorner();
     SetWindowText(LoadLangText(IDS_NOTICE_LATEST).GetString());
@@ -151,6 +155,8 @@ void CNewPopDlg::ShowNotice(const tagPushNotice& notice)
     m_strTitle = notice.strTitle;
     HtmlToPopupText(notice.strDescription, m_nLanguage, m_strText, m_strLinkCaption);
     m_strUrl = notice.strUrl;
+    m_nTimeMs = notice.nUpdateTimeMs;
+    m_strTimeSent = notice.strUpdateTime;
     if (QWidget* w = GetWidget()) {
         if (!(w->windowFlags() & Qt::WindowStaysOnTopHint)) w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     }
@@ -161,8 +167,18 @@ void CNewPopDlg::ShowNotice(const tagPushNotice& notice)
     UpdateWindow();
 }
 
+CString CNewPopDlg::GetTimeText() const
+{
+    return m_nTimeMs != 0 ? FormatMessageTime(m_nTimeMs, g_nDisplayTimeZone) : m_strTimeSent;
+}
+
 LRESULT CNewPopDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_DATA_CHANGED) {
+        if (wParam == DC_TIME_ZONE) Invalidate(FALSE);
+        return 0;
+    }
+    if (message == WM_DESTROY) CData::GetInstance()->RemoveObserver(GetSafeHwnd());
     if (message == WM_CLOSE) {
         // The receiver destroys the pop-up later; it learns which by handle.
         ::PostMessageW(GetNoticePopupReceiver(), WM_PUSH_CLOSE, reinterpret_cast<WPARAM>(GetSafeHwnd()), 0);
@@ -188,6 +204,9 @@ void CNewPopDlg::OnPaint()
     mem.DrawText(title, &titleBox, kBoxFormat | DT_CENTER);
     mem.SelectObject(&m_fontBody);
     mem.SetTextColor(RGB(153, 153, 153));
+    m_strDrawnTime = GetTimeText();
+    CRect timeBox(10, 34, 285, 50);
+    mem.DrawText(m_strDrawnTime, &timeBox, DT_SINGLELINE | DT_NOPREFIX | DT_CENTER | DT_VCENTER);
     m_lines = LayoutPopupBody(m_strText, 285 - 13, [&mem](const CString& s) { return mem.GetTextExtent(s).cx; });
     const CRect boxes[3] = {CRect(13, 54, 285, 72), CRect(13, 72, 285, 90), CRect(13, 90, 285, 110)};
     for (size_t i = 0; i < m_lines.size() && i < 3; ++i) {

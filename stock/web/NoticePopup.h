@@ -1,6 +1,7 @@
 // The notice pop-up: a dark 300 x 165 top-most window at the bottom right of
 // the work area for a notice the trading server pushes. Its caption names the
-// notice's category; it shows the title, up to three lines of the text and a
+// notice's category; it shows the title, the notice's time in the display
+// time zone (following a change of it), up to three lines of the text and a
 // link: the notice's address in the desktop's browser, or the message centre
 // on the notice when it has none.
 //
@@ -38,6 +39,10 @@ public:
 
     // The lines of the body as the last paint laid them out.
     const std::vector<CString>& GetDrawnLines() const { return m_lines; }
+    // The notice's time in the display time zone (the text as pushed when
+    // the push had no time stamp), and the one the last paint showed.
+    CString GetTimeText() const;
+    const CString& GetDrawnTime() const { return m_strDrawnTime; }
     static CRect LinkRect() { return CRect(214, 110, 285, 132); }
 
     int m_nDataId = 0;
@@ -45,6 +50,8 @@ public:
     CString m_strText;
     CString m_strLinkCaption;
     CString m_strUrl;
+    int64_t m_nTimeMs = 0;
+    CString m_strTimeSent;
     int m_nStackIndex = -1;
     int m_nLanguage = 0;
     DWORD m_dwShownTick = 0;
@@ -60,6 +67,7 @@ private:
     CFont m_fontTitle;
     CFont m_fontBody;
     std::vector<CString> m_lines;
+    CString m_strDrawnTime;
 };
 
 // The three lines of a body in boxes of the given width: leading line breaks

@@ -23,14 +23,18 @@ std::string TextOf(const Json::Value& v)
 {
     if (v.isString()) return v.asString();
     if (v.isBool()) return v.asBool() ? "true" : "false";
-    if (v.isIntegral()) return std::to_string(v.asLargestInt());
+    // A whole number beyond the signed range is read unsigned: the signed
+    // read of it throws.
+    if (v.isInt64()) return std::to_string(v.asInt64());
+    if (v.isUInt64()) return std::to_string(v.asUInt64());
     if (v.isDouble()) return std::to_string(v.asDouble());
     return {};
 }
 
 int64_t Int64Of(const Json::Value& v)
 {
-    if (v.isIntegral()) return static_cast<int64_t>(v.asLargestInt());
+    if (v.isInt64()) return static_cast<int64_t>(v.asInt64());
+    if (v.isUInt64()) return 0; // beyond the range of an id or a time
     if (v.isDouble()) {
         const double d = v.asDouble();
         return d > 9.2e18 || d < -9.2e18 ? 0 : static_cast<int64_t>(d);
@@ -42,7 +46,8 @@ int64_t Int64Of(const Json::Value& v)
 bool BoolOf(const Json::Value& v)
 {
     if (v.isBool()) return v.asBool();
-    if (v.isIntegral()) return v.asLargestInt() != 0;
+    if (v.isInt64()) return v.asInt64() != 0;
+    if (v.isUInt64()) return true;
     if (v.isDouble()) return v.asDouble() != 0;
     return false;
 }
@@ -66,7 +71,8 @@ void FillItem(const Json::Value& e, int zoneHours, tagMessageItem& item)
     item.title = TextOf(Member(e, "title"));
     item.content = TextOf(Member(e, "content"));
     item.url = TextOf(Member(e, "url"));
-    item.time = FormatMessageTime(Int64Of(Member(e, "updatetimestamp")), zoneHours).ToUtf8();
+    item.timeMs = Int64Of(Member(e, "updatetimestamp"));
+    item.time = FormatMessageTime(item.timeMs, zoneHours).ToUtf8();
     const Json::Value& type = Member(e, "type");
     item.column = AtoiOf(Member(type, "column"));
     item.subcolumn = AtoiOf(Member(type, "subcolumn"));
@@ -144,7 +150,7 @@ bool ParseMessageDetail(const std::string& text, int zoneHours, tagMessageItem& 
     return true;
 }
 
-std::vector<tagMessageItem> ParseNoticeList(const std::string& text)
+std::vector<tagMessageItem> ParseNoticeList(const std::string& text, int zoneHours)
 {
     std::vector<tagMessageItem> list;
     Json::Value root;
@@ -156,7 +162,9 @@ std::vector<tagMessageItem> ParseNoticeList(const std::string& text)
         item.id = Int64Of(Member(e, "dataid"));
         item.title = TextOf(Member(e, "title"));
         item.content = TextOf(Member(e, "content"));
-        item.time = TextOf(Member(e, "updatetime"));
+        item.timeMs = Int64Of(Member(e, "updatetimestamp"));
+        item.time = item.timeMs != 0 ? FormatMessageTime(item.timeMs, zoneHours).ToUtf8()
+                                     : TextOf(Member(e, "updatetime"));
         item.url = TextOf(Member(e, "url"));
         item.column = 4;
         list.push_back(std::move(item));
@@ -166,6 +174,12 @@ std::vector<tagMessageItem> ParseNoticeList(const std::string& text)
     else if (data.isObject())
         add(data);
     return list;
+}
+
+void RetimeMessageItems(std::vector<tagMessageItem>& items, int zoneHours)
+{
+    for (tagMessageItem& item : items)
+        if (item.timeMs != 0) item.time = FormatMessageTime(item.timeMs, zoneHours).ToUtf8();
 }
 
 CString FormatMessageTime(int64_t ms, int zoneHours)

@@ -26,7 +26,8 @@ struct tagMessageItem
     int bNew = 0;
     std::string title;
     std::string content;
-    std::string time; // the list's own time text (the latest page keeps "updatetime")
+    std::string time; // the list's own time text, in the display time zone
+    int64_t timeMs = 0; // "updatetimestamp" (ms since 1970), 0 when the answer has none
     std::string url;
     int column = 0;
     int subcolumn = 0;
@@ -55,8 +56,12 @@ int ParseMessageList(const std::string& text, bool privateList, const std::strin
 // is empty or its first element null.
 bool ParseMessageDetail(const std::string& text, int zoneHours, tagMessageItem& item, bool& found);
 // The latest-notice page's list ("data" an array or a single object); the
-// time is "updatetime" as sent. Empty for anything else.
-std::vector<tagMessageItem> ParseNoticeList(const std::string& text);
+// time is "updatetimestamp" in the display time zone zoneHours, or
+// "updatetime" as sent when the answer has no time stamp. Empty for
+// anything else.
+std::vector<tagMessageItem> ParseNoticeList(const std::string& text, int zoneHours);
+// The items' times again in another display time zone (those with a time stamp).
+void RetimeMessageItems(std::vector<tagMessageItem>& items, int zoneHours);
 
 // "%Y-%m-%d %H:%M:%S" of the milliseconds shifted by the zone; empty beyond
 // the year 3000.

@@ -11,6 +11,7 @@
 #include "core/Rsa.h"
 #include "marketdata/MarketFormat.h"
 #include "orders/TradeEntry.h"
+#include "platform/TextRes.h"
 #include "shell/DlgHotKey.h"
 #include "shell/MainFrm.h"
 #include "shell/MessageBoxes.h"
@@ -19,7 +20,12 @@
 #include "win/AppFolder.h"
 #include "win/QtString.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QScreen>
 #include <QUrl>
 #include <QWidget>
@@ -124,6 +130,93 @@ CString LanguageCode()
     // shows in traditional Chinese.
     return CLangPublic::GetInstance()->m_nLangType == 0 ? u"zh_CN" : u"zh_TW";
 }
+
+// A sheet of paper with a folded corner, the base of the drawn icons.
+void DrawSheet(QPainter& p, const QColor& edge)
+{
+    QPainterPath sheet;
+    sheet.moveTo(5, 2);
+    sheet.lineTo(21, 2);
+    sheet.lineTo(27, 8);
+    sheet.lineTo(27, 30);
+    sheet.lineTo(5, 30);
+    sheet.closeSubpath();
+    p.setPen(QPen(edge, 1.2));
+    p.setBrush(QColor(0xFB, 0xFB, 0xF8));
+    p.drawPath(sheet);
+    p.setBrush(QColor(0xD8, 0xD8, 0xD0));
+    p.drawPolygon(QPolygonF({QPointF(21, 2), QPointF(21, 8), QPointF(27, 8)}));
+}
+
+// The drawn icons: the trade report (a sheet with a rising line), the news
+// (a sheet with a headline, a picture and lines of text) and the calendar
+// (a leaf with its rings, a red head and the days).
+QIcon DrawnReportIcon(int kind)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QColor edge(0x55, 0x5F, 0x6B), text(0x9A, 0xA2, 0xAC);
+    if (kind == REPORT_ICON_CALENDAR) {
+        p.setPen(QPen(edge, 1.2));
+        p.setBrush(QColor(0xFB, 0xFB, 0xF8));
+        p.drawRoundedRect(QRectF(3.5, 5.5, 25, 24), 2.5, 2.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xD9, 0x3A, 0x2F));
+        p.drawRect(QRectF(4.2, 6.2, 23.6, 6));
+        p.setPen(QPen(edge, 2.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(10, 3), QPointF(10, 8));
+        p.drawLine(QPointF(22, 3), QPointF(22, 8));
+        p.setPen(Qt::NoPen);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c) {
+                p.setBrush(r == 1 && c == 2 ? QColor(0xD9, 0x3A, 0x2F) : text);
+                p.drawRect(QRectF(7 + 5 * c, 15 + 4.5 * r, 3, 3));
+            }
+    } else if (kind == REPORT_ICON_NEWS) {
+        DrawSheet(p, edge);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x2B, 0x33, 0x3D));
+        p.drawRect(QRectF(8, 6, 11, 3));
+        p.setBrush(QColor(0xE8, 0x8A, 0x1A));
+        p.drawRect(QRectF(8, 12, 7, 6));
+        p.setBrush(text);
+        for (int y : {12, 15})
+            p.drawRect(QRectF(17, y, 7, 1.6));
+        for (int y : {21, 24, 27})
+            p.drawRect(QRectF(8, y - 0.5, 16, 1.6));
+    } else {
+        DrawSheet(p, edge);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x1E, 0x6F, 0xD9));
+        p.drawRect(QRectF(8, 6, 11, 3));
+        p.setBrush(text);
+        p.drawRect(QRectF(8, 11, 16, 1.6));
+        p.setPen(QPen(QColor(0x1A, 0x9A, 0x4A), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({QPointF(8, 26), QPointF(13, 20), QPointF(17, 23), QPointF(24, 15)}));
+    }
+    p.end();
+    return QIcon(pixmap);
+}
+
+QIcon ReportIcon(int kind)
+{
+    CClientConfig* cc = CClientConfig::GetInstance();
+    CString path = cc->GetPicturePath(kind == REPORT_ICON_NEWS       ? PIC_HTML_NEWS_LOGO
+                                      : kind == REPORT_ICON_CALENDAR ? PIC_HTML_CALENDAR_LOGO
+                                                                     : PIC_HTML_LOGO);
+    if (kind == REPORT_ICON_DEFAULT && (path.IsEmpty() || !QFileInfo::exists(ToQString(path))))
+        path = GetAppFolder() + u"img/html-logo.ico";
+    if (!path.IsEmpty() && QFileInfo::exists(ToQString(path))) {
+        const QIcon icon(ToQString(path));
+        if (!icon.isNull()) return icon;
+    }
+    return DrawnReportIcon(kind);
+}
+
+int CurrentLanguage() { return CTextRes::GetInstance()->GetLangType(); }
 
 } // namespace
 
@@ -302,6 +395,7 @@ BOOL CDlgReportHtml::OnInitDialog()
     IBaseSkinDialog::OnInitDialog();
     if (m_view.CreateFromPlaceholder(IDC_REPORT_HTML_VIEW, this)) m_view.m_strMsgCaption = LoadLangText(IDS_REPORT_WINDOW);
     SetWindowText(LoadLangText(IDS_REPORT_WINDOW).GetString());
+    SetIconKind(REPORT_ICON_DEFAULT);
     if (QWidget* w = GetWidget()) w->setMinimumSize(300, 200);
     CentreOnScreen(this, 900, 320);
     if (m_view.GetSafeHwnd()) m_view.Navigate2(BusyPage(), kNavFlags);
@@ -357,9 +451,20 @@ void CDlgReportHtml::SizeAndShow(int type)
     }
 }
 
+void CDlgReportHtml::SetIconKind(int kind)
+{
+    if (kind == m_nIconKind) return;
+    m_nIconKind = kind;
+    if (QWidget* w = GetWidget()) w->setWindowIcon(ReportIcon(kind));
+}
+
 void CDlgReportHtml::ShowPage(int type)
 {
     m_nPageType = type;
+    m_nPageLanguage = CurrentLanguage();
+    // The news pages show the news icon, the calendar its own.
+    if (type == 0) SetIconKind(REPORT_ICON_DEFAULT);
+    if (type == 2 || type == 3 || type == 5 || type == 6) SetIconKind(REPORT_ICON_NEWS);
     CClientConfig* cc = CClientConfig::GetInstance();
     switch (type) {
     case 0: {
@@ -388,6 +493,7 @@ void CDlgReportHtml::ShowPage(int type)
             return;
         }
         if (mode == 1) {
+            SetIconKind(REPORT_ICON_CALENDAR);
             SetWindowText(LoadLangText(IDS_NEWS_CJRL).GetString());
             NavigateNews(cc->GetWebPageUrl(WEB_NEWS_CJRL), true);
         }
@@ -407,8 +513,16 @@ void CDlgReportHtml::ShowPage(int type)
     SizeAndShow(type);
 }
 
+void CDlgReportHtml::OnLanguageChanged()
+{
+    if (m_view.GetSafeHwnd()) m_view.m_strMsgCaption = LoadLangText(IDS_REPORT_WINDOW);
+    if (!GetSafeHwnd() || !IsWindowVisible() || m_nPageLanguage == CurrentLanguage()) return;
+    ReloadPage();
+}
+
 void CDlgReportHtml::ReloadPage()
 {
+    m_nPageLanguage = CurrentLanguage();
     CClientConfig* cc = CClientConfig::GetInstance();
     CString address;
     switch (m_nPageType) {

@@ -63,6 +63,17 @@ IWebLoginSite* GetWebLoginSite();
 // encrypted with the API user's key. False with the text that says why.
 bool BuildWebLoginAddress(CString& url, UINT& failText);
 
+// The report windows' icons: the default (trade report and web services),
+// the news pages' and the economic calendar's. Each is the picture the
+// client configuration names when that file exists (the default also
+// "img/html-logo.ico" of the program folder), else one drawn here.
+enum EReportIcon
+{
+    REPORT_ICON_DEFAULT = 0,
+    REPORT_ICON_NEWS = 1,
+    REPORT_ICON_CALENDAR = 2,
+};
+
 // The local calendar page: "<program folder>htmlpage/cjrl.html".
 CString LocalCalendarPage();
 // The busy page of the skin in use.
@@ -120,10 +131,16 @@ public:
 
     void ShowPage(int type);
     void ReloadPage();
+    // The language changed: a window on screen whose page was shown in
+    // another language shows it again in the new one (the news addresses
+    // are the language's); a hidden one does so when it is next shown.
+    void OnLanguageChanged();
     // Starts the back-office login; false when it could not start.
     bool BuildWebLoginUrl(CString* result, int requestNo);
 
     int GetPageType() const { return m_nPageType; }
+    // The window's icon: REPORT_ICON_*.
+    int GetIconKind() const { return m_nIconKind; }
     CReportHtmlView& GetView() { return m_view; }
     // The answer files of this window.
     CString LoginAnswerFile() const;
@@ -145,8 +162,12 @@ private:
     // The chain stopped: the user is told when they asked for the report.
     void ChainFailed(int requestNo, UINT text);
 
+    void SetIconKind(int kind);
+
     CReportHtmlView m_view;
     int m_nPageType = -1;
+    int m_nPageLanguage = -1; // the language the page was last shown in
+    int m_nIconKind = -1;
     int m_nSerial = 0;
     std::unique_ptr<CHttpFileDownload> m_pDownload;
     CString m_strPendingReport;

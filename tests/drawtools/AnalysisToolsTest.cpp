@@ -4,7 +4,9 @@
 #include "drawtools/DrawAnalysis.h"
 #include "drawtools/DrawPainter.h"
 #include "marketdata/MarketFormat.h"
+#include "win/Gdi.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -269,4 +271,33 @@ TEST(SnailCalendar, DatesAreCalendarDaysInTheChartsTimeZone)
     EXPECT_EQ(SnailDateText(base - 8 * 3600), CString(u"23-02-28"));
     EXPECT_TRUE(SnailColumnDates(base, 4).empty());
     g_nDisplayTimeZone = saved;
+}
+
+// The dates of neighbouring columns never touch, whatever face stands in
+// for the labels' font: a blank strip lies on each border between columns,
+// and every column shows its dates.
+TEST_F(AnalysisToolsFixture, TheSnailCalendarsColumnsKeepAGapBetweenTheirDates)
+{
+    CDC dc;
+    CBitmap bmp;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(bmp.CreateCompatibleBitmap(&dc, 400, 300));
+    dc.SelectObject(&bmp);
+    dc.FillSolidRect(0, 0, 400, 300, RGB(0, 0, 0));
+    painter.m_rcPlot = CRect(10, 20, 400, 300);
+    painter.DrawSnailCalendar(&dc, 1677672000, RGB(255, 255, 0)); // 2023-03-01
+    const QImage img = bmp.GetImage()->convertToFormat(QImage::Format_RGB32);
+    const int L = 10, top = 20 + 2 * kSnailRow, bottom = 20 + kSnailHeight - 1;
+    auto ink = [&](int xFrom, int xTo) {
+        int n = 0;
+        for (int x = xFrom; x <= xTo; ++x)
+            for (int y = top; y < bottom; ++y) n += (img.pixel(x, y) & 0xFFFFFF) != 0;
+        return n;
+    };
+    for (int c = 0; c < kSnailColumns; ++c) {
+        EXPECT_GT(ink(L + kSnailCell * c + 2, L + kSnailCell * (c + 1) - 3), 100) << "column " << c;
+        if (c > 0) {
+            EXPECT_EQ(ink(L + kSnailCell * c - 2, L + kSnailCell * c + 1), 0) << "border before column " << c;
+        }
+    }
 }

@@ -3,6 +3,8 @@
 // colour it sends to the page.
 #include "drawtools/DrawToolPalette.h"
 
+#include "core/Config.h"
+
 #include "core/LangPublic.h"
 #include "platform/TextRes.h"
 #include "shell/BusinessWnd.h"
@@ -10,6 +12,8 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -126,4 +130,80 @@ TEST_F(PaletteTest, TheColourGoesToThePageAndACancelledChooserSendsTheOldOne)
     palette->ChooseColour();
     Deliver(0, 2);
     EXPECT_EQ(page.colours, (std::vector<COLORREF>{RGB(0, 128, 255), RGB(0, 128, 255)}));
+}
+
+// Each cell shows a picture of its own tool, drawn to stand out from the
+// palette's background in both skins.
+TEST_F(PaletteTest, EveryCellShowsItsOwnLegiblePictureInBothSkins)
+{
+    CConfig* cfg = CConfig::GetInstance();
+    const int savedSkin = cfg->m_nSkinStyle;
+    for (const int skin : {0, 1}) {
+        SCOPED_TRACE(skin);
+        cfg->m_nSkinStyle = skin;
+        // What the program's skin switch sends every window.
+        palette->SendMessage(WM_SYSCOLORCHANGE, 0, 0);
+        const QImage img = palette->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor back = img.pixelColor(2, kPaletteHeight - 3);
+        std::vector<QImage> pictures;
+        for (int i = 0; i < kPaletteCells; ++i) {
+            const tagPaletteCell& c = GetPaletteCell(i);
+            const CRect cell = GetPaletteCellRect(c.nGroup, c.nIndex);
+            const QImage picture = img.copy(cell.left + 2, cell.top + 2, 16, 16);
+            int clear = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    const QColor p = picture.pixelColor(x, y);
+                    const int d = std::abs(p.red() - back.red()) + std::abs(p.green() - back.green()) +
+                                  std::abs(p.blue() - back.blue());
+                    clear += d >= 150;
+                }
+            EXPECT_GE(clear, 12) << "cell " << i << " (" << palette->m_tips[i].ToUtf8() << ")";
+            for (size_t j = 0; j < pictures.size(); ++j) EXPECT_NE(picture, pictures[j]) << "cells " << j << " and " << i;
+            pictures.push_back(picture);
+        }
+    }
+    cfg->m_nSkinStyle = savedSkin;
+    palette->ApplySkin();
+}
+
+// The palette is made once per page: each showing takes the language in use.
+TEST_F(PaletteTest, EachShowingTakesTheLanguageInUse)
+{
+    const int segment = CellOfCommand(700);
+    ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_EN));
+    palette->Show(nullptr);
+    EXPECT_EQ(palette->m_tips[segment], LoadLangText(4944));
+    EXPECT_EQ(palette->m_tips[segment], u"Segment");
+    palette->Hide();
+    ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_GB));
+    palette->Show(nullptr);
+    EXPECT_EQ(palette->m_tips[segment], u"线段");
+    palette->Hide();
+}
+
+// The board (or another panel) was clicked last: a chosen tool still reaches
+// the palette's own chart page, never nowhere.
+TEST_F(PaletteTest, WithAnotherKindOfViewActiveTheToolGoesToThePalettesOwnPage)
+{
+    RecordingChartPage board;
+    ASSERT_TRUE(board.CreateView(nullptr, CRect(0, 0, 100, 100), 2));
+    struct BoardKind : RecordingChartPage
+    {
+        int GetViewType() override { return VIEW_KIND_PANE; }
+    };
+    BoardKind other;
+    ASSERT_TRUE(other.CreateView(nullptr, CRect(0, 0, 100, 100), 3));
+    IBusinessWnd::SetActive(&other);
+    ClickCell(CellOfCommand(716));
+    Deliver(1);
+    EXPECT_EQ(page.commands, (std::vector<UINT>{716}));
+    EXPECT_TRUE(other.commands.empty());
+    // Another chart page active: the tool goes there, as the user expects.
+    IBusinessWnd::SetActive(&board);
+    ClickCell(CellOfCommand(699));
+    testsupport::WaitUntil([&] { return !board.commands.empty(); });
+    EXPECT_EQ(board.commands, (std::vector<UINT>{699}));
+    EXPECT_EQ(page.commands.size(), 1u);
+    IBusinessWnd::SetActive(&page);
 }

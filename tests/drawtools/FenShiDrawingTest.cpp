@@ -122,3 +122,42 @@ TEST_F(FenShiDrawing, DeleteAllFromThePageEmptiesEveryPaneAndWritesEachFile)
     // Properties with nothing selected open nothing.
     chart.RunDrawingCommand(728);
 }
+
+// The page restores its layout blob, drawn objects included, whenever the page
+// is shown again: a second restore must replace the objects, not add to them,
+// and each keeps the colour it was stored with.
+TEST_F(FenShiDrawing, APageRestoredTwiceHoldsAndSavesEachObjectOnceWithItsColour)
+{
+    const uint32_t t = chart.m_points.front()->time;
+    tagDrawLine arrow;
+    arrow.nType = 19; // shown combined with the background
+    arrow.crStored = RGB(0, 200, 0);
+    arrow.begin = {t, 5, 2.95f};
+    arrow.end = {t, 40, 2.96f};
+    tagDrawLine segment;
+    segment.nType = 0;
+    segment.crStored = RGB(200, 10, 10);
+    segment.begin = {t, 10, 2.94f};
+    segment.end = {t, 60, 2.97f};
+    mgrs[0]->Manager().AppendObject(arrow);
+    mgrs[3]->Manager().AppendObject(segment);
+    const COLORREF arrowShown = mgrs[0]->Manager().GetList()[0].crDisplay;
+    ASSERT_NE(arrowShown, arrow.crStored);
+
+    std::vector<uint8_t> blob(size_t(chart.CalcLayoutBlobSize(TRUE)));
+    chart.WriteLayoutBlob(blob.data());
+    for (int restore = 0; restore < 2; ++restore) ASSERT_TRUE(chart.ApplyLayoutBlob(blob.data(), blob.size()));
+
+    for (auto [pane, stored] : {std::pair{0, arrow.crStored}, std::pair{3, segment.crStored}}) {
+        CDrawLineMgr& m = mgrs[pane]->Manager();
+        ASSERT_EQ(m.GetList().size(), 1u) << pane;
+        EXPECT_EQ(m.GetList()[0].crStored, stored) << pane;
+        m.SaveToXml();
+        std::vector<tagDrawLine> saved;
+        ASSERT_EQ(LoadDrawingFile(GetFenShiDrawingFilePath(chart.m_nId, pane), saved), EDrawFileLoad::Loaded);
+        ASSERT_EQ(saved.size(), 1u) << pane;
+        EXPECT_EQ(saved[0].crStored, stored) << pane;
+    }
+    EXPECT_EQ(mgrs[0]->Manager().GetList()[0].crDisplay, arrowShown);
+    EXPECT_EQ(chart.CalcLayoutBlobSize(TRUE), int(blob.size())) << "the page's next save holds them once";
+}

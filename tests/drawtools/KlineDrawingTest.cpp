@@ -9,6 +9,7 @@
 #include "kline/KLineTestUtil.h"
 #include "kline/KLineView.h"
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -162,6 +163,63 @@ TEST_F(DrawingChartTest, TheRegressionToolsAreRefusedOnASubPane)
     ClickAt(BarX(9), y);
     EXPECT_TRUE(Mgr(1).GetList().empty());
     EXPECT_EQ(GetChartDrawTool(0), 11);
+}
+
+// The anchors of a regression object are put onto the line fitted between
+// them, when it is drawn and again when an end point is dragged, so its
+// stored prices, anchor squares and drags are where the line is drawn.
+TEST_F(DrawingChartTest, ARegressionObjectsAnchorsSitOnItsFittedLine)
+{
+    for (const int type : {11, 12}) {
+        SCOPED_TRACE(type);
+        // The line the test fits itself over the closes from x1 up to x2,
+        // at x as the tool computes its ends (the channel truncates b·x first).
+        auto lineY = [&](int x1, int x2, int x) {
+            std::vector<CPoint> closes;
+            chart.GetBarPointsInRange(x1, x2, 1, closes);
+            double sx = 0, sy = 0;
+            for (const CPoint& p : closes) sx += p.x, sy += p.y;
+            const double n = double(closes.size()), mx = sx / n, my = sy / n;
+            double sxy = 0, sxx = 0;
+            for (const CPoint& p : closes) sxy += (p.x - mx) * (p.y - my), sxx += (p.x - mx) * (p.x - mx);
+            const double b = sxy / sxx, a = my - b * mx;
+            return type == 12 ? int(std::trunc(std::trunc(x * b) + a)) : int(std::trunc(x * b + a));
+        };
+        SetChartDrawTool(0, type);
+        ClickAt(BarX(40), PlotY(15)); // drawn right to left, both ends far off the line
+        Move(W(), QPoint(BarX(10), PlotY(200)));
+        ClickAt(BarX(10), PlotY(200));
+        ASSERT_EQ(Mgr().GetList().size(), 1u);
+        tagDrawLine d = Mgr().GetList()[0];
+        ASSERT_EQ(d.x1, BarX(10));
+        ASSERT_EQ(d.x2, BarX(40));
+        EXPECT_EQ(d.y1, lineY(d.x1, d.x2, d.x1));
+        EXPECT_EQ(d.y2, lineY(d.x1, d.x2, d.x2));
+        // The stored prices put the points back there.
+        Mgr().RecalcPositions();
+        EXPECT_EQ(Mgr().GetList()[0].y1, d.y1);
+        EXPECT_EQ(Mgr().GetList()[0].y2, d.y2);
+        std::vector<tagDrawLine> saved;
+        LoadDrawingFile(MainFile(), saved);
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_FLOAT_EQ(saved[0].begin.fPrice, d.begin.fPrice);
+        // The anchor squares show where the points are.
+        Move(W(), QPoint(d.x2 - 2, d.y2));
+        ASSERT_TRUE(Mgr().IsBusy()) << "the end point's square is under the mouse";
+        EXPECT_LE(std::abs(Mgr().Painter().m_rcEndAnchor.CenterPoint().y - d.y2), 1);
+
+        // The end dragged to another bar, off the line: back onto the new fit.
+        ClickAt(d.x2 - 2, d.y2);
+        Move(W(), QPoint(BarX(60), PlotY(30)));
+        ClickAt(BarX(60), PlotY(30));
+        d = Mgr().GetList()[0];
+        ASSERT_EQ(d.x2, BarX(60));
+        EXPECT_EQ(d.y1, lineY(d.x1, d.x2, d.x1));
+        EXPECT_EQ(d.y2, lineY(d.x1, d.x2, d.x2));
+
+        Mgr().DeleteAll();
+        Move(W(), QPoint(1, 1));
+    }
 }
 
 TEST_F(DrawingChartTest, DrawingsFollowProductAndPeriodAndSurviveARestart)

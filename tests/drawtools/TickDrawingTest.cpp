@@ -264,3 +264,30 @@ TEST_F(TickDrawing, TheProgramsTickChartComesWithItsDrawingManagers)
     EXPECT_TRUE(std::string(GetTickDrawingFilePath(kTickCode, 0).ToUtf8()).ends_with("UserData/drawtest/TickDrawLineData/3223601.xml"));
     EXPECT_TRUE(std::string(GetTickDrawingFilePath(kTickCode, 2).ToUtf8()).ends_with("TickDrawLineData/3223601_2.xml"));
 }
+
+TEST_F(TickDrawing, APageRestoredTwiceHoldsAndSavesEachObjectOnceWithItsColour)
+{
+    SaveTickBatch(1, 300);
+    TickChartOnScreen s;
+    s.chart.SetSymbol(kTickCode, FALSE);
+    ASSERT_TRUE(s.chart.HasTicks());
+    const uint32_t seq = uint32_t(s.chart.SequenceOf(s.chart.FirstShown() + 10));
+    tagDrawLine arrow;
+    arrow.nType = 19; // shown combined with the background
+    arrow.crStored = RGB(0, 200, 0);
+    arrow.begin = {seq, 0, 2000.1f};
+    arrow.end = {seq + 20, 0, 2000.2f};
+    s.Main().AppendObject(arrow);
+    std::vector<uint8_t> blob(size_t(s.chart.CalcLayoutBlobSize(TRUE)));
+    s.chart.WriteLayoutBlob(blob.data());
+
+    for (int restore = 0; restore < 2; ++restore) ASSERT_TRUE(s.chart.ApplyLayoutBlob(blob.data(), blob.size()));
+    ASSERT_EQ(s.Main().GetList().size(), 1u);
+    EXPECT_EQ(s.Main().GetList()[0].crStored, arrow.crStored);
+    s.Main().SaveToXml();
+    std::vector<tagDrawLine> saved;
+    ASSERT_EQ(LoadDrawingFile(GetTickDrawingFilePath(kTickCode, 0), saved), EDrawFileLoad::Loaded);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].crStored, arrow.crStored);
+    EXPECT_EQ(s.chart.CalcLayoutBlobSize(TRUE), int(blob.size())) << "the page's next save holds them once";
+}

@@ -342,3 +342,36 @@ TEST_F(MessageCentreTest, TheLatestNoticePageAsksAtEachTradeLoginAndKeepsTheChoi
     ASSERT_TRUE(WaitUntil([&] { return !page->IsWindowVisible(); }, 10000));
     EXPECT_TRUE(g_opened.empty());
 }
+
+// A change of the display time zone reaches the notice pop-up on screen and
+// the latest-notice page's notices, not only the message centre.
+TEST_F(MessageCentreTest, ATimeZoneChangeReachesThePopUpAndTheLatestNotices)
+{
+    ASSERT_NO_FATAL_FAILURE(Login());
+    CWebPageDlg* page = GetNoticePageHolder()->GetLatestPage();
+    ASSERT_TRUE(WaitUntil([&] { return page->m_nDetailAnswers > 0; }, 20000));
+    ASSERT_FALSE(page->m_notices.empty());
+    // The message session is logged in once the welcome notice has popped up.
+    ASSERT_TRUE(WaitUntil([] { return FindOldestNoticePopup() != nullptr; }, 20000));
+    const long long id = Push(u"Zone", u"<p>time</p>", 1);
+    ASSERT_TRUE(WaitUntil([&] { return FindOldestNoticePopup() && FindOldestNoticePopup()->m_nDataId == id; }, 20000));
+    CNewPopDlg* popup = FindOldestNoticePopup();
+    ASSERT_GT(popup->m_nTimeMs, 0);
+    const tagMessageItem first = page->m_notices[0];
+    ASSERT_GT(first.timeMs, 0);
+
+    const int zone = g_nDisplayTimeZone;
+    for (const int hours : {zone == 9 ? 3 : 9, zone}) {
+        SCOPED_TRACE(hours);
+        g_nDisplayTimeZone = hours;
+        CData::GetInstance()->NotifyObservers(DC_TIME_ZONE, 0);
+        const CString shown = FormatMessageTime(popup->m_nTimeMs, hours);
+        // The pop-up paints the time again in the zone.
+        EXPECT_TRUE(WaitUntil([&] { return popup->GetDrawnTime() == shown; }, 10000))
+            << popup->GetDrawnTime().ToUtf8() << " for " << shown.ToUtf8();
+        EXPECT_TRUE(WaitUntil([&] { return page->m_notices[0].time == FormatMessageTime(first.timeMs, hours).ToUtf8(); },
+                              10000))
+            << page->m_notices[0].time;
+    }
+    g_nDisplayTimeZone = zone;
+}

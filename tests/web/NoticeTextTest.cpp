@@ -120,13 +120,52 @@ TEST_F(NoticeTextTest, DetailAndLatestAnswers)
     EXPECT_EQ(item.title, "t5");
     // The latest page: a single object is a list of one; an invalid first
     // notice gives way to the next.
-    EXPECT_EQ(Ids(ParseNoticeList("{\"code\":\"success\",\"data\":" + Item(3, ",\"isvalid\":true") + "}")),
+    EXPECT_EQ(Ids(ParseNoticeList("{\"code\":\"success\",\"data\":" + Item(3, ",\"isvalid\":true") + "}", 0)),
               std::vector<int64_t>{3});
     EXPECT_EQ(Ids(ParseNoticeList("{\"code\":\"success\",\"data\":[" + Item(1, ",\"isvalid\":false") + "," +
-                                  Item(2, ",\"isvalid\":true") + "]}")),
+                                  Item(2, ",\"isvalid\":true") + "]}", 0)),
               std::vector<int64_t>{2});
-    EXPECT_TRUE(ParseNoticeList("{\"code\":\"success\",\"data\":[]}").empty());
-    EXPECT_TRUE(ParseNoticeList("not json").empty());
+    EXPECT_TRUE(ParseNoticeList("{\"code\":\"success\",\"data\":[]}", 0).empty());
+    EXPECT_TRUE(ParseNoticeList("not json", 0).empty());
+}
+
+// The latest notices' times are in the display time zone, and follow a
+// change of it; without a time stamp the time stays as the server sent it.
+TEST_F(NoticeTextTest, LatestNoticeTimesFollowTheDisplayTimeZone)
+{
+    std::vector<tagMessageItem> list = ParseNoticeList(
+        "{\"code\":\"success\",\"data\":[" + Item(1, ",\"isvalid\":true,\"updatetime\":\"sent\"") +
+            ",{\"dataid\":2,\"isvalid\":true,\"updatetime\":\"2023-11-14 22:13:20\"}]}",
+        8);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].time, "2023-11-15 06:13:20");
+    EXPECT_EQ(list[1].time, "2023-11-14 22:13:20");
+    RetimeMessageItems(list, -5);
+    EXPECT_EQ(list[0].time, "2023-11-14 17:13:20");
+    EXPECT_EQ(list[1].time, "2023-11-14 22:13:20");
+}
+
+// Whole numbers beyond the signed 64-bit range (a hostile or broken answer)
+// are read without a throw out of the parser.
+TEST_F(NoticeTextTest, NumbersBeyondTheSignedRangeAreReadSafely)
+{
+    const std::string huge = "18446744073709551615";
+    const std::string answer = "{\"code\":\"success\",\"data\":[{\"dataid\":" + huge +
+                               ",\"isvalid\":" + huge + ",\"deleted\":false,\"title\":" + huge +
+                               ",\"updatetimestamp\":" + huge + ",\"type\":{\"column\":" + huge + "}}]}";
+    std::vector<tagMessageItem> list;
+    EXPECT_NO_THROW(list = ParseNoticeList(answer, 0));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].id, 0);
+    EXPECT_EQ(list[0].title, huge);
+    std::vector<tagMessageItem> items;
+    std::string newIds;
+    int pending = 0;
+    EXPECT_NO_THROW(ParseMessageList(answer, false, "", 0, 0, items, newIds, pending));
+    tagMessageItem item;
+    bool found = false;
+    EXPECT_NO_THROW(ParseMessageDetail(answer, 0, item, found));
+    EXPECT_TRUE(found);
 }
 
 TEST_F(NoticeTextTest, ReadIdsKeepTheNewestAndDropTheOldest)

@@ -3,6 +3,7 @@
 // report through the web back-office login (no password typed again), a
 // refused login, links that leave the view, the program's own page for a
 // page that fails to load; and the text helpers of the web requests.
+#include "app/AppTradeWindows.h"
 #include "app/AppWebPages.h"
 #include "core/Config.h"
 #include "core/HttpRequest.h"
@@ -10,13 +11,18 @@
 #include "platform/TextRes.h"
 #include "shell/DlgHotKey.h"
 #include "shell/MessageBoxes.h"
+#include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeDealerFixture.h"
+#include "tradesession/TradeWindows.h"
 #include "web/ReportHtml.h"
 #include "web/WebText.h"
 #include "WebTestPages.h"
 #include "win/AppFolder.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -57,8 +63,13 @@ protected:
         const std::string urls = "[URL]\nNewsInstant=" + web + "/news/instant\nNewsSsjp=" + web +
                                  "/news/ssjp\nNewsCjrl=" + web + "/news/cjrl\nNewsComment=" + web +
                                  "/news/comment\nNewsVideo=" + web + "/news/video\n";
-        WriteFile(app.file("config/zqsvrDemo.ini"), urls);
-        WriteFile(app.file("config/zqsvrReal.ini"), urls);
+        // The pages of the other two languages, as the program's own file has them.
+        std::string translated;
+        for (const auto& [section, lang] : {std::pair{"URL2", "zh_TW"}, std::pair{"URL3", "en"}})
+            translated += std::string("[") + section + "]\nNewsComment=" + web + "/news/comment?lang=" + lang +
+                          "\nNewsCjrl=" + web + "/news/cjrl?lang=" + lang + "\n";
+        WriteFile(app.file("config/zqsvrDemo.ini"), urls + translated);
+        WriteFile(app.file("config/zqsvrReal.ini"), urls + translated);
         CConfig* cfg = CConfig::GetInstance();
         ASSERT_TRUE(cfg->SetCurrentUser(u"demo01", u"", 0));
         cfg->m_strMessageServerUrl = CString(web.c_str());
@@ -321,6 +332,81 @@ TEST_F(ReportWindowTest, TheBackOfficeTakesOnlyItsOwnSessionsAndService)
     EXPECT_EQ(get(web + "/rgsLogin.rgs?token=nobody&service=" + web + "/tradeRecord.do").find("deals"),
               std::string::npos);
     EXPECT_NE(get(web + "/tradeRecord.do?ticket=nobody").find("log in"), std::string::npos);
+}
+
+// A language switch through the trade side: the news window on screen shows
+// its page again at the new language's address, with the caption in that
+// language; a hidden window is left until it is next shown.
+TEST_F(ReportWindowTest, AnOpenNewsWindowShowsItsPageInTheNewLanguage)
+{
+    CAppTradeDialogs dialogs;
+    tagTradeWindowSlots slots;
+    slots.dialogs = &dialogs;
+    SetTradeWindowSlots(slots);
+    ShowWebReportWindow(1, 4);
+    CDlgReportHtml* calendar = FindWebReportWindow(1);
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_TRUE(WaitPage(calendar->GetView(), "/news/cjrl"));
+    calendar->OnCancel();
+    ShowWebReportWindow(1, 5);
+    CDlgReportHtml* news = FindWebReportWindow(2);
+    ASSERT_NE(news, nullptr);
+    ASSERT_TRUE(WaitPage(news->GetView(), "/news/comment"));
+
+    struct Case
+    {
+        int language;
+        const char* address;
+        const char* title;
+    };
+    for (const Case& c : {Case{LANG_BIG5, "/news/comment?lang=zh_TW", "市場評論"},
+                          Case{LANG_EN, "/news/comment?lang=en", "Market Comment"}}) {
+        SCOPED_TRACE(c.address);
+        ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(c.language));
+        ChangeTradeLanguage(c.language);
+        ASSERT_TRUE(WaitPage(news->GetView(), c.address))
+            << news->GetView().GetBrowser()->GetLocationURL().ToUtf8();
+        EXPECT_EQ(Title(news->GetView()), c.title);
+        EXPECT_EQ(news->GetWindowTextString(), LoadLangText(IDS_NEWS_COMMENT));
+        EXPECT_TRUE(news->IsWindowVisible());
+        EXPECT_EQ(calendar->GetView().GetBrowser()->GetLocationURL().Find(u"lang="), -1) << "the hidden window stays";
+    }
+    // Shown again, the calendar opens in the language in use.
+    ShowWebReportWindow(1, 4);
+    EXPECT_TRUE(WaitPage(calendar->GetView(), "/news/cjrl?lang=en"));
+    ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_GB));
+    ChangeTradeLanguage(LANG_GB);
+    SetTradeWindowSlots({});
+}
+
+// Each kind of report window has an icon of its own: the trade report's,
+// the news pages' and the calendar's, none of them empty.
+TEST_F(ReportWindowTest, TheReportWindowsShowTheirIcons)
+{
+    CDlgReportHtml report;
+    ASSERT_TRUE(report.CreateHidden(nullptr));
+    ShowWebReportWindow(1, 4);
+    ShowWebReportWindow(1, 2);
+    CDlgReportHtml* calendar = FindWebReportWindow(1);
+    CDlgReportHtml* news = FindWebReportWindow(2);
+    ASSERT_TRUE(calendar && news);
+    EXPECT_EQ(report.GetIconKind(), REPORT_ICON_DEFAULT);
+    EXPECT_EQ(calendar->GetIconKind(), REPORT_ICON_CALENDAR);
+    EXPECT_EQ(news->GetIconKind(), REPORT_ICON_NEWS);
+    std::vector<QImage> pictures;
+    for (CDlgReportHtml* w : {&report, calendar, news}) {
+        const QImage picture = w->GetWidget()->windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(picture.isNull());
+        int opaque = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) opaque += qAlpha(picture.pixel(x, y)) > 128;
+        EXPECT_GT(opaque, 200) << w->GetIconKind();
+        for (const QImage& other : pictures) EXPECT_NE(picture, other) << w->GetIconKind();
+        pictures.push_back(picture);
+    }
+    // Another news page in the news window keeps the news icon.
+    ShowWebReportWindow(1, 5);
+    EXPECT_EQ(news->GetIconKind(), REPORT_ICON_NEWS);
 }
 
 TEST_F(ReportWindowTest, TheHotKeyHelpIsAPageInTheBrowserView)
