@@ -6,6 +6,7 @@
 #include "dealer/SwapReport.h"
 #include "dealer/LogUploadService.h"
 #include "dealer/DealerLog.h"
+#include "dealer/DemoMarketControl.h"
 #include "dealer/DealerTls.h"
 #include "dealer/FrameServer.h"
 #include "dealer/Market.h"
@@ -52,6 +53,7 @@ struct Dealer::Impl
         links.onIo = [this](std::function<void()> task) { return RunOnIo(std::move(task)); };
         links.gateway = &gateway;
         AddAccountCentre(web.Http(), cfg, std::move(links));
+        AddDemoMarketControl(web.Http(), market, [this](std::function<void()> task) { return RunOnIo(std::move(task)); });
     }
 
     // Runs the task on the io thread and waits (a web worker asking the

@@ -275,4 +275,36 @@ std::vector<uint32_t> Market::Step(uint32_t now)
     return codes;
 }
 
+bool Market::MoveTo(uint32_t codeId, double bid, uint32_t now)
+{
+    const Product* product = nullptr;
+    double ask = 0;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        for (size_t i = 0; i < m_products.size(); ++i) {
+            const Product& p = m_products[i];
+            if (p.codeId != codeId) continue;
+            const double price = RoundTo(bid, p.digits);
+            if (!std::isfinite(price) || price < p.basePrice * 0.5 || price > p.basePrice * 1.5) return false;
+            MarketQuote& q = m_quotes[i];
+            q.price = q.bid = price;
+            q.ask = ask = RoundTo(price + p.spreadPoints * std::pow(10.0, -p.digits), p.digits);
+            q.high = std::max(q.high, price);
+            q.low = std::min(q.low, price);
+            q.time = now;
+            product = &p;
+            bid = price;
+            break;
+        }
+    }
+    if (!product) return false;
+    std::vector<std::function<void(const Product&, double, double, uint32_t)>> listeners;
+    {
+        std::lock_guard<std::mutex> g(m_listenerLock);
+        listeners = m_listeners;
+    }
+    for (auto& fn : listeners) fn(*product, bid, ask, now);
+    return true;
+}
+
 } // namespace dealer

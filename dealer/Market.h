@@ -84,6 +84,13 @@ public:
     // seconds). Returns the products that moved.
     std::vector<uint32_t> Step(uint32_t now);
 
+    // Moves one product's price to `bid` now, as a market jump would (a test
+    // makes a stop-loss or a pending order trigger); the walk goes on from
+    // there and the listeners hear of it as after a step. False for an
+    // unknown product or a price outside the walk's band (half to one and a
+    // half times its base).
+    bool MoveTo(uint32_t codeId, double bid, uint32_t now);
+
 private:
     double NextGaussian();
     uint64_t NextRandom();

@@ -1209,13 +1209,18 @@ void CDlgLogin::OnTypeStates(int state)
         StartTradeModule(&m_hooks, account.ToUtf8(), password.ToUtf8(), g_nLanguage, 1, cfg->m_strLastEnv);
         break;
     }
-    case 6:
+    case 6: {
+        // A quote failure with no login under way on a shown window (the
+        // speed test or connection of a session that a forced logout ended,
+        // reporting late) leaves the reason the window gives for that end.
+        const bool showFailure = m_bLinking || !IsWindowVisible();
         SetLinkingState(0);
         KillTimer(TIMER_LOGIN_QUOTE);
-        SetTipText(LoadText(IDS_LOGIN_QUOTE_ERROR), 1);
+        if (showFailure) SetTipText(LoadText(IDS_LOGIN_QUOTE_ERROR), 1);
         WriteLog(4, u"ERR: connect market server.");
         ResetDataSources();
         break;
+    }
     case 7:
         WriteLog(1, u"Success connect market server, start get init information...");
         KillTimer(TIMER_LOGIN_QUOTE);

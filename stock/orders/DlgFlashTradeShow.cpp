@@ -266,7 +266,9 @@ void CDlgFlashTradeShow::OnSize(UINT, int cx, int cy)
 
 CString CDlgFlashTradeShow::OrderLine(BYTE dr, double lots, const CString& name, double price) const
 {
-    CString line = FlashText(dr == 1 ? 23534 : 23540).Left(2);
+    // The side's word whole: the texts hold only the word, and two
+    // characters of the English one would read "Bu" and "Se".
+    CString line = FlashText(dr == 1 ? 23534 : 23540);
     CString v;
     v.Format(u" %.2f 手 ", lots);
     line += v + name;

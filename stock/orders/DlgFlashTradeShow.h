@@ -60,6 +60,8 @@ public:
     static int s_nFrame;
 
     CString GetButtonText() const { return m_btnSubmit.GetWindowTextString(); }
+    // The busy page's order line: side, lots, product, price.
+    CString OrderLine(BYTE dr, double lots, const CString& name, double price) const;
 
 protected:
     void OnTimer(UINT_PTR id);
@@ -78,7 +80,6 @@ protected:
 
 private:
     void SendNow();
-    CString OrderLine(BYTE dr, double lots, const CString& name, double price) const;
 };
 
 // The panel of the process (created hidden on first use).

@@ -102,9 +102,13 @@ void CTradeDispatcher::OnOrderList(CCmdBase& cmd)
                  cmd.GetCmdId(), o.id, o.dr, o.Status, o.Symbol, o.price, o.Comment, o.Type);
         if ((o.Type == 2 || o.Type == 4) && (o.Status == 1 || o.Status == 3)) store->AddOrUpdateOrder(&o);
     }
-    if (c.IsFinish())
+    if (c.IsFinish()) {
         m_session.OnOrdersComplete();
-    else
+        // The pending orders are shown once the list is in, as the positions
+        // and today's deals are: after a trade-side reconnection the quote
+        // dictionary, which fills them at the first login, does not come again.
+        m_results.FillPendingOrdersOnce();
+    } else
         m_session.GetSession()->GetOrderList(0, store->GetCurrentAccount().AccID, c.GetOffset());
 }
 

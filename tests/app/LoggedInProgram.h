@@ -23,6 +23,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -56,12 +62,7 @@ public:
     ~LoggedInProgram()
     {
         m_watchdog.stop();
-        if (m_app) {
-            if (CMainFrame* frame = m_app->GetMainWnd()) frame->CloseFrame();
-            ReleaseProgramWindows();
-            m_app->ExitInstance();
-            m_app.reset();
-        }
+        Shutdown();
         DecomposeProgram();
         CLoginDialogManager::ResetForTest();
         SetMessageBoxAnswerHook(nullptr);
@@ -77,6 +78,38 @@ public:
     {
         QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
         QCoreApplication::exec();
+    }
+
+    // The person quits the program and starts it again on the same user
+    // folder and dealer; true once it is logged in again. What a new process
+    // would not have kept is the caller's to clear between the two.
+    bool Restart(const std::function<void()>& betweenRuns = {})
+    {
+        Shutdown();
+        DecomposeProgram();
+        CLoginDialogManager::ResetForTest();
+        ClearQuitRequest();
+        if (betweenRuns) betweenRuns();
+        ComposeProgram();
+        return LogIn();
+    }
+
+    // The network drops the program's connections to a dealer port: every
+    // socket of this process whose peer is that loopback port is shut down,
+    // as a broken line would leave it. Returns how many there were.
+    static int DropConnectionsTo(uint16_t port)
+    {
+        int dropped = 0;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+            const int fd = std::atoi(entry.path().filename().c_str());
+            sockaddr_in peer{};
+            socklen_t len = sizeof peer;
+            if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
+            if (peer.sin_family != AF_INET || ntohs(peer.sin_port) != port) continue;
+            if (::shutdown(fd, SHUT_RDWR) == 0) ++dropped;
+        }
+        return dropped;
     }
 
     // Starts the program and logs in; false when the frame never showed.
@@ -113,6 +146,15 @@ public:
     AppEnv env;
 
 private:
+    void Shutdown()
+    {
+        if (!m_app) return;
+        if (CMainFrame* frame = m_app->GetMainWnd()) frame->CloseFrame();
+        ReleaseProgramWindows();
+        m_app->ExitInstance();
+        m_app.reset();
+    }
+
     static int RecordBox(const CString& text, UINT)
     {
         if (s_pSeen) s_pSeen->boxes.push_back(text);

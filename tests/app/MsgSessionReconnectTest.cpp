@@ -9,12 +9,6 @@
 #include "tradesession/ControllerTypes.h"
 #include "tradesession/GoldTraderDlg.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 using namespace testsupport;
@@ -23,23 +17,7 @@ namespace {
 
 constexpr int kEventWaitMs = 30000;
 
-// The network drops the program's connections to a dealer port: every socket
-// of this process whose peer is that loopback port is shut down, as a broken
-// line would leave it. Returns how many there were.
-int DropConnectionsTo(uint16_t port)
-{
-    int dropped = 0;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-        const int fd = std::atoi(entry.path().filename().c_str());
-        sockaddr_in peer{};
-        socklen_t len = sizeof peer;
-        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
-        if (peer.sin_family != AF_INET || ntohs(peer.sin_port) != port) continue;
-        if (::shutdown(fd, SHUT_RDWR) == 0) ++dropped;
-    }
-    return dropped;
-}
+int DropConnectionsTo(uint16_t port) { return LoggedInProgram::DropConnectionsTo(port); }
 
 } // namespace
 

@@ -4,62 +4,20 @@
 // through the real close dialog; a one-click order runs through the one-click
 // panel; a refused order ends in a message box with its text. Each journey
 // checks what the person sees and what the dealer answered.
-#include "../app/LoggedInProgram.h"
+#include "JourneySupport.h"
 
-#include "marketdata/MarketFormat.h"
 #include "orders/DlgFlashTradeShow.h"
 #include "orders/DlgOdd.h"
 #include "orders/DlgPingCang.h"
 #include "orders/TradeEntry.h"
 #include "platform/TextRes.h"
-#include "tradepanels/DlgIndent.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/LoginDlg.h"
-#include "tradesession/ProductGroup.h"
-#include "tradesession/TradeData.h"
 #include "tradesession/TradeTexts.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 
-using testsupport::WaitUntil;
-
-namespace {
-
-constexpr int kDealerWaitMs = 15000;
-
-DWORD QuoteCodeOf(const char* code) { return TradeCodeStringToInt(code); }
-
-// The trade side holds both prices of the product (a tile shows them before
-// a person can click it).
-bool HasTradePrices(const char* code)
-{
-    auto product = CTradeData::GetInstance()->FindProductByName(CodeIntToString(QuoteCodeOf(code)));
-    return product && product->dBuyPrice > 0 && product->dSellPrice > 0;
-}
-
-size_t PanelPositionRows()
-{
-    CDlgIndent* panel = GetPositionsPanel();
-    return panel ? static_cast<size_t>(panel->m_gridChiCang.GetDataRowCount()) : 0;
-}
-
-bool SawBox(const LoggedInProgram::Seen& seen, const CString& text)
-{
-    for (const CString& box : seen.boxes)
-        if (box.Find(text) >= 0) return true;
-    return false;
-}
-
-class Journey : public ::testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(program.LogIn()); }
-    LoggedInProgram program;
-};
-
-} // namespace
+using namespace journey;
 
 // The trade login progress window came with the trade side: hidden, it holds
 // the account of the login in force.
@@ -202,6 +160,8 @@ TEST_F(Journey, AOneClickOrderRunsThroughTheOneClickPanelToAPosition)
     CLangPublic::GetInstance()->SetLanguage(LANG_EN);
     TradeDialogs().ReloadTexts();
     EXPECT_EQ(flash->GetButtonText(), CTextRes::GetInstance()->LoadStringW(7437));
+    EXPECT_EQ(flash->OrderLine(1, 0.10, u"Gold", 2000.0).Left(4), CString(u"Buy "));
+    EXPECT_EQ(flash->OrderLine(2, 0.10, u"Gold", 2000.0).Left(5), CString(u"Sell "));
     CLangPublic::GetInstance()->SetLanguage(LANG_GB);
     flash->OnOK();
     EXPECT_FALSE(flash->IsWindowVisible());

@@ -213,6 +213,11 @@ TEST_F(LoginWindowFixture, EveryWaitEndsWithAReasonAndTheWindowUsable)
     wnd->SendMessage(WM_USER + 1, DC_SERVER_STATE, 0);
     EXPECT_EQ(wnd->IsLoginRunning(), 0);
     EXPECT_EQ(wnd->GetTipText(), LoadLangText(IDS_LOGIN_QUOTE_ERROR));
+    // Shown with no login under way (after a forced logout), the end of the
+    // old quote connection leaves the reason the window gives.
+    wnd->SetTipText(LoadLangText(26012), 1);
+    wnd->SendMessage(WM_USER + 1, DC_SERVER_STATE, 0);
+    EXPECT_EQ(wnd->GetTipText(), LoadLangText(26012));
     // A refused quote login names its code.
     wnd->SendMessage(WM_USER + 1, DC_LOGIN_REFUSED, -4147);
     EXPECT_EQ(wnd->GetTipText(), LoadLangText(IDS_LOGIN_QUOTE_REFUSED) + u"-1033)");

@@ -1,0 +1,63 @@
+#include "dealer/DemoMarketControl.h"
+
+#include "dealer/DealerLog.h"
+#include "dealer/JsonText.h"
+#include "dealer/Market.h"
+
+#include <httplib.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+namespace dealer {
+
+namespace {
+
+std::string Fail(const std::string& why)
+{
+    Json::Value root(Json::objectValue);
+    root["code"] = "fail";
+    root["msg"] = why;
+    return ToJson(root);
+}
+
+// A price as a plain decimal of at most 32 characters; false otherwise.
+bool ParsePrice(const std::string& text, double& out)
+{
+    if (text.empty() || text.size() > 32) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(text.c_str(), &end);
+    return errno == 0 && end == text.c_str() + text.size() && std::isfinite(out) && out > 0;
+}
+
+} // namespace
+
+void AddDemoMarketControl(httplib::Server& http, Market& market, std::function<bool(std::function<void()>)> onIo)
+{
+    http.Post("/demo/movePrice", [&market, onIo](const httplib::Request& req, httplib::Response& res) {
+        const std::string symbol = req.get_param_value("symbol");
+        double bid = 0;
+        if (symbol.empty() || symbol.size() > 32 || !ParsePrice(req.get_param_value("bid"), bid))
+            return res.set_content(Fail("symbol and a positive bid are needed"), "application/json");
+        const Product* product = market.FindBySymbol(symbol);
+        if (!product) return res.set_content(Fail("no such symbol"), "application/json");
+        const uint32_t code = product->codeId;
+        bool moved = false;
+        if (!onIo || !onIo([&] { moved = market.MoveTo(code, bid, static_cast<uint32_t>(std::time(nullptr))); }))
+            return res.set_content(Fail("the dealer is stopping"), "application/json");
+        if (!moved) return res.set_content(Fail("the price is outside the product's band"), "application/json");
+        MarketQuote q;
+        market.GetQuote(code, q);
+        DealerLog("market: " + symbol + " moved to " + std::to_string(q.bid));
+        Json::Value root(Json::objectValue);
+        root["code"] = "success";
+        root["bid"] = q.bid;
+        root["ask"] = q.ask;
+        res.set_content(ToJson(root), "application/json");
+    });
+}
+
+} // namespace dealer
