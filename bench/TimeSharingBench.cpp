@@ -4,12 +4,13 @@
 // (the chart invalidates what follows the cursor, the host repaints that),
 // and a quote that changes the last minute (the store merges it, the chart
 // reloads its series and repaints what changed). Each case ends with the
-// host's layers and window picture up to date, which is what its paint
-// handler copies to the screen.
+// host's layers up to date and the window's paint delivered (the copy to the
+// window is timed with the drawing).
 //   build/bench/TimeSharingBench
 #include "intraday/FenShiWnd.h"
 
 #include "ChartBenchStore.h"
+#include "PaintFlush.h"
 
 #include "marketdata/Data.h"
 #include "marketdata/MarketData.h"
@@ -116,6 +117,9 @@ struct Fixture
         chart.UpdateData(int(kCode), FALSE);
         chart.m_bCrossHair = 1;
         chart.OnMouseEnter();
+        host.GetWidget()->show();
+        // The window must be exposed before paints reach it.
+        PumpMessages(100);
         host.GetWidget()->repaint();
     }
 };
@@ -133,15 +137,24 @@ bool Ready(benchmark::State& state, Fixture& f)
     return false;
 }
 
+// Skips the case when its loop never reached the window.
+void CheckPainted(benchmark::State& state, const benchpaint::PaintCounter& paints)
+{
+    if (paints.count < int64_t(state.iterations())) state.SkipWithError("the window was not painted on every step");
+}
+
 void BM_FullRepaint(benchmark::State& state)
 {
     Fixture& f = TheFixture();
     if (!Ready(state, f)) return;
+    benchpaint::PaintCounter paints(f.host.GetWidget());
     for (auto _ : state) {
         f.chart.InvalidateChart();
         f.host.PaintLayers();
+        benchpaint::DeliverPaints();
     }
     state.counters["points"] = double(f.chart.m_points.size());
+    CheckPainted(state, paints);
 }
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond);
 
@@ -150,12 +163,17 @@ void BM_CrossHairMove(benchmark::State& state)
     Fixture& f = TheFixture();
     if (!Ready(state, f)) return;
     const int y = f.chart.GetPanePlotTop(0) + 120;
-    int i = 0;
+    // Each step a new place, also from one run of the case to the next (a
+    // move to where the cursor already is repaints nothing).
+    static int i = 0;
+    benchpaint::PaintCounter paints(f.host.GetWidget());
     for (auto _ : state) {
         f.chart.OnMouseMove(CPoint(300 + (i % 50) * 17, y + (i % 5) * 13));
         ++i;
         f.host.PaintLayers();
+        benchpaint::DeliverPaints();
     }
+    CheckPainted(state, paints);
 }
 BENCHMARK(BM_CrossHairMove)->Unit(benchmark::kMicrosecond);
 
@@ -166,14 +184,18 @@ void BM_LastMinuteQuote(benchmark::State& state)
     f.chart.m_bCrossHair = 0;
     f.chart.OnMouseLeave();
     f.host.PaintLayers();
+    benchpaint::DeliverPaints();
     int i = 0;
+    benchpaint::PaintCounter paints(f.host.GetWidget());
     for (auto _ : state) {
         tagKQuoteRecord q = Quote(f.last + 0.1f * float((i++ % 7) - 3));
         CData::GetInstance()->m_uptrend.MergeQuote(kCode, q);
         CData::GetInstance()->m_marketData.SaveOneMarket(kCode, q, 0);
         f.chart.UpdateData(int(kCode), FALSE);
         f.host.PaintLayers();
+        benchpaint::DeliverPaints();
     }
+    CheckPainted(state, paints);
 }
 BENCHMARK(BM_LastMinuteQuote)->Unit(benchmark::kMicrosecond);
 

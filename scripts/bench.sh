@@ -61,6 +61,8 @@ TARGETS = {
     ("TickChartBench", "BM_FullRepaint"): ("tick chart full repaint, 1,000 of 20,000 ticks", 3.0, "ms", "max"),
     ("TickChartBench", "BM_NewTickWhileFollowing"): ("tick chart new tick while following", 0.5, "ms", "max"),
     ("TickChartBench", "BM_ScrollOnePage"): ("tick chart scroll one page", 2.0, "ms", "max"),
+    ("TimeSharingBench", "BM_FullRepaint"): ("time-sharing full repaint, five days, three sub-panes", 3.0, "ms", "max"),
+    ("TimeSharingBench", "BM_LastMinuteQuote"): ("time-sharing quote changing the last minute", 0.5, "ms", "max"),
     ("TileBench", "BM_QuotesToRepaintedTiles"): ("tiles: 50 of 60 quoted, update and repaint", 2.0, "ms", "max"),
     ("TileBench", "BM_ScrollOneRow"): ("tiles: scroll by one row", 4.0, "ms", "max"),
     ("DetailBench", "BM_QuoteToShortListAndPrices"): ("short trade list and price panel, one quote", 0.2, "ms", "max"),
@@ -69,6 +71,7 @@ TARGETS = {
 RATIOS = [
     ("KLinePaintBench", "BM_CrossHairMove", "BM_FullRepaint", "cross-hair / full repaint (with copy)", 0.10),
     ("GridBench", "BM_Flush50Cells", "BM_FullRepaint", "grid 50-cell flush / full repaint", 0.08),
+    ("TimeSharingBench", "BM_CrossHairMove", "BM_FullRepaint", "time-sharing cross-hair / full repaint (with copy)", 0.10),
 ]
 # What a layer adds to a case, in milliseconds: (benchmark, with, without, text, limit).
 DIFFS = [

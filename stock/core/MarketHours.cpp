@@ -6,6 +6,7 @@
 
 #include "platform/TextRes.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 
@@ -53,20 +54,22 @@ void ParseSessionTime(const CString& text, uint8_t out[3])
 }
 
 namespace {
-// 00:00 local time of the n-th Sunday (days 1 to 28 tried in order) of the month.
+// 00:00 local time of the n-th Sunday (1 to 4) of the month. The day comes
+// from the calendar; only its midnight asks the time zone, since each
+// local-time conversion reads the zone's file again.
 int64_t NthSundayMidnight(int year, int month, int nth)
 {
-    int found = 0;
-    for (int day = 1; day <= 28; ++day) {
-        std::tm t{};
-        t.tm_year = year - 1900;
-        t.tm_mon = month - 1;
-        t.tm_mday = day;
-        t.tm_isdst = -1;
-        const time_t when = std::mktime(&t);
-        if (when != static_cast<time_t>(-1) && t.tm_wday == 0 && ++found == nth) return static_cast<int64_t>(when);
-    }
-    return 0;
+    using namespace std::chrono;
+    if (nth < 1 || nth > 4) return 0;
+    const year_month_day day{sys_days{std::chrono::year{year} / std::chrono::month{unsigned(month)} / Sunday[unsigned(nth)]}};
+    if (!day.ok()) return 0;
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = int(unsigned(day.day()));
+    t.tm_isdst = -1;
+    const time_t when = std::mktime(&t);
+    return when == static_cast<time_t>(-1) ? 0 : static_cast<int64_t>(when);
 }
 } // namespace
 

@@ -711,6 +711,32 @@ void LayoutHeadDefaults(int kind, uint8_t (&head)[kLayoutHeadRoom])
     }
 }
 
+bool ReadLayoutRecords(const uint8_t* data, size_t size, int32_t maxTag, const int32_t* headLengths, const int* kinds,
+                       void (*moreDefaults)(int32_t tag, uint8_t* head),
+                       const std::function<bool(const tagLayoutRecordView& record, CString& why)>& take, CString& why)
+{
+    size_t at = 0;
+    while (at < size) {
+        tagLayoutRecordFrame frame;
+        if (!ReadLayoutRecordFrame(data, size, at, maxTag, frame, why)) return false;
+        const uint8_t* r = data + at;
+        // The head as the chart's table has it: defaults where the stored one is shorter.
+        uint8_t head[kLayoutHeadRoom];
+        LayoutHeadDefaults(kinds[frame.tag], head);
+        if (moreDefaults) moreDefaults(frame.tag, head);
+        const int32_t own = std::clamp(headLengths[frame.tag], 0, int32_t(kLayoutHeadRoom));
+        std::memcpy(head, r + kLayoutRecordHead, size_t(std::min(frame.headLen, own)));
+        tagLayoutRecordView record;
+        record.tag = frame.tag;
+        record.head = head;
+        record.text = r + kLayoutRecordHead + frame.headLen;
+        record.room = size_t(frame.total) - kLayoutRecordHead - size_t(frame.headLen);
+        if (!take(record, why)) return false;
+        at += size_t(frame.total);
+    }
+    return true;
+}
+
 bool ReadLayoutPaneRecord(const uint8_t* head, CString& why)
 {
     const int32_t pane = ReadLayoutValue<int32_t>(head);

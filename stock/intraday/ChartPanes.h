@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -139,6 +140,24 @@ enum
 };
 constexpr size_t kLayoutHeadRoom = 144; // the longest head of either blob
 void LayoutHeadDefaults(int kind, uint8_t (&head)[kLayoutHeadRoom]);
+// One record of a layout blob as the reader hands it on: its tag, its head
+// (kLayoutHeadRoom bytes: the defaults where the stored head is shorter), and
+// the bytes after the stored head with their number.
+struct tagLayoutRecordView
+{
+    int32_t tag = 0;
+    const uint8_t* head = nullptr;
+    const uint8_t* text = nullptr;
+    size_t room = 0;
+};
+// Reads a blob's records in order, tags 0 to maxTag: each frame checked, each
+// head filled with the defaults of its kind (kinds[tag], -1 for a record
+// only one chart has), then with the chart's own (moreDefaults, may be null),
+// then with at most headLengths[tag] stored bytes, and handed to take. False,
+// with the reason, at the first damaged frame or record take refuses.
+bool ReadLayoutRecords(const uint8_t* data, size_t size, int32_t maxTag, const int32_t* headLengths, const int* kinds,
+                       void (*moreDefaults)(int32_t tag, uint8_t* head),
+                       const std::function<bool(const tagLayoutRecordView& record, CString& why)>& take, CString& why);
 bool ReadLayoutPaneRecord(const uint8_t* head, CString& why);
 bool ReadLayoutSubIndicatorRecord(const uint8_t* head, const uint8_t* text, size_t room, CString& why);
 bool ReadLayoutDrawnObjectRecord(const uint8_t* head, const uint8_t* text, size_t room,

@@ -69,17 +69,25 @@ struct tagPendingArrow
     CRect box;
 };
 
+// Each text stays in its cell, drawn over the row's plain colour `under`:
+// times and prices (digits and a few signs) are then copied glyph by glyph
+// instead of being laid out, which a page of new trades would do for each.
 void DrawTrade(CDC* dc, const tagTick& t, const tagTick* prev, double tolerance, int digits, int kind,
-               const tagTradeCells& cells, CDetailFont& timeFont, CDetailFont& valueFont,
+               const tagTradeCells& cells, COLORREF under, CDetailFont& timeFont, CDetailFont& valueFont,
                std::vector<tagPendingArrow>& arrows)
 {
-    const UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_NOCLIP;
+    const UINT fmt = DT_SINGLELINE | DT_VCENTER;
+    auto draw = [&](const CString& s, const CRect& cell, UINT align) {
+        CRect rc = cell;
+        // A grid line may run along a row's top (the full list's first row).
+        const CRect plain(cell.left, cell.top + 1, cell.right, cell.bottom);
+        dc->DrawTextOver(s.GetString(), s.GetLength(), &rc, fmt | align, under, plain);
+    };
     // Times and volumes in the scheme's list text colour, readable on both skins.
     const COLORREF text = CColorManager::GetInstance()->GetColor(88);
     dc->SelectObject(timeFont.Get());
     dc->SetTextColor(text);
-    CRect rc = cells.time;
-    dc->DrawText(DetailTimeText(t.time), &rc, fmt | DT_LEFT);
+    draw(DetailTimeText(t.time), cells.time, DT_LEFT);
 
     CString price;
     FormatFloatPrice(price, digits, t.price, false);
@@ -92,8 +100,7 @@ void DrawTrade(CDC* dc, const tagTick& t, const tagTick* prev, double tolerance,
     }
     dc->SelectObject(valueFont.Get());
     dc->SetTextColor(DetailMoveColour(move));
-    rc = cells.price;
-    dc->DrawText(price, &rc, fmt | DT_RIGHT);
+    draw(price, cells.price, DT_RIGHT);
     if (prev && std::fabs(d) >= 1e-8) arrows.push_back({d > 0, cells.arrow});
 
     if (!cells.bVolume) return;
@@ -108,8 +115,7 @@ void DrawTrade(CDC* dc, const tagTick& t, const tagTick* prev, double tolerance,
             vol += u"  ";
     }
     dc->SetTextColor(text);
-    rc = cells.volume;
-    dc->DrawText(vol, &rc, fmt | DT_RIGHT);
+    draw(vol, cells.volume, DT_RIGHT);
 }
 
 } // namespace
@@ -343,7 +349,8 @@ void CFenBiWnd::OnDraw(int nLayer, CDC* pDC)
         const int y = kFenBiHeadHeight + kFenBiRowHeight * r;
         const int k = i + 1;
         // Rows alternate between the list's background and the grid's darker band.
-        pDC->FillSolidRect(1, y, m_nWidth - 2, kFenBiRowHeight, cm->GetColor(k % 2 ? 99 : 84));
+        const COLORREF band = cm->GetColor(k % 2 ? 99 : 84);
+        pDC->FillSolidRect(1, y, m_nWidth - 2, kFenBiRowHeight, band);
         tagTradeCells cells;
         cells.time = CRect(6, y, 6 + c, y + kFenBiRowHeight);
         cells.price = CRect(6 + c, y, 6 + 2 * c - 15, y + kFenBiRowHeight);
@@ -351,7 +358,8 @@ void CFenBiWnd::OnDraw(int nLayer, CDC* pDC)
         cells.arrow = CRect(ax, y + 5, ax + 7, y + 18);
         cells.volume = CRect(6 + 2 * c, y, 6 + 3 * c, y + kFenBiRowHeight);
         cells.bVolume = !spot;
-        DrawTrade(pDC, *t, PreviousTick(i), m_dTolerance, m_nDigits, kind, cells, m_timeFont, m_valueFont, pending);
+        DrawTrade(pDC, *t, PreviousTick(i), m_dTolerance, m_nDigits, kind, cells, band, m_timeFont, m_valueFont,
+                  pending);
     }
     for (const tagPendingArrow& a : pending) m_arrows.Draw(pDC, a.bUp, a.box);
 }
@@ -776,7 +784,8 @@ void CFullFenBiWnd::OnDraw(int nLayer, CDC* pDC)
         cells.arrow = CRect(r + 2, y + 3, r + 9, y + 16);
         cells.volume = CRect(x + m_nVolumeX, y, x + m_nVolumeX + m_nVolumeW, y + 20);
         cells.bVolume = !spot;
-        DrawTrade(pDC, *t, PreviousTick(i), m_dTolerance, m_nDigits, kind, cells, m_timeFont, m_valueFont, pending);
+        DrawTrade(pDC, *t, PreviousTick(i), m_dTolerance, m_nDigits, kind, cells, cm->GetColor(84), m_timeFont,
+                  m_valueFont, pending);
     }
     for (const tagPendingArrow& a : pending) m_arrows.Draw(pDC, a.bUp, a.box);
 }

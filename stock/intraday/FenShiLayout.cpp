@@ -20,7 +20,6 @@ enum : int32_t
     TAG_DRAWN_OBJECT = 4,
 };
 constexpr int32_t kHeadLength[5] = {16, 8, 4, 8, 144};
-constexpr size_t kRecordHead = kLayoutRecordHead;
 
 // The last layout written by any time-sharing chart of the process, without
 // drawn objects: a chart created later starts from it (empty at start).
@@ -41,52 +40,41 @@ struct tagReadLayout
 
 bool ParseLayout(const uint8_t* data, size_t size, tagReadLayout& out, CString& why)
 {
-    size_t at = 0;
-    while (at < size) {
-        tagLayoutRecordFrame frame;
-        if (!ReadLayoutRecordFrame(data, size, at, 4, frame, why)) return false;
-        const uint8_t* r = data + at;
-        const int32_t total = frame.total, headLen = frame.headLen, tag = frame.tag;
-        // The head as the table has it: defaults where the stored one is shorter.
-        uint8_t head[kLayoutHeadRoom];
-        LayoutHeadDefaults(tag == TAG_PANE            ? LAYOUT_RECORD_PANE
-                           : tag == TAG_SUB_INDICATOR ? LAYOUT_RECORD_SUB_INDICATOR
-                           : tag == TAG_DRAWN_OBJECT  ? LAYOUT_RECORD_DRAWN_OBJECT
-                                                      : -1,
-                           head);
-        std::memcpy(head, r + kRecordHead, size_t(std::min(headLen, kHeadLength[tag])));
-        const uint8_t* text = r + kRecordHead + headLen;
-        const size_t room = size_t(total) - kRecordHead - size_t(headLen);
-        switch (tag) {
-        case TAG_PANE:
-            if (!ReadLayoutPaneRecord(head, why)) return false;
-            out.bPanes = true;
-            break;
-        case TAG_GENERAL:
-            out.nCrossHair = ReadLayoutValue<int32_t>(head) != 0;
-            out.nOverlay = ReadLayoutValue<int32_t>(head + 4) != 0;
-            break;
-        case TAG_MAIN_INDICATOR: {
-            const int32_t len = ReadLayoutValue<int32_t>(head);
-            CString name;
-            if (len != 0 && !ReadLayoutBlobText(text, room, len, name)) return why = u"a damaged indicator name", false;
-            out.mainNames.push_back(name);
-            break;
-        }
-        case TAG_SUB_INDICATOR:
-            if (!ReadLayoutSubIndicatorRecord(head, text, room, why)) return false;
-            break;
-        case TAG_DRAWN_OBJECT: {
-            IKLineDrawingManager::tagObject o;
-            if (!ReadLayoutDrawnObjectRecord(head, text, room, o, why)) return false;
-            out.objects.push_back(std::move(o));
-            break;
-        }
-        default: break;
-        }
-        at += size_t(total);
-    }
-    return true;
+    constexpr int kKinds[5] = {LAYOUT_RECORD_PANE, -1, -1, LAYOUT_RECORD_SUB_INDICATOR, LAYOUT_RECORD_DRAWN_OBJECT};
+    return ReadLayoutRecords(
+        data, size, 4, kHeadLength, kKinds, nullptr,
+        [&out](const tagLayoutRecordView& r, CString& reason) {
+            switch (r.tag) {
+            case TAG_PANE:
+                if (!ReadLayoutPaneRecord(r.head, reason)) return false;
+                out.bPanes = true;
+                break;
+            case TAG_GENERAL:
+                out.nCrossHair = ReadLayoutValue<int32_t>(r.head) != 0;
+                out.nOverlay = ReadLayoutValue<int32_t>(r.head + 4) != 0;
+                break;
+            case TAG_MAIN_INDICATOR: {
+                const int32_t len = ReadLayoutValue<int32_t>(r.head);
+                CString name;
+                if (len != 0 && !ReadLayoutBlobText(r.text, r.room, len, name))
+                    return reason = u"a damaged indicator name", false;
+                out.mainNames.push_back(name);
+                break;
+            }
+            case TAG_SUB_INDICATOR:
+                if (!ReadLayoutSubIndicatorRecord(r.head, r.text, r.room, reason)) return false;
+                break;
+            case TAG_DRAWN_OBJECT: {
+                IKLineDrawingManager::tagObject o;
+                if (!ReadLayoutDrawnObjectRecord(r.head, r.text, r.room, o, reason)) return false;
+                out.objects.push_back(std::move(o));
+                break;
+            }
+            default: break;
+            }
+            return true;
+        },
+        why);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "intraday/PriceButtons.h"
 
-#include "core/Config.h"
 #include "core/ImageHelpers.h"
 #include "intraday/TradeDetailCommon.h"
 #include "kline/KLinePaintUtil.h"
@@ -98,10 +97,10 @@ void CPriceButton::OnDraw(int nLayer, CDC* pDC)
         if (old) mem.SelectObject(old);
     }
     if (m_strText.IsEmpty()) return;
-    CConfig* cfg = CConfig::GetInstance();
-    CFont font;
-    font.CreateFontIndirect(&cfg->m_fonts[std::clamp(m_nFontIndex, 0, kFontCount - 1)]);
-    scope.Font(&font);
+    // The font is kept: a font made for one paint would leave nothing for
+    // the text layouts kept per font, and its end walks every kept layout.
+    m_font.SetIndex(m_nFontIndex);
+    scope.Font(m_font.Get());
     // 35 rise, 37 fall, 36 unchanged: the scheme's colours of the move.
     pDC->SetTextColor(DetailMoveColour(m_nColourIndex == 35 ? 1 : m_nColourIndex == 37 ? 2 : 0));
     CRect rc(0, 0, m_nWidth, m_nHeight);

@@ -5,6 +5,7 @@
 // passive: the owner writes their fields and repaints them.
 #pragma once
 
+#include "intraday/TradeDetailCommon.h"
 #include "widgets/VirtualWnd.h"
 #include "win/Gdi.h"
 
@@ -51,6 +52,9 @@ public:
     int m_nFontIndex = 3;
     int m_nColourIndex = 36; // 35 rise, 36 unchanged, 37 fall
     CString m_strText;
+
+private:
+    CDetailFont m_font{3};
 };
 
 class CPriceButtonEx : public CVirtualWnd

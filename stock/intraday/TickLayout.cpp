@@ -39,59 +39,50 @@ struct tagReadTickLayout
     std::vector<IKLineDrawingManager::tagObject> objects;
 };
 
+// A general record too short to hold the tick step keeps the step 1.
+void TickHeadDefaults(int32_t tag, uint8_t* head)
+{
+    if (tag != TICK_TAG_GENERAL) return;
+    const double step = 1.0;
+    std::memcpy(head + 8, &step, 8);
+}
+
 bool ParseTickLayout(const uint8_t* data, size_t size, tagReadTickLayout& out, CString& why)
 {
-    size_t at = 0;
-    while (at < size) {
-        tagLayoutRecordFrame frame;
-        if (!ReadLayoutRecordFrame(data, size, at, 3, frame, why)) return false;
-        const uint8_t* r = data + at;
-        const int32_t total = frame.total, headLen = frame.headLen, tag = frame.tag;
-        // The head as the table has it: defaults where the stored one is shorter.
-        uint8_t head[kLayoutHeadRoom];
-        LayoutHeadDefaults(tag == TICK_TAG_PANE            ? LAYOUT_RECORD_PANE
-                           : tag == TICK_TAG_SUB_INDICATOR ? LAYOUT_RECORD_SUB_INDICATOR
-                           : tag == TICK_TAG_DRAWN_OBJECT  ? LAYOUT_RECORD_DRAWN_OBJECT
-                                                           : -1,
-                           head);
-        if (tag == TICK_TAG_GENERAL) {
-            const double step = 1.0;
-            std::memcpy(head + 8, &step, 8);
-        }
-        std::memcpy(head, r + kLayoutRecordHead, size_t(std::min(headLen, kTickHeadLength[tag])));
-        const uint8_t* text = r + kLayoutRecordHead + headLen;
-        const size_t room = size_t(total) - kLayoutRecordHead - size_t(headLen);
-        switch (tag) {
-        case TICK_TAG_GENERAL: {
-            out.nCrossHair = ReadLayoutValue<int32_t>(head + 4) != 0;
-            // The plot capacity and XToIndex divide by the step, and a tiny
-            // one asks the store for a huge window: only a step the zoom can
-            // reach is taken.
-            const double step = ReadLayoutValue<double>(head + 8);
-            out.dTickStep = std::isfinite(step) && step >= CTickWnd::kMinTickStep && step <= CTickWnd::kMaxTickStep
-                                ? step
-                                : 1.0;
-            out.bStep = true;
-            break;
-        }
-        case TICK_TAG_PANE:
-            if (!ReadLayoutPaneRecord(head, why)) return false;
-            out.bPanes = true;
-            break;
-        case TICK_TAG_SUB_INDICATOR:
-            if (!ReadLayoutSubIndicatorRecord(head, text, room, why)) return false;
-            out.bNames = true;
-            break;
-        default: {
-            IKLineDrawingManager::tagObject o;
-            if (!ReadLayoutDrawnObjectRecord(head, text, room, o, why)) return false;
-            out.objects.push_back(std::move(o));
-            break;
-        }
-        }
-        at += size_t(total);
-    }
-    return true;
+    constexpr int kKinds[4] = {-1, LAYOUT_RECORD_PANE, LAYOUT_RECORD_SUB_INDICATOR, LAYOUT_RECORD_DRAWN_OBJECT};
+    return ReadLayoutRecords(
+        data, size, 3, kTickHeadLength, kKinds, &TickHeadDefaults,
+        [&out](const tagLayoutRecordView& r, CString& reason) {
+            switch (r.tag) {
+            case TICK_TAG_GENERAL: {
+                out.nCrossHair = ReadLayoutValue<int32_t>(r.head + 4) != 0;
+                // The plot capacity and XToIndex divide by the step, and a tiny
+                // one asks the store for a huge window: only a step the zoom can
+                // reach is taken.
+                const double step = ReadLayoutValue<double>(r.head + 8);
+                out.dTickStep =
+                    std::isfinite(step) && step >= CTickWnd::kMinTickStep && step <= CTickWnd::kMaxTickStep ? step : 1.0;
+                out.bStep = true;
+                break;
+            }
+            case TICK_TAG_PANE:
+                if (!ReadLayoutPaneRecord(r.head, reason)) return false;
+                out.bPanes = true;
+                break;
+            case TICK_TAG_SUB_INDICATOR:
+                if (!ReadLayoutSubIndicatorRecord(r.head, r.text, r.room, reason)) return false;
+                out.bNames = true;
+                break;
+            default: {
+                IKLineDrawingManager::tagObject o;
+                if (!ReadLayoutDrawnObjectRecord(r.head, r.text, r.room, o, reason)) return false;
+                out.objects.push_back(std::move(o));
+                break;
+            }
+            }
+            return true;
+        },
+        why);
 }
 
 } // namespace

@@ -132,8 +132,12 @@ void CTickWnd::DrawTimeStrip(CDC* dc, const tagTickColours& c)
                 ChartVLine(dc, x, GetPanePlotTop(0), top - 1, c.grid);
                 ChartVLine(dc, x, top + 16, m_nHeight - 1, c.grid);
             }
+            // Between the strip's two lines only the background lies under
+            // a label (later labels stand to its right): its digits are
+            // copied glyph by glyph.
             CRect rc(x, top, right, top + kTimeStrip);
-            dc->DrawText(text, &rc, kTickFmtLeft);
+            const CRect plain(x, top + 1, right, top + kTimeStrip);
+            dc->DrawTextOver(text.GetString(), text.GetLength(), &rc, kTickFmtLeft, c.background, plain);
         }
         // A few pixels between two labels keep them apart to the eye.
         nextFree = x + w + kLabelGap;

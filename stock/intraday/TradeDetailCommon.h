@@ -42,6 +42,8 @@ class CDetailFont
 public:
     explicit CDetailFont(int nIndex) : m_nIndex(nIndex) {}
     CFont* Get();
+    // Another entry of the table from now on (made again only when it differs).
+    void SetIndex(int nIndex) { m_nIndex = nIndex; }
 
 private:
     int m_nIndex;

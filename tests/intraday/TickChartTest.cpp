@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 #include "platform/TextRes.h"
 #include "widgets/VirtualScreen.h"
+#include "win/GdiImpl.h"
 
 #include <gtest/gtest.h>
 
@@ -492,6 +493,32 @@ TEST_F(TickChart, LayoutBlobKeepsCrossHairStepAndDrawingsAndRefusesDamage)
     host2.AddWnd(&third, nullptr, TRUE, CRect(0, 0, 866, 500));
     EXPECT_DOUBLE_EQ(third.m_dTickStep, 2.0);
     EXPECT_EQ(third.m_bCrossHair, 1);
+}
+
+// The time strip's labels are copied glyph by glyph over the background:
+// the picture is the one the general text drawing gives (the text cache off
+// lays every text out afresh), pixel for pixel.
+TEST_F(TickChart, TheTimeStripFromGlyphsMatchesTextsLaidOutAfresh)
+{
+    SaveTicks(kCode, 1, 2000, Saw);
+    Start(866, 500);
+    chart.SetSymbol(kCode, FALSE);
+    ASSERT_TRUE(chart.HasTicks());
+    const QImage glyphs = Render();
+    gdi::SetTextCacheEnabled(false);
+    const QImage laidOut = Render();
+    gdi::SetTextCacheEnabled(true);
+    ASSERT_EQ(glyphs.size(), laidOut.size());
+    int differ = 0, inked = 0;
+    const int top = chart.m_nTimeStripTop;
+    for (int y = 0; y < glyphs.height(); ++y)
+        for (int x = 0; x < glyphs.width(); ++x) {
+            differ += glyphs.pixel(x, y) != laidOut.pixel(x, y) ? 1 : 0;
+            if (y > top && y < top + CTickWnd::kTimeStrip && x > kAxisColumn && x < glyphs.width() - kAxisColumn)
+                inked += Pixel(glyphs, x, y) != chart.Colours().background ? 1 : 0;
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(inked, 100) << "the strip holds labels";
 }
 
 TEST_F(TickChart, ThePictureEndsAtTheLastPriceAndTheCrossHairShowsTheTick)

@@ -17,6 +17,7 @@
 #include "platform/KDataInterface.h"
 #include "platform/TextRes.h"
 #include "tradesession/TradeData.h"
+#include "win/GdiImpl.h"
 #include "support/TestSupport.h"
 #include "widgets/VirtualScreen.h"
 
@@ -184,6 +185,43 @@ TEST_F(TradeDetail, ListsOfAnInactiveOrUnknownProductDrawNothing)
     list.SetSymbol(0x393939); // not in the dictionary
     EXPECT_EQ(list.m_nCount, -1);
     widgettest::Grab(host.GetWidget());
+}
+
+// Times and prices reach the rows glyph by glyph over the row's own colour:
+// the picture is the one the general text drawing gives (with the text cache
+// off every text is laid out afresh), the full list's first row under its
+// grid line and both colours of the short list's rows included.
+TEST_F(TradeDetail, RowsDrawnFromGlyphsMatchTextsLaidOutAfresh)
+{
+    Product(kCode, 1); // with the volume column
+    SaveTicks(kCode, 1, 60, [](uint32_t i) { return 2300.0f + float(i % 9) * 0.37f; });
+    const CRect all(0, 0, 700, 300);
+    Host(all.Width(), all.Height());
+    CFullFenBiWnd full;
+    CFenBiWnd brief;
+    host.AddWnd(&full, nullptr, TRUE, CRect(0, 0, 400, 265));
+    host.AddWnd(&brief, nullptr, TRUE, CRect(400, 0, 700, 300));
+    full.SetActive(TRUE);
+    full.SetSymbol(kCode);
+    brief.SetActive(TRUE);
+    brief.SetSymbol(kCode);
+    ASSERT_GE(full.m_nCount, 10);
+    ASSERT_GT(brief.m_nCount, 5);
+    auto picture = [&] {
+        host.InvalidateLayerRect(0, all);
+        return widgettest::Grab(host.GetWidget());
+    };
+    const QImage glyphs = picture();
+    gdi::SetTextCacheEnabled(false);
+    const QImage laidOut = picture();
+    gdi::SetTextCacheEnabled(true);
+    ASSERT_EQ(glyphs.size(), laidOut.size());
+    int differ = 0;
+    for (int y = 0; y < glyphs.height(); ++y)
+        for (int x = 0; x < glyphs.width(); ++x) differ += glyphs.pixel(x, y) != laidOut.pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(differ, 0);
+    // Something was drawn in the rows: not two empty pictures.
+    EXPECT_NE(widgettest::Pixel(glyphs, 10, 70), widgettest::Pixel(glyphs, 399, 70)) << "no text in the first row";
 }
 
 // ---- the full list ----
