@@ -130,7 +130,11 @@ struct MenuSource
 
 } // namespace
 
-TEST(CommandCensus, EveryContextMenuCommandDoesWhatAPersonCanSee)
+namespace {
+
+// Opens each source's context menu with a right click and chooses each of
+// its items with the keys; fails the items whose only trace is a log line.
+void RunContextMenuCensus(const std::vector<MenuSource>& sources, size_t atLeast)
 {
     LoggedInProgram program;
     ASSERT_TRUE(program.LogIn());
@@ -141,11 +145,6 @@ TEST(CommandCensus, EveryContextMenuCommandDoesWhatAPersonCanSee)
     program.SetBlockHandler([&driver] { return driver.Drive(); });
     SetShellOpenHook(&RecordOpen);
 
-    const std::vector<MenuSource> sources = {
-        {"board", VIEW_KIND_BOARD, {}, {{60, 70}, {60, 110}, {60, 150}, {150, 90}, {150, 200}}},
-        {"K-line chart", VIEW_KIND_CHART, {33233}, {}},
-        {"time-sharing chart", VIEW_KIND_CHART, {33232}, {}},
-    };
     std::map<std::string, std::vector<std::string>> failures;
     size_t surveyed = 0;
     std::printf("%-20s %-7s %-40s %s\n", "menu", "command", "item", "effect");
@@ -202,10 +201,26 @@ TEST(CommandCensus, EveryContextMenuCommandDoesWhatAPersonCanSee)
     }
     program.SetBlockHandler(nullptr);
     SetShellOpenHook(nullptr);
-    EXPECT_GT(surveyed, 10u);
+    EXPECT_GT(surveyed, atLeast);
     frame->SendMessage(WM_COMMAND, 32860, 0);
     frame->SendMessage(WM_COMMAND, 33211, 0);
     ReportFailures(failures);
+}
+
+} // namespace
+
+TEST(CommandCensus, EveryContextMenuCommandDoesWhatAPersonCanSee)
+{
+    RunContextMenuCensus({{"board", VIEW_KIND_BOARD, {}, {{60, 70}, {60, 110}, {60, 150}, {150, 90}, {150, 200}}},
+                          {"K-line chart", VIEW_KIND_CHART, {33233}, {}}},
+                         10);
+}
+
+// The time-sharing chart's menu, as the census above (a test of its own: the
+// two take long on a busy machine).
+TEST(CommandCensus, EveryTimeSharingMenuCommandDoesWhatAPersonCanSee)
+{
+    RunContextMenuCensus({{"time-sharing chart", VIEW_KIND_CHART, {33232}, {}}}, 10);
 }
 
 namespace {
