@@ -72,7 +72,9 @@ protected:
     {
         if (!m_fn) return false;
         const QEvent::Type t = e->type();
-        if (t != QEvent::KeyPress && t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick) return false;
+        if (t != QEvent::KeyPress && t != QEvent::ShortcutOverride && t != QEvent::MouseButtonPress &&
+            t != QEvent::MouseButtonDblClick)
+            return false;
         auto* widget = qobject_cast<QWidget*>(obj);
         if (!widget) return false;
         // An event that a child left is offered to its parents as the same
@@ -83,6 +85,25 @@ protected:
             m_pLastReceiver = widget;
             return m_bLastResult;
         }
+        // A key press is first offered to the window's shortcuts (the frame's
+        // accelerators), which take it when they know it: the pre-translation
+        // runs before them, as the message loop offers a key before the
+        // accelerators. The key press that follows is not translated again;
+        // a swallowed key keeps the shortcuts from it and is swallowed too.
+        if (t == QEvent::KeyPress || t == QEvent::ShortcutOverride) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (t == QEvent::KeyPress && m_bOverridePending && k->key() == m_overrideKey &&
+                k->modifiers() == m_overrideMods && stamp == m_overrideStamp) {
+                m_bOverridePending = false;
+                m_pLast = e;
+                m_lastType = t;
+                m_lastStamp = stamp;
+                m_pLastReceiver = widget;
+                m_bLastResult = m_bOverrideResult;
+                return m_bLastResult;
+            }
+            m_bOverridePending = false;
+        }
         m_pLast = e;
         m_lastType = t;
         m_lastStamp = stamp;
@@ -92,7 +113,7 @@ protected:
         CWnd* wnd = nullptr;
         for (QWidget* w = widget; w && !wnd; w = w->parentWidget()) wnd = CWndFromWidget(w);
         msg.hwnd = wnd ? wnd->GetSafeHwnd() : nullptr;
-        if (t == QEvent::KeyPress) {
+        if (t == QEvent::KeyPress || t == QEvent::ShortcutOverride) {
             auto* k = static_cast<QKeyEvent*>(e);
             NoteKeyModifiers(k->modifiers());
             const bool keypad = (k->modifiers() & Qt::KeypadModifier) != 0;
@@ -130,6 +151,16 @@ protected:
         m_bLastResult = m_fn(&msg) != FALSE;
         // The record may be gone with the event's receiver; keep nothing.
         if (!alive) m_pLast = nullptr;
+        if (t == QEvent::ShortcutOverride) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            m_bOverridePending = true;
+            m_overrideKey = k->key();
+            m_overrideMods = k->modifiers();
+            m_overrideStamp = stamp;
+            m_bOverrideResult = m_bLastResult;
+            // Accepted, the override keeps the shortcuts from the key.
+            if (m_bLastResult) e->accept();
+        }
         return m_bLastResult;
     }
 
@@ -139,6 +170,12 @@ private:
     quint64 m_lastStamp = 0;
     QPointer<QWidget> m_pLastReceiver;
     bool m_bLastResult = false;
+    // The key whose shortcut override was translated, awaiting its press.
+    bool m_bOverridePending = false;
+    int m_overrideKey = 0;
+    Qt::KeyboardModifiers m_overrideMods;
+    quint64 m_overrideStamp = 0;
+    bool m_bOverrideResult = false;
 };
 
 AppMessageFilter* g_filter = nullptr;

@@ -1,4 +1,5 @@
 #include "win/Dialog.h"
+#include "win/ControlMessages.h"
 
 #include <algorithm>
 #include <vector>
@@ -21,6 +22,8 @@
 #include <QWindow>
 
 #include <map>
+
+CWnd* CWndFromWidget(QWidget* widget); // Window.cpp
 #include <mutex>
 
 // ---- templates ------------------------------------------------------------------
@@ -121,13 +124,21 @@ BOOL CDialog::CreateFromTemplate()
         if (ok) m_ownedControls.push_back(std::move(c));
     }
     // Enter and Esc wherever the focus is inside the dialog.
-    m_pKeyFilter = new CWindowKeyWatch(w, [hWnd = m_hWnd](int key) {
+    m_pKeyFilter = new CWindowKeyWatch(w, [hWnd = m_hWnd, w](int key) {
         int id = 0;
         if (key == Qt::Key_Escape)
             id = IDCANCEL;
         else if (key == Qt::Key_Return || key == Qt::Key_Enter)
             id = IDOK;
         if (!id) return false;
+        // The window in focus that asks for Enter (its dialog code says so)
+        // gets it, as the dialog manager hands it such a key.
+        if (id == IDOK)
+            for (QWidget* f = QApplication::focusWidget(); f && f != w; f = f->parentWidget())
+                if (CWnd* control = CWndFromWidget(f)) {
+                    if (control->SendMessage(WM_GETDLGCODE, VK_RETURN, 0) & DLGC_WANTALLKEYS) return false;
+                    break;
+                }
         ::SendMessageW(hWnd, WM_COMMAND, MAKEWPARAM(id, 0), 0);
         return true;
     });

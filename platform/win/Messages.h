@@ -8,6 +8,8 @@ constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_MOVE = 0x0003;
 constexpr UINT WM_SIZE = 0x0005;
+// A top-level window became active (WA_ACTIVE) or stopped being so (WA_INACTIVE).
+constexpr UINT WM_ACTIVATE = 0x0006, WA_INACTIVE = 0, WA_ACTIVE = 1;
 constexpr UINT WM_SETFOCUS = 0x0007;
 constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_PAINT = 0x000F;

@@ -281,6 +281,9 @@ protected:
     void leaveEvent(QEvent*) override { Send(WM_MOUSELEAVE, 0, 0); }
     bool event(QEvent* e) override
     {
+        // A top-level window hears that it became active or stopped being so.
+        if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) && isWindow())
+            Send(WM_ACTIVATE, e->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE, 0);
         // A window that wants Tab (its dialog code says so) gets it as a key
         // instead of the focus moving on.
         if (e->type() == QEvent::KeyPress && m_owner) {

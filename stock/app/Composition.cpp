@@ -21,6 +21,7 @@
 #include "orders/DlgPingCang.h"
 #include "orders/DlgSettingStopLoseWin.h"
 #include "orders/DlgTradeMZSM.h"
+#include "quoteboard/DlgKeyAngel.h"
 #include "quoteboard/DlgProduct.h"
 #include "quoteboard/ReportView.h"
 #include "shell/DialogCommands.h"
@@ -181,5 +182,7 @@ void ReleaseProgramWindows()
     // The positions panel (and the account summary with it) goes with the
     // frame it lives in: a frame made anew gets a panel of its own.
     DestroyPositionsPanel();
+    // The keyboard wizard's window goes while the toolkit is still there.
+    CDLGKeyAngel::DestroyInstance();
     ReleaseWebPages();
 }

@@ -12,7 +12,7 @@
 constexpr UINT IDD_KEY_ANGEL = 172;
 constexpr UINT WM_KEY_WIZARD_CHOICE = 1724;
 // Activation change (wParam 0 inactive).
-constexpr UINT WM_KEY_ANGEL_ACTIVATE = 0x0006;
+constexpr UINT WM_KEY_ANGEL_ACTIVATE = WM_ACTIVATE;
 constexpr int kKeyAngelWidth = 170;
 constexpr int kKeyAngelHeight = 230;
 

@@ -193,6 +193,10 @@ void RestoreCommandBarsState(CWnd* toolBar, CWnd* statusBar);
 // Tests: opening of web pages and files by the frame's commands; the hook
 // sees the address (a page) or the path (a file) instead of the desktop.
 void SetShellOpenHook(void (*hook)(const CString& target));
+// A web page of the client configuration by its kind, opened in the
+// desktop's browser (http and https only); a kind without an address is
+// told to the person.
+void OpenConfiguredWebPage(int kind);
 // An account page of the trading side by its menu text ("存款", "取款",
 // "客户中心", ...), as the account menu and the frame's commands open it.
 void OpenAccountMenuPage(const CString& text);

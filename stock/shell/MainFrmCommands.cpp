@@ -36,25 +36,6 @@ void (*g_shellOpenHook)(const CString&) = nullptr;
 constexpr UINT kTextNoWebPageAddress = 76471;
 constexpr UINT kTextFileMissing = 76472; // "%s": the file's path
 
-// A web page of the client configuration, opened in the desktop's browser
-// (http and https only).
-void OpenWebPage(int kind)
-{
-    const CString url = CClientConfig::GetInstance()->GetWebPageUrl(kind);
-    if (url.IsEmpty()) {
-        // The installation names no page: the person is told so.
-        WriteLog(2, u"web page %d has no address", kind);
-        CMainFrame* frame = CMainFrame::GetMainFrame();
-        ShowMessageBoxOwned(LoadLangText(kTextNoWebPageAddress), MB_OK, frame ? frame->GetSafeHwnd() : nullptr);
-        return;
-    }
-    if (g_shellOpenHook) {
-        g_shellOpenHook(url);
-        return;
-    }
-    if (!OpenWebLink(url)) WriteLog(2, u"web page %d refused: not an http or https address", kind);
-}
-
 // A file of the program folder, opened by the desktop's handler for it.
 void OpenProgramFile(const CString& path)
 {
@@ -86,10 +67,30 @@ tagMenuItem* BarsSubMenu(CMainView* view)
 
 void SetShellOpenHook(void (*hook)(const CString&)) { g_shellOpenHook = hook; }
 
+// A web page of the client configuration, opened in the desktop's browser
+// (http and https only).
+void OpenConfiguredWebPage(int kind)
+{
+    const CString url = CClientConfig::GetInstance()->GetWebPageUrl(kind);
+    if (url.IsEmpty()) {
+        // The installation names no page: the person is told so.
+        WriteLog(2, u"web page %d has no address", kind);
+        CMainFrame* frame = CMainFrame::GetMainFrame();
+        ShowMessageBoxOwned(LoadLangText(kTextNoWebPageAddress), MB_OK, frame ? frame->GetSafeHwnd() : nullptr);
+        return;
+    }
+    if (g_shellOpenHook) {
+        g_shellOpenHook(url);
+        return;
+    }
+    if (!OpenWebLink(url)) WriteLog(2, u"web page %d refused: not an http or https address", kind);
+}
+
+
 void OpenAccountMenuPage(const CString& text)
 {
     if (text == u"在线客服") {
-        OpenWebPage(WEB_ONLINE_SERVICE);
+        OpenConfiguredWebPage(WEB_ONLINE_SERVICE);
         ReportBehaviorEvent("Advisory", "Begin", "Live800", "");
         return;
     }
@@ -165,30 +166,30 @@ bool CMainFrame::OnFrameCommand(UINT nId)
         OpenProgramFile(GetAppFolder() + pdf);
         return true;
     }
-    case 33752: OpenWebPage(WEB_COMMON_QUESTION); return true;
+    case 33752: OpenConfiguredWebPage(WEB_COMMON_QUESTION); return true;
     case 33753:
     case 33428:
-        OpenWebPage(WEB_ONLINE_SERVICE);
+        OpenConfiguredWebPage(WEB_ONLINE_SERVICE);
         ReportBehaviorEvent("Advisory", "Begin", "Live800", "");
         return true;
     case 33765:
-        OpenWebPage(WEB_QQ_SERVICE);
+        OpenConfiguredWebPage(WEB_QQ_SERVICE);
         ReportBehaviorEvent("Advisory", "Begin", "QQ", "");
         return true;
-    case 33424: OpenWebPage(WEB_NEWS_COMMENT); return true;
+    case 33424: OpenConfiguredWebPage(WEB_NEWS_COMMENT); return true;
     case 51058:
     case 33778:
-        if (!CClientConfig::GetInstance()->GetWebPageUrl(WEB_LIVE_ROOM).IsEmpty()) OpenWebPage(WEB_LIVE_ROOM);
+        if (!CClientConfig::GetInstance()->GetWebPageUrl(WEB_LIVE_ROOM).IsEmpty()) OpenConfiguredWebPage(WEB_LIVE_ROOM);
         return true;
     case 51053:
         if (CConfig::GetInstance()->IsDemo())
-            OpenWebPage(WEB_REG_REAL);
+            OpenConfiguredWebPage(WEB_REG_REAL);
         else
             OpenAccountMenuPage(u"首页");
         return true;
     case 51064:
         if (GuestLogin())
-            OpenWebPage(WEB_REG_REAL);
+            OpenConfiguredWebPage(WEB_REG_REAL);
         else if (IAccountSwitchFlows* flows = GetAccountSwitchFlows())
             flows->RegisterRealAccount();
         return true;

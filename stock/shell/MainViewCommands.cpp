@@ -366,7 +366,7 @@ bool CMainView::OnCommand(UINT id)
             if (chart) chart->CanRefresh();
         return true;
     case 33237:
-        if (active) OpenWebLink(CClientConfig::GetInstance()->GetWebPageUrl(5));
+        if (active) OpenConfiguredWebPage(5);
         return true;
     case 50900:
     case 33763: OnNewOrder(); return true;

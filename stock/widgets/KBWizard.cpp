@@ -4,6 +4,7 @@
 #include "core/HotKeys.h"
 #include "widgets/KBWizardSearch.h"
 #include "widgets/MemDCLy.h"
+#include "win/ControlMessages.h"
 
 #include <algorithm>
 
@@ -139,6 +140,11 @@ void CKBInputLine::SetText(const CString& text)
 LRESULT CKBInputLine::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_GETDLGCODE:
+        // Enter chooses the wizard's selected entry; the host dialog must
+        // not take it as its OK first.
+        if (wParam == VK_RETURN) return DLGC_WANTALLKEYS;
+        return CWnd::WindowProc(message, wParam, lParam);
     case WM_KEYDOWN: {
         MSG msg{GetSafeHwnd(), message, wParam, lParam, 0, {0, 0}};
         if (m_pWizard && m_pWizard->PreTranslateMessage(&msg)) return 0;

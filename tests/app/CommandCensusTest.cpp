@@ -6,32 +6,19 @@
 // commands of the board's and the chart's context menus are chosen as a
 // person chooses them, by a right click and the keys; one whose only trace
 // is a line in the log fails. The table of what each command did is printed.
-#include "LoggedInProgram.h"
+#include "CensusSupport.h"
 
-#include "core/Config.h"
-#include "core/Log.h"
-#include "kline/KLineView.h"
-#include "marketdata/Data.h"
-#include "shell/BusinessWnd.h"
-#include "shell/LayoutManager.h"
-#include "shell/MainView.h"
-#include "shell/PageLayout.h"
-#include "shell/ToolBar.h"
-#include "support/TestSupport.h"
-#include "toolkit/SkinManager.h"
-#include "widgets/PngMenu.h"
-
-#include <QCoreApplication>
-#include <QMouseEvent>
-
-#include <cstdio>
-#include <functional>
-#include <filesystem>
-#include <map>
-#include <set>
-#include <string>
+#include "orders/DlgOdd.h"
+#include "orders/DlgPingCang.h"
+#include "orders/DlgSettingStopLoseWin.h"
+#include "orders/TradeEntry.h"
+#include "marketdata/MarketFormat.h"
+#include "tradepanels/DlgIndent.h"
+#include "tradesession/ProductGroup.h"
+#include "tradesession/TradeData.h"
 
 using namespace testsupport;
+using namespace census;
 
 namespace {
 
@@ -53,9 +40,6 @@ const std::map<UINT, const char*> kUnseen = {
 // entry from the time-sharing chart, a language from another one.
 const std::map<UINT, UINT> kFrom = {{33233, 33232}, {32860, 32862}, {32862, 32860}, {32861, 32860}};
 
-std::vector<CString> g_opened;
-void RecordOpen(const CString& target) { g_opened.push_back(target); }
-
 void CollectCommands(const std::vector<tagMenuItem>& items, std::vector<UINT>& out)
 {
     for (const tagMenuItem& item : items) {
@@ -64,86 +48,6 @@ void CollectCommands(const std::vector<tagMenuItem>& items, std::vector<UINT>& o
         else if (item.nId != 0 && std::find(out.begin(), out.end(), item.nId) == out.end())
             out.push_back(item.nId);
     }
-}
-
-// Lets the posted messages of a command and of what it posts in turn run.
-void Settle()
-{
-    for (int round = 0; round < 4; ++round) {
-        bool done = false;
-        QMetaObject::invokeMethod(
-            qApp, [&done] { done = true; }, Qt::QueuedConnection);
-        WaitUntil([&] { return done; }, 5000);
-    }
-}
-
-// What the frame shows, apart from painted content that moves with the
-// quotes: the visible windows and controls, the page's layout and the
-// active view.
-struct Picture
-{
-    std::set<const QWidget*> visible;
-    std::vector<uint8_t> page;
-    const void* active = nullptr;
-    QRect frame;
-    // The menu as it shows (texts, marks, enabled items) and the look.
-    std::string menu;
-    std::string look;
-    // The K-line charts' indicators and the favourites blocks: what a person
-    // reads off the chart's titles and the board's favourites tab.
-    std::string content;
-    bool operator==(const Picture& o) const
-    {
-        return visible == o.visible && page == o.page && active == o.active && frame == o.frame &&
-               menu == o.menu && look == o.look && content == o.content;
-    }
-};
-
-void DescribeMenu(const std::vector<tagMenuItem>& items, std::string& out)
-{
-    for (const tagMenuItem& item : items) {
-        out += std::to_string(item.nId) + item.strText.ToUtf8() + (item.bChecked ? "+" : "-") +
-               (item.bEnabled ? "e" : "d") + "|";
-        DescribeMenu(item.subItems, out);
-    }
-}
-
-Picture TakePicture(CMainFrame* frame)
-{
-    Picture p;
-    for (const QWidget* w : QApplication::allWidgets())
-        if (w->isVisible()) p.visible.insert(w);
-    if (CMainView* view = frame->GetMainView()) {
-        p.page = SerializePage(view->GetRoot());
-        DescribeMenu(view->GetMainMenu(), p.menu);
-    }
-    p.active = IBusinessWnd::GetActive();
-    if (frame->GetWidget()) p.frame = frame->GetWidget()->geometry();
-    if (CMainView* view = frame->GetMainView()) {
-        std::vector<IBusinessWnd*> charts;
-        view->CollectViewsByType(view->GetRoot(), VIEW_KIND_CHART, charts);
-        for (IBusinessWnd* c : charts)
-            if (auto* k = dynamic_cast<CKLineView*>(c)) {
-                for (const CString& name : k->m_kline.GetMainIndicatorNames()) p.content += name.ToUtf8() + ",";
-                for (const auto& sub : k->m_kline.m_subIndicators)
-                    if (sub) p.content += sub->strName.ToUtf8() + ";";
-                p.content += "|";
-            }
-    }
-    CZiXuan& favourites = CData::GetInstance()->m_ziXuan;
-    std::vector<CString> blocks;
-    favourites.GetBlockNames(blocks);
-    for (const CString& block : blocks) {
-        std::vector<int32_t> codes;
-        favourites.GetBlockCodes(block, codes);
-        p.content += block.ToUtf8() + ":";
-        for (int32_t code : codes) p.content += std::to_string(code) + ",";
-    }
-    const CConfig* cfg = CConfig::GetInstance();
-    p.look = std::to_string(cfg->m_nSkinStyle) + "/" + std::to_string(cfg->m_nColorScheme) + "/" +
-             CSkinManager::GetInstance()->GetSkinPath().ToUtf8() + "/" +
-             std::to_string(CLangPublic::GetInstance()->m_nLangType);
-    return p;
 }
 
 // The views a command may find active: the page's first chart, its board.
@@ -157,155 +61,6 @@ std::vector<IBusinessWnd*> ActiveCandidates(CMainView* view)
     }
     return out;
 }
-
-std::uintmax_t LogSize()
-{
-    std::error_code ec;
-    const std::uintmax_t n = std::filesystem::file_size(GetLogFileName().ToUtf8(), ec);
-    return ec ? 0 : n;
-}
-
-
-// What one action did, seen as a person sees it.
-std::string Observe(LoggedInProgram& program, CMainFrame* frame, const std::function<void()>& act)
-{
-    program.Reset();
-    g_opened.clear();
-    const Picture before = TakePicture(frame);
-    const std::uintmax_t logBefore = LogSize();
-    act();
-    Settle();
-    const LoggedInProgram::Seen& seen = program.seen();
-    if (!seen.boxes.empty()) return "message box: " + seen.boxes.front().ToUtf8();
-    if (seen.modals > 0) return "dialog";
-    if (seen.popups > 0) return "pop-up menu";
-    if (!g_opened.empty()) return "opens " + g_opened.front().ToUtf8();
-    if (!(TakePicture(frame) == before)) return "view, window or look changed";
-    if (LogSize() != logBefore) return "LOG LINE ONLY";
-    return "NOTHING";
-}
-
-bool Failed(const std::string& effect) { return effect == "LOG LINE ONLY" || effect.rfind("NOTHING", 0) == 0; }
-
-void ReportFailures(const std::map<std::string, std::vector<std::string>>& failures)
-{
-    std::fflush(stdout);
-    for (const auto& [what, names] : failures) {
-        std::string list;
-        for (const std::string& n : names) list += n + " ";
-        ADD_FAILURE() << what << ": " << list;
-    }
-}
-
-// A right click as the mouse gives it, at a point of a window: the press and
-// the release reach the innermost window under the point.
-void RightClick(QWidget* top, QPoint at)
-{
-    QWidget* target = top->childAt(at);
-    if (!target) target = top;
-    const QPoint local = target->mapFrom(top, at);
-    const QPoint global = target->mapToGlobal(local);
-    // The mouse comes to the point before it presses there.
-    QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &release);
-}
-
-// One command of a context menu: the positions of the items to choose, menu
-// by menu (a pop-up item first, then its item), and the command's id.
-struct MenuPath
-{
-    std::vector<int> positions;
-    UINT nId = 0;
-    std::string text;
-};
-
-// The commands of a menu and its pop-ups. A pop-up lists many commands of
-// one kind (indicators, drawing tools, periods): its first two stand for it.
-void CollectMenuPaths(const CPngMenu& menu, std::vector<int> prefix, const std::string& textPrefix,
-                      std::vector<MenuPath>& out)
-{
-    int taken = 0;
-    for (int i = 0; i < menu.GetItemCount(); ++i) {
-        const tagPNGMENUITEM* item = menu.GetItem(i);
-        if (!item || item->nKind == 1 || !item->bEnabled) continue;
-        std::vector<int> path = prefix;
-        path.push_back(i);
-        const std::string text = textPrefix + item->strText.ToUtf8();
-        if (item->nKind == 2 && item->pSubMenu) {
-            CollectMenuPaths(*item->pSubMenu, path, text + " > ", out);
-        } else if (prefix.empty() || taken < 2) {
-            out.push_back(MenuPath{path, item->nId, text});
-            ++taken;
-        }
-    }
-}
-
-// Drives the context menu a right click opens with the keys a person uses:
-// Down to each item in turn, Enter on it (a pop-up item opens its menu,
-// which is driven the same way). Used as the watchdog's first handler; it
-// answers true while a menu of its path is being driven.
-class MenuDriver
-{
-public:
-    // Reads the menu's commands and closes it with Esc.
-    void Survey(std::vector<MenuPath>* out)
-    {
-        m_survey = out;
-        m_path.clear();
-        m_level = 0;
-        m_lastMenu = nullptr;
-        m_active = true;
-    }
-    void Choose(const MenuPath& path)
-    {
-        m_survey = nullptr;
-        m_path = path.positions;
-        m_level = 0;
-        m_lastMenu = nullptr;
-        m_active = true;
-    }
-    bool Drive()
-    {
-        if (!m_active) return false;
-        CPngMenu* menu = CPngMenu::GetTrackingMenu();
-        CWnd* wnd = CPngMenu::GetTrackingWindow();
-        if (!menu || !wnd) return false;
-        if (menu == m_lastMenu) return true; // its keys are on their way
-        m_lastMenu = menu;
-        if (m_survey) {
-            CollectMenuPaths(*menu, {}, "", *m_survey);
-            wnd->PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
-            m_active = false;
-            return true;
-        }
-        if (m_level >= m_path.size()) {
-            m_active = false;
-            return false;
-        }
-        // From no item, each Down moves to the next item that can be chosen.
-        const int target = m_path[m_level++];
-        for (int i = 0; i <= target; ++i) {
-            const tagPNGMENUITEM* item = menu->GetItem(i);
-            if (item && item->nKind != 1 && item->bEnabled) wnd->PostMessage(WM_KEYDOWN, VK_DOWN, 0);
-        }
-        wnd->PostMessage(WM_KEYDOWN, VK_RETURN, 0);
-        if (m_level >= m_path.size()) m_active = false;
-        return true;
-    }
-    bool Done() const { return !m_active; }
-
-private:
-    std::vector<MenuPath>* m_survey = nullptr;
-    std::vector<int> m_path;
-    size_t m_level = 0;
-    CPngMenu* m_lastMenu = nullptr;
-    bool m_active = false;
-};
-
 
 } // namespace
 
@@ -363,27 +118,6 @@ TEST(CommandCensus, EveryMenuAndToolbarCommandDoesWhatAPersonCanSee)
 
 namespace {
 
-// A view of the system page, chosen by kind; null when the page has none.
-IBusinessWnd* PageView(CMainView* view, int kind)
-{
-    std::vector<IBusinessWnd*> views;
-    view->CollectViewsByType(view->GetRoot(), kind, views);
-    return views.empty() ? nullptr : views.front();
-}
-
-// Back to the system page with its chart active, and what a source needs
-// before its menu opens.
-void StartFromSystemPage(CMainFrame* frame, const std::vector<UINT>& before)
-{
-    frame->SendMessage(WM_COMMAND, 32980, 0);
-    Settle();
-    if (IBusinessWnd* chart = PageView(frame->GetMainView(), VIEW_KIND_CHART)) IBusinessWnd::SetActive(chart);
-    for (UINT id : before) {
-        frame->SendMessage(WM_COMMAND, id, 0);
-        Settle();
-    }
-}
-
 // Where a person right-clicks for a context menu: a point inside a view of
 // the page (the board's first tile, the middle of the chart).
 struct MenuSource
@@ -396,7 +130,11 @@ struct MenuSource
 
 } // namespace
 
-TEST(CommandCensus, EveryContextMenuCommandDoesWhatAPersonCanSee)
+namespace {
+
+// Opens each source's context menu with a right click and chooses each of
+// its items with the keys; fails the items whose only trace is a log line.
+void RunContextMenuCensus(const std::vector<MenuSource>& sources, size_t atLeast)
 {
     LoggedInProgram program;
     ASSERT_TRUE(program.LogIn());
@@ -407,10 +145,6 @@ TEST(CommandCensus, EveryContextMenuCommandDoesWhatAPersonCanSee)
     program.SetBlockHandler([&driver] { return driver.Drive(); });
     SetShellOpenHook(&RecordOpen);
 
-    const std::vector<MenuSource> sources = {
-        {"board", VIEW_KIND_BOARD, {}, {{60, 70}, {60, 110}, {60, 150}, {150, 90}, {150, 200}}},
-        {"K-line chart", VIEW_KIND_CHART, {33233}, {}},
-    };
     std::map<std::string, std::vector<std::string>> failures;
     size_t surveyed = 0;
     std::printf("%-20s %-7s %-40s %s\n", "menu", "command", "item", "effect");
@@ -467,8 +201,131 @@ TEST(CommandCensus, EveryContextMenuCommandDoesWhatAPersonCanSee)
     }
     program.SetBlockHandler(nullptr);
     SetShellOpenHook(nullptr);
-    EXPECT_GT(surveyed, 10u);
+    EXPECT_GT(surveyed, atLeast);
     frame->SendMessage(WM_COMMAND, 32860, 0);
     frame->SendMessage(WM_COMMAND, 33211, 0);
+    ReportFailures(failures);
+}
+
+} // namespace
+
+TEST(CommandCensus, EveryContextMenuCommandDoesWhatAPersonCanSee)
+{
+    RunContextMenuCensus({{"board", VIEW_KIND_BOARD, {}, {{60, 70}, {60, 110}, {60, 150}, {150, 90}, {150, 200}}},
+                          {"K-line chart", VIEW_KIND_CHART, {33233}, {}}},
+                         10);
+}
+
+// The time-sharing chart's menu, as the census above (a test of its own: the
+// two take long on a busy machine).
+TEST(CommandCensus, EveryTimeSharingMenuCommandDoesWhatAPersonCanSee)
+{
+    RunContextMenuCensus({{"time-sharing chart", VIEW_KIND_CHART, {33232}, {}}}, 10);
+}
+
+namespace {
+
+constexpr int kDealerWaitMs = 15000;
+
+// A tab of the positions panel and its grid.
+struct PanelTab
+{
+    const char* name;
+    int tab;
+    CGridCtrl2 CDlgIndent::*grid;
+};
+
+// The trade dialogs a panel command may leave open go, as the person's
+// Cancel closes them.
+void CloseTradeDialogs()
+{
+    if (CDlgPingCang* close = FindCloseDialog(); close && close->IsWindowVisible()) close->OnCancel();
+    if (CDlgSettingStopLoseWin* stops = FindStopsDialog(); stops && stops->IsWindowVisible()) stops->OnCancel();
+    if (CDlgOdd* ticket = FindOrderTicket(); ticket && ticket->IsWindowVisible()) ticket->OnCancel();
+    Settle();
+}
+
+} // namespace
+
+// The positions panel's menus, each tab's, opened with a right click on a
+// row and driven with the keys: with a position and a pending order at the
+// dealer, every item must show what it does (a dialog, a question).
+TEST(CommandCensus, EveryPositionsPanelMenuCommandDoesWhatAPersonCanSee)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    CMainFrame* frame = program.Frame();
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+    CDlgIndent* panel = GetPositionsPanel();
+    CTradeData* store = CTradeData::GetInstance();
+
+    // A position and a pending order to right-click on, placed as the
+    // one-click panel and the ticket place them.
+    const DWORD gold = TradeCodeStringToInt("101");
+    ASSERT_TRUE(WaitUntil([&] {
+        auto product = store->FindProductByName(CodeIntToString(gold));
+        return product && product->dBuyPrice > 0 && product->dSellPrice > 0;
+    }, kDealerWaitMs));
+    ASSERT_TRUE(PlaceFlashOrderForSymbol(gold, 0, 0, 0.10));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridChiCang.GetDataRowCount() == 1; }, kDealerWaitMs));
+    OpenOrderDialogForSymbol(gold, 0, 1);
+    CDlgOdd* ticket = FindOrderTicket();
+    ASSERT_TRUE(ticket);
+    ASSERT_TRUE(WaitUntil([&] { return ticket->m_quote.dValues[1] > 0; }, kDealerWaitMs));
+    ticket->SetPendingType(0);
+    ticket->m_editPrice.SetWindowText(u"1000.00");
+    ticket->m_editLots.SetWindowText(u"0.10");
+    ticket->OnSubmit();
+    ASSERT_TRUE(WaitUntil([&] { return ticket->m_nSubmitState == 2; }, kDealerWaitMs));
+    ASSERT_EQ(ticket->m_nLastResult, 0) << ticket->GetResultText().ToUtf8();
+    ticket->CloseAfterResult();
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridGuaDan.GetDataRowCount() == 1; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridTodayDeal.GetDataRowCount() >= 1; }, kDealerWaitMs));
+    CloseTradeDialogs();
+
+    MenuDriver driver;
+    program.SetBlockHandler([&driver] { return driver.Drive(); });
+    const std::vector<PanelTab> tabs = {
+        {"positions", 0, &CDlgIndent::m_gridChiCang},
+        {"pending orders", 1, &CDlgIndent::m_gridGuaDan},
+        {"deals", 2, &CDlgIndent::m_gridTodayDeal},
+    };
+    // Deals are a record of the day: their tab has no menu by design.
+    const std::set<std::string> withoutMenu = {"deals"};
+    std::map<std::string, std::vector<std::string>> failures;
+    std::printf("%-16s %-7s %-30s %s\n", "tab", "command", "item", "effect");
+    for (const PanelTab& tab : tabs) {
+        CGridCtrl2& grid = panel->*tab.grid;
+        // The person picks the tab, then right-clicks its first row.
+        const CRect tabRect(panel->m_rcTab[tab.tab]);
+        LeftClick(panel->GetWidget(), QPoint(tabRect.CenterPoint().x, tabRect.CenterPoint().y));
+        Settle();
+        ASSERT_EQ(panel->m_nCurTab, tab.tab) << tab.name;
+        ASSERT_TRUE(grid.GetWidget() && grid.GetWidget()->isVisible()) << tab.name;
+        CRect cell;
+        ASSERT_TRUE(grid.GetCellRect(grid.GetFixedRowCount(), 1, &cell)) << tab.name;
+        const QPoint at(cell.CenterPoint().x, cell.CenterPoint().y);
+        std::vector<MenuPath> paths;
+        driver.Survey(&paths);
+        RightClick(grid.GetWidget(), at);
+        Settle();
+        if (withoutMenu.count(tab.name)) {
+            EXPECT_TRUE(paths.empty()) << "the " << tab.name << " tab shows a menu";
+            std::printf("%-16s %-7s %-30s %s\n", tab.name, "-", "-", "no menu, by design");
+            continue;
+        }
+        EXPECT_FALSE(paths.empty()) << "the " << tab.name << " tab shows no context menu";
+        for (const MenuPath& path : paths) {
+            driver.Choose(path);
+            std::string effect = Observe(program, frame, [&] { RightClick(grid.GetWidget(), at); });
+            if (!driver.Done()) effect = "NOTHING (the menu did not take the choice)";
+            std::printf("%-16s %-7u %-30s %s\n", tab.name, path.nId, path.text.c_str(), effect.c_str());
+            if (Failed(effect)) failures[effect].push_back(std::string(tab.name) + ":" + std::to_string(path.nId));
+            CloseTradeDialogs();
+        }
+    }
+    program.SetBlockHandler(nullptr);
+    // Every question was answered no: the order is still pending.
+    EXPECT_EQ(panel->m_gridGuaDan.GetDataRowCount(), 1);
     ReportFailures(failures);
 }
