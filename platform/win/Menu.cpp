@@ -163,7 +163,15 @@ bool LoadMenuTable(const std::string& path, MenuTable& table)
         PlatformLogF(2, u"Menu table %S could not be read whole", path);
         return false;
     }
+    return ParseMenuTable(data, path, table);
+}
 
+bool ParseMenuTable(std::string_view data, const std::string& path, MenuTable& table)
+{
+    if (data.size() > kMaxTableBytes) {
+        PlatformLogF(2, u"Menu table %S refused: more than 8 MiB", path);
+        return false;
+    }
     std::string_view rest(data);
     if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
     int lineNo = 0;

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr UINT MF_BYCOMMAND = 0x0000;
@@ -72,3 +73,6 @@ using MenuTable = std::map<UINT, CMenu>;
 // Reads a menu table file (UTF-8 path). False when the file cannot be read or
 // is larger than 8 MiB; lines that break the format are skipped and logged.
 bool LoadMenuTable(const std::string& path, MenuTable& table);
+// The same reading of a table's bytes already in memory; `path` only names
+// the table in the log. False when the bytes are more than 8 MiB.
+bool ParseMenuTable(std::string_view data, const std::string& path, MenuTable& table);

@@ -211,7 +211,7 @@ std::string ResolveCase(const std::string& path)
 
 // ---- reading and writing whole files ----
 
-bool DecodeText(const std::string& bytes, ProfileFile& f, std::u16string& text)
+bool DecodeText(std::string_view bytes, ProfileFile& f, std::u16string& text)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
@@ -223,7 +223,7 @@ bool DecodeText(const std::string& bytes, ProfileFile& f, std::u16string& text)
         return true;
     }
     if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) return false; // big-endian UTF-16: not a profile form
-    std::string_view body(bytes);
+    std::string_view body = bytes;
     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
         f.encoding = Encoding::Utf8Bom;
         body.remove_prefix(3);
@@ -249,6 +249,17 @@ void SplitLines(const std::u16string& text, ProfileFile& f)
         f.lines.emplace_back(text, start, len);
         start = end + 1;
     }
+}
+
+// The lines of an ini file's bytes, wherever the bytes come from; the reason
+// when they cannot be taken as an ini file (nothing is read then).
+const char16_t* DecodeProfile(std::string_view bytes, ProfileFile& f)
+{
+    if (bytes.size() > kMaxFileBytes) return u"larger than 4 MiB, not read";
+    std::u16string text;
+    if (!DecodeText(bytes, f, text)) return u"not valid UTF-8 or UTF-16 LE text, not read";
+    SplitLines(text, f);
+    return nullptr;
 }
 
 ProfileFile Load(const std::string& path)
@@ -305,18 +316,10 @@ ProfileFile Load(const std::string& path)
         Report(path, u"read error");
         return f;
     }
-    if (bytes.size() > kMaxFileBytes) {
+    if (const char16_t* why = DecodeProfile(bytes, f)) {
         f.readable = false;
-        Report(path, u"larger than 4 MiB, not read");
-        return f;
+        Report(path, why);
     }
-    std::u16string text;
-    if (!DecodeText(bytes, f, text)) {
-        f.readable = false;
-        Report(path, u"not valid UTF-8 or UTF-16 LE text, not read");
-        return f;
-    }
-    SplitLines(text, f);
     return f;
 }
 
@@ -610,21 +613,24 @@ struct StringAnswer
     std::vector<std::u16string> items;
 };
 
+StringAnswer AnswerString(const ProfileFile& f, LPCWSTR section, LPCWSTR key, LPCWSTR def)
+{
+    StringAnswer a;
+    if (!section) {
+        a.isList = true;
+        a.items = SectionNames(f);
+    } else if (!key) {
+        a.isList = true;
+        a.items = SectionKeys(f, section, false);
+    } else if (!FindValue(f, section, key, a.value)) {
+        a.value.assign(DefaultText(def));
+    }
+    return a;
+}
+
 StringAnswer QueryString(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPCWSTR file)
 {
-    return ReadLocked(file, [&](const ProfileFile& f) {
-        StringAnswer a;
-        if (!section) {
-            a.isList = true;
-            a.items = SectionNames(f);
-        } else if (!key) {
-            a.isList = true;
-            a.items = SectionKeys(f, section, false);
-        } else if (!FindValue(f, section, key, a.value)) {
-            a.value.assign(DefaultText(def));
-        }
-        return a;
-    });
+    return ReadLocked(file, [&](const ProfileFile& f) { return AnswerString(f, section, key, def); });
 }
 
 std::u16string FlattenWide(const std::vector<std::u16string>& items)
@@ -663,6 +669,35 @@ UINT ParseProfileInt(std::u16string_view v)
     return negative ? 0u - n : n;
 }
 
+DWORD CopyAnswer(const StringAnswer& a, LPWSTR buffer, DWORD size)
+{
+    if (a.isList) return CopyList<char16_t>(FlattenWide(a.items), buffer, size);
+    return CopyText<char16_t>(a.value, buffer, size);
+}
+
+CString CutAnswer(StringAnswer a, DWORD bufferSize)
+{
+    if (bufferSize > 0 && a.value.size() > bufferSize - 1) a.value.resize(bufferSize - 1);
+    return CString(std::move(a.value));
+}
+
+UINT AnswerInt(const ProfileFile& f, LPCWSTR section, LPCWSTR key, INT defaultValue)
+{
+    std::u16string value;
+    if (!FindValue(f, section, key, value) || value.empty()) return static_cast<UINT>(defaultValue);
+    return ParseProfileInt(value);
+}
+
+DWORD CopySectionNames(const ProfileFile& f, LPWSTR buffer, DWORD size)
+{
+    return CopyList<char16_t>(FlattenWide(SectionNames(f)), buffer, size);
+}
+
+DWORD CopySection(const ProfileFile& f, LPCWSTR section, LPWSTR buffer, DWORD size)
+{
+    return CopyList<char16_t>(FlattenWide(SectionKeys(f, section, true)), buffer, size);
+}
+
 // Keeps a narrow argument and its wide form alive together; null stays null.
 struct Wide
 {
@@ -678,18 +713,13 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValu
                                LPCWSTR file)
 {
     if (!buffer || size == 0) return 0;
-    StringAnswer a = QueryString(section, key, defaultValue, file);
-    if (a.isList) return CopyList<char16_t>(FlattenWide(a.items), buffer, size);
-    return CopyText<char16_t>(a.value, buffer, size);
+    return CopyAnswer(QueryString(section, key, defaultValue, file), buffer, size);
 }
 
 UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR file)
 {
     if (!section || !key) return static_cast<UINT>(defaultValue);
-    std::u16string value;
-    bool found = ReadLocked(file, [&](const ProfileFile& f) { return FindValue(f, section, key, value); });
-    if (!found || value.empty()) return static_cast<UINT>(defaultValue);
-    return ParseProfileInt(value);
+    return ReadLocked(file, [&](const ProfileFile& f) { return AnswerInt(f, section, key, defaultValue); });
 }
 
 BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file)
@@ -707,8 +737,7 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
 DWORD GetPrivateProfileSectionNamesW(LPWSTR buffer, DWORD size, LPCWSTR file)
 {
     if (!buffer || size == 0) return 0;
-    std::vector<std::u16string> names = ReadLocked(file, [](const ProfileFile& f) { return SectionNames(f); });
-    return CopyList<char16_t>(FlattenWide(names), buffer, size);
+    return ReadLocked(file, [&](const ProfileFile& f) { return CopySectionNames(f, buffer, size); });
 }
 
 DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR buffer, DWORD size, LPCWSTR file)
@@ -718,9 +747,7 @@ DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR buffer, DWORD size, LPCW
         buffer[0] = 0;
         return 0;
     }
-    std::vector<std::u16string> lines =
-        ReadLocked(file, [&](const ProfileFile& f) { return SectionKeys(f, section, true); });
-    return CopyList<char16_t>(FlattenWide(lines), buffer, size);
+    return ReadLocked(file, [&](const ProfileFile& f) { return CopySection(f, section, buffer, size); });
 }
 
 BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCWSTR file)
@@ -761,9 +788,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
 CString GetPrivateProfileCString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPCWSTR file, DWORD bufferSize)
 {
     if (!section || !key) return CString();
-    StringAnswer a = QueryString(section, key, defaultValue, file);
-    if (bufferSize > 0 && a.value.size() > bufferSize - 1) a.value.resize(bufferSize - 1);
-    return CString(std::move(a.value));
+    return CutAnswer(QueryString(section, key, defaultValue, file), bufferSize);
 }
 
 BOOL CreateUnicodeProfile(LPCWSTR file)
@@ -780,6 +805,59 @@ BOOL CreateUnicodeProfile(LPCWSTR file)
         return ReplaceFile(path, "\xFF\xFE", true, st.st_mode & 07777) ? TRUE : FALSE;
     }
     return ReplaceFile(path, "\xFF\xFE", false, 0) ? TRUE : FALSE;
+}
+
+// ---- an ini text in memory ----
+
+struct CProfileText::Impl
+{
+    ProfileFile f;
+};
+
+CProfileText::CProfileText(std::string_view bytes) : m_p(std::make_unique<Impl>())
+{
+    if (DecodeProfile(bytes, m_p->f)) {
+        m_p->f.readable = false;
+        m_p->f.lines.clear();
+    }
+}
+
+CProfileText::~CProfileText() = default;
+
+bool CProfileText::IsReadable() const { return m_p->f.readable; }
+
+DWORD CProfileText::GetString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer, DWORD size) const
+{
+    if (!buffer || size == 0) return 0;
+    return CopyAnswer(AnswerString(m_p->f, section, key, defaultValue), buffer, size);
+}
+
+UINT CProfileText::GetInt(LPCWSTR section, LPCWSTR key, INT defaultValue) const
+{
+    if (!section || !key) return static_cast<UINT>(defaultValue);
+    return AnswerInt(m_p->f, section, key, defaultValue);
+}
+
+DWORD CProfileText::GetSectionNames(LPWSTR buffer, DWORD size) const
+{
+    if (!buffer || size == 0) return 0;
+    return CopySectionNames(m_p->f, buffer, size);
+}
+
+DWORD CProfileText::GetSection(LPCWSTR section, LPWSTR buffer, DWORD size) const
+{
+    if (!buffer || size == 0) return 0;
+    if (!section) {
+        buffer[0] = 0;
+        return 0;
+    }
+    return CopySection(m_p->f, section, buffer, size);
+}
+
+CString CProfileText::GetCString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, DWORD bufferSize) const
+{
+    if (!section || !key) return CString();
+    return CutAnswer(AnswerString(m_p->f, section, key, defaultValue), bufferSize);
 }
 
 uint64_t GetProfileGeneration() { return g_generation.load(std::memory_order_acquire); }

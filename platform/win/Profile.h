@@ -21,7 +21,9 @@
 
 #include <cstdint>
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 // Value of [section] key, else the default (null = "", trailing blanks cut).
 // Copies at most size-1 characters and returns the number copied. A null
@@ -93,6 +95,32 @@ CString GetPrivateProfileCString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultVa
 // not exist or is empty, so that later writes keep UTF-16; an existing file
 // with content is left as it is. FALSE when the file cannot be created.
 BOOL CreateUnicodeProfile(LPCWSTR file);
+
+// An ini file's bytes already in memory, read by the rules above: its queries
+// answer as the functions above answer for a file holding these bytes (the
+// same decoding and the same queries; the file functions read the file and
+// hand its bytes to them).
+class CProfileText
+{
+public:
+    explicit CProfileText(std::string_view bytes);
+    ~CProfileText();
+    CProfileText(const CProfileText&) = delete;
+    CProfileText& operator=(const CProfileText&) = delete;
+
+    // False when the bytes are not an ini text (over 4 MiB, not UTF-8 or
+    // UTF-16 LE); every query then answers as for an empty file.
+    bool IsReadable() const;
+    DWORD GetString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer, DWORD size) const;
+    UINT GetInt(LPCWSTR section, LPCWSTR key, INT defaultValue) const;
+    DWORD GetSectionNames(LPWSTR buffer, DWORD size) const;
+    DWORD GetSection(LPCWSTR section, LPWSTR buffer, DWORD size) const;
+    CString GetCString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, DWORD bufferSize = 0) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_p;
+};
 
 // Readers that keep values of a profile file between calls (settings asked
 // for on every quote must not cost a file read each time) keep them while

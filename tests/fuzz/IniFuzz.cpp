@@ -1,54 +1,70 @@
 // Fuzz target of the ini reader (server lists, settings, the program's own
-// configuration): the input is an ini file; its sections, their lines and a
-// value of each are read through the calls the program makes, into buffers
-// of several sizes.
+// configuration): the input is an ini file's bytes. Its sections, their lines
+// and a value of each are read through the queries the program makes, into
+// buffers of several sizes, from the bytes in memory; the file functions, given
+// a file of those bytes, answer the same.
+#include "FuzzFiles.h"
+
+#include "win/PlatformLog.h"
 #include "win/Profile.h"
 
-#include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <cstring>
 #include <string>
-#include <unistd.h>
+#include <string_view>
 
 namespace {
 
-const std::u16string& IniPath()
+void Quiet(int, const char16_t*) {}
+
+const std::string& IniPath()
 {
-    static const std::u16string path = []() -> std::u16string {
-        std::string name = (std::filesystem::temp_directory_path() / "ravn5-ini-fuzz-XXXXXX").string();
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0) std::abort();
-        ::close(fd);
-        return CString(name).GetString();
+    static const std::string path = [] {
+        SetPlatformLogSink(Quiet);
+        return fuzzfiles::MakeRunFolder("ini-fuzz") + "fuzz.ini";
     }();
     return path;
+}
+
+bool SameList(const char16_t* a, DWORD na, const char16_t* b, DWORD nb)
+{
+    return na == nb && std::memcmp(a, b, (na + 1) * sizeof(char16_t)) == 0; // with the zero that ends the list
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::u16string& path = IniPath();
-    {
-        FILE* f = std::fopen(CString(path.c_str()).ToUtf8().c_str(), "wb");
-        if (!f) std::abort();
-        if (size) std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
-    const LPCWSTR file = path.c_str();
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const CProfileText text(bytes);
     char16_t names[4096];
-    const DWORD n = GetPrivateProfileSectionNamesW(names, 4096, file);
+    const DWORD n = text.GetSectionNames(names, 4096);
     if (n >= 4096) std::abort();
     int sections = 0;
     for (const char16_t* s = names; *s && sections < 32; s += std::char_traits<char16_t>::length(s) + 1, ++sections) {
         char16_t lines[512];
-        const DWORD m = GetPrivateProfileSectionW(s, lines, 512, file);
+        const DWORD m = text.GetSection(s, lines, 512);
         if (m >= 512) std::abort();
         char16_t value[16];
-        const DWORD v = GetPrivateProfileStringW(s, lines[0] ? lines : u"host1", u"def", value, 16, file);
+        const DWORD v = text.GetString(s, lines[0] ? lines : u"host1", u"def", value, 16);
         if (v >= 16) std::abort();
-        (void)GetPrivateProfileIntW(s, u"count", -1, file);
-        (void)GetPrivateProfileCString(s, u"port1", u"", file);
+        (void)text.GetInt(s, u"count", -1);
+        (void)text.GetCString(s, u"port1", u"");
+    }
+
+    // The file door reads the same bytes the same way.
+    const std::string& path = IniPath();
+    fuzzfiles::WriteWhole(path, data, size);
+    const CString filePath(path);
+    const LPCWSTR file = filePath.GetString();
+    char16_t fromFile[4096];
+    const DWORD nf = GetPrivateProfileSectionNamesW(fromFile, 4096, file);
+    if (!SameList(names, n, fromFile, nf)) std::abort();
+    if (n > 0) {
+        char16_t lines[512], linesFromFile[512];
+        const DWORD m = text.GetSection(names, lines, 512);
+        if (!SameList(lines, m, linesFromFile, GetPrivateProfileSectionW(names, linesFromFile, 512, file)))
+            std::abort();
     }
     return 0;
 }

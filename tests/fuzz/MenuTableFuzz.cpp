@@ -1,15 +1,15 @@
 // Fuzz target of the menu tables of the language library: the input is a
-// table file. It is read as the language switch reads it; every menu is then
+// table file's bytes. They go through the reader that the language switch's
+// file reading hands a table's bytes to; every menu is then
 // copied and walked through the queries the windows make of it. A menu never
 // nests deeper than the reader allows, a copy answers every query as its
 // original does, and a command found by position is found by its id.
-#include "FuzzFiles.h"
-
 #include "win/Menu.h"
 #include "win/PlatformLog.h"
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -53,13 +53,15 @@ void Walk(const CMenu& menu, const CMenu& copy, const CMenu& top, int depth)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = [] {
+    static const bool quiet = [] {
         SetPlatformLogSink(Quiet);
-        return fuzzfiles::MakeRunFolder("menu-fuzz") + "menuGB.txt";
+        return true;
     }();
-    fuzzfiles::WriteWhole(path, data, size);
+    (void)quiet;
+    // The reader of the bytes that the file reader hands its file's bytes to.
     MenuTable table;
-    if (!LoadMenuTable(path, table)) std::abort(); // well under the size limit
+    if (!ParseMenuTable(std::string_view(reinterpret_cast<const char*>(data), size), "menuGB.txt", table))
+        std::abort(); // well under the size limit
     for (const auto& [number, menu] : table) {
         (void)number;
         const CMenu copy(menu);

@@ -2,25 +2,29 @@
 // file; it is loaded as the program loads it and texts are looked up, among
 // them the number of the input's first line: when that line is well formed
 // with printable text, its number has a text.
-#include "platform/TextRes.h"
+#include "FuzzFiles.h"
 
-#include <cstdio>
+#include "platform/TextRes.h"
+#include "win/PlatformLog.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
+
+void Quiet(int, const char16_t*) {}
 
 const std::string& Home()
 {
     static const std::string home = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "ravn5-textres-fuzz-XXXXXX").string();
-        if (!::mkdtemp(dir.data())) std::abort();
-        std::filesystem::create_directories(dir + "/lang");
-        std::filesystem::create_directories(dir + "/config");
+        const std::string dir = fuzzfiles::MakeRunFolder("textres-fuzz");
+        std::filesystem::create_directories(dir + "lang");
+        std::filesystem::create_directories(dir + "config");
         ::setenv("RAVN5_HOME", dir.c_str(), 1);
-        return dir + "/";
+        // Every skipped line and missing text is logged: formatted, not printed.
+        SetPlatformLogSink(Quiet);
+        return dir;
     }();
     return home;
 }
@@ -30,10 +34,7 @@ const std::string& Home()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string& home = Home();
-    FILE* f = std::fopen((home + "lang/langGB.txt").c_str(), "wb");
-    if (!f) std::abort();
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    fuzzfiles::WriteWhole(home + "lang/langGB.txt", data, size);
     CTextRes::DestroyInstance();
     CTextRes* t = CTextRes::GetInstance();
     t->SetLangType(0);

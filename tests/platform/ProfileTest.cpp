@@ -369,3 +369,48 @@ TEST_F(ProfileTest, ConcurrentWritersAllLand)
         }
     }
 }
+
+TEST_F(ProfileTest, TextInMemoryAnswersAsItsFileDoes)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"sample", kSample, true},
+        {"utf16", Utf16Bytes(u"[General]\r\nName=\u00e9t\u00e9\r\nNumber=-3\r\n[B]\r\nk=v\r\n"), true},
+        {"bom, LF ends", "\xEF\xBB\xBF[General]\nName = x \nNumber=4\n", true},
+        {"empty", "", true},
+        {"not UTF-8", "[General]\r\nName=\xBB\xC6\r\nNumber=1\r\n", false},
+        {"odd UTF-16", Utf16Bytes(u"[General]\r\nNumber=1\r\n") + "x", false},
+        {"over 4 MiB", "[General]\r\nNumber=1\r\n" + std::string(4u << 20, ';'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(m_dir.file("case.ini"), c.bytes);
+        const CString file = File("case.ini");
+        const CProfileText text(c.bytes);
+        EXPECT_EQ(text.IsReadable(), c.readable);
+
+        char16_t a[64], b[64];
+        std::fill(std::begin(a), std::end(a), u'#');
+        std::fill(std::begin(b), std::end(b), u'#');
+        EXPECT_EQ(text.GetSectionNames(a, 64), GetPrivateProfileSectionNamesW(b, 64, file));
+        EXPECT_EQ(ListItems(a), ListItems(b));
+        EXPECT_EQ(text.GetSection(u"general", a, 64), GetPrivateProfileSectionW(u"general", b, 64, file));
+        EXPECT_EQ(ListItems(a), ListItems(b));
+        for (DWORD size : {64u, 3u}) {
+            EXPECT_EQ(text.GetString(u"General", u"Name", u"none", a, size),
+                      GetPrivateProfileStringW(u"General", u"Name", u"none", b, size, file));
+            EXPECT_EQ(std::u16string(a), std::u16string(b));
+            EXPECT_EQ(text.GetString(u"General", nullptr, u"", a, size),
+                      GetPrivateProfileStringW(u"General", nullptr, u"", b, size, file));
+            EXPECT_EQ(std::u16string(a, size), std::u16string(b, size));
+        }
+        EXPECT_EQ(text.GetInt(u"GENERAL", u"number", 99), GetPrivateProfileIntW(u"GENERAL", u"number", 99, file));
+        EXPECT_EQ(text.GetCString(u"General", u"Name", u"none", 3),
+                  GetPrivateProfileCString(u"General", u"Name", u"none", file, 3));
+    }
+}
