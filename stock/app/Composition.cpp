@@ -33,6 +33,7 @@
 #include "tradepanels/TradeCell.h"
 #include "tradesession/AccountSwitchFlows.h"
 #include "tradesession/GoldTraderDlg.h"
+#include "win/AppContext.h"
 
 #include <cassert>
 #include <memory>
@@ -70,6 +71,7 @@ int RunTradeDisclaimer()
 
 void ComposeProgram()
 {
+    CAppContext::Current();
     if (!Parts()) Parts() = std::make_unique<tagProgramParts>();
     tagProgramParts& p = *Parts();
 
@@ -169,6 +171,8 @@ void DecomposeProgram()
     SetLoginWindowFactory(nullptr);
     SetLoginDisclaimerFactory(nullptr);
 }
+
+void EndProgramContext() { CAppContext::End(); }
 
 void ReleaseProgramWindows()
 {
