@@ -1,4 +1,5 @@
 #include "platform/ClientStore.h"
+#include "win/AppContext.h"
 
 #include "clientstore/StoreDb.h"
 
@@ -28,8 +29,9 @@ const char* const kUserDbName = "ClientStore.db";
 const char* const kDefaultDbPath = "config/ClientStoreDefault.db";
 const char* const kSideFiles[] = {"-journal", "-wal", "-shm"};
 
-std::mutex g_instanceLock;
-CClientStore* g_pInstance = nullptr;
+// The context owns the object (and makes it under its own lock); the slot
+// only numbers its place there.
+constinit CContextSlot<CClientStore> kClientStoreSlot;
 
 // Text to UTF-8 for the database, refusing text that would not come back the
 // same (a lone surrogate), so that two names can never share one key.
@@ -140,17 +142,11 @@ CClientStore::~CClientStore() = default;
 
 CClientStore* CClientStore::GetInstance()
 {
-    std::lock_guard<std::mutex> guard(g_instanceLock);
-    if (!g_pInstance) g_pInstance = new CClientStore();
-    return g_pInstance;
+    return kClientStoreSlot.Get([] { return new CClientStore(); },
+                                [](void* p) { delete static_cast<CClientStore*>(p); });
 }
 
-void CClientStore::ReleaseInstance()
-{
-    std::lock_guard<std::mutex> guard(g_instanceLock);
-    delete g_pInstance;
-    g_pInstance = nullptr;
-}
+void CClientStore::ReleaseInstance() { kClientStoreSlot.Free(); }
 
 int CClientStore::OpenDb(const CString& strAccount)
 {

@@ -1,4 +1,5 @@
 #include "platform/TextRes.h"
+#include "win/AppContext.h"
 
 #include "win/AppFolder.h"
 #include "win/PlatformLog.h"
@@ -24,8 +25,9 @@ const char* const kTableFiles[kLangCount] = {"langGB.txt", "langBig5.txt", "lang
 constexpr uintmax_t kMaxTableBytes = 8u * 1024u * 1024u;
 constexpr size_t kMaxLineBytes = 4096;
 
-std::mutex g_instanceLock;
-CTextRes* g_pInstance = nullptr;
+// The context owns the object (and makes it under its own lock); the slot
+// only numbers its place there.
+constinit CContextSlot<CTextRes> kTextResSlot;
 // The type outlives the instance: the trade side destroys the singleton while
 // the rest of the program keeps asking for texts in the language in force.
 std::atomic<int> g_nLangType{0};
@@ -182,17 +184,10 @@ CTextRes::~CTextRes() = default;
 
 CTextRes* CTextRes::GetInstance()
 {
-    std::lock_guard<std::mutex> guard(g_instanceLock);
-    if (!g_pInstance) g_pInstance = new CTextRes();
-    return g_pInstance;
+    return kTextResSlot.Get([] { return new CTextRes(); }, [](void* p) { delete static_cast<CTextRes*>(p); });
 }
 
-void CTextRes::DestroyInstance()
-{
-    std::lock_guard<std::mutex> guard(g_instanceLock);
-    delete g_pInstance;
-    g_pInstance = nullptr;
-}
+void CTextRes::DestroyInstance() { kTextResSlot.Free(); }
 
 void CTextRes::SetLangType(int nType)
 {

@@ -1,4 +1,5 @@
 #include "toolkit/SkinManager.h"
+#include "win/AppContext.h"
 
 #include "win/Files.h"
 #include "win/PlatformLog.h"
@@ -43,10 +44,15 @@ bool ParseRgb(const CString& text, COLORREF& out)
 
 } // namespace
 
+namespace {
+// The context owns the object; the slot only numbers its place there.
+constinit CContextSlot<CSkinManager> kSkinManagerSlot;
+} // namespace
+
 CSkinManager* CSkinManager::GetInstance()
 {
-    static CSkinManager s;
-    return &s;
+    return kSkinManagerSlot.Get([] { return new CSkinManager(); },
+                                [](void* p) { delete static_cast<CSkinManager*>(p); });
 }
 
 std::array<COLORREF, kThemeSysColorCount> CSkinManager::DefaultColors()

@@ -34,7 +34,7 @@ constexpr int kThemeSysColorCount = TMT_MENUBAR - TMT_SCROLLBAR + 1;
 class CSkinManager
 {
 public:
-    // The process has one toolkit, so one skin manager.
+    // One skin manager for the program, in its application context.
     static CSkinManager* GetInstance();
     // True when the file held the colour set named by ini and it became the
     // current skin.

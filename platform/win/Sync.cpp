@@ -1,4 +1,5 @@
 #include "win/Sync.h"
+#include "win/Clock.h"
 
 #include "win/PlatformLog.h"
 
@@ -110,18 +111,7 @@ BOOL CloseHandle(HANDLE h)
 DWORD GetCurrentThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
 
-uint64_t GetTickCount64()
-{
-    // The tick count advances with the system timer (a few milliseconds), as
-    // it does on Windows; the coarse clock gives that at a fraction of the
-    // cost of the precise one, which matters where every quote reads it.
-    timespec ts{};
-    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) != 0) {
-        using namespace std::chrono;
-        return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-    }
-    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
+uint64_t GetTickCount64() { return GetClock().TickCount64(); }
 
 DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
 

@@ -1,4 +1,5 @@
 #include "win/Window.h"
+#include "win/Clock.h"
 #include "win/WidgetOwner.h"
 #include "win/ControlMessages.h"
 #include "win/SysColorBroadcast.h"
@@ -206,11 +207,12 @@ uint64_t DroppedMessageCount() { return g_dropped.load(); }
 void PumpMessages(int milliseconds)
 {
     if (!IsGuiThread()) return;
-    uint64_t end = GetTickCount64() + static_cast<uint64_t>(milliseconds < 0 ? 0 : milliseconds);
+    // A real span of time, whatever clock the program's deadlines read.
+    uint64_t end = RealTickCount64() + static_cast<uint64_t>(milliseconds < 0 ? 0 : milliseconds);
     do {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    } while (GetTickCount64() < end);
+    } while (RealTickCount64() < end);
 }
 
 // ---- the Qt widget behind a real window -----------------------------------

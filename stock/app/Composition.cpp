@@ -34,6 +34,7 @@
 #include "tradepanels/TradeCell.h"
 #include "tradesession/AccountSwitchFlows.h"
 #include "tradesession/GoldTraderDlg.h"
+#include "win/AppContext.h"
 
 #include <cassert>
 #include <memory>
@@ -71,6 +72,7 @@ int RunTradeDisclaimer()
 
 void ComposeProgram()
 {
+    CAppContext::Current();
     if (!Parts()) Parts() = std::make_unique<tagProgramParts>();
     tagProgramParts& p = *Parts();
 
@@ -170,6 +172,8 @@ void DecomposeProgram()
     SetLoginWindowFactory(nullptr);
     SetLoginDisclaimerFactory(nullptr);
 }
+
+void EndProgramContext() { CAppContext::End(); }
 
 void ReleaseProgramWindows()
 {

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-// Installs every registry, hook, runner, site and factory of the program.
-// Called again it changes nothing.
+// Installs every registry, hook, runner, site and factory of the program,
+// and begins its application context (the state every accessor answers
+// from) when none is current. Called again it changes nothing.
 void ComposeProgram();
 
 // The slots still empty (each named); empty when the program is whole.
@@ -25,3 +26,8 @@ void ReleaseProgramWindows();
 // Empties every slot ComposeProgram filled and frees its providers, while
 // the toolkit still runs (the end of main, the end of a test).
 void DecomposeProgram();
+
+// Ends the program's application context after DecomposeProgram: its state
+// (stores, configuration, caches) goes, the last made first, while the
+// toolkit still runs.
+void EndProgramContext();

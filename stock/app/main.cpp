@@ -89,6 +89,7 @@ int main(int argc, char** argv)
         const int code = theApp.GetExitCode();
         theApp.ExitInstance();
         DecomposeProgram();
+        EndProgramContext();
         return code;
     }
     // The log is open now: the start-up check lists any slot left empty.
@@ -97,5 +98,6 @@ int main(int argc, char** argv)
     ReleaseProgramWindows();
     const int code = theApp.ExitInstance();
     DecomposeProgram();
+    EndProgramContext();
     return code;
 }

@@ -1,4 +1,5 @@
 #include "core/ClientConfig.h"
+#include "win/AppContext.h"
 
 #include "win/AppFolder.h"
 #include "core/Config.h"
@@ -15,8 +16,9 @@ namespace {
 // The program's profile buffers hold 260 characters.
 constexpr DWORD kValueBuffer = 260;
 
-CClientConfig* g_pClientConfig = nullptr;
+// The context owns the object; the slot only numbers its place there.
 
+constinit CContextSlot<CClientConfig> kClientConfigSlot;
 CString ServerIniPath() { return CConfig::GetInstance()->GetEnvServerIniPath(); }
 
 // A text of the client ini in the language in use: "key" for simplified
@@ -245,15 +247,11 @@ int GetServerIniIntByEnv(LPCWSTR section, LPCWSTR key)
 
 CClientConfig* CClientConfig::GetInstance()
 {
-    if (!g_pClientConfig) g_pClientConfig = new CClientConfig();
-    return g_pClientConfig;
+    return kClientConfigSlot.Get([] { return new CClientConfig(); },
+                                 [](void* p) { delete static_cast<CClientConfig*>(p); });
 }
 
-void CClientConfig::DestroyInstance()
-{
-    delete g_pClientConfig;
-    g_pClientConfig = nullptr;
-}
+void CClientConfig::DestroyInstance() { kClientConfigSlot.Free(); }
 
 CClientConfig::~CClientConfig() = default;
 

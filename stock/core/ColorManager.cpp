@@ -3,12 +3,14 @@
 #include "core/BoardScheme.h"
 
 #include "core/Config.h"
+#include "win/AppContext.h"
 #include "core/ImageHelpers.h"
 #include "core/UserUsageHabit.h"
 
 namespace {
 
-CColorManager* g_pColorManager = nullptr;
+// The context owns the object; the slot only numbers its place there.
+constinit CContextSlot<CColorManager> kColorManagerSlot;
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 // A role without a value in a skin keeps the initial white.
@@ -237,12 +239,14 @@ public:
 
 CColorManager* CColorManager::GetInstance()
 {
-    if (!g_pColorManager) {
-        g_pColorManager = new CColorManager();
-        static ConfigColorSource source;
-        CConfig::SetColorSource(&source);
-    }
-    return g_pColorManager;
+    return kColorManagerSlot.Get(
+        [] {
+            // The configuration reads colours through a stateless link.
+            static ConfigColorSource source;
+            CConfig::SetColorSource(&source);
+            return new CColorManager();
+        },
+        [](void* p) { delete static_cast<CColorManager*>(p); });
 }
 
 CColorManager::CColorManager() { LoadDefaults(); }

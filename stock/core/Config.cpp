@@ -1,4 +1,5 @@
 #include "core/Config.h"
+#include "win/AppContext.h"
 
 #include "win/AppFolder.h"
 #include "core/ClientConfig.h"
@@ -19,7 +20,8 @@
 #include <utility>
 
 namespace {
-CConfig* g_pConfig = nullptr;
+// The context owns the object; the slot only numbers its place there.
+constinit CContextSlot<CConfig> kConfigSlot;
 IConfigMarketData* g_pMarketData = nullptr;
 IConfigLoginSource* g_pLoginSource = nullptr;
 IConfigColorSource* g_pColorSource = nullptr;
@@ -71,15 +73,10 @@ int GetConfigLanguage() { return g_nLanguage; }
 
 CConfig* CConfig::GetInstance()
 {
-    if (!g_pConfig) g_pConfig = new CConfig();
-    return g_pConfig;
+    return kConfigSlot.Get([] { return new CConfig(); }, [](void* p) { delete static_cast<CConfig*>(p); });
 }
 
-void CConfig::DestroyInstance()
-{
-    delete g_pConfig;
-    g_pConfig = nullptr;
-}
+void CConfig::DestroyInstance() { kConfigSlot.Free(); }
 
 IConfigMarketData* CConfig::SetMarketDataLink(IConfigMarketData* p) { return std::exchange(g_pMarketData, p); }
 IConfigLoginSource* CConfig::SetLoginSource(IConfigLoginSource* p) { return std::exchange(g_pLoginSource, p); }

@@ -1,17 +1,18 @@
 #include "core/GridPublic.h"
+#include "win/AppContext.h"
 
 #include "core/ColorManager.h"
 #include "core/ImageHelpers.h"
 
 namespace {
-CGridPublic* g_pGridPublic = nullptr;
+// The context owns the object; the slot only numbers its place there.
+constinit CContextSlot<CGridPublic> kGridPublicSlot;
 constexpr int kHeaderRowHeight = 25;
 } // namespace
 
 CGridPublic* CGridPublic::GetInstance()
 {
-    if (!g_pGridPublic) g_pGridPublic = new CGridPublic();
-    return g_pGridPublic;
+    return kGridPublicSlot.Get([] { return new CGridPublic(); }, [](void* p) { delete static_cast<CGridPublic*>(p); });
 }
 
 CGridPublic::~CGridPublic() { ReleaseResources(); }

@@ -1,4 +1,5 @@
 #include "core/LangPublic.h"
+#include "win/AppContext.h"
 
 #include "win/AppFolder.h"
 #include "core/ClientConfig.h"
@@ -28,7 +29,9 @@ constexpr int kMaxTextLength = 1023;
 const char* const kLibraryNames[] = {"langGB", "langBig5", "langEn"};
 const char* const kMenuTableNames[] = {"menuGB", "menuBig5", "menuEn"};
 
-CLangPublic* g_pLangPublic = nullptr;
+// The context owns the object; the slot only numbers its place there.
+
+constinit CContextSlot<CLangPublic> kLangPublicSlot;
 std::unique_ptr<LangLibrary> g_hLangDll;
 LangChangeHandler g_dictHandler;
 
@@ -71,8 +74,7 @@ UINT GetSystemAnsiCodePage()
 
 CLangPublic* CLangPublic::GetInstance()
 {
-    if (!g_pLangPublic) g_pLangPublic = new CLangPublic();
-    return g_pLangPublic;
+    return kLangPublicSlot.Get([] { return new CLangPublic(); }, [](void* p) { delete static_cast<CLangPublic*>(p); });
 }
 
 CLangPublic::~CLangPublic() = default;
@@ -89,9 +91,7 @@ bool CLangPublic::Init()
 void CLangPublic::Release()
 {
     g_hLangDll.reset();
-    CLangPublic* self = g_pLangPublic;
-    g_pLangPublic = nullptr;
-    delete self;
+    kLangPublicSlot.Free();
 }
 
 bool CLangPublic::SetLanguage(int nKind)

@@ -1,4 +1,5 @@
 #include "core/PublicDraw.h"
+#include "win/AppContext.h"
 
 #include "core/Config.h"
 #include "core/GridPublic.h"
@@ -7,8 +8,9 @@
 
 namespace {
 
-CPublicDraw* g_pPublicDraw = nullptr;
+// The context owns the object; the slot only numbers its place there.
 
+constinit CContextSlot<CPublicDraw> kPublicDrawSlot;
 constexpr COLORREF kColors[kPublicDrawColorCount] = {
     0x494949, 0x000000, 0xFBFDF3, 0x62BCD7, 0xFFFFFF, 0x62BCD7, 0x000000, 0xFFFFFF, 0xCC824E, 0xAEAEAE,
     0xE39935, 0xD2D2D2, 0,        0,        0xFFFFFF, 0x92A6A6, 0x814827, 0xCC824E, 0xFFFFFF, 0xDF4400,
@@ -39,8 +41,7 @@ bool IsEnglish() { return g_nLanguage == LANG_EN; }
 
 CPublicDraw* CPublicDraw::GetInstance()
 {
-    if (!g_pPublicDraw) g_pPublicDraw = new CPublicDraw();
-    return g_pPublicDraw;
+    return kPublicDrawSlot.Get([] { return new CPublicDraw(); }, [](void* p) { delete static_cast<CPublicDraw*>(p); });
 }
 
 CFont* CPublicDraw::MakeFont(CFont& f, int height, int weight, LPCTSTR face, BYTE charset, bool underline)

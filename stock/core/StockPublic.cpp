@@ -1,12 +1,14 @@
 #include "core/StockPublic.h"
+#include "win/AppContext.h"
 
 #include "core/Config.h"
 #include "core/LangPublic.h"
 
 namespace {
 
-CStockPublic* g_pStockPublic = nullptr;
+// The context owns the object; the slot only numbers its place there.
 
+constinit CContextSlot<CStockPublic> kStockPublicSlot;
 constexpr uint32_t kKey080301 = 0x080301;
 constexpr uint32_t kKey080303 = 0x080303;
 constexpr uint32_t kKey080304 = 0x080304;
@@ -114,15 +116,11 @@ ColumnSetsLink g_columnSetsLink;
 
 CStockPublic* CStockPublic::GetInstance()
 {
-    if (!g_pStockPublic) g_pStockPublic = new CStockPublic();
-    return g_pStockPublic;
+    return kStockPublicSlot.Get([] { return new CStockPublic(); },
+                                [](void* p) { delete static_cast<CStockPublic*>(p); });
 }
 
-void CStockPublic::Clear()
-{
-    delete g_pStockPublic;
-    g_pStockPublic = nullptr;
-}
+void CStockPublic::Clear() { kStockPublicSlot.Free(); }
 
 CStockPublic::~CStockPublic() = default;
 

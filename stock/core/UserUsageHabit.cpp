@@ -1,4 +1,5 @@
 #include "core/UserUsageHabit.h"
+#include "win/AppContext.h"
 
 #include "core/ClientConfig.h"
 #include "core/Config.h"
@@ -19,8 +20,9 @@ constexpr int kMinFloatHeight = 320;
 // The read default that tells "absent" from any stored indicator name.
 constexpr const char16_t* kNoIndicator = u"Tarvix";
 
-CUserUsageHabit* g_pUserUsageHabit = nullptr;
+// The context owns the object; the slot only numbers its place there.
 
+constinit CContextSlot<CUserUsageHabit> kUserUsageHabitSlot;
 // "<program folder>UserData/<user>/", empty without a safe user name.
 CString UserFolder() { return CConfig::GetInstance()->GetUserFolder(); }
 
@@ -132,8 +134,8 @@ void SetUserSettingString(LPCWSTR section, LPCWSTR key, LPCWSTR text) { WriteTex
 
 CUserUsageHabit* CUserUsageHabit::GetInstance()
 {
-    if (!g_pUserUsageHabit) g_pUserUsageHabit = new CUserUsageHabit();
-    return g_pUserUsageHabit;
+    return kUserUsageHabitSlot.Get([] { return new CUserUsageHabit(); },
+                                   [](void* p) { delete static_cast<CUserUsageHabit*>(p); });
 }
 
 void CUserUsageHabit::ResetMirrors()

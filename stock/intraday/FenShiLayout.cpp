@@ -3,6 +3,7 @@
 // saved layout, the drawn objects. A blob comes back from the user's files,
 // so the reader trusts no length, index or number in it.
 #include "intraday/FenShiWnd.h"
+#include "win/AppContext.h"
 
 #include "core/Log.h"
 
@@ -21,12 +22,16 @@ enum : int32_t
 };
 constexpr int32_t kHeadLength[5] = {16, 8, 4, 8, 144};
 
-// The last layout written by any time-sharing chart of the process, without
+// The last layout written by any time-sharing chart of the program, without
 // drawn objects: a chart created later starts from it (empty at start).
+// Kept in the application context: one program's charts share it, the next
+// program (or test case) starts without it.
+constinit CContextSlot<std::vector<uint8_t>> kLastLayoutSlot;
+
 std::vector<uint8_t>& LastLayout()
 {
-    static std::vector<uint8_t> s_last;
-    return s_last;
+    return *kLastLayoutSlot.Get([] { return new std::vector<uint8_t>(); },
+                                [](void* p) { delete static_cast<std::vector<uint8_t>*>(p); });
 }
 
 struct tagReadLayout

@@ -3,6 +3,7 @@
 // objects. A blob comes back from the user's files, so the reader trusts no
 // length, index or number in it: a damaged blob is refused whole.
 #include "intraday/TickWnd.h"
+#include "win/AppContext.h"
 
 #include "core/Log.h"
 #include "widgets/VirtualScreen.h"
@@ -21,12 +22,16 @@ enum : int32_t
 };
 constexpr int32_t kTickHeadLength[4] = {16, 16, 8, 144};
 
-// The last layout written by any tick chart of the process, without drawn
+// The last layout written by any tick chart of the program, without drawn
 // objects: a chart created later starts from it (empty at start).
+// Kept in the application context: one program's charts share it, the next
+// program (or test case) starts without it.
+constinit CContextSlot<std::vector<uint8_t>> kLastTickLayoutSlot;
+
 std::vector<uint8_t>& LastTickLayout()
 {
-    static std::vector<uint8_t> s_last;
-    return s_last;
+    return *kLastTickLayoutSlot.Get([] { return new std::vector<uint8_t>(); },
+                                    [](void* p) { delete static_cast<std::vector<uint8_t>*>(p); });
 }
 
 struct tagReadTickLayout

@@ -1,9 +1,10 @@
-// The chart's layout blob: tagged records of its settings, the process-wide
+// The chart's layout blob: tagged records of its settings, the program-wide
 // copy of the blob written last (a new chart starts from it), and the
 // default layout. A blob comes from storage: every length in it is checked
 // against its record before anything is read, and a damaged blob is refused
 // as a whole so the chart falls back to the defaults.
 #include "kline/KLineWnd.h"
+#include "win/AppContext.h"
 
 #include "kline/KLineLayoutBlob.h"
 
@@ -17,10 +18,14 @@
 
 namespace {
 
+// Kept in the application context: one program's charts share it, the next
+// program (or test case) starts without it.
+constinit CContextSlot<std::vector<uint8_t>> kLastBlobSlot;
+
 std::vector<uint8_t>& LastBlob()
 {
-    static std::vector<uint8_t> blob;
-    return blob;
+    return *kLastBlobSlot.Get([] { return new std::vector<uint8_t>(); },
+                              [](void* p) { delete static_cast<std::vector<uint8_t>*>(p); });
 }
 
 constexpr int kTagGeneral = kKLineLayoutTagGeneral;

@@ -1,4 +1,5 @@
 #include "login/LoginAdCache.h"
+#include "win/AppContext.h"
 
 #include "core/ClientConfig.h"
 #include "win/AppFolder.h"
@@ -6,10 +7,15 @@
 #include <cctype>
 #include <filesystem>
 
+namespace {
+// The context owns the object; the slot only numbers its place there.
+constinit CContextSlot<CLoginAdCache> kLoginAdCacheSlot;
+} // namespace
+
 CLoginAdCache* CLoginAdCache::GetInstance()
 {
-    static CLoginAdCache cache;
-    return &cache;
+    return kLoginAdCacheSlot.Get([] { return new CLoginAdCache(); },
+                                 [](void* p) { delete static_cast<CLoginAdCache*>(p); });
 }
 
 void CLoginAdCache::GetAd(int kind, int demo, std::string& text, std::string& link, CString& picture)

@@ -1,4 +1,5 @@
 #include "login/LoginWnd.h"
+#include "win/Clock.h"
 
 #include "core/BehaviorReport.h"
 #include "core/ClientConfig.h"
@@ -119,11 +120,7 @@ void LgnCenter(QWidget* w)
     w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
 }
 
-int64_t LgnNowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+int64_t LgnNowMs() { return static_cast<int64_t>(GetClock().TickCount64()); }
 
 // Test and support runs ask for pictures of the login window and of the
 // main frame with RAVN5_SNAPSHOT_DIR (a folder that exists); a normal run

@@ -1,4 +1,5 @@
 #include "login/RealDemoLogic.h"
+#include "win/AppContext.h"
 
 #include "core/Config.h"
 #include "core/Log.h"
@@ -26,8 +27,9 @@ namespace {
 // A worker's request has ended; lParam the job (owned by the receiver).
 constexpr UINT WM_ACCOUNT_JOB_DONE = WM_APP + 0x2B0;
 
-CRealDemoLogic* g_pLogic = nullptr;
+// The context owns the object; the slot only numbers its place there.
 
+constinit CContextSlot<CRealDemoLogic> kRealDemoLogicSlot;
 CString Wide(const std::string& s) { return AnsiToCString(s); }
 CString TextServiceText(UINT id) { return CTextRes::GetInstance()->LoadStringW(id, 1); }
 
@@ -148,15 +150,11 @@ CRealDemoLogic::~CRealDemoLogic() = default;
 
 CRealDemoLogic* CRealDemoLogic::GetInstance()
 {
-    if (!g_pLogic) g_pLogic = new CRealDemoLogic();
-    return g_pLogic;
+    return kRealDemoLogicSlot.Get([] { return new CRealDemoLogic(); },
+                                  [](void* p) { delete static_cast<CRealDemoLogic*>(p); });
 }
 
-void CRealDemoLogic::DestroyInstance()
-{
-    delete g_pLogic;
-    g_pLogic = nullptr;
-}
+void CRealDemoLogic::DestroyInstance() { kRealDemoLogicSlot.Free(); }
 
 bool CRealDemoLogic::IsPhoneNumber(const CString& text) { return text.GetLength() == 11 && text[0] == u'1'; }
 

@@ -1,4 +1,6 @@
 #include "marketdata/Data.h"
+#include "win/Clock.h"
+#include "win/AppContext.h"
 
 #include "core/Log.h"
 #include "marketdata/MarketDataWnd.h"
@@ -9,47 +11,64 @@
 #include <ctime>
 
 namespace {
-CData* g_pData = nullptr;
-std::atomic<uint32_t> g_nQuoteServerTime{0};
-std::atomic<DWORD> g_nQuoteServerTick{0};
-std::atomic<int64_t> g_nTradeServerTime{0};
-std::atomic<DWORD> g_nTradeServerTick{0};
+// The context owns the object; the slot only numbers its place there.
+constinit CContextSlot<CData> kDataSlot;
+
+// The servers' clocks as last told, with the tick count then: the program's
+// state, so a new program (or test case) starts without a server time.
+struct tagServerClocks
+{
+    std::atomic<uint32_t> nQuoteServerTime{0};
+    std::atomic<DWORD> nQuoteServerTick{0};
+    std::atomic<int64_t> nTradeServerTime{0};
+    std::atomic<DWORD> nTradeServerTick{0};
+};
+constinit CContextSlot<tagServerClocks> kServerClocksSlot;
+
+tagServerClocks& ServerClocks()
+{
+    return *kServerClocksSlot.Get([] { return new tagServerClocks(); },
+                                  [](void* p) { delete static_cast<tagServerClocks*>(p); });
+}
 } // namespace
 
 uint32_t GetQuoteServerTime()
 {
-    return g_nQuoteServerTime.load() + (GetTickCount() - g_nQuoteServerTick.load()) / 1000u;
+    const tagServerClocks& c = ServerClocks();
+    return c.nQuoteServerTime.load() + (GetTickCount() - c.nQuoteServerTick.load()) / 1000u;
 }
 
 void SetQuoteServerTime(uint32_t time)
 {
-    g_nQuoteServerTick = GetTickCount();
-    g_nQuoteServerTime = time;
+    tagServerClocks& c = ServerClocks();
+    c.nQuoteServerTick = GetTickCount();
+    c.nQuoteServerTime = time;
 }
 
 int64_t GetServerTime()
 {
-    return g_nTradeServerTime.load() + int64_t((GetTickCount() - g_nTradeServerTick.load()) / 1000u);
+    const tagServerClocks& c = ServerClocks();
+    return c.nTradeServerTime.load() + int64_t((GetTickCount() - c.nTradeServerTick.load()) / 1000u);
 }
 
 void SetServerTime(int64_t time)
 {
-    g_nTradeServerTick = GetTickCount();
-    g_nTradeServerTime = time;
+    tagServerClocks& c = ServerClocks();
+    c.nTradeServerTick = GetTickCount();
+    c.nTradeServerTime = time;
 }
 
 CData* CData::GetInstance()
 {
-    if (!g_pData) g_pData = new CData();
-    return g_pData;
+    // The data's message window goes with it.
+    return kDataSlot.Get([] { return new CData(); },
+                         [](void* p) {
+                             DestroyMarketDataWnd();
+                             delete static_cast<CData*>(p);
+                         });
 }
 
-void CData::DestroyInstance()
-{
-    DestroyMarketDataWnd();
-    delete g_pData;
-    g_pData = nullptr;
-}
+void CData::DestroyInstance() { kDataSlot.Free(); }
 
 CData::CData()
 {
@@ -182,7 +201,7 @@ void CData::OnQuoteServerTime(uint32_t time)
              b.tm_sec);
     if (time != 0) {
         SetQuoteServerTime(time);
-        SetServerTimeOffset(int32_t(int64_t(time) - int64_t(std::time(nullptr))));
+        SetServerTimeOffset(int32_t(int64_t(time) - ClockNow()));
     }
     UpdateDstWindow();
     // The trade store belongs to the GUI thread: its session time is set there.

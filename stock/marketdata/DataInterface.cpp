@@ -1,4 +1,5 @@
 #include "marketdata/DataInterface.h"
+#include "win/AppContext.h"
 #include "marketdata/DataSourceStart.h"
 
 #include "marketdata/HistoryRequests.h"
@@ -18,8 +19,9 @@
 
 namespace {
 
-CDataInterface* g_pDataInterface = nullptr;
+// The context owns the object; the slot only numbers its place there.
 
+constinit CContextSlot<CDataInterface> kDataInterfaceSlot;
 int32_t ReadI32(const void* rec, size_t offset)
 {
     int32_t v;
@@ -98,15 +100,11 @@ int CMarketSubscription::GetCount(DWORD code) const
 
 CDataInterface* CDataInterface::GetInstance()
 {
-    if (!g_pDataInterface) g_pDataInterface = new CDataInterface();
-    return g_pDataInterface;
+    return kDataInterfaceSlot.Get([] { return new CDataInterface(); },
+                                  [](void* p) { delete static_cast<CDataInterface*>(p); });
 }
 
-void CDataInterface::DestroyInstance()
-{
-    delete g_pDataInterface;
-    g_pDataInterface = nullptr;
-}
+void CDataInterface::DestroyInstance() { kDataInterfaceSlot.Free(); }
 
 int CDataInterface::SendSubscription(bool skipIfUnchanged)
 {

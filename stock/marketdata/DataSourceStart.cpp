@@ -1,4 +1,5 @@
 #include "marketdata/DataSourceStart.h"
+#include "win/AppContext.h"
 
 #include "core/Log.h"
 #include "marketdata/DataInterface.h"
@@ -72,10 +73,15 @@ std::vector<tagDataSourceServer> PutServerFirst(const std::vector<tagDataSourceS
     return out;
 }
 
+namespace {
+// The context owns the object; the slot only numbers its place there.
+constinit CContextSlot<CDataSourceStarter> kDataSourceStarterSlot;
+} // namespace
+
 CDataSourceStarter* CDataSourceStarter::GetInstance()
 {
-    static CDataSourceStarter starter;
-    return &starter;
+    return kDataSourceStarterSlot.Get([] { return new CDataSourceStarter(); },
+                                      [](void* p) { delete static_cast<CDataSourceStarter*>(p); });
 }
 
 CDataSourceStarter::~CDataSourceStarter() { Wait(); }

@@ -1,4 +1,5 @@
 #include "marketdata/Dict.h"
+#include "win/Clock.h"
 
 #include "core/ClientConfig.h"
 #include "marketdata/Data.h"
@@ -78,7 +79,7 @@ int CDict::ReferenceYear() const
 {
     if (s_nReferenceYear) return s_nReferenceYear;
     int64_t now = GetQuoteServerTime();
-    if (now < 86400) now = static_cast<int64_t>(std::time(nullptr));
+    if (now < 86400) now = ClockNow();
     tagDateTimeParts p{};
     SplitTimeGmt(now, p);
     return p.nYear;

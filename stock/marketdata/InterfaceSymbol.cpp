@@ -1,12 +1,18 @@
 #include "marketdata/InterfaceSymbol.h"
+#include "win/AppContext.h"
 
 #include "core/Log.h"
 #include "platform/TradeRecords.h"
 
+namespace {
+// The context owns the object; the slot only numbers its place there.
+constinit CContextSlot<CInterfaceSymbol> kInterfaceSymbolSlot;
+} // namespace
+
 CInterfaceSymbol* CInterfaceSymbol::GetInstance()
 {
-    static CInterfaceSymbol* instance = new CInterfaceSymbol();
-    return instance;
+    return kInterfaceSymbolSlot.Get([] { return new CInterfaceSymbol(); },
+                                    [](void* p) { delete static_cast<CInterfaceSymbol*>(p); });
 }
 
 CInterfaceSymbol::~CInterfaceSymbol() = default;

@@ -1,4 +1,5 @@
 #include "marketdata/KLineCacheClean.h"
+#include "win/Clock.h"
 
 #include "win/AppFolder.h"
 #include "core/Log.h"
@@ -72,7 +73,7 @@ bool KDataDecode::DecodeFile(bool real, const std::string& fileName)
     std::memcpy(m_header, buf.data(), kHeaderSize);
     m_sectionCount = ReadU16(buf.data() + 40);
 
-    const int64_t now = m_now != 0 ? m_now : int64_t(std::time(nullptr));
+    const int64_t now = m_now != 0 ? m_now : ClockNow();
     bool old = false;
     size_t pos = kHeaderSize;
     for (int s = 0; s < m_sectionCount; ++s) {

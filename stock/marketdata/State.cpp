@@ -1,4 +1,5 @@
 #include "marketdata/State.h"
+#include "win/AppContext.h"
 
 #include "core/Config.h"
 #include "marketdata/Data.h"
@@ -11,20 +12,16 @@
 std::atomic<bool> CState::s_bGuestLogin{false};
 
 namespace {
-CState* g_pState = nullptr;
+// The context owns the object; the slot only numbers its place there.
+constinit CContextSlot<CState> kStateSlot;
 } // namespace
 
 CState* CState::GetInstance()
 {
-    if (!g_pState) g_pState = new CState();
-    return g_pState;
+    return kStateSlot.Get([] { return new CState(); }, [](void* p) { delete static_cast<CState*>(p); });
 }
 
-void CState::DestroyInstance()
-{
-    delete g_pState;
-    g_pState = nullptr;
-}
+void CState::DestroyInstance() { kStateSlot.Free(); }
 
 void CState::Clear()
 {

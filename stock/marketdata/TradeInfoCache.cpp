@@ -1,13 +1,19 @@
 #include "marketdata/TradeInfoCache.h"
+#include "win/AppContext.h"
 
 #include "marketdata/MarketFormat.h"
 #include "marketdata/TradeStoreLink.h"
 #include "win/Window.h"
 
+namespace {
+// The context owns the object; the slot only numbers its place there.
+constinit CContextSlot<CTradeInfoCache> kTradeInfoCacheSlot;
+} // namespace
+
 CTradeInfoCache* CTradeInfoCache::GetInstance()
 {
-    static CTradeInfoCache cache;
-    return &cache;
+    return kTradeInfoCacheSlot.Get([] { return new CTradeInfoCache(); },
+                                   [](void* p) { delete static_cast<CTradeInfoCache*>(p); });
 }
 
 bool CTradeInfoCache::Get(DWORD codeId, tagQuoteTradeInfo& out) const

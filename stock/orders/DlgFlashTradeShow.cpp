@@ -1,4 +1,5 @@
 #include "orders/DlgFlashTradeShow.h"
+#include "win/Clock.h"
 #include "orders/RequestSinks.h"
 
 #include "core/Config.h"
@@ -50,8 +51,8 @@ CString FlashText(UINT id) { return CTextRes::GetInstance()->LoadStringW(id); }
 
 int64_t FlashNowTicks()
 {
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count() / 100;
+    // In 100 ns units, from the program's clock (tests drive it).
+    return static_cast<int64_t>(GetClock().TickCount64()) * 10000;
 }
 
 std::unique_ptr<CDlgFlashTradeShow> g_flashPanel;

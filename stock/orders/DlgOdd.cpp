@@ -1,4 +1,5 @@
 #include "orders/DlgOdd.h"
+#include "win/Clock.h"
 #include "orders/RequestSinks.h"
 #include "orders/TradeDialogHolder.h"
 
@@ -105,8 +106,8 @@ CString OddLabel(int index) { return LoadLangText(kTextLabels + static_cast<UINT
 
 int64_t OddNowTicks()
 {
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count() / 100;
+    // In 100 ns units, from the program's clock (tests drive it).
+    return static_cast<int64_t>(GetClock().TickCount64()) * 10000;
 }
 
 CString OddFormat(int digits, double value)
@@ -1332,6 +1333,7 @@ void CDlgOdd::SendNow()
         return;
     }
     // The time-out counts from the moment the record left.
+    m_nTimeoutDueTicks = OddNowTicks() + static_cast<int64_t>(m_nTimeoutMs) * 10000;
     SetTimer(kOddTimerTimeout, m_nTimeoutMs);
 }
 
@@ -1354,6 +1356,11 @@ void CDlgOdd::OnTimer(UINT_PTR id)
         return;
     }
     case kOddTimerTimeout:
+        // The timer only wakes the check; the deadline is the clock's.
+        if (const int64_t leftMs = (m_nTimeoutDueTicks - OddNowTicks()) / 10000; leftMs > 0) {
+            SetTimer(kOddTimerTimeout, static_cast<UINT>(std::min<int64_t>(leftMs, 100)));
+            return;
+        }
         KillTimer(kOddTimerTimeout);
         KillTimer(kOddTimerSend);
         if (m_nSubmitState == 1) {

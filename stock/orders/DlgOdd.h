@@ -197,6 +197,8 @@ public:
     int m_bSendPending = 0;
     int64_t m_nSendStartTicks = 0;
     int64_t m_nSendNowTicks = 0;
+    // When the sent request times out, in the clock's 100 ns units.
+    int64_t m_nTimeoutDueTicks = 0;
     RAVN5_DATA_ORDER m_orderSent;
     int m_bPendingTab = 0;
     int m_bModify = 0;

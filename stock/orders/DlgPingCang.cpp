@@ -1,4 +1,5 @@
 #include "orders/DlgPingCang.h"
+#include "win/Clock.h"
 #include "orders/RequestSinks.h"
 #include "orders/TradeDialogHolder.h"
 
@@ -50,8 +51,8 @@ RAVN5_DIALOG_TEMPLATE(kPcTemplate);
 
 int64_t PcNowTicks()
 {
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count() / 100;
+    // In 100 ns units, from the program's clock (tests drive it).
+    return static_cast<int64_t>(GetClock().TickCount64()) * 10000;
 }
 
 CString PcNumber(int digits, double value)

@@ -19,6 +19,7 @@ namespace {
 const DialogTemplate kKeyAngelTemplate{IDD_KEY_ANGEL, 128, 132, u"", 8, true, {}};
 RAVN5_DIALOG_TEMPLATE(kKeyAngelTemplate);
 
+// Stays: a window of the frame, ended with the frame's windows.
 std::unique_ptr<CDLGKeyAngel> g_keyAngel;
 CDLGKeyAngel::HotKeyDispatcher g_hotKeyDispatcher;
 

@@ -42,6 +42,7 @@ constexpr int kMiniInitialWidth = 240, kMiniInitialHeight = 560;
 const DialogTemplate kMiniModeTemplate = {IDD_MINI_MODE, 188, 94, u"", 8, false, {}};
 RAVN5_DIALOG_TEMPLATE(kMiniModeTemplate);
 
+// Stays: a window of the frame, ended with the frame's windows.
 std::unique_ptr<CDlgMiniMode> g_pMiniMode;
 // The first showing or hiding centres the window; later ones keep its place.
 bool g_bMiniFirstDisplay = true;

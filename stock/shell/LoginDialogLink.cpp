@@ -8,6 +8,7 @@ LoginWindowFactory g_factory = nullptr;
 LoginDisclaimerFactory g_disclaimerFactory = nullptr;
 ServerSpeedDialogRunner g_speedDialogRunner = nullptr;
 DisclaimerPageRunner g_disclaimerPageRunner = nullptr;
+// Stays: the login windows' owner, ended with its windows by DestroyAll.
 CLoginDialogManager* g_pManager = nullptr;
 bool g_bDestroyed = false;
 } // namespace

@@ -16,6 +16,8 @@
 #include <memory>
 
 namespace {
+// Stays: a window of the frame, ended with the login windows (Destroy), not
+// with the context (its end touches windows).
 std::unique_ptr<CDlgNetTip> g_pNetTip;
 constexpr UINT IDC_NET_TIP_CLOSE = 20001;
 constexpr UINT IDB_NET_TIP_CLOSE = 440;

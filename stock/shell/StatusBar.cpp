@@ -1,4 +1,5 @@
 #include "shell/StatusBar.h"
+#include "win/Clock.h"
 
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
@@ -25,6 +26,7 @@
 
 namespace {
 
+// Stays: the frame's own bar, set and cleared by the bar itself while it lives.
 CZQStatusBar* g_pStatusBar = nullptr;
 void (*g_dialogHook)(int) = nullptr;
 
@@ -115,7 +117,7 @@ LRESULT CZQStatusBar::OnCreate(WPARAM, LPARAM)
 {
     CTradeData::GetInstance()->AddObserver(GetSafeHwnd());
     // Pane 2 is as wide as a formatted local time.
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = static_cast<std::time_t>(ClockNow());
     char buf[32];
     std::tm tmNow{};
     localtime_r(&now, &tmNow);

@@ -19,6 +19,7 @@
 #include <QImage>
 
 namespace {
+// Stays: the frame's own bar, set and cleared by the bar itself while it lives.
 CZQToolBar* g_pToolBar = nullptr;
 constexpr int kReservedWidth = 225;
 constexpr int kImageSize = 15;

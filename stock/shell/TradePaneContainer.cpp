@@ -15,7 +15,7 @@
 namespace {
 
 // The container of the main view (one main view per process; it lives as
-// long as the view).
+// long as the view). Stays: a window's own pointer, cleared when it goes.
 CPaneManager* g_pPaneManager = nullptr;
 
 TradePaneFactory& PaneFactory()

@@ -1,4 +1,5 @@
 #include "tradepanels/DlgIntrest.h"
+#include "win/Clock.h"
 
 #include "core/Config.h"
 #include "core/HttpFileDownload.h"
@@ -158,7 +159,7 @@ BOOL CDlgIntrest::OnInitDialog()
     m_btnQuery.m_crBack = 0xC7D0D4;
     m_btnQuery.m_pTextFont = &m_fontQuery;
 
-    const int64_t now = static_cast<int64_t>(time(nullptr));
+    const int64_t now = ClockNow();
     m_dtBegin.Create(0, CRect(), this, IDC_INTREST_BEGIN);
     m_dtEnd.Create(0, CRect(), this, IDC_INTREST_END);
     m_dtBegin.SetTime(now - 30 * 86400);

@@ -1,4 +1,5 @@
 #include "tradepanels/IndentEventList.h"
+#include "win/AppContext.h"
 
 #include "core/LangPublic.h"
 #include "tradepanels/TradePanelCommon.h"
@@ -19,10 +20,15 @@ CString EventIdText(const CString& symbol, DWORD id)
 
 } // namespace
 
+namespace {
+// The context owns the object; the slot only numbers its place there.
+constinit CContextSlot<CIndentEventList> kIndentEventListSlot;
+} // namespace
+
 CIndentEventList* CIndentEventList::GetInstance()
 {
-    static CIndentEventList store;
-    return &store;
+    return kIndentEventListSlot.Get([] { return new CIndentEventList(); },
+                                    [](void* p) { delete static_cast<CIndentEventList*>(p); });
 }
 
 const tagIndentEventLine& CIndentEventList::AddLine(const tagIndentEventLine& line)

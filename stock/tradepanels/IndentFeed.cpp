@@ -1,4 +1,5 @@
 #include "tradepanels/IndentFeed.h"
+#include "win/Clock.h"
 
 #include "platform/TradeRecords.h"
 #include "tradepanels/DlgAccount.h"
@@ -117,7 +118,7 @@ void IndentClearTodayLists()
 const tagIndentEventLine& IndentAddTradeEvent(int event, DWORD id, const CString& symbol, int code)
 {
     // The trade server's clock when it is known, else the local one.
-    const int64_t now = g_tradeClockMs > 0 ? g_tradeClockMs / 1000 : static_cast<int64_t>(std::time(nullptr));
+    const int64_t now = g_tradeClockMs > 0 ? g_tradeClockMs / 1000 : ClockNow();
     const tagIndentEventLine& line = CIndentEventList::GetInstance()->AddEvent(now, event, id, symbol, code);
     if (CDlgIndent* panel = GetPositionsPanel()) panel->AddRealInfoRow(&line);
     return line;

@@ -1,5 +1,6 @@
 // The session life cycle: open, connect, log in, disconnect, kick-out, reset.
 #include "tls/TlsChannel.h"
+#include "win/Clock.h"
 #include "tradesession/SessionStateMachine.h"
 #include "tradesession/SymbolParams.h"
 
@@ -272,7 +273,7 @@ void CSessionStateMachine::SendTradeLogin()
     login.Password = password;
     login.Mac = GetMacAddress();
     login.CompanyId = company;
-    login.Time = static_cast<int64_t>(std::time(nullptr));
+    login.Time = ClockNow();
     m_pSession->Login2(login);
     m_timers.Start(TIMER_LOGIN0, 15000);
     Progress(PROGRESS_LOGGING_IN);

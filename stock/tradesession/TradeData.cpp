@@ -1,4 +1,5 @@
 #include "tradesession/TradeData.h"
+#include "win/AppContext.h"
 
 #include "core/Log.h"
 #include "core/StringConv.h"
@@ -13,21 +14,16 @@ DWORD g_nRequestCounter = 256;
 DWORD NextRequestNumber() { return ++g_nRequestCounter; }
 
 namespace {
-CTradeData* g_pTradeData = nullptr;
+// The context owns the object; the slot only numbers its place there.
+constinit CContextSlot<CTradeData> kTradeDataSlot;
 } // namespace
 
 CTradeData* CTradeData::GetInstance()
 {
-    if (!g_pTradeData) g_pTradeData = new CTradeData();
-    return g_pTradeData;
+    return kTradeDataSlot.Get([] { return new CTradeData(); }, [](void* p) { delete static_cast<CTradeData*>(p); });
 }
 
-void CTradeData::DestroyInstance()
-{
-    CTradeData* p = g_pTradeData;
-    g_pTradeData = nullptr;
-    delete p;
-}
+void CTradeData::DestroyInstance() { kTradeDataSlot.Free(); }
 
 CTradeData::CTradeData() = default;
 

@@ -1,4 +1,6 @@
 #include "tradesession/TradeEventStore.h"
+#include "win/Clock.h"
+#include "win/AppContext.h"
 
 #include "tradesession/ControllerTypes.h"
 #include "tradesession/TradeData.h"
@@ -63,10 +65,15 @@ bool StopsDiffer(double a, double b, WORD pa, WORD pb, int digits)
 
 } // namespace
 
+namespace {
+// The context owns the object; the slot only numbers its place there.
+constinit CContextSlot<CTradeEventStore> kTradeEventStoreSlot;
+} // namespace
+
 CTradeEventStore* CTradeEventStore::GetInstance()
 {
-    static CTradeEventStore* store = new CTradeEventStore;
-    return store;
+    return kTradeEventStoreSlot.Get([] { return new CTradeEventStore(); },
+                                    [](void* p) { delete static_cast<CTradeEventStore*>(p); });
 }
 
 void CTradeEventStore::AddObserver(HWND wnd)
@@ -244,7 +251,7 @@ namespace {
 int64_t StopsEventTime(int64_t recordTime)
 {
     if (recordTime > 0) return recordTime;
-    return g_tradeClockMs > 0 ? g_tradeClockMs / 1000 : static_cast<int64_t>(std::time(nullptr));
+    return g_tradeClockMs > 0 ? g_tradeClockMs / 1000 : ClockNow();
 }
 
 } // namespace

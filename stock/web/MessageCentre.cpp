@@ -1,4 +1,5 @@
 #include "web/MessageCentre.h"
+#include "win/Clock.h"
 
 #include "core/Config.h"
 #include "core/HttpFileDownload.h"
@@ -404,7 +405,7 @@ void CWebPageDlg1::OpenMessage(int row)
     int64_t issued = 0;
     CConfig* cfg = CConfig::GetInstance();
     cfg->GetWebSession(sid, issued);
-    if (static_cast<int64_t>(std::time(nullptr)) >= m_nWebLoginExpiry / 1000 - 1 || sid.IsEmpty()) {
+    if (ClockNow() >= m_nWebLoginExpiry / 1000 - 1 || sid.IsEmpty()) {
         LoginWeb(0);
         // Once logged in again, the clicked row opens.
         m_nPendingRow = std::max(row, 1);

@@ -406,16 +406,29 @@ TEST_F(OrderTicketDealerTest, TimeOutCountsFromTheSendAndALateAnswerOnlyLandsOnI
     EXPECT_EQ(OrdersShownBoxes().back(), LoadLangText(74002));
 
     // With a delay of 1 s the record leaves after a second and the time-out
-    // runs from then on: no time-out before the send.
+    // runs from then on: no time-out before the send. The program's clock is
+    // the test's from here, so the delay and the time-out come when the test
+    // moves it, however busy the machine is.
+    testsupport::TestClock clock;
     GetTradeStartParam()->nOrderDelay = 1;
     ASSERT_EQ(::kill(dealer.Pid(), SIGSTOP), 0); // the dealer stops answering
     t->OnSubmit();
     const DWORD first = t->m_orderSent.seq;
     ASSERT_NE(first, 0u);
     EXPECT_TRUE(t->m_bSendPending);
-    ASSERT_TRUE(WaitUntil([&] { return !t->m_bSendPending; }, 3000));
+    // The send timer looks at the clock and finds the delay still running.
+    t->m_nSendNowTicks = 0;
+    ASSERT_TRUE(WaitUntil([&] { return t->m_nSendNowTicks != 0; }, 10000));
+    EXPECT_TRUE(t->m_bSendPending);
+    clock.Advance(1000);
+    ASSERT_TRUE(WaitUntil([&] { return !t->m_bSendPending; }, 10000));
     EXPECT_EQ(t->m_nSubmitState, 1);
-    ASSERT_TRUE(WaitResult(t, 5000));
+    // 1.4 s after the send: past the toolkit's timer, short of the deadline.
+    clock.Advance(1400);
+    PumpMessages(2000);
+    EXPECT_EQ(t->m_nSubmitState, 1) << "timed out before its time";
+    clock.Advance(100);
+    ASSERT_TRUE(WaitResult(t, 10000));
     EXPECT_EQ(t->m_nLastResult, -2);
     ASSERT_TRUE(WaitUntil([&] { return t->GetButtonText(WM_ODD_PROGRESS) == LoadLangText(23711); }));
     EXPECT_GE(t->GetResultText().Find(LoadLangText(7748)), 0);

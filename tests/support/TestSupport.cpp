@@ -2,6 +2,7 @@
 #include "win/Profile.h"
 
 #include "win/AppFolder.h"
+#include "win/Clock.h"
 #include "win/Window.h"
 #include "win/Sync.h"
 
@@ -70,9 +71,10 @@ ScopedEnv::~ScopedEnv()
 
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs)
 {
-    uint64_t end = GetTickCount64() + static_cast<uint64_t>(timeoutMs);
+    // A test's patience is real time, whatever clock the program reads.
+    uint64_t end = RealTickCount64() + static_cast<uint64_t>(timeoutMs);
     while (!cond()) {
-        if (GetTickCount64() >= end) return false;
+        if (RealTickCount64() >= end) return false;
         // Another thread (a test server's) has no queue to run: it only
         // looks again a moment later.
         if (IsGuiThread())
@@ -115,6 +117,43 @@ void WriteFile(const std::string& path, const std::string& bytes)
     // The program keeps settings it read until a profile is written; a file
     // written here is such a write.
     InvalidateProfileCache();
+}
+
+} // namespace testsupport
+
+namespace testsupport {
+
+TestClock::TestClock() : TestClock(GetClock().Now(), GetClock().TickCount64()) {}
+
+TestClock::TestClock(int64_t now, uint64_t tick) : m_now(now), m_tickMs(tick) { m_previous = SetClock(this); }
+
+TestClock::~TestClock() { SetClock(m_previous); }
+
+void TestClock::Advance(uint64_t ms)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_tickMs += ms;
+    m_carryMs += ms;
+    m_now += static_cast<int64_t>(m_carryMs / 1000);
+    m_carryMs %= 1000;
+}
+
+void TestClock::SetNow(int64_t now)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_now = now;
+}
+
+int64_t TestClock::Now() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_now;
+}
+
+uint64_t TestClock::TickCount64() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_tickMs;
 }
 
 } // namespace testsupport

@@ -1,7 +1,11 @@
 // Helpers shared by the tests.
 #pragma once
 
+#include "win/Clock.h"
+
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 namespace testsupport {
@@ -59,6 +63,33 @@ bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
 // A loopback port nothing listens on (bound once, then released); 0 when
 // none could be had.
 int ClosedLoopbackPort();
+
+// A clock the test drives: installed while the object lives (the program's
+// due times and deadlines read it), it stands still until Advance.
+class TestClock final : public IClock
+{
+public:
+    // Starts where the real clock stands, so no tick count the program took
+    // before goes backwards.
+    TestClock();
+    // Starts at `now` (seconds, UTC) and tick count `tick` (milliseconds).
+    TestClock(int64_t now, uint64_t tick);
+    ~TestClock() override;
+    TestClock(const TestClock&) = delete;
+    TestClock& operator=(const TestClock&) = delete;
+    // Moves both the tick count and the wall time on by `ms`.
+    void Advance(uint64_t ms);
+    void SetNow(int64_t now);
+    int64_t Now() const override;
+    uint64_t TickCount64() const override;
+
+private:
+    mutable std::mutex m_lock;
+    int64_t m_now;
+    uint64_t m_tickMs;
+    uint64_t m_carryMs = 0;
+    IClock* m_previous = nullptr;
+};
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
