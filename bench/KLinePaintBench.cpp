@@ -9,7 +9,11 @@
 // case turns the cross-hair on itself, whichever case ran before it. A fourth
 // case repeats the full repaint with the trade-line layer showing 50
 // positions (each with a stop loss and a take profit), 50 pending orders and
-// the two average-price lines of the product.
+// the two average-price lines of the product. A fifth case tells what the
+// trade-line layer adds to a full repaint: each round repaints the chart with
+// the layer and without it, in turns, and the median of the differences is
+// the figure (two cases run apart differ by more than the layer costs on a
+// shared machine).
 //   build/bench/KLinePaintBench
 #include "kline/KLineWnd.h"
 
@@ -32,6 +36,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -233,15 +239,20 @@ void FillTradeStore(const CKLineWnd& chart)
     store->AddProductInfo(totals);
 }
 
+void FillTradeStoreOnce(const CKLineWnd& chart)
+{
+    static bool filled = false;
+    if (!filled) FillTradeStore(chart);
+    filled = true;
+}
+
 void BM_FullRepaintWithTradeLines(benchmark::State& state)
 {
     Fixture& f = TheFixture();
     if (!Ready(state, f)) return;
     f.chart.m_bCrossHair = 0;
     f.chart.OnMouseLeave();
-    static bool filled = false;
-    if (!filled) FillTradeStore(f.chart);
-    filled = true;
+    FillTradeStoreOnce(f.chart);
     CKLineDealLine layer(f.chart);
     layer.SetConsignLineFlag(1);
     layer.SetAverageLineFlag(1);
@@ -259,5 +270,54 @@ void BM_FullRepaintWithTradeLines(benchmark::State& state)
     CheckPainted(state, paints);
 }
 BENCHMARK(BM_FullRepaintWithTradeLines)->Unit(benchmark::kMillisecond);
+
+// The time of each round is its repaint with the layer; the counter
+// added_ms is the median of (with - without) over the rounds.
+void BM_TradeLinesAddedToFullRepaint(benchmark::State& state)
+{
+    Fixture& f = TheFixture();
+    if (!Ready(state, f)) return;
+    f.chart.m_bCrossHair = 0;
+    f.chart.OnMouseLeave();
+    FillTradeStoreOnce(f.chart);
+    CKLineDealLine layer(f.chart);
+    layer.SetConsignLineFlag(1);
+    layer.SetAverageLineFlag(1);
+    layer.SetDealLine(1);
+    benchpaint::DeliverPaints();
+    benchpaint::PaintCounter paints(f.host.GetWidget());
+    using Clock = std::chrono::steady_clock;
+    auto repaint = [&](IKLineDealLines* lines) {
+        f.chart.m_pDealLines = lines;
+        const auto start = Clock::now();
+        f.chart.InvalidateChart();
+        benchpaint::DeliverPaints();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    std::vector<double> added;
+    int round = 0;
+    for (auto _ : state) {
+        // Which goes first alternates, so that neither gains from the other.
+        double with = 0, without = 0;
+        if (round++ % 2) {
+            without = repaint(nullptr);
+            with = repaint(&layer);
+        } else {
+            with = repaint(&layer);
+            without = repaint(nullptr);
+        }
+        added.push_back(with - without);
+        state.SetIterationTime(with);
+    }
+    f.chart.m_pDealLines = nullptr;
+    state.counters["lines"] = double(layer.GetLines().size());
+    if (!added.empty()) {
+        std::nth_element(added.begin(), added.begin() + std::ptrdiff_t(added.size() / 2), added.end());
+        state.counters["added_ms"] = added[added.size() / 2] * 1e3;
+    }
+    if (layer.GetLines().size() < 200) state.SkipWithError("the trade lines were not built");
+    if (paints.count < 2 * int64_t(state.iterations())) state.SkipWithError("the window was not painted on every round");
+}
+BENCHMARK(BM_TradeLinesAddedToFullRepaint)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -75,7 +75,11 @@ RATIOS = [
 ]
 # What a layer adds to a case, in milliseconds: (benchmark, with, without, text, limit).
 DIFFS = [
-    ("KLinePaintBench", "BM_FullRepaintWithTradeLines", "BM_FullRepaint", "trade lines (50 positions, 50 orders) added to a full repaint", 0.5),
+]
+# The same measured by a case of its own, whose counter holds the figure in
+# milliseconds: (benchmark, case, counter, text, limit).
+ADDED = [
+    ("KLinePaintBench", "BM_TradeLinesAddedToFullRepaint", "added_ms", "trade lines (50 positions, 50 orders) added to a full repaint (median of pairs)", 0.5),
 ]
 SCALE = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
@@ -138,6 +142,13 @@ for name, part, whole, text, limit in DIFFS:
     if not a or not w or a.get("error_occurred") or w.get("error_occurred"):
         continue
     d = ms(a, "real_time") - ms(w, "real_time")
+    line(f"{name} {text}", span(max(d, 0.0)), f"<= {limit:g} ms", d <= limit)
+
+for name, case, counter, text, limit in ADDED:
+    b = next((b for (n, c), b in results.items() if n == name and c.startswith(case)), None)
+    if not b or b.get("error_occurred") or counter not in b:
+        continue
+    d = b[counter]
     line(f"{name} {text}", span(max(d, 0.0)), f"<= {limit:g} ms", d <= limit)
 EOF
 exit $failed

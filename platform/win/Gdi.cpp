@@ -494,7 +494,11 @@ QPainter* CDC::Impl::Prepare(QPainter::CompositionMode mode, const QRect* extraC
     auto meet = [&clip](const QRegion& r) { clip = clip ? clip->intersected(r) : r; };
     if (s.hasClip) meet(s.clip);
     if (extraClip) meet(QRegion(extraClip->translated(s.org)));
-    if (clip)
+    if (clip && clip->rectCount() <= 1)
+        // What one drawing meets of a partial repaint's strips is mostly one
+        // of them: a rectangle clips far faster than a region.
+        painter->setClipRect(clip->boundingRect());
+    else if (clip)
         painter->setClipRegion(*clip);
     else
         painter->setClipping(false);
@@ -508,7 +512,7 @@ constexpr int64_t kDirectFillPixels = 64 * 64;
 
 } // namespace
 
-bool CDC::Impl::DirectPixels(Direct& out)
+bool CDC::Impl::DirectPixels(Direct& out, bool bRegionClip)
 {
     NoteAccess();
     if (!memory || !readable || readable != s.image.get() || window || !painter || !painter->isActive()) return false;
@@ -517,28 +521,36 @@ bool CDC::Impl::DirectPixels(Direct& out)
     if (!img.isDetached() || img.devicePixelRatio() != 1.0) return false;
     if (img.format() != QImage::Format_ARGB32_Premultiplied && img.format() != QImage::Format_RGB32) return false;
     if (!base.isIdentity()) return false;
-    if (s.hasClip && s.clip.rectCount() > 1) return false;
+    const bool region = s.hasClip && s.clip.rectCount() > 1;
+    if (region && !bRegionClip) return false;
     out.image = &img;
     out.shift = s.org;
     out.clip = s.hasClip ? s.clip.boundingRect().intersected(img.rect()) : img.rect();
+    out.region = region ? &s.clip : nullptr;
     return true;
 }
 
 void CDC::Impl::DirectFill(const Direct& to, const QRect& r, COLORREF color)
 {
-    const QRect area = r.translated(to.shift).intersected(to.clip);
-    if (area.isEmpty()) return;
     const QRgb value = qRgb(GetRValue(color), GetGValue(color), GetBValue(color));
     uchar* bits = const_cast<uchar*>(to.image->constBits());
     const qsizetype stride = to.image->bytesPerLine();
-    // One row of the colour, then copies of it: a pixel-by-pixel store loop
-    // stalls on scattered rows (a few cells of a large picture), where
-    // wide copies keep many cache lines in flight.
-    QRgb* first = reinterpret_cast<QRgb*>(bits + area.top() * stride) + area.left();
-    std::fill(first, first + area.width(), value);
-    const size_t bytes = static_cast<size_t>(area.width()) * sizeof(QRgb);
-    for (int y = area.top() + 1; y <= area.bottom(); ++y)
-        std::memcpy(reinterpret_cast<QRgb*>(bits + y * stride) + area.left(), first, bytes);
+    ForEachClipPiece(to, r.translated(to.shift), [&](const QRect& area) {
+        // One row of the colour, then copies of it: a pixel-by-pixel store
+        // loop stalls on scattered rows (a few cells of a large picture),
+        // where wide copies keep many cache lines in flight.
+        QRgb* first = reinterpret_cast<QRgb*>(bits + area.top() * stride) + area.left();
+        if (area.width() <= 4) {
+            // A narrow column (a one-pixel line): stores, not a call per row.
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride) + area.left(), area.width(), value);
+            return;
+        }
+        std::fill(first, first + area.width(), value);
+        const size_t bytes = static_cast<size_t>(area.width()) * sizeof(QRgb);
+        for (int y = area.top() + 1; y <= area.bottom(); ++y)
+            std::memcpy(reinterpret_cast<QRgb*>(bits + y * stride) + area.left(), first, bytes);
+    });
 }
 
 bool CDC::Impl::NeedsGapFill() const
@@ -803,7 +815,7 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
     // painter's set-up; large ones are left to the painter, which spreads
     // them over threads.
     Impl::Direct direct;
-    if (int64_t(cx) * cy <= kDirectFillPixels && m_pImpl->DirectPixels(direct)) {
+    if (int64_t(cx) * cy <= kDirectFillPixels && m_pImpl->DirectPixels(direct, true)) {
         m_pImpl->DirectFill(direct, QRect(x, y, cx, cy), color);
         return;
     }

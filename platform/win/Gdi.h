@@ -506,6 +506,11 @@ protected:
     std::unique_ptr<Impl> m_pImpl;
 };
 
+// Copies the area (the DC's points, which are the picture's too) of a 32-bit
+// picture onto a DC, as SRCCOPY would, each rectangle on its own: a window's
+// repaint copies only what changed, at the cost of those pixels.
+void CopyPictureArea(CDC* to, const CBitmap* from, const QRegion& area);
+
 // Draws through the painter the window has open during WM_PAINT. Outside
 // WM_PAINT it behaves as a CClientDC.
 class CPaintDC : public CDC

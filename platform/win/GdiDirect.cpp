@@ -6,7 +6,7 @@
 bool gdi::FillDirect(CDC::Impl& d, const QRect& logical, COLORREF color)
 {
     CDC::Impl::Direct direct;
-    if (!d.DirectPixels(direct)) return false;
+    if (!d.DirectPixels(direct, true)) return false;
     if (!logical.isEmpty()) d.DirectFill(direct, logical, color);
     return true;
 }
@@ -15,7 +15,7 @@ bool gdi::RectangleDirect(CDC::Impl& d, const QRect& logical, COLORREF pen, cons
 {
     // Outlines of two pixels or more each way; anything smaller the painter draws.
     CDC::Impl::Direct direct;
-    if (logical.width() < 2 || logical.height() < 2 || !d.DirectPixels(direct)) return false;
+    if (logical.width() < 2 || logical.height() < 2 || !d.DirectPixels(direct, true)) return false;
     const int l = logical.left(), t = logical.top(), r = logical.right(), b = logical.bottom();
     if (fill && logical.width() > 2 && logical.height() > 2) FillDirect(d, QRect(l + 1, t + 1, r - l - 1, b - t - 1), *fill);
     FillDirect(d, QRect(l, t, r - l + 1, 1), pen);

@@ -238,8 +238,11 @@ struct CDC::Impl
         QImage* image = nullptr;
         QPoint shift;
         QRect clip;
+        // A clip of several rectangles (the DC's own), when the caller
+        // accepted one; clip is then its bounding box.
+        const QRegion* region = nullptr;
     };
-    bool DirectPixels(Direct& out);
+    bool DirectPixels(Direct& out, bool bRegionClip = false);
     // Fills the logical rectangle r with an opaque colour, as the painter would.
     void DirectFill(const Direct& to, const QRect& r, COLORREF color);
     QPainter::CompositionMode PenMode() const;
@@ -254,6 +257,20 @@ struct CDC::Impl
 };
 
 namespace gdi {
+// Calls f(piece) for each part of a rectangle of device points that lies in
+// the direct pixels' clip (one part, or one per rectangle of a clip region).
+template <class F>
+void ForEachClipPiece(const CDC::Impl::Direct& d, const QRect& device, F f)
+{
+    const QRect area = device.intersected(d.clip);
+    if (area.isEmpty()) return;
+    if (!d.region) {
+        f(area);
+        return;
+    }
+    for (const QRect& c : *d.region)
+        if (const QRect piece = area.intersected(c); !piece.isEmpty()) f(piece);
+}
 // Solid one-colour rectangles written straight into a memory DC's picture,
 // honouring the clip: the fills and the plain one-pixel lines of charts are
 // many and small, and the painter's set-up for each costs more than the
@@ -271,4 +288,11 @@ bool RectangleDirect(CDC::Impl& d, const QRect& logical, COLORREF pen, const COL
 // holds (nothing drawn); else result is DrawText's.
 bool DrawNumberOver(CDC::Impl& d, const char16_t* text, int count, const RECT& rect, UINT format, COLORREF under,
                     const RECT& known, int& result);
+// Copies the area (the painter's coordinates) from a 32-bit picture, whose
+// pixel srcAt lands on the painter's (0, 0), straight into the pixels the
+// painter draws on, within its clip and the part of its device being painted,
+// exactly as drawing the picture there with the painter's composition mode
+// would. False (nothing written) when the painter's device, transform or mode
+// is not one where that holds: the caller then draws through the painter.
+bool CopyIntoPainterPixels(QPainter* p, const QImage& src, QPoint srcAt, const QRegion& area);
 } // namespace gdi

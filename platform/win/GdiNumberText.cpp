@@ -304,7 +304,7 @@ bool gdi::DrawNumberOver(CDC::Impl& d, const char16_t* text, int count, const RE
     // layouts, and these pictures, must match.
     if (!TextCacheEnabled()) return false;
     CDC::Impl::Direct direct;
-    if (!d.DirectPixels(direct)) return false;
+    if (!d.DirectPixels(direct, true)) return false;
     const QImage& image = *direct.image;
     const int hints =
         static_cast<int>(d.painter->renderHints() & ~(QPainter::Antialiasing | QPainter::SmoothPixmapTransform));
@@ -351,25 +351,29 @@ bool gdi::DrawNumberOver(CDC::Impl& d, const char16_t* text, int count, const RE
             return false;
         rightmost = r.right();
     }
-    const QRect clip = QRect(box.left, box.top, box.Width(), box.Height()).translated(direct.shift).intersected(direct.clip);
+    const QRect boxArea = QRect(box.left, box.top, box.Width(), box.Height()).translated(direct.shift);
     uchar* bits = const_cast<uchar*>(image.constBits());
     const qsizetype stride = image.bytesPerLine();
-    for (int i = 0; i < count; ++i) {
-        const GlyphInk& g = *inks[i];
-        if (g.ink.isEmpty()) continue;
-        const QRect at = g.ink.translated(left + pens[i], top).translated(direct.shift);
-        const QRect to = at.intersected(clip);
-        if (to.isEmpty()) continue;
-        const QPoint from = to.topLeft() - at.topLeft();
-        const qsizetype srcStride = g.pixels.bytesPerLine();
-        const uchar* src = g.pixels.constBits() + from.y() * srcStride + from.x() * sizeof(QRgb);
-        uchar* dst = bits + to.top() * stride + to.left() * sizeof(QRgb);
-        const size_t bytes = static_cast<size_t>(to.width()) * sizeof(QRgb);
-        for (int row = 0; row < to.height(); ++row) {
-            std::memcpy(dst, src, bytes);
-            src += srcStride;
-            dst += stride;
+    // The text's rectangle within the clip: one part, or one per rectangle of
+    // a clip region (a partial repaint's strips).
+    ForEachClipPiece(direct, boxArea, [&](const QRect& clip) {
+        for (int i = 0; i < count; ++i) {
+            const GlyphInk& g = *inks[i];
+            if (g.ink.isEmpty()) continue;
+            const QRect at = g.ink.translated(left + pens[i], top).translated(direct.shift);
+            const QRect to = at.intersected(clip);
+            if (to.isEmpty()) continue;
+            const QPoint from = to.topLeft() - at.topLeft();
+            const qsizetype srcStride = g.pixels.bytesPerLine();
+            const uchar* src = g.pixels.constBits() + from.y() * srcStride + from.x() * sizeof(QRgb);
+            uchar* dst = bits + to.top() * stride + to.left() * sizeof(QRgb);
+            const size_t bytes = static_cast<size_t>(to.width()) * sizeof(QRgb);
+            for (int row = 0; row < to.height(); ++row) {
+                std::memcpy(dst, src, bytes);
+                src += srcStride;
+                dst += stride;
+            }
         }
-    }
+    });
     return true;
 }

@@ -369,12 +369,15 @@ int CDC::DrawTextOver(LPCTSTR text, int count, LPRECT rect, UINT format, COLORRE
     const int y = TextBlockTop(*rect, format, total, &result);
 
     const QRect box(rect->left, rect->top, width, height);
+    // A rectangle wholly outside the clip gets no mark: partial repaints
+    // draw every text and leave the choice to the clip.
+    if (!(format & DT_NOCLIP) && d.s.hasClip && !d.s.clip.intersects(box.translated(d.s.org))) return result;
     const CRect known(underRect);
     const bool maybePicture =
         layout->kept && !known.IsRectEmpty() && d.s.bkMode == TRANSPARENT && !(format & DT_NOCLIP) && width > 0 && height > 0;
     // A memory DC's pixels take the picture directly; else the painter copies it.
     Impl::Direct direct;
-    const bool writeDirect = maybePicture && d.DirectPixels(direct);
+    const bool writeDirect = maybePicture && d.DirectPixels(direct, true);
     QPainter* p = nullptr;
     if (!writeDirect) {
         p = d.Prepare(QPainter::CompositionMode_SourceOver, (format & DT_NOCLIP) ? nullptr : &box);
@@ -443,16 +446,18 @@ int CDC::DrawTextOver(LPCTSTR text, int count, LPRECT rect, UINT format, COLORRE
                     return result;
                 }
                 // The rows of the picture, within the text's rectangle and the clip.
-                const QRect to = ink.translated(direct.shift).intersected(box.translated(direct.shift)).intersected(direct.clip);
-                if (to.isEmpty()) return result;
-                const QPoint from = to.topLeft() - ink.translated(direct.shift).topLeft();
+                const QRect at = ink.translated(direct.shift);
                 uchar* bits = const_cast<uchar*>(direct.image->constBits());
                 const qsizetype stride = direct.image->bytesPerLine();
-                for (int row = 0; row < to.height(); ++row) {
-                    const QRgb* src = reinterpret_cast<const QRgb*>(pic->pixels.constScanLine(from.y() + row)) + from.x();
-                    QRgb* dst = reinterpret_cast<QRgb*>(bits + (to.top() + row) * stride) + to.left();
-                    std::copy(src, src + to.width(), dst);
-                }
+                ForEachClipPiece(direct, at.intersected(box.translated(direct.shift)), [&](const QRect& to) {
+                    const QPoint from = to.topLeft() - at.topLeft();
+                    for (int row = 0; row < to.height(); ++row) {
+                        const QRgb* src =
+                            reinterpret_cast<const QRgb*>(pic->pixels.constScanLine(from.y() + row)) + from.x();
+                        QRgb* dst = reinterpret_cast<QRgb*>(bits + (to.top() + row) * stride) + to.left();
+                        std::copy(src, src + to.width(), dst);
+                    }
+                });
                 return result;
             }
         }

@@ -658,8 +658,16 @@ void CopyRows(CBitmap* to, const CBitmap* from, const QRegion& area)
         const QRect r = rect.intersected(bounds);
         if (r.isEmpty()) continue;
         const size_t bytes = static_cast<size_t>(r.width()) * 4;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            std::memcpy(dst->scanLine(y) + r.left() * 4, src->constScanLine(y) + r.left() * 4, bytes);
+        uchar* to = dst->bits(); // once: each call checks that the picture is not shared
+        const qsizetype stride = dst->bytesPerLine();
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* out = reinterpret_cast<quint32*>(to + y * stride) + r.left();
+            const auto* in = reinterpret_cast<const quint32*>(src->constScanLine(y)) + r.left();
+            if (r.width() == 1)
+                *out = *in; // a one-pixel column (a cross-hair's line): no call per row
+            else
+                std::memcpy(out, in, bytes);
+        }
     }
 }
 
@@ -917,29 +925,6 @@ void CVirtualScreen::PaintDirectWidgets(CDC* pDC, const std::vector<tagVirtualNo
     }
 }
 
-namespace {
-
-// Copies the area of a picture onto a DC (each rectangle of the area on its
-// own: one large clipped copy would let the toolkit walk the whole picture).
-void CopyPicture(CDC* to, const CBitmap* from, const QRegion& area)
-{
-    const QImage* src = from ? from->GetImage() : nullptr;
-    QPainter* p = src ? to->GetPainter() : nullptr;
-    if (!p) return;
-    p->setCompositionMode(QPainter::CompositionMode_Source);
-    const QRect bounds = src->rect();
-    for (const QRect& rect : area) {
-        const QRect r = rect.intersected(bounds);
-        if (r.isEmpty()) continue;
-        // A view of just that part, so that no conversion walks the whole picture.
-        const QImage part(src->constScanLine(r.top()) + r.left() * 4, r.width(), r.height(), src->bytesPerLine(),
-                          src->format());
-        p->drawImage(r.topLeft(), part);
-    }
-}
-
-} // namespace
-
 void CVirtualScreen::PaintLayers()
 {
     if (m_nFirstDirtyLayer != -1) {
@@ -1024,5 +1009,5 @@ void CVirtualScreen::OnPaint()
             area &= QRect(dc.m_ps.rcPaint.left, dc.m_ps.rcPaint.top, CRect(dc.m_ps.rcPaint).Width(),
                           CRect(dc.m_ps.rcPaint).Height());
     }
-    CopyPicture(&dc, ScreenBitmap(), area);
+    CopyPictureArea(&dc, ScreenBitmap(), area);
 }

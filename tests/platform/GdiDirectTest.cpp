@@ -82,4 +82,36 @@ TEST(DirectPixels, FillsAndRectanglesMatchThePainter)
         }
 }
 
+// A picture copied onto a DC by areas lands exactly where block transfers
+// of each rectangle put it, within the DC's clip, for an opaque picture (its
+// fourth byte meaningless) and a premultiplied one.
+TEST(DirectPixels, PictureAreasMatchBlockTransfers)
+{
+    QImage source(60, 40, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) source.setPixel(x, y, qRgba(x * 4, y * 6, (x * y) % 256, 255));
+    QImage opaque = source.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < 40; ++y) reinterpret_cast<QRgb*>(opaque.scanLine(y))[y % 60] &= 0x00FFFFFFu; // stray fourth bytes
+    QRegion area(QRect(0, 0, 1, 40)); // a one-pixel column, as a cross-hair's line
+    area += QRect(10, 5, 30, 3);
+    area += QRect(50, 30, 20, 20); // reaching past the picture
+    for (const QImage& picture : {source, opaque})
+        for (const CPoint org : kOrigins)
+            for (bool clipped : {false, true}) {
+                SCOPED_TRACE(testing::Message() << picture.format() << " " << org.x << "," << org.y << (clipped ? " clipped" : ""));
+                CBitmap from;
+                ASSERT_TRUE(from.CreateFromImage(picture));
+                *from.GetImage() = picture; // in its own format
+                CDC src;
+                ASSERT_TRUE(src.CreateCompatibleDC(nullptr));
+                src.SelectObject(&from);
+                Canvas a(org, clipped), b(org, clipped);
+                CopyPictureArea(&a.dc, &from, area);
+                for (const QRect& r : area) b.dc.BitBlt(r.x(), r.y(), r.width(), r.height(), &src, r.x(), r.y(), SRCCOPY);
+                const QImage got = a.Picture(), want = b.Picture();
+                EXPECT_TRUE(got == want);
+                EXPECT_NE(got, Canvas(org, clipped).Picture()) << "something was copied";
+            }
+}
+
 } // namespace

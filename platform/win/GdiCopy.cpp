@@ -1,0 +1,108 @@
+// Copies of pictures onto a DC, written straight into the pixels the DC's
+// painter draws on where that is a plain 32-bit picture (a window's backing
+// store, a memory DC's bitmap). The painter splits a tall narrow copy (the
+// column of a cross-hair) into one span per row and hands runs of them to
+// helper threads, which costs far more than the few pixels; rows copied
+// here cost what they hold.
+#include "win/GdiImpl.h"
+
+#include <QPaintEngine>
+
+#include <cstring>
+
+namespace {
+
+bool Plain32(const QImage& img)
+{
+    return img.devicePixelRatio() == 1.0 &&
+        (img.format() == QImage::Format_RGB32 || img.format() == QImage::Format_ARGB32_Premultiplied);
+}
+
+// The offset by which a painter's coordinates land on its device, when that
+// is a whole-pixel shift and nothing else.
+bool WholeShift(const QTransform& t, QPoint& shift)
+{
+    if (t.type() > QTransform::TxTranslate) return false;
+    const int dx = int(t.dx()), dy = int(t.dy());
+    if (qreal(dx) != t.dx() || qreal(dy) != t.dy()) return false;
+    shift = QPoint(dx, dy);
+    return true;
+}
+
+} // namespace
+
+bool gdi::CopyIntoPainterPixels(QPainter* p, const QImage& src, QPoint srcAt, const QRegion& area)
+{
+    if (!p || !p->isActive() || !Plain32(src)) return false;
+    // Only an opaque source or a copy between premultiplied pictures is a
+    // copy of the values; anything else the painter converts.
+    QPaintEngine* engine = p->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster) return false;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return false;
+    auto* dst = static_cast<QImage*>(device);
+    if (!Plain32(*dst) || !dst->isDetached()) return false;
+    const bool opaque = src.format() == QImage::Format_RGB32;
+    // Pixels of the same format are copied as they are, as the painter
+    // copies them; an opaque picture onto a premultiplied one becomes opaque.
+    const bool same = src.format() == dst->format();
+    if (!opaque && dst->format() != QImage::Format_ARGB32_Premultiplied) return false;
+    if (p->compositionMode() != QPainter::CompositionMode_Source &&
+        !(opaque && p->compositionMode() == QPainter::CompositionMode_SourceOver))
+        return false;
+    if (p->opacity() != 1.0) return false;
+    QPoint shift;
+    if (!WholeShift(p->deviceTransform(), shift)) return false;
+
+    // Where the painter may draw, in the device's pixels: its own clip and
+    // the part of the device the paint is for.
+    QRegion where(dst->rect());
+    if (p->hasClipping()) where &= p->clipRegion().translated(shift);
+    const QRegion system = engine->systemClip();
+    if (!system.isEmpty()) where &= system;
+    const QRegion target = area.translated(shift) & where;
+    // Device point d takes the source pixel at d - shift + srcAt.
+    const QPoint from = srcAt - shift;
+    const QRect readable = src.rect().translated(-from);
+    uchar* bits = const_cast<uchar*>(dst->constBits()); // detached: writing does not touch a copy
+    const qsizetype stride = dst->bytesPerLine();
+    for (const QRect& rect : target) {
+        const QRect r = rect.intersected(readable);
+        if (r.isEmpty()) continue;
+        const size_t count = size_t(r.width());
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* out = reinterpret_cast<QRgb*>(bits + y * stride) + r.left();
+            const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y + from.y())) + r.left() + from.x();
+            if (same && count <= 4) {
+                // A narrow column (a cross-hair's line): a call per row would
+                // cost more than its pixels.
+                for (size_t i = 0; i < count; ++i) out[i] = in[i];
+            } else if (same) {
+                std::memcpy(out, in, count * sizeof(QRgb));
+            } else {
+                // The fourth byte of a 32-bit RGB picture means nothing: it
+                // becomes opaque, as the painter's conversion makes it.
+                for (size_t i = 0; i < count; ++i) out[i] = in[i] | 0xFF000000u;
+            }
+        }
+    }
+    return true;
+}
+
+void CopyPictureArea(CDC* to, const CBitmap* from, const QRegion& area)
+{
+    const QImage* src = from ? from->GetImage() : nullptr;
+    QPainter* p = src && to ? to->GetPainter() : nullptr;
+    if (!p) return;
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    if (gdi::CopyIntoPainterPixels(p, *src, QPoint(0, 0), area)) return;
+    const QRect bounds = src->rect();
+    for (const QRect& rect : area) {
+        const QRect r = rect.intersected(bounds);
+        if (r.isEmpty()) continue;
+        // A view of just that part, so that no conversion walks the whole picture.
+        const QImage part(src->constScanLine(r.top()) + r.left() * 4, r.width(), r.height(), src->bytesPerLine(),
+                          src->format());
+        p->drawImage(r.topLeft(), part);
+    }
+}
