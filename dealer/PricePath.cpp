@@ -11,7 +11,7 @@ namespace dealer {
 namespace {
 
 // How much a minute outside the sessions moves, against a traded one.
-constexpr double kQuiet = 0.25;
+constexpr double kQuiet = 0.5;
 // The spread of the walk around the base price over the years (log).
 constexpr double kLongRunSpread = 0.04;
 

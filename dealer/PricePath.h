@@ -9,7 +9,7 @@
 //     each minute with its high and low;
 //   - the seconds of each minute, running from its open through its high
 //     and low to its close, which the live quotes follow.
-// Minutes outside the product's sessions move a quarter as much (the demo
+// Minutes outside the product's sessions move half as much (the demo
 // dealer quotes around the clock, history lists only the traded minutes).
 // Not thread-safe: each owner keeps its own path (they agree by
 // construction).
