@@ -1,6 +1,7 @@
 #include "dealer/History.h"
 
 #include "dealer/Market.h"
+#include "dealer/PricePath.h"
 #include "dealer/TradingHours.h"
 
 #include <algorithm>
@@ -10,21 +11,6 @@
 namespace dealer {
 
 namespace {
-
-uint64_t Mix(uint64_t& state)
-{
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-double Gaussian(uint64_t& state)
-{
-    const double u1 = (double(Mix(state) >> 11) + 1.0) / 9007199254740993.0;
-    const double u2 = double(Mix(state) >> 11) / 9007199254740992.0;
-    return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
-}
 
 bool IsWeekend(uint32_t t)
 {
@@ -71,11 +57,16 @@ struct History::Series
 {
     std::map<uint32_t, HistoryBar> minutes; // end-stamped
     std::map<uint32_t, HistoryBar> oldDays; // 00:00 UTC stamps, before the minutes
+    bool oldDaysMade = false; // made at the first question for day bars
     std::vector<HistoryTick> ticks;
     uint32_t nextIndex = 1;
     double contract = 1;
     bool sides = false; // market kind 1: ticks carry the trade side
     float lastPrice = 0;
+    std::string symbol;
+    int digits = 2;
+    std::unique_ptr<PricePath> path;
+    uint32_t filledTo = 0; // the minutes follow the path up to this second
 };
 
 namespace {
@@ -95,6 +86,34 @@ History::History(const Market& market, uint32_t seed, uint32_t start) : m_market
 
 History::~History() = default;
 
+namespace {
+
+HistoryBar ToBar(uint32_t end, const PathBar& p, double contract)
+{
+    HistoryBar b;
+    b.time = end;
+    b.open = float(p.open);
+    b.high = float(p.high);
+    b.low = float(p.low);
+    b.close = float(p.close);
+    b.volume = float(p.volume);
+    b.amount = float(p.volume * p.close * contract);
+    return b;
+}
+
+} // namespace
+
+// The minute bars (ending after `from`, up to the minute in progress at
+// `now`) that the product's session lists, as its price path has them.
+void History::FillMinutes(Series& s, uint32_t from, uint32_t now)
+{
+    const uint32_t last = (now / 60u + (now % 60u ? 1u : 0u)) * 60u;
+    for (uint32_t end = from / 60u * 60u + 60u; end <= last; end += 60u) {
+        if (!IsTradedMinute(s.symbol, end)) continue;
+        s.minutes[end] = ToBar(end, s.path->Minute(end, now), s.contract);
+    }
+}
+
 History::Series* History::SeriesOf(uint32_t codeId)
 {
     auto it = m_series.find(codeId);
@@ -104,70 +123,29 @@ History::Series* History::SeriesOf(uint32_t codeId)
     auto s = std::make_unique<Series>();
     s->contract = p->contractSize;
     s->sides = p->cls[2] == 1;
+    s->symbol = p->symbol;
+    s->digits = p->digits;
+    s->path = std::make_unique<PricePath>(*p, m_seed);
     uint64_t rng = 0xD1B54A32D192ED03ull ^ (uint64_t(m_seed) << 32) ^ codeId;
-    const double lo = p->basePrice * 0.5, hi = p->basePrice * 1.5;
-    // A day's move is about 2 % of the price for the liveliest products; the
-    // minutes of the last days add up to the same daily size (a day has some
-    // 1,380 traded minutes), so the recent bars do not leap away from the
-    // older ones.
-    const double dayVol = std::max(p->volatility, 1e-5) * 40.0;
-    const double minuteVol = dayVol / std::sqrt(1380.0);
 
-    // Backward from the start: each bar's open is the close of the bar before.
-    double cur = RoundTo(p->basePrice, p->digits);
-    const uint32_t end = m_start / 60u * 60u;
-    const uint32_t first = end - uint32_t(kMinuteDays) * 86400u;
-    // Weekend minutes are quiet, except those of a session that opens on the
-    // evening before its trading day (Monday's opens on Sunday): each session
-    // minute has its bar.
-    auto traded = [&](uint32_t t) {
-        if (!IsWeekend(t - 60u)) return true;
-        const uint32_t next = (t - 60u) / 86400u * 86400u + 86400u;
-        return IsTradingDay(next) && t > SessionOpenTime(SessionOf(p->symbol, next), next);
-    };
-    for (uint32_t t = end; t > first; t -= 60u) {
-        if (!traded(t)) continue;
-        HistoryBar b;
-        b.time = t;
-        b.close = float(cur);
-        double open = RoundTo(std::clamp(cur * std::exp(-minuteVol * Gaussian(rng)), lo, hi), p->digits);
-        b.open = float(open);
-        const double wick = std::fabs(Gaussian(rng)) * minuteVol * 0.5;
-        b.high = float(RoundTo(std::max(open, cur) * (1 + wick), p->digits));
-        b.low = float(RoundTo(std::min(open, cur) * (1 - wick), p->digits));
-        b.volume = float(10 + Mix(rng) % 200);
-        b.amount = float(double(b.volume) * cur * p->contractSize);
-        s->minutes[t] = b;
-        cur = open;
-    }
-    uint32_t day = (s->minutes.empty() ? end : s->minutes.begin()->first - 60u) / 86400u * 86400u;
-    for (int made = 0; made < kDayBars;) {
-        day -= 86400u;
-        if (IsWeekend(day)) continue;
-        HistoryBar b;
-        b.time = day;
-        b.close = float(cur);
-        const double open = RoundTo(std::clamp(cur * std::exp(-dayVol * Gaussian(rng)), lo, hi), p->digits);
-        b.open = float(open);
-        const double wick = std::fabs(Gaussian(rng)) * dayVol * 0.5;
-        b.high = float(RoundTo(std::max(open, cur) * (1 + wick), p->digits));
-        b.low = float(RoundTo(std::min(open, cur) * (1 - wick), p->digits));
-        b.volume = float(10000 + Mix(rng) % 100000);
-        b.amount = float(double(b.volume) * cur * p->contractSize);
-        s->oldDays[day] = b;
-        cur = open;
-        ++made;
-    }
-    // The last minutes as ticks, ten to a minute.
+    // Whole days of minutes up to the start (the minute in progress as far
+    // as it has come), so that every day bar is made of a whole day.
+    const uint32_t first = (m_start - uint32_t(kMinuteDays) * 86400u) / 86400u * 86400u;
+    FillMinutes(*s, first, m_start);
+    s->filledTo = m_start;
+
+    // The last minutes as ticks, one every six seconds of the walk.
     std::vector<HistoryTick> ticks;
     for (auto rit = s->minutes.rbegin(); rit != s->minutes.rend() && ticks.size() < size_t(kInitialTicks); ++rit) {
-        const HistoryBar& b = rit->second;
+        const uint32_t end = rit->first;
         for (int k = 10; k >= 1; --k) {
-            HistoryTick t;
-            t.time = b.time - 60u + uint32_t(k) * 6u;
-            t.price = float(RoundTo(b.open + (b.close - b.open) * k / 10.0, p->digits));
-            t.volume = float(1 + Mix(rng) % 5);
-            ticks.push_back(t);
+            const uint32_t t = end - 60u + uint32_t(k) * 6u;
+            if (t > m_start) continue;
+            HistoryTick tick;
+            tick.time = t;
+            tick.price = float(s->path->PriceAt(t));
+            tick.volume = float(1 + SplitMix(rng) % 5);
+            ticks.push_back(tick);
         }
     }
     std::reverse(ticks.begin(), ticks.end());
@@ -182,29 +160,46 @@ History::Series* History::SeriesOf(uint32_t codeId)
     return (m_series[codeId] = std::move(s)).get();
 }
 
+// The day bars before the minutes: whole days of the same path, made the way
+// the days of the minutes are made (so a day reads the same whichever side
+// of the minutes it lies), for kDayBars weekdays.
+void History::FillOldDays(Series& s)
+{
+    if (s.oldDaysMade) return;
+    s.oldDaysMade = true;
+    uint32_t day = (s.minutes.empty() ? m_start : s.minutes.begin()->first - 60u) / 86400u * 86400u;
+    for (int made = 0; made < kDayBars;) {
+        day -= 86400u;
+        const uint32_t first = FirstTradedMinuteEnd(s.symbol, day);
+        if (!IsWeekend(day)) ++made;
+        if (first == 0) continue;
+        const std::vector<PathBar>& minutes = s.path->Day(day);
+        HistoryBar bar;
+        bool any = false;
+        for (uint32_t end = first; end <= day + 86400u; end += 60u) {
+            Fold(bar, ToBar(end, minutes[(end - day) / 60u - 1u], s.contract), !any);
+            any = true;
+        }
+        bar.time = day;
+        s.oldDays[day] = bar;
+    }
+}
+
 void History::OnQuote(uint32_t codeId, double price, double volume, uint32_t time)
 {
     std::lock_guard<std::mutex> g(m_lock);
     Series* s = SeriesOf(codeId);
     if (!s || time == 0) return;
-    const uint32_t key = (time / 60u + 1u) * 60u;
-    auto it = s->minutes.find(key);
-    const float px = float(price), vol = float(volume);
-    if (it == s->minutes.end()) {
-        HistoryBar b;
-        b.time = key;
-        b.open = b.high = b.low = b.close = px;
-        b.volume = vol;
-        b.amount = float(volume * price * s->contract);
-        s->minutes[key] = b;
-    } else {
-        HistoryBar& b = it->second;
-        b.high = std::max(b.high, px);
-        b.low = std::min(b.low, px);
-        b.close = px;
-        b.volume += vol;
-        b.amount += float(volume * price * s->contract);
+    // The bars follow the path up to this quote; a long pause is caught up
+    // to at most the days of minutes kept.
+    if (time > s->filledTo) {
+        const uint32_t earliest = time > uint32_t(kMinuteDays) * 86400u ? time - uint32_t(kMinuteDays) * 86400u : 0u;
+        // The minute that was in progress is made again first.
+        const uint32_t from = std::max(s->filledTo / 60u * 60u - (s->filledTo % 60u ? 0u : 60u), earliest);
+        FillMinutes(*s, from, time);
+        s->filledTo = time;
     }
+    const float px = float(price), vol = float(volume);
     HistoryTick t;
     t.time = time;
     t.price = px;
@@ -217,7 +212,7 @@ void History::OnQuote(uint32_t codeId, double price, double volume, uint32_t tim
         s->ticks.erase(s->ticks.begin(), s->ticks.begin() + (s->ticks.size() - kMaxTicksKept));
 }
 
-void History::Aggregate(const Series& s, int period, int n, std::vector<HistoryBar>& all) const
+void History::Aggregate(Series& s, int period, int n, std::vector<HistoryBar>& all)
 {
     all.clear();
     if (const uint32_t unit = IntradayUnit(period, n)) {
@@ -235,6 +230,7 @@ void History::Aggregate(const Series& s, int period, int n, std::vector<HistoryB
         return;
     }
     // Day bars: the old days, then the days of the minutes.
+    FillOldDays(s);
     std::vector<HistoryBar> days;
     for (const auto& [t, b] : s.oldDays) days.push_back(b);
     for (const auto& [t, b] : s.minutes) {

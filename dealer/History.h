@@ -1,9 +1,9 @@
 // The dealer's market history: one-minute bars of the last days and day bars
-// of the years before, generated per product as a seeded walk that ends at
-// the product's opening price, then grown by the live quote stream (today's
-// bars and the tick list follow every step of the market). Bars of every
-// period are aggregated from these, ticks and time-sharing days are cut from
-// them. The same seed and start time give the same history. Thread-safe.
+// of the years before, read per product off its price path (PricePath.h),
+// the walk the live quotes follow: the newest bar ends at the live price, the
+// bars grow with the live quote stream, and a dealer started again later
+// tells the same history. Bars of every period are aggregated from these,
+// ticks and time-sharing days are cut from them. Thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -61,13 +61,15 @@ public:
     static constexpr size_t kMaxTicksPerAnswer = kMaxTicksKept;
     static constexpr uint32_t kTradingDayShift = 21600;
 
-    // `start` is the time the history ends at (the dealer's start).
+    // `start` is the time the history ends at (the dealer's start); the
+    // quotes of OnQuote carry it on.
     History(const Market& market, uint32_t seed, uint32_t start);
     ~History();
     History(const History&) = delete;
     History& operator=(const History&) = delete;
 
-    // One live step of a product.
+    // One live step of a product: its tick, and the bars follow the path up
+    // to `time`.
     void OnQuote(uint32_t codeId, double price, double volume, uint32_t time);
 
     // Bars of any period code (35, 36, 1, 2, 3, 4, 37, 38, 5, 6, 7, 8, 15-17
@@ -91,7 +93,9 @@ public:
 
 private:
     Series* SeriesOf(uint32_t codeId); // under m_lock
-    void Aggregate(const Series& s, int period, int multiple, std::vector<HistoryBar>& all) const;
+    void FillMinutes(Series& s, uint32_t from, uint32_t now);
+    void FillOldDays(Series& s);
+    void Aggregate(Series& s, int period, int multiple, std::vector<HistoryBar>& all);
 
     const Market& m_market;
     uint32_t m_seed;

@@ -106,6 +106,15 @@ bool Market::Load(const Json::Value& products, uint32_t seed, std::string& error
             if (!ReadNumber(v, key, 0, 65535, d, error, false)) return false;
             *field = static_cast<uint16_t>(d);
         }
+        d = 0;
+        if (!ReadNumber(v, "stopLevel", 0, 1000000, d, error, false)) return false;
+        p.stopLevel = static_cast<uint32_t>(d);
+        d = p.holidayMargin;
+        if (!ReadNumber(v, "holidayMargin", 1, 1000, d, error, false)) return false;
+        p.holidayMargin = static_cast<uint16_t>(d);
+        d = p.threeDaySwapDay;
+        if (!ReadNumber(v, "threeDaySwapDay", 0, 6, d, error, false)) return false;
+        p.threeDaySwapDay = static_cast<uint8_t>(d);
         double from = 0, to = 0;
         if (!ReadNumber(v, "validFrom", 0, 4102444800.0, from, error, false)) return false;
         if (!ReadNumber(v, "validTo", 0, 4102444800.0, to, error, false)) return false;
@@ -160,7 +169,10 @@ bool Market::Load(const Json::Value& products, uint32_t seed, std::string& error
 
     std::lock_guard<std::mutex> g(m_lock);
     m_products = std::move(list);
-    m_rng = 0x9E3779B97F4A7C15ull ^ seed;
+    m_seed = seed;
+    m_paths.clear();
+    for (const Product& p : m_products) m_paths.emplace_back(p, seed);
+    m_tradingDays.assign(m_products.size(), 0);
     m_quotes.assign(m_products.size(), MarketQuote{});
     for (size_t i = 0; i < m_products.size(); ++i) {
         const Product& p = m_products[i];
@@ -215,22 +227,6 @@ void Market::OnQuote(std::function<void(const Product&, double, double, uint32_t
     m_listeners.push_back(std::move(fn));
 }
 
-uint64_t Market::NextRandom()
-{
-    // splitmix64: the same on every platform, unlike the standard distributions.
-    uint64_t z = (m_rng += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-double Market::NextGaussian()
-{
-    const double u1 = (double(NextRandom() >> 11) + 1.0) / 9007199254740993.0;
-    const double u2 = double(NextRandom() >> 11) / 9007199254740992.0;
-    return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
-}
-
 std::vector<uint32_t> Market::Step(uint32_t now)
 {
     struct Moved
@@ -245,13 +241,20 @@ std::vector<uint32_t> Market::Step(uint32_t now)
         for (size_t i = 0; i < m_products.size(); ++i) {
             const Product& p = m_products[i];
             MarketQuote& q = m_quotes[i];
-            const double z = NextGaussian();
-            const double lots = double(1 + NextRandom() % 20);
-            double price = RoundTo(q.price * std::exp(p.volatility * z), p.digits);
-            // Keep the walk within a band around its base so that a long run
-            // stays realistic.
-            if (price < p.basePrice * 0.5) price = RoundTo(p.basePrice * 0.5, p.digits);
-            if (price > p.basePrice * 1.5) price = RoundTo(p.basePrice * 1.5, p.digits);
+            if (q.time == now && now != 0) continue;
+            const double price = m_paths[i].PriceAt(now);
+            // The day's figures start at the price the trading day (18:00 UTC
+            // the evening before) opened at.
+            const uint32_t tradingDay = (now + 21600u) / 86400u * 86400u;
+            if (tradingDay != m_tradingDays[i]) {
+                m_tradingDays[i] = tradingDay;
+                q.preClose = q.open = q.high = q.low = m_paths[i].PriceAt(tradingDay - 21600u);
+                q.volume = q.amount = 0;
+            }
+            // The lots of the step: the same for the same second.
+            uint64_t h = (uint64_t(m_seed) << 32 ^ p.codeId) * 0x9E3779B97F4A7C15ull ^ now;
+            h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9ull;
+            const double lots = double(1 + (h ^ (h >> 29)) % 20);
             q.price = price;
             q.high = std::max(q.high, price);
             q.low = std::min(q.low, price);

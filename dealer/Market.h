@@ -1,8 +1,11 @@
-// The dealer's product catalogue and live prices. Prices follow a seeded
-// random walk per product (the same seed gives the same stream); the quote
-// server steps it at its configured rate, the trading gateway reads the
-// current quotes. All public operations are thread-safe.
+// The dealer's product catalogue and live prices. Prices follow each
+// product's price path (PricePath.h), a function of the seed and the time, so
+// the history and the live quotes are one walk and a restart carries on with
+// it; the quote server steps it at its configured rate, the trading gateway
+// reads the current quotes. All public operations are thread-safe.
 #pragma once
+
+#include "dealer/PricePath.h"
 
 #include <json/value.h>
 
@@ -40,6 +43,15 @@ struct Product
     uint16_t range = 0, range2 = 0, range3 = 0;
     // A dated contract trades between these UTC seconds (both 0: not dated).
     int64_t validFrom = 0, validTo = 0;
+    // The nearest a stop may lie to the market, in points (0: anywhere).
+    uint32_t stopLevel = 0;
+    // The share of the fixed margin each leg of a hedged pair holds, in
+    // percent; the gateway holds the full margin on both legs, so 100.
+    uint16_t marginHedged = 100;
+    // The fixed margin on a market holiday, in percent of the usual one.
+    uint16_t holidayMargin = 100;
+    // The weekday that books three days of swap (0 Sunday .. 6 Saturday).
+    uint8_t threeDaySwapDay = 3;
     uint8_t tradeState = 1; // 1 open, 3 close only, other values closed
     bool outsideHours = false; // no trading window at all: never tradable now
 
@@ -80,8 +92,9 @@ public:
     // market's lock, on the thread that stepped.
     void OnQuote(std::function<void(const Product&, double bid, double ask, uint32_t time)> fn);
 
-    // One step of the walk for every product; `now` is the quote time (UTC
-    // seconds). Returns the products that moved.
+    // Moves every product to its price at `now` (UTC seconds). Returns the
+    // products with a new quote (a step within the same second as the one
+    // before brings none).
     std::vector<uint32_t> Step(uint32_t now);
 
     // Moves one product's price to `bid` now, as a market jump would (a test
@@ -92,13 +105,12 @@ public:
     bool MoveTo(uint32_t codeId, double bid, uint32_t now);
 
 private:
-    double NextGaussian();
-    uint64_t NextRandom();
-
     std::vector<Product> m_products;
     mutable std::mutex m_lock;
     std::vector<MarketQuote> m_quotes; // parallel to m_products
-    uint64_t m_rng = 0;
+    std::vector<PricePath> m_paths; // parallel to m_products
+    std::vector<uint32_t> m_tradingDays; // the trading day each quote's figures belong to
+    uint32_t m_seed = 0;
     std::mutex m_listenerLock;
     std::vector<std::function<void(const Product&, double, double, uint32_t)>> m_listeners;
 };

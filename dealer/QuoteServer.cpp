@@ -388,7 +388,9 @@ void QuoteServer::Start()
     });
     m->running = true;
     m->lastTimePush = NowUtc();
-    m->Arm();
+    // The first step at once: quotes and trades start at the walk's price of
+    // now, where the history ends, not at the configured base price.
+    m->Tick();
 }
 
 void QuoteServer::Stop()

@@ -181,6 +181,13 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             s.marginCurrency = "USD";
             s.marginInitial = PerLotMargin(p);
             s.marginMaintenance = s.marginInitial;
+            s.marginStopout = s.marginInitial / 2;
+            s.marginHedged = p.marginHedged;
+            s.holidayMarginInitial = HolidayPerLotMargin(p);
+            s.holidayMarginMaintenance = s.holidayMarginInitial;
+            s.holidayMarginStopout = s.holidayMarginInitial / 2;
+            s.holidayMarginHedged = p.marginHedged;
+            s.threeDaySwapDay = p.threeDaySwapDay;
             s.enable = 1;
             s.digits = static_cast<uint8_t>(p.digits);
             s.pipsRatio = 1;
@@ -202,7 +209,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
                 s.startTime = p.validFrom;
                 s.endTime = p.validTo;
             }
-            s.stopLevel = 0;
+            s.stopLevel = p.stopLevel;
             // Overnight interest in percent a year: long positions pay, short
             // ones earn a little (derived from the code, the same every run).
             s.buyRate = -(1.0 + (p.codeId % 7) * 0.25);
@@ -219,8 +226,8 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         std::vector<MarginLevel> out;
         for (const Symbol& s : Symbols(acc)) {
             if (s.name != "XAUUSD") continue;
-            out.push_back({1, s.id, 0, 10, double(s.marginInitial), double(s.marginInitial), 50});
-            out.push_back({2, s.id, 10, 50, double(s.marginInitial) * 2, double(s.marginInitial) * 2, 50});
+            out.push_back({1, s.id, 0, 10, double(s.marginInitial), double(s.marginInitial), s.marginHedged});
+            out.push_back({2, s.id, 10, 50, double(s.marginInitial) * 2, double(s.marginInitial) * 2, s.marginHedged});
         }
         return out;
     }
@@ -581,20 +588,32 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         return m < 1 ? 1u : m > 1e9 ? 1000000000u : static_cast<uint32_t>(m);
     }
 
-    // What an order of `volume` lots holds: the announced per-lot margin, so
-    // that the client's estimate and the gateway's charge agree.
+    static uint32_t HolidayPerLotMargin(const Product& prod)
+    {
+        const double m = std::round(double(PerLotMargin(prod)) * prod.holidayMargin / 100.0);
+        return m < 1 ? 1u : m > 1e9 ? 1000000000u : static_cast<uint32_t>(m);
+    }
+
+    // What an order of `volume` lots holds: the announced per-lot margin (on
+    // the holiday the announced holiday margin), so that the client's
+    // estimate and the gateway's charge agree.
     double RequiredMargin(const Product& prod, double, double volume) const
     {
-        return std::round(PerLotMargin(prod) * volume * 100.0) / 100.0;
+        const uint32_t perLot = IsHolidayDay(uint32_t(Now())) ? HolidayPerLotMargin(prod) : PerLotMargin(prod);
+        return std::round(perLot * volume * 100.0) / 100.0;
     }
 
     // `bid` and `ask` are the market's, for the band a stop must lie in.
-    bool StopsValid(uint8_t dr, double ref, double sl, double tp, double bid, double ask) const
+    // Stops also keep the product's stop distance from `ref` (half a point
+    // of leeway for prices typed at the product's digits).
+    bool StopsValid(const Product& prod, uint8_t dr, double ref, double sl, double tp, double bid, double ask) const
     {
         if (sl < 0 || tp < 0 || !std::isfinite(sl) || !std::isfinite(tp)) return false;
         if ((sl != 0 && !PriceInBand(sl, bid, ask)) || (tp != 0 && !PriceInBand(tp, bid, ask))) return false;
-        if (dr == 1) return (sl == 0 || sl < ref) && (tp == 0 || tp > ref);
-        return (sl == 0 || sl > ref) && (tp == 0 || tp < ref);
+        const double point = std::pow(10.0, -prod.digits);
+        const double gap = prod.stopLevel > 0 ? prod.stopLevel * point - point / 2 : 0.0;
+        if (dr == 1) return (sl == 0 || sl < ref - gap) && (tp == 0 || tp > ref + gap);
+        return (sl == 0 || sl > ref + gap) && (tp == 0 || tp < ref - gap);
     }
 
     // Opens a position from a filled order, in memory and in the open change.
@@ -736,7 +755,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             if (uint8_t ret = CheckPriceDeviation(o, bid, ask, prod->digits))
                 return Reply(conn, f.command, f.requestNo, ret);
             const double price = o.dr == 1 ? ask : bid;
-            if (!StopsValid(o.dr, o.dr == 1 ? bid : ask, o.sl, o.tp, bid, ask))
+            if (!StopsValid(*prod, o.dr, o.dr == 1 ? bid : ask, o.sl, o.tp, bid, ask))
                 return Reply(conn, f.command, f.requestNo, kRetInvalidStops);
             const double margin = RequiredMargin(*prod, price, o.volume);
             const double free = st.balance + FloatingProfit(acc->accountId) - st.margin;
@@ -755,7 +774,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         }
         if (o.type != kOrderLimit && o.type != kOrderStop) return Reply(conn, f.command, f.requestNo, kRetInvalidParam);
         if (!PendingPriceValid(o, bid, ask)) return Reply(conn, f.command, f.requestNo, kRetInvalidPrice);
-        if (!StopsValid(o.dr, o.price, o.sl, o.tp, bid, ask))
+        if (!StopsValid(*prod, o.dr, o.price, o.sl, o.tp, bid, ask))
             return Reply(conn, f.command, f.requestNo, kRetInvalidStops);
         if (RequiredMargin(*prod, o.price, o.volume) > st.balance + FloatingProfit(acc->accountId) - st.margin)
             return Reply(conn, f.command, f.requestNo, kRetNoMoney);
@@ -799,7 +818,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         double bid = 0, ask = 0;
         if (uint8_t ret = CheckOrder(o, prod, bid, ask)) return Reply(conn, f.command, f.requestNo, ret);
         if (!PendingPriceValid(o, bid, ask)) return Reply(conn, f.command, f.requestNo, kRetInvalidPrice);
-        if (!StopsValid(o.dr, o.price, o.sl, o.tp, bid, ask))
+        if (!StopsValid(*prod, o.dr, o.price, o.sl, o.tp, bid, ask))
             return Reply(conn, f.command, f.requestNo, kRetInvalidStops);
         o.status = kOrderModified;
         o.seq = f.requestNo;
@@ -851,7 +870,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         uint32_t t = 0;
         if (!prod || !market.CurrentQuote(prod->codeId, bid, ask, t))
             return Reply(conn, f.command, f.requestNo, kRetMarketClosed);
-        if (!StopsValid(p.dr, p.dr == 1 ? bid : ask, req.sl, req.tp, bid, ask))
+        if (!StopsValid(*prod, p.dr, p.dr == 1 ? bid : ask, req.sl, req.tp, bid, ask))
             return Reply(conn, f.command, f.requestNo, kRetInvalidStops);
         p.sl = req.sl;
         p.tp = req.tp;

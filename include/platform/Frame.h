@@ -35,7 +35,9 @@ constexpr uint16_t kCmdPong = 3;
 
 // "RAV5" as it appears on the wire (R first), read as a little-endian u32.
 constexpr uint32_t kHelloMagic = uint32_t('R') | uint32_t('A') << 8 | uint32_t('V') << 16 | uint32_t('5') << 24;
-constexpr uint16_t kProtocolVersion = 1;
+// 2: the symbol record carries its hedged, holiday and stop-out margins and
+// its three-day swap day.
+constexpr uint16_t kProtocolVersion = 2;
 constexpr size_t kHelloPayloadSize = 6;
 
 struct Frame

@@ -249,6 +249,15 @@ struct Symbol
     int64_t startTime = 0, endTime = 0;
     std::vector<double> presetVolumes; // the lot choices offered, at most kMaxLotChoices
     uint16_t range2 = 0, range3 = 0; // the ranges of the accounts' other range types
+    // Added in protocol version 2, after every field of version 1: the stop-out
+    // margin, the hedged margin in percent, the margins charged on a market
+    // holiday, and the weekday (0 Sunday .. 6 Saturday) that books three days
+    // of swap.
+    uint32_t marginStopout = 0;
+    uint16_t marginHedged = 0;
+    uint32_t holidayMarginInitial = 0, holidayMarginMaintenance = 0, holidayMarginStopout = 0;
+    uint16_t holidayMarginHedged = 0;
+    uint8_t threeDaySwapDay = 0;
 };
 
 template <class V, wire::RecordOf<Symbol> R>
@@ -289,6 +298,13 @@ void Fields(V& v, R& x)
     wire::List<uint8_t>(v, x.presetVolumes, kMaxLotChoices);
     v(x.range2);
     v(x.range3);
+    v(x.marginStopout);
+    v(x.marginHedged);
+    v(x.holidayMarginInitial);
+    v(x.holidayMarginMaintenance);
+    v(x.holidayMarginStopout);
+    v(x.holidayMarginHedged);
+    v(x.threeDaySwapDay);
 }
 
 struct TradeTime

@@ -137,6 +137,13 @@ void Map(M& m, W& w, P& r)
     m(w.presetVolumes, r.PresetVolumes);
     m(w.range2, r.uRange2);
     m(w.range3, r.uRange3);
+    m(w.marginStopout, r.marginStopout);
+    m(w.marginHedged, r.marginHedged);
+    m(w.holidayMarginInitial, r.holidayMarginInitial);
+    m(w.holidayMarginMaintenance, r.holidayMarginMaintenance);
+    m(w.holidayMarginStopout, r.holidayMarginStopout);
+    m(w.holidayMarginHedged, r.holidayMarginHedged);
+    m(w.threeDaySwapDay, r.ThreeDaySwapDay);
 }
 
 template <class M, wire::RecordOf<TradeTime> W, class P>

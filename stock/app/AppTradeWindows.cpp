@@ -182,6 +182,17 @@ void CAppTradePanes::PostPaneContainer(int wParam)
 {
     // The request carries the panel, as every request to move it does.
     CDlgIndent* panel = GetPositionsPanel();
+    if (wParam == TRADE_PANE_FLOAT && panel && panel->GetSafeHwnd()) {
+        // The panel was made before the user's settings were known: a float
+        // takes the floating window's size the user left, read now (a
+        // docked panel floats at it unless the container remembers a
+        // rectangle; an undocked one gives the floating window its own).
+        CDlgIndent::LoadFloatSize();
+        const CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+        CPaneManager* container = CPaneManager::GetInstance();
+        if (container && container->m_pDockPane != panel)
+            panel->MoveWindow(0, 0, habit->m_nFloatWidth, habit->m_nFloatHeight);
+    }
     if (HWND manager = GetIndentPaneManager())
         ::PostMessageW(manager, WM_TRADE_PANE_CONTAINER, static_cast<WPARAM>(wParam),
                        reinterpret_cast<LPARAM>(panel ? panel->GetSafeHwnd() : nullptr));

@@ -277,10 +277,8 @@ void CDlgIndent::CreateSummaryGrids()
     for (CGridCtrl2* g : {&m_gridChiCangSum, &m_gridGuaDanSum, &m_gridDealSum, &m_gridTodayWinSum}) g->SetEditable(FALSE);
 }
 
-void CDlgIndent::ApplyFloatSize()
+void CDlgIndent::LoadFloatSize()
 {
-    int extraW = 0, extraH = 0;
-    GetIndentFloatFrameExtra(extraW, extraH);
     int width = GetUserSettingInt(u"IndentInfo", u"FloatWidth", 1130);
     int height = GetUserSettingInt(u"IndentInfo", u"FloatHeight", 320);
     if (width < 1130) width = 1130;
@@ -288,6 +286,15 @@ void CDlgIndent::ApplyFloatSize()
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
     habit->m_nFloatWidth = width;
     habit->m_nFloatHeight = height;
+}
+
+void CDlgIndent::ApplyFloatSize()
+{
+    int extraW = 0, extraH = 0;
+    GetIndentFloatFrameExtra(extraW, extraH);
+    LoadFloatSize();
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    const int width = habit->m_nFloatWidth, height = habit->m_nFloatHeight;
     if (!m_hWnd) return;
     // The frame's extra height is added, not taken away: the panel keeps the
     // height it was given.

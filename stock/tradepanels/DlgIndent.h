@@ -131,6 +131,9 @@ public:
     BOOL Create(CWnd* parent);
     BOOL OnInitDialog();
     void CreateSummaryGrids();
+    // The user's stored floating size (at least 1130 x 320) into the
+    // preferences' mirrors.
+    static void LoadFloatSize();
     void ApplyFloatSize();
     void ClearAllGrids();
 

@@ -97,7 +97,7 @@ TEST(DealerEndToEnd, BadInputClosesOnlyThatConnection)
         {"oversized length alone", {0xFF, 0xFF, 0xFF, 0x7F}, "oversized frame"},
         {"zero length", {0, 0, 0, 0}, "malformed frame: length 0 "},
         {"first frame is not HELLO", frame(kCmdPing, 1, {}), "not HELLO"},
-        {"HELLO with a wrong magic", frame(kCmdHello, 1, HelloPayload(1, 0x12345678)), "bad HELLO magic"},
+        {"HELLO with a wrong magic", frame(kCmdHello, 1, HelloPayload(kProtocolVersion, 0x12345678)), "bad HELLO magic"},
         {"HELLO too short", frame(kCmdHello, 1, {'R', 'A'}), "malformed HELLO"},
         {"unknown command", afterHello(frame(999, 2, {})), "unknown command 999"},
         {"second HELLO", afterHello(hello), "unexpected HELLO"},
@@ -145,7 +145,7 @@ TEST(DealerEndToEnd, OtherProtocolVersionLearnsOursThenIsClosed)
     ASSERT_TRUE(dealer.Ready());
     LoopbackClient c;
     ASSERT_TRUE(c.Connect(dealer.QuotePort()));
-    ASSERT_TRUE(c.SendFrame(kCmdHello, 5, HelloPayload(2)));
+    ASSERT_TRUE(c.SendFrame(kCmdHello, 5, HelloPayload(1)));
     Frame answer;
     ASSERT_TRUE(c.ReceiveFrame(answer));
     uint32_t magic = 0;
@@ -154,7 +154,7 @@ TEST(DealerEndToEnd, OtherProtocolVersionLearnsOursThenIsClosed)
     EXPECT_EQ(version, kProtocolVersion);
     EXPECT_EQ(answer.requestNo, 5u);
     EXPECT_TRUE(c.WaitClosed());
-    EXPECT_TRUE(dealer.WaitStderr("protocol version 2 not supported")) << dealer.Stderr();
+    EXPECT_TRUE(dealer.WaitStderr("protocol version 1 not supported")) << dealer.Stderr();
 }
 
 TEST(DealerEndToEnd, HealthAnswersWithTheSeed)

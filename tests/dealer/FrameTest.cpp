@@ -36,7 +36,7 @@ TEST(FrameCodec, HelloHasTheDocumentedLayout)
 {
     std::vector<uint8_t> out;
     ASSERT_TRUE(EncodeFrame(out, kCmdHello, 0x01020304, HelloPayload().data(), kHelloPayloadSize));
-    EXPECT_EQ(out, Bytes({12, 0, 0, 0, 1, 0, 4, 3, 2, 1, 'R', 'A', 'V', '5', 1, 0}));
+    EXPECT_EQ(out, Bytes({12, 0, 0, 0, 1, 0, 4, 3, 2, 1, 'R', 'A', 'V', '5', 2, 0}));
     EXPECT_EQ(kFrameHeaderSize, 10u);
     EXPECT_EQ(kMaxFrameSize, 4u * 1024 * 1024);
 }
@@ -244,8 +244,8 @@ TEST(FrameCodec, ChecksTheHello)
         {"not HELLO first", {kCmdPing, 1, HelloPayload()}, false, "not HELLO"},
         {"short payload", {kCmdHello, 1, Bytes({'R', 'A', 'V', '5'})}, false, "malformed HELLO"},
         {"trailing bytes", {kCmdHello, 1, withTail}, false, "malformed HELLO"},
-        {"wrong magic", {kCmdHello, 1, HelloPayload(1, 0x31564152)}, false, "magic 0x31564152"},
-        {"other version", {kCmdHello, 1, HelloPayload(2)}, false, "protocol version 2"},
+        {"wrong magic", {kCmdHello, 1, HelloPayload(kProtocolVersion, 0x31564152)}, false, "magic 0x31564152"},
+        {"an older version", {kCmdHello, 1, HelloPayload(1)}, false, "protocol version 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

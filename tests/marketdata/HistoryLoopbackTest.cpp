@@ -136,6 +136,7 @@ TEST(HistoryLoopback, BarsTicksDaysAndMacdFromTheDealer)
 
 #include "dealer/History.h"
 #include "dealer/Market.h"
+#include "dealer/PricePath.h"
 
 #include <json/value.h>
 
@@ -187,26 +188,39 @@ TEST(DealerHistory, RepeatableUnderTheSeedAndGrowingWithTheStream)
     EXPECT_FALSE(a.GetBars(1, 5, 0, start, -10, x));
     EXPECT_FALSE(a.GetBars(3223601, 9, 0, start, -10, x));
 
-    // The newest minute ends at the start and closes at the walk's opening price.
+    // The newest minute ends at the start and closes at the live price there.
+    double bid = 0, ask = 0;
+    uint32_t when = 0;
+    m1.Step(start);
+    ASSERT_TRUE(m1.CurrentQuote(3223601, bid, ask, when));
     ASSERT_TRUE(a.GetBars(3223601, 35, 0, start + 500, -1, x));
     ASSERT_EQ(x.size(), 1u);
     EXPECT_EQ(x[0].time, start);
-    EXPECT_FLOAT_EQ(x[0].close, 2000.0f);
+    EXPECT_FLOAT_EQ(x[0].close, float(bid));
+    const float lastClose = x[0].close;
 
-    // Live steps make and grow today's minute, hour and day bars and the ticks.
-    a.OnQuote(3223601, 2001.5, 3, start + 10);
-    a.OnQuote(3223601, 1999.0, 2, start + 40);
+    // Live steps carry the walk on: the minute in progress opens at the close
+    // before it, holds the prices it passed and closes at the live price;
+    // the hour and day bars and the ticks grow with it.
+    double low = 1e9;
+    for (uint32_t t : {start + 10, start + 40}) {
+        m1.Step(t);
+        ASSERT_TRUE(m1.CurrentQuote(3223601, bid, ask, when));
+        low = std::min(low, bid);
+        a.OnQuote(3223601, bid, 2, t);
+    }
+    const float live = float(bid);
     ASSERT_TRUE(a.GetBars(3223601, 35, 0, start + 500, -1, x));
     EXPECT_EQ(x[0].time, start + 60);
-    EXPECT_FLOAT_EQ(x[0].open, 2001.5f);
-    EXPECT_FLOAT_EQ(x[0].low, 1999.0f);
-    EXPECT_FLOAT_EQ(x[0].volume, 5);
+    EXPECT_FLOAT_EQ(x[0].open, lastClose);
+    EXPECT_FLOAT_EQ(x[0].close, live);
+    EXPECT_LE(x[0].low, float(low));
     std::vector<dealer::HistoryBar> hours, fourHours, minutes;
     ASSERT_TRUE(a.GetBars(3223601, 4, 0, start + 500, -8, hours));
     ASSERT_TRUE(a.GetBars(3223601, 38, 0, start + 500, -2, fourHours));
     ASSERT_TRUE(a.GetBars(3223601, 35, 0, start + 500, -240, minutes));
     EXPECT_EQ(hours.back().time, historytest::Utc(2024, 3, 13, 13));
-    EXPECT_FLOAT_EQ(hours.back().close, 1999.0f);
+    EXPECT_FLOAT_EQ(hours.back().close, live);
     EXPECT_EQ(fourHours.back().time, historytest::Utc(2024, 3, 13, 16));
     // The four-hour bar sums the minutes of its interval.
     double sum = 0;
@@ -218,14 +232,96 @@ TEST(DealerHistory, RepeatableUnderTheSeedAndGrowingWithTheStream)
     std::vector<dealer::HistoryTick> ticks;
     ASSERT_TRUE(a.GetTicks(3223601, -1, -3, ticks));
     ASSERT_EQ(ticks.size(), 3u);
-    EXPECT_FLOAT_EQ(ticks.back().price, 1999.0f);
+    EXPECT_FLOAT_EQ(ticks.back().price, live);
     EXPECT_EQ(ticks.back().index, ticks[1].index + 1);
     std::vector<dealer::HistoryDay> days;
     ASSERT_TRUE(a.GetDays(3223601, dealer::History::TradingDayOf(start), -2, days));
     ASSERT_EQ(days.size(), 2u);
     EXPECT_EQ(days[0].day, dealer::History::TradingDayOf(start));
-    EXPECT_FLOAT_EQ(days[0].points.back().price, 1999.0f);
+    EXPECT_FLOAT_EQ(days[0].points.back().price, live);
     EXPECT_FLOAT_EQ(days[0].close, days[1].points.back().price);
+}
+
+// A dealer started again later (an hour, two days, on a Sunday) tells the
+// same history: the minutes they share, the day bars of the years before and
+// the time-sharing days are the same, and the newest bar ends at the live
+// price of its start. The
+// live price at a time does not depend on when the market started stepping.
+TEST(DealerHistory, TheSameHistoryAfterARestartEndingAtTheLivePrice)
+{
+    const uint32_t first = historytest::Utc(2024, 3, 13, 12, 30, 17);
+    for (uint32_t later : {first + 3600u, first + 86400u * 2 + 555u, first + 86400u * 11}) {
+        dealer::Market m1, m2;
+        ASSERT_TRUE(LoadMarket(m1, 7));
+        ASSERT_TRUE(LoadMarket(m2, 7));
+        dealer::History a(m1, 7, first), b(m2, 7, later);
+        // The first dealer runs on to the second one's start.
+        for (uint32_t t = first; t <= later; t += later - first > 7200 ? 997u : 7u) {
+            m1.Step(t);
+            double bid = 0, ask = 0;
+            uint32_t when = 0;
+            ASSERT_TRUE(m1.CurrentQuote(3223601, bid, ask, when));
+            a.OnQuote(3223601, bid, 1, t);
+        }
+        m1.Step(later);
+        m2.Step(later);
+        double bid1 = 0, bid2 = 0, ask = 0;
+        uint32_t when = 0;
+        ASSERT_TRUE(m1.CurrentQuote(3223601, bid1, ask, when));
+        ASSERT_TRUE(m2.CurrentQuote(3223601, bid2, ask, when));
+        EXPECT_EQ(bid1, bid2) << "the live price at " << later;
+        a.OnQuote(3223601, bid1, 1, later);
+
+        // Minutes both hold: every one of them alike.
+        std::vector<dealer::HistoryBar> x, y;
+        ASSERT_TRUE(a.GetBars(3223601, 35, 0, later, -3000, x));
+        ASSERT_TRUE(b.GetBars(3223601, 35, 0, later, -3000, y));
+        ASSERT_EQ(x.size(), y.size());
+        ASSERT_FALSE(y.empty());
+        size_t differ = 0;
+        for (size_t i = 0; i < x.size(); ++i) differ += std::memcmp(&x[i], &y[i], sizeof x[i]) != 0;
+        EXPECT_EQ(differ, 0u) << "of " << x.size() << " minutes up to " << later;
+        if (dealer::IsTradedMinute("XAUUSD", (later / 60u + 1u) * 60u)) {
+            EXPECT_FLOAT_EQ(y.back().close, float(bid2)) << "the history ends at the live price";
+        } else {
+            // At the weekend the history ends at Friday's close and the
+            // quotes around the clock move only a little from it.
+            EXPECT_NEAR(y.back().close / bid2, 1.0, 0.03) << "a weekend's quiet quotes";
+        }
+
+        // Day bars: the years before and the days of the minutes alike.
+        ASSERT_TRUE(a.GetBars(3223601, 5, 0, later, -2000, x));
+        ASSERT_TRUE(b.GetBars(3223601, 5, 0, later, -2000, y));
+        ASSERT_EQ(x.size(), 2000u);
+        ASSERT_EQ(y.size(), x.size());
+        differ = 0;
+        for (size_t i = 0; i < x.size(); ++i) differ += std::memcmp(&x[i], &y[i], sizeof x[i]) != 0;
+        EXPECT_EQ(differ, 0u) << "of the day bars up to " << later;
+        // The recent days move at the size of the older ones: no leap at
+        // the seam between them.
+        double older = 0, recent = 0;
+        for (size_t i = 1; i + 15 < y.size(); ++i) older += std::fabs(std::log(y[i].close / y[i - 1].close));
+        for (size_t i = y.size() - 15; i < y.size(); ++i) recent += std::fabs(std::log(y[i].close / y[i - 1].close));
+        older /= double(y.size() - 16);
+        recent /= 15.0;
+        EXPECT_LT(recent, older * 3) << "recent daily move " << recent << " against " << older;
+        for (const auto& bar : y) {
+            ASSERT_GE(bar.close, 1000.0f);
+            ASSERT_LE(bar.close, 3000.0f);
+        }
+
+        std::vector<dealer::HistoryDay> dx, dy;
+        const uint32_t day = dealer::History::TradingDayOf(later);
+        ASSERT_TRUE(a.GetDays(3223601, day, -3, dx));
+        ASSERT_TRUE(b.GetDays(3223601, day, -3, dy));
+        ASSERT_EQ(dx.size(), dy.size());
+        for (size_t i = 0; i < dx.size(); ++i) {
+            EXPECT_EQ(dx[i].day, dy[i].day);
+            EXPECT_FLOAT_EQ(dx[i].close, dy[i].close);
+            ASSERT_EQ(dx[i].points.size(), dy[i].points.size()) << i;
+            for (size_t k = 0; k < dx[i].points.size(); ++k) ASSERT_FLOAT_EQ(dx[i].points[k].price, dy[i].points[k].price);
+        }
+    }
 }
 
 TEST(DealerHistory, TimeSharingDaysFollowTheSessionsAndSkipWeekendsAndHolidays)

@@ -186,6 +186,24 @@ TEST(QuoteServerWire, LoginDictionaryPageAndSubscribedStream)
     EXPECT_EQ(page.rows[1].nCodeId, 0x00313231u);
     EXPECT_GT(page.rows[0].fBuy, page.rows[0].fSell); // the customer buys at the ask
 
+    // The same class by the last price (column 1), rising then falling: the
+    // dealer orders a page by the column and direction the board sorts by.
+    for (int16_t order : {int16_t(1), int16_t(2)}) {
+        tagKMarketRequest byPrice{10, 0x080302, 1, order, 0, 50, 0};
+        ASSERT_TRUE(c.SendFrame(kdata::kCmdMarketReq, 10, kdata::EncodeMarketRequest(byPrice)));
+        ASSERT_TRUE(ReceiveCommand(c, kdata::kCmdMarketPage, f));
+        kdata::MarketPage sorted;
+        ASSERT_TRUE(kdata::DecodeMarketPage(f.payload, sorted));
+        ASSERT_GE(sorted.rows.size(), 5u);
+        for (size_t i = 1; i < sorted.rows.size(); ++i) {
+            if (order == 1) {
+                EXPECT_LE(sorted.rows[i - 1].fPrice, sorted.rows[i].fPrice) << i;
+            } else {
+                EXPECT_GE(sorted.rows[i - 1].fPrice, sorted.rows[i].fPrice) << i;
+            }
+        }
+    }
+
     std::vector<uint8_t> sub;
     ASSERT_TRUE(kdata::EncodeSubscription({3223601u, 0x00313131u}, sub));
     ASSERT_TRUE(c.SendFrame(kdata::kCmdSubscribe, 0, sub));

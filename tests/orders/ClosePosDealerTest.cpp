@@ -407,7 +407,7 @@ TEST_F(ClosePosDealerTest, StopsAreSetChangedAndTheDealerClosesWhenThePriceCross
     EXPECT_EQ(OrdersShownBoxes()[0], LoadLangText(kSlTextNothing));
 
     // Tight levels around the sale price now (a fresh sell opens at it): the
-    // walk crosses one of them within a few steps. When the machine is slow
+    // walk (some 0.75 a minute for gold) crosses one of them within seconds. When the machine is slow
     // the walk may cross one before the request arrives, and the dealer
     // refuses a level already crossed: then again around the new price.
     int code = -1;
@@ -419,8 +419,8 @@ TEST_F(ClosePosDealerTest, StopsAreSetChangedAndTheDealerClosesWhenThePriceCross
         auto probe = OpenPosition(2, u"0.10");
         ASSERT_TRUE(probe);
         const double bid = probe->openprice;
-        d->m_editStopLoss.SetWindowText(CString(FormatW(u"%.2f", bid - 2.5)));
-        d->m_editTakeProfit.SetWindowText(CString(FormatW(u"%.2f", bid + 2.5)));
+        d->m_editStopLoss.SetWindowText(CString(FormatW(u"%.2f", bid - 0.3)));
+        d->m_editTakeProfit.SetWindowText(CString(FormatW(u"%.2f", bid + 0.3)));
         d->OnSubmit();
         ASSERT_TRUE(WaitState(d->m_nState, 2));
         code = d->m_nResultCode;

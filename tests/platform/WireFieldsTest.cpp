@@ -118,6 +118,13 @@ TEST(WireRecords, EncodeToTheProtocolsBytesAndDecodeBack)
     s.presetVolumes = {0.5, 2};
     s.range2 = 21;
     s.range3 = 22;
+    s.marginStopout = 23;
+    s.marginHedged = 24;
+    s.holidayMarginInitial = 25;
+    s.holidayMarginMaintenance = 26;
+    s.holidayMarginStopout = 27;
+    s.holidayMarginHedged = 28;
+    s.threeDaySwapDay = 3;
 
     Page<Deal> deals;
     deals.finished = 1;
@@ -211,7 +218,10 @@ TEST(WireRecords, EncodeToTheProtocolsBytesAndDecodeBack)
          // the lot choices: a one-byte count, then each
          "02" "000000000000e03f" "0000000000000040"
          // the ranges of the accounts' other range types
-         "1500" "1600"},
+         "1500" "1600"
+         // stop-out, hedged, holiday initial, maintenance, stop-out and
+         // hedged margins, the three-day swap day
+         "17000000" "1800" "19000000" "1a000000" "1b000000" "1c00" "03"},
         {"page of deals", [&] { return EncodeAndRoundTrip(deals); },
          "010000000200000003000000020004000000050000000607080100530000000000000000f03f00000000000000400000"
          "0000000008400000000000001040000000000000144000000000000018400000000000001c4000000000000020400900"

@@ -6,6 +6,7 @@
 #include "dealer/FrameServer.h"
 #include "dealer/Market.h"
 #include "dealer/TradeGateway.h"
+#include "platform/SessionCommands.h"
 #include "platform/TradeProtocol.h"
 
 #include <asio/executor_work_guard.hpp>
@@ -423,3 +424,78 @@ TEST_F(GatewayTest, MessageServerPushesNotices)
 }
 
 } // namespace
+
+// The symbol list carries each product's stop distance, its hedged and
+// holiday margins and its three-day swap day as the client decodes them, and
+// the gateway keeps the stop distance it announces.
+TEST_F(GatewayTest, SymbolsCarryStopDistanceHolidayAndHedgedMarginAndTheTripleSwapDay)
+{
+    LoopbackClient c;
+    LoginInfo info;
+    ASSERT_TRUE(Login(c, "demo01", "Demo#2024", info));
+    // The list comes in chunks, each asked for from where the last ended.
+    std::vector<uint8_t> blob;
+    for (int chunk = 0; chunk < 100; ++chunk) {
+        Request(c, kReqGroupSymbols, Encode(PageReq{0, uint32_t(blob.size())}));
+        wire::Frame f;
+        ASSERT_TRUE(Next(c, kCmdGroupSymbolList, f));
+        BlobPage page;
+        ASSERT_TRUE(Decode(f.payload, page));
+        blob.insert(blob.end(), page.bytes.begin(), page.bytes.end());
+        if (page.finished) break;
+    }
+    std::vector<RAVN5_DATA_SYMBOL> symbols;
+    ASSERT_TRUE(ravn5::DecodeSymbolListBlob(blob.data(), blob.size(), true, symbols));
+    auto find = [&](const char16_t* name) -> const RAVN5_DATA_SYMBOL* {
+        for (const RAVN5_DATA_SYMBOL& s : symbols)
+            if (s.Name == CString(name)) return &s;
+        return nullptr;
+    };
+    struct Want
+    {
+        const char16_t* name;
+        DWORD stopLevel;
+        int holidayPercent;
+        BYTE tripleSwapDay;
+    };
+    for (const Want& w : {Want{u"XAUUSD", 0, 200, 3}, Want{u"XAGUSD", 50, 200, 3}, Want{u"EURUSD", 30, 150, 3},
+                          Want{u"UKOIL", 10, 200, 5}, Want{u"US500", 5, 200, 5}}) {
+        const RAVN5_DATA_SYMBOL* s = find(w.name);
+        ASSERT_TRUE(s) << CString(w.name).ToUtf8();
+        const std::string what = CString(w.name).ToUtf8();
+        EXPECT_EQ(s->StopLevel, w.stopLevel) << what;
+        ASSERT_GT(s->marginInitial, 0u) << what;
+        EXPECT_NEAR(double(s->holidayMarginInitial), s->marginInitial * w.holidayPercent / 100.0, 1.0) << what;
+        EXPECT_EQ(s->holidayMarginMaintenance, s->holidayMarginInitial) << what;
+        EXPECT_EQ(s->marginStopout, s->marginInitial / 2) << what;
+        // The gateway holds the full margin on both legs of a hedge.
+        EXPECT_EQ(s->marginHedged, 100) << what;
+        EXPECT_EQ(s->holidayMarginHedged, 100) << what;
+        EXPECT_EQ(s->ThreeDaySwapDay, w.tripleSwapDay) << what;
+    }
+
+    // Silver keeps stops 50 points (0.050) from the market: 49 points is
+    // refused, 50 accepted.
+    const dealer::Product* silver = market.FindBySymbol("XAGUSD");
+    ASSERT_TRUE(silver);
+    double bid = 0, ask = 0;
+    uint32_t t = 0;
+    ASSERT_TRUE(market.CurrentQuote(silver->codeId, bid, ask, t));
+    Order o;
+    o.symbol = "XAGUSD";
+    o.dr = 1;
+    o.type = kOrderLimit;
+    o.volume = 0.1;
+    o.price = std::round((bid - 0.5) * 1000) / 1000; // a buy limit below the market rests
+    o.sl = o.price - 0.049;
+    Request(c, kReqPendOrder, Encode(o));
+    EXPECT_EQ(Response(c).ret, kRetInvalidStops);
+    o.sl = 0;
+    o.tp = o.price + 0.049;
+    Request(c, kReqPendOrder, Encode(o));
+    EXPECT_EQ(Response(c).ret, kRetInvalidStops);
+    o.sl = o.price - 0.050;
+    o.tp = o.price + 0.050;
+    Request(c, kReqPendOrder, Encode(o));
+    EXPECT_EQ(Response(c).ret, kRetOk);
+}
