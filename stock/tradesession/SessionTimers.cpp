@@ -13,7 +13,6 @@
 #include "win/Window.h"
 #include "platform/ZqConSession.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -51,7 +50,6 @@ void CSessionStateMachine::OnTimer(UINT_PTR id)
         break;
     case TIMER_MSG_RECONNECT:
         --m_nMsgReconnectCountdown;
-        std::printf("### reconnect %d\n", m_nMsgReconnectCountdown);
         if (m_nMsgReconnectCountdown <= 0) {
             m_timers.Stop(TIMER_MSG_RECONNECT);
             ConnectMsgSession();

@@ -4,8 +4,6 @@
 #include "tradesession/TradeStartParam.h"
 #include "win/AppFolder.h"
 
-#include <cstdio>
-
 namespace {
 
 TradeSoundPlayer& SoundPlayer()
@@ -20,8 +18,6 @@ void SetTradeSoundPlayer(TradeSoundPlayer player) { SoundPlayer() = std::move(pl
 
 void PlayTradeSound(int soundId, LPCTSTR fileName)
 {
-    std::printf("play %d\n", soundId);
-    std::fflush(stdout);
     tagTradeStartParam* param = GetTradeStartParam();
     param->nCurrentSound = soundId;
     if (!param->nSoundSwitch || !fileName) return;
