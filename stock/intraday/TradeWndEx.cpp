@@ -642,6 +642,7 @@ void CTradeWndEx::OnDraw(int nLayer, CDC* pDC)
     for (int i = 0; i < 6; ++i) {
         pDC->SetTextColor(cm->GetColor(kRoleLabel));
         rc = m_rcGridLabel[i];
+        rc.right = std::max(rc.right, valueLeft[i % 2] - 2);
         pDC->DrawText(LoadLangText(labels[i]), &rc, one | DT_LEFT);
         CString v;
         COLORREF c = cm->GetColor(174);
