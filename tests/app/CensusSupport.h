@@ -38,15 +38,7 @@ inline std::vector<CString> g_opened;
 inline void RecordOpen(const CString& target) { g_opened.push_back(target); }
 
 // Lets the posted messages of a command and of what it posts in turn run.
-inline void Settle()
-{
-    for (int round = 0; round < 4; ++round) {
-        bool done = false;
-        QMetaObject::invokeMethod(
-            qApp, [&done] { done = true; }, Qt::QueuedConnection);
-        WaitUntil([&] { return done; }, 5000);
-    }
-}
+inline void Settle() { LoggedInProgram::Settle(4); }
 
 // What the frame shows, apart from painted content that moves with the
 // quotes: the visible windows and controls, the page's layout and the

@@ -127,12 +127,15 @@ public:
     }
 
     CMainFrame* Frame() const { return m_app ? m_app->GetMainWnd() : nullptr; }
-    // Lets what the last step queued run (posted messages, repaints).
-    static void Settle()
+    // Lets what the last step queued run (posted messages, repaints); more
+    // rounds let what those post in turn run too.
+    static void Settle(int rounds = 1)
     {
-        bool done = false;
-        QMetaObject::invokeMethod(qApp, [&done] { done = true; }, Qt::QueuedConnection);
-        testsupport::WaitUntil([&] { return done; }, 5000);
+        for (int round = 0; round < rounds; ++round) {
+            bool done = false;
+            QMetaObject::invokeMethod(qApp, [&done] { done = true; }, Qt::QueuedConnection);
+            testsupport::WaitUntil([&] { return done; }, 5000);
+        }
     }
     // The button the box hook presses from now on (1 OK or yes, 2 cancel or no).
     void AnswerBoxesWith(int answer) { s_nAnswer = answer; }
