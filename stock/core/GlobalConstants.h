@@ -92,6 +92,11 @@ extern const char g_szApplicationId[];
 // fill them.
 // Column titles of the hot-key grid (filled by the hot-key dialog).
 extern CString g_strHotKeyGridTitles[2];
+// The names the two default indicator lists hold, in their order; the
+// intraday charts offer the same names.
+inline constexpr const char16_t* kDefaultIndicatorNames[] = {u"VOL", u"MACD", u"KD",  u"KDJ",   u"OBV",
+                                                            u"RSI", u"W&R",  u"LW&R", u"PSY", u"ASI",
+                                                            u"ROC", u"B3612", u"BIAS"};
 // The two default indicator lists (filled at start-up).
 extern std::vector<CString> g_lstIndicatorMenu1;
 extern std::vector<CString> g_lstIndicatorMenu2;

@@ -25,7 +25,7 @@ bool NearZero(double v, double e) { return v > -e && v < e; }
 
 CFenShiWnd::CFenShiWnd() : CIntradayPaneChart(CHART_FENSHI), m_pSeries(std::make_unique<tagUptrendSeries>())
 {
-    m_defaultIndicators = {u"VOL", u"MACD", u"KDJ", u"RSI"};
+    m_defaultIndicators.assign(std::begin(kDefaultIndicatorNames), std::end(kDefaultIndicatorNames));
     for (tagUptrendDay& d : m_pSeries->days) {
         d.points.assign(tagUptrendDay::kStoreCapacity, tagUptrendPoint{0, 0, 0, 0, 0});
         d.nCapacity = tagUptrendDay::kStoreCapacity;

@@ -21,7 +21,7 @@
 CTickWnd::CTickWnd() : CIntradayPaneChart(CHART_TICK)
 {
     m_bShownPaneKeepsIndicator = true;
-    m_defaultIndicators = {u"VOL", u"MACD", u"KDJ", u"RSI"};
+    m_defaultIndicators.assign(std::begin(kDefaultIndicatorNames), std::end(kDefaultIndicatorNames));
     m_ticks.buffer.assign(2048, tagTick{});
     m_ticks.nCapacity = 2048;
     m_bAskLine = m_bBidLine = 1;

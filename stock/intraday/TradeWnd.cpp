@@ -41,6 +41,10 @@ void CTradeWnd::RecalcLayout()
 
 void CTradeWnd::SetActive(BOOL bActive)
 {
+    // The page activates the strip again on every refresh of the stores, and
+    // each tick answer is such a refresh: asking again would loop for ever.
+    if (bActive == m_bActive) return;
+    m_bActive = bActive;
     m_priceWnd.SetActive(bActive);
     m_marketWnd.SetActive(bActive);
     m_listWnd.SetActive(bActive);

@@ -29,6 +29,9 @@ public:
     void RecalcLayout();
 
     DWORD m_nCode = 0;
+    // Active from the first activation on: the widgets keep themselves
+    // current from the data changes, so a second activation asks for nothing.
+    BOOL m_bActive = FALSE;
     CPriceWnd m_priceWnd;
     CMarketWnd m_marketWnd;
     CFenBiWnd m_listWnd;

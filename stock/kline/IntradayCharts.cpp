@@ -1,6 +1,7 @@
 #include "kline/IntradayCharts.h"
 
 #include "core/Config.h"
+#include "core/GlobalConstants.h"
 #include "widgets/VirtualScreen.h"
 
 #include <algorithm>
@@ -38,8 +39,7 @@ class CLeastIntradayChart : public IIntradayChart
 public:
     explicit CLeastIntradayChart(int nKind) : m_nKind(nKind)
     {
-        m_defaultIndicators = nKind == INTRADAY_FENSHI ? std::vector<CString>{u"VOL", u"MACD", u"KDJ", u"RSI"}
-                                                       : std::vector<CString>{u"VOL"};
+        m_defaultIndicators.assign(std::begin(kDefaultIndicatorNames), std::end(kDefaultIndicatorNames));
     }
 
     void OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight) override

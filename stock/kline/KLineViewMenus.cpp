@@ -15,6 +15,7 @@
 #include "win/PopupWindow.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -82,21 +83,25 @@ std::vector<tagChartMenuItem> PaneItems(int current)
 // The formulas a chart offers, from the main view's list menu; a filter (an
 // intraday chart's default list) keeps only the built-in formulas it names,
 // since an intraday chart computes no other, and every user formula.
+// Whether an intraday chart takes the indicator of a menu item's text: a
+// name of its default list or a user formula. Without a filter (the K-line
+// chart) every indicator is taken.
+bool ChartTakes(const CString& text, const std::vector<CString>* filter)
+{
+    if (!filter) return true;
+    const int blank = text.Find(u' ');
+    const CString name = blank < 0 ? text : text.Left(blank);
+    const CFormularContent* f = CData::GetInstance()->m_kline.FindFormula(name);
+    return !f || f->m_block.systemFlag == 0 || std::find(filter->begin(), filter->end(), name) != filter->end();
+}
+
 std::vector<tagChartMenuItem> IndicatorList(const std::vector<CString>* filter)
 {
     MenuItems built(1);
     CMainView::BuildIndicatorListMenu(built, 0, filter);
     std::vector<tagChartMenuItem> items;
-    for (const tagMenuItem& m : built[0].subItems) {
-        if (filter) {
-            const int blank = m.strText.Find(u' ');
-            const CString name = blank < 0 ? m.strText : m.strText.Left(blank);
-            const CFormularContent* f = CData::GetInstance()->m_kline.FindFormula(name);
-            if (f && f->m_block.systemFlag != 0 && std::find(filter->begin(), filter->end(), name) == filter->end())
-                continue;
-        }
-        items.push_back(Item(m.nId, m.strText));
-    }
+    for (const tagMenuItem& m : built[0].subItems)
+        if (ChartTakes(m.strText, filter)) items.push_back(Item(m.nId, m.strText));
     if (items.empty()) {
         tagChartMenuItem none = Item(kIndicatorListFirst, LoadLangText(4172));
         none.bEnabled = false;
@@ -165,6 +170,22 @@ tagChartMenuItem CategoryPopup(UINT title, uint8_t first, uint8_t second, const 
     const uint8_t mode[2] = {first, second};
     CMainView::BuildIndicatorCategoryMenu(built, 0, mode, LoadLangText(title), filter);
     std::vector<tagChartMenuItem> items = ChartItemsOf(built[0].subItems);
+    // An intraday chart lists only what it takes: a category left with
+    // nothing shows greyed.
+    if (filter)
+        for (tagChartMenuItem& category : items) {
+            if (category.sub.empty()) continue;
+            std::erase_if(category.sub, [&](const tagChartMenuItem& it) {
+                return it.sub.empty() && it.nId != 0 && !ChartTakes(it.strText, filter);
+            });
+            if (category.sub.empty()) {
+                category.nId = 0;
+                category.bEnabled = false;
+            }
+        }
+    std::erase_if(items, [&](const tagChartMenuItem& it) {
+        return filter && it.sub.empty() && it.nId != 0 && it.nId != UINT(-1) && !ChartTakes(it.strText, filter);
+    });
     if (items.empty()) {
         tagChartMenuItem none = Item(kIndicatorListFirst, LoadLangText(title));
         none.bEnabled = false;
@@ -358,12 +379,24 @@ void CKLineView::ApplyIndicatorMenuCommand(UINT nId)
 {
     IIntradayChart* intraday = CurrentIntraday();
     if (m_nChartMode == CHART_MODE_DETAIL_LIST) return;
-    const std::vector<tagChartMenuItem> list = IndicatorList(intraday ? &intraday->m_defaultIndicators : nullptr);
-    for (const tagChartMenuItem& it : list) {
-        if (it.nId != nId || !it.bEnabled) continue;
-        const int blank = it.strText.Find(u' ');
-        SetIndicatorByName(blank < 0 ? it.strText : it.strText.Left(blank));
-        return;
+    // The command comes from one of the indicator popups the mode's menu
+    // shows (a category or the list): the same popups are built to read the
+    // chosen item's text.
+    const std::vector<CString>* filter = intraday ? &intraday->m_defaultIndicators : nullptr;
+    const std::vector<tagChartMenuItem> popups = {
+        CategoryPopup(6068, 1, 0, filter), CategoryPopup(6069, 0, 0, filter), CategoryPopup(6070, 0, 1, filter),
+        Popup(LoadLangText(4172), IndicatorList(filter))};
+    std::function<const tagChartMenuItem*(const std::vector<tagChartMenuItem>&)> find =
+        [&](const std::vector<tagChartMenuItem>& items) -> const tagChartMenuItem* {
+        for (const tagChartMenuItem& it : items) {
+            if (it.nId == nId && it.sub.empty() && it.bEnabled) return &it;
+            if (const tagChartMenuItem* inner = find(it.sub)) return inner;
+        }
+        return nullptr;
+    };
+    if (const tagChartMenuItem* it = find(popups)) {
+        const int blank = it->strText.Find(u' ');
+        SetIndicatorByName(blank < 0 ? it->strText : it->strText.Left(blank));
     }
 }
 

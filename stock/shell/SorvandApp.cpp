@@ -54,8 +54,6 @@ namespace {
 CSorvandApp* g_pApp = nullptr;
 constexpr const char* kVersion = "5.0.0";
 constexpr const char16_t* kDefaultWndClass = u"B11A6AC2-8CCD-49ad-A021-CD18669B7685";
-constexpr const char16_t* kIndicators[] = {u"VOL", u"MACD", u"KD",  u"KDJ", u"OBV",   u"RSI", u"W&R",
-                                           u"LW&R", u"PSY", u"ASI", u"ROC", u"B3612", u"BIAS"};
 
 void ChooseDailyLog()
 {
@@ -168,8 +166,8 @@ BOOL CSorvandApp::InitInstance()
     WriteLog(1, u"6...");
     CColorManager::GetInstance();
     WriteLog(1, u"7...");
-    g_lstIndicatorMenu1.assign(std::begin(kIndicators), std::end(kIndicators));
-    g_lstIndicatorMenu2.assign(std::begin(kIndicators), std::end(kIndicators));
+    g_lstIndicatorMenu1.assign(std::begin(kDefaultIndicatorNames), std::end(kDefaultIndicatorNames));
+    g_lstIndicatorMenu2.assign(std::begin(kDefaultIndicatorNames), std::end(kDefaultIndicatorNames));
     WriteLog(1, u"7.5...");
     CreateEarlyWindows();
     PumpEarlyMessages();

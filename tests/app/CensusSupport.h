@@ -94,6 +94,14 @@ inline Picture TakePicture(CMainFrame* frame)
                 for (const CString& name : k->m_kline.GetMainIndicatorNames()) p.content += name.ToUtf8() + ",";
                 for (const auto& sub : k->m_kline.m_subIndicators)
                     if (sub) p.content += sub->strName.ToUtf8() + ";";
+                // The intraday charts' indicators, as their titles show them.
+                for (IIntradayChart* intraday : {k->m_pFenShi.get(), k->m_pTick.get()}) {
+                    if (!intraday) continue;
+                    std::vector<CString> overlays;
+                    intraday->GetMainOverlayNames(overlays);
+                    p.content += "/" + intraday->GetSelectedIndicatorName().ToUtf8() + "+";
+                    for (const CString& name : overlays) p.content += name.ToUtf8() + ",";
+                }
                 p.content += "|";
             }
     }

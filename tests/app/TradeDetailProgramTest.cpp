@@ -7,6 +7,7 @@
 #include "intraday/FenbiView.h"
 #include "intraday/TradeWnd.h"
 #include "kline/KLineView.h"
+#include "marketdata/Data.h"
 #include "marketdata/State.h"
 #include "shell/LayoutManager.h"
 #include "shell/MainView.h"
@@ -78,6 +79,16 @@ TEST(TradeDetailProgram, TheChartsTradePanelShowsThePriceLadder)
         }
     // The ladder fills with the product's prices as quotes come.
     EXPECT_TRUE(WaitUntil([&] { return !prices.m_firstSide[0].m_strText.IsEmpty(); }, 10000));
+    // Each tick answer refreshes the stores; the strip's list, live already,
+    // asks the dealer for nothing more (it once asked again at each refresh,
+    // and each answer brought the next refresh).
+    ASSERT_TRUE(WaitUntil([&] { return strip->m_listWnd.m_nCount > 0; }, 10000));
+    const int request = strip->m_listWnd.m_nRequestId;
+    for (int i = 0; i < 3; ++i) {
+        CData::GetInstance()->m_marketData.NotifyObservers(DC_REFRESH_ALL, LPARAM(-1));
+        LoggedInProgram::Settle(2);
+    }
+    EXPECT_EQ(strip->m_listWnd.m_nRequestId, request);
     // The buttons are hit where they stand on the chart page.
     const CPoint c = chart->m_host.GetWndRect(&prices.m_firstSide[0]).CenterPoint();
     const CPoint host = chart->m_host.WndToHost(&prices, c);

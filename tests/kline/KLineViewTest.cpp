@@ -23,6 +23,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <string>
 #include <cstring>
 
 using namespace klinetest;
@@ -508,27 +510,38 @@ TEST_F(ChartViewTest, ContextMenusOfferTheIndicatorCategories)
     ASSERT_TRUE(menu);
     for (UINT title : {6068u, 6069u, 6070u}) EXPECT_NE(PopupTitled(*menu, LoadLangText(title)), nullptr) << title;
     // A sub-chart formula sits in the sub-chart category as an indicator command.
-    CPngMenu* sub = PopupTitled(*menu, LoadLangText(6069));
-    ASSERT_NE(sub, nullptr);
-    std::vector<UINT> commands;
+    // Formula name -> the command of its item in a category popup (the
+    // indicator list's own commands start at 45000).
+    std::map<std::string, UINT> commands;
     std::function<void(CPngMenu&)> walk = [&](CPngMenu& m) {
         for (int i = 0; i < m.GetItemCount(); ++i) {
             tagPNGMENUITEM* it = m.GetItem(i);
             if (it->nKind == 2 && it->pSubMenu) walk(*it->pSubMenu);
-            if (it->nKind == 0 && it->bEnabled) commands.push_back(it->nId);
+            if (it->nKind == 0 && it->bEnabled && it->nId >= 41000 && it->nId < 45000)
+                commands[it->strText.Left(it->strText.Find(u' ')).ToUtf8()] = it->nId;
         }
     };
-    walk(*sub);
-    ASSERT_FALSE(commands.empty());
-    for (UINT id : commands) EXPECT_TRUE(id >= 41000 && id <= 50000) << id;
+    walk(*menu);
+    // The sub-chart formulas sit in a category; choosing one puts it on the chart.
+    ASSERT_TRUE(commands.count("KDJ"));
+    view->OnChartCommand(commands["KDJ"]);
+    EXPECT_EQ(view->m_kline.GetCurrentSubIndicatorName(), CString(u"KDJ"));
 
-    // The time-sharing chart offers the sub-chart and featured categories.
+    // The time-sharing chart offers the sub-chart and featured categories,
+    // with only the formulas it takes: its default names and user formulas.
     view->SetChartMode(CHART_MODE_FENSHI);
     menu = view->BuildChartContextMenu();
     ASSERT_TRUE(menu);
     EXPECT_EQ(PopupTitled(*menu, LoadLangText(6068)), nullptr);
     EXPECT_NE(PopupTitled(*menu, LoadLangText(6069)), nullptr);
     EXPECT_NE(PopupTitled(*menu, LoadLangText(6070)), nullptr);
+    commands.clear();
+    walk(*menu);
+    EXPECT_FALSE(commands.count("BOLL")) << "a system formula outside the default names does nothing there";
+    ASSERT_TRUE(commands.count("MACD"));
+    view->OnChartCommand(commands["MACD"]);
+    IIntradayChart* fenshi = view->m_pFenShi.get();
+    EXPECT_TRUE(fenshi->GetSelectedIndicatorName() == u"MACD" || fenshi->GetMainIndicatorName() == u"MACD");
     for (CFormularContent* f : store.GetFormulaList()) store.RemoveFormula(f);
 }
 
