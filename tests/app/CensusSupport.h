@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -128,6 +129,21 @@ inline std::uintmax_t LogSize()
     return ec ? 0 : n;
 }
 
+// Whether a line written after the offset came from this (the windows')
+// thread: the network threads log on their own time, not for the command.
+inline bool LoggedHereSince(std::uintmax_t offset)
+{
+    std::ifstream in(GetLogFileName().ToUtf8(), std::ios::binary);
+    if (!in) return false;
+    in.seekg(std::streamoff(offset));
+    char tag[32];
+    std::snprintf(tag, sizeof tag, ":0x%x] ", unsigned(GetCurrentThreadId()));
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find(tag) != std::string::npos) return true;
+    return false;
+}
+
 
 // What one action did, seen as a person sees it.
 inline std::string Observe(LoggedInProgram& program, CMainFrame* frame, const std::function<void()>& act)
@@ -144,7 +160,7 @@ inline std::string Observe(LoggedInProgram& program, CMainFrame* frame, const st
     if (seen.popups > 0) return "pop-up menu";
     if (!g_opened.empty()) return "opens " + g_opened.front().ToUtf8();
     if (!(TakePicture(frame) == before)) return "view, window or look changed";
-    if (LogSize() != logBefore) return "LOG LINE ONLY";
+    if (LoggedHereSince(logBefore)) return "LOG LINE ONLY";
     return "NOTHING";
 }
 
