@@ -827,6 +827,81 @@ void CIntradayPaneChart::PlaceDrawnObjects(std::vector<IKLineDrawingManager::tag
     }
 }
 
+void CIntradayPaneChart::SetDrawingManagers(CFenShiDrawLineMgr* const (&mgrs)[kChartPaneCount])
+{
+    for (int i = 0; i < kChartPaneCount; ++i) {
+        m_pDrawMgr[i] = mgrs[i];
+        if (m_pDrawMgr[i]) {
+            for (const auto& o : m_keptDrawings[i]) m_pDrawMgr[i]->AddObject(o);
+            m_keptDrawings[i].clear();
+        }
+    }
+}
+
+void CIntradayPaneChart::RunDrawingCommand(UINT nId)
+{
+    for (CFenShiDrawLineMgr* m : m_pDrawMgr) {
+        if (!m) continue;
+        if (nId == 727) m->DeleteSelected();
+        if (nId == 729) m->DeleteAll();
+        // Only the pane that holds the selected object opens its dialog.
+        if (nId == 728 && m->ShowProperties()) return;
+    }
+}
+
+void CIntradayPaneChart::SetDrawColour(COLORREF colour)
+{
+    for (CFenShiDrawLineMgr* m : m_pDrawMgr)
+        if (m) m->SetDrawColour(colour);
+}
+
+void CIntradayPaneChart::LoadDrawings(DWORD nCodeId)
+{
+    for (CFenShiDrawLineMgr* m : m_pDrawMgr)
+        if (m) m->LoadDrawings(nCodeId);
+}
+
+BOOL CIntradayPaneChart::DrawingsSetCursor(CPoint pt)
+{
+    for (int i = 0; i < kChartPaneCount; ++i)
+        if (m_panes[i].nVisible && m_pDrawMgr[i] && m_pDrawMgr[i]->OnSetCursor(pt)) return TRUE;
+    return FALSE;
+}
+
+void CIntradayPaneChart::DrawingsMouseMove(CPoint pt)
+{
+    for (int i = 0; i < kChartPaneCount; ++i)
+        if (m_panes[i].nVisible && m_pDrawMgr[i]) m_pDrawMgr[i]->OnMouseMove(pt);
+}
+
+bool CIntradayPaneChart::DrawingsLButtonDown(CPoint pt)
+{
+    // Every pane sees the press (each ends what it was doing), any may take it.
+    bool taken = false;
+    for (int i = 0; i < kChartPaneCount; ++i)
+        if (m_panes[i].nVisible && m_pDrawMgr[i] && m_pDrawMgr[i]->OnLButtonDown(pt)) taken = true;
+    return taken;
+}
+
+void CIntradayPaneChart::DrawingsLButtonUp(CPoint pt)
+{
+    for (int i = 0; i < kChartPaneCount; ++i)
+        if (m_panes[i].nVisible && m_pDrawMgr[i]) m_pDrawMgr[i]->OnLButtonUp(pt);
+}
+
+bool CIntradayPaneChart::DrawingsRButtonUp(CPoint pt)
+{
+    for (int i = 0; i < kChartPaneCount; ++i)
+        if (m_panes[i].nVisible && m_pDrawMgr[i] && m_pDrawMgr[i]->OnRButtonUp(pt)) return true;
+    return false;
+}
+
+void CIntradayPaneChart::DrawDrawings(int nLayer, CDC* pDC)
+{
+    for (int k = 0; k < kChartPaneCount; ++k)
+        if (m_panes[k].nVisible && m_pDrawMgr[k]) m_pDrawMgr[k]->OnDraw(nLayer, pDC);
+}
+
 void CIntradayPaneChart::ShowSplitters()
 {
     if (!m_pScreen) return;

@@ -270,6 +270,14 @@ public:
     // The splitter bars in the skin's colour.
     void SetSplitterColours();
 
+    // ---- the drawing tools' managers of the five panes ----
+    // Takes them (not owned; null: none); objects a layout brought while a
+    // pane had no manager go to its new one.
+    void SetDrawingManagers(CFenShiDrawLineMgr* const (&mgrs)[kChartPaneCount]);
+    // The page's commands on drawn objects, for every pane's manager.
+    void RunDrawingCommand(UINT nId) override;
+    void SetDrawColour(COLORREF colour) override;
+
     // ---- state (read by the page and the tests) ----
     CFenShiDrawLineMgr* m_pDrawMgr[kChartPaneCount] = {}; // not owned; null: none
     BOOL m_bActive = FALSE;
@@ -317,6 +325,18 @@ protected:
     bool OnSharedKey(UINT nChar);
     // The cross-hair a left or right key moved: at (x, y), the mouse pointer put there too.
     void PlaceKeyCrossHair(double x, double y, CPoint pt);
+
+    // What the visible panes' drawing managers make of the mouse: the first
+    // cursor one sets, a press one takes (true), a release with its own menu
+    // (true); and their objects on layer 1 and their feedback (-1).
+    BOOL DrawingsSetCursor(CPoint pt);
+    void DrawingsMouseMove(CPoint pt);
+    bool DrawingsLButtonDown(CPoint pt);
+    void DrawingsLButtonUp(CPoint pt);
+    bool DrawingsRButtonUp(CPoint pt);
+    void DrawDrawings(int nLayer, CDC* pDC);
+    // Every manager reads the product's stored objects.
+    void LoadDrawings(DWORD nCodeId);
 
     // ---- the layout blob's shared records ----
     void WritePaneRecords(CLayoutBlobWriter& w, int32_t tag, int32_t headLen) const;

@@ -220,9 +220,7 @@ void CFenShiWnd::UpdateCursorInfoBox()
 
 BOOL CFenShiWnd::OnSetCursor(CPoint pt)
 {
-    for (int i = 0; i < kChartPaneCount; ++i)
-        if (m_panes[i].nVisible && m_pDrawMgr[i] && m_pDrawMgr[i]->OnSetCursor(pt)) return TRUE;
-    return FALSE;
+    return DrawingsSetCursor(pt);
 }
 
 void CFenShiWnd::OnMouseEnter() { m_bMouseInside = TRUE; }
@@ -236,8 +234,7 @@ void CFenShiWnd::OnMouseLeave()
 void CFenShiWnd::OnMouseMove(CPoint pt)
 {
     if (!HasSeries() || pt == m_ptMouse) return;
-    for (int i = 0; i < kChartPaneCount; ++i)
-        if (m_panes[i].nVisible && m_pDrawMgr[i]) m_pDrawMgr[i]->OnMouseMove(pt);
+    DrawingsMouseMove(pt);
     std::vector<CRect> rects;
     for (int k = 1; k < kChartPaneCount; ++k) {
         if (!m_panes[k].nVisible) continue;
@@ -269,9 +266,7 @@ void CFenShiWnd::OnLButtonDown(CPoint pt)
 {
     if (!HasSeries()) return;
     SelectIndicatorAt(pt.x, pt.y);
-    bool taken = false;
-    for (int i = 0; i < kChartPaneCount; ++i)
-        if (m_panes[i].nVisible && m_pDrawMgr[i] && m_pDrawMgr[i]->OnLButtonDown(pt)) taken = true;
+    const bool taken = DrawingsLButtonDown(pt);
     for (int k = 1; k < kChartPaneCount; ++k) {
         if (!m_panes[k].nVisible) continue;
         for (tagPaneHotSpot& spot : m_panes[k].hotSpots) {
@@ -293,8 +288,7 @@ void CFenShiWnd::OnLButtonDown(CPoint pt)
 
 void CFenShiWnd::OnLButtonUp(CPoint pt)
 {
-    for (int i = 0; i < kChartPaneCount; ++i)
-        if (m_panes[i].nVisible && m_pDrawMgr[i]) m_pDrawMgr[i]->OnLButtonUp(pt);
+    DrawingsLButtonUp(pt);
 }
 
 void CFenShiWnd::OnLButtonDblClk(CPoint pt)
@@ -345,8 +339,7 @@ void CFenShiWnd::OnRButtonDown(CPoint pt)
 void CFenShiWnd::OnRButtonUp(CPoint pt)
 {
     if (!HasSeries()) return;
-    for (int i = 0; i < kChartPaneCount; ++i)
-        if (m_panes[i].nVisible && m_pDrawMgr[i] && m_pDrawMgr[i]->OnRButtonUp(pt)) return;
+    if (DrawingsRButtonUp(pt)) return;
     if (m_pOwner) m_pOwner->ShowChartContextMenu(pt);
 }
 

@@ -89,9 +89,7 @@ void CFenShiWnd::SetSymbol(DWORD nCodeId, BOOL bKeepDrawings)
         m_points.clear();
         m_bFirstData = 0;
     }
-    if (!bKeepDrawings)
-        for (CFenShiDrawLineMgr* mgr : m_pDrawMgr)
-            if (mgr) mgr->LoadDrawings(nCodeId);
+    if (!bKeepDrawings) LoadDrawings(nCodeId);
     if (LoadData(TRUE, TRUE)) UpdateCursorInfoBox();
     Invalidate(0);
 }
@@ -409,10 +407,6 @@ COLORREF CFenShiWnd::GetPriceColour(double value, double reference) const
 
 // ---- panes and indicators -------------------------------------------------------
 
-void CFenShiWnd::SetDrawingManagers(CFenShiDrawLineMgr* const (&mgrs)[kChartPaneCount])
-{
-    for (int i = 0; i < kChartPaneCount; ++i) m_pDrawMgr[i] = mgrs[i];
-}
 
 void CFenShiWnd::RecalcLayout()
 {
@@ -677,28 +671,13 @@ void RegisterFenShiChart()
             if (nKind != INTRADAY_FENSHI) return nullptr;
             auto chart = std::make_unique<CFenShiWnd>();
             // The chart page's time-sharing chart draws with the drawing tools.
+            CFenShiDrawLineMgr* mgrs[kChartPaneCount] = {};
             for (int i = 0; i < kChartPaneCount; ++i)
-                if ((chart->m_ownedDrawMgrs[i] = NewFenShiDrawingManager(*chart, i)))
-                    chart->m_pDrawMgr[i] = chart->m_ownedDrawMgrs[i].get();
+                mgrs[i] = (chart->m_ownedDrawMgrs[i] = NewFenShiDrawingManager(*chart, i)).get();
+            chart->SetDrawingManagers(mgrs);
             return chart;
         },
         nullptr);
 }
 
-// The page's commands on drawn objects, for every pane's manager.
-void CFenShiWnd::RunDrawingCommand(UINT nId)
-{
-    for (CFenShiDrawLineMgr* m : m_pDrawMgr) {
-        if (!m) continue;
-        if (nId == 727) m->DeleteSelected();
-        if (nId == 729) m->DeleteAll();
-        // Only the pane that holds the selected object opens its dialog.
-        if (nId == 728 && m->ShowProperties()) return;
-    }
-}
 
-void CFenShiWnd::SetDrawColour(COLORREF colour)
-{
-    for (CFenShiDrawLineMgr* m : m_pDrawMgr)
-        if (m) m->SetDrawColour(colour);
-}

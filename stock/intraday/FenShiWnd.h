@@ -77,8 +77,6 @@ public:
     void RemoveMainIndicator(const CString& name);
     void SetMainIndicatorOverlay(BOOL bOn);
     void DeleteSelectedIndicator() override;
-    void RunDrawingCommand(UINT nId) override;
-    void SetDrawColour(COLORREF colour) override;
     void RecalcMainIndicator() override;
     void OnConfigChanged() override { OnColoursChanged(); }
     void OnColoursChanged();
@@ -86,8 +84,6 @@ public:
     void OnFormulasChanged();
     void InvalidateChart() override;
     void RecalcLayout() override;
-    // The drawing tools' managers of the five panes (not owned; null: none).
-    void SetDrawingManagers(CFenShiDrawLineMgr* const (&mgrs)[kChartPaneCount]);
 
     // ---- layout blob ----
     int CalcLayoutBlobSize() override { return CalcLayoutBlobSize(TRUE); }

@@ -200,9 +200,7 @@ BOOL CTickWnd::OnSetCursor(CPoint pt)
         ::SetCursor(LoadCursor(nullptr, IDC_SIZEWE));
         return TRUE;
     }
-    for (int i = 0; i < kChartPaneCount; ++i)
-        if (m_panes[i].nVisible && m_pDrawMgr[i] && m_pDrawMgr[i]->OnSetCursor(pt)) return TRUE;
-    return FALSE;
+    return DrawingsSetCursor(pt);
 }
 
 void CTickWnd::OnMouseEnter() { m_bMouseInside = TRUE; }
@@ -288,8 +286,7 @@ void CTickWnd::OnMouseMove(CPoint pt)
         for (const CRect& rc : rects) Invalidate(2, &rc);
         return;
     }
-    for (int i = 0; i < kChartPaneCount; ++i)
-        if (m_panes[i].nVisible && m_pDrawMgr[i]) m_pDrawMgr[i]->OnMouseMove(pt);
+    DrawingsMouseMove(pt);
     for (int k = 1; k < kChartPaneCount; ++k) {
         if (!m_panes[k].nVisible) continue;
         for (tagPaneHotSpot& spot : m_panes[k].hotSpots) {
@@ -357,9 +354,7 @@ void CTickWnd::OnLButtonDown(CPoint pt)
         return;
     }
     SelectIndicatorAt(pt.x, pt.y);
-    bool taken = false;
-    for (int i = 0; i < kChartPaneCount; ++i)
-        if (m_panes[i].nVisible && m_pDrawMgr[i] && m_pDrawMgr[i]->OnLButtonDown(pt)) taken = true;
+    const bool taken = DrawingsLButtonDown(pt);
     for (int k = 1; k < kChartPaneCount; ++k) {
         if (!m_panes[k].nVisible) continue;
         for (tagPaneHotSpot& spot : m_panes[k].hotSpots) {
@@ -400,8 +395,7 @@ void CTickWnd::OnLButtonUp(CPoint pt)
         m_bRubberBand = FALSE;
         return;
     }
-    for (int i = 0; i < kChartPaneCount; ++i)
-        if (m_panes[i].nVisible && m_pDrawMgr[i]) m_pDrawMgr[i]->OnLButtonUp(pt);
+    DrawingsLButtonUp(pt);
 }
 
 void CTickWnd::OnRButtonDown(CPoint pt)
@@ -412,9 +406,7 @@ void CTickWnd::OnRButtonDown(CPoint pt)
 
 void CTickWnd::OnRButtonUp(CPoint pt)
 {
-    if (HasTicks())
-        for (int i = 0; i < kChartPaneCount; ++i)
-            if (m_panes[i].nVisible && m_pDrawMgr[i] && m_pDrawMgr[i]->OnRButtonUp(pt)) return;
+    if (HasTicks() && DrawingsRButtonUp(pt)) return;
     if (m_pOwner) m_pOwner->ShowChartContextMenu(pt);
 }
 

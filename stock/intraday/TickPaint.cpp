@@ -76,8 +76,7 @@ void CTickWnd::OnDraw(int nLayer, CDC* pDC)
         return;
     case 1:
     case -1:
-        for (int k = 0; k < kChartPaneCount; ++k)
-            if (m_panes[k].nVisible && m_pDrawMgr[k]) m_pDrawMgr[k]->OnDraw(nLayer, pDC);
+        DrawDrawings(nLayer, pDC);
         return;
     case 2:
         DrawRubberBand(pDC, c);

@@ -89,9 +89,7 @@ void CTickWnd::SetSymbol(DWORD nCodeId, BOOL bKeepDrawings)
         tagDictItem item;
         m_nDigits = CData::GetInstance()->m_dict.GetItem(nCodeId, item) ? std::clamp(int(item.nDigits), 0, 8) : 3;
     }
-    if (!bKeepDrawings)
-        for (CFenShiDrawLineMgr* mgr : m_pDrawMgr)
-            if (mgr) mgr->LoadDrawings(nCodeId);
+    if (!bKeepDrawings) LoadDrawings(nCodeId);
     // The previous product's window never shows under the new one's name.
     m_nShown = -1;
     m_bIndicatorsComputed = 0;
@@ -400,16 +398,6 @@ int CTickWnd::GetPaneDigits(int pane) const
 
 // ---- panes and indicators ---------------------------------------------------------------
 
-void CTickWnd::SetDrawingManagers(CFenShiDrawLineMgr* const (&mgrs)[kChartPaneCount])
-{
-    for (int i = 0; i < kChartPaneCount; ++i) {
-        m_pDrawMgr[i] = mgrs[i];
-        if (m_pDrawMgr[i]) {
-            for (const auto& o : m_keptDrawings[i]) m_pDrawMgr[i]->AddObject(o);
-            m_keptDrawings[i].clear();
-        }
-    }
-}
 
 void CTickWnd::RecalcLayout()
 {
@@ -604,20 +592,4 @@ void RegisterTickChart()
     });
 }
 
-// The page's commands on drawn objects, for every pane's manager.
-void CTickWnd::RunDrawingCommand(UINT nId)
-{
-    for (CFenShiDrawLineMgr* m : m_pDrawMgr) {
-        if (!m) continue;
-        if (nId == 727) m->DeleteSelected();
-        if (nId == 729) m->DeleteAll();
-        // Only the pane that holds the selected object opens its dialog.
-        if (nId == 728 && m->ShowProperties()) return;
-    }
-}
 
-void CTickWnd::SetDrawColour(COLORREF colour)
-{
-    for (CFenShiDrawLineMgr* m : m_pDrawMgr)
-        if (m) m->SetDrawColour(colour);
-}

@@ -68,8 +68,6 @@ public:
     void SetIndicator(const CString& name) override;
     void RecalcMainIndicator() override;
     void DeleteSelectedIndicator() override;
-    void RunDrawingCommand(UINT nId) override;
-    void SetDrawColour(COLORREF colour) override;
     void OnConfigChanged() override { OnColoursChanged(); }
     void OnColoursChanged();
     void OnIndicatorsChanged() override { OnFormulasChanged(); }
@@ -81,8 +79,6 @@ public:
     void ScrollForward() override { PageForward(); }
     void ZoomIn() override;
     void ZoomOut() override;
-    // The drawing tools' managers of the five panes (not owned; null: none).
-    void SetDrawingManagers(CFenShiDrawLineMgr* const (&mgrs)[kChartPaneCount]);
 
     // ---- the tick window ----
     // pass 0 from every caller, 1 only for the load's own retry.
