@@ -827,6 +827,53 @@ void CIntradayPaneChart::PlaceDrawnObjects(std::vector<IKLineDrawingManager::tag
     }
 }
 
+void CIntradayPaneChart::OnMouseEnter() { m_bMouseInside = TRUE; }
+
+void CIntradayPaneChart::OnMouseLeave()
+{
+    m_bMouseInside = FALSE;
+    Invalidate(2);
+}
+
+void CIntradayPaneChart::OnRButtonDown(CPoint pt)
+{
+    SelectIndicatorAt(pt.x, pt.y);
+    Invalidate(0);
+}
+
+void CIntradayPaneChart::HoverPaneHotSpots(CPoint pt, std::vector<CRect>& changed)
+{
+    for (int k = 1; k < kChartPaneCount; ++k) {
+        if (!m_panes[k].nVisible) continue;
+        for (tagPaneHotSpot& spot : m_panes[k].hotSpots) {
+            const uint8_t hover = CRect(spot.rect).PtInRect(pt) ? 1 : 0;
+            if (hover == spot.bHover) continue;
+            spot.bHover = hover;
+            changed.emplace_back(spot.rect);
+        }
+    }
+}
+
+void CIntradayPaneChart::ClickPaneHotSpots(CPoint pt)
+{
+    for (int k = 1; k < kChartPaneCount; ++k) {
+        if (!m_panes[k].nVisible) continue;
+        for (tagPaneHotSpot& spot : m_panes[k].hotSpots) {
+            if (!CRect(spot.rect).PtInRect(pt)) continue;
+            spot.bShown = spot.bShown ? 0 : 1;
+            if (spot.bNameEntry) {
+                m_pSelectedIndicator = m_subIndicators[k - 1].get();
+                m_nSelectedPane = k;
+                if (m_pOwner) m_pOwner->PostViewCommand(ID_KLINE_INDICATOR_PARAMS);
+                break;
+            }
+            const CRect rc(spot.rect);
+            Invalidate(2, &rc);
+            Invalidate(0);
+        }
+    }
+}
+
 void CIntradayPaneChart::SetDrawingManagers(CFenShiDrawLineMgr* const (&mgrs)[kChartPaneCount])
 {
     for (int i = 0; i < kChartPaneCount; ++i) {

@@ -270,6 +270,16 @@ public:
     // The splitter bars in the skin's colour.
     void SetSplitterColours();
 
+    // ---- the mouse, alike on both charts ----
+    void OnMouseEnter() override;
+    // The cross-hair and what follows it leave with the mouse.
+    void OnMouseLeave() override;
+    // Selects the indicator line or sub-pane under the point, then repaints.
+    void OnRButtonDown(CPoint pt) override;
+    // The indicator line under (x, y) becomes the selection, its sub-pane
+    // the selected sub-pane.
+    virtual void SelectIndicatorAt(int x, int y) = 0;
+
     // ---- the drawing tools' managers of the five panes ----
     // Takes them (not owned; null: none); objects a layout brought while a
     // pane had no manager go to its new one.
@@ -326,6 +336,13 @@ protected:
     // The cross-hair a left or right key moved: at (x, y), the mouse pointer put there too.
     void PlaceKeyCrossHair(double x, double y, CPoint pt);
 
+    // The sub-panes' title hot spots under the mouse at pt light up, those
+    // it left go dark; the rectangles of the ones that changed are added.
+    void HoverPaneHotSpots(CPoint pt, std::vector<CRect>& changed);
+    // A click on a title hot spot: a line's switches its line on or off
+    // (repainted), the name's selects the indicator and asks for its
+    // parameters.
+    void ClickPaneHotSpots(CPoint pt);
     // What the visible panes' drawing managers make of the mouse: the first
     // cursor one sets, a press one takes (true), a release with its own menu
     // (true); and their objects on layer 1 and their feedback (-1).

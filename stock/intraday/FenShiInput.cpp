@@ -223,28 +223,12 @@ BOOL CFenShiWnd::OnSetCursor(CPoint pt)
     return DrawingsSetCursor(pt);
 }
 
-void CFenShiWnd::OnMouseEnter() { m_bMouseInside = TRUE; }
-
-void CFenShiWnd::OnMouseLeave()
-{
-    m_bMouseInside = FALSE;
-    Invalidate(2);
-}
-
 void CFenShiWnd::OnMouseMove(CPoint pt)
 {
     if (!HasSeries() || pt == m_ptMouse) return;
     DrawingsMouseMove(pt);
     std::vector<CRect> rects;
-    for (int k = 1; k < kChartPaneCount; ++k) {
-        if (!m_panes[k].nVisible) continue;
-        for (tagPaneHotSpot& spot : m_panes[k].hotSpots) {
-            const uint8_t hover = CRect(spot.rect).PtInRect(pt) ? 1 : 0;
-            if (hover == spot.bHover) continue;
-            spot.bHover = hover;
-            rects.emplace_back(spot.rect);
-        }
-    }
+    HoverPaneHotSpots(pt, rects);
     CollectCursorRects(rects);
     m_ptMouse = pt;
     m_dCrossX = pt.x;
@@ -267,22 +251,7 @@ void CFenShiWnd::OnLButtonDown(CPoint pt)
     if (!HasSeries()) return;
     SelectIndicatorAt(pt.x, pt.y);
     const bool taken = DrawingsLButtonDown(pt);
-    for (int k = 1; k < kChartPaneCount; ++k) {
-        if (!m_panes[k].nVisible) continue;
-        for (tagPaneHotSpot& spot : m_panes[k].hotSpots) {
-            if (!CRect(spot.rect).PtInRect(pt)) continue;
-            spot.bShown = spot.bShown ? 0 : 1;
-            if (spot.bNameEntry) {
-                m_pSelectedIndicator = m_subIndicators[k - 1].get();
-                m_nSelectedPane = k;
-                if (m_pOwner) m_pOwner->PostViewCommand(ID_KLINE_INDICATOR_PARAMS);
-                break;
-            }
-            const CRect rc(spot.rect);
-            Invalidate(2, &rc);
-            Invalidate(0);
-        }
-    }
+    ClickPaneHotSpots(pt);
     if (!taken) Invalidate(0);
 }
 
@@ -327,12 +296,6 @@ void CFenShiWnd::OnLButtonDblClk(CPoint pt)
             }
         }
     }
-    Invalidate(0);
-}
-
-void CFenShiWnd::OnRButtonDown(CPoint pt)
-{
-    SelectIndicatorAt(pt.x, pt.y);
     Invalidate(0);
 }
 

@@ -48,14 +48,11 @@ public:
     void OnSize(int nWidth, int nHeight) override;
     void OnDraw(int nLayer, CDC* pDC) override;
     BOOL OnSetCursor(CPoint pt) override;
-    void OnMouseEnter() override;
-    void OnMouseLeave() override;
     void OnMouseMove(CPoint pt) override;
     void OnMouseWheel(short zDelta) override;
     void OnLButtonDblClk(CPoint pt) override;
     void OnLButtonDown(CPoint pt) override;
     void OnLButtonUp(CPoint pt) override;
-    void OnRButtonDown(CPoint pt) override;
     void OnRButtonUp(CPoint pt) override;
     void OnKeyDown(UINT nChar) override;
     void OnTimer(UINT nIdEvent) override;
@@ -127,7 +124,7 @@ public:
     tagChartIndicator* HitTestMainTitle(int x, int y);
     bool HitTestIndicatorLines(const tagChartIndicator& ind, int pane, int x, int y) const;
     void GetPricePointsInRange(int x1, int x2, int type, std::vector<CPoint>& out) const;
-    void SelectIndicatorAt(int x, int y);
+    void SelectIndicatorAt(int x, int y) override;
     // The slot the titles and the info box show: the cross-hair's, else the last.
     int ValueIndex() const;
 

@@ -203,14 +203,6 @@ BOOL CTickWnd::OnSetCursor(CPoint pt)
     return DrawingsSetCursor(pt);
 }
 
-void CTickWnd::OnMouseEnter() { m_bMouseInside = TRUE; }
-
-void CTickWnd::OnMouseLeave()
-{
-    m_bMouseInside = FALSE;
-    Invalidate(2);
-}
-
 void CTickWnd::StripDragTo(int x)
 {
     const double step = m_dTickStep;
@@ -287,15 +279,7 @@ void CTickWnd::OnMouseMove(CPoint pt)
         return;
     }
     DrawingsMouseMove(pt);
-    for (int k = 1; k < kChartPaneCount; ++k) {
-        if (!m_panes[k].nVisible) continue;
-        for (tagPaneHotSpot& spot : m_panes[k].hotSpots) {
-            const uint8_t hover = CRect(spot.rect).PtInRect(pt) ? 1 : 0;
-            if (hover == spot.bHover) continue;
-            spot.bHover = hover;
-            rects.emplace_back(spot.rect);
-        }
-    }
+    HoverPaneHotSpots(pt, rects);
     auto collect = [&] {
         for (int k = 1; k < kChartPaneCount; ++k) CollectPaneTitleRects(k, rects);
         CollectCursorLabelRects(rects);
@@ -355,22 +339,7 @@ void CTickWnd::OnLButtonDown(CPoint pt)
     }
     SelectIndicatorAt(pt.x, pt.y);
     const bool taken = DrawingsLButtonDown(pt);
-    for (int k = 1; k < kChartPaneCount; ++k) {
-        if (!m_panes[k].nVisible) continue;
-        for (tagPaneHotSpot& spot : m_panes[k].hotSpots) {
-            if (!CRect(spot.rect).PtInRect(pt)) continue;
-            spot.bShown = spot.bShown ? 0 : 1;
-            if (spot.bNameEntry) {
-                m_pSelectedIndicator = m_subIndicators[k - 1].get();
-                m_nSelectedPane = k;
-                if (m_pOwner) m_pOwner->PostViewCommand(ID_KLINE_INDICATOR_PARAMS);
-                break;
-            }
-            const CRect rc(spot.rect);
-            Invalidate(2, &rc);
-            Invalidate(0);
-        }
-    }
+    ClickPaneHotSpots(pt);
     if (!taken) {
         m_bRubberBand = TRUE;
         m_ptBandStart = m_ptBandEnd = pt;
@@ -396,12 +365,6 @@ void CTickWnd::OnLButtonUp(CPoint pt)
         return;
     }
     DrawingsLButtonUp(pt);
-}
-
-void CTickWnd::OnRButtonDown(CPoint pt)
-{
-    SelectIndicatorAt(pt.x, pt.y);
-    Invalidate(0);
 }
 
 void CTickWnd::OnRButtonUp(CPoint pt)

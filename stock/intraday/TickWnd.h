@@ -44,14 +44,11 @@ public:
     void OnSize(int nWidth, int nHeight) override;
     void OnDraw(int nLayer, CDC* pDC) override;
     BOOL OnSetCursor(CPoint pt) override;
-    void OnMouseEnter() override;
-    void OnMouseLeave() override;
     void OnMouseMove(CPoint pt) override;
     void OnMouseWheel(short zDelta) override;
     void OnLButtonDblClk(CPoint pt) override;
     void OnLButtonDown(CPoint pt) override;
     void OnLButtonUp(CPoint pt) override;
-    void OnRButtonDown(CPoint pt) override;
     void OnRButtonUp(CPoint pt) override;
     void OnKeyDown(UINT nChar) override;
     void OnTimer(UINT nIdEvent) override;
@@ -117,7 +114,7 @@ public:
     int GetPanePlotBottom(int pane) const { return m_panes[pane].PlotBottom(); }
     bool HitTestArea(int x, int y, int& pane, int& area) const;
     bool HitTestIndicatorLine(const tagChartIndicator& ind, int pane, int x, int y) const;
-    void SelectIndicatorAt(int x, int y);
+    void SelectIndicatorAt(int x, int y) override;
     void GetPricePointsInRange(int x1, int x2, int kind, std::vector<CPoint>& out) const;
     // The tick the titles and the info box show: the cross-hair's, else the last.
     int ValueIndex() const;
