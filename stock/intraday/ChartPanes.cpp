@@ -874,6 +874,53 @@ void CIntradayPaneChart::ClickPaneHotSpots(CPoint pt)
     }
 }
 
+namespace {
+constexpr int kInfoBoxRoom = 65; // the box's width with its frame, and its text's
+int InfoBoxLineHeight(CDC& dc) { return std::max(1, int(dc.GetTextExtent(CString(u"0")).cy)); }
+} // namespace
+
+CPoint CIntradayPaneChart::InfoBoxOrigin(int plotLeft, int plotRight)
+{
+    const int right = plotRight - kInfoBoxRoom;
+    if (m_bInfoBoxLeft && m_ptMouse.x <= plotLeft + kInfoBoxRoom)
+        m_bInfoBoxLeft = FALSE;
+    else if (!m_bInfoBoxLeft && m_ptMouse.x >= right)
+        m_bInfoBoxLeft = TRUE;
+    return CPoint(m_bInfoBoxLeft ? plotLeft : right, m_panes[0].Top());
+}
+
+void CIntradayPaneChart::PaintInfoBoxAt(CDC* dc, int plotLeft, int plotRight, int boxWidth, const tagChartColours& c)
+{
+    dc->SelectObject(TitleFont());
+    const int lh = InfoBoxLineHeight(*dc);
+    const CPoint o = InfoBoxOrigin(plotLeft, plotRight);
+    const CRect box(o.x, o.y, o.x + boxWidth, o.y + lh * int(m_infoBox.size()));
+    dc->FillSolidRect(&box, c.infoFill);
+    CPen frame(PS_SOLID, 1, c.infoFrame);
+    CPen* old = dc->SelectObject(&frame);
+    dc->SelectStockObject(NULL_BRUSH);
+    dc->Rectangle(&box);
+    dc->SelectObject(old);
+    for (size_t i = 0; i < m_infoBox.size(); ++i) {
+        dc->SetTextColor(m_infoBox[i].crColor);
+        CRect rc(box.left, box.top + int(i) * lh, box.left + kInfoBoxRoom, box.top + int(i + 1) * lh);
+        dc->DrawText(m_infoBox[i].strText, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+}
+
+void CIntradayPaneChart::CollectInfoBoxRects(int plotLeft, int plotRight, std::vector<CRect>& out)
+{
+    if (m_infoBox.empty()) return;
+    CDC& dc = klinepaint::MeasureDC();
+    CFont* was = dc.SelectObject(TitleFont());
+    const int lh = InfoBoxLineHeight(dc);
+    if (was) dc.SelectObject(was);
+    const int h = lh * int(m_infoBox.size()) + 1, top = m_panes[0].Top();
+    const int right = plotRight - kInfoBoxRoom;
+    out.emplace_back(plotLeft, top, plotLeft + kInfoBoxRoom + 1, top + h);
+    out.emplace_back(right, top, right + kInfoBoxRoom + 1, top + h);
+}
+
 void CIntradayPaneChart::SetDrawingManagers(CFenShiDrawLineMgr* const (&mgrs)[kChartPaneCount])
 {
     for (int i = 0; i < kChartPaneCount; ++i) {

@@ -343,6 +343,15 @@ protected:
     // (repainted), the name's selects the indicator and asks for its
     // parameters.
     void ClickPaneHotSpots(CPoint pt);
+    // The cross-hair's information box at the top of the price pane of a
+    // plot from plotLeft to plotRight: it stands at the plot's left until
+    // the cursor comes within its width of it, then at the right, and back.
+    CPoint InfoBoxOrigin(int plotLeft, int plotRight);
+    // The box (boxWidth wide, one line of m_infoBox a row) with its frame
+    // and its lines centred.
+    void PaintInfoBoxAt(CDC* dc, int plotLeft, int plotRight, int boxWidth, const tagChartColours& c);
+    // Both places the box may stand (what a cursor move repaints of it).
+    void CollectInfoBoxRects(int plotLeft, int plotRight, std::vector<CRect>& out);
     // What the visible panes' drawing managers make of the mouse: the first
     // cursor one sets, a press one takes (true), a release with its own menu
     // (true); and their objects on layer 1 and their feedback (-1).

@@ -525,33 +525,10 @@ void CFenShiWnd::PaintCrossHair(CDC* dc, const tagFenShiColours& c)
     ChartVLine(dc, m_ptMouse.x, 0, m_nTimeStripTop - 1, c.crossHair);
 }
 
-CPoint CFenShiWnd::GetInfoBoxOrigin()
-{
-    if (m_bInfoBoxLeft && m_ptMouse.x <= 131)
-        m_bInfoBoxLeft = FALSE;
-    else if (!m_bInfoBoxLeft && m_ptMouse.x >= m_nWidth - 131)
-        m_bInfoBoxLeft = TRUE;
-    return CPoint(m_bInfoBoxLeft ? kAxisColumn : m_nWidth - 131, GetPaneTop(0));
-}
-
 void CFenShiWnd::PaintInfoBox(CDC* dc, const tagFenShiColours& c)
 {
     if (!m_bCrossHair || m_infoBox.empty() || !MouseInPlot()) return;
-    dc->SelectObject(TitleFont());
-    const int lh = std::max(1, int(dc->GetTextExtent(CString(u"0")).cy));
-    const CPoint o = GetInfoBoxOrigin();
-    const CRect box(o.x, o.y, o.x + 65, o.y + lh * int(m_infoBox.size()));
-    dc->FillSolidRect(&box, c.infoFill);
-    CPen frame(PS_SOLID, 1, c.infoFrame);
-    CPen* old = dc->SelectObject(&frame);
-    dc->SelectStockObject(NULL_BRUSH);
-    dc->Rectangle(&box);
-    dc->SelectObject(old);
-    for (size_t i = 0; i < m_infoBox.size(); ++i) {
-        dc->SetTextColor(m_infoBox[i].crColor);
-        CRect rc(box.left, box.top + int(i) * lh, box.right, box.top + int(i + 1) * lh);
-        dc->DrawText(m_infoBox[i].strText, &rc, kFmtCentre);
-    }
+    PaintInfoBoxAt(dc, kAxisColumn, m_nWidth - kAxisColumn, 65, c);
 }
 
 void CFenShiWnd::SlotsInClip(CDC* dc, int& first, int& last) const
@@ -601,13 +578,5 @@ void CFenShiWnd::CollectCursorRects(std::vector<CRect>& out)
     if (!t.IsRectEmpty()) out.push_back(t);
     out.emplace_back(kAxisColumn, m_ptMouse.y, m_nWidth - 66, m_ptMouse.y + 1);
     out.emplace_back(m_ptMouse.x, 0, m_ptMouse.x + 1, m_nHeight);
-    if (!m_infoBox.empty()) {
-        CDC& m = klinepaint::MeasureDC();
-        CFont* f = m.SelectObject(TitleFont());
-        const int lh = std::max(1, int(m.GetTextExtent(CString(u"0")).cy));
-        if (f) m.SelectObject(f);
-        const int h = lh * int(m_infoBox.size()) + 1;
-        out.emplace_back(kAxisColumn, GetPaneTop(0), kAxisColumn + 66, GetPaneTop(0) + h);
-        out.emplace_back(m_nWidth - 131, GetPaneTop(0), m_nWidth - 65, GetPaneTop(0) + h);
-    }
+    CollectInfoBoxRects(kAxisColumn, m_nWidth - kAxisColumn, out);
 }

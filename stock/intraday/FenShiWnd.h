@@ -172,7 +172,6 @@ private:
     CRect ValueLabelRect(CDC* dc) const;
     CRect TimeLabelRect(CDC* dc) const;
     CString TimeLabelText(int slot) const;
-    CPoint GetInfoBoxOrigin();
     void CollectCursorRects(std::vector<CRect>& out);
 
     // The slots whose pixels meet the area being repainted.

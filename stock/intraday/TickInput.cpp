@@ -284,7 +284,7 @@ void CTickWnd::OnMouseMove(CPoint pt)
         for (int k = 1; k < kChartPaneCount; ++k) CollectPaneTitleRects(k, rects);
         CollectCursorLabelRects(rects);
         CollectCrossHairRects(rects);
-        CollectInfoBoxRect(rects);
+        CollectInfoBoxRects(GetLeftAxisWidth(), GetPlotRight(), rects);
     };
     collect();
     m_ptMouse = pt;

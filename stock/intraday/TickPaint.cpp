@@ -489,36 +489,11 @@ void CTickWnd::DrawCrossHair(CDC* dc, const tagTickColours& c)
     ChartVLine(dc, m_ptMouse.x, 0, m_nHeight - 1, c.crossHair);
 }
 
-CPoint CTickWnd::GetInfoBoxOrigin()
-{
-    const int left = GetLeftAxisWidth(), right = GetPlotRight() - 65;
-    if (m_bInfoBoxLeft && m_ptMouse.x <= left + 65)
-        m_bInfoBoxLeft = FALSE;
-    else if (!m_bInfoBoxLeft && m_ptMouse.x >= right)
-        m_bInfoBoxLeft = TRUE;
-    return CPoint(m_bInfoBoxLeft ? left : right, GetPaneTop(0));
-}
-
 void CTickWnd::DrawInfoBox(CDC* dc, const tagTickColours& c)
 {
     if (!HasTicks() || !m_bCrossHair || m_infoBox.empty() || !MouseInPlot()) return;
     if (!IsShown(XToIndex(m_dCrossX))) return;
-    dc->SelectObject(TitleFont());
-    const int lh = std::max(1, int(dc->GetTextExtent(CString(u"0")).cy));
-    const CPoint o = GetInfoBoxOrigin();
-    const CRect box(o.x, o.y, o.x + 64, o.y + lh * int(m_infoBox.size()));
-    CPen frame(PS_SOLID, 1, c.infoFrame);
-    CBrush fill(c.infoFill);
-    CPen* oldPen = dc->SelectObject(&frame);
-    CBrush* oldBrush = dc->SelectObject(&fill);
-    dc->Rectangle(&box);
-    dc->SelectObject(oldPen);
-    dc->SelectObject(oldBrush);
-    for (size_t i = 0; i < m_infoBox.size(); ++i) {
-        dc->SetTextColor(m_infoBox[i].crColor);
-        CRect rc(box.left, box.top + int(i) * lh, box.left + 65, box.top + int(i + 1) * lh);
-        dc->DrawText(m_infoBox[i].strText, &rc, kTickFmtCentre);
-    }
+    PaintInfoBoxAt(dc, GetLeftAxisWidth(), GetPlotRight(), 64, c);
 }
 
 // ---- what a mouse move repaints ----------------------------------------------------------
@@ -550,17 +525,4 @@ void CTickWnd::CollectCrossHairRects(std::vector<CRect>& out) const
     out.emplace_back(GetLeftAxisWidth(), m_nTimeStripTop - 3, GetPlotRight(), m_nTimeStripTop + 97);
     const int ax = GetAxisTextLeft();
     out.emplace_back(ax, m_ptMouse.y - 50, ax + 65, m_ptMouse.y + 50);
-}
-
-void CTickWnd::CollectInfoBoxRect(std::vector<CRect>& out)
-{
-    if (m_infoBox.empty()) return;
-    CDC& dc = klinepaint::MeasureDC();
-    CFont* was = dc.SelectObject(TitleFont());
-    const int lh = std::max(1, int(dc.GetTextExtent(CString(u"0")).cy));
-    if (was) dc.SelectObject(was);
-    const int h = lh * int(m_infoBox.size()) + 1;
-    const int left = GetLeftAxisWidth(), right = GetPlotRight() - 65;
-    out.emplace_back(left, GetPaneTop(0), left + 66, GetPaneTop(0) + h);
-    out.emplace_back(right, GetPaneTop(0), right + 66, GetPaneTop(0) + h);
 }

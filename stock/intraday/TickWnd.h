@@ -185,12 +185,10 @@ private:
     CRect QuoteBoxRect(int y, int w, int h, int pane) const;
     CRect ValueBoxRect(CDC* dc, CString& text) const;
     CRect TimeBoxRect(CDC* dc, CString& text) const;
-    CPoint GetInfoBoxOrigin();
     void CollectPaneTitleRects(int pane, std::vector<CRect>& out) const;
     void CollectCursorLabelRects(std::vector<CRect>& out);
     void CollectCrossHairRects(std::vector<CRect>& out) const;
     void CollectRubberBandRects(std::vector<CRect>& out) const;
-    void CollectInfoBoxRect(std::vector<CRect>& out);
 
     int m_nRightBlankSeen = kInitialRightBlank; // the page's right blank last taken
     // The layer-0 pixels while the ticks stand closer than a few pixels: the

@@ -612,3 +612,30 @@ TEST_F(TickChart, TitleHotSpotsLightUnderTheMouseAndSwitchTheirLine)
     chart.OnMouseMove(CPoint(on.x, chart.GetPanePlotBottom(0) - 5));
     EXPECT_FALSE(spots[1].bHover) << "the mouse left it";
 }
+
+// The cross-hair's information box stands at the plot's left until the
+// cursor comes near it, then at the right, and is painted where it stands.
+TEST_F(TickChart, TheInfoBoxChangesSidesAwayFromTheCursor)
+{
+    SaveTicks(kCode, 1, 2000, Saw);
+    Start(866, 500);
+    chart.SetSymbol(kCode, FALSE);
+    ASSERT_TRUE(chart.HasTicks());
+    chart.m_bCrossHair = 1;
+    chart.OnMouseEnter();
+    const int y = chart.GetPanePlotTop(0) + 60;
+    const int left = chart.GetLeftAxisWidth(), right = chart.GetPlotRight() - 65;
+    const COLORREF fill = chart.Colours().infoFill;
+    const int top = chart.GetPaneTop(0);
+    chart.OnMouseMove(CPoint(left + 30, y));
+    ASSERT_FALSE(chart.m_infoBox.empty());
+    QImage img = Render();
+    EXPECT_FALSE(chart.m_bInfoBoxLeft);
+    EXPECT_EQ(Pixel(img, right + 2, top + 2), fill) << "near the left the box stands right";
+    EXPECT_NE(Pixel(img, left + 2, top + 2), fill);
+    chart.OnMouseMove(CPoint(right + 10, y));
+    img = Render();
+    EXPECT_TRUE(chart.m_bInfoBoxLeft);
+    EXPECT_EQ(Pixel(img, left + 2, top + 2), fill) << "near the right the box stands left";
+    EXPECT_NE(Pixel(img, right + 2, top + 2), fill);
+}
