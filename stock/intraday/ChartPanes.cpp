@@ -874,6 +874,68 @@ void CIntradayPaneChart::ClickPaneHotSpots(CPoint pt)
     }
 }
 
+void CIntradayPaneChart::BuildTitleHotSpots(
+    int pane, bool keepFlags, int left, int top, bool withLines,
+    const std::function<int(CDC& dc, const tagChartIndicator& ind, const tagIndicatorLine& line)>& lineWidth)
+{
+    if (pane <= 0 || pane >= kChartPaneCount || !m_bData || !m_panes[pane].nVisible) return;
+    tagChartPane& p = m_panes[pane];
+    const std::vector<tagPaneHotSpot> old = std::move(p.hotSpots);
+    p.hotSpots.clear();
+    const tagChartIndicator& ind = *m_subIndicators[pane - 1];
+    if (ind.strName.IsEmpty() || !GetStoreChartSource()->FindFormula(ind.strName)) return;
+    CDC& dc = klinepaint::MeasureDC();
+    CFont* was = dc.SelectObject(TitleFont());
+    const int w = int(dc.GetTextExtent(IndicatorTitleText(ind.strName)).cx);
+    tagPaneHotSpot name;
+    name.rect = {left, top, left + w + 10, top + 13};
+    name.bNameEntry = 1;
+    p.hotSpots.push_back(name);
+    int x = left + w + 10;
+    const int lines = withLines ? std::clamp(int(ind.result.lineCount), 0, tagPaneIndicator::kMaxLines) : 0;
+    for (int l = 0; l < lines; ++l) {
+        if (!IsTitledIndicatorLine(ind.result.lines[l])) continue;
+        const int lw = lineWidth(dc, ind, ind.result.lines[l]);
+        tagPaneHotSpot spot;
+        spot.rect = {x, top, x + lw, top + 13};
+        p.hotSpots.push_back(spot);
+        x += lw;
+    }
+    if (was) dc.SelectObject(was);
+    if (keepFlags && old.size() == p.hotSpots.size())
+        for (size_t i = 0; i < old.size(); ++i) {
+            p.hotSpots[i].bHover = old[i].bHover;
+            p.hotSpots[i].bActive = old[i].bActive;
+            p.hotSpots[i].bShown = old[i].bShown;
+        }
+}
+
+void CIntradayPaneChart::PaintTitleCheckBox(CDC* dc, const RECT& spot, COLORREF colour, bool shown)
+{
+    const int bx = spot.left + 3, by = (spot.top + spot.bottom) / 2 - 5;
+    CPen frame(PS_SOLID, 1, colour);
+    CPen* old = dc->SelectObject(&frame);
+    dc->SelectStockObject(NULL_BRUSH);
+    dc->Rectangle(bx, by, bx + 10, by + 10);
+    if (shown) {
+        dc->MoveTo(bx + 2, by + 5);
+        dc->LineTo(bx + 4, by + 7);
+        dc->LineTo(bx + 8, by + 2);
+    }
+    dc->SelectObject(old);
+}
+
+CString CIntradayPaneChart::VolumeTitleText(const CString& name, float volume, float price)
+{
+    CString v;
+    if (name == u"VOL") {
+        FormatSignedVolume(v, volume);
+        return u"VOL:" + v;
+    }
+    FormatVolume(v, volume * price);
+    return u"AMOUNT:" + v;
+}
+
 namespace {
 constexpr int kInfoBoxRoom = 65; // the box's width with its frame, and its text's
 int InfoBoxLineHeight(CDC& dc) { return std::max(1, int(dc.GetTextExtent(CString(u"0")).cy)); }

@@ -343,6 +343,20 @@ protected:
     // (repainted), the name's selects the indicator and asks for its
     // parameters.
     void ClickPaneHotSpots(CPoint pt);
+    // Rebuilds a sub-pane's title hot spots: the indicator's name from x =
+    // left, then one per titled line (none without data), each lineWidth
+    // wide for the line's value text at the shown slot, the rows from
+    // top to top + 13. Their hover, active and shown flags stay when the
+    // number of spots did not change and keepFlags is set.
+    void BuildTitleHotSpots(int pane, bool keepFlags, int left, int top, bool withLines,
+                            const std::function<int(CDC& dc, const tagChartIndicator& ind,
+                                                    const tagIndicatorLine& line)>& lineWidth);
+    // A title line's 10 x 10 check box in the line's colour at the left of
+    // its hot spot, ticked while the line is drawn.
+    static void PaintTitleCheckBox(CDC* dc, const RECT& spot, COLORREF colour, bool shown);
+    // "VOL:" or "AMOUNT:" with the volume or volume x price of a slot, the
+    // title of a volume pane whose formula draws no lines.
+    static CString VolumeTitleText(const CString& name, float volume, float price);
     // The cross-hair's information box at the top of the price pane of a
     // plot from plotLeft to plotRight: it stands at the plot's left until
     // the cursor comes within its width of it, then at the right, and back.

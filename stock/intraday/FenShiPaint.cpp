@@ -427,20 +427,8 @@ void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c)
         if (spot < p.hotSpots.size() && p.hotSpots[spot].bActive) {
             const tagPaneHotSpot& hs = p.hotSpots[spot];
             if (hs.bHover) dc->FillSolidRect(&hs.rect, c.grid);
-            // A 10 x 10 check box: ticked while the line is drawn.
-            const int bx = hs.rect.left + 3, by = (hs.rect.top + hs.rect.bottom) / 2 - 5;
-            CPen frame(PS_SOLID, 1, COLORREF(line.color));
-            CPen* old = dc->SelectObject(&frame);
-            dc->SelectStockObject(NULL_BRUSH);
-            dc->Rectangle(bx, by, bx + 10, by + 10);
-            if (hs.bShown) {
-                dc->MoveTo(bx + 2, by + 5);
-                dc->LineTo(bx + 4, by + 7);
-                dc->LineTo(bx + 8, by + 2);
-            } else {
-                text = line.name + u":---";
-            }
-            dc->SelectObject(old);
+            PaintTitleCheckBox(dc, hs.rect, COLORREF(line.color), hs.bShown);
+            if (!hs.bShown) text = line.name + u":---";
             CRect t(hs.rect.left + 14, T, m_nWidth - 66, T + 13);
             dc->DrawText(text, &t, kFmtLeft);
             ++spot;
@@ -452,14 +440,7 @@ void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c)
     }
     if (lines == 0 && IsVolumeIndicatorName(ind.strName) && index >= 0 && size_t(index) < m_points.size()) {
         const tagUptrendPoint& pt = *m_points[size_t(index)];
-        CString v, text;
-        if (ind.strName == u"VOL") {
-            FormatSignedVolume(v, pt.volume);
-            text = u"VOL:" + v;
-        } else {
-            FormatVolume(v, pt.volume * pt.average);
-            text = u"AMOUNT:" + v;
-        }
+        const CString text = VolumeTitleText(ind.strName, pt.volume, pt.average);
         dc->SetTextColor(c.axisText);
         CRect t(x, T, m_nWidth - 66, T + 13);
         dc->DrawText(text, &t, kFmtLeft);

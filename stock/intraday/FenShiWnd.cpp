@@ -474,37 +474,9 @@ void CFenShiWnd::RecalcSubIndicatorsOnce()
 
 void CFenShiWnd::BuildPaneHotSpots(int pane, bool keepFlags)
 {
-    if (pane <= 0 || pane >= kChartPaneCount || !m_bData || !m_panes[pane].nVisible) return;
-    tagChartPane& p = m_panes[pane];
-    const std::vector<tagPaneHotSpot> old = std::move(p.hotSpots);
-    p.hotSpots.clear();
-    const tagChartIndicator& ind = *m_subIndicators[pane - 1];
-    if (ind.strName.IsEmpty() || !GetStoreChartSource()->FindFormula(ind.strName)) return;
-    CDC& dc = klinepaint::MeasureDC();
-    CFont* was = dc.SelectObject(TitleFont());
-    const int T = p.Top();
-    const int w = dc.GetTextExtent(IndicatorTitleText(ind.strName)).cx;
-    tagPaneHotSpot name;
-    name.rect = {kAxisColumn, T - 2, kAxisColumn + w + 10, T + 11};
-    name.bNameEntry = 1;
-    p.hotSpots.push_back(name);
-    int x = kAxisColumn + w + 10;
-    const int lines = std::clamp(int(ind.result.lineCount), 0, tagPaneIndicator::kMaxLines);
-    for (int l = 0; l < lines; ++l) {
-        if (!IsTitledIndicatorLine(ind.result.lines[l])) continue;
-        tagPaneHotSpot spot;
-        spot.rect = {x, T - 2, x + 100, T + 11};
-        p.hotSpots.push_back(spot);
-        x += 100;
-    }
-    if (was) dc.SelectObject(was);
-    if (keepFlags && old.size() == p.hotSpots.size())
-        for (size_t i = 0; i < old.size(); ++i) {
-            p.hotSpots[i].bHover = old[i].bHover;
-            p.hotSpots[i].bNameEntry = old[i].bNameEntry;
-            p.hotSpots[i].bActive = old[i].bActive;
-            p.hotSpots[i].bShown = old[i].bShown;
-        }
+    // The spots stand two pixels above the title's text; each line's is 100 wide.
+    BuildTitleHotSpots(pane, keepFlags, kAxisColumn, GetPaneTop(pane) - 2, true,
+                       [](CDC&, const tagChartIndicator&, const tagIndicatorLine&) { return 100; });
 }
 
 void CFenShiWnd::SetIndicator(const CString& name)

@@ -406,18 +406,7 @@ void CTickWnd::DrawPaneTitles(CDC* dc, int pane, const tagTickColours& c)
         if (spot < p.hotSpots.size()) {
             const tagPaneHotSpot& hs = p.hotSpots[spot++];
             if (hs.bHover) dc->FillSolidRect(&hs.rect, c.grid);
-            // A 10 x 10 check box: ticked while the line is drawn.
-            const int bx = hs.rect.left + 3, by = (hs.rect.top + hs.rect.bottom) / 2 - 5;
-            CPen frame(PS_SOLID, 1, COLORREF(line.color));
-            CPen* old = dc->SelectObject(&frame);
-            dc->SelectStockObject(NULL_BRUSH);
-            dc->Rectangle(bx, by, bx + 10, by + 10);
-            if (hs.bShown) {
-                dc->MoveTo(bx + 2, by + 5);
-                dc->LineTo(bx + 4, by + 7);
-                dc->LineTo(bx + 8, by + 2);
-            }
-            dc->SelectObject(old);
+            PaintTitleCheckBox(dc, hs.rect, COLORREF(line.color), hs.bShown);
             x = hs.rect.left + 14;
         }
         CRect t(x, T, right, T + 13);
@@ -426,14 +415,7 @@ void CTickWnd::DrawPaneTitles(CDC* dc, int pane, const tagTickColours& c)
     }
     if (lines == 0 && IsVolumeIndicatorName(ind.strName) && IsShown(index)) {
         const tagTick& t = ShownTick(index);
-        CString v, text;
-        if (ind.strName == u"VOL") {
-            FormatSignedVolume(v, t.volume);
-            text = u"VOL:" + v;
-        } else {
-            FormatVolume(v, t.volume * t.price);
-            text = u"AMOUNT:" + v;
-        }
+        const CString text = VolumeTitleText(ind.strName, t.volume, t.price);
         dc->SetTextColor(c.axisText);
         CRect tr(x, T, right, T + 13);
         dc->DrawText(text, &tr, kTickFmtLeft);

@@ -460,40 +460,12 @@ void CTickWnd::RecomputeSubPane(int pane, bool keepFlags)
 
 void CTickWnd::BuildPaneTitleHotSpots(int pane, bool keepFlags)
 {
-    if (pane <= 0 || pane >= kChartPaneCount || !m_bData || !m_panes[pane].nVisible) return;
-    tagChartPane& p = m_panes[pane];
-    const std::vector<tagPaneHotSpot> old = std::move(p.hotSpots);
-    p.hotSpots.clear();
-    const tagChartIndicator& ind = *m_subIndicators[pane - 1];
-    if (ind.strName.IsEmpty() || !GetStoreChartSource()->FindFormula(ind.strName)) return;
-    CDC& dc = klinepaint::MeasureDC();
-    CFont* was = dc.SelectObject(TitleFont());
-    const int T = p.Top(), left = GetLeftAxisWidth();
-    const int w = int(dc.GetTextExtent(IndicatorTitleText(ind.strName)).cx);
-    tagPaneHotSpot name;
-    name.rect = {left, T, left + w + 10, T + 13};
-    name.bNameEntry = 1;
-    p.hotSpots.push_back(name);
-    if (HasTicks()) {
-        int x = left + w + 10;
-        const int index = ValueIndex();
-        const int lines = std::clamp(int(ind.result.lineCount), 0, tagPaneIndicator::kMaxLines);
-        for (int l = 0; l < lines; ++l) {
-            if (!IsTitledIndicatorLine(ind.result.lines[l])) continue;
-            const int tw = int(dc.GetTextExtent(LineValueText(ind, ind.result.lines[l], index)).cx);
-            tagPaneHotSpot spot;
-            spot.rect = {x, T, x + tw + 24, T + 13};
-            p.hotSpots.push_back(spot);
-            x += tw + 24;
-        }
-    }
-    if (was) dc.SelectObject(was);
-    if (keepFlags && old.size() == p.hotSpots.size())
-        for (size_t i = 0; i < old.size(); ++i) {
-            p.hotSpots[i].bHover = old[i].bHover;
-            p.hotSpots[i].bActive = old[i].bActive;
-            p.hotSpots[i].bShown = old[i].bShown;
-        }
+    // A line's spot holds its value text at the shown tick and the check box.
+    const int index = ValueIndex();
+    BuildTitleHotSpots(pane, keepFlags, GetLeftAxisWidth(), GetPaneTop(pane), HasTicks(),
+                       [&](CDC& dc, const tagChartIndicator& ind, const tagIndicatorLine& line) {
+                           return int(dc.GetTextExtent(LineValueText(ind, line, index)).cx) + 24;
+                       });
 }
 
 void CTickWnd::SetIndicator(const CString& name)
