@@ -827,6 +827,14 @@ void CIntradayPaneChart::PlaceDrawnObjects(std::vector<IKLineDrawingManager::tag
     }
 }
 
+CRect CIntradayPaneChart::KeepInPanePlot(CRect rc, int pane) const
+{
+    const tagChartPane& p = m_panes[pane];
+    if (rc.top < p.PlotTop()) rc.OffsetRect(0, p.PlotTop() - rc.top);
+    if (rc.bottom > p.PlotBottom()) rc.OffsetRect(0, p.PlotBottom() - rc.bottom);
+    return rc;
+}
+
 void CIntradayPaneChart::OnMouseEnter() { m_bMouseInside = TRUE; }
 
 void CIntradayPaneChart::OnMouseLeave()

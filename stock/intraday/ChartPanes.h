@@ -254,6 +254,8 @@ public:
     float YToPrice(double y, int pane) const;
     // The visible pane whose rows hold y, else -1.
     int PaneAtY(int y) const;
+    // A cursor label's rectangle moved up or down into the plot rows of the pane.
+    CRect KeepInPanePlot(CRect rc, int pane) const;
 
     int GetVisiblePaneCount() override;
     // Shows or hides one pane; a hidden pane takes its selection with it.

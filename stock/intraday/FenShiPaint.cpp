@@ -469,9 +469,7 @@ CRect CFenShiWnd::ValueLabelRect(CDC* dc) const
     FormatFloatPrice(text, pane == 0 ? m_nDigits : GetPaneDigits(pane), v, true);
     const CSize sz = dc->GetTextExtent(text);
     CRect rc(m_nWidth - 62, m_ptMouse.y - sz.cy, m_nWidth - 62 + sz.cx + 5, m_ptMouse.y);
-    if (rc.top < GetPanePlotTop(pane)) rc.OffsetRect(0, GetPanePlotTop(pane) - rc.top);
-    if (rc.bottom > GetPanePlotBottom(pane)) rc.OffsetRect(0, GetPanePlotBottom(pane) - rc.bottom);
-    return rc;
+    return KeepInPanePlot(rc, pane);
 }
 
 CRect CFenShiWnd::TimeLabelRect(CDC* dc) const

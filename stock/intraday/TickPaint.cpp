@@ -437,9 +437,7 @@ CRect CTickWnd::ValueBoxRect(CDC* dc, CString& text) const
     CRect rc = QuoteBoxRect(m_ptMouse.y, int(sz.cx), int(sz.cy), pane);
     // The value box sits on the cursor's row in every placement.
     rc.OffsetRect(0, (m_ptMouse.y - int(sz.cy)) - rc.top);
-    if (rc.top < GetPanePlotTop(pane)) rc.OffsetRect(0, GetPanePlotTop(pane) - rc.top);
-    if (rc.bottom > GetPanePlotBottom(pane)) rc.OffsetRect(0, GetPanePlotBottom(pane) - rc.bottom);
-    return rc;
+    return KeepInPanePlot(rc, pane);
 }
 
 CRect CTickWnd::TimeBoxRect(CDC* dc, CString& text) const
