@@ -8,13 +8,15 @@
 #include <algorithm>
 #include <cmath>
 
-CString GetFenShiDrawingFilePath(DWORD codeId, int nPane) { return PaneDrawingFilePath(u"FenShi_DrawLineData", codeId, nPane); }
+namespace {
+constexpr const char16_t* kFenShiDrawingFolder = u"FenShi_DrawLineData";
+} // namespace
+
+CString GetFenShiDrawingFilePath(DWORD codeId, int nPane) { return PaneDrawingFilePath(kFenShiDrawingFolder, codeId, nPane); }
 
 // ---- the chart ----
 
-CVirtualWnd* CFenShiDrawChart::GetWidget() { return &m_chart; }
-
-CVirtualScreen* CFenShiDrawChart::GetScreen() { return m_chart.m_pScreen; }
+CFenShiDrawChart::CFenShiDrawChart(CFenShiWnd& chart) : CIntradayDrawChart(chart, 1, kFenShiDrawingFolder), m_chart(chart) {}
 
 int CFenShiDrawChart::PointCount() const { return m_chart.HasSeries() ? int(m_chart.m_points.size()) : 0; }
 
@@ -86,30 +88,11 @@ bool CFenShiDrawChart::PointOf(const tagDrawAnchor& a, int nPane, int& x, int& y
     return true;
 }
 
-float CFenShiDrawChart::PriceAtY(int y, int nPane) const { return m_chart.YToPrice(double(y), nPane); }
-
-int CFenShiDrawChart::GetPriceDigits() const { return m_chart.m_nDigits; }
-
 double CFenShiDrawChart::GetXStep() const { return m_chart.m_dMinuteStep; }
 
 void CFenShiDrawChart::GetPointsInRange(int x1, int x2, int nKind, std::vector<CPoint>& list) const
 {
     m_chart.GetPricePointsInRange(x1, x2, nKind, list);
-}
-
-COLORREF CFenShiDrawChart::GetBackgroundColour() const { return m_chart.Colours().background; }
-
-void CFenShiDrawChart::PostToPage(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    CWnd* page = m_chart.m_pScreen ? m_chart.m_pScreen->GetParent() : nullptr;
-    if (page && page->GetSafeHwnd() && page->PostMessage(message, wParam, lParam)) return;
-    if (message == WM_DRAW_MESSAGE_TEXT) delete[] reinterpret_cast<char16_t*>(wParam);
-}
-
-CString CFenShiDrawChart::GetDrawingFilePath(int nPane) const
-{
-    if (m_chart.m_nId == 0) return CString();
-    return GetFenShiDrawingFilePath(m_chart.m_nId, nPane);
 }
 
 bool CFenShiDrawChart::AnchorTime(const tagDrawAnchor& a, int64_t& t) const
@@ -139,24 +122,3 @@ int64_t CFenShiDrawChart::ClampTimeToData(int64_t t) const
 }
 
 int CFenShiDrawChart::GetPeriodCode() const { return 16; }
-
-int CFenShiDrawChart::GetTool() const { return GetChartDrawTool(1); }
-
-void CFenShiDrawChart::SetTool(int nTool) { SetChartDrawTool(1, nTool); }
-
-// ---- the manager ----
-
-CFenShiDrawLineMgrImpl::CFenShiDrawLineMgrImpl(CFenShiWnd& chart, int nPane)
-    : m_adapter(chart), m_mgr(&m_adapter, nPane)
-{
-}
-
-void CFenShiDrawLineMgrImpl::OnDraw(int nLayer, CDC* pDC)
-{
-    if (nLayer == 1) m_mgr.OnDraw(pDC);
-    if (nLayer == -1) m_mgr.OnDrawOverlay(pDC);
-}
-
-std::vector<IKLineDrawingManager::tagObject> CFenShiDrawLineMgrImpl::GetObjects() { return m_mgr.GetRecords(); }
-
-void CFenShiDrawLineMgrImpl::AddObject(const IKLineDrawingManager::tagObject& object) { m_mgr.AppendRecord(object); }

@@ -8,13 +8,15 @@
 #include <algorithm>
 #include <cmath>
 
-CString GetTickDrawingFilePath(DWORD codeId, int nPane) { return PaneDrawingFilePath(u"TickDrawLineData", codeId, nPane); }
+namespace {
+constexpr const char16_t* kTickDrawingFolder = u"TickDrawLineData";
+} // namespace
+
+CString GetTickDrawingFilePath(DWORD codeId, int nPane) { return PaneDrawingFilePath(kTickDrawingFolder, codeId, nPane); }
 
 // ---- the chart ----
 
-CVirtualWnd* CTickDrawChart::GetWidget() { return &m_chart; }
-
-CVirtualScreen* CTickDrawChart::GetScreen() { return m_chart.m_pScreen; }
+CTickDrawChart::CTickDrawChart(CTickWnd& chart) : CIntradayDrawChart(chart, 2, kTickDrawingFolder), m_chart(chart) {}
 
 CRect CTickDrawChart::GetPlotRect(int nPane) const
 {
@@ -90,30 +92,11 @@ bool CTickDrawChart::PointOf(const tagDrawAnchor& a, int nPane, int& x, int& y) 
     return true;
 }
 
-float CTickDrawChart::PriceAtY(int y, int nPane) const { return m_chart.YToPrice(double(y), nPane); }
-
-int CTickDrawChart::GetPriceDigits() const { return m_chart.m_nDigits; }
-
 double CTickDrawChart::GetXStep() const { return m_chart.m_dTickStep; }
 
 void CTickDrawChart::GetPointsInRange(int x1, int x2, int nKind, std::vector<CPoint>& list) const
 {
     m_chart.GetPricePointsInRange(x1, x2, nKind, list);
-}
-
-COLORREF CTickDrawChart::GetBackgroundColour() const { return m_chart.Colours().background; }
-
-void CTickDrawChart::PostToPage(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    CWnd* page = m_chart.m_pScreen ? m_chart.m_pScreen->GetParent() : nullptr;
-    if (page && page->GetSafeHwnd() && page->PostMessage(message, wParam, lParam)) return;
-    if (message == WM_DRAW_MESSAGE_TEXT) delete[] reinterpret_cast<char16_t*>(wParam);
-}
-
-CString CTickDrawChart::GetDrawingFilePath(int nPane) const
-{
-    if (m_chart.m_nId == 0) return CString();
-    return GetTickDrawingFilePath(m_chart.m_nId, nPane);
 }
 
 bool CTickDrawChart::AnchorTime(const tagDrawAnchor& a, int64_t& t) const
@@ -131,20 +114,6 @@ int64_t CTickDrawChart::ClampTimeToData(int64_t t) const
     for (int i = first; i <= last; ++i)
         if (int64_t(m_chart.ShownTick(i).time) >= t) return m_chart.SequenceOf(i);
     return m_chart.SequenceOf(last);
-}
-
-int CTickDrawChart::GetTool() const { return GetChartDrawTool(2); }
-
-void CTickDrawChart::SetTool(int nTool) { SetChartDrawTool(2, nTool); }
-
-// ---- the manager ----
-
-CTickDrawLineMgrImpl::CTickDrawLineMgrImpl(CTickWnd& chart, int nPane) : m_adapter(chart), m_mgr(&m_adapter, nPane) {}
-
-void CTickDrawLineMgrImpl::OnDraw(int nLayer, CDC* pDC)
-{
-    if (nLayer == 1) m_mgr.OnDraw(pDC);
-    if (nLayer == -1) m_mgr.OnDrawOverlay(pDC);
 }
 
 void RegisterTickDrawingManagers()

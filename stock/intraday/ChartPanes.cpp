@@ -827,6 +827,245 @@ void CIntradayPaneChart::PlaceDrawnObjects(std::vector<IKLineDrawingManager::tag
     }
 }
 
+CRect CIntradayPaneChart::KeepInPanePlot(CRect rc, int pane) const
+{
+    const tagChartPane& p = m_panes[pane];
+    if (rc.top < p.PlotTop()) rc.OffsetRect(0, p.PlotTop() - rc.top);
+    if (rc.bottom > p.PlotBottom()) rc.OffsetRect(0, p.PlotBottom() - rc.bottom);
+    return rc;
+}
+
+void CIntradayPaneChart::OnMouseEnter() { m_bMouseInside = TRUE; }
+
+void CIntradayPaneChart::OnMouseLeave()
+{
+    m_bMouseInside = FALSE;
+    Invalidate(2);
+}
+
+void CIntradayPaneChart::OnRButtonDown(CPoint pt)
+{
+    SelectIndicatorAt(pt.x, pt.y);
+    Invalidate(0);
+}
+
+void CIntradayPaneChart::HoverPaneHotSpots(CPoint pt, std::vector<CRect>& changed)
+{
+    for (int k = 1; k < kChartPaneCount; ++k) {
+        if (!m_panes[k].nVisible) continue;
+        for (tagPaneHotSpot& spot : m_panes[k].hotSpots) {
+            const uint8_t hover = CRect(spot.rect).PtInRect(pt) ? 1 : 0;
+            if (hover == spot.bHover) continue;
+            spot.bHover = hover;
+            changed.emplace_back(spot.rect);
+        }
+    }
+}
+
+void CIntradayPaneChart::ClickPaneHotSpots(CPoint pt)
+{
+    for (int k = 1; k < kChartPaneCount; ++k) {
+        if (!m_panes[k].nVisible) continue;
+        for (tagPaneHotSpot& spot : m_panes[k].hotSpots) {
+            if (!CRect(spot.rect).PtInRect(pt)) continue;
+            spot.bShown = spot.bShown ? 0 : 1;
+            if (spot.bNameEntry) {
+                m_pSelectedIndicator = m_subIndicators[k - 1].get();
+                m_nSelectedPane = k;
+                if (m_pOwner) m_pOwner->PostViewCommand(ID_KLINE_INDICATOR_PARAMS);
+                break;
+            }
+            const CRect rc(spot.rect);
+            Invalidate(2, &rc);
+            Invalidate(0);
+        }
+    }
+}
+
+void CIntradayPaneChart::BuildTitleHotSpots(
+    int pane, bool keepFlags, int left, int top, bool withLines,
+    const std::function<int(CDC& dc, const tagChartIndicator& ind, const tagIndicatorLine& line)>& lineWidth)
+{
+    if (pane <= 0 || pane >= kChartPaneCount || !m_bData || !m_panes[pane].nVisible) return;
+    tagChartPane& p = m_panes[pane];
+    const std::vector<tagPaneHotSpot> old = std::move(p.hotSpots);
+    p.hotSpots.clear();
+    const tagChartIndicator& ind = *m_subIndicators[pane - 1];
+    if (ind.strName.IsEmpty() || !GetStoreChartSource()->FindFormula(ind.strName)) return;
+    CDC& dc = klinepaint::MeasureDC();
+    CFont* was = dc.SelectObject(TitleFont());
+    const int w = int(dc.GetTextExtent(IndicatorTitleText(ind.strName)).cx);
+    tagPaneHotSpot name;
+    name.rect = {left, top, left + w + 10, top + 13};
+    name.bNameEntry = 1;
+    p.hotSpots.push_back(name);
+    int x = left + w + 10;
+    const int lines = withLines ? std::clamp(int(ind.result.lineCount), 0, tagPaneIndicator::kMaxLines) : 0;
+    for (int l = 0; l < lines; ++l) {
+        if (!IsTitledIndicatorLine(ind.result.lines[l])) continue;
+        const int lw = lineWidth(dc, ind, ind.result.lines[l]);
+        tagPaneHotSpot spot;
+        spot.rect = {x, top, x + lw, top + 13};
+        p.hotSpots.push_back(spot);
+        x += lw;
+    }
+    if (was) dc.SelectObject(was);
+    if (keepFlags && old.size() == p.hotSpots.size())
+        for (size_t i = 0; i < old.size(); ++i) {
+            p.hotSpots[i].bHover = old[i].bHover;
+            p.hotSpots[i].bActive = old[i].bActive;
+            p.hotSpots[i].bShown = old[i].bShown;
+        }
+}
+
+void CIntradayPaneChart::PaintTitleCheckBox(CDC* dc, const RECT& spot, COLORREF colour, bool shown)
+{
+    const int bx = spot.left + 3, by = (spot.top + spot.bottom) / 2 - 5;
+    CPen frame(PS_SOLID, 1, colour);
+    CPen* old = dc->SelectObject(&frame);
+    dc->SelectStockObject(NULL_BRUSH);
+    dc->Rectangle(bx, by, bx + 10, by + 10);
+    if (shown) {
+        dc->MoveTo(bx + 2, by + 5);
+        dc->LineTo(bx + 4, by + 7);
+        dc->LineTo(bx + 8, by + 2);
+    }
+    dc->SelectObject(old);
+}
+
+CString CIntradayPaneChart::VolumeTitleText(const CString& name, float volume, float price)
+{
+    CString v;
+    if (name == u"VOL") {
+        FormatSignedVolume(v, volume);
+        return u"VOL:" + v;
+    }
+    FormatVolume(v, volume * price);
+    return u"AMOUNT:" + v;
+}
+
+namespace {
+constexpr int kInfoBoxRoom = 65; // the box's width with its frame, and its text's
+int InfoBoxLineHeight(CDC& dc) { return std::max(1, int(dc.GetTextExtent(CString(u"0")).cy)); }
+} // namespace
+
+CPoint CIntradayPaneChart::InfoBoxOrigin(int plotLeft, int plotRight)
+{
+    const int right = plotRight - kInfoBoxRoom;
+    if (m_bInfoBoxLeft && m_ptMouse.x <= plotLeft + kInfoBoxRoom)
+        m_bInfoBoxLeft = FALSE;
+    else if (!m_bInfoBoxLeft && m_ptMouse.x >= right)
+        m_bInfoBoxLeft = TRUE;
+    return CPoint(m_bInfoBoxLeft ? plotLeft : right, m_panes[0].Top());
+}
+
+void CIntradayPaneChart::PaintInfoBoxAt(CDC* dc, int plotLeft, int plotRight, int boxWidth, const tagChartColours& c)
+{
+    dc->SelectObject(TitleFont());
+    const int lh = InfoBoxLineHeight(*dc);
+    const CPoint o = InfoBoxOrigin(plotLeft, plotRight);
+    const CRect box(o.x, o.y, o.x + boxWidth, o.y + lh * int(m_infoBox.size()));
+    dc->FillSolidRect(&box, c.infoFill);
+    CPen frame(PS_SOLID, 1, c.infoFrame);
+    CPen* old = dc->SelectObject(&frame);
+    dc->SelectStockObject(NULL_BRUSH);
+    dc->Rectangle(&box);
+    dc->SelectObject(old);
+    for (size_t i = 0; i < m_infoBox.size(); ++i) {
+        dc->SetTextColor(m_infoBox[i].crColor);
+        CRect rc(box.left, box.top + int(i) * lh, box.left + kInfoBoxRoom, box.top + int(i + 1) * lh);
+        dc->DrawText(m_infoBox[i].strText, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+}
+
+void CIntradayPaneChart::CollectInfoBoxRects(int plotLeft, int plotRight, std::vector<CRect>& out)
+{
+    if (m_infoBox.empty()) return;
+    CDC& dc = klinepaint::MeasureDC();
+    CFont* was = dc.SelectObject(TitleFont());
+    const int lh = InfoBoxLineHeight(dc);
+    if (was) dc.SelectObject(was);
+    const int h = lh * int(m_infoBox.size()) + 1, top = m_panes[0].Top();
+    const int right = plotRight - kInfoBoxRoom;
+    out.emplace_back(plotLeft, top, plotLeft + kInfoBoxRoom + 1, top + h);
+    out.emplace_back(right, top, right + kInfoBoxRoom + 1, top + h);
+}
+
+void CIntradayPaneChart::SetDrawingManagers(CFenShiDrawLineMgr* const (&mgrs)[kChartPaneCount])
+{
+    for (int i = 0; i < kChartPaneCount; ++i) {
+        m_pDrawMgr[i] = mgrs[i];
+        if (m_pDrawMgr[i]) {
+            for (const auto& o : m_keptDrawings[i]) m_pDrawMgr[i]->AddObject(o);
+            m_keptDrawings[i].clear();
+        }
+    }
+}
+
+void CIntradayPaneChart::RunDrawingCommand(UINT nId)
+{
+    for (CFenShiDrawLineMgr* m : m_pDrawMgr) {
+        if (!m) continue;
+        if (nId == 727) m->DeleteSelected();
+        if (nId == 729) m->DeleteAll();
+        // Only the pane that holds the selected object opens its dialog.
+        if (nId == 728 && m->ShowProperties()) return;
+    }
+}
+
+void CIntradayPaneChart::SetDrawColour(COLORREF colour)
+{
+    for (CFenShiDrawLineMgr* m : m_pDrawMgr)
+        if (m) m->SetDrawColour(colour);
+}
+
+void CIntradayPaneChart::LoadDrawings(DWORD nCodeId)
+{
+    for (CFenShiDrawLineMgr* m : m_pDrawMgr)
+        if (m) m->LoadDrawings(nCodeId);
+}
+
+BOOL CIntradayPaneChart::DrawingsSetCursor(CPoint pt)
+{
+    for (int i = 0; i < kChartPaneCount; ++i)
+        if (m_panes[i].nVisible && m_pDrawMgr[i] && m_pDrawMgr[i]->OnSetCursor(pt)) return TRUE;
+    return FALSE;
+}
+
+void CIntradayPaneChart::DrawingsMouseMove(CPoint pt)
+{
+    for (int i = 0; i < kChartPaneCount; ++i)
+        if (m_panes[i].nVisible && m_pDrawMgr[i]) m_pDrawMgr[i]->OnMouseMove(pt);
+}
+
+bool CIntradayPaneChart::DrawingsLButtonDown(CPoint pt)
+{
+    // Every pane sees the press (each ends what it was doing), any may take it.
+    bool taken = false;
+    for (int i = 0; i < kChartPaneCount; ++i)
+        if (m_panes[i].nVisible && m_pDrawMgr[i] && m_pDrawMgr[i]->OnLButtonDown(pt)) taken = true;
+    return taken;
+}
+
+void CIntradayPaneChart::DrawingsLButtonUp(CPoint pt)
+{
+    for (int i = 0; i < kChartPaneCount; ++i)
+        if (m_panes[i].nVisible && m_pDrawMgr[i]) m_pDrawMgr[i]->OnLButtonUp(pt);
+}
+
+bool CIntradayPaneChart::DrawingsRButtonUp(CPoint pt)
+{
+    for (int i = 0; i < kChartPaneCount; ++i)
+        if (m_panes[i].nVisible && m_pDrawMgr[i] && m_pDrawMgr[i]->OnRButtonUp(pt)) return true;
+    return false;
+}
+
+void CIntradayPaneChart::DrawDrawings(int nLayer, CDC* pDC)
+{
+    for (int k = 0; k < kChartPaneCount; ++k)
+        if (m_panes[k].nVisible && m_pDrawMgr[k]) m_pDrawMgr[k]->OnDraw(nLayer, pDC);
+}
+
 void CIntradayPaneChart::ShowSplitters()
 {
     if (!m_pScreen) return;

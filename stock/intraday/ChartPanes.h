@@ -254,6 +254,8 @@ public:
     float YToPrice(double y, int pane) const;
     // The visible pane whose rows hold y, else -1.
     int PaneAtY(int y) const;
+    // A cursor label's rectangle moved up or down into the plot rows of the pane.
+    CRect KeepInPanePlot(CRect rc, int pane) const;
 
     int GetVisiblePaneCount() override;
     // Shows or hides one pane; a hidden pane takes its selection with it.
@@ -269,6 +271,24 @@ public:
     void ReloadSkin() override { SetSplitterColours(); }
     // The splitter bars in the skin's colour.
     void SetSplitterColours();
+
+    // ---- the mouse, alike on both charts ----
+    void OnMouseEnter() override;
+    // The cross-hair and what follows it leave with the mouse.
+    void OnMouseLeave() override;
+    // Selects the indicator line or sub-pane under the point, then repaints.
+    void OnRButtonDown(CPoint pt) override;
+    // The indicator line under (x, y) becomes the selection, its sub-pane
+    // the selected sub-pane.
+    virtual void SelectIndicatorAt(int x, int y) = 0;
+
+    // ---- the drawing tools' managers of the five panes ----
+    // Takes them (not owned; null: none); objects a layout brought while a
+    // pane had no manager go to its new one.
+    void SetDrawingManagers(CFenShiDrawLineMgr* const (&mgrs)[kChartPaneCount]);
+    // The page's commands on drawn objects, for every pane's manager.
+    void RunDrawingCommand(UINT nId) override;
+    void SetDrawColour(COLORREF colour) override;
 
     // ---- state (read by the page and the tests) ----
     CFenShiDrawLineMgr* m_pDrawMgr[kChartPaneCount] = {}; // not owned; null: none
@@ -317,6 +337,48 @@ protected:
     bool OnSharedKey(UINT nChar);
     // The cross-hair a left or right key moved: at (x, y), the mouse pointer put there too.
     void PlaceKeyCrossHair(double x, double y, CPoint pt);
+
+    // The sub-panes' title hot spots under the mouse at pt light up, those
+    // it left go dark; the rectangles of the ones that changed are added.
+    void HoverPaneHotSpots(CPoint pt, std::vector<CRect>& changed);
+    // A click on a title hot spot: a line's switches its line on or off
+    // (repainted), the name's selects the indicator and asks for its
+    // parameters.
+    void ClickPaneHotSpots(CPoint pt);
+    // Rebuilds a sub-pane's title hot spots: the indicator's name from x =
+    // left, then one per titled line (none without data), each lineWidth
+    // wide for the line's value text at the shown slot, the rows from
+    // top to top + 13. Their hover, active and shown flags stay when the
+    // number of spots did not change and keepFlags is set.
+    void BuildTitleHotSpots(int pane, bool keepFlags, int left, int top, bool withLines,
+                            const std::function<int(CDC& dc, const tagChartIndicator& ind,
+                                                    const tagIndicatorLine& line)>& lineWidth);
+    // A title line's 10 x 10 check box in the line's colour at the left of
+    // its hot spot, ticked while the line is drawn.
+    static void PaintTitleCheckBox(CDC* dc, const RECT& spot, COLORREF colour, bool shown);
+    // "VOL:" or "AMOUNT:" with the volume or volume x price of a slot, the
+    // title of a volume pane whose formula draws no lines.
+    static CString VolumeTitleText(const CString& name, float volume, float price);
+    // The cross-hair's information box at the top of the price pane of a
+    // plot from plotLeft to plotRight: it stands at the plot's left until
+    // the cursor comes within its width of it, then at the right, and back.
+    CPoint InfoBoxOrigin(int plotLeft, int plotRight);
+    // The box (boxWidth wide, one line of m_infoBox a row) with its frame
+    // and its lines centred.
+    void PaintInfoBoxAt(CDC* dc, int plotLeft, int plotRight, int boxWidth, const tagChartColours& c);
+    // Both places the box may stand (what a cursor move repaints of it).
+    void CollectInfoBoxRects(int plotLeft, int plotRight, std::vector<CRect>& out);
+    // What the visible panes' drawing managers make of the mouse: the first
+    // cursor one sets, a press one takes (true), a release with its own menu
+    // (true); and their objects on layer 1 and their feedback (-1).
+    BOOL DrawingsSetCursor(CPoint pt);
+    void DrawingsMouseMove(CPoint pt);
+    bool DrawingsLButtonDown(CPoint pt);
+    void DrawingsLButtonUp(CPoint pt);
+    bool DrawingsRButtonUp(CPoint pt);
+    void DrawDrawings(int nLayer, CDC* pDC);
+    // Every manager reads the product's stored objects.
+    void LoadDrawings(DWORD nCodeId);
 
     // ---- the layout blob's shared records ----
     void WritePaneRecords(CLayoutBlobWriter& w, int32_t tag, int32_t headLen) const;

@@ -220,34 +220,15 @@ void CFenShiWnd::UpdateCursorInfoBox()
 
 BOOL CFenShiWnd::OnSetCursor(CPoint pt)
 {
-    for (int i = 0; i < kChartPaneCount; ++i)
-        if (m_panes[i].nVisible && m_pDrawMgr[i] && m_pDrawMgr[i]->OnSetCursor(pt)) return TRUE;
-    return FALSE;
-}
-
-void CFenShiWnd::OnMouseEnter() { m_bMouseInside = TRUE; }
-
-void CFenShiWnd::OnMouseLeave()
-{
-    m_bMouseInside = FALSE;
-    Invalidate(2);
+    return DrawingsSetCursor(pt);
 }
 
 void CFenShiWnd::OnMouseMove(CPoint pt)
 {
     if (!HasSeries() || pt == m_ptMouse) return;
-    for (int i = 0; i < kChartPaneCount; ++i)
-        if (m_panes[i].nVisible && m_pDrawMgr[i]) m_pDrawMgr[i]->OnMouseMove(pt);
+    DrawingsMouseMove(pt);
     std::vector<CRect> rects;
-    for (int k = 1; k < kChartPaneCount; ++k) {
-        if (!m_panes[k].nVisible) continue;
-        for (tagPaneHotSpot& spot : m_panes[k].hotSpots) {
-            const uint8_t hover = CRect(spot.rect).PtInRect(pt) ? 1 : 0;
-            if (hover == spot.bHover) continue;
-            spot.bHover = hover;
-            rects.emplace_back(spot.rect);
-        }
-    }
+    HoverPaneHotSpots(pt, rects);
     CollectCursorRects(rects);
     m_ptMouse = pt;
     m_dCrossX = pt.x;
@@ -269,32 +250,14 @@ void CFenShiWnd::OnLButtonDown(CPoint pt)
 {
     if (!HasSeries()) return;
     SelectIndicatorAt(pt.x, pt.y);
-    bool taken = false;
-    for (int i = 0; i < kChartPaneCount; ++i)
-        if (m_panes[i].nVisible && m_pDrawMgr[i] && m_pDrawMgr[i]->OnLButtonDown(pt)) taken = true;
-    for (int k = 1; k < kChartPaneCount; ++k) {
-        if (!m_panes[k].nVisible) continue;
-        for (tagPaneHotSpot& spot : m_panes[k].hotSpots) {
-            if (!CRect(spot.rect).PtInRect(pt)) continue;
-            spot.bShown = spot.bShown ? 0 : 1;
-            if (spot.bNameEntry) {
-                m_pSelectedIndicator = m_subIndicators[k - 1].get();
-                m_nSelectedPane = k;
-                if (m_pOwner) m_pOwner->PostViewCommand(ID_KLINE_INDICATOR_PARAMS);
-                break;
-            }
-            const CRect rc(spot.rect);
-            Invalidate(2, &rc);
-            Invalidate(0);
-        }
-    }
+    const bool taken = DrawingsLButtonDown(pt);
+    ClickPaneHotSpots(pt);
     if (!taken) Invalidate(0);
 }
 
 void CFenShiWnd::OnLButtonUp(CPoint pt)
 {
-    for (int i = 0; i < kChartPaneCount; ++i)
-        if (m_panes[i].nVisible && m_pDrawMgr[i]) m_pDrawMgr[i]->OnLButtonUp(pt);
+    DrawingsLButtonUp(pt);
 }
 
 void CFenShiWnd::OnLButtonDblClk(CPoint pt)
@@ -336,17 +299,10 @@ void CFenShiWnd::OnLButtonDblClk(CPoint pt)
     Invalidate(0);
 }
 
-void CFenShiWnd::OnRButtonDown(CPoint pt)
-{
-    SelectIndicatorAt(pt.x, pt.y);
-    Invalidate(0);
-}
-
 void CFenShiWnd::OnRButtonUp(CPoint pt)
 {
     if (!HasSeries()) return;
-    for (int i = 0; i < kChartPaneCount; ++i)
-        if (m_panes[i].nVisible && m_pDrawMgr[i] && m_pDrawMgr[i]->OnRButtonUp(pt)) return;
+    if (DrawingsRButtonUp(pt)) return;
     if (m_pOwner) m_pOwner->ShowChartContextMenu(pt);
 }
 

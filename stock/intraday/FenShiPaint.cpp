@@ -86,8 +86,7 @@ void CFenShiWnd::OnDraw(int nLayer, CDC* pDC)
         return;
     case 1:
     case -1:
-        for (int k = 0; k < kChartPaneCount; ++k)
-            if (m_panes[k].nVisible && m_pDrawMgr[k]) m_pDrawMgr[k]->OnDraw(nLayer, pDC);
+        DrawDrawings(nLayer, pDC);
         return;
     case 2:
         if (!m_bData) return;
@@ -428,20 +427,8 @@ void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c)
         if (spot < p.hotSpots.size() && p.hotSpots[spot].bActive) {
             const tagPaneHotSpot& hs = p.hotSpots[spot];
             if (hs.bHover) dc->FillSolidRect(&hs.rect, c.grid);
-            // A 10 x 10 check box: ticked while the line is drawn.
-            const int bx = hs.rect.left + 3, by = (hs.rect.top + hs.rect.bottom) / 2 - 5;
-            CPen frame(PS_SOLID, 1, COLORREF(line.color));
-            CPen* old = dc->SelectObject(&frame);
-            dc->SelectStockObject(NULL_BRUSH);
-            dc->Rectangle(bx, by, bx + 10, by + 10);
-            if (hs.bShown) {
-                dc->MoveTo(bx + 2, by + 5);
-                dc->LineTo(bx + 4, by + 7);
-                dc->LineTo(bx + 8, by + 2);
-            } else {
-                text = line.name + u":---";
-            }
-            dc->SelectObject(old);
+            PaintTitleCheckBox(dc, hs.rect, COLORREF(line.color), hs.bShown);
+            if (!hs.bShown) text = line.name + u":---";
             CRect t(hs.rect.left + 14, T, m_nWidth - 66, T + 13);
             dc->DrawText(text, &t, kFmtLeft);
             ++spot;
@@ -453,14 +440,7 @@ void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c)
     }
     if (lines == 0 && IsVolumeIndicatorName(ind.strName) && index >= 0 && size_t(index) < m_points.size()) {
         const tagUptrendPoint& pt = *m_points[size_t(index)];
-        CString v, text;
-        if (ind.strName == u"VOL") {
-            FormatSignedVolume(v, pt.volume);
-            text = u"VOL:" + v;
-        } else {
-            FormatVolume(v, pt.volume * pt.average);
-            text = u"AMOUNT:" + v;
-        }
+        const CString text = VolumeTitleText(ind.strName, pt.volume, pt.average);
         dc->SetTextColor(c.axisText);
         CRect t(x, T, m_nWidth - 66, T + 13);
         dc->DrawText(text, &t, kFmtLeft);
@@ -489,9 +469,7 @@ CRect CFenShiWnd::ValueLabelRect(CDC* dc) const
     FormatFloatPrice(text, pane == 0 ? m_nDigits : GetPaneDigits(pane), v, true);
     const CSize sz = dc->GetTextExtent(text);
     CRect rc(m_nWidth - 62, m_ptMouse.y - sz.cy, m_nWidth - 62 + sz.cx + 5, m_ptMouse.y);
-    if (rc.top < GetPanePlotTop(pane)) rc.OffsetRect(0, GetPanePlotTop(pane) - rc.top);
-    if (rc.bottom > GetPanePlotBottom(pane)) rc.OffsetRect(0, GetPanePlotBottom(pane) - rc.bottom);
-    return rc;
+    return KeepInPanePlot(rc, pane);
 }
 
 CRect CFenShiWnd::TimeLabelRect(CDC* dc) const
@@ -526,33 +504,10 @@ void CFenShiWnd::PaintCrossHair(CDC* dc, const tagFenShiColours& c)
     ChartVLine(dc, m_ptMouse.x, 0, m_nTimeStripTop - 1, c.crossHair);
 }
 
-CPoint CFenShiWnd::GetInfoBoxOrigin()
-{
-    if (m_bInfoBoxLeft && m_ptMouse.x <= 131)
-        m_bInfoBoxLeft = FALSE;
-    else if (!m_bInfoBoxLeft && m_ptMouse.x >= m_nWidth - 131)
-        m_bInfoBoxLeft = TRUE;
-    return CPoint(m_bInfoBoxLeft ? kAxisColumn : m_nWidth - 131, GetPaneTop(0));
-}
-
 void CFenShiWnd::PaintInfoBox(CDC* dc, const tagFenShiColours& c)
 {
     if (!m_bCrossHair || m_infoBox.empty() || !MouseInPlot()) return;
-    dc->SelectObject(TitleFont());
-    const int lh = std::max(1, int(dc->GetTextExtent(CString(u"0")).cy));
-    const CPoint o = GetInfoBoxOrigin();
-    const CRect box(o.x, o.y, o.x + 65, o.y + lh * int(m_infoBox.size()));
-    dc->FillSolidRect(&box, c.infoFill);
-    CPen frame(PS_SOLID, 1, c.infoFrame);
-    CPen* old = dc->SelectObject(&frame);
-    dc->SelectStockObject(NULL_BRUSH);
-    dc->Rectangle(&box);
-    dc->SelectObject(old);
-    for (size_t i = 0; i < m_infoBox.size(); ++i) {
-        dc->SetTextColor(m_infoBox[i].crColor);
-        CRect rc(box.left, box.top + int(i) * lh, box.right, box.top + int(i + 1) * lh);
-        dc->DrawText(m_infoBox[i].strText, &rc, kFmtCentre);
-    }
+    PaintInfoBoxAt(dc, kAxisColumn, m_nWidth - kAxisColumn, 65, c);
 }
 
 void CFenShiWnd::SlotsInClip(CDC* dc, int& first, int& last) const
@@ -602,13 +557,5 @@ void CFenShiWnd::CollectCursorRects(std::vector<CRect>& out)
     if (!t.IsRectEmpty()) out.push_back(t);
     out.emplace_back(kAxisColumn, m_ptMouse.y, m_nWidth - 66, m_ptMouse.y + 1);
     out.emplace_back(m_ptMouse.x, 0, m_ptMouse.x + 1, m_nHeight);
-    if (!m_infoBox.empty()) {
-        CDC& m = klinepaint::MeasureDC();
-        CFont* f = m.SelectObject(TitleFont());
-        const int lh = std::max(1, int(m.GetTextExtent(CString(u"0")).cy));
-        if (f) m.SelectObject(f);
-        const int h = lh * int(m_infoBox.size()) + 1;
-        out.emplace_back(kAxisColumn, GetPaneTop(0), kAxisColumn + 66, GetPaneTop(0) + h);
-        out.emplace_back(m_nWidth - 131, GetPaneTop(0), m_nWidth - 65, GetPaneTop(0) + h);
-    }
+    CollectInfoBoxRects(kAxisColumn, m_nWidth - kAxisColumn, out);
 }

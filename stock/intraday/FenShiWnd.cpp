@@ -89,9 +89,7 @@ void CFenShiWnd::SetSymbol(DWORD nCodeId, BOOL bKeepDrawings)
         m_points.clear();
         m_bFirstData = 0;
     }
-    if (!bKeepDrawings)
-        for (CFenShiDrawLineMgr* mgr : m_pDrawMgr)
-            if (mgr) mgr->LoadDrawings(nCodeId);
+    if (!bKeepDrawings) LoadDrawings(nCodeId);
     if (LoadData(TRUE, TRUE)) UpdateCursorInfoBox();
     Invalidate(0);
 }
@@ -409,10 +407,6 @@ COLORREF CFenShiWnd::GetPriceColour(double value, double reference) const
 
 // ---- panes and indicators -------------------------------------------------------
 
-void CFenShiWnd::SetDrawingManagers(CFenShiDrawLineMgr* const (&mgrs)[kChartPaneCount])
-{
-    for (int i = 0; i < kChartPaneCount; ++i) m_pDrawMgr[i] = mgrs[i];
-}
 
 void CFenShiWnd::RecalcLayout()
 {
@@ -480,37 +474,9 @@ void CFenShiWnd::RecalcSubIndicatorsOnce()
 
 void CFenShiWnd::BuildPaneHotSpots(int pane, bool keepFlags)
 {
-    if (pane <= 0 || pane >= kChartPaneCount || !m_bData || !m_panes[pane].nVisible) return;
-    tagChartPane& p = m_panes[pane];
-    const std::vector<tagPaneHotSpot> old = std::move(p.hotSpots);
-    p.hotSpots.clear();
-    const tagChartIndicator& ind = *m_subIndicators[pane - 1];
-    if (ind.strName.IsEmpty() || !GetStoreChartSource()->FindFormula(ind.strName)) return;
-    CDC& dc = klinepaint::MeasureDC();
-    CFont* was = dc.SelectObject(TitleFont());
-    const int T = p.Top();
-    const int w = dc.GetTextExtent(IndicatorTitleText(ind.strName)).cx;
-    tagPaneHotSpot name;
-    name.rect = {kAxisColumn, T - 2, kAxisColumn + w + 10, T + 11};
-    name.bNameEntry = 1;
-    p.hotSpots.push_back(name);
-    int x = kAxisColumn + w + 10;
-    const int lines = std::clamp(int(ind.result.lineCount), 0, tagPaneIndicator::kMaxLines);
-    for (int l = 0; l < lines; ++l) {
-        if (!IsTitledIndicatorLine(ind.result.lines[l])) continue;
-        tagPaneHotSpot spot;
-        spot.rect = {x, T - 2, x + 100, T + 11};
-        p.hotSpots.push_back(spot);
-        x += 100;
-    }
-    if (was) dc.SelectObject(was);
-    if (keepFlags && old.size() == p.hotSpots.size())
-        for (size_t i = 0; i < old.size(); ++i) {
-            p.hotSpots[i].bHover = old[i].bHover;
-            p.hotSpots[i].bNameEntry = old[i].bNameEntry;
-            p.hotSpots[i].bActive = old[i].bActive;
-            p.hotSpots[i].bShown = old[i].bShown;
-        }
+    // The spots stand two pixels above the title's text; each line's is 100 wide.
+    BuildTitleHotSpots(pane, keepFlags, kAxisColumn, GetPaneTop(pane) - 2, true,
+                       [](CDC&, const tagChartIndicator&, const tagIndicatorLine&) { return 100; });
 }
 
 void CFenShiWnd::SetIndicator(const CString& name)
@@ -677,28 +643,13 @@ void RegisterFenShiChart()
             if (nKind != INTRADAY_FENSHI) return nullptr;
             auto chart = std::make_unique<CFenShiWnd>();
             // The chart page's time-sharing chart draws with the drawing tools.
+            CFenShiDrawLineMgr* mgrs[kChartPaneCount] = {};
             for (int i = 0; i < kChartPaneCount; ++i)
-                if ((chart->m_ownedDrawMgrs[i] = NewFenShiDrawingManager(*chart, i)))
-                    chart->m_pDrawMgr[i] = chart->m_ownedDrawMgrs[i].get();
+                mgrs[i] = (chart->m_ownedDrawMgrs[i] = NewFenShiDrawingManager(*chart, i)).get();
+            chart->SetDrawingManagers(mgrs);
             return chart;
         },
         nullptr);
 }
 
-// The page's commands on drawn objects, for every pane's manager.
-void CFenShiWnd::RunDrawingCommand(UINT nId)
-{
-    for (CFenShiDrawLineMgr* m : m_pDrawMgr) {
-        if (!m) continue;
-        if (nId == 727) m->DeleteSelected();
-        if (nId == 729) m->DeleteAll();
-        // Only the pane that holds the selected object opens its dialog.
-        if (nId == 728 && m->ShowProperties()) return;
-    }
-}
 
-void CFenShiWnd::SetDrawColour(COLORREF colour)
-{
-    for (CFenShiDrawLineMgr* m : m_pDrawMgr)
-        if (m) m->SetDrawColour(colour);
-}

@@ -48,14 +48,11 @@ public:
     void OnSize(int nWidth, int nHeight) override;
     void OnDraw(int nLayer, CDC* pDC) override;
     BOOL OnSetCursor(CPoint pt) override;
-    void OnMouseEnter() override;
-    void OnMouseLeave() override;
     void OnMouseMove(CPoint pt) override;
     void OnMouseWheel(short zDelta) override;
     void OnLButtonDblClk(CPoint pt) override;
     void OnLButtonDown(CPoint pt) override;
     void OnLButtonUp(CPoint pt) override;
-    void OnRButtonDown(CPoint pt) override;
     void OnRButtonUp(CPoint pt) override;
     void OnKeyDown(UINT nChar) override;
     void OnTimer(UINT nIdEvent) override;
@@ -77,8 +74,6 @@ public:
     void RemoveMainIndicator(const CString& name);
     void SetMainIndicatorOverlay(BOOL bOn);
     void DeleteSelectedIndicator() override;
-    void RunDrawingCommand(UINT nId) override;
-    void SetDrawColour(COLORREF colour) override;
     void RecalcMainIndicator() override;
     void OnConfigChanged() override { OnColoursChanged(); }
     void OnColoursChanged();
@@ -86,8 +81,6 @@ public:
     void OnFormulasChanged();
     void InvalidateChart() override;
     void RecalcLayout() override;
-    // The drawing tools' managers of the five panes (not owned; null: none).
-    void SetDrawingManagers(CFenShiDrawLineMgr* const (&mgrs)[kChartPaneCount]);
 
     // ---- layout blob ----
     int CalcLayoutBlobSize() override { return CalcLayoutBlobSize(TRUE); }
@@ -131,7 +124,7 @@ public:
     tagChartIndicator* HitTestMainTitle(int x, int y);
     bool HitTestIndicatorLines(const tagChartIndicator& ind, int pane, int x, int y) const;
     void GetPricePointsInRange(int x1, int x2, int type, std::vector<CPoint>& out) const;
-    void SelectIndicatorAt(int x, int y);
+    void SelectIndicatorAt(int x, int y) override;
     // The slot the titles and the info box show: the cross-hair's, else the last.
     int ValueIndex() const;
 
@@ -179,7 +172,6 @@ private:
     CRect ValueLabelRect(CDC* dc) const;
     CRect TimeLabelRect(CDC* dc) const;
     CString TimeLabelText(int slot) const;
-    CPoint GetInfoBoxOrigin();
     void CollectCursorRects(std::vector<CRect>& out);
 
     // The slots whose pixels meet the area being repainted.

@@ -200,17 +200,7 @@ BOOL CTickWnd::OnSetCursor(CPoint pt)
         ::SetCursor(LoadCursor(nullptr, IDC_SIZEWE));
         return TRUE;
     }
-    for (int i = 0; i < kChartPaneCount; ++i)
-        if (m_panes[i].nVisible && m_pDrawMgr[i] && m_pDrawMgr[i]->OnSetCursor(pt)) return TRUE;
-    return FALSE;
-}
-
-void CTickWnd::OnMouseEnter() { m_bMouseInside = TRUE; }
-
-void CTickWnd::OnMouseLeave()
-{
-    m_bMouseInside = FALSE;
-    Invalidate(2);
+    return DrawingsSetCursor(pt);
 }
 
 void CTickWnd::StripDragTo(int x)
@@ -288,22 +278,13 @@ void CTickWnd::OnMouseMove(CPoint pt)
         for (const CRect& rc : rects) Invalidate(2, &rc);
         return;
     }
-    for (int i = 0; i < kChartPaneCount; ++i)
-        if (m_panes[i].nVisible && m_pDrawMgr[i]) m_pDrawMgr[i]->OnMouseMove(pt);
-    for (int k = 1; k < kChartPaneCount; ++k) {
-        if (!m_panes[k].nVisible) continue;
-        for (tagPaneHotSpot& spot : m_panes[k].hotSpots) {
-            const uint8_t hover = CRect(spot.rect).PtInRect(pt) ? 1 : 0;
-            if (hover == spot.bHover) continue;
-            spot.bHover = hover;
-            rects.emplace_back(spot.rect);
-        }
-    }
+    DrawingsMouseMove(pt);
+    HoverPaneHotSpots(pt, rects);
     auto collect = [&] {
         for (int k = 1; k < kChartPaneCount; ++k) CollectPaneTitleRects(k, rects);
         CollectCursorLabelRects(rects);
         CollectCrossHairRects(rects);
-        CollectInfoBoxRect(rects);
+        CollectInfoBoxRects(GetLeftAxisWidth(), GetPlotRight(), rects);
     };
     collect();
     m_ptMouse = pt;
@@ -357,25 +338,8 @@ void CTickWnd::OnLButtonDown(CPoint pt)
         return;
     }
     SelectIndicatorAt(pt.x, pt.y);
-    bool taken = false;
-    for (int i = 0; i < kChartPaneCount; ++i)
-        if (m_panes[i].nVisible && m_pDrawMgr[i] && m_pDrawMgr[i]->OnLButtonDown(pt)) taken = true;
-    for (int k = 1; k < kChartPaneCount; ++k) {
-        if (!m_panes[k].nVisible) continue;
-        for (tagPaneHotSpot& spot : m_panes[k].hotSpots) {
-            if (!CRect(spot.rect).PtInRect(pt)) continue;
-            spot.bShown = spot.bShown ? 0 : 1;
-            if (spot.bNameEntry) {
-                m_pSelectedIndicator = m_subIndicators[k - 1].get();
-                m_nSelectedPane = k;
-                if (m_pOwner) m_pOwner->PostViewCommand(ID_KLINE_INDICATOR_PARAMS);
-                break;
-            }
-            const CRect rc(spot.rect);
-            Invalidate(2, &rc);
-            Invalidate(0);
-        }
-    }
+    const bool taken = DrawingsLButtonDown(pt);
+    ClickPaneHotSpots(pt);
     if (!taken) {
         m_bRubberBand = TRUE;
         m_ptBandStart = m_ptBandEnd = pt;
@@ -400,21 +364,12 @@ void CTickWnd::OnLButtonUp(CPoint pt)
         m_bRubberBand = FALSE;
         return;
     }
-    for (int i = 0; i < kChartPaneCount; ++i)
-        if (m_panes[i].nVisible && m_pDrawMgr[i]) m_pDrawMgr[i]->OnLButtonUp(pt);
-}
-
-void CTickWnd::OnRButtonDown(CPoint pt)
-{
-    SelectIndicatorAt(pt.x, pt.y);
-    Invalidate(0);
+    DrawingsLButtonUp(pt);
 }
 
 void CTickWnd::OnRButtonUp(CPoint pt)
 {
-    if (HasTicks())
-        for (int i = 0; i < kChartPaneCount; ++i)
-            if (m_panes[i].nVisible && m_pDrawMgr[i] && m_pDrawMgr[i]->OnRButtonUp(pt)) return;
+    if (HasTicks() && DrawingsRButtonUp(pt)) return;
     if (m_pOwner) m_pOwner->ShowChartContextMenu(pt);
 }
 

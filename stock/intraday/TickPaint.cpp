@@ -76,8 +76,7 @@ void CTickWnd::OnDraw(int nLayer, CDC* pDC)
         return;
     case 1:
     case -1:
-        for (int k = 0; k < kChartPaneCount; ++k)
-            if (m_panes[k].nVisible && m_pDrawMgr[k]) m_pDrawMgr[k]->OnDraw(nLayer, pDC);
+        DrawDrawings(nLayer, pDC);
         return;
     case 2:
         DrawRubberBand(pDC, c);
@@ -407,18 +406,7 @@ void CTickWnd::DrawPaneTitles(CDC* dc, int pane, const tagTickColours& c)
         if (spot < p.hotSpots.size()) {
             const tagPaneHotSpot& hs = p.hotSpots[spot++];
             if (hs.bHover) dc->FillSolidRect(&hs.rect, c.grid);
-            // A 10 x 10 check box: ticked while the line is drawn.
-            const int bx = hs.rect.left + 3, by = (hs.rect.top + hs.rect.bottom) / 2 - 5;
-            CPen frame(PS_SOLID, 1, COLORREF(line.color));
-            CPen* old = dc->SelectObject(&frame);
-            dc->SelectStockObject(NULL_BRUSH);
-            dc->Rectangle(bx, by, bx + 10, by + 10);
-            if (hs.bShown) {
-                dc->MoveTo(bx + 2, by + 5);
-                dc->LineTo(bx + 4, by + 7);
-                dc->LineTo(bx + 8, by + 2);
-            }
-            dc->SelectObject(old);
+            PaintTitleCheckBox(dc, hs.rect, COLORREF(line.color), hs.bShown);
             x = hs.rect.left + 14;
         }
         CRect t(x, T, right, T + 13);
@@ -427,14 +415,7 @@ void CTickWnd::DrawPaneTitles(CDC* dc, int pane, const tagTickColours& c)
     }
     if (lines == 0 && IsVolumeIndicatorName(ind.strName) && IsShown(index)) {
         const tagTick& t = ShownTick(index);
-        CString v, text;
-        if (ind.strName == u"VOL") {
-            FormatSignedVolume(v, t.volume);
-            text = u"VOL:" + v;
-        } else {
-            FormatVolume(v, t.volume * t.price);
-            text = u"AMOUNT:" + v;
-        }
+        const CString text = VolumeTitleText(ind.strName, t.volume, t.price);
         dc->SetTextColor(c.axisText);
         CRect tr(x, T, right, T + 13);
         dc->DrawText(text, &tr, kTickFmtLeft);
@@ -456,9 +437,7 @@ CRect CTickWnd::ValueBoxRect(CDC* dc, CString& text) const
     CRect rc = QuoteBoxRect(m_ptMouse.y, int(sz.cx), int(sz.cy), pane);
     // The value box sits on the cursor's row in every placement.
     rc.OffsetRect(0, (m_ptMouse.y - int(sz.cy)) - rc.top);
-    if (rc.top < GetPanePlotTop(pane)) rc.OffsetRect(0, GetPanePlotTop(pane) - rc.top);
-    if (rc.bottom > GetPanePlotBottom(pane)) rc.OffsetRect(0, GetPanePlotBottom(pane) - rc.bottom);
-    return rc;
+    return KeepInPanePlot(rc, pane);
 }
 
 CRect CTickWnd::TimeBoxRect(CDC* dc, CString& text) const
@@ -490,36 +469,11 @@ void CTickWnd::DrawCrossHair(CDC* dc, const tagTickColours& c)
     ChartVLine(dc, m_ptMouse.x, 0, m_nHeight - 1, c.crossHair);
 }
 
-CPoint CTickWnd::GetInfoBoxOrigin()
-{
-    const int left = GetLeftAxisWidth(), right = GetPlotRight() - 65;
-    if (m_bInfoBoxLeft && m_ptMouse.x <= left + 65)
-        m_bInfoBoxLeft = FALSE;
-    else if (!m_bInfoBoxLeft && m_ptMouse.x >= right)
-        m_bInfoBoxLeft = TRUE;
-    return CPoint(m_bInfoBoxLeft ? left : right, GetPaneTop(0));
-}
-
 void CTickWnd::DrawInfoBox(CDC* dc, const tagTickColours& c)
 {
     if (!HasTicks() || !m_bCrossHair || m_infoBox.empty() || !MouseInPlot()) return;
     if (!IsShown(XToIndex(m_dCrossX))) return;
-    dc->SelectObject(TitleFont());
-    const int lh = std::max(1, int(dc->GetTextExtent(CString(u"0")).cy));
-    const CPoint o = GetInfoBoxOrigin();
-    const CRect box(o.x, o.y, o.x + 64, o.y + lh * int(m_infoBox.size()));
-    CPen frame(PS_SOLID, 1, c.infoFrame);
-    CBrush fill(c.infoFill);
-    CPen* oldPen = dc->SelectObject(&frame);
-    CBrush* oldBrush = dc->SelectObject(&fill);
-    dc->Rectangle(&box);
-    dc->SelectObject(oldPen);
-    dc->SelectObject(oldBrush);
-    for (size_t i = 0; i < m_infoBox.size(); ++i) {
-        dc->SetTextColor(m_infoBox[i].crColor);
-        CRect rc(box.left, box.top + int(i) * lh, box.left + 65, box.top + int(i + 1) * lh);
-        dc->DrawText(m_infoBox[i].strText, &rc, kTickFmtCentre);
-    }
+    PaintInfoBoxAt(dc, GetLeftAxisWidth(), GetPlotRight(), 64, c);
 }
 
 // ---- what a mouse move repaints ----------------------------------------------------------
@@ -551,17 +505,4 @@ void CTickWnd::CollectCrossHairRects(std::vector<CRect>& out) const
     out.emplace_back(GetLeftAxisWidth(), m_nTimeStripTop - 3, GetPlotRight(), m_nTimeStripTop + 97);
     const int ax = GetAxisTextLeft();
     out.emplace_back(ax, m_ptMouse.y - 50, ax + 65, m_ptMouse.y + 50);
-}
-
-void CTickWnd::CollectInfoBoxRect(std::vector<CRect>& out)
-{
-    if (m_infoBox.empty()) return;
-    CDC& dc = klinepaint::MeasureDC();
-    CFont* was = dc.SelectObject(TitleFont());
-    const int lh = std::max(1, int(dc.GetTextExtent(CString(u"0")).cy));
-    if (was) dc.SelectObject(was);
-    const int h = lh * int(m_infoBox.size()) + 1;
-    const int left = GetLeftAxisWidth(), right = GetPlotRight() - 65;
-    out.emplace_back(left, GetPaneTop(0), left + 66, GetPaneTop(0) + h);
-    out.emplace_back(right, GetPaneTop(0), right + 66, GetPaneTop(0) + h);
 }

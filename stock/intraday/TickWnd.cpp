@@ -89,9 +89,7 @@ void CTickWnd::SetSymbol(DWORD nCodeId, BOOL bKeepDrawings)
         tagDictItem item;
         m_nDigits = CData::GetInstance()->m_dict.GetItem(nCodeId, item) ? std::clamp(int(item.nDigits), 0, 8) : 3;
     }
-    if (!bKeepDrawings)
-        for (CFenShiDrawLineMgr* mgr : m_pDrawMgr)
-            if (mgr) mgr->LoadDrawings(nCodeId);
+    if (!bKeepDrawings) LoadDrawings(nCodeId);
     // The previous product's window never shows under the new one's name.
     m_nShown = -1;
     m_bIndicatorsComputed = 0;
@@ -400,16 +398,6 @@ int CTickWnd::GetPaneDigits(int pane) const
 
 // ---- panes and indicators ---------------------------------------------------------------
 
-void CTickWnd::SetDrawingManagers(CFenShiDrawLineMgr* const (&mgrs)[kChartPaneCount])
-{
-    for (int i = 0; i < kChartPaneCount; ++i) {
-        m_pDrawMgr[i] = mgrs[i];
-        if (m_pDrawMgr[i]) {
-            for (const auto& o : m_keptDrawings[i]) m_pDrawMgr[i]->AddObject(o);
-            m_keptDrawings[i].clear();
-        }
-    }
-}
 
 void CTickWnd::RecalcLayout()
 {
@@ -472,40 +460,12 @@ void CTickWnd::RecomputeSubPane(int pane, bool keepFlags)
 
 void CTickWnd::BuildPaneTitleHotSpots(int pane, bool keepFlags)
 {
-    if (pane <= 0 || pane >= kChartPaneCount || !m_bData || !m_panes[pane].nVisible) return;
-    tagChartPane& p = m_panes[pane];
-    const std::vector<tagPaneHotSpot> old = std::move(p.hotSpots);
-    p.hotSpots.clear();
-    const tagChartIndicator& ind = *m_subIndicators[pane - 1];
-    if (ind.strName.IsEmpty() || !GetStoreChartSource()->FindFormula(ind.strName)) return;
-    CDC& dc = klinepaint::MeasureDC();
-    CFont* was = dc.SelectObject(TitleFont());
-    const int T = p.Top(), left = GetLeftAxisWidth();
-    const int w = int(dc.GetTextExtent(IndicatorTitleText(ind.strName)).cx);
-    tagPaneHotSpot name;
-    name.rect = {left, T, left + w + 10, T + 13};
-    name.bNameEntry = 1;
-    p.hotSpots.push_back(name);
-    if (HasTicks()) {
-        int x = left + w + 10;
-        const int index = ValueIndex();
-        const int lines = std::clamp(int(ind.result.lineCount), 0, tagPaneIndicator::kMaxLines);
-        for (int l = 0; l < lines; ++l) {
-            if (!IsTitledIndicatorLine(ind.result.lines[l])) continue;
-            const int tw = int(dc.GetTextExtent(LineValueText(ind, ind.result.lines[l], index)).cx);
-            tagPaneHotSpot spot;
-            spot.rect = {x, T, x + tw + 24, T + 13};
-            p.hotSpots.push_back(spot);
-            x += tw + 24;
-        }
-    }
-    if (was) dc.SelectObject(was);
-    if (keepFlags && old.size() == p.hotSpots.size())
-        for (size_t i = 0; i < old.size(); ++i) {
-            p.hotSpots[i].bHover = old[i].bHover;
-            p.hotSpots[i].bActive = old[i].bActive;
-            p.hotSpots[i].bShown = old[i].bShown;
-        }
+    // A line's spot holds its value text at the shown tick and the check box.
+    const int index = ValueIndex();
+    BuildTitleHotSpots(pane, keepFlags, GetLeftAxisWidth(), GetPaneTop(pane), HasTicks(),
+                       [&](CDC& dc, const tagChartIndicator& ind, const tagIndicatorLine& line) {
+                           return int(dc.GetTextExtent(LineValueText(ind, line, index)).cx) + 24;
+                       });
 }
 
 void CTickWnd::SetIndicator(const CString& name)
@@ -604,20 +564,4 @@ void RegisterTickChart()
     });
 }
 
-// The page's commands on drawn objects, for every pane's manager.
-void CTickWnd::RunDrawingCommand(UINT nId)
-{
-    for (CFenShiDrawLineMgr* m : m_pDrawMgr) {
-        if (!m) continue;
-        if (nId == 727) m->DeleteSelected();
-        if (nId == 729) m->DeleteAll();
-        // Only the pane that holds the selected object opens its dialog.
-        if (nId == 728 && m->ShowProperties()) return;
-    }
-}
 
-void CTickWnd::SetDrawColour(COLORREF colour)
-{
-    for (CFenShiDrawLineMgr* m : m_pDrawMgr)
-        if (m) m->SetDrawColour(colour);
-}

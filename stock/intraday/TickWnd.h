@@ -44,14 +44,11 @@ public:
     void OnSize(int nWidth, int nHeight) override;
     void OnDraw(int nLayer, CDC* pDC) override;
     BOOL OnSetCursor(CPoint pt) override;
-    void OnMouseEnter() override;
-    void OnMouseLeave() override;
     void OnMouseMove(CPoint pt) override;
     void OnMouseWheel(short zDelta) override;
     void OnLButtonDblClk(CPoint pt) override;
     void OnLButtonDown(CPoint pt) override;
     void OnLButtonUp(CPoint pt) override;
-    void OnRButtonDown(CPoint pt) override;
     void OnRButtonUp(CPoint pt) override;
     void OnKeyDown(UINT nChar) override;
     void OnTimer(UINT nIdEvent) override;
@@ -68,8 +65,6 @@ public:
     void SetIndicator(const CString& name) override;
     void RecalcMainIndicator() override;
     void DeleteSelectedIndicator() override;
-    void RunDrawingCommand(UINT nId) override;
-    void SetDrawColour(COLORREF colour) override;
     void OnConfigChanged() override { OnColoursChanged(); }
     void OnColoursChanged();
     void OnIndicatorsChanged() override { OnFormulasChanged(); }
@@ -81,8 +76,6 @@ public:
     void ScrollForward() override { PageForward(); }
     void ZoomIn() override;
     void ZoomOut() override;
-    // The drawing tools' managers of the five panes (not owned; null: none).
-    void SetDrawingManagers(CFenShiDrawLineMgr* const (&mgrs)[kChartPaneCount]);
 
     // ---- the tick window ----
     // pass 0 from every caller, 1 only for the load's own retry.
@@ -121,7 +114,7 @@ public:
     int GetPanePlotBottom(int pane) const { return m_panes[pane].PlotBottom(); }
     bool HitTestArea(int x, int y, int& pane, int& area) const;
     bool HitTestIndicatorLine(const tagChartIndicator& ind, int pane, int x, int y) const;
-    void SelectIndicatorAt(int x, int y);
+    void SelectIndicatorAt(int x, int y) override;
     void GetPricePointsInRange(int x1, int x2, int kind, std::vector<CPoint>& out) const;
     // The tick the titles and the info box show: the cross-hair's, else the last.
     int ValueIndex() const;
@@ -192,12 +185,10 @@ private:
     CRect QuoteBoxRect(int y, int w, int h, int pane) const;
     CRect ValueBoxRect(CDC* dc, CString& text) const;
     CRect TimeBoxRect(CDC* dc, CString& text) const;
-    CPoint GetInfoBoxOrigin();
     void CollectPaneTitleRects(int pane, std::vector<CRect>& out) const;
     void CollectCursorLabelRects(std::vector<CRect>& out);
     void CollectCrossHairRects(std::vector<CRect>& out) const;
     void CollectRubberBandRects(std::vector<CRect>& out) const;
-    void CollectInfoBoxRect(std::vector<CRect>& out);
 
     int m_nRightBlankSeen = kInitialRightBlank; // the page's right blank last taken
     // The layer-0 pixels while the ticks stand closer than a few pixels: the

@@ -161,3 +161,32 @@ TEST_F(FenShiDrawing, APageRestoredTwiceHoldsAndSavesEachObjectOnceWithItsColour
     EXPECT_EQ(mgrs[0]->Manager().GetList()[0].crDisplay, arrowShown);
     EXPECT_EQ(chart.CalcLayoutBlobSize(TRUE), int(blob.size())) << "the page's next save holds them once";
 }
+
+// A layout restored while the panes have no drawing managers keeps its
+// objects; managers given later take them, so the next save still holds them.
+TEST_F(FenShiDrawing, ObjectsRestoredBeforeTheManagersReachThemWhenTheyCome)
+{
+    const uint32_t t = chart.m_points.front()->time;
+    tagDrawLine segment;
+    segment.nType = 0;
+    segment.crStored = RGB(200, 10, 10);
+    segment.begin = {t, 10, 2.94f};
+    segment.end = {t, 60, 2.97f};
+    mgrs[2]->Manager().AppendObject(segment);
+    std::vector<uint8_t> blob(size_t(chart.CalcLayoutBlobSize(TRUE)));
+    chart.WriteLayoutBlob(blob.data());
+    mgrs[2]->Manager().ClearObjects();
+
+    CFenShiDrawLineMgr* none[kChartPaneCount] = {};
+    chart.SetDrawingManagers(none);
+    ASSERT_TRUE(chart.ApplyLayoutBlob(blob.data(), blob.size()));
+    ASSERT_EQ(chart.m_keptDrawings[2].size(), 1u);
+
+    CFenShiDrawLineMgr* raw[kChartPaneCount] = {};
+    for (int i = 0; i < kChartPaneCount; ++i) raw[i] = mgrs[i].get();
+    chart.SetDrawingManagers(raw);
+    EXPECT_TRUE(chart.m_keptDrawings[2].empty());
+    ASSERT_EQ(mgrs[2]->Manager().GetList().size(), 1u);
+    EXPECT_EQ(mgrs[2]->Manager().GetList()[0].crStored, segment.crStored);
+    EXPECT_EQ(chart.CalcLayoutBlobSize(TRUE), int(blob.size())) << "the next save holds the object once";
+}

@@ -576,3 +576,66 @@ TEST_F(TickChart, ThePictureEndsAtTheLastPriceAndTheCrossHairShowsTheTick)
     chart.OnKeyDown(VK_LEFT);
     EXPECT_EQ(chart.XToIndex(chart.m_dCrossX), i - 1);
 }
+
+// The sub-pane title's hot spots: the mouse lights the one under it (and no
+// other), a click on a line's switches that line off and on again.
+TEST_F(TickChart, TitleHotSpotsLightUnderTheMouseAndSwitchTheirLine)
+{
+    SaveTicks(kCode, 1, 2000, Saw);
+    Start(866, 500);
+    chart.SetSymbol(kCode, FALSE);
+    chart.SetVisiblePaneCount(2);
+    ASSERT_TRUE(chart.HasTicks());
+    // The title's spots as a two-line indicator has them: its name, then its lines.
+    std::vector<tagPaneHotSpot>& spots = chart.m_panes[1].hotSpots;
+    spots.clear();
+    const int top = chart.GetPaneTop(1), left = chart.GetLeftAxisWidth();
+    for (int i = 0; i < 3; ++i) {
+        tagPaneHotSpot s;
+        s.rect = {left + 60 * i, top, left + 60 * i + 50, top + 13};
+        s.bNameEntry = i == 0 ? 1 : 0;
+        spots.push_back(s);
+    }
+    const CRect line(spots[1].rect);
+    const CPoint on(line.left + 5, (line.top + line.bottom) / 2);
+    chart.OnMouseEnter();
+    chart.OnMouseMove(on);
+    EXPECT_TRUE(spots[1].bHover);
+    EXPECT_FALSE(spots[0].bHover);
+    chart.OnLButtonDown(on);
+    chart.OnLButtonUp(on);
+    EXPECT_FALSE(spots[1].bShown);
+    chart.OnLButtonDown(on);
+    chart.OnLButtonUp(on);
+    EXPECT_TRUE(spots[1].bShown);
+    EXPECT_TRUE(spots[2].bShown) << "only the line clicked";
+    chart.OnMouseMove(CPoint(on.x, chart.GetPanePlotBottom(0) - 5));
+    EXPECT_FALSE(spots[1].bHover) << "the mouse left it";
+}
+
+// The cross-hair's information box stands at the plot's left until the
+// cursor comes near it, then at the right, and is painted where it stands.
+TEST_F(TickChart, TheInfoBoxChangesSidesAwayFromTheCursor)
+{
+    SaveTicks(kCode, 1, 2000, Saw);
+    Start(866, 500);
+    chart.SetSymbol(kCode, FALSE);
+    ASSERT_TRUE(chart.HasTicks());
+    chart.m_bCrossHair = 1;
+    chart.OnMouseEnter();
+    const int y = chart.GetPanePlotTop(0) + 60;
+    const int left = chart.GetLeftAxisWidth(), right = chart.GetPlotRight() - 65;
+    const COLORREF fill = chart.Colours().infoFill;
+    const int top = chart.GetPaneTop(0);
+    chart.OnMouseMove(CPoint(left + 30, y));
+    ASSERT_FALSE(chart.m_infoBox.empty());
+    QImage img = Render();
+    EXPECT_FALSE(chart.m_bInfoBoxLeft);
+    EXPECT_EQ(Pixel(img, right + 2, top + 2), fill) << "near the left the box stands right";
+    EXPECT_NE(Pixel(img, left + 2, top + 2), fill);
+    chart.OnMouseMove(CPoint(right + 10, y));
+    img = Render();
+    EXPECT_TRUE(chart.m_bInfoBoxLeft);
+    EXPECT_EQ(Pixel(img, left + 2, top + 2), fill) << "near the right the box stands left";
+    EXPECT_NE(Pixel(img, right + 2, top + 2), fill);
+}
