@@ -11,6 +11,7 @@
 #include "PaintFlush.h"
 
 #include "marketdata/Data.h"
+#include "marketdata/TradeInfoCache.h"
 #include "platform/KDataInterface.h"
 #include "widgets/VirtualScreen.h"
 
@@ -73,6 +74,12 @@ void SaveProductAndTicks()
     std::memcpy(d.szSymbol, u"GOLD", 10);
     std::memcpy(d.szNameEn, u"GOLD", 10);
     data->m_dict.SaveDictItem(kCode, d);
+    // A trade product, as a tradable product has in the program: the store
+    // then takes each quote's bid and ask, so the price ladder moves too.
+    tagQuoteTradeInfo info;
+    info.bHasProduct = true;
+    info.nDigits = 2;
+    CTradeInfoCache::GetInstance()->Set(kCode, info);
     data->m_marketData.SaveOneMarket(kCode, QuoteOf(kTicks), CMarketData::MODE_PAGE);
     std::vector<uint8_t> block(sizeof(tagKTickBatchHead) + kTicks * sizeof(tagKTickBatchTick));
     auto* head = reinterpret_cast<tagKTickBatchHead*>(block.data());
@@ -138,6 +145,9 @@ void BM_QuoteToShortListAndPrices(benchmark::State& state)
         benchpaint::DeliverPaints();
     }
     state.counters["rows"] = double(f.shortList.m_nCount);
+    // The ladder followed the quotes (its buttons repaint when their price moves).
+    if (std::fabs(f.prices.m_quote.F(10) - QuoteOf(f.next - 1).fBuy) > 0.01f)
+        state.SkipWithError("the price panel did not follow the quotes");
 }
 BENCHMARK(BM_QuoteToShortListAndPrices)->Unit(benchmark::kMillisecond);
 

@@ -232,8 +232,11 @@ struct FormulaOps
     // The values of operand i.
     const double* Values(int i) const { return a[i].s.line; }
     // Pushes the slot; 999 when its range is empty or outside the bars.
+    // The first index a step computes: a rerun keeps the values before it.
+    int From(int b) const { return std::max(b, c.m_resumeFrom); }
     int Done(int emptyCode = kStepEmpty)
     {
+        c.NoteStepRange(Result().b, Result().e);
         c.m_stack.Push(FormulaId::kSlotFirst + slot);
         return Result().IsValid(c.m_barCount) ? 0 : emptyCode;
     }
@@ -241,6 +244,7 @@ struct FormulaOps
     {
         Result().b = 0;
         Result().e = -1;
+        c.NoteStepRange(0, -1);
         c.m_stack.Push(FormulaId::kSlotFirst + slot);
         return code;
     }
@@ -285,7 +289,7 @@ struct FormulaOps
         double* out = ResultValues();
         const double* p = Values(0);
         const double* q = Values(1);
-        for (int i = res.b; i <= res.e; ++i) out[i] = f(p[i], q[i]);
+        for (int i = From(res.b); i <= res.e; ++i) out[i] = f(p[i], q[i]);
         return Done();
     }
 
@@ -299,7 +303,7 @@ struct FormulaOps
         if (!Result().IsValid(c.m_barCount)) return Done();
         double* out = ResultValues();
         const double* p = Values(0);
-        for (int i = Result().b; i <= Result().e; ++i) out[i] = f(p[i]);
+        for (int i = From(Result().b); i <= Result().e; ++i) out[i] = f(p[i]);
         return Done();
     }
 
@@ -308,7 +312,7 @@ struct FormulaOps
     {
         Pop(2);
         if (!Slot()) return kStepFailed;
-        op(Result(), a[0].s, a[1].s);
+        op(Result(), a[0].s, a[1].s, c.m_resumeFrom);
         return Done();
     }
 
@@ -355,7 +359,7 @@ struct FormulaOps
         Result().b = std::max({a[0].s.b, a[1].s.b, a[2].s.b});
         Result().e = std::min({a[0].s.e, a[1].s.e, a[2].s.e});
         if (!Result().IsValid(c.m_barCount)) return Done();
-        for (int i = Result().b; i <= Result().e; ++i)
+        for (int i = From(Result().b); i <= Result().e; ++i)
             ResultValues()[i] = Whole(Values(0)[i]) != 0 ? Values(1)[i] : Values(2)[i];
         return Done();
     }
@@ -369,7 +373,8 @@ struct FormulaOps
         if (!Result().IsValid(c.m_barCount)) return Done();
         const double* p = Values(0);
         const double* q = Values(1);
-        for (int i = Result().b; i <= Result().e; ++i) ResultValues()[i] = (q[i - 1] > p[i - 1] && p[i] > q[i]) ? 1 : 0;
+        for (int i = From(Result().b); i <= Result().e; ++i)
+            ResultValues()[i] = (q[i - 1] > p[i - 1] && p[i] > q[i]) ? 1 : 0;
         return Done();
     }
 
@@ -401,9 +406,13 @@ struct FormulaOps
         if (!Result().IsValid(c.m_barCount)) return Done(mean ? kStepEmpty : 0);
         if (a[1].isConst) {
             const int n = std::max(largest, 1);
-            SlidingSums(p, Result().b, Result().e, n, out, mean ? 1.0 / n : 1.0);
+            // A rerun starts at a block of the full run's (blocks of n from
+            // Result().b - n + 1), so that each window is summed the same way.
+            int from = Result().b;
+            if (c.m_resumeFrom > from) from += (c.m_resumeFrom - from) / n * n;
+            SlidingSums(p, from, Result().e, n, out, mean ? 1.0 / n : 1.0);
         } else {
-            for (int i = Result().b; i <= Result().e; ++i) {
+            for (int i = From(Result().b); i <= Result().e; ++i) {
                 const int n = std::min(LenAt(1, i), i - s.b + 1);
                 double sum = 0;
                 for (int j = i - n + 1; j <= i; ++j) sum += p[j];
@@ -426,7 +435,7 @@ struct FormulaOps
         Within(1);
         if (!Result().IsValid(c.m_barCount)) return Done();
         const double* p = Values(0);
-        for (int i = Result().b; i <= Result().e; ++i) ResultValues()[i] = p[i - std::min(LenAt(1, i), largest)];
+        for (int i = From(Result().b); i <= Result().e; ++i) ResultValues()[i] = p[i - std::min(LenAt(1, i), largest)];
         return Done();
     }
 
@@ -455,6 +464,17 @@ struct FormulaOps
         }
         if (a[1].isConst && !HasNaN(p, s.b, s.e)) {
             const int n = std::max(largest, 1);
+            if (c.m_resumeFrom > s.b) {
+                // A rerun's few windows one by one: of equal values the
+                // later one wins, as in the blocks below, so the values match.
+                for (int i = c.m_resumeFrom; i <= s.e; ++i) {
+                    int j = std::max(s.b, i - n + 1);
+                    double best = p[j];
+                    for (++j; j <= i; ++j) best = high ? (best > p[j] ? best : p[j]) : (best < p[j] ? best : p[j]);
+                    out[i] = best;
+                }
+                return Done();
+            }
             if (high)
                 SlidingExtremes<true>(p, s.b, s.e, n, out);
             else
@@ -481,7 +501,7 @@ struct FormulaOps
             return Done();
         }
         Within(1);
-        for (int i = Result().b; i <= Result().e; ++i) {
+        for (int i = From(Result().b); i <= Result().e; ++i) {
             const int from = std::max(s.b, i - LenAt(1, i) + 1);
             double best = p[from];
             for (int j = from + 1; j <= i; ++j)
@@ -505,17 +525,22 @@ struct FormulaOps
         if (!Result().IsValid(c.m_barCount)) return Done();
         const double* p = Values(0);
         double* out = ResultValues();
+        // A rerun goes on from its last kept value.
+        const int start = From(Result().b + 1);
         double prev = p[Result().b];
-        out[Result().b] = prev;
+        if (start > Result().b + 1)
+            prev = out[start - 1];
+        else
+            out[Result().b] = prev;
         if (a[1].isConst) {
             const int k = std::max(Whole(a[1].constValue + 1), 1);
             const double f = 2.0 / k;
-            for (int i = Result().b + 1; i <= Result().e; ++i) {
+            for (int i = start; i <= Result().e; ++i) {
                 prev = prev + (p[i] - prev) * f;
                 out[i] = prev;
             }
         } else {
-            for (int i = Result().b + 1; i <= Result().e; ++i) {
+            for (int i = start; i <= Result().e; ++i) {
                 const int k = std::max(Whole(Values(1)[i] + 1), 1);
                 prev = prev + (p[i] - prev) * 2.0 / k;
                 out[i] = prev;
@@ -537,11 +562,17 @@ struct FormulaOps
         if (!Result().IsValid(c.m_barCount)) return Done();
         const double* p = Values(0);
         double* out = ResultValues();
-        double sum = 0;
-        for (int j = Result().b - n + 1; j <= Result().b; ++j) sum += p[j];
-        double prev = sum / n;
-        out[Result().b] = prev;
-        for (int i = Result().b + 1; i <= Result().e; ++i) {
+        const int start = From(Result().b + 1);
+        double prev = 0;
+        if (start > Result().b + 1) {
+            prev = out[start - 1]; // a rerun goes on from its last kept value
+        } else {
+            double sum = 0;
+            for (int j = Result().b - n + 1; j <= Result().b; ++j) sum += p[j];
+            prev = sum / n;
+            out[Result().b] = prev;
+        }
+        for (int i = start; i <= Result().e; ++i) {
             prev = (prev * (n - m) + p[i] * m) / n;
             out[i] = prev;
         }
@@ -774,19 +805,22 @@ int CFormularComputeParent::ApplyOperation(int id)
     case kLessEqual: return op.Both([](double x, double y) { return x <= y ? 1.0 : 0.0; });
     case kEqual: return op.Both([](double x, double y) { return x == y ? 1.0 : 0.0; });
     case kNotEqual: return op.Both([](double x, double y) { return x != y ? 1.0 : 0.0; });
-    case kPlus: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Add(x, y); });
-    case kMinus: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Subtract(x, y); });
-    case kTimes: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Multiply(x, y); });
-    case kDivide: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) { r.Divide(x, y); });
+    case kPlus: return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y, int from) { r.Add(x, y, from); });
+    case kMinus:
+        return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y, int from) { r.Subtract(x, y, from); });
+    case kTimes:
+        return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y, int from) { r.Multiply(x, y, from); });
+    case kDivide:
+        return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y, int from) { r.Divide(x, y, from); });
     case kTimesNegative:
-        return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) {
-            r.Multiply(x, y);
-            r.ScalarTimes(-1.0f, r);
+        return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y, int from) {
+            r.Multiply(x, y, from);
+            r.ScalarTimes(-1.0f, r, from);
         });
     case kDivideNegative:
-        return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y) {
-            r.Divide(x, y);
-            r.DivideByScalar(r, -1.0f);
+        return op.Arith([](ARRAY_BE& r, const ARRAY_BE& x, const ARRAY_BE& y, int from) {
+            r.Divide(x, y, from);
+            r.DivideByScalar(r, -1.0f, from);
         });
     default: return 0;
     }

@@ -33,6 +33,7 @@ struct FormulaRequest
     int32_t period = -1;
     uint8_t flag = 0;
     void* aux = nullptr;
+    bool keepForRerun = false; // see CFormularComputeParent::m_keepForRerun
 };
 
 // The evaluator's operand stack of ids (push and pop at the head).
@@ -128,6 +129,26 @@ public:
 
     void Compile();
     int Run();
+
+    // ---- a rerun over bars that changed from one index on ----
+    // Set before Run: every buffer of the run then stays this object's own,
+    // in the order it was first taken, so that a rerun finds each step's
+    // earlier values where the first run left them.
+    bool m_keepForRerun = false;
+    // Reruns the program over the same number of bars, of which only those
+    // from index `from` on changed (the newest minute of a chart): each step
+    // computes its values from there on and keeps the earlier ones, which
+    // gives the values of a full run. kStepFailed, and the object is spent
+    // (the caller runs the formula afresh), when the program holds an
+    // operation whose earlier values could depend on later bars, or when a
+    // step's range or buffers came out other than in the first run.
+    int Rerun(const tagKLineBar* bars, int from);
+    // Whether every operation of the compiled program can be rerun so.
+    bool CanRerun() const;
+    // The first index a step computes: 0 in a full run.
+    int32_t m_resumeFrom = 0;
+    // A step notes its result's range (a rerun checks it against the first run's).
+    void NoteStepRange(int b, int e);
     // Fills dest (which carries a buffer of bar-count values) with an operand.
     int FetchOperand(int id, ARRAY_BE& dest);
 
@@ -258,6 +279,17 @@ private:
         int b, e;
     };
     std::unordered_map<int, CachedWord> m_wordCache;
+    // The rerun's bookkeeping (see m_keepForRerun).
+    bool m_replaying = false;
+    bool m_rerunBroken = false;
+    size_t m_replayAt = 0;
+    std::vector<std::pair<int32_t, int32_t>> m_stepRanges;
+    size_t m_stepAt = 0;
+    int32_t m_compiledLineCount = -1;
+    // What the compiler left before the first run: the buffers it took and
+    // the names' buffers (variables, then lines).
+    size_t m_compiledBuffers = 0;
+    std::vector<double*> m_namesAtStart;
     std::unordered_map<uint64_t, double*> m_constCache;
     // Per program step: the kept result its operation fills, or -1 (empty
     // when nothing repeats).

@@ -198,7 +198,11 @@ void CFormularComputeParent::SetError(int textNumber)
 
 double* CFormularComputeParent::AllocBuffer()
 {
-    if (!m_freeBuffers.empty()) {
+    if (m_replaying) {
+        if (m_replayAt < m_buffers.size()) return m_buffers[m_replayAt++];
+        m_rerunBroken = true; // more buffers than the first run took
+    }
+    if (!m_keepForRerun && !m_freeBuffers.empty()) {
         double* b = m_freeBuffers.back();
         m_freeBuffers.pop_back();
         return b;
@@ -212,7 +216,8 @@ double* CFormularComputeParent::AllocBuffer()
 
 void CFormularComputeParent::FreeBuffer(double* buffer)
 {
-    if (buffer) m_freeBuffers.push_back(buffer);
+    // A kept run's buffers hold each step's values for a rerun.
+    if (buffer && !m_keepForRerun) m_freeBuffers.push_back(buffer);
 }
 
 int CFormularComputeParent::AddParameter(const CString& name, float value)
@@ -251,7 +256,8 @@ const double* CFormularComputeParent::ConstBuffer(double value)
     auto it = m_constCache.find(key);
     if (it != m_constCache.end()) return it->second;
     double* buf = AllocBuffer();
-    std::fill(buf + m_firstBar, buf + std::max(m_barCount, m_firstBar), value);
+    const int from = std::max(m_firstBar, m_resumeFrom);
+    std::fill(buf + from, buf + std::max(m_barCount, from), value);
     m_constCache.emplace(key, buf);
     return buf;
 }
@@ -270,9 +276,11 @@ const double* CFormularComputeParent::DataWord(int id, int& b, int& e)
     e = m_barCount - 1;
     double* out = nullptr;
     const tagKLineBar* bars = m_bars;
+    // A rerun keeps the values before its first changed bar.
+    const int first = std::max(b, m_resumeFrom);
     auto fill = [&](auto f) {
         out = AllocBuffer();
-        for (int i = b; i <= e; ++i) out[i] = f(bars[i]);
+        for (int i = first; i <= e; ++i) out[i] = f(bars[i]);
     };
     const bool haveBars = bars != nullptr && m_barCount > 0;
     switch (id) {
@@ -304,7 +312,7 @@ const double* CFormularComputeParent::DataWord(int id, int& b, int& e)
         FormulaTimeParts probe{};
         if (!haveBars || !BarTimeToParts(0, probe)) break;
         out = AllocBuffer();
-        for (int i = b; i <= e; ++i) {
+        for (int i = first; i <= e; ++i) {
             FormulaTimeParts t{};
             BarTimeToParts(bars[i].time, t);
             double v = 0;
@@ -337,7 +345,7 @@ const double* CFormularComputeParent::DataWord(int id, int& b, int& e)
         // The index bars are zero records, made when the run has a period.
         if (m_period != -1) {
             out = AllocBuffer();
-            std::fill(out + b, out + e + 1, 0.0);
+            std::fill(out + first, out + e + 1, 0.0);
         }
         break;
     default:
@@ -378,7 +386,7 @@ double* CFormularComputeParent::BarFieldWords(int id)
     }
     const tagKLineBar* bars = m_bars;
     constexpr int kBlock = 512;
-    for (int from = m_firstBar; from < m_barCount; from += kBlock) {
+    for (int from = std::max(m_firstBar, m_resumeFrom); from < m_barCount; from += kBlock) {
         const int to = std::min(from + kBlock, m_barCount);
         for (int k = 0; k < count; ++k) {
             double* out = words[k].values;
@@ -537,10 +545,86 @@ int CFormularComputeParent::Run()
     try {
         Compile();
         if (m_errorPos != -1) return kStepFailed;
+        m_compiledLineCount = m_lineCount;
+        if (m_keepForRerun) {
+            m_compiledBuffers = m_buffers.size();
+            for (int i = 0; i < m_varCount; ++i) m_namesAtStart.push_back(m_vars[i].line);
+            for (int i = 0; i < m_lineCount; ++i) m_namesAtStart.push_back(m_lines[i].line);
+        }
         return Evaluate();
     } catch (const std::bad_alloc&) {
         return kStepFailed;
     }
+}
+
+void CFormularComputeParent::NoteStepRange(int b, int e)
+{
+    if (!m_keepForRerun) return;
+    if (!m_replaying) {
+        m_stepRanges.emplace_back(b, e);
+        return;
+    }
+    if (m_stepAt >= m_stepRanges.size() || m_stepRanges[m_stepAt] != std::make_pair(int32_t(b), int32_t(e)))
+        m_rerunBroken = true;
+    ++m_stepAt;
+}
+
+bool CFormularComputeParent::CanRerun() const
+{
+    // Operations whose value at a bar depends only on that bar and earlier
+    // ones (their own earlier values included), and whose buffers and ranges
+    // do not depend on the values.
+    static constexpr int kCausal[] = {
+        kOr, kAnd, kGreater, kLess, kGreaterEqual, kLessEqual, kEqual, kNotEqual, kPlus, kMinus, kTimes, kDivide,
+        kTimesNegative, kDivideNegative,
+        8001 /* max */, 8002 /* abs */, 8004 /* min */, 8006 /* reverse */, 8007 /* if */, 8009 /* not */,
+        8032 /* cross */, 8034 /* ema */, 8035 /* hhv */, 8036 /* llv */, 8039 /* ref */, 8040 /* ma */,
+        8043 /* sum */, 8046 /* sma */};
+    if (!m_ran || m_errorPos != -1 || m_compiledLineCount < 0) return false;
+    for (const int id : m_program) {
+        if (id == 0) break;
+        if (id >= kSignZero || id == kAssignLine || id == kAssignVar) continue;
+        if (std::find(std::begin(kCausal), std::end(kCausal), id) == std::end(kCausal)) return false;
+    }
+    return true;
+}
+
+int CFormularComputeParent::Rerun(const tagKLineBar* bars, int from)
+{
+    if (!m_keepForRerun || m_rerunBroken || !CanRerun() || m_barCount <= 0) return kStepFailed;
+    if (m_namesAtStart.size() != size_t(m_varCount + m_compiledLineCount)) return kStepFailed;
+    if (from >= m_barCount) return 0; // nothing changed
+    m_bars = bars;
+    m_resumeFrom = std::max(from, m_firstBar);
+    // Each step takes its buffers again in the first run's order and finds
+    // its earlier values there; every name starts the run unassigned again.
+    m_replaying = true;
+    m_replayAt = m_compiledBuffers;
+    m_stepAt = 0;
+    m_wordCache.clear();
+    m_constCache.clear();
+    for (ARRAY_BE& slot : m_slots) {
+        slot.ResetParts();
+        slot.line = nullptr;
+    }
+    m_slotCount = 0;
+    for (int i = 0; i < m_varCount; ++i) m_vars[i].line = m_namesAtStart[size_t(i)];
+    m_lineCount = m_compiledLineCount;
+    for (int i = 0; i < kMaxLines; ++i)
+        m_lines[i].line = i < m_lineCount ? m_namesAtStart[size_t(m_varCount + i)] : nullptr;
+    for (int k = 0; k < m_keptCount; ++k) m_kept[k].line = nullptr;
+    m_stack.Clear();
+    m_errorCode = 0;
+    int code = kStepFailed;
+    try {
+        code = Evaluate();
+    } catch (const std::bad_alloc&) {
+        m_rerunBroken = true;
+    }
+    m_replaying = false;
+    m_resumeFrom = 0;
+    if (m_replayAt != m_buffers.size() || m_stepAt != m_stepRanges.size()) m_rerunBroken = true;
+    return m_rerunBroken ? kStepFailed : code;
 }
 
 int CFormularComputeParent::Evaluate()
@@ -598,6 +682,7 @@ int RunFormula(CFormularCompute*& engine, const FormulaRequest& request)
     engine = new (std::nothrow) CFormularCompute(request.firstBar, request.lastBar, request.bars, request.record,
                                                  request.formulaName, request.aux, request.owner, request.period);
     if (!engine) return kStepFailed;
+    engine->m_keepForRerun = request.keepForRerun;
     engine->RegisterSin2();
     if (CFormularContent* record = request.record) {
         const int count = std::clamp<int>(record->m_block.paramCount, 0, 8);

@@ -123,7 +123,7 @@ ARRAY_BE& ARRAY_BE::operator=(const ARRAY_BE& s)
 }
 
 template <class F>
-void ARRAY_BE::Binary(const ARRAY_BE& l, const ARRAY_BE& r, F f)
+void ARRAY_BE::Binary(const ARRAY_BE& l, const ARRAY_BE& r, int from, F f)
 {
     b = std::max(l.b, r.b);
     e = std::min(l.e, r.e);
@@ -142,11 +142,11 @@ void ARRAY_BE::Binary(const ARRAY_BE& l, const ARRAY_BE& r, F f)
     double* out = line;
     const double* x = l.line;
     const double* y = r.line;
-    for (int i = b; i <= e; ++i) out[i] = f(x[i], y[i]);
+    for (int i = std::max(b, from); i <= e; ++i) out[i] = f(x[i], y[i]);
 }
 
 template <class F>
-void ARRAY_BE::Unary(const ARRAY_BE& s, F f)
+void ARRAY_BE::Unary(const ARRAY_BE& s, int from, F f)
 {
     b = s.b;
     e = s.e;
@@ -159,25 +159,25 @@ void ARRAY_BE::Unary(const ARRAY_BE& s, F f)
     if (b < 0 || !line || !s.line) return;
     double* out = line;
     const double* x = s.line;
-    for (int i = b; i <= e; ++i) out[i] = f(x[i]);
+    for (int i = std::max(b, from); i <= e; ++i) out[i] = f(x[i]);
 }
 
-void ARRAY_BE::Add(const ARRAY_BE& l, const ARRAY_BE& r)
+void ARRAY_BE::Add(const ARRAY_BE& l, const ARRAY_BE& r, int from)
 {
-    Binary(l, r, [](double x, double y) { return x + y; });
+    Binary(l, r, from, [](double x, double y) { return x + y; });
 }
 
-void ARRAY_BE::Subtract(const ARRAY_BE& l, const ARRAY_BE& r)
+void ARRAY_BE::Subtract(const ARRAY_BE& l, const ARRAY_BE& r, int from)
 {
-    Binary(l, r, [](double x, double y) { return x - y; });
+    Binary(l, r, from, [](double x, double y) { return x - y; });
 }
 
-void ARRAY_BE::Multiply(const ARRAY_BE& l, const ARRAY_BE& r)
+void ARRAY_BE::Multiply(const ARRAY_BE& l, const ARRAY_BE& r, int from)
 {
-    Binary(l, r, [](double x, double y) { return x * y; });
+    Binary(l, r, from, [](double x, double y) { return x * y; });
 }
 
-void ARRAY_BE::Divide(const ARRAY_BE& l, const ARRAY_BE& r)
+void ARRAY_BE::Divide(const ARRAY_BE& l, const ARRAY_BE& r, int from)
 {
     // A near-zero divisor repeats the previous quotient; at the first index of
     // the range there is none, so the value is 0 (never a value outside the range).
@@ -195,7 +195,7 @@ void ARRAY_BE::Divide(const ARRAY_BE& l, const ARRAY_BE& r)
     }
     kind = std::max(l.kind, r.kind);
     if (b < 0 || !line || !l.line || !r.line) return;
-    for (int i = b; i <= e; ++i) {
+    for (int i = std::max(b, from); i <= e; ++i) {
         const double x = l.line[i];
         const double y = r.line[i];
         if (std::fabs(x) < 1e-7)
@@ -207,26 +207,26 @@ void ARRAY_BE::Divide(const ARRAY_BE& l, const ARRAY_BE& r)
     }
 }
 
-void ARRAY_BE::ScalarMinus(float c, const ARRAY_BE& s)
+void ARRAY_BE::ScalarMinus(float c, const ARRAY_BE& s, int from)
 {
     const double k = c;
-    Unary(s, [k](double x) { return k - x; });
+    Unary(s, from, [k](double x) { return k - x; });
 }
 
-void ARRAY_BE::ScalarTimes(float c, const ARRAY_BE& s)
+void ARRAY_BE::ScalarTimes(float c, const ARRAY_BE& s, int from)
 {
     const double k = c;
-    Unary(s, [k](double x) { return k * x; });
+    Unary(s, from, [k](double x) { return k * x; });
 }
 
-void ARRAY_BE::DivideByScalar(const ARRAY_BE& s, float c)
+void ARRAY_BE::DivideByScalar(const ARRAY_BE& s, float c, int from)
 {
     if (std::fabs(c) > 1e-7f) {
         const double k = c;
-        Unary(s, [k](double x) { return x / k; });
+        Unary(s, from, [k](double x) { return x / k; });
         return;
     }
-    Unary(s, [](double) { return 0.0; });
+    Unary(s, from, [](double) { return 0.0; });
     // A near-zero divisor repeats the previous value: 0 throughout, since the
     // first index has no previous value.
 }

@@ -51,14 +51,15 @@ public:
     // the drawing parts by kind.
     ARRAY_BE& operator=(const ARRAY_BE& source);
 
-    // this <- left op right over the intersection of the ranges.
-    void Add(const ARRAY_BE& left, const ARRAY_BE& right);
-    void Subtract(const ARRAY_BE& left, const ARRAY_BE& right);
-    void Multiply(const ARRAY_BE& left, const ARRAY_BE& right);
-    void Divide(const ARRAY_BE& left, const ARRAY_BE& right);
-    void ScalarMinus(float c, const ARRAY_BE& series);
-    void ScalarTimes(float c, const ARRAY_BE& series);
-    void DivideByScalar(const ARRAY_BE& series, float c);
+    // this <- left op right over the intersection of the ranges; the values
+    // before index from stay as they are (a rerun of changed bars keeps them).
+    void Add(const ARRAY_BE& left, const ARRAY_BE& right, int from = 0);
+    void Subtract(const ARRAY_BE& left, const ARRAY_BE& right, int from = 0);
+    void Multiply(const ARRAY_BE& left, const ARRAY_BE& right, int from = 0);
+    void Divide(const ARRAY_BE& left, const ARRAY_BE& right, int from = 0);
+    void ScalarMinus(float c, const ARRAY_BE& series, int from = 0);
+    void ScalarTimes(float c, const ARRAY_BE& series, int from = 0);
+    void DivideByScalar(const ARRAY_BE& series, float c, int from = 0);
 
     bool IsValid(int barCount) const { return b >= 0 && b <= e && e <= barCount - 1; }
     // Everything but the value buffer goes back to the constructed state.
@@ -84,8 +85,8 @@ public:
 
 private:
     template <class F>
-    void Binary(const ARRAY_BE& left, const ARRAY_BE& right, F f);
+    void Binary(const ARRAY_BE& left, const ARRAY_BE& right, int from, F f);
     template <class F>
-    void Unary(const ARRAY_BE& series, F f);
+    void Unary(const ARRAY_BE& series, int from, F f);
     void CopyDrawParts(const ARRAY_BE& source);
 };

@@ -110,17 +110,6 @@ int ApplySplitterMove(tagChartPane (&panes)[kChartPaneCount], int pane, int newT
     return above;
 }
 
-int SnapFloatToIntStrict(double f)
-{
-    if (!std::isfinite(f)) return 0;
-    f = std::clamp(f, -1e9, 1e9);
-    const int i = int(f);
-    const double d = f - i;
-    if (d > 0.99 && d < 1.0) return i + 1;
-    if (d < -0.99 && d > -1.0) return i - 1;
-    return i;
-}
-
 double RoundValueToDigits(double value, int digits, int mode, double tolerance)
 {
     if (!std::isfinite(value)) return value;
@@ -1208,15 +1197,6 @@ void CIntradayPaneChart::CancelOpenRequest(bool log)
     if (!CData::GetInstance()->m_dict.GetItem(m_nId, item)) return;
     if (log) WriteLog(3, u"REQ Cancel, ID:%d, CodeID:%d.", m_nRequestId, int(m_nId));
     GetStoreChartSource()->CancelRequest(item.ClassKey(), m_nId, m_nRequestId);
-}
-
-double CIntradayPaneChart::PriceToY(double value, int pane) const
-{
-    const tagChartPane& p = m_panes[pane];
-    const double bottom = p.Top() + p.nHeight - 6;
-    const double range = p.dMax - p.dMin;
-    if (!(std::fabs(range) >= 1e-8)) return bottom;
-    return bottom - (value - p.dMin) * (p.nHeight - 19) / range;
 }
 
 float CIntradayPaneChart::YToPrice(double y, int pane) const

@@ -12,6 +12,7 @@
 #include "widgets/StockWidgets.h"
 #include "win/Gdi.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -72,8 +73,18 @@ void UpdateSplitterLimits(tagChartPane (&panes)[kChartPaneCount]);
 // pane above, or -1 when nothing changed.
 int ApplySplitterMove(tagChartPane (&panes)[kChartPaneCount], int pane, int newTop);
 
-// Rounds when within a hundredth of the next whole number, else truncates.
-int SnapFloatToIntStrict(double f);
+// Rounds when within a hundredth of the next whole number, else truncates;
+// held within a billion either way, 0 for what is not a number. Inline: the
+// charts call it twice for every point they draw.
+inline int SnapFloatToIntStrict(double f)
+{
+    if (!(f > -1e9 && f < 1e9)) return !std::isfinite(f) ? 0 : f > 0 ? 1000000000 : -1000000000;
+    const int i = int(f);
+    const double d = f - i; // within (-1, 1)
+    if (d > 0.99) return i + 1;
+    if (d < -0.99) return i - 1;
+    return i;
+}
 // n decimals: mode -1 floor, 0 truncation, 1 ceiling (fractions within the
 // tolerance, 0.02 unless given, of a whole step count as that step).
 double RoundValueToDigits(double value, int digits, int mode, double tolerance = 0.02);
@@ -250,7 +261,15 @@ public:
     ~CIntradayPaneChart() override;
 
     // A value's row in a pane (the plot's bottom when the range is empty) and back.
-    double PriceToY(double value, int pane) const;
+    // Inline: painting asks it for every point of every line.
+    double PriceToY(double value, int pane) const
+    {
+        const tagChartPane& p = m_panes[pane];
+        const double bottom = p.Top() + p.nHeight - 6;
+        const double range = p.dMax - p.dMin;
+        if (!(std::fabs(range) >= 1e-8)) return bottom;
+        return bottom - (value - p.dMin) * (p.nHeight - 19) / range;
+    }
     float YToPrice(double y, int pane) const;
     // The visible pane whose rows hold y, else -1.
     int PaneAtY(int y) const;

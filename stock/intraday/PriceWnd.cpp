@@ -13,6 +13,7 @@
 #include "widgets/VirtualScreen.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -154,9 +155,20 @@ void CPriceWnd::SetSymbol(DWORD nCodeId)
 void CPriceWnd::OnDataUpdate(int nId, BOOL bNewRequest)
 {
     if (!m_bHasSymbol || (nId != -1 && DWORD(nId) != m_nCode)) return;
+    // A quote mostly moves a price or two: the buttons whose text or colour
+    // changed repaint themselves, the panel's own rows only when what they
+    // show (the volumes, or whether there is a quote at all) changed.
+    const BYTE wasFilled = m_quote.nFilled;
+    float volumes[2][5];
+    for (int side = 0; side < 2; ++side)
+        for (int k = 0; k < 5; ++k) volumes[side][k] = m_levels[side][k][1];
     LoadData(bNewRequest);
     UpdatePrices();
-    if (m_pScreen) m_pScreen->InvalidateWnd(0, this);
+    bool same = wasFilled == m_quote.nFilled;
+    for (int side = 0; same && side < 2; ++side)
+        for (int k = 0; same && k < 5; ++k)
+            same = std::memcmp(&volumes[side][k], &m_levels[side][k][1], sizeof(float)) == 0;
+    if (!same && m_pScreen) m_pScreen->InvalidateWnd(0, this);
 }
 
 bool CPriceWnd::LoadData(BOOL bNewRequest)
@@ -176,6 +188,8 @@ bool CPriceWnd::LoadData(BOOL bNewRequest)
 
 void CPriceWnd::SetButton(CPriceButton& b, float v, bool bFirstSide)
 {
+    const CString wasText = b.m_strText;
+    const int wasColour = b.m_nColourIndex;
     b.m_nColourIndex = 36;
     b.m_strText.Empty();
     if (m_quote.nFilled) {
@@ -192,7 +206,7 @@ void CPriceWnd::SetButton(CPriceButton& b, float v, bool bFirstSide)
             }
         }
     }
-    b.Repaint();
+    if (b.m_strText != wasText || b.m_nColourIndex != wasColour) b.Repaint();
 }
 
 void CPriceWnd::UpdatePrices()
@@ -225,8 +239,9 @@ void CPriceWnd::OnDraw(int nLayer, CDC* pDC)
     const bool known = CData::GetInstance()->m_dict.GetItem(m_nCode, item);
     scope.Font(m_titleFont.Get());
     pDC->SetTextColor(cm->GetColor(85));
-    if (known) {
-        CRect rc(0, 0, m_nWidth, 40);
+    const CRect title(0, 0, m_nWidth, 40);
+    if (known && pDC->RectVisible(&title)) {
+        CRect rc = title;
         const int w = pDC->GetTextExtent(item.strName).cx;
         pDC->DrawText(item.strName, &rc, DT_SINGLELINE | DT_VCENTER | (w <= m_nWidth ? DT_CENTER : DT_LEFT));
     }
@@ -234,11 +249,18 @@ void CPriceWnd::OnDraw(int nLayer, CDC* pDC)
     const bool volumes = m_quote.nFilled && !IsSpotKind(m_nKind);
     int y = 40;
     auto row = [&](UINT text, float volume) {
+        // A button repainting alone clips the panel to its own row.
+        const CRect line(0, y, m_nWidth, y + 20);
+        if (!pDC->RectVisible(&line)) {
+            y += 20;
+            return;
+        }
         pDC->SelectObject(m_labelFont.Get());
         pDC->SetTextColor(cm->GetColor(86));
         CRect rc(6, y, m_nWidth / 2 - 6, y + 20);
         pDC->DrawText(LoadLangText(text), &rc, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-        if (volumes) {
+        const CRect value(m_nWidth / 2 + 6, y, m_nWidth - 6, y + 20);
+        if (volumes && pDC->RectVisible(&value)) {
             CString v;
             FormatSignedVolume(v, volume);
             pDC->SelectObject(m_valueFont.Get());

@@ -142,6 +142,109 @@ std::vector<CFormularContent*> CKLineData::GetLoadedCopies()
     return out;
 }
 
+namespace {
+
+// The engine's lines into the result: values from index `from` on (those
+// before it are the kept ones of an earlier run over the same range), the
+// ranges and the drawing attributes. False when a line is missing.
+// prefix (when given) keeps each line's lowest and highest value before its
+// last one, so that a rerun of the newest bar alone need not scan the line.
+bool FillResult(CFormularCompute& engine, int firstIndex, int endIndex, int from, tagPaneIndicator& result,
+                std::vector<std::pair<double, double>>* prefix = nullptr)
+{
+    const int lines = std::min<int>(engine.m_lineCount, tagPaneIndicator::kMaxLines);
+    result.lineCount = lines;
+    if (prefix && (from == 0 || prefix->size() != size_t(lines))) {
+        prefix->assign(size_t(lines), {DBL_MAX, -DBL_MAX});
+        from = 0;
+    }
+    for (int i = 0; i < lines; ++i) {
+        tagIndicatorLine& line = result.lines[i];
+        const bool fresh = line.capacity <= endIndex || line.values.empty();
+        if (fresh) {
+            line.values.assign(size_t(endIndex) + 1, 0.0);
+            line.capacity = endIndex + 1;
+            from = 0;
+        } else if (from == 0) {
+            std::fill(line.values.begin(), line.values.end(), 0.0);
+        }
+        line.series.line = line.values.data();
+        CString reported;
+        int index = i;
+        if (from == 0) {
+            if (engine.GetLine(index, line.series, reported) != 0) {
+                line.series.b = -1;
+                return false;
+            }
+        } else {
+            // Only the values a rerun computed, over the range it kept.
+            const ARRAY_BE& kept = engine.m_lines[i];
+            if (!kept.line) {
+                line.series.b = -1;
+                return false;
+            }
+            reported = engine.m_lineNames[i];
+            double* into = line.series.line;
+            line.series.ShareFrom(kept);
+            line.series.line = into;
+            const int b = std::max(kept.b, from), e = std::min(kept.e, line.capacity - 1);
+            if (b <= e) std::copy(kept.line + b, kept.line + e + 1, into + b);
+        }
+        if (line.series.b <= line.series.e) { // an empty line stays empty
+            line.series.b = std::max(line.series.b, firstIndex);
+            line.series.e = std::max(line.series.e, firstIndex);
+        }
+        if (line.name.IsEmpty()) line.name = reported;
+        // The engine's end is the last bar written; the range is [b, e].
+        const int b = line.series.b, e = std::min(line.series.e, line.capacity - 1);
+        if (b <= e && b >= 0 && from > e && prefix) {
+            // Nothing of this line changed: its range stands.
+        } else if (b <= e && b >= 0 && prefix && from == e && from > b) {
+            const std::pair<double, double>& before = (*prefix)[size_t(i)];
+            line.minValue = std::min(before.first, line.values[size_t(e)]);
+            line.maxValue = std::max(before.second, line.values[size_t(e)]);
+        } else if (b <= e && b >= 0) {
+            double lo = DBL_MAX, hi = -DBL_MAX;
+            for (int k = b; k < e; ++k) {
+                lo = std::min(lo, line.values[size_t(k)]);
+                hi = std::max(hi, line.values[size_t(k)]);
+            }
+            if (prefix) (*prefix)[size_t(i)] = {lo, hi};
+            line.minValue = std::min(lo, line.values[size_t(e)]);
+            line.maxValue = std::max(hi, line.values[size_t(e)]);
+        }
+        line.style = engine.m_lineStyle[i];
+        line.color = engine.m_lineColor[i];
+        line.thick = engine.m_lineThick[i];
+    }
+    result.rangeFlag = 0;
+    bool any = false;
+    double lo = DBL_MAX, hi = -DBL_MAX;
+    for (int i = 0; i < lines; ++i) {
+        const tagIndicatorLine& line = result.lines[i];
+        if (line.series.b > line.series.e) continue;
+        lo = std::min(lo, line.minValue);
+        hi = std::max(hi, line.maxValue);
+        any = true;
+    }
+    if (any) {
+        result.rangeFlag = 1;
+        result.rangeMin = lo;
+        result.rangeMax = hi;
+    }
+    return true;
+}
+
+std::vector<float> ParamValues(CFormularContent& f, int period)
+{
+    std::vector<float> values;
+    const int count = std::clamp<int>(f.m_block.paramCount, 0, 8);
+    for (int i = 0; i < count; ++i) values.push_back(f.GetParamValue(i, period));
+    return values;
+}
+
+} // namespace
+
 // endIndex is the number of bars given (the bars [0, endIndex) are read).
 bool CKLineData::ComputeFormula(const CString& name, const tagKLineBar* bars, int period, int firstIndex, int endIndex,
                                 int startValue, tagPaneIndicator& result)
@@ -163,58 +266,56 @@ bool CKLineData::ComputeFormula(const CString& name, const tagKLineBar* bars, in
     const int rc = RunFormula(raw, req);
     std::unique_ptr<CFormularCompute> engine(raw);
     if (rc != 0 || !engine) return false;
+    return FillResult(*engine, firstIndex, endIndex, 0, result);
+}
 
-    const int lines = std::min<int>(engine->m_lineCount, tagPaneIndicator::kMaxLines);
-    result.lineCount = lines;
-    for (int i = 0; i < lines; ++i) {
-        tagIndicatorLine& line = result.lines[i];
-        if (line.capacity <= endIndex || line.values.empty()) {
-            line.values.assign(size_t(endIndex) + 1, 0.0);
-            line.capacity = endIndex + 1;
-        } else {
-            std::fill(line.values.begin(), line.values.end(), 0.0);
-        }
-        line.series.line = line.values.data();
-        CString reported;
-        int index = i;
-        if (engine->GetLine(index, line.series, reported) != 0) {
-            line.series.b = -1;
-            return false;
-        }
-        if (line.series.b <= line.series.e) { // an empty line stays empty
-            line.series.b = std::max(line.series.b, firstIndex);
-            line.series.e = std::max(line.series.e, firstIndex);
-        }
-        if (line.name.IsEmpty()) line.name = reported;
-        // The engine's end is the last bar written; the range is [b, e].
-        const int b = line.series.b, e = std::min(line.series.e, line.capacity - 1);
-        if (b <= e && b >= 0) {
-            double lo = DBL_MAX, hi = -DBL_MAX;
-            for (int k = b; k <= e; ++k) {
-                lo = std::min(lo, line.values[size_t(k)]);
-                hi = std::max(hi, line.values[size_t(k)]);
-            }
-            line.minValue = lo;
-            line.maxValue = hi;
-        }
-        line.style = engine->m_lineStyle[i];
-        line.color = engine->m_lineColor[i];
-        line.thick = engine->m_lineThick[i];
+bool CKLineData::ComputeFormulaKept(const CString& name, int endIndex, int changedFrom, tagPaneIndicator& result)
+{
+    if (!result.run || endIndex <= 0 || size_t(endIndex) > result.run->bars.size()) {
+        result.lineCount = 0;
+        return false;
     }
-    result.rangeFlag = 0;
-    bool any = false;
-    double lo = DBL_MAX, hi = -DBL_MAX;
-    for (int i = 0; i < lines; ++i) {
-        const tagIndicatorLine& line = result.lines[i];
-        if (line.series.b > line.series.e) continue;
-        lo = std::min(lo, line.minValue);
-        hi = std::max(hi, line.maxValue);
-        any = true;
+    tagFormulaRun& run = *result.run;
+    CFormularContent* formula = FindFormula(name);
+    if (!formula) {
+        run.engine.reset();
+        result.lineCount = 0;
+        return false;
     }
-    if (any) {
-        result.rangeFlag = 1;
-        result.rangeMin = lo;
-        result.rangeMax = hi;
+    const std::vector<float> params = ParamValues(*formula, 0);
+    // The kept run serves while it ran this formula text with these
+    // parameters over as many bars, and its lines are still in the result.
+    const bool kept = run.engine && run.name == name && run.source == formula->m_source && run.params == params &&
+                      run.count == endIndex && changedFrom > 0 && result.lineCount == run.engine->m_lineCount;
+    if (kept) {
+        const int rc = run.engine->Rerun(run.bars.data(), changedFrom);
+        if (rc == 0 && FillResult(*run.engine, 0, endIndex, std::min(changedFrom, endIndex), result, &run.prefix)) {
+            ++run.reruns;
+            return true;
+        }
+    }
+    run.engine.reset();
+    result.lineCount = 0;
+    FormulaRequest req;
+    req.lastBar = endIndex - 1;
+    req.firstBar = 0;
+    req.bars = run.bars.data();
+    req.record = formula;
+    req.formulaName = name;
+    req.period = 0;
+    req.keepForRerun = true;
+    CFormularCompute* raw = nullptr;
+    const int rc = RunFormula(raw, req);
+    std::shared_ptr<CFormularCompute> engine(raw);
+    if (rc != 0 || !engine) return false;
+    if (!FillResult(*engine, 0, endIndex, 0, result, &run.prefix)) return false;
+    // Only a program whose values can be rerun is kept (its buffers stay).
+    if (engine->CanRerun()) {
+        run.engine = std::move(engine);
+        run.name = name;
+        run.source = formula->m_source;
+        run.params = params;
+        run.count = endIndex;
     }
     return true;
 }

@@ -4,10 +4,30 @@
 #pragma once
 
 #include "win/CString.h"
+#include "core/KLineBar.h"
 #include "formula/FormulaSeries.h"
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
+
+class CFormularCompute;
+
+// The formula run behind an indicator's lines, kept so that a change of the
+// newest bars computes only what follows them (see
+// CKLineData::ComputeFormulaKept). Its caller fills the bars.
+struct tagFormulaRun
+{
+    std::vector<tagKLineBar> bars; // the bars of the kept run
+    std::shared_ptr<CFormularCompute> engine; // null: none kept
+    CString name;
+    CString source; // the formula and its parameters when it ran
+    std::vector<float> params;
+    int count = 0; // bars run over
+    int reruns = 0; // computations the kept run answered (tests)
+    std::vector<std::pair<double, double>> prefix; // per line: lowest, highest before its last value
+};
 
 struct tagIndicatorLine
 {
@@ -30,4 +50,6 @@ struct tagPaneIndicator
     double rangeMin = 0;
     double rangeMax = 0;
     tagIndicatorLine lines[kMaxLines];
+    // The kept run of ComputeFormulaKept (null for the other computations).
+    std::shared_ptr<tagFormulaRun> run;
 };

@@ -149,6 +149,13 @@ public:
     // ---- formula list and indicator computation ----
     bool ComputeFormula(const CString& name, const tagKLineBar* bars, int period, int firstIndex, int endIndex,
                         int startValue, tagPaneIndicator& result);
+    // ComputeFormula over result.run's bars [0, endIndex), keeping the run
+    // there: when the formula, its parameters and the bar count are those of
+    // the kept run and only the bars from changedFrom on differ (the newest
+    // minute of a time-sharing chart), only the values from there on are
+    // computed again, and they equal a full run's. Any other case, and a
+    // formula whose earlier values could depend on later bars, runs in full.
+    bool ComputeFormulaKept(const CString& name, int endIndex, int changedFrom, tagPaneIndicator& result);
     CFormularContent* FindFormula(const CString& name);
     void ReplaceFormula(std::unique_ptr<CFormularContent> formula);
     void ReplaceLoadedCopy(std::unique_ptr<CFormularContent> formula);

@@ -236,24 +236,34 @@ bool CUptrendData::GetOneDayLocked(DWORD codeId, uint32_t day, tagUptrendDay& ou
     out.cls[3] = 0;
     if (int(out.points.size()) < tagUptrendDay::kStoreCapacity) out.points.resize(tagUptrendDay::kStoreCapacity);
     out.nCapacity = int32_t(out.points.size());
-    std::fill(out.points.begin(), out.points.end(), tagUptrendPoint{0, 0, 0, 0, 0});
     out.fHigh = out.fLow = out.fMaxVolume = 0;
     out.nCount = 0;
+    auto clear = [&out](size_t from) {
+        std::fill(out.points.begin() + std::ptrdiff_t(std::min(from, out.points.size())), out.points.end(),
+                  tagUptrendPoint{0, 0, 0, 0, 0});
+    };
 
     tagUptrendCodeEntry* found = m_cache.Find(codeId);
-    if (!found) return false;
+    if (!found) {
+        clear(0);
+        return false;
+    }
     found->nAccess = GetQuoteServerTime();
     auto dit = found->days.find(day);
-    if (dit == found->days.end()) return false;
+    if (dit == found->days.end()) {
+        clear(0);
+        return false;
+    }
     tagUptrendDay& d = *dit->second;
     if (NearZero(d.fClose)) {
+        clear(0);
         out.fClose = d.fClose;
         out.nDay = d.nDay;
         out.nValues[1] = d.nValues[1];
         out.nValues[2] = d.nValues[2];
         return true;
     }
-    const uint32_t st = SessionTimeOfDay(day, d.nCount > 0 ? d.points[0].time : 0);
+    const uint32_t firstTime = d.nCount > 0 ? d.points[0].time : 0;
     if (d.nCount <= 0) {
         tagUptrendPoint& p0 = d.points[0];
         p0.price = p0.average = d.fClose;
@@ -266,13 +276,19 @@ bool CUptrendData::GetOneDayLocked(DWORD codeId, uint32_t day, tagUptrendDay& ou
     // Carrying the price forward to the present only within the day's own
     // session: a day whose session has not opened yet (the next trading day
     // in the evening) keeps no minutes, and a past day stops at its close.
-    tagTradingSession daySession;
-    GetSessions(codeId, daySession, day);
-    const uint32_t dayOpen =
-        day + uint32_t(daySession.OpenMinuteOfDay()) * 60u - (daySession.PastMidnight() ? 86400u : 0u);
-    const uint32_t dayClose = day + uint32_t(daySession.CloseMinuteOfDay()) * 60u;
-    const bool inSession = now + 60u > dayOpen && now < dayClose;
+    // A session closes within its day: the sessions of the days before
+    // (asking them reads the time zone) are not looked up at every refresh.
+    bool inSession = false;
+    if (now < day + 86400u) {
+        tagTradingSession daySession;
+        GetSessions(codeId, daySession, day);
+        const uint32_t dayOpen =
+            day + uint32_t(daySession.OpenMinuteOfDay()) * 60u - (daySession.PastMidnight() ? 86400u : 0u);
+        const uint32_t dayClose = day + uint32_t(daySession.CloseMinuteOfDay()) * 60u;
+        inSession = now + 60u > dayOpen && now < dayClose;
+    }
     if (inSession && d.points[size_t(d.nCount - 1)].time + 120u < now + 60u) {
+        const uint32_t st = SessionTimeOfDay(day, firstTime);
         uint32_t e = now + 60u;
         if (IsOutsideSessions(codeId, e, st)) e = GetSessionStart(codeId, e, st);
         if (e != 0) {
@@ -289,7 +305,9 @@ bool CUptrendData::GetOneDayLocked(DWORD codeId, uint32_t day, tagUptrendDay& ou
             d.nCount = std::max(d.nCount, last + 1);
         }
     }
+    // The points past the day's own are cleared, the others written over.
     std::copy(d.points.begin(), d.points.begin() + d.nCount, out.points.begin());
+    clear(size_t(d.nCount));
     out.fClose = d.fClose;
     out.fHigh = d.fHigh;
     out.fLow = d.fLow;
@@ -383,20 +401,32 @@ bool CUptrendData::ComputeFormula(const CString& name, const tagUptrendSeries& s
     const int days = std::min(series.nDayCount, int(tagUptrendSeries::kMaxDays));
     size_t total = 0;
     for (int i = 0; i < days; ++i) total += size_t(std::max(series.days[i].nCount, 0));
-    CMyAutoLock guard(&m_lock);
-    if (m_bars.size() < total) m_bars.assign(total + 1, tagKLineBar{});
-    size_t k = 0;
+    // The bars stay with the result's kept run: a refresh that changed only
+    // the newest minutes computes only from the first changed bar on.
+    if (!result.run) result.run = std::make_shared<tagFormulaRun>();
+    std::vector<tagKLineBar>& bars = result.run->bars;
+    const size_t had = bars.size();
+    if (bars.size() < total) bars.resize(total);
+    size_t k = 0, changed = total;
     // Oldest day first: the slots run from the newest for a backward read.
     for (int i = days - 1; i >= 0; --i) {
         const tagUptrendDay& d = series.days[i];
         for (int j = 0; j < d.nCount && size_t(j) < d.points.size(); ++j) {
             const tagUptrendPoint& p = d.points[size_t(j)];
-            tagKLineBar& b = m_bars[k++];
-            b = tagKLineBar{};
-            b.time = p.time;
-            b.open = b.high = b.low = b.close = p.price;
-            b.volume = p.volume;
+            tagKLineBar& b = bars[k];
+            if (k >= had || b.time != p.time || b.close != p.price || b.volume != p.volume) {
+                changed = std::min(changed, k);
+                b = tagKLineBar{};
+                b.time = p.time;
+                b.open = b.high = b.low = b.close = p.price;
+                b.volume = p.volume;
+            }
+            ++k;
         }
     }
-    return CData::GetInstance()->m_kline.ComputeFormula(name, m_bars.data(), 0, 0, int(k), 0, result);
+    if (k == 0) {
+        result.lineCount = 0;
+        return false;
+    }
+    return CData::GetInstance()->m_kline.ComputeFormulaKept(name, int(k), int(std::min(changed, k)), result);
 }

@@ -91,5 +91,4 @@ public:
 private:
     bool GetOneDayLocked(DWORD codeId, uint32_t day, tagUptrendDay& out, const tagDictItem& item);
     CCodeCache<tagUptrendCodeEntry> m_cache{kMaxCachedCodes};
-    std::vector<tagKLineBar> m_bars;
 };

@@ -85,7 +85,8 @@ TEST(ChartPanes, SnappingAndRounding)
         double in;
         int out;
     };
-    for (const Snap& s : {Snap{1.995, 2}, {1.98, 1}, {-1.995, -2}, {-1.5, -1}, {0.0, 0}, {NAN, 0}})
+    for (const Snap& s : {Snap{1.995, 2}, {1.98, 1}, {-1.995, -2}, {-1.5, -1}, {0.0, 0}, {NAN, 0}, {INFINITY, 0},
+                          {-INFINITY, 0}, {3e9, 1000000000}, {-3e9, -1000000000}, {1e9, 1000000000}})
         EXPECT_EQ(SnapFloatToIntStrict(s.in), s.out) << s.in;
 
     struct Round

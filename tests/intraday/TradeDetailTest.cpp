@@ -14,6 +14,7 @@
 #include "intraday/TradeWndEx.h"
 #include "marketdata/Data.h"
 #include "marketdata/MarketFormat.h"
+#include "marketdata/TradeInfoCache.h"
 #include "platform/KDataInterface.h"
 #include "platform/TextRes.h"
 #include "tradesession/TradeData.h"
@@ -426,6 +427,64 @@ TEST_F(TradeDetail, PriceClicksOpenTheTicketForTheirSide)
     EXPECT_EQ(host.GetWndRect(&panel.m_firstSide[0]).top, 60);
     EXPECT_FALSE(host.IsWndVisible(&panel.m_firstSide[1]));
     widgettest::Grab(w);
+}
+
+// A quote repaints only the price buttons whose text or colour changed and
+// the short list; the picture then equals a full repaint pixel for pixel.
+TEST_F(TradeDetail, QuoteRepaintOfLadderAndShortListEqualsAFullRepaint)
+{
+    Product(kCode, 1, 2350, 2340); // five levels and the volume column
+    SaveTicks(kCode, 1, 80, [](uint32_t i) { return 2345.0f + float(i % 7) * 0.5f; });
+    const CRect all(0, 0, 300, 600);
+    Host(all.Width(), all.Height());
+    CPriceWnd panel;
+    CFenBiWnd brief;
+    host.AddWnd(&panel, nullptr, TRUE, CRect(0, 0, 300, 240));
+    host.AddWnd(&brief, nullptr, TRUE, CRect(0, 240, 300, 600));
+    panel.SetActive(TRUE);
+    panel.SetSymbol(kCode);
+    brief.SetActive(TRUE);
+    brief.SetSymbol(kCode);
+    QImage before = widgettest::Grab(host.GetWidget());
+    // A trade product without spreads: the quotes' bid and ask reach the store.
+    tagQuoteTradeInfo info;
+    info.bHasProduct = true;
+    info.nDigits = 2;
+    CTradeInfoCache::GetInstance()->Set(kCode, info);
+    struct Forget
+    {
+        ~Forget() { CTradeInfoCache::GetInstance()->Clear(); }
+    } forget;
+    // Up, down and back to the previous close: the colours change too.
+    const float prices[] = {2351.5f, 2338.0f, 2340.0f, 2340.0f};
+    for (int i = 0; i < 4; ++i) {
+        tagKQuoteRecord q = Quote(kCode, 1, prices[i], 2340);
+        q.nTime = kStart + 300 + uint32_t(i) * 3;
+        q.fCurVolume = float(i + 2);
+        ASSERT_TRUE(data->m_marketData.SaveOneMarket(kCode, q, CMarketData::MODE_PAGE));
+        data->m_detail.AddQuoteTick(kCode, &q);
+        panel.OnDataUpdate(int(kCode), FALSE);
+        brief.OnDataUpdate(int(kCode), FALSE);
+        // The product's name and the deeper levels were left alone.
+        EXPECT_FALSE(host.IsLayerRectDirty(0, CRect(0, 0, 300, 40))) << i;
+        EXPECT_FALSE(host.IsLayerRectDirty(0, host.GetWndRect(&panel.m_firstSide[3]))) << i;
+        const QImage partial = widgettest::Grab(host.GetWidget());
+        host.InvalidateLayerRect(0, all);
+        const QImage full = widgettest::Grab(host.GetWidget());
+        ASSERT_EQ(partial.size(), full.size());
+        int differ = 0;
+        for (int y = 0; y < full.height(); ++y)
+            for (int x = 0; x < full.width(); ++x) differ += partial.pixel(x, y) != full.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differ, 0) << "quote " << i;
+        // The ladder followed the quote (not two stale pictures).
+        CString text;
+        FormatFloatPrice(text, 2, prices[i], false);
+        EXPECT_EQ(panel.m_secondSide[0].m_strText, text) << i;
+        if (i < 3) {
+            EXPECT_NE(full, before) << i;
+        }
+        before = full;
+    }
 }
 
 TEST_F(TradeDetail, TradeStripGivenItsProductBeforeItsHostShowsItsLadder)
