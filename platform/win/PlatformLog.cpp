@@ -5,12 +5,24 @@
 
 namespace {
 std::atomic<PlatformLogSink> g_sink{nullptr};
+std::atomic<PlatformLogFilter> g_wanted{nullptr};
+} // namespace
+
+void SetPlatformLogSink(PlatformLogSink sink, PlatformLogFilter wanted)
+{
+    g_sink = sink;
+    g_wanted = wanted;
 }
 
-void SetPlatformLogSink(PlatformLogSink sink) { g_sink = sink; }
+bool PlatformLogWanted(int level)
+{
+    const PlatformLogFilter wanted = g_wanted.load();
+    return !wanted || wanted(level);
+}
 
 void PlatformLog(int level, const CString& text)
 {
+    if (!PlatformLogWanted(level)) return;
     if (PlatformLogSink s = g_sink.load()) {
         s(level, text.GetString());
         return;

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -53,7 +54,7 @@ bool WriteZipArchive(const std::string& path, const std::vector<tagZipEntry>& en
     return true;
 }
 
-bool ReadZipArchive(const std::string& bytes, std::vector<tagZipEntry>& out)
+bool ReadZipArchive(const std::string& bytes, std::vector<tagZipEntry>& out, size_t maxUnpacked)
 {
     out.clear();
     zip_error_t e;
@@ -70,6 +71,7 @@ bool ReadZipArchive(const std::string& bytes, std::vector<tagZipEntry>& out)
         return false;
     }
     bool ok = true;
+    size_t budget = maxUnpacked;
     const zip_int64_t n = zip_get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < n && ok; ++i) {
         zip_stat_t st;
@@ -78,6 +80,11 @@ bool ReadZipArchive(const std::string& bytes, std::vector<tagZipEntry>& out)
             ok = false;
             break;
         }
+        if (st.size > budget) {
+            ok = false;
+            break;
+        }
+        budget -= static_cast<size_t>(st.size);
         zip_file_t* f = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
         if (!f) {
             ok = false;
@@ -85,10 +92,17 @@ bool ReadZipArchive(const std::string& bytes, std::vector<tagZipEntry>& out)
         }
         tagZipEntry entry;
         entry.strName = st.name;
-        entry.strData.resize(static_cast<size_t>(st.size));
-        const zip_int64_t got = zip_fread(f, entry.strData.data(), st.size);
+        // In pieces: the entry grows with what is unpacked, not with what it claims.
+        char chunk[16 * 1024];
+        zip_uint64_t left = st.size;
+        while (left > 0) {
+            const zip_int64_t got = zip_fread(f, chunk, std::min<zip_uint64_t>(left, sizeof chunk));
+            if (got <= 0) break;
+            entry.strData.append(chunk, static_cast<size_t>(got));
+            left -= static_cast<zip_uint64_t>(got);
+        }
         zip_fclose(f);
-        if (got < 0 || static_cast<zip_uint64_t>(got) != st.size)
+        if (left != 0)
             ok = false;
         else
             out.push_back(std::move(entry));

@@ -98,7 +98,8 @@ int WriteLogText(int level, const CString& message)
 
 void InstallPlatformLogSink()
 {
-    SetPlatformLogSink([](int level, const char16_t* text) { WriteLog(level, u"%s", text); });
+    SetPlatformLogSink([](int level, const char16_t* text) { WriteLog(level, u"%s", text); },
+                       [](int level) { return level <= g_nLogLevel.load(std::memory_order_relaxed); });
 }
 
 CString MaskAccountText(const CString& account)

@@ -7,8 +7,11 @@
 #include "win/Files.h"
 #include "win/Profile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <string>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,18 +78,23 @@ CString MaskLoginSecrets(const CString& text)
             return masked;
         }
     }
-    CString out = text;
-    for (const char16_t* key : {u"pwd=", u"token="}) {
-        int start = 0;
-        while ((start = out.Find(key, start)) >= 0) {
-            const int value = start + CString(key).GetLength();
-            int end = out.Find(u'&', value);
-            if (end < 0) end = out.GetLength();
-            if (end > value) out = out.Left(value) + u"***" + out.Mid(end);
-            start = value;
+    // One pass per key, copying each part once: an argument of many keys
+    // costs its length, not its length times the keys.
+    std::u16string out(text.GetString(), static_cast<size_t>(text.GetLength()));
+    for (const std::u16string_view key : {std::u16string_view(u"pwd="), std::u16string_view(u"token=")}) {
+        const std::u16string in = std::move(out);
+        out.clear();
+        size_t pos = 0, start;
+        while ((start = in.find(key, pos)) != std::u16string::npos) {
+            const size_t value = start + key.size();
+            const size_t end = std::min(in.find(u'&', value), in.size());
+            out.append(in, pos, value - pos);
+            if (end > value) out += u"***";
+            pos = end;
         }
+        out.append(in, pos, std::u16string::npos);
     }
-    return out;
+    return CString(std::move(out));
 }
 
 void CWebProtocolCommandLineInfo::ParseParam(const char16_t* param, BOOL bFlag, BOOL bLast)

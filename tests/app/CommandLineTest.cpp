@@ -97,6 +97,33 @@ TEST(CommandLine, EncipheredPayloadAndTheLogNeverSeesSecrets)
     g_nLogLevel = 1;
 }
 
+TEST(CommandLine, LogMaskCoversEveryValueOnce)
+{
+    const struct
+    {
+        const char16_t* text;
+        const char16_t* masked;
+    } cases[] = {
+        {u"login_name=a&pwd=s&token=t&x=1", u"login_name=a&pwd=***&token=***&x=1"},
+        {u"pwd=&pwd=x&pwd=", u"pwd=&pwd=***&pwd="},
+        {u"pwd=pwd=x&token=token=y", u"pwd=***&token=***"},
+        {u"xpwd=1&&token=", u"xpwd=***&&token="},
+        {u"zivadi5://rgs/?pwd=a&b", u"zivadi5://rgs/?pwd=***&b"},
+        {u"no secrets here", u"no secrets here"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MaskLoginSecrets(CString(c.text)), CString(c.masked)) << CString(c.text).ToUtf8();
+
+    // Many keys in one argument: every value masked (a mask that copied the
+    // whole text at each key grew with the square of the length).
+    CString many, expected;
+    for (int i = 0; i < 5000; ++i) {
+        many += u"pwd=secret&token=t&";
+        expected += u"pwd=***&token=***&";
+    }
+    EXPECT_EQ(MaskLoginSecrets(many), expected);
+}
+
 TEST(CommandLine, DesktopEntryWrittenOnceAndNeverThroughUnsafePaths)
 {
     TempDir data;

@@ -1,5 +1,6 @@
 #include "core/Log.h"
 #include "support/TestSupport.h"
+#include "win/PlatformLog.h"
 
 #include <gtest/gtest.h>
 
@@ -87,4 +88,22 @@ TEST_F(LogTest, LongLinesAreCutAndThreadsNeverInterleave)
         pos = nl + 1;
     }
     EXPECT_EQ(count, 200u);
+}
+
+TEST_F(LogTest, PlatformLinesAboveTheThresholdAreNeitherFormattedNorWritten)
+{
+    InstallPlatformLogSink();
+    PlatformLogF(1, u"platform %s", u"kept");
+    PlatformLogF(2, u"platform %s", u"dropped");
+    EXPECT_TRUE(PlatformLogWanted(1));
+    EXPECT_FALSE(PlatformLogWanted(2));
+    g_nLogLevel = 2;
+    EXPECT_TRUE(PlatformLogWanted(2));
+    // A sink set without a filter takes every level again.
+    SetPlatformLogSink(nullptr);
+    g_nLogLevel = 0;
+    EXPECT_TRUE(PlatformLogWanted(5));
+    const std::string s = Contents();
+    EXPECT_NE(s.find("platform kept\r\n"), std::string::npos) << s;
+    EXPECT_EQ(s.find("dropped"), std::string::npos) << s;
 }

@@ -12,18 +12,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using fuzzfiles::ReadWhole;
 
 size_t Lines(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
 
@@ -53,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PassThroughHandle(given, saved);
     struct stat st{};
     if (::stat(saved.c_str(), &st) != 0 || (st.st_mode & 077) != 0) std::abort();
-    const std::string first = ReadAll(saved);
+    const std::string first = ReadWhole(saved);
     if (first.rfind("# Netscape HTTP Cookie File\n", 0) != 0) std::abort();
 
     PassThroughHandle(saved, again);
-    if (Lines(ReadAll(again)) > Lines(first)) std::abort();
+    if (Lines(ReadWhole(again)) > Lines(first)) std::abort();
 
     // The handle's cookies merged into the file they came from.
     CURL* h = curl_easy_init();
@@ -66,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LoadHttpCookieFile(h, saved);
     SaveHttpCookieFile(h, saved);
     curl_easy_cleanup(h);
-    if (Lines(ReadAll(saved)) > Lines(first)) std::abort();
+    if (Lines(ReadWhole(saved)) > Lines(first)) std::abort();
     return 0;
 }

@@ -2,7 +2,8 @@
 // configuration): the input is an ini file's bytes. Its sections, their lines
 // and a value of each are read through the queries the program makes, into
 // buffers of several sizes, from the bytes in memory; the file functions, given
-// a file of those bytes, answer the same.
+// a file of those bytes, answer the same. The file door (a file written and
+// read twice for each input) is checked for one input in 64.
 #include "FuzzFiles.h"
 
 #include "win/PlatformLog.h"
@@ -20,7 +21,7 @@ void Quiet(int, const char16_t*) {}
 const std::string& IniPath()
 {
     static const std::string path = [] {
-        SetPlatformLogSink(Quiet);
+        SetPlatformLogSink(Quiet, fuzzfiles::NoLogLines);
         return fuzzfiles::MakeRunFolder("ini-fuzz") + "fuzz.ini";
     }();
     return path;
@@ -35,6 +36,7 @@ bool SameList(const char16_t* a, DWORD na, const char16_t* b, DWORD nb)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const std::string& path = IniPath();
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const CProfileText text(bytes);
     char16_t names[4096];
@@ -53,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // The file door reads the same bytes the same way.
-    const std::string& path = IniPath();
+    if (!fuzzfiles::Sampled(data, size, 64)) return 0;
     fuzzfiles::WriteWhole(path, data, size);
     const CString filePath(path);
     const LPCWSTR file = filePath.GetString();

@@ -4,6 +4,8 @@
 // copied and walked through the queries the windows make of it. A menu never
 // nests deeper than the reader allows, a copy answers every query as its
 // original does, and a command found by position is found by its id.
+#include "FuzzFiles.h"
+
 #include "win/Menu.h"
 #include "win/PlatformLog.h"
 
@@ -54,7 +56,7 @@ void Walk(const CMenu& menu, const CMenu& copy, const CMenu& top, int depth)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = [] {
-        SetPlatformLogSink(Quiet);
+        SetPlatformLogSink(Quiet, fuzzfiles::NoLogLines);
         return true;
     }();
     (void)quiet;

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string dir = fuzzfiles::MakeRunFolder("serverlist-fuzz");
         std::filesystem::create_directories(dir + "config");
         ::setenv("RAVN5_HOME", dir.c_str(), 1);
-        SetPlatformLogSink(Quiet);
+        SetPlatformLogSink(Quiet, fuzzfiles::NoLogLines);
         if (!CConfig::GetInstance()->SetCurrentUser(u"fuzz", CString(), 0)) std::abort();
         return dir;
     }();

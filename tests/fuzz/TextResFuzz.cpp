@@ -22,8 +22,8 @@ const std::string& Home()
         std::filesystem::create_directories(dir + "lang");
         std::filesystem::create_directories(dir + "config");
         ::setenv("RAVN5_HOME", dir.c_str(), 1);
-        // Every skipped line and missing text is logged: formatted, not printed.
-        SetPlatformLogSink(Quiet);
+        // Every skipped line and missing text is logged: neither formatted nor printed.
+        SetPlatformLogSink(Quiet, fuzzfiles::NoLogLines);
         return dir;
     }();
     return home;
@@ -35,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string& home = Home();
     fuzzfiles::WriteWhole(home + "lang/langGB.txt", data, size);
-    CTextRes::DestroyInstance();
     CTextRes* t = CTextRes::GetInstance();
     t->SetLangType(0);
     for (unsigned id : {0u, 1u, 26033u, 4294967295u}) (void)t->LoadStringW(id);
@@ -50,5 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (char c : rest) printable = printable && c >= 0x20 && c < 0x7F;
         if (id != 0 && printable && t->LoadStringW(id).IsEmpty()) std::abort();
     }
+    // Gone before the next input, which the next instance reads afresh: an
+    // input that left its table behind would look like a leak to the fuzzer
+    // and be run twice.
+    CTextRes::DestroyInstance();
     return 0;
 }
