@@ -7,6 +7,7 @@
 #include "core/LangPublic.h"
 #include "intraday/TickWnd.h"
 #include "marketdata/Data.h"
+#include "marketdata/MarketFormat.h"
 #include "platform/KDataInterface.h"
 #include "support/TestSupport.h"
 #include "platform/TextRes.h"

@@ -1,0 +1,175 @@
+// A quote that changes only the newest minute of the time-sharing chart: the
+// chart reruns its indicators from that minute on and repaints the newest
+// minutes and the rows of its quote lines. Both must match doing it all
+// afresh: the indicator values those of a full computation, the picture a
+// full repaint, pixel for pixel.
+#include "../widgets/WidgetTestUtil.h"
+#include "core/LangPublic.h"
+#include "intraday/FenShiWnd.h"
+#include "marketdata/Data.h"
+#include "marketdata/FormulaList.h"
+#include "platform/KDataInterface.h"
+#include "platform/TextRes.h"
+#include "support/FormulaSpec.h"
+#include "support/TestSupport.h"
+#include "widgets/VirtualScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kCode = 3223601;
+constexpr uint32_t kNewest = 1796947200; // Friday 2026-12-11 00:00 UTC, long closed
+constexpr int kPoints = 1440; // a 24-hour session
+
+// One day of minutes; the session runs from 04:00 of the day before.
+void SaveDay(uint32_t day, float& price, int seed)
+{
+    std::vector<uint8_t> block(sizeof(tagKUptrendDayHead) + kPoints * sizeof(tagKUptrendDayPoint));
+    tagKUptrendDayHead h{};
+    h.nCodeId = kCode;
+    h.nDay = day;
+    h.fClose = price;
+    h.nCount = kPoints;
+    std::memcpy(block.data(), &h, sizeof h);
+    auto* pts = reinterpret_cast<tagKUptrendDayPoint*>(block.data() + sizeof h);
+    const uint32_t open = day - 86400u + 4u * 3600u;
+    double sum = 0;
+    for (int i = 0; i < kPoints; ++i) {
+        price += float(std::sin((seed * kPoints + i) * 0.05) * 0.3 + std::cos(i * 0.011) * 0.2);
+        sum += price;
+        pts[i] = tagKUptrendDayPoint{open + uint32_t(i + 1) * 60u, price, float(sum / (i + 1)), float(10 + i % 17)};
+    }
+    CData::GetInstance()->m_uptrend.SaveUptrend(kCode, day, reinterpret_cast<const tagKUptrendDayHead*>(block.data()));
+}
+
+tagKQuoteRecord Quote(float price)
+{
+    tagKQuoteRecord q{};
+    q.fPreClose = q.fOpen = q.fHigh = q.fLow = price;
+    q.fPrice = price;
+    q.fBuy = price - 0.3f;
+    q.fSell = price + 0.3f;
+    q.nTime = kNewest + 4u * 3600u - 30u; // within the last minute of the newest day
+    q.cls[0] = 3;
+    q.cls[1] = 2;
+    q.cls[2] = 4;
+    return q;
+}
+
+class FenShiQuote : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CTextRes::DestroyInstance();
+        CLangPublic::GetInstance()->Release();
+        ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_GB));
+        CFenShiWnd::ResetLastLayoutForTest();
+        data = CData::GetInstance();
+        data->Clear();
+        tagKDictRecord d{};
+        d.nCodeId = kCode;
+        d.cls[0] = 3;
+        d.cls[1] = 2;
+        d.cls[2] = 4;
+        d.nDigits = 2;
+        std::memcpy(d.szSymbol, u"GOLD", 10);
+        data->m_dict.SaveDictItem(kCode, d);
+        using testsupport::Formula;
+        data->m_kline.ReplaceFormula(Formula(
+            u"MACD", u"DIF:EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);DEA:EMA(DIF,MID);MACD:(DIF-DEA)*2,COLORSTICK;", false,
+            {{u"SHORT", 12}, {u"LONG", 26}, {u"MID", 9}}));
+        data->m_kline.ReplaceFormula(Formula(
+            u"KDJ", u"RSV:=(CLOSE-LLV(LOW,N))/(HHV(HIGH,N)-LLV(LOW,N))*100;K:SMA(RSV,M1,1);D:SMA(K,M2,1);J:3*K-2*D;",
+            false, {{u"N", 9}, {u"M1", 3}, {u"M2", 3}}));
+    }
+    void TearDown() override
+    {
+        data->Clear();
+        CFenShiWnd::ResetLastLayoutForTest();
+    }
+
+    testsupport::TempAppFolder folder;
+    CData* data = nullptr;
+};
+
+} // namespace
+
+TEST_F(FenShiQuote, ANewestMinuteQuoteRerunsIndicatorsAndRepaintsAsAFullRepaintWould)
+{
+    float price = 1800;
+    for (int k = 2; k >= 0; --k) SaveDay(kNewest - uint32_t(k) * 86400u, price, k);
+    ASSERT_TRUE(data->m_marketData.SaveOneMarket(kCode, Quote(price), 0));
+    CVirtualScreen host;
+    ASSERT_TRUE(host.CreateWnd(nullptr, CRect(0, 0, 900, 600), u"", true));
+    for (int layer : {0, 1, 2}) host.AddLayer(layer);
+    CFenShiWnd chart;
+    host.AddWnd(&chart, nullptr, TRUE, CRect(0, 0, 900, 600));
+    chart.m_nDays = 3;
+    chart.SetActive(TRUE);
+    chart.SetSymbol(kCode, FALSE);
+    chart.SetVisiblePaneCount(3);
+    chart.m_nSelectedSubPane = 1;
+    chart.SetIndicator(u"MACD");
+    chart.m_nSelectedSubPane = 2;
+    chart.SetIndicator(u"KDJ");
+    chart.UpdateData(int(kCode), FALSE);
+    ASSERT_EQ(chart.ShownDays(), 3);
+    ASSERT_TRUE(chart.m_subIndicators[0]->HasLines());
+    ASSERT_TRUE(chart.m_subIndicators[1]->HasLines());
+    QImage before = widgettest::Grab(host.GetWidget());
+
+    // Small moves keep the scales (a partial repaint); the large one widens
+    // the price pane (the whole chart repaints).
+    int reruns = 0;
+    for (float move : {0.4f, -0.7f, 0.2f, 30.0f, 0.1f}) {
+        SCOPED_TRACE(move);
+        tagKQuoteRecord q = Quote(price + move);
+        ASSERT_TRUE(data->m_uptrend.MergeQuote(kCode, q));
+        ASSERT_TRUE(data->m_marketData.SaveOneMarket(kCode, q, 0));
+        chart.UpdateData(int(kCode), FALSE);
+        ASSERT_FLOAT_EQ(chart.m_points.back()->price, price + move) << "the quote reached the newest minute";
+
+        // The indicator values: those of a full computation over the same minutes.
+        for (int pane = 0; pane < 2; ++pane) {
+            const tagPaneIndicator& kept = chart.m_subIndicators[pane]->result;
+            ASSERT_TRUE(kept.run);
+            reruns += kept.run->reruns;
+            auto full = std::make_unique<tagPaneIndicator>();
+            const std::vector<tagKLineBar>& bars = kept.run->bars;
+            ASSERT_TRUE(data->m_kline.ComputeFormula(chart.m_subIndicators[pane]->strName, bars.data(), 0, 0,
+                                                     kept.run->count, 0, *full));
+            ASSERT_EQ(kept.lineCount, full->lineCount);
+            for (int l = 0; l < full->lineCount; ++l) {
+                ASSERT_EQ(kept.lines[l].series.b, full->lines[l].series.b);
+                ASSERT_EQ(kept.lines[l].series.e, full->lines[l].series.e);
+                int differ = 0;
+                for (int i = full->lines[l].series.b; i <= full->lines[l].series.e; ++i)
+                    differ += kept.lines[l].values[size_t(i)] != full->lines[l].values[size_t(i)] ? 1 : 0;
+                EXPECT_EQ(differ, 0) << "pane " << pane << " line " << l;
+                EXPECT_EQ(kept.lines[l].maxValue, full->lines[l].maxValue);
+                EXPECT_EQ(kept.lines[l].minValue, full->lines[l].minValue);
+            }
+        }
+
+        // The picture: what the quote repainted equals a full repaint.
+        const QImage partial = widgettest::Grab(host.GetWidget());
+        host.InvalidateLayerRect(0, CRect(0, 0, 900, 600));
+        const QImage whole = widgettest::Grab(host.GetWidget());
+        ASSERT_EQ(partial.size(), whole.size());
+        int differ = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x) differ += partial.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differ, 0);
+        EXPECT_NE(whole, before) << "the quote changed the picture";
+        before = whole;
+    }
+    // The quotes that kept the minute count were answered by the kept runs.
+    EXPECT_GT(reruns, 0);
+}
