@@ -284,17 +284,22 @@ void PrepareBrowserEngine()
     // The engine's sandbox needs an unprivileged user; as root it would not
     // start at all.
     if (geteuid() == 0 && !std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    std::string flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") ? std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") : "";
+    auto add = [&flags](const char* flag) {
+        if (flags.find(flag) != std::string::npos) return;
+        if (!flags.empty()) flags += ' ';
+        flags += flag;
+    };
     const char* qpa = std::getenv("QT_QPA_PLATFORM");
     const bool offscreen = (qpa && std::strcmp(qpa, "offscreen") == 0) ||
         (qApp && QGuiApplication::platformName() == QLatin1String("offscreen"));
-    if (offscreen) {
-        std::string flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") ? std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") : "";
-        if (flags.find("--disable-gpu") == std::string::npos) {
-            if (!flags.empty()) flags += ' ';
-            flags += "--disable-gpu";
-            setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
-        }
-    }
+    if (offscreen) add("--disable-gpu");
+    // Without the sandbox the engine's zygote processes serve no purpose, and
+    // they would live as long as the program: each page's process is started
+    // on its own and ends with the page. The sandbox needs them and keeps them.
+    const char* nosandbox = std::getenv("QTWEBENGINE_DISABLE_SANDBOX");
+    if (nosandbox && std::strcmp(nosandbox, "1") == 0) add("--no-zygote");
+    if (!flags.empty()) setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
 }
 
 // ---- the document ---------------------------------------------------------------------------------
@@ -351,6 +356,15 @@ BOOL CWebBrowserCtrl::Create(CWnd* parent, const RECT& rect, UINT id, IDocHostSi
     view->setPage(page);
     QObject::connect(page, &QWebEnginePage::loadStarted, view, [this] { m_bScriptReady = false; });
     QObject::connect(page, &QWebEnginePage::loadFinished, view, [this](bool ok) { OnLoadFinished(ok); });
+    // A page nobody sees (its window closed by hiding) gives up its process
+    // where its owner asked for that; shown again, it loads its address again.
+    QObject::connect(page, &QWebEnginePage::visibleChanged, view, [this, page](bool visible) {
+        using State = QWebEnginePage::LifecycleState;
+        if (!visible && m_bReleaseWhenHidden && page->lifecycleState() == State::Active)
+            page->setLifecycleState(State::Discarded);
+        else if (visible && page->lifecycleState() != State::Active)
+            page->setLifecycleState(State::Active);
+    });
     m_pView = view;
     if (!CreateOverWidget(parent, view, rect, id)) {
         m_pView = nullptr;

@@ -151,6 +151,10 @@ public:
     void Stop();
     // A silent control shows no script-error reports of its own.
     void put_Silent(bool silent) { m_bSilent = silent; }
+    // On: while the control is hidden its page gives up the engine's
+    // process, and shown again it loads its address again (for a window
+    // that closes by hiding and fills its page only by loading it).
+    void put_ReleaseWhenHidden(bool on) { m_bReleaseWhenHidden = on; }
     bool get_Silent() const { return m_bSilent; }
     CString GetLocationURL() const;
     bool IsBusy() const;
@@ -186,6 +190,7 @@ private:
     std::shared_ptr<CHtmlDocument> m_pDocument;
     int m_nDocuments = 0;
     bool m_bSilent = false;
+    bool m_bReleaseWhenHidden = false;
     bool m_bScriptReady = false;
     DWORD m_dwHostFlags = 0;
 };
@@ -196,7 +201,8 @@ DWORD BrowserContextMenuKind(bool editable, bool hasSelection, bool image, bool 
 
 // The engine's process options; called before the first page (the control
 // calls it itself): as root the engine's sandbox cannot start and is switched
-// off, and on the offscreen platform the GPU is not used.
+// off (and with it the engine's zygote processes), and on the offscreen
+// platform the GPU is not used.
 void PrepareBrowserEngine();
 
 // The framework's HTML view: a window holding the browser control, with the

@@ -1036,6 +1036,10 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int yS
     QRect sr(xSrc, ySrc, width, height);
     const QRect have = sr.intersected(src->m_pImpl->ReadableBounds());
     if (have.isEmpty()) return FALSE;
+    // A plain copy goes straight from the source's pixels where it can.
+    if (rop == SRCCOPY && src != this &&
+        gdi::BltDirect(*m_pImpl, QPoint(x + have.x() - sr.x(), y + have.y() - sr.y()), *src->m_pImpl, have))
+        return TRUE;
     QImage part;
     if (!src->m_pImpl->Grab(have, part)) return FALSE;
     QPainter* p = m_pImpl->Prepare(*mode);

@@ -501,6 +501,7 @@ public:
     struct Impl;
 
 protected:
+    friend void CopyPictureAt(CDC* to, int x, int y, const CBitmap* from);
     // Derived DCs open their targets through these.
     void OpenOnWindow(CWnd* wnd);
     std::unique_ptr<Impl> m_pImpl;
@@ -510,6 +511,10 @@ protected:
 // picture onto a DC, as SRCCOPY would, each rectangle on its own: a window's
 // repaint copies only what changed, at the cost of those pixels.
 void CopyPictureArea(CDC* to, const CBitmap* from, const QRegion& area);
+// Copies the whole of a 32-bit picture onto a DC with its top left at
+// (x, y), as SRCCOPY from a memory DC holding it would, without selecting it
+// into one: pictures kept for repeated drawing (labels) cost only their pixels.
+void CopyPictureAt(CDC* to, int x, int y, const CBitmap* from);
 
 // Draws through the painter the window has open during WM_PAINT. Outside
 // WM_PAINT it behaves as a CClientDC.

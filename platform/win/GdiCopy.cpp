@@ -89,6 +89,64 @@ bool gdi::CopyIntoPainterPixels(QPainter* p, const QImage& src, QPoint srcAt, co
     return true;
 }
 
+bool gdi::CopyDirect(CDC::Impl& to, QPoint at, const QImage& src, const QRect& part)
+{
+    CDC::Impl::Direct direct;
+    if (!Plain32(src) || !to.DirectPixels(direct, true)) return false;
+    QImage& dst = *direct.image;
+    if (dst.constBits() == src.constBits()) return false;
+    const bool opaque = src.format() == QImage::Format_RGB32;
+    if (!opaque && (dst.format() != QImage::Format_ARGB32_Premultiplied)) return false;
+    const bool same = src.format() == dst.format();
+    const QRect readable = part.intersected(src.rect());
+    // Device point d takes the source pixel at d + from.
+    const QPoint from = part.topLeft() - at - direct.shift;
+    uchar* bits = const_cast<uchar*>(dst.constBits()); // DirectPixels: detached
+    const qsizetype stride = dst.bytesPerLine();
+    ForEachClipPiece(direct, readable.translated(-from), [&](const QRect& r) {
+        const size_t count = size_t(r.width());
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* out = reinterpret_cast<QRgb*>(bits + y * stride) + r.left();
+            const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y + from.y())) + r.left() + from.x();
+            if (same) {
+                std::memcpy(out, in, count * sizeof(QRgb));
+            } else {
+                for (size_t i = 0; i < count; ++i) out[i] = in[i] | 0xFF000000u;
+            }
+        }
+    });
+    return true;
+}
+
+bool gdi::BltDirect(CDC::Impl& to, QPoint at, CDC::Impl& from, const QRect& part)
+{
+    from.NoteAccess();
+    from.EnsureWindowPicture();
+    const QImage* src = from.readable;
+    QPoint shift;
+    if (!src || !Plain32(*src) || !WholeShift(from.Xform(), shift)) return false;
+    if (CopyDirect(to, at, *src, part.translated(shift))) return true;
+    QPainter* p = to.Prepare(QPainter::CompositionMode_Source);
+    QPaintEngine* engine = p ? p->paintEngine() : nullptr;
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    // A copy within one picture (a scroll) may overlap itself: the painter
+    // orders its rows.
+    if (!device || (device->devType() == QInternal::Image && static_cast<QImage*>(device)->constBits() == src->constBits()))
+        return false;
+    return gdi::CopyIntoPainterPixels(p, *src, part.topLeft() + shift - at, QRegion(QRect(at, part.size())));
+}
+
+void CopyPictureAt(CDC* to, int x, int y, const CBitmap* from)
+{
+    const QImage* src = from ? from->GetImage() : nullptr;
+    if (src && to && gdi::CopyDirect(*to->m_pImpl, QPoint(x, y), *src, src->rect())) return;
+    QPainter* p = src && to ? to->GetPainter() : nullptr;
+    if (!p) return;
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    if (gdi::CopyIntoPainterPixels(p, *src, QPoint(-x, -y), QRegion(QRect(QPoint(x, y), src->size())))) return;
+    p->drawImage(QPoint(x, y), *src);
+}
+
 void CopyPictureArea(CDC* to, const CBitmap* from, const QRegion& area)
 {
     const QImage* src = from ? from->GetImage() : nullptr;

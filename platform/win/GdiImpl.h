@@ -295,4 +295,13 @@ bool DrawNumberOver(CDC::Impl& d, const char16_t* text, int count, const RECT& r
 // would. False (nothing written) when the painter's device, transform or mode
 // is not one where that holds: the caller then draws through the painter.
 bool CopyIntoPainterPixels(QPainter* p, const QImage& src, QPoint srcAt, const QRegion& area);
+// BitBlt's SRCCOPY of the part (the source's coordinates, all readable) of
+// one DC's pixels onto another with its top left at at, through
+// CopyIntoPainterPixels: no copy of the part is made first. False (nothing
+// written) where that copy does not hold; the caller then blits through the
+// painter.
+bool BltDirect(CDC::Impl& to, QPoint at, CDC::Impl& from, const QRect& part);
+// The same straight into a memory DC's own pixels (see DirectPixels), with
+// no painter: part is in the picture's pixels, at in the DC's coordinates.
+bool CopyDirect(CDC::Impl& to, QPoint at, const QImage& src, const QRect& part);
 } // namespace gdi

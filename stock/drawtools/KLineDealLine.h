@@ -225,6 +225,23 @@ private:
         long long nAmount = 0;
         auto operator<=>(const tagLabelKey&) const = default;
     };
+    // The axis tags' price texts and their sizes in the tag font, by price
+    // and digits (the lines' prices repeat from paint to paint); forgotten
+    // when the font changes.
+    struct tagTagText
+    {
+        CString strText;
+        CSize size;
+        // The tag's inside (all but its first and last columns) as drawn
+        // once, and the text colour it was drawn in.
+        std::unique_ptr<CBitmap> pPicture;
+        COLORREF crText = 0;
+    };
+    std::map<std::pair<double, int>, tagTagText> m_tagTexts;
+    // The kept inside of an axis tag of that size and text colour (null:
+    // draw it in place).
+    CBitmap* KeptTagInside(CDC* pDC, CFont* font, tagTagText& kept, CSize size, COLORREF text);
+    LOGFONTW m_tagTextFont{};
     // The pictures outlive the memory DC they are selected into.
     std::map<tagLabelKey, std::unique_ptr<CBitmap>> m_labelPictures;
     CDC m_labelDC;

@@ -93,6 +93,7 @@ CImageObj* Images()
 
 bool IsWhite() { return CConfig::GetInstance()->IsWhiteSkin(); }
 
+
 // The plain label box's inside, where the frame picture is missing.
 COLORREF FrameFill() { return IsWhite() ? RGB(246, 246, 246) : RGB(40, 40, 40); }
 
@@ -382,14 +383,17 @@ void CKLineDealLine::DrawKeptLabel(CDC* pDC, const CRect& box, int direction, in
             DrawLabel(pDC, box, direction, kind, text(), false, bHighlight, true, bAverage);
             return;
         }
+        // Opaque pixels, so that the copy onto any chart picture is a plain
+        // copy of them.
+        if (QImage* pixels = picture->GetImage()) *pixels = pixels->convertToFormat(QImage::Format_RGB32);
         m_labelDC.SelectObject(picture.get());
         if (CFont* font = LabelFont()) m_labelDC.SelectObject(font);
         DrawLabel(&m_labelDC, CRect(0, 0, box.Width(), box.Height()), direction, kind, text(), false, bHighlight, true,
                   bAverage);
-    } else {
-        m_labelDC.SelectObject(picture.get());
     }
-    pDC->BitBlt(box.left, box.top, box.Width(), box.Height(), &m_labelDC, 0, 0, SRCCOPY);
+    // Copied from the picture itself: selecting each into a DC would cost a
+    // painter per label.
+    CopyPictureAt(pDC, box.left, box.top, picture.get());
 }
 
 void CKLineDealLine::DrawLine(CDC* pDC, tagDealLineItem& line, COLORREF colour, bool bGhost)
@@ -497,9 +501,14 @@ void CKLineDealLine::DrawAxisTags(CDC* pDC)
         tagFont.CreateFontIndirect(&record);
         tagRecord = record;
     }
+    if (std::memcmp(&record, &m_tagTextFont, sizeof record) != 0 || m_tagTexts.size() > 4096) {
+        m_tagTexts.clear();
+        m_tagTextFont = record;
+    }
     CFont* oldFont = pDC->SelectObject(&tagFont);
     pDC->SetBkMode(TRANSPARENT);
-    pDC->SetTextColor(CColorManager::GetInstance()->GetColor(52));
+    const COLORREF textColour = CColorManager::GetInstance()->GetColor(52);
+    pDC->SetTextColor(textColour);
     const int W = m_chart.m_nWidth;
     const bool axisRight = m_chart.m_bAxisRight;
     // The labels stand on the axis side, or on the side away from it.
@@ -507,9 +516,13 @@ void CKLineDealLine::DrawAxisTags(CDC* pDC)
     for (const auto& line : m_lines) {
         const int y = PriceToY(line->dPrice);
         if (!(m_rcPlot.top < y && y <= m_rcPlot.bottom)) continue;
-        CString text;
-        FormatFloatPrice(text, m_chart.m_nDigits, float(line->dPrice), false);
-        const CSize ts = pDC->GetTextExtent(text);
+        tagTagText& kept = m_tagTexts[{line->dPrice, m_chart.m_nDigits}];
+        if (kept.strText.IsEmpty()) {
+            FormatFloatPrice(kept.strText, m_chart.m_nDigits, float(line->dPrice), false);
+            kept.size = pDC->GetTextExtent(kept.strText);
+        }
+        const CString& text = kept.strText;
+        const CSize ts = kept.size;
         const int h = ts.cy + 3;
         CRect tag;
         tag.top = y - h / 2;
@@ -525,13 +538,47 @@ void CKLineDealLine::DrawAxisTags(CDC* pDC)
         else if (tag.bottom > m_rcPlot.bottom)
             tag.OffsetRect(0, m_rcPlot.bottom - tag.bottom);
         tag.right += 5;
-        // A 2 x 2 rounding leaves out only the corner pixels: two fills.
-        pDC->FillSolidRect(tag.left + 1, tag.top, tag.Width() - 2, tag.Height(), kLineColour);
-        pDC->FillSolidRect(tag.left, tag.top + 1, tag.Width(), tag.Height() - 2, kLineColour);
-        pDC->DrawTextOver(text.GetString(), text.GetLength(), &tag, DT_CENTER | DT_VCENTER | DT_SINGLELINE, kLineColour,
-                          CRect(tag.left + 1, tag.top, tag.right - 1, tag.bottom));
+        // A 2 x 2 rounding leaves out only the corner pixels: the inside
+        // columns whole, the first and last without their ends. The inside
+        // with its text is drawn once and copied after that.
+        CBitmap* inside = KeptTagInside(pDC, &tagFont, kept, tag.Size(), textColour);
+        if (inside) {
+            CopyPictureAt(pDC, tag.left + 1, tag.top, inside);
+        } else {
+            pDC->FillSolidRect(tag.left + 1, tag.top, tag.Width() - 2, tag.Height(), kLineColour);
+            pDC->DrawTextOver(text.GetString(), text.GetLength(), &tag, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
+                              kLineColour, CRect(tag.left + 1, tag.top, tag.right - 1, tag.bottom));
+        }
+        pDC->FillSolidRect(tag.left, tag.top + 1, 1, tag.Height() - 2, kLineColour);
+        pDC->FillSolidRect(tag.right - 1, tag.top + 1, 1, tag.Height() - 2, kLineColour);
     }
     pDC->SelectObject(oldFont);
+}
+
+CBitmap* CKLineDealLine::KeptTagInside(CDC* pDC, CFont* font, tagTagText& kept, CSize size, COLORREF text)
+{
+    const int w = size.cx - 2, h = size.cy;
+    if (w <= 0 || h <= 0) return nullptr;
+    QImage* have = kept.pPicture ? kept.pPicture->GetImage() : nullptr;
+    if (have && have->width() == w && have->height() == h && kept.crText == text) return kept.pPicture.get();
+    auto picture = std::make_unique<CBitmap>();
+    CDC mem;
+    if (!mem.CreateCompatibleDC(pDC) || !picture->CreateCompatibleBitmap(pDC, w, h)) return nullptr;
+    // Opaque, as the chart's pictures: the copy is a plain copy.
+    if (QImage* pixels = picture->GetImage()) *pixels = pixels->convertToFormat(QImage::Format_RGB32);
+    mem.SelectObject(picture.get());
+    mem.SelectObject(font);
+    mem.SetBkMode(TRANSPARENT);
+    mem.SetTextColor(text);
+    mem.FillSolidRect(0, 0, w, h, kLineColour);
+    // The whole tag's rectangle, one column to the left of the picture.
+    CRect rc(-1, 0, w + 1, h);
+    mem.DrawTextOver(kept.strText.GetString(), kept.strText.GetLength(), &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
+                     kLineColour, CRect(0, 0, w, h));
+    mem.DeleteDC();
+    kept.pPicture = std::move(picture);
+    kept.crText = text;
+    return kept.pPicture.get();
 }
 
 void CKLineDealLine::DrawOverlay(CDC* pDC)

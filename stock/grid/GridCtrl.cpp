@@ -214,19 +214,21 @@ void CGridCtrl::OnPaint()
         m_pBackDC.reset();
         m_bmpBack.DeleteObject();
         if (!m_bmpBack.CreateCompatibleBitmap(&dc, client.Width(), client.Height())) return;
+        // Every cell is painted opaque: a picture without alpha is copied to
+        // the window as it is, where a premultiplied one would be converted.
+        if (QImage* pixels = m_bmpBack.GetImage()) *pixels = pixels->convertToFormat(QImage::Format_RGB32);
         m_pBackDC = std::make_unique<CDC>();
         m_pBackDC->CreateCompatibleDC(&dc);
         m_pBackDC->SelectObject(&m_bmpBack);
         m_sizeBack = client.Size();
     }
-    QPainter* target = dc.GetPainter();
-    const QImage* picture = m_bmpBack.GetImage();
     // One pass for all the areas: the geometry, pens and clip are made once,
-    // each area costs only its own cells and its copy to the window.
+    // each area costs only its own cells; the areas then go to the window
+    // in one copy of just their pixels.
     DrawPlan plan;
     BuildDrawPlan(plan);
     CRgn clip;
-    if (target && picture) target->setCompositionMode(QPainter::CompositionMode_Source);
+    QRegion drawn;
     for (CRect part : parts) {
         if (!part.IntersectRect(part, client)) continue;
         if (clip.m_hObject)
@@ -235,15 +237,10 @@ void CGridCtrl::OnPaint()
             clip.CreateRectRgnIndirect(&part);
         m_pBackDC->SelectClipRgn(&clip);
         DrawPart(m_pBackDC.get(), plan, part);
-        if (target && picture) {
-            // The picture is opaque: copied, not blended.
-            const QRect r(part.left, part.top, part.Width(), part.Height());
-            target->drawImage(r.topLeft(), *picture, r);
-        } else {
-            dc.BitBlt(part.left, part.top, part.Width(), part.Height(), m_pBackDC.get(), part.left, part.top, SRCCOPY);
-        }
+        drawn += QRect(part.left, part.top, part.Width(), part.Height());
     }
     m_pBackDC->SelectClipRgn(nullptr);
+    CopyPictureArea(&dc, &m_bmpBack, drawn);
     // The sizing or row-drop line goes over the cells, not into the picture.
     DrawOverlay(&dc);
 }

@@ -6,6 +6,7 @@
 #include "core/UserUsageHabit.h"
 #include "win/Utf.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +32,19 @@ float EmptyFloat()
 
 namespace {
 
-double Pow10(int n) { return std::pow(10.0, n); }
+double Pow10(int n)
+{
+    // The powers prices use, each worked out once by pow itself (so the
+    // values are the same): pow was the dearest step of storing a quote.
+    // Never changes after it is made: process-wide.
+    static const std::array<double, 41> kPowers = [] {
+        std::array<double, 41> t{};
+        for (int i = 0; i < 41; ++i) t[size_t(i)] = std::pow(10.0, i - 20);
+        return t;
+    }();
+    if (n >= -20 && n <= 20) return kPowers[size_t(n + 20)];
+    return std::pow(10.0, n);
+}
 
 std::string Fixed(int digits, double x)
 {

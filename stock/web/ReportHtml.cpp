@@ -394,6 +394,8 @@ BOOL CDlgReportHtml::OnInitDialog()
 {
     IBaseSkinDialog::OnInitDialog();
     if (m_view.CreateFromPlaceholder(IDC_REPORT_HTML_VIEW, this)) m_view.m_strMsgCaption = LoadLangText(IDS_REPORT_WINDOW);
+    // Closing hides the window: its page lets the engine's process go meanwhile.
+    if (m_view.GetBrowser()) m_view.GetBrowser()->put_ReleaseWhenHidden(true);
     SetWindowText(LoadLangText(IDS_REPORT_WINDOW).GetString());
     SetIconKind(REPORT_ICON_DEFAULT);
     if (QWidget* w = GetWidget()) w->setMinimumSize(300, 200);

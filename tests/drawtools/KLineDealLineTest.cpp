@@ -16,6 +16,7 @@
 #include "widgets/PngMenu.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace klinetest;
 using namespace widgettest;
@@ -487,4 +488,52 @@ TEST_F(DealLineTest, TheSetIconsOpenTheLineMenusWhoseCommandsReachTheController)
     EXPECT_EQ(layer->FindLine(30, 1)->nLabelPos, 2);
     Paint();
     EXPECT_EQ(layer->FindLine(30, 1)->ptStart.x, layer->GetPlotRect().right - 110);
+}
+
+// Labels and axis tags are copied from pictures kept from earlier paints: a
+// line whose lots or price changed, or a skin switch, paints as a layer that
+// never painted before would, not as the kept picture was.
+TEST_F(DealLineTest, KeptLabelAndTagPicturesFollowChangedLotsPricesAndSkin)
+{
+    auto row = AddPosition(u"3", 1, 0.1, PriceAt(120));
+    AddOrder(7, 2, 0.3, PriceAt(200));
+    layer->SetAverageLineFlag(0); // its label would cover the position's
+    layer->Rebuild(kCode);
+    Paint();
+    const QImage first = Grab(W());
+    auto paintedFresh = [&] {
+        CKLineDealLine fresh(chart);
+        fresh.SetDealLine(1);
+        fresh.SetConsignLineFlag(1);
+        fresh.SetAverageLineFlag(0);
+        fresh.Rebuild(kCode);
+        chart.m_pDealLines = &fresh;
+        Paint();
+        const QImage img = Grab(W());
+        chart.m_pDealLines = layer.get();
+        return img;
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"lots", [&] { row->lots = 0.7; }},
+        {"price", [&] { row->openprice = PriceAt(160); }},
+        {"skin", [&] { CConfig::GetInstance()->m_nSkinStyle = CConfig::GetInstance()->IsWhiteSkin() ? 0 : 1; }},
+    };
+    const int skin = CConfig::GetInstance()->m_nSkinStyle;
+    QImage before = first;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        layer->Rebuild(kCode);
+        Paint();
+        const QImage kept = Grab(W());
+        EXPECT_NE(kept, before) << "the change shows";
+        EXPECT_TRUE(kept == paintedFresh()) << "the kept pictures are not stale";
+        before = kept;
+    }
+    CConfig::GetInstance()->m_nSkinStyle = skin;
 }

@@ -3,6 +3,7 @@
 #include "win/Gdi.h"
 
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace {
@@ -12,10 +13,11 @@ struct Canvas
     CDC dc;
     CBitmap bmp;
     CRgn rgn;
-    Canvas(CPoint org, bool clipped)
+    Canvas(CPoint org, bool clipped, QImage::Format format = QImage::Format_ARGB32_Premultiplied)
     {
         EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
         EXPECT_TRUE(bmp.CreateCompatibleBitmap(&dc, 60, 40));
+        *bmp.GetImage() = bmp.GetImage()->convertToFormat(format);
         dc.SelectObject(&bmp);
         dc.FillSolidRect(0, 0, 60, 40, RGB(255, 255, 255));
         if (clipped) {
@@ -115,3 +117,123 @@ TEST(DirectPixels, PictureAreasMatchBlockTransfers)
 }
 
 } // namespace
+
+namespace {
+
+// What the painter gives for a block transfer: the part of the source drawn
+// with Source composition at the destination's device point, within the
+// destination's clip (device terms).
+QImage PainterBlt(QImage dst, const QRegion* clip, QPoint at, const QImage& src, const QRect& part)
+{
+    QPainter p(&dst);
+    if (clip) p.setClipRegion(*clip);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(at, src.copy(part));
+    p.end();
+    return dst;
+}
+
+QImage Pattern(QImage::Format format, bool translucent)
+{
+    QImage img(40, 30, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const int a = translucent && (x + y) % 3 == 0 ? 90 : 255;
+            img.setPixel(x, y, qPremultiply(qRgba(x * 6, y * 8, (x * y) % 256, a)));
+        }
+    return img.convertToFormat(format);
+}
+
+} // namespace
+
+// BitBlt's plain copy lands on the pixels the painter gives, whatever the
+// formats of both pictures (a translucent premultiplied source onto an
+// opaque picture is the painter's own conversion), the viewport origins and
+// the destination's clip.
+TEST(DirectPixels, BlockTransfersMatchThePainter)
+{
+    struct Case
+    {
+        QImage::Format src, dst;
+        bool translucent;
+    };
+    const Case cases[] = {
+        {QImage::Format_RGB32, QImage::Format_RGB32, false},
+        {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied, false},
+        {QImage::Format_ARGB32_Premultiplied, QImage::Format_ARGB32_Premultiplied, true},
+        {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32, true},
+        {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32, false},
+    };
+    for (const Case& c : cases)
+        for (const CPoint org : kOrigins)
+            for (bool clipped : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.src << " onto " << c.dst << " " << org.x << "," << org.y
+                                                << (clipped ? " clipped" : ""));
+                const QImage pattern = Pattern(c.src, c.translucent);
+                CBitmap from;
+                ASSERT_TRUE(from.CreateFromImage(pattern));
+                *from.GetImage() = pattern;
+                CDC src;
+                ASSERT_TRUE(src.CreateCompatibleDC(nullptr));
+                src.SelectObject(&from);
+                src.SetViewportOrg(2, 1); // logical (3, 4) of the source is its pixel (5, 5)
+                Canvas a(org, clipped, c.dst);
+                const QImage before = a.Picture();
+                // Reaching past the source's right edge: only what it has is copied.
+                ASSERT_TRUE(a.dc.BitBlt(6, 3, 45, 20, &src, 3, 4, SRCCOPY));
+                QRegion clip;
+                if (clipped) clip = QRegion(3, 2, 27, 33) + QRegion(35, 10, 23, 10);
+                const QImage want =
+                    PainterBlt(before, clipped ? &clip : nullptr, QPoint(6, 3) + QPoint(org.x, org.y), pattern, QRect(5, 5, 35, 20));
+                EXPECT_TRUE(a.Picture() == want);
+            }
+}
+
+// A transfer reads the source's pixels as they are now: drawing on the
+// source after a first copy shows in the next one, and a transfer of a DC
+// onto itself (a scroll, overlapping) moves its rows as the painter does.
+TEST(DirectPixels, BlockTransfersSeeTheSourceAsItIsNow)
+{
+    CDC src;
+    CBitmap from;
+    ASSERT_TRUE(src.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(from.CreateCompatibleBitmap(&src, 20, 10));
+    *from.GetImage() = from.GetImage()->convertToFormat(QImage::Format_RGB32);
+    src.SelectObject(&from);
+    src.FillSolidRect(0, 0, 20, 10, RGB(10, 20, 30));
+    Canvas a(CPoint(0, 0), false);
+    ASSERT_TRUE(a.dc.BitBlt(5, 5, 20, 10, &src, 0, 0, SRCCOPY));
+    EXPECT_EQ(a.Picture().pixel(10, 8) & 0xFFFFFFu, 0x0A141Eu);
+    src.FillSolidRect(0, 0, 20, 10, RGB(200, 100, 0));
+    ASSERT_TRUE(a.dc.BitBlt(5, 5, 20, 10, &src, 0, 0, SRCCOPY));
+    EXPECT_EQ(a.Picture().pixel(10, 8) & 0xFFFFFFu, 0xC86400u);
+
+    // The same rows, moved down by three within one picture.
+    Canvas b(CPoint(0, 0), false);
+    for (int y = 0; y < 40; ++y) b.dc.FillSolidRect(0, y, 60, 1, RGB(y * 6, 255 - y * 6, 40));
+    const QImage before = b.Picture();
+    ASSERT_TRUE(b.dc.BitBlt(0, 3, 60, 30, &b.dc, 0, 0, SRCCOPY));
+    EXPECT_TRUE(b.Picture() == PainterBlt(before, nullptr, QPoint(0, 3), before, QRect(0, 0, 60, 30)));
+}
+
+// A kept picture copied at a point lands as a block transfer of it would.
+TEST(DirectPixels, PictureAtAPointMatchesABlockTransfer)
+{
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
+        for (const CPoint org : kOrigins)
+            for (bool clipped : {false, true}) {
+                SCOPED_TRACE(testing::Message() << format << " " << org.x << "," << org.y << (clipped ? " clipped" : ""));
+                const QImage pattern = Pattern(format, format != QImage::Format_RGB32);
+                CBitmap from;
+                ASSERT_TRUE(from.CreateFromImage(pattern));
+                *from.GetImage() = pattern;
+                CDC src;
+                ASSERT_TRUE(src.CreateCompatibleDC(nullptr));
+                src.SelectObject(&from);
+                Canvas a(org, clipped), b(org, clipped);
+                CopyPictureAt(&a.dc, 25, 12, &from);
+                b.dc.BitBlt(25, 12, 40, 30, &src, 0, 0, SRCCOPY);
+                EXPECT_TRUE(a.Picture() == b.Picture());
+                EXPECT_NE(a.Picture(), Canvas(org, clipped).Picture()) << "something was copied";
+            }
+}
