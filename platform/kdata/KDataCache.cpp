@@ -12,6 +12,7 @@
 
 namespace {
 
+// Stays: the cache files' mode and lock, shared by the data threads of the process.
 std::atomic<bool> g_demo{false};
 std::mutex g_fileLock;
 constexpr size_t kHeader = 52, kSection = 20, kRecord = 36;

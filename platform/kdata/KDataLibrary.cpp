@@ -1,4 +1,5 @@
 #include "kdata/KDataLibrary.h"
+#include "win/Clock.h"
 
 #include "kdata/KDataCache.h"
 
@@ -20,6 +21,7 @@
 
 namespace {
 
+// Stays: a setting of the library, set once before it starts (tests set it short).
 std::atomic<int> g_nReconnectMs{kDefaultKDataReconnectMs};
 constexpr int kPollMs = 100;
 constexpr int kHandshakeMs = 5000;
@@ -135,7 +137,8 @@ bool CKDataLibrary::Handshake(wire::FrameDecoder& dec)
     const auto hello = wire::HelloPayload();
     wire::EncodeFrame(out, wire::kCmdHello, 0, hello.data(), hello.size());
     if (!m_tls.Write(out.data(), out.size(), kHandshakeMs)) return false;
-    const auto start = std::chrono::steady_clock::now();
+    // The due time is on the installed clock: a test passes it by advancing the clock.
+    const uint64_t due = ClockDueIn(kHandshakeMs);
     uint8_t buf[256];
     while (!m_stop) {
         wire::Frame f;
@@ -151,7 +154,7 @@ bool CKDataLibrary::Handshake(wire::FrameDecoder& dec)
             // read loop.
             return true;
         }
-        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kHandshakeMs)) return false;
+        if (ClockMsLeft(due) == 0) return false;
         std::string why;
         const long n = m_tls.Read(buf, sizeof buf, kPollMs, why);
         if (n < 0) return false;

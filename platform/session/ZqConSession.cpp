@@ -3,6 +3,7 @@
 // HELLO, then the trade protocol's frames.
 #include "platform/ZqConSession.h"
 
+#include "win/Clock.h"
 #include "win/PlatformLog.h"
 #include "platform/Frame.h"
 #include "platform/TradeProtocol.h"
@@ -510,14 +511,11 @@ std::string Base64(const std::string& in)
     return out;
 }
 
-using Deadline = std::chrono::steady_clock::time_point;
+// A due time on the installed clock's tick count: a test passes a connect
+// or handshake deadline by advancing its clock.
+using Deadline = uint64_t;
 
-int MsLeft(Deadline d)
-{
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(d - std::chrono::steady_clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
+int MsLeft(Deadline d) { return ClockMsLeft(d); }
 
 bool ReadExact(int fd, uint8_t* p, size_t n, Deadline d)
 {
@@ -706,7 +704,7 @@ struct CZqConSession::Impl
             ::close(fd);
             return -1;
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(connectTimeoutMs.load());
+        const Deadline deadline = ClockDueIn(connectTimeoutMs.load());
         while (rc != 0) {
             if (s.stop) {
                 ::close(fd);
@@ -726,7 +724,7 @@ struct CZqConSession::Impl
                 }
                 break;
             }
-            if (std::chrono::steady_clock::now() >= deadline) {
+            if (MsLeft(deadline) == 0) {
                 why = "connect timed out";
                 ::close(fd);
                 return -1;
@@ -743,8 +741,7 @@ struct CZqConSession::Impl
     {
         std::string why;
         const bool viaProxy = proxy.type != PROXY_NONE;
-        const auto handshakeDeadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(connectTimeoutMs.load());
+        const Deadline handshakeDeadline = ClockDueIn(connectTimeoutMs.load());
         int fd = viaProxy ? ConnectSocket(s, proxy.host, proxy.port, why) : ConnectSocket(s, host, port, why);
         if (fd >= 0 && viaProxy && !ProxyHandshake(fd, proxy, host, port, handshakeDeadline, why)) {
             ::close(fd);
@@ -777,7 +774,7 @@ struct CZqConSession::Impl
         wire::EncodeFrame(hello, wire::kCmdHello, 0, hp.data(), hp.size());
         wire::FrameDecoder decoder;
         bool helloDone = false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(connectTimeoutMs.load());
+        const Deadline deadline = ClockDueIn(connectTimeoutMs.load());
         if (!s.tls.Write(hello.data(), hello.size(), connectTimeoutMs.load())) {
             Log("session " + std::to_string(s.index) + " connect failed: HELLO not sent");
             CloseFd(s);
@@ -787,7 +784,7 @@ struct CZqConSession::Impl
         uint8_t buf[65536];
         std::string reason;
         while (!s.stop) {
-            if (!helloDone && std::chrono::steady_clock::now() >= deadline) {
+            if (!helloDone && MsLeft(deadline) == 0) {
                 reason = "HELLO not answered in time";
                 break;
             }

@@ -26,6 +26,7 @@ constexpr int kVtSliceMs = 50;
 
 using VtClock = std::chrono::steady_clock;
 
+// Stays: the server source the program installs at start-up, read by the test threads.
 std::mutex g_vtSourceLock;
 SpeedTestServerSource g_vtSource;
 

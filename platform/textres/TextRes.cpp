@@ -30,7 +30,13 @@ constexpr size_t kMaxLineBytes = 4096;
 constinit CContextSlot<CTextRes> kTextResSlot;
 // The type outlives the instance: the trade side destroys the singleton while
 // the rest of the program keeps asking for texts in the language in force.
-std::atomic<int> g_nLangType{0};
+// It is the context's, in a slot of its own.
+struct tagTextLangState
+{
+    std::atomic<int> nLangType{0};
+};
+constinit CContextSlot<tagTextLangState> kTextLangSlot;
+#define g_nLangType (kTextLangSlot.State().nLangType)
 
 using TextTable = std::unordered_map<uint32_t, std::u16string>;
 

@@ -1,6 +1,7 @@
 #include "tls/TlsChannel.h"
 
 #include "win/AppFolder.h"
+#include "win/Clock.h"
 #include "win/Profile.h"
 
 #include <openssl/err.h>
@@ -22,8 +23,6 @@
 namespace ravn5tls {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::string NormalizeHex(const std::string& text)
 {
@@ -66,11 +65,8 @@ std::string LastSslError()
     return buf;
 }
 
-int MsLeft(Clock::time_point end)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
+// Due times are on the installed clock: a test passes one by advancing it.
+int MsLeft(uint64_t end) { return ClockMsLeft(end); }
 
 } // namespace
 
@@ -184,7 +180,7 @@ bool TlsChannel::Open(int fd, const std::string& host, const TlsTrust& trust, in
     SSL_set_fd(ssl, fd);
     m_fd = fd;
 
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const uint64_t end = ClockDueIn(timeoutMs);
     for (;;) {
         NoSigpipe guard;
         const int r = SSL_connect(ssl);
@@ -224,7 +220,7 @@ bool TlsChannel::Open(int fd, const std::string& host, const TlsTrust& trust, in
 
 long TlsChannel::Read(void* buf, size_t n, int timeoutMs, std::string& why)
 {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const uint64_t end = ClockDueIn(timeoutMs);
     for (;;) {
         int r, err;
         {
@@ -253,7 +249,7 @@ long TlsChannel::Read(void* buf, size_t n, int timeoutMs, std::string& why)
 bool TlsChannel::Write(const void* data, size_t n, int timeoutMs)
 {
     const auto* p = static_cast<const char*>(data);
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const uint64_t end = ClockDueIn(timeoutMs);
     while (n) {
         int r, err;
         {

@@ -15,6 +15,7 @@
 
 namespace {
 
+// Stays: the menu resources, read once from the shipped tables.
 std::mutex g_resLock;
 std::map<UINT, std::vector<tagMenuItem>>& MenuResources()
 {
@@ -26,6 +27,7 @@ std::map<UINT, std::vector<tagAccelEntry>>& AccelTable()
     static std::map<UINT, std::vector<tagAccelEntry>> t;
     return t;
 }
+// Stays: the toolkit's paint theme, set once by the frame at start-up.
 int g_nPaintTheme = 0;
 
 QString Rgb(int id)

@@ -7,6 +7,7 @@ namespace {
 
 // The process's one pointer to the current context: the context is the state,
 // this only says which one is current.
+// Stays: which context is current, and the slot numbers, are the process's.
 std::atomic<CAppContext*> g_current{nullptr};
 std::mutex g_currentLock;
 std::atomic<unsigned> g_generation{0};

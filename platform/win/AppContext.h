@@ -106,6 +106,12 @@ public:
         return static_cast<T*>(CAppContext::Current().FindOrMake(
             Number(), [&]() -> void* { return static_cast<T*>(make()); }, end));
     }
+    // The current context's object made by `new T()` on first use and freed
+    // by delete: a library's state record.
+    T& State() const
+    {
+        return *Get([] { return new T(); }, [](void* p) { delete static_cast<T*>(p); });
+    }
     T* Find() const { return static_cast<T*>(CAppContext::Current().Find(Number())); }
     void Free() const { CAppContext::Current().Free(Number()); }
     T* Take() const { return static_cast<T*>(CAppContext::Current().Take(Number())); }

@@ -9,6 +9,7 @@
 namespace fs = std::filesystem;
 
 namespace {
+// Stays: the process's program folder (RAVN5_HOME), read again when it changes.
 std::mutex g_lock;
 std::string g_folder;
 

@@ -15,6 +15,7 @@ CWnd* CWndFromWidget(QWidget* widget); // Window.cpp
 
 namespace {
 
+// Stays: the keyboard's lock state, the machine's rather than the program's.
 std::atomic<bool> g_numLock{true};
 
 struct tagScanKey
@@ -178,6 +179,7 @@ private:
     bool m_bOverrideResult = false;
 };
 
+// Stays: the toolkit's one event filter, installed with the application object.
 AppMessageFilter* g_filter = nullptr;
 
 } // namespace

@@ -47,3 +47,13 @@ uint64_t RealTickCount64()
     }
     return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
+
+uint64_t ClockDueIn(int ms) { return GetClock().TickCount64() + static_cast<uint64_t>(ms > 0 ? ms : 0); }
+
+int ClockMsLeft(uint64_t due)
+{
+    const uint64_t now = GetClock().TickCount64();
+    if (now >= due) return 0;
+    const uint64_t left = due - now;
+    return left > uint64_t(INT32_MAX) ? INT32_MAX : static_cast<int>(left);
+}

@@ -27,3 +27,10 @@ int64_t ClockNow();
 // The real monotonic tick count, whatever clock is installed: for waits
 // that pump the toolkit's own loop for a real span of time.
 uint64_t RealTickCount64();
+
+// A due time `ms` milliseconds from now on the installed clock's tick count:
+// the session libraries' connect and handshake deadlines, which a test
+// passes by advancing its clock instead of waiting.
+uint64_t ClockDueIn(int ms);
+// Milliseconds left until `due` on the installed clock (0 once it passed).
+int ClockMsLeft(uint64_t due);

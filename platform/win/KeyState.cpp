@@ -5,6 +5,7 @@
 #include <atomic>
 
 namespace {
+// Stays: the keyboard's modifiers, the machine's rather than the program's.
 std::atomic<unsigned> g_modifiers{0};
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 namespace {
+// Stays: the process's log sink, reached by threads until exit.
 std::atomic<PlatformLogSink> g_sink{nullptr};
 std::atomic<PlatformLogFilter> g_wanted{nullptr};
 } // namespace

@@ -58,6 +58,7 @@ bool CCmdTarget::DispatchFromMap(UINT message, WPARAM wParam, LPARAM lParam, LRE
 
 namespace {
 
+// Stays: the layer's handle table, valid for windows of any context until they go.
 std::mutex g_regLock;
 std::unordered_map<HWND, CWnd*> g_windows;
 uintptr_t g_nextHandle = 0x10000;

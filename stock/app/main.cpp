@@ -20,6 +20,7 @@
 
 namespace {
 
+// Stays: the stop signal's handler writes to it, and may reach nothing else.
 int g_signalPipe[2] = {-1, -1};
 
 void OnStopSignal(int)

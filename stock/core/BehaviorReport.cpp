@@ -21,6 +21,7 @@
 
 namespace {
 
+// Stays: the process's running workers, and a provider set at start-up.
 std::atomic<int> g_nInFlight{0};
 PFN_BEHAVIOR_ACCOUNT g_pfnAccount = nullptr;
 

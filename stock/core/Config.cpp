@@ -22,6 +22,7 @@
 namespace {
 // The context owns the object; the slot only numbers its place there.
 constinit CContextSlot<CConfig> kConfigSlot;
+// Stays: provider slots the higher libraries fill at start-up.
 IConfigMarketData* g_pMarketData = nullptr;
 IConfigLoginSource* g_pLoginSource = nullptr;
 IConfigColorSource* g_pColorSource = nullptr;

@@ -124,8 +124,3 @@ const tagTitleToolDef g_TitleToolsTick[7] = {
 const char16_t g_szDefaultWndClassName[] = u"B11A6AC2-8CCD-49ad-A021-CD18669B7685";
 const char16_t g_szCurrencyPrefixUSD[] = u"USD";
 const char g_szApplicationId[] = "org.ravn5.trader";
-
-CString g_strHotKeyGridTitles[2];
-std::vector<CString> g_lstIndicatorMenu1;
-std::vector<CString> g_lstIndicatorMenu2;
-CString g_strFormulaGroupText;

@@ -2,6 +2,7 @@
 // read in place, and the few global objects that exist before start-up.
 #pragma once
 
+#include "core/CoreState.h"
 #include "win/CString.h"
 
 #include <cstddef>
@@ -88,18 +89,18 @@ extern const char16_t g_szCurrencyPrefixUSD[];
 // "appName" of the trading session's device report.
 extern const char g_szApplicationId[];
 
-// ---- Global objects that exist before start-up, empty until their owners
-// fill them.
+// ---- The program's lists in the application context, empty until their
+// owners fill them.
 // Column titles of the hot-key grid (filled by the hot-key dialog).
-extern CString g_strHotKeyGridTitles[2];
+#define g_strHotKeyGridTitles (CoreState().strHotKeyGridTitles)
 // The names the two default indicator lists hold, in their order; the
 // intraday charts offer the same names.
 inline constexpr const char16_t* kDefaultIndicatorNames[] = {u"VOL", u"MACD", u"KD",  u"KDJ",   u"OBV",
                                                             u"RSI", u"W&R",  u"LW&R", u"PSY", u"ASI",
                                                             u"ROC", u"B3612", u"BIAS"};
 // The two default indicator lists (filled at start-up).
-extern std::vector<CString> g_lstIndicatorMenu1;
-extern std::vector<CString> g_lstIndicatorMenu2;
+#define g_lstIndicatorMenu1 (CoreState().lstIndicatorMenu1)
+#define g_lstIndicatorMenu2 (CoreState().lstIndicatorMenu2)
 // The formula-group name that the formula manager compares with; language
 // text 4927, empty until a language is loaded and the owner sets it.
-extern CString g_strFormulaGroupText;
+#define g_strFormulaGroupText (CoreState().strFormulaGroupText)

@@ -19,6 +19,7 @@ struct tagDownloadOwnerState
 
 namespace {
 
+// Stays: the process's running workers.
 std::atomic<int> g_nRunning{0};
 
 // What a worker needs, copied at the start: the worker never reads the

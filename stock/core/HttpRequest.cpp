@@ -65,6 +65,7 @@ tagHttpSettings ReadHttpSettings()
 
 // ---- cookie file -----------------------------------------------------------
 // One lock for every read and rewrite of any cookie file of the process.
+// Stays: the locks of files the whole process shares.
 std::mutex g_cookieLock;
 std::mutex g_cookiePathLock;
 std::string g_lastCookieFile;

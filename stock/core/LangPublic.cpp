@@ -13,7 +13,6 @@
 #include <fstream>
 #include <string>
 
-int g_nLanguage = LANG_GB;
 
 namespace {
 
@@ -32,7 +31,14 @@ const char* const kMenuTableNames[] = {"menuGB", "menuBig5", "menuEn"};
 // The context owns the object; the slot only numbers its place there.
 
 constinit CContextSlot<CLangPublic> kLangPublicSlot;
-std::unique_ptr<LangLibrary> g_hLangDll;
+// The language library loaded in the current context.
+struct tagLangLibraryState
+{
+    std::unique_ptr<LangLibrary> pLibrary;
+};
+constinit CContextSlot<tagLangLibraryState> kLangLibrarySlot;
+#define g_hLangDll (kLangLibrarySlot.State().pLibrary)
+// Stays: a provider the composition installs at start-up.
 LangChangeHandler g_dictHandler;
 
 // Loads the library of a kind: its text table must be a readable file; its

@@ -6,6 +6,7 @@
 // GUI thread only.
 #pragma once
 
+#include "core/CoreState.h"
 #include "core/DataBase.h"
 
 #include <functional>
@@ -21,7 +22,7 @@ enum ELangType : int
 };
 
 // The kind in force, read directly by many parts; follows CLangPublic.
-extern int g_nLanguage;
+#define g_nLanguage (CoreState().nLanguage)
 
 class CLangPublic : public CDataBase
 {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <ctime>
 
+// Stays: the process's one log, which worker threads reach until exit.
 std::atomic<int> g_nLogLevel{0};
 
 namespace {

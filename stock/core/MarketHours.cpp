@@ -31,6 +31,7 @@ int CodeSlot(int market)
     }
 }
 
+// Stays: a provider market data installs at start-up.
 ServerClockOffsetFn g_clockOffset = nullptr;
 
 uint8_t ByteOf(const CString& digits) { return static_cast<uint8_t>(std::atoi(digits.ToUtf8().c_str())); }

@@ -18,6 +18,7 @@ constexpr const char* kSection = "cipher";
 // Larger than any PEM public key; a bigger file is not a key.
 constexpr std::streamoff kMaxPemFileSize = 64 * 1024;
 
+// Stays: a cache of read-only files, read again when the program folder changes.
 std::mutex g_lock;
 std::optional<tagSecuritySettings> g_settings;
 std::string g_settingsFolder; // the program folder they were read from

@@ -110,6 +110,7 @@ public:
     }
 };
 
+// Stays: a link without state; it reaches the store through its accessor.
 ColumnSetsLink g_columnSetsLink;
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "drawtools/DrawToolPalette.h"
+#include "win/AppContext.h"
 
 #include "core/Config.h"
 #include "core/LangPublic.h"
@@ -39,7 +40,12 @@ constexpr UINT kDeleteAllCommand = 729;
 
 // Clicks on the snail-calendar cell, shared by every palette: every second
 // one switches the panel off again and clears the selection.
-int g_nSnailClicks = 0;
+struct tagPaletteState
+{
+    int nSnailClicks = 0;
+};
+constinit CContextSlot<tagPaletteState> kPaletteStateSlot;
+#define g_nSnailClicks (kPaletteStateSlot.State().nSnailClicks)
 
 // The colours of the pictures on the palette's background: strokes, the
 // accents (anchor marks, the fitted line, the calendar's head), the rising

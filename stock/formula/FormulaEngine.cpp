@@ -1,5 +1,6 @@
 // The compute object's life cycle, operand fetch, assignment and the run.
 #include "formula/FormulaCompute.h"
+#include "formula/FormulaState.h"
 #include "formula/FormulaIds.h"
 #include "formula/FormulaInternal.h"
 #include "formula/FormulaRecord.h"
@@ -17,7 +18,7 @@ using namespace FormulaId;
 
 namespace {
 
-std::atomic<int> g_timeZone{8};
+#define g_timeZone (FormulaState().nTimeZone)
 
 } // namespace
 

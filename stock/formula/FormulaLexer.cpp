@@ -24,6 +24,7 @@ KeywordTables& Tables()
     return tables;
 }
 
+// Stays: the language's fixed word tables, built once.
 std::once_flag g_tablesOnce;
 
 void AddWord(const char16_t* w, int id) { Tables().words.emplace(w, id); }

@@ -1,4 +1,5 @@
 #include "formula/FormulaLibrary.h"
+#include "formula/FormulaState.h"
 
 #include "core/StartupCleanup.h"
 
@@ -19,11 +20,11 @@
 
 namespace {
 
-CString g_userFolder;
-int g_language = 0;
-int g_version = 0;
-bool g_loadFailed = false;
-std::vector<CString> g_categories[CategoryList::kListCount];
+#define g_userFolder (FormulaState().strUserFolder)
+#define g_language (FormulaState().nLanguage)
+#define g_version (FormulaState().nVersion)
+#define g_loadFailed (FormulaState().bLoadFailed)
+#define g_categories (FormulaState().categories)
 
 constexpr int kLogError = 1;
 

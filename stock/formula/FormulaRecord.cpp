@@ -1,4 +1,5 @@
 #include "formula/FormulaRecord.h"
+#include "formula/FormulaState.h"
 
 #include "formula/FormulaArchive.h"
 #include "formula/FormulaCompute.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-bool g_currentForm = false;
+#define g_currentForm (FormulaState().bCurrentForm)
 
 constexpr int32_t kCurrentFormMark = 0x03B71E1A;
 

@@ -2,6 +2,7 @@
 
 namespace {
 
+// Stays: a provider the composition installs at start-up.
 FormulaTextLoader g_loader = nullptr;
 
 const char16_t* BuiltInText(int number)

@@ -1,4 +1,5 @@
 #include "formuladlg/FormulaEditor.h"
+#include "win/AppContext.h"
 
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -43,8 +44,15 @@ constexpr UINT WM_FE_EXPLAIN = 0x476;
 constexpr UINT WM_FE_TAB = 0x464;
 constexpr UINT WM_FE_CHECK = WM_USER + 0x320; // wParam: the check box or radio button clicked
 
+// Stays: a guard, off only while one call runs.
 bool g_colouringEnabled = true;
-int g_managerTab = 0;
+// The formula manager's tab in the current context.
+struct tagFormulaDialogsState
+{
+    int nManagerTab = 0;
+};
+constinit CContextSlot<tagFormulaDialogsState> kFormulaDialogsSlot;
+#define g_managerTab (kFormulaDialogsSlot.State().nManagerTab)
 
 // Template 141: the positions of the controls in dialog units.
 DialogTemplate MakeEditorTemplate(UINT id)

@@ -58,6 +58,7 @@ constexpr COLORREF kGroupColour = RGB(20, 0, 100);
 constexpr COLORREF kCommonColour = RGB(0, 0, 255);
 constexpr COLORREF kPlainColour = RGB(0, 0, 0);
 
+// Stays: a test's chooser and watch in place of the file dialog, set and cleared by the test.
 FormulaFileChooser g_chooser = nullptr;
 FormulaDialogWatch g_watch = nullptr;
 

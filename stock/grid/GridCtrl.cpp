@@ -15,6 +15,7 @@
 
 namespace {
 // Shared by all grids: the size handling does not run inside itself.
+// Stays: a guard, set only while one size change runs.
 bool g_bInSize = false;
 } // namespace
 

@@ -9,7 +9,7 @@
 
 namespace {
 // One ending at a time, for all editors: ending moves the focus, which may
-// try to end again.
+// try to end again. Stays: a guard, set only while one ending runs.
 bool g_bEnding = false;
 } // namespace
 

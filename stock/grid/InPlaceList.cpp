@@ -6,6 +6,7 @@
 #include <algorithm>
 
 namespace {
+// Stays: a guard, set only while one ending runs.
 bool g_bListEnding = false;
 }
 

@@ -28,7 +28,7 @@ public:
     void RestorePeriodButton() override { Unwired(u"RestorePeriodButton"); }
 };
 
-// Stateless: one for the process.
+// Stays: a stand-in without state, and the provider slot the composition fills.
 CUnwiredChartViewHooks g_unwiredHooks;
 IChartViewHooks* g_pHooks = &g_unwiredHooks;
 

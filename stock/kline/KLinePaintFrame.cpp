@@ -30,6 +30,7 @@ namespace {
 constexpr int kTimeLabelGap = 2;
 
 // The title images of the two skins: [skin][0 check box, 1 close, 2 frame].
+// Stays: shipped pictures of both skins, loaded once and never changed.
 CImageObj g_titleImages[2][3];
 
 bool IsIntradayPeriod(int period)

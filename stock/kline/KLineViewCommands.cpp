@@ -1,6 +1,7 @@
 // The chart page's commands: chart modes, periods, indicators, panes,
 // switches, products, drawing tools and the reference lines.
 #include "kline/KLineView.h"
+#include "win/AppContext.h"
 
 #include "kline/ChartDialogs.h"
 
@@ -59,8 +60,14 @@ static_assert(std::size(kIndicatorCommands) == 74);
 constexpr int kDrawToolOfCommand[] = {34, -1, 24, 0, 4, 1, 2, 21, 3, 25, 26, 27, 5, 7, 8,
                                       10, 28, 14, 15, 11, 12, 22, -2, 19, 29, 30, 20, 31, 32, 33};
 
-// The current drawing tool of each chart kind (K-line, time-sharing, tick).
-int g_nCurrentDrawTool[3] = {34, 34, 34};
+// The current drawing tool of each chart kind (K-line, time-sharing, tick),
+// in the current context.
+struct tagDrawToolState
+{
+    int nCurrentDrawTool[3] = {34, 34, 34};
+};
+constinit CContextSlot<tagDrawToolState> kDrawToolStateSlot;
+#define g_nCurrentDrawTool (kDrawToolStateSlot.State().nCurrentDrawTool)
 
 constexpr UINT kSideToolbarCode[] = {109, 110, 104, 111, 112, 113}; // 40012 to 40017
 

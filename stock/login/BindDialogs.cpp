@@ -413,6 +413,7 @@ void CDLgBindDemoAccount::OnBindAnswer(UINT message, WPARAM result, std::unique_
 }
 
 namespace {
+// Stays: a test's runner in place of the modal dialog, set and cleared by the test.
 BindDialogRunner g_bindRunner = nullptr;
 } // namespace
 

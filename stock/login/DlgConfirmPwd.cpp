@@ -5,6 +5,7 @@
 
 namespace {
 
+// Stays: a test's runner in place of the modal dialog, set and cleared by the test.
 ConfirmPwdRunner g_confirmRunner = nullptr;
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "login/LoginDisclaimer.h"
+#include "login/LoginState.h"
 
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
@@ -75,7 +76,7 @@ const CRect kSmCheckDlu(23, 318, 23 + 74, 318 + 16);
 // Colour roles of the skin scheme used here.
 constexpr int kSmRoleDialogBack = 2, kSmRoleTitle = 6, kSmRoleButtonBack = 48, kSmRoleButtonText = 89;
 
-CDlgLoginSM* g_pLoginSM = nullptr;
+#define g_pLoginSM (LoginState().pLoginSM)
 
 CString SmPicture(int kind, const char16_t* fallback)
 {

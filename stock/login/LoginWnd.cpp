@@ -1,4 +1,5 @@
 #include "login/LoginWnd.h"
+#include "login/LoginState.h"
 #include "win/Clock.h"
 
 #include "core/BehaviorReport.h"
@@ -71,16 +72,16 @@ const DialogTemplate kDlgLoginTemplate = {IDD_DLG_LOGIN, 280, 195, u"RAVN5", 8, 
                                           {{IDC_LOGIN_PASSWORD, u"EDIT", 0, 0, 10, 10, 0, u""}}};
 RAVN5_DIALOG_TEMPLATE(kDlgLoginTemplate);
 
-int g_nLoginDoneOnce = 0;
+#define g_nLoginDoneOnce (LoginState().nLoginDoneOnce)
 // How long the first product is watched after a hand-over, and the
 // requester key of its subscription meanwhile.
 constexpr int64_t kLoginWatchMs = 30000;
 constexpr DWORD kLoginWatchKey = 0x4C0631;
 
 // Server-list answers waiting for the login window, by token.
-std::mutex g_listAnswerLock;
-std::map<LPARAM, std::string> g_listAnswers;
-LPARAM g_nNextListAnswer = 1;
+#define g_listAnswerLock (LoginState().listAnswerLock)
+#define g_listAnswers (LoginState().listAnswers)
+#define g_nNextListAnswer (LoginState().nNextListAnswer)
 
 std::string LgnTakeListAnswer(LPARAM token)
 {
@@ -92,7 +93,7 @@ std::string LgnTakeListAnswer(LPARAM token)
     return text;
 }
 
-CDlgLogin* g_pLoginWnd = nullptr;
+#define g_pLoginWnd (LoginState().pLoginWnd)
 
 void LgnPhoneLoginCallback(HWND cookie, tagPhoneLoginResult* record)
 {
@@ -141,8 +142,8 @@ void LgnOpenLink(const std::string& url)
     QDesktopServices::openUrl(u);
 }
 
-// The look is read once per process.
-int g_nLgnNewLook = -1;
+// The look is read once per program.
+#define g_nLgnNewLook (LoginState().nLgnNewLook)
 
 bool LgnNewLook()
 {

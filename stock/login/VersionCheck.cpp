@@ -1,4 +1,5 @@
 #include "login/VersionCheck.h"
+#include "login/LoginState.h"
 
 #include "core/Config.h"
 #include "core/HttpRequest.h"
@@ -31,8 +32,9 @@ namespace {
 constexpr size_t kVersionMaxAnswer = 64 * 1024;
 constexpr int kVersionMaxPartDigits = 6;
 
+// Stays: a test's launcher in place of the updater, set and cleared by the test.
 UpdaterLauncher g_versionLauncher;
-CString g_strServerVersion;
+#define g_strServerVersion (LoginState().strServerVersion)
 
 // Digits only, 1 to 6 of them; -1 otherwise.
 int64_t VersionPart(const std::u16string& s)

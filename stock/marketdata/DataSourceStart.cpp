@@ -11,6 +11,7 @@ namespace {
 
 void DssPutInt32(uint8_t* at, int32_t v) { std::memcpy(at, &v, 4); }
 
+// Stays: the data libraries' factories, set once at start-up (a test sets its fake).
 KDataFactory g_dssHistoryFactory = &GetKDataInterface;
 KDataFactory g_dssQuoteFactory = &GetKDataInterface_Market;
 

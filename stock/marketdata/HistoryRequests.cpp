@@ -37,6 +37,7 @@ private:
     static IKDataInterface* History() { return CDataInterface::GetInstance()->m_pHistory; }
 };
 
+// Stays: the history sink the program installs at start-up.
 CAdapterHistorySink g_adapterSink;
 IHistoryRequestSink* g_sink = nullptr;
 

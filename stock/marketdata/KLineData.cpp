@@ -1,4 +1,5 @@
 #include "marketdata/KLineData.h"
+#include "marketdata/MarketDataState.h"
 
 #include "core/ClientConfig.h"
 #include "marketdata/Data.h"
@@ -67,7 +68,7 @@ uint32_t RoundUnit(int p, int n)
     }
 }
 
-std::atomic<int32_t> g_serverOffset{0};
+#define g_serverOffset (MarketDataState().nServerOffset)
 
 bool BreakDownWithOffset(int64_t t, std::tm& out)
 {

@@ -14,6 +14,7 @@
 
 namespace {
 
+// Stays: request numbers need only be unique within the process.
 std::atomic<int32_t> g_nRequestCounter{0};
 
 float AsFloat(uint32_t bits)

@@ -1,4 +1,5 @@
 #include "marketdata/MarketDataWnd.h"
+#include "win/AppContext.h"
 
 #include "marketdata/Data.h"
 #include "marketdata/TradeInfoCache.h"
@@ -39,8 +40,20 @@ ON_MESSAGE(WM_MD_SESSION_TIME, OnSessionTime)
 ON_MESSAGE(WM_USER + 1, OnTradeDataChanged)
 END_MESSAGE_MAP()
 
-std::unique_ptr<CMarketDataWnd> g_wnd;
-std::atomic<HWND> g_hWnd{nullptr};
+// The window of the current context; the context's end destroys it.
+struct tagMarketDataWndState
+{
+    std::unique_ptr<CMarketDataWnd> pWnd;
+    std::atomic<HWND> hWnd{nullptr};
+    ~tagMarketDataWndState()
+    {
+        hWnd = nullptr;
+        if (pWnd) pWnd->DestroyWindow();
+    }
+};
+constinit CContextSlot<tagMarketDataWndState> kMarketDataWndSlot;
+#define g_wnd (kMarketDataWndSlot.State().pWnd)
+#define g_hWnd (kMarketDataWndSlot.State().hWnd)
 
 } // namespace
 

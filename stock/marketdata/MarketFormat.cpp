@@ -12,8 +12,8 @@
 #include <cstring>
 #include <ctime>
 
+// Stays: one fixed value (all bits), set when the store starts.
 uint32_t g_dwEmptyMarker = 0;
-int g_nDisplayTimeZone = 0;
 
 bool IsEmptyValue(float x)
 {

@@ -10,12 +10,13 @@
 
 // The empty marker: a quote float whose bits equal it is missing. 0 until
 // the central store's Init sets all bits.
-extern uint32_t g_dwEmptyMarker;
+extern uint32_t g_dwEmptyMarker; // stays: one fixed value, set when the store starts
 bool IsEmptyValue(float x);
 float EmptyFloat();
 
 // Display time zone in whole hours (-12..12).
-extern int g_nDisplayTimeZone;
+int& DisplayTimeZoneOfContext();
+#define g_nDisplayTimeZone (DisplayTimeZoneOfContext())
 
 struct tagDateTimeParts
 {

@@ -5,6 +5,7 @@
 
 namespace {
 
+// Stays: a provider slot the program fills at start-up.
 IConfigMarketData* g_favourites = nullptr;
 
 } // namespace

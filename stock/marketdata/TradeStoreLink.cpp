@@ -20,6 +20,7 @@ public:
     void AddObserver(HWND) override {}
 };
 
+// Stays: a stand-in without state, and the provider slot the program fills at start-up.
 CNoTradeStore g_noStore;
 std::atomic<ITradeStoreLink*> g_link{nullptr};
 

@@ -1,4 +1,5 @@
 #include "orders/DlgFlashTradeShow.h"
+#include "orders/OrdersState.h"
 #include "win/Clock.h"
 #include "orders/RequestSinks.h"
 
@@ -55,7 +56,7 @@ int64_t FlashNowTicks()
     return static_cast<int64_t>(GetClock().TickCount64()) * 10000;
 }
 
-std::unique_ptr<CDlgFlashTradeShow> g_flashPanel;
+#define g_flashPanel (OrdersState().pFlashPanel)
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "orders/DlgPingCang.h"
+#include "orders/OrdersState.h"
 #include "win/Clock.h"
 #include "orders/RequestSinks.h"
 #include "orders/TradeDialogHolder.h"
@@ -35,7 +36,7 @@
 namespace {
 
 CTradeDialogHolder<CDlgPingCang> g_closeDialog(IDD_DLG_PINGCANG);
-int g_nPcProgressFrame = 0;
+#define g_nPcProgressFrame (OrdersState().nPcProgressFrame)
 
 constexpr int kPcWidth = 412;
 constexpr int kPcHeight = 268;

@@ -1,4 +1,5 @@
 #include "orders/DlgSetWeb.h"
+#include "orders/OrdersState.h"
 
 #include "core/Config.h"
 #include "platform/TextRes.h"
@@ -48,7 +49,7 @@ RAVN5_DIALOG_TEMPLATE(kSetWebTemplate);
 
 CString WebText(UINT id) { return CTextRes::GetInstance()->LoadStringW(id); }
 
-CString g_webServerIni;
+#define g_webServerIni (OrdersState().strWebServerIni)
 
 // 1..65535 written in digits only, else 0.
 int WebParsePort(const CString& text)

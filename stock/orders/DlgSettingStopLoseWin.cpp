@@ -1,4 +1,5 @@
 #include "orders/DlgSettingStopLoseWin.h"
+#include "orders/OrdersState.h"
 #include "orders/RequestSinks.h"
 #include "orders/TradeDialogHolder.h"
 
@@ -27,7 +28,7 @@
 namespace {
 
 CTradeDialogHolder<CDlgSettingStopLoseWin> g_stopsDialog(IDD_DLG_STOPS);
-int g_nSlProgressFrame = 0;
+#define g_nSlProgressFrame (OrdersState().nSlProgressFrame)
 
 constexpr int kSlWidth = 460;
 constexpr int kSlHeight = 240;

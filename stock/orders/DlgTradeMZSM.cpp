@@ -1,4 +1,5 @@
 #include "orders/DlgTradeMZSM.h"
+#include "orders/OrdersState.h"
 
 #include "core/Config.h"
 #include "core/LangPublic.h"
@@ -34,7 +35,7 @@ const DialogTemplate kMzsmTemplate{IDD_TRADE_MZSM,
                                    }};
 RAVN5_DIALOG_TEMPLATE(kMzsmTemplate);
 
-int g_mzsmNoShow = 0;
+#define g_mzsmNoShow (OrdersState().nMzsmNoShow)
 
 CString MzsmText(UINT id) { return CTextRes::GetInstance()->LoadStringW(id); }
 

@@ -1,7 +1,11 @@
 // The one instance of a trade dialog: created hidden on first use, looked up
-// without creating it, and destroyed before the toolkit goes at exit.
+// without creating it, and destroyed before the toolkit goes at exit. The
+// holder is only a place: the dialog belongs to the application context, so
+// a new program (or test case) makes its own and the context's end destroys
+// one still there.
 #pragma once
 
+#include "win/AppContext.h"
 #include "win/Messages.h"
 #include "win/WinTypes.h"
 
@@ -20,28 +24,41 @@ public:
     // Null when the window cannot be created.
     TDialog* Get()
     {
-        if (!m_pDialog) {
-            m_pDialog = std::make_unique<TDialog>();
-            if (!m_pDialog->Create(m_nTemplate, nullptr)) {
-                m_pDialog.reset();
+        std::unique_ptr<TDialog>& dialog = m_slot.State().pDialog;
+        if (!dialog) {
+            dialog = std::make_unique<TDialog>();
+            if (!dialog->Create(m_nTemplate, nullptr)) {
+                dialog.reset();
                 return nullptr;
             }
-            m_pDialog->ShowWindow(SW_HIDE);
+            dialog->ShowWindow(SW_HIDE);
         }
         // The frame may have come (or been made anew) since the dialog was.
-        if (CWnd* owner = TradeDialogOwner(); owner != m_pDialog->GetTransientOwner())
-            m_pDialog->SetTransientOwner(owner);
-        return m_pDialog.get();
+        if (CWnd* owner = TradeDialogOwner(); owner != dialog->GetTransientOwner()) dialog->SetTransientOwner(owner);
+        return dialog.get();
     }
-    TDialog* Find() const { return m_pDialog.get(); }
+    TDialog* Find() const
+    {
+        const tagHeld* held = m_slot.Find();
+        return held ? held->pDialog.get() : nullptr;
+    }
     void Destroy()
     {
-        if (!m_pDialog) return;
-        if (m_pDialog->GetSafeHwnd()) m_pDialog->DestroyWindow();
-        m_pDialog.reset();
+        if (tagHeld* held = m_slot.Find()) held->Close();
     }
 
 private:
+    struct tagHeld
+    {
+        std::unique_ptr<TDialog> pDialog;
+        void Close()
+        {
+            if (!pDialog) return;
+            if (pDialog->GetSafeHwnd()) pDialog->DestroyWindow();
+            pDialog.reset();
+        }
+        ~tagHeld() { Close(); }
+    };
     UINT m_nTemplate;
-    std::unique_ptr<TDialog> m_pDialog;
+    CContextSlot<tagHeld> m_slot;
 };

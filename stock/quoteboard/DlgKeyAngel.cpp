@@ -1,4 +1,5 @@
 #include "quoteboard/DlgKeyAngel.h"
+#include "quoteboard/QuoteBoardState.h"
 
 #include "core/Config.h"
 #include "core/LangPublic.h"
@@ -19,8 +20,9 @@ namespace {
 const DialogTemplate kKeyAngelTemplate{IDD_KEY_ANGEL, 128, 132, u"", 8, true, {}};
 RAVN5_DIALOG_TEMPLATE(kKeyAngelTemplate);
 
-// Stays: a window of the frame, ended with the frame's windows.
-std::unique_ptr<CDLGKeyAngel> g_keyAngel;
+// A window of the frame, ended with the frame's windows or the context.
+#define g_keyAngel (QuoteBoardState().pKeyAngel)
+// Stays: a provider the composition installs once (InstallKeyWizard).
 CDLGKeyAngel::HotKeyDispatcher g_hotKeyDispatcher;
 
 } // namespace
@@ -105,7 +107,7 @@ void CDLGKeyAngel::OnActivate(bool bActive)
 }
 
 namespace {
-bool g_bKeyAngelJustChosen = false;
+#define g_bKeyAngelJustChosen (QuoteBoardState().bKeyAngelJustChosen)
 } // namespace
 
 bool CDLGKeyAngel::TakeJustChosen()

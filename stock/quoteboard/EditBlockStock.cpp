@@ -1,4 +1,5 @@
 #include "quoteboard/EditBlockStock.h"
+#include "win/AppContext.h"
 
 #include "core/LangPublic.h"
 #include "core/Log.h"
@@ -59,7 +60,13 @@ struct tagFavCacheRecord
     std::vector<DWORD> codes;
     int nStoreCount = -1; // the classification store's count when read
 };
-std::array<tagFavCacheRecord, kFavCategoryCount> g_favCache;
+// The cache of the current context: a new program's store starts unread.
+struct tagFavCacheState
+{
+    std::array<tagFavCacheRecord, kFavCategoryCount> records;
+};
+constinit CContextSlot<tagFavCacheState> kFavCacheSlot;
+#define g_favCache (kFavCacheSlot.State().records)
 
 void ShowFavMessage(const CString& text) { ShowMessageBoxOwned(text, 0, nullptr); }
 

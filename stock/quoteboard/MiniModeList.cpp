@@ -1,6 +1,7 @@
 // The mini window's data areas: the list of the default favourites with live
 // prices and optional columns, and the account line with the margin warning.
 #include "quoteboard/MiniModeWnd.h"
+#include "quoteboard/QuoteBoardState.h"
 
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -34,7 +35,7 @@ constexpr int kOptionalIds[kMiniOptionalColumns] = {ID_MINI_COL_HIGH,      ID_MI
 constexpr UINT kOptionalTexts[kMiniOptionalColumns] = {64300, 64303, 30060, 314, 315, 64500};
 
 // The process-wide margin warning flag of the mini window.
-bool g_bMiniMarginWarned = false;
+#define g_bMiniMarginWarned (QuoteBoardState().bMiniMarginWarned)
 
 COLORREF MiniUp()
 {

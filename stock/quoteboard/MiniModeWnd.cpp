@@ -1,6 +1,7 @@
 // The mini-mode window: creation, buttons, layout, painting, entering and
 // leaving, docking at a screen edge and sliding, and its host for the shell.
 #include "quoteboard/MiniModeWnd.h"
+#include "quoteboard/QuoteBoardState.h"
 
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
@@ -42,10 +43,9 @@ constexpr int kMiniInitialWidth = 240, kMiniInitialHeight = 560;
 const DialogTemplate kMiniModeTemplate = {IDD_MINI_MODE, 188, 94, u"", 8, false, {}};
 RAVN5_DIALOG_TEMPLATE(kMiniModeTemplate);
 
-// Stays: a window of the frame, ended with the frame's windows.
-std::unique_ptr<CDlgMiniMode> g_pMiniMode;
-// The first showing or hiding centres the window; later ones keep its place.
-bool g_bMiniFirstDisplay = true;
+// A window of the frame, ended with the frame's windows or the context.
+#define g_pMiniMode (QuoteBoardState().pMiniMode)
+#define g_bMiniFirstDisplay (QuoteBoardState().bMiniFirstDisplay)
 
 bool MiniIsWhite() { return CConfig::GetInstance()->IsWhiteSkin(); }
 COLORREF MiniRoleColour(int role) { return MiniSkinColour(role); }
@@ -770,6 +770,7 @@ public:
     CWnd* GetMiniWindow() const override { return CDlgMiniMode::GetInstance(); }
 };
 
+// Stays: a provider without state, installed once by the composition.
 CMiniModeHostImpl g_miniModeHost;
 
 } // namespace

@@ -1,6 +1,7 @@
 // The board view itself: creation and destruction, the block tabs, the two
 // modes, the layout, keys and wheel, the layout record and the skin.
 #include "quoteboard/ReportView.h"
+#include "quoteboard/QuoteBoardState.h"
 
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-DWORD g_lastBoardKey = 0;
+#define g_lastBoardKey (QuoteBoardState().nLastBoardKey)
 
 constexpr int kPageBarHeight = 22;
 constexpr int kHeaderStrip = 36;

@@ -1,4 +1,5 @@
 #include "shell/AppHotKeys.h"
+#include "shell/ShellState.h"
 
 #include "core/Config.h"
 #include "shell/BusinessViews.h"
@@ -15,9 +16,10 @@
 
 namespace {
 
+// Stays: provider slots the composition fills at start-up.
 IHotKeyTargets* g_hotKeyTargets = nullptr;
-CWnd* g_hotKeyFloating = nullptr;
-CWnd* g_hotKeyMain = nullptr;
+#define g_hotKeyFloating (ShellState().pHotKeyFloating)
+#define g_hotKeyMain (ShellState().pHotKeyMain)
 FramePreTranslateFn g_framePreTranslate = nullptr;
 
 constexpr UINT kKeyR = 82;

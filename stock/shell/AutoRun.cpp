@@ -12,6 +12,7 @@
 
 namespace {
 
+// Stays: the program's own path, the same for the whole process.
 CString g_autoRunProgram;
 
 bool AutoRunNameUsable(const CString& name)

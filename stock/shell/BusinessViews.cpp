@@ -12,6 +12,7 @@
 
 namespace {
 
+// Stays: a provider slot the composition fills at start-up.
 IShellHost* g_pShellHost = nullptr;
 
 std::map<int, BusinessViewFactory>& Factories()

@@ -1,4 +1,5 @@
 #include "shell/BusinessWnd.h"
+#include "shell/ShellState.h"
 
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -13,8 +14,9 @@
 #include <cstring>
 
 namespace {
-IBusinessWnd* g_pActiveView = nullptr;
-CBitmap* g_pCloseBitmap = nullptr; // bitmap 136, shared by every view
+#define g_pActiveView (ShellState().pActiveView)
+// Stays: bitmap 136 of the shipped pictures, loaded once and shared by every view.
+CBitmap* g_pCloseBitmap = nullptr;
 constexpr UINT IDB_PANE_CLOSE = 136;
 constexpr DWORD kRefreshIntervalMs = 5000;
 } // namespace

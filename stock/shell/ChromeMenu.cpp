@@ -1,6 +1,7 @@
 #include "shell/ChromeMenu.h"
 
 namespace {
+// Stays: a test's runner in place of the modal dialog, set and cleared by the test.
 ChromeMenuHook g_chromeMenuHook = nullptr;
 }
 

@@ -12,6 +12,7 @@
 
 namespace {
 
+// Stays: read by the crash signal handler, which may reach nothing else.
 char g_folder[1024] = {};
 char g_version[64] = {};
 bool g_installed = false;

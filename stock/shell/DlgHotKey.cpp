@@ -18,6 +18,7 @@ constexpr UINT IDS_HK_TITLE = 2066, IDS_HK_COLUMN_NAME = 2018, IDS_HK_COLUMN_KEY
 constexpr UINT IDS_HK_HELP_FIRST = 75800, IDS_HK_HELP_LAST = 75805;
 constexpr UINT IDP_HK_OK_WHITE = 640, IDP_HK_CANCEL_WHITE = 641, IDP_HK_OK_BLACK = 645, IDP_HK_CANCEL_BLACK = 644;
 
+// Stays: a provider slot the composition fills at start-up.
 HotKeyHelpViewFactory g_helpFactory = nullptr;
 
 // The help page until the browser view is registered: its accepted forms as text.

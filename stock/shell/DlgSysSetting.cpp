@@ -27,6 +27,7 @@ constexpr UINT IDB_SS_MARKS_WHITE = 53107, IDB_SS_MARKS_BLACK = 491, IDP_SS_BUTT
 constexpr UINT WM_SYS_AUTO_START_BOX = 1574, WM_SYS_TRAY_BOX = 1575, WM_SYS_IDLE_BOX = 1576;
 
 // The desktop's autostart entry of this program, unless another one is set.
+// Stays: the desktop's autostart service (a test sets its fake).
 tagAutoStartService g_autoStart{[] { return IsAutoRunPresent(GetAutoRunName()); },
                                 [] { return ApplyAutoRun(true, GetAutoRunName()); },
                                 [] { ApplyAutoRun(false, GetAutoRunName()); }};

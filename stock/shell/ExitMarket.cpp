@@ -1,4 +1,5 @@
 #include "shell/ExitMarket.h"
+#include "shell/ShellState.h"
 
 #include "core/ColorManager.h"
 #include "core/ImageHelpers.h"
@@ -9,7 +10,7 @@
 #include "win/GdiplusImage.h"
 
 namespace {
-CExitMarket* g_pRunningExit = nullptr;
+#define g_pRunningExit (ShellState().pRunningExit)
 int (*g_exitHook)() = nullptr;
 
 constexpr UINT IDS_EXIT_CAPTION = 4153, IDS_EXIT_QUESTION = 4653, IDS_OK = 4649, IDS_CANCEL = 4975;

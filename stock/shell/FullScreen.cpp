@@ -1,4 +1,5 @@
 #include "shell/FullScreen.h"
+#include "shell/ShellState.h"
 
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
@@ -71,8 +72,9 @@ const DialogTemplate kFullScreenTishiTemplate{IDD_FULLSCREEN_TISHI,
                                               }};
 RAVN5_DIALOG_TEMPLATE(kFullScreenTishiTemplate);
 
+// Stays: a test's runner in place of the modal dialog, set and cleared by the test.
 FullScreenHintRunner g_hintRunner = nullptr;
-std::unique_ptr<CFloatingToolbar> g_floatingToolbar;
+#define g_floatingToolbar (ShellState().pFloatingToolbar)
 
 // The frame's place before full-screen mode.
 struct tagSavedPlacement

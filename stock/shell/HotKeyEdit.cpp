@@ -8,6 +8,7 @@
 #include <algorithm>
 
 namespace {
+// Stays: a test's runner in place of the modal dialog, set and cleared by the test.
 HotKeyDialogFn g_hotKeyDialog = nullptr;
 
 bool IsKeyChar(const CString& s) { return s.GetLength() == 1 && ((s[0] >= u'0' && s[0] <= u'9') || (s[0] >= u'A' && s[0] <= u'Z')); }

@@ -20,6 +20,7 @@
 
 namespace {
 
+// Stays: a test's runner in place of the modal dialog, set and cleared by the test.
 LogUploadPhoneFn g_logUploadPhone = nullptr;
 
 // Keys whose values are secrets wherever a log line shows them.

@@ -2,15 +2,26 @@
 
 #include "shell/MainFrm.h"
 #include "shell/NetTip.h"
+#include "win/AppContext.h"
 
 namespace {
+// Stays: provider slots the composition fills at start-up and empties at exit.
 LoginWindowFactory g_factory = nullptr;
 LoginDisclaimerFactory g_disclaimerFactory = nullptr;
 ServerSpeedDialogRunner g_speedDialogRunner = nullptr;
 DisclaimerPageRunner g_disclaimerPageRunner = nullptr;
-// Stays: the login windows' owner, ended with its windows by DestroyAll.
-CLoginDialogManager* g_pManager = nullptr;
-bool g_bDestroyed = false;
+
+// The login windows' holder of the current context: DestroyAll ends it with
+// its windows, or else the context's end does.
+struct tagLoginHolder
+{
+    CLoginDialogManager* pManager = nullptr;
+    bool bDestroyed = false;
+    ~tagLoginHolder() { delete pManager; }
+};
+constinit CContextSlot<tagLoginHolder> kLoginHolderSlot;
+#define g_pManager (kLoginHolderSlot.State().pManager)
+#define g_bDestroyed (kLoginHolderSlot.State().bDestroyed)
 } // namespace
 
 void SetLoginWindowFactory(LoginWindowFactory factory) { g_factory = factory; }
@@ -62,17 +73,21 @@ CDlgNetTip* CLoginDialogManager::GetNetTipDlg()
     return CDlgNetTip::GetInstance();
 }
 
-void CLoginDialogManager::DestroyAll()
+CLoginDialogManager::~CLoginDialogManager()
 {
-    if (!g_pManager) return;
-    if (CWnd* sm = g_pManager->m_pLoginSM) {
+    if (CWnd* sm = m_pLoginSM) {
         sm->DestroyWindow();
         delete sm;
     }
-    delete g_pManager->m_pLogin;
-    CDlgNetTip::Destroy();
-    delete g_pManager;
+    delete m_pLogin;
+}
+
+void CLoginDialogManager::DestroyAll()
+{
+    if (!g_pManager) return;
+    delete g_pManager; // its windows first, then the tip
     g_pManager = nullptr;
+    CDlgNetTip::Destroy();
     g_bDestroyed = true;
 }
 

@@ -60,6 +60,7 @@ class CLoginDialogManager
 public:
     // Null once the holder was destroyed (it is not made again).
     static CLoginDialogManager* GetInstance();
+    ~CLoginDialogManager();
     static bool IsDestroyed();
     // The login window, created on first use; null when it cannot be made.
     ILoginWindow* GetLoginDlg();

@@ -1,5 +1,6 @@
 // The main frame's creation, layout, skin and colour-scheme switch.
 #include "shell/MainFrm.h"
+#include "shell/ShellState.h"
 
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
@@ -33,7 +34,8 @@
 
 namespace {
 
-CMainFrame* g_pMainFrame = nullptr;
+#define g_pMainFrame (ShellState().pMainFrame)
+// Stays: a provider the login installs once at start-up.
 ISpeedTester* g_pSpeedTester = nullptr;
 
 // Accelerator table 128 and the menu resource 129 of the frame.
@@ -306,7 +308,7 @@ protected:
         return CWnd::WindowProc(message, wParam, lParam);
     }
 };
-bool g_bPaletteBuilt = false;
+#define g_bPaletteBuilt (ShellState().bPaletteBuilt)
 } // namespace
 
 BOOL CMainFrame::CreateToolDrawLine()

@@ -1,6 +1,7 @@
 // Closing the main frame: back to the login while a login runs, hiding to
 // the tray or asking, and the exit sequence; the tray icon and its menu.
 #include "shell/MainFrm.h"
+#include "shell/ShellState.h"
 
 #include "core/ClientConfig.h"
 #include "core/Config.h"
@@ -38,7 +39,7 @@ constexpr UINT IDS_LATEST_PAGE_TEXT = 4630, IDS_LATEST_PAGE_INDEX = 4135, IDS_TR
                IDS_TRAY_MAIN = 75002, IDS_TRAY_CUSTOMER = 75003, IDS_TRAY_EXIT = 4153;
 constexpr const char16_t* kLatestPage = u"最新页面";
 constexpr int kTrayTipMax = 127;
-int g_nTrayMenuEnv = -1;
+#define g_nTrayMenuEnv (ShellState().nTrayMenuEnv)
 
 bool SystemTrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 bool (*g_trayProbe)() = &SystemTrayAvailable;

@@ -1,4 +1,5 @@
 #include "shell/MainView.h"
+#include "shell/ShellState.h"
 
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -20,7 +21,7 @@
 #include <cstring>
 
 namespace {
-CMainView* g_pMainView = nullptr;
+#define g_pMainView (ShellState().pMainView)
 
 constexpr UINT IDS_LATEST_PAGE = 4630;
 constexpr UINT IDS_PANE_TOO_SMALL = 4735;

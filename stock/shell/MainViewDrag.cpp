@@ -36,6 +36,7 @@ protected:
         return CWnd::WindowProc(message, wParam, lParam);
     }
 };
+// Stays: the drag's line window, made and destroyed within one drag.
 CDragLineWnd* g_pDragLine = nullptr;
 } // namespace
 

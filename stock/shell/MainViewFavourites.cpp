@@ -10,6 +10,7 @@
 
 namespace {
 constexpr UINT IDS_FAV_TOO_MANY_BLOCKS = 50031, IDS_FAV_BLOCK_FULL = 50204;
+// Stays: a provider slot the composition fills at start-up.
 BlockNameDialogFn g_blockNameDialog = nullptr;
 } // namespace
 

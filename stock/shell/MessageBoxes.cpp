@@ -15,6 +15,7 @@
 
 namespace {
 
+// Stays: a test's runner in place of the modal dialog, set and cleared by the test.
 MessageBoxAnswerHook g_answerHook = nullptr;
 
 bool SystemHasDefaultPrinter() { return !QPrinterInfo::defaultPrinter().isNull(); }

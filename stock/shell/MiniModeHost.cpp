@@ -3,6 +3,7 @@
 #include "tradesession/GoldTraderDlg.h"
 
 namespace {
+// Stays: a provider slot the composition fills at start-up.
 IMiniModeHost* g_pMiniModeHost = nullptr;
 }
 

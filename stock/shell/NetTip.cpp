@@ -1,4 +1,5 @@
 #include "shell/NetTip.h"
+#include "shell/ShellState.h"
 
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -16,9 +17,8 @@
 #include <memory>
 
 namespace {
-// Stays: a window of the frame, ended with the login windows (Destroy), not
-// with the context (its end touches windows).
-std::unique_ptr<CDlgNetTip> g_pNetTip;
+// A window of the frame, ended with the login windows (Destroy) or the context.
+#define g_pNetTip (ShellState().pNetTip)
 constexpr UINT IDC_NET_TIP_CLOSE = 20001;
 constexpr UINT IDB_NET_TIP_CLOSE = 440;
 constexpr UINT IDS_SOURCE1_UP = 50273, IDS_SOURCE1_DOWN = 50274, IDS_SOURCE2_UP = 50275, IDS_SOURCE2_DOWN = 50276,

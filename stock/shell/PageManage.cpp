@@ -1,4 +1,5 @@
 #include "shell/PageManage.h"
+#include "shell/ShellState.h"
 
 #include "core/LangPublic.h"
 #include "shell/MainView.h"
@@ -11,7 +12,7 @@
 #include <algorithm>
 
 namespace {
-CPageManage* g_pRunningPageManage = nullptr;
+#define g_pRunningPageManage (ShellState().pRunningPageManage)
 
 constexpr UINT IDS_PM_DEFAULT_MARK = 4627, IDS_PM_NEW_PAGE = 4628, IDS_PM_BUILT_IN = 4629, IDS_PM_LATEST = 4630,
                IDS_PM_NO_DELETE_DEFAULT = 4631, IDS_PM_NO_DELETE_BUILT_IN = 4632, IDS_PM_NO_DELETE_LATEST = 4633,

@@ -1,4 +1,5 @@
 #include "shell/RegionScreenshot.h"
+#include "shell/ShellState.h"
 
 #include "shell/AppHotKeys.h"
 #include "shell/ChromeBitmap.h"
@@ -13,7 +14,8 @@
 
 namespace {
 
-std::unique_ptr<CScreenshot> g_regionShot;
+#define g_regionShot (ShellState().pRegionShot)
+// Stays: a test's runner in place of the modal dialog, set and cleared by the test.
 ScreenshotSavePathFn g_savePathDialog = nullptr;
 
 CString AskScreenshotSavePath()

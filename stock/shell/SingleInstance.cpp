@@ -23,9 +23,11 @@ constexpr uint32_t kMaxPayload = 64 * 1024;
 constexpr UINT kActivateMessage = 0x5BC;
 constexpr DWORD kControlDataNumbers[] = {0, 1, 3, 4, 5};
 
+// Stays: the process's one listening socket and what it hands its commands to.
 ControlCommandHandler g_controlHandler = nullptr;
 QLocalServer* g_pServer = nullptr;
 HWND g_hTarget = nullptr;
+// Stays with the socket: what its last activation brought.
 std::vector<std::string> g_lastArgs;
 
 uint32_t ReadU32(const QByteArray& b, int at)

@@ -1,4 +1,5 @@
 #include "shell/SorvandApp.h"
+#include "shell/ShellState.h"
 
 #include "core/BehaviorReport.h"
 #include "core/ClientConfig.h"
@@ -47,11 +48,10 @@
 #include <ctime>
 #include <sys/utsname.h>
 
-CString g_strWndClassName;
 
 namespace {
 
-CSorvandApp* g_pApp = nullptr;
+#define g_pApp (ShellState().pApp)
 constexpr const char* kVersion = "5.0.0";
 constexpr const char16_t* kDefaultWndClass = u"B11A6AC2-8CCD-49ad-A021-CD18669B7685";
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "shell/CommandLine.h"
+#include "shell/ShellState.h"
 #include "win/CString.h"
 
 #include <memory>
@@ -17,7 +18,7 @@ class CEdit;
 class CMainFrame;
 struct MSG;
 
-extern CString g_strWndClassName;
+#define g_strWndClassName (ShellState().strWndClassName)
 
 class CSorvandApp
 {

@@ -1,4 +1,5 @@
 #include "shell/StatusBar.h"
+#include "shell/ShellState.h"
 #include "win/Clock.h"
 
 #include "core/ClientConfig.h"
@@ -26,8 +27,8 @@
 
 namespace {
 
-// Stays: the frame's own bar, set and cleared by the bar itself while it lives.
-CZQStatusBar* g_pStatusBar = nullptr;
+// The frame's own bar, set and cleared by the bar itself while it lives.
+#define g_pStatusBar (ShellState().pStatusBar)
 void (*g_dialogHook)(int) = nullptr;
 
 constexpr UINT IDS_CONNECTED = 4623, IDS_DISCONNECTED = 4626, IDS_SB_LATEST_PAGE = 4630, IDS_DISCLAIMER = 4637,

@@ -1,4 +1,5 @@
 #include "shell/ToolBar.h"
+#include "shell/ShellState.h"
 
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
@@ -20,7 +21,7 @@
 
 namespace {
 // Stays: the frame's own bar, set and cleared by the bar itself while it lives.
-CZQToolBar* g_pToolBar = nullptr;
+#define g_pToolBar (ShellState().pToolBar)
 constexpr int kReservedWidth = 225;
 constexpr int kImageSize = 15;
 constexpr COLORREF kToolMask = RGB(255, 0, 255);

@@ -1,6 +1,7 @@
 // The trade pane container: where the positions panel lives, decided by the
 // requests of its one message.
 #include "shell/TradePaneContainer.h"
+#include "shell/ShellState.h"
 
 #include "core/UserUsageHabit.h"
 #include "shell/MainView.h"
@@ -15,8 +16,8 @@
 namespace {
 
 // The container of the main view (one main view per process; it lives as
-// long as the view). Stays: a window's own pointer, cleared when it goes.
-CPaneManager* g_pPaneManager = nullptr;
+// long as the view): a window's own pointer, cleared when it goes.
+#define g_pPaneManager (ShellState().pPaneManager)
 
 TradePaneFactory& PaneFactory()
 {

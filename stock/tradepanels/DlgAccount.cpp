@@ -1,4 +1,5 @@
 #include "tradepanels/DlgAccount.h"
+#include "tradepanels/TradePanelsState.h"
 
 #include "core/ColorManager.h"
 #include "core/LangPublic.h"
@@ -39,7 +40,7 @@ const tagAccountLabel kSummaryLabels[] = {
 
 // Freed by DestroyAccountSummaryWindow before the windowing ends, never by
 // the static destructors after it.
-CDlgAccount* g_pAccountSummary = nullptr;
+#define g_pAccountSummary (TradePanelsState().pAccountSummary)
 
 } // namespace
 

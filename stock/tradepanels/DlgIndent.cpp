@@ -1,6 +1,7 @@
 // The positions panel: construction, child controls, layout, painting,
 // mouse and the notifications of its grids.
 #include "tradepanels/DlgIndent.h"
+#include "tradepanels/TradePanelsState.h"
 #include "tradepanels/ChiCangToolTip.h"
 
 #include "tradepanels/DlgAccount.h"
@@ -83,7 +84,7 @@ void InitStriped(CGridCtrl2& grid, const std::vector<UINT>& ids)
     InitStripedSkinGrid(&a, static_cast<int>(ids.size()), ids);
 }
 
-CDlgIndent* g_pPanel = nullptr;
+#define g_pPanel (TradePanelsState().pPanel)
 
 } // namespace
 

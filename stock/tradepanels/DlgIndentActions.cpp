@@ -35,6 +35,7 @@ constexpr UINT kTextCancelAll = 79001;
 constexpr UINT kBoxWarning = 0x30;
 constexpr UINT kBoxQuestion = 0x21;
 
+// Stays: a test's menu tracker in place of the real menu, set and cleared by the test.
 IndentMenuTracker g_indentMenuTracker;
 
 UINT ActionsTrack(CPngMenu& menu, CWnd* owner)

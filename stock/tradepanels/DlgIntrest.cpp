@@ -1,4 +1,5 @@
 #include "tradepanels/DlgIntrest.h"
+#include "tradepanels/TradePanelsState.h"
 #include "win/Clock.h"
 
 #include "core/Config.h"
@@ -72,7 +73,7 @@ bool FieldOk(const CString& text)
     return true;
 }
 
-CDlgIntrest* g_pSwapTable = nullptr;
+#define g_pSwapTable (TradePanelsState().pSwapTable)
 
 void RemoveReport(const CString& path) { std::remove(path.ToUtf8().c_str()); }
 

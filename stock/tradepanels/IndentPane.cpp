@@ -1,4 +1,5 @@
 #include "tradepanels/IndentPane.h"
+#include "tradepanels/TradePanelsState.h"
 
 #include "core/Log.h"
 #include "tradesession/GoldTraderDlg.h"
@@ -6,10 +7,10 @@
 #include <utility>
 
 namespace {
-HWND g_hManager = nullptr;
-int g_nMode = PANE_MODE_DOCKED;
-int g_nSmallMinHeight = 0;
-int g_nFrameExtra[2] = {0, 0};
+#define g_hManager (TradePanelsState().hManager)
+#define g_nMode (TradePanelsState().nMode)
+#define g_nSmallMinHeight (TradePanelsState().nSmallMinHeight)
+#define g_nFrameExtra (TradePanelsState().nFrameExtra)
 } // namespace
 
 void SetIndentPaneManager(HWND manager) { g_hManager = manager; }

@@ -1,12 +1,18 @@
 #include "tradepanels/TradeDraw.h"
 
+#include "win/AppContext.h"
+
 #include <new>
+
+namespace {
+// The context owns the kit; every window of the program shares it read-only.
+constinit CContextSlot<CTradeDraw> kTradeDrawSlot;
+} // namespace
 
 CTradeDraw* CTradeDraw::GetInstance()
 {
-    // Shared read-only by every window for the rest of the process.
-    static CTradeDraw* kit = new (std::nothrow) CTradeDraw();
-    return kit;
+    return kTradeDrawSlot.Get([] { return new (std::nothrow) CTradeDraw(); },
+                              [](void* p) { delete static_cast<CTradeDraw*>(p); });
 }
 
 CTradeDraw::CTradeDraw()

@@ -12,7 +12,7 @@ constexpr int kTradeDrawFontCount = 7;
 class CTradeDraw
 {
 public:
-    // Get-or-create; lives until the process ends.
+    // Get-or-create in the current context; ends with it.
     static CTradeDraw* GetInstance();
     virtual ~CTradeDraw();
     CTradeDraw(const CTradeDraw&) = delete;

@@ -1,4 +1,5 @@
 #include "tradepanels/TradePanelCommon.h"
+#include "tradepanels/TradePanelsState.h"
 
 #include "core/ColorManager.h"
 #include "core/Log.h"
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr int kRoleNeutral = 174;
-bool g_bMarginWarned = false;
+#define g_bMarginWarned (TradePanelsState().bMarginWarned)
 
 } // namespace
 

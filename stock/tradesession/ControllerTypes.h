@@ -105,15 +105,19 @@ struct tagTradeLoginInfo
         strCode.clear();
     }
 };
-extern tagTradeLoginInfo g_tradeLoginInfo;
+tagTradeLoginInfo& TradeLoginInfoOfContext();
+#define g_tradeLoginInfo (TradeLoginInfoOfContext())
 
 // The trade side's server clock in milliseconds (refreshed by timer 103).
-extern int64_t g_tradeClockMs;
+int64_t& TradeClockMsOfContext();
+#define g_tradeClockMs (TradeClockMsOfContext())
 
 // Set by the login window while it switches accounts itself: a forced logout
 // from the server is then ignored.
-extern int g_bLoginSwitchingAccount;
+int& LoginSwitchingAccountOfContext();
+#define g_bLoginSwitchingAccount (LoginSwitchingAccountOfContext())
 // The web-address language selector (2 simplified, 3 traditional, 1 English).
-extern int g_nWebLangSelector;
+int& WebLangSelectorOfContext();
+#define g_nWebLangSelector (WebLangSelectorOfContext())
 // The first network adapter's address for the login record (never logged).
 CString GetMacAddress();

@@ -28,10 +28,6 @@
 #include <cstring>
 #include <memory>
 
-int64_t g_tradeClockMs = 0;
-tagTradeLoginInfo g_tradeLoginInfo;
-int g_nWebLangSelector = 2;
-int g_bLoginSwitchingAccount = 0;
 
 BEGIN_MESSAGE_MAP(CGoldTraderDlg, CWnd)
 ON_WM_TIMER()

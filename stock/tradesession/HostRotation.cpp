@@ -1,4 +1,5 @@
 #include "tradesession/HostRotation.h"
+#include "tradesession/TradeSideState.h"
 
 #include "core/Config.h"
 #include "core/UserName.h"
@@ -100,9 +101,7 @@ tagProxySetting CHostRotation::ReadProxy() const
     return proxy;
 }
 
-namespace {
-CString g_proxyPasswordIni;
-}
+#define g_proxyPasswordIni (TradeSideState().strProxyPasswordIni)
 
 CString ProxyPasswordIniPath()
 {

@@ -1,4 +1,5 @@
 #include "tradesession/ProductGroup.h"
+#include "tradesession/TradeSideState.h"
 
 #include "core/StringConv.h"
 #include "marketdata/Data.h"
@@ -6,8 +7,8 @@
 #include "tradesession/TradeEnvironment.h"
 
 namespace {
-int g_nProductGroupMode = 0;
-bool g_bGroupReceived = false;
+#define g_nProductGroupMode (TradeSideState().nProductGroupMode)
+#define g_bGroupReceived (TradeSideState().bGroupReceived)
 
 bool Contains(const CString& s, const char16_t* part) { return s.Find(part) >= 0; }
 } // namespace

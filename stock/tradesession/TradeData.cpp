@@ -9,7 +9,6 @@
 
 #include <algorithm>
 
-DWORD g_nRequestCounter = 256;
 
 DWORD NextRequestNumber() { return ++g_nRequestCounter; }
 

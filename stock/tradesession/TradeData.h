@@ -79,7 +79,8 @@ struct tagAwaitedAnswer
 
 // The process-wide request counter (GUI thread only): 256 at start, never
 // reset; a sender takes NextRequestNumber(), so the first request is 257.
-extern DWORD g_nRequestCounter;
+DWORD& TradeRequestCounterOfContext();
+#define g_nRequestCounter (TradeRequestCounterOfContext())
 DWORD NextRequestNumber();
 
 // Per-symbol position totals; also the argument of the totals operations.

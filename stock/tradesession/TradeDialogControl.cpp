@@ -3,6 +3,7 @@
 // reloading the lists, the quote server check, the contract specification,
 // the message centre and the colour scheme. GUI thread only.
 #include "tradesession/GoldTraderDlg.h"
+#include "tradesession/TradeSideState.h"
 
 #include "core/Log.h"
 #include "marketdata/State.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-int g_nMiniModeFlag = 0;
+#define g_nMiniModeFlag (TradeSideState().nMiniModeFlag)
 
 constexpr ETradeDialog kModalTradeDialogs[] = {TD_TICKET, TD_STOPS, TD_CLOSE};
 

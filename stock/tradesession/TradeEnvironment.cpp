@@ -31,6 +31,7 @@ public:
     void NotifyDeepReport(WPARAM, LPARAM) const override {}
 };
 
+// Stays: a stand-in without state, and the provider slot the program fills at start-up.
 CNoTradeEnvironment g_defaultEnv;
 std::atomic<ITradeEnvironment*> g_env{nullptr};
 

@@ -100,6 +100,7 @@ void CGoldTraderDlg::SwitchTradeAccount(int env, const CString& account, const C
 void CGoldTraderDlg::LogoutForReLogin() { TearDownForSwitch(0, false); }
 
 namespace {
+// Stays: a provider slot the composition fills at start-up and empties at exit.
 IAccountSwitchFlows* g_pAccountSwitchFlows = nullptr;
 } // namespace
 

@@ -1,6 +1,7 @@
 // The trade module: one controller per process, started by the login flow
 // and destroyed at shut-down.
 #include "tradesession/GoldTraderDlg.h"
+#include "tradesession/TradeSideState.h"
 
 #include "tradesession/LoginDlg.h"
 #include "platform/TextRes.h"
@@ -9,11 +10,11 @@
 
 namespace {
 
-CGoldTraderDlg* g_pController = nullptr;
+#define g_pController (TradeSideState().pController)
 // The login progress window and the hooks through which the controller
 // reaches it when the start brought no hooks of its own.
-std::unique_ptr<CLoginDlg> g_pLoginDlg;
-std::unique_ptr<CLoginDlgHooks> g_pLoginHooks;
+#define g_pLoginDlg (TradeSideState().pLoginDlg)
+#define g_pLoginHooks (TradeSideState().pLoginHooks)
 
 ITradeSideHooks* LoginDlgHooks()
 {

@@ -105,6 +105,7 @@ public:
 
 // The stand-in has no state; it lives for the process.
 CUnwiredTradeWindows g_unwired;
+// Stays: the provider slots the composition fills at start-up and empties at exit.
 std::mutex g_slotsLock;
 tagTradeWindowSlots g_slots;
 

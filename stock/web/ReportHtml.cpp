@@ -1,4 +1,5 @@
 #include "web/ReportHtml.h"
+#include "win/AppContext.h"
 
 #include "core/Base64.h"
 #include "core/BehaviorReport.h"
@@ -35,9 +36,17 @@
 
 namespace {
 
+// Stays: a provider slot the composition fills at start-up.
 IWebLoginSite* g_webLoginSite = nullptr;
-CDlgWkeReport* g_openReport = nullptr;
-int g_nextReportSerial = 0;
+// The report window open in the current context, and the next window's number.
+struct tagReportState
+{
+    CDlgWkeReport* pOpenReport = nullptr;
+    int nNextReportSerial = 0;
+};
+constinit CContextSlot<tagReportState> kReportStateSlot;
+#define g_openReport (kReportStateSlot.State().pOpenReport)
+#define g_nextReportSerial (kReportStateSlot.State().nNextReportSerial)
 
 // The answers the chain reads: the first line of each, at most this long.
 constexpr size_t kLoginAnswerMax = 2047;

@@ -16,6 +16,7 @@
 
 namespace {
 
+// Stays: a test's hook in place of the desktop's opener, set and cleared by the test.
 ShellOpenHook g_zqShellOpenHook;
 
 std::set<QString>& ZQAllowedHosts()

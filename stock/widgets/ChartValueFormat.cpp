@@ -7,6 +7,7 @@
 
 namespace {
 
+// Stays: providers market data installs at start-up.
 ChartVolumeFormatter g_pfnSignedVolume = nullptr;
 ChartVolumeFormatter g_pfnVolume = nullptr;
 

@@ -1,6 +1,7 @@
 #include "widgets/KBWizardSearch.h"
 
 namespace {
+// Stays: providers the higher libraries install at start-up.
 IKBWizardSearch* g_pSearch = nullptr;
 KBWizardTradeQuery g_pfnTradeQuery = nullptr;
 } // namespace

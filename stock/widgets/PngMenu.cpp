@@ -162,6 +162,7 @@ public:
     }
 };
 
+// Stays: set only while a menu's own loop runs, and restored when it ends.
 CPngMenuWnd* g_pTracking = nullptr;
 
 } // namespace

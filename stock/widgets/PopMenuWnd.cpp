@@ -1,4 +1,5 @@
 #include "widgets/PopMenuWnd.h"
+#include "win/AppContext.h"
 
 #include "widgets/MemDCLy.h"
 #include "win/Input.h"
@@ -7,8 +8,14 @@
 #include <QWidget>
 
 namespace {
-CPopMenuWnd* g_pCurrent = nullptr;
-}
+// The popup open in the current context, set and cleared by the popup itself.
+struct tagPopupState
+{
+    CPopMenuWnd* pCurrent = nullptr;
+};
+constinit CContextSlot<tagPopupState> kPopupStateSlot;
+#define g_pCurrent (kPopupStateSlot.State().pCurrent)
+} // namespace
 
 CPopMenuWnd::CPopMenuWnd() = default;
 

@@ -128,6 +128,7 @@ const DialogTemplate kSelectDayTemplate{IDD_SELECT_DAY,
                                             {IDCANCEL, u"BUTTON", 142, 129, 50, 14, 0, u"取消"},
                                         }};
 RAVN5_DIALOG_TEMPLATE(kSelectDayTemplate);
+// Stays: a provider market data installs at start-up.
 ServerClockFn g_serverClock = nullptr;
 } // namespace
 

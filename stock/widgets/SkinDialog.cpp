@@ -13,6 +13,7 @@
 
 namespace {
 
+// Stays: shipped pictures, loaded once and never changed.
 std::unique_ptr<SkinResources> g_skin;
 
 // Template texts by number come from the language tables.

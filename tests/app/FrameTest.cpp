@@ -179,6 +179,39 @@ TEST_F(FrameTest, DailyResetWhenTheClockPasses0405)
     }));
 }
 
+// The reset as the program reaches it: the clock timer reads the quote
+// server's time, which runs on with the installed clock. The test clock
+// crosses 04:05 a minute at a time; the reset comes with the tick after the
+// mark, not before it, and once.
+TEST_F(FrameTest, DailyResetComesWhenTheDrivenClockCrosses0405)
+{
+    TestClock clock;
+    MessageRecorder rec;
+    CData::GetInstance()->m_marketData.AddObserver(rec.GetSafeHwnd());
+    auto resetsSeen = [&] {
+        return std::count_if(rec.got.begin(), rec.got.end(), [](auto& p) { return p.first == DC_MARKET_RESET; });
+    };
+    SetQuoteServerTime(At(4, 3, 30));
+    const int before = frame->GetDailyResetCount();
+    frame->OnTimer(TIMER_SERVER_CLOCK); // the first check, outside the minute
+    for (const uint64_t step : {60000u, 29000u}) { // 04:04:30, 04:04:59
+        clock.Advance(step);
+        frame->OnTimer(TIMER_SERVER_CLOCK);
+        EXPECT_EQ(frame->GetDailyResetCount(), before) << "reset early, at " << GetQuoteServerTime() - At(0, 0) << " s";
+    }
+    clock.Advance(31000);
+    ASSERT_EQ(GetQuoteServerTime(), At(4, 5, 30));
+    frame->OnTimer(TIMER_SERVER_CLOCK);
+    EXPECT_EQ(frame->GetDailyResetCount(), before + 1);
+    ASSERT_TRUE(WaitUntil([&] { return resetsSeen() == 1; }));
+    // The next minutes pass without another.
+    for (int minute = 0; minute < 3; ++minute) {
+        clock.Advance(60000);
+        frame->OnTimer(TIMER_SERVER_CLOCK);
+    }
+    EXPECT_EQ(frame->GetDailyResetCount(), before + 1);
+}
+
 TEST_F(FrameTest, LoggedOutFrameRefusesMaximiseMinimiseAndRestore)
 {
     frame->m_bLoggedIn = 0;

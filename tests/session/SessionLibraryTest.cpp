@@ -145,6 +145,44 @@ TEST(SessionLibrary, UnansweredHelloTimesOut)
     s->Close();
 }
 
+// The HELLO deadline is a due time on the installed clock: with a minute's
+// time-out, a HELLO answered after the clock moved 59 s still connects, and
+// an unanswered one fails as soon as the clock passes the minute, long
+// before a real minute has gone by.
+TEST(SessionLibrary, TheHelloDeadlineIsADueTimeOnTheDrivenClock)
+{
+    testsupport::TestClock clock;
+    for (const bool answer : {true, false}) {
+        SCOPED_TRACE(answer ? "answered at 59 s" : "unanswered past 60 s");
+        std::atomic<bool> gotHello{false}, mayAnswer{false};
+        ScriptServer server([&](TlsServerPeer& peer) {
+            uint8_t buf[64];
+            if (!peer.Accept() || peer.Receive(buf, sizeof buf, 5000) <= 0) return;
+            gotHello = true;
+            if (!testsupport::WaitUntil([&] { return mayAnswer.load(); }, 30000)) return;
+            ScriptServer::Send(peer, wire::kCmdHello, wire::HelloPayload());
+        });
+        Handler h;
+        CZqConSession* s = OpenSession(h);
+        s->SetConnectTimeout(60000);
+        s->Connect(0, "127.0.0.1", server.Port(), PROXY_NONE, "", 0, "", "");
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return gotHello.load(); }));
+        if (answer) {
+            clock.Advance(59000);
+            mayAnswer = true;
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return h.connected == 1; }));
+            EXPECT_EQ(h.failed, 0);
+        } else {
+            EXPECT_EQ(h.failed, 0);
+            clock.Advance(60500);
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return h.failed == 1; }, 10000));
+            EXPECT_EQ(h.connected, 0);
+        }
+        s->Close();
+        mayAnswer = true; // the script ends
+    }
+}
+
 TEST(SessionLibrary, EmptyHostAndUnsupportedProxyFailAtOnce)
 {
     Handler h;
