@@ -3,6 +3,7 @@
 
 #include "win/AppFolder.h"
 #include "core/ClientConfig.h"
+#include "core/Config.h"
 #include "core/Log.h"
 #include "win/Menu.h"
 #include "win/Profile.h"
@@ -108,6 +109,8 @@ bool CLangPublic::SetLanguage(int nKind)
 
     if (g_dictHandler) g_dictHandler(nKind);
     CTextRes::GetInstance()->SetLangType(nKind);
+    // Product names take the new language before any window repaints.
+    CConfig::GetInstance()->FollowLanguageNames(nKind);
     NotifyObservers(DC_LANGUAGE, 0);
     return true;
 }
@@ -128,6 +131,8 @@ CString LoadLangText(UINT nId)
     if (text.GetLength() > kMaxTextLength) text = text.Left(kMaxTextLength);
     return text;
 }
+
+CString LabelColon() { return g_nLanguage == LANG_EN ? CString(u": ") : CString(u"：", 1); }
 
 std::unique_ptr<CMenu> LoadLangMenu(UINT nId)
 {
