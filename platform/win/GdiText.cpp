@@ -1,5 +1,6 @@
 // Fonts and text output of the device contexts.
 #include "win/GdiImpl.h"
+#include "win/TextCensus.h"
 
 #include <QFontMetrics>
 
@@ -226,11 +227,13 @@ static BOOL TextAt(CDC::Impl& d, int x, int y, UINT options, LPCRECT rect, const
 
 BOOL CDC::TextOut(int x, int y, LPCTSTR text, int count)
 {
+    NoteDrawnText(text, count);
     return TextAt(*m_pImpl, x, y, 0, nullptr, TextOf(text, count), nullptr);
 }
 
 BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, const CString& text, const int* dx)
 {
+    NoteDrawnText(text.GetString(), text.GetLength());
     return TextAt(*m_pImpl, x, y, options, rect, TextOf(text.GetString(), text.GetLength()), dx);
 }
 
@@ -349,6 +352,7 @@ int CDC::DrawTextOver(LPCTSTR text, int count, LPRECT rect, UINT format, COLORRE
                       CTextLayoutHold* hold)
 {
     if (!text || !rect) return 0;
+    NoteDrawnText(text, count);
     Impl& d = *m_pImpl;
     // A number over a plain colour: copied glyph by glyph, never laid out.
     if (int drawn = 0; DrawNumberOver(d, text, count, *rect, format, under, underRect, drawn)) return drawn;

@@ -129,6 +129,11 @@ public:
 
     // ---- display state ----
     void CycleDisplayMode();
+    // The product-name mode for the interface language now in use: names in
+    // the previous language's own form follow to the new one's (an English
+    // interface names products in English); a form chosen by a click on the
+    // name header stays until the language changes.
+    void FollowLanguageNames(int language);
     bool IsWhiteSkin() const { return m_nSkinStyle == 1; }
     CString GetSkinImageFolder() const;
     void NotifyUserSettingsLoaded() const;
@@ -220,6 +225,7 @@ public:
     int32_t m_nPrdType = 0;
     int32_t m_nSpare[3] = {};
     int32_t m_nDisplayMode = 0; // 0 simplified, 1 traditional, 2 third form
+    int32_t m_nNamesLanguage = -1; // the interface language the mode was last set for
     int32_t m_nBackupList = 0;
     int32_t m_nBackupLogin = 0;
     int32_t m_nTradeFlag = 0;

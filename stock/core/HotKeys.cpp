@@ -208,13 +208,21 @@ void CConfig::SavePeriodCycle() const
     SaveUserBlob(DB_CONFIG_PERIOD_CYCLE, blob.data(), static_cast<int>(blob.size()));
 }
 
-void CConfig::LoadLanguageNames()
+void CConfig::FollowLanguageNames(int lang)
 {
-    const int lang = GetConfigLanguage();
+    const auto ownForm = [](int language) { return language == 1 ? 1 : language == 2 ? 2 : 0; };
+    if (lang != m_nNamesLanguage && (m_nNamesLanguage < 0 || m_nDisplayMode == ownForm(m_nNamesLanguage)))
+        m_nDisplayMode = ownForm(lang);
     if (lang == 0 && m_nDisplayMode == 1)
         m_nDisplayMode = 0;
     else if (lang == 1 && m_nDisplayMode == 0)
         m_nDisplayMode = 1;
+    m_nNamesLanguage = lang;
+}
+
+void CConfig::LoadLanguageNames()
+{
+    FollowLanguageNames(GetConfigLanguage());
     // A command without a text of its own keeps the name it was stored with.
     for (auto& item : m_hotKeys)
         if (item->nId >= 1 && item->nId <= 58) SetHotKeyText(item->szName, 20, GetHotKeyCommandName(item->nId));

@@ -3,6 +3,7 @@
 
 #include "win/AppFolder.h"
 #include "core/ClientConfig.h"
+#include "core/Config.h"
 #include "core/Log.h"
 #include "win/Menu.h"
 #include "win/Profile.h"
@@ -114,6 +115,8 @@ bool CLangPublic::SetLanguage(int nKind)
 
     if (g_dictHandler) g_dictHandler(nKind);
     CTextRes::GetInstance()->SetLangType(nKind);
+    // Product names take the new language before any window repaints.
+    CConfig::GetInstance()->FollowLanguageNames(nKind);
     NotifyObservers(DC_LANGUAGE, 0);
     return true;
 }
@@ -134,6 +137,8 @@ CString LoadLangText(UINT nId)
     if (text.GetLength() > kMaxTextLength) text = text.Left(kMaxTextLength);
     return text;
 }
+
+CString LabelColon() { return g_nLanguage == LANG_EN ? CString(u": ") : CString(u"：", 1); }
 
 std::unique_ptr<CMenu> LoadLangMenu(UINT nId)
 {

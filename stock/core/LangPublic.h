@@ -60,6 +60,8 @@ private:
 // Text <id> of the language library, cut to 1,023 characters; empty when no
 // library is loaded or it has no such text.
 CString LoadLangText(UINT nId);
+// The colon after a label: the full-width one in Chinese, ": " in English.
+CString LabelColon();
 // Menu <id> of the language library, a copy for the caller to use at once;
 // null when no library is loaded or it has no such menu.
 std::unique_ptr<CMenu> LoadLangMenu(UINT nId);

@@ -416,6 +416,10 @@ LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 LRESULT CChartHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_KEYDOWN && wParam == VK_ESCAPE) return 0;
+    // A click anywhere on the chart makes its page the active view, so that
+    // the keys (arrows, Enter) go to the chart and not to the board.
+    if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN)
+        if (auto* view = dynamic_cast<IBusinessWnd*>(GetParent())) IBusinessWnd::SetActive(view);
     // The title bar's buttons post to the host; the page handles them.
     const bool titleMessage = message == WM_TITLE_DRAWTOOLS || message == WM_TITLE_REFRESH ||
                               (message >= WM_TITLE_LIST && message <= WM_TITLE_PRICELINE) ||

@@ -49,6 +49,13 @@ constexpr int kFlashHeight = 260;
 constexpr int kFlashTimeoutHeight = 350;
 
 CString FlashText(UINT id) { return CTextRes::GetInstance()->LoadStringW(id); }
+// The panel's title: the first four characters of the Chinese prompt
+// ("一键下单"); cut there, the English one would read "One-".
+CString FlashTitle()
+{
+    const CString text = FlashText(46243);
+    return CTextRes::GetInstance()->GetLangType() == 2 ? text : text.Left(4);
+}
 
 int64_t FlashNowTicks()
 {
@@ -72,7 +79,7 @@ BOOL CDlgFlashTradeShow::OnInitDialog()
     ApplySkin();
     MoveWindow(0, 0, kFlashWidth, kFlashHeight, FALSE);
     OnSize(0, kFlashWidth, kFlashHeight);
-    SetWindowText(FlashText(46243).Left(4));
+    SetWindowText(FlashTitle());
     return TRUE;
 }
 
@@ -86,7 +93,7 @@ void CDlgFlashTradeShow::ApplySkin()
 
 void CDlgFlashTradeShow::ResetTexts()
 {
-    SetWindowText(FlashText(46243).Left(4));
+    SetWindowText(FlashTitle());
     if (m_btnSubmit.GetSafeHwnd()) {
         m_btnSubmit.SetWindowText(FlashText(7437));
         m_btnSubmit.Invalidate(FALSE);
@@ -272,7 +279,7 @@ CString CDlgFlashTradeShow::OrderLine(BYTE dr, double lots, const CString& name,
     // characters of the English one would read "Bu" and "Se".
     CString line = FlashText(dr == 1 ? 23534 : 23540);
     CString v;
-    v.Format(u" %.2f 手 ", lots);
+    v.Format(u" %.2f %s ", lots, FlashText(79410));
     line += v + name;
     CString fmt;
     fmt.Format(u" @%%.%df", m_nDigits);

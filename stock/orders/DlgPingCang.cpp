@@ -1042,13 +1042,13 @@ void CDlgPingCang::OnPaint()
         return;
     }
     CString line;
-    line.Format(u"%s：   %s", LoadLangText(61635),
+    line.Format(u"%s%s   %s", LoadLangText(61635), LabelColon(),
                 m_bBatch ? CString(m_strBatchSymbol)
                          : CTradeData::GetInstance()->GetShowName(m_holding.strSymbol));
     mem.TextOut(10, 10, line);
     // Prices: the sale price, then the buy price.
     if (m_bPriceMoved) mem.SetTextColor(m_bPriceUp ? rise : fall);
-    line.Format(u"%s：%s  %s", LoadLangText(61518), PcNumber(digits, m_curQuote.dValues[0]),
+    line.Format(u"%s%s%s  %s", LoadLangText(61518), LabelColon(), PcNumber(digits, m_curQuote.dValues[0]),
                 PcNumber(digits, m_curQuote.dValues[1]));
     mem.TextOut(10, 30, line);
     mem.SetTextColor(text);
@@ -1082,7 +1082,7 @@ void CDlgPingCang::OnPaint()
     mem.TextOut(97, 115, band + u" ▲▼");
     if (m_bBatch) {
         CString format;
-        format.Format(u"%s：(%%.%df,%%.%df)", LoadLangText(7678), digits, digits);
+        format.Format(u"%s%s(%%.%df,%%.%df)", LoadLangText(7678), LabelColon(), digits, digits);
         line.Format(format.GetString(), m_dBandLow, m_dBandHigh);
         mem.TextOut(10, 140, line);
         const double profit = RoundByFormat(2, m_dSelectedProfit);

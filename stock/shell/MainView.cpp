@@ -224,6 +224,14 @@ void CMainView::ShowStartPage()
             break;
         }
     if (!name.IsEmpty() && name == LoadLangText(IDS_LATEST_PAGE)) name = kLatestPageName;
+    // Without a chosen start page the program opens on the page the last exit
+    // stored, as the person left it (the board's mode and block, the charts).
+    if (name.IsEmpty())
+        for (const _LayoutInfo& info : m_pageList)
+            if (info.strName == kLatestPageName || info.strName == LoadLangText(IDS_LATEST_PAGE)) {
+                name = kLatestPageName;
+                break;
+            }
 
     bool shown = false;
     if (!name.IsEmpty()) {
@@ -243,6 +251,7 @@ void CMainView::ShowStartPage()
         RestoreDefaultPage();
     }
     m_strPageName = name.Left(kPageNameMax);
+    LocaliseLatestPageName();
     if (IShellHost* host = GetShellHost()) host->SetCurrentPageName(m_strPageName);
     RefreshCommandBars();
 }

@@ -38,11 +38,22 @@ constexpr UINT IDP_EVENT_BLACK = 500, IDP_EVENT_WHITE = 592, IDP_CONN_BLACK_DOWN
                IDP_CONN_WHITE_DOWN = 596, IDP_CONN_WHITE_UP = 597;
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 
-const char16_t* const kZoneNames[kTimeZoneCount] = {
-    u"GMT-12", u"GMT-11", u"GMT-10", u"GMT-9", u"GMT-8", u"GMT-7(洛杉矶)", u"GMT-6", u"GMT-5", u"GMT-4(纽约)",
-    u"GMT-3", u"GMT-2", u"GMT-1", u"GMT+0(服务器时间)", u"GMT+1(伦敦)", u"GMT+2(柏林)", u"GMT+3(莫斯科)",
-    u"GMT+4", u"GMT+5", u"GMT+6", u"GMT+7", u"GMT+8(北京,香港)", u"GMT+9(东京)", u"GMT+10(悉尼)", u"GMT+11",
-    u"GMT+12"};
+// The zones of the time-zone box, from GMT-12: each with the text number of
+// the places it names (0: none), worded in the interface's language.
+constexpr UINT kZonePlaces[kTimeZoneCount] = {0, 0, 0, 0, 0, 79401, 0, 0, 79402, 0, 0, 0, 79403,
+                                              79404, 79405, 79406, 0, 0, 0, 0, 79407, 79408, 79409, 0, 0};
+
+CString ZoneName(int index)
+{
+    const int hours = index - 12;
+    CString name;
+    if (hours < 0)
+        name.Format(u"GMT%d", hours);
+    else
+        name.Format(u"GMT+%d", hours);
+    if (const UINT places = kZonePlaces[index]) name += u"(" + LoadLangText(places) + u")";
+    return name;
+}
 
 bool SourceUp(int state) { return state == 1 || state == 3; }
 
@@ -132,9 +143,8 @@ LRESULT CZQStatusBar::OnCreate(WPARAM, LPARAM)
     m_strPageName = LoadLangText(IDS_DEFAULT_PAGE);
 
     if (!m_comboZone.Create(0x50000000u | CBS_DROPDOWN, CRect(0, 0, 0, 0), this, IDC_TIME_ZONE_COMBO)) return -1;
-    for (const char16_t* name : kZoneNames) m_comboZone.AddString(name);
+    FillZoneNames();
     ApplyComboSkin();
-    m_comboZone.SetCurSel(g_nDisplayTimeZone + 12);
     return 0;
 }
 
@@ -350,6 +360,7 @@ LRESULT CZQStatusBar::OnChange(WPARAM code, LPARAM)
         InvalidateRect(&m_rcConnect, FALSE);
         break;
     case 23:
+        FillZoneNames();
         if (m_strPageName == u"系统页面（竖）" || m_strPageName == u"系統頁面（豎）")
             m_strPageName = CTextRes::GetInstance()->LoadStringW(IDS_SB_SYSTEM_PAGE_V, LanguageType());
         else if (m_strPageName == u"系统页面（横）" || m_strPageName == u"系統頁面（橫）")
@@ -359,6 +370,14 @@ LRESULT CZQStatusBar::OnChange(WPARAM code, LPARAM)
     default: break;
     }
     return 1;
+}
+
+void CZQStatusBar::FillZoneNames()
+{
+    if (!m_comboZone.GetSafeHwnd()) return;
+    m_comboZone.ResetContent();
+    for (int i = 0; i < kTimeZoneCount; ++i) m_comboZone.AddString(ZoneName(i));
+    m_comboZone.SetCurSel(g_nDisplayTimeZone + 12);
 }
 
 LRESULT CZQStatusBar::OnRepaint(WPARAM, LPARAM)

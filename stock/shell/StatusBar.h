@@ -92,6 +92,8 @@ protected:
 private:
     void UpdateConnectionTip();
     void ApplyComboSkin();
+    // The time-zone box's names in the interface's language, the chosen zone kept.
+    void FillZoneNames();
     void PaintBackground(CDC* dc, const CRect& rc);
 
     CFont m_fontLink, m_fontText, m_fontEvent;

@@ -237,7 +237,7 @@ BOOL CDlgIndent::OnInitDialog()
     m_btnAccountHide.Create(u"", empty, this, IDC_BTN_ACCOUNTHIDE, WM_INDENT_ACCOUNTHIDE);
     m_btnAccountHide.m_image.SetImage(654, 4, 0, u"png");
     m_btnGoFront.Create(u"", empty, this, IDC_BTN_GOFRONT, WM_INDENT_GOFRONT);
-    m_btnGoFront.m_image.SetImage(GetIndentGoFrontImageBlack(), 4, 0, u"png");
+    SkinAccountButtons(false);
 
     // The positions grid's tip names the close mode that a click on a row uses.
     CreateChiCangToolTip(this, nullptr, LoadLangText(closeModeText));
@@ -699,6 +699,16 @@ void CDlgIndent::OnPaint()
     const CRect sep(m_rcSeparator);
     mem.FillSolidRect(sep.right, sep.top - 2, 1, sep.bottom - sep.top + 2, line);
     for (int i = 0; i < 5; ++i) mem.FillSolidRect(m_rcTab[i].right, m_rcTab[i].top, 1, m_rcTab[i].bottom - m_rcTab[i].top, line);
+}
+
+void CDlgIndent::SkinAccountButtons(bool white)
+{
+    m_btnAccountHide.m_crBack = PanelColor(kRoleStripeFirst);
+    m_btnGoFront.m_crBack = PanelColor(kRoleStripeSecond);
+    m_btnGoFront.m_image.SetImage(white ? GetIndentGoFrontImageWhite() : GetIndentGoFrontImageBlack(), 4, 0, u"png");
+    if (m_btnGoFront.GetSafeHwnd()) m_btnGoFront.ShowWindow(m_btnGoFront.m_image.IsEmpty() ? SW_HIDE : SW_SHOW);
+    m_btnAccountHide.Invalidate(FALSE);
+    m_btnGoFront.Invalidate(FALSE);
 }
 
 void CDlgIndent::PaintAccountStripes(CDC* dc)

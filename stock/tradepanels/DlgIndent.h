@@ -244,6 +244,10 @@ public:
     void OnAccountGridClick(int row, int col);
     LRESULT OnToggleAccountHide(WPARAM, LPARAM);
     void PaintAccountStripes(CDC* dc);
+    // The buttons at the end of the first two account rows on their rows'
+    // stripes; the second (deposit or real account) shows only when the
+    // environment names its picture, never as an empty square.
+    void SkinAccountButtons(bool white);
 
     // ---- texts, codes, skin ----
     void ReloadTexts();

@@ -220,11 +220,10 @@ void CDlgIndent::ApplySkin()
             m_btnAccountHide.m_image.SetImage(662, 3, 0, u"png");
         else
             m_btnAccountHide.m_image.SetImage(654, 4, 0, u"png");
-        m_btnGoFront.m_image.SetImage(GetIndentGoFrontImageWhite(), 4, 0, u"png");
     } else {
         m_btnAccountHide.m_image.SetImage(659, 4, 0, u"png");
-        m_btnGoFront.m_image.SetImage(GetIndentGoFrontImageBlack(), 4, 0, u"png");
     }
+    SkinAccountButtons(white);
     const COLORREF text = CColorManager::GetInstance()->GetColor(10);
     for (CPngButtonEx* b : {&m_btnCloseMode, &m_btnModifyOrder, &m_btnCancelOrder}) b->m_crText = text;
     m_btnBand.m_crText = text;

@@ -152,7 +152,8 @@ private:
     void Shutdown()
     {
         if (!m_app) return;
-        if (CMainFrame* frame = m_app->GetMainWnd()) frame->CloseFrame();
+        // A frame that the exit command has closed already is not closed twice.
+        if (CMainFrame* frame = m_app->GetMainWnd(); frame && !frame->m_bExitApp) frame->CloseFrame();
         ReleaseProgramWindows();
         m_app->ExitInstance();
         m_app.reset();

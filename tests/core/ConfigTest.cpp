@@ -167,13 +167,17 @@ TEST_F(ConfigTest, ProductNameModeCyclesByLanguage)
         Cfg()->CycleDisplayMode();
         EXPECT_EQ(Cfg()->m_nDisplayMode, c.to) << c.lang << " " << c.from;
     }
-    // The reset at each login and language change.
+    // The reset at each login and language change, in order: names in the
+    // interface's own form follow the language (English names in English);
+    // a form chosen by the header stays while the language does.
     struct
     {
         int lang;
         int from;
         int to;
-    } resets[] = {{0, 1, 0}, {1, 0, 1}, {1, 2, 2}, {2, 1, 1}, {2, 0, 0}};
+    } resets[] = {{2, 0, 2}, {2, 0, 0}, {1, 0, 1}, {0, 1, 0}, {0, 1, 0}, {2, 0, 2}, {0, 2, 0},
+                  {0, 2, 2}, {1, 2, 2}, {1, 0, 1}, {2, 1, 2}};
+    Cfg()->m_nNamesLanguage = -1;
     for (const auto& r : resets) {
         g_nLanguage = r.lang;
         Cfg()->m_nDisplayMode = r.from;

@@ -176,7 +176,8 @@ TEST_F(ChromeBars, StatusBarPageNameTimeZoneAndConnection)
     bar.SendMessage(WM_USER + 1, 23, 0);
     EXPECT_EQ(bar.GetPageName(), CString(u"Mine"));
 
-    // Time zone: +8 selects "GMT+8(北京,香港)"; choosing the first entry applies -12.
+    // Time zone: +8 selects "GMT+8" with its places in the language in use
+    // (English since the change above); choosing the first entry applies -12.
     g_nDisplayTimeZone = 8;
     CZQStatusBar::SyncTimeZoneCombo();
     CComboBox& combo = bar.GetTimeZoneCombo();
@@ -184,7 +185,7 @@ TEST_F(ChromeBars, StatusBarPageNameTimeZoneAndConnection)
     EXPECT_EQ(combo.GetCurSel(), 20);
     CString text;
     combo.GetLBText(20, text);
-    EXPECT_EQ(text, CString(u"GMT+8(北京,香港)"));
+    EXPECT_EQ(text, CString(u"GMT+8(Beijing, Hong Kong)"));
     combo.ChooseItem(0);
     EXPECT_TRUE(WaitUntil([] { return g_nDisplayTimeZone == -12; }));
     g_nDisplayTimeZone = 0;

@@ -1,0 +1,42 @@
+#include "win/TextCensus.h"
+
+#include "win/QtString.h"
+
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+
+namespace {
+// Process-wide like the painting it watches; open only while a test reads it.
+std::atomic<bool> g_open{false};
+std::mutex g_mutex;
+std::set<QString> g_texts;
+} // namespace
+
+void StartTextCensus()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_texts.clear();
+    g_open.store(true, std::memory_order_relaxed);
+}
+
+std::vector<CString> StopTextCensus()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_open.store(false, std::memory_order_relaxed);
+    std::vector<CString> out;
+    for (const QString& t : g_texts) out.push_back(FromQString(t));
+    g_texts.clear();
+    return out;
+}
+
+void NoteDrawnText(const char16_t* text, int count)
+{
+    if (!g_open.load(std::memory_order_relaxed) || !text) return;
+    const QString t = count < 0 ? QString::fromUtf16(text) : QString::fromUtf16(text, count);
+    if (t.trimmed().isEmpty()) return;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_texts.insert(t);
+}

@@ -1,0 +1,167 @@
+// What a new user meets in the first hour, in the program as composed and
+// logged in to the dealer: the board's grid or tile mode and its block tab
+// come back after the program is ended and started again, and the account
+// block beside the positions shows its rows' own background in each skin,
+// with no empty square beside the balance.
+#include "CensusSupport.h"
+
+#include "core/ColorManager.h"
+#include "core/UserUsageHabit.h"
+#include "quoteboard/DeepReportWnd.h"
+#include "quoteboard/ReportView.h"
+#include "tradepanels/DlgIndent.h"
+#include "tradesession/ProductGroup.h"
+#include "tradesession/TradeWindows.h"
+#include "win/WidgetOwner.h"
+
+#include <QImage>
+#include <QTest>
+
+using namespace testsupport;
+using namespace census;
+
+namespace firsthour {
+
+constexpr int kWaitMs = 15000;
+
+CReportView* Board(CMainFrame* frame)
+{
+    return dynamic_cast<CReportView*>(PageView(frame->GetMainView(), VIEW_KIND_BOARD));
+}
+
+// Whether the board shows its tiles (true) or its grid (false), as the
+// screen shows it: which of the two windows is visible.
+bool ShowsTiles(CReportView* board)
+{
+    for (QWidget* w : board->GetWidget()->findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        if (dynamic_cast<CDeepReportWnd*>(WndFromWidget(w))) return true;
+    }
+    return false;
+}
+
+CString BlockName(CReportView* board)
+{
+    uint8_t cls[3] = {};
+    CString name;
+    int kind = 0;
+    board->GetCurrentBlock(cls, name, kind);
+    return name;
+}
+
+QColor Pixel(const QImage& image, const CPoint& at) { return image.pixelColor(at.x, at.y); }
+
+QColor Colour(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+} // namespace firsthour
+
+using namespace firsthour;
+
+// The person chooses the tiles and a block tab, ends the program with its
+// exit command and starts it again on the same user folder: the board shows
+// tiles on that block, then the grid again after the same round with the grid.
+TEST(FirstHour, GridOrTileModeAndTheBlockTabAreKeptAcrossARestart)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    for (const bool tiles : {true, false}) {
+        CMainFrame* frame = program.Frame();
+        frame->SendMessage(WM_COMMAND, 32980, 0);
+        Settle();
+        CReportView* board = Board(frame);
+        ASSERT_TRUE(board);
+        ASSERT_TRUE(WaitUntil([&] { return board->ActivatePageByIndex(2); }, kWaitMs)) << "no third block tab";
+        Settle();
+        const CString block = BlockName(board);
+        ASSERT_FALSE(block.IsEmpty());
+        IBusinessWnd::SetActive(board);
+        frame->SendMessage(WM_COMMAND, tiles ? 33230 : 33229, 0);
+        Settle();
+        ASSERT_EQ(ShowsTiles(board), tiles);
+
+        // The exit command: the frame stores the page and closes; the
+        // program is composed and logged in again over the same folder.
+        frame->SendMessage(WM_COMMAND, 57665, 0);
+        ASSERT_TRUE(program.Restart()) << (tiles ? "tiles" : "grid");
+        frame = program.Frame();
+        ASSERT_TRUE(WaitUntil([&] { return Board(frame) != nullptr && BlockName(Board(frame)) == block; }, kWaitMs))
+            << "the block tab \"" << block.ToUtf8() << "\" did not come back; the board shows \""
+            << (Board(frame) ? BlockName(Board(frame)).ToUtf8() : std::string("no board")) << "\"";
+        Settle();
+        EXPECT_EQ(ShowsTiles(Board(frame)), tiles) << (tiles ? "the tiles did not come back" : "the grid did not come back");
+    }
+}
+
+// The account block paints its rows in two alternating stripes; the button
+// at the end of the account row sits on the first stripe and the balance row
+// shows its stripe to the end (the environment names no deposit picture, so
+// no button shows there), in both skins.
+TEST(FirstHour, TheAccountBlockShowsItsRowsBackgroundBesideTheBalance)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    CMainFrame* frame = program.Frame();
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kWaitMs));
+    CDlgIndent* panel = GetPositionsPanel();
+    TradePanes().ShowPositionsPane(1);
+    Settle();
+    for (const int theme : {0, 1}) {
+        CUserUsageHabit::GetInstance()->SetTheme(theme);
+        frame->ApplyUserTheme();
+        Settle();
+        ASSERT_TRUE(panel->GetWidget() && panel->GetWidget()->isVisible());
+        const QImage shot = panel->GetWidget()->grab().toImage();
+        CColorManager* colours = CColorManager::GetInstance();
+        const QColor first = Colour(colours->GetColor(97));
+        const QColor second = Colour(colours->GetColor(99));
+        const CRect hide(panel->m_rcAccountItem[16]);
+        const CRect beside(panel->m_rcAccountItem[17]);
+        ASSERT_FALSE(beside.IsRectEmpty());
+        // The balance row's end: its stripe at the corners and the middle.
+        for (const CPoint& at : {beside.TopLeft() + CPoint(1, 1), beside.CenterPoint(), beside.BottomRight() - CPoint(2, 2)})
+            EXPECT_EQ(Pixel(shot, at), second) << "skin " << theme << " at " << at.x << "," << at.y << ": "
+                                               << Pixel(shot, at).name().toStdString() << " instead of "
+                                               << second.name().toStdString();
+        // The hide button's picture leaves its corner to the row's stripe.
+        EXPECT_EQ(Pixel(shot, hide.TopLeft()), first) << "skin " << theme << ": "
+                                                      << Pixel(shot, hide.TopLeft()).name().toStdString();
+    }
+    CUserUsageHabit::GetInstance()->SetTheme(0);
+    frame->ApplyUserTheme();
+}
+
+// After a click on the chart the arrow keys are the chart's: the board keeps
+// the product it shows selected.
+TEST(FirstHour, ArrowKeysAfterAClickOnTheChartLeaveTheBoardsProduct)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    CMainFrame* frame = program.Frame();
+    frame->MoveWindow(0, 0, 1600, 1000);
+    frame->SendMessage(WM_COMMAND, 32980, 0);
+    Settle();
+    CReportView* board = Board(frame);
+    IBusinessWnd* chart = PageView(frame->GetMainView(), VIEW_KIND_CHART);
+    ASSERT_TRUE(board && chart);
+    IBusinessWnd::SetActive(board);
+    frame->SendMessage(WM_COMMAND, 33229, 0);
+    Settle();
+    board->SelectProduct(TradeCodeStringToInt("101"));
+    Settle();
+    ASSERT_TRUE(WaitUntil([&] { return board->GetSelectedProduct() != 0; }, kWaitMs));
+    const DWORD selected = board->GetSelectedProduct();
+
+    QWidget* top = frame->GetWidget();
+    QWidget* chartWidget = chart->GetWidget();
+    const QPoint at = chartWidget->mapTo(top, QPoint(chartWidget->width() / 2, chartWidget->height() / 2));
+    LeftClick(top, at);
+    Settle();
+    EXPECT_EQ(IBusinessWnd::GetActive(), chart) << "the click did not make the chart the active view";
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
+        QWidget* target = QApplication::focusWidget();
+        if (!target) target = top;
+        QTest::keyClick(target, key);
+        Settle();
+    }
+    EXPECT_EQ(board->GetSelectedProduct(), selected) << "the arrow keys moved the board's selection";
+}

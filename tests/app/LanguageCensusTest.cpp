@@ -1,0 +1,411 @@
+// One language at a time: in each of the three languages the program as
+// composed, logged in to the dealer, shows only texts of that language. The
+// test walks the main windows (the board in its grid and tile modes, the
+// chart page in its three modes, the positions panel's tabs with a position
+// and a pending order, the order ticket, the close and stop dialogs, the
+// display-defaults page, the main menu) and reads every text they draw
+// through the device context or hold in their controls. It fails on
+// - a Han character or Chinese punctuation in English;
+// - a character of the other Chinese script in simplified or traditional
+//   Chinese (a table of characters whose two forms differ);
+// - an English text of the language tables shown in a Chinese window where
+//   the table has a Chinese text for it.
+// RAVN5_CENSUS_DUMP=1 prints every text read and where.
+#include "CensusSupport.h"
+
+#include "orders/DlgOdd.h"
+#include "orders/DlgPingCang.h"
+#include "orders/DlgSettingStopLoseWin.h"
+#include "orders/TradeEntry.h"
+#include "marketdata/MarketFormat.h"
+#include "tradesession/ProductGroup.h"
+#include "shell/DlgDefaultSetting.h"
+#include "tradepanels/DlgIndent.h"
+#include "tradesession/TradeData.h"
+#include "tradesession/TradeWindows.h"
+#include "win/AppFolder.h"
+#include "win/QtString.h"
+#include "win/TextCensus.h"
+#include "win/WidgetOwner.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+
+#include <cxxabi.h>
+
+#include <fstream>
+#include <typeinfo>
+
+using namespace testsupport;
+using namespace census;
+
+namespace langcensus {
+
+constexpr int kDealerWaitMs = 15000;
+
+// Characters whose simplified and traditional forms differ, and neither of
+// which the other script writes: a simplified form in traditional Chinese,
+// or a traditional one in simplified Chinese, is text of the other language.
+constexpr std::pair<char16_t, char16_t> kScriptPairs[] = {
+    {u'单', u'單'}, {u'买', u'買'}, {u'卖', u'賣'}, {u'价', u'價'}, {u'设', u'設'}, {u'时', u'時'},
+    {u'显', u'顯'}, {u'开', u'開'}, {u'关', u'關'}, {u'仓', u'倉'}, {u'亏', u'虧'}, {u'额', u'額'},
+    {u'账', u'賬'}, {u'资', u'資'}, {u'线', u'線'}, {u'图', u'圖'}, {u'数', u'數'}, {u'据', u'據'},
+    {u'货', u'貨'}, {u'币', u'幣'}, {u'汇', u'匯'}, {u'损', u'損'}, {u'订', u'訂'}, {u'挂', u'掛'},
+    {u'类', u'類'}, {u'询', u'詢'}, {u'录', u'錄'}, {u'认', u'認'}, {u'确', u'確'}, {u'删', u'刪'},
+    {u'编', u'編'}, {u'辑', u'輯'}, {u'选', u'選'}, {u'择', u'擇'}, {u'项', u'項'}, {u'页', u'頁'},
+    {u'统', u'統'}, {u'帮', u'幫'}, {u'语', u'語'}, {u'简', u'簡'}, {u'体', u'體'}, {u'条', u'條'},
+    {u'标', u'標'}, {u'题', u'題'}, {u'颜', u'顏'}, {u'风', u'風'}, {u'现', u'現'}, {u'实', u'實'},
+    {u'报', u'報'}, {u'历', u'歷'}, {u'笔', u'筆'}, {u'动', u'動'}, {u'态', u'態'}, {u'净', u'淨'},
+    {u'总', u'總'}, {u'计', u'計'}, {u'变', u'變'}, {u'点', u'點'}, {u'击', u'擊'}, {u'输', u'輸'},
+    {u'请', u'請'}, {u'错', u'錯'}, {u'误', u'誤'}, {u'网', u'網'}, {u'络', u'絡'}, {u'连', u'連'},
+    {u'断', u'斷'}, {u'务', u'務'}, {u'闭', u'閉'}, {u'减', u'減'}, {u'场', u'場'}, {u'导', u'導'},
+    {u'发', u'發'}, {u'进', u'進'}, {u'还', u'還'}, {u'这', u'這'}, {u'过', u'過'}, {u'对', u'對'},
+    {u'应', u'應'}, {u'为', u'為'}, {u'个', u'個'}, {u'会', u'會'}, {u'没', u'沒'}, {u'长', u'長'},
+    {u'间', u'間'}, {u'门', u'門'}, {u'问', u'問'}, {u'闻', u'聞'}, {u'东', u'東'}, {u'产', u'產'},
+    {u'书', u'書'}, {u'华', u'華'}, {u'级', u'級'}, {u'结', u'結'}, {u'给', u'給'}, {u'红', u'紅'},
+    {u'绿', u'綠'}, {u'双', u'雙'}, {u'国', u'國'}, {u'际', u'際'}, {u'伦', u'倫'}, {u'银', u'銀'},
+    {u'铂', u'鉑'}, {u'钯', u'鈀'}, {u'铜', u'銅'}, {u'欧', u'歐'}, {u'镑', u'鎊'}, {u'纽', u'紐'},
+    {u'兰', u'蘭'}, {u'户', u'戶'}, {u'种', u'種'}, {u'样', u'樣'}, {u'码', u'碼'},     {u'号', u'號'}, {u'称', u'稱'}, {u'与', u'與'}, {u'无', u'無'}, {u'将', u'將'},
+    {u'当', u'當'}, {u'让', u'讓'}, {u'证', u'證'}, {u'详', u'詳'}, {u'细', u'細'}, {u'规', u'規'},
+    {u'则', u'則'}, {u'说', u'說'}, {u'视', u'視'}, {u'览', u'覽'}, {u'读', u'讀'}, {u'写', u'寫'},
+    {u'执', u'執'}, {u'盘', u'盤'}, {u'张', u'張'}, {u'涨', u'漲'},
+    {u'隐', u'隱'}, {u'钟', u'鐘'}, {u'区', u'區'}, {u'换', u'換'},
+};
+
+bool IsHan(char16_t c) { return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); }
+// The full-width punctuation of Chinese text.
+bool IsChinesePunctuation(char16_t c)
+{
+    return c == u'\u3001' || c == u'\u3002' || c == u'\uFF01' || c == u'\uFF08' || c == u'\uFF09' || c == u'\uFF0C' ||
+           c == u'\uFF1A' || c == u'\uFF1B' || c == u'\uFF1F';
+}
+
+// A language table of the program folder: id and text, escapes undone.
+std::map<unsigned, CString> ReadTable(const std::string& file)
+{
+    std::map<unsigned, CString> out;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos || tab == 0) continue;
+        const unsigned id = static_cast<unsigned>(std::strtoul(line.substr(0, tab).c_str(), nullptr, 10));
+        std::string text;
+        for (size_t i = tab + 1; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                const char n = line[i + 1];
+                if (n == 'n' || n == 't' || n == '\\') {
+                    text += n == 'n' ? '\n' : n == 't' ? '\t' : '\\';
+                    ++i;
+                    continue;
+                }
+            }
+            text += line[i];
+        }
+        out.emplace(id, CString(text));
+    }
+    return out;
+}
+
+// The menu table's item texts by command id (the last column).
+std::map<unsigned, CString> ReadMenuTable(const std::string& file)
+{
+    std::map<unsigned, CString> out;
+    std::ifstream in(file);
+    std::string line;
+    unsigned popup = 1u << 31;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> cols;
+        size_t start = 0;
+        for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+            cols.push_back(line.substr(start, tab - start));
+        cols.push_back(line.substr(start));
+        if (cols.size() < 4 || cols[2] == "-") continue;
+        // Pop-ups have no command: they are told apart by their place.
+        const unsigned id = cols[2] == "P" ? popup++ : static_cast<unsigned>(std::strtoul(cols[2].c_str(), nullptr, 10));
+        out.emplace(id, CString(cols[3]));
+    }
+    return out;
+}
+
+struct Language
+{
+    UINT command;
+    int type;
+    const char* name;
+    const char* table;
+    const char* menu;
+};
+const Language kLanguages[] = {
+    {32860, 0, "simplified Chinese", "langGB.txt", "menuGB.txt"},
+    {32861, 1, "traditional Chinese", "langBig5.txt", "menuBig5.txt"},
+    {32862, 2, "English", "langEn.txt", "menuEn.txt"},
+};
+
+// English texts of the tables that the Chinese table of the same id words
+// otherwise: shown in a Chinese window, each is a text left in English.
+std::set<CString> EnglishOnlyTexts(const std::map<unsigned, CString>& en, const std::map<unsigned, CString>& zh)
+{
+    std::set<CString> out;
+    for (const auto& [id, text] : en) {
+        auto other = zh.find(id);
+        if (other == zh.end() || other->second == text) continue;
+        CString t = text;
+        t.Trim();
+        bool letters = false;
+        for (int i = 0; i < t.GetLength(); ++i) letters |= (t[i] >= u'A' && t[i] <= u'Z') || (t[i] >= u'a' && t[i] <= u'z');
+        if (letters && t.GetLength() >= 2) out.insert(t);
+    }
+    return out;
+}
+
+// What is wrong with a text shown in a language; empty when nothing.
+std::string Fault(const CString& text, int type, const std::set<CString>& englishOnly)
+{
+    const char16_t* s = text.GetString();
+    const int n = text.GetLength();
+    for (int i = 0; i < n; ++i) {
+        if (type == 2 && IsHan(s[i])) return "Han characters in English";
+        if (type == 2 && IsChinesePunctuation(s[i])) return "Chinese punctuation in English";
+        for (const auto& [simplified, traditional] : kScriptPairs) {
+            if (type == 1 && s[i] == simplified) return "simplified " + CString(simplified).ToUtf8() + " in traditional";
+            if (type == 0 && s[i] == traditional) return "traditional " + CString(traditional).ToUtf8() + " in simplified";
+        }
+    }
+    if (type != 2) {
+        CString t = text;
+        t.Trim();
+        t.TrimRight(u':');
+        if (englishOnly.count(t) || englishOnly.count(t + u":")) return "English left in Chinese";
+    }
+    return {};
+}
+
+std::string ClassName(const std::type_info& type)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name ? name : type.name();
+    std::free(name);
+    return out;
+}
+
+// Texts and where a person meets them, in the order of the walk.
+using Seen = std::map<CString, std::vector<std::string>>;
+
+void Note(Seen& seen, const CString& text, const std::string& where)
+{
+    CString t = text;
+    t.Trim();
+    if (t.IsEmpty()) return;
+    std::vector<std::string>& places = seen[text];
+    if (std::find(places.begin(), places.end(), where) == places.end()) places.push_back(where);
+}
+
+std::string Places(const std::vector<std::string>& places)
+{
+    std::string out;
+    for (const std::string& p : places) out += (out.empty() ? "" : "; ") + p;
+    return out;
+}
+
+std::string WindowName(QWidget* w)
+{
+    CWnd* wnd = WndFromWidget(w);
+    return wnd ? ClassName(typeid(*wnd)) : w->metaObject()->className();
+}
+
+void NoteMenu(Seen& seen, const std::vector<tagMenuItem>& items, const std::string& where)
+{
+    for (const tagMenuItem& item : items) {
+        // The language menu names each language in its own words.
+        if (item.nId < 32860 || item.nId > 32862) Note(seen, item.strText, where);
+        NoteMenu(seen, item.subItems, where);
+    }
+}
+
+// One step of the walk: what it draws while it runs (unless the step is a
+// change of language, whose windows may draw once more in the language they
+// leave), and then every visible window painted whole and the texts its
+// controls hold.
+void Scene(Seen& seen, const std::string& scene, const std::function<void()>& step, bool stepCounts = true)
+{
+    if (stepCounts) StartTextCensus();
+    step();
+    Settle();
+    if (!stepCounts) StartTextCensus();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible()) (void)top->grab();
+    for (const CString& t : StopTextCensus()) Note(seen, t, scene + " (drawn)");
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (!w->isVisible()) continue;
+        const std::string where = scene + " / " + WindowName(w);
+        if (CWnd* wnd = WndFromWidget(w)) Note(seen, wnd->GetWindowTextString(), where);
+        if (w->isWindow()) Note(seen, FromQString(w->windowTitle()), where + " title");
+        Note(seen, FromQString(w->toolTip()), where + " tip");
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) Note(seen, FromQString(b->text()), where);
+        if (auto* l = qobject_cast<QLabel*>(w)) Note(seen, FromQString(l->text()), where);
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            for (int i = 0; i < c->count(); ++i) Note(seen, FromQString(c->itemText(i)), where + " list");
+    }
+}
+
+void CloseTradeDialogs()
+{
+    if (CDlgPingCang* close = FindCloseDialog(); close && close->IsWindowVisible()) close->OnCancel();
+    if (CDlgSettingStopLoseWin* stops = FindStopsDialog(); stops && stops->IsWindowVisible()) stops->OnCancel();
+    if (CDlgOdd* ticket = FindOrderTicket(); ticket && ticket->IsWindowVisible()) ticket->OnCancel();
+    Settle();
+}
+
+// The program tests point the demo server list at their dealer; the rest of
+// the shipped list (the toolbar's buttons among it) stays as a person gets it.
+void KeepShippedServerList(const AppEnv& env)
+{
+    const char* runtime = std::getenv("RAVN5_RUNTIME");
+    ASSERT_TRUE(runtime) << "RAVN5_RUNTIME names the shipped program folder";
+    const std::string shipped = ReadFile(std::string(runtime) + "/config/zqsvrDemo.ini");
+    static const std::set<std::string> kPointed = {"[ZQGAMESVR]", "[ZQMARKETSVR]", "[TLS]"};
+    std::string kept;
+    bool keep = false;
+    size_t at = 0;
+    while (at < shipped.size()) {
+        size_t end = shipped.find('\n', at);
+        if (end == std::string::npos) end = shipped.size();
+        std::string line = shipped.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] == '[') keep = !kPointed.count(line);
+        if (keep) kept += line + "\n";
+    }
+    const std::string file = env.app.file("config/zqsvrDemo.ini");
+    WriteFile(file, ReadFile(file) + kept);
+}
+
+// Switches to a language and walks the main windows in it.
+Seen WalkMainWindows(CMainFrame* frame, UINT languageCommand)
+{
+    Seen seen;
+    CMainView* view = frame->GetMainView();
+    Scene(seen, "the language switch", [&] {
+        frame->SendMessage(WM_COMMAND, languageCommand, 0);
+        Settle();
+        frame->SendMessage(WM_COMMAND, 32980, 0);
+    }, false);
+    NoteMenu(seen, view->GetMainMenu(), "main menu");
+    for (UINT mode : {ID_PANE_CHART_FENSHI, ID_PANE_CHART_TICK, ID_PANE_CHART_KLINE})
+        Scene(seen, "chart mode " + std::to_string(mode), [&] {
+            if (IBusinessWnd* chart = PageView(view, VIEW_KIND_CHART)) IBusinessWnd::SetActive(chart);
+            frame->SendMessage(WM_COMMAND, mode, 0);
+        });
+    for (UINT listMode : {33230u, 33229u})
+        Scene(seen, listMode == 33229 ? "board as a grid" : "board as tiles", [&] {
+            if (IBusinessWnd* board = PageView(view, VIEW_KIND_BOARD)) IBusinessWnd::SetActive(board);
+            frame->SendMessage(WM_COMMAND, listMode, 0);
+        });
+    for (int tab = 0; tab < 5; ++tab)
+        Scene(seen, "positions tab " + std::to_string(tab), [&] { TradePanes().SetPositionsTab(tab); });
+    TradePanes().SetPositionsTab(0);
+    Settle();
+
+    CDlgIndent* panel = GetPositionsPanel();
+    const std::shared_ptr<RAVN5_CHICANG_INDENT> holding = CTradeData::GetInstance()->FindHoldingRow(
+        panel->m_gridChiCang.GetItemText(panel->m_gridChiCang.GetFixedRowCount(), 11));
+    if (holding) {
+        Scene(seen, "close dialog", [&] { CloseDialogs().OpenCloseDialog(*holding, false); });
+        CloseTradeDialogs();
+        Scene(seen, "stops dialog", [&] { CloseDialogs().OpenStopsDialog(*holding, 0); });
+        CloseTradeDialogs();
+    } else {
+        ADD_FAILURE() << "no position row to open the close and stop dialogs for";
+    }
+    Scene(seen, "order ticket", [] { OpenOrderDialogForSymbol(TradeCodeStringToInt("101"), 0, 1); });
+    CloseTradeDialogs();
+
+    CDlgDefaultSettingFirst defaults(frame);
+    Scene(seen, "display defaults", [&] {
+        defaults.Create(IDD_DEFAULT_SETTING_FIRST, frame);
+        defaults.ShowWindow(SW_SHOW);
+    });
+    defaults.DestroyWindow();
+    Settle();
+    return seen;
+}
+
+} // namespace langcensus
+
+using namespace langcensus;
+
+TEST(LanguageCensus, EachLanguageShowsOnlyItsOwnTexts)
+{
+    LoggedInProgram program;
+    KeepShippedServerList(program.env);
+    ASSERT_TRUE(program.LogIn());
+    CMainFrame* frame = program.Frame();
+    ASSERT_GT(frame->GetToolBar().Count(), 1);
+    // A screen's size, so that every bar and chart has room for its texts.
+    frame->MoveWindow(0, 0, 1600, 1000);
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+    CDlgIndent* panel = GetPositionsPanel();
+    CTradeData* store = CTradeData::GetInstance();
+
+    // A position and a pending order, so that the panel's grids have rows
+    // and the close and stop dialogs a position to show.
+    const DWORD gold = TradeCodeStringToInt("101");
+    ASSERT_TRUE(WaitUntil([&] {
+        auto product = store->FindProductByName(CodeIntToString(gold));
+        return product && product->dBuyPrice > 0 && product->dSellPrice > 0;
+    }, kDealerWaitMs));
+    ASSERT_TRUE(PlaceFlashOrderForSymbol(gold, 0, 0, 0.10));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridChiCang.GetDataRowCount() == 1; }, kDealerWaitMs));
+    OpenOrderDialogForSymbol(gold, 0, 1);
+    CDlgOdd* ticket = FindOrderTicket();
+    ASSERT_TRUE(ticket);
+    ASSERT_TRUE(WaitUntil([&] { return ticket->m_quote.dValues[1] > 0; }, kDealerWaitMs));
+    ticket->SetPendingType(0);
+    ticket->m_editPrice.SetWindowText(u"1000.00");
+    ticket->m_editLots.SetWindowText(u"0.10");
+    ticket->OnSubmit();
+    ASSERT_TRUE(WaitUntil([&] { return ticket->m_nSubmitState == 2; }, kDealerWaitMs));
+    ASSERT_EQ(ticket->m_nLastResult, 0) << ticket->GetResultText().ToUtf8();
+    ticket->CloseAfterResult();
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridGuaDan.GetDataRowCount() == 1; }, kDealerWaitMs));
+    CloseTradeDialogs();
+
+    const std::string folder = GetAppFolder().ToUtf8() + "/lang/";
+    const std::map<unsigned, CString> english = ReadTable(folder + "langEn.txt");
+    const std::map<unsigned, CString> englishMenu = ReadMenuTable(folder + "menuEn.txt");
+    ASSERT_FALSE(english.empty());
+
+    // English first: the program starts in simplified Chinese, so every
+    // window has to take a new language at least once.
+    for (const Language& lang : {kLanguages[2], kLanguages[1], kLanguages[0]}) {
+        std::set<CString> englishOnly;
+        if (lang.type != 2) {
+            englishOnly = EnglishOnlyTexts(english, ReadTable(folder + lang.table));
+            const std::set<CString> menu = EnglishOnlyTexts(englishMenu, ReadMenuTable(folder + lang.menu));
+            englishOnly.insert(menu.begin(), menu.end());
+        }
+        const Seen seen = WalkMainWindows(frame, lang.command);
+        ASSERT_EQ(CLangPublic::GetInstance()->m_nLangType, lang.type) << lang.name;
+        if (std::getenv("RAVN5_CENSUS_DUMP"))
+            for (const auto& [text, where] : seen)
+                std::printf("[%s] %s <- %s\n", lang.name, text.ToUtf8().c_str(), Places(where).c_str());
+        std::map<std::string, std::vector<std::string>> faults;
+        for (const auto& [text, where] : seen) {
+            const std::string fault = Fault(text, lang.type, englishOnly);
+            if (!fault.empty()) faults[fault].push_back("\"" + text.ToUtf8() + "\" in " + Places(where));
+        }
+        for (const auto& [fault, list] : faults) {
+            std::string all;
+            for (const std::string& item : list) all += "\n  " + item;
+            ADD_FAILURE() << lang.name << ": " << fault << ":" << all;
+        }
+    }
+    EXPECT_GT(english.size(), 100u);
+}
