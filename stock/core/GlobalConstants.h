@@ -89,15 +89,16 @@ extern const char16_t g_szCurrencyPrefixUSD[];
 // "appName" of the trading session's device report.
 extern const char g_szApplicationId[];
 
-// ---- The program's lists in the application context, empty until their
-// owners fill them.
-// Column titles of the hot-key grid (filled by the hot-key dialog).
-#define g_strHotKeyGridTitles (CoreState().strHotKeyGridTitles)
 // The names the two default indicator lists hold, in their order; the
 // intraday charts offer the same names.
 inline constexpr const char16_t* kDefaultIndicatorNames[] = {u"VOL", u"MACD", u"KD",  u"KDJ",   u"OBV",
                                                             u"RSI", u"W&R",  u"LW&R", u"PSY", u"ASI",
                                                             u"ROC", u"B3612", u"BIAS"};
+
+// ---- The program's lists in the application context, empty until their
+// owners fill them.
+// Column titles of the hot-key grid (filled by the hot-key dialog).
+#define g_strHotKeyGridTitles (CoreState().strHotKeyGridTitles)
 // The two default indicator lists (filled at start-up).
 #define g_lstIndicatorMenu1 (CoreState().lstIndicatorMenu1)
 #define g_lstIndicatorMenu2 (CoreState().lstIndicatorMenu2)
