@@ -38,7 +38,9 @@ tagTickColours CTickWnd::Colours() const
 {
     tagTickColours c{};
     static_cast<tagChartColours&>(c) = ChartColours();
-    c.stripLine = CConfig::GetInstance()->m_curColors[1];
+    // The strip's border lines take the chart colour the K-line chart frames its time strip with, so
+    // both charts of the page draw the strip alike in every scheme.
+    c.stripLine = CConfig::GetInstance()->m_curColors[4];
     return c;
 }
 

@@ -522,6 +522,20 @@ TEST_F(TickChart, TheTimeStripFromGlyphsMatchesTextsLaidOutAfresh)
     EXPECT_GT(inked, 100) << "the strip holds labels";
 }
 
+TEST_F(TickChart, TheTimeStripIsFramedInTheKLineChartsStripColour)
+{
+    SaveTicks(kCode, 1, 2000, Saw);
+    Start(866, 500);
+    chart.SetSymbol(kCode, FALSE);
+    ASSERT_TRUE(chart.HasTicks());
+    const QImage img = Render();
+    const COLORREF frame = CConfig::GetInstance()->m_curColors[4];
+    ASSERT_NE(frame, chart.Colours().background);
+    const int top = chart.m_nTimeStripTop, x = chart.GetLeftAxisWidth() + 3;
+    EXPECT_EQ(Pixel(img, x, top), frame) << "upper border";
+    EXPECT_EQ(Pixel(img, x, top + CTickWnd::kTimeStrip), frame) << "lower border";
+}
+
 TEST_F(TickChart, ThePictureEndsAtTheLastPriceAndTheCrossHairShowsTheTick)
 {
     SaveTicks(kCode, 1, 2000, Saw);
