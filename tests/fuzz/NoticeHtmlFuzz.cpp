@@ -5,6 +5,7 @@
 // answer yields items or leaves the list as it was.
 #include "web/NoticeText.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <string>
 
@@ -35,7 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string tag = out.substr(i + 1, end - i - 1);
         if (tag.rfind("a href=\"", 0) == 0) {
             const std::string href = tag.substr(8, tag.size() - 9);
-            if (tag.back() != '"' || (href.rfind("http://", 0) != 0 && href.rfind("https://", 0) != 0) ||
+            // A scheme is read without regard to case ("HTTP://" is http).
+            std::string scheme = href.substr(0, 8);
+            for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (tag.back() != '"' || (scheme.rfind("http://", 0) != 0 && scheme.rfind("https://", 0) != 0) ||
                 href.find_first_of("\"<> ") != std::string::npos)
                 std::abort();
             continue;

@@ -232,6 +232,8 @@ TEST_F(NoticeTextTest, HostileTitlesAndBodiesReachThePagesAsText)
         {"<b>bold</b><font color=red>f</font>", "<b>bold</b>f"},
         {"tail <p", "tail "},
         {"<scr<script>ipt>alert(1)</script>", "ipt&gt;alert(1)"},
+        // A scheme in any case is the same scheme (a fuzz input held "htTp://").
+        {"<a href=\"HTTP://example.org/\">c</a>", "<a href=\"HTTP://example.org/\">c</a>"},
     };
     for (const Case& c : cases) EXPECT_EQ(SanitiseNoticeHtml(c.in), c.out) << c.in;
 }
