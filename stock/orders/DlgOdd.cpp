@@ -150,8 +150,16 @@ tagOddHooks& OddHooks()
 {
     static tagOddHooks hooks = [] {
         tagOddHooks h;
-        h.showPositions = [] { TradePanes().ShowPositionsPane(1); };
-        h.showPendingOrders = [] { TradePanes().ShowPositionsPane(1); };
+        // "View positions" and "view pending orders" show the pane on the
+        // tab they name.
+        h.showPositions = [] {
+            TradePanes().ShowPositionsPane(1);
+            if (CGoldTraderDlg* controller = GetGoldTraderDlg()) controller->ShowIndentPositionsTab();
+        };
+        h.showPendingOrders = [] {
+            TradePanes().ShowPositionsPane(1);
+            if (CGoldTraderDlg* controller = GetGoldTraderDlg()) controller->ShowIndentPendingOrdersTab();
+        };
         h.openDeposit = [] { WriteLog(2, u"OrderTicket: deposit page"); };
         h.openLogin = [] { WriteLog(2, u"OrderTicket: login window"); };
         return h;

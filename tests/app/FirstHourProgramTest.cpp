@@ -1,12 +1,15 @@
 // What a new user meets in the first hour, in the program as composed and
 // logged in to the dealer: the board's grid or tile mode and its block tab
-// come back after the program is ended and started again, and the account
-// block beside the positions shows its rows' own background in each skin,
-// with no empty square beside the balance.
+// come back after the program is ended and started again; the account block
+// beside the positions shows its rows' own background in each skin, with no
+// empty square beside the balance; after a click on the chart the arrow keys
+// are the chart's; the ticket's "view pending orders" shows that tab.
 #include "CensusSupport.h"
 
 #include "core/ColorManager.h"
 #include "core/UserUsageHabit.h"
+#include "orders/DlgOdd.h"
+#include "orders/TradeEntry.h"
 #include "quoteboard/DeepReportWnd.h"
 #include "quoteboard/ReportView.h"
 #include "tradepanels/DlgIndent.h"
@@ -164,4 +167,35 @@ TEST(FirstHour, ArrowKeysAfterAClickOnTheChartLeaveTheBoardsProduct)
         Settle();
     }
     EXPECT_EQ(board->GetSelectedProduct(), selected) << "the arrow keys moved the board's selection";
+}
+
+// The ticket's result after a pending order offers "view pending orders":
+// a click on it shows the positions panel on its pending-orders tab.
+TEST(FirstHour, ViewPendingOrdersAfterAPendingOrderShowsThePendingTab)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kWaitMs));
+    CDlgIndent* panel = GetPositionsPanel();
+    TradePanes().SetPositionsTab(0);
+    Settle();
+    ASSERT_EQ(panel->m_nCurTab, 0);
+    const DWORD gold = TradeCodeStringToInt("101");
+    OpenOrderDialogForSymbol(gold, 0, 1);
+    CDlgOdd* ticket = FindOrderTicket();
+    ASSERT_TRUE(ticket);
+    ASSERT_TRUE(WaitUntil([&] { return ticket->m_quote.dValues[1] > 0; }, kWaitMs));
+    ticket->SetPendingType(0);
+    ticket->m_editPrice.SetWindowText(u"1000.00");
+    ticket->m_editLots.SetWindowText(u"0.10");
+    ticket->OnSubmit();
+    ASSERT_TRUE(WaitUntil([&] { return ticket->m_nSubmitState == 2; }, kWaitMs));
+    ASSERT_EQ(ticket->m_nLastResult, 0) << ticket->GetResultText().ToUtf8();
+    ASSERT_TRUE(ticket->m_btnSecond.IsWindowVisible());
+    EXPECT_EQ(ticket->m_btnSecond.GetWindowTextString(), LoadLangText(61545));
+    QWidget* button = ticket->m_btnSecond.GetWidget();
+    LeftClick(button, QPoint(button->width() / 2, button->height() / 2));
+    Settle();
+    EXPECT_FALSE(ticket->IsWindowVisible());
+    EXPECT_EQ(panel->m_nCurTab, 1) << "the panel is not on its pending-orders tab";
 }
