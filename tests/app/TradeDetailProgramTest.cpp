@@ -7,7 +7,6 @@
 #include "intraday/FenbiView.h"
 #include "intraday/TradeWnd.h"
 #include "kline/KLineView.h"
-#include "marketdata/Data.h"
 #include "marketdata/State.h"
 #include "shell/LayoutManager.h"
 #include "shell/MainView.h"
@@ -81,13 +80,11 @@ TEST(TradeDetailProgram, TheChartsTradePanelShowsThePriceLadder)
     EXPECT_TRUE(WaitUntil([&] { return !prices.m_firstSide[0].m_strText.IsEmpty(); }, 10000));
     // Each tick answer refreshes the stores; the strip's list, live already,
     // asks the dealer for nothing more (it once asked again at each refresh,
-    // and each answer brought the next refresh).
+    // and each answer brought the next refresh). The refreshes are handed to
+    // the page directly, so no other news (a dictionary) comes in between.
     ASSERT_TRUE(WaitUntil([&] { return strip->m_listWnd.m_nCount > 0; }, 10000));
     const int request = strip->m_listWnd.m_nRequestId;
-    for (int i = 0; i < 3; ++i) {
-        CData::GetInstance()->m_marketData.NotifyObservers(DC_REFRESH_ALL, LPARAM(-1));
-        LoggedInProgram::Settle(2);
-    }
+    for (int i = 0; i < 3; ++i) chart->OnDataChanged(DC_REFRESH_ALL, LPARAM(-1));
     EXPECT_EQ(strip->m_listWnd.m_nRequestId, request);
     // The buttons are hit where they stand on the chart page.
     const CPoint c = chart->m_host.GetWndRect(&prices.m_firstSide[0]).CenterPoint();
