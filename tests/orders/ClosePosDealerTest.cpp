@@ -410,9 +410,12 @@ TEST_F(ClosePosDealerTest, StopsAreSetChangedAndTheDealerClosesWhenThePriceCross
     // walk (some 0.75 a minute for gold) crosses one of them within seconds. When the machine is slow
     // the walk may cross one before the request arrives, and the dealer
     // refuses a level already crossed: then again around the new price.
+    // The dialog checks the levels against its own quote first: when the
+    // walk crossed one there, it says so at once and sends nothing, and the
+    // next attempt tries again around the new price.
     int code = -1;
     for (int attempt = 0; attempt < 5 && code != 0; ++attempt) {
-        if (attempt > 0) {
+        if (d->m_nState == 2) {
             d->OnSubmit(); // "back" from the failure page to the form
             ASSERT_EQ(d->m_nState, 0);
         }
@@ -421,9 +424,11 @@ TEST_F(ClosePosDealerTest, StopsAreSetChangedAndTheDealerClosesWhenThePriceCross
         const double bid = probe->openprice;
         d->m_editStopLoss.SetWindowText(CString(FormatW(u"%.2f", bid - 0.3)));
         d->m_editTakeProfit.SetWindowText(CString(FormatW(u"%.2f", bid + 0.3)));
+        OrdersShownBoxes().clear();
         d->OnSubmit();
-        ASSERT_TRUE(WaitState(d->m_nState, 2));
-        code = d->m_nResultCode;
+        ASSERT_TRUE(WaitUntil([&] { return d->m_nState == 2 || (d->m_nState == 0 && !OrdersShownBoxes().empty()); },
+                              kEventWaitMs));
+        if (d->m_nState == 2) code = d->m_nResultCode;
     }
     ASSERT_EQ(code, 0) << "the walk left the band before every request";
     const DWORD posid = std::strtoul(row->strID.ToUtf8().c_str(), nullptr, 10);
