@@ -176,26 +176,9 @@ inline void ReportFailures(const std::map<std::string, std::vector<std::string>>
     }
 }
 
-// A right click as the mouse gives it, at a point of a window: the press and
-// the release reach the innermost window under the point.
-inline void RightClick(QWidget* top, QPoint at)
-{
-    QWidget* target = top->childAt(at);
-    if (!target) target = top;
-    const QPoint local = target->mapFrom(top, at);
-    const QPoint global = target->mapToGlobal(local);
-    // The mouse comes to the point before it presses there.
-    QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &release);
-}
-
-// A left click as the mouse gives it: the mouse comes to the point, presses
-// and lets go there.
-inline void LeftClick(QWidget* top, QPoint at)
+// A click as the mouse gives it, at a point of a window: the mouse comes to
+// the point, and the press and the release reach the innermost window there.
+inline void Click(QWidget* top, QPoint at, Qt::MouseButton button)
 {
     QWidget* target = top->childAt(at);
     if (!target) target = top;
@@ -203,11 +186,13 @@ inline void LeftClick(QWidget* top, QPoint at)
     const QPoint global = target->mapToGlobal(local);
     QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(target, &move);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(target, &release);
 }
+inline void RightClick(QWidget* top, QPoint at) { Click(top, at, Qt::RightButton); }
+inline void LeftClick(QWidget* top, QPoint at) { Click(top, at, Qt::LeftButton); }
 
 // One command of a context menu: the positions of the items to choose, menu
 // by menu (a pop-up item first, then its item), and the command's id.

@@ -6,7 +6,7 @@
 // commands of the board's and the chart's context menus are chosen as a
 // person chooses them, by a right click and the keys; one whose only trace
 // is a line in the log fails. The table of what each command did is printed.
-#include "CensusSupport.h"
+#include "CensusTrades.h"
 
 #include "orders/DlgOdd.h"
 #include "orders/DlgPingCang.h"
@@ -225,8 +225,6 @@ TEST(CommandCensus, EveryTimeSharingMenuCommandDoesWhatAPersonCanSee)
 
 namespace {
 
-constexpr int kDealerWaitMs = 15000;
-
 // A tab of the positions panel and its grid.
 struct PanelTab
 {
@@ -235,15 +233,6 @@ struct PanelTab
     CGridCtrl2 CDlgIndent::*grid;
 };
 
-// The trade dialogs a panel command may leave open go, as the person's
-// Cancel closes them.
-void CloseTradeDialogs()
-{
-    if (CDlgPingCang* close = FindCloseDialog(); close && close->IsWindowVisible()) close->OnCancel();
-    if (CDlgSettingStopLoseWin* stops = FindStopsDialog(); stops && stops->IsWindowVisible()) stops->OnCancel();
-    if (CDlgOdd* ticket = FindOrderTicket(); ticket && ticket->IsWindowVisible()) ticket->OnCancel();
-    Settle();
-}
 
 } // namespace
 
@@ -257,31 +246,11 @@ TEST(CommandCensus, EveryPositionsPanelMenuCommandDoesWhatAPersonCanSee)
     CMainFrame* frame = program.Frame();
     ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
     CDlgIndent* panel = GetPositionsPanel();
-    CTradeData* store = CTradeData::GetInstance();
-
     // A position and a pending order to right-click on, placed as the
     // one-click panel and the ticket place them.
-    const DWORD gold = TradeCodeStringToInt("101");
-    ASSERT_TRUE(WaitUntil([&] {
-        auto product = store->FindProductByName(CodeIntToString(gold));
-        return product && product->dBuyPrice > 0 && product->dSellPrice > 0;
-    }, kDealerWaitMs));
-    ASSERT_TRUE(PlaceFlashOrderForSymbol(gold, 0, 0, 0.10));
-    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridChiCang.GetDataRowCount() == 1; }, kDealerWaitMs));
-    OpenOrderDialogForSymbol(gold, 0, 1);
-    CDlgOdd* ticket = FindOrderTicket();
-    ASSERT_TRUE(ticket);
-    ASSERT_TRUE(WaitUntil([&] { return ticket->m_quote.dValues[1] > 0; }, kDealerWaitMs));
-    ticket->SetPendingType(0);
-    ticket->m_editPrice.SetWindowText(u"1000.00");
-    ticket->m_editLots.SetWindowText(u"0.10");
-    ticket->OnSubmit();
-    ASSERT_TRUE(WaitUntil([&] { return ticket->m_nSubmitState == 2; }, kDealerWaitMs));
-    ASSERT_EQ(ticket->m_nLastResult, 0) << ticket->GetResultText().ToUtf8();
-    ticket->CloseAfterResult();
-    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridGuaDan.GetDataRowCount() == 1; }, kDealerWaitMs));
+    PlacePositionAndPendingOrder(panel);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(WaitUntil([&] { return panel->m_gridTodayDeal.GetDataRowCount() >= 1; }, kDealerWaitMs));
-    CloseTradeDialogs();
 
     MenuDriver driver;
     program.SetBlockHandler([&driver] { return driver.Drive(); });

@@ -11,7 +11,7 @@
 // - an English text of the language tables shown in a Chinese window where
 //   the table has a Chinese text for it.
 // RAVN5_CENSUS_DUMP=1 prints every text read and where.
-#include "CensusSupport.h"
+#include "CensusTrades.h"
 
 #include "orders/DlgOdd.h"
 #include "orders/DlgPingCang.h"
@@ -41,8 +41,6 @@ using namespace testsupport;
 using namespace census;
 
 namespace langcensus {
-
-constexpr int kDealerWaitMs = 15000;
 
 // Characters whose simplified and traditional forms differ, and neither of
 // which the other script writes: a simplified form in traditional Chinese,
@@ -255,14 +253,6 @@ void Scene(Seen& seen, const std::string& scene, const std::function<void()>& st
     }
 }
 
-void CloseTradeDialogs()
-{
-    if (CDlgPingCang* close = FindCloseDialog(); close && close->IsWindowVisible()) close->OnCancel();
-    if (CDlgSettingStopLoseWin* stops = FindStopsDialog(); stops && stops->IsWindowVisible()) stops->OnCancel();
-    if (CDlgOdd* ticket = FindOrderTicket(); ticket && ticket->IsWindowVisible()) ticket->OnCancel();
-    Settle();
-}
-
 // The program tests point the demo server list at their dealer; the rest of
 // the shipped list (the toolbar's buttons among it) stays as a person gets it.
 void KeepShippedServerList(const AppEnv& env)
@@ -352,30 +342,10 @@ TEST(LanguageCensus, EachLanguageShowsOnlyItsOwnTexts)
     frame->MoveWindow(0, 0, 1600, 1000);
     ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
     CDlgIndent* panel = GetPositionsPanel();
-    CTradeData* store = CTradeData::GetInstance();
-
     // A position and a pending order, so that the panel's grids have rows
     // and the close and stop dialogs a position to show.
-    const DWORD gold = TradeCodeStringToInt("101");
-    ASSERT_TRUE(WaitUntil([&] {
-        auto product = store->FindProductByName(CodeIntToString(gold));
-        return product && product->dBuyPrice > 0 && product->dSellPrice > 0;
-    }, kDealerWaitMs));
-    ASSERT_TRUE(PlaceFlashOrderForSymbol(gold, 0, 0, 0.10));
-    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridChiCang.GetDataRowCount() == 1; }, kDealerWaitMs));
-    OpenOrderDialogForSymbol(gold, 0, 1);
-    CDlgOdd* ticket = FindOrderTicket();
-    ASSERT_TRUE(ticket);
-    ASSERT_TRUE(WaitUntil([&] { return ticket->m_quote.dValues[1] > 0; }, kDealerWaitMs));
-    ticket->SetPendingType(0);
-    ticket->m_editPrice.SetWindowText(u"1000.00");
-    ticket->m_editLots.SetWindowText(u"0.10");
-    ticket->OnSubmit();
-    ASSERT_TRUE(WaitUntil([&] { return ticket->m_nSubmitState == 2; }, kDealerWaitMs));
-    ASSERT_EQ(ticket->m_nLastResult, 0) << ticket->GetResultText().ToUtf8();
-    ticket->CloseAfterResult();
-    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridGuaDan.GetDataRowCount() == 1; }, kDealerWaitMs));
-    CloseTradeDialogs();
+    PlacePositionAndPendingOrder(panel);
+    if (HasFatalFailure()) return;
 
     const std::string folder = GetAppFolder().ToUtf8() + "/lang/";
     const std::map<unsigned, CString> english = ReadTable(folder + "langEn.txt");
