@@ -35,7 +35,7 @@ constexpr int kBoardFavouritesLimit = CZiXuan::kMaxCodes;
 enum EBoardCommand : UINT
 {
     ID_BOARD_CHART = 50001,
-    ID_BOARD_NOTHING = 50002,
+    ID_BOARD_CHART_FENSHI = 50002,
     ID_BOARD_CHART_TICK = 50003,
     ID_BOARD_TO_MAINVIEW = 50004,
     ID_BOARD_ACTIVE_VIEW = 50005,

@@ -83,7 +83,8 @@ void CReportView::OnAddFavourite()
     if (code == 0) return;
     if (fav.AddCode(block, int32_t(code)) == CZiXuan::ZX_FULL) {
         CString text;
-        text.Format(u"%s%d,%s", LoadLangText(33640).GetString(), kBoardFavouritesLimit, LoadLangText(33642).GetString());
+        text.Format(u"%s%d,%s", LoadLangText(33640).GetString(), kBoardFavouritesLimit,
+                    LoadLangText(33642).GetString());
         ShowMessageBoxOwned(text, 0, nullptr);
         return;
     }
@@ -309,6 +310,8 @@ void CReportView::OnBoardCommand(UINT id)
     CMainView* mv = CMainView::GetMainView();
     switch (id) {
     case ID_BOARD_CHART: OpenProductView(0, false); break;
+    // The pane's time-sharing request reaches the board as this command.
+    case ID_BOARD_CHART_FENSHI: OpenProductView(1, false); break;
     case ID_BOARD_CHART_TICK: OpenProductView(2, false); break;
     case ID_BOARD_TO_MAINVIEW:
         if (mv) mv->PostMessage(WM_COMMAND, ID_VIEW_TO_MAINVIEW, 0);

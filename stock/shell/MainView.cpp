@@ -166,7 +166,8 @@ LRESULT CMainView::OnChange(WPARAM wParam, LPARAM)
         LocaliseLatestPageName();
         if (LoadMainMenu()) {
             ApplyHotKeyTexts(m_mainMenu);
-            for (UINT id = 32860; id <= 32862; ++id) CheckMenuCommand(m_mainMenu, id, id == 32860u + static_cast<UINT>(std::clamp(g_nLanguage, 0, 2)));
+            for (UINT id = 32860; id <= 32862; ++id)
+                CheckMenuCommand(m_mainMenu, id, id == 32860u + static_cast<UINT>(std::clamp(g_nLanguage, 0, 2)));
         }
         if (active) OnActiveViewChanged(active);
         RefreshCommandBars();
@@ -596,7 +597,12 @@ void CMainView::SplitPane(IBusinessWnd* pView, int nOrientation)
 
 IBusinessWnd* CMainView::SwitchViewKind(IBusinessWnd* pPane, int nKind, LayoutRecord pRecord)
 {
-    if (!pPane || pPane->GetViewType() == VIEW_KIND_BOARD) return nullptr;
+    if (!pPane) return nullptr;
+    // A quote board keeps its pane: a chart asked for in its place (its own
+    // chart commands, the chart buttons while it is the active view) shows
+    // in the page's chart, else those commands would do nothing at all.
+    if (pPane->GetViewType() == VIEW_KIND_BOARD)
+        return nKind == VIEW_KIND_CHART ? ShowInPageChart(pPane, pRecord.get()) : nullptr;
     LayoutRecord own = pPane->SaveLayout();
     if (own && own->nKind == nKind) {
         pPane->RestoreLayout(pRecord.get());
@@ -610,6 +616,26 @@ IBusinessWnd* CMainView::SwitchViewKind(IBusinessWnd* pPane, int nKind, LayoutRe
         history.push_back(std::move(own));
     }
     return ReplaceView(pPane, nKind, std::move(pRecord));
+}
+
+IBusinessWnd* CMainView::ShowInPageChart(IBusinessWnd* pFrom, const tagBusinessWndLayout* pRecord)
+{
+    IChartPageView* chart = m_layout.m_pPrimaryChart;
+    // A page restored from the store registers no chart: its tree holds them.
+    if (!IsViewInPage(chart) || !chart->GetSafeHwnd())
+        chart = dynamic_cast<IChartPageView*>(FirstViewOfKind(VIEW_KIND_CHART));
+    if (!chart || !chart->GetSafeHwnd()) return nullptr;
+    const auto* rec = reinterpret_cast<const tagChartPageLayout*>(pRecord);
+    if (pRecord && pRecord->nKind == VIEW_KIND_CHART && pRecord->nTotalSize >= kChartFixedSize) {
+        if (rec->nCodeId)
+            chart->ChangeSymbol(static_cast<DWORD>(rec->nCodeId), rec->cls, rec->nChartMode);
+        else
+            chart->SetChartMode(rec->nChartMode);
+    }
+    // A maximised board hands the screen to the chart it opened.
+    if (pFrom == m_layout.m_pMaximised) m_layout.Maximise(chart);
+    IBusinessWnd::SetActive(chart);
+    return chart;
 }
 
 IBusinessWnd* CMainView::ReplaceView(IBusinessWnd* pPane, int nKind, LayoutRecord pRecord)

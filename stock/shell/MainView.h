@@ -82,6 +82,9 @@ public:
     LRESULT OnSwitchViewKind(WPARAM wParam, LPARAM lParam);
     IBusinessWnd* SwitchViewKind(IBusinessWnd* pPane, int nKind, LayoutRecord pRecord);
     IBusinessWnd* ReplaceView(IBusinessWnd* pPane, int nKind, LayoutRecord pRecord);
+    // The page's chart (the primary one while it is on the page) shows the
+    // record's product and mode and becomes the active view; null without one.
+    IBusinessWnd* ShowInPageChart(IBusinessWnd* pFrom, const tagBusinessWndLayout* pRecord);
     void ClosePane(IBusinessWnd* pView);
     void SplitPane(IBusinessWnd* pView, int nOrientation);
     void GoBack(IBusinessWnd* pPane);

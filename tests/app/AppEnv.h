@@ -6,7 +6,11 @@
 #include "support/DealerProcess.h"
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 
@@ -29,9 +33,42 @@ public:
         }
     }
     // The demo environment's server list: the dealer's trade and message ports.
-    void PointAt(const testsupport::DealerProcess& dealer) const
+    void PointAt(const testsupport::DealerProcess& dealer) const { testsupport::PointAppFolderAtDealer(app, dealer); }
+
+    // The program tests point the demo server list at their dealer; this
+    // keeps the rest of the shipped list (the toolbar's buttons among it) as
+    // a person gets it.
+    void KeepShippedServerList() const
     {
-        testsupport::PointAppFolderAtDealer(app, dealer);
+        const char* runtime = std::getenv("RAVN5_RUNTIME");
+        ASSERT_TRUE(runtime) << "RAVN5_RUNTIME names the shipped program folder";
+        const std::string shipped = testsupport::ReadFile(std::string(runtime) + "/config/zqsvrDemo.ini");
+        static const std::set<std::string> kPointed = {"[ZQGAMESVR]", "[ZQMARKETSVR]", "[TLS]"};
+        std::string kept;
+        bool keep = false;
+        size_t at = 0;
+        while (at < shipped.size()) {
+            size_t end = shipped.find('\n', at);
+            if (end == std::string::npos) end = shipped.size();
+            std::string line = shipped.substr(at, end - at);
+            at = end + 1;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty() && line[0] == '[') keep = !kPointed.count(line);
+            if (keep) kept += line + "\n";
+        }
+        const std::string file = app.file("config/zqsvrDemo.ini");
+        testsupport::WriteFile(file, testsupport::ReadFile(file) + kept);
+    }
+
+    // The page store the build installs beside the program (its default
+    // page among it), which the shipped program folder does not hold.
+    void InstallBuiltDefaultStore() const
+    {
+        const char* bin = std::getenv("RAVN5_BIN");
+        ASSERT_TRUE(bin) << "RAVN5_BIN names the built program";
+        const std::string built = std::filesystem::path(bin).parent_path() / "config/ClientStoreDefault.db";
+        ASSERT_TRUE(std::filesystem::exists(built)) << built;
+        testsupport::WriteFile(app.file("config/ClientStoreDefault.db"), testsupport::ReadFile(built));
     }
 
     testsupport::TempAppFolder app;

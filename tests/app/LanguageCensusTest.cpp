@@ -23,6 +23,7 @@
 #include "tradepanels/DlgIndent.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeWindows.h"
+#include "web/NoticePopup.h"
 #include "win/AppFolder.h"
 #include "win/QtString.h"
 #include "win/TextCensus.h"
@@ -233,6 +234,10 @@ void NoteMenu(Seen& seen, const std::vector<tagMenuItem>& items, const std::stri
 // controls hold.
 void Scene(Seen& seen, const std::string& scene, const std::function<void()>& step, bool stepCounts = true)
 {
+    // A pushed notice is the dealer's text in the language it was pushed in:
+    // its pop-up is no window of this language's.
+    CloseAllNoticePopups();
+    Settle();
     if (stepCounts) StartTextCensus();
     step();
     Settle();
@@ -251,30 +256,6 @@ void Scene(Seen& seen, const std::string& scene, const std::function<void()>& st
         if (auto* c = qobject_cast<QComboBox*>(w))
             for (int i = 0; i < c->count(); ++i) Note(seen, FromQString(c->itemText(i)), where + " list");
     }
-}
-
-// The program tests point the demo server list at their dealer; the rest of
-// the shipped list (the toolbar's buttons among it) stays as a person gets it.
-void KeepShippedServerList(const AppEnv& env)
-{
-    const char* runtime = std::getenv("RAVN5_RUNTIME");
-    ASSERT_TRUE(runtime) << "RAVN5_RUNTIME names the shipped program folder";
-    const std::string shipped = ReadFile(std::string(runtime) + "/config/zqsvrDemo.ini");
-    static const std::set<std::string> kPointed = {"[ZQGAMESVR]", "[ZQMARKETSVR]", "[TLS]"};
-    std::string kept;
-    bool keep = false;
-    size_t at = 0;
-    while (at < shipped.size()) {
-        size_t end = shipped.find('\n', at);
-        if (end == std::string::npos) end = shipped.size();
-        std::string line = shipped.substr(at, end - at);
-        at = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line[0] == '[') keep = !kPointed.count(line);
-        if (keep) kept += line + "\n";
-    }
-    const std::string file = env.app.file("config/zqsvrDemo.ini");
-    WriteFile(file, ReadFile(file) + kept);
 }
 
 // Switches to a language and walks the main windows in it.
@@ -334,7 +315,7 @@ using namespace langcensus;
 TEST(LanguageCensus, EachLanguageShowsOnlyItsOwnTexts)
 {
     LoggedInProgram program;
-    KeepShippedServerList(program.env);
+    program.env.KeepShippedServerList();
     ASSERT_TRUE(program.LogIn());
     CMainFrame* frame = program.Frame();
     ASSERT_GT(frame->GetToolBar().Count(), 1);

@@ -1,29 +1,35 @@
 // The program as composed, logged in to the dealer: the chart menu's
 // time-sharing entry, the skins a person switches from the menu (colour
 // scheme and toolkit skin, seen in the rendered board and chart), the board's
-// collapse button and the chart title bar's mode controls.
+// collapse button, the chart title bar's mode controls and the toolbar's
+// chart buttons right after a first login.
 #include "LoggedInProgram.h"
 
 #include "core/BoardScheme.h"
 #include "core/Config.h"
 #include "core/Log.h"
 #include "kline/KLineView.h"
+#include "login/LoginDisclaimer.h"
 #include "login/LoginServers.h"
 #include "login/ServerListRequest.h"
 #include "login/VersionCheck.h"
 #include "shell/SpeedTester.h"
 #include "kline/TitleWnd.h"
 #include "quoteboard/ReportView.h"
+#include "shell/DlgDefaultSetting.h"
 #include "shell/LayoutManager.h"
+#include "shell/ToolBar.h"
 #include "shell/MainView.h"
 #include "support/TestSupport.h"
 #include "toolkit/CommandBars.h"
 #include "toolkit/MenuItems.h"
 #include "toolkit/SkinManager.h"
+#include "win/WidgetOwner.h"
 #include "win/Profile.h"
 
 #include <QImage>
 #include <QPixmap>
+#include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
@@ -94,6 +100,66 @@ TEST(ProgramViews, TheChartMenusTimeSharingEntryShowsTheTimeSharingChart)
     // And back to the K-line chart by the K-line entry.
     program.Frame()->PostMessage(WM_COMMAND, 33233, 0);
     EXPECT_TRUE(WaitUntil([&] { return !timeSharing(); }, 10000));
+}
+
+// A new user logs in, confirms the display defaults and agrees to the
+// disclaimer, and then, before clicking into any view, clicks the toolbar's
+// chart buttons: each switches the page's chart.
+TEST(ProgramViews, RightAfterAFirstLoginTheToolbarsChartButtonsSwitchTheChart)
+{
+    LoggedInProgram program;
+    program.env.KeepShippedServerList();
+    program.env.InstallBuiltDefaultStore();
+    std::filesystem::remove(program.env.app.file("UserData/demo01/setting.ini"));
+    int confirmed = 0, agreed = 0;
+    program.SetBlockHandler([&] {
+        if (auto* defaults = dynamic_cast<CDlgDefaultSetting*>(WndFromWidget(QApplication::activeModalWidget()))) {
+            ++confirmed;
+            defaults->PostMessage(WM_DS_APPLY, 0, 0);
+            return true;
+        }
+        if (CDlgLoginSM* disclaimer = GetLoginDisclaimer(); disclaimer && disclaimer->IsWindowVisible()) {
+            ++agreed;
+            disclaimer->OnAgree();
+            return true;
+        }
+        return false;
+    });
+    ASSERT_TRUE(program.LogIn());
+    program.SetBlockHandler(nullptr);
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_EQ(agreed, 1);
+    LoggedInProgram::Settle(3);
+    CMainFrame* frame = program.Frame();
+    CMainView* view = frame->GetMainView();
+    CZQToolBar& bar = frame->GetToolBar();
+    auto click = [&](UINT command) {
+        const int at = bar.CommandToIndex(command);
+        if (at < 0) return false;
+        const CRect r = bar.m_rects[static_cast<size_t>(at)];
+        if (r.IsRectEmpty()) return false;
+        QTest::mouseClick(bar.GetWidget(), Qt::LeftButton, {}, QPoint(r.CenterPoint().x, r.CenterPoint().y));
+        return true;
+    };
+    std::vector<IBusinessWnd*> charts;
+    view->CollectViewsByType(view->GetRoot(), VIEW_KIND_CHART, charts);
+    ASSERT_FALSE(charts.empty());
+    auto* chart = dynamic_cast<IChartPageView*>(charts.front());
+    ASSERT_TRUE(chart);
+    auto shown = [&](int mode) { return chart->GetChartMode() == mode && chart->IsWindowVisible(); };
+    // The page comes up with its board active, showing tiles.
+    CReportView* board = Board(view);
+    ASSERT_TRUE(board);
+    EXPECT_EQ(IBusinessWnd::GetActive(), board);
+    EXPECT_FALSE(board->GetGridManager().GetGrid()->IsWindowVisible());
+    ASSERT_TRUE(click(33229)) << "no quote button on the toolbar";
+    EXPECT_TRUE(WaitUntil([&] { return board->GetGridManager().GetGrid()->IsWindowVisible(); }, 10000));
+    ASSERT_TRUE(click(33232)) << "no time-sharing button on the toolbar";
+    EXPECT_TRUE(WaitUntil([&] { return shown(1); }, 10000));
+    ASSERT_TRUE(click(33233)) << "no K-line button on the toolbar";
+    EXPECT_TRUE(WaitUntil([&] { return shown(0); }, 10000));
+    // The board kept its pane.
+    EXPECT_EQ(Board(view), board);
 }
 
 TEST(ProgramViews, TheColourSchemeAndTheToolkitSkinRepaintWhatAPersonSees)

@@ -161,9 +161,12 @@ TEST(ViewSwitching, SwitchToBoardAndBackByEscape)
     IBusinessWnd* chart = AsView(root->m_pSecond);
     const Bytes chartBefore = SerializePage(chart);
 
-    // Switching a board is refused.
+    // A board keeps its pane: a chart asked for in its place is the page's
+    // chart, made active; any other kind is refused.
     IBusinessWnd* board = AsView(root->m_pFirst);
-    EXPECT_EQ(f.view.SwitchViewKind(board, VIEW_KIND_CHART, nullptr), nullptr);
+    EXPECT_EQ(f.view.SwitchViewKind(board, VIEW_KIND_CHART, nullptr), chart);
+    EXPECT_EQ(IBusinessWnd::GetActive(), chart);
+    EXPECT_EQ(f.view.SwitchViewKind(board, VIEW_KIND_PANE, nullptr), nullptr);
     EXPECT_EQ(root->m_pFirst, board);
 
     // The chart pane becomes a board and remembers the chart.
