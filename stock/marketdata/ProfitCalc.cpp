@@ -166,9 +166,11 @@ bool IsProductOnHoliday(const CString& name)
 
 int GetSymbolTradeState(DWORD codeId)
 {
+    // The charts draw every price with this: the product's price digits,
+    // never its trade state (a state of 1 drew 0.67225 as "0.7").
     tagSymbolTradeInfo info;
     if (!GetTradeStoreLink()->GetSymbolTradeInfo(codeId, info)) return 3;
-    return info.nCode;
+    return info.nDigits;
 }
 
 CString GetTextAfterLastSlash(const CString& text)

@@ -25,6 +25,7 @@ bool IsInTradingTime(DWORD productId);
 // The holiday's product list is a list of names: a name matches only a
 // whole entry of it.
 bool IsProductOnHoliday(const CString& name);
+// The product's price digits as the trade store knows them, 3 when unknown.
 int GetSymbolTradeState(DWORD codeId);
 CString GetTextAfterLastSlash(const CString& text);
 std::string GetTextAfterLastSlashA(const std::string& text);

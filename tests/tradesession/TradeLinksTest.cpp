@@ -9,6 +9,7 @@
 #include "marketdata/DeepReportData.h"
 #include "marketdata/InterfaceSymbol.h"
 #include "marketdata/MarketFormat.h"
+#include "marketdata/ProfitCalc.h"
 #include "platform/KDataProtocol.h"
 #include "support/TestSupport.h"
 #include "tradesession/ProductGroup.h"
@@ -172,6 +173,17 @@ TEST_F(TradeLinksTest, EnvironmentReadsTheConfiguration)
 
     cfg->SetDemo(false);
     EXPECT_FALSE(env->IsDemo());
+}
+
+// The charts take a product's price digits from here, never its state.
+TEST_F(TradeLinksTest, ThePriceDigitsOfAProductAreItsDictionaryDigits)
+{
+    EXPECT_EQ(GetSymbolTradeState(kGold), 3) << "unknown product";
+    StoreGoldEntry();
+    tagSymbolTradeInfo info;
+    ASSERT_TRUE(GetTradeStoreLink()->GetSymbolTradeInfo(kGold, info));
+    ASSERT_NE(info.nCode, info.nDigits);
+    EXPECT_EQ(GetSymbolTradeState(kGold), 2);
 }
 
 TEST_F(TradeLinksTest, StoreLinkAnswersFromTheTradeStore)
