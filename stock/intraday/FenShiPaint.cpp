@@ -146,10 +146,13 @@ void CFenShiWnd::PaintTimeAxis(CDC* dc, const tagFenShiColours& c)
                 gridLine(x);
             }
             const int x = SnapFloatToIntStrict(IndexToX(close - open + offset));
-            if (x - lastLabel > 39) {
+            // The close's label is pulled in from the right edge: the room is
+            // measured where it is drawn, or it overlaps the label before it.
+            const int at = std::min(x, m_nWidth - kAxisColumn - 30);
+            if (at - lastLabel > 39) {
                 text.Format(u"%02d:%02d", ((s.nCloseHour + zone) % 24 + 24) % 24, s.nCloseMinute);
-                label(std::min(x, m_nWidth - kAxisColumn - 30), text);
-                lastLabel = x;
+                label(at, text);
+                lastLabel = at;
             }
             gridLine(x);
             offset += s.Minutes();

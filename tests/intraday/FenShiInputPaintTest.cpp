@@ -190,3 +190,39 @@ TEST_F(Chart, WithoutAReferencePriceThereIsNoGridAndNoChangeInTheBox)
     ASSERT_GE(chart.m_infoBox.size(), 10u);
     EXPECT_EQ(chart.m_infoBox[9].strText, u"---") << "the change in percent needs a reference";
 }
+
+// A session that closes a little after a full hour: the close's label, pulled
+// in from the right edge, never runs into the hour's label before it.
+TEST_F(Chart, TheTimeStripsLabelsNeverRunIntoEachOther)
+{
+    const int width = 800;
+    Start(width, 500);
+    SetDay(0, kDay, 2.95f, Rising(200));
+    for (int closeMinute : {15, 20, 22}) {
+        Layout(1, 2.95f, {{1, 0, 5, closeMinute}});
+        const QImage img = Render();
+        const COLORREF back = chart.Colours().background;
+        const int top = chart.m_nTimeStripTop;
+        // Columns with ink in the strip, grouped into runs (a label's glyphs
+        // stand a column or two apart; labels further).
+        std::vector<int> runs;
+        int first = -1, last = -1;
+        for (int x = kAxisColumn - 2; x < width - 2; ++x) {
+            bool ink = false;
+            for (int y = top + 2; y < top + 14 && !ink; ++y) ink = Pixel(img, x, y) != back;
+            if (!ink) continue;
+            if (first >= 0 && x - last > 4) {
+                runs.push_back(last - first + 1);
+                first = -1;
+            }
+            if (first < 0) first = x;
+            last = x;
+        }
+        if (first >= 0) runs.push_back(last - first + 1);
+        std::string all;
+        for (int r : runs) all += std::to_string(r) + " ";
+        ASSERT_GE(runs.size(), 5u) << closeMinute;
+        // The first run is one label ("01:00"); a run much wider is two labels in one.
+        for (int r : runs) EXPECT_LE(r, runs.front() + 4) << "close at 05:" << closeMinute << ", runs " << all;
+    }
+}
