@@ -1,6 +1,7 @@
 // Numbers drawn without shaping: the glyphs and advances of the number
 // characters in a font, found once, and pictures of those glyphs over a plain
-// colour, from which a new price is copied glyph by glyph.
+// colour, from which a new price is copied glyph by glyph (glyphs whose inks
+// meet, from one picture of them drawn together).
 #include "win/GdiImpl.h"
 
 #include <QFontMetrics>
