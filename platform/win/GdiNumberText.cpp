@@ -1,6 +1,7 @@
 // Numbers drawn without shaping: the glyphs and advances of the number
 // characters in a font, found once, and pictures of those glyphs over a plain
-// colour, from which a new price is copied glyph by glyph.
+// colour, from which a new price is copied glyph by glyph (glyphs whose inks
+// meet, from one picture of them drawn together).
 #include "win/GdiImpl.h"
 
 #include <QFontMetrics>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 using namespace gdi;
@@ -169,6 +171,9 @@ struct GlyphSet
     int dpmY = 0;
     // Made when first needed; never dropped while the set lives.
     std::array<std::unique_ptr<const GlyphInk>, kNumberCount * kFractions> glyphs;
+    // Glyphs whose inks meet (a digit's ink reaching into the next one's
+    // column), drawn together as the painter blends them, by GroupKey.
+    std::unordered_map<uint64_t, std::unique_ptr<const GlyphInk>> groups;
 
     bool Matches(const QFont& f, COLORREF t, COLORREF u, int h, const QImage& image) const
     {
@@ -191,12 +196,20 @@ GlyphSets& TheGlyphSets()
 
 // The glyph of a slot with its pen at the given fraction of a pixel, drawn
 // as DrawText's painter draws it inside a run; null when it cannot be drawn.
-std::unique_ptr<const GlyphInk> MakeGlyph(const GlyphSet& set, int slot, int fraction)
+std::unique_ptr<const GlyphInk> MakeGlyphs(const GlyphSet& set, const int* slots, int count, int fraction)
 {
     const NumberFace& face = *set.face;
     // Room around the pen for ink beyond the line's box and advance.
     const int pad = face.lineHeight + 2;
-    const int w = static_cast<int>(std::ceil(face.advance[slot])) + 2 * pad;
+    qreal advance = 0;
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    for (int i = 0; i < count; ++i) {
+        indexes.push_back(face.glyph[slots[i]]);
+        positions.push_back(QPointF(advance, face.baseline));
+        advance += face.advance[slots[i]];
+    }
+    const int w = static_cast<int>(std::ceil(advance)) + 2 * pad;
     const int h = face.lineHeight + 2 * pad;
     thread_local QImage scratch;
     if (scratch.format() != set.format || scratch.width() < w || scratch.height() < h) {
@@ -216,9 +229,9 @@ std::unique_ptr<const GlyphInk> MakeGlyph(const GlyphSet& set, int slot, int fra
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.setPen(ToQColor(set.text));
         QGlyphRun run = face.run;
-        run.setGlyphIndexes({face.glyph[slot]});
-        run.setPositions({QPointF(0, face.baseline)});
-        run.setBoundingRect(QRectF(0, face.baseline - face.ascent, face.advance[slot], face.ascent + face.descent));
+        run.setGlyphIndexes(indexes);
+        run.setPositions(positions);
+        run.setBoundingRect(QRectF(0, face.baseline - face.ascent, advance, face.ascent + face.descent));
         // The pen and the line's top where a laid-out line puts them.
         p.drawGlyphRun(QPointF(pad + fraction / qreal(kFractions), pad + face.fontAscent - face.ascent), run);
     }
@@ -242,6 +255,22 @@ std::unique_ptr<const GlyphInk> MakeGlyph(const GlyphSet& set, int slot, int fra
     out->ink = ink.translated(-pad, -pad);
     return out;
 }
+
+std::unique_ptr<const GlyphInk> MakeGlyph(const GlyphSet& set, int slot, int fraction)
+{
+    return MakeGlyphs(set, &slot, 1, fraction);
+}
+
+// A group of up to 8 glyphs with its first pen's fraction, as one number.
+constexpr int kMaxGroup = 8;
+uint64_t GroupKey(const int* slots, int count, int fraction)
+{
+    uint64_t key = uint64_t(count) << 40 | uint64_t(fraction) << 32;
+    for (int i = 0; i < count; ++i) key |= uint64_t(slots[i]) << (4 * i);
+    return key;
+}
+// Enough for every group a board's prices bring; beyond it the general way.
+constexpr size_t kMaxGroups = 8192;
 
 // The set for the DC's font and colours, made when missing (under the lock).
 std::shared_ptr<GlyphSet> GlyphSetFor(GlyphSets& all, const QFont& font, COLORREF text, COLORREF under, int hints,
@@ -313,6 +342,7 @@ bool gdi::DrawNumberOver(CDC::Impl& d, const char16_t* text, int count, const RE
     // they are copied.
     const GlyphInk* inks[kMaxChars];
     int pens[kMaxChars];
+    int fractions[kMaxChars];
     std::shared_ptr<GlyphSet> set;
     int lineWidth = 0;
     {
@@ -330,6 +360,7 @@ bool gdi::DrawNumberOver(CDC::Impl& d, const char16_t* text, int count, const RE
             if (!glyph) return false;
             inks[i] = glyph.get();
             pens[i] = static_cast<int>(whole);
+            fractions[i] = fraction;
             x += face.advance[slots[i]];
         }
         lineWidth = qRound(x);
@@ -340,16 +371,46 @@ bool gdi::DrawNumberOver(CDC::Impl& d, const char16_t* text, int count, const RE
 
     const int top = TextBlockTop(rect, format, face.lineHeight, &result);
     const int left = LineLeft(rect, format, lineWidth);
-    // Every glyph's ink within the vouched area, and no two overlapping (the
-    // painter would blend them into each other).
+    // Glyphs whose inks meet are blended into each other by the painter:
+    // they are copied from a picture of them drawn together. Every piece's
+    // ink within the vouched area, and no two pieces overlapping.
+    struct Piece
+    {
+        const GlyphInk* ink;
+        int pen;
+    };
+    Piece pieces[kMaxChars];
+    int pieceCount = 0;
+    auto inkAt = [&](int i) { return inks[i]->ink.translated(left + pens[i], top); };
     int rightmost = std::numeric_limits<int>::min();
-    for (int i = 0; i < count; ++i) {
-        if (inks[i]->ink.isEmpty()) continue;
-        const QRect r = inks[i]->ink.translated(left + pens[i], top);
-        if (!vouched.PtInRect(CPoint(r.left(), r.top())) || !vouched.PtInRect(CPoint(r.right(), r.bottom())) ||
-            r.left() <= rightmost)
-            return false;
-        rightmost = r.right();
+    for (int i = 0; i < count;) {
+        int j = i + 1;
+        if (!inks[i]->ink.isEmpty()) {
+            int groupRight = inkAt(i).right();
+            while (j < count && !inks[j]->ink.isEmpty() && inkAt(j).left() <= groupRight) {
+                groupRight = std::max(groupRight, inkAt(j).right());
+                ++j;
+            }
+        }
+        const GlyphInk* piece = inks[i];
+        if (j - i > 1) {
+            if (j - i > kMaxGroup) return false;
+            GlyphSets& all = TheGlyphSets();
+            std::lock_guard<std::mutex> g(all.lock);
+            auto& group = set->groups[GroupKey(slots + i, j - i, fractions[i])];
+            if (!group && set->groups.size() <= kMaxGroups) group = MakeGlyphs(*set, slots + i, j - i, fractions[i]);
+            if (!group) return false;
+            piece = group.get();
+        }
+        if (!piece->ink.isEmpty()) {
+            const QRect r = piece->ink.translated(left + pens[i], top);
+            if (!vouched.PtInRect(CPoint(r.left(), r.top())) || !vouched.PtInRect(CPoint(r.right(), r.bottom())) ||
+                r.left() <= rightmost)
+                return false;
+            rightmost = r.right();
+            pieces[pieceCount++] = Piece{piece, pens[i]};
+        }
+        i = j;
     }
     const QRect boxArea = QRect(box.left, box.top, box.Width(), box.Height()).translated(direct.shift);
     uchar* bits = const_cast<uchar*>(image.constBits());
@@ -357,10 +418,9 @@ bool gdi::DrawNumberOver(CDC::Impl& d, const char16_t* text, int count, const RE
     // The text's rectangle within the clip: one part, or one per rectangle of
     // a clip region (a partial repaint's strips).
     ForEachClipPiece(direct, boxArea, [&](const QRect& clip) {
-        for (int i = 0; i < count; ++i) {
-            const GlyphInk& g = *inks[i];
-            if (g.ink.isEmpty()) continue;
-            const QRect at = g.ink.translated(left + pens[i], top).translated(direct.shift);
+        for (int i = 0; i < pieceCount; ++i) {
+            const GlyphInk& g = *pieces[i].ink;
+            const QRect at = g.ink.translated(left + pieces[i].pen, top).translated(direct.shift);
             const QRect to = at.intersected(clip);
             if (to.isEmpty()) continue;
             const QPoint from = to.topLeft() - at.topLeft();

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -201,16 +203,20 @@ bool CDetailData::SaveTicks(DWORD codeId, const tagKTickBatchHead* batch)
     const bool round = ProductDigits(codeId, digits);
 
     const auto* in = reinterpret_cast<const tagKTickBatchTick*>(batch + 1);
+    std::vector<std::pair<uint32_t, tagTick>> received;
+    received.reserve(batch->nCount);
     for (uint32_t i = 0; i < batch->nCount; ++i) {
         const tagKTickBatchTick& r = in[i];
         if (r.nTime == 0) continue;
-        tagTick& t = e.ticks[r.nIndex];
+        tagTick t;
         t.time = r.nTime;
         t.price = round ? float(RoundPrice(digits, r.fPrice)) : r.fPrice;
         t.volume = r.fVolume;
         t.field4 = r.nField4;
         t.field5 = 0;
+        received.emplace_back(r.nIndex, t);
     }
+    e.ticks.Merge(std::move(received));
     if (batch->nCount > 0 && !e.ticks.empty()) {
         e.nNewest = e.ticks.rbegin()->first;
         for (auto rit = e.ticks.rbegin(); rit != e.ticks.rend(); ++rit) {

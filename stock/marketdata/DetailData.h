@@ -9,6 +9,7 @@
 #include "core/KLineBar.h"
 #include "core/SyncObject.h"
 #include "marketdata/CodeCache.h"
+#include "marketdata/TickMap.h"
 
 #include <map>
 #include <memory>
@@ -47,7 +48,7 @@ struct tagTickSeries
 
 struct tagTickCodeEntry
 {
-    std::map<uint32_t, tagTick> ticks;
+    CTickMap<tagTick> ticks; // by sequence index
     uint32_t nFirstReceived = 0;
     uint32_t nNewestReceived = 0;
     uint32_t nNewest = 0;

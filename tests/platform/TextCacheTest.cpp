@@ -1,6 +1,7 @@
 // DrawText keeps the layouts of the texts it draws: what it draws from a kept
 // layout must be what it draws without one, pixel for pixel.
 #include "win/GdiImpl.h"
+#include "win/SysColors.h"
 #include "support/TestSupport.h"
 
 #include <QImage>
@@ -290,6 +291,26 @@ TEST_F(TextCache, NumbersCopiedGlyphByGlyphAreDrawTextsPixels)
                     gdi::SetTextCacheEnabled(true);
                     for (int time = 1; time <= 2; ++time) EXPECT_TRUE(DrawOverIn(font, c, o, true) == fresh) << time;
                 }
+    }
+    // Prices whose digits' inks meet in the board's own font ("4" reaches
+    // back into the digit before it): copied as the painter blends them, and
+    // still without a layout.
+    {
+        const LOGFONTW lf = GetMessageLogFont();
+        CFont font;
+        font.CreateFontIndirect(&lf);
+        const OverCase o{RGB(255, 255, 255), RGB(255, 60, 60), {0, 0}, {}};
+        for (const char16_t* n : {u"1904.49", u"1944.44", u"1974.07", u"1994.40", u"1804.14", u"444"}) {
+            const TextCase c{"meeting", lf.lfFaceName, int(lf.lfHeight), 0, n, DT_RIGHT | DT_VCENTER | DT_SINGLELINE,
+                             {4, 2, 70, 24}, TRANSPARENT};
+            SCOPED_TRACE(CString(n).ToUtf8());
+            gdi::SetTextCacheEnabled(false);
+            const QImage fresh = DrawOverIn(font, c, o, false);
+            gdi::SetTextCacheEnabled(true);
+            gdi::ClearTextCache();
+            for (int time = 1; time <= 2; ++time) EXPECT_TRUE(DrawOverIn(font, c, o, true) == fresh) << time;
+            EXPECT_EQ(gdi::TextCacheSize(), 0u) << "laid out";
+        }
     }
     // A price that fits, drawn over its background, needs no layout.
     gdi::ClearTextCache();
