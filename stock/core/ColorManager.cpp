@@ -42,7 +42,7 @@ constexpr RoleColors kScheme[] = {
     {0, Grey(0), Grey(255)}, // main view background
     {1, Grey(47), kBlueGrey}, // business-view frame
     {2, Grey(30), kPaleBlue}, // business-view title area, side toolbar
-    {3, Grey(204), Grey(51)}, // business-view title text
+    {3, Grey(20), RGB(251, 252, 253)}, // business-view fill: an empty pane shows the charts' ground
     {6, Grey(61), kPaleBlue}, // logo bar, title bar, mini mode
     {7, Grey(204), Grey(51)}, // status bar text
     {8, kNone, kLightBlue}, // status bar (white skin only)

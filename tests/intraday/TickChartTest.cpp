@@ -629,7 +629,8 @@ TEST_F(TickChart, TitleHotSpotsLightUnderTheMouseAndSwitchTheirLine)
 }
 
 // The cross-hair's information box stands at the plot's left until the
-// cursor comes near it, then at the right, and is painted where it stands.
+// cursor comes near it, then at the right, and is painted where it stands:
+// below the title line, whose date and values stay readable.
 TEST_F(TickChart, TheInfoBoxChangesSidesAwayFromTheCursor)
 {
     SaveTicks(kCode, 1, 2000, Saw);
@@ -641,7 +642,7 @@ TEST_F(TickChart, TheInfoBoxChangesSidesAwayFromTheCursor)
     const int y = chart.GetPanePlotTop(0) + 60;
     const int left = chart.GetLeftAxisWidth(), right = chart.GetPlotRight() - 65;
     const COLORREF fill = chart.Colours().infoFill;
-    const int top = chart.GetPaneTop(0);
+    const int top = chart.GetPanePlotTop(0), title = chart.GetPaneTop(0);
     chart.OnMouseMove(CPoint(left + 30, y));
     ASSERT_FALSE(chart.m_infoBox.empty());
     QImage img = Render();
@@ -653,4 +654,6 @@ TEST_F(TickChart, TheInfoBoxChangesSidesAwayFromTheCursor)
     EXPECT_TRUE(chart.m_bInfoBoxLeft);
     EXPECT_EQ(Pixel(img, left + 2, top + 2), fill) << "near the right the box stands left";
     EXPECT_NE(Pixel(img, right + 2, top + 2), fill);
+    for (int yy = title; yy < top; ++yy)
+        EXPECT_NE(Pixel(img, left + 2, yy), fill) << "the box covers the title line at row " << yy;
 }
