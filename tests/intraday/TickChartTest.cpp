@@ -657,3 +657,44 @@ TEST_F(TickChart, TheInfoBoxChangesSidesAwayFromTheCursor)
     for (int yy = title; yy < top; ++yy)
         EXPECT_NE(Pixel(img, left + 2, yy), fill) << "the box covers the title line at row " << yy;
 }
+
+// When the last, buying and selling prices lie close together, their labels
+// on the price axis stand apart: none covers part of another, wherever the
+// axis and its labels stand.
+TEST_F(TickChart, PriceLabelsOfCloseQuotesDoNotCoverEachOther)
+{
+    SaveTicks(kCode, 1, 2000, Saw);
+    Start(866, 500);
+    chart.SetSymbol(kCode, FALSE);
+    ASSERT_TRUE(chart.HasTicks());
+    CConfig* cfg = CConfig::GetInstance();
+    const float last = 2000.2f; // mid-range of the saw: room above and below
+    chart.m_quote.nFilled = 1;
+    for (const int axisRight : {0, 1})
+        for (const int labelsBeside : {0, 1})
+            for (const float spread : {0.0f, 0.01f, 0.03f}) {
+                cfg->m_options[kOptionPriceAxisRight] = axisRight;
+                cfg->m_options[kOptionChartAxisLabels] = labelsBeside;
+                chart.m_quote.SetF(5, last);
+                chart.m_quote.SetF(10, last);
+                chart.m_quote.SetF(11, last + spread);
+                Render();
+                const std::vector<CRect>& labels = chart.m_quoteLabels;
+                const int drawn = axisRight && labelsBeside ? 3 : 2; // the selling price only in that place
+                ASSERT_EQ(int(labels.size()), drawn) << "axis " << axisRight << ", labels " << labelsBeside;
+                for (size_t i = 0; i < labels.size(); ++i)
+                    for (size_t j = i + 1; j < labels.size(); ++j) {
+                        CRect overlap;
+                        EXPECT_FALSE(overlap.IntersectRect(labels[i], labels[j]))
+                            << "labels " << i << " and " << j << " overlap; axis " << axisRight << ", labels "
+                            << labelsBeside << ", spread " << spread << ": (" << labels[i].left << ","
+                            << labels[i].top << "," << labels[i].right << "," << labels[i].bottom << ") and ("
+                            << labels[j].left << "," << labels[j].top << "," << labels[j].right << ","
+                            << labels[j].bottom << ")";
+                    }
+                for (const CRect& rc : labels) {
+                    EXPECT_GE(rc.top, chart.GetPanePlotTop(0));
+                    EXPECT_LE(rc.bottom, chart.GetPanePlotBottom(0));
+                }
+            }
+}
