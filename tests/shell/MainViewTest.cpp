@@ -61,10 +61,14 @@ TEST(PaneRequests, SplitMaximiseRestoreAndClose)
         colours->m_nSkin = skin;
         const QImage shot = left->GetWidget()->grab().toImage();
         const QColor ground = shot.pixelColor(shot.width() / 2, shot.height() / 2);
-        if (skin == 0)
+        // Its frame too: no white line around a pane of the black skin.
+        const QColor frame = shot.pixelColor(0, shot.height() / 2);
+        if (skin == 0) {
             EXPECT_LT(ground.lightness(), 48) << "black skin: " << ground.name().toStdString();
-        else
+            EXPECT_LT(frame.lightness(), 96) << "black skin's frame: " << frame.name().toStdString();
+        } else {
             EXPECT_GT(ground.lightness(), 224) << "white skin: " << ground.name().toStdString();
+        }
     }
     colours->m_nSkin = 0;
 
