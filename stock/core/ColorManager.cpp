@@ -37,12 +37,16 @@ constexpr COLORREF kRedBlack = RGB(255, 102, 85);
 constexpr COLORREF kGreenWhite = RGB(67, 180, 49);
 constexpr COLORREF kRedWhite = RGB(215, 50, 50);
 
-// Roles 4, 5, 27..38, 45, 113, 114, 143 and 144 have no value in either skin.
+// Roles 27..38, 45, 113, 114, 143 and 144 have no value in either skin.
 constexpr RoleColors kScheme[] = {
     {0, Grey(0), Grey(255)}, // main view background
     {1, Grey(47), kBlueGrey}, // business-view frame
     {2, Grey(30), kPaleBlue}, // business-view title area, side toolbar
-    {3, Grey(204), Grey(51)}, // business-view title text
+    {3, Grey(20), RGB(251, 252, 253)}, // business-view fill: an empty pane shows the charts' ground
+    // A pane's frame, and the active pane's: the skin's own line colours
+    // rather than a white line around every pane of the black skin.
+    {4, Grey(47), kBlueGrey},
+    {5, Grey(80), kBlueGrey},
     {6, Grey(61), kPaleBlue}, // logo bar, title bar, mini mode
     {7, Grey(204), Grey(51)}, // status bar text
     {8, kNone, kLightBlue}, // status bar (white skin only)

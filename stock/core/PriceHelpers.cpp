@@ -2,6 +2,7 @@
 
 #include "core/Md5.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +44,16 @@ std::string Md5TextOfBuffer(const void* data, size_t length)
         }
     }
     return text;
+}
+
+std::string FixedDecimalText(int digits, double value)
+{
+    digits = digits < 0 ? 0 : (digits > 40 ? 40 : digits);
+    char text[400];
+    const int n = std::snprintf(text, sizeof text, "%.*f", digits, value);
+    std::string s(text, n > 0 ? std::min(size_t(n), sizeof text - 1) : 0);
+    if (!s.empty() && s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
+    return s;
 }
 
 // Formatting the widened float with "%.*f" prints the exact binary value

@@ -17,6 +17,11 @@ std::string Md5TextOfBuffer(const void* data, size_t length);
 // A negative number of decimals counts as 0.
 float RoundToDigits(int digits, float value);
 
+// The value in fixed notation with `digits` decimals (0 to 40; others are
+// brought into that range). A value that rounds to zero is written without a
+// sign: "-0.0" would tell a reader of a falling value there is one.
+std::string FixedDecimalText(int digits, double value);
+
 // 1 when a is above b, -1 when below, 0 when both, rounded to `digits`
 // decimals in single precision, differ by no more than 10^-(digits + 1).
 int ComparePrice(int digits, double a, double b);

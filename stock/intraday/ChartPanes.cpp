@@ -945,7 +945,8 @@ CPoint CIntradayPaneChart::InfoBoxOrigin(int plotLeft, int plotRight)
         m_bInfoBoxLeft = FALSE;
     else if (!m_bInfoBoxLeft && m_ptMouse.x >= right)
         m_bInfoBoxLeft = TRUE;
-    return CPoint(m_bInfoBoxLeft ? plotLeft : right, m_panes[0].Top());
+    // Below the price pane's title line, whose date and values it would cover.
+    return CPoint(m_bInfoBoxLeft ? plotLeft : right, m_panes[0].PlotTop());
 }
 
 void CIntradayPaneChart::PaintInfoBoxAt(CDC* dc, int plotLeft, int plotRight, int boxWidth, const tagChartColours& c)
@@ -974,7 +975,7 @@ void CIntradayPaneChart::CollectInfoBoxRects(int plotLeft, int plotRight, std::v
     CFont* was = dc.SelectObject(TitleFont());
     const int lh = InfoBoxLineHeight(dc);
     if (was) dc.SelectObject(was);
-    const int h = lh * int(m_infoBox.size()) + 1, top = m_panes[0].Top();
+    const int h = lh * int(m_infoBox.size()) + 1, top = m_panes[0].PlotTop();
     const int right = plotRight - kInfoBoxRoom;
     out.emplace_back(plotLeft, top, plotLeft + kInfoBoxRoom + 1, top + h);
     out.emplace_back(right, top, right + kInfoBoxRoom + 1, top + h);

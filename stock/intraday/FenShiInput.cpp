@@ -9,6 +9,7 @@
 #include "marketdata/MarketFormat.h"
 #include "widgets/VirtualScreen.h"
 #include "win/PopupWindow.h"
+#include "widgets/ChartValueFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -201,7 +202,7 @@ void CFenShiWnd::UpdateCursorInfoBox()
     if (std::fabs(ref) < std::pow(10.0, -(m_nDigits + 2)))
         s = u"---";
     else
-        s.Format(u"%.2f%%", (p.price - ref) * 100.0 / ref);
+        s = FormatChartPercent((p.price - ref) * 100.0 / ref);
     add(s, priceColour);
     const int kind = m_pSeries->days[0].cls[2];
     if (kind == 4 || kind == 8) return;

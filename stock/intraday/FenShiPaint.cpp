@@ -190,7 +190,7 @@ void CFenShiWnd::PaintPriceGrid(CDC* dc, const tagFenShiColours& c)
         if (isRef)
             pct = u"0.00%";
         else
-            pct.Format(u"%0.2f%%", (v - ref) * 100.0 / ref);
+            pct = FormatChartPercent((v - ref) * 100.0 / ref);
         dc->SetTextColor(textColour);
         CRect l(0, y - 8, 62, y + 8), r(m_nWidth - 62, y - 8, m_nWidth, y + 8);
         if (dc->RectVisible(&l)) dc->DrawText(price, &l, kFmtRight);

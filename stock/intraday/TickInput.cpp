@@ -12,6 +12,7 @@
 #include "widgets/VirtualScreen.h"
 #include "win/Input.h"
 #include "win/PopupWindow.h"
+#include "widgets/ChartValueFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,7 +172,7 @@ void CTickWnd::UpdateCursorInfoBox()
     add(s, priceColour);
     add(LoadLangText(6110), RGB(0xC7, 0x8E, 0x1F));
     if (hasRef)
-        s.Format(u"%.2f%%", (double(t.price) - m_fReference) * 100.0 / m_fReference);
+        s = FormatChartPercent((double(t.price) - m_fReference) * 100.0 / m_fReference);
     else
         s = u"---";
     add(s, priceColour);

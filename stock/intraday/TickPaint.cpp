@@ -27,6 +27,33 @@ constexpr UINT kFmtRightNoClip = DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOCL
 constexpr UINT kFmtLeftNoClip = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
 constexpr int kLabelGap = 8;
 
+// A price label placed beside those already drawn on the axis: when it would
+// cover part of one, it moves past it, upward for the buying price and
+// downward for the selling price, or the other way when the pane ends first.
+// The labels drawn earlier keep their places (the last price's first).
+CRect LabelAside(const CRect& wanted, const std::vector<CRect>& placed, bool up, int top, int bottom)
+{
+    for (const bool first : {up, !up}) {
+        CRect rc = wanted;
+        for (size_t round = 0; round <= placed.size(); ++round) {
+            const CRect* hit = nullptr;
+            for (const CRect& other : placed) {
+                CRect overlap;
+                if (overlap.IntersectRect(rc, other)) hit = &other;
+            }
+            if (!hit) break;
+            rc.OffsetRect(0, first ? hit->top - rc.bottom : hit->bottom - rc.top);
+        }
+        bool clear = rc.top >= top && rc.bottom <= bottom;
+        for (const CRect& other : placed) {
+            CRect overlap;
+            if (overlap.IntersectRect(rc, other)) clear = false;
+        }
+        if (clear) return rc;
+    }
+    return wanted;
+}
+
 void TickLabelBox(CDC* dc, const CRect& rc, const CString& text, const tagTickColours& c)
 {
     ChartLabelBox(dc, rc, text, c.labelFrame, c.labelFill, c.labelText, kTickFmtCentre);
@@ -282,42 +309,63 @@ void CTickWnd::DrawLastPriceLine(CDC* dc, const tagTickColours& c)
         const int yy = SnapFloatToIntStrict(PriceToY(v, 0));
         if (yy > top && yy < bottom) ChartDottedLine(dc, left, yy, right, yy, c.lastLine);
     }
-    dc->SelectObject(AxisFont());
     CString text;
+    const CRect rc = LastPriceLabelRect(dc, text);
+    if (!rc.IsRectEmpty()) TickLabelBox(dc, rc, text, c);
+}
+
+CRect CTickWnd::LastPriceLabelRect(CDC* dc, CString& text)
+{
+    if (!m_bData || !IsFollowing() || !m_panes[0].nVisible || !HasTicks() || !m_quote.nFilled) return CRect();
+    const float price = m_quote.F(5);
+    if (!IsMarkablePrice(price)) return CRect();
+    dc->SelectObject(AxisFont());
     FormatFloatPrice(text, m_nDigits, price, true);
     const CSize sz = dc->GetTextExtent(text);
-    TickLabelBox(dc, QuoteBoxRect(y, int(sz.cx), int(sz.cy), 0), text, c);
+    return QuoteBoxRect(SnapFloatToIntStrict(PriceToY(price, 0)), int(sz.cx), int(sz.cy), 0);
 }
 
 void CTickWnd::DrawAskBidBoxes(CDC* dc, const tagTickColours& c)
 {
+    m_quoteLabels.clear();
     if (!m_bData || !IsFollowing() || !m_panes[0].nVisible || !HasTicks() || !m_quote.nFilled) return;
+    {
+        CString last;
+        const CRect rc = LastPriceLabelRect(dc, last);
+        if (!rc.IsRectEmpty()) m_quoteLabels.push_back(rc);
+    }
     const float ask = m_quote.F(11), bid = m_quote.F(10);
     if (!IsMarkablePrice(ask) || !IsMarkablePrice(bid)) return;
     dc->SelectObject(AxisFont());
     const CConfig* cfg = CConfig::GetInstance();
     const bool axisRight = cfg->IsPriceAxisRight(), labelsRight = cfg->IsChartAxisLabelsOnSide() == axisRight;
     const int top = GetPanePlotTop(0), bottom = GetPanePlotBottom(0);
-    auto draw = [&](const CRect& rc, const CString& text, int on) {
-        if (on && rc.bottom > top && rc.top < bottom) TickLabelBox(dc, rc, text, c);
-    };
     CString a, b;
+    // When prices are close the labels would cover each other: the buying
+    // price's moves up and the selling price's down, clear of the others.
+    auto draw = [&](const CRect& wanted, const CString& text, int on, bool up) {
+        const CRect rc = LabelAside(wanted, m_quoteLabels, up, top, bottom);
+        if (on && rc.bottom > top && rc.top < bottom) {
+            TickLabelBox(dc, rc, text, c);
+            m_quoteLabels.push_back(rc);
+        }
+    };
     FormatFloatPrice(a, m_nDigits, ask, true);
     FormatFloatPrice(b, m_nDigits, bid, true);
     const CSize sa = dc->GetTextExtent(a), sb = dc->GetTextExtent(b);
     const int ya = SnapFloatToIntStrict(PriceToY(ask, 0)), yb = SnapFloatToIntStrict(PriceToY(bid, 0));
     const int w = int(sa.cx), h = int(sa.cy);
     if (!axisRight && labelsRight) {
-        draw(CRect(GetPlotRight() - w, ya - h, GetPlotRight() + 5, ya), a, m_bAskLine);
+        draw(CRect(GetPlotRight() - w, ya - h, GetPlotRight() + 5, ya), a, m_bAskLine, true);
     } else if (!axisRight) {
-        draw(CRect(65 - 7 - w, ya - h, 65 - 7 + 5, ya), a, m_bAskLine);
+        draw(CRect(65 - 7 - w, ya - h, 65 - 7 + 5, ya), a, m_bAskLine, true);
     } else if (labelsRight) {
         const int l = GetPlotRight() - 3 - w;
-        draw(CRect(l, ya - h - 1, l + w + 5, ya - 1), a, m_bAskLine);
+        draw(CRect(l, ya - h - 1, l + w + 5, ya - 1), a, m_bAskLine, true);
         const int lb = GetPlotRight() - 3 - int(sb.cx);
-        draw(CRect(lb, yb + 2, lb + int(sb.cx) + 5, yb + 2 + int(sb.cy)), b, m_bBidLine);
+        draw(CRect(lb, yb + 2, lb + int(sb.cx) + 5, yb + 2 + int(sb.cy)), b, m_bBidLine, false);
     } else {
-        draw(CRect(GetLeftAxisWidth(), ya - h, GetLeftAxisWidth() + w + 5, ya), a, m_bAskLine);
+        draw(CRect(GetLeftAxisWidth(), ya - h, GetLeftAxisWidth() + w + 5, ya), a, m_bAskLine, true);
     }
 }
 

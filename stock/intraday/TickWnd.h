@@ -152,6 +152,9 @@ public:
     BOOL m_bReloadPending = FALSE;
     BYTE m_bIndicatorsComputed = 0;
     int m_nLoads = 0; // store fetches made (tests and the benchmark read it)
+    // The price labels of the quote the last paint drew: last price first,
+    // then the buying and selling prices (none of them covers another).
+    std::vector<CRect> m_quoteLabels;
 
 private:
     void StoreLastLayout() { WriteLayoutBlob(nullptr); }
@@ -183,6 +186,8 @@ private:
     void DrawCrossHair(CDC* dc, const tagTickColours& c);
     void DrawInfoBox(CDC* dc, const tagTickColours& c);
     CRect QuoteBoxRect(int y, int w, int h, int pane) const;
+    // Where the last price's label stands (empty when none is drawn).
+    CRect LastPriceLabelRect(CDC* dc, CString& text);
     CRect ValueBoxRect(CDC* dc, CString& text) const;
     CRect TimeBoxRect(CDC* dc, CString& text) const;
     void CollectPaneTitleRects(int pane, std::vector<CRect>& out) const;

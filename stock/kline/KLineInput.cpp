@@ -13,6 +13,7 @@
 #include "win/Input.h"
 #include "win/KeyState.h"
 #include "win/Messages.h"
+#include "widgets/ChartValueFormat.h"
 
 #include <QCursor>
 
@@ -772,12 +773,10 @@ void CKLineWnd::BuildInfoBox()
     const COLORREF closeColour = GetChangeColour(bar.close, R);
     m_infoLines.push_back({LoadLangText(6099), label});
     m_infoLines.push_back({price(bar.close - R), closeColour});
-    CString pct;
-    pct.Format(u"%.2f%%", R != 0 ? (bar.close - R) * 100.0 / R : 0.0);
+    const CString pct = FormatChartPercent(R != 0 ? (bar.close - R) * 100.0 / R : 0.0);
     m_infoLines.push_back({LoadLangText(6100), label});
     m_infoLines.push_back({pct, closeColour});
-    CString range;
-    range.Format(u"%.2f%%", R != 0 ? (double(bar.high) - bar.low) * 100.0 / R : 0.0);
+    const CString range = FormatChartPercent(R != 0 ? (double(bar.high) - bar.low) * 100.0 / R : 0.0);
     m_infoLines.push_back({LoadLangText(6101), RGB(199, 142, 31)});
     m_infoLines.push_back({range, label});
     const int kind = int((m_bars.nClassKey >> 16) & 0xFF);

@@ -172,7 +172,8 @@ CPoint CKLineWnd::GetInfoBoxOrigin()
             m_nInfoBoxSide = 1;
         }
     }
-    return CPoint(left, GetPaneTop(0));
+    // Below the main pane's title row, whose date and values it would cover.
+    return CPoint(left, GetPanePlotTop(0));
 }
 
 void CKLineWnd::DrawInfoBox(CDC* pDC)

@@ -46,12 +46,7 @@ double Pow10(int n)
     return std::pow(10.0, n);
 }
 
-std::string Fixed(int digits, double x)
-{
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*f", digits < 0 ? 0 : digits, x);
-    return buf;
-}
+std::string Fixed(int digits, double x) { return FixedDecimalText(digits, x); }
 
 // |RoundToDigits(n, x) - RoundToDigits(n, 0)| <= 10^-(n+1), with the
 // tolerance given separately where a caller uses another one.

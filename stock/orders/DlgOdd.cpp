@@ -1709,7 +1709,8 @@ void CDlgOdd::OnSize(UINT, int, int)
     m_comboExpiry.MoveWindow(left + edit + 10, 100, 140, 22, FALSE);
     m_editLots.MoveWindow(left, 130, edit, 22, FALSE);
     for (int i = 0; i < 5; ++i) m_btnLots[i].MoveWindow(left + i * 60, 160, 54, 22, FALSE);
-    m_btnStopSection.MoveWindow(kWidth - 100, 190, 84, 22, FALSE);
+    // Room for "止損/止盈" in the ticket's font beside the button's arrow.
+    m_btnStopSection.MoveWindow(kWidth - 124, 190, 108, 22, FALSE);
     const int buttons = m_bStopExpanded ? kHeightExpanded - 50 : kHeight - 50;
     m_chkStopLoss.MoveWindow(20, 240, 100, 22, FALSE);
     m_editStopLoss.MoveWindow(left + 40, 240, edit, 22, FALSE);

@@ -68,8 +68,6 @@ void CDeepReportWnd::SetPage(int count, const tagPageInfo* page)
     // Another block starts at its first row.
     if (m_host.GetScrollPosition() != 0) m_host.ScrollTo(0);
     SetCellCount(count);
-    m_nSortColumn = 0;
-    m_nSortDirection = 1;
     if (!m_active.empty()) m_host.SetSelectedCell(0);
 }
 
@@ -125,11 +123,12 @@ void CDeepReportWnd::SetCellCount(int n)
 GV_PAGEREQUEST CDeepReportWnd::GetRequestWindow()
 {
     if (!m_pRequestWindow) m_pRequestWindow = std::make_unique<GV_PAGEREQUEST>(GV_PAGEREQUEST{});
+    int column = 0, direction = 1;
+    if (m_pOrder) m_pOrder->GetSortOrder(column, direction);
     if (!m_active.empty())
-        *m_pRequestWindow = {m_host.GetFirstVisibleIndex(), int32_t(m_active.size()), m_nSortColumn,
-                             m_nSortDirection != 0 ? 1 : 2};
+        *m_pRequestWindow = {m_host.GetFirstVisibleIndex(), int32_t(m_active.size()), column, direction};
     else
-        *m_pRequestWindow = {0, 500, 0, 1};
+        *m_pRequestWindow = {0, 500, column, direction};
     return *m_pRequestWindow;
 }
 
@@ -142,27 +141,35 @@ void CDeepReportWnd::UpdateRptMarketData(const tagPageInfo& page, BOOL force)
     tagRequester ids{};
     if (force) ids = {m_request.nReqId, m_request.nKey, NextRequestId()};
     CMarketData& md = CData::GetInstance()->m_marketData;
+    // The page comes in the store's order, as the grid fetches it, and is
+    // put in the grid's order below: both views show one order.
+    const int direction = win.nSortDirection == 2 ? 2 : 1;
     if (key == PAGE_KEY_FAVOURITES) {
         for (tagQuote& q : m_pQuotes->rows) InitMarketRecord(q);
-        md.GetSortedMarkets(page.strName, key, win.nSortColumnId, win.nSortDirection, win.nFirst, *m_pQuotes,
-                            force ? &ids : nullptr, force != 0);
+        md.GetSortedMarkets(page.strName, key, 0, direction, 0, *m_pQuotes, force ? &ids : nullptr, force != 0);
     } else {
         // The rows up to the last visible tile: the page starts at the
         // block's first product and the walk below skips to the view.
         const int rows = std::min(int(kKDataMaxPageRows), std::max(100, win.nFirst + win.nCount + 50));
-        md.GetMarketPage(key, win.nSortColumnId, win.nSortDirection, 0, rows, *m_pQuotes, force ? &ids : nullptr,
-                         force != 0);
+        md.GetMarketPage(key, 0, direction, 0, rows, *m_pQuotes, force ? &ids : nullptr, force != 0);
     }
     if (force) m_request = {ids.nReqId, int32_t(key), 0};
+    m_order.clear();
+    if (m_pOrder) {
+        m_pOrder->BuildDisplayOrder(key, *m_pQuotes, win.nSortColumnId, direction, m_order);
+    } else {
+        for (int i = 0; i < m_pQuotes->nCount && i < kKDataMaxPageRows; ++i)
+            if (IsBoardProductTradable(m_pQuotes->rows[i].nCodeId)) m_order.push_back(i);
+    }
 
     // Each tile gets the quote of the product in its cell. A tile whose cell
     // now shows another product forgets the old one first, so that it never
     // trades a product it no longer shows.
     size_t tile = 0;
     int counted = 0;
-    for (int i = 0; i < m_pQuotes->nCount && i < kKDataMaxPageRows && tile < m_active.size(); ++i) {
-        const tagQuote& q = m_pQuotes->rows[i];
-        if (!IsBoardProductTradable(q.nCodeId)) continue;
+    for (size_t k = 0; k < m_order.size() && tile < m_active.size(); ++k) {
+        const tagQuote& q = m_pQuotes->rows[m_order[k]];
+        if (key != PAGE_KEY_FAVOURITES && q.nCodeId != 0 && q.ClassKey() != key) continue;
         if (counted++ < win.nFirst) continue;
         IBoardTile& t = *m_active[tile++];
         if (q.nCodeId == 0) {
@@ -182,7 +189,7 @@ void CDeepReportWnd::UpdateRptMarketData(const tagPageInfo& page, BOOL force)
 int CDeepReportWnd::CollectSubscriptionCodes(std::vector<DWORD>& out) const
 {
     out.clear();
-    for (int i = 0; i < m_pQuotes->nCount && i < kKDataMaxPageRows; ++i)
+    for (const int i : m_order)
         if (IsBoardProductTradable(m_pQuotes->rows[i].nCodeId)) out.push_back(m_pQuotes->rows[i].nCodeId);
     return out.size() == m_active.size() ? 0 : -1;
 }

@@ -24,6 +24,8 @@ constexpr UINT WM_CELL_LOTBOXES = 0x465;
 constexpr UINT_PTR CELL_TIMER_FLASH = 2;
 constexpr UINT_PTR CELL_TIMER_201 = 201;
 
+class CGridManager;
+
 class CDeepReportWnd : public CWnd
 {
 public:
@@ -41,11 +43,10 @@ public:
     void CancelPendingPageRequest();
     GV_PAGEREQUEST GetRequestWindow();
 
-    void SetSort(int column, int direction)
-    {
-        m_nSortColumn = column;
-        m_nSortDirection = direction;
-    }
+    // The board's grid model decides the order of the rows: the tiles show
+    // the products in the order the grid shows them, its sort column and
+    // direction included (without one, the store's order).
+    void SetOrderSource(CGridManager* grid) { m_pOrder = grid; }
     CTradeVirtualWnd& GetHost() { return m_host; }
     const std::vector<std::unique_ptr<IBoardTile>>& GetActiveTiles() const { return m_active; }
     size_t GetSpareCount() const { return m_spare.size(); }
@@ -83,7 +84,7 @@ private:
     std::unique_ptr<tagMarketPage> m_pQuotes;
     std::unique_ptr<GV_PAGEREQUEST> m_pRequestWindow;
     tagRequester m_request{};
-    int m_nSortColumn = 0;
-    int m_nSortDirection = 1;
+    CGridManager* m_pOrder = nullptr;
+    std::vector<int> m_order; // the page's records in display order
     int m_nCreated = 0;
 };

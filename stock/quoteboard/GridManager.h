@@ -71,6 +71,13 @@ public:
     // The same display of a page fetched elsewhere (tests, benchmarks).
     int ShowPage(const tagPageInfo& page, const GV_PAGEREQUEST& request, const tagMarketPage& fetched);
     void CancelPageRequest();
+    // The board's one order of rows, which the tiles follow too: the indexes
+    // of the page's tradable records in the order a sort column (0 the
+    // store's own order) and direction (1 up, 2 down) give them.
+    void BuildDisplayOrder(DWORD key, const tagMarketPage& page, int sortId, int order, std::vector<int>& out);
+    // The grid's sort as its next page request carries it: column id (0 the
+    // store's order) and direction (1 up, 2 down); {0, 1} without a grid.
+    void GetSortOrder(int& sortId, int& direction) const;
     int CollectSubscriptionCodes(std::vector<DWORD>& out) const;
     const tagQuote* GetSelectedQuote();
     int FindRowByCode(DWORD code, BOOL select);
@@ -112,9 +119,8 @@ private:
     void SetCell(int row, int col, const CString& text, COLORREF fg);
     void TipPriceColumns(const CString& tip);
     CString TradeModeTip() const;
-    void BuildDisplayOrder(DWORD key, int sortId, int order, std::vector<int>& out);
-    void SortDisplayOrder(std::vector<int>& order, int sortId, int direction) const;
-    void CryptoOrder(std::vector<int>& out);
+    void SortDisplayOrder(const tagMarketPage& page, std::vector<int>& order, int sortId, int direction) const;
+    void CryptoOrder(const tagMarketPage& page, std::vector<int>& out);
     // Rise/fall colour whose "unchanged" case is the board text (visible on both skins).
     COLORREF MoveColour(int digits, double value, double reference) const;
 

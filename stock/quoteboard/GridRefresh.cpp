@@ -59,10 +59,10 @@ double SortValue(const tagQuote& q, int id)
 
 } // namespace
 
-void CGridManager::SortDisplayOrder(std::vector<int>& order, int sortId, int direction) const
+void CGridManager::SortDisplayOrder(const tagMarketPage& page, std::vector<int>& order, int sortId,
+                                    int direction) const
 {
     if (sortId == 0 || sortId == -1 || sortId == 26) return; // the store's own order
-    const tagMarketPage& page = *m_pCurrent;
     auto less = [&](int a, int b) {
         const tagQuote& x = page.rows[a];
         const tagQuote& y = page.rows[b];
@@ -75,7 +75,7 @@ void CGridManager::SortDisplayOrder(std::vector<int>& order, int sortId, int dir
         std::stable_sort(order.begin(), order.end(), less);
 }
 
-void CGridManager::CryptoOrder(std::vector<int>& out)
+void CGridManager::CryptoOrder(const tagMarketPage& page, std::vector<int>& out)
 {
     struct Entry
     {
@@ -85,8 +85,8 @@ void CGridManager::CryptoOrder(std::vector<int>& out)
     };
     std::vector<Entry> a, b;
     CTradeData* td = CTradeData::GetInstance();
-    for (int i = 0; i < m_pCurrent->nCount && i < kKDataMaxPageRows; ++i) {
-        const tagQuote& q = m_pCurrent->rows[i];
+    for (int i = 0; i < page.nCount && i < kKDataMaxPageRows; ++i) {
+        const tagQuote& q = page.rows[i];
         if (q.nCodeId == 0) continue;
         tagSymbolTradeInfo info;
         if (!td->GetSymbolTradeInfo(q.nCodeId, info) || !info.nTradable) continue;
@@ -115,16 +115,26 @@ void CGridManager::CryptoOrder(std::vector<int>& out)
     });
 }
 
-void CGridManager::BuildDisplayOrder(DWORD key, int sortId, int order, std::vector<int>& out)
+void CGridManager::BuildDisplayOrder(DWORD key, const tagMarketPage& page, int sortId, int order,
+                                     std::vector<int>& out)
 {
     out.clear();
     if (key == kBoardCryptoKey) {
-        CryptoOrder(out);
+        CryptoOrder(page, out);
         return;
     }
-    for (int i = 0; i < m_pCurrent->nCount && i < kKDataMaxPageRows; ++i)
-        if (IsBoardProductTradable(m_pCurrent->rows[i].nCodeId)) out.push_back(i);
-    SortDisplayOrder(out, sortId, order);
+    for (int i = 0; i < page.nCount && i < kKDataMaxPageRows; ++i)
+        if (IsBoardProductTradable(page.rows[i].nCodeId)) out.push_back(i);
+    SortDisplayOrder(page, out, sortId, order);
+}
+
+void CGridManager::GetSortOrder(int& sortId, int& direction) const
+{
+    sortId = 0;
+    direction = 1;
+    if (!m_pGrid) return;
+    sortId = m_pGrid->GetSortColumnId() == -1 ? 0 : m_pGrid->GetSortColumnId();
+    direction = m_pGrid->GetSortAscending() ? 1 : 2;
 }
 
 void CGridManager::BeginPage()
@@ -198,7 +208,7 @@ int CGridManager::ShowCurrentPage(DWORD key, const GV_PAGEREQUEST& req)
     }
 
     const int order = req.nSortDirection == 2 ? 2 : 1;
-    BuildDisplayOrder(key, req.nSortColumnId, order, m_order);
+    BuildDisplayOrder(key, *m_pCurrent, req.nSortColumnId, order, m_order);
     const tagQuote* selected = GetSelectedQuote();
     const DWORD selectedCode = selected ? selected->nCodeId : 0;
 

@@ -178,6 +178,7 @@ LRESULT CReportView::OnCreateBoard(WPARAM w, LPARAM l)
 {
     if (OnCreate(w, l) == -1) return -1;
     if (m_grid.CreateGrid(this)) {
+        m_cellWnd.SetOrderSource(&m_grid);
         CGridCtrl* g = m_grid.GetGrid();
         g->SetDragHandler(m_pDragHandler.get());
         // A pasted lot value is checked against the bounds of that row's own product.
@@ -358,8 +359,9 @@ void CReportView::RebuildBlockTabs()
     m_pPageBar->SetActivePage(index);
     m_pPageBar->Invalidate(FALSE);
     FitColumns();
+    // The grid's columns and sort exist in both modes: the tiles take its order.
+    m_grid.ResetGridTitle(VisibleColumns());
     if (m_nListMode) {
-        m_grid.ResetGridTitle(VisibleColumns());
         ApplyBlock(nullptr, 1);
     } else if (HasValidPage()) {
         m_cellWnd.SetPage(CountBlockProducts(true), nullptr);
@@ -414,6 +416,10 @@ void CReportView::SetListMode(int nListMode)
 {
     m_nListMode = nListMode ? 1 : 0;
     if (!HasValidPage()) return;
+    // The order the person chose by a column title stays when the board
+    // turns from grid to tiles or back: both show the same order.
+    int sortId = 0, direction = 1;
+    m_grid.GetSortOrder(sortId, direction);
     RecalcLayout();
     CGridCtrl* g = m_grid.GetGrid();
     if (m_nListMode) {
@@ -425,7 +431,7 @@ void CReportView::SetListMode(int nListMode)
         m_cellWnd.ShowWindow(SW_SHOW);
         m_cellWnd.SetCellCount(CountBlockProducts(true));
     }
-    ApplyBlock(nullptr, 1);
+    ApplyBlock(nullptr, 1, [&] { m_grid.SetSortMark(sortId, direction); });
 }
 
 void CReportView::RecalcLayout()

@@ -15,6 +15,7 @@
 #include "marketdata/ZiXuan.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -96,7 +97,9 @@ public:
     // ---- updates, refresh and subscriptions ----
     LRESULT OnDataUpdate(WPARAM code, LPARAM);
     void Refresh(BOOL force, const GV_PAGEREQUEST* window = nullptr);
-    void ApplyBlock(const GV_PAGEREQUEST* window, int topRecord);
+    // sortAfter, when given, sets the sort after the block's default one and
+    // before the page is fetched.
+    void ApplyBlock(const GV_PAGEREQUEST* window, int topRecord, const std::function<void()>& sortAfter = {});
     void ApplyBlockSort(int column, int direction);
     void Resubscribe();
     bool IsSubscriptionStale() const;

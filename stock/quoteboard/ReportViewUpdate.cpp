@@ -150,7 +150,7 @@ void CReportView::Refresh(BOOL force, const GV_PAGEREQUEST* window)
     }
 }
 
-void CReportView::ApplyBlock(const GV_PAGEREQUEST* window, int topRecord)
+void CReportView::ApplyBlock(const GV_PAGEREQUEST* window, int topRecord, const std::function<void()>& sortAfter)
 {
     if (!HasValidPage()) return;
     if (m_nListMode) {
@@ -161,10 +161,16 @@ void CReportView::ApplyBlock(const GV_PAGEREQUEST* window, int topRecord)
             m_grid.ResetRows(count);
             g->SetFirstRecord((topRecord < 0 || topRecord > count) ? 1 : topRecord);
         }
+    } else if (CGridCtrl* g = m_grid.GetGrid()) {
+        // The tiles follow the grid's sort, which starts at the block's
+        // default column as the grid's would.
+        g->SetDefaultSortById(GetBlockKey() == PAGE_KEY_FAVOURITES);
+        g->SortByDefaultColumn();
     }
     tagPageAttr attr;
     m_pPageBar->GetPageAttributes(attr, GetBlockKey());
     ApplyBlockSort(attr.nKind, 1);
+    if (sortAfter) sortAfter();
     Refresh(TRUE, window);
     Resubscribe();
     m_grid.RefreshLayout();
@@ -177,11 +183,8 @@ void CReportView::ApplyBlockSort(int column, int direction)
     attr.nKey = int32_t(GetBlockKey());
     attr.nKind = column;
     m_pPageBar->SetPageAttributes(GetBlockKey(), attr);
-    if (m_nListMode) {
-        m_grid.SetSortMark(column, direction);
-    } else {
-        m_cellWnd.SetSort(column, direction);
-    }
+    // One sort for both views: the tiles read the grid's.
+    m_grid.SetSortMark(column, direction);
 }
 
 int CReportView::RequestRefresh()

@@ -1,5 +1,7 @@
 #include "widgets/ChartValueFormat.h"
 
+#include "core/PriceHelpers.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,9 +21,7 @@ std::string Fixed(int digits, double x)
 {
     if (digits < 0) digits = 0;
     if (digits > kMaxDigits) digits = kMaxDigits;
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%0.*f", digits, x);
-    return buf;
+    return FixedDecimalText(digits, x);
 }
 
 std::string Shortened(double x, double unit, const char* suffix)
@@ -43,6 +43,8 @@ void SetChartVolumeFormatters(ChartVolumeFormatter signedVolume, ChartVolumeForm
     g_pfnSignedVolume = signedVolume;
     g_pfnVolume = volume;
 }
+
+CString FormatChartPercent(double fPercent) { return CString((FixedDecimalText(2, fPercent) + "%").c_str()); }
 
 CString FormatChartValue(int nCode, float fValue, int nPriceDigits)
 {

@@ -15,3 +15,6 @@ void SetChartVolumeFormatters(ChartVolumeFormatter signedVolume, ChartVolumeForm
 // -2: a signed volume; -3: a volume; 0 and up: that many decimals, with
 // values of a thousand and more shortened to K and M.
 CString FormatChartValue(int nCode, float fValue, int nPriceDigits);
+// A percentage with two decimals and the sign ("1.25%"); one that rounds to
+// zero shows as "0.00%".
+CString FormatChartPercent(double fPercent);

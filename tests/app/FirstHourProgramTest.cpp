@@ -3,7 +3,8 @@
 // come back after the program is ended and started again; the account block
 // beside the positions shows its rows' own background in each skin, with no
 // empty square beside the balance; after a click on the chart the arrow keys
-// are the chart's; the ticket's "view pending orders" shows that tab.
+// are the chart's; the ticket's "view pending orders" shows that tab; the
+// tiles show the products in the grid's order.
 #include "CensusSupport.h"
 
 #include "core/ColorManager.h"
@@ -19,6 +20,10 @@
 
 #include <QImage>
 #include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 using namespace testsupport;
 using namespace census;
@@ -198,4 +203,106 @@ TEST(FirstHour, ViewPendingOrdersAfterAPendingOrderShowsThePendingTab)
     Settle();
     EXPECT_FALSE(ticket->IsWindowVisible());
     EXPECT_EQ(panel->m_nCurTab, 1) << "the panel is not on its pending-orders tab";
+}
+
+// The board shows one order of products whether as grid or tiles: the
+// tiles follow the grid's default order (the name) and the order a click on
+// a price title chose, largest first and then, clicked again, smallest first.
+TEST(FirstHour, TheTilesShowTheProductsInTheGridsOrder)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    CMainFrame* frame = program.Frame();
+    frame->MoveWindow(0, 0, 1600, 1000);
+    frame->SendMessage(WM_COMMAND, 32980, 0);
+    Settle();
+    CReportView* board = Board(frame);
+    ASSERT_TRUE(board);
+    IBusinessWnd::SetActive(board);
+    frame->SendMessage(WM_COMMAND, 33229, 0);
+    Settle();
+    // The metals: four products whose prices lie far apart.
+    ASSERT_TRUE(WaitUntil([&] { return board->ActivatePageByIndex(1); }, kWaitMs));
+    Settle();
+    CGridCtrl* g = board->GetGridManager().GetGrid();
+    ASSERT_TRUE(g);
+    auto gridCodes = [&] {
+        std::vector<DWORD> codes;
+        for (int r = g->GetFixedRowCount(); r < g->GetRowCount(); ++r) codes.push_back(DWORD(g->GetItemData(r, 0)));
+        return codes;
+    };
+    auto allShown = [](const std::vector<DWORD>& codes) {
+        return codes.size() >= 3 && std::find(codes.begin(), codes.end(), 0u) == codes.end();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return allShown(gridCodes()); }, kWaitMs)) << "the grid shows no products";
+    // The board as tiles (the products of the tiles, in order), then as the grid again.
+    auto tileCodes = [&] {
+        IBusinessWnd::SetActive(board);
+        frame->SendMessage(WM_COMMAND, 33230, 0);
+        Settle();
+        std::vector<DWORD> codes;
+        WaitUntil([&] {
+            codes.clear();
+            for (const auto& tile : board->GetCellWnd().GetActiveTiles()) codes.push_back(tile->GetProductCode());
+            return allShown(codes);
+        }, kWaitMs);
+        EXPECT_TRUE(ShowsTiles(board));
+        frame->SendMessage(WM_COMMAND, 33229, 0);
+        Settle();
+        EXPECT_FALSE(ShowsTiles(board));
+        return codes;
+    };
+    auto prefixOf = [](std::vector<DWORD> grid, size_t n) {
+        grid.resize(std::min(grid.size(), n));
+        return grid;
+    };
+    {
+        const std::vector<DWORD> grid = gridCodes();
+        const std::vector<DWORD> tiles = tileCodes();
+        EXPECT_EQ(tiles, prefixOf(grid, tiles.size())) << "the tiles are not in the grid's default order";
+    }
+    int buyColumn = -1;
+    for (int c = 0; c < g->GetColumnCount(); ++c)
+        if (board->GetGridManager().ColumnIdAt(c) == 3) buyColumn = c;
+    ASSERT_GT(buyColumn, 0);
+    auto buyPrices = [&] {
+        std::vector<double> prices;
+        for (int r = g->GetFixedRowCount(); r < g->GetRowCount(); ++r)
+            prices.push_back(std::strtod(g->GetItemText(r, buyColumn).ToUtf8().c_str(), nullptr));
+        return prices;
+    };
+    // A late notice of the stores may put the block back on its default
+    // order at any time (as a new block would be); the title is clicked
+    // again then, until the grid shows the chosen order before and after the
+    // tiles did.
+    auto sortedBy = [&](bool down) {
+        const std::vector<double> p = buyPrices();
+        return g->GetSortColumn() == buyColumn && g->GetSortAscending() == !down &&
+            (down ? std::is_sorted(p.rbegin(), p.rend()) : std::is_sorted(p.begin(), p.end()));
+    };
+    for (const bool down : {true, false}) {
+        std::vector<DWORD> grid, tiles;
+        const bool sorted = WaitUntil([&] {
+            if (g->GetSortColumn() != buyColumn || g->GetSortAscending() != !down) {
+                // The board takes a title click only while its grid has the
+                // focus, which a click gives in the active frame.
+                QWidget* top = frame->GetWidget();
+                top->activateWindow();
+                if (!WaitUntil([&] { return QApplication::activeWindow() == top; }, 2000)) return false;
+                CRect title;
+                if (!g->GetCellRect(0, buyColumn, &title)) return false;
+                LeftClick(g->GetWidget(), QPoint(title.CenterPoint().x, title.CenterPoint().y));
+                Settle();
+                if (!sortedBy(down)) return false;
+            }
+            grid = gridCodes();
+            tiles = tileCodes();
+            return sortedBy(down) && gridCodes() == grid;
+        }, kWaitMs);
+        ASSERT_TRUE(sorted) << "the title click did not sort the grid " << (down ? "down" : "up") << " (sort column "
+                            << g->GetSortColumn() << ", ascending " << g->GetSortAscending() << ", first prices "
+                            << buyPrices()[0] << " " << buyPrices()[1] << " " << buyPrices()[2] << ")";
+        EXPECT_EQ(tiles, prefixOf(grid, tiles.size())) << "the tiles do not follow the title click "
+                                                       << (down ? "(largest first)" : "(smallest first)");
+    }
 }

@@ -37,7 +37,7 @@ TEST_F(ColorManagerTest, RolesReadTheTableOfTheCurrentSkin)
     const Case cases[] = {
         {0, RGB(0, 0, 0), RGB(255, 255, 255)},       {48, RGB(26, 26, 26), RGB(251, 251, 251)},
         {94, RGB(26, 26, 26), RGB(255, 255, 255)},   {166, RGB(80, 80, 80), RGB(185, 196, 203)},
-        {4, RGB(255, 255, 255), RGB(255, 255, 255)}, {72, RGB(30, 144, 255), RGB(30, 144, 255)},
+        {27, RGB(255, 255, 255), RGB(255, 255, 255)}, {72, RGB(30, 144, 255), RGB(30, 144, 255)},
     };
     for (int skin : {0, 1, 2}) {
         cm->m_nSkin = skin;

@@ -109,6 +109,11 @@ TEST_F(Chart, TheMouseMovesTheCrossHairAndTheInfoBoxChangesSides)
     EXPECT_TRUE(chart.m_bInfoBoxLeft);
     const tagFenShiColours c = chart.Colours();
     EXPECT_EQ(Pixel(img, 400, y), c.crossHair) << "the horizontal cross-hair line";
+    // The box stands below the title line and leaves its date readable.
+    const int boxLeft = kAxisColumn + 2;
+    EXPECT_EQ(Pixel(img, boxLeft, chart.GetPanePlotTop(0) + 3), c.infoFill);
+    for (int row = chart.GetPaneTop(0); row < chart.GetPanePlotTop(0); ++row)
+        EXPECT_NE(Pixel(img, boxLeft, row), c.infoFill) << "the box covers the title line at row " << row;
 
     // Off again: the labels stay, the lines and the box go.
     DoubleClick(QPoint(700, y));

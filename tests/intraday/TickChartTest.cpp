@@ -629,7 +629,8 @@ TEST_F(TickChart, TitleHotSpotsLightUnderTheMouseAndSwitchTheirLine)
 }
 
 // The cross-hair's information box stands at the plot's left until the
-// cursor comes near it, then at the right, and is painted where it stands.
+// cursor comes near it, then at the right, and is painted where it stands:
+// below the title line, whose date and values stay readable.
 TEST_F(TickChart, TheInfoBoxChangesSidesAwayFromTheCursor)
 {
     SaveTicks(kCode, 1, 2000, Saw);
@@ -641,7 +642,7 @@ TEST_F(TickChart, TheInfoBoxChangesSidesAwayFromTheCursor)
     const int y = chart.GetPanePlotTop(0) + 60;
     const int left = chart.GetLeftAxisWidth(), right = chart.GetPlotRight() - 65;
     const COLORREF fill = chart.Colours().infoFill;
-    const int top = chart.GetPaneTop(0);
+    const int top = chart.GetPanePlotTop(0), title = chart.GetPaneTop(0);
     chart.OnMouseMove(CPoint(left + 30, y));
     ASSERT_FALSE(chart.m_infoBox.empty());
     QImage img = Render();
@@ -653,4 +654,47 @@ TEST_F(TickChart, TheInfoBoxChangesSidesAwayFromTheCursor)
     EXPECT_TRUE(chart.m_bInfoBoxLeft);
     EXPECT_EQ(Pixel(img, left + 2, top + 2), fill) << "near the right the box stands left";
     EXPECT_NE(Pixel(img, right + 2, top + 2), fill);
+    for (int yy = title; yy < top; ++yy)
+        EXPECT_NE(Pixel(img, left + 2, yy), fill) << "the box covers the title line at row " << yy;
+}
+
+// When the last, buying and selling prices lie close together, their labels
+// on the price axis stand apart: none covers part of another, wherever the
+// axis and its labels stand.
+TEST_F(TickChart, PriceLabelsOfCloseQuotesDoNotCoverEachOther)
+{
+    SaveTicks(kCode, 1, 2000, Saw);
+    Start(866, 500);
+    chart.SetSymbol(kCode, FALSE);
+    ASSERT_TRUE(chart.HasTicks());
+    CConfig* cfg = CConfig::GetInstance();
+    const float last = 2000.2f; // mid-range of the saw: room above and below
+    chart.m_quote.nFilled = 1;
+    for (const int axisRight : {0, 1})
+        for (const int labelsBeside : {0, 1})
+            for (const float spread : {0.0f, 0.01f, 0.03f}) {
+                cfg->m_options[kOptionPriceAxisRight] = axisRight;
+                cfg->m_options[kOptionChartAxisLabels] = labelsBeside;
+                chart.m_quote.SetF(5, last);
+                chart.m_quote.SetF(10, last);
+                chart.m_quote.SetF(11, last + spread);
+                Render();
+                const std::vector<CRect>& labels = chart.m_quoteLabels;
+                const int drawn = axisRight && labelsBeside ? 3 : 2; // the selling price only in that place
+                ASSERT_EQ(int(labels.size()), drawn) << "axis " << axisRight << ", labels " << labelsBeside;
+                for (size_t i = 0; i < labels.size(); ++i)
+                    for (size_t j = i + 1; j < labels.size(); ++j) {
+                        CRect overlap;
+                        EXPECT_FALSE(overlap.IntersectRect(labels[i], labels[j]))
+                            << "labels " << i << " and " << j << " overlap; axis " << axisRight << ", labels "
+                            << labelsBeside << ", spread " << spread << ": (" << labels[i].left << ","
+                            << labels[i].top << "," << labels[i].right << "," << labels[i].bottom << ") and ("
+                            << labels[j].left << "," << labels[j].top << "," << labels[j].right << ","
+                            << labels[j].bottom << ")";
+                    }
+                for (const CRect& rc : labels) {
+                    EXPECT_GE(rc.top, chart.GetPanePlotTop(0));
+                    EXPECT_LE(rc.bottom, chart.GetPanePlotBottom(0));
+                }
+            }
 }

@@ -459,6 +459,9 @@ TEST_F(PaintTest, CrossHairLinesLabelsAndInfoBox)
     chart.CollectInfoBoxRect(box);
     ASSERT_EQ(box.size(), 1u);
     EXPECT_EQ(Pixel(img, box[0].left, box[0].top + 3), cm->GetColor(54));
+    // It starts below the title row, whose date it would otherwise cover.
+    EXPECT_GE(box[0].top, chart.GetPanePlotTop(0));
+    EXPECT_NE(Pixel(img, box[0].left + 2, chart.GetPaneTop(0) + 2), cm->GetColor(55));
     // 60 pixels unless a line needs more: the dated line is never clipped.
     EXPECT_EQ(box[0].Width(), chart.InfoBoxWidth());
     EXPECT_GE(box[0].Width(), 60);

@@ -34,6 +34,9 @@ TEST(MarketFormat, PriceAndVolumeTexts)
         {[](CString& s) { FormatFloatPrice(s, 2, EmptyFloat(), true); }, u"---"},
         {[](CString& s) { FormatFloatPrice(s, 2, -0.000000001f, false); }, u"---"},
         {[](CString& s) { FormatFloatPrice(s, 2, -0.000000001f, true); }, u"0.00"},
+        // A change that rounds to zero shows without a sign.
+        {[](CString& s) { FormatFloatPrice(s, 2, -0.004f, true); }, u"0.00"},
+        {[](CString& s) { FormatFloatPrice(s, 2, -0.02f, true); }, u"-0.02"},
         {[](CString& s) { FormatFloatPrice(s, 2, 2350.25f, false); }, u"2350.25"},
         {[](CString& s) { FormatSignedVolume(s, 1500000); }, u"1.5M"},
         {[](CString& s) { FormatSignedVolume(s, 2000000); }, u"2M"},

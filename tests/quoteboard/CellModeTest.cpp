@@ -64,11 +64,8 @@ TEST(CellMode, TilesArePooledForTheViewAndTheRequestWindowFollowsThem)
     const GV_PAGEREQUEST w = cells.GetRequestWindow();
     EXPECT_EQ(w.nFirst, 0);
     EXPECT_EQ(w.nCount, capacity);
-    cells.SetSort(0, 0);
-    EXPECT_EQ(cells.GetRequestWindow().nSortDirection, 2);
-    // A page change resets the sort and selects the first tile.
+    // A page change selects the first tile.
     cells.SetPage(5, nullptr);
-    EXPECT_EQ(cells.GetRequestWindow().nSortDirection, 1);
     EXPECT_EQ(cells.GetSelectedTile(), 0);
     // A right click on the second tile reaches the board as one from control 50005.
     const CRect second = cells.GetActiveTiles()[1]->GetWidget()->m_rect;

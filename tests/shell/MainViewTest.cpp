@@ -2,11 +2,15 @@
 // kind of a pane and going back, product linkage and the start page.
 #include "ShellTestSupport.h"
 
+#include "core/ColorManager.h"
 #include "core/LangPublic.h"
 #include "platform/TextRes.h"
 #include "shell/PageLayout.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
 
 using namespace shelltest;
 using testsupport::WaitUntil;
@@ -50,6 +54,23 @@ TEST(PaneRequests, SplitMaximiseRestoreAndClose)
     EXPECT_EQ(left->GetViewType(), VIEW_KIND_PANE);
     EXPECT_EQ(chart->rect, CRect(502, 3, 1003, 703));
     EXPECT_EQ(left->rect, CRect(3, 3, 502 - kDragBarThickness, 703));
+    // The empty pane shows the skin's ground: dark in the black skin, light
+    // in the white one (it once stood light grey in the black skin).
+    CColorManager* colours = CColorManager::GetInstance();
+    for (const int skin : {0, 1}) {
+        colours->m_nSkin = skin;
+        const QImage shot = left->GetWidget()->grab().toImage();
+        const QColor ground = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+        // Its frame too: no white line around a pane of the black skin.
+        const QColor frame = shot.pixelColor(0, shot.height() / 2);
+        if (skin == 0) {
+            EXPECT_LT(ground.lightness(), 48) << "black skin: " << ground.name().toStdString();
+            EXPECT_LT(frame.lightness(), 96) << "black skin's frame: " << frame.name().toStdString();
+        } else {
+            EXPECT_GT(ground.lightness(), 224) << "white skin: " << ground.name().toStdString();
+        }
+    }
+    colours->m_nSkin = 0;
 
     // Split the empty pane horizontally: it stays on top.
     Request(f.view, PANE_SPLIT_HORZ, left);

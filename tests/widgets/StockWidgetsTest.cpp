@@ -36,9 +36,17 @@ TEST(ChartValueFormat, DecimalsShortenedFormsAndPrices)
         {2, 1000.0f, 0, "1K"},           {2, -2500.0f, 0, "-2.5K"}, {3, 0.000000005f, 0, "0.000"},
         {2, -1234567.0f, 0, "-1.23M"},   {-1, empty, 2, "---"},     {-1, 1234.5f, 2, "1234.50"},
         {-1, -0.000000001f, 3, "0.000"}, {0, 12.6f, 0, "13"},
+        // A small negative value that rounds to zero carries no sign
+        // (a MACD title once read "macd:-0.0"); one that does not keeps it.
+        {1, -0.03f, 0, "0.0"},           {2, -0.004f, 0, "0.00"},   {-1, -0.004f, 2, "0.00"},
+        {0, -0.4f, 0, "0"},              {1, -0.06f, 0, "-0.1"},    {2, -0.005001f, 0, "-0.01"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatChartValue(c.code, c.value, c.digits), CString(c.want)) << c.code << " " << c.value;
+    // The information boxes' change in percent.
+    EXPECT_EQ(FormatChartPercent(-0.001), CString(u"0.00%"));
+    EXPECT_EQ(FormatChartPercent(-0.25), CString(u"-0.25%"));
+    EXPECT_EQ(FormatChartPercent(1.255), CString(u"1.25%"));
 }
 
 TEST(ChartValueFormat, VolumeCodesUseTheRegisteredFormatters)
