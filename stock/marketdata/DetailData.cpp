@@ -197,9 +197,9 @@ bool CDetailData::AppendToWindow(DWORD codeId, const tagTickCodeEntry& e, int wa
         e.nNewest < f.nNewest)
         return false;
     const int cap = series.nCapacity;
-    // The full fetch would size the buffer and fill it from the end as before
-    // only when neither limit moved: the buffer's size and a full tail.
-    if (std::min(want + 100, int(e.ticks.size()) + 50) != cap || int(series.buffer.size()) != cap ||
+    // The full fetch would keep the buffer and fill it from its end as before
+    // when the buffer is large enough still and the tail it holds is full.
+    if (cap < std::min(want + 100, int(e.ticks.size()) + 50) || int(series.buffer.size()) < cap ||
         f.nTotal != want + 50 || f.nFirstValid != cap - f.nTotal)
         return false;
     const uint32_t added = e.nNewest - f.nNewest;
