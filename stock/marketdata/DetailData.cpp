@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,7 @@ CDetailData::~CDetailData() = default;
 void CDetailData::Clear()
 {
     CMyAutoLock guard(&m_lock);
+    ++m_nStamp;
     m_cache.Clear();
 }
 
@@ -97,8 +99,12 @@ bool CDetailData::GetOneDetail(DWORD codeId, int32_t position, int count, tagTic
     }
     e->nAccess = GetQuoteServerTime();
     auto& ticks = e->ticks;
-    const auto at = ticks.find(startIndex);
     const int want = count > 0 ? count : -count;
+    const bool plain = IsNoBound(lowVolume) && IsNoBound(highVolume);
+    // A live tick while the newest window is shown: only the new ticks are copied.
+    if (!ask && plain && position == -1 && count <= 0 && AppendToWindow(codeId, *e, want, series)) return true;
+    series.filled = {};
+    const auto at = ticks.find(startIndex);
     const int n = std::min(want + 100, int(ticks.size()) + 50);
     if (series.nCapacity < n || int(series.buffer.size()) < n) {
         series.buffer.assign(size_t(n), tagTick{});
@@ -179,6 +185,45 @@ bool CDetailData::GetOneDetail(DWORD codeId, int32_t position, int count, tagTic
         }
     }
     series.nNewestIndex = e->nNewest;
+    if (plain && position == -1 && count <= 0)
+        series.filled = {codeId, m_nStamp, want, series.nWindowStart, series.nFirstValid, series.nWindowCount,
+                         series.nTotal, e->nNewest};
+    return true;
+}
+
+bool CDetailData::AppendToWindow(DWORD codeId, const tagTickCodeEntry& e, int want, tagTickSeries& series)
+{
+    const tagTickSeries::tagFilled& f = series.filled;
+    if (f.nStamp != m_nStamp || f.nCodeId != codeId || f.nWant != want || f.nWindowStart != series.nWindowStart ||
+        f.nFirstValid != series.nFirstValid || f.nWindowCount != series.nWindowCount || f.nTotal != series.nTotal ||
+        e.nNewest < f.nNewest)
+        return false;
+    const int cap = series.nCapacity;
+    // The full fetch would keep the buffer and fill it from its end as before
+    // when the buffer is large enough still and the tail it holds is full.
+    if (cap < std::min(want + 100, int(e.ticks.size()) + 50) || int(series.buffer.size()) < cap ||
+        f.nTotal != want + 50 || f.nFirstValid != cap - f.nTotal)
+        return false;
+    const uint32_t added = e.nNewest - f.nNewest;
+    if (added > uint32_t(f.nTotal)) return false;
+    // The ticks added since, in order, each right after the one before.
+    auto it = e.ticks.find(f.nNewest);
+    if (it == e.ticks.end()) return false;
+    tagTick* buf = series.buffer.data();
+    if (added > 0) {
+        std::memmove(buf + f.nFirstValid, buf + f.nFirstValid + added, size_t(f.nTotal - int(added)) * sizeof(tagTick));
+        for (int idx = cap - int(added); idx < cap; ++idx) {
+            const uint32_t index = it->first + 1;
+            if (++it == e.ticks.end() || it->first != index) {
+                series.filled = {};
+                return false;
+            }
+            buf[idx] = it->second;
+            buf[idx].field5 = int32_t(it->first);
+        }
+    }
+    series.nNewestIndex = e.nNewest;
+    series.filled.nNewest = e.nNewest;
     return true;
 }
 
@@ -188,6 +233,7 @@ void CDetailData::DropQuoteTail(tagTickCodeEntry& e)
         auto last = std::prev(e.ticks.end());
         if (last->first <= e.nNewestReceived || last->second.field5 == 0) break;
         e.ticks.erase(last);
+        ++m_nStamp;
     }
     e.nNewest = e.ticks.empty() ? 0 : e.ticks.rbegin()->first;
 }
@@ -197,6 +243,7 @@ bool CDetailData::SaveTicks(DWORD codeId, const tagKTickBatchHead* batch)
     if (!batch) return false;
     m_nRefill = 0;
     CMyAutoLock guard(&m_lock);
+    ++m_nStamp;
     tagTickCodeEntry& e = m_cache.Obtain(codeId);
     e.nAccess = GetQuoteServerTime();
     int digits = 0;
@@ -267,7 +314,10 @@ bool CDetailData::AddQuoteTick(DWORD codeId, const tagKQuoteRecord* rec)
     CMyAutoLock guard(&m_lock);
     bool added = false;
     tagTickCodeEntry& e = m_cache.FindOrAdd(codeId, added);
-    if (added) return true;
+    if (added) {
+        ++m_nStamp; // a new entry may have pushed an older one out
+        return true;
+    }
     e.nAccess = GetQuoteServerTime();
     if (rec->nTime == 0) return true;
     int digits = 0;
@@ -291,12 +341,14 @@ bool CDetailData::AddQuoteTick(DWORD codeId, const tagKQuoteRecord* rec)
 void CDetailData::DropProduct(DWORD codeId)
 {
     CMyAutoLock guard(&m_lock);
+    ++m_nStamp;
     m_cache.Erase(codeId);
 }
 
 void CDetailData::DropMarketKind(int kind)
 {
     CMyAutoLock guard(&m_lock);
+    ++m_nStamp;
     m_cache.EraseIf([kind](DWORD codeId, const tagTickCodeEntry&) {
         tagDictItem item;
         return CData::GetInstance()->m_dict.GetItem(codeId, item) && item.cls[2] == kind;

@@ -44,6 +44,17 @@ struct tagTickSeries
     CString strName2;
     CString strSymbol;
     BYTE cls[4] = {0, 0, 0, 0};
+    // What the store last put here for a newest-first window, so that the
+    // next such fetch of the same product only appends the ticks added since
+    // (the store's own notes: nothing else reads or writes them).
+    struct tagFilled
+    {
+        DWORD nCodeId = 0;
+        uint64_t nStamp = 0; // the store's change count then (0: nothing filled)
+        int nWant = 0;
+        int32_t nWindowStart = 0, nFirstValid = 0, nWindowCount = 0, nTotal = 0;
+        uint32_t nNewest = 0;
+    } filled;
 };
 
 struct tagTickCodeEntry
@@ -87,4 +98,12 @@ private:
     std::vector<tagKLineBar> m_bars;
     int32_t m_nRefill = 0;
     uint32_t m_nRefillIndex = 0;
+    // Counts every change of the store other than a tick appended at the end
+    // of a product (received pages, dropped tails and products, a new entry):
+    // a window filled before such a change is fetched again in full.
+    uint64_t m_nStamp = 1;
+    // The newest-first window of a product that only grew by appended ticks
+    // since the series was filled: its ticks move up by as many places and
+    // the new ones are copied at the end. False when a full fetch is needed.
+    bool AppendToWindow(DWORD codeId, const tagTickCodeEntry& e, int want, tagTickSeries& series);
 };

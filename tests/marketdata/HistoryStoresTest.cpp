@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace historytest;
 
 namespace {
@@ -373,6 +375,77 @@ TEST(DetailStore, WindowsFiltersAndRequests)
     EXPECT_EQ(w.nWindowStart, 50);
     EXPECT_EQ(w.buffer[50].field5, 150);
     EXPECT_EQ(w.nWindowCount, 10);
+}
+
+// The chart keeps its series between live ticks, and the store then only
+// appends to it: whatever happened in between, the kept window must equal a
+// window fetched afresh, tick for tick.
+TEST(DetailStore, AKeptNewestWindowEqualsAFreshOneAfterEveryChange)
+{
+    AddProduct(kGold, u"QQGOLD");
+    AddProduct(kFx, u"QQFX");
+    CDetailData store;
+    SinkScope scope;
+    const uint32_t t0 = Utc(2024, 3, 5, 10);
+    std::vector<tagKTickBatchTick> ticks;
+    for (uint32_t i = 1; i <= 300; ++i) ticks.push_back({t0 + i, 100 + float(i) / 10, float(1 + i % 7), 0, i});
+    auto batch = TickBatch(kGold, ticks);
+    store.SaveTicks(kGold, Head(batch));
+    auto fx = TickBatch(kFx, {{t0 + 1, 7, 1, 0, 1}});
+    store.SaveTicks(kFx, Head(fx));
+
+    uint32_t t = t0 + 300;
+    auto addTicks = [&](DWORD code, int n) {
+        for (int k = 0; k < n; ++k) {
+            ++t;
+            tagKQuoteRecord q = Quote(code, t, 120 + float(t % 13) / 10, 2);
+            store.AddQuoteTick(code, &q);
+        }
+    };
+    auto expectSame = [&](tagTickSeries& kept, int want, const char* step) {
+        ASSERT_TRUE(store.GetOneDetail(kGold, -1, -want, kept, nullptr, false)) << step;
+        tagTickSeries fresh;
+        ASSERT_TRUE(store.GetOneDetail(kGold, -1, -want, fresh, nullptr, false)) << step;
+        // A buffer kept from a wider window stays as large: the places may
+        // differ, the ticks and their order may not.
+        ASSERT_EQ(kept.nWindowCount, fresh.nWindowCount) << step;
+        ASSERT_EQ(kept.nTotal, fresh.nTotal) << step;
+        ASSERT_EQ(kept.nWindowStart - kept.nFirstValid, fresh.nWindowStart - fresh.nFirstValid) << step;
+        EXPECT_EQ(kept.nNewestIndex, fresh.nNewestIndex) << step;
+        const int shift = kept.nFirstValid - fresh.nFirstValid;
+        for (int i = fresh.nFirstValid; i < fresh.nFirstValid + fresh.nTotal; ++i) {
+            const tagTick &a = kept.buffer[size_t(i + shift)], &b = fresh.buffer[size_t(i)];
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << step << ": place " << i << " holds tick " << a.field5
+                                                        << ", a fresh window tick " << b.field5;
+        }
+    };
+
+    tagTickSeries kept;
+    expectSame(kept, 100, "first fetch");
+    addTicks(kGold, 1);
+    expectSame(kept, 100, "one tick appended");
+    addTicks(kGold, 7);
+    expectSame(kept, 100, "seven ticks appended");
+    expectSame(kept, 100, "nothing new");
+    addTicks(kFx, 3);
+    addTicks(kGold, 2);
+    expectSame(kept, 100, "another product's ticks in between");
+    expectSame(kept, 60, "a narrower window");
+    addTicks(kGold, 1);
+    expectSame(kept, 60, "appended to the narrower window");
+    // The server's page replaces the quote ticks it covers and drops the rest.
+    auto page = TickBatch(kGold, {{t0 + 301, 99, 3, 0, 301}, {t0 + 302, 98, 3, 0, 302}});
+    store.SaveTicks(kGold, Head(page));
+    expectSame(kept, 60, "a received page");
+    addTicks(kGold, 2);
+    expectSame(kept, 60, "appended after the page");
+    kept.nWindowStart += 1; // the chart moves its window start when it excludes the anchor
+    expectSame(kept, 60, "a window the caller moved");
+    addTicks(kGold, 200);
+    expectSame(kept, 60, "more ticks than the window holds");
+    store.DropProduct(kGold);
+    store.SaveTicks(kGold, Head(batch));
+    expectSame(kept, 60, "the product dropped and loaded again");
 }
 
 // ---------------------------------------------------------------------------
