@@ -277,6 +277,11 @@ void ForEachClipPiece(const CDC::Impl::Direct& d, const QRect& device, F f)
 // pixels. False when the DC is not one whose pixels may be written so (the
 // caller then paints through the painter, with the same result).
 bool FillDirect(CDC::Impl& d, const QRect& logical, COLORREF color);
+// A one-pixel dotted line (on pixels, off pixels, from the start point on)
+// drawn rightwards or downwards, the end point left out, written straight
+// into a memory DC's pixels as the painter's dashed cosmetic pen draws it;
+// false as above.
+bool DottedLineDirect(CDC::Impl& d, QPoint from, QPoint to, COLORREF color, int on, int off);
 // A one-pixel solid outline with a solid or no fill (the outline in the pen
 // colour on the border pixels, the fill inside); false as above.
 bool RectangleDirect(CDC::Impl& d, const QRect& logical, COLORREF pen, const COLORREF* fill);

@@ -15,8 +15,10 @@
 #include "win/PopupWindow.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 int LayoutChartPanes(tagChartPane (&panes)[kChartPaneCount], int width, int height, CVirtualScreen* host,
@@ -255,6 +257,25 @@ void tagColumnCanvas::Run(int x, int y1, int y2, COLORREF colour) const
     for (int y = y1; y <= y2; ++y, p += nStride) *p = px;
 }
 
+void tagColumnCanvas::Fill(COLORREF colour) const
+{
+    if (clip.right <= clip.left) return;
+    const uint32_t px =
+        0xFF000000u | uint32_t(GetRValue(colour)) << 16 | uint32_t(GetGValue(colour)) << 8 | GetBValue(colour);
+    const size_t width = size_t(clip.right - clip.left);
+    // wmemset writes large blocks past the cache (a whole screen of them is
+    // never read back before the lines go over it); rows that span the
+    // picture are one block.
+    static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+    uint32_t* first = pBits + size_t(clip.top + nOriginY) * size_t(nStride) + size_t(clip.left + nOriginX);
+    if (width == size_t(nStride)) {
+        std::wmemset(reinterpret_cast<wchar_t*>(first), wchar_t(px), width * size_t(clip.bottom - clip.top));
+        return;
+    }
+    for (int y = clip.top; y < clip.bottom; ++y, first += nStride)
+        std::wmemset(reinterpret_cast<wchar_t*>(first), wchar_t(px), width);
+}
+
 void CanvasPolyline(const tagColumnCanvas& canvas, const std::vector<POINT>& pts, COLORREF colour)
 {
     if (pts.empty()) return;
@@ -462,6 +483,8 @@ void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndica
     const int lines = std::clamp(int(ind.result.lineCount), 0, tagPaneIndicator::kMaxLines);
     int titled = 0;
     std::vector<POINT> pts;
+    // Dense lines onto the canvas are reduced to what each column shows.
+    const bool reduce = a.pCanvas && a.pSlotX && a.pYMap;
     for (int li = 0; li < lines; ++li) {
         const tagIndicatorLine& line = ind.result.lines[li];
         int from = 0, to = 0;
@@ -478,6 +501,11 @@ void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndica
         switch (line.style) {
         case 0:
             if (line.series.kind == 0) {
+                if (reduce) {
+                    ColumnPoints(a.pSlotX, from, to, [v](int i) { return v[i]; }, *a.pYMap, false, pts);
+                    CanvasPolyline(*a.pCanvas, pts, colour);
+                    break;
+                }
                 pts.clear();
                 for (int i = from; i < to; ++i)
                     if (Finite(v[i])) pts.push_back({X(i), Y(v[i])});
@@ -508,7 +536,13 @@ void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndica
         case 4:
         case 6:
             if (line.style == 1 && volume) break;
-            if (line.style == 6) {
+            if (line.style == 6 && reduce) {
+                constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+                ColumnPoints(a.pSlotX, from, to, [v](int i) { return v[i] > 0 ? v[i] : kNaN; }, *a.pYMap, true, pts);
+                CanvasSticks(*a.pCanvas, pts, y0, a.crRiseStick);
+                ColumnPoints(a.pSlotX, from, to, [v](int i) { return v[i] > 0 ? kNaN : v[i]; }, *a.pYMap, true, pts);
+                CanvasSticks(*a.pCanvas, pts, y0, a.crFallStick);
+            } else if (line.style == 6) {
                 // Rising and falling sticks in their own colours.
                 std::vector<POINT> rise, fall;
                 for (int i = from; i < to; ++i)
@@ -520,6 +554,9 @@ void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndica
                     DrawColumnSticks(pDC, rise, y0, a.crRiseStick);
                     DrawColumnSticks(pDC, fall, y0, a.crFallStick);
                 }
+            } else if (reduce) {
+                ColumnPoints(a.pSlotX, from, to, [v](int i) { return v[i]; }, *a.pYMap, true, pts);
+                CanvasSticks(*a.pCanvas, pts, y0, colour);
             } else {
                 pts.clear();
                 for (int i = from; i < to; ++i)
