@@ -403,7 +403,10 @@ void ChartLabelBox(CDC* dc, const CRect& rc, const CString& text, COLORREF frame
     dc->SelectObject(oldBrush);
     dc->SetTextColor(textColour);
     CRect t = rc;
-    dc->DrawText(text, &t, format);
+    // Within the frame only the fill lies under the text (the rounded
+    // corners' pixels lie in the first and last columns, left out here).
+    const CRect inside(rc.left + 2, rc.top + 1, rc.right - 2, rc.bottom - 1);
+    dc->DrawTextOver(text.GetString(), text.GetLength(), &t, format, fill, inside);
 }
 
 void DrawColumnPolyline(CDC* pDC, std::vector<POINT>& pts)
@@ -944,6 +947,43 @@ void CIntradayPaneChart::BuildTitleHotSpots(
         }
 }
 
+namespace {
+
+// The tick's two strokes from the box's corner.
+void DrawTick(CDC* dc, int bx, int by)
+{
+    dc->MoveTo(bx + 2, by + 5);
+    dc->LineTo(bx + 4, by + 7);
+    dc->LineTo(bx + 8, by + 2);
+}
+
+// The pixels of the tick from the box's corner, as the painter draws its
+// strokes, found once by drawing them: the same for every box and colour,
+// so a fixed table for the process.
+const std::vector<POINT>& TickPixels()
+{
+    static const std::vector<POINT> pixels = [] {
+        std::vector<POINT> out;
+        CDC dc;
+        CBitmap bmp;
+        if (!dc.CreateCompatibleDC(nullptr) || !bmp.CreateCompatibleBitmap(&dc, 16, 16)) return out;
+        CBitmap* oldBmp = dc.SelectObject(&bmp);
+        dc.FillSolidRect(0, 0, 16, 16, RGB(0, 0, 0));
+        CPen pen(PS_SOLID, 1, RGB(255, 255, 255));
+        CPen* oldPen = dc.SelectObject(&pen);
+        DrawTick(&dc, 3, 3);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (dc.GetPixel(x, y) == RGB(255, 255, 255)) out.push_back({x - 3, y - 3});
+        dc.SelectObject(oldPen);
+        dc.SelectObject(oldBmp);
+        return out;
+    }();
+    return pixels;
+}
+
+} // namespace
+
 void CIntradayPaneChart::PaintTitleCheckBox(CDC* dc, const RECT& spot, COLORREF colour, bool shown)
 {
     const int bx = spot.left + 3, by = (spot.top + spot.bottom) / 2 - 5;
@@ -951,10 +991,12 @@ void CIntradayPaneChart::PaintTitleCheckBox(CDC* dc, const RECT& spot, COLORREF 
     CPen* old = dc->SelectObject(&frame);
     dc->SelectStockObject(NULL_BRUSH);
     dc->Rectangle(bx, by, bx + 10, by + 10);
-    if (shown) {
-        dc->MoveTo(bx + 2, by + 5);
-        dc->LineTo(bx + 4, by + 7);
-        dc->LineTo(bx + 8, by + 2);
+    // The tick pixel by pixel: a stroke through the painter costs far more
+    // than its handful of pixels, and the titles repaint at every cursor move.
+    if (shown && dc->GetROP2() == R2_COPYPEN) {
+        for (const POINT& p : TickPixels()) dc->FillSolidRect(bx + p.x, by + p.y, 1, 1, colour);
+    } else if (shown) {
+        DrawTick(dc, bx, by);
     }
     dc->SelectObject(old);
 }
@@ -1000,7 +1042,12 @@ void CIntradayPaneChart::PaintInfoBoxAt(CDC* dc, int plotLeft, int plotRight, in
     for (size_t i = 0; i < m_infoBox.size(); ++i) {
         dc->SetTextColor(m_infoBox[i].crColor);
         CRect rc(box.left, box.top + int(i) * lh, box.left + kInfoBoxRoom, box.top + int(i + 1) * lh);
-        dc->DrawText(m_infoBox[i].strText, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        // Inside the frame lies only the fill: a line seen before is copied
+        // from its kept picture (the box repaints at every cursor move).
+        const CRect inside(box.left + 1, box.top + 1, box.right - 1, box.bottom - 1);
+        const CString& text = m_infoBox[i].strText;
+        dc->DrawTextOver(text.GetString(), text.GetLength(), &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE, c.infoFill,
+                         inside);
     }
 }
 

@@ -188,3 +188,65 @@ TEST(ChartPanes, ACanvasFillCoversItsClipAndNothingElse)
             }
     }
 }
+
+// A sub-pane title's check box: its tick is set pixel by pixel from a table
+// the painter's strokes gave once; at any place and clip it must be the
+// strokes' pixels.
+struct CheckBoxProbe : CIntradayPaneChart
+{
+    using CIntradayPaneChart::PaintTitleCheckBox;
+};
+
+TEST(ChartPanes, ATitleCheckBoxTickLandsOnTheStrokesPixels)
+{
+    auto draw = [](bool strokes, CPoint spot, CPoint org, const CRect* clip) {
+        CDC dc;
+        CBitmap bmp;
+        EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+        EXPECT_TRUE(bmp.CreateCompatibleBitmap(&dc, 40, 30));
+        dc.SelectObject(&bmp);
+        dc.FillSolidRect(0, 0, 40, 30, RGB(255, 255, 255));
+        CRgn rgn;
+        if (clip) {
+            rgn.CreateRectRgnIndirect(clip);
+            dc.SelectClipRgn(&rgn);
+        }
+        dc.SetViewportOrg(org.x, org.y);
+        const RECT rc{spot.x, spot.y, spot.x + 30, spot.y + 13};
+        if (!strokes) {
+            CheckBoxProbe::PaintTitleCheckBox(&dc, rc, RGB(200, 30, 90), true);
+        } else {
+            const int bx = rc.left + 3, by = (rc.top + rc.bottom) / 2 - 5;
+            CPen pen(PS_SOLID, 1, RGB(200, 30, 90));
+            dc.SelectObject(&pen);
+            dc.SelectStockObject(NULL_BRUSH);
+            dc.Rectangle(bx, by, bx + 10, by + 10);
+            dc.MoveTo(bx + 2, by + 5);
+            dc.LineTo(bx + 4, by + 7);
+            dc.LineTo(bx + 8, by + 2);
+        }
+        std::vector<COLORREF> px;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) px.push_back(dc.GetPixel(x, y));
+        return px;
+    };
+    const CRect clip(2, 3, 19, 14);
+    struct Case
+    {
+        CPoint spot, org;
+        const CRect* clip;
+    } cases[] = {{{1, 2}, {0, 0}, nullptr}, {{7, 9}, {3, -2}, nullptr}, {{4, 5}, {0, 0}, &clip}, {{-2, 0}, {1, 1}, nullptr}};
+    for (const Case& c : cases) {
+        const std::vector<COLORREF> table = draw(false, c.spot, c.org, c.clip);
+        EXPECT_TRUE(table == draw(true, c.spot, c.org, c.clip));
+        // The tick's middle: a pixel the frame never has.
+        // The tick: coloured pixels inside the frame.
+        int tick = 0;
+        const int bx = c.spot.x + c.org.x + 3, by = c.spot.y + c.org.y + 1;
+        for (int y = by + 1; y < by + 9; ++y)
+            for (int x = bx + 1; x < bx + 9; ++x) tick += table[size_t(y * 40 + x)] == RGB(200, 30, 90) ? 1 : 0;
+        if (!c.clip) {
+            EXPECT_GE(tick, 5);
+        }
+    }
+}
