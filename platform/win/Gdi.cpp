@@ -973,6 +973,11 @@ BOOL CDC::LineTo(int x, int y)
                                  : QRect(x, y, 1, from.y() - y);
         if (gdi::FillDirect(d, line, pen.color)) return TRUE;
     }
+    // A dotted grid line over a transparent background: its dots straight
+    // into the pixels, as the painter's dashed pen (3 on, 3 off) gives them.
+    if (pen.style == PS_DOT && pen.width <= 1 && d.s.rop2 == R2_COPYPEN && d.s.bkMode == TRANSPARENT && (right || down) &&
+        gdi::DottedLineDirect(d, from, QPoint(x, y), pen.color, 3, 3))
+        return TRUE;
     if (pen.style == PS_SOLID && pen.width <= 1 && d.s.rop2 == R2_COPYPEN && (right || down)) {
         QPainter* p = d.Prepare(QPainter::CompositionMode_SourceOver);
         if (!p) return FALSE;

@@ -502,6 +502,17 @@ public:
 
 protected:
     friend void CopyPictureAt(CDC* to, int x, int y, const CBitmap* from);
+    friend void BlendPictureAt(CDC* to, int x, int y, const QImage& src, const RECT& part);
+    friend BOOL DashedRowAt(CDC* to, int x1, int x2, int y, int on, int off, COLORREF color);
+// A row of dashes from x1 (a dash of `on` pixels starts there, `off` pixels
+// apart) up to x2 (left out) written straight into a memory DC's pixels,
+// within its clip; FALSE (nothing drawn) where its pixels cannot be written so.
+BOOL DashedRowAt(CDC* to, int x1, int x2, int y, int on, int off, COLORREF color);
+// Draws the part (its own pixels) of a premultiplied 32-bit picture onto a DC
+// with that part's top left at (x, y), over what is there, as the painter's
+// drawImage in its source-over mode would: pictures with clear pixels kept
+// for repeated drawing (a text, a row of dashes) cost only their pixels.
+void BlendPictureAt(CDC* to, int x, int y, const QImage& src, const RECT& part);
     // Derived DCs open their targets through these.
     void OpenOnWindow(CWnd* wnd);
     std::unique_ptr<Impl> m_pImpl;

@@ -118,6 +118,52 @@ bool gdi::CopyDirect(CDC::Impl& to, QPoint at, const QImage& src, const QRect& p
     return true;
 }
 
+namespace {
+
+// Each of the four bytes of x times a / 255, rounded as the painter rounds.
+inline QRgb ByteMul(QRgb x, uint a)
+{
+    uint t = (x & 0xff00ffu) * a;
+    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
+    t &= 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
+    x &= 0xff00ff00u;
+    return x | t;
+}
+
+} // namespace
+
+bool gdi::BlendDirect(CDC::Impl& to, QPoint at, const QImage& src, const QRect& part)
+{
+    CDC::Impl::Direct direct;
+    if (src.format() != QImage::Format_ARGB32_Premultiplied || src.devicePixelRatio() != 1.0) return false;
+    if (to.s.rop2 != R2_COPYPEN || !to.DirectPixels(direct, true)) return false;
+    QImage& dst = *direct.image;
+    if (dst.constBits() == src.constBits()) return false;
+    // An opaque picture keeps its fourth byte opaque, whatever was there.
+    const QRgb keep = dst.format() == QImage::Format_RGB32 ? 0xFF000000u : 0u;
+    const QRect readable = part.intersected(src.rect());
+    // Device point d takes the source pixel at d + from.
+    const QPoint from = part.topLeft() - at - direct.shift;
+    uchar* bits = const_cast<uchar*>(dst.constBits()); // DirectPixels: detached
+    const qsizetype stride = dst.bytesPerLine();
+    ForEachClipPiece(direct, readable.translated(-from), [&](const QRect& r) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* out = reinterpret_cast<QRgb*>(bits + y * stride) + r.left();
+            const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y + from.y())) + r.left() + from.x();
+            for (int i = 0; i < r.width(); ++i) {
+                const QRgb s = in[i];
+                if (s >= 0xFF000000u)
+                    out[i] = s;
+                else if (s != 0)
+                    out[i] = (s + ByteMul(out[i], qAlpha(~s))) | keep;
+            }
+        }
+    });
+    return true;
+}
+
 bool gdi::BltDirect(CDC::Impl& to, QPoint at, CDC::Impl& from, const QRect& part)
 {
     from.NoteAccess();
@@ -145,6 +191,13 @@ void CopyPictureAt(CDC* to, int x, int y, const CBitmap* from)
     p->setCompositionMode(QPainter::CompositionMode_Source);
     if (gdi::CopyIntoPainterPixels(p, *src, QPoint(-x, -y), QRegion(QRect(QPoint(x, y), src->size())))) return;
     p->drawImage(QPoint(x, y), *src);
+}
+
+void BlendPictureAt(CDC* to, int x, int y, const QImage& src, const RECT& part)
+{
+    const QRect r(part.left, part.top, part.right - part.left, part.bottom - part.top);
+    if (!to || r.isEmpty() || gdi::BlendDirect(*to->m_pImpl, QPoint(x, y), src, r)) return;
+    if (QPainter* p = to->GetPainter()) p->drawImage(QPoint(x, y), src, r);
 }
 
 void CopyPictureArea(CDC* to, const CBitmap* from, const QRegion& area)

@@ -277,6 +277,12 @@ void ForEachClipPiece(const CDC::Impl::Direct& d, const QRect& device, F f)
 // pixels. False when the DC is not one whose pixels may be written so (the
 // caller then paints through the painter, with the same result).
 bool FillDirect(CDC::Impl& d, const QRect& logical, COLORREF color);
+// A one-pixel dotted line (on pixels, off pixels, from the start point on)
+// drawn rightwards or downwards, the end point left out, written straight
+// into a memory DC's pixels as the painter's dashed cosmetic pen draws it;
+// false as above.
+// phaseAtStart: the dots count from the start point itself, wherever it lies.
+bool DottedLineDirect(CDC::Impl& d, QPoint from, QPoint to, COLORREF color, int on, int off, bool phaseAtStart = false);
 // A one-pixel solid outline with a solid or no fill (the outline in the pen
 // colour on the border pixels, the fill inside); false as above.
 bool RectangleDirect(CDC::Impl& d, const QRect& logical, COLORREF pen, const COLORREF* fill);
@@ -304,4 +310,6 @@ bool BltDirect(CDC::Impl& to, QPoint at, CDC::Impl& from, const QRect& part);
 // The same straight into a memory DC's own pixels (see DirectPixels), with
 // no painter: part is in the picture's pixels, at in the DC's coordinates.
 bool CopyDirect(CDC::Impl& to, QPoint at, const QImage& src, const QRect& part);
+// The same for a premultiplied picture drawn over the pixels (source over).
+bool BlendDirect(CDC::Impl& to, QPoint at, const QImage& src, const QRect& part);
 } // namespace gdi

@@ -121,10 +121,9 @@ const QImage& DashStrip(COLORREF colour, int width)
 void DrawHLine(CDC* pDC, int x1, int x2, int y, bool dashed, COLORREF colour)
 {
     if (dashed && x2 > x1 && pDC->GetROP2() == R2_COPYPEN) {
-        if (QPainter* p = pDC->GetPainter()) {
-            p->drawImage(QPoint(x1, y), DashStrip(colour, x2 - x1), QRect(0, 0, x2 - x1, 1));
-            return;
-        }
+        if (!DashedRowAt(pDC, x1, x2, y, kDashOn, kDashOff, colour))
+            BlendPictureAt(pDC, x1, y, DashStrip(colour, x2 - x1), RECT{0, 0, x2 - x1, 1});
+        return;
     }
     if (!dashed) {
         pDC->MoveTo(x1, y);
@@ -263,16 +262,20 @@ void CKLineDealLine::DrawLines(CDC* pDC)
         shown.push_back(&line);
     }
     if (shown.empty()) return;
+    // Straight into the layer's pixels where it allows: a solid row, or the
+    // dashes run by run (blending a kept strip of them cost more than the
+    // dashes' own pixels).
+    for (const tagDealLineItem* line : shown) {
+        const int x = line->ptStart.x, y = line->ptStart.y, w = m_rcPlot.right - x;
+        if (w <= 0) continue;
+        if (line->nKind == DEAL_LINE_POSITION)
+            pDC->FillSolidRect(x, y, w, 1, kLineColour);
+        else if (!DashedRowAt(pDC, x, x + w, y, kDashOn, kDashOff, kLineColour))
+            BlendPictureAt(pDC, x, y, DashStrip(kLineColour, w), RECT{0, 0, w, 1});
+    }
+    // The ids' soft edges blend through one painter, whose blending runs
+    // several pixels at a time.
     if (QPainter* p = pDC->GetPainter()) {
-        const QColor colour(GetRValue(kLineColour), GetGValue(kLineColour), GetBValue(kLineColour));
-        for (const tagDealLineItem* line : shown) {
-            const int x = line->ptStart.x, y = line->ptStart.y, w = m_rcPlot.right - x;
-            if (w <= 0) continue;
-            if (line->nKind == DEAL_LINE_POSITION)
-                p->fillRect(QRect(x, y, w, 1), colour);
-            else
-                p->drawImage(QPoint(x, y), DashStrip(kLineColour, w), QRect(0, 0, w, 1));
-        }
         for (const tagDealLineItem* line : shown) {
             const QImage& id = IdPicture(line->nId, font, kLineColour);
             if (!id.isNull()) p->drawImage(QPoint(line->ptStart.x, line->ptStart.y - id.height()), id);
@@ -438,9 +441,8 @@ void CKLineDealLine::DrawLine(CDC* pDC, tagDealLineItem& line, COLORREF colour, 
             // The text's own cell: drawn at its corner, as centring would,
             // from a kept picture of it (the ids repeat at every paint).
             const QImage& picture = IdPicture(line.nId, font, colour);
-            QPainter* p = picture.isNull() ? nullptr : pDC->GetPainter();
-            if (p) {
-                p->drawImage(QPoint(x, y - is.cy), picture);
+            if (!picture.isNull()) {
+                BlendPictureAt(pDC, x, y - is.cy, picture, RECT{0, 0, picture.width(), picture.height()});
             } else {
                 pDC->SetTextColor(colour);
                 pDC->TextOut(x, y - is.cy, id);

@@ -15,8 +15,10 @@
 #include "win/PopupWindow.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 int LayoutChartPanes(tagChartPane (&panes)[kChartPaneCount], int width, int height, CVirtualScreen* host,
@@ -255,6 +257,25 @@ void tagColumnCanvas::Run(int x, int y1, int y2, COLORREF colour) const
     for (int y = y1; y <= y2; ++y, p += nStride) *p = px;
 }
 
+void tagColumnCanvas::Fill(COLORREF colour) const
+{
+    if (clip.right <= clip.left) return;
+    const uint32_t px =
+        0xFF000000u | uint32_t(GetRValue(colour)) << 16 | uint32_t(GetGValue(colour)) << 8 | GetBValue(colour);
+    const size_t width = size_t(clip.right - clip.left);
+    // wmemset writes large blocks past the cache (a whole screen of them is
+    // never read back before the lines go over it); rows that span the
+    // picture are one block.
+    static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+    uint32_t* first = pBits + size_t(clip.top + nOriginY) * size_t(nStride) + size_t(clip.left + nOriginX);
+    if (width == size_t(nStride)) {
+        std::wmemset(reinterpret_cast<wchar_t*>(first), wchar_t(px), width * size_t(clip.bottom - clip.top));
+        return;
+    }
+    for (int y = clip.top; y < clip.bottom; ++y, first += nStride)
+        std::wmemset(reinterpret_cast<wchar_t*>(first), wchar_t(px), width);
+}
+
 void CanvasPolyline(const tagColumnCanvas& canvas, const std::vector<POINT>& pts, COLORREF colour)
 {
     if (pts.empty()) return;
@@ -382,7 +403,10 @@ void ChartLabelBox(CDC* dc, const CRect& rc, const CString& text, COLORREF frame
     dc->SelectObject(oldBrush);
     dc->SetTextColor(textColour);
     CRect t = rc;
-    dc->DrawText(text, &t, format);
+    // Within the frame only the fill lies under the text (the rounded
+    // corners' pixels lie in the first and last columns, left out here).
+    const CRect inside(rc.left + 2, rc.top + 1, rc.right - 2, rc.bottom - 1);
+    dc->DrawTextOver(text.GetString(), text.GetLength(), &t, format, fill, inside);
 }
 
 void DrawColumnPolyline(CDC* pDC, std::vector<POINT>& pts)
@@ -462,6 +486,8 @@ void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndica
     const int lines = std::clamp(int(ind.result.lineCount), 0, tagPaneIndicator::kMaxLines);
     int titled = 0;
     std::vector<POINT> pts;
+    // Dense lines onto the canvas are reduced to what each column shows.
+    const bool reduce = a.pCanvas && a.pSlotX && a.pYMap;
     for (int li = 0; li < lines; ++li) {
         const tagIndicatorLine& line = ind.result.lines[li];
         int from = 0, to = 0;
@@ -478,6 +504,11 @@ void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndica
         switch (line.style) {
         case 0:
             if (line.series.kind == 0) {
+                if (reduce) {
+                    ColumnPoints(a.pSlotX, from, to, [v](int i) { return v[i]; }, *a.pYMap, false, pts);
+                    CanvasPolyline(*a.pCanvas, pts, colour);
+                    break;
+                }
                 pts.clear();
                 for (int i = from; i < to; ++i)
                     if (Finite(v[i])) pts.push_back({X(i), Y(v[i])});
@@ -508,7 +539,13 @@ void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndica
         case 4:
         case 6:
             if (line.style == 1 && volume) break;
-            if (line.style == 6) {
+            if (line.style == 6 && reduce) {
+                constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+                ColumnPoints(a.pSlotX, from, to, [v](int i) { return v[i] > 0 ? v[i] : kNaN; }, *a.pYMap, true, pts);
+                CanvasSticks(*a.pCanvas, pts, y0, a.crRiseStick);
+                ColumnPoints(a.pSlotX, from, to, [v](int i) { return v[i] > 0 ? kNaN : v[i]; }, *a.pYMap, true, pts);
+                CanvasSticks(*a.pCanvas, pts, y0, a.crFallStick);
+            } else if (line.style == 6) {
                 // Rising and falling sticks in their own colours.
                 std::vector<POINT> rise, fall;
                 for (int i = from; i < to; ++i)
@@ -520,6 +557,9 @@ void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndica
                     DrawColumnSticks(pDC, rise, y0, a.crRiseStick);
                     DrawColumnSticks(pDC, fall, y0, a.crFallStick);
                 }
+            } else if (reduce) {
+                ColumnPoints(a.pSlotX, from, to, [v](int i) { return v[i]; }, *a.pYMap, true, pts);
+                CanvasSticks(*a.pCanvas, pts, y0, colour);
             } else {
                 pts.clear();
                 for (int i = from; i < to; ++i)
@@ -907,6 +947,43 @@ void CIntradayPaneChart::BuildTitleHotSpots(
         }
 }
 
+namespace {
+
+// The tick's two strokes from the box's corner.
+void DrawTick(CDC* dc, int bx, int by)
+{
+    dc->MoveTo(bx + 2, by + 5);
+    dc->LineTo(bx + 4, by + 7);
+    dc->LineTo(bx + 8, by + 2);
+}
+
+// The pixels of the tick from the box's corner, as the painter draws its
+// strokes, found once by drawing them: the same for every box and colour,
+// so a fixed table for the process.
+const std::vector<POINT>& TickPixels()
+{
+    static const std::vector<POINT> pixels = [] {
+        std::vector<POINT> out;
+        CDC dc;
+        CBitmap bmp;
+        if (!dc.CreateCompatibleDC(nullptr) || !bmp.CreateCompatibleBitmap(&dc, 16, 16)) return out;
+        CBitmap* oldBmp = dc.SelectObject(&bmp);
+        dc.FillSolidRect(0, 0, 16, 16, RGB(0, 0, 0));
+        CPen pen(PS_SOLID, 1, RGB(255, 255, 255));
+        CPen* oldPen = dc.SelectObject(&pen);
+        DrawTick(&dc, 3, 3);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (dc.GetPixel(x, y) == RGB(255, 255, 255)) out.push_back({x - 3, y - 3});
+        dc.SelectObject(oldPen);
+        dc.SelectObject(oldBmp);
+        return out;
+    }();
+    return pixels;
+}
+
+} // namespace
+
 void CIntradayPaneChart::PaintTitleCheckBox(CDC* dc, const RECT& spot, COLORREF colour, bool shown)
 {
     const int bx = spot.left + 3, by = (spot.top + spot.bottom) / 2 - 5;
@@ -914,10 +991,12 @@ void CIntradayPaneChart::PaintTitleCheckBox(CDC* dc, const RECT& spot, COLORREF 
     CPen* old = dc->SelectObject(&frame);
     dc->SelectStockObject(NULL_BRUSH);
     dc->Rectangle(bx, by, bx + 10, by + 10);
-    if (shown) {
-        dc->MoveTo(bx + 2, by + 5);
-        dc->LineTo(bx + 4, by + 7);
-        dc->LineTo(bx + 8, by + 2);
+    // The tick pixel by pixel: a stroke through the painter costs far more
+    // than its handful of pixels, and the titles repaint at every cursor move.
+    if (shown && dc->GetROP2() == R2_COPYPEN) {
+        for (const POINT& p : TickPixels()) dc->FillSolidRect(bx + p.x, by + p.y, 1, 1, colour);
+    } else if (shown) {
+        DrawTick(dc, bx, by);
     }
     dc->SelectObject(old);
 }
@@ -964,7 +1043,12 @@ void CIntradayPaneChart::PaintInfoBoxAt(CDC* dc, int plotLeft, int plotRight, in
     for (size_t i = 0; i < m_infoBox.size(); ++i) {
         dc->SetTextColor(m_infoBox[i].crColor);
         CRect rc(box.left, box.top + int(i) * lh, box.left + kInfoBoxRoom, box.top + int(i + 1) * lh);
-        dc->DrawText(m_infoBox[i].strText, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        // Inside the frame lies only the fill: a line seen before is copied
+        // from its kept picture (the box repaints at every cursor move).
+        const CRect inside(box.left + 1, box.top + 1, box.right - 1, box.bottom - 1);
+        const CString& text = m_infoBox[i].strText;
+        dc->DrawTextOver(text.GetString(), text.GetLength(), &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE, c.infoFill,
+                         inside);
     }
 }
 

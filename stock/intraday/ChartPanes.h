@@ -12,6 +12,7 @@
 #include "widgets/StockWidgets.h"
 #include "win/Gdi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -187,12 +188,71 @@ struct tagColumnCanvas
     RECT clip{0, 0, 0, 0};
     bool Valid() const { return pBits != nullptr; }
     void Run(int x, int y1, int y2, COLORREF colour) const;
+    // The whole clip in one colour.
+    void Fill(COLORREF colour) const;
 };
 // Lines through points in x order: each column gets the run from its lowest
 // to its highest point, joined half-way to its neighbours; columns between
 // two points take the straight line between them.
 void CanvasPolyline(const tagColumnCanvas& canvas, const std::vector<POINT>& pts, COLORREF colour);
 void CanvasSticks(const tagColumnCanvas& canvas, const std::vector<POINT>& tops, int y0, COLORREF colour);
+
+// A pane's value-to-row map, computed as CIntradayPaneChart::PriceToY does
+// (the same operations in the same order, so the same rows), for loops over
+// thousands of points.
+struct tagPaneYMap
+{
+    double bottom = 0, min = 0, rows = 0, range = 0;
+    bool flat = true; // an empty range: every value on the bottom row
+    double operator()(double v) const { return flat ? bottom : bottom - (v - min) * rows / range; }
+};
+// What the canvas draws of a dense series, with far fewer rows worked out:
+// slots [from, to) with their columns xs[slot] (in x order) and values
+// value(slot) (not finite: left out). For a line each column keeps its first,
+// lowest, highest and last point, for sticks its lowest and highest, which
+// CanvasPolyline and CanvasSticks draw exactly as they draw every point; the
+// rows of only those values are worked out (a row falls as its value rises,
+// so the lowest and highest values give the extreme rows).
+template <class Value>
+void ColumnPoints(const int* xs, int from, int to, Value value, const tagPaneYMap& map, bool sticks,
+                  std::vector<POINT>& out)
+{
+    out.clear();
+    if (to > from) out.reserve(size_t(std::min(to - from, 4 * (xs[to - 1] - xs[from] + 1))));
+    auto row = [&](double v) { return LONG(SnapFloatToIntStrict(map(v))); };
+    int x = 0, count = 0;
+    double first = 0, lo = 0, hi = 0, last = 0;
+    auto flush = [&] {
+        if (count == 0) return;
+        if (sticks) {
+            out.push_back({x, row(lo)});
+            if (count > 1) out.push_back({x, row(hi)});
+            return;
+        }
+        out.push_back({x, row(first)});
+        if (count > 2) {
+            out.push_back({x, row(lo)});
+            out.push_back({x, row(hi)});
+        }
+        if (count > 1) out.push_back({x, row(last)});
+    };
+    for (int i = from; i < to; ++i) {
+        const double v = value(i);
+        if (!(std::isfinite(v) && std::fabs(v) < 1e30)) continue;
+        if (count == 0 || xs[i] != x) {
+            flush();
+            x = xs[i];
+            count = 1;
+            first = lo = hi = last = v;
+            continue;
+        }
+        ++count;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        last = v;
+    }
+    flush();
+}
 
 // The colours both charts read from the scheme and the configuration for one
 // paint (the sticks' colours each chart sets itself).
@@ -240,6 +300,11 @@ struct tagIndicatorPaintArgs
     const std::vector<tagPaneHotSpot>* pSpots = nullptr;
     bool bAntiAlias = false;
     const tagColumnCanvas* pCanvas = nullptr; // set when the slots are denser than the pixels
+    // With the canvas, when the chart has them: each slot's column (nSlots
+    // of them) and the pane's row map, which the lines are reduced with
+    // (ColumnPoints) instead of asking pfnX and pfnY for every point.
+    const int* pSlotX = nullptr;
+    const tagPaneYMap* pYMap = nullptr;
     COLORREF crRiseStick = RGB(255, 0, 0);
     COLORREF crFallStick = RGB(0, 255, 0);
 };
@@ -271,6 +336,18 @@ public:
         return bottom - (value - p.dMin) * (p.nHeight - 19) / range;
     }
     float YToPrice(double y, int pane) const;
+    // PriceToY of the pane as a map to keep through a loop.
+    tagPaneYMap PaneYMap(int pane) const
+    {
+        const tagChartPane& p = m_panes[pane];
+        tagPaneYMap m;
+        m.bottom = p.Top() + p.nHeight - 6;
+        m.min = p.dMin;
+        m.rows = p.nHeight - 19;
+        m.range = p.dMax - p.dMin;
+        m.flat = !(std::fabs(m.range) >= 1e-8);
+        return m;
+    }
     // The visible pane whose rows hold y, else -1.
     int PaneAtY(int y) const;
     // A cursor label's rectangle moved up or down into the plot rows of the pane.

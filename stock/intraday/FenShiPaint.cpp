@@ -58,21 +58,32 @@ void CFenShiWnd::OnDraw(int nLayer, CDC* pDC)
     klinepaint::CDcScope scope(pDC);
     const tagFenShiColours c = Colours();
     switch (nLayer) {
-    case 0:
-        PaintBackground(pDC, c);
-        if (!HasSeries()) return;
-        SlotsInClip(pDC, m_nPaintFirst, m_nPaintLast);
+    case 0: {
         m_canvas = tagColumnCanvas{};
+        if (!HasSeries()) {
+            PaintBackground(pDC, c, false);
+            return;
+        }
+        SlotsInClip(pDC, m_nPaintFirst, m_nPaintLast);
+        CRect box;
+        const int clip = pDC->GetClipBox(&box);
         if (m_pScreen && m_dMinuteStep > 0 && m_dMinuteStep <= 1.0) {
             const tagLayerBits bits = m_pScreen->GetLayerBits(0);
-            CRect box;
-            if (bits.pBits && pDC->GetClipBox(&box) != RGN_ERROR) {
+            if (bits.pBits && clip != RGN_ERROR) {
                 const CPoint o = m_pScreen->WndToHost(this, CPoint(0, 0));
                 box.IntersectRect(CRect(box), CRect(0, 0, m_nWidth, m_nHeight));
                 box.IntersectRect(CRect(box), CRect(-o.x, -o.y, bits.nWidth - o.x, bits.nHeight - o.y));
                 m_canvas = tagColumnCanvas{static_cast<uint32_t*>(bits.pBits), bits.nWidth, o.x, o.y, box};
             }
         }
+        if (m_canvas.Valid()) {
+            // The column of every slot drawn, worked out once for all the lines.
+            m_slotX.resize(m_points.size());
+            for (int k = std::max(0, m_nPaintFirst); k <= m_nPaintLast && size_t(k) < m_points.size(); ++k)
+                m_slotX[size_t(k)] = SnapFloatToIntStrict(IndexToX(k));
+        }
+        // One rectangle to repaint: the canvas holds exactly it.
+        PaintBackground(pDC, c, clip == SIMPLEREGION);
         PaintTimeAxis(pDC, c);
         PaintPriceGrid(pDC, c);
         PaintPriceLines(pDC, c);
@@ -84,6 +95,7 @@ void CFenShiWnd::OnDraw(int nLayer, CDC* pDC)
         PaintSelectionMarks(pDC, c);
         m_canvas = tagColumnCanvas{};
         return;
+    }
     case 1:
     case -1:
         DrawDrawings(nLayer, pDC);
@@ -105,8 +117,15 @@ void CFenShiWnd::OnDraw(int nLayer, CDC* pDC)
     }
 }
 
-void CFenShiWnd::PaintBackground(CDC* dc, const tagFenShiColours& c)
+void CFenShiWnd::PaintBackground(CDC* dc, const tagFenShiColours& c, bool canvasIsClip)
 {
+    // Straight into the pixels where the canvas covers the whole area being
+    // repainted: the painter's fill of a whole screen costs more, and far
+    // more on a busy machine, where it waits for its helper threads.
+    if (canvasIsClip && m_canvas.Valid()) {
+        m_canvas.Fill(c.background);
+        return;
+    }
     dc->FillSolidRect(0, 0, m_nWidth, m_nHeight, c.background);
 }
 
@@ -207,6 +226,20 @@ void CFenShiWnd::PaintPriceLines(CDC* dc, const tagFenShiColours& c)
     if (m_points.empty() || !m_panes[0].nVisible) return;
     const int first = std::max(0, m_nPaintFirst), last = std::min(int(m_points.size()) - 1, m_nPaintLast);
     if (first > last) return;
+    if (m_canvas.Valid()) {
+        // Every column's first, lowest, highest and last point draw what
+        // all of them would.
+        const tagPaneYMap map = PaneYMap(0);
+        std::vector<POINT> pts;
+        const auto& points = m_points;
+        ColumnPoints(m_slotX.data(), first, last + 1, [&points](int k) { return double(points[size_t(k)]->price); },
+                     map, false, pts);
+        if (!pts.empty()) CanvasPolyline(m_canvas, pts, c.priceLine);
+        ColumnPoints(m_slotX.data(), first, last + 1, [&points](int k) { return double(points[size_t(k)]->average); },
+                     map, false, pts);
+        if (!pts.empty()) CanvasPolyline(m_canvas, pts, c.averageLine);
+        return;
+    }
     std::vector<POINT> pts(size_t(last - first + 1));
     auto draw = [&](bool average, COLORREF colour) {
         for (int k = first; k <= last; ++k)
@@ -291,20 +324,33 @@ void CFenShiWnd::PaintIndicator(CDC* dc, const tagChartIndicator& ind, int pane,
         const COLORREF bar = RGB(0xC0, 0xC0, 0x00);
         const size_t last = size_t(std::min(int(m_points.size()) - 1, m_nPaintLast));
         std::vector<POINT> tops;
-        for (size_t i = size_t(std::max(0, m_nPaintFirst)); i <= last && i < m_points.size(); ++i) {
+        if (m_canvas.Valid()) {
+            const auto& points = m_points;
+            ColumnPoints(
+                m_slotX.data(), std::max(0, m_nPaintFirst), int(last) + 1,
+                [&points, vol](int i) {
+                    const tagUptrendPoint& p = *points[size_t(i)];
+                    return vol ? double(p.volume) : double(p.volume) * p.average;
+                },
+                PaneYMap(pane), true, tops);
+            CanvasSticks(m_canvas, tops, y0, bar);
+        }
+        for (size_t i = size_t(std::max(0, m_nPaintFirst)); !m_canvas.Valid() && i <= last && i < m_points.size(); ++i) {
             const tagUptrendPoint& p = *m_points[i];
             const double v = vol ? p.volume : double(p.volume) * p.average;
             tops.push_back({SnapFloatToIntStrict(IndexToX(int(i))), SnapFloatToIntStrict(PriceToY(v, pane))});
         }
-        if (m_canvas.Valid())
-            CanvasSticks(m_canvas, tops, y0, bar);
-        else
-            DrawColumnSticks(dc, tops, y0, bar);
+        if (!m_canvas.Valid()) DrawColumnSticks(dc, tops, y0, bar);
     }
     tagIndicatorPaintArgs a = PaintArgs(pane);
     a.nFirst = m_nPaintFirst;
     a.nLast = m_nPaintLast;
     a.pCanvas = m_canvas.Valid() ? &m_canvas : nullptr;
+    const tagPaneYMap map = PaneYMap(pane);
+    if (a.pCanvas) {
+        a.pSlotX = m_slotX.data();
+        a.pYMap = &map;
+    }
     a.bAntiAlias = CConfig::GetInstance()->IsAntiAliasCurves();
     a.crRiseStick = c.riseStick;
     a.crFallStick = c.fallStick;

@@ -154,7 +154,8 @@ private:
     void WriteBlob(uint8_t* p, bool withDrawings);
 
     // ---- painting ----
-    void PaintBackground(CDC* dc, const tagFenShiColours& c);
+    // canvasIsClip: m_canvas covers exactly the area being repainted.
+    void PaintBackground(CDC* dc, const tagFenShiColours& c, bool canvasIsClip);
     void PaintTimeAxis(CDC* dc, const tagFenShiColours& c);
     void PaintPriceGrid(CDC* dc, const tagFenShiColours& c);
     void PaintLastPriceLine(CDC* dc, const tagFenShiColours& c);
@@ -180,6 +181,7 @@ private:
     void CollectQuoteLineRects(std::vector<CRect>& out);
     int m_nPaintFirst = 0, m_nPaintLast = 0; // SlotsInClip of the layer-0 paint under way
     tagColumnCanvas m_canvas; // the layer-0 pixels while the slots are denser than the pixels
+    std::vector<int> m_slotX; // with the canvas: the column of each slot being drawn
 
     CString m_strDayText; // laid out by the last price-title paint
 };

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -120,4 +122,131 @@ TEST(ChartPanes, DistanceToASegmentUsesTheFootOrTheNearerEnd)
     };
     for (const Case& c : cases) EXPECT_NEAR(DistanceToSegment(c.p, c.a, c.b), c.d, 1e-9);
     EXPECT_NEAR(PointDistance({0, 0}, {3, 4}), 5, 1e-12);
+}
+
+// Dense series are reduced to each column's first, lowest, highest and last
+// point before they reach the canvas: the pixels must be those of drawing
+// every point, for lines and sticks, with gaps (values that are not numbers),
+// several densities and a flat range.
+TEST(ChartPanes, AReducedDenseSeriesDrawsThePixelsOfEveryPoint)
+{
+    constexpr int W = 120, H = 80;
+    struct Case
+    {
+        int slots;
+        double step;
+        bool flat;
+    } cases[] = {{480, 0.23, false}, {1000, 0.11, false}, {130, 0.9, false}, {300, 0.37, true}};
+    for (const Case& c : cases) {
+        for (bool sticks : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.slots << " slots, " << (sticks ? "sticks" : "line"));
+            std::vector<double> v(size_t(c.slots));
+            for (int i = 0; i < c.slots; ++i)
+                v[size_t(i)] = i % 37 == 5 ? std::nan("") : std::sin(i * 0.07) * 40 + std::cos(i * 0.61) * 9;
+            std::vector<int> xs(size_t(c.slots));
+            for (int i = 0; i < c.slots; ++i) xs[size_t(i)] = SnapFloatToIntStrict(3 + i * c.step);
+            tagPaneYMap map;
+            map.bottom = 70;
+            map.min = -50;
+            map.rows = 61;
+            map.range = c.flat ? 0 : 100;
+            map.flat = c.flat;
+            auto draw = [&](bool reduced) {
+                std::vector<uint32_t> pixels(size_t(W * H), 0);
+                const tagColumnCanvas canvas{pixels.data(), W, 0, 0, RECT{2, 4, W - 5, H - 3}};
+                std::vector<POINT> pts;
+                if (reduced) {
+                    ColumnPoints(xs.data(), 0, c.slots, [&](int i) { return v[size_t(i)]; }, map, sticks, pts);
+                } else {
+                    for (int i = 0; i < c.slots; ++i)
+                        if (std::isfinite(v[size_t(i)]))
+                            pts.push_back({xs[size_t(i)], SnapFloatToIntStrict(map(v[size_t(i)]))});
+                }
+                if (sticks)
+                    CanvasSticks(canvas, pts, 40, RGB(10, 20, 30));
+                else
+                    CanvasPolyline(canvas, pts, RGB(10, 20, 30));
+                return pixels;
+            };
+            const std::vector<uint32_t> every = draw(false);
+            EXPECT_GT(std::count(every.begin(), every.end(), 0xFF0A141Eu), 50);
+            EXPECT_TRUE(draw(true) == every);
+        }
+    }
+}
+
+TEST(ChartPanes, ACanvasFillCoversItsClipAndNothingElse)
+{
+    constexpr int W = 40, H = 30;
+    for (RECT clip : {RECT{0, 0, W, H}, RECT{3, 5, 17, 9}, RECT{0, 10, W, 12}}) {
+        std::vector<uint32_t> pixels(size_t(W * H), 7);
+        tagColumnCanvas{pixels.data(), W, 0, 0, clip}.Fill(RGB(1, 2, 3));
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const bool in = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+                ASSERT_EQ(pixels[size_t(y * W + x)], in ? 0xFF010203u : 7u) << x << "," << y;
+            }
+    }
+}
+
+// A sub-pane title's check box: its tick is set pixel by pixel from a table
+// the painter's strokes gave once; at any place and clip it must be the
+// strokes' pixels.
+struct CheckBoxProbe : CIntradayPaneChart
+{
+    using CIntradayPaneChart::PaintTitleCheckBox;
+};
+
+TEST(ChartPanes, ATitleCheckBoxTickLandsOnTheStrokesPixels)
+{
+    auto draw = [](bool strokes, CPoint spot, CPoint org, const CRect* clip) {
+        CDC dc;
+        CBitmap bmp;
+        EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+        EXPECT_TRUE(bmp.CreateCompatibleBitmap(&dc, 40, 30));
+        dc.SelectObject(&bmp);
+        dc.FillSolidRect(0, 0, 40, 30, RGB(255, 255, 255));
+        CRgn rgn;
+        if (clip) {
+            rgn.CreateRectRgnIndirect(clip);
+            dc.SelectClipRgn(&rgn);
+        }
+        dc.SetViewportOrg(org.x, org.y);
+        const RECT rc{spot.x, spot.y, spot.x + 30, spot.y + 13};
+        if (!strokes) {
+            CheckBoxProbe::PaintTitleCheckBox(&dc, rc, RGB(200, 30, 90), true);
+        } else {
+            const int bx = rc.left + 3, by = (rc.top + rc.bottom) / 2 - 5;
+            CPen pen(PS_SOLID, 1, RGB(200, 30, 90));
+            dc.SelectObject(&pen);
+            dc.SelectStockObject(NULL_BRUSH);
+            dc.Rectangle(bx, by, bx + 10, by + 10);
+            dc.MoveTo(bx + 2, by + 5);
+            dc.LineTo(bx + 4, by + 7);
+            dc.LineTo(bx + 8, by + 2);
+        }
+        std::vector<COLORREF> px;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) px.push_back(dc.GetPixel(x, y));
+        return px;
+    };
+    const CRect clip(2, 3, 19, 14);
+    struct Case
+    {
+        CPoint spot, org;
+        const CRect* clip;
+    } cases[] = {{{1, 2}, {0, 0}, nullptr}, {{7, 9}, {3, -2}, nullptr}, {{4, 5}, {0, 0}, &clip}, {{-2, 0}, {1, 1}, nullptr}};
+    for (const Case& c : cases) {
+        const std::vector<COLORREF> table = draw(false, c.spot, c.org, c.clip);
+        EXPECT_TRUE(table == draw(true, c.spot, c.org, c.clip));
+        // The tick's middle: a pixel the frame never has.
+        // The tick: coloured pixels inside the frame.
+        int tick = 0;
+        const int bx = c.spot.x + c.org.x + 3, by = c.spot.y + c.org.y + 1;
+        for (int y = by + 1; y < by + 9; ++y)
+            for (int x = bx + 1; x < bx + 9; ++x) tick += table[size_t(y * 40 + x)] == RGB(200, 30, 90) ? 1 : 0;
+        if (!c.clip) {
+            EXPECT_GE(tick, 5);
+        }
+    }
 }

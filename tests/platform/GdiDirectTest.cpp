@@ -237,3 +237,64 @@ TEST(DirectPixels, PictureAtAPointMatchesABlockTransfer)
                 EXPECT_NE(a.Picture(), Canvas(org, clipped).Picture()) << "something was copied";
             }
 }
+
+// A kept picture with clear and part-clear pixels (a text, a row of dashes)
+// drawn over what is there lands as the painter's source-over drawing of it,
+// every alpha and background value included, onto either picture format,
+// at any origin, within any clip, and for a part of the picture.
+TEST(DirectPixels, PictureBlendedAtAPointMatchesThePainter)
+{
+    QImage pic(40, 30, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < pic.height(); ++y)
+        for (int x = 0; x < pic.width(); ++x) {
+            const int a = (x * 7 + y * 13) % 256; // 0 (clear) to 255 (opaque)
+            pic.setPixel(x, y, qPremultiply(qRgba((x * 37) % 256, (y * 53) % 256, (x * y * 11) % 256, a)));
+        }
+    auto background = [](Canvas& c) {
+        QImage& img = *c.bmp.GetImage();
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb((x * 9) % 256, (y * 17) % 256, (x + y) % 256));
+    };
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
+        for (const CPoint org : kOrigins)
+            for (bool clipped : {false, true})
+                for (const RECT part : {RECT{0, 0, 40, 30}, RECT{5, 3, 29, 4}}) {
+                    SCOPED_TRACE(testing::Message() << format << " " << org.x << "," << org.y
+                                                    << (clipped ? " clipped" : "") << " part " << part.left);
+                    Canvas a(org, clipped, format), b(org, clipped, format);
+                    background(a);
+                    background(b);
+                    const QImage before = a.Picture();
+                    BlendPictureAt(&a.dc, 21, 7, pic, part);
+                    QPainter* p = b.dc.GetPainter();
+                    ASSERT_NE(p, nullptr);
+                    p->drawImage(QPoint(21, 7), pic,
+                                 QRect(part.left, part.top, part.right - part.left, part.bottom - part.top));
+                    const QImage got = a.Picture(), want = b.Picture();
+                    for (int y = 0; y < got.height(); ++y)
+                        for (int x = 0; x < got.width(); ++x)
+                            ASSERT_EQ(got.pixel(x, y), want.pixel(x, y)) << x << "," << y;
+                    EXPECT_NE(got, before) << "something was drawn";
+                }
+}
+
+// A row of dashes written straight into the pixels is the row a kept strip
+// of those dashes (clear between them) gives when drawn over the picture.
+TEST(DirectPixels, ADashedRowIsTheRowOfItsDashStrip)
+{
+    QImage strip(80, 1, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::transparent);
+    for (int x = 0; x < strip.width(); ++x)
+        if (x % 11 < 7) strip.setPixel(x, 0, qRgb(200, 30, 90));
+    for (const CPoint org : kOrigins)
+        for (bool clipped : {false, true})
+            for (const auto& [x1, x2] : {std::pair{2, 58}, std::pair{-7, 30}, std::pair{33, 36}, std::pair{40, 51}}) {
+                SCOPED_TRACE(testing::Message() << org.x << "," << org.y << (clipped ? " clipped" : "") << " " << x1);
+                Canvas a(org, clipped, QImage::Format_RGB32), b(org, clipped, QImage::Format_RGB32);
+                for (int y : {3, 12}) {
+                    ASSERT_TRUE(DashedRowAt(&a.dc, x1, x2, y, 7, 4, RGB(200, 30, 90)));
+                    BlendPictureAt(&b.dc, x1, y, strip, RECT{0, 0, x2 - x1, 1});
+                }
+                EXPECT_TRUE(a.Picture() == b.Picture());
+            }
+}
