@@ -6,6 +6,7 @@
 
 #include "platform/TextRes.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -84,6 +85,14 @@ void GetUsDstWindow(int32_t time, int64_t& start, int64_t& end)
     end = NthSundayMidnight(year, 11, 1);
 }
 
+namespace {
+std::atomic<uint64_t> g_sessionSources{1};
+} // namespace
+
+uint64_t GetSessionSourcesGeneration() { return g_sessionSources.load(std::memory_order_acquire); }
+
+void NoteSessionSourcesChanged() { g_sessionSources.fetch_add(1, std::memory_order_acq_rel); }
+
 void SetServerClockOffsetSource(ServerClockOffsetFn fn) { g_clockOffset = fn; }
 
 namespace {
@@ -132,6 +141,7 @@ void CConfig::ReadMarketSessions(CMarkup& xml, int market, bool summer)
         list.push_back(day);
     }
     xml.OutOfElem();
+    NoteSessionSourcesChanged();
 }
 
 bool CConfig::LoadMarketTimeZonesFrom(const CString& path)

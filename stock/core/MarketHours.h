@@ -53,6 +53,13 @@ void ParseSessionTime(const CString& text, uint8_t out[3]);
 // November.
 void GetUsDstWindow(int32_t time, int64_t& start, int64_t& end);
 
+// A count raised after any change of what a product's trading session is
+// worked out from (the market hours read from the configuration, the
+// dictionary, the day-start table). Whoever keeps a session between quotes
+// compares it with the count it was worked out under. Any thread.
+uint64_t GetSessionSourcesGeneration();
+void NoteSessionSourcesChanged();
+
 // The server-clock offset (seconds, server minus local clock) is kept by the
 // market data layer; it registers its getter here. Without one the offset is 0.
 using ServerClockOffsetFn = int32_t (*)();

@@ -3,6 +3,7 @@
 #include "win/AppContext.h"
 
 #include "core/Log.h"
+#include "core/MarketHours.h"
 #include "marketdata/MarketDataWnd.h"
 #include "marketdata/MarketFormat.h"
 #include "win/Sync.h"
@@ -166,8 +167,11 @@ void CData::SaveDayStart(const void* record40)
     std::memcpy(rec.data(), record40, 40);
     DWORD code = 0;
     std::memcpy(&code, rec.data(), 4);
-    std::lock_guard<std::mutex> g(m_tableLock);
-    m_dayStart[code] = rec;
+    {
+        std::lock_guard<std::mutex> g(m_tableLock);
+        m_dayStart[code] = rec;
+    }
+    NoteSessionSourcesChanged();
 }
 
 bool CData::GetDayStart(DWORD code, int& hour, int& minute)

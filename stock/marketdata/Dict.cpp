@@ -5,6 +5,7 @@
 #include "marketdata/Data.h"
 #include "marketdata/DataInterface.h"
 #include "core/LangPublic.h"
+#include "core/MarketHours.h"
 #include "core/Log.h"
 #include "marketdata/MarketDataWnd.h"
 #include "marketdata/MarketFormat.h"
@@ -85,8 +86,21 @@ int CDict::ReferenceYear() const
     return p.nYear;
 }
 
+namespace {
+// Digits and symbols feed the trading sessions that are kept between quotes:
+// a change is announced once it is made (on leaving the changing function).
+struct SessionSourceChange
+{
+    SessionSourceChange() = default;
+    SessionSourceChange(const SessionSourceChange&) = delete;
+    SessionSourceChange& operator=(const SessionSourceChange&) = delete;
+    ~SessionSourceChange() { NoteSessionSourcesChanged(); }
+};
+} // namespace
+
 void CDict::Clear()
 {
+    const SessionSourceChange changed;
     CMyAutoLock lock(&m_lock);
     m_nGeneration = 0;
     m_dict.clear();
@@ -97,6 +111,7 @@ void CDict::Clear()
 
 void CDict::SaveDictItem(DWORD codeId, const tagDictRecord& rec)
 {
+    const SessionSourceChange changed;
     CMyAutoLock lock(&m_lock);
     auto& slot = m_dict[codeId];
     if (!slot) slot = std::make_unique<tagDictItem>();
@@ -166,6 +181,7 @@ void CDict::SaveDictItem(DWORD codeId, const tagDictRecord& rec)
 
 void CDict::SavePastItem(DWORD codeId, const tagDictRecord& rec)
 {
+    const SessionSourceChange changed;
     CMyAutoLock lock(&m_lock);
     auto& slot = m_pastDict[codeId];
     if (!slot) slot = std::make_unique<tagDictItem>();
@@ -186,6 +202,7 @@ void CDict::SavePastItem(DWORD codeId, const tagDictRecord& rec)
 
 void CDict::SaveDict(const tagKDictBatch* batch)
 {
+    const SessionSourceChange changed;
     if (!batch || (batch->nCount && !batch->pRecords)) return;
     struct Filing
     {
@@ -259,6 +276,7 @@ void CDict::AfterDictStored(int generation)
 
 void CDict::SavePastDict(const tagKDictBatch* batch)
 {
+    const SessionSourceChange changed;
     if (!batch || (batch->nCount && !batch->pRecords)) return;
     for (uint32_t i = 0; i < batch->nCount; ++i) SavePastItem(batch->pRecords[i].nCodeId, batch->pRecords[i]);
     ApplyLanguage(g_nLanguage);
@@ -380,6 +398,7 @@ void AssignPinyinInitials(const CString& text, CString& out) { out = GetPinyinIn
 
 void CDict::ApplyLanguage(int language)
 {
+    const SessionSourceChange changed;
     CMyAutoLock lock(&m_lock);
     ApplyLanguageLocked(language);
 }

@@ -557,7 +557,7 @@ void CKLineData::MergeDay(DWORD codeId, tagKLinePeriodCache& e, const tagKQuoteR
 {
     uint32_t d = t;
     int h = 0, mn = 0;
-    if (CData::GetInstance()->GetDayStart(codeId, h, mn)) {
+    if (GetProductDayStart(codeId, h, mn)) {
         d = t - uint32_t(h) * 3600u - uint32_t(mn) * 60u;
         if (h > 8) d += 86400u;
     }

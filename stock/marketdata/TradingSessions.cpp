@@ -5,7 +5,12 @@
 #include "marketdata/Data.h"
 #include "core/MarketHours.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <ctime>
+#include <limits>
+#include <unordered_map>
 
 namespace {
 
@@ -29,26 +34,37 @@ int UtcWeekday(uint32_t t)
 
 } // namespace
 
-bool GetTradingSession(uint32_t t, DWORD codeId, tagTradingSession& out)
+namespace {
+
+// Works out the session of t and the run of times [from, to] that share it
+// while the sources stay as they are: the day-start table and the cut-over
+// hold for every later time, the configured hours for t's UTC day within its
+// summer or winter.
+void ComputeTradingSession(uint32_t t, DWORD codeId, tagTradingSession& out, uint32_t& from, uint32_t& to)
 {
     out = tagTradingSession{};
     out.nCount = 1;
+    from = t;
+    to = t;
     CData* data = CData::GetInstance();
     tagDictItem item;
     bool known = data->m_dict.GetItemNumbers(codeId, item);
     if (known) out.nValue = item.nDigits;
 
+    const uint32_t later = t == 0 ? 0 : std::numeric_limits<uint32_t>::max();
     int h = 0, m = 0;
     if (data->GetDayStart(codeId, h, m)) {
         SetSession(out, h, m, h, m);
-        return true;
+        to = later;
+        return;
     }
     // The market hours go by the product's symbol.
     if (known) known = data->m_dict.GetItem(codeId, item);
     const int32_t cutOver = CConfig::GetInstance()->m_nHistoryTime;
     if (t != 0 && cutOver != 0 && t < uint32_t(cutOver)) {
         SetSession(out, 21, 0, 21, 0);
-        return true;
+        to = uint32_t(cutOver) - 1u;
+        return;
     }
     const int weekday = t == 0 ? 0 : UtcWeekday(t) - 1;
     bool summer = true;
@@ -56,6 +72,18 @@ bool GetTradingSession(uint32_t t, DWORD codeId, tagTradingSession& out)
         int64_t start = 0, end = 0;
         GetUsDstWindow(int32_t(t), start, end);
         summer = int64_t(t) >= start && int64_t(t) < end;
+        int64_t lo = int64_t(t) / 86400 * 86400, hi = lo + 86399;
+        if (cutOver != 0) lo = std::max<int64_t>(lo, cutOver);
+        if (summer) {
+            lo = std::max(lo, start);
+            hi = std::min(hi, end - 1);
+        } else if (int64_t(t) < start) {
+            hi = std::min(hi, start - 1);
+        } else {
+            lo = std::max(lo, end);
+        }
+        from = uint32_t(std::clamp<int64_t>(lo, 1, t));
+        to = uint32_t(std::clamp<int64_t>(hi, t, std::numeric_limits<uint32_t>::max()));
     }
     uint8_t bh = 0, bm = 0, eh = 0, em = 0;
     const CString symbol = known ? item.strSymbol : CString();
@@ -64,10 +92,9 @@ bool GetTradingSession(uint32_t t, DWORD codeId, tagTradingSession& out)
     else
         CConfig::GetInstance()->GetWinterTradingHours(symbol, uint8_t(weekday), bh, bm, eh, em);
     SetSession(out, bh, bm, eh, em);
-    return true;
 }
 
-bool GetSessions(DWORD codeId, tagTradingSession& out, uint32_t t)
+void ComputeSessions(DWORD codeId, tagTradingSession& out, uint32_t t, uint32_t& from, uint32_t& to)
 {
     if (t != 0 && t < kOldSessionEnd) {
         out = tagTradingSession{};
@@ -76,10 +103,128 @@ bool GetSessions(DWORD codeId, tagTradingSession& out, uint32_t t)
         int h = 0, m = 0;
         if (!CData::GetInstance()->GetDayStart(codeId, h, m)) h = m = 0;
         SetSession(out, h, m, h, m);
+        from = 1;
+        to = kOldSessionEnd - 1u;
+        return;
+    }
+    ComputeTradingSession(t, codeId, out, from, to);
+    if (t != 0) from = std::max(from, kOldSessionEnd);
+}
+
+std::atomic<bool> g_keepSessions{true};
+
+// The machine's time zone as the C library last read it: the summer window
+// of the configured hours is taken in local time.
+struct ZoneKey
+{
+    long offset = 0;
+    int daylight = 0;
+    const char* standardName = nullptr;
+    const char* summerName = nullptr;
+    bool operator==(const ZoneKey&) const = default;
+};
+
+ZoneKey CurrentZone() { return ZoneKey{::timezone, ::daylight, ::tzname[0], ::tzname[1]}; }
+
+// What a product's sessions were worked out under; a kept session is used
+// only while all of it is unchanged.
+struct SourcesKey
+{
+    uint64_t generation = 0;
+    int32_t cutOver = 0;
+    ZoneKey zone;
+    bool operator==(const SourcesKey&) const = default;
+};
+
+SourcesKey CurrentSources()
+{
+    // The count is read first: a change made while a session is worked out
+    // raises it afterwards, so that session is never kept past it.
+    SourcesKey k;
+    k.generation = GetSessionSourcesGeneration();
+    k.cutOver = CConfig::GetInstance()->m_nHistoryTime;
+    k.zone = CurrentZone();
+    return k;
+}
+
+struct KeptSession
+{
+    bool used = false;
+    uint32_t from = 0, to = 0;
+    tagTradingSession session;
+};
+
+// A quote asks for its own time and its trading day's (and the day before):
+// a few runs of times per product are kept.
+struct ProductSessions
+{
+    SourcesKey sources;
+    std::array<KeptSession, 4> runs;
+    uint8_t next = 0;
+    int8_t dayStartKnown = -1; // -1 not asked yet under these sources
+    int dayStartHour = 0, dayStartMinute = 0;
+};
+
+// Each thread keeps its own: the quote thread and the GUI thread never wait
+// on each other for it.
+ProductSessions& KeptFor(DWORD codeId, const SourcesKey& now)
+{
+    thread_local std::unordered_map<DWORD, ProductSessions> kept;
+    ProductSessions& p = kept[codeId];
+    if (!(p.sources == now)) {
+        p = ProductSessions{};
+        p.sources = now;
+    }
+    return p;
+}
+
+} // namespace
+
+bool GetTradingSession(uint32_t t, DWORD codeId, tagTradingSession& out)
+{
+    uint32_t from = 0, to = 0;
+    ComputeTradingSession(t, codeId, out, from, to);
+    return true;
+}
+
+bool GetSessions(DWORD codeId, tagTradingSession& out, uint32_t t)
+{
+    uint32_t from = 0, to = 0;
+    if (!g_keepSessions.load(std::memory_order_relaxed)) {
+        ComputeSessions(codeId, out, t, from, to);
         return true;
     }
-    return GetTradingSession(t, codeId, out);
+    const SourcesKey now = CurrentSources();
+    ProductSessions& p = KeptFor(codeId, now);
+    for (const KeptSession& k : p.runs) {
+        if (k.used && k.from <= t && t <= k.to) {
+            out = k.session;
+            return true;
+        }
+    }
+    ComputeSessions(codeId, out, t, from, to);
+    KeptSession& slot = p.runs[p.next];
+    p.next = uint8_t((p.next + 1u) % p.runs.size());
+    slot.used = true;
+    slot.from = from;
+    slot.to = to;
+    slot.session = out;
+    return true;
 }
+
+bool GetProductDayStart(DWORD codeId, int& hour, int& minute)
+{
+    if (!g_keepSessions.load(std::memory_order_relaxed)) return CData::GetInstance()->GetDayStart(codeId, hour, minute);
+    ProductSessions& p = KeptFor(codeId, CurrentSources());
+    if (p.dayStartKnown < 0)
+        p.dayStartKnown = CData::GetInstance()->GetDayStart(codeId, p.dayStartHour, p.dayStartMinute) ? 1 : 0;
+    if (p.dayStartKnown == 0) return false;
+    hour = p.dayStartHour;
+    minute = p.dayStartMinute;
+    return true;
+}
+
+void SetKeepSessions(bool keep) { g_keepSessions.store(keep, std::memory_order_relaxed); }
 
 int SessionPointCount(const tagTradingSession& s)
 {

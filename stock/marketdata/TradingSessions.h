@@ -32,7 +32,15 @@ static_assert(sizeof(tagTradingSession) == 12, "a trading session is 12 bytes");
 bool GetTradingSession(uint32_t t, DWORD codeId, tagTradingSession& out);
 // As GetTradingSession, but times before mid-July 2011 use the day-start
 // session (the old servers' day). Always true.
+// The session is kept per product and thread for the run of times that
+// share it, until the market hours, the dictionary, the day-start table, the
+// cut-over or the machine's time zone change.
 bool GetSessions(DWORD codeId, tagTradingSession& out, uint32_t t);
+// The product's day start from the day-start table (false: none), kept as
+// the sessions are.
+bool GetProductDayStart(DWORD codeId, int& hour, int& minute);
+// Off: every session is worked out afresh (to compare the kept ones with).
+void SetKeepSessions(bool keep);
 
 // Points on the axis of one session; 0 for a session with bytes out of range.
 int SessionPointCount(const tagTradingSession& s);

@@ -4,6 +4,7 @@
 #include "HistoryTestSupport.h"
 
 #include "core/Config.h"
+#include "core/MarketHours.h"
 #include "marketdata/KLineData.h"
 #include "marketdata/MarketFormat.h"
 #include "support/TestSupport.h"
@@ -191,4 +192,81 @@ TEST_F(Sessions, ALateQuoteStaysWithTheSessionThatHoldsItAndTheNextDayWaitsForIt
     EXPECT_FLOAT_EQ(out.points[22 * 60 + 1].price, 123) << "20:00 is minute 1320 of the day from 22:00";
     ASSERT_TRUE(store.GetOneDay(kNight, next, out));
     EXPECT_EQ(out.nCount, 1) << "the next day has only its prior close until 22:00";
+}
+
+namespace {
+bool SameSession(const tagTradingSession& a, const tagTradingSession& b)
+{
+    return a.nValue == b.nValue && a.OpenMinuteOfDay() == b.OpenMinuteOfDay() &&
+           a.CloseMinuteOfDay() == b.CloseMinuteOfDay();
+}
+} // namespace
+
+// Kept sessions equal fresh ones around opens, closes, midnight, a weekend
+// and the summer-time change, asked in an order that crosses the runs.
+TEST_F(Sessions, KeptSessionsEqualFreshOnes)
+{
+    const uint32_t times[] = {Utc(2024, 3, 5, 9, 59, 59), Utc(2024, 3, 5, 10), Utc(2024, 3, 5, 16),
+                              Utc(2024, 3, 5, 23, 59, 59), Utc(2024, 3, 6), Utc(2024, 3, 9, 12),
+                              Utc(2024, 3, 10, 12), Utc(2024, 3, 11, 12), Utc(2024, 3, 12, 12),
+                              Utc(2024, 3, 5, 12), Utc(2010, 5, 1, 12), 0u};
+    for (DWORD code : {kDay, kPlain, kNight}) {
+        for (int pass = 0; pass < 2; ++pass) {
+            for (uint32_t t : times) {
+                tagTradingSession kept, fresh;
+                SetKeepSessions(true);
+                GetSessions(code, kept, t);
+                SetKeepSessions(false);
+                GetSessions(code, fresh, t);
+                SetKeepSessions(true);
+                EXPECT_TRUE(SameSession(kept, fresh)) << code << " at " << t;
+            }
+        }
+    }
+}
+
+// Each source of a kept session, changed, is seen by the next question.
+TEST_F(Sessions, KeptSessionFollowsEachChangeOfItsSources)
+{
+    SetKeepSessions(true);
+    const uint32_t t = Utc(2024, 3, 5, 12);
+    tagTradingSession s;
+    GetSessions(kPlain, s, t);
+    EXPECT_EQ(s.openHour, 10);
+    // The day-start table.
+    SetDayStart(kPlain, 7, 30);
+    GetSessions(kPlain, s, t);
+    EXPECT_EQ(s.OpenMinuteOfDay(), 7 * 60 + 30);
+    int h = 0, m = 0;
+    ASSERT_TRUE(GetProductDayStart(kPlain, h, m));
+    EXPECT_EQ(h * 60 + m, 7 * 60 + 30);
+    // The dictionary: another symbol takes other market hours.
+    GetSessions(kNight, s, t);
+    EXPECT_EQ(s.openHour, 22);
+    // The cut-over.
+    CConfig::GetInstance()->m_nHistoryTime = int32_t(Utc(2025, 1, 1));
+    GetSessions(kPlain, s, t);
+    EXPECT_EQ(s.OpenMinuteOfDay(), 7 * 60 + 30); // the day start comes first
+    const DWORD other = CodeStringToInt("9S4");
+    AddProduct(other, u"QQDAYS");
+    GetSessions(other, s, t);
+    EXPECT_EQ(s.openHour, 21);
+    CConfig::GetInstance()->m_nHistoryTime = 0;
+    GetSessions(other, s, t);
+    EXPECT_EQ(s.openHour, 10);
+    // The market hours of the configuration.
+    const std::string path = m_dir.file("hours2.xml");
+    std::string hours = kHours;
+    for (size_t at = hours.find("10:00:00"); at != std::string::npos; at = hours.find("10:00:00"))
+        hours.replace(at, 8, "11:00:00");
+    testsupport::WriteFile(path, hours);
+    const uint64_t before = GetSessionSourcesGeneration();
+    ASSERT_TRUE(CConfig::GetInstance()->LoadMarketTimeZonesFrom(CString(path.c_str())));
+    EXPECT_GT(GetSessionSourcesGeneration(), before);
+    tagTradingSession fresh;
+    GetSessions(other, s, t);
+    SetKeepSessions(false);
+    GetSessions(other, fresh, t);
+    SetKeepSessions(true);
+    EXPECT_TRUE(SameSession(s, fresh));
 }
