@@ -1,5 +1,8 @@
 #include "win/Utf.h"
 
+#include <algorithm>
+#include <cstddef>
+
 std::u16string Utf8ToUtf16(std::string_view in)
 {
     std::u16string out;
@@ -7,6 +10,15 @@ std::u16string Utf8ToUtf16(std::string_view in)
     size_t i = 0;
     const size_t n = in.size();
     while (i < n) {
+        // A run of ASCII, most of any text the program reads, is copied whole.
+        size_t ascii = i;
+        while (ascii < n && static_cast<unsigned char>(in[ascii]) < 0x80) ++ascii;
+        if (ascii > i) {
+            out.append(ascii - i, u'\0');
+            std::copy(in.data() + i, in.data() + ascii, out.end() - static_cast<std::ptrdiff_t>(ascii - i));
+            i = ascii;
+            if (i == n) break;
+        }
         unsigned char c = static_cast<unsigned char>(in[i]);
         char32_t cp;
         size_t len;
@@ -65,6 +77,15 @@ std::string Utf16ToUtf8(std::u16string_view in)
     std::string out;
     out.reserve(in.size() * 3);
     for (size_t i = 0; i < in.size(); ++i) {
+        // A run of ASCII is copied whole.
+        size_t ascii = i;
+        while (ascii < in.size() && in[ascii] < 0x80) ++ascii;
+        if (ascii > i) {
+            out.append(ascii - i, '\0');
+            std::copy(in.data() + i, in.data() + ascii, out.end() - static_cast<std::ptrdiff_t>(ascii - i));
+            i = ascii;
+            if (i == in.size()) break;
+        }
         char32_t cp = in[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
