@@ -1,6 +1,7 @@
 #include "kdata/KDataCache.h"
 
 #include "win/AppFolder.h"
+#include "win/Files.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,7 +20,7 @@ constexpr size_t kHeader = 52, kSection = 20, kRecord = 36;
 constexpr size_t kMaxCachedBars = 200000;
 
 void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
-uint32_t Get32(const std::vector<uint8_t>& b, size_t at)
+uint32_t Get32(const std::string& b, size_t at)
 {
     uint32_t v;
     std::memcpy(&v, b.data() + at, 4);
@@ -51,13 +52,8 @@ std::string GetKDataCacheFolder()
 bool ReadCacheFile(const std::string& path, std::vector<tagKKLineBatchBar>& bars)
 {
     bars.clear();
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::vector<uint8_t> buf;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) buf.insert(buf.end(), chunk, chunk + n);
-    std::fclose(f);
+    std::string buf;
+    if (!ReadFileBytes(path, buf)) return false;
     if (buf.size() < kHeader) return false;
     uint16_t sections = 0;
     std::memcpy(&sections, buf.data() + 40, 2);

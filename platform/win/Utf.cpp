@@ -2,18 +2,22 @@
 
 std::u16string Utf8ToUtf16(std::string_view in)
 {
-    std::u16string out;
-    out.reserve(in.size());
-    size_t i = 0;
+    // Every byte gives at most one unit (four bytes give two): the result is
+    // written in place into room for all and cut to its length at the end.
     const size_t n = in.size();
+    std::u16string out(n, u'\0');
+    char16_t* const o = out.data();
+    size_t w = 0, i = 0;
     while (i < n) {
         unsigned char c = static_cast<unsigned char>(in[i]);
+        if (c < 0x80) { // ASCII, most of any text the program reads
+            o[w++] = c;
+            ++i;
+            continue;
+        }
         char32_t cp;
         size_t len;
-        if (c < 0x80) {
-            cp = c;
-            len = 1;
-        } else if ((c & 0xE0) == 0xC0) {
+        if ((c & 0xE0) == 0xC0) {
             cp = c & 0x1F;
             len = 2;
         } else if ((c & 0xF0) == 0xE0) {
@@ -23,12 +27,12 @@ std::u16string Utf8ToUtf16(std::string_view in)
             cp = c & 0x07;
             len = 4;
         } else {
-            out.push_back(0xFFFD);
+            o[w++] = 0xFFFD;
             ++i;
             continue;
         }
         if (i + len > n) {
-            out.push_back(0xFFFD);
+            o[w++] = 0xFFFD;
             ++i;
             continue;
         }
@@ -44,49 +48,57 @@ std::u16string Utf8ToUtf16(std::string_view in)
         // Reject overlong forms, surrogates and values past U+10FFFF.
         static const char32_t minOf[5] = {0, 0, 0x80, 0x800, 0x10000};
         if (!ok || cp < minOf[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(0xFFFD);
+            o[w++] = 0xFFFD;
             ++i;
             continue;
         }
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            o[w++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+            o[w++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
         } else {
-            out.push_back(static_cast<char16_t>(cp));
+            o[w++] = static_cast<char16_t>(cp);
         }
         i += len;
     }
+    out.resize(w);
     return out;
 }
 
 std::string Utf16ToUtf8(std::u16string_view in)
 {
-    std::string out;
-    out.reserve(in.size() * 3);
-    for (size_t i = 0; i < in.size(); ++i) {
+    // A unit gives at most three bytes (a pair of units four): written in
+    // place into room for all and cut to its length at the end.
+    const size_t n = in.size();
+    std::string out(n * 3, '\0');
+    char* const o = out.data();
+    size_t w = 0;
+    for (size_t i = 0; i < n; ++i) {
         char32_t cp = in[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
+        if (cp < 0x80) { // ASCII
+            o[w++] = static_cast<char>(cp);
+            continue;
+        }
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = 0xFFFD;
         }
-        if (cp < 0x80)
-            out.push_back(static_cast<char>(cp));
-        else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        if (cp < 0x800) {
+            o[w++] = static_cast<char>(0xC0 | (cp >> 6));
+            o[w++] = static_cast<char>(0x80 | (cp & 0x3F));
         } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            o[w++] = static_cast<char>(0xE0 | (cp >> 12));
+            o[w++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            o[w++] = static_cast<char>(0x80 | (cp & 0x3F));
         } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            o[w++] = static_cast<char>(0xF0 | (cp >> 18));
+            o[w++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            o[w++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            o[w++] = static_cast<char>(0x80 | (cp & 0x3F));
         }
     }
+    out.resize(w);
     return out;
 }

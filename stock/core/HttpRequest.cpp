@@ -1,6 +1,7 @@
 #include "core/HttpRequest.h"
 
 #include "win/AppFolder.h"
+#include "win/Files.h"
 #include "core/ClientConfig.h"
 #include "core/Config.h"
 #include "core/Log.h"
@@ -90,12 +91,7 @@ bool PrepareCookieFile(const std::string& path)
 std::string ReadWholeFile(const std::string& path)
 {
     std::string text;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    std::fclose(f);
+    ReadFileBytes(path, text);
     return text;
 }
 

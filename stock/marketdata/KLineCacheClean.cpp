@@ -2,6 +2,7 @@
 #include "win/Clock.h"
 
 #include "win/AppFolder.h"
+#include "win/Files.h"
 #include "core/Log.h"
 
 #include <cerrno>
@@ -52,26 +53,17 @@ void KDataDecode::ListCacheFiles(bool real, std::vector<std::string>& out) const
 bool KDataDecode::DecodeFile(bool real, const std::string& fileName)
 {
     const std::string path = EnvFolder(real) + fileName;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes)) {
         WriteLog(1, u"KDataDecode: read file error. code=%d, file=%s", errno, fileName);
         return false;
     }
-    std::vector<uint8_t> buf;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        const long size = std::ftell(f);
-        std::rewind(f);
-        if (size > 0) {
-            buf.assign(size_t(size) + 1, 0);
-            buf.resize(std::fread(buf.data(), 1, size_t(size), f) + 1);
-        }
-    }
-    std::fclose(f);
-    const size_t size = buf.empty() ? 0 : buf.size() - 1;
+    const auto* const data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const size_t size = bytes.size();
     m_sections.clear();
     if (size < kHeaderSize) return false;
-    std::memcpy(m_header, buf.data(), kHeaderSize);
-    m_sectionCount = ReadU16(buf.data() + 40);
+    std::memcpy(m_header, data, kHeaderSize);
+    m_sectionCount = ReadU16(data + 40);
 
     const int64_t now = m_now != 0 ? m_now : ClockNow();
     bool old = false;
@@ -79,7 +71,7 @@ bool KDataDecode::DecodeFile(bool real, const std::string& fileName)
     for (int s = 0; s < m_sectionCount; ++s) {
         if (pos + kSectionHeaderSize > size) break; // the file ends before its declared sections
         Section sec;
-        const uint8_t* h = buf.data() + pos;
+        const uint8_t* h = data + pos;
         sec.value1 = ReadU32(h);
         sec.value2 = ReadU32(h + 4);
         sec.value3 = h[12];
@@ -88,7 +80,7 @@ bool KDataDecode::DecodeFile(bool real, const std::string& fileName)
         pos += kSectionHeaderSize;
         WriteLog(1, u"KDataDecode: section index=%d, num=%d, file=%s", s, int(sec.count), fileName);
         for (uint32_t r = 0; r < sec.count && pos + kRecordSize <= size; ++r, pos += kRecordSize) {
-            const uint32_t t = ReadU32(buf.data() + pos);
+            const uint32_t t = ReadU32(data + pos);
             sec.times.push_back(t);
             if (!old && now - int64_t(t) > int64_t(kMaxAgeSeconds)) {
                 old = true;

@@ -23,11 +23,9 @@ constexpr const char16_t* kKeys[] = {u"login_name=", u"lang=", u"account_type=",
 
 void DebugText(const char16_t* text) { WriteLog(3, u"%s", text); }
 
-bool StartsWith(const CString& s, const char16_t* prefix)
-{
-    const CString p(prefix);
-    return s.GetLength() >= p.GetLength() && s.Left(p.GetLength()) == p;
-}
+bool HasPrefix(std::u16string_view s, std::u16string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+bool StartsWith(const CString& s, const char16_t* prefix) { return HasPrefix(s.view(), prefix); }
 
 // Writes the whole text to a new file (mode 0644); false on any failure.
 bool WriteNewFile(const std::string& path, const std::string& text)
@@ -126,21 +124,27 @@ void CWebProtocolCommandLineInfo::ParseParam(const char16_t* param, BOOL bFlag, 
     m_bRgsLogin = (!m_strLoginName.IsEmpty() && !m_strPwd.IsEmpty()) ? 1 : 0;
 }
 
+// The items "key=value" before each '&' (and the last one after it): a text
+// without any '&' gives none, and an empty item ends the list. Read in one
+// pass over the text, so that a long argument costs its length, not its
+// length times its items.
 void CWebProtocolCommandLineInfo::ReadItems(CString text)
 {
     CString* members[] = {&m_strLoginName, &m_strLang, &m_strAccountType, &m_strToken, &m_strPwd};
-    int pos = text.Find(u'&');
-    while (pos > 0 && !text.IsEmpty()) {
-        const CString item = text.Left(pos);
+    const std::u16string_view all = text.view();
+    size_t start = 0, end = all.find(u'&');
+    while (end != std::u16string_view::npos && end > start) {
+        const std::u16string_view item = all.substr(start, end - start);
         for (size_t k = 0; k < std::size(kKeys); ++k) {
-            if (StartsWith(item, kKeys[k])) {
-                *members[k] = item.Mid(CString(kKeys[k]).GetLength());
+            const std::u16string_view key = kKeys[k];
+            if (HasPrefix(item, key)) {
+                *members[k] = CString(item.substr(key.size()));
                 break;
             }
         }
-        text = pos < text.GetLength() ? text.Mid(pos + 1) : CString();
-        pos = text.Find(u'&');
-        if (pos < 0) pos = text.IsEmpty() ? -1 : text.GetLength();
+        if (end + 1 >= all.size()) break; // nothing after this item
+        start = end + 1;
+        end = std::min(all.find(u'&', start), all.size());
     }
 }
 

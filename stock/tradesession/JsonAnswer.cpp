@@ -36,6 +36,17 @@ int NestingDepth(const std::string& text, int stopAbove)
     return deepest;
 }
 
+// The reader of answers, made once for each thread that reads them (its
+// settings, a document of their own, cost more than parsing a short answer).
+// A reader starts each parse afresh; it is never shared between threads.
+std::unique_ptr<Json::CharReader> MakeAnswerReader()
+{
+    Json::CharReaderBuilder builder;
+    builder["stackLimit"] = kMaxJsonAnswerDepth + 8;
+    builder["rejectDupKeys"] = false;
+    return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+}
+
 bool Refuse(Json::Value& out, std::string* why, const char* reason)
 {
     out = Json::Value();
@@ -50,14 +61,11 @@ bool ReadJsonAnswer(const std::string& text, Json::Value& out, std::string* why)
     if (text.empty()) return Refuse(out, why, "empty answer");
     if (text.size() > kMaxJsonAnswerBytes) return Refuse(out, why, "answer too long");
     if (NestingDepth(text, kMaxJsonAnswerDepth) > kMaxJsonAnswerDepth) return Refuse(out, why, "answer nested too deeply");
-    Json::CharReaderBuilder builder;
-    builder["stackLimit"] = kMaxJsonAnswerDepth + 8;
-    builder["rejectDupKeys"] = false;
-    std::string errors;
     bool ok = false;
     try {
-        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        ok = reader->parse(text.data(), text.data() + text.size(), &out, &errors);
+        thread_local const std::unique_ptr<Json::CharReader> reader = MakeAnswerReader();
+        // No error text: the refusal names its reason, and formatting one costs a parse's worth.
+        ok = reader->parse(text.data(), text.data() + text.size(), &out, nullptr);
     } catch (const std::exception&) {
         ok = false;
     }

@@ -4,10 +4,15 @@
 // memory it gives back to the system every few seconds is faulted in again:
 // on a busy machine that cost two to four times the parsing. A use after free
 // within one input, or across a few thousand, is still caught with 32 MiB;
-// detection is otherwise the same.
+// detection is otherwise the same. A target may add options of its own
+// (RAVN5_FUZZ_ASAN_OPTIONS, from its build rule).
+#ifndef RAVN5_FUZZ_ASAN_OPTIONS
+#define RAVN5_FUZZ_ASAN_OPTIONS ""
+#endif
+
 extern "C" const char* __asan_default_options();
 
 extern "C" const char* __asan_default_options()
 {
-    return "quarantine_size_mb=32:allocator_release_to_os_interval_ms=-1";
+    return "quarantine_size_mb=32:allocator_release_to_os_interval_ms=-1" RAVN5_FUZZ_ASAN_OPTIONS;
 }

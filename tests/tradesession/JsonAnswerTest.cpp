@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 std::string Nested(int depth, char open = '[', char close = ']')
@@ -60,6 +64,27 @@ TEST(JsonAnswer, BoundsAndFailuresAreRefusalsWithAReason)
             EXPECT_TRUE(v.isObject()) << c.what;
         }
     }
+}
+
+// Each thread keeps a reader of its own: answers read on several threads at
+// once, good and bad in turn, each come out as read alone.
+TEST(JsonAnswer, ThreadsReadingAtOnceEachGetTheirOwnAnswer)
+{
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &wrong] {
+            for (int i = 0; i < 500; ++i) {
+                Json::Value v;
+                const std::string good = "{\"thread\":" + std::to_string(t) + ",\"i\":" + std::to_string(i) + "}";
+                if (!ReadJsonAnswer(good, v) || v["thread"].asInt() != t || v["i"].asInt() != i) ++wrong;
+                std::string why;
+                if (ReadJsonAnswer("{\"thread\":" + std::to_string(t), v, &why) || why != "not JSON" || !v.isNull())
+                    ++wrong;
+            }
+        });
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(JsonAnswer, NoticeAndLiveScheduleRefuseDeepAndHugeAnswers)
