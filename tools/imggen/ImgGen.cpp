@@ -158,6 +158,36 @@ QImage CheckBoxes()
     return img;
 }
 
+// The check box marks on a dark dialog: unchecked and checked side by side.
+QImage DarkCheckBoxes()
+{
+    QImage img = NewImage(28, 14, kMagenta);
+    QPainter p(&img);
+    for (int s = 0; s < 2; ++s) {
+        const QRect r(s * 14 + 1, 1, 11, 11);
+        p.fillRect(r, QColor(45, 45, 45));
+        p.setPen(QColor(140, 140, 140));
+        p.drawRect(r);
+        if (s == 1) {
+            p.setPen(QPen(QColor(230, 230, 230), 2));
+            p.drawLine(s * 14 + 3, 7, s * 14 + 6, 10);
+            p.drawLine(s * 14 + 6, 10, s * 14 + 11, 3);
+        }
+    }
+    return img;
+}
+
+// The login disclaimer's ground: the dialog's colour under a heading band.
+QImage DisclaimerGround(bool white)
+{
+    QImage img = NewImage(680, 580, white ? QColor(241, 246, 249) : QColor(30, 30, 30));
+    QPainter p(&img);
+    p.fillRect(QRect(0, 0, 680, 50), white ? QColor(218, 231, 239) : QColor(47, 47, 47));
+    p.setPen(white ? QColor(185, 196, 203) : QColor(80, 80, 80));
+    p.drawLine(0, 50, 679, 50);
+    return img;
+}
+
 QImage Radios()
 {
     QImage img = NewImage(14, 28, kMagenta);
@@ -390,14 +420,14 @@ QImage SideBySide(const QImage& vertical, int states)
     QImage img(vertical.width() * states, fh, vertical.format());
     QPainter p(&img);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    for (int s = 0; s < states; ++s) p.drawImage(QPoint(s * vertical.width(), 0), vertical, QRect(0, s * fh, vertical.width(), fh));
+    for (int s = 0; s < states; ++s)
+        p.drawImage(QPoint(s * vertical.width(), 0), vertical, QRect(0, s * fh, vertical.width(), fh));
     return img;
 }
 
 // A glyph drawn into every frame of a strip (frames side by side when
 // `across`, else stacked), lighter on the hover and pressed frames.
-QImage WithGlyph(QImage img, int states, bool across, QColor ink,
-                 const std::function<void(QPainter&, QRectF)>& glyph)
+QImage WithGlyph(QImage img, int states, bool across, QColor ink, const std::function<void(QPainter&, QRectF)>& glyph)
 {
     QPainter p(&img);
     // Smooth edges only where the ground is the picture itself: on the
@@ -512,7 +542,8 @@ QImage ChartCount(int charts)
             p.setPen(QPen(QColor(30, 144, 255), 1));
             QPolygon q;
             for (int i = 0; i < 6; ++i)
-                q << QPoint(box.left() + 3 + i * (box.width() - 6) / 5, box.bottom() - 4 - ((i * 7 + c * 3 + r * 5) % (box.height() - 8)));
+                q << QPoint(box.left() + 3 + i * (box.width() - 6) / 5,
+                            box.bottom() - 4 - ((i * 7 + c * 3 + r * 5) % (box.height() - 8)));
             p.drawPolyline(q);
         }
     return img;
@@ -569,7 +600,8 @@ QImage TitleTool(int frames, const std::function<void(QPainter&, QRectF)>& glyph
             p.setBrush(QColor(30, 144, 255, 90));
             p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 3, 3);
         }
-        p.setPen(QPen(last ? QColor(30, 144, 255) : QColor(150, 150, 150), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(
+            QPen(last ? QColor(30, 144, 255) : QColor(150, 150, 150), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
         glyph(p, r);
     }
@@ -694,6 +726,7 @@ int main(int argc, char** argv)
         {53105, [&] { return Button(72, 88, 4, QColor(120, 120, 120), darkBorder, true); }},
         {53106, [&] { return Button(130, 112, 4, QColor(120, 120, 120), darkBorder, true); }},
         {636, [] { return CheckBoxes(); }},
+        {635, [] { return DarkCheckBoxes(); }},
         {581, [] { return Radios(); }},
         {53108, [] { return DropDown(); }},
         {582, [] { return Button(129, 87, 3, QColor(150, 200, 235), QColor(90, 140, 190), true); }},
@@ -754,10 +787,26 @@ int main(int argc, char** argv)
         // The swap table's query button.
         {1679, [&] { return Button(80, 75, 3, QColor(241, 246, 249), lightBorder, true); }},
         // The page bar's scroll arrows: white left and right, black left and right.
-        {675, [&] { return WithGlyph(Button(16, 48, 3, QColor(241, 246, 249), lightBorder, false), 3, false, QColor(80, 80, 80), [](QPainter& p, QRectF r) { Chevron(p, r, 2); }); }},
-        {674, [&] { return WithGlyph(Button(16, 48, 3, QColor(241, 246, 249), lightBorder, false), 3, false, QColor(80, 80, 80), [](QPainter& p, QRectF r) { Chevron(p, r, 3); }); }},
-        {676, [&] { return WithGlyph(Button(16, 48, 3, QColor(47, 47, 47), darkBorder, false), 3, false, QColor(200, 200, 200), [](QPainter& p, QRectF r) { Chevron(p, r, 2); }); }},
-        {677, [&] { return WithGlyph(Button(16, 48, 3, QColor(47, 47, 47), darkBorder, false), 3, false, QColor(200, 200, 200), [](QPainter& p, QRectF r) { Chevron(p, r, 3); }); }},
+        {675,
+         [&] {
+             return WithGlyph(Button(16, 48, 3, QColor(241, 246, 249), lightBorder, false), 3, false,
+                              QColor(80, 80, 80), [](QPainter& p, QRectF r) { Chevron(p, r, 2); });
+         }},
+        {674,
+         [&] {
+             return WithGlyph(Button(16, 48, 3, QColor(241, 246, 249), lightBorder, false), 3, false,
+                              QColor(80, 80, 80), [](QPainter& p, QRectF r) { Chevron(p, r, 3); });
+         }},
+        {676,
+         [&] {
+             return WithGlyph(Button(16, 48, 3, QColor(47, 47, 47), darkBorder, false), 3, false, QColor(200, 200, 200),
+                              [](QPainter& p, QRectF r) { Chevron(p, r, 2); });
+         }},
+        {677,
+         [&] {
+             return WithGlyph(Button(16, 48, 3, QColor(47, 47, 47), darkBorder, false), 3, false, QColor(200, 200, 200),
+                              [](QPainter& p, QRectF r) { Chevron(p, r, 3); });
+         }},
     };
     int failed = 0;
     for (const Entry& e : entries) {
@@ -769,8 +818,10 @@ int main(int argc, char** argv)
     }
     // "PNG" resources go beside the bitmaps, into the folder "png".
     const std::vector<Entry> pngEntries = {
-        {501, [] { return MessageIcon(0); }},       {502, [] { return MessageIcon(1); }},
-        {499, [] { return MessageIcon(2); }},       {640, [] { return MessageButton(true); }},
+        {501, [] { return MessageIcon(0); }},
+        {502, [] { return MessageIcon(1); }},
+        {499, [] { return MessageIcon(2); }},
+        {640, [] { return MessageButton(true); }},
         {645, [] { return MessageButton(false); }},
         // The trade lists' change arrows, 7 x 13: colour mode 0 (rise green), mode 1 (rise red).
         {589, [] { return ChangeArrow(true, QColor(67, 180, 49), 7, 13); }},
@@ -797,16 +848,48 @@ int main(int argc, char** argv)
         {122, [] { return MagentaToAlpha(Button(120, 96, 3, QColor(40, 140, 70), QColor(25, 90, 45), true)); }},
         // The ticket's stops section switch (three frames side by side): open black,
         // open white, closed black, closed white; the chevron at the right.
-        {691, [] { return MagentaToAlpha(WithGlyph(SideBySide(Button(84, 66, 3, QColor(60, 60, 60), QColor(90, 90, 90), true), 3), 3, true, QColor(214, 214, 214), [](QPainter& p, QRectF r) { Chevron(p, r, 0, 0.9); })); }},
-        {692, [] { return MagentaToAlpha(WithGlyph(SideBySide(Button(84, 66, 3, QColor(241, 246, 249), QColor(185, 196, 203), true), 3), 3, true, QColor(60, 60, 60), [](QPainter& p, QRectF r) { Chevron(p, r, 0, 0.9); })); }},
-        {693, [] { return MagentaToAlpha(WithGlyph(SideBySide(Button(84, 66, 3, QColor(60, 60, 60), QColor(90, 90, 90), true), 3), 3, true, QColor(214, 214, 214), [](QPainter& p, QRectF r) { Chevron(p, r, 1, 0.9); })); }},
-        {694, [] { return MagentaToAlpha(WithGlyph(SideBySide(Button(84, 66, 3, QColor(241, 246, 249), QColor(185, 196, 203), true), 3), 3, true, QColor(60, 60, 60), [](QPainter& p, QRectF r) { Chevron(p, r, 1, 0.9); })); }},
+        {691,
+         [] {
+             return MagentaToAlpha(
+                 WithGlyph(SideBySide(Button(84, 66, 3, QColor(60, 60, 60), QColor(90, 90, 90), true), 3), 3, true,
+                           QColor(214, 214, 214), [](QPainter& p, QRectF r) { Chevron(p, r, 0, 0.9); }));
+         }},
+        {692,
+         [] {
+             return MagentaToAlpha(
+                 WithGlyph(SideBySide(Button(84, 66, 3, QColor(241, 246, 249), QColor(185, 196, 203), true), 3), 3,
+                           true, QColor(60, 60, 60), [](QPainter& p, QRectF r) { Chevron(p, r, 0, 0.9); }));
+         }},
+        {693,
+         [] {
+             return MagentaToAlpha(
+                 WithGlyph(SideBySide(Button(84, 66, 3, QColor(60, 60, 60), QColor(90, 90, 90), true), 3), 3, true,
+                           QColor(214, 214, 214), [](QPainter& p, QRectF r) { Chevron(p, r, 1, 0.9); }));
+         }},
+        {694,
+         [] {
+             return MagentaToAlpha(
+                 WithGlyph(SideBySide(Button(84, 66, 3, QColor(241, 246, 249), QColor(185, 196, 203), true), 3), 3,
+                           true, QColor(60, 60, 60), [](QPainter& p, QRectF r) { Chevron(p, r, 1, 0.9); }));
+         }},
         {503, [] { return SuccessIcon(); }},
         // The account panel's show/hide switch: four frames side by side; white shown,
         // white hidden (three frames), black.
-        {654, [] { return WithGlyph(Clear(80, 20), 4, true, QColor(90, 90, 90), [](QPainter& p, QRectF r) { Eye(p, r, true); }); }},
-        {662, [] { return WithGlyph(Clear(60, 20), 3, true, QColor(90, 90, 90), [](QPainter& p, QRectF r) { Eye(p, r, false); }); }},
-        {659, [] { return WithGlyph(Clear(80, 20), 4, true, QColor(200, 200, 200), [](QPainter& p, QRectF r) { Eye(p, r, true); }); }},
+        {654,
+         [] {
+             return WithGlyph(Clear(80, 20), 4, true, QColor(90, 90, 90),
+                              [](QPainter& p, QRectF r) { Eye(p, r, true); });
+         }},
+        {662,
+         [] {
+             return WithGlyph(Clear(60, 20), 3, true, QColor(90, 90, 90),
+                              [](QPainter& p, QRectF r) { Eye(p, r, false); });
+         }},
+        {659,
+         [] {
+             return WithGlyph(Clear(80, 20), 4, true, QColor(200, 200, 200),
+                              [](QPainter& p, QRectF r) { Eye(p, r, true); });
+         }},
     };
     const QString pngOut = QDir(out).absoluteFilePath(QStringLiteral("../png"));
     QDir().mkpath(pngOut);
@@ -857,13 +940,20 @@ int main(int argc, char** argv)
         {"black/BusinessWnd_Restore.png", [&] { return maximise(false, true); }},
         {"white/BusinessWnd_Restore.png", [&] { return maximise(true, true); }},
         // The positions panel's buttons (modify, cancel, close mode): amber, two frames side by side.
-        {"button-yellow.png", [] { return MagentaToAlpha(SideBySide(Button(70, 44, 2, QColor(214, 140, 20), QColor(160, 100, 10), true), 2)); }},
-        {"kline-btn-list.png", [] {
+        {"button-yellow.png",
+         [] {
+             return MagentaToAlpha(SideBySide(Button(70, 44, 2, QColor(214, 140, 20), QColor(160, 100, 10), true), 2));
+         }},
+        {"kline-btn-list.png",
+         [] {
              return WithGlyph(Clear(40, 20), 2, true, QColor(190, 190, 190), [](QPainter& p, QRectF r) {
-                 for (int i = 0; i < 3; ++i) p.drawLine(QPointF(r.left() + 5, r.top() + 6 + i * 4), QPointF(r.right() - 5, r.top() + 6 + i * 4));
+                 for (int i = 0; i < 3; ++i)
+                     p.drawLine(QPointF(r.left() + 5, r.top() + 6 + i * 4),
+                                QPointF(r.right() - 5, r.top() + 6 + i * 4));
              });
          }},
-        {"kline-link.png", [] {
+        {"kline-link.png",
+         [] {
              return WithGlyph(Clear(40, 20), 2, true, QColor(190, 190, 190), [](QPainter& p, QRectF r) {
                  p.drawRoundedRect(QRectF(r.left() + 3, r.center().y() - 3, 8, 6), 3, 3);
                  p.drawRoundedRect(QRectF(r.right() - 11, r.center().y() - 3, 8, 6), 3, 3);
@@ -877,22 +967,26 @@ int main(int argc, char** argv)
         {"kline-left.png", [] { return TitleTool(2, [](QPainter& p, QRectF r) { Chevron(p, r, 2); }); }},
         {"zoom-in.png", [] { return TitleTool(2, [](QPainter& p, QRectF r) { Magnifier(p, r, true); }); }},
         {"zoom-out.png", [] { return TitleTool(2, [](QPainter& p, QRectF r) { Magnifier(p, r, false); }); }},
-        {"kline-+Line.png", [] {
+        {"kline-+Line.png",
+         [] {
              return TitleTool(2, [](QPainter& p, QRectF r) {
-                 p.drawPolyline(QPolygonF() << QPointF(r.left() + 4, r.bottom() - 5) << QPointF(r.left() + 9, r.top() + 9)
-                                            << QPointF(r.left() + 13, r.bottom() - 8));
+                 p.drawPolyline(QPolygonF()
+                                << QPointF(r.left() + 4, r.bottom() - 5) << QPointF(r.left() + 9, r.top() + 9)
+                                << QPointF(r.left() + 13, r.bottom() - 8));
                  p.drawLine(QPointF(r.right() - 7, r.top() + 4), QPointF(r.right() - 7, r.top() + 12));
                  p.drawLine(QPointF(r.right() - 11, r.top() + 8), QPointF(r.right() - 3, r.top() + 8));
              });
          }},
-        {"kline-linetool.png", [] {
+        {"kline-linetool.png",
+         [] {
              return TitleTool(2, [](QPainter& p, QRectF r) {
                  p.drawLine(QPointF(r.left() + 5, r.bottom() - 5), QPointF(r.right() - 5, r.top() + 5));
                  p.drawEllipse(QPointF(r.left() + 5, r.bottom() - 5), 1.5, 1.5);
                  p.drawEllipse(QPointF(r.right() - 5, r.top() + 5), 1.5, 1.5);
              });
          }},
-        {"KlinePos.png", [] {
+        {"KlinePos.png",
+         [] {
              return TitleTool(3, [](QPainter& p, QRectF r) {
                  p.drawEllipse(r.center(), 5, 5);
                  p.drawLine(QPointF(r.center().x(), r.top() + 2), QPointF(r.center().x(), r.bottom() - 2));
@@ -900,7 +994,8 @@ int main(int argc, char** argv)
              });
          }},
         // The program's icon (windows, tray), the mark on a dark square.
-        {"main.ico", [] {
+        {"main.ico",
+         [] {
              QImage img = Clear(32, 32);
              QPainter p(&img);
              p.setRenderHint(QPainter::Antialiasing, true);
@@ -913,23 +1008,28 @@ int main(int argc, char** argv)
              p.drawPolygon(QPolygonF() << QPointF(11, 27) << QPointF(16, 17) << QPointF(21, 27));
              return img;
          }},
+        {"mianzeshengming-bk.bmp", [] { return DisclaimerGround(false); }},
+        {"mianzeshengming-white-bk.bmp", [] { return DisclaimerGround(true); }},
         // The title bar's mark in the black and the white skin.
         {"main-logo.png", [] { return Logo(false); }},
         {"main-logo-white.png", [] { return Logo(true); }},
         // The tray menu's icons.
-        {"main_icon.png", [] {
+        {"main_icon.png",
+         [] {
              return MenuIcon(QColor(214, 160, 30), [](QPainter& p) {
                  p.drawPolyline(QPolygonF() << QPointF(2, 13) << QPointF(6, 8) << QPointF(9, 10) << QPointF(14, 3));
                  p.drawLine(QPointF(2, 14.5), QPointF(14, 14.5));
              });
          }},
-        {"contact_icon.png", [] {
+        {"contact_icon.png",
+         [] {
              return MenuIcon(QColor(30, 144, 255), [](QPainter& p) {
                  p.drawEllipse(QPointF(8, 5.5), 3, 3);
                  p.drawArc(QRectF(2.5, 9.5, 11, 10), 0, 180 * 16);
              });
          }},
-        {"deposit_icon.png", [] {
+        {"deposit_icon.png",
+         [] {
              return MenuIcon(QColor(46, 158, 79), [](QPainter& p) {
                  p.drawEllipse(QPointF(8, 8), 6, 6);
                  p.drawLine(QPointF(8, 4), QPointF(8, 12));
@@ -937,7 +1037,8 @@ int main(int argc, char** argv)
                  p.drawLine(QPointF(6, 10), QPointF(10, 10));
              });
          }},
-        {"exit_icon.png", [] {
+        {"exit_icon.png",
+         [] {
              return MenuIcon(QColor(215, 50, 50), [](QPainter& p) {
                  p.drawArc(QRectF(2.5, 3, 11, 11), 125 * 16, 290 * 16);
                  p.drawLine(QPointF(8, 1.5), QPointF(8, 7.5));
@@ -949,7 +1050,10 @@ int main(int argc, char** argv)
     for (const Named& e : namedEntries) {
         const QString path = QStringLiteral("%1/%2").arg(imgOut, QString::fromLatin1(e.name));
         QDir().mkpath(QFileInfo(path).absolutePath());
-        if (!e.draw().save(path, path.endsWith(QStringLiteral(".ico")) ? "ICO" : "PNG")) {
+        if (!e.draw().save(path,
+                           path.endsWith(QStringLiteral(".ico"))       ? "ICO"
+                               : path.endsWith(QStringLiteral(".bmp")) ? "BMP"
+                                                                       : "PNG")) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             ++failed;
         }
