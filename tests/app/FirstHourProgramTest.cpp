@@ -61,6 +61,20 @@ QColor Pixel(const QImage& image, const CPoint& at) { return image.pixelColor(at
 
 QColor Colour(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
+// The system page on a screen-sized frame, its board active and showing its grid.
+CReportView* SystemPageBoardAsGrid(CMainFrame* frame)
+{
+    frame->MoveWindow(0, 0, 1600, 1000);
+    frame->SendMessage(WM_COMMAND, 32980, 0);
+    Settle();
+    CReportView* board = Board(frame);
+    if (!board) return nullptr;
+    IBusinessWnd::SetActive(board);
+    frame->SendMessage(WM_COMMAND, 33229, 0);
+    Settle();
+    return board;
+}
+
 } // namespace firsthour
 
 using namespace firsthour;
@@ -145,15 +159,9 @@ TEST(FirstHour, ArrowKeysAfterAClickOnTheChartLeaveTheBoardsProduct)
     LoggedInProgram program;
     ASSERT_TRUE(program.LogIn());
     CMainFrame* frame = program.Frame();
-    frame->MoveWindow(0, 0, 1600, 1000);
-    frame->SendMessage(WM_COMMAND, 32980, 0);
-    Settle();
-    CReportView* board = Board(frame);
+    CReportView* board = SystemPageBoardAsGrid(frame);
     IBusinessWnd* chart = PageView(frame->GetMainView(), VIEW_KIND_CHART);
     ASSERT_TRUE(board && chart);
-    IBusinessWnd::SetActive(board);
-    frame->SendMessage(WM_COMMAND, 33229, 0);
-    Settle();
     board->SelectProduct(TradeCodeStringToInt("101"));
     Settle();
     ASSERT_TRUE(WaitUntil([&] { return board->GetSelectedProduct() != 0; }, kWaitMs));
@@ -213,14 +221,8 @@ TEST(FirstHour, TheTilesShowTheProductsInTheGridsOrder)
     LoggedInProgram program;
     ASSERT_TRUE(program.LogIn());
     CMainFrame* frame = program.Frame();
-    frame->MoveWindow(0, 0, 1600, 1000);
-    frame->SendMessage(WM_COMMAND, 32980, 0);
-    Settle();
-    CReportView* board = Board(frame);
+    CReportView* board = SystemPageBoardAsGrid(frame);
     ASSERT_TRUE(board);
-    IBusinessWnd::SetActive(board);
-    frame->SendMessage(WM_COMMAND, 33229, 0);
-    Settle();
     // The metals: four products whose prices lie far apart.
     ASSERT_TRUE(WaitUntil([&] { return board->ActivatePageByIndex(1); }, kWaitMs));
     Settle();
