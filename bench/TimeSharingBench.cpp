@@ -10,6 +10,7 @@
 #include "intraday/FenShiWnd.h"
 
 #include "ChartBenchStore.h"
+#include "support/MinuteSeries.h"
 #include "PaintFlush.h"
 
 #include "marketdata/Data.h"
@@ -49,42 +50,9 @@ QApplication* App()
 uint32_t DayOf(int k) { return kLastDay - uint32_t(k) * 86400u; } // k = 0 the newest
 
 // One day's minutes, a smooth walk; its prior close is the day before's last.
-void SaveDay(int k, float& price)
-{
-    const uint32_t day = DayOf(k);
-    std::vector<uint8_t> block(sizeof(tagKUptrendDayHead) + kPointsPerDay * sizeof(tagKUptrendDayPoint));
-    tagKUptrendDayHead h{};
-    h.nCodeId = kCode;
-    h.nDay = day;
-    h.fClose = price;
-    h.nCount = kPointsPerDay;
-    std::memcpy(block.data(), &h, sizeof h);
-    auto* pts = reinterpret_cast<tagKUptrendDayPoint*>(block.data() + sizeof h);
-    // The session runs from 04:00 of the day before to 04:00 of the day.
-    const uint32_t open = day - 86400u + 4u * 3600u;
-    double sum = 0;
-    for (int i = 0; i < kPointsPerDay; ++i) {
-        price += float(std::sin((k * kPointsPerDay + i) * 0.05) * 0.3 + std::cos(i * 0.011) * 0.2);
-        sum += price;
-        pts[i] = tagKUptrendDayPoint{open + uint32_t(i + 1) * 60u, price, float(sum / (i + 1)), float(10 + i % 17)};
-    }
-    CData::GetInstance()->m_uptrend.SaveUptrend(kCode, day, reinterpret_cast<const tagKUptrendDayHead*>(block.data()));
-}
+void SaveDay(int k, float& price) { testsupport::SaveMinuteDay(kCode, DayOf(k), kPointsPerDay, price, k); }
 
-tagKQuoteRecord Quote(float price)
-{
-    tagKQuoteRecord q{};
-    q.fPreClose = q.fOpen = q.fHigh = q.fLow = price;
-    q.fPrice = price;
-    q.fBuy = price - 0.3f;
-    q.fSell = price + 0.3f;
-    q.fCurVolume = 0; // a price change within the minute
-    q.nTime = DayOf(0) + 4u * 3600u - 30u; // within the last minute of the newest day
-    q.cls[0] = 3;
-    q.cls[1] = 2;
-    q.cls[2] = 4;
-    return q;
-}
+tagKQuoteRecord Quote(float price) { return testsupport::LastMinuteQuote(price, DayOf(0)); }
 
 struct Fixture
 {

@@ -11,6 +11,7 @@
 #include "platform/KDataInterface.h"
 #include "platform/TextRes.h"
 #include "support/FormulaSpec.h"
+#include "support/MinuteSeries.h"
 #include "support/TestSupport.h"
 #include "widgets/VirtualScreen.h"
 
@@ -27,40 +28,9 @@ constexpr DWORD kCode = 3223601;
 constexpr uint32_t kNewest = 1796947200; // Friday 2026-12-11 00:00 UTC, long closed
 constexpr int kPoints = 1440; // a 24-hour session
 
-// One day of minutes; the session runs from 04:00 of the day before.
-void SaveDay(uint32_t day, float& price, int seed)
-{
-    std::vector<uint8_t> block(sizeof(tagKUptrendDayHead) + kPoints * sizeof(tagKUptrendDayPoint));
-    tagKUptrendDayHead h{};
-    h.nCodeId = kCode;
-    h.nDay = day;
-    h.fClose = price;
-    h.nCount = kPoints;
-    std::memcpy(block.data(), &h, sizeof h);
-    auto* pts = reinterpret_cast<tagKUptrendDayPoint*>(block.data() + sizeof h);
-    const uint32_t open = day - 86400u + 4u * 3600u;
-    double sum = 0;
-    for (int i = 0; i < kPoints; ++i) {
-        price += float(std::sin((seed * kPoints + i) * 0.05) * 0.3 + std::cos(i * 0.011) * 0.2);
-        sum += price;
-        pts[i] = tagKUptrendDayPoint{open + uint32_t(i + 1) * 60u, price, float(sum / (i + 1)), float(10 + i % 17)};
-    }
-    CData::GetInstance()->m_uptrend.SaveUptrend(kCode, day, reinterpret_cast<const tagKUptrendDayHead*>(block.data()));
-}
+void SaveDay(uint32_t day, float& price, int seed) { testsupport::SaveMinuteDay(kCode, day, kPoints, price, seed); }
 
-tagKQuoteRecord Quote(float price)
-{
-    tagKQuoteRecord q{};
-    q.fPreClose = q.fOpen = q.fHigh = q.fLow = price;
-    q.fPrice = price;
-    q.fBuy = price - 0.3f;
-    q.fSell = price + 0.3f;
-    q.nTime = kNewest + 4u * 3600u - 30u; // within the last minute of the newest day
-    q.cls[0] = 3;
-    q.cls[1] = 2;
-    q.cls[2] = 4;
-    return q;
-}
+tagKQuoteRecord Quote(float price) { return testsupport::LastMinuteQuote(price, kNewest); }
 
 class FenShiQuote : public ::testing::Test
 {
