@@ -42,7 +42,7 @@ constexpr RoleColors kScheme[] = {
     {0, Grey(0), Grey(255)}, // main view background
     {1, Grey(47), kBlueGrey}, // business-view frame
     {2, Grey(30), kPaleBlue}, // business-view title area, side toolbar
-    {3, Grey(20), RGB(251, 252, 253)}, // business-view fill: an empty pane shows the charts' ground
+    {3, Grey(204), Grey(51)}, // business-view title text (the trade pane's caption among them)
     // A pane's frame, and the active pane's: the skin's own line colours
     // rather than a white line around every pane of the black skin.
     {4, Grey(47), kBlueGrey},

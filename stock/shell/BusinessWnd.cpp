@@ -251,7 +251,9 @@ void IBusinessWnd::OnPaint()
     CColorManager* cm = CColorManager::GetInstance();
     if (m_bDrawBorder) {
         const bool active = g_pActiveView == this && m_bActiveFrame;
-        CBrush fill(cm->GetColor(3));
+        // An empty pane shows the skin's ground; entry 3 is the title text's
+        // colour (light grey in the black skin) and stood out as a grey block.
+        CBrush fill(cm->GetColor(0));
         CPen pen(PS_SOLID, 1, cm->GetColor(active ? 5 : 4));
         CBrush* oldBrush = mem.SelectObject(&fill);
         CPen* oldPen = mem.SelectObject(&pen);

@@ -34,6 +34,7 @@ TEST(PaneRender, FramesAndTheActiveChart)
     // Distinct colours for the roles painted here.
     CColorManager* cm = CColorManager::GetInstance();
     cm->m_nSkin = 0;
+    cm->m_crBlack[0] = RGB(1, 2, 3);
     cm->m_crBlack[2] = RGB(10, 20, 30);
     cm->m_crBlack[3] = RGB(40, 50, 60);
     cm->m_crBlack[4] = RGB(70, 80, 90);
@@ -52,7 +53,8 @@ TEST(PaneRender, FramesAndTheActiveChart)
 
     const QImage c = Grab(chart);
     EXPECT_EQ(Pixel(c, 0, 300), cm->GetColor(5));
-    EXPECT_EQ(Pixel(c, 300, 300), cm->GetColor(3));
+    // A pane's inside shows the skin's ground, not the title text's colour.
+    EXPECT_EQ(Pixel(c, 300, 300), cm->GetColor(0));
     const QImage b = Grab(board);
     EXPECT_EQ(Pixel(b, 0, 300), cm->GetColor(4));
     // The 3-pixel margin around the tree shows the view's own background.
