@@ -337,9 +337,9 @@ bool History::GetDays(uint32_t codeId, uint32_t day, int32_t count, std::vector<
     const Product* product = m_market.FindByCode(codeId);
     if (!s || !product || s->minutes.empty()) return s != nullptr;
     const uint32_t now = std::max(m_start, s->minutes.rbegin()->first);
-    const uint32_t today = TradingDayOf(now);
+    const uint32_t today = dealer::TradingDayOf(now);
     std::vector<uint32_t> tradingDays;
-    for (uint32_t d = TradingDayOf(s->minutes.begin()->first - 60u); d <= today; d += 86400u)
+    for (uint32_t d = dealer::TradingDayOf(s->minutes.begin()->first - 60u); d <= today; d += 86400u)
         if (IsTradingDay(d)) tradingDays.push_back(d);
     std::vector<HistoryDay> days;
     float prevClose = s->minutes.begin()->second.open;

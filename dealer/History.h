@@ -59,7 +59,6 @@ public:
     static constexpr size_t kMaxBarsPerAnswer = 100000;
     // One answer may hold the whole window; the server sends it in pages.
     static constexpr size_t kMaxTicksPerAnswer = kMaxTicksKept;
-    static constexpr uint32_t kTradingDayShift = 21600;
 
     // `start` is the time the history ends at (the dealer's start); the
     // quotes of OnQuote carry it on.
@@ -87,7 +86,6 @@ public:
     // still without minutes.
     bool GetDays(uint32_t codeId, uint32_t day, int32_t count, std::vector<HistoryDay>& out);
 
-    static uint32_t TradingDayOf(uint32_t t) { return (t + kTradingDayShift) / 86400u * 86400u; }
 
     struct Series;
 

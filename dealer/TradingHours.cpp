@@ -77,6 +77,14 @@ bool IsWeekendDay(uint32_t day)
 
 bool IsHolidayDay(uint32_t day) { return day / 86400u * 86400u == kChristmas2026; }
 
+uint32_t TradingDayOf(uint32_t t)
+{
+    // Every session closes at 22:00 UTC in winter and 21:00 in summer; the
+    // next trading day starts then, not while today's session still runs.
+    const uint32_t day = t / 86400u * 86400u;
+    return t >= day + uint32_t(IsSummer(day) ? 21 : 22) * 3600u ? day + 86400u : day;
+}
+
 bool IsTradingDay(uint32_t day) { return !IsWeekendDay(day) && !IsHolidayDay(day); }
 
 } // namespace dealer

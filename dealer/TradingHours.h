@@ -26,6 +26,8 @@ bool IsWeekendDay(uint32_t day);
 // The holidays the gateway announces (whole UTC days).
 bool IsHolidayDay(uint32_t day);
 bool IsTradingDay(uint32_t day);
+// The trading day (UTC midnight) a time belongs to: it turns at the sessions' close.
+uint32_t TradingDayOf(uint32_t t);
 
 // The gateway's holiday list: one day.
 constexpr uint32_t kChristmas2026 = 1798156800; // 2026-12-25 00:00 UTC

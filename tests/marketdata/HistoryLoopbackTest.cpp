@@ -135,6 +135,7 @@ TEST(HistoryLoopback, BarsTicksDaysAndMacdFromTheDealer)
 // ---------------------------------------------------------------------------
 
 #include "dealer/History.h"
+#include "dealer/TradingHours.h"
 #include "dealer/Market.h"
 #include "dealer/PricePath.h"
 
@@ -235,9 +236,9 @@ TEST(DealerHistory, RepeatableUnderTheSeedAndGrowingWithTheStream)
     EXPECT_FLOAT_EQ(ticks.back().price, live);
     EXPECT_EQ(ticks.back().index, ticks[1].index + 1);
     std::vector<dealer::HistoryDay> days;
-    ASSERT_TRUE(a.GetDays(3223601, dealer::History::TradingDayOf(start), -2, days));
+    ASSERT_TRUE(a.GetDays(3223601, dealer::TradingDayOf(start), -2, days));
     ASSERT_EQ(days.size(), 2u);
-    EXPECT_EQ(days[0].day, dealer::History::TradingDayOf(start));
+    EXPECT_EQ(days[0].day, dealer::TradingDayOf(start));
     EXPECT_FLOAT_EQ(days[0].points.back().price, live);
     EXPECT_FLOAT_EQ(days[0].close, days[1].points.back().price);
 }
@@ -311,7 +312,7 @@ TEST(DealerHistory, TheSameHistoryAfterARestartEndingAtTheLivePrice)
         }
 
         std::vector<dealer::HistoryDay> dx, dy;
-        const uint32_t day = dealer::History::TradingDayOf(later);
+        const uint32_t day = dealer::TradingDayOf(later);
         ASSERT_TRUE(a.GetDays(3223601, day, -3, dx));
         ASSERT_TRUE(b.GetDays(3223601, day, -3, dy));
         ASSERT_EQ(dx.size(), dy.size());
@@ -333,7 +334,7 @@ TEST(DealerHistory, TimeSharingDaysFollowTheSessionsAndSkipWeekendsAndHolidays)
     const uint32_t start = historytest::Utc(2026, 12, 29, 3, 0);
     dealer::History h(market, 7, start);
     std::vector<dealer::HistoryDay> days;
-    ASSERT_TRUE(h.GetDays(3223601, dealer::History::TradingDayOf(start), -10, days));
+    ASSERT_TRUE(h.GetDays(3223601, dealer::TradingDayOf(start), -10, days));
     std::vector<uint32_t> dates;
     for (const auto& d : days) dates.push_back(d.day);
     const std::vector<uint32_t> want = {historytest::Utc(2026, 12, 29), historytest::Utc(2026, 12, 28),
@@ -362,7 +363,7 @@ TEST(DealerHistory, TimeSharingDaysFollowTheSessionsAndSkipWeekendsAndHolidays)
     // session has not: it comes with its prior close and no minutes.
     const uint32_t evening = historytest::Utc(2026, 12, 28, 22, 30);
     dealer::History late(market, 7, evening);
-    ASSERT_TRUE(late.GetDays(3223601, dealer::History::TradingDayOf(evening), -2, days));
+    ASSERT_TRUE(late.GetDays(3223601, dealer::TradingDayOf(evening), -2, days));
     ASSERT_EQ(days.size(), 2u);
     EXPECT_EQ(days[0].day, historytest::Utc(2026, 12, 29));
     EXPECT_TRUE(days[0].points.empty());
