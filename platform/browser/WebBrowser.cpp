@@ -1,28 +1,17 @@
 #include "browser/WebBrowser.h"
 
-#include "browser/BrowserBridge.h"
+#include "browser/BrowserEngine.h"
 #include "win/Dialog.h"
 #include "win/PlatformLog.h"
 #include "win/QtString.h"
 
-#include <QContextMenuEvent>
-#include <QFile>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMenu>
 #include <QPointer>
-#include <QWebChannel>
-#include <QWebEngineContextMenuRequest>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineUrlRequestInfo>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
+#include <QWidget>
 
 #include <cstdlib>
 #include <cstring>
@@ -33,126 +22,6 @@ namespace {
 // A click path longer than this is cut (the walk needs only the way up).
 constexpr int kBrowserMaxPath = 256;
 
-// The bridge lives in a world of its own, apart from the page's scripts: they
-// cannot reach the web channel, so the host's object shows them nothing of
-// its own (its inherited members, its click and start calls). The page gets
-// window.external with the host's declared methods from a small script of
-// its world, which passes each call as a document event; the bridge's world
-// answers the same way. The bridge's world also watches the document's
-// clicks, those of a person only: a click a script makes is no link click.
-// A click on a link is held back there and handed to the host, which decides
-// whether the link is followed.
-const char* const kBrowserBridgeScript = R"JS(
-(function () {
-  if (window.__ravnBrowser) return;
-  window.__ravnBrowser = true;
-  var host = null, queue = [];
-  function send(p) { if (host) host.click(p); else queue.push(p); }
-  new QWebChannel(qt.webChannelTransport, function (ch) {
-    host = ch.objects.ravnHost;
-    document.addEventListener('ravn5-call', function (e) {
-      var c;
-      try { c = JSON.parse(String(e.detail)); } catch (x) { return; }
-      if (!c || typeof c.name !== 'string' || !Array.isArray(c.args)) return;
-      host.invoke(c.name, c.args.map(String), function (r) {
-        document.dispatchEvent(new CustomEvent('ravn5-answer', { detail: JSON.stringify({ id: c.id, result: r }) }));
-      });
-    });
-    document.dispatchEvent(new CustomEvent('ravn5-methods', { detail: JSON.stringify(host.methods) }));
-    for (var i = 0; i < queue.length; i++) host.click(queue[i]);
-    queue = [];
-    host.ready();
-  });
-  document.addEventListener('click', function (e) {
-    if (!e.isTrusted) return;
-    var path = [], anchor = false;
-    for (var n = e.target; n && n.nodeType === 1; n = n.parentElement) {
-      var isA = n.tagName === 'a' || n.tagName === 'A';
-      path.push({ tag: n.tagName, has: n.hasAttribute('href'), href: n.getAttribute('href') || '',
-                  url: isA && n.href ? String(n.href) : '', id: typeof n.id === 'string' ? n.id : '' });
-      if (isA) { anchor = true; break; }
-    }
-    if (anchor) e.preventDefault();
-    send(JSON.stringify(path));
-  }, false);
-})();
-)JS";
-
-// The page's world: window.external with the declared methods, each call a
-// promise of the host's answer.
-const char* const kBrowserPageScript = R"JS(
-(function () {
-  if (window.__ravnExternal) return;
-  window.__ravnExternal = true;
-  var pending = {}, next = 0, ext = {};
-  document.addEventListener('ravn5-answer', function (e) {
-    var a;
-    try { a = JSON.parse(String(e.detail)); } catch (x) { return; }
-    var done = a && pending[a.id];
-    if (!done) return;
-    delete pending[a.id];
-    done(typeof a.result === 'string' ? a.result : '');
-  });
-  document.addEventListener('ravn5-methods', function (e) {
-    var list;
-    try { list = JSON.parse(String(e.detail)); } catch (x) { return; }
-    if (!Array.isArray(list)) return;
-    list.forEach(function (m) {
-      ext[m] = function () {
-        var a = [];
-        for (var i = 0; i < arguments.length; i++) a.push(String(arguments[i]));
-        var id = ++next;
-        return new Promise(function (res) {
-          pending[id] = res;
-          document.dispatchEvent(new CustomEvent('ravn5-call', { detail: JSON.stringify({ id: id, name: m, args: a }) }));
-        });
-      };
-    });
-    window.ravnExternal = ext;
-    try { Object.defineProperty(window, 'external', { value: ext, configurable: true }); } catch (x) {}
-  });
-})();
-)JS";
-
-// The world of the bridge's script and of the web channel.
-constexpr quint32 kBridgeWorld = QWebEngineScript::ApplicationWorld;
-
-QWebEngineProfile* BrowserProfile()
-{
-    // One profile for every control, kept in memory only: no cookies or
-    // cache of the pages outlive the process. It is never deleted: pages go
-    // with their widgets' deferred deletion, which may not run before the
-    // application ends, and a profile must outlive its pages.
-    static QWebEngineProfile* profile = [] {
-        auto* p = new QWebEngineProfile();
-        p->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        QFile channelJs(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-        QString source;
-        if (channelJs.open(QIODevice::ReadOnly))
-            source = QString::fromUtf8(channelJs.readAll());
-        else
-            PlatformLog(1, u"browser: the web channel script is missing");
-        source += QString::fromUtf8(kBrowserBridgeScript);
-        QWebEngineScript bridge;
-        bridge.setName(QStringLiteral("ravn5-bridge"));
-        bridge.setSourceCode(source);
-        bridge.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        bridge.setWorldId(kBridgeWorld);
-        bridge.setRunsOnSubFrames(false);
-        p->scripts()->insert(bridge);
-        QWebEngineScript page;
-        page.setName(QStringLiteral("ravn5-external"));
-        page.setSourceCode(QString::fromUtf8(kBrowserPageScript));
-        page.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        page.setWorldId(QWebEngineScript::MainWorld);
-        page.setRunsOnSubFrames(false);
-        p->scripts()->insert(page);
-        return p;
-    }();
-    return profile;
-}
-
 QUrl BrowserUrlOf(const CString& url)
 {
     const QString s = ToQString(url).trimmed();
@@ -162,106 +31,95 @@ QUrl BrowserUrlOf(const CString& url)
     return QUrl::fromLocalFile(s);
 }
 
+// A page may pass no more than this to the host.
+constexpr int kBridgeMaxArgs = 16;
+constexpr int kBridgeMaxArgChars = 4096;
+
 } // namespace
 
-// ---- the page and the view ----------------------------------------------------------------------
+// ---- the control's answers to the engine ----------------------------------------------------------
 
-class BrowserPage : public QWebEnginePage
+class BrowserEngineHost : public IBrowserEngineHost
 {
 public:
-    BrowserPage(CWebBrowserCtrl* ctrl, QObject* parent) : QWebEnginePage(BrowserProfile(), parent), m_pCtrl(ctrl) {}
+    explicit BrowserEngineHost(CWebBrowserCtrl* ctrl) : m_pCtrl(ctrl) {}
 
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    bool EngineBeforeNavigate(const QUrl& url, bool userClick, bool mainFrame) override
     {
         IDocHostSite* site = m_pCtrl->m_pSite;
         if (!site) return false;
-        // The program's own navigations were asked about in Navigate.
-        if (type == NavigationTypeTyped && isMainFrame) return true;
-        const bool user = type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted;
         const CString address = FromQString(url.toString());
-        if (!site->BeforeNavigate(address, user, isMainFrame)) return false;
-        if (isMainFrame) m_pCtrl->ApplyPolicies(address);
+        if (!site->BeforeNavigate(address, userClick, mainFrame)) return false;
+        if (mainFrame) m_pCtrl->ApplyPolicies(address);
         return true;
     }
 
-    // New windows of a page (target frames, window.open) are not opened.
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    bool EngineAllowResource(const QUrl& url) override
+    {
+        IDocHostSite* site = m_pCtrl->m_pSite;
+        return site && site->AllowResource(FromQString(url.toString()));
+    }
 
-    void javaScriptAlert(const QUrl& origin, const QString& msg) override
+    void EngineAlert(const QString& origin, const QString& text) override
     {
         LRESULT result = 0;
         if (IDocHostSite* site = m_pCtrl->m_pSite)
-            site->ShowMessage(m_pCtrl->GetSafeHwnd(), FromQString(msg), FromQString(origin.host()),
-                              MB_OK | MB_ICONWARNING, &result);
+            site->ShowMessage(m_pCtrl->GetSafeHwnd(), FromQString(text), FromQString(origin), MB_OK | MB_ICONWARNING,
+                              &result);
     }
 
-    bool javaScriptConfirm(const QUrl& origin, const QString& msg) override
+    bool EngineConfirm(const QString& origin, const QString& text) override
     {
         LRESULT result = IDCANCEL;
         IDocHostSite* site = m_pCtrl->m_pSite;
-        if (!site ||
-            site->ShowMessage(m_pCtrl->GetSafeHwnd(), FromQString(msg), FromQString(origin.host()),
-                              MB_OKCANCEL | MB_ICONQUESTION, &result) != S_OK)
+        if (!site || site->ShowMessage(m_pCtrl->GetSafeHwnd(), FromQString(text), FromQString(origin),
+                                       MB_OKCANCEL | MB_ICONQUESTION, &result) != S_OK)
             return false;
         return result == IDOK;
     }
 
-    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
-
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
-                                  const QString& source) override
+    void EngineScriptError(const QString& message, const QUrl& source, int line) override
     {
-        if (level != ErrorMessageLevel || m_pCtrl->m_bSilent) return;
+        if (m_pCtrl->m_bSilent) return;
         PlatformLogF(1, u"browser: script error %s (%s:%d)", FromQString(message.left(200)),
-                     FromQString(QUrl(source).path().right(80)), line);
+                     FromQString(source.path().right(80)), line);
     }
 
-private:
-    CWebBrowserCtrl* m_pCtrl;
-};
-
-// Every request of a page (scripts, styles, images, frames, fetches,
-// beacons, sockets) passes the host's allowed list of addresses, as the
-// page's navigations do; the top-level navigation itself is decided by the
-// page's navigation check.
-class BrowserRequestGate : public QWebEngineUrlRequestInterceptor
-{
-public:
-    BrowserRequestGate(CWebBrowserCtrl* ctrl, QObject* parent) : QWebEngineUrlRequestInterceptor(parent), m_pCtrl(ctrl) {}
-
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    bool EngineContextMenu(bool editable, bool hasSelection, bool image, bool link, QPoint global) override
     {
-        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) return;
         IDocHostSite* site = m_pCtrl->m_pSite;
-        if (site && site->AllowResource(FromQString(info.requestUrl().toString()))) return;
-        info.block(true);
+        const DWORD kind = BrowserContextMenuKind(editable, hasSelection, image, link);
+        return site && site->ShowContextMenu(kind, CPoint(global.x(), global.y())) != S_FALSE;
     }
 
-private:
-    CWebBrowserCtrl* m_pCtrl;
-};
+    void EngineLoadStarted() override { m_pCtrl->m_bScriptReady = false; }
+    void EngineLoadFinished(bool ok) override { m_pCtrl->OnLoadFinished(ok); }
 
-class BrowserView : public QWebEngineView
-{
-public:
-    explicit BrowserView(CWebBrowserCtrl* ctrl) : m_pCtrl(ctrl) {}
-
-protected:
-    void contextMenuEvent(QContextMenuEvent* e) override
+    // A call of window.external.<method>(args...); refused (empty answer)
+    // unless the method is one of the host's.
+    QString EngineInvoke(const QString& method, const QStringList& args) override
     {
-        const QWebEngineContextMenuRequest* r = lastContextMenuRequest();
-        const DWORD kind = r ? BrowserContextMenuKind(r->isContentEditable(), !r->selectedText().isEmpty(),
-                                                      r->mediaType() == QWebEngineContextMenuRequest::MediaTypeImage,
-                                                      r->linkUrl().isValid())
-                             : CONTEXT_MENU_DEFAULT;
-        const QPoint g = e->globalPos();
         IDocHostSite* site = m_pCtrl->m_pSite;
-        if (site && site->ShowContextMenu(kind, CPoint(g.x(), g.y())) != S_FALSE) return;
-        QMenu* menu = createStandardContextMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(g);
+        if (!site || !m_methods.contains(method) || args.size() > kBridgeMaxArgs) {
+            PlatformLogF(1, u"browser: refused script call of %s", FromQString(method.left(64)));
+            return QString();
+        }
+        std::vector<CString> a;
+        for (const QString& s : args) {
+            if (s.size() > kBridgeMaxArgChars) return QString();
+            a.push_back(FromQString(s));
+        }
+        CString result;
+        if (site->InvokeExternal(method.toStdString(), a, result) != S_OK) return QString();
+        return ToQString(result);
     }
+
+    void EngineClick(const QString& json) override { m_pCtrl->OnScriptClick(json.toStdString()); }
+    void EngineScriptReady() override { m_pCtrl->m_bScriptReady = true; }
+    bool EngineReleaseWhenHidden() override { return m_pCtrl->m_bReleaseWhenHidden; }
+    void EngineLog(const QString& text) override { PlatformLog(1, FromQString(text)); }
+
+    QStringList m_methods;
 
 private:
     CWebBrowserCtrl* m_pCtrl;
@@ -344,30 +202,20 @@ BOOL CWebBrowserCtrl::Create(CWnd* parent, const RECT& rect, UINT id, IDocHostSi
     if (!parent || !parent->GetWidget() || GetSafeHwnd()) return FALSE;
     PrepareBrowserEngine();
     m_pSite = site;
-    auto* view = new BrowserView(this);
-    auto* page = new BrowserPage(this, view);
-    QStringList methods;
+    auto host = std::make_unique<BrowserEngineHost>(this);
     if (site)
-        for (const std::string& m : site->GetExternalMethods()) methods << QString::fromStdString(m);
-    auto* channel = new QWebChannel(page);
-    channel->registerObject(QStringLiteral("ravnHost"), new BrowserBridge(this, methods, channel));
-    page->setWebChannel(channel, kBridgeWorld);
-    page->setUrlRequestInterceptor(new BrowserRequestGate(this, page));
-    view->setPage(page);
-    QObject::connect(page, &QWebEnginePage::loadStarted, view, [this] { m_bScriptReady = false; });
-    QObject::connect(page, &QWebEnginePage::loadFinished, view, [this](bool ok) { OnLoadFinished(ok); });
-    // A page nobody sees (its window closed by hiding) gives up its process
-    // where its owner asked for that; shown again, it loads its address again.
-    QObject::connect(page, &QWebEnginePage::visibleChanged, view, [this, page](bool visible) {
-        using State = QWebEnginePage::LifecycleState;
-        if (!visible && m_bReleaseWhenHidden && page->lifecycleState() == State::Active)
-            page->setLifecycleState(State::Discarded);
-        else if (visible && page->lifecycleState() != State::Active)
-            page->setLifecycleState(State::Active);
-    });
+        for (const std::string& m : site->GetExternalMethods()) host->m_methods << QString::fromStdString(m);
+    IBrowserEngineView* view = CreateBrowserEngineView(host.get(), host->m_methods);
+    if (!view) {
+        m_pSite = nullptr;
+        return FALSE;
+    }
+    m_pHost = std::move(host);
     m_pView = view;
-    if (!CreateOverWidget(parent, view, rect, id)) {
+    // A refused window deletes the widget, and with it the page.
+    if (!CreateOverWidget(parent, view->Widget(), rect, id)) {
         m_pView = nullptr;
+        m_pSite = nullptr;
         return FALSE;
     }
     return TRUE;
@@ -375,8 +223,8 @@ BOOL CWebBrowserCtrl::Create(CWnd* parent, const RECT& rect, UINT id, IDocHostSi
 
 BOOL CWebBrowserCtrl::DestroyWindow()
 {
-    QPointer<BrowserView> view = m_pView;
-    if (m_pView) m_pView->page()->disconnect();
+    QPointer<QWidget> view = m_pView ? m_pView->Widget() : nullptr;
+    if (m_pView) m_pView->Detach();
     m_pView = nullptr;
     m_pSite = nullptr;
     m_pDocument.reset();
@@ -394,17 +242,15 @@ void CWebBrowserCtrl::ApplyPolicies(const CString& url)
     DOCHOSTUIINFO info;
     info.cbSize = sizeof(DOCHOSTUIINFO);
     if (m_pSite->GetHostInfo(&info) == S_OK) m_dwHostFlags = info.dwFlags;
-    QWebEngineSettings* s = m_pView->page()->settings();
-    s->setAttribute(QWebEngineSettings::ShowScrollBars, (m_dwHostFlags & DOCHOSTUIFLAG_SCROLL_NO) == 0);
-    DWORD policy = URLPOLICY_DISALLOW;
     // Scripts run unless the host forbids them; pages of the program folder
     // reach remote data only when the host allows it.
+    DWORD policy = URLPOLICY_DISALLOW;
     HRESULT hr = m_pSite->ProcessUrlAction(url, URLACTION_SCRIPT_RUN, reinterpret_cast<BYTE*>(&policy), sizeof policy);
-    s->setAttribute(QWebEngineSettings::JavascriptEnabled, !(hr == S_OK && policy != URLPOLICY_ALLOW));
+    const bool scripts = !(hr == S_OK && policy != URLPOLICY_ALLOW);
     policy = URLPOLICY_DISALLOW;
     hr = m_pSite->ProcessUrlAction(url, URLACTION_CROSS_DOMAIN_DATA, reinterpret_cast<BYTE*>(&policy), sizeof policy);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, hr == S_OK && policy == URLPOLICY_ALLOW);
-    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    m_pView->SetPolicies((m_dwHostFlags & DOCHOSTUIFLAG_SCROLL_NO) == 0, scripts,
+                         hr == S_OK && policy == URLPOLICY_ALLOW);
 }
 
 void CWebBrowserCtrl::Navigate(const CString& url, DWORD flags)
@@ -415,22 +261,22 @@ void CWebBrowserCtrl::Navigate(const CString& url, DWORD flags)
     const CString address = FromQString(u.toString());
     if (!m_pSite->BeforeNavigate(address, false, true)) return;
     ApplyPolicies(address);
-    if (flags & (navNoReadFromCache | navNoWriteToCache)) m_pView->page()->profile()->clearHttpCache();
-    m_pView->load(u);
+    if (flags & (navNoReadFromCache | navNoWriteToCache)) m_pView->ClearHttpCache();
+    m_pView->Load(u);
 }
 
 void CWebBrowserCtrl::Stop()
 {
-    if (m_pView) m_pView->stop();
+    if (m_pView) m_pView->Stop();
 }
 
-CString CWebBrowserCtrl::GetLocationURL() const { return m_pView ? FromQString(m_pView->url().toString()) : CString(); }
+CString CWebBrowserCtrl::GetLocationURL() const { return m_pView ? FromQString(m_pView->Url().toString()) : CString(); }
 
-bool CWebBrowserCtrl::IsBusy() const { return m_pView && m_pView->page() && m_pView->page()->isLoading(); }
+bool CWebBrowserCtrl::IsBusy() const { return m_pView && m_pView->IsLoading(); }
 
 void CWebBrowserCtrl::ExecScript(const CString& script)
 {
-    if (m_pView) m_pView->page()->runJavaScript(ToQString(script));
+    if (m_pView) m_pView->RunScript(ToQString(script), false);
 }
 
 namespace {
@@ -461,19 +307,19 @@ void CWebBrowserCtrl::SetElementHtml(const CString& elementId, const CString& ht
     if (!m_pView) return;
     const QString script = QStringLiteral("(function(){var e=document.getElementById(%1);if(e)e.innerHTML=%2;})();")
                                .arg(ScriptLiteral(ToQString(elementId)), ScriptLiteral(ToQString(html)));
-    m_pView->page()->runJavaScript(script, kBridgeWorld);
+    m_pView->RunScript(script, true);
 }
 
 void CWebBrowserCtrl::EvalScript(const CString& script, std::function<void(const CString&)> done)
 {
     if (!m_pView || !done) return;
-    m_pView->page()->runJavaScript(ToQString(script), [done](const QVariant& v) { done(FromQString(v.toString())); });
+    m_pView->EvalScript(ToQString(script), [done](const QString& v) { done(FromQString(v)); });
 }
 
 void CWebBrowserCtrl::OnLoadFinished(bool ok)
 {
     if (!m_pView) return;
-    const CString url = FromQString(m_pView->url().toString());
+    const CString url = FromQString(m_pView->Url().toString());
     m_pDocument = std::make_shared<CHtmlDocument>(url);
     ++m_nDocuments;
     if (m_pSite) m_pSite->DocumentComplete(url, ok);
@@ -505,7 +351,7 @@ void CWebBrowserCtrl::OnScriptClick(const std::string& json)
     const QUrl target(follow);
     if (!target.isValid() || !m_pSite->BeforeNavigate(FromQString(target.toString()), true, true)) return;
     ApplyPolicies(FromQString(target.toString()));
-    m_pView->load(target);
+    m_pView->Load(target);
 }
 
 // ---- the HTML view --------------------------------------------------------------------------------

@@ -132,9 +132,12 @@ public:
     virtual bool AllowResource(const CString& url) = 0;
 };
 
-class BrowserView;
+class IBrowserEngineView;
+class BrowserEngineHost;
 
-// The browser control: a child window showing one page.
+// The browser control: a child window showing one page. The web engine is
+// loaded with the first control made (browser/BrowserEngine.h); when it
+// cannot be loaded, Create fails.
 class CWebBrowserCtrl : public CWnd
 {
 public:
@@ -177,16 +180,16 @@ public:
     DWORD GetHostFlags() const { return m_dwHostFlags; }
 
 private:
-    friend class BrowserView;
-    friend class BrowserPage;
-    friend class BrowserBridge;
-    friend class BrowserRequestGate;
+    friend class BrowserEngineHost;
     void ApplyPolicies(const CString& url);
     void OnLoadFinished(bool ok);
     void OnScriptClick(const std::string& json);
 
     IDocHostSite* m_pSite = nullptr;
-    BrowserView* m_pView = nullptr;
+    // The engine's page (owned by the window tree as this control's widget)
+    // and the control's answers to it.
+    IBrowserEngineView* m_pView = nullptr;
+    std::unique_ptr<BrowserEngineHost> m_pHost;
     std::shared_ptr<CHtmlDocument> m_pDocument;
     int m_nDocuments = 0;
     bool m_bSilent = false;

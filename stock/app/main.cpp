@@ -77,6 +77,9 @@ int main(int argc, char** argv)
         }
     }
 
+    // The web engine, loaded with the first page, shares the contexts of
+    // the windows that hold its views; that must be asked before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     InstallPlatformLogSink();

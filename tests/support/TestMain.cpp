@@ -30,6 +30,9 @@ class ContextPerTestCase : public ::testing::EmptyTestEventListener
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The web engine, loaded with the first page, shares the contexts of
+    // the windows that hold its views; that must be asked before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ContextPerTestCase);

@@ -1,12 +1,13 @@
-// The object that page scripts of a browser control reach through the web
+// The object that page scripts of a browser page reach through the web
 // channel: the names of the host's external methods, a call to one of them,
-// the document's clicks and the bridge's start. Private to the control.
+// the document's clicks and the bridge's start. Each goes to the page's host,
+// which decides.
 #pragma once
 
 #include <QObject>
 #include <QStringList>
 
-class CWebBrowserCtrl;
+class IBrowserEngineHost;
 
 class BrowserBridge : public QObject
 {
@@ -14,19 +15,19 @@ class BrowserBridge : public QObject
     Q_PROPERTY(QStringList methods READ methods CONSTANT)
 
 public:
-    BrowserBridge(CWebBrowserCtrl* ctrl, QStringList methods, QObject* parent)
-        : QObject(parent), m_pCtrl(ctrl), m_methods(std::move(methods))
+    BrowserBridge(IBrowserEngineHost** host, QStringList methods, QObject* parent)
+        : QObject(parent), m_ppHost(host), m_methods(std::move(methods))
     {}
     QStringList methods() const { return m_methods; }
 
-    // A call of window.external.<method>(args...); refused (empty answer)
-    // unless the method is one of the host's.
+    // A call of window.external.<method>(args...).
     Q_INVOKABLE QString invoke(const QString& method, const QStringList& args);
     // The click path of the document, as JSON.
     Q_INVOKABLE void click(const QString& json);
     Q_INVOKABLE void ready();
 
 private:
-    CWebBrowserCtrl* m_pCtrl;
+    // The page's host, cleared when the control goes.
+    IBrowserEngineHost** m_ppHost;
     QStringList m_methods;
 };
