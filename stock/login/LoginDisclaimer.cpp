@@ -74,7 +74,7 @@ const CRect kSmSmallPageDlu(382, 323, 382 + 28, 323 + 11);
 const CRect kSmCheckDlu(23, 318, 23 + 74, 318 + 16);
 
 // Colour roles of the skin scheme used here.
-constexpr int kSmRoleDialogBack = 2, kSmRoleTitle = 6, kSmRoleButtonBack = 48, kSmRoleButtonText = 89;
+constexpr int kSmRoleDialogBack = 2, kSmRoleTitle = 6, kSmRoleButtonText = 89;
 
 #define g_pLoginSM (LoginState().pLoginSM)
 
@@ -104,12 +104,10 @@ void SmMakeButtonFont(CFont& font)
     font.CreateFont(13, 0, 0, 0, FW_BOLD, 0, 0, 0, CHINESEBIG5_CHARSET, 0, 0, PROOF_QUALITY, FF_SWISS, u"宋体");
 }
 
+// The dialogs' three-state face (stacked states), colour roles 48 and 89.
 void SmSkinButton(CPngButtonEx& button, UINT whitePng, UINT blackPng)
 {
-    CColorManager* cm = CColorManager::GetInstance();
-    button.m_image.SetImage(cm->IsWhiteSkin() ? whitePng : blackPng, 3, 0, u"PNG");
-    button.m_crText = cm->GetColor(kSmRoleButtonText);
-    button.m_crBack = cm->GetColor(kSmRoleButtonBack);
+    button.UseDialogLook(CColorManager::GetInstance()->IsWhiteSkin() ? whitePng : blackPng, button.m_pTextFont);
     button.Invalidate(FALSE);
 }
 

@@ -141,6 +141,22 @@ TEST(LoginDisclaimer, DeclineClosesTheFrameAndAgreeingUntickedStoresZero)
     EXPECT_NE(SmSettings(env).find("NotShowAgain=0"), std::string::npos);
 }
 
+// A button's face pictures hold their states stacked, one frame each with a
+// border: the button shows one frame, so a column clear of the text is one
+// colour between the border rows (cut the wrong way, the frames' borders
+// cross the face).
+::testing::AssertionResult ShowsOneFaceState(CWnd* button)
+{
+    const QImage face = button->GetWidget()->grab().toImage();
+    if (face.height() < 10) return ::testing::AssertionFailure() << "face " << face.height() << " px high";
+    const int x = 4;
+    const QRgb inside = face.pixel(x, face.height() / 2);
+    for (int y = 3; y < face.height() - 3; ++y)
+        if (face.pixel(x, y) != inside)
+            return ::testing::AssertionFailure() << "row " << y << " differs from the face's middle";
+    return ::testing::AssertionSuccess();
+}
+
 TEST(LoginDisclaimer, PagesByLanguageAndSkinAndTheLayout)
 {
     const struct
@@ -183,12 +199,15 @@ TEST(LoginDisclaimer, PagesByLanguageAndSkinAndTheLayout)
         return tl.x == client.Width() / 2 - 50 && tl.y == client.bottom - 35;
     }));
     EXPECT_EQ(ok.Width(), 100);
+    EXPECT_TRUE(ShowsOneFaceState(dlg.GetOkButton()));
     dlg.SendMessage(WM_DIALOG_MZSM_OK, 0, 0);
     EXPECT_FALSE(dlg.IsWindowVisible());
 
     // The login disclaimer's page keeps its place when the client is too low.
     CDlgLoginSM sm;
     ASSERT_TRUE(sm.Create(IDD_LOGIN_SM, nullptr));
+    EXPECT_TRUE(ShowsOneFaceState(sm.GetAgreeButton()));
+    EXPECT_TRUE(ShowsOneFaceState(sm.GetDisagreeButton()));
     CRect before;
     sm.GetPageView()->GetWindowRect(&before);
     sm.MoveWindow(0, 0, 600, 150);
