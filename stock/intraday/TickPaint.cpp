@@ -77,19 +77,22 @@ void CTickWnd::OnDraw(int nLayer, CDC* pDC)
     klinepaint::CDcScope scope(pDC);
     const tagTickColours c = Colours();
     switch (nLayer) {
-    case 0:
+    case 0: {
         m_canvas = tagColumnCanvas{};
+        bool simpleClip = false;
         if (m_pScreen && HasTicks() && m_dTickStep < 3.0) {
             const tagLayerBits bits = m_pScreen->GetLayerBits(0);
             CRect box;
-            if (bits.pBits && pDC->GetClipBox(&box) != RGN_ERROR) {
+            const int clip = pDC->GetClipBox(&box);
+            simpleClip = clip == SIMPLEREGION;
+            if (bits.pBits && clip != RGN_ERROR) {
                 const CPoint o = m_pScreen->WndToHost(this, CPoint(0, 0));
                 box.IntersectRect(CRect(box), CRect(0, 0, m_nWidth, m_nHeight));
                 box.IntersectRect(CRect(box), CRect(-o.x, -o.y, bits.nWidth - o.x, bits.nHeight - o.y));
                 m_canvas = tagColumnCanvas{static_cast<uint32_t*>(bits.pBits), bits.nWidth, o.x, o.y, box};
             }
         }
-        DrawBackground(pDC, c);
+        DrawBackground(pDC, c, simpleClip);
         DrawTimeStrip(pDC, c);
         DrawTitle(pDC, c);
         DrawPaneGrid(pDC, 0, c);
@@ -103,6 +106,7 @@ void CTickWnd::OnDraw(int nLayer, CDC* pDC)
         DrawSelectionMarks(pDC, c);
         m_canvas = tagColumnCanvas{};
         return;
+    }
     case 1:
     case -1:
         DrawDrawings(nLayer, pDC);
@@ -118,8 +122,15 @@ void CTickWnd::OnDraw(int nLayer, CDC* pDC)
     }
 }
 
-void CTickWnd::DrawBackground(CDC* dc, const tagTickColours& c)
+void CTickWnd::DrawBackground(CDC* dc, const tagTickColours& c, bool canvasIsClip)
 {
+    // Straight into the pixels where the canvas covers exactly the area being
+    // repainted (one rectangle): the painter fills a whole screen with the
+    // help of its worker threads, which a busy machine keeps waiting.
+    if (canvasIsClip && m_canvas.Valid()) {
+        m_canvas.Fill(c.background);
+        return;
+    }
     dc->FillSolidRect(0, 0, m_nWidth, m_nHeight, c.background);
 }
 

@@ -170,7 +170,7 @@ private:
     void StripDragTo(int x);
 
     // ---- painting ----
-    void DrawBackground(CDC* dc, const tagTickColours& c);
+    void DrawBackground(CDC* dc, const tagTickColours& c, bool canvasIsClip);
     void DrawTimeStrip(CDC* dc, const tagTickColours& c);
     void DrawTitle(CDC* dc, const tagTickColours& c);
     void DrawPaneGrid(CDC* dc, int pane, const tagTickColours& c);

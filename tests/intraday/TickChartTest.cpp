@@ -3,6 +3,7 @@
 // right blank near the start of the day), a live tick, the scales and grid
 // levels, the layout blob, the strip drag, and the picture.
 #include "../widgets/WidgetTestUtil.h"
+#include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "intraday/TickWnd.h"
@@ -520,6 +521,66 @@ TEST_F(TickChart, TheTimeStripFromGlyphsMatchesTextsLaidOutAfresh)
         }
     EXPECT_EQ(differ, 0);
     EXPECT_GT(inked, 100) << "the strip holds labels";
+}
+
+// The background is filled straight into the layer when the repaint is one
+// rectangle: in either skin the chart's layer is then the painter's (a
+// repaint of two rectangles, where the painter fills), and a repaint of two
+// rectangles leaves the background between them as it was.
+TEST_F(TickChart, TheBackgroundFillKeepsToTheAreaBeingRepainted)
+{
+    SaveTicks(kCode, 1, 2000, Saw);
+    Start(866, 500);
+    chart.SetSymbol(kCode, FALSE);
+    ASSERT_TRUE(chart.HasTicks());
+    ASSERT_LT(chart.m_dTickStep, 3.0) << "the lines are written straight into the layer";
+    CColorManager* cm = CColorManager::GetInstance();
+    struct SkinBack
+    {
+        CColorManager* cm;
+        int skin;
+        ~SkinBack() { cm->m_nSkin = skin; }
+    } back{cm, cm->m_nSkin};
+    const CRect a(0, 0, 300, 200), b(500, 300, 866, 500);
+    auto inside = [&](int x, int y) { return a.PtInRect(CPoint(x, y)) || b.PtInRect(CPoint(x, y)); };
+    // The chart's own layer (the window shows it only where it was repainted).
+    auto layer = [this] {
+        host.PaintLayers();
+        const tagLayerBits bits = host.GetLayerBits(0);
+        return QImage(static_cast<const uchar*>(bits.pBits), bits.nWidth, bits.nHeight, bits.nWidth * 4,
+                      QImage::Format_RGB32)
+            .copy();
+    };
+    const CRect all(0, 0, 866, 500);
+    for (int skin : {0, 1}) {
+        cm->m_nSkin = 1 - skin;
+        host.InvalidateLayerRect(0, all);
+        const QImage before = layer();
+        cm->m_nSkin = skin;
+        host.InvalidateLayerRect(0, all);
+        const QImage whole = layer(); // one rectangle: filled straight
+        cm->m_nSkin = 1 - skin;
+        host.InvalidateLayerRect(0, all);
+        layer();
+        cm->m_nSkin = skin;
+        host.InvalidateLayerRect(0, a);
+        host.InvalidateLayerRect(0, b);
+        const QImage parts = layer();
+        // Outside, the pixels that are ground in both skins' pictures.
+        const COLORREF groundBefore = Pixel(before, 2, 2), groundNow = Pixel(whole, 2, 2);
+        ASSERT_NE(groundBefore, groundNow) << "the skins' grounds differ";
+        ASSERT_EQ(groundNow, chart.Colours().background);
+        int wrongInside = 0, touchedOutside = 0;
+        for (int y = 0; y < parts.height(); ++y)
+            for (int x = 0; x < parts.width(); ++x) {
+                if (inside(x, y))
+                    wrongInside += parts.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+                else if (Pixel(before, x, y) == groundBefore && Pixel(whole, x, y) == groundNow)
+                    touchedOutside += parts.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
+            }
+        EXPECT_EQ(wrongInside, 0) << "skin " << skin;
+        EXPECT_EQ(touchedOutside, 0) << "skin " << skin;
+    }
 }
 
 TEST_F(TickChart, TheTimeStripIsFramedInTheKLineChartsStripColour)
