@@ -196,6 +196,9 @@ void CGridCtrl::OnPaint()
     // The area to repaint as the rectangles the window system handed over,
     // so that a flush of a few changed cells redraws only those cells.
     std::vector<CRect> parts;
+    // What goes to the window: the parts within the client area.
+    QRegion drawn;
+    const QRect clientArea(client.left, client.top, client.Width(), client.Height());
     if (QPainter* p = dc.GetPainter()) {
         const QRegion system = p->paintEngine() ? p->paintEngine()->systemClip() : QRegion();
         if (!system.isEmpty()) {
@@ -203,10 +206,15 @@ void CGridCtrl::OnPaint()
             if (area.rectCount() <= 64) {
                 for (const QRect& r : area)
                     parts.emplace_back(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+                drawn = area.intersected(clientArea);
             }
         }
     }
-    if (parts.empty()) parts.emplace_back(dc.m_ps.rcPaint);
+    if (parts.empty()) {
+        parts.emplace_back(dc.m_ps.rcPaint);
+        CRect part(dc.m_ps.rcPaint);
+        if (part.IntersectRect(part, client)) drawn = QRect(part.left, part.top, part.Width(), part.Height());
+    }
 
     // The grid draws into its own memory DC, kept from paint to paint (a new
     // picture of the whole window for every paint would cost more than the
@@ -229,7 +237,6 @@ void CGridCtrl::OnPaint()
     DrawPlan plan;
     BuildDrawPlan(plan);
     CRgn clip;
-    QRegion drawn;
     for (CRect part : parts) {
         if (!part.IntersectRect(part, client)) continue;
         if (clip.m_hObject)
@@ -238,7 +245,6 @@ void CGridCtrl::OnPaint()
             clip.CreateRectRgnIndirect(&part);
         m_pBackDC->SelectClipRgn(&clip);
         DrawPart(m_pBackDC.get(), plan, part);
-        drawn += QRect(part.left, part.top, part.Width(), part.Height());
     }
     m_pBackDC->SelectClipRgn(nullptr);
     CopyPictureArea(&dc, &m_bmpBack, drawn);

@@ -169,7 +169,6 @@ public:
         int fixedRowHeight = 0, fixedColWidth = 0;
         CRect vis; // (0, 0, right, bottom) of the visible cells
         std::vector<Band> fixedRows, rows, fixedCols, cols;
-        CPen linePen, fixedPen;
     };
 
     // ---- focus, selection and visibility ---------------------------------------

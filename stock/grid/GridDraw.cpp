@@ -83,8 +83,6 @@ void CGridCtrl::BuildDrawPlan(DrawPlan& plan)
     GridAddBands(plan.fixedCols, m_arColWidths, 0, m_nFixedCols - 1, 0);
     GridAddBands(plan.rows, m_arRowHeights, tl.row, span.GetMaxRow(), plan.fixedRowHeight);
     GridAddBands(plan.cols, m_arColWidths, tl.col, span.GetMaxCol(), plan.fixedColWidth);
-    plan.linePen.CreatePen(PS_SOLID, 1, m_crGridLineColour);
-    plan.fixedPen.CreatePen(PS_SOLID, 1, m_crHeaderLineColour);
 }
 
 namespace {
@@ -150,29 +148,28 @@ void CGridCtrl::DrawPart(CDC* pDC, DrawPlan& plan, const CRect& clip)
     GridDrawCells(*this, pDC, plan.rows, plan.cols, &clip);
     m_crErasedCellBack = CLR_DEFAULT;
 
-    // Lines of the scrolled area and under the fixed rows.
-    CPen* oldPen = pDC->SelectObject(&plan.fixedPen);
+    // Lines of the scrolled area and under the fixed rows, each the row or
+    // column of pixels a one-pixel solid pen gives, written as a fill: a
+    // flush of a few cells pays no pen for the two lines of each cell.
     const int B = plan.vis.bottom, R = plan.vis.right;
     // Lines are drawn only where they cross the clip: the picture is the same
     // and a flush of a few cells does not trace every line of the grid.
+    COLORREF lineClr = m_crGridLineColour;
     auto vline = [&](int x, int y0, int y1) {
         if (x < clip.left || x >= clip.right) return;
         y0 = std::max<int>(y0, clip.top);
         y1 = std::min<int>(y1, clip.bottom);
         if (y0 >= y1) return;
-        pDC->MoveTo(x, y0);
-        pDC->LineTo(x, y1);
+        pDC->FillSolidRect(x, y0, 1, y1 - y0, lineClr);
     };
     auto hline = [&](int y, int x0, int x1) {
         if (y < clip.top || y >= clip.bottom) return;
         x0 = std::max<int>(x0, clip.left);
         x1 = std::min<int>(x1, clip.right);
         if (x0 >= x1) return;
-        pDC->MoveTo(x0, y);
-        pDC->LineTo(x1, y);
+        pDC->FillSolidRect(x0, y, x1 - x0, 1, lineClr);
     };
     if ((m_nGridLines & GVL_VERT) && !plan.cols.empty()) {
-        pDC->SelectObject(&plan.linePen);
         vline(0, 0, B); // the grid's left border
         // Each column's line lies on its last pixel.
         for (auto c = GridFirstBand(plan.cols, clip.left); c != plan.cols.end(); ++c) {
@@ -181,22 +178,20 @@ void CGridCtrl::DrawPart(CDC* pDC, DrawPlan& plan, const CRect& clip)
         }
     }
     if (m_nGridLines & GVL_FIXEDHORZ) {
-        pDC->SelectObject(&plan.fixedPen);
+        lineClr = m_crHeaderLineColour;
         int y = 0;
         for (int row = 0; row < m_nFixedRows; ++row) {
             y += RowHeightOr(row);
             hline(y - 1, 0, R);
         }
+        lineClr = m_crGridLineColour;
     }
     if ((m_nGridLines & GVL_HORZ) && !plan.rows.empty()) {
-        pDC->SelectObject(&plan.linePen);
         for (auto r = GridFirstBand(plan.rows, clip.top); r != plan.rows.end(); ++r) {
             if (r->end - 1 > clip.bottom) break;
             hline(r->end - 1, fixedColWidth, R);
         }
     }
-    pDC->SelectStockObject(NULL_PEN);
-    (void)oldPen;
 }
 
 BOOL CGridCtrl::RedrawCell(int nRow, int nCol, CDC* pDC)

@@ -125,10 +125,16 @@ void CKLineWnd::DrawCrossHairLabels(CDC* pDC)
     int pane = -1;
     bool overBar = false;
     CrossHairState(pane, overBar);
+    const COLORREF labelFill = cfg->m_curColors[20];
     auto boxed = [&](CRect rc, const CString& text) {
         if (!pDC->RectVisible(&rc)) return;
         pDC->RoundRect(rc.left, rc.top, rc.right, rc.bottom, 2, 2);
-        pDC->DrawText(text, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        // Within the frame only the fill lies under the text (the rounded
+        // corners' pixels lie in the first and last columns, left out here):
+        // a label seen before is copied from its kept picture.
+        const CRect inside(rc.left + 2, rc.top + 1, rc.right - 2, rc.bottom - 1);
+        pDC->DrawTextOver(text.GetString(), text.GetLength(), &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE, labelFill,
+                          inside);
     };
     if (hasValue) boxed(value, CrossHairValueText(pane));
     if (hasDate) boxed(date, CrossHairDateText(XToIndex(m_nCursorX)));
@@ -200,11 +206,17 @@ void CKLineWnd::PaintInfoBox(CDC* pDC)
     scope.Pen(&border);
     scope.Brush(&fill);
     pDC->Rectangle(o.x, o.y, o.x + w, o.y + n * h);
+    // Inside the frame lies only the fill: a line seen before is copied from
+    // its kept picture (the box repaints at every cursor move).
+    const COLORREF boxFill = cm->GetColor(55);
+    const CRect inside(o.x + 1, o.y + 1, o.x + w - 1, o.y + n * h - 1);
     for (int i = 0; i < n; ++i) {
         CRect rc(o.x, o.y + i * h, o.x + w, o.y + (i + 1) * h);
         if (!pDC->RectVisible(&rc)) continue;
         pDC->SetTextColor(m_infoLines[size_t(i)].second);
-        pDC->DrawText(m_infoLines[size_t(i)].first, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        const CString& text = m_infoLines[size_t(i)].first;
+        pDC->DrawTextOver(text.GetString(), text.GetLength(), &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE, boxFill,
+                          inside);
     }
 }
 

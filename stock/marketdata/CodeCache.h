@@ -10,8 +10,8 @@
 #include "win/WinTypes.h"
 
 #include <cstddef>
-#include <map>
 #include <memory>
+#include <unordered_map>
 
 template <class Entry>
 class CCodeCache
@@ -48,8 +48,10 @@ public:
     {
         if (m_entries.size() <= m_nMaxCodes) return;
         auto victim = m_entries.begin();
-        for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
-            if (it->second->nAccess < victim->second->nAccess) victim = it;
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            const auto a = it->second->nAccess, v = victim->second->nAccess;
+            if (a < v || (a == v && it->first < victim->first)) victim = it;
+        }
         m_entries.erase(victim);
     }
 
@@ -72,5 +74,6 @@ public:
 
 private:
     size_t m_nMaxCodes;
-    std::map<DWORD, std::unique_ptr<Entry>> m_entries;
+    // Hashed: every quote finds its product in three of these.
+    std::unordered_map<DWORD, std::unique_ptr<Entry>> m_entries;
 };

@@ -35,8 +35,11 @@ bool Tiny(double x) { return x > -1e-8 && x < 1e-8; }
 
 bool NearZero4(float x)
 {
-    return IsEmptyValue(x) || std::isnan(x) || IsNearZeroAt(4, x) ||
-        std::fabs(double(x)) <= 1e-5; // unset high, low or open
+    if (IsEmptyValue(x) || std::isnan(x)) return true;
+    // A price a thousandth or more from zero never rounds to zero at four
+    // decimals: every quote's prices answer here, without the rounding.
+    if (std::fabs(x) >= 1e-3f) return false;
+    return IsNearZeroAt(4, x) || std::fabs(double(x)) <= 1e-5; // unset high, low or open
 }
 
 constexpr uint32_t kEmptyBits = 0xFFFFFFFFu;

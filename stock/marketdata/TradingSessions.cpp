@@ -170,7 +170,15 @@ struct ProductSessions
 ProductSessions& KeptFor(DWORD codeId, const SourcesKey& now)
 {
     thread_local std::unordered_map<DWORD, ProductSessions> kept;
-    ProductSessions& p = kept[codeId];
+    // One quote asks several times for its product: the last one found is
+    // kept at hand (entries of the map never move and are never erased).
+    thread_local DWORD lastCode = 0;
+    thread_local ProductSessions* last = nullptr;
+    if (!last || lastCode != codeId) {
+        last = &kept[codeId];
+        lastCode = codeId;
+    }
+    ProductSessions& p = *last;
     if (!(p.sources == now)) {
         p = ProductSessions{};
         p.sources = now;

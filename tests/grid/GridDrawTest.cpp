@@ -190,32 +190,87 @@ TEST_F(DrawGrid, InvalidateCellRectCoversTheCellAndItsLines)
 
 // A flush of scattered cells is painted in one paint of their region: each
 // cell (lines included) comes out as a full repaint shows it, and nothing
-// outside the region is touched.
+// outside the region is touched. Over a table of changes the board makes (a
+// price up, a price down, the same text in a new colour, a flashed cell, a
+// change after a scroll by a row) in the colours of both skins.
 TEST_F(DrawGrid, ScatteredCellsRepaintInOnePassAsAFullRepaintDoes)
 {
-    grid.SetGridLines(GVL_BOTH);
-    for (int r = 1; r < 5; ++r)
-        for (int c = 0; c < 3; ++c) grid.SetItemText(r, c, u"1800.5");
-    Picture(); // the grid's own picture now holds the old texts
-    const std::vector<std::pair<int, int>> changed = {{0, 1}, {1, 0}, {1, 1}, {3, 2}, {4, 0}};
-    QRegion region;
-    for (auto [r, c] : changed) {
-        grid.SetItemText(r, c, u"1900.75");
-        if (r == 3) grid.SetItemFgColour(r, c, RGB(255, 0, 0));
-        const CRect rc = Rect(r, c);
-        region += QRect(rc.left, rc.top, rc.Width() + 1, rc.Height() + 1);
-    }
-    ASSERT_GT(region.rectCount(), 1);
-    const QImage full = Picture();
-
-    QImage flushed(full.size(), QImage::Format_RGB32);
-    flushed.fill(QColor(255, 0, 255));
-    grid.GetWidget()->render(&flushed, QPoint(), region);
-    for (int y = 0; y < full.height(); ++y)
-        for (int x = 0; x < full.width(); ++x) {
-            const QRgb want = region.contains(QPoint(x, y)) ? full.pixel(x, y) : qRgb(255, 0, 255);
-            ASSERT_EQ(want, flushed.pixel(x, y)) << "at " << x << "," << y;
+    struct Skin
+    {
+        const char* name;
+        COLORREF back, text, line, header;
+    };
+    const Skin skins[] = {{"white", RGB(255, 255, 255), RGB(0, 0, 0), RGB(192, 192, 192), RGB(128, 128, 128)},
+                          {"black", RGB(0, 0, 0), RGB(210, 210, 210), RGB(64, 0, 0), RGB(90, 90, 90)}};
+    struct Change
+    {
+        const char* name;
+        const char16_t* text; // nullptr: the text stays
+        COLORREF colour;      // CLR_DEFAULT: the colour stays
+        bool flash;
+        bool scrolled;
+    };
+    const Change changes[] = {{"price up", u"1801.25", CLR_DEFAULT, false, false},
+                              {"price down", u"1799.75", CLR_DEFAULT, false, false},
+                              {"same text, new colour", nullptr, RGB(255, 0, 0), false, false},
+                              {"flashed", u"1800.55", CLR_DEFAULT, true, false},
+                              {"after a row scrolled", u"1900.75", RGB(0, 160, 0), false, true}};
+    grid.SetRowCount(12);
+    for (int r = 0; r < 12; ++r) grid.SetRowHeight(r, 30);
+    grid.ResetScrollBars();
+    for (const Skin& skin : skins) {
+        grid.SetGridLines(GVL_BOTH);
+        grid.SetGridBkColor(skin.back);
+        grid.SetGridLineColor(skin.line);
+        grid.SetHeaderLineColor(skin.header);
+        for (BOOL fr : {FALSE, TRUE}) {
+            grid.GetDefaultCell(fr, FALSE)->SetBackClr(skin.back);
+            grid.GetDefaultCell(fr, FALSE)->SetTextClr(skin.text);
         }
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(skin.name) + ", " + change.name);
+            for (int r = 0; r < 12; ++r)
+                for (int c = 0; c < 3; ++c) {
+                    grid.SetItemText(r, c, r == 0 ? u"Price" : u"1800.5");
+                    grid.SetItemFgColour(r, c, CLR_DEFAULT);
+                    grid.SetItemFormat(r, c, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+                    if (CGridCellBase* cell = grid.GetCell(r, c)) cell->SetFlash(FALSE);
+                }
+            grid.SetScrollPos32(SB_VERT, 0);
+            grid.Invalidate();
+            if (change.scrolled) grid.SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
+            Picture(); // the grid's own picture now holds the old texts
+            const CCellID top = grid.GetFirstVisibleDataCell(TRUE);
+            const std::vector<std::pair<int, int>> changed = {
+                {0, 1}, {top.row, 0}, {top.row, 1}, {top.row + 2, 2}, {top.row + 3, 0}};
+            QRegion region;
+            for (auto [r, c] : changed) {
+                if (change.text) grid.SetItemText(r, c, change.text);
+                if (change.colour != CLR_DEFAULT) grid.SetItemFgColour(r, c, change.colour);
+                if (change.flash) grid.SetItemFlash(r, c);
+                const CRect rc = Rect(r, c);
+                region += QRect(rc.left, rc.top, rc.Width() + 1, rc.Height() + 1);
+            }
+            ASSERT_GT(region.rectCount(), 1);
+            QImage flushed(grid.GetWidget()->size(), QImage::Format_RGB32);
+            flushed.fill(QColor(255, 0, 255));
+            grid.GetWidget()->render(&flushed, QPoint(), region);
+            grid.Invalidate();
+            const QImage full = Picture();
+            // The change shows: a changed cell differs from what it was.
+            int differ = 0;
+            for (int y = 0; y < full.height(); ++y)
+                for (int x = 0; x < full.width(); ++x) {
+                    const QRgb want = region.contains(QPoint(x, y)) ? full.pixel(x, y) : qRgb(255, 0, 255);
+                    ASSERT_EQ(want, flushed.pixel(x, y)) << "at " << x << "," << y;
+                }
+            const CRect first = Rect(top.row, 0);
+            for (int y = first.top; y < first.bottom; ++y)
+                for (int x = first.left; x < first.right; ++x)
+                    differ += full.pixel(x, y) != qRgb(GetRValue(skin.back), GetGValue(skin.back), GetBValue(skin.back));
+            EXPECT_GT(differ, 0) << "the changed cell shows no text";
+        }
+    }
 }
 
 } // namespace

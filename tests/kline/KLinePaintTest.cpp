@@ -9,6 +9,7 @@
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "kline/KLineGraphics.h"
+#include "win/GdiImpl.h"
 #include "marketdata/MarketFormat.h"
 
 #include <QDir>
@@ -557,6 +558,33 @@ TEST_F(PaintTest, MovesAndUpdatesLeaveNoStalePixels)
         const QImage partial = Render();
         const QImage all = RenderAll();
         EXPECT_EQ(Difference(partial, all), "same");
+    }
+}
+
+// The labels and the information box copy texts they showed before from
+// kept pictures: a cursor going back and forth over the same bars, in both
+// skins, leaves the picture a fresh paint drawn glyph by glyph gives.
+TEST_F(PaintTest, CrossHairTextsSeenBeforeEqualAFreshPaint)
+{
+    Start(MixedBars(40));
+    chart.m_bCrossHair = 1;
+    const int y0 = chart.GetPanePlotTop(0) + 30;
+    const std::vector<QPoint> path = {QPoint(Centre(5), y0), QPoint(Centre(12), y0 + 40), QPoint(Centre(30), y0 + 90),
+                                      QPoint(Centre(20), chart.GetPanePlotTop(1) + 10)};
+    for (int skin : {0, 1}) {
+        SCOPED_TRACE(skin);
+        Skin(skin);
+        RenderAll();
+        for (int round = 0; round < 3; ++round)
+            for (size_t i = 0; i < path.size(); ++i) {
+                SCOPED_TRACE(round * 10 + int(i));
+                Move(host.GetWidget(), path[i]);
+                const QImage moved = Render();
+                gdi::SetTextCacheEnabled(false);
+                const QImage fresh = RenderAll();
+                gdi::SetTextCacheEnabled(true);
+                ASSERT_EQ(Difference(moved, fresh), "same");
+            }
     }
 }
 
