@@ -23,6 +23,7 @@
 
 class CKLineWnd;
 class CPngMenu;
+struct tagColumnCanvas;
 struct RAVN5_CHICANG_INDENT;
 struct RAVN5_DATA_ORDER;
 struct tagTradeProduct;
@@ -219,6 +220,12 @@ private:
     // average price, written with the digits).
     void DrawKeptLabel(CDC* pDC, const CRect& box, int direction, int kind, double amount, int digits, bool bHighlight,
                        bool bAverage);
+    // The kept picture of a label's look (null: the label is drawn in place).
+    CBitmap* KeptLabelPicture(CDC* pDC, const CRect& box, int direction, int kind, double amount, int digits,
+                              bool bHighlight, bool bAverage);
+    // The layer's pixels under the DC, where the DC is that layer's own with a
+    // clip of one rectangle (false: draw through the DC).
+    bool LayerCanvas(CDC* pDC, int nLayer, tagColumnCanvas& out) const;
     struct tagLabelKey
     {
         int nSkin = 0, nDirection = 0, nKind = 0, bHighlight = 0, nWidth = 0, nDigits = 0;

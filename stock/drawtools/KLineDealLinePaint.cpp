@@ -8,8 +8,10 @@
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/PublicDraw.h"
+#include "intraday/ChartPanes.h"
 #include "kline/KLineWnd.h"
 #include "marketdata/MarketFormat.h"
+#include "widgets/VirtualScreen.h"
 #include "win/ImageObj.h"
 
 #include <QImage>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <memory>
 
@@ -73,6 +76,61 @@ const QImage& IdPicture(uint32_t id, CFont* font, COLORREF colour)
         p.drawText(QRect(QPoint(0, 0), size), Qt::AlignLeft | Qt::AlignTop, text);
     }
     return picture;
+}
+
+// ---- straight into a layer's pixels ----
+// Where the paint's clip is one rectangle, the lines and the kept labels are
+// written into the layer's pixels: per line the DC's ways cost several
+// times the pixels' own stores (a fill loop of single pixels, a call per
+// dash, a conversion per label pixel).
+
+uint32_t OpaquePixel(COLORREF c)
+{
+    return 0xFF000000u | uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | uint32_t(GetBValue(c));
+}
+
+uint32_t* CanvasRow(const tagColumnCanvas& c, int y)
+{
+    return c.pBits + size_t(y + c.nOriginY) * size_t(c.nStride) + c.nOriginX;
+}
+
+// A one-pixel row from x1 to x2 (not included), solid or in dashes of
+// kDashOn pixels every kDashOn + kDashOff that start at x1.
+void CanvasHLine(const tagColumnCanvas& c, int x1, int x2, int y, bool dashed, uint32_t px)
+{
+    if (y < c.clip.top || y >= c.clip.bottom) return;
+    const int from = std::max(x1, int(c.clip.left)), to = std::min(x2, int(c.clip.right));
+    if (from >= to) return;
+    uint32_t* row = CanvasRow(c, y);
+    static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+    if (!dashed) {
+        std::wmemset(reinterpret_cast<wchar_t*>(row + from), wchar_t(px), size_t(to - from));
+        return;
+    }
+    constexpr int period = kDashOn + kDashOff;
+    uint32_t dash[kDashOn];
+    std::fill_n(dash, kDashOn, px);
+    // From the dash that reaches the clip; the first and last may be cut,
+    // those between are one copy of a whole dash each.
+    for (int x = x1 + (from - x1) / period * period; x < to; x += period) {
+        const int a = std::max(x, from), b = std::min(x + kDashOn, to);
+        if (b - a == kDashOn)
+            std::memcpy(row + a, dash, sizeof dash);
+        else if (a < b)
+            std::fill(row + a, row + b, px);
+    }
+}
+
+// An opaque picture (every pixel's fourth byte full, as a 32-bit RGB picture
+// keeps it) copied row by row with its top left at (x, y).
+void CanvasCopy(const tagColumnCanvas& c, int x, int y, const QImage& src)
+{
+    const int x0 = std::max(x, int(c.clip.left)), x1 = std::min(x + src.width(), int(c.clip.right));
+    const int y0 = std::max(y, int(c.clip.top)), y1 = std::min(y + src.height(), int(c.clip.bottom));
+    if (x0 >= x1) return;
+    const size_t bytes = size_t(x1 - x0) * sizeof(uint32_t);
+    for (int r = y0; r < y1; ++r)
+        std::memcpy(CanvasRow(c, r) + x0, reinterpret_cast<const uint32_t*>(src.constScanLine(r - y)) + (x0 - x), bytes);
 }
 
 // One pen per colour of the layer (three), kept for the process: a chart
@@ -262,10 +320,18 @@ void CKLineDealLine::DrawLines(CDC* pDC)
         shown.push_back(&line);
     }
     if (shown.empty()) return;
+    tagColumnCanvas canvas;
+    const bool direct = LayerCanvas(pDC, 1, canvas);
+    if (direct) {
+        const uint32_t px = OpaquePixel(kLineColour);
+        for (const tagDealLineItem* line : shown)
+            CanvasHLine(canvas, line->ptStart.x, m_rcPlot.right, line->ptStart.y, line->nKind != DEAL_LINE_POSITION, px);
+    }
     // Straight into the layer's pixels where it allows: a solid row, or the
     // dashes run by run (blending a kept strip of them cost more than the
     // dashes' own pixels).
     for (const tagDealLineItem* line : shown) {
+        if (direct) break;
         const int x = line->ptStart.x, y = line->ptStart.y, w = m_rcPlot.right - x;
         if (w <= 0) continue;
         if (line->nKind == DEAL_LINE_POSITION)
@@ -284,6 +350,15 @@ void CKLineDealLine::DrawLines(CDC* pDC)
     if (font) pDC->SelectObject(font);
     for (const tagDealLineItem* line : shown) {
         const bool highlight = line->nKind == m_nHoverKind && line->nId == m_nHoverId;
+        if (direct) {
+            CBitmap* picture =
+                KeptLabelPicture(pDC, line->rcBox, line->nDirection, line->nKind, line->dVolume, 2, highlight, false);
+            const QImage* pixels = picture ? picture->GetImage() : nullptr;
+            if (pixels && pixels->format() == QImage::Format_RGB32) {
+                CanvasCopy(canvas, line->rcBox.left, line->rcBox.top, *pixels);
+                continue;
+            }
+        }
         DrawKeptLabel(pDC, line->rcBox, line->nDirection, line->nKind, line->dVolume, 2, highlight, false);
     }
 }
@@ -348,19 +423,25 @@ void CKLineDealLine::DrawLabel(CDC* pDC, const CRect& box, int direction, int ki
 void CKLineDealLine::DrawKeptLabel(CDC* pDC, const CRect& box, int direction, int kind, double amount, int digits,
                                    bool bHighlight, bool bAverage)
 {
-    auto text = [&] {
-        CString out;
-        FormatPriceOrDash(out, true, digits, amount);
-        return out;
-    };
+    if (CBitmap* picture = KeptLabelPicture(pDC, box, direction, kind, amount, digits, bHighlight, bAverage)) {
+        // Copied from the picture itself: selecting each into a DC would cost
+        // a painter per label.
+        CopyPictureAt(pDC, box.left, box.top, picture);
+        return;
+    }
+    CString text;
+    FormatPriceOrDash(text, true, digits, amount);
+    DrawLabel(pDC, box, direction, kind, text, false, bHighlight, true, bAverage);
+}
+
+CBitmap* CKLineDealLine::KeptLabelPicture(CDC* pDC, const CRect& box, int direction, int kind, double amount,
+                                          int digits, bool bHighlight, bool bAverage)
+{
     // Labels repeat from paint to paint: each look is drawn once into a
     // picture of the box and copied after that. Only an opaque (plain) frame
     // makes the box a picture of its own. The words are part of the look:
     // LoadWords forgets the pictures when they change.
-    if (!PlainFrame()) {
-        DrawLabel(pDC, box, direction, kind, text(), false, bHighlight, true, bAverage);
-        return;
-    }
+    if (!PlainFrame() || box.IsRectEmpty()) return nullptr;
     tagLabelKey key;
     key.nSkin = IsWhite() ? 1 : 0;
     key.nDirection = direction == 1 ? 1 : 2;
@@ -369,34 +450,48 @@ void CKLineDealLine::DrawKeptLabel(CDC* pDC, const CRect& box, int direction, in
     key.nWidth = box.Width();
     key.nDigits = digits;
     key.nAmount = std::llround(amount * std::pow(10.0, digits));
-    if (!m_labelDC.GetSafeHdc() && !m_labelDC.CreateCompatibleDC(pDC)) {
-        DrawLabel(pDC, box, direction, kind, text(), false, bHighlight, true, bAverage);
-        return;
-    }
+    if (!m_labelDC.GetSafeHdc() && !m_labelDC.CreateCompatibleDC(pDC)) return nullptr;
     if (m_labelPictures.size() > 512) {
         m_labelDC.DeleteDC();
         m_labelPictures.clear();
-        if (!m_labelDC.CreateCompatibleDC(pDC)) return;
+        if (!m_labelDC.CreateCompatibleDC(pDC)) return nullptr;
     }
     std::unique_ptr<CBitmap>& picture = m_labelPictures[key];
     if (!picture) {
         picture = std::make_unique<CBitmap>();
         if (!picture->CreateCompatibleBitmap(pDC, box.Width(), box.Height())) {
             m_labelPictures.erase(key);
-            DrawLabel(pDC, box, direction, kind, text(), false, bHighlight, true, bAverage);
-            return;
+            return nullptr;
         }
         // Opaque pixels, so that the copy onto any chart picture is a plain
         // copy of them.
         if (QImage* pixels = picture->GetImage()) *pixels = pixels->convertToFormat(QImage::Format_RGB32);
         m_labelDC.SelectObject(picture.get());
         if (CFont* font = LabelFont()) m_labelDC.SelectObject(font);
-        DrawLabel(&m_labelDC, CRect(0, 0, box.Width(), box.Height()), direction, kind, text(), false, bHighlight, true,
+        CString text;
+        FormatPriceOrDash(text, true, digits, amount);
+        DrawLabel(&m_labelDC, CRect(0, 0, box.Width(), box.Height()), direction, kind, text, false, bHighlight, true,
                   bAverage);
     }
-    // Copied from the picture itself: selecting each into a DC would cost a
-    // painter per label.
-    CopyPictureAt(pDC, box.left, box.top, picture.get());
+    return picture.get();
+}
+
+bool CKLineDealLine::LayerCanvas(CDC* pDC, int nLayer, tagColumnCanvas& out) const
+{
+    CVirtualScreen* screen = m_chart.m_pScreen;
+    if (!pDC || !screen || pDC->GetROP2() != R2_COPYPEN) return false;
+    // Only the layer's own DC, set on the chart, draws on these pixels.
+    CDC* layerDC = screen->GetWndDC(nLayer, &m_chart);
+    if (layerDC) screen->ReleaseWndDC(nLayer, layerDC);
+    if (layerDC != pDC) return false;
+    const tagLayerBits bits = screen->GetLayerBits(nLayer);
+    const CPoint o = screen->WndToHost(&m_chart, CPoint(0, 0));
+    CRect box;
+    if (!bits.pBits || pDC->GetViewportOrg() != o || pDC->GetClipBox(&box) != SIMPLEREGION) return false;
+    box.IntersectRect(CRect(box), CRect(-o.x, -o.y, bits.nWidth - o.x, bits.nHeight - o.y));
+    if (box.IsRectEmpty()) return false;
+    out = tagColumnCanvas{static_cast<uint32_t*>(bits.pBits), bits.nWidth, o.x, o.y, box};
+    return true;
 }
 
 void CKLineDealLine::DrawLine(CDC* pDC, tagDealLineItem& line, COLORREF colour, bool bGhost)
@@ -515,6 +610,9 @@ void CKLineDealLine::DrawAxisTags(CDC* pDC)
     const bool axisRight = m_chart.m_bAxisRight;
     // The labels stand on the axis side, or on the side away from it.
     const bool tagsRight = axisRight ? m_chart.m_bAxisLabelsOnSide : !m_chart.m_bAxisLabelsOnSide;
+    tagColumnCanvas canvas;
+    const bool direct = LayerCanvas(pDC, 2, canvas);
+    const uint32_t edge = OpaquePixel(kLineColour);
     for (const auto& line : m_lines) {
         const int y = PriceToY(line->dPrice);
         if (!(m_rcPlot.top < y && y <= m_rcPlot.bottom)) continue;
@@ -544,6 +642,15 @@ void CKLineDealLine::DrawAxisTags(CDC* pDC)
         // columns whole, the first and last without their ends. The inside
         // with its text is drawn once and copied after that.
         CBitmap* inside = KeptTagInside(pDC, &tagFont, kept, tag.Size(), textColour);
+        const QImage* pixels = inside ? inside->GetImage() : nullptr;
+        if (direct && pixels && pixels->format() == QImage::Format_RGB32) {
+            CanvasCopy(canvas, tag.left + 1, tag.top, *pixels);
+            for (int x : {int(tag.left), int(tag.right) - 1})
+                for (int y = std::max(int(tag.top) + 1, int(canvas.clip.top));
+                     y < std::min(int(tag.bottom) - 1, int(canvas.clip.bottom)); ++y)
+                    if (x >= canvas.clip.left && x < canvas.clip.right) CanvasRow(canvas, y)[x] = edge;
+            continue;
+        }
         if (inside) {
             CopyPictureAt(pDC, tag.left + 1, tag.top, inside);
         } else {

@@ -537,3 +537,47 @@ TEST_F(DealLineTest, KeptLabelAndTagPicturesFollowChangedLotsPricesAndSkin)
     }
     CConfig::GetInstance()->m_nSkinStyle = skin;
 }
+
+TEST_F(DealLineTest, LinesWrittenIntoTheLayersPixelsMatchWhatTheDCDraws)
+{
+    // A full repaint has one rectangle to repaint, and the lines, labels and
+    // axis tags go straight into the layers' pixels; a repaint of an area of
+    // several rectangles draws them through the DC. Both give the same picture.
+    for (int i = 0; i < 12; ++i) {
+        const std::u16string id = std::u16string(u"1") + char16_t(u'0' + i % 10) + char16_t(u'0' + i / 10);
+        AddPosition(id.c_str(), BYTE(i % 2 + 1), 0.1 * (i + 1), PriceAt(30 + 37 * i), PriceAt(20 + 41 * i % 400),
+                    PriceAt(45 + 29 * i % 400), 1000 + i);
+        AddOrder(DWORD(700 + i), BYTE(2 - i % 2), 0.2, PriceAt(35 + 33 * i), 0, 0, 2000 + i);
+    }
+    layer->Rebuild(kCode);
+    ASSERT_GE(layer->GetLines().size(), 40u);
+    const tagDealLineItem* first = layer->GetLines().front().get();
+    layer->OnMouseMove(OnBody(*first)); // one label in its highlighted look
+    struct Case
+    {
+        const char* skin;
+        int style;
+    };
+    const int skin = CConfig::GetInstance()->m_nSkinStyle;
+    for (const Case& c : {Case{"black", 0}, Case{"white", 1}}) {
+        SCOPED_TRACE(c.skin);
+        CConfig::GetInstance()->m_nSkinStyle = c.style;
+        Paint();
+        const QImage direct = Grab(W());
+        // Everything but one column of the plot's lower half: a region of
+        // three rectangles, also within the plot.
+        const int w = chart.m_nWidth, h = chart.m_nHeight, gap = layer->GetPlotRect().left + 5;
+        for (int l : {1, 2}) {
+            host.InvalidateLayerRect(l, CRect(0, 0, w, h / 2));
+            host.InvalidateLayerRect(l, CRect(0, h / 2, gap, h));
+            host.InvalidateLayerRect(l, CRect(gap + 1, h / 2, w, h));
+        }
+        host.PaintLayers();
+        const QImage drawn = Grab(W());
+        int differ = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) differ += Pixel(direct, x, y) != Pixel(drawn, x, y);
+        EXPECT_EQ(differ, 0);
+    }
+    CConfig::GetInstance()->m_nSkinStyle = skin;
+}
