@@ -1,4 +1,6 @@
 #include "orders/DlgOdd.h"
+
+#include "core/ImageHelpers.h"
 #include "win/Clock.h"
 #include "orders/RequestSinks.h"
 #include "orders/TradeDialogHolder.h"
@@ -274,8 +276,15 @@ void CDlgOdd::ApplySkin()
     const bool white = CConfig::GetInstance()->IsWhiteSkin();
     const COLORREF back = white ? 0xFFFFFF : 0x2B2A2A;
     const COLORREF label = white ? 0x000000 : 0xD6D6D6;
+    // Without its pictures a radio shows a blank white square whether or not
+    // it is checked.
+    constexpr UINT kRadioMarkIds[4] = {463, 464, 461, 462};
+    for (int k = 0; k < 4; ++k)
+        if (!m_bmpRadioMarks[k].GetSafeHandle())
+            LoadBitmapFile(m_bmpRadioMarks[k], GetPngResourcePath(kRadioMarkIds[k]));
     for (CMySkinRadioButton* r :
          {&m_radioMarketBuy, &m_radioMarketSell, &m_radioLimitBuy, &m_radioLimitSell, &m_radioStopBuy, &m_radioStopSell}) {
+        for (int k = 0; k < 4; ++k) r->m_pStateBitmaps[k] = &m_bmpRadioMarks[k];
         r->m_crBack = white ? 0xDDDDDD : 0x525152;
         r->m_crText = label;
         if (r->GetSafeHwnd()) r->Invalidate(FALSE);
@@ -892,15 +901,16 @@ void CDlgOdd::ReloadTexts()
 {
     if (!GetSafeHwnd()) return;
     m_strNotSet = OddText(kTextNotSet);
-    m_chkStopLoss.SetWindowText(OddText(kTextSlBox));
-    m_chkTakeProfit.SetWindowText(OddText(kTextTpBox));
-    m_chkPoints.SetWindowText(OddText(kTextPointsBox));
-    m_radioMarketBuy.SetWindowText(OddText(kTextBuy));
-    m_radioMarketSell.SetWindowText(OddText(kTextSell));
-    m_radioLimitBuy.SetWindowText(OddText(kTextBuyLimit));
-    m_radioLimitSell.SetWindowText(OddText(kTextBuyLimit + 3));
-    m_radioStopBuy.SetWindowText(OddText(kTextBuyLimit + 6));
-    m_radioStopSell.SetWindowText(OddText(kTextBuyLimit + 9));
+    // SetText repaints: an open ticket kept drawing the old language's words.
+    m_chkStopLoss.SetText(OddText(kTextSlBox));
+    m_chkTakeProfit.SetText(OddText(kTextTpBox));
+    m_chkPoints.SetText(OddText(kTextPointsBox));
+    m_radioMarketBuy.SetText(OddText(kTextBuy));
+    m_radioMarketSell.SetText(OddText(kTextSell));
+    m_radioLimitBuy.SetText(OddText(kTextBuyLimit));
+    m_radioLimitSell.SetText(OddText(kTextBuyLimit + 3));
+    m_radioStopBuy.SetText(OddText(kTextBuyLimit + 6));
+    m_radioStopSell.SetText(OddText(kTextBuyLimit + 9));
     OddSetText(m_btnStopSection, OddText(kTextStops));
     const int expiry = m_comboExpiry.GetCurSel();
     m_comboExpiry.ResetContent();

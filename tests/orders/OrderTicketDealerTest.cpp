@@ -23,6 +23,7 @@
 #include "tradesession/TradeStartParam.h"
 #include "tradesession/TradeTexts.h"
 #include "win/AppFolder.h"
+#include "win/TextCensus.h"
 #include "platform/ClientStore.h"
 #include "platform/TextRes.h"
 #include "platform/TradeProtocol.h"
@@ -36,6 +37,7 @@
 #include <cstdlib>
 #include <csignal>
 #include <filesystem>
+#include <set>
 
 using namespace testsupport;
 
@@ -926,6 +928,35 @@ TEST_F(OrderTicketDealerTest, RadiosAndStopBoxesRecomputeWhatDependsOnThem)
     EXPECT_EQ(t->m_editTakeProfit.GetWindowTextString(), CString(u"2349.00"));
     EXPECT_EQ(t->m_strSlHint.Left(1), CString(u"≥"));
     EXPECT_EQ(t->m_nSubmitImage, 122);
+    // Each radio shows its mark: a ring, and a dot in the checked one only
+    // (they once showed the same blank square).
+    const auto dots = [](CWnd& radio) {
+        radio.UpdateWindow();
+        const QImage img = radio.GetWidget()->grab().toImage();
+        int dot = 0, ring = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < 12; ++x) {
+                const QColor c = img.pixelColor(x, y);
+                dot += c.red() > 150 && c.green() < 110 && c.blue() < 80;
+                ring += c.red() == c.green() && c.green() == c.blue() && c.lightness() < 200;
+            }
+        return std::make_pair(dot, ring);
+    };
+    EXPECT_GE(dots(t->m_radioMarketSell).first, 9);
+    EXPECT_GE(dots(t->m_radioMarketSell).second, 8);
+    EXPECT_EQ(dots(t->m_radioMarketBuy).first, 0);
+    EXPECT_GE(dots(t->m_radioMarketBuy).second, 8);
+    // A language change repaints the radios with their new words: the open
+    // ticket once kept drawing the old language's buy and sell.
+    std::set<CString> drawn;
+    StartTextCensus();
+    t->ReloadTexts();
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const CString& text : StopTextCensus()) drawn.insert(text);
+        StartTextCensus();
+        return drawn.count(LoadLangText(12033)) && drawn.count(LoadLangText(12036));
+    }));
+    (void)StopTextCensus();
     // The checked radio clicked again keeps the direction.
     t->SendMessage(WM_ODD_MARKET_SELL);
     EXPECT_EQ(t->m_bBuy, 0);
