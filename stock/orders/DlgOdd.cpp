@@ -306,7 +306,9 @@ void CDlgOdd::ApplySkin()
     for (CPngButtonEx& b : m_btnLots) {
         b.m_crBack = white ? 0xE6E6E6 : 0x171710;
         b.m_crText = white ? 0x000000 : 0xD6D6D6;
-        b.m_image.SetImage(white ? 586u : 637u, 3, 0, u"png");
+        // The presets share their pictures with the quick-trade panel: three
+        // frames stacked, so sliced top to bottom.
+        b.m_image.SetImage(white ? 586u : 637u, 3, 1, u"png");
         if (b.GetSafeHwnd()) b.Invalidate(FALSE);
     }
     // The pictures of the skin; where one is missing the colours above show.

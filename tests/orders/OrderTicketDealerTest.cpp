@@ -893,9 +893,22 @@ TEST_F(OrderTicketDealerTest, PaintedViewFollowsTheSkinAndShowsHintsAndProfits)
     EXPECT_NE(t->m_strSlProfit, CString(u"---"));
     EXPECT_NE(t->m_strBand.Find(u" - "), -1);
 
+    // A lot preset shows one frame of its picture: no frame edge across its
+    // middle rows (the three stacked frames were once sliced side by side,
+    // which drew all of them squeezed into the button).
+    const auto steepestMiddleStep = [&] {
+        CPngButtonEx& preset = t->m_btnLots[0];
+        const QImage img = preset.GetWidget()->grab().toImage();
+        int steepest = 0;
+        for (int y = img.height() / 4; y < img.height() * 3 / 4; ++y)
+            steepest = std::max(steepest, std::abs(qGray(img.pixel(4, y + 1)) - qGray(img.pixel(4, y))));
+        return steepest;
+    };
+    EXPECT_LT(steepestMiddleStep(), 20) << "black skin";
     CConfig::GetInstance()->m_nSkinStyle = 1;
     t->ApplySkin();
     QImage white = shot("ticket_white");
+    EXPECT_LT(steepestMiddleStep(), 20) << "white skin";
     CConfig::GetInstance()->m_nSkinStyle = 0;
     t->ApplySkin();
     EXPECT_EQ(white.pixel(405, 440), qRgb(0xFF, 0xFF, 0xFF));
