@@ -193,11 +193,7 @@ void IBusinessWnd::UpdateTitleButtons()
     }
     // Both skins' strips hold three 8x8 frames (normal, hover, pressed)
     // stacked: the button slices them by the whole strip's size.
-    m_btnClose.m_pImage = m_bmpCloseOnGround.GetSafeHandle() ? &m_bmpCloseOnGround : nullptr;
-    BITMAP strip{};
-    if (m_btnClose.m_pImage) m_btnClose.m_pImage->GetBitmap(&strip);
-    m_btnClose.m_nImageWidth = strip.bmWidth;
-    m_btnClose.m_nImageHeight = strip.bmHeight;
+    SetSkinButtonStrip(m_btnClose, &m_bmpCloseOnGround);
     m_btnClose.m_bFourState = 0;
     const CString folder = CConfig::GetInstance()->GetSkinImageFolder();
     m_btnMax.m_image.SetImage(folder + (m_bMaximised ? u"BusinessWnd_Restore.png" : u"BusinessWnd_Max.png"), 2, 0,

@@ -739,7 +739,8 @@ int main(int argc, char** argv)
         {53102, [] { return TitleButton(1); }},
         // The white skin's pane close strip: three 8x8 frames keyed on magenta.
         {53103, [] { return WithGlyph(NewImage(8, 24, kMagenta), 3, false, QColor(90, 90, 90), Cross); }},
-        {53105, [&] { return Button(72, 88, 4, QColor(120, 120, 120), darkBorder, true); }},
+        // The white skin's small pane buttons (float, dock, close): light.
+        {53105, [&] { return Button(72, 88, 4, QColor(236, 240, 243), lightBorder, true); }},
         {53106, [&] { return Button(130, 112, 4, QColor(120, 120, 120), darkBorder, true); }},
         {636, [] { return CheckBoxes(); }},
         {635, [] { return DarkCheckBoxes(); }},
