@@ -7,6 +7,8 @@
 
 #include "core/ClientConfig.h"
 #include "core/Config.h"
+#include "core/UserUsageHabit.h"
+#include "core/ColorManager.h"
 #include "core/DataBase.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
@@ -1797,7 +1799,12 @@ void CDlgOdd::OnPaint()
         CString prices;
         prices.Format(u"%s / %s", OddFormat(m_product.nDigits, m_quote.dValues[2]),
                       OddFormat(m_product.nDigits, m_quote.dValues[1]));
-        mem.SetTextColor(m_nTrend > 0 ? 0x0000FF : (m_nTrend < 0 ? 0x00A000 : text));
+        // The price's move in the user's rise and fall colours.
+        const int convention = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
+        CColorManager* colours = CColorManager::GetInstance();
+        mem.SetTextColor(m_nTrend > 0   ? colours->GetUpColor(convention)
+                         : m_nTrend < 0 ? colours->GetDownColor(convention)
+                                        : text);
         mem.TextOut(90, 104, prices);
         mem.SetTextColor(text);
     }

@@ -5,6 +5,8 @@
 #include "orders/TradeDialogHolder.h"
 
 #include "core/Config.h"
+#include "core/UserUsageHabit.h"
+#include "core/ColorManager.h"
 #include "core/DataBase.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
@@ -1006,7 +1008,12 @@ void CDlgPingCang::OnPaint()
     CMemDCLy mem(&dc, rc);
     const bool white = CConfig::GetInstance()->IsWhiteSkin();
     const COLORREF text = white ? 0x000000 : 0xD6D6D6;
-    const COLORREF rise = 0x0000FF, fall = 0x00A000;
+    // Gains and losses in the user's colour convention, as the positions
+    // grid shows them (fixed red and green showed a loss in the gain colour
+    // under the other convention).
+    const int convention = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
+    const COLORREF rise = CColorManager::GetInstance()->GetUpColor(convention);
+    const COLORREF fall = CColorManager::GetInstance()->GetDownColor(convention);
     mem.FillSolidRect(&rc, white ? 0xFFFFFF : 0x2B2A2A);
     mem.SetBkMode(TRANSPARENT);
     mem.SetTextColor(text);
