@@ -36,6 +36,21 @@
 #include <cstdlib>
 
 namespace {
+// Gives the open dialog a new size about its present centre. Moving it to
+// (0, 0) put it in the screen's corner over the main menu at every opening,
+// away from the place it was centred on its owner.
+void ResizeAboutCentre(CWnd& wnd, int width, int height)
+{
+    CRect rc;
+    wnd.GetWindowRect(&rc);
+    if (rc.IsRectEmpty()) {
+        wnd.MoveWindow(0, 0, width, height, FALSE);
+        return;
+    }
+    const CPoint centre = rc.CenterPoint();
+    wnd.MoveWindow(centre.x - width / 2, centre.y - height / 2, width, height, FALSE);
+}
+
 
 CTradeDialogHolder<CDlgPingCang> g_closeDialog(IDD_DLG_PINGCANG);
 #define g_nPcProgressFrame (OrdersState().nPcProgressFrame)
@@ -205,7 +220,7 @@ void CDlgPingCang::SetPosition(const RAVN5_CHICANG_INDENT* row, int noQuickClose
     CString title;
     title.Format(u"%s #%s", LoadLangText(kPcTextTitle), row->strID);
     SetWindowText(title);
-    MoveWindow(0, 0, kPcWidth, kPcHeight, FALSE);
+    ResizeAboutCentre(*this, kPcWidth, kPcHeight);
     ApplyLayout();
     RecalcProfit();
     Invalidate(FALSE);
@@ -275,7 +290,7 @@ void CDlgPingCang::StartBatch(const std::string& product, int buySide)
     }
     m_comboProduct.SetCurSel(found < 0 ? 0 : found);
     m_strBatchSymbol = found < 0 ? first : product;
-    MoveWindow(0, 0, kPcBatchWidth, kPcBatchHeight, FALSE);
+    ResizeAboutCentre(*this, kPcBatchWidth, kPcBatchHeight);
     SetState(0);
     SelectBatchProduct(m_strBatchSymbol);
 }

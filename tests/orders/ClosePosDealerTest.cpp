@@ -659,6 +659,26 @@ TEST_F(ClosePosDealerTest, SkinSwitchRecoloursTheDialogsAndTheirButtons)
     habit->m_nUpDownColorMode = convention;
 }
 
+TEST_F(ClosePosDealerTest, TheDialogKeepsItsPlaceWhenItOpensAgain)
+{
+    Login();
+    auto row = OpenPosition(1, u"0.10");
+    ASSERT_TRUE(row);
+    CDlgPingCang* d = OpenCloseDialogAtQuote(*row);
+    ASSERT_TRUE(d && d->IsWindowVisible());
+    CRect first;
+    d->GetWindowRect(&first);
+    d->OnCancel();
+    // Opened again for a position, it stays where it was centred (it once
+    // jumped to the screen's top left corner, over the main menu).
+    windows.OpenCloseDialog(*row, false);
+    ASSERT_EQ(FindCloseDialog(), d);
+    CRect again;
+    d->GetWindowRect(&again);
+    EXPECT_EQ(again, first);
+    EXPECT_NE(again.TopLeft(), CPoint(0, 0));
+}
+
 TEST_F(ClosePosDealerTest, ArrowKeysStepAndPlaceholdersMakeWayForTyping)
 {
     Login();
