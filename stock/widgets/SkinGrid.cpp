@@ -9,7 +9,9 @@ namespace {
 // Skin colours of the grids, by entry of the current skin's colour set.
 enum : int
 {
-    kGridBack = 96,
+    // The area under the last row takes the rows' own ground: entry 96 is
+    // light grey in the black skin and dark grey in the white one.
+    kGridBack = 97,
     kHeaderBack = 97,
     kHeaderText = 98,
     kRowBack = 99,

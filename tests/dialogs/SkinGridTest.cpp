@@ -78,7 +78,8 @@ TEST(SkinGridTest, PlainGridTakesHeaderTextsEveryThirdIdAndSkinColours)
     EXPECT_EQ(g.At(2, 1).fg, cm->GetColor(103));
     EXPECT_TRUE(g.At(2, 1).font);
     EXPECT_EQ(g.heights[2], 30);
-    EXPECT_EQ(g.back, cm->GetColor(96));
+    // The empty area under the rows has the rows' ground, not another shade.
+    EXPECT_EQ(g.back, g.At(0, 0).bk);
     EXPECT_EQ(g.second, cm->GetColor(101));
     CLangPublic::GetInstance()->SetLanguage(0);
 }
