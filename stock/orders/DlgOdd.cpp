@@ -1,10 +1,14 @@
 #include "orders/DlgOdd.h"
+
+#include "core/ImageHelpers.h"
 #include "win/Clock.h"
 #include "orders/RequestSinks.h"
 #include "orders/TradeDialogHolder.h"
 
 #include "core/ClientConfig.h"
 #include "core/Config.h"
+#include "core/UserUsageHabit.h"
+#include "core/ColorManager.h"
 #include "core/DataBase.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
@@ -274,8 +278,15 @@ void CDlgOdd::ApplySkin()
     const bool white = CConfig::GetInstance()->IsWhiteSkin();
     const COLORREF back = white ? 0xFFFFFF : 0x2B2A2A;
     const COLORREF label = white ? 0x000000 : 0xD6D6D6;
+    // Without its pictures a radio shows a blank white square whether or not
+    // it is checked.
+    constexpr UINT kRadioMarkIds[4] = {463, 464, 461, 462};
+    for (int k = 0; k < 4; ++k)
+        if (!m_bmpRadioMarks[k].GetSafeHandle())
+            LoadBitmapFile(m_bmpRadioMarks[k], GetPngResourcePath(kRadioMarkIds[k]));
     for (CMySkinRadioButton* r :
          {&m_radioMarketBuy, &m_radioMarketSell, &m_radioLimitBuy, &m_radioLimitSell, &m_radioStopBuy, &m_radioStopSell}) {
+        for (int k = 0; k < 4; ++k) r->m_pStateBitmaps[k] = &m_bmpRadioMarks[k];
         r->m_crBack = white ? 0xDDDDDD : 0x525152;
         r->m_crText = label;
         if (r->GetSafeHwnd()) r->Invalidate(FALSE);
@@ -297,7 +308,9 @@ void CDlgOdd::ApplySkin()
     for (CPngButtonEx& b : m_btnLots) {
         b.m_crBack = white ? 0xE6E6E6 : 0x171710;
         b.m_crText = white ? 0x000000 : 0xD6D6D6;
-        b.m_image.SetImage(white ? 586u : 637u, 3, 0, u"png");
+        // The presets share their pictures with the quick-trade panel: three
+        // frames stacked, so sliced top to bottom.
+        b.m_image.SetImage(white ? 586u : 637u, 3, 1, u"png");
         if (b.GetSafeHwnd()) b.Invalidate(FALSE);
     }
     // The pictures of the skin; where one is missing the colours above show.
@@ -892,15 +905,16 @@ void CDlgOdd::ReloadTexts()
 {
     if (!GetSafeHwnd()) return;
     m_strNotSet = OddText(kTextNotSet);
-    m_chkStopLoss.SetWindowText(OddText(kTextSlBox));
-    m_chkTakeProfit.SetWindowText(OddText(kTextTpBox));
-    m_chkPoints.SetWindowText(OddText(kTextPointsBox));
-    m_radioMarketBuy.SetWindowText(OddText(kTextBuy));
-    m_radioMarketSell.SetWindowText(OddText(kTextSell));
-    m_radioLimitBuy.SetWindowText(OddText(kTextBuyLimit));
-    m_radioLimitSell.SetWindowText(OddText(kTextBuyLimit + 3));
-    m_radioStopBuy.SetWindowText(OddText(kTextBuyLimit + 6));
-    m_radioStopSell.SetWindowText(OddText(kTextBuyLimit + 9));
+    // SetText repaints: an open ticket kept drawing the old language's words.
+    m_chkStopLoss.SetText(OddText(kTextSlBox));
+    m_chkTakeProfit.SetText(OddText(kTextTpBox));
+    m_chkPoints.SetText(OddText(kTextPointsBox));
+    m_radioMarketBuy.SetText(OddText(kTextBuy));
+    m_radioMarketSell.SetText(OddText(kTextSell));
+    m_radioLimitBuy.SetText(OddText(kTextBuyLimit));
+    m_radioLimitSell.SetText(OddText(kTextBuyLimit + 3));
+    m_radioStopBuy.SetText(OddText(kTextBuyLimit + 6));
+    m_radioStopSell.SetText(OddText(kTextBuyLimit + 9));
     OddSetText(m_btnStopSection, OddText(kTextStops));
     const int expiry = m_comboExpiry.GetCurSel();
     m_comboExpiry.ResetContent();
@@ -1785,7 +1799,12 @@ void CDlgOdd::OnPaint()
         CString prices;
         prices.Format(u"%s / %s", OddFormat(m_product.nDigits, m_quote.dValues[2]),
                       OddFormat(m_product.nDigits, m_quote.dValues[1]));
-        mem.SetTextColor(m_nTrend > 0 ? 0x0000FF : (m_nTrend < 0 ? 0x00A000 : text));
+        // The price's move in the user's rise and fall colours.
+        const int convention = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
+        CColorManager* colours = CColorManager::GetInstance();
+        mem.SetTextColor(m_nTrend > 0   ? colours->GetUpColor(convention)
+                         : m_nTrend < 0 ? colours->GetDownColor(convention)
+                                        : text);
         mem.TextOut(90, 104, prices);
         mem.SetTextColor(text);
     }

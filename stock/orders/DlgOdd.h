@@ -249,6 +249,8 @@ public:
     CMySkinRadioButton m_radioLimitSell;
     CMySkinRadioButton m_radioStopBuy;
     CMySkinRadioButton m_radioStopSell;
+    // The radios' marks by state (normal, checked, hover, hover and checked).
+    CBitmap m_bmpRadioMarks[4];
     int m_nSecondTag = 0; // 100 while the second button offers the deposit page
     DWORD m_nQuoteCode = 0; // the quote code the ticket is subscribed to
 

@@ -5,6 +5,8 @@
 #include "orders/TradeDialogHolder.h"
 
 #include "core/Config.h"
+#include "core/UserUsageHabit.h"
+#include "core/ColorManager.h"
 #include "core/DataBase.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
@@ -34,6 +36,21 @@
 #include <cstdlib>
 
 namespace {
+// Gives the open dialog a new size about its present centre. Moving it to
+// (0, 0) put it in the screen's corner over the main menu at every opening,
+// away from the place it was centred on its owner.
+void ResizeAboutCentre(CWnd& wnd, int width, int height)
+{
+    CRect rc;
+    wnd.GetWindowRect(&rc);
+    if (rc.IsRectEmpty()) {
+        wnd.MoveWindow(0, 0, width, height, FALSE);
+        return;
+    }
+    const CPoint centre = rc.CenterPoint();
+    wnd.MoveWindow(centre.x - width / 2, centre.y - height / 2, width, height, FALSE);
+}
+
 
 CTradeDialogHolder<CDlgPingCang> g_closeDialog(IDD_DLG_PINGCANG);
 #define g_nPcProgressFrame (OrdersState().nPcProgressFrame)
@@ -203,7 +220,7 @@ void CDlgPingCang::SetPosition(const RAVN5_CHICANG_INDENT* row, int noQuickClose
     CString title;
     title.Format(u"%s #%s", LoadLangText(kPcTextTitle), row->strID);
     SetWindowText(title);
-    MoveWindow(0, 0, kPcWidth, kPcHeight, FALSE);
+    ResizeAboutCentre(*this, kPcWidth, kPcHeight);
     ApplyLayout();
     RecalcProfit();
     Invalidate(FALSE);
@@ -273,7 +290,7 @@ void CDlgPingCang::StartBatch(const std::string& product, int buySide)
     }
     m_comboProduct.SetCurSel(found < 0 ? 0 : found);
     m_strBatchSymbol = found < 0 ? first : product;
-    MoveWindow(0, 0, kPcBatchWidth, kPcBatchHeight, FALSE);
+    ResizeAboutCentre(*this, kPcBatchWidth, kPcBatchHeight);
     SetState(0);
     SelectBatchProduct(m_strBatchSymbol);
 }
@@ -1006,7 +1023,12 @@ void CDlgPingCang::OnPaint()
     CMemDCLy mem(&dc, rc);
     const bool white = CConfig::GetInstance()->IsWhiteSkin();
     const COLORREF text = white ? 0x000000 : 0xD6D6D6;
-    const COLORREF rise = 0x0000FF, fall = 0x00A000;
+    // Gains and losses in the user's colour convention, as the positions
+    // grid shows them (fixed red and green showed a loss in the gain colour
+    // under the other convention).
+    const int convention = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
+    const COLORREF rise = CColorManager::GetInstance()->GetUpColor(convention);
+    const COLORREF fall = CColorManager::GetInstance()->GetDownColor(convention);
     mem.FillSolidRect(&rc, white ? 0xFFFFFF : 0x2B2A2A);
     mem.SetBkMode(TRANSPARENT);
     mem.SetTextColor(text);

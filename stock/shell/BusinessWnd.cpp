@@ -19,6 +19,28 @@ namespace {
 CBitmap* g_pCloseBitmap = nullptr;
 constexpr UINT IDB_PANE_CLOSE = 136;
 constexpr DWORD kRefreshIntervalMs = 5000;
+
+// The close button paints its frame over a blank memory picture, so the
+// strip's magenta key would come out black (a black square on the white
+// skin's ground, an invisible one on the black). The strip is therefore
+// handed to it with the key already filled by the pane's ground.
+void KeyOntoGround(CBitmap& out, CBitmap* strip, COLORREF ground)
+{
+    out.DeleteObject();
+    if (!strip || !strip->GetSafeHandle()) return;
+    BITMAP bm{};
+    strip->GetBitmap(&bm);
+    CDC src, dst;
+    if (!src.CreateCompatibleDC(nullptr) || !dst.CreateCompatibleDC(nullptr) ||
+        !out.CreateCompatibleBitmap(&src, bm.bmWidth, bm.bmHeight))
+        return;
+    CBitmap* oldSrc = src.SelectObject(strip);
+    CBitmap* oldDst = dst.SelectObject(&out);
+    dst.FillSolidRect(0, 0, bm.bmWidth, bm.bmHeight, ground);
+    dst.TransparentBlt(0, 0, bm.bmWidth, bm.bmHeight, &src, 0, 0, bm.bmWidth, bm.bmHeight, RGB(255, 0, 255));
+    if (oldDst) dst.SelectObject(oldDst);
+    if (oldSrc) src.SelectObject(oldSrc);
+}
 } // namespace
 
 BEGIN_MESSAGE_MAP(IBusinessWnd, CWnd)
@@ -149,7 +171,7 @@ void IBusinessWnd::UpdateTitleButtons()
     const bool white = CConfig::GetInstance()->IsWhiteSkin();
     CColorManager* cm = CColorManager::GetInstance();
     if (white) {
-        m_btnClose.m_pImage = cm->GetSkinBitmap(16);
+        KeyOntoGround(m_bmpCloseOnGround, cm->GetSkinBitmap(16), cm->GetColor(0));
         m_btnMax.m_crText = 0x000000;
         m_btnMax.m_crTextDisabled = 0x000000;
         m_btnMax.m_crBack = 0xFFFFFF;
@@ -159,7 +181,7 @@ void IBusinessWnd::UpdateTitleButtons()
         m_btnMax.m_brFrame.DeleteObject();
         m_btnMax.m_brFrame.CreateSolidBrush(0xCBC4B9);
     } else {
-        m_btnClose.m_pImage = g_pCloseBitmap;
+        KeyOntoGround(m_bmpCloseOnGround, g_pCloseBitmap, cm->GetColor(0));
         m_btnMax.m_crText = 0xFFFFFF;
         m_btnMax.m_crTextDisabled = 0xFFFFFF;
         m_btnMax.m_crBack = 0x1A1A1A;
@@ -169,8 +191,10 @@ void IBusinessWnd::UpdateTitleButtons()
         m_btnMax.m_brFrame.DeleteObject();
         m_btnMax.m_brFrame.CreateSolidBrush(0x4C4C4C);
     }
-    m_btnClose.m_nImageWidth = 8;
-    m_btnClose.m_nImageHeight = 8;
+    // Both skins' strips hold three 8x8 frames (normal, hover, pressed)
+    // stacked: the button slices them by the whole strip's size.
+    SetSkinButtonStrip(m_btnClose, &m_bmpCloseOnGround);
+    m_btnClose.m_bFourState = 0;
     const CString folder = CConfig::GetInstance()->GetSkinImageFolder();
     m_btnMax.m_image.SetImage(folder + (m_bMaximised ? u"BusinessWnd_Restore.png" : u"BusinessWnd_Max.png"), 2, 0,
                               u"PNG");

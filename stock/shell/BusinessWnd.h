@@ -114,6 +114,8 @@ public:
     DWORD m_dwLastRefresh = 0;
     CPngButtonEx m_btnMax;
     CSkinButton m_btnClose;
+    // The skin's close strip with its key filled by the pane's ground.
+    CBitmap m_bmpCloseOnGround;
     int32_t m_bMaximised = 0;
     int32_t m_bLinkage = 0;
     // The quote board's drop marker while cells are dragged.

@@ -187,8 +187,7 @@ void CDragWnd::ApplySkin()
     for (CSkinButton* b : {&m_btnDock, &m_btnClose}) {
         if (!b->GetSafeHwnd()) continue;
         b->m_crText = Role(kRoleButtonText);
-        b->m_pImage = white ? CColorManager::GetInstance()->GetSkinBitmap(17) : &m_bmpButton;
-        if (b->m_pImage && !b->m_pImage->GetSafeHandle()) b->m_pImage = nullptr;
+        SetSkinButtonStrip(*b, white ? CColorManager::GetInstance()->GetSkinBitmap(17) : &m_bmpButton);
         b->m_crBack = white ? 0xDDDDDD : 0x1A1A1A;
         b->Invalidate(FALSE);
     }

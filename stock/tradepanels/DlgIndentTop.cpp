@@ -161,11 +161,9 @@ void CDlgIndentTop::SkinButton(CSkinButton& button, bool white)
         button.m_crText = TopColor(kRoleButtonText);
         button.m_crTextDisabled = TopColor(kRoleButtonText);
         button.m_crBack = white ? 0xDDDDDD : 0x1A1A1A;
-        if (white) {
-            if (CBitmap* b = CColorManager::GetInstance()->GetSkinBitmap(17)) button.m_pImage = b;
-        } else {
-            button.m_pImage = &m_bmpButton;
-        }
+        // The white skin's light strip of four frames; the black skin's
+        // button has no picture and draws its dark flat box.
+        SetSkinButtonStrip(button, white ? CColorManager::GetInstance()->GetSkinBitmap(17) : &m_bmpButton);
         button.Invalidate(TRUE);
     }
     if (m_hWnd) Invalidate(TRUE);

@@ -62,6 +62,15 @@ BOOL CSkinButton::SetTooltipText(LPCTSTR text)
     return TRUE;
 }
 
+void SetSkinButtonStrip(CSkinButton& button, CBitmap* strip)
+{
+    BITMAP bm{};
+    if (strip && strip->GetSafeHandle()) strip->GetBitmap(&bm);
+    button.m_pImage = bm.bmHeight > 0 ? strip : nullptr;
+    button.m_nImageWidth = bm.bmWidth;
+    button.m_nImageHeight = bm.bmHeight;
+}
+
 void CSkinButton::OnPaint()
 {
     CPaintDC dc(this);

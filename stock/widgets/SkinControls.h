@@ -52,6 +52,11 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+// Gives a button its strip of state frames with the strip's own size (the
+// button slices frames by it; without a size it draws its flat box). A null
+// or empty bitmap leaves the flat box.
+void SetSkinButtonStrip(CSkinButton& button, CBitmap* strip);
+
 class CSkinCheckBox : public CSkinButton
 {
 public:

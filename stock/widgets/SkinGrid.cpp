@@ -9,13 +9,18 @@ namespace {
 // Skin colours of the grids, by entry of the current skin's colour set.
 enum : int
 {
-    kGridBack = 96,
+    // The area under the last row takes the rows' own ground: entry 96 is
+    // light grey in the black skin and dark grey in the white one.
+    kGridBack = 97,
     kHeaderBack = 97,
     kHeaderText = 98,
     kRowBack = 99,
-    kRowText = 100,
     kSecond = 101,
-    kSelected = 102,
+    // The striped rows' text and selection: the scheme's cell text and
+    // selected-cell entries. Entries 100 and 102 (a dark grey and the rise
+    // colour) left the rows dark grey on the black skin's ground.
+    kRowText = 98,
+    kSelected = 100,
     kPlainText = 103
 };
 constexpr UINT kHeaderFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;

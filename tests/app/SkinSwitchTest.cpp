@@ -92,7 +92,11 @@ TEST(SkinSwitch, FrameBoardChartPanelAndOpenDialogsTakeTheOtherSkin)
             {"ticket's buy choice", MedianBrightness(ticket->m_radioMarketBuy.GetWidget())},
             {"ticket's lot button", MedianBrightness(ticket->m_btnLots[0].GetWidget())},
         };
-        if (withPanel) seen.emplace_back("positions panel", MedianBrightness(panel->GetWidget()));
+        if (withPanel) {
+            seen.emplace_back("positions panel", MedianBrightness(panel->GetWidget()));
+            // Its pane's close button: it stood dark in the white skin.
+            seen.emplace_back("trade pane's close button", MedianBrightness(panel->m_top.m_btnClose.GetWidget()));
+        }
         return seen;
     };
     auto expectSkin = [&](const std::vector<std::pair<const char*, int>>& seen, bool white, const char* when) {

@@ -90,7 +90,7 @@ TEST_F(ColorManagerTest, SkinBitmapsFollowTheSkin)
         int w, h;
     };
     for (const Size& s : {Size{0, 2, 46}, Size{1, 91, 23}, Size{3, 97, 42}, Size{4, 75, 60}, Size{5, 94, 248},
-                          Size{16, 16, 36}, Size{19, 28, 14}, Size{20, 14, 28}, Size{22, 129, 87}}) {
+                          Size{16, 8, 24}, Size{19, 28, 14}, Size{20, 14, 28}, Size{22, 129, 87}}) {
         CBitmap* b = cm->GetSkinBitmap(s.kind);
         ASSERT_NE(b, nullptr);
         BITMAP bm{};

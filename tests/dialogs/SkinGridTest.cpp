@@ -78,7 +78,8 @@ TEST(SkinGridTest, PlainGridTakesHeaderTextsEveryThirdIdAndSkinColours)
     EXPECT_EQ(g.At(2, 1).fg, cm->GetColor(103));
     EXPECT_TRUE(g.At(2, 1).font);
     EXPECT_EQ(g.heights[2], 30);
-    EXPECT_EQ(g.back, cm->GetColor(96));
+    // The empty area under the rows has the rows' ground, not another shade.
+    EXPECT_EQ(g.back, g.At(0, 0).bk);
     EXPECT_EQ(g.second, cm->GetColor(101));
     CLangPublic::GetInstance()->SetLanguage(0);
 }
@@ -94,12 +95,23 @@ TEST(SkinGridTest, StripesRowsAndKeepsTheChosenColumn)
     ApplyStripedSkinGridColors(&g, TRUE);
     EXPECT_EQ(g.At(1, 0).bk, cm->GetColor(99)); // odd
     EXPECT_EQ(g.At(2, 0).bk, cm->GetColor(97)); // even
-    EXPECT_EQ(g.At(3, 0).sel, cm->GetColor(102));
-    EXPECT_EQ(g.At(1, 0).fg, cm->GetColor(100));
     EXPECT_EQ(g.At(1, 4).fg, COLORREF(0x123456));
     ApplySkinGridColorsExcept(&g, 2);
-    EXPECT_EQ(g.At(1, 4).fg, cm->GetColor(100));
+    EXPECT_EQ(g.At(1, 4).fg, g.At(1, 0).fg);
     EXPECT_GE(g.invalidated, 2);
+    // In both skins the rows' text stands out from both stripes and from
+    // the selection (it was dark grey on the black skin's dark rows).
+    const auto grey = [](COLORREF c) { return (int(c & 0xFF) * 3 + int((c >> 8) & 0xFF) * 6 + int((c >> 16) & 0xFF)) / 10; };
+    const int skin = cm->m_nSkin;
+    for (const int s : {0, 1}) {
+        cm->m_nSkin = s;
+        ApplyStripedSkinGridColors(&g, FALSE);
+        for (int r : {1, 2}) {
+            EXPECT_GT(std::abs(grey(g.At(r, 0).fg) - grey(g.At(r, 0).bk)), 100) << "skin " << s << " row " << r;
+            EXPECT_GT(std::abs(grey(g.At(r, 0).fg) - grey(g.At(r, 0).sel)), 60) << "skin " << s << " row " << r;
+        }
+    }
+    cm->m_nSkin = skin;
 }
 
 } // namespace

@@ -134,7 +134,7 @@ TEST_F(StyledGrid, SkinHelpersSetUpHeaderRowsColoursAndSizes)
     EXPECT_FALSE(grid.IsEditable());
     EXPECT_FALSE(grid.GetListMode());
     EXPECT_FALSE(grid.GetColumnResize());
-    EXPECT_EQ(grid.GetGridBkColor(), cm->GetColor(96));
+    EXPECT_EQ(grid.GetGridBkColor(), cm->GetColor(97)); // the rows' ground, also under and beside them
     for (int r = 0; r < 3; ++r) EXPECT_EQ(grid.GetRowHeight(r), 30);
     EXPECT_EQ(grid.GetItemBkColour(2, 1), cm->GetColor(99));
     ASSERT_NE(grid.GetCell(2, 1)->GetFont(), nullptr);
@@ -149,7 +149,7 @@ TEST_F(StyledGrid, SkinHelpersSetUpHeaderRowsColoursAndSizes)
     EXPECT_EQ(Pixel(img, head.left + 1, head.top + 2), cm->GetColor(97));
     EXPECT_EQ(Pixel(img, data.left + 1, data.top + 2), cm->GetColor(99));
     // The grid's own background right of the last column.
-    EXPECT_EQ(Pixel(img, 390, 10), cm->GetColor(96));
+    EXPECT_EQ(Pixel(img, 390, 10), cm->GetColor(97));
 
     // Texts through the item record keep "ZQ".
     adapter.SetItem(1, 0, u"ZQ1", DT_LEFT);

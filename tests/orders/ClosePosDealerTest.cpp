@@ -5,6 +5,8 @@
 #include "OrdersDealerFixture.h"
 
 #include "core/Config.h"
+#include "core/UserUsageHabit.h"
+#include "core/ColorManager.h"
 #include "core/LangPublic.h"
 #include "marketdata/MarketFormat.h"
 #include "marketdata/State.h"
@@ -629,6 +631,52 @@ TEST_F(ClosePosDealerTest, SkinSwitchRecoloursTheDialogsAndTheirButtons)
     windows.ApplyColourScheme();
     EXPECT_EQ(d->m_btnMain.m_crText, COLORREF(0xFFFFFF));
     EXPECT_EQ(ClosePosShot(d, "close_black").pixel(5, 200), qRgb(0x2A, 0x2A, 0x2B));
+
+    // The expected profit takes the user's rise or fall colour, in either
+    // convention, as the positions grid does (it was fixed red for a gain
+    // and green for a loss).
+    d->m_dExpectedProfit = -12.5;
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    const int convention = habit->m_nUpDownColorMode;
+    for (const int mode : {0, 1}) {
+        habit->m_nUpDownColorMode = mode;
+        const QImage img = d->GetWidget()->grab().toImage();
+        const COLORREF loss = CColorManager::GetInstance()->GetDownColor(mode);
+        const COLORREF gain = CColorManager::GetInstance()->GetUpColor(mode);
+        const auto near = [&](QRgb p, COLORREF c) {
+            return std::abs(qRed(p) - int(c & 0xFF)) + std::abs(qGreen(p) - int((c >> 8) & 0xFF)) +
+                       std::abs(qBlue(p) - int((c >> 16) & 0xFF)) < 30;
+        };
+        int lossInk = 0, gainInk = 0;
+        for (int y = 140; y < 165; ++y)
+            for (int x = 8; x < 260; ++x) {
+                lossInk += near(img.pixel(x, y), loss);
+                gainInk += near(img.pixel(x, y), gain);
+            }
+        EXPECT_GE(lossInk, 10) << "convention " << mode;
+        EXPECT_EQ(gainInk, 0) << "convention " << mode;
+    }
+    habit->m_nUpDownColorMode = convention;
+}
+
+TEST_F(ClosePosDealerTest, TheDialogKeepsItsPlaceWhenItOpensAgain)
+{
+    Login();
+    auto row = OpenPosition(1, u"0.10");
+    ASSERT_TRUE(row);
+    CDlgPingCang* d = OpenCloseDialogAtQuote(*row);
+    ASSERT_TRUE(d && d->IsWindowVisible());
+    CRect first;
+    d->GetWindowRect(&first);
+    d->OnCancel();
+    // Opened again for a position, it stays where it was centred (it once
+    // jumped to the screen's top left corner, over the main menu).
+    windows.OpenCloseDialog(*row, false);
+    ASSERT_EQ(FindCloseDialog(), d);
+    CRect again;
+    d->GetWindowRect(&again);
+    EXPECT_EQ(again, first);
+    EXPECT_NE(again.TopLeft(), CPoint(0, 0));
 }
 
 TEST_F(ClosePosDealerTest, ArrowKeysStepAndPlaceholdersMakeWayForTyping)

@@ -23,6 +23,7 @@
 #include "tradesession/TradeStartParam.h"
 #include "tradesession/TradeTexts.h"
 #include "win/AppFolder.h"
+#include "win/TextCensus.h"
 #include "platform/ClientStore.h"
 #include "platform/TextRes.h"
 #include "platform/TradeProtocol.h"
@@ -36,6 +37,7 @@
 #include <cstdlib>
 #include <csignal>
 #include <filesystem>
+#include <set>
 
 using namespace testsupport;
 
@@ -891,9 +893,22 @@ TEST_F(OrderTicketDealerTest, PaintedViewFollowsTheSkinAndShowsHintsAndProfits)
     EXPECT_NE(t->m_strSlProfit, CString(u"---"));
     EXPECT_NE(t->m_strBand.Find(u" - "), -1);
 
+    // A lot preset shows one frame of its picture: no frame edge across its
+    // middle rows (the three stacked frames were once sliced side by side,
+    // which drew all of them squeezed into the button).
+    const auto steepestMiddleStep = [&] {
+        CPngButtonEx& preset = t->m_btnLots[0];
+        const QImage img = preset.GetWidget()->grab().toImage();
+        int steepest = 0;
+        for (int y = img.height() / 4; y < img.height() * 3 / 4; ++y)
+            steepest = std::max(steepest, std::abs(qGray(img.pixel(4, y + 1)) - qGray(img.pixel(4, y))));
+        return steepest;
+    };
+    EXPECT_LT(steepestMiddleStep(), 20) << "black skin";
     CConfig::GetInstance()->m_nSkinStyle = 1;
     t->ApplySkin();
     QImage white = shot("ticket_white");
+    EXPECT_LT(steepestMiddleStep(), 20) << "white skin";
     CConfig::GetInstance()->m_nSkinStyle = 0;
     t->ApplySkin();
     EXPECT_EQ(white.pixel(405, 440), qRgb(0xFF, 0xFF, 0xFF));
@@ -926,6 +941,35 @@ TEST_F(OrderTicketDealerTest, RadiosAndStopBoxesRecomputeWhatDependsOnThem)
     EXPECT_EQ(t->m_editTakeProfit.GetWindowTextString(), CString(u"2349.00"));
     EXPECT_EQ(t->m_strSlHint.Left(1), CString(u"≥"));
     EXPECT_EQ(t->m_nSubmitImage, 122);
+    // Each radio shows its mark: a ring, and a dot in the checked one only
+    // (they once showed the same blank square).
+    const auto dots = [](CWnd& radio) {
+        radio.UpdateWindow();
+        const QImage img = radio.GetWidget()->grab().toImage();
+        int dot = 0, ring = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < 12; ++x) {
+                const QColor c = img.pixelColor(x, y);
+                dot += c.red() > 150 && c.green() < 110 && c.blue() < 80;
+                ring += c.red() == c.green() && c.green() == c.blue() && c.lightness() < 200;
+            }
+        return std::make_pair(dot, ring);
+    };
+    EXPECT_GE(dots(t->m_radioMarketSell).first, 9);
+    EXPECT_GE(dots(t->m_radioMarketSell).second, 8);
+    EXPECT_EQ(dots(t->m_radioMarketBuy).first, 0);
+    EXPECT_GE(dots(t->m_radioMarketBuy).second, 8);
+    // A language change repaints the radios with their new words: the open
+    // ticket once kept drawing the old language's buy and sell.
+    std::set<CString> drawn;
+    StartTextCensus();
+    t->ReloadTexts();
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const CString& text : StopTextCensus()) drawn.insert(text);
+        StartTextCensus();
+        return drawn.count(LoadLangText(12033)) && drawn.count(LoadLangText(12036));
+    }));
+    (void)StopTextCensus();
     // The checked radio clicked again keeps the direction.
     t->SendMessage(WM_ODD_MARKET_SELL);
     EXPECT_EQ(t->m_bBuy, 0);

@@ -3,6 +3,7 @@
 #include "ShellTestSupport.h"
 
 #include "core/ColorManager.h"
+#include "core/Config.h"
 #include "core/LangPublic.h"
 #include "platform/TextRes.h"
 #include "shell/PageLayout.h"
@@ -59,6 +60,8 @@ TEST(PaneRequests, SplitMaximiseRestoreAndClose)
     CColorManager* colours = CColorManager::GetInstance();
     for (const int skin : {0, 1}) {
         colours->m_nSkin = skin;
+        CConfig::GetInstance()->m_nSkinStyle = skin;
+        left->UpdateTitleButtons();
         const QImage shot = left->GetWidget()->grab().toImage();
         const QColor ground = shot.pixelColor(shot.width() / 2, shot.height() / 2);
         // Its frame too: no white line around a pane of the black skin.
@@ -69,8 +72,25 @@ TEST(PaneRequests, SplitMaximiseRestoreAndClose)
         } else {
             EXPECT_GT(ground.lightness(), 224) << "white skin: " << ground.name().toStdString();
         }
+        // The close button at the top right shows its cross on the pane's
+        // ground: no black square around it (the strip's key once came out
+        // black) and ink that stands out from the ground.
+        const QRect button(shot.width() - 18, 1, 14, 14);
+        int ink = 0, black = 0;
+        for (int y = button.top(); y <= button.bottom(); ++y)
+            for (int x = button.left(); x <= button.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                ink += std::abs(c.lightness() - ground.lightness()) > 60;
+                black += c != ground && c.lightness() < 8;
+            }
+        EXPECT_EQ(shot.pixelColor(button.topLeft()), ground) << "skin " << skin;
+        EXPECT_EQ(shot.pixelColor(button.bottomRight()), ground) << "skin " << skin;
+        EXPECT_GE(ink, 8) << "skin " << skin << ": the close button shows no cross";
+        EXPECT_EQ(black, 0) << "skin " << skin;
     }
     colours->m_nSkin = 0;
+    CConfig::GetInstance()->m_nSkinStyle = 0;
+    left->UpdateTitleButtons();
 
     // Split the empty pane horizontally: it stays on top.
     Request(f.view, PANE_SPLIT_HORZ, left);

@@ -117,7 +117,7 @@ QImage Tile(QColor base, bool cutRight, int arrow /* 0 none, 1 up, -1 down */)
 }
 
 // Three states (16 x 12 each) of a small caption button.
-QImage TitleButton(int kind /* 0 maximise, 1 restore, 2 close */)
+QImage TitleButton(int kind /* 0 maximise, 1 restore */)
 {
     QImage img = NewImage(16, 36, kMagenta);
     QPainter p(&img);
@@ -131,10 +131,6 @@ QImage TitleButton(int kind /* 0 maximise, 1 restore, 2 close */)
             p.drawRect(6, y + 2, 6, 5);
             p.fillRect(QRect(3, y + 5, 7, 6), back);
             p.drawRect(3, y + 5, 6, 5);
-        }
-        if (kind == 2) {
-            p.drawLine(4, y + 2, 11, y + 9);
-            p.drawLine(11, y + 2, 4, y + 9);
         }
     }
     return img;
@@ -202,6 +198,25 @@ QImage Radios()
             p.setBrush(QColor(30, 30, 30));
             p.drawEllipse(QRectF(4.5, s * 14 + 4.5, 5, 5));
         }
+    }
+    return img;
+}
+
+// A direction radio's mark, 12 x 12 on the white square the radio paints
+// under it: a ring, darker while hovered, with a dot in the radio's
+// highlight colour when checked.
+QImage RadioMark(bool checked, bool hover)
+{
+    QImage img = NewImage(12, 12, Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(hover ? QColor(70, 70, 70) : QColor(150, 150, 150), 1));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+    if (checked) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(190, 70, 30));
+        p.drawEllipse(QRectF(3.5, 3.5, 5, 5));
     }
     return img;
 }
@@ -722,8 +737,10 @@ int main(int argc, char** argv)
         {53007, [] { return Tile(QColor(67, 180, 49), false, 1); }},
         {53104, [] { return TitleButton(0); }},
         {53102, [] { return TitleButton(1); }},
-        {53103, [] { return TitleButton(2); }},
-        {53105, [&] { return Button(72, 88, 4, QColor(120, 120, 120), darkBorder, true); }},
+        // The white skin's pane close strip: three 8x8 frames keyed on magenta.
+        {53103, [] { return WithGlyph(NewImage(8, 24, kMagenta), 3, false, QColor(90, 90, 90), Cross); }},
+        // The white skin's small pane buttons (float, dock, close): light.
+        {53105, [&] { return Button(72, 88, 4, QColor(236, 240, 243), lightBorder, true); }},
         {53106, [&] { return Button(130, 112, 4, QColor(120, 120, 120), darkBorder, true); }},
         {636, [] { return CheckBoxes(); }},
         {635, [] { return DarkCheckBoxes(); }},
@@ -821,6 +838,11 @@ int main(int argc, char** argv)
         {501, [] { return MessageIcon(0); }},
         {502, [] { return MessageIcon(1); }},
         {499, [] { return MessageIcon(2); }},
+        // The order ticket's direction radios: normal, checked, hover, hover and checked.
+        {463, [] { return RadioMark(false, false); }},
+        {464, [] { return RadioMark(true, false); }},
+        {461, [] { return RadioMark(false, true); }},
+        {462, [] { return RadioMark(true, true); }},
         {640, [] { return MessageButton(true); }},
         {645, [] { return MessageButton(false); }},
         // The trade lists' change arrows, 7 x 13: colour mode 0 (rise green), mode 1 (rise red).
