@@ -364,6 +364,19 @@ void CDlgIndent::RecalcLayout()
 
         CRect A(240, H + 20, m_bExpand ? W - 500 : W - 30, Hc);
         A.DeflateRect(10, 10);
+        // The latest event's line runs along the bottom, below the account
+        // rows and the lists. A panel too low for it under the rows leaves it
+        // out rather than writing it over the last row and the lists: the
+        // status bar shows the same event.
+        const int rowsBottom = m_rcAccountItem[15].bottom;
+        if (Hc - 25 >= rowsBottom) {
+            A.bottom = std::min<LONG>(A.bottom, Hc - 27);
+            m_rcEventTime = CRect(40, Hc - 25, 190, Hc - 7);
+            m_rcEventText = CRect(190, Hc - 25, W - 2, Hc - 7);
+            m_rcEventIcon = CRect(12, Hc - 20, 24, Hc - 8);
+        } else {
+            m_rcEventTime = m_rcEventText = m_rcEventIcon = RECT{};
+        }
         m_rcLayout[0] = CRect(250, H + 30, W - 510, Hc - 10);
         m_rcLayout[1] = CRect(250, H + 30, W - 40, Hc - 10);
         m_gridAccount.ShowWindow(SW_HIDE);
@@ -681,7 +694,7 @@ void CDlgIndent::OnPaint()
         mem.SetTextColor(color);
         mem.DrawText(text, &value, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     }
-    if (!m_strLastEvent.IsEmpty()) {
+    if (!m_strLastEvent.IsEmpty() && !CRect(m_rcEventText).IsRectEmpty()) {
         mem.SelectObject(&m_fontButton);
         mem.SetTextColor(rowText);
         CRect t(m_rcEventTime), e(m_rcEventText);

@@ -161,17 +161,32 @@ TEST_F(PanelTest, DockedLayoutPlacesGridsStripAndSummaries)
     EXPECT_EQ(panel->m_rcTab[0].left, 240);
     EXPECT_EQ(panel->m_rcTab[0].top, 25);
     EXPECT_EQ(panel->m_rcTab[0].bottom, 47);
-    EXPECT_EQ(Geometry(panel->m_gridChiCang), QRect(QPoint(250, 55), QPoint(1089, Hc - 11)));
+    EXPECT_EQ(Geometry(panel->m_gridChiCang), QRect(QPoint(250, 55), QPoint(1089, Hc - 28)));
     EXPECT_EQ(Geometry(panel->m_gridTodayDeal).right(), 1124);
     EXPECT_EQ(Geometry(panel->m_btnExpand).left(), 1103);
     EXPECT_EQ(Geometry(panel->m_gridChiCangSum).width(), 0);
 
     panel->SendMessage(WM_INDENT_EXPAND);
-    EXPECT_EQ(Geometry(panel->m_gridChiCang), QRect(QPoint(250, 55), QPoint(619, Hc - 11)));
+    EXPECT_EQ(Geometry(panel->m_gridChiCang), QRect(QPoint(250, 55), QPoint(619, Hc - 28)));
     EXPECT_EQ(Geometry(panel->m_btnExpand).left(), 630);
-    EXPECT_EQ(Geometry(panel->m_gridChiCangSum), QRect(QPoint(657, 55), QPoint(1124, Hc - 11)));
+    EXPECT_EQ(Geometry(panel->m_gridChiCangSum), QRect(QPoint(657, 55), QPoint(1124, Hc - 28)));
     EXPECT_EQ(Geometry(panel->m_gridTodayDeal).right(), 1124);
     EXPECT_EQ(CConfig::GetInstance()->m_nIndentBtnExpanded, 1);
+    // The latest event's line runs below the lists and the account rows.
+    EXPECT_EQ(CRect(panel->m_rcEventText), CRect(190, Hc - 25, 1128, Hc - 7));
+    EXPECT_GE(panel->m_rcEventText.top, panel->m_rcAccountItem[15].bottom);
+
+    // A panel too low for the line under the account rows leaves it out: it
+    // would be written over the last row and the lists.
+    const CRect tall(rc);
+    panel->MoveWindow(0, 0, 1130, 200);
+    EXPECT_TRUE(CRect(panel->m_rcEventText).IsRectEmpty());
+    EXPECT_EQ(Geometry(panel->m_gridChiCang).bottom(), 200 - 11);
+    panel->m_strLastEvent = u"  a deal";
+    panel->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(300, 200 - 15));
+    EXPECT_EQ(panel->m_nCurTab, 0);
+    panel->m_strLastEvent.Empty();
+    panel->MoveWindow(tall, TRUE);
 
     // Floating: no header strip, tabs and grids move up.
     SetIndentPaneMode(PANE_MODE_FLOATING);
