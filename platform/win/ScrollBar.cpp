@@ -93,12 +93,27 @@ void CScrollBar::OnPaint()
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, RGB(47, 47, 47));
+    dc.FillSolidRect(&rc, m_crTrack);
     int start = 0, length = 0;
     GetThumb(start, length);
     CRect thumb = IsVertical() ? CRect(rc.left + 1, start, rc.right - 1, start + length)
                                : CRect(start, rc.top + 1, start + length, rc.bottom - 1);
-    dc.FillSolidRect(&thumb, RGB(120, 120, 120));
+    dc.FillSolidRect(&thumb, m_crThumb);
+}
+
+void CScrollBar::SetGround(COLORREF ground)
+{
+    if (ground == m_crGround) return;
+    m_crGround = ground;
+    const int r = GetRValue(ground), g = GetGValue(ground), b = GetBValue(ground);
+    const bool light = r * 299 + g * 587 + b * 114 >= 128 * 1000;
+    auto shade = [&](int by) {
+        auto c = [by](int v) { return std::clamp(v + by, 0, 255); };
+        return RGB(c(r), c(g), c(b));
+    };
+    m_crTrack = light ? shade(-18) : shade(12);
+    m_crThumb = light ? shade(-70) : shade(70);
+    if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
 void CScrollBar::OnLButtonDown(UINT, CPoint pt)

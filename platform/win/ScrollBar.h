@@ -52,6 +52,12 @@ public:
 
     // The thumb's place along the bar (pixels from the start, length).
     void GetThumb(int& start, int& length) const;
+    // The ground the bar stands on (its owner's background): the track is a
+    // shade off it and the thumb stands out from it, light on a light ground
+    // and dark on a dark one. Repaints when it changes.
+    void SetGround(COLORREF ground);
+    COLORREF GetTrackColor() const { return m_crTrack; }
+    COLORREF GetThumbColor() const { return m_crThumb; }
 
 protected:
     void OnPaint();
@@ -70,4 +76,7 @@ private:
     SCROLLINFO m_info{sizeof(SCROLLINFO), SIF_ALL, 0, 100, 0, 0, 0};
     bool m_bDragging = false;
     int m_nDragOffset = 0;
+    COLORREF m_crGround = RGB(47, 47, 47);
+    COLORREF m_crTrack = RGB(47, 47, 47);
+    COLORREF m_crThumb = RGB(120, 120, 120);
 };

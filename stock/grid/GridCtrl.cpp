@@ -192,6 +192,9 @@ void CGridCtrl::OnPaint()
     CRect client;
     GetClientRect(&client);
     if (!m_bAllowDraw || client.IsRectEmpty()) return;
+    // The bars stand on the grid's own ground, in either skin.
+    for (CScrollBar* bar : {m_pVScroll.get(), m_pHScroll.get()})
+        if (bar) bar->SetGround(m_crGridBkColour);
 
     // The area to repaint as the rectangles the window system handed over,
     // so that a flush of a few changed cells redraws only those cells.

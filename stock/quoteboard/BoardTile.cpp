@@ -347,6 +347,7 @@ void CTradeVirtualWnd::OnPaint()
     // straight into the picture's pixels and the tiles skip their parts
     // outside it.
     const COLORREF back = GetBoardColors().back;
+    if (m_pScrollBar) m_pScrollBar->SetGround(back);
     m_nLastPaintTiles = 0;
     CRect drawn;
     std::vector<CRect> areas;

@@ -2,7 +2,11 @@
 #include "GridTestUtil.h"
 #include "support/TestSupport.h"
 
+#include <QImage>
+#include <QWidget>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace gridtest;
 
@@ -165,3 +169,25 @@ TEST_F(KeyGrid, VerticalScrollArmsOnePageRequestASecondLater)
 }
 
 } // namespace
+
+TEST_F(KeyGrid, TheScrollBarStandsOnTheGridsGroundInEitherSkin)
+{
+    CScrollBar* bar = grid.GetVScrollBar();
+    ASSERT_NE(bar, nullptr);
+    auto luma = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
+    for (const COLORREF ground : {RGB(255, 255, 255), RGB(30, 30, 30), RGB(240, 246, 250)}) {
+        grid.SetGridBkColor(ground);
+        grid.GetWidget()->grab(); // a paint of the grid
+        const bool light = luma(ground) >= 128;
+        // The track is near the ground, the thumb stands out from it, and a
+        // painted bar shows them.
+        EXPECT_EQ(luma(bar->GetTrackColor()) >= 128, light) << std::hex << ground;
+        EXPECT_GE(std::abs(luma(bar->GetThumbColor()) - luma(bar->GetTrackColor())), 40) << std::hex << ground;
+        const QImage face = bar->GetWidget()->grab().toImage();
+        ASSERT_FALSE(face.isNull());
+        EXPECT_EQ(face.pixel(0, face.height() - 1) & 0xFFFFFF,
+                  static_cast<QRgb>((GetRValue(bar->GetTrackColor()) << 16) | (GetGValue(bar->GetTrackColor()) << 8) |
+                                    GetBValue(bar->GetTrackColor())))
+            << std::hex << ground;
+    }
+}
