@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -35,17 +36,28 @@ int LsvParsePort(const CString& text)
 void LsvWriteSection(const CString& file, const char16_t* section, const char16_t* hostKey,
                      const std::vector<tagLoginServer>& list)
 {
+    // The whole section in one write: a write per key loaded, rewrote and
+    // synced the file again for every key (two hundred syncs for a hundred
+    // servers).
+    std::u16string lines;
+    auto add = [&lines](const CString& key, const CString& value) {
+        lines += key.GetString();
+        lines += u'=';
+        lines += value.GetString();
+        lines += u'\0';
+    };
     CString value;
     value.Format(u"%d", static_cast<int>(list.size()));
-    WritePrivateProfileStringW(section, u"count", value, file);
+    add(u"count", value);
     for (size_t i = 0; i < list.size(); ++i) {
         CString key;
         key.Format(hostKey, static_cast<int>(i + 1));
-        WritePrivateProfileStringW(section, key, list[i].strHost, file);
+        add(key, list[i].strHost);
         key.Format(u"port%d", static_cast<int>(i + 1));
         value.Format(u"%d", list[i].nPort);
-        WritePrivateProfileStringW(section, key, value, file);
+        add(key, value);
     }
+    WritePrivateProfileSectionW(section, lines.c_str(), file);
 }
 
 void LsvRecreate(const CString& file)
