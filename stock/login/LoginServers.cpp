@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -104,14 +105,16 @@ std::vector<tagLoginServer> ReadServerSection(const CString& file, const char16_
                                               const char16_t* portKey)
 {
     std::vector<tagLoginServer> out;
-    const int count = static_cast<int>(GetPrivateProfileIntW(section, u"count", 0, file));
+    // One read of the file for all its keys.
+    const std::unique_ptr<CProfileText> ini = CProfileText::OfFile(file);
+    const int count = static_cast<int>(ini->GetInt(section, u"count", 0));
     for (int i = 1; i <= std::min(count, 100); ++i) {
         CString key;
         key.Format(hostKey, i);
         char16_t host[300] = {};
-        GetPrivateProfileStringW(section, key, u"", host, 299, file);
+        ini->GetString(section, key, u"", host, 299);
         key.Format(portKey, i);
-        const int port = static_cast<int>(GetPrivateProfileIntW(section, key, 0, file));
+        const int port = static_cast<int>(ini->GetInt(section, key, 0));
         if (!IsValidServerHost(CString(host)) || port <= 0 || port > 65535) continue;
         out.push_back({CString(host), port});
     }

@@ -136,6 +136,14 @@ TEST(ServerListAnswer, StoredFilesAreWhatKeyByKeyWritesGive)
                                    GetPrivateProfileCString(u"LastDownTime", u"Time", u"", stored, 64), tradeRef);
         EXPECT_EQ(ReadFile(stored.ToUtf8()), ReadFile(tradeRef.ToUtf8())) << servers;
         EXPECT_EQ(ReadFile(GetUserQuoteIniPath().ToUtf8()), ReadFile(quoteRef.ToUtf8())) << servers;
+        // The lists are read back with one visit to each file.
+        const uint64_t visits = GetProfileFileVisits();
         EXPECT_EQ(ReadTradeServerFile(stored).size(), size_t(std::min(servers, 100))) << servers;
+        const std::vector<tagLoginServer> quotes = ReadQuoteServerFile(GetUserQuoteIniPath());
+        EXPECT_EQ(GetProfileFileVisits() - visits, 2u) << servers;
+        // Every second quote server was stored with port 0 and is never offered.
+        ASSERT_EQ(quotes.size(), size_t((std::min(servers, 100) + 1) / 2)) << servers;
+        EXPECT_EQ(quotes.back().strHost, CString(("10.0.1." + std::to_string(2 * (quotes.size() - 1))).c_str()));
+        for (const tagLoginServer& q : quotes) EXPECT_EQ(q.nPort, 8000);
     }
 }
