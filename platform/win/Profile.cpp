@@ -822,6 +822,16 @@ CProfileText::CProfileText(std::string_view bytes) : m_p(std::make_unique<Impl>(
     }
 }
 
+std::unique_ptr<CProfileText> CProfileText::OfFile(LPCWSTR file)
+{
+    auto text = std::make_unique<CProfileText>(std::string_view());
+    ReadLocked(file, [&](const ProfileFile& f) {
+        text->m_p->f = f;
+        return 0;
+    });
+    return text;
+}
+
 CProfileText::~CProfileText() = default;
 
 bool CProfileText::IsReadable() const { return m_p->f.readable; }

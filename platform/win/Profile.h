@@ -104,6 +104,10 @@ class CProfileText
 {
 public:
     explicit CProfileText(std::string_view bytes);
+    // A profile file's text as the functions above read it (one visit to the
+    // file, under their lock), for a reader that asks many keys of one file:
+    // each call above reads the whole file again.
+    static std::unique_ptr<CProfileText> OfFile(LPCWSTR file);
     ~CProfileText();
     CProfileText(const CProfileText&) = delete;
     CProfileText& operator=(const CProfileText&) = delete;

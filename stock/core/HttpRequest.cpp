@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -115,21 +117,25 @@ std::vector<std::string> SplitLines(const std::string& text)
 std::string CookieKey(const std::string& line)
 {
     if (line.empty() || (line[0] == '#' && line.rfind("#HttpOnly_", 0) != 0)) return {};
-    std::vector<std::string> f;
-    size_t pos = 0;
+    // The first seven tab-separated fields, seen in place (this runs for every
+    // line at every load and save), and how many fields there are.
+    const std::string_view text(line);
+    std::string_view f[7];
+    size_t fields = 0, pos = 0;
     for (;;) {
-        const size_t tab = line.find('\t', pos);
-        f.push_back(line.substr(pos, tab == std::string::npos ? std::string::npos : tab - pos));
-        if (tab == std::string::npos) break;
+        const size_t tab = text.find('\t', pos);
+        if (fields < 7) f[fields] = text.substr(pos, tab == std::string_view::npos ? std::string_view::npos : tab - pos);
+        ++fields;
+        if (tab == std::string_view::npos) break;
         pos = tab + 1;
     }
     // libcurl reads the fields as it finds them, skipping empty ones, and a
     // line without TRUE or FALSE as the second field in an older layout: such
     // a line would become another cookie in libcurl than in this file.
-    if (f.size() < 7 || (f[1] != "TRUE" && f[1] != "FALSE")) return {};
+    if (fields < 7 || (f[1] != "TRUE" && f[1] != "FALSE")) return {};
     for (int i : {0, 2, 3, 4, 5})
         if (f[size_t(i)].empty()) return {};
-    std::string domain = f[0];
+    std::string domain(f[0]);
     if (domain.rfind("#HttpOnly_", 0) == 0) domain.erase(0, 10);
     // libcurl drops a leading dot of the domain and compares domains without
     // regard to case: the file's line and the handle's copy of it are the same
@@ -139,7 +145,11 @@ std::string CookieKey(const std::string& line)
     // No host name holds '#': libcurl reads one after leading dots as the
     // mark of an HttpOnly line, one dot at a time.
     if (domain.empty() || domain.find('#') != std::string::npos) return {};
-    return domain + '\t' + f[2] + '\t' + f[5];
+    domain += '\t';
+    domain += f[2];
+    domain += '\t';
+    domain += f[5];
+    return domain;
 }
 
 // Gives the handle the cookies of the file.

@@ -111,6 +111,7 @@ int ColumnSetTypeOfKey(uint32_t key)
 std::string BuildColumnSetBlob(const ColumnPairList& pairs)
 {
     std::string out;
+    out.reserve(pairs.size() * 8);
     for (const auto& [code, width] : pairs) {
         PutInt(out, code);
         PutInt(out, width);
@@ -122,6 +123,7 @@ ColumnPairList ParseColumnSetBlob(const void* data, size_t size)
 {
     ColumnPairList pairs;
     const auto* p = static_cast<const uint8_t*>(data);
+    pairs.reserve(size / 8);
     for (size_t off = 0; off + 8 <= size; off += 8) pairs.emplace_back(GetInt(p + off), GetInt(p + off + 4));
     return pairs;
 }

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -35,17 +37,28 @@ int LsvParsePort(const CString& text)
 void LsvWriteSection(const CString& file, const char16_t* section, const char16_t* hostKey,
                      const std::vector<tagLoginServer>& list)
 {
+    // The whole section in one write: a write per key loaded, rewrote and
+    // synced the file again for every key (two hundred syncs for a hundred
+    // servers).
+    std::u16string lines;
+    auto add = [&lines](const CString& key, const CString& value) {
+        lines += key.GetString();
+        lines += u'=';
+        lines += value.GetString();
+        lines += u'\0';
+    };
     CString value;
     value.Format(u"%d", static_cast<int>(list.size()));
-    WritePrivateProfileStringW(section, u"count", value, file);
+    add(u"count", value);
     for (size_t i = 0; i < list.size(); ++i) {
         CString key;
         key.Format(hostKey, static_cast<int>(i + 1));
-        WritePrivateProfileStringW(section, key, list[i].strHost, file);
+        add(key, list[i].strHost);
         key.Format(u"port%d", static_cast<int>(i + 1));
         value.Format(u"%d", list[i].nPort);
-        WritePrivateProfileStringW(section, key, value, file);
+        add(key, value);
     }
+    WritePrivateProfileSectionW(section, lines.c_str(), file);
 }
 
 void LsvRecreate(const CString& file)
@@ -92,14 +105,16 @@ std::vector<tagLoginServer> ReadServerSection(const CString& file, const char16_
                                               const char16_t* portKey)
 {
     std::vector<tagLoginServer> out;
-    const int count = static_cast<int>(GetPrivateProfileIntW(section, u"count", 0, file));
+    // One read of the file for all its keys.
+    const std::unique_ptr<CProfileText> ini = CProfileText::OfFile(file);
+    const int count = static_cast<int>(ini->GetInt(section, u"count", 0));
     for (int i = 1; i <= std::min(count, 100); ++i) {
         CString key;
         key.Format(hostKey, i);
         char16_t host[300] = {};
-        GetPrivateProfileStringW(section, key, u"", host, 299, file);
+        ini->GetString(section, key, u"", host, 299);
         key.Format(portKey, i);
-        const int port = static_cast<int>(GetPrivateProfileIntW(section, key, 0, file));
+        const int port = static_cast<int>(ini->GetInt(section, key, 0));
         if (!IsValidServerHost(CString(host)) || port <= 0 || port > 65535) continue;
         out.push_back({CString(host), port});
     }

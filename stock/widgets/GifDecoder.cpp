@@ -70,8 +70,6 @@ bool tagGifDecoder::Open(const uint8_t* data, size_t size)
         Reset();
         return false;
     }
-    m_nStride = (static_cast<size_t>(m_nWidth) + 3) & ~size_t(3);
-    m_nMaskStride = ((static_cast<size_t>(m_nWidth) + 31) / 32) * 4;
     if (packed & 0x80) {
         const int count = 1 << ((packed & 7) + 1);
         if (m_nSize - m_nPos < static_cast<size_t>(count) * 3) {
@@ -84,20 +82,65 @@ bool tagGifDecoder::Open(const uint8_t* data, size_t size)
         }
         m_nGlobalCount = count;
         m_nPos += static_cast<size_t>(count) * 3;
-        CreateCanvas();
-        SetPalette(m_global, count);
     }
     m_nFirstBlock = m_nPos;
+    MeasureCanvas();
+    if (m_nGlobalCount) {
+        CreateCanvas();
+        SetPalette(m_global, m_nGlobalCount);
+    }
     return true;
+}
+
+void tagGifDecoder::ClipFrame(const tagFrameStart& f, int* rc) const
+{
+    rc[0] = std::min<int>(f.left, m_nWidth);
+    rc[1] = std::min<int>(f.top, m_nHeight);
+    rc[2] = std::min<int>(f.left + f.w, m_nWidth);
+    rc[3] = std::min<int>(f.top + f.h, m_nHeight);
+}
+
+void tagGifDecoder::MeasureCanvas()
+{
+    // The walk follows the frames as NextFrame meets them: a pass that ends
+    // early on bad data only makes the union larger than needed. The loop
+    // count is left for the first pass to find, as before.
+    const size_t pos = m_nPos;
+    const int loopCount = m_nLoopCount;
+    int u[4] = {m_nWidth, m_nHeight, 0, 0};
+    tagFrameStart f;
+    while (ReadFrameStart(f)) {
+        if (f.packed & 0x80) {
+            const size_t table = (size_t(1) << ((f.packed & 7) + 1)) * 3;
+            if (m_nSize - m_nPos < table) break;
+            m_nPos += table;
+        }
+        int rc[4];
+        ClipFrame(f, rc);
+        if (rc[2] > rc[0] && rc[3] > rc[1]) {
+            u[0] = std::min(u[0], rc[0]);
+            u[1] = std::min(u[1], rc[1]);
+            u[2] = std::max(u[2], rc[2]);
+            u[3] = std::max(u[3], rc[3]);
+        }
+        uint8_t minCode = 0;
+        if (!Read(minCode) || !SkipSubBlocks()) break;
+    }
+    if (u[2] <= u[0] || u[3] <= u[1]) std::fill(std::begin(u), std::end(u), 0);
+    std::copy(std::begin(u), std::end(u), m_rcCanvas);
+    const size_t w = static_cast<size_t>(u[2] - u[0]);
+    m_nStride = (w + 3) & ~size_t(3);
+    m_nMaskStride = ((w + 31) / 32) * 4;
+    m_nPos = pos;
+    m_nLoopCount = loopCount;
 }
 
 void tagGifDecoder::CreateCanvas()
 {
     if (m_bHasCanvas) return;
-    m_canvas.assign(m_nStride * m_nHeight, 0);
-    m_mask.assign(m_nMaskStride * m_nHeight, 0);
-    m_backup.assign(m_canvas.size(), 0);
-    m_backupMask.assign(m_mask.size(), 0);
+    const size_t rows = static_cast<size_t>(m_rcCanvas[3] - m_rcCanvas[1]);
+    m_canvas.assign(m_nStride * rows, 0);
+    m_mask.assign(m_nMaskStride * rows, 0);
     m_bHasCanvas = true;
 }
 
@@ -118,13 +161,16 @@ void tagGifDecoder::ClearCanvas()
 void tagGifDecoder::FillRect(const int* rc, uint8_t index, bool clearMask)
 {
     if (!m_bHasCanvas) return;
-    for (int y = rc[1]; y < rc[3]; ++y)
-        for (int x = rc[0]; x < rc[2]; ++x) {
-            m_canvas[static_cast<size_t>(y) * m_nStride + static_cast<size_t>(x)] = index;
+    const int left = std::max(rc[0], m_rcCanvas[0]), right = std::min(rc[2], m_rcCanvas[2]);
+    for (int y = std::max(rc[1], m_rcCanvas[1]); y < std::min(rc[3], m_rcCanvas[3]); ++y) {
+        const size_t row = static_cast<size_t>(y - m_rcCanvas[1]);
+        for (int x = left; x < right; ++x) {
+            const int cx = x - m_rcCanvas[0];
+            m_canvas[row * m_nStride + static_cast<size_t>(cx)] = index;
             if (clearMask)
-                m_mask[static_cast<size_t>(y) * m_nMaskStride + static_cast<size_t>(x >> 3)] &=
-                    static_cast<uint8_t>(~(0x80 >> (x & 7)));
+                m_mask[row * m_nMaskStride + static_cast<size_t>(cx >> 3)] &= static_cast<uint8_t>(~(0x80 >> (cx & 7)));
         }
+    }
 }
 
 void tagGifDecoder::Rewind()
@@ -141,74 +187,104 @@ void tagGifDecoder::Rewind()
         ClearCanvas();
 }
 
+void tagGifDecoder::BackupFrame()
+{
+    // Only the frame's own area changes until the next frame restores it:
+    // its canvas rows, and the mask bytes its columns fall into.
+    m_rcBackup[0] = std::max(m_rcFrame[0], m_rcCanvas[0]);
+    m_rcBackup[1] = std::max(m_rcFrame[1], m_rcCanvas[1]);
+    m_rcBackup[2] = std::min(m_rcFrame[2], m_rcCanvas[2]);
+    m_rcBackup[3] = std::min(m_rcFrame[3], m_rcCanvas[3]);
+    m_backup.clear();
+    m_backupMask.clear();
+    if (m_rcBackup[2] <= m_rcBackup[0] || m_rcBackup[3] <= m_rcBackup[1]) return;
+    const size_t cx = static_cast<size_t>(m_rcBackup[0] - m_rcCanvas[0]);
+    const size_t w = static_cast<size_t>(m_rcBackup[2] - m_rcBackup[0]);
+    const size_t firstByte = cx >> 3, bytes = ((cx + w - 1) >> 3) - firstByte + 1;
+    for (int y = m_rcBackup[1]; y < m_rcBackup[3]; ++y) {
+        const size_t row = static_cast<size_t>(y - m_rcCanvas[1]);
+        const auto pixels = m_canvas.begin() + static_cast<std::ptrdiff_t>(row * m_nStride + cx);
+        m_backup.insert(m_backup.end(), pixels, pixels + static_cast<std::ptrdiff_t>(w));
+        const auto mask = m_mask.begin() + static_cast<std::ptrdiff_t>(row * m_nMaskStride + firstByte);
+        m_backupMask.insert(m_backupMask.end(), mask, mask + static_cast<std::ptrdiff_t>(bytes));
+    }
+}
+
 void tagGifDecoder::ApplyDisposal()
 {
     if (!m_bHasCanvas) return;
     if (m_nPrevDisposal == 2) {
         FillRect(m_rcPrev, m_nBackground, true);
-    } else if (m_nPrevDisposal == 3) {
-        for (int y = m_rcPrev[1]; y < m_rcPrev[3]; ++y) {
-            const size_t row = static_cast<size_t>(y) * m_nStride;
-            std::copy(m_backup.begin() + static_cast<std::ptrdiff_t>(row + static_cast<size_t>(m_rcPrev[0])),
-                      m_backup.begin() + static_cast<std::ptrdiff_t>(row + static_cast<size_t>(m_rcPrev[2])),
-                      m_canvas.begin() + static_cast<std::ptrdiff_t>(row + static_cast<size_t>(m_rcPrev[0])));
+    } else if (m_nPrevDisposal == 3 && !m_backup.empty()) {
+        const size_t cx = static_cast<size_t>(m_rcBackup[0] - m_rcCanvas[0]);
+        const size_t w = static_cast<size_t>(m_rcBackup[2] - m_rcBackup[0]);
+        const size_t firstByte = cx >> 3, bytes = ((cx + w - 1) >> 3) - firstByte + 1;
+        for (int y = m_rcBackup[1]; y < m_rcBackup[3]; ++y) {
+            const size_t i = static_cast<size_t>(y - m_rcBackup[1]);
+            const size_t row = static_cast<size_t>(y - m_rcCanvas[1]);
+            std::copy_n(m_backup.begin() + static_cast<std::ptrdiff_t>(i * w), w,
+                        m_canvas.begin() + static_cast<std::ptrdiff_t>(row * m_nStride + cx));
+            // Bits beside the frame in its edge bytes are as they were at the backup.
+            std::copy_n(m_backupMask.begin() + static_cast<std::ptrdiff_t>(i * bytes), bytes,
+                        m_mask.begin() + static_cast<std::ptrdiff_t>(row * m_nMaskStride + firstByte));
         }
-        m_mask = m_backupMask;
     }
 }
 
-int tagGifDecoder::NextFrame()
+bool tagGifDecoder::ReadFrameStart(tagFrameStart& f)
 {
-    if (!m_pData || m_nPos < m_nFirstBlock) return 0;
-    bool gce = false;
-    int disposal = 0, delay = 0;
-    bool transparent = false;
-    uint8_t transparentIndex = 0;
+    f = tagFrameStart();
     for (;;) {
         uint8_t kind = 0;
-        if (!Read(kind)) return 0;
+        if (!Read(kind)) return false;
         if (kind == 0x21) {
             uint8_t label = 0;
-            if (!Read(label)) return 0;
+            if (!Read(label)) return false;
             if (label == 0xF9) {
                 uint8_t n = 0;
-                if (!Read(n)) return 0;
+                if (!Read(n)) return false;
                 if (n >= 4 && m_nSize - m_nPos >= n) {
                     const uint8_t* b = m_pData + m_nPos;
-                    gce = true;
-                    disposal = (b[0] >> 2) & 7;
-                    transparent = (b[0] & 1) != 0;
-                    delay = b[1] | (b[2] << 8);
-                    transparentIndex = b[3];
+                    f.gce = true;
+                    f.disposal = (b[0] >> 2) & 7;
+                    f.transparent = (b[0] & 1) != 0;
+                    f.delay = b[1] | (b[2] << 8);
+                    f.transparentIndex = b[3];
                     m_nPos += n;
                 } else if (m_nSize - m_nPos >= n) {
                     m_nPos += n;
                 } else {
-                    return 0;
+                    return false;
                 }
-                if (!SkipSubBlocks()) return 0;
+                if (!SkipSubBlocks()) return false;
             } else if (label == 0xFF) {
                 uint8_t n = 0;
-                if (!Read(n)) return 0;
-                if (m_nSize - m_nPos < n) return 0;
+                if (!Read(n)) return false;
+                if (m_nSize - m_nPos < n) return false;
                 const bool loopExt = n == 11 &&
                     (std::memcmp(m_pData + m_nPos, "NETSCAPE2.0", 11) == 0 ||
                      std::memcmp(m_pData + m_nPos, "ANIMEXTS1.0", 11) == 0);
                 m_nPos += n;
                 if (loopExt && m_nSize - m_nPos >= 4 && m_pData[m_nPos] >= 3 && m_pData[m_nPos + 1] == 1)
                     m_nLoopCount = m_pData[m_nPos + 2] | (m_pData[m_nPos + 3] << 8);
-                if (!SkipSubBlocks()) return 0;
+                if (!SkipSubBlocks()) return false;
             } else {
-                if (!SkipSubBlocks()) return 0;
+                if (!SkipSubBlocks()) return false;
             }
             continue;
         }
-        if (kind != 0x2C) return 0; // trailer or anything unknown ends the pass
+        if (kind != 0x2C) return false; // trailer or anything unknown ends the pass
         break;
     }
-    uint16_t left = 0, top = 0, w = 0, h = 0;
-    uint8_t packed = 0;
-    if (!Read16(left) || !Read16(top) || !Read16(w) || !Read16(h) || !Read(packed)) return 0;
+    return Read16(f.left) && Read16(f.top) && Read16(f.w) && Read16(f.h) && Read(f.packed);
+}
+
+int tagGifDecoder::NextFrame()
+{
+    if (!m_pData || m_nPos < m_nFirstBlock) return 0;
+    tagFrameStart f;
+    if (!ReadFrameStart(f)) return 0;
+    const uint8_t packed = f.packed;
     if (packed & 0x80) {
         const int count = 1 << ((packed & 7) + 1);
         if (m_nSize - m_nPos < static_cast<size_t>(count) * 3) return 0;
@@ -223,25 +299,19 @@ int tagGifDecoder::NextFrame()
     } else {
         ApplyDisposal();
     }
-    m_nDisposal = gce ? disposal : 0;
-    m_bTransparent = gce && transparent;
-    m_nTransparent = transparentIndex;
-    m_nDelay = gce && delay > 0 ? delay : 1;
+    m_nDisposal = f.gce ? f.disposal : 0;
+    m_bTransparent = f.gce && f.transparent;
+    m_nTransparent = f.transparentIndex;
+    m_nDelay = f.gce && f.delay > 0 ? f.delay : 1;
     m_bInterlace = (packed & 0x40) != 0;
     // The frame as it lies on the screen: the part outside is decoded but not drawn.
-    m_rcFrame[0] = std::min<int>(left, m_nWidth);
-    m_rcFrame[1] = std::min<int>(top, m_nHeight);
-    m_rcFrame[2] = std::min<int>(left + w, m_nWidth);
-    m_rcFrame[3] = std::min<int>(top + h, m_nHeight);
-    m_bFullScreen = left == 0 && top == 0 && w >= m_nWidth && h >= m_nHeight;
-    if (m_bHasCanvas && m_nDisposal == 3) {
-        m_backup = m_canvas;
-        m_backupMask = m_mask;
-    }
-    m_nFrameLeft = left;
-    m_nFrameTop = top;
-    m_nFrameW = w;
-    m_nFrameH = h;
+    ClipFrame(f, m_rcFrame);
+    m_bFullScreen = f.left == 0 && f.top == 0 && f.w >= m_nWidth && f.h >= m_nHeight;
+    if (m_bHasCanvas && m_nDisposal == 3) BackupFrame();
+    m_nFrameLeft = f.left;
+    m_nFrameTop = f.top;
+    m_nFrameW = f.w;
+    m_nFrameH = f.h;
     const bool complete = DecodeImage();
     if (m_bHasCanvas && m_bTransparent) m_palette[m_nTransparent] = 0xFFFFFF;
     std::copy(std::begin(m_rcFrame), std::end(m_rcFrame), std::begin(m_rcPrev));
@@ -254,11 +324,12 @@ int tagGifDecoder::NextFrame()
 
 void tagGifDecoder::PutPixel(int x, int y, uint8_t index)
 {
-    if (x < 0 || y < 0 || x >= m_nWidth || y >= m_nHeight) return;
+    if (!InCanvas(x, y)) return;
     if (m_bTransparent && index == m_nTransparent) return;
-    m_canvas[static_cast<size_t>(y) * m_nStride + static_cast<size_t>(x)] = index;
-    m_mask[static_cast<size_t>(y) * m_nMaskStride + static_cast<size_t>(x >> 3)] |=
-        static_cast<uint8_t>(0x80 >> (x & 7));
+    const size_t row = static_cast<size_t>(y - m_rcCanvas[1]);
+    const int cx = x - m_rcCanvas[0];
+    m_canvas[row * m_nStride + static_cast<size_t>(cx)] = index;
+    m_mask[row * m_nMaskStride + static_cast<size_t>(cx >> 3)] |= static_cast<uint8_t>(0x80 >> (cx & 7));
 }
 
 // LZW with variable code widths up to 12 bits. Returns false when the data

@@ -1,7 +1,14 @@
 // The GIF decoder of the animation player: decodes a GIF87a/GIF89a file held
-// in memory frame by frame into one 8-bit palette canvas of the logical
-// screen's size with a 1-bit mask of the pixels drawn opaque. Frames are
-// decoded on demand, one per call; nothing is cached per frame.
+// in memory frame by frame into one 8-bit palette canvas with a 1-bit mask of
+// the pixels drawn opaque. Frames are decoded on demand, one per call; nothing
+// is cached per frame.
+//
+// The canvas covers only the part of the logical screen that the file's frames
+// draw into (found by a walk over the frame headers at Open): a file may
+// declare a screen of up to 16 Mi pixels and draw a few pixels on it, and
+// zeroing and copying the whole screen for it cost far more than decoding.
+// The rest of the screen reads as the background colour, never drawn opaque,
+// which is what a whole-screen canvas would hold there.
 //
 // Damaged data never reads or writes outside the file data or the canvas: a
 // frame that reaches beyond the logical screen is clipped to it, a frame
@@ -27,14 +34,24 @@ struct tagGifDecoder
     void Rewind();
 
     bool HasCanvas() const { return m_bHasCanvas; }
-    // Palette index at a canvas pixel, and whether it is drawn opaque.
+    // Palette index at a pixel of the logical screen, and whether it is drawn
+    // opaque (the background and not opaque outside the part frames draw into).
     uint8_t PixelAt(int x, int y) const
     {
-        return m_canvas[static_cast<size_t>(y) * m_nStride + static_cast<size_t>(x)];
+        if (!InCanvas(x, y)) return m_nBackground;
+        return m_canvas[static_cast<size_t>(y - m_rcCanvas[1]) * m_nStride + static_cast<size_t>(x - m_rcCanvas[0])];
     }
     bool MaskAt(int x, int y) const
     {
-        return (m_mask[static_cast<size_t>(y) * m_nMaskStride + static_cast<size_t>(x >> 3)] >> (7 - (x & 7))) & 1;
+        if (!InCanvas(x, y)) return false;
+        const int cx = x - m_rcCanvas[0];
+        return (m_mask[static_cast<size_t>(y - m_rcCanvas[1]) * m_nMaskStride + static_cast<size_t>(cx >> 3)] >>
+                (7 - (cx & 7))) &
+            1;
+    }
+    bool InCanvas(int x, int y) const
+    {
+        return m_bHasCanvas && x >= m_rcCanvas[0] && x < m_rcCanvas[2] && y >= m_rcCanvas[1] && y < m_rcCanvas[3];
     }
     // The colour of a palette entry as 0x00RRGGBB.
     uint32_t PaletteAt(int i) const { return m_palette[i & 255]; }
@@ -52,12 +69,17 @@ struct tagGifDecoder
     // nothing, 0 for ever, n: n further passes after the first.
     int m_nLoopCount = -1;
 
-    // The canvas and mask (rows rounded up to 4 bytes) and the backup of
-    // disposal method 3.
+    // The part of the logical screen the canvas covers (left, top, right,
+    // bottom): the union of every frame of the file as it lies on the screen.
+    int m_rcCanvas[4] = {0, 0, 0, 0};
+    // The canvas and mask (rows rounded up to 4 bytes) over that part, and
+    // what disposal method 3 restores: the frame's own area, pixel by pixel,
+    // as it was before the frame was drawn (one byte a pixel for the mask).
     std::vector<uint8_t> m_canvas;
     std::vector<uint8_t> m_mask;
     std::vector<uint8_t> m_backup;
     std::vector<uint8_t> m_backupMask;
+    int m_rcBackup[4] = {0, 0, 0, 0};
     size_t m_nStride = 0;
     size_t m_nMaskStride = 0;
     uint32_t m_palette[256] = {};
@@ -80,6 +102,25 @@ struct tagGifDecoder
     int m_nFrameLeft = 0, m_nFrameTop = 0, m_nFrameW = 0, m_nFrameH = 0;
 
 private:
+    // A frame's extensions and image descriptor as read from the file.
+    struct tagFrameStart
+    {
+        bool gce = false;
+        int disposal = 0;
+        int delay = 0;
+        bool transparent = false;
+        uint8_t transparentIndex = 0;
+        uint16_t left = 0, top = 0, w = 0, h = 0;
+        uint8_t packed = 0;
+    };
+    // Reads up to and with the next image descriptor; false at the end of the
+    // animation pass.
+    bool ReadFrameStart(tagFrameStart& f);
+    void ClipFrame(const tagFrameStart& f, int* rc) const;
+    // The union of the frames of a pass, by a walk over the file that skips
+    // the image data; sets the canvas's area and strides.
+    void MeasureCanvas();
+    void BackupFrame();
     bool Read(uint8_t& b);
     bool Read16(uint16_t& v);
     bool SkipSubBlocks();

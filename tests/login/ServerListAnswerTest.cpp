@@ -2,6 +2,7 @@
 // stored as the user's server ini only when it is whole.
 #include "core/Config.h"
 #include "login/LoginServers.h"
+#include "win/Profile.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -95,4 +96,54 @@ TEST(ServerListAnswer, StoredAnswerBecomesTheUsersLists)
               SERVER_LIST_OK);
     EXPECT_EQ(ReadFile(app.file("config/bob/zqsvr.ini")).find("t2.example.com"), std::string::npos);
     GetServerListMarks() = tagServerListMarks();
+}
+
+TEST(ServerListAnswer, StoredFilesAreWhatKeyByKeyWritesGive)
+{
+    // The lists are written a section at a time; the files must be those that
+    // writing each key on its own gives, for one server and for more than the
+    // hundred that are ever read back.
+    TempAppFolder app;
+    CConfig* cfg = CConfig::GetInstance();
+    ASSERT_TRUE(cfg->SetCurrentUser(u"carol", CString(), 0));
+    for (int servers : {1, 3, 120}) {
+        std::string xml = "<Result Code=\"AMS_OK\">";
+        for (int i = 0; i < servers; ++i) {
+            xml += SlServer(("t" + std::to_string(i) + ".example.com").c_str(), std::to_string(7000 + i).c_str(),
+                            "ZQGAMESVR");
+            xml += SlServer(("10.0.1." + std::to_string(i)).c_str(), i % 2 ? "x" : "8000", "QUOTE");
+        }
+        xml += "</Result>";
+        ASSERT_EQ(SlParse(xml, true), SERVER_LIST_OK) << servers;
+        const CString tradeRef(app.file("trade-ref.ini").c_str()), quoteRef(app.file("quote-ref.ini").c_str());
+        std::filesystem::remove(tradeRef.ToUtf8());
+        std::filesystem::remove(quoteRef.ToUtf8());
+        const CString count = CString(std::to_string(servers).c_str());
+        WritePrivateProfileStringW(u"ZQGAMESVR", u"count", count, tradeRef);
+        WritePrivateProfileStringW(u"stocksvr", u"count", count, quoteRef);
+        for (int i = 0; i < servers; ++i) {
+            const std::string n = std::to_string(i + 1);
+            WritePrivateProfileStringW(u"ZQGAMESVR", CString(("host" + n).c_str()),
+                                       CString(("t" + std::to_string(i) + ".example.com").c_str()), tradeRef);
+            WritePrivateProfileStringW(u"ZQGAMESVR", CString(("port" + n).c_str()),
+                                       CString(std::to_string(7000 + i).c_str()), tradeRef);
+            WritePrivateProfileStringW(u"stocksvr", CString(("IP" + n).c_str()),
+                                       CString(("10.0.1." + std::to_string(i)).c_str()), quoteRef);
+            WritePrivateProfileStringW(u"stocksvr", CString(("port" + n).c_str()), i % 2 ? u"0" : u"8000", quoteRef);
+        }
+        const CString stored = GetUserServerIniPath();
+        WritePrivateProfileStringW(u"LastDownTime", u"Time",
+                                   GetPrivateProfileCString(u"LastDownTime", u"Time", u"", stored, 64), tradeRef);
+        EXPECT_EQ(ReadFile(stored.ToUtf8()), ReadFile(tradeRef.ToUtf8())) << servers;
+        EXPECT_EQ(ReadFile(GetUserQuoteIniPath().ToUtf8()), ReadFile(quoteRef.ToUtf8())) << servers;
+        // The lists are read back with one visit to each file.
+        const uint64_t visits = GetProfileFileVisits();
+        EXPECT_EQ(ReadTradeServerFile(stored).size(), size_t(std::min(servers, 100))) << servers;
+        const std::vector<tagLoginServer> quotes = ReadQuoteServerFile(GetUserQuoteIniPath());
+        EXPECT_EQ(GetProfileFileVisits() - visits, 2u) << servers;
+        // Every second quote server was stored with port 0 and is never offered.
+        ASSERT_EQ(quotes.size(), size_t((std::min(servers, 100) + 1) / 2)) << servers;
+        EXPECT_EQ(quotes.back().strHost, CString(("10.0.1." + std::to_string(2 * (quotes.size() - 1))).c_str()));
+        for (const tagLoginServer& q : quotes) EXPECT_EQ(q.nPort, 8000);
+    }
 }
