@@ -28,6 +28,7 @@
 #include "tradesession/TradeTexts.h"
 #include "tradesession/TradeWindows.h"
 #include "widgets/MemDCLy.h"
+#include "widgets/SkinDialog.h"
 #include "platform/TradeProtocol.h"
 
 #include <algorithm>
@@ -1101,7 +1102,17 @@ void CDlgPingCang::OnPaint()
     CString band;
     m_editBand.GetWindowText(band);
     mem.TextOut(10, 115, LoadLangText(m_bBatch ? 61521 : 13033));
-    mem.TextOut(97, 115, band + u" ▲▼");
+    {
+        // The band field is drawn as a spin field: its box beside the arrows
+        // drawn above (the edit itself stays hidden).
+        const int bandTop = m_bBatch ? 117 : 113;
+        const CRect field(97, bandTop, 177, bandTop + 20);
+        DrawFilledRect(&mem, field, m_nState == 0 ? RGB(255, 255, 255) : 0xC8D0D4, 0x994101);
+        const COLORREF old = mem.SetTextColor(RGB(0, 0, 0));
+        CRect value(field.left + 3, field.top, field.right - 2, field.bottom);
+        mem.DrawText(band, &value, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        mem.SetTextColor(old);
+    }
     if (m_bBatch) {
         CString format;
         format.Format(u"%s%s(%%.%df,%%.%df)", LoadLangText(7678), LabelColon(), digits, digits);

@@ -657,6 +657,16 @@ TEST_F(ClosePosDealerTest, SkinSwitchRecoloursTheDialogsAndTheirButtons)
         EXPECT_EQ(gainInk, 0) << "convention " << mode;
     }
     habit->m_nUpDownColorMode = convention;
+
+    // The band stands in a spin field beside its arrows: the field's box is
+    // light in either skin, and nothing but the value is written in it (the
+    // arrows are drawn once, outside it).
+    const QImage shot = d->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixel(170, 123), qRgb(0xFF, 0xFF, 0xFF));
+    int ink = 0;
+    for (int y = 115; y < 132; ++y)
+        for (int x = 130; x < 176; ++x) ink += shot.pixel(x, y) != qRgb(0xFF, 0xFF, 0xFF);
+    EXPECT_EQ(ink, 0);
 }
 
 TEST_F(ClosePosDealerTest, TheDialogKeepsItsPlaceWhenItOpensAgain)
