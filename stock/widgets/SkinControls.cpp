@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 constexpr DWORD kChildStyle = 0x56002800;
 }
@@ -122,9 +124,16 @@ void CSkinButton::OnPaint()
     if (m_bVerticalText) {
         const int n = text.GetLength();
         const CSize ext = mem.GetTextExtent(text);
-        const int boxW = ext.cx / n + 5, boxH = ext.cy + 8;
+        const int boxW = ext.cx / n + 5;
+        int boxH = ext.cy + 8;
         const int left = (rc.Width() - boxW) / 2;
         int top = (rc.Height() - boxH * (n - 1)) / 2;
+        // A button too low for the column of letters closes them up from its
+        // top, so that every letter shows rather than the middle ones only.
+        if (n > 0 && boxH * n > rc.Height()) {
+            boxH = std::max(1, static_cast<int>(rc.Height()) / n);
+            top = 0;
+        }
         for (int i = 0; i < n; ++i, top += boxH) {
             CRect box(left, top, left + boxW, top + boxH);
             mem.DrawText(CString(text.GetAt(i)), &box, DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_EDITCONTROL);

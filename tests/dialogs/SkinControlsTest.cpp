@@ -87,6 +87,32 @@ TEST_F(ControlsTest, SkinButtonLooksFollowTheState)
     EXPECT_EQ(Pixel(Grab(w), 50, 15), RGB(10, 0, 0));
 }
 
+TEST_F(ControlsTest, AVerticalTextShowsEveryLetterAlsoOnALowButton)
+{
+    // Letters stand one under another, here seven bars. On a button lower
+    // than their column they close up from its top, so the bars run into one
+    // line over the whole height (cut off at both ends, the middle ones only
+    // showed, each with a gap); in a tall button the column stays centred.
+    CSkinButton b;
+    b.m_bVerticalText = 1;
+    b.m_crText = 0xFFFFFF;
+    ASSERT_TRUE(b.Create(u"|||||||", CRect(10, 10, 37, 70), &parent, 8, 2002));
+    auto inkRows = [&](int from, int to) {
+        const QImage img = Grab(b.GetWidget());
+        int rows = 0;
+        for (int y = from; y < to; ++y) {
+            bool ink = false;
+            for (int x = 2; x < img.width() - 2; ++x) ink = ink || qGray(img.pixel(x, y)) > 170;
+            rows += ink;
+        }
+        return rows;
+    };
+    EXPECT_GE(inkRows(4, 56), 44); // of 52 rows; the middle bars alone cover about 30
+    b.MoveWindow(10, 10, 27, 190);
+    EXPECT_EQ(inkRows(0, 8), 0);
+    EXPECT_GT(inkRows(60, 130), 0);
+}
+
 TEST_F(ControlsTest, CheckBoxTogglesOnThePressAndRadioPostsAgainWhenChecked)
 {
     CMySkinCheckBox check;
