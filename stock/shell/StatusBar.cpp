@@ -270,6 +270,8 @@ void CZQStatusBar::ShowTradeEvent(int64_t time, const CString& textSimplified, c
 {
     CZQStatusBar* bar = g_pStatusBar;
     if (!bar) return;
+    bar->m_nEventTime = time;
+    bar->m_nEventZone = g_nDisplayTimeZone;
     FormatTimeInZone(time, bar->m_strEventTime);
     bar->m_strEventText = LanguageType() == 1 ? textTraditional : textSimplified;
     bar->m_strEventKey = productKey;
@@ -285,6 +287,7 @@ void CZQStatusBar::ClearTradeEvent()
     CZQStatusBar* bar = g_pStatusBar;
     if (!bar) return;
     bar->m_strEventTime.Empty();
+    bar->m_nEventTime = -1;
     bar->m_strEventText.Empty();
     if (bar->GetSafeHwnd()) {
         bar->InvalidateRect(&bar->m_rcEventTime, TRUE);
@@ -389,7 +392,14 @@ LRESULT CZQStatusBar::OnRepaint(WPARAM, LPARAM)
 void CZQStatusBar::OnTimer(UINT_PTR id)
 {
     switch (id) {
-    case 1: InvalidateRect(&m_rcClock, FALSE); break;
+    case 1:
+        InvalidateRect(&m_rcClock, FALSE);
+        if (m_nEventTime >= 0 && m_nEventZone != g_nDisplayTimeZone) {
+            m_nEventZone = g_nDisplayTimeZone;
+            FormatTimeInZone(m_nEventTime, m_strEventTime);
+            InvalidateRect(&m_rcEventTime, TRUE);
+        }
+        break;
     case 3:
         UpdateConnectionTip();
         InvalidateRect(&m_rcConnect, FALSE);

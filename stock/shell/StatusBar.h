@@ -105,6 +105,11 @@ private:
     CString m_strPageName;
     CString m_strConnTip;
     CString m_strEventTime;
+    // The event's time (UTC seconds, -1 none) and the display zone its text
+    // was written in: a later zone (the user's setting, loaded after the
+    // first events of a login) writes it again.
+    int64_t m_nEventTime = -1;
+    int m_nEventZone = 0;
     CString m_strEventText;
     std::string m_strEventKey;
 };

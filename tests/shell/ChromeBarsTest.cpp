@@ -190,6 +190,16 @@ TEST_F(ChromeBars, StatusBarPageNameTimeZoneAndConnection)
     EXPECT_TRUE(WaitUntil([] { return g_nDisplayTimeZone == -12; }));
     g_nDisplayTimeZone = 0;
 
+    // A trade event shown before the user's zone is in force (the first
+    // events of a login) is written again in the zone at the clock's tick.
+    CZQStatusBar::ShowTradeEvent(1765843200, u"AUDUSD #1", u"AUDUSD #1", std::string());
+    EXPECT_EQ(bar.GetEventTime(), CString(u"2025-12-16 00:00:00"));
+    g_nDisplayTimeZone = 8;
+    bar.SendMessage(WM_TIMER, 1);
+    EXPECT_EQ(bar.GetEventTime(), CString(u"2025-12-16 08:00:00"));
+    g_nDisplayTimeZone = 0;
+    CZQStatusBar::ClearTradeEvent();
+
     // Trade server logged in, first data source in state 2: down.
     CState* st = CState::GetInstance();
     st->m_nTradeServerState = 1;
