@@ -206,13 +206,21 @@ std::vector<CDialog*> g_runningModals;
 
 } // namespace
 
-int GetRunningModalCount() { return static_cast<int>(g_runningModals.size()); }
+// A dialog already ended waits only for its loop to return: it runs no more,
+// and ending it again would overwrite the answer it was given (an OK click
+// read as a cancel when a timer came between the click and the loop's return).
+int GetRunningModalCount()
+{
+    return static_cast<int>(
+        std::count_if(g_runningModals.begin(), g_runningModals.end(), [](CDialog* d) { return d->IsModalRunning(); }));
+}
 
 void EndRunningModals(int nResult)
 {
     const std::vector<CDialog*> running = g_runningModals;
     for (auto it = running.rbegin(); it != running.rend(); ++it)
-        if (std::find(g_runningModals.begin(), g_runningModals.end(), *it) != g_runningModals.end())
+        if (std::find(g_runningModals.begin(), g_runningModals.end(), *it) != g_runningModals.end() &&
+            (*it)->IsModalRunning())
             (*it)->EndDialog(nResult);
 }
 

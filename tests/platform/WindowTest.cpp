@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -301,4 +302,23 @@ TEST(Window, ADialogWithATransientOwnerBelongsToItWithoutBeingItsChild)
     ASSERT_NE(early.GetWidget(), nullptr);
     early.ShowWindow(SW_SHOW);
     EXPECT_TRUE(early.IsWindowVisible());
+}
+
+TEST(Window, ADialogEndedWithAnAnswerKeepsItWhenAllModalsAreEndedBeforeItsLoopReturns)
+{
+    static const DialogTemplate kTemplate = {48102, 100, 60, u"answered", 8, false, {}};
+    RegisterDialogTemplate(&kTemplate);
+    CDialog dialog(48102);
+    int runningInside = -1, runningAfterAnswer = -1;
+    // A click answers OK, and a watchdog's round comes before the loop returns.
+    QTimer::singleShot(0, [&] {
+        runningInside = GetRunningModalCount();
+        dialog.EndDialog(IDOK);
+        runningAfterAnswer = GetRunningModalCount();
+        EndRunningModals(IDCANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(runningInside, 1);
+    EXPECT_EQ(runningAfterAnswer, 0);
+    EXPECT_EQ(GetRunningModalCount(), 0);
 }
