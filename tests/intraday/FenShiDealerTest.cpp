@@ -100,12 +100,6 @@ TEST(FenShiDealer, TodayDaysAPastDayAndAProductChange)
         EXPECT_LE(int(chart.m_points.size()), slots);
         EXPECT_GT(chart.m_pSeries->fClose, 0) << "a prior close";
         EXPECT_EQ(chart.m_subIndicators[0]->strName, u"VOL");
-        // A formula with reference levels keeps them inside its pane's scale.
-        chart.m_nSelectedSubPane = 1;
-        chart.SetIndicator(u"CCI");
-        ASSERT_TRUE(chart.m_subIndicators[0]->HasLines());
-        EXPECT_LE(chart.m_panes[1].dMin, -100);
-        EXPECT_GE(chart.m_panes[1].dMax, 100);
 
         // Three days: trading days only, each naming its neighbours.
         chart.SetDayCount(3);
@@ -130,34 +124,38 @@ TEST(FenShiDealer, TodayDaysAPastDayAndAProductChange)
         // (carried on past its close into today's session).
         EXPECT_EQ(chart.m_pSeries->days[0].nCount, GetSessionPointCount(gold, past)) << "a whole past session";
         EXPECT_EQ(GetSessionPointCount(gold, past), slots) << "gold's sessions are alike on every weekday";
-        chart.OnKeyDown(VK_DOWN);
-        ASSERT_TRUE(arrived([&] { return chart.m_pSeries->days[0].nDay == newest; })) << "the following day";
-
-        chart.OnKeyDown(VK_UP);
-        EXPECT_EQ(chart.m_pSeries->days[0].nDay, newest) << "Up on today with one day shown changes nothing";
-
-        // The picture: the price line ends at the last price.
-        // Live quotes keep coming: the last point painted is the one before
-        // the picture was taken or the one after it. The average line, drawn
-        // after the price line, may meet it at that very pixel (a new minute
-        // starts with its average at its price), so the price line's colour
-        // is looked for where the two converge.
+        // The checks that need a day's worth of minutes take the past day:
+        // today may be minutes old (or not open yet) when the test runs.
+        // A formula with reference levels keeps them inside its pane's scale.
+        chart.m_nSelectedSubPane = 1;
+        chart.SetIndicator(u"CCI");
+        ASSERT_TRUE(chart.m_subIndicators[0]->HasLines());
+        EXPECT_LE(chart.m_panes[1].dMin, -100);
+        EXPECT_GE(chart.m_panes[1].dMax, 100);
+        // The picture: the price line ends at the day's last price. The
+        // average line, drawn after the price line, may meet it at that very
+        // pixel, so the price line's colour is looked for where the two
+        // converge.
         auto lastPoint = [&] {
             return QPoint(SnapFloatToIntStrict(chart.IndexToX(int(chart.m_points.size()) - 1)),
                           SnapFloatToIntStrict(chart.PriceToY(chart.m_points.back()->price, 0)));
         };
         host.InvalidateLayerRect(0, CRect(0, 0, 4000, 4000));
-        const QPoint before = lastPoint();
         const QImage img = widgettest::Grab(host.GetWidget());
-        const QPoint after = lastPoint();
+        const QPoint end = lastPoint();
         bool found = false;
-        for (const QPoint& p : {before, after})
-            for (int dy = -2; dy <= 2; ++dy)
-                for (int dx = -2; dx <= 0; ++dx)
-                    found = found || Pixel(img, p.x() + dx, p.y() + dy) == chart.Colours().priceLine;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 0; ++dx)
+                found = found || Pixel(img, end.x() + dx, end.y() + dy) == chart.Colours().priceLine;
         EXPECT_TRUE(found);
         QDir().mkpath(RAVN5_TEST_OUTPUT_DIR);
         img.save(QString(RAVN5_TEST_OUTPUT_DIR) + "/fenshi-dealer.png");
+
+        chart.OnKeyDown(VK_DOWN);
+        ASSERT_TRUE(arrived([&] { return chart.m_pSeries->days[0].nDay == newest; })) << "the following day";
+
+        chart.OnKeyDown(VK_UP);
+        EXPECT_EQ(chart.m_pSeries->days[0].nDay, newest) << "Up on today with one day shown changes nothing";
 
         // Another product: the old one's minutes are gone at once.
         chart.SetSymbol(other, FALSE);
