@@ -128,9 +128,7 @@ void tagGifDecoder::MeasureCanvas()
     }
     if (u[2] <= u[0] || u[3] <= u[1]) std::fill(std::begin(u), std::end(u), 0);
     std::copy(std::begin(u), std::end(u), m_rcCanvas);
-    const size_t w = static_cast<size_t>(u[2] - u[0]);
-    m_nStride = (w + 3) & ~size_t(3);
-    m_nMaskStride = ((w + 31) / 32) * 4;
+    m_nTilesAcross = (u[2] - u[0] + kTile - 1) >> kTileBits;
     m_nPos = pos;
     m_nLoopCount = loopCount;
 }
@@ -138,9 +136,9 @@ void tagGifDecoder::MeasureCanvas()
 void tagGifDecoder::CreateCanvas()
 {
     if (m_bHasCanvas) return;
-    const size_t rows = static_cast<size_t>(m_rcCanvas[3] - m_rcCanvas[1]);
-    m_canvas.assign(m_nStride * rows, 0);
-    m_mask.assign(m_nMaskStride * rows, 0);
+    const size_t down = static_cast<size_t>((m_rcCanvas[3] - m_rcCanvas[1] + kTile - 1) >> kTileBits);
+    m_tileOf.assign(down * static_cast<size_t>(m_nTilesAcross), 0);
+    m_nTilesUsed = 0;
     m_bHasCanvas = true;
 }
 
@@ -153,22 +151,56 @@ void tagGifDecoder::SetPalette(const uint32_t* colours, int count)
 
 void tagGifDecoder::ClearCanvas()
 {
-    if (!m_bHasCanvas) return;
-    std::fill(m_canvas.begin(), m_canvas.end(), m_nBackground);
-    std::fill(m_mask.begin(), m_mask.end(), 0);
+    // Only the tiles in use hold anything but the background.
+    for (size_t i = 0; i < m_nTilesUsed; ++i) m_tileOf[m_tileSlot[i]] = 0;
+    m_nTilesUsed = 0;
+    m_bBackup = false;
 }
 
-void tagGifDecoder::FillRect(const int* rc, uint8_t index, bool clearMask)
+void tagGifDecoder::BlankTile(tagTile& t) const
+{
+    std::memset(t.pixels, m_nBackground, sizeof t.pixels);
+    std::memset(t.mask, 0, sizeof t.mask);
+}
+
+tagGifDecoder::tagTile& tagGifDecoder::TileFor(int cx, int cy)
+{
+    const size_t slot = static_cast<size_t>(cy >> kTileBits) * static_cast<size_t>(m_nTilesAcross) +
+        static_cast<size_t>(cx >> kTileBits);
+    if (const uint32_t id = m_tileOf[slot]) return *m_tiles[id - 1];
+    if (m_nTilesUsed == m_tiles.size()) {
+        m_tiles.push_back(std::make_unique<tagTile>());
+        m_tileSlot.push_back(0);
+    }
+    tagTile& t = *m_tiles[m_nTilesUsed];
+    BlankTile(t);
+    m_tileSlot[m_nTilesUsed] = static_cast<uint32_t>(slot);
+    m_tileOf[slot] = static_cast<uint32_t>(++m_nTilesUsed);
+    return t;
+}
+
+void tagGifDecoder::ClearRect(const int* rc)
 {
     if (!m_bHasCanvas) return;
-    const int left = std::max(rc[0], m_rcCanvas[0]), right = std::min(rc[2], m_rcCanvas[2]);
-    for (int y = std::max(rc[1], m_rcCanvas[1]); y < std::min(rc[3], m_rcCanvas[3]); ++y) {
-        const size_t row = static_cast<size_t>(y - m_rcCanvas[1]);
-        for (int x = left; x < right; ++x) {
-            const int cx = x - m_rcCanvas[0];
-            m_canvas[row * m_nStride + static_cast<size_t>(cx)] = index;
-            if (clearMask)
-                m_mask[row * m_nMaskStride + static_cast<size_t>(cx >> 3)] &= static_cast<uint8_t>(~(0x80 >> (cx & 7)));
+    // In canvas coordinates; tiles not in use are clear already.
+    const int left = std::max(rc[0], m_rcCanvas[0]) - m_rcCanvas[0];
+    const int top = std::max(rc[1], m_rcCanvas[1]) - m_rcCanvas[1];
+    const int right = std::min(rc[2], m_rcCanvas[2]) - m_rcCanvas[0];
+    const int bottom = std::min(rc[3], m_rcCanvas[3]) - m_rcCanvas[1];
+    if (right <= left || bottom <= top) return;
+    for (size_t i = 0; i < m_nTilesUsed; ++i) {
+        const int tx = static_cast<int>(m_tileSlot[i] % static_cast<uint32_t>(m_nTilesAcross)) << kTileBits;
+        const int ty = static_cast<int>(m_tileSlot[i] / static_cast<uint32_t>(m_nTilesAcross)) << kTileBits;
+        const int x0 = std::max(left, tx), x1 = std::min(right, tx + kTile);
+        const int y0 = std::max(top, ty), y1 = std::min(bottom, ty + kTile);
+        if (x1 <= x0 || y1 <= y0) continue;
+        tagTile& t = *m_tiles[i];
+        // The columns x0..x1 of the tile as bits (x1 - x0 may be all 64).
+        const int n = x1 - x0;
+        const uint64_t bits = (n == kTile ? ~uint64_t(0) : ((uint64_t(1) << n) - 1)) << (x0 - tx);
+        for (int y = y0; y < y1; ++y) {
+            std::memset(t.pixels + TilePixel(x0, y), m_nBackground, static_cast<size_t>(n));
+            t.mask[y - ty] &= ~bits;
         }
     }
 }
@@ -189,24 +221,22 @@ void tagGifDecoder::Rewind()
 
 void tagGifDecoder::BackupFrame()
 {
-    // Only the frame's own area changes until the next frame restores it:
-    // its canvas rows, and the mask bytes its columns fall into.
-    m_rcBackup[0] = std::max(m_rcFrame[0], m_rcCanvas[0]);
-    m_rcBackup[1] = std::max(m_rcFrame[1], m_rcCanvas[1]);
-    m_rcBackup[2] = std::min(m_rcFrame[2], m_rcCanvas[2]);
-    m_rcBackup[3] = std::min(m_rcFrame[3], m_rcCanvas[3]);
+    // Only the frame's own area changes until the next frame restores it: the
+    // tiles in use that it touches are kept as they are, and the tiles it
+    // makes come after the ones in use now.
     m_backup.clear();
-    m_backupMask.clear();
-    if (m_rcBackup[2] <= m_rcBackup[0] || m_rcBackup[3] <= m_rcBackup[1]) return;
-    const size_t cx = static_cast<size_t>(m_rcBackup[0] - m_rcCanvas[0]);
-    const size_t w = static_cast<size_t>(m_rcBackup[2] - m_rcBackup[0]);
-    const size_t firstByte = cx >> 3, bytes = ((cx + w - 1) >> 3) - firstByte + 1;
-    for (int y = m_rcBackup[1]; y < m_rcBackup[3]; ++y) {
-        const size_t row = static_cast<size_t>(y - m_rcCanvas[1]);
-        const auto pixels = m_canvas.begin() + static_cast<std::ptrdiff_t>(row * m_nStride + cx);
-        m_backup.insert(m_backup.end(), pixels, pixels + static_cast<std::ptrdiff_t>(w));
-        const auto mask = m_mask.begin() + static_cast<std::ptrdiff_t>(row * m_nMaskStride + firstByte);
-        m_backupMask.insert(m_backupMask.end(), mask, mask + static_cast<std::ptrdiff_t>(bytes));
+    m_nTilesAtBackup = m_nTilesUsed;
+    m_bBackup = true;
+    const int left = std::max(m_rcFrame[0], m_rcCanvas[0]) - m_rcCanvas[0];
+    const int top = std::max(m_rcFrame[1], m_rcCanvas[1]) - m_rcCanvas[1];
+    const int right = std::min(m_rcFrame[2], m_rcCanvas[2]) - m_rcCanvas[0];
+    const int bottom = std::min(m_rcFrame[3], m_rcCanvas[3]) - m_rcCanvas[1];
+    if (right <= left || bottom <= top) return;
+    for (size_t i = 0; i < m_nTilesUsed; ++i) {
+        const int tx = static_cast<int>(m_tileSlot[i] % static_cast<uint32_t>(m_nTilesAcross)) << kTileBits;
+        const int ty = static_cast<int>(m_tileSlot[i] / static_cast<uint32_t>(m_nTilesAcross)) << kTileBits;
+        if (tx + kTile <= left || tx >= right || ty + kTile <= top || ty >= bottom) continue;
+        m_backup.emplace_back(static_cast<uint32_t>(i), *m_tiles[i]);
     }
 }
 
@@ -214,20 +244,12 @@ void tagGifDecoder::ApplyDisposal()
 {
     if (!m_bHasCanvas) return;
     if (m_nPrevDisposal == 2) {
-        FillRect(m_rcPrev, m_nBackground, true);
-    } else if (m_nPrevDisposal == 3 && !m_backup.empty()) {
-        const size_t cx = static_cast<size_t>(m_rcBackup[0] - m_rcCanvas[0]);
-        const size_t w = static_cast<size_t>(m_rcBackup[2] - m_rcBackup[0]);
-        const size_t firstByte = cx >> 3, bytes = ((cx + w - 1) >> 3) - firstByte + 1;
-        for (int y = m_rcBackup[1]; y < m_rcBackup[3]; ++y) {
-            const size_t i = static_cast<size_t>(y - m_rcBackup[1]);
-            const size_t row = static_cast<size_t>(y - m_rcCanvas[1]);
-            std::copy_n(m_backup.begin() + static_cast<std::ptrdiff_t>(i * w), w,
-                        m_canvas.begin() + static_cast<std::ptrdiff_t>(row * m_nStride + cx));
-            // Bits beside the frame in its edge bytes are as they were at the backup.
-            std::copy_n(m_backupMask.begin() + static_cast<std::ptrdiff_t>(i * bytes), bytes,
-                        m_mask.begin() + static_cast<std::ptrdiff_t>(row * m_nMaskStride + firstByte));
-        }
+        ClearRect(m_rcPrev);
+    } else if (m_nPrevDisposal == 3 && m_bBackup) {
+        // Tiles made by the frame were blank before it: out of use again.
+        for (size_t i = m_nTilesAtBackup; i < m_nTilesUsed; ++i) m_tileOf[m_tileSlot[i]] = 0;
+        m_nTilesUsed = std::min(m_nTilesUsed, m_nTilesAtBackup);
+        for (const auto& [i, tile] : m_backup) *m_tiles[i] = tile;
     }
 }
 
@@ -326,10 +348,10 @@ void tagGifDecoder::PutPixel(int x, int y, uint8_t index)
 {
     if (!InCanvas(x, y)) return;
     if (m_bTransparent && index == m_nTransparent) return;
-    const size_t row = static_cast<size_t>(y - m_rcCanvas[1]);
-    const int cx = x - m_rcCanvas[0];
-    m_canvas[row * m_nStride + static_cast<size_t>(cx)] = index;
-    m_mask[row * m_nMaskStride + static_cast<size_t>(cx >> 3)] |= static_cast<uint8_t>(0x80 >> (cx & 7));
+    const int cx = x - m_rcCanvas[0], cy = y - m_rcCanvas[1];
+    tagTile& t = TileFor(cx, cy);
+    t.pixels[TilePixel(cx, cy)] = index;
+    t.mask[cy & (kTile - 1)] |= uint64_t(1) << (cx & (kTile - 1));
 }
 
 // LZW with variable code widths up to 12 bits. Returns false when the data

@@ -10,6 +10,12 @@
 // The rest of the screen reads as the background colour, never drawn opaque,
 // which is what a whole-screen canvas would hold there.
 //
+// Within that part the canvas is held in tiles of 64 x 64 pixels, each made
+// when a frame first draws into it: a frame may declare a large area and
+// bring data for a few rows of it, and a tile never drawn into reads as the
+// background, not opaque, as a cleared canvas does. What a picture costs
+// follows the pixels its frames really draw.
+//
 // Damaged data never reads or writes outside the file data or the canvas: a
 // frame that reaches beyond the logical screen is clipped to it, a frame
 // whose data ends early or holds a code not yet defined shows what decoded,
@@ -18,6 +24,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 struct tagGifDecoder
@@ -39,15 +47,16 @@ struct tagGifDecoder
     uint8_t PixelAt(int x, int y) const
     {
         if (!InCanvas(x, y)) return m_nBackground;
-        return m_canvas[static_cast<size_t>(y - m_rcCanvas[1]) * m_nStride + static_cast<size_t>(x - m_rcCanvas[0])];
+        const int cx = x - m_rcCanvas[0], cy = y - m_rcCanvas[1];
+        const tagTile* t = TileAt(cx, cy);
+        return t ? t->pixels[TilePixel(cx, cy)] : m_nBackground;
     }
     bool MaskAt(int x, int y) const
     {
         if (!InCanvas(x, y)) return false;
-        const int cx = x - m_rcCanvas[0];
-        return (m_mask[static_cast<size_t>(y - m_rcCanvas[1]) * m_nMaskStride + static_cast<size_t>(cx >> 3)] >>
-                (7 - (cx & 7))) &
-            1;
+        const int cx = x - m_rcCanvas[0], cy = y - m_rcCanvas[1];
+        const tagTile* t = TileAt(cx, cy);
+        return t && ((t->mask[cy & (kTile - 1)] >> (cx & (kTile - 1))) & 1u);
     }
     bool InCanvas(int x, int y) const
     {
@@ -72,16 +81,37 @@ struct tagGifDecoder
     // The part of the logical screen the canvas covers (left, top, right,
     // bottom): the union of every frame of the file as it lies on the screen.
     int m_rcCanvas[4] = {0, 0, 0, 0};
-    // The canvas and mask (rows rounded up to 4 bytes) over that part, and
-    // what disposal method 3 restores: the frame's own area, pixel by pixel,
-    // as it was before the frame was drawn (one byte a pixel for the mask).
-    std::vector<uint8_t> m_canvas;
-    std::vector<uint8_t> m_mask;
-    std::vector<uint8_t> m_backup;
-    std::vector<uint8_t> m_backupMask;
-    int m_rcBackup[4] = {0, 0, 0, 0};
-    size_t m_nStride = 0;
-    size_t m_nMaskStride = 0;
+
+    // A tile of the canvas: palette indexes row by row, and one bit a pixel
+    // (bit x of row y) for the pixels drawn opaque.
+    static constexpr int kTileBits = 6;
+    static constexpr int kTile = 1 << kTileBits;
+    struct tagTile
+    {
+        uint8_t pixels[kTile * kTile];
+        uint64_t mask[kTile];
+    };
+    // The tiles in use: for each tile of the part (row by row, m_nTilesAcross
+    // a row) 1 + its place in m_tiles, 0 for one never drawn into since the
+    // last clear; m_tileSlot holds the way back. m_tiles keeps the tiles of
+    // earlier passes for reuse; the first m_nTilesUsed of them are in use.
+    std::vector<uint32_t> m_tileOf;
+    std::vector<uint32_t> m_tileSlot;
+    std::vector<std::unique_ptr<tagTile>> m_tiles;
+    size_t m_nTilesUsed = 0;
+    int m_nTilesAcross = 0;
+    // What disposal method 3 restores: the tiles the frame's area touched as
+    // they were before the frame was drawn (the tiles it made since were
+    // blank then, and are given up again).
+    std::vector<std::pair<uint32_t, tagTile>> m_backup;
+    size_t m_nTilesAtBackup = 0;
+    bool m_bBackup = false;
+    // Bytes the canvas holds (the tile table and the tiles made).
+    size_t CanvasBytes() const
+    {
+        return m_tileOf.size() * sizeof(uint32_t) + m_tiles.size() * sizeof(tagTile) +
+            m_backup.capacity() * sizeof(m_backup[0]);
+    }
     uint32_t m_palette[256] = {};
     uint32_t m_global[256] = {};
     int m_nGlobalCount = 0;
@@ -118,16 +148,30 @@ private:
     bool ReadFrameStart(tagFrameStart& f);
     void ClipFrame(const tagFrameStart& f, int* rc) const;
     // The union of the frames of a pass, by a walk over the file that skips
-    // the image data; sets the canvas's area and strides.
+    // the image data; sets the canvas's area and its tiles across.
     void MeasureCanvas();
     void BackupFrame();
+    const tagTile* TileAt(int cx, int cy) const
+    {
+        const uint32_t id = m_tileOf[static_cast<size_t>(cy >> kTileBits) * static_cast<size_t>(m_nTilesAcross) +
+                                     static_cast<size_t>(cx >> kTileBits)];
+        return id ? m_tiles[id - 1].get() : nullptr;
+    }
+    static size_t TilePixel(int cx, int cy)
+    {
+        return (static_cast<size_t>(cy & (kTile - 1)) << kTileBits) | static_cast<size_t>(cx & (kTile - 1));
+    }
+    // The tile at a canvas pixel, made blank when it was not in use.
+    tagTile& TileFor(int cx, int cy);
+    void BlankTile(tagTile& t) const;
     bool Read(uint8_t& b);
     bool Read16(uint16_t& v);
     bool SkipSubBlocks();
     void CreateCanvas();
     void SetPalette(const uint32_t* colours, int count);
     void ClearCanvas();
-    void FillRect(const int* rc, uint8_t index, bool clearMask);
+    // Disposal method 2: the area back to the background, not opaque.
+    void ClearRect(const int* rc);
     void ApplyDisposal();
     bool DecodeImage();
     void PutPixel(int x, int y, uint8_t index);

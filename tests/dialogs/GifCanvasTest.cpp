@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ struct Frame
     bool localTable = false;
     bool interlace = false;
     std::vector<uint8_t> pixels; // w*h entries 0..3; repeats when shorter
+    // The data ends (with its end code) after this many pixels: a frame
+    // declared large that draws only its first rows.
+    size_t drawn = SIZE_MAX;
 };
 
 struct Picture
@@ -56,7 +60,7 @@ void PutTable(std::vector<uint8_t>& out, uint32_t salt)
 void PutImageData(std::vector<uint8_t>& out, const Frame& f)
 {
     std::vector<int> codes{4};
-    const size_t count = static_cast<size_t>(f.w) * static_cast<size_t>(f.h);
+    const size_t count = std::min(static_cast<size_t>(f.w) * static_cast<size_t>(f.h), f.drawn);
     for (size_t i = 0; i < count; ++i) {
         codes.push_back(f.pixels.empty() ? static_cast<int>(i % 4) : f.pixels[i % f.pixels.size()] & 3);
         if (i % 2 == 1) codes.push_back(4);
@@ -234,6 +238,30 @@ TEST(GifCanvas, FramesAtOffsetsDisposalsAndTablesDrawAsOnAWholeScreenCanvas)
           {{1000, 2000, 3, 2, 3, -1, false, false, stripes},
            {3990, 2990, 20, 20, 2, 0, false, false, stripes},
            {1001, 2001, 2, 2, 0, -1, false, false, {0}}}}},
+        // The canvas is made of 64 x 64 tiles as frames draw into them: frames
+        // across tile edges, disposal 3 over tiles in use and over tiles the
+        // frame makes, disposal 2 over part of a tile.
+        {"frames across tile edges with every disposal",
+         {200,
+          150,
+          true,
+          1,
+          {{60, 60, 10, 10, 3, -1, false, false, stripes},
+           {0, 0, 130, 70, 0, -1, false, false, stripes},
+           {62, 30, 70, 70, 3, 2, false, false, {2, 0, 3}},
+           {63, 63, 3, 3, 2, -1, false, false, {3}},
+           {120, 100, 80, 50, 3, -1, false, false, stripes},
+           {50, 50, 100, 90, 2, 0, false, true, stripes},
+           {1, 1, 1, 1, 0, -1, false, false, {2}}}}},
+        {"large frames that draw only their first rows",
+         {1200,
+          900,
+          true,
+          2,
+          {{0, 0, 1200, 900, 3, -1, false, false, stripes, 2500},
+           {100, 0, 64, 2, 2, -1, false, false, stripes},
+           {0, 0, 1000, 800, 3, 1, false, true, stripes, 7000},
+           {5, 0, 1100, 700, 0, -1, false, false, {3}, 1300}}}},
     };
     for (const Case& c : cases) EXPECT_GT(ExpectSameAsWholeScreen(Write(c.picture), c.name), 0) << c.name;
 }
@@ -247,7 +275,7 @@ TEST(GifCanvas, ALargeDeclaredScreenCostsOnlyTheFramesPart)
     tagGifDecoder d;
     ASSERT_TRUE(d.Open(bytes.data(), bytes.size()));
     EXPECT_EQ(std::vector<int>(std::begin(d.m_rcCanvas), std::end(d.m_rcCanvas)), (std::vector<int>{100, 200, 154, 264}));
-    EXPECT_LE(d.m_canvas.size(), size_t{56} * 64);
+    EXPECT_LE(d.CanvasBytes(), sizeof(tagGifDecoder::tagTile));
     ASSERT_EQ(d.NextFrame(), 1);
     ASSERT_EQ(d.NextFrame(), 1);
     EXPECT_EQ(d.PixelAt(101, 201), 2);
@@ -255,12 +283,26 @@ TEST(GifCanvas, ALargeDeclaredScreenCostsOnlyTheFramesPart)
     EXPECT_EQ(d.PixelAt(3999, 2999), 1); // the background, never opaque
     EXPECT_FALSE(d.MaskAt(3999, 2999));
     EXPECT_TRUE(d.MaskAt(150, 260));
+    // A frame declared over the whole of a large screen that draws its first
+    // 3 1/2 rows holds the tiles of those rows only.
+    Picture big{4000, 3000, true, 1, {{0, 0, 4000, 3000, 0, -1, false, false, {2}, 14000}}};
+    const std::vector<uint8_t> bigBytes = Write(big);
+    tagGifDecoder b;
+    ASSERT_TRUE(b.Open(bigBytes.data(), bigBytes.size()));
+    ASSERT_EQ(b.NextFrame(), 1);
+    EXPECT_EQ(b.m_nTilesUsed, size_t{63});
+    EXPECT_LT(b.CanvasBytes(), size_t{400} * 1024);
+    EXPECT_EQ(b.PixelAt(3999, 2), 2);
+    EXPECT_TRUE(b.MaskAt(1999, 3));
+    EXPECT_FALSE(b.MaskAt(2000, 3));
+    EXPECT_EQ(b.PixelAt(2000, 3), 1);
+    EXPECT_EQ(b.PixelAt(3999, 2999), 1);
     // A picture whose frames all lie off the screen has an empty canvas.
     Picture off{64, 64, true, 2, {{70, 0, 3, 3, 0, -1, false, false, {1}}}};
     const std::vector<uint8_t> offBytes = Write(off);
     tagGifDecoder o;
     ASSERT_TRUE(o.Open(offBytes.data(), offBytes.size()));
-    EXPECT_TRUE(o.m_canvas.empty());
+    EXPECT_EQ(o.CanvasBytes(), 0u);
     ASSERT_EQ(o.NextFrame(), 1);
     EXPECT_EQ(o.PixelAt(63, 0), 2);
     EXPECT_FALSE(o.MaskAt(63, 0));
