@@ -199,6 +199,10 @@ private:
     // The layer-0 pixels while the ticks stand closer than a few pixels: the
     // lines are written as columns, far cheaper than the toolkit's lines.
     tagColumnCanvas m_canvas;
+    // The layer-0 pixels within the area being repainted, for what is written
+    // straight into them at any tick step (the grid's dots).
+    tagColumnCanvas m_clip;
+    tagCanvasArea m_clipArea; // that area when it is several rectangles
 };
 
 // Builds the drawing manager of a pane of a tick chart; the drawing tools

@@ -777,6 +777,15 @@ BOOL CVirtualScreen::IsWndInDirtyArea(int nLayer, CVirtualWnd* pWnd, const CRect
     return IsLayerRectDirty(nLayer, vis);
 }
 
+std::vector<CRect> CVirtualScreen::GetLayerPaintRects(int nLayer) const
+{
+    std::vector<CRect> out;
+    if (!m_pPaintingLayer || m_pPaintingLayer->nId != nLayer || !m_pPaintingLayer->pDirty) return out;
+    for (const QRect& r : m_pPaintingLayer->pDirty->GetRegion())
+        out.emplace_back(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+    return out;
+}
+
 tagLayerBits CVirtualScreen::GetLayerBits(int nLayer) const
 {
     tagLayerBits bits;

@@ -120,6 +120,9 @@ public:
     BOOL IsLayerRectDirty(int nLayer, const CRect& rect) const;
     BOOL IsWndInDirtyArea(int nLayer, CVirtualWnd* pWnd, const CRect* pRect = nullptr) const;
     tagLayerBits GetLayerBits(int nLayer) const;
+    // The pieces of the area a layer's paint is redrawing now (host
+    // coordinates, apart from each other); empty outside that layer's paint.
+    std::vector<CRect> GetLayerPaintRects(int nLayer) const;
 
     // The widget hit at a host point (null for none).
     CVirtualWnd* HitTestWnd(CPoint pt) const;

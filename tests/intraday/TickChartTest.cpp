@@ -570,12 +570,15 @@ TEST_F(TickChart, TheBackgroundFillKeepsToTheAreaBeingRepainted)
         const COLORREF groundBefore = Pixel(before, 2, 2), groundNow = Pixel(whole, 2, 2);
         ASSERT_NE(groundBefore, groundNow) << "the skins' grounds differ";
         ASSERT_EQ(groundNow, chart.Colours().background);
+        // Nothing outside changes: neither the ground nor the lines, dots and
+        // minute lines written straight into the pixels (the box around the
+        // two rectangles is not the area being repainted).
         int wrongInside = 0, touchedOutside = 0;
         for (int y = 0; y < parts.height(); ++y)
             for (int x = 0; x < parts.width(); ++x) {
                 if (inside(x, y))
                     wrongInside += parts.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
-                else if (Pixel(before, x, y) == groundBefore && Pixel(whole, x, y) == groundNow)
+                else
                     touchedOutside += parts.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
             }
         EXPECT_EQ(wrongInside, 0) << "skin " << skin;
