@@ -546,6 +546,14 @@ void CTickWnd::DrawInfoBox(CDC* dc, const tagTickColours& c)
     PaintInfoBoxAt(dc, GetLeftAxisWidth(), GetPlotRight(), 64, c);
 }
 
+BOOL CTickWnd::GetTopLayerInk(int nLayer, std::vector<CRect>& rects)
+{
+    if (nLayer > 2) return TRUE; // nothing is drawn there
+    if (nLayer != 2 || MouseInPlot() || m_bRubberBand) return FALSE;
+    for (int k = 1; k < kChartPaneCount; ++k) CollectPaneTitleRects(k, rects);
+    return TRUE;
+}
+
 // ---- what a mouse move repaints ----------------------------------------------------------
 
 void CTickWnd::CollectPaneTitleRects(int pane, std::vector<CRect>& out) const

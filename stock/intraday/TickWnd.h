@@ -129,6 +129,9 @@ public:
     static void ResetLastLayoutForTest();
 
     tagTickColours Colours() const;
+    // Layer 2 holds the sub-panes' titles, and what follows the mouse while
+    // it is over the plot or drags a band.
+    BOOL GetTopLayerInk(int nLayer, std::vector<CRect>& rects) override;
 
     // ---- state (read by the page and the tests) ----
     // The managers the program's chart pages give it (see RegisterTickChart).
