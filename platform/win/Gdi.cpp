@@ -171,6 +171,13 @@ int RegionKind(const QRegion& r)
 
 const QRegion& CRgn::GetRegion() const { return *m_region; }
 
+void CRgn::SetRegion(const QRegion& region)
+{
+    if (!m_hObject) return;
+    *m_region = region;
+    Sync();
+}
+
 void CRgn::Release()
 {
     *m_region = QRegion();

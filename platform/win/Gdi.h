@@ -345,6 +345,8 @@ public:
     CRect m_rect;
     // For the layer's drawing code; empty before creation.
     const QRegion& GetRegion() const;
+    // A created region takes that area.
+    void SetRegion(const QRegion& region);
 
 private:
     void Release() override;

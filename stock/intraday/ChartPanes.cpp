@@ -244,6 +244,31 @@ CString IndicatorTitleText(const CString& name)
     return text;
 }
 
+void tagCanvasArea::Build(const std::vector<CRect>& pieces, const RECT& box)
+{
+    rects.clear();
+    runs.clear();
+    first.clear();
+    nLeft = box.left;
+    const int width = std::max(0, int(box.right - box.left));
+    for (const CRect& piece : pieces) {
+        CRect r;
+        if (r.IntersectRect(piece, CRect(box))) rects.push_back(r);
+    }
+    // Counted first, then placed: one block for every column's runs.
+    std::vector<int> count(size_t(width) + 1, 0);
+    for (const RECT& r : rects)
+        for (int x = r.left; x < r.right; ++x) ++count[size_t(x - nLeft)];
+    first.assign(size_t(width) + 1, 0);
+    for (int x = 0; x < width; ++x) first[size_t(x) + 1] = first[size_t(x)] + count[size_t(x)];
+    runs.resize(size_t(first[size_t(width)]));
+    std::vector<int> at(first.begin(), first.end() - 1);
+    for (const RECT& r : rects)
+        for (int x = r.left; x < r.right; ++x) runs[size_t(at[size_t(x - nLeft)]++)] = {int(r.top), int(r.bottom)};
+    for (int x = 0; x < width; ++x)
+        std::sort(runs.begin() + first[size_t(x)], runs.begin() + first[size_t(x) + 1]);
+}
+
 void tagColumnCanvas::Run(int x, int y1, int y2, COLORREF colour) const
 {
     if (x < clip.left || x >= clip.right) return;
@@ -253,8 +278,22 @@ void tagColumnCanvas::Run(int x, int y1, int y2, COLORREF colour) const
     if (y1 > y2) return;
     const uint32_t px =
         0xFF000000u | uint32_t(GetRValue(colour)) << 16 | uint32_t(GetGValue(colour)) << 8 | GetBValue(colour);
-    uint32_t* p = pBits + size_t(y1 + nOriginY) * size_t(nStride) + size_t(x + nOriginX);
-    for (int y = y1; y <= y2; ++y, p += nStride) *p = px;
+    auto write = [&](int from, int to) {
+        uint32_t* p = pBits + size_t(from + nOriginY) * size_t(nStride) + size_t(x + nOriginX);
+        for (int y = from; y <= to; ++y, p += nStride) *p = px;
+    };
+    if (!pArea) {
+        write(y1, y2);
+        return;
+    }
+    // Only the rows of the column that the area holds.
+    const int c = x - pArea->nLeft;
+    if (c < 0 || size_t(c) + 1 >= pArea->first.size()) return;
+    for (int i = pArea->first[size_t(c)]; i < pArea->first[size_t(c) + 1]; ++i) {
+        const auto [top, bottom] = pArea->runs[size_t(i)];
+        const int from = std::max(y1, top), to = std::min(y2, bottom - 1);
+        if (from <= to) write(from, to);
+    }
 }
 
 void tagColumnCanvas::Fill(COLORREF colour) const
@@ -262,6 +301,14 @@ void tagColumnCanvas::Fill(COLORREF colour) const
     if (clip.right <= clip.left) return;
     const uint32_t px =
         0xFF000000u | uint32_t(GetRValue(colour)) << 16 | uint32_t(GetGValue(colour)) << 8 | GetBValue(colour);
+    if (pArea) {
+        for (const RECT& r : pArea->rects) {
+            uint32_t* row = pBits + size_t(r.top + nOriginY) * size_t(nStride) + size_t(r.left + nOriginX);
+            for (int y = r.top; y < r.bottom; ++y, row += nStride)
+                std::wmemset(reinterpret_cast<wchar_t*>(row), wchar_t(px), size_t(r.right - r.left));
+        }
+        return;
+    }
     const size_t width = size_t(clip.right - clip.left);
     // wmemset writes large blocks past the cache (a whole screen of them is
     // never read back before the lines go over it); rows that span the

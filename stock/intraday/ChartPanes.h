@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 constexpr int kChartPaneCount = 5;
@@ -180,16 +181,41 @@ bool ReadLayoutDrawnObjectRecord(const uint8_t* head, const uint8_t* text, size_
 // stick becomes one vertical run of pixels per column, written straight into
 // the layer (the toolkit's general line drawing costs far more per point).
 // Widget coordinates; nothing outside the clip is touched.
+// The area a paint redraws when it is several rectangles (widget
+// coordinates): for each column the rows inside it, so that pixels written
+// straight into the picture keep to it as the painter's own drawing does.
+struct tagCanvasArea
+{
+    int nLeft = 0; // the first column held
+    std::vector<int> first; // [x - nLeft]: its runs are runs[first[x]] .. runs[first[x + 1] - 1]
+    std::vector<std::pair<int, int>> runs; // rows [top, bottom), top to bottom
+    std::vector<RECT> rects; // the pieces, apart from each other
+    // Pieces apart from each other, cut to the box.
+    void Build(const std::vector<CRect>& pieces, const RECT& box);
+};
+
 struct tagColumnCanvas
 {
     uint32_t* pBits = nullptr; // 32-bit pixels, rows from the top
     int nStride = 0; // pixels per row
     int nOriginX = 0, nOriginY = 0; // the widget's place in the picture
     RECT clip{0, 0, 0, 0};
+    const tagCanvasArea* pArea = nullptr; // within clip, when the area is several rectangles
     bool Valid() const { return pBits != nullptr; }
     void Run(int x, int y1, int y2, COLORREF colour) const;
     // The whole clip in one colour.
     void Fill(COLORREF colour) const;
+    // fn(from, to) for each run of columns [from, to) of row y inside the clip.
+    template <class Fn> void ForEachRowRun(int y, Fn&& fn) const
+    {
+        if (y < clip.top || y >= clip.bottom) return;
+        if (!pArea) {
+            fn(int(clip.left), int(clip.right));
+            return;
+        }
+        for (const RECT& r : pArea->rects)
+            if (y >= r.top && y < r.bottom) fn(int(r.left), int(r.right));
+    }
 };
 // Lines through points in x order: each column gets the run from its lowest
 // to its highest point, joined half-way to its neighbours; columns between

@@ -79,8 +79,9 @@ void CTickWnd::OnDraw(int nLayer, CDC* pDC)
     switch (nLayer) {
     case 0: {
         m_canvas = tagColumnCanvas{};
+        m_clip = tagColumnCanvas{};
         bool simpleClip = false;
-        if (m_pScreen && HasTicks() && m_dTickStep < 3.0) {
+        if (m_pScreen) {
             const tagLayerBits bits = m_pScreen->GetLayerBits(0);
             CRect box;
             const int clip = pDC->GetClipBox(&box);
@@ -89,10 +90,19 @@ void CTickWnd::OnDraw(int nLayer, CDC* pDC)
                 const CPoint o = m_pScreen->WndToHost(this, CPoint(0, 0));
                 box.IntersectRect(CRect(box), CRect(0, 0, m_nWidth, m_nHeight));
                 box.IntersectRect(CRect(box), CRect(-o.x, -o.y, bits.nWidth - o.x, bits.nHeight - o.y));
-                m_canvas = tagColumnCanvas{static_cast<uint32_t*>(bits.pBits), bits.nWidth, o.x, o.y, box};
+                m_clip = tagColumnCanvas{static_cast<uint32_t*>(bits.pBits), bits.nWidth, o.x, o.y, box};
+                if (clip == COMPLEXREGION) {
+                    // Pixels written straight into the layer keep to the
+                    // pieces being repainted, not to the box around them.
+                    std::vector<CRect> pieces = m_pScreen->GetLayerPaintRects(0);
+                    for (CRect& r : pieces) r.OffsetRect(-o.x, -o.y);
+                    m_clipArea.Build(pieces, box);
+                    m_clip.pArea = &m_clipArea;
+                }
             }
         }
-        DrawBackground(pDC, c, simpleClip);
+        if (HasTicks() && m_dTickStep < 3.0) m_canvas = m_clip;
+        DrawBackground(pDC, c, simpleClip || m_clip.pArea);
         DrawTimeStrip(pDC, c);
         DrawTitle(pDC, c);
         DrawPaneGrid(pDC, 0, c);
@@ -105,6 +115,7 @@ void CTickWnd::OnDraw(int nLayer, CDC* pDC)
         }
         DrawSelectionMarks(pDC, c);
         m_canvas = tagColumnCanvas{};
+        m_clip = tagColumnCanvas{};
         return;
     }
     case 1:
@@ -127,8 +138,8 @@ void CTickWnd::DrawBackground(CDC* dc, const tagTickColours& c, bool canvasIsCli
     // Straight into the pixels where the canvas covers exactly the area being
     // repainted (one rectangle): the painter fills a whole screen with the
     // help of its worker threads, which a busy machine keeps waiting.
-    if (canvasIsClip && m_canvas.Valid()) {
-        m_canvas.Fill(c.background);
+    if (canvasIsClip && m_clip.Valid()) {
+        m_clip.Fill(c.background);
         return;
     }
     dc->FillSolidRect(0, 0, m_nWidth, m_nHeight, c.background);
@@ -195,27 +206,25 @@ void CTickWnd::DrawTitle(CDC* dc, const tagTickColours& c)
 void CTickWnd::DrawGridLine(CDC* dc, int y, COLORREF colour)
 {
     const int x1 = GetLeftAxisWidth(), x2 = GetPlotRight();
-    const tagLayerBits bits = m_pScreen ? m_pScreen->GetLayerBits(0) : tagLayerBits{};
-    if (!bits.pBits) {
+    if (!m_clip.Valid()) {
         ChartDottedLine(dc, x1, y, x2, y, colour);
         return;
     }
     // Straight into the layer's pixels, over the background only: the lines
-    // already drawn stay whole.
-    const CPoint o = m_pScreen->WndToHost(this, CPoint(0, 0));
-    const int hy = y + o.y;
-    if (hy < 0 || hy >= bits.nHeight) return;
+    // already drawn stay whole. Only within the area being repainted: the
+    // rest of the picture holds what was drawn over the dots there.
+    if (y < m_clip.clip.top || y >= m_clip.clip.bottom) return;
     const COLORREF bg = Colours().background;
     auto pixel = [](COLORREF v) {
         return 0xFF000000u | uint32_t(GetRValue(v)) << 16 | uint32_t(GetGValue(v)) << 8 | GetBValue(v);
     };
     const uint32_t back = pixel(bg), line = pixel(colour);
-    uint32_t* row = static_cast<uint32_t*>(bits.pBits) + size_t(hy) * size_t(bits.nWidth);
-    for (int x = x1; x < x2; x += 2) {
-        const int hx = x + o.x;
-        if (hx < 0 || hx >= bits.nWidth) continue;
-        if (row[hx] == back) row[hx] = line;
-    }
+    uint32_t* row = m_clip.pBits + size_t(y + m_clip.nOriginY) * size_t(m_clip.nStride) + m_clip.nOriginX;
+    m_clip.ForEachRowRun(y, [&](int from, int to) {
+        // The dots stand every other column from the line's start.
+        for (int x = std::max(from, x1) + ((std::max(from, x1) - x1) & 1); x < std::min(to, x2); x += 2)
+            if (row[x] == back) row[x] = line;
+    });
 }
 
 void CTickWnd::DrawPaneGrid(CDC* dc, int pane, const tagTickColours& c)
@@ -535,6 +544,14 @@ void CTickWnd::DrawInfoBox(CDC* dc, const tagTickColours& c)
     if (!HasTicks() || !m_bCrossHair || m_infoBox.empty() || !MouseInPlot()) return;
     if (!IsShown(XToIndex(m_dCrossX))) return;
     PaintInfoBoxAt(dc, GetLeftAxisWidth(), GetPlotRight(), 64, c);
+}
+
+BOOL CTickWnd::GetTopLayerInk(int nLayer, std::vector<CRect>& rects)
+{
+    if (nLayer > 2) return TRUE; // nothing is drawn there
+    if (nLayer != 2 || MouseInPlot() || m_bRubberBand) return FALSE;
+    for (int k = 1; k < kChartPaneCount; ++k) CollectPaneTitleRects(k, rects);
+    return TRUE;
 }
 
 // ---- what a mouse move repaints ----------------------------------------------------------

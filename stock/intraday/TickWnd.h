@@ -129,6 +129,9 @@ public:
     static void ResetLastLayoutForTest();
 
     tagTickColours Colours() const;
+    // Layer 2 holds the sub-panes' titles, and what follows the mouse while
+    // it is over the plot or drags a band.
+    BOOL GetTopLayerInk(int nLayer, std::vector<CRect>& rects) override;
 
     // ---- state (read by the page and the tests) ----
     // The managers the program's chart pages give it (see RegisterTickChart).
@@ -199,6 +202,10 @@ private:
     // The layer-0 pixels while the ticks stand closer than a few pixels: the
     // lines are written as columns, far cheaper than the toolkit's lines.
     tagColumnCanvas m_canvas;
+    // The layer-0 pixels within the area being repainted, for what is written
+    // straight into them at any tick step (the grid's dots).
+    tagColumnCanvas m_clip;
+    tagCanvasArea m_clipArea; // that area when it is several rectangles
 };
 
 // Builds the drawing manager of a pane of a tick chart; the drawing tools

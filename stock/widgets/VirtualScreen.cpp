@@ -697,6 +697,12 @@ tagPaintLayer* CVirtualScreen::KeptBelow(const tagPaintLayer* layer) const
 
 void CVirtualScreen::KeepLayer(tagPaintLayer* layer, bool bAllOwn) const
 {
+    if (layer->pStale) {
+        // Drawn on or read: its pixels become whole again.
+        if (tagPaintLayer* below = KeptBelow(layer))
+            CopyRows(layer->pBitmap.get(), below->pBitmap.get(), layer->pStale->GetRegion());
+        layer->pStale.reset();
+    }
     if (layer->bMirror) {
         // Its pixels went stale while it only mirrored the picture below.
         layer->bMirror = false;
@@ -725,6 +731,8 @@ void CVirtualScreen::AddLayer(int nLayer)
     layer->pDC = std::make_unique<CLayerDC>();
     MakePicture(*layer->pDC, layer->pBitmap, m_size.cx, m_size.cy);
     layer->pBits = layer->pBitmap->GetImage()->bits();
+    // The top may stop being the top: its pixels are whole from now on.
+    for (auto& l : m_layers) KeepLayer(l.get(), false);
     auto pos = std::find_if(m_layers.begin(), m_layers.end(), [&](const auto& l) { return l->nId > nLayer; });
     const bool first = m_layers.empty();
     m_layers.insert(pos, std::move(layer));
@@ -777,6 +785,15 @@ BOOL CVirtualScreen::IsWndInDirtyArea(int nLayer, CVirtualWnd* pWnd, const CRect
     return IsLayerRectDirty(nLayer, vis);
 }
 
+std::vector<CRect> CVirtualScreen::GetLayerPaintRects(int nLayer) const
+{
+    std::vector<CRect> out;
+    if (!m_pPaintingLayer || m_pPaintingLayer->nId != nLayer || !m_pPaintingLayer->pDirty) return out;
+    for (const QRect& r : m_pPaintingLayer->pDirty->GetRegion())
+        out.emplace_back(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+    return out;
+}
+
 tagLayerBits CVirtualScreen::GetLayerBits(int nLayer) const
 {
     tagLayerBits bits;
@@ -804,6 +821,7 @@ void CVirtualScreen::ResizeLayers(int cx, int cy)
         l->pDirty.reset();
         l->dirtyRects.clear();
         l->bMirror = false;
+        l->pStale.reset();
         l->pOwn.reset();
         AddToRegion(l->pOwn, CRect(0, 0, m_size.cx, m_size.cy));
     }
@@ -846,6 +864,7 @@ CDC* CVirtualScreen::GetWndDC(int nLayer, CVirtualWnd* pWnd)
         }
         // With layers the window's picture is the top layer itself.
         tagPaintLayer* top = m_layers.back().get();
+        KeepLayer(top, false);
         dc = top->pDC.get();
         useCount = &top->nUseCount;
     } else {
@@ -938,9 +957,12 @@ void CVirtualScreen::PaintLayers()
             // pixels are filled again the moment something draws on them.
             const bool middle = it != m_layers.begin() && std::next(it) != m_layers.end();
             if (it != m_layers.begin() && !layer->bMirror && layer->pDirty) {
+                if (std::next(it) == m_layers.end())
+                    PrepareTopLayer(layer);
                 // Only the dirty area takes the picture from below.
-                if (tagPaintLayer* below = KeptBelow(layer))
+                else if (tagPaintLayer* below = KeptBelow(layer))
                     CopyRows(layer->pBitmap.get(), below->pBitmap.get(), layer->pDirty->GetRegion());
+                if (layer->pDirty->GetRegion().isEmpty()) continue; // nothing may draw there
             }
             bool drawn = false;
             if (middle)
@@ -986,7 +1008,14 @@ void CVirtualScreen::PaintLayers()
     CDC* screen = ScreenDC();
     const int saved = screen->SaveDC();
     screen->SelectClipRgn(m_pRecompose.get());
+    // What a widget draws on the window lands on the top layer's pixels,
+    // which must be whole there first.
+    if (!m_layers.empty() && m_layers.back()->pStale) {
+        tagPaintLayer* top = m_layers.back().get();
+        LayerPixels(top).beforeAccess = [this, top] { KeepLayer(top, false); };
+    }
     PaintDirectWidgets(screen, m_topLevel);
+    if (!m_layers.empty()) LayerPixels(m_layers.back().get()).beforeAccess = nullptr;
     screen->RestoreDC(saved);
     m_pRecompose.reset();
 }
@@ -1009,5 +1038,60 @@ void CVirtualScreen::OnPaint()
             area &= QRect(dc.m_ps.rcPaint.left, dc.m_ps.rcPaint.top, CRect(dc.m_ps.rcPaint).Width(),
                           CRect(dc.m_ps.rcPaint).Height());
     }
+    if (!m_layers.empty() && m_layers.back()->pStale) {
+        // Where nothing is drawn on the top layer the picture below is shown.
+        tagPaintLayer* top = m_layers.back().get();
+        const QRegion& stale = top->pStale->GetRegion();
+        if (tagPaintLayer* below = KeptBelow(top)) {
+            const QRegion fromBelow = area & stale;
+            if (!fromBelow.isEmpty()) CopyPictureArea(&dc, below->pBitmap.get(), fromBelow);
+            area -= stale;
+        }
+    }
     CopyPictureArea(&dc, ScreenBitmap(), area);
+}
+
+QRegion CVirtualScreen::TopLayerInk(int nLayer, const std::vector<tagVirtualNode*>& list, const QRegion& area)
+{
+    QRegion ink;
+    std::vector<CRect> rects;
+    for (tagVirtualNode* n : list) {
+        if (!n->bVisible || !n->pWnd) continue;
+        const CRect vis = GetNodeVisibleRect(n);
+        const QRect box(vis.left, vis.top, vis.Width(), vis.Height());
+        if (box.isEmpty() || !area.intersects(box)) continue;
+        rects.clear();
+        if (n->pWnd->GetTopLayerInk(nLayer, rects)) {
+            const CPoint o = GetVirtualNodeOrigin(n);
+            for (const CRect& r : rects)
+                ink += QRect(r.left + o.x, r.top + o.y, r.Width(), r.Height()) & box;
+        } else {
+            ink += box;
+        }
+        if (n->pWnd) ink += TopLayerInk(nLayer, n->children, area);
+    }
+    return ink;
+}
+
+void CVirtualScreen::PrepareTopLayer(tagPaintLayer* layer)
+{
+    tagPaintLayer* below = KeptBelow(layer);
+    if (!below) return;
+    const QRegion dirty = layer->pDirty->GetRegion();
+    const QRegion ink = TopLayerInk(layer->nId, m_topLevel, dirty) & dirty;
+    // The pixels the widgets draw over come from below; the rest of the
+    // area is left to the picture below, which the window copies directly.
+    CopyRows(layer->pBitmap.get(), below->pBitmap.get(), ink);
+    QRegion stale = layer->pStale ? layer->pStale->GetRegion() : QRegion();
+    stale = (stale | dirty) - ink;
+    if (stale.isEmpty()) {
+        layer->pStale.reset();
+    } else {
+        if (!layer->pStale) {
+            layer->pStale = std::make_unique<CRgn>();
+            layer->pStale->CreateRectRgn(0, 0, 0, 0);
+        }
+        layer->pStale->SetRegion(stale);
+    }
+    layer->pDirty->SetRegion(ink);
 }

@@ -18,6 +18,7 @@
 
 struct MSG;
 struct tagVirtualNode;
+class QRegion;
 
 // A real control attached to a widget.
 struct tagWndControl
@@ -59,6 +60,9 @@ struct tagPaintLayer
     // not kept up to date, the picture below stands for it.
     bool bMirror = false;
     std::unique_ptr<CRgn> pOwn; // where it may differ from the picture below (null: nowhere)
+    // The top layer: where nothing is drawn on it, so that the window shows
+    // the picture below there and its own pixels are not kept (null: nowhere).
+    std::unique_ptr<CRgn> pStale;
 };
 
 struct tagLayerBits
@@ -120,6 +124,9 @@ public:
     BOOL IsLayerRectDirty(int nLayer, const CRect& rect) const;
     BOOL IsWndInDirtyArea(int nLayer, CVirtualWnd* pWnd, const CRect* pRect = nullptr) const;
     tagLayerBits GetLayerBits(int nLayer) const;
+    // The pieces of the area a layer's paint is redrawing now (host
+    // coordinates, apart from each other); empty outside that layer's paint.
+    std::vector<CRect> GetLayerPaintRects(int nLayer) const;
 
     // The widget hit at a host point (null for none).
     CVirtualWnd* HitTestWnd(CPoint pt) const;
@@ -164,6 +171,10 @@ private:
     void PlaceControl(tagWndControl* ctrl);
     void PaintLayerWidgets(tagPaintLayer* layer, const std::vector<tagVirtualNode*>& list);
     void PaintDirectWidgets(CDC* pDC, const std::vector<tagVirtualNode*>& list);
+    // Where the widgets may draw on the top layer within an area (host coordinates).
+    QRegion TopLayerInk(int nLayer, const std::vector<tagVirtualNode*>& list, const QRegion& area);
+    // Takes the top layer's area from below before the top's area shrinks to its ink.
+    void PrepareTopLayer(tagPaintLayer* layer);
     void ResizeLayers(int cx, int cy);
     tagPaintLayer* FindLayer(int nLayer) const;
     // The window's picture: the top layer, or the host's own without layers.

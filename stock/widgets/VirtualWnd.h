@@ -4,6 +4,8 @@
 // the host's layers.
 #pragma once
 
+#include <vector>
+
 #include "win/Window.h"
 
 class CDC;
@@ -29,6 +31,10 @@ public:
     // The context's origin is the widget's top-left corner; it is clipped to
     // the widget's visible area.
     virtual void OnDraw(int nLayer, CDC* pDC) {}
+    // Where the widget's drawing on the top layer may fall (its coordinates),
+    // when it knows: elsewhere the window shows the layers below directly,
+    // and what it draws there does not show. FALSE: anywhere in the widget.
+    virtual BOOL GetTopLayerInk(int nLayer, std::vector<CRect>& rects) { return FALSE; }
     virtual BOOL CanFocus() { return TRUE; }
     virtual BOOL OnSetCursor(CPoint pt) { return FALSE; }
     virtual void OnMouseEnter() {}

@@ -570,17 +570,67 @@ TEST_F(TickChart, TheBackgroundFillKeepsToTheAreaBeingRepainted)
         const COLORREF groundBefore = Pixel(before, 2, 2), groundNow = Pixel(whole, 2, 2);
         ASSERT_NE(groundBefore, groundNow) << "the skins' grounds differ";
         ASSERT_EQ(groundNow, chart.Colours().background);
+        // Nothing outside changes: neither the ground nor the lines, dots and
+        // minute lines written straight into the pixels (the box around the
+        // two rectangles is not the area being repainted).
         int wrongInside = 0, touchedOutside = 0;
         for (int y = 0; y < parts.height(); ++y)
             for (int x = 0; x < parts.width(); ++x) {
                 if (inside(x, y))
                     wrongInside += parts.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
-                else if (Pixel(before, x, y) == groundBefore && Pixel(whole, x, y) == groundNow)
+                else
                     touchedOutside += parts.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
             }
         EXPECT_EQ(wrongInside, 0) << "skin " << skin;
         EXPECT_EQ(touchedOutside, 0) << "skin " << skin;
     }
+}
+
+// The layer of what follows the mouse holds only the sub-panes' titles while
+// the mouse is away: the window shows the chart's layer elsewhere, the
+// cross-hair while the mouse is over the plot, and none once it is off the plot.
+TEST_F(TickChart, TheWindowShowsTheTitlesAndTheCrossHairOverTheChartsLayer)
+{
+    SaveTicks(kCode, 1, 2000, Saw);
+    Start(866, 500);
+    chart.SetSymbol(kCode, FALSE);
+    chart.SetVisiblePaneCount(3);
+    ASSERT_TRUE(chart.HasTicks());
+    const QImage before = Render();
+    const tagLayerBits bits = host.GetLayerBits(0);
+    const QImage layer = QImage(static_cast<const uchar*>(bits.pBits), bits.nWidth, bits.nHeight, bits.nWidth * 4,
+                                QImage::Format_RGB32)
+                             .copy();
+    std::vector<CRect> titles;
+    for (int k = 1; k < kChartPaneCount; ++k)
+        if (chart.m_panes[k].nVisible)
+            titles.emplace_back(chart.GetLeftAxisWidth(), chart.GetPaneTop(k), chart.GetPlotRight(),
+                                chart.GetPaneTop(k) + 13);
+    ASSERT_EQ(titles.size(), 2u);
+    int titlePixels = 0, otherDiffer = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) {
+            bool inTitle = false;
+            for (const CRect& t : titles) inTitle = inTitle || t.PtInRect(CPoint(x, y));
+            if (inTitle)
+                titlePixels += Pixel(before, x, y) != Pixel(layer, x, y) ? 1 : 0;
+            else
+                otherDiffer += Pixel(before, x, y) != Pixel(layer, x, y) ? 1 : 0;
+        }
+    EXPECT_GT(titlePixels, 0) << "the titles show";
+    EXPECT_EQ(otherDiffer, 0) << "elsewhere the chart's layer shows";
+
+    chart.m_bCrossHair = 1;
+    const CPoint p(SnapFloatToIntStrict(chart.IndexToX(chart.FirstShown() + 100)), chart.GetPanePlotTop(0) + 40);
+    chart.OnMouseEnter();
+    chart.OnMouseMove(p);
+    const int y = chart.GetPanePlotTop(0) + 120;
+    QImage img = widgettest::Grab(host.GetWidget());
+    EXPECT_EQ(Pixel(img, p.x, y), chart.Colours().crossHair);
+    chart.OnMouseMove(CPoint(2, p.y)); // over the axis, out of the plot
+    img = widgettest::Grab(host.GetWidget());
+    EXPECT_EQ(Pixel(img, p.x, y), Pixel(before, p.x, y));
+    EXPECT_EQ(Pixel(img, p.x + 40, p.y), Pixel(before, p.x + 40, p.y));
 }
 
 TEST_F(TickChart, TheTimeStripIsFramedInTheKLineChartsStripColour)

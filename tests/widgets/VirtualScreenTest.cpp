@@ -525,6 +525,71 @@ TEST_F(HostTest, WindowDrawingStaysOffTheLayersBelowTheTop)
     EXPECT_EQ(Pixel(img, 15, 15), RGB(200, 0, 0));
 }
 
+// A widget that says where it draws on the top layer: elsewhere the window
+// shows the layers below directly, and the top layer's own pixels there are
+// filled again only when something reads or draws on them.
+TEST_F(HostTest, TheTopLayerWhereItsWidgetsDrawNothingShowsTheLayersBelow)
+{
+    class Titled : public Probe
+    {
+    public:
+        Titled() : Probe("T", RGB(40, 40, 40)) {}
+        bool inkKnown = true;
+        void OnDraw(int layer, CDC* dc) override
+        {
+            Probe::OnDraw(layer, dc);
+            if (layer != 2) return;
+            dc->FillSolidRect(0, 0, m_nWidth, 5, RGB(250, 250, 0)); // its title band
+            dc->FillSolidRect(10, 30, 5, 5, RGB(0, 250, 250)); // outside what it declares
+        }
+        BOOL GetTopLayerInk(int layer, std::vector<CRect>& rects) override
+        {
+            if (!inkKnown) return FALSE;
+            if (layer == 2) rects.emplace_back(0, 0, m_nWidth, 5);
+            return TRUE;
+        }
+    } t;
+    host.AddWnd(&t, nullptr, TRUE, CRect(220, 100, 320, 200));
+    QImage img = Grab(w);
+    EXPECT_EQ(Pixel(img, 250, 102), RGB(250, 250, 0)) << "the band it declared";
+    EXPECT_EQ(Pixel(img, 232, 132), RGB(40, 40, 40)) << "drawing outside its ink never shows";
+    EXPECT_EQ(Pixel(img, 15, 15), RGB(200, 0, 0)) << "other widgets as before";
+
+    // Layer 0 changes: the window shows it through the top layer at once.
+    t.m_color = RGB(90, 10, 10);
+    host.InvalidateWnd(0, &t);
+    img = Grab(w);
+    EXPECT_EQ(Pixel(img, 250, 140), RGB(90, 10, 10));
+    EXPECT_EQ(Pixel(img, 250, 102), RGB(250, 250, 0));
+
+    // The top layer's pixels read outside the paint are whole.
+    const tagLayerBits bits = host.GetLayerBits(2);
+    ASSERT_NE(bits.pBits, nullptr);
+    const QImage top(static_cast<const uchar*>(bits.pBits), bits.nWidth, bits.nHeight, bits.nWidth * 4,
+                     QImage::Format_RGB32);
+    EXPECT_EQ(Pixel(top, 250, 140), RGB(90, 10, 10));
+    EXPECT_EQ(Pixel(top, 15, 15), RGB(200, 0, 0));
+
+    // Marks on the window over an area the top layer left to the one below.
+    t.m_color = RGB(10, 90, 10);
+    host.InvalidateWnd(0, &t);
+    Grab(w);
+    CDC* dc = host.GetWndDC(-1, &t);
+    ASSERT_NE(dc, nullptr);
+    dc->FillSolidRect(40, 40, 4, 4, RGB(255, 255, 255));
+    host.ReleaseWndDC(-1, dc);
+    img = Grab(w);
+    EXPECT_EQ(Pixel(img, 261, 141), RGB(255, 255, 255));
+    EXPECT_EQ(Pixel(img, 305, 170), RGB(10, 90, 10));
+
+    // Without a declaration the whole widget may draw there again.
+    t.inkKnown = false;
+    host.InvalidateWnd(2, &t);
+    img = Grab(w);
+    EXPECT_EQ(Pixel(img, 232, 132), RGB(0, 250, 250));
+    EXPECT_EQ(Pixel(img, 305, 170), RGB(10, 90, 10));
+}
+
 // Writes one pixel straight into the layer's bits while it draws, with the
 // reserved byte left at 0.
 class BitsWriter : public Probe
