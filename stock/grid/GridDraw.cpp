@@ -9,6 +9,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <cstring>
 
 void CGridCtrl::EraseBkgnd(CDC* pDC)
 {
@@ -136,10 +137,21 @@ namespace {
 // the DC writes it.
 void GridFillPixels(QImage& image, int x0, int y0, int x1, int y1, COLORREF clr)
 {
+    if (x0 >= x1 || y0 >= y1) return;
     const QRgb value = qRgb(GetRValue(clr), GetGValue(clr), GetBValue(clr));
     uchar* bits = const_cast<uchar*>(image.constBits());
     const qsizetype stride = image.bytesPerLine();
-    for (int y = y0; y < y1; ++y) std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride) + x0, x1 - x0, value);
+    QRgb* first = reinterpret_cast<QRgb*>(bits + y0 * stride) + x0;
+    if (x1 - x0 == 1) {
+        // A column of a line: one store a row.
+        for (int y = y0; y < y1; ++y) *(reinterpret_cast<QRgb*>(bits + y * stride) + x0) = value;
+        return;
+    }
+    // One row of the colour, then copies of it: wide copies, not a store a
+    // pixel.
+    std::fill_n(first, x1 - x0, value);
+    const size_t bytes = size_t(x1 - x0) * sizeof(QRgb);
+    for (int y = y0 + 1; y < y1; ++y) std::memcpy(reinterpret_cast<QRgb*>(bits + y * stride) + x0, first, bytes);
 }
 
 } // namespace
