@@ -6,6 +6,8 @@
 // process, both are measured at the same speed of a shared machine.
 #include "grid/GridCtrl.h"
 
+#include "PaintFlush.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
@@ -80,10 +82,12 @@ Fixture& TheFixture()
 void BM_FullRepaint(benchmark::State& state)
 {
     Fixture& f = TheFixture();
+    benchpaint::PaintCounter paints(f.w);
     for (auto _ : state) {
         f.grid.Invalidate();
         f.w->repaint();
     }
+    state.counters["paints_per_iteration"] = double(paints.count) / double(state.iterations());
 }
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond);
 
@@ -100,6 +104,7 @@ void BM_Flush50Cells(benchmark::State& state)
         return out;
     }();
     int tick = 0;
+    benchpaint::PaintCounter paints(f.w);
     for (auto _ : state) {
         for (int i = 0; i < 50; ++i) {
             const int row = 1 + (i * 7 + tick) % 45;
@@ -115,6 +120,9 @@ void BM_Flush50Cells(benchmark::State& state)
         QCoreApplication::sendPostedEvents();
         ++tick;
     }
+    // One paint a round: a flush that painted nothing would look cheap.
+    state.counters["paints_per_iteration"] = double(paints.count) / double(state.iterations());
+    if (paints.count < state.iterations()) state.SkipWithError("a round's cells were not painted");
 }
 BENCHMARK(BM_Flush50Cells)->Unit(benchmark::kMillisecond);
 

@@ -170,6 +170,7 @@ struct NumberFace
     QGlyphRun run; // the font and flags of the runs shaping makes
     quint32 glyph[kNumberCount] = {};
     qreal advance[kNumberCount] = {};
+    int advance64[kNumberCount] = {}; // in 1/64 pixel, when exact
     qreal baseline = 0; // the glyphs' y within the runs
     qreal ascent = 0; // of the line (the runs' baseline)
     qreal descent = 0;

@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 using namespace gdi;
@@ -90,7 +92,9 @@ std::shared_ptr<const NumberFace> MakeNumberFace(const QFont& font)
     // glyphs of a run then blend where they meet, unlike glyph pictures.
     constexpr int kLargestCachedGlyph = 64;
     face->exact = whole64(face->baseline) && whole64(face->ascent) && face->lineHeight <= kLargestCachedGlyph;
-    for (qreal a : face->advance) face->exact = face->exact && whole64(a);
+    for (qreal a : face->advance) face->exact = face->exact && whole64(a) && a >= 0;
+    if (face->exact)
+        for (int i = 0; i < kNumberCount; ++i) face->advance64[i] = static_cast<int>(face->advance[i] * 64);
     return face;
 }
 
@@ -155,7 +159,34 @@ struct GlyphInk
 {
     QRect ink; // empty: the glyph left no mark
     QImage pixels;
+    // The pixels' first line and line length, read once: the copy of a
+    // number runs per glyph per line.
+    const uchar* bits = nullptr;
+    qsizetype stride = 0;
 };
+
+// A glyph's line into the picture: a few pixels, copied in fixed-size moves
+// the compiler keeps in registers rather than through a call per line.
+inline void CopyPixels(uchar* dst, const uchar* src, size_t bytes)
+{
+    if (bytes >= 16 && bytes <= 32) {
+        uint64_t a[2], b[2];
+        std::memcpy(a, src, 16);
+        std::memcpy(b, src + bytes - 16, 16);
+        std::memcpy(dst, a, 16);
+        std::memcpy(dst + bytes - 16, b, 16);
+    } else if (bytes >= 8 && bytes < 16) {
+        uint64_t a, b;
+        std::memcpy(&a, src, 8);
+        std::memcpy(&b, src + bytes - 8, 8);
+        std::memcpy(dst, &a, 8);
+        std::memcpy(dst + bytes - 8, &b, 8);
+    } else if (bytes == 4) {
+        std::memcpy(dst, src, 4);
+    } else {
+        std::memcpy(dst, src, bytes);
+    }
+}
 
 // The glyphs of one face in one text colour over one colour, as one painter
 // set-up (hints, picture format and resolution) draws them.
@@ -252,6 +283,8 @@ std::unique_ptr<const GlyphInk> MakeGlyphs(const GlyphSet& set, const int* slots
     const QRect ink(QPoint(left, top), QPoint(right, bottom));
     out->pixels = scratch.copy(ink);
     if (out->pixels.isNull()) return nullptr;
+    out->bits = std::as_const(out->pixels).constBits();
+    out->stride = out->pixels.bytesPerLine();
     out->ink = ink.translated(-pad, -pad);
     return out;
 }
@@ -351,19 +384,21 @@ bool gdi::DrawNumberOver(CDC::Impl& d, const char16_t* text, int count, const RE
         set = GlyphSetFor(all, font, d.s.text, under, hints, image);
         const NumberFace& face = *set->face;
         if (!face.usable || !face.exact) return false;
-        qreal x = 0;
+        // Pens in whole 1/64 pixels (the face is exact): the pixel and its
+        // fraction without a floating-point floor per glyph.
+        static_assert(kFractions == 64);
+        int x64 = 0;
         for (int i = 0; i < count; ++i) {
-            const qreal whole = std::floor(x);
-            const int fraction = static_cast<int>((x - whole) * kFractions);
+            const int fraction = x64 & (kFractions - 1);
             auto& glyph = set->glyphs[static_cast<size_t>(slots[i] * kFractions + fraction)];
             if (!glyph) glyph = MakeGlyph(*set, slots[i], fraction);
             if (!glyph) return false;
             inks[i] = glyph.get();
-            pens[i] = static_cast<int>(whole);
+            pens[i] = x64 >> 6;
             fractions[i] = fraction;
-            x += face.advance[slots[i]];
+            x64 += face.advance64[slots[i]];
         }
-        lineWidth = qRound(x);
+        lineWidth = (x64 + kFractions / 2) >> 6; // rounded as the layout rounds
     }
     const NumberFace& face = *set->face;
     // A number cut with an ellipsis is laid out.
@@ -381,14 +416,14 @@ bool gdi::DrawNumberOver(CDC::Impl& d, const char16_t* text, int count, const RE
     };
     Piece pieces[kMaxChars];
     int pieceCount = 0;
-    auto inkAt = [&](int i) { return inks[i]->ink.translated(left + pens[i], top); };
     int rightmost = std::numeric_limits<int>::min();
     for (int i = 0; i < count;) {
         int j = i + 1;
         if (!inks[i]->ink.isEmpty()) {
-            int groupRight = inkAt(i).right();
-            while (j < count && !inks[j]->ink.isEmpty() && inkAt(j).left() <= groupRight) {
-                groupRight = std::max(groupRight, inkAt(j).right());
+            // Inks compared along the line, relative to the line's left.
+            int groupRight = inks[i]->ink.right() + pens[i];
+            while (j < count && !inks[j]->ink.isEmpty() && inks[j]->ink.left() + pens[j] <= groupRight) {
+                groupRight = std::max(groupRight, inks[j]->ink.right() + pens[j]);
                 ++j;
             }
         }
@@ -424,12 +459,12 @@ bool gdi::DrawNumberOver(CDC::Impl& d, const char16_t* text, int count, const RE
             const QRect to = at.intersected(clip);
             if (to.isEmpty()) continue;
             const QPoint from = to.topLeft() - at.topLeft();
-            const qsizetype srcStride = g.pixels.bytesPerLine();
-            const uchar* src = g.pixels.constBits() + from.y() * srcStride + from.x() * sizeof(QRgb);
+            const qsizetype srcStride = g.stride;
+            const uchar* src = g.bits + from.y() * srcStride + from.x() * sizeof(QRgb);
             uchar* dst = bits + to.top() * stride + to.left() * sizeof(QRgb);
             const size_t bytes = static_cast<size_t>(to.width()) * sizeof(QRgb);
             for (int row = 0; row < to.height(); ++row) {
-                std::memcpy(dst, src, bytes);
+                CopyPixels(dst, src, bytes);
                 src += srcStride;
                 dst += stride;
             }

@@ -5,6 +5,7 @@
 
 #include "win/Window.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -74,4 +75,8 @@ private:
     // its own thread, so the list has a small lock of its own.
     mutable std::mutex m_observerLock;
     std::vector<HWND> m_observers;
+    // Whether the list holds a window, written under the lock: a store that
+    // nobody watches (most of them, most of the time) announces each quote
+    // without taking the lock.
+    std::atomic<bool> m_anyObserver{false};
 };

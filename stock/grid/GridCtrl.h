@@ -24,6 +24,8 @@
 #include <QRect>
 #include <QWidget>
 
+class QImage;
+
 #include <functional>
 
 #include <map>
@@ -443,6 +445,8 @@ protected:
     // One paint's shared geometry, then each repainted area with it.
     void BuildDrawPlan(DrawPlan& plan);
     void DrawPart(CDC* pDC, DrawPlan& plan, const CRect& clip);
+    // The grid's own picture when the area can be written into it directly.
+    QImage* DirectGroundFor(CDC* pDC, const CRect& clip, const DrawPlan& plan);
     void EraseBkgnd(CDC* pDC, const CRect& clip, int fixedColWidth, int fixedRowHeight, const CRect& visible);
     void FlashTick();
     int RowHeightOr(int nRow) const; // height, -1 outside

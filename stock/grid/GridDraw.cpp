@@ -5,9 +5,11 @@
 #include "grid/GridCtrl.h"
 
 #include <QEvent>
+#include <QImage>
 #include <QRegion>
 
 #include <algorithm>
+#include <cstring>
 
 void CGridCtrl::EraseBkgnd(CDC* pDC)
 {
@@ -129,12 +131,57 @@ void CGridCtrl::DrawClipped(CDC* pDC, const CRect& clip)
     DrawPart(pDC, plan, clip);
 }
 
+namespace {
+
+// Writes one colour into a rectangle of an opaque picture, as a solid fill of
+// the DC writes it.
+void GridFillPixels(QImage& image, int x0, int y0, int x1, int y1, COLORREF clr)
+{
+    if (x0 >= x1 || y0 >= y1) return;
+    const QRgb value = qRgb(GetRValue(clr), GetGValue(clr), GetBValue(clr));
+    uchar* bits = const_cast<uchar*>(image.constBits());
+    const qsizetype stride = image.bytesPerLine();
+    QRgb* first = reinterpret_cast<QRgb*>(bits + y0 * stride) + x0;
+    if (x1 - x0 == 1) {
+        // A column of a line: one store a row.
+        for (int y = y0; y < y1; ++y) *(reinterpret_cast<QRgb*>(bits + y * stride) + x0) = value;
+        return;
+    }
+    // One row of the colour, then copies of it: wide copies, not a store a
+    // pixel.
+    std::fill_n(first, x1 - x0, value);
+    const size_t bytes = size_t(x1 - x0) * sizeof(QRgb);
+    for (int y = y0 + 1; y < y1; ++y) std::memcpy(reinterpret_cast<QRgb*>(bits + y * stride) + x0, first, bytes);
+}
+
+} // namespace
+
+QImage* CGridCtrl::DirectGroundFor(CDC* pDC, const CRect& clip, const DrawPlan& plan)
+{
+    // Only the grid's own picture, opaque and not shared, and only where the
+    // area lies in the scrolled cells: there the ground is one colour and the
+    // lines are the grid's own, so a flush of a few cells writes them
+    // straight into the picture instead of a fill call each.
+    if (!pDC || pDC != m_pBackDC.get()) return nullptr;
+    QImage* image = m_bmpBack.GetImage();
+    if (!image || image->format() != QImage::Format_RGB32 || !image->isDetached()) return nullptr;
+    if (clip.left < plan.fixedColWidth || clip.top < plan.fixedRowHeight || clip.right > plan.vis.right ||
+        clip.bottom > plan.vis.bottom)
+        return nullptr;
+    if (!image->rect().contains(QRect(clip.left, clip.top, clip.Width(), clip.Height()))) return nullptr;
+    return image;
+}
+
 void CGridCtrl::DrawPart(CDC* pDC, DrawPlan& plan, const CRect& clip)
 {
     if (!m_bAllowDraw || !pDC || clip.IsRectEmpty()) return;
     const int fixedRowHeight = plan.fixedRowHeight;
     const int fixedColWidth = plan.fixedColWidth;
-    EraseBkgnd(pDC, clip, fixedColWidth, fixedRowHeight, plan.vis);
+    QImage* direct = DirectGroundFor(pDC, clip, plan);
+    if (direct)
+        GridFillPixels(*direct, clip.left, clip.top, clip.right, clip.bottom, m_cellDefault->GetBackClr());
+    else
+        EraseBkgnd(pDC, clip, fixedColWidth, fixedRowHeight, plan.vis);
 
     // The four areas, each one pass over its rows and columns: the corner
     // (never clipped), the fixed columns of the scrolled rows, the fixed rows
@@ -160,14 +207,20 @@ void CGridCtrl::DrawPart(CDC* pDC, DrawPlan& plan, const CRect& clip)
         y0 = std::max<int>(y0, clip.top);
         y1 = std::min<int>(y1, clip.bottom);
         if (y0 >= y1) return;
-        pDC->FillSolidRect(x, y0, 1, y1 - y0, lineClr);
+        if (direct)
+            GridFillPixels(*direct, x, y0, x + 1, y1, lineClr);
+        else
+            pDC->FillSolidRect(x, y0, 1, y1 - y0, lineClr);
     };
     auto hline = [&](int y, int x0, int x1) {
         if (y < clip.top || y >= clip.bottom) return;
         x0 = std::max<int>(x0, clip.left);
         x1 = std::min<int>(x1, clip.right);
         if (x0 >= x1) return;
-        pDC->FillSolidRect(x0, y, x1 - x0, 1, lineClr);
+        if (direct)
+            GridFillPixels(*direct, x0, y, x1, y + 1, lineClr);
+        else
+            pDC->FillSolidRect(x0, y, x1 - x0, 1, lineClr);
     };
     if ((m_nGridLines & GVL_VERT) && !plan.cols.empty()) {
         vline(0, 0, B); // the grid's left border

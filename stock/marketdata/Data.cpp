@@ -79,7 +79,9 @@ CData::CData()
     // minute back by a minute; the K-line store sees that earlier time.
     tagQuoteForwarding f;
     f.addTick = [this](DWORD code, const tagKQuoteRecord& rec) { m_detail.AddQuoteTick(code, &rec); };
-    f.updateUptrend = [this](DWORD code, tagKQuoteRecord& rec) { m_uptrend.MergeQuote(code, rec); };
+    f.updateUptrend = [this](DWORD code, tagKQuoteRecord& rec, int dictKind) {
+        m_uptrend.MergeQuote(code, rec, dictKind);
+    };
     f.updateKLine = [this](DWORD code, const tagKQuoteRecord& rec) { m_kline.MergeQuote(code, &rec); };
     f.dropTicksOfGroup = [this](int group) { m_detail.DropMarketKind(group); };
     m_marketData.SetForwarding(std::move(f));

@@ -318,6 +318,15 @@ bool CDict::IsCodeKnown(DWORD codeId)
     return m_dict.count(codeId) != 0;
 }
 
+bool CDict::GetKind(DWORD codeId, BYTE& kind)
+{
+    CMyAutoLock lock(&m_lock);
+    auto it = m_dict.find(codeId);
+    if (it == m_dict.end()) return false;
+    kind = it->second->cls[2];
+    return true;
+}
+
 bool CDict::GetItem(DWORD codeId, tagDictItem& out)
 {
     CMyAutoLock lock(&m_lock);

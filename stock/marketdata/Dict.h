@@ -62,6 +62,9 @@ public:
     void SavePastItem(DWORD codeId, const tagDictRecord& rec);
 
     bool IsCodeKnown(DWORD codeId);
+    // Known, with the product's kind (the third byte of its classification):
+    // what a stored quote asks of the dictionary, in one look-up.
+    bool GetKind(DWORD codeId, BYTE& kind);
     bool GetItem(DWORD codeId, tagDictItem& out);
     // The numbers of the item (code, class, digits, pip ratio, attributes,
     // permission) without its texts, which stay as they were: for the paths

@@ -95,7 +95,8 @@ bool CMarketData::SaveOneMarket(DWORD codeId, const tagKQuoteRecord& in, int mod
         WriteLog(2, u"CMarketData::SaveOneMarket(), Market time is illegal!");
     }
     CData* data = CData::GetInstance();
-    if (!data->m_dict.IsCodeKnown(codeId)) return false;
+    BYTE dictKind = 0;
+    if (!data->m_dict.GetKind(codeId, dictKind)) return false;
 
     const int kind = r.cls[2];
     char status = 0;
@@ -174,6 +175,10 @@ bool CMarketData::SaveOneMarket(DWORD codeId, const tagKQuoteRecord& in, int mod
                     resetDay = true;
                 }
             }
+            // Marked in the same hold that stored it: the flush announces a
+            // quote the store already holds. The tick, bar and time-sharing
+            // stores below announce their own changes.
+            if (mode == MODE_NOTIFY) MarkChangedLocked(codeId);
         }
     }
     if (resetDay) data->ResetMarket(8);
@@ -187,7 +192,7 @@ bool CMarketData::SaveOneMarket(DWORD codeId, const tagKQuoteRecord& in, int mod
         bars.fPrice = oldPrice;
         skipUptrend = true;
     }
-    if (!skipUptrend && m_forward.updateUptrend) m_forward.updateUptrend(codeId, bars);
+    if (!skipUptrend && m_forward.updateUptrend) m_forward.updateUptrend(codeId, bars, dictKind);
     if (m_forward.updateKLine) m_forward.updateKLine(codeId, bars);
 
     uint32_t v76 = 0;
@@ -205,7 +210,6 @@ bool CMarketData::SaveOneMarket(DWORD codeId, const tagKQuoteRecord& in, int mod
         di->RequestZiXuan(req);
         di->SendCancelRequest(id, key, int32_t(codeId));
     }
-    MarkChanged(codeId);
     return true;
 }
 
@@ -614,7 +618,7 @@ void CMarketData::SaveNominalPrice(DWORD codeId, const void* record)
         (*it->second)[4] = AsBits(v);
         (*it->second)[8] = AsBits(v - AsFloat((*it->second)[0]));
     }
-    MarkChanged(codeId);
+    MarkChangedLocked(codeId);
 }
 
 void CMarketData::SaveFairPrice(DWORD codeId, const void* record)
@@ -629,7 +633,7 @@ void CMarketData::SaveFairPrice(DWORD codeId, const void* record)
         (*it->second)[17] = a;
         (*it->second)[20] = b;
     }
-    MarkChanged(codeId);
+    MarkChangedLocked(codeId);
 }
 
 void CMarketData::SaveSettlementPrice(DWORD codeId, const void* record)
@@ -640,23 +644,32 @@ void CMarketData::SaveSettlementPrice(DWORD codeId, const void* record)
     CMyAutoLock lock(&m_quoteLock);
     auto it = m_quotes.find(codeId);
     if (it != m_quotes.end()) (*it->second)[16] = a;
-    MarkChanged(codeId);
+    MarkChangedLocked(codeId);
 }
 
 void CMarketData::MarkChanged(DWORD codeId)
 {
-    CMyAutoLock lock(&m_markLock);
-    m_marks[codeId] = 1;
+    CMyAutoLock lock(&m_quoteLock);
+    MarkChangedLocked(codeId);
 }
 
 void CMarketData::FlushChanged()
 {
-    CMyAutoLock lock(&m_markLock);
-    for (auto& [code, flag] : m_marks) {
-        if (!flag) continue;
+    // Taken out under the lock, announced without it, in the order of the
+    // products' codes.
+    std::vector<DWORD> changed;
+    {
+        CMyAutoLock lock(&m_quoteLock);
+        for (auto& [code, flag] : m_marks) {
+            if (!flag) continue;
+            changed.push_back(code);
+            flag = 0;
+        }
+    }
+    std::sort(changed.begin(), changed.end());
+    for (DWORD code : changed) {
         NotifyObservers(DC_QUOTE, LPARAM(code));
         NotifyObservers(DC_DETAIL_LIST, LPARAM(code));
-        flag = 0;
     }
 }
 
@@ -675,10 +688,9 @@ void CMarketData::Clear()
         CMyAutoLock lock(&m_quoteLock);
         m_quotes.clear();
         m_pageCache.clear();
+        // Marks of quotes that are gone would be announced by the next flush.
+        m_marks.clear();
     }
-    // Marks of quotes that are gone would be announced by the next flush.
-    CMyAutoLock lock(&m_markLock);
-    m_marks.clear();
 }
 
 bool CMarketData::GetLastPrice(DWORD codeId, double& price)

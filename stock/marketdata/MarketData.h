@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -63,7 +64,8 @@ struct tagQuoteForwarding
 {
     std::function<void(DWORD code, const tagKQuoteRecord& rec)> addTick;
     // May move the record's time back by a minute for the consumers after it.
-    std::function<void(DWORD code, tagKQuoteRecord& rec)> updateUptrend;
+    // The product's kind as the dictionary gives it, looked up once per quote.
+    std::function<void(DWORD code, tagKQuoteRecord& rec, int dictKind)> updateUptrend;
     std::function<void(DWORD code, const tagKQuoteRecord& rec)> updateKLine;
     // A market reset of a group of classifications drops their ticks.
     std::function<void(int group)> dropTicksOfGroup;
@@ -144,8 +146,12 @@ private:
     std::vector<tagQuote> m_work;
     std::array<BYTE, 136> m_snapshot{};
     DWORD m_nSnapshotCode = 0;
-    std::map<DWORD, int32_t> m_marks;
-    CMyCriticalSection m_markLock;
+    // Products whose quote changed since the last flush. Guarded by the quote
+    // lock: a quote is stored and marked in one hold of it (the quote
+    // library's thread), and the flush (the GUI thread's timer) takes the
+    // marks out under it and announces them after letting it go.
+    std::unordered_map<DWORD, int32_t> m_marks;
+    void MarkChangedLocked(DWORD codeId) { m_marks[codeId] = 1; }
     tagQuoteForwarding m_forward;
     IFavouriteBlocks* m_favourites = nullptr;
 };

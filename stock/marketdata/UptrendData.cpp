@@ -147,7 +147,7 @@ bool CUptrendData::SaveUptrend(DWORD codeId, uint32_t day, const tagKUptrendDayH
     return true;
 }
 
-bool CUptrendData::MergeQuote(DWORD codeId, tagKQuoteRecord& rec)
+bool CUptrendData::MergeQuote(DWORD codeId, tagKQuoteRecord& rec, int dictKind)
 {
     CMyAutoLock guard(&m_lock);
     tagUptrendCodeEntry* found = m_cache.Find(codeId);
@@ -180,9 +180,12 @@ bool CUptrendData::MergeQuote(DWORD codeId, tagKQuoteRecord& rec)
 
     const int k = MinuteIndexInSession(session, t);
     if (k < 0 || k + 1 >= tagUptrendDay::kStoreCapacity) return false;
-    tagDictItem item;
-    CData::GetInstance()->m_dict.GetItemNumbers(codeId, item);
-    const bool withAverage = AverageCounts(item.cls[2]);
+    if (dictKind < 0) {
+        BYTE kind = 0;
+        CData::GetInstance()->m_dict.GetKind(codeId, kind);
+        dictKind = kind;
+    }
+    const bool withAverage = AverageCounts(dictKind);
     const uint32_t tradingDay = uint32_t((int64_t(t) + span) / 86400 * 86400);
     const bool minusOneDay = IsUptrendMinusOneDay();
     for (int i = std::max(d.nCount, 0); i <= k; ++i) {
@@ -206,7 +209,7 @@ bool CUptrendData::MergeQuote(DWORD codeId, tagKQuoteRecord& rec)
         p.volume += rec.fCurVolume;
         p.average = rec.fPrice;
     }
-    const int kind = item.cls[2];
+    const int kind = dictKind;
     if (kind >= 1 && kind <= 3) {
         if (std::fabs(rec.fVolume) > 1e-5f)
             p.average = rec.fAmount / rec.fVolume;

@@ -78,7 +78,9 @@ public:
     bool SaveUptrend(DWORD codeId, uint32_t day, const tagKUptrendDayHead* rec);
     // May move the record's time back by a minute (the quote of a session's
     // last minute counts for that minute in the stores that follow).
-    bool MergeQuote(DWORD codeId, tagKQuoteRecord& rec);
+    // dictKind: the product's kind from the dictionary, when the caller has
+    // it already (negative: looked up here).
+    bool MergeQuote(DWORD codeId, tagKQuoteRecord& rec, int dictKind = -1);
     bool GetUptrend(DWORD codeId, uint32_t day, int count, tagUptrendSeries& series, tagKLineRequestIds* ids, bool ask,
                     bool keepDay = false);
     bool GetOneDay(DWORD codeId, uint32_t day, tagUptrendDay& out);

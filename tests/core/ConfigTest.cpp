@@ -258,4 +258,35 @@ TEST_F(ConfigTest, ObserversGetTheChangeCodes)
     sink.DestroyWindow();
 }
 
+// A store announces to the windows registered when it announces: none after
+// the last one left, again once one registers anew.
+TEST_F(ConfigTest, AStoreAnnouncesOnlyToTheWindowsRegisteredThen)
+{
+    struct Sink : CWnd
+    {
+        std::vector<WPARAM> codes;
+        LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
+        {
+            if (msg == WM_DATA_CHANGED) codes.push_back(w);
+            return CWnd::WindowProc(msg, w, l);
+        }
+    } a, b;
+    ASSERT_TRUE(a.CreateMessageWindow());
+    ASSERT_TRUE(b.CreateMessageWindow());
+    CDataBase store;
+    store.AddObserver(a.GetSafeHwnd());
+    store.AddObserver(b.GetSafeHwnd());
+    store.RemoveObserver(a.GetSafeHwnd());
+    store.NotifyObservers(1, 0); // b only
+    store.RemoveObserver(b.GetSafeHwnd());
+    store.NotifyObservers(2, 0); // nobody
+    store.AddObserver(a.GetSafeHwnd());
+    store.NotifyObservers(3, 0); // a only
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return a.codes.size() == 1 && b.codes.size() == 1; }));
+    EXPECT_EQ(a.codes, (std::vector<WPARAM>{3}));
+    EXPECT_EQ(b.codes, (std::vector<WPARAM>{1}));
+    a.DestroyWindow();
+    b.DestroyWindow();
+}
+
 } // namespace

@@ -209,12 +209,14 @@ TEST_F(DrawGrid, ScatteredCellsRepaintInOnePassAsAFullRepaintDoes)
         COLORREF colour;      // CLR_DEFAULT: the colour stays
         bool flash;
         bool scrolled;
+        COLORREF back = CLR_DEFAULT; // a ground of the cell's own, over its lines
     };
     const Change changes[] = {{"price up", u"1801.25", CLR_DEFAULT, false, false},
                               {"price down", u"1799.75", CLR_DEFAULT, false, false},
                               {"same text, new colour", nullptr, RGB(255, 0, 0), false, false},
                               {"flashed", u"1800.55", CLR_DEFAULT, true, false},
-                              {"after a row scrolled", u"1900.75", RGB(0, 160, 0), false, true}};
+                              {"after a row scrolled", u"1900.75", RGB(0, 160, 0), false, true},
+                              {"a ground of its own", u"1800.95", CLR_DEFAULT, true, false, RGB(0, 0, 160)}};
     grid.SetRowCount(12);
     for (int r = 0; r < 12; ++r) grid.SetRowHeight(r, 30);
     grid.ResetScrollBars();
@@ -233,6 +235,7 @@ TEST_F(DrawGrid, ScatteredCellsRepaintInOnePassAsAFullRepaintDoes)
                 for (int c = 0; c < 3; ++c) {
                     grid.SetItemText(r, c, r == 0 ? u"Price" : u"1800.5");
                     grid.SetItemFgColour(r, c, CLR_DEFAULT);
+                    grid.SetItemBkColour(r, c, CLR_DEFAULT);
                     grid.SetItemFormat(r, c, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
                     if (CGridCellBase* cell = grid.GetCell(r, c)) cell->SetFlash(FALSE);
                 }
@@ -248,6 +251,7 @@ TEST_F(DrawGrid, ScatteredCellsRepaintInOnePassAsAFullRepaintDoes)
                 if (change.text) grid.SetItemText(r, c, change.text);
                 if (change.colour != CLR_DEFAULT) grid.SetItemFgColour(r, c, change.colour);
                 if (change.flash) grid.SetItemFlash(r, c);
+                if (change.back != CLR_DEFAULT) grid.SetItemBkColour(r, c, change.back);
                 const CRect rc = Rect(r, c);
                 region += QRect(rc.left, rc.top, rc.Width() + 1, rc.Height() + 1);
             }

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <set>
 
 namespace {
@@ -442,4 +444,59 @@ TEST_F(MarketStores, DisplayTimeZoneAnnouncesCode40)
     SetTimeZoneSetting(g_nDisplayTimeZone); // unchanged: announced, nothing stored
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !w.got.empty(); }));
     EXPECT_EQ(w.got[0], (std::pair<WPARAM, LPARAM>(DC_TIME_ZONE, 0)));
+}
+
+// Quotes are stored and marked on the quote library's thread while the GUI
+// thread's timer flushes the marks: one hold of the store's lock covers both a
+// quote and its mark, so every product whose quote was stored is announced
+// once the stores are done, and each announcement finds its quote stored.
+TEST_F(MarketStores, QuotesStoredOnAnotherThreadAreAllAnnouncedByTheFlushes)
+{
+    constexpr int kProducts = 40;
+    std::vector<tagKDictRecord> recs;
+    std::vector<DWORD> codes;
+    for (int i = 0; i < kProducts; ++i) {
+        char code[8];
+        std::snprintf(code, sizeof code, "%03d", 200 + i);
+        recs.push_back(Record(code, code, {1, 3, 8}));
+        codes.push_back(CodeStringToInt(code));
+    }
+    StoreDict(recs);
+    CMarketData& md = data->m_marketData;
+    std::vector<tagKQuoteRecord> page;
+    for (DWORD c : codes) page.push_back(StoreQuote(c, 10, 100));
+    md.OnMarketPage({0x080301, 0, 0, 0, uint16_t(kProducts)}, page.data(), false);
+    md.FlushChanged();
+    testsupport::MessageRecorder board;
+    md.AddObserver(board.m_hWnd);
+
+    std::atomic<bool> done{false};
+    std::thread quotes([&] {
+        for (int round = 1; round <= 200; ++round)
+            for (DWORD c : codes)
+                md.SaveOneMarket(c, StoreQuote(c, 10 + float(round), 100 + uint32_t(round)), CMarketData::MODE_NOTIFY);
+        done = true;
+    });
+    while (!done) md.FlushChanged();
+    quotes.join();
+    md.FlushChanged();
+    md.FlushChanged(); // nothing left to announce
+    std::set<LPARAM> announced;
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        for (auto& m : board.got)
+            if (m.first == DC_QUOTE) announced.insert(m.second);
+        board.got.clear();
+        return announced.size() >= size_t(kProducts);
+    }));
+    for (DWORD c : codes) {
+        EXPECT_TRUE(announced.count(LPARAM(c))) << c;
+        tagQuote row;
+        ASSERT_TRUE(md.GetOneMarket(c, row, nullptr, false));
+        EXPECT_FLOAT_EQ(row.F(5), 210.0f);
+    }
+    // A flush after the last one posts nothing more.
+    board.got.clear();
+    md.FlushChanged();
+    testsupport::WaitUntil([] { return false; }, 100);
+    for (auto& m : board.got) EXPECT_NE(m.first, WPARAM(DC_QUOTE));
 }
