@@ -488,6 +488,26 @@ void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndica
     std::vector<POINT> pts;
     // Dense lines onto the canvas are reduced to what each column shows.
     const bool reduce = a.pCanvas && a.pSlotX && a.pYMap;
+    // The reduction of values [from, to) (part: which of a line's), from the
+    // chart's kept ones where it keeps them.
+    auto reduced = [&](const std::vector<double>& values, int part, int from, int to, auto value,
+                       bool sticks) -> const std::vector<POINT>& {
+        if (!a.pPointCache) {
+            ColumnPoints(a.pSlotX, from, to, value, *a.pYMap, sticks, pts);
+            return pts;
+        }
+        CColumnPointCache::tagKey key;
+        key.pSeries = values.data();
+        key.nCount = values.size();
+        key.nPart = part;
+        key.nFrom = from;
+        key.nTo = to;
+        key.nFirstX = a.pSlotX[from];
+        key.nLastX = a.pSlotX[to - 1];
+        key.dStep = a.dSlotStep;
+        key.map = *a.pYMap;
+        return a.pPointCache->Points(key, a.pSlotX, value, sticks);
+    };
     for (int li = 0; li < lines; ++li) {
         const tagIndicatorLine& line = ind.result.lines[li];
         int from = 0, to = 0;
@@ -505,8 +525,8 @@ void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndica
         case 0:
             if (line.series.kind == 0) {
                 if (reduce) {
-                    ColumnPoints(a.pSlotX, from, to, [v](int i) { return v[i]; }, *a.pYMap, false, pts);
-                    CanvasPolyline(*a.pCanvas, pts, colour);
+                    CanvasPolyline(*a.pCanvas, reduced(line.values, 0, from, to, [v](int i) { return v[i]; }, false),
+                                   colour);
                     break;
                 }
                 pts.clear();
@@ -541,10 +561,12 @@ void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndica
             if (line.style == 1 && volume) break;
             if (line.style == 6 && reduce) {
                 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-                ColumnPoints(a.pSlotX, from, to, [v](int i) { return v[i] > 0 ? v[i] : kNaN; }, *a.pYMap, true, pts);
-                CanvasSticks(*a.pCanvas, pts, y0, a.crRiseStick);
-                ColumnPoints(a.pSlotX, from, to, [v](int i) { return v[i] > 0 ? kNaN : v[i]; }, *a.pYMap, true, pts);
-                CanvasSticks(*a.pCanvas, pts, y0, a.crFallStick);
+                CanvasSticks(*a.pCanvas,
+                             reduced(line.values, 1, from, to, [v](int i) { return v[i] > 0 ? v[i] : kNaN; }, true),
+                             y0, a.crRiseStick);
+                CanvasSticks(*a.pCanvas,
+                             reduced(line.values, 2, from, to, [v](int i) { return v[i] > 0 ? kNaN : v[i]; }, true),
+                             y0, a.crFallStick);
             } else if (line.style == 6) {
                 // Rising and falling sticks in their own colours.
                 std::vector<POINT> rise, fall;
@@ -558,8 +580,8 @@ void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndica
                     DrawColumnSticks(pDC, fall, y0, a.crFallStick);
                 }
             } else if (reduce) {
-                ColumnPoints(a.pSlotX, from, to, [v](int i) { return v[i]; }, *a.pYMap, true, pts);
-                CanvasSticks(*a.pCanvas, pts, y0, colour);
+                CanvasSticks(*a.pCanvas, reduced(line.values, 3, from, to, [v](int i) { return v[i]; }, true), y0,
+                             colour);
             } else {
                 pts.clear();
                 for (int i = from; i < to; ++i)

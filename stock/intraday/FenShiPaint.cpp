@@ -76,11 +76,12 @@ void CFenShiWnd::OnDraw(int nLayer, CDC* pDC)
                 m_canvas = tagColumnCanvas{static_cast<uint32_t*>(bits.pBits), bits.nWidth, o.x, o.y, box};
             }
         }
-        if (m_canvas.Valid()) {
-            // The column of every slot drawn, worked out once for all the lines.
+        if (m_canvas.Valid() && (m_slotX.size() != m_points.size() || m_dSlotXStep != m_dMinuteStep)) {
+            // The column of every slot, worked out once for all the lines
+            // and kept while the step and the number of points stay.
             m_slotX.resize(m_points.size());
-            for (int k = std::max(0, m_nPaintFirst); k <= m_nPaintLast && size_t(k) < m_points.size(); ++k)
-                m_slotX[size_t(k)] = SnapFloatToIntStrict(IndexToX(k));
+            for (size_t k = 0; k < m_points.size(); ++k) m_slotX[k] = SnapFloatToIntStrict(IndexToX(int(k)));
+            m_dSlotXStep = m_dMinuteStep;
         }
         // One rectangle to repaint: the canvas holds exactly it.
         PaintBackground(pDC, c, clip == SIMPLEREGION);
@@ -115,6 +116,23 @@ void CFenShiWnd::OnDraw(int nLayer, CDC* pDC)
         return;
     default: return;
     }
+}
+
+template <class Value>
+const std::vector<POINT>& CFenShiWnd::ReducedPoints(int part, int from, int to, const tagPaneYMap& map, Value value,
+                                                    bool sticks)
+{
+    CColumnPointCache::tagKey key;
+    key.pSeries = m_points.data();
+    key.nCount = m_points.size();
+    key.nPart = part;
+    key.nFrom = from;
+    key.nTo = to;
+    key.nFirstX = m_slotX[size_t(from)];
+    key.nLastX = m_slotX[size_t(to - 1)];
+    key.dStep = m_dMinuteStep;
+    key.map = map;
+    return m_pointCache.Points(key, m_slotX.data(), value, sticks);
 }
 
 void CFenShiWnd::PaintBackground(CDC* dc, const tagFenShiColours& c, bool canvasIsClip)
@@ -230,14 +248,15 @@ void CFenShiWnd::PaintPriceLines(CDC* dc, const tagFenShiColours& c)
         // Every column's first, lowest, highest and last point draw what
         // all of them would.
         const tagPaneYMap map = PaneYMap(0);
-        std::vector<POINT> pts;
         const auto& points = m_points;
-        ColumnPoints(m_slotX.data(), first, last + 1, [&points](int k) { return double(points[size_t(k)]->price); },
-                     map, false, pts);
-        if (!pts.empty()) CanvasPolyline(m_canvas, pts, c.priceLine);
-        ColumnPoints(m_slotX.data(), first, last + 1, [&points](int k) { return double(points[size_t(k)]->average); },
-                     map, false, pts);
-        if (!pts.empty()) CanvasPolyline(m_canvas, pts, c.averageLine);
+        CanvasPolyline(m_canvas,
+                       ReducedPoints(0, first, last + 1, map,
+                                     [&points](int k) { return double(points[size_t(k)]->price); }, false),
+                       c.priceLine);
+        CanvasPolyline(m_canvas,
+                       ReducedPoints(1, first, last + 1, map,
+                                     [&points](int k) { return double(points[size_t(k)]->average); }, false),
+                       c.averageLine);
         return;
     }
     std::vector<POINT> pts(size_t(last - first + 1));
@@ -324,16 +343,16 @@ void CFenShiWnd::PaintIndicator(CDC* dc, const tagChartIndicator& ind, int pane,
         const COLORREF bar = RGB(0xC0, 0xC0, 0x00);
         const size_t last = size_t(std::min(int(m_points.size()) - 1, m_nPaintLast));
         std::vector<POINT> tops;
-        if (m_canvas.Valid()) {
+        if (m_canvas.Valid() && std::max(0, m_nPaintFirst) <= int(last)) {
             const auto& points = m_points;
-            ColumnPoints(
-                m_slotX.data(), std::max(0, m_nPaintFirst), int(last) + 1,
-                [&points, vol](int i) {
-                    const tagUptrendPoint& p = *points[size_t(i)];
-                    return vol ? double(p.volume) : double(p.volume) * p.average;
-                },
-                PaneYMap(pane), true, tops);
-            CanvasSticks(m_canvas, tops, y0, bar);
+            CanvasSticks(m_canvas,
+                         ReducedPoints(vol ? 2 : 3, std::max(0, m_nPaintFirst), int(last) + 1, PaneYMap(pane),
+                                       [&points, vol](int i) {
+                                           const tagUptrendPoint& p = *points[size_t(i)];
+                                           return vol ? double(p.volume) : double(p.volume) * p.average;
+                                       },
+                                       true),
+                         y0, bar);
         }
         for (size_t i = size_t(std::max(0, m_nPaintFirst)); !m_canvas.Valid() && i <= last && i < m_points.size(); ++i) {
             const tagUptrendPoint& p = *m_points[i];
@@ -350,6 +369,8 @@ void CFenShiWnd::PaintIndicator(CDC* dc, const tagChartIndicator& ind, int pane,
     if (a.pCanvas) {
         a.pSlotX = m_slotX.data();
         a.pYMap = &map;
+        a.pPointCache = &m_pointCache;
+        a.dSlotStep = m_dMinuteStep;
     }
     a.bAntiAlias = CConfig::GetInstance()->IsAntiAliasCurves();
     a.crRiseStick = c.riseStick;

@@ -181,7 +181,15 @@ private:
     void CollectQuoteLineRects(std::vector<CRect>& out);
     int m_nPaintFirst = 0, m_nPaintLast = 0; // SlotsInClip of the layer-0 paint under way
     tagColumnCanvas m_canvas; // the layer-0 pixels while the slots are denser than the pixels
-    std::vector<int> m_slotX; // with the canvas: the column of each slot being drawn
+    std::vector<int> m_slotX; // with the canvas: the column of every slot
+    double m_dSlotXStep = 0; // the minute step m_slotX was worked out for
+    // The price, average, volume and indicator lines as reduced for the
+    // canvas, kept until a series is computed afresh.
+    CColumnPointCache m_pointCache;
+    // The kept reduction of the points' values (part: which of them).
+    template <class Value>
+    const std::vector<POINT>& ReducedPoints(int part, int from, int to, const tagPaneYMap& map, Value value,
+                                            bool sticks);
 
     CString m_strDayText; // laid out by the last price-title paint
 };

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,9 +66,45 @@ protected:
         CFenShiWnd::ResetLastLayoutForTest();
     }
 
+    // A chart of the product in its own host, with MACD and KDJ below.
+    struct Shown
+    {
+        CVirtualScreen host;
+        CFenShiWnd chart;
+        explicit Shown(int days)
+        {
+            host.CreateWnd(nullptr, CRect(0, 0, 900, 600), u"", true);
+            for (int layer : {0, 1, 2}) host.AddLayer(layer);
+            host.AddWnd(&chart, nullptr, TRUE, CRect(0, 0, 900, 600));
+            chart.m_nDays = days;
+            chart.SetActive(TRUE);
+            chart.SetSymbol(kCode, FALSE);
+            chart.SetVisiblePaneCount(3);
+            chart.m_nSelectedSubPane = 1;
+            chart.SetIndicator(u"MACD");
+            chart.m_nSelectedSubPane = 2;
+            chart.SetIndicator(u"KDJ");
+            chart.UpdateData(int(kCode), FALSE);
+        }
+        QImage Whole()
+        {
+            host.InvalidateLayerRect(0, CRect(0, 0, 900, 600));
+            return widgettest::Grab(host.GetWidget());
+        }
+    };
+
     testsupport::TempAppFolder folder;
     CData* data = nullptr;
 };
+
+int Differ(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size()) return -1;
+    int differ = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) differ += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return differ;
+}
 
 } // namespace
 
@@ -142,4 +179,57 @@ TEST_F(FenShiQuote, ANewestMinuteQuoteRerunsIndicatorsAndRepaintsAsAFullRepaintW
     }
     // The quotes that kept the minute count were answered by the kept runs.
     EXPECT_GT(reruns, 0);
+}
+
+// The chart keeps its lines as reduced for the pixel columns between paints.
+// Whatever changed since (a quote in the newest minute, the panes' heights,
+// the number of days), a whole repaint equals the picture of a chart made
+// afresh, pixel for pixel.
+TEST_F(FenShiQuote, AWholeRepaintAfterAChangeEqualsAFreshChartsPicture)
+{
+    float price = 1800;
+    for (int k = 2; k >= 0; --k) SaveDay(kNewest - uint32_t(k) * 86400u, price, k);
+    ASSERT_TRUE(data->m_marketData.SaveOneMarket(kCode, Quote(price), 0));
+    Shown kept(3);
+    ASSERT_EQ(kept.chart.ShownDays(), 3);
+    ASSERT_TRUE(kept.chart.m_subIndicators[1]->HasLines());
+    const QImage first = kept.Whole();
+    EXPECT_EQ(Differ(kept.Whole(), first), 0) << "a repaint of the unchanged chart";
+
+    struct Step
+    {
+        const char* what;
+        std::function<void(Shown&)> change;
+    };
+    const Step steps[] = {
+        {"a quote moving the newest minute a little",
+         [&](Shown& s) {
+             tagKQuoteRecord q = Quote(price + 0.3f);
+             data->m_uptrend.MergeQuote(kCode, q);
+             data->m_marketData.SaveOneMarket(kCode, q, 0);
+             s.chart.UpdateData(int(kCode), FALSE);
+         }},
+        {"another small move", [&](Shown& s) {
+             tagKQuoteRecord q = Quote(price - 0.2f);
+             data->m_uptrend.MergeQuote(kCode, q);
+             data->m_marketData.SaveOneMarket(kCode, q, 0);
+             s.chart.UpdateData(int(kCode), FALSE);
+         }},
+        {"four panes", [&](Shown& s) { s.chart.SetVisiblePaneCount(4); }},
+        {"two days", [&](Shown& s) {
+             s.chart.m_nDays = 2;
+             s.chart.UpdateData(int(kCode), FALSE);
+         }},
+    };
+    QImage before = first;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(kept);
+        const QImage after = kept.Whole();
+        EXPECT_NE(Differ(after, before), 0) << "the change shows";
+        Shown fresh(kept.chart.m_nDays);
+        if (kept.chart.m_panes[3].nVisible) fresh.chart.SetVisiblePaneCount(4);
+        EXPECT_EQ(Differ(after, fresh.Whole()), 0);
+        before = after;
+    }
 }
