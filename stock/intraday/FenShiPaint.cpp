@@ -426,6 +426,39 @@ void CFenShiWnd::PaintSelectionMarks(CDC* dc, const tagFenShiColours& c)
 
 // ---- layer 2 ----------------------------------------------------------------------
 
+bool CFenShiWnd::LayerPlainAt(const CRect& rc, COLORREF colour) const
+{
+    if (!m_pScreen || rc.IsRectEmpty()) return false;
+    const tagLayerBits bits = m_pScreen->GetLayerBits(2);
+    const CPoint o = m_pScreen->WndToHost(const_cast<CFenShiWnd*>(this), CPoint(0, 0));
+    const CRect at(rc.left + o.x, rc.top + o.y, rc.right + o.x, rc.bottom + o.y);
+    if (!bits.pBits || at.left < 0 || at.top < 0 || at.right > bits.nWidth || at.bottom > bits.nHeight) return false;
+    const uint32_t px =
+        0xFF000000u | uint32_t(GetRValue(colour)) << 16 | uint32_t(GetGValue(colour)) << 8 | GetBValue(colour);
+    for (int y = at.top; y < at.bottom; ++y) {
+        const uint32_t* row = static_cast<const uint32_t*>(bits.pBits) + size_t(y) * size_t(bits.nWidth);
+        for (int x = at.left; x < at.right; ++x)
+            if (row[x] != px) return false;
+    }
+    return true;
+}
+
+void CFenShiWnd::DrawTitleText(CDC* dc, const CString& text, const CRect& rc, bool mayBePlain, COLORREF background)
+{
+    // The strips are repainted at every move of the cursor, with the values
+    // at its slot. Where the layer under a text is the plain background
+    // (the usual case: no drawn object crosses the strip), the text is
+    // copied from the picture kept of it over that colour once it has been
+    // met before, instead of being laid out and its glyphs drawn again.
+    CRect at = rc;
+    const int width = mayBePlain && !text.IsEmpty() ? int(dc->GetTextExtent(text).cx) : 0;
+    const CRect known(rc.left, rc.top, std::min(int(rc.right), int(rc.left) + width + 2), rc.bottom);
+    if (width > 0 && LayerPlainAt(known, background))
+        dc->DrawTextOver(text.GetString(), text.GetLength(), &at, kFmtLeft, background, known);
+    else
+        dc->DrawText(text, &at, kFmtLeft);
+}
+
 CString CFenShiWnd::PriceTitleDayText() const
 {
     CString text;
@@ -450,8 +483,7 @@ void CFenShiWnd::PaintPriceTitle(CDC* dc, const tagFenShiColours& c)
     int x = kAxisColumn;
     auto item = [&](const CString& text, COLORREF colour) {
         dc->SetTextColor(colour);
-        CRect rc(x, T, m_nWidth - 66, T + 13);
-        dc->DrawText(text, &rc, kFmtLeft);
+        DrawTitleText(dc, text, CRect(x, T, m_nWidth - 66, T + 13), true, c.background);
         x += dc->GetTextExtent(text).cx + 10;
     };
     item(LoadLangText(6024), c.title);
@@ -480,11 +512,13 @@ void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c)
     const CString title = IndicatorTitleText(ind.strName);
     dc->SetTextColor(c.subTitle);
     CRect rc(kAxisColumn, T, m_nWidth - 66, T + 13);
+    bool onNothing = true;
     if (!p.hotSpots.empty() && p.hotSpots[0].bActive) {
         if (p.hotSpots[0].bHover) dc->FillSolidRect(&p.hotSpots[0].rect, c.grid);
+        onNothing = !p.hotSpots[0].bHover;
         rc = CRect(p.hotSpots[0].rect);
     }
-    dc->DrawText(title, &rc, kFmtLeft);
+    DrawTitleText(dc, title, rc, onNothing, c.background);
     int x = kAxisColumn + dc->GetTextExtent(title).cx + 10;
     const int index = ValueIndex();
     size_t spot = 1;
@@ -499,12 +533,10 @@ void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c)
             if (hs.bHover) dc->FillSolidRect(&hs.rect, c.grid);
             PaintTitleCheckBox(dc, hs.rect, COLORREF(line.color), hs.bShown);
             if (!hs.bShown) text = line.name + u":---";
-            CRect t(hs.rect.left + 14, T, m_nWidth - 66, T + 13);
-            dc->DrawText(text, &t, kFmtLeft);
+            DrawTitleText(dc, text, CRect(hs.rect.left + 14, T, m_nWidth - 66, T + 13), !hs.bHover, c.background);
             ++spot;
         } else {
-            CRect t(x, T, m_nWidth - 66, T + 13);
-            dc->DrawText(text, &t, kFmtLeft);
+            DrawTitleText(dc, text, CRect(x, T, m_nWidth - 66, T + 13), true, c.background);
         }
         x += dc->GetTextExtent(text).cx + 10;
     }
@@ -512,8 +544,7 @@ void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c)
         const tagUptrendPoint& pt = *m_points[size_t(index)];
         const CString text = VolumeTitleText(ind.strName, pt.volume, pt.average);
         dc->SetTextColor(c.axisText);
-        CRect t(x, T, m_nWidth - 66, T + 13);
-        dc->DrawText(text, &t, kFmtLeft);
+        DrawTitleText(dc, text, CRect(x, T, m_nWidth - 66, T + 13), true, c.background);
     }
 }
 

@@ -4,6 +4,7 @@
 // afresh: the indicator values those of a full computation, the picture a
 // full repaint, pixel for pixel.
 #include "../widgets/WidgetTestUtil.h"
+#include "core/Config.h"
 #include "core/LangPublic.h"
 #include "intraday/FenShiWnd.h"
 #include "marketdata/Data.h"
@@ -232,4 +233,44 @@ TEST_F(FenShiQuote, AWholeRepaintAfterAChangeEqualsAFreshChartsPicture)
         EXPECT_EQ(Differ(after, fresh.Whole()), 0);
         before = after;
     }
+}
+
+// The titles with the values at the cursor are copied from kept pictures
+// once a text is met again. Back at a place, in either skin, the picture is
+// what drawing the texts gives: the first visit's, and a new chart's.
+TEST_F(FenShiQuote, TitlesFromKeptPicturesEqualTheTextsDrawn)
+{
+    float price = 1800;
+    for (int k = 2; k >= 0; --k) SaveDay(kNewest - uint32_t(k) * 86400u, price, k);
+    ASSERT_TRUE(data->m_marketData.SaveOneMarket(kCode, Quote(price), 0));
+    const int skin = CConfig::GetInstance()->m_nSkinStyle;
+    Shown kept(3);
+    ASSERT_TRUE(kept.chart.m_subIndicators[1]->HasLines());
+    kept.Whole();
+    kept.chart.m_bCrossHair = 1;
+    kept.chart.OnMouseEnter();
+    const CPoint a(300, kept.chart.GetPanePlotTop(0) + 40), b(520, kept.chart.GetPanePlotTop(0) + 90);
+    auto at = [](Shown& s, CPoint p) {
+        s.chart.OnMouseMove(p);
+        return widgettest::Grab(s.host.GetWidget());
+    };
+    for (int style : {0, 1}) {
+        SCOPED_TRACE(style);
+        CConfig::GetInstance()->m_nSkinStyle = style;
+        kept.chart.OnColoursChanged();
+        kept.Whole();
+        const QImage first = at(kept, a);
+        at(kept, b);
+        const QImage second = at(kept, a);
+        at(kept, b);
+        const QImage third = at(kept, a);
+        EXPECT_EQ(Differ(second, first), 0);
+        EXPECT_EQ(Differ(third, first), 0);
+        Shown fresh(3);
+        fresh.Whole();
+        fresh.chart.m_bCrossHair = 1;
+        fresh.chart.OnMouseEnter();
+        EXPECT_EQ(Differ(third, at(fresh, a)), 0) << "a new chart's picture";
+    }
+    CConfig::GetInstance()->m_nSkinStyle = skin;
 }
