@@ -394,13 +394,26 @@ void ChartLabelBox(CDC* dc, const CRect& rc, const CString& text, COLORREF frame
                    UINT format)
 {
     if (rc.IsRectEmpty() || !dc->RectVisible(&rc)) return;
-    CPen pen(PS_SOLID, 1, frame);
-    CBrush brush(fill);
-    CPen* oldPen = dc->SelectObject(&pen);
-    CBrush* oldBrush = dc->SelectObject(&brush);
-    dc->RoundRect(rc.left, rc.top, rc.right, rc.bottom, 2, 2);
-    dc->SelectObject(oldPen);
-    dc->SelectObject(oldBrush);
+    if (dc->GetROP2() == R2_COPYPEN && rc.Width() >= 3 && rc.Height() >= 3) {
+        // The box follows the cursor: its frame, a rounded rectangle of a
+        // one-pixel radius, is written as the runs of pixels it covers (a
+        // path through the painter costs far more than these few rows).
+        const int l = rc.left, t = rc.top, r = rc.right, b = rc.bottom;
+        // The painter leaves out three corners' pixels, not the top left's.
+        dc->FillSolidRect(l, t, r - l - 1, 1, frame);
+        dc->FillSolidRect(l + 1, b - 1, r - l - 2, 1, frame);
+        dc->FillSolidRect(l, t + 1, 1, b - t - 2, frame);
+        dc->FillSolidRect(r - 1, t + 1, 1, b - t - 2, frame);
+        dc->FillSolidRect(l + 1, t + 1, r - l - 2, b - t - 2, fill);
+    } else {
+        CPen pen(PS_SOLID, 1, frame);
+        CBrush brush(fill);
+        CPen* oldPen = dc->SelectObject(&pen);
+        CBrush* oldBrush = dc->SelectObject(&brush);
+        dc->RoundRect(rc.left, rc.top, rc.right, rc.bottom, 2, 2);
+        dc->SelectObject(oldPen);
+        dc->SelectObject(oldBrush);
+    }
     dc->SetTextColor(textColour);
     CRect t = rc;
     // Within the frame only the fill lies under the text (the rounded
