@@ -1022,17 +1022,23 @@ const std::vector<POINT>& TickPixels()
 void CIntradayPaneChart::PaintTitleCheckBox(CDC* dc, const RECT& spot, COLORREF colour, bool shown)
 {
     const int bx = spot.left + 3, by = (spot.top + spot.bottom) / 2 - 5;
+    // The frame and the tick pixel by pixel: a stroke through the painter
+    // costs far more than its handful of pixels, and the titles repaint at
+    // every cursor move.
+    if (dc->GetROP2() == R2_COPYPEN) {
+        dc->FillSolidRect(bx, by, 10, 1, colour);
+        dc->FillSolidRect(bx, by + 9, 10, 1, colour);
+        dc->FillSolidRect(bx, by + 1, 1, 8, colour);
+        dc->FillSolidRect(bx + 9, by + 1, 1, 8, colour);
+        if (shown)
+            for (const POINT& p : TickPixels()) dc->FillSolidRect(bx + p.x, by + p.y, 1, 1, colour);
+        return;
+    }
     CPen frame(PS_SOLID, 1, colour);
     CPen* old = dc->SelectObject(&frame);
     dc->SelectStockObject(NULL_BRUSH);
     dc->Rectangle(bx, by, bx + 10, by + 10);
-    // The tick pixel by pixel: a stroke through the painter costs far more
-    // than its handful of pixels, and the titles repaint at every cursor move.
-    if (shown && dc->GetROP2() == R2_COPYPEN) {
-        for (const POINT& p : TickPixels()) dc->FillSolidRect(bx + p.x, by + p.y, 1, 1, colour);
-    } else if (shown) {
-        DrawTick(dc, bx, by);
-    }
+    if (shown) DrawTick(dc, bx, by);
     dc->SelectObject(old);
 }
 

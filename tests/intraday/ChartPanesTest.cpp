@@ -199,7 +199,7 @@ struct CheckBoxProbe : CIntradayPaneChart
 
 TEST(ChartPanes, ATitleCheckBoxTickLandsOnTheStrokesPixels)
 {
-    auto draw = [](bool strokes, CPoint spot, CPoint org, const CRect* clip) {
+    auto draw = [](bool strokes, CPoint spot, CPoint org, const CRect* clip, bool shown = true) {
         CDC dc;
         CBitmap bmp;
         EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
@@ -214,16 +214,18 @@ TEST(ChartPanes, ATitleCheckBoxTickLandsOnTheStrokesPixels)
         dc.SetViewportOrg(org.x, org.y);
         const RECT rc{spot.x, spot.y, spot.x + 30, spot.y + 13};
         if (!strokes) {
-            CheckBoxProbe::PaintTitleCheckBox(&dc, rc, RGB(200, 30, 90), true);
+            CheckBoxProbe::PaintTitleCheckBox(&dc, rc, RGB(200, 30, 90), shown);
         } else {
             const int bx = rc.left + 3, by = (rc.top + rc.bottom) / 2 - 5;
             CPen pen(PS_SOLID, 1, RGB(200, 30, 90));
             dc.SelectObject(&pen);
             dc.SelectStockObject(NULL_BRUSH);
             dc.Rectangle(bx, by, bx + 10, by + 10);
-            dc.MoveTo(bx + 2, by + 5);
-            dc.LineTo(bx + 4, by + 7);
-            dc.LineTo(bx + 8, by + 2);
+            if (shown) {
+                dc.MoveTo(bx + 2, by + 5);
+                dc.LineTo(bx + 4, by + 7);
+                dc.LineTo(bx + 8, by + 2);
+            }
         }
         std::vector<COLORREF> px;
         for (int y = 0; y < 30; ++y)
@@ -239,6 +241,8 @@ TEST(ChartPanes, ATitleCheckBoxTickLandsOnTheStrokesPixels)
     for (const Case& c : cases) {
         const std::vector<COLORREF> table = draw(false, c.spot, c.org, c.clip);
         EXPECT_TRUE(table == draw(true, c.spot, c.org, c.clip));
+        // A hidden line's box: the frame alone.
+        EXPECT_TRUE(draw(false, c.spot, c.org, c.clip, false) == draw(true, c.spot, c.org, c.clip, false));
         // The tick's middle: a pixel the frame never has.
         // The tick: coloured pixels inside the frame.
         int tick = 0;
