@@ -1100,10 +1100,12 @@ void CIntradayPaneChart::CollectInfoBoxRects(int plotLeft, int plotRight, std::v
     CFont* was = dc.SelectObject(TitleFont());
     const int lh = InfoBoxLineHeight(dc);
     if (was) dc.SelectObject(was);
-    const int h = lh * int(m_infoBox.size()) + 1, top = m_panes[0].PlotTop();
-    const int right = plotRight - kInfoBoxRoom;
-    out.emplace_back(plotLeft, top, plotLeft + kInfoBoxRoom + 1, top + h);
-    out.emplace_back(right, top, right + kInfoBoxRoom + 1, top + h);
+    // The side the box stands on for the cursor now: called before and
+    // after a move, the old box and the new are both repainted, and the
+    // other side is left alone.
+    const CPoint o = InfoBoxOrigin(plotLeft, plotRight);
+    const int h = lh * int(m_infoBox.size()) + 1;
+    out.emplace_back(o.x, o.y, o.x + kInfoBoxRoom + 1, o.y + h);
 }
 
 void CIntradayPaneChart::SetDrawingManagers(CFenShiDrawLineMgr* const (&mgrs)[kChartPaneCount])
