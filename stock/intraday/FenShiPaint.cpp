@@ -473,18 +473,23 @@ CString CFenShiWnd::PriceTitleDayText() const
     return text;
 }
 
-void CFenShiWnd::PaintPriceTitle(CDC* dc, const tagFenShiColours& c)
+void CFenShiWnd::PaintPriceTitle(CDC* dc, const tagFenShiColours& c, int* right)
 {
     if (!m_panes[0].nVisible) return;
     const int T = GetPaneTop(0);
     const CRect strip(kAxisColumn, T, m_nWidth - 66, T + 13);
-    if (!dc->RectVisible(&strip)) return;
+    if (!right && !dc->RectVisible(&strip)) return;
     dc->SelectObject(TitleFont());
     int x = kAxisColumn;
     auto item = [&](const CString& text, COLORREF colour) {
-        dc->SetTextColor(colour);
-        DrawTitleText(dc, text, CRect(x, T, m_nWidth - 66, T + 13), true, c.background);
-        x += dc->GetTextExtent(text).cx + 10;
+        const int w = dc->GetTextExtent(text).cx;
+        if (right) {
+            *right = std::max(*right, x + w + 2);
+        } else {
+            dc->SetTextColor(colour);
+            DrawTitleText(dc, text, CRect(x, T, m_nWidth - 66, T + 13), true, c.background);
+        }
+        x += w + 10;
     };
     item(LoadLangText(6024), c.title);
     if (!HasSeries()) return;
@@ -500,25 +505,34 @@ void CFenShiWnd::PaintPriceTitle(CDC* dc, const tagFenShiColours& c)
     }
 }
 
-void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c)
+void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c, int* right)
 {
     const tagChartPane& p = m_panes[pane];
     const tagChartIndicator& ind = *m_subIndicators[pane - 1];
     if (!p.nVisible || ind.strName.IsEmpty()) return;
     const int T = p.Top();
     const CRect strip(kAxisColumn, T - 2, m_nWidth - 66, T + 13);
-    if (!dc->RectVisible(&strip)) return;
+    if (!right && !dc->RectVisible(&strip)) return;
     dc->SelectObject(TitleFont());
+    // Where a text (or a hot spot's box) ends; laid out only, or drawn.
+    auto reach = [&](int edge) {
+        if (right) *right = std::max(*right, edge);
+    };
+    auto draw = [&](const CString& text, const CRect& rc, bool mayBePlain) {
+        reach(rc.left + int(dc->GetTextExtent(text).cx) + 2);
+        if (!right) DrawTitleText(dc, text, rc, mayBePlain, c.background);
+    };
     const CString title = IndicatorTitleText(ind.strName);
     dc->SetTextColor(c.subTitle);
     CRect rc(kAxisColumn, T, m_nWidth - 66, T + 13);
     bool onNothing = true;
     if (!p.hotSpots.empty() && p.hotSpots[0].bActive) {
-        if (p.hotSpots[0].bHover) dc->FillSolidRect(&p.hotSpots[0].rect, c.grid);
+        reach(p.hotSpots[0].rect.right);
+        if (p.hotSpots[0].bHover && !right) dc->FillSolidRect(&p.hotSpots[0].rect, c.grid);
         onNothing = !p.hotSpots[0].bHover;
         rc = CRect(p.hotSpots[0].rect);
     }
-    DrawTitleText(dc, title, rc, onNothing, c.background);
+    draw(title, rc, onNothing);
     int x = kAxisColumn + dc->GetTextExtent(title).cx + 10;
     const int index = ValueIndex();
     size_t spot = 1;
@@ -530,13 +544,16 @@ void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c)
         CString text = LineValueText(ind, line, index);
         if (spot < p.hotSpots.size() && p.hotSpots[spot].bActive) {
             const tagPaneHotSpot& hs = p.hotSpots[spot];
-            if (hs.bHover) dc->FillSolidRect(&hs.rect, c.grid);
-            PaintTitleCheckBox(dc, hs.rect, COLORREF(line.color), hs.bShown);
+            reach(hs.rect.right);
+            if (!right) {
+                if (hs.bHover) dc->FillSolidRect(&hs.rect, c.grid);
+                PaintTitleCheckBox(dc, hs.rect, COLORREF(line.color), hs.bShown);
+            }
             if (!hs.bShown) text = line.name + u":---";
-            DrawTitleText(dc, text, CRect(hs.rect.left + 14, T, m_nWidth - 66, T + 13), !hs.bHover, c.background);
+            draw(text, CRect(hs.rect.left + 14, T, m_nWidth - 66, T + 13), !hs.bHover);
             ++spot;
         } else {
-            DrawTitleText(dc, text, CRect(x, T, m_nWidth - 66, T + 13), true, c.background);
+            draw(text, CRect(x, T, m_nWidth - 66, T + 13), true);
         }
         x += dc->GetTextExtent(text).cx + 10;
     }
@@ -544,8 +561,26 @@ void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c)
         const tagUptrendPoint& pt = *m_points[size_t(index)];
         const CString text = VolumeTitleText(ind.strName, pt.volume, pt.average);
         dc->SetTextColor(c.axisText);
-        DrawTitleText(dc, text, CRect(x, T, m_nWidth - 66, T + 13), true, c.background);
+        draw(text, CRect(x, T, m_nWidth - 66, T + 13), true);
     }
+}
+
+int CFenShiWnd::TitleStripRight(int pane)
+{
+    // The same layout as the paint, measured: a cursor move repaints the
+    // strip up to where its texts end before or after the move, not to the
+    // chart's right edge.
+    CDC& dc = klinepaint::MeasureDC();
+    CFont* was = dc.SelectObject(TitleFont());
+    const tagFenShiColours c = Colours();
+    int right = kAxisColumn;
+    if (pane == 0)
+        PaintPriceTitle(&dc, c, &right);
+    else
+        PaintSubPaneTitle(&dc, pane, c, &right);
+    if (was) dc.SelectObject(was);
+    // A glyph may reach a pixel or two past its advance.
+    return std::min(right + 4, m_nWidth - 66);
 }
 
 CString CFenShiWnd::TimeLabelText(int slot) const
@@ -646,9 +681,9 @@ void CFenShiWnd::CollectCursorRects(std::vector<CRect>& out)
 {
     // The price title strip and the sub-pane title strips carry the values
     // at the cursor's slot.
-    if (m_panes[0].nVisible) out.emplace_back(kAxisColumn, GetPaneTop(0), m_nWidth - 66, GetPaneTop(0) + 13);
+    if (m_panes[0].nVisible) out.emplace_back(kAxisColumn, GetPaneTop(0), TitleStripRight(0), GetPaneTop(0) + 13);
     for (int k = 1; k < kChartPaneCount; ++k)
-        if (m_panes[k].nVisible) out.emplace_back(kAxisColumn, GetPaneTop(k) - 2, m_nWidth - 66, GetPaneTop(k) + 13);
+        if (m_panes[k].nVisible) out.emplace_back(kAxisColumn, GetPaneTop(k) - 2, TitleStripRight(k), GetPaneTop(k) + 13);
     if (m_ptMouse.x < 0) return;
     CDC& dc = klinepaint::MeasureDC();
     CFont* was = dc.SelectObject(AxisFont());

@@ -164,8 +164,11 @@ private:
     void PaintIndicator(CDC* dc, const tagChartIndicator& ind, int pane, const tagFenShiColours& c);
     void PaintSubPaneGrid(CDC* dc, int pane, const tagFenShiColours& c);
     void PaintSelectionMarks(CDC* dc, const tagFenShiColours& c);
-    void PaintPriceTitle(CDC* dc, const tagFenShiColours& c);
-    void PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c);
+    // Paints a title strip; with `right` given, lays it out only and says
+    // where its texts end (the part of the strip a cursor move repaints).
+    void PaintPriceTitle(CDC* dc, const tagFenShiColours& c, int* right = nullptr);
+    void PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c, int* right = nullptr);
+    int TitleStripRight(int pane);
     void PaintCursorLabels(CDC* dc, const tagFenShiColours& c);
     void PaintCrossHair(CDC* dc, const tagFenShiColours& c);
     void PaintInfoBox(CDC* dc, const tagFenShiColours& c);

@@ -260,7 +260,9 @@ TEST_F(FenShiQuote, TitlesFromKeptPicturesEqualTheTextsDrawn)
         kept.chart.OnColoursChanged();
         kept.Whole();
         const QImage first = at(kept, a);
-        at(kept, b);
+        // The titles follow the values to the new place: what a move
+        // repaints of them holds all of the new texts and none of the old.
+        const QImage moved = at(kept, b);
         const QImage second = at(kept, a);
         at(kept, b);
         const QImage third = at(kept, a);
@@ -271,6 +273,7 @@ TEST_F(FenShiQuote, TitlesFromKeptPicturesEqualTheTextsDrawn)
         fresh.chart.m_bCrossHair = 1;
         fresh.chart.OnMouseEnter();
         EXPECT_EQ(Differ(third, at(fresh, a)), 0) << "a new chart's picture";
+        EXPECT_EQ(Differ(moved, at(fresh, b)), 0) << "a new chart's picture at the second place";
     }
     CConfig::GetInstance()->m_nSkinStyle = skin;
 }
