@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class CKLineWnd;
 class CPngMenu;
@@ -216,6 +217,9 @@ private:
     std::unordered_map<std::u16string, CSize> m_textSizes;
     // The layer-1 painting of every trade line.
     void DrawLines(CDC* pDC);
+    // The shown lines' labels copied from their kept pictures into the
+    // layer's pixels (false, nothing drawn: a label has no such picture).
+    bool CopyLabels(CDC* pDC, const tagColumnCanvas& canvas, const std::vector<tagDealLineItem*>& shown);
     // A label box from a kept picture of its look (amount: the lots or the
     // average price, written with the digits).
     void DrawKeptLabel(CDC* pDC, const CRect& box, int direction, int kind, double amount, int digits, bool bHighlight,

@@ -24,6 +24,8 @@
 #include <cwchar>
 #include <map>
 #include <memory>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -131,6 +133,22 @@ void CanvasCopy(const tagColumnCanvas& c, int x, int y, const QImage& src)
     const size_t bytes = size_t(x1 - x0) * sizeof(uint32_t);
     for (int r = y0; r < y1; ++r)
         std::memcpy(CanvasRow(c, r) + x0, reinterpret_cast<const uint32_t*>(src.constScanLine(r - y)) + (x0 - x), bytes);
+}
+
+// An opaque picture's rows whose bits are set in rows (bit k: row k), copied
+// as CanvasCopy copies them.
+void CanvasCopyRows(const tagColumnCanvas& c, int x, int y, const QImage& src, uint32_t rows)
+{
+    const int x0 = std::max(x, int(c.clip.left)), x1 = std::min(x + src.width(), int(c.clip.right));
+    const int y0 = std::max(y, int(c.clip.top)), y1 = std::min(y + src.height(), int(c.clip.bottom));
+    if (x0 >= x1) return;
+    const size_t bytes = size_t(x1 - x0) * sizeof(uint32_t);
+    const uchar* bits = src.constBits();
+    const qsizetype stride = src.bytesPerLine();
+    for (int r = y0; r < y1; ++r)
+        if (rows >> (r - y) & 1u)
+            std::memcpy(CanvasRow(c, r) + x0, reinterpret_cast<const uint32_t*>(bits + (r - y) * stride) + (x0 - x),
+                        bytes);
 }
 
 // One pen per colour of the layer (three), kept for the process: a chart
@@ -323,9 +341,27 @@ void CKLineDealLine::DrawLines(CDC* pDC)
     tagColumnCanvas canvas;
     const bool direct = LayerCanvas(pDC, 1, canvas);
     if (direct) {
-        const uint32_t px = OpaquePixel(kLineColour);
+        // Every line has the one colour, so a row shows the union of its
+        // lines: a solid line covers every line of its row that starts at or
+        // right of it, and dashes from the same start are the same pixels.
+        // Lines at one price (a stop at another position's open, an order
+        // at a stop) are written once.
+        std::map<int, int> solidFrom; // row -> the leftmost solid line's start
         for (const tagDealLineItem* line : shown)
-            CanvasHLine(canvas, line->ptStart.x, m_rcPlot.right, line->ptStart.y, line->nKind != DEAL_LINE_POSITION, px);
+            if (line->nKind == DEAL_LINE_POSITION) {
+                auto [it, added] = solidFrom.emplace(int(line->ptStart.y), int(line->ptStart.x));
+                if (!added) it->second = std::min(it->second, int(line->ptStart.x));
+            }
+        std::set<std::tuple<int, int, bool>> written; // (row, start, dashed)
+        const uint32_t px = OpaquePixel(kLineColour);
+        for (const tagDealLineItem* line : shown) {
+            const int x = line->ptStart.x, y = line->ptStart.y;
+            const bool solid = line->nKind == DEAL_LINE_POSITION;
+            const auto cover = solidFrom.find(y);
+            if (solid ? cover->second != x : cover != solidFrom.end() && cover->second <= x) continue;
+            if (!written.emplace(y, x, !solid).second) continue;
+            CanvasHLine(canvas, x, m_rcPlot.right, y, !solid, px);
+        }
     }
     // Straight into the layer's pixels where it allows: a solid row, or the
     // dashes run by run (blending a kept strip of them cost more than the
@@ -348,6 +384,7 @@ void CKLineDealLine::DrawLines(CDC* pDC)
         }
     }
     if (font) pDC->SelectObject(font);
+    if (direct && CopyLabels(pDC, canvas, shown)) return;
     for (const tagDealLineItem* line : shown) {
         const bool highlight = line->nKind == m_nHoverKind && line->nId == m_nHoverId;
         if (direct) {
@@ -361,6 +398,50 @@ void CKLineDealLine::DrawLines(CDC* pDC)
         }
         DrawKeptLabel(pDC, line->rcBox, line->nDirection, line->nKind, line->dVolume, 2, highlight, false);
     }
+}
+
+bool CKLineDealLine::CopyLabels(CDC* pDC, const tagColumnCanvas& canvas, const std::vector<tagDealLineItem*>& shown)
+{
+    // Lines close together stack their labels, and a label is opaque: the
+    // rows a later label of the same columns covers are left out (it would
+    // overwrite them), and those of every label are copied in the lines'
+    // order, so the picture is what copying each whole label gives.
+    struct tagCopy
+    {
+        const QImage* pixels;
+        CRect box;
+        uint32_t rows;
+    };
+    std::vector<tagCopy> copies;
+    copies.reserve(shown.size());
+    for (const tagDealLineItem* line : shown) {
+        const bool highlight = line->nKind == m_nHoverKind && line->nId == m_nHoverId;
+        CBitmap* picture =
+            KeptLabelPicture(pDC, line->rcBox, line->nDirection, line->nKind, line->dVolume, 2, highlight, false);
+        const QImage* pixels = picture ? picture->GetImage() : nullptr;
+        // A label drawn through the DC would have to keep its place in the order.
+        if (!pixels || pixels->format() != QImage::Format_RGB32 || pixels->height() > 32) return false;
+        const uint32_t all = pixels->height() == 32 ? ~0u : (1u << pixels->height()) - 1u;
+        copies.push_back({pixels, line->rcBox, all});
+    }
+    // From the last label back: what the later ones of the same columns cover.
+    std::map<std::pair<int, int>, std::vector<uint8_t>> covered;
+    const int top = canvas.clip.top, rows = std::max(0, int(canvas.clip.bottom - canvas.clip.top));
+    for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
+        std::vector<uint8_t>& by = covered[{int(it->box.left), int(it->pixels->width())}];
+        if (by.empty()) by.assign(size_t(rows), 0);
+        for (int k = 0; k < it->pixels->height(); ++k) {
+            const int r = it->box.top + k - top;
+            if (r < 0 || r >= rows) continue;
+            if (by[size_t(r)])
+                it->rows &= ~(1u << k);
+            else
+                by[size_t(r)] = 1;
+        }
+    }
+    for (const tagCopy& c : copies)
+        if (c.rows) CanvasCopyRows(canvas, c.box.left, c.box.top, *c.pixels, c.rows);
+    return true;
 }
 
 CSize CKLineDealLine::TextSize(CDC* pDC, const CString& text)
@@ -613,7 +694,18 @@ void CKLineDealLine::DrawAxisTags(CDC* pDC)
     tagColumnCanvas canvas;
     const bool direct = LayerCanvas(pDC, 2, canvas);
     const uint32_t edge = OpaquePixel(kLineColour);
+    // Lines at one price have the one tag, opaque, in the one place: only
+    // the last of them is drawn, which covers what the others would draw
+    // in the same order.
+    std::vector<char> later(m_lines.size(), 0);
+    {
+        std::set<double> seen;
+        size_t i = m_lines.size();
+        for (auto it = m_lines.rbegin(); it != m_lines.rend(); ++it) later[--i] = !seen.insert((*it)->dPrice).second;
+    }
+    size_t index = 0;
     for (const auto& line : m_lines) {
+        if (later[index++]) continue;
         const int y = PriceToY(line->dPrice);
         if (!(m_rcPlot.top < y && y <= m_rcPlot.bottom)) continue;
         tagTagText& kept = m_tagTexts[{line->dPrice, m_chart.m_nDigits}];

@@ -441,13 +441,26 @@ void ChartLabelBox(CDC* dc, const CRect& rc, const CString& text, COLORREF frame
                    UINT format)
 {
     if (rc.IsRectEmpty() || !dc->RectVisible(&rc)) return;
-    CPen pen(PS_SOLID, 1, frame);
-    CBrush brush(fill);
-    CPen* oldPen = dc->SelectObject(&pen);
-    CBrush* oldBrush = dc->SelectObject(&brush);
-    dc->RoundRect(rc.left, rc.top, rc.right, rc.bottom, 2, 2);
-    dc->SelectObject(oldPen);
-    dc->SelectObject(oldBrush);
+    if (dc->GetROP2() == R2_COPYPEN && rc.Width() >= 3 && rc.Height() >= 3) {
+        // The box follows the cursor: its frame, a rounded rectangle of a
+        // one-pixel radius, is written as the runs of pixels it covers (a
+        // path through the painter costs far more than these few rows).
+        const int l = rc.left, t = rc.top, r = rc.right, b = rc.bottom;
+        // The painter leaves out three corners' pixels, not the top left's.
+        dc->FillSolidRect(l, t, r - l - 1, 1, frame);
+        dc->FillSolidRect(l + 1, b - 1, r - l - 2, 1, frame);
+        dc->FillSolidRect(l, t + 1, 1, b - t - 2, frame);
+        dc->FillSolidRect(r - 1, t + 1, 1, b - t - 2, frame);
+        dc->FillSolidRect(l + 1, t + 1, r - l - 2, b - t - 2, fill);
+    } else {
+        CPen pen(PS_SOLID, 1, frame);
+        CBrush brush(fill);
+        CPen* oldPen = dc->SelectObject(&pen);
+        CBrush* oldBrush = dc->SelectObject(&brush);
+        dc->RoundRect(rc.left, rc.top, rc.right, rc.bottom, 2, 2);
+        dc->SelectObject(oldPen);
+        dc->SelectObject(oldBrush);
+    }
     dc->SetTextColor(textColour);
     CRect t = rc;
     // Within the frame only the fill lies under the text (the rounded
@@ -535,6 +548,26 @@ void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndica
     std::vector<POINT> pts;
     // Dense lines onto the canvas are reduced to what each column shows.
     const bool reduce = a.pCanvas && a.pSlotX && a.pYMap;
+    // The reduction of values [from, to) (part: which of a line's), from the
+    // chart's kept ones where it keeps them.
+    auto reduced = [&](const std::vector<double>& values, int part, int from, int to, auto value,
+                       bool sticks) -> const std::vector<POINT>& {
+        if (!a.pPointCache) {
+            ColumnPoints(a.pSlotX, from, to, value, *a.pYMap, sticks, pts);
+            return pts;
+        }
+        CColumnPointCache::tagKey key;
+        key.pSeries = values.data();
+        key.nCount = values.size();
+        key.nPart = part;
+        key.nFrom = from;
+        key.nTo = to;
+        key.nFirstX = a.pSlotX[from];
+        key.nLastX = a.pSlotX[to - 1];
+        key.dStep = a.dSlotStep;
+        key.map = *a.pYMap;
+        return a.pPointCache->Points(key, a.pSlotX, value, sticks);
+    };
     for (int li = 0; li < lines; ++li) {
         const tagIndicatorLine& line = ind.result.lines[li];
         int from = 0, to = 0;
@@ -552,8 +585,8 @@ void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndica
         case 0:
             if (line.series.kind == 0) {
                 if (reduce) {
-                    ColumnPoints(a.pSlotX, from, to, [v](int i) { return v[i]; }, *a.pYMap, false, pts);
-                    CanvasPolyline(*a.pCanvas, pts, colour);
+                    CanvasPolyline(*a.pCanvas, reduced(line.values, 0, from, to, [v](int i) { return v[i]; }, false),
+                                   colour);
                     break;
                 }
                 pts.clear();
@@ -588,10 +621,12 @@ void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndica
             if (line.style == 1 && volume) break;
             if (line.style == 6 && reduce) {
                 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-                ColumnPoints(a.pSlotX, from, to, [v](int i) { return v[i] > 0 ? v[i] : kNaN; }, *a.pYMap, true, pts);
-                CanvasSticks(*a.pCanvas, pts, y0, a.crRiseStick);
-                ColumnPoints(a.pSlotX, from, to, [v](int i) { return v[i] > 0 ? kNaN : v[i]; }, *a.pYMap, true, pts);
-                CanvasSticks(*a.pCanvas, pts, y0, a.crFallStick);
+                CanvasSticks(*a.pCanvas,
+                             reduced(line.values, 1, from, to, [v](int i) { return v[i] > 0 ? v[i] : kNaN; }, true),
+                             y0, a.crRiseStick);
+                CanvasSticks(*a.pCanvas,
+                             reduced(line.values, 2, from, to, [v](int i) { return v[i] > 0 ? kNaN : v[i]; }, true),
+                             y0, a.crFallStick);
             } else if (line.style == 6) {
                 // Rising and falling sticks in their own colours.
                 std::vector<POINT> rise, fall;
@@ -605,8 +640,8 @@ void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndica
                     DrawColumnSticks(pDC, fall, y0, a.crFallStick);
                 }
             } else if (reduce) {
-                ColumnPoints(a.pSlotX, from, to, [v](int i) { return v[i]; }, *a.pYMap, true, pts);
-                CanvasSticks(*a.pCanvas, pts, y0, colour);
+                CanvasSticks(*a.pCanvas, reduced(line.values, 3, from, to, [v](int i) { return v[i]; }, true), y0,
+                             colour);
             } else {
                 pts.clear();
                 for (int i = from; i < to; ++i)
@@ -1034,17 +1069,23 @@ const std::vector<POINT>& TickPixels()
 void CIntradayPaneChart::PaintTitleCheckBox(CDC* dc, const RECT& spot, COLORREF colour, bool shown)
 {
     const int bx = spot.left + 3, by = (spot.top + spot.bottom) / 2 - 5;
+    // The frame and the tick pixel by pixel: a stroke through the painter
+    // costs far more than its handful of pixels, and the titles repaint at
+    // every cursor move.
+    if (dc->GetROP2() == R2_COPYPEN) {
+        dc->FillSolidRect(bx, by, 10, 1, colour);
+        dc->FillSolidRect(bx, by + 9, 10, 1, colour);
+        dc->FillSolidRect(bx, by + 1, 1, 8, colour);
+        dc->FillSolidRect(bx + 9, by + 1, 1, 8, colour);
+        if (shown)
+            for (const POINT& p : TickPixels()) dc->FillSolidRect(bx + p.x, by + p.y, 1, 1, colour);
+        return;
+    }
     CPen frame(PS_SOLID, 1, colour);
     CPen* old = dc->SelectObject(&frame);
     dc->SelectStockObject(NULL_BRUSH);
     dc->Rectangle(bx, by, bx + 10, by + 10);
-    // The tick pixel by pixel: a stroke through the painter costs far more
-    // than its handful of pixels, and the titles repaint at every cursor move.
-    if (shown && dc->GetROP2() == R2_COPYPEN) {
-        for (const POINT& p : TickPixels()) dc->FillSolidRect(bx + p.x, by + p.y, 1, 1, colour);
-    } else if (shown) {
-        DrawTick(dc, bx, by);
-    }
+    if (shown) DrawTick(dc, bx, by);
     dc->SelectObject(old);
 }
 
@@ -1106,10 +1147,12 @@ void CIntradayPaneChart::CollectInfoBoxRects(int plotLeft, int plotRight, std::v
     CFont* was = dc.SelectObject(TitleFont());
     const int lh = InfoBoxLineHeight(dc);
     if (was) dc.SelectObject(was);
-    const int h = lh * int(m_infoBox.size()) + 1, top = m_panes[0].PlotTop();
-    const int right = plotRight - kInfoBoxRoom;
-    out.emplace_back(plotLeft, top, plotLeft + kInfoBoxRoom + 1, top + h);
-    out.emplace_back(right, top, right + kInfoBoxRoom + 1, top + h);
+    // The side the box stands on for the cursor now: called before and
+    // after a move, the old box and the new are both repainted, and the
+    // other side is left alone.
+    const CPoint o = InfoBoxOrigin(plotLeft, plotRight);
+    const int h = lh * int(m_infoBox.size()) + 1;
+    out.emplace_back(o.x, o.y, o.x + kInfoBoxRoom + 1, o.y + h);
 }
 
 void CIntradayPaneChart::SetDrawingManagers(CFenShiDrawLineMgr* const (&mgrs)[kChartPaneCount])

@@ -231,6 +231,7 @@ struct tagPaneYMap
     double bottom = 0, min = 0, rows = 0, range = 0;
     bool flat = true; // an empty range: every value on the bottom row
     double operator()(double v) const { return flat ? bottom : bottom - (v - min) * rows / range; }
+    bool operator==(const tagPaneYMap&) const = default;
 };
 // What the canvas draws of a dense series, with far fewer rows worked out:
 // slots [from, to) with their columns xs[slot] (in x order) and values
@@ -279,6 +280,55 @@ void ColumnPoints(const int* xs, int from, int to, Value value, const tagPaneYMa
     }
     flush();
 }
+
+// What ColumnPoints made of a chart's dense series at the last paints, kept
+// while the values, their columns and their rows stay: a full repaint of an
+// unchanged chart (a window above it moved, the chart was invalidated
+// whole) then draws from them instead of reducing thousands of points again.
+// The chart calls Forget whenever it computes a series afresh (its values
+// may be rewritten in the same storage); the columns and rows are part of
+// each entry's key.
+class CColumnPointCache
+{
+public:
+    struct tagKey
+    {
+        const void* pSeries = nullptr; // the values' storage
+        size_t nCount = 0; // how many values it holds
+        int nPart = 0; // which reduction of it (a line, rising or falling sticks)
+        int nFrom = 0, nTo = 0; // the slots reduced
+        int nFirstX = 0, nLastX = 0; // the columns of the first and last of them
+        double dStep = 0; // the columns' spacing
+        tagPaneYMap map;
+        bool operator==(const tagKey&) const = default;
+    };
+    void Forget() { m_entries.clear(); }
+    // ColumnPoints(xs, key.nFrom, key.nTo, value, key.map, sticks), kept.
+    template <class Value>
+    const std::vector<POINT>& Points(const tagKey& key, const int* xs, Value value, bool sticks)
+    {
+        tagEntry* entry = nullptr;
+        for (tagEntry& e : m_entries)
+            if (e.key.pSeries == key.pSeries && e.key.nPart == key.nPart) entry = &e;
+        if (entry && entry->key == key) return entry->pts;
+        if (!entry) {
+            // A chart draws a few dozen series at most; more means stale ones.
+            if (m_entries.size() >= 64) m_entries.clear();
+            entry = &m_entries.emplace_back();
+        }
+        entry->key = key;
+        ColumnPoints(xs, key.nFrom, key.nTo, value, key.map, sticks, entry->pts);
+        return entry->pts;
+    }
+
+private:
+    struct tagEntry
+    {
+        tagKey key;
+        std::vector<POINT> pts;
+    };
+    std::vector<tagEntry> m_entries;
+};
 
 // The colours both charts read from the scheme and the configuration for one
 // paint (the sticks' colours each chart sets itself).
@@ -331,6 +381,10 @@ struct tagIndicatorPaintArgs
     // (ColumnPoints) instead of asking pfnX and pfnY for every point.
     const int* pSlotX = nullptr;
     const tagPaneYMap* pYMap = nullptr;
+    // With them, where the chart keeps its reduced series (null: reduced at
+    // every paint), and the spacing of the columns (part of the keys).
+    CColumnPointCache* pPointCache = nullptr;
+    double dSlotStep = 0;
     COLORREF crRiseStick = RGB(255, 0, 0);
     COLORREF crFallStick = RGB(0, 255, 0);
 };

@@ -236,7 +236,11 @@ void CFenShiWnd::OnMouseMove(CPoint pt)
     m_dCrossY = pt.y;
     UpdateCursorInfoBox();
     CollectCursorRects(rects);
-    for (const CRect& rc : rects) Invalidate(2, &rc);
+    // The title strips (and the info box where it stays) are the same
+    // before and after: each area is handed to the host once.
+    for (size_t i = 0; i < rects.size(); ++i)
+        if (std::find(rects.begin(), rects.begin() + std::ptrdiff_t(i), rects[i]) == rects.begin() + std::ptrdiff_t(i))
+            Invalidate(2, &rects[i]);
 }
 
 void CFenShiWnd::OnMouseWheel(short zDelta)

@@ -76,11 +76,12 @@ void CFenShiWnd::OnDraw(int nLayer, CDC* pDC)
                 m_canvas = tagColumnCanvas{static_cast<uint32_t*>(bits.pBits), bits.nWidth, o.x, o.y, box};
             }
         }
-        if (m_canvas.Valid()) {
-            // The column of every slot drawn, worked out once for all the lines.
+        if (m_canvas.Valid() && (m_slotX.size() != m_points.size() || m_dSlotXStep != m_dMinuteStep)) {
+            // The column of every slot, worked out once for all the lines
+            // and kept while the step and the number of points stay.
             m_slotX.resize(m_points.size());
-            for (int k = std::max(0, m_nPaintFirst); k <= m_nPaintLast && size_t(k) < m_points.size(); ++k)
-                m_slotX[size_t(k)] = SnapFloatToIntStrict(IndexToX(k));
+            for (size_t k = 0; k < m_points.size(); ++k) m_slotX[k] = SnapFloatToIntStrict(IndexToX(int(k)));
+            m_dSlotXStep = m_dMinuteStep;
         }
         // One rectangle to repaint: the canvas holds exactly it.
         PaintBackground(pDC, c, clip == SIMPLEREGION);
@@ -115,6 +116,23 @@ void CFenShiWnd::OnDraw(int nLayer, CDC* pDC)
         return;
     default: return;
     }
+}
+
+template <class Value>
+const std::vector<POINT>& CFenShiWnd::ReducedPoints(int part, int from, int to, const tagPaneYMap& map, Value value,
+                                                    bool sticks)
+{
+    CColumnPointCache::tagKey key;
+    key.pSeries = m_points.data();
+    key.nCount = m_points.size();
+    key.nPart = part;
+    key.nFrom = from;
+    key.nTo = to;
+    key.nFirstX = m_slotX[size_t(from)];
+    key.nLastX = m_slotX[size_t(to - 1)];
+    key.dStep = m_dMinuteStep;
+    key.map = map;
+    return m_pointCache.Points(key, m_slotX.data(), value, sticks);
 }
 
 void CFenShiWnd::PaintBackground(CDC* dc, const tagFenShiColours& c, bool canvasIsClip)
@@ -230,14 +248,15 @@ void CFenShiWnd::PaintPriceLines(CDC* dc, const tagFenShiColours& c)
         // Every column's first, lowest, highest and last point draw what
         // all of them would.
         const tagPaneYMap map = PaneYMap(0);
-        std::vector<POINT> pts;
         const auto& points = m_points;
-        ColumnPoints(m_slotX.data(), first, last + 1, [&points](int k) { return double(points[size_t(k)]->price); },
-                     map, false, pts);
-        if (!pts.empty()) CanvasPolyline(m_canvas, pts, c.priceLine);
-        ColumnPoints(m_slotX.data(), first, last + 1, [&points](int k) { return double(points[size_t(k)]->average); },
-                     map, false, pts);
-        if (!pts.empty()) CanvasPolyline(m_canvas, pts, c.averageLine);
+        CanvasPolyline(m_canvas,
+                       ReducedPoints(0, first, last + 1, map,
+                                     [&points](int k) { return double(points[size_t(k)]->price); }, false),
+                       c.priceLine);
+        CanvasPolyline(m_canvas,
+                       ReducedPoints(1, first, last + 1, map,
+                                     [&points](int k) { return double(points[size_t(k)]->average); }, false),
+                       c.averageLine);
         return;
     }
     std::vector<POINT> pts(size_t(last - first + 1));
@@ -324,16 +343,16 @@ void CFenShiWnd::PaintIndicator(CDC* dc, const tagChartIndicator& ind, int pane,
         const COLORREF bar = RGB(0xC0, 0xC0, 0x00);
         const size_t last = size_t(std::min(int(m_points.size()) - 1, m_nPaintLast));
         std::vector<POINT> tops;
-        if (m_canvas.Valid()) {
+        if (m_canvas.Valid() && std::max(0, m_nPaintFirst) <= int(last)) {
             const auto& points = m_points;
-            ColumnPoints(
-                m_slotX.data(), std::max(0, m_nPaintFirst), int(last) + 1,
-                [&points, vol](int i) {
-                    const tagUptrendPoint& p = *points[size_t(i)];
-                    return vol ? double(p.volume) : double(p.volume) * p.average;
-                },
-                PaneYMap(pane), true, tops);
-            CanvasSticks(m_canvas, tops, y0, bar);
+            CanvasSticks(m_canvas,
+                         ReducedPoints(vol ? 2 : 3, std::max(0, m_nPaintFirst), int(last) + 1, PaneYMap(pane),
+                                       [&points, vol](int i) {
+                                           const tagUptrendPoint& p = *points[size_t(i)];
+                                           return vol ? double(p.volume) : double(p.volume) * p.average;
+                                       },
+                                       true),
+                         y0, bar);
         }
         for (size_t i = size_t(std::max(0, m_nPaintFirst)); !m_canvas.Valid() && i <= last && i < m_points.size(); ++i) {
             const tagUptrendPoint& p = *m_points[i];
@@ -350,6 +369,8 @@ void CFenShiWnd::PaintIndicator(CDC* dc, const tagChartIndicator& ind, int pane,
     if (a.pCanvas) {
         a.pSlotX = m_slotX.data();
         a.pYMap = &map;
+        a.pPointCache = &m_pointCache;
+        a.dSlotStep = m_dMinuteStep;
     }
     a.bAntiAlias = CConfig::GetInstance()->IsAntiAliasCurves();
     a.crRiseStick = c.riseStick;
@@ -405,6 +426,39 @@ void CFenShiWnd::PaintSelectionMarks(CDC* dc, const tagFenShiColours& c)
 
 // ---- layer 2 ----------------------------------------------------------------------
 
+bool CFenShiWnd::LayerPlainAt(const CRect& rc, COLORREF colour) const
+{
+    if (!m_pScreen || rc.IsRectEmpty()) return false;
+    const tagLayerBits bits = m_pScreen->GetLayerBits(2);
+    const CPoint o = m_pScreen->WndToHost(const_cast<CFenShiWnd*>(this), CPoint(0, 0));
+    const CRect at(rc.left + o.x, rc.top + o.y, rc.right + o.x, rc.bottom + o.y);
+    if (!bits.pBits || at.left < 0 || at.top < 0 || at.right > bits.nWidth || at.bottom > bits.nHeight) return false;
+    const uint32_t px =
+        0xFF000000u | uint32_t(GetRValue(colour)) << 16 | uint32_t(GetGValue(colour)) << 8 | GetBValue(colour);
+    for (int y = at.top; y < at.bottom; ++y) {
+        const uint32_t* row = static_cast<const uint32_t*>(bits.pBits) + size_t(y) * size_t(bits.nWidth);
+        for (int x = at.left; x < at.right; ++x)
+            if (row[x] != px) return false;
+    }
+    return true;
+}
+
+void CFenShiWnd::DrawTitleText(CDC* dc, const CString& text, const CRect& rc, bool mayBePlain, COLORREF background)
+{
+    // The strips are repainted at every move of the cursor, with the values
+    // at its slot. Where the layer under a text is the plain background
+    // (the usual case: no drawn object crosses the strip), the text is
+    // copied from the picture kept of it over that colour once it has been
+    // met before, instead of being laid out and its glyphs drawn again.
+    CRect at = rc;
+    const int width = mayBePlain && !text.IsEmpty() ? int(dc->GetTextExtent(text).cx) : 0;
+    const CRect known(rc.left, rc.top, std::min(int(rc.right), int(rc.left) + width + 2), rc.bottom);
+    if (width > 0 && LayerPlainAt(known, background))
+        dc->DrawTextOver(text.GetString(), text.GetLength(), &at, kFmtLeft, background, known);
+    else
+        dc->DrawText(text, &at, kFmtLeft);
+}
+
 CString CFenShiWnd::PriceTitleDayText() const
 {
     CString text;
@@ -419,19 +473,23 @@ CString CFenShiWnd::PriceTitleDayText() const
     return text;
 }
 
-void CFenShiWnd::PaintPriceTitle(CDC* dc, const tagFenShiColours& c)
+void CFenShiWnd::PaintPriceTitle(CDC* dc, const tagFenShiColours& c, int* right)
 {
     if (!m_panes[0].nVisible) return;
     const int T = GetPaneTop(0);
     const CRect strip(kAxisColumn, T, m_nWidth - 66, T + 13);
-    if (!dc->RectVisible(&strip)) return;
+    if (!right && !dc->RectVisible(&strip)) return;
     dc->SelectObject(TitleFont());
     int x = kAxisColumn;
     auto item = [&](const CString& text, COLORREF colour) {
-        dc->SetTextColor(colour);
-        CRect rc(x, T, m_nWidth - 66, T + 13);
-        dc->DrawText(text, &rc, kFmtLeft);
-        x += dc->GetTextExtent(text).cx + 10;
+        const int w = dc->GetTextExtent(text).cx;
+        if (right) {
+            *right = std::max(*right, x + w + 2);
+        } else {
+            dc->SetTextColor(colour);
+            DrawTitleText(dc, text, CRect(x, T, m_nWidth - 66, T + 13), true, c.background);
+        }
+        x += w + 10;
     };
     item(LoadLangText(6024), c.title);
     if (!HasSeries()) return;
@@ -447,23 +505,34 @@ void CFenShiWnd::PaintPriceTitle(CDC* dc, const tagFenShiColours& c)
     }
 }
 
-void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c)
+void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c, int* right)
 {
     const tagChartPane& p = m_panes[pane];
     const tagChartIndicator& ind = *m_subIndicators[pane - 1];
     if (!p.nVisible || ind.strName.IsEmpty()) return;
     const int T = p.Top();
     const CRect strip(kAxisColumn, T - 2, m_nWidth - 66, T + 13);
-    if (!dc->RectVisible(&strip)) return;
+    if (!right && !dc->RectVisible(&strip)) return;
     dc->SelectObject(TitleFont());
+    // Where a text (or a hot spot's box) ends; laid out only, or drawn.
+    auto reach = [&](int edge) {
+        if (right) *right = std::max(*right, edge);
+    };
+    auto draw = [&](const CString& text, const CRect& rc, bool mayBePlain) {
+        reach(rc.left + int(dc->GetTextExtent(text).cx) + 2);
+        if (!right) DrawTitleText(dc, text, rc, mayBePlain, c.background);
+    };
     const CString title = IndicatorTitleText(ind.strName);
     dc->SetTextColor(c.subTitle);
     CRect rc(kAxisColumn, T, m_nWidth - 66, T + 13);
+    bool onNothing = true;
     if (!p.hotSpots.empty() && p.hotSpots[0].bActive) {
-        if (p.hotSpots[0].bHover) dc->FillSolidRect(&p.hotSpots[0].rect, c.grid);
+        reach(p.hotSpots[0].rect.right);
+        if (p.hotSpots[0].bHover && !right) dc->FillSolidRect(&p.hotSpots[0].rect, c.grid);
+        onNothing = !p.hotSpots[0].bHover;
         rc = CRect(p.hotSpots[0].rect);
     }
-    dc->DrawText(title, &rc, kFmtLeft);
+    draw(title, rc, onNothing);
     int x = kAxisColumn + dc->GetTextExtent(title).cx + 10;
     const int index = ValueIndex();
     size_t spot = 1;
@@ -475,15 +544,16 @@ void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c)
         CString text = LineValueText(ind, line, index);
         if (spot < p.hotSpots.size() && p.hotSpots[spot].bActive) {
             const tagPaneHotSpot& hs = p.hotSpots[spot];
-            if (hs.bHover) dc->FillSolidRect(&hs.rect, c.grid);
-            PaintTitleCheckBox(dc, hs.rect, COLORREF(line.color), hs.bShown);
+            reach(hs.rect.right);
+            if (!right) {
+                if (hs.bHover) dc->FillSolidRect(&hs.rect, c.grid);
+                PaintTitleCheckBox(dc, hs.rect, COLORREF(line.color), hs.bShown);
+            }
             if (!hs.bShown) text = line.name + u":---";
-            CRect t(hs.rect.left + 14, T, m_nWidth - 66, T + 13);
-            dc->DrawText(text, &t, kFmtLeft);
+            draw(text, CRect(hs.rect.left + 14, T, m_nWidth - 66, T + 13), !hs.bHover);
             ++spot;
         } else {
-            CRect t(x, T, m_nWidth - 66, T + 13);
-            dc->DrawText(text, &t, kFmtLeft);
+            draw(text, CRect(x, T, m_nWidth - 66, T + 13), true);
         }
         x += dc->GetTextExtent(text).cx + 10;
     }
@@ -491,9 +561,26 @@ void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c)
         const tagUptrendPoint& pt = *m_points[size_t(index)];
         const CString text = VolumeTitleText(ind.strName, pt.volume, pt.average);
         dc->SetTextColor(c.axisText);
-        CRect t(x, T, m_nWidth - 66, T + 13);
-        dc->DrawText(text, &t, kFmtLeft);
+        draw(text, CRect(x, T, m_nWidth - 66, T + 13), true);
     }
+}
+
+int CFenShiWnd::TitleStripRight(int pane)
+{
+    // The same layout as the paint, measured: a cursor move repaints the
+    // strip up to where its texts end before or after the move, not to the
+    // chart's right edge.
+    CDC& dc = klinepaint::MeasureDC();
+    CFont* was = dc.SelectObject(TitleFont());
+    const tagFenShiColours c = Colours();
+    int right = kAxisColumn;
+    if (pane == 0)
+        PaintPriceTitle(&dc, c, &right);
+    else
+        PaintSubPaneTitle(&dc, pane, c, &right);
+    if (was) dc.SelectObject(was);
+    // A glyph may reach a pixel or two past its advance.
+    return std::min(right + 4, m_nWidth - 66);
 }
 
 CString CFenShiWnd::TimeLabelText(int slot) const
@@ -594,9 +681,9 @@ void CFenShiWnd::CollectCursorRects(std::vector<CRect>& out)
 {
     // The price title strip and the sub-pane title strips carry the values
     // at the cursor's slot.
-    if (m_panes[0].nVisible) out.emplace_back(kAxisColumn, GetPaneTop(0), m_nWidth - 66, GetPaneTop(0) + 13);
+    if (m_panes[0].nVisible) out.emplace_back(kAxisColumn, GetPaneTop(0), TitleStripRight(0), GetPaneTop(0) + 13);
     for (int k = 1; k < kChartPaneCount; ++k)
-        if (m_panes[k].nVisible) out.emplace_back(kAxisColumn, GetPaneTop(k) - 2, m_nWidth - 66, GetPaneTop(k) + 13);
+        if (m_panes[k].nVisible) out.emplace_back(kAxisColumn, GetPaneTop(k) - 2, TitleStripRight(k), GetPaneTop(k) + 13);
     if (m_ptMouse.x < 0) return;
     CDC& dc = klinepaint::MeasureDC();
     CFont* was = dc.SelectObject(AxisFont());

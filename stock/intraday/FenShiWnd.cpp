@@ -294,6 +294,9 @@ void CFenShiWnd::CalcMinuteStep()
 
 void CFenShiWnd::BuildPointList()
 {
+    // The points are read afresh (and their averages written): what was
+    // reduced of them is forgotten.
+    m_pointCache.Forget();
     m_points.clear();
     if (!HasSeries()) return;
     double sum = 0;
@@ -443,6 +446,8 @@ void CFenShiWnd::ClearSelectionIf(const tagChartIndicator* ind)
 
 bool CFenShiWnd::ComputeIndicator(tagChartIndicator& ind)
 {
+    // The lines' values may be written again in their own storage.
+    m_pointCache.Forget();
     if (ind.strName.IsEmpty() || !HasSeries()) {
         ind.ClearLines();
         return false;

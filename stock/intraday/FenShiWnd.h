@@ -164,8 +164,11 @@ private:
     void PaintIndicator(CDC* dc, const tagChartIndicator& ind, int pane, const tagFenShiColours& c);
     void PaintSubPaneGrid(CDC* dc, int pane, const tagFenShiColours& c);
     void PaintSelectionMarks(CDC* dc, const tagFenShiColours& c);
-    void PaintPriceTitle(CDC* dc, const tagFenShiColours& c);
-    void PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c);
+    // Paints a title strip; with `right` given, lays it out only and says
+    // where its texts end (the part of the strip a cursor move repaints).
+    void PaintPriceTitle(CDC* dc, const tagFenShiColours& c, int* right = nullptr);
+    void PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c, int* right = nullptr);
+    int TitleStripRight(int pane);
     void PaintCursorLabels(CDC* dc, const tagFenShiColours& c);
     void PaintCrossHair(CDC* dc, const tagFenShiColours& c);
     void PaintInfoBox(CDC* dc, const tagFenShiColours& c);
@@ -181,9 +184,24 @@ private:
     void CollectQuoteLineRects(std::vector<CRect>& out);
     int m_nPaintFirst = 0, m_nPaintLast = 0; // SlotsInClip of the layer-0 paint under way
     tagColumnCanvas m_canvas; // the layer-0 pixels while the slots are denser than the pixels
-    std::vector<int> m_slotX; // with the canvas: the column of each slot being drawn
+    std::vector<int> m_slotX; // with the canvas: the column of every slot
+    double m_dSlotXStep = 0; // the minute step m_slotX was worked out for
+    // The price, average, volume and indicator lines as reduced for the
+    // canvas, kept until a series is computed afresh.
+    CColumnPointCache m_pointCache;
+    // The kept reduction of the points' values (part: which of them).
+    template <class Value>
+    const std::vector<POINT>& ReducedPoints(int part, int from, int to, const tagPaneYMap& map, Value value,
+                                            bool sticks);
 
     CString m_strDayText; // laid out by the last price-title paint
+
+    // A title text at rc (left aligned, centred in its height) in the DC's
+    // colour and the titles' font. mayBePlain: nothing of the title's own
+    // (a hover fill) lies under it.
+    void DrawTitleText(CDC* dc, const CString& text, const CRect& rc, bool mayBePlain, COLORREF background);
+    // Every pixel of the top layer within rc (chart coordinates) has that colour.
+    bool LayerPlainAt(const CRect& rc, COLORREF colour) const;
 };
 
 // Puts the time-sharing chart behind the chart page's registry (at start-up).

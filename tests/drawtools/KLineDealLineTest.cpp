@@ -549,6 +549,14 @@ TEST_F(DealLineTest, LinesWrittenIntoTheLayersPixelsMatchWhatTheDCDraws)
                     PriceAt(45 + 29 * i % 400), 1000 + i);
         AddOrder(DWORD(700 + i), BYTE(2 - i % 2), 0.2, PriceAt(35 + 33 * i), 0, 0, 2000 + i);
     }
+    // Lines at one price (a stop at another position's open, orders at a
+    // position's open and at a stop), written once into the pixels, and
+    // labels a few rows apart, stacked over one another.
+    AddPosition(u"900", 1, 0.3, PriceAt(200), PriceAt(30), PriceAt(206), 1100);
+    AddOrder(990, 1, 0.5, PriceAt(200), 0, 0, 2100);
+    AddOrder(991, 2, 0.4, PriceAt(30), 0, 0, 2101);
+    AddOrder(992, 2, 0.6, PriceAt(203), 0, 0, 2102);
+    AddOrder(993, 1, 0.7, PriceAt(206), 0, 0, 2103);
     layer->Rebuild(kCode);
     ASSERT_GE(layer->GetLines().size(), 40u);
     const tagDealLineItem* first = layer->GetLines().front().get();

@@ -199,7 +199,7 @@ struct CheckBoxProbe : CIntradayPaneChart
 
 TEST(ChartPanes, ATitleCheckBoxTickLandsOnTheStrokesPixels)
 {
-    auto draw = [](bool strokes, CPoint spot, CPoint org, const CRect* clip) {
+    auto draw = [](bool strokes, CPoint spot, CPoint org, const CRect* clip, bool shown = true) {
         CDC dc;
         CBitmap bmp;
         EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
@@ -214,16 +214,18 @@ TEST(ChartPanes, ATitleCheckBoxTickLandsOnTheStrokesPixels)
         dc.SetViewportOrg(org.x, org.y);
         const RECT rc{spot.x, spot.y, spot.x + 30, spot.y + 13};
         if (!strokes) {
-            CheckBoxProbe::PaintTitleCheckBox(&dc, rc, RGB(200, 30, 90), true);
+            CheckBoxProbe::PaintTitleCheckBox(&dc, rc, RGB(200, 30, 90), shown);
         } else {
             const int bx = rc.left + 3, by = (rc.top + rc.bottom) / 2 - 5;
             CPen pen(PS_SOLID, 1, RGB(200, 30, 90));
             dc.SelectObject(&pen);
             dc.SelectStockObject(NULL_BRUSH);
             dc.Rectangle(bx, by, bx + 10, by + 10);
-            dc.MoveTo(bx + 2, by + 5);
-            dc.LineTo(bx + 4, by + 7);
-            dc.LineTo(bx + 8, by + 2);
+            if (shown) {
+                dc.MoveTo(bx + 2, by + 5);
+                dc.LineTo(bx + 4, by + 7);
+                dc.LineTo(bx + 8, by + 2);
+            }
         }
         std::vector<COLORREF> px;
         for (int y = 0; y < 30; ++y)
@@ -239,6 +241,8 @@ TEST(ChartPanes, ATitleCheckBoxTickLandsOnTheStrokesPixels)
     for (const Case& c : cases) {
         const std::vector<COLORREF> table = draw(false, c.spot, c.org, c.clip);
         EXPECT_TRUE(table == draw(true, c.spot, c.org, c.clip));
+        // A hidden line's box: the frame alone.
+        EXPECT_TRUE(draw(false, c.spot, c.org, c.clip, false) == draw(true, c.spot, c.org, c.clip, false));
         // The tick's middle: a pixel the frame never has.
         // The tick: coloured pixels inside the frame.
         int tick = 0;
@@ -248,5 +252,59 @@ TEST(ChartPanes, ATitleCheckBoxTickLandsOnTheStrokesPixels)
         if (!c.clip) {
             EXPECT_GE(tick, 5);
         }
+    }
+}
+
+TEST(ChartPanes, ALabelBoxWrittenByRunsIsTheRoundedFramesPicture)
+{
+    // The label box's frame is written pixel run by pixel run; its picture
+    // is the one the painter's rounded rectangle gives, for every size and
+    // place, clipped or not.
+    auto draw = [](bool runs, const CRect& rc, CPoint org, const CRect* clip) {
+        CDC dc;
+        CBitmap bmp;
+        EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+        EXPECT_TRUE(bmp.CreateCompatibleBitmap(&dc, 60, 30));
+        dc.SelectObject(&bmp);
+        dc.FillSolidRect(0, 0, 60, 30, RGB(255, 255, 255));
+        CRgn rgn;
+        if (clip) {
+            rgn.CreateRectRgnIndirect(clip);
+            dc.SelectClipRgn(&rgn);
+        }
+        dc.SetViewportOrg(org.x, org.y);
+        if (runs) {
+            ChartLabelBox(&dc, rc, CString(), RGB(200, 30, 90), RGB(20, 40, 60), RGB(0, 0, 0), 0);
+        } else {
+            CPen pen(PS_SOLID, 1, RGB(200, 30, 90));
+            CBrush brush(RGB(20, 40, 60));
+            dc.SelectObject(&pen);
+            dc.SelectObject(&brush);
+            dc.RoundRect(rc.left, rc.top, rc.right, rc.bottom, 2, 2);
+        }
+        std::vector<COLORREF> px;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 60; ++x) px.push_back(dc.GetPixel(x, y));
+        return px;
+    };
+    const CRect clip(5, 4, 30, 12);
+    struct Case
+    {
+        CRect rc;
+        CPoint org;
+        const CRect* clip;
+    } cases[] = {{{2, 3, 40, 17}, {0, 0}, nullptr}, {{7, 9, 10, 12}, {3, -2}, nullptr},
+                 {{4, 2, 50, 20}, {0, 0}, &clip}, {{-2, -1, 20, 14}, {1, 1}, nullptr}, {{10, 5, 13, 25}, {0, 0}, nullptr}};
+    for (const Case& c : cases) {
+        const std::vector<COLORREF> painter = draw(false, c.rc, c.org, c.clip);
+        const std::vector<COLORREF> runs = draw(true, c.rc, c.org, c.clip);
+        int differ = 0;
+        for (size_t i = 0; i < painter.size(); ++i)
+            if (painter[i] != runs[i]) {
+                if (++differ <= 8)
+                    ADD_FAILURE() << "at " << i % 60 << "," << i / 60 << " painter " << std::hex << painter[i] << " runs "
+                                  << runs[i];
+            }
+        EXPECT_EQ(differ, 0) << c.rc.left << "," << c.rc.top;
     }
 }

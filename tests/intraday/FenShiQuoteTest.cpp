@@ -4,6 +4,7 @@
 // afresh: the indicator values those of a full computation, the picture a
 // full repaint, pixel for pixel.
 #include "../widgets/WidgetTestUtil.h"
+#include "core/Config.h"
 #include "core/LangPublic.h"
 #include "intraday/FenShiWnd.h"
 #include "marketdata/Data.h"
@@ -19,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,9 +67,45 @@ protected:
         CFenShiWnd::ResetLastLayoutForTest();
     }
 
+    // A chart of the product in its own host, with MACD and KDJ below.
+    struct Shown
+    {
+        CVirtualScreen host;
+        CFenShiWnd chart;
+        explicit Shown(int days)
+        {
+            host.CreateWnd(nullptr, CRect(0, 0, 900, 600), u"", true);
+            for (int layer : {0, 1, 2}) host.AddLayer(layer);
+            host.AddWnd(&chart, nullptr, TRUE, CRect(0, 0, 900, 600));
+            chart.m_nDays = days;
+            chart.SetActive(TRUE);
+            chart.SetSymbol(kCode, FALSE);
+            chart.SetVisiblePaneCount(3);
+            chart.m_nSelectedSubPane = 1;
+            chart.SetIndicator(u"MACD");
+            chart.m_nSelectedSubPane = 2;
+            chart.SetIndicator(u"KDJ");
+            chart.UpdateData(int(kCode), FALSE);
+        }
+        QImage Whole()
+        {
+            host.InvalidateLayerRect(0, CRect(0, 0, 900, 600));
+            return widgettest::Grab(host.GetWidget());
+        }
+    };
+
     testsupport::TempAppFolder folder;
     CData* data = nullptr;
 };
+
+int Differ(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size()) return -1;
+    int differ = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) differ += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return differ;
+}
 
 } // namespace
 
@@ -142,4 +180,100 @@ TEST_F(FenShiQuote, ANewestMinuteQuoteRerunsIndicatorsAndRepaintsAsAFullRepaintW
     }
     // The quotes that kept the minute count were answered by the kept runs.
     EXPECT_GT(reruns, 0);
+}
+
+// The chart keeps its lines as reduced for the pixel columns between paints.
+// Whatever changed since (a quote in the newest minute, the panes' heights,
+// the number of days), a whole repaint equals the picture of a chart made
+// afresh, pixel for pixel.
+TEST_F(FenShiQuote, AWholeRepaintAfterAChangeEqualsAFreshChartsPicture)
+{
+    float price = 1800;
+    for (int k = 2; k >= 0; --k) SaveDay(kNewest - uint32_t(k) * 86400u, price, k);
+    ASSERT_TRUE(data->m_marketData.SaveOneMarket(kCode, Quote(price), 0));
+    Shown kept(3);
+    ASSERT_EQ(kept.chart.ShownDays(), 3);
+    ASSERT_TRUE(kept.chart.m_subIndicators[1]->HasLines());
+    const QImage first = kept.Whole();
+    EXPECT_EQ(Differ(kept.Whole(), first), 0) << "a repaint of the unchanged chart";
+
+    struct Step
+    {
+        const char* what;
+        std::function<void(Shown&)> change;
+    };
+    const Step steps[] = {
+        {"a quote moving the newest minute a little",
+         [&](Shown& s) {
+             tagKQuoteRecord q = Quote(price + 0.3f);
+             data->m_uptrend.MergeQuote(kCode, q);
+             data->m_marketData.SaveOneMarket(kCode, q, 0);
+             s.chart.UpdateData(int(kCode), FALSE);
+         }},
+        {"another small move", [&](Shown& s) {
+             tagKQuoteRecord q = Quote(price - 0.2f);
+             data->m_uptrend.MergeQuote(kCode, q);
+             data->m_marketData.SaveOneMarket(kCode, q, 0);
+             s.chart.UpdateData(int(kCode), FALSE);
+         }},
+        {"four panes", [&](Shown& s) { s.chart.SetVisiblePaneCount(4); }},
+        {"two days", [&](Shown& s) {
+             s.chart.m_nDays = 2;
+             s.chart.UpdateData(int(kCode), FALSE);
+         }},
+    };
+    QImage before = first;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(kept);
+        const QImage after = kept.Whole();
+        EXPECT_NE(Differ(after, before), 0) << "the change shows";
+        Shown fresh(kept.chart.m_nDays);
+        if (kept.chart.m_panes[3].nVisible) fresh.chart.SetVisiblePaneCount(4);
+        EXPECT_EQ(Differ(after, fresh.Whole()), 0);
+        before = after;
+    }
+}
+
+// The titles with the values at the cursor are copied from kept pictures
+// once a text is met again. Back at a place, in either skin, the picture is
+// what drawing the texts gives: the first visit's, and a new chart's.
+TEST_F(FenShiQuote, TitlesFromKeptPicturesEqualTheTextsDrawn)
+{
+    float price = 1800;
+    for (int k = 2; k >= 0; --k) SaveDay(kNewest - uint32_t(k) * 86400u, price, k);
+    ASSERT_TRUE(data->m_marketData.SaveOneMarket(kCode, Quote(price), 0));
+    const int skin = CConfig::GetInstance()->m_nSkinStyle;
+    Shown kept(3);
+    ASSERT_TRUE(kept.chart.m_subIndicators[1]->HasLines());
+    kept.Whole();
+    kept.chart.m_bCrossHair = 1;
+    kept.chart.OnMouseEnter();
+    const CPoint a(300, kept.chart.GetPanePlotTop(0) + 40), b(520, kept.chart.GetPanePlotTop(0) + 90);
+    auto at = [](Shown& s, CPoint p) {
+        s.chart.OnMouseMove(p);
+        return widgettest::Grab(s.host.GetWidget());
+    };
+    for (int style : {0, 1}) {
+        SCOPED_TRACE(style);
+        CConfig::GetInstance()->m_nSkinStyle = style;
+        kept.chart.OnColoursChanged();
+        kept.Whole();
+        const QImage first = at(kept, a);
+        // The titles follow the values to the new place: what a move
+        // repaints of them holds all of the new texts and none of the old.
+        const QImage moved = at(kept, b);
+        const QImage second = at(kept, a);
+        at(kept, b);
+        const QImage third = at(kept, a);
+        EXPECT_EQ(Differ(second, first), 0);
+        EXPECT_EQ(Differ(third, first), 0);
+        Shown fresh(3);
+        fresh.Whole();
+        fresh.chart.m_bCrossHair = 1;
+        fresh.chart.OnMouseEnter();
+        EXPECT_EQ(Differ(third, at(fresh, a)), 0) << "a new chart's picture";
+        EXPECT_EQ(Differ(moved, at(fresh, b)), 0) << "a new chart's picture at the second place";
+    }
+    CConfig::GetInstance()->m_nSkinStyle = skin;
 }
