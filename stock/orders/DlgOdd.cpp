@@ -473,10 +473,8 @@ void CDlgOdd::FillProductList()
         (sequence && product->pSymbol->type == 2 ? dated : ordinary).push_back(product);
     }
     ordinary.insert(ordinary.end(), dated.begin(), dated.end());
-    const int lang = CTextRes::GetInstance()->GetLangType();
-    const int tradeLang = lang == 2 ? 1 : (lang == 1 ? 3 : 2);
     for (const auto& p : ordinary) {
-        const int row = m_comboProduct.AddString(store->GetShowNameByLang(p->strTradeName, tradeLang));
+        const int row = m_comboProduct.AddString(ProductListName(p->strTradeName));
         m_comboProduct.SetItemData(row, p->nSymbolId);
     }
     for (int i = 0; i < m_comboProduct.GetCount(); ++i) {
@@ -484,6 +482,14 @@ void CDlgOdd::FillProductList()
         m_comboProduct.GetLBText(i, text);
         if (text == selected) m_comboProduct.SetCurSel(i);
     }
+}
+
+// A product is listed by the name the user chose for products (simplified,
+// traditional or English, following the language), as the positions and
+// orders lists name it, so the ticket and the lists read alike.
+CString CDlgOdd::ProductListName(const std::string& tradeSymbol)
+{
+    return CTradeData::GetInstance()->GetShowNameByLang(tradeSymbol, CConfig::GetInstance()->m_nDisplayMode);
 }
 
 bool CDlgOdd::ProductAdmitted(const tagTradeProduct& product) const
@@ -778,7 +784,7 @@ void CDlgOdd::AddContractToCombo(const std::string& tradeSymbol)
     for (int i = 0; i < m_comboProduct.GetCount(); ++i) {
         CString text;
         m_comboProduct.GetLBText(i, text);
-        if (text == CTradeData::GetInstance()->GetShowName(tradeSymbol)) return;
+        if (text == ProductListName(tradeSymbol)) return;
     }
     auto product = CTradeResults::ProductOfTradeSymbol(tradeSymbol);
     if (!product || !ProductAdmitted(*product)) return;

@@ -732,7 +732,8 @@ TEST_F(OrderTicketDealerTest, PickingAnotherProductLoadsItAndMovesTheQuoteSubscr
     for (int i = 0; i < t->m_comboProduct.GetCount(); ++i) {
         CString text;
         t->m_comboProduct.GetLBText(i, text);
-        if (text == CTradeData::GetInstance()->GetShowNameByLang("XAGUSD", 1)) silverRow = i;
+        if (text == CTradeData::GetInstance()->GetShowNameByLang("XAGUSD", CConfig::GetInstance()->m_nDisplayMode))
+            silverRow = i;
     }
     ASSERT_GE(silverRow, 0);
     t->m_comboProduct.ChooseItem(silverRow); // as the user picks it
