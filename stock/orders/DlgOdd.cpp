@@ -1797,6 +1797,9 @@ void CDlgOdd::OnPaint()
         return;
     }
     mem.TextOut(20, 44, OddText(kTextRowProduct));
+    // While modifying, the product box is hidden: the order's product is
+    // written in its place.
+    if (m_bModify) mem.TextOut(90, 44, CTradeData::GetInstance()->GetShowName(m_product.strSymbol));
     mem.TextOut(20, 134, OddText(kTextRowLots));
     if (m_bPendingTab) {
         mem.TextOut(20, 104, OddText(kTextRowPrice));

@@ -588,9 +588,22 @@ TEST_F(OrderTicketDealerTest, FormOpensForTheDirectionAndPreparesAModification)
     CTradeData* store = CTradeData::GetInstance();
     ASSERT_TRUE(WaitUntil([&] { return store->GetOrders().size() == 1; }));
     const RAVN5_DATA_ORDER order = *store->GetOrders().begin()->second;
+    std::set<CString> drawn;
+    StartTextCensus();
     windows.OpenModifyOrder(order, -1);
     EXPECT_EQ(t->m_bModify, 1);
     EXPECT_EQ(t->m_nOrderType, 3);
+    // The product box is hidden while modifying: the product's name is
+    // written in its place (the row once showed its label alone).
+    EXPECT_FALSE(t->m_comboProduct.IsWindowVisible());
+    const CString name = CTradeData::GetInstance()->GetShowName("XAUUSD");
+    EXPECT_TRUE(WaitUntil([&] {
+        t->Invalidate(FALSE);
+        for (const CString& text : StopTextCensus()) drawn.insert(text);
+        StartTextCensus();
+        return drawn.count(name) > 0;
+    })) << name.ToUtf8();
+    (void)StopTextCensus();
     EXPECT_TRUE(t->m_radioStopSell.GetCheck());
     for (CWnd* w : {static_cast<CWnd*>(&t->m_radioLimitBuy), static_cast<CWnd*>(&t->m_radioLimitSell),
                     static_cast<CWnd*>(&t->m_radioStopBuy), static_cast<CWnd*>(&t->m_radioStopSell),
