@@ -1737,10 +1737,11 @@ void CDlgOdd::OnSize(UINT, int, int)
     m_chkTakeProfit.MoveWindow(20, 270, 100, 22, FALSE);
     m_chkPoints.MoveWindow(20, 212, 150, 22, FALSE);
     m_editTakeProfit.MoveWindow(left + 40, 270, edit, 22, FALSE);
-    m_btnSubmit.MoveWindow(80, buttons, 120, 32, FALSE);
-    m_btnProgress.MoveWindow(80, buttons, 120, 32, FALSE);
-    m_btnLogin.MoveWindow(80, buttons, 120, 32, FALSE);
-    m_btnSecond.MoveWindow(212, buttons, 120, 32, FALSE);
+    // Wide enough for the result's English "View pending orders".
+    m_btnSubmit.MoveWindow(40, buttons, 160, 32, FALSE);
+    m_btnProgress.MoveWindow(40, buttons, 160, 32, FALSE);
+    m_btnLogin.MoveWindow(40, buttons, 160, 32, FALSE);
+    m_btnSecond.MoveWindow(212, buttons, 160, 32, FALSE);
 }
 
 void CDlgOdd::OnPaint()

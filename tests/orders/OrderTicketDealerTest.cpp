@@ -203,6 +203,9 @@ TEST_F(OrderTicketDealerTest, LimitAndStopOrdersThenModifyAndCancel)
         EXPECT_GE(t->GetResultText().Find(u"0.10 @ " + CString(c.price)), 0) << t->GetResultText().ToUtf8();
         // A pending result names the placed order and its (unset) stops.
         EXPECT_EQ(t->GetResultText().Find(LoadLangText(46204)), 0);
+        // Its buttons show their English words whole ("View pending orders").
+        EXPECT_TRUE(ButtonTextFits(t->m_btnSubmit)) << t->m_btnSubmit.GetWindowTextString().ToUtf8();
+        EXPECT_TRUE(ButtonTextFits(t->m_btnSecond)) << t->m_btnSecond.GetWindowTextString().ToUtf8();
         EXPECT_GE(t->GetResultText().Find(LoadLangText(30162) + u": " + LoadLangText(43141)), 0);
         t->CloseAfterResult();
     }
