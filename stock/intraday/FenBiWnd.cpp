@@ -319,15 +319,17 @@ void CFenBiWnd::OnDraw(int nLayer, CDC* pDC)
     if (nLayer != 0 || !pDC) return;
     klinepaint::CDcScope scope(pDC);
     const CColorManager* cm = CColorManager::GetInstance();
-    const CConfig* cfg = CConfig::GetInstance();
     pDC->FillSolidRect(0, 0, m_nWidth, m_nHeight, cm->GetColor(84));
     if (!m_bHasSymbol) return;
     const int kind = m_nKind;
     const bool spot = IsSpotKind(kind);
 
-    pDC->FillSolidRect(0, 0, m_nWidth, kFenBiHeadHeight, cm->GetColor(88));
+    // The header stands as the grids' headers do, on their ground with their
+    // text, so it is no light bar over the black skin's rows (nor a dark one
+    // over the white skin's).
+    pDC->FillSolidRect(0, 0, m_nWidth, kFenBiHeadHeight, cm->GetColor(95));
     scope.Font(m_headFont.Get());
-    pDC->SetTextColor(cfg->m_curColors[23]);
+    pDC->SetTextColor(cm->GetColor(96));
     const int w = (m_nWidth - 12) / (spot ? 2 : 3);
     const UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_NOCLIP;
     CRect rc(6, 0, 6 + w, kFenBiHeadHeight);

@@ -85,6 +85,10 @@ int CFenbiView::Refresh()
 void CFenbiView::UpdateTitleButtons()
 {
     m_tradePanel.ApplySkin();
+    // A change of skin comes this way: the lists repaint in the new colours
+    // now rather than at their product's next trade.
+    m_screen.InvalidateWnd(0, &m_shortList);
+    m_screen.InvalidateWnd(0, &m_fullList);
     IBusinessWnd::UpdateTitleButtons();
 }
 

@@ -1,5 +1,6 @@
 #include "intraday/PriceButtons.h"
 
+#include "core/Config.h"
 #include "core/ImageHelpers.h"
 #include "intraday/TradeDetailCommon.h"
 #include "kline/KLinePaintUtil.h"
@@ -250,7 +251,10 @@ void CPriceButtonEx::OnDraw(int nLayer, CDC* pDC)
         return;
     }
     if (m_pOwnerFont) scope.Font(m_pOwnerFont);
-    pDC->SetTextColor(m_bEnabled ? m_crText : RGB(0xCC, 0xCC, 0xCC));
+    // A disabled button's text is greyed, still readable on the light frame
+    // of the white skin's pictures as on the dark one of the black skin's.
+    const COLORREF disabled = CConfig::GetInstance()->IsWhiteSkin() ? RGB(0x80, 0x80, 0x80) : RGB(0xCC, 0xCC, 0xCC);
+    pDC->SetTextColor(m_bEnabled ? m_crText : disabled);
     CRect rc(0, 0, m_nWidth, m_nHeight);
     pDC->DrawText(m_strText, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }

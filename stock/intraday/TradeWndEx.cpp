@@ -52,7 +52,12 @@ bool QuickIsSet(float v) { return !IsEmptyValue(v) && !std::isnan(v); }
 
 // Scheme roles of the panel.
 constexpr int kRoleBackground = 84;
-constexpr int kRoleBand = 88;
+// The band of the trade mode and lots stands on the ground of the grids'
+// headers, with their text: it then reads as a strip of the panel in either
+// skin (a text colour as its ground made it light in the black skin and dark
+// in the white one, with the lots label barely readable there).
+constexpr int kRoleBand = 95;
+constexpr int kRoleBandText = 96;
 constexpr int kRoleFrame = 166;
 constexpr int kRoleTitle = 85;
 constexpr int kRoleLabel = 86;
@@ -547,13 +552,18 @@ void CTradeWndEx::OnLButtonDown(CPoint pt)
 
 void CTradeWndEx::ReloadLotButtonImages()
 {
-    const UINT id = CUserUsageHabit::GetInstance()->m_nTheme == 1 ? 586 : 637;
+    // The skin in force, however it was chosen (the display settings' theme
+    // or the Tools menu's colour scheme, which leaves the theme as it was).
+    const UINT id = CConfig::GetInstance()->IsWhiteSkin() ? 586 : 637;
     for (CPriceButtonEx& b : m_lotButtons) b.SetImageResource(id, 3);
 }
 
 void CTradeWndEx::ApplySkin()
 {
     ReloadLotButtonImages();
+    // The lot buttons' text follows their pictures, dark on the white skin's
+    // light buttons, light on the black skin's dark ones.
+    for (CPriceButtonEx& b : m_lotButtons) b.m_crText = CColorManager::GetInstance()->GetColor(kRoleText);
     RefreshModeButtonText();
     Repaint();
 }
@@ -624,7 +634,7 @@ void CTradeWndEx::OnDraw(int nLayer, CDC* pDC)
     rc = m_rcRate;
     pDC->DrawText(rateText, &rc, one | DT_CENTER);
 
-    pDC->SetTextColor(cm->GetColor(kRoleLabel));
+    pDC->SetTextColor(cm->GetColor(kRoleBandText));
     rc = m_rcLotsLabel;
     pDC->DrawText(LoadLangText(64009), &rc, one | DT_LEFT);
 

@@ -325,7 +325,11 @@ void CDlgFlashTradeShow::OnPaint()
         FormatTimeInZone(m_position.time, t);
         centred(44, t);
         line(72);
-        centred(84, OrderLine(m_position.dr, m_position.lots, m_position.strShowName, m_position.openprice));
+        // Named in the language in use: a result still shown after a change
+        // of language follows it, as its words do.
+        centred(84, OrderLine(m_position.dr, m_position.lots,
+                              store->GetShowNameByLang(m_position.strSymbol, CLangPublic::GetInstance()->m_nLangType),
+                              m_position.openprice));
         line(116);
         centred(126, FlashText(23537));
         line(156);

@@ -473,10 +473,8 @@ void CDlgOdd::FillProductList()
         (sequence && product->pSymbol->type == 2 ? dated : ordinary).push_back(product);
     }
     ordinary.insert(ordinary.end(), dated.begin(), dated.end());
-    const int lang = CTextRes::GetInstance()->GetLangType();
-    const int tradeLang = lang == 2 ? 1 : (lang == 1 ? 3 : 2);
     for (const auto& p : ordinary) {
-        const int row = m_comboProduct.AddString(store->GetShowNameByLang(p->strTradeName, tradeLang));
+        const int row = m_comboProduct.AddString(ProductListName(p->strTradeName));
         m_comboProduct.SetItemData(row, p->nSymbolId);
     }
     for (int i = 0; i < m_comboProduct.GetCount(); ++i) {
@@ -484,6 +482,14 @@ void CDlgOdd::FillProductList()
         m_comboProduct.GetLBText(i, text);
         if (text == selected) m_comboProduct.SetCurSel(i);
     }
+}
+
+// A product is listed by the name the user chose for products (simplified,
+// traditional or English, following the language), as the positions and
+// orders lists name it, so the ticket and the lists read alike.
+CString CDlgOdd::ProductListName(const std::string& tradeSymbol)
+{
+    return CTradeData::GetInstance()->GetShowNameByLang(tradeSymbol, CConfig::GetInstance()->m_nDisplayMode);
 }
 
 bool CDlgOdd::ProductAdmitted(const tagTradeProduct& product) const
@@ -778,7 +784,7 @@ void CDlgOdd::AddContractToCombo(const std::string& tradeSymbol)
     for (int i = 0; i < m_comboProduct.GetCount(); ++i) {
         CString text;
         m_comboProduct.GetLBText(i, text);
-        if (text == CTradeData::GetInstance()->GetShowName(tradeSymbol)) return;
+        if (text == ProductListName(tradeSymbol)) return;
     }
     auto product = CTradeResults::ProductOfTradeSymbol(tradeSymbol);
     if (!product || !ProductAdmitted(*product)) return;
@@ -1731,10 +1737,11 @@ void CDlgOdd::OnSize(UINT, int, int)
     m_chkTakeProfit.MoveWindow(20, 270, 100, 22, FALSE);
     m_chkPoints.MoveWindow(20, 212, 150, 22, FALSE);
     m_editTakeProfit.MoveWindow(left + 40, 270, edit, 22, FALSE);
-    m_btnSubmit.MoveWindow(80, buttons, 120, 32, FALSE);
-    m_btnProgress.MoveWindow(80, buttons, 120, 32, FALSE);
-    m_btnLogin.MoveWindow(80, buttons, 120, 32, FALSE);
-    m_btnSecond.MoveWindow(212, buttons, 120, 32, FALSE);
+    // Wide enough for the result's English "View pending orders".
+    m_btnSubmit.MoveWindow(40, buttons, 160, 32, FALSE);
+    m_btnProgress.MoveWindow(40, buttons, 160, 32, FALSE);
+    m_btnLogin.MoveWindow(40, buttons, 160, 32, FALSE);
+    m_btnSecond.MoveWindow(212, buttons, 160, 32, FALSE);
 }
 
 void CDlgOdd::OnPaint()
@@ -1791,6 +1798,9 @@ void CDlgOdd::OnPaint()
         return;
     }
     mem.TextOut(20, 44, OddText(kTextRowProduct));
+    // While modifying, the product box is hidden: the order's product is
+    // written in its place.
+    if (m_bModify) mem.TextOut(90, 44, CTradeData::GetInstance()->GetShowName(m_product.strSymbol));
     mem.TextOut(20, 134, OddText(kTextRowLots));
     if (m_bPendingTab) {
         mem.TextOut(20, 104, OddText(kTextRowPrice));

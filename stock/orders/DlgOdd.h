@@ -327,6 +327,7 @@ private:
     void LoadProduct(const std::shared_ptr<tagTradeProduct>& product);
     void FillProductList();
     bool ProductAdmitted(const tagTradeProduct& product) const;
+    static CString ProductListName(const std::string& tradeSymbol);
     void ResetStops();
     void StopLimits(double& slLimit, double& tpLimit) const;
     double StopReference() const;

@@ -815,8 +815,9 @@ void CDlgPingCang::ApplyLayout()
     CRect rc;
     GetClientRect(&rc);
     const int mid = rc.Width() / 2;
-    m_btnMain.MoveWindow(mid - 10 - 130, rc.bottom - 48, 130, 28, FALSE);
-    m_btnSecond.MoveWindow(mid + 10, rc.bottom - 48, 130, 28, FALSE);
+    // Wide enough for the result's English "OK, view positions".
+    m_btnMain.MoveWindow(mid - 10 - 160, rc.bottom - 48, 160, 28, FALSE);
+    m_btnSecond.MoveWindow(mid + 10, rc.bottom - 48, 160, 28, FALSE);
     m_btnProgress.MoveWindow(mid - 65, rc.bottom - 43, 130, 28, FALSE);
     if (m_bBatch) {
         m_editLots.MoveWindow(97, 88, 60, 17, FALSE);

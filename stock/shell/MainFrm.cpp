@@ -535,6 +535,21 @@ void CMainFrame::ApplyColorScheme(int scheme)
     SkinChanged();
 }
 
+void CMainFrame::OnColorSchemeCommand(UINT nId)
+{
+    const int scheme = static_cast<int>(nId - ID_COLOR_SCHEME_FIRST);
+    // Black and white chosen here are the user's theme, as the display
+    // settings choose it: the windows that follow the theme (message boxes,
+    // the quick-trade panel's lot buttons) then agree with those that follow
+    // the colours, and the choice is kept for the next start.
+    if (scheme == 0 || scheme == 1) {
+        CUserUsageHabit::GetInstance()->SetTheme(scheme);
+        ApplyUserTheme();
+        return;
+    }
+    ApplyColorScheme(scheme);
+}
+
 void CMainFrame::ApplyUserTheme()
 {
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();

@@ -154,7 +154,7 @@ public:
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnSize(UINT type, int cx, int cy);
-    void OnColorSchemeCommand(UINT nId) { ApplyColorScheme(static_cast<int>(nId - ID_COLOR_SCHEME_FIRST)); }
+    void OnColorSchemeCommand(UINT nId);
     void OnAppExit();
     void OnAbout();
     void OnPrintSetup();

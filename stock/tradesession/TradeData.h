@@ -244,6 +244,10 @@ public:
     std::shared_ptr<tagTradeProduct> FindFirstEnabledProduct() const { return GetFirstEnabledProduct(); }
     // A copy of the source-name map (same product objects), for iteration.
     std::map<std::string, std::shared_ptr<tagTradeProduct>> GetProductsCopy() const { return m_mapProductsBySource; }
+    // The product of a name as the dealer's orders and symbols carry it: by
+    // its display name (mapped), else by its trade name, which differs from
+    // the display name when the dealer names its products in words.
+    std::shared_ptr<tagTradeProduct> ProductOfTradeName(const std::string& name) const;
     void AddNameMapping(const std::string& a, const std::string& b);
     std::string MapSymbolName(const std::string& name) const;
     std::string MapSymbolNameReverse(const std::string& name) const;

@@ -114,6 +114,14 @@ std::shared_ptr<tagTradeProduct> CTradeData::ProductOfMappedName(const std::stri
     return GetProduct(MapSymbolName(name));
 }
 
+std::shared_ptr<tagTradeProduct> CTradeData::ProductOfTradeName(const std::string& name) const
+{
+    if (auto product = ProductOfMappedName(name)) return product;
+    for (const auto& [source, product] : m_mapProductsBySource)
+        if (product && product->strTradeName == name) return product;
+    return nullptr;
+}
+
 // ---------------------------------------------------------------- symbol names
 
 void CTradeData::AddNameMapping(const std::string& a, const std::string& b)
@@ -422,7 +430,7 @@ bool IsProductTradable(const std::string& sourceName, int* code)
 CString CTradeData::GetShowNameByLang(const std::string& name, int langType) const
 {
     const std::string mapped = MapSymbolName(name);
-    auto product = GetProduct(mapped);
+    auto product = ProductOfTradeName(name);
     if (product && product->pSymbol) {
         tagTradeDictInfo entry;
         if (GetTradeEnvironment()->GetDictItem(TradeCodeStringToInt(product->strSourceName), entry)) {
@@ -451,7 +459,7 @@ void CTradeData::GetSymbolNames(const std::string& name, CString& n1, CString& n
     n1.Empty();
     n2.Empty();
     n3.Empty();
-    auto product = ProductOfMappedName(name);
+    auto product = ProductOfTradeName(name);
     if (!product || !product->pSymbol) return;
     tagTradeDictInfo entry;
     if (!GetTradeEnvironment()->GetDictItem(TradeCodeStringToInt(product->strSourceName), entry)) return;

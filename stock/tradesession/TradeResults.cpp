@@ -66,11 +66,7 @@ int SymbolDigits(const RAVN5_CHICANG_INDENT& row)
 
 std::shared_ptr<tagTradeProduct> CTradeResults::ProductOfTradeSymbol(const std::string& tradeName)
 {
-    CTradeData* store = CTradeData::GetInstance();
-    if (auto product = store->GetProduct(store->MapSymbolName(tradeName))) return product;
-    for (const auto& [source, product] : store->GetProductsCopy())
-        if (product && product->strTradeName == tradeName) return product;
-    return nullptr;
+    return CTradeData::GetInstance()->ProductOfTradeName(tradeName);
 }
 
 DWORD CTradeResults::CodeIdOfSymbol(const CString& symbol) const

@@ -10,6 +10,7 @@
 //   Chinese (a table of characters whose two forms differ);
 // - an English text of the language tables shown in a Chinese window where
 //   the table has a Chinese text for it.
+// The order ticket's product box names the product in the language.
 // RAVN5_CENSUS_DUMP=1 prints every text read and where.
 #include "CensusTrades.h"
 
@@ -344,6 +345,20 @@ TEST(LanguageCensus, EachLanguageShowsOnlyItsOwnTexts)
         }
         const Seen seen = WalkMainWindows(frame, lang.command);
         ASSERT_EQ(CLangPublic::GetInstance()->m_nLangType, lang.type) << lang.name;
+        // The ticket's product box names gold as the dealer's dictionary
+        // does in this language, as the positions list does; it showed the
+        // code in Chinese.
+        {
+            const char16_t* gold[] = {u"伦敦金", u"倫敦金", u"Spot Gold"};
+            OpenOrderDialogForSymbol(TradeCodeStringToInt("101"), 0, 1);
+            Settle();
+            CDlgOdd* ticket = FindOrderTicket();
+            ASSERT_TRUE(ticket && ticket->m_comboProduct.GetCurSel() >= 0) << lang.name;
+            CString shown;
+            ticket->m_comboProduct.GetLBText(ticket->m_comboProduct.GetCurSel(), shown);
+            EXPECT_EQ(shown, CString(gold[lang.type])) << lang.name;
+            CloseTradeDialogs();
+        }
         if (std::getenv("RAVN5_CENSUS_DUMP"))
             for (const auto& [text, where] : seen)
                 std::printf("[%s] %s <- %s\n", lang.name, text.ToUtf8().c_str(), Places(where).c_str());

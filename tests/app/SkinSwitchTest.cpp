@@ -1,12 +1,16 @@
 // A change of skin in the running program, as the display settings make it:
 // the frame's board and chart, the docked positions panel and the order
 // ticket open beside the frame paint in the new skin at once, and a ticket
-// hidden during the change shows the new skin when it is opened again.
+// hidden during the change shows the new skin when it is opened again. The
+// quick-trade panel's lots band and the trade list's header take the skin's
+// ground as the grids' headers do.
 #include "LoggedInProgram.h"
 
 #include "core/UserUsageHabit.h"
+#include "intraday/FenbiView.h"
 #include "orders/DlgOdd.h"
 #include "shell/BusinessWnd.h"
+#include "shell/LayoutManager.h"
 #include "shell/LayoutRecord.h"
 #include "shell/MainView.h"
 #include "support/TestSupport.h"
@@ -31,6 +35,18 @@ int MedianBrightness(QWidget* w)
     std::vector<int> values;
     for (int y = 0; y < image.height(); y += 2)
         for (int x = 0; x < image.width(); x += 2) values.push_back(qGray(image.pixel(x, y)));
+    if (values.empty()) return -1;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The median brightness of a part of a window.
+int MedianBrightness(QWidget* w, const CRect& part)
+{
+    const QImage image = w->grab().toImage().copy(part.left, part.top, part.Width(), part.Height());
+    std::vector<int> values;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) values.push_back(qGray(image.pixel(x, y)));
     if (values.empty()) return -1;
     std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
     return values[values.size() / 2];
@@ -80,6 +96,13 @@ TEST(SkinSwitch, FrameBoardChartPanelAndOpenDialogsTakeTheOtherSkin)
     WaitUntil([] { return GetPositionsPanel() && GetPositionsPanel()->IsWindowVisible(); }, 2000);
     CDlgIndent* panel = GetPositionsPanel();
     const bool withPanel = panel && panel->GetWidget() && panel->IsWindowVisible();
+    // The default page's trade-detail view: the quick-trade panel above the
+    // short trade list.
+    auto* detail = dynamic_cast<CFenbiView*>(view->GetLayoutManager().m_pTradeDetail);
+    ASSERT_TRUE(detail) << "the default page holds the trade-detail view";
+    ASSERT_TRUE(WaitUntil([&] {
+        return detail->m_screen.IsWndShown(&detail->m_tradePanel) && detail->m_screen.IsWndShown(&detail->m_shortList);
+    }, 10000));
 
     // Chosen windows of the picture, each with the control whose colours
     // the skin sets when it is applied rather than when it paints.
@@ -92,6 +115,16 @@ TEST(SkinSwitch, FrameBoardChartPanelAndOpenDialogsTakeTheOtherSkin)
             {"ticket's buy choice", MedianBrightness(ticket->m_radioMarketBuy.GetWidget())},
             {"ticket's lot button", MedianBrightness(ticket->m_btnLots[0].GetWidget())},
         };
+        // The quick-trade panel's band of trade mode and lots, and the
+        // short list's header: once the light bars of the black skin.
+        const CRect quick = detail->m_screen.GetWndRect(&detail->m_tradePanel);
+        const CRect band(quick.left + 2, quick.top + 113, quick.right - 2, quick.top + 164);
+        const CRect list = detail->m_screen.GetWndRect(&detail->m_shortList);
+        const CRect header(list.left + 2, list.top + 1, list.right - 2, list.top + 24);
+        seen.emplace_back("quick-trade lots band", MedianBrightness(detail->m_screen.GetWidget(), band));
+        seen.emplace_back("trade list header", MedianBrightness(detail->m_screen.GetWidget(), header));
+        seen.emplace_back("quick-trade lot button",
+                          MedianBrightness(detail->m_screen.GetWidget(), detail->m_screen.GetWndRect(&detail->m_tradePanel.m_lotButtons[0])));
         if (withPanel) {
             seen.emplace_back("positions panel", MedianBrightness(panel->GetWidget()));
             // Its pane's close button: it stood dark in the white skin.
@@ -120,4 +153,14 @@ TEST(SkinSwitch, FrameBoardChartPanelAndOpenDialogsTakeTheOtherSkin)
     ASSERT_EQ(FindOrderTicket(), ticket);
     ASSERT_TRUE(ticket->IsWindowVisible());
     expectSkin(look(), false, "after the switch back to black");
+
+    // The Tools menu's colour schemes, as a person picks them there: they
+    // leave the display settings' theme as it is.
+    frame->SendMessage(WM_COMMAND, 33212, 0);
+    expectSkin(look(), true, "after the Tools menu's white scheme");
+    // It is the user's theme too, which the message boxes follow and the
+    // next start restores.
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nTheme, 1);
+    frame->SendMessage(WM_COMMAND, 33211, 0);
+    expectSkin(look(), false, "after the Tools menu's black scheme");
 }

@@ -180,6 +180,9 @@ TEST_F(ClosePosDealerTest, TheSuccessPageShowsTheDealersFillAndNamesTheSentPrice
     d->OnMainButton();
     ASSERT_TRUE(WaitState(d->m_nState, 2));
     ASSERT_EQ(d->m_bResultOk, 1);
+    // The result's buttons show their English words whole ("OK, view positions").
+    EXPECT_TRUE(ButtonTextFits(d->m_btnMain)) << d->m_btnMain.GetWindowTextString().ToUtf8();
+    EXPECT_TRUE(ButtonTextFits(d->m_btnSecond)) << d->m_btnSecond.GetWindowTextString().ToUtf8();
     const DWORD posid = static_cast<DWORD>(std::stoul(row->strID.ToUtf8()));
     std::shared_ptr<RAVN5_DATA_DEAL> deal;
     ASSERT_TRUE(WaitUntil([&] {

@@ -203,6 +203,9 @@ TEST_F(OrderTicketDealerTest, LimitAndStopOrdersThenModifyAndCancel)
         EXPECT_GE(t->GetResultText().Find(u"0.10 @ " + CString(c.price)), 0) << t->GetResultText().ToUtf8();
         // A pending result names the placed order and its (unset) stops.
         EXPECT_EQ(t->GetResultText().Find(LoadLangText(46204)), 0);
+        // Its buttons show their English words whole ("View pending orders").
+        EXPECT_TRUE(ButtonTextFits(t->m_btnSubmit)) << t->m_btnSubmit.GetWindowTextString().ToUtf8();
+        EXPECT_TRUE(ButtonTextFits(t->m_btnSecond)) << t->m_btnSecond.GetWindowTextString().ToUtf8();
         EXPECT_GE(t->GetResultText().Find(LoadLangText(30162) + u": " + LoadLangText(43141)), 0);
         t->CloseAfterResult();
     }
@@ -588,9 +591,22 @@ TEST_F(OrderTicketDealerTest, FormOpensForTheDirectionAndPreparesAModification)
     CTradeData* store = CTradeData::GetInstance();
     ASSERT_TRUE(WaitUntil([&] { return store->GetOrders().size() == 1; }));
     const RAVN5_DATA_ORDER order = *store->GetOrders().begin()->second;
+    std::set<CString> drawn;
+    StartTextCensus();
     windows.OpenModifyOrder(order, -1);
     EXPECT_EQ(t->m_bModify, 1);
     EXPECT_EQ(t->m_nOrderType, 3);
+    // The product box is hidden while modifying: the product's name is
+    // written in its place (the row once showed its label alone).
+    EXPECT_FALSE(t->m_comboProduct.IsWindowVisible());
+    const CString name = CTradeData::GetInstance()->GetShowName("XAUUSD");
+    EXPECT_TRUE(WaitUntil([&] {
+        t->Invalidate(FALSE);
+        for (const CString& text : StopTextCensus()) drawn.insert(text);
+        StartTextCensus();
+        return drawn.count(name) > 0;
+    })) << name.ToUtf8();
+    (void)StopTextCensus();
     EXPECT_TRUE(t->m_radioStopSell.GetCheck());
     for (CWnd* w : {static_cast<CWnd*>(&t->m_radioLimitBuy), static_cast<CWnd*>(&t->m_radioLimitSell),
                     static_cast<CWnd*>(&t->m_radioStopBuy), static_cast<CWnd*>(&t->m_radioStopSell),
@@ -732,7 +748,8 @@ TEST_F(OrderTicketDealerTest, PickingAnotherProductLoadsItAndMovesTheQuoteSubscr
     for (int i = 0; i < t->m_comboProduct.GetCount(); ++i) {
         CString text;
         t->m_comboProduct.GetLBText(i, text);
-        if (text == CTradeData::GetInstance()->GetShowNameByLang("XAGUSD", 1)) silverRow = i;
+        if (text == CTradeData::GetInstance()->GetShowNameByLang("XAGUSD", CConfig::GetInstance()->m_nDisplayMode))
+            silverRow = i;
     }
     ASSERT_GE(silverRow, 0);
     t->m_comboProduct.ChooseItem(silverRow); // as the user picks it

@@ -37,6 +37,19 @@ inline std::vector<CString>& OrdersShownBoxes()
     return boxes;
 }
 
+// Whether a button's text fits it whole in the button's font (a text wider
+// than its button is drawn cut, with an ellipsis).
+inline bool ButtonTextFits(CPngButtonEx& b)
+{
+    CClientDC dc(&b);
+    CFont* old = dc.SelectObject(b.m_pTextFont ? b.m_pTextFont : &b.m_font);
+    const CSize size = dc.GetTextExtent(b.GetWindowTextString());
+    if (old) dc.SelectObject(old);
+    CRect rc;
+    b.GetClientRect(&rc);
+    return size.cx > 0 && size.cx <= rc.Width() - 4;
+}
+
 template <class TWindows>
 class OrdersDealerTest : public TradeDealerFixture
 {
