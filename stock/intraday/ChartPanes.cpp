@@ -556,17 +556,8 @@ void PaintIndicatorLines(CDC* pDC, const tagChartIndicator& ind, const tagIndica
             ColumnPoints(a.pSlotX, from, to, value, *a.pYMap, sticks, pts);
             return pts;
         }
-        CColumnPointCache::tagKey key;
-        key.pSeries = values.data();
-        key.nCount = values.size();
-        key.nPart = part;
-        key.nFrom = from;
-        key.nTo = to;
-        key.nFirstX = a.pSlotX[from];
-        key.nLastX = a.pSlotX[to - 1];
-        key.dStep = a.dSlotStep;
-        key.map = *a.pYMap;
-        return a.pPointCache->Points(key, a.pSlotX, value, sticks);
+        return a.pPointCache->Points(values.data(), values.size(), part, from, to, a.pSlotX, a.dSlotStep, *a.pYMap,
+                                     value, sticks);
     };
     for (int li = 0; li < lines; ++li) {
         const tagIndicatorLine& line = ind.result.lines[li];

@@ -320,6 +320,24 @@ public:
         ColumnPoints(xs, key.nFrom, key.nTo, value, key.map, sticks, entry->pts);
         return entry->pts;
     }
+    // The same, keyed by what the reduction reads: the series' storage and
+    // size, which reduction, the slots and their columns, and the value map.
+    template <class Value>
+    const std::vector<POINT>& Points(const void* series, size_t count, int part, int from, int to, const int* xs,
+                                     double step, const tagPaneYMap& map, Value value, bool sticks)
+    {
+        tagKey key;
+        key.pSeries = series;
+        key.nCount = count;
+        key.nPart = part;
+        key.nFrom = from;
+        key.nTo = to;
+        key.nFirstX = xs[from];
+        key.nLastX = xs[to - 1];
+        key.dStep = step;
+        key.map = map;
+        return Points(key, xs, value, sticks);
+    }
 
 private:
     struct tagEntry

@@ -122,17 +122,8 @@ template <class Value>
 const std::vector<POINT>& CFenShiWnd::ReducedPoints(int part, int from, int to, const tagPaneYMap& map, Value value,
                                                     bool sticks)
 {
-    CColumnPointCache::tagKey key;
-    key.pSeries = m_points.data();
-    key.nCount = m_points.size();
-    key.nPart = part;
-    key.nFrom = from;
-    key.nTo = to;
-    key.nFirstX = m_slotX[size_t(from)];
-    key.nLastX = m_slotX[size_t(to - 1)];
-    key.dStep = m_dMinuteStep;
-    key.map = map;
-    return m_pointCache.Points(key, m_slotX.data(), value, sticks);
+    return m_pointCache.Points(m_points.data(), m_points.size(), part, from, to, m_slotX.data(), m_dMinuteStep, map, value,
+                               sticks);
 }
 
 void CFenShiWnd::PaintBackground(CDC* dc, const tagFenShiColours& c, bool canvasIsClip)
