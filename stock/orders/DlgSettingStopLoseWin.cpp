@@ -720,11 +720,13 @@ void CDlgSettingStopLoseWin::OnPaint()
     CString line;
     line.Format(u"%s  #%s", CTradeData::GetInstance()->GetShowName(m_holding.strSymbol), m_holding.strID);
     mem.TextOut(20, 15, line);
-    // The limit and profit beside each level; an out-of-range level in red.
+    // The limit and profit beside each level, the limit clear of the level's
+    // arrows; an out-of-range level in red.
+    const int limitX = m_editStopLoss.GetSafeHwnd() ? m_editStopLoss.GetArrowRect().right + 6 : 262;
     mem.SetTextColor(IsLevelRed(true) ? 0x0000FF : text);
-    mem.TextOut(250, 53, m_strSlLimit);
+    mem.TextOut(limitX, 53, m_strSlLimit);
     mem.SetTextColor(IsLevelRed(false) ? 0x0000FF : text);
-    mem.TextOut(250, 93, m_strTpLimit);
+    mem.TextOut(limitX, 93, m_strTpLimit);
     mem.SetTextColor(text);
     mem.TextOut(360, 53, m_strSlProfit);
     mem.TextOut(360, 93, m_strTpProfit);

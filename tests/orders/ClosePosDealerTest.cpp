@@ -35,6 +35,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -506,6 +507,24 @@ TEST_F(ClosePosDealerTest, StopsOutOfRangeRefusedGatewayFailurePageAndALateAnswe
     EXPECT_EQ(OrdersShownBoxes()[0].Find(LoadLangText(63441)), 0);
     d->m_editStopLoss.SetWindowText(u"2349.00");
     EXPECT_FALSE(d->IsLevelRed(true));
+    // The limits stand clear of the levels' arrows: every pixel the limit
+    // texts add lies right of them.
+    {
+        auto shot = [&] { return d->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        const QImage with = shot();
+        const CString sl = d->m_strSlLimit, tp = d->m_strTpLimit;
+        d->m_strSlLimit = d->m_strTpLimit = CString();
+        const QImage without = shot();
+        d->m_strSlLimit = sl;
+        d->m_strTpLimit = tp;
+        int firstInk = with.width();
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                if (with.pixel(x, y) != without.pixel(x, y)) firstInk = std::min(firstInk, x);
+        EXPECT_LT(firstInk, with.width()) << "no limit was drawn";
+        EXPECT_GE(firstInk, d->m_editStopLoss.GetArrowRect().right);
+        EXPECT_GE(firstInk, d->m_editTakeProfit.GetArrowRect().right);
+    }
 
     // The dialog's quote says 3000, the dealer's price is near 2350: the
     // gateway refuses a stop loss of 2900 and the failure page offers "back".
