@@ -1068,7 +1068,7 @@ QRegion CVirtualScreen::TopLayerInk(int nLayer, const std::vector<tagVirtualNode
         } else {
             ink += box;
         }
-        if (n->pWnd) ink += TopLayerInk(nLayer, n->children, area);
+        ink += TopLayerInk(nLayer, n->children, area);
     }
     return ink;
 }

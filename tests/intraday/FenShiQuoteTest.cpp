@@ -74,7 +74,7 @@ protected:
         CFenShiWnd chart;
         explicit Shown(int days)
         {
-            host.CreateWnd(nullptr, CRect(0, 0, 900, 600), u"", true);
+            EXPECT_TRUE(host.CreateWnd(nullptr, CRect(0, 0, 900, 600), u"", true));
             for (int layer : {0, 1, 2}) host.AddLayer(layer);
             host.AddWnd(&chart, nullptr, TRUE, CRect(0, 0, 900, 600));
             chart.m_nDays = days;
@@ -114,20 +114,9 @@ TEST_F(FenShiQuote, ANewestMinuteQuoteRerunsIndicatorsAndRepaintsAsAFullRepaintW
     float price = 1800;
     for (int k = 2; k >= 0; --k) SaveDay(kNewest - uint32_t(k) * 86400u, price, k);
     ASSERT_TRUE(data->m_marketData.SaveOneMarket(kCode, Quote(price), 0));
-    CVirtualScreen host;
-    ASSERT_TRUE(host.CreateWnd(nullptr, CRect(0, 0, 900, 600), u"", true));
-    for (int layer : {0, 1, 2}) host.AddLayer(layer);
-    CFenShiWnd chart;
-    host.AddWnd(&chart, nullptr, TRUE, CRect(0, 0, 900, 600));
-    chart.m_nDays = 3;
-    chart.SetActive(TRUE);
-    chart.SetSymbol(kCode, FALSE);
-    chart.SetVisiblePaneCount(3);
-    chart.m_nSelectedSubPane = 1;
-    chart.SetIndicator(u"MACD");
-    chart.m_nSelectedSubPane = 2;
-    chart.SetIndicator(u"KDJ");
-    chart.UpdateData(int(kCode), FALSE);
+    Shown shown(3);
+    CVirtualScreen& host = shown.host;
+    CFenShiWnd& chart = shown.chart;
     ASSERT_EQ(chart.ShownDays(), 3);
     ASSERT_TRUE(chart.m_subIndicators[0]->HasLines());
     ASSERT_TRUE(chart.m_subIndicators[1]->HasLines());
