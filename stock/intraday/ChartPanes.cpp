@@ -296,17 +296,20 @@ void tagColumnCanvas::Run(int x, int y1, int y2, COLORREF colour) const
     }
 }
 
-void tagColumnCanvas::Fill(COLORREF colour) const
+void tagColumnCanvas::Fill(COLORREF colour, const std::vector<tagCanvasRun>& runs) const
 {
     if (clip.right <= clip.left) return;
-    const uint32_t px =
-        0xFF000000u | uint32_t(GetRValue(colour)) << 16 | uint32_t(GetGValue(colour)) << 8 | GetBValue(colour);
+    auto pixel = [](COLORREF v) {
+        return 0xFF000000u | uint32_t(GetRValue(v)) << 16 | uint32_t(GetGValue(v)) << 8 | GetBValue(v);
+    };
+    const uint32_t px = pixel(colour);
     if (pArea) {
         for (const RECT& r : pArea->rects) {
             uint32_t* row = pBits + size_t(r.top + nOriginY) * size_t(nStride) + size_t(r.left + nOriginX);
             for (int y = r.top; y < r.bottom; ++y, row += nStride)
                 std::wmemset(reinterpret_cast<wchar_t*>(row), wchar_t(px), size_t(r.right - r.left));
         }
+        for (const tagCanvasRun& r : runs) Run(r.x, r.y1, r.y2, r.colour);
         return;
     }
     const size_t width = size_t(clip.right - clip.left);
@@ -315,12 +318,30 @@ void tagColumnCanvas::Fill(COLORREF colour) const
     // picture are one block.
     static_assert(sizeof(wchar_t) == sizeof(uint32_t));
     uint32_t* first = pBits + size_t(clip.top + nOriginY) * size_t(nStride) + size_t(clip.left + nOriginX);
-    if (width == size_t(nStride)) {
+    if (runs.empty() && width == size_t(nStride)) {
         std::wmemset(reinterpret_cast<wchar_t*>(first), wchar_t(px), width * size_t(clip.bottom - clip.top));
         return;
     }
-    for (int y = clip.top; y < clip.bottom; ++y, first += nStride)
+    // The runs cut to the clip, as Run cuts them, in their order: where two
+    // share a pixel the later one shows.
+    struct tagCut
+    {
+        int x, top, bottom;
+        uint32_t px;
+    };
+    std::vector<tagCut> cuts;
+    cuts.reserve(runs.size());
+    for (const tagCanvasRun& r : runs) {
+        if (r.x < clip.left || r.x >= clip.right) continue;
+        const int top = std::max(std::min(r.y1, r.y2), int(clip.top));
+        const int bottom = std::min(std::max(r.y1, r.y2), int(clip.bottom) - 1);
+        if (top <= bottom) cuts.push_back({r.x - int(clip.left), top, bottom, pixel(r.colour)});
+    }
+    for (int y = clip.top; y < clip.bottom; ++y, first += nStride) {
         std::wmemset(reinterpret_cast<wchar_t*>(first), wchar_t(px), width);
+        for (const tagCut& c : cuts)
+            if (y >= c.top && y <= c.bottom) first[c.x] = c.px;
+    }
 }
 
 void CanvasPolyline(const tagColumnCanvas& canvas, const std::vector<POINT>& pts, COLORREF colour)

@@ -194,6 +194,13 @@ struct tagCanvasArea
     void Build(const std::vector<CRect>& pieces, const RECT& box);
 };
 
+// A column's run of one colour, drawn with the ground (see Fill).
+struct tagCanvasRun
+{
+    int x = 0, y1 = 0, y2 = 0; // rows y1 to y2, both drawn
+    COLORREF colour = 0;
+};
+
 struct tagColumnCanvas
 {
     uint32_t* pBits = nullptr; // 32-bit pixels, rows from the top
@@ -203,8 +210,11 @@ struct tagColumnCanvas
     const tagCanvasArea* pArea = nullptr; // within clip, when the area is several rectangles
     bool Valid() const { return pBits != nullptr; }
     void Run(int x, int y1, int y2, COLORREF colour) const;
-    // The whole clip in one colour.
-    void Fill(COLORREF colour) const;
+    // The whole clip in one colour, then the runs over it as Run draws them
+    // one after the other. The runs go in row by row with the ground: a run
+    // down the whole picture then costs a pixel of a row already in the
+    // cache, not a trip to memory for each of its rows.
+    void Fill(COLORREF colour, const std::vector<tagCanvasRun>& runs = {}) const;
     // fn(from, to) for each run of columns [from, to) of row y inside the clip.
     template <class Fn> void ForEachRowRun(int y, Fn&& fn) const
     {

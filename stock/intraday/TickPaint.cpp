@@ -102,8 +102,10 @@ void CTickWnd::OnDraw(int nLayer, CDC* pDC)
             }
         }
         if (HasTicks() && m_dTickStep < 3.0) m_canvas = m_clip;
-        DrawBackground(pDC, c, simpleClip || m_clip.pArea);
-        DrawTimeStrip(pDC, c);
+        std::vector<tagTimeMark> marks;
+        CollectTimeMarks(pDC, marks);
+        const bool linesDrawn = DrawBackground(pDC, c, simpleClip || m_clip.pArea, marks);
+        DrawTimeStrip(pDC, c, marks, linesDrawn);
         DrawTitle(pDC, c);
         DrawPaneGrid(pDC, 0, c);
         DrawLastPriceLine(pDC, c);
@@ -133,27 +135,37 @@ void CTickWnd::OnDraw(int nLayer, CDC* pDC)
     }
 }
 
-void CTickWnd::DrawBackground(CDC* dc, const tagTickColours& c, bool canvasIsClip)
+bool CTickWnd::DrawBackground(CDC* dc, const tagTickColours& c, bool canvasIsClip,
+                              const std::vector<tagTimeMark>& marks)
 {
     // Straight into the pixels where the canvas covers exactly the area being
     // repainted (one rectangle): the painter fills a whole screen with the
     // help of its worker threads, which a busy machine keeps waiting.
     if (canvasIsClip && m_clip.Valid()) {
-        m_clip.Fill(c.background);
-        return;
+        // The minute lines run down the whole chart: written a row at a time
+        // with the ground (nothing drawn before them lies under them, and
+        // the strip's lines and labels between their two halves touch none
+        // of their pixels).
+        std::vector<tagCanvasRun> runs;
+        if (m_canvas.Valid()) {
+            const int top = m_nTimeStripTop;
+            for (const tagTimeMark& m : marks) {
+                runs.push_back({m.x, GetPanePlotTop(0), top - 1, c.grid});
+                runs.push_back({m.x, top + 16, m_nHeight - 1, c.grid});
+            }
+        }
+        m_clip.Fill(c.background, runs);
+        return m_canvas.Valid();
     }
     dc->FillSolidRect(0, 0, m_nWidth, m_nHeight, c.background);
+    return false;
 }
 
-void CTickWnd::DrawTimeStrip(CDC* dc, const tagTickColours& c)
+void CTickWnd::CollectTimeMarks(CDC* dc, std::vector<tagTimeMark>& out)
 {
-    if (!m_bData || !m_panes[0].nVisible) return;
-    const int top = m_nTimeStripTop, left = GetLeftAxisWidth(), right = GetPlotRight();
-    ChartHLine(dc, left, m_nWidth - 65, top, c.stripLine);
-    ChartHLine(dc, left, m_nWidth - 65, top + kTimeStrip, c.stripLine);
-    if (!HasTicks()) return;
+    if (!m_bData || !m_panes[0].nVisible || !HasTicks()) return;
+    const int right = GetPlotRight();
     dc->SelectObject(AxisFont());
-    dc->SetTextColor(c.axisText);
     tagDateTimeParts prev{};
     int nextFree = SnapFloatToIntStrict(IndexToX(FirstShown()));
     bool first = true;
@@ -174,23 +186,37 @@ void CTickWnd::DrawTimeStrip(CDC* dc, const tagTickColours& c)
             text.Format(u"%02d:%02d", now.nHour, now.nMinute);
         first = false;
         const int w = int(dc->GetTextExtent(text).cx);
-        if (x + w <= right) {
-            if (m_canvas.Valid()) {
-                m_canvas.Run(x, GetPanePlotTop(0), top - 1, c.grid);
-                m_canvas.Run(x, top + 16, m_nHeight - 1, c.grid);
-            } else {
-                ChartVLine(dc, x, GetPanePlotTop(0), top - 1, c.grid);
-                ChartVLine(dc, x, top + 16, m_nHeight - 1, c.grid);
-            }
-            // Between the strip's two lines only the background lies under
-            // a label (later labels stand to its right): its digits are
-            // copied glyph by glyph.
-            CRect rc(x, top, right, top + kTimeStrip);
-            const CRect plain(x, top + 1, right, top + kTimeStrip);
-            dc->DrawTextOver(text.GetString(), text.GetLength(), &rc, kTickFmtLeft, c.background, plain);
-        }
+        if (x + w <= right) out.push_back({x, text});
         // A few pixels between two labels keep them apart to the eye.
         nextFree = x + w + kLabelGap;
+    }
+}
+
+void CTickWnd::DrawTimeStrip(CDC* dc, const tagTickColours& c, const std::vector<tagTimeMark>& marks,
+                             bool linesDrawn)
+{
+    if (!m_bData || !m_panes[0].nVisible) return;
+    const int top = m_nTimeStripTop, left = GetLeftAxisWidth(), right = GetPlotRight();
+    ChartHLine(dc, left, m_nWidth - 65, top, c.stripLine);
+    ChartHLine(dc, left, m_nWidth - 65, top + kTimeStrip, c.stripLine);
+    if (!HasTicks()) return;
+    dc->SelectObject(AxisFont());
+    dc->SetTextColor(c.axisText);
+    for (const tagTimeMark& m : marks) {
+        const int x = m.x;
+        if (!linesDrawn && m_canvas.Valid()) {
+            m_canvas.Run(x, GetPanePlotTop(0), top - 1, c.grid);
+            m_canvas.Run(x, top + 16, m_nHeight - 1, c.grid);
+        } else if (!linesDrawn) {
+            ChartVLine(dc, x, GetPanePlotTop(0), top - 1, c.grid);
+            ChartVLine(dc, x, top + 16, m_nHeight - 1, c.grid);
+        }
+        // Between the strip's two lines only the background lies under
+        // a label (later labels stand to its right): its digits are
+        // copied glyph by glyph.
+        CRect rc(x, top, right, top + kTimeStrip);
+        const CRect plain(x, top + 1, right, top + kTimeStrip);
+        dc->DrawTextOver(m.text.GetString(), m.text.GetLength(), &rc, kTickFmtLeft, c.background, plain);
     }
 }
 

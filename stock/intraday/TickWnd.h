@@ -173,8 +173,16 @@ private:
     void StripDragTo(int x);
 
     // ---- painting ----
-    void DrawBackground(CDC* dc, const tagTickColours& c, bool canvasIsClip);
-    void DrawTimeStrip(CDC* dc, const tagTickColours& c);
+    // A minute the time strip marks: its line and its label.
+    struct tagTimeMark
+    {
+        int x = 0;
+        CString text;
+    };
+    void CollectTimeMarks(CDC* dc, std::vector<tagTimeMark>& out);
+    // True when the minute lines went in with the ground.
+    bool DrawBackground(CDC* dc, const tagTickColours& c, bool canvasIsClip, const std::vector<tagTimeMark>& marks);
+    void DrawTimeStrip(CDC* dc, const tagTickColours& c, const std::vector<tagTimeMark>& marks, bool linesDrawn);
     void DrawTitle(CDC* dc, const tagTickColours& c);
     void DrawPaneGrid(CDC* dc, int pane, const tagTickColours& c);
     void DrawGridLine(CDC* dc, int y, COLORREF colour);

@@ -586,6 +586,47 @@ TEST_F(TickChart, TheBackgroundFillKeepsToTheAreaBeingRepainted)
     }
 }
 
+// A repaint of the whole chart writes the minute lines with the ground, row
+// by row; a repaint of several rectangles writes them column by column after
+// it. Both give the same picture, minute lines through every pane included.
+TEST_F(TickChart, MinuteLinesWrittenWithTheGroundMatchThoseDrawnAfterIt)
+{
+    SaveTicks(kCode, 1, 2000, Saw);
+    Start(866, 500);
+    chart.SetSymbol(kCode, FALSE);
+    chart.SetVisiblePaneCount(3);
+    ASSERT_TRUE(chart.HasTicks());
+    ASSERT_LT(chart.m_dTickStep, 3.0) << "the lines are written straight into the layer";
+    auto layer = [this] {
+        host.PaintLayers();
+        const tagLayerBits bits = host.GetLayerBits(0);
+        return QImage(static_cast<const uchar*>(bits.pBits), bits.nWidth, bits.nHeight, bits.nWidth * 4,
+                      QImage::Format_RGB32)
+            .copy();
+    };
+    host.InvalidateLayerRect(0, CRect(0, 0, 866, 500));
+    const QImage whole = layer();
+    // Every pixel but the bottom right one, as two rectangles, over a layer
+    // wiped first: a pixel the second repaint misses shows.
+    const tagLayerBits bits = host.GetLayerBits(0);
+    std::memset(bits.pBits, 0, size_t(bits.nWidth) * size_t(bits.nHeight) * 4);
+    host.InvalidateLayerRect(0, CRect(0, 0, 866, 499));
+    host.InvalidateLayerRect(0, CRect(0, 499, 865, 500));
+    const QImage parts = layer();
+    int differ = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            differ += (x != 865 || y != 499) && whole.pixel(x, y) != parts.pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(differ, 0);
+    // The lines stand in the sub-panes too, above and below the strip.
+    const COLORREF grid = chart.Colours().grid;
+    int columns = 0;
+    const int below = chart.GetPanePlotTop(2) + 5, above = chart.m_nTimeStripTop - 1;
+    for (int x = chart.GetLeftAxisWidth(); x < chart.GetPlotRight(); ++x)
+        columns += Pixel(whole, x, below) == grid && Pixel(whole, x, above) == grid ? 1 : 0;
+    EXPECT_GE(columns, 5) << "minute lines down the chart";
+}
+
 // The layer of what follows the mouse holds only the sub-panes' titles while
 // the mouse is away: the window shows the chart's layer elsewhere, the
 // cross-hair while the mouse is over the plot, and none once it is off the plot.
