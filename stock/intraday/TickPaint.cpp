@@ -166,20 +166,24 @@ void CTickWnd::CollectTimeMarks(CDC* dc, std::vector<tagTimeMark>& out)
     if (!m_bData || !m_panes[0].nVisible || !HasTicks()) return;
     const int right = GetPlotRight();
     dc->SelectObject(AxisFont());
-    tagDateTimeParts prev{};
+    // A tick opens a minute when its minute differs from the last timed
+    // tick's. The display zones lie whole hours from UTC, so two times share
+    // their minute there exactly when they share it in UTC: the minute number
+    // since the epoch tells, and only a label's time is split into its parts.
+    int64_t prevMinute = -1;
     int nextFree = SnapFloatToIntStrict(IndexToX(FirstShown()));
     bool first = true;
     CString text;
     for (int i = FirstShown(); i <= LastShown(); ++i) {
         const tagTick& t = ShownTick(i);
-        tagDateTimeParts now = prev;
-        if (t.time != 0) SplitTimeInZone(int64_t(t.time), now);
-        const bool differs = now.nYear != prev.nYear || now.nMonth != prev.nMonth || now.nDay != prev.nDay ||
-                             now.nHour != prev.nHour || now.nMinute != prev.nMinute;
-        prev = now;
-        if (!differs) continue;
+        if (t.time == 0) continue; // an untimed tick keeps the minute before it
+        const int64_t minute = int64_t(t.time) / 60;
+        if (minute == prevMinute) continue;
+        prevMinute = minute;
         const int x = SnapFloatToIntStrict(IndexToX(i));
         if (x < nextFree) continue;
+        tagDateTimeParts now{};
+        SplitTimeInZone(int64_t(t.time), now);
         if (first)
             text.Format(u"%d/%d-%02d:%02d", now.nMonth, now.nDay, now.nHour, now.nMinute);
         else
