@@ -102,6 +102,10 @@ void CTickWnd::OnDraw(int nLayer, CDC* pDC)
             }
         }
         if (HasTicks() && m_dTickStep < 3.0) m_canvas = m_clip;
+        if (m_canvas.Valid()) {
+            m_slotX.resize(size_t(LastShown()) + 1);
+            for (int i = FirstShown(); i <= LastShown(); ++i) m_slotX[size_t(i)] = SnapFloatToIntStrict(IndexToX(i));
+        }
         std::vector<tagTimeMark> marks;
         CollectTimeMarks(pDC, marks);
         const bool linesDrawn = DrawBackground(pDC, c, simpleClip || m_clip.pArea, marks);
@@ -306,13 +310,15 @@ void CTickWnd::DrawPriceLine(CDC* dc, const tagTickColours& c)
     if (!m_bData || !m_panes[0].nVisible || !HasTicks()) return;
     const int first = FirstShown(), last = LastShown();
     std::vector<POINT> pts;
-    pts.reserve(size_t(last - first + 1));
-    for (int i = first; i <= last; ++i)
-        pts.push_back({SnapFloatToIntStrict(IndexToX(i)), SnapFloatToIntStrict(PriceToY(ShownTick(i).price, 0))});
     if (m_canvas.Valid()) {
+        ColumnPoints(m_slotX.data(), first, last + 1, [this](int i) { return double(ShownTick(i).price); },
+                     PaneYMap(0), false, pts);
         CanvasPolyline(m_canvas, pts, c.priceLine);
         return;
     }
+    pts.reserve(size_t(last - first + 1));
+    for (int i = first; i <= last; ++i)
+        pts.push_back({SnapFloatToIntStrict(IndexToX(i)), SnapFloatToIntStrict(PriceToY(ShownTick(i).price, 0))});
     CPen pen(PS_SOLID, 1, c.priceLine);
     CPen* old = dc->SelectObject(&pen);
     if (pts.size() >= 2)
@@ -440,6 +446,11 @@ void CTickWnd::DrawIndicatorLines(CDC* dc, int pane, const tagTickColours& c)
     }
     tagIndicatorPaintArgs a = PaintArgs(pane);
     a.pCanvas = m_canvas.Valid() ? &m_canvas : nullptr;
+    const tagPaneYMap map = PaneYMap(pane);
+    if (a.pCanvas) {
+        a.pSlotX = m_slotX.data();
+        a.pYMap = &map;
+    }
     a.bAntiAlias = CConfig::GetInstance()->IsAntiAliasCurves();
     a.crRiseStick = c.riseStick;
     a.crFallStick = c.fallStick;

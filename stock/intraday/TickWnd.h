@@ -214,6 +214,10 @@ private:
     // straight into them at any tick step (the grid's dots).
     tagColumnCanvas m_clip;
     tagCanvasArea m_clipArea; // that area when it is several rectangles
+    // With the canvas, the column of every shown tick ([FirstShown(),
+    // LastShown()]), worked out once a paint for the price line and every
+    // indicator line.
+    std::vector<int> m_slotX;
 };
 
 // Builds the drawing manager of a pane of a tick chart; the drawing tools

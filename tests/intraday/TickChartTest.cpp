@@ -10,6 +10,7 @@
 #include "marketdata/Data.h"
 #include "marketdata/MarketFormat.h"
 #include "platform/KDataInterface.h"
+#include "support/FormulaSpec.h"
 #include "support/TestSupport.h"
 #include "platform/TextRes.h"
 #include "widgets/VirtualScreen.h"
@@ -625,6 +626,50 @@ TEST_F(TickChart, MinuteLinesWrittenWithTheGroundMatchThoseDrawnAfterIt)
     for (int x = chart.GetLeftAxisWidth(); x < chart.GetPlotRight(); ++x)
         columns += Pixel(whole, x, below) == grid && Pixel(whole, x, above) == grid ? 1 : 0;
     EXPECT_GE(columns, 5) << "minute lines down the chart";
+}
+
+// The lines written into the layer are worked out from each column's ticks
+// (first, lowest, highest, last): at every tick step, several ticks to a
+// column or one tick over several, each tick's own pixel is the line's, in
+// the price pane and in an indicator pane.
+TEST_F(TickChart, EveryTickLightsItsPixelAtAnyTickStep)
+{
+    SaveTicks(kCode, 1, 6000, [](uint32_t i) { return 2000.0f + float(std::sin(i * 0.05) * 3 + (i % 7) * 0.01); });
+    data->m_kline.ReplaceFormula(testsupport::Formula(
+        u"KDJ", u"RSV:=(CLOSE-LLV(LOW,N))/(HHV(HIGH,N)-LLV(LOW,N))*100;K:SMA(RSV,M1,1);D:SMA(K,M2,1);J:3*K-2*D;",
+        false, {{u"N", 9}, {u"M1", 3}, {u"M2", 3}}));
+    Start(866, 500);
+    chart.SetSymbol(kCode, FALSE);
+    chart.SetVisiblePaneCount(2);
+    chart.m_nSelectedSubPane = 1;
+    chart.SetIndicator(u"KDJ");
+    for (const double step : {0.25, 1.0, 1.9}) {
+        chart.m_dTickStep = step;
+        chart.LoadTicks(0, FALSE);
+        ASSERT_TRUE(chart.HasTicks());
+        const QImage img = Render();
+        const tagChartIndicator& ind = *chart.m_subIndicators[0];
+        ASSERT_TRUE(ind.HasLines()) << step;
+        // The last line of the pane lies over the others.
+        const tagIndicatorLine& line = ind.result.lines[ind.result.lineCount - 1];
+        int missed = 0, lineMissed = 0, lineChecked = 0;
+        for (int i = chart.FirstShown(); i <= chart.LastShown(); ++i) {
+            const int x = SnapFloatToIntStrict(chart.IndexToX(i));
+            missed += Pixel(img, x, SnapFloatToIntStrict(chart.PriceToY(chart.ShownTick(i).price, 0))) !=
+                    chart.Colours().priceLine
+                ? 1
+                : 0;
+            if (i < line.series.b || i > line.series.e || !std::isfinite(line.values[size_t(i)])) continue;
+            ++lineChecked;
+            lineMissed += Pixel(img, x, SnapFloatToIntStrict(chart.PriceToY(line.values[size_t(i)], 1))) !=
+                    COLORREF(line.color)
+                ? 1
+                : 0;
+        }
+        EXPECT_EQ(missed, 0) << "step " << step;
+        EXPECT_GT(lineChecked, 100) << "step " << step;
+        EXPECT_EQ(lineMissed, 0) << "step " << step;
+    }
 }
 
 // The layer of what follows the mouse holds only the sub-panes' titles while
