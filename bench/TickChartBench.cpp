@@ -1,10 +1,11 @@
 // The tick chart in a 1920 x 1080 host: 20,000 ticks in the store, 1,000 of
 // them shown (the tick step that fits 1,000 at 1920 px), with two indicator
-// panes (MACD, KDJ). Three cases: a full repaint of every layer; a new tick
+// panes (MACD, KDJ). The cases: a full repaint of every layer; a new tick
 // appended while the chart follows the newest (the store takes it, the chart
-// reloads its window; alone and with the repaint it causes); and scrolling one page back and forward
-// (a load each, then the repaint). Each case ends with the host's layers up
-// to date and the window's paint delivered.
+// reloads its window; alone and with the repaint it causes); scrolling one
+// page back and forward (a load each, then the repaint); and, for scale, a
+// full repaint that only fills the ground and copies it to the window. Each
+// case ends with the host's layers up to date and the window's paint delivered.
 //   build/bench/TickChartBench
 #include "intraday/TickWnd.h"
 
@@ -196,5 +197,49 @@ void BM_ScrollOnePage(benchmark::State& state)
         CheckPainted(state, paints);
 }
 BENCHMARK(BM_ScrollOnePage)->Unit(benchmark::kMillisecond);
+
+// The floor under every full repaint of the chart: a widget of the chart's
+// size on the same host layers that only fills its ground straight into the
+// layer, as the chart does, and the copy of the picture to the window. What
+// a full repaint costs in memory traffic alone, whatever it draws.
+class CGroundOnlyWnd : public CVirtualWnd
+{
+public:
+    void OnDraw(int nLayer, CDC*) override
+    {
+        if (nLayer != 0 || !m_pHost) return;
+        const tagLayerBits bits = m_pHost->GetLayerBits(0);
+        if (!bits.pBits) return;
+        tagColumnCanvas{static_cast<uint32_t*>(bits.pBits), bits.nWidth, 0, 0, RECT{0, 0, kWidth, kHeight}}.Fill(
+            RGB(0x10, 0x10, 0x18));
+    }
+    BOOL GetTopLayerInk(int, std::vector<CRect>&) override { return TRUE; } // nothing above the ground
+    CVirtualScreen* m_pHost = nullptr;
+};
+
+void BM_GroundFillAndCopyOnly(benchmark::State& state)
+{
+    App();
+    static CVirtualScreen* host = [] {
+        auto* h = new CVirtualScreen; // never destroyed, like the chart's fixture
+        h->CreateWnd(nullptr, CRect(0, 0, kWidth, kHeight), u"ground", true);
+        for (int layer : {0, 1, 2}) h->AddLayer(layer);
+        static CGroundOnlyWnd ground;
+        ground.m_pHost = h;
+        h->AddWnd(&ground, nullptr, TRUE, CRect(0, 0, kWidth, kHeight));
+        h->GetWidget()->show();
+        PumpMessages(100);
+        h->GetWidget()->repaint();
+        return h;
+    }();
+    benchpaint::PaintCounter paints(host->GetWidget());
+    for (auto _ : state) {
+        host->InvalidateLayerRect(0, CRect(0, 0, kWidth, kHeight));
+        host->PaintLayers();
+        benchpaint::DeliverPaints();
+    }
+    CheckPainted(state, paints);
+}
+BENCHMARK(BM_GroundFillAndCopyOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
