@@ -619,6 +619,21 @@ TEST_F(TickChart, MinuteLinesWrittenWithTheGroundMatchThoseDrawnAfterIt)
         for (int x = 0; x < whole.width(); ++x)
             differ += (x != 865 || y != 499) && whole.pixel(x, y) != parts.pixel(x, y) ? 1 : 0;
     EXPECT_EQ(differ, 0);
+    // One rectangle inside the chart: the lines with the ground, cut to it.
+    std::memset(bits.pBits, 0, size_t(bits.nWidth) * size_t(bits.nHeight) * 4);
+    const CRect part(100, 50, 500, 450);
+    host.InvalidateLayerRect(0, part);
+    const QImage inPart = layer();
+    int wrongInside = 0, touchedOutside = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            if (part.PtInRect(CPoint(x, y)))
+                wrongInside += inPart.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+            else
+                touchedOutside += (inPart.pixel(x, y) & 0xFFFFFFu) != 0 ? 1 : 0;
+        }
+    EXPECT_EQ(wrongInside, 0);
+    EXPECT_EQ(touchedOutside, 0);
     // The lines stand in the sub-panes too, above and below the strip.
     const COLORREF grid = chart.Colours().grid;
     int columns = 0;
