@@ -171,9 +171,10 @@ void CTickWnd::CollectTimeMarks(CDC* dc, std::vector<tagTimeMark>& out)
     const int right = GetPlotRight();
     dc->SelectObject(AxisFont());
     // A tick opens a minute when its minute differs from the last timed
-    // tick's. The display zones lie whole hours from UTC, so two times share
-    // their minute there exactly when they share it in UTC: the minute number
-    // since the epoch tells, and only a label's time is split into its parts.
+    // tick's. A display zone lies a whole number of minutes from UTC, so two
+    // times share their minute there exactly when they share it in UTC: the
+    // minute number since the epoch tells, and only a label's time is split
+    // into its parts.
     int64_t prevMinute = -1;
     int nextFree = SnapFloatToIntStrict(IndexToX(FirstShown()));
     bool first = true;
