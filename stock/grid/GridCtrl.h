@@ -567,10 +567,17 @@ protected:
     std::map<DWORD, CCellID> m_PrevSelectedCellMap;
     CCellID m_idTopLeftCell;
     BOOL m_bDestroying = FALSE;
-    // The memory DC the paint handler draws into, as large as the window.
+    // The memory DC the paint handler draws into, as large as the window:
+    // over the window's own picture where that is a plain image (then
+    // m_pBackOnWindow is its first pixel and m_nBackStride its line length),
+    // else over a picture of the grid's own.
     CBitmap m_bmpBack;
     std::unique_ptr<CDC> m_pBackDC;
     CSize m_sizeBack;
+    const void* m_pBackOnWindow = nullptr;
+    long long m_nBackStride = 0;
+    BOOL SelectWindowPicture(CDC* pPaintDC, const CRect& client);
+    BOOL SelectOwnPicture(CDC* pPaintDC, const CRect& client);
     // A burst of cell invalidations (a quote flush) reaches the window
     // system as one region: the first rectangle asks for the paint at once,
     // the rest wait here and join it just before the top-level window

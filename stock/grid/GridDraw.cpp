@@ -6,9 +6,12 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QRegion>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 void CGridCtrl::EraseBkgnd(CDC* pDC)
@@ -155,6 +158,65 @@ void GridFillPixels(QImage& image, int x0, int y0, int x1, int y1, COLORREF clr)
 }
 
 } // namespace
+
+BOOL CGridCtrl::SelectOwnPicture(CDC* pPaintDC, const CRect& client)
+{
+    if (m_pBackDC && !m_pBackOnWindow && m_sizeBack == client.Size()) return TRUE;
+    m_pBackDC.reset();
+    m_bmpBack.DeleteObject();
+    m_pBackOnWindow = nullptr;
+    if (!m_bmpBack.CreateCompatibleBitmap(pPaintDC, client.Width(), client.Height())) return FALSE;
+    // Every cell is painted opaque: a picture without alpha is copied to
+    // the window as it is, where a premultiplied one would be converted.
+    if (QImage* pixels = m_bmpBack.GetImage()) *pixels = pixels->convertToFormat(QImage::Format_RGB32);
+    m_pBackDC = std::make_unique<CDC>();
+    m_pBackDC->CreateCompatibleDC(pPaintDC);
+    m_pBackDC->SelectObject(&m_bmpBack);
+    m_sizeBack = client.Size();
+    return TRUE;
+}
+
+BOOL CGridCtrl::SelectWindowPicture(CDC* pPaintDC, const CRect& client)
+{
+    // Only a window painted into a plain image of the grid's own format (a
+    // raster window's backing store), at a whole-pixel place, with nothing
+    // but the paint's area as the clip: what the grid draws there is then
+    // the very pixels the copy from its own picture would have written.
+    QPainter* p = pPaintDC->GetPainter();
+    QPaintEngine* engine = p && p->isActive() ? p->paintEngine() : nullptr;
+    if (!engine || engine->type() != QPaintEngine::Raster || p->hasClipping()) return FALSE;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return FALSE;
+    auto* shown = static_cast<QImage*>(device);
+    if (shown->format() != QImage::Format_RGB32 || shown->devicePixelRatio() != 1.0 || !shown->isDetached())
+        return FALSE;
+    const QTransform t = p->deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+        return FALSE;
+    const QRect at(QPoint(int(t.dx()), int(t.dy())), QSize(client.Width(), client.Height()));
+    if (!shown->rect().contains(at)) return FALSE;
+    const qsizetype stride = shown->bytesPerLine();
+    // Detached: writing through the bits touches no copy of the picture.
+    uchar* first = const_cast<uchar*>(shown->constBits()) + at.top() * stride + at.left() * 4;
+    // The same place of the same picture as the last paint: the DC drawing
+    // there still stands.
+    if (m_pBackDC && m_pBackOnWindow == first && m_nBackStride == stride && m_sizeBack == client.Size()) return TRUE;
+    m_pBackDC.reset();
+    m_bmpBack.DeleteObject();
+    m_pBackOnWindow = nullptr;
+    if (!m_bmpBack.CreateCompatibleBitmap(pPaintDC, 1, 1)) return FALSE;
+    QImage* pixels = m_bmpBack.GetImage();
+    if (!pixels) return FALSE;
+    // A picture over the window's pixels, not a copy of them.
+    *pixels = QImage(first, at.width(), at.height(), stride, QImage::Format_RGB32);
+    m_pBackDC = std::make_unique<CDC>();
+    m_pBackDC->CreateCompatibleDC(pPaintDC);
+    m_pBackDC->SelectObject(&m_bmpBack);
+    m_sizeBack = client.Size();
+    m_pBackOnWindow = first;
+    m_nBackStride = stride;
+    return TRUE;
+}
 
 QImage* CGridCtrl::DirectGroundFor(CDC* pDC, const CRect& clip, const DrawPlan& plan)
 {
