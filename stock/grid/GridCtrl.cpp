@@ -235,7 +235,13 @@ void CGridCtrl::OnPaint()
     DrawPlan plan;
     BuildDrawPlan(plan);
     CRgn clip;
-    for (CRect part : parts) {
+    for (size_t i = 0; i < parts.size(); ++i) {
+        // The next area's pixels are fetched while this one is drawn: the
+        // rows of a cell lie far apart in a large picture, where the memory
+        // does not see them coming, and a flush of scattered cells otherwise
+        // waits for every one of them.
+        if (i + 1 < parts.size()) PrefetchArea(parts[i + 1]);
+        CRect part = parts[i];
         if (!part.IntersectRect(part, client)) continue;
         if (clip.m_hObject)
             clip.SetRectRgn(&part);

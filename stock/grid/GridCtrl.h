@@ -578,6 +578,8 @@ protected:
     long long m_nBackStride = 0;
     BOOL SelectWindowPicture(CDC* pPaintDC, const CRect& client);
     BOOL SelectOwnPicture(CDC* pPaintDC, const CRect& client);
+    // Asks the memory for the picture's pixels of an area about to be drawn.
+    void PrefetchArea(const CRect& r) const;
     // A burst of cell invalidations (a quote flush) reaches the window
     // system as one region: the first rectangle asks for the paint at once,
     // the rest wait here and join it just before the top-level window

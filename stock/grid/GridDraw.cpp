@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 void CGridCtrl::EraseBkgnd(CDC* pDC)
@@ -216,6 +217,24 @@ BOOL CGridCtrl::SelectWindowPicture(CDC* pPaintDC, const CRect& client)
     m_pBackOnWindow = first;
     m_nBackStride = stride;
     return TRUE;
+}
+
+void CGridCtrl::PrefetchArea(const CRect& r) const
+{
+    const QImage* image = m_pBackDC ? m_bmpBack.GetImage() : nullptr;
+    if (!image || image->depth() != 32) return;
+    const QRect area = QRect(r.left, r.top, r.Width(), r.Height()).intersected(image->rect());
+    if (area.isEmpty()) return;
+    const uchar* bits = image->constBits();
+    const qsizetype stride = image->bytesPerLine();
+    // Each cache line of each row once, for writing.
+    constexpr uintptr_t kLine = 64;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar* row = bits + y * stride;
+        const uintptr_t last = reinterpret_cast<uintptr_t>(row + area.right() * 4);
+        for (uintptr_t at = reinterpret_cast<uintptr_t>(row + area.left() * 4) & ~(kLine - 1); at <= last; at += kLine)
+            __builtin_prefetch(reinterpret_cast<const void*>(at), 1, 3);
+    }
 }
 
 QImage* CGridCtrl::DirectGroundFor(CDC* pDC, const CRect& clip, const DrawPlan& plan)
