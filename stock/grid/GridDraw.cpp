@@ -93,18 +93,19 @@ void CGridCtrl::BuildDrawPlan(DrawPlan& plan)
 
 namespace {
 
-// Draws the cells of the given rows and columns; with a clip rectangle,
-// only the cells that meet it.
+using GridBandIt = std::vector<CGridCtrl::DrawPlan::Band>::const_iterator;
+
+// Draws the cells of the given rows and columns from the first ones given;
+// with a clip rectangle, only the cells that meet it.
 void GridDrawCells(CGridCtrl& grid, CDC* pDC, const std::vector<CGridCtrl::DrawPlan::Band>& rows,
-                   const std::vector<CGridCtrl::DrawPlan::Band>& cols, const CRect* clip)
+                   const std::vector<CGridCtrl::DrawPlan::Band>& cols, const CRect* clip, GridBandIt firstRow,
+                   GridBandIt firstCol)
 {
     if (rows.empty() || cols.empty()) return;
     // An area the clip lies beside or below.
     if (clip && (clip->bottom < rows.front().start || clip->top > rows.back().end - 1 ||
                  clip->right < cols.front().start || clip->left > cols.back().end - 1))
         return;
-    const auto firstRow = clip ? GridFirstBand(rows, clip->top) : rows.begin();
-    const auto firstCol = clip ? GridFirstBand(cols, clip->left) : cols.begin();
     CRect rect;
     for (auto r = firstRow; r != rows.end(); ++r) {
         rect.top = r->start;
@@ -267,13 +268,17 @@ void CGridCtrl::DrawPart(CDC* pDC, DrawPlan& plan, const CRect& clip)
     // The four areas, each one pass over its rows and columns: the corner
     // (never clipped), the fixed columns of the scrolled rows, the fixed rows
     // of the scrolled columns, and the scrolled cells.
-    GridDrawCells(*this, pDC, plan.fixedRows, plan.fixedCols, nullptr);
-    GridDrawCells(*this, pDC, plan.rows, plan.fixedCols, &clip);
-    GridDrawCells(*this, pDC, plan.fixedRows, plan.cols, &clip);
+    // Where the clip starts among the scrolled rows and columns, found once
+    // for their cells and their lines.
+    const GridBandIt firstRow = GridFirstBand(plan.rows, clip.top);
+    const GridBandIt firstCol = GridFirstBand(plan.cols, clip.left);
+    GridDrawCells(*this, pDC, plan.fixedRows, plan.fixedCols, nullptr, plan.fixedRows.begin(), plan.fixedCols.begin());
+    GridDrawCells(*this, pDC, plan.rows, plan.fixedCols, &clip, firstRow, GridFirstBand(plan.fixedCols, clip.left));
+    GridDrawCells(*this, pDC, plan.fixedRows, plan.cols, &clip, GridFirstBand(plan.fixedRows, clip.top), firstCol);
     // EraseBkgnd gave the scrolled area the default cell's colour: a cell
     // drawn without erasing knows what lies under its text.
     m_crErasedCellBack = m_cellDefault->GetBackClr();
-    GridDrawCells(*this, pDC, plan.rows, plan.cols, &clip);
+    GridDrawCells(*this, pDC, plan.rows, plan.cols, &clip, firstRow, firstCol);
     m_crErasedCellBack = CLR_DEFAULT;
 
     // Lines of the scrolled area and under the fixed rows, each the row or
@@ -306,7 +311,7 @@ void CGridCtrl::DrawPart(CDC* pDC, DrawPlan& plan, const CRect& clip)
     if ((m_nGridLines & GVL_VERT) && !plan.cols.empty()) {
         vline(0, 0, B); // the grid's left border
         // Each column's line lies on its last pixel.
-        for (auto c = GridFirstBand(plan.cols, clip.left); c != plan.cols.end(); ++c) {
+        for (auto c = firstCol; c != plan.cols.end(); ++c) {
             if (c->end - 1 > clip.right) break;
             vline(c->end - 1, fixedRowHeight, B);
         }
@@ -321,7 +326,7 @@ void CGridCtrl::DrawPart(CDC* pDC, DrawPlan& plan, const CRect& clip)
         lineClr = m_crGridLineColour;
     }
     if ((m_nGridLines & GVL_HORZ) && !plan.rows.empty()) {
-        for (auto r = GridFirstBand(plan.rows, clip.top); r != plan.rows.end(); ++r) {
+        for (auto r = firstRow; r != plan.rows.end(); ++r) {
             if (r->end - 1 > clip.bottom) break;
             hline(r->end - 1, fixedColWidth, R);
         }
