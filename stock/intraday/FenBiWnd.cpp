@@ -319,7 +319,22 @@ void CFenBiWnd::OnDraw(int nLayer, CDC* pDC)
     if (nLayer != 0 || !pDC) return;
     klinepaint::CDcScope scope(pDC);
     const CColorManager* cm = CColorManager::GetInstance();
-    pDC->FillSolidRect(0, 0, m_nWidth, m_nHeight, cm->GetColor(84));
+    const COLORREF ground = cm->GetColor(84);
+    // The rows below the header, newest at the top, each filled with its
+    // band: the ground is laid only where no row and no header goes (a quote
+    // repaints the list, and the rows cover nearly all of it).
+    int rows = 0;
+    while (m_bHasSymbol && rows < m_nCount && ShownTick(rows)) ++rows;
+    if (!m_bHasSymbol || rows != std::max(m_nCount, 0)) {
+        pDC->FillSolidRect(0, 0, m_nWidth, m_nHeight, ground);
+    } else {
+        const int rowsBottom = kFenBiHeadHeight + kFenBiRowHeight * rows;
+        if (rows > 0) {
+            pDC->FillSolidRect(0, kFenBiHeadHeight, 1, rowsBottom - kFenBiHeadHeight, ground);
+            pDC->FillSolidRect(m_nWidth - 1, kFenBiHeadHeight, 1, rowsBottom - kFenBiHeadHeight, ground);
+        }
+        if (rowsBottom < m_nHeight) pDC->FillSolidRect(0, rowsBottom, m_nWidth, m_nHeight - rowsBottom, ground);
+    }
     if (!m_bHasSymbol) return;
     const int kind = m_nKind;
     const bool spot = IsSpotKind(kind);
