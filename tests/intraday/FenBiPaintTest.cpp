@@ -1,7 +1,6 @@
-// The short trade list lays its ground only where no row and no header goes:
-// over any earlier picture it draws what a list drawn on a fresh ground
-// shows, pixel for pixel, with rows to spare, filled or empty, with and
-// without the volume column.
+// The short trade list as a quote repaints it: its ground laid only where no
+// row and no header goes, and the texts of the trades it showed before kept.
+// Pixel for pixel it shows what a list drawn afresh on a fresh ground shows.
 #include "../widgets/WidgetTestUtil.h"
 #include "core/ColorManager.h"
 #include "core/LangPublic.h"
@@ -18,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace fenbipainttest {
@@ -128,6 +128,81 @@ TEST(FenBiPaint, TheListCoversItsWholePictureAsOverAFreshGround)
             EXPECT_GT(inked, 0);
         }
     }
+    data->m_detail.Clear();
+    data->Clear();
+    g_dwEmptyMarker = savedMarker;
+}
+
+// The kept texts of a trade go when the trade changes (a page from the server
+// replacing the quote's trade under its number) or the time zone does: after
+// each change the list shows what a new list shows.
+TEST(FenBiPaint, KeptTradeTextsFollowNewAndReplacedTradesAndTheTimeZone)
+{
+    testsupport::TempAppFolder folder;
+    ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_GB));
+    CData* data = CData::GetInstance();
+    const uint32_t savedMarker = g_dwEmptyMarker;
+    const int savedZone = g_nDisplayTimeZone;
+    g_dwEmptyMarker = 0xFFFFFFFFu;
+    data->Clear();
+    data->m_detail.Clear();
+    Product(1);
+    Trades(30);
+    const CSize size(300, 25 + 24 * 8);
+    CVirtualScreen host;
+    ASSERT_TRUE(host.CreateWnd(nullptr, CRect(0, 0, size.cx * 2, size.cy), u"", true));
+    for (int layer : {0, 1, 2}) host.AddLayer(layer);
+    CFenBiWnd list;
+    host.AddWnd(&list, nullptr, TRUE, CRect(0, 0, size.cx, size.cy));
+    list.SetActive(TRUE);
+    list.SetSymbol(kCode);
+    const COLORREF ground = CColorManager::GetInstance()->GetColor(84);
+    QImage before = DrawnOver(list, size, ground);
+
+    auto quote = [&](uint32_t t, float price) {
+        tagKQuoteRecord q{};
+        q.nCodeId = kCode;
+        q.nTime = t;
+        q.fPrice = price;
+        q.fCurVolume = 7;
+        data->m_detail.AddQuoteTick(kCode, &q);
+    };
+    auto page = [&](uint32_t index, float price) {
+        std::vector<uint8_t> block(sizeof(tagKTickBatchHead) + sizeof(tagKTickBatchTick));
+        auto* head = reinterpret_cast<tagKTickBatchHead*>(block.data());
+        *head = tagKTickBatchHead{kCode, 1, int32_t(index)};
+        *reinterpret_cast<tagKTickBatchTick*>(head + 1) = tagKTickBatchTick{kStart + index * 3, price, 2000, 0, index};
+        data->m_detail.SaveTicks(kCode, head);
+    };
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {{"two new trades", [&] { quote(kStart + 31 * 3, 2301.5f); quote(kStart + 32 * 3, 2302.25f); }},
+                          {"the newest replaced by the server's", [&] { page(32, 2299.75f); }},
+                          {"another time zone", [&] { g_nDisplayTimeZone = savedZone + 3; }}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        list.OnDataUpdate(int(kCode), FALSE);
+        const QImage kept = DrawnOver(list, size, ground);
+        CFenBiWnd fresh; // leaves the host when it goes
+        host.AddWnd(&fresh, nullptr, TRUE, CRect(size.cx, 0, size.cx * 2, size.cy));
+        fresh.SetActive(TRUE);
+        fresh.SetSymbol(kCode);
+        ASSERT_EQ(fresh.m_nCount, list.m_nCount);
+        const QImage afresh = DrawnOver(fresh, size, ground);
+        int changed = 0;
+        for (int y = 0; y < kept.height(); ++y)
+            for (int x = 0; x < kept.width(); ++x) {
+                ASSERT_EQ(afresh.pixel(x, y), kept.pixel(x, y)) << "at " << x << "," << y;
+                changed += kept.pixel(x, y) != before.pixel(x, y);
+            }
+        EXPECT_GT(changed, 0) << "the change does not show";
+        before = kept;
+    }
+    g_nDisplayTimeZone = savedZone;
     data->m_detail.Clear();
     data->Clear();
     g_dwEmptyMarker = savedMarker;
