@@ -240,7 +240,8 @@ void CGridCtrl::PrefetchArea(const CRect& r) const
 
 QImage* CGridCtrl::DirectGroundFor(CDC* pDC, const CRect& clip, const DrawPlan& plan)
 {
-    // Only the grid's own picture, opaque and not shared, and only where the
+    // Only the picture of the grid's memory DC (its own or the part of the
+    // window's it draws on), opaque and not shared, and only where the
     // area lies in the scrolled cells: there the ground is one colour and the
     // lines are the grid's own, so a flush of a few cells writes them
     // straight into the picture instead of a fill call each.
@@ -265,13 +266,13 @@ void CGridCtrl::DrawPart(CDC* pDC, DrawPlan& plan, const CRect& clip)
     else
         EraseBkgnd(pDC, clip, fixedColWidth, fixedRowHeight, plan.vis);
 
-    // The four areas, each one pass over its rows and columns: the corner
-    // (never clipped), the fixed columns of the scrolled rows, the fixed rows
-    // of the scrolled columns, and the scrolled cells.
     // Where the clip starts among the scrolled rows and columns, found once
     // for their cells and their lines.
     const GridBandIt firstRow = GridFirstBand(plan.rows, clip.top);
     const GridBandIt firstCol = GridFirstBand(plan.cols, clip.left);
+    // The four areas, each one pass over its rows and columns: the corner
+    // (never clipped), the fixed columns of the scrolled rows, the fixed rows
+    // of the scrolled columns, and the scrolled cells.
     GridDrawCells(*this, pDC, plan.fixedRows, plan.fixedCols, nullptr, plan.fixedRows.begin(), plan.fixedCols.begin());
     GridDrawCells(*this, pDC, plan.rows, plan.fixedCols, &clip, firstRow, GridFirstBand(plan.fixedCols, clip.left));
     GridDrawCells(*this, pDC, plan.fixedRows, plan.cols, &clip, GridFirstBand(plan.fixedRows, clip.top), firstCol);
