@@ -227,8 +227,11 @@ void CGridCtrl::OnPaint()
     // rectangle by rectangle: a flush of a few cells then writes each pixel
     // once, where drawing into a picture of the grid's own and copying it to
     // the window wrote it twice, at scattered places of two large pictures.
-    const bool onWindow = exact && !drawn.isEmpty() && SelectWindowPicture(&dc, client);
-    if (!onWindow && !SelectOwnPicture(&dc, client)) return;
+    // Both pictures are kept, so that paints of either kind in turn cost no
+    // new picture.
+    tagBackPicture* onWindow = exact && !drawn.isEmpty() ? SelectWindowPicture(&dc, client) : nullptr;
+    tagBackPicture* back = onWindow ? onWindow : SelectOwnPicture(&dc, client);
+    if (!back) return;
     // One pass for all the areas: the geometry, pens and clip are made once,
     // each area costs only its own cells; drawn into the grid's own picture,
     // the areas then go to the window in one copy of just their pixels.
@@ -240,18 +243,18 @@ void CGridCtrl::OnPaint()
         // rows of a cell lie far apart in a large picture, where the memory
         // does not see them coming, and a flush of scattered cells otherwise
         // waits for every one of them.
-        if (i + 1 < parts.size()) PrefetchArea(parts[i + 1]);
+        if (i + 1 < parts.size()) PrefetchArea(back->bmp, parts[i + 1]);
         CRect part = parts[i];
         if (!part.IntersectRect(part, client)) continue;
         if (clip.m_hObject)
             clip.SetRectRgn(&part);
         else
             clip.CreateRectRgnIndirect(&part);
-        m_pBackDC->SelectClipRgn(&clip);
-        DrawPart(m_pBackDC.get(), plan, part);
+        back->dc->SelectClipRgn(&clip);
+        DrawPart(back->dc.get(), plan, part);
     }
-    m_pBackDC->SelectClipRgn(nullptr);
-    if (!onWindow) CopyPictureArea(&dc, &m_bmpBack, drawn);
+    back->dc->SelectClipRgn(nullptr);
+    if (!onWindow) CopyPictureArea(&dc, &back->bmp, drawn);
     // The sizing or row-drop line goes over the cells, not into the picture.
     DrawOverlay(&dc);
 }

@@ -161,24 +161,24 @@ void GridFillPixels(QImage& image, int x0, int y0, int x1, int y1, COLORREF clr)
 
 } // namespace
 
-BOOL CGridCtrl::SelectOwnPicture(CDC* pPaintDC, const CRect& client)
+CGridCtrl::tagBackPicture* CGridCtrl::SelectOwnPicture(CDC* pPaintDC, const CRect& client)
 {
-    if (m_pBackDC && !m_pBackOnWindow && m_sizeBack == client.Size()) return TRUE;
-    m_pBackDC.reset();
-    m_bmpBack.DeleteObject();
-    m_pBackOnWindow = nullptr;
-    if (!m_bmpBack.CreateCompatibleBitmap(pPaintDC, client.Width(), client.Height())) return FALSE;
+    tagBackPicture& pic = m_back;
+    if (pic.dc && pic.size == client.Size()) return &pic;
+    pic.dc.reset();
+    pic.bmp.DeleteObject();
+    if (!pic.bmp.CreateCompatibleBitmap(pPaintDC, client.Width(), client.Height())) return nullptr;
     // Every cell is painted opaque: a picture without alpha is copied to
     // the window as it is, where a premultiplied one would be converted.
-    if (QImage* pixels = m_bmpBack.GetImage()) *pixels = pixels->convertToFormat(QImage::Format_RGB32);
-    m_pBackDC = std::make_unique<CDC>();
-    m_pBackDC->CreateCompatibleDC(pPaintDC);
-    m_pBackDC->SelectObject(&m_bmpBack);
-    m_sizeBack = client.Size();
-    return TRUE;
+    if (QImage* pixels = pic.bmp.GetImage()) *pixels = pixels->convertToFormat(QImage::Format_RGB32);
+    pic.dc = std::make_unique<CDC>();
+    pic.dc->CreateCompatibleDC(pPaintDC);
+    pic.dc->SelectObject(&pic.bmp);
+    pic.size = client.Size();
+    return &pic;
 }
 
-BOOL CGridCtrl::SelectWindowPicture(CDC* pPaintDC, const CRect& client)
+CGridCtrl::tagBackPicture* CGridCtrl::SelectWindowPicture(CDC* pPaintDC, const CRect& client)
 {
     // Only a window painted into a plain image of the grid's own format (a
     // raster window's backing store), at a whole-pixel place, with nothing
@@ -186,43 +186,44 @@ BOOL CGridCtrl::SelectWindowPicture(CDC* pPaintDC, const CRect& client)
     // the very pixels the copy from its own picture would have written.
     QPainter* p = pPaintDC->GetPainter();
     QPaintEngine* engine = p && p->isActive() ? p->paintEngine() : nullptr;
-    if (!engine || engine->type() != QPaintEngine::Raster || p->hasClipping()) return FALSE;
+    if (!engine || engine->type() != QPaintEngine::Raster || p->hasClipping()) return nullptr;
     QPaintDevice* device = engine->paintDevice();
-    if (!device || device->devType() != QInternal::Image) return FALSE;
+    if (!device || device->devType() != QInternal::Image) return nullptr;
     auto* shown = static_cast<QImage*>(device);
     if (shown->format() != QImage::Format_RGB32 || shown->devicePixelRatio() != 1.0 || !shown->isDetached())
-        return FALSE;
+        return nullptr;
     const QTransform t = p->deviceTransform();
     if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
-        return FALSE;
+        return nullptr;
     const QRect at(QPoint(int(t.dx()), int(t.dy())), QSize(client.Width(), client.Height()));
-    if (!shown->rect().contains(at)) return FALSE;
+    if (!shown->rect().contains(at)) return nullptr;
     const qsizetype stride = shown->bytesPerLine();
     // Detached: writing through the bits touches no copy of the picture.
     uchar* first = const_cast<uchar*>(shown->constBits()) + at.top() * stride + at.left() * 4;
+    tagBackPicture& pic = m_onWindow;
     // The same place of the same picture as the last paint: the DC drawing
     // there still stands.
-    if (m_pBackDC && m_pBackOnWindow == first && m_nBackStride == stride && m_sizeBack == client.Size()) return TRUE;
-    m_pBackDC.reset();
-    m_bmpBack.DeleteObject();
-    m_pBackOnWindow = nullptr;
-    if (!m_bmpBack.CreateCompatibleBitmap(pPaintDC, 1, 1)) return FALSE;
-    QImage* pixels = m_bmpBack.GetImage();
-    if (!pixels) return FALSE;
+    if (pic.dc && pic.first == first && pic.stride == stride && pic.size == client.Size()) return &pic;
+    pic.dc.reset();
+    pic.bmp.DeleteObject();
+    pic.first = nullptr;
+    if (!pic.bmp.CreateCompatibleBitmap(pPaintDC, 1, 1)) return nullptr;
+    QImage* pixels = pic.bmp.GetImage();
+    if (!pixels) return nullptr;
     // A picture over the window's pixels, not a copy of them.
     *pixels = QImage(first, at.width(), at.height(), stride, QImage::Format_RGB32);
-    m_pBackDC = std::make_unique<CDC>();
-    m_pBackDC->CreateCompatibleDC(pPaintDC);
-    m_pBackDC->SelectObject(&m_bmpBack);
-    m_sizeBack = client.Size();
-    m_pBackOnWindow = first;
-    m_nBackStride = stride;
-    return TRUE;
+    pic.dc = std::make_unique<CDC>();
+    pic.dc->CreateCompatibleDC(pPaintDC);
+    pic.dc->SelectObject(&pic.bmp);
+    pic.size = client.Size();
+    pic.first = first;
+    pic.stride = stride;
+    return &pic;
 }
 
-void CGridCtrl::PrefetchArea(const CRect& r) const
+void CGridCtrl::PrefetchArea(const CBitmap& picture, const CRect& r)
 {
-    const QImage* image = m_pBackDC ? m_bmpBack.GetImage() : nullptr;
+    const QImage* image = picture.GetImage();
     if (!image || image->depth() != 32) return;
     const QRect area = QRect(r.left, r.top, r.Width(), r.Height()).intersected(image->rect());
     if (area.isEmpty()) return;
@@ -245,8 +246,8 @@ QImage* CGridCtrl::DirectGroundFor(CDC* pDC, const CRect& clip, const DrawPlan& 
     // area lies in the scrolled cells: there the ground is one colour and the
     // lines are the grid's own, so a flush of a few cells writes them
     // straight into the picture instead of a fill call each.
-    if (!pDC || pDC != m_pBackDC.get()) return nullptr;
-    QImage* image = m_bmpBack.GetImage();
+    if (!pDC || (pDC != m_back.dc.get() && pDC != m_onWindow.dc.get())) return nullptr;
+    QImage* image = (pDC == m_back.dc.get() ? m_back : m_onWindow).bmp.GetImage();
     if (!image || image->format() != QImage::Format_RGB32 || !image->isDetached()) return nullptr;
     if (clip.left < plan.fixedColWidth || clip.top < plan.fixedRowHeight || clip.right > plan.vis.right ||
         clip.bottom > plan.vis.bottom)
