@@ -112,6 +112,15 @@ protected:
         host.InvalidateLayerRect(0, CRect(0, 0, 4000, 4000));
         return widgettest::Grab(host.GetWidget());
     }
+    // A day of 2,000 ticks in a sawtooth, in an 866 x 500 chart with two
+    // indicator panes under the price.
+    void ShowSawDayInThreePanes()
+    {
+        SaveTicks(kCode, 1, 2000, Saw);
+        Start(866, 500);
+        chart.SetSymbol(kCode, FALSE);
+        chart.SetVisiblePaneCount(3);
+    }
     // A copy of the chart's own layer after the pending repaints (the window
     // shows it only where it was repainted).
     QImage ChartLayer()
@@ -594,10 +603,7 @@ TEST_F(TickChart, TheBackgroundFillKeepsToTheAreaBeingRepainted)
 // it. Both give the same picture, minute lines through every pane included.
 TEST_F(TickChart, MinuteLinesWrittenWithTheGroundMatchThoseDrawnAfterIt)
 {
-    SaveTicks(kCode, 1, 2000, Saw);
-    Start(866, 500);
-    chart.SetSymbol(kCode, FALSE);
-    chart.SetVisiblePaneCount(3);
+    ShowSawDayInThreePanes();
     ASSERT_TRUE(chart.HasTicks());
     ASSERT_LT(chart.m_dTickStep, 3.0) << "the lines are written straight into the layer";
     host.InvalidateLayerRect(0, CRect(0, 0, 866, 500));
@@ -687,10 +693,7 @@ TEST_F(TickChart, EveryTickLightsItsPixelAtAnyTickStep)
 // cross-hair while the mouse is over the plot, and none once it is off the plot.
 TEST_F(TickChart, TheWindowShowsTheTitlesAndTheCrossHairOverTheChartsLayer)
 {
-    SaveTicks(kCode, 1, 2000, Saw);
-    Start(866, 500);
-    chart.SetSymbol(kCode, FALSE);
-    chart.SetVisiblePaneCount(3);
+    ShowSawDayInThreePanes();
     ASSERT_TRUE(chart.HasTicks());
     const QImage before = Render();
     const QImage layer = ChartLayer();
