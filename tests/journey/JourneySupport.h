@@ -5,8 +5,8 @@
 
 #include "../app/LoggedInProgram.h"
 
-#include "core/HttpRequest.h"
 #include "marketdata/MarketFormat.h"
+#include "support/DealerMarket.h"
 #include "tradepanels/DlgIndent.h"
 #include "tradesession/ProductGroup.h"
 #include "tradesession/TradeData.h"
@@ -17,6 +17,7 @@
 
 namespace journey {
 
+using testsupport::MoveDealerPrice;
 using testsupport::WaitUntil;
 
 // Long enough for a loaded machine; a journey waits for events, never for
@@ -52,20 +53,6 @@ inline int FindGridRow(CGridCtrl2& grid, int column, const CString& text)
     for (int row = grid.GetFixedRowCount(); row < grid.GetRowCount(); ++row)
         if (grid.GetItemText(row, column) == text) return row;
     return 0;
-}
-
-// The dealer's market jumps: the product's bid becomes `bid` at once (its
-// demo control on loopback). True when the dealer took it.
-inline bool MoveDealerPrice(const testsupport::DealerProcess& dealer, const std::string& symbol, double bid)
-{
-    char price[32];
-    std::snprintf(price, sizeof price, "%.5f", bid);
-    const std::string url =
-        "http://127.0.0.1:" + std::to_string(dealer.WebPort()) + "/demo/movePrice?symbol=" + symbol + "&bid=" + price;
-    std::string body;
-    int length = 0;
-    if (CurlHttpRequest("", url.c_str(), "", body, length, true, false, false) != 0) return false;
-    return body.find("\"success\"") != std::string::npos;
 }
 
 class Journey : public ::testing::Test

@@ -27,6 +27,7 @@
 #include "platform/ClientStore.h"
 #include "platform/TextRes.h"
 #include "platform/TradeProtocol.h"
+#include "support/DealerMarket.h"
 
 #include <gtest/gtest.h>
 
@@ -412,39 +413,32 @@ TEST_F(ClosePosDealerTest, StopsAreSetChangedAndTheDealerClosesWhenThePriceCross
     ASSERT_EQ(OrdersShownBoxes().size(), 1u);
     EXPECT_EQ(OrdersShownBoxes()[0], LoadLangText(kSlTextNothing));
 
-    // Tight levels around the sale price now (a fresh sell opens at it): the
-    // walk (some 0.75 a minute for gold) crosses one of them within seconds. When the machine is slow
-    // the walk may cross one before the request arrives, and the dealer
-    // refuses a level already crossed: then again around the new price.
-    // The dialog checks the levels against its own quote first: when the
-    // walk crossed one there, it says so at once and sends nothing, and the
-    // next attempt tries again around the new price.
-    int code = -1;
-    for (int attempt = 0; attempt < 5 && code != 0; ++attempt) {
-        if (d->m_nState == 2) {
-            d->OnSubmit(); // "back" from the failure page to the form
-            ASSERT_EQ(d->m_nState, 0);
-        }
-        auto probe = OpenPosition(2, u"0.10");
-        ASSERT_TRUE(probe);
-        const double bid = probe->openprice;
-        d->m_editStopLoss.SetWindowText(CString(FormatW(u"%.2f", bid - 0.3)));
-        d->m_editTakeProfit.SetWindowText(CString(FormatW(u"%.2f", bid + 0.3)));
-        OrdersShownBoxes().clear();
-        d->OnSubmit();
-        ASSERT_TRUE(WaitUntil([&] { return d->m_nState == 2 || (d->m_nState == 0 && !OrdersShownBoxes().empty()); },
-                              kEventWaitMs));
-        if (d->m_nState == 2) code = d->m_nResultCode;
-    }
-    ASSERT_EQ(code, 0) << "the walk left the band before every request";
+    // Levels around the sale price now (a fresh sell opens at it), far
+    // enough that the walk does not reach them while the request travels;
+    // then the market jumps past the take-profit (the dealer's demo control)
+    // and the dealer closes the position on that quote. Waiting for the walk
+    // to cross tight levels took from seconds to minutes.
+    auto probe = OpenPosition(2, u"0.10");
+    ASSERT_TRUE(probe);
+    const double bid = probe->openprice;
+    d->m_editStopLoss.SetWindowText(CString(FormatW(u"%.2f", bid - 20)));
+    d->m_editTakeProfit.SetWindowText(CString(FormatW(u"%.2f", bid + 20)));
+    OrdersShownBoxes().clear();
+    d->OnSubmit();
+    ASSERT_TRUE(WaitState(d->m_nState, 2)) << (OrdersShownBoxes().empty() ? CString() : OrdersShownBoxes().back()).ToUtf8();
+    ASSERT_EQ(d->m_nResultCode, 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto held = store->FindHoldingRow(row->strID);
+        return held && std::fabs(held->tp - (bid + 20)) < 0.001;
+    }));
     const DWORD posid = std::strtoul(row->strID.ToUtf8().c_str(), nullptr, 10);
-    // The walk's crossing is the event; its time is the walk's, not ours.
-    ASSERT_TRUE(WaitUntil([&] { return store->FindHoldingRow(row->strID) == nullptr; }, 120000));
+    ASSERT_TRUE(MoveDealerPrice(dealer, "XAUUSD", bid + 25));
+    ASSERT_TRUE(WaitUntil([&] { return store->FindHoldingRow(row->strID) == nullptr; }, kEventWaitMs));
     // The deal may come in after the position's removal.
     EXPECT_TRUE(WaitUntil(
         [&] {
             for (const auto& deal : store->GetDealList())
-                if (deal->posid == posid && (deal->Reason == 16 || deal->Reason == 32)) return true;
+                if (deal->posid == posid && deal->Reason == tradeproto::kDealTakeProfit) return true;
             return false;
         },
         kEventWaitMs));
