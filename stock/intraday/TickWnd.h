@@ -164,6 +164,9 @@ private:
     void WriteBlob(uint8_t* p, bool withDrawings);
     void SetDefaults();
     bool ComputeIndicator(tagChartIndicator& ind);
+    // The sub-pane indicators compile their formulas again at their next
+    // computation (each also checks its formula and parameters as it goes).
+    void ForgetCompiledFormulas();
     void BuildPaneTitleHotSpots(int pane, bool keepFlags);
     void RecomputeSubPane(int pane, bool keepFlags) override;
     void AfterMove(bool loaded);
