@@ -298,9 +298,9 @@ bool CKLineData::ComputeFormula(const CString& name, const tagKLineBar* bars, in
     tagFormulaRun* run = result.run.get();
     const tagCompileKey key = run ? CompileKeyOf(*formula, period) : tagCompileKey{formula->m_source, {}, {}, period};
     if (run && KeptProgramFits(*run, name, key, false)) {
-        if (run->engine->RunAgain(startValue, endIndex - 1, bars) == 0)
-            return FillResult(*run->engine, firstIndex, endIndex, 0, result);
-        run->engine.reset();
+        // A run that fails over these bars fails so after a fresh compile too.
+        if (run->engine->RunAgain(startValue, endIndex - 1, bars) != 0) return false;
+        return FillResult(*run->engine, firstIndex, endIndex, 0, result);
     }
     FormulaRequest req;
     req.lastBar = endIndex - 1;

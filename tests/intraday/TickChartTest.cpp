@@ -362,6 +362,75 @@ TEST_F(TickChart, ALiveTickMovesTheLastPointAndAnotherProductsPageIsDropped)
     EXPECT_EQ(LastSeq(), 1000);
 }
 
+// A sub-pane's indicator keeps its compiled formula from one load to the
+// next. Every load's values are those of a fresh compile over the same
+// window, and a formula or parameter changed while the chart shows it gives
+// the new values at once: at the next load, or when the chart is told.
+TEST_F(TickChart, AShownIndicatorsChangedFormulaOrParameterGivesItsNewValues)
+{
+    SaveTicks(kCode, 1, 3000, [](uint32_t i) { return 2000.0f + float(std::sin(i * 0.05)) + 0.01f * float(i % 7); });
+    data->m_kline.ReplaceFormula(testsupport::Formula(u"AVG", u"A:MA(CLOSE,N);", false, {{u"N", 5}}));
+    Start(866, 500);
+    chart.SetSymbol(kCode, FALSE);
+    ASSERT_TRUE(chart.HasTicks());
+    chart.SetVisiblePaneCount(2);
+    chart.m_nSelectedSubPane = 1;
+    chart.SetIndicator(u"AVG");
+    const tagChartIndicator& ind = *chart.m_subIndicators[0];
+    ASSERT_TRUE(ind.HasLines());
+    ASSERT_TRUE(ind.result.run);
+
+    auto shownLast = [&] { return ind.result.lines[0].values[size_t(chart.LastShown())]; };
+    auto meanOfLast = [&](int n) {
+        double sum = 0;
+        for (int i = chart.LastShown() - n + 1; i <= chart.LastShown(); ++i) sum += chart.ShownTick(i).price;
+        return sum / n;
+    };
+    auto expectFresh = [&](const char* step) {
+        auto fresh = std::make_unique<tagPaneIndicator>();
+        ASSERT_TRUE(data->m_detail.ComputeFormula(u"AVG", chart.m_ticks, chart.FirstShown(), chart.LastShown() + 1,
+                                                  *fresh))
+            << step;
+        ASSERT_EQ(ind.result.lineCount, fresh->lineCount) << step;
+        const tagIndicatorLine& a = ind.result.lines[0];
+        const tagIndicatorLine& b = fresh->lines[0];
+        ASSERT_EQ(a.series.b, b.series.b) << step;
+        ASSERT_EQ(a.series.e, b.series.e) << step;
+        EXPECT_EQ(a.minValue, b.minValue) << step;
+        EXPECT_EQ(a.maxValue, b.maxValue) << step;
+        int differ = 0;
+        for (int i = b.series.b; i <= b.series.e; ++i) differ += a.values[size_t(i)] != b.values[size_t(i)] ? 1 : 0;
+        EXPECT_EQ(differ, 0) << step;
+    };
+    EXPECT_NEAR(shownLast(), meanOfLast(5), 1e-9);
+    expectFresh("shown");
+    const int before = LastSeq();
+    chart.PageBack();
+    ASSERT_LT(LastSeq(), before);
+    EXPECT_NEAR(shownLast(), meanOfLast(5), 1e-9);
+    expectFresh("a page back");
+    chart.PageBack();
+    expectFresh("two pages back");
+    // Loads run the formula compiled when it was set.
+    EXPECT_EQ(ind.result.run->compiles, 1);
+
+    // The parameter changes and nothing tells the chart: the next load has it.
+    data->m_kline.FindFormula(u"AVG")->m_block.paramDefault[0] = 10;
+    chart.PageForward();
+    EXPECT_NEAR(shownLast(), meanOfLast(10), 1e-9);
+    expectFresh("the parameter changed");
+
+    // The editor saves another text in the record's place and tells the chart.
+    data->m_kline.ReplaceFormula(testsupport::Formula(u"AVG", u"A:CLOSE*2;", false));
+    chart.OnFormulasChanged();
+    ASSERT_TRUE(ind.HasLines());
+    EXPECT_DOUBLE_EQ(shownLast(), 2.0 * chart.ShownTick(chart.LastShown()).price);
+    expectFresh("the text changed");
+    chart.PageForward();
+    EXPECT_DOUBLE_EQ(shownLast(), 2.0 * chart.ShownTick(chart.LastShown()).price);
+    expectFresh("a page forward");
+}
+
 TEST_F(TickChart, PriceRangeInThreesAndGridLevelsOnLowPanes)
 {
     struct Case
