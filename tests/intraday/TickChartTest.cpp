@@ -593,6 +593,61 @@ TEST_F(TickChart, TheTimeStripFromGlyphsMatchesTextsLaidOutAfresh)
     EXPECT_GT(inked, 100) << "the strip holds labels";
 }
 
+// The axis labels of a whole repaint stand on the plain ground and are
+// copied from pictures of their digits; a repaint of several rectangles
+// draws them through the painter, unclipped. Both give the same picture, on
+// either side, for the price pane and a sub-pane.
+TEST_F(TickChart, AxisLabelsFromGlyphsMatchThoseDrawnThroughThePainter)
+{
+    SaveTicks(kCode, 1, 2000, Saw);
+    data->m_kline.ReplaceFormula(testsupport::Formula(u"AVG", u"A:MA(CLOSE,N);", false, {{u"N", 5}}));
+    Start(866, 500);
+    chart.SetSymbol(kCode, FALSE);
+    ASSERT_TRUE(chart.HasTicks());
+    chart.SetVisiblePaneCount(2);
+    chart.m_nSelectedSubPane = 1;
+    chart.SetIndicator(u"AVG");
+    ASSERT_TRUE(chart.m_subIndicators[0]->HasLines());
+    auto layer = [this] {
+        host.PaintLayers();
+        const tagLayerBits bits = host.GetLayerBits(0);
+        return QImage(static_cast<const uchar*>(bits.pBits), bits.nWidth, bits.nHeight, bits.nWidth * 4,
+                      QImage::Format_RGB32)
+            .copy();
+    };
+    // Two rectangles that cover all but the last pixel.
+    const CRect a(0, 0, 866, 250), b(0, 250, 865, 500);
+    CConfig* cfg = CConfig::GetInstance();
+    for (int axisRight : {0, 1}) {
+        SCOPED_TRACE(axisRight ? "axis right" : "axis left");
+        cfg->m_options[kOptionPriceAxisRight] = axisRight;
+        chart.RecalcLayout();
+        host.InvalidateLayerRect(0, CRect(0, 0, 866, 500));
+        const QImage whole = layer();
+        host.InvalidateLayerRect(0, CRect(0, 0, 866, 500));
+        layer();
+        host.InvalidateLayerRect(0, a);
+        host.InvalidateLayerRect(0, b);
+        const QImage parts = layer();
+        const int axisLeft = axisRight ? 866 - kAxisColumn + 1 : 0;
+        const COLORREF ground = chart.Colours().background;
+        int differ = 0, inked[2] = {0, 0};
+        for (int y = 0; y < 500; ++y)
+            for (int x = 0; x < 866; ++x) {
+                if (!a.PtInRect(CPoint(x, y)) && !b.PtInRect(CPoint(x, y))) continue;
+                differ += parts.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+                // Inside the axis column, away from its border line.
+                if (x >= axisLeft && x < axisLeft + kAxisColumn - 1)
+                    for (int pane : {0, 1})
+                        if (y > chart.GetPanePlotTop(pane) && y < chart.GetPanePlotBottom(pane))
+                            inked[pane] += Pixel(whole, x, y) != ground ? 1 : 0;
+            }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(inked[0], 100) << "the price axis holds labels";
+        EXPECT_GT(inked[1], 30) << "the sub-pane's axis holds labels";
+    }
+}
+
 // The background is filled straight into the layer when the repaint is one
 // rectangle: in either skin the chart's layer is then the painter's (a
 // repaint of two rectangles, where the painter fills), and a repaint of two
