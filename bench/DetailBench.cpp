@@ -12,6 +12,7 @@
 
 #include "marketdata/Data.h"
 #include "marketdata/TradeInfoCache.h"
+#include "marketdata/TradingSessions.h"
 #include "platform/KDataInterface.h"
 #include "widgets/VirtualScreen.h"
 
@@ -29,7 +30,21 @@ namespace {
 
 constexpr DWORD kCode = 3223601; // "101"
 constexpr int kTicks = 20000;
-constexpr uint32_t kStart = 1797926400;
+// The day's trades and the quotes after them lie in one trading day (the
+// store keeps a product's day): the trades from its first minute, one every
+// two seconds, the quotes after them 50 a second.
+constexpr uint32_t kDay = 1797926400;
+constexpr uint32_t kQuotesPerSecond = 50;
+uint32_t DayStart()
+{
+    static const uint32_t start = GetTradingDay(kDay) - uint32_t(GetTradingDayShift()) + 60u;
+    return start;
+}
+uint32_t TimeOf(int i)
+{
+    if (i <= kTicks) return DayStart() + uint32_t(i) * 2u;
+    return DayStart() + uint32_t(kTicks) * 2u + uint32_t(i - kTicks) / kQuotesPerSecond;
+}
 constexpr int kWidth = 300, kHeight = 900;
 
 QApplication* App()
@@ -54,7 +69,7 @@ tagKQuoteRecord QuoteOf(int i)
     q.fBuy = q.fPrice + 0.5f;
     q.fSell = q.fPrice;
     q.fCurVolume = 2;
-    q.nTime = kStart + uint32_t(i) * 2u;
+    q.nTime = TimeOf(i);
     q.cls[0] = 1;
     q.cls[1] = 3;
     q.cls[2] = 1; // five price levels and the volume column
@@ -88,7 +103,7 @@ void SaveProductAndTicks()
     head->nValue = kTicks;
     auto* t = reinterpret_cast<tagKTickBatchTick*>(head + 1);
     for (int i = 1; i <= kTicks; ++i, ++t)
-        *t = tagKTickBatchTick{kStart + uint32_t(i) * 2u, PriceOf(i), float(1 + i % 5), 0, uint32_t(i)};
+        *t = tagKTickBatchTick{TimeOf(i), PriceOf(i), float(1 + i % 5), 0, uint32_t(i)};
     data->m_detail.SaveTicks(kCode, head);
 }
 

@@ -201,6 +201,7 @@ void CGridCtrl::OnPaint()
     std::vector<CRect> parts;
     // What goes to the window: the parts within the client area.
     QRegion drawn;
+    bool exact = false; // the parts are the window system's own rectangles
     const QRect clientArea(client.left, client.top, client.Width(), client.Height());
     if (QPainter* p = dc.GetPainter()) {
         const QRegion system = p->paintEngine() ? p->paintEngine()->systemClip() : QRegion();
@@ -210,6 +211,7 @@ void CGridCtrl::OnPaint()
                 for (const QRect& r : area)
                     parts.emplace_back(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
                 drawn = area.intersected(clientArea);
+                exact = true;
             }
         }
     }
@@ -219,38 +221,40 @@ void CGridCtrl::OnPaint()
         if (part.IntersectRect(part, client)) drawn = QRect(part.left, part.top, part.Width(), part.Height());
     }
 
-    // The grid draws into its own memory DC, kept from paint to paint (a new
+    // The grid draws through a memory DC kept from paint to paint (a new
     // picture of the whole window for every paint would cost more than the
-    // drawing), and copies the repainted parts to the window.
-    if (!m_pBackDC || m_sizeBack != client.Size()) {
-        m_pBackDC.reset();
-        m_bmpBack.DeleteObject();
-        if (!m_bmpBack.CreateCompatibleBitmap(&dc, client.Width(), client.Height())) return;
-        // Every cell is painted opaque: a picture without alpha is copied to
-        // the window as it is, where a premultiplied one would be converted.
-        if (QImage* pixels = m_bmpBack.GetImage()) *pixels = pixels->convertToFormat(QImage::Format_RGB32);
-        m_pBackDC = std::make_unique<CDC>();
-        m_pBackDC->CreateCompatibleDC(&dc);
-        m_pBackDC->SelectObject(&m_bmpBack);
-        m_sizeBack = client.Size();
-    }
+    // drawing). Over the window's own picture when the paint's area is known
+    // rectangle by rectangle: a flush of a few cells then writes each pixel
+    // once, where drawing into a picture of the grid's own and copying it to
+    // the window wrote it twice, at scattered places of two large pictures.
+    // Both pictures are kept, so that paints of either kind in turn cost no
+    // new picture.
+    tagBackPicture* onWindow = exact && !drawn.isEmpty() ? SelectWindowPicture(&dc, client) : nullptr;
+    tagBackPicture* back = onWindow ? onWindow : SelectOwnPicture(&dc, client);
+    if (!back) return;
     // One pass for all the areas: the geometry, pens and clip are made once,
-    // each area costs only its own cells; the areas then go to the window
-    // in one copy of just their pixels.
+    // each area costs only its own cells; drawn into the grid's own picture,
+    // the areas then go to the window in one copy of just their pixels.
     DrawPlan plan;
     BuildDrawPlan(plan);
     CRgn clip;
-    for (CRect part : parts) {
+    for (size_t i = 0; i < parts.size(); ++i) {
+        // The next area's pixels are fetched while this one is drawn: the
+        // rows of a cell lie far apart in a large picture, where the memory
+        // does not see them coming, and a flush of scattered cells otherwise
+        // waits for every one of them.
+        if (i + 1 < parts.size()) PrefetchArea(back->bmp, parts[i + 1]);
+        CRect part = parts[i];
         if (!part.IntersectRect(part, client)) continue;
         if (clip.m_hObject)
             clip.SetRectRgn(&part);
         else
             clip.CreateRectRgnIndirect(&part);
-        m_pBackDC->SelectClipRgn(&clip);
-        DrawPart(m_pBackDC.get(), plan, part);
+        back->dc->SelectClipRgn(&clip);
+        DrawPart(back->dc.get(), plan, part);
     }
-    m_pBackDC->SelectClipRgn(nullptr);
-    CopyPictureArea(&dc, &m_bmpBack, drawn);
+    back->dc->SelectClipRgn(nullptr);
+    if (!onWindow) CopyPictureArea(&dc, &back->bmp, drawn);
     // The sizing or row-drop line goes over the cells, not into the picture.
     DrawOverlay(&dc);
 }

@@ -567,10 +567,24 @@ protected:
     std::map<DWORD, CCellID> m_PrevSelectedCellMap;
     CCellID m_idTopLeftCell;
     BOOL m_bDestroying = FALSE;
-    // The memory DC the paint handler draws into, as large as the window.
-    CBitmap m_bmpBack;
-    std::unique_ptr<CDC> m_pBackDC;
-    CSize m_sizeBack;
+    // A memory DC the paint handler draws through and the picture it draws
+    // on, as large as the window.
+    struct tagBackPicture
+    {
+        CBitmap bmp;
+        std::unique_ptr<CDC> dc;
+        CSize size;
+        const void* first = nullptr; // over the window's picture: the grid's first pixel there
+        long long stride = 0;        // and the length of its lines
+    };
+    // The part of the window's picture the grid draws on where that is a
+    // plain image, and a picture of the grid's own (made only for paints
+    // that cannot draw on the window's), each kept from paint to paint.
+    tagBackPicture m_onWindow, m_back;
+    tagBackPicture* SelectWindowPicture(CDC* pPaintDC, const CRect& client);
+    tagBackPicture* SelectOwnPicture(CDC* pPaintDC, const CRect& client);
+    // Asks the memory for the picture's pixels of an area about to be drawn.
+    static void PrefetchArea(const CBitmap& picture, const CRect& r);
     // A burst of cell invalidations (a quote flush) reaches the window
     // system as one region: the first rectangle asks for the paint at once,
     // the rest wait here and join it just before the top-level window

@@ -6,9 +6,13 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QRegion>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 void CGridCtrl::EraseBkgnd(CDC* pDC)
@@ -89,18 +93,19 @@ void CGridCtrl::BuildDrawPlan(DrawPlan& plan)
 
 namespace {
 
-// Draws the cells of the given rows and columns; with a clip rectangle,
-// only the cells that meet it.
+using GridBandIt = std::vector<CGridCtrl::DrawPlan::Band>::const_iterator;
+
+// Draws the cells of the given rows and columns from the first ones given;
+// with a clip rectangle, only the cells that meet it.
 void GridDrawCells(CGridCtrl& grid, CDC* pDC, const std::vector<CGridCtrl::DrawPlan::Band>& rows,
-                   const std::vector<CGridCtrl::DrawPlan::Band>& cols, const CRect* clip)
+                   const std::vector<CGridCtrl::DrawPlan::Band>& cols, const CRect* clip, GridBandIt firstRow,
+                   GridBandIt firstCol)
 {
     if (rows.empty() || cols.empty()) return;
     // An area the clip lies beside or below.
     if (clip && (clip->bottom < rows.front().start || clip->top > rows.back().end - 1 ||
                  clip->right < cols.front().start || clip->left > cols.back().end - 1))
         return;
-    const auto firstRow = clip ? GridFirstBand(rows, clip->top) : rows.begin();
-    const auto firstCol = clip ? GridFirstBand(cols, clip->left) : cols.begin();
     CRect rect;
     for (auto r = firstRow; r != rows.end(); ++r) {
         rect.top = r->start;
@@ -156,14 +161,93 @@ void GridFillPixels(QImage& image, int x0, int y0, int x1, int y1, COLORREF clr)
 
 } // namespace
 
+CGridCtrl::tagBackPicture* CGridCtrl::SelectOwnPicture(CDC* pPaintDC, const CRect& client)
+{
+    tagBackPicture& pic = m_back;
+    if (pic.dc && pic.size == client.Size()) return &pic;
+    pic.dc.reset();
+    pic.bmp.DeleteObject();
+    if (!pic.bmp.CreateCompatibleBitmap(pPaintDC, client.Width(), client.Height())) return nullptr;
+    // Every cell is painted opaque: a picture without alpha is copied to
+    // the window as it is, where a premultiplied one would be converted.
+    if (QImage* pixels = pic.bmp.GetImage()) *pixels = pixels->convertToFormat(QImage::Format_RGB32);
+    pic.dc = std::make_unique<CDC>();
+    pic.dc->CreateCompatibleDC(pPaintDC);
+    pic.dc->SelectObject(&pic.bmp);
+    pic.size = client.Size();
+    return &pic;
+}
+
+CGridCtrl::tagBackPicture* CGridCtrl::SelectWindowPicture(CDC* pPaintDC, const CRect& client)
+{
+    // Only a window painted into a plain image of the grid's own format (a
+    // raster window's backing store), at a whole-pixel place, with nothing
+    // but the paint's area as the clip: what the grid draws there is then
+    // the very pixels the copy from its own picture would have written.
+    QPainter* p = pPaintDC->GetPainter();
+    QPaintEngine* engine = p && p->isActive() ? p->paintEngine() : nullptr;
+    if (!engine || engine->type() != QPaintEngine::Raster || p->hasClipping()) return nullptr;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return nullptr;
+    auto* shown = static_cast<QImage*>(device);
+    if (shown->format() != QImage::Format_RGB32 || shown->devicePixelRatio() != 1.0 || !shown->isDetached())
+        return nullptr;
+    const QTransform t = p->deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+        return nullptr;
+    const QRect at(QPoint(int(t.dx()), int(t.dy())), QSize(client.Width(), client.Height()));
+    if (!shown->rect().contains(at)) return nullptr;
+    const qsizetype stride = shown->bytesPerLine();
+    // Detached: writing through the bits touches no copy of the picture.
+    uchar* first = const_cast<uchar*>(shown->constBits()) + at.top() * stride + at.left() * 4;
+    tagBackPicture& pic = m_onWindow;
+    // The same place of the same picture as the last paint: the DC drawing
+    // there still stands.
+    if (pic.dc && pic.first == first && pic.stride == stride && pic.size == client.Size()) return &pic;
+    pic.dc.reset();
+    pic.bmp.DeleteObject();
+    pic.first = nullptr;
+    if (!pic.bmp.CreateCompatibleBitmap(pPaintDC, 1, 1)) return nullptr;
+    QImage* pixels = pic.bmp.GetImage();
+    if (!pixels) return nullptr;
+    // A picture over the window's pixels, not a copy of them.
+    *pixels = QImage(first, at.width(), at.height(), stride, QImage::Format_RGB32);
+    pic.dc = std::make_unique<CDC>();
+    pic.dc->CreateCompatibleDC(pPaintDC);
+    pic.dc->SelectObject(&pic.bmp);
+    pic.size = client.Size();
+    pic.first = first;
+    pic.stride = stride;
+    return &pic;
+}
+
+void CGridCtrl::PrefetchArea(const CBitmap& picture, const CRect& r)
+{
+    const QImage* image = picture.GetImage();
+    if (!image || image->depth() != 32) return;
+    const QRect area = QRect(r.left, r.top, r.Width(), r.Height()).intersected(image->rect());
+    if (area.isEmpty()) return;
+    const uchar* bits = image->constBits();
+    const qsizetype stride = image->bytesPerLine();
+    // Each cache line of each row once, for writing.
+    constexpr uintptr_t kLine = 64;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar* row = bits + y * stride;
+        const uintptr_t last = reinterpret_cast<uintptr_t>(row + area.right() * 4);
+        for (uintptr_t at = reinterpret_cast<uintptr_t>(row + area.left() * 4) & ~(kLine - 1); at <= last; at += kLine)
+            __builtin_prefetch(reinterpret_cast<const void*>(at), 1, 3);
+    }
+}
+
 QImage* CGridCtrl::DirectGroundFor(CDC* pDC, const CRect& clip, const DrawPlan& plan)
 {
-    // Only the grid's own picture, opaque and not shared, and only where the
+    // Only the picture of the grid's memory DC (its own or the part of the
+    // window's it draws on), opaque and not shared, and only where the
     // area lies in the scrolled cells: there the ground is one colour and the
     // lines are the grid's own, so a flush of a few cells writes them
     // straight into the picture instead of a fill call each.
-    if (!pDC || pDC != m_pBackDC.get()) return nullptr;
-    QImage* image = m_bmpBack.GetImage();
+    if (!pDC || (pDC != m_back.dc.get() && pDC != m_onWindow.dc.get())) return nullptr;
+    QImage* image = (pDC == m_back.dc.get() ? m_back : m_onWindow).bmp.GetImage();
     if (!image || image->format() != QImage::Format_RGB32 || !image->isDetached()) return nullptr;
     if (clip.left < plan.fixedColWidth || clip.top < plan.fixedRowHeight || clip.right > plan.vis.right ||
         clip.bottom > plan.vis.bottom)
@@ -183,16 +267,20 @@ void CGridCtrl::DrawPart(CDC* pDC, DrawPlan& plan, const CRect& clip)
     else
         EraseBkgnd(pDC, clip, fixedColWidth, fixedRowHeight, plan.vis);
 
+    // Where the clip starts among the scrolled rows and columns, found once
+    // for their cells and their lines.
+    const GridBandIt firstRow = GridFirstBand(plan.rows, clip.top);
+    const GridBandIt firstCol = GridFirstBand(plan.cols, clip.left);
     // The four areas, each one pass over its rows and columns: the corner
     // (never clipped), the fixed columns of the scrolled rows, the fixed rows
     // of the scrolled columns, and the scrolled cells.
-    GridDrawCells(*this, pDC, plan.fixedRows, plan.fixedCols, nullptr);
-    GridDrawCells(*this, pDC, plan.rows, plan.fixedCols, &clip);
-    GridDrawCells(*this, pDC, plan.fixedRows, plan.cols, &clip);
+    GridDrawCells(*this, pDC, plan.fixedRows, plan.fixedCols, nullptr, plan.fixedRows.begin(), plan.fixedCols.begin());
+    GridDrawCells(*this, pDC, plan.rows, plan.fixedCols, &clip, firstRow, GridFirstBand(plan.fixedCols, clip.left));
+    GridDrawCells(*this, pDC, plan.fixedRows, plan.cols, &clip, GridFirstBand(plan.fixedRows, clip.top), firstCol);
     // EraseBkgnd gave the scrolled area the default cell's colour: a cell
     // drawn without erasing knows what lies under its text.
     m_crErasedCellBack = m_cellDefault->GetBackClr();
-    GridDrawCells(*this, pDC, plan.rows, plan.cols, &clip);
+    GridDrawCells(*this, pDC, plan.rows, plan.cols, &clip, firstRow, firstCol);
     m_crErasedCellBack = CLR_DEFAULT;
 
     // Lines of the scrolled area and under the fixed rows, each the row or
@@ -225,7 +313,7 @@ void CGridCtrl::DrawPart(CDC* pDC, DrawPlan& plan, const CRect& clip)
     if ((m_nGridLines & GVL_VERT) && !plan.cols.empty()) {
         vline(0, 0, B); // the grid's left border
         // Each column's line lies on its last pixel.
-        for (auto c = GridFirstBand(plan.cols, clip.left); c != plan.cols.end(); ++c) {
+        for (auto c = firstCol; c != plan.cols.end(); ++c) {
             if (c->end - 1 > clip.right) break;
             vline(c->end - 1, fixedRowHeight, B);
         }
@@ -240,7 +328,7 @@ void CGridCtrl::DrawPart(CDC* pDC, DrawPlan& plan, const CRect& clip)
         lineClr = m_crGridLineColour;
     }
     if ((m_nGridLines & GVL_HORZ) && !plan.rows.empty()) {
-        for (auto r = GridFirstBand(plan.rows, clip.top); r != plan.rows.end(); ++r) {
+        for (auto r = firstRow; r != plan.rows.end(); ++r) {
             if (r->end - 1 > clip.bottom) break;
             hline(r->end - 1, fixedColWidth, R);
         }

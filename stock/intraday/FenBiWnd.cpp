@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -69,13 +70,40 @@ struct tagPendingArrow
     CRect box;
 };
 
+// Whether the texts were made from this trade as the list shows it now.
+bool TradeTextsFit(const tagTradeTexts& texts, const tagTick& t, int digits, int kind)
+{
+    return texts.nDigits == digits && texts.nKind == kind && texts.nZone == g_nDisplayTimeZone &&
+        std::memcmp(&texts.tick, &t, sizeof t) == 0;
+}
+
+void MakeTradeTexts(tagTradeTexts& out, const tagTick& t, int digits, int kind)
+{
+    out.tick = t;
+    out.nDigits = digits;
+    out.nKind = kind;
+    out.nZone = g_nDisplayTimeZone;
+    out.strTime = DetailTimeText(t.time);
+    FormatFloatPrice(out.strPrice, digits, t.price, false);
+    FormatSignedVolume(out.strVolume, t.volume);
+    out.strVolume += u"  ";
+    if (kind == 1) {
+        const char side = char(t.field4 & 0xFF);
+        if (side != 0)
+            out.strVolume += CString(char16_t(static_cast<unsigned char>(side)));
+        else
+            out.strVolume += u"  ";
+    }
+}
+
 // Each text stays in its cell, drawn over the row's plain colour `under`:
 // times and prices (digits and a few signs) are then copied glyph by glyph
 // instead of being laid out, which a page of new trades would do for each.
-void DrawTrade(CDC* dc, const tagTick& t, const tagTick* prev, double tolerance, int digits, int kind,
+void DrawTrade(CDC* dc, const tagTradeTexts& texts, const tagTick* prev, double tolerance, int digits,
                const tagTradeCells& cells, COLORREF under, CDetailFont& timeFont, CDetailFont& valueFont,
                std::vector<tagPendingArrow>& arrows)
 {
+    const tagTick& t = texts.tick;
     const UINT fmt = DT_SINGLELINE | DT_VCENTER;
     auto draw = [&](const CString& s, const CRect& cell, UINT align) {
         CRect rc = cell;
@@ -87,10 +115,8 @@ void DrawTrade(CDC* dc, const tagTick& t, const tagTick* prev, double tolerance,
     const COLORREF text = CColorManager::GetInstance()->GetColor(88);
     dc->SelectObject(timeFont.Get());
     dc->SetTextColor(text);
-    draw(DetailTimeText(t.time), cells.time, DT_LEFT);
+    draw(texts.strTime, cells.time, DT_LEFT);
 
-    CString price;
-    FormatFloatPrice(price, digits, t.price, false);
     // The first trade without an earlier one has no direction: neutral, no arrow.
     int move = 0;
     double d = 0;
@@ -100,22 +126,12 @@ void DrawTrade(CDC* dc, const tagTick& t, const tagTick* prev, double tolerance,
     }
     dc->SelectObject(valueFont.Get());
     dc->SetTextColor(DetailMoveColour(move));
-    draw(price, cells.price, DT_RIGHT);
+    draw(texts.strPrice, cells.price, DT_RIGHT);
     if (prev && std::fabs(d) >= 1e-8) arrows.push_back({d > 0, cells.arrow});
 
     if (!cells.bVolume) return;
-    CString vol;
-    FormatSignedVolume(vol, t.volume);
-    vol += u"  ";
-    if (kind == 1) {
-        const char side = char(t.field4 & 0xFF);
-        if (side != 0)
-            vol += CString(char16_t(static_cast<unsigned char>(side)));
-        else
-            vol += u"  ";
-    }
     dc->SetTextColor(text);
-    draw(vol, cells.volume, DT_RIGHT);
+    draw(texts.strVolume, cells.volume, DT_RIGHT);
 }
 
 } // namespace
@@ -319,7 +335,22 @@ void CFenBiWnd::OnDraw(int nLayer, CDC* pDC)
     if (nLayer != 0 || !pDC) return;
     klinepaint::CDcScope scope(pDC);
     const CColorManager* cm = CColorManager::GetInstance();
-    pDC->FillSolidRect(0, 0, m_nWidth, m_nHeight, cm->GetColor(84));
+    const COLORREF ground = cm->GetColor(84);
+    // The rows below the header, newest at the top, each filled with its
+    // band: the ground is laid only where no row and no header goes (a quote
+    // repaints the list, and the rows cover nearly all of it).
+    int rows = 0;
+    while (m_bHasSymbol && rows < m_nCount && ShownTick(rows)) ++rows;
+    if (!m_bHasSymbol || rows != std::max(m_nCount, 0)) {
+        pDC->FillSolidRect(0, 0, m_nWidth, m_nHeight, ground);
+    } else {
+        const int rowsBottom = kFenBiHeadHeight + kFenBiRowHeight * rows;
+        if (rows > 0) {
+            pDC->FillSolidRect(0, kFenBiHeadHeight, 1, rowsBottom - kFenBiHeadHeight, ground);
+            pDC->FillSolidRect(m_nWidth - 1, kFenBiHeadHeight, 1, rowsBottom - kFenBiHeadHeight, ground);
+        }
+        if (rowsBottom < m_nHeight) pDC->FillSolidRect(0, rowsBottom, m_nWidth, m_nHeight - rowsBottom, ground);
+    }
     if (!m_bHasSymbol) return;
     const int kind = m_nKind;
     const bool spot = IsSpotKind(kind);
@@ -344,9 +375,19 @@ void CFenBiWnd::OnDraw(int nLayer, CDC* pDC)
 
     const int c = (m_nWidth - 40) / (spot ? 2 : 3);
     std::vector<tagPendingArrow> pending;
+    std::vector<tagTradeTexts> texts(size_t(std::max(m_nCount, 0)));
+    size_t kept = 0; // the kept texts before this one are of older trades
     for (int i = 0; i < m_nCount; ++i) {
         const tagTick* t = ShownTick(i);
         if (!t) break;
+        size_t j = kept;
+        while (j < m_texts.size() && !TradeTextsFit(m_texts[j], *t, m_nDigits, kind)) ++j;
+        if (j < m_texts.size()) {
+            texts[size_t(i)] = std::move(m_texts[j]);
+            kept = j + 1;
+        } else {
+            MakeTradeTexts(texts[size_t(i)], *t, m_nDigits, kind);
+        }
         const int r = m_nCount - 1 - i; // newest at the top
         const int y = kFenBiHeadHeight + kFenBiRowHeight * r;
         const int k = i + 1;
@@ -360,9 +401,10 @@ void CFenBiWnd::OnDraw(int nLayer, CDC* pDC)
         cells.arrow = CRect(ax, y + 5, ax + 7, y + 18);
         cells.volume = CRect(6 + 2 * c, y, 6 + 3 * c, y + kFenBiRowHeight);
         cells.bVolume = !spot;
-        DrawTrade(pDC, *t, PreviousTick(i), m_dTolerance, m_nDigits, kind, cells, band, m_timeFont, m_valueFont,
-                  pending);
+        DrawTrade(pDC, texts[size_t(i)], PreviousTick(i), m_dTolerance, m_nDigits, cells, band, m_timeFont,
+                  m_valueFont, pending);
     }
+    m_texts.swap(texts);
     for (const tagPendingArrow& a : pending) m_arrows.Draw(pDC, a.bUp, a.box);
 }
 
@@ -786,7 +828,9 @@ void CFullFenBiWnd::OnDraw(int nLayer, CDC* pDC)
         cells.arrow = CRect(r + 2, y + 3, r + 9, y + 16);
         cells.volume = CRect(x + m_nVolumeX, y, x + m_nVolumeX + m_nVolumeW, y + 20);
         cells.bVolume = !spot;
-        DrawTrade(pDC, *t, PreviousTick(i), m_dTolerance, m_nDigits, kind, cells, cm->GetColor(84), m_timeFont,
+        tagTradeTexts texts;
+        MakeTradeTexts(texts, *t, m_nDigits, kind);
+        DrawTrade(pDC, texts, PreviousTick(i), m_dTolerance, m_nDigits, cells, cm->GetColor(84), m_timeFont,
                   m_valueFont, pending);
     }
     for (const tagPendingArrow& a : pending) m_arrows.Draw(pDC, a.bUp, a.box);

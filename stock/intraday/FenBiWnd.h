@@ -14,6 +14,7 @@
 #include "widgets/VirtualWnd.h"
 
 #include <memory>
+#include <vector>
 
 // The arrows of the price change, for both colour modes, kept ready to copy
 // (a row draws one at its natural size).
@@ -27,6 +28,16 @@ struct tagDetailArrows
     void Draw(CDC* pDC, bool bUp, const CRect& box) const;
     struct tagImages;
     std::unique_ptr<tagImages> m_pImages;
+};
+
+// One trade's texts as the lists show them, with what they were made from.
+struct tagTradeTexts
+{
+    tagTick tick{};
+    int nDigits = 0;
+    int nKind = 0;
+    int nZone = 0; // the display time zone of the time
+    CString strTime, strPrice, strVolume;
 };
 
 class CFenBiWnd : public CVirtualWnd
@@ -79,6 +90,9 @@ private:
     CDetailFont m_headFont{5};
     CDetailFont m_timeFont{2};
     CDetailFont m_valueFont{3};
+    // The texts of the trades last drawn, oldest first: a new trade moves
+    // the rows down by one, and only its own texts are made.
+    std::vector<tagTradeTexts> m_texts;
 };
 
 class CFullFenBiWnd : public IFullDetailList, public CVirtualButtonEventHandler

@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "marketdata/MarketFormat.h"
 #include "marketdata/TradeStoreLink.h"
+#include "marketdata/TradingSessions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -238,6 +239,18 @@ void CDetailData::DropQuoteTail(tagTickCodeEntry& e)
     e.nNewest = e.ticks.empty() ? 0 : e.ticks.rbegin()->first;
 }
 
+void CDetailData::DropDaysBefore(tagTickCodeEntry& e, uint32_t day)
+{
+    std::vector<std::pair<uint32_t, tagTick>> kept;
+    for (const auto& [index, tick] : e.ticks)
+        if (GetTradingDay(tick.time) >= day) kept.emplace_back(index, tick);
+    if (kept.size() == e.ticks.size()) return;
+    ++m_nStamp;
+    e.ticks.clear();
+    e.ticks.Merge(std::move(kept));
+    // The numbering goes on from the newest index, as the server's does.
+}
+
 bool CDetailData::SaveTicks(DWORD codeId, const tagKTickBatchHead* batch)
 {
     if (!batch) return false;
@@ -263,12 +276,25 @@ bool CDetailData::SaveTicks(DWORD codeId, const tagKTickBatchHead* batch)
         t.field5 = 0;
         received.emplace_back(r.nIndex, t);
     }
+    if (!e.bNumbered && !received.empty()) {
+        // Quote ticks stored before any page were numbered from nothing: the
+        // server holds those trades under their own numbers (this page the
+        // newest of them), and they would stay below the page as older ones.
+        e.ticks.clear();
+        e.bNumbered = true;
+    }
+    uint32_t newestTime = 0;
+    for (const auto& r : received) newestTime = std::max(newestTime, r.second.time);
+    e.nDay = std::max(e.nDay, GetTradingDay(newestTime));
     e.ticks.Merge(std::move(received));
     if (batch->nCount > 0 && !e.ticks.empty()) {
         e.nNewest = e.ticks.rbegin()->first;
         for (auto rit = e.ticks.rbegin(); rit != e.ticks.rend(); ++rit) {
             if (rit->second.field5 == 0) {
-                e.nNewestReceived = rit->first;
+                // Never below a number received before: a new trading day
+                // drops the ticks of the days before, and an older page then
+                // is not the server's newest (whose quote tail would go).
+                e.nNewestReceived = std::max(e.nNewestReceived, rit->first);
                 break;
             }
         }
@@ -320,6 +346,13 @@ bool CDetailData::AddQuoteTick(DWORD codeId, const tagKQuoteRecord* rec)
     }
     e.nAccess = GetQuoteServerTime();
     if (rec->nTime == 0) return true;
+    // The first quote of a new trading day: the store holds the product's
+    // day, not every day the client has been running.
+    const uint32_t day = GetTradingDay(rec->nTime);
+    if (day > e.nDay) {
+        if (e.nDay != 0) DropDaysBefore(e, day);
+        e.nDay = day;
+    }
     int digits = 0;
     const bool round = ProductDigits(codeId, digits);
     tagTick t;

@@ -64,6 +64,12 @@ struct tagTickCodeEntry
     uint32_t nNewestReceived = 0;
     uint32_t nNewest = 0;
     uint32_t nAccess = 0;
+    // The trading day of the newest tick stored (0: none yet): a quote of a
+    // later day drops the ticks of the days before it.
+    uint32_t nDay = 0;
+    // Set by the first received page: quote ticks stored before it were
+    // numbered from nothing, later ones on from the server's numbers.
+    bool bNumbered = false;
 };
 
 class CDetailData : public CDataBase
@@ -87,6 +93,8 @@ public:
     void RequestTicks(DWORD classKey, DWORD codeId, int32_t position, int count, tagKLineRequestIds* ids,
                       int32_t lastIndex, int32_t firstIndex);
     void DropQuoteTail(tagTickCodeEntry& entry);
+    // Drops the product's ticks of trading days before the given one.
+    void DropDaysBefore(tagTickCodeEntry& entry, uint32_t day);
 
     // A copy of a product's entry (tests, tools); false when none.
     bool GetEntry(DWORD codeId, tagTickCodeEntry& out);

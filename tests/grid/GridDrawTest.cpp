@@ -3,6 +3,7 @@
 #include "GridTestUtil.h"
 #include "win/SysColors.h"
 
+#include <QBackingStore>
 #include <QEvent>
 #include <QImage>
 #include <QPaintEvent>
@@ -58,6 +59,16 @@ struct DrawGrid : ::testing::Test
         return rc;
     }
     QImage Picture() { return Grab(&grid); }
+    // A full repaint the plain way: through the grid's own picture, copied to
+    // a premultiplied one (the grid draws straight only into plain opaque pictures).
+    QImage PlainPicture()
+    {
+        QImage out(grid.GetWidget()->size(), QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        grid.Invalidate();
+        grid.GetWidget()->render(&out);
+        return out.convertToFormat(QImage::Format_RGB32);
+    }
 };
 
 TEST_F(DrawGrid, TextIsDrawnInsideItsCellInItsColour)
@@ -259,8 +270,7 @@ TEST_F(DrawGrid, ScatteredCellsRepaintInOnePassAsAFullRepaintDoes)
             QImage flushed(grid.GetWidget()->size(), QImage::Format_RGB32);
             flushed.fill(QColor(255, 0, 255));
             grid.GetWidget()->render(&flushed, QPoint(), region);
-            grid.Invalidate();
-            const QImage full = Picture();
+            const QImage full = PlainPicture();
             // The change shows: a changed cell differs from what it was.
             int differ = 0;
             for (int y = 0; y < full.height(); ++y)
@@ -328,4 +338,72 @@ TEST_F(DrawGrid, BurstsOfInvalidatedCellsArePaintedTogether)
         EXPECT_FALSE(log.painted.contains(QPoint(untouched.x, untouched.y)));
     }
     w->removeEventFilter(&log);
+}
+
+// A flush as the event loop delivers it lands in the window's own picture,
+// which the grid then draws into directly: afterwards the window shows, pixel
+// for pixel, what a full repaint through the grid's own picture shows, in the
+// changed cells (new text, colour, flash, a header) and everywhere else.
+TEST_F(DrawGrid, AFlushDrawnIntoTheWindowsPictureShowsWhatAFullRepaintDoes)
+{
+    QWidget* w = grid.GetWidget();
+    QWidget* top = w->window();
+    ASSERT_TRUE(w->isVisible());
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 3; ++c) {
+            grid.SetItemText(r, c, r == 0 ? u"Price" : u"1800.5");
+            grid.SetItemFormat(r, c, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        }
+    DrawGridPaintLog log;
+    w->installEventFilter(&log);
+    grid.Invalidate();
+    for (int i = 0; i < 50 && log.paints == 0; ++i) PumpMessages(5);
+    ASSERT_GT(log.paints, 0);
+
+    struct Change
+    {
+        int row, col;
+        const char16_t* text;
+        COLORREF colour; // CLR_DEFAULT: the colour stays
+        bool flash;
+    };
+    const Change changes[] = {{1, 0, u"1801.25", CLR_DEFAULT, false},
+                              {2, 2, u"1799.75", RGB(255, 0, 0), false},
+                              {3, 1, u"1800.55", CLR_DEFAULT, true},
+                              {0, 1, u"Bid", CLR_DEFAULT, false}};
+    // What the window shows: its own picture, where the grid's lies.
+    auto Shown = [&] {
+        QBackingStore* store = top->backingStore();
+        QPaintDevice* device = store ? store->paintDevice() : nullptr;
+        if (!device || device->devType() != QInternal::Image) return QImage();
+        const QPoint at = w->mapTo(top, QPoint(0, 0));
+        return static_cast<QImage*>(device)->copy(QRect(at, w->size())).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage before = Shown();
+    if (before.isNull()) GTEST_SKIP() << "the window's picture is no image here";
+    log.paints = 0;
+    for (const Change& c : changes) {
+        grid.SetItemText(c.row, c.col, c.text);
+        if (c.colour != CLR_DEFAULT) grid.SetItemFgColour(c.row, c.col, c.colour);
+        if (c.flash) grid.SetItemFlash(c.row, c.col);
+        ASSERT_TRUE(grid.InvalidateCellRect(c.row, c.col));
+    }
+    for (int i = 0; i < 50 && log.paints == 0; ++i) PumpMessages(5);
+    w->removeEventFilter(&log);
+    ASSERT_EQ(log.paints, 1);
+
+    const QImage shown = Shown();
+    const QImage full = PlainPicture();
+    ASSERT_EQ(shown.size(), full.size());
+    for (int y = 0; y < full.height(); ++y)
+        for (int x = 0; x < full.width(); ++x)
+            ASSERT_EQ(full.pixel(x, y), shown.pixel(x, y)) << "at " << x << "," << y;
+    // Each change is on the screen.
+    for (const Change& c : changes) {
+        const CRect rc = Rect(c.row, c.col);
+        int differ = 0;
+        for (int y = rc.top; y < rc.bottom; ++y)
+            for (int x = rc.left; x < rc.right; ++x) differ += shown.pixel(x, y) != before.pixel(x, y);
+        EXPECT_GT(differ, 0) << "cell " << c.row << "," << c.col << " shows what it showed before";
+    }
 }

@@ -112,6 +112,25 @@ protected:
         host.InvalidateLayerRect(0, CRect(0, 0, 4000, 4000));
         return widgettest::Grab(host.GetWidget());
     }
+    // A day of 2,000 ticks in a sawtooth, in an 866 x 500 chart with two
+    // indicator panes under the price.
+    void ShowSawDayInThreePanes()
+    {
+        SaveTicks(kCode, 1, 2000, Saw);
+        Start(866, 500);
+        chart.SetSymbol(kCode, FALSE);
+        chart.SetVisiblePaneCount(3);
+    }
+    // A copy of the chart's own layer after the pending repaints (the window
+    // shows it only where it was repainted).
+    QImage ChartLayer()
+    {
+        host.PaintLayers();
+        const tagLayerBits bits = host.GetLayerBits(0);
+        return QImage(static_cast<const uchar*>(bits.pBits), bits.nWidth, bits.nHeight, bits.nWidth * 4,
+                      QImage::Format_RGB32)
+            .copy();
+    }
 
     testsupport::TempAppFolder folder;
     CData* data = nullptr;
@@ -668,29 +687,21 @@ TEST_F(TickChart, TheBackgroundFillKeepsToTheAreaBeingRepainted)
     } back{cm, cm->m_nSkin};
     const CRect a(0, 0, 300, 200), b(500, 300, 866, 500);
     auto inside = [&](int x, int y) { return a.PtInRect(CPoint(x, y)) || b.PtInRect(CPoint(x, y)); };
-    // The chart's own layer (the window shows it only where it was repainted).
-    auto layer = [this] {
-        host.PaintLayers();
-        const tagLayerBits bits = host.GetLayerBits(0);
-        return QImage(static_cast<const uchar*>(bits.pBits), bits.nWidth, bits.nHeight, bits.nWidth * 4,
-                      QImage::Format_RGB32)
-            .copy();
-    };
     const CRect all(0, 0, 866, 500);
     for (int skin : {0, 1}) {
         cm->m_nSkin = 1 - skin;
         host.InvalidateLayerRect(0, all);
-        const QImage before = layer();
+        const QImage before = ChartLayer();
         cm->m_nSkin = skin;
         host.InvalidateLayerRect(0, all);
-        const QImage whole = layer(); // one rectangle: filled straight
+        const QImage whole = ChartLayer(); // one rectangle: filled straight
         cm->m_nSkin = 1 - skin;
         host.InvalidateLayerRect(0, all);
-        layer();
+        ChartLayer();
         cm->m_nSkin = skin;
         host.InvalidateLayerRect(0, a);
         host.InvalidateLayerRect(0, b);
-        const QImage parts = layer();
+        const QImage parts = ChartLayer();
         // Outside, the pixels that are ground in both skins' pictures.
         const COLORREF groundBefore = Pixel(before, 2, 2), groundNow = Pixel(whole, 2, 2);
         ASSERT_NE(groundBefore, groundNow) << "the skins' grounds differ";
@@ -716,28 +727,18 @@ TEST_F(TickChart, TheBackgroundFillKeepsToTheAreaBeingRepainted)
 // it. Both give the same picture, minute lines through every pane included.
 TEST_F(TickChart, MinuteLinesWrittenWithTheGroundMatchThoseDrawnAfterIt)
 {
-    SaveTicks(kCode, 1, 2000, Saw);
-    Start(866, 500);
-    chart.SetSymbol(kCode, FALSE);
-    chart.SetVisiblePaneCount(3);
+    ShowSawDayInThreePanes();
     ASSERT_TRUE(chart.HasTicks());
     ASSERT_LT(chart.m_dTickStep, 3.0) << "the lines are written straight into the layer";
-    auto layer = [this] {
-        host.PaintLayers();
-        const tagLayerBits bits = host.GetLayerBits(0);
-        return QImage(static_cast<const uchar*>(bits.pBits), bits.nWidth, bits.nHeight, bits.nWidth * 4,
-                      QImage::Format_RGB32)
-            .copy();
-    };
     host.InvalidateLayerRect(0, CRect(0, 0, 866, 500));
-    const QImage whole = layer();
+    const QImage whole = ChartLayer();
     // Every pixel but the bottom right one, as two rectangles, over a layer
     // wiped first: a pixel the second repaint misses shows.
     const tagLayerBits bits = host.GetLayerBits(0);
     std::memset(bits.pBits, 0, size_t(bits.nWidth) * size_t(bits.nHeight) * 4);
     host.InvalidateLayerRect(0, CRect(0, 0, 866, 499));
     host.InvalidateLayerRect(0, CRect(0, 499, 865, 500));
-    const QImage parts = layer();
+    const QImage parts = ChartLayer();
     int differ = 0;
     for (int y = 0; y < whole.height(); ++y)
         for (int x = 0; x < whole.width(); ++x)
@@ -747,7 +748,7 @@ TEST_F(TickChart, MinuteLinesWrittenWithTheGroundMatchThoseDrawnAfterIt)
     std::memset(bits.pBits, 0, size_t(bits.nWidth) * size_t(bits.nHeight) * 4);
     const CRect part(100, 50, 500, 450);
     host.InvalidateLayerRect(0, part);
-    const QImage inPart = layer();
+    const QImage inPart = ChartLayer();
     int wrongInside = 0, touchedOutside = 0;
     for (int y = 0; y < whole.height(); ++y)
         for (int x = 0; x < whole.width(); ++x) {
@@ -816,16 +817,10 @@ TEST_F(TickChart, EveryTickLightsItsPixelAtAnyTickStep)
 // cross-hair while the mouse is over the plot, and none once it is off the plot.
 TEST_F(TickChart, TheWindowShowsTheTitlesAndTheCrossHairOverTheChartsLayer)
 {
-    SaveTicks(kCode, 1, 2000, Saw);
-    Start(866, 500);
-    chart.SetSymbol(kCode, FALSE);
-    chart.SetVisiblePaneCount(3);
+    ShowSawDayInThreePanes();
     ASSERT_TRUE(chart.HasTicks());
     const QImage before = Render();
-    const tagLayerBits bits = host.GetLayerBits(0);
-    const QImage layer = QImage(static_cast<const uchar*>(bits.pBits), bits.nWidth, bits.nHeight, bits.nWidth * 4,
-                                QImage::Format_RGB32)
-                             .copy();
+    const QImage layer = ChartLayer();
     std::vector<CRect> titles;
     for (int k = 1; k < kChartPaneCount; ++k)
         if (chart.m_panes[k].nVisible)

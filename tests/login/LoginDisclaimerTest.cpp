@@ -22,18 +22,26 @@ using namespace testsupport;
 
 namespace {
 
-// The page's text once it has loaded (empty when it does not).
+// The page's text once it has loaded (empty when it does not). Loaded means
+// the expression finds its text: a browser on its way from the blank document
+// it starts with to the page may report itself idle in between.
 std::string SmPageText(CZQHtmlView* view, const CString& expression = u"document.body ? document.body.innerText : ''")
 {
-    if (!view ||
-        !WaitUntil([&] { return view->GetBrowser()->GetDocumentCount() > 0 && !view->GetBrowser()->IsBusy(); }, 30000))
-        return std::string();
-    auto text = std::make_shared<std::pair<bool, std::string>>();
-    view->GetBrowser()->EvalScript(expression, [text](const CString& t) {
-        text->first = true;
-        text->second = t.ToUtf8();
-    });
-    WaitUntil([&] { return text->first; }, 10000);
+    if (!view) return std::string();
+    auto text = std::make_shared<std::pair<bool, std::string>>(true, std::string()); // answered, its text
+    WaitUntil(
+        [&] {
+            if (!text->first) return false; // an answer is on its way
+            if (!text->second.empty()) return true;
+            if (view->GetBrowser()->GetDocumentCount() == 0 || view->GetBrowser()->IsBusy()) return false;
+            text->first = false;
+            view->GetBrowser()->EvalScript(expression, [text](const CString& t) {
+                text->second = t.ToUtf8();
+                text->first = true;
+            });
+            return false;
+        },
+        30000);
     return text->second;
 }
 
@@ -93,7 +101,7 @@ TEST(LoginDisclaimer, AgreeShowsTheFrameAndNotAgainSkipsItNextTime)
         // The page of the language in force, showing its heading.
         const int language = CLangPublic::GetInstance()->m_nLangType;
         EXPECT_EQ(sm->GetPageShown(), GetAppFolder() + CDlgLoginSM::PagePath(language, false));
-        EXPECT_EQ(SmPageText(sm->GetPageView(), u"document.getElementById('title').innerText"),
+        EXPECT_EQ(SmPageText(sm->GetPageView(), u"(document.getElementById('title') || {}).innerText || ''"),
                   LoadLangText(4637).ToUtf8());
         EXPECT_NE(sm->GetAgreeButton()->GetDlgCtrlID(), sm->GetDisagreeButton()->GetDlgCtrlID());
         if (const char* dir = std::getenv("RAVN5_SNAPSHOT_DIR"))

@@ -377,6 +377,89 @@ TEST(DetailStore, WindowsFiltersAndRequests)
     EXPECT_EQ(w.nWindowCount, 10);
 }
 
+// Quotes of a product nobody has opened yet are kept as ticks numbered from
+// nothing: the first page from the server holds those trades under their real
+// numbers, and takes their place instead of leaving them below its own.
+TEST(DetailStore, QuoteTicksNumberedBeforeAnyPageGiveWayToTheFirstPage)
+{
+    AddProduct(kGold, u"QQGOLD");
+    CDetailData store;
+    const uint32_t t0 = Utc(2024, 3, 5, 10);
+    for (uint32_t k = 0; k <= 30; ++k) {
+        tagKQuoteRecord q = Quote(kGold, t0 + k, 100 + float(k) / 10);
+        store.AddQuoteTick(kGold, &q);
+    }
+    tagTickCodeEntry e;
+    ASSERT_TRUE(store.GetEntry(kGold, e));
+    ASSERT_EQ(e.ticks.size(), 30u) << "the first quote makes the entry, each later one a tick";
+
+    std::vector<tagKTickBatchTick> ticks;
+    for (uint32_t i = 7001; i <= 7020; ++i) ticks.push_back({t0 + 11 + (i - 7001), 101, 1, 0, i});
+    auto page = TickBatch(kGold, ticks);
+    store.SaveTicks(kGold, Head(page));
+    tagKQuoteRecord q = Quote(kGold, t0 + 31, 103);
+    store.AddQuoteTick(kGold, &q);
+
+    ASSERT_TRUE(store.GetEntry(kGold, e));
+    ASSERT_EQ(e.ticks.size(), 21u);
+    uint32_t expected = 7001;
+    for (const auto& [index, tick] : e.ticks) {
+        EXPECT_EQ(index, expected++);
+        EXPECT_EQ(tick.field5, index == 7021 ? 1 : 0) << "at " << index;
+    }
+    tagTickSeries w;
+    ASSERT_TRUE(store.GetOneDetail(kGold, -1, -100, w, nullptr, false));
+    EXPECT_EQ(w.nTotal, 21);
+    EXPECT_EQ(w.buffer[size_t(w.nFirstValid)].field5, 7001);
+}
+
+// A product's ticks are those of its trading day: the first quote of a new
+// day drops the days before (numbering goes on), however long the client
+// runs; a page of the day before asked for later stays until the next day.
+TEST(DetailStore, ANewTradingDayDropsTheTicksOfTheDaysBefore)
+{
+    AddProduct(kGold, u"QQGOLD");
+    AddProduct(kFx, u"QQFX");
+    CDetailData store;
+    const uint32_t d1 = Utc(2024, 3, 5, 10), d2 = d1 + 86400, d3 = d2 + 86400;
+    ASSERT_LT(GetTradingDay(d1), GetTradingDay(d2));
+    std::vector<tagKTickBatchTick> ticks;
+    for (uint32_t i = 1; i <= 200; ++i) ticks.push_back({d1 + i, 100, 1, 0, i});
+    auto page = TickBatch(kGold, ticks);
+    store.SaveTicks(kGold, Head(page));
+    auto quote = [&](DWORD code, uint32_t t) {
+        tagKQuoteRecord q = Quote(code, t, 101);
+        store.AddQuoteTick(code, &q);
+    };
+    for (uint32_t k = 1; k <= 10; ++k) quote(kGold, d1 + 200 + k);
+    tagTickCodeEntry e;
+    ASSERT_TRUE(store.GetEntry(kGold, e));
+    ASSERT_EQ(e.ticks.size(), 210u);
+
+    quote(kGold, d2);
+    quote(kGold, d2 + 1);
+    ASSERT_TRUE(store.GetEntry(kGold, e));
+    ASSERT_EQ(e.ticks.size(), 2u);
+    EXPECT_EQ(e.ticks.begin()->first, 211u) << "numbered on from the day before";
+    EXPECT_EQ(e.nNewest, 212u);
+
+    // The chart pages back into the day before: that page stays.
+    auto older = TickBatch(kGold, {ticks.begin() + 100, ticks.begin() + 150});
+    store.SaveTicks(kGold, Head(older));
+    quote(kGold, d2 + 2);
+    ASSERT_TRUE(store.GetEntry(kGold, e));
+    EXPECT_EQ(e.ticks.size(), 53u);
+    EXPECT_EQ(e.ticks.begin()->first, 101u);
+    EXPECT_EQ(e.nNewest, 213u);
+
+    // Quotes of a product never opened, over three days: the last day's.
+    for (uint32_t day : {d1, d2, d3})
+        for (uint32_t k = 0; k < 500; ++k) quote(kFx, day + k);
+    ASSERT_TRUE(store.GetEntry(kFx, e));
+    EXPECT_EQ(e.ticks.size(), 500u);
+    EXPECT_EQ(GetTradingDay(e.ticks.begin()->second.time), GetTradingDay(d3));
+}
+
 // The chart keeps its series between live ticks, and the store then only
 // appends to it: whatever happened in between, the kept window must equal a
 // window fetched afresh, tick for tick.
@@ -443,6 +526,9 @@ TEST(DetailStore, AKeptNewestWindowEqualsAFreshOneAfterEveryChange)
     expectSame(kept, 60, "a window the caller moved");
     addTicks(kGold, 200);
     expectSame(kept, 60, "more ticks than the window holds");
+    t += 86400;
+    addTicks(kGold, 3);
+    expectSame(kept, 60, "the first ticks of the next trading day");
     store.DropProduct(kGold);
     store.SaveTicks(kGold, Head(batch));
     expectSame(kept, 60, "the product dropped and loaded again");
