@@ -121,6 +121,18 @@ protected:
         chart.SetSymbol(kCode, FALSE);
         chart.SetVisiblePaneCount(3);
     }
+    // The same day in a chart with one sub-pane, which shows AVG: a moving
+    // average of N ticks (5).
+    void ShowSawDayWithAnAverage()
+    {
+        SaveTicks(kCode, 1, 2000, Saw);
+        data->m_kline.ReplaceFormula(testsupport::Formula(u"AVG", u"A:MA(CLOSE,N);", false, {{u"N", 5}}));
+        Start(866, 500);
+        chart.SetSymbol(kCode, FALSE);
+        chart.SetVisiblePaneCount(2);
+        chart.m_nSelectedSubPane = 1;
+        chart.SetIndicator(u"AVG");
+    }
     // A copy of the chart's own layer after the pending repaints (the window
     // shows it only where it was repainted).
     QImage ChartLayer()
@@ -387,14 +399,8 @@ TEST_F(TickChart, ALiveTickMovesTheLastPointAndAnotherProductsPageIsDropped)
 // the new values at once: at the next load, or when the chart is told.
 TEST_F(TickChart, AShownIndicatorsChangedFormulaOrParameterGivesItsNewValues)
 {
-    SaveTicks(kCode, 1, 3000, [](uint32_t i) { return 2000.0f + float(std::sin(i * 0.05)) + 0.01f * float(i % 7); });
-    data->m_kline.ReplaceFormula(testsupport::Formula(u"AVG", u"A:MA(CLOSE,N);", false, {{u"N", 5}}));
-    Start(866, 500);
-    chart.SetSymbol(kCode, FALSE);
+    ShowSawDayWithAnAverage();
     ASSERT_TRUE(chart.HasTicks());
-    chart.SetVisiblePaneCount(2);
-    chart.m_nSelectedSubPane = 1;
-    chart.SetIndicator(u"AVG");
     const tagChartIndicator& ind = *chart.m_subIndicators[0];
     ASSERT_TRUE(ind.HasLines());
     ASSERT_TRUE(ind.result.run);
@@ -618,22 +624,9 @@ TEST_F(TickChart, TheTimeStripFromGlyphsMatchesTextsLaidOutAfresh)
 // either side, for the price pane and a sub-pane.
 TEST_F(TickChart, AxisLabelsFromGlyphsMatchThoseDrawnThroughThePainter)
 {
-    SaveTicks(kCode, 1, 2000, Saw);
-    data->m_kline.ReplaceFormula(testsupport::Formula(u"AVG", u"A:MA(CLOSE,N);", false, {{u"N", 5}}));
-    Start(866, 500);
-    chart.SetSymbol(kCode, FALSE);
+    ShowSawDayWithAnAverage();
     ASSERT_TRUE(chart.HasTicks());
-    chart.SetVisiblePaneCount(2);
-    chart.m_nSelectedSubPane = 1;
-    chart.SetIndicator(u"AVG");
     ASSERT_TRUE(chart.m_subIndicators[0]->HasLines());
-    auto layer = [this] {
-        host.PaintLayers();
-        const tagLayerBits bits = host.GetLayerBits(0);
-        return QImage(static_cast<const uchar*>(bits.pBits), bits.nWidth, bits.nHeight, bits.nWidth * 4,
-                      QImage::Format_RGB32)
-            .copy();
-    };
     // Two rectangles that cover all but the last pixel.
     const CRect a(0, 0, 866, 250), b(0, 250, 865, 500);
     CConfig* cfg = CConfig::GetInstance();
@@ -642,12 +635,12 @@ TEST_F(TickChart, AxisLabelsFromGlyphsMatchThoseDrawnThroughThePainter)
         cfg->m_options[kOptionPriceAxisRight] = axisRight;
         chart.RecalcLayout();
         host.InvalidateLayerRect(0, CRect(0, 0, 866, 500));
-        const QImage whole = layer();
+        const QImage whole = ChartLayer();
         host.InvalidateLayerRect(0, CRect(0, 0, 866, 500));
-        layer();
+        ChartLayer();
         host.InvalidateLayerRect(0, a);
         host.InvalidateLayerRect(0, b);
-        const QImage parts = layer();
+        const QImage parts = ChartLayer();
         const int axisLeft = axisRight ? 866 - kAxisColumn + 1 : 0;
         const COLORREF ground = chart.Colours().background;
         int differ = 0, inked[2] = {0, 0};
