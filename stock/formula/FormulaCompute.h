@@ -129,6 +129,13 @@ public:
 
     void Compile();
     int Run();
+    // Runs the compiled program again over other bars (a chart's next
+    // window, of any length): what the compiler made stays (the program,
+    // names, constants, parameters and line attributes) and every value of
+    // the last run goes, so the lines come out as a fresh compile and run
+    // over these bars gives them. kStepFailed, nothing run, when the object
+    // has no program that compiled cleanly or no bars are given.
+    int RunAgain(int first, int last, const tagKLineBar* bars);
 
     // ---- a rerun over bars that changed from one index on ----
     // Set before Run: every buffer of the run then stays this object's own,

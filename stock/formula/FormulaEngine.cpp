@@ -558,6 +558,62 @@ int CFormularComputeParent::Run()
     }
 }
 
+int CFormularComputeParent::RunAgain(int first, int last, const tagKLineBar* bars)
+{
+    if (!m_ran || m_errorPos != -1 || m_compiledLineCount < 0 || last < 0 || !bars) return kStepFailed;
+    // Every buffer of the last run goes back to the pool at its length; the
+    // names get theirs again, as the compiler gave them, at the new length.
+    const size_t had = static_cast<size_t>(std::max(m_barCount, 1));
+    for (double* b : m_buffers) PoolRelease(b, had);
+    m_buffers.clear();
+    m_freeBuffers.clear();
+    m_wordCache.clear();
+    m_constCache.clear();
+    for (ARRAY_BE& slot : m_slots) {
+        slot.ResetParts();
+        slot.line = nullptr;
+    }
+    m_slotCount = 0;
+    for (int k = 0; k < m_keptCount; ++k) {
+        m_kept[k].ResetParts();
+        m_kept[k].line = nullptr;
+    }
+    m_stack.Clear();
+    m_barCount = last + 1;
+    m_firstBar = std::clamp(first, 0, m_barCount - 1);
+    m_bars = bars;
+    m_resumeFrom = 0;
+    m_errorCode = 0;
+    m_errorText = CString(u' ', 1);
+    // Lines the last run added from values left on the stack go too.
+    m_lineCount = m_compiledLineCount;
+    try {
+        for (int i = 0; i < m_varCount; ++i) {
+            m_vars[i].ResetParts();
+            m_vars[i].line = AllocBuffer();
+            m_vars[i].e = -1; // nothing assigned yet
+        }
+        for (int i = 0; i < kMaxLines; ++i) {
+            m_lines[i].ResetParts();
+            m_lines[i].line = i < m_lineCount ? AllocBuffer() : nullptr;
+            if (i < m_lineCount) m_lines[i].e = -1;
+        }
+        if (m_keepForRerun) {
+            // The rerun's record starts again with this run.
+            m_rerunBroken = false;
+            m_stepRanges.clear();
+            m_compiledBuffers = m_buffers.size();
+            m_namesAtStart.clear();
+            for (int i = 0; i < m_varCount; ++i) m_namesAtStart.push_back(m_vars[i].line);
+            for (int i = 0; i < m_lineCount; ++i) m_namesAtStart.push_back(m_lines[i].line);
+        }
+        return Evaluate();
+    } catch (const std::bad_alloc&) {
+        m_rerunBroken = true;
+        return kStepFailed;
+    }
+}
+
 void CFormularComputeParent::NoteStepRange(int b, int e)
 {
     if (!m_keepForRerun) return;

@@ -296,6 +296,26 @@ void tagColumnCanvas::Run(int x, int y1, int y2, COLORREF colour) const
     }
 }
 
+bool tagColumnCanvas::IsPlain(const RECT& rc, COLORREF colour) const
+{
+    if (!Valid() || pArea || rc.left >= rc.right || rc.top >= rc.bottom) return false;
+    if (rc.left < clip.left || rc.top < clip.top || rc.right > clip.right || rc.bottom > clip.bottom) return false;
+    const uint32_t px =
+        0xFF000000u | uint32_t(GetRValue(colour)) << 16 | uint32_t(GetGValue(colour)) << 8 | GetBValue(colour);
+    // Each row compared with a row of the colour as a block of memory (a
+    // text's box: a few dozen pixels).
+    constexpr int kRow = 128;
+    uint32_t plain[kRow];
+    const int width = int(rc.right - rc.left);
+    std::fill(plain, plain + std::min(width, kRow), px);
+    for (int y = rc.top; y < rc.bottom; ++y) {
+        const uint32_t* row = pBits + size_t(y + nOriginY) * size_t(nStride) + size_t(nOriginX) + size_t(rc.left);
+        for (int x = 0; x < width; x += kRow)
+            if (std::memcmp(row + x, plain, size_t(std::min(kRow, width - x)) * sizeof(uint32_t)) != 0) return false;
+    }
+    return true;
+}
+
 void tagColumnCanvas::Fill(COLORREF colour, const std::vector<tagCanvasRun>& runs) const
 {
     if (clip.right <= clip.left) return;

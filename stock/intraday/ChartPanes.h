@@ -210,6 +210,10 @@ struct tagColumnCanvas
     const tagCanvasArea* pArea = nullptr; // within clip, when the area is several rectangles
     bool Valid() const { return pBits != nullptr; }
     void Run(int x, int y1, int y2, COLORREF colour) const;
+    // Every pixel of rc (widget coordinates) is that colour, and rc lies
+    // within the clip of one rectangle: what a text drawn over a known
+    // ground may rely on.
+    bool IsPlain(const RECT& rc, COLORREF colour) const;
     // The whole clip in one colour, then the runs over it as Run draws them
     // one after the other. The runs go in row by row with the ground: a run
     // down the whole picture then costs a pixel of a row already in the

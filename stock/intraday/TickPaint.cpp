@@ -302,8 +302,31 @@ void CTickWnd::DrawPaneGrid(CDC* dc, int pane, const tagTickColours& c)
             FormatFloatPrice(text, d, float(v), true);
         }
         CRect rc(boxLeft, y - 8, boxLeft + 62, y + 8);
-        if (dc->RectVisible(&rc)) dc->DrawText(text, &rc, right ? kFmtLeftNoClip : kFmtRightNoClip);
+        if (dc->RectVisible(&rc)) DrawAxisLabel(dc, text, rc, right ? kFmtLeftNoClip : kFmtRightNoClip, c.background);
     }
+}
+
+void CTickWnd::DrawAxisLabel(CDC* dc, const CString& text, CRect rc, UINT format, COLORREF background)
+{
+    // A label on the plain ground (the axis column holds nothing else) is
+    // copied glyph by glyph from pictures of its digits over that ground,
+    // not laid out and drawn through the painter: the same pixels. It is
+    // drawn unclipped, and a digit's ink may stand a pixel past its
+    // advance: so it is drawn centred in a box a little wider than its
+    // advance on both sides, which puts it where the format puts it in rc.
+    if (m_clip.Valid() && (format & (DT_CENTER | DT_WORDBREAK | DT_CALCRECT)) == 0) {
+        const CSize size = dc->GetTextExtent(text);
+        const int left = (format & DT_RIGHT) ? int(rc.right) - int(size.cx) : int(rc.left);
+        constexpr int kInkRoom = 2;
+        const CRect box(left - kInkRoom, rc.top, left + int(size.cx) + kInkRoom, rc.bottom);
+        if (size.cx > 0 && size.cy <= rc.Height() && m_clip.IsPlain(box, background)) {
+            CRect at = box;
+            dc->DrawTextOver(text.GetString(), text.GetLength(), &at,
+                             (format & ~UINT(DT_NOCLIP | DT_RIGHT)) | DT_CENTER, background, box);
+            return;
+        }
+    }
+    dc->DrawText(text, &rc, format);
 }
 
 void CTickWnd::DrawPriceLine(CDC* dc, const tagTickColours& c)

@@ -90,6 +90,8 @@ void CTickWnd::SetSymbol(DWORD nCodeId, BOOL bKeepDrawings)
         m_nDigits = CData::GetInstance()->m_dict.GetItem(nCodeId, item) ? std::clamp(int(item.nDigits), 0, 8) : 3;
     }
     if (!bKeepDrawings) LoadDrawings(nCodeId);
+    // The indicators compile afresh for the new product (its digits among them).
+    ForgetCompiledFormulas();
     // The previous product's window never shows under the new one's name.
     m_nShown = -1;
     m_bIndicatorsComputed = 0;
@@ -442,6 +444,9 @@ bool CTickWnd::ComputeIndicator(tagChartIndicator& ind)
         return false;
     }
     for (tagIndicatorLine& line : ind.result.lines) line.color = -1;
+    // The result keeps the compiled formula from one load to the next (a
+    // scroll, a new tick): a load then only computes the values again.
+    if (!ind.result.run) ind.result.run = std::make_shared<tagFormulaRun>();
     if (!CData::GetInstance()->m_detail.ComputeFormula(ind.strName, m_ticks, FirstShown(), LastShown() + 1,
                                                         ind.result)) {
         ind.ClearLines();
@@ -449,6 +454,11 @@ bool CTickWnd::ComputeIndicator(tagChartIndicator& ind)
     }
     AssignIndicatorLineColours(ind);
     return true;
+}
+
+void CTickWnd::ForgetCompiledFormulas()
+{
+    for (auto& ind : m_subIndicators) ind->result.run.reset();
 }
 
 void CTickWnd::RecomputeSubPane(int pane, bool keepFlags)
@@ -479,6 +489,7 @@ void CTickWnd::SetIndicator(const CString& name)
     const int pane = m_nSelectedSubPane;
     m_subIndicators[pane - 1]->strName = name;
     m_subIndicators[pane - 1]->ClearLines();
+    m_subIndicators[pane - 1]->result.run.reset(); // another formula's compile
     StoreLastLayout();
     SetSubChartIndicator(CHART_TICK, m_nViewNumber, pane, name.GetString());
     if (HasTicks()) {
@@ -493,6 +504,8 @@ void CTickWnd::SetIndicator(const CString& name)
 void CTickWnd::RecalcMainIndicator()
 {
     if (!m_pSelectedIndicator) return;
+    // Its parameters changed: compiled again with them.
+    m_pSelectedIndicator->result.run.reset();
     if (HasTicks()) {
         ComputeIndicator(*m_pSelectedIndicator);
         if (m_nSelectedPane > 0) {
@@ -512,6 +525,7 @@ void CTickWnd::DeleteSelectedIndicator()
 
 void CTickWnd::OnFormulasChanged()
 {
+    ForgetCompiledFormulas();
     if (HasTicks()) {
         IKLineChartSource* src = GetStoreChartSource();
         for (int k = 1; k < kChartPaneCount; ++k) {

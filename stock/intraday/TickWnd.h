@@ -164,6 +164,9 @@ private:
     void WriteBlob(uint8_t* p, bool withDrawings);
     void SetDefaults();
     bool ComputeIndicator(tagChartIndicator& ind);
+    // The sub-pane indicators compile their formulas again at their next
+    // computation (each also checks its formula and parameters as it goes).
+    void ForgetCompiledFormulas();
     void BuildPaneTitleHotSpots(int pane, bool keepFlags);
     void RecomputeSubPane(int pane, bool keepFlags) override;
     void AfterMove(bool loaded);
@@ -185,6 +188,8 @@ private:
     void DrawTimeStrip(CDC* dc, const tagTickColours& c, const std::vector<tagTimeMark>& marks, bool linesDrawn);
     void DrawTitle(CDC* dc, const tagTickColours& c);
     void DrawPaneGrid(CDC* dc, int pane, const tagTickColours& c);
+    // An axis label in its box, as DrawText draws it with that format.
+    void DrawAxisLabel(CDC* dc, const CString& text, CRect rc, UINT format, COLORREF background);
     void DrawGridLine(CDC* dc, int y, COLORREF colour);
     void DrawLastPriceLine(CDC* dc, const tagTickColours& c);
     void DrawPriceLine(CDC* dc, const tagTickColours& c);

@@ -243,6 +243,46 @@ std::vector<float> ParamValues(CFormularContent& f, int period)
     return values;
 }
 
+// What a compile takes from the formula besides its name: the text, the
+// parameters' names and their values for the period.
+struct tagCompileKey
+{
+    const CString& source;
+    std::vector<CString> paramNames;
+    std::vector<float> params;
+    int period;
+};
+
+tagCompileKey CompileKeyOf(CFormularContent& f, int period)
+{
+    tagCompileKey key{f.m_source, {}, ParamValues(f, period), period};
+    for (size_t i = 0; i < key.params.size(); ++i) {
+        CString lower = f.m_paramNames[i];
+        lower.MakeLower(); // as the compile adds them
+        key.paramNames.push_back(lower);
+    }
+    return key;
+}
+
+// The run's compiled formula serves while it was compiled from that formula
+// as it stands now, for the same kind of run (kept for a rerun or not).
+bool KeptProgramFits(const tagFormulaRun& run, const CString& name, const tagCompileKey& key, bool forRerun)
+{
+    return run.engine && run.engine->m_keepForRerun == forRerun && run.name == name && run.source == key.source &&
+           run.paramNames == key.paramNames && run.params == key.params && run.period == key.period;
+}
+
+void KeepProgram(tagFormulaRun& run, std::shared_ptr<CFormularCompute> engine, const CString& name,
+                 const tagCompileKey& key)
+{
+    run.engine = std::move(engine);
+    run.name = name;
+    run.source = key.source;
+    run.paramNames = key.paramNames;
+    run.params = key.params;
+    run.period = key.period;
+}
+
 } // namespace
 
 // endIndex is the number of bars given (the bars [0, endIndex) are read).
@@ -254,6 +294,14 @@ bool CKLineData::ComputeFormula(const CString& name, const tagKLineBar* bars, in
     CFormularContent* formula = FindFormula(name);
     if (!formula || endIndex <= 0) return false;
 
+    // Only a result that keeps its run keeps the compiled formula.
+    tagFormulaRun* run = result.run.get();
+    const tagCompileKey key = run ? CompileKeyOf(*formula, period) : tagCompileKey{formula->m_source, {}, {}, period};
+    if (run && KeptProgramFits(*run, name, key, false)) {
+        // A run that fails over these bars fails so after a fresh compile too.
+        if (run->engine->RunAgain(startValue, endIndex - 1, bars) != 0) return false;
+        return FillResult(*run->engine, firstIndex, endIndex, 0, result);
+    }
     FormulaRequest req;
     req.lastBar = endIndex - 1;
     req.firstBar = startValue;
@@ -264,8 +312,13 @@ bool CKLineData::ComputeFormula(const CString& name, const tagKLineBar* bars, in
     req.flag = 0;
     CFormularCompute* raw = nullptr;
     const int rc = RunFormula(raw, req);
-    std::unique_ptr<CFormularCompute> engine(raw);
+    std::shared_ptr<CFormularCompute> engine(raw);
+    if (run) {
+        ++run->compiles;
+        run->engine.reset();
+    }
     if (rc != 0 || !engine) return false;
+    if (run) KeepProgram(*run, engine, name, key);
     return FillResult(*engine, firstIndex, endIndex, 0, result);
 }
 
@@ -282,17 +335,22 @@ bool CKLineData::ComputeFormulaKept(const CString& name, int endIndex, int chang
         result.lineCount = 0;
         return false;
     }
-    const std::vector<float> params = ParamValues(*formula, 0);
+    const tagCompileKey key = CompileKeyOf(*formula, 0);
+    const bool fits = KeptProgramFits(run, name, key, true);
     // The kept run serves while it ran this formula text with these
     // parameters over as many bars, and its lines are still in the result.
-    const bool kept = run.engine && run.name == name && run.source == formula->m_source && run.params == params &&
-                      run.count == endIndex && changedFrom > 0 && result.lineCount == run.engine->m_lineCount;
-    if (kept) {
+    if (fits && run.count == endIndex && changedFrom > 0 && result.lineCount == run.engine->m_lineCount) {
         const int rc = run.engine->Rerun(run.bars.data(), changedFrom);
         if (rc == 0 && FillResult(*run.engine, 0, endIndex, std::min(changedFrom, endIndex), result, &run.prefix)) {
             ++run.reruns;
             return true;
         }
+    }
+    // Else its compiled formula runs in full over the bars.
+    if (fits && run.engine->RunAgain(0, endIndex - 1, run.bars.data()) == 0 &&
+        FillResult(*run.engine, 0, endIndex, 0, result, &run.prefix)) {
+        run.count = endIndex;
+        return true;
     }
     run.engine.reset();
     result.lineCount = 0;
@@ -307,14 +365,12 @@ bool CKLineData::ComputeFormulaKept(const CString& name, int endIndex, int chang
     CFormularCompute* raw = nullptr;
     const int rc = RunFormula(raw, req);
     std::shared_ptr<CFormularCompute> engine(raw);
+    ++run.compiles;
     if (rc != 0 || !engine) return false;
     if (!FillResult(*engine, 0, endIndex, 0, result, &run.prefix)) return false;
     // Only a program whose values can be rerun is kept (its buffers stay).
     if (engine->CanRerun()) {
-        run.engine = std::move(engine);
-        run.name = name;
-        run.source = formula->m_source;
-        run.params = params;
+        KeepProgram(run, std::move(engine), name, key);
         run.count = endIndex;
     }
     return true;

@@ -14,18 +14,23 @@
 
 class CFormularCompute;
 
-// The formula run behind an indicator's lines, kept so that a change of the
-// newest bars computes only what follows them (see
-// CKLineData::ComputeFormulaKept). Its caller fills the bars.
+// The formula run behind an indicator's lines, kept so that the next
+// computation need not compile the formula again (see
+// CKLineData::ComputeFormula), and so that a change of the newest bars
+// computes only what follows them (see CKLineData::ComputeFormulaKept, whose
+// caller fills the bars).
 struct tagFormulaRun
 {
-    std::vector<tagKLineBar> bars; // the bars of the kept run
-    std::shared_ptr<CFormularCompute> engine; // null: none kept
+    std::vector<tagKLineBar> bars; // the bars of the kept run (ComputeFormulaKept)
+    std::shared_ptr<CFormularCompute> engine; // the compiled formula; null: none kept
     CString name;
-    CString source; // the formula and its parameters when it ran
+    CString source; // the formula and its parameters when it was compiled
+    std::vector<CString> paramNames;
     std::vector<float> params;
+    int period = 0;
     int count = 0; // bars run over
     int reruns = 0; // computations the kept run answered (tests)
+    int compiles = 0; // times the formula was compiled for this result (tests)
     std::vector<std::pair<double, double>> prefix; // per line: lowest, highest before its last value
 };
 

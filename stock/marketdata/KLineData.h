@@ -147,6 +147,11 @@ public:
     const int32_t* GetMergePeriods() const { return m_mergePeriods; }
 
     // ---- formula list and indicator computation ----
+    // The formula over bars [startValue, endIndex), its lines from
+    // firstIndex on. A result that carries a run (result.run) keeps the
+    // compiled formula there, and the next computation over any bars runs it
+    // again without compiling while the formula text, its parameters and the
+    // period are those it was compiled with.
     bool ComputeFormula(const CString& name, const tagKLineBar* bars, int period, int firstIndex, int endIndex,
                         int startValue, tagPaneIndicator& result);
     // ComputeFormula over result.run's bars [0, endIndex), keeping the run
@@ -154,7 +159,8 @@ public:
     // the kept run and only the bars from changedFrom on differ (the newest
     // minute of a time-sharing chart), only the values from there on are
     // computed again, and they equal a full run's. Any other case, and a
-    // formula whose earlier values could depend on later bars, runs in full.
+    // formula whose earlier values could depend on later bars, runs in full
+    // (without compiling again while the formula and parameters stay).
     bool ComputeFormulaKept(const CString& name, int endIndex, int changedFrom, tagPaneIndicator& result);
     CFormularContent* FindFormula(const CString& name);
     void ReplaceFormula(std::unique_ptr<CFormularContent> formula);

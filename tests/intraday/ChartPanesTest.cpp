@@ -189,6 +189,54 @@ TEST(ChartPanes, ACanvasFillCoversItsClipAndNothingElse)
     }
 }
 
+// A text drawn over a known ground relies on IsPlain: any other pixel in the
+// box, on any row or column (a box wider than the row compared at a time
+// included), makes it false, as does a box outside the clip or a clip of
+// several pieces.
+TEST(ChartPanes, APlainBoxIsTheColourInEveryPixelAndWithinTheClip)
+{
+    constexpr int W = 300, H = 40;
+    const COLORREF ground = RGB(0x1a, 0x1a, 0x1a);
+    const uint32_t px = 0xFF1A1A1Au;
+    const RECT clip{2, 3, W - 2, H - 3};
+    const RECT boxes[] = {{10, 5, 60, 21}, {2, 3, W - 2, H - 3}, {100, 10, 101, 11}};
+    for (const RECT& box : boxes) {
+        std::vector<uint32_t> pixels(size_t(W * H), px);
+        // A picture larger than the widget: the widget at (5, 2) in it.
+        std::vector<uint32_t> picture(size_t((W + 10) * (H + 4)), px);
+        const tagColumnCanvas canvas{pixels.data(), W, 0, 0, clip};
+        const tagColumnCanvas moved{picture.data(), W + 10, 5, 2, clip};
+        EXPECT_TRUE(canvas.IsPlain(box, ground));
+        EXPECT_TRUE(moved.IsPlain(box, ground));
+        EXPECT_FALSE(canvas.IsPlain(box, RGB(0x1a, 0x1a, 0x1b)));
+        // One pixel of another colour at each corner, and just outside.
+        const int corners[4][2] = {{int(box.left), int(box.top)},
+                                   {int(box.right) - 1, int(box.top)},
+                                   {int(box.left), int(box.bottom) - 1},
+                                   {int(box.right) - 1, int(box.bottom) - 1}};
+        for (const auto& c : corners) {
+            uint32_t& p = pixels[size_t(c[1] * W + c[0])];
+            uint32_t& q = picture[size_t((c[1] + 2) * (W + 10) + c[0] + 5)];
+            p = q = 0xFF000000u;
+            EXPECT_FALSE(canvas.IsPlain(box, ground)) << c[0] << "," << c[1];
+            EXPECT_FALSE(moved.IsPlain(box, ground)) << c[0] << "," << c[1];
+            p = q = px;
+        }
+        if (box.right < clip.right) pixels[size_t(box.top * W + box.right)] = 0xFF000000u;
+        if (box.top > clip.top) pixels[size_t((box.top - 1) * W + box.left)] = 0xFF000000u;
+        EXPECT_TRUE(canvas.IsPlain(box, ground)) << "pixels beside the box do not count";
+    }
+    std::vector<uint32_t> pixels(size_t(W * H), px);
+    const tagColumnCanvas canvas{pixels.data(), W, 0, 0, clip};
+    EXPECT_FALSE(canvas.IsPlain(RECT{0, 5, 20, 10}, ground)) << "past the clip";
+    EXPECT_FALSE(canvas.IsPlain(RECT{20, 5, 20, 10}, ground)) << "empty";
+    tagCanvasArea area;
+    area.Build({CRect(2, 3, 50, 20), CRect(60, 3, 100, 20)}, clip);
+    tagColumnCanvas pieces = canvas;
+    pieces.pArea = &area;
+    EXPECT_FALSE(pieces.IsPlain(RECT{10, 5, 20, 10}, ground)) << "a clip of several pieces";
+}
+
 // A sub-pane title's check box: its tick is set pixel by pixel from a table
 // the painter's strokes gave once; at any place and clip it must be the
 // strokes' pixels.

@@ -121,6 +121,18 @@ protected:
         chart.SetSymbol(kCode, FALSE);
         chart.SetVisiblePaneCount(3);
     }
+    // The same day in a chart with one sub-pane, which shows AVG: a moving
+    // average of N ticks (5).
+    void ShowSawDayWithAnAverage()
+    {
+        SaveTicks(kCode, 1, 2000, Saw);
+        data->m_kline.ReplaceFormula(testsupport::Formula(u"AVG", u"A:MA(CLOSE,N);", false, {{u"N", 5}}));
+        Start(866, 500);
+        chart.SetSymbol(kCode, FALSE);
+        chart.SetVisiblePaneCount(2);
+        chart.m_nSelectedSubPane = 1;
+        chart.SetIndicator(u"AVG");
+    }
     // A copy of the chart's own layer after the pending repaints (the window
     // shows it only where it was repainted).
     QImage ChartLayer()
@@ -381,6 +393,69 @@ TEST_F(TickChart, ALiveTickMovesTheLastPointAndAnotherProductsPageIsDropped)
     EXPECT_EQ(LastSeq(), 1000);
 }
 
+// A sub-pane's indicator keeps its compiled formula from one load to the
+// next. Every load's values are those of a fresh compile over the same
+// window, and a formula or parameter changed while the chart shows it gives
+// the new values at once: at the next load, or when the chart is told.
+TEST_F(TickChart, AShownIndicatorsChangedFormulaOrParameterGivesItsNewValues)
+{
+    ShowSawDayWithAnAverage();
+    ASSERT_TRUE(chart.HasTicks());
+    const tagChartIndicator& ind = *chart.m_subIndicators[0];
+    ASSERT_TRUE(ind.HasLines());
+    ASSERT_TRUE(ind.result.run);
+
+    auto shownLast = [&] { return ind.result.lines[0].values[size_t(chart.LastShown())]; };
+    auto meanOfLast = [&](int n) {
+        double sum = 0;
+        for (int i = chart.LastShown() - n + 1; i <= chart.LastShown(); ++i) sum += chart.ShownTick(i).price;
+        return sum / n;
+    };
+    auto expectFresh = [&](const char* step) {
+        auto fresh = std::make_unique<tagPaneIndicator>();
+        ASSERT_TRUE(data->m_detail.ComputeFormula(u"AVG", chart.m_ticks, chart.FirstShown(), chart.LastShown() + 1,
+                                                  *fresh))
+            << step;
+        ASSERT_EQ(ind.result.lineCount, fresh->lineCount) << step;
+        const tagIndicatorLine& a = ind.result.lines[0];
+        const tagIndicatorLine& b = fresh->lines[0];
+        ASSERT_EQ(a.series.b, b.series.b) << step;
+        ASSERT_EQ(a.series.e, b.series.e) << step;
+        EXPECT_EQ(a.minValue, b.minValue) << step;
+        EXPECT_EQ(a.maxValue, b.maxValue) << step;
+        int differ = 0;
+        for (int i = b.series.b; i <= b.series.e; ++i) differ += a.values[size_t(i)] != b.values[size_t(i)] ? 1 : 0;
+        EXPECT_EQ(differ, 0) << step;
+    };
+    EXPECT_NEAR(shownLast(), meanOfLast(5), 1e-9);
+    expectFresh("shown");
+    const int before = LastSeq();
+    chart.PageBack();
+    ASSERT_LT(LastSeq(), before);
+    EXPECT_NEAR(shownLast(), meanOfLast(5), 1e-9);
+    expectFresh("a page back");
+    chart.PageBack();
+    expectFresh("two pages back");
+    // Loads run the formula compiled when it was set.
+    EXPECT_EQ(ind.result.run->compiles, 1);
+
+    // The parameter changes and nothing tells the chart: the next load has it.
+    data->m_kline.FindFormula(u"AVG")->m_block.paramDefault[0] = 10;
+    chart.PageForward();
+    EXPECT_NEAR(shownLast(), meanOfLast(10), 1e-9);
+    expectFresh("the parameter changed");
+
+    // The editor saves another text in the record's place and tells the chart.
+    data->m_kline.ReplaceFormula(testsupport::Formula(u"AVG", u"A:CLOSE*2;", false));
+    chart.OnFormulasChanged();
+    ASSERT_TRUE(ind.HasLines());
+    EXPECT_DOUBLE_EQ(shownLast(), 2.0 * chart.ShownTick(chart.LastShown()).price);
+    expectFresh("the text changed");
+    chart.PageForward();
+    EXPECT_DOUBLE_EQ(shownLast(), 2.0 * chart.ShownTick(chart.LastShown()).price);
+    expectFresh("a page forward");
+}
+
 TEST_F(TickChart, PriceRangeInThreesAndGridLevelsOnLowPanes)
 {
     struct Case
@@ -541,6 +616,48 @@ TEST_F(TickChart, TheTimeStripFromGlyphsMatchesTextsLaidOutAfresh)
         }
     EXPECT_EQ(differ, 0);
     EXPECT_GT(inked, 100) << "the strip holds labels";
+}
+
+// The axis labels of a whole repaint stand on the plain ground and are
+// copied from pictures of their digits; a repaint of several rectangles
+// draws them through the painter, unclipped. Both give the same picture, on
+// either side, for the price pane and a sub-pane.
+TEST_F(TickChart, AxisLabelsFromGlyphsMatchThoseDrawnThroughThePainter)
+{
+    ShowSawDayWithAnAverage();
+    ASSERT_TRUE(chart.HasTicks());
+    ASSERT_TRUE(chart.m_subIndicators[0]->HasLines());
+    // Two rectangles that cover all but the last pixel.
+    const CRect a(0, 0, 866, 250), b(0, 250, 865, 500);
+    CConfig* cfg = CConfig::GetInstance();
+    for (int axisRight : {0, 1}) {
+        SCOPED_TRACE(axisRight ? "axis right" : "axis left");
+        cfg->m_options[kOptionPriceAxisRight] = axisRight;
+        chart.RecalcLayout();
+        host.InvalidateLayerRect(0, CRect(0, 0, 866, 500));
+        const QImage whole = ChartLayer();
+        host.InvalidateLayerRect(0, CRect(0, 0, 866, 500));
+        ChartLayer();
+        host.InvalidateLayerRect(0, a);
+        host.InvalidateLayerRect(0, b);
+        const QImage parts = ChartLayer();
+        const int axisLeft = axisRight ? 866 - kAxisColumn + 1 : 0;
+        const COLORREF ground = chart.Colours().background;
+        int differ = 0, inked[2] = {0, 0};
+        for (int y = 0; y < 500; ++y)
+            for (int x = 0; x < 866; ++x) {
+                if (!a.PtInRect(CPoint(x, y)) && !b.PtInRect(CPoint(x, y))) continue;
+                differ += parts.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+                // Inside the axis column, away from its border line.
+                if (x >= axisLeft && x < axisLeft + kAxisColumn - 1)
+                    for (int pane : {0, 1})
+                        if (y > chart.GetPanePlotTop(pane) && y < chart.GetPanePlotBottom(pane))
+                            inked[pane] += Pixel(whole, x, y) != ground ? 1 : 0;
+            }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(inked[0], 100) << "the price axis holds labels";
+        EXPECT_GT(inked[1], 30) << "the sub-pane's axis holds labels";
+    }
 }
 
 // The background is filled straight into the layer when the repaint is one

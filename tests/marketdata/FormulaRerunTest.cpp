@@ -2,7 +2,9 @@
 // the rerun computes from the first changed bar on and must give exactly the
 // values of a full computation; formulas whose earlier values could depend
 // on later bars (or that use operations the rerun does not know) always run
-// in full.
+// in full. A result that keeps its compiled formula runs it again over any
+// other bars with the values of a fresh compile, and compiles again when the
+// formula text, a parameter's name or value changes.
 #include "marketdata/FormulaList.h"
 #include "marketdata/KLineData.h"
 #include "formula/FormulaCompute.h"
@@ -158,4 +160,129 @@ TEST(FormulaRerun, AChangedFormulaOrParameterRunsAfresh)
     ASSERT_TRUE(store.ComputeFormulaKept(u"M", 200, 199, *kept));
     EXPECT_DOUBLE_EQ(kept->lines[0].values[100], kept->run->bars[100].close * 2);
     EXPECT_EQ(kept->lines[0].series.b, 0);
+}
+
+namespace {
+
+// Beyond the table above: variables, bar words of time, extended functions
+// and a text, a line without a name.
+const RerunCase kMoreCases[] = {
+    {u"MIXED",
+     u"UPS:=CLOSE>OPEN;X:BARSLAST(UPS);Y:COUNT(UPS,N);Z:HOUR*100+MINUTE;DRAWTEXT(UPS,LOW,'UP');LLVBARS(LOW,N);",
+     {{u"N", 7}}, false},
+};
+
+} // namespace
+
+TEST(FormulaRerun, AKeptCompileRunsEveryWindowAsAFreshCompile)
+{
+    std::vector<RerunCase> cases(std::begin(kCases), std::end(kCases));
+    cases.insert(cases.end(), std::begin(kMoreCases), std::end(kMoreCases));
+    // Two walks: a window's bars may hold other values than the last one's.
+    const std::vector<tagKLineBar> walks[2] = {Walk(1200), [] {
+                                                   std::vector<tagKLineBar> w = Walk(1200);
+                                                   for (tagKLineBar& b : w) b.close += 3 * std::sin(b.time * 1e-5);
+                                                   return w;
+                                               }()};
+    struct Window
+    {
+        int walk, start, first, end; // values from start, lines from first, bars [0, end)
+    };
+    // Scrolls back and forward, a longer and a shorter window, one bar.
+    const Window windows[] = {{0, 0, 100, 1100}, {1, 50, 600, 1150}, {0, 0, 0, 300},   {1, 200, 200, 1200},
+                              {0, 0, 1199, 1200}, {0, 10, 10, 11},   {1, 0, 150, 1150}};
+    for (const RerunCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << CString(c.name).ToUtf8());
+        CKLineData store;
+        store.ReplaceFormula(Formula(c.name, c.source, false, c.params));
+        // Both results serve from one window to the next, as a chart's do;
+        // the second compiles for each.
+        auto kept = std::make_unique<tagPaneIndicator>();
+        kept->run = std::make_shared<tagFormulaRun>();
+        auto fresh = std::make_unique<tagPaneIndicator>();
+        int step = 0;
+        for (const Window& w : windows) {
+            const std::string at = "window " + std::to_string(step++);
+            const tagKLineBar* bars = walks[w.walk].data();
+            const bool ran = store.ComputeFormula(c.name, bars, 0, w.first, w.end, w.start, *fresh);
+            ASSERT_EQ(store.ComputeFormula(c.name, bars, 0, w.first, w.end, w.start, *kept), ran) << at;
+            ASSERT_EQ(kept->lineCount, fresh->lineCount) << at;
+            if (!ran) continue; // a zigzag needs more than one bar
+            ExpectSame(*kept, *fresh, at.c_str());
+            for (int l = 0; l < fresh->lineCount; ++l) EXPECT_EQ(kept->lines[l].name, fresh->lines[l].name) << at;
+        }
+        // Compiled once, run over every window.
+        EXPECT_EQ(kept->run->compiles, 1);
+    }
+}
+
+TEST(FormulaRerun, AKeptCompileCompilesAgainWhenTheFormulaOrAParameterChanges)
+{
+    CKLineData store;
+    store.ReplaceFormula(Formula(u"M", u"A:MA(CLOSE,N);", false, {{u"N", 5}}));
+    const std::vector<tagKLineBar> bars = Walk(300);
+    auto kept = std::make_unique<tagPaneIndicator>();
+    kept->run = std::make_shared<tagFormulaRun>();
+    auto meanOfLast = [&](int n) {
+        double sum = 0;
+        for (int i = 300 - n; i < 300; ++i) sum += bars[size_t(i)].close;
+        return sum / n;
+    };
+    ASSERT_TRUE(store.ComputeFormula(u"M", bars.data(), 0, 0, 300, 0, *kept));
+    EXPECT_DOUBLE_EQ(kept->lines[0].values[299], meanOfLast(5));
+    EXPECT_EQ(kept->run->compiles, 1);
+
+    // A parameter's value.
+    store.FindFormula(u"M")->m_block.paramDefault[0] = 10;
+    ASSERT_TRUE(store.ComputeFormula(u"M", bars.data(), 0, 0, 300, 0, *kept));
+    EXPECT_DOUBLE_EQ(kept->lines[0].values[299], meanOfLast(10));
+    EXPECT_EQ(kept->lines[0].series.b, 9);
+    EXPECT_EQ(kept->run->compiles, 2);
+
+    // A parameter's name the text no longer knows: the formula fails to
+    // compile, as it would without a kept compile.
+    store.FindFormula(u"M")->m_paramNames[0] = u"P";
+    auto fresh = std::make_unique<tagPaneIndicator>();
+    EXPECT_FALSE(store.ComputeFormula(u"M", bars.data(), 0, 0, 300, 0, *fresh));
+    EXPECT_FALSE(store.ComputeFormula(u"M", bars.data(), 0, 0, 300, 0, *kept));
+    EXPECT_EQ(kept->lineCount, 0);
+
+    // The text, in a record the editor saved in the place of the old one.
+    store.ReplaceFormula(Formula(u"M", u"A:CLOSE*2;B:MA(CLOSE,P);", false, {{u"P", 3}}));
+    ASSERT_TRUE(store.ComputeFormula(u"M", bars.data(), 0, 0, 300, 0, *kept));
+    ASSERT_EQ(kept->lineCount, 2);
+    EXPECT_DOUBLE_EQ(kept->lines[0].values[100], bars[100].close * 2);
+    EXPECT_DOUBLE_EQ(kept->lines[1].values[299], meanOfLast(3));
+    EXPECT_EQ(kept->lines[0].series.b, 0);
+    const int compiles = kept->run->compiles;
+    ASSERT_TRUE(store.ComputeFormula(u"M", bars.data(), 0, 0, 300, 0, *kept));
+    EXPECT_EQ(kept->run->compiles, compiles);
+}
+
+// The time-sharing chart's kept run: a new minute (one bar more) runs the
+// kept compile over all the bars, with a full run's values.
+TEST(FormulaRerun, ANewBarRunsTheKeptCompileWithoutCompiling)
+{
+    CKLineData store;
+    const RerunCase& c = kCases[1]; // KDJ
+    store.ReplaceFormula(Formula(c.name, c.source, false, c.params));
+    auto kept = std::make_unique<tagPaneIndicator>();
+    kept->run = std::make_shared<tagFormulaRun>();
+    std::vector<tagKLineBar>& bars = kept->run->bars;
+    bars = Walk(400);
+    ASSERT_TRUE(store.ComputeFormulaKept(c.name, 400, 0, *kept));
+    for (int i = 0; i < 3; ++i) {
+        bars.push_back(BarAt(int(bars.size()), bars.back().close + 1.5 - i));
+        ASSERT_TRUE(store.ComputeFormulaKept(c.name, int(bars.size()), int(bars.size()) - 1, *kept));
+        auto full = std::make_unique<tagPaneIndicator>();
+        ASSERT_TRUE(store.ComputeFormula(c.name, bars.data(), 0, 0, int(bars.size()), 0, *full));
+        ExpectSame(*kept, *full, "a new bar");
+        // And the newest bar moving after it reruns from there.
+        bars.back().close += 0.25;
+        ASSERT_TRUE(store.ComputeFormulaKept(c.name, int(bars.size()), int(bars.size()) - 1, *kept));
+        ASSERT_TRUE(store.ComputeFormula(c.name, bars.data(), 0, 0, int(bars.size()), 0, *full));
+        ExpectSame(*kept, *full, "the new bar moves");
+    }
+    EXPECT_EQ(kept->run->compiles, 1);
+    EXPECT_EQ(kept->run->reruns, 3);
 }
