@@ -264,6 +264,9 @@ private:
     double* AllocBuffer();
     void FreeBuffer(double* buffer);
     int NewSlot();
+    // Before a run over bars again: the word and constant values of the last
+    // run and its operand slots go.
+    void ForgetRunValues();
     void FetchTemp(int id, Temp& t);
     void ReleaseTemp(Temp& t);
     // Gives a constant operand its values (made once per run and value).

@@ -558,6 +558,17 @@ int CFormularComputeParent::Run()
     }
 }
 
+void CFormularComputeParent::ForgetRunValues()
+{
+    m_wordCache.clear();
+    m_constCache.clear();
+    for (ARRAY_BE& slot : m_slots) {
+        slot.ResetParts();
+        slot.line = nullptr;
+    }
+    m_slotCount = 0;
+}
+
 int CFormularComputeParent::RunAgain(int first, int last, const tagKLineBar* bars)
 {
     if (!m_ran || m_errorPos != -1 || m_compiledLineCount < 0 || last < 0 || !bars) return kStepFailed;
@@ -567,13 +578,7 @@ int CFormularComputeParent::RunAgain(int first, int last, const tagKLineBar* bar
     for (double* b : m_buffers) PoolRelease(b, had);
     m_buffers.clear();
     m_freeBuffers.clear();
-    m_wordCache.clear();
-    m_constCache.clear();
-    for (ARRAY_BE& slot : m_slots) {
-        slot.ResetParts();
-        slot.line = nullptr;
-    }
-    m_slotCount = 0;
+    ForgetRunValues();
     for (int k = 0; k < m_keptCount; ++k) {
         m_kept[k].ResetParts();
         m_kept[k].line = nullptr;
@@ -658,13 +663,7 @@ int CFormularComputeParent::Rerun(const tagKLineBar* bars, int from)
     m_replaying = true;
     m_replayAt = m_compiledBuffers;
     m_stepAt = 0;
-    m_wordCache.clear();
-    m_constCache.clear();
-    for (ARRAY_BE& slot : m_slots) {
-        slot.ResetParts();
-        slot.line = nullptr;
-    }
-    m_slotCount = 0;
+    ForgetRunValues();
     for (int i = 0; i < m_varCount; ++i) m_vars[i].line = m_namesAtStart[size_t(i)];
     m_lineCount = m_compiledLineCount;
     for (int i = 0; i < kMaxLines; ++i)
