@@ -266,7 +266,7 @@ void CKLineWnd::OnMouseMove(CPoint pt)
         CollectRubberBandRects(edges);
         m_ptBandNow = pt;
         CollectRubberBandRects(edges);
-        for (const CRect& rc : edges) InvalidateRectOnLayer(2, rc);
+        InvalidateRectsOnLayer(2, edges);
         return;
     }
     for (int i = 0; i < kPaneCount; ++i)
@@ -307,7 +307,7 @@ void CKLineWnd::OnMouseMove(CPoint pt)
         moved.insert(moved.end(), oldBox.begin(), oldBox.end());
         moved.insert(moved.end(), box.begin(), box.end());
     }
-    for (const CRect& rc : moved) InvalidateRectOnLayer(2, rc);
+    InvalidateRectsOnLayer(2, moved);
 }
 
 void CKLineWnd::OnLButtonDown(CPoint pt)
@@ -518,7 +518,7 @@ void CKLineWnd::InvalidateCrossHair()
     if (!m_pScreen) return;
     std::vector<CRect> list;
     CollectCrossHairParts(list, list, list);
-    for (const CRect& rc : list) InvalidateRectOnLayer(2, rc);
+    InvalidateRectsOnLayer(2, list);
 }
 
 // ---- zoom, paging, blank bars ----

@@ -151,6 +151,11 @@ void CKLineWnd::InvalidateRectOnLayer(int layer, const CRect& rc)
     if (m_pScreen) m_pScreen->InvalidateWnd(layer, this, &rc);
 }
 
+void CKLineWnd::InvalidateRectsOnLayer(int layer, const std::vector<CRect>& rects)
+{
+    if (m_pScreen) m_pScreen->InvalidateWndRects(layer, this, rects);
+}
+
 void CKLineWnd::InvalidateChart()
 {
     for (auto& p : m_panes)

@@ -392,6 +392,7 @@ private:
     CRect LoadingRect() const;
     void RedrawDrawingManagers(int fromPane);
     void InvalidateRectOnLayer(int layer, const CRect& rc);
+    void InvalidateRectsOnLayer(int layer, const std::vector<CRect>& rects);
     void KeyLeftRight(UINT nChar);
     double BaseOpenFor(int overlay) const;
     int OverlayIndex(const tagOverlaySeries* o) const;

@@ -278,6 +278,27 @@ void CVirtualScreen::InvalidateWnd(int nLayer, CVirtualWnd* pWnd, const CRect* p
     InvalidateLayerRect(nLayer, vis);
 }
 
+void CVirtualScreen::InvalidateWndRects(int nLayer, CVirtualWnd* pWnd, const std::vector<CRect>& rects)
+{
+    const tagVirtualNode* node = FindNode(pWnd);
+    if (!IsNodeShown(node) || !FindLayer(nLayer)) return;
+    const CRect vis = GetNodeVisibleRect(node);
+    const CPoint o = GetVirtualNodeOrigin(node);
+    std::vector<CRect> pieces;
+    pieces.reserve(rects.size());
+    QRegion area;
+    for (const CRect& rect : rects) {
+        CRect r = rect, piece;
+        r.OffsetRect(o.x, o.y);
+        if (!piece.IntersectRect(vis, r)) continue;
+        // A mark that stays where it was comes twice (old place and new).
+        if (std::find(pieces.begin(), pieces.end(), piece) != pieces.end()) continue;
+        pieces.push_back(piece);
+        area += QRect(piece.left, piece.top, piece.Width(), piece.Height());
+    }
+    InvalidateLayerArea(nLayer, pieces, area);
+}
+
 void CVirtualScreen::SetDefaultFocus(CVirtualWnd* pWnd)
 {
     if (!m_pFocused) m_pFocused = FindNode(pWnd);
@@ -671,6 +692,17 @@ void CopyRows(CBitmap* to, const CBitmap* from, const QRegion& area)
     }
 }
 
+void AddToRegion(std::unique_ptr<CRgn>& rgn, const QRegion& area)
+{
+    if (!rgn) {
+        rgn = std::make_unique<CRgn>();
+        rgn->CreateRectRgn(0, 0, 0, 0);
+        rgn->SetRegion(area);
+        return;
+    }
+    rgn->SetRegion(rgn->GetRegion() | area);
+}
+
 void AddToRegion(std::unique_ptr<CRgn>& rgn, const CRect& r)
 {
     if (!rgn) {
@@ -750,14 +782,20 @@ void CVirtualScreen::InvalidateLayerRect(int nLayer, const CRect& rect)
     CRect r = rect;
     r.NormalizeRect();
     if (r.IsRectEmpty()) return;
+    InvalidateLayerArea(nLayer, {r}, QRegion(r.left, r.top, r.Width(), r.Height()));
+}
+
+void CVirtualScreen::InvalidateLayerArea(int nLayer, const std::vector<CRect>& rects, const QRegion& area)
+{
+    if (area.isEmpty()) return;
     if (m_nFirstDirtyLayer == -1 || m_nFirstDirtyLayer > nLayer) m_nFirstDirtyLayer = nLayer;
     for (auto& l : m_layers) {
         if (l->nId < nLayer) continue;
-        AddToRegion(l->pDirty, r);
-        l->dirtyRects.push_back(r);
+        AddToRegion(l->pDirty, area);
+        l->dirtyRects.insert(l->dirtyRects.end(), rects.begin(), rects.end());
     }
-    AddToRegion(m_pRecompose, r);
-    InvalidateRect(&r, TRUE);
+    AddToRegion(m_pRecompose, area);
+    if (QWidget* w = GetWidget()) w->update(area);
 }
 
 BOOL CVirtualScreen::IsLayerRectDirty(int nLayer, const CRect& rect) const

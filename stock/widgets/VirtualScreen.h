@@ -96,6 +96,9 @@ public:
     BOOL IsWndShown(CVirtualWnd* pWnd) const;
     // A null rectangle: the whole widget.
     void InvalidateWnd(int nLayer, CVirtualWnd* pWnd, const CRect* pRect = nullptr);
+    // Several rectangles of the widget at once (a cursor's old and new
+    // marks): the area is gathered first and joined to the dirty areas once.
+    void InvalidateWndRects(int nLayer, CVirtualWnd* pWnd, const std::vector<CRect>& rects);
     void SetDefaultFocus(CVirtualWnd* pWnd);
     CVirtualWnd* GetFocusWnd() const;
     CVirtualWnd* GetCaptureWnd() const;
@@ -175,6 +178,9 @@ private:
     QRegion TopLayerInk(int nLayer, const std::vector<tagVirtualNode*>& list, const QRegion& area);
     // Takes the top layer's area from below before the top's area shrinks to its ink.
     void PrepareTopLayer(tagPaintLayer* layer);
+    // Marks an area (the union of rects, host coordinates, each within the
+    // client area) dirty on the layer and every layer above it.
+    void InvalidateLayerArea(int nLayer, const std::vector<CRect>& rects, const QRegion& area);
     void ResizeLayers(int cx, int cy);
     tagPaintLayer* FindLayer(int nLayer) const;
     // The window's picture: the top layer, or the host's own without layers.
