@@ -309,6 +309,18 @@ void CKLineWnd::DrawBackgroundHLine(int layer, int xFrom, int xTo, int y, COLORR
         self(self, from, mid);
         self(self, mid, to);
     };
+    // In a layer's paint, the row's pieces of the area being repainted
+    // bound the search: the clip test then runs on a few short spans, not
+    // down a binary split of the whole row at every line.
+    if (dc) {
+        const std::vector<CRect> pieces = m_pScreen->GetLayerPaintRects(layer);
+        if (!pieces.empty()) {
+            for (const CRect& piece : pieces)
+                if (piece.top <= row && row < piece.bottom)
+                    visit(visit, std::max(xFrom, int(piece.left) - o.x), std::min(xTo, int(piece.right) - o.x));
+            return;
+        }
+    }
     visit(visit, xFrom, xTo);
 }
 
