@@ -435,6 +435,38 @@ TEST_F(HostTest, PixelsOutsideTheInvalidatedAreaStayAsTheyWere)
     EXPECT_EQ(Pixel(img, 240, 240), RGB(0, 0, 200));
 }
 
+// Several rectangles of a widget at once (a cursor's old and new marks):
+// each piece within the widget repaints on the layer and those above it, a
+// piece past the widget's edge is cut there, and nothing else repaints.
+TEST_F(HostTest, SeveralRectanglesOfAWidgetRepaintJustThosePieces)
+{
+    Grab(w);
+    ResetDraws();
+    S.m_color = RGB(10, 20, 30);
+    P.m_color = RGB(1, 2, 3);
+    // In S's coordinates: a piece given twice, one past S's right edge and
+    // one wholly above S, over P.
+    host.InvalidateWndRects(0, &S,
+                            {CRect(70, 70, 80, 80), CRect(70, 70, 80, 80), CRect(140, 10, 200, 20), CRect(0, -150, 10, -100)});
+    QImage img = Grab(w);
+    EXPECT_EQ(Pixel(img, 225, 225), RGB(10, 20, 30));
+    EXPECT_EQ(Pixel(img, 295, 165), RGB(10, 20, 30));
+    EXPECT_EQ(Pixel(img, 240, 240), RGB(0, 0, 200)); // between the pieces
+    EXPECT_EQ(Pixel(img, 155, 20), RGB(200, 0, 0)); // outside S: P keeps its picture
+    EXPECT_EQ(S.draws[0], 1);
+    EXPECT_EQ(S.draws[2], 1);
+    EXPECT_EQ(P.draws[0] + P.draws[1] + P.draws[2], 0);
+    EXPECT_EQ(E.draws[0] + C.draws[0], 0);
+
+    // Nothing given, or nothing within the widget: nothing repaints.
+    ResetDraws();
+    host.InvalidateWndRects(0, &S, {});
+    host.InvalidateWndRects(0, &S, {CRect(200, 0, 260, 40)});
+    img = Grab(w);
+    EXPECT_EQ(S.draws[0] + S.draws[1] + S.draws[2], 0);
+    EXPECT_EQ(Pixel(img, 250, 250), RGB(0, 0, 200));
+}
+
 TEST_F(HostTest, HigherLayerLiesOverLowerAndResizeRepaintsAll)
 {
     E.overlayLayer = 1;
