@@ -718,6 +718,7 @@ void CKLineWnd::KeyLeftRight(UINT nChar)
 void CKLineWnd::BuildInfoBox()
 {
     m_infoLines.clear();
+    m_nInfoBoxWidth = -1;
     if (!HasBars() || !m_bCrossHair) return;
     int pane = -1, region = -1;
     if (!HitTestRegion(m_nCursorX, m_nCursorY, pane, region) || region != 3) return;

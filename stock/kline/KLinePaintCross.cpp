@@ -156,9 +156,14 @@ void CKLineWnd::DrawCrossHairLines(CDC* pDC)
 int CKLineWnd::InfoBoxWidth() const
 {
     // 60 pixels, wider when a line (a date with its separators) needs it.
-    int widest = 0;
-    for (const auto& line : m_infoLines) widest = std::max(widest, TextSize(2, line.first).cx);
-    return std::max(60, widest + 6);
+    // Measured once per set of lines: a move places and paints the box
+    // several times.
+    if (m_nInfoBoxWidth < 0) {
+        int widest = 0;
+        for (const auto& line : m_infoLines) widest = std::max(widest, TextSize(2, line.first).cx);
+        m_nInfoBoxWidth = std::max(60, widest + 6);
+    }
+    return m_nInfoBoxWidth;
 }
 
 CPoint CKLineWnd::GetInfoBoxOrigin()

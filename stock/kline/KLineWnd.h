@@ -348,6 +348,7 @@ public:
     CPoint m_ptBandStart;
     CPoint m_ptBandNow;
     std::vector<std::pair<CString, COLORREF>> m_infoLines;
+    mutable int m_nInfoBoxWidth = -1; // the box's width for those lines (-1: not measured yet)
     std::unique_ptr<CGifPlayer> m_pLoading;
     BOOL m_bSizeChanged = FALSE;
     BOOL m_bFirstComputationDone = FALSE;

@@ -469,8 +469,10 @@ TEST_F(PaintTest, CrossHairLinesLabelsAndInfoBox)
     {
         const auto lines = chart.m_infoLines;
         chart.m_infoLines[0].first = u"2026/12/15 07:10 2026/12/15 07:10";
+        chart.m_nInfoBoxWidth = -1; // lines changed here, not by BuildInfoBox: measured again
         EXPECT_GT(chart.InfoBoxWidth(), 120);
         chart.m_infoLines = lines;
+        chart.m_nInfoBoxWidth = -1;
     }
     // The date label of a daily chart: year/month/day and the weekday.
     // The box keeps to one end of the plot and jumps when the cursor reaches it.
