@@ -9,6 +9,7 @@
 #include <QPaintEngine>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -66,26 +67,44 @@ bool gdi::CopyIntoPainterPixels(QPainter* p, const QImage& src, QPoint srcAt, co
     const QRect readable = src.rect().translated(-from);
     uchar* bits = const_cast<uchar*>(dst->constBits()); // detached: writing does not touch a copy
     const qsizetype stride = dst->bytesPerLine();
+    const uchar* srcBits = src.constBits();
+    const qsizetype srcStride = src.bytesPerLine();
+    // A region comes in bands of pieces side by side (a cross-hair's two
+    // columns, a box beside them): each row of a band is copied across all
+    // its pieces before the next, so that a row's memory is reached once,
+    // not once per piece, down a tall band.
+    std::vector<QRect> band;
+    auto copyBand = [&] {
+        if (band.empty()) return;
+        for (int y = band.front().top(); y <= band.front().bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+            const auto* source = reinterpret_cast<const QRgb*>(srcBits + (y + from.y()) * srcStride) + from.x();
+            for (const QRect& r : band) {
+                const size_t count = size_t(r.width());
+                QRgb* out = row + r.left();
+                const QRgb* in = source + r.left();
+                if (same && count <= 4) {
+                    // A narrow column (a cross-hair's line): a call per row
+                    // would cost more than its pixels.
+                    for (size_t i = 0; i < count; ++i) out[i] = in[i];
+                } else if (same) {
+                    std::memcpy(out, in, count * sizeof(QRgb));
+                } else {
+                    // The fourth byte of a 32-bit RGB picture means nothing: it
+                    // becomes opaque, as the painter's conversion makes it.
+                    for (size_t i = 0; i < count; ++i) out[i] = in[i] | 0xFF000000u;
+                }
+            }
+        }
+        band.clear();
+    };
     for (const QRect& rect : target) {
         const QRect r = rect.intersected(readable);
         if (r.isEmpty()) continue;
-        const size_t count = size_t(r.width());
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            auto* out = reinterpret_cast<QRgb*>(bits + y * stride) + r.left();
-            const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y + from.y())) + r.left() + from.x();
-            if (same && count <= 4) {
-                // A narrow column (a cross-hair's line): a call per row would
-                // cost more than its pixels.
-                for (size_t i = 0; i < count; ++i) out[i] = in[i];
-            } else if (same) {
-                std::memcpy(out, in, count * sizeof(QRgb));
-            } else {
-                // The fourth byte of a 32-bit RGB picture means nothing: it
-                // becomes opaque, as the painter's conversion makes it.
-                for (size_t i = 0; i < count; ++i) out[i] = in[i] | 0xFF000000u;
-            }
-        }
+        if (!band.empty() && (band.front().top() != r.top() || band.front().bottom() != r.bottom())) copyBand();
+        band.push_back(r);
     }
+    copyBand();
     return true;
 }
 

@@ -668,28 +668,41 @@ public:
 CDC::Impl& LayerPixels(tagPaintLayer* layer) { return static_cast<CLayerDC*>(layer->pDC.get())->Pixels(); }
 
 // Copies the area between two pictures of the host (same size and format)
-// row by row.
+// row by row. A region comes in bands of pieces side by side (a cross-hair's
+// two columns, a box beside them): each row of a band is copied across all
+// its pieces before the next row, so that a row's memory is reached once,
+// not once per piece, down a tall band.
 void CopyRows(CBitmap* to, const CBitmap* from, const QRegion& area)
 {
     QImage* dst = to ? to->GetImage() : nullptr;
     const QImage* src = from ? from->GetImage() : nullptr;
     if (!dst || !src || dst->size() != src->size() || dst->format() != src->format()) return;
     const QRect bounds = dst->rect();
+    uchar* out = dst->bits(); // once: each call checks that the picture is not shared
+    const uchar* in = src->constBits();
+    const qsizetype outStride = dst->bytesPerLine(), inStride = src->bytesPerLine();
+    std::vector<QRect> band;
+    auto copyBand = [&] {
+        if (band.empty()) return;
+        for (int y = band.front().top(); y <= band.front().bottom(); ++y) {
+            auto* row = reinterpret_cast<quint32*>(out + y * outStride);
+            const auto* source = reinterpret_cast<const quint32*>(in + y * inStride);
+            for (const QRect& r : band) {
+                if (r.width() == 1)
+                    row[r.left()] = source[r.left()]; // a one-pixel column (a cross-hair's line): no call per row
+                else
+                    std::memcpy(row + r.left(), source + r.left(), size_t(r.width()) * 4);
+            }
+        }
+        band.clear();
+    };
     for (const QRect& rect : area) {
         const QRect r = rect.intersected(bounds);
         if (r.isEmpty()) continue;
-        const size_t bytes = static_cast<size_t>(r.width()) * 4;
-        uchar* to = dst->bits(); // once: each call checks that the picture is not shared
-        const qsizetype stride = dst->bytesPerLine();
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            auto* out = reinterpret_cast<quint32*>(to + y * stride) + r.left();
-            const auto* in = reinterpret_cast<const quint32*>(src->constScanLine(y)) + r.left();
-            if (r.width() == 1)
-                *out = *in; // a one-pixel column (a cross-hair's line): no call per row
-            else
-                std::memcpy(out, in, bytes);
-        }
+        if (!band.empty() && (band.front().top() != r.top() || band.front().bottom() != r.bottom())) copyBand();
+        band.push_back(r);
     }
+    copyBand();
 }
 
 void AddToRegion(std::unique_ptr<CRgn>& rgn, const QRegion& area)
