@@ -654,11 +654,24 @@ void CFenShiWnd::CollectQuoteLineRects(std::vector<CRect>& out)
     CDC& dc = klinepaint::MeasureDC();
     CFont* was = dc.SelectObject(AxisFont());
     const int h = int(dc.GetTextExtent(CString(u"0")).cy) + 4;
-    if (was) dc.SelectObject(was);
+    const int top = GetPanePlotTop(0) - 1, bottom = GetPanePlotBottom(0) + 2;
+    CString text;
+    // A quote line is one dotted row across the plot; only its label, at the
+    // plot's right edge (the latest price's beside the axis, the ask's and
+    // bid's left of it), is taller. The row and the label's block are
+    // repainted, not a band of the label's height across the whole chart.
     auto row = [&](double v) {
         const int y = SnapFloatToIntStrict(PriceToY(v, 0));
-        out.emplace_back(kAxisColumn, std::max(GetPanePlotTop(0) - 1, y - h), m_nWidth,
-                         std::min(GetPanePlotBottom(0) + 2, y + h));
+        const CRect line(kAxisColumn, std::max(top, y - 1), m_nWidth, std::min(bottom, y + 2));
+        if (!line.IsRectEmpty()) out.push_back(line);
+        FormatFloatPrice(text, m_nDigits, float(v), true);
+        CRect label(m_nWidth - 69 - int(dc.GetTextExtent(text).cx) - 8, y - h, m_nWidth, y + h);
+        // The latest price's label is kept inside the plot.
+        if (label.top < top) label.OffsetRect(0, top - label.top);
+        if (label.bottom > bottom) label.OffsetRect(0, bottom - label.bottom);
+        label.top = std::max(int(label.top), top);
+        label.bottom = std::min(int(label.bottom), bottom);
+        if (!label.IsRectEmpty()) out.push_back(label);
     };
     float price = 0;
     if (GetLatestPrice(price)) row(price);
@@ -666,15 +679,22 @@ void CFenShiWnd::CollectQuoteLineRects(std::vector<CRect>& out)
         for (float v : {m_quote.F(10), m_quote.F(11)})
             if (IsMarkablePrice(v)) row(v);
     }
+    if (was) dc.SelectObject(was);
+}
+
+void CFenShiWnd::CollectTitleStripRects(std::vector<CRect>& out)
+{
+    // The price title strip and the sub-pane title strips carry the values
+    // at the cursor's slot (the last slot without a cursor), up to where
+    // their texts end.
+    if (m_panes[0].nVisible) out.emplace_back(kAxisColumn, GetPaneTop(0), TitleStripRight(0), GetPaneTop(0) + 13);
+    for (int k = 1; k < kChartPaneCount; ++k)
+        if (m_panes[k].nVisible) out.emplace_back(kAxisColumn, GetPaneTop(k) - 2, TitleStripRight(k), GetPaneTop(k) + 13);
 }
 
 void CFenShiWnd::CollectCursorRects(std::vector<CRect>& out)
 {
-    // The price title strip and the sub-pane title strips carry the values
-    // at the cursor's slot.
-    if (m_panes[0].nVisible) out.emplace_back(kAxisColumn, GetPaneTop(0), TitleStripRight(0), GetPaneTop(0) + 13);
-    for (int k = 1; k < kChartPaneCount; ++k)
-        if (m_panes[k].nVisible) out.emplace_back(kAxisColumn, GetPaneTop(k) - 2, TitleStripRight(k), GetPaneTop(k) + 13);
+    CollectTitleStripRects(out);
     if (m_ptMouse.x < 0) return;
     CDC& dc = klinepaint::MeasureDC();
     CFont* was = dc.SelectObject(AxisFont());

@@ -182,6 +182,8 @@ private:
     void SlotsInClip(CDC* dc, int& first, int& last) const;
     // The rows of the latest-price, ask and bid lines with their labels.
     void CollectQuoteLineRects(std::vector<CRect>& out);
+    // The title strips, to where their texts end.
+    void CollectTitleStripRects(std::vector<CRect>& out);
     int m_nPaintFirst = 0, m_nPaintLast = 0; // SlotsInClip of the layer-0 paint under way
     tagColumnCanvas m_canvas; // the layer-0 pixels while the slots are denser than the pixels
     std::vector<int> m_slotX; // with the canvas: the column of every slot

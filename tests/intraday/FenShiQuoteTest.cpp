@@ -122,10 +122,11 @@ TEST_F(FenShiQuote, ANewestMinuteQuoteRerunsIndicatorsAndRepaintsAsAFullRepaintW
     ASSERT_TRUE(chart.m_subIndicators[1]->HasLines());
     QImage before = widgettest::Grab(host.GetWidget());
 
-    // Small moves keep the scales (a partial repaint); the large one widens
+    // Small moves keep the scales (a partial repaint), some of them moving
+    // the latest price's line and label by many rows; the large one widens
     // the price pane (the whole chart repaints).
     int reruns = 0;
-    for (float move : {0.4f, -0.7f, 0.2f, 30.0f, 0.1f}) {
+    for (float move : {0.4f, -0.7f, 0.2f, 5.0f, -6.0f, 30.0f, 0.1f}) {
         SCOPED_TRACE(move);
         tagKQuoteRecord q = Quote(price + move);
         ASSERT_TRUE(data->m_uptrend.MergeQuote(kCode, q));
