@@ -434,7 +434,8 @@ bool CFenShiWnd::LayerPlainAt(const CRect& rc, COLORREF colour) const
     return true;
 }
 
-void CFenShiWnd::DrawTitleText(CDC* dc, const CString& text, const CRect& rc, bool mayBePlain, COLORREF background)
+void CFenShiWnd::DrawTitleText(CDC* dc, const CString& text, int width, const CRect& rc, bool mayBePlain,
+                               COLORREF background)
 {
     // The strips are repainted at every move of the cursor, with the values
     // at its slot. Where the layer under a text is the plain background
@@ -442,9 +443,8 @@ void CFenShiWnd::DrawTitleText(CDC* dc, const CString& text, const CRect& rc, bo
     // copied from the picture kept of it over that colour once it has been
     // met before, instead of being laid out and its glyphs drawn again.
     CRect at = rc;
-    const int width = mayBePlain && !text.IsEmpty() ? int(dc->GetTextExtent(text).cx) : 0;
     const CRect known(rc.left, rc.top, std::min(int(rc.right), int(rc.left) + width + 2), rc.bottom);
-    if (width > 0 && LayerPlainAt(known, background))
+    if (mayBePlain && !text.IsEmpty() && width > 0 && LayerPlainAt(known, background))
         dc->DrawTextOver(text.GetString(), text.GetLength(), &at, kFmtLeft, background, known);
     else
         dc->DrawText(text, &at, kFmtLeft);
@@ -478,7 +478,7 @@ void CFenShiWnd::PaintPriceTitle(CDC* dc, const tagFenShiColours& c, int* right)
             *right = std::max(*right, x + w + 2);
         } else {
             dc->SetTextColor(colour);
-            DrawTitleText(dc, text, CRect(x, T, m_nWidth - 66, T + 13), true, c.background);
+            DrawTitleText(dc, text, w, CRect(x, T, m_nWidth - 66, T + 13), true, c.background);
         }
         x += w + 10;
     };
@@ -509,9 +509,13 @@ void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c,
     auto reach = [&](int edge) {
         if (right) *right = std::max(*right, edge);
     };
+    // Each text is measured once: its width places it, the next text and
+    // the strip's end.
     auto draw = [&](const CString& text, const CRect& rc, bool mayBePlain) {
-        reach(rc.left + int(dc->GetTextExtent(text).cx) + 2);
-        if (!right) DrawTitleText(dc, text, rc, mayBePlain, c.background);
+        const int w = int(dc->GetTextExtent(text).cx);
+        reach(rc.left + w + 2);
+        if (!right) DrawTitleText(dc, text, w, rc, mayBePlain, c.background);
+        return w;
     };
     const CString title = IndicatorTitleText(ind.strName);
     dc->SetTextColor(c.subTitle);
@@ -523,8 +527,7 @@ void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c,
         onNothing = !p.hotSpots[0].bHover;
         rc = CRect(p.hotSpots[0].rect);
     }
-    draw(title, rc, onNothing);
-    int x = kAxisColumn + dc->GetTextExtent(title).cx + 10;
+    int x = kAxisColumn + draw(title, rc, onNothing) + 10;
     const int index = ValueIndex();
     size_t spot = 1;
     const int lines = std::min(int(ind.result.lineCount), tagPaneIndicator::kMaxLines);
@@ -541,12 +544,11 @@ void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c,
                 PaintTitleCheckBox(dc, hs.rect, COLORREF(line.color), hs.bShown);
             }
             if (!hs.bShown) text = line.name + u":---";
-            draw(text, CRect(hs.rect.left + 14, T, m_nWidth - 66, T + 13), !hs.bHover);
+            x += draw(text, CRect(hs.rect.left + 14, T, m_nWidth - 66, T + 13), !hs.bHover) + 10;
             ++spot;
         } else {
-            draw(text, CRect(x, T, m_nWidth - 66, T + 13), true);
+            x += draw(text, CRect(x, T, m_nWidth - 66, T + 13), true) + 10;
         }
-        x += dc->GetTextExtent(text).cx + 10;
     }
     if (lines == 0 && IsVolumeIndicatorName(ind.strName) && index >= 0 && size_t(index) < m_points.size()) {
         const tagUptrendPoint& pt = *m_points[size_t(index)];

@@ -198,10 +198,10 @@ private:
 
     CString m_strDayText; // laid out by the last price-title paint
 
-    // A title text at rc (left aligned, centred in its height) in the DC's
-    // colour and the titles' font. mayBePlain: nothing of the title's own
-    // (a hover fill) lies under it.
-    void DrawTitleText(CDC* dc, const CString& text, const CRect& rc, bool mayBePlain, COLORREF background);
+    // A title text of the given width at rc (left aligned, centred in its
+    // height) in the DC's colour and the titles' font. mayBePlain: nothing of
+    // the title's own (a hover fill) lies under it.
+    void DrawTitleText(CDC* dc, const CString& text, int width, const CRect& rc, bool mayBePlain, COLORREF background);
     // Every pixel of the top layer within rc (chart coordinates) has that colour.
     bool LayerPlainAt(const CRect& rc, COLORREF colour) const;
 };
