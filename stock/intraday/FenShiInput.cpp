@@ -230,12 +230,12 @@ void CFenShiWnd::OnMouseMove(CPoint pt)
     DrawingsMouseMove(pt);
     std::vector<CRect> rects;
     HoverPaneHotSpots(pt, rects);
-    CollectCursorRects(rects);
+    CollectCursorRects(rects, true);
     m_ptMouse = pt;
     m_dCrossX = pt.x;
     m_dCrossY = pt.y;
     UpdateCursorInfoBox();
-    CollectCursorRects(rects);
+    CollectCursorRects(rects, false);
     // The title strips (and the info box where it stays) are the same
     // before and after: each area is handed to the host once.
     for (size_t i = 0; i < rects.size(); ++i)

@@ -103,8 +103,11 @@ void CFenShiWnd::OnDraw(int nLayer, CDC* pDC)
         return;
     case 2:
         if (!m_bData) return;
-        PaintPriceTitle(pDC, c);
-        for (int k = 1; k < kChartPaneCount; ++k) PaintSubPaneTitle(pDC, k, c);
+        for (int k = 0; k < kChartPaneCount; ++k) {
+            int right = kAxisColumn;
+            const bool painted = k == 0 ? PaintPriceTitle(pDC, c, right) : PaintSubPaneTitle(pDC, k, c, right);
+            if (painted) NoteTitleInk(pDC, k, right);
+        }
         if (!HasSeries()) return;
         // The latest-price, ask and bid lines move with every quote: they
         // live here, so that a quote repaints a few rows and not the chart.
@@ -464,26 +467,25 @@ CString CFenShiWnd::PriceTitleDayText() const
     return text;
 }
 
-void CFenShiWnd::PaintPriceTitle(CDC* dc, const tagFenShiColours& c, int* right)
+bool CFenShiWnd::PaintPriceTitle(CDC* dc, const tagFenShiColours& c, int& right, bool draw)
 {
-    if (!m_panes[0].nVisible) return;
+    if (!m_panes[0].nVisible) return false;
     const int T = GetPaneTop(0);
     const CRect strip(kAxisColumn, T, m_nWidth - 66, T + 13);
-    if (!right && !dc->RectVisible(&strip)) return;
+    if (draw && !dc->RectVisible(&strip)) return false;
     dc->SelectObject(TitleFont());
     int x = kAxisColumn;
     auto item = [&](const CString& text, COLORREF colour) {
         const int w = dc->GetTextExtent(text).cx;
-        if (right) {
-            *right = std::max(*right, x + w + 2);
-        } else {
+        right = std::max(right, x + w + 2);
+        if (draw) {
             dc->SetTextColor(colour);
             DrawTitleText(dc, text, w, CRect(x, T, m_nWidth - 66, T + 13), true, c.background);
         }
         x += w + 10;
     };
     item(LoadLangText(6024), c.title);
-    if (!HasSeries()) return;
+    if (!HasSeries()) return true;
     item(PriceTitleDayText(), c.title);
     const int index = ValueIndex();
     for (const auto& ind : m_mainIndicators) {
@@ -494,27 +496,26 @@ void CFenShiWnd::PaintPriceTitle(CDC* dc, const tagFenShiColours& c, int* right)
             if (IsTitledIndicatorLine(line)) item(LineValueText(*ind, line, index), COLORREF(line.color));
         }
     }
+    return true;
 }
 
-void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c, int* right)
+bool CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c, int& right, bool draw)
 {
     const tagChartPane& p = m_panes[pane];
     const tagChartIndicator& ind = *m_subIndicators[pane - 1];
-    if (!p.nVisible || ind.strName.IsEmpty()) return;
+    if (!p.nVisible || ind.strName.IsEmpty()) return false;
     const int T = p.Top();
     const CRect strip(kAxisColumn, T - 2, m_nWidth - 66, T + 13);
-    if (!right && !dc->RectVisible(&strip)) return;
+    if (draw && !dc->RectVisible(&strip)) return false;
     dc->SelectObject(TitleFont());
-    // Where a text (or a hot spot's box) ends; laid out only, or drawn.
-    auto reach = [&](int edge) {
-        if (right) *right = std::max(*right, edge);
-    };
+    // Where a text (or a hot spot's box) ends.
+    auto reach = [&](int edge) { right = std::max(right, edge); };
     // Each text is measured once: its width places it, the next text and
     // the strip's end.
-    auto draw = [&](const CString& text, const CRect& rc, bool mayBePlain) {
+    auto put = [&](const CString& text, const CRect& rc, bool mayBePlain) {
         const int w = int(dc->GetTextExtent(text).cx);
         reach(rc.left + w + 2);
-        if (!right) DrawTitleText(dc, text, w, rc, mayBePlain, c.background);
+        if (draw) DrawTitleText(dc, text, w, rc, mayBePlain, c.background);
         return w;
     };
     const CString title = IndicatorTitleText(ind.strName);
@@ -523,11 +524,11 @@ void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c,
     bool onNothing = true;
     if (!p.hotSpots.empty() && p.hotSpots[0].bActive) {
         reach(p.hotSpots[0].rect.right);
-        if (p.hotSpots[0].bHover && !right) dc->FillSolidRect(&p.hotSpots[0].rect, c.grid);
+        if (p.hotSpots[0].bHover && draw) dc->FillSolidRect(&p.hotSpots[0].rect, c.grid);
         onNothing = !p.hotSpots[0].bHover;
         rc = CRect(p.hotSpots[0].rect);
     }
-    int x = kAxisColumn + draw(title, rc, onNothing) + 10;
+    int x = kAxisColumn + put(title, rc, onNothing) + 10;
     const int index = ValueIndex();
     size_t spot = 1;
     const int lines = std::min(int(ind.result.lineCount), tagPaneIndicator::kMaxLines);
@@ -539,23 +540,24 @@ void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c,
         if (spot < p.hotSpots.size() && p.hotSpots[spot].bActive) {
             const tagPaneHotSpot& hs = p.hotSpots[spot];
             reach(hs.rect.right);
-            if (!right) {
+            if (draw) {
                 if (hs.bHover) dc->FillSolidRect(&hs.rect, c.grid);
                 PaintTitleCheckBox(dc, hs.rect, COLORREF(line.color), hs.bShown);
             }
             if (!hs.bShown) text = line.name + u":---";
-            x += draw(text, CRect(hs.rect.left + 14, T, m_nWidth - 66, T + 13), !hs.bHover) + 10;
+            x += put(text, CRect(hs.rect.left + 14, T, m_nWidth - 66, T + 13), !hs.bHover) + 10;
             ++spot;
         } else {
-            x += draw(text, CRect(x, T, m_nWidth - 66, T + 13), true) + 10;
+            x += put(text, CRect(x, T, m_nWidth - 66, T + 13), true) + 10;
         }
     }
     if (lines == 0 && IsVolumeIndicatorName(ind.strName) && index >= 0 && size_t(index) < m_points.size()) {
         const tagUptrendPoint& pt = *m_points[size_t(index)];
         const CString text = VolumeTitleText(ind.strName, pt.volume, pt.average);
         dc->SetTextColor(c.axisText);
-        draw(text, CRect(x, T, m_nWidth - 66, T + 13), true);
+        put(text, CRect(x, T, m_nWidth - 66, T + 13), true);
     }
+    return true;
 }
 
 int CFenShiWnd::TitleStripRight(int pane)
@@ -568,12 +570,26 @@ int CFenShiWnd::TitleStripRight(int pane)
     const tagFenShiColours c = Colours();
     int right = kAxisColumn;
     if (pane == 0)
-        PaintPriceTitle(&dc, c, &right);
+        PaintPriceTitle(&dc, c, right, false);
     else
-        PaintSubPaneTitle(&dc, pane, c, &right);
+        PaintSubPaneTitle(&dc, pane, c, right, false);
     if (was) dc.SelectObject(was);
     // A glyph may reach a pixel or two past its advance.
     return std::min(right + 4, m_nWidth - 66);
+}
+
+void CFenShiWnd::NoteTitleInk(CDC* dc, int pane, int right)
+{
+    // What a strip's paint may have left on the layer reaches to where its
+    // texts end now, and to where they ended before wherever the paint did
+    // not cover the whole strip.
+    const int edge = std::min(right + 4, m_nWidth - 66);
+    const int top = pane == 0 ? GetPaneTop(0) : GetPaneTop(pane) - 2;
+    const CRect strip(kAxisColumn, top, std::max(m_titleInk[pane], edge), GetPaneTop(pane) + 13);
+    CRect box;
+    CRect both;
+    const bool whole = dc->GetClipBox(&box) == SIMPLEREGION && both.UnionRect(box, strip) && both == box;
+    m_titleInk[pane] = whole ? edge : std::max(m_titleInk[pane], edge);
 }
 
 CString CFenShiWnd::TimeLabelText(int slot) const
@@ -684,19 +700,22 @@ void CFenShiWnd::CollectQuoteLineRects(std::vector<CRect>& out)
     if (was) dc.SelectObject(was);
 }
 
-void CFenShiWnd::CollectTitleStripRects(std::vector<CRect>& out)
+void CFenShiWnd::CollectTitleStripRects(std::vector<CRect>& out, bool drawn)
 {
     // The price title strip and the sub-pane title strips carry the values
-    // at the cursor's slot (the last slot without a cursor), up to where
-    // their texts end.
-    if (m_panes[0].nVisible) out.emplace_back(kAxisColumn, GetPaneTop(0), TitleStripRight(0), GetPaneTop(0) + 13);
-    for (int k = 1; k < kChartPaneCount; ++k)
-        if (m_panes[k].nVisible) out.emplace_back(kAxisColumn, GetPaneTop(k) - 2, TitleStripRight(k), GetPaneTop(k) + 13);
+    // at the cursor's slot (the last slot without a cursor): what their
+    // paints left on the layer, or up to where their texts end now.
+    for (int k = 0; k < kChartPaneCount; ++k) {
+        if (!m_panes[k].nVisible) continue;
+        const int right = drawn ? std::min(m_titleInk[k], m_nWidth - 66) : TitleStripRight(k);
+        const int top = k == 0 ? GetPaneTop(0) : GetPaneTop(k) - 2;
+        if (right > kAxisColumn) out.emplace_back(kAxisColumn, top, right, GetPaneTop(k) + 13);
+    }
 }
 
-void CFenShiWnd::CollectCursorRects(std::vector<CRect>& out)
+void CFenShiWnd::CollectCursorRects(std::vector<CRect>& out, bool drawn)
 {
-    CollectTitleStripRects(out);
+    CollectTitleStripRects(out, drawn);
     if (m_ptMouse.x < 0) return;
     CDC& dc = klinepaint::MeasureDC();
     CFont* was = dc.SelectObject(AxisFont());

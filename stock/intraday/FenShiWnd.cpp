@@ -112,7 +112,7 @@ void CFenShiWnd::UpdateData(int nId, BOOL)
     }
     std::vector<CRect> rows;
     CollectQuoteLineRects(rows);
-    CollectTitleStripRects(rows);
+    CollectTitleStripRects(rows, true);
     const bool loaded = LoadData(FALSE, FALSE);
     if (loaded) UpdateCursorInfoBox();
     bool first = false;
@@ -134,7 +134,7 @@ void CFenShiWnd::UpdateData(int nId, BOOL)
                       m_nHeight);
     Invalidate(0, &strip);
     CollectQuoteLineRects(rows);
-    CollectTitleStripRects(rows);
+    CollectTitleStripRects(rows, false);
     for (const CRect& rc : rows) Invalidate(2, &rc);
 }
 
