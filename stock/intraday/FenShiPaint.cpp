@@ -104,9 +104,18 @@ void CFenShiWnd::OnDraw(int nLayer, CDC* pDC)
     case 2:
         if (!m_bData) return;
         for (int k = 0; k < kChartPaneCount; ++k) {
+            // Within its strip (and its hot spots' boxes): the many small
+            // fills and texts of a title then meet only the pieces of the
+            // area being repainted that lie there.
+            CRect strip(kAxisColumn, k == 0 ? GetPaneTop(0) : GetPaneTop(k) - 2, m_nWidth - 66, GetPaneTop(k) + 13);
+            if (k > 0)
+                for (const tagPaneHotSpot& spot : m_panes[k].hotSpots) strip.UnionRect(strip, spot.rect);
+            const int saved = pDC->SaveDC();
+            pDC->IntersectClipRect(&strip);
             int right = kAxisColumn;
             const bool painted = k == 0 ? PaintPriceTitle(pDC, c, right) : PaintSubPaneTitle(pDC, k, c, right);
             if (painted) NoteTitleInk(pDC, k, right);
+            pDC->RestoreDC(saved);
         }
         if (!HasSeries()) return;
         // The latest-price, ask and bid lines move with every quote: they
