@@ -230,17 +230,38 @@ void CFenShiWnd::OnMouseMove(CPoint pt)
     DrawingsMouseMove(pt);
     std::vector<CRect> rects;
     HoverPaneHotSpots(pt, rects);
-    CollectCursorRects(rects);
+    CollectCursorRects(rects, true);
     m_ptMouse = pt;
     m_dCrossX = pt.x;
     m_dCrossY = pt.y;
     UpdateCursorInfoBox();
-    CollectCursorRects(rects);
+    CollectCursorRects(rects, false);
     // The title strips (and the info box where it stays) are the same
-    // before and after: each area is handed to the host once.
-    for (size_t i = 0; i < rects.size(); ++i)
-        if (std::find(rects.begin(), rects.begin() + std::ptrdiff_t(i), rects[i]) == rects.begin() + std::ptrdiff_t(i))
-            Invalidate(2, &rects[i]);
+    // before and after, or the one reaches past the other on the same rows,
+    // and the labels' boxes overlap their old places: each area is handed to
+    // the host once, as one rectangle where two on the same rows (or the
+    // same columns) meet. Every rectangle costs the host a region union.
+    std::vector<CRect> areas;
+    for (const CRect& rc : rects) {
+        CRect joined = rc;
+        for (auto it = areas.begin(); it != areas.end();) {
+            const bool rows = it->top == joined.top && it->bottom == joined.bottom && it->left <= joined.right &&
+                              joined.left <= it->right;
+            const bool columns = it->left == joined.left && it->right == joined.right && it->top <= joined.bottom &&
+                                 joined.top <= it->bottom;
+            CRect both;
+            both.UnionRect(*it, joined);
+            // Only where the union covers nothing more than the two.
+            if (rows || columns || both == *it || both == joined) {
+                joined = both;
+                it = areas.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        areas.push_back(joined);
+    }
+    for (const CRect& rc : areas) Invalidate(2, &rc);
 }
 
 void CFenShiWnd::OnMouseWheel(short zDelta)

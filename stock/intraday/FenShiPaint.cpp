@@ -103,8 +103,20 @@ void CFenShiWnd::OnDraw(int nLayer, CDC* pDC)
         return;
     case 2:
         if (!m_bData) return;
-        PaintPriceTitle(pDC, c);
-        for (int k = 1; k < kChartPaneCount; ++k) PaintSubPaneTitle(pDC, k, c);
+        for (int k = 0; k < kChartPaneCount; ++k) {
+            // Within its strip (and its hot spots' boxes): the many small
+            // fills and texts of a title then meet only the pieces of the
+            // area being repainted that lie there.
+            CRect strip(kAxisColumn, k == 0 ? GetPaneTop(0) : GetPaneTop(k) - 2, m_nWidth - 66, GetPaneTop(k) + 13);
+            if (k > 0)
+                for (const tagPaneHotSpot& spot : m_panes[k].hotSpots) strip.UnionRect(strip, spot.rect);
+            const int saved = pDC->SaveDC();
+            pDC->IntersectClipRect(&strip);
+            int right = kAxisColumn;
+            const bool painted = k == 0 ? PaintPriceTitle(pDC, c, right) : PaintSubPaneTitle(pDC, k, c, right);
+            if (painted) NoteTitleInk(pDC, k, right);
+            pDC->RestoreDC(saved);
+        }
         if (!HasSeries()) return;
         // The latest-price, ask and bid lines move with every quote: they
         // live here, so that a quote repaints a few rows and not the chart.
@@ -434,7 +446,8 @@ bool CFenShiWnd::LayerPlainAt(const CRect& rc, COLORREF colour) const
     return true;
 }
 
-void CFenShiWnd::DrawTitleText(CDC* dc, const CString& text, const CRect& rc, bool mayBePlain, COLORREF background)
+void CFenShiWnd::DrawTitleText(CDC* dc, const CString& text, int width, const CRect& rc, bool mayBePlain,
+                               COLORREF background)
 {
     // The strips are repainted at every move of the cursor, with the values
     // at its slot. Where the layer under a text is the plain background
@@ -442,9 +455,8 @@ void CFenShiWnd::DrawTitleText(CDC* dc, const CString& text, const CRect& rc, bo
     // copied from the picture kept of it over that colour once it has been
     // met before, instead of being laid out and its glyphs drawn again.
     CRect at = rc;
-    const int width = mayBePlain && !text.IsEmpty() ? int(dc->GetTextExtent(text).cx) : 0;
     const CRect known(rc.left, rc.top, std::min(int(rc.right), int(rc.left) + width + 2), rc.bottom);
-    if (width > 0 && LayerPlainAt(known, background))
+    if (mayBePlain && !text.IsEmpty() && width > 0 && LayerPlainAt(known, background))
         dc->DrawTextOver(text.GetString(), text.GetLength(), &at, kFmtLeft, background, known);
     else
         dc->DrawText(text, &at, kFmtLeft);
@@ -464,26 +476,25 @@ CString CFenShiWnd::PriceTitleDayText() const
     return text;
 }
 
-void CFenShiWnd::PaintPriceTitle(CDC* dc, const tagFenShiColours& c, int* right)
+bool CFenShiWnd::PaintPriceTitle(CDC* dc, const tagFenShiColours& c, int& right, bool draw)
 {
-    if (!m_panes[0].nVisible) return;
+    if (!m_panes[0].nVisible) return false;
     const int T = GetPaneTop(0);
     const CRect strip(kAxisColumn, T, m_nWidth - 66, T + 13);
-    if (!right && !dc->RectVisible(&strip)) return;
+    if (draw && !dc->RectVisible(&strip)) return false;
     dc->SelectObject(TitleFont());
     int x = kAxisColumn;
     auto item = [&](const CString& text, COLORREF colour) {
         const int w = dc->GetTextExtent(text).cx;
-        if (right) {
-            *right = std::max(*right, x + w + 2);
-        } else {
+        right = std::max(right, x + w + 2);
+        if (draw) {
             dc->SetTextColor(colour);
-            DrawTitleText(dc, text, CRect(x, T, m_nWidth - 66, T + 13), true, c.background);
+            DrawTitleText(dc, text, w, CRect(x, T, m_nWidth - 66, T + 13), true, c.background);
         }
         x += w + 10;
     };
     item(LoadLangText(6024), c.title);
-    if (!HasSeries()) return;
+    if (!HasSeries()) return true;
     item(PriceTitleDayText(), c.title);
     const int index = ValueIndex();
     for (const auto& ind : m_mainIndicators) {
@@ -494,24 +505,27 @@ void CFenShiWnd::PaintPriceTitle(CDC* dc, const tagFenShiColours& c, int* right)
             if (IsTitledIndicatorLine(line)) item(LineValueText(*ind, line, index), COLORREF(line.color));
         }
     }
+    return true;
 }
 
-void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c, int* right)
+bool CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c, int& right, bool draw)
 {
     const tagChartPane& p = m_panes[pane];
     const tagChartIndicator& ind = *m_subIndicators[pane - 1];
-    if (!p.nVisible || ind.strName.IsEmpty()) return;
+    if (!p.nVisible || ind.strName.IsEmpty()) return false;
     const int T = p.Top();
     const CRect strip(kAxisColumn, T - 2, m_nWidth - 66, T + 13);
-    if (!right && !dc->RectVisible(&strip)) return;
+    if (draw && !dc->RectVisible(&strip)) return false;
     dc->SelectObject(TitleFont());
-    // Where a text (or a hot spot's box) ends; laid out only, or drawn.
-    auto reach = [&](int edge) {
-        if (right) *right = std::max(*right, edge);
-    };
-    auto draw = [&](const CString& text, const CRect& rc, bool mayBePlain) {
-        reach(rc.left + int(dc->GetTextExtent(text).cx) + 2);
-        if (!right) DrawTitleText(dc, text, rc, mayBePlain, c.background);
+    // Where a text (or a hot spot's box) ends.
+    auto reach = [&](int edge) { right = std::max(right, edge); };
+    // Each text is measured once: its width places it, the next text and
+    // the strip's end.
+    auto put = [&](const CString& text, const CRect& rc, bool mayBePlain) {
+        const int w = int(dc->GetTextExtent(text).cx);
+        reach(rc.left + w + 2);
+        if (draw) DrawTitleText(dc, text, w, rc, mayBePlain, c.background);
+        return w;
     };
     const CString title = IndicatorTitleText(ind.strName);
     dc->SetTextColor(c.subTitle);
@@ -519,12 +533,11 @@ void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c,
     bool onNothing = true;
     if (!p.hotSpots.empty() && p.hotSpots[0].bActive) {
         reach(p.hotSpots[0].rect.right);
-        if (p.hotSpots[0].bHover && !right) dc->FillSolidRect(&p.hotSpots[0].rect, c.grid);
+        if (p.hotSpots[0].bHover && draw) dc->FillSolidRect(&p.hotSpots[0].rect, c.grid);
         onNothing = !p.hotSpots[0].bHover;
         rc = CRect(p.hotSpots[0].rect);
     }
-    draw(title, rc, onNothing);
-    int x = kAxisColumn + dc->GetTextExtent(title).cx + 10;
+    int x = kAxisColumn + put(title, rc, onNothing) + 10;
     const int index = ValueIndex();
     size_t spot = 1;
     const int lines = std::min(int(ind.result.lineCount), tagPaneIndicator::kMaxLines);
@@ -536,24 +549,24 @@ void CFenShiWnd::PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c,
         if (spot < p.hotSpots.size() && p.hotSpots[spot].bActive) {
             const tagPaneHotSpot& hs = p.hotSpots[spot];
             reach(hs.rect.right);
-            if (!right) {
+            if (draw) {
                 if (hs.bHover) dc->FillSolidRect(&hs.rect, c.grid);
                 PaintTitleCheckBox(dc, hs.rect, COLORREF(line.color), hs.bShown);
             }
             if (!hs.bShown) text = line.name + u":---";
-            draw(text, CRect(hs.rect.left + 14, T, m_nWidth - 66, T + 13), !hs.bHover);
+            x += put(text, CRect(hs.rect.left + 14, T, m_nWidth - 66, T + 13), !hs.bHover) + 10;
             ++spot;
         } else {
-            draw(text, CRect(x, T, m_nWidth - 66, T + 13), true);
+            x += put(text, CRect(x, T, m_nWidth - 66, T + 13), true) + 10;
         }
-        x += dc->GetTextExtent(text).cx + 10;
     }
     if (lines == 0 && IsVolumeIndicatorName(ind.strName) && index >= 0 && size_t(index) < m_points.size()) {
         const tagUptrendPoint& pt = *m_points[size_t(index)];
         const CString text = VolumeTitleText(ind.strName, pt.volume, pt.average);
         dc->SetTextColor(c.axisText);
-        draw(text, CRect(x, T, m_nWidth - 66, T + 13), true);
+        put(text, CRect(x, T, m_nWidth - 66, T + 13), true);
     }
+    return true;
 }
 
 int CFenShiWnd::TitleStripRight(int pane)
@@ -566,12 +579,26 @@ int CFenShiWnd::TitleStripRight(int pane)
     const tagFenShiColours c = Colours();
     int right = kAxisColumn;
     if (pane == 0)
-        PaintPriceTitle(&dc, c, &right);
+        PaintPriceTitle(&dc, c, right, false);
     else
-        PaintSubPaneTitle(&dc, pane, c, &right);
+        PaintSubPaneTitle(&dc, pane, c, right, false);
     if (was) dc.SelectObject(was);
     // A glyph may reach a pixel or two past its advance.
     return std::min(right + 4, m_nWidth - 66);
+}
+
+void CFenShiWnd::NoteTitleInk(CDC* dc, int pane, int right)
+{
+    // What a strip's paint may have left on the layer reaches to where its
+    // texts end now, and to where they ended before wherever the paint did
+    // not cover the whole strip.
+    const int edge = std::min(right + 4, m_nWidth - 66);
+    const int top = pane == 0 ? GetPaneTop(0) : GetPaneTop(pane) - 2;
+    const CRect strip(kAxisColumn, top, std::max(m_titleInk[pane], edge), GetPaneTop(pane) + 13);
+    CRect box;
+    CRect both;
+    const bool whole = dc->GetClipBox(&box) == SIMPLEREGION && both.UnionRect(box, strip) && both == box;
+    m_titleInk[pane] = whole ? edge : std::max(m_titleInk[pane], edge);
 }
 
 CString CFenShiWnd::TimeLabelText(int slot) const
@@ -654,11 +681,24 @@ void CFenShiWnd::CollectQuoteLineRects(std::vector<CRect>& out)
     CDC& dc = klinepaint::MeasureDC();
     CFont* was = dc.SelectObject(AxisFont());
     const int h = int(dc.GetTextExtent(CString(u"0")).cy) + 4;
-    if (was) dc.SelectObject(was);
+    const int top = GetPanePlotTop(0) - 1, bottom = GetPanePlotBottom(0) + 2;
+    CString text;
+    // A quote line is one dotted row across the plot; only its label, at the
+    // plot's right edge (the latest price's beside the axis, the ask's and
+    // bid's left of it), is taller. The row and the label's block are
+    // repainted, not a band of the label's height across the whole chart.
     auto row = [&](double v) {
         const int y = SnapFloatToIntStrict(PriceToY(v, 0));
-        out.emplace_back(kAxisColumn, std::max(GetPanePlotTop(0) - 1, y - h), m_nWidth,
-                         std::min(GetPanePlotBottom(0) + 2, y + h));
+        const CRect line(kAxisColumn, std::max(top, y - 1), m_nWidth, std::min(bottom, y + 2));
+        if (!line.IsRectEmpty()) out.push_back(line);
+        FormatFloatPrice(text, m_nDigits, float(v), true);
+        CRect label(m_nWidth - 69 - int(dc.GetTextExtent(text).cx) - 8, y - h, m_nWidth, y + h);
+        // The latest price's label is kept inside the plot.
+        if (label.top < top) label.OffsetRect(0, top - label.top);
+        if (label.bottom > bottom) label.OffsetRect(0, bottom - label.bottom);
+        label.top = std::max(int(label.top), top);
+        label.bottom = std::min(int(label.bottom), bottom);
+        if (!label.IsRectEmpty()) out.push_back(label);
     };
     float price = 0;
     if (GetLatestPrice(price)) row(price);
@@ -666,15 +706,25 @@ void CFenShiWnd::CollectQuoteLineRects(std::vector<CRect>& out)
         for (float v : {m_quote.F(10), m_quote.F(11)})
             if (IsMarkablePrice(v)) row(v);
     }
+    if (was) dc.SelectObject(was);
 }
 
-void CFenShiWnd::CollectCursorRects(std::vector<CRect>& out)
+void CFenShiWnd::CollectTitleStripRects(std::vector<CRect>& out, bool drawn)
 {
     // The price title strip and the sub-pane title strips carry the values
-    // at the cursor's slot.
-    if (m_panes[0].nVisible) out.emplace_back(kAxisColumn, GetPaneTop(0), TitleStripRight(0), GetPaneTop(0) + 13);
-    for (int k = 1; k < kChartPaneCount; ++k)
-        if (m_panes[k].nVisible) out.emplace_back(kAxisColumn, GetPaneTop(k) - 2, TitleStripRight(k), GetPaneTop(k) + 13);
+    // at the cursor's slot (the last slot without a cursor): what their
+    // paints left on the layer, or up to where their texts end now.
+    for (int k = 0; k < kChartPaneCount; ++k) {
+        if (!m_panes[k].nVisible) continue;
+        const int right = drawn ? std::min(m_titleInk[k], m_nWidth - 66) : TitleStripRight(k);
+        const int top = k == 0 ? GetPaneTop(0) : GetPaneTop(k) - 2;
+        if (right > kAxisColumn) out.emplace_back(kAxisColumn, top, right, GetPaneTop(k) + 13);
+    }
+}
+
+void CFenShiWnd::CollectCursorRects(std::vector<CRect>& out, bool drawn)
+{
+    CollectTitleStripRects(out, drawn);
     if (m_ptMouse.x < 0) return;
     CDC& dc = klinepaint::MeasureDC();
     CFont* was = dc.SelectObject(AxisFont());

@@ -112,6 +112,7 @@ void CFenShiWnd::UpdateData(int nId, BOOL)
     }
     std::vector<CRect> rows;
     CollectQuoteLineRects(rows);
+    CollectTitleStripRects(rows, true);
     const bool loaded = LoadData(FALSE, FALSE);
     if (loaded) UpdateCursorInfoBox();
     bool first = false;
@@ -133,8 +134,7 @@ void CFenShiWnd::UpdateData(int nId, BOOL)
                       m_nHeight);
     Invalidate(0, &strip);
     CollectQuoteLineRects(rows);
-    for (int k = 0; k < kChartPaneCount; ++k)
-        if (m_panes[k].nVisible) rows.emplace_back(kAxisColumn, GetPaneTop(k) - 2, m_nWidth - 66, GetPaneTop(k) + 13);
+    CollectTitleStripRects(rows, false);
     for (const CRect& rc : rows) Invalidate(2, &rc);
 }
 

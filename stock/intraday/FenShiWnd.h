@@ -164,11 +164,15 @@ private:
     void PaintIndicator(CDC* dc, const tagChartIndicator& ind, int pane, const tagFenShiColours& c);
     void PaintSubPaneGrid(CDC* dc, int pane, const tagFenShiColours& c);
     void PaintSelectionMarks(CDC* dc, const tagFenShiColours& c);
-    // Paints a title strip; with `right` given, lays it out only and says
-    // where its texts end (the part of the strip a cursor move repaints).
-    void PaintPriceTitle(CDC* dc, const tagFenShiColours& c, int* right = nullptr);
-    void PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c, int* right = nullptr);
+    // Paints a title strip (or, draw false, lays it out only) and says where
+    // its texts end (the part of the strip a cursor move repaints); false
+    // when nothing of it was painted.
+    bool PaintPriceTitle(CDC* dc, const tagFenShiColours& c, int& right, bool draw = true);
+    bool PaintSubPaneTitle(CDC* dc, int pane, const tagFenShiColours& c, int& right, bool draw = true);
     int TitleStripRight(int pane);
+    // Keeps where a strip's paint (clipped to dc) may have left text.
+    void NoteTitleInk(CDC* dc, int pane, int right);
+    int m_titleInk[kChartPaneCount] = {}; // per strip: the right edge of what its paints left
     void PaintCursorLabels(CDC* dc, const tagFenShiColours& c);
     void PaintCrossHair(CDC* dc, const tagFenShiColours& c);
     void PaintInfoBox(CDC* dc, const tagFenShiColours& c);
@@ -176,12 +180,16 @@ private:
     CRect ValueLabelRect(CDC* dc) const;
     CRect TimeLabelRect(CDC* dc) const;
     CString TimeLabelText(int slot) const;
-    void CollectCursorRects(std::vector<CRect>& out);
+    // drawn: the title strips as last painted, else as laid out now.
+    void CollectCursorRects(std::vector<CRect>& out, bool drawn);
 
     // The slots whose pixels meet the area being repainted.
     void SlotsInClip(CDC* dc, int& first, int& last) const;
     // The rows of the latest-price, ask and bid lines with their labels.
     void CollectQuoteLineRects(std::vector<CRect>& out);
+    // The title strips, to where their paints left text (drawn) or to where
+    // their texts end now.
+    void CollectTitleStripRects(std::vector<CRect>& out, bool drawn);
     int m_nPaintFirst = 0, m_nPaintLast = 0; // SlotsInClip of the layer-0 paint under way
     tagColumnCanvas m_canvas; // the layer-0 pixels while the slots are denser than the pixels
     std::vector<int> m_slotX; // with the canvas: the column of every slot
@@ -196,10 +204,10 @@ private:
 
     CString m_strDayText; // laid out by the last price-title paint
 
-    // A title text at rc (left aligned, centred in its height) in the DC's
-    // colour and the titles' font. mayBePlain: nothing of the title's own
-    // (a hover fill) lies under it.
-    void DrawTitleText(CDC* dc, const CString& text, const CRect& rc, bool mayBePlain, COLORREF background);
+    // A title text of the given width at rc (left aligned, centred in its
+    // height) in the DC's colour and the titles' font. mayBePlain: nothing of
+    // the title's own (a hover fill) lies under it.
+    void DrawTitleText(CDC* dc, const CString& text, int width, const CRect& rc, bool mayBePlain, COLORREF background);
     // Every pixel of the top layer within rc (chart coordinates) has that colour.
     bool LayerPlainAt(const CRect& rc, COLORREF colour) const;
 };

@@ -122,10 +122,11 @@ TEST_F(FenShiQuote, ANewestMinuteQuoteRerunsIndicatorsAndRepaintsAsAFullRepaintW
     ASSERT_TRUE(chart.m_subIndicators[1]->HasLines());
     QImage before = widgettest::Grab(host.GetWidget());
 
-    // Small moves keep the scales (a partial repaint); the large one widens
+    // Small moves keep the scales (a partial repaint), some of them moving
+    // the latest price's line and label by many rows; the large one widens
     // the price pane (the whole chart repaints).
     int reruns = 0;
-    for (float move : {0.4f, -0.7f, 0.2f, 30.0f, 0.1f}) {
+    for (float move : {0.4f, -0.7f, 0.2f, 5.0f, -6.0f, 30.0f, 0.1f}) {
         SCOPED_TRACE(move);
         tagKQuoteRecord q = Quote(price + move);
         ASSERT_TRUE(data->m_uptrend.MergeQuote(kCode, q));
@@ -265,4 +266,30 @@ TEST_F(FenShiQuote, TitlesFromKeptPicturesEqualTheTextsDrawn)
         EXPECT_EQ(Differ(moved, at(fresh, b)), 0) << "a new chart's picture at the second place";
     }
     CConfig::GetInstance()->m_nSkinStyle = skin;
+}
+
+// A cursor move repaints the title strips from where their last paint left
+// text to where the new texts end, the labels, the cross-hair and the info
+// box, before and after: over many places (values of other lengths and
+// signs, the cursor in every pane) the picture is a whole repaint's.
+TEST_F(FenShiQuote, ACursorMoveRepaintsAsAWholeRepaintWould)
+{
+    float price = 1800;
+    for (int k = 2; k >= 0; --k) SaveDay(kNewest - uint32_t(k) * 86400u, price, k);
+    ASSERT_TRUE(data->m_marketData.SaveOneMarket(kCode, Quote(price), 0));
+    Shown shown(3);
+    CFenShiWnd& chart = shown.chart;
+    ASSERT_TRUE(chart.m_subIndicators[1]->HasLines());
+    chart.m_bCrossHair = 1;
+    chart.OnMouseEnter();
+    shown.Whole();
+    const int rows[] = {chart.GetPanePlotTop(0) + 30, chart.GetPanePlotTop(1) + 20, chart.GetPanePlotTop(2) + 10,
+                        chart.GetPanePlotBottom(0) - 5};
+    for (int i = 0; i < 24; ++i) {
+        const CPoint p(70 + (i * 263) % 760, rows[i % 4]);
+        SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
+        chart.OnMouseMove(p);
+        const QImage moved = widgettest::Grab(shown.host.GetWidget());
+        EXPECT_EQ(Differ(moved, shown.Whole()), 0);
+    }
 }
