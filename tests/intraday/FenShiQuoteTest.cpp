@@ -33,6 +33,13 @@ constexpr int kPoints = 1440; // a 24-hour session
 void SaveDay(uint32_t day, float& price, int seed) { testsupport::SaveMinuteDay(kCode, day, kPoints, price, seed); }
 
 tagKQuoteRecord Quote(float price) { return testsupport::LastMinuteQuote(price, kNewest); }
+// Three days of minutes, the newest last; returns the last price.
+float SaveThreeDays()
+{
+    float price = 1800;
+    for (int k = 2; k >= 0; --k) SaveDay(kNewest - uint32_t(k) * 86400u, price, k);
+    return price;
+}
 
 class FenShiQuote : public ::testing::Test
 {
@@ -111,8 +118,7 @@ int Differ(const QImage& a, const QImage& b)
 
 TEST_F(FenShiQuote, ANewestMinuteQuoteRerunsIndicatorsAndRepaintsAsAFullRepaintWould)
 {
-    float price = 1800;
-    for (int k = 2; k >= 0; --k) SaveDay(kNewest - uint32_t(k) * 86400u, price, k);
+    float price = SaveThreeDays();
     ASSERT_TRUE(data->m_marketData.SaveOneMarket(kCode, Quote(price), 0));
     Shown shown(3);
     CVirtualScreen& host = shown.host;
@@ -178,8 +184,7 @@ TEST_F(FenShiQuote, ANewestMinuteQuoteRerunsIndicatorsAndRepaintsAsAFullRepaintW
 // afresh, pixel for pixel.
 TEST_F(FenShiQuote, AWholeRepaintAfterAChangeEqualsAFreshChartsPicture)
 {
-    float price = 1800;
-    for (int k = 2; k >= 0; --k) SaveDay(kNewest - uint32_t(k) * 86400u, price, k);
+    float price = SaveThreeDays();
     ASSERT_TRUE(data->m_marketData.SaveOneMarket(kCode, Quote(price), 0));
     Shown kept(3);
     ASSERT_EQ(kept.chart.ShownDays(), 3);
@@ -230,8 +235,7 @@ TEST_F(FenShiQuote, AWholeRepaintAfterAChangeEqualsAFreshChartsPicture)
 // what drawing the texts gives: the first visit's, and a new chart's.
 TEST_F(FenShiQuote, TitlesFromKeptPicturesEqualTheTextsDrawn)
 {
-    float price = 1800;
-    for (int k = 2; k >= 0; --k) SaveDay(kNewest - uint32_t(k) * 86400u, price, k);
+    float price = SaveThreeDays();
     ASSERT_TRUE(data->m_marketData.SaveOneMarket(kCode, Quote(price), 0));
     const int skin = CConfig::GetInstance()->m_nSkinStyle;
     Shown kept(3);
@@ -274,8 +278,7 @@ TEST_F(FenShiQuote, TitlesFromKeptPicturesEqualTheTextsDrawn)
 // signs, the cursor in every pane) the picture is a whole repaint's.
 TEST_F(FenShiQuote, ACursorMoveRepaintsAsAWholeRepaintWould)
 {
-    float price = 1800;
-    for (int k = 2; k >= 0; --k) SaveDay(kNewest - uint32_t(k) * 86400u, price, k);
+    float price = SaveThreeDays();
     ASSERT_TRUE(data->m_marketData.SaveOneMarket(kCode, Quote(price), 0));
     Shown shown(3);
     CFenShiWnd& chart = shown.chart;
