@@ -20,6 +20,35 @@ void Panes(tagChartPane (&p)[kChartPaneCount], std::initializer_list<int> visibl
     for (int i : visible) p[i].nVisible = 1;
 }
 
+// A white picture with its DC, clipped to `clip` when one is given and drawn
+// from the origin `org`: what a painter and its direct twin draw on.
+struct WhitePicture
+{
+    WhitePicture(int cx, int cy, CPoint org, const CRect* clip) : width(cx), height(cy)
+    {
+        EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+        EXPECT_TRUE(bmp.CreateCompatibleBitmap(&dc, cx, cy));
+        dc.SelectObject(&bmp);
+        dc.FillSolidRect(0, 0, cx, cy, RGB(255, 255, 255));
+        if (clip) {
+            rgn.CreateRectRgnIndirect(clip);
+            dc.SelectClipRgn(&rgn);
+        }
+        dc.SetViewportOrg(org.x, org.y);
+    }
+    std::vector<COLORREF> Pixels()
+    {
+        std::vector<COLORREF> px;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) px.push_back(dc.GetPixel(x, y));
+        return px;
+    }
+    CDC dc;
+    CBitmap bmp;
+    CRgn rgn;
+    int width, height;
+};
+
 } // namespace
 
 TEST(ChartPanes, HeightsFollowTheWeightsWithALeastHeightAndTheStripBelow)
@@ -248,18 +277,8 @@ struct CheckBoxProbe : CIntradayPaneChart
 TEST(ChartPanes, ATitleCheckBoxTickLandsOnTheStrokesPixels)
 {
     auto draw = [](bool strokes, CPoint spot, CPoint org, const CRect* clip, bool shown = true) {
-        CDC dc;
-        CBitmap bmp;
-        EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
-        EXPECT_TRUE(bmp.CreateCompatibleBitmap(&dc, 40, 30));
-        dc.SelectObject(&bmp);
-        dc.FillSolidRect(0, 0, 40, 30, RGB(255, 255, 255));
-        CRgn rgn;
-        if (clip) {
-            rgn.CreateRectRgnIndirect(clip);
-            dc.SelectClipRgn(&rgn);
-        }
-        dc.SetViewportOrg(org.x, org.y);
+        WhitePicture pic(40, 30, org, clip);
+        CDC& dc = pic.dc;
         const RECT rc{spot.x, spot.y, spot.x + 30, spot.y + 13};
         if (!strokes) {
             CheckBoxProbe::PaintTitleCheckBox(&dc, rc, RGB(200, 30, 90), shown);
@@ -275,10 +294,7 @@ TEST(ChartPanes, ATitleCheckBoxTickLandsOnTheStrokesPixels)
                 dc.LineTo(bx + 8, by + 2);
             }
         }
-        std::vector<COLORREF> px;
-        for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 40; ++x) px.push_back(dc.GetPixel(x, y));
-        return px;
+        return pic.Pixels();
     };
     const CRect clip(2, 3, 19, 14);
     struct Case
@@ -309,18 +325,8 @@ TEST(ChartPanes, ALabelBoxWrittenByRunsIsTheRoundedFramesPicture)
     // is the one the painter's rounded rectangle gives, for every size and
     // place, clipped or not.
     auto draw = [](bool runs, const CRect& rc, CPoint org, const CRect* clip) {
-        CDC dc;
-        CBitmap bmp;
-        EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
-        EXPECT_TRUE(bmp.CreateCompatibleBitmap(&dc, 60, 30));
-        dc.SelectObject(&bmp);
-        dc.FillSolidRect(0, 0, 60, 30, RGB(255, 255, 255));
-        CRgn rgn;
-        if (clip) {
-            rgn.CreateRectRgnIndirect(clip);
-            dc.SelectClipRgn(&rgn);
-        }
-        dc.SetViewportOrg(org.x, org.y);
+        WhitePicture pic(60, 30, org, clip);
+        CDC& dc = pic.dc;
         if (runs) {
             ChartLabelBox(&dc, rc, CString(), RGB(200, 30, 90), RGB(20, 40, 60), RGB(0, 0, 0), 0);
         } else {
@@ -330,10 +336,7 @@ TEST(ChartPanes, ALabelBoxWrittenByRunsIsTheRoundedFramesPicture)
             dc.SelectObject(&brush);
             dc.RoundRect(rc.left, rc.top, rc.right, rc.bottom, 2, 2);
         }
-        std::vector<COLORREF> px;
-        for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 60; ++x) px.push_back(dc.GetPixel(x, y));
-        return px;
+        return pic.Pixels();
     };
     const CRect clip(5, 4, 30, 12);
     struct Case
