@@ -237,17 +237,20 @@ TEST_F(ConfigTest, PerUserSwitchesAndOrderDefaults)
     EXPECT_EQ(pips, 0);
 }
 
+// A window that notes the change codes of the announcements it is sent.
+struct DataChangedSink : CWnd
+{
+    std::vector<WPARAM> codes;
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
+    {
+        if (msg == WM_DATA_CHANGED) codes.push_back(w);
+        return CWnd::WindowProc(msg, w, l);
+    }
+};
+
 TEST_F(ConfigTest, ObserversGetTheChangeCodes)
 {
-    struct Sink : CWnd
-    {
-        std::vector<WPARAM> codes;
-        LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
-        {
-            if (msg == WM_DATA_CHANGED) codes.push_back(w);
-            return CWnd::WindowProc(msg, w, l);
-        }
-    } sink;
+    DataChangedSink sink;
     ASSERT_TRUE(sink.CreateMessageWindow());
     Cfg()->AddObserver(sink.GetSafeHwnd());
     Cfg()->NotifyFormulasChanged();
@@ -262,15 +265,7 @@ TEST_F(ConfigTest, ObserversGetTheChangeCodes)
 // the last one left, again once one registers anew.
 TEST_F(ConfigTest, AStoreAnnouncesOnlyToTheWindowsRegisteredThen)
 {
-    struct Sink : CWnd
-    {
-        std::vector<WPARAM> codes;
-        LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
-        {
-            if (msg == WM_DATA_CHANGED) codes.push_back(w);
-            return CWnd::WindowProc(msg, w, l);
-        }
-    } a, b;
+    DataChangedSink a, b;
     ASSERT_TRUE(a.CreateMessageWindow());
     ASSERT_TRUE(b.CreateMessageWindow());
     CDataBase store;
