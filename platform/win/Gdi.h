@@ -528,6 +528,9 @@ void CopyPictureArea(CDC* to, const CBitmap* from, const QRegion& area);
 // (x, y), as SRCCOPY from a memory DC holding it would, without selecting it
 // into one: pictures kept for repeated drawing (labels) cost only their pixels.
 void CopyPictureAt(CDC* to, int x, int y, const CBitmap* from);
+// Copies the area between two 32-bit pictures of the same size and format,
+// row by row, pixels as they are.
+void CopyBitmapArea(CBitmap* to, const CBitmap* from, const QRegion& area);
 
 // Draws through the painter the window has open during WM_PAINT. Outside
 // WM_PAINT it behaves as a CClientDC.

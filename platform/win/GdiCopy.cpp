@@ -30,6 +30,48 @@ bool WholeShift(const QTransform& t, QPoint& shift)
     return true;
 }
 
+// Copies an area from one 32-bit picture into another: destination pixel d
+// takes source pixel d + from; each rectangle is cut to `limit` first. A
+// region comes in bands of pieces side by side (a cross-hair's two columns,
+// a box beside them): each row of a band is copied across all its pieces
+// before the next, so that a row's memory is reached once, not once per
+// piece, down a tall band. opaque: the source's fourth byte means nothing
+// and becomes opaque (an RGB picture onto a premultiplied one).
+void CopyBands(uchar* bits, qsizetype stride, const uchar* srcBits, qsizetype srcStride, QPoint from,
+               const QRegion& area, const QRect& limit, bool opaque)
+{
+    std::vector<QRect> band;
+    auto copyBand = [&] {
+        if (band.empty()) return;
+        for (int y = band.front().top(); y <= band.front().bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+            const auto* source = reinterpret_cast<const QRgb*>(srcBits + (y + from.y()) * srcStride) + from.x();
+            for (const QRect& r : band) {
+                const size_t count = size_t(r.width());
+                QRgb* out = row + r.left();
+                const QRgb* in = source + r.left();
+                if (opaque) {
+                    for (size_t i = 0; i < count; ++i) out[i] = in[i] | 0xFF000000u;
+                } else if (count <= 4) {
+                    // A narrow column (a cross-hair's line): a call per row
+                    // would cost more than its pixels.
+                    for (size_t i = 0; i < count; ++i) out[i] = in[i];
+                } else {
+                    std::memcpy(out, in, count * sizeof(QRgb));
+                }
+            }
+        }
+        band.clear();
+    };
+    for (const QRect& rect : area) {
+        const QRect r = rect.intersected(limit);
+        if (r.isEmpty()) continue;
+        if (!band.empty() && (band.front().top() != r.top() || band.front().bottom() != r.bottom())) copyBand();
+        band.push_back(r);
+    }
+    copyBand();
+}
+
 } // namespace
 
 bool gdi::CopyIntoPainterPixels(QPainter* p, const QImage& src, QPoint srcAt, const QRegion& area)
@@ -67,44 +109,9 @@ bool gdi::CopyIntoPainterPixels(QPainter* p, const QImage& src, QPoint srcAt, co
     const QRect readable = src.rect().translated(-from);
     uchar* bits = const_cast<uchar*>(dst->constBits()); // detached: writing does not touch a copy
     const qsizetype stride = dst->bytesPerLine();
-    const uchar* srcBits = src.constBits();
-    const qsizetype srcStride = src.bytesPerLine();
-    // A region comes in bands of pieces side by side (a cross-hair's two
-    // columns, a box beside them): each row of a band is copied across all
-    // its pieces before the next, so that a row's memory is reached once,
-    // not once per piece, down a tall band.
-    std::vector<QRect> band;
-    auto copyBand = [&] {
-        if (band.empty()) return;
-        for (int y = band.front().top(); y <= band.front().bottom(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
-            const auto* source = reinterpret_cast<const QRgb*>(srcBits + (y + from.y()) * srcStride) + from.x();
-            for (const QRect& r : band) {
-                const size_t count = size_t(r.width());
-                QRgb* out = row + r.left();
-                const QRgb* in = source + r.left();
-                if (same && count <= 4) {
-                    // A narrow column (a cross-hair's line): a call per row
-                    // would cost more than its pixels.
-                    for (size_t i = 0; i < count; ++i) out[i] = in[i];
-                } else if (same) {
-                    std::memcpy(out, in, count * sizeof(QRgb));
-                } else {
-                    // The fourth byte of a 32-bit RGB picture means nothing: it
-                    // becomes opaque, as the painter's conversion makes it.
-                    for (size_t i = 0; i < count; ++i) out[i] = in[i] | 0xFF000000u;
-                }
-            }
-        }
-        band.clear();
-    };
-    for (const QRect& rect : target) {
-        const QRect r = rect.intersected(readable);
-        if (r.isEmpty()) continue;
-        if (!band.empty() && (band.front().top() != r.top() || band.front().bottom() != r.bottom())) copyBand();
-        band.push_back(r);
-    }
-    copyBand();
+    // The fourth byte of a 32-bit RGB picture means nothing: onto another
+    // format it becomes opaque, as the painter's conversion makes it.
+    CopyBands(bits, stride, src.constBits(), src.bytesPerLine(), from, target, readable, !same);
     return true;
 }
 
@@ -235,4 +242,14 @@ void CopyPictureArea(CDC* to, const CBitmap* from, const QRegion& area)
                           src->format());
         p->drawImage(r.topLeft(), part);
     }
+}
+
+void CopyBitmapArea(CBitmap* to, const CBitmap* from, const QRegion& area)
+{
+    QImage* dst = to ? to->GetImage() : nullptr;
+    const QImage* src = from ? from->GetImage() : nullptr;
+    if (!dst || !src || dst->size() != src->size() || dst->format() != src->format() || dst->depth() != 32) return;
+    uchar* bits = dst->bits(); // once: each call checks that the picture is not shared
+    CopyBands(bits, dst->bytesPerLine(), src->constBits(), src->bytesPerLine(), QPoint(0, 0), area, dst->rect(),
+              false);
 }

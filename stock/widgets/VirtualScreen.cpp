@@ -667,44 +667,6 @@ public:
 
 CDC::Impl& LayerPixels(tagPaintLayer* layer) { return static_cast<CLayerDC*>(layer->pDC.get())->Pixels(); }
 
-// Copies the area between two pictures of the host (same size and format)
-// row by row. A region comes in bands of pieces side by side (a cross-hair's
-// two columns, a box beside them): each row of a band is copied across all
-// its pieces before the next row, so that a row's memory is reached once,
-// not once per piece, down a tall band.
-void CopyRows(CBitmap* to, const CBitmap* from, const QRegion& area)
-{
-    QImage* dst = to ? to->GetImage() : nullptr;
-    const QImage* src = from ? from->GetImage() : nullptr;
-    if (!dst || !src || dst->size() != src->size() || dst->format() != src->format()) return;
-    const QRect bounds = dst->rect();
-    uchar* out = dst->bits(); // once: each call checks that the picture is not shared
-    const uchar* in = src->constBits();
-    const qsizetype outStride = dst->bytesPerLine(), inStride = src->bytesPerLine();
-    std::vector<QRect> band;
-    auto copyBand = [&] {
-        if (band.empty()) return;
-        for (int y = band.front().top(); y <= band.front().bottom(); ++y) {
-            auto* row = reinterpret_cast<quint32*>(out + y * outStride);
-            const auto* source = reinterpret_cast<const quint32*>(in + y * inStride);
-            for (const QRect& r : band) {
-                if (r.width() == 1)
-                    row[r.left()] = source[r.left()]; // a one-pixel column (a cross-hair's line): no call per row
-                else
-                    std::memcpy(row + r.left(), source + r.left(), size_t(r.width()) * 4);
-            }
-        }
-        band.clear();
-    };
-    for (const QRect& rect : area) {
-        const QRect r = rect.intersected(bounds);
-        if (r.isEmpty()) continue;
-        if (!band.empty() && (band.front().top() != r.top() || band.front().bottom() != r.bottom())) copyBand();
-        band.push_back(r);
-    }
-    copyBand();
-}
-
 void AddToRegion(std::unique_ptr<CRgn>& rgn, const QRegion& area)
 {
     if (!rgn) {
@@ -745,7 +707,7 @@ void CVirtualScreen::KeepLayer(tagPaintLayer* layer, bool bAllOwn) const
     if (layer->pStale) {
         // Drawn on or read: its pixels become whole again.
         if (tagPaintLayer* below = KeptBelow(layer))
-            CopyRows(layer->pBitmap.get(), below->pBitmap.get(), layer->pStale->GetRegion());
+            CopyBitmapArea(layer->pBitmap.get(), below->pBitmap.get(), layer->pStale->GetRegion());
         layer->pStale.reset();
     }
     if (layer->bMirror) {
@@ -753,7 +715,7 @@ void CVirtualScreen::KeepLayer(tagPaintLayer* layer, bool bAllOwn) const
         layer->bMirror = false;
         layer->pOwn.reset();
         if (tagPaintLayer* below = KeptBelow(layer))
-            CopyRows(layer->pBitmap.get(), below->pBitmap.get(), QRegion(0, 0, m_size.cx, m_size.cy));
+            CopyBitmapArea(layer->pBitmap.get(), below->pBitmap.get(), QRegion(0, 0, m_size.cx, m_size.cy));
     }
     if (bAllOwn) {
         layer->pOwn.reset();
@@ -1012,7 +974,7 @@ void CVirtualScreen::PaintLayers()
                     PrepareTopLayer(layer);
                 // Only the dirty area takes the picture from below.
                 else if (tagPaintLayer* below = KeptBelow(layer))
-                    CopyRows(layer->pBitmap.get(), below->pBitmap.get(), layer->pDirty->GetRegion());
+                    CopyBitmapArea(layer->pBitmap.get(), below->pBitmap.get(), layer->pDirty->GetRegion());
                 if (layer->pDirty->GetRegion().isEmpty()) continue; // nothing may draw there
             }
             bool drawn = false;
@@ -1132,7 +1094,7 @@ void CVirtualScreen::PrepareTopLayer(tagPaintLayer* layer)
     const QRegion ink = TopLayerInk(layer->nId, m_topLevel, dirty) & dirty;
     // The pixels the widgets draw over come from below; the rest of the
     // area is left to the picture below, which the window copies directly.
-    CopyRows(layer->pBitmap.get(), below->pBitmap.get(), ink);
+    CopyBitmapArea(layer->pBitmap.get(), below->pBitmap.get(), ink);
     QRegion stale = layer->pStale ? layer->pStale->GetRegion() : QRegion();
     stale = (stale | dirty) - ink;
     if (stale.isEmpty()) {
