@@ -531,6 +531,12 @@ void CopyPictureAt(CDC* to, int x, int y, const CBitmap* from);
 // Copies the area between two 32-bit pictures of the same size and format,
 // row by row, pixels as they are.
 void CopyBitmapArea(CBitmap* to, const CBitmap* from, const QRegion& area);
+// Where a paint DC's painter draws straight into a plain opaque 32-bit
+// picture (a raster window's backing store), at a whole-pixel place and with
+// no clip beyond the paint's area: the first pixel of the cx x cy area at the
+// DC's origin, and the picture's line length in bytes. Null where it does not
+// (another format, a scaled screen, a pixmap, a clip of the painter's own).
+void* GetPaintPixels(CDC* pPaintDC, int cx, int cy, long long& stride);
 
 // Draws through the painter the window has open during WM_PAINT. Outside
 // WM_PAINT it behaves as a CClientDC.

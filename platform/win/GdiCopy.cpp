@@ -253,3 +253,21 @@ void CopyBitmapArea(CBitmap* to, const CBitmap* from, const QRegion& area)
     CopyBands(bits, dst->bytesPerLine(), src->constBits(), src->bytesPerLine(), QPoint(0, 0), area, dst->rect(),
               false);
 }
+
+void* GetPaintPixels(CDC* pPaintDC, int cx, int cy, long long& stride)
+{
+    QPainter* p = pPaintDC ? pPaintDC->GetPainter() : nullptr;
+    QPaintEngine* engine = p && p->isActive() ? p->paintEngine() : nullptr;
+    if (!engine || engine->type() != QPaintEngine::Raster || p->hasClipping()) return nullptr;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return nullptr;
+    auto* shown = static_cast<QImage*>(device);
+    if (shown->format() != QImage::Format_RGB32 || shown->devicePixelRatio() != 1.0 || !shown->isDetached())
+        return nullptr;
+    QPoint shift;
+    if (!WholeShift(p->deviceTransform(), shift)) return nullptr;
+    if (!shown->rect().contains(QRect(shift, QSize(cx, cy)))) return nullptr;
+    stride = shown->bytesPerLine();
+    // Detached: writing through the bits touches no copy of the picture.
+    return const_cast<uchar*>(shown->constBits()) + shift.y() * stride + shift.x() * 4;
+}

@@ -6,12 +6,9 @@
 
 #include <QEvent>
 #include <QImage>
-#include <QPaintEngine>
-#include <QPainter>
 #include <QRegion>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -184,22 +181,9 @@ CGridCtrl::tagBackPicture* CGridCtrl::SelectWindowPicture(CDC* pPaintDC, const C
     // raster window's backing store), at a whole-pixel place, with nothing
     // but the paint's area as the clip: what the grid draws there is then
     // the very pixels the copy from its own picture would have written.
-    QPainter* p = pPaintDC->GetPainter();
-    QPaintEngine* engine = p && p->isActive() ? p->paintEngine() : nullptr;
-    if (!engine || engine->type() != QPaintEngine::Raster || p->hasClipping()) return nullptr;
-    QPaintDevice* device = engine->paintDevice();
-    if (!device || device->devType() != QInternal::Image) return nullptr;
-    auto* shown = static_cast<QImage*>(device);
-    if (shown->format() != QImage::Format_RGB32 || shown->devicePixelRatio() != 1.0 || !shown->isDetached())
-        return nullptr;
-    const QTransform t = p->deviceTransform();
-    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
-        return nullptr;
-    const QRect at(QPoint(int(t.dx()), int(t.dy())), QSize(client.Width(), client.Height()));
-    if (!shown->rect().contains(at)) return nullptr;
-    const qsizetype stride = shown->bytesPerLine();
-    // Detached: writing through the bits touches no copy of the picture.
-    uchar* first = const_cast<uchar*>(shown->constBits()) + at.top() * stride + at.left() * 4;
+    long long stride = 0;
+    auto* first = static_cast<uchar*>(GetPaintPixels(pPaintDC, client.Width(), client.Height(), stride));
+    if (!first) return nullptr;
     tagBackPicture& pic = m_onWindow;
     // The same place of the same picture as the last paint: the DC drawing
     // there still stands.
@@ -211,7 +195,7 @@ CGridCtrl::tagBackPicture* CGridCtrl::SelectWindowPicture(CDC* pPaintDC, const C
     QImage* pixels = pic.bmp.GetImage();
     if (!pixels) return nullptr;
     // A picture over the window's pixels, not a copy of them.
-    *pixels = QImage(first, at.width(), at.height(), stride, QImage::Format_RGB32);
+    *pixels = QImage(first, client.Width(), client.Height(), qsizetype(stride), QImage::Format_RGB32);
     pic.dc = std::make_unique<CDC>();
     pic.dc->CreateCompatibleDC(pPaintDC);
     pic.dc->SelectObject(&pic.bmp);
