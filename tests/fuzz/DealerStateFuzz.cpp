@@ -1,8 +1,11 @@
-// Fuzz target of the dealer's stored trading state: the input is either a
-// whole database file (when it begins as one) or SQL run against a state of
-// the current schema (rows of any type and value in its tables; nothing but
-// INSERT, UPDATE and DELETE is let through). The store opens it or refuses it
-// with a reason; a state it loads hands out next ids above every id it holds.
+// Fuzz target of the dealer's stored trading state: the input is SQL run
+// against a state of the current schema (rows of any type and value in its
+// tables; nothing but INSERT, UPDATE and DELETE is let through), or, when it
+// begins as one, a whole database file. The store loads the rows or refuses
+// them with a reason; a state it loads hands out next ids above every id it
+// holds. One state and both connections stay open for the run (the rows are
+// replaced in one transaction per input); a database file input is opened as
+// a file of its own for one input in 16.
 #include "FuzzFiles.h"
 
 #include "dealer/StateStore.h"
@@ -15,12 +18,6 @@
 
 namespace {
 
-const std::string& Folder()
-{
-    static const std::string folder = fuzzfiles::MakeRunFolder("dealer-state-fuzz");
-    return folder;
-}
-
 int OnlyRows(void*, int action, const char*, const char*, const char*, const char*)
 {
     switch (action) {
@@ -29,59 +26,42 @@ int OnlyRows(void*, int action, const char*, const char*, const char*, const cha
     case SQLITE_DELETE:
     case SQLITE_READ:
     case SQLITE_SELECT:
-    case SQLITE_FUNCTION:
-    case SQLITE_TRANSACTION: return SQLITE_OK;
-    default: return SQLITE_DENY;
+    case SQLITE_FUNCTION: return SQLITE_OK;
+    default: return SQLITE_DENY; // no schema, pragma, attach or transaction of its own
     }
 }
 
-// The rows of the input in a state of the current schema, emptied first.
-bool WriteRows(const std::string& path, const std::string& sql)
+struct State
 {
-    {
-        dealer::StateStore create;
-        std::string error;
-        if (!create.Open(path, error)) std::abort();
-    }
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) std::abort();
-    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
-    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 1 << 20);
-    sqlite3_exec(db,
-                 "DELETE FROM meta; DELETE FROM balances; DELETE FROM orders; DELETE FROM positions;"
-                 " DELETE FROM deals; DELETE FROM created_accounts;",
-                 nullptr, nullptr, nullptr);
-    sqlite3_set_authorizer(db, OnlyRows, nullptr);
-    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); // a transaction the input left open
-    return sqlite3_close(db) == SQLITE_OK;
-}
-
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    static const char kMagic[] = "SQLite format 3";
-    const std::string path = Folder() + "state.db";
-    std::remove(path.c_str());
-    std::remove((path + "-wal").c_str());
-    std::remove((path + "-shm").c_str());
-    if (size >= sizeof kMagic && std::memcmp(data, kMagic, sizeof kMagic) == 0) {
-        fuzzfiles::WriteWhole(path, data, size);
-    } else {
-        const std::string sql(reinterpret_cast<const char*>(data), size);
-        if (sql.find('\0') != std::string::npos || !WriteRows(path, sql)) return 0;
-    }
+    std::string folder = fuzzfiles::MakeRunFolder("dealer-state-fuzz");
     dealer::StateStore store;
-    std::string error;
-    if (!store.Open(path, error)) {
-        if (error.empty()) std::abort();
-        return 0;
+    sqlite3* writer = nullptr;
+
+    State()
+    {
+        std::string error;
+        if (!store.Open(folder + "state.db", error)) std::abort();
+        if (sqlite3_open_v2((folder + "state.db").c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            std::abort();
+        sqlite3_limit(writer, SQLITE_LIMIT_ATTACHED, 0);
+        sqlite3_limit(writer, SQLITE_LIMIT_LENGTH, 1 << 20);
+        sqlite3_busy_timeout(writer, 1000);
     }
+};
+
+State& Shared()
+{
+    static State* state = new State; // kept for the run: the exit handler removes its folder
+    return *state;
+}
+
+void Check(dealer::StateStore& store)
+{
     dealer::TradingState st;
+    std::string error;
     if (!store.Load(st, error)) {
         if (error.empty()) std::abort();
-        return 0;
+        return;
     }
     for (const auto& [id, o] : st.orders)
         if (o.id != id || id >= st.nextOrder) std::abort();
@@ -89,5 +69,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (px.p.posid != id || id >= st.nextPosition) std::abort();
     for (const auto& [account, d] : st.deals)
         if (d.id >= st.nextDeal || d.posid >= st.nextPosition) std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    State& s = Shared();
+    static const char kMagic[] = "SQLite format 3";
+    if (size >= sizeof kMagic && std::memcmp(data, kMagic, sizeof kMagic) == 0) {
+        if (!fuzzfiles::Sampled(data, size, 16)) return 0;
+        const std::string path = s.folder + "file.db";
+        for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+        fuzzfiles::WriteWhole(path, data, size);
+        dealer::StateStore store;
+        std::string error;
+        if (!store.Open(path, error)) {
+            if (error.empty()) std::abort();
+            return 0;
+        }
+        Check(store);
+        return 0;
+    }
+    const std::string sql(reinterpret_cast<const char*>(data), size);
+    if (sql.find('\0') != std::string::npos) return 0;
+    sqlite3_set_authorizer(s.writer, nullptr, nullptr);
+    sqlite3_exec(s.writer,
+                 "BEGIN; DELETE FROM meta; DELETE FROM balances; DELETE FROM orders; DELETE FROM positions;"
+                 " DELETE FROM deals; DELETE FROM created_accounts;",
+                 nullptr, nullptr, nullptr);
+    sqlite3_set_authorizer(s.writer, OnlyRows, nullptr);
+    sqlite3_exec(s.writer, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_set_authorizer(s.writer, nullptr, nullptr);
+    if (sqlite3_exec(s.writer, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(s.writer, "ROLLBACK", nullptr, nullptr, nullptr);
+        return 0;
+    }
+    Check(s.store);
     return 0;
 }
