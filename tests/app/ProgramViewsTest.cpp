@@ -109,7 +109,6 @@ TEST(ProgramViews, RightAfterAFirstLoginTheToolbarsChartButtonsSwitchTheChart)
 {
     LoggedInProgram program;
     program.env.KeepShippedServerList();
-    program.env.InstallBuiltDefaultStore();
     std::filesystem::remove(program.env.app.file("UserData/demo01/setting.ini"));
     int confirmed = 0, agreed = 0;
     program.SetBlockHandler([&] {

@@ -1,0 +1,195 @@
+// The program as a person restarts it: each kind of state is changed the way
+// a person changes it, the program is ended with its exit command and started
+// again on the same program folder, and what the person sees afterwards is
+// checked. The restored page acts as the page of the first start did.
+#include "CensusSupport.h"
+
+#include "core/Config.h"
+#include "core/ColorManager.h"
+#include "core/UserUsageHabit.h"
+#include "drawtools/ChartToolsView.h"
+#include "intraday/ChartPanes.h"
+#include "kline/KLineView.h"
+#include "quoteboard/ReportView.h"
+#include "shell/MainFrm.h"
+#include "shell/MainView.h"
+
+#include <algorithm>
+#include <vector>
+
+
+namespace {
+
+constexpr UINT ID_EXIT = 57665;
+
+std::vector<CKLineView*> PageCharts(CMainView* view)
+{
+    std::vector<IBusinessWnd*> views;
+    view->CollectViewsByType(view->GetRoot(), VIEW_KIND_CHART, views);
+    std::vector<CKLineView*> charts;
+    for (IBusinessWnd* v : views)
+        if (auto* c = dynamic_cast<CKLineView*>(v)) charts.push_back(c);
+    return charts;
+}
+
+std::vector<IBusinessWnd*> RegisteredCharts(CMainView* view)
+{
+    std::vector<IBusinessWnd*> list;
+    for (auto& [id, v] : view->GetLayoutManager().m_registeredCharts)
+        if (v) list.push_back(v);
+    return list;
+}
+
+// Ends the program with its exit command and starts it again.
+bool ExitAndStartAgain(LoggedInProgram& program)
+{
+    program.Frame()->SendMessage(WM_COMMAND, ID_EXIT, 0);
+    if (!program.Restart()) return false;
+    census::Settle();
+    return true;
+}
+
+CKLineView* FirstChart(LoggedInProgram& program)
+{
+    const std::vector<CKLineView*> charts = PageCharts(program.Frame()->GetMainView());
+    return charts.empty() ? nullptr : charts.front();
+}
+
+CIntradayPaneChart* TickChart(CKLineView* chart)
+{
+    return chart ? dynamic_cast<CIntradayPaneChart*>(chart->m_pTick.get()) : nullptr;
+}
+
+} // namespace
+
+// Every chart of the restored page is the layout manager's: the primary one
+// is the page's first chart, the side toolbar is back as itself and its
+// switches reach each chart, then and after one more restart.
+TEST(RestartJourney, TheRestoredPagesChartsAreRegisteredAndTheSideToolbarActs)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(ExitAndStartAgain(program)) << "run " << run;
+        CMainView* view = program.Frame()->GetMainView();
+        const std::vector<CKLineView*> charts = PageCharts(view);
+        ASSERT_FALSE(charts.empty()) << "run " << run;
+        std::vector<IBusinessWnd*> registered = RegisteredCharts(view);
+        EXPECT_EQ(registered.size(), charts.size()) << "run " << run;
+        for (CKLineView* c : charts)
+            EXPECT_NE(std::find(registered.begin(), registered.end(), c), registered.end()) << "run " << run;
+        EXPECT_EQ(view->GetLayoutManager().m_pPrimaryChart, charts.front()) << "run " << run;
+        EXPECT_NE(dynamic_cast<CToolsView*>(view->m_pToolsView), nullptr)
+            << "the side toolbar did not come back (run " << run << ")";
+        CToolsWnd* bar = GetChartToolsWnd();
+        ASSERT_TRUE(bar) << "run " << run;
+        const int ask = charts.front()->m_kline.m_bAskLine;
+        bar->RunCode(109);
+        for (CKLineView* c : charts) EXPECT_NE(c->m_kline.m_bAskLine, ask) << "run " << run;
+    }
+    // The switch was stored: after the two toggles the line shows as at first.
+    EXPECT_EQ(GetUserSettingInt(u"ChartParas", u"AskPrice", 1), 1);
+}
+
+// A chart's pane count chosen from the menu holds across a restart in each
+// chart mode, and the tick chart keeps the indicator put on its sub-pane.
+TEST(RestartJourney, PaneCountAndTickIndicatorComeBack)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    program.Frame()->MoveWindow(0, 0, 1600, 1000);
+    CKLineView* chart = FirstChart(program);
+    ASSERT_TRUE(chart);
+    IBusinessWnd::SetActive(chart);
+    // Three panes, from the chart's window combination menu.
+    chart->SendMessage(WM_COMMAND, 33326, 0);
+    census::Settle();
+    ASSERT_EQ(chart->m_kline.GetVisiblePaneCount(), 3);
+    // The tick chart with "KDJ" on its first sub-pane.
+    chart->SetChartMode(CHART_MODE_TICK);
+    census::Settle();
+    CIntradayPaneChart* tick = TickChart(chart);
+    ASSERT_TRUE(tick);
+    ASSERT_GE(tick->GetVisiblePaneCount(), 2);
+    tick->m_nSelectedSubPane = 0;
+    tick->SetIndicator(u"KDJ");
+    ASSERT_EQ(tick->m_subIndicators[0]->strName, CString(u"KDJ"));
+    chart->SetChartMode(CHART_MODE_KLINE);
+    census::Settle();
+
+    ASSERT_TRUE(ExitAndStartAgain(program));
+    chart = FirstChart(program);
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->m_kline.GetVisiblePaneCount(), 3) << "the K-line chart's pane count was lost";
+    EXPECT_EQ(chart->GetActivePaneCount(), chart->m_kline.GetVisiblePaneCount()) << "the menu shows another count";
+    EXPECT_EQ(chart->m_pFenShi->GetVisiblePaneCount(), 3);
+    tick = TickChart(chart);
+    ASSERT_TRUE(tick);
+    EXPECT_EQ(tick->GetVisiblePaneCount(), 3);
+    EXPECT_EQ(tick->m_subIndicators[0]->strName, CString(u"KDJ")) << "the tick chart's indicator was lost";
+}
+
+// The right-hand column (quick trade and trade detail) keeps its fixed width
+// on the restored page, on a small screen and a large one; the board keeps
+// at least its own.
+TEST(RestartJourney, TheColumnsKeepTheirWidthsAt1280And1920)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    for (const CSize screen : {CSize(1280, 800), CSize(1920, 1080)}) {
+        program.Frame()->MoveWindow(0, 0, screen.cx, screen.cy);
+        census::Settle();
+        ASSERT_TRUE(ExitAndStartAgain(program)) << screen.cx;
+        program.Frame()->MoveWindow(0, 0, screen.cx, screen.cy);
+        census::Settle();
+        CMainView* view = program.Frame()->GetMainView();
+        IBusinessWnd* detail = census::PageView(view, VIEW_KIND_TRADE_DETAIL);
+        IBusinessWnd* board = census::PageView(view, VIEW_KIND_BOARD);
+        ASSERT_TRUE(detail && board) << screen.cx;
+        EXPECT_EQ(detail->rect.Width(), 300) << "at " << screen.cx << " px";
+        EXPECT_GE(board->rect.Width(), 400) << "at " << screen.cx << " px";
+    }
+}
+
+// The chosen skin holds across a restart, whichever it is.
+TEST(RestartJourney, TheChosenSkinComesBack)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    CMainFrame* frame = program.Frame();
+    frame->SendMessage(WM_COMMAND, ID_COLOR_SCHEME_FIRST + 1, 0);
+    census::Settle();
+    ASSERT_TRUE(CConfig::GetInstance()->IsWhiteSkin());
+    ASSERT_TRUE(ExitAndStartAgain(program));
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nTheme, 1) << "the white skin came back black";
+    EXPECT_TRUE(CConfig::GetInstance()->IsWhiteSkin());
+    EXPECT_EQ(CColorManager::GetInstance()->m_nSkin, 1);
+    // Back to black, as a person would leave it, which holds as well.
+    program.Frame()->SendMessage(WM_COMMAND, ID_COLOR_SCHEME_FIRST, 0);
+    ASSERT_TRUE(ExitAndStartAgain(program));
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nTheme, 0);
+    EXPECT_FALSE(CConfig::GetInstance()->IsWhiteSkin());
+}
+
+// Two and four charts chosen in the system settings show on the restored
+// page and come back after a restart with their charts registered.
+TEST(RestartJourney, TwoAndFourChartsFromTheSystemSettings)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    for (const int mode : {2, 1}) {
+        const size_t want = mode == 2 ? 4 : 2;
+        CUserUsageHabit::GetInstance()->SetChartMode(mode);
+        program.Frame()->ApplyChartModeLayout();
+        census::Settle();
+        CMainView* view = program.Frame()->GetMainView();
+        ASSERT_EQ(PageCharts(view).size(), want) << "mode " << mode;
+        ASSERT_EQ(RegisteredCharts(view).size(), want) << "mode " << mode;
+        ASSERT_TRUE(ExitAndStartAgain(program)) << mode;
+        view = program.Frame()->GetMainView();
+        const std::vector<CKLineView*> charts = PageCharts(view);
+        ASSERT_EQ(charts.size(), want) << "mode " << mode;
+        EXPECT_EQ(RegisteredCharts(view).size(), want) << "mode " << mode;
+        for (size_t i = 0; i < charts.size(); ++i) EXPECT_EQ(charts[i]->GetChartNumber(), int(i) + 1);
+    }
+}
