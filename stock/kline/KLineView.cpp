@@ -341,7 +341,9 @@ void CKLineView::UpdateTitleButtons()
     m_title.ApplySkinColors();
     m_titleBorder.m_crColor = CConfig::GetInstance()->IsWhiteSkin() ? RGB(185, 196, 203) : RGB(53, 70, 84);
     if (m_host.GetSafeHwnd()) m_host.InvalidateWnd(0, &m_titleBorder);
-    m_kline.OnConfigChanged();
+    // Only colours change here: the bars the chart holds are painted again,
+    // not asked for again.
+    m_kline.OnSkinChanged();
     m_pFenShi->ReloadSkin();
     m_pTick->ReloadSkin();
     IBusinessWnd::UpdateTitleButtons();

@@ -8,13 +8,23 @@
 #include "core/ColorManager.h"
 #include "core/UserUsageHabit.h"
 #include "drawtools/ChartToolsView.h"
+#include "drawtools/KLineDealLine.h"
 #include "intraday/ChartPanes.h"
 #include "kline/KLineView.h"
+#include "marketdata/HistoryRequests.h"
+#include "marketdata/MarketFormat.h"
+#include "orders/DlgOdd.h"
+#include "orders/DlgSettingStopLoseWin.h"
 #include "quoteboard/ReportView.h"
 #include "shell/MainFrm.h"
 #include "shell/MainView.h"
+#include "tradesession/GoldTraderDlg.h"
+#include "tradesession/TradeData.h"
+#include "tradesession/TradeWindows.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 
@@ -192,4 +202,123 @@ TEST(RestartJourney, TwoAndFourChartsFromTheSystemSettings)
         EXPECT_EQ(RegisteredCharts(view).size(), want) << "mode " << mode;
         for (size_t i = 0; i < charts.size(); ++i) EXPECT_EQ(charts[i]->GetChartNumber(), int(i) + 1);
     }
+}
+
+namespace {
+
+// Passes every history request on to the program's own sink and counts the
+// chart data (bar) requests on the way.
+class CountingHistorySink : public IHistoryRequestSink
+{
+public:
+    CountingHistorySink() : m_pNext(GetHistoryRequestSink()) { SetHistoryRequestSink(this); }
+    ~CountingHistorySink() override { SetHistoryRequestSink(nullptr); }
+    bool IsAvailable() const override { return m_pNext->IsAvailable(); }
+    int RequestKLine(const tagKKLineRequest& req) override
+    {
+        ++m_nKLine;
+        return m_pNext->RequestKLine(req);
+    }
+    int RequestUptrend(const tagKUptrendRequest& req) override { return m_pNext->RequestUptrend(req); }
+    int RequestTick(const tagKTickRequest& req) override { return m_pNext->RequestTick(req); }
+    int Cancel(const tagKCancelRequest& req) override { return m_pNext->Cancel(req); }
+    int ClearData(const tagKClearData& req) override { return m_pNext->ClearData(req); }
+    int Take()
+    {
+        const int n = m_nKLine;
+        m_nKLine = 0;
+        return n;
+    }
+
+private:
+    IHistoryRequestSink* m_pNext;
+    int m_nKLine = 0;
+};
+
+} // namespace
+
+// On the restored page, maximising the chart, restoring it and changing the
+// skin each ask the history for the chart's bars at most once.
+TEST(RestartJourney, MaximiseRestoreAndSkinChangeAskForTheBarsAtMostOnce)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    ASSERT_TRUE(ExitAndStartAgain(program));
+    CMainFrame* frame = program.Frame();
+    CMainView* view = frame->GetMainView();
+    CKLineView* chart = FirstChart(program);
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return chart->m_kline.HasBars(); }, 30000));
+    census::Settle();
+    CountingHistorySink requests;
+    view->SendMessage(WM_PANE_REQUEST, PANE_MAXIMISE, reinterpret_cast<LPARAM>(chart));
+    census::Settle();
+    EXPECT_LE(requests.Take(), 1) << "maximise";
+    view->SendMessage(WM_PANE_REQUEST, PANE_RESTORE, reinterpret_cast<LPARAM>(chart));
+    census::Settle();
+    EXPECT_LE(requests.Take(), 1) << "restore";
+    frame->SendMessage(WM_COMMAND, ID_COLOR_SCHEME_FIRST + 1, 0);
+    census::Settle();
+    EXPECT_LE(requests.Take(), 1) << "skin change";
+}
+
+// On the restored page the chart's trade lines follow the dealer: a new
+// position draws its line, and a stop set from the positions list's stops
+// dialog draws the stop line at the price the dealer took.
+TEST(RestartJourney, TradeLinesFollowTheDealerOnTheRestoredPage)
+{
+    constexpr int kEventWaitMs = 30000;
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    ASSERT_TRUE(ExitAndStartAgain(program));
+    program.Frame()->MoveWindow(0, 0, 1400, 900);
+    CKLineView* view = FirstChart(program);
+    ASSERT_TRUE(view);
+    if (!view->IsTradeLinesOn()) view->SendMessage(WM_COMMAND, 8004, 0);
+    ASSERT_TRUE(view->IsTradeLinesOn());
+    auto* layer = dynamic_cast<CKLineDealLine*>(view->m_kline.m_pDealLines);
+    ASSERT_TRUE(layer);
+    const DWORD code = view->GetProductCodeId();
+    CTradeData* store = CTradeData::GetInstance();
+    auto product = store->FindProductByName(CodeIntToString(code));
+    ASSERT_TRUE(product && product->pSymbol);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return product->dBuyPrice > 0; }, kEventWaitMs));
+    CGoldTraderDlg* controller = GetGoldTraderDlg();
+    ASSERT_TRUE(controller);
+
+    controller->OpenOrderTicket(code, 1, 0, product->strTradeName);
+    CDlgOdd* ticket = FindOrderTicket();
+    ASSERT_TRUE(ticket);
+    ticket->m_editLots.SetWindowText(u"0.10");
+    ticket->SendMessage(WM_ODD_SUBMIT);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return ticket->m_nSubmitState == 2; }, kEventWaitMs));
+    ASSERT_EQ(ticket->m_nLastResult, 0);
+    const CString id = ticket->m_result.strID;
+    ticket->OnCancel();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return store->FindHoldingRow(id) != nullptr; }, kEventWaitMs));
+    const DWORD posId = DWORD(std::strtoul(id.ToUtf8().c_str(), nullptr, 10));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return layer->FindLine(posId, 0) != nullptr; }, kEventWaitMs))
+        << "the new position drew no line on the restored chart";
+
+    // A stop a tenth below the open price, from the list's stops dialog.
+    const int digits = product->pSymbol->Digits;
+    const double sl = RoundByFormat(digits, store->FindHoldingRow(id)->openprice * 0.9);
+    CloseDialogs().OpenStopsDialog(*store->FindHoldingRow(id), 0);
+    CDlgSettingStopLoseWin* stops = FindStopsDialog();
+    ASSERT_TRUE(stops && stops->IsWindowVisible());
+    stops->SetStopLossBox(true);
+    CString text;
+    text.Format(u"%.*f", digits, sl);
+    stops->m_editStopLoss.SetWindowText(text);
+    stops->OnOK();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return stops->m_nState == 2; }, kEventWaitMs));
+    ASSERT_EQ(stops->m_nResultCode, 0);
+    stops->OnOK();
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+            const tagDealLineItem* line = layer->FindLine(posId, 1);
+            return line && std::fabs(line->dPrice - sl) < 1e-6;
+        },
+        kEventWaitMs))
+        << "the stop set from the list drew no line";
 }
