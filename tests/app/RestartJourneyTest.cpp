@@ -322,3 +322,56 @@ TEST(RestartJourney, TradeLinesFollowTheDealerOnTheRestoredPage)
         kEventWaitMs))
         << "the stop set from the list drew no line";
 }
+
+// The quote list put in the chart's place with the toolbar's quote button
+// gives the place back to a chart with K-line, time-sharing and back, also
+// on the page a restart restored with the list there.
+TEST(RestartJourney, TheQuoteListInTheChartsPlaceGoesBackToAChart)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    CMainFrame* frame = program.Frame();
+    auto slotBoard = [&]() -> IBusinessWnd* {
+        std::vector<IBusinessWnd*> boards;
+        CMainView* view = program.Frame()->GetMainView();
+        view->CollectViewsByType(view->GetRoot(), VIEW_KIND_BOARD, boards);
+        return boards.size() == 2 ? boards[1] : nullptr;
+    };
+    auto listInTheChartsPlace = [&] {
+        CKLineView* chart = FirstChart(program);
+        if (!chart) return false;
+        IBusinessWnd::SetActive(chart);
+        program.Frame()->SendMessage(WM_COMMAND, 33229, 0);
+        census::Settle();
+        return slotBoard() != nullptr && FirstChart(program) == nullptr;
+    };
+    ASSERT_TRUE(listInTheChartsPlace());
+    IBusinessWnd::SetActive(slotBoard());
+    frame->SendMessage(WM_COMMAND, 33233, 0);
+    census::Settle();
+    ASSERT_TRUE(FirstChart(program)) << "K-line left the quote list in the chart's place";
+    EXPECT_EQ(FirstChart(program)->GetChartMode(), CHART_MODE_KLINE);
+    EXPECT_EQ(slotBoard(), nullptr);
+
+    ASSERT_TRUE(listInTheChartsPlace());
+    ASSERT_TRUE(ExitAndStartAgain(program));
+    frame = program.Frame();
+    ASSERT_TRUE(slotBoard()) << "the page came back without the list in the chart's place";
+    IBusinessWnd::SetActive(slotBoard());
+    frame->SendMessage(WM_COMMAND, 33232, 0);
+    census::Settle();
+    ASSERT_TRUE(FirstChart(program)) << "time-sharing left the restored list in the chart's place";
+    EXPECT_EQ(FirstChart(program)->GetChartMode(), CHART_MODE_FENSHI);
+    EXPECT_EQ(frame->GetMainView()->GetLayoutManager().m_pPrimaryChart, FirstChart(program));
+
+    // And back from the list with the back command.
+    ASSERT_TRUE(listInTheChartsPlace());
+    ASSERT_TRUE(ExitAndStartAgain(program));
+    frame = program.Frame();
+    ASSERT_TRUE(slotBoard());
+    IBusinessWnd::SetActive(slotBoard());
+    frame->SendMessage(WM_COMMAND, 32977, 0);
+    census::Settle();
+    EXPECT_TRUE(FirstChart(program)) << "back left the restored list in the chart's place";
+    EXPECT_EQ(slotBoard(), nullptr);
+}
