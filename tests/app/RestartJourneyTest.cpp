@@ -15,6 +15,7 @@
 #include "marketdata/MarketFormat.h"
 #include "orders/DlgOdd.h"
 #include "orders/DlgSettingStopLoseWin.h"
+#include "grid/GridCtrl.h"
 #include "quoteboard/ReportView.h"
 #include "shell/MainFrm.h"
 #include "shell/MainView.h"
@@ -374,4 +375,38 @@ TEST(RestartJourney, TheQuoteListInTheChartsPlaceGoesBackToAChart)
     census::Settle();
     EXPECT_TRUE(FirstChart(program)) << "back left the restored list in the chart's place";
     EXPECT_EQ(slotBoard(), nullptr);
+}
+
+// The board's grid sorted by a click on a column title keeps that order
+// across a restart, with the grid mode itself.
+TEST(RestartJourney, TheBoardsSortColumnComesBack)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    auto board = [&] {
+        return dynamic_cast<CReportView*>(census::PageView(program.Frame()->GetMainView(), VIEW_KIND_BOARD));
+    };
+    ASSERT_TRUE(board());
+    IBusinessWnd::SetActive(board());
+    program.Frame()->SendMessage(WM_COMMAND, 33229, 0);
+    census::Settle();
+    CGridCtrl* grid = board()->GetGridManager().GetGrid();
+    ASSERT_TRUE(grid && grid->IsWindowVisible());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return grid->GetRowCount() > grid->GetFixedRowCount(); }, 15000));
+    // The third column's title, clicked twice: sorted by it, descending or ascending.
+    grid->OnTitleColumnClick(CCellID(0, 2));
+    grid->OnTitleColumnClick(CCellID(0, 2));
+    census::Settle();
+    int column = 0, direction = 0;
+    board()->GetGridManager().GetSortOrder(column, direction);
+    ASSERT_NE(column, 0);
+
+    ASSERT_TRUE(ExitAndStartAgain(program));
+    ASSERT_TRUE(board());
+    grid = board()->GetGridManager().GetGrid();
+    ASSERT_TRUE(grid && grid->IsWindowVisible()) << "the grid mode was lost";
+    int columnAfter = 0, directionAfter = 0;
+    board()->GetGridManager().GetSortOrder(columnAfter, directionAfter);
+    EXPECT_EQ(columnAfter, column);
+    EXPECT_EQ(directionAfter, direction);
 }
