@@ -589,7 +589,7 @@ void CDrawLineMgr::OnTextInput()
     dlg.m_strText.Empty();
     dlg.m_crText = RGB(255, 0, 0);
     dlg.m_font = m_textFont;
-    const bool ok = dlg.DoModal() == IDOK;
+    const bool ok = RunChartDialog(dlg) == IDOK;
     FinishText(ok, dlg.m_strText, dlg.m_crText, dlg.m_font);
 }
 

@@ -53,6 +53,7 @@ public:
     void DeleteSelected() override { m_mgr.DeleteSelected(); }
     void DeleteAll() override { m_mgr.DeleteAll(); }
     BOOL ShowProperties() override { return m_mgr.ShowProperties() ? TRUE : FALSE; }
+    void OnTextInput() override { m_mgr.OnTextInput(); }
     void SetDrawColour(COLORREF colour) override { m_mgr.m_crDraw = colour; }
     void LoadDrawings(DWORD) override { m_mgr.LoadFromXml(); }
     void RecalcPositions() override { m_mgr.RecalcPositions(); }

@@ -1209,6 +1209,11 @@ void CIntradayPaneChart::RunDrawingCommand(UINT nId)
     }
 }
 
+void CIntradayPaneChart::RunDrawingTextInput(int nPane)
+{
+    if (nPane >= 0 && nPane < kChartPaneCount && m_pDrawMgr[nPane]) m_pDrawMgr[nPane]->OnTextInput();
+}
+
 void CIntradayPaneChart::SetDrawColour(COLORREF colour)
 {
     for (CFenShiDrawLineMgr* m : m_pDrawMgr)

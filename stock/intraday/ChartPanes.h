@@ -496,6 +496,7 @@ public:
     void SetDrawingManagers(CFenShiDrawLineMgr* const (&mgrs)[kChartPaneCount]);
     // The page's commands on drawn objects, for every pane's manager.
     void RunDrawingCommand(UINT nId) override;
+    void RunDrawingTextInput(int nPane) override;
     void SetDrawColour(COLORREF colour) override;
 
     // ---- state (read by the page and the tests) ----

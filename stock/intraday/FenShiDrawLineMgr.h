@@ -29,6 +29,8 @@ public:
     virtual void DeleteAll() = 0;
     // The properties dialog of the selected object; TRUE when confirmed.
     virtual BOOL ShowProperties() = 0;
+    // The text dialog for the text tool's press on this pane.
+    virtual void OnTextInput() = 0;
     // The colour of the objects drawn next.
     virtual void SetDrawColour(COLORREF colour) = 0;
     virtual void LoadDrawings(DWORD codeId) = 0;

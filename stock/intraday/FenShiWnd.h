@@ -72,7 +72,7 @@ public:
     void GetMainOverlayNames(std::vector<CString>& names) override;
     void RemoveMainOverlay(const CString& name) override { RemoveMainIndicator(name); }
     void RemoveMainIndicator(const CString& name);
-    void SetMainIndicatorOverlay(BOOL bOn);
+    void SetMainIndicatorOverlay(BOOL bOn) override;
     void DeleteSelectedIndicator() override;
     void RecalcMainIndicator() override;
     void OnConfigChanged() override { OnColoursChanged(); }

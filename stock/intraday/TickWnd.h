@@ -65,6 +65,9 @@ public:
     void SetIndicator(const CString& name) override;
     void RecalcMainIndicator() override;
     void DeleteSelectedIndicator() override;
+    // The tick chart puts main-chart formulas nowhere: only the flag is kept,
+    // for the page's menu.
+    void SetMainIndicatorOverlay(BOOL bOn) override { m_bSeveralMain = bOn ? 1 : 0; }
     void OnConfigChanged() override { OnColoursChanged(); }
     void OnColoursChanged();
     void OnIndicatorsChanged() override { OnFormulasChanged(); }
