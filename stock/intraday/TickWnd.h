@@ -10,7 +10,7 @@
 #pragma once
 
 #include "intraday/ChartPanes.h"
-#include "intraday/FenShiDrawLineMgr.h"
+#include "intraday/IntradayDrawLineMgr.h"
 #include "intraday/FenShiWnd.h"
 #include "kline/IntradayCharts.h"
 #include "marketdata/DetailData.h"
@@ -137,8 +137,6 @@ public:
     BOOL GetTopLayerInk(int nLayer, std::vector<CRect>& rects) override;
 
     // ---- state (read by the page and the tests) ----
-    // The managers the program's chart pages give it (see RegisterTickChart).
-    std::unique_ptr<CFenShiDrawLineMgr> m_ownedDrawMgrs[kChartPaneCount];
     tagTickSeries m_ticks;
     int m_nShown = -1;
     int m_nAnchor = -1;
@@ -230,10 +228,10 @@ private:
 
 // Builds the drawing manager of a pane of a tick chart; the drawing tools
 // register it at start-up and every chart page's tick chart takes its five.
-using TickDrawingManagerFactory = std::function<std::unique_ptr<CFenShiDrawLineMgr>(CTickWnd& chart, int nPane)>;
+using TickDrawingManagerFactory = std::function<std::unique_ptr<IIntradayDrawLineMgr>(CTickWnd& chart, int nPane)>;
 void SetTickDrawingManagerFactory(TickDrawingManagerFactory factory);
 bool HasTickDrawingManagerFactory();
-std::unique_ptr<CFenShiDrawLineMgr> NewTickDrawingManager(CTickWnd& chart, int nPane);
+std::unique_ptr<IIntradayDrawLineMgr> NewTickDrawingManager(CTickWnd& chart, int nPane);
 
 // Puts the tick chart behind the chart page's registry (at start-up).
 void RegisterTickChart();
