@@ -34,7 +34,7 @@ option(RAVN5_CTEST_PER_CASE "Register every GoogleTest case as a ctest test of i
 function(ravn5_test name)
   cmake_parse_arguments(ARG "PER_CASE" "SHARDS" "SOURCES;DEPS;ISOLATE;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ravn5_testsupport GTest::gtest GTest::gmock ravn5_warnings)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ravn5_testsupport GTest::gtest GTest::gmock ravn5_warnings ravn5_test_code)
   # The dealer path is a plain path so that building a test never waits for
   # the dealer.
   set(env "QT_QPA_PLATFORM=offscreen;RAVN5_RUNTIME=${PROJECT_SOURCE_DIR}/runtime;RAVN5_DEALER=${PROJECT_BINARY_DIR}/dealer/ravn5-dealer")
