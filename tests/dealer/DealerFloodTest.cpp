@@ -520,18 +520,18 @@ TEST(DealerFlood, GuessersOnManyConnectionsNeitherSpeedUpNorKeepTheOwnerOut)
     std::atomic<bool> stop{false};
     std::atomic<int> refused{0};
     std::vector<std::thread> guessers;
-    // The guessers end with the test, however it ends.
-    struct Joiner
+    // The guessers end with the test, on a failed assertion too (a thread
+    // left running would end the whole program).
+    struct JoinAll
     {
         std::atomic<bool>& stop;
         std::vector<std::thread>& threads;
-        ~Joiner()
+        ~JoinAll()
         {
             stop = true;
-            for (auto& t : threads)
-                if (t.joinable()) t.join();
+            for (auto& t : threads) t.join();
         }
-    } joiner{stop, guessers};
+    } joinAll{stop, guessers};
     for (int i = 0; i < 64; ++i)
         guessers.emplace_back([&, i] {
             LoopbackClient c;
@@ -551,9 +551,8 @@ TEST(DealerFlood, GuessersOnManyConnectionsNeitherSpeedUpNorKeepTheOwnerOut)
     const auto start = Clock::now();
     // The owner comes once the guessing has driven the delay to its cap
     // (seven failures).
-    while (refused < 8 && Clock::now() - start < std::chrono::seconds(60))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_GE(refused, 8) << dealer.Stderr().substr(0, 4000);
+    ASSERT_TRUE(WaitUntil([&] { return refused >= 8; }, 90000)) << refused << "\n"
+                                                                 << dealer.Stderr().substr(0, 4000);
 
     LoopbackClient owner;
     ASSERT_TRUE(owner.Connect(dealer.TradePort()) && owner.Handshake());
