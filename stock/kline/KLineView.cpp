@@ -215,6 +215,8 @@ IIntradayChart* CKLineView::CurrentIntraday() const
 void CKLineView::SetChartMode(int nMode)
 {
     if (nMode == m_nChartMode) return;
+    // A drawn object's tip belongs to the chart that showed it.
+    m_host.SetTipText(CString());
     auto widgetOf = [this](int mode) -> CVirtualWnd* {
         switch (mode) {
         case CHART_MODE_KLINE: return &m_kline;

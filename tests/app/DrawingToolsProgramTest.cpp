@@ -111,6 +111,8 @@ TEST(DrawingToolsProgram, EveryToolOfThePaletteDrawsItsObjectOnEveryChartKind)
 
     for (int mode : {CHART_MODE_KLINE, CHART_MODE_FENSHI, CHART_MODE_TICK}) {
         view->SetChartMode(mode);
+        // The tip of the object hovered on the chart shown before goes with it.
+        EXPECT_TRUE(view->m_host.GetTipText().IsEmpty()) << mode;
         int plotTop = 0;
         CVirtualWnd* chart = nullptr;
         ASSERT_TRUE(WaitUntil(
@@ -151,6 +153,13 @@ TEST(DrawingToolsProgram, EveryToolOfThePaletteDrawsItsObjectOnEveryChartKind)
             view->SendMessage(WM_COMMAND, 729, 0);
             Move(host, QPoint(rc.left + 5, rc.top + 5));
         }
+        // A horizontal line left under the mouse shows its tip.
+        view->SendMessage(WM_COMMAND, 702, 0);
+        Move(host, a);
+        Press(host, a);
+        Release(host, a);
+        Move(host, a + QPoint(20, 0));
+        EXPECT_FALSE(view->m_host.GetTipText().IsEmpty()) << mode;
     }
 }
 
