@@ -472,6 +472,7 @@ void CTickWnd::BuildPaneTitleHotSpots(int pane, bool keepFlags)
 {
     // A line's spot holds its value text at the shown tick and the check box.
     const int index = ValueIndex();
+    m_nTitleSpotIndex[pane] = index;
     BuildTitleHotSpots(pane, keepFlags, GetLeftAxisWidth(), GetPaneTop(pane), HasTicks(),
                        [&](CDC& dc, const tagChartIndicator& ind, const tagIndicatorLine& line) {
                            return int(dc.GetTextExtent(LineValueText(ind, line, index)).cx) + 24;

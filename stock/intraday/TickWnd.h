@@ -169,6 +169,10 @@ private:
     // computation (each also checks its formula and parameters as it goes).
     void ForgetCompiledFormulas();
     void BuildPaneTitleHotSpots(int pane, bool keepFlags);
+    // The tick each pane's title hot spots were measured at (-2 none yet):
+    // a title painted at another tick measures them again first, so that
+    // the texts the cross-hair changes never run into each other.
+    int m_nTitleSpotIndex[kChartPaneCount] = {-2, -2, -2, -2, -2};
     void RecomputeSubPane(int pane, bool keepFlags) override;
     void AfterMove(bool loaded);
     bool MouseInPlot(int* pane = nullptr) const;
