@@ -475,6 +475,11 @@ void CKLineView::SetTitlePeriod(int period, int multiple)
     SyncTitleBarStyle();
 }
 
+void CKLineView::SetTitleKlineType(int type)
+{
+    if (m_title.GetBarStyle() != type) m_title.SetBarStyle(type);
+}
+
 void CKLineView::SyncTitleBarStyle()
 {
     // The bar's own menu has already shown a choice it made.
