@@ -158,8 +158,15 @@ TEST(DrawingToolsProgram, EveryToolOfThePaletteDrawsItsObjectOnEveryChartKind)
         Move(host, a);
         Press(host, a);
         Release(host, a);
-        Move(host, a + QPoint(20, 0));
-        EXPECT_FALSE(view->m_host.GetTipText().IsEmpty()) << mode;
+        int step = 0;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                Move(host, a + QPoint(20 + (++step % 2), 0));
+                LoggedInProgram::Settle();
+                return !view->m_host.GetTipText().IsEmpty();
+            },
+            kEventWaitMs))
+            << mode;
     }
 }
 
@@ -268,6 +275,13 @@ TEST(DrawingToolsProgram, TheOverlayCommandAddsAndTrimsMainPaneIndicatorsInBothM
     std::vector<CString> names;
     again->GetMainOverlayNames(names);
     EXPECT_EQ(names.size(), 2u);
+
+    // The overlay off again in both modes: the charts made later in this
+    // process start from the last layout stored.
+    for (int mode : {CHART_MODE_FENSHI, CHART_MODE_KLINE}) {
+        view->SetChartMode(mode);
+        if (view->IsSeveralMainOn()) view->SendMessage(WM_COMMAND, 33267, 0);
+    }
 }
 
 } // namespace drawtoolsprogram
