@@ -410,3 +410,35 @@ TEST(RestartJourney, TheBoardsSortColumnComesBack)
     EXPECT_EQ(columnAfter, column);
     EXPECT_EQ(directionAfter, direction);
 }
+
+// An object drawn on the chart is there again after a restart, at the same
+// place.
+TEST(RestartJourney, DrawnObjectsComeBack)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    CKLineView* chart = FirstChart(program);
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return chart->m_kline.HasBars(); }, 30000));
+    IKLineDrawingManager* mgr = chart->m_kline.m_pDrawMgr[0];
+    ASSERT_TRUE(mgr);
+    const size_t before = mgr->GetObjects().size();
+    IKLineDrawingManager::tagObject line{};
+    line.head.nType = 1;
+    line.head.nTextBytes = 2;
+    line.head.nBeginTime = 1700000000;
+    line.head.fBeginPrice = 2400.5f;
+    line.head.nEndTime = 1700086400;
+    line.head.fEndPrice = 2450.25f;
+    line.head.crColor = RGB(255, 0, 0);
+    mgr->AddObject(line);
+    ASSERT_EQ(mgr->GetObjects().size(), before + 1);
+
+    ASSERT_TRUE(ExitAndStartAgain(program));
+    chart = FirstChart(program);
+    ASSERT_TRUE(chart && chart->m_kline.m_pDrawMgr[0]);
+    const std::vector<IKLineDrawingManager::tagObject> after = chart->m_kline.m_pDrawMgr[0]->GetObjects();
+    ASSERT_EQ(after.size(), before + 1) << "the drawn line did not come back";
+    EXPECT_EQ(after.back().head.nBeginTime, 1700000000u);
+    EXPECT_FLOAT_EQ(after.back().head.fEndPrice, 2450.25f);
+}
