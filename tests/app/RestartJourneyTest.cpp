@@ -19,11 +19,14 @@
 #include "quoteboard/ReportView.h"
 #include "shell/MainFrm.h"
 #include "shell/MainView.h"
+#include "shell/TradePaneContainer.h"
+#include "tradepanels/DlgIndent.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeWindows.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -441,4 +444,37 @@ TEST(RestartJourney, DrawnObjectsComeBack)
     ASSERT_EQ(after.size(), before + 1) << "the drawn line did not come back";
     EXPECT_EQ(after.back().head.nBeginTime, 1700000000u);
     EXPECT_FLOAT_EQ(after.back().head.fEndPrice, 2450.25f);
+}
+
+// The positions panel floated by the person floats again after a restart;
+// docked again, it comes back docked.
+TEST(RestartJourney, TheFloatingOrDockedPositionsPanelComesBackSo)
+{
+    constexpr int kEventWaitMs = 15000;
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    auto floats = [] {
+        CPaneManager* container = CPaneManager::GetInstance();
+        CDragWnd* floatWnd = container ? container->GetFloatWnd() : nullptr;
+        return floatWnd && GetPositionsPanel() && floatWnd->m_pPane == GetPositionsPanel() &&
+               floatWnd->IsWindowVisible() && container->m_pDockPane == nullptr;
+    };
+    auto docked = [] {
+        CPaneManager* container = CPaneManager::GetInstance();
+        return container && GetPositionsPanel() && container->m_pDockPane == GetPositionsPanel();
+    };
+    ASSERT_TRUE(testsupport::WaitUntil(docked, kEventWaitMs));
+    for (const WPARAM how : {TRADE_PANE_FLOAT, TRADE_PANE_DOCK}) {
+        const bool floating = how == TRADE_PANE_FLOAT;
+        CPaneManager::GetInstance()->SendMessage(WM_TRADE_PANE_CONTAINER, how,
+                                                 reinterpret_cast<LPARAM>(GetPositionsPanel()->GetSafeHwnd()));
+        ASSERT_TRUE(testsupport::WaitUntil(floating ? std::function<bool()>(floats) : std::function<bool()>(docked),
+                                           kEventWaitMs))
+            << (floating ? "float" : "dock");
+        census::Settle();
+        ASSERT_TRUE(ExitAndStartAgain(program)) << (floating ? "float" : "dock");
+        EXPECT_TRUE(testsupport::WaitUntil(floating ? std::function<bool()>(floats) : std::function<bool()>(docked),
+                                           kEventWaitMs))
+            << (floating ? "the floating panel came back docked" : "the docked panel came back floating");
+    }
 }
