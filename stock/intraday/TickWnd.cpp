@@ -561,7 +561,7 @@ void SetTickDrawingManagerFactory(TickDrawingManagerFactory factory) { TickDrawi
 
 bool HasTickDrawingManagerFactory() { return bool(TickDrawingFactory()); }
 
-std::unique_ptr<CFenShiDrawLineMgr> NewTickDrawingManager(CTickWnd& chart, int nPane)
+std::unique_ptr<IIntradayDrawLineMgr> NewTickDrawingManager(CTickWnd& chart, int nPane)
 {
     return TickDrawingFactory() ? TickDrawingFactory()(chart, nPane) : nullptr;
 }
@@ -571,10 +571,7 @@ void RegisterTickChart()
     RegisterIntradayChart(INTRADAY_TICK, [] {
         auto chart = std::make_unique<CTickWnd>();
         // The chart page's tick chart draws with the drawing tools.
-        CFenShiDrawLineMgr* mgrs[kChartPaneCount] = {};
-        for (int i = 0; i < kChartPaneCount; ++i)
-            mgrs[i] = (chart->m_ownedDrawMgrs[i] = NewTickDrawingManager(*chart, i)).get();
-        chart->SetDrawingManagers(mgrs);
+        chart->OwnDrawingManagers([&](int i) { return NewTickDrawingManager(*chart, i); });
         return chart;
     });
 }

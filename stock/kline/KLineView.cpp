@@ -397,8 +397,12 @@ LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_CHART_DRAW_EDIT_TEXT:
-        if (m_nChartMode == CHART_MODE_KLINE && wParam < WPARAM(CKLineWnd::kPaneCount) && m_kline.m_pDrawMgr[wParam])
-            m_kline.m_pDrawMgr[wParam]->OnTextInput();
+        if (m_nChartMode == CHART_MODE_KLINE) {
+            if (wParam < WPARAM(CKLineWnd::kPaneCount) && m_kline.m_pDrawMgr[wParam])
+                m_kline.m_pDrawMgr[wParam]->OnTextInput();
+        } else if (IIntradayChart* intraday = CurrentIntraday(); intraday && wParam < WPARAM(CKLineWnd::kPaneCount)) {
+            intraday->RunDrawingTextInput(int(wParam));
+        }
         return 0;
     case WM_CHART_PANE_COUNT_MENU: ShowPaneCountMenu(int(wParam), int(lParam)); return 0;
     case WM_CHART_PALETTE:
