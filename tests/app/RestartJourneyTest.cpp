@@ -254,12 +254,20 @@ TEST(RestartJourney, MaximiseRestoreAndSkinChangeAskForTheBarsAtMostOnce)
     ASSERT_TRUE(chart);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return chart->m_kline.HasBars(); }, 30000));
     census::Settle();
+    // A new size asks for the bars that fit it once, when the size settles.
+    auto sizeSettled = [&] { return testsupport::WaitUntil([&] { return !chart->m_kline.m_bSizeChanged; }, 15000); };
+    // The person's click on the chart's title bar makes it the active view first.
+    IBusinessWnd::SetActive(chart);
+    census::Settle();
+    ASSERT_TRUE(sizeSettled());
     CountingHistorySink requests;
     view->SendMessage(WM_PANE_REQUEST, PANE_MAXIMISE, reinterpret_cast<LPARAM>(chart));
     census::Settle();
+    ASSERT_TRUE(sizeSettled());
     EXPECT_LE(requests.Take(), 1) << "maximise";
     view->SendMessage(WM_PANE_REQUEST, PANE_RESTORE, reinterpret_cast<LPARAM>(chart));
     census::Settle();
+    ASSERT_TRUE(sizeSettled());
     EXPECT_LE(requests.Take(), 1) << "restore";
     frame->SendMessage(WM_COMMAND, ID_COLOR_SCHEME_FIRST + 1, 0);
     census::Settle();
