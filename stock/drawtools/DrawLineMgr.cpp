@@ -576,9 +576,11 @@ void CDrawLineMgr::UpdateHoverTip(bool bShow, int x, int y)
     }
     (void)x;
     tagDrawKindState& kind = Kind();
-    if (text == kind.strLastTip) return;
+    CVirtualScreen* screen = m_pChart->GetScreen();
+    // The screen's own tip decides: the page may have taken it away since.
+    if (text == kind.strLastTip && (!screen || screen->GetTipText() == text)) return;
     kind.strLastTip = text;
-    if (CVirtualScreen* screen = m_pChart->GetScreen()) screen->SetTipText(text);
+    if (screen) screen->SetTipText(text);
 }
 
 // ---- the page's commands ----

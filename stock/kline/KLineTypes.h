@@ -121,7 +121,7 @@ public:
     virtual int32_t NextRequestId() = 0;
     // Times of the bars the store marks for the product (the arrows under
     // marked bars); false when it keeps none.
-    virtual bool GetMarkedBarTimes(DWORD, int, std::vector<uint32_t>&) { return false; }
+    virtual bool GetMarkedBarTimes(DWORD codeId, int period, std::vector<uint32_t>& times) = 0;
 };
 // The market data stores of the process (the default of every chart).
 IKLineChartSource* GetStoreChartSource();
@@ -253,9 +253,10 @@ public:
     virtual void CycleChartMode() = 0;
     virtual void StepProduct(int nForward) = 0;
     virtual void ShowChartContextMenu(CPoint ptWidget) = 0;
-    virtual void RebuildSwitchTabs() {}
-    virtual void SetTitlePeriod(int period, int multiple) {}
-    virtual void SetTitleKlineType(int type) {}
+    virtual void RebuildSwitchTabs() = 0;
+    // The title strip shows the chart's period and its bar style.
+    virtual void SetTitlePeriod(int period, int multiple) = 0;
+    virtual void SetTitleKlineType(int type) = 0;
 };
 
 // Commands the chart posts to its view.

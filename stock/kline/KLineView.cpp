@@ -222,6 +222,8 @@ IIntradayChart* CKLineView::CurrentIntraday() const
 void CKLineView::SetChartMode(int nMode)
 {
     if (nMode == m_nChartMode) return;
+    // A drawn object's tip belongs to the chart that showed it.
+    m_host.SetTipText(CString());
     auto widgetOf = [this](int mode) -> CVirtualWnd* {
         switch (mode) {
         case CHART_MODE_KLINE: return &m_kline;
@@ -471,6 +473,11 @@ void CKLineView::SetTitlePeriod(int period, int multiple)
 {
     m_title.SetKLinePeriod(period, multiple);
     SyncTitleBarStyle();
+}
+
+void CKLineView::SetTitleKlineType(int type)
+{
+    if (m_title.GetBarStyle() != type) m_title.SetBarStyle(type);
 }
 
 void CKLineView::SyncTitleBarStyle()

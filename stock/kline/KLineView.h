@@ -155,6 +155,7 @@ public:
     void ShowChartContextMenu(CPoint ptWidget) override;
     void RebuildSwitchTabs() override;
     void SetTitlePeriod(int period, int multiple) override;
+    void SetTitleKlineType(int type) override;
     // The title bar's bar-style button shows the K-line chart's style.
     void SyncTitleBarStyle();
 
