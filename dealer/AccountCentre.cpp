@@ -303,27 +303,27 @@ private:
 void Centre::Configure(const DealerConfig& cfg)
 {
     const Json::Value& c = cfg.accountCentre;
-    m_apiUser = c.get("apiUser", "").asString();
-    m_appKey1 = c.get("appKey1", "").asString();
-    m_appKey2 = c.get("appKey2", "").asString();
+    m_apiUser = TextOr(c, "apiUser", "");
+    m_appKey1 = TextOr(c, "appKey1", "");
+    m_appKey2 = TextOr(c, "appKey2", "");
     if (c["version"].isObject()) m_version = c["version"];
     if (c["demoBalance"].isNumeric()) m_demoBalance = c["demoBalance"].asDouble();
     // New demo accounts join the group of the first configured account.
     if (cfg.accounts.isArray() && !cfg.accounts.empty() && cfg.accounts[0]["group"].isObject()) {
         const Json::Value& g = cfg.accounts[0]["group"];
-        m_demoTemplate.groupId = g.get("id", 1).asUInt();
-        m_demoTemplate.groupName = g.get("name", "DEMO").asString();
-        m_demoTemplate.currency = g.get("currency", "USD").asString();
-        m_demoTemplate.company = g.get("company", "RAVN5 Demo").asString();
+        m_demoTemplate.groupId = UIntOr(g, "id", 1);
+        m_demoTemplate.groupName = TextOr(g, "name", "DEMO");
+        m_demoTemplate.currency = TextOr(g, "currency", "USD");
+        m_demoTemplate.company = TextOr(g, "company", "RAVN5 Demo");
     }
     for (const Json::Value& u : c["phoneUsers"]) {
         if (!u.isObject() || !u["mobilePhone"].isString()) continue;
         PhoneUser p;
         p.mobile = u["mobilePhone"].asString();
-        p.uuid = u.get("uuid", "").asString();
-        p.companyId = u.get("companyId", 1).asInt();
-        p.real = u.get("real", "").asString();
-        p.demo = u.get("demo", "").asString();
+        p.uuid = TextOr(u, "uuid", "");
+        p.companyId = IntOr(u, "companyId", 1);
+        p.real = TextOr(u, "real", "");
+        p.demo = TextOr(u, "demo", "");
         for (const Json::Value& a : u["realCandidates"])
             if (a.isString()) p.realCandidates.push_back(a.asString());
         for (const Json::Value& a : u["demoCandidates"])
@@ -331,7 +331,7 @@ void Centre::Configure(const DealerConfig& cfg)
         m_users.push_back(std::move(p));
     }
 
-    const std::string file = c.get("privateKeyFile", "").asString();
+    const std::string file = TextOr(c, "privateKeyFile", "");
     if (file.empty() || m_apiUser.empty()) {
         DealerLog("account centre: no \"apiUser\" or \"privateKeyFile\" in \"accountCentre\"; its services are off");
         return;

@@ -79,12 +79,24 @@ bool Accounts::Load(const Json::Value& accounts, std::string& error)
             error = where + ": salt must be hex of 8 bytes or more and hash hex of 32 bytes";
             return false;
         }
+        const Json::Value& g = a["group"];
+        const auto wrong = [&](const Json::Value& v, const char* key, bool (Json::Value::*is)() const) {
+            return v.isMember(key) && !(v[key].*is)();
+        };
+        if (wrong(a, "balance", &Json::Value::isNumeric) || wrong(a, "enabled", &Json::Value::isBool) ||
+            wrong(a, "readOnly", &Json::Value::isBool) ||
+            (g.isObject() && (wrong(g, "id", &Json::Value::isUInt) || wrong(g, "name", &Json::Value::isString) ||
+                              wrong(g, "currency", &Json::Value::isString) ||
+                              wrong(g, "company", &Json::Value::isString)))) {
+            error = where + ": balance must be a number, enabled and readOnly true or false, the group's id a "
+                            "whole number and its name, currency and company texts";
+            return false;
+        }
         t.userId = a["userId"].asUInt();
         t.accountId = a["accountId"].asUInt();
         t.balance = a.get("balance", 10000.0).asDouble();
         t.enabled = a.get("enabled", true).asBool();
         t.readOnly = a.get("readOnly", false).asBool();
-        const Json::Value& g = a["group"];
         if (g.isObject()) {
             t.groupId = g.get("id", 1).asUInt();
             t.groupName = g.get("name", "DEMO").asString();

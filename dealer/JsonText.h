@@ -38,4 +38,24 @@ inline bool ParseJson(const std::string& text, Json::Value& out)
     }
 }
 
+// A member read as its type, or the fallback when it is absent or of another
+// type: the library throws when a value is read as a type it does not hold.
+inline std::string TextOr(const Json::Value& obj, const char* key, const std::string& fallback)
+{
+    const Json::Value& v = obj[key];
+    return v.isString() ? v.asString() : fallback;
+}
+
+inline unsigned UIntOr(const Json::Value& obj, const char* key, unsigned fallback)
+{
+    const Json::Value& v = obj[key];
+    return v.isUInt() ? v.asUInt() : fallback;
+}
+
+inline int IntOr(const Json::Value& obj, const char* key, int fallback)
+{
+    const Json::Value& v = obj[key];
+    return v.isInt() ? v.asInt() : fallback;
+}
+
 } // namespace dealer

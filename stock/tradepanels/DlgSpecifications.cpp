@@ -69,7 +69,10 @@ bool JsonBool(const Json::Value& root, const char* key)
 {
     const Json::Value& v = root[key];
     if (v.isBool()) return v.asBool();
-    if (v.isIntegral()) return v.asInt64() != 0;
+    // Any number but 0 is true. (A whole number past the signed range, or a
+    // real as large, passes the library's "integral" test but throws when
+    // read signed.)
+    if (v.isNumeric()) return v.asDouble() != 0;
     return false;
 }
 

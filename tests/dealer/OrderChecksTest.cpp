@@ -8,6 +8,22 @@
 using namespace tradeproto;
 using dealer::CheckPriceDeviation;
 
+namespace {
+
+// A configured account whose password is "Guest#2024".
+Json::Value GuestAccount()
+{
+    Json::Value a(Json::objectValue);
+    a["name"] = "guest";
+    a["salt"] = "5e1d0c3b9a7f24e8c16b0d93aa4f7e21";
+    a["hash"] = "e64d2f03d25254ad5b332be9ef4a182b07c6133defffc66722e67f527c70d21b";
+    a["userId"] = 1900;
+    a["accountId"] = 59000;
+    return a;
+}
+
+} // namespace
+
 TEST(OrderChecks, AMarketOrderIsFilledOnlyWithinItsDeviation)
 {
     struct Case
@@ -43,12 +59,7 @@ TEST(OrderChecks, AReadOnlyAccountMayNotTrade)
     // The configuration's flag reaches the account.
     dealer::Accounts accounts;
     Json::Value list(Json::arrayValue);
-    Json::Value g(Json::objectValue);
-    g["name"] = "guest";
-    g["salt"] = "5e1d0c3b9a7f24e8c16b0d93aa4f7e21";
-    g["hash"] = "e64d2f03d25254ad5b332be9ef4a182b07c6133defffc66722e67f527c70d21b";
-    g["userId"] = 1900;
-    g["accountId"] = 59000;
+    Json::Value g = GuestAccount();
     g["readOnly"] = true;
     list.append(g);
     std::string error;
@@ -56,4 +67,58 @@ TEST(OrderChecks, AReadOnlyAccountMayNotTrade)
     ASSERT_TRUE(accounts.Find("guest"));
     EXPECT_TRUE(accounts.Find("guest")->readOnly);
     EXPECT_TRUE(accounts.CheckPassword("guest", "Guest#2024"));
+}
+
+// A configured account whose optional values are of another type is refused
+// with its place in the list; read as that type, the values ended the dealer.
+TEST(OrderChecks, AccountValuesOfAnotherTypeAreRefused)
+{
+    const auto account = [] {
+        Json::Value a = GuestAccount();
+        a["group"] = Json::Value(Json::objectValue);
+        return a;
+    };
+    const struct
+    {
+        const char* key;
+        bool inGroup;
+        Json::Value value;
+    } cases[] = {
+        {"balance", false, "10000"},
+        {"enabled", false, Json::Value(Json::arrayValue)},
+        {"readOnly", false, "yes"},
+        {"id", true, -1},
+        {"id", true, Json::Value(Json::UInt64(1) << 40)},
+        {"name", true, Json::Value(Json::objectValue)},
+        {"currency", true, 840},
+    };
+    for (const auto& c : cases) {
+        Json::Value a = account();
+        (c.inGroup ? a["group"] : a)[c.key] = c.value;
+        Json::Value list(Json::arrayValue);
+        list.append(account());
+        list[0]["name"] = "first";
+        list.append(a);
+        dealer::Accounts accounts;
+        std::string error;
+        bool loaded = true;
+        EXPECT_NO_THROW(loaded = accounts.Load(list, error)) << c.key;
+        EXPECT_FALSE(loaded) << c.key;
+        EXPECT_EQ(error.rfind("accounts[1]: ", 0), 0u) << error;
+    }
+    // The same values of their own types load.
+    Json::Value a = account();
+    a["balance"] = 250.5;
+    a["enabled"] = false;
+    a["group"]["id"] = 7;
+    a["group"]["currency"] = "EUR";
+    Json::Value list(Json::arrayValue);
+    list.append(a);
+    dealer::Accounts accounts;
+    std::string error;
+    ASSERT_TRUE(accounts.Load(list, error)) << error;
+    EXPECT_EQ(accounts.Find("guest")->balance, 250.5);
+    EXPECT_FALSE(accounts.Find("guest")->enabled);
+    EXPECT_EQ(accounts.Find("guest")->groupId, 7u);
+    EXPECT_EQ(accounts.Find("guest")->currency, "EUR");
 }

@@ -120,13 +120,25 @@ TEST_F(Specifications, TheProductKindDecidesTheCurrencyAndExpiryRows)
     struct
     {
         int type;
-        bool showEnd;
+        const char* showEnd;
         bool baseAndProfit, expiry;
-    } cases[] = {{0, true, true, false}, {1, true, false, false}, {2, true, false, true}, {2, false, false, false}};
+    } cases[] = {
+        {0, "true", true, false},
+        {1, "true", false, false},
+        {2, "true", false, true},
+        {2, "false", false, false},
+        {2, "0", false, false},
+        {2, "\"1\"", false, false}, // a text is not a flag
+        // Numbers past the signed 64-bit range are flags that are set; read
+        // signed they ended the program.
+        {2, "18446744073709551615", false, true},
+        {2, "1e19", false, true},
+    };
     for (const auto& k : cases) {
         std::string json = kGoldSpecification;
         json.replace(json.find("\"symbolType\": 0"), 15, "\"symbolType\": " + std::to_string(k.type));
-        if (!k.showEnd) json.replace(json.find("\"showEndTime\": true"), 19, "\"showEndTime\": false");
+        json.replace(json.find("\"showEndTime\": true"), 19, std::string("\"showEndTime\": ") + k.showEnd);
+        SCOPED_TRACE(k.showEnd);
         Open(json);
         EXPECT_EQ(RowOf(64412) > 0, k.baseAndProfit) << k.type;
         EXPECT_EQ(RowOf(64527) > 0, !k.baseAndProfit) << k.type;
