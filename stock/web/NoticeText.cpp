@@ -6,6 +6,7 @@
 #include <json/json.h>
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -27,7 +28,14 @@ std::string TextOf(const Json::Value& v)
     // read of it throws.
     if (v.isInt64()) return std::to_string(v.asInt64());
     if (v.isUInt64()) return std::to_string(v.asUInt64());
-    if (v.isDouble()) return std::to_string(v.asDouble());
+    if (v.isDouble()) {
+        // The shortest text that reads back as the same number ("3e+51"):
+        // printed in full, a short number in the answer became a title of
+        // fifty digits and more.
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, v.asDouble()).ptr;
+        return std::string(text, end);
+    }
     return {};
 }
 
@@ -54,6 +62,11 @@ bool BoolOf(const Json::Value& v)
 
 int AtoiOf(const Json::Value& v)
 {
+    // A real is taken whole (its shortest text may be in exponent form).
+    if (v.isDouble() && !v.isInt64()) {
+        const double d = v.asDouble();
+        return d > 1000000 ? 1000000 : d < -1000000 ? -1000000 : static_cast<int>(d);
+    }
     const std::string s = TextOf(v);
     const long n = std::strtol(s.c_str(), nullptr, 10);
     return n > 1000000 ? 1000000 : n < -1000000 ? -1000000 : static_cast<int>(n);

@@ -168,6 +168,29 @@ TEST_F(NoticeTextTest, NumbersBeyondTheSignedRangeAreReadSafely)
     EXPECT_TRUE(found);
 }
 
+// A real number where a text belongs is shown as the number it is, never
+// longer than the answer wrote it (found by the answers' fuzz target: 3e51
+// came out as 52 digits).
+TEST_F(NoticeTextTest, RealNumbersAsTextsKeepTheirShortForm)
+{
+    const struct
+    {
+        const char* number;
+        const char* text;
+    } cases[] = {{"3e51", "3e+51"}, {"1.5", "1.5"}, {"-0.1", "-0.1"}, {"1e-300", "1e-300"}, {"2.0", "2"}};
+    for (const auto& c : cases) {
+        const std::string answer =
+            std::string("{\"code\":\"success\",\"data\":[{\"dataid\":1,\"isvalid\":2,\"title\":") + c.number + "}]}";
+        const std::vector<tagMessageItem> list = ParseNoticeList(answer, 0);
+        ASSERT_EQ(list.size(), 1u) << c.number;
+        EXPECT_EQ(list[0].title, c.text);
+        tagMessageItem item;
+        bool found = false;
+        ASSERT_TRUE(ParseMessageDetail(answer, 0, item, found)) << c.number;
+        EXPECT_EQ(item.title, c.text);
+    }
+}
+
 TEST_F(NoticeTextTest, ReadIdsKeepTheNewestAndDropTheOldest)
 {
     std::string ids;
