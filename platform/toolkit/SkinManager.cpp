@@ -5,6 +5,7 @@
 #include "win/PlatformLog.h"
 #include "win/Profile.h"
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -104,11 +105,14 @@ BOOL CSkinManager::LoadSkin(const CString& path, const CString& ini)
         PlatformLogF(1, u"skin <%s> <%s> not found", path, ini);
         return FALSE;
     }
+    // One reading of the file for all its colours (each profile call would
+    // read and decode the whole file again).
+    const std::unique_ptr<CProfileText> file = CProfileText::OfFile(path.GetString());
     std::array<COLORREF, kThemeSysColorCount> colors = DefaultColors();
     int found = 0;
     for (int i = 0; i < kThemeSysColorCount; ++i) {
         char16_t buf[64] = {};
-        GetPrivateProfileStringW(ini.GetString(), kNames[i], u"", buf, 64, path.GetString());
+        file->GetString(ini.GetString(), kNames[i], u"", buf, 64);
         const CString value(buf);
         if (value.IsEmpty()) continue;
         COLORREF c = 0;

@@ -3,9 +3,9 @@
 // tables; nothing but INSERT, UPDATE and DELETE is let through), or, when it
 // begins as one, a whole database file. The store loads the rows or refuses
 // them with a reason; a state it loads hands out next ids above every id it
-// holds. One state and both connections stay open for the run (the rows are
-// replaced in one transaction per input); a database file input is opened as
-// a file of its own for one input in 16.
+// holds. One state, in memory, and both connections stay open for the run
+// (the rows are replaced in one transaction per input); a database file input
+// is opened as a file of its own for one input in 16.
 #include "FuzzFiles.h"
 
 #include "dealer/StateStore.h"
@@ -31,6 +31,23 @@ int OnlyRows(void*, int action, const char*, const char*, const char*, const cha
     }
 }
 
+// The state the rows go into lives in memory, shared by the store and the
+// writer under one name (SQLite's memdb file system): written to a file, each
+// input's commit cost the syncs and writes of the journal several times what
+// loading the rows costs. The store opens it by its own open path.
+constexpr const char* kSharedState = "file:/ravn5-dealer-state-fuzz?vfs=memdb";
+
+// SQLite's settings for the run, before any other call into it (they are
+// fixed once it starts): names as addresses (for the shared state above), no
+// count of its memory (a lock taken at every allocation), and a larger
+// lookaside of each connection, so that a statement's small allocations are
+// not each one of the sanitizer's, which cost more than the statement.
+bool ConfigureSqlite()
+{
+    return sqlite3_config(SQLITE_CONFIG_URI, 1) == SQLITE_OK && sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK &&
+        sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 512, 4096) == SQLITE_OK;
+}
+
 struct State
 {
     std::string folder = fuzzfiles::MakeRunFolder("dealer-state-fuzz");
@@ -39,9 +56,10 @@ struct State
 
     State()
     {
+        if (!ConfigureSqlite()) std::abort();
         std::string error;
-        if (!store.Open(folder + "state.db", error)) std::abort();
-        if (sqlite3_open_v2((folder + "state.db").c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        if (!store.Open(kSharedState, error)) std::abort();
+        if (sqlite3_open_v2(kSharedState, &writer, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
             std::abort();
         sqlite3_limit(writer, SQLITE_LIMIT_ATTACHED, 0);
         sqlite3_limit(writer, SQLITE_LIMIT_LENGTH, 1 << 20);
