@@ -1,4 +1,5 @@
 // The dealer's configuration, command line and loopback-only binding.
+#include "dealer/AccountCentre.h"
 #include "dealer/DealerConfig.h"
 #include "dealer/FrameServer.h"
 #include "dealer/WebServer.h"
@@ -252,4 +253,28 @@ TEST(DealerConfig, StateFolderIsRelativeToTheFileAndMadePrivate)
     testsupport::WriteFile(dir.file("plain"), "x");
     EXPECT_FALSE(PrepareStateDir(dir.file("plain"), error));
     EXPECT_NE(error.find("state folder"), std::string::npos) << error;
+}
+
+// The account centre's settings of another type are taken as absent (its
+// services stay off without a user and a key) rather than thrown on while the
+// dealer starts.
+TEST(DealerConfig, AccountCentreSettingsOfAnotherTypeAreTakenAsAbsent)
+{
+    DealerConfig cfg;
+    std::string error;
+    ASSERT_TRUE(ParseDealerConfig(
+        R"({"accountCentre": {"apiUser": 5, "appKey1": [], "appKey2": {}, "privateKeyFile": true,
+             "phoneUsers": [{"mobilePhone": "13800000001", "uuid": 7, "companyId": "one", "real": false,
+                             "demo": [1]}]},
+            "accounts": [{"name": "a", "salt": "00112233445566778899", "userId": 1, "accountId": 2,
+                          "hash": "e64d2f03d25254ad5b332be9ef4a182b07c6133defffc66722e67f527c70d21b",
+                          "group": {"id": -4, "name": 3, "currency": [], "company": {}}}]})",
+        cfg, error))
+        << error;
+    WebServer web(cfg);
+    AccountCentreLinks links;
+    links.tradePort = [] { return uint16_t(1); };
+    links.quotePort = [] { return uint16_t(2); };
+    links.onIo = [](std::function<void()>) { return false; };
+    EXPECT_NO_THROW(AddAccountCentre(web.Http(), cfg, std::move(links)));
 }
