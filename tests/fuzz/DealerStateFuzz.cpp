@@ -15,11 +15,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
+// Whether the statements being prepared are the input's. The authorizer stays
+// installed for the run: setting one expires every prepared statement, and
+// the target's own would then be parsed again at each input.
+bool g_inputRows = false;
+
 int OnlyRows(void*, int action, const char*, const char*, const char*, const char*)
 {
+    if (!g_inputRows) return SQLITE_OK;
     switch (action) {
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
@@ -64,6 +71,30 @@ struct State
         sqlite3_limit(writer, SQLITE_LIMIT_ATTACHED, 0);
         sqlite3_limit(writer, SQLITE_LIMIT_LENGTH, 1 << 20);
         sqlite3_busy_timeout(writer, 1000);
+        sqlite3_set_authorizer(writer, OnlyRows, nullptr);
+        for (const char* sql : {"BEGIN", "DELETE FROM meta", "DELETE FROM balances", "DELETE FROM orders",
+                                "DELETE FROM positions", "DELETE FROM deals", "DELETE FROM created_accounts"})
+            clear.push_back(Prepare(sql));
+        commit = Prepare("COMMIT");
+        rollback = Prepare("ROLLBACK");
+    }
+
+    // The target's own statements, prepared once for the run.
+    std::vector<sqlite3_stmt*> clear; // a transaction, and every table emptied in it
+    sqlite3_stmt* commit = nullptr;
+    sqlite3_stmt* rollback = nullptr;
+
+    sqlite3_stmt* Prepare(const char* sql)
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(writer, sql, -1, &st, nullptr) != SQLITE_OK) std::abort();
+        return st;
+    }
+    static int Run(sqlite3_stmt* st)
+    {
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        return rc;
     }
 };
 
@@ -111,16 +142,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::string sql(reinterpret_cast<const char*>(data), size);
     if (sql.find('\0') != std::string::npos) return 0;
-    sqlite3_set_authorizer(s.writer, nullptr, nullptr);
-    sqlite3_exec(s.writer,
-                 "BEGIN; DELETE FROM meta; DELETE FROM balances; DELETE FROM orders; DELETE FROM positions;"
-                 " DELETE FROM deals; DELETE FROM created_accounts;",
-                 nullptr, nullptr, nullptr);
-    sqlite3_set_authorizer(s.writer, OnlyRows, nullptr);
+    for (sqlite3_stmt* st : s.clear)
+        if (State::Run(st) != SQLITE_DONE) std::abort();
+    g_inputRows = true;
     sqlite3_exec(s.writer, sql.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_set_authorizer(s.writer, nullptr, nullptr);
-    if (sqlite3_exec(s.writer, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        sqlite3_exec(s.writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    g_inputRows = false;
+    if (State::Run(s.commit) != SQLITE_DONE) {
+        State::Run(s.rollback);
         return 0;
     }
     Check(s.store);
