@@ -57,21 +57,15 @@ bool ReadNumber(const Json::Value& v, const char* key, double lo, double hi, dou
 // The end of the minute that `t` lies in (a minute ends at a multiple of 60).
 uint32_t MinuteEnd(uint32_t t) { return (t / 60u + (t % 60u ? 1u : 0u)) * 60u; }
 
-// The trading day's open, high, low and the close before it as the history
-// tells them: read off the traded minutes of the same price path, so the
-// day's figures and the day's chart describe the same day. A trading day
-// starts at 18:00 UTC the evening before (`tradingDay` - 6 h).
-// Folds the traded minutes from the one `from` lies in up to the one in
-// progress at `now` into the high and low; true when there was one.
-bool FoldMinutes(PricePath& path, const std::string& symbol, uint32_t from, uint32_t now, MarketQuote& q,
-                 bool first = false)
+// The open, high and low of the traded minutes from the one `from` lies in
+// up to the one in progress at `now`; true when there was one.
+bool FoldMinutes(PricePath& path, const std::string& symbol, uint32_t from, uint32_t now, MarketQuote& q)
 {
     bool any = false;
     for (uint32_t end = MinuteEnd(from); end <= MinuteEnd(now); end += 60u) {
-        if (end == from && from % 60u == 0 && !first) continue; // that minute was whole already
         if (!IsTradedMinute(symbol, end)) continue;
         const PathBar b = path.Minute(end, now);
-        if (first && !any) {
+        if (!any) {
             q.open = b.open;
             q.high = b.high;
             q.low = b.low;
@@ -84,10 +78,14 @@ bool FoldMinutes(PricePath& path, const std::string& symbol, uint32_t from, uint
     return any;
 }
 
+// The trading day's open, high, low and the close before it as the history
+// tells them: read off the traded minutes of the same price path, so the
+// day's figures and the day's chart describe the same day. A trading day
+// starts at 18:00 UTC the evening before (`tradingDay` - 6 h).
 void DayFigures(PricePath& path, const std::string& symbol, uint32_t tradingDay, uint32_t now, MarketQuote& q)
 {
     const uint32_t begin = tradingDay - 21600u;
-    const bool any = FoldMinutes(path, symbol, begin + 1u, now, q, true);
+    const bool any = FoldMinutes(path, symbol, begin + 1u, now, q);
     // The close before: the last traded minute before the day began (a
     // week-end or a holiday lies between at most a few days).
     q.preClose = 0;
@@ -297,10 +295,6 @@ std::vector<uint32_t> Market::Step(uint32_t now)
                 m_tradingDays[i] = tradingDay;
                 DayFigures(m_paths[i], p.symbol, tradingDay, now, q);
                 q.volume = q.amount = 0;
-            } else if (q.time != 0 && now > q.time) {
-                // The minutes since the last quote, as the history's bars
-                // of them stand (also after a pause of the clock).
-                FoldMinutes(m_paths[i], p.symbol, q.time, now, q);
             }
             // The lots of the step: the same for the same second.
             uint64_t h = (uint64_t(m_seed) << 32 ^ p.codeId) * 0x9E3779B97F4A7C15ull ^ now;

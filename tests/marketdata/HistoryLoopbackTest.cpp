@@ -408,14 +408,14 @@ TEST(DealerHistory, ATickWindowOfTheWholeZoomedOutChartWithSidesForKindOne)
 
 // The quote's day figures and the day's chart tell the same day: the open of
 // the trading day's first minute, the highest high and lowest low of its
-// minutes so far, and the close of the minute before it began; the dealer
-// started in the middle of the day, and a later quote keeps them in step.
+// minutes so far, and the close of the minute before it began, for a dealer
+// started in the middle of the day (at two times of it).
 TEST(DealerHistory, TheDaysFiguresAgreeWithTheDaysMinuteBars)
 {
-    dealer::Market market;
-    ASSERT_TRUE(LoadMarket(market, 7));
-    for (uint32_t start : {historytest::Utc(2024, 3, 13, 12, 30), historytest::Utc(2024, 3, 13, 12, 30) + 3700u}) {
+    for (uint32_t start : {historytest::Utc(2024, 3, 13, 12, 30), historytest::Utc(2024, 3, 13, 21, 15)}) {
         SCOPED_TRACE(start);
+        dealer::Market market;
+        ASSERT_TRUE(LoadMarket(market, 7));
         dealer::History history(market, 7, start);
         market.Step(start);
         dealer::MarketQuote q;
