@@ -30,6 +30,7 @@
 #include "tradepanels/DlgAccount.h"
 #include "tradepanels/DlgIndent.h"
 #include "tradepanels/DlgIntrest.h"
+#include "shell/MainFrm.h"
 #include "tradepanels/IndentPane.h"
 #include "tradepanels/TradeCell.h"
 #include "tradesession/AccountSwitchFlows.h"
@@ -114,6 +115,12 @@ void ComposeProgram()
     });
     SetIndentDisclaimerRunner(&RunTradeDisclaimer);
     SetAccountSwitchFlows(&p.realDemo);
+    // The positions panel's go-front button and deposit cell: the customer
+    // page of the account menu, or the real-account registration.
+    SetIndentPageOpeners([](const CString& menuText) { OpenAccountMenuPage(menuText); },
+                         [] {
+                             if (IAccountSwitchFlows* flows = GetAccountSwitchFlows()) flows->RegisterRealAccount();
+                         });
     ComposeWebPages();
 }
 
@@ -165,6 +172,7 @@ void DecomposeProgram()
     SetTradePaneHeaderProbe(nullptr);
     SetBoardTileFactory(nullptr);
     SetIndentDisclaimerRunner(nullptr);
+    SetIndentPageOpeners(nullptr, nullptr);
     SetChartViewHooks(nullptr);
     SetKLineDrawingManagerFactory(nullptr);
     SetKLineDealLinesFactory(nullptr);

@@ -194,7 +194,6 @@ LRESULT CFenbiView::OnDataUpdate(WPARAM nChange, LPARAM lParam)
         // The dictionary came: the product's names, digits and kind with it.
         if (m_nCode != 0) SetSymbol(m_nCode);
         break;
-    case 36: m_tradePanel.UpdateTradeModeTexts(); break;
     case 40:
         m_screen.InvalidateWnd(0, &m_shortList);
         m_screen.InvalidateWnd(0, &m_fullList);

@@ -11,6 +11,7 @@
 #include "orders/OrderRules.h"
 #include "shell/MessageBoxes.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeSettings.h"
 #include "tradesession/TradeDialogRequests.h"
 #include "tradesession/TradeResults.h"
 #include "tradesession/TradeSound.h"
@@ -312,7 +313,7 @@ void CDlgFlashTradeShow::OnPaint()
     };
     CTradeData* store = CTradeData::GetInstance();
     if (m_bBusy) {
-        centred(20, CString(store->m_nTradeMode == 2 ? u"双击下单" : u"一击下单"));
+        centred(20, CString(CTradeSettings::GetInstance()->GetTradeMode() == 2 ? u"双击下单" : u"一击下单"));
         line(56);
         centred(70, OrderLine(m_orderShown.dr, m_orderShown.volume,
                               store->GetShowNameByLang(m_orderShown.Symbol.ToUtf8(),
