@@ -1,4 +1,5 @@
 #include "tradepanels/DlgAccount.h"
+#include "win/WindowPlacement.h"
 #include "tradepanels/TradePanelsState.h"
 
 #include "core/ColorManager.h"
@@ -96,12 +97,7 @@ BOOL CDlgAccount::OnInitDialog()
     for (const tagAccountLabel& l : kSummaryLabels)
         m_grid.SetItemText(l.row, l.col, l.literal ? CString(l.literal) : LoadLangText(l.createId));
     m_grid.EnableWindow(FALSE);
-    if (CWnd* owner = GetParent()) {
-        CRect o, w;
-        owner->GetWindowRect(&o);
-        GetWindowRect(&w);
-        MoveWindow(o.left + (o.Width() - w.Width()) / 2, o.top + (o.Height() - w.Height()) / 2, w.Width(), w.Height());
-    }
+    CentreOnOwner(this, m_pParentWnd);
     SetWindowText(u"账户汇总");
     UpdateAccountValues();
     return TRUE;
@@ -231,6 +227,8 @@ void ShowAccountSummaryWindow()
     CDlgAccount* dlg = GetAccountSummaryWindow();
     if (!dlg) return;
     dlg->UpdateAccountValues();
+    // Centred on its owner each time it opens, in front.
+    CentreOnOwner(dlg, dlg->m_pParentWnd);
     dlg->ShowWindow(SW_SHOW);
 }
 

@@ -177,12 +177,13 @@ class FakeOwner : public IKLineChartOwner
 public:
     void PostViewCommand(UINT nCommand) override { commands.push_back(nCommand); }
     void CycleChartMode() override { ++cycles; }
+    void LeaveChartMode() override { ++leaves; }
     void StepProduct(int nForward) override { steps.push_back(nForward); }
     void ShowChartContextMenu(CPoint) override { ++menus; }
     void RebuildSwitchTabs() override { ++tabRebuilds; }
     std::vector<UINT> commands;
     std::vector<int> steps;
-    int cycles = 0, menus = 0, tabRebuilds = 0;
+    int cycles = 0, leaves = 0, menus = 0, tabRebuilds = 0;
 };
 
 // A chart 768 x 600 on an offscreen host, fed by the fake source with 300
