@@ -1,6 +1,5 @@
 #include "win/WindowPlacement.h"
 
-#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -49,14 +48,13 @@ void CentreOnOwner(CWnd* pWnd, CWnd* pOwner)
     QWidget* w = pWnd ? pWnd->GetWidget() : nullptr;
     if (!w || !w->isWindow()) return;
     QWidget* owner = pOwner && pOwner->GetWidget() ? pOwner->GetWidget()->window() : nullptr;
-    // A hidden owner has no place on the screen to centre on: the window in
-    // front stands for it, else the work area.
-    if (!owner || owner == w || !owner->isVisible()) owner = QApplication::activeWindow();
+    // A hidden owner has no place on the screen to centre on: the work area
+    // of its screen stands for it (whatever small window is in front).
     QRect area;
     if (owner && owner != w && owner->isVisible())
         area = QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size());
     else
-        area = WorkAreaAt(QCursor::pos());
+        area = WorkAreaAt(owner && owner != w ? owner->geometry().center() : QCursor::pos());
     if (!area.isEmpty()) {
         const QPoint centred = area.center() - QPoint(w->width() / 2, w->height() / 2);
         w->move(InsideArea(WorkAreaAt(area.center()), centred, w->frameGeometry().size()));

@@ -1,7 +1,7 @@
 // Where a top-level window opens when no window manager places it: centred
-// on its owner's window (the window in front when the owner is hidden,
-// the screen's work area when there is none), kept
-// inside the work area of the screen it lands on, and raised in front.
+// on its owner's window (on the work area of its screen while the owner is
+// hidden or when there is none), kept inside the work area of the screen it
+// lands on, and raised in front.
 #pragma once
 
 #include "win/Window.h"
