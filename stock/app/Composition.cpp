@@ -24,7 +24,9 @@
 #include "quoteboard/DlgKeyAngel.h"
 #include "quoteboard/DlgProduct.h"
 #include "quoteboard/ReportView.h"
+#include "shell/AppHotKeys.h"
 #include "shell/DialogCommands.h"
+#include "toolkit/CommandRegistry.h"
 #include "shell/LoginDialogLink.h"
 #include "shell/TradePaneContainer.h"
 #include "tradepanels/DlgAccount.h"
@@ -77,6 +79,7 @@ void ComposeProgram()
     if (!Parts()) Parts() = std::make_unique<tagProgramParts>();
     tagProgramParts& p = *Parts();
 
+    RegisterHotKeyCommands();
     RegisterLoginWindow();
     RegisterDisclaimerPage();
     RegisterKLineViews();
@@ -130,6 +133,7 @@ std::vector<std::string> ListEmptySlots()
     auto need = [&](bool provided, const char* name) {
         if (!provided) empty.emplace_back(name);
     };
+    need(CCommandRegistry::GetInstance()->Has(HotKeyCommandName(53)), "HotKeyCommands");
     need(HasLoginWindowFactory(), "LoginWindowFactory");
     need(HasLoginDisclaimerFactory(), "LoginDisclaimerFactory");
     need(HasTradePaneFactory(), "TradePaneFactory");

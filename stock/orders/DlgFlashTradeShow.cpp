@@ -19,6 +19,7 @@
 #include "platform/TradeProtocol.h"
 #include "tradesession/TradeTexts.h"
 #include "widgets/MemDCLy.h"
+#include "win/WindowPlacement.h"
 #include "platform/TextRes.h"
 
 #include <chrono>
@@ -137,6 +138,7 @@ int CDlgFlashTradeShow::StartOrder(const RAVN5_DATA_ORDER& order)
     m_nStartTicks = FlashNowTicks();
     m_bSendPending = 1;
     Invalidate(FALSE);
+    CentreOnOwner(this, m_pParentWnd);
     ShowWindow(SW_SHOW);
     SetFocus();
     SetTimer(kFlashTimerSend, 300);
@@ -231,6 +233,7 @@ void CDlgFlashTradeShow::OnDealResult(const RAVN5_CHICANG_INDENT* row, int code)
         d.strPriceOrRange.Format(u"%d", static_cast<int>(m_orderShown.range));
         WriteOrderDefaults(store->MapSymbolName(m_orderShown.Symbol.ToUtf8()), false, d);
     }
+    CentreOnOwner(this, m_pParentWnd);
     ShowWindow(SW_SHOW);
     SetFocus();
     Invalidate(FALSE);

@@ -1,4 +1,5 @@
 #include "tradepanels/DlgAccount.h"
+#include "win/WindowPlacement.h"
 #include "tradepanels/TradePanelsState.h"
 
 #include "core/ColorManager.h"
@@ -94,12 +95,7 @@ BOOL CDlgAccount::OnInitDialog()
     m_grid.SetItemText(0, 3, u"");
     for (int c = 0; c < 4; ++c) m_grid.SetColumnWidth(c, (c % 2) ? 150 : 100);
     m_grid.EnableWindow(FALSE);
-    if (CWnd* owner = GetParent()) {
-        CRect o, w;
-        owner->GetWindowRect(&o);
-        GetWindowRect(&w);
-        MoveWindow(o.left + (o.Width() - w.Width()) / 2, o.top + (o.Height() - w.Height()) / 2, w.Width(), w.Height());
-    }
+    CentreOnOwner(this, m_pParentWnd);
     ReloadTexts();
     UpdateAccountValues();
     return TRUE;
@@ -228,6 +224,8 @@ void ShowAccountSummaryWindow()
     CDlgAccount* dlg = GetAccountSummaryWindow();
     if (!dlg) return;
     dlg->UpdateAccountValues();
+    // Centred on its owner each time it opens, in front.
+    CentreOnOwner(dlg, dlg->m_pParentWnd);
     dlg->ShowWindow(SW_SHOW);
 }
 
