@@ -512,6 +512,19 @@ void CWnd::Teardown()
         c->m_pParent = nullptr;
         c->DestroyWindow();
     }
+    // Then the windows it owns (a dialog over its owner), as on the platform:
+    // their widgets hang under this one, and Qt would delete them with it
+    // while their windows still hold them.
+    if (m_pWidget) {
+        std::vector<HWND> owned;
+        for (QObject* o : m_pWidget->children()) {
+            auto* w = dynamic_cast<WndWidget*>(o);
+            if (w && w->isWindow() && w->m_owner && w->m_owner != this) owned.push_back(w->m_owner->m_hWnd);
+        }
+        // By handle: ending one owned window may end another.
+        for (HWND h : owned)
+            if (CWnd* w = Lookup(h)) w->DestroyWindow();
+    }
     if (m_pParent) {
         auto& sib = m_pParent->m_children;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());

@@ -33,6 +33,9 @@
 #include <memory>
 #include <vector>
 
+// How long a program test waits for the dealer's answer to reach a window.
+inline constexpr int kEventWaitMs = 30000;
+
 class LoggedInProgram
 {
 public:
@@ -154,6 +157,9 @@ private:
         if (!m_app) return;
         // A frame that the exit command has closed already is not closed twice.
         if (CMainFrame* frame = m_app->GetMainWnd(); frame && !frame->m_bExitApp) frame->CloseFrame();
+        // The end of the application's loop deletes the widgets the close
+        // left for deletion, before main() releases the windows.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ReleaseProgramWindows();
         m_app->ExitInstance();
         m_app.reset();

@@ -304,6 +304,31 @@ TEST(Window, ADialogWithATransientOwnerBelongsToItWithoutBeingItsChild)
     EXPECT_TRUE(early.IsWindowVisible());
 }
 
+// A dialog made with an owner is ended with it, before it: its window is
+// gone (its handle with it) and its object, deleted later, ends nothing a
+// second time. Its controls go with it.
+TEST(Window, ADialogMadeWithAnOwnerEndsBeforeItsOwner)
+{
+    static const DialogTemplate kTemplate = {48103, 100, 60, u"owned", 8, false, {}};
+    RegisterDialogTemplate(&kTemplate);
+    auto owner = std::make_unique<Receiver>();
+    ASSERT_TRUE(owner->CreateWnd(nullptr, CRect(100, 100, 500, 400), u"owner"));
+    auto dialog = std::make_unique<CDialog>(48103);
+    ASSERT_TRUE(dialog->Create(48103, owner.get()));
+    Receiver control;
+    ASSERT_TRUE(control.CreateWnd(dialog.get(), CRect(0, 0, 20, 20), u"", true, 7));
+    const HWND dialogHandle = dialog->GetSafeHwnd(), controlHandle = control.GetSafeHwnd();
+    owner->DestroyWindow();
+    EXPECT_EQ(dialog->GetSafeHwnd(), nullptr);
+    EXPECT_EQ(dialog->GetWidget(), nullptr);
+    EXPECT_EQ(CWnd::FromHandle(dialogHandle), nullptr);
+    EXPECT_EQ(CWnd::FromHandle(controlHandle), nullptr);
+    // The deferred deletions of the widgets run; the objects go afterwards.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dialog.reset();
+    owner.reset();
+}
+
 TEST(Window, ADialogEndedWithAnAnswerKeepsItWhenAllModalsAreEndedBeforeItsLoopReturns)
 {
     static const DialogTemplate kTemplate = {48102, 100, 60, u"answered", 8, false, {}};
