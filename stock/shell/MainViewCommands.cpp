@@ -289,12 +289,7 @@ bool CMainView::OnCommand(UINT id)
         TellPageName(m_strPageName);
         HostRefreshCommandBars();
         return true;
-    case 32974:
-        if (m_nPageCycle >= 40000 + static_cast<int>(m_pageList.size())) m_nPageCycle = 40000;
-        HostRefreshCommandBars();
-        TellPageName(m_strPageName);
-        ++m_nPageCycle;
-        return true;
+    case 32974: OpenNextSavedPage(); return true;
     case 32977:
         if (auto* chart = dynamic_cast<IChartPageView*>(active)) {
             // The full trade-detail list always goes back to a chart; any
@@ -362,8 +357,9 @@ bool CMainView::OnCommand(UINT id)
     }
     case 33235:
         if (!active) return true;
+        // Each chart reloads its data, at most once in its refresh interval.
         for (auto& [key, chart] : m_layout.m_registeredCharts)
-            if (chart) chart->CanRefresh();
+            if (chart && chart->CanRefresh()) chart->PostMessage(WM_USER + 1, CHANGE_REFRESH_CHARTS, 0);
         return true;
     case 33237:
         if (active) OpenConfiguredWebPage(5);
