@@ -18,32 +18,49 @@ endfunction()
 # process per case, e.g. to look for a test that leans on another's state).
 option(RAVN5_CTEST_PER_CASE "Register every GoogleTest case as a ctest test of its own" OFF)
 
-# A program too slow to run as one test, yet whose cases are many and each
-# pays for a dealer of its own, says SHARDS n instead: n ctest tests
+# A program too slow to run as one test says SHARDS n instead: n ctest tests
 # (<name>_shard<i>), each running every n-th case in one process (GoogleTest's
-# own sharding), so that they run side by side and a shuffled order still
-# mixes the cases of a shard.
+# own sharding, which counts only the cases the filter lets through), so that
+# `ctest -j` runs them side by side and a shuffled order still mixes the cases
+# of a shard. A quiet 8-core machine runs every entry in well under a minute;
+# a program that grows past that takes more shards.
+#
+# ISOLATE Suite.Case...: cases that walk for so long that each gets a ctest
+# test of its own (<name>_<Suite>_<Case>); the shards leave them out.
+# ENV K=V...: more environment for every entry of the program.
 
-# ravn5_test(name [PER_CASE] [SHARDS n] SOURCES... DEPS...): one GoogleTest executable per test folder.
+# ravn5_test(name [PER_CASE] [SHARDS n] [ISOLATE cases...] [ENV vars...] SOURCES... DEPS...):
+# one GoogleTest executable per test folder.
 function(ravn5_test name)
-  cmake_parse_arguments(ARG "PER_CASE" "SHARDS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PER_CASE" "SHARDS" "SOURCES;DEPS;ISOLATE;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ravn5_testsupport GTest::gtest GTest::gmock ravn5_warnings)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ravn5_testsupport GTest::gtest GTest::gmock ravn5_warnings ravn5_test_code)
   # The dealer path is a plain path so that building a test never waits for
   # the dealer.
   set(env "QT_QPA_PLATFORM=offscreen;RAVN5_RUNTIME=${PROJECT_SOURCE_DIR}/runtime;RAVN5_DEALER=${PROJECT_BINARY_DIR}/dealer/ravn5-dealer")
-  if(ARG_SHARDS AND NOT RAVN5_CTEST_PER_CASE)
-    math(EXPR last "${ARG_SHARDS} - 1")
-    foreach(i RANGE ${last})
-      add_test(NAME ${name}_shard${i} COMMAND ${name})
-      set_tests_properties(${name}_shard${i} PROPERTIES
-        ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${i}")
-    endforeach()
-    return()
-  endif()
+  list(APPEND env ${ARG_ENV})
   if(NOT ARG_PER_CASE AND NOT RAVN5_CTEST_PER_CASE)
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+    set(rest_env "${env}")
+    if(ARG_ISOLATE)
+      foreach(case IN LISTS ARG_ISOLATE)
+        string(REGEX REPLACE "^([A-Za-z0-9_]+)\\.([A-Za-z0-9_]+)$" "\\1_\\2" tag "${case}")
+        add_test(NAME ${name}_${tag} COMMAND ${name} --gtest_filter=${case})
+        set_tests_properties(${name}_${tag} PROPERTIES ENVIRONMENT "${env}")
+      endforeach()
+      string(REPLACE ";" ":" excluded "${ARG_ISOLATE}")
+      list(APPEND rest_env "GTEST_FILTER=-${excluded}")
+    endif()
+    if(ARG_SHARDS)
+      math(EXPR last "${ARG_SHARDS} - 1")
+      foreach(i RANGE ${last})
+        add_test(NAME ${name}_shard${i} COMMAND ${name})
+        set_tests_properties(${name}_shard${i} PROPERTIES
+          ENVIRONMENT "${rest_env};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${i}")
+      endforeach()
+    else()
+      add_test(NAME ${name} COMMAND ${name})
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "${rest_env}")
+    endif()
     return()
   endif()
   # Discovered when ctest runs, not at build time.
@@ -69,9 +86,10 @@ function(ravn5_folder_library name)
   ravn5_library(${name} SOURCES ${srcs} DEPS ${ARG_DEPS})
 endfunction()
 
-# ravn5_folder_test(name [PER_CASE] [SHARDS n] DEPS...): one test program of every .cpp in the folder.
+# ravn5_folder_test(name [PER_CASE] [SHARDS n] [ISOLATE cases...] [ENV vars...] DEPS...):
+# one test program of every .cpp in the folder.
 function(ravn5_folder_test name)
-  cmake_parse_arguments(ARG "PER_CASE" "SHARDS" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PER_CASE" "SHARDS" "DEPS;ISOLATE;ENV" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     message(STATUS "${name}: no sources yet, skipped")
@@ -85,5 +103,5 @@ function(ravn5_folder_test name)
   if(ARG_SHARDS)
     set(shards SHARDS ${ARG_SHARDS})
   endif()
-  ravn5_test(${name} ${per_case} ${shards} SOURCES ${srcs} DEPS ${ARG_DEPS})
+  ravn5_test(${name} ${per_case} ${shards} SOURCES ${srcs} DEPS ${ARG_DEPS} ISOLATE ${ARG_ISOLATE} ENV ${ARG_ENV})
 endfunction()

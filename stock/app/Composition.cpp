@@ -139,7 +139,10 @@ std::vector<std::string> ListEmptySlots()
     need(HasBoardTileFactory(), "BoardTileFactory");
     need(HasIntradayChart(INTRADAY_TICK), "TickChartFactory");
     need(HasWebPagesComposed(), "WebLoginSite");
+    need(HasRegisteredBusinessView(VIEW_KIND_BOARD), "QuoteBoardView");
+    need(HasRegisteredBusinessView(VIEW_KIND_CHART), "ChartPageView");
     need(HasRegisteredBusinessView(VIEW_KIND_TRADE_DETAIL), "TradeDetailView");
+    need(HasRegisteredBusinessView(VIEW_KIND_TOOLS), "ChartToolsView");
     need(HasFullDetailList(), "FullDetailListFactory");
     need(HasChartTradeStrip(), "ChartTradeStripFactory");
     return empty;

@@ -151,8 +151,18 @@ void CUserUsageHabit::ResetMirrors()
     std::copy(std::begin(counts), std::end(counts), m_nViewCount);
 }
 
+void CUserUsageHabit::LoadDisplayModes()
+{
+    if (!HasUserFolder()) return;
+    m_nTheme = ReadInt(u"DefaultMode", u"Theme", m_nTheme) != 0 ? 1 : 0;
+    const int chartMode = ReadInt(u"DefaultMode", u"ChartMode", 0);
+    if (chartMode == 1 || chartMode == 2 || chartMode == 4) m_nChartMode = chartMode == 2 ? 1 : chartMode == 4 ? 2 : 0;
+    m_nUpDownColorMode = ReadInt(u"DefaultMode", u"UpDownColorMode", m_nUpDownColorMode) != 0 ? 1 : 0;
+}
+
 void CUserUsageHabit::SetTheme(int nTheme)
 {
+    nTheme = nTheme != 0 ? 1 : 0;
     m_nTheme = nTheme;
     WriteFlag(u"DefaultMode", u"Theme", nTheme != 0);
     WriteNow(u"DefaultMode", u"LastTime");

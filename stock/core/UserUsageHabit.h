@@ -42,6 +42,9 @@ public:
 
     // The display modes ("DefaultMode"): each stores the value, writes it and
     // "LastTime", and posts change code 181 to every observer.
+    // The skin, chart layout and rise/fall colours the user last chose, read
+    // from the user's settings once the user is known (the login).
+    void LoadDisplayModes();
     void SetTheme(int nTheme);
     // Index 0, 1, 2 is written as 1, 2, 4.
     void SetChartMode(int nIndex);

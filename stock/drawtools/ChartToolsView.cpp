@@ -333,9 +333,17 @@ LRESULT CToolsView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return IBusinessWnd::WindowProc(message, wParam, lParam);
 }
 
+LayoutRecord CToolsView::SaveLayout()
+{
+    LayoutRecord r = NewLayoutRecord(VIEW_KIND_TOOLS, kLayoutBaseSize);
+    r->bMaximised = m_bMaximised;
+    r->bLinkage = m_bLinkage;
+    return r;
+}
+
 void RegisterChartToolsView()
 {
-    RegisterBusinessView(13, [] { return static_cast<IBusinessWnd*>(new CToolsView); });
+    RegisterBusinessView(VIEW_KIND_TOOLS, [] { return static_cast<IBusinessWnd*>(new CToolsView); });
 }
 
 CToolsWnd* GetChartToolsWnd()

@@ -48,7 +48,9 @@ private:
 class CToolsView : public IBusinessWnd
 {
 public:
-    int GetViewType() override { return 13; }
+    int GetViewType() override { return VIEW_KIND_TOOLS; }
+    // The strip keeps its kind in a stored page (it has no fields of its own).
+    LayoutRecord SaveLayout() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void UpdateTitleButtons() override;
     // Moves the toolbar to a rectangle (screen coordinates) of the strip.

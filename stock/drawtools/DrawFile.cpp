@@ -273,6 +273,25 @@ bool SaveDrawingFile(const CString& path, const std::vector<tagDrawLine>& list)
 
 CString DamagedDrawingFilePath(const CString& path) { return path + u".damaged"; }
 
+namespace {
+
+// The first name of "<path>.damaged", "<path>.damaged.2", ... not taken, so
+// that a file kept aside earlier is never replaced by a later one.
+std::filesystem::path FreeAsidePath(const CString& path)
+{
+    namespace fs = std::filesystem;
+    const std::string first = PathUtf8(DamagedDrawingFilePath(path));
+    std::error_code ec;
+    if (!fs::exists(first, ec)) return first;
+    for (int n = 2; n < 1000; ++n) {
+        const std::string next = first + "." + std::to_string(n);
+        if (!fs::exists(next, ec)) return next;
+    }
+    return first;
+}
+
+} // namespace
+
 EDrawFileLoad LoadDrawingFile(const CString& path, std::vector<tagDrawLine>& list)
 {
     namespace fs = std::filesystem;
@@ -292,18 +311,29 @@ EDrawFileLoad LoadDrawingFile(const CString& path, std::vector<tagDrawLine>& lis
     }
     int skipped = 0;
     if (readable && ParseDrawingFile(text, list, &skipped) == EDrawFileRead::Ok) {
-        if (skipped > 0)
-            WriteLog(1, u"drawing file %s: %d damaged objects left out", path.GetString(), skipped);
-        return EDrawFileLoad::Loaded;
+        if (skipped == 0) return EDrawFileLoad::Loaded;
+        // The pane shows what could be read, and its next save would write the
+        // file without the rest: a copy keeps the whole file as it was.
+        const fs::path aside = FreeAsidePath(path);
+        fs::copy_file(file, aside, ec);
+        if (ec) {
+            WriteLog(1, u"drawing file %s: %d damaged objects left out; the file cannot be copied aside",
+                     path.GetString(), skipped);
+        } else {
+            MakeFilePrivate(aside.string());
+            WriteLog(1, u"drawing file %s: %d damaged objects left out; the whole file is kept as %s",
+                     path.GetString(), skipped, CString(Utf8ToUtf16(aside.string())).GetString());
+        }
+        return EDrawFileLoad::LoadedPartly;
     }
-    const CString aside = DamagedDrawingFilePath(path);
-    fs::rename(file, fs::path(PathUtf8(aside)), ec);
+    const fs::path aside = FreeAsidePath(path);
+    fs::rename(file, aside, ec);
     if (ec)
         WriteLog(1, u"drawing file %s cannot be read nor set aside; its pane starts without drawings",
                  path.GetString());
     else
         WriteLog(1, u"drawing file %s cannot be read: kept as %s; its pane starts without drawings", path.GetString(),
-                 aside.GetString());
+                 CString(Utf8ToUtf16(aside.string())).GetString());
     return EDrawFileLoad::SetAside;
 }
 

@@ -34,6 +34,7 @@ bool SaveDrawingFile(const CString& path, const std::vector<tagDrawLine>& list);
 enum class EDrawFileLoad
 {
     Loaded,  // (an empty file counts as loaded)
+    LoadedPartly, // some objects could not be read: the whole file was copied aside first
     Missing,
     SetAside, // damaged: renamed to the path plus ".damaged", logged
 };
@@ -43,5 +44,5 @@ EDrawFileLoad LoadDrawingFile(const CString& path, std::vector<tagDrawLine>& lis
 // empty when the user's name is not a safe folder name.
 CString PaneDrawingFilePath(const char16_t* folderName, DWORD codeId, int nPane);
 
-// Where a damaged file is kept.
+// Where a damaged file is kept (a later one, beside it, gets ".2", ".3", ...).
 CString DamagedDrawingFilePath(const CString& path);

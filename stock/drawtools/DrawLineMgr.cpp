@@ -334,32 +334,68 @@ bool CDrawLineMgr::OnLButtonDown(int x, int y)
         }
         m_dragBegin = {x, y};
         m_bMoving = true;
-    } else {
-        m_dragEnd = {x, y};
-        m_dragBegin.x = m_pChart->SnapX(m_dragBegin.x);
-        m_dragEnd.x = m_pChart->SnapX(m_dragEnd.x);
-        POINT b = m_hovered.begin, e = m_hovered.end;
-        m_painter.OffsetShape(b, e, m_dragBegin.x, m_dragBegin.y, m_dragEnd.x, m_dragEnd.y);
-        if (!m_painter.PtInPlot(b.x, b.y) && !m_painter.PtInPlot(e.x, e.y)) {
-            m_bDrawing = m_bHovering = m_bMoving = m_bPreview = false;
-            InvalidateFeedback();
-            return false;
-        }
-        tagDrawShape& sel = Kind().selected;
-        const int index = FindVisible(sel);
-        if (index >= 0) {
-            tagDrawLine& d = m_list[size_t(index)];
-            d.x1 = b.x, d.y1 = b.y, d.x2 = e.x, d.y2 = e.y;
-            POINT nb{d.x1, d.y1}, ne{d.x2, d.y2};
-            ClampMovedPoints(nb, ne, true);
-            d.x1 = nb.x, d.y1 = nb.y, d.x2 = ne.x, d.y2 = ne.y;
-            SetAnchorsFromPoints(d);
-            RecalcPositions();
-            SaveToXml();
-        }
-        m_bMoving = m_bPreview = m_bHovering = false;
+    } else if (!DropMoved(x, y)) {
+        return false;
     }
     m_bDrawing = false;
+    InvalidateFeedback();
+    return true;
+}
+
+bool CDrawLineMgr::DropMoved(int x, int y)
+{
+    m_dragEnd = {x, y};
+    m_dragBegin.x = m_pChart->SnapX(m_dragBegin.x);
+    m_dragEnd.x = m_pChart->SnapX(m_dragEnd.x);
+    POINT b = m_hovered.begin, e = m_hovered.end;
+    m_painter.OffsetShape(b, e, m_dragBegin.x, m_dragBegin.y, m_dragEnd.x, m_dragEnd.y);
+    if (!m_painter.PtInPlot(b.x, b.y) && !m_painter.PtInPlot(e.x, e.y)) {
+        m_bDrawing = m_bHovering = m_bMoving = m_bPreview = false;
+        InvalidateFeedback();
+        return false;
+    }
+    tagDrawShape& sel = Kind().selected;
+    const int index = FindVisible(sel);
+    if (index >= 0) {
+        tagDrawLine& d = m_list[size_t(index)];
+        d.x1 = b.x, d.y1 = b.y, d.x2 = e.x, d.y2 = e.y;
+        POINT nb{d.x1, d.y1}, ne{d.x2, d.y2};
+        ClampMovedPoints(nb, ne, true);
+        d.x1 = nb.x, d.y1 = nb.y, d.x2 = ne.x, d.y2 = ne.y;
+        SetAnchorsFromPoints(d);
+        RecalcPositions();
+        SaveToXml();
+    }
+    m_bMoving = m_bPreview = m_bHovering = false;
+    return true;
+}
+
+bool CDrawLineMgr::DropAnchor()
+{
+    const bool outside =
+        !m_painter.PtInPlot(m_dragBegin.x, m_dragBegin.y) && !m_painter.PtInPlot(m_dragEnd.x, m_dragEnd.y);
+    const bool lineOut =
+        (m_hovered.nType == 1 || m_hovered.nType == 2) && !m_painter.PtInPlot(m_dragBegin.x, m_dragBegin.y);
+    if (outside || lineOut) {
+        m_bOnAnchor = m_bDrawing = m_bPreview = false;
+        InvalidateFeedback();
+        InvalidateObjects();
+        return false;
+    }
+    m_dragBegin.x = m_pChart->SnapX(m_dragBegin.x);
+    m_dragEnd.x = m_pChart->SnapX(m_dragEnd.x);
+    m_bDrawing = false;
+    const int index = FindVisible(Kind().selected);
+    if (index >= 0) {
+        tagDrawLine& d = m_list[size_t(index)];
+        POINT b = m_dragBegin, e = m_dragEnd;
+        ClampMovedPoints(b, e, m_pChart->GetChartKind() == 2);
+        d.x1 = b.x, d.y1 = b.y, d.x2 = e.x, d.y2 = e.y;
+        SetAnchorsFromPoints(d);
+        RecalcPositions();
+        SaveToXml();
+    }
+    m_bOnAnchor = m_bPreview = false;
     InvalidateFeedback();
     return true;
 }
@@ -456,39 +492,40 @@ bool CDrawLineMgr::OnMouseMove(int x, int y)
     return m_bDrawing || m_bMoving || m_bHovering || m_bOnAnchor;
 }
 
-bool CDrawLineMgr::OnLButtonUp(int, int)
+bool CDrawLineMgr::OnLButtonUp(int x, int y)
 {
-    if (Tool() == DRAW_TOOL_NONE && !m_bHovering && !m_bOnAnchor) return false;
+    if (Tool() == DRAW_TOOL_NONE && !m_bHovering && !m_bOnAnchor && !m_bMoving) return false;
+    // A release away from its press ends a drag: the press that started it
+    // counts as the first of the pair, the release as the second, so that a
+    // person who drags gets what a second press there would give.
+    const bool dragged = std::abs(x - x1) + std::abs(y - y1) >= kDragDistance;
     if (m_bOnAnchor) {
         const unsigned r = m_nDragReleases++;
-        if (r % 2 == 1) {
-            const bool outside = !m_painter.PtInPlot(m_dragBegin.x, m_dragBegin.y) &&
-                                 !m_painter.PtInPlot(m_dragEnd.x, m_dragEnd.y);
-            const bool lineOut = (m_hovered.nType == 1 || m_hovered.nType == 2) &&
-                                 !m_painter.PtInPlot(m_dragBegin.x, m_dragBegin.y);
-            if (outside || lineOut) {
-                m_bOnAnchor = m_bDrawing = m_bPreview = false;
-                --m_nDragReleases;
-                InvalidateFeedback();
-                InvalidateObjects();
-                return false;
-            }
-            m_dragBegin.x = m_pChart->SnapX(m_dragBegin.x);
-            m_dragEnd.x = m_pChart->SnapX(m_dragEnd.x);
-            m_bDrawing = false;
-            const int index = FindVisible(Kind().selected);
-            if (index >= 0) {
-                tagDrawLine& d = m_list[size_t(index)];
-                POINT b = m_dragBegin, e = m_dragEnd;
-                ClampMovedPoints(b, e, m_pChart->GetChartKind() == 2);
-                d.x1 = b.x, d.y1 = b.y, d.x2 = e.x, d.y2 = e.y;
-                SetAnchorsFromPoints(d);
-                RecalcPositions();
-                SaveToXml();
-            }
-            m_bOnAnchor = m_bPreview = false;
-            InvalidateFeedback();
+        if (r % 2 == 0 && m_bDrawing && dragged) {
+            ++m_nDragReleases;
+            ++m_nCreatePresses;
+            if (!DropAnchor()) m_nDragReleases -= 2;
+        } else if (r % 2 == 1 && !DropAnchor()) {
+            --m_nDragReleases;
+            return false;
         }
+    } else if (m_bMoving) {
+        const bool away = std::abs(x - m_dragBegin.x) + std::abs(y - m_dragBegin.y) >= kDragDistance;
+        if (m_nMovePresses % 2 == 1 && away) {
+            ++m_nMovePresses;
+            ++m_nCreatePresses;
+            const bool dropped = DropMoved(x, y);
+            InvalidateFeedback();
+            if (dropped) InvalidateObjects();
+            return dropped;
+        }
+    } else if (m_bDrawing && IsTwoClick(Tool()) && m_nCreatePresses % 2 == 1 && dragged) {
+        ++m_nCreatePresses;
+        x2 = x;
+        y2 = y;
+        FinishDrawing();
+        InvalidateFeedback();
+        return true;
     }
     if (!m_bMoving) InvalidateObjects();
     return true;
@@ -552,7 +589,7 @@ void CDrawLineMgr::OnTextInput()
     dlg.m_strText.Empty();
     dlg.m_crText = RGB(255, 0, 0);
     dlg.m_font = m_textFont;
-    const bool ok = dlg.DoModal() == IDOK;
+    const bool ok = RunChartDialog(dlg) == IDOK;
     FinishText(ok, dlg.m_strText, dlg.m_crText, dlg.m_font);
 }
 
@@ -573,13 +610,29 @@ void CDrawLineMgr::FinishText(bool bConfirmed, const CString& text, COLORREF col
 
 bool CDrawLineMgr::DeleteSelected()
 {
+    // Every manager of the chart ends what it was doing, and the tip of the
+    // deleted object goes with it: left up, it would follow the cross-hair
+    // over a chart with nothing drawn.
+    m_bDrawing = m_bMoving = m_bOnAnchor = m_bPreview = false;
+    m_nCreatePresses = m_nMovePresses = m_nDragReleases = 0;
+    m_pChart->SetTool(DRAW_TOOL_NONE);
+    UpdateHoverTip(false, 0, 0);
     tagDrawKindState& kind = Kind();
-    if (kind.nSelectedPane != m_nPane) return false;
+    if (kind.nSelectedPane != m_nPane) {
+        InvalidateFeedback();
+        return false;
+    }
     const int index = FindVisible(kind.selected);
-    if (index < 0) return false;
+    if (index < 0) {
+        InvalidateFeedback();
+        return false;
+    }
     m_list.erase(m_list.begin() + index);
-    m_bHovering = m_bMarked = m_bOnAnchor = m_bMoving = false;
+    m_bHovering = m_bMarked = false;
+    // One command deletes one object, whichever managers it reaches.
     kind.nSelectedPane = -1;
+    kind.selected = tagDrawShape{};
+    kind.selected.nType = -1;
     RecalcPositions();
     SaveToXml();
     InvalidateObjects();
@@ -589,6 +642,10 @@ bool CDrawLineMgr::DeleteSelected()
 
 void CDrawLineMgr::DeleteAll()
 {
+    m_pChart->SetTool(DRAW_TOOL_NONE);
+    m_nCreatePresses = m_nMovePresses = m_nDragReleases = 0;
+    m_bPreview = false;
+    UpdateHoverTip(false, 0, 0);
     ClearObjects();
     SaveToXml();
     InvalidateObjects();

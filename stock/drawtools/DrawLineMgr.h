@@ -44,6 +44,10 @@ struct tagDrawKindState
 };
 tagDrawKindState& GetDrawKindState(int nChartKind);
 
+// How far (in pixels, across plus down) a release must lie from its press to
+// end a drag rather than complete a click.
+constexpr int kDragDistance = 4;
+
 class CDrawLineMgr
 {
 public:
@@ -107,6 +111,11 @@ private:
     int Tool() const;
     void NotifyToolDone(int nTool);
     void FinishDrawing();
+    // Drops a picked-up object moved to (x, y); false when it would leave the
+    // plot (it stays where it was).
+    bool DropMoved(int x, int y);
+    // Drops a dragged end point; false when the drag is cancelled.
+    bool DropAnchor();
     void ClampMovedPoints(POINT& begin, POINT& end, bool bKeepShape) const;
     // The anchors of an object's committed points (a regression object's
     // points first put onto its fitted line).

@@ -1,10 +1,13 @@
 #include "drawtools/DrawPropertiesDlg.h"
 
+#include "core/ColorManager.h"
 #include "core/LangPublic.h"
+#include "core/UserUsageHabit.h"
 #include "drawtools/DrawAnalysis.h"
 #include "drawtools/DrawTypes.h"
 #include "marketdata/MarketFormat.h"
 #include "shell/ShellHost.h"
+#include "widgets/MemDCLy.h"
 #include "win/Messages.h"
 #include "win/QtString.h"
 
@@ -16,8 +19,12 @@
 
 namespace {
 
-constexpr UINT IDC_DRAW_TITLE1 = 2071, IDC_DRAW_DATE_LABEL1 = 2072, IDC_DRAW_PRICE_LABEL1 = 2073;
-constexpr UINT IDC_DRAW_TITLE2 = 2074, IDC_DRAW_DATE_LABEL2 = 2075, IDC_DRAW_PRICE_LABEL2 = 2076;
+// The skinned buttons: their ids, the messages they send and their pictures.
+constexpr UINT IDC_DRAW_COLOUR_SKIN = 738;
+constexpr UINT WM_DRAW_PROPS_OK = 0x46F, WM_DRAW_PROPS_CANCEL = 0x470, WM_DRAW_PROPS_COLOUR = 0x471;
+constexpr UINT IDP_DIALOG_BUTTON_WHITE = 640, IDP_DIALOG_BUTTON_BLACK = 645;
+// The labels' texts: anchor titles, date and price.
+constexpr UINT kTextFirstAnchor = 50246, kTextDate = 50247, kTextPrice = 50248, kTextSecondAnchor = 50249;
 
 // Refusals of the fields.
 constexpr UINT kTextBadDate = 56301;
@@ -31,17 +38,11 @@ const DialogTemplate kDrawPropertiesTemplate = {
     u"自画线属性",
     8,
     true,
-    {{IDC_DRAW_TITLE1, u"STATIC", 4, 5, 60, 10, 50246, nullptr},
-     {IDC_DRAW_DATE_LABEL1, u"STATIC", 8, 21, 33, 10, 50247, nullptr},
-     {IDC_DRAW_BEGIN_DATE, u"EDIT", 43, 19, 55, 13, 0, u""},
+    {{IDC_DRAW_BEGIN_DATE, u"EDIT", 43, 19, 55, 13, 0, u""},
      {IDC_DRAW_BEGIN_TIME, u"EDIT", 100, 19, 49, 13, 0, u""},
-     {IDC_DRAW_PRICE_LABEL1, u"STATIC", 8, 34, 33, 10, 50248, nullptr},
      {IDC_DRAW_BEGIN_PRICE, u"EDIT", 43, 33, 106, 12, 0, u""},
-     {IDC_DRAW_TITLE2, u"STATIC", 4, 50, 60, 10, 50249, nullptr},
-     {IDC_DRAW_DATE_LABEL2, u"STATIC", 8, 66, 33, 10, 50247, nullptr},
      {IDC_DRAW_END_DATE, u"EDIT", 43, 64, 55, 13, 0, u""},
      {IDC_DRAW_END_TIME, u"EDIT", 100, 64, 49, 13, 0, u""},
-     {IDC_DRAW_PRICE_LABEL2, u"STATIC", 8, 79, 33, 10, 50248, nullptr},
      {IDC_DRAW_END_PRICE, u"EDIT", 43, 78, 106, 12, 0, u""},
      {IDC_DRAW_COLOUR, u"BUTTON", 16, 98, 39, 14, 56304, nullptr},
      {IDOK, u"DEFBUTTON", 69, 98, 39, 14, 23711, nullptr},
@@ -141,7 +142,68 @@ int64_t TimeOfDayForPeriod(int nPeriod, int nHour, int nMinute, int nSecond)
 
 bool IsDayPeriod(int nPeriod) { return nPeriod == 5 || nPeriod == 6 || nPeriod == 7 || nPeriod == 8 || nPeriod == 15; }
 
-CDlgDrawlineProprety::CDlgDrawlineProprety(CWnd* pParent) : CDialog(IDD_DRAW_PROPERTIES, pParent) {}
+CDlgDrawlineProprety::CDlgDrawlineProprety(CWnd* pParent) : CDialog(IDD_DRAW_PROPERTIES, pParent)
+{
+    m_fontLabel.CreateFont(12, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 0x20, u"宋体");
+    m_fontButton.CreateFont(13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 0x20, u"宋体");
+}
+
+CDlgDrawlineProprety::~CDlgDrawlineProprety() = default;
+
+CRect CDlgDrawlineProprety::ControlRect(UINT id) const
+{
+    CWnd* w = GetDlgItem(int(id));
+    if (!w) return CRect();
+    CRect rc;
+    w->GetWindowRect(&rc);
+    POINT tl{rc.left, rc.top};
+    ScreenToClient(&tl);
+    return CRect(tl.x, tl.y, tl.x + rc.Width(), tl.y + rc.Height());
+}
+
+void CDlgDrawlineProprety::PlaceSkinButtons()
+{
+    const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
+    struct
+    {
+        CPngButtonEx& button;
+        UINT templateId, id, message, text;
+    } const buttons[] = {
+        {m_btnOk, IDOK, IDOK, WM_DRAW_PROPS_OK, 23711},
+        {m_btnCancel, IDCANCEL, IDCANCEL, WM_DRAW_PROPS_CANCEL, 23714},
+        {m_btnColour, IDC_DRAW_COLOUR, IDC_DRAW_COLOUR_SKIN, WM_DRAW_PROPS_COLOUR, 56304},
+    };
+    for (const auto& b : buttons) {
+        const CRect rc = ControlRect(b.templateId);
+        if (CWnd* t = GetDlgItem(int(b.templateId))) t->ShowWindow(SW_HIDE);
+        if (!b.button.GetSafeHwnd()) {
+            b.button.Create(LoadLangText(b.text).GetString(), rc, this, b.id, int(b.message));
+            b.button.UseDialogLook(white ? IDP_DIALOG_BUTTON_WHITE : IDP_DIALOG_BUTTON_BLACK, &m_fontButton);
+        } else {
+            b.button.MoveWindow(rc.left, rc.top, rc.Width(), rc.Height());
+        }
+    }
+}
+
+void CDlgDrawlineProprety::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    CMemDCLy mem(&dc, rc);
+    CColorManager* cm = CColorManager::GetInstance();
+    mem.FillSolidRect(&rc, cm->GetColor(48));
+    CFont* old = mem.SelectObject(&m_fontLabel);
+    mem.SetBkMode(TRANSPARENT);
+    mem.SetTextColor(cm->GetColor(89));
+    const int anchors = IsSingleAnchor() ? 1 : 2;
+    for (int i = 0; i < anchors * 3; ++i) {
+        static const UINT kTexts[6] = {kTextFirstAnchor, kTextDate, kTextPrice, kTextSecondAnchor, kTextDate, kTextPrice};
+        CRect r = m_rcLabels[i];
+        mem.DrawText(LoadLangText(kTexts[i]), &r, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+    }
+    if (old) mem.SelectObject(old);
+}
 
 bool CDlgDrawlineProprety::IsSingleAnchor() const { return IsOneClickTool(m_nType); }
 
@@ -168,8 +230,7 @@ BOOL CDlgDrawlineProprety::OnInitDialog()
     FillAnchor(IDC_DRAW_END_DATE, IDC_DRAW_END_TIME, IDC_DRAW_END_PRICE, m_tEnd, m_dEndPrice);
     if (IsSingleAnchor()) {
         // One anchor: the second one's fields go and the buttons move up.
-        for (UINT id : {IDC_DRAW_TITLE2, IDC_DRAW_DATE_LABEL2, IDC_DRAW_END_DATE, IDC_DRAW_END_TIME,
-                        IDC_DRAW_PRICE_LABEL2, IDC_DRAW_END_PRICE})
+        for (UINT id : {IDC_DRAW_END_DATE, IDC_DRAW_END_TIME, IDC_DRAW_END_PRICE})
             if (CWnd* w = GetDlgItem(int(id))) w->ShowWindow(SW_HIDE);
         const CRect second = MapDialogUnits(CRect(0, 50, 0, 50));
         const CRect buttons = MapDialogUnits(CRect(0, 98, 0, 98));
@@ -186,6 +247,15 @@ BOOL CDlgDrawlineProprety::OnInitDialog()
         GetWindowRect(&win);
         MoveWindow(win.left, win.top, win.Width(), win.Height() - dy);
     }
+    // The labels stand left of and above the fields they name.
+    const UINT fields[2][2] = {{IDC_DRAW_BEGIN_DATE, IDC_DRAW_BEGIN_PRICE}, {IDC_DRAW_END_DATE, IDC_DRAW_END_PRICE}};
+    for (int a = 0; a < 2; ++a) {
+        const CRect date = ControlRect(fields[a][0]), price = ControlRect(fields[a][1]);
+        m_rcLabels[a * 3] = CRect(date.left - 45, date.top - 20, date.left + 15, date.top - 5);
+        m_rcLabels[a * 3 + 1] = CRect(date.left - 35, date.top, date.left - 2, date.bottom);
+        m_rcLabels[a * 3 + 2] = CRect(price.left - 35, price.top, price.left - 2, price.bottom);
+    }
+    PlaceSkinButtons();
     SetWindowText(LoadLangText(50251).GetString());
     return TRUE;
 }
@@ -254,9 +324,19 @@ void CDlgDrawlineProprety::ChooseColour()
 
 LRESULT CDlgDrawlineProprety::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if ((message == WM_COMMAND && LOWORD(wParam) == IDC_DRAW_COLOUR) || message == 0x471) {
-        ChooseColour();
-        return 0;
+    switch (message) {
+    case WM_PAINT: OnPaint(); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_DRAW_PROPS_OK: OnOK(); return 0;
+    case WM_DRAW_PROPS_CANCEL: OnCancel(); return 0;
+    case WM_DRAW_PROPS_COLOUR: ChooseColour(); return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDC_DRAW_COLOUR) {
+            ChooseColour();
+            return 0;
+        }
+        break;
+    default: break;
     }
     return CDialog::WindowProc(message, wParam, lParam);
 }

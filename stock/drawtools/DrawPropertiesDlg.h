@@ -6,6 +6,7 @@
 // nothing.
 #pragma once
 
+#include "widgets/PngButtons.h"
 #include "win/Dialog.h"
 #include "win/Gdi.h"
 
@@ -41,6 +42,7 @@ class CDlgDrawlineProprety : public CDialog
 {
 public:
     explicit CDlgDrawlineProprety(CWnd* pParent = nullptr);
+    ~CDlgDrawlineProprety() override;
     BOOL OnInitDialog() override;
     void OnOK() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -62,8 +64,21 @@ public:
     // Shows a refusal (the skinned message box unless set).
     std::function<void(const CString&)> m_onError;
 
+    // The labels' rectangles: title, date and price of each anchor.
+    CRect m_rcLabels[6];
+
 private:
+    CRect ControlRect(UINT id) const;
+    // The skin's OK, Cancel and colour buttons over the template's.
+    void PlaceSkinButtons();
+    void OnPaint();
     void FillAnchor(UINT dateId, UINT timeId, UINT priceId, int64_t t, double price);
     bool ReadAnchor(UINT dateId, UINT timeId, UINT priceId, int64_t& t, double& price);
     void Refuse(UINT nText, UINT nControl);
+
+    CFont m_fontLabel;
+    CFont m_fontButton;
+    CPngButtonEx m_btnOk;
+    CPngButtonEx m_btnCancel;
+    CPngButtonEx m_btnColour;
 };

@@ -1,6 +1,6 @@
 // The drawing manager of a time-sharing pane: the shared manager on the
 // time-sharing chart's geometry (the day's minute points, the pane's price
-// range), behind the chart's CFenShiDrawLineMgr.
+// range), behind the chart's IIntradayDrawLineMgr.
 #pragma once
 
 #include "drawtools/IntradayDrawChart.h"
@@ -32,7 +32,7 @@ private:
     CFenShiWnd& m_chart;
 };
 
-class CFenShiDrawLineMgrImpl : public CIntradayDrawLineMgr<CFenShiDrawChart, CFenShiWnd>
+class CFenShiDrawLineMgr : public CIntradayDrawLineMgr<CFenShiDrawChart, CFenShiWnd>
 {
 public:
     using CIntradayDrawLineMgr::CIntradayDrawLineMgr;
@@ -43,3 +43,6 @@ public:
 // "FenShi_DrawLineData/<code>.xml" for the main pane, "<code>_<pane>.xml"
 // for a sub-pane, in the user's folder; empty without a usable user name.
 CString GetFenShiDrawingFilePath(DWORD codeId, int nPane);
+
+// The time-sharing chart's drawing managers go into its factory slot (at start-up).
+void RegisterFenShiDrawingManagers();

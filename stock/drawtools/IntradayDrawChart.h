@@ -3,11 +3,11 @@
 // page, drawing files and tool slot answer alike through the charts' common
 // base; each chart's own adapter adds its positions. And the pane manager
 // both charts hold: the shared manager on such an adapter, behind the
-// charts' CFenShiDrawLineMgr.
+// charts' IIntradayDrawLineMgr.
 #pragma once
 
 #include "drawtools/DrawLineMgr.h"
-#include "intraday/FenShiDrawLineMgr.h"
+#include "intraday/IntradayDrawLineMgr.h"
 
 class CIntradayPaneChart;
 
@@ -40,7 +40,7 @@ private:
 
 // A pane's drawing manager of an intraday chart: Adapter is that chart's
 // adapter, made on the chart before the manager that uses it.
-template <class Adapter, class Chart> class CIntradayDrawLineMgr : public CFenShiDrawLineMgr
+template <class Adapter, class Chart> class CIntradayDrawLineMgr : public IIntradayDrawLineMgr
 {
 public:
     CIntradayDrawLineMgr(Chart& chart, int nPane) : m_adapter(chart), m_mgr(&m_adapter, nPane) {}
@@ -53,6 +53,7 @@ public:
     void DeleteSelected() override { m_mgr.DeleteSelected(); }
     void DeleteAll() override { m_mgr.DeleteAll(); }
     BOOL ShowProperties() override { return m_mgr.ShowProperties() ? TRUE : FALSE; }
+    void OnTextInput() override { m_mgr.OnTextInput(); }
     void SetDrawColour(COLORREF colour) override { m_mgr.m_crDraw = colour; }
     void LoadDrawings(DWORD) override { m_mgr.LoadFromXml(); }
     void RecalcPositions() override { m_mgr.RecalcPositions(); }

@@ -241,8 +241,6 @@ void RegisterDrawTools()
     SetKLineDrawingManagerFactory([](CKLineWnd& chart, int nPane) -> std::unique_ptr<IKLineDrawingManager> {
         return std::make_unique<CKlineDrawLineMgr>(chart, nPane);
     });
-    SetFenShiDrawingManagerFactory([](CFenShiWnd& chart, int nPane) -> std::unique_ptr<CFenShiDrawLineMgr> {
-        return std::make_unique<CFenShiDrawLineMgrImpl>(chart, nPane);
-    });
+    RegisterFenShiDrawingManagers();
     RegisterTickDrawingManagers();
 }

@@ -118,7 +118,7 @@ int64_t CTickDrawChart::ClampTimeToData(int64_t t) const
 
 void RegisterTickDrawingManagers()
 {
-    SetTickDrawingManagerFactory([](CTickWnd& chart, int nPane) -> std::unique_ptr<CFenShiDrawLineMgr> {
-        return std::make_unique<CTickDrawLineMgrImpl>(chart, nPane);
+    SetTickDrawingManagerFactory([](CTickWnd& chart, int nPane) -> std::unique_ptr<IIntradayDrawLineMgr> {
+        return std::make_unique<CTickDrawLineMgr>(chart, nPane);
     });
 }

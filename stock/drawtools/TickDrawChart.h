@@ -1,6 +1,6 @@
 // The drawing manager of a tick chart pane: the shared manager on the tick
 // chart's geometry (the shown ticks one step apart, the pane's price range),
-// behind the chart's CFenShiDrawLineMgr.
+// behind the chart's IIntradayDrawLineMgr.
 //
 // An anchor of the tick chart names its tick by the tick's sequence number
 // in the day's store (kept where the other charts keep a time), not by a
@@ -41,7 +41,7 @@ private:
     CTickWnd& m_chart;
 };
 
-class CTickDrawLineMgrImpl : public CIntradayDrawLineMgr<CTickDrawChart, CTickWnd>
+class CTickDrawLineMgr : public CIntradayDrawLineMgr<CTickDrawChart, CTickWnd>
 {
 public:
     using CIntradayDrawLineMgr::CIntradayDrawLineMgr;

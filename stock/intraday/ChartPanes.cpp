@@ -1187,7 +1187,7 @@ void CIntradayPaneChart::CollectInfoBoxRects(int plotLeft, int plotRight, std::v
     out.emplace_back(o.x, o.y, o.x + kInfoBoxRoom + 1, o.y + h);
 }
 
-void CIntradayPaneChart::SetDrawingManagers(CFenShiDrawLineMgr* const (&mgrs)[kChartPaneCount])
+void CIntradayPaneChart::SetDrawingManagers(IIntradayDrawLineMgr* const (&mgrs)[kChartPaneCount])
 {
     for (int i = 0; i < kChartPaneCount; ++i) {
         m_pDrawMgr[i] = mgrs[i];
@@ -1198,9 +1198,17 @@ void CIntradayPaneChart::SetDrawingManagers(CFenShiDrawLineMgr* const (&mgrs)[kC
     }
 }
 
+void CIntradayPaneChart::OwnDrawingManagers(
+    const std::function<std::unique_ptr<IIntradayDrawLineMgr>(int nPane)>& make)
+{
+    IIntradayDrawLineMgr* mgrs[kChartPaneCount] = {};
+    for (int i = 0; i < kChartPaneCount; ++i) mgrs[i] = (m_ownedDrawMgrs[i] = make(i)).get();
+    SetDrawingManagers(mgrs);
+}
+
 void CIntradayPaneChart::RunDrawingCommand(UINT nId)
 {
-    for (CFenShiDrawLineMgr* m : m_pDrawMgr) {
+    for (IIntradayDrawLineMgr* m : m_pDrawMgr) {
         if (!m) continue;
         if (nId == 727) m->DeleteSelected();
         if (nId == 729) m->DeleteAll();
@@ -1209,15 +1217,20 @@ void CIntradayPaneChart::RunDrawingCommand(UINT nId)
     }
 }
 
+void CIntradayPaneChart::RunDrawingTextInput(int nPane)
+{
+    if (nPane >= 0 && nPane < kChartPaneCount && m_pDrawMgr[nPane]) m_pDrawMgr[nPane]->OnTextInput();
+}
+
 void CIntradayPaneChart::SetDrawColour(COLORREF colour)
 {
-    for (CFenShiDrawLineMgr* m : m_pDrawMgr)
+    for (IIntradayDrawLineMgr* m : m_pDrawMgr)
         if (m) m->SetDrawColour(colour);
 }
 
 void CIntradayPaneChart::LoadDrawings(DWORD nCodeId)
 {
-    for (CFenShiDrawLineMgr* m : m_pDrawMgr)
+    for (IIntradayDrawLineMgr* m : m_pDrawMgr)
         if (m) m->LoadDrawings(nCodeId);
 }
 

@@ -5,7 +5,7 @@
 // pixel snapping, value rounding and the distance of a point to a segment.
 #pragma once
 
-#include "intraday/FenShiDrawLineMgr.h"
+#include "intraday/IntradayDrawLineMgr.h"
 #include "kline/IntradayCharts.h"
 #include "kline/KLineTypes.h"
 #include "marketdata/MarketData.h"
@@ -493,13 +493,19 @@ public:
     // ---- the drawing tools' managers of the five panes ----
     // Takes them (not owned; null: none); objects a layout brought while a
     // pane had no manager go to its new one.
-    void SetDrawingManagers(CFenShiDrawLineMgr* const (&mgrs)[kChartPaneCount]);
+    void SetDrawingManagers(IIntradayDrawLineMgr* const (&mgrs)[kChartPaneCount]);
+    // A chart of the page: its five managers are built by its kind's factory
+    // (make, pane by pane; null: the pane takes no drawings) and owned here.
+    void OwnDrawingManagers(const std::function<std::unique_ptr<IIntradayDrawLineMgr>(int nPane)>& make);
     // The page's commands on drawn objects, for every pane's manager.
     void RunDrawingCommand(UINT nId) override;
+    void RunDrawingTextInput(int nPane) override;
     void SetDrawColour(COLORREF colour) override;
 
     // ---- state (read by the page and the tests) ----
-    CFenShiDrawLineMgr* m_pDrawMgr[kChartPaneCount] = {}; // not owned; null: none
+    IIntradayDrawLineMgr* m_pDrawMgr[kChartPaneCount] = {}; // not owned; null: none
+    // The managers OwnDrawingManagers built.
+    std::unique_ptr<IIntradayDrawLineMgr> m_ownedDrawMgrs[kChartPaneCount];
     BOOL m_bActive = FALSE;
     int m_bData = 0;
     DWORD m_nId = 0;

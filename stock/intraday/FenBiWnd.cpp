@@ -30,6 +30,10 @@ constexpr int kFenBiRowHeight = 24;
 constexpr UINT kFenBiReloadTimer = 0;
 constexpr UINT kFenBiReloadPeriod = 500;
 constexpr COLORREF kFenBiGridLine = RGB(0x47, 0x47, 0x47);
+// The full list's title, headers and page buttons: the rows' text colour. The
+// configuration's entries 5 and 23 take the list's background (role 84) at
+// every scheme switch, and text in them could not be seen.
+constexpr int kFullListTextRole = 88;
 // The longest volume a filter takes: twelve digits after "K"/"M" expansion.
 constexpr int kFenBiMaxFilterDigits = 12;
 
@@ -449,6 +453,7 @@ void CFullFenBiWnd::OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight)
         b.m_pHandler = this;
         b.m_nFontIndex = 2;
         b.m_nColorIndex = 5;
+        b.m_nColorRole = kFullListTextRole;
         b.m_strText = texts[i] ? LoadLangText(texts[i]) : CString();
         if (m_pScreen) m_pScreen->AddWnd(&b, this, TRUE, CRect());
     }
@@ -473,6 +478,7 @@ void CFullFenBiWnd::ReloadTexts()
     for (CVirtualButton& b : m_buttons) {
         b.m_nFontIndex = 2;
         b.m_nColorIndex = 5;
+        b.m_nColorRole = kFullListTextRole;
         if (m_pScreen) m_pScreen->InvalidateWnd(0, &b);
     }
     Repaint();
@@ -773,7 +779,6 @@ void CFullFenBiWnd::OnDraw(int nLayer, CDC* pDC)
     if (nLayer != 0 || !pDC) return;
     klinepaint::CDcScope scope(pDC);
     const CColorManager* cm = CColorManager::GetInstance();
-    const CConfig* cfg = CConfig::GetInstance();
     pDC->FillSolidRect(0, 0, m_nWidth, m_nHeight, cm->GetColor(84));
     if (!m_bHasSymbol) return;
     const int kind = m_nKind;
@@ -793,7 +798,7 @@ void CFullFenBiWnd::OnDraw(int nLayer, CDC* pDC)
     for (int i = 1; i < C; ++i) line(i * step, 40, i * step, m_nHeight);
 
     scope.Font(m_headFont.Get());
-    pDC->SetTextColor(cfg->m_curColors[23]);
+    pDC->SetTextColor(cm->GetColor(kFullListTextRole));
     const UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_NOCLIP;
     tagDictItem item;
     if (CData::GetInstance()->m_dict.GetItem(m_nCode, item)) {

@@ -636,7 +636,7 @@ void SetFenShiDrawingManagerFactory(FenShiDrawingManagerFactory factory) { Drawi
 
 bool HasFenShiDrawingManagerFactory() { return bool(DrawingFactory()); }
 
-std::unique_ptr<CFenShiDrawLineMgr> NewFenShiDrawingManager(CFenShiWnd& chart, int nPane)
+std::unique_ptr<IIntradayDrawLineMgr> NewFenShiDrawingManager(CFenShiWnd& chart, int nPane)
 {
     return DrawingFactory() ? DrawingFactory()(chart, nPane) : nullptr;
 }
@@ -648,10 +648,7 @@ void RegisterFenShiChart()
             if (nKind != INTRADAY_FENSHI) return nullptr;
             auto chart = std::make_unique<CFenShiWnd>();
             // The chart page's time-sharing chart draws with the drawing tools.
-            CFenShiDrawLineMgr* mgrs[kChartPaneCount] = {};
-            for (int i = 0; i < kChartPaneCount; ++i)
-                mgrs[i] = (chart->m_ownedDrawMgrs[i] = NewFenShiDrawingManager(*chart, i)).get();
-            chart->SetDrawingManagers(mgrs);
+            chart->OwnDrawingManagers([&](int i) { return NewFenShiDrawingManager(*chart, i); });
             return chart;
         },
         nullptr);

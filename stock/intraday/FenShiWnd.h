@@ -8,7 +8,7 @@
 #pragma once
 
 #include "intraday/ChartPanes.h"
-#include "intraday/FenShiDrawLineMgr.h"
+#include "intraday/IntradayDrawLineMgr.h"
 #include "kline/IntradayCharts.h"
 #include "marketdata/MarketData.h"
 #include "marketdata/UptrendData.h"
@@ -72,7 +72,7 @@ public:
     void GetMainOverlayNames(std::vector<CString>& names) override;
     void RemoveMainOverlay(const CString& name) override { RemoveMainIndicator(name); }
     void RemoveMainIndicator(const CString& name);
-    void SetMainIndicatorOverlay(BOOL bOn);
+    void SetMainIndicatorOverlay(BOOL bOn) override;
     void DeleteSelectedIndicator() override;
     void RecalcMainIndicator() override;
     void OnConfigChanged() override { OnColoursChanged(); }
@@ -129,8 +129,6 @@ public:
     int ValueIndex() const;
 
     // ---- state (read by the page and the tests) ----
-    // The managers the program's chart pages give it (see RegisterFenShiChart).
-    std::unique_ptr<CFenShiDrawLineMgr> m_ownedDrawMgrs[kChartPaneCount];
     std::unique_ptr<tagUptrendSeries> m_pSeries;
     int m_nSentRequests = 0; // new requests sent (a refresh sends none)
     std::vector<tagUptrendPoint*> m_points;
@@ -211,6 +209,13 @@ private:
     // Every pixel of the top layer within rc (chart coordinates) has that colour.
     bool LayerPlainAt(const CRect& rc, COLORREF colour) const;
 };
+
+// Builds the drawing manager of a pane of a time-sharing chart; the drawing
+// tools register it at start-up and every new chart takes its five.
+using FenShiDrawingManagerFactory = std::function<std::unique_ptr<IIntradayDrawLineMgr>(CFenShiWnd& chart, int nPane)>;
+void SetFenShiDrawingManagerFactory(FenShiDrawingManagerFactory factory);
+bool HasFenShiDrawingManagerFactory();
+std::unique_ptr<IIntradayDrawLineMgr> NewFenShiDrawingManager(CFenShiWnd& chart, int nPane);
 
 // Puts the time-sharing chart behind the chart page's registry (at start-up).
 void RegisterFenShiChart();

@@ -523,6 +523,8 @@ void CTickWnd::DrawPaneTitles(CDC* dc, int pane, const tagTickColours& c)
     const int T = p.Top(), left = GetLeftAxisWidth(), right = GetPlotRight();
     const CRect strip(left, T, right, T + 13);
     if (!dc->RectVisible(&strip)) return;
+    const int index = ValueIndex();
+    if (m_nTitleSpotIndex[pane] != index) BuildPaneTitleHotSpots(pane, true);
     dc->SelectObject(TitleFont());
     const CString title = IndicatorTitleText(ind.strName);
     dc->SetTextColor(c.title);
@@ -530,7 +532,6 @@ void CTickWnd::DrawPaneTitles(CDC* dc, int pane, const tagTickColours& c)
     if (!p.hotSpots.empty() && p.hotSpots[0].bHover) dc->FillSolidRect(&p.hotSpots[0].rect, c.grid);
     dc->DrawText(title, &rc, kTickFmtLeft);
     int x = left + int(dc->GetTextExtent(title).cx) + 10;
-    const int index = ValueIndex();
     size_t spot = 1;
     const int lines = std::min(int(ind.result.lineCount), tagPaneIndicator::kMaxLines);
     for (int l = 0; l < lines && HasTicks(); ++l) {

@@ -472,6 +472,7 @@ void CTickWnd::BuildPaneTitleHotSpots(int pane, bool keepFlags)
 {
     // A line's spot holds its value text at the shown tick and the check box.
     const int index = ValueIndex();
+    m_nTitleSpotIndex[pane] = index;
     BuildTitleHotSpots(pane, keepFlags, GetLeftAxisWidth(), GetPaneTop(pane), HasTicks(),
                        [&](CDC& dc, const tagChartIndicator& ind, const tagIndicatorLine& line) {
                            return int(dc.GetTextExtent(LineValueText(ind, line, index)).cx) + 24;
@@ -560,7 +561,7 @@ void SetTickDrawingManagerFactory(TickDrawingManagerFactory factory) { TickDrawi
 
 bool HasTickDrawingManagerFactory() { return bool(TickDrawingFactory()); }
 
-std::unique_ptr<CFenShiDrawLineMgr> NewTickDrawingManager(CTickWnd& chart, int nPane)
+std::unique_ptr<IIntradayDrawLineMgr> NewTickDrawingManager(CTickWnd& chart, int nPane)
 {
     return TickDrawingFactory() ? TickDrawingFactory()(chart, nPane) : nullptr;
 }
@@ -570,10 +571,7 @@ void RegisterTickChart()
     RegisterIntradayChart(INTRADAY_TICK, [] {
         auto chart = std::make_unique<CTickWnd>();
         // The chart page's tick chart draws with the drawing tools.
-        CFenShiDrawLineMgr* mgrs[kChartPaneCount] = {};
-        for (int i = 0; i < kChartPaneCount; ++i)
-            mgrs[i] = (chart->m_ownedDrawMgrs[i] = NewTickDrawingManager(*chart, i)).get();
-        chart->SetDrawingManagers(mgrs);
+        chart->OwnDrawingManagers([&](int i) { return NewTickDrawingManager(*chart, i); });
         return chart;
     });
 }

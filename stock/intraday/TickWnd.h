@@ -10,7 +10,7 @@
 #pragma once
 
 #include "intraday/ChartPanes.h"
-#include "intraday/FenShiDrawLineMgr.h"
+#include "intraday/IntradayDrawLineMgr.h"
 #include "intraday/FenShiWnd.h"
 #include "kline/IntradayCharts.h"
 #include "marketdata/DetailData.h"
@@ -65,6 +65,9 @@ public:
     void SetIndicator(const CString& name) override;
     void RecalcMainIndicator() override;
     void DeleteSelectedIndicator() override;
+    // The tick chart puts main-chart formulas nowhere: only the flag is kept,
+    // for the page's menu.
+    void SetMainIndicatorOverlay(BOOL bOn) override { m_bSeveralMain = bOn ? 1 : 0; }
     void OnConfigChanged() override { OnColoursChanged(); }
     void OnColoursChanged();
     void OnIndicatorsChanged() override { OnFormulasChanged(); }
@@ -134,8 +137,6 @@ public:
     BOOL GetTopLayerInk(int nLayer, std::vector<CRect>& rects) override;
 
     // ---- state (read by the page and the tests) ----
-    // The managers the program's chart pages give it (see RegisterTickChart).
-    std::unique_ptr<CFenShiDrawLineMgr> m_ownedDrawMgrs[kChartPaneCount];
     tagTickSeries m_ticks;
     int m_nShown = -1;
     int m_nAnchor = -1;
@@ -168,6 +169,10 @@ private:
     // computation (each also checks its formula and parameters as it goes).
     void ForgetCompiledFormulas();
     void BuildPaneTitleHotSpots(int pane, bool keepFlags);
+    // The tick each pane's title hot spots were measured at (-2 none yet):
+    // a title painted at another tick measures them again first, so that
+    // the texts the cross-hair changes never run into each other.
+    int m_nTitleSpotIndex[kChartPaneCount] = {-2, -2, -2, -2, -2};
     void RecomputeSubPane(int pane, bool keepFlags) override;
     void AfterMove(bool loaded);
     bool MouseInPlot(int* pane = nullptr) const;
@@ -227,10 +232,10 @@ private:
 
 // Builds the drawing manager of a pane of a tick chart; the drawing tools
 // register it at start-up and every chart page's tick chart takes its five.
-using TickDrawingManagerFactory = std::function<std::unique_ptr<CFenShiDrawLineMgr>(CTickWnd& chart, int nPane)>;
+using TickDrawingManagerFactory = std::function<std::unique_ptr<IIntradayDrawLineMgr>(CTickWnd& chart, int nPane)>;
 void SetTickDrawingManagerFactory(TickDrawingManagerFactory factory);
 bool HasTickDrawingManagerFactory();
-std::unique_ptr<CFenShiDrawLineMgr> NewTickDrawingManager(CTickWnd& chart, int nPane);
+std::unique_ptr<IIntradayDrawLineMgr> NewTickDrawingManager(CTickWnd& chart, int nPane);
 
 // Puts the tick chart behind the chart page's registry (at start-up).
 void RegisterTickChart();

@@ -90,7 +90,9 @@ public:
             m_strMain = name;
     }
     void RecalcMainIndicator() override {}
+    void SetMainIndicatorOverlay(BOOL bOn) override { m_bSeveralMain = bOn ? 1 : 0; }
     void RunDrawingCommand(UINT) override {}
+    void RunDrawingTextInput(int) override {} // no panes, no drawn objects
     void SetDrawColour(COLORREF) override {} // no panes, no drawn objects
     void DeleteSelectedIndicator() override
     {

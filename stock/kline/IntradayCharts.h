@@ -42,10 +42,15 @@ public:
     virtual CString GetMainIndicatorName() = 0;
     virtual void RecalcMainIndicator() = 0;
     virtual void DeleteSelectedIndicator() = 0;
+    // Several main-pane indicators at once (command 33267): switching it off
+    // keeps the first; the change is stored with the layout and repainted.
+    virtual void SetMainIndicatorOverlay(BOOL bOn) = 0;
     // The page's commands on drawn objects for the chart's five panes: 727
     // delete the selected object, 728 its properties (the pane holding it),
     // 729 delete all.
     virtual void RunDrawingCommand(UINT nId) = 0;
+    // The text tool pressed on a pane: its manager asks for the text.
+    virtual void RunDrawingTextInput(int nPane) = 0;
     // The colour of the objects drawn next, on every pane.
     virtual void SetDrawColour(COLORREF colour) = 0;
     virtual void OnConfigChanged() = 0;

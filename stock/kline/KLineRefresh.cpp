@@ -354,6 +354,14 @@ void CKLineWnd::OnConfigChanged()
     InvalidateChart();
 }
 
+void CKLineWnd::OnSkinChanged()
+{
+    ApplySplitterSkin();
+    if (!m_bData) return;
+    BuildInfoBox();
+    InvalidateChart();
+}
+
 void CKLineWnd::OnIndicatorsChanged()
 {
     if (HasBars()) {

@@ -102,17 +102,10 @@ LRESULT CKLineView::OnCreateView(WPARAM, LPARAM)
     m_host.AddWnd(&m_title, nullptr, m_bTitle, none);
     m_host.AddWnd(&m_titleBorder, nullptr, m_bTitle, none);
     m_host.AddWnd(&m_kline, nullptr, FALSE, none);
-    if (HasChartViewCount(CHART_KLINE, m_nChartNumber))
-        m_kline.SetVisiblePaneCount(CUserUsageHabit::GetInstance()->GetKLineViewCount(m_nChartNumber));
-    m_kline.LoadSubIndicatorsFromPrefs();
     m_pFenShi->m_nViewNumber = m_pTick->m_nViewNumber = m_nChartNumber;
     m_host.AddWnd(m_pFenShi.get(), nullptr, FALSE, none);
-    if (HasChartViewCount(CHART_FENSHI, m_nChartNumber))
-        m_pFenShi->SetVisiblePaneCount(CUserUsageHabit::GetInstance()->GetFenShiViewCount(m_nChartNumber));
-    m_pFenShi->LoadDefaultSubIndicators();
     m_host.AddWnd(m_pTick.get(), nullptr, FALSE, none);
-    if (HasChartViewCount(CHART_TICK, m_nChartNumber))
-        m_pTick->SetVisiblePaneCount(CUserUsageHabit::GetInstance()->GetTickViewCount(m_nChartNumber));
+    ApplyStoredPaneSettings();
     m_host.AddWnd(&m_switch, nullptr, FALSE, none);
     m_host.AddWnd(m_pDetailList.get(), nullptr, FALSE, none);
     if (m_pTradeStrip) m_host.AddWnd(m_pTradeStrip.get(), nullptr, FALSE, none);
@@ -134,6 +127,20 @@ LRESULT CKLineView::OnCreateView(WPARAM, LPARAM)
     data->AddObserver(me);
     PostMessage(WM_CHART_RESTORE_HABITS, 0, 0);
     return 0;
+}
+
+void CKLineView::ApplyStoredPaneSettings()
+{
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    if (HasChartViewCount(CHART_KLINE, m_nChartNumber))
+        m_kline.SetVisiblePaneCount(habit->GetKLineViewCount(m_nChartNumber));
+    m_kline.LoadSubIndicatorsFromPrefs();
+    if (HasChartViewCount(CHART_FENSHI, m_nChartNumber))
+        m_pFenShi->SetVisiblePaneCount(habit->GetFenShiViewCount(m_nChartNumber));
+    m_pFenShi->LoadDefaultSubIndicators();
+    if (HasChartViewCount(CHART_TICK, m_nChartNumber))
+        m_pTick->SetVisiblePaneCount(habit->GetTickViewCount(m_nChartNumber));
+    m_pTick->LoadDefaultSubIndicators();
 }
 
 // ---- geometry --------------------------------------------------------------
@@ -286,6 +293,12 @@ void CKLineView::CycleChartMode()
 
 void CKLineView::GoBack()
 {
+    // The full trade list always goes back to a chart, also when the mode it
+    // came from is not known (a page restored in that mode).
+    if (m_nChartMode == CHART_MODE_DETAIL_LIST && m_nPrevChartMode == CHART_MODE_NONE) {
+        SetChartMode(CHART_MODE_KLINE);
+        return;
+    }
     if (m_nPrevChartMode == CHART_MODE_NONE) {
         PostPaneRequest(PANE_GO_BACK);
         return;
@@ -328,7 +341,9 @@ void CKLineView::UpdateTitleButtons()
     m_title.ApplySkinColors();
     m_titleBorder.m_crColor = CConfig::GetInstance()->IsWhiteSkin() ? RGB(185, 196, 203) : RGB(53, 70, 84);
     if (m_host.GetSafeHwnd()) m_host.InvalidateWnd(0, &m_titleBorder);
-    m_kline.OnConfigChanged();
+    // Only colours change here: the bars the chart holds are painted again,
+    // not asked for again.
+    m_kline.OnSkinChanged();
     m_pFenShi->ReloadSkin();
     m_pTick->ReloadSkin();
     IBusinessWnd::UpdateTitleButtons();
@@ -382,8 +397,12 @@ LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_CHART_DRAW_EDIT_TEXT:
-        if (m_nChartMode == CHART_MODE_KLINE && wParam < WPARAM(CKLineWnd::kPaneCount) && m_kline.m_pDrawMgr[wParam])
-            m_kline.m_pDrawMgr[wParam]->OnTextInput();
+        if (m_nChartMode == CHART_MODE_KLINE) {
+            if (wParam < WPARAM(CKLineWnd::kPaneCount) && m_kline.m_pDrawMgr[wParam])
+                m_kline.m_pDrawMgr[wParam]->OnTextInput();
+        } else if (IIntradayChart* intraday = CurrentIntraday(); intraday && wParam < WPARAM(CKLineWnd::kPaneCount)) {
+            intraday->RunDrawingTextInput(int(wParam));
+        }
         return 0;
     case WM_CHART_PANE_COUNT_MENU: ShowPaneCountMenu(int(wParam), int(lParam)); return 0;
     case WM_CHART_PALETTE:

@@ -121,6 +121,8 @@ public:
     void SetIndicatorByName(const CString& strName);
     LRESULT OnDataChanged(WPARAM nChange, LPARAM nId);
     LRESULT OnRestoreHabits();
+    // The pane counts and sub-pane indicators stored for this chart number.
+    void ApplyStoredPaneSettings();
     // Activates the shown chart when the data layer became ready after it was shown.
     void ActivateWhenReady();
 

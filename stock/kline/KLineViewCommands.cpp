@@ -495,7 +495,7 @@ bool CKLineView::OnChartCommand(UINT nId)
         if (m_nChartMode == CHART_MODE_KLINE)
             m_kline.SetIndicatorOverlay(!m_kline.ZhiBiaoOverlay);
         else if (m_nChartMode == CHART_MODE_FENSHI)
-            m_pFenShi->m_bSeveralMain = !m_pFenShi->m_bSeveralMain;
+            m_pFenShi->SetMainIndicatorOverlay(!m_pFenShi->m_bSeveralMain);
         else
             return true;
         m_switch.RebuildTabs();

@@ -152,6 +152,9 @@ void CKLineView::RestoreLayout(const tagBusinessWndLayout* pRecord)
         m_pTick->ApplyLayoutBlob(data, size);
         m_pTick->WriteLayoutBlob(nullptr);
     }
+    // The blobs' pane records bring the default panes back: the pane counts
+    // and indicators the user chose, which the menus show, win over them.
+    if (keep) ApplyStoredPaneSettings();
     ChangeSymbol(head.nCodeId, DWORD(head.cls[0]) | DWORD(head.cls[1]) << 8 | DWORD(head.cls[2]) << 16,
                  head.nChartMode, keep);
 }

@@ -287,7 +287,8 @@ std::unique_ptr<CPngMenu> CKLineView::BuildChartContextMenu()
                  Item(ID_FORMULA_MANAGER, LoadLangText(63513)),
                  Popup(LoadLangText(77055), PaneItems(intraday->GetVisiblePaneCount())),
                  Item(fenshi ? 33232 : 33231, LoadLangText(fenshi ? 77057 : 77061), true)};
-        if (fenshi) items.push_back(Popup(LoadLangText(2050), DrawToolItems(GetChartDrawTool(CHART_MODE_FENSHI), false)));
+        // Both intraday charts take drawings: each offers the drawing tools.
+        items.push_back(Popup(LoadLangText(2050), DrawToolItems(GetChartDrawTool(m_nChartMode), false)));
         if (fenshi) {
             std::vector<tagChartMenuItem> days;
             const UINT dayIds[] = {33346, 33340, 33341, 33342, 33343, 33344};

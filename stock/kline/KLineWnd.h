@@ -133,6 +133,8 @@ public:
     void RecalcIndicators();
     void RecalcSelectedIndicator();
     void OnConfigChanged();
+    // The skin changed: splitters and info box take its colours; no new data.
+    void OnSkinChanged();
     void OnIndicatorsChanged();
     void AssignDefaultLineColours(tagChartIndicator& ind);
     void LoadReferenceLines();

@@ -39,8 +39,10 @@ void CDlgLogin::LoginDoneAccountKind(const CString& account)
 
 void CDlgLogin::LoginDonePreferences()
 {
-    // The favourites and the display modes are the data store's and the
-    // frame's to load; here the user's answer to the risk notice.
+    // The favourites are the data store's to load; here the user's display
+    // modes (the frame shows in the skin the user left it in) and answer to
+    // the risk notice.
+    CUserUsageHabit::GetInstance()->LoadDisplayModes();
     CUserUsageHabit::GetInstance()->LoadFxsmNoShowAgain();
 }
 

@@ -151,14 +151,16 @@ void CLayoutManager::MakeFourChartLayout()
     if (!m_pPrimaryChart) return;
     const DWORD code = m_pPrimaryChart->GetProductCodeId();
     IChartPageView* tick = NewChartView(2, true, code, 2);
-    Split(m_pPrimaryChart, tick, SPLIT_FIRST_TOP, 0.5);
     IChartPageView* week = NewChartView(0, true, code, 3);
     week->SetKLinePeriod(kPeriodWeek);
     week->SetChartMode(0);
     if (IShellHost* host = GetShellHost()) host->SelectPeriodButton(ID_PERIOD_WEEK);
-    Split(m_pPrimaryChart, week, SPLIT_FIRST_LEFT, 0.5);
     IChartPageView* fenshi = NewChartView(1, true, code, 4);
-    Split(tick, fenshi, SPLIT_FIRST_LEFT, 0.5);
+    // Two columns, so that a stored page lists the charts by their numbers:
+    // this K-line over the tick chart, the week K-line over the time-sharing chart.
+    Split(m_pPrimaryChart, week, SPLIT_FIRST_LEFT, 0.5);
+    Split(m_pPrimaryChart, tick, SPLIT_FIRST_TOP, 0.5);
+    Split(week, fenshi, SPLIT_FIRST_TOP, 0.5);
 }
 
 void CLayoutManager::ReplaceNode(ITreeNode* pOld, ITreeNode* pNew)

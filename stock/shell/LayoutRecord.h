@@ -54,6 +54,8 @@ static_assert(sizeof(tagChartPageLayout) == 124);
 constexpr int32_t kLayoutBaseSize = 24;
 constexpr int32_t kChartFixedSize = 124;
 constexpr int32_t kBoardRecordSize = 104;
+// Where a board record keeps its mode (1 grid list, 0 tiles).
+constexpr int32_t kBoardRecordModeOffset = 92;
 constexpr int32_t kTradeDetailRecordSize = 136;
 
 // Records live on the heap with their total size; the holder frees them.

@@ -555,9 +555,8 @@ void CMainFrame::OnColorSchemeCommand(UINT nId)
 
 void CMainFrame::ApplyUserTheme()
 {
-    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
-    const int theme = habit->m_nTheme;
-    habit->SetTheme(theme);
+    // The user's theme as its owner holds it; applying it changes nothing stored.
+    const int theme = CUserUsageHabit::GetInstance()->m_nTheme;
     CColorManager::GetInstance()->SetRiseFallShades(theme);
     ApplyColorScheme(theme != 0 ? 1 : 0);
 }

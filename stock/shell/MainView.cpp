@@ -8,6 +8,7 @@
 #include "core/UserUsageHabit.h"
 #include "marketdata/Data.h"
 #include "platform/TextRes.h"
+#include "shell/BuiltInPages.h"
 #include "shell/MessageBoxes.h"
 #include "shell/MiniModeHost.h"
 #include "shell/PageLayout.h"
@@ -298,42 +299,94 @@ void CMainView::RestoreDefaultPage()
     CClientStore* store = CClientStore::GetInstance();
     if (store->LoadDefaultConfigParamBlobInfo(DB_CONFIG_PAGE_LAYOUT, nullptr, size) && size > 0) {
         std::vector<uint8_t> data(static_cast<size_t>(size));
-        if (store->LoadDefaultConfigParamBlobInfo(DB_CONFIG_PAGE_LAYOUT, data.data(), size)) {
-            m_bRestoringDefault = true;
-            RestorePage(data.data(), size);
-            m_bRestoringDefault = false;
-            if (GetRoot()) {
-                AdoptDefaultPageViews();
-                return;
-            }
+        if (store->LoadDefaultConfigParamBlobInfo(DB_CONFIG_PAGE_LAYOUT, data.data(), size) &&
+            BuildPage(data.data(), size)) {
+            AdoptPage(true);
+            return;
         }
     }
     InitDefaultPage();
 }
 
-void CMainView::AdoptDefaultPageViews()
+void CMainView::AdoptPage(bool bFreshPage)
 {
-    // The installed page carries the tree; what the built-in default page
-    // sets up beyond it is set up here: the board's and trade detail's
-    // widths, the tools strip and the first-query product.
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    m_layout.m_bShowBidLine = GetUserSettingInt(u"ChartParas", u"BidPrice", 1) != 0;
+    m_layout.m_bShowAskLine = GetUserSettingInt(u"ChartParas", u"AskPrice", 1) != 0;
+
     auto* board = dynamic_cast<IQuoteBoardView*>(FirstViewOfKind(VIEW_KIND_BOARD));
     auto* detail = dynamic_cast<ITradeDetailView*>(FirstViewOfKind(VIEW_KIND_TRADE_DETAIL));
     if (board) {
         int width = GetUserSettingInt(u"MainGrid", u"LeftFrameWidth", kMinBoardWidth);
         if (width < kMinBoardWidth) width = kMinBoardWidth;
         board->m_nFixedWidth = width;
-        CUserUsageHabit::GetInstance()->m_nLeftFrameWidth = width;
+        habit->m_nLeftFrameWidth = width;
+        // The board's bar is the one the user drags most: it gets its grip back.
+        if (board->parent && board->parent == GetRoot()) board->parent->m_nThickness = 2;
     }
     if (detail) detail->m_nFixedWidth = kTradeDetailWidth;
     m_layout.m_pBoard = board;
     m_layout.m_pTradeDetail = detail;
     m_pToolsView = FirstViewOfKind(VIEW_KIND_TOOLS);
     if (m_pToolsView) m_pToolsView->m_nFixedHeight = 3;
-    // The board's bar is the one the user drags most: it gets its grip back.
-    if (board && board->parent && board->parent == GetRoot()) board->parent->m_nThickness = 2;
+
+    // Every chart of the page is one the layout manager knows: trade events,
+    // the tools strip's switches, resets and the layout menu reach it. The
+    // first one (chart number 1) is the primary chart.
+    std::vector<IChartPageView*> charts;
+    CollectCharts(charts);
+    m_layout.m_registeredCharts.clear();
+    m_layout.m_nNextPaneId = 103;
+    for (IChartPageView* chart : charts) {
+        m_layout.RegisterChart(m_layout.AllocPaneId(), chart);
+        chart->SetShowBidLine(m_layout.m_bShowBidLine);
+        chart->SetShowAskLine(m_layout.m_bShowAskLine);
+        if (bFreshPage) {
+            chart->m_bLinkage = GetChartFlag(chart->GetChartNumber(), u"Linkage", 1) ? 1 : 0;
+            m_layout.SetLinked(chart, chart->m_bLinkage != 0);
+        }
+    }
+    m_layout.m_pPrimaryChart = charts.empty() ? nullptr : charts.front();
+    if (bFreshPage && m_layout.m_pPrimaryChart) m_layout.SetLinked(m_layout.m_pPrimaryChart, true);
+
     m_layout.RecalcLayout(nullptr);
-    const DWORD first = CData::GetInstance()->m_dict.GetFirstQueryCode();
-    if (first) SetLinkedProduct(first, true);
+    ActivateRestoredPage();
+
+    // Views without a product show the first product to query; on a fresh
+    // page every linked chart shows it.
+    CDict& dict = CData::GetInstance()->m_dict;
+    const DWORD first = dict.GetFirstQueryCode();
+    if (first) {
+        tagDictItem item;
+        dict.GetItem(first, item);
+        for (IChartPageView* chart : charts)
+            if (chart->GetProductCodeId() == 0 || (bFreshPage && chart->m_bLinkage))
+                chart->ChangeSymbol(first, item.cls, chart->GetChartMode());
+        const DWORD primaryCode = m_layout.m_pPrimaryChart ? m_layout.m_pPrimaryChart->GetProductCodeId() : 0;
+        if (detail && (bFreshPage || detail->GetSymbol() == 0)) detail->SetSymbol(primaryCode ? primaryCode : first);
+    }
+    if (bFreshPage) {
+        if (board) board->RebuildBlockTabs();
+        // The chart layout of the system settings shapes a page the user
+        // has not arranged yet.
+        if (habit->m_nChartMode == 1)
+            m_layout.MakeTwoChartLayout();
+        else if (habit->m_nChartMode == 2)
+            m_layout.MakeFourChartLayout();
+        if (habit->m_nChartMode == 1 || habit->m_nChartMode == 2) m_layout.RecalcLayout(nullptr);
+    }
+    ApplyVisibility(board, GetUserSettingInt(u"MainGrid", u"ReportViewShow", 1) != 0);
+    ApplyVisibility(detail, GetUserSettingInt(u"MainGrid", u"FenbiViewShow", 1) != 0);
+    if (IBusinessWnd::GetActive()) RefreshCommandBars();
+}
+
+void CMainView::ActivateRestoredPage()
+{
+    IBusinessWnd* maximised = GetMaximisedView();
+    if (maximised && maximised->GetSafeHwnd())
+        IBusinessWnd::SetActive(maximised);
+    else if (GetRoot())
+        GetRoot()->Activate();
 }
 
 ITreeNode* CMainView::BuildNode(const tagPageNode& node, IBusinessWnd*& pMaximised)
@@ -341,6 +394,9 @@ ITreeNode* CMainView::BuildNode(const tagPageNode& node, IBusinessWnd*& pMaximis
     if (node.bLeaf) {
         const tagBusinessWndLayout* rec = node.record.get();
         IBusinessWnd* view = NewBusinessView(rec->nKind);
+        // A chart's own settings (pane counts, indicators, linkage) are kept
+        // by its place among the page's charts, read when it is created.
+        if (auto* chart = dynamic_cast<IChartPageView*>(view)) chart->SetChartNumber(std::min(++m_nBuiltCharts, 4));
         if (rec->bMaximised) {
             // One view fills the page: a later one in the blob wins.
             if (pMaximised) pMaximised->m_bMaximised = 0;
@@ -353,7 +409,6 @@ ITreeNode* CMainView::BuildNode(const tagPageNode& node, IBusinessWnd*& pMaximis
             return nullptr;
         }
         view->RestoreLayout(rec);
-        if (rec->nKind == VIEW_KIND_TOOLS && !m_pToolsView) m_pToolsView = view;
         return view;
     }
     ITreeNode* first = node.pFirst ? BuildNode(*node.pFirst, pMaximised) : nullptr;
@@ -363,21 +418,19 @@ ITreeNode* CMainView::BuildNode(const tagPageNode& node, IBusinessWnd*& pMaximis
     return new CSeparateBar(node.dRatio, node.rc, node.nOrientation, first, second, nullptr, kDragBarThickness);
 }
 
-int CMainView::RestorePage(const void* pData, int nSize)
+bool CMainView::BuildPage(const void* pData, int nSize)
 {
     ResetPage();
     m_layout.m_pParentWnd = this;
     std::unique_ptr<tagPageNode> page;
     CString error;
-    if (nSize <= 0 || !ParsePageBlob(static_cast<const uint8_t*>(pData), static_cast<size_t>(nSize), page, error)) {
-        WriteLog(1, u"page blob damaged (%s), default page shown", error.GetString());
-        if (m_bRestoringDefault)
-            InitDefaultPage();
-        else
-            RestoreDefaultPage();
-        return 1;
+    if (nSize <= 0 || !pData ||
+        !ParsePageBlob(static_cast<const uint8_t*>(pData), static_cast<size_t>(nSize), page, error)) {
+        WriteLog(1, u"page blob damaged (%s)", error.GetString());
+        return false;
     }
     IBusinessWnd* maximised = nullptr;
+    m_nBuiltCharts = 0;
     m_layout.m_pRoot = BuildNode(*page, maximised);
     if (maximised && !maximised->m_bMaximised) maximised = nullptr;
     m_layout.m_pMaximised = maximised;
@@ -385,12 +438,15 @@ int CMainView::RestorePage(const void* pData, int nSize)
         if (GetRoot()) GetRoot()->Show(SW_HIDE);
         maximised->ShowWindow(SW_SHOW);
     }
-    m_layout.RecalcLayout(nullptr);
-    if (maximised && maximised->GetSafeHwnd())
-        IBusinessWnd::SetActive(maximised);
-    else if (GetRoot())
-        GetRoot()->Activate();
-    if (IBusinessWnd::GetActive()) RefreshCommandBars();
+    return GetRoot() != nullptr;
+}
+
+int CMainView::RestorePage(const void* pData, int nSize)
+{
+    if (BuildPage(pData, nSize))
+        AdoptPage(false);
+    else
+        RestoreDefaultPage();
     return 1;
 }
 
@@ -427,106 +483,26 @@ void CMainView::ApplyVisibility(IBusinessWnd* pView, bool bShow)
 void CMainView::InitDefaultPage()
 {
     WriteLog(1, u"MainView::InitDefaultPage start.");
-    ResetPage();
-    auto* board = static_cast<IQuoteBoardView*>(NewBusinessView(VIEW_KIND_BOARD));
-    if (!board->CreateView(this, CRect(), IDC_BUSINESS_VIEW)) {
-        delete board;
-        return;
-    }
-    board->SetListMode(1);
     CRect work;
     GetClientRect(&work);
     work.DeflateRect(kWorkInset, kWorkInset);
-    IBusinessWnd* tools = NewBusinessView(VIEW_KIND_TOOLS);
-    if (!tools->CreateView(this, work, IDC_TOOLS_VIEW)) {
-        delete tools;
-        delete board;
-        return;
-    }
-    tools->m_nFixedHeight = 3;
-    m_pToolsView = tools;
-
-    m_layout.m_bShowBidLine = GetUserSettingInt(u"ChartParas", u"BidPrice", 1) != 0;
-    m_layout.m_bShowAskLine = GetUserSettingInt(u"ChartParas", u"AskPrice", 1) != 0;
-    m_layout.m_pParentWnd = this;
-    m_layout.ClearAllPanes();
-    IChartPageView* primary = m_layout.NewChartView(0, false, 0, 1);
-    m_layout.m_pPrimaryChart = primary;
-
-    const int w = std::max(work.Width(), 1);
-    const int h = std::max(work.Height(), 1);
-    m_layout.m_pRoot = new CSeparateBar(300.0 / w, work, SPLIT_FIRST_LEFT, board, primary, nullptr, 2);
-
-    auto* detail = static_cast<ITradeDetailView*>(NewBusinessView(VIEW_KIND_TRADE_DETAIL));
-    if (!detail->CreateView(this, CRect(), IDC_TRADE_DETAIL_VIEW)) {
-        delete detail;
-        detail = nullptr;
-    } else {
-        m_layout.Split(primary, detail, SPLIT_FIRST_LEFT, 0.8);
-    }
-    m_layout.Split(primary, tools, SPLIT_FIRST_BOTTOM, double(h - 3) / h);
-
-    int boardWidth = GetUserSettingInt(u"MainGrid", u"LeftFrameWidth", kMinBoardWidth);
-    if (boardWidth < kMinBoardWidth) boardWidth = kMinBoardWidth;
-    board->m_nFixedWidth = boardWidth;
-    CUserUsageHabit::GetInstance()->m_nLeftFrameWidth = boardWidth;
-    if (detail) detail->m_nFixedWidth = kTradeDetailWidth;
-    m_layout.m_pBoard = board;
-    m_layout.m_pTradeDetail = detail;
-
-    const int chartMode = CUserUsageHabit::GetInstance()->m_nChartMode;
-    if (chartMode == 1)
-        m_layout.MakeTwoChartLayout();
-    else if (chartMode == 2)
-        m_layout.MakeFourChartLayout();
-    else
-        m_layout.ClosePanesExceptRoot();
-
-    if (GetMaximisedView() && GetMaximisedView()->GetSafeHwnd())
-        IBusinessWnd::SetActive(GetMaximisedView());
-    else if (GetRoot())
-        GetRoot()->Activate();
-    m_layout.RecalcLayout(nullptr);
-    board->RebuildBlockTabs();
-    m_layout.SetupPrimaryChart();
-
-    if (detail) detail->SetSymbol(CData::GetInstance()->m_dict.GetFirstQueryCode());
-    ApplyVisibility(board, GetUserSettingInt(u"MainGrid", u"ReportViewShow", 1) != 0);
-    ApplyVisibility(detail, GetUserSettingInt(u"MainGrid", u"FenbiViewShow", 1) != 0);
+    const std::vector<uint8_t> blob = DefaultPageBlob(work);
+    if (BuildPage(blob.data(), int(blob.size()))) AdoptPage(true);
     WriteLog(1, u"MainView::InitDefaultPage end.");
 }
 
 void CMainView::InitDefaultPage2()
 {
     WriteLog(1, u"MainView::InitDefaultPage2 start.");
-    ResetPage();
-    auto* board = static_cast<IQuoteBoardView*>(NewBusinessView(VIEW_KIND_BOARD));
-    if (!board->CreateView(this, CRect(), IDC_BUSINESS_VIEW)) {
-        delete board;
-        return;
-    }
     CRect work;
     GetClientRect(&work);
     work.DeflateRect(kWorkInset, kWorkInset);
-    m_layout.m_pParentWnd = this;
-    m_layout.ClearAllPanes();
-    IChartPageView* primary = m_layout.NewChartView(0, false, 0, 1);
-    m_layout.m_pPrimaryChart = primary;
-    const int h = std::max(work.Height(), 1);
-    m_layout.m_pRoot = new CSeparateBar(310.0 / h, work, SPLIT_FIRST_TOP, board, primary, nullptr, 0);
+    const std::vector<uint8_t> blob = BoardOverChartPageBlob(work);
+    if (!BuildPage(blob.data(), int(blob.size()))) return;
+    if (GetRoot() && !GetRoot()->IsLeaf()) static_cast<CSeparateBar*>(GetRoot())->m_nThickness = 0;
+    AdoptPage(true);
     m_layout.MakeFourChartLayout();
-    if (GetMaximisedView() && GetMaximisedView()->GetSafeHwnd())
-        IBusinessWnd::SetActive(GetMaximisedView());
-    else if (GetRoot())
-        GetRoot()->Activate();
     m_layout.RecalcLayout(nullptr);
-    board->RebuildBlockTabs();
-    if (m_layout.m_pPrimaryChart) {
-        primary->m_bLinkage = 1;
-        m_layout.SetLinked(primary, true);
-        const uint8_t cls[3] = {0x01, 0x03, 0x04};
-        primary->ChangeSymbol(CData::GetInstance()->m_dict.GetFirstQueryCode(), cls, primary->GetChartMode());
-    }
 }
 
 // ---- pane requests --------------------------------------------------------------
@@ -655,8 +631,18 @@ IBusinessWnd* CMainView::SwitchViewKind(IBusinessWnd* pPane, int nKind, LayoutRe
 
 IBusinessWnd* CMainView::ShowInPageChart(IBusinessWnd* pFrom, const tagBusinessWndLayout* pRecord)
 {
-    IChartPageView* chart = m_layout.m_pPrimaryChart;
-    // A page restored from the store registers no chart: its tree holds them.
+    IChartPageView* chart = nullptr;
+    // A quote list standing in a chart's place (the page's own board is the
+    // first one) gives the place back to a chart: the one it replaced, or a
+    // new one when that is not known (a page restored from the store).
+    if (pFrom && pFrom != FirstViewOfKind(VIEW_KIND_BOARD)) {
+        IBusinessWnd* back = pFrom->HasHistory() ? GoBack(pFrom) : nullptr;
+        if (!dynamic_cast<IChartPageView*>(back) && IsViewInPage(pFrom) && pFrom->GetViewType() == VIEW_KIND_BOARD)
+            back = ReplaceView(pFrom, VIEW_KIND_CHART, nullptr);
+        chart = dynamic_cast<IChartPageView*>(back);
+    }
+    if (!chart) chart = m_layout.m_pPrimaryChart;
+    // The primary chart may have been closed: any chart of the page will do.
     if (!IsViewInPage(chart) || !chart->GetSafeHwnd())
         chart = dynamic_cast<IChartPageView*>(FirstViewOfKind(VIEW_KIND_CHART));
     if (!chart || !chart->GetSafeHwnd()) return nullptr;
@@ -668,7 +654,7 @@ IBusinessWnd* CMainView::ShowInPageChart(IBusinessWnd* pFrom, const tagBusinessW
             chart->SetChartMode(rec->nChartMode);
     }
     // A maximised board hands the screen to the chart it opened.
-    if (pFrom == m_layout.m_pMaximised) m_layout.Maximise(chart);
+    if (pFrom == m_layout.m_pMaximised && IsViewInPage(pFrom)) m_layout.Maximise(chart);
     IBusinessWnd::SetActive(chart);
     return chart;
 }
@@ -700,25 +686,35 @@ IBusinessWnd* CMainView::ReplaceView(IBusinessWnd* pPane, int nKind, LayoutRecor
     if (wasActive) IBusinessWnd::SetActive(view);
     view->Arrange();
     view->RestoreLayout(pRecord.get());
+    // A chart that takes a pane is one of the page's charts like any other.
+    if (auto* chart = dynamic_cast<IChartPageView*>(view)) {
+        m_layout.RegisterChart(m_layout.AllocPaneId(), chart);
+        chart->SetShowBidLine(m_layout.m_bShowBidLine);
+        chart->SetShowAskLine(m_layout.m_bShowAskLine);
+        if (!IsViewInPage(m_layout.m_pPrimaryChart)) m_layout.m_pPrimaryChart = chart;
+    }
     view->SetFocus();
     return view;
 }
 
-void CMainView::GoBack(IBusinessWnd* pPane)
+IBusinessWnd* CMainView::GoBack(IBusinessWnd* pPane)
 {
-    if (!pPane) return;
+    if (!pPane) return nullptr;
     if (pPane->HasHistory()) {
         LayoutRecord rec = std::move(pPane->m_pHistory->back());
         pPane->m_pHistory->pop_back();
-        if (!rec) return;
+        if (!rec) return nullptr;
         rec->nBaseSize = kLayoutBaseSize;
         rec->bMaximised = pPane->m_bMaximised;
         rec->bLinkage = pPane->m_bLinkage;
         const int kind = rec->nKind;
-        ReplaceView(pPane, kind, std::move(rec));
-        return;
+        return ReplaceView(pPane, kind, std::move(rec));
     }
-    if (pPane->GetViewType() != VIEW_KIND_BOARD) ReplaceView(pPane, VIEW_KIND_BOARD, nullptr);
+    if (pPane->GetViewType() != VIEW_KIND_BOARD) return ReplaceView(pPane, VIEW_KIND_BOARD, nullptr);
+    // A quote list in another view's place without its history (a page
+    // restored from the store) goes back to a chart; the page's own board stays.
+    if (pPane != FirstViewOfKind(VIEW_KIND_BOARD)) return ReplaceView(pPane, VIEW_KIND_CHART, nullptr);
+    return nullptr;
 }
 
 void CMainView::CollectViewsByType(ITreeNode* pStart, int nKind, std::vector<IBusinessWnd*>& list)

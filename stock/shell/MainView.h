@@ -93,7 +93,8 @@ public:
     IBusinessWnd* ShowInPageChart(IBusinessWnd* pFrom, const tagBusinessWndLayout* pRecord);
     void ClosePane(IBusinessWnd* pView);
     void SplitPane(IBusinessWnd* pView, int nOrientation);
-    void GoBack(IBusinessWnd* pPane);
+    // The view that took the pane's place (null when none did).
+    IBusinessWnd* GoBack(IBusinessWnd* pPane);
     void RestorePane(IBusinessWnd* pView);
     void CollectViewsByType(ITreeNode* pStart, int nKind, std::vector<IBusinessWnd*>& list);
     void SetLinkedProduct(DWORD nCodeId, bool bSkipBoard);
@@ -210,12 +211,20 @@ protected:
 
 private:
     ITreeNode* BuildNode(const tagPageNode& node, IBusinessWnd*& pMaximised);
-    // After the installed default page is restored: widths, tools strip, product.
-    void AdoptDefaultPageViews();
+    // Replaces the page by the tree of the blob; false (and no page) when
+    // the blob is damaged.
+    bool BuildPage(const void* pData, int nSize);
+    // The one step after every page is built: the layout manager learns the
+    // page's views (every chart registered, the primary chart picked) and
+    // the user's settings are applied. A fresh page (the installation's or a
+    // built-in one) also takes the first product and the chart layout of the
+    // system settings.
+    void AdoptPage(bool bFreshPage);
+    void ActivateRestoredPage();
     IBusinessWnd* FirstViewOfKind(int nKind);
     void PruneMenuForActiveView();
     void RefreshCommandBarsNow();
-    bool m_bRestoringDefault = false;
+    int m_nBuiltCharts = 0;
     MenuItems m_mainMenu;
     std::unique_ptr<CTradePaneContainer> m_pPaneManager;
     std::unique_ptr<tagTradeDragWnds> m_pDragWnds;

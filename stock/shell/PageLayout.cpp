@@ -4,7 +4,9 @@
 #include "shell/TreeNode.h"
 #include "win/FormatArgs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 std::vector<uint8_t> SerializePage(ITreeNode* pRoot)
@@ -20,6 +22,41 @@ std::vector<uint8_t> SerializePage(ITreeNode* pRoot)
 }
 
 namespace {
+
+void WriteNode(const tagPageNode& node, std::vector<uint8_t>& out, int32_t& nextId)
+{
+    const int32_t id = nextId++;
+    if (node.bLeaf) {
+        const tagBusinessWndLayout* rec = node.record.get();
+        const int32_t n = rec ? std::max(rec->nTotalSize, kLayoutBaseSize) : 0;
+        out.push_back(1);
+        const size_t at = out.size();
+        out.resize(at + static_cast<size_t>(n));
+        if (rec) std::memcpy(out.data() + at, rec, static_cast<size_t>(n));
+        std::memcpy(out.data() + at + offsetof(tagBusinessWndLayout, nId), &id, 4);
+        return;
+    }
+    tagSeparateBarRecord bar{};
+    bar.nIndex = id;
+    bar.left = node.rc.left;
+    bar.top = node.rc.top;
+    bar.right = node.rc.right;
+    bar.bottom = node.rc.bottom;
+    bar.nOrientation = node.nOrientation;
+    bar.dRatio = node.dRatio;
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(kSeparateBarNodeSize));
+    if (node.pFirst) {
+        bar.nFirstIndex = nextId;
+        WriteNode(*node.pFirst, out, nextId);
+    }
+    if (node.pSecond) {
+        bar.nSecondIndex = nextId;
+        WriteNode(*node.pSecond, out, nextId);
+    }
+    out[at] = 0;
+    std::memcpy(out.data() + at + 1, &bar, sizeof(bar));
+}
 
 class PageReader
 {
@@ -108,6 +145,34 @@ private:
 };
 
 } // namespace
+
+std::vector<uint8_t> WritePageBlob(const tagPageNode& root)
+{
+    std::vector<uint8_t> out;
+    int32_t nextId = 0;
+    WriteNode(root, out, nextId);
+    return out;
+}
+
+std::unique_ptr<tagPageNode> PageViewNode(LayoutRecord record)
+{
+    auto node = std::make_unique<tagPageNode>();
+    node->bLeaf = true;
+    node->record = std::move(record);
+    return node;
+}
+
+std::unique_ptr<tagPageNode> PageBarNode(int nOrientation, double dRatio, const CRect& rc,
+                                         std::unique_ptr<tagPageNode> first, std::unique_ptr<tagPageNode> second)
+{
+    auto node = std::make_unique<tagPageNode>();
+    node->nOrientation = nOrientation;
+    node->dRatio = dRatio;
+    node->rc = rc;
+    node->pFirst = std::move(first);
+    node->pSecond = std::move(second);
+    return node;
+}
 
 bool ParsePageBlob(const uint8_t* pData, size_t nSize, std::unique_ptr<tagPageNode>& out, CString& strError)
 {

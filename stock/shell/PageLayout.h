@@ -33,6 +33,14 @@ constexpr int kMaxPageDepth = 64;
 // The serialised page of a tree (empty for no tree).
 std::vector<uint8_t> SerializePage(ITreeNode* pRoot);
 
+// The blob of a page given as nodes (the built-in pages): node ids follow
+// the pre-order, as SerializePage writes them.
+std::vector<uint8_t> WritePageBlob(const tagPageNode& root);
+// Nodes for WritePageBlob: a view with its record, a bar with its children.
+std::unique_ptr<tagPageNode> PageViewNode(LayoutRecord record);
+std::unique_ptr<tagPageNode> PageBarNode(int nOrientation, double dRatio, const CRect& rc,
+                                         std::unique_ptr<tagPageNode> first, std::unique_ptr<tagPageNode> second);
+
 // Checks and reads a blob. False with a reason when it is damaged: a record
 // running past the end, a size or count that does not fit its kind, node ids
 // out of their pre-order sequence (a child pointing back at an ancestor),

@@ -236,6 +236,8 @@ BOOL CSorvandApp::OnLoginSucceeded()
     // In mini mode the mini window comes up in place of the frame.
     IMiniModeHost* mini = GetMiniModeWindowHost();
     const bool mini_mode = IsMiniModeActive();
+    // The frame and the page built next show in the skin the user chose.
+    frame->ApplyUserTheme();
     if (!mini_mode)
         frame->ShowAfterLogin();
     else if (mini)

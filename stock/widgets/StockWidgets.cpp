@@ -57,7 +57,10 @@ void CVirtualButton::OnDraw(int nLayer, CDC* pDC)
     if (m_nFontIndex >= 0 && m_nFontIndex < kFontCount) font.CreateFontIndirect(&cfg->m_fonts[m_nFontIndex]);
     CFont* oldFont = font.GetSafeHandle() ? pDC->SelectObject(&font) : nullptr;
     pDC->SetBkMode(TRANSPARENT);
-    if (m_nColorIndex >= 0 && m_nColorIndex < kColorSetSlots) pDC->SetTextColor(cfg->m_curColors[m_nColorIndex]);
+    if (m_nColorRole >= 0)
+        pDC->SetTextColor(CColorManager::GetInstance()->GetColor(m_nColorRole));
+    else if (m_nColorIndex >= 0 && m_nColorIndex < kColorSetSlots)
+        pDC->SetTextColor(cfg->m_curColors[m_nColorIndex]);
     CRect rc(0, 0, m_nWidth, m_nHeight);
     pDC->DrawText(m_strText, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     if (oldFont) pDC->SelectObject(oldFont);

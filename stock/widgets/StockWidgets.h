@@ -48,6 +48,9 @@ public:
     CBitmap m_bitmap; // row 0 normal, row 1 checked; magenta is transparent
     int m_nFontIndex = 0; // entry of the configuration's font table
     int m_nColorIndex = 0; // entry of the configuration's text colour table
+    // A colour role of the skin's scheme that takes the place of the table
+    // entry when set (-1: the entry applies).
+    int m_nColorRole = -1;
     CString m_strText;
     BOOL m_bChecked = FALSE;
     std::unique_ptr<Gdiplus::Image> m_pImage; // vertical strip of equal frames

@@ -63,7 +63,7 @@ void CZhiBiaoSwitchWnd::RebuildTabs()
         std::vector<CString> overlays;
         CString selected;
         if (IZhiBiaoChart* chart = ChartOfMode(mode)) {
-            if (mode == 0) chart->GetMainOverlayNames(overlays);
+            if (mode == 0 || mode == 1) chart->GetMainOverlayNames(overlays);
             selected = chart->GetSelectedIndicatorName();
         }
         std::vector<tagZhiBiaoFormula> formulas;

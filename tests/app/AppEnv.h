@@ -60,17 +60,6 @@ public:
         testsupport::WriteFile(file, testsupport::ReadFile(file) + kept);
     }
 
-    // The page store the build installs beside the program (its default
-    // page among it), which the shipped program folder does not hold.
-    void InstallBuiltDefaultStore() const
-    {
-        const char* bin = std::getenv("RAVN5_BIN");
-        ASSERT_TRUE(bin) << "RAVN5_BIN names the built program";
-        const std::string built = std::filesystem::path(bin).parent_path() / "config/ClientStoreDefault.db";
-        ASSERT_TRUE(std::filesystem::exists(built)) << built;
-        testsupport::WriteFile(app.file("config/ClientStoreDefault.db"), testsupport::ReadFile(built));
-    }
-
     testsupport::TempAppFolder app;
     testsupport::TempDir runtimeDir;
     testsupport::TempDir dataDir;

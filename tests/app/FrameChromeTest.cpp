@@ -467,10 +467,6 @@ TEST_F(FrameChrome, ChartModeLayoutFollowsThePreference)
 
 TEST_F(FrameChrome, TheInstalledDefaultPageIsShownWithTheBuiltInSetUp)
 {
-    const char* bin = std::getenv("RAVN5_BIN");
-    ASSERT_TRUE(bin);
-    const std::string db = std::string(bin).substr(0, std::string(bin).rfind('/')) + "/config/ClientStoreDefault.db";
-    WriteFile(app.file("config/ClientStoreDefault.db"), ReadFile(db));
     CClientStore::ReleaseInstance();
     CClientStore* store = CClientStore::GetInstance();
     store->OpenDb(u"tester");

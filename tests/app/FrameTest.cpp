@@ -259,10 +259,6 @@ TEST_F(FrameTest, ActivationAndNetworkBreakBringTheLoginBack)
 
 TEST_F(FrameTest, ColourSchemeSwitchTakesTheInstalledDefaultSets)
 {
-    const char* bin = std::getenv("RAVN5_BIN");
-    ASSERT_TRUE(bin);
-    const std::string db = std::string(bin).substr(0, std::string(bin).rfind('/')) + "/config/ClientStoreDefault.db";
-    WriteFile(app.file("config/ClientStoreDefault.db"), ReadFile(db));
     CClientStore::ReleaseInstance();
     CConfig* cfg = CConfig::GetInstance();
     ASSERT_EQ(cfg->LoadDefaultLayouts(), 1);

@@ -33,6 +33,9 @@
 #include <memory>
 #include <vector>
 
+// How long a program test waits for the dealer's answer to reach a window.
+inline constexpr int kEventWaitMs = 30000;
+
 class LoggedInProgram
 {
 public:

@@ -15,8 +15,6 @@ using namespace testsupport;
 
 namespace {
 
-constexpr int kEventWaitMs = 30000;
-
 int DropConnectionsTo(uint16_t port) { return LoggedInProgram::DropConnectionsTo(port); }
 
 } // namespace

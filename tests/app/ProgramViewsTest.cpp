@@ -109,7 +109,6 @@ TEST(ProgramViews, RightAfterAFirstLoginTheToolbarsChartButtonsSwitchTheChart)
 {
     LoggedInProgram program;
     program.env.KeepShippedServerList();
-    program.env.InstallBuiltDefaultStore();
     std::filesystem::remove(program.env.app.file("UserData/demo01/setting.ini"));
     int confirmed = 0, agreed = 0;
     program.SetBlockHandler([&] {
@@ -238,6 +237,8 @@ TEST(ProgramViews, TheBoardsCollapseButtonFoldsItsPaneAndTheChartOpensItAgain)
     EXPECT_GE(rcButton.left, rcBoard.right - 2 * rcButton.Width());
     EXPECT_GE(rcButton.bottom, rcBoard.bottom - 2);
     const int width = rcBoard.Width();
+    // The shipped page's board shows its tiles; folding keeps that choice.
+    const bool gridShown = board->GetGridManager().GetGrid()->IsWindowVisible();
 
     // A click folds the board's pane.
     button->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(3, 3));
@@ -259,7 +260,7 @@ TEST(ProgramViews, TheBoardsCollapseButtonFoldsItsPaneAndTheChartOpensItAgain)
         board->GetWindowRect(&rc);
         return rc.Width() == width;
     }));
-    EXPECT_TRUE(board->GetGridManager().GetGrid()->IsWindowVisible());
+    EXPECT_EQ(board->GetGridManager().GetGrid()->IsWindowVisible(), gridShown);
 }
 
 TEST(ProgramViews, TheTitleBarsModeControlsSwitchTheChartThroughItsPrivateMessage)

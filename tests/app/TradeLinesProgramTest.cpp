@@ -29,8 +29,6 @@ using namespace widgettest;
 
 namespace {
 
-constexpr int kEventWaitMs = 30000;
-
 CKLineView* FirstChart(CMainView* view)
 {
     for (auto& [key, v] : view->GetLayoutManager().m_registeredCharts)

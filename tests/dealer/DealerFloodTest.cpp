@@ -176,11 +176,25 @@ TEST(DealerFlood, OwnerLogsInWithinTheCapWhileGuessesPourIn)
     std::atomic<bool> stop{false};
     std::atomic<int> refused{0};
     std::vector<std::thread> guessers;
+    // The guessers end with the test, on a failed assertion too (a thread
+    // left running would end the whole program).
+    struct JoinAll
+    {
+        std::atomic<bool>& stop;
+        std::vector<std::thread>& threads;
+        ~JoinAll()
+        {
+            stop = true;
+            for (auto& t : threads) t.join();
+        }
+    } joinAll{stop, guessers};
+    // Each bound below only has to hold on a loaded machine: the waits end
+    // with the refusals they wait for.
     for (int i = 0; i < 8; ++i)
         guessers.emplace_back([&, i] {
             LoopbackClient c;
             if (!c.Connect(dealer.TradePort()) || !c.Handshake()) return;
-            const auto end = Clock::now() + std::chrono::seconds(30);
+            const auto end = Clock::now() + std::chrono::seconds(120);
             while (!stop && Clock::now() < end) {
                 LoginInfo info;
                 if (TradeLogIn(c, "demo01", "guess" + std::to_string(i), info, 8000)) break;
@@ -190,16 +204,13 @@ TEST(DealerFlood, OwnerLogsInWithinTheCapWhileGuessesPourIn)
         });
     // The owner comes once the guessing has driven the account's delay to
     // its cap (seven failures).
-    const auto warmed = Clock::now() + std::chrono::seconds(20);
-    while (refused < 8 && Clock::now() < warmed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_GE(refused, 8) << dealer.Stderr();
+    ASSERT_TRUE(WaitUntil([&] { return refused >= 8; }, 90000)) << refused << "\n" << dealer.Stderr();
     LoopbackClient owner;
     ASSERT_TRUE(owner.Connect(dealer.TradePort()) && owner.Handshake());
     const auto start = Clock::now();
     const bool in = TradeLogIn(owner);
     const auto took = Clock::now() - start;
     stop = true;
-    for (auto& t : guessers) t.join();
     EXPECT_TRUE(in) << dealer.Stderr();
     // The cap is 5 s; before, guesses arriving during the wait pushed the
     // owner back again and again (16 s and more).
@@ -324,7 +335,8 @@ namespace {
 bool HealthOk(uint16_t port, int timeoutMs)
 {
     LoopbackClient c;
-    if (!c.ConnectPlain(port) || !c.Send(std::string("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")))
+    if (!c.ConnectPlain(port) ||
+        !c.Send(std::string("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")))
         return false;
     const std::string a = c.ReceiveAll(timeoutMs);
     return a.rfind("HTTP/1.1 200", 0) == 0 && a.find("\"status\":\"ok\"") != std::string::npos;

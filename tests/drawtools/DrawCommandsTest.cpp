@@ -6,6 +6,7 @@
 #include "drawtools/KlineDrawLineMgr.h"
 
 #include "../widgets/WidgetTestUtil.h"
+#include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "kline/ChartDialogs.h"
@@ -312,4 +313,35 @@ TEST_F(DrawCommandsTest, TheSnailCalendarIsToggledPaintedOnTheMainPaneAndCleared
     mgrs[0]->DeleteAll();
     EXPECT_FALSE(GetChartDatePanel().bShown);
     EXPECT_TRUE(Mgr().GetList().empty());
+}
+
+TEST_F(DrawCommandsTest, ThePropertiesDialogsLabelsStandOutOfItsBackgroundInBothSkins)
+{
+    DrawFlatSegment(10, 40, 80);
+    CColorManager* cm = CColorManager::GetInstance();
+    const int savedSkin = cm->m_nSkin;
+    for (int skin : {0, 1}) {
+        cm->m_nSkin = skin;
+        QImage shot;
+        CRect labels[6];
+        AnswerProperties([&](CDlgDrawlineProprety& d) {
+            shot = Grab(d.GetWidget());
+            std::copy(std::begin(d.m_rcLabels), std::end(d.m_rcLabels), std::begin(labels));
+            d.OnCancel();
+        });
+        mgrs[0]->ShowProperties();
+        ASSERT_FALSE(shot.isNull()) << skin;
+        const COLORREF back = cm->GetColor(48);
+        // The dialog's own background, where no control stands.
+        EXPECT_EQ(Pixel(shot, 3, shot.height() / 2), back) << skin;
+        auto luma = [](COLORREF c) { return (GetRValue(c) * 3 + GetGValue(c) * 6 + GetBValue(c)) / 10; };
+        for (int i = 0; i < 6; ++i) {
+            int ink = 0;
+            for (int y = labels[i].top; y < labels[i].bottom; ++y)
+                for (int x = std::max(0, int(labels[i].left)); x < labels[i].right; ++x)
+                    if (std::abs(luma(Pixel(shot, x, y)) - luma(back)) > 100) ++ink;
+            EXPECT_GT(ink, 10) << "skin " << skin << " label " << i;
+        }
+    }
+    cm->m_nSkin = savedSkin;
 }

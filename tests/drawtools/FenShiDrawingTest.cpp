@@ -25,7 +25,7 @@ protected:
         SetChartDrawTool(1, DRAW_TOOL_NONE);
         GetDrawKindState(1) = tagDrawKindState{};
         for (int i = 0; i < kChartPaneCount; ++i) {
-            mgrs[i] = std::make_unique<CFenShiDrawLineMgrImpl>(chart, i);
+            mgrs[i] = std::make_unique<CFenShiDrawLineMgr>(chart, i);
             chart.m_pDrawMgr[i] = mgrs[i].get();
         }
         Start(800, 500);
@@ -50,7 +50,7 @@ protected:
     }
 
     testsupport::TempAppFolder folder;
-    std::unique_ptr<CFenShiDrawLineMgrImpl> mgrs[kChartPaneCount];
+    std::unique_ptr<CFenShiDrawLineMgr> mgrs[kChartPaneCount];
     CString m_savedUser;
 };
 
@@ -177,12 +177,12 @@ TEST_F(FenShiDrawing, ObjectsRestoredBeforeTheManagersReachThemWhenTheyCome)
     chart.WriteLayoutBlob(blob.data());
     mgrs[2]->Manager().ClearObjects();
 
-    CFenShiDrawLineMgr* none[kChartPaneCount] = {};
+    IIntradayDrawLineMgr* none[kChartPaneCount] = {};
     chart.SetDrawingManagers(none);
     ASSERT_TRUE(chart.ApplyLayoutBlob(blob.data(), blob.size()));
     ASSERT_EQ(chart.m_keptDrawings[2].size(), 1u);
 
-    CFenShiDrawLineMgr* raw[kChartPaneCount] = {};
+    IIntradayDrawLineMgr* raw[kChartPaneCount] = {};
     for (int i = 0; i < kChartPaneCount; ++i) raw[i] = mgrs[i].get();
     chart.SetDrawingManagers(raw);
     EXPECT_TRUE(chart.m_keptDrawings[2].empty());

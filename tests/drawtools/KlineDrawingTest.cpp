@@ -345,3 +345,98 @@ TEST_F(DrawingChartTest, ADamagedFileIsSetAsideAndThePaneStartsEmpty)
     EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
     EXPECT_FALSE(std::filesystem::exists(path));
 }
+
+TEST_F(DrawingChartTest, APartlyDamagedFileIsCopiedAsideBeforeASaveDropsWhatItCouldNotRead)
+{
+    DrawSegment(10, 60, 40, 100);
+    const std::string path = MainFile().ToUtf8();
+    std::string text = testsupport::ReadFile(path);
+    const std::string good = text.substr(text.find("<DrawLine"));
+    std::string bad = good;
+    bad.replace(bad.find("begin_price=\"") + 13, 1, "nan");
+    text += bad;
+    testsupport::WriteFile(path, text);
+
+    chart.SetSymbol(kOtherCode, FALSE);
+    chart.SetSymbol(kCode, FALSE);
+    EXPECT_EQ(Mgr().GetList().size(), 1u);
+    EXPECT_EQ(testsupport::ReadFile(path + ".damaged"), text);
+    // The next save writes what the pane holds; the copy keeps the whole file.
+    DrawSegment(20, 150, 30, 150);
+    EXPECT_EQ(ObjectsInFile(), 2u);
+    EXPECT_EQ(testsupport::ReadFile(path + ".damaged"), text);
+
+    // A later damaged file is kept beside the first, never over it.
+    testsupport::WriteFile(path, text + bad);
+    chart.SetSymbol(kOtherCode, FALSE);
+    chart.SetSymbol(kCode, FALSE);
+    EXPECT_EQ(testsupport::ReadFile(path + ".damaged"), text);
+    EXPECT_EQ(testsupport::ReadFile(path + ".damaged.2"), text + bad);
+}
+
+TEST_F(DrawingChartTest, DragsDrawMoveAndReshapeObjectsWhereTheButtonIsReleased)
+{
+    const int pitch = chart.GetBarPitch();
+    auto drag = [&](QPoint from, QPoint to) {
+        Move(W(), from);
+        Press(W(), from);
+        Move(W(), (from + to) / 2, Qt::LeftButton);
+        Move(W(), to, Qt::LeftButton);
+        Release(W(), to);
+    };
+    // Two segments drawn by dragging, each ending where its drag ended.
+    for (int i = 0; i < 2; ++i) {
+        SetChartDrawTool(0, 0);
+        drag(QPoint(BarX(10 + i * 30), PlotY(40 + i * 100)), QPoint(BarX(25 + i * 30), PlotY(90 + i * 100)));
+        ASSERT_EQ(Mgr().GetList().size(), size_t(i + 1));
+        const tagDrawLine& d = Mgr().GetList().back();
+        EXPECT_EQ(d.x1, BarX(10 + i * 30));
+        EXPECT_EQ(d.x2, BarX(25 + i * 30));
+        EXPECT_EQ(d.y2, PlotY(90 + i * 100));
+        EXPECT_EQ(GetChartDrawTool(0), DRAW_TOOL_NONE);
+    }
+    // The first one dragged by its middle lands where the drag ended, and a
+    // later click elsewhere leaves it there.
+    const tagDrawLine before = Mgr().GetList()[0];
+    const QPoint middle((before.x1 + before.x2) / 2, (before.y1 + before.y2) / 2);
+    Move(W(), middle);
+    ASSERT_TRUE(Mgr().IsHovering());
+    drag(middle, middle + QPoint(5 * pitch, 30));
+    ClickAt(BarX(70), PlotY(20));
+    ASSERT_EQ(Mgr().GetList().size(), 2u);
+    EXPECT_EQ(Mgr().GetList()[0].x1, BarX(15));
+    EXPECT_EQ(Mgr().GetList()[0].y1, before.y1 + 30);
+    EXPECT_EQ(Mgr().GetList()[0].begin.dOffset, 15.0);
+
+    // Its end point dragged: the end follows the drag, the begin stays.
+    const tagDrawLine moved = Mgr().GetList()[0];
+    drag(QPoint(moved.x2, moved.y2), QPoint(moved.x2 + 4 * pitch, moved.y2 + 20));
+    ClickAt(BarX(70), PlotY(20));
+    EXPECT_EQ(Mgr().GetList()[0].x1, moved.x1);
+    EXPECT_EQ(Mgr().GetList()[0].x2, moved.x2 + 4 * pitch);
+    EXPECT_EQ(Mgr().GetList()[0].y2, moved.y2 + 20);
+    EXPECT_EQ(ObjectsInFile(), 2u);
+}
+
+TEST_F(DrawingChartTest, DeleteRemovesOnlyTheHoveredOfTwoFibonacciSetsAndTakesItsTipAway)
+{
+    // Two sets of the same size, the second above the lines of the first.
+    for (int a : {10, 50}) {
+        SetChartDrawTool(0, 8);
+        ClickAt(BarX(a), PlotY(a == 10 ? 150 : 30));
+        ClickAt(BarX(a + 20), PlotY(a == 10 ? 170 : 50));
+    }
+    ASSERT_EQ(Mgr().GetList().size(), 2u);
+    const tagDrawLine second = Mgr().GetList()[1];
+    Move(W(), QPoint(second.x1, second.y1));
+    ASSERT_TRUE(Mgr().IsBusy() || Mgr().IsHovering());
+    EXPECT_FALSE(host.GetTipText().IsEmpty());
+    for (auto& m : mgrs) m->DeleteSelected(); // the page's delete command
+    ASSERT_EQ(Mgr().GetList().size(), 1u);
+    EXPECT_EQ(Mgr().GetList()[0].x1, BarX(10));
+    EXPECT_TRUE(host.GetTipText().IsEmpty());
+    // The command once more, with nothing hovered, deletes nothing.
+    for (auto& m : mgrs) m->DeleteSelected();
+    EXPECT_EQ(Mgr().GetList().size(), 1u);
+    EXPECT_EQ(ObjectsInFile(), 1u);
+}

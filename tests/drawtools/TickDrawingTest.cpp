@@ -61,8 +61,8 @@ struct TickChartOnScreen
 {
     explicit TickChartOnScreen(int width = 866, int height = 500)
     {
-        CFenShiDrawLineMgr* raw[kChartPaneCount] = {};
-        for (int i = 0; i < kChartPaneCount; ++i) raw[i] = (mgrs[i] = std::make_unique<CTickDrawLineMgrImpl>(chart, i)).get();
+        IIntradayDrawLineMgr* raw[kChartPaneCount] = {};
+        for (int i = 0; i < kChartPaneCount; ++i) raw[i] = (mgrs[i] = std::make_unique<CTickDrawLineMgr>(chart, i)).get();
         chart.SetDrawingManagers(raw);
         host.CreateWnd(nullptr, CRect(0, 0, width, height), u"", true);
         for (int layer : {0, 1, 2}) host.AddLayer(layer);
@@ -71,7 +71,7 @@ struct TickChartOnScreen
     }
     ~TickChartOnScreen()
     {
-        CFenShiDrawLineMgr* none[kChartPaneCount] = {};
+        IIntradayDrawLineMgr* none[kChartPaneCount] = {};
         chart.SetDrawingManagers(none);
     }
     CDrawLineMgr& Main() { return mgrs[0]->Manager(); }
@@ -86,7 +86,7 @@ struct TickChartOnScreen
 
     CVirtualScreen host;
     CTickWnd chart;
-    std::unique_ptr<CTickDrawLineMgrImpl> mgrs[kChartPaneCount];
+    std::unique_ptr<CTickDrawLineMgr> mgrs[kChartPaneCount];
 };
 
 class TickDrawing : public ::testing::Test
@@ -258,7 +258,7 @@ TEST_F(TickDrawing, TheProgramsTickChartComesWithItsDrawingManagers)
     ASSERT_NE(tick, nullptr);
     for (int i = 0; i < kChartPaneCount; ++i) {
         ASSERT_NE(tick->m_pDrawMgr[i], nullptr) << i;
-        EXPECT_NE(dynamic_cast<CTickDrawLineMgrImpl*>(tick->m_pDrawMgr[i]), nullptr) << i;
+        EXPECT_NE(dynamic_cast<CTickDrawLineMgr*>(tick->m_pDrawMgr[i]), nullptr) << i;
     }
     SetTickDrawingManagerFactory(nullptr);
     EXPECT_TRUE(std::string(GetTickDrawingFilePath(kTickCode, 0).ToUtf8()).ends_with("UserData/drawtest/TickDrawLineData/3223601.xml"));

@@ -66,12 +66,23 @@ TEST(LoginToQuotes, FromTheCommandLineToLiveQuotesAndACleanExit)
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, bin.c_str(), nullptr, nullptr, argv, envp.data()), 0);
 
+    // The program is stopped once it has logged the stream's second price:
+    // the wait ends with that line (or with a program that ended by itself);
+    // its bound only has to hold on a loaded machine.
     const std::string log = E2eDailyLog(app);
-    const bool shown = WaitUntil([&] { return ReadFile(log).find("live quote of ") != std::string::npos; }, 25000);
-    std::string text = ReadFile(log);
-    ::kill(pid, SIGTERM);
     int status = 0;
-    const bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 10000);
+    bool ended = false;
+    auto live = [&] { return ReadFile(log).find("live quote of ") != std::string::npos; };
+    WaitUntil(
+        [&] {
+            ended = ended || ::waitpid(pid, &status, WNOHANG) == pid;
+            return ended || live();
+        },
+        240000);
+    const bool shown = live();
+    std::string text = ReadFile(log);
+    if (!ended) ::kill(pid, SIGTERM);
+    ended = ended || WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 60000);
     if (!ended) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);

@@ -4,6 +4,7 @@
 // filter, the quote rows of each market kind, and a price click opening the
 // ticket for its side.
 #include "../widgets/WidgetTestUtil.h"
+#include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "intraday/FenBiWnd.h"
@@ -322,6 +323,40 @@ TEST_F(FullList, CellColumnsSpreadTheSpareWidthAndSpotKindsHaveNoVolume)
     host.MoveWnd(&list, CRect(0, 0, 100, 50));
     EXPECT_EQ(list.ColumnCount(), 1);
     EXPECT_EQ(list.RowsPerColumn(), 1);
+}
+
+// The title, the page buttons and the column titles on the list's own
+// background in both skins, with the configuration's colour entries as a
+// scheme switch leaves them.
+TEST_F(FullList, TitleButtonsAndColumnTitlesStandOutInBothSkins)
+{
+    Start(30);
+    CColorManager* cm = CColorManager::GetInstance();
+    CConfig* cfg = CConfig::GetInstance();
+    const int savedSkin = cm->m_nSkin;
+    const COLORREF saved5 = cfg->m_curColors[5], saved23 = cfg->m_curColors[23];
+    auto luma = [](COLORREF c) { return (GetRValue(c) * 3 + GetGValue(c) * 6 + GetBValue(c)) / 10; };
+    for (int skin : {0, 1}) {
+        cm->m_nSkin = skin;
+        cfg->m_curColors[5] = cfg->m_curColors[23] = cm->GetColor(84);
+        host.InvalidateLayerRect(0, CRect(0, 0, kWidth, kHeight));
+        const QImage shot = widgettest::Grab(host.GetWidget());
+        const COLORREF back = cm->GetColor(84);
+        auto ink = [&](const CRect& r) {
+            int n = 0;
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x)
+                    if (std::abs(luma(widgettest::Pixel(shot, x, y)) - luma(back)) > 90) ++n;
+            return n;
+        };
+        EXPECT_GT(ink(CRect(0, 0, 230, 40)), 20) << "title, skin " << skin;
+        EXPECT_GT(ink(CRect(241, 1, 270, 40)), 5) << "newer page button, skin " << skin;
+        EXPECT_GT(ink(CRect(273, 1, 302, 40)), 5) << "older page button, skin " << skin;
+        EXPECT_GT(ink(CRect(1, 41, list.m_nCellW, 60)), 20) << "column titles, skin " << skin;
+    }
+    cm->m_nSkin = savedSkin;
+    cfg->m_curColors[5] = saved5;
+    cfg->m_curColors[23] = saved23;
 }
 
 // ---- the quote detail panel ----

@@ -216,7 +216,8 @@ TEST(ViewSwitching, SwitchToBoardAndBackByEscape)
     IBusinessWnd* newBoard = AsView(root->m_pSecond);
     ASSERT_TRUE(newBoard->HasHistory());
     EXPECT_EQ(newBoard->m_pHistory->back()->nKind, VIEW_KIND_CHART);
-    EXPECT_EQ(newBoard->rect, CRect(303 + kDragBarThickness, 3, 1003, 703));
+    // Beside the page's board, which keeps its least width of 400 pixels.
+    EXPECT_EQ(newBoard->rect, CRect(403 + kDragBarThickness, 3, 1003, 703));
 
     // Escape in the pane goes back to the chart as it was.
     newBoard->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
@@ -227,12 +228,18 @@ TEST(ViewSwitching, SwitchToBoardAndBackByEscape)
     EXPECT_EQ(SerializePage(back), chartBefore);
     EXPECT_FALSE(back->HasHistory());
 
-    // Without history a chart goes back to a board; a board stays.
+    // Without history a chart goes back to a board, and a board in its
+    // place (as a restored page holds it) back to a chart; the page's own
+    // board stays.
     f.view.GoBack(back);
     IBusinessWnd* plain = AsView(root->m_pSecond);
     EXPECT_EQ(plain->GetViewType(), VIEW_KIND_BOARD);
-    f.view.GoBack(plain);
-    EXPECT_EQ(AsView(root->m_pSecond), plain);
+    EXPECT_EQ(f.view.GoBack(plain)->GetViewType(), VIEW_KIND_CHART);
+    auto* again = dynamic_cast<IChartPageView*>(AsView(root->m_pSecond));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(f.view.GetLayoutManager().m_pPrimaryChart, again) << "the chart that came back is the page's chart";
+    EXPECT_EQ(f.view.GoBack(board), nullptr);
+    EXPECT_EQ(root->m_pFirst, board);
 }
 
 TEST(ViewSwitching, SameKindOnlyRestoresTheRecordAndChartModesSwitchKinds)
@@ -392,15 +399,16 @@ TEST(ViewRegistry, RegisteredClassesBuildThePresets)
         std::vector<IChartPageView*> charts;
         f.view.CollectCharts(charts);
         ASSERT_EQ(charts.size(), 4u);
-        // primary | weekly K-line on top, tick | time-sharing below.
+        // primary | weekly K-line on top, tick | time-sharing below, in two
+        // columns: a stored page lists them by their numbers.
         std::vector<int> modes, numbers;
         for (IChartPageView* c : charts) {
             modes.push_back(c->GetChartMode());
             numbers.push_back(c->GetChartNumber());
         }
-        EXPECT_EQ(numbers, (std::vector<int>{1, 3, 2, 4}));
-        EXPECT_EQ(modes, (std::vector<int>{0, 0, 2, 1}));
-        EXPECT_EQ(static_cast<RegisteredChart*>(charts[1])->period, 6);
+        EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_EQ(modes, (std::vector<int>{0, 2, 0, 1}));
+        EXPECT_EQ(static_cast<RegisteredChart*>(charts[2])->period, 6);
         EXPECT_EQ(f.host.periodButton, 32897u);
         EXPECT_EQ(lm.m_registeredCharts.size(), 4u);
         // Back to the primary chart alone.

@@ -18,23 +18,23 @@ Bytes EveryKindPage()
 {
     PageWriter w;
     w.Bar(
-        {3, 3, 1003, 703}, SPLIT_FIRST_LEFT, 0.3, [&] { w.Leaf(VIEW_KIND_BOARD, Pattern(80, 11), 0, 1); },
+        {3, 3, 1003, 703}, SPLIT_FIRST_LEFT, 0.4, [&] { w.Leaf(VIEW_KIND_BOARD, Pattern(80, 11), 0, 1); },
         [&] {
             w.Bar(
-                {305, 3, 1003, 703}, SPLIT_FIRST_RIGHT, 0.45,
+                {405, 3, 1003, 703}, SPLIT_FIRST_RIGHT, 0.45,
                 [&] {
                     w.Bar(
-                        {688, 3, 1003, 703}, SPLIT_FIRST_BOTTOM, 0.99,
+                        {733, 3, 1003, 703}, SPLIT_FIRST_BOTTOM, 0.99,
                         [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(3223601, 0, "kline-state", "", "tick!"), 0, 1); },
                         [&] { w.Leaf(VIEW_KIND_TOOLS, {}); });
                 },
                 [&] {
                     w.Bar(
-                        {305, 3, 686, 703}, SPLIT_FIRST_TOP, 0.5,
+                        {405, 3, 731, 703}, SPLIT_FIRST_TOP, 0.5,
                         [&] { w.Leaf(VIEW_KIND_TRADE_DETAIL, Bytes(112, 0)); },
                         [&] {
                             w.Bar(
-                                {305, 355, 686, 703}, SPLIT_FIRST_LEFT, 0.5, [&] { w.Leaf(VIEW_KIND_PANE, {}); },
+                                {405, 355, 731, 703}, SPLIT_FIRST_LEFT, 0.5, [&] { w.Leaf(VIEW_KIND_PANE, {}); },
                                 [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(42, 2, "", "fenshi", ""), 0, 0); });
                         });
                 });

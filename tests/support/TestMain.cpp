@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdio>
+#include <chrono>
+#include <sys/resource.h>
 
 namespace {
 
@@ -25,6 +28,37 @@ class ContextPerTestCase : public ::testing::EmptyTestEventListener
     void OnTestEnd(const ::testing::TestInfo&) override { CAppContext::End(); }
 };
 
+// Processor time of this process and of the children it has waited for
+// (dealers, the program), in seconds.
+double CpuSeconds()
+{
+    rusage a{}, b{};
+    getrusage(RUSAGE_SELF, &a);
+    getrusage(RUSAGE_CHILDREN, &b);
+    auto s = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return s(a.ru_utime) + s(a.ru_stime) + s(b.ru_utime) + s(b.ru_stime);
+}
+
+// With RAVN5_TEST_TIMES set, each case's wall and processor time go to
+// stderr: a case whose wall time far exceeds its processor time on a quiet
+// machine is waiting, for an event or for a deadline.
+class CpuTimes : public ::testing::EmptyTestEventListener
+{
+    double m_cpu = 0;
+    std::chrono::steady_clock::time_point m_wall;
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        m_cpu = CpuSeconds();
+        m_wall = std::chrono::steady_clock::now();
+    }
+    void OnTestEnd(const ::testing::TestInfo& t) override
+    {
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_wall).count();
+        std::fprintf(stderr, "TIMES %s.%s wall %.2f cpu %.2f\n", t.test_suite_name(), t.name(), wall,
+                     CpuSeconds() - m_cpu);
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -36,6 +70,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ContextPerTestCase);
+    if (std::getenv("RAVN5_TEST_TIMES")) ::testing::UnitTest::GetInstance()->listeners().Append(new CpuTimes);
     // Code that reaches the program folder outside a TempAppFolder writes into
     // a private folder of this process, never into the user's data folder.
     testsupport::TempDir home;

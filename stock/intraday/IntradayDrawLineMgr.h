@@ -12,10 +12,10 @@
 #include <memory>
 #include <vector>
 
-class CFenShiDrawLineMgr
+class IIntradayDrawLineMgr
 {
 public:
-    virtual ~CFenShiDrawLineMgr() = default;
+    virtual ~IIntradayDrawLineMgr() = default;
     // The cursor that applies at the point, or FALSE when none does.
     virtual BOOL OnSetCursor(CPoint pt) = 0;
     // Placing, moving or dragging an object (the cursor is kept in the plot).
@@ -29,6 +29,8 @@ public:
     virtual void DeleteAll() = 0;
     // The properties dialog of the selected object; TRUE when confirmed.
     virtual BOOL ShowProperties() = 0;
+    // The text dialog for the text tool's press on this pane.
+    virtual void OnTextInput() = 0;
     // The colour of the objects drawn next.
     virtual void SetDrawColour(COLORREF colour) = 0;
     virtual void LoadDrawings(DWORD codeId) = 0;
@@ -42,11 +44,3 @@ public:
     // brings replaces what the pane held.
     virtual void ClearObjects() = 0;
 };
-
-class CFenShiWnd;
-// Builds the drawing manager of a pane of a time-sharing chart; the drawing
-// tools register it at start-up and every new chart takes its five.
-using FenShiDrawingManagerFactory = std::function<std::unique_ptr<CFenShiDrawLineMgr>(CFenShiWnd& chart, int nPane)>;
-void SetFenShiDrawingManagerFactory(FenShiDrawingManagerFactory factory);
-bool HasFenShiDrawingManagerFactory();
-std::unique_ptr<CFenShiDrawLineMgr> NewFenShiDrawingManager(CFenShiWnd& chart, int nPane);

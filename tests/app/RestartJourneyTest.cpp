@@ -1,0 +1,412 @@
+// The program as a person restarts it: each kind of state is changed the way
+// a person changes it, the program is ended with its exit command and started
+// again on the same program folder, and what the person sees afterwards is
+// checked. The restored page acts as the page of the first start did.
+#include "CensusSupport.h"
+
+#include "core/Config.h"
+#include "core/ColorManager.h"
+#include "core/UserUsageHabit.h"
+#include "drawtools/ChartToolsView.h"
+#include "drawtools/KLineDealLine.h"
+#include "intraday/ChartPanes.h"
+#include "kline/KLineView.h"
+#include "marketdata/HistoryRequests.h"
+#include "marketdata/MarketFormat.h"
+#include "orders/DlgOdd.h"
+#include "orders/DlgSettingStopLoseWin.h"
+#include "grid/GridCtrl.h"
+#include "quoteboard/ReportView.h"
+#include "shell/MainFrm.h"
+#include "shell/MainView.h"
+#include "tradesession/GoldTraderDlg.h"
+#include "tradesession/TradeData.h"
+#include "tradesession/TradeWindows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+
+namespace {
+
+constexpr UINT ID_EXIT = 57665;
+
+std::vector<CKLineView*> PageCharts(CMainView* view)
+{
+    std::vector<IBusinessWnd*> views;
+    view->CollectViewsByType(view->GetRoot(), VIEW_KIND_CHART, views);
+    std::vector<CKLineView*> charts;
+    for (IBusinessWnd* v : views)
+        if (auto* c = dynamic_cast<CKLineView*>(v)) charts.push_back(c);
+    return charts;
+}
+
+std::vector<IBusinessWnd*> RegisteredCharts(CMainView* view)
+{
+    std::vector<IBusinessWnd*> list;
+    for (auto& [id, v] : view->GetLayoutManager().m_registeredCharts)
+        if (v) list.push_back(v);
+    return list;
+}
+
+// Ends the program with its exit command and starts it again.
+bool ExitAndStartAgain(LoggedInProgram& program)
+{
+    program.Frame()->SendMessage(WM_COMMAND, ID_EXIT, 0);
+    if (!program.Restart()) return false;
+    census::Settle();
+    return true;
+}
+
+CKLineView* FirstChart(LoggedInProgram& program)
+{
+    const std::vector<CKLineView*> charts = PageCharts(program.Frame()->GetMainView());
+    return charts.empty() ? nullptr : charts.front();
+}
+
+CIntradayPaneChart* TickChart(CKLineView* chart)
+{
+    return chart ? dynamic_cast<CIntradayPaneChart*>(chart->m_pTick.get()) : nullptr;
+}
+
+} // namespace
+
+// Every chart of the restored page is the layout manager's: the primary one
+// is the page's first chart, the side toolbar is back as itself and its
+// switches reach each chart, then and after one more restart.
+TEST(RestartJourney, TheRestoredPagesChartsAreRegisteredAndTheSideToolbarActs)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(ExitAndStartAgain(program)) << "run " << run;
+        CMainView* view = program.Frame()->GetMainView();
+        const std::vector<CKLineView*> charts = PageCharts(view);
+        ASSERT_FALSE(charts.empty()) << "run " << run;
+        std::vector<IBusinessWnd*> registered = RegisteredCharts(view);
+        EXPECT_EQ(registered.size(), charts.size()) << "run " << run;
+        for (CKLineView* c : charts)
+            EXPECT_NE(std::find(registered.begin(), registered.end(), c), registered.end()) << "run " << run;
+        EXPECT_EQ(view->GetLayoutManager().m_pPrimaryChart, charts.front()) << "run " << run;
+        EXPECT_NE(dynamic_cast<CToolsView*>(view->m_pToolsView), nullptr)
+            << "the side toolbar did not come back (run " << run << ")";
+        CToolsWnd* bar = GetChartToolsWnd();
+        ASSERT_TRUE(bar) << "run " << run;
+        const int ask = charts.front()->m_kline.m_bAskLine;
+        bar->RunCode(109);
+        for (CKLineView* c : charts) EXPECT_NE(c->m_kline.m_bAskLine, ask) << "run " << run;
+    }
+    // The switch was stored: after the two toggles the line shows as at first.
+    EXPECT_EQ(GetUserSettingInt(u"ChartParas", u"AskPrice", 1), 1);
+}
+
+// A chart's pane count chosen from the menu holds across a restart in each
+// chart mode, and the tick chart keeps the indicator put on its sub-pane.
+TEST(RestartJourney, PaneCountAndTickIndicatorComeBack)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    program.Frame()->MoveWindow(0, 0, 1600, 1000);
+    CKLineView* chart = FirstChart(program);
+    ASSERT_TRUE(chart);
+    IBusinessWnd::SetActive(chart);
+    // Three panes, from the chart's window combination menu.
+    chart->SendMessage(WM_COMMAND, 33326, 0);
+    census::Settle();
+    ASSERT_EQ(chart->m_kline.GetVisiblePaneCount(), 3);
+    // The tick chart with "KDJ" on its first sub-pane.
+    chart->SetChartMode(CHART_MODE_TICK);
+    census::Settle();
+    CIntradayPaneChart* tick = TickChart(chart);
+    ASSERT_TRUE(tick);
+    ASSERT_GE(tick->GetVisiblePaneCount(), 2);
+    tick->m_nSelectedSubPane = 0;
+    tick->SetIndicator(u"KDJ");
+    ASSERT_EQ(tick->m_subIndicators[0]->strName, CString(u"KDJ"));
+    chart->SetChartMode(CHART_MODE_KLINE);
+    census::Settle();
+
+    ASSERT_TRUE(ExitAndStartAgain(program));
+    chart = FirstChart(program);
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->m_kline.GetVisiblePaneCount(), 3) << "the K-line chart's pane count was lost";
+    EXPECT_EQ(chart->GetActivePaneCount(), chart->m_kline.GetVisiblePaneCount()) << "the menu shows another count";
+    EXPECT_EQ(chart->m_pFenShi->GetVisiblePaneCount(), 3);
+    tick = TickChart(chart);
+    ASSERT_TRUE(tick);
+    EXPECT_EQ(tick->GetVisiblePaneCount(), 3);
+    EXPECT_EQ(tick->m_subIndicators[0]->strName, CString(u"KDJ")) << "the tick chart's indicator was lost";
+}
+
+// The right-hand column (quick trade and trade detail) keeps its fixed width
+// on the restored page, on a small screen and a large one; the board keeps
+// at least its own.
+TEST(RestartJourney, TheColumnsKeepTheirWidthsAt1280And1920)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    for (const CSize screen : {CSize(1280, 800), CSize(1920, 1080)}) {
+        program.Frame()->MoveWindow(0, 0, screen.cx, screen.cy);
+        census::Settle();
+        ASSERT_TRUE(ExitAndStartAgain(program)) << screen.cx;
+        program.Frame()->MoveWindow(0, 0, screen.cx, screen.cy);
+        census::Settle();
+        CMainView* view = program.Frame()->GetMainView();
+        IBusinessWnd* detail = census::PageView(view, VIEW_KIND_TRADE_DETAIL);
+        IBusinessWnd* board = census::PageView(view, VIEW_KIND_BOARD);
+        ASSERT_TRUE(detail && board) << screen.cx;
+        EXPECT_EQ(detail->rect.Width(), 300) << "at " << screen.cx << " px";
+        EXPECT_GE(board->rect.Width(), 400) << "at " << screen.cx << " px";
+    }
+}
+
+// The chosen skin holds across a restart, whichever it is.
+TEST(RestartJourney, TheChosenSkinComesBack)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    CMainFrame* frame = program.Frame();
+    frame->SendMessage(WM_COMMAND, ID_COLOR_SCHEME_FIRST + 1, 0);
+    census::Settle();
+    ASSERT_TRUE(CConfig::GetInstance()->IsWhiteSkin());
+    ASSERT_TRUE(ExitAndStartAgain(program));
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nTheme, 1) << "the white skin came back black";
+    EXPECT_TRUE(CConfig::GetInstance()->IsWhiteSkin());
+    EXPECT_EQ(CColorManager::GetInstance()->m_nSkin, 1);
+    // Back to black, as a person would leave it, which holds as well.
+    program.Frame()->SendMessage(WM_COMMAND, ID_COLOR_SCHEME_FIRST, 0);
+    ASSERT_TRUE(ExitAndStartAgain(program));
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nTheme, 0);
+    EXPECT_FALSE(CConfig::GetInstance()->IsWhiteSkin());
+}
+
+// Two and four charts chosen in the system settings show on the restored
+// page and come back after a restart with their charts registered.
+TEST(RestartJourney, TwoAndFourChartsFromTheSystemSettings)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    for (const int mode : {2, 1}) {
+        const size_t want = mode == 2 ? 4 : 2;
+        CUserUsageHabit::GetInstance()->SetChartMode(mode);
+        program.Frame()->ApplyChartModeLayout();
+        census::Settle();
+        CMainView* view = program.Frame()->GetMainView();
+        ASSERT_EQ(PageCharts(view).size(), want) << "mode " << mode;
+        ASSERT_EQ(RegisteredCharts(view).size(), want) << "mode " << mode;
+        ASSERT_TRUE(ExitAndStartAgain(program)) << mode;
+        view = program.Frame()->GetMainView();
+        const std::vector<CKLineView*> charts = PageCharts(view);
+        ASSERT_EQ(charts.size(), want) << "mode " << mode;
+        EXPECT_EQ(RegisteredCharts(view).size(), want) << "mode " << mode;
+        for (size_t i = 0; i < charts.size(); ++i) EXPECT_EQ(charts[i]->GetChartNumber(), int(i) + 1);
+    }
+}
+
+namespace {
+
+// Passes every history request on to the program's own sink and counts the
+// chart data (bar) requests on the way.
+class CountingHistorySink : public IHistoryRequestSink
+{
+public:
+    CountingHistorySink() : m_pNext(GetHistoryRequestSink()) { SetHistoryRequestSink(this); }
+    ~CountingHistorySink() override { SetHistoryRequestSink(nullptr); }
+    bool IsAvailable() const override { return m_pNext->IsAvailable(); }
+    int RequestKLine(const tagKKLineRequest& req) override
+    {
+        ++m_nKLine;
+        return m_pNext->RequestKLine(req);
+    }
+    int RequestUptrend(const tagKUptrendRequest& req) override { return m_pNext->RequestUptrend(req); }
+    int RequestTick(const tagKTickRequest& req) override { return m_pNext->RequestTick(req); }
+    int Cancel(const tagKCancelRequest& req) override { return m_pNext->Cancel(req); }
+    int ClearData(const tagKClearData& req) override { return m_pNext->ClearData(req); }
+    int Take()
+    {
+        const int n = m_nKLine;
+        m_nKLine = 0;
+        return n;
+    }
+
+private:
+    IHistoryRequestSink* m_pNext;
+    int m_nKLine = 0;
+};
+
+} // namespace
+
+// On the restored page, maximising the chart, restoring it and changing the
+// skin each ask the history for the chart's bars at most once.
+TEST(RestartJourney, MaximiseRestoreAndSkinChangeAskForTheBarsAtMostOnce)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    ASSERT_TRUE(ExitAndStartAgain(program));
+    CMainFrame* frame = program.Frame();
+    CMainView* view = frame->GetMainView();
+    CKLineView* chart = FirstChart(program);
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return chart->m_kline.HasBars(); }, 30000));
+    census::Settle();
+    CountingHistorySink requests;
+    view->SendMessage(WM_PANE_REQUEST, PANE_MAXIMISE, reinterpret_cast<LPARAM>(chart));
+    census::Settle();
+    EXPECT_LE(requests.Take(), 1) << "maximise";
+    view->SendMessage(WM_PANE_REQUEST, PANE_RESTORE, reinterpret_cast<LPARAM>(chart));
+    census::Settle();
+    EXPECT_LE(requests.Take(), 1) << "restore";
+    frame->SendMessage(WM_COMMAND, ID_COLOR_SCHEME_FIRST + 1, 0);
+    census::Settle();
+    EXPECT_LE(requests.Take(), 1) << "skin change";
+}
+
+// On the restored page the chart's trade lines follow the dealer: a new
+// position draws its line, and a stop set from the positions list's stops
+// dialog draws the stop line at the price the dealer took.
+TEST(RestartJourney, TradeLinesFollowTheDealerOnTheRestoredPage)
+{
+    constexpr int kEventWaitMs = 30000;
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    ASSERT_TRUE(ExitAndStartAgain(program));
+    program.Frame()->MoveWindow(0, 0, 1400, 900);
+    CKLineView* view = FirstChart(program);
+    ASSERT_TRUE(view);
+    if (!view->IsTradeLinesOn()) view->SendMessage(WM_COMMAND, 8004, 0);
+    ASSERT_TRUE(view->IsTradeLinesOn());
+    auto* layer = dynamic_cast<CKLineDealLine*>(view->m_kline.m_pDealLines);
+    ASSERT_TRUE(layer);
+    const DWORD code = view->GetProductCodeId();
+    CTradeData* store = CTradeData::GetInstance();
+    auto product = store->FindProductByName(CodeIntToString(code));
+    ASSERT_TRUE(product && product->pSymbol);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return product->dBuyPrice > 0; }, kEventWaitMs));
+    CGoldTraderDlg* controller = GetGoldTraderDlg();
+    ASSERT_TRUE(controller);
+
+    controller->OpenOrderTicket(code, 1, 0, product->strTradeName);
+    CDlgOdd* ticket = FindOrderTicket();
+    ASSERT_TRUE(ticket);
+    ticket->m_editLots.SetWindowText(u"0.10");
+    ticket->SendMessage(WM_ODD_SUBMIT);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return ticket->m_nSubmitState == 2; }, kEventWaitMs));
+    ASSERT_EQ(ticket->m_nLastResult, 0);
+    const CString id = ticket->m_result.strID;
+    ticket->OnCancel();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return store->FindHoldingRow(id) != nullptr; }, kEventWaitMs));
+    const DWORD posId = DWORD(std::strtoul(id.ToUtf8().c_str(), nullptr, 10));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return layer->FindLine(posId, 0) != nullptr; }, kEventWaitMs))
+        << "the new position drew no line on the restored chart";
+
+    // A stop a tenth below the open price, from the list's stops dialog.
+    const int digits = product->pSymbol->Digits;
+    const double sl = RoundByFormat(digits, store->FindHoldingRow(id)->openprice * 0.9);
+    CloseDialogs().OpenStopsDialog(*store->FindHoldingRow(id), 0);
+    CDlgSettingStopLoseWin* stops = FindStopsDialog();
+    ASSERT_TRUE(stops && stops->IsWindowVisible());
+    stops->SetStopLossBox(true);
+    CString text;
+    text.Format(u"%.*f", digits, sl);
+    stops->m_editStopLoss.SetWindowText(text);
+    stops->OnOK();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return stops->m_nState == 2; }, kEventWaitMs));
+    ASSERT_EQ(stops->m_nResultCode, 0);
+    stops->OnOK();
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+            const tagDealLineItem* line = layer->FindLine(posId, 1);
+            return line && std::fabs(line->dPrice - sl) < 1e-6;
+        },
+        kEventWaitMs))
+        << "the stop set from the list drew no line";
+}
+
+// The quote list put in the chart's place with the toolbar's quote button
+// gives the place back to a chart with K-line, time-sharing and back, also
+// on the page a restart restored with the list there.
+TEST(RestartJourney, TheQuoteListInTheChartsPlaceGoesBackToAChart)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    CMainFrame* frame = program.Frame();
+    auto slotBoard = [&]() -> IBusinessWnd* {
+        std::vector<IBusinessWnd*> boards;
+        CMainView* view = program.Frame()->GetMainView();
+        view->CollectViewsByType(view->GetRoot(), VIEW_KIND_BOARD, boards);
+        return boards.size() == 2 ? boards[1] : nullptr;
+    };
+    auto listInTheChartsPlace = [&] {
+        CKLineView* chart = FirstChart(program);
+        if (!chart) return false;
+        IBusinessWnd::SetActive(chart);
+        program.Frame()->SendMessage(WM_COMMAND, 33229, 0);
+        census::Settle();
+        return slotBoard() != nullptr && FirstChart(program) == nullptr;
+    };
+    ASSERT_TRUE(listInTheChartsPlace());
+    IBusinessWnd::SetActive(slotBoard());
+    frame->SendMessage(WM_COMMAND, 33233, 0);
+    census::Settle();
+    ASSERT_TRUE(FirstChart(program)) << "K-line left the quote list in the chart's place";
+    EXPECT_EQ(FirstChart(program)->GetChartMode(), CHART_MODE_KLINE);
+    EXPECT_EQ(slotBoard(), nullptr);
+
+    ASSERT_TRUE(listInTheChartsPlace());
+    ASSERT_TRUE(ExitAndStartAgain(program));
+    frame = program.Frame();
+    ASSERT_TRUE(slotBoard()) << "the page came back without the list in the chart's place";
+    IBusinessWnd::SetActive(slotBoard());
+    frame->SendMessage(WM_COMMAND, 33232, 0);
+    census::Settle();
+    ASSERT_TRUE(FirstChart(program)) << "time-sharing left the restored list in the chart's place";
+    EXPECT_EQ(FirstChart(program)->GetChartMode(), CHART_MODE_FENSHI);
+    EXPECT_EQ(frame->GetMainView()->GetLayoutManager().m_pPrimaryChart, FirstChart(program));
+
+    // And back from the list with the back command.
+    ASSERT_TRUE(listInTheChartsPlace());
+    ASSERT_TRUE(ExitAndStartAgain(program));
+    frame = program.Frame();
+    ASSERT_TRUE(slotBoard());
+    IBusinessWnd::SetActive(slotBoard());
+    frame->SendMessage(WM_COMMAND, 32977, 0);
+    census::Settle();
+    EXPECT_TRUE(FirstChart(program)) << "back left the restored list in the chart's place";
+    EXPECT_EQ(slotBoard(), nullptr);
+}
+
+// The board's grid sorted by a click on a column title keeps that order
+// across a restart, with the grid mode itself.
+TEST(RestartJourney, TheBoardsSortColumnComesBack)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    auto board = [&] {
+        return dynamic_cast<CReportView*>(census::PageView(program.Frame()->GetMainView(), VIEW_KIND_BOARD));
+    };
+    ASSERT_TRUE(board());
+    IBusinessWnd::SetActive(board());
+    program.Frame()->SendMessage(WM_COMMAND, 33229, 0);
+    census::Settle();
+    CGridCtrl* grid = board()->GetGridManager().GetGrid();
+    ASSERT_TRUE(grid && grid->IsWindowVisible());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return grid->GetRowCount() > grid->GetFixedRowCount(); }, 15000));
+    // The third column's title, clicked twice: sorted by it, descending or ascending.
+    grid->OnTitleColumnClick(CCellID(0, 2));
+    grid->OnTitleColumnClick(CCellID(0, 2));
+    census::Settle();
+    int column = 0, direction = 0;
+    board()->GetGridManager().GetSortOrder(column, direction);
+    ASSERT_NE(column, 0);
+
+    ASSERT_TRUE(ExitAndStartAgain(program));
+    ASSERT_TRUE(board());
+    grid = board()->GetGridManager().GetGrid();
+    ASSERT_TRUE(grid && grid->IsWindowVisible()) << "the grid mode was lost";
+    int columnAfter = 0, directionAfter = 0;
+    board()->GetGridManager().GetSortOrder(columnAfter, directionAfter);
+    EXPECT_EQ(columnAfter, column);
+    EXPECT_EQ(directionAfter, direction);
+}
