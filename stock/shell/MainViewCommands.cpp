@@ -246,7 +246,10 @@ bool CMainView::OnCommand(UINT id)
         }
         return true;
     }
-    if (id >= 40000 && id <= 40999) {
+    // The page list's entries number from 40000, one per saved page; the
+    // frame's own commands above them (40026 the log upload, 40027 the region
+    // screenshot) pass on to the frame.
+    if (id >= 40000 && id < 40000 + static_cast<UINT>(m_pageList.size())) {
         HostRefreshCommandBars();
         TellPageName(m_strPageName);
         return true;
