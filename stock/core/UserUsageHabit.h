@@ -31,6 +31,14 @@ enum EChartKind : int
     CHART_TICK = 2, // "tickChart"
 };
 
+// What a change code 181 of the display modes changed (its lParam).
+enum EDisplayModeChange : int
+{
+    DISPLAY_MODE_THEME = 1,
+    DISPLAY_MODE_CHART_LAYOUT = 2,
+    DISPLAY_MODE_UPDOWN_COLOURS = 3,
+};
+
 class CUserUsageHabit : public CDataBase
 {
 public:
@@ -40,11 +48,15 @@ public:
     // object and its observers stay): what a new login would begin from.
     void ResetMirrors();
 
-    // The display modes ("DefaultMode"): each stores the value, writes it and
-    // "LastTime", and posts change code 181 to every observer.
+    // The display modes ("DefaultMode"), owned here: the skin (0 black,
+    // 1 white), the chart layout (index 0, 1, 2: one, two, four charts) and
+    // the rise/fall colours (0 green up, 1 red up). Windows read them here.
     // The skin, chart layout and rise/fall colours the user last chose, read
     // from the user's settings once the user is known (the login).
     void LoadDisplayModes();
+    // Each setter takes a value in range (another one is refused), stores
+    // it, writes it and "LastTime", and posts change code 181 with what
+    // changed (EDisplayModeChange) to every observer.
     void SetTheme(int nTheme);
     // Index 0, 1, 2 is written as 1, 2, 4.
     void SetChartMode(int nIndex);

@@ -178,8 +178,10 @@ LRESULT CMainView::OnChange(WPARAM wParam, LPARAM)
         break;
     case CHANGE_DATA_RESET:
     case CHANGE_QUOTE_RESET:
-        if (m_layout.m_pPrimaryChart && m_layout.m_pPrimaryChart->GetSafeHwnd())
-            m_layout.m_pPrimaryChart->SendMessage(WM_USER + 1, CHANGE_PRIMARY_RELOAD, 0);
+        // The chart reloads the product it shows (a reload of product 0 would
+        // reload nothing).
+        if (IChartPageView* chart = m_layout.m_pPrimaryChart; chart && chart->GetSafeHwnd())
+            chart->SendMessage(WM_USER + 1, CHANGE_PRIMARY_RELOAD, LPARAM(chart->GetProductCodeId()));
         break;
     default: break;
     }

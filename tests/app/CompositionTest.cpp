@@ -6,6 +6,7 @@
 #include "intraday/FenShiWnd.h"
 #include "kline/KLineWnd.h"
 #include "kline/ChartViewHooks.h"
+#include "shell/BusinessViews.h"
 #include "shell/MessageBoxes.h"
 #include "support/TestSupport.h"
 #include "tradepanels/DlgIntrest.h"
@@ -72,6 +73,22 @@ TEST_F(CompositionTest, AnEmptiedSlotIsListedByName)
     EXPECT_EQ(empty.size(), 2u);
     ComposeProgram(); // composing again fills them
     EXPECT_EQ(ListEmptySlots(), std::vector<std::string>{});
+}
+
+// Every kind of view a page holds has its class: a page restored without one
+// would show a stand-in in its place.
+TEST_F(CompositionTest, AViewKindWithoutItsClassIsListed)
+{
+    const std::pair<int, const char*> kinds[] = {{VIEW_KIND_BOARD, "QuoteBoardView"},
+                                                 {VIEW_KIND_CHART, "ChartPageView"},
+                                                 {VIEW_KIND_TRADE_DETAIL, "TradeDetailView"},
+                                                 {VIEW_KIND_TOOLS, "ChartToolsView"}};
+    for (const auto& [kind, name] : kinds) {
+        UnregisterBusinessView(kind);
+        EXPECT_EQ(ListEmptySlots(), std::vector<std::string>{name});
+        ComposeProgram();
+        EXPECT_EQ(ListEmptySlots(), std::vector<std::string>{}) << name;
+    }
 }
 
 // The chart pages' K-line and time-sharing charts draw with the drawing tools.

@@ -19,11 +19,14 @@
 #include "quoteboard/ReportView.h"
 #include "shell/MainFrm.h"
 #include "shell/MainView.h"
+#include "shell/TradePaneContainer.h"
+#include "tradepanels/DlgIndent.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeWindows.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -251,12 +254,20 @@ TEST(RestartJourney, MaximiseRestoreAndSkinChangeAskForTheBarsAtMostOnce)
     ASSERT_TRUE(chart);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return chart->m_kline.HasBars(); }, 30000));
     census::Settle();
+    // A new size asks for the bars that fit it once, when the size settles.
+    auto sizeSettled = [&] { return testsupport::WaitUntil([&] { return !chart->m_kline.m_bSizeChanged; }, 15000); };
+    // The person's click on the chart's title bar makes it the active view first.
+    IBusinessWnd::SetActive(chart);
+    census::Settle();
+    ASSERT_TRUE(sizeSettled());
     CountingHistorySink requests;
     view->SendMessage(WM_PANE_REQUEST, PANE_MAXIMISE, reinterpret_cast<LPARAM>(chart));
     census::Settle();
+    ASSERT_TRUE(sizeSettled());
     EXPECT_LE(requests.Take(), 1) << "maximise";
     view->SendMessage(WM_PANE_REQUEST, PANE_RESTORE, reinterpret_cast<LPARAM>(chart));
     census::Settle();
+    ASSERT_TRUE(sizeSettled());
     EXPECT_LE(requests.Take(), 1) << "restore";
     frame->SendMessage(WM_COMMAND, ID_COLOR_SCHEME_FIRST + 1, 0);
     census::Settle();
@@ -409,4 +420,69 @@ TEST(RestartJourney, TheBoardsSortColumnComesBack)
     board()->GetGridManager().GetSortOrder(columnAfter, directionAfter);
     EXPECT_EQ(columnAfter, column);
     EXPECT_EQ(directionAfter, direction);
+}
+
+// An object drawn on the chart is there again after a restart, at the same
+// place.
+TEST(RestartJourney, DrawnObjectsComeBack)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    CKLineView* chart = FirstChart(program);
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return chart->m_kline.HasBars(); }, 30000));
+    IKLineDrawingManager* mgr = chart->m_kline.m_pDrawMgr[0];
+    ASSERT_TRUE(mgr);
+    const size_t before = mgr->GetObjects().size();
+    IKLineDrawingManager::tagObject line{};
+    line.head.nType = 1;
+    line.head.nTextBytes = 2;
+    line.head.nBeginTime = 1700000000;
+    line.head.fBeginPrice = 2400.5f;
+    line.head.nEndTime = 1700086400;
+    line.head.fEndPrice = 2450.25f;
+    line.head.crColor = RGB(255, 0, 0);
+    mgr->AddObject(line);
+    ASSERT_EQ(mgr->GetObjects().size(), before + 1);
+
+    ASSERT_TRUE(ExitAndStartAgain(program));
+    chart = FirstChart(program);
+    ASSERT_TRUE(chart && chart->m_kline.m_pDrawMgr[0]);
+    const std::vector<IKLineDrawingManager::tagObject> after = chart->m_kline.m_pDrawMgr[0]->GetObjects();
+    ASSERT_EQ(after.size(), before + 1) << "the drawn line did not come back";
+    EXPECT_EQ(after.back().head.nBeginTime, 1700000000u);
+    EXPECT_FLOAT_EQ(after.back().head.fEndPrice, 2450.25f);
+}
+
+// The positions panel floated by the person floats again after a restart;
+// docked again, it comes back docked.
+TEST(RestartJourney, TheFloatingOrDockedPositionsPanelComesBackSo)
+{
+    constexpr int kEventWaitMs = 15000;
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    auto floats = [] {
+        CPaneManager* container = CPaneManager::GetInstance();
+        CDragWnd* floatWnd = container ? container->GetFloatWnd() : nullptr;
+        return floatWnd && GetPositionsPanel() && floatWnd->m_pPane == GetPositionsPanel() &&
+               floatWnd->IsWindowVisible() && container->m_pDockPane == nullptr;
+    };
+    auto docked = [] {
+        CPaneManager* container = CPaneManager::GetInstance();
+        return container && GetPositionsPanel() && container->m_pDockPane == GetPositionsPanel();
+    };
+    ASSERT_TRUE(testsupport::WaitUntil(docked, kEventWaitMs));
+    for (const WPARAM how : {TRADE_PANE_FLOAT, TRADE_PANE_DOCK}) {
+        const bool floating = how == TRADE_PANE_FLOAT;
+        CPaneManager::GetInstance()->SendMessage(WM_TRADE_PANE_CONTAINER, how,
+                                                 reinterpret_cast<LPARAM>(GetPositionsPanel()->GetSafeHwnd()));
+        ASSERT_TRUE(testsupport::WaitUntil(floating ? std::function<bool()>(floats) : std::function<bool()>(docked),
+                                           kEventWaitMs))
+            << (floating ? "float" : "dock");
+        census::Settle();
+        ASSERT_TRUE(ExitAndStartAgain(program)) << (floating ? "float" : "dock");
+        EXPECT_TRUE(testsupport::WaitUntil(floating ? std::function<bool()>(floats) : std::function<bool()>(docked),
+                                           kEventWaitMs))
+            << (floating ? "the floating panel came back docked" : "the docked panel came back floating");
+    }
 }

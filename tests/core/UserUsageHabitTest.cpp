@@ -103,7 +103,10 @@ TEST_F(UserUsageHabitTest, DisplayModeSettersWriteTheFileAndPostCode181)
     Habit()->SetTheme(1);
     Habit()->SetUpDownColorMode(1);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return observer.got.size() == 3; }));
-    for (const auto& m : observer.got) EXPECT_EQ(m, (std::pair<WPARAM, LPARAM>(DC_DISPLAY_MODE, 0)));
+    // Each notice says which mode changed.
+    EXPECT_EQ(observer.got, (std::vector<std::pair<WPARAM, LPARAM>>{{DC_DISPLAY_MODE, DISPLAY_MODE_CHART_LAYOUT},
+                                                                    {DC_DISPLAY_MODE, DISPLAY_MODE_THEME},
+                                                                    {DC_DISPLAY_MODE, DISPLAY_MODE_UPDOWN_COLOURS}}));
     EXPECT_TRUE(fs::is_directory(m_home.file("UserData/alice"))) << "the writer creates the folder";
     EXPECT_EQ(GetUserSettingString(u"DefaultMode", u"ChartMode", u""), u"4");
     EXPECT_EQ(GetUserSettingString(u"DefaultMode", u"Theme", u""), u"1");
@@ -118,14 +121,21 @@ TEST_F(UserUsageHabitTest, DisplayModeSettersWriteTheFileAndPostCode181)
     EXPECT_EQ(colour, 1);
     EXPECT_TRUE(HasStoredChartMode());
 
-    // Chart mode values: the setter writes 1, 2, 4; anything else is no stored mode.
+    // The next start reads them back before anything is shown.
+    Habit()->ResetMirrors();
+    Habit()->LoadDisplayModes();
+    EXPECT_EQ(Habit()->m_nTheme, 1);
+    EXPECT_EQ(Habit()->m_nChartMode, 2);
+    EXPECT_EQ(Habit()->m_nUpDownColorMode, 1);
+
+    // Chart mode values: the setter writes 1, 2, 4 and refuses any other index.
     struct Case
     {
         int index;
         const char16_t* stored;
         int back;
     };
-    for (const Case& c : {Case{0, u"1", 0}, Case{1, u"2", 1}, Case{7, u"1", 0}}) {
+    for (const Case& c : {Case{0, u"1", 0}, Case{1, u"2", 1}, Case{7, u"2", 1}}) {
         Habit()->SetChartMode(c.index);
         EXPECT_EQ(GetUserSettingString(u"DefaultMode", u"ChartMode", u""), c.stored);
         GetDefaultModeSettings(theme, chart, colour);

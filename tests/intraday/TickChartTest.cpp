@@ -1022,3 +1022,38 @@ TEST_F(TickChart, PriceLabelsOfCloseQuotesDoNotCoverEachOther)
                 }
             }
 }
+
+// With the cross-hair on, a sub-pane's title shows the values at the tick
+// under it: its line entries (hot spots) are measured at that tick, so that
+// a longer value pushes the next entry along instead of running into it.
+TEST_F(TickChart, TitleEntriesFollowTheTickTheCrossHairShows)
+{
+    // Two lines about the sawtooth's middle: their values change sign, and
+    // the width of their texts with it.
+    SaveTicks(kCode, 1, 2000, Saw);
+    data->m_kline.ReplaceFormula(testsupport::Formula(u"TWO", u"A:CLOSE-2000.2;B:2000.2-CLOSE;", false));
+    Start(866, 500);
+    chart.SetSymbol(kCode, FALSE);
+    chart.SetVisiblePaneCount(2);
+    chart.m_nSelectedSubPane = 1;
+    chart.SetIndicator(u"TWO");
+    ASSERT_TRUE(chart.HasTicks());
+    chart.m_bCrossHair = 1;
+    chart.OnMouseEnter();
+    Render();
+    auto spots = [&] {
+        std::vector<CRect> rects;
+        for (const tagPaneHotSpot& s : chart.m_panes[1].hotSpots) rects.push_back(s.rect);
+        return rects;
+    };
+    const std::vector<CRect> atLast = spots();
+    ASSERT_GT(atLast.size(), 2u) << "the title has its name and at least two lines";
+    bool moved = false;
+    const int y = chart.GetPanePlotTop(0) + 60;
+    for (int x = chart.GetLeftAxisWidth() + 5; x < chart.GetPlotRight() - 5 && !moved; x += 7) {
+        chart.OnMouseMove(CPoint(x, y));
+        Render();
+        moved = spots() != atLast;
+    }
+    EXPECT_TRUE(moved) << "the entries stayed where the last tick's values put them";
+}
