@@ -82,10 +82,6 @@ LRESULT CReportView::OnDataUpdate(WPARAM code, LPARAM)
         break;
     }
     case 29: Refresh(TRUE); break;
-    case 36:
-        OnShowTypeInner();
-        m_grid.RefreshLayout();
-        break;
     default: break;
     }
     if (m_bResubscribe || IsSubscriptionStale()) Resubscribe();
@@ -221,6 +217,12 @@ void CReportView::Resubscribe()
 
 DWORD CReportView::CurrentRowCode() const
 {
+    // With the tiles shown the hidden grid's focus says nothing: the
+    // selected tile is the product a command means.
+    if (!m_nListMode) {
+        IBoardTile* t = const_cast<CDeepReportWnd&>(m_cellWnd).GetHost().GetSelectedTile();
+        return t ? t->GetProductCode() : 0;
+    }
     const CGridCtrl* g = const_cast<CGridManager&>(m_grid).GetGrid();
     if (!g) return 0;
     const CCellID f = g->GetFocusCell();
@@ -258,7 +260,10 @@ void CReportView::RestoreSelection()
         g->EnsureVisible(row, 0);
         g->SetFocusCell(row, 0);
     }
-    ForwardToLinkage(CurrentRowCode());
+    // The list's restored focus row is the product the linked charts follow;
+    // the tiles keep theirs until a person picks one, so re-showing them (a
+    // skin or trade-mode change) leaves the charts' product alone.
+    if (m_nListMode) ForwardToLinkage(CurrentRowCode());
 }
 
 LRESULT CReportView::OnRowProduct(WPARAM wParam, LPARAM)

@@ -170,7 +170,9 @@ bool OpenLinkInDesktop(const CString& url)
         g_zqShellOpenHook(url);
         return true;
     }
-    return OpenWebLink(url);
+    if (OpenWebLink(url)) return true;
+    ShowDesktopOpenFailed(url);
+    return false;
 }
 
 // ---- the click sink ---------------------------------------------------------------------------------
@@ -339,13 +341,8 @@ HRESULT CZQHtmlView::InvokeExternal(const std::string&, const std::vector<CStrin
 void CZQHtmlView::OnLinkClicked(const char* url)
 {
     if (!m_bOpenLinksInShell || !url || std::strlen(url) <= 7 || std::strncmp(url, "http", 4) != 0) return;
-    const CString address(url);
-    if (g_zqShellOpenHook) {
-        g_zqShellOpenHook(address);
-        return;
-    }
     // The desktop's opener takes http and https only.
-    OpenWebLink(address);
+    OpenLinkInDesktop(CString(url));
 }
 
 LRESULT CZQHtmlView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
