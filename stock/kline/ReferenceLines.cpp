@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 
 CString GetReferenceLinePath(DWORD nCode)
@@ -27,7 +29,10 @@ std::vector<float> ReadReferenceLines(const CString& strPath)
     auto readLevel = [&]() {
         while (xml.FindElem(u"ReferenceLine")) {
             const std::string text = xml.GetAttrib(u"price").ToUtf8();
-            prices.push_back(float(std::strtod(text.c_str(), nullptr)));
+            // A price past a float's range ("1e834", "1e39") or not a number
+            // ("nan") has no place on the chart: it is skipped.
+            const double price = std::strtod(text.c_str(), nullptr);
+            if (std::isfinite(price) && std::fabs(price) <= double(FLT_MAX)) prices.push_back(float(price));
         }
     };
     readLevel();

@@ -405,6 +405,12 @@ TEST_F(ChartViewTest, ReferenceLinesAreSavedWithARootAndReadBack)
     testsupport::WriteFile(path.ToUtf8(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                                           "<ReferenceLine price=\"4.000000\"/><ReferenceLine price=\"5.500000\"/>");
     EXPECT_EQ(ReadReferenceLines(path), (std::vector<float>{4.0f, 5.5f}));
+    // Prices past a float's range or not numbers are skipped (found by the
+    // stored files' fuzz target: "1.0e834" became an endless price).
+    testsupport::WriteFile(path.ToUtf8(), "<ReferenceLines><ReferenceLine price=\"1.0e834\"/><ReferenceLine price=\"1e39\"/>"
+                                          "<ReferenceLine price=\"-1e39\"/><ReferenceLine price=\"nan\"/>"
+                                          "<ReferenceLine price=\"inf\"/><ReferenceLine price=\"2.5\"/></ReferenceLines>");
+    EXPECT_EQ(ReadReferenceLines(path), (std::vector<float>{2.5f}));
     // A name that could leave the user folder gives no path.
     CConfig::GetInstance()->m_strUserName = u"../x";
     EXPECT_TRUE(GetReferenceLinePath(kCode).IsEmpty());
