@@ -6,6 +6,7 @@
 
 #include "core/Config.h"
 #include "core/ColorManager.h"
+#include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
 #include "drawtools/ChartToolsView.h"
 #include "drawtools/KLineDealLine.h"
@@ -24,6 +25,7 @@
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeWindows.h"
+#include "toolkit/MenuItems.h"
 
 #include <algorithm>
 #include <functional>
@@ -175,14 +177,45 @@ TEST(RestartJourney, TheChosenSkinComesBack)
     census::Settle();
     ASSERT_TRUE(CConfig::GetInstance()->IsWhiteSkin());
     ASSERT_TRUE(ExitAndStartAgain(program));
-    EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nTheme, 1) << "the white skin came back black";
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->GetTheme(), 1) << "the white skin came back black";
     EXPECT_TRUE(CConfig::GetInstance()->IsWhiteSkin());
-    EXPECT_EQ(CColorManager::GetInstance()->m_nSkin, 1);
+    EXPECT_TRUE(CColorManager::GetInstance()->IsWhiteSkin());
     // Back to black, as a person would leave it, which holds as well.
     program.Frame()->SendMessage(WM_COMMAND, ID_COLOR_SCHEME_FIRST, 0);
     ASSERT_TRUE(ExitAndStartAgain(program));
-    EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nTheme, 0);
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->GetTheme(), 0);
     EXPECT_FALSE(CConfig::GetInstance()->IsWhiteSkin());
+}
+
+// The language chosen from the menu comes back when the program is started
+// again from its desktop entry (no link naming a language) and the person
+// logs in by hand; the menu names its keys after every start, whether the
+// language changed or not.
+TEST(RestartJourney, TheChosenLanguageComesBackAndTheMenuNamesItsKeys)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    program.StartWithoutLink();
+    auto menuText = [&](UINT id) {
+        const tagMenuItem* item = FindMenuCommand(program.Frame()->GetMainView()->GetMainMenu(), id);
+        return item ? item->strText : CString(u"(missing)");
+    };
+    constexpr UINT kPrint = 57607;
+    for (const int lang : {2, 1, 1, 0}) {
+        SCOPED_TRACE(lang);
+        program.Frame()->SendMessage(WM_COMMAND, 32860 + UINT(lang), 0);
+        census::Settle();
+        ASSERT_EQ(CLangPublic::GetInstance()->m_nLangType, lang);
+        ASSERT_TRUE(ExitAndStartAgain(program));
+        EXPECT_EQ(CLangPublic::GetInstance()->m_nLangType, lang) << "the chosen language did not come back";
+        // The menu is the chosen language's, with the keys of its items.
+        const tagMenuItem* checked = FindMenuCommand(program.Frame()->GetMainView()->GetMainMenu(), 32860 + UINT(lang));
+        ASSERT_TRUE(checked);
+        EXPECT_TRUE(checked->bChecked);
+        const CString print = menuText(kPrint);
+        EXPECT_EQ(print.Left(print.Find(u'\t')), LoadLangText(4966)) << print.ToUtf8();
+        EXPECT_TRUE(print.Right(7) == u"\tCtrl+P") << print.ToUtf8();
+    }
 }
 
 // Two and four charts chosen in the system settings show on the restored
