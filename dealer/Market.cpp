@@ -54,6 +54,51 @@ bool ReadNumber(const Json::Value& v, const char* key, double lo, double hi, dou
     return true;
 }
 
+// The end of the minute that `t` lies in (a minute ends at a multiple of 60).
+uint32_t MinuteEnd(uint32_t t) { return (t / 60u + (t % 60u ? 1u : 0u)) * 60u; }
+
+// The open, high and low of the traded minutes from the one `from` lies in
+// up to the one in progress at `now`; true when there was one.
+bool FoldMinutes(PricePath& path, const std::string& symbol, uint32_t from, uint32_t now, MarketQuote& q)
+{
+    bool any = false;
+    for (uint32_t end = MinuteEnd(from); end <= MinuteEnd(now); end += 60u) {
+        if (!IsTradedMinute(symbol, end)) continue;
+        const PathBar b = path.Minute(end, now);
+        if (!any) {
+            q.open = b.open;
+            q.high = b.high;
+            q.low = b.low;
+        } else {
+            q.high = std::max(q.high, b.high);
+            q.low = std::min(q.low, b.low);
+        }
+        any = true;
+    }
+    return any;
+}
+
+// The trading day's open, high, low and the close before it as the history
+// tells them: read off the traded minutes of the same price path, so the
+// day's figures and the day's chart describe the same day. A trading day
+// starts at 18:00 UTC the evening before (`tradingDay` - 6 h).
+void DayFigures(PricePath& path, const std::string& symbol, uint32_t tradingDay, uint32_t now, MarketQuote& q)
+{
+    const uint32_t begin = tradingDay - 21600u;
+    const bool any = FoldMinutes(path, symbol, begin + 1u, now, q);
+    // The close before: the last traded minute before the day began (a
+    // week-end or a holiday lies between at most a few days).
+    q.preClose = 0;
+    for (uint32_t end = begin; end + 5u * 86400u > begin && end > 60u; end -= 60u)
+        if (IsTradedMinute(symbol, end)) {
+            q.preClose = path.Minute(end, end).close;
+            break;
+        }
+    const double at = path.PriceAt(now);
+    if (!any) q.open = q.high = q.low = at;
+    if (q.preClose == 0) q.preClose = q.open;
+}
+
 } // namespace
 
 double RoundTo(double x, int digits)
@@ -248,7 +293,7 @@ std::vector<uint32_t> Market::Step(uint32_t now)
             const uint32_t tradingDay = (now + 21600u) / 86400u * 86400u;
             if (tradingDay != m_tradingDays[i]) {
                 m_tradingDays[i] = tradingDay;
-                q.preClose = q.open = q.high = q.low = m_paths[i].PriceAt(tradingDay - 21600u);
+                DayFigures(m_paths[i], p.symbol, tradingDay, now, q);
                 q.volume = q.amount = 0;
             }
             // The lots of the step: the same for the same second.

@@ -576,9 +576,11 @@ void CDrawLineMgr::UpdateHoverTip(bool bShow, int x, int y)
     }
     (void)x;
     tagDrawKindState& kind = Kind();
-    if (text == kind.strLastTip) return;
+    CVirtualScreen* screen = m_pChart->GetScreen();
+    // The screen's own tip decides: the page may have taken it away since.
+    if (text == kind.strLastTip && (!screen || screen->GetTipText() == text)) return;
     kind.strLastTip = text;
-    if (CVirtualScreen* screen = m_pChart->GetScreen()) screen->SetTipText(text);
+    if (screen) screen->SetTipText(text);
 }
 
 // ---- the page's commands ----
@@ -638,6 +640,14 @@ bool CDrawLineMgr::DeleteSelected()
     InvalidateObjects();
     InvalidateFeedback();
     return true;
+}
+
+bool CDrawLineMgr::OnKeyDelete()
+{
+    if (!m_bHovering && !m_bMoving && !m_bOnAnchor) return false;
+    const bool deleted = DeleteSelected();
+    m_pChart->PostToPage(WM_DRAW_TOOL_DONE, 726, 0);
+    return deleted;
 }
 
 void CDrawLineMgr::DeleteAll()

@@ -117,6 +117,10 @@ bool ReadFormulaFile(const std::string& path, std::vector<uint8_t>& out, size_t 
     return ok;
 }
 
+CFormulaList::CFormulaList() = default;
+
+CFormulaList::~CFormulaList() = default;
+
 std::vector<CFormularContent*> CFormulaList::GetFormulas() const
 {
     std::vector<CFormularContent*> v;
@@ -223,6 +227,9 @@ void ApplyLanguageToFormulas(IFormulaStore& store)
         f->m_guide = f->m_guideByLang[lang];
         f->m_explanation = f->m_explanationByLang[lang];
         f->m_category = f->m_categoryByLang[lang];
+        // One without a category in this language (an imported one) is
+        // listed under the catch-all, as the grouped tree files it.
+        if (f->m_category.IsEmpty()) f->m_category = FormulaText(kTextCatchAllCategory);
     }
     CategoryList::Clear(0);
     g_categories[0].push_back(FormulaText(kTextCatchAllCategory));

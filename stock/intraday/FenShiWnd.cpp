@@ -155,34 +155,36 @@ bool CFenShiWnd::IsPastDayShown() const
     return HasSeries() && m_pSeries->days[0].nValues[2] != 0;
 }
 
+void CFenShiWnd::StepDay(int nDirection)
+{
+    if (!HasSeries()) return;
+    // The newest day shown names the trading days on either side (0: none).
+    const int32_t day = m_pSeries->days[0].nValues[nDirection < 0 ? 1 : 2];
+    if (day == 0) return;
+    m_nDayTime = day;
+    m_nDays = 1;
+    if (LoadData(TRUE, TRUE)) UpdateCursorInfoBox();
+    Invalidate(0);
+}
+
 void CFenShiWnd::ShowMoreDays()
 {
     if (!HasSeries()) return;
     const int shown = m_pSeries->nDayCount;
-    if (IsPastDayShown()) {
-        m_nDayTime = m_pSeries->days[0].nValues[2];
-        m_nDays = 1;
-        if (LoadData(TRUE, TRUE)) UpdateCursorInfoBox();
-        Invalidate(0);
-    } else if (shown < kMaxShownDays) {
+    if (IsPastDayShown())
+        StepDay(1);
+    else if (shown < kMaxShownDays)
         SetDayCount(shown + 1);
-    }
 }
 
 void CFenShiWnd::ShowFewerDays()
 {
     if (!HasSeries()) return;
     const int shown = m_pSeries->nDayCount;
-    if (IsPastDayShown()) {
-        const int32_t prev = m_pSeries->days[0].nValues[1];
-        if (prev == 0) return;
-        m_nDayTime = prev;
-        m_nDays = 1;
-        if (LoadData(TRUE, TRUE)) UpdateCursorInfoBox();
-        Invalidate(0);
-    } else if (shown > 1) {
+    if (IsPastDayShown())
+        StepDay(-1);
+    else if (shown > 1)
         SetDayCount(shown - 1);
-    }
 }
 
 // ---- the series ---------------------------------------------------------------

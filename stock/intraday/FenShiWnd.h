@@ -67,6 +67,12 @@ public:
     void SetDayCount(int n);
     void ShowMoreDays();
     void ShowFewerDays();
+    // One day alone: the one before (-1) or after (1) the newest day shown.
+    void StepDay(int nDirection);
+    void ScrollBack() override { StepDay(-1); }
+    void ScrollForward() override { StepDay(1); }
+    void ZoomIn() override { ShowFewerDays(); }
+    void ZoomOut() override { ShowMoreDays(); }
     void UpdateCursorInfoBox() override;
     void SetIndicator(const CString& name) override;
     void GetMainOverlayNames(std::vector<CString>& names) override;

@@ -73,6 +73,9 @@ public:
     void OnIndicatorsChanged() override { OnFormulasChanged(); }
     void OnFormulasChanged();
     void InvalidateChart() override { Invalidate(0); }
+    // Main-chart formulas go nowhere on the tick chart: it overlays none.
+    void GetMainOverlayNames(std::vector<CString>& names) override { names.clear(); }
+    void RemoveMainOverlay(const CString&) override {}
     // Also takes a right blank the page changed (its toolbar switch).
     void RecalcLayout() override;
     void ScrollBack() override { PageBack(); }

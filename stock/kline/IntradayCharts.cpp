@@ -100,6 +100,24 @@ public:
         m_strMain.Empty();
     }
     void OnConfigChanged() override { Repaint(); }
+    void ReloadSkin() override { Repaint(); }
+    void InvalidateChart() override { Repaint(); }
+    void GetMainOverlayNames(std::vector<CString>& names) override
+    {
+        names.clear();
+        if (!m_strMain.IsEmpty()) names.push_back(m_strMain);
+    }
+    void RemoveMainOverlay(const CString& name) override
+    {
+        if (name == m_strMain) m_strMain.Empty();
+    }
+    // Without a series there is nothing to step through: the number of days
+    // is what the scale changes, kept in the layout.
+    void ScrollBack() override {}
+    void ScrollForward() override {}
+    void ZoomIn() override { m_nDays = std::max(1, m_nDays - 1); }
+    void ZoomOut() override { m_nDays = std::min(6, m_nDays + 1); }
+    void RecalcLayout() override { Repaint(); }
     void OnIndicatorsChanged() override {}
 
     int CalcLayoutBlobSize() override { return kLeastBlobInts * 4; }

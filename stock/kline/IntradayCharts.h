@@ -55,19 +55,22 @@ public:
     virtual void SetDrawColour(COLORREF colour) = 0;
     virtual void OnConfigChanged() = 0;
     virtual void OnIndicatorsChanged() = 0;
-    virtual void ReloadSkin() {}
+    virtual void ReloadSkin() = 0;
     // The layout blob: its size for a full layout, writing it (a null buffer
     // refreshes the process-wide copy new charts start from) and applying one.
     virtual int CalcLayoutBlobSize() = 0;
     virtual void WriteLayoutBlob(uint8_t* pBuffer) = 0;
     virtual bool ApplyLayoutBlob(const uint8_t* pData, size_t nSize) = 0;
     // The tick chart's steps through its ticks and its horizontal scale.
-    virtual void ScrollBack() {}
-    virtual void ScrollForward() {}
-    virtual void ZoomIn() {}
-    virtual void ZoomOut() {}
+    // The title strip's step and scale buttons: the tick chart pages through
+    // its ticks and changes its tick step; the time-sharing chart steps a
+    // day back or forward and shows fewer or more days.
+    virtual void ScrollBack() = 0;
+    virtual void ScrollForward() = 0;
+    virtual void ZoomIn() = 0;
+    virtual void ZoomOut() = 0;
     // Relayout after the right blank bar count changed.
-    virtual void RecalcLayout() {}
+    virtual void RecalcLayout() = 0;
     // The sub-pane indicators the user last put on this page's chart.
     virtual void LoadDefaultSubIndicators() = 0;
 

@@ -121,7 +121,7 @@ public:
     virtual int32_t NextRequestId() = 0;
     // Times of the bars the store marks for the product (the arrows under
     // marked bars); false when it keeps none.
-    virtual bool GetMarkedBarTimes(DWORD, int, std::vector<uint32_t>&) { return false; }
+    virtual bool GetMarkedBarTimes(DWORD codeId, int period, std::vector<uint32_t>& times) = 0;
 };
 // The market data stores of the process (the default of every chart).
 IKLineChartSource* GetStoreChartSource();
@@ -165,6 +165,8 @@ public:
     virtual BOOL OnLButtonUp(CPoint) = 0;
     virtual BOOL OnRButtonUp(CPoint) = 0;
     virtual void DeleteSelected() = 0;
+    // The Delete key: deletes the selected object only under the mouse.
+    virtual void OnKeyDelete() = 0;
     virtual void DeleteAll() = 0;
     // The properties dialog of the selected object; TRUE when confirmed.
     virtual BOOL ShowProperties() = 0;
@@ -251,11 +253,15 @@ public:
     // WM_COMMAND to the view (33415 delete indicator, 33416 its parameters).
     virtual void PostViewCommand(UINT nCommand) = 0;
     virtual void CycleChartMode() = 0;
+    // Escape without a cross-hair: back to the mode the page showed before,
+    // or, when it remembers none, back out of the page.
+    virtual void LeaveChartMode() = 0;
     virtual void StepProduct(int nForward) = 0;
     virtual void ShowChartContextMenu(CPoint ptWidget) = 0;
-    virtual void RebuildSwitchTabs() {}
-    virtual void SetTitlePeriod(int period, int multiple) {}
-    virtual void SetTitleKlineType(int type) {}
+    virtual void RebuildSwitchTabs() = 0;
+    // The title strip shows the chart's period and its bar style.
+    virtual void SetTitlePeriod(int period, int multiple) = 0;
+    virtual void SetTitleKlineType(int type) = 0;
 };
 
 // Commands the chart posts to its view.

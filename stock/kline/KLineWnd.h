@@ -25,7 +25,7 @@ class CImageObj;
 // while not loaded.
 CImageObj* GetKLineTitleImage(bool white, int which);
 
-class CKLineWnd : public CVirtualWnd, public CVirtualSplitterWndEventHandler, public IZhiBiaoChart
+class CKLineWnd : public CVirtualWnd, public CVirtualSplitterWndEventHandler, public IZhiBiaoGroupChart
 {
 public:
     static constexpr int kPaneCount = 5;
@@ -96,6 +96,15 @@ public:
     void RemoveSelectedOverlay();
 
     void InvalidateChart() override;
+    bool SetSecondGroup(BOOL bSecond) override
+    {
+        const BOOL v = bSecond ? TRUE : FALSE;
+        if (v == m_bSecondGroup) return false;
+        m_bSecondGroup = v;
+        return true;
+    }
+    // The switch bar shows its second group of formulas.
+    BOOL m_bSecondGroup = FALSE;
 
     // ---- coordinates and scales ----
     int GetLeftAxisWidth() const;

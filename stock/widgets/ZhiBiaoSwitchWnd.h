@@ -26,15 +26,21 @@ class IZhiBiaoChart
 {
 public:
     virtual ~IZhiBiaoChart() = default;
-    // Formulas overlaid on the main pane (the K-line and time-sharing charts).
-    virtual void GetMainOverlayNames(std::vector<CString>& names) { names.clear(); }
+    // Formulas overlaid on the main pane (none on the tick chart).
+    virtual void GetMainOverlayNames(std::vector<CString>& names) = 0;
     virtual CString GetSelectedIndicatorName() = 0;
-    virtual void RemoveMainOverlay(const CString& name) {}
+    virtual void RemoveMainOverlay(const CString& name) = 0;
     virtual void SetIndicator(const CString& name) = 0;
     virtual int GetVisiblePaneCount() = 0;
-    // The K-line chart's second-group flag; true when it changed.
-    virtual bool SetSecondGroup(BOOL bSecond) { return false; }
-    virtual void InvalidateChart() {}
+    virtual void InvalidateChart() = 0;
+};
+
+// The K-line chart also keeps which group of the bar is chosen.
+class IZhiBiaoGroupChart : public IZhiBiaoChart
+{
+public:
+    // The second-group flag; true when it changed.
+    virtual bool SetSecondGroup(BOOL bSecond) = 0;
 };
 
 // The chart page view that owns the bar.
@@ -89,7 +95,7 @@ public:
     CRect GetSettingsRect() const;
 
     IZhiBiaoSwitchOwner* m_pOwner = nullptr;
-    IZhiBiaoChart* m_pKLine = nullptr;
+    IZhiBiaoGroupChart* m_pKLine = nullptr;
     IZhiBiaoChart* m_pFenShi = nullptr;
     IZhiBiaoChart* m_pTick = nullptr;
     std::vector<tagIndicatorTab> m_tabs;

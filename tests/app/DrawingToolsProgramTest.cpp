@@ -111,6 +111,8 @@ TEST(DrawingToolsProgram, EveryToolOfThePaletteDrawsItsObjectOnEveryChartKind)
 
     for (int mode : {CHART_MODE_KLINE, CHART_MODE_FENSHI, CHART_MODE_TICK}) {
         view->SetChartMode(mode);
+        // The tip of the object hovered on the chart shown before goes with it.
+        EXPECT_TRUE(view->m_host.GetTipText().IsEmpty()) << mode;
         int plotTop = 0;
         CVirtualWnd* chart = nullptr;
         ASSERT_TRUE(WaitUntil(
@@ -151,6 +153,20 @@ TEST(DrawingToolsProgram, EveryToolOfThePaletteDrawsItsObjectOnEveryChartKind)
             view->SendMessage(WM_COMMAND, 729, 0);
             Move(host, QPoint(rc.left + 5, rc.top + 5));
         }
+        // A horizontal line left under the mouse shows its tip.
+        view->SendMessage(WM_COMMAND, 702, 0);
+        Move(host, a);
+        Press(host, a);
+        Release(host, a);
+        int step = 0;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                Move(host, a + QPoint(20 + (++step % 2), 0));
+                LoggedInProgram::Settle();
+                return !view->m_host.GetTipText().IsEmpty();
+            },
+            kEventWaitMs))
+            << mode;
     }
 }
 
@@ -259,6 +275,13 @@ TEST(DrawingToolsProgram, TheOverlayCommandAddsAndTrimsMainPaneIndicatorsInBothM
     std::vector<CString> names;
     again->GetMainOverlayNames(names);
     EXPECT_EQ(names.size(), 2u);
+
+    // The overlay off again in both modes: the charts made later in this
+    // process start from the last layout stored.
+    for (int mode : {CHART_MODE_FENSHI, CHART_MODE_KLINE}) {
+        view->SetChartMode(mode);
+        if (view->IsSeveralMainOn()) view->SendMessage(WM_COMMAND, 33267, 0);
+    }
 }
 
 } // namespace drawtoolsprogram

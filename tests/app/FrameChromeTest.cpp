@@ -214,6 +214,26 @@ TEST_F(FrameChrome, TrayMenuFollowsTheEnvironment)
     EXPECT_EQ(frame->SendMessage(WM_TRAY_NOTIFY, 7, WM_RBUTTONUP), 1);
 }
 
+// The bars' menu items are marked as the bars show from the start: both
+// shown by default, and a status bar the last exit left hidden unmarked in
+// the next frame, before any toggle.
+TEST_F(FrameChrome, TheBarsMenuMarksTheBarsFromTheStart)
+{
+    auto marked = [&](UINT id) {
+        const tagMenuItem* item = FindMenuCommand(frame->GetMainView()->GetMainMenu(), id);
+        return item && item->bChecked;
+    };
+    EXPECT_TRUE(marked(ID_VIEW_TOOLBAR));
+    EXPECT_TRUE(marked(ID_VIEW_STATUS_BAR));
+    WriteFile(app.file("UserData/CommandBars.ini"), "[CommandBars]\nToolBar=1\nStatusBar=0\n");
+    frame.reset();
+    frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->LoadFrame());
+    EXPECT_FALSE(frame->IsBarShown(frame->GetStatusBar()));
+    EXPECT_TRUE(marked(ID_VIEW_TOOLBAR));
+    EXPECT_FALSE(marked(ID_VIEW_STATUS_BAR));
+}
+
 TEST_F(FrameChrome, FrameCommandsReachTheirHandlers)
 {
     frame->ShowWindow(SW_SHOW);
@@ -499,7 +519,8 @@ TEST_F(FrameChrome, TradeEventsReachTheStatusBarStrip)
     CZQStatusBar* bar = CZQStatusBar::GetInstance();
     ASSERT_NE(bar, nullptr);
     CZQStatusBar::ClearTradeEvent();
-    CAppTradePanes panes; // the program's own provider
+    CAppTradePanes panes; // the program's own providers
+    CAppTradeDialogs dialogs;
     panes.AddTradeEvent(TE_NEW_PENDING, 77, u"XAUUSD", 0, true);
     const auto lines = CIndentEventList::GetInstance()->CopyEventList();
     ASSERT_FALSE(lines.empty());
@@ -507,4 +528,21 @@ TEST_F(FrameChrome, TradeEventsReachTheStatusBarStrip)
     WordRealInfoItem(lines.back(), kind, text);
     EXPECT_FALSE(text.IsEmpty());
     EXPECT_EQ(bar->GetEventText(), text);
+    // A language switch words the shown event again (a refusal's text is
+    // worded by language); a session reset empties the strip with the list.
+    panes.AddTradeEvent(TE_FAILURE, 0, u"", 3, true);
+    WordRealInfoItem(CIndentEventList::GetInstance()->CopyEventList().back(), kind, text);
+    EXPECT_EQ(bar->GetEventText(), text);
+    const auto refusal = CIndentEventList::GetInstance()->CopyEventList();
+    CLangPublic::GetInstance()->SetLanguage(LANG_EN);
+    dialogs.ReloadTexts();
+    CString english;
+    WordRealInfoItem(refusal.back(), kind, english);
+    EXPECT_NE(english, text);
+    EXPECT_EQ(bar->GetEventText(), english);
+    CLangPublic::GetInstance()->SetLanguage(LANG_GB);
+    dialogs.ReloadTexts();
+    EXPECT_NE(bar->GetEventText(), english);
+    panes.ClearPanes();
+    EXPECT_TRUE(bar->GetEventText().IsEmpty());
 }

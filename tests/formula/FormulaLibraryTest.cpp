@@ -300,6 +300,23 @@ TEST(FormulaRecord, CopyFromLeavesLanguageCopies)
     EXPECT_TRUE(c.m_descriptionByLang[0].IsEmpty());
 }
 
+TEST_F(FormulaLibraryFile, AFormulaWithoutACategoryIsFiledUnderTheCatchAll)
+{
+    CFormulaList store;
+    auto named = FullRecord(u"MACD");
+    auto plain = FullRecord(u"NEWB1"); // as an import brings it back
+    for (CString& c : plain->m_categoryByLang) c.Empty();
+    store.ReplaceFormula(std::move(named));
+    store.ReplaceFormula(std::move(plain));
+    for (int lang : {0, 2}) {
+        SetFormulaLanguage(lang);
+        ApplyLanguageToFormulas(store);
+        EXPECT_EQ(store.FindFormula(u"NEWB1")->m_category, FormulaText(kTextCatchAllCategory)) << lang;
+        EXPECT_EQ(store.FindFormula(u"MACD")->m_category, lang == 2 ? CString(u"cat2") : CString(u"cat0")) << lang;
+    }
+    SetFormulaLanguage(0);
+}
+
 TEST_F(FormulaLibraryFile, FirstStartReadsTheStartingLibraryThenTheUsersOwn)
 {
     auto a = FullRecord(u"MACD");

@@ -155,6 +155,13 @@ public:
     }
     void CancelRequest(DWORD, DWORD, int32_t reqId) override { cancels.push_back(reqId); }
     int32_t NextRequestId() override { return ++lastId; }
+    bool GetMarkedBarTimes(DWORD codeId, int, std::vector<uint32_t>& times) override
+    {
+        const auto it = marks.find(codeId);
+        if (it == marks.end()) return false;
+        times = it->second;
+        return true;
+    }
 
     int CountFetches(DWORD code) const
     {
@@ -162,6 +169,8 @@ public:
     }
 
     std::map<DWORD, std::vector<tagKLineBar>> series;
+    // Times of the bars the store marks, by product.
+    std::map<DWORD, std::vector<uint32_t>> marks;
     CKLineData formulas;
     std::vector<tagFetch> fetches;
     std::vector<int> computeStarts;
@@ -177,12 +186,16 @@ class FakeOwner : public IKLineChartOwner
 public:
     void PostViewCommand(UINT nCommand) override { commands.push_back(nCommand); }
     void CycleChartMode() override { ++cycles; }
+    void LeaveChartMode() override { ++leaves; }
     void StepProduct(int nForward) override { steps.push_back(nForward); }
     void ShowChartContextMenu(CPoint) override { ++menus; }
     void RebuildSwitchTabs() override { ++tabRebuilds; }
+    void SetTitlePeriod(int period, int) override { titlePeriod = period; }
+    void SetTitleKlineType(int type) override { titleStyle = type; }
     std::vector<UINT> commands;
+    int titlePeriod = -1, titleStyle = -1;
     std::vector<int> steps;
-    int cycles = 0, menus = 0, tabRebuilds = 0;
+    int cycles = 0, leaves = 0, menus = 0, tabRebuilds = 0;
 };
 
 // A chart 768 x 600 on an offscreen host, fed by the fake source with 300

@@ -405,3 +405,39 @@ TEST(DealerHistory, ATickWindowOfTheWholeZoomedOutChartWithSidesForKindOne)
         EXPECT_EQ(forward.back().index, ticks.back().index);
     }
 }
+
+// The quote's day figures and the day's chart tell the same day: the open of
+// the trading day's first minute, the highest high and lowest low of its
+// minutes so far, and the close of the minute before it began, for a dealer
+// started in the middle of the day (at two times of it).
+TEST(DealerHistory, TheDaysFiguresAgreeWithTheDaysMinuteBars)
+{
+    for (uint32_t start : {historytest::Utc(2024, 3, 13, 12, 30), historytest::Utc(2024, 3, 13, 21, 15)}) {
+        SCOPED_TRACE(start);
+        dealer::Market market;
+        ASSERT_TRUE(LoadMarket(market, 7));
+        dealer::History history(market, 7, start);
+        market.Step(start);
+        dealer::MarketQuote q;
+        ASSERT_TRUE(market.GetQuote(3223601, q));
+        std::vector<dealer::HistoryBar> bars;
+        ASSERT_TRUE(history.GetBars(3223601, 35, 0, start, -2000, bars));
+        const uint32_t begin = (start + 21600u) / 86400u * 86400u - 21600u;
+        float open = 0, high = -1e30f, low = 1e30f, before = 0;
+        for (const dealer::HistoryBar& b : bars) {
+            if (b.time <= begin) {
+                before = b.close;
+                continue;
+            }
+            if (open == 0) open = b.open;
+            high = std::max(high, b.high);
+            low = std::min(low, b.low);
+        }
+        ASSERT_GT(open, 0.0f);
+        EXPECT_FLOAT_EQ(float(q.open), open);
+        EXPECT_FLOAT_EQ(float(q.high), high);
+        EXPECT_FLOAT_EQ(float(q.low), low);
+        EXPECT_FLOAT_EQ(float(q.preClose), before);
+        EXPECT_NE(q.open, q.low) << "the open is the day's first price, not a copy of the low";
+    }
+}

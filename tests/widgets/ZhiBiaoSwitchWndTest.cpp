@@ -14,7 +14,7 @@ using namespace widgettest;
 
 namespace {
 
-class FakeChart : public IZhiBiaoChart
+class FakeChart : public IZhiBiaoGroupChart
 {
 public:
     std::vector<CString> overlays;
