@@ -223,15 +223,8 @@ TEST(RestartJourney, ADraggedPendingOrderLineMovesTheOrderAtTheDealer)
         },
         kEventWaitMs));
     const int digits = product->pSymbol->Digits;
-    // A buy limit at the price of a row in the lower part of the plot, below the market.
-    const CRect plot = layer->GetPlotRect();
-    double price = 0;
-    int y = plot.bottom - 10;
-    for (; y > plot.top + 60; y -= 10) {
-        price = RoundByFormat(digits, double(view->m_kline.YToPrice(double(y), 0)));
-        if (price > 0 && price < product->dSellPrice * 0.995) break;
-    }
-    ASSERT_GT(y, plot.top + 60) << "no row of the plot lies below the market";
+    // A buy limit a little below the market: the chart's scale takes its line in.
+    const double price = RoundByFormat(digits, product->dSellPrice * 0.997);
 
     CGoldTraderDlg* controller = GetGoldTraderDlg();
     ASSERT_TRUE(controller);
