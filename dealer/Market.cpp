@@ -1,4 +1,5 @@
 #include "dealer/Market.h"
+#include "dealer/TradingHours.h"
 #include "platform/TradeProtocol.h"
 
 #include <algorithm>
@@ -243,12 +244,16 @@ std::vector<uint32_t> Market::Step(uint32_t now)
             MarketQuote& q = m_quotes[i];
             if (q.time == now && now != 0) continue;
             const double price = m_paths[i].PriceAt(now);
-            // The day's figures start at the price the trading day (18:00 UTC
-            // the evening before) opened at.
-            const uint32_t tradingDay = (now + 21600u) / 86400u * 86400u;
+            // The day turns when the sessions close, as the time-sharing
+            // history cuts its days; its figures start at the prior trading
+            // day's last minute, the price that history lists as its close.
+            const uint32_t tradingDay = TradingDayOf(now);
             if (tradingDay != m_tradingDays[i]) {
                 m_tradingDays[i] = tradingDay;
-                q.preClose = q.open = q.high = q.low = m_paths[i].PriceAt(tradingDay - 21600u);
+                uint32_t prior = tradingDay - 86400u;
+                while (!IsTradingDay(prior)) prior -= 86400u;
+                const uint32_t close = SessionCloseTime(SessionOf(p.symbol, prior), prior);
+                q.preClose = q.open = q.high = q.low = m_paths[i].Minute(close, close).close;
                 q.volume = q.amount = 0;
             }
             // The lots of the step: the same for the same second.

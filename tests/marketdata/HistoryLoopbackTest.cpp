@@ -370,6 +370,35 @@ TEST(DealerHistory, TimeSharingDaysFollowTheSessionsAndSkipWeekendsAndHolidays)
     EXPECT_FLOAT_EQ(days[0].close, days[1].points.back().price);
 }
 
+// The quote's prior close is the time-sharing day's close line: both turn
+// the day at the sessions' close, in the evening, after a weekend and after
+// a holiday alike, so the header's change and the chart's 0 % line agree.
+TEST(DealerHistory, TheQuotesPriorCloseIsTheTimeSharingDaysClose)
+{
+    const struct
+    {
+        uint32_t when;
+        const char* what;
+    } cases[] = {
+        {historytest::Utc(2026, 12, 29, 3, 0), "a morning"},
+        {historytest::Utc(2026, 12, 29, 19, 30), "the evening before the old 18:00 split would turn"},
+        {historytest::Utc(2026, 12, 28, 22, 30), "the new day begun, its session not yet"},
+        {historytest::Utc(2026, 12, 28, 8, 0), "a Monday after the weekend and Christmas"},
+    };
+    for (const auto& c : cases) {
+        dealer::Market market;
+        ASSERT_TRUE(LoadMarket(market, 7));
+        market.Step(c.when);
+        dealer::MarketQuote q;
+        ASSERT_TRUE(market.GetQuote(3223601, q));
+        dealer::History h(market, 7, c.when);
+        std::vector<dealer::HistoryDay> days;
+        ASSERT_TRUE(h.GetDays(3223601, dealer::TradingDayOf(c.when), -1, days));
+        ASSERT_EQ(days.size(), 1u) << c.what;
+        EXPECT_FLOAT_EQ(float(q.preClose), days[0].close) << c.what;
+    }
+}
+
 // The tick chart zoomed out at 1920 px shows about 14,800 ticks: the dealer
 // has that window at once, whole in one answer, its indices continuous and
 // ending at the newest it reports; market kind 1 marks each trade's side.
