@@ -55,6 +55,47 @@ bool ReadNumber(const Json::Value& v, const char* key, double lo, double hi, dou
     return true;
 }
 
+// The end of the minute that `t` lies in (a minute ends at a multiple of 60).
+uint32_t MinuteEnd(uint32_t t) { return (t / 60u + (t % 60u ? 1u : 0u)) * 60u; }
+
+// The open, high and low of the traded minutes from the one `from` lies in
+// up to the one in progress at `now`; true when there was one.
+bool FoldMinutes(PricePath& path, const std::string& symbol, uint32_t from, uint32_t now, MarketQuote& q)
+{
+    bool any = false;
+    for (uint32_t end = MinuteEnd(from); end <= MinuteEnd(now); end += 60u) {
+        if (!IsTradedMinute(symbol, end)) continue;
+        const PathBar b = path.Minute(end, now);
+        if (!any) {
+            q.open = b.open;
+            q.high = b.high;
+            q.low = b.low;
+        } else {
+            q.high = std::max(q.high, b.high);
+            q.low = std::min(q.low, b.low);
+        }
+        any = true;
+    }
+    return any;
+}
+
+// The trading day's open, high, low and the close before it as the history
+// tells them: read off the traded minutes of the same price path, so the
+// day's figures and the day's chart describe the same day. The day's
+// minutes follow its session's open; the close before is the last minute of
+// the trading day before it (a week-end or a holiday lies between).
+void DayFigures(PricePath& path, const std::string& symbol, uint32_t tradingDay, uint32_t now, MarketQuote& q)
+{
+    const uint32_t open = SessionOpenTime(SessionOf(symbol, tradingDay), tradingDay);
+    const bool any = now > open && FoldMinutes(path, symbol, open + 1u, now, q);
+    uint32_t prior = tradingDay - 86400u;
+    while (!IsTradingDay(prior)) prior -= 86400u;
+    const uint32_t close = SessionCloseTime(SessionOf(symbol, prior), prior);
+    q.preClose = path.Minute(close, close).close;
+    const double at = path.PriceAt(now);
+    if (!any) q.open = q.high = q.low = at;
+}
+
 } // namespace
 
 double RoundTo(double x, int digits)
@@ -250,10 +291,7 @@ std::vector<uint32_t> Market::Step(uint32_t now)
             const uint32_t tradingDay = TradingDayOf(now);
             if (tradingDay != m_tradingDays[i]) {
                 m_tradingDays[i] = tradingDay;
-                uint32_t prior = tradingDay - 86400u;
-                while (!IsTradingDay(prior)) prior -= 86400u;
-                const uint32_t close = SessionCloseTime(SessionOf(p.symbol, prior), prior);
-                q.preClose = q.open = q.high = q.low = m_paths[i].Minute(close, close).close;
+                DayFigures(m_paths[i], p.symbol, tradingDay, now, q);
                 q.volume = q.amount = 0;
             }
             // The lots of the step: the same for the same second.

@@ -57,6 +57,26 @@ void LogFeatureNotBuilt(UINT featureText)
     WriteLog(2, u"Feature not built: %s", LoadLangText(featureText));
 }
 
+namespace {
+
+// The status bar's strip shows the session's newest trade event, worded as
+// the list words it in the language in use (again after a language switch),
+// with its product's key so that the product keeps the name form chosen;
+// after a reset it is empty.
+void ShowNewestTradeEvent()
+{
+    const tagIndentEventLine* line = CIndentEventList::GetInstance()->GetNewest();
+    if (!line) {
+        CZQStatusBar::ClearTradeEvent();
+        return;
+    }
+    CString kindText, text;
+    WordRealInfoItem(*line, kindText, text);
+    CZQStatusBar::ShowTradeEvent(line->time, text, text, line->strSymbol.ToUtf8());
+}
+
+} // namespace
+
 // ---- the order side ----
 
 void CAppTradeDialogs::OnQuoteUpdate(const tagQuoteSnapshot& quote)
@@ -69,6 +89,8 @@ void CAppTradeDialogs::ReloadTexts()
 {
     COrderWindows::ReloadTexts();
     IndentReloadTexts();
+    ShowNewestTradeEvent();
+    if (CDlgIntrest* table = GetSwapTable(false); table && table->GetSafeHwnd()) table->ChangeLanguage();
     RefreshNoticePagesLanguage();
     ReloadWebReportPages();
 }
@@ -126,7 +148,22 @@ void CAppTradePanes::RefreshAccountLine()
 }
 
 void CAppTradePanes::UpdatePositionSummary(const std::string& symbol) { IndentUpdatePositionSummary(symbol); }
-void CAppTradePanes::ClearPanes() { IndentClearPanes(); }
+void CAppTradePanes::OnDictionaryArrived()
+{
+    if (CDlgMiniMode* mini = CDlgMiniMode::GetInstance(); mini && mini->GetSafeHwnd())
+        mini->PostMessage(WM_USER + 1, 13, 0);
+    if (CDlgIndent* panel = GetPositionsPanel(); panel && panel->GetSafeHwnd()) panel->RefreshAllSymbolNames();
+}
+
+void CAppTradePanes::OnDisplayTimeZoneChanged() { IndentTimeZoneChanged(); }
+
+void CAppTradePanes::ClearPanes()
+{
+    IndentClearPanes();
+    ShowNewestTradeEvent();
+    // The swap table belongs to the session that ends.
+    if (CDlgIntrest* table = GetSwapTable(false); table && table->GetSafeHwnd()) table->ShowWindow(SW_HIDE);
+}
 void CAppTradePanes::ClearTodayLists() { IndentClearTodayLists(); }
 
 void CAppTradePanes::ShowPositionsPane(int show)
@@ -207,14 +244,11 @@ void CAppTradePanes::RefreshPositionsPanel()
     IndentRefreshAccountLine();
 }
 
+
 void CAppTradePanes::AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool)
 {
-    const tagIndentEventLine& line = IndentAddTradeEvent(kind, id, symbol, code);
-    // The status bar's strip shows the latest event too, worded as the list
-    // words it in the language in use.
-    CString kindText, text;
-    WordRealInfoItem(line, kindText, text);
-    CZQStatusBar::ShowTradeEvent(line.time, text, text, std::string());
+    IndentAddTradeEvent(kind, id, symbol, code);
+    ShowNewestTradeEvent();
 }
 
 // ---- report windows ----

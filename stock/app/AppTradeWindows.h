@@ -42,6 +42,8 @@ public:
     int GetPaneContainerMode() const override;
     void RefreshPositionsPanel() override;
     void AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool manual) override;
+    void OnDictionaryArrived() override;
+    void OnDisplayTimeZoneChanged() override;
 };
 
 class CAppTradeReportWindows : public ITradeReportWindows

@@ -24,12 +24,15 @@
 #include "quoteboard/DlgKeyAngel.h"
 #include "quoteboard/DlgProduct.h"
 #include "quoteboard/ReportView.h"
+#include "shell/AppHotKeys.h"
 #include "shell/DialogCommands.h"
+#include "toolkit/CommandRegistry.h"
 #include "shell/LoginDialogLink.h"
 #include "shell/TradePaneContainer.h"
 #include "tradepanels/DlgAccount.h"
 #include "tradepanels/DlgIndent.h"
 #include "tradepanels/DlgIntrest.h"
+#include "shell/MainFrm.h"
 #include "tradepanels/IndentPane.h"
 #include "tradepanels/TradeCell.h"
 #include "tradesession/AccountSwitchFlows.h"
@@ -76,6 +79,7 @@ void ComposeProgram()
     if (!Parts()) Parts() = std::make_unique<tagProgramParts>();
     tagProgramParts& p = *Parts();
 
+    RegisterHotKeyCommands();
     RegisterLoginWindow();
     RegisterDisclaimerPage();
     RegisterKLineViews();
@@ -114,6 +118,12 @@ void ComposeProgram()
     });
     SetIndentDisclaimerRunner(&RunTradeDisclaimer);
     SetAccountSwitchFlows(&p.realDemo);
+    // The positions panel's go-front button and deposit cell: the customer
+    // page of the account menu, or the real-account registration.
+    SetIndentPageOpeners([](const CString& menuText) { OpenAccountMenuPage(menuText); },
+                         [] {
+                             if (IAccountSwitchFlows* flows = GetAccountSwitchFlows()) flows->RegisterRealAccount();
+                         });
     ComposeWebPages();
 }
 
@@ -123,6 +133,7 @@ std::vector<std::string> ListEmptySlots()
     auto need = [&](bool provided, const char* name) {
         if (!provided) empty.emplace_back(name);
     };
+    need(CCommandRegistry::GetInstance()->Has(HotKeyCommandName(53)), "HotKeyCommands");
     need(HasLoginWindowFactory(), "LoginWindowFactory");
     need(HasLoginDisclaimerFactory(), "LoginDisclaimerFactory");
     need(HasTradePaneFactory(), "TradePaneFactory");
@@ -165,6 +176,7 @@ void DecomposeProgram()
     SetTradePaneHeaderProbe(nullptr);
     SetBoardTileFactory(nullptr);
     SetIndentDisclaimerRunner(nullptr);
+    SetIndentPageOpeners(nullptr, nullptr);
     SetChartViewHooks(nullptr);
     SetKLineDrawingManagerFactory(nullptr);
     SetKLineDealLinesFactory(nullptr);

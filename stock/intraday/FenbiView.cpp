@@ -96,6 +96,7 @@ LRESULT CFenbiView::OnCreateView()
 {
     m_nListMode = -1;
     if (!m_screen.CreateWnd(this, CRect(), u"", true)) return -1;
+    m_screen.SetKeyOwner(this);
     for (int layer : {0, 1, 2}) m_screen.AddLayer(layer);
     m_screen.AddWnd(&m_fullList, nullptr, FALSE, CRect());
     m_screen.AddWnd(&m_shortList, nullptr, FALSE, CRect());
@@ -194,7 +195,6 @@ LRESULT CFenbiView::OnDataUpdate(WPARAM nChange, LPARAM lParam)
         // The dictionary came: the product's names, digits and kind with it.
         if (m_nCode != 0) SetSymbol(m_nCode);
         break;
-    case 36: m_tradePanel.UpdateTradeModeTexts(); break;
     case 40:
         m_screen.InvalidateWnd(0, &m_shortList);
         m_screen.InvalidateWnd(0, &m_fullList);

@@ -14,6 +14,7 @@
 #include "orders/OrderRules.h"
 #include "orders/TradeEntry.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeSettings.h"
 #include "widgets/VirtualScreen.h"
 #include "win/ControlMessages.h"
 #include "win/GdiplusImage.h"
@@ -172,6 +173,9 @@ void CTradeWndEx::OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight)
         m_lotsEdit.SetWindowText(u"0.05");
         m_pScreen->AddWndControl(this, &m_lotsEdit, ID_QUICK_LOTS, TRUE, u"0.05", CRect());
     }
+    m_tradeSettingsNotice = CTradeSettings::GetInstance()->Listen([this](const tagTradeSettingChange& change) {
+        if (change.kind == TS_TRADE_MODE) UpdateTradeModeTexts();
+    });
     UpdateTradeModeTexts();
     RecalcLayout();
 }
@@ -348,7 +352,9 @@ void CTradeWndEx::LoadLotSettings()
     const int own = s.uRange_ ? s.uRange_ : 1;
     m_nRangeMax = own;
     m_nRangeEntry = band == 0 ? own : int(std::min<unsigned>(unsigned(band), unsigned(s.uRange_)));
-    const double lots = std::max(hands, s.MinVolume);
+    // The entry holds no more than the product allows (typed or stepped).
+    m_lotsEdit.SetBounds(s.MaxVolume, 2);
+    const double lots = s.MaxVolume > 0 ? std::min(std::max(hands, s.MinVolume), s.MaxVolume) : std::max(hands, s.MinVolume);
     CString text;
     text.Format(u"%.2f", lots);
     SetLotsText(text);
@@ -388,14 +394,14 @@ void CTradeWndEx::SetModeTexts(int nMode)
 
 void CTradeWndEx::UpdateTradeModeTexts()
 {
-    SetModeTexts(CTradeData::GetInstance()->m_nTradeMode);
+    SetModeTexts(CTradeSettings::GetInstance()->GetTradeMode());
     ApplyTradeModeEnables();
     Repaint();
 }
 
 void CTradeWndEx::RefreshModeButtonText()
 {
-    const int mode = CTradeData::GetInstance()->m_nTradeMode;
+    const int mode = CTradeSettings::GetInstance()->GetTradeMode();
     m_mode.m_strText = LoadLangText(mode == 1 ? 64006 : mode == 2 ? 64003 : 64000);
     m_mode.m_crText = CColorManager::GetInstance()->GetColor(kRoleText);
     m_mode.Repaint();
@@ -403,7 +409,7 @@ void CTradeWndEx::RefreshModeButtonText()
 
 void CTradeWndEx::ApplyTradeModeEnables()
 {
-    const bool on = CTradeData::GetInstance()->m_nTradeMode != 0;
+    const bool on = CTradeSettings::GetInstance()->GetTradeMode() != 0;
     m_bLotsEnabled = on;
     if (m_lotsEdit.GetSafeHwnd()) m_lotsEdit.EnableWindow(on ? TRUE : FALSE);
     for (CPriceButtonEx& b : m_lotButtons) {
@@ -413,21 +419,12 @@ void CTradeWndEx::ApplyTradeModeEnables()
     Repaint();
 }
 
-void CTradeWndEx::SaveTradeMode(int nMode)
-{
-    CTradeData* td = CTradeData::GetInstance();
-    td->m_nTradeMode = nMode;
-    td->SaveTradeSetting();
-}
-
 void CTradeWndEx::CycleTradeMode()
 {
-    const int mode = CTradeData::GetInstance()->m_nTradeMode;
-    const int next = mode == 0 ? 2 : mode == 2 ? 1 : 0;
-    SetModeTexts(next);
-    SaveTradeMode(next);
-    ApplyTradeModeEnables();
-    Repaint();
+    // The settings' notice shows the new mode here and in every other window.
+    CTradeSettings* ts = CTradeSettings::GetInstance();
+    const int mode = ts->GetTradeMode();
+    ts->SetTradeMode(mode == 0 ? 2 : mode == 2 ? 1 : 0);
 }
 
 // ---- clicks --------------------------------------------------------------------------
@@ -445,11 +442,9 @@ void CTradeWndEx::OnPriceButtonClick(UINT nId)
 {
     if (nId == ID_QUICK_MODE) {
         if (CState::s_bGuestLogin.load()) return;
-        const int mode = CTradeData::GetInstance()->m_nTradeMode;
+        const int mode = CTradeSettings::GetInstance()->GetTradeMode();
         if (mode == 1) {
-            SetModeTexts(0);
-            SaveTradeMode(0);
-            ApplyTradeModeEnables();
+            CTradeSettings::GetInstance()->SetTradeMode(0);
             return;
         }
         if (GetMzsmNotShowAgain()) {
@@ -479,7 +474,7 @@ void CTradeWndEx::OnPriceButtonClick(UINT nId)
     }
     if (nId != ID_QUICK_SELL && nId != ID_QUICK_BUY) return;
     const int direction = nId == ID_QUICK_SELL ? 1 : 0;
-    switch (CTradeData::GetInstance()->m_nTradeMode) {
+    switch (CTradeSettings::GetInstance()->GetTradeMode()) {
     case 0:
         if (QuickTestActions().openTicket)
             QuickTestActions().openTicket(m_nCode, direction);
@@ -501,7 +496,7 @@ void CTradeWndEx::OnPriceButtonClick(UINT nId)
 void CTradeWndEx::OnPriceButtonDblClick(UINT nId)
 {
     if (nId != ID_QUICK_SELL && nId != ID_QUICK_BUY) return;
-    if (CTradeData::GetInstance()->m_nTradeMode != 2) return;
+    if (CTradeSettings::GetInstance()->GetTradeMode() != 2) return;
     PlaceFlash(nId == ID_QUICK_SELL ? 1 : 0, m_nRangeEntry & 0xFFFF);
 }
 

@@ -11,6 +11,7 @@
 #include "intraday/TradeDetailCommon.h"
 #include "marketdata/MarketData.h"
 #include "orders/TradeEdit.h"
+#include "tradesession/TradeSettings.h"
 #include "widgets/StockWidgets.h"
 #include "widgets/VirtualWnd.h"
 
@@ -114,9 +115,9 @@ public:
 private:
     void Repaint();
     void SetModeTexts(int nMode);
-    void SaveTradeMode(int nMode);
     void PlaceFlash(int nDirection, int nRange);
     CFont m_fontName, m_fontLast, m_fontPrice, m_fontEntry, m_fontSmall, m_fontBold;
     CBitmap m_spinUp, m_spinDown;
     Gdiplus::Image* m_arrowImages[8] = {};
+    CTradeSettings::CSubscription m_tradeSettingsNotice;
 };

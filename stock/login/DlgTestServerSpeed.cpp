@@ -13,6 +13,7 @@
 #include "shell/MessageBoxes.h"
 #include "widgets/MemDCLy.h"
 #include "win/Profile.h"
+#include "tradepanels/TradeDraw.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -477,7 +478,9 @@ void CDlgTestServerSpeed::OnPaint()
     mem.RoundRect(&m_rcLayout[0], CPoint(3, 3));
     mem.SelectObject(oldPen);
     mem.SelectObject(oldBrush);
-    CFont* oldFont = mem.SelectObject(&m_font);
+    // The notice in the trade panels' shared small font, not a font of its own.
+    CFont* noticeFont = CTradeDraw::GetInstance() ? CTradeDraw::GetInstance()->GetFont(2) : nullptr;
+    CFont* oldFont = mem.SelectObject(noticeFont ? noticeFont : &m_font);
     mem.SetBkMode(TRANSPARENT);
     mem.SetTextColor(RGB(255, 100, 112));
     CRect band = m_rcLayout[0];

@@ -33,8 +33,10 @@ struct tagTradeProduct
     DWORD nQuoteCodeId = 0; // 0 in a product built from a symbol record here
     std::vector<std::shared_ptr<RAVN5_CHICANG_INDENT>> holdingRows;
     int nHoldingCount = 0;
+    // The lots the product offers before it has traded (its first preset,
+    // else its minimum); the board's lots column edits it. The lots it last
+    // traded are the trade settings'.
     double dDefaultLots = 1.0;
-    double dLastLots = 0;
 };
 
 // Result of the symbol trade checks.

@@ -11,6 +11,7 @@
 #include "orders/OrderRules.h"
 #include "shell/MessageBoxes.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeSettings.h"
 #include "tradesession/TradeDialogRequests.h"
 #include "tradesession/TradeResults.h"
 #include "tradesession/TradeSound.h"
@@ -18,6 +19,7 @@
 #include "platform/TradeProtocol.h"
 #include "tradesession/TradeTexts.h"
 #include "widgets/MemDCLy.h"
+#include "win/WindowPlacement.h"
 #include "platform/TextRes.h"
 
 #include <chrono>
@@ -136,6 +138,7 @@ int CDlgFlashTradeShow::StartOrder(const RAVN5_DATA_ORDER& order)
     m_nStartTicks = FlashNowTicks();
     m_bSendPending = 1;
     Invalidate(FALSE);
+    CentreOnOwner(this, m_pParentWnd);
     ShowWindow(SW_SHOW);
     SetFocus();
     SetTimer(kFlashTimerSend, 300);
@@ -230,6 +233,7 @@ void CDlgFlashTradeShow::OnDealResult(const RAVN5_CHICANG_INDENT* row, int code)
         d.strPriceOrRange.Format(u"%d", static_cast<int>(m_orderShown.range));
         WriteOrderDefaults(store->MapSymbolName(m_orderShown.Symbol.ToUtf8()), false, d);
     }
+    CentreOnOwner(this, m_pParentWnd);
     ShowWindow(SW_SHOW);
     SetFocus();
     Invalidate(FALSE);
@@ -312,7 +316,7 @@ void CDlgFlashTradeShow::OnPaint()
     };
     CTradeData* store = CTradeData::GetInstance();
     if (m_bBusy) {
-        centred(20, CString(store->m_nTradeMode == 2 ? u"双击下单" : u"一击下单"));
+        centred(20, CString(CTradeSettings::GetInstance()->GetTradeMode() == 2 ? u"双击下单" : u"一击下单"));
         line(56);
         centred(70, OrderLine(m_orderShown.dr, m_orderShown.volume,
                               store->GetShowNameByLang(m_orderShown.Symbol.ToUtf8(),

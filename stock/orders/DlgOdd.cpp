@@ -1302,7 +1302,6 @@ void CDlgOdd::OnSubmit()
         } else {
             o = BuildMarketOrder(m_product, f, s);
             m_defaults.market.strPriceOrRange.Format(u"%u", static_cast<unsigned>(o.range));
-            if (auto product = CTradeResults::ProductOfTradeSymbol(m_product.strSymbol)) product->dLastLots = o.volume;
             kind = REQ_MARKET_ORDER;
         }
     }

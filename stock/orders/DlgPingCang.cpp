@@ -22,6 +22,7 @@
 #include "shell/MessageBoxes.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeSettings.h"
 #include "tradesession/TradeDialogRequests.h"
 #include "tradesession/TradeResults.h"
 #include "tradesession/TradeStartParam.h"
@@ -232,7 +233,7 @@ void CDlgPingCang::SetPosition(const RAVN5_CHICANG_INDENT* row, int noQuickClose
     }
 }
 
-bool CDlgPingCang::QuickClose() const { return CTradeData::GetInstance()->m_nCloseMode != 0; }
+bool CDlgPingCang::QuickClose() const { return CTradeSettings::GetInstance()->GetCloseMode() != 0; }
 
 void CDlgPingCang::PrefillBand()
 {

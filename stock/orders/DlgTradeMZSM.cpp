@@ -3,6 +3,8 @@
 
 #include "core/Config.h"
 #include "core/LangPublic.h"
+#include "core/Log.h"
+#include "shell/MessageBoxes.h"
 #include "widgets/MemDCLy.h"
 #include "win/AppFolder.h"
 #include "platform/TextRes.h"
@@ -39,13 +41,18 @@ RAVN5_DIALOG_TEMPLATE(kMzsmTemplate);
 
 CString MzsmText(UINT id) { return CTextRes::GetInstance()->LoadStringW(id); }
 
-// The page's readable text: tags dropped, entities of the common five
-// decoded, runs of blanks folded. Nothing of the page is run.
+constexpr UINT kMzsmTextNoPage = 88741;
+
+// The page's readable text: only its body (the head's title and style are
+// no reading), tags dropped, entities of the common five decoded, runs of
+// blanks folded. Nothing of the page is run.
 CString MzsmPageText(const std::string& html)
 {
     std::string out;
     bool inTag = false;
-    for (size_t i = 0; i < html.size(); ++i) {
+    size_t from = html.find("<body");
+    if (from == std::string::npos) from = 0;
+    for (size_t i = from; i < html.size(); ++i) {
         const char c = html[i];
         if (c == '<') {
             inTag = true;
@@ -89,7 +96,7 @@ CString CDlgTradeMZSM::PagePath(int langKind, bool white)
     return path;
 }
 
-void CDlgTradeMZSM::LoadPage()
+bool CDlgTradeMZSM::LoadPage()
 {
     const CString rel = PagePath(CLangPublic::GetInstance()->m_nLangType, CConfig::GetInstance()->IsWhiteSkin());
     m_strPage = GetAppFolder() + rel;
@@ -97,12 +104,28 @@ void CDlgTradeMZSM::LoadPage()
     std::ostringstream ss;
     if (in) ss << in.rdbuf();
     m_strPageText = MzsmPageText(ss.str());
+    CString readable(m_strPageText);
+    readable.Trim();
+    if (!readable.IsEmpty()) return true;
+    WriteLog(1, u"trade disclaimer: no readable page %s", m_strPage);
+    return false;
+}
+
+void CDlgTradeMZSM::RefuseWithoutPage()
+{
+    // Agreeing to a page nobody could read is no agreement: the fast mode
+    // stays off and the person is told why.
+    ShowMessageBoxOwned(MzsmText(kMzsmTextNoPage), 0x30, GetSafeHwnd());
+    EndDialog(IDCANCEL);
 }
 
 BOOL CDlgTradeMZSM::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    LoadPage();
+    if (!LoadPage()) {
+        RefuseWithoutPage();
+        return TRUE;
+    }
     m_btnAgree.Create(MzsmText(33665), CRect(), this, IDC_MZSM_AGREE, static_cast<int>(WM_MZSM_AGREE));
     m_btnAgree.SetWindowText(MzsmText(60997));
     m_btnDisagree.Create(MzsmText(33666), CRect(), this, IDC_MZSM_DISAGREE, static_cast<int>(WM_MZSM_DISAGREE));
@@ -170,7 +193,10 @@ LRESULT CDlgTradeMZSM::OnDisagree(WPARAM, LPARAM)
 LRESULT CDlgTradeMZSM::OnLangChanged(WPARAM code, LPARAM)
 {
     if (code == 23) {
-        LoadPage();
+        if (!LoadPage()) {
+            RefuseWithoutPage();
+            return 1;
+        }
         Invalidate(FALSE);
     }
     return 1;

@@ -3,7 +3,8 @@
 // decline (button, Esc, close box) with IDCANCEL. Agreeing with the
 // do-not-show-again box checked lets the positions and quick-trade panels
 // skip the dialog for the rest of the run (the answer is never written to a
-// file); the trade preferences dialog shows it every time.
+// file); the trade preferences dialog shows it every time. Without a
+// readable page it says so and ends declined.
 #pragma once
 
 #include "widgets/PngButtons.h"
@@ -31,10 +32,14 @@ public:
 
     BOOL OnInitDialog() override;
     void OnOK() override; // Enter: the same as agree
-    // Reloads the page for the current language and skin.
-    void LoadPage();
+    // Reloads the page for the current language and skin; false when the
+    // page is missing, unreadable or holds no text (the dialog then refuses:
+    // a person is never asked to agree to an empty page).
+    bool LoadPage();
 
     CString m_strPage; // the page shown (full path)
+    // The page's readable text as the body shows it.
+    const CString& GetPageText() const { return m_strPageText; }
     CPngButtonEx m_btnAgree;
     CPngButtonEx m_btnDisagree;
     CMySkinCheckBox m_chkNoShow;
@@ -52,5 +57,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void RefuseWithoutPage();
     CString m_strPageText; // the page's text, shown in the body
 };

@@ -2,11 +2,11 @@
 
 #include "core/ColorManager.h"
 #include "core/Config.h"
-#include "marketdata/DeepReportData.h"
 #include "orders/DlgTradeMZSM.h"
 #include "orders/TradeDialogHolder.h"
 #include "shell/MessageBoxes.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeSettings.h"
 #include "widgets/MemDCLy.h"
 #include "platform/TextRes.h"
 
@@ -186,43 +186,19 @@ void CDlgTradeSetting::ShowPage(int page)
     Invalidate(TRUE);
 }
 
-namespace {
-
-// The account's file into the store; a missing file is written with the
-// defaults. True when the file was there.
-bool LoadTradeSettingOrDefaults()
-{
-    CTradeData* td = CTradeData::GetInstance();
-    if (td->LoadTradeSetting()) return true;
-    td->m_nTradeMode = 0;
-    td->m_nCloseMode = 0;
-    td->m_bIsConstVol = 0;
-    td->m_dConstVol = 1.0;
-    td->m_dLastVol = 1.0;
-    td->m_dFurtherVol = 1.0;
-    td->SaveTradeSetting();
-    return false;
-}
-
-} // namespace
-
 void CDlgTradeSetting::ReloadTradeSetting()
 {
-    CTradeData* td = CTradeData::GetInstance();
-    if (LoadTradeSettingOrDefaults()) {
-        SetModes(td->m_nTradeMode, td->m_nCloseMode);
-        SetLots(td->m_bIsConstVol != 0, td->m_dConstVol);
-        return;
-    }
-    SetModes(0, 0);
-    SetLots(false, 1.0);
+    CTradeSettings* ts = CTradeSettings::GetInstance();
+    ts->Load();
+    SetModes(ts->GetTradeMode(), ts->GetCloseMode());
+    SetLots(ts->IsFixedLots(), ts->GetFixedLots());
 }
 
 void ReloadTradeSettingAtReset()
 {
-    // The window runs modally, so none is open at a reset: only the store
-    // takes the file.
-    LoadTradeSettingOrDefaults();
+    // The window runs modally, so none is open at a reset: only the owner
+    // of the settings takes the file.
+    CTradeSettings::GetInstance()->Load();
 }
 
 void RunTradeSettingDialog()
@@ -236,36 +212,35 @@ LRESULT CDlgTradeSetting::OnOkMsg(WPARAM, LPARAM)
     bool fixedOn = false;
     double lots = 1.0;
     if (!GetLots(fixedOn, lots)) return 0;
-    CTradeData* td = CTradeData::GetInstance();
+    CTradeSettings* ts = CTradeSettings::GetInstance();
     const int mode = GetTradeModeChoice();
     int close = GetCloseModeChoice();
-    const bool fastMode = (mode == 1 || mode == 2) && mode != td->m_nTradeMode;
-    const bool fastClose = close == 1 && td->m_nCloseMode != 1;
+    const bool fastMode = (mode == 1 || mode == 2) && mode != ts->GetTradeMode();
+    const bool fastClose = close == 1 && ts->GetCloseMode() != 1;
     if ((fastMode || fastClose) && m_runDisclaimer && m_runDisclaimer() != IDOK) return 0;
     // A stored close mode 2 (fast close with double click, set by the
     // positions panel) shows as radio 0; keep it unless the user chose 1.
-    if (close == 0 && td->m_nCloseMode == 2) close = 2;
-    td->m_bIsConstVol = fixedOn ? 1 : 0;
-    if (fixedOn) td->m_dConstVol = lots;
-    td->m_nCloseMode = close;
-    td->m_nTradeMode = mode;
-    td->SaveTradeSetting();
-    for (const auto& [name, product] : td->GetProductsCopy()) {
-        (void)name;
-        if (product) product->dDefaultLots = fixedOn ? lots : product->dLastLots;
-    }
+    if (close == 0 && ts->GetCloseMode() == 2) close = 2;
+    ts->SetFixedLots(fixedOn, lots);
+    ts->SetCloseMode(close);
+    ts->SetTradeMode(mode);
+    // The board's default-lots column shows the fixed lots while they hold.
+    if (fixedOn)
+        for (const auto& [name, product] : CTradeData::GetInstance()->GetProductsCopy()) {
+            (void)name;
+            if (product) product->dDefaultLots = lots;
+        }
     FillLotChoices();
-    SetLots(td->m_bIsConstVol != 0, td->m_dConstVol);
-    CDeepReportData::GetInstance()->NotifyObservers(36, 0);
+    SetLots(ts->IsFixedLots(), ts->GetFixedLots());
     EndDialog(IDOK);
     return 0;
 }
 
 void CDlgTradeSetting::OnCancel()
 {
-    CTradeData* td = CTradeData::GetInstance();
-    SetModes(td->m_nTradeMode, td->m_nCloseMode);
-    SetLots(td->m_bIsConstVol != 0, td->m_dConstVol);
+    CTradeSettings* ts = CTradeSettings::GetInstance();
+    SetModes(ts->GetTradeMode(), ts->GetCloseMode());
+    SetLots(ts->IsFixedLots(), ts->GetFixedLots());
     EndDialog(IDCANCEL);
 }
 

@@ -1,6 +1,6 @@
 // The account's trade preferences: the trade mode (orders through the ticket,
 // one-click, double-click), the close mode and the default lots (the last
-// traded lots or a fixed number). The store (CTradeData) and the account's
+// traded lots or a fixed number). The settings (CTradeSettings) and the account's
 // "TradeSetting.ini" change only at OK; switching a fast mode on asks for the
 // trade disclaimer first. Two pages under a tab bar: modes, and lots.
 #pragma once

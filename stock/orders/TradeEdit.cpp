@@ -16,12 +16,34 @@ double CTradeEdit2::GetValue() const
     return end == text.c_str() || !std::isfinite(v) ? 0.0 : v;
 }
 
-void CTradeEdit2::AddValue(double step, int digits)
+namespace {
+CString FormatWithDigits(double value, int digits)
 {
     CString format, text;
     format.Format(u"%%.%df", digits < 0 ? 0 : digits);
-    text.Format(format.GetString(), GetValue() + step);
-    SetWindowText(text);
+    text.Format(format.GetString(), value);
+    return text;
+}
+} // namespace
+
+void CTradeEdit2::SetBounds(double maximum, int digits)
+{
+    m_dMax = std::isfinite(maximum) && maximum > 0 ? maximum : 0;
+    m_nDigits = digits;
+    CapToBounds();
+}
+
+void CTradeEdit2::CapToBounds()
+{
+    if (m_dMax > 0 && GetSafeHwnd() && GetValue() > m_dMax + 1e-9) SetWindowText(FormatWithDigits(m_dMax, m_nDigits));
+}
+
+void CTradeEdit2::AddValue(double step, int digits)
+{
+    double v = GetValue() + step;
+    if (m_dMax > 0 && v > m_dMax) v = m_dMax;
+    if (v < 0) v = 0;
+    SetWindowText(FormatWithDigits(v, digits));
 }
 
 void CTradeEdit2::MinusValue(double step, int digits) { AddValue(-step, digits); }
@@ -76,7 +98,10 @@ LRESULT CTradeEdit2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case OCM_COMMAND:
-        if (HIWORD(wParam) == EN_CHANGE) NotifyParent(EN_CHANGE);
+        if (HIWORD(wParam) == EN_CHANGE) {
+            CapToBounds();
+            NotifyParent(EN_CHANGE);
+        }
         return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {

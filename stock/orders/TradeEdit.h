@@ -24,6 +24,9 @@ public:
 
     // The value of the text (0 when it holds no number).
     double GetValue() const;
+    // The largest value the entry holds (0: no bound): a larger typed or
+    // stepped value is replaced by it, written with the given decimals.
+    void SetBounds(double maximum, int digits);
     // The value plus or minus a step, written with the given decimals.
     void AddValue(double step, int digits);
     void MinusValue(double step, int digits);
@@ -47,6 +50,9 @@ protected:
 
 private:
     void NotifyParent(UINT code);
+    void CapToBounds();
     bool m_bFocused = false;
     COLORREF m_crText = 0;
+    double m_dMax = 0;
+    int m_nDigits = 2;
 };

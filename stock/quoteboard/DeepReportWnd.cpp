@@ -59,7 +59,31 @@ BOOL CDeepReportWnd::Create(const RECT& rect, CWnd* board)
     PostMessage(WM_DATA_CHANGED, DC_USER_CONFIG, 0);
     SetTimer(CELL_TIMER_FLASH, 2000);
     CTradeData::GetInstance()->AddObserver(h);
+    m_tradeSettingsNotice = CTradeSettings::GetInstance()->Listen(
+        [this](const tagTradeSettingChange& change) { OnTradeSettingChanged(change); });
     return TRUE;
+}
+
+void CDeepReportWnd::OnTradeSettingChanged(const tagTradeSettingChange& change)
+{
+    if (!GetSafeHwnd()) return;
+    switch (change.kind) {
+    case TS_TRADE_MODE:
+    case TS_FIXED_LOTS:
+        m_host.SetTileSize(kTileWidth, kTileHeight);
+        for (auto& t : m_active) t->ApplyTradeSettings();
+        m_host.RecalcLayout();
+        PostMessage(WM_CELL_LOTBOXES, 0, 0);
+        break;
+    case TS_LAST_LOTS:
+        for (auto& t : m_active) {
+            if (!t->GetWidget()->m_bVisible || t->GetTradeMode() == 0) continue;
+            auto product = CTradeData::GetInstance()->FindProductByName(CodeIntToString(t->GetProductCode()));
+            if (product && product->strSourceName == change.strProduct) t->SetLotText();
+        }
+        break;
+    default: break;
+    }
 }
 
 void CDeepReportWnd::SetPage(int count, const tagPageInfo* page)
@@ -238,12 +262,6 @@ LRESULT CDeepReportWnd::OnDataChanged(WPARAM wParam, LPARAM)
     case 23:
         for (auto& t : m_active) t->ReloadTexts();
         m_host.InvalidateAll();
-        break;
-    case 36:
-        m_host.SetTileSize(kTileWidth, kTileHeight);
-        for (auto& t : m_active) t->ApplyTradeSettings();
-        m_host.RecalcLayout();
-        PostMessage(WM_CELL_LOTBOXES, 0, 0);
         break;
     case 152:
         for (auto& t : m_active) {

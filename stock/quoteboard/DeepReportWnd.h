@@ -13,6 +13,7 @@
 #include "grid/GridDefs.h"
 #include "marketdata/MarketData.h"
 #include "quoteboard/BoardTile.h"
+#include "tradesession/TradeSettings.h"
 #include "widgets/PageWnd.h"
 
 #include <deque>
@@ -74,6 +75,9 @@ private:
     void ResetTile(IBoardTile& tile);
     // The pool the view of the host needs.
     void SizePool();
+    // The tiles follow the account's trade settings: a new mode or fixed
+    // lots re-lays every tile, a product's new lots reach its tiles.
+    void OnTradeSettingChanged(const tagTradeSettingChange& change);
 
     tagPageInfo m_page;
     std::vector<std::unique_ptr<IBoardTile>> m_active;
@@ -87,4 +91,5 @@ private:
     CGridManager* m_pOrder = nullptr;
     std::vector<int> m_order; // the page's records in display order
     int m_nCreated = 0;
+    CTradeSettings::CSubscription m_tradeSettingsNotice;
 };

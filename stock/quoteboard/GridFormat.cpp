@@ -107,12 +107,19 @@ COLORREF RiseFall(int digits, double v, double r)
     return 0;
 }
 
-CString SpreadText(const tagQuote& q, int digits, const RAVN5_DATA_SYMBOL* sym)
+// The spread in the product's points (pips), as its column shows it.
+double SpreadPointsOf(const tagQuote& q, int digits, const RAVN5_DATA_SYMBOL* sym)
 {
     const unsigned r = sym ? unsigned(sym->PipsRatio) : 0u;
     double pip = double(r) * TenToMinus(digits);
     if (pip <= 0) pip = 1.0;
-    const double spread = (RoundPrice(digits, ValueOf(q, 36)) - RoundPrice(digits, ValueOf(q, 40))) / pip;
+    return (RoundPrice(digits, ValueOf(q, 36)) - RoundPrice(digits, ValueOf(q, 40))) / pip;
+}
+
+CString SpreadText(const tagQuote& q, int digits, const RAVN5_DATA_SYMBOL* sym)
+{
+    const unsigned r = sym ? unsigned(sym->PipsRatio) : 0u;
+    const double spread = SpreadPointsOf(q, digits, sym);
     int decimals = 0;
     for (unsigned v = r; v >= 10; v /= 10) ++decimals;
     CString s;
@@ -122,6 +129,15 @@ CString SpreadText(const tagQuote& q, int digits, const RAVN5_DATA_SYMBOL* sym)
 }
 
 } // namespace
+
+double BoardSpreadPoints(const tagQuote& q)
+{
+    if (IsEmptyAt(q, 36) || IsEmptyAt(q, 40)) return -1e300;
+    tagSymbolTradeInfo info;
+    CTradeData::GetInstance()->GetSymbolTradeInfo(q.nCodeId, info);
+    const std::shared_ptr<tagTradeProduct> product = FindBoardProduct(q.nCodeId);
+    return SpreadPointsOf(q, info.nDigits, product ? product->pSymbol.get() : nullptr);
+}
 
 COLORREF CGridManager::MoveColour(int digits, double value, double reference) const
 {

@@ -10,6 +10,7 @@
 #include "grid/GridCellCombo.h"
 #include "marketdata/MarketFormat.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeSettings.h"
 
 tagBoardColors GetBoardColors()
 {
@@ -206,7 +207,7 @@ BOOL CGridManager::InitGridList(const ColumnPairList& list)
     g.SetEditableColumn(-1);
     WriteLog(4, u"CGridManager::InitGridList");
 
-    const int tradeMode = CTradeData::GetInstance()->m_nTradeMode;
+    const int tradeMode = CTradeSettings::GetInstance()->GetTradeMode();
     auto skip = [&](int id) { return id == 30 && tradeMode == 0; };
     int count = 0;
     for (const auto& e : list)
@@ -275,7 +276,7 @@ void CGridManager::ResetGridTitle(const ColumnPairList& list)
 
 CString CGridManager::TradeModeTip() const
 {
-    switch (CTradeData::GetInstance()->m_nTradeMode) {
+    switch (CTradeSettings::GetInstance()->GetTradeMode()) {
     case 1: return LoadTextResText(46129).Left(4);
     case 2: return LoadTextResText(46132).Left(4);
     default: return CString();

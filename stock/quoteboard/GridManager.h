@@ -143,6 +143,10 @@ struct tagTradeProduct;
 // The trade data's product of a quote code (by the code's text); null when
 // none.
 std::shared_ptr<tagTradeProduct> FindBoardProduct(DWORD code);
+// The record's spread in its product's points, as the spread column shows
+// it (the sort compares these, not raw price differences); an empty quote
+// sorts first.
+double BoardSpreadPoints(const tagQuote& q);
 // Whether the trade data reports the product as tradable.
 bool IsBoardProductTradable(DWORD code);
 // The digits the board writes a product's prices with.

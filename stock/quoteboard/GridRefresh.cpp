@@ -51,7 +51,7 @@ double SortValue(const tagQuote& q, int id)
     case 13: return f(8);
     case 14: return f(17);
     case 17: return f(18);
-    case 21: return f(11) - f(10);
+    case 21: return BoardSpreadPoints(q); // in points, as the column shows it
     case 26: return double(q.nPosition);
     default: return 0;
     }

@@ -216,6 +216,11 @@ LRESULT CReportView::OnCreateBoard(WPARAM w, LPARAM l)
     data->m_dict.AddObserver(h);
     CDeepReportData::GetInstance()->AddObserver(h);
     CTradeData::GetInstance()->AddObserver(h);
+    m_tradeSettingsNotice = CTradeSettings::GetInstance()->Listen([this](const tagTradeSettingChange& change) {
+        if (change.kind != TS_TRADE_MODE || m_bDestroyed) return;
+        OnShowTypeInner();
+        m_grid.RefreshLayout();
+    });
 
     m_grid.ApplyStyle();
     m_pPageBar = std::make_unique<CPageWnd>();

@@ -9,6 +9,7 @@
 #include "quoteboard/DeepReportWnd.h"
 #include "quoteboard/DragCellMoveWnd.h"
 #include "quoteboard/GridManager.h"
+#include "tradesession/TradeSettings.h"
 #include "shell/BusinessViews.h"
 #include "widgets/PageWnd.h"
 #include "widgets/PngButtons.h"
@@ -51,6 +52,10 @@ enum EBoardCommand : UINT
     ID_BOARD_TOGGLE_LAST = 52227,
     ID_BOARD_LINK_FIRST = 32760,
     ID_BOARD_LINK_LAST = 32766,
+    // The tile menu's list and tile modes (the main view's commands of the
+    // same numbers switch the active view).
+    ID_BOARD_SHOW_LIST = 33229,
+    ID_BOARD_SHOW_TILES = 33230,
 };
 
 // What a tab remembers of its selection.
@@ -197,6 +202,8 @@ private:
     std::unique_ptr<IDragMoveCellHander> m_pDragHandler;
     bool m_bDestroyed = false;
     DWORD (*m_tick)() = nullptr;
+    // A new trade mode shows or hides the lots column and the price tips.
+    CTradeSettings::CSubscription m_tradeSettingsNotice;
 };
 
 // Runs the favourites editor modally (the main view's command 33334); names

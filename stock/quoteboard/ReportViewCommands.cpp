@@ -237,7 +237,16 @@ LRESULT CReportView::OnNotify(WPARAM, LPARAM lParam)
         if (!fav) AddMenuItem(menu, ID_BOARD_ADD_FAVOURITE, LoadLangText(72001));
         if (fav) AddMenuItem(menu, ID_BOARD_REMOVE_FAVOURITE, LoadLangText(72005), hit);
         AddMenuItem(menu, ID_BOARD_SPECIFICATION, LoadTextResText(7510), !(GetBlockKey() == 525059 || (fav && !hit)));
-        if (const UINT cmd = menu.TrackPopupMenu(pt.x, pt.y, this)) OnBoardCommand(cmd);
+        AddMenuItem(menu, ID_BOARD_CHART_TICK, LoadLangText(50102), !(fav && !hit));
+        AddMenuItem(menu, ID_BOARD_TOGGLE_FIRST + 2, LoadTextResText(40800), !(fav && !hit), m_toggles[2] != 0);
+        // The board's two modes, the one shown checked.
+        AddMenuItem(menu, ID_BOARD_SHOW_LIST, LoadLangText(88742), true, m_nListMode != 0);
+        AddMenuItem(menu, ID_BOARD_SHOW_TILES, LoadLangText(88743), true, m_nListMode == 0);
+        const UINT cmd = menu.TrackPopupMenu(pt.x, pt.y, this);
+        if (cmd == ID_BOARD_SHOW_LIST || cmd == ID_BOARD_SHOW_TILES)
+            SetListMode(cmd == ID_BOARD_SHOW_LIST ? 1 : 0);
+        else if (cmd)
+            OnBoardCommand(cmd);
         return 0;
     }
     if (hdr->idFrom != IDC_BOARD_GRID) return 0;

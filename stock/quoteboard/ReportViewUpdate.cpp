@@ -82,10 +82,6 @@ LRESULT CReportView::OnDataUpdate(WPARAM code, LPARAM)
         break;
     }
     case 29: Refresh(TRUE); break;
-    case 36:
-        OnShowTypeInner();
-        m_grid.RefreshLayout();
-        break;
     default: break;
     }
     if (m_bResubscribe || IsSubscriptionStale()) Resubscribe();
@@ -221,6 +217,12 @@ void CReportView::Resubscribe()
 
 DWORD CReportView::CurrentRowCode() const
 {
+    // With the tiles shown the hidden grid's focus says nothing: the
+    // selected tile is the product a command means.
+    if (!m_nListMode) {
+        IBoardTile* t = const_cast<CDeepReportWnd&>(m_cellWnd).GetHost().GetSelectedTile();
+        return t ? t->GetProductCode() : 0;
+    }
     const CGridCtrl* g = const_cast<CGridManager&>(m_grid).GetGrid();
     if (!g) return 0;
     const CCellID f = g->GetFocusCell();

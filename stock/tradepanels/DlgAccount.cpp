@@ -1,4 +1,5 @@
 #include "tradepanels/DlgAccount.h"
+#include "win/WindowPlacement.h"
 #include "tradepanels/TradePanelsState.h"
 
 #include "core/ColorManager.h"
@@ -24,19 +25,19 @@ constexpr int kAccountRoleValueText = 98;
 constexpr int kAccountRoleLabelText = 109;
 constexpr UINT kAccountCodeFigures = 174;
 
-// Labels by cell: (row, column 0) and (row, column 2), at creation and after
-// a language switch. 0: no text; a literal where the creation has one.
+// Labels by cell: (row, column 0) and (row, column 2), in the language in
+// use, at creation and after a language switch alike (the margin cell is
+// the margin's own label, never the free margin's).
 struct tagAccountLabel
 {
     int row, col;
-    const char16_t* literal; // creation text when not null
-    UINT createId, reloadId;
+    UINT textId;
 };
 const tagAccountLabel kSummaryLabels[] = {
-    {0, 0, nullptr, 16018, 16018}, {1, 0, u"货币", 0, 61578},        {1, 2, nullptr, 16021, 16021},
-    {2, 0, nullptr, 16024, 62203}, {2, 2, nullptr, 16027, 16036},    {3, 0, u"斩仓保证金", 0, 46156},
-    {3, 2, nullptr, 16030, 16030}, {4, 0, nullptr, 16033, 16033},    {4, 2, u"保证金水平", 0, 46159},
+    {0, 0, 16018}, {1, 0, 61578}, {1, 2, 16021}, {2, 0, 62203}, {2, 2, 16036},
+    {3, 0, 46156}, {3, 2, 16030}, {4, 0, 16033}, {4, 2, 46159},
 };
+constexpr UINT kAccountTitleText = 16015;
 
 // Freed by DestroyAccountSummaryWindow before the windowing ends, never by
 // the static destructors after it.
@@ -93,16 +94,9 @@ BOOL CDlgAccount::OnInitDialog()
     m_grid.SetItemText(0, 2, u"");
     m_grid.SetItemText(0, 3, u"");
     for (int c = 0; c < 4; ++c) m_grid.SetColumnWidth(c, (c % 2) ? 150 : 100);
-    for (const tagAccountLabel& l : kSummaryLabels)
-        m_grid.SetItemText(l.row, l.col, l.literal ? CString(l.literal) : LoadLangText(l.createId));
     m_grid.EnableWindow(FALSE);
-    if (CWnd* owner = GetParent()) {
-        CRect o, w;
-        owner->GetWindowRect(&o);
-        GetWindowRect(&w);
-        MoveWindow(o.left + (o.Width() - w.Width()) / 2, o.top + (o.Height() - w.Height()) / 2, w.Width(), w.Height());
-    }
-    SetWindowText(u"账户汇总");
+    CentreOnOwner(this, m_pParentWnd);
+    ReloadTexts();
     UpdateAccountValues();
     return TRUE;
 }
@@ -160,9 +154,8 @@ void CDlgAccount::UpdateAccountValues()
 
 void CDlgAccount::ReloadTexts()
 {
-    SetWindowText(LoadLangText(16015));
-    for (const tagAccountLabel& l : kSummaryLabels)
-        if (l.reloadId) m_grid.SetItemText(l.row, l.col, LoadLangText(l.reloadId));
+    SetWindowText(LoadLangText(kAccountTitleText));
+    for (const tagAccountLabel& l : kSummaryLabels) m_grid.SetItemText(l.row, l.col, LoadLangText(l.textId));
     m_grid.Invalidate();
 }
 
@@ -231,6 +224,8 @@ void ShowAccountSummaryWindow()
     CDlgAccount* dlg = GetAccountSummaryWindow();
     if (!dlg) return;
     dlg->UpdateAccountValues();
+    // Centred on its owner each time it opens, in front.
+    CentreOnOwner(dlg, dlg->m_pParentWnd);
     dlg->ShowWindow(SW_SHOW);
 }
 

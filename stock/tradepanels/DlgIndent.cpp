@@ -20,6 +20,7 @@
 #include "tradepanels/TradePanelCommon.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeSettings.h"
 #include "widgets/MemDCLy.h"
 #include "widgets/SkinGrid.h"
 #include "win/AppFolder.h"
@@ -151,6 +152,9 @@ BOOL CDlgIndent::OnInitDialog()
 {
     CConfig::GetInstance()->AddObserver(m_hWnd);
     CUserUsageHabit::GetInstance()->AddObserver(m_hWnd);
+    m_tradeSettingsNotice = CTradeSettings::GetInstance()->Listen([this](const tagTradeSettingChange& change) {
+        if (change.kind == TS_CLOSE_MODE && m_btnCloseMode.GetSafeHwnd()) ShowCloseMode();
+    });
 
     const CRect empty;
     m_gridChiCang.Create(empty, this, IDC_GRID_CHICANG, u"ChiCang", 0x56002800);
@@ -214,7 +218,7 @@ BOOL CDlgIndent::OnInitDialog()
     m_btnBatchClose.ShowWindow(SW_HIDE);
 
     const CString yellow = GetAppFolder() + u"img/button-yellow.png";
-    const int mode = CTradeData::GetInstance()->m_nCloseMode;
+    const int mode = CTradeSettings::GetInstance()->GetCloseMode();
     const UINT closeModeText = mode == 0 ? 63505 : (mode == 1 ? 63507 : 64103);
     struct
     {

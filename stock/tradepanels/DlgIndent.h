@@ -13,6 +13,7 @@
 
 #include "tradepanels/DlgIndentTop.h"
 #include "tradepanels/GridCtrl2.h"
+#include "tradesession/TradeSettings.h"
 #include "widgets/PngButtons.h"
 #include "widgets/SkinControls.h"
 #include "win/Gdi.h"
@@ -264,6 +265,9 @@ public:
     void OnTodayWinClick(int row, int col);
     LRESULT OnCloseModeButton(WPARAM, LPARAM);
     void CycleCloseMode();
+    // The close-mode button, its tip and the grid's tip show the mode held
+    // by the trade settings (on their notice, and at a reload).
+    void ShowCloseMode();
     void RefreshCloseModeButton();
     LRESULT OnBandSwitchButton(WPARAM, LPARAM);
     LRESULT OnGoFrontButton(WPARAM, LPARAM);
@@ -374,6 +378,7 @@ private:
     void CloseMenuCommandForRow(int row);
 
     // Position id -> the store's holding record, weakly.
+    CTradeSettings::CSubscription m_tradeSettingsNotice;
     std::map<CString, std::weak_ptr<RAVN5_CHICANG_INDENT>> m_rowRecords;
     // Busy, closable and login checks of the actions; false ends the action.
     bool CheckClosable(const std::string& symbol, bool closePriceCell);

@@ -13,6 +13,7 @@
 #include "tradepanels/IndentPane.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeSettings.h"
 #include "tradesession/TradeEnvironment.h"
 #include "tradesession/TradeResults.h"
 #include "tradesession/TradeTexts.h"
@@ -147,7 +148,7 @@ void CDlgIndent::OnChiCangClick(int row, int col)
     if (!CheckClosable(rec->strSymbol, col == 4) || !CheckTradeDialogsFree() || !IsIndentTradeLoggedIn()) return;
     if (col == 4) {
         // Close mode 2 closes on a double click of the price, not a click.
-        if (CTradeData::GetInstance()->m_nCloseMode != 2) CloseDialogs().OpenCloseDialog(*rec, true);
+        if (CTradeSettings::GetInstance()->GetCloseMode() != 2) CloseDialogs().OpenCloseDialog(*rec, true);
     } else {
         CloseDialogs().OpenStopsDialog(*rec, -1);
     }

@@ -350,7 +350,7 @@ void CDlgIndent::UpdatePendingSummary(const RAVN5_DATA_ORDER& order, int change)
         if (row > 0) {
             StyleListRow(m_gridGuaDanSum, row, 26);
             m_gridGuaDanSum.SetItemText(row, 0, shown);
-            m_gridGuaDanSum.SetItemText(row, 1, order.dr == 2 ? CString(u"卖出") : CString(u"买入"));
+            m_gridGuaDanSum.SetItemText(row, 1, GetDirectionText(order.dr));
             m_gridGuaDanSum.SetItemText(row, 2, ListsNum(u"%.2f", order.volume));
             m_gridGuaDanSum.SetItemText(row, 3, u"1");
             NewSumKey(m_gridGuaDanSum, row, tagPendingSumKey{CStringToAnsi(shown), order.dr, order.Symbol, order.volume, 1});

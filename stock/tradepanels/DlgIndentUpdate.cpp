@@ -23,6 +23,7 @@
 #include "tradepanels/TradePanelCommon.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeSettings.h"
 #include "tradesession/TradeResults.h"
 #include "tradesession/TradeTexts.h"
 #include "tradesession/TradeWindows.h"
@@ -261,7 +262,7 @@ void CDlgIndent::CollapseSummaryIfEmpty()
 
 void CDlgIndent::ReloadTexts()
 {
-    const CString closeMode = LoadLangText(CloseModeText(CTradeData::GetInstance()->m_nCloseMode));
+    const CString closeMode = LoadLangText(CloseModeText(CTradeSettings::GetInstance()->GetCloseMode()));
     UpdateExpandButtonText();
     m_btnCloseMode.SetWindowText(closeMode);
     m_btnCloseMode.Invalidate();
@@ -329,6 +330,9 @@ void CDlgIndent::ReloadTexts()
     // The summaries keep their groups (keyed by symbol); only the words change.
     for (int r = 1; r < m_gridDealSum.GetRowCount(); ++r)
         if (auto* key = SumKey<tagDealSumKey>(m_gridDealSum, r)) m_gridDealSum.SetItemText(r, 1, GetDirectionText(key->side));
+    for (int r = 1; r < m_gridGuaDanSum.GetRowCount(); ++r)
+        if (auto* key = SumKey<tagPendingSumKey>(m_gridGuaDanSum, r))
+            m_gridGuaDanSum.SetItemText(r, 1, GetDirectionText(key->direction));
     for (int r = 1; r < m_gridChiCangSum.GetRowCount(); ++r)
         if (auto* key = SumKey<tagChiCangSumKey>(m_gridChiCangSum, r); key && key->side)
             m_gridChiCangSum.SetItemText(r, 1, GetDirectionText(key->side));
@@ -463,8 +467,7 @@ void CDlgIndent::OnChiCangDblClk(int row, int col)
     if (!CheckClosable(rec->strSymbol, false) || !CheckTradeDialogsFree() || !IsIndentTradeLoggedIn()) return;
     // Close mode 2: a double click on the price closes at once; the close
     // dialog reads the mode and sends without waiting for a confirmation.
-    CTradeData* store = CTradeData::GetInstance();
-    if (store->m_nCloseMode == 2) CloseDialogs().OpenCloseDialog(*rec, true);
+    if (CTradeSettings::GetInstance()->GetCloseMode() == 2) CloseDialogs().OpenCloseDialog(*rec, true);
 }
 
 void CDlgIndent::OnGuaDanClick(int row, int col)
@@ -502,16 +505,10 @@ void CDlgIndent::OnTodayWinClick(int row, int col)
 
 LRESULT CDlgIndent::OnCloseModeButton(WPARAM, LPARAM)
 {
-    CTradeData* store = CTradeData::GetInstance();
-    if (store->m_nCloseMode == 1) {
-        const CString caption = LoadLangText(63505);
-        m_btnCloseMode.SetWindowText(caption);
-        m_btnCloseMode.Invalidate(FALSE);
-        m_btnBand.ShowWindow(SW_HIDE);
-        if (!m_gridChiCang.m_listTips.empty()) m_gridChiCang.m_listTips[0].strText = caption;
-        UpdateChiCangToolTip(this, nullptr, caption);
-        store->m_nCloseMode = 0;
-        store->SaveTradeSetting();
+    CTradeSettings* ts = CTradeSettings::GetInstance();
+    if (ts->GetCloseMode() == 1) {
+        // Back to the dialog: no disclaimer. The notice shows the mode.
+        ts->SetCloseMode(0);
         return 1;
     }
     // Leaving mode 0 or 2 passes the trade disclaimer unless the user chose
@@ -530,28 +527,24 @@ LRESULT CDlgIndent::OnCloseModeButton(WPARAM, LPARAM)
 
 void CDlgIndent::CycleCloseMode()
 {
-    CTradeData* store = CTradeData::GetInstance();
-    const int mode = store->m_nCloseMode == 0 ? 2 : (store->m_nCloseMode == 2 ? 1 : 0);
-    const CString caption = LoadLangText(CloseModeText(mode));
+    CTradeSettings* ts = CTradeSettings::GetInstance();
+    const int mode = ts->GetCloseMode();
+    ts->SetCloseMode(mode == 0 ? 2 : (mode == 2 ? 1 : 0));
+}
+
+void CDlgIndent::ShowCloseMode()
+{
+    const CString caption = LoadLangText(CloseModeText(CTradeSettings::GetInstance()->GetCloseMode()));
     m_btnCloseMode.SetWindowText(caption);
     m_btnCloseMode.Invalidate(FALSE);
     m_btnBand.ShowWindow(SW_HIDE);
     if (!m_gridChiCang.m_listTips.empty()) m_gridChiCang.m_listTips[0].strText = caption;
     UpdateChiCangToolTip(this, nullptr, caption);
-    store->m_nCloseMode = mode;
-    store->SaveTradeSetting();
 }
 
 void CDlgIndent::RefreshCloseModeButton()
 {
-    CTradeData* store = CTradeData::GetInstance();
-    const CString caption = LoadLangText(CloseModeText(store->m_nCloseMode));
-    m_btnBand.ShowWindow(SW_HIDE);
-    m_btnCloseMode.SetWindowText(caption);
-    m_btnCloseMode.Invalidate(FALSE);
-    if (!m_gridChiCang.m_listTips.empty()) m_gridChiCang.m_listTips[0].strText = caption;
-    UpdateChiCangToolTip(this, nullptr, caption);
-    store->SaveTradeSetting();
+    ShowCloseMode();
     m_bBand = true;
     Invalidate(TRUE);
 }

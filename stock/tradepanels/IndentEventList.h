@@ -36,6 +36,8 @@ public:
     const tagIndentEventLine& AddEvent(int64_t time, int event, DWORD id, const CString& symbol, int code);
     std::deque<tagIndentEventLine> CopyEventList() const { return m_lines; }
     size_t GetCount() const { return m_lines.size(); }
+    // The newest line; null while the list is empty.
+    const tagIndentEventLine* GetNewest() const { return m_lines.empty() ? nullptr : &m_lines.back(); }
     void Clear() { m_lines.clear(); }
 
 private:

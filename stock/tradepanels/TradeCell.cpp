@@ -14,6 +14,7 @@
 #include "platform/TextRes.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeSettings.h"
 #include "tradesession/TradeEnvironment.h"
 #include "tradesession/TradeStartParam.h"
 #include "win/Input.h"
@@ -355,7 +356,8 @@ void CTradeCell::ApplyQuote(const tagQuote& q)
     const int lastDirection = m_nLastDirection;
     const double t = d > 0 ? Pow10(-(d + 1)) : 0.1;
     if (m_dReference == 0) m_dReference = last;
-    const double moved = RoundPrice(d, m_dReference) - RoundPrice(d, last);
+    // A rise (last above the reference) is direction 1, the rise colour.
+    const double moved = RoundPrice(d, last) - RoundPrice(d, m_dReference);
     if (moved > t) {
         m_nLastDirection = 1;
         m_dReference = last;
@@ -601,7 +603,7 @@ void CTradeCell::OnDraw(CDC* pDC)
         text(time, timeText, DT_RIGHT | DT_VCENTER | DT_SINGLELINE, ground, timeRect);
     }
 
-    if (m_nTradeMode != 0 && need(m_rects[R_LOTS_LABEL])) {
+    if (GetTradeMode() != 0 && need(m_rects[R_LOTS_LABEL])) {
         pDC->SetTextColor(kGreyText);
         // The label stands on the title's ground where the two meet.
         CRect onTitle;
@@ -716,15 +718,10 @@ void CTradeCell::UpdateTradableState()
     InvalidateRect(m_rects[R_TITLE], TRUE);
 }
 
+int CTradeCell::GetTradeMode() const { return CTradeSettings::GetInstance()->GetTradeMode(); }
+
 BOOL CTradeCell::ApplyTradeSettings()
 {
-    CTradeData* store = CTradeData::GetInstance();
-    m_nTradeMode = store->m_nTradeMode;
-    m_nCloseMode = store->m_nCloseMode;
-    m_bIsConstVol = store->m_bIsConstVol;
-    m_dConstVol = store->m_dConstVol;
-    m_dLastVol = store->m_dLastVol;
-    m_dFurtherVol = store->m_dFurtherVol;
     RecalcLayout();
     UpdateTradableState();
     const BOOL now = IsTradableNow();
@@ -736,7 +733,7 @@ BOOL CTradeCell::ApplyTradeSettings()
     InvalidateRect(m_rects[R_LOTS_LABEL], TRUE);
     if (m_combo.GetSafeHwnd()) {
         m_combo.SetEditSel(-1, -1);
-        if (m_bVisible && m_nTradeMode != 0) SetLotText();
+        if (m_bVisible && GetTradeMode() != 0) SetLotText();
     }
     return TRUE;
 }
@@ -773,8 +770,7 @@ void CTradeCell::SetLotText()
     CString text = u"---";
     auto product = ProductOf(m_cur.nCode);
     if (product && IsTradableNow()) {
-        const double remembered = product->dLastLots > 1e-5 ? product->dLastLots : product->dDefaultLots;
-        text.Format(u"%.2f", remembered);
+        text.Format(u"%.2f", CTradeSettings::GetInstance()->LotsToOffer(*product));
     }
     if (product && product->pSymbol) m_combo.m_dMax = product->pSymbol->MaxVolume;
     m_combo.m_bUpdating = 1;
@@ -814,7 +810,7 @@ void CTradeCell::OnTradeComboboxValueChanged(UINT nCtrlId)
     const double v = std::atof(m_combo.GetWindowTextString().ToUtf8().c_str());
     m_dLots = v;
     if (RoundPrice(4, v) - 0.0 > 0.00001 && m_cur.nCode)
-        if (auto product = ProductOf(m_cur.nCode)) product->dLastLots = v;
+        if (auto product = ProductOf(m_cur.nCode)) CTradeSettings::GetInstance()->RememberLots(product->strSourceName, v);
 }
 
 // ---- input -------------------------------------------------------------------------------
@@ -845,7 +841,7 @@ void CTradeCell::TradeAction(ETradeKind kind, int side)
     if (m_rects[R_SPREAD].PtInRect(CursorPoint())) return;
     const DWORD code = m_cur.nCode;
     if (!code) return;
-    switch (m_nTradeMode) {
+    switch (GetTradeMode()) {
     case 0:
         GetTradeStartParam();
         // The second click of a double click finds the ticket open: it
@@ -858,7 +854,7 @@ void CTradeCell::TradeAction(ETradeKind kind, int side)
         return;
     case 1:
     case 2: {
-        if ((m_nTradeMode == 1) != (kind == TRADE_CLICK)) return;
+        if ((GetTradeMode() == 1) != (kind == TRADE_CLICK)) return;
         GetTradeStartParam();
         CString reason;
         const std::optional<double> lots = ReadLotsForOrder(&reason);
@@ -895,10 +891,10 @@ void CTradeCell::OnMouseMove(CPoint pt)
     if (InPriceArea(pt) && host) {
         if (!m_bTradable) {
             HideTip();
-        } else if (m_nTradeMode == 1 || m_nTradeMode == 2) {
+        } else if (GetTradeMode() == 1 || GetTradeMode() == 2) {
             // The whole text: a cut to four characters suits only the
             // Chinese wordings.
-            const CString text = CTextRes::GetInstance()->LoadStringW(m_nTradeMode == 1 ? 46129 : 46132);
+            const CString text = CTextRes::GetInstance()->LoadStringW(GetTradeMode() == 1 ? 46129 : 46132);
             const CPoint c = LocalToHost(pt.x, pt.y);
             const int width = std::max(60, text.GetLength() * 7 + 12);
             host->ShowTipAt(TRUE, text, CRect(c.x, c.y + 20, c.x + width, c.y + 40));
@@ -941,7 +937,7 @@ BOOL CTradeCell::IsOnButtonRegion(int x, int y)
 
 BOOL CTradeCell::OnSetCursor(CWnd* host, UINT, UINT)
 {
-    if (!host || !m_bTradable || (m_nTradeMode != 1 && m_nTradeMode != 2)) return FALSE;
+    if (!host || !m_bTradable || (GetTradeMode() != 1 && GetTradeMode() != 2)) return FALSE;
     if (!InPriceArea(CursorPoint())) return FALSE;
     ::SetCursor(::LoadCursor(nullptr, IDC_HAND));
     return TRUE;

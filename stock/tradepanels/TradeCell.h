@@ -108,7 +108,9 @@ public:
     void RestoreFlashImages() override;
     void ReloadTexts() override;
     DWORD GetProductCode() const override { return m_cur.nCode; }
-    int GetTradeMode() const override { return m_nTradeMode; }
+    // Read from the account's trade settings at each use: a tile keeps no
+    // copy, so a mode switched in any window holds here at once.
+    int GetTradeMode() const override;
     void SetLotBoxAllowed(bool allowed) override;
     BOOL IsOnButtonRegion(int x, int y) override;
     void PaintTo(CDC* pDC) override { OnDraw(pDC); }
@@ -161,7 +163,6 @@ public:
     CVirtualSkinButton& GetBuyButton() { return m_btnBuy; }
     CVirtualSkinButton& GetSellButton() { return m_btnSell; }
     CTradeCombobox& GetLotBox() { return m_combo; }
-    void SetTradeModeForTest(int mode) { m_nTradeMode = mode; }
 
 private:
     bool IsBound() const { return m_cur.nCode != 0 && !m_cur.strSymbol.IsEmpty(); }
@@ -192,12 +193,6 @@ private:
     int m_nPriceDigits = 3;
     int m_nPipFactor = 10;
     double m_dLots = 0;
-    int m_nTradeMode = 0;
-    int m_nCloseMode = 0;
-    BYTE m_bIsConstVol = 0;
-    double m_dConstVol = 1.0;
-    double m_dLastVol = 1.0;
-    double m_dFurtherVol = 1.0;
     BOOL m_bSelected = FALSE;
     BOOL m_bTradable = FALSE;
     BOOL m_bTipShown = FALSE;

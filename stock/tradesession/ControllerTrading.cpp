@@ -288,9 +288,13 @@ LRESULT CGoldTraderDlg::OnDataUpdate(WPARAM wParam, LPARAM lParam)
         WriteLog(1, u"recv DMP_DICT.");
         FirstReqTick();
         CTradeData::GetInstance()->m_bDictReceived = 1;
+        TradePanes().OnDictionaryArrived();
         TradeDialogs().ReloadTexts();
         break;
-    case 40: TradeDialogs().ReloadTexts(); break;
+    case 40:
+        TradePanes().OnDisplayTimeZoneChanged();
+        TradeDialogs().ReloadTexts();
+        break;
     default: break;
     }
     return 0;

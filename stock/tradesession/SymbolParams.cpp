@@ -1,4 +1,5 @@
 #include "tradesession/SymbolParams.h"
+#include "tradesession/TradeSettings.h"
 
 #include "core/LangPublic.h"
 
@@ -67,6 +68,7 @@ void CSymbolParamMap::Insert(const RAVN5_DATA_SYMBOL& symbol, const CString& xau
     if (Update(symbol, xauCode, xagCode)) return;
     auto param = std::make_shared<tagSymbolParam>();
     param->strName = name;
+    param->dDefaultLots = InitialLotsOf(symbol);
     Fill(*param, symbol, xauCode, xagCode);
     m_map[name] = std::move(param);
 }

@@ -17,7 +17,7 @@ struct tagSymbolParam
 {
     std::string strName; // display name
     std::string strSecondName;
-    double dDefaultLots = 0.1;
+    double dDefaultLots = 1.0; // as the product's: first preset, else minimum (InitialLotsOf)
     DWORD nContract = 0;
     int nDigits = 0;
     // LargePipsRatio, else PipsRatio, else 1: never 0.

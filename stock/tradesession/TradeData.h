@@ -303,15 +303,7 @@ public:
     bool GetSymbolSpecJson(DWORD quoteId, std::string& json) const;
 
     // --- per-account trade settings ---
-    bool LoadTradeSetting();
-    void SaveTradeSetting() const;
     void SaveSymbolDigits(const RAVN5_DATA_SYMBOL& sym) const;
-    int m_nTradeMode = 0;
-    int m_nCloseMode = 0;
-    BYTE m_bIsConstVol = 0;
-    double m_dConstVol = 0;
-    double m_dLastVol = 0;
-    double m_dFurtherVol = 0;
 
     // --- holidays and trade times ---
     void AddOrUpdateHoliday(const RAVN5_HOLIDAY_INFO* h);

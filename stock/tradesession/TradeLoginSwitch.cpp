@@ -11,6 +11,7 @@
 #include "marketdata/DataInterface.h"
 #include "marketdata/State.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeSettings.h"
 #include "tradesession/TradeStartParam.h"
 #include "tradesession/TradeEventStore.h"
 #include "platform/ClientStore.h"
@@ -64,7 +65,7 @@ void CGoldTraderDlg::RefreshAfterAccountSwitch()
 {
     m_session.Hooks().RefreshWindowsAfterAccountSwitch();
     CConfig::GetInstance()->LoadHotKeys();
-    CTradeData::GetInstance()->LoadTradeSetting();
+    CTradeSettings::GetInstance()->Load();
     TradePanes().RefreshPositionsPanel();
     ApplyColourSchemeToTradeViews();
     OrderTicketWindow().ResetTicketProducts();

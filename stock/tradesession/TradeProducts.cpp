@@ -1,5 +1,6 @@
 // Products, symbol names and the symbol trade checks of the trade data store.
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeSettings.h"
 
 #include "core/Log.h"
 #include "tradesession/ProductGroup.h"
@@ -34,8 +35,7 @@ int CTradeData::AddProductFromSymbol(const RAVN5_DATA_SYMBOL& sym)
     product->strDisplayName = sym.DipName;
     product->pSymbol = GetTradeEnvironment()->FindRegistrySymbol(sym.id);
     product->nSymbolId = sym.id;
-    product->dDefaultLots =
-        sym.PresetVolumes.empty() ? 1.0 : static_cast<double>(static_cast<float>(sym.PresetVolumes[0]));
+    product->dDefaultLots = InitialLotsOf(sym);
     MapProduct(std::move(product));
     return 1;
 }

@@ -8,6 +8,7 @@
 #include "tradesession/ControllerTypes.h"
 #include "tradesession/SessionStateMachine.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeSettings.h"
 #include "tradesession/TradeEnvironment.h"
 #include "tradesession/TradeEventStore.h"
 #include "tradesession/TradeTexts.h"
@@ -99,8 +100,9 @@ void CTradeResults::OnOrderAdd(const RAVN5_DATA_ORDER& o)
         return;
     }
     if (IsMarketType(o.Type)) {
-        // The product remembers the lots of its last order.
-        if (auto product = ProductOfTradeSymbol(o.Symbol.ToUtf8())) product->dLastLots = o.volume;
+        // The dealer accepted the order: its product offers these lots next.
+        if (auto product = ProductOfTradeSymbol(o.Symbol.ToUtf8()))
+            CTradeSettings::GetInstance()->RememberLots(product->strSourceName, o.volume);
         ITradeRequestSink* asker = (kind == REQ_MARKET_ORDER || kind == REQ_FLASH_ORDER) ? AskerOf(req) : nullptr;
         // The order's position follows: its asker waits for it by order id.
         if (asker) {

@@ -13,20 +13,16 @@
 #include <charconv>
 
 namespace {
-
 constexpr int kMaxAccountNameLength = 64;
+} // namespace
 
-// The folder of a file is created before a write: a first save of a new
-// account must not be lost.
 void EnsureFolderOf(const CString& path)
 {
     QFileInfo info(QString::fromUtf16(path.GetString(), path.GetLength()));
     CreatePrivateFolder(info.absolutePath().toStdString());
 }
 
-// The leading decimal number of the text, 0 when there is none; independent
-// of the process locale (the files are written with a decimal point).
-double ParseReal(const CString& text)
+double ParseLotsNumber(const CString& text)
 {
     CString t(text);
     t.Trim();
@@ -36,8 +32,6 @@ double ParseReal(const CString& text)
     if (std::from_chars(utf8.data(), utf8.data() + utf8.size(), v).ec != std::errc()) return 0;
     return v;
 }
-
-} // namespace
 
 bool IsSafeAccountFolderName(const CString& name)
 {
@@ -60,42 +54,6 @@ bool GetAccountFilePath(const char16_t* fileName, CString& path)
     }
     path = GetAppFolder() + u"UserData/" + user + u"/" + fileName;
     return true;
-}
-
-bool CTradeData::LoadTradeSetting()
-{
-    m_nTradeMode = 0;
-    m_nCloseMode = 0;
-    m_bIsConstVol = 0;
-    m_dConstVol = 0;
-    m_dLastVol = 0;
-    m_dFurtherVol = 0;
-    CString file;
-    if (!GetAccountFilePath(u"TradeSetting.ini", file) || !FileExists(file)) return false;
-    m_nTradeMode = static_cast<int>(GetPrivateProfileInt(u"TradeSet", u"TradeMode", 0, file));
-    m_nCloseMode = static_cast<int>(GetPrivateProfileInt(u"TradeSet", u"CloseMode", 0, file));
-    m_bIsConstVol = GetPrivateProfileInt(u"VOLSet", u"IsConstVol", 0, file) != 0 ? 1 : 0;
-    m_dConstVol = ParseReal(GetPrivateProfileCString(u"VOLSet", u"ConstVol", u"", file, 260));
-    m_dLastVol = ParseReal(GetPrivateProfileCString(u"VOLSet", u"LastVol", u"", file, 260));
-    return true;
-}
-
-void CTradeData::SaveTradeSetting() const
-{
-    CString file;
-    if (!GetAccountFilePath(u"TradeSetting.ini", file)) return;
-    EnsureFolderOf(file);
-    CString v;
-    v.Format(u"%d", m_nTradeMode);
-    WritePrivateProfileString(u"TradeSet", u"TradeMode", v, file);
-    v.Format(u"%d", m_nCloseMode);
-    WritePrivateProfileString(u"TradeSet", u"CloseMode", v, file);
-    v.Format(u"%d", static_cast<int>(m_bIsConstVol));
-    WritePrivateProfileString(u"VOLSet", u"IsConstVol", v, file);
-    v.Format(u"%.2f", m_dConstVol);
-    WritePrivateProfileString(u"VOLSet", u"ConstVol", v, file);
-    v.Format(u"%.2f", m_dLastVol);
-    WritePrivateProfileString(u"VOLSet", u"LastVol", v, file);
 }
 
 void CTradeData::SaveSymbolDigits(const RAVN5_DATA_SYMBOL& sym) const

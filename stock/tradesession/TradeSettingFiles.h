@@ -1,5 +1,5 @@
 // The account's trade ini files in "UserData/<user>/": "TradeSetting.ini"
-// (trade preferences, loaded into the trade data store) and "OrderInfo.ini"
+// (trade preferences, read and written by CTradeSettings) and "OrderInfo.ini"
 // (per-symbol order defaults: last lots, digits, pip ratio).
 #pragma once
 
@@ -19,3 +19,10 @@ void SaveSymbolLots(const CString& symbol, double lots);
 // [symbol] "Digit" (default 0) and "Pips" (default -1) of OrderInfo.ini; true
 // when the file exists and "Pips" is present.
 bool LoadSymbolDigits(const CString& symbol, int& digits, int& pips);
+
+// The folder of a file is created before a write: a first save of a new
+// account must not be lost.
+void EnsureFolderOf(const CString& path);
+// The leading decimal number of the text, 0 when there is none; independent
+// of the process locale (the files are written with a decimal point).
+double ParseLotsNumber(const CString& text);

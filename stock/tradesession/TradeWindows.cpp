@@ -69,6 +69,8 @@ public:
     void PostPaneContainer(int) override { Unwired(u"PostPaneContainer"); }
     int GetPaneContainerMode() const override { return 0; }
     void RefreshPositionsPanel() override { Unwired(u"RefreshPositionsPanel"); }
+    void OnDictionaryArrived() override { Unwired(u"OnDictionaryArrived"); }
+    void OnDisplayTimeZoneChanged() override { Unwired(u"OnDisplayTimeZoneChanged"); }
     void AddTradeEvent(ETradeEvent, DWORD, const CString&, int, bool) override { Unwired(u"AddTradeEvent"); }
 
     void ShowSwapTable() override { Unwired(u"ShowSwapTable"); }

@@ -194,6 +194,12 @@ public:
     // request (code, request kind in `id`), a new, modified or cancelled
     // pending order, changed or removed stops.
     virtual void AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool manual) = 0;
+    // The dictionary came: the panel's product names are written again and
+    // the mini window hears of it.
+    virtual void OnDictionaryArrived() = 0;
+    // The display time zone changed: the panel's time columns are written
+    // again in the new zone.
+    virtual void OnDisplayTimeZoneChanged() = 0;
 };
 
 // ---- the report windows: swap table, account summary, reports ----

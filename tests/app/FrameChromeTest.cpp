@@ -499,7 +499,8 @@ TEST_F(FrameChrome, TradeEventsReachTheStatusBarStrip)
     CZQStatusBar* bar = CZQStatusBar::GetInstance();
     ASSERT_NE(bar, nullptr);
     CZQStatusBar::ClearTradeEvent();
-    CAppTradePanes panes; // the program's own provider
+    CAppTradePanes panes; // the program's own providers
+    CAppTradeDialogs dialogs;
     panes.AddTradeEvent(TE_NEW_PENDING, 77, u"XAUUSD", 0, true);
     const auto lines = CIndentEventList::GetInstance()->CopyEventList();
     ASSERT_FALSE(lines.empty());
@@ -507,4 +508,21 @@ TEST_F(FrameChrome, TradeEventsReachTheStatusBarStrip)
     WordRealInfoItem(lines.back(), kind, text);
     EXPECT_FALSE(text.IsEmpty());
     EXPECT_EQ(bar->GetEventText(), text);
+    // A language switch words the shown event again (a refusal's text is
+    // worded by language); a session reset empties the strip with the list.
+    panes.AddTradeEvent(TE_FAILURE, 0, u"", 3, true);
+    WordRealInfoItem(CIndentEventList::GetInstance()->CopyEventList().back(), kind, text);
+    EXPECT_EQ(bar->GetEventText(), text);
+    const auto refusal = CIndentEventList::GetInstance()->CopyEventList();
+    CLangPublic::GetInstance()->SetLanguage(LANG_EN);
+    dialogs.ReloadTexts();
+    CString english;
+    WordRealInfoItem(refusal.back(), kind, english);
+    EXPECT_NE(english, text);
+    EXPECT_EQ(bar->GetEventText(), english);
+    CLangPublic::GetInstance()->SetLanguage(LANG_GB);
+    dialogs.ReloadTexts();
+    EXPECT_NE(bar->GetEventText(), english);
+    panes.ClearPanes();
+    EXPECT_TRUE(bar->GetEventText().IsEmpty());
 }

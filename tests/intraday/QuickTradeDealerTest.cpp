@@ -14,6 +14,7 @@
 #include "tradesession/TradeData.h"
 #include "widgets/VirtualScreen.h"
 #include "../widgets/WidgetTestUtil.h"
+#include "tradesession/TradeSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ protected:
         CData::GetInstance()->m_dict.Clear();
         CData::GetInstance()->m_marketData.Clear();
         CState::GetInstance()->m_nQuoteServerState = 0;
-        CTradeData::GetInstance()->m_nTradeMode = 0;
+        CTradeSettings::GetInstance()->SetTradeMode(0);
         OrdersDealerTest<COrderWindows>::TearDown();
     }
     // Logs in and makes gold known to the quote side with a quote.
@@ -98,7 +99,7 @@ TEST_F(QuickTradeDealerTest, OneClickSellFillsAndThePositionAppears)
 
     // Mode 0: the lots controls are off; one-click mode turns them on.
     EXPECT_FALSE(panel.m_bLotsEnabled);
-    CTradeData::GetInstance()->m_nTradeMode = 1;
+    CTradeSettings::GetInstance()->SetTradeMode(1);
     panel.UpdateTradeModeTexts();
     ASSERT_TRUE(panel.m_bLotsEnabled);
     // A preset button and the spin arrows work the lots entry.
@@ -126,15 +127,18 @@ TEST_F(QuickTradeDealerTest, LotsOutsideTheProductsBoundsAreRefusedAndNothingIsS
     const DWORD code = LoginWithGold();
     ASSERT_NE(code, 0u);
     Show(code);
-    CTradeData::GetInstance()->m_nTradeMode = 1;
+    CTradeSettings::GetInstance()->SetTradeMode(1);
     panel.UpdateTradeModeTexts();
     auto gold = CTradeResults::ProductOfTradeSymbol("XAUUSD");
     ASSERT_TRUE(gold && gold->pSymbol);
     CTradeData* store = CTradeData::GetInstance();
     const size_t positions = store->GetPositionCount();
-    // Above the maximum, more decimals than lots have (no valid number: 0
-    // lots), an exponent: each refused before anything leaves.
-    for (const char16_t* lots : {u"1000", u"0.015", u"1e2", u"0.10abc"}) {
+    // Above the maximum the entry holds the maximum itself.
+    panel.SetLotsText(u"1000");
+    EXPECT_EQ(panel.GetLotsText(), CString(u"100.00"));
+    // More decimals than lots have (no valid number: 0 lots), an exponent:
+    // each refused before anything leaves.
+    for (const char16_t* lots : {u"0.015", u"1e2", u"0.10abc"}) {
         SCOPED_TRACE(CString(lots).ToUtf8());
         panel.SetLotsText(lots);
         const DWORD sent = g_nRequestCounter;

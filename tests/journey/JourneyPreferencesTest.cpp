@@ -12,6 +12,7 @@
 #include "orders/DlgTradeSetting.h"
 #include "orders/TradeEntry.h"
 #include "platform/TextRes.h"
+#include "tradesession/TradeSettings.h"
 
 using namespace journey;
 
@@ -25,10 +26,9 @@ void ClickTradePreferencesOk(CDlgTradeSetting& d) { ClickButton(d.m_btnOK); }
 
 TEST_F(Journey, PreferencesSetInTheirWindowAreKeptAcrossARestart)
 {
-    CTradeData* store = CTradeData::GetInstance();
     ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
-    ASSERT_EQ(store->m_nTradeMode, 0);
-    ASSERT_EQ(store->m_nCloseMode, 0);
+    ASSERT_EQ(CTradeSettings::GetInstance()->GetTradeMode(), 0);
+    ASSERT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 0);
 
     // One-click orders, fast close, fixed lots of 2: the person picks them,
     // presses OK, and agrees to the disclaimer that follows.
@@ -50,28 +50,23 @@ TEST_F(Journey, PreferencesSetInTheirWindowAreKeptAcrossARestart)
     });
     program.SetBlockHandler([&] { return steps.Drive(); });
     program.Frame()->PostMessage(WM_COMMAND, kCmdTradePreferences, 0);
-    ASSERT_TRUE(WaitUntil([&] { return steps.Done() && store->m_nTradeMode == 1; }, kDealerWaitMs))
-        << "trade mode " << store->m_nTradeMode;
+    ASSERT_TRUE(WaitUntil([&] { return steps.Done() && CTradeSettings::GetInstance()->GetTradeMode() == 1; }, kDealerWaitMs))
+        << "trade mode " << CTradeSettings::GetInstance()->GetTradeMode();
     program.SetBlockHandler(nullptr);
     EXPECT_EQ(disclaimers, 1);
-    EXPECT_EQ(store->m_nCloseMode, 1);
-    EXPECT_EQ(store->m_bIsConstVol, 1);
-    EXPECT_DOUBLE_EQ(store->m_dConstVol, 2.0);
+    EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 1);
+    EXPECT_EQ(int(CTradeSettings::GetInstance()->IsFixedLots()), 1);
+    EXPECT_DOUBLE_EQ(CTradeSettings::GetInstance()->GetFixedLots(), 2.0);
     EXPECT_FALSE(FindShownWindow<CDlgTradeSetting>());
 
     // The person quits and starts the program again; a new process knows
     // nothing of the last one's preferences but what the account's file keeps.
-    ASSERT_TRUE(program.Restart([store] {
-        store->m_nTradeMode = 0;
-        store->m_nCloseMode = 0;
-        store->m_bIsConstVol = 0;
-        store->m_dConstVol = 1.0;
-    }));
+    ASSERT_TRUE(program.Restart([] { CTradeSettings::DestroyInstance(); }));
     ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
-    EXPECT_EQ(store->m_nTradeMode, 1);
-    EXPECT_EQ(store->m_nCloseMode, 1);
-    EXPECT_EQ(store->m_bIsConstVol, 1);
-    EXPECT_DOUBLE_EQ(store->m_dConstVol, 2.0);
+    EXPECT_EQ(CTradeSettings::GetInstance()->GetTradeMode(), 1);
+    EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 1);
+    EXPECT_EQ(int(CTradeSettings::GetInstance()->IsFixedLots()), 1);
+    EXPECT_DOUBLE_EQ(CTradeSettings::GetInstance()->GetFixedLots(), 2.0);
     // The panel's close-mode button and the preferences window show them.
     EXPECT_EQ(GetPositionsPanel()->m_btnCloseMode.GetWindowTextString(), LoadLangText(63507));
     int trade = -1, close = -1, fixed = -1;
@@ -100,7 +95,7 @@ TEST_F(Journey, CloseModesAskForConfirmationOrTheDisclaimerAsSet)
     ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
     CDlgIndent* panel = GetPositionsPanel();
     ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kDealerWaitMs));
-    ASSERT_EQ(store->m_nCloseMode, 0);
+    ASSERT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 0);
     for (size_t n = 1; n <= 3; ++n) {
         ASSERT_TRUE(PlaceFlashOrderForSymbol(QuoteCodeOf("101"), 0, 0, 0.10)) << n;
         ASSERT_TRUE(WaitUntil([&] { return PanelPositionRows() == n; }, kDealerWaitMs)) << n;
@@ -135,7 +130,7 @@ TEST_F(Journey, CloseModesAskForConfirmationOrTheDisclaimerAsSet)
     ClickButton(panel->m_btnCloseMode);
     ASSERT_TRUE(WaitUntil([&] { return decline.Done() && !FindShownWindow<CDlgTradeMZSM>(); }, kDealerWaitMs));
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(store->m_nCloseMode, 0);
+    EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 0);
     // Agreed, the fast close with a double click on the price is on.
     ModalSteps agree;
     agree.Then<CDlgTradeMZSM>([&](CDlgTradeMZSM& d) {
@@ -144,8 +139,8 @@ TEST_F(Journey, CloseModesAskForConfirmationOrTheDisclaimerAsSet)
     });
     program.SetBlockHandler([&] { return agree.Drive(); });
     ClickButton(panel->m_btnCloseMode);
-    ASSERT_TRUE(WaitUntil([&] { return agree.Done() && store->m_nCloseMode == 2; }, kDealerWaitMs))
-        << "close mode " << store->m_nCloseMode;
+    ASSERT_TRUE(WaitUntil([&] { return agree.Done() && CTradeSettings::GetInstance()->GetCloseMode() == 2; }, kDealerWaitMs))
+        << "close mode " << CTradeSettings::GetInstance()->GetCloseMode();
     program.SetBlockHandler(nullptr);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(panel->m_btnCloseMode.GetWindowTextString(), LoadLangText(64103));
@@ -175,8 +170,8 @@ TEST_F(Journey, CloseModesAskForConfirmationOrTheDisclaimerAsSet)
     });
     program.SetBlockHandler([&] { return again.Drive(); });
     ClickButton(panel->m_btnCloseMode);
-    ASSERT_TRUE(WaitUntil([&] { return again.Done() && store->m_nCloseMode == 1; }, kDealerWaitMs))
-        << "close mode " << store->m_nCloseMode;
+    ASSERT_TRUE(WaitUntil([&] { return again.Done() && CTradeSettings::GetInstance()->GetCloseMode() == 1; }, kDealerWaitMs))
+        << "close mode " << CTradeSettings::GetInstance()->GetCloseMode();
     program.SetBlockHandler(nullptr);
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(panel->m_btnCloseMode.GetWindowTextString(), LoadLangText(63507));

@@ -434,3 +434,40 @@ TEST(DealerHistory, ATickWindowOfTheWholeZoomedOutChartWithSidesForKindOne)
         EXPECT_EQ(forward.back().index, ticks.back().index);
     }
 }
+
+// The quote's day figures and the day's chart tell the same day: the open of
+// the trading day's first minute, the highest high and lowest low of its
+// minutes so far, and the close of the trading day before, for a dealer
+// started in the middle of the day (at two times of it, the second in the
+// evening session of the next day).
+TEST(DealerHistory, TheDaysFiguresAgreeWithTheDaysMinuteBars)
+{
+    for (uint32_t start : {historytest::Utc(2024, 3, 13, 12, 30), historytest::Utc(2024, 3, 13, 23, 15)}) {
+        SCOPED_TRACE(start);
+        dealer::Market market;
+        ASSERT_TRUE(LoadMarket(market, 7));
+        dealer::History history(market, 7, start);
+        market.Step(start);
+        dealer::MarketQuote q;
+        ASSERT_TRUE(market.GetQuote(3223601, q));
+        std::vector<dealer::HistoryBar> bars;
+        ASSERT_TRUE(history.GetBars(3223601, 35, 0, start, -2000, bars));
+        const uint32_t day = dealer::TradingDayOf(start);
+        const uint32_t begin = dealer::SessionOpenTime(dealer::SessionOf("XAUUSD", day), day);
+        const uint32_t priorClose = dealer::SessionCloseTime(dealer::SessionOf("XAUUSD", day - 86400u), day - 86400u);
+        float open = 0, high = -1e30f, low = 1e30f, before = 0;
+        for (const dealer::HistoryBar& b : bars) {
+            if (b.time <= priorClose) before = b.close;
+            if (b.time <= begin) continue;
+            if (open == 0) open = b.open;
+            high = std::max(high, b.high);
+            low = std::min(low, b.low);
+        }
+        ASSERT_GT(open, 0.0f);
+        EXPECT_FLOAT_EQ(float(q.open), open);
+        EXPECT_FLOAT_EQ(float(q.high), high);
+        EXPECT_FLOAT_EQ(float(q.low), low);
+        EXPECT_FLOAT_EQ(float(q.preClose), before);
+        EXPECT_NE(q.open, q.low) << "the open is the day's first price, not a copy of the low";
+    }
+}

@@ -28,6 +28,7 @@
 #include "platform/TextRes.h"
 #include "platform/TradeProtocol.h"
 #include "support/DealerMarket.h"
+#include "tradesession/TradeSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -150,7 +151,7 @@ TEST_F(ClosePosDealerTest, AFastCloseModeSendsAtOnceOnlyWhenTheCallerAllowsIt)
     const CString id = row->strID;
     for (int mode : {1, 2}) {
         SCOPED_TRACE(mode);
-        store->m_nCloseMode = mode;
+        CTradeSettings::GetInstance()->SetCloseMode(mode);
         windows.OnQuoteUpdate(Gold(2350.00, 2350.50));
         const DWORD before = g_nRequestCounter;
         windows.OpenCloseDialog(*row, false);
@@ -167,7 +168,7 @@ TEST_F(ClosePosDealerTest, AFastCloseModeSendsAtOnceOnlyWhenTheCallerAllowsIt)
     EXPECT_EQ(d->m_sent.size(), 1u);
     ASSERT_TRUE(WaitState(d->m_nState, 2));
     EXPECT_TRUE(WaitUntil([&] { return store->FindHoldingRow(id) == nullptr; }, kEventWaitMs));
-    store->m_nCloseMode = 0;
+    CTradeSettings::GetInstance()->SetCloseMode(0);
 }
 
 TEST_F(ClosePosDealerTest, TheSuccessPageShowsTheDealersFillAndNamesTheSentPriceUntilThen)
@@ -799,22 +800,20 @@ TEST_F(ClosePosDealerTest, AnUpdatedProductIsReadAgainWhileItsDialogShows)
 // account without a file gets one with the defaults.
 TEST_F(ClosePosDealerTest, TheAccountsPreferencesAreReadAtLogin)
 {
-    CTradeData* store = CTradeData::GetInstance();
     const std::string file = app.file("UserData/demo01/TradeSetting.ini");
+    CTradeSettings::DestroyInstance();
     testsupport::WriteFile(file, "[TradeSet]\nTradeMode=1\nCloseMode=1\n[VOLSet]\nIsConstVol=1\nConstVol=0.50\nLastVol=2.00\n");
-    store->m_nTradeMode = store->m_nCloseMode = 0;
-    store->m_bIsConstVol = 0;
     Login();
-    EXPECT_EQ(store->m_nTradeMode, 1);
-    EXPECT_EQ(store->m_nCloseMode, 1);
-    EXPECT_EQ(store->m_bIsConstVol, 1);
-    EXPECT_DOUBLE_EQ(store->m_dConstVol, 0.5);
+    EXPECT_EQ(CTradeSettings::GetInstance()->GetTradeMode(), 1);
+    EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 1);
+    EXPECT_EQ(int(CTradeSettings::GetInstance()->IsFixedLots()), 1);
+    EXPECT_DOUBLE_EQ(CTradeSettings::GetInstance()->GetFixedLots(), 0.5);
 
     ShutdownTradeModule();
     dlg = nullptr;
     std::remove(file.c_str());
     Login();
-    EXPECT_EQ(store->m_nCloseMode, 0);
+    EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 0);
     EXPECT_EQ(GetPrivateProfileInt(u"TradeSet", u"CloseMode", -1, CString(file)), 0);
     EXPECT_EQ(GetPrivateProfileInt(u"TradeSet", u"TradeMode", -1, CString(file)), 0);
 }

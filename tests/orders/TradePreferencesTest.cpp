@@ -5,10 +5,16 @@
 #include "orders/DlgTradeMZSM.h"
 #include "orders/DlgTradeSetting.h"
 #include "shell/MessageBoxes.h"
+#include "platform/TextRes.h"
+#include "core/LangPublic.h"
+#include "core/Config.h"
 #include "support/TestSupport.h"
 #include "win/Profile.h"
+#include "tradesession/TradeSettings.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace testsupport;
 
@@ -89,10 +95,10 @@ TEST_F(TradePreferencesTest, DisclaimerOnlyWhenAFastModeIsSwitchedOn)
         dlg.SendMessage(WM_TS_OK);
         EXPECT_EQ(disclaimers, c.expectDisclaimer) << c.clickMode << "/" << c.clickClose;
         EXPECT_EQ(dlg.GetModalResult(), IDOK);
-        EXPECT_EQ(store->m_nTradeMode, c.expectMode);
+        EXPECT_EQ(CTradeSettings::GetInstance()->GetTradeMode(), c.expectMode);
         dlg.DestroyWindow();
     }
-    EXPECT_EQ(store->m_nCloseMode, 1);
+    EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 1);
 }
 
 TEST_F(TradePreferencesTest, DeclinedDisclaimerStoresNothingAndKeepsTheDialog)
@@ -103,7 +109,7 @@ TEST_F(TradePreferencesTest, DeclinedDisclaimerStoresNothingAndKeepsTheDialog)
     dlg.SendMessage(WM_TS_OK);
     EXPECT_EQ(disclaimers, 1);
     EXPECT_TRUE(dlg.IsWindowVisible());
-    EXPECT_EQ(store->m_nTradeMode, 0);
+    EXPECT_EQ(CTradeSettings::GetInstance()->GetTradeMode(), 0);
     EXPECT_EQ(GetPrivateProfileIntW(u"TradeSet", u"TradeMode", 9, CString(SettingsFile())), 0u);
     // Cancel resets the radios to the store.
     dlg.SendMessage(WM_TS_CANCEL);
@@ -120,7 +126,7 @@ TEST_F(TradePreferencesTest, OkKeepsCloseModeTwoSetByThePositionsPanel)
     Open(dlg, IDOK);
     EXPECT_TRUE(dlg.m_radioClose[0].GetCheck());
     dlg.SendMessage(WM_TS_OK);
-    EXPECT_EQ(store->m_nCloseMode, 2);
+    EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 2);
     EXPECT_EQ(GetPrivateProfileIntW(u"TradeSet", u"CloseMode", 9, CString(SettingsFile())), 2u);
     EXPECT_EQ(disclaimers, 0);
     dlg.DestroyWindow();
@@ -139,7 +145,7 @@ TEST_F(TradePreferencesTest, FixedLotsMustBeAPositiveNumber)
         EXPECT_EQ(g_prefBoxes.size(), 1u) << CString(bad).ToUtf8();
         EXPECT_TRUE(dlg.IsWindowVisible());
     }
-    EXPECT_EQ(store->m_bIsConstVol, 0);
+    EXPECT_EQ(int(CTradeSettings::GetInstance()->IsFixedLots()), 0);
     // Restore defaults on page 2 picks the last-traded lots, keeps the text.
     dlg.m_comboLots.SetWindowText(u"0.50");
     dlg.SendMessage(WM_TS_DEFAULTS);
@@ -148,8 +154,8 @@ TEST_F(TradePreferencesTest, FixedLotsMustBeAPositiveNumber)
     dlg.SendMessage(WM_TS_RADIO + 5);
     dlg.SendMessage(WM_TS_OK);
     EXPECT_EQ(dlg.GetModalResult(), IDOK);
-    EXPECT_EQ(store->m_bIsConstVol, 1);
-    EXPECT_DOUBLE_EQ(store->m_dConstVol, 0.5);
+    EXPECT_EQ(int(CTradeSettings::GetInstance()->IsFixedLots()), 1);
+    EXPECT_DOUBLE_EQ(CTradeSettings::GetInstance()->GetFixedLots(), 0.5);
     dlg.DestroyWindow();
 }
 
@@ -161,8 +167,61 @@ TEST(TradeDisclaimerTest, PageFollowsLanguageAndSkin)
     EXPECT_EQ(CDlgTradeMZSM::PagePath(9999, true), CString(u"htmlpage/DisclaimerTrade_white.html"));
 }
 
+// The disclaimer shows its own page's words in each language and skin.
+TEST_F(TradePreferencesTest, TheTradeDisclaimerShowsItsTextInEachLanguageAndSkin)
+{
+    struct Case
+    {
+        int lang;
+        bool white;
+        const char16_t* words; // a phrase of that page's statement
+    } cases[] = {
+        {LANG_GB, false, u"快速交易风险声明"}, {LANG_GB, true, u"快速交易风险声明"},
+        {LANG_BIG5, false, u"快速交易風險聲明"}, {LANG_BIG5, true, u"快速交易風險聲明"},
+        {LANG_EN, false, u"Fast trading risk statement"}, {LANG_EN, true, u"Fast trading risk statement"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang * 10 + int(c.white));
+        CLangPublic::GetInstance()->SetLanguage(c.lang);
+        CConfig::GetInstance()->m_nSkinStyle = c.white ? 1 : 0;
+        CDlgTradeMZSM dlg;
+        ASSERT_TRUE(dlg.Create(IDD_TRADE_MZSM));
+        EXPECT_GE(dlg.GetPageText().Find(c.words), 0) << dlg.GetPageText().ToUtf8();
+        EXPECT_LT(dlg.GetPageText().Find(u"font:"), 0) << "the page's style is no reading";
+        EXPECT_TRUE(g_prefBoxes.empty()) << "nothing refused";
+        dlg.DestroyWindow();
+    }
+    CLangPublic::GetInstance()->SetLanguage(LANG_GB);
+    CConfig::GetInstance()->m_nSkinStyle = 0;
+}
+
+// Without its page the disclaimer agrees to nothing: it says why and ends
+// declined, so the preferences keep the ticket mode.
+TEST_F(TradePreferencesTest, AMissingDisclaimerPageRefusesTheFastMode)
+{
+    for (const char* damage : {"missing", "empty"}) {
+        SCOPED_TRACE(damage);
+        const std::string page = folder.file("htmlpage/DisclaimerTrade.html");
+        if (std::string(damage) == "missing")
+            std::filesystem::remove(page);
+        else
+            testsupport::WriteFile(page, "<html><head><title>x</title></head><body> </body></html>");
+        g_prefBoxes.clear();
+        CDlgTradeSetting dlg;
+        ASSERT_TRUE(dlg.Create(IDD_TRADE_SETTING)); // the real disclaimer runs at OK
+        dlg.SendMessage(WM_TS_RADIO + 1);
+        dlg.SendMessage(WM_TS_OK);
+        EXPECT_EQ(CTradeSettings::GetInstance()->GetTradeMode(), 0);
+        ASSERT_EQ(g_prefBoxes.size(), 1u);
+        EXPECT_EQ(g_prefBoxes[0], CTextRes::GetInstance()->LoadStringW(88741));
+        EXPECT_TRUE(dlg.IsWindowVisible());
+        dlg.DestroyWindow();
+    }
+}
+
 TEST(TradeDisclaimerTest, AgreeAndDecline)
 {
+    testsupport::TempAppFolder folder; // the program folder with its pages
     SetTradeDisclaimerNoShow(0);
     {
         CDlgTradeMZSM dlg;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QImage>
 #include <QWidget>
 
@@ -37,7 +39,8 @@ TEST(WaitBoxTest, EnterAndEscOnlyHide)
 
 TEST(WaitBoxTest, WithoutTheAnimationFileTheStandInTurns)
 {
-    TempAppFolder app; // holds no loading.gif
+    TempAppFolder app;
+    std::filesystem::remove(app.file("img/loading.gif")); // the animation went missing
     CDlgWaiting box;
     ASSERT_TRUE(box.Create(IDD_WAITING));
     ASSERT_EQ(box.m_bStandIn, 1);

@@ -10,6 +10,7 @@
 #include "tradepanels/TradeCell.h"
 #include "win/ControlMessages.h"
 #include "win/PopupWindow.h"
+#include "tradesession/TradeSettings.h"
 
 using namespace boardtest;
 
@@ -156,7 +157,7 @@ TEST(BoardLots, APastedLotIsCheckedAgainstThePastedRowsProduct)
     BoardEnv env;
     CStockPublic::GetInstance()->Init();
     CStockPublic::GetInstance()->GetWorkingColumnSet() = {{0, 80}, {30, 80}};
-    CTradeData::GetInstance()->m_nTradeMode = 1;
+    CTradeSettings::GetInstance()->SetTradeMode(1);
     const tagProductSpec small{"SMAL", u"SMALL", u"s", 0x080302, 2};
     const tagProductSpec big{"BIGG", u"BIGGER", u"b", 0x080302, 2};
     AddProduct(small);
@@ -176,5 +177,5 @@ TEST(BoardLots, APastedLotIsCheckedAgainstThePastedRowsProduct)
     EXPECT_FALSE(m.GetGrid()->IsValueAcceptable(1, 1, u"50"));
     EXPECT_TRUE(m.GetGrid()->IsValueAcceptable(2, 1, u"50"));
     EXPECT_TRUE(m.GetGrid()->IsValueAcceptable(1, 1, u"1.5"));
-    CTradeData::GetInstance()->m_nTradeMode = 0;
+    CTradeSettings::GetInstance()->SetTradeMode(0);
 }

@@ -7,6 +7,7 @@
 #include "core/Config.h"
 #include "core/StockPublic.h"
 #include "core/UserUsageHabit.h"
+#include "tradesession/TradeSettings.h"
 
 #include <vector>
 
@@ -241,14 +242,14 @@ TEST_F(GridModelTest, UntradableProductsAreNeitherShownNorSubscribed)
 
 TEST_F(GridModelTest, ColumnSetSkipsLotsWithoutQuickTradeAndKeepsNegativeWidths)
 {
-    CTradeData::GetInstance()->m_nTradeMode = 0;
+    CTradeSettings::GetInstance()->SetTradeMode(0);
     const int before = m_model.GetGrid()->GetColumnWidth(0);
     ASSERT_TRUE(m_model.InitGridList({{0, -1}, {30, 60}, {1, 77}}));
     EXPECT_EQ(m_model.GetGrid()->GetColumnCount(), 2);
     EXPECT_EQ(m_model.ColumnIdAt(1), 1);
     EXPECT_EQ(m_model.GetGrid()->GetColumnWidth(1), 77);
     EXPECT_EQ(m_model.GetGrid()->GetColumnWidth(0), before);
-    CTradeData::GetInstance()->m_nTradeMode = 1;
+    CTradeSettings::GetInstance()->SetTradeMode(1);
     ASSERT_TRUE(m_model.InitGridList({{0, 80}, {30, 60}}));
     EXPECT_EQ(m_model.GetGrid()->GetColumnCount(), 2);
     EXPECT_EQ(m_model.GetGrid()->GetEditableColumn(), 1);

@@ -9,6 +9,7 @@
 #include "platform/ClientStore.h"
 #include "platform/Frame.h"
 #include "platform/TradeProtocol.h"
+#include "tradesession/TradeSettings.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -442,7 +443,7 @@ TEST_F(TradeDispatcherTest, HandOverWaitsForEveryListAndRefreshesOnceAfterASwitc
     session.ApplySymbolRecord(renamed);
     ASSERT_TRUE(params.Find("USDJPY"));
     EXPECT_DOUBLE_EQ(params.Find("USDJPY")->dStopLevel, 10.0);
-    EXPECT_DOUBLE_EQ(params.Find("USDJPY")->dDefaultLots, 0.1);
+    EXPECT_DOUBLE_EQ(params.Find("USDJPY")->dDefaultLots, InitialLotsOf(jpy)); // as the product's
     EXPECT_FALSE(params.Find("Yen"));
     // A symbol leaving the group leaves the map; one never added changes nothing.
     RAVN5_DATA_SYMBOL gone = gold;

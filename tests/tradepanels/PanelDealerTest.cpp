@@ -24,6 +24,7 @@
 #include "tradesession/TradeResults.h"
 #include "tradesession/RecordingTradeWindows.h"
 #include "win/AppFolder.h"
+#include "tradesession/TradeSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -253,7 +254,7 @@ TEST_F(PanelDealerTest, PendingOrdersListedSummedAndCancelledOneByOneAndAllAtOnc
     EXPECT_FALSE(panel->m_gridGuaDan.FindItem(9, firstId, 1, row));
     // The newest row was the sell order: its group goes, the buys stay.
     ASSERT_EQ(panel->m_gridGuaDanSum.GetDataRowCount(), 1);
-    EXPECT_EQ(panel->m_gridGuaDanSum.GetItemText(1, 1), CString(u"买入"));
+    EXPECT_EQ(panel->m_gridGuaDanSum.GetItemText(1, 1), CDlgIndent::GetDirectionText(1));
     EXPECT_EQ(panel->m_gridGuaDanSum.GetItemText(1, 3), CString(u"2"));
 
     // All at once from the order menu.
@@ -370,7 +371,6 @@ TEST_F(PanelDealerTest, ClicksOnAPositionOpenItsDialogsAsTheCloseModeSays)
     SendGold(1, 1.0);
     ASSERT_TRUE(WaitUntil([&] { return panel->m_gridChiCang.GetDataRowCount() == 1; }));
     const CString id = Cell(1, 11);
-    CTradeData* store = CTradeData::GetInstance();
     SetMessageBoxAnswerHook(DealerBoxHook);
     g_dealerBoxes.clear();
     SetIndentMenuTracker([](CPngMenu&, CWnd*) { return 1379u; });
@@ -399,7 +399,7 @@ TEST_F(PanelDealerTest, ClicksOnAPositionOpenItsDialogsAsTheCloseModeSays)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " in close mode " + std::to_string(c.mode));
-        store->m_nCloseMode = c.mode;
+        CTradeSettings::GetInstance()->SetCloseMode(c.mode);
         windows.closeDialogs.clear();
         windows.quickCloses.clear();
         windows.stopsDialogs.clear();
@@ -426,7 +426,7 @@ TEST_F(PanelDealerTest, ClicksOnAPositionOpenItsDialogsAsTheCloseModeSays)
     EXPECT_EQ(CConfig::GetInstance()->m_nDisplayMode, before);
 
     // Logged out, nothing opens.
-    store->m_nCloseMode = 0;
+    CTradeSettings::GetInstance()->SetCloseMode(0);
     windows.closeDialogs.clear();
     SetIndentLoginProbe([] { return false; });
     panel->OnChiCangDblClk(1, 2);

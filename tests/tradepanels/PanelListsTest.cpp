@@ -18,6 +18,7 @@
 #include "platform/TradeProtocol.h"
 #include "widgets/PngMenu.h"
 #include "win/Messages.h"
+#include "core/LangPublic.h"
 
 #include <QDialog>
 #include <gtest/gtest.h>
@@ -102,10 +103,20 @@ TEST_F(PanelListsTest, PendingOrdersAreListedNewestFirstAndSummedPerProductAndDi
 
     // Buy orders share one row, the sell order has its own.
     ASSERT_EQ(p.m_gridGuaDanSum.GetDataRowCount(), 2);
-    EXPECT_EQ(Sum(p.m_gridGuaDanSum, 1, 1), CString(u"买入"));
+    EXPECT_EQ(Sum(p.m_gridGuaDanSum, 1, 1), CDlgIndent::GetDirectionText(1)); // in the language in use
     EXPECT_EQ(Sum(p.m_gridGuaDanSum, 1, 2), CString(u"1.50"));
     EXPECT_EQ(Sum(p.m_gridGuaDanSum, 1, 3), CString(u"2"));
-    EXPECT_EQ(Sum(p.m_gridGuaDanSum, 2, 1), CString(u"卖出"));
+    EXPECT_EQ(Sum(p.m_gridGuaDanSum, 2, 1), CDlgIndent::GetDirectionText(2));
+    // The summary's directions follow a language switch.
+    for (int lang : {LANG_GB, LANG_EN}) {
+        CLangPublic::GetInstance()->SetLanguage(lang);
+        p.ReloadTexts();
+        EXPECT_EQ(Sum(p.m_gridGuaDanSum, 1, 1), LoadLangText(23558)) << lang;
+        EXPECT_EQ(Sum(p.m_gridGuaDanSum, 2, 1), LoadLangText(23561)) << lang;
+    }
+    EXPECT_NE(LoadLangText(23558), CString(u"买入")) << "English words in English";
+    CLangPublic::GetInstance()->SetLanguage(LANG_GB);
+    p.ReloadTexts();
 
     // A modification moves the group's lots with it.
     RAVN5_DATA_ORDER changed = *f.store->FindOrder(12);
@@ -125,7 +136,7 @@ TEST_F(PanelListsTest, PendingOrdersAreListedNewestFirstAndSummedPerProductAndDi
     EXPECT_EQ(Sum(p.m_gridGuaDanSum, 1, 2), CString(u"3.00"));
     p.RemoveOrderListById(12);
     ASSERT_EQ(p.m_gridGuaDanSum.GetDataRowCount(), 1);
-    EXPECT_EQ(Sum(p.m_gridGuaDanSum, 1, 1), CString(u"卖出"));
+    EXPECT_EQ(Sum(p.m_gridGuaDanSum, 1, 1), CDlgIndent::GetDirectionText(2));
     EXPECT_EQ(p.m_gridGuaDan.GetDataRowCount(), 1);
 }
 

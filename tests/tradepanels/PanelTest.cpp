@@ -11,6 +11,7 @@
 #include "shell/MessageBoxes.h"
 #include "win/Profile.h"
 #include "win/Dialog.h"
+#include "tradesession/TradeSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -291,25 +292,25 @@ TEST_F(PanelTest, CloseModeCyclesThroughTheDisclaimer)
         return answer;
     });
     CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain = 0;
-    store->m_nCloseMode = 0;
+    CTradeSettings::GetInstance()->SetCloseMode(0);
     panel->SendMessage(WM_INDENT_CLOSEMODE);
-    EXPECT_EQ(store->m_nCloseMode, 0); // declined
+    EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 0); // declined
     answer = IDOK;
     panel->SendMessage(WM_INDENT_CLOSEMODE);
-    EXPECT_EQ(store->m_nCloseMode, 2);
+    EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 2);
     EXPECT_EQ(panel->m_btnCloseMode.GetWindowTextString(), CString(u"Double-click close"));
     panel->SendMessage(WM_INDENT_CLOSEMODE);
-    EXPECT_EQ(store->m_nCloseMode, 1);
+    EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 1);
     EXPECT_EQ(asked, 3);
     // Back to 0 without the disclaimer.
     EXPECT_EQ(panel->SendMessage(WM_INDENT_CLOSEMODE), 1);
-    EXPECT_EQ(store->m_nCloseMode, 0);
+    EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 0);
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(panel->m_gridChiCang.m_listTips[0].strText, CString(u"Normal close"));
     // Without a disclaimer nobody agreed: the fast mode stays off.
     SetIndentDisclaimerRunner(nullptr);
     panel->SendMessage(WM_INDENT_CLOSEMODE);
-    EXPECT_EQ(store->m_nCloseMode, 0);
+    EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 0);
 }
 
 TEST_F(PanelTest, GridClicksOnAPositionThatCannotBeClosedTellWhyAndOpenNothing)
@@ -325,7 +326,7 @@ TEST_F(PanelTest, GridClicksOnAPositionThatCannotBeClosedTellWhyAndOpenNothing)
         return IDOK;
     });
     for (int mode : {0, 1, 2}) {
-        store->m_nCloseMode = mode;
+        CTradeSettings::GetInstance()->SetCloseMode(mode);
         panel->OnChiCangDblClk(2, 2);
         panel->OnChiCangCellNotify(1, 11);
         panel->OnChiCangDblClk(1, 4);

@@ -15,6 +15,7 @@
 #include "quoteboard/BoardTile.h"
 #include "tradepanels/TradeCell.h"
 #include "tradesession/TradeResults.h"
+#include "tradesession/TradeSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ protected:
     // Two tiles in a host, the trade settings of the store applied.
     void MakeTiles(int tradeMode)
     {
-        CTradeData::GetInstance()->m_nTradeMode = tradeMode;
+        CTradeSettings::GetInstance()->SetTradeMode(tradeMode);
         frame.CreateWnd(nullptr, CRect(0, 0, 700, 300), u"tiles", true);
         host.Create(CRect(0, 0, 700, 300), &frame);
         host.SetProductCount(2);

@@ -7,10 +7,12 @@
 #include "quoteboard/BoardTestUtil.h"
 
 #include "core/ColorManager.h"
+#include "core/UserUsageHabit.h"
 #include "marketdata/MarketFormat.h"
 #include "quoteboard/DeepReportWnd.h"
 #include "tradepanels/TradeCell.h"
 #include "win/PopupWindow.h"
+#include "tradesession/TradeSettings.h"
 
 #include <QImage>
 #include <QWidget>
@@ -244,13 +246,13 @@ TEST(TradeTile, OneClickLotsAreTheBoxTextCheckedAgainstTheProductsLimits)
     tile.GetLotBox().SetWindowText(u"2.00");
     tile.GetLotBox().m_bUpdating = 0;
     tile.OnTradeComboboxValueChanged(IDC_VIRTUAL_CONTROL);
-    EXPECT_DOUBLE_EQ(product->dLastLots, 2.0);
+    EXPECT_DOUBLE_EQ(CTradeSettings::GetInstance()->GetLastLots(product->strSourceName), 2.0);
     tile.GetLotBox().m_bUpdating = 1;
     tile.GetLotBox().SetWindowText(u"0.00");
     tile.GetLotBox().m_bUpdating = 0;
     tile.OnTradeComboboxValueChanged(IDC_VIRTUAL_CONTROL);
     EXPECT_DOUBLE_EQ(tile.GetLots(), 0.0);
-    EXPECT_DOUBLE_EQ(product->dLastLots, 2.0);
+    EXPECT_DOUBLE_EQ(CTradeSettings::GetInstance()->GetLastLots(product->strSourceName), 2.0);
 }
 
 TEST(TradeTile, AReboundTileForgetsItsProductAndTheFirstQuoteRebinds)
@@ -447,4 +449,50 @@ TEST(TradeTileHost, ScrollingRebindsTheProductsOfTheVisibleCells)
     ASSERT_TRUE(CData::GetInstance()->m_marketData.GetOneMarket(codeOfTile(0), q, nullptr, false));
     EXPECT_FLOAT_EQ(q.F(5), 100.0f + columns); // the fourth product of the block
     SetBoardTileFactory(nullptr);
+}
+
+// The last price draws in the colour of its move: a rise in the rise colour,
+// a fall in the fall colour, and a repeat keeps the colour it had.
+TEST(TradeTile, TheLastPriceTakesTheColourOfItsMove)
+{
+    TileEnv te;
+    AddProduct(kGold);
+    HostFrame frame(400, 300);
+    frame.Fill(1, 1);
+    CTradeCell& tile = *frame.tiles[0];
+    CColorManager* cm = CColorManager::GetInstance();
+    const int mode = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
+    const COLORREF rise = cm->GetUpColor(mode), fall = cm->GetDownColor(mode);
+    ASSERT_NE(rise, fall);
+    // Pixels of the colour in the last-price line of the tile.
+    auto shown = [&](COLORREF c) {
+        CRect line = tile.GetLayoutRect(CTradeCell::R_LAST);
+        tile.LocalRectToHost(line);
+        const QImage img = frame.host.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = std::max<LONG>(0, line.top); y < std::min<LONG>(img.height(), line.bottom); ++y)
+            for (int x = std::max<LONG>(0, line.left); x < std::min<LONG>(img.width(), line.right); ++x) {
+                const QRgb p = img.pixel(x, y);
+                if (std::abs(qRed(p) - int(GetRValue(c))) < 8 && std::abs(qGreen(p) - int(GetGValue(c))) < 8 &&
+                    std::abs(qBlue(p) - int(GetBValue(c))) < 8)
+                    ++n;
+            }
+        return n >= 3;
+    };
+    struct Step
+    {
+        float price;
+        int direction;
+    } steps[] = {{2350.0f, 0}, {2351.2f, 1}, {2349.1f, -1}, {2349.1f, -1}, {2350.4f, 1}};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.price);
+        const int paints = frame.host.GetPaintCount();
+        tile.ApplyQuote(Quote(kGold, 2350.0f, st.price, st.price + 0.5f, st.price));
+        frame.host.InvalidateAll();
+        ASSERT_TRUE(WaitUntil([&] { return frame.host.GetPaintCount() > paints; }));
+        EXPECT_EQ(tile.GetLastDirection(), st.direction);
+        if (st.direction == 0) continue;
+        EXPECT_TRUE(shown(st.direction > 0 ? rise : fall));
+        EXPECT_FALSE(shown(st.direction > 0 ? fall : rise));
+    }
 }

@@ -17,6 +17,7 @@
 #include "platform/ClientStore.h"
 #include "platform/TextRes.h"
 #include "platform/TradeProtocol.h"
+#include "tradesession/TradeSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,7 @@ TEST_F(ControllerDealerTest, MarketAndPendingOrdersReachTheirDialogsWithProfitAn
     auto row = store->GetHoldingRows().begin()->second;
     auto product = row->pProduct.lock();
     ASSERT_TRUE(product && product->pSymbol);
-    EXPECT_DOUBLE_EQ(product->dLastLots, 1.25);
+    EXPECT_DOUBLE_EQ(CTradeSettings::GetInstance()->GetLastLots(product->strSourceName), 1.25);
     ASSERT_EQ(windows.paneRows.size(), 1u);
     // Margin: 125 hundredths of a lot at the symbol's per-lot factor.
     EXPECT_DOUBLE_EQ(row->margin, 125.0 * product->pSymbol->marginInitial / 100.0);

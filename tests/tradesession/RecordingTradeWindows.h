@@ -65,6 +65,8 @@ struct TestTradeWindows : ITradeDialogs,
     int GetPaneContainerMode() const override { return 0; }
     void RefreshPositionsPanel() override {}
     void AddTradeEvent(ETradeEvent, DWORD, const CString&, int, bool) override {}
+    void OnDictionaryArrived() override {}
+    void OnDisplayTimeZoneChanged() override {}
     void ShowSwapTable() override {}
     bool IsSwapTableVisible() const override { return false; }
     void ShowAccountPane() override {}

@@ -1,6 +1,11 @@
 #include "FakeTradeEnvironment.h"
 #include "support/TestSupport.h"
 #include "tradesession/TradeSettingFiles.h"
+#include "tradesession/TradeSettings.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include <filesystem>
 
@@ -31,37 +36,92 @@ TEST_F(TradeStoreTest, TradeSettingsRoundTrip)
 {
     testsupport::TempAppFolder folder;
     const std::string file = folder.file("UserData/trader01/TradeSetting.ini");
-    store->m_nTradeMode = 5;
-    store->m_dFurtherVol = 3;
-    EXPECT_FALSE(store->LoadTradeSetting());
-    EXPECT_EQ(store->m_nTradeMode, 0);
-    EXPECT_EQ(store->m_dFurtherVol, 0);
+    CTradeSettings* ts = CTradeSettings::GetInstance();
+    // A missing file is written with the defaults.
+    EXPECT_FALSE(ts->Load());
+    EXPECT_EQ(ts->GetTradeMode(), 0);
+    EXPECT_NE(testsupport::ReadFile(file).find("TradeMode=0"), std::string::npos);
 
-    store->m_nTradeMode = 1;
-    store->m_nCloseMode = 2;
-    store->m_bIsConstVol = 1;
-    store->m_dConstVol = 0.126;
-    store->m_dLastVol = 3;
-    store->SaveTradeSetting();
+    // Values out of range are refused and change nothing.
+    EXPECT_FALSE(ts->SetTradeMode(3));
+    EXPECT_FALSE(ts->SetCloseMode(-1));
+    EXPECT_FALSE(ts->SetFixedLots(true, 0));
+    EXPECT_FALSE(ts->RememberLots("XAUUSD", -1));
+    EXPECT_EQ(ts->GetTradeMode(), 0);
+    EXPECT_FALSE(ts->IsFixedLots());
+
+    ASSERT_TRUE(ts->SetTradeMode(1));
+    ASSERT_TRUE(ts->SetCloseMode(2));
+    ASSERT_TRUE(ts->SetFixedLots(true, 0.126));
+    ASSERT_TRUE(ts->RememberLots("XAUUSD", 3));
     const std::string text = testsupport::ReadFile(file);
     EXPECT_NE(text.find("ConstVol=0.13"), std::string::npos) << text;
     EXPECT_NE(text.find("LastVol=3.00"), std::string::npos) << text;
 
-    store->m_nTradeMode = 0;
-    store->m_dConstVol = 0;
-    EXPECT_TRUE(store->LoadTradeSetting());
-    EXPECT_EQ(store->m_nTradeMode, 1);
-    EXPECT_EQ(store->m_nCloseMode, 2);
-    EXPECT_EQ(store->m_bIsConstVol, 1);
-    EXPECT_DOUBLE_EQ(store->m_dConstVol, 0.13);
-    EXPECT_DOUBLE_EQ(store->m_dLastVol, 3.0);
+    // A new process reads back what the last one wrote; the products' own
+    // lots were of the last login only.
+    CTradeSettings::DestroyInstance();
+    ts = CTradeSettings::GetInstance();
+    EXPECT_TRUE(ts->Load());
+    EXPECT_EQ(ts->GetTradeMode(), 1);
+    EXPECT_EQ(ts->GetCloseMode(), 2);
+    EXPECT_TRUE(ts->IsFixedLots());
+    EXPECT_DOUBLE_EQ(ts->GetFixedLots(), 0.13);
+    EXPECT_DOUBLE_EQ(ts->GetLastVol(), 3.0);
+    EXPECT_DOUBLE_EQ(ts->GetLastLots("XAUUSD"), 0.0);
 
-    testsupport::WriteFile(file, "[TradeSet]\nTradeMode=x\n[VOLSet]\nIsConstVol=5\nConstVol=abc\nLastVol= 1.5kg\n");
-    EXPECT_TRUE(store->LoadTradeSetting());
-    EXPECT_EQ(store->m_nTradeMode, 0);
-    EXPECT_EQ(store->m_bIsConstVol, 1);
-    EXPECT_EQ(store->m_dConstVol, 0);
-    EXPECT_DOUBLE_EQ(store->m_dLastVol, 1.5);
+    // Garbage in the file: safe defaults, the parsable part of a number.
+    testsupport::WriteFile(file, "[TradeSet]\nTradeMode=7\nCloseMode=x\n[VOLSet]\nIsConstVol=5\nConstVol=abc\nLastVol= 1.5kg\n");
+    EXPECT_TRUE(ts->Load());
+    EXPECT_EQ(ts->GetTradeMode(), 0);
+    EXPECT_EQ(ts->GetCloseMode(), 0);
+    EXPECT_TRUE(ts->IsFixedLots());
+    EXPECT_DOUBLE_EQ(ts->GetFixedLots(), 1.0);
+    EXPECT_DOUBLE_EQ(ts->GetLastVol(), 1.5);
+}
+
+// Every setter announces its change once to every listener, and only a real
+// change; a listener that has gone hears nothing.
+TEST_F(TradeStoreTest, TradeSettingsAnnounceEachChangeOnce)
+{
+    testsupport::TempAppFolder folder;
+    CTradeSettings* ts = CTradeSettings::GetInstance();
+    ts->Load();
+    std::vector<tagTradeSettingChange> heardA, heardB;
+    auto a = ts->Listen([&](const tagTradeSettingChange& c) { heardA.push_back(c); });
+    auto b = std::make_unique<CTradeSettings::CSubscription>(
+        ts->Listen([&](const tagTradeSettingChange& c) { heardB.push_back(c); }));
+    struct Case
+    {
+        std::function<bool()> write;
+        ETradeSetting kind;
+        int heard; // notices for this write
+    } cases[] = {
+        {[&] { return ts->SetTradeMode(2); }, TS_TRADE_MODE, 1},
+        {[&] { return ts->SetTradeMode(2); }, TS_TRADE_MODE, 0},
+        {[&] { return ts->SetCloseMode(1); }, TS_CLOSE_MODE, 1},
+        {[&] { return ts->SetFixedLots(true, 0.5); }, TS_FIXED_LOTS, 1},
+        {[&] { return ts->SetFixedLots(true, 0.5); }, TS_FIXED_LOTS, 0},
+        {[&] { return ts->RememberLots("XAUUSD", 0.3); }, TS_LAST_LOTS, 1},
+        {[&] { return ts->SetTradeMode(9); }, TS_TRADE_MODE, 0},
+    };
+    for (const Case& c : cases) {
+        heardA.clear();
+        heardB.clear();
+        c.write();
+        ASSERT_EQ(heardA.size(), size_t(c.heard));
+        ASSERT_EQ(heardB.size(), size_t(c.heard));
+        if (c.heard) {
+            EXPECT_EQ(heardA[0].kind, c.kind);
+            EXPECT_EQ(heardA[0].strProduct, c.kind == TS_LAST_LOTS ? std::string("XAUUSD") : std::string());
+        }
+    }
+    b.reset();
+    heardA.clear();
+    heardB.clear();
+    ts->SetTradeMode(0);
+    EXPECT_EQ(heardA.size(), 1u);
+    EXPECT_TRUE(heardB.empty());
 }
 
 TEST_F(TradeStoreTest, OrderInfoDigitsAndLots)
@@ -108,10 +168,9 @@ TEST_F(TradeStoreTest, UnsafeUserNamesWriteNothing)
     testsupport::TempAppFolder folder;
     for (const char16_t* name : {u"../../evil", u"..", u"a/b", u""}) {
         env.userName = name;
-        store->m_nTradeMode = 1;
-        store->SaveTradeSetting();
+        CTradeSettings::GetInstance()->SetTradeMode(1);
         SaveSymbolLots(u"XAUUSD", 1.0);
-        EXPECT_FALSE(store->LoadTradeSetting());
+        EXPECT_FALSE(CTradeSettings::GetInstance()->Load());
         int d = 0, p = 0;
         EXPECT_FALSE(LoadSymbolDigits(u"XAUUSD", d, p));
     }

@@ -142,11 +142,9 @@ TEST_F(TradeStoreTest, SessionValuesAndAccountReset)
     store->AddOrUpdateOrder(&order);
     store->m_nLastServerTime = 99;
     store->m_nLoginCompanyId = 5;
-    store->m_nTradeMode = 2;
     EXPECT_TRUE(store->ResetAccount());
     EXPECT_EQ(store->m_nLastServerTime, 0);
     EXPECT_EQ(store->m_nLoginCompanyId, 1u);
-    EXPECT_EQ(store->m_nTradeMode, 2);
     EXPECT_NE(store->FindOrder(3), nullptr);
     EXPECT_EQ(store->GetCurrentAccount().Balance, 200);
 
