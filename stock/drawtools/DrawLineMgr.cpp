@@ -671,7 +671,7 @@ bool CDrawLineMgr::OnRButtonUp(int, int)
     GetCursorPos(&pt);
     CPngMenu menu;
     BuildDrawObjectMenu(menu);
-    IBusinessWnd* view = IBusinessWnd::GetActive();
+    CBusinessWnd* view = CBusinessWnd::GetActive();
     const UINT id = MenuTracker() ? MenuTracker()(menu, pt) : menu.TrackPopupMenu(pt.x, pt.y, view);
     // The active business view (the chart page) runs the chosen command.
     if (id && view && view->GetSafeHwnd()) view->PostMessage(WM_COMMAND, id, 0);
