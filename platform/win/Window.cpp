@@ -521,14 +521,15 @@ void CWnd::Teardown()
         c->m_pParent = nullptr;
         c->DestroyWindow();
     }
-    // Then the windows it owns (a dialog over its owner), as on the platform:
-    // their widgets hang under this one, and Qt would delete them with it
-    // while their windows still hold them.
+    // Then the windows it owns (a dialog over its owner, or one placed into
+    // it as a child widget), as on the platform: their widgets hang under
+    // this one, and Qt would delete them with it while their windows still
+    // hold them.
     if (m_pWidget) {
         std::vector<HWND> owned;
-        for (QObject* o : m_pWidget->children()) {
-            auto* w = dynamic_cast<WndWidget*>(o);
-            if (w && w->isWindow() && w->m_owner && w->m_owner != this) owned.push_back(w->m_owner->m_hWnd);
+        for (QWidget* under : m_pWidget->findChildren<QWidget*>()) {
+            auto* w = dynamic_cast<WndWidget*>(under);
+            if (w && w->m_owner && w->m_owner != this) owned.push_back(w->m_owner->m_hWnd);
         }
         // By handle: ending one owned window may end another.
         for (HWND h : owned)

@@ -90,6 +90,9 @@ void CDlgFlashTradeShow::ApplySkin()
     if (!m_btnSubmit.GetSafeHwnd()) return;
     const bool white = CConfig::GetInstance()->IsWhiteSkin();
     m_btnSubmit.m_crText = white ? 0x000000 : 0xFFFFFF;
+    // The button's own ground follows the skin, so that its dark text in the
+    // white skin is not drawn on the black skin's ground.
+    m_btnSubmit.m_crBack = white ? RGB(218, 231, 239) : 0x171710;
     m_btnSubmit.Invalidate(FALSE);
 }
 
