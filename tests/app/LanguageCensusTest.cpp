@@ -287,9 +287,9 @@ void NotePngMenu(Seen& seen, const CPngMenu& menu, const std::string& where)
 // (the indicators by category with their descriptions among them).
 void NoteChartMenu(LoggedInProgram& program, CMainView* view, Seen& seen, const std::string& where)
 {
-    IBusinessWnd* chart = PageView(view, VIEW_KIND_CHART);
+    CBusinessWnd* chart = PageView(view, VIEW_KIND_CHART);
     ASSERT_TRUE(chart && chart->GetWidget());
-    IBusinessWnd::SetActive(chart);
+    CBusinessWnd::SetActive(chart);
     bool read = false;
     program.SetBlockHandler([&] {
         CPngMenu* menu = CPngMenu::GetTrackingMenu();
