@@ -354,6 +354,7 @@ TEST_F(ControllerDealerTest, EntryFunctionsStopAndResetTheModulesSession)
     };
     ASSERT_TRUE(login());
     EXPECT_FALSE(IsTradeSessionLoggedOut());
+    EXPECT_EQ(g_tradeLoginInfo.strAccount, "demo01");
     OpenMessageCenterItem(7);
     EXPECT_EQ(windows.messageCentreItems, std::vector<int>{7});
 
@@ -381,6 +382,7 @@ TEST_F(ControllerDealerTest, EntryFunctionsStopAndResetTheModulesSession)
     EXPECT_TRUE(IsTradeSessionLoggedOut());
     EXPECT_EQ(c->GetSessionMachine().GetState(1), SESSION_IDLE);
     EXPECT_EQ(c->GetSessionMachine().GetGroupId(), -1);
+    EXPECT_TRUE(g_tradeLoginInfo.strAccount.empty());
     EXPECT_FALSE(GetTradeLoginDlg()->IsBusy());
     EXPECT_EQ(GetTradeLoginDlg()->GetStatusText(), CTextRes::GetInstance()->LoadStringW(7012));
     ShutdownTradeModule();
