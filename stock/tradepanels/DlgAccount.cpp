@@ -4,6 +4,7 @@
 #include "core/ColorManager.h"
 #include "core/LangPublic.h"
 #include "platform/TradeRecords.h"
+#include "shell/MainView.h"
 #include "tradepanels/IndentPane.h"
 #include "tradepanels/TradePanelCommon.h"
 #include "tradesession/GoldTraderDlg.h"
@@ -84,8 +85,6 @@ BOOL CDlgAccount::OnInitDialog()
         m_grid.SetRowHeight(r, 35);
         for (int c = 0; c < 4; ++c) {
             m_grid.SetItemFormat(r, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-            m_grid.SetItemBkColour(r, c, 0x111111);
-            m_grid.SetItemFgColour(r, c, (c % 2) ? 0xDDDDDD : 0x777777);
             m_grid.SetItemFont(r, c, &lf);
             if (c % 2) m_grid.SetItemText(r, c, u"0");
         }
@@ -94,15 +93,28 @@ BOOL CDlgAccount::OnInitDialog()
     m_grid.SetItemText(0, 3, u"");
     for (int c = 0; c < 4; ++c) m_grid.SetColumnWidth(c, (c % 2) ? 150 : 100);
     m_grid.EnableWindow(FALSE);
-    if (CWnd* owner = GetParent()) {
-        CRect o, w;
-        owner->GetWindowRect(&o);
-        GetWindowRect(&w);
-        MoveWindow(o.left + (o.Width() - w.Width()) / 2, o.top + (o.Height() - w.Height()) / 2, w.Width(), w.Height());
-    }
+    CentreOnOwner();
     ReloadTexts();
-    UpdateAccountValues();
+    // The cells take the skin's colours from the start: fixed dark cells
+    // stood out as a black block in the white skin.
+    ApplySkin();
     return TRUE;
+}
+
+void CDlgAccount::CentreOnOwner()
+{
+    // The controller that owns the window is hidden as a rule (and small):
+    // then the program's main window is where a person looks.
+    CWnd* anchor = GetParent();
+    if (!anchor || !anchor->IsWindowVisible()) {
+        anchor = CMainView::GetMainView();
+        while (anchor && anchor->GetParent()) anchor = anchor->GetParent();
+    }
+    if (!anchor) return;
+    CRect o, w;
+    anchor->GetWindowRect(&o);
+    GetWindowRect(&w);
+    MoveWindow(o.left + (o.Width() - w.Width()) / 2, o.top + (o.Height() - w.Height()) / 2, w.Width(), w.Height());
 }
 
 void CDlgAccount::InitGrid()
@@ -228,6 +240,7 @@ void ShowAccountSummaryWindow()
     CDlgAccount* dlg = GetAccountSummaryWindow();
     if (!dlg) return;
     dlg->UpdateAccountValues();
+    dlg->CentreOnOwner();
     dlg->ShowWindow(SW_SHOW);
 }
 

@@ -28,6 +28,9 @@ public:
     void UpdateAccountValues();
     void ReloadTexts();
     void ApplySkin();
+    // Centred on the owner when it is shown, else on the program's main
+    // window.
+    void CentreOnOwner();
     // Swallows the Enter key (a key-down of VK_RETURN), nothing else.
     BOOL PreTranslateMessage(MSG* pMsg);
 
