@@ -62,6 +62,31 @@ std::map<std::string, std::string> ParseForm(const std::string& text)
     return out;
 }
 
+// The login parameter as the client writes it, every value raw:
+// "userId=%s&password=%s&lang=%s&userType=%s&companyId=%s&platTypeKey=kitu&timeStamp=%s".
+// The account and the password are taken by the fixed keys around them, so
+// a password holding "&", "=" or "%" stays whole; the rest splits at "&".
+std::map<std::string, std::string> ParseLoginParam(const std::string& text)
+{
+    std::map<std::string, std::string> out;
+    static const std::string kUser = "userId=", kPassword = "&password=", kLang = "&lang=";
+    if (text.rfind(kUser, 0) != 0) return out;
+    const size_t password = text.find(kPassword, kUser.size());
+    const size_t lang = text.rfind(kLang);
+    if (password == std::string::npos || lang == std::string::npos || lang < password + kPassword.size()) return out;
+    out["userId"] = text.substr(kUser.size(), password - kUser.size());
+    out["password"] = text.substr(password + kPassword.size(), lang - password - kPassword.size());
+    for (size_t pos = lang + 1; pos < text.size();) {
+        size_t amp = text.find('&', pos);
+        if (amp == std::string::npos) amp = text.size();
+        const std::string piece = text.substr(pos, amp - pos);
+        const size_t eq = piece.find('=');
+        if (eq != std::string::npos) out.emplace(piece.substr(0, eq), piece.substr(eq + 1));
+        pos = amp + 1;
+    }
+    return out;
+}
+
 std::string Get(const std::map<std::string, std::string>& m, const char* key)
 {
     auto it = m.find(key);
@@ -646,7 +671,7 @@ void Centre::LoginApi(const httplib::Request& req, httplib::Response& res)
         res.set_content(ToJson(root), "application/json");
     };
     if (Param(req, "apiUser") != m_apiUser) return fail("1001", "unknown api user");
-    const auto p = ParseForm(DecryptParam(m_key.get(), Param(req, "param")));
+    const auto p = ParseLoginParam(DecryptParam(m_key.get(), Param(req, "param")));
     if (p.empty() || !FreshTimestamp(Get(p, "timeStamp"))) return fail("1002", "bad parameter");
     const std::string account = Get(p, "userId");
     const AccountView view = View(account, Get(p, "password"));

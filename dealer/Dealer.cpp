@@ -111,7 +111,7 @@ bool Dealer::Start(std::string& error)
     auto tls = LoadServerTls(c.stateDir, error);
     if (!tls) return false;
     // The three ports share one budget of buffered bytes.
-    auto budget = std::make_shared<FrameBufferBudget>(FrameBufferBudget{c.limits.maxBufferedBytes, 0});
+    auto budget = std::make_shared<FrameBufferBudget>(FrameBufferBudget{c.limits.maxBufferedBytes, 0, {}});
     for (FrameServer* s : {&m->trade, &m->msg, &m->quote}) {
         s->SetLimits(c.limits);
         s->SetTls(tls);
@@ -127,6 +127,10 @@ bool Dealer::Start(std::string& error)
         return false;
     }
     if (!m->gateway.Start(c.accounts, (std::filesystem::path(c.stateDir) / "dealer.db").string(), error)) return false;
+    m->quoteServer.SetGuestPolicy(c.limits.maxGuestSessions, [gw = &m->gateway](const std::string& user) {
+        TradeAccount account;
+        return gw->FindAccount(user, account);
+    });
     m->quoteServer.Start();
     if (!m->trade.Listen(c.host, c.portTrade, error) || !m->msg.Listen(c.host, c.portMsg, error) ||
         !m->quote.Listen(c.host, c.portQuote, error) || !m->web.Listen(c.host, c.portWeb, error) ||

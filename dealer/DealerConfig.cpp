@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -71,6 +72,9 @@ bool ReadLimits(const Json::Value& v, DealerConfig::Limits& l, std::string& erro
         {"webKeepAliveTimeoutMs", 100, 600000, nullptr, &l.webKeepAliveTimeoutMs},
         {"webKeepAliveMaxRequests", 1, 1000000, nullptr, &l.webKeepAliveMaxRequests},
         {"webMaxConnections", 1, 1000000, nullptr, &l.webMaxConnections},
+        {"maxPortBufferedBytes", wire::kMaxFrameSize, uint64_t(1) << 40, &l.maxPortBufferedBytes, nullptr},
+        {"maxConnectionBytes", wire::kMaxFrameSize, uint64_t(1) << 40, &l.maxConnectionBytes, nullptr},
+        {"maxGuestSessions", 1, 100000, nullptr, &l.maxGuestSessions},
     };
     for (const Field& f : fields) {
         if (!v.isMember(f.key)) continue;
@@ -84,6 +88,15 @@ bool ReadLimits(const Json::Value& v, DealerConfig::Limits& l, std::string& erro
             *f.wide = x.asUInt64();
         else
             *f.narrow = static_cast<uint32_t>(x.asUInt64());
+    }
+    // Bounds not given follow those they depend on.
+    if (!v.isMember("maxPortBufferedBytes"))
+        l.maxPortBufferedBytes = std::max<uint64_t>(wire::kMaxFrameSize, l.maxBufferedBytes / 2);
+    if (!v.isMember("maxConnectionBytes")) l.maxConnectionBytes = wire::kMaxFrameSize + l.maxQueuedBytes;
+    if (!v.isMember("maxGuestSessions")) l.maxGuestSessions = std::max<uint32_t>(1, l.maxConnections / 2);
+    if (l.maxGuestSessions >= l.maxConnections && l.maxConnections > 1) {
+        error = "\"limits.maxGuestSessions\" must be below \"limits.maxConnections\", so that accounts get in";
+        return false;
     }
     return true;
 }

@@ -43,9 +43,20 @@ struct DealerConfig
         // time ("frameTimeoutMs").
         uint32_t frameTimeoutMs = 10000;
         // Bytes held for all framed connections together, received frames
-        // not yet complete and answers not yet sent ("maxBufferedBytes"); a
-        // connection that would pass it is closed.
+        // not yet complete and answers not yet sent ("maxBufferedBytes"),
+        // for the connections of one port ("maxPortBufferedBytes", by
+        // default half of the first) and for one connection
+        // ("maxConnectionBytes", by default a frame of the largest size and
+        // a full queue). When a port or the dealer runs short, the
+        // connection holding the most is closed, unless the one asking for
+        // room would hold more; a connection past its own budget is closed.
         uint64_t maxBufferedBytes = 256u * 1024u * 1024u;
+        uint64_t maxPortBufferedBytes = 128u * 1024u * 1024u;
+        uint64_t maxConnectionBytes = 12u * 1024u * 1024u;
+        // Quote sessions of guests (a login that names no account of the
+        // dealer) at once, below maxConnections so that accounts always get
+        // in; by default half of maxConnections ("maxGuestSessions").
+        uint32_t maxGuestSessions = 128;
         // A framed peer silent this long is closed; at half of it the dealer
         // sends PING, which a live client answers ("idleTimeoutMs").
         uint32_t idleTimeoutMs = 120000;

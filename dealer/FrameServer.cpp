@@ -60,7 +60,8 @@ struct FrameServer::Impl : std::enable_shared_from_this<FrameServer::Impl>
     std::shared_ptr<asio::ssl::context> tls;
     Clock::time_point lastRefusalLog{};
     uint64_t refusedSinceLog = 0;
-    std::shared_ptr<FrameBufferBudget> budget;
+    std::shared_ptr<FrameBufferBudget> budget; // all the dealer's ports
+    std::shared_ptr<FrameBufferBudget> portBudget = std::make_shared<FrameBufferBudget>();
     asio::steady_timer tlsReportTimer{io};
     bool tlsReportPending = false;
     Clock::time_point lastTlsReport{};
@@ -70,18 +71,28 @@ struct FrameServer::Impl : std::enable_shared_from_this<FrameServer::Impl>
 
 namespace {
 
-class Connection final : public FrameConnection, public std::enable_shared_from_this<Connection>
+class Connection final : public FrameConnection,
+                         public FrameBudgetHolder,
+                         public std::enable_shared_from_this<Connection>
 {
 public:
     Connection(const std::shared_ptr<FrameServer::Impl>& server, asio::ip::tcp::socket sock, uint64_t id)
         : m_server(server), m_label(server->name), m_limits(server->limits), m_sock(std::move(sock)),
           m_timer(server->io), m_loginTimer(server->io), m_frameTimer(server->io), m_budget(server->budget),
-          m_id(id), m_decoder(kHelloFrameSize)
+          m_portBudget(server->portBudget), m_id(id), m_decoder(kHelloFrameSize)
     {
         asio::error_code ec;
         auto ep = m_sock.remote_endpoint(ec);
         m_peer = ec ? std::string("unknown peer") : ep.address().to_string() + ":" + std::to_string(ep.port());
         if (server->tls) m_tls = std::make_unique<TlsStream>(std::move(m_sock), *server->tls);
+        m_budget->holders.insert(this);
+        m_portBudget->holders.insert(this);
+    }
+
+    ~Connection()
+    {
+        m_budget->holders.erase(this);
+        m_portBudget->holders.erase(this);
     }
 
     void Start()
@@ -98,8 +109,9 @@ public:
         m_tls->async_handshake(asio::ssl::stream_base::server, [self = shared_from_this()](const asio::error_code& ec) {
             if (!self->IsOpen()) return;
             if (ec) {
+                // Counted and reported a line a second at most, not a line each.
                 if (auto server = self->m_server.lock()) server->NoteTlsFailure(self->m_peer, ec.message());
-                self->Abort();
+                self->Abort("");
                 return;
             }
             self->Read();
@@ -108,10 +120,19 @@ public:
 
     bool LoggedIn() const override { return m_loggedIn; }
 
+    void SetLoginWaiting(bool waiting, uint32_t failures) override
+    {
+        m_loginWaiting = waiting;
+        m_loginFailures = failures;
+    }
+    bool LoginWaiting() const { return m_loginWaiting; }
+    uint32_t LoginFailures() const { return m_loginFailures; }
+
     void SetLoggedIn() override
     {
         if (m_loggedIn || m_state != State::Ready) return;
         m_loggedIn = true;
+        m_loginWaiting = false;
         m_loginTimer.cancel();
         m_decoder.SetMaxFrameSize(wire::kMaxFrameSize);
     }
@@ -127,14 +148,12 @@ public:
         if (!wire::EncodeFrame(bytes, command, requestNo, payload.data(), payload.size())) return false;
         if (m_queuedBytes + bytes.size() > m_limits.maxQueuedBytes) {
             // Nothing more reaches this peer: drop it and what it holds.
-            DealerLog(m_label + " " + m_peer + ": closing connection: client is not reading: " +
-                      std::to_string(m_queuedBytes) + " bytes queued");
-            Abort();
+            Abort("client is not reading: " + std::to_string(m_queuedBytes) + " bytes queued");
             return false;
         }
-        if (OverBudget(bytes.size())) {
-            DealerLog(m_label + " " + m_peer + ": closing connection: " + BudgetReason());
-            Abort();
+        std::string why;
+        if (!MakeRoom(bytes.size(), why)) {
+            Abort(why);
             return false;
         }
         m_queuedBytes += bytes.size();
@@ -156,17 +175,25 @@ public:
         // What is queued gets a little time to leave, then the peer goes.
         m_timer.expires_after(std::chrono::seconds(2));
         m_timer.async_wait([self = shared_from_this()](const asio::error_code& ec) {
-            if (!ec) self->Abort();
+            if (!ec) self->Abort(""); // its reason was logged when it began closing
         });
     }
 
-    // Closes at once, dropping what is queued, without a log line.
-    void Abort()
+    // Closes at once, dropping what is queued; logs the reason when there is one.
+    void Abort(const std::string& reason)
     {
         if (m_state == State::Closed) return;
+        if (!reason.empty()) DealerLog(m_label + " " + m_peer + ": closing connection: " + reason);
         m_state = State::Closing;
         Shutdown();
     }
+
+    uint64_t Holding() const override
+    {
+        return m_state == State::Closed ? 0 : uint64_t(m_decoder.Buffered()) + uint64_t(m_queuedBytes);
+    }
+
+    void GiveWay(const std::string& reason) override { Abort(reason); }
 
 private:
     enum class State
@@ -179,26 +206,48 @@ private:
 
     asio::ip::tcp::socket& Socket() { return m_tls ? m_tls->next_layer() : m_sock; }
 
-    // What this connection holds against the shared budget: the frame being
-    // received and the answers not yet sent.
-    uint64_t Holding() const
+    // Whether this connection may hold `more` bytes beyond what it holds
+    // now (the frame being received and the answers not yet sent). Within
+    // its own budget, room on the port and in the dealer is made by closing
+    // the connection that holds the most, as long as that is more than this
+    // one would; otherwise this one gives way (false, with the reason).
+    bool MakeRoom(uint64_t more, std::string& why)
     {
-        return m_state == State::Closed ? 0 : uint64_t(m_decoder.Buffered()) + uint64_t(m_queuedBytes);
-    }
-    bool OverBudget(uint64_t more) const
-    {
-        return m_budget->used - m_charged + Holding() + more > m_budget->limit;
+        const uint64_t mine = Holding() + more;
+        if (mine > m_limits.maxConnectionBytes) {
+            why = "holds " + std::to_string(mine) + " bytes, its budget is " + std::to_string(m_limits.maxConnectionBytes);
+            return false;
+        }
+        for (;;) {
+            FrameBufferBudget* shortOf = nullptr;
+            const char* scope = nullptr;
+            if (m_portBudget->used - m_charged + mine > m_portBudget->limit) {
+                shortOf = m_portBudget.get();
+                scope = "the port";
+            } else if (m_budget->used - m_charged + mine > m_budget->limit) {
+                shortOf = m_budget.get();
+                scope = "the dealer";
+            }
+            if (!shortOf) return true;
+            const std::string state = scope + std::string(" holds ") + std::to_string(shortOf->used) +
+                " bytes for its connections, its budget is " + std::to_string(shortOf->limit);
+            FrameBudgetHolder* most = nullptr;
+            for (FrameBudgetHolder* h : shortOf->holders)
+                if (h != this && (!most || h->Holding() > most->Holding())) most = h;
+            if (!most || most->Holding() <= mine) {
+                why = state + "; this connection holds the most (" + std::to_string(mine) + " bytes)";
+                return false;
+            }
+            most->GiveWay(state + "; this connection holds the most (" + std::to_string(most->Holding()) +
+                          " bytes) and gives way to one asking for room");
+        }
     }
     void Recharge()
     {
         const uint64_t now = Holding();
         m_budget->used = m_budget->used - m_charged + now;
+        m_portBudget->used = m_portBudget->used - m_charged + now;
         m_charged = now;
-    }
-    std::string BudgetReason() const
-    {
-        return "the dealer holds " + std::to_string(m_budget->used) + " bytes for its connections, its budget is " +
-            std::to_string(m_budget->limit);
     }
 
     // A frame begun must end within the frame time-out; the clock starts
@@ -254,11 +303,11 @@ private:
     {
         if (!IsOpen()) return;
         if (ec) {
-            // A client going away (end of stream, reset) is the normal end.
-            if (ec != asio::error::eof && ec != asio::error::connection_reset && ec != asio::error::operation_aborted &&
-                ec != asio::ssl::error::stream_truncated)
-                DealerLog(m_label + " " + m_peer + ": read failed: " + ec.message());
-            Abort();
+            const bool normal = ec == asio::error::eof || ec == asio::error::connection_reset ||
+                ec == asio::error::operation_aborted || ec == asio::ssl::error::stream_truncated;
+            // A client going away (end of stream, reset) is the normal end,
+            // not a close of the dealer's: no line.
+            Abort(normal ? std::string() : "read failed: " + ec.message());
             return;
         }
         m_lastRead = Clock::now();
@@ -269,15 +318,17 @@ private:
         for (;;) {
             switch (m_decoder.Next(frame)) {
             case wire::FrameDecoder::kError: Close(m_decoder.Error()); return;
-            case wire::FrameDecoder::kNeedMore:
-                if (OverBudget(0)) {
-                    Close(BudgetReason());
+            case wire::FrameDecoder::kNeedMore: {
+                std::string why;
+                if (!MakeRoom(0, why)) {
+                    Close(why);
                     return;
                 }
                 Recharge();
                 WatchFrame(tookFrame);
                 Read();
                 return;
+            }
             case wire::FrameDecoder::kFrame:
                 tookFrame = true;
                 Dispatch(frame);
@@ -361,7 +412,7 @@ private:
         Recharge();
         if (m_state == State::Closed) return;
         if (ec) {
-            Abort();
+            Abort(m_state == State::Closing ? std::string() : "write failed: " + ec.message());
             return;
         }
         if (!m_queue.empty()) {
@@ -397,8 +448,11 @@ private:
     bool m_frameArmed = false;
     uint64_t m_frameGeneration = 0;
     std::shared_ptr<FrameBufferBudget> m_budget;
-    uint64_t m_charged = 0; // bytes counted against the budget
+    std::shared_ptr<FrameBufferBudget> m_portBudget;
+    uint64_t m_charged = 0; // bytes counted against both budgets
     bool m_loggedIn = false;
+    bool m_loginWaiting = false;
+    uint32_t m_loginFailures = 0;
     Clock::time_point m_lastRead = Clock::now();
     bool m_pinged = false;
     uint64_t m_id;
@@ -433,26 +487,36 @@ void FrameServer::Impl::Accept()
 
 void FrameServer::Impl::Admit(asio::ip::tcp::socket sock)
 {
-    // Ids grow with age, so the first connection not logged in is the oldest.
-    std::shared_ptr<Connection> oldest;
+    // A newcomer past a cap takes the place of a peer that has not logged
+    // in, so silent, slow or guessing connections cannot keep good clients
+    // out: the one with the most failed logins goes, among equals one not
+    // waiting for a login check before one that is, then the oldest (ids grow
+    // with age). The owner waiting for the check of the right password is
+    // the last a churn of guessers pushes out.
+    std::shared_ptr<Connection> victim;
     size_t notLoggedIn = 0;
-    for (auto& [id, c] : connections)
-        if (!c->LoggedIn()) {
-            if (!oldest) oldest = c;
-            ++notLoggedIn;
-        }
+    auto before = [](const Connection& a, const Connection& b) {
+        if (a.LoginFailures() != b.LoginFailures()) return a.LoginFailures() > b.LoginFailures();
+        if (a.LoginWaiting() != b.LoginWaiting()) return !a.LoginWaiting();
+        return a.Id() < b.Id();
+    };
+    for (auto& [id, c] : connections) {
+        if (c->LoggedIn()) continue;
+        ++notLoggedIn;
+        if (!victim || before(*c, *victim)) victim = c;
+    }
     if (connections.size() >= limits.maxConnections || notLoggedIn >= limits.maxUnauthenticated) {
-        // A newcomer takes the place of the oldest peer that has not logged
-        // in, so silent or slow connections cannot keep good clients out.
-        if (!oldest) {
+        if (!victim) {
             LogRefusal(name + ": connection refused: " + std::to_string(connections.size()) + " connections open");
             asio::error_code ec;
             sock.close(ec);
             return;
         }
-        LogRefusal(name + ": " + std::to_string(connections.size()) + " connections open, " +
-                   std::to_string(notLoggedIn) + " not logged in; dropping the oldest of those");
-        oldest->Abort();
+        victim->Abort(std::to_string(connections.size()) + " connections open, " + std::to_string(notLoggedIn) +
+                      " not logged in; the one of those with the most failed logins (" +
+                      std::to_string(victim->LoginFailures()) + "), " +
+                      (victim->LoginWaiting() ? "waiting for a login check" : "not waiting for a login check") +
+                      ", the oldest among equals, gives way to a newcomer");
     }
     const uint64_t id = nextId++;
     auto conn = std::make_shared<Connection>(shared_from_this(), std::move(sock), id);
@@ -546,7 +610,8 @@ bool FrameServer::Listen(const std::string& host, uint16_t port, std::string& er
     }
     m->port = m->acceptor.local_endpoint(ec).port();
     m->stopped = false;
-    if (!m->budget) m->budget = std::make_shared<FrameBufferBudget>(FrameBufferBudget{m->limits.maxBufferedBytes, 0});
+    if (!m->budget) m->budget = std::make_shared<FrameBufferBudget>(FrameBufferBudget{m->limits.maxBufferedBytes, 0, {}});
+    m->portBudget->limit = m->limits.maxPortBufferedBytes;
     m->Accept();
     return true;
 }
@@ -566,7 +631,9 @@ void FrameServer::Stop()
     m->tlsReportTimer.cancel();
     m->ReportTlsFailures();
     auto connections = m->connections;
-    for (auto& [id, conn] : connections) conn->Abort();
+    if (!connections.empty())
+        DealerLog(m->name + ": stopping: closing " + std::to_string(connections.size()) + " connections");
+    for (auto& [id, conn] : connections) conn->Abort("");
     m->connections.clear();
 }
 

@@ -9,10 +9,16 @@
 // one until a handler marks the peer logged in, which must happen soon after
 // HELLO; a frame once begun must end in time; a silent peer is pinged and
 // then closed; a peer that does not read loses its connection once its queue
-// is full; the bytes held for all connections share one budget; and the port
-// holds a capped number of connections, and a smaller one of connections not
-// logged in, making room for a newcomer by dropping the oldest one that has
-// not logged in.
+// is full; the bytes a connection holds (the frame it is receiving and the
+// answers not yet sent) have a budget per connection, per port and for all
+// the dealer's ports together, and when a port or the dealer runs short the
+// connection holding the most gives way, never one holding less than the
+// one asking; and the port holds a capped number of connections, and a
+// smaller one of connections not logged in, making room for a newcomer by
+// dropping one that has not logged in: the one with the most failed logins,
+// among equals one not waiting for its password to be checked before one
+// that is, then the oldest. Every close of the dealer's is logged with its
+// reason.
 //
 // Everything runs on the io_context's one thread: handlers are called there,
 // and Send/Close/Stop must be called there too (post to the io_context from
@@ -25,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,18 +64,37 @@ public:
     // longer gives way to newcomers.
     virtual void SetLoggedIn() = 0;
     virtual bool LoggedIn() const = 0;
+    // Called by a handler when the peer's login waits to be checked or no
+    // longer does, with the failed logins that count against it: when a
+    // newcomer needs room, the connection with the most failures goes first,
+    // and among equals one whose login waits goes last.
+    virtual void SetLoginWaiting(bool waiting, uint32_t failures) = 0;
 };
 
 // The largest frame read from a peer that has not logged in: a login with
 // every text at its longest fits.
 constexpr size_t kMaxLoginFrameSize = 4096;
 
-// Bytes held for the framed connections of one dealer (frames received but
-// not complete, answers not yet sent), shared by its servers. io thread only.
+// What holds bytes against a budget: asked to give way when the budget runs
+// short and it holds the most.
+class FrameBudgetHolder
+{
+public:
+    virtual uint64_t Holding() const = 0;
+    virtual void GiveWay(const std::string& reason) = 0;
+
+protected:
+    ~FrameBudgetHolder() = default;
+};
+
+// Bytes held for framed connections (frames received but not complete,
+// answers not yet sent): one for each port, and one for all the ports of a
+// dealer, shared by its servers. io thread only.
 struct FrameBufferBudget
 {
     uint64_t limit = 0;
     uint64_t used = 0;
+    std::set<FrameBudgetHolder*> holders; // the connections charged to it
 };
 
 // Called for each frame of a registered command after the handshake. A

@@ -1,19 +1,26 @@
-// Slows down password guessing at the trading gateway. Every wrong password
-// raises a delay, for the account named from the source address it came
-// from, and for the connection: the refusal is answered only after the
-// delay, and the next login of that account from that source, or on that
-// connection, is checked no earlier. The delay doubles with each failure up
-// to a cap; a login waits once, at most the cap, and is then checked however
-// many guesses came meanwhile, so the right password always gets through
-// within the cap. A success clears the account's entry of its source and the
-// connection, and failures older than the forget time no longer count.
+// Slows down password guessing at the trading gateway, whatever the number
+// of connections the guesses come on.
 //
-// Pure bookkeeping with the time passed in; the gateway waits on timers.
+// A login is queued and its password is checked only when both its account
+// and its source address have a free slot: after each check an account (and
+// a source, across the accounts it names) waits a delay that doubles with
+// each recent failure up to a cap, so one account is checked at most once per
+// delay however many connections ask, and one address guesses at most once
+// per delay over all the accounts it tries. When a slot opens, the waiting
+// login whose source, then whose connection, failed least goes first, so the
+// owner coming from an address that has not been guessing from is checked at
+// the account's next slot, within the cap. Failures older than the forget
+// time no longer count; a success clears the connection's count only (the
+// account's and the source's go with time, so a guesser gains nothing from
+// the owner's login).
+//
+// Pure bookkeeping with the time passed in; the gateway waits on one timer.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace dealer {
@@ -25,22 +32,40 @@ public:
     static constexpr std::chrono::milliseconds kFirstDelay{100};
     static constexpr std::chrono::milliseconds kMaxDelay{5000};
     static constexpr std::chrono::minutes kForget{15};
-    // Accounts (with their sources) remembered at most (names that do not exist count too, so that
-    // the answer tells nothing about which do).
+    // Accounts and sources remembered at most each (names that do not exist
+    // count too, so that the answer tells nothing about which do).
     static constexpr size_t kMaxAccounts = 4096;
+    static constexpr size_t kMaxSources = 4096;
+
+    struct Login
+    {
+        uint64_t ticket = 0;
+        std::string account;
+        std::string source;
+        uint64_t conn = 0;
+    };
 
     // The delay after `failures` failures in a row (zero for none).
     static Clock::duration Delay(unsigned failures);
 
-    // How long a login of `account` on connection `conn` must still wait
-    // before its password is checked; zero when it may be checked now.
-    Clock::duration Wait(const std::string& account, const std::string& source, uint64_t conn,
-                         Clock::time_point now) const;
-    // Counts a wrong password; returns the delay before its refusal is sent.
-    Clock::duration Failed(const std::string& account, const std::string& source, uint64_t conn,
-                           Clock::time_point now);
-    void Succeeded(const std::string& account, const std::string& source, uint64_t conn);
+    // Queues a login; its ticket comes back from TakeDue when it may be checked.
+    uint64_t Enqueue(const std::string& account, const std::string& source, uint64_t conn);
+    // The next login whose password may be checked now, taken off the queue;
+    // its account and source wait their delay from now. The caller checks it
+    // and reports Failed or Succeeded before taking the next.
+    std::optional<Login> TakeDue(Clock::time_point now);
+    // When TakeDue will next have a login (time_point::max() for none waiting).
+    Clock::time_point NextDue() const;
+
+    // The recent failures that count against a connection: its own and its
+    // source's.
+    uint32_t FailuresOf(const std::string& source, uint64_t conn, Clock::time_point now) const;
+
+    void Failed(const Login& login, Clock::time_point now);
+    void Succeeded(const Login& login);
+    // Forgets the connection and drops the logins it has waiting.
     void ConnectionClosed(uint64_t conn);
+    size_t WaitingCount() const { return m_waiting.size(); }
 
 private:
     struct Entry
@@ -49,16 +74,16 @@ private:
         Clock::time_point last{};
         Clock::time_point notBefore{};
     };
-    static Clock::duration Left(const Entry* e, Clock::time_point now);
-    static Clock::duration Count(Entry& e, Clock::time_point now);
-    void Trim(Clock::time_point now);
-    static std::string Key(const std::string& account, const std::string& source)
-    {
-        return account + '\0' + source;
-    }
+    static unsigned Failures(const Entry* e, Clock::time_point now);
+    static Clock::time_point NotBefore(const Entry* e);
+    static void Trim(std::map<std::string, Entry>& m, size_t cap, Clock::time_point now);
+    static const Entry* Find(const std::map<std::string, Entry>& m, const std::string& key);
 
-    std::map<std::string, Entry> m_accounts; // by account and source
-    std::map<uint64_t, Entry> m_connections;
+    std::map<uint64_t, Login> m_waiting; // by ticket, so in order of arrival
+    uint64_t m_nextTicket = 1;
+    std::map<std::string, Entry> m_accounts;
+    std::map<std::string, Entry> m_sources;
+    std::map<uint64_t, unsigned> m_connections; // failures per connection
 };
 
 } // namespace dealer

@@ -111,7 +111,9 @@ int IntParam(const httplib::Request& req, const char* key, int fallback, int lo,
 std::string ScalarText(const Json::Value& v)
 {
     if (v.isString()) return v.asString();
-    if (v.isIntegral()) return std::to_string(v.asLargestInt());
+    // An integer past the signed range is read unsigned (signed, the library throws).
+    if (v.isInt64()) return std::to_string(v.asInt64());
+    if (v.isUInt64()) return std::to_string(v.asUInt64());
     return {};
 }
 
@@ -332,7 +334,7 @@ void AddMessageBoard(httplib::Server& http, std::shared_ptr<WebBackOffice> offic
         const int skip = IntParam(req, "_skip", 0, 0, 1 << 20);
         if (doc.isMember("dataid")) {
             const Json::Value& d = doc["dataid"];
-            if (!d.isIntegral()) return res.set_content(Fail("dataid is not a number"), "application/json");
+            if (!d.isInt64()) return res.set_content(Fail("dataid is not a number"), "application/json");
             uint32_t id = 0;
             const bool withAccount = account(req, id);
             res.set_content(Answer(board->ById(d.asInt64(), ScalarText(doc["lang"]), id, withAccount)),

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -20,6 +21,10 @@ namespace dealer {
 namespace {
 
 constexpr int kServerTimeEverySeconds = 30;
+// Quote sessions under one account's name at once (a client opens a quote
+// and a history session, and may run on a few machines); a newcomer past it
+// takes the place of the oldest.
+constexpr size_t kMaxSessionsPerAccount = 8;
 
 uint32_t NowUtc() { return static_cast<uint32_t>(std::time(nullptr)); }
 
@@ -69,8 +74,12 @@ struct QuoteServer::Impl : std::enable_shared_from_this<QuoteServer::Impl>
     {
         std::weak_ptr<FrameConnection> conn;
         bool loggedIn = false;
+        bool guest = false;
+        std::string user;
         std::set<uint32_t> subscribed;
     };
+    uint32_t maxGuests = UINT32_MAX;
+    std::function<bool(const std::string&)> isAccount;
 
     FrameServer& server;
     Market& market;
@@ -124,10 +133,29 @@ struct QuoteServer::Impl : std::enable_shared_from_this<QuoteServer::Impl>
         int32_t kind = 0;
         std::string user;
         if (!kdata::DecodeLogin(f.payload, kind, user)) return c->Close("quote: malformed login");
-        // The quote login only names the client (a guest logs in under a
-        // random number); every name is let in.
+        // The quote login only names the client: an account's name, or for a
+        // guest a random number. Guests have a cap of their own below the
+        // port's, so that a client logging in with its account always finds
+        // room; an account's name has a few sessions, the newest kept.
+        const bool guest = !isAccount || !isAccount(user);
+        std::vector<std::pair<uint64_t, std::shared_ptr<FrameConnection>>> same;
+        size_t guests = 0;
+        for (auto& [id, other] : clients) {
+            auto oc = other.conn.lock();
+            if (id == c->Id() || !other.loggedIn || !oc || !oc->IsOpen()) continue;
+            if (other.guest)
+                ++guests;
+            else if (!guest && other.user == user)
+                same.emplace_back(id, oc);
+        }
+        if (guest && guests >= maxGuests)
+            return c->Close("guest quote sessions full (" + std::to_string(maxGuests) + ")");
+        if (!guest && same.size() >= kMaxSessionsPerAccount)
+            same.front().second->Close("a newer quote session of the same account takes its place");
         Client& cl = ClientOf(c);
         cl.loggedIn = true;
+        cl.guest = guest;
+        cl.user = user;
         c->SetLoggedIn();
         DealerLog("quote: " + c->Peer() + " logged in as \"" + user + "\" (kind " + std::to_string(kind) + ")");
         Send(c, kdata::kCmdLoginState, f.requestNo, kdata::EncodeTriple(kind ? 2 : 1, 1, 1));
@@ -359,6 +387,12 @@ QuoteServer::QuoteServer(asio::io_context& io, FrameServer& server, Market& mark
 {}
 
 QuoteServer::~QuoteServer() { Stop(); }
+
+void QuoteServer::SetGuestPolicy(uint32_t maxGuests, std::function<bool(const std::string& user)> isAccount)
+{
+    m->maxGuests = maxGuests;
+    m->isAccount = std::move(isAccount);
+}
 
 void QuoteServer::Start()
 {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace asio {
 class io_context;
@@ -26,6 +28,10 @@ public:
     QuoteServer(const QuoteServer&) = delete;
     QuoteServer& operator=(const QuoteServer&) = delete;
 
+    // Before Start: guests (logins whose name isAccount does not know) have
+    // at most maxGuests sessions at once; without it every name is a guest
+    // without a cap.
+    void SetGuestPolicy(uint32_t maxGuests, std::function<bool(const std::string& user)> isAccount);
     // Registers the handlers (before the server listens) and starts the walk.
     void Start();
     void Stop();

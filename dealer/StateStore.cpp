@@ -173,6 +173,17 @@ bool StateStore::Load(TradingState& st, std::string& error)
         error = std::string("cannot read ") + what + " of the state: " + sqlite3_errmsg(m_db);
         return false;
     };
+    // The next id is above every stored one; an id at the end of the range
+    // (or beyond it, as stored) leaves none, and such a state is refused
+    // rather than handing out an id twice.
+    auto after = [&](uint32_t id, uint32_t& next, const char* what) {
+        if (id == UINT32_MAX) {
+            error = std::string("the state holds ") + what + " at the end of the id range";
+            return false;
+        }
+        next = std::max(next, id + 1);
+        return true;
+    };
     {
         Stmt s(m_db, "SELECT key, value FROM meta");
         int rc;
@@ -220,7 +231,7 @@ bool StateStore::Load(TradingState& st, std::string& error)
             o.usedip = s.ColU8(16);
             o.losspoint = static_cast<uint16_t>(std::clamp<int64_t>(s.ColInt(17), 0, 0xFFFF));
             o.winpoint = static_cast<uint16_t>(std::clamp<int64_t>(s.ColInt(18), 0, 0xFFFF));
-            st.nextOrder = std::max(st.nextOrder, o.id + 1);
+            if (!after(o.id, st.nextOrder, "an order id")) return false;
             st.orders[o.id] = std::move(o);
         }
         if (rc != SQLITE_DONE) return failed("the orders");
@@ -249,7 +260,7 @@ bool StateStore::Load(TradingState& st, std::string& error)
             px.p.swap = s.ColReal(14);
             px.p.time = s.ColInt(15);
             px.p.closeTime = s.ColInt(16);
-            st.nextPosition = std::max(st.nextPosition, px.p.posid + 1);
+            if (!after(px.p.posid, st.nextPosition, "a position id")) return false;
             st.positions[px.p.posid] = std::move(px);
         }
         if (rc != SQLITE_DONE) return failed("the positions");
@@ -279,9 +290,9 @@ bool StateStore::Load(TradingState& st, std::string& error)
             d.aDst = s.ColReal(15);
             d.time = s.ColInt(16);
             d.openTime = s.ColInt(17);
-            st.nextDeal = std::max(st.nextDeal, d.id + 1);
+            if (!after(d.id, st.nextDeal, "a deal id")) return false;
             // A position id is used by its opening and closing deals.
-            st.nextPosition = std::max(st.nextPosition, d.posid + 1);
+            if (!after(d.posid, st.nextPosition, "a deal's position id")) return false;
             st.deals.emplace_back(account, std::move(d));
         }
         if (rc != SQLITE_DONE) return failed("the deals");

@@ -123,7 +123,16 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     std::map<uint32_t, MsgToken> msgTokens; // by account
     std::map<uint64_t, unsigned> tokenFailures; // msg connection -> wrong tokens
     LoginThrottle throttle;
-    std::map<uint64_t, unsigned> waitingLogins; // trade connection -> logins waiting
+    // Logins waiting for their slot, by the throttle's ticket.
+    struct PendingLogin
+    {
+        std::weak_ptr<FrameConnection> conn;
+        uint64_t connId = 0;
+        LoginReq req;
+        uint32_t seq = 0;
+    };
+    std::map<uint64_t, PendingLogin> pendingLogins;
+    asio::steady_timer loginTimer{io};
 
     // ---- state on disk ---------------------------------------------------
     // Replaces the trading state in memory by the stored one.
@@ -345,52 +354,56 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     {
         LoginReq req;
         if (!Decode(f.payload, req)) return conn->Close("malformed login request");
-        unsigned& waiting = waitingLogins[conn->Id()];
+        size_t waiting = 0;
+        for (const auto& [ticket, p] : pendingLogins) waiting += p.connId == conn->Id();
         if (waiting >= kMaxWaitingLogins) return conn->Close("too many logins waiting");
-        ++waiting;
-        TryLogin(conn, std::move(req), f.requestNo);
+        const uint64_t ticket = throttle.Enqueue(req.account, SourceOf(conn->Peer()), conn->Id());
+        pendingLogins[ticket] = PendingLogin{conn, conn->Id(), std::move(req), f.requestNo};
+        NoteWaiting(*conn);
+        PumpLogins();
     }
 
-    // Checks the login once its account and connection have waited out the
-    // delay of earlier wrong passwords; until then a timer holds it, so other
-    // clients are served meanwhile. It waits once: guesses arriving during
-    // the wait do not push it back, so the owner's login is checked within
-    // the throttle's cap.
-    void TryLogin(const std::shared_ptr<FrameConnection>& conn, LoginReq req, uint32_t seq)
+    // Checks every login whose account and source have a free slot, then
+    // waits for the next slot on one timer. Other clients are served
+    // meanwhile; a login never waits on guesses that arrive after it beyond
+    // the account's next slot when its source has not been guessing.
+    void PumpLogins()
     {
-        const auto wait = throttle.Wait(req.account, SourceOf(conn->Peer()), conn->Id(), LoginThrottle::Clock::now());
-        if (wait > LoginThrottle::Clock::duration::zero()) {
-            After(wait, conn, [req = std::move(req), seq](Impl& self, const std::shared_ptr<FrameConnection>& c) {
-                self.Waited(c);
-                self.CheckLogin(c, req, seq);
-            });
+        const auto now = LoginThrottle::Clock::now();
+        while (auto login = throttle.TakeDue(now)) {
+            auto it = pendingLogins.find(login->ticket);
+            if (it == pendingLogins.end()) continue;
+            PendingLogin p = std::move(it->second);
+            pendingLogins.erase(it);
+            auto conn = p.conn.lock();
+            if (!conn || !conn->IsOpen()) continue;
+            CheckLogin(conn, *login, p.req, p.seq);
+            if (conn->IsOpen() && !conn->LoggedIn()) NoteWaiting(*conn);
+        }
+        const auto next = throttle.NextDue();
+        if (next == LoginThrottle::Clock::time_point::max()) {
+            loginTimer.cancel();
             return;
         }
-        Waited(conn);
-        CheckLogin(conn, req, seq);
-    }
-
-    void Waited(const std::shared_ptr<FrameConnection>& conn)
-    {
-        if (auto it = waitingLogins.find(conn->Id()); it != waitingLogins.end() && it->second) --it->second;
-    }
-
-    // Runs fn on the io thread after d, while the connection is still open.
-    template <class Fn>
-    void After(LoginThrottle::Clock::duration d, const std::shared_ptr<FrameConnection>& conn, Fn fn)
-    {
-        auto timer = std::make_shared<asio::steady_timer>(io, d);
-        std::weak_ptr<Impl> weak = shared_from_this();
-        std::weak_ptr<FrameConnection> weakConn = conn;
-        timer->async_wait([timer, weak, weakConn, fn = std::move(fn)](const asio::error_code& ec) {
-            auto self = weak.lock();
-            auto c = weakConn.lock();
-            if (ec || !self || !c || !c->IsOpen()) return;
-            fn(*self, c);
+        loginTimer.expires_at(next);
+        loginTimer.async_wait([weak = weak_from_this()](const asio::error_code& ec) {
+            if (auto self = weak.lock(); self && !ec) self->PumpLogins();
         });
     }
 
-    void CheckLogin(const std::shared_ptr<FrameConnection>& conn, const LoginReq& req, uint32_t seq)
+    // While a password waits for its slot, the connection does not make room
+    // for newcomers as an idle one would; it tells with how many failures
+    // behind it, so that guessers go before the owner.
+    void NoteWaiting(FrameConnection& conn)
+    {
+        bool waiting = false;
+        for (const auto& [ticket, p] : pendingLogins) waiting = waiting || p.connId == conn.Id();
+        conn.SetLoginWaiting(waiting,
+                             throttle.FailuresOf(SourceOf(conn.Peer()), conn.Id(), LoginThrottle::Clock::now()));
+    }
+
+    void CheckLogin(const std::shared_ptr<FrameConnection>& conn, const LoginThrottle::Login& login, const LoginReq& req,
+                    uint32_t seq)
     {
         LoginInfo info;
         info.id = seq;
@@ -399,14 +412,11 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             info.ret = kRetWrongPassword;
             info.comment = "wrong account or password";
             DealerLog("gateway: login refused for a wrong account or password");
-            const auto delay =
-                throttle.Failed(req.account, SourceOf(conn->Peer()), conn->Id(), LoginThrottle::Clock::now());
-            After(delay, conn, [info, seq](Impl&, const std::shared_ptr<FrameConnection>& c) {
-                c->Send(kCmdUserLoginInfo, seq, Encode(info));
-            });
+            throttle.Failed(login, LoginThrottle::Clock::now());
+            conn->Send(kCmdUserLoginInfo, seq, Encode(info));
             return;
         }
-        throttle.Succeeded(req.account, SourceOf(conn->Peer()), conn->Id());
+        throttle.Succeeded(login);
         if (!acc->enabled) {
             info.ret = kRetAccountDisabled;
             info.comment = "account disabled";
@@ -431,7 +441,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             ForceLogout fl{acc->userId, 1};
             old->Send(kCmdForceLogout, 0, Encode(fl));
             clients[old->Id()].accountId = 0;
-            old->Close("");
+            old->Close("the account logged in on another connection");
             DealerLog("gateway: account " + acc->name + " logged in elsewhere, older session kicked out");
         }
         conn->SetLoggedIn();
@@ -932,8 +942,8 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
 
     void OnTradeClosed(uint64_t id)
     {
-        waitingLogins.erase(id);
         throttle.ConnectionClosed(id);
+        std::erase_if(pendingLogins, [id](const auto& kv) { return kv.second.connId == id; });
         auto it = clients.find(id);
         if (it == clients.end()) return;
         const uint32_t acc = it->second.accountId;

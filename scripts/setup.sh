@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-webengine-dev qt6-webchannel-dev
   fonts-wqy-microhei fontconfig
+  qt6-translations-l10n
 )
 
 missing=()

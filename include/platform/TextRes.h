@@ -40,3 +40,8 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_p;
 };
+
+// Qt's own texts (file dialogs, standard buttons) in a language type, from
+// the translations the system installs for Qt; English is Qt's own. Only on
+// the GUI thread with an application; false when a translation is missing.
+bool FollowQtTranslations(int nType);

@@ -202,6 +202,7 @@ void CTextRes::SetLangType(int nType)
         return;
     }
     g_nLangType = nType;
+    FollowQtTranslations(nType);
 }
 
 int CTextRes::GetLangType() const { return g_nLangType.load(); }

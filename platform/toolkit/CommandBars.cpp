@@ -1,4 +1,5 @@
 #include "toolkit/CommandBars.h"
+#include "toolkit/CommandRegistry.h"
 
 #include "toolkit/SkinManager.h"
 #include "win/Messages.h"
@@ -8,7 +9,6 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
-#include <QShortcut>
 
 #include <map>
 #include <mutex>
@@ -46,22 +46,6 @@ QString SkinMenuStyle()
                           "QMenu::separator { height: 1px; background: %7; margin: 3px 6px; }")
         .arg(Rgb(TMT_MENU), Rgb(TMT_MENUTEXT), Rgb(TMT_DKSHADOW3D), Rgb(TMT_MENUHILIGHT), Rgb(TMT_HIGHLIGHTTEXT),
              Rgb(TMT_GRAYTEXT), Rgb(TMT_BTNSHADOW));
-}
-
-int QtKeyOf(WORD vk)
-{
-    if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + (vk - 'A');
-    if (vk >= '0' && vk <= '9') return Qt::Key_0 + (vk - '0');
-    if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key_F1 + (vk - VK_F1);
-    switch (vk) {
-    case VK_BACK: return Qt::Key_Backspace;
-    case VK_INSERT: return Qt::Key_Insert;
-    case VK_DELETE: return Qt::Key_Delete;
-    case VK_RETURN: return Qt::Key_Return;
-    case VK_ESCAPE: return Qt::Key_Escape;
-    case VK_TAB: return Qt::Key_Tab;
-    default: return 0;
-    }
 }
 
 void FillMenu(QMenu* menu, const std::vector<tagMenuItem>& items, HWND target)
@@ -120,10 +104,15 @@ int GetPaintTheme() { return g_nPaintTheme; }
 
 CShortcutManager::~CShortcutManager() { ClearShortcuts(); }
 
+std::string CShortcutManager::CommandName(WORD cmd) { return "frame." + std::to_string(cmd); }
+
 void CShortcutManager::ClearShortcuts()
 {
-    for (QObject* s : m_shortcuts) delete s;
-    m_shortcuts.clear();
+    CCommandRegistry* registry = CCommandRegistry::GetInstance();
+    for (const tagAccelEntry& e : m_entries) {
+        if (registry->FindKey(e.key, e.fVirt) == CommandName(e.cmd)) registry->BindKey(e.key, e.fVirt, {});
+        registry->Unregister(CommandName(e.cmd));
+    }
 }
 
 BOOL CShortcutManager::LoadAcceleratorTable(UINT nId)
@@ -137,21 +126,15 @@ BOOL CShortcutManager::LoadAcceleratorTable(UINT nId)
     }
     ClearShortcuts();
     m_entries = std::move(entries);
-    QWidget* w = m_pFrame ? m_pFrame->GetWidget() : nullptr;
-    if (!w) return TRUE;
+    if (!m_pFrame || !m_pFrame->GetSafeHwnd()) return TRUE;
+    // Each chord becomes a row of the key table naming a command that posts
+    // the accelerator's command to the frame; the key route runs it.
+    CCommandRegistry* registry = CCommandRegistry::GetInstance();
     const HWND target = m_pFrame->GetSafeHwnd();
     for (const tagAccelEntry& e : m_entries) {
-        const int key = QtKeyOf(e.key);
-        if (!key) continue;
-        int mods = 0;
-        if (e.fVirt & FCONTROL) mods |= Qt::CTRL;
-        if (e.fVirt & FSHIFT) mods |= Qt::SHIFT;
-        if (e.fVirt & FALT) mods |= Qt::ALT;
-        auto* s = new QShortcut(QKeySequence(key | mods), w);
-        s->setContext(Qt::WindowShortcut);
         const WORD cmd = e.cmd;
-        QObject::connect(s, &QShortcut::activated, [target, cmd] { PostMessageW(target, WM_COMMAND, cmd, 0); });
-        m_shortcuts.push_back(s);
+        registry->Register(CommandName(cmd), [target, cmd] { PostMessageW(target, WM_COMMAND, cmd, 0); });
+        registry->BindKey(e.key, e.fVirt, CommandName(cmd));
     }
     return TRUE;
 }

@@ -7,6 +7,7 @@
 #include "win/Window.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class CMenuBar;
@@ -53,19 +54,20 @@ class CShortcutManager
 public:
     explicit CShortcutManager(CWnd* pFrame) : m_pFrame(pFrame) {}
     ~CShortcutManager();
-    // Replaces the shortcuts with the accelerator table of that number; each
-    // chord sends WM_COMMAND with its command to the frame. False when the
-    // table is unknown.
+    // Replaces the shortcuts with the accelerator table of that number: each
+    // chord becomes a key row of the command registry whose command posts
+    // WM_COMMAND to the frame. False when the table is unknown.
     BOOL LoadAcceleratorTable(UINT nId);
     // The command of a chord (0 when none).
     WORD FindCommand(BYTE fVirt, WORD key) const;
     const std::vector<tagAccelEntry>& GetEntries() const { return m_entries; }
+    // The name of an accelerator's command in the registry.
+    static std::string CommandName(WORD cmd);
 
 private:
     void ClearShortcuts();
     CWnd* m_pFrame;
     std::vector<tagAccelEntry> m_entries;
-    std::vector<QObject*> m_shortcuts;
 };
 
 class CPaintManager

@@ -2,8 +2,12 @@
 
 #include "win/Window.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
@@ -245,6 +249,23 @@ int GetKeyNameTextW(LPARAM lParam, LPWSTR buffer, int size)
     }
     buffer[n] = 0;
     return n;
+}
+
+namespace {
+constexpr const char* kTextInputProperty = "ravn5TextInput";
+} // namespace
+
+bool IsTextInputFocused()
+{
+    QWidget* f = QApplication::focusWidget();
+    return f &&
+        (qobject_cast<QLineEdit*>(f) || qobject_cast<QTextEdit*>(f) || qobject_cast<QPlainTextEdit*>(f) ||
+         qobject_cast<QAbstractSpinBox*>(f) || f->property(kTextInputProperty).toBool());
+}
+
+void MarkTextInputWindow(CWnd* pWnd)
+{
+    if (QWidget* w = pWnd ? pWnd->GetWidget() : nullptr) w->setProperty(kTextInputProperty, true);
 }
 
 void NoteNumLock(bool on) { g_numLock = on; }

@@ -24,6 +24,14 @@ LPARAM KeyMessageLParam(UINT vk, bool keypad);
 // The keyboard's name of the key of a key message's lParam ("Enter",
 // "Page Up", "Num 9", ...); returns its length, 0 for an unknown key.
 int GetKeyNameTextW(LPARAM lParam, LPWSTR buffer, int size);
+// The keyboard focus is in a line or box the user types into (an edit line,
+// a text box, a spin box, an editable combo box): its keys are its own.
+bool IsTextInputFocused();
+// Marks a window of the layer that types what it is given (an editable combo
+// box) as such a text input.
+class CWnd;
+void MarkTextInputWindow(CWnd* pWnd);
+
 // Num Lock as the last keypad key showed it: keypad digits arrive only while
 // it is on. GetKeyState(VK_NUMLOCK) reports it in its low bit.
 void NoteNumLock(bool on);

@@ -1,5 +1,9 @@
 #include "win/ComboBox.h"
 
+#include "win/AppMessageFilter.h"
+
+#include <QWidget>
+
 #include <algorithm>
 
 namespace {
@@ -7,14 +11,16 @@ constexpr int kItemHeight = CComboBox::kListItemHeight;
 constexpr int kArrowBox = 16;
 constexpr UINT kMsgChoose = WM_APP + 0x3C1;
 constexpr UINT kMsgItemButton = WM_APP + 0x3C2;
+constexpr UINT kMsgCloseList = WM_APP + 0x3C3;
 } // namespace
 
-// The drop-down list: a top-level window under the box that lists the
-// strings; a click picks one.
+// The drop-down list: a pop-up under the box that lists the strings; it
+// takes the mouse and the keys while it is open (also over a modal dialog),
+// a click or Enter picks an entry, Escape or a click elsewhere closes it.
 class CComboBox::CListWnd : public CWnd
 {
 public:
-    explicit CListWnd(CComboBox* owner) : m_pOwner(owner) {}
+    explicit CListWnd(CComboBox* owner) : m_pOwner(owner), m_nHot(owner->GetCurSel()) {}
     ~CListWnd() override { DestroyWindow(); }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
@@ -23,9 +29,34 @@ public:
             CRect rc;
             GetClientRect(&rc);
             dc.FillSolidRect(&rc, RGB(255, 255, 255));
-            for (int i = 0; i < m_pOwner->GetCount(); ++i)
-                m_pOwner->PaintListItem(dc, i, ItemRect(i), i == m_pOwner->GetCurSel());
+            for (int i = 0; i < m_pOwner->GetCount(); ++i) m_pOwner->PaintListItem(dc, i, ItemRect(i), i == m_nHot);
             return 0;
+        }
+        if (message == WM_MOUSEMOVE) {
+            const int index = GET_Y_LPARAM(lParam) / kItemHeight;
+            if (index != m_nHot && index >= 0 && index < m_pOwner->GetCount()) {
+                m_nHot = index;
+                Invalidate(FALSE);
+            }
+            return 0;
+        }
+        if (message == WM_KEYDOWN) {
+            const int count = m_pOwner->GetCount();
+            switch (wParam) {
+            case VK_UP:
+            case VK_DOWN:
+                if (count > 0) {
+                    m_nHot = m_nHot < 0 ? 0 : std::clamp(m_nHot + (wParam == VK_UP ? -1 : 1), 0, count - 1);
+                    Invalidate(FALSE);
+                }
+                return 0;
+            case VK_RETURN:
+                PostMessageW(m_pOwner->GetSafeHwnd(), m_nHot >= 0 ? kMsgChoose : kMsgCloseList,
+                             static_cast<WPARAM>(m_nHot), 0);
+                return 0;
+            case VK_ESCAPE: PostMessageW(m_pOwner->GetSafeHwnd(), kMsgCloseList, 0, 0); return 0;
+            default: return 0;
+            }
         }
         if (message == WM_LBUTTONUP) {
             const CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
@@ -47,6 +78,7 @@ private:
         return CRect(2, i * kItemHeight, rc.right - 2, (i + 1) * kItemHeight);
     }
     CComboBox* m_pOwner;
+    int m_nHot; // the entry under the mouse or chosen with the arrows
 };
 
 CComboBox::CComboBox()
@@ -65,7 +97,10 @@ BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
     m_style = style;
     m_nId = id;
-    return CreateWnd(parent, rect, u"", true);
+    if (!CreateWnd(parent, rect, u"", true)) return FALSE;
+    // With an edit line the box is typed into: its keys stay its own.
+    if ((style & 0x3) == CBS_DROPDOWN) MarkTextInputWindow(this);
+    return TRUE;
 }
 
 int CComboBox::AddString(const CString& text)
@@ -104,7 +139,13 @@ DWORD_PTR CComboBox::GetItemData(int index) const
     return index >= 0 && index < GetCount() ? m_data[static_cast<size_t>(index)] : static_cast<DWORD_PTR>(CB_ERR);
 }
 
-CWnd* CComboBox::GetDropDownWnd() const { return m_pList.get(); }
+CWnd* CComboBox::GetDropDownWnd() const { return GetDroppedState() ? m_pList.get() : nullptr; }
+
+BOOL CComboBox::GetDroppedState() const
+{
+    // A click elsewhere closes the pop-up without telling the box.
+    return m_pList && m_pList->IsWindowVisible() ? TRUE : FALSE;
+}
 
 void CComboBox::PaintListItem(CDC& dc, int index, const CRect& rc, bool selected)
 {
@@ -158,12 +199,25 @@ void CComboBox::ShowDropDown(BOOL show)
         return;
     }
     // An empty list has nothing to choose: no empty window is left open.
-    if (m_pList || !GetSafeHwnd() || GetCount() == 0) return;
+    if (GetDroppedState() || !GetSafeHwnd() || GetCount() == 0) return;
+    m_pList.reset();
     CRect rc;
     GetWindowRect(&rc);
     m_pList = std::make_unique<CListWnd>(this);
     const int h = GetCount() * kItemHeight;
-    if (!m_pList->CreateWnd(nullptr, CRect(rc.left, rc.bottom, rc.right, rc.bottom + h), u"", true)) m_pList.reset();
+    if (!m_pList->CreateWnd(nullptr, CRect(rc.left, rc.bottom, rc.right, rc.bottom + h), u"", false)) {
+        m_pList.reset();
+        return;
+    }
+    // A pop-up of the box's window: it is in front of it, modal dialog or
+    // not, and has the mouse and the keyboard until it closes.
+    QWidget* list = m_pList->GetWidget();
+    if (list && GetWidget()) {
+        list->setParent(GetWidget()->window(), Qt::Popup | Qt::FramelessWindowHint);
+        list->setGeometry(rc.left, rc.bottom, rc.Width(), h);
+    }
+    m_pList->ShowWindow(SW_SHOW);
+    if (list) list->setFocus(Qt::PopupFocusReason);
 }
 
 void CComboBox::CloseList() { m_pList.reset(); }
@@ -253,6 +307,13 @@ LRESULT CComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (DispatchFromMap(message, wParam, lParam, r)) return r;
         if (!IsWindowEnabled()) return 0;
         SetFocus();
+        // With an edit line a click on the text puts the caret there to type;
+        // the arrow (or a box without an edit line) opens the list.
+        if ((m_style & 0x3) == CBS_DROPDOWN) {
+            CRect rc;
+            GetClientRect(&rc);
+            if (GET_X_LPARAM(lParam) < rc.right - kArrowBox) return 0;
+        }
         ShowDropDown(!GetDroppedState());
         return 0;
     }
@@ -268,6 +329,7 @@ LRESULT CComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return r;
     }
     case kMsgChoose: ChooseItem(static_cast<int>(wParam)); return 0;
+    case kMsgCloseList: CloseList(); return 0;
     case kMsgItemButton:
         CloseList();
         if (static_cast<int>(wParam) < GetCount()) OnListItemButton(static_cast<int>(wParam));

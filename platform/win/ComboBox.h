@@ -48,7 +48,7 @@ public:
     BOOL SetEditSel(int start, int end);
 
     void ShowDropDown(BOOL show = TRUE);
-    BOOL GetDroppedState() const { return m_pList != nullptr ? TRUE : FALSE; }
+    BOOL GetDroppedState() const;
     // The drop-down list window while it is shown, else null; its entries
     // are kListItemHeight pixels high.
     CWnd* GetDropDownWnd() const;

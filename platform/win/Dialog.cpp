@@ -6,6 +6,7 @@
 #include "win/Input.h"
 #include "win/QtString.h"
 #include "win/WindowKeyWatch.h"
+#include "win/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -167,22 +168,9 @@ void CDialog::ApplyTransientOwner()
 
 void CDialog::CenterOnOwner()
 {
-    QWidget* w = GetWidget();
-    if (!w) return;
-    QRect area;
     CWnd* ownerWnd = m_pParentWnd;
-    if (!ownerWnd) {
-        CWnd* t = GetTransientOwner();
-        if (t && t->IsWindowVisible()) ownerWnd = t;
-    }
-    if (ownerWnd && ownerWnd->GetWidget()) {
-        QWidget* o = ownerWnd->GetWidget()->window();
-        area = QRect(o->mapToGlobal(QPoint(0, 0)), o->size());
-    } else if (QScreen* s = QGuiApplication::primaryScreen()) {
-        area = s->availableGeometry();
-    }
-    if (area.isEmpty()) return;
-    w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+    if (!ownerWnd) ownerWnd = GetTransientOwner();
+    CentreOnOwner(this, ownerWnd);
 }
 
 void CDialog::ShowAndInit()
@@ -192,9 +180,52 @@ void CDialog::ShowAndInit()
     CenterOnOwner();
     if (m_hWnd && GetWidget()) {
         GetWidget()->show();
-        GetWidget()->raise();
-        GetWidget()->activateWindow();
+        TakeFocus();
     }
+}
+
+void CDialog::TakeFocus()
+{
+    QWidget* w = GetWidget();
+    if (!w || !w->isWindow() || !w->isVisible()) return;
+    if (!m_bHasFocusBefore) {
+        CWnd* before = nullptr;
+        for (QWidget* f = QApplication::focusWidget(); f && !before; f = f->parentWidget()) before = CWndFromWidget(f);
+        if (before && !w->isAncestorOf(before->GetWidget())) {
+            m_hFocusBefore = before->GetSafeHwnd();
+            m_bHasFocusBefore = true;
+        }
+    }
+    w->raise();
+    w->activateWindow();
+    // The keyboard goes inside the dialog: to the control the dialog gave it
+    // (it comes back with the activation), else to its first control.
+    QWidget* f = w->focusWidget();
+    if (!f || (f != w && !w->isAncestorOf(f))) {
+        if (QWidget* first = w->nextInFocusChain(); first && first != w && w->isAncestorOf(first))
+            first->setFocus(Qt::ActiveWindowFocusReason);
+        else
+            w->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+void CDialog::GiveFocusBack()
+{
+    if (!m_bHasFocusBefore) return;
+    m_bHasFocusBefore = false;
+    CWnd* before = CWnd::FromHandle(m_hFocusBefore);
+    QWidget* w = GetWidget();
+    QWidget* target = before ? before->GetWidget() : nullptr;
+    if (!target || !target->isVisible()) return;
+    // The keyboard goes back unless the person has gone on to a third window
+    // meanwhile (the activation of this one may still be on its way: the
+    // window it came from may still count as the active one).
+    QWidget* active = QApplication::activeWindow();
+    if (active && w && active != w && !w->isAncestorOf(active) && active != target->window()) return;
+    // A window still active needs no new activation (which, arriving late,
+    // would take the keyboard from a window shown meanwhile).
+    if (active != target->window()) target->window()->activateWindow();
+    target->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 namespace {
@@ -257,6 +288,7 @@ void CDialog::EndDialog(int nResult)
 {
     m_nModalResult = nResult;
     if (GetWidget()) GetWidget()->hide();
+    GiveFocusBack();
     if (m_pLoop) {
         m_pLoop->exit(nResult);
         m_pLoop = nullptr;
@@ -265,6 +297,10 @@ void CDialog::EndDialog(int nResult)
 
 BOOL CDialog::DestroyWindow()
 {
+    if (GetWidget() && GetWidget()->isVisible()) {
+        GetWidget()->hide();
+        GiveFocusBack();
+    }
     delete m_pKeyFilter;
     m_pKeyFilter = nullptr;
     if (m_pLoop) {
@@ -329,6 +365,16 @@ LRESULT CDialog::HandleCaptionDrag(UINT message, WPARAM, LPARAM lParam, bool& ha
 
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // An activation asked for while the dialog showed that arrives after it
+    // was hidden again goes back to the window that had the keyboard.
+    if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE && GetWidget() && GetWidget()->isWindow() &&
+        !GetWidget()->isVisible()) {
+        CWnd* before = CWnd::FromHandle(m_hFocusBefore);
+        if (QWidget* target = before ? before->GetWidget() : nullptr; target && target->isVisible()) {
+            target->window()->activateWindow();
+            target->setFocus(Qt::ActiveWindowFocusReason);
+        }
+    }
     if (message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONUP ||
         message == WM_CAPTURECHANGED) {
         bool handled = false;

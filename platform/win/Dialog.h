@@ -134,6 +134,11 @@ public:
     // Applies now when the dialog exists, else when it is created.
     void SetTransientOwner(CWnd* owner);
     CWnd* GetTransientOwner() const;
+    // A dialog that shows takes the keyboard: its window becomes the active
+    // one (also without a window manager) and the window that had the focus
+    // is noted; when the dialog ends or hides, that window gets it back.
+    void TakeFocus();
+    void GiveFocusBack();
 
     UINT m_nIDTemplate;
     CWnd* m_pParentWnd;
@@ -153,6 +158,10 @@ private:
     CPoint m_ptWindowStart;
     bool m_bInClose = false;
     HWND m_hTransientOwner = nullptr; // a handle: an owner gone is simply none
+    // The window that had the keyboard when the dialog last took it, and
+    // whether it is still owed it back.
+    HWND m_hFocusBefore = nullptr; // a handle: a window gone gets nothing back
+    bool m_bHasFocusBefore = false;
     void ApplyTransientOwner();
 };
 

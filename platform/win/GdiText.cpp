@@ -3,10 +3,12 @@
 #include "win/TextCensus.h"
 
 #include <QFontMetrics>
+#include <QImage>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 
 using namespace gdi;
@@ -193,6 +195,33 @@ BOOL CDC::GetTextMetrics(LPTEXTMETRIC tm) const
 
 BOOL CDC::TextOut(int x, int y, const CString& text) { return TextOut(x, y, text.GetString(), text.GetLength()); }
 
+// For the colour census: a text's colour and the ground under its box
+// (logical coordinates) as it is about to be drawn.
+static void NoteTextGround(CDC::Impl& d, const char16_t* text, int count, const QRect& box)
+{
+    if (!ColourCensusOpen() || !text) return;
+    // Only the part a person can see: inside the picture and the clip.
+    QRect seen = box & d.ReadableBounds();
+    if (d.s.hasClip) seen &= d.s.clip.boundingRect().translated(-d.s.org);
+    if (seen.isEmpty()) return;
+    COLORREF ground = d.s.bk;
+    if (d.s.bkMode != OPAQUE) {
+        QImage pixels;
+        if (!d.Grab(seen, pixels)) return;
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < pixels.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+            for (int x = 0; x < pixels.width(); ++x)
+                if (qAlpha(line[x]) == 255) ++counts[line[x] & 0xFFFFFFu];
+        }
+        if (counts.empty()) return;
+        const auto most = std::max_element(counts.begin(), counts.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        ground = RGB(qRed(most->first), qGreen(most->first), qBlue(most->first));
+    }
+    NoteDrawnColours(text, count, d.s.text, ground);
+}
+
 // Text with its cell's top-left corner at (x, y); in opaque background mode
 // the cell is filled with the background colour first.
 static BOOL TextAt(CDC::Impl& d, int x, int y, UINT options, LPCRECT rect, const QString& t, const int* dx)
@@ -205,6 +234,8 @@ static BOOL TextAt(CDC::Impl& d, int x, int y, UINT options, LPCRECT rect, const
     if (rect && (options & ETO_OPAQUE) && box.isValid()) p->fillRect(box, ToQColor(d.s.bk));
     if (t.isEmpty()) return TRUE;
     const QFontMetrics fm(d.s.qfont);
+    NoteTextGround(d, reinterpret_cast<const char16_t*>(t.utf16()), static_cast<int>(t.size()),
+                   QRect(x, y, fm.horizontalAdvance(t), fm.height()));
     p->setFont(d.s.qfont);
     p->setPen(ToQColor(d.s.text));
     if (!dx) {
@@ -354,6 +385,8 @@ int CDC::DrawTextOver(LPCTSTR text, int count, LPRECT rect, UINT format, COLORRE
     if (!text || !rect) return 0;
     NoteDrawnText(text, count);
     Impl& d = *m_pImpl;
+    if (!(format & DT_CALCRECT))
+        NoteTextGround(d, text, count, QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
     // A number over a plain colour: copied glyph by glyph, never laid out.
     if (int drawn = 0; DrawNumberOver(d, text, count, *rect, format, under, underRect, drawn)) return drawn;
     const int width = rect->right - rect->left;

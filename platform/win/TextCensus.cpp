@@ -7,12 +7,15 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 namespace {
 // Process-wide like the painting it watches; open only while a test reads it.
 std::atomic<bool> g_open{false};
 std::mutex g_mutex;
 std::set<QString> g_texts;
+std::atomic<bool> g_coloursOpen{false};
+std::set<std::tuple<QString, COLORREF, COLORREF>> g_colours;
 } // namespace
 
 void StartTextCensus()
@@ -39,4 +42,32 @@ void NoteDrawnText(const char16_t* text, int count)
     if (t.trimmed().isEmpty()) return;
     std::lock_guard<std::mutex> lock(g_mutex);
     g_texts.insert(t);
+}
+
+void StartColourCensus()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_colours.clear();
+    g_coloursOpen.store(true, std::memory_order_relaxed);
+}
+
+std::vector<tagDrawnTextColours> StopColourCensus()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_coloursOpen.store(false, std::memory_order_relaxed);
+    std::vector<tagDrawnTextColours> out;
+    for (const auto& [text, colour, ground] : g_colours) out.push_back({FromQString(text), colour, ground});
+    g_colours.clear();
+    return out;
+}
+
+bool ColourCensusOpen() { return g_coloursOpen.load(std::memory_order_relaxed); }
+
+void NoteDrawnColours(const char16_t* text, int count, COLORREF crText, COLORREF crGround)
+{
+    if (!ColourCensusOpen() || !text) return;
+    const QString t = count < 0 ? QString::fromUtf16(text) : QString::fromUtf16(text, count);
+    if (t.trimmed().isEmpty()) return;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_colours.emplace(t, crText & 0xFFFFFF, crGround & 0xFFFFFF);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "win/CString.h"
+#include "win/WinTypes.h"
 
 #include <vector>
 
@@ -16,3 +17,19 @@ std::vector<CString> StopTextCensus();
 // Called by the text drawing calls of the device context; count -1 reads to
 // the terminating zero. Costs one flag test while no census is open.
 void NoteDrawnText(const char16_t* text, int count);
+
+// The colours of the texts drawn while a colour census is open: each text
+// with its colour and the ground it went onto (the background colour in
+// opaque mode, else the commonest colour of the pixels under its box just
+// before it was drawn). A text drawn where the pixels cannot be read back is
+// left out. Like the text census, it costs one flag test while closed.
+struct tagDrawnTextColours
+{
+    CString strText;
+    COLORREF crText = 0;
+    COLORREF crGround = 0;
+};
+void StartColourCensus();
+std::vector<tagDrawnTextColours> StopColourCensus();
+bool ColourCensusOpen();
+void NoteDrawnColours(const char16_t* text, int count, COLORREF crText, COLORREF crGround);

@@ -1,4 +1,7 @@
 #include "win/Window.h"
+
+#include "win/AppMessageFilter.h"
+#include "win/Dialog.h"
 #include "win/Clock.h"
 #include "win/WidgetOwner.h"
 #include "win/ControlMessages.h"
@@ -304,7 +307,13 @@ protected:
     {
         NoteKeyModifiers(e->modifiers());
         UINT vk = MapQtKey(e->key());
-        if (vk) Send(WM_KEYDOWN, vk, MAKELPARAM(e->isAutoRepeat() ? 2 : 1, 0));
+        // The lParam the keyboard gives the key (scan code, extended bit),
+        // with its repeat count.
+        if (vk) {
+            LPARAM l = KeyMessageLParam(vk, (e->modifiers() & Qt::KeypadModifier) != 0);
+            if (e->isAutoRepeat()) l = (l & ~static_cast<LPARAM>(0xFFFF)) | 2;
+            Send(WM_KEYDOWN, vk, l);
+        }
         const QString t = e->text();
         for (QChar c : t)
             if (c.unicode() >= 0x20 || c.unicode() == 0x0D || c.unicode() == 0x08 || c.unicode() == 0x1B)
@@ -512,14 +521,15 @@ void CWnd::Teardown()
         c->m_pParent = nullptr;
         c->DestroyWindow();
     }
-    // Then the windows it owns (a dialog over its owner), as on the platform:
-    // their widgets hang under this one, and Qt would delete them with it
-    // while their windows still hold them.
+    // Then the windows it owns (a dialog over its owner, or one placed into
+    // it as a child widget), as on the platform: their widgets hang under
+    // this one, and Qt would delete them with it while their windows still
+    // hold them.
     if (m_pWidget) {
         std::vector<HWND> owned;
-        for (QObject* o : m_pWidget->children()) {
-            auto* w = dynamic_cast<WndWidget*>(o);
-            if (w && w->isWindow() && w->m_owner && w->m_owner != this) owned.push_back(w->m_owner->m_hWnd);
+        for (QWidget* under : m_pWidget->findChildren<QWidget*>()) {
+            auto* w = dynamic_cast<WndWidget*>(under);
+            if (w && w->m_owner && w->m_owner != this) owned.push_back(w->m_owner->m_hWnd);
         }
         // By handle: ending one owned window may end another.
         for (HWND h : owned)
@@ -600,8 +610,15 @@ BOOL CWnd::ShowWindow(int cmd)
     }
     // Showing a top-level window (not SW_SHOWNA) brings it in front, as it
     // does on the platform; without a window manager nothing else would.
-    if (m_pWidget->isWindow() && (cmd == SW_SHOW || cmd == SW_SHOWNORMAL || cmd == SW_RESTORE || cmd == SW_SHOWMAXIMIZED))
-        m_pWidget->raise();
+    const bool inFront = cmd == SW_SHOW || cmd == SW_SHOWNORMAL || cmd == SW_RESTORE || cmd == SW_SHOWMAXIMIZED;
+    if (m_pWidget->isWindow() && inFront) m_pWidget->raise();
+    // A dialog shown takes the keyboard, and one hidden gives it back.
+    if (auto* dialog = dynamic_cast<CDialog*>(this); dialog && m_pWidget->isWindow()) {
+        if (inFront)
+            dialog->TakeFocus();
+        else if (cmd == SW_HIDE && was)
+            dialog->GiveFocusBack();
+    }
     return was ? TRUE : FALSE;
 }
 

@@ -24,7 +24,9 @@
 #include "quoteboard/DlgKeyAngel.h"
 #include "quoteboard/DlgProduct.h"
 #include "quoteboard/ReportView.h"
+#include "shell/AppHotKeys.h"
 #include "shell/DialogCommands.h"
+#include "toolkit/CommandRegistry.h"
 #include "shell/LoginDialogLink.h"
 #include "shell/TradePaneContainer.h"
 #include "tradepanels/DlgAccount.h"
@@ -81,6 +83,7 @@ void ComposeProgram()
     // bars and before any dialog drawn in their style asks for one.
     CTradeDraw::GetInstance();
 
+    RegisterHotKeyCommands();
     RegisterLoginWindow();
     RegisterDisclaimerPage();
     RegisterKLineViews();
@@ -134,6 +137,7 @@ std::vector<std::string> ListEmptySlots()
     auto need = [&](bool provided, const char* name) {
         if (!provided) empty.emplace_back(name);
     };
+    need(CCommandRegistry::GetInstance()->Has(HotKeyCommandName(53)), "HotKeyCommands");
     need(HasLoginWindowFactory(), "LoginWindowFactory");
     need(HasLoginDisclaimerFactory(), "LoginDisclaimerFactory");
     need(HasTradePaneFactory(), "TradePaneFactory");

@@ -55,7 +55,7 @@ constexpr RoleColors kScheme[] = {
     {11, Grey(47), kLightBlue},
     {12, Grey(51), kBlueGrey},
     {13, Grey(221), Grey(51)},
-    {14, Grey(80), kBlueGrey}, // status bar lines
+    {14, Grey(153), Grey(102)}, // status bar: the tip and the clock
     {15, Grey(26), Grey(255)},
     {16, Grey(204), Grey(102)},
     {17, Grey(255), Grey(0)},
@@ -140,7 +140,7 @@ constexpr RoleColors kScheme[] = {
     {109, Grey(153), Grey(102)},
     {110, Grey(47), Grey(255)},
     {111, Grey(80), kBlueGrey},
-    {112, Grey(51), kPaleBlue},
+    {112, Grey(221), Grey(51)}, // system settings' switches' text
     {115, kGreenBlack, kGreenWhite},
     {116, kRedBlack, kRedWhite},
     {117, Grey(30), kPaleBlue},
@@ -172,10 +172,10 @@ constexpr RoleColors kScheme[] = {
     {145, RGB(254, 1, 0), RGB(106, 188, 56)},
     {146, RGB(0, 254, 0), RGB(243, 61, 78)},
     {147, Grey(80), kBlueGrey},
-    {148, Grey(26), Grey(251)}, // settings pages, product pickers
+    {148, Grey(170), Grey(85)}, // settings tab bars: tab text
     {149, Grey(221), Grey(51)},
     {150, Grey(153), Grey(102)},
-    {151, Grey(47), Grey(255)},
+    {151, Grey(255), Grey(0)}, // settings tab bars: the chosen tab's text
     {152, Grey(80), kBlueGrey},
     {153, Grey(51), kPaleBlue},
     {154, Grey(255), Grey(0)},

@@ -642,6 +642,14 @@ bool CDrawLineMgr::DeleteSelected()
     return true;
 }
 
+bool CDrawLineMgr::OnKeyDelete()
+{
+    if (!m_bHovering && !m_bMoving && !m_bOnAnchor) return false;
+    const bool deleted = DeleteSelected();
+    m_pChart->PostToPage(WM_DRAW_TOOL_DONE, 726, 0);
+    return deleted;
+}
+
 void CDrawLineMgr::DeleteAll()
 {
     m_pChart->SetTool(DRAW_TOOL_NONE);

@@ -69,6 +69,10 @@ public:
     // Deletes the chart kind's selected object when it is one of this pane's
     // visible objects.
     bool DeleteSelected();
+    // The Delete key: deletes the selected object only while the mouse is
+    // over it (hovering, moving it or on one of its end points), and tells
+    // the palette that its erase tool is done.
+    bool OnKeyDelete();
     void DeleteAll();
     // The object's context menu when the mouse is over an object or on one
     // of its end points: its command goes to the active business view.

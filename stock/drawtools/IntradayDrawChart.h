@@ -51,6 +51,7 @@ public:
     BOOL OnLButtonUp(CPoint pt) override { return m_mgr.OnLButtonUp(pt.x, pt.y) ? TRUE : FALSE; }
     BOOL OnRButtonUp(CPoint pt) override { return m_mgr.OnRButtonUp(pt.x, pt.y) ? TRUE : FALSE; }
     void DeleteSelected() override { m_mgr.DeleteSelected(); }
+    void OnKeyDelete() override { m_mgr.OnKeyDelete(); }
     void DeleteAll() override { m_mgr.DeleteAll(); }
     BOOL ShowProperties() override { return m_mgr.ShowProperties() ? TRUE : FALSE; }
     void OnTextInput() override { m_mgr.OnTextInput(); }

@@ -184,6 +184,8 @@ BOOL CKlineDrawLineMgr::OnLButtonUp(CPoint pt) { return m_mgr.OnLButtonUp(pt.x, 
 
 void CKlineDrawLineMgr::DeleteSelected() { m_mgr.DeleteSelected(); }
 
+void CKlineDrawLineMgr::OnKeyDelete() { m_mgr.OnKeyDelete(); }
+
 BOOL CKlineDrawLineMgr::OnRButtonUp(CPoint pt) { return m_mgr.OnRButtonUp(pt.x, pt.y) ? TRUE : FALSE; }
 
 void CKlineDrawLineMgr::DeleteAll()

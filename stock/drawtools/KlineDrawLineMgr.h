@@ -58,6 +58,7 @@ public:
     BOOL OnLButtonUp(CPoint pt) override;
     BOOL OnRButtonUp(CPoint pt) override;
     void DeleteSelected() override;
+    void OnKeyDelete() override;
     void DeleteAll() override;
     BOOL ShowProperties() override;
     void ToggleSnailCalendar() override;

@@ -117,6 +117,10 @@ bool ReadFormulaFile(const std::string& path, std::vector<uint8_t>& out, size_t 
     return ok;
 }
 
+CFormulaList::CFormulaList() = default;
+
+CFormulaList::~CFormulaList() = default;
+
 std::vector<CFormularContent*> CFormulaList::GetFormulas() const
 {
     std::vector<CFormularContent*> v;

@@ -28,6 +28,9 @@ public:
 class CFormulaList : public IFormulaStore
 {
 public:
+    CFormulaList();
+    // Out of line: the records' type is complete only there.
+    ~CFormulaList() override;
     std::vector<CFormularContent*> GetFormulas() const override;
     void ReplaceFormula(std::unique_ptr<CFormularContent> record) override;
     void ReplaceLoadedFormula(std::unique_ptr<CFormularContent> record) override;

@@ -167,25 +167,7 @@ int AskClash(const CString& name)
 }
 
 // The texts of every formula in the user's language again, and the category list rebuilt.
-void ApplyLanguageToStore()
-{
-    struct StoreView : IFormulaStore
-    {
-        std::vector<CFormularContent*> GetFormulas() const override
-        {
-            return CData::GetInstance()->m_kline.GetFormulaList();
-        }
-        void ReplaceFormula(std::unique_ptr<CFormularContent> r) override
-        {
-            CData::GetInstance()->m_kline.ReplaceFormula(std::move(r));
-        }
-        void ReplaceLoadedFormula(std::unique_ptr<CFormularContent> r) override
-        {
-            CData::GetInstance()->m_kline.ReplaceLoadedCopy(std::move(r));
-        }
-    } view;
-    ApplyLanguageToFormulas(view);
-}
+void ApplyLanguageToStore() { CData::GetInstance()->m_kline.ApplyFormulaLanguage(GetFormulaLanguage()); }
 
 } // namespace
 

@@ -1295,13 +1295,15 @@ bool CIntradayPaneChart::OnSharedKey(UINT nChar)
         if (m_pOwner) m_pOwner->CycleChartMode();
         return true;
     case VK_ESCAPE:
-        // Leaving the chart mode is the page's command; here the key only
-        // takes the cross-hair away.
+        // The first Escape takes the cross-hair away; the next one leaves
+        // the chart mode.
         if (m_bData && m_bCrossHair) {
             m_bCrossHair = 0;
             WriteLayoutBlob(nullptr);
             UpdateCursorInfoBox();
             Invalidate(0);
+        } else if (m_pOwner) {
+            m_pOwner->LeaveChartMode();
         }
         return true;
     case VK_PRIOR:
@@ -1315,7 +1317,7 @@ bool CIntradayPaneChart::OnSharedKey(UINT nChar)
             if (m_pOwner) m_pOwner->PostViewCommand(ID_KLINE_DELETE_INDICATOR);
         } else {
             for (int i = 0; i < kChartPaneCount; ++i)
-                if (m_panes[i].nVisible && m_pDrawMgr[i]) m_pDrawMgr[i]->DeleteSelected();
+                if (m_panes[i].nVisible && m_pDrawMgr[i]) m_pDrawMgr[i]->OnKeyDelete();
         }
         return true;
     default: return false;

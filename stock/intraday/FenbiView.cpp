@@ -96,6 +96,7 @@ LRESULT CFenbiView::OnCreateView()
 {
     m_nListMode = -1;
     if (!m_screen.CreateWnd(this, CRect(), u"", true)) return -1;
+    m_screen.SetKeyOwner(this);
     for (int layer : {0, 1, 2}) m_screen.AddLayer(layer);
     m_screen.AddWnd(&m_fullList, nullptr, FALSE, CRect());
     m_screen.AddWnd(&m_shortList, nullptr, FALSE, CRect());

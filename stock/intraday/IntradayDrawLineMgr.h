@@ -26,6 +26,8 @@ public:
     // TRUE when the release opened the object's own menu.
     virtual BOOL OnRButtonUp(CPoint pt) = 0;
     virtual void DeleteSelected() = 0;
+    // The Delete key: deletes the selected object only under the mouse.
+    virtual void OnKeyDelete() = 0;
     virtual void DeleteAll() = 0;
     // The properties dialog of the selected object; TRUE when confirmed.
     virtual BOOL ShowProperties() = 0;

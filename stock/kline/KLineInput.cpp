@@ -640,7 +640,7 @@ void CKLineWnd::OnKeyDown(UINT nChar)
             if (m_pOwner) m_pOwner->PostViewCommand(ID_KLINE_DELETE_INDICATOR);
         } else {
             for (int i = 0; i < kPaneCount; ++i)
-                if (m_panes[i].nVisible && m_pDrawMgr[i]) m_pDrawMgr[i]->DeleteSelected();
+                if (m_panes[i].nVisible && m_pDrawMgr[i]) m_pDrawMgr[i]->OnKeyDelete();
         }
         return;
     case VK_LEFT:

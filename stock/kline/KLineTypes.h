@@ -165,6 +165,8 @@ public:
     virtual BOOL OnLButtonUp(CPoint) = 0;
     virtual BOOL OnRButtonUp(CPoint) = 0;
     virtual void DeleteSelected() = 0;
+    // The Delete key: deletes the selected object only under the mouse.
+    virtual void OnKeyDelete() = 0;
     virtual void DeleteAll() = 0;
     // The properties dialog of the selected object; TRUE when confirmed.
     virtual BOOL ShowProperties() = 0;
@@ -251,6 +253,9 @@ public:
     // WM_COMMAND to the view (33415 delete indicator, 33416 its parameters).
     virtual void PostViewCommand(UINT nCommand) = 0;
     virtual void CycleChartMode() = 0;
+    // Escape without a cross-hair: back to the mode the page showed before,
+    // or, when it remembers none, back out of the page.
+    virtual void LeaveChartMode() = 0;
     virtual void StepProduct(int nForward) = 0;
     virtual void ShowChartContextMenu(CPoint ptWidget) = 0;
     virtual void RebuildSwitchTabs() = 0;

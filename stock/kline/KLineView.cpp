@@ -96,6 +96,7 @@ LRESULT CKLineView::OnCreateView(WPARAM, LPARAM)
     m_switch.m_pTick = m_pTick.get();
 
     if (!m_host.CreateWnd(this, CRect(1, 1, 1, 1), u"", true)) return -1;
+    m_host.SetKeyOwner(this);
     for (int layer : {0, 1, 2}) m_host.AddLayer(layer);
 
     const CRect none;
@@ -219,20 +220,32 @@ IIntradayChart* CKLineView::CurrentIntraday() const
     return nullptr;
 }
 
+CVirtualWnd* CKLineView::ChartWndOfMode(int nMode)
+{
+    switch (nMode) {
+    case CHART_MODE_KLINE: return &m_kline;
+    case CHART_MODE_FENSHI: return m_pFenShi.get();
+    case CHART_MODE_TICK: return m_pTick.get();
+    case CHART_MODE_DETAIL_LIST: return m_pDetailList.get();
+    default: return nullptr;
+    }
+}
+
+CVirtualWnd* CKLineView::KeyTargetWnd()
+{
+    // The focused widget while it is on the screen; a chart of another mode
+    // that kept the focus when it was hidden gives the keys to the one shown.
+    CVirtualWnd* w = m_host.GetFocusWnd();
+    if (w && m_host.IsWndShown(w)) return w;
+    return ChartWndOfMode(m_nChartMode);
+}
+
 void CKLineView::SetChartMode(int nMode)
 {
     if (nMode == m_nChartMode) return;
     // A drawn object's tip belongs to the chart that showed it.
     m_host.SetTipText(CString());
-    auto widgetOf = [this](int mode) -> CVirtualWnd* {
-        switch (mode) {
-        case CHART_MODE_KLINE: return &m_kline;
-        case CHART_MODE_FENSHI: return m_pFenShi.get();
-        case CHART_MODE_TICK: return m_pTick.get();
-        case CHART_MODE_DETAIL_LIST: return m_pDetailList.get();
-        default: return nullptr;
-        }
-    };
+    auto widgetOf = [this](int mode) { return ChartWndOfMode(mode); };
     switch (m_nChartMode) {
     case CHART_MODE_KLINE: m_kline.SetActive(FALSE); break;
     case CHART_MODE_FENSHI: m_pFenShi->SetActive(FALSE); break;
@@ -275,6 +288,16 @@ void CKLineView::SetChartMode(int nMode)
     m_title.SyncChartMode(nMode);
     m_switch.RebuildTabs();
     IBusinessWnd::SetActive(this);
+}
+
+void CKLineView::LeaveChartMode()
+{
+    if (m_nPrevChartMode == -1) {
+        PostPaneRequest(PANE_GO_BACK);
+        return;
+    }
+    SetChartMode(m_nPrevChartMode);
+    m_nPrevChartMode = -1;
 }
 
 void CKLineView::CycleChartMode()
@@ -388,9 +411,10 @@ LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_host.GetSafeHwnd()) m_host.SetFocus();
         return 0;
     case WM_KEYDOWN:
-        // Escape goes nowhere inside the page: going back is a command.
-        if (wParam == VK_ESCAPE) return 0;
-        if (CVirtualWnd* w = m_host.GetFocusWnd()) w->OnKeyDown(UINT(wParam));
+        // Every key, Escape included, goes to the focused chart widget (the
+        // cross-hair, the previous mode); Escape never reaches the base's
+        // step back to the main view.
+        if (CVirtualWnd* w = KeyTargetWnd()) w->OnKeyDown(UINT(wParam));
         return 0;
     case WM_CHART_DRAW_MESSAGE: {
         // The text is the poster's heap copy: the page frees it.
@@ -436,7 +460,6 @@ LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CChartHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_KEYDOWN && wParam == VK_ESCAPE) return 0;
     // A click anywhere on the chart makes its page the active view, so that
     // the keys (arrows, Enter) go to the chart and not to the board.
     if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN)

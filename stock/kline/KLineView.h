@@ -104,6 +104,7 @@ public:
 
     // ---- modes and geometry ----
     void CycleChartMode() override;
+    void LeaveChartMode() override;
     int GetActivePaneCount() override;
     bool IsSeveralMainOn() override;
     void RecalcLayout();
@@ -221,6 +222,10 @@ protected:
     // Runs fn for the view and every linked chart view.
     void ForLinkedViews(const std::function<void(CKLineView&)>& fn);
     IIntradayChart* CurrentIntraday() const;
+    // The chart widget of a mode (null for none).
+    CVirtualWnd* ChartWndOfMode(int nMode);
+    // Where a key of the view goes: the focused widget, or the chart shown.
+    CVirtualWnd* KeyTargetWnd();
     void RepaintCurrentChart();
     void ShowSwitchBarForMode();
     // Shows, places and activates the trade strip by the trade panel flag.

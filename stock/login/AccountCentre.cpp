@@ -579,7 +579,8 @@ void DownloadCenterAnswer(const std::string& url, const std::string& cookieFile,
 std::string BuildCenterLoginUrl(const std::string& messageServerUrl, const std::string& loginName,
                                 const std::string& account, const std::string& password, bool real, int companyId)
 {
-    const std::string text = "userId=" + UrlEncodeNarrow(account) + "&password=" + UrlEncodeNarrow(password) +
+    // Raw values, as the back office reads them (the whole text is encrypted).
+    const std::string text = "userId=" + account + "&password=" + password +
         "&lang=zh_CN&userType=" + (real ? "REAL" : "DEMO") + "&companyId=" + std::to_string(companyId) +
         "&platTypeKey=kitu&timeStamp=" + CenterTimestamp();
     const std::string param = EncryptCenterParam(text, loginName);

@@ -17,7 +17,10 @@ std::string RealDemoJsonText(const Json::Value& obj, const char* key)
 {
     const Json::Value& v = obj[key];
     if (v.isString()) return v.asString();
-    if (v.isIntegral()) return std::to_string(v.asLargestInt());
+    // An integer past the signed range is read unsigned: the library throws
+    // when asked for it signed.
+    if (v.isInt64()) return std::to_string(v.asInt64());
+    if (v.isUInt64()) return std::to_string(v.asUInt64());
     return {};
 }
 

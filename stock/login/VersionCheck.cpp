@@ -24,7 +24,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -203,11 +202,14 @@ bool ReadVersionAnswer(LPARAM request, tagVersionAnswer& answer)
     const std::string file = VersionFile();
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
+    // Read up to one byte past the bound, so that a longer file (whoever
+    // wrote it) is refused by its size instead of being read whole.
+    std::string text(kVersionMaxAnswer + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
     in.close();
     std::remove(file.c_str());
-    if (!ParseVersionAnswer(ss.str(), answer)) return false;
+    if (!ParseVersionAnswer(text, answer)) return false;
     WriteUpdateInfoPage(GetAppFolder() + u"updateInfo.html", answer.strVersion, answer.strComment);
     answer.strComment = u"updateInfo.html";
     return true;

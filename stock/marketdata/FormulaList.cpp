@@ -2,6 +2,7 @@
 #include "marketdata/FormulaList.h"
 #include "marketdata/KLineData.h"
 
+#include "core/LangPublic.h"
 #include "formula/FormulaCompute.h"
 #include "formula/FormulaLibrary.h"
 #include "formula/FormulaRecord.h"
@@ -47,9 +48,20 @@ void ReplaceByName(List& list, std::unique_ptr<CFormularContent> f)
 
 bool CKLineData::Init()
 {
-    CKLineFormulaStore store(*this);
-    SerializeFormularLibrary(1, store);
+    {
+        CKLineFormulaStore store(*this);
+        SerializeFormularLibrary(1, store);
+    }
+    const int language = CLangPublic::GetInstance()->m_nLangType;
+    ApplyFormulaLanguage(language >= 0 && language <= 2 ? language : 0);
     return true;
+}
+
+void CKLineData::ApplyFormulaLanguage(int language)
+{
+    SetFormulaLanguage(language);
+    CKLineFormulaStore store(*this);
+    ApplyLanguageToFormulas(store);
 }
 
 void CKLineData::Clear()

@@ -170,6 +170,10 @@ public:
     CFormularContent* GetFirstSubChartFormula();
     bool SearchFormulas(const CString& text, std::map<CString, std::unique_ptr<std::pair<CString, CString>>>& out);
     std::vector<CFormularContent*> GetFormulaList();
+    // The formulas' categories, descriptions and explanations in a language
+    // (0 simplified, 1 traditional Chinese, 2 English): at load and at every
+    // change of the interface's language.
+    void ApplyFormulaLanguage(int language);
     std::vector<CFormularContent*> GetLoadedCopies();
 
     CMyCriticalSection m_lock;

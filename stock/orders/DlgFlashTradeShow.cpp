@@ -19,6 +19,7 @@
 #include "platform/TradeProtocol.h"
 #include "tradesession/TradeTexts.h"
 #include "widgets/MemDCLy.h"
+#include "win/WindowPlacement.h"
 #include "platform/TextRes.h"
 
 #include <chrono>
@@ -89,6 +90,9 @@ void CDlgFlashTradeShow::ApplySkin()
     if (!m_btnSubmit.GetSafeHwnd()) return;
     const bool white = CConfig::GetInstance()->IsWhiteSkin();
     m_btnSubmit.m_crText = white ? 0x000000 : 0xFFFFFF;
+    // The button's own ground follows the skin, so that its dark text in the
+    // white skin is not drawn on the black skin's ground.
+    m_btnSubmit.m_crBack = white ? RGB(218, 231, 239) : 0x171710;
     m_btnSubmit.Invalidate(FALSE);
 }
 
@@ -137,6 +141,7 @@ int CDlgFlashTradeShow::StartOrder(const RAVN5_DATA_ORDER& order)
     m_nStartTicks = FlashNowTicks();
     m_bSendPending = 1;
     Invalidate(FALSE);
+    CentreOnOwner(this, m_pParentWnd);
     ShowWindow(SW_SHOW);
     SetFocus();
     SetTimer(kFlashTimerSend, 300);
@@ -231,6 +236,7 @@ void CDlgFlashTradeShow::OnDealResult(const RAVN5_CHICANG_INDENT* row, int code)
         d.strPriceOrRange.Format(u"%d", static_cast<int>(m_orderShown.range));
         WriteOrderDefaults(store->MapSymbolName(m_orderShown.Symbol.ToUtf8()), false, d);
     }
+    CentreOnOwner(this, m_pParentWnd);
     ShowWindow(SW_SHOW);
     SetFocus();
     Invalidate(FALSE);

@@ -132,8 +132,16 @@ bool OpenWebServicePage(int pageId)
     const CString url = BuildWebServiceUrl(pageId, in);
     CString lower = url;
     lower.MakeLower();
-    if (lower.Find(u"http://") != 0 && lower.Find(u"https://") != 0) return false;
-    return g_tradeUrlOpener ? g_tradeUrlOpener(url) : OpenWebLink(url);
+    if (lower.Find(u"http://") != 0 && lower.Find(u"https://") != 0) {
+        // The installation names no back office for the page: the person is told so.
+        constexpr UINT kTextNoWebPageAddress = 76471;
+        ShowMessageBoxOwned(LoadLangText(kTextNoWebPageAddress), MB_OK, nullptr);
+        return false;
+    }
+    if (g_tradeUrlOpener) return g_tradeUrlOpener(url);
+    if (OpenWebLink(url)) return true;
+    ShowDesktopOpenFailed(url);
+    return false;
 }
 
 void SetTradeUrlOpenerForTest(std::function<bool(const CString&)> opener) { g_tradeUrlOpener = std::move(opener); }

@@ -14,9 +14,7 @@ namespace {
 class CBoardHotKeyTargets : public IHotKeyTargets
 {
 public:
-    bool IsOwnKeyWindow(IBusinessWnd*, HWND) override { return false; }
     bool IsGridWindow(HWND hWnd) override { return dynamic_cast<CGridCtrl*>(CWnd::FromHandle(hWnd)) != nullptr; }
-    bool IsGridCellEdit(HWND) override { return false; }
     bool HasKeyWizard() override
     {
         if (!CDLGKeyAngel::GetInstance() && GetHotKeyMainWindow()) CDLGKeyAngel::CreateInstance(GetHotKeyMainWindow());

@@ -4,12 +4,14 @@
 
 namespace {
 
-// Skin entries of the lists.
-constexpr int kPickListBack = 88;
-constexpr int kPickListText = 92;
-constexpr int kPickSelBack = 94;
-constexpr int kPickHeadText = 90;
-constexpr int kPickHeadBack = 84;
+// Skin entries of the lists: those of the program's skinned grids (header
+// ground and text, cell ground and text, the selected cell), so that the
+// text reads on its ground in both skins.
+constexpr int kPickListBack = 97;
+constexpr int kPickListText = 98;
+constexpr int kPickSelBack = 100;
+constexpr int kPickHeadText = 96;
+constexpr int kPickHeadBack = 95;
 
 COLORREF PickColour(int entry) { return CColorManager::GetInstance()->GetColor(entry); }
 

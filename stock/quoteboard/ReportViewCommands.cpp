@@ -108,7 +108,7 @@ void CReportView::OnToggleColumn(UINT id)
     ColumnPairList& cols = VisibleColumns();
     for (size_t i = 0; i < 6; ++i) {
         const auto [cid, width] = kToggles[i];
-        auto it = std::find_if(cols.begin(), cols.end(), [&](const auto& e) { return e.first == cid; });
+        auto it = std::find_if(cols.begin(), cols.end(), [c = cid](const auto& e) { return e.first == c; });
         if (m_toggles[i] && it == cols.end())
             cols.emplace_back(cid, width);
         else if (!m_toggles[i] && it != cols.end())

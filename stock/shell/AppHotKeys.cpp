@@ -7,11 +7,10 @@
 #include "shell/SorvandApp.h"
 #include "win/AppMessageFilter.h"
 
-#include <QAbstractSpinBox>
+#include "toolkit/CommandBars.h"
+#include "toolkit/CommandRegistry.h"
+
 #include <QApplication>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QWidget>
 
 namespace {
@@ -46,6 +45,31 @@ constexpr tagHotKeyAction kHotKeyActions[] = {
     {56, 56, true, 32976},  {57, 57, true, 32971},
 };
 
+// The hot keys whose action is no posted command, by name.
+struct tagNamedHotKey
+{
+    int nNumber;
+    const char* szName;
+};
+constexpr tagNamedHotKey kNamedHotKeys[] = {
+    {30, "view.enter"}, {33, "view.maximise"}, {37, "view.new-order"}, {51, "chart.trade-list"}, {53, "app.close"},
+};
+
+std::string ChartCommandName(UINT cmd) { return "chart.command." + std::to_string(cmd); }
+std::string FrameCommandName(UINT cmd) { return "frame.command." + std::to_string(cmd); }
+
+IBusinessWnd* ActiveViewWithWindow()
+{
+    IBusinessWnd* active = IBusinessWnd::GetActive();
+    return active && active->GetSafeHwnd() ? active : nullptr;
+}
+
+bool ActiveViewIsChart()
+{
+    IBusinessWnd* active = ActiveViewWithWindow();
+    return active && active->GetViewType() == VIEW_KIND_CHART;
+}
+
 CString HotKeyName(UINT vk)
 {
     switch (vk) {
@@ -77,6 +101,15 @@ CString HotKeyName(UINT vk)
 
 bool HotKeyIsDown(int vk) { return GetKeyState(vk) < 0; }
 
+BYTE HeldModifiers()
+{
+    BYTE mods = 0;
+    if (HotKeyIsDown(VK_CONTROL)) mods |= FCONTROL;
+    if (HotKeyIsDown(VK_SHIFT)) mods |= FSHIFT;
+    if (HotKeyIsDown(VK_MENU)) mods |= FALT;
+    return mods;
+}
+
 // The main window or the floating toolbar is in front.
 bool MainWindowInFront(CWnd* mainWnd)
 {
@@ -89,14 +122,26 @@ bool MainWindowInFront(CWnd* mainWnd)
     return false;
 }
 
-// The keyboard focus is in a line or box the user types into (an edit of
-// the trade pane, a cell editor): its characters are its own.
-bool FocusIsTextInput()
+// A chord a text input uses itself: the Ctrl and Alt keys of editing (copy,
+// cut, paste, undo, select all, moving and deleting by words).
+bool IsEditingChord(UINT vk, BYTE mods)
 {
-    QWidget* f = QApplication::focusWidget();
-    return f &&
-        (qobject_cast<QLineEdit*>(f) || qobject_cast<QTextEdit*>(f) || qobject_cast<QPlainTextEdit*>(f) ||
-         qobject_cast<QAbstractSpinBox*>(f));
+    if (!(mods & (FCONTROL | FALT))) return true;
+    if (mods == FCONTROL)
+        return vk == 'A' || vk == 'C' || vk == 'V' || vk == 'X' || vk == 'Y' || vk == 'Z' || vk == VK_INSERT ||
+            vk == VK_LEFT || vk == VK_RIGHT || vk == VK_HOME || vk == VK_END || vk == VK_BACK || vk == VK_DELETE;
+    if (mods == (FCONTROL | FSHIFT)) return vk == 'Z' || vk == VK_LEFT || vk == VK_RIGHT || vk == VK_HOME || vk == VK_END;
+    if (mods == FALT) return vk == VK_BACK;
+    return false;
+}
+
+// The keyboard focus lies in the window of the view (the view itself or a
+// window inside it): the key reaches it without help.
+bool FocusInsideView(IBusinessWnd* view)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* w = view ? view->GetWidget() : nullptr;
+    return focus && w && (focus == w || w->isAncestorOf(focus));
 }
 
 BOOL FrameworkPreTranslate(MSG* pMsg) { return g_framePreTranslate ? g_framePreTranslate(pMsg) : FALSE; }
@@ -133,87 +178,103 @@ CString BuildHotKeyText(UINT vk, LPARAM lParam)
     return text;
 }
 
-void DispatchHotKey(int number)
+std::string HotKeyCommandName(int number)
 {
-    IBusinessWnd* active = IBusinessWnd::GetActive();
-    CWnd* mainWnd = g_hotKeyMain;
     for (const tagHotKeyAction& a : kHotKeyActions) {
         if (number < a.nFirst || number > a.nLast) continue;
-        const WPARAM cmd = a.nCommand + static_cast<UINT>(number - a.nFirst);
-        if (a.bView) {
-            if (active && active->GetSafeHwnd() && active->GetViewType() == VIEW_KIND_CHART)
-                active->PostMessage(WM_COMMAND, cmd, 0);
-        } else if (mainWnd) {
-            mainWnd->PostMessage(WM_COMMAND, cmd, 0);
+        const UINT cmd = a.nCommand + static_cast<UINT>(number - a.nFirst);
+        return a.bView ? ChartCommandName(cmd) : FrameCommandName(cmd);
+    }
+    for (const tagNamedHotKey& n : kNamedHotKeys)
+        if (n.nNumber == number) return n.szName;
+    return {};
+}
+
+void RegisterHotKeyCommands()
+{
+    CCommandRegistry* registry = CCommandRegistry::GetInstance();
+    for (const tagHotKeyAction& a : kHotKeyActions) {
+        for (int number = a.nFirst; number <= a.nLast; ++number) {
+            const UINT cmd = a.nCommand + static_cast<UINT>(number - a.nFirst);
+            if (a.bView) {
+                // A chart's command wants a chart in front.
+                registry->Register(
+                    ChartCommandName(cmd), [cmd] { ActiveViewWithWindow()->PostMessage(WM_COMMAND, cmd, 0); },
+                    &ActiveViewIsChart);
+            } else {
+                registry->Register(
+                    FrameCommandName(cmd), [cmd] { g_hotKeyMain->PostMessage(WM_COMMAND, cmd, 0); },
+                    [] { return g_hotKeyMain != nullptr; });
+            }
         }
-        return;
     }
-    switch (number) {
-    case 30:
-        if (active && active->GetSafeHwnd()) active->PostMessage(WM_KEYDOWN, VK_RETURN, 1);
-        break;
-    case 33:
-        if (active && active->GetSafeHwnd()) active->PostMessage(WM_PANE_REQUEST, 0, 0);
-        break;
-    case 37:
-        // The frame hands its commands to the main view first.
-        if (CMainView::GetMainView() && mainWnd) mainWnd->PostMessage(WM_COMMAND, 33763, 0);
-        break;
-    case 51:
-        // Mode 4: the chart's full trade-detail list.
-        if (auto* chart = dynamic_cast<IChartPageView*>(active); chart && chart->GetChartMode() != 4)
-            chart->SetChartMode(4);
-        break;
-    case 53:
-        if (mainWnd) mainWnd->PostMessage(WM_CLOSE, 0, 0);
-        break;
-    default: break;
-    }
+    registry->Register(
+        "view.enter", [] { ActiveViewWithWindow()->PostMessage(WM_KEYDOWN, VK_RETURN, KeyMessageLParam(VK_RETURN, false)); },
+        [] { return ActiveViewWithWindow() != nullptr; });
+    registry->Register(
+        "view.maximise", [] { ActiveViewWithWindow()->PostMessage(WM_PANE_REQUEST, 0, 0); },
+        [] { return ActiveViewWithWindow() != nullptr; });
+    // The frame hands its commands to the main view first.
+    registry->Register(
+        "view.new-order", [] { g_hotKeyMain->PostMessage(WM_COMMAND, 33763, 0); },
+        [] { return CMainView::GetMainView() && g_hotKeyMain; });
+    // Mode 4: the chart's full trade-detail list.
+    registry->Register(
+        "chart.trade-list", [] { dynamic_cast<IChartPageView*>(IBusinessWnd::GetActive())->SetChartMode(4); },
+        [] {
+            auto* chart = dynamic_cast<IChartPageView*>(IBusinessWnd::GetActive());
+            return chart && chart->GetChartMode() != 4;
+        });
+    registry->Register(
+        "app.close", [] { g_hotKeyMain->PostMessage(WM_CLOSE, 0, 0); }, [] { return g_hotKeyMain != nullptr; });
+}
+
+void DispatchHotKey(int number)
+{
+    const std::string name = HotKeyCommandName(number);
+    if (!name.empty()) CCommandRegistry::GetInstance()->Run(name);
 }
 
 BOOL PreTranslateAppMessage(MSG* pMsg)
 {
     if (!pMsg) return FALSE;
     CWnd* mainWnd = g_hotKeyMain;
-    if (!MainWindowInFront(mainWnd) || !mainWnd->IsWindowVisible()) return FrameworkPreTranslate(pMsg);
+    // A modal dialog or another window in front, or a pop-up open (a menu, a
+    // drop-down list): the key is theirs.
+    if (!MainWindowInFront(mainWnd) || !mainWnd->IsWindowVisible() || QApplication::activePopupWidget())
+        return FrameworkPreTranslate(pMsg);
     const bool keyMsg = pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN;
     // Alt+R is kept from the framework; other messages that happen to carry
     // 82 in wParam are not keys and go on.
     if (keyMsg && pMsg->wParam == kKeyR && HotKeyIsDown(VK_MENU)) return TRUE;
     if (!keyMsg) return FrameworkPreTranslate(pMsg);
-    IBusinessWnd* active = IBusinessWnd::GetActive();
-    if (!active || !active->GetSafeHwnd()) return FrameworkPreTranslate(pMsg);
-    if (g_hotKeyTargets && g_hotKeyTargets->IsOwnKeyWindow(active, pMsg->hwnd)) return FrameworkPreTranslate(pMsg);
 
     const UINT vk = static_cast<UINT>(pMsg->wParam);
+    const BYTE mods = HeldModifiers();
+    // A text input keeps its keys; a Ctrl or Alt chord that is no editing key
+    // still runs its command.
+    const bool typing = IsTextInputFocused();
+    if (typing && IsEditingChord(vk, mods)) return FrameworkPreTranslate(pMsg);
+
     const CString text = BuildHotKeyText(vk, pMsg->lParam);
+    CCommandRegistry* registry = CCommandRegistry::GetInstance();
     const int number = CConfig::GetInstance()->FindHotKeyCommand(text);
-    bool gridEditing = false;
-    if (number != 0) {
-        DispatchHotKey(number);
-    } else {
-        bool forward = true;
-        if (vk == VK_RETURN && g_hotKeyTargets && g_hotKeyTargets->HasKeyWizard() &&
-            g_hotKeyTargets->TakeWizardJustChosen())
-            return TRUE;
-        if (vk == VK_ESCAPE) {
-            forward = false;
-        } else if (pMsg->lParam == 1) {
-            // Posted by the program itself (a forwarded key): not again.
-            forward = false;
-        } else if (g_hotKeyTargets && g_hotKeyTargets->IsGridWindow(pMsg->hwnd) && (vk == VK_UP || vk == VK_DOWN)) {
-            forward = false;
-        } else if ((g_hotKeyTargets && g_hotKeyTargets->IsGridCellEdit(pMsg->hwnd)) || FocusIsTextInput()) {
-            gridEditing = true;
-            forward = false;
-        }
-        if (forward) active->PostMessage(WM_KEYDOWN, pMsg->wParam, 1);
+    std::string command = number != 0 ? HotKeyCommandName(number) : std::string();
+    if (command.empty()) command = registry->FindKey(vk, mods);
+    if (!command.empty() && registry->Has(command)) {
+        // Consumed whether or not the command applies where the person is.
+        registry->Run(command);
+        return TRUE;
     }
+    if (typing) return FrameworkPreTranslate(pMsg);
     if (vk == VK_F10) return TRUE;
     if (pMsg->message == WM_SYSKEYDOWN && text == u"ALT+F4") return TRUE;
+    if (vk == VK_RETURN && g_hotKeyTargets && g_hotKeyTargets->HasKeyWizard() &&
+        g_hotKeyTargets->TakeWizardJustChosen())
+        return TRUE;
 
     // The keyboard wizard takes a typed letter or digit.
-    if (number == 0 && g_hotKeyTargets && g_hotKeyTargets->HasKeyWizard() && !gridEditing) {
+    if (g_hotKeyTargets && g_hotKeyTargets->HasKeyWizard()) {
         char16_t ch = 0;
         const bool plain = !HotKeyIsDown(VK_CONTROL) && !HotKeyIsDown(VK_MENU);
         if (vk >= 48 && vk <= 57) {
@@ -223,9 +284,20 @@ BOOL PreTranslateAppMessage(MSG* pMsg)
         } else if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) {
             if (plain && IsNumLockOn()) ch = static_cast<char16_t>(u'0' + (vk - VK_NUMPAD0));
         }
-        if (ch) g_hotKeyTargets->OpenKeyWizard(ch);
+        if (ch) {
+            g_hotKeyTargets->OpenKeyWizard(ch);
+            return TRUE;
+        }
     }
-    return FrameworkPreTranslate(pMsg);
+
+    // Delivered once: the focused window inside the active view gets it
+    // from the toolkit; a grid keeps its arrows; otherwise the view.
+    IBusinessWnd* active = ActiveViewWithWindow();
+    if (!active || FocusInsideView(active)) return FrameworkPreTranslate(pMsg);
+    if (g_hotKeyTargets && g_hotKeyTargets->IsGridWindow(pMsg->hwnd) && (vk == VK_UP || vk == VK_DOWN))
+        return FrameworkPreTranslate(pMsg);
+    active->SendMessage(WM_KEYDOWN, pMsg->wParam, pMsg->lParam);
+    return TRUE;
 }
 
 BOOL CSorvandApp::PreTranslateMessage(MSG* pMsg) { return PreTranslateAppMessage(pMsg); }

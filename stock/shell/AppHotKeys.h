@@ -1,21 +1,31 @@
-// The global hot keys: while the main window is in front, a key press becomes
-// a key text ("CTRL+1", "F5"), is looked up in the user's hot-key table and
-// dispatched by its number to a command of the frame or of the active view;
-// other keys go on to the active business view, and letters and digits open
-// the keyboard wizard.
+// The program's one key route. While the main window is in front and no
+// pop-up is open, a key press becomes a key text ("CTRL+1", "F5"), is looked
+// up in the user's hot-key table (a number, which names a command) and then
+// in the key rows of the command registry (the frame's accelerators); a
+// command found runs and the key is consumed. A text input keeps its keys
+// (Ctrl and Alt chords that are no editing keys aside); letters and digits
+// open the keyboard wizard; any other key is delivered once: to the focused
+// window when it lies inside the active business view, else to that view.
 #pragma once
 
 #include "win/Input.h"
 
+#include <string>
+
 class CWnd;
-class IBusinessWnd;
 
 // The key text of a key: modifiers "CTRL", "SHIFT", "ALT" joined by "+", then
 // the key's name; with modifiers, Enter, Page Up and Page Down add their
 // keyboard name. Empty for keys the table does not name.
 CString BuildHotKeyText(UINT vk, LPARAM lParam);
 
-// Runs the action of a hot-key number (every action is a posted message).
+// The name of the command of a hot-key number; empty for a number that has
+// no action of its own.
+std::string HotKeyCommandName(int number);
+// Registers the shell's commands (the hot keys' actions) in the command
+// registry: the composition does it at start-up.
+void RegisterHotKeyCommands();
+// Runs the command of a hot-key number (every action is a posted message).
 void DispatchHotKey(int number);
 
 // What the pre-translation needs of windows of the layers above the shell.
@@ -24,13 +34,8 @@ class IHotKeyTargets
 {
 public:
     virtual ~IHotKeyTargets() = default;
-    // A window of the active view that handles its own keys (the board's
-    // embedded window, the chart's and the trade detail's two).
-    virtual bool IsOwnKeyWindow(IBusinessWnd* view, HWND hWnd) = 0;
     // A grid control.
     virtual bool IsGridWindow(HWND hWnd) = 0;
-    // The edit of a trade combo box in a grid cell being edited.
-    virtual bool IsGridCellEdit(HWND hWnd) = 0;
     // The keyboard wizard window exists.
     virtual bool HasKeyWizard() = 0;
     // Reads and clears the wizard's flag that an entry was just chosen.

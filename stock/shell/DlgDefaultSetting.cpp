@@ -139,7 +139,9 @@ void CDlgDefaultSetting::LoadConfirmImage()
     m_btnConfirm.SetWindowText(LoadLangText(IDS_DS_CONFIRM).GetString());
     CColorManager* cm = CColorManager::GetInstance();
     m_btnConfirm.m_crBack = cm->GetColor(170);
-    m_btnConfirm.m_crText = cm->GetColor(171);
+    // The black skin's button picture is dark: its text takes the skinned
+    // dialogs' light text colour there.
+    m_btnConfirm.m_crText = cm->GetColor(white ? 171 : 89);
 }
 
 BOOL CDlgDefaultSetting::OnInitDialog()

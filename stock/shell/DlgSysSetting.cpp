@@ -22,8 +22,10 @@ const DialogTemplate kSysSettingTemplate = {IDD_SYS_SETTING,
                                              {IDC_SYS_MINUTES_LABEL, u"STATIC", 135, 82, 80, 8, 0, u""}}};
 RAVN5_DIALOG_TEMPLATE(kSysSettingTemplate);
 
-constexpr UINT IDS_SS_TITLE = 2034, IDS_SS_PAGE_TAB = 63511, IDS_SS_OK = 23711, IDS_SS_CANCEL = 23714;
+constexpr UINT IDS_SS_TITLE = 2043, IDS_SS_PAGE_TAB = 63511, IDS_SS_OK = 23711, IDS_SS_CANCEL = 23714;
 constexpr UINT IDB_SS_MARKS_WHITE = 53107, IDB_SS_MARKS_BLACK = 491, IDP_SS_BUTTON_WHITE = 640, IDP_SS_BUTTON_BLACK = 645;
+constexpr UINT IDS_SS_AUTO_START = 79600, IDS_SS_TRAY = 79601, IDS_SS_IDLE_LOCK = 79602, IDS_SS_MINUTES = 79603,
+               IDS_SS_GENERAL_TAB = 79604;
 constexpr UINT WM_SYS_AUTO_START_BOX = 1574, WM_SYS_TRAY_BOX = 1575, WM_SYS_IDLE_BOX = 1576;
 
 // The desktop's autostart entry of this program, unless another one is set.
@@ -82,20 +84,20 @@ BOOL CDlgSysSetting::OnInitDialog()
                        static_cast<int>(WM_SYS_CANCEL));
     SetButtonSkin();
 
-    // The switches carry fixed texts whatever the language.
+    // The switches speak the interface's language.
     CColorManager* cm = CColorManager::GetInstance();
     const bool white = CUserUsageHabit::GetInstance()->m_nTheme != 0;
     struct Box
     {
         CMySkinCheckBox* box;
         UINT id, notify;
-        const char16_t* text;
-    } boxes[3] = {{&m_chkAutoStart, IDC_SYS_AUTO_START, WM_SYS_AUTO_START_BOX, u"开机自动启动"},
-                  {&m_chkTray, IDC_SYS_TRAY, WM_SYS_TRAY_BOX, u"关闭程序时隐藏到任务栏通知区域，不退出程序"},
-                  {&m_chkIdleLock, IDC_SYS_IDLE_LOCK, WM_SYS_IDLE_BOX, u"当闲置"}};
+        UINT text;
+    } boxes[3] = {{&m_chkAutoStart, IDC_SYS_AUTO_START, WM_SYS_AUTO_START_BOX, IDS_SS_AUTO_START},
+                  {&m_chkTray, IDC_SYS_TRAY, WM_SYS_TRAY_BOX, IDS_SS_TRAY},
+                  {&m_chkIdleLock, IDC_SYS_IDLE_LOCK, WM_SYS_IDLE_BOX, IDS_SS_IDLE_LOCK}};
     for (int i = 0; i < 3; ++i) {
         Box& b = boxes[i];
-        b.box->Create(b.text, CRect(0, 0, 140, 28), this, b.id, static_cast<int>(b.notify));
+        b.box->Create(LoadLangText(b.text).GetString(), CRect(0, 0, 140, 28), this, b.id, static_cast<int>(b.notify));
         b.box->m_crBackground = cm->GetColor(87);
         b.box->m_crTextColor = cm->GetColor(112);
         b.box->m_pTextFont = &m_font13;
@@ -105,7 +107,7 @@ BOOL CDlgSysSetting::OnInitDialog()
             m_marks[i].Add(&marks, RGB(255, 0, 255));
         b.box->m_pMarks = &m_marks[i];
     }
-    if (CWnd* label = GetDlgItem(IDC_SYS_MINUTES_LABEL)) label->SetWindowText(u"分钟时，自动锁定");
+    if (CWnd* label = GetDlgItem(IDC_SYS_MINUTES_LABEL)) label->SetWindowText(LoadLangText(IDS_SS_MINUTES).GetString());
     // The idle lock is not offered: its box, minutes and label stay hidden.
     for (CWnd* w : {static_cast<CWnd*>(&m_chkAutoStart), static_cast<CWnd*>(&m_chkTray),
                     static_cast<CWnd*>(&m_chkIdleLock), GetDlgItem(IDC_SYS_MINUTES_LABEL), GetDlgItem(IDC_SYS_MINUTES)})
@@ -121,7 +123,7 @@ BOOL CDlgSysSetting::OnInitDialog()
     m_tabBar.m_crFrame = cm->GetColor(166);
     m_tabBar.m_nTabHeight = 24;
     m_tabBar.AddTab(texts->LoadStringW(IDS_SS_PAGE_TAB, 1));
-    m_tabBar.AddTab(u"常规     ");
+    m_tabBar.AddTab(LoadLangText(IDS_SS_GENERAL_TAB) + u"     ");
     // A new bar has no current tab: selecting the first posts 1564 with 0,
     // which brings up the page once the dialog runs.
     if (m_tabBar.GetCurSel() != 0) m_tabBar.SetCurSel(0);
@@ -199,7 +201,7 @@ void CDlgSysSetting::OnSize(UINT, int cx, int cy)
     if (m_page.GetSafeHwnd()) m_page.MoveWindow(0, 46, cx, cy - 50 - 46);
     if (m_btnOk.GetSafeHwnd()) m_btnOk.MoveWindow(cx / 2 - 110, cy - 35, 90, 26);
     if (m_btnCancel.GetSafeHwnd()) m_btnCancel.MoveWindow(cx / 2 + 20, cy - 35, 90, 26);
-    if (m_chkAutoStart.GetSafeHwnd()) m_chkAutoStart.MoveWindow(40, 85, 140, 28);
+    if (m_chkAutoStart.GetSafeHwnd()) m_chkAutoStart.MoveWindow(40, 85, 350, 28);
     if (m_chkTray.GetSafeHwnd()) m_chkTray.MoveWindow(40, 133, 350, 28);
 }
 

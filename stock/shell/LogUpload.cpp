@@ -3,6 +3,7 @@
 #include "core/ClientConfig.h"
 #include "core/Config.h"
 #include "core/HttpRequest.h"
+#include "core/LangPublic.h"
 #include "core/Log.h"
 #include "core/StringConv.h"
 #include "shell/SorvandApp.h"
@@ -205,8 +206,9 @@ int UploadLogArchive(const std::string& url, const std::string& archivePath, con
     return static_cast<int>(rc);
 }
 
-int RunLogUpload()
+int RunLogUpload(bool* accepted)
 {
+    if (accepted) *accepted = false;
     const std::string folder = GetAppFolderUtf8();
     const std::string archive = folder + "log/log.zip";
     std::error_code ec;
@@ -226,7 +228,20 @@ int RunLogUpload()
     // The phone number and the answer's details stay out of the log.
     WriteLog(2, u"******************************  ret = %d, url = %s, des = %s", ret, CString(HttpUrlForLog(url)),
              CString(archive));
-    if (ret == 0 && response.find("\"code\":\"0\"") != std::string::npos) std::filesystem::remove(archive, ec);
+    if (ret == 0 && response.find("\"code\":\"0\"") != std::string::npos) {
+        std::filesystem::remove(archive, ec);
+        if (accepted) *accepted = true;
+    }
     WriteLog(2, u"******************************  strRet = %s", CString(response.substr(0, 200)));
     return ret;
+}
+
+CString LogUploadOutcomeText(int result, bool accepted)
+{
+    constexpr UINT kTextNothing = 79606, kTextSent = 79607, kTextNotSent = 79608;
+    if (result == -2) return LoadLangText(kTextNothing);
+    if (accepted) return LoadLangText(kTextSent);
+    CString text;
+    text.Format(LoadLangText(kTextNotSent).GetString(), result, (GetAppFolder() + u"log/log.zip").GetString());
+    return text;
 }

@@ -2,7 +2,7 @@
 // packed, with every secret they may hold blanked out, into "log/log.zip" of
 // the program folder and posted as a multipart form to the client ini's
 // [log] "Url" + "/public/app/uploadLog". An answer holding "code":"0"
-// removes the archive; the outcome is only logged. No archive, no upload.
+// removes the archive; the person is told the outcome. No archive, no upload.
 #pragma once
 
 #include "win/CString.h"
@@ -38,5 +38,10 @@ using LogUploadPhoneFn = CString (*)();
 void SetLogUploadPhoneSource(LogUploadPhoneFn fn);
 
 // The whole command. Returns the upload's result code, or -2 when no
-// archive could be made (then nothing is sent).
-int RunLogUpload();
+// archive could be made (then nothing is sent); accepted (when given) tells
+// whether the service took the archive.
+int RunLogUpload(bool* accepted = nullptr);
+
+// What the person is told of an upload: nothing to send, sent, or not sent
+// (with the code and where the archive stays).
+CString LogUploadOutcomeText(int result, bool accepted);

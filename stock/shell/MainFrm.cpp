@@ -241,6 +241,9 @@ LRESULT CMainFrame::OnCreate(WPARAM, LPARAM)
         return -1;
     }
     RestoreCommandBarsState(&m_wndToolBar, &m_wndStatusBar);
+    // The menu marks the bars as they are from the start, not from the first toggle.
+    MarkBarCommands();
+    if (m_pMenuBar && m_pView) m_pMenuBar->LoadMenu(m_pView->GetMainMenu());
     WriteLog(1, u"cmainframe oncreate 10...");
 
     SetPaintTheme(3);

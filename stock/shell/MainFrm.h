@@ -121,6 +121,9 @@ public:
     void OnBarCommand(UINT nId);
     // A bar the user has not hidden (the frame itself may be hidden).
     bool IsBarShown(const CWnd& bar) const;
+    // The main menu's marks of the tool bar, the status bar and full screen
+    // as the frame shows them: at creation, after a toggle, after a new menu.
+    void MarkBarCommands();
     void OnLanguageCommand(UINT nId);
     // The frame's own command table; false when the command is not the frame's.
     bool OnFrameCommand(UINT nId);

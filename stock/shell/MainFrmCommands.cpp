@@ -35,6 +35,7 @@ void (*g_shellOpenHook)(const CString&) = nullptr;
 
 constexpr UINT kTextNoWebPageAddress = 76471;
 constexpr UINT kTextFileMissing = 76472; // "%s": the file's path
+constexpr UINT kTextNoScreenCapture = 79610;
 
 // A file of the program folder, opened by the desktop's handler for it.
 void OpenProgramFile(const CString& path)
@@ -51,18 +52,14 @@ void OpenProgramFile(const CString& path)
         g_shellOpenHook(path);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path)));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path)))) {
+        CMainFrame* frame = CMainFrame::GetMainFrame();
+        ShowDesktopOpenFailed(path, frame ? frame->GetSafeHwnd() : nullptr);
+    }
 }
 
 bool GuestLogin() { return CState::s_bGuestLogin.load(); }
 
-tagMenuItem* BarsSubMenu(CMainView* view)
-{
-    if (!view) return nullptr;
-    tagMenuItem* system = MenuPopupAt(view->GetMainMenu(), view->m_nMenuPos[0]);
-    if (!system) return nullptr;
-    return MenuPopupAt(system->subItems, GetFuncCtlSwitch(FUNCCTL_AUDIOMENU_SHOW) ? 1 : 0);
-}
 } // namespace
 
 void SetShellOpenHook(void (*hook)(const CString&)) { g_shellOpenHook = hook; }
@@ -83,7 +80,11 @@ void OpenConfiguredWebPage(int kind)
         g_shellOpenHook(url);
         return;
     }
-    if (!OpenWebLink(url)) WriteLog(2, u"web page %d refused: not an http or https address", kind);
+    if (!OpenWebLink(url)) {
+        WriteLog(2, u"web page %d not opened: not an http or https address, or no program for it", kind);
+        CMainFrame* frame = CMainFrame::GetMainFrame();
+        ShowDesktopOpenFailed(url, frame ? frame->GetSafeHwnd() : nullptr);
+    }
 }
 
 
@@ -121,14 +122,21 @@ void OpenAccountMenuPage(const CString& text)
 void CMainFrame::OnBarCommand(UINT nId)
 {
     CWnd* bar = nId == ID_VIEW_TOOLBAR ? static_cast<CWnd*>(&m_wndToolBar) : static_cast<CWnd*>(&m_wndStatusBar);
-    const bool visible = IsBarShown(*bar);
-    if (tagMenuItem* sub = BarsSubMenu(m_pView.get())) {
-        const size_t pos = nId == ID_VIEW_TOOLBAR ? 1 : 2;
-        if (pos < sub->subItems.size()) sub->subItems[pos].bChecked = !visible;
-    }
+    bar->ShowWindow(IsBarShown(*bar) ? SW_HIDE : SW_SHOW);
+    MarkBarCommands();
     RefreshCommandBars();
-    bar->ShowWindow(visible ? SW_HIDE : SW_SHOW);
     RecalcLayout();
+}
+
+void CMainFrame::MarkBarCommands()
+{
+    CMainView* view = m_pView.get();
+    if (!view) return;
+    MenuItems& menu = view->GetMainMenu();
+    CheckMenuCommand(menu, ID_VIEW_TOOLBAR, IsBarShown(m_wndToolBar));
+    EnableMenuCommand(menu, ID_VIEW_TOOLBAR, IsBarShown(m_wndToolBar) || !m_bFullScreen);
+    CheckMenuCommand(menu, ID_VIEW_STATUS_BAR, IsBarShown(m_wndStatusBar));
+    CheckMenuCommand(menu, ID_VIEW_FULLSCREEN, m_bFullScreen != 0);
 }
 
 void CMainFrame::OnLanguageCommand(UINT nId)
@@ -223,8 +231,18 @@ bool CMainFrame::OnFrameCommand(UINT nId)
     case 33775:
         if (view) view->OnScreenshot();
         return true;
-    case ID_LOG_UPLOAD: RunLogUpload(); return true;
-    case ID_REGION_SCREENSHOT: StartRegionScreenshot(); return true;
+    case ID_LOG_UPLOAD: {
+        bool accepted = false;
+        const int result = RunLogUpload(&accepted);
+        ShowMessageBoxOwned(LogUploadOutcomeText(result, accepted), MB_OK, this);
+        return true;
+    }
+    case ID_REGION_SCREENSHOT:
+        // A display that gives no picture of its screen (a headless or
+        // locked-down one) is named to the person instead of doing nothing.
+        if (!StartRegionScreenshot() && !IsRegionScreenshotActive())
+            ShowMessageBoxOwned(LoadLangText(kTextNoScreenCapture), MB_OK, this);
+        return true;
     case ID_VIEW_FULLSCREEN: SwitchFullScreen(*this); return true;
     case 51052:
     case 33690:

@@ -112,14 +112,13 @@ LRESULT CMainFrame::OnDataChange(WPARAM code, LPARAM lParam)
                 CheckMenuCommand(menu, ID_LANGUAGE_FIRST + static_cast<UINT>(oldKind), false);
                 CheckMenuCommand(menu, ID_LANGUAGE_FIRST + static_cast<UINT>(m_nLangKind), true);
             }
-            CheckMenuCommand(menu, ID_VIEW_TOOLBAR, IsBarShown(m_wndToolBar));
-            EnableMenuCommand(menu, ID_VIEW_TOOLBAR, IsBarShown(m_wndToolBar) || !m_bFullScreen);
-            CheckMenuCommand(menu, ID_VIEW_STATUS_BAR, IsBarShown(m_wndStatusBar));
-            CheckMenuCommand(menu, ID_VIEW_FULLSCREEN, m_bFullScreen != 0);
         }
+        MarkBarCommands();
         RefreshCommandBars();
         CZQToolBar::RefreshButtonTexts();
         CStockPublic::GetInstance()->InitNameCodeMaps();
+        // The indicators' categories and descriptions the chart menus list.
+        CData::GetInstance()->m_kline.ApplyFormulaLanguage(m_nLangKind);
         break;
     }
     case DC_SOURCE_DISCONNECTED:

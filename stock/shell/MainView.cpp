@@ -9,6 +9,7 @@
 #include "marketdata/Data.h"
 #include "platform/TextRes.h"
 #include "shell/BuiltInPages.h"
+#include "shell/MessageBoxes.h"
 #include "shell/MiniModeHost.h"
 #include "shell/PageLayout.h"
 #include "shell/SeparateBar.h"
@@ -33,6 +34,7 @@ constexpr int kMinSplitSize = 100;
 constexpr int kMinBoardWidth = 400;
 constexpr int kTradeDetailWidth = 300;
 constexpr int kPageNameMax = 259;
+constexpr UINT IDS_NO_OTHER_SAVED_PAGE = 79605;
 constexpr UINT IDC_TOOLS_VIEW = 99;
 constexpr UINT IDC_TRADE_DETAIL_VIEW = 102;
 
@@ -239,14 +241,7 @@ void CMainView::ShowStartPage()
 
     bool shown = false;
     if (!name.IsEmpty()) {
-        int size = 0;
-        if (store->LoadUserLayoutBlobInfo(DB_CONFIG_PAGE_LAYOUT, name, nullptr, size) && size > 0) {
-            std::vector<uint8_t> data(static_cast<size_t>(size));
-            if (store->LoadUserLayoutBlobInfo(DB_CONFIG_PAGE_LAYOUT, name, data.data(), size)) {
-                RestorePage(data.data(), size);
-                shown = true;
-            }
-        }
+        shown = RestoreSavedPage(name);
         // A start page missing from the store shows the default page, not an empty view.
         if (!shown) WriteLog(1, u"start page \"%s\" not in the store, default page shown", name.GetString());
     }
@@ -258,6 +253,46 @@ void CMainView::ShowStartPage()
     LocaliseLatestPageName();
     if (IShellHost* host = GetShellHost()) host->SetCurrentPageName(m_strPageName);
     RefreshCommandBars();
+}
+
+bool CMainView::RestoreSavedPage(const CString& name)
+{
+    CClientStore* store = CClientStore::GetInstance();
+    int size = 0;
+    if (!store->LoadUserLayoutBlobInfo(DB_CONFIG_PAGE_LAYOUT, name, nullptr, size) || size <= 0) return false;
+    std::vector<uint8_t> data(static_cast<size_t>(size));
+    if (!store->LoadUserLayoutBlobInfo(DB_CONFIG_PAGE_LAYOUT, name, data.data(), size)) return false;
+    RestorePage(data.data(), size);
+    return true;
+}
+
+void CMainView::OpenNextSavedPage()
+{
+    // The saved pages in the list's order, one further at each press; the
+    // page on screen is passed over. The counter keeps where the last press
+    // stopped.
+    const int count = static_cast<int>(m_pageList.size());
+    for (int tried = 0; tried < count; ++tried) {
+        if (m_nPageCycle < 40000 || m_nPageCycle >= 40000 + count) m_nPageCycle = 40000;
+        const CString name = m_pageList[static_cast<size_t>(m_nPageCycle - 40000)].strName;
+        ++m_nPageCycle;
+        const bool latest = name == kLatestPageName || name == LoadLangText(IDS_LATEST_PAGE);
+        if (name == m_strPageName || (latest && m_strPageName == LoadLangText(IDS_LATEST_PAGE))) continue;
+        AskSaveModifiedPage();
+        // The list shows the latest page under its name in the language; the
+        // store keeps it under its fixed one.
+        const CString stored = latest ? CString(kLatestPageName) : name;
+        if (!RestoreSavedPage(stored)) continue;
+        m_strPageName = stored.Left(kPageNameMax);
+        LocaliseLatestPageName();
+        if (IShellHost* host = GetShellHost()) {
+            host->SetCurrentPageName(m_strPageName);
+            host->RefreshCommandBars();
+        }
+        return;
+    }
+    // Nothing to step to: the person is told how to get a second page.
+    ShowMessageBoxOwned(LoadLangText(IDS_NO_OTHER_SAVED_PAGE), MB_OK, GetSafeHwnd());
 }
 
 void CMainView::RestoreDefaultPage()

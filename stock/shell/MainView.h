@@ -68,6 +68,12 @@ public:
     // Replaces the page by the one in the blob; a damaged blob is logged and
     // the default page shown instead. Always 1.
     int RestorePage(const void* pData, int nSize);
+    // The page saved under that name in the user's store; false when the
+    // store has none.
+    bool RestoreSavedPage(const CString& name);
+    // The next page of the saved list after the one on screen (the next-page
+    // command); a message when there is no other.
+    void OpenNextSavedPage();
     // The installation's default page, or the built-in one when the store
     // has none (or only a damaged one).
     void RestoreDefaultPage();

@@ -246,7 +246,10 @@ bool CMainView::OnCommand(UINT id)
         }
         return true;
     }
-    if (id >= 40000 && id <= 40999) {
+    // The page list's entries number from 40000, one per saved page; the
+    // frame's own commands above them (40026 the log upload, 40027 the region
+    // screenshot) pass on to the frame.
+    if (id >= 40000 && id < 40000 + static_cast<UINT>(m_pageList.size())) {
         HostRefreshCommandBars();
         TellPageName(m_strPageName);
         return true;
@@ -289,12 +292,7 @@ bool CMainView::OnCommand(UINT id)
         TellPageName(m_strPageName);
         HostRefreshCommandBars();
         return true;
-    case 32974:
-        if (m_nPageCycle >= 40000 + static_cast<int>(m_pageList.size())) m_nPageCycle = 40000;
-        HostRefreshCommandBars();
-        TellPageName(m_strPageName);
-        ++m_nPageCycle;
-        return true;
+    case 32974: OpenNextSavedPage(); return true;
     case 32977:
         if (auto* chart = dynamic_cast<IChartPageView*>(active)) {
             // The full trade-detail list always goes back to a chart; any
@@ -362,8 +360,9 @@ bool CMainView::OnCommand(UINT id)
     }
     case 33235:
         if (!active) return true;
+        // Each chart reloads its data, at most once in its refresh interval.
         for (auto& [key, chart] : m_layout.m_registeredCharts)
-            if (chart) chart->CanRefresh();
+            if (chart && chart->CanRefresh()) chart->PostMessage(WM_USER + 1, CHANGE_REFRESH_CHARTS, 0);
         return true;
     case 33237:
         if (active) OpenConfiguredWebPage(5);

@@ -2,6 +2,7 @@
 
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
+#include "core/HttpRequest.h"
 #include "core/LangPublic.h"
 #include "shell/MainFrm.h"
 #include "widgets/DlgMessage.h"
@@ -57,6 +58,16 @@ void ShowFeatureUnavailable(UINT nFeatureText, HWND owner)
 {
     CString text;
     text.Format(LoadLangText(IDS_FEATURE_UNAVAILABLE).GetString(), LoadLangText(nFeatureText).GetString());
+    ShowMessageBoxOwned(text, MB_OK, owner);
+}
+
+void ShowDesktopOpenFailed(const CString& target, HWND owner)
+{
+    constexpr UINT kTextDesktopOpenFailed = 79611;
+    const bool web = target.Left(7) == u"http://" || target.Left(8) == u"https://";
+    const CString shown = web ? CString(HttpUrlForLog(target.ToUtf8())) : target;
+    CString text;
+    text.Format(LoadLangText(kTextDesktopOpenFailed).GetString(), shown.GetString());
     ShowMessageBoxOwned(text, MB_OK, owner);
 }
 

@@ -31,6 +31,10 @@ constexpr UINT IDS_FEATURE_WITHDRAW = 76201, IDS_FEATURE_DEPOSIT = 76202, IDS_FE
                IDS_FEATURE_PROFIT_CALCULATOR = 76213, IDS_FEATURE_PERIOD_CYCLE = 76214;
 void ShowFeatureUnavailable(UINT nFeatureText, HWND owner = nullptr);
 
+// The desktop found no program to open an address or a file: the person is
+// told which (a web address without its query and user information).
+void ShowDesktopOpenFailed(const CString& target, HWND owner = nullptr);
+
 // Tests: instead of running a box, the hook answers with a button number of
 // the box (1 first, 2 second) and sees its text and style.
 using MessageBoxAnswerHook = int (*)(const CString& text, UINT style);

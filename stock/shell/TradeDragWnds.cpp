@@ -11,12 +11,11 @@
 #include "shell/MainView.h"
 #include "widgets/MemDCLy.h"
 #include "win/PopupWindow.h"
+#include "win/WindowPlacement.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QScreen>
 #include <QWidget>
 
 CWnd* CWndFromWidget(QWidget* widget); // the layer's window of a widget
@@ -41,17 +40,6 @@ TradePaneHeaderProbe& HeaderProbe()
 
 COLORREF Role(int role) { return CColorManager::GetInstance()->GetColor(role); }
 
-// The work area the floating window is kept inside while it is dragged: the
-// screen under the cursor, else the primary screen.
-CRect WorkAreaAt(POINT pt)
-{
-    QScreen* s = QGuiApplication::screenAt(QPoint(pt.x, pt.y));
-    if (!s) s = QGuiApplication::primaryScreen();
-    if (!s) return CRect();
-    const QRect r = s->availableGeometry();
-    return CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
-}
-
 bool MakeOwnedTopLevel(CWnd* wnd, bool takesInput)
 {
     QWidget* w = wnd->GetWidget();
@@ -63,21 +51,6 @@ bool MakeOwnedTopLevel(CWnd* wnd, bool takesInput)
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     return true;
-}
-
-void CentreOn(CWnd* wnd, CWnd* owner)
-{
-    CRect area, rc;
-    wnd->GetWindowRect(&rc);
-    if (owner && owner->GetSafeHwnd()) {
-        owner->GetWindowRect(&area);
-    } else {
-        CPoint centre;
-        area = WorkAreaAt(centre);
-    }
-    const int x = area.left + (area.Width() - rc.Width()) / 2;
-    const int y = area.top + (area.Height() - rc.Height()) / 2;
-    wnd->MoveWindow(x, y, rc.Width(), rc.Height(), TRUE);
 }
 
 } // namespace
@@ -167,7 +140,7 @@ void CDragWnd::AttachPane(CWnd* pPane, const RECT& rcFloat)
         GetWindowRect(&wr);
         MoveWindow(wr.left, wr.top, std::max(fl.Width(), m_nMinTrackSize[0]),
                    std::max(fl.Height(), m_nMinTrackSize[1]), TRUE);
-        CentreOn(this, m_pTrio ? m_pTrio->m_pParent : nullptr);
+        CentreOnOwner(this, m_pTrio ? m_pTrio->m_pParent : nullptr);
     }
     OnSize();
     pPane->ShowWindow(SW_SHOW);
@@ -366,7 +339,7 @@ void tagTradeDragWnds::Create(CWnd* pFrame, CPaneManager* pContainer)
     m_pParent = pFrame;
     m_wndFloat.m_pTrio = this;
     if (m_wndFloat.Create(pFrame)) {
-        CentreOn(&m_wndFloat, pFrame);
+        CentreOnOwner(&m_wndFloat, pFrame);
         m_wndFloat.ShowWindow(SW_HIDE);
     }
     m_pContainer = pContainer;
@@ -457,7 +430,7 @@ void tagTradeDragWnds::FilterMouseMessage(const MSG& msg, CWnd* pHeader)
         m_bPreviewShown = 0;
         if (m_pContainer && m_pContainer->GetSafeHwnd() && !m_pContainer->IsWindowVisible() && m_wndFloat.m_pPane)
             m_wndAim.ShowWindow(SW_SHOW);
-        const CRect r = WorkAreaAt(msg.pt);
+        const CRect r = GetWorkAreaAt(msg.pt);
         if (r.PtInRect(p)) {
             CRect n(p.x - m_nGrabX, p.y - m_nGrabY, p.x - m_nGrabX + w.Width(), p.y - m_nGrabY + w.Height());
             // Some of the window always stays where the user can take it.

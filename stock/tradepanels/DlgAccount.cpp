@@ -1,10 +1,10 @@
 #include "tradepanels/DlgAccount.h"
+#include "win/WindowPlacement.h"
 #include "tradepanels/TradePanelsState.h"
 
 #include "core/ColorManager.h"
 #include "core/LangPublic.h"
 #include "platform/TradeRecords.h"
-#include "shell/MainView.h"
 #include "tradepanels/IndentPane.h"
 #include "tradepanels/TradePanelCommon.h"
 #include "tradesession/GoldTraderDlg.h"
@@ -93,28 +93,12 @@ BOOL CDlgAccount::OnInitDialog()
     m_grid.SetItemText(0, 3, u"");
     for (int c = 0; c < 4; ++c) m_grid.SetColumnWidth(c, (c % 2) ? 150 : 100);
     m_grid.EnableWindow(FALSE);
-    CentreOnOwner();
+    CentreOnOwner(this, m_pParentWnd);
     ReloadTexts();
     // The cells take the skin's colours from the start: fixed dark cells
     // stood out as a black block in the white skin.
     ApplySkin();
     return TRUE;
-}
-
-void CDlgAccount::CentreOnOwner()
-{
-    // The controller that owns the window is hidden as a rule (and small):
-    // then the program's main window is where a person looks.
-    CWnd* anchor = GetParent();
-    if (!anchor || !anchor->IsWindowVisible()) {
-        anchor = CMainView::GetMainView();
-        while (anchor && anchor->GetParent()) anchor = anchor->GetParent();
-    }
-    if (!anchor) return;
-    CRect o, w;
-    anchor->GetWindowRect(&o);
-    GetWindowRect(&w);
-    MoveWindow(o.left + (o.Width() - w.Width()) / 2, o.top + (o.Height() - w.Height()) / 2, w.Width(), w.Height());
 }
 
 void CDlgAccount::InitGrid()
@@ -240,7 +224,8 @@ void ShowAccountSummaryWindow()
     CDlgAccount* dlg = GetAccountSummaryWindow();
     if (!dlg) return;
     dlg->UpdateAccountValues();
-    dlg->CentreOnOwner();
+    // Centred on its owner each time it opens, in front.
+    CentreOnOwner(dlg, dlg->m_pParentWnd);
     dlg->ShowWindow(SW_SHOW);
 }
 

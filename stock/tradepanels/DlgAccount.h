@@ -28,9 +28,6 @@ public:
     void UpdateAccountValues();
     void ReloadTexts();
     void ApplySkin();
-    // Centred on the owner when it is shown, else on the program's main
-    // window.
-    void CentreOnOwner();
     // Swallows the Enter key (a key-down of VK_RETURN), nothing else.
     BOOL PreTranslateMessage(MSG* pMsg);
 

@@ -65,7 +65,8 @@ bool CLiveSchedule::ParseLiveList(const std::string& text)
     if (!ReadJsonAnswer(text, root)) return false;
     // A missing "result" reads as 0.
     const Json::Value& result = root["result"];
-    if (!result.isNull() && (!result.isIntegral() || result.asInt64() != 0)) return false;
+    // (An integer past the signed range is not 0 either; reading it signed would throw.)
+    if (!result.isNull() && (!result.isInt64() || result.asInt64() != 0)) return false;
     const Json::Value& data = root["data"];
     if (data.isNull()) return false;
     if (!data.isArray()) return true;

@@ -1,6 +1,7 @@
 #include "web/NoticePopup.h"
 
 #include "core/BehaviorReport.h"
+#include "core/ColorManager.h"
 #include "core/Log.h"
 #include "marketdata/Data.h"
 #include "marketdata/MarketFormat.h"
@@ -188,22 +189,36 @@ LRESULT CNewPopDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return CDialog::WindowProc(message, wParam, lParam);
 }
 
+namespace {
+// The pop-up's ground, title, body and link colours in the black and the
+// white skin.
+struct tagPopupColours
+{
+    COLORREF ground, title, body, link, linkText;
+};
+constexpr tagPopupColours kPopupBlack{RGB(26, 26, 26), RGB(215, 215, 215), RGB(153, 153, 153), RGB(73, 71, 73),
+                                      RGB(215, 215, 215)};
+constexpr tagPopupColours kPopupWhite{RGB(251, 251, 251), RGB(51, 51, 51), RGB(102, 102, 102), RGB(218, 231, 239),
+                                      RGB(51, 51, 51)};
+} // namespace
+
 void CNewPopDlg::OnPaint()
 {
     CPaintDC dc(this);
     CRect rc(0, 0, kPopupW, kPopupH);
     CMemDCLy mem(&dc, rc);
-    mem.FillSolidRect(&rc, RGB(26, 26, 26));
+    const tagPopupColours& c = CColorManager::GetInstance()->IsWhiteSkin() ? kPopupWhite : kPopupBlack;
+    mem.FillSolidRect(&rc, c.ground);
     CFont* old = mem.SelectObject(&m_fontTitle);
     mem.SetBkMode(TRANSPARENT);
-    mem.SetTextColor(RGB(215, 215, 215));
+    mem.SetTextColor(c.title);
     CString title = m_strTitle;
     while (!title.IsEmpty() && title[0] == u'\r') title = title.Mid(1);
     while (!title.IsEmpty() && title[0] == u'\n') title = title.Mid(1);
     CRect titleBox(10, 13, 285, 32);
     mem.DrawText(title, &titleBox, kBoxFormat | DT_CENTER);
     mem.SelectObject(&m_fontBody);
-    mem.SetTextColor(RGB(153, 153, 153));
+    mem.SetTextColor(c.body);
     m_strDrawnTime = GetTimeText();
     CRect timeBox(10, 34, 285, 50);
     mem.DrawText(m_strDrawnTime, &timeBox, DT_SINGLELINE | DT_NOPREFIX | DT_CENTER | DT_VCENTER);
@@ -214,16 +229,16 @@ void CNewPopDlg::OnPaint()
         mem.DrawText(m_lines[i], &box, DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP);
     }
     CBrush fill;
-    fill.CreateSolidBrush(RGB(73, 71, 73));
+    fill.CreateSolidBrush(c.link);
     CPen edge;
-    edge.CreatePen(PS_SOLID, 1, RGB(73, 71, 73));
+    edge.CreatePen(PS_SOLID, 1, c.link);
     CBrush* oldBrush = mem.SelectObject(&fill);
     CPen* oldPen = mem.SelectObject(&edge);
     const CRect link = LinkRect();
     mem.RoundRect(link.left, link.top, link.right, link.bottom, 2, 2);
     mem.SelectObject(oldPen);
     mem.SelectObject(oldBrush);
-    mem.SetTextColor(RGB(215, 215, 215));
+    mem.SetTextColor(c.linkText);
     CRect linkBox = link;
     mem.DrawText(m_strLinkCaption, &linkBox, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     mem.SelectObject(old);

@@ -608,12 +608,13 @@ bool BuildWebLoginAddress(CString& url, UINT& failText)
         failText = IDS_REPORT_REFUSED;
         return false;
     }
-    // Every value is percent-encoded: a password with "&" or "=" stays one value.
+    // The values go in as they are: the back office reads the text raw
+    // (the account and the password by the keys around them, so a password
+    // holding "&" or "=" stays whole), and the whole text is encrypted.
     CString text;
     text.Format(u"userId=%s&password=%s&lang=%s&userType=%s&companyId=%s&platTypeKey=kitu&timeStamp=%lld000",
-                UrlEncodeToCString(site->GetTradeAccount()), UrlEncodeToCString(site->GetTradePassword()),
-                LanguageCode(), cfg->IsDemo() ? u"demo" : u"real", UrlEncodeToCString(cfg->GetCompanyId()),
-                static_cast<long long>(std::time(nullptr)));
+                site->GetTradeAccount(), site->GetTradePassword(), LanguageCode(), cfg->IsDemo() ? u"demo" : u"real",
+                cfg->GetCompanyId(), static_cast<long long>(std::time(nullptr)));
     const std::string keyFile = (GetAppFolder() + apiUser + u".pem").ToUtf8();
     const std::string cipher = RsaEncryptLoginParam(text.ToUtf8(), keyFile.c_str());
     if (cipher.empty()) {

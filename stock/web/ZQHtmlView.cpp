@@ -1,5 +1,7 @@
 #include "web/ZQHtmlView.h"
 
+#include "core/ClientConfig.h"
+#include "core/Config.h"
 #include "shell/MessageBoxes.h"
 #include "widgets/PngButtons.h"
 #include "win/AppFolder.h"
@@ -13,6 +15,7 @@
 
 #include <cstring>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -41,22 +44,113 @@ HRESULT ZQProcessUrlAction(DWORD action, BYTE* policy, DWORD cbPolicy)
     return S_OK;
 }
 
+namespace {
+
+// The folders of the program folder that hold pages; nothing else of it
+// (settings, the user's data, logs) is ever shown.
+constexpr const char16_t* kPageFolders[] = {u"htmlpage/", u"webdlg/"};
+
+// A path made absolute and clean, through the links of the part of it that
+// exists (a missing file under a linked folder is where the link leads).
+QString ZQRealPath(const QString& path)
+{
+    QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    QString rest;
+    while (!info.exists() && info.absoluteFilePath() != info.absolutePath()) {
+        rest = u'/' + info.fileName() + rest;
+        info = QFileInfo(info.absolutePath());
+    }
+    const QString real = info.canonicalFilePath();
+    return QDir::cleanPath((real.isEmpty() ? info.absoluteFilePath() : real) + rest);
+}
+
+bool ZQIsPageFile(const QUrl& u)
+{
+    const QString root = ZQRealPath(ToQString(GetAppFolder()));
+    if (root.isEmpty()) return false;
+    const QString file = ZQRealPath(u.toLocalFile());
+    for (const char16_t* folder : kPageFolders)
+        if (file.startsWith(root + u'/' + QString::fromUtf16(folder))) return true;
+    return false;
+}
+
+// The host as the address spells it (between "//" and the path, without the
+// user part and the port), lower-case.
+QString ZQSpelledHost(const QString& url)
+{
+    const qsizetype start = url.indexOf(QStringLiteral("//"));
+    if (start < 0) return {};
+    qsizetype end = start + 2;
+    while (end < url.size() && url[end] != u'/' && url[end] != u'?' && url[end] != u'#' && url[end] != u'\\') ++end;
+    QString authority = url.mid(start + 2, end - start - 2);
+    const qsizetype at = authority.lastIndexOf(u'@');
+    if (at >= 0) authority = authority.mid(at + 1);
+    if (authority.startsWith(u'[')) {
+        const qsizetype close = authority.indexOf(u']');
+        return (close < 0 ? authority : authority.left(close + 1)).toLower();
+    }
+    const qsizetype colon = authority.lastIndexOf(u':');
+    return (colon < 0 ? authority : authority.left(colon)).toLower();
+}
+
+// Names and addresses that reach this machine: localhost, 127.0.0.0/8,
+// 0.0.0.0 and their IPv6 forms (the host as QUrl gives it, normalised).
+bool ZQIsLoopbackName(const QString& host)
+{
+    if (host == u"localhost" || host.endsWith(QStringLiteral(".localhost"))) return true;
+    if (host == u"::1" || host == u"::" || host == u"0.0.0.0") return true;
+    const QString v4 = host.startsWith(QStringLiteral("::ffff:")) ? host.mid(7) : host;
+    if (!v4.startsWith(QStringLiteral("127."))) return false;
+    for (QChar c : v4)
+        if (c != u'.' && !c.isDigit()) return false;
+    return true;
+}
+
+int ZQPortOf(const QUrl& u) { return u.port(u.scheme().toLower() == u"https" ? 443 : 80); }
+
+// The ports of 127.0.0.1 that the configured web services name (on a demo
+// installation, the dealer's web port): the web service base, the message
+// and report servers, and the pages of the configuration.
+bool ZQIsConfiguredLoopbackPort(int port)
+{
+    std::vector<CString> bases;
+    CString redirect, company;
+    GetRealNewsRedirectUrl(redirect, company);
+    bases.push_back(redirect);
+    const CConfig* cfg = CConfig::GetInstance();
+    bases.push_back(cfg->GetMessageServerUrl());
+    bases.push_back(cfg->GetReportServerUrl());
+    const CClientConfig* cc = CClientConfig::GetInstance();
+    for (int kind = WEB_REG_REAL; kind <= WEB_DATA_COLLECT; ++kind) bases.push_back(cc->GetWebPageUrl(kind));
+    for (const CString& base : bases) {
+        if (base.IsEmpty()) continue;
+        const QString text = ToQString(base).trimmed();
+        const QUrl u(text, QUrl::StrictMode);
+        if (u.isValid() && ZQSpelledHost(text) == u"127.0.0.1" && ZQPortOf(u) == port) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool IsAllowedPageAddress(const CString& url)
 {
-    const QUrl u(ToQString(url), QUrl::StrictMode);
+    const QString text = ToQString(url);
+    const QUrl u(text, QUrl::StrictMode);
     if (!u.isValid()) return false;
     const QString scheme = u.scheme().toLower();
     if (scheme == u"about") return u.path() == u"blank";
-    if (scheme == u"file") {
-        // Inside the program folder, after "." and ".." are resolved.
-        const QString root = QDir::cleanPath(QFileInfo(ToQString(GetAppFolder())).absoluteFilePath());
-        const QString file = QDir::cleanPath(QFileInfo(u.toLocalFile()).absoluteFilePath());
-        return !root.isEmpty() && file.startsWith(root + u'/');
-    }
+    if (scheme == u"file") return ZQIsPageFile(u);
     if (scheme != u"http" && scheme != u"https") return false;
     const QString host = u.host().toLower();
-    if (host == u"127.0.0.1" || host == u"localhost" || host == u"::1") return true;
-    return !host.isEmpty() && ZQAllowedHosts().count(host) > 0;
+    if (host.isEmpty()) return false;
+    // The address must spell its host as the check reads it: no other form of
+    // a number ("2130706433", "0x7f000001", "127.1") passes as a name.
+    const QString spelled = ZQSpelledHost(text);
+    if (spelled != host && spelled != u'[' + host + u']') return false;
+    // Loopback is the dealer's web service alone, in its one spelling.
+    if (ZQIsLoopbackName(host)) return host == u"127.0.0.1" && ZQIsConfiguredLoopbackPort(ZQPortOf(u));
+    return ZQAllowedHosts().count(host) > 0;
 }
 
 void AddAllowedPageHost(const CString& host)
@@ -76,7 +170,9 @@ bool OpenLinkInDesktop(const CString& url)
         g_zqShellOpenHook(url);
         return true;
     }
-    return OpenWebLink(url);
+    if (OpenWebLink(url)) return true;
+    ShowDesktopOpenFailed(url);
+    return false;
 }
 
 // ---- the click sink ---------------------------------------------------------------------------------
@@ -245,13 +341,8 @@ HRESULT CZQHtmlView::InvokeExternal(const std::string&, const std::vector<CStrin
 void CZQHtmlView::OnLinkClicked(const char* url)
 {
     if (!m_bOpenLinksInShell || !url || std::strlen(url) <= 7 || std::strncmp(url, "http", 4) != 0) return;
-    const CString address(url);
-    if (g_zqShellOpenHook) {
-        g_zqShellOpenHook(address);
-        return;
-    }
     // The desktop's opener takes http and https only.
-    OpenWebLink(address);
+    OpenLinkInDesktop(CString(url));
 }
 
 LRESULT CZQHtmlView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -32,8 +32,10 @@ constexpr DWORD kZQHtmlViewHostFlags = DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_
 // writes nothing.
 HRESULT ZQProcessUrlAction(DWORD action, BYTE* policy, DWORD cbPolicy);
 
-// Whether a view may show an address: a file of the program folder, a page
-// of the loopback address or of a host added below (http and https only),
+// Whether a view may show an address: a file of the program folder's page
+// folders ("htmlpage/", "webdlg/"), a page of a host added below, of
+// 127.0.0.1 on a port a configured web service names (the dealer's web
+// port; no other spelling or port of this machine), http and https only,
 // and about:blank.
 bool IsAllowedPageAddress(const CString& url);
 // A web host whose pages the views may show (the configured web services).

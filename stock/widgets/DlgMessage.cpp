@@ -170,6 +170,13 @@ void CDlgMessage::OnPaint()
     GetClientRect(&rc);
     CMemDCLy mem(&dc, rc);
     mem.FillSolidRect(&rc, BackColor());
+    // A frame line of the skinned dialogs' border colour: the box stands
+    // apart from a window of the same ground behind it.
+    const COLORREF frame = CColorManager::GetInstance()->GetColor(166);
+    mem.FillSolidRect(rc.left, rc.top, rc.Width(), 1, frame);
+    mem.FillSolidRect(rc.left, rc.bottom - 1, rc.Width(), 1, frame);
+    mem.FillSolidRect(rc.left, rc.top, 1, rc.Height(), frame);
+    mem.FillSolidRect(rc.right - 1, rc.top, 1, rc.Height(), frame);
     CRect content = rc;
     content.top += 30;
     DrawContent(&mem, content);

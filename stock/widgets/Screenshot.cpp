@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
@@ -12,6 +13,10 @@
 #include <ctime>
 
 // ---- capture window -------------------------------------------------------------
+
+namespace {
+constexpr UINT kTextCaptureHint = 79609;
+} // namespace
 
 BOOL CScreenCaptureWnd::Create(bool show)
 {
@@ -30,6 +35,14 @@ BOOL CScreenCaptureWnd::CreateFromBitmap(CBitmap& picture, bool show)
     m_bmpPicture.CreateFromImage(*picture.GetImage());
     m_dcPicture.CreateCompatibleDC(nullptr);
     m_pOldBitmap = m_dcPicture.SelectObject(&m_bmpPicture);
+    QImage dimmed = picture.GetImage()->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&dimmed);
+        p.fillRect(dimmed.rect(), QColor(0, 0, 0, 120));
+    }
+    m_bmpDimmed.CreateFromImage(dimmed);
+    m_dcDimmed.CreateCompatibleDC(nullptr);
+    m_pOldDimmed = m_dcDimmed.SelectObject(&m_bmpDimmed);
     BITMAP bm{};
     m_bmpPicture.GetBitmap(&bm);
     if (!CreateWnd(nullptr, CRect(0, 0, bm.bmWidth, bm.bmHeight), u"", false)) return FALSE;
@@ -48,8 +61,18 @@ LRESULT CScreenCaptureWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         CRect rc;
         GetClientRect(&rc);
         CMemDCLy mem(&dc, rc);
-        mem.BitBlt(0, 0, rc.Width(), rc.Height(), &m_dcPicture, 0, 0, SRCCOPY);
-        if (!m_rcSelection.IsRectEmpty()) {
+        mem.BitBlt(0, 0, rc.Width(), rc.Height(), &m_dcDimmed, 0, 0, SRCCOPY);
+        if (m_rcSelection.IsRectEmpty()) {
+            // How the capture is used, until a selection is dragged out.
+            const CString hint = LoadLangText(kTextCaptureHint);
+            CRect box(rc.Width() / 2 - 300, 40, rc.Width() / 2 + 300, 80);
+            mem.FillSolidRect(&box, RGB(30, 30, 30));
+            mem.SetBkMode(TRANSPARENT);
+            mem.SetTextColor(RGB(255, 255, 255));
+            mem.DrawText(hint, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        } else {
+            mem.BitBlt(m_rcSelection.left, m_rcSelection.top, m_rcSelection.Width(), m_rcSelection.Height(),
+                       &m_dcPicture, m_rcSelection.left, m_rcSelection.top, SRCCOPY);
             CPen pen(PS_SOLID, 1, RGB(30, 144, 255));
             CPen* op = mem.SelectObject(&pen);
             CGdiObject* ob = mem.SelectStockObject(NULL_BRUSH);

@@ -27,6 +27,11 @@ protected:
     CBitmap m_bmpPicture;
     CDC m_dcPicture;
     CBitmap* m_pOldBitmap = nullptr;
+    // The picture darkened: what lies outside the selection, so that the
+    // person sees the capture has begun and what it will take.
+    CBitmap m_bmpDimmed;
+    CDC m_dcDimmed;
+    CBitmap* m_pOldDimmed = nullptr;
     bool m_bSelecting = false;
     CPoint m_ptStart;
 };

@@ -72,6 +72,7 @@ ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChanged)
 ON_WM_MOUSEWHEEL()
 ON_WM_CHAR()
 ON_MESSAGE(WM_KEYUP, OnKeyUp)
+ON_MESSAGE(WM_KEYDOWN, OnKeyDown)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
@@ -611,6 +612,15 @@ BOOL CVirtualScreen::OnMouseWheel(UINT, short zDelta, CPoint)
 void CVirtualScreen::OnChar(UINT nChar, UINT, UINT)
 {
     if (m_pFocused && m_pFocused->pWnd) m_pFocused->pWnd->OnChar(nChar);
+}
+
+LRESULT CVirtualScreen::OnKeyDown(WPARAM wParam, LPARAM lParam)
+{
+    // A view that hosts the screen decides where its keys go; otherwise the
+    // focused widget takes them.
+    if (m_pKeyOwner && m_pKeyOwner->GetSafeHwnd()) return m_pKeyOwner->SendMessage(WM_KEYDOWN, wParam, lParam);
+    if (m_pFocused && m_pFocused->pWnd) m_pFocused->pWnd->OnKeyDown(static_cast<UINT>(wParam));
+    return 0;
 }
 
 LRESULT CVirtualScreen::OnKeyUp(WPARAM wParam, LPARAM)

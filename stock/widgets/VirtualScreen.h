@@ -100,6 +100,9 @@ public:
     // marks): the area is gathered first and joined to the dirty areas once.
     void InvalidateWndRects(int nLayer, CVirtualWnd* pWnd, const std::vector<CRect>& rects);
     void SetDefaultFocus(CVirtualWnd* pWnd);
+    // The window that handles the keys the screen receives while it has the
+    // focus (the view that hosts it); none: the focused widget gets them.
+    void SetKeyOwner(CWnd* pOwner) { m_pKeyOwner = pOwner; }
     CVirtualWnd* GetFocusWnd() const;
     CVirtualWnd* GetCaptureWnd() const;
     CVirtualWnd* GetHoverWnd() const;
@@ -156,6 +159,7 @@ protected:
     LRESULT OnCaptureChanged(WPARAM, LPARAM);
     BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+    LRESULT OnKeyDown(WPARAM, LPARAM);
     LRESULT OnKeyUp(WPARAM, LPARAM);
     void OnTimer(UINT_PTR nIdEvent);
     // WM_HSCROLL and WM_VSCROLL of an attached scroll-bar control.
@@ -216,6 +220,7 @@ private:
     int m_nFirstDirtyLayer = -1;
     tagPaintLayer* m_pPaintingLayer = nullptr; // whose widgets are drawing now
     CString m_strTip;
+    CWnd* m_pKeyOwner = nullptr; // not owned
     CScreenTitleTip m_titleTip;
     // What the window shows when there are no layers (with layers the top
     // layer holds it, with the widgets' window drawing and the marks drawn on

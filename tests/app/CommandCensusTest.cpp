@@ -29,9 +29,6 @@ const std::set<UINT> kLeaves = {57665};
 // Commands whose effect a person does not see on the screen, each with what
 // it does instead; the census prints them as such.
 const std::map<UINT, const char*> kUnseen = {
-    {40026, "uploads the logs to the dealer (as the log-upload tests check)"},
-    {40027, "freezes the screen for a region screenshot: the offscreen platform has no screen to grab"},
-    {32974, "steps to the next saved page: a new user has none"},
     {33235, "reloads every chart's data, at most once in 5 s (a chart of a page just made waits)"},
     {33722, "shows the positions pane, which the login has already docked at the bottom"},
 };

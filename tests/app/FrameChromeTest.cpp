@@ -214,6 +214,26 @@ TEST_F(FrameChrome, TrayMenuFollowsTheEnvironment)
     EXPECT_EQ(frame->SendMessage(WM_TRAY_NOTIFY, 7, WM_RBUTTONUP), 1);
 }
 
+// The bars' menu items are marked as the bars show from the start: both
+// shown by default, and a status bar the last exit left hidden unmarked in
+// the next frame, before any toggle.
+TEST_F(FrameChrome, TheBarsMenuMarksTheBarsFromTheStart)
+{
+    auto marked = [&](UINT id) {
+        const tagMenuItem* item = FindMenuCommand(frame->GetMainView()->GetMainMenu(), id);
+        return item && item->bChecked;
+    };
+    EXPECT_TRUE(marked(ID_VIEW_TOOLBAR));
+    EXPECT_TRUE(marked(ID_VIEW_STATUS_BAR));
+    WriteFile(app.file("UserData/CommandBars.ini"), "[CommandBars]\nToolBar=1\nStatusBar=0\n");
+    frame.reset();
+    frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->LoadFrame());
+    EXPECT_FALSE(frame->IsBarShown(frame->GetStatusBar()));
+    EXPECT_TRUE(marked(ID_VIEW_TOOLBAR));
+    EXPECT_FALSE(marked(ID_VIEW_STATUS_BAR));
+}
+
 TEST_F(FrameChrome, FrameCommandsReachTheirHandlers)
 {
     frame->ShowWindow(SW_SHOW);

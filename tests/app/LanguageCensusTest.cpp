@@ -3,7 +3,9 @@
 // test walks the main windows (the board in its grid and tile modes, the
 // chart page in its three modes, the positions panel's tabs with a position
 // and a pending order, the order ticket, the close and stop dialogs, the
-// display-defaults page, the main menu) and reads every text they draw
+// display-defaults page, the main menu, and in both skins the system
+// settings' two tabs and the chart's context menu with its indicator
+// categories and descriptions) and reads every text they draw
 // through the device context or hold in their controls. It fails on
 // - a Han character or Chinese punctuation in English;
 // - a character of the other Chinese script in simplified or traditional
@@ -20,7 +22,9 @@
 #include "orders/TradeEntry.h"
 #include "marketdata/MarketFormat.h"
 #include "tradesession/ProductGroup.h"
+#include "core/UserUsageHabit.h"
 #include "shell/DlgDefaultSetting.h"
+#include "shell/DlgSysSetting.h"
 #include "tradepanels/DlgIndent.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeWindows.h"
@@ -259,8 +263,78 @@ void Scene(Seen& seen, const std::string& scene, const std::function<void()>& st
     }
 }
 
+// An indicator's item reads "name    description": the name is the
+// formula's identifier, the same in every language (it is what formulas
+// call it by); the description is the language's.
+CString WithoutFormulaName(const CString& text)
+{
+    const int gap = text.Find(u"    ");
+    if (gap <= 0 || !CData::GetInstance()->m_kline.FindFormula(text.Left(gap))) return text;
+    return text.Mid(gap + 4);
+}
+
+void NotePngMenu(Seen& seen, const CPngMenu& menu, const std::string& where)
+{
+    for (int i = 0; i < menu.GetItemCount(); ++i) {
+        const tagPNGMENUITEM* item = menu.GetItem(i);
+        if (!item) continue;
+        Note(seen, WithoutFormulaName(item->strText), where);
+        if (item->pSubMenu) NotePngMenu(seen, *item->pSubMenu, where + " > " + item->strText.ToUtf8());
+    }
+}
+
+// The chart's context menu as a right click opens it, with every pop-up
+// (the indicators by category with their descriptions among them).
+void NoteChartMenu(LoggedInProgram& program, CMainView* view, Seen& seen, const std::string& where)
+{
+    IBusinessWnd* chart = PageView(view, VIEW_KIND_CHART);
+    ASSERT_TRUE(chart && chart->GetWidget());
+    IBusinessWnd::SetActive(chart);
+    bool read = false;
+    program.SetBlockHandler([&] {
+        CPngMenu* menu = CPngMenu::GetTrackingMenu();
+        CWnd* wnd = CPngMenu::GetTrackingWindow();
+        if (!menu || !wnd) return false;
+        if (read) return true; // its Esc is on its way
+        NotePngMenu(seen, *menu, where);
+        read = true;
+        wnd->PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+        return true;
+    });
+    const QSize size = chart->GetWidget()->size();
+    // The chart offers its menu once its data is in.
+    EXPECT_TRUE(WaitUntil([&] {
+        if (!read) RightClick(chart->GetWidget(), QPoint(size.width() / 2, size.height() / 3));
+        Settle();
+        return read;
+    }, 20000)) << "the chart showed no context menu";
+    WaitUntil([] { return CPngMenu::GetTrackingMenu() == nullptr; }, 5000);
+    program.SetBlockHandler({});
+}
+
+// The windows of the system settings in one skin: the page tab, the general
+// tab with its switches, and the chart's context menu.
+void WalkSettingsAndChartMenu(LoggedInProgram& program, CMainFrame* frame, Seen& seen, int theme)
+{
+    const std::string skin = theme ? ", white skin" : ", black skin";
+    CUserUsageHabit::GetInstance()->SetTheme(theme);
+    frame->ApplyUserTheme();
+    Settle();
+    CDlgSysSetting settings(frame);
+    Scene(seen, "system settings" + skin, [&] {
+        settings.Create(IDD_SYS_SETTING, frame);
+        settings.ShowWindow(SW_SHOW);
+    });
+    Scene(seen, "system settings, general tab" + skin, [&] { settings.m_tabBar.SetCurSel(1); });
+    settings.DestroyWindow();
+    Settle();
+    frame->SendMessage(WM_COMMAND, ID_PANE_CHART_KLINE, 0);
+    Settle();
+    NoteChartMenu(program, frame->GetMainView(), seen, "chart menu" + skin);
+}
+
 // Switches to a language and walks the main windows in it.
-Seen WalkMainWindows(CMainFrame* frame, UINT languageCommand)
+Seen WalkMainWindows(LoggedInProgram& program, CMainFrame* frame, UINT languageCommand)
 {
     Seen seen;
     CMainView* view = frame->GetMainView();
@@ -306,6 +380,7 @@ Seen WalkMainWindows(CMainFrame* frame, UINT languageCommand)
     });
     defaults.DestroyWindow();
     Settle();
+    for (const int theme : {1, 0}) WalkSettingsAndChartMenu(program, frame, seen, theme);
     return seen;
 }
 
@@ -343,7 +418,7 @@ TEST(LanguageCensus, EachLanguageShowsOnlyItsOwnTexts)
             const std::set<CString> menu = EnglishOnlyTexts(englishMenu, ReadMenuTable(folder + lang.menu));
             englishOnly.insert(menu.begin(), menu.end());
         }
-        const Seen seen = WalkMainWindows(frame, lang.command);
+        const Seen seen = WalkMainWindows(program, frame, lang.command);
         ASSERT_EQ(CLangPublic::GetInstance()->m_nLangType, lang.type) << lang.name;
         // The ticket's product box names gold as the dealer's dictionary
         // does in this language, as the positions list does; it showed the

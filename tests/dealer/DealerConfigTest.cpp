@@ -76,6 +76,8 @@ TEST(DealerConfig, ReadsValuesAndRejectsBadOnes)
         {R"({"limits": {"maxQueuedBytes": 1024}})", "limits.maxQueuedBytes"},
         {R"({"limits": {"webWorkers": 1025}})", "limits.webWorkers"},
         {R"({"limits": {"webMaxBodyBytes": -1}})", "limits.webMaxBodyBytes"},
+        {R"({"limits": {"maxConnections": 100, "maxGuestSessions": 100}})", "limits.maxGuestSessions"},
+        {R"({"limits": {"maxConnectionBytes": 1024}})", "limits.maxConnectionBytes"},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.json);
@@ -111,6 +113,13 @@ TEST(DealerConfig, StateFolderAndLimits)
     EXPECT_EQ(c.limits.maxConnections, 3u);
     EXPECT_EQ(c.limits.webWorkers, 2u);
     EXPECT_EQ(c.limits.idleTimeoutMs, DealerConfig{}.limits.idleTimeoutMs) << "a limit not given keeps its default";
+    // Bounds that follow others: guests below the connections, a port's
+    // bytes half the dealer's, a connection's a frame and a full queue.
+    EXPECT_EQ(c.limits.maxGuestSessions, 1u);
+    EXPECT_EQ(c.limits.maxPortBufferedBytes, c.limits.maxBufferedBytes / 2);
+    EXPECT_EQ(c.limits.maxConnectionBytes, wire::kMaxFrameSize + c.limits.maxQueuedBytes);
+    EXPECT_LT(cfg.limits.maxGuestSessions + cfg.limits.maxUnauthenticated, cfg.limits.maxConnections)
+        << "the shipped file leaves room for accounts";
 
     const char* argv[] = {"ravn5-dealer", "--state-dir", "elsewhere"};
     DealerOptions opts;

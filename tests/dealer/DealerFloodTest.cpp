@@ -2,7 +2,12 @@
 // loopback: quiet peers past HELLO and half-sent frames while a good client
 // logs in and trades, one budget for the bytes of all connections, password
 // and token guessing, absurd prices, and slow, idle and churning web clients
-// while /health answers.
+// while /health answers. The attacks that once kept good clients out run at
+// full size (guests holding nearly a frame each, guests filling the quote
+// port, many connections guessing one password): a good client's trade
+// login, quote page and message login succeed during each, and the owner
+// gets in within the throttle's cap. Those print their figures ("figure:
+// ...") so that a run against another dealer binary (RAVN5_DEALER) compares.
 #include "support/DealerLogin.h"
 #include "support/DealerProcess.h"
 #include "support/TestSupport.h"
@@ -12,6 +17,7 @@
 #include <json/writer.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -47,6 +53,7 @@ Json::Value SmallFramedLimits()
 {
     Json::Value l;
     l["maxConnections"] = 32;
+    l["maxGuestSessions"] = 16;
     l["maxUnauthenticated"] = 8;
     l["handshakeTimeoutMs"] = 20000;
     l["loginTimeoutMs"] = 1500;
@@ -87,6 +94,57 @@ std::vector<uint8_t> Head(uint32_t length, uint16_t command)
 {
     return {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24),
             uint8_t(command), uint8_t(command >> 8), 1, 0, 0, 0};
+}
+
+struct GoodClient
+{
+    bool trade = false;
+    bool quote = false;
+    bool msg = false;
+};
+
+// A client with an account: trade login, the message server with its token,
+// and a page of the quote board.
+GoodClient GoodClientGetsIn(const DealerProcess& dealer, const std::string& account = "demo02")
+{
+    GoodClient g;
+    LoopbackClient trade;
+    LoginInfo info;
+    const std::string password = account == "demo02" ? "Demo#2025" : "Demo#2024";
+    g.trade = trade.Connect(dealer.TradePort()) && trade.Handshake() && TradeLogIn(trade, account, password, info);
+    if (g.trade) {
+        LoopbackClient msg;
+        MsgLoginReq req;
+        req.account = account;
+        req.token = info.token;
+        Frame f;
+        if (msg.Connect(dealer.MsgPort()) && msg.Handshake() && msg.SendFrame(kReqLoginMsg, 7, Encode(req)))
+            while (msg.ReceiveFrame(f, 10000))
+                if (f.command == kAckMsgLogin) {
+                    MsgLoginAck ack;
+                    g.msg = Decode(f.payload, ack) && ack.ret == 0;
+                    break;
+                }
+    }
+    LoopbackClient quote;
+    if (quote.Connect(dealer.QuotePort()) && quote.Handshake() && QuoteLogIn(quote, account)) {
+        const tagKMarketRequest req{9, 0x080302, 0, 2, 0, 2, 0};
+        Frame f;
+        if (quote.SendFrame(kdata::kCmdMarketReq, 9, kdata::EncodeMarketRequest(req)))
+            while (quote.ReceiveFrame(f, 10000))
+                if (f.command == kdata::kCmdMarketPage) {
+                    kdata::MarketPage page;
+                    g.quote = kdata::DecodeMarketPage(f.payload, page) && page.rows.size() == 2;
+                    break;
+                }
+    }
+    return g;
+}
+
+void Figure(const std::string& text)
+{
+    std::printf("figure: %s\n", text.c_str());
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -381,4 +439,147 @@ TEST(DealerFlood, HealthAnswersUnderSlowIdleAndChurningWebClients)
         EXPECT_EQ(a.rfind("HTTP/1.1 200", 0), 0u) << i;
     }
     EXPECT_TRUE(keep.WaitClosed(10000)) << "an idle keep-alive connection stays open";
+}
+
+TEST(DealerFlood, GuestsHoldingNearlyAFrameEachGiveWayToGoodClients)
+{
+    TempDir dir;
+    // Frames may take their time: the guests keep what they hold for the
+    // whole test.
+    Json::Value limits;
+    limits["frameTimeoutMs"] = 600000;
+    DealerProcess dealer(1, {"--config", ConfigWith(dir, limits)});
+    ASSERT_TRUE(dealer.Ready());
+
+    // 64 guests, each with 4 MiB - 1 byte of a 4 MiB frame sent.
+    const std::vector<uint8_t> part(wire::kMaxFrameSize - wire::kFrameHeaderSize - 1, 0x5A);
+    std::vector<std::unique_ptr<LoopbackClient>> guests;
+    for (int i = 0; i < 64; ++i) {
+        guests.push_back(std::make_unique<LoopbackClient>());
+        LoopbackClient& g = *guests.back();
+        ASSERT_TRUE(g.Connect(dealer.QuotePort()) && g.Handshake() && QuoteLogIn(g, std::to_string(1 + i))) << i;
+        // The dealer may close a guest half-way: what it holds goes then.
+        if (g.Send(Head(uint32_t(wire::kMaxFrameSize - 4), wire::kCmdPing))) g.Send(part);
+    }
+
+    int trade = 0, quote = 0, msg = 0;
+    for (int i = 0; i < 22; ++i) {
+        const GoodClient g = GoodClientGetsIn(dealer);
+        trade += g.trade;
+        quote += g.quote;
+        msg += g.msg;
+    }
+    Figure("64 guests holding 4 MiB - 1 byte: trade logins " + std::to_string(trade) + " of 22, quote pages " +
+           std::to_string(quote) + " of 22, message logins " + std::to_string(msg) + " of 22");
+    EXPECT_EQ(trade, 22) << dealer.Stderr().substr(0, 4000);
+    EXPECT_EQ(quote, 22);
+    EXPECT_EQ(msg, 22);
+    // The guests gave way, each with its reason in the log.
+    EXPECT_TRUE(dealer.WaitStderr("gives way to one asking for room"));
+}
+
+TEST(DealerFlood, GuestLoginsLeaveRoomForAccounts)
+{
+    DealerProcess dealer(1);
+    ASSERT_TRUE(dealer.Ready());
+    // 256 + 44 guests log in and keep their sessions alive with PINGs.
+    std::vector<std::unique_ptr<LoopbackClient>> guests;
+    int in = 0;
+    for (int i = 0; i < 300; ++i) {
+        auto g = std::make_unique<LoopbackClient>();
+        if (g->Connect(dealer.QuotePort()) && g->Handshake() && QuoteLogIn(*g, std::to_string(1 + i % 499)) &&
+            g->SendFrame(wire::kCmdPing, 0)) {
+            ++in;
+            guests.push_back(std::move(g));
+        }
+    }
+    const GoodClient g = GoodClientGetsIn(dealer, "demo01");
+    Figure("300 guest logins: " + std::to_string(in) + " let in; a good client's trade login " +
+           (g.trade ? "ok" : "failed") + ", quote page " + (g.quote ? "ok" : "failed") + ", message login " +
+           (g.msg ? "ok" : "failed"));
+    EXPECT_TRUE(g.trade);
+    EXPECT_TRUE(g.quote);
+    EXPECT_TRUE(g.msg);
+    EXPECT_EQ(in, 128) << "the guests' own cap";
+    EXPECT_TRUE(dealer.WaitStderr("guest quote sessions full (128)"));
+    // The guests still there are served.
+    ASSERT_FALSE(guests.empty());
+    Frame f;
+    ASSERT_TRUE(guests.back()->SendFrame(wire::kCmdPing, 5));
+    bool pong = false;
+    while (!pong && guests.back()->ReceiveFrame(f, 10000)) pong = f.command == wire::kCmdPong && f.requestNo == 5;
+    EXPECT_TRUE(pong);
+}
+
+TEST(DealerFlood, GuessersOnManyConnectionsNeitherSpeedUpNorKeepTheOwnerOut)
+{
+    DealerProcess dealer(1);
+    ASSERT_TRUE(dealer.Ready());
+    // 64 connections from another address guess the owner's password, each
+    // again as soon as it is answered, and come back when dropped.
+    std::atomic<bool> stop{false};
+    std::atomic<int> refused{0};
+    std::vector<std::thread> guessers;
+    // The guessers end with the test, on a failed assertion too (a thread
+    // left running would end the whole program).
+    struct JoinAll
+    {
+        std::atomic<bool>& stop;
+        std::vector<std::thread>& threads;
+        ~JoinAll()
+        {
+            stop = true;
+            for (auto& t : threads) t.join();
+        }
+    } joinAll{stop, guessers};
+    for (int i = 0; i < 64; ++i)
+        guessers.emplace_back([&, i] {
+            LoopbackClient c;
+            c.SetSourceAddress("127.0.0.2");
+            while (!stop) {
+                if (!c.IsConnected() || c.PeerClosed()) {
+                    if (!c.Connect(dealer.TradePort()) || !c.Handshake()) continue;
+                }
+                LoginInfo info;
+                if (TradeLogIn(c, "demo01", "guess" + std::to_string(i), info, 2000)) break;
+                if (info.ret == kRetWrongPassword) ++refused;
+                // The dealer drops a connection that has not logged in within
+                // its login time; this one then comes back.
+                if (c.PeerClosed()) c.Close();
+            }
+        });
+    const auto start = Clock::now();
+    // The owner comes once the guessing has driven the delay to its cap
+    // (seven failures).
+    ASSERT_TRUE(WaitUntil([&] { return refused >= 8; }, 90000)) << refused << "\n"
+                                                                 << dealer.Stderr().substr(0, 4000);
+
+    LoopbackClient owner;
+    ASSERT_TRUE(owner.Connect(dealer.TradePort()) && owner.Handshake());
+    LoginInfo ownerInfo;
+    const auto asked = Clock::now();
+    const bool ownerIn = TradeLogIn(owner, "demo01", "Demo#2024", ownerInfo, 30000);
+    const auto took = Clock::now() - asked;
+    const GoodClient good = GoodClientGetsIn(dealer);
+    stop = true;
+    for (auto& t : guessers) t.join();
+    guessers.clear();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const int guesses = refused;
+
+    char rate[64];
+    std::snprintf(rate, sizeof rate, "%.2f", guesses / seconds);
+    Figure("64 guessing connections: " + std::to_string(guesses) + " guesses answered in " +
+           std::to_string(int(seconds)) + " s (" + rate + " a second); the owner " + (ownerIn ? "got in" : "stayed out") +
+           " after " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) + " ms");
+    EXPECT_TRUE(ownerIn) << dealer.Stderr().substr(0, 4000);
+    // The cap is 5 s; the slack covers a loaded machine's answer.
+    EXPECT_LT(took, std::chrono::milliseconds(7000));
+    EXPECT_TRUE(good.trade);
+    EXPECT_TRUE(good.quote);
+    EXPECT_TRUE(good.msg);
+    // One check per slot of the account: the seven quick ones of the first
+    // delays (100 ms to 3.2 s), then at most one each 5 s, however many
+    // connections ask.
+    EXPECT_LE(guesses, 8 + int(seconds / 5.0) + 1);
 }

@@ -45,6 +45,7 @@ std::string LimitedConfig(const TempDir& dir, int handshakeTimeoutMs, int idleTi
     EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &root, &errors)) << errors;
     Json::Value& l = root["limits"];
     l["maxConnections"] = 8;
+    l["maxGuestSessions"] = 4;
     l["handshakeTimeoutMs"] = handshakeTimeoutMs;
     l["idleTimeoutMs"] = idleTimeoutMs;
     l["maxQueuedBytes"] = Json::UInt64(kMaxFrameSize);

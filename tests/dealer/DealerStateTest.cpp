@@ -379,3 +379,46 @@ TEST(DealerState, CreatedAccountsComeBackAfterARestart)
     EXPECT_FALSE(gateway.Start(cfg.accounts, dir.file("missing/folder/dealer.db"), error));
     EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
 }
+
+// A stored id at the end of the id range (or beyond it, as a damaged or
+// edited state may hold) leaves no next id: the state is refused with the
+// reason instead of handing an id out twice. Found by the state's fuzz target.
+TEST(DealerState, IdsThatLeaveNoNextIdAreRefused)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("dealer.db");
+    {
+        dealer::StateStore store;
+        std::string error;
+        ASSERT_TRUE(store.Open(path, error)) << error;
+    }
+    const struct
+    {
+        const char* rows;
+        const char* reason;
+    } cases[] = {
+        {"INSERT INTO orders(id,account_id,user_id,seq,pos,dr,type,status,symbol,comment,price,volume,sl,tp,time)"
+         " VALUES(4294967295,1,1,1,0,1,2,0,'XAUUSD','',2000,0.1,0,0,0)",
+         "an order id"},
+        {"INSERT INTO deals VALUES(8589934592,1,5001,1,0,0,'XAUUSD','',0.1,2000,2000,0,0,0,0,0,0,0)", "a deal id"},
+        {"INSERT INTO deals VALUES(9001,1,4294967295,1,0,0,'XAUUSD','',0.1,2000,2000,0,0,0,0,0,0,0)",
+         "a deal's position id"},
+        {"INSERT INTO positions VALUES(4294967295,1,0,1,1,1,0,'XAUUSD','',0.1,2000,2000,0,0,0,0,0)", "a position id"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "DELETE FROM orders; DELETE FROM deals; DELETE FROM positions;", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, c.rows, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        dealer::StateStore store;
+        std::string error;
+        ASSERT_TRUE(store.Open(path, error)) << error;
+        dealer::TradingState st;
+        EXPECT_FALSE(store.Load(st, error));
+        EXPECT_NE(error.find(std::string(c.reason) + " at the end of the id range"), std::string::npos) << error;
+    }
+}

@@ -1,16 +1,31 @@
-// The delays that slow down password guessing: doubling per failure up to a
-// cap, per account and source and per connection, cleared by a success,
-// forgotten with time, and bounded in memory.
+// The slots that slow down password guessing: one check per account and per
+// source a delay apart (doubling per failure up to a cap) whatever the number
+// of connections, the least-failing source and connection first, failures
+// forgotten with time, and memory bounded.
 #include "dealer/LoginThrottle.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using dealer::LoginThrottle;
 using namespace std::chrono_literals;
 
 namespace {
-const std::string kLo = "127.0.0.1";
+
+const std::string kOwner = "127.0.0.1";
+const std::string kGuesser = "127.0.0.2";
+
+// Takes the due login and reports it wrong; returns its connection (0 for none due).
+uint64_t FailDue(LoginThrottle& t, LoginThrottle::Clock::time_point now)
+{
+    auto l = t.TakeDue(now);
+    if (!l) return 0;
+    t.Failed(*l, now);
+    return l->conn;
 }
+
+} // namespace
 
 TEST(LoginThrottle, DelayDoublesUpToTheCap)
 {
@@ -19,47 +34,114 @@ TEST(LoginThrottle, DelayDoublesUpToTheCap)
     for (auto [failures, delay] : table) EXPECT_EQ(LoginThrottle::Delay(failures), delay) << failures;
 }
 
-TEST(LoginThrottle, AccountAndConnectionEachWait)
+TEST(LoginThrottle, AnAccountIsCheckedOncePerSlotHoweverManyConnectionsAsk)
+{
+    LoginThrottle t;
+    auto now = LoginThrottle::Clock::now();
+    for (uint64_t conn = 1; conn <= 64; ++conn) t.Enqueue("demo01", kGuesser, conn);
+    int checks = 0;
+    // Twenty seconds of a clock that moves to each next slot.
+    const auto end = now + 20s;
+    while (now < end) {
+        if (FailDue(t, now)) ++checks;
+        EXPECT_FALSE(t.TakeDue(now)) << "a second check in the same slot";
+        now = t.NextDue();
+    }
+    // At 0 and after 100, 200, ... 3200 ms (6.3 s), then one each 5 s.
+    EXPECT_EQ(checks, 7 + 2);
+    EXPECT_EQ(t.WaitingCount(), 64u - checks);
+}
+
+TEST(LoginThrottle, TheOwnerFromAnotherAddressGoesFirstAtTheNextSlot)
+{
+    LoginThrottle t;
+    auto now = LoginThrottle::Clock::now();
+    for (uint64_t conn = 1; conn <= 8; ++conn) t.Enqueue("demo01", kGuesser, conn);
+    // Ten guesses, each connection asking again once answered: the delay is
+    // at its cap, and the owner comes just after a check.
+    for (int i = 0; i < 10; ++i) {
+        if (i) now = t.NextDue();
+        const uint64_t conn = FailDue(t, now);
+        ASSERT_NE(conn, 0u);
+        t.Enqueue("demo01", kGuesser, conn);
+    }
+    const uint64_t owner = t.Enqueue("demo01", kOwner, 100);
+    EXPECT_FALSE(t.TakeDue(now)) << "the slot was just taken";
+    const auto slot = t.NextDue();
+    EXPECT_EQ(slot - now, LoginThrottle::kMaxDelay);
+    auto l = t.TakeDue(slot);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->ticket, owner) << "guesses that came earlier go after the owner";
+    EXPECT_EQ(l->source, kOwner);
+    t.Succeeded(*l);
+    // The owner's success does not clear what the guessers earned.
+    EXPECT_FALSE(t.TakeDue(slot));
+    EXPECT_GE(t.NextDue() - slot, LoginThrottle::kMaxDelay);
+}
+
+TEST(LoginThrottle, ASourceWaitsAcrossAccountsAndAConnectionThatFailedWaitsItsTurn)
 {
     LoginThrottle t;
     const auto t0 = LoginThrottle::Clock::now();
-    EXPECT_EQ(t.Wait("demo01", kLo, 1, t0), 0ms);
-    EXPECT_EQ(t.Failed("demo01", kLo, 1, t0), 100ms);
-    EXPECT_EQ(t.Failed("demo01", kLo, 1, t0 + 100ms), 200ms);
-    // The account waits on any connection, the connection for any account.
-    EXPECT_EQ(t.Wait("demo01", kLo, 2, t0 + 150ms), 150ms);
-    EXPECT_EQ(t.Wait("other", kLo, 1, t0 + 250ms), 50ms);
-    EXPECT_EQ(t.Wait("other", kLo, 2, t0 + 150ms), 0ms);
-    // A third failure from a fresh connection still counts for the account;
-    // the same account from another source does not wait on these.
-    EXPECT_EQ(t.Wait("demo01", "127.0.0.2", 4, t0 + 150ms), 0ms);
-    EXPECT_EQ(t.Failed("demo01", kLo, 3, t0 + 300ms), 400ms);
+    t.Enqueue("a", kGuesser, 1);
+    EXPECT_EQ(FailDue(t, t0), 1u);
+    EXPECT_EQ(FailDue(t, t0 + 100ms), 0u) << "nothing waits";
+    // Another account from the same address waits the address's delay (200 ms
+    // after the second failure); from another address it does not.
+    t.Enqueue("a", kGuesser, 1);
+    EXPECT_EQ(FailDue(t, t0 + 100ms), 1u);
+    t.Enqueue("b", kGuesser, 2);
+    t.Enqueue("c", kOwner, 3);
+    auto l = t.TakeDue(t0 + 150ms);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->account, "c");
+    t.Succeeded(*l);
+    EXPECT_FALSE(t.TakeDue(t0 + 299ms));
+    EXPECT_EQ(t.NextDue(), t0 + 300ms);
 
-    // The right password clears the account and the connection it came on.
-    t.Succeeded("demo01", kLo, 3);
-    EXPECT_EQ(t.Wait("demo01", kLo, 3, t0 + 301ms), 0ms);
-    EXPECT_EQ(t.Failed("demo01", kLo, 3, t0 + 400ms), 100ms);
-    // A closed connection is forgotten.
-    EXPECT_EQ(t.Wait("x", kLo, 1, t0 + 200ms), 100ms);
-    t.ConnectionClosed(1);
-    EXPECT_EQ(t.Wait("x", kLo, 1, t0 + 200ms), 0ms);
+    // On one address, a connection that has failed goes after a fresh one
+    // that came later.
+    t.Enqueue("b", kGuesser, 1);
+    t.Enqueue("b", kGuesser, 5);
+    EXPECT_EQ(FailDue(t, t0 + 300ms), 2u);
+    EXPECT_EQ(FailDue(t, t.NextDue()), 5u) << "the fresh connection before the one that failed twice";
+    EXPECT_EQ(FailDue(t, t.NextDue()), 1u);
+
+    // A closed connection's logins are dropped.
+    t.Enqueue("b", kGuesser, 7);
+    t.ConnectionClosed(7);
+    EXPECT_EQ(t.WaitingCount(), 0u);
+    EXPECT_EQ(t.NextDue(), LoginThrottle::Clock::time_point::max());
 }
 
 TEST(LoginThrottle, OldFailuresAreForgottenAndMemoryIsBounded)
 {
     LoginThrottle t;
     auto now = LoginThrottle::Clock::now();
-    for (int i = 0; i < 10; ++i) t.Failed("demo01", kLo, 1, now);
-    EXPECT_EQ(t.Wait("demo01", kLo, 2, now), 5000ms) << "capped, never a lock-out";
+    for (int i = 0; i < 10; ++i) {
+        t.Enqueue("demo01", kGuesser, 1);
+        now = std::max(now, t.NextDue());
+        ASSERT_EQ(FailDue(t, now), 1u);
+    }
     now += LoginThrottle::kForget + 1s;
-    EXPECT_EQ(t.Wait("demo01", kLo, 2, now), 0ms);
-    EXPECT_EQ(t.Failed("demo01", kLo, 2, now), 100ms) << "the count started again";
+    t.Enqueue("demo01", kGuesser, 2);
+    EXPECT_EQ(FailDue(t, now), 2u);
+    EXPECT_EQ(t.NextDue(), LoginThrottle::Clock::time_point::max());
+    t.Enqueue("demo01", kGuesser, 2);
+    EXPECT_EQ(t.NextDue(), now + 100ms) << "the count started again";
+    EXPECT_EQ(FailDue(t, now + 100ms), 2u);
 
-    // Guesses over many names keep at most kMaxAccounts entries; the account
-    // that failed last is still there.
-    for (size_t i = 0; i < LoginThrottle::kMaxAccounts + 10; ++i)
-        t.Failed("name" + std::to_string(i), kLo, 1000 + i, now + std::chrono::milliseconds(i));
-    const auto later = now + std::chrono::milliseconds(LoginThrottle::kMaxAccounts + 10);
+    // Guesses over many names from many addresses keep at most the cap of
+    // entries each; the account that failed last still waits.
+    now += 1s;
+    for (size_t i = 0; i < LoginThrottle::kMaxAccounts + 10; ++i) {
+        const auto at = now + std::chrono::milliseconds(i);
+        t.Enqueue("name" + std::to_string(i), "10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256),
+                  1000 + i);
+        ASSERT_NE(FailDue(t, at), 0u) << i;
+    }
     const std::string last = "name" + std::to_string(LoginThrottle::kMaxAccounts + 9);
-    EXPECT_GT(t.Wait(last, kLo, 1, later), 0ms);
+    t.Enqueue(last, kOwner, 1);
+    const auto later = now + std::chrono::milliseconds(LoginThrottle::kMaxAccounts + 10);
+    EXPECT_FALSE(t.TakeDue(later));
 }

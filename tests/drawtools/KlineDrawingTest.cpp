@@ -346,6 +346,28 @@ TEST_F(DrawingChartTest, ADamagedFileIsSetAsideAndThePaneStartsEmpty)
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+TEST_F(DrawingChartTest, TheDeleteKeyRemovesOnlyTheObjectUnderTheMouse)
+{
+    DrawSegment(10, 60, 40, 60); // flat: found anywhere on its row
+    const std::string saved = testsupport::ReadFile(MainFile().ToUtf8());
+    // The key as the keyboard gives it to the chart's window.
+    auto pressDelete = [&] { Key(W(), QEvent::KeyPress, Qt::Key_Delete); };
+    // Hovered, then left: a click on empty space, and Delete keeps it.
+    Move(W(), QPoint(BarX(20), PlotY(60)));
+    ASSERT_TRUE(Mgr().IsHovering());
+    Move(W(), QPoint(BarX(30), PlotY(150)));
+    EXPECT_FALSE(Mgr().IsHovering());
+    ClickAt(BarX(30), PlotY(150));
+    pressDelete();
+    EXPECT_EQ(Mgr().GetList().size(), 1u);
+    EXPECT_EQ(testsupport::ReadFile(MainFile().ToUtf8()), saved) << "the file was written again";
+    // Over it again, Delete removes it, and the file keeps the header only.
+    Move(W(), QPoint(BarX(20), PlotY(60)));
+    pressDelete();
+    EXPECT_TRUE(Mgr().GetList().empty());
+    EXPECT_EQ(testsupport::ReadFile(MainFile().ToUtf8()), kDrawFileHeader);
+}
+
 TEST_F(DrawingChartTest, APartlyDamagedFileIsCopiedAsideBeforeASaveDropsWhatItCouldNotRead)
 {
     DrawSegment(10, 60, 40, 100);

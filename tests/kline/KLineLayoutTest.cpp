@@ -29,6 +29,7 @@ public:
     BOOL OnLButtonUp(CPoint) override { return FALSE; }
     BOOL OnRButtonUp(CPoint) override { return FALSE; }
     void DeleteSelected() override {}
+    void OnKeyDelete() override {}
     void DeleteAll() override {}
     BOOL ShowProperties() override { return FALSE; }
     void ToggleSnailCalendar() override {}

@@ -186,6 +186,7 @@ class FakeOwner : public IKLineChartOwner
 public:
     void PostViewCommand(UINT nCommand) override { commands.push_back(nCommand); }
     void CycleChartMode() override { ++cycles; }
+    void LeaveChartMode() override { ++leaves; }
     void StepProduct(int nForward) override { steps.push_back(nForward); }
     void ShowChartContextMenu(CPoint) override { ++menus; }
     void RebuildSwitchTabs() override { ++tabRebuilds; }
@@ -194,7 +195,7 @@ public:
     std::vector<UINT> commands;
     int titlePeriod = -1, titleStyle = -1;
     std::vector<int> steps;
-    int cycles = 0, menus = 0, tabRebuilds = 0;
+    int cycles = 0, leaves = 0, menus = 0, tabRebuilds = 0;
 };
 
 // A chart 768 x 600 on an offscreen host, fed by the fake source with 300

@@ -159,6 +159,12 @@ TEST_F(RealDemoSwitchTest, ConfigCentreAnswers)
         // A failed request: the registration page, or the answer in a box.
         {1, WM_REALDEMO_REGISTER, 4, R"({"mobilePhone":"13800138000"})", "open ", false, 0},
         {1, WM_REALDEMO_DEMO2REAL, 2, R"({"mobilePhone":"13800138000"})", "", true, 0},
+        // Numbers past the signed 64-bit range are read, not thrown on (found
+        // by the answers' fuzz target).
+        {200, WM_REALDEMO_DEMO2REAL, 2, R"({"errors":[{"code":11011805311010050100}]})", "", true, 0},
+        {200, WM_REALDEMO_DEMO2REAL, 2,
+         R"({"mobilePhone":18446744073709551615,"relatedCustomer":{"demoCustomerNumber":"demo01"}})",
+         "query 18446744073709551615 Secret#77 2", false, 0},
     };
     for (const auto& c : cases)
     {

@@ -1,5 +1,6 @@
 // The trade entry functions' web-service addresses and direction bytes.
 #include "orders/TradeEntry.h"
+#include "shell/MessageBoxes.h"
 
 #include "core/Config.h"
 #include "core/LangPublic.h"
@@ -60,6 +61,13 @@ TEST(TradeEntryTest, OnlyWebAddressesAreOpened)
         opened.push_back(u);
         return true;
     });
+    // A refused address is named to the person, not opened.
+    static int s_boxes = 0;
+    s_boxes = 0;
+    SetMessageBoxAnswerHook([](const CString&, UINT) {
+        ++s_boxes;
+        return 1;
+    });
     CConfig* cfg = CConfig::GetInstance();
     const CString oldBase = cfg->m_strReportServerUrl;
     cfg->m_strWebData.Empty();
@@ -67,6 +75,8 @@ TEST(TradeEntryTest, OnlyWebAddressesAreOpened)
         cfg->m_strReportServerUrl = base;
         EXPECT_FALSE(OpenWebServicePage(501)) << CString(base).ToUtf8();
     }
+    SetMessageBoxAnswerHook(nullptr);
+    EXPECT_EQ(s_boxes, 4);
     EXPECT_TRUE(opened.empty());
     cfg->m_strReportServerUrl = u"HTTPS://rpt.example";
     EXPECT_TRUE(OpenWebServicePage(501));

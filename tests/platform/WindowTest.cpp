@@ -306,7 +306,8 @@ TEST(Window, ADialogWithATransientOwnerBelongsToItWithoutBeingItsChild)
 
 // A dialog made with an owner is ended with it, before it: its window is
 // gone (its handle with it) and its object, deleted later, ends nothing a
-// second time. Its controls go with it.
+// second time. Its controls go with it, and so does a dialog placed into it
+// as a child widget.
 TEST(Window, ADialogMadeWithAnOwnerEndsBeforeItsOwner)
 {
     static const DialogTemplate kTemplate = {48103, 100, 60, u"owned", 8, false, {}};
@@ -317,14 +318,22 @@ TEST(Window, ADialogMadeWithAnOwnerEndsBeforeItsOwner)
     ASSERT_TRUE(dialog->Create(48103, owner.get()));
     Receiver control;
     ASSERT_TRUE(control.CreateWnd(dialog.get(), CRect(0, 0, 20, 20), u"", true, 7));
+    // A page placed into the dialog as a child widget (a settings page).
+    auto page = std::make_unique<CDialog>(48103);
+    ASSERT_TRUE(page->Create(48103, dialog.get()));
+    page->GetWidget()->setParent(dialog->GetWidget(), Qt::Widget);
     const HWND dialogHandle = dialog->GetSafeHwnd(), controlHandle = control.GetSafeHwnd();
     owner->DestroyWindow();
-    EXPECT_EQ(dialog->GetSafeHwnd(), nullptr);
-    EXPECT_EQ(dialog->GetWidget(), nullptr);
+    for (CWnd* ended : {static_cast<CWnd*>(dialog.get()), static_cast<CWnd*>(page.get())}) {
+        EXPECT_EQ(ended->GetSafeHwnd(), nullptr);
+        EXPECT_EQ(ended->GetWidget(), nullptr);
+    }
     EXPECT_EQ(CWnd::FromHandle(dialogHandle), nullptr);
     EXPECT_EQ(CWnd::FromHandle(controlHandle), nullptr);
     // The deferred deletions of the widgets run; the objects go afterwards.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    page->DestroyWindow();
+    page.reset();
     dialog.reset();
     owner.reset();
 }

@@ -315,8 +315,10 @@ TEST_F(GatewayTest, MessageServerChecksTheTradeLoginToken)
     EXPECT_EQ(msgLogin("demo01", info3.token, pushed), 0);
 }
 
-// Wrong passwords are answered ever later, per account and per connection,
-// while other clients are served at once; the right password still gets in.
+// Guesses of one account are checked a slot apart, the slots growing with
+// each failure, while other clients are served at once; the right password
+// on a fresh connection goes first at the next slot and gets in, and does
+// not clear what the guesses earned.
 TEST_F(GatewayTest, WrongPasswordsSlowDownWithoutBlockingOthers)
 {
     using Clock = std::chrono::steady_clock;
@@ -336,12 +338,12 @@ TEST_F(GatewayTest, WrongPasswordsSlowDownWithoutBlockingOthers)
         ASSERT_TRUE(guess("guess" + std::to_string(i), info));
         EXPECT_EQ(info.ret, kRetWrongPassword);
     }
-    // 100 + 200 + 400 + 800 ms at the least.
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1500));
+    // Checked at 0, 100, 300 and 700 ms at the least.
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(700));
 
-    // A fifth guess is refused 1.6 s later. Meanwhile another account logs in
-    // at once, and the right password on a fresh connection waits for the
-    // account's delay, then gets in.
+    // A fifth guess waits for the account's next slot (800 ms on). Meanwhile
+    // another account logs in at once, and the right password on a fresh
+    // connection, sent after the guess, is checked first at that slot.
     LoginReq req;
     req.account = "demo01";
     req.password = "guess5";
@@ -352,21 +354,22 @@ TEST_F(GatewayTest, WrongPasswordsSlowDownWithoutBlockingOthers)
     ASSERT_TRUE(Login(other, "demo02", "Demo#2025", otherInfo));
     EXPECT_EQ(otherInfo.ret, kRetOk);
     wire::Frame f;
-    EXPECT_FALSE(guesser.ReceiveFrame(f, 0)) << "the refusal is not there yet";
+    EXPECT_FALSE(guesser.ReceiveFrame(f, 0)) << "the guess is not answered yet";
     LoopbackClient right;
     ASSERT_TRUE(Login(right, "demo01", "Demo#2024", info));
     EXPECT_EQ(info.ret, kRetOk);
-    EXPECT_GE(Clock::now() - sent, std::chrono::milliseconds(1500));
+    EXPECT_GE(Clock::now() - sent, std::chrono::milliseconds(600));
     ASSERT_TRUE(Next(guesser, kCmdUserLoginInfo, f, 10000));
     ASSERT_TRUE(Decode(f.payload, info));
     EXPECT_EQ(info.ret, kRetWrongPassword);
 
-    // The success cleared the account's count.
+    // The success did not clear what the guesses earned: the next wrong
+    // password waits for the account's slot again (1.6 s after the fifth).
     LoopbackClient after;
     const auto t0 = Clock::now();
     ASSERT_TRUE(Login(after, "demo01", "wrong", info));
     EXPECT_EQ(info.ret, kRetWrongPassword);
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(1000)) << "the first failure after a success waits 100 ms";
+    EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(1000));
 }
 
 // Notices of the message server: the welcome notices at the login, the

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <tuple>
@@ -78,13 +79,11 @@ public:
 class HkTargets : public IHotKeyTargets
 {
 public:
-    bool IsOwnKeyWindow(IBusinessWnd*, HWND h) override { return h && h == ownKey; }
     bool IsGridWindow(HWND h) override { return h && h == grid; }
-    bool IsGridCellEdit(HWND h) override { return h && h == cellEdit; }
     bool HasKeyWizard() override { return wizard; }
     bool TakeWizardJustChosen() override { return std::exchange(justChosen, false); }
     void OpenKeyWizard(char16_t c) override { opened += c; }
-    HWND ownKey = nullptr, grid = nullptr, cellEdit = nullptr;
+    HWND grid = nullptr;
     bool wizard = true, justChosen = false;
     std::u16string opened;
 };
@@ -98,6 +97,7 @@ public:
     {
         CClientStore::GetInstance()->OpenDb(u"hotkeys");
         CConfig::GetInstance()->LoadHotKeys();
+        RegisterHotKeyCommands();
         main.CreateWnd(nullptr, CRect(0, 0, 400, 300), u"", true);
         view.CreateView(&main, CRect(0, 0, 200, 200), IDC_BUSINESS_VIEW);
         IBusinessWnd::SetActive(&view);
@@ -181,7 +181,7 @@ TEST(AppHotKeys, DispatchTable)
         {16, false, {{WM_COMMAND, 32933, 0}}, {}},
         {40, true, {{WM_COMMAND, 33226, 0}}, {}},
         {54, true, {{WM_COMMAND, 32974, 0}}, {}},
-        {30, false, {}, {{WM_KEYDOWN, VK_RETURN, 1}}},
+        {30, false, {}, {{WM_KEYDOWN, VK_RETURN, KeyMessageLParam(VK_RETURN, false)}}},
         {33, false, {}, {{WM_PANE_REQUEST, 0, 0}}},
         {53, true, {{WM_CLOSE, 0, 0}}, {}},
         {14, true, {}, {}},
@@ -218,37 +218,85 @@ TEST(AppHotKeys, TradeDetailHotKeySwitchesOnlyACharts)
     chart.DestroyWindow();
 }
 
-TEST(AppHotKeys, RealKeysDispatchForwardAndSwallow)
+TEST(AppHotKeys, RealKeysRunTheirCommandOrReachTheViewOnce)
 {
     HotKeyFixture f;
     ASSERT_TRUE(f.active);
-    // F5 is hot key 30: Enter goes to the active view, the key itself on.
-    // (The key's own delivery comes first, the posted messages after it.)
-    f.Press(Qt::Key_F5);
-    EXPECT_EQ(f.view.got, (Msgs{{WM_KEYDOWN, VK_F1 + 4, 1}, {WM_KEYDOWN, VK_RETURN, 1}}));
-    f.view.got.clear();
-    // Ctrl+1 is hot key 50: time-sharing chart; it is not forwarded.
-    f.Press(Qt::Key_1, Qt::ControlModifier);
-    EXPECT_EQ(f.view.got, (Msgs{{WM_KEYDOWN, '1', 1}, {WM_COMMAND, 33232, 0}}));
-    f.view.got.clear();
-    // A key that is no hot key is forwarded once, marked with lParam 1.
-    f.Press(Qt::Key_Q);
-    EXPECT_EQ(f.view.got, (Msgs{{WM_KEYDOWN, 'Q', 1}, {WM_KEYDOWN, 'Q', 1}}));
-    f.view.got.clear();
-    MSG again{f.view.GetSafeHwnd(), WM_KEYDOWN, 'Q', 1, 0, {0, 0}};
-    EXPECT_FALSE(PreTranslateAppMessage(&again));
-    f.Pump();
-    EXPECT_TRUE(f.view.got.empty());
-    // F10 and Alt+R never reach the window itself (F10, no hot key, is
-    // still forwarded to the view as the program's own copy).
-    f.Press(Qt::Key_F10);
-    f.Press(Qt::Key_R, Qt::AltModifier);
-    EXPECT_EQ(f.view.got, (Msgs{{WM_KEYDOWN, VK_F10, 1}}));
-    f.view.got.clear();
-    // ALT+F4 closes through the hot key only, once.
-    f.Press(Qt::Key_F4, Qt::AltModifier);
-    EXPECT_EQ(f.main.got, (Msgs{{WM_CLOSE, 0, 0}}));
-    EXPECT_EQ(f.view.got, Msgs{});
+    const LPARAM enter = KeyMessageLParam(VK_RETURN, false), pageDown = KeyMessageLParam(VK_NEXT, false);
+    struct Case
+    {
+        int key;
+        Qt::KeyboardModifiers mods;
+        bool focusInView; // else the main window has the focus
+        Msgs view;
+        Msgs main;
+    } cases[] = {
+        // F5 is hot key 30: Enter goes to the active view, the F5 itself is consumed.
+        {Qt::Key_F5, Qt::NoModifier, true, {{WM_KEYDOWN, VK_RETURN, enter}}, {}},
+        {Qt::Key_F5, Qt::NoModifier, false, {{WM_KEYDOWN, VK_RETURN, enter}}, {}},
+        // Ctrl+1 is hot key 50: the time-sharing chart, and nothing else.
+        {Qt::Key_1, Qt::ControlModifier, true, {{WM_COMMAND, 33232, 0}}, {}},
+        // A key that is no hot key reaches the view once, as the keyboard
+        // gave it, wherever the focus is.
+        {Qt::Key_PageDown, Qt::NoModifier, true, {{WM_KEYDOWN, VK_NEXT, pageDown}}, {}},
+        {Qt::Key_PageDown, Qt::NoModifier, false, {{WM_KEYDOWN, VK_NEXT, pageDown}}, {}},
+        // F10 and Alt+R never reach a window.
+        {Qt::Key_F10, Qt::NoModifier, false, {}, {}},
+        {Qt::Key_R, Qt::AltModifier, true, {}, {}},
+        // Alt+F4 closes through the hot key only, once.
+        {Qt::Key_F4, Qt::AltModifier, true, {}, {{WM_CLOSE, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        CWnd* focus = c.focusInView ? static_cast<CWnd*>(&f.view) : &f.main;
+        focus->SetFocus();
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return QApplication::focusWidget() == focus->GetWidget(); }));
+        f.view.got.clear();
+        f.main.got.clear();
+        QKeyEvent e(QEvent::KeyPress, c.key, c.mods);
+        QApplication::sendEvent(focus->GetWidget(), &e);
+        f.Pump();
+        EXPECT_EQ(f.view.got, c.view) << c.key << " focus in view " << c.focusInView;
+        EXPECT_EQ(f.main.got, c.main) << c.key << " focus in view " << c.focusInView;
+    }
+}
+
+TEST(AppHotKeys, ATextInputKeepsItsEditingKeys)
+{
+    HotKeyFixture f;
+    ASSERT_TRUE(f.active);
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(0, CRect(0, 250, 200, 270), &f.main, 300));
+    edit.SetFocus();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return QApplication::focusWidget() == edit.GetWidget(); }));
+    auto* line = static_cast<QLineEdit*>(edit.GetWidget());
+    struct Case
+    {
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char* after; // the edit's text after the key
+        Msgs view;
+    } cases[] = {
+        // Typed letters and F5 stay with the edit: no wizard, no hot key.
+        {Qt::Key_D, Qt::NoModifier, "d", {}},
+        {Qt::Key_F5, Qt::NoModifier, "d", {}},
+        // Ctrl+A and Ctrl+X (hot key 29) are editing: the text is cut, the
+        // drawing palette stays shut.
+        {Qt::Key_A, Qt::ControlModifier, "d", {}},
+        {Qt::Key_X, Qt::ControlModifier, "", {}},
+        // Ctrl+1 is no editing key: its command runs, the edit sees nothing.
+        {Qt::Key_1, Qt::ControlModifier, "", {{WM_COMMAND, 33232, 0}}},
+    };
+    for (const Case& c : cases) {
+        f.view.got.clear();
+        const QString text = c.key == Qt::Key_D ? QStringLiteral("d") : QString();
+        QKeyEvent e(QEvent::KeyPress, c.key, c.mods, text);
+        QApplication::sendEvent(edit.GetWidget(), &e);
+        f.Pump();
+        EXPECT_EQ(line->text().toStdString(), c.after) << c.key;
+        EXPECT_EQ(f.view.got, c.view) << c.key;
+    }
+    EXPECT_EQ(f.targets.opened, u"");
+    edit.DestroyWindow();
 }
 
 TEST(AppHotKeys, AltWithWParam82SwallowsOnlyTheRKey)
@@ -281,26 +329,7 @@ TEST(AppHotKeys, KeyboardWizardStartsOnPlainLettersAndDigits)
     f.Press(Qt::Key_A, Qt::ShiftModifier);
     f.Press(Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(f.targets.opened, u"6A");
-    // A key inside a grid cell being edited does not open it; the Enter of a
-    // just chosen entry is swallowed once.
-    f.targets.cellEdit = f.view.GetSafeHwnd();
-    f.Press(Qt::Key_C);
-    EXPECT_EQ(f.targets.opened, u"6A");
-    f.targets.cellEdit = nullptr;
-    // Nor does typing into an edit line of the main window.
-    {
-        CEdit edit;
-        ASSERT_TRUE(edit.Create(0, CRect(0, 250, 200, 270), &f.main, 300));
-        edit.SetFocus();
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return QApplication::focusWidget() == edit.GetWidget(); }));
-        f.view.got.clear();
-        QKeyEvent typed(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier, QStringLiteral("d"));
-        QApplication::sendEvent(edit.GetWidget(), &typed);
-        f.Pump();
-        EXPECT_EQ(f.targets.opened, u"6A");
-        EXPECT_TRUE(f.view.got.empty());
-        edit.DestroyWindow();
-    }
+    // The Enter of a just chosen entry is swallowed once.
     f.targets.justChosen = true;
     f.view.got.clear();
     f.Press(Qt::Key_Return);

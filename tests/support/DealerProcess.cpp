@@ -369,6 +369,15 @@ bool LoopbackClient::Open(uint16_t port, int timeoutMs)
     m_decoder.Reset();
     m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_fd < 0) return false;
+    if (!m_source.empty()) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        if (inet_pton(AF_INET, m_source.c_str(), &from.sin_addr) != 1 ||
+            bind(m_fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+            Close();
+            return false;
+        }
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);

@@ -118,6 +118,9 @@ public:
     LoopbackClient(const LoopbackClient&) = delete;
     LoopbackClient& operator=(const LoopbackClient&) = delete;
 
+    // Connections made after this come from `address` (another loopback
+    // address, as a second machine would); by default from 127.0.0.1.
+    void SetSourceAddress(const std::string& address) { m_source = address; }
     bool Connect(uint16_t port, int timeoutMs = 5000);
     // A plain TCP connection even to a dealer (a peer that never starts TLS).
     bool ConnectPlain(uint16_t port, int timeoutMs = 5000);
@@ -147,6 +150,7 @@ private:
     bool Open(uint16_t port, int timeoutMs);
 
     int m_fd = -1;
+    std::string m_source;
     bool m_peerClosed = false;
     wire::FrameDecoder m_decoder;
     ravn5tls::TlsChannel m_tls;

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QString>
+
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -116,6 +120,29 @@ TEST_F(TextResTest, LanguageSwitchKeepsTheLastValidType)
     CTextRes::DestroyInstance();
     EXPECT_EQ(CTextRes::GetInstance()->GetLangType(), 2);
     EXPECT_EQ(Text(23711), CString(u"OK"));
+}
+
+// Qt's own texts (a file dialog's labels, the standard buttons) follow the
+// language: Chinese in both Chinese interfaces, Qt's English in English.
+TEST_F(TextResTest, QtsOwnTextsFollowTheLanguage)
+{
+    struct Case
+    {
+        int type;
+        const char16_t* cancel;
+        const char16_t* fileName;
+    };
+    const Case cases[] = {{0, u"取消", nullptr}, {1, u"取消", nullptr}, {2, u"Cancel", u"File &name:"}, {0, u"取消", nullptr}};
+    for (const Case& c : cases) {
+        CTextRes::GetInstance()->SetLangType(c.type);
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf16(c.cancel)) << c.type;
+        const QString fileName = QCoreApplication::translate("QFileDialog", "File &name:");
+        if (c.fileName)
+            EXPECT_EQ(fileName, QString::fromUtf16(c.fileName));
+        else
+            EXPECT_TRUE(std::any_of(fileName.begin(), fileName.end(), [](QChar ch) { return ch.unicode() >= 0x4E00; }))
+                << c.type << " " << fileName.toStdString();
+    }
 }
 
 TEST_F(TextResTest, MissingIdsAndTablesGiveEmptyTexts)

@@ -77,6 +77,7 @@ TEST(LiveScheduleParse, FileRules)
         {"{\"result\":0,\"data\":[null,{\"startTime\":\"09:00\",\"endTime\":\"10:00\",\"lecturer\":\"\"},"
          "{\"startTime\":\"09:00\",\"endTime\":\"10:00\"},{\"startTime\":\"11:00\",\"endTime\":\"12:00\",\"lecturer\":\"B\"}]}",
          true, 1}, // empty or missing lecturer is skipped
+        {"{\"result\":18446744073709551615,\"data\":[]}", false, 0}, // past the signed range: not 0, no throw
     };
     for (const auto& c : cases)
     {

@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -56,7 +58,7 @@ public:
 };
 
 const char* const kHtmlTestPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"></head><body>
-<a id="pic" href="http://127.0.0.1:1/next.html"><img id="img" src="none.png" width="20" height="20"></a>
+<a id="pic" href="http://127.0.0.1:18080/next.html"><img id="img" src="none.png" width="20" height="20"></a>
 <p id="plain" onclick="document.title='plain clicked'">plain text</p>
 <a id="nohref">no address</a>
 <input id="edit" style="position:absolute; left:200px; top:150px; width:150px; height:30px">
@@ -106,7 +108,7 @@ TEST_F(HtmlViewFixture, LinkClicksAreCancelledAndReportedPlainClicksKeepTheirEff
     // A picture inside a link: the walk climbs to the link.
     Click("img");
     ASSERT_TRUE(WaitUntil([&] { return !view.m_links.empty(); }, 10000));
-    EXPECT_EQ(view.m_links[0], "http://127.0.0.1:1/next.html");
+    EXPECT_EQ(view.m_links[0], "http://127.0.0.1:18080/next.html");
     // An anchor without an address posts nothing; plain text posts nothing
     // and the page's own handler runs. A click made by a script is no
     // person's: it reaches no link handler of the host.
@@ -223,16 +225,40 @@ TEST(HtmlViewPolicy, AddressPolicy)
         bool allowed;
     } cases[] = {
         {u"file://" + folder + u"htmlpage/Disclaimer.html", true},
+        {u"file://" + folder + u"webdlg/WebPageDlg.htm", true},
         {u"file://" + folder + u"htmlpage/../../outside.html", false},
         {u"file:///etc/passwd", false},
+        // The program folder outside its page folders: settings, user data.
+        {u"file://" + folder + u"UserData/User.ini", false},
+        {u"file://" + folder + u"config/zqclt.ini", false},
+        {u"file://" + folder + u"htmlpage/../UserData/User.ini", false},
+        {u"file://" + folder + u"htmlpageX/a.html", false},
+        // Loopback: the dealer's web port of the configuration, spelled 127.0.0.1.
         {u"http://127.0.0.1:18080/page", true},
-        {u"https://localhost/page", true},
+        {u"http://user@127.0.0.1:18080/page", true},
+        {u"http://127.0.0.1:18081/page", false},
+        {u"http://127.0.0.1/page", false},
+        {u"https://localhost/page", false},
+        {u"http://localhost:18080/page", false},
+        {u"http://[::1]:18080/page", false},
+        {u"http://0x7f000001:18080/page", false},
+        {u"http://2130706433:18080/page", false},
+        {u"http://127.1:18080/page", false},
+        {u"http://127.0.0.2:18080/page", false},
+        {u"http://0.0.0.0:18080/page", false},
+        {u"http://[::ffff:127.0.0.1]:18080/page", false},
+        {u"http://127.0.0.%31:18080/page", false},
         {u"https://example.com/", false},
         {u"javascript:alert(1)", false},
         {u"ftp://127.0.0.1/x", false},
         {u"about:blank", true},
     };
     for (const auto& c : cases) EXPECT_EQ(IsAllowedPageAddress(c.url), c.allowed) << c.url.ToUtf8();
+    // A link inside a page folder that leads out of it is followed to where it leads.
+    std::filesystem::create_directories(folder.ToUtf8() + "UserData");
+    std::filesystem::create_directories(folder.ToUtf8() + "htmlpage");
+    std::filesystem::create_symlink(folder.ToUtf8() + "UserData", folder.ToUtf8() + "htmlpage/data");
+    EXPECT_FALSE(IsAllowedPageAddress(u"file://" + folder + u"htmlpage/data/User.ini"));
     AddAllowedPageHost(u"Reports.Example.com");
     EXPECT_TRUE(IsAllowedPageAddress(u"https://reports.example.com/x"));
 }

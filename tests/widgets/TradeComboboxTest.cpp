@@ -150,10 +150,13 @@ TEST_F(ComboTest, UnclickableBoxKeepsItsListClosed)
 {
     box.AddString(u"0.10"); // an empty box opens no list at all
     box.m_bClickable = 0;
-    Click(box.GetWidget(), QPoint(50, 10));
+    Click(box.GetWidget(), QPoint(95, 10)); // on the arrow
     EXPECT_FALSE(box.GetDroppedState());
     box.m_bClickable = 1;
+    // A click on the text is for typing; the arrow opens the list.
     Click(box.GetWidget(), QPoint(50, 10));
+    EXPECT_FALSE(box.GetDroppedState());
+    Click(box.GetWidget(), QPoint(95, 10));
     EXPECT_TRUE(box.GetDroppedState());
     box.ShowDropDown(FALSE);
 }

@@ -1,0 +1,1 @@
+INSERT INTO deals(id,account_id,posid,dr,status,reason,symbol,comment,volume,price,open_price,profit,swap,commission,a_src,a_dst,time,open_time) VALUES(4294967294,1,-5,1,0,0,x'00ff','',1e308,-0.0,0,0,0,0,0,0,-9223372036854775808,0);

@@ -1,0 +1,313 @@
+// The keys of the program's windows, pressed as the keyboard gives them: to
+// the window that has the focus in the program as composed and logged in to
+// the dealer. For each window kind and key the census checks what a person
+// sees afterwards, and that the key arrived exactly once (a key delivered
+// twice moves a cross-hair two steps, or takes the chart out of its mode
+// where it should only take the cross-hair away). The table of what each key
+// did is printed.
+#include "JourneySupport.h"
+
+#include "../app/CensusTrades.h"
+
+#include "kline/KLineView.h"
+#include "orders/DlgFlashTradeShow.h"
+#include "orders/DlgOdd.h"
+#include "orders/DlgPingCang.h"
+#include "orders/DlgSettingStopLoseWin.h"
+#include "orders/TradeEntry.h"
+#include "shell/BusinessViews.h"
+#include "shell/MainFrm.h"
+#include "shell/MainView.h"
+#include "tradepanels/DlgAccount.h"
+#include "win/PopupWindow.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include <cstdio>
+#include <functional>
+
+using namespace journey;
+
+namespace {
+
+// The program logged in to its own dealer, as every journey starts.
+class KeyCensus : public Journey
+{
+};
+
+void Settle() { LoggedInProgram::Settle(4); }
+
+// A key pressed and released where the keyboard sends it: the focused
+// widget of the window in front.
+void Press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString())
+{
+    QWidget* target = QApplication::focusWidget();
+    if (!target) target = QApplication::activeWindow();
+    ASSERT_TRUE(target) << "no window takes the keyboard";
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    if (QWidget* now = QApplication::focusWidget()) QApplication::sendEvent(now, &release);
+    Settle();
+}
+
+CKLineView* PageChart(CMainView* view)
+{
+    std::vector<IBusinessWnd*> charts;
+    view->CollectViewsByType(view->GetRoot(), VIEW_KIND_CHART, charts);
+    return charts.empty() ? nullptr : dynamic_cast<CKLineView*>(charts.front());
+}
+
+// The chart widget the page shows in its mode, with the cross-hair state
+// and the slot under it.
+IIntradayChart* Intraday(CKLineView* c)
+{
+    if (c->GetChartMode() == CHART_MODE_FENSHI) return c->m_pFenShi.get();
+    if (c->GetChartMode() == CHART_MODE_TICK) return c->m_pTick.get();
+    return nullptr;
+}
+bool CrossHairOn(CKLineView* c)
+{
+    if (IIntradayChart* i = Intraday(c)) return i->m_bCrossHair != 0;
+    return c->m_kline.m_bCrossHair != 0;
+}
+
+// Where the keyboard is when the key is pressed: inside the chart (the page
+// clicked), or elsewhere in the main window (its tool bar), so that the key
+// route hands the key to the active view.
+enum class Focus { Chart, Frame };
+
+struct Row
+{
+    const char* window;
+    int mode; // the chart mode the key is pressed in
+    Focus focus;
+    std::vector<int> keys;
+    const char* sees;
+    std::function<bool(CKLineView*, int before)> check; // before: the mode before the keys
+};
+
+} // namespace
+
+TEST_F(KeyCensus, ChartsAndListsTakeEachKeyOnceWhereTheFocusIs)
+{
+    CMainFrame* frame = program.Frame();
+    CMainView* view = frame->GetMainView();
+    ASSERT_TRUE(view);
+    CKLineView* chart = PageChart(view);
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kDealerWaitMs));
+
+    const std::vector<Row> rows = {
+        {"time-sharing", CHART_MODE_FENSHI, Focus::Chart, {Qt::Key_Left}, "cross-hair on",
+         [](CKLineView* c, int) { return CrossHairOn(c) && c->GetChartMode() == CHART_MODE_FENSHI; }},
+        {"time-sharing", CHART_MODE_FENSHI, Focus::Chart, {Qt::Key_Left, Qt::Key_Escape}, "cross-hair off, mode kept",
+         [](CKLineView* c, int) { return !CrossHairOn(c) && c->GetChartMode() == CHART_MODE_FENSHI; }},
+        {"time-sharing", CHART_MODE_FENSHI, Focus::Chart, {Qt::Key_Left, Qt::Key_Escape, Qt::Key_Escape},
+         "back to the K-line", [](CKLineView* c, int) { return c->GetChartMode() == CHART_MODE_KLINE; }},
+        {"time-sharing", CHART_MODE_FENSHI, Focus::Frame, {Qt::Key_Left, Qt::Key_Escape}, "cross-hair off, mode kept",
+         [](CKLineView* c, int) { return !CrossHairOn(c) && c->GetChartMode() == CHART_MODE_FENSHI; }},
+        {"tick", CHART_MODE_TICK, Focus::Chart, {Qt::Key_Left, Qt::Key_Escape}, "cross-hair off, mode kept",
+         [](CKLineView* c, int) { return !CrossHairOn(c) && c->GetChartMode() == CHART_MODE_TICK; }},
+        {"tick", CHART_MODE_TICK, Focus::Frame, {Qt::Key_Left, Qt::Key_Escape, Qt::Key_Escape}, "back to the K-line",
+         [](CKLineView* c, int) { return c->GetChartMode() == CHART_MODE_KLINE; }},
+        {"full trade list", CHART_MODE_DETAIL_LIST, Focus::Chart, {Qt::Key_Escape}, "back to the K-line",
+         [](CKLineView* c, int) { return c->GetChartMode() == CHART_MODE_KLINE; }},
+        {"full trade list", CHART_MODE_DETAIL_LIST, Focus::Frame, {Qt::Key_Escape}, "back to the K-line",
+         [](CKLineView* c, int) { return c->GetChartMode() == CHART_MODE_KLINE; }},
+        {"K-line", CHART_MODE_KLINE, Focus::Chart, {Qt::Key_Left}, "cross-hair on",
+         [](CKLineView* c, int) { return CrossHairOn(c) && c->GetChartMode() == CHART_MODE_KLINE; }},
+        // Enter steps the K-line to the time-sharing chart: once, not on to the tick chart.
+        {"K-line", CHART_MODE_KLINE, Focus::Frame, {Qt::Key_Return}, "one step to the time-sharing chart",
+         [](CKLineView* c, int) { return c->GetChartMode() == CHART_MODE_FENSHI; }},
+    };
+
+    std::vector<std::string> failures;
+    std::printf("%-16s %-6s %-22s %-34s %s\n", "window", "focus", "keys", "a person sees", "result");
+    for (const Row& row : rows) {
+        // Each row starts from the K-line chart, the page's chart active.
+        IBusinessWnd::SetActive(chart);
+        chart->SetChartMode(CHART_MODE_KLINE);
+        Settle();
+        if (row.mode != CHART_MODE_KLINE) chart->SetChartMode(row.mode);
+        ASSERT_TRUE(WaitUntil([&] {
+            IIntradayChart* i = Intraday(chart);
+            return chart->GetChartMode() == row.mode && (!i || i->m_bHasSeries);
+        }, kDealerWaitMs)) << row.window;
+        // A cross-hair left from the row before is taken away first.
+        if (IIntradayChart* i = Intraday(chart)) i->m_bCrossHair = 0;
+        chart->m_kline.m_bCrossHair = 0;
+        frame->GetWidget()->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == frame->GetWidget()->window(); }));
+        if (row.focus == Focus::Chart)
+            chart->SetFocus();
+        else
+            frame->SetFocus();
+        Settle();
+        const bool inChart = chart->GetWidget()->isAncestorOf(QApplication::focusWidget()) ||
+                             QApplication::focusWidget() == chart->GetWidget();
+        ASSERT_EQ(inChart, row.focus == Focus::Chart) << row.window;
+        const int before = chart->GetChartMode();
+        std::string keys;
+        for (int key : row.keys) {
+            Press(key);
+            keys += key == Qt::Key_Escape ? "Esc " : key == Qt::Key_Left ? "Left " : "Enter ";
+        }
+        const bool ok = row.check(chart, before);
+        std::printf("%-16s %-6s %-22s %-34s %s\n", row.window, row.focus == Focus::Chart ? "chart" : "frame",
+                    keys.c_str(), row.sees, ok ? "yes" : "NO");
+        if (!ok)
+            failures.push_back(std::string(row.window) + " / " + keys + ": the chart shows mode " +
+                               std::to_string(chart->GetChartMode()) + ", cross-hair " +
+                               (CrossHairOn(chart) ? "on" : "off"));
+    }
+    std::fflush(stdout);
+    for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
+TEST_F(KeyCensus, LeftTwiceMovesTheCrossHairOneBarAtATime)
+{
+    // A key that arrived twice would move two bars per press.
+    CMainFrame* frame = program.Frame();
+    CKLineView* chart = PageChart(frame->GetMainView());
+    ASSERT_TRUE(chart);
+    IBusinessWnd::SetActive(chart);
+    chart->SetChartMode(CHART_MODE_KLINE);
+    frame->GetWidget()->activateWindow();
+    chart->SetFocus();
+    Settle();
+    // F7 gives the chart the page, so that it shows more than a bar or two.
+    Press(Qt::Key_F7);
+    ASSERT_TRUE(WaitUntil([&] { return chart->m_bMaximised && chart->m_kline.HasBars(); }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return chart->m_kline.m_bars.nWindowCount > 3; }, kDealerWaitMs));
+    // Bars counted back from the newest shown one (a new bar may come in
+    // between the presses and move the window on).
+    auto barsBack = [&] {
+        const CKLineWnd& k = chart->m_kline;
+        return k.m_bars.nWindowStart + k.m_bars.nWindowCount - 1 - k.XToIndex(k.m_nCursorX);
+    };
+    for (bool focusInChart : {true, false}) {
+        chart->m_kline.m_bCrossHair = 0;
+        if (focusInChart)
+            chart->SetFocus();
+        else
+            frame->SetFocus();
+        Settle();
+        Press(Qt::Key_Left); // the cross-hair comes on at the newest bar
+        ASSERT_TRUE(chart->m_kline.m_bCrossHair);
+        EXPECT_EQ(barsBack(), 0) << "focus in chart " << focusInChart;
+        Press(Qt::Key_Left);
+        EXPECT_EQ(barsBack(), 1) << "focus in chart " << focusInChart;
+    }
+}
+
+namespace {
+
+// The shown window of the class is in front, has the keyboard, and lies
+// inside the work area of its screen.
+template <class T> bool InFrontWithKeys(T* wnd)
+{
+    return wnd && wnd->IsWindowVisible() && QApplication::activeWindow() == wnd->GetWidget()->window();
+}
+
+// The program's window under the middle of this one is this one.
+bool OnTopAt(CWnd* wnd)
+{
+    const QPoint c = wnd->GetWidget()->window()->frameGeometry().center();
+    CWnd* top = WindowFromPoint(POINT{c.x(), c.y()});
+    return top && top->GetWidget() && top->GetWidget()->window() == wnd->GetWidget()->window();
+}
+
+bool InsideWorkArea(CWnd* wnd)
+{
+    QWidget* w = wnd->GetWidget()->window();
+    QScreen* screen = w->screen();
+    return screen && screen->availableGeometry().contains(w->frameGeometry());
+}
+
+} // namespace
+
+TEST_F(KeyCensus, EscapeClosesTheTradeDialogsAndGivesTheKeysBack)
+{
+    CMainFrame* frame = program.Frame();
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+    CDlgIndent* panel = GetPositionsPanel();
+    // A position to close or protect, and an order to modify.
+    census::PlacePositionAndPendingOrder(panel);
+    if (HasFatalFailure()) return;
+    Settle();
+    const int row = panel->m_gridChiCang.GetFixedRowCount();
+
+    struct DialogRow
+    {
+        const char* window;
+        std::function<void()> open;
+        std::function<CWnd*()> find;
+    };
+    const std::vector<DialogRow> dialogs = {
+        {"order ticket (new order, F4)", [] { Press(Qt::Key_F4); }, [] { return FindOrderTicket(); }},
+        {"close dialog (position's close cell)", [&] { ClickGridCell(panel->m_gridChiCang, row, 4); },
+         [] { return FindCloseDialog(); }},
+        {"stop dialog (position's stop cell)", [&] { ClickGridCell(panel->m_gridChiCang, row, 5); },
+         [] { return FindStopsDialog(); }},
+        {"modify ticket (pending order)",
+         [&] { panel->ShowModifyOrder(*panel->GetOrderRecord(panel->m_gridGuaDan.GetFixedRowCount())); },
+         [] { return FindOrderTicket(); }},
+    };
+    std::vector<std::string> failures;
+    std::printf("%-40s %-10s %-8s %-10s %s\n", "window", "in front", "inside", "Esc closes", "keys back");
+    for (const DialogRow& d : dialogs) {
+        frame->GetWidget()->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == frame->GetWidget()->window(); }));
+        frame->SetFocus();
+        Settle();
+        d.open();
+        Settle();
+        CWnd* dlg = d.find();
+        const bool front = WaitUntil([&] { return InFrontWithKeys(dlg); }, kDealerWaitMs);
+        const bool inside = dlg && InsideWorkArea(dlg);
+        Press(Qt::Key_Escape);
+        const bool closed = dlg && WaitUntil([&] { return !dlg->IsWindowVisible(); }, kDealerWaitMs);
+        const bool back = WaitUntil([&] { return QApplication::activeWindow() == frame->GetWidget()->window(); });
+        std::printf("%-40s %-10s %-8s %-10s %s\n", d.window, front ? "yes" : "NO", inside ? "yes" : "NO",
+                    closed ? "yes" : "NO", back ? "yes" : "NO");
+        if (!(front && inside && closed && back)) failures.push_back(d.window);
+        if (dlg && dlg->IsWindowVisible()) {
+            if (auto* dialog = dynamic_cast<CDialog*>(dlg)) dialog->EndDialog(IDCANCEL);
+            Settle();
+        }
+    }
+    std::fflush(stdout);
+    for (const std::string& f : failures) ADD_FAILURE() << f << ": not in front with the keys, or Esc left it open";
+}
+
+TEST_F(KeyCensus, WindowsThatOpenCentredShowInsideTheScreenInFront)
+{
+    CMainFrame* frame = program.Frame();
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kDealerWaitMs));
+    QRect main = frame->GetWidget()->window()->frameGeometry();
+
+    // The account summary, from the main view's menu.
+    frame->SendMessage(WM_COMMAND, 33732, 0);
+    Settle();
+    CDlgAccount* account = GetAccountSummaryWindow();
+    ASSERT_TRUE(account && account->IsWindowVisible());
+    EXPECT_TRUE(InsideWorkArea(account));
+    EXPECT_TRUE(main.contains(account->GetWidget()->frameGeometry().center(), false) ||
+                !main.intersects(account->GetWidget()->frameGeometry()))
+        << "the account summary is neither centred on the frame nor clear of it";
+    EXPECT_TRUE(OnTopAt(account)) << "the account summary is behind another window";
+
+    // The one-click result panel of a one-click order.
+    ASSERT_TRUE(PlaceFlashOrderForSymbol(QuoteCodeOf("101"), 0, 0, 0.10));
+    CDlgFlashTradeShow* flash = FindFlashTradePanel();
+    ASSERT_TRUE(flash);
+    ASSERT_TRUE(WaitUntil([&] { return flash->IsWindowVisible(); }, kDealerWaitMs));
+    EXPECT_TRUE(InsideWorkArea(flash));
+    const QRect at = flash->GetWidget()->frameGeometry();
+    EXPECT_NE(at.topLeft(), QPoint(0, 0)) << "the one-click panel opened at the screen's corner";
+    EXPECT_TRUE(OnTopAt(flash)) << "the one-click panel is behind another window";
+}
