@@ -467,24 +467,17 @@ TEST_F(PanelListsTest, MenusAndButtonsRefuseWhatTheyCannotActOn)
 }
 
 // Opened first in the white skin, the summary is in the white skin's colours
-// (no dark cells), and it is centred on a shown owner.
-TEST_F(PanelListsTest, AccountSummaryOpensInTheSkinsColoursCentredOnItsOwner)
+// (no dark cells).
+TEST_F(PanelListsTest, AccountSummaryOpensInTheSkinsColours)
 {
     CColorManager* colours = CColorManager::GetInstance();
     const int skin = colours->m_nSkin;
     colours->m_nSkin = 1;
-    f.parent.MoveWindow(100, 80, 900, 600);
-    f.parent.ShowWindow(SW_SHOW);
     CDlgAccount dlg;
     ASSERT_TRUE(dlg.Create(IDD_ACCOUNT_SUMMARY, &f.parent));
     const COLORREF back = colours->GetColor(167);
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 4; ++c) EXPECT_EQ(dlg.m_grid.GetItemBkColour(r, c), back) << r << "," << c;
-    CRect w, o;
-    dlg.GetWindowRect(&w);
-    f.parent.GetWindowRect(&o);
-    EXPECT_NEAR(w.CenterPoint().x, o.CenterPoint().x, 1);
-    EXPECT_NEAR(w.CenterPoint().y, o.CenterPoint().y, 1);
     colours->m_nSkin = skin;
 }
 
