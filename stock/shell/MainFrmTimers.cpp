@@ -273,10 +273,7 @@ LRESULT CMainFrame::OnNetBreakProcess(WPARAM textId, LPARAM)
     ReleaseCapture();
     const CString text = LoadLangText(static_cast<UINT>(textId));
     DismissPopups();
-    if (CGoldTraderDlg* c = GetGoldTraderDlg()) {
-        c->ResetSession();
-        c->KillTimer(TIMER_RECONNECT);
-    }
+    StopTradeSession();
     WriteLog(1, u"MainFrm NetBreakProcess ");
     ShowReLoginDlg(text);
     return 0;

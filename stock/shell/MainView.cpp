@@ -742,6 +742,13 @@ CBusinessWnd* CMainView::FirstViewOfKind(int nKind)
     return list.empty() ? nullptr : list.front();
 }
 
+void ForwardLinkedProduct(DWORD nCodeId, bool bSkipBoard)
+{
+    const CGoldTraderDlg* controller = GetGoldTraderDlg();
+    CMainView* view = CMainView::GetMainView();
+    if (controller && controller->GetSafeHwnd() && view) view->SetLinkedProduct(nCodeId, bSkipBoard);
+}
+
 void CMainView::SetLinkedProduct(DWORD nCodeId, bool bSkipBoard)
 {
     if (!bSkipBoard)

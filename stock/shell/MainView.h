@@ -230,3 +230,7 @@ private:
     std::unique_ptr<tagTradeDragWnds> m_pDragWnds;
     DECLARE_MESSAGE_MAP()
 };
+
+// A product for the main view's linkage from the trade side: only while the
+// trade controller's window and the main view exist.
+void ForwardLinkedProduct(DWORD nCodeId, bool bSkipBoard);

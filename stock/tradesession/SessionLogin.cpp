@@ -7,6 +7,7 @@
 #include "tradesession/SymbolParams.h"
 #include "core/BehaviorReport.h"
 #include "core/Log.h"
+#include "core/StringConv.h"
 #include "tradesession/TradeWindows.h"
 #include "core/Config.h"
 #include "core/UserUsageHabit.h"
@@ -39,6 +40,9 @@ void CSessionStateMachine::OnLoginInfo(const RAVN5_USERLOGININFO& info, BYTE ret
     store->SetAccountSessionID(m_strToken);
     SetBehaviorStatsSessionId(m_strToken.ToUtf8());
     m_loginUser = info.User;
+    // The account this session logged in with, for the reports that ask by
+    // it (the swap table); a reset empties it again.
+    g_tradeLoginInfo.strAccount = CStringToAnsi(m_pHooks->GetLoginAccount());
     store->SetUser(info.User);
     store->SetCurrentAccount(info.Account);
     // The account's trade preferences, now that the login named it.
