@@ -168,7 +168,6 @@ LRESULT CMainView::OnChange(WPARAM wParam, LPARAM)
         CConfig::GetInstance()->LoadLanguageNames();
         LocaliseLatestPageName();
         if (LoadMainMenu()) {
-            ApplyHotKeyTexts(m_mainMenu);
             for (UINT id = 32860; id <= 32862; ++id)
                 CheckMenuCommand(m_mainMenu, id, id == 32860u + static_cast<UINT>(std::clamp(g_nLanguage, 0, 2)));
         }
