@@ -229,6 +229,52 @@ void RegisterHotKeyCommands()
         "app.close", [] { g_hotKeyMain->PostMessage(WM_CLOSE, 0, 0); }, [] { return g_hotKeyMain != nullptr; });
 }
 
+namespace {
+// A key as a menu shows it: modifiers in words ("Ctrl+Alt+X").
+CString MenuKeyWords(const CString& tableText)
+{
+    CString out;
+    int start = 0;
+    while (start <= tableText.GetLength()) {
+        int plus = tableText.Find(u'+', start);
+        if (plus < 0) plus = tableText.GetLength();
+        CString part = tableText.Mid(start, plus - start);
+        CString upper = part;
+        upper.MakeUpper();
+        if (upper == u"CTRL") part = u"Ctrl";
+        else if (upper == u"SHIFT") part = u"Shift";
+        else if (upper == u"ALT") part = u"Alt";
+        if (!out.IsEmpty()) out += u"+";
+        out += part;
+        start = plus + 1;
+    }
+    return out;
+}
+} // namespace
+
+CString MenuKeyText(UINT command)
+{
+    const std::string frame = FrameCommandName(command), chart = ChartCommandName(command);
+    std::vector<tagHotKeyItem*> keys;
+    CConfig::GetInstance()->GetHotKeyList(keys);
+    for (const tagHotKeyItem* hk : keys) {
+        if (!hk || !hk->szKey[0]) continue;
+        const std::string name = HotKeyCommandName(hk->nId);
+        if (name == frame || name == chart) return MenuKeyWords(CString(hk->szKey));
+    }
+    UINT vk = 0;
+    BYTE mods = 0;
+    if (!CCommandRegistry::GetInstance()->FindChord(CShortcutManager::CommandName(static_cast<WORD>(command)), vk, mods))
+        return {};
+    const CString key = HotKeyName(vk);
+    if (key.IsEmpty()) return {};
+    CString text;
+    if (mods & FCONTROL) text += u"Ctrl+";
+    if (mods & FALT) text += u"Alt+";
+    if (mods & FSHIFT) text += u"Shift+";
+    return text + key;
+}
+
 void DispatchHotKey(int number)
 {
     const std::string name = HotKeyCommandName(number);

@@ -255,6 +255,8 @@ LRESULT CMainFrame::OnCreate(WPARAM, LPARAM)
     WriteLog(1, u"cmainframe oncreate 12...");
 
     if (bars) bars->GetShortcutManager()->LoadAcceleratorTable(IDR_MAINFRAME);
+    // The menu was read before the frame's key rows existed.
+    ShowMenuKeys();
     WriteLog(1, u"cmainframe oncreate 13...");
 
     CreateToolDrawLine();
@@ -384,6 +386,13 @@ LRESULT CMainFrame::OnNcLButtonDown(WPARAM hit, LPARAM lParam)
 int CMainFrame::ShowMessageBoxOwned(const CString& strText, UINT nStyle, CWnd* pOwner)
 {
     return ::ShowMessageBoxOwned(strText, nStyle, pOwner ? pOwner->GetSafeHwnd() : GetSafeHwnd());
+}
+
+void CMainFrame::ShowMenuKeys()
+{
+    if (!m_pView) return;
+    m_pView->ApplyHotKeyTexts(m_pView->GetMainMenu());
+    if (m_pMenuBar) m_pMenuBar->LoadMenu(m_pView->GetMainMenu());
 }
 
 void CMainFrame::RefreshCommandBars()

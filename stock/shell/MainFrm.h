@@ -126,6 +126,8 @@ public:
     // The main menu's marks of the tool bar, the status bar and full screen
     // as the frame shows them: at creation, after a toggle, after a new menu.
     void MarkBarCommands();
+    // The menu shows the keys the key route runs its commands by.
+    void ShowMenuKeys();
     void OnLanguageCommand(UINT nId);
     // The frame's own command table; false when the command is not the frame's.
     bool OnFrameCommand(UINT nId);

@@ -95,6 +95,7 @@ LRESULT CMainFrame::OnDataChange(WPARAM code, LPARAM lParam)
         // The clock check stopped with the last reset comes back with the login.
         SetTimer(TIMER_SERVER_CLOCK, 60000);
         break;
+    case DC_HOT_KEYS: ShowMenuKeys(); break;
     case DC_SERVER_STATE: {
         const int state = CState::GetInstance()->m_nQuoteServerState.load();
         if ((state == 4 || (state == 2 && CConfig::GetInstance()->m_bLoginRecorded == 0)) && !LoginVisible())

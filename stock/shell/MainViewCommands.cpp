@@ -11,6 +11,7 @@
 #include "marketdata/Data.h"
 #include "marketdata/MarketFormat.h"
 #include "platform/TextRes.h"
+#include "shell/AppHotKeys.h"
 #include "shell/DialogCommands.h"
 #include "shell/BusinessViews.h"
 #include "shell/ChromeBitmap.h"
@@ -177,9 +178,6 @@ void CMainView::UpdateCommandStates()
 
 void CMainView::ApplyHotKeyTexts(MenuItems& items)
 {
-    std::vector<tagHotKeyItem*> keys;
-    CConfig::GetInstance()->GetHotKeyList(keys);
-    const CString printText = LoadLangText(4966), exitText = LoadLangText(4153), closeText = LoadLangText(4967);
     for (tagMenuItem& item : items) {
         if (!item.subItems.empty()) {
             ApplyHotKeyTexts(item.subItems);
@@ -191,14 +189,8 @@ void CMainView::ApplyHotKeyTexts(MenuItems& items)
         if (tab >= 0) name = name.Left(tab);
         if (name == u"启用") name = u"坐标反转";
         if (name == u"啟用") name = u"座標反轉";
-        CString key;
-        for (const tagHotKeyItem* hk : keys)
-            if (hk && name == CString(hk->szName) && hk->szKey[0]) key = hk->szKey;
-        if (key.IsEmpty()) {
-            if (!printText.IsEmpty() && name == printText) key = u"Ctrl+P";
-            if (!exitText.IsEmpty() && name == exitText) key = u"Ctrl+Alt+X";
-            if (!closeText.IsEmpty() && name == closeText) key = u"Ctrl+F4";
-        }
+        // The key that runs the command, from the tables the key route reads.
+        const CString key = MenuKeyText(item.nId);
         item.strText = key.IsEmpty() ? name : name + u"\t" + key;
     }
 }

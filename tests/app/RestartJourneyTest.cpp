@@ -6,6 +6,7 @@
 
 #include "core/Config.h"
 #include "core/ColorManager.h"
+#include "core/HotKeys.h"
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
 #include "drawtools/ChartToolsView.h"
@@ -21,6 +22,8 @@
 #include "shell/MainFrm.h"
 #include "shell/MainView.h"
 #include "shell/TradePaneContainer.h"
+#include "toolkit/CommandBars.h"
+#include "toolkit/MenuItems.h"
 #include "tradepanels/DlgIndent.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
@@ -634,4 +637,40 @@ TEST(RestartJourney, TheFloatingOrDockedPositionsPanelComesBackSo)
                                            kEventWaitMs))
             << (floating ? "the floating panel came back docked" : "the docked panel came back floating");
     }
+}
+
+// The main menu's drop-downs show the keys of their commands on every start,
+// as the key route runs them: the frame's keys (print, close, exit) and the
+// user's hot keys (F12 the positions panel), a key the person changed too.
+TEST(RestartJourney, TheMainMenuShowsItsKeysAfterARestart)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    auto shown = [&](UINT command) {
+        CCommandBars* bars = program.Frame()->GetCommandBars();
+        CMenuBar* bar = bars ? bars->GetMenuBar() : nullptr;
+        if (!bar) return CString();
+        MenuItems items = bar->GetItems();
+        const tagMenuItem* item = FindMenuCommand(items, command);
+        if (!item) return CString();
+        const int tab = item->strText.Find(u'\t');
+        return tab < 0 ? CString() : item->strText.Mid(tab + 1);
+    };
+    const std::pair<UINT, const char16_t*> kKeys[] = {
+        {57607, u"Ctrl+P"}, {33210, u"Ctrl+F4"}, {ID_EXIT, u"Ctrl+Alt+X"}, {33722, u"F12"}};
+    // The user's hot keys arrive with the trade login, after the frame shows.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !shown(33722).IsEmpty(); }, kEventWaitMs));
+    for (const auto& [command, key] : kKeys) EXPECT_EQ(shown(command), key) << "first start, command " << command;
+    // The person gives the positions panel another key; it is stored.
+    std::vector<tagHotKeyItem*> keys;
+    CConfig::GetInstance()->GetHotKeyList(keys);
+    for (tagHotKeyItem* hk : keys)
+        if (hk->nId == 38) std::copy_n(u"CTRL+F12", 9, hk->szKey);
+    CConfig::GetInstance()->SaveHotKeys();
+
+    ASSERT_TRUE(ExitAndStartAgain(program));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !shown(33722).IsEmpty(); }, kEventWaitMs));
+    for (const auto& [command, key] : kKeys)
+        EXPECT_EQ(shown(command), command == 33722 ? CString(u"Ctrl+F12") : CString(key))
+            << "after a restart, command " << command;
 }
