@@ -238,7 +238,9 @@ CString GetImageFolder(int kind)
     return folder + u"img/";
 }
 
-CString CConfig::GetSkinImageFolder() const { return GetImageFolder(m_nSkinStyle == 1 ? 1 : 2); }
+bool CConfig::IsWhiteSkin() const { return CUserUsageHabit::GetInstance()->IsWhiteTheme(); }
+
+CString CConfig::GetSkinImageFolder() const { return GetImageFolder(IsWhiteSkin() ? 1 : 2); }
 
 void CConfig::NotifyUserSettingsLoaded() const { NotifyObservers(DC_USER_CONFIG, 0); }
 void CConfig::NotifyColumnsChanged() const { NotifyObservers(DC_COLUMNS, 0); }

@@ -134,7 +134,8 @@ public:
     // interface names products in English); a form chosen by a click on the
     // name header stays until the language changes.
     void FollowLanguageNames(int language);
-    bool IsWhiteSkin() const { return m_nSkinStyle == 1; }
+    // The user's theme, as its owner (CUserUsageHabit) holds it.
+    bool IsWhiteSkin() const;
     CString GetSkinImageFolder() const;
     void NotifyUserSettingsLoaded() const;
     void NotifyColumnsChanged() const;
@@ -261,7 +262,6 @@ public:
     std::vector<std::unique_ptr<tagHotKeyItem>> m_hotKeys;
     std::vector<tagColorSetEntry> m_userColorSets;
     std::vector<tagColorSetEntry> m_defaultColorSets;
-    int32_t m_nColorScheme = 0;
     COLORREF m_curColors[kColorSetSlots] = {};
     LOGFONTW m_fonts[kFontCount] = {};
     int32_t m_options[kOptionCount] = {};
@@ -270,7 +270,6 @@ public:
     CString m_strLastDemoUser;
     int32_t m_nRealRemember = 0;
     int32_t m_nDemoRemember = 0;
-    int32_t m_nSkinStyle = 0;
     uint8_t m_bDemo = 0;
     int32_t m_nSettingsVersion = 0;
     int32_t m_nStoredSettingsVersion = 0;

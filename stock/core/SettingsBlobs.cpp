@@ -279,10 +279,7 @@ int CConfig::LoadUserLayouts()
         e.nNumber1 = info.nNumber1;
         e.nNumber2 = info.nNumber2;
         m_userColorSets.push_back(e);
-        if (e.nNumber1 == m_nSkinStyle) {
-            std::copy_n(e.colors, kColorSetSlots, m_curColors);
-            m_nColorScheme = e.nNumber1;
-        }
+        if (e.nNumber1 == (IsWhiteSkin() ? 1 : 0)) std::copy_n(e.colors, kColorSetSlots, m_curColors);
     }
     return 1;
 }

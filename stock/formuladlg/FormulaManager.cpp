@@ -415,7 +415,7 @@ CPngButtonEx& CKlineIndicatorsManage::Button(UINT id)
 
 void CKlineIndicatorsManage::StyleButton(CPngButtonEx& button)
 {
-    const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
+    const bool white = CUserUsageHabit::GetInstance()->GetTheme() == 1;
     button.UseDialogLook(white ? 640 : 645, &m_font);
 }
 

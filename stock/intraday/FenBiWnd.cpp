@@ -170,7 +170,7 @@ bool tagDetailArrows::IsComplete() const
 void tagDetailArrows::Draw(CDC* pDC, bool bUp, const CRect& box) const
 {
     if (!IsComplete()) return;
-    const int base = CUserUsageHabit::GetInstance()->m_nUpDownColorMode == 0 ? 0 : 2;
+    const int base = CUserUsageHabit::GetInstance()->GetUpDownColorMode() == 0 ? 0 : 2;
     const QImage& img = m_pImages->images[base + (bUp ? 0 : 1)];
     QPainter* p = pDC->GetPainter();
     if (!p) return;

@@ -260,7 +260,10 @@ void CReportView::RestoreSelection()
         g->EnsureVisible(row, 0);
         g->SetFocusCell(row, 0);
     }
-    ForwardToLinkage(CurrentRowCode());
+    // The list's restored focus row is the product the linked charts follow;
+    // the tiles keep theirs until a person picks one, so re-showing them (a
+    // skin or trade-mode change) leaves the charts' product alone.
+    if (m_nListMode) ForwardToLinkage(CurrentRowCode());
 }
 
 LRESULT CReportView::OnRowProduct(WPARAM wParam, LPARAM)

@@ -60,8 +60,10 @@ public:
 
     // ---- creation and skin ----
     LRESULT OnCreate(WPARAM, LPARAM);
-    void ApplyColorScheme(int scheme);
+    // Re-skins every window in the user's theme as its owner holds it.
     void ApplyUserTheme();
+    // The answer to the display-mode owner's notice (EDisplayModeChange).
+    void OnDisplayModeChange(int what);
     void OnSkinCommand(UINT nId);
     void RecalcLayout();
     BOOL CreateToolDrawLine();
@@ -141,7 +143,6 @@ public:
     int32_t m_bExitApp = 0;
     int32_t m_bFullScreen = 0;
     UINT m_nSkinCommand = 0;
-    int32_t m_nColorScheme = 0;
     int32_t m_nLangKind = 0;
     int32_t m_bLoggedIn = 1;
     int32_t m_bFirstRunDialog = 0;

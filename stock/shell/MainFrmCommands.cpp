@@ -269,7 +269,7 @@ void CMainFrame::ApplyChartModeLayout()
     int count = 0;
     for (auto& [id, chart] : layout.m_registeredCharts)
         if (chart) ++count;
-    switch (CUserUsageHabit::GetInstance()->m_nChartMode) {
+    switch (CUserUsageHabit::GetInstance()->GetChartMode()) {
     case 0:
         if (count != 1) layout.ClosePanesExceptRoot();
         break;

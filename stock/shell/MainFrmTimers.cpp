@@ -128,6 +128,7 @@ LRESULT CMainFrame::OnDataChange(WPARAM code, LPARAM lParam)
             RestartServerTest(m_nSavedTestMode);
         }
         break;
+    case DC_DISPLAY_MODE: OnDisplayModeChange(static_cast<int>(lParam)); break;
     case 172:
     case 173:
         if (m_wndStatusBar.GetSafeHwnd()) m_wndStatusBar.PostMessage(0x4C6, 0, 0);

@@ -163,15 +163,18 @@ LRESULT CMainView::OnChange(WPARAM wParam, LPARAM)
         if (GetGoldTraderDlg())
             if (IMiniModeHost* mini = GetMiniModeWindowHost()) mini->PostDataUpdate(CHANGE_MINI_MODE, 0);
         break;
-    case CHANGE_REPAINT_ERASE: Invalidate(TRUE); break;
+    case CHANGE_REPAINT_ERASE:
+        // Also the configuration's notice that the user's settings were read
+        // (the same code): the user's own hot-key table comes with them, and
+        // the menu names its keys whether or not the language changed.
+        Invalidate(TRUE);
+        ApplyHotKeyTexts(m_mainMenu);
+        RefreshCommandBars();
+        break;
     case CHANGE_LANGUAGE:
         CConfig::GetInstance()->LoadLanguageNames();
         LocaliseLatestPageName();
-        if (LoadMainMenu()) {
-            ApplyHotKeyTexts(m_mainMenu);
-            for (UINT id = 32860; id <= 32862; ++id)
-                CheckMenuCommand(m_mainMenu, id, id == 32860u + static_cast<UINT>(std::clamp(g_nLanguage, 0, 2)));
-        }
+        LoadMainMenu();
         if (active) OnActiveViewChanged(active);
         RefreshCommandBars();
         CTextRes::GetInstance()->SetLangType(g_nLanguage);
@@ -371,11 +374,11 @@ void CMainView::AdoptPage(bool bFreshPage)
         if (board) board->RebuildBlockTabs();
         // The chart layout of the system settings shapes a page the user
         // has not arranged yet.
-        if (habit->m_nChartMode == 1)
+        if (habit->GetChartMode() == 1)
             m_layout.MakeTwoChartLayout();
-        else if (habit->m_nChartMode == 2)
+        else if (habit->GetChartMode() == 2)
             m_layout.MakeFourChartLayout();
-        if (habit->m_nChartMode == 1 || habit->m_nChartMode == 2) m_layout.RecalcLayout(nullptr);
+        if (habit->GetChartMode() == 1 || habit->GetChartMode() == 2) m_layout.RecalcLayout(nullptr);
     }
     ApplyVisibility(board, GetUserSettingInt(u"MainGrid", u"ReportViewShow", 1) != 0);
     ApplyVisibility(detail, GetUserSettingInt(u"MainGrid", u"FenbiViewShow", 1) != 0);

@@ -107,6 +107,10 @@ bool CMainView::LoadMainMenu()
             item.nId = kCustomToolbarCommand;
             item.strText = GetToolbarButtonName(custom);
         }
+    // The items name their keys from the hot-key table as it stands, and the
+    // language in use is checked.
+    ApplyHotKeyTexts(m_mainMenu);
+    for (UINT id = 32860; id <= 32862; ++id) CheckMenuCommand(m_mainMenu, id, id == 32860u + static_cast<UINT>(lang));
     return true;
 }
 

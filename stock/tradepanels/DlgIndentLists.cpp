@@ -197,7 +197,7 @@ void CDlgIndent::InsertOrderList(const RAVN5_DATA_ORDER& order)
     m_gridGuaDan.SetItemText(row, 1, GetDirectionText(order.dr));
     m_gridGuaDan.SetItemText(row, 2, ListsNum(u"%.2f", order.volume));
     m_gridGuaDan.SetItemText(row, 4, FormatTradePrice(order.price, digits));
-    const bool swapColours = CUserUsageHabit::GetInstance()->m_nUpDownColorMode != 0;
+    const bool swapColours = CUserUsageHabit::GetInstance()->GetUpDownColorMode() != 0;
     m_gridGuaDan.SetCellImage(row, 4, swapColours ? 678 : 471, 2, 0);
     m_gridGuaDan.SetItemUserData(row, 4, OrderPriceStatus(order), swapColours ? 679 : 472);
     MarkNearPrice(row, order, product.get());

@@ -8,7 +8,6 @@
 #include "core/BehaviorReport.h"
 #include "core/Log.h"
 #include "tradesession/TradeWindows.h"
-#include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/UserUsageHabit.h"
 #include "marketdata/InterfaceSymbol.h"
@@ -203,15 +202,13 @@ void CSessionStateMachine::ApplySwitchedAccountSettings()
     int theme = 0, chart = 0, colours = 0;
     GetDefaultModeSettings(theme, chart, colours);
     if (!HasStoredChartMode()) {
-        theme = habit->m_nTheme;
-        chart = habit->m_nChartMode;
-        colours = habit->m_nUpDownColorMode;
+        theme = habit->GetTheme();
+        chart = habit->GetChartMode();
+        colours = habit->GetUpDownColorMode();
     }
     habit->SetChartMode(chart);
     habit->SetTheme(theme);
     habit->SetUpDownColorMode(colours);
-    CConfig::GetInstance()->m_nSkinStyle = theme != 0 ? 1 : 0;
-    CColorManager::GetInstance()->ApplyTheme(theme != 0 ? 1 : 0);
     m_pHooks->ApplySwitchedDisplayModes();
     m_bAutoReconnect = 0;
     habit->LoadFxsmNoShowAgain();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "LoggedInProgram.h"
+#include "core/UserUsageHabit.h"
 
 #include "core/Config.h"
 #include "core/Log.h"
@@ -115,8 +116,7 @@ inline Picture TakePicture(CMainFrame* frame)
         p.content += block.ToUtf8() + ":";
         for (int32_t code : codes) p.content += std::to_string(code) + ",";
     }
-    const CConfig* cfg = CConfig::GetInstance();
-    p.look = std::to_string(cfg->m_nSkinStyle) + "/" + std::to_string(cfg->m_nColorScheme) + "/" +
+    p.look = std::to_string(CUserUsageHabit::GetInstance()->GetTheme()) + "/" +
              CSkinManager::GetInstance()->GetSkinPath().ToUtf8() + "/" +
              std::to_string(CLangPublic::GetInstance()->m_nLangType);
     return p;

@@ -34,8 +34,10 @@ const std::map<UINT, const char*> kUnseen = {
 };
 
 // A command that acts only from another state starts from it: the K-line
-// entry from the time-sharing chart, a language from another one.
-const std::map<UINT, UINT> kFrom = {{33233, 33232}, {32860, 32862}, {32862, 32860}, {32861, 32860}};
+// entry from the time-sharing chart, a language from another one, a colour
+// scheme from the other one.
+const std::map<UINT, UINT> kFrom = {{33233, 33232}, {32860, 32862}, {32862, 32860},
+                                    {32861, 32860}, {33211, 33212}, {33212, 33211}};
 
 void CollectCommands(const std::vector<tagMenuItem>& items, std::vector<UINT>& out)
 {

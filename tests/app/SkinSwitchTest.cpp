@@ -160,7 +160,7 @@ TEST(SkinSwitch, FrameBoardChartPanelAndOpenDialogsTakeTheOtherSkin)
     expectSkin(look(), true, "after the Tools menu's white scheme");
     // It is the user's theme too, which the message boxes follow and the
     // next start restores.
-    EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nTheme, 1);
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->GetTheme(), 1);
     frame->SendMessage(WM_COMMAND, 33211, 0);
     expectSkin(look(), false, "after the Tools menu's black scheme");
 }

@@ -203,15 +203,13 @@ TEST_F(SettingsBlobsTest, UserColourSetsFollowTheSkinStyle)
 {
     ASSERT_EQ(Store()->SavUserLayoutBlobInfo(DB_CONFIG_COLOR_SET, u"black", 0, 11, ColorSetBlob(1000).data(), 240), 1);
     ASSERT_EQ(Store()->SavUserLayoutBlobInfo(DB_CONFIG_COLOR_SET, u"white", 1, 22, ColorSetBlob(5000).data(), 240), 1);
-    Cfg()->m_nSkinStyle = 0;
+    CUserUsageHabit::GetInstance()->SetTheme(0);
     ASSERT_EQ(Cfg()->LoadUserLayouts(), 1);
     ASSERT_EQ(Cfg()->m_userColorSets.size(), 2u);
     EXPECT_EQ(Cfg()->m_curColors[0], 1000u);
-    EXPECT_EQ(Cfg()->m_nColorScheme, 0);
-    Cfg()->m_nSkinStyle = 1;
+    CUserUsageHabit::GetInstance()->SetTheme(1);
     ASSERT_EQ(Cfg()->LoadUserLayouts(), 1);
     EXPECT_EQ(Cfg()->m_curColors[59], 5059u);
-    EXPECT_EQ(Cfg()->m_nColorScheme, 1);
     EXPECT_EQ(Cfg()->m_userColorSets[1].nNumber2, 22);
 
     Cfg()->m_userColorSets[1].colors[3] = 42;

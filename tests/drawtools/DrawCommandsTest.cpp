@@ -2,6 +2,7 @@
 // context menu, the properties dialog (its checks, Cancel, and the round
 // trip into the object and its file), delete-all and the snail calendar.
 #include "drawtools/DrawFile.h"
+#include "core/UserUsageHabit.h"
 #include "drawtools/DrawPropertiesDlg.h"
 #include "drawtools/KlineDrawLineMgr.h"
 
@@ -319,9 +320,9 @@ TEST_F(DrawCommandsTest, ThePropertiesDialogsLabelsStandOutOfItsBackgroundInBoth
 {
     DrawFlatSegment(10, 40, 80);
     CColorManager* cm = CColorManager::GetInstance();
-    const int savedSkin = cm->m_nSkin;
+    const int savedSkin = CUserUsageHabit::GetInstance()->GetTheme();
     for (int skin : {0, 1}) {
-        cm->m_nSkin = skin;
+        CUserUsageHabit::GetInstance()->SetTheme(skin);
         QImage shot;
         CRect labels[6];
         AnswerProperties([&](CDlgDrawlineProprety& d) {
@@ -343,5 +344,5 @@ TEST_F(DrawCommandsTest, ThePropertiesDialogsLabelsStandOutOfItsBackgroundInBoth
             EXPECT_GT(ink, 10) << "skin " << skin << " label " << i;
         }
     }
-    cm->m_nSkin = savedSkin;
+    CUserUsageHabit::GetInstance()->SetTheme(savedSkin);
 }

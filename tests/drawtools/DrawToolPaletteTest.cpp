@@ -2,6 +2,7 @@
 // active chart page, the momentary and alternating cells, closing, and the
 // colour it sends to the page.
 #include "drawtools/DrawToolPalette.h"
+#include "core/UserUsageHabit.h"
 
 #include "core/Config.h"
 
@@ -136,11 +137,10 @@ TEST_F(PaletteTest, TheColourGoesToThePageAndACancelledChooserSendsTheOldOne)
 // palette's background in both skins.
 TEST_F(PaletteTest, EveryCellShowsItsOwnLegiblePictureInBothSkins)
 {
-    CConfig* cfg = CConfig::GetInstance();
-    const int savedSkin = cfg->m_nSkinStyle;
+    const int savedSkin = CUserUsageHabit::GetInstance()->GetTheme();
     for (const int skin : {0, 1}) {
         SCOPED_TRACE(skin);
-        cfg->m_nSkinStyle = skin;
+        CUserUsageHabit::GetInstance()->SetTheme(skin);
         // What the program's skin switch sends every window.
         palette->SendMessage(WM_SYSCOLORCHANGE, 0, 0);
         const QImage img = palette->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -163,7 +163,7 @@ TEST_F(PaletteTest, EveryCellShowsItsOwnLegiblePictureInBothSkins)
             pictures.push_back(picture);
         }
     }
-    cfg->m_nSkinStyle = savedSkin;
+    CUserUsageHabit::GetInstance()->SetTheme(savedSkin);
     palette->ApplySkin();
 }
 

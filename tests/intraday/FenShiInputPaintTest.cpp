@@ -2,6 +2,7 @@
 // checked where it matters: the price line ends at the last price, the
 // average line and the prior-close line lie where their values put them.
 #include "FenShiTestUtil.h"
+#include "core/UserUsageHabit.h"
 
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -166,11 +167,10 @@ TEST_F(Chart, ASubPaneLineSwitchHidesOnlyThatLine)
 
 TEST_F(Chart, ThePictureShowsThePriceTheAverageAndThePriorClose)
 {
-    CColorManager* cm = CColorManager::GetInstance();
-    const int saved = cm->m_nSkin;
+    const int saved = CUserUsageHabit::GetInstance()->GetTheme();
     Load();
     for (int skin : {0, 1}) {
-        cm->m_nSkin = skin;
+        CUserUsageHabit::GetInstance()->SetTheme(skin);
         const QImage img = Render();
         const tagFenShiColours c = chart.Colours();
         const int last = int(chart.m_points.size()) - 1;
@@ -183,7 +183,7 @@ TEST_F(Chart, ThePictureShowsThePriceTheAverageAndThePriorClose)
         QDir().mkpath(RAVN5_TEST_OUTPUT_DIR);
         img.save(QString(RAVN5_TEST_OUTPUT_DIR) + QString("/fenshi-skin%1.png").arg(skin));
     }
-    cm->m_nSkin = saved;
+    CUserUsageHabit::GetInstance()->SetTheme(saved);
 }
 
 TEST_F(Chart, WithoutAReferencePriceThereIsNoGridAndNoChangeInTheBox)

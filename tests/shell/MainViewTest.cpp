@@ -1,6 +1,7 @@
 // The main view: layout requests of the panes (message 0x464), switching the
 // kind of a pane and going back, product linkage and the start page.
 #include "ShellTestSupport.h"
+#include "core/UserUsageHabit.h"
 
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -57,10 +58,8 @@ TEST(PaneRequests, SplitMaximiseRestoreAndClose)
     EXPECT_EQ(left->rect, CRect(3, 3, 502 - kDragBarThickness, 703));
     // The empty pane shows the skin's ground: dark in the black skin, light
     // in the white one (it once stood light grey in the black skin).
-    CColorManager* colours = CColorManager::GetInstance();
     for (const int skin : {0, 1}) {
-        colours->m_nSkin = skin;
-        CConfig::GetInstance()->m_nSkinStyle = skin;
+        CUserUsageHabit::GetInstance()->SetTheme(skin);
         left->UpdateTitleButtons();
         const QImage shot = left->GetWidget()->grab().toImage();
         const QColor ground = shot.pixelColor(shot.width() / 2, shot.height() / 2);
@@ -88,8 +87,7 @@ TEST(PaneRequests, SplitMaximiseRestoreAndClose)
         EXPECT_GE(ink, 8) << "skin " << skin << ": the close button shows no cross";
         EXPECT_EQ(black, 0) << "skin " << skin;
     }
-    colours->m_nSkin = 0;
-    CConfig::GetInstance()->m_nSkinStyle = 0;
+    CUserUsageHabit::GetInstance()->SetTheme(0);
     left->UpdateTitleButtons();
 
     // Split the empty pane horizontally: it stays on top.

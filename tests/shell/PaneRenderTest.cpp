@@ -1,6 +1,7 @@
 // What the panes paint: their frame, the active chart's frame colour and the
 // main view's background between the panes.
 #include "ShellTestSupport.h"
+#include "core/UserUsageHabit.h"
 
 #include "core/ColorManager.h"
 
@@ -33,7 +34,7 @@ TEST(PaneRender, FramesAndTheActiveChart)
     auto* chart = static_cast<IChartPageView*>(root->m_pSecond);
     // Distinct colours for the roles painted here.
     CColorManager* cm = CColorManager::GetInstance();
-    cm->m_nSkin = 0;
+    CUserUsageHabit::GetInstance()->SetTheme(0);
     cm->m_crBlack[0] = RGB(1, 2, 3);
     cm->m_crBlack[2] = RGB(10, 20, 30);
     cm->m_crBlack[3] = RGB(40, 50, 60);
