@@ -144,6 +144,8 @@ public:
             KillTimer(kHoverTimer);
             CRect wr;
             GetWindowRect(&wr);
+            // Beside the item's own column, so that the way to the submenu
+            // crosses no other item of this menu (which would close it).
             const CRect& item = m_rects[static_cast<size_t>(i)];
             const UINT id = it->pSubMenu->TrackPopupMenu(wr.left + item.right + 2, wr.top + item.top, this);
             if (id) Finish(id);
