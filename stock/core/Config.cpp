@@ -91,6 +91,7 @@ CConfig::CConfig()
     for (int& o : m_options) o = 0;
     for (int i : {1, 6, 8, 11, 12, 16, 18, 20}) m_options[i] = 1;
     m_options[15] = 16;
+    m_options[kOptionBlockLayout] = kOptionBlockLayoutCurrent;
     m_textSlots[0] = LangText(4662);
     m_textSlots[2] = LangText(4663);
     m_textSlots[3] = u"MA";

@@ -58,15 +58,15 @@ constexpr tagNamedHotKey kNamedHotKeys[] = {
 std::string ChartCommandName(UINT cmd) { return "chart.command." + std::to_string(cmd); }
 std::string FrameCommandName(UINT cmd) { return "frame.command." + std::to_string(cmd); }
 
-IBusinessWnd* ActiveViewWithWindow()
+CBusinessWnd* ActiveViewWithWindow()
 {
-    IBusinessWnd* active = IBusinessWnd::GetActive();
+    CBusinessWnd* active = CBusinessWnd::GetActive();
     return active && active->GetSafeHwnd() ? active : nullptr;
 }
 
 bool ActiveViewIsChart()
 {
-    IBusinessWnd* active = ActiveViewWithWindow();
+    CBusinessWnd* active = ActiveViewWithWindow();
     return active && active->GetViewType() == VIEW_KIND_CHART;
 }
 
@@ -137,7 +137,7 @@ bool IsEditingChord(UINT vk, BYTE mods)
 
 // The keyboard focus lies in the window of the view (the view itself or a
 // window inside it): the key reaches it without help.
-bool FocusInsideView(IBusinessWnd* view)
+bool FocusInsideView(CBusinessWnd* view)
 {
     QWidget* focus = QApplication::focusWidget();
     QWidget* w = view ? view->GetWidget() : nullptr;
@@ -220,9 +220,9 @@ void RegisterHotKeyCommands()
         [] { return CMainView::GetMainView() && g_hotKeyMain; });
     // Mode 4: the chart's full trade-detail list.
     registry->Register(
-        "chart.trade-list", [] { dynamic_cast<IChartPageView*>(IBusinessWnd::GetActive())->SetChartMode(4); },
+        "chart.trade-list", [] { dynamic_cast<IChartPageView*>(CBusinessWnd::GetActive())->SetChartMode(4); },
         [] {
-            auto* chart = dynamic_cast<IChartPageView*>(IBusinessWnd::GetActive());
+            auto* chart = dynamic_cast<IChartPageView*>(CBusinessWnd::GetActive());
             return chart && chart->GetChartMode() != 4;
         });
     registry->Register(
@@ -292,7 +292,7 @@ BOOL PreTranslateAppMessage(MSG* pMsg)
 
     // Delivered once: the focused window inside the active view gets it
     // from the toolkit; a grid keeps its arrows; otherwise the view.
-    IBusinessWnd* active = ActiveViewWithWindow();
+    CBusinessWnd* active = ActiveViewWithWindow();
     if (!active || FocusInsideView(active)) return FrameworkPreTranslate(pMsg);
     if (g_hotKeyTargets && g_hotKeyTargets->IsGridWindow(pMsg->hwnd) && (vk == VK_UP || vk == VK_DOWN))
         return FrameworkPreTranslate(pMsg);

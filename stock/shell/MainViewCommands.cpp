@@ -49,7 +49,7 @@ constexpr UINT kCmdTradePreferences = 33724;
 
 void PostToActive(UINT id)
 {
-    if (IBusinessWnd* active = IBusinessWnd::GetActive()) active->PostMessage(WM_COMMAND, id, 0);
+    if (CBusinessWnd* active = CBusinessWnd::GetActive()) active->PostMessage(WM_COMMAND, id, 0);
 }
 
 void TellPageName(const CString& name)
@@ -64,7 +64,7 @@ void HostRefreshCommandBars()
 
 // The product of a new chart or order: the active board's selection with its
 // block, else the first-query product.
-void ProductForNewChart(IBusinessWnd* active, tagChartPageLayout* rec)
+void ProductForNewChart(CBusinessWnd* active, tagChartPageLayout* rec)
 {
     DWORD code = 0;
     if (auto* board = dynamic_cast<IQuoteBoardView*>(active)) {
@@ -129,7 +129,7 @@ void CMainView::PruneMenuForActiveView()
     }
 }
 
-void CMainView::OnActiveViewChanged(IBusinessWnd* pView)
+void CMainView::OnActiveViewChanged(CBusinessWnd* pView)
 {
     if (pView && pView->GetViewType() == VIEW_KIND_CHART) {
         const int mode = static_cast<IChartPageView*>(pView)->GetChartMode();
@@ -159,7 +159,7 @@ void CMainView::RefreshCommandBarsNow() { HostRefreshCommandBars(); }
 
 void CMainView::UpdateCommandStates()
 {
-    auto* chart = dynamic_cast<IChartPageView*>(IBusinessWnd::GetActive());
+    auto* chart = dynamic_cast<IChartPageView*>(CBusinessWnd::GetActive());
     const int mode = chart ? chart->GetChartMode() : -1;
     const int panes = chart ? chart->GetActivePaneCount() : 0;
     for (UINT id = 33324; id <= 33328; ++id) {
@@ -237,7 +237,7 @@ void CMainView::AskSaveModifiedPage()
 
 bool CMainView::OnCommand(UINT id)
 {
-    IBusinessWnd* active = IBusinessWnd::GetActive();
+    CBusinessWnd* active = CBusinessWnd::GetActive();
     if ((id >= 32888 && id <= 32899) || (id >= 41000 && id <= 50000)) {
         PostToActive(id);
         return true;
@@ -336,7 +336,7 @@ bool CMainView::OnCommand(UINT id)
     case 33230: {
         if (!active) return true;
         const int listMode = id == 33229 ? 1 : 0;
-        IBusinessWnd* target = active;
+        CBusinessWnd* target = active;
         if (target->GetViewType() != VIEW_KIND_BOARD) target = SwitchViewKind(target, VIEW_KIND_BOARD, nullptr);
         if (auto* board = dynamic_cast<IQuoteBoardView*>(target)) board->SetListMode(listMode);
         m_layout.RecalcLayout(nullptr);
@@ -426,13 +426,13 @@ void CMainView::NewEmptyPage()
 {
     HostRefreshCommandBars();
     ResetPage();
-    auto* pane = new IBusinessWnd;
+    auto* pane = new CBusinessWnd;
     if (!pane->CreateView(this, CRect(0, 0, 10, 10), IDC_BUSINESS_VIEW)) {
         delete pane;
         return;
     }
     m_layout.m_pRoot = pane;
-    IBusinessWnd::SetActive(pane);
+    CBusinessWnd::SetActive(pane);
     m_layout.RecalcLayout(nullptr);
     m_strPageName = LoadLangText(IDS_NEW_PAGE);
     TellPageName(m_strPageName);
@@ -441,7 +441,7 @@ void CMainView::NewEmptyPage()
 
 void CMainView::OnNewOrder()
 {
-    IBusinessWnd* active = IBusinessWnd::GetActive();
+    CBusinessWnd* active = CBusinessWnd::GetActive();
     if (!active) return;
     DWORD code = 0;
     if (auto* board = dynamic_cast<IQuoteBoardView*>(active)) {

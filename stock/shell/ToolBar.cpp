@@ -328,7 +328,7 @@ void CZQToolBar::RestoreSelectedPeriod()
 
 void CZQToolBar::OnNextPeriod()
 {
-    IBusinessWnd* active = IBusinessWnd::GetActive();
+    CBusinessWnd* active = CBusinessWnd::GetActive();
     if (!active || active->GetViewType() != VIEW_KIND_CHART) return;
     UINT command = 0;
     int index = 0;

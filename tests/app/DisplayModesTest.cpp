@@ -56,9 +56,9 @@ int MedianBrightness(QWidget* w)
     return values[values.size() / 2];
 }
 
-int PageViews(CMainView* view, int kind, IBusinessWnd** first = nullptr)
+int PageViews(CMainView* view, int kind, CBusinessWnd** first = nullptr)
 {
-    std::vector<IBusinessWnd*> views;
+    std::vector<CBusinessWnd*> views;
     view->CollectViewsByType(view->GetRoot(), kind, views);
     if (first) *first = views.empty() ? nullptr : views.front();
     return static_cast<int>(views.size());
@@ -160,8 +160,8 @@ TEST(DisplayModes, AChangeInAnyWriterIsAnnouncedOnceAndShownByEveryWindow)
         EXPECT_EQ(CConfig::GetInstance()->IsWhiteSkin(), white);
         EXPECT_EQ(CColorManager::GetInstance()->IsWhiteSkin(), white);
         EXPECT_EQ(CConfig::GetInstance()->m_curColors[0], CColorManager::GetInstance()->GetColor(48));
-        IBusinessWnd* board = nullptr;
-        IBusinessWnd* chart = nullptr;
+        CBusinessWnd* board = nullptr;
+        CBusinessWnd* chart = nullptr;
         ASSERT_GE(PageViews(view, VIEW_KIND_BOARD, &board), 1);
         ASSERT_GE(PageViews(view, VIEW_KIND_CHART, &chart), 1);
         for (const auto& [name, w] : {std::pair<const char*, QWidget*>{"board", board->GetWidget()},

@@ -337,9 +337,9 @@ void NotePngMenu(Seen& seen, const CPngMenu& menu, const std::string& where)
 // (the indicators by category with their descriptions among them).
 void NoteChartMenu(LoggedInProgram& program, CMainView* view, Seen& seen, const std::string& where)
 {
-    IBusinessWnd* chart = PageView(view, VIEW_KIND_CHART);
+    CBusinessWnd* chart = PageView(view, VIEW_KIND_CHART);
     ASSERT_TRUE(chart && chart->GetWidget());
-    IBusinessWnd::SetActive(chart);
+    CBusinessWnd::SetActive(chart);
     bool read = false;
     program.SetBlockHandler([&] {
         CPngMenu* menu = CPngMenu::GetTrackingMenu();
@@ -396,12 +396,12 @@ Seen WalkMainWindows(LoggedInProgram& program, CMainFrame* frame, UINT languageC
     NoteMenu(seen, view->GetMainMenu(), "main menu");
     for (UINT mode : {ID_PANE_CHART_FENSHI, ID_PANE_CHART_TICK, ID_PANE_CHART_KLINE})
         Scene(seen, "chart mode " + std::to_string(mode), [&] {
-            if (IBusinessWnd* chart = PageView(view, VIEW_KIND_CHART)) IBusinessWnd::SetActive(chart);
+            if (CBusinessWnd* chart = PageView(view, VIEW_KIND_CHART)) CBusinessWnd::SetActive(chart);
             frame->SendMessage(WM_COMMAND, mode, 0);
         });
     for (UINT listMode : {33230u, 33229u})
         Scene(seen, listMode == 33229 ? "board as a grid" : "board as tiles", [&] {
-            if (IBusinessWnd* board = PageView(view, VIEW_KIND_BOARD)) IBusinessWnd::SetActive(board);
+            if (CBusinessWnd* board = PageView(view, VIEW_KIND_BOARD)) CBusinessWnd::SetActive(board);
             frame->SendMessage(WM_COMMAND, listMode, 0);
         });
     for (int tab = 0; tab < 5; ++tab)

@@ -40,17 +40,17 @@ constexpr UINT ID_EXIT = 57665;
 
 std::vector<CKLineView*> PageCharts(CMainView* view)
 {
-    std::vector<IBusinessWnd*> views;
+    std::vector<CBusinessWnd*> views;
     view->CollectViewsByType(view->GetRoot(), VIEW_KIND_CHART, views);
     std::vector<CKLineView*> charts;
-    for (IBusinessWnd* v : views)
+    for (CBusinessWnd* v : views)
         if (auto* c = dynamic_cast<CKLineView*>(v)) charts.push_back(c);
     return charts;
 }
 
-std::vector<IBusinessWnd*> RegisteredCharts(CMainView* view)
+std::vector<CBusinessWnd*> RegisteredCharts(CMainView* view)
 {
-    std::vector<IBusinessWnd*> list;
+    std::vector<CBusinessWnd*> list;
     for (auto& [id, v] : view->GetLayoutManager().m_registeredCharts)
         if (v) list.push_back(v);
     return list;
@@ -90,7 +90,7 @@ TEST(RestartJourney, TheRestoredPagesChartsAreRegisteredAndTheSideToolbarActs)
         CMainView* view = program.Frame()->GetMainView();
         const std::vector<CKLineView*> charts = PageCharts(view);
         ASSERT_FALSE(charts.empty()) << "run " << run;
-        std::vector<IBusinessWnd*> registered = RegisteredCharts(view);
+        std::vector<CBusinessWnd*> registered = RegisteredCharts(view);
         EXPECT_EQ(registered.size(), charts.size()) << "run " << run;
         for (CKLineView* c : charts)
             EXPECT_NE(std::find(registered.begin(), registered.end(), c), registered.end()) << "run " << run;
@@ -116,7 +116,7 @@ TEST(RestartJourney, PaneCountAndTickIndicatorComeBack)
     program.Frame()->MoveWindow(0, 0, 1600, 1000);
     CKLineView* chart = FirstChart(program);
     ASSERT_TRUE(chart);
-    IBusinessWnd::SetActive(chart);
+    CBusinessWnd::SetActive(chart);
     // Three panes, from the chart's window combination menu.
     chart->SendMessage(WM_COMMAND, 33326, 0);
     census::Settle();
@@ -159,8 +159,8 @@ TEST(RestartJourney, TheColumnsKeepTheirWidthsAt1280And1920)
         program.Frame()->MoveWindow(0, 0, screen.cx, screen.cy);
         census::Settle();
         CMainView* view = program.Frame()->GetMainView();
-        IBusinessWnd* detail = census::PageView(view, VIEW_KIND_TRADE_DETAIL);
-        IBusinessWnd* board = census::PageView(view, VIEW_KIND_BOARD);
+        CBusinessWnd* detail = census::PageView(view, VIEW_KIND_TRADE_DETAIL);
+        CBusinessWnd* board = census::PageView(view, VIEW_KIND_BOARD);
         ASSERT_TRUE(detail && board) << screen.cx;
         EXPECT_EQ(detail->rect.Width(), 300) << "at " << screen.cx << " px";
         EXPECT_GE(board->rect.Width(), 400) << "at " << screen.cx << " px";
@@ -406,7 +406,7 @@ TEST(RestartJourney, MaximiseRestoreAndSkinChangeAskForTheBarsAtMostOnce)
     // A new size asks for the bars that fit it once, when the size settles.
     auto sizeSettled = [&] { return testsupport::WaitUntil([&] { return !chart->m_kline.m_bSizeChanged; }, 15000); };
     // The person's click on the chart's title bar makes it the active view first.
-    IBusinessWnd::SetActive(chart);
+    CBusinessWnd::SetActive(chart);
     census::Settle();
     ASSERT_TRUE(sizeSettled());
     CountingHistorySink requests;
@@ -492,8 +492,8 @@ TEST(RestartJourney, TheQuoteListInTheChartsPlaceGoesBackToAChart)
     LoggedInProgram program;
     ASSERT_TRUE(program.LogIn());
     CMainFrame* frame = program.Frame();
-    auto slotBoard = [&]() -> IBusinessWnd* {
-        std::vector<IBusinessWnd*> boards;
+    auto slotBoard = [&]() -> CBusinessWnd* {
+        std::vector<CBusinessWnd*> boards;
         CMainView* view = program.Frame()->GetMainView();
         view->CollectViewsByType(view->GetRoot(), VIEW_KIND_BOARD, boards);
         return boards.size() == 2 ? boards[1] : nullptr;
@@ -501,13 +501,13 @@ TEST(RestartJourney, TheQuoteListInTheChartsPlaceGoesBackToAChart)
     auto listInTheChartsPlace = [&] {
         CKLineView* chart = FirstChart(program);
         if (!chart) return false;
-        IBusinessWnd::SetActive(chart);
+        CBusinessWnd::SetActive(chart);
         program.Frame()->SendMessage(WM_COMMAND, 33229, 0);
         census::Settle();
         return slotBoard() != nullptr && FirstChart(program) == nullptr;
     };
     ASSERT_TRUE(listInTheChartsPlace());
-    IBusinessWnd::SetActive(slotBoard());
+    CBusinessWnd::SetActive(slotBoard());
     frame->SendMessage(WM_COMMAND, 33233, 0);
     census::Settle();
     ASSERT_TRUE(FirstChart(program)) << "K-line left the quote list in the chart's place";
@@ -518,7 +518,7 @@ TEST(RestartJourney, TheQuoteListInTheChartsPlaceGoesBackToAChart)
     ASSERT_TRUE(ExitAndStartAgain(program));
     frame = program.Frame();
     ASSERT_TRUE(slotBoard()) << "the page came back without the list in the chart's place";
-    IBusinessWnd::SetActive(slotBoard());
+    CBusinessWnd::SetActive(slotBoard());
     frame->SendMessage(WM_COMMAND, 33232, 0);
     census::Settle();
     ASSERT_TRUE(FirstChart(program)) << "time-sharing left the restored list in the chart's place";
@@ -530,7 +530,7 @@ TEST(RestartJourney, TheQuoteListInTheChartsPlaceGoesBackToAChart)
     ASSERT_TRUE(ExitAndStartAgain(program));
     frame = program.Frame();
     ASSERT_TRUE(slotBoard());
-    IBusinessWnd::SetActive(slotBoard());
+    CBusinessWnd::SetActive(slotBoard());
     frame->SendMessage(WM_COMMAND, 32977, 0);
     census::Settle();
     EXPECT_TRUE(FirstChart(program)) << "back left the restored list in the chart's place";
@@ -547,7 +547,7 @@ TEST(RestartJourney, TheBoardsSortColumnComesBack)
         return dynamic_cast<CReportView*>(census::PageView(program.Frame()->GetMainView(), VIEW_KIND_BOARD));
     };
     ASSERT_TRUE(board());
-    IBusinessWnd::SetActive(board());
+    CBusinessWnd::SetActive(board());
     program.Frame()->SendMessage(WM_COMMAND, 33229, 0);
     census::Settle();
     CGridCtrl* grid = board()->GetGridManager().GetGrid();

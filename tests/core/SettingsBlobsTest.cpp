@@ -170,6 +170,32 @@ TEST_F(SettingsBlobsTest, OptionBlockRoundTripWithForcedOptions)
     EXPECT_EQ(Cfg()->m_options[15], 16);
 }
 
+// Entry 3 once held the anti-aliasing switch and now orders the trade lists:
+// a block stored before that (a short one too) moves it once, and the next
+// load keeps what the user chose since.
+TEST_F(SettingsBlobsTest, TheOldAntiAliasEntryMovesOnceAndTheTradeOrderStays)
+{
+    int32_t options[kOptionCount] = {};
+    options[3] = 1;
+    for (const std::string& stored : {Raw(options), Raw(options).substr(0, 16)}) {
+        CConfig::DestroyInstance();
+        PutUserBlob(DB_CONFIG_OPTION_BLOCK, stored);
+        ASSERT_TRUE(Cfg()->SetCurrentUser(u"blobs", CString(), 0));
+        ASSERT_EQ(Cfg()->LoadOptionBlock(), 1);
+        EXPECT_TRUE(Cfg()->IsAntiAliasCurves()) << stored.size();
+        EXPECT_FALSE(Cfg()->IsTradesOldestFirst()) << stored.size();
+    }
+
+    Cfg()->SetOption(kOptionTradesOldestFirst, 1);
+    Cfg()->m_bAppLoggedIn = 1;
+    Cfg()->Release();
+    CConfig::DestroyInstance();
+    ASSERT_TRUE(Cfg()->SetCurrentUser(u"blobs", CString(), 0));
+    ASSERT_EQ(Cfg()->LoadOptionBlock(), 1);
+    EXPECT_TRUE(Cfg()->IsTradesOldestFirst());
+    EXPECT_TRUE(Cfg()->IsAntiAliasCurves());
+}
+
 TEST_F(SettingsBlobsTest, TextSlotsRoundTripAndCut)
 {
     Cfg()->m_textSlots[0] = u"主图指标";

@@ -271,6 +271,24 @@ TEST_F(DrawCommandsTest, RefusedInputKeepsTheDialogOpenAndCancelLeavesTheObjectA
     EXPECT_EQ(runs, 0);
 }
 
+// A press on the object begins a move; the properties dialog opened then and
+// cancelled ends it: no preview stays, and the next click moves nothing.
+TEST_F(DrawCommandsTest, CancellingThePropertiesEndsAMoveBegunBeforeThem)
+{
+    DrawFlatSegment(10, 40, 80);
+    const tagDrawLine before = Mgr().GetList()[0];
+    ClickAt(BarX(25), PlotY(80));
+    Move(W(), QPoint(BarX(50), PlotY(140)));
+    ASSERT_TRUE(Mgr().IsBusy()) << "the press began a move";
+    AnswerProperties([](CDlgDrawlineProprety& d) { d.OnCancel(); });
+    EXPECT_FALSE(mgrs[0]->ShowProperties());
+    EXPECT_FALSE(Mgr().IsBusy());
+    ClickAt(BarX(50), PlotY(140));
+    ASSERT_EQ(Mgr().GetList().size(), 1u);
+    EXPECT_EQ(Mgr().GetList()[0].begin.nTime, before.begin.nTime);
+    EXPECT_EQ(Mgr().GetList()[0].begin.fPrice, before.begin.fPrice);
+}
+
 TEST_F(DrawCommandsTest, AOneAnchorObjectShowsOnlyItsFirstAnchor)
 {
     SetChartDrawTool(0, 1); // horizontal line

@@ -20,7 +20,7 @@
 namespace {
 
 // A chart page that only records what reaches it.
-class RecordingChartPage : public IBusinessWnd
+class RecordingChartPage : public CBusinessWnd
 {
 public:
     int GetViewType() override { return VIEW_KIND_CHART; }
@@ -28,7 +28,7 @@ public:
     {
         if (message == WM_COMMAND) commands.push_back(UINT(LOWORD(wParam)));
         if (message == 0x5F7) colours.push_back(COLORREF(lParam));
-        return IBusinessWnd::WindowProc(message, wParam, lParam);
+        return CBusinessWnd::WindowProc(message, wParam, lParam);
     }
     std::vector<UINT> commands;
     std::vector<COLORREF> colours;
@@ -43,14 +43,14 @@ protected:
         CLangPublic::GetInstance()->Release();
         ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_GB));
         ASSERT_TRUE(page.CreateView(nullptr, CRect(0, 0, 200, 100), 1));
-        previous = IBusinessWnd::SetActive(&page);
+        previous = CBusinessWnd::SetActive(&page);
         palette = std::make_unique<CDlgDrawTool>(&page);
         ASSERT_TRUE(palette->CreatePalette());
     }
     void TearDown() override
     {
         palette.reset();
-        IBusinessWnd::SetActive(previous);
+        CBusinessWnd::SetActive(previous);
     }
     void ClickCell(int i)
     {
@@ -65,7 +65,7 @@ protected:
     }
     testsupport::TempAppFolder folder;
     RecordingChartPage page;
-    IBusinessWnd* previous = nullptr;
+    CBusinessWnd* previous = nullptr;
     std::unique_ptr<CDlgDrawTool> palette;
 };
 
@@ -194,16 +194,16 @@ TEST_F(PaletteTest, WithAnotherKindOfViewActiveTheToolGoesToThePalettesOwnPage)
     };
     BoardKind other;
     ASSERT_TRUE(other.CreateView(nullptr, CRect(0, 0, 100, 100), 3));
-    IBusinessWnd::SetActive(&other);
+    CBusinessWnd::SetActive(&other);
     ClickCell(CellOfCommand(716));
     Deliver(1);
     EXPECT_EQ(page.commands, (std::vector<UINT>{716}));
     EXPECT_TRUE(other.commands.empty());
     // Another chart page active: the tool goes there, as the user expects.
-    IBusinessWnd::SetActive(&board);
+    CBusinessWnd::SetActive(&board);
     ClickCell(CellOfCommand(699));
     testsupport::WaitUntil([&] { return !board.commands.empty(); });
     EXPECT_EQ(board.commands, (std::vector<UINT>{699}));
     EXPECT_EQ(page.commands.size(), 1u);
-    IBusinessWnd::SetActive(&page);
+    CBusinessWnd::SetActive(&page);
 }
