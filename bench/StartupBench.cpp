@@ -79,7 +79,7 @@ struct Env
         const CString before = config->m_strUserName;
         config->m_strUserName = user;
         CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
-        habit->SetChartMode(habit->m_nChartMode);
+        habit->SetChartMode(habit->GetChartMode());
         SetMzsmNotShowAgain(true);
         config->m_strUserName = before;
     }

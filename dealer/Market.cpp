@@ -1,4 +1,5 @@
 #include "dealer/Market.h"
+#include "dealer/TradingHours.h"
 #include "platform/TradeProtocol.h"
 
 #include <algorithm>
@@ -80,23 +81,19 @@ bool FoldMinutes(PricePath& path, const std::string& symbol, uint32_t from, uint
 
 // The trading day's open, high, low and the close before it as the history
 // tells them: read off the traded minutes of the same price path, so the
-// day's figures and the day's chart describe the same day. A trading day
-// starts at 18:00 UTC the evening before (`tradingDay` - 6 h).
+// day's figures and the day's chart describe the same day. The day's
+// minutes follow its session's open; the close before is the last minute of
+// the trading day before it (a week-end or a holiday lies between).
 void DayFigures(PricePath& path, const std::string& symbol, uint32_t tradingDay, uint32_t now, MarketQuote& q)
 {
-    const uint32_t begin = tradingDay - 21600u;
-    const bool any = FoldMinutes(path, symbol, begin + 1u, now, q);
-    // The close before: the last traded minute before the day began (a
-    // week-end or a holiday lies between at most a few days).
-    q.preClose = 0;
-    for (uint32_t end = begin; end + 5u * 86400u > begin && end > 60u; end -= 60u)
-        if (IsTradedMinute(symbol, end)) {
-            q.preClose = path.Minute(end, end).close;
-            break;
-        }
+    const uint32_t open = SessionOpenTime(SessionOf(symbol, tradingDay), tradingDay);
+    const bool any = now > open && FoldMinutes(path, symbol, open + 1u, now, q);
+    uint32_t prior = tradingDay - 86400u;
+    while (!IsTradingDay(prior)) prior -= 86400u;
+    const uint32_t close = SessionCloseTime(SessionOf(symbol, prior), prior);
+    q.preClose = path.Minute(close, close).close;
     const double at = path.PriceAt(now);
     if (!any) q.open = q.high = q.low = at;
-    if (q.preClose == 0) q.preClose = q.open;
 }
 
 } // namespace
@@ -288,9 +285,10 @@ std::vector<uint32_t> Market::Step(uint32_t now)
             MarketQuote& q = m_quotes[i];
             if (q.time == now && now != 0) continue;
             const double price = m_paths[i].PriceAt(now);
-            // The day's figures start at the price the trading day (18:00 UTC
-            // the evening before) opened at.
-            const uint32_t tradingDay = (now + 21600u) / 86400u * 86400u;
+            // The day turns when the sessions close, as the time-sharing
+            // history cuts its days; its figures start at the prior trading
+            // day's last minute, the price that history lists as its close.
+            const uint32_t tradingDay = TradingDayOf(now);
             if (tradingDay != m_tradingDays[i]) {
                 m_tradingDays[i] = tradingDay;
                 DayFigures(m_paths[i], p.symbol, tradingDay, now, q);

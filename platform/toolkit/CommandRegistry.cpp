@@ -67,6 +67,17 @@ void CCommandRegistry::UnbindKeys(const std::string& prefix)
     std::erase_if(m_keys, [&](const tagKeyRow& r) { return r.name.compare(0, prefix.size(), prefix) == 0; });
 }
 
+bool CCommandRegistry::FindChord(const std::string& name, UINT& vk, BYTE& fMods) const
+{
+    for (const tagKeyRow& r : m_keys) {
+        if (r.name != name) continue;
+        vk = r.vk;
+        fMods = r.fMods;
+        return true;
+    }
+    return false;
+}
+
 std::string CCommandRegistry::FindKey(UINT vk, BYTE fMods) const
 {
     fMods &= kModMask;

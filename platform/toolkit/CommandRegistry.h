@@ -37,6 +37,9 @@ public:
     void UnbindKeys(const std::string& prefix);
     // The command name of a chord, empty when none.
     std::string FindKey(UINT vk, BYTE fMods) const;
+    // The first chord bound to a command (what a menu shows beside it);
+    // false when none is.
+    bool FindChord(const std::string& name, UINT& vk, BYTE& fMods) const;
 
 private:
     struct tagCommand

@@ -47,6 +47,9 @@ public:
     DWORD GetEditSel() const;
     BOOL SetEditSel(int start, int end);
 
+    // The font the box draws its text in, for its owner to measure with.
+    CFont* GetFont() { return &m_font; }
+
     void ShowDropDown(BOOL show = TRUE);
     BOOL GetDroppedState() const;
     // The drop-down list window while it is shown, else null; its entries

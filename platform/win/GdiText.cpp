@@ -385,6 +385,11 @@ int CDC::DrawTextOver(LPCTSTR text, int count, LPRECT rect, UINT format, COLORRE
     if (!text || !rect) return 0;
     NoteDrawnText(text, count);
     Impl& d = *m_pImpl;
+    // A census notes a line that its box cuts (clipped or ended with an ellipsis).
+    if (TextCensusOpen() && (format & DT_SINGLELINE) && !(format & (DT_CALCRECT | DT_NOCLIP))) {
+        const int need = TextAdvance(d.s.qfont, d.s.fontKey, text, count);
+        if (need > rect->right - rect->left) NoteCutText(text, count, rect->right - rect->left, need);
+    }
     if (!(format & DT_CALCRECT))
         NoteTextGround(d, text, count, QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
     // A number over a plain colour: copied glyph by glyph, never laid out.

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <set>
 #include <tuple>
@@ -14,6 +15,7 @@ namespace {
 std::atomic<bool> g_open{false};
 std::mutex g_mutex;
 std::set<QString> g_texts;
+std::map<QString, std::pair<int, int>> g_cut, g_lastCut;
 std::atomic<bool> g_coloursOpen{false};
 std::set<std::tuple<QString, COLORREF, COLORREF>> g_colours;
 } // namespace
@@ -22,6 +24,7 @@ void StartTextCensus()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_texts.clear();
+    g_cut.clear();
     g_open.store(true, std::memory_order_relaxed);
 }
 
@@ -32,6 +35,27 @@ std::vector<CString> StopTextCensus()
     std::vector<CString> out;
     for (const QString& t : g_texts) out.push_back(FromQString(t));
     g_texts.clear();
+    g_lastCut = std::move(g_cut);
+    g_cut.clear();
+    return out;
+}
+
+bool TextCensusOpen() { return g_open.load(std::memory_order_relaxed); }
+
+void NoteCutText(const char16_t* text, int count, int boxWidth, int textWidth)
+{
+    if (!TextCensusOpen() || !text) return;
+    const QString t = count < 0 ? QString::fromUtf16(text) : QString::fromUtf16(text, count);
+    if (t.trimmed().isEmpty()) return;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_cut[t] = {boxWidth, textWidth};
+}
+
+std::vector<tagCutText> CutTextsOfLastCensus()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::vector<tagCutText> out;
+    for (const auto& [t, widths] : g_lastCut) out.push_back({FromQString(t), widths.first, widths.second});
     return out;
 }
 

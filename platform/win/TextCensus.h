@@ -18,6 +18,20 @@ std::vector<CString> StopTextCensus();
 // the terminating zero. Costs one flag test while no census is open.
 void NoteDrawnText(const char16_t* text, int count);
 
+// The one-line texts drawn into a box too narrow for them while a text
+// census is open (cut off at the box's edge or ended with an ellipsis),
+// measured in the font they were drawn with.
+struct tagCutText
+{
+    CString strText;
+    int nBoxWidth = 0;
+    int nTextWidth = 0;
+};
+bool TextCensusOpen();
+void NoteCutText(const char16_t* text, int count, int boxWidth, int textWidth);
+// The cut texts of the census that StopTextCensus last ended.
+std::vector<tagCutText> CutTextsOfLastCensus();
+
 // The colours of the texts drawn while a colour census is open: each text
 // with its colour and the ground it went onto (the background colour in
 // opaque mode, else the commonest colour of the pixels under its box just

@@ -35,6 +35,7 @@
 #include "shell/MainFrm.h"
 #include "tradepanels/IndentPane.h"
 #include "tradepanels/TradeCell.h"
+#include "tradepanels/TradeDraw.h"
 #include "tradesession/AccountSwitchFlows.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "win/AppContext.h"
@@ -78,6 +79,9 @@ void ComposeProgram()
     CAppContext::Current();
     if (!Parts()) Parts() = std::make_unique<tagProgramParts>();
     tagProgramParts& p = *Parts();
+    // The trade panels' shared fonts exist before the main frame makes its
+    // bars and before any dialog drawn in their style asks for one.
+    CTradeDraw::GetInstance();
 
     RegisterHotKeyCommands();
     RegisterLoginWindow();

@@ -36,6 +36,9 @@ constexpr COLORREF kGreenBlack = RGB(108, 188, 56);
 constexpr COLORREF kRedBlack = RGB(255, 102, 85);
 constexpr COLORREF kGreenWhite = RGB(67, 180, 49);
 constexpr COLORREF kRedWhite = RGB(215, 50, 50);
+// The rise/fall pairs of the boards and panels are a shade darker in the black skin.
+constexpr COLORREF kShadeGreenBlack = RGB(58, 153, 32);
+constexpr COLORREF kShadeRedBlack = RGB(204, 49, 49);
 
 // Roles 27..38, 45, 113, 114, 143 and 144 have no value in either skin.
 constexpr RoleColors kScheme[] = {
@@ -186,8 +189,8 @@ constexpr RoleColors kScheme[] = {
     {159, Grey(221), Grey(51)},
     {160, Grey(80), kBlueGrey},
     {161, Grey(47), kLightBlue},
-    {162, kGreenWhite, kGreenWhite}, // second rise/fall pair
-    {163, kRedWhite, kRedWhite},
+    {162, kShadeGreenBlack, kGreenWhite}, // second rise/fall pair
+    {163, kShadeRedBlack, kRedWhite},
     {164, Grey(47), kLightBlue},
     {165, Grey(204), Grey(102)},
     {166, Grey(80), kBlueGrey}, // borders and lines of skinned dialogs
@@ -196,8 +199,8 @@ constexpr RoleColors kScheme[] = {
     {169, Grey(26), Grey(251)},
     {170, Grey(221), Grey(51)},
     {171, Grey(80), kBlueGrey},
-    {172, kGreenWhite, kGreenWhite}, // rise/fall: green, red
-    {173, kRedWhite, kRedWhite},
+    {172, kShadeGreenBlack, kGreenWhite}, // rise/fall: green, red
+    {173, kShadeRedBlack, kRedWhite},
     {174, RGB(199, 209, 215), Grey(51)}, // unchanged value
     {175, Grey(221), Grey(51)},
     {176, Grey(47), kLightBlue},
@@ -230,11 +233,11 @@ class ConfigColorSource : public IConfigColorSource
 public:
     COLORREF GetUpColor() const override
     {
-        return CColorManager::GetInstance()->GetUpColor(CUserUsageHabit::GetInstance()->m_nUpDownColorMode);
+        return CColorManager::GetInstance()->GetUpColor(CUserUsageHabit::GetInstance()->GetUpDownColorMode());
     }
     COLORREF GetDownColor() const override
     {
-        return CColorManager::GetInstance()->GetDownColor(CUserUsageHabit::GetInstance()->m_nUpDownColorMode);
+        return CColorManager::GetInstance()->GetDownColor(CUserUsageHabit::GetInstance()->GetUpDownColorMode());
     }
     COLORREF GetRoleColor(int role) const override { return CColorManager::GetInstance()->GetColor(role); }
 };
@@ -253,7 +256,9 @@ CColorManager* CColorManager::GetInstance()
         [](void* p) { delete static_cast<CColorManager*>(p); });
 }
 
-CColorManager::CColorManager() { LoadDefaults(); }
+CColorManager::CColorManager() : m_pHabit(CUserUsageHabit::GetInstance()) { LoadDefaults(); }
+
+bool CColorManager::IsWhiteSkin() const { return m_pHabit->IsWhiteTheme(); }
 
 CColorManager::~CColorManager()
 {
@@ -264,7 +269,6 @@ CColorManager::~CColorManager()
 
 void CColorManager::LoadDefaults()
 {
-    m_nSkin = 0;
     for (int i = 0; i < kColorRoleCount; ++i) m_crBlack[i] = m_crWhite[i] = kWhite;
     for (int i = 0; i <= kIndicatorColorCount; ++i) {
         m_crIndicatorBlack[i] = kIndicatorBlack[i];
@@ -286,40 +290,21 @@ void CColorManager::LoadDefaults()
 CBitmap* CColorManager::GetSkinBitmap(unsigned kind)
 {
     if (kind >= kSkinBitmapKinds || kind == 13) return nullptr;
-    if (kind < 5) return m_nSkin == 1 ? &m_bmpSkinWhite[kind] : &m_bmpSkinBlack[kind];
+    if (kind < 5) return IsWhiteSkin() ? &m_bmpSkinWhite[kind] : &m_bmpSkinBlack[kind];
     return &m_bmpShared[kind];
 }
 
 COLORREF CColorManager::GetIndicatorColor(int n) const
 {
-    const COLORREF* table = m_nSkin == 1 ? m_crIndicatorWhite : m_crIndicatorBlack;
+    const COLORREF* table = IsWhiteSkin() ? m_crIndicatorWhite : m_crIndicatorBlack;
     return table[n >= 1 && n <= kIndicatorColorCount ? n : 0];
 }
 
 COLORREF CColorManager::GetUpColor(int mode) const { return GetColor(mode != 0 ? 173 : 172); }
 COLORREF CColorManager::GetDownColor(int mode) const { return GetColor(mode != 0 ? 172 : 173); }
 
-void CColorManager::SetRiseFallShades(int theme)
-{
-    const COLORREF green = theme != 0 ? RGB(67, 180, 49) : RGB(58, 153, 32);
-    const COLORREF red = theme != 0 ? RGB(215, 50, 50) : RGB(204, 49, 49);
-    for (COLORREF* table : {m_crBlack, m_crWhite}) {
-        table[162] = table[172] = green;
-        table[163] = table[173] = red;
-    }
-}
-
-void CColorManager::ApplyTheme(int theme)
-{
-    m_nSkin = theme;
-    SetRiseFallShades(theme);
-}
-
-void CColorManager::ApplyUserTheme() { ApplyTheme(CUserUsageHabit::GetInstance()->m_nTheme); }
-
 const tagBoardScheme& GetBoardScheme()
 {
     return CColorManager::GetInstance()->IsWhiteSkin() ? kBoardWhite : kBoardBlack;
 }
 
-void CColorManager::ApplyConfigSkin() { m_nSkin = CConfig::GetInstance()->IsWhiteSkin() ? 1 : 0; }

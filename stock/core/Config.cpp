@@ -91,6 +91,7 @@ CConfig::CConfig()
     for (int& o : m_options) o = 0;
     for (int i : {1, 6, 8, 11, 12, 16, 18, 20}) m_options[i] = 1;
     m_options[15] = 16;
+    m_options[kOptionBlockLayout] = kOptionBlockLayoutCurrent;
     m_textSlots[0] = LangText(4662);
     m_textSlots[2] = LangText(4663);
     m_textSlots[3] = u"MA";
@@ -238,7 +239,9 @@ CString GetImageFolder(int kind)
     return folder + u"img/";
 }
 
-CString CConfig::GetSkinImageFolder() const { return GetImageFolder(m_nSkinStyle == 1 ? 1 : 2); }
+bool CConfig::IsWhiteSkin() const { return CUserUsageHabit::GetInstance()->IsWhiteTheme(); }
+
+CString CConfig::GetSkinImageFolder() const { return GetImageFolder(IsWhiteSkin() ? 1 : 2); }
 
 void CConfig::NotifyUserSettingsLoaded() const { NotifyObservers(DC_USER_CONFIG, 0); }
 void CConfig::NotifyColumnsChanged() const { NotifyObservers(DC_COLUMNS, 0); }

@@ -71,11 +71,16 @@ public:
 // axis side is set at construction and forced on at every load, so the axis
 // always stands right of the plot; the others keep what the user chose.
 constexpr int kOptionFallingCandlesHollow = 2; // 1: falling candles outlined (initial 0)
-constexpr int kOptionAntiAliasCurves = 3; // 1: thin indicator curves anti-aliased (initial 0)
+constexpr int kOptionTradesOldestFirst = 3; // 1: the trade lists put the oldest trade first (initial 0)
+constexpr int kOptionAntiAliasCurves = 5; // 1: thin indicator curves anti-aliased (initial 0)
 constexpr int kOptionBarMarkerMode = 4; // 0 none, 1 left arrows, 2 right arrows under marked bars
 constexpr int kOptionChartAxisLabels = 11; // 1: price labels on the axis side (initial 1)
 constexpr int kOptionPriceAxisRight = 12; // 1: price axis right of the plot
 constexpr int kOptionRisingCandlesSolid = 16; // 1: rising candles filled (initial 1)
+// The layout of the block a user's database holds: 0 (or absent) before the
+// anti-aliasing switch left entry 3 to the trade lists' order, 1 since.
+constexpr int kOptionBlockLayout = 49;
+constexpr int kOptionBlockLayoutCurrent = 1;
 
 struct tagTradingSessionEntry
 {
@@ -134,7 +139,8 @@ public:
     // interface names products in English); a form chosen by a click on the
     // name header stays until the language changes.
     void FollowLanguageNames(int language);
-    bool IsWhiteSkin() const { return m_nSkinStyle == 1; }
+    // The user's theme, as its owner (CUserUsageHabit) holds it.
+    bool IsWhiteSkin() const;
     CString GetSkinImageFolder() const;
     void NotifyUserSettingsLoaded() const;
     void NotifyColumnsChanged() const;
@@ -153,6 +159,7 @@ public:
     bool IsRisingCandleSolid() const { return m_options[kOptionRisingCandlesSolid] != 0; }
     bool IsFallingCandleHollow() const { return m_options[kOptionFallingCandlesHollow] != 0; }
     bool IsAntiAliasCurves() const { return m_options[kOptionAntiAliasCurves] != 0; }
+    bool IsTradesOldestFirst() const { return m_options[kOptionTradesOldestFirst] != 0; }
     int GetBarMarkerMode() const { return m_options[kOptionBarMarkerMode]; }
     // Sets an option of the block (ignored outside it).
     void SetOption(int index, int value)
@@ -261,7 +268,6 @@ public:
     std::vector<std::unique_ptr<tagHotKeyItem>> m_hotKeys;
     std::vector<tagColorSetEntry> m_userColorSets;
     std::vector<tagColorSetEntry> m_defaultColorSets;
-    int32_t m_nColorScheme = 0;
     COLORREF m_curColors[kColorSetSlots] = {};
     LOGFONTW m_fonts[kFontCount] = {};
     int32_t m_options[kOptionCount] = {};
@@ -270,7 +276,6 @@ public:
     CString m_strLastDemoUser;
     int32_t m_nRealRemember = 0;
     int32_t m_nDemoRemember = 0;
-    int32_t m_nSkinStyle = 0;
     uint8_t m_bDemo = 0;
     int32_t m_nSettingsVersion = 0;
     int32_t m_nStoredSettingsVersion = 0;

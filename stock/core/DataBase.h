@@ -47,6 +47,8 @@ enum EDataChangeCode : WPARAM
     DC_KLINE_TRADE = 37,
     DC_SERVER_STATE_REPORT = 39,
     DC_TIME_ZONE = 40,
+    // The user's hot-key table was read (menus show its keys).
+    DC_HOT_KEYS = 41,
     DC_DISPLAY_MODE = 181,
 };
 

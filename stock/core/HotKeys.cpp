@@ -132,6 +132,7 @@ void CConfig::LoadHotKeys()
     AddHotKeyIfMissing(55, u"HOME");
     AddHotKeyIfMissing(56, u"END");
     AddHotKeyIfMissing(57, u"SHIFT+F8");
+    NotifyObservers(DC_HOT_KEYS, 0);
 }
 
 void CConfig::SaveHotKeys() const

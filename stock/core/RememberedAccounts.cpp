@@ -5,6 +5,7 @@
 #include "core/Des.h"
 #include "win/Profile.h"
 #include "core/UserName.h"
+#include "core/UserUsageHabit.h"
 
 #include <algorithm>
 #include <ctime>
@@ -181,7 +182,7 @@ int CConfig::SaveAccountToUserIni()
     IniWrite(u"account", Key(u"name%d", index), name, file);
     IniWrite(u"account", Key(u"lasttime%d", index), Dec(static_cast<int64_t>(std::time(nullptr))), file);
     IniWrite(u"account", Key(u"lang%d", index), Dec(GetConfigLanguage()), file);
-    IniWrite(u"account", Key(u"style%d", index), Dec(m_nSkinStyle), file);
+    IniWrite(u"account", Key(u"style%d", index), Dec(IsWhiteSkin() ? 1 : 0), file);
     IniWrite(u"account", Key(u"check%d", index), m_nRememberPassword ? u"1" : u"0", file);
     // The password is written only when the user asked to remember it; an
     // earlier remembered password is cleared otherwise.
@@ -198,7 +199,8 @@ int CConfig::LoadLastLoginInfo()
     m_strLastDemoUser = IniText(u"DEMO", u"name", u"", file);
     m_nRealRemember = IniInt(u"REAL", u"nCheck", 0, file);
     m_nDemoRemember = IniInt(u"DEMO", u"nCheck", 0, file);
+    // The skin of the last login is the theme until a user's own is read.
     const int style = IniInt(u"INFO", u"nStyle", 0, file);
-    m_nSkinStyle = (style == 0 || style == 1) ? style : 1;
+    CUserUsageHabit::GetInstance()->SetTheme((style == 0 || style == 1) ? style : 1);
     return 1;
 }

@@ -279,10 +279,7 @@ int CConfig::LoadUserLayouts()
         e.nNumber1 = info.nNumber1;
         e.nNumber2 = info.nNumber2;
         m_userColorSets.push_back(e);
-        if (e.nNumber1 == m_nSkinStyle) {
-            std::copy_n(e.colors, kColorSetSlots, m_curColors);
-            m_nColorScheme = e.nNumber1;
-        }
+        if (e.nNumber1 == (IsWhiteSkin() ? 1 : 0)) std::copy_n(e.colors, kColorSetSlots, m_curColors);
     }
     return 1;
 }
@@ -340,6 +337,14 @@ int CConfig::LoadOptionBlock()
     if (!ReadUserBlob(DB_CONFIG_OPTION_BLOCK, blob)) return 0;
     const size_t n = std::min<size_t>(blob.size() / 4, kOptionCount);
     std::memcpy(m_options, blob.data(), n * 4);
+    if (n <= size_t(kOptionBlockLayout) || m_options[kOptionBlockLayout] < kOptionBlockLayoutCurrent) {
+        // Stored before entry 3 became the trade lists' order: what it held
+        // was the anti-aliasing switch. Moved once; the next save keeps the
+        // new layout.
+        m_options[kOptionAntiAliasCurves] = m_options[kOptionTradesOldestFirst];
+        m_options[kOptionTradesOldestFirst] = 0;
+        m_options[kOptionBlockLayout] = kOptionBlockLayoutCurrent;
+    }
     ApplyOptionRule();
     return 1;
 }

@@ -163,28 +163,31 @@ void CUserUsageHabit::LoadDisplayModes()
 void CUserUsageHabit::SetTheme(int nTheme)
 {
     if (nTheme != 0 && nTheme != 1) return;
+    const bool changed = m_nTheme != nTheme;
     m_nTheme = nTheme;
     WriteFlag(u"DefaultMode", u"Theme", nTheme != 0);
     WriteNow(u"DefaultMode", u"LastTime");
-    NotifyObservers(DC_DISPLAY_MODE, DISPLAY_MODE_THEME);
+    if (changed) NotifyObservers(DC_DISPLAY_MODE, DISPLAY_MODE_THEME);
 }
 
 void CUserUsageHabit::SetChartMode(int nIndex)
 {
     if (nIndex < 0 || nIndex > 2) return;
+    const bool changed = m_nChartMode != nIndex;
     m_nChartMode = nIndex;
     WriteText(u"DefaultMode", u"ChartMode", nIndex == 2 ? u"4" : nIndex == 1 ? u"2" : u"1");
     WriteNow(u"DefaultMode", u"LastTime");
-    NotifyObservers(DC_DISPLAY_MODE, DISPLAY_MODE_CHART_LAYOUT);
+    if (changed) NotifyObservers(DC_DISPLAY_MODE, DISPLAY_MODE_CHART_LAYOUT);
 }
 
 void CUserUsageHabit::SetUpDownColorMode(int nMode)
 {
     if (nMode != 0 && nMode != 1) return;
+    const bool changed = m_nUpDownColorMode != nMode;
     m_nUpDownColorMode = nMode;
     WriteFlag(u"DefaultMode", u"UpDownColorMode", nMode != 0);
     WriteNow(u"DefaultMode", u"LastTime");
-    NotifyObservers(DC_DISPLAY_MODE, DISPLAY_MODE_UPDOWN_COLOURS);
+    if (changed) NotifyObservers(DC_DISPLAY_MODE, DISPLAY_MODE_UPDOWN_COLOURS);
 }
 
 void CUserUsageHabit::SetMzsmLastTime()

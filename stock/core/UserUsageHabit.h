@@ -55,12 +55,16 @@ public:
     // from the user's settings once the user is known (the login).
     void LoadDisplayModes();
     // Each setter takes a value in range (another one is refused), stores
-    // it, writes it and "LastTime", and posts change code 181 with what
-    // changed (EDisplayModeChange) to every observer.
+    // it, writes it and "LastTime", and, when the value changed, posts change
+    // code 181 with what changed (EDisplayModeChange) to every observer.
     void SetTheme(int nTheme);
     // Index 0, 1, 2 is written as 1, 2, 4.
     void SetChartMode(int nIndex);
     void SetUpDownColorMode(int nMode);
+    int GetTheme() const { return m_nTheme; }
+    bool IsWhiteTheme() const { return m_nTheme == 1; }
+    int GetChartMode() const { return m_nChartMode; }
+    int GetUpDownColorMode() const { return m_nUpDownColorMode; }
 
     // First-disclaimer flag = 1 when no earlier showing was recorded; then
     // records this one ("MZSM" / "LastTime").
@@ -82,9 +86,6 @@ public:
     void SetTickViewCount(int nView, int nCount);
 
     // Mirrors (public: the panels and the main view keep some of them).
-    int32_t m_nTheme = 0;
-    int32_t m_nChartMode = 0; // index 0..2
-    int32_t m_nUpDownColorMode = 0;
     int32_t m_bFirstMzsm = 1;
     int32_t m_bFxsmNoShowAgain = 0;
     int32_t m_nLeftFrameWidth = 400; // "MainGrid" / "LeftFrameWidth"
@@ -100,6 +101,11 @@ public:
 
 private:
     CUserUsageHabit() = default;
+    // The display modes: written only through their setters, so that every
+    // change is announced.
+    int32_t m_nTheme = 0;
+    int32_t m_nChartMode = 0; // index 0..2
+    int32_t m_nUpDownColorMode = 0;
     int GetViewCount(int nKind, int nView);
     void SetViewCount(int nKind, int nView, int nCount);
 };

@@ -161,12 +161,12 @@ void CToolsWnd::RunCode(int nCode)
     case 101:
     case 102: {
         if (!mv) return;
-        if (IBusinessWnd* maximised = mv->GetMaximisedView()) {
+        if (CBusinessWnd* maximised = mv->GetMaximisedView()) {
             mv->PostMessage(WM_PANE_REQUEST, PANE_RESTORE, reinterpret_cast<LPARAM>(maximised));
             return;
         }
         CLayoutManager& layout = mv->GetLayoutManager();
-        IBusinessWnd* pane = nCode == 101 ? static_cast<IBusinessWnd*>(layout.m_pBoard) : layout.m_pTradeDetail;
+        CBusinessWnd* pane = nCode == 101 ? static_cast<CBusinessWnd*>(layout.m_pBoard) : layout.m_pTradeDetail;
         if (!pane) return;
         const bool show = pane->m_bCollapsed != 0;
         mv->ApplyVisibility(pane, show);
@@ -291,20 +291,20 @@ void CToolsView::PlaceToolsWnd(const CRect& rcScreen)
 void CToolsView::UpdateTitleButtons()
 {
     m_bar.ApplySkin();
-    IBusinessWnd::UpdateTitleButtons();
+    CBusinessWnd::UpdateTitleButtons();
 }
 
 LRESULT CToolsView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CREATE: {
-        const LRESULT r = IBusinessWnd::WindowProc(message, wParam, lParam);
+        const LRESULT r = CBusinessWnd::WindowProc(message, wParam, lParam);
         if (r == -1) return r;
         if (GetParent()) m_bar.CreateBar(GetParent());
         return r;
     }
     case WM_SIZE: {
-        const LRESULT r = IBusinessWnd::WindowProc(message, wParam, lParam);
+        const LRESULT r = CBusinessWnd::WindowProc(message, wParam, lParam);
         CRect rc;
         GetClientRect(&rc);
         POINT tl{rc.left, rc.top}, br{rc.right, rc.bottom};
@@ -330,7 +330,7 @@ LRESULT CToolsView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     default: break;
     }
-    return IBusinessWnd::WindowProc(message, wParam, lParam);
+    return CBusinessWnd::WindowProc(message, wParam, lParam);
 }
 
 LayoutRecord CToolsView::SaveLayout()
@@ -343,7 +343,7 @@ LayoutRecord CToolsView::SaveLayout()
 
 void RegisterChartToolsView()
 {
-    RegisterBusinessView(VIEW_KIND_TOOLS, [] { return static_cast<IBusinessWnd*>(new CToolsView); });
+    RegisterBusinessView(VIEW_KIND_TOOLS, [] { return static_cast<CBusinessWnd*>(new CToolsView); });
 }
 
 CToolsWnd* GetChartToolsWnd()

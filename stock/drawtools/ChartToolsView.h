@@ -45,7 +45,7 @@ private:
     bool m_bHover = false;
 };
 
-class CToolsView : public IBusinessWnd
+class CToolsView : public CBusinessWnd
 {
 public:
     int GetViewType() override { return VIEW_KIND_TOOLS; }

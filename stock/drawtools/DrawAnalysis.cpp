@@ -5,6 +5,7 @@
 #include "win/Gdi.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <ctime>
 #include <iterator>
@@ -320,13 +321,21 @@ void CDrawLinePainter::DrawLevels(CDC* pDC, int nType, POINT a, POINT b, COLORRE
     const COLORREF background = m_pChart ? m_pChart->GetBackgroundColour() : 0;
     const COLORREF label = ColourXor(colour, background);
     const int digits = m_pChart ? m_pChart->GetPriceDigits() : 2;
+    // Levels closer than a label's height (a flat set, a small pane) keep
+    // their lines; only the first of the labels that would overlap is drawn.
+    const int height = std::max<int>(1, MeasureLabel(pDC, u"0.", &font).cy);
+    bool labelled = false;
+    int lastY = 0;
     for (const tagDrawLevel& level : levels) {
         if (!strictlyInside(level.y)) continue;
+        DrawHorizontalLine(pDC, PS_DOT, colour, a.x, level.y);
+        if (labelled && std::abs(level.y - lastY) < height) continue;
+        labelled = true;
+        lastY = level.y;
         DrawTextLabel(pDC, {m_rcPlot.left, level.y + 1}, level.strLabel, &font, label);
         CString price;
         FormatPrice(price, digits, m_pChart ? double(m_pChart->PriceAtY(level.y, m_nPane)) : 0.0);
         DrawTextLabel(pDC, {m_rcPlot.right - 100, level.y + 1}, price, &font, label);
-        DrawHorizontalLine(pDC, PS_DOT, colour, a.x, level.y);
     }
 }
 
@@ -346,11 +355,16 @@ void CDrawLinePainter::DrawFibCycle(CDC* pDC, COLORREF colour, int x1, int y1)
     font.lfCharSet = 134;
     const COLORREF background = m_pChart ? m_pChart->GetBackgroundColour() : 0;
     const COLORREF label = ColourXor(colour, background);
+    // Columns closer than their numbers are wide keep their lines; a number
+    // that would run into the one before it is left out.
+    int nextFree = INT_MIN;
     for (const tagFibColumn& c : GetFibCycleColumns(m_rcPlot, x1, m_fibPitch, m_nFib)) {
         DrawVerticalLine(pDC, c.nNumber == 0 ? PS_SOLID : PS_DOT, colour, c.x, y1);
         CString text;
         text.Format(u"%d", c.nNumber);
+        if (c.x < nextFree) continue;
         DrawTextLabel(pDC, {c.x, m_rcPlot.top + 1}, text, &font, label);
+        nextFree = c.x + MeasureLabel(pDC, text, &font).cx + 2;
     }
 }
 

@@ -671,7 +671,7 @@ bool CDrawLineMgr::OnRButtonUp(int, int)
     GetCursorPos(&pt);
     CPngMenu menu;
     BuildDrawObjectMenu(menu);
-    IBusinessWnd* view = IBusinessWnd::GetActive();
+    CBusinessWnd* view = CBusinessWnd::GetActive();
     const UINT id = MenuTracker() ? MenuTracker()(menu, pt) : menu.TrackPopupMenu(pt.x, pt.y, view);
     // The active business view (the chart page) runs the chosen command.
     if (id && view && view->GetSafeHwnd()) view->PostMessage(WM_COMMAND, id, 0);
@@ -700,6 +700,12 @@ bool CDrawLineMgr::ShowProperties()
     dlg.m_crColour = d.crDisplay;
     dlg.m_nType = d.nType;
     dlg.m_nPeriod = m_pChart->GetPeriodCode();
+    // The dialog takes over from a move begun by a press on the object: the
+    // preview goes, and the next click after the dialog moves nothing,
+    // whichever button closed it.
+    m_bMoving = m_bOnAnchor = m_bPreview = false;
+    m_nMovePresses = m_nDragReleases = 0;
+    InvalidateFeedback();
     if (RunChartDialog(dlg) != IDOK) return false;
     ApplyProperties(dlg.m_tBegin, dlg.m_crColour, dlg.m_tEnd, dlg.m_dBeginPrice, dlg.m_dEndPrice);
     return true;

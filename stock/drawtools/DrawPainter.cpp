@@ -512,6 +512,16 @@ CSize CDrawLinePainter::MeasureText(const CString& text, const LOGFONTW& font) c
     return size;
 }
 
+CSize CDrawLinePainter::MeasureLabel(CDC* pDC, const CString& text, const LOGFONTW* pFont)
+{
+    if (text.IsEmpty()) return CSize(0, 0);
+    CDC mem;
+    if (!mem.CreateCompatibleDC(pDC)) return CSize(0, 0);
+    CFont f;
+    if (pFont && f.CreateFontIndirect(pFont)) mem.SelectObject(&f);
+    return mem.GetTextExtent(text);
+}
+
 void CDrawLinePainter::DrawTextLabel(CDC* pDC, POINT pt, const CString& text, const LOGFONTW* pFont, COLORREF colour)
 {
     if (text.IsEmpty()) return;

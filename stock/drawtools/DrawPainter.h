@@ -65,6 +65,8 @@ public:
     void DrawDown45Line(CDC* pDC, POINT a, POINT b, COLORREF colour);
     void DrawRectangle(CDC* pDC, POINT a, POINT b, COLORREF colour);
     void DrawTextLabel(CDC* pDC, POINT pt, const CString& text, const LOGFONTW* pFont, COLORREF colour);
+    // The size a label of the font takes (0 x 0 for no text).
+    static CSize MeasureLabel(CDC* pDC, const CString& text, const LOGFONTW* pFont);
     void DrawArrow(CDC* pDC, int nType, POINT pt, COLORREF colour);
     void DrawSineLine(CDC* pDC, POINT a, POINT b, COLORREF colour);
     void DrawArc(CDC* pDC, POINT a, POINT b, COLORREF colour);

@@ -163,7 +163,7 @@ CRect CDlgDrawlineProprety::ControlRect(UINT id) const
 
 void CDlgDrawlineProprety::PlaceSkinButtons()
 {
-    const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
+    const bool white = CUserUsageHabit::GetInstance()->GetTheme() == 1;
     struct
     {
         CPngButtonEx& button;

@@ -330,7 +330,7 @@ CWnd* CDlgDrawTool::ChartTarget() const
     // The active chart page; when the active view is another kind (the
     // board or a panel the user clicked last), the page that owns this
     // palette, so that a chosen tool never goes nowhere.
-    IBusinessWnd* view = IBusinessWnd::GetActive();
+    CBusinessWnd* view = CBusinessWnd::GetActive();
     if (view && view->GetSafeHwnd() && view->GetViewType() == VIEW_KIND_CHART) return view;
     return m_pView && m_pView->GetSafeHwnd() ? m_pView : nullptr;
 }

@@ -246,7 +246,7 @@ bool CKlineDlgEditScreenStock::IsSourceFocused() const { return GetFocusId() == 
 
 void CKlineDlgEditScreenStock::StyleButton(CPngButtonEx& button)
 {
-    const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
+    const bool white = CUserUsageHabit::GetInstance()->GetTheme() == 1;
     button.UseDialogLook(white ? 640 : 645, &m_font);
 }
 

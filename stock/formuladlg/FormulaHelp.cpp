@@ -314,7 +314,7 @@ void PlaceDialogButton(CDialog& dlg, CPngButtonEx& button, UINT textId, UINT id,
         t->ShowWindow(SW_HIDE);
     }
     button.Create(LoadLangText(textId), r, &dlg, id, static_cast<int>(message));
-    const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
+    const bool white = CUserUsageHabit::GetInstance()->GetTheme() == 1;
     button.UseDialogLook(white ? 640 : 645, font);
 }
 

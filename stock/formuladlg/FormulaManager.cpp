@@ -415,7 +415,7 @@ CPngButtonEx& CKlineIndicatorsManage::Button(UINT id)
 
 void CKlineIndicatorsManage::StyleButton(CPngButtonEx& button)
 {
-    const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
+    const bool white = CUserUsageHabit::GetInstance()->GetTheme() == 1;
     button.UseDialogLook(white ? 640 : 645, &m_font);
 }
 
@@ -1025,10 +1025,10 @@ void RunFormulaManager(CWnd* pOwner, UINT titleText)
     if (titleText != IDS_FM_MANAGE) dlg.m_strTitle = LoadLangText(titleText);
     dlg.DoModal();
     // The chart menus follow what the dialog changed once the chart is active again.
-    IBusinessWnd* active = IBusinessWnd::GetActive();
+    CBusinessWnd* active = CBusinessWnd::GetActive();
     if (titleText == IDS_FM_MANAGE && (!active || active->GetViewType() != VIEW_KIND_CHART)) return;
     if (CMainView* view = CMainView::GetMainView()) view->RemoveChartMenu();
-    if (active) IBusinessWnd::SetActive(active);
+    if (active) CBusinessWnd::SetActive(active);
 }
 
 void RegisterFormulaManagerCommands()

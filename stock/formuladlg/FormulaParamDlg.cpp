@@ -175,7 +175,7 @@ void CKlineDlgChangeIndexParam::DoDataExchange(CDataExchange* pDX)
 BOOL CKlineDlgChangeIndexParam::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
+    const bool white = CUserUsageHabit::GetInstance()->GetTheme() == 1;
     struct
     {
         CPngButtonEx* button;

@@ -420,7 +420,7 @@ tagChartColours ChartColours()
 {
     const CConfig* cfg = CConfig::GetInstance();
     const CColorManager* cm = CColorManager::GetInstance();
-    const int mode = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
+    const int mode = CUserUsageHabit::GetInstance()->GetUpDownColorMode();
     tagChartColours c{};
     c.background = cm->GetColor(48);
     c.grid = cfg->m_curColors[2];

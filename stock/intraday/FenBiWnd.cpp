@@ -170,7 +170,7 @@ bool tagDetailArrows::IsComplete() const
 void tagDetailArrows::Draw(CDC* pDC, bool bUp, const CRect& box) const
 {
     if (!IsComplete()) return;
-    const int base = CUserUsageHabit::GetInstance()->m_nUpDownColorMode == 0 ? 0 : 2;
+    const int base = CUserUsageHabit::GetInstance()->GetUpDownColorMode() == 0 ? 0 : 2;
     const QImage& img = m_pImages->images[base + (bUp ? 0 : 1)];
     QPainter* p = pDC->GetPainter();
     if (!p) return;
@@ -381,6 +381,7 @@ void CFenBiWnd::OnDraw(int nLayer, CDC* pDC)
     std::vector<tagPendingArrow> pending;
     std::vector<tagTradeTexts> texts(size_t(std::max(m_nCount, 0)));
     size_t kept = 0; // the kept texts before this one are of older trades
+    const bool oldestFirst = CConfig::GetInstance()->IsTradesOldestFirst();
     for (int i = 0; i < m_nCount; ++i) {
         const tagTick* t = ShownTick(i);
         if (!t) break;
@@ -392,7 +393,7 @@ void CFenBiWnd::OnDraw(int nLayer, CDC* pDC)
         } else {
             MakeTradeTexts(texts[size_t(i)], *t, m_nDigits, kind);
         }
-        const int r = m_nCount - 1 - i; // newest at the top
+        const int r = oldestFirst ? i : m_nCount - 1 - i; // by default the newest at the top
         const int y = kFenBiHeadHeight + kFenBiRowHeight * r;
         const int k = i + 1;
         // Rows alternate between the list's background and the grid's darker band.
@@ -821,10 +822,11 @@ void CFullFenBiWnd::OnDraw(int nLayer, CDC* pDC)
     }
     if (m_nCount <= 0) return;
     std::vector<tagPendingArrow> pending;
+    const bool oldestFirst = CConfig::GetInstance()->IsTradesOldestFirst();
     for (int i = 0; i < m_nCount; ++i) {
         const tagTick* t = ShownTick(i);
         if (!t) break;
-        const int k = m_nCount - 1 - i;
+        const int k = oldestFirst ? i : m_nCount - 1 - i;
         const int x = (k / R) * step, y = 60 + 20 * (k % R);
         tagTradeCells cells;
         cells.time = CRect(x + m_nTimeX, y, x + m_nTimeX + m_nTimeW, y + 20);

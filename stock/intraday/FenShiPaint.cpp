@@ -162,13 +162,22 @@ void CFenShiWnd::PaintTimeAxis(CDC* dc, const tagFenShiColours& c)
         CRect rc(x, m_nTimeStripTop, x + 60, m_nTimeStripTop + 15);
         if (dc->RectVisible(&rc)) dc->DrawText(text, &rc, kFmtLeft | DT_NOCLIP);
     };
+    // A time of the day stands centred on its grid line: at a third of a
+    // pixel a minute, a label that starts at its line reads three quarters of
+    // an hour later than the cross-hair there. The open's label starts at the
+    // axis, the close's ends inside the plot.
+    auto timeLabel = [&](int x, const CString& text) {
+        const int half = dc->GetTextExtent(text).cx / 2;
+        const int left = std::clamp(x - half, kAxisColumn, std::max(kAxisColumn, m_nWidth - kAxisColumn - 2 * half));
+        label(left, text);
+        return left + half;
+    };
     CString text;
     if (ShownDays() == 1) {
         const int zone = DisplayZoneHours();
         const tagTradingSpan& first = m_spans.front();
         text.Format(u"%02d:%02d", ((first.nOpenHour + zone) % 24 + 24) % 24, first.nOpenMinute);
-        label(kAxisColumn, text);
-        int lastLabel = kAxisColumn;
+        int lastLabel = timeLabel(kAxisColumn, text);
         gridLine(kAxisColumn);
         int offset = 0;
         for (const tagTradingSpan& s : m_spans) {
@@ -180,20 +189,17 @@ void CFenShiWnd::PaintTimeAxis(CDC* dc, const tagFenShiColours& c)
                 const int x = SnapFloatToIntStrict(IndexToX(slot));
                 if (m == 0 && x - lastLabel > 39) {
                     text.Format(u"%02d:%02d", ((h + zone) % 24 + 24) % 24, 0);
-                    label(x, text);
-                    lastLabel = x;
+                    lastLabel = timeLabel(x, text);
                 }
                 gridLine(x);
             }
             const int x = SnapFloatToIntStrict(IndexToX(close - open + offset));
             // The close's label is pulled in from the right edge: the room is
             // measured where it is drawn, or it overlaps the label before it.
-            const int at = std::min(x, m_nWidth - kAxisColumn - 30);
-            if (at - lastLabel > 39) {
-                text.Format(u"%02d:%02d", ((s.nCloseHour + zone) % 24 + 24) % 24, s.nCloseMinute);
-                label(at, text);
-                lastLabel = at;
-            }
+            text.Format(u"%02d:%02d", ((s.nCloseHour + zone) % 24 + 24) % 24, s.nCloseMinute);
+            const int half = dc->GetTextExtent(text).cx / 2;
+            const int at = std::min(x, m_nWidth - kAxisColumn - half);
+            if (at - lastLabel > 39) lastLabel = timeLabel(at, text);
             gridLine(x);
             offset += s.Minutes();
         }

@@ -44,7 +44,7 @@ LayoutRecord CFenbiView::SaveLayout()
 void CFenbiView::RestoreLayout(const tagBusinessWndLayout* pRecord)
 {
     if (!pRecord) return;
-    IBusinessWnd::RestoreLayout(pRecord);
+    CBusinessWnd::RestoreLayout(pRecord);
     RecalcLayout();
     CDict& dict = CData::GetInstance()->m_dict;
     const DWORD first = dict.GetFirstQueryCode();
@@ -89,7 +89,7 @@ void CFenbiView::UpdateTitleButtons()
     // now rather than at their product's next trade.
     m_screen.InvalidateWnd(0, &m_shortList);
     m_screen.InvalidateWnd(0, &m_fullList);
-    IBusinessWnd::UpdateTitleButtons();
+    CBusinessWnd::UpdateTitleButtons();
 }
 
 LRESULT CFenbiView::OnCreateView()
@@ -220,12 +220,12 @@ LRESULT CFenbiView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CREATE: {
-        const LRESULT r = IBusinessWnd::WindowProc(message, wParam, lParam);
+        const LRESULT r = CBusinessWnd::WindowProc(message, wParam, lParam);
         if (r != 0) return r;
         return OnCreateView();
     }
     case WM_SIZE:
-        IBusinessWnd::WindowProc(message, wParam, lParam);
+        CBusinessWnd::WindowProc(message, wParam, lParam);
         RecalcLayout();
         return 0;
     case WM_DESTROY:
@@ -233,7 +233,7 @@ LRESULT CFenbiView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_ERASEBKGND: return 1;
     case WM_SETFOCUS:
-        IBusinessWnd::WindowProc(message, wParam, lParam);
+        CBusinessWnd::WindowProc(message, wParam, lParam);
         Invalidate(FALSE);
         if (m_screen.GetSafeHwnd()) m_screen.SetFocus();
         return 0;
@@ -248,13 +248,13 @@ LRESULT CFenbiView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_USER + 1:
-        IBusinessWnd::WindowProc(message, wParam, lParam);
+        CBusinessWnd::WindowProc(message, wParam, lParam);
         return OnDataUpdate(wParam, lParam);
     case WM_PANE_REQUEST: ToggleListMode(); return 0;
     case WM_PANE_CLOSE_BUTTON: OnCollapseButton(); return 0;
     default: break;
     }
-    return IBusinessWnd::WindowProc(message, wParam, lParam);
+    return CBusinessWnd::WindowProc(message, wParam, lParam);
 }
 
 void RegisterTradeDetailViews()

@@ -53,7 +53,7 @@ COLORREF DetailMoveColour(int nMove)
     // The scheme's rise and fall pair for the user's up/down colour mode,
     // and its colour of an unchanged value.
     const CColorManager* cm = CColorManager::GetInstance();
-    const int mode = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
+    const int mode = CUserUsageHabit::GetInstance()->GetUpDownColorMode();
     if (nMove == 1) return cm->GetUpColor(mode);
     if (nMove == 2) return cm->GetDownColor(mode);
     return cm->GetColor(174);

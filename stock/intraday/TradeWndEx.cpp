@@ -287,8 +287,8 @@ int CTradeWndEx::GetMoveColor(double newValue, double oldValue) const
 
 void CTradeWndEx::UpdatePriceButtons()
 {
-    const bool theme1 = CUserUsageHabit::GetInstance()->m_nTheme == 1;
-    const bool swapped = CUserUsageHabit::GetInstance()->m_nUpDownColorMode != 0;
+    const bool theme1 = CUserUsageHabit::GetInstance()->GetTheme() == 1;
+    const bool swapped = CUserUsageHabit::GetInstance()->GetUpDownColorMode() != 0;
     auto apply = [&](CPriceButtonEx& b, UINT label, float price, float prev) {
         if (!m_quote.nFilled) {
             b.m_strText.Empty();
@@ -595,7 +595,7 @@ void CTradeWndEx::OnDraw(int nLayer, CDC* pDC)
 
     const float last = m_quote.F(5), pre = m_quote.F(1);
     const int move = m_quote.nFilled && QuickIsSet(last) && QuickIsSet(pre) ? GetMoveColor(last, pre) : 0;
-    const bool swapped = CUserUsageHabit::GetInstance()->m_nUpDownColorMode != 0;
+    const bool swapped = CUserUsageHabit::GetInstance()->GetUpDownColorMode() != 0;
     const COLORREF moveColour = move == 1 ? cm->GetUpColor(swapped) : move == 2 ? cm->GetDownColor(swapped) : cm->GetColor(174);
     CString text;
     FormatFloatPrice(text, m_nDigits, m_quote.nFilled ? last : EmptyFloat(), false);
@@ -604,7 +604,7 @@ void CTradeWndEx::OnDraw(int nLayer, CDC* pDC)
     CRect rc = m_rcLast;
     pDC->DrawText(text, &rc, one | DT_CENTER);
     if (move != 0) {
-        const int theme = CUserUsageHabit::GetInstance()->m_nTheme == 1 ? 0 : 4;
+        const int theme = CUserUsageHabit::GetInstance()->GetTheme() == 1 ? 0 : 4;
         const int pair = theme + (swapped ? 0 : 2);
         if (Gdiplus::Image* img = m_arrowImages[pair + (move == 1 ? 0 : 1)])
             DrawImageStretched(pDC, img, m_rcArrow.left, m_rcArrow.top, m_rcArrow.right, m_rcArrow.bottom);

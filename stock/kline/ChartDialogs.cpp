@@ -122,7 +122,7 @@ BOOL CRenYiZhouqi::OnInitDialog()
     m_unit.SetCurSel(0);
 
     m_btnOK.Create(LoadTextResText(23711).GetString(), CRect(), this, IDOK + 0x1000, int(kPngOkMessage));
-    m_btnOK.UseDialogLook(CUserUsageHabit::GetInstance()->m_nTheme == 1 ? 640 : 645, &m_font);
+    m_btnOK.UseDialogLook(CUserUsageHabit::GetInstance()->GetTheme() == 1 ? 640 : 645, &m_font);
     LayOkButton();
     SetWindowText(LoadLangText(4968).GetString());
     if (edit) {

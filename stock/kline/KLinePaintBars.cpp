@@ -34,7 +34,7 @@ void CKLineWnd::DrawBars(CDC* pDC, const tagKLineBarSet& set, int series)
     if (!m_bData || !m_panes[0].nVisible || !HasBars() || set.nWindowCount <= 0) return;
     const CConfig* cfg = CConfig::GetInstance();
     const CColorManager* cm = CColorManager::GetInstance();
-    const int mode = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
+    const int mode = CUserUsageHabit::GetInstance()->GetUpDownColorMode();
     const bool main = series < 0;
     const COLORREF own = main ? 0 : cfg->m_curColors[std::clamp(12 + series, 0, kColorSetSlots - 1)];
     const COLORREF up = main ? cm->GetUpColor(mode) : own;

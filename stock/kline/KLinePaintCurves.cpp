@@ -128,7 +128,7 @@ void CKLineWnd::DrawIndicator(CDC* pDC, tagChartIndicator* ind, int pane, int po
     if (!m_pScreen || !ind || pane < 0 || pane >= kPaneCount || !m_panes[pane].nVisible || !HasBars()) return;
     const CConfig* cfg = CConfig::GetInstance();
     const CColorManager* cm = CColorManager::GetInstance();
-    const int mode = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
+    const int mode = CUserUsageHabit::GetInstance()->GetUpDownColorMode();
     const COLORREF rise = cm->GetUpColor(mode), fall = cm->GetDownColor(mode);
     CDcScope scope(pDC);
     scope.NullBrush();

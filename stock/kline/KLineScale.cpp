@@ -257,7 +257,7 @@ COLORREF CKLineWnd::GetChangeColour(double value, double reference) const
     const int d = Source()->GetDictItem(m_nId, item) ? item.nDigits : 3;
     const double tol = std::pow(10.0, -(d + 1));
     const CColorManager* cm = CColorManager::GetInstance();
-    const int mode = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
+    const int mode = CUserUsageHabit::GetInstance()->GetUpDownColorMode();
     if (value - reference > tol) return cm->GetUpColor(mode);
     if (reference - value > tol) return cm->GetDownColor(mode);
     return cm->GetColor(51);

@@ -287,7 +287,7 @@ void CKLineView::SetChartMode(int nMode)
     m_title.RefreshButtons();
     m_title.SyncChartMode(nMode);
     m_switch.RebuildTabs();
-    IBusinessWnd::SetActive(this);
+    CBusinessWnd::SetActive(this);
 }
 
 void CKLineView::LeaveChartMode()
@@ -371,7 +371,7 @@ void CKLineView::UpdateTitleButtons()
     m_kline.OnSkinChanged();
     m_pFenShi->ReloadSkin();
     m_pTick->ReloadSkin();
-    IBusinessWnd::UpdateTitleButtons();
+    CBusinessWnd::UpdateTitleButtons();
 }
 
 void CKLineView::RepaintCurrentChart()
@@ -394,11 +394,11 @@ LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CREATE: {
-        IBusinessWnd::WindowProc(message, wParam, lParam);
+        CBusinessWnd::WindowProc(message, wParam, lParam);
         return OnCreateView(wParam, lParam);
     }
     case WM_SIZE:
-        IBusinessWnd::WindowProc(message, wParam, lParam);
+        CBusinessWnd::WindowProc(message, wParam, lParam);
         OnSizeView(LOWORD(lParam), HIWORD(lParam));
         return 0;
     case WM_DESTROY:
@@ -406,7 +406,7 @@ LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_ERASEBKGND: return 1;
     case WM_SETFOCUS:
-        IBusinessWnd::WindowProc(message, wParam, lParam);
+        CBusinessWnd::WindowProc(message, wParam, lParam);
         Invalidate(FALSE);
         if (m_host.GetSafeHwnd()) m_host.SetFocus();
         return 0;
@@ -436,7 +436,7 @@ LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_CHART_DRAW_ATTRIBUTE: SetDrawColour(COLORREF(lParam)); return 0;
     case WM_USER + 1:
-        IBusinessWnd::WindowProc(message, wParam, lParam);
+        CBusinessWnd::WindowProc(message, wParam, lParam);
         return OnDataChanged(wParam, lParam);
     case WM_CHART_RESTORE_HABITS: return OnRestoreHabits();
     case WM_COMMAND:
@@ -455,7 +455,7 @@ LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CHART_TOGGLE_DETAIL: ToggleMainViewPane(message == WM_CHART_TOGGLE_BOARD); return 0;
     default: break;
     }
-    return IBusinessWnd::WindowProc(message, wParam, lParam);
+    return CBusinessWnd::WindowProc(message, wParam, lParam);
 }
 
 LRESULT CChartHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -463,7 +463,7 @@ LRESULT CChartHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     // A click anywhere on the chart makes its page the active view, so that
     // the keys (arrows, Enter) go to the chart and not to the board.
     if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN)
-        if (auto* view = dynamic_cast<IBusinessWnd*>(GetParent())) IBusinessWnd::SetActive(view);
+        if (auto* view = dynamic_cast<CBusinessWnd*>(GetParent())) CBusinessWnd::SetActive(view);
     // The title bar's buttons post to the host; the page handles them.
     const bool titleMessage = message == WM_TITLE_DRAWTOOLS || message == WM_TITLE_REFRESH ||
                               (message >= WM_TITLE_LIST && message <= WM_TITLE_PRICELINE) ||
@@ -476,12 +476,12 @@ void CKLineView::ToggleMainViewPane(bool bBoard)
 {
     CMainView* mv = CMainView::GetMainView();
     if (!mv) return;
-    if (IBusinessWnd* maximised = mv->GetMaximisedView()) {
+    if (CBusinessWnd* maximised = mv->GetMaximisedView()) {
         mv->PostMessage(WM_PANE_REQUEST, PANE_RESTORE, reinterpret_cast<LPARAM>(maximised));
         return;
     }
     CLayoutManager& layout = mv->GetLayoutManager();
-    IBusinessWnd* pane = bBoard ? static_cast<IBusinessWnd*>(layout.m_pBoard) : layout.m_pTradeDetail;
+    CBusinessWnd* pane = bBoard ? static_cast<CBusinessWnd*>(layout.m_pBoard) : layout.m_pTradeDetail;
     if (!pane) return;
     const bool show = pane->m_bCollapsed != 0;
     mv->ApplyVisibility(pane, show);

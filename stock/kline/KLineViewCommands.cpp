@@ -398,7 +398,7 @@ bool CKLineView::OnChartCommand(UINT nId)
                 intraday->RecalcMainIndicator();
             else
                 m_kline.RecalcSelectedIndicator();
-            IBusinessWnd::SetActive(this);
+            CBusinessWnd::SetActive(this);
         }
         return true;
     }
@@ -407,7 +407,7 @@ bool CKLineView::OnChartCommand(UINT nId)
         const CString name = GetChartViewHooks()->NewFormula(this);
         if (name.IsEmpty()) return true;
         SetIndicatorByName(name);
-        IBusinessWnd::SetActive(this);
+        CBusinessWnd::SetActive(this);
         return true;
     }
     case ID_FORMULA_MANAGER:

@@ -65,7 +65,7 @@ LayoutRecord CKLineView::SaveLayout()
 void CKLineView::RestoreLayout(const tagBusinessWndLayout* pRecord)
 {
     if (!pRecord) return;
-    IBusinessWnd::RestoreLayout(pRecord);
+    CBusinessWnd::RestoreLayout(pRecord);
     if (CMainView* mv = CMainView::GetMainView()) mv->GetLayoutManager().SetLinked(this, m_bLinkage != 0);
 
     if (pRecord->nKind == VIEW_KIND_PANE) {

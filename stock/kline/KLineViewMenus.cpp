@@ -219,7 +219,7 @@ int PeriodCommandOf(int period)
 
 void CKLineView::AddChartLayoutSubmenu(CPngMenu& menu)
 {
-    const int choice = CUserUsageHabit::GetInstance()->m_nChartMode;
+    const int choice = CUserUsageHabit::GetInstance()->GetChartMode();
     Fill(menu, {Popup(LoadLangText(63511), {Item(8006, LoadLangText(33454), choice == 0),
                                              Item(8007, LoadLangText(33457), choice == 1),
                                              Item(8008, LoadLangText(33460), choice == 2)})});

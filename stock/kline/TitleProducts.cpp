@@ -198,9 +198,9 @@ void CTitleWnd::ShowProductMenu(bool bBuildOnly)
         view->SetProduct(int(c), 0);
         if (view->m_bLinkage) {
             if (CMainView* mv = CMainView::GetMainView()) {
-                std::vector<IBusinessWnd*> views;
+                std::vector<CBusinessWnd*> views;
                 mv->CollectViewsByType(nullptr, VIEW_KIND_CHART, views);
-                for (IBusinessWnd* w : views) {
+                for (CBusinessWnd* w : views) {
                     auto* other = dynamic_cast<CKLineView*>(w);
                     if (other && other != view && other->m_bLinkage) other->SetProduct(int(c), 0);
                 }

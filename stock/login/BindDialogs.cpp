@@ -105,7 +105,7 @@ void CBindDialogBase::InitLook(bool withPassword, int width, int height)
     SetWindowText(BindText(IDS_BIND_CAPTION));
     for (int id : {IDOK, IDCANCEL})
         if (CWnd* item = GetDlgItem(id)) item->ShowWindow(SW_HIDE);
-    const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
+    const bool white = CUserUsageHabit::GetInstance()->GetTheme() == 1;
     const CRect none(0, 0, 10, 10);
     m_btnOk.Create(BindText(IDS_BIND_OK), none, this, IDOK, static_cast<int>(WM_BIND_OK));
     m_btnCancel.Create(BindText(IDS_BIND_CANCEL_TEXT), none, this, IDC_BIND_CANCEL, static_cast<int>(WM_BIND_CANCEL));

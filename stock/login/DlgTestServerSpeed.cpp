@@ -95,7 +95,7 @@ BOOL CDlgTestServerSpeed::OnInitDialog()
         if (CWnd* item = GetDlgItem(static_cast<int>(id))) item->ShowWindow(SW_HIDE);
     Layout();
 
-    const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
+    const bool white = CUserUsageHabit::GetInstance()->GetTheme() == 1;
     struct Face
     {
         CPngButtonEx* button;

@@ -1498,7 +1498,7 @@ LRESULT CDlgLogin::OnTradeServerList(WPARAM length, LPARAM token)
     }
     marks.m_bUseDownloadedTradeList = 0;
     GetTradeStartParam();
-    if (CGoldTraderDlg* c = GetGoldTraderDlg()) c->ResetSession();
+    ResetTradeModule();
     return 0;
 }
 

@@ -1809,7 +1809,7 @@ void CDlgOdd::OnPaint()
         prices.Format(u"%s / %s", OddFormat(m_product.nDigits, m_quote.dValues[2]),
                       OddFormat(m_product.nDigits, m_quote.dValues[1]));
         // The price's move in the user's rise and fall colours.
-        const int convention = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
+        const int convention = CUserUsageHabit::GetInstance()->GetUpDownColorMode();
         CColorManager* colours = CColorManager::GetInstance();
         mem.SetTextColor(m_nTrend > 0   ? colours->GetUpColor(convention)
                          : m_nTrend < 0 ? colours->GetDownColor(convention)

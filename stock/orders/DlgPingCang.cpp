@@ -1029,7 +1029,7 @@ void CDlgPingCang::OnPaint()
     // Gains and losses in the user's colour convention, as the positions
     // grid shows them (fixed red and green showed a loss in the gain colour
     // under the other convention).
-    const int convention = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
+    const int convention = CUserUsageHabit::GetInstance()->GetUpDownColorMode();
     const COLORREF rise = CColorManager::GetInstance()->GetUpColor(convention);
     const COLORREF fall = CColorManager::GetInstance()->GetDownColor(convention);
     mem.FillSolidRect(&rc, white ? 0xFFFFFF : 0x2B2A2A);

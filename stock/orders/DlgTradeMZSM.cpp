@@ -134,7 +134,10 @@ BOOL CDlgTradeMZSM::OnInitDialog()
     const bool white = CConfig::GetInstance()->IsWhiteSkin();
     m_chkNoShow.m_crBackground = white ? 0xFFFFFF : 0x2B2A2A;
     m_chkNoShow.m_crTextColor = white ? 0x000000 : 0xD6D6D6;
-    for (CPngButtonEx* b : {&m_btnAgree, &m_btnDisagree}) b->m_crText = white ? 0x000000 : 0xFFFFFF;
+    // The buttons' faces in the skin's dialog look, so that their text reads
+    // on them in either skin.
+    m_btnAgree.UseDialogLook(white ? 640 : 645, nullptr);
+    m_btnDisagree.UseDialogLook(white ? 641 : 644, nullptr);
     for (int id : {IDOK, IDCANCEL})
         if (CWnd* w = GetDlgItem(id)) w->ShowWindow(SW_HIDE);
     CLangPublic::GetInstance()->AddObserver(GetSafeHwnd());

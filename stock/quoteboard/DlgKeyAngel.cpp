@@ -103,7 +103,7 @@ void CDLGKeyAngel::OnActivate(bool bActive)
 {
     if (bActive) return;
     ShowWindow(SW_HIDE);
-    if (IBusinessWnd* active = IBusinessWnd::GetActive()) active->SetFocus();
+    if (CBusinessWnd* active = CBusinessWnd::GetActive()) active->SetFocus();
 }
 
 namespace {
@@ -123,7 +123,7 @@ void CDLGKeyAngel::CarryOutChoice()
     switch (m_wizard.GetSelectedItemKind()) {
     case 1: {
         const DWORD code = static_cast<DWORD>(m_wizard.GetSelectedItemData());
-        IBusinessWnd* active = IBusinessWnd::GetActive();
+        CBusinessWnd* active = CBusinessWnd::GetActive();
         // Without an active view the product goes nowhere, and the record is
         // released here with it.
         if (!active) return;
@@ -147,7 +147,7 @@ void CDLGKeyAngel::CarryOutChoice()
         return;
     }
     case 0: {
-        IBusinessWnd* active = IBusinessWnd::GetActive();
+        CBusinessWnd* active = CBusinessWnd::GetActive();
         if (active && active->GetViewType() == VIEW_KIND_CHART)
             if (auto* chart = dynamic_cast<CKLineView*>(active)) chart->SetIndicatorByName(m_wizard.GetSelectedItemText());
         return;

@@ -111,7 +111,7 @@ BOOL CDlgProduct::OnInitDialog()
     m_tabs.m_crSelText = ProductColour(146);
     m_tabs.m_crOtherText = ProductColour(145);
 
-    const UINT image = CUserUsageHabit::GetInstance()->m_nTheme == 1 ? 640 : 645;
+    const UINT image = CUserUsageHabit::GetInstance()->GetTheme() == 1 ? 640 : 645;
     struct tagButtonSpec
     {
         CPngButtonEx* button;

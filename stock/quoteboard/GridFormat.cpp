@@ -82,11 +82,11 @@ bool OnlyZeros(const CString& s)
 
 COLORREF UpColour()
 {
-    return CColorManager::GetInstance()->GetUpColor(CUserUsageHabit::GetInstance()->m_nUpDownColorMode);
+    return CColorManager::GetInstance()->GetUpColor(CUserUsageHabit::GetInstance()->GetUpDownColorMode());
 }
 COLORREF DownColour()
 {
-    return CColorManager::GetInstance()->GetDownColor(CUserUsageHabit::GetInstance()->m_nUpDownColorMode);
+    return CColorManager::GetInstance()->GetDownColor(CUserUsageHabit::GetInstance()->GetUpDownColorMode());
 }
 COLORREF EqualColour() { return CColorManager::GetInstance()->IsWhiteSkin() ? 0x333333 : 0xD7D1C7; }
 

@@ -39,11 +39,11 @@ constexpr UINT kOptionalTexts[kMiniOptionalColumns] = {64300, 64303, 30060, 314,
 
 COLORREF MiniUp()
 {
-    return CColorManager::GetInstance()->GetUpColor(CUserUsageHabit::GetInstance()->m_nUpDownColorMode);
+    return CColorManager::GetInstance()->GetUpColor(CUserUsageHabit::GetInstance()->GetUpDownColorMode());
 }
 COLORREF MiniDown()
 {
-    return CColorManager::GetInstance()->GetDownColor(CUserUsageHabit::GetInstance()->m_nUpDownColorMode);
+    return CColorManager::GetInstance()->GetDownColor(CUserUsageHabit::GetInstance()->GetUpDownColorMode());
 }
 
 // Rise above +0.001, fall below -0.001, colour 168 between.

@@ -188,10 +188,6 @@ BOOL CDlgMiniMode::OnInitDialog()
         w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
         SetMiniWindowIcon(w);
     }
-    int theme = 0, chart = 0, colours = 0;
-    GetDefaultModeSettings(theme, chart, colours);
-    CColorManager::GetInstance()->SetRiseFallShades(theme);
-
     m_grid.Create(CRect(0, 0, 0, 0), this, IDC_MINI_GRID);
     m_grid.SetColumnCount(4);
     m_grid.SetRowCount(1);

@@ -92,7 +92,7 @@ BOOL CDlgMiniProduct::OnInitDialog()
     m_tabs.m_crSelText = MiniSkinColour(146);
     m_tabs.m_crOtherText = MiniSkinColour(145);
 
-    const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
+    const bool white = CUserUsageHabit::GetInstance()->GetTheme() == 1;
     CTextRes* texts = CTextRes::GetInstance();
     struct Face
     {

@@ -239,14 +239,14 @@ void CReportView::OnDestroy()
 {
     if (m_bDestroyed) return;
     m_bDestroyed = true;
-    if (IBusinessWnd::GetActive() == this) IBusinessWnd::SetActive(nullptr);
+    if (CBusinessWnd::GetActive() == this) CBusinessWnd::SetActive(nullptr);
     if (m_pPageBar) {
         // One cancel of the board's own request (the model forgets it afterwards).
         m_grid.CancelPageRequest();
         m_cellWnd.CancelPendingPageRequest();
     }
     SetLastBoardKey(GetBlockKey());
-    IBusinessWnd::OnDestroy();
+    CBusinessWnd::OnDestroy();
 }
 
 bool CReportView::IsInCellHost(HWND hWnd)
@@ -482,7 +482,7 @@ void CReportView::FitColumns()
 
 void CReportView::OnSize(UINT type, int cx, int cy)
 {
-    IBusinessWnd::OnSize(type, cx, cy);
+    CBusinessWnd::OnSize(type, cx, cy);
     RecalcLayout();
 }
 
@@ -604,7 +604,7 @@ LayoutRecord CReportView::SaveLayout()
 void CReportView::RestoreLayout(const tagBusinessWndLayout* pRecord)
 {
     if (!pRecord) return;
-    IBusinessWnd::RestoreLayout(pRecord);
+    CBusinessWnd::RestoreLayout(pRecord);
     if (pRecord->nKind == VIEW_KIND_PANE) {
         RebuildBlockTabs();
         return;
@@ -680,7 +680,7 @@ void CReportView::SkinCollapseButton()
 
 void RegisterQuoteBoard()
 {
-    RegisterBusinessView(VIEW_KIND_BOARD, [] { return static_cast<IBusinessWnd*>(new CReportView); });
+    RegisterBusinessView(VIEW_KIND_BOARD, [] { return static_cast<CBusinessWnd*>(new CReportView); });
     RegisterMiniMode();
     InstallKeyWizard();
     RegisterBoardDialogCommands();

@@ -148,7 +148,7 @@ void CReportView::OpenProductView(int mode, bool linked)
     if (linked && mv && mv->GetLayoutManager().ApplyProductToAll(rec, this)) return;
     if (CWnd* parent = GetParent())
         PostMessageOwned(parent->GetSafeHwnd(), WM_SWITCH_VIEW_KIND,
-                         reinterpret_cast<WPARAM>(static_cast<IBusinessWnd*>(this)),
+                         reinterpret_cast<WPARAM>(static_cast<CBusinessWnd*>(this)),
                          reinterpret_cast<LPARAM>(rec.release()),
                          [](WPARAM, LPARAM l) { LayoutRecord owned(reinterpret_cast<tagBusinessWndLayout*>(l)); });
 }
@@ -326,7 +326,7 @@ void CReportView::OnBoardCommand(UINT id)
         if (mv) mv->PostMessage(WM_COMMAND, ID_VIEW_TO_MAINVIEW, 0);
         break;
     case ID_BOARD_ACTIVE_VIEW:
-        if (IBusinessWnd* active = IBusinessWnd::GetActive()) active->PostMessage(WM_COMMAND, ID_VIEW_NOTHING, 0);
+        if (CBusinessWnd* active = CBusinessWnd::GetActive()) active->PostMessage(WM_COMMAND, ID_VIEW_NOTHING, 0);
         break;
     case ID_BOARD_ADD_FAVOURITE: OnAddFavourite(); break;
     case ID_BOARD_REMOVE_FAVOURITE: OnRemoveFavourite(); break;

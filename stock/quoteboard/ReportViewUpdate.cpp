@@ -72,10 +72,8 @@ LRESULT CReportView::OnDataUpdate(WPARAM code, LPARAM)
         CGridCtrl* g = m_grid.GetGrid();
         const LPARAM first = (g && g->GetRowCount() > 1) ? g->GetItemData(1, 0) : 0;
         if (first > 0) {
-            if (CMainView* mv = CMainView::GetMainView()) {
-                mv->SetLinkedProduct(DWORD(first), true);
-                mv->PostMessage(WM_DATA_CHANGED, 30, 0);
-            }
+            ForwardLinkedProduct(DWORD(first), true);
+            if (CMainView* mv = CMainView::GetMainView()) mv->PostMessage(WM_DATA_CHANGED, 30, 0);
         }
         SetTimer(BOARD_TIMER_DICT, 3000);
         Resubscribe();

@@ -58,15 +58,15 @@ constexpr tagNamedHotKey kNamedHotKeys[] = {
 std::string ChartCommandName(UINT cmd) { return "chart.command." + std::to_string(cmd); }
 std::string FrameCommandName(UINT cmd) { return "frame.command." + std::to_string(cmd); }
 
-IBusinessWnd* ActiveViewWithWindow()
+CBusinessWnd* ActiveViewWithWindow()
 {
-    IBusinessWnd* active = IBusinessWnd::GetActive();
+    CBusinessWnd* active = CBusinessWnd::GetActive();
     return active && active->GetSafeHwnd() ? active : nullptr;
 }
 
 bool ActiveViewIsChart()
 {
-    IBusinessWnd* active = ActiveViewWithWindow();
+    CBusinessWnd* active = ActiveViewWithWindow();
     return active && active->GetViewType() == VIEW_KIND_CHART;
 }
 
@@ -137,7 +137,7 @@ bool IsEditingChord(UINT vk, BYTE mods)
 
 // The keyboard focus lies in the window of the view (the view itself or a
 // window inside it): the key reaches it without help.
-bool FocusInsideView(IBusinessWnd* view)
+bool FocusInsideView(CBusinessWnd* view)
 {
     QWidget* focus = QApplication::focusWidget();
     QWidget* w = view ? view->GetWidget() : nullptr;
@@ -220,13 +220,59 @@ void RegisterHotKeyCommands()
         [] { return CMainView::GetMainView() && g_hotKeyMain; });
     // Mode 4: the chart's full trade-detail list.
     registry->Register(
-        "chart.trade-list", [] { dynamic_cast<IChartPageView*>(IBusinessWnd::GetActive())->SetChartMode(4); },
+        "chart.trade-list", [] { dynamic_cast<IChartPageView*>(CBusinessWnd::GetActive())->SetChartMode(4); },
         [] {
-            auto* chart = dynamic_cast<IChartPageView*>(IBusinessWnd::GetActive());
+            auto* chart = dynamic_cast<IChartPageView*>(CBusinessWnd::GetActive());
             return chart && chart->GetChartMode() != 4;
         });
     registry->Register(
         "app.close", [] { g_hotKeyMain->PostMessage(WM_CLOSE, 0, 0); }, [] { return g_hotKeyMain != nullptr; });
+}
+
+namespace {
+// A key as a menu shows it: modifiers in words ("Ctrl+Alt+X").
+CString MenuKeyWords(const CString& tableText)
+{
+    CString out;
+    int start = 0;
+    while (start <= tableText.GetLength()) {
+        int plus = tableText.Find(u'+', start);
+        if (plus < 0) plus = tableText.GetLength();
+        CString part = tableText.Mid(start, plus - start);
+        CString upper = part;
+        upper.MakeUpper();
+        if (upper == u"CTRL") part = u"Ctrl";
+        else if (upper == u"SHIFT") part = u"Shift";
+        else if (upper == u"ALT") part = u"Alt";
+        if (!out.IsEmpty()) out += u"+";
+        out += part;
+        start = plus + 1;
+    }
+    return out;
+}
+} // namespace
+
+CString MenuKeyText(UINT command)
+{
+    const std::string frame = FrameCommandName(command), chart = ChartCommandName(command);
+    std::vector<tagHotKeyItem*> keys;
+    CConfig::GetInstance()->GetHotKeyList(keys);
+    for (const tagHotKeyItem* hk : keys) {
+        if (!hk || !hk->szKey[0]) continue;
+        const std::string name = HotKeyCommandName(hk->nId);
+        if (name == frame || name == chart) return MenuKeyWords(CString(hk->szKey));
+    }
+    UINT vk = 0;
+    BYTE mods = 0;
+    if (!CCommandRegistry::GetInstance()->FindChord(CShortcutManager::CommandName(static_cast<WORD>(command)), vk, mods))
+        return {};
+    const CString key = HotKeyName(vk);
+    if (key.IsEmpty()) return {};
+    CString text;
+    if (mods & FCONTROL) text += u"Ctrl+";
+    if (mods & FALT) text += u"Alt+";
+    if (mods & FSHIFT) text += u"Shift+";
+    return text + key;
 }
 
 void DispatchHotKey(int number)
@@ -292,7 +338,7 @@ BOOL PreTranslateAppMessage(MSG* pMsg)
 
     // Delivered once: the focused window inside the active view gets it
     // from the toolkit; a grid keeps its arrows; otherwise the view.
-    IBusinessWnd* active = ActiveViewWithWindow();
+    CBusinessWnd* active = ActiveViewWithWindow();
     if (!active || FocusInsideView(active)) return FrameworkPreTranslate(pMsg);
     if (g_hotKeyTargets && g_hotKeyTargets->IsGridWindow(pMsg->hwnd) && (vk == VK_UP || vk == VK_DOWN))
         return FrameworkPreTranslate(pMsg);

@@ -27,6 +27,10 @@ std::string HotKeyCommandName(int number);
 void RegisterHotKeyCommands();
 // Runs the command of a hot-key number (every action is a posted message).
 void DispatchHotKey(int number);
+// The key a menu shows beside a frame or chart command ("Ctrl+P"), from the
+// tables the key route reads: the user's hot keys first, then the frame's
+// key rows. Empty when no key runs the command.
+CString MenuKeyText(UINT command);
 
 // What the pre-translation needs of windows of the layers above the shell.
 // Every answer defaults to "no" while nothing is registered.

@@ -60,7 +60,7 @@ public:
     void RestoreLayout(const tagBusinessWndLayout* p) override
     {
         if (!p) return;
-        IBusinessWnd::RestoreLayout(p);
+        CBusinessWnd::RestoreLayout(p);
         if (p->nKind == VIEW_KIND_BOARD && p->nTotalSize > kLayoutBaseSize) m_tail = TailOf(p);
     }
     void SetListMode(int nListMode) override { WriteInt(m_tail, kListModeAt, nListMode); }
@@ -111,7 +111,7 @@ public:
     void RestoreLayout(const tagBusinessWndLayout* p) override
     {
         if (!p) return;
-        IBusinessWnd::RestoreLayout(p);
+        CBusinessWnd::RestoreLayout(p);
         if (p->nKind == VIEW_KIND_CHART && p->nTotalSize > kLayoutBaseSize) {
             // A short fixed part and the -1 values keep the chart's current state.
             tagChartPageLayout in = m_fixed;
@@ -186,7 +186,7 @@ public:
     void RestoreLayout(const tagBusinessWndLayout* p) override
     {
         if (!p) return;
-        IBusinessWnd::RestoreLayout(p);
+        CBusinessWnd::RestoreLayout(p);
         if (p->nKind == VIEW_KIND_TRADE_DETAIL && p->nTotalSize > kLayoutBaseSize) m_tail = TailOf(p);
     }
     void SetSymbol(DWORD nCodeId) override { m_nSymbol = nCodeId; }
@@ -198,7 +198,7 @@ private:
 };
 
 // The stand-in drawing-tools strip.
-class CLeastToolsView : public IBusinessWnd
+class CLeastToolsView : public CBusinessWnd
 {
 public:
     int GetViewType() override { return VIEW_KIND_TOOLS; }
@@ -206,7 +206,7 @@ public:
     void RestoreLayout(const tagBusinessWndLayout* p) override
     {
         if (!p) return;
-        IBusinessWnd::RestoreLayout(p);
+        CBusinessWnd::RestoreLayout(p);
         if (p->nKind == VIEW_KIND_TOOLS) m_tail = TailOf(p);
     }
 
@@ -214,19 +214,19 @@ private:
     std::vector<uint8_t> m_tail;
 };
 
-IBusinessWnd* NewLeastView(int nKind)
+CBusinessWnd* NewLeastView(int nKind)
 {
     switch (nKind) {
     case VIEW_KIND_BOARD: return new CLeastBoardView;
     case VIEW_KIND_CHART: return new CLeastChartView;
     case VIEW_KIND_TRADE_DETAIL: return new CLeastTradeDetailView;
     case VIEW_KIND_TOOLS: return new CLeastToolsView;
-    default: return new IBusinessWnd;
+    default: return new CBusinessWnd;
     }
 }
 
 // A registered class must offer what the shell calls on its kind.
-bool FitsKind(IBusinessWnd* p, int nKind)
+bool FitsKind(CBusinessWnd* p, int nKind)
 {
     switch (nKind) {
     case VIEW_KIND_BOARD: return dynamic_cast<IQuoteBoardView*>(p) != nullptr;
@@ -263,12 +263,12 @@ bool IsHostedViewKind(int nKind)
         nKind == VIEW_KIND_TRADE_DETAIL || nKind == VIEW_KIND_TOOLS;
 }
 
-IBusinessWnd* NewBusinessView(int nKind)
+CBusinessWnd* NewBusinessView(int nKind)
 {
-    if (!IsHostedViewKind(nKind) || nKind == VIEW_KIND_PANE) return new IBusinessWnd;
+    if (!IsHostedViewKind(nKind) || nKind == VIEW_KIND_PANE) return new CBusinessWnd;
     auto it = Factories().find(nKind);
     if (it != Factories().end() && it->second) {
-        IBusinessWnd* p = it->second();
+        CBusinessWnd* p = it->second();
         if (p && FitsKind(p, nKind)) return p;
         WriteLog(1, u"business view of kind %d: the registered class does not fit, a stand-in is used", nKind);
         delete p;

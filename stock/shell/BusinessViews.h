@@ -10,7 +10,7 @@
 #include <functional>
 
 // The chart page (kind 2).
-class IChartPageView : public IBusinessWnd
+class IChartPageView : public CBusinessWnd
 {
 public:
     int GetViewType() override { return VIEW_KIND_CHART; }
@@ -45,7 +45,7 @@ public:
 };
 
 // The quote board (kind 1).
-class IQuoteBoardView : public IBusinessWnd
+class IQuoteBoardView : public CBusinessWnd
 {
 public:
     int GetViewType() override { return VIEW_KIND_BOARD; }
@@ -63,7 +63,7 @@ public:
 };
 
 // The trade-detail view (kind 12).
-class ITradeDetailView : public IBusinessWnd
+class ITradeDetailView : public CBusinessWnd
 {
 public:
     int GetViewType() override { return VIEW_KIND_TRADE_DETAIL; }
@@ -73,7 +73,7 @@ public:
 
 // A factory returns a new view object without a window. Kinds 1, 2 and 12
 // must return objects of the interfaces above.
-using BusinessViewFactory = std::function<IBusinessWnd*()>;
+using BusinessViewFactory = std::function<CBusinessWnd*()>;
 void RegisterBusinessView(int nKind, BusinessViewFactory factory);
 // Back to the least view of that kind (tests).
 void UnregisterBusinessView(int nKind);
@@ -81,6 +81,6 @@ void UnregisterBusinessView(int nKind);
 bool HasRegisteredBusinessView(int nKind);
 // A new view of that kind: the registered class, else the least view of the
 // kind; kind 0 and kinds without a view class give a plain pane.
-IBusinessWnd* NewBusinessView(int nKind);
+CBusinessWnd* NewBusinessView(int nKind);
 // Whether views of that kind can exist in a pane tree.
 bool IsHostedViewKind(int nKind);

@@ -43,7 +43,7 @@ void KeyOntoGround(CBitmap& out, CBitmap* strip, COLORREF ground)
 }
 } // namespace
 
-BEGIN_MESSAGE_MAP(IBusinessWnd, CWnd)
+BEGIN_MESSAGE_MAP(CBusinessWnd, CWnd)
 ON_MESSAGE(WM_CREATE, OnCreate)
 ON_WM_SIZE()
 ON_WM_PAINT()
@@ -58,21 +58,21 @@ ON_MESSAGE(WM_USER + 1, OnChange)
 ON_COMMAND_RANGE(ID_PANE_BOARD_HERE - 1, ID_VIEW_PARENT_LAST, OnPaneCommand)
 END_MESSAGE_MAP()
 
-IBusinessWnd::IBusinessWnd()
+CBusinessWnd::CBusinessWnd()
 {
     m_fontTitle.CreateFont(13, 0, 0, 0, FW_NORMAL, 0, 0, 0, CHINESEBIG5_CHARSET, 0, 0, PROOF_QUALITY, FF_SWISS,
                            u"宋体");
     m_dwLastRefresh = GetTickCount();
 }
 
-IBusinessWnd::~IBusinessWnd()
+CBusinessWnd::~CBusinessWnd()
 {
     if (g_pActiveView == this) g_pActiveView = nullptr;
     CLayoutManager::ForgetEverywhere(this);
     DestroyWindow();
 }
 
-BOOL IBusinessWnd::CreateView(CWnd* pParent, const RECT& rc, UINT nId)
+BOOL CBusinessWnd::CreateView(CWnd* pParent, const RECT& rc, UINT nId)
 {
     SetDlgCtrlID(nId);
     if (!CreateWnd(pParent, rc)) return FALSE;
@@ -80,7 +80,7 @@ BOOL IBusinessWnd::CreateView(CWnd* pParent, const RECT& rc, UINT nId)
     return TRUE;
 }
 
-std::vector<LayoutRecord>& IBusinessWnd::History()
+std::vector<LayoutRecord>& CBusinessWnd::History()
 {
     if (!m_pHistory) m_pHistory = std::make_unique<std::vector<LayoutRecord>>();
     return *m_pHistory;
@@ -88,7 +88,7 @@ std::vector<LayoutRecord>& IBusinessWnd::History()
 
 // ---- tree node ------------------------------------------------------------
 
-void IBusinessWnd::Arrange()
+void CBusinessWnd::Arrange()
 {
     if (!GetSafeHwnd()) return;
     if (m_bMaximised && GetParent()) {
@@ -100,20 +100,20 @@ void IBusinessWnd::Arrange()
     MoveWindow(rect, TRUE);
 }
 
-int IBusinessWnd::Show(int nCmdShow)
+int CBusinessWnd::Show(int nCmdShow)
 {
     if (!GetSafeHwnd()) return 0;
     ShowWindow(nCmdShow);
     return 1;
 }
 
-int IBusinessWnd::GetSerializedSize()
+int CBusinessWnd::GetSerializedSize()
 {
     LayoutRecord r = SaveLayout();
     return r ? 1 + std::max(r->nTotalSize, kLayoutBaseSize) : 0;
 }
 
-int IBusinessWnd::Serialize(uint8_t* pOut, int* pId)
+int CBusinessWnd::Serialize(uint8_t* pOut, int* pId)
 {
     LayoutRecord r = SaveLayout();
     if (!r || !pOut || !pId) return 0;
@@ -124,18 +124,18 @@ int IBusinessWnd::Serialize(uint8_t* pOut, int* pId)
     return 1 + n;
 }
 
-int IBusinessWnd::Activate()
+int CBusinessWnd::Activate()
 {
     if (!GetSafeHwnd()) return 0;
     SetActive(this);
     return 1;
 }
 
-ITreeNode* IBusinessWnd::HitTest(int x, int y) { return rect.PtInRect(CPoint(x, y)) ? this : nullptr; }
+CTreeNode* CBusinessWnd::HitTest(int x, int y) { return rect.PtInRect(CPoint(x, y)) ? this : nullptr; }
 
 // ---- view -----------------------------------------------------------------
 
-LayoutRecord IBusinessWnd::SaveLayout()
+LayoutRecord CBusinessWnd::SaveLayout()
 {
     LayoutRecord r = NewLayoutRecord(VIEW_KIND_PANE, kLayoutBaseSize);
     r->bMaximised = m_bMaximised;
@@ -143,7 +143,7 @@ LayoutRecord IBusinessWnd::SaveLayout()
     return r;
 }
 
-void IBusinessWnd::RestoreLayout(const tagBusinessWndLayout* pRecord)
+void CBusinessWnd::RestoreLayout(const tagBusinessWndLayout* pRecord)
 {
     if (!pRecord) return;
     tagBusinessWndLayout base{};
@@ -157,7 +157,7 @@ void IBusinessWnd::RestoreLayout(const tagBusinessWndLayout* pRecord)
     Arrange();
 }
 
-int IBusinessWnd::CanRefresh()
+int CBusinessWnd::CanRefresh()
 {
     const DWORD now = GetTickCount();
     if (now - m_dwLastRefresh < kRefreshIntervalMs) return 0;
@@ -165,7 +165,7 @@ int IBusinessWnd::CanRefresh()
     return 1;
 }
 
-void IBusinessWnd::UpdateTitleButtons()
+void CBusinessWnd::UpdateTitleButtons()
 {
     if (!GetSafeHwnd()) return;
     const bool white = CConfig::GetInstance()->IsWhiteSkin();
@@ -202,11 +202,11 @@ void IBusinessWnd::UpdateTitleButtons()
     m_btnClose.Invalidate(FALSE);
 }
 
-IBusinessWnd* IBusinessWnd::GetActive() { return g_pActiveView; }
+CBusinessWnd* CBusinessWnd::GetActive() { return g_pActiveView; }
 
-IBusinessWnd* IBusinessWnd::SetActive(IBusinessWnd* pView)
+CBusinessWnd* CBusinessWnd::SetActive(CBusinessWnd* pView)
 {
-    IBusinessWnd* old = g_pActiveView;
+    CBusinessWnd* old = g_pActiveView;
     if (pView && pView == old && pView->GetViewType() != VIEW_KIND_CHART) return old;
     g_pActiveView = pView;
     if (!pView) return old;
@@ -219,20 +219,20 @@ IBusinessWnd* IBusinessWnd::SetActive(IBusinessWnd* pView)
     return old;
 }
 
-void IBusinessWnd::LoadSharedResources()
+void CBusinessWnd::LoadSharedResources()
 {
     if (g_pCloseBitmap) return;
     g_pCloseBitmap = new CBitmap;
     LoadBitmapResource(*g_pCloseBitmap, IDB_PANE_CLOSE);
 }
 
-void IBusinessWnd::ReleaseSharedResources()
+void CBusinessWnd::ReleaseSharedResources()
 {
     delete g_pCloseBitmap;
     g_pCloseBitmap = nullptr;
 }
 
-void IBusinessWnd::PostPaneRequest(int nCode)
+void CBusinessWnd::PostPaneRequest(int nCode)
 {
     if (CWnd* p = GetParent())
         ::PostMessageW(p->GetSafeHwnd(), WM_PANE_REQUEST, static_cast<WPARAM>(nCode), reinterpret_cast<LPARAM>(this));
@@ -240,7 +240,7 @@ void IBusinessWnd::PostPaneRequest(int nCode)
 
 // ---- messages -------------------------------------------------------------
 
-LRESULT IBusinessWnd::OnCreate(WPARAM, LPARAM)
+LRESULT CBusinessWnd::OnCreate(WPARAM, LPARAM)
 {
     m_btnMax.Create(u"", CRect(), this, IDC_PANE_MAX_BUTTON, WM_PANE_REQUEST);
     m_btnMax.m_image.SetImage(GetImageFolder(0) + u"kline-btn-list.png", 2, 0, u"PNG");
@@ -253,7 +253,7 @@ LRESULT IBusinessWnd::OnCreate(WPARAM, LPARAM)
     return 0;
 }
 
-void IBusinessWnd::OnSize(UINT, int cx, int)
+void CBusinessWnd::OnSize(UINT, int cx, int)
 {
     if (!m_btnClose.GetSafeHwnd()) return;
     if (m_bCloseBtn) {
@@ -266,7 +266,7 @@ void IBusinessWnd::OnSize(UINT, int cx, int)
     }
 }
 
-void IBusinessWnd::OnPaint()
+void CBusinessWnd::OnPaint()
 {
     CPaintDC dc(this);
     CRect rc;
@@ -296,12 +296,12 @@ void IBusinessWnd::OnPaint()
     }
 }
 
-void IBusinessWnd::OnDestroy()
+void CBusinessWnd::OnDestroy()
 {
     if (g_pActiveView == this) g_pActiveView = nullptr;
 }
 
-void IBusinessWnd::OnMouseMove(UINT, CPoint point)
+void CBusinessWnd::OnMouseMove(UINT, CPoint point)
 {
     if (!m_bTracking) {
         TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, GetSafeHwnd(), 0};
@@ -320,31 +320,31 @@ void IBusinessWnd::OnMouseMove(UINT, CPoint point)
     }
 }
 
-LRESULT IBusinessWnd::OnFocusChange(WPARAM, LPARAM)
+LRESULT CBusinessWnd::OnFocusChange(WPARAM, LPARAM)
 {
     Invalidate(FALSE);
     return 0;
 }
 
-LRESULT IBusinessWnd::OnMaxButton(WPARAM, LPARAM)
+LRESULT CBusinessWnd::OnMaxButton(WPARAM, LPARAM)
 {
     PostPaneRequest(m_bMaximised ? PANE_RESTORE : PANE_MAXIMISE);
     return 0;
 }
 
-LRESULT IBusinessWnd::OnCloseButton(WPARAM, LPARAM)
+LRESULT CBusinessWnd::OnCloseButton(WPARAM, LPARAM)
 {
     PostPaneRequest(PANE_CLOSE);
     return 0;
 }
 
-LRESULT IBusinessWnd::OnChange(WPARAM wParam, LPARAM)
+LRESULT CBusinessWnd::OnChange(WPARAM wParam, LPARAM)
 {
     if (wParam == CHANGE_REPAINT_ERASE) Invalidate(TRUE);
     return 1;
 }
 
-void IBusinessWnd::OnPaneCommand(UINT id)
+void CBusinessWnd::OnPaneCommand(UINT id)
 {
     switch (id) {
     case ID_PANE_CLOSE: PostPaneRequest(PANE_CLOSE); break;
@@ -371,7 +371,7 @@ void IBusinessWnd::OnPaneCommand(UINT id)
     }
 }
 
-void IBusinessWnd::PreTranslate(UINT message, WPARAM wParam, LPARAM lParam)
+void CBusinessWnd::PreTranslate(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_KEYDOWN:
@@ -403,7 +403,7 @@ void IBusinessWnd::PreTranslate(UINT message, WPARAM wParam, LPARAM lParam)
     (void)lParam;
 }
 
-LRESULT IBusinessWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CBusinessWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     PreTranslate(message, wParam, lParam);
     return CWnd::WindowProc(message, wParam, lParam);

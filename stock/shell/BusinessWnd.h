@@ -59,11 +59,14 @@ constexpr WPARAM CHANGE_REPAINT_ERASE = 16;
 constexpr UINT IDC_BUSINESS_VIEW = 100;
 constexpr DWORD BUSINESS_VIEW_STYLE = 0x56010000;
 
-class IBusinessWnd : public CWnd, public ITreeNode
+// The base class of every business view, and an empty pane by itself: its
+// title strip, buttons, layout record, history and messages to the main view
+// are behaviour of its own, so it is a class to derive from, not an interface.
+class CBusinessWnd : public CWnd, public CTreeNode
 {
 public:
-    IBusinessWnd();
-    ~IBusinessWnd() override;
+    CBusinessWnd();
+    ~CBusinessWnd() override;
 
     // Creates the visible child window; FALSE when that fails.
     BOOL CreateView(CWnd* pParent, const RECT& rc, UINT nId);
@@ -75,8 +78,8 @@ public:
     int GetSerializedSize() override;
     int Serialize(uint8_t* pOut, int* pId) override;
     int Activate() override;
-    ITreeNode* HitTest(int x, int y) override;
-    ITreeNode* Find(ITreeNode* pNode) override { return pNode == this ? this : nullptr; }
+    CTreeNode* HitTest(int x, int y) override;
+    CTreeNode* Find(CTreeNode* pNode) override { return pNode == this ? this : nullptr; }
 
     // ---- the view ----
     // 0 plain pane, 1 quote board, 2 chart page, 12 trade detail, 13 tools strip.
@@ -92,8 +95,8 @@ public:
     virtual void UpdateTitleButtons();
 
     // The process-wide active view; returns the previous one.
-    static IBusinessWnd* SetActive(IBusinessWnd* pView);
-    static IBusinessWnd* GetActive();
+    static CBusinessWnd* SetActive(CBusinessWnd* pView);
+    static CBusinessWnd* GetActive();
 
     // The shared close-button picture, loaded by the main view.
     static void LoadSharedResources();

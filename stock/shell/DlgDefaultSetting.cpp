@@ -8,7 +8,6 @@
 #include "core/PublicDraw.h"
 #include "core/UserUsageHabit.h"
 #include "platform/TextRes.h"
-#include "shell/MainFrm.h"
 #include "widgets/MemDCLy.h"
 
 #include <QWidget>
@@ -133,7 +132,7 @@ CDefaultSettingBox* CDlgDefaultSetting::Box(UINT nId)
 
 void CDlgDefaultSetting::LoadConfirmImage()
 {
-    const bool white = CUserUsageHabit::GetInstance()->m_nTheme != 0;
+    const bool white = CUserUsageHabit::GetInstance()->GetTheme() != 0;
     m_btnConfirm.m_image.SetImage(GetImageFolder(0) + (white ? u"white/" : u"black/") + u"default-setting-ok.png", 3, 1,
                                   u"png");
     m_btnConfirm.SetWindowText(LoadLangText(IDS_DS_CONFIRM).GetString());
@@ -211,9 +210,7 @@ LRESULT CDlgDefaultSetting::ApplySettings(WPARAM, LPARAM)
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
     const int theme = m_box[0].m_bChecked ? 1 : 0;
     habit->SetTheme(theme);
-    CConfig::GetInstance()->m_nSkinStyle = theme;
-    CColorManager::GetInstance()->m_nSkin = theme;
-    int layout = habit->m_nChartMode;
+    int layout = habit->GetChartMode();
     if (m_box[2].m_bChecked)
         layout = 0;
     else if (m_box[3].m_bChecked)
@@ -222,8 +219,7 @@ LRESULT CDlgDefaultSetting::ApplySettings(WPARAM, LPARAM)
         layout = 2;
     habit->SetChartMode(layout);
     habit->SetUpDownColorMode(m_box[5].m_bChecked ? 1 : 0);
-    if (CMainFrame* frame = CMainFrame::GetMainFrame(); frame && frame->GetSafeHwnd() && frame->IsWindowVisible())
-        frame->ApplyUserTheme();
+    // The windows follow the owner's notices of what changed.
     EndDialog(IDOK);
     return 0;
 }

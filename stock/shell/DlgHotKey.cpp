@@ -215,7 +215,7 @@ BOOL CDlgHotKey::OnInitDialog()
     m_table.LoadRows();
 
     CTextRes* texts = CTextRes::GetInstance();
-    const bool white = CUserUsageHabit::GetInstance()->m_nTheme != 0;
+    const bool white = CUserUsageHabit::GetInstance()->GetTheme() != 0;
     m_btnOk.Create(texts->LoadStringW(IDS_HK_OK, 1).GetString(), CRect(0, 0, 70, 20), this, IDOK,
                    static_cast<int>(WM_HOT_KEY_CONFIRM));
     m_btnCancel.Create(texts->LoadStringW(IDS_HK_CANCEL, 1).GetString(), CRect(0, 0, 70, 20), this, IDCANCEL,

@@ -8,7 +8,6 @@
 #include "core/UserUsageHabit.h"
 #include "platform/TextRes.h"
 #include "shell/AutoRun.h"
-#include "shell/MainFrm.h"
 #include "widgets/MemDCLy.h"
 
 namespace {
@@ -64,7 +63,7 @@ CDlgSysSetting::~CDlgSysSetting()
 
 void CDlgSysSetting::SetButtonSkin()
 {
-    const bool white = CUserUsageHabit::GetInstance()->m_nTheme != 0;
+    const bool white = CUserUsageHabit::GetInstance()->GetTheme() != 0;
     const COLORREF text = CColorManager::GetInstance()->GetColor(89);
     for (CPngButtonEx* b : {&m_btnOk, &m_btnCancel}) {
         b->m_image.SetImage(white ? IDP_SS_BUTTON_WHITE : IDP_SS_BUTTON_BLACK, 3, 1, u"png");
@@ -86,7 +85,7 @@ BOOL CDlgSysSetting::OnInitDialog()
 
     // The switches speak the interface's language.
     CColorManager* cm = CColorManager::GetInstance();
-    const bool white = CUserUsageHabit::GetInstance()->m_nTheme != 0;
+    const bool white = CUserUsageHabit::GetInstance()->GetTheme() != 0;
     struct Box
     {
         CMySkinCheckBox* box;
@@ -171,11 +170,8 @@ LRESULT CDlgSysSetting::OnTabChanged(WPARAM, LPARAM)
 
 LRESULT CDlgSysSetting::OnConfirm(WPARAM, LPARAM)
 {
+    // The frame and the windows follow the owner's notices of what changed.
     m_page.ApplySettings(0, 0);
-    if (CMainFrame* frame = CMainFrame::GetMainFrame(); frame && frame->GetSafeHwnd()) {
-        frame->ApplyUserTheme();
-        frame->ApplyChartModeLayout();
-    }
     // No privilege is raised: the entry lives in the user's own folders.
     const bool autoStart = m_chkAutoStart.m_bChecked != 0;
     if (autoStart) {

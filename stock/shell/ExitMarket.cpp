@@ -71,7 +71,7 @@ INT_PTR CExitMarket::DoModal()
 BOOL CExitMarket::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    const bool white = CUserUsageHabit::GetInstance()->m_nTheme != 0;
+    const bool white = CUserUsageHabit::GetInstance()->GetTheme() != 0;
     CTextRes* texts = CTextRes::GetInstance();
     struct Face
     {

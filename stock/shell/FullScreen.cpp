@@ -351,7 +351,7 @@ void CFloatingToolbar::OnItemClick(int item)
     if (item < 0) return;
     if (item < nTexts) {
         // The analysis item has nothing to offer without a chart.
-        IBusinessWnd* active = IBusinessWnd::GetActive();
+        CBusinessWnd* active = CBusinessWnd::GetActive();
         if (m_texts[size_t(item)] == LoadLangText(4168) && (!active || active->GetViewType() != VIEW_KIND_CHART))
             return;
         CMainView* view = CMainView::GetMainView();
@@ -383,7 +383,7 @@ void CFloatingToolbar::OnPaint()
     mem.SetBkMode(TRANSPARENT);
     CFont* oldFont = mem.SelectObject(&m_font);
     const size_t nTexts = m_texts.size();
-    if (IBusinessWnd::GetActive()) {
+    if (CBusinessWnd::GetActive()) {
         for (size_t i = 0; i < nTexts && i < m_rcItems.size(); ++i) {
             const bool hot = static_cast<int>(i) == m_nHotItem;
             CRect r = m_rcItems[i];

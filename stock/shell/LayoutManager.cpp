@@ -36,7 +36,7 @@ int CLayoutManager::AllocPaneId()
     return m_nNextPaneId++;
 }
 
-void CLayoutManager::RegisterChart(int nPaneId, IBusinessWnd* pView)
+void CLayoutManager::RegisterChart(int nPaneId, CBusinessWnd* pView)
 {
     if (pView && pView->GetSafeHwnd()) {
         for (auto& [id, v] : m_registeredCharts)
@@ -71,20 +71,20 @@ IChartPageView* CLayoutManager::NewChartView(int nChartMode, bool bSetProduct, D
 void CLayoutManager::ClearAllPanes()
 {
     m_nNextPaneId = kFirstPaneId;
-    std::vector<IBusinessWnd*> views;
+    std::vector<CBusinessWnd*> views;
     for (auto& [id, v] : m_registeredCharts)
         if (v) views.push_back(v);
-    for (IBusinessWnd* v : views) RemoveView(v);
+    for (CBusinessWnd* v : views) RemoveView(v);
     m_registeredCharts.clear();
     m_pPrimaryChart = nullptr;
 }
 
 void CLayoutManager::ClosePanesExceptRoot()
 {
-    std::vector<IBusinessWnd*> views;
+    std::vector<CBusinessWnd*> views;
     for (auto& [id, v] : m_registeredCharts)
         if (v && v != m_pPrimaryChart) views.push_back(v);
-    for (IBusinessWnd* v : views) RemoveView(v);
+    for (CBusinessWnd* v : views) RemoveView(v);
     m_registeredCharts.clear();
     RegisterChart(AllocPaneId(), m_pPrimaryChart);
 }
@@ -102,7 +102,7 @@ void CLayoutManager::SetupPrimaryChart()
     chart->ChangeSymbol(code, item.cls, 0);
 }
 
-int CLayoutManager::ApplyProductToAll(LayoutRecord& pRecord, IBusinessWnd* pView)
+int CLayoutManager::ApplyProductToAll(LayoutRecord& pRecord, CBusinessWnd* pView)
 {
     if (m_linkedCharts.empty() || !pRecord) return 0;
     const auto* src = reinterpret_cast<const tagChartPageLayout*>(pRecord.get());
@@ -130,7 +130,7 @@ int CLayoutManager::ApplyProductToAll(LayoutRecord& pRecord, IBusinessWnd* pView
     return 1;
 }
 
-IBusinessWnd* CLayoutManager::FindFirstChart()
+CBusinessWnd* CLayoutManager::FindFirstChart()
 {
     for (auto& [id, v] : m_registeredCharts)
         if (v && v->GetViewType() == VIEW_KIND_CHART) return v;
@@ -163,7 +163,7 @@ void CLayoutManager::MakeFourChartLayout()
     Split(week, fenshi, SPLIT_FIRST_TOP, 0.5);
 }
 
-void CLayoutManager::ReplaceNode(ITreeNode* pOld, ITreeNode* pNew)
+void CLayoutManager::ReplaceNode(CTreeNode* pOld, CTreeNode* pNew)
 {
     CSeparateBar* bar = pOld ? pOld->parent : nullptr;
     if (bar) {
@@ -174,13 +174,13 @@ void CLayoutManager::ReplaceNode(ITreeNode* pOld, ITreeNode* pNew)
     }
 }
 
-void CLayoutManager::RemoveView(IBusinessWnd* pView)
+void CLayoutManager::RemoveView(CBusinessWnd* pView)
 {
     if (!pView || !pView->parent) return;
     pView->m_pHistory.reset();
     CSeparateBar* bar = pView->parent;
     CSeparateBar* grand = bar->parent;
-    ITreeNode* sibling = bar->m_pFirst == pView ? bar->m_pSecond : bar->m_pFirst;
+    CTreeNode* sibling = bar->m_pFirst == pView ? bar->m_pSecond : bar->m_pFirst;
     bar->DetachChild(sibling);
     ReplaceNode(bar, sibling);
     const bool wasMax = pView == m_pMaximised;
@@ -195,7 +195,7 @@ void CLayoutManager::RemoveView(IBusinessWnd* pView)
         RecalcLayout(grand);
 }
 
-void CLayoutManager::Maximise(IBusinessWnd* pView)
+void CLayoutManager::Maximise(CBusinessWnd* pView)
 {
     if (m_pMaximised && m_pMaximised != pView && m_pMaximised->GetSafeHwnd()) {
         m_pMaximised->m_bMaximised = 0;
@@ -212,10 +212,10 @@ void CLayoutManager::Maximise(IBusinessWnd* pView)
     pView->MoveWindow(rc, TRUE);
     pView->ShowWindow(SW_SHOW);
     pView->SetFocus();
-    IBusinessWnd::SetActive(pView);
+    CBusinessWnd::SetActive(pView);
 }
 
-CSeparateBar* CLayoutManager::Split(IBusinessWnd* pView, IBusinessWnd* pNewView, int nOrientation, double dRatio)
+CSeparateBar* CLayoutManager::Split(CBusinessWnd* pView, CBusinessWnd* pNewView, int nOrientation, double dRatio)
 {
     if (!pView) return nullptr;
     CSeparateBar* owner = pView->parent;
@@ -230,7 +230,7 @@ CSeparateBar* CLayoutManager::Split(IBusinessWnd* pView, IBusinessWnd* pNewView,
     return bar;
 }
 
-void CLayoutManager::RecalcLayout(ITreeNode* pNode)
+void CLayoutManager::RecalcLayout(CTreeNode* pNode)
 {
     if (pNode) {
         pNode->Arrange();
@@ -285,20 +285,20 @@ void CLayoutManager::SetLinkedEverywhere(IChartPageView* pChart, bool bLinked)
     }
 }
 
-void CLayoutManager::Forget(IBusinessWnd* pView)
+void CLayoutManager::Forget(CBusinessWnd* pView)
 {
     for (auto it = m_linkedCharts.begin(); it != m_linkedCharts.end();)
-        it = static_cast<IBusinessWnd*>(it->second) == pView ? m_linkedCharts.erase(it) : std::next(it);
+        it = static_cast<CBusinessWnd*>(it->second) == pView ? m_linkedCharts.erase(it) : std::next(it);
     for (auto it = m_registeredCharts.begin(); it != m_registeredCharts.end();)
         it = it->second == pView ? m_registeredCharts.erase(it) : std::next(it);
-    if (static_cast<IBusinessWnd*>(m_pPrimaryChart) == pView) m_pPrimaryChart = nullptr;
-    if (static_cast<IBusinessWnd*>(m_pBoard) == pView) m_pBoard = nullptr;
-    if (static_cast<IBusinessWnd*>(m_pTradeDetail) == pView) m_pTradeDetail = nullptr;
+    if (static_cast<CBusinessWnd*>(m_pPrimaryChart) == pView) m_pPrimaryChart = nullptr;
+    if (static_cast<CBusinessWnd*>(m_pBoard) == pView) m_pBoard = nullptr;
+    if (static_cast<CBusinessWnd*>(m_pTradeDetail) == pView) m_pTradeDetail = nullptr;
     if (m_pMaximised == pView) m_pMaximised = nullptr;
     if (m_pRoot == pView) m_pRoot = nullptr;
 }
 
-void CLayoutManager::ForgetEverywhere(IBusinessWnd* pView)
+void CLayoutManager::ForgetEverywhere(CBusinessWnd* pView)
 {
     for (CLayoutManager* m : LiveManagers()) m->Forget(pView);
 }

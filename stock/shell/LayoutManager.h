@@ -20,7 +20,7 @@ public:
 
     // Ids run 103 .. 65535 and start again at 103.
     int AllocPaneId();
-    void RegisterChart(int nPaneId, IBusinessWnd* pView);
+    void RegisterChart(int nPaneId, CBusinessWnd* pView);
     // A chart view as a child of the parent window, registered under a new id.
     IChartPageView* NewChartView(int nChartMode, bool bSetProduct, DWORD nCodeId, int nChartNumber);
     void ClearAllPanes();
@@ -28,34 +28,34 @@ public:
     void SetupPrimaryChart();
     // Gives the product of pRecord to every linked chart; 0 (and pRecord is
     // left to the caller) when no chart is linked, else 1 and pRecord is freed.
-    int ApplyProductToAll(LayoutRecord& pRecord, IBusinessWnd* pView);
-    IBusinessWnd* FindFirstChart();
+    int ApplyProductToAll(LayoutRecord& pRecord, CBusinessWnd* pView);
+    CBusinessWnd* FindFirstChart();
     void MakeTwoChartLayout();
     void MakeFourChartLayout();
-    void RemoveView(IBusinessWnd* pView);
-    void Maximise(IBusinessWnd* pView);
-    CSeparateBar* Split(IBusinessWnd* pView, IBusinessWnd* pNewView, int nOrientation, double dRatio);
-    void RecalcLayout(ITreeNode* pNode = nullptr);
+    void RemoveView(CBusinessWnd* pView);
+    void Maximise(CBusinessWnd* pView);
+    CSeparateBar* Split(CBusinessWnd* pView, CBusinessWnd* pNewView, int nOrientation, double dRatio);
+    void RecalcLayout(CTreeNode* pNode = nullptr);
     void ForwardTradeEventToCharts(DWORD nCodeId, DWORD nId, int nGroup, int nChange);
     void RefreshTradeLinesAll();
-    static HWND GetNodeHwnd(IBusinessWnd* pView) { return pView ? pView->GetSafeHwnd() : nullptr; }
+    static HWND GetNodeHwnd(CBusinessWnd* pView) { return pView ? pView->GetSafeHwnd() : nullptr; }
 
     // Puts pNew in pOld's place in the tree (or at the root).
-    void ReplaceNode(ITreeNode* pOld, ITreeNode* pNew);
+    void ReplaceNode(CTreeNode* pOld, CTreeNode* pNew);
     // Enters a chart in (or takes it out of) the linked charts.
     void SetLinked(IChartPageView* pChart, bool bLinked);
     // The same for every live manager (a chart's record decides its linkage).
     static void SetLinkedEverywhere(IChartPageView* pChart, bool bLinked);
     // A view object is going away: no map or pointer of any manager keeps it.
-    static void ForgetEverywhere(IBusinessWnd* pView);
+    static void ForgetEverywhere(CBusinessWnd* pView);
 
     std::map<uintptr_t, IChartPageView*> m_linkedCharts;
-    std::map<int32_t, IBusinessWnd*> m_registeredCharts;
+    std::map<int32_t, CBusinessWnd*> m_registeredCharts;
     IChartPageView* m_pPrimaryChart = nullptr;
     CWnd* m_pParentWnd = nullptr;
     int32_t m_nNextPaneId = 103;
-    IBusinessWnd* m_pMaximised = nullptr;
-    ITreeNode* m_pRoot = nullptr;
+    CBusinessWnd* m_pMaximised = nullptr;
+    CTreeNode* m_pRoot = nullptr;
     IQuoteBoardView* m_pBoard = nullptr;
     ITradeDetailView* m_pTradeDetail = nullptr;
     int32_t m_nBottomMargin = 0;
@@ -64,5 +64,5 @@ public:
     bool m_bShowAskLine = true;
 
 private:
-    void Forget(IBusinessWnd* pView);
+    void Forget(CBusinessWnd* pView);
 };

@@ -255,6 +255,8 @@ LRESULT CMainFrame::OnCreate(WPARAM, LPARAM)
     WriteLog(1, u"cmainframe oncreate 12...");
 
     if (bars) bars->GetShortcutManager()->LoadAcceleratorTable(IDR_MAINFRAME);
+    // The menu was read before the frame's key rows existed.
+    ShowMenuKeys();
     WriteLog(1, u"cmainframe oncreate 13...");
 
     CreateToolDrawLine();
@@ -274,6 +276,7 @@ LRESULT CMainFrame::OnCreate(WPARAM, LPARAM)
     CLangPublic::GetInstance()->AddObserver(GetSafeHwnd());
     CConfig::GetInstance()->AddObserver(GetSafeHwnd());
     CTradeData::GetInstance()->AddObserver(GetSafeHwnd());
+    CUserUsageHabit::GetInstance()->AddObserver(GetSafeHwnd());
     WriteLog(1, u"cmainframe oncreate 18...");
 
     if (g_pSpeedTester) g_pSpeedTester->RegisterNotify(GetSafeHwnd(), WM_SPEED_TEST_DONE);
@@ -383,6 +386,13 @@ LRESULT CMainFrame::OnNcLButtonDown(WPARAM hit, LPARAM lParam)
 int CMainFrame::ShowMessageBoxOwned(const CString& strText, UINT nStyle, CWnd* pOwner)
 {
     return ::ShowMessageBoxOwned(strText, nStyle, pOwner ? pOwner->GetSafeHwnd() : GetSafeHwnd());
+}
+
+void CMainFrame::ShowMenuKeys()
+{
+    if (!m_pView) return;
+    m_pView->ApplyHotKeyTexts(m_pView->GetMainMenu());
+    if (m_pMenuBar) m_pMenuBar->LoadMenu(m_pView->GetMainMenu());
 }
 
 void CMainFrame::RefreshCommandBars()
@@ -504,21 +514,26 @@ void CMainFrame::SkinChanged()
     m_wndStatusBar.Invalidate();
 }
 
-void CMainFrame::ApplyColorScheme(int scheme)
+void CMainFrame::OnColorSchemeCommand(UINT nId)
 {
+    // Black and white chosen here are the user's theme: its owner stores it
+    // and announces the change, and the frame's answer to that notice
+    // re-skins every window, as for a choice made in the display settings.
+    CUserUsageHabit::GetInstance()->SetTheme(static_cast<int>(nId - ID_COLOR_SCHEME_FIRST));
+}
+
+void CMainFrame::ApplyUserTheme()
+{
+    // The user's theme as its owner holds it; applying it changes nothing stored.
+    const int theme = CUserUsageHabit::GetInstance()->GetTheme();
     CConfig* cfg = CConfig::GetInstance();
-    cfg->m_nColorScheme = scheme;
-    m_nColorScheme = scheme;
-    // The windows that ask the configuration for the white skin follow the switch.
-    cfg->m_nSkinStyle = scheme == 1 ? 1 : 0;
     const std::vector<tagColorSetEntry>& sets =
         cfg->m_userColorSets.empty() ? cfg->m_defaultColorSets : cfg->m_userColorSets;
-    // A list shorter than the scheme's record keeps the current colours.
-    const size_t record = scheme == 0 ? 0 : 2;
+    // A list shorter than the theme's record keeps the current colours.
+    const size_t record = theme == 0 ? 0 : 2;
     if (record < sets.size()) std::copy(std::begin(sets[record].colors), std::end(sets[record].colors), cfg->m_curColors);
-    LoadSkinEntry(scheme);
-    CColorManager* colors = CColorManager::GetInstance();
-    colors->m_nSkin = scheme == 1 ? 1 : 0;
+    LoadSkinEntry(theme);
+    const CColorManager* colors = CColorManager::GetInstance();
     cfg->m_curColors[0] = colors->GetColor(48);
     cfg->m_curColors[2] = colors->GetColor(49);
     cfg->m_curColors[3] = colors->GetColor(51);
@@ -531,34 +546,27 @@ void CMainFrame::ApplyColorScheme(int scheme)
     cfg->NotifyObservers(DC_USER_CONFIG, 0);
     RefreshCommandBars();
     if (m_pView && m_pView->GetRoot()) m_pView->UpdateAllTitleButtons(m_pView->GetRoot());
-    m_wndToolBar.ApplySkin(scheme);
+    m_wndToolBar.ApplySkin(theme);
     m_wndTitleBar.m_wndLogo.Invalidate();
-    m_wndTitleBar.m_wndTopLogo.ApplySkin(scheme);
+    m_wndTitleBar.m_wndTopLogo.ApplySkin(theme);
     m_wndTitleBar.Invalidate();
     SkinChanged();
 }
 
-void CMainFrame::OnColorSchemeCommand(UINT nId)
+void CMainFrame::OnDisplayModeChange(int what)
 {
-    const int scheme = static_cast<int>(nId - ID_COLOR_SCHEME_FIRST);
-    // Black and white chosen here are the user's theme, as the display
-    // settings choose it: the windows that follow the theme (message boxes,
-    // the quick-trade panel's lot buttons) then agree with those that follow
-    // the colours, and the choice is kept for the next start.
-    if (scheme == 0 || scheme == 1) {
-        CUserUsageHabit::GetInstance()->SetTheme(scheme);
-        ApplyUserTheme();
-        return;
+    switch (what) {
+    case DISPLAY_MODE_THEME: ApplyUserTheme(); break;
+    case DISPLAY_MODE_CHART_LAYOUT:
+        // Before the frame shows, the page being built takes the layout itself.
+        if (IsWindowVisible()) ApplyChartModeLayout();
+        break;
+    case DISPLAY_MODE_UPDOWN_COLOURS:
+        // Every window reads the convention at its next paint.
+        SkinChanged();
+        break;
+    default: break;
     }
-    ApplyColorScheme(scheme);
-}
-
-void CMainFrame::ApplyUserTheme()
-{
-    // The user's theme as its owner holds it; applying it changes nothing stored.
-    const int theme = CUserUsageHabit::GetInstance()->m_nTheme;
-    CColorManager::GetInstance()->SetRiseFallShades(theme);
-    ApplyColorScheme(theme != 0 ? 1 : 0);
 }
 
 // ---- commands ----------------------------------------------------------------------------

@@ -60,8 +60,10 @@ public:
 
     // ---- creation and skin ----
     LRESULT OnCreate(WPARAM, LPARAM);
-    void ApplyColorScheme(int scheme);
+    // Re-skins every window in the user's theme as its owner holds it.
     void ApplyUserTheme();
+    // The answer to the display-mode owner's notice (EDisplayModeChange).
+    void OnDisplayModeChange(int what);
     void OnSkinCommand(UINT nId);
     void RecalcLayout();
     BOOL CreateToolDrawLine();
@@ -124,6 +126,8 @@ public:
     // The main menu's marks of the tool bar, the status bar and full screen
     // as the frame shows them: at creation, after a toggle, after a new menu.
     void MarkBarCommands();
+    // The menu shows the keys the key route runs its commands by.
+    void ShowMenuKeys();
     void OnLanguageCommand(UINT nId);
     // The frame's own command table; false when the command is not the frame's.
     bool OnFrameCommand(UINT nId);
@@ -141,7 +145,6 @@ public:
     int32_t m_bExitApp = 0;
     int32_t m_bFullScreen = 0;
     UINT m_nSkinCommand = 0;
-    int32_t m_nColorScheme = 0;
     int32_t m_nLangKind = 0;
     int32_t m_bLoggedIn = 1;
     int32_t m_bFirstRunDialog = 0;

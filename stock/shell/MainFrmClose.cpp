@@ -220,7 +220,7 @@ LRESULT CMainFrame::OnClose(WPARAM, LPARAM)
     if (!LoginSucceeded() && !m_bExitApp && controller && controller->GetSafeHwnd()) {
         controller->ShowWindow(SW_HIDE);
         ShowWindow(SW_HIDE);
-        controller->ResetSession();
+        StopTradeSession();
         CDataInterface::GetInstance()->InformExit();
         if (ILoginWindow* login = CloseLoginWindow()) {
             login->KillLoginTimers();

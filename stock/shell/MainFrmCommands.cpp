@@ -220,7 +220,7 @@ bool CMainFrame::OnFrameCommand(UINT nId)
         if (view) view->OnNewOrder();
         return true;
     case 32978:
-        if (IBusinessWnd* active = IBusinessWnd::GetActive()) active->PostMessage(WM_COMMAND, 33228, 0);
+        if (CBusinessWnd* active = CBusinessWnd::GetActive()) active->PostMessage(WM_COMMAND, 33228, 0);
         return true;
     case ID_TOOLBAR_OVERFLOW: CZQToolBar::ShowOverflowMenu(this); return true;
     case 33774:
@@ -254,7 +254,7 @@ bool CMainFrame::OnFrameCommand(UINT nId)
 
 bool CMainFrame::IsCommandEnabled(UINT nId) const
 {
-    IBusinessWnd* active = IBusinessWnd::GetActive();
+    CBusinessWnd* active = CBusinessWnd::GetActive();
     switch (nId) {
     case 32935: return !active || active->GetViewType() == VIEW_KIND_BOARD;
     case 33210: return !active || active->parent != nullptr;
@@ -269,7 +269,7 @@ void CMainFrame::ApplyChartModeLayout()
     int count = 0;
     for (auto& [id, chart] : layout.m_registeredCharts)
         if (chart) ++count;
-    switch (CUserUsageHabit::GetInstance()->m_nChartMode) {
+    switch (CUserUsageHabit::GetInstance()->GetChartMode()) {
     case 0:
         if (count != 1) layout.ClosePanesExceptRoot();
         break;

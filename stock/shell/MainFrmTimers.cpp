@@ -95,6 +95,7 @@ LRESULT CMainFrame::OnDataChange(WPARAM code, LPARAM lParam)
         // The clock check stopped with the last reset comes back with the login.
         SetTimer(TIMER_SERVER_CLOCK, 60000);
         break;
+    case DC_HOT_KEYS: ShowMenuKeys(); break;
     case DC_SERVER_STATE: {
         const int state = CState::GetInstance()->m_nQuoteServerState.load();
         if ((state == 4 || (state == 2 && CConfig::GetInstance()->m_bLoginRecorded == 0)) && !LoginVisible())
@@ -128,6 +129,7 @@ LRESULT CMainFrame::OnDataChange(WPARAM code, LPARAM lParam)
             RestartServerTest(m_nSavedTestMode);
         }
         break;
+    case DC_DISPLAY_MODE: OnDisplayModeChange(static_cast<int>(lParam)); break;
     case 172:
     case 173:
         if (m_wndStatusBar.GetSafeHwnd()) m_wndStatusBar.PostMessage(0x4C6, 0, 0);
@@ -272,10 +274,7 @@ LRESULT CMainFrame::OnNetBreakProcess(WPARAM textId, LPARAM)
     ReleaseCapture();
     const CString text = LoadLangText(static_cast<UINT>(textId));
     DismissPopups();
-    if (CGoldTraderDlg* c = GetGoldTraderDlg()) {
-        c->ResetSession();
-        c->KillTimer(TIMER_RECONNECT);
-    }
+    StopTradeSession();
     WriteLog(1, u"MainFrm NetBreakProcess ");
     ShowReLoginDlg(text);
     return 0;

@@ -103,7 +103,7 @@ LRESULT CMainView::OnCreate(WPARAM, LPARAM)
     // this view.
     m_pDragWnds = std::make_unique<tagTradeDragWnds>();
     m_pDragWnds->Create(GetParent(), m_pPaneManager.get());
-    IBusinessWnd::LoadSharedResources();
+    CBusinessWnd::LoadSharedResources();
     WriteLog(1, u"cmainview oncreate end...");
     return 0;
 }
@@ -130,7 +130,7 @@ void CMainView::OnDestroy()
     // container still knows that the panel floats.
     m_pDragWnds.reset();
     m_pPaneManager.reset();
-    IBusinessWnd::ReleaseSharedResources();
+    CBusinessWnd::ReleaseSharedResources();
     m_layout.ClearAllPanes();
     m_layout.m_linkedCharts.clear();
     const CString latest = LoadLangText(IDS_LATEST_PAGE);
@@ -146,15 +146,15 @@ void CMainView::OnDestroy()
 
 LRESULT CMainView::OnChange(WPARAM wParam, LPARAM)
 {
-    IBusinessWnd* active = IBusinessWnd::GetActive();
+    CBusinessWnd* active = CBusinessWnd::GetActive();
     switch (wParam) {
     case CHANGE_REFRESH_CHARTS:
         if (active && active->GetViewType() == VIEW_KIND_BOARD) RefreshCommandBars();
         if (active) {
-            std::vector<IBusinessWnd*> charts;
+            std::vector<CBusinessWnd*> charts;
             for (auto& [id, v] : m_layout.m_registeredCharts)
                 if (v) charts.push_back(v);
-            for (IBusinessWnd* v : charts)
+            for (CBusinessWnd* v : charts)
                 if (v->CanRefresh()) v->PostMessage(WM_USER + 1, CHANGE_REFRESH_CHARTS, 0);
         }
         break;
@@ -163,15 +163,18 @@ LRESULT CMainView::OnChange(WPARAM wParam, LPARAM)
         if (GetGoldTraderDlg())
             if (IMiniModeHost* mini = GetMiniModeWindowHost()) mini->PostDataUpdate(CHANGE_MINI_MODE, 0);
         break;
-    case CHANGE_REPAINT_ERASE: Invalidate(TRUE); break;
+    case CHANGE_REPAINT_ERASE:
+        // Also the configuration's notice that the user's settings were read
+        // (the same code): the user's own hot-key table comes with them, and
+        // the menu names its keys whether or not the language changed.
+        Invalidate(TRUE);
+        ApplyHotKeyTexts(m_mainMenu);
+        RefreshCommandBars();
+        break;
     case CHANGE_LANGUAGE:
         CConfig::GetInstance()->LoadLanguageNames();
         LocaliseLatestPageName();
-        if (LoadMainMenu()) {
-            ApplyHotKeyTexts(m_mainMenu);
-            for (UINT id = 32860; id <= 32862; ++id)
-                CheckMenuCommand(m_mainMenu, id, id == 32860u + static_cast<UINT>(std::clamp(g_nLanguage, 0, 2)));
-        }
+        LoadMainMenu();
         if (active) OnActiveViewChanged(active);
         RefreshCommandBars();
         CTextRes::GetInstance()->SetLangType(g_nLanguage);
@@ -203,15 +206,15 @@ void CMainView::ResetPage()
 {
     m_layout.m_pMaximised = nullptr;
     m_pHotBar = nullptr;
-    IBusinessWnd::SetActive(nullptr);
+    CBusinessWnd::SetActive(nullptr);
     m_layout.ClearAllPanes();
     m_layout.m_linkedCharts.clear();
     m_layout.m_pBoard = nullptr;
     m_layout.m_pTradeDetail = nullptr;
-    ITreeNode* root = m_layout.m_pRoot;
+    CTreeNode* root = m_layout.m_pRoot;
     m_layout.m_pRoot = nullptr;
     if (root) {
-        if (root->IsLeaf()) static_cast<IBusinessWnd*>(root)->DestroyWindow();
+        if (root->IsLeaf()) static_cast<CBusinessWnd*>(root)->DestroyWindow();
         delete root;
     }
     m_pToolsView = nullptr;
@@ -371,31 +374,31 @@ void CMainView::AdoptPage(bool bFreshPage)
         if (board) board->RebuildBlockTabs();
         // The chart layout of the system settings shapes a page the user
         // has not arranged yet.
-        if (habit->m_nChartMode == 1)
+        if (habit->GetChartMode() == 1)
             m_layout.MakeTwoChartLayout();
-        else if (habit->m_nChartMode == 2)
+        else if (habit->GetChartMode() == 2)
             m_layout.MakeFourChartLayout();
-        if (habit->m_nChartMode == 1 || habit->m_nChartMode == 2) m_layout.RecalcLayout(nullptr);
+        if (habit->GetChartMode() == 1 || habit->GetChartMode() == 2) m_layout.RecalcLayout(nullptr);
     }
     ApplyVisibility(board, GetUserSettingInt(u"MainGrid", u"ReportViewShow", 1) != 0);
     ApplyVisibility(detail, GetUserSettingInt(u"MainGrid", u"FenbiViewShow", 1) != 0);
-    if (IBusinessWnd::GetActive()) RefreshCommandBars();
+    if (CBusinessWnd::GetActive()) RefreshCommandBars();
 }
 
 void CMainView::ActivateRestoredPage()
 {
-    IBusinessWnd* maximised = GetMaximisedView();
+    CBusinessWnd* maximised = GetMaximisedView();
     if (maximised && maximised->GetSafeHwnd())
-        IBusinessWnd::SetActive(maximised);
+        CBusinessWnd::SetActive(maximised);
     else if (GetRoot())
         GetRoot()->Activate();
 }
 
-ITreeNode* CMainView::BuildNode(const tagPageNode& node, IBusinessWnd*& pMaximised)
+CTreeNode* CMainView::BuildNode(const tagPageNode& node, CBusinessWnd*& pMaximised)
 {
     if (node.bLeaf) {
         const tagBusinessWndLayout* rec = node.record.get();
-        IBusinessWnd* view = NewBusinessView(rec->nKind);
+        CBusinessWnd* view = NewBusinessView(rec->nKind);
         // A chart's own settings (pane counts, indicators, linkage) are kept
         // by its place among the page's charts, read when it is created.
         if (auto* chart = dynamic_cast<IChartPageView*>(view)) chart->SetChartNumber(std::min(++m_nBuiltCharts, 4));
@@ -413,8 +416,8 @@ ITreeNode* CMainView::BuildNode(const tagPageNode& node, IBusinessWnd*& pMaximis
         view->RestoreLayout(rec);
         return view;
     }
-    ITreeNode* first = node.pFirst ? BuildNode(*node.pFirst, pMaximised) : nullptr;
-    ITreeNode* second = node.pSecond ? BuildNode(*node.pSecond, pMaximised) : nullptr;
+    CTreeNode* first = node.pFirst ? BuildNode(*node.pFirst, pMaximised) : nullptr;
+    CTreeNode* second = node.pSecond ? BuildNode(*node.pSecond, pMaximised) : nullptr;
     // A bar that lost a child gives its place to the other one.
     if (!first || !second) return first ? first : second;
     return new CSeparateBar(node.dRatio, node.rc, node.nOrientation, first, second, nullptr, kDragBarThickness);
@@ -431,7 +434,7 @@ bool CMainView::BuildPage(const void* pData, int nSize)
         WriteLog(1, u"page blob damaged (%s)", error.GetString());
         return false;
     }
-    IBusinessWnd* maximised = nullptr;
+    CBusinessWnd* maximised = nullptr;
     m_nBuiltCharts = 0;
     m_layout.m_pRoot = BuildNode(*page, maximised);
     if (maximised && !maximised->m_bMaximised) maximised = nullptr;
@@ -463,7 +466,7 @@ int CMainView::SavePage(const CString& strName, int nNumber, int bStart, int& nO
                                                               blob.data(), nOutSize);
 }
 
-void CMainView::ApplyVisibility(IBusinessWnd* pView, bool bShow)
+void CMainView::ApplyVisibility(CBusinessWnd* pView, bool bShow)
 {
     if (!pView) return;
     bool changed = false;
@@ -509,7 +512,7 @@ void CMainView::InitDefaultPage2()
 
 // ---- pane requests --------------------------------------------------------------
 
-bool CMainView::IsViewInPage(IBusinessWnd* pView) const
+bool CMainView::IsViewInPage(CBusinessWnd* pView) const
 {
     // Only pointers are compared: a request may name a view that is gone.
     return pView && GetRoot() && GetRoot()->Find(pView) != nullptr;
@@ -517,7 +520,7 @@ bool CMainView::IsViewInPage(IBusinessWnd* pView) const
 
 LRESULT CMainView::OnPaneRequest(WPARAM wParam, LPARAM lParam)
 {
-    auto* view = reinterpret_cast<IBusinessWnd*>(lParam);
+    auto* view = reinterpret_cast<CBusinessWnd*>(lParam);
     if (!IsViewInPage(view)) return 0;
     const int code = static_cast<int>(wParam);
     switch (code) {
@@ -527,7 +530,7 @@ LRESULT CMainView::OnPaneRequest(WPARAM wParam, LPARAM lParam)
     case PANE_SPLIT_HORZ: SplitPane(view, SPLIT_FIRST_TOP); break;
     case PANE_SPLIT_VERT: SplitPane(view, SPLIT_FIRST_RIGHT); break;
     case PANE_SHOW_BOARD_HERE: {
-        IBusinessWnd* target = view;
+        CBusinessWnd* target = view;
         if (target->GetViewType() != VIEW_KIND_BOARD) target = SwitchViewKind(target, VIEW_KIND_BOARD, nullptr);
         if (auto* board = dynamic_cast<IQuoteBoardView*>(target)) board->SetListMode(1);
         break;
@@ -550,12 +553,12 @@ LRESULT CMainView::OnPaneRequest(WPARAM wParam, LPARAM lParam)
     case PANE_KIND4: SwitchViewKind(view, VIEW_KIND_4, nullptr); break;
     case PANE_GO_BACK: GoBack(view); break;
     case PANE_SWITCH_TO_BOARD:
-        if (IBusinessWnd* board = SwitchViewKind(view, VIEW_KIND_BOARD, nullptr))
+        if (CBusinessWnd* board = SwitchViewKind(view, VIEW_KIND_BOARD, nullptr))
             board->PostMessage(WM_BOARD_SHOW_GRID, 0, 0);
         break;
     default: break;
     }
-    if (code <= PANE_RESTORE && IBusinessWnd::GetActive()) RefreshCommandBars();
+    if (code <= PANE_RESTORE && CBusinessWnd::GetActive()) RefreshCommandBars();
     return 0;
 }
 
@@ -563,26 +566,26 @@ LRESULT CMainView::OnSwitchViewKind(WPARAM wParam, LPARAM lParam)
 {
     // The record belongs to this view on every path.
     LayoutRecord record(reinterpret_cast<tagBusinessWndLayout*>(lParam));
-    auto* pane = reinterpret_cast<IBusinessWnd*>(wParam);
+    auto* pane = reinterpret_cast<CBusinessWnd*>(wParam);
     if (!record || !IsViewInPage(pane)) return 0;
     const int kind = record->nKind;
     SwitchViewKind(pane, kind, std::move(record));
     return 0;
 }
 
-void CMainView::ClosePane(IBusinessWnd* pView)
+void CMainView::ClosePane(CBusinessWnd* pView)
 {
     m_layout.RemoveView(pView);
-    if (!IBusinessWnd::GetActive() && GetRoot()) {
-        IBusinessWnd* max = GetMaximisedView();
+    if (!CBusinessWnd::GetActive() && GetRoot()) {
+        CBusinessWnd* max = GetMaximisedView();
         if (max && max->GetSafeHwnd())
-            IBusinessWnd::SetActive(max);
+            CBusinessWnd::SetActive(max);
         else
             GetRoot()->Activate();
     }
 }
 
-void CMainView::RestorePane(IBusinessWnd* pView)
+void CMainView::RestorePane(CBusinessWnd* pView)
 {
     if (GetRoot()) GetRoot()->Show(SW_SHOW);
     m_layout.m_pMaximised = nullptr;
@@ -592,7 +595,7 @@ void CMainView::RestorePane(IBusinessWnd* pView)
     if (m_pToolsView && m_pToolsView->GetSafeHwnd()) m_pToolsView->PostMessage(WM_TOOLS_VIEW_RESTORE, 0, 1);
 }
 
-void CMainView::SplitPane(IBusinessWnd* pView, int nOrientation)
+void CMainView::SplitPane(CBusinessWnd* pView, int nOrientation)
 {
     const CRect rc = pView->rect;
     if ((nOrientation == SPLIT_FIRST_TOP && rc.Height() < kMinSplitSize) ||
@@ -600,7 +603,7 @@ void CMainView::SplitPane(IBusinessWnd* pView, int nOrientation)
         if (IShellHost* host = GetShellHost()) host->ShowMessageBoxOwned(LoadLangText(IDS_PANE_TOO_SMALL), 0, this);
         return;
     }
-    auto* pane = new IBusinessWnd;
+    auto* pane = new CBusinessWnd;
     if (!pane->CreateView(this, rc, IDC_BUSINESS_VIEW)) {
         delete pane;
         return;
@@ -608,7 +611,7 @@ void CMainView::SplitPane(IBusinessWnd* pView, int nOrientation)
     m_layout.Split(pView, pane, nOrientation, 0.5);
 }
 
-IBusinessWnd* CMainView::SwitchViewKind(IBusinessWnd* pPane, int nKind, LayoutRecord pRecord)
+CBusinessWnd* CMainView::SwitchViewKind(CBusinessWnd* pPane, int nKind, LayoutRecord pRecord)
 {
     if (!pPane) return nullptr;
     // A quote board keeps its pane: a chart asked for in its place (its own
@@ -631,14 +634,14 @@ IBusinessWnd* CMainView::SwitchViewKind(IBusinessWnd* pPane, int nKind, LayoutRe
     return ReplaceView(pPane, nKind, std::move(pRecord));
 }
 
-IBusinessWnd* CMainView::ShowInPageChart(IBusinessWnd* pFrom, const tagBusinessWndLayout* pRecord)
+CBusinessWnd* CMainView::ShowInPageChart(CBusinessWnd* pFrom, const tagBusinessWndLayout* pRecord)
 {
     IChartPageView* chart = nullptr;
     // A quote list standing in a chart's place (the page's own board is the
     // first one) gives the place back to a chart: the one it replaced, or a
     // new one when that is not known (a page restored from the store).
     if (pFrom && pFrom != FirstViewOfKind(VIEW_KIND_BOARD)) {
-        IBusinessWnd* back = pFrom->HasHistory() ? GoBack(pFrom) : nullptr;
+        CBusinessWnd* back = pFrom->HasHistory() ? GoBack(pFrom) : nullptr;
         if (!dynamic_cast<IChartPageView*>(back) && IsViewInPage(pFrom) && pFrom->GetViewType() == VIEW_KIND_BOARD)
             back = ReplaceView(pFrom, VIEW_KIND_CHART, nullptr);
         chart = dynamic_cast<IChartPageView*>(back);
@@ -657,11 +660,11 @@ IBusinessWnd* CMainView::ShowInPageChart(IBusinessWnd* pFrom, const tagBusinessW
     }
     // A maximised board hands the screen to the chart it opened.
     if (pFrom == m_layout.m_pMaximised && IsViewInPage(pFrom)) m_layout.Maximise(chart);
-    IBusinessWnd::SetActive(chart);
+    CBusinessWnd::SetActive(chart);
     return chart;
 }
 
-IBusinessWnd* CMainView::ReplaceView(IBusinessWnd* pPane, int nKind, LayoutRecord pRecord)
+CBusinessWnd* CMainView::ReplaceView(CBusinessWnd* pPane, int nKind, LayoutRecord pRecord)
 {
     if (!pPane) return nullptr;
     if (!pRecord) {
@@ -670,7 +673,7 @@ IBusinessWnd* CMainView::ReplaceView(IBusinessWnd* pPane, int nKind, LayoutRecor
         pRecord->bLinkage = pPane->m_bLinkage;
     }
     if (nKind != VIEW_KIND_BOARD && nKind != VIEW_KIND_CHART) return nullptr;
-    IBusinessWnd* view = NewBusinessView(nKind);
+    CBusinessWnd* view = NewBusinessView(nKind);
     if (!view->CreateView(this, pPane->rect, IDC_BUSINESS_VIEW)) {
         delete view;
         return nullptr;
@@ -682,10 +685,10 @@ IBusinessWnd* CMainView::ReplaceView(IBusinessWnd* pPane, int nKind, LayoutRecor
         m_layout.m_pMaximised = view;
         view->m_bMaximised = 1;
     }
-    const bool wasActive = IBusinessWnd::GetActive() == pPane;
+    const bool wasActive = CBusinessWnd::GetActive() == pPane;
     pPane->DestroyWindow();
     delete pPane;
-    if (wasActive) IBusinessWnd::SetActive(view);
+    if (wasActive) CBusinessWnd::SetActive(view);
     view->Arrange();
     view->RestoreLayout(pRecord.get());
     // A chart that takes a pane is one of the page's charts like any other.
@@ -699,7 +702,7 @@ IBusinessWnd* CMainView::ReplaceView(IBusinessWnd* pPane, int nKind, LayoutRecor
     return view;
 }
 
-IBusinessWnd* CMainView::GoBack(IBusinessWnd* pPane)
+CBusinessWnd* CMainView::GoBack(CBusinessWnd* pPane)
 {
     if (!pPane) return nullptr;
     if (pPane->HasHistory()) {
@@ -719,11 +722,11 @@ IBusinessWnd* CMainView::GoBack(IBusinessWnd* pPane)
     return nullptr;
 }
 
-void CMainView::CollectViewsByType(ITreeNode* pStart, int nKind, std::vector<IBusinessWnd*>& list)
+void CMainView::CollectViewsByType(CTreeNode* pStart, int nKind, std::vector<CBusinessWnd*>& list)
 {
     if (!pStart) return;
     if (pStart->IsLeaf()) {
-        auto* view = static_cast<IBusinessWnd*>(pStart);
+        auto* view = static_cast<CBusinessWnd*>(pStart);
         if (view->GetViewType() == nKind) list.push_back(view);
         return;
     }
@@ -732,11 +735,18 @@ void CMainView::CollectViewsByType(ITreeNode* pStart, int nKind, std::vector<IBu
     CollectViewsByType(bar->m_pSecond, nKind, list);
 }
 
-IBusinessWnd* CMainView::FirstViewOfKind(int nKind)
+CBusinessWnd* CMainView::FirstViewOfKind(int nKind)
 {
-    std::vector<IBusinessWnd*> list;
+    std::vector<CBusinessWnd*> list;
     CollectViewsByType(GetRoot(), nKind, list);
     return list.empty() ? nullptr : list.front();
+}
+
+void ForwardLinkedProduct(DWORD nCodeId, bool bSkipBoard)
+{
+    const CGoldTraderDlg* controller = GetGoldTraderDlg();
+    CMainView* view = CMainView::GetMainView();
+    if (controller && controller->GetSafeHwnd() && view) view->SetLinkedProduct(nCodeId, bSkipBoard);
 }
 
 void CMainView::SetLinkedProduct(DWORD nCodeId, bool bSkipBoard)
@@ -748,7 +758,7 @@ void CMainView::SetLinkedProduct(DWORD nCodeId, bool bSkipBoard)
     if (!detail) return;
     detail->SetSymbol(nCodeId);
     uint8_t cls[3] = {0, 0, 0};
-    std::vector<IBusinessWnd*> boards;
+    std::vector<CBusinessWnd*> boards;
     CollectViewsByType(GetRoot(), VIEW_KIND_BOARD, boards);
     if (boards.size() == 1)
         if (auto* board = dynamic_cast<IQuoteBoardView*>(boards.front())) {
@@ -765,9 +775,9 @@ void CMainView::SetLinkedProduct(DWORD nCodeId, bool bSkipBoard)
 
 void CMainView::CollectCharts(std::vector<IChartPageView*>& list)
 {
-    std::vector<IBusinessWnd*> views;
+    std::vector<CBusinessWnd*> views;
     CollectViewsByType(GetRoot(), VIEW_KIND_CHART, views);
-    for (IBusinessWnd* v : views)
+    for (CBusinessWnd* v : views)
         if (auto* c = dynamic_cast<IChartPageView*>(v)) list.push_back(c);
 }
 
@@ -793,20 +803,20 @@ void CMainView::RefreshTradeDetailViews()
     std::vector<IChartPageView*> charts;
     CollectCharts(charts);
     for (IChartPageView* chart : charts) chart->SendMessage(WM_USER + 1, 38, 0);
-    if (IBusinessWnd* board = FirstViewOfKind(VIEW_KIND_BOARD)) board->SendMessage(WM_USER + 1, 1, 0);
+    if (CBusinessWnd* board = FirstViewOfKind(VIEW_KIND_BOARD)) board->SendMessage(WM_USER + 1, 1, 0);
 }
 
 void CMainView::RefreshFirstBoard()
 {
-    if (IBusinessWnd* board = FirstViewOfKind(VIEW_KIND_BOARD))
+    if (CBusinessWnd* board = FirstViewOfKind(VIEW_KIND_BOARD))
         if (board->CanRefresh()) board->SendMessage(WM_USER + 1, 17, 0);
 }
 
-void CMainView::UpdateAllTitleButtons(ITreeNode* pNode)
+void CMainView::UpdateAllTitleButtons(CTreeNode* pNode)
 {
     if (!pNode) return;
     if (pNode->IsLeaf()) {
-        static_cast<IBusinessWnd*>(pNode)->UpdateTitleButtons();
+        static_cast<CBusinessWnd*>(pNode)->UpdateTitleButtons();
         return;
     }
     auto* bar = static_cast<CSeparateBar*>(pNode);

@@ -86,26 +86,26 @@ public:
     // ---- pane requests, kinds and linkage ----
     LRESULT OnPaneRequest(WPARAM wParam, LPARAM lParam);
     LRESULT OnSwitchViewKind(WPARAM wParam, LPARAM lParam);
-    IBusinessWnd* SwitchViewKind(IBusinessWnd* pPane, int nKind, LayoutRecord pRecord);
-    IBusinessWnd* ReplaceView(IBusinessWnd* pPane, int nKind, LayoutRecord pRecord);
+    CBusinessWnd* SwitchViewKind(CBusinessWnd* pPane, int nKind, LayoutRecord pRecord);
+    CBusinessWnd* ReplaceView(CBusinessWnd* pPane, int nKind, LayoutRecord pRecord);
     // The page's chart (the primary one while it is on the page) shows the
     // record's product and mode and becomes the active view; null without one.
-    IBusinessWnd* ShowInPageChart(IBusinessWnd* pFrom, const tagBusinessWndLayout* pRecord);
-    void ClosePane(IBusinessWnd* pView);
-    void SplitPane(IBusinessWnd* pView, int nOrientation);
+    CBusinessWnd* ShowInPageChart(CBusinessWnd* pFrom, const tagBusinessWndLayout* pRecord);
+    void ClosePane(CBusinessWnd* pView);
+    void SplitPane(CBusinessWnd* pView, int nOrientation);
     // The view that took the pane's place (null when none did).
-    IBusinessWnd* GoBack(IBusinessWnd* pPane);
-    void RestorePane(IBusinessWnd* pView);
-    void CollectViewsByType(ITreeNode* pStart, int nKind, std::vector<IBusinessWnd*>& list);
+    CBusinessWnd* GoBack(CBusinessWnd* pPane);
+    void RestorePane(CBusinessWnd* pView);
+    void CollectViewsByType(CTreeNode* pStart, int nKind, std::vector<CBusinessWnd*>& list);
     void SetLinkedProduct(DWORD nCodeId, bool bSkipBoard);
     void ReloadAllCharts();
     void RefreshTradeDetailViews();
     void CollectCharts(std::vector<IChartPageView*>& list);
     void RefreshFirstBoard();
-    void UpdateAllTitleButtons(ITreeNode* pNode);
+    void UpdateAllTitleButtons(CTreeNode* pNode);
 
     // Called for every new active view.
-    void OnActiveViewChanged(IBusinessWnd* pView);
+    void OnActiveViewChanged(CBusinessWnd* pView);
 
     // ---- commands and menus ----
     // The view's part of the command routing; false when not its command.
@@ -165,10 +165,10 @@ public:
     CRect GetDragLineRect() const;
 
     CLayoutManager& GetLayoutManager() { return m_layout; }
-    ITreeNode* GetRoot() const { return m_layout.m_pRoot; }
-    IBusinessWnd* GetMaximisedView() const { return m_layout.m_pMaximised; }
+    CTreeNode* GetRoot() const { return m_layout.m_pRoot; }
+    CBusinessWnd* GetMaximisedView() const { return m_layout.m_pMaximised; }
     // Whether the node is a live view of the current page.
-    bool IsViewInPage(IBusinessWnd* pView) const;
+    bool IsViewInPage(CBusinessWnd* pView) const;
 
     CLayoutManager m_layout;
     CRect m_rcEdge[4]; // left, bottom, right, top
@@ -179,7 +179,7 @@ public:
     int32_t m_bTracking = 0;
     CRect m_rcTradePane;
     int32_t m_nTradePaneHeight = 0;
-    IBusinessWnd* m_pToolsView = nullptr;
+    CBusinessWnd* m_pToolsView = nullptr;
     int32_t m_nMenuPos[8] = {0, 1, -1, 2, 3, 4, 5, 6};
     LayoutInfoList m_pageList; // name, page number, start flag
     CString m_strPageName;
@@ -194,7 +194,7 @@ public:
     bool m_bDragVertical = false;
 
     // Collapses (bShow false) or expands a view of the default page.
-    void ApplyVisibility(IBusinessWnd* pView, bool bShow);
+    void ApplyVisibility(CBusinessWnd* pView, bool bShow);
 
 protected:
     LRESULT OnCreate(WPARAM, LPARAM);
@@ -210,7 +210,7 @@ protected:
     void OnLButtonUp(UINT flags, CPoint point);
 
 private:
-    ITreeNode* BuildNode(const tagPageNode& node, IBusinessWnd*& pMaximised);
+    CTreeNode* BuildNode(const tagPageNode& node, CBusinessWnd*& pMaximised);
     // Replaces the page by the tree of the blob; false (and no page) when
     // the blob is damaged.
     bool BuildPage(const void* pData, int nSize);
@@ -221,7 +221,7 @@ private:
     // system settings.
     void AdoptPage(bool bFreshPage);
     void ActivateRestoredPage();
-    IBusinessWnd* FirstViewOfKind(int nKind);
+    CBusinessWnd* FirstViewOfKind(int nKind);
     void PruneMenuForActiveView();
     void RefreshCommandBarsNow();
     int m_nBuiltCharts = 0;
@@ -230,3 +230,7 @@ private:
     std::unique_ptr<tagTradeDragWnds> m_pDragWnds;
     DECLARE_MESSAGE_MAP()
 };
+
+// A product for the main view's linkage from the trade side: only while the
+// trade controller's window and the main view exist.
+void ForwardLinkedProduct(DWORD nCodeId, bool bSkipBoard);

@@ -11,6 +11,7 @@
 #include "marketdata/Data.h"
 #include "marketdata/MarketFormat.h"
 #include "platform/TextRes.h"
+#include "shell/AppHotKeys.h"
 #include "shell/DialogCommands.h"
 #include "shell/BusinessViews.h"
 #include "shell/ChromeBitmap.h"
@@ -49,7 +50,7 @@ constexpr UINT kCmdTradePreferences = 33724;
 
 void PostToActive(UINT id)
 {
-    if (IBusinessWnd* active = IBusinessWnd::GetActive()) active->PostMessage(WM_COMMAND, id, 0);
+    if (CBusinessWnd* active = CBusinessWnd::GetActive()) active->PostMessage(WM_COMMAND, id, 0);
 }
 
 void TellPageName(const CString& name)
@@ -64,7 +65,7 @@ void HostRefreshCommandBars()
 
 // The product of a new chart or order: the active board's selection with its
 // block, else the first-query product.
-void ProductForNewChart(IBusinessWnd* active, tagChartPageLayout* rec)
+void ProductForNewChart(CBusinessWnd* active, tagChartPageLayout* rec)
 {
     DWORD code = 0;
     if (auto* board = dynamic_cast<IQuoteBoardView*>(active)) {
@@ -107,6 +108,10 @@ bool CMainView::LoadMainMenu()
             item.nId = kCustomToolbarCommand;
             item.strText = GetToolbarButtonName(custom);
         }
+    // The items name their keys from the hot-key table as it stands, and the
+    // language in use is checked.
+    ApplyHotKeyTexts(m_mainMenu);
+    for (UINT id = 32860; id <= 32862; ++id) CheckMenuCommand(m_mainMenu, id, id == 32860u + static_cast<UINT>(lang));
     return true;
 }
 
@@ -125,7 +130,7 @@ void CMainView::PruneMenuForActiveView()
     }
 }
 
-void CMainView::OnActiveViewChanged(IBusinessWnd* pView)
+void CMainView::OnActiveViewChanged(CBusinessWnd* pView)
 {
     if (pView && pView->GetViewType() == VIEW_KIND_CHART) {
         const int mode = static_cast<IChartPageView*>(pView)->GetChartMode();
@@ -155,7 +160,7 @@ void CMainView::RefreshCommandBarsNow() { HostRefreshCommandBars(); }
 
 void CMainView::UpdateCommandStates()
 {
-    auto* chart = dynamic_cast<IChartPageView*>(IBusinessWnd::GetActive());
+    auto* chart = dynamic_cast<IChartPageView*>(CBusinessWnd::GetActive());
     const int mode = chart ? chart->GetChartMode() : -1;
     const int panes = chart ? chart->GetActivePaneCount() : 0;
     for (UINT id = 33324; id <= 33328; ++id) {
@@ -173,9 +178,6 @@ void CMainView::UpdateCommandStates()
 
 void CMainView::ApplyHotKeyTexts(MenuItems& items)
 {
-    std::vector<tagHotKeyItem*> keys;
-    CConfig::GetInstance()->GetHotKeyList(keys);
-    const CString printText = LoadLangText(4966), exitText = LoadLangText(4153), closeText = LoadLangText(4967);
     for (tagMenuItem& item : items) {
         if (!item.subItems.empty()) {
             ApplyHotKeyTexts(item.subItems);
@@ -187,14 +189,8 @@ void CMainView::ApplyHotKeyTexts(MenuItems& items)
         if (tab >= 0) name = name.Left(tab);
         if (name == u"启用") name = u"坐标反转";
         if (name == u"啟用") name = u"座標反轉";
-        CString key;
-        for (const tagHotKeyItem* hk : keys)
-            if (hk && name == CString(hk->szName) && hk->szKey[0]) key = hk->szKey;
-        if (key.IsEmpty()) {
-            if (!printText.IsEmpty() && name == printText) key = u"Ctrl+P";
-            if (!exitText.IsEmpty() && name == exitText) key = u"Ctrl+Alt+X";
-            if (!closeText.IsEmpty() && name == closeText) key = u"Ctrl+F4";
-        }
+        // The key that runs the command, from the tables the key route reads.
+        const CString key = MenuKeyText(item.nId);
         item.strText = key.IsEmpty() ? name : name + u"\t" + key;
     }
 }
@@ -233,7 +229,7 @@ void CMainView::AskSaveModifiedPage()
 
 bool CMainView::OnCommand(UINT id)
 {
-    IBusinessWnd* active = IBusinessWnd::GetActive();
+    CBusinessWnd* active = CBusinessWnd::GetActive();
     if ((id >= 32888 && id <= 32899) || (id >= 41000 && id <= 50000)) {
         PostToActive(id);
         return true;
@@ -332,7 +328,7 @@ bool CMainView::OnCommand(UINT id)
     case 33230: {
         if (!active) return true;
         const int listMode = id == 33229 ? 1 : 0;
-        IBusinessWnd* target = active;
+        CBusinessWnd* target = active;
         if (target->GetViewType() != VIEW_KIND_BOARD) target = SwitchViewKind(target, VIEW_KIND_BOARD, nullptr);
         if (auto* board = dynamic_cast<IQuoteBoardView*>(target)) board->SetListMode(listMode);
         m_layout.RecalcLayout(nullptr);
@@ -422,13 +418,13 @@ void CMainView::NewEmptyPage()
 {
     HostRefreshCommandBars();
     ResetPage();
-    auto* pane = new IBusinessWnd;
+    auto* pane = new CBusinessWnd;
     if (!pane->CreateView(this, CRect(0, 0, 10, 10), IDC_BUSINESS_VIEW)) {
         delete pane;
         return;
     }
     m_layout.m_pRoot = pane;
-    IBusinessWnd::SetActive(pane);
+    CBusinessWnd::SetActive(pane);
     m_layout.RecalcLayout(nullptr);
     m_strPageName = LoadLangText(IDS_NEW_PAGE);
     TellPageName(m_strPageName);
@@ -437,7 +433,7 @@ void CMainView::NewEmptyPage()
 
 void CMainView::OnNewOrder()
 {
-    IBusinessWnd* active = IBusinessWnd::GetActive();
+    CBusinessWnd* active = CBusinessWnd::GetActive();
     if (!active) return;
     DWORD code = 0;
     if (auto* board = dynamic_cast<IQuoteBoardView*>(active)) {

@@ -76,12 +76,12 @@ void CMainView::AddEdgePane(double dShare, int nSide)
     GetClientRect(&work);
     work.bottom -= m_nTradePaneHeight;
     work.DeflateRect(3, 3);
-    auto* pane = new IBusinessWnd;
+    auto* pane = new CBusinessWnd;
     if (!pane->CreateView(this, work, IDC_BUSINESS_VIEW)) {
         delete pane;
         return;
     }
-    ITreeNode* old = m_layout.m_pRoot;
+    CTreeNode* old = m_layout.m_pRoot;
     // Every side puts the new pane along its own edge with 30 %: bottom and
     // right keep the old tree first, left and top put the new pane first.
     CSeparateBar* bar = nullptr;
@@ -112,7 +112,7 @@ void CMainView::HitTestDrag(CPoint point)
     for (const CRect& strip : m_rcEdge)
         if (strip.PtInRect(point)) return;
     if (!GetRoot()) return;
-    ITreeNode* node = GetRoot()->HitTest(point.x, point.y);
+    CTreeNode* node = GetRoot()->HitTest(point.x, point.y);
     if (node && !node->IsLeaf()) m_pHotBar = static_cast<CSeparateBar*>(node);
 }
 
@@ -205,7 +205,7 @@ void CMainView::EndDrag(CPoint point)
         if ((vertical ? bar->rect.Width() : bar->rect.Height()) > 50) {
             bar->SetRatio(ShareForDrop(bar->rect, bar->m_nOrientation, m_nDragPos), true);
             if (vertical && m_layout.m_pBoard) {
-                auto* board = static_cast<ITreeNode*>(static_cast<IBusinessWnd*>(m_layout.m_pBoard));
+                auto* board = static_cast<CTreeNode*>(static_cast<CBusinessWnd*>(m_layout.m_pBoard));
                 CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
                 if (board->m_nFixedWidth && board->m_nFixedWidth != habit->m_nLeftFrameWidth) {
                     const int width = std::max(board->m_nFixedWidth, kMinBoardWidthDrag);
@@ -279,7 +279,7 @@ void CMainView::UpdateToolsStripHover(CPoint screenPoint)
 {
     if (!m_pToolsView || !m_pToolsView->GetSafeHwnd()) return;
     CRect test;
-    IBusinessWnd* max = GetMaximisedView();
+    CBusinessWnd* max = GetMaximisedView();
     if (max) {
         if (max->GetViewType() != VIEW_KIND_CHART || !max->GetSafeHwnd()) return;
         CRect mr;

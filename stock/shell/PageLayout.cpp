@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstring>
 
-std::vector<uint8_t> SerializePage(ITreeNode* pRoot)
+std::vector<uint8_t> SerializePage(CTreeNode* pRoot)
 {
     if (!pRoot) return {};
     const int n = pRoot->GetSerializedSize();

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-class ITreeNode;
+class CTreeNode;
 
 // One node of a checked page.
 struct tagPageNode
@@ -31,7 +31,7 @@ constexpr size_t kMaxPageBlobSize = 16u << 20;
 constexpr int kMaxPageDepth = 64;
 
 // The serialised page of a tree (empty for no tree).
-std::vector<uint8_t> SerializePage(ITreeNode* pRoot);
+std::vector<uint8_t> SerializePage(CTreeNode* pRoot);
 
 // The blob of a page given as nodes (the built-in pages): node ids follow
 // the pre-order, as SerializePage writes them.

@@ -6,7 +6,7 @@
 
 namespace {
 // Leaves are windows; the bar destroys their windows before deleting them.
-void DestroyNode(ITreeNode* p)
+void DestroyNode(CTreeNode* p)
 {
     if (!p) return;
     if (p->IsLeaf()) {
@@ -18,9 +18,9 @@ void DestroyNode(ITreeNode* p)
 int Trunc(double v) { return static_cast<int>(v); }
 } // namespace
 
-CSeparateBar::CSeparateBar(double dRatio, const RECT& rc, int nOrientation, ITreeNode* pFirst, ITreeNode* pSecond,
+CSeparateBar::CSeparateBar(double dRatio, const RECT& rc, int nOrientation, CTreeNode* pFirst, CTreeNode* pSecond,
                            CSeparateBar* pOwner, int nThickness)
-    : ITreeNode(pOwner), m_nOrientation(nOrientation), m_dRatio(dRatio), m_nThickness(nThickness), m_pFirst(pFirst),
+    : CTreeNode(pOwner), m_nOrientation(nOrientation), m_dRatio(dRatio), m_nThickness(nThickness), m_pFirst(pFirst),
       m_pSecond(pSecond)
 {
     rect = rc;
@@ -41,8 +41,8 @@ CSeparateBar::~CSeparateBar()
 // away from the view's origin places its children inside itself.
 void CSeparateBar::Arrange()
 {
-    ITreeNode* f = m_pFirst;
-    ITreeNode* s = m_pSecond;
+    CTreeNode* f = m_pFirst;
+    CTreeNode* s = m_pSecond;
     const int W = rect.Width();
     const int H = rect.Height();
     const bool horizontal = m_nOrientation == SPLIT_FIRST_RIGHT || m_nOrientation == SPLIT_FIRST_LEFT;
@@ -148,19 +148,19 @@ int CSeparateBar::Activate()
     return r;
 }
 
-ITreeNode* CSeparateBar::HitTest(int x, int y)
+CTreeNode* CSeparateBar::HitTest(int x, int y)
 {
     if (m_rcBar.PtInRect(CPoint(x, y))) return this;
-    ITreeNode* r = m_pFirst ? m_pFirst->HitTest(x, y) : nullptr;
+    CTreeNode* r = m_pFirst ? m_pFirst->HitTest(x, y) : nullptr;
     if (!r && m_pSecond) r = m_pSecond->HitTest(x, y);
     return r;
 }
 
-ITreeNode* CSeparateBar::Find(ITreeNode* pNode)
+CTreeNode* CSeparateBar::Find(CTreeNode* pNode)
 {
     if (!pNode) return nullptr;
     if (pNode == this || pNode == m_pFirst || pNode == m_pSecond) return this;
-    ITreeNode* r = m_pFirst ? m_pFirst->Find(pNode) : nullptr;
+    CTreeNode* r = m_pFirst ? m_pFirst->Find(pNode) : nullptr;
     if (!r && m_pSecond) r = m_pSecond->Find(pNode);
     return r;
 }
@@ -184,8 +184,8 @@ void CSeparateBar::SetRatio(double dRatio, bool bApply)
     if (!bApply || !m_pFirst) return;
     const int W = rect.Width();
     const int share = Trunc(W * m_dRatio - 0.5);
-    ITreeNode* f = m_pFirst;
-    ITreeNode* s = m_pSecond;
+    CTreeNode* f = m_pFirst;
+    CTreeNode* s = m_pSecond;
     f->rect.left = f->rect.right - share;
     if (f->m_nFixedWidth && s && !s->m_nFixedWidth && !f->m_bCollapsed)
         f->m_nFixedWidth = share;
@@ -193,7 +193,7 @@ void CSeparateBar::SetRatio(double dRatio, bool bApply)
         s->m_nFixedWidth = f->rect.right - Trunc(W * m_dRatio - 0.5 - m_nThickness - s->rect.left);
 }
 
-ITreeNode* CSeparateBar::DetachChild(ITreeNode* pChild)
+CTreeNode* CSeparateBar::DetachChild(CTreeNode* pChild)
 {
     if (!pChild) return nullptr;
     if (pChild == m_pFirst)
@@ -206,9 +206,9 @@ ITreeNode* CSeparateBar::DetachChild(ITreeNode* pChild)
     return pChild;
 }
 
-bool CSeparateBar::ReplaceChild(ITreeNode* pOld, ITreeNode* pNew)
+bool CSeparateBar::ReplaceChild(CTreeNode* pOld, CTreeNode* pNew)
 {
-    ITreeNode** slot = pOld == m_pFirst ? &m_pFirst : pOld == m_pSecond ? &m_pSecond : nullptr;
+    CTreeNode** slot = pOld == m_pFirst ? &m_pFirst : pOld == m_pSecond ? &m_pSecond : nullptr;
     if (!slot) return false;
     *slot = pNew;
     if (pNew) pNew->parent = this;

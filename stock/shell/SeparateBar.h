@@ -41,12 +41,12 @@ constexpr int kSeparateBarNodeSize = 1 + static_cast<int>(sizeof(tagSeparateBarR
 // between two panes; a bar of no width could never be grabbed and dragged.
 constexpr int kDragBarThickness = 2;
 
-class CSeparateBar : public ITreeNode
+class CSeparateBar : public CTreeNode
 {
 public:
     // Takes both children (either may be null), becomes their parent and
     // arranges itself at once.
-    CSeparateBar(double dRatio, const RECT& rc, int nOrientation, ITreeNode* pFirst, ITreeNode* pSecond,
+    CSeparateBar(double dRatio, const RECT& rc, int nOrientation, CTreeNode* pFirst, CTreeNode* pSecond,
                  CSeparateBar* pOwner, int nThickness);
     // Destroys the windows of leaf children, then deletes both children.
     ~CSeparateBar() override;
@@ -57,8 +57,8 @@ public:
     int GetSerializedSize() override;
     int Serialize(uint8_t* pOut, int* pId) override;
     int Activate() override;
-    ITreeNode* HitTest(int x, int y) override;
-    ITreeNode* Find(ITreeNode* pNode) override;
+    CTreeNode* HitTest(int x, int y) override;
+    CTreeNode* Find(CTreeNode* pNode) override;
 
     // The record of this bar without the index fields.
     std::unique_ptr<tagSeparateBarRecord> MakeRecord() const;
@@ -67,15 +67,15 @@ public:
     void SetRatio(double dRatio, bool bApply);
 
     // Hands a child over (this bar no longer owns it); its parent becomes null.
-    ITreeNode* DetachChild(ITreeNode* pChild);
+    CTreeNode* DetachChild(CTreeNode* pChild);
     // Puts pNew in pOld's slot (a null pOld: the first empty slot); pOld is
     // neither deleted nor re-parented.
-    bool ReplaceChild(ITreeNode* pOld, ITreeNode* pNew);
+    bool ReplaceChild(CTreeNode* pOld, CTreeNode* pNew);
 
     CRect m_rcBar;
     int32_t m_nOrientation = SPLIT_FIRST_LEFT;
     double m_dRatio = 0.5;
     int32_t m_nThickness = 0;
-    ITreeNode* m_pFirst = nullptr;
-    ITreeNode* m_pSecond = nullptr;
+    CTreeNode* m_pFirst = nullptr;
+    CTreeNode* m_pSecond = nullptr;
 };

@@ -20,7 +20,7 @@ class CSorvandApp;
 class CWnd;
 class CZQStatusBar;
 class CZQToolBar;
-class IBusinessWnd;
+class CBusinessWnd;
 
 struct tagShellState
 {
@@ -36,7 +36,7 @@ struct tagShellState
     CZQToolBar* pToolBar = nullptr;
     CZQStatusBar* pStatusBar = nullptr;
     CPaneManager* pPaneManager = nullptr;
-    IBusinessWnd* pActiveView = nullptr;
+    CBusinessWnd* pActiveView = nullptr;
     CWnd* pHotKeyFloating = nullptr;
     CWnd* pHotKeyMain = nullptr;
     // Commands while they run.

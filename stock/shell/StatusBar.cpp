@@ -55,6 +55,11 @@ CString ZoneName(int index)
     return name;
 }
 
+// The zone pane's width as the bar is made, and what the pane adds to the
+// zone's name: the box's text margin and arrow (19 px), its frame and the
+// gripper's 10 px.
+constexpr int kZonePaneWidth = 132, kZoneBoxChrome = 31;
+
 bool SourceUp(int state) { return state == 1 || state == 3; }
 
 void ApplyTimeZone(int hours)
@@ -194,6 +199,18 @@ void CZQStatusBar::LayoutItems()
     m_rcEventText.SetRect(172, rc.top, w0 - 267, rc.bottom);
     m_rcStatusTip.SetRect(w0 - 200, rc.top, w0, rc.bottom);
     m_rcLink.SetRect(w0 - 70, 0, w0 - 10, 30);
+    // The tip ends 20 px before the link's icon; it begins as far left as
+    // its text needs in this language, and the event text gives way.
+    {
+        CClientDC dc(this);
+        CFont* old = dc.SelectObject(&m_fontText);
+        const int need = static_cast<int>(dc.GetTextExtent(CClientConfig::GetInstance()->GetText(TEXT_STATUSBAR_TIP)).cx);
+        dc.SelectObject(old);
+        const int tipLeft = std::max(m_rcEventText.left, std::min<int>(m_rcStatusTip.left, m_rcLink.left - 20 - need));
+        m_rcStatusTip.left = tipLeft;
+        m_rcEvent.right = std::min<int>(m_rcEvent.right, tipLeft - 10);
+        m_rcEventText.right = std::min<int>(m_rcEventText.right, tipLeft - 10);
+    }
     int connWidth = 16;
     if (m_pConnect[0][0]) connWidth = static_cast<int>(m_pConnect[0][0]->GetWidth());
     m_rcConnect.SetRect(pane1, rc.top, pane1 + connWidth, rc.bottom);
@@ -363,6 +380,8 @@ LRESULT CZQStatusBar::OnChange(WPARAM code, LPARAM)
         InvalidateRect(&m_rcConnect, FALSE);
         break;
     case 23:
+        // The tip's width follows its text in the new language.
+        LayoutItems();
         FillZoneNames();
         if (m_strPageName == u"系统页面（竖）" || m_strPageName == u"系統頁面（豎）")
             m_strPageName = CTextRes::GetInstance()->LoadStringW(IDS_SB_SYSTEM_PAGE_V, LanguageType());
@@ -379,8 +398,25 @@ void CZQStatusBar::FillZoneNames()
 {
     if (!m_comboZone.GetSafeHwnd()) return;
     m_comboZone.ResetContent();
-    for (int i = 0; i < kTimeZoneCount; ++i) m_comboZone.AddString(ZoneName(i));
+    int widest = 0;
+    {
+        CClientDC dc(&m_comboZone);
+        CFont* old = dc.SelectObject(m_comboZone.GetFont());
+        for (int i = 0; i < kTimeZoneCount; ++i) {
+            const CString name = ZoneName(i);
+            m_comboZone.AddString(name);
+            widest = std::max(widest, static_cast<int>(dc.GetTextExtent(name).cx));
+        }
+        dc.SelectObject(old);
+    }
     m_comboZone.SetCurSel(g_nDisplayTimeZone + 12);
+    // The box is as wide as its longest zone name in this language (with the
+    // box's margin and arrow, and the gripper beside it), never narrower
+    // than it was made.
+    m_paneWidth[3] = std::max(kZonePaneWidth, widest + kZoneBoxChrome);
+    LayoutItems();
+    m_comboZone.MoveWindow(m_rcCombo, TRUE);
+    Invalidate(FALSE);
 }
 
 LRESULT CZQStatusBar::OnRepaint(WPARAM, LPARAM)

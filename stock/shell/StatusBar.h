@@ -66,7 +66,7 @@ public:
     // Item rectangles (client coordinates), from LayoutItems.
     CRect m_rcEvent, m_rcEventTime, m_rcEventText, m_rcStatusTip, m_rcLink, m_rcConnect, m_rcClock, m_rcCombo,
         m_rcGripper;
-    int m_paneWidth[4] = {0, 20, 0, 132};
+    int m_paneWidth[4] = {0, 20, 0, 132}; // the zone pane's grows to its names
     bool m_bHoverLink = false;
     bool m_bTracking = false;
     int m_nBackgroundStretches = 0; // of the last paint, for tests

@@ -85,7 +85,7 @@ void CTitleLogo::OnPaint()
         m_pTitleBar->FillBackground(&mem, rc);
     else
         mem.FillSolidRect(&rc, CaptionColor());
-    if (Gdiplus::Image* logo = m_pLogo[CConfig::GetInstance()->m_nSkinStyle == 1 ? 1 : 0]) DrawImageAt(&mem, logo, 5, 2);
+    if (Gdiplus::Image* logo = m_pLogo[CConfig::GetInstance()->IsWhiteSkin() ? 1 : 0]) DrawImageAt(&mem, logo, 5, 2);
 }
 
 // ---- account bar -------------------------------------------------------------
@@ -167,7 +167,7 @@ void CTopLogoWnd::UpdateAccountLabel()
 
 void CTopLogoWnd::SetMaxImage()
 {
-    const bool white = CUserUsageHabit::GetInstance()->m_nTheme != 0;
+    const bool white = CUserUsageHabit::GetInstance()->GetTheme() != 0;
     const bool zoomed = FrameZoomed(Frame());
     m_btnMax.m_image.SetImage(white ? (zoomed ? 665u : 667u) : (zoomed ? 5671u : 5669u), 3, 1, u"png");
     m_btnMax.m_crBack = CaptionColor();

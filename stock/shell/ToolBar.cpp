@@ -87,7 +87,7 @@ BOOL CZQToolBar::CreateBar(CWnd* parent)
     CLangPublic::GetInstance()->AddObserver(GetSafeHwnd());
     CState::GetInstance()->AddObserver(GetSafeHwnd());
     LoadButtons();
-    ApplySkin(CConfig::GetInstance()->m_nSkinStyle == 1 ? 1 : 0);
+    ApplySkin(CConfig::GetInstance()->IsWhiteSkin() ? 1 : 0);
     return TRUE;
 }
 
@@ -143,7 +143,7 @@ void CZQToolBar::ReloadButtons()
     bar->m_overflow.clear();
     bar->HideOverflowButtons();
     bar->ShowFittingButtons();
-    bar->ApplySkin(CConfig::GetInstance()->m_nSkinStyle == 1 ? 1 : 0);
+    bar->ApplySkin(CConfig::GetInstance()->IsWhiteSkin() ? 1 : 0);
 }
 
 void CZQToolBar::ApplySkin(int skin)
@@ -328,7 +328,7 @@ void CZQToolBar::RestoreSelectedPeriod()
 
 void CZQToolBar::OnNextPeriod()
 {
-    IBusinessWnd* active = IBusinessWnd::GetActive();
+    CBusinessWnd* active = CBusinessWnd::GetActive();
     if (!active || active->GetViewType() != VIEW_KIND_CHART) return;
     UINT command = 0;
     int index = 0;

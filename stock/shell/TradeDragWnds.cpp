@@ -156,7 +156,7 @@ void CDragWnd::DetachPane()
 
 void CDragWnd::ApplySkin()
 {
-    const bool white = CConfig::GetInstance()->m_nSkinStyle == 1;
+    const bool white = CConfig::GetInstance()->IsWhiteSkin();
     for (CSkinButton* b : {&m_btnDock, &m_btnClose}) {
         if (!b->GetSafeHwnd()) continue;
         b->m_crText = Role(kRoleButtonText);

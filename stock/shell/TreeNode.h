@@ -1,5 +1,8 @@
 // A node of the main view's pane tree. Every inner node is a splitter bar
 // with exactly two children; every leaf is a business view.
+// A base class, not an interface: every node keeps its rectangle, parent,
+// fixed, limit and collapse sizes here, and the size limits are set here for
+// bars and views alike.
 #pragma once
 
 #include "win/Geometry.h"
@@ -8,13 +11,13 @@
 
 class CSeparateBar;
 
-class ITreeNode
+class CTreeNode
 {
 public:
-    explicit ITreeNode(CSeparateBar* pParent = nullptr) : parent(pParent) {}
-    virtual ~ITreeNode() = default;
-    ITreeNode(const ITreeNode&) = delete;
-    ITreeNode& operator=(const ITreeNode&) = delete;
+    explicit CTreeNode(CSeparateBar* pParent = nullptr) : parent(pParent) {}
+    virtual ~CTreeNode() = default;
+    CTreeNode(const CTreeNode&) = delete;
+    CTreeNode& operator=(const CTreeNode&) = delete;
 
     // 1 for a business view, 0 for a bar.
     virtual int IsLeaf() = 0;
@@ -28,10 +31,10 @@ public:
     virtual int Serialize(uint8_t* pOut, int* pId) = 0;
     // Makes the first view of the subtree that has a window the active view.
     virtual int Activate() = 0;
-    virtual ITreeNode* HitTest(int x, int y) = 0;
+    virtual CTreeNode* HitTest(int x, int y) = 0;
     // Non-null when pNode lies in this subtree (a bar answers itself for
     // itself and its direct children).
-    virtual ITreeNode* Find(ITreeNode* pNode) = 0;
+    virtual CTreeNode* Find(CTreeNode* pNode) = 0;
     virtual void SetSizeLimits(int nMinWidth, int nMinHeight, int nMaxWidth, int nMaxHeight)
     {
         m_nMinWidth = nMinWidth;

@@ -85,8 +85,6 @@ BOOL CDlgAccount::OnInitDialog()
         m_grid.SetRowHeight(r, 35);
         for (int c = 0; c < 4; ++c) {
             m_grid.SetItemFormat(r, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-            m_grid.SetItemBkColour(r, c, 0x111111);
-            m_grid.SetItemFgColour(r, c, (c % 2) ? 0xDDDDDD : 0x777777);
             m_grid.SetItemFont(r, c, &lf);
             if (c % 2) m_grid.SetItemText(r, c, u"0");
         }
@@ -97,7 +95,9 @@ BOOL CDlgAccount::OnInitDialog()
     m_grid.EnableWindow(FALSE);
     CentreOnOwner(this, m_pParentWnd);
     ReloadTexts();
-    UpdateAccountValues();
+    // The cells take the skin's colours from the start: fixed dark cells
+    // stood out as a black block in the white skin.
+    ApplySkin();
     return TRUE;
 }
 

@@ -442,8 +442,8 @@ void CDlgIndent::SetupAccountGrid()
     m_gridAccount.SetColumnWidth(2, 22);
     m_gridAccount.SetItemUserData(1, 2, 4, 0);
     m_gridAccount.SetItemUserData(2, 2, 4, 0);
-    m_gridAccount.SetCellImage(1, 2, 654, 4, 1);
-    m_gridAccount.SetCellImage(2, 2, 653, 4, 1);
+    m_gridAccount.SetCellImage(1, 2, 654, 4, 0);
+    m_gridAccount.SetCellImage(2, 2, 653, 4, 0);
 }
 
 LRESULT CDlgIndent::OnExpandButton(WPARAM, LPARAM)

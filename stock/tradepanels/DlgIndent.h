@@ -34,6 +34,9 @@ struct tagTradeProduct;
 class CPngMenu;
 
 constexpr UINT IDD_INDENT = 1663;
+// The button picture of the position id cell (closes the position) and of
+// the order id cell (cancels the order): two frames stacked.
+constexpr UINT IDP_INDENT_ROW_BUTTON = 681;
 
 // Control ids.
 enum : UINT

@@ -82,9 +82,9 @@ void CDlgIndent::OnAccountGridClick(int row, int col)
     if (row == 1) {
         m_bAccountHide = ToggleStoredAccountHide();
         if (m_bAccountHide)
-            m_gridAccount.SetCellImage(1, 2, 662, 3, 1);
+            m_gridAccount.SetCellImage(1, 2, 662, 3, 0);
         else
-            m_gridAccount.SetCellImage(1, 2, 654, 4, 1);
+            m_gridAccount.SetCellImage(1, 2, 654, 4, 0);
         UpdateAccountLine();
         Invalidate();
     } else if (row == 2) {

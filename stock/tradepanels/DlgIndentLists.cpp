@@ -197,13 +197,13 @@ void CDlgIndent::InsertOrderList(const RAVN5_DATA_ORDER& order)
     m_gridGuaDan.SetItemText(row, 1, GetDirectionText(order.dr));
     m_gridGuaDan.SetItemText(row, 2, ListsNum(u"%.2f", order.volume));
     m_gridGuaDan.SetItemText(row, 4, FormatTradePrice(order.price, digits));
-    const bool swapColours = CUserUsageHabit::GetInstance()->m_nUpDownColorMode != 0;
-    m_gridGuaDan.SetCellImage(row, 4, swapColours ? 678 : 471, 2, 0);
+    const bool swapColours = CUserUsageHabit::GetInstance()->GetUpDownColorMode() != 0;
     m_gridGuaDan.SetItemUserData(row, 4, OrderPriceStatus(order), swapColours ? 679 : 472);
     MarkNearPrice(row, order, product.get());
     m_gridGuaDan.SetItemText(row, 3, order.Type == 2 ? LoadLangText(12042) : (order.Type == 4 ? LoadLangText(8818) : CString()));
     ListsSetOrderTerms(m_gridGuaDan, row, order, digits);
     m_gridGuaDan.SetItemText(row, 9, ListsInt(u"%u", order.id));
+    m_gridGuaDan.SetCellImage(row, 9, IDP_INDENT_ROW_BUTTON, 2, 1);
     UpdatePendingSummary(order, 1);
     for (int c = 4; c <= 6; ++c) m_gridGuaDan.SetItemMouseOnAndClickFrame(row, c, 0x0000FF);
     // Titles now; striping and sizing once the burst of inserts is over.

@@ -141,6 +141,7 @@ void CDlgIndent::InsertChiCangList(const std::shared_ptr<RAVN5_CHICANG_INDENT>& 
     m_rowRecords[rec.strID] = record;
     m_gridChiCang.SetItemText(row, 11, rec.strID);
     m_gridChiCang.SetItemData(row, 11, 0);
+    m_gridChiCang.SetCellImage(row, 11, IDP_INDENT_ROW_BUTTON, 2, 1);
     m_gridChiCang.SetItemSelectedBkColour(row, -1, RowColor(kRoleSelected));
     m_gridChiCang.SetRowHeight(row, 30);
     m_gridChiCang.SetItemBkColour(row, -1, RowColor(kRoleRowBack));

@@ -196,7 +196,7 @@ void CDlgIndent::RecolourProfitCells()
 
 void CDlgIndent::ApplySkin()
 {
-    const bool white = CUserUsageHabit::GetInstance()->m_nTheme != 0;
+    const bool white = CUserUsageHabit::GetInstance()->GetTheme() != 0;
     for (CGridCtrl2* g : {&m_gridChiCang, &m_gridTodayDeal, &m_gridGuaDan, &m_gridTodayWin, &m_gridRealInfo}) {
         CGridSkinAdapter a(*g);
         ApplyStripedSkinGridColors(&a, FALSE);

@@ -11,6 +11,7 @@
 #include "markup/Markup.h"
 #include "platform/TextRes.h"
 #include "platform/TradeRecords.h"
+#include "tradesession/ControllerTypes.h"
 #include "tradesession/TradeData.h"
 #include "widgets/MemDCLy.h"
 #include "win/AppFolder.h"
@@ -203,8 +204,9 @@ CString CDlgIntrest::BuildRequestUrl(int page) const
     GetPrivateProfileStringW(u"REPORT", u"URL", u"", buffer.data(), static_cast<DWORD>(buffer.size()),
                              CConfig::GetInstance()->GetEnvServerIniPath());
     CString url(buffer.data());
-    // The account is the user's text: escaped so it cannot add parameters.
-    const std::string account = CStringToAnsi(CTradeData::GetInstance()->GetUser().Name());
+    // The account the trade session logged in with, escaped so that it
+    // cannot add parameters.
+    const std::string& account = g_tradeLoginInfo.strAccount;
     CString query;
     query.Format(u"/rpt_swap.ucs?Login=%s&page_no=%d&page_count=%d&BeginTime=%s&EndTime=%s&by=desc",
                  CString(UrlEncodeNarrow(account)).GetString(), page, kIntrestPageRows,

@@ -1,4 +1,5 @@
 #include "tradepanels/GridCtrl2.h"
+#include "core/ImageHelpers.h"
 
 BEGIN_MESSAGE_MAP(CGridCtrl2, CGridCtrl)
 ON_MESSAGE(WM_LBUTTONUP, OnLButtonUpMsg)
@@ -108,13 +109,26 @@ void CGridCtrl2::SetItemMouseOnAndClickFrame(int nRow, int nCol, COLORREF frame)
     }
 }
 
+CBitmap* CGridCtrl2::CellImageBitmap(UINT pngId)
+{
+    auto it = m_cellImages.find(pngId);
+    if (it == m_cellImages.end()) {
+        auto bitmap = std::make_unique<CBitmap>();
+        if (!LoadBitmapFile(*bitmap, GetPngResourcePath(pngId))) bitmap.reset();
+        it = m_cellImages.emplace(pngId, std::move(bitmap)).first;
+    }
+    return it->second.get();
+}
+
 void CGridCtrl2::SetCellImage(int nRow, int nCol, UINT pngId, int frames, int direction)
 {
-    (void)direction;
     if (tagCellExtra* e = Extra(nRow, nCol, true)) {
         e->nImage = pngId;
         e->nFrames = frames;
     }
+    if (CGridCellBase* cell = GetCell(nRow, nCol))
+        cell->SetRightImage(static_cast<int>(pngId), frames > 0 ? CellImageBitmap(pngId) : nullptr, frames,
+                            direction == 1);
 }
 
 bool CGridCtrl2::GetItemUserData(int nRow, int nCol, int& a, int& b) const

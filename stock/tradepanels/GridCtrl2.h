@@ -3,12 +3,14 @@
 // stands for the whole row, a search of a column by text, per-cell user data,
 // hover pictures, click frames and cell images, a public list of tip records,
 // a column auto-size with a margin, and code 2126 to the owner when a cell
-// that carries an image is clicked.
+// that carries an image is clicked. A cell image is drawn at the cell's right
+// edge (its button), from the program's PNG pictures.
 #pragma once
 
 #include "grid/GridCtrl.h"
 
 #include <map>
+#include <memory>
 #include <vector>
 
 // WM_NOTIFY code of a click on a cell that carries an image (its button).
@@ -45,6 +47,8 @@ public:
     void SetItemUserData(int nRow, int nCol, int a, int b);
     void SetCellMouseMoveShowPic(int nRow, int nCol, BOOL show);
     void SetItemMouseOnAndClickFrame(int nRow, int nCol, COLORREF frame);
+    // The picture's frames lie side by side (direction 0) or stacked (1); a
+    // picture that is not shipped leaves the cell without a drawn button.
     void SetCellImage(int nRow, int nCol, UINT pngId, int frames, int direction);
     bool GetItemUserData(int nRow, int nCol, int& a, int& b) const;
     bool HasMouseMovePic(int nRow, int nCol) const;
@@ -81,7 +85,10 @@ private:
     tagCellExtra* Extra(int nRow, int nCol, bool create);
     const tagCellExtra* Extra(int nRow, int nCol) const;
     void ForgetRow(int nRow);
+    // The picture of a PNG number, loaded once per grid; null when missing.
+    CBitmap* CellImageBitmap(UINT pngId);
 
     CString m_strName;
     std::map<const CGridCellBase*, tagCellExtra> m_extras;
+    std::map<UINT, std::unique_ptr<CBitmap>> m_cellImages;
 };

@@ -41,7 +41,7 @@ CBitmap* BoxStrip(bool buy, int direction, bool white)
     static std::map<std::tuple<bool, int, bool>, std::unique_ptr<CBitmap>> strips;
     auto& slot = strips[{buy, direction, white}];
     if (slot) return slot.get();
-    const int mode = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
+    const int mode = CUserUsageHabit::GetInstance()->GetUpDownColorMode();
     CColorManager* cm = CColorManager::GetInstance();
     COLORREF base = white ? (buy ? 0xC08040 : 0x4080C0) : 0x3C3C3C;
     if (direction > 0) base = cm->GetUpColor(mode);
@@ -75,7 +75,7 @@ CBitmap* BoxStrip(bool buy, int direction, bool white)
 // normal, 1 hover or pressed, 2 hover and pressed, 3 disabled), as the strips have it.
 COLORREF BoxColour(bool buy, int direction, bool white, int state)
 {
-    const int mode = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
+    const int mode = CUserUsageHabit::GetInstance()->GetUpDownColorMode();
     CColorManager* cm = CColorManager::GetInstance();
     COLORREF base = white ? (buy ? 0xC08040 : 0x4080C0) : 0x3C3C3C;
     if (direction > 0) base = cm->GetUpColor(mode);
@@ -124,7 +124,7 @@ int Compare(double a, double b, int digits)
 
 COLORREF DirectionColour(int d)
 {
-    const int mode = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
+    const int mode = CUserUsageHabit::GetInstance()->GetUpDownColorMode();
     CColorManager* cm = CColorManager::GetInstance();
     if (d > 0) return cm->GetUpColor(mode);
     if (d < 0) return cm->GetDownColor(mode);

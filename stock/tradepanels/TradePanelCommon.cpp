@@ -46,12 +46,12 @@ CString FormatTradePrice(double value, int digits)
 
 COLORREF GetTradeRiseColor()
 {
-    return CColorManager::GetInstance()->GetUpColor(CUserUsageHabit::GetInstance()->m_nUpDownColorMode);
+    return CColorManager::GetInstance()->GetUpColor(CUserUsageHabit::GetInstance()->GetUpDownColorMode());
 }
 
 COLORREF GetTradeFallColor()
 {
-    return CColorManager::GetInstance()->GetDownColor(CUserUsageHabit::GetInstance()->m_nUpDownColorMode);
+    return CColorManager::GetInstance()->GetDownColor(CUserUsageHabit::GetInstance()->GetUpDownColorMode());
 }
 
 COLORREF GetTradeNeutralColor() { return CColorManager::GetInstance()->GetColor(kRoleNeutral); }

@@ -109,6 +109,8 @@ public:
     LRESULT OnPushMessage(WPARAM wParam, LPARAM lParam);
     void OnTimer(UINT_PTR id);
     void ResetSession() { m_session.ResetSession(); }
+    // The reconnect countdown (timer 203) stops.
+    void StopReconnectCountdown() { m_timers.Stop(TIMER_RECONNECT); }
     void InitTradeState() { m_session.InitTradeState(); }
     void DisconnectSession(int session) { m_session.DisconnectSession(session); }
 
@@ -289,6 +291,18 @@ void ShowTradeLoginProgress(int state, int code);
 // Destroys the controller (shut-down of the trade module): logs out, closes
 // the sessions and releases the trade data store.
 void ShutdownTradeModule();
+// Stops the trade session and keeps the trade side: the session is reset,
+// the reconnect countdown stops and the login progress window goes back to
+// the state the session last gave it. Nothing without a controller window.
+void StopTradeSession();
+// Resets the trade side: trade dialogs closed, both sessions logged out and
+// disconnected, the session state as at the start; the login progress
+// window idle, showing the reset. Nothing without a controller window.
+void ResetTradeModule();
+// A controller window exists and its trade session is not logged in.
+bool IsTradeSessionLoggedOut();
+// Opens the message centre on a message (nothing without a controller).
+void OpenMessageCenterItem(int messageId);
 // The trade side's language (0 simplified Chinese, 1 traditional, 2 English):
 // the text library's language and the web-address selector (2, 3, 1).
 void ChangeTradeLanguage(int language);

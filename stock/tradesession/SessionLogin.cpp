@@ -7,8 +7,8 @@
 #include "tradesession/SymbolParams.h"
 #include "core/BehaviorReport.h"
 #include "core/Log.h"
+#include "core/StringConv.h"
 #include "tradesession/TradeWindows.h"
-#include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/UserUsageHabit.h"
 #include "marketdata/InterfaceSymbol.h"
@@ -40,6 +40,9 @@ void CSessionStateMachine::OnLoginInfo(const RAVN5_USERLOGININFO& info, BYTE ret
     store->SetAccountSessionID(m_strToken);
     SetBehaviorStatsSessionId(m_strToken.ToUtf8());
     m_loginUser = info.User;
+    // The account this session logged in with, for the reports that ask by
+    // it (the swap table); a reset empties it again.
+    g_tradeLoginInfo.strAccount = CStringToAnsi(m_pHooks->GetLoginAccount());
     store->SetUser(info.User);
     store->SetCurrentAccount(info.Account);
     // The account's trade preferences, now that the login named it.
@@ -203,15 +206,13 @@ void CSessionStateMachine::ApplySwitchedAccountSettings()
     int theme = 0, chart = 0, colours = 0;
     GetDefaultModeSettings(theme, chart, colours);
     if (!HasStoredChartMode()) {
-        theme = habit->m_nTheme;
-        chart = habit->m_nChartMode;
-        colours = habit->m_nUpDownColorMode;
+        theme = habit->GetTheme();
+        chart = habit->GetChartMode();
+        colours = habit->GetUpDownColorMode();
     }
     habit->SetChartMode(chart);
     habit->SetTheme(theme);
     habit->SetUpDownColorMode(colours);
-    CConfig::GetInstance()->m_nSkinStyle = theme != 0 ? 1 : 0;
-    CColorManager::GetInstance()->ApplyTheme(theme != 0 ? 1 : 0);
     m_pHooks->ApplySwitchedDisplayModes();
     m_bAutoReconnect = 0;
     habit->LoadFxsmNoShowAgain();

@@ -108,6 +108,8 @@ public:
     // Tests and the module start put a session into a state directly.
     void SetState(int session, TradeSessionState state) { m_nSessionState[session] = state; }
     bool IsAutoReconnect() const { return m_bAutoReconnect != 0; }
+    // The login window's state this machine last asked for (0 to 3).
+    int GetShowState() const { return m_nShowState; }
     void SetAutoReconnect(bool on) { m_bAutoReconnect = on ? 1 : 0; }
     bool IsKickedOut() const { return m_bKickedOut != 0; }
     int GetKickReason() const { return m_nKickReason; }

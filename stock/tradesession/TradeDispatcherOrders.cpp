@@ -67,7 +67,6 @@ void CTradeDispatcher::OnOrder(CCmdBase& cmd)
              u"CMD_ORDER(0x%x) , id = %u , dr = %d,Status = %d ,Symbol = %s ,price = %.5f,Comment = %s, "
              u"Type = %u, seq = %d, pos = %d.",
              id, o.id, o.dr, o.Status, o.Symbol, o.price, o.Comment, o.Type, seq, o.pos);
-    if (id == kCmdOrderAdd) m_results.OnOrderAdd(o);
     // Only pending orders are kept; a market or close order's id may be a
     // position's and must not take a pending order with it.
     const bool pending = o.Type == kOrderLimit || o.Type == kOrderStop;
@@ -79,6 +78,9 @@ void CTradeDispatcher::OnOrder(CCmdBase& cmd)
         store->AddOrUpdateOrder(&o);
     else if (pending)
         store->DeleteOrder(o.id);
+    // The results reach the charts, which draw the order's lines from the
+    // store: they come after the store holds the order as the dealer sent it.
+    if (id == kCmdOrderAdd) m_results.OnOrderAdd(o);
     if (id == kCmdOrderUpdate) m_results.OnOrderUpdate(o);
     if (before && (o.Status == 1 || o.Status == 3))
         CTradeEventStore::GetInstance()->AddModifyPendingOrderEvent(&o, before.get());

@@ -4,6 +4,7 @@
 #include "tradesession/TradeSideState.h"
 
 #include "tradesession/LoginDlg.h"
+#include "core/Log.h"
 #include "platform/TextRes.h"
 
 #include <memory>
@@ -73,6 +74,52 @@ CGoldTraderDlg* GetGoldTraderDlg() { return g_pController; }
 void ForgetTradeModule(const CGoldTraderDlg* controller)
 {
     if (g_pController == controller) g_pController = nullptr;
+}
+
+namespace {
+
+CGoldTraderDlg* ControllerWithWindow()
+{
+    return g_pController && g_pController->GetSafeHwnd() ? g_pController : nullptr;
+}
+
+} // namespace
+
+void StopTradeSession()
+{
+    CGoldTraderDlg* c = ControllerWithWindow();
+    if (!c) return;
+    if (g_pLoginDlg) g_pLoginDlg->ShowConnectState(-1, PROGRESS_RESET, 0);
+    c->ResetSession();
+    c->StopReconnectCountdown();
+    const int state = c->GetSessionMachine().GetShowState();
+    if (g_pLoginDlg && state >= 0 && state <= 3) g_pLoginDlg->SetShowState(state);
+}
+
+void ResetTradeModule()
+{
+    CGoldTraderDlg* c = ControllerWithWindow();
+    if (!c) return;
+    WriteLog(1, u"Reset.");
+    // The session reset closes the trade dialogs, logs out and disconnects
+    // both sessions.
+    c->ResetSession();
+    c->InitTradeState();
+    if (g_pLoginDlg) {
+        g_pLoginDlg->SetShowState(0);
+        g_pLoginDlg->ShowConnectState(0, PROGRESS_CONNECT_FAILED, 1);
+    }
+}
+
+bool IsTradeSessionLoggedOut()
+{
+    const CGoldTraderDlg* c = ControllerWithWindow();
+    return c && !c->IsLoggedIn();
+}
+
+void OpenMessageCenterItem(int messageId)
+{
+    if (ControllerWithWindow()) CGoldTraderDlg::ShowMessageCenter(messageId, CString());
 }
 
 void ShutdownTradeModule()

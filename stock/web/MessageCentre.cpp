@@ -484,13 +484,13 @@ void CWebPageDlg1::OnDownloadDone(BOOL ok, int requestId)
         // messages says nothing about how many public ones to pass over.
         ParsePrivateMessages(text);
         m_nPublicSkip = 0;
-        if (!m_private.empty()) {
-            OpenMessage(std::max(m_nPendingRow, 1));
-            SetTimer(TIMER_PUBLIC_NOTICES, 100);
-            m_nPendingRow = -1;
-        } else {
-            ShowDetailPage(nullptr, 1);
-        }
+        // A notice asked for (the pop-up's link) is mostly a public one: the
+        // person sees it, not the newest private message. Without private
+        // messages the public notices are still listed and opened.
+        m_bOpenFromPublic = m_private.empty() || (m_nRequestedMessage != 0 && m_nPendingRow <= 0);
+        if (!m_bOpenFromPublic) OpenMessage(std::max(m_nPendingRow, 1));
+        SetTimer(TIMER_PUBLIC_NOTICES, 100);
+        m_nPendingRow = -1;
         return;
     }
     if (detail) {
@@ -547,14 +547,21 @@ void CWebPageDlg1::ParsePublicNotices(const std::string& text)
 {
     std::vector<tagMessageItem> items;
     std::string newIds;
-    int unused = 0;
-    const int n = ParseMessageList(text, false, m_strReadIds, 0, g_nDisplayTimeZone, items, newIds, unused);
-    if (n < 0) {
-        BuildMessageList();
-        return;
-    }
-    m_public = std::move(items);
-    if (BuildMessageList() > 0) SaveReadIds(newIds);
+    int publicRow = 0;
+    const int n =
+        ParseMessageList(text, false, m_strReadIds, m_nRequestedMessage, g_nDisplayTimeZone, items, newIds, publicRow);
+    if (n >= 0) m_public = std::move(items);
+    const int total = BuildMessageList();
+    if (n > 0 && total > 0) SaveReadIds(newIds);
+    if (!m_bOpenFromPublic) return;
+    m_bOpenFromPublic = false;
+    // The notice asked for, else the first row of the list.
+    if (publicRow > 0)
+        OpenMessage(static_cast<int>(m_private.size()) + publicRow);
+    else if (total > 0)
+        OpenMessage(1);
+    else
+        ShowDetailPage(nullptr, 1);
 }
 
 void CWebPageDlg1::SetElementHtmlText(const CString& id, const CString& html) { m_view.SetElementHtml(id, html); }

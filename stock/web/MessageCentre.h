@@ -135,6 +135,9 @@ public:
     int64_t m_nWebLoginExpiry = 0; // ms since 1970
     int m_bLoadLists = 0;
     int m_nPublicSkip = 0;
+    // The row to open waits for the public list: the message asked for is
+    // not a private one, or there are no private messages to open.
+    bool m_bOpenFromPublic = false;
     // The detail frame's page last shown (a file of the program folder).
     CString m_strDetailPage;
 

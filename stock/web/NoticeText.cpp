@@ -140,7 +140,7 @@ int ParseMessageList(const std::string& text, bool privateList, const std::strin
             if (newIds.find(token) == std::string::npos) newIds += token;
         }
         items.push_back(std::move(item));
-        if (privateList && static_cast<uint32_t>(items.back().id) == static_cast<uint32_t>(requestedId) &&
+        if (static_cast<uint32_t>(items.back().id) == static_cast<uint32_t>(requestedId) &&
             (items.back().id >> 32) == 0 && requestedId != 0)
             pendingRow = static_cast<int>(items.size());
     }

@@ -46,8 +46,8 @@ std::string AppendReadIds(const std::string& readIds, const std::string& newIds,
 
 // A list answer. Fills items (elements that are null, not valid, or deleted
 // in a private list are skipped), marks an item new when its token is not in
-// readIds (and appends the token to newIds), and for a private list sets
-// pendingRow to the 1-based row of requestedId. Returns the number of
+// readIds (and appends the token to newIds), and sets pendingRow to the
+// 1-based row of requestedId in this list (untouched when it is not there). Returns the number of
 // elements of "data", or -1 when the text is not a JSON object (items are
 // left as they were then). zoneHours: the display time zone of the times.
 int ParseMessageList(const std::string& text, bool privateList, const std::string& readIds, int requestedId,

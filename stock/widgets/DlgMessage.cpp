@@ -93,7 +93,7 @@ BOOL CDlgMessage::OnInitDialog()
     CDialog::OnInitDialog();
     m_btnFirst.Create(LoadLangText(IDS_MSGBOX_OK), CRect(), this, 1, static_cast<int>(WM_MSGBOX_FIRST));
     m_btnSecond.Create(LoadLangText(IDS_MSGBOX_CANCEL), CRect(), this, 2011, static_cast<int>(WM_MSGBOX_SECOND));
-    const UINT skin = CUserUsageHabit::GetInstance()->m_nTheme == 1 ? 640 : 645;
+    const UINT skin = CUserUsageHabit::GetInstance()->GetTheme() == 1 ? 640 : 645;
     for (CPngButtonEx* b : {&m_btnFirst, &m_btnSecond}) {
         b->m_image.SetImage(GetPngResourcePath(skin), 3, 1, u"png");
         b->m_pTextFont = &m_font;

@@ -24,6 +24,12 @@ constexpr COLORREF kSelected = 0xEFE7DA;
 constexpr int kItemHeight = 32;
 constexpr int kSeparatorHeight = 2;
 constexpr int kMinWidth = 160;
+// A column holds at most this height of items; a longer menu runs on in
+// further columns of equal length, as a tall framework menu does.
+constexpr int kMaxColumnHeight = 20 * kItemHeight;
+// A popup item under the mouse opens its submenu after the framework
+// menus' show delay.
+constexpr UINT kHoverTimer = 1, kHoverDelayMs = 400;
 
 void DrawLine(CDC* dc, int x1, int y1, int x2, int y2)
 {
@@ -40,29 +46,78 @@ public:
     QEventLoop* m_pLoop;
     int m_nHot = -1;
     UINT m_nChosen = 0;
-    std::vector<CRect> m_rects;
+    std::vector<CRect> m_rects; // in the window, column by column
+    std::vector<int> m_columnLeft; // each item's column's left edge
+    // The menu whose popup item opened this one (null for a top menu), and
+    // that item's place in it.
+    CPngMenuWnd* m_pParentMenu = nullptr;
+    int m_nOpener = -1;
 
     void Layout(CDC* dc)
     {
         m_rects.clear();
+        m_columnLeft.clear();
         int width = kMinWidth;
         CFont* old = dc->SelectObject(&m_pMenu->m_font);
         for (int i = 0; i < m_pMenu->GetItemCount(); ++i)
             width = std::max(width, static_cast<int>(dc->GetTextExtent(m_pMenu->GetItem(i)->strText).cx) + 46 + 24);
         if (old) dc->SelectObject(old);
-        // Two pixels of frame on each side.
-        int y = 2;
+        std::vector<int> heights;
+        int total = 0;
         for (int i = 0; i < m_pMenu->GetItemCount(); ++i) {
             MEASUREITEMSTRUCT mis{m_pMenu->GetItem(i)->nId, static_cast<UINT>(width), kItemHeight};
             if (m_pMenu->GetItem(i)->nKind == 1) mis.itemID = 0;
             m_pMenu->MeasureItem(&mis);
-            const int h = static_cast<int>(mis.itemHeight);
-            m_rects.emplace_back(0, y, width - 2, y + h);
-            y += h;
+            heights.push_back(static_cast<int>(mis.itemHeight));
+            total += heights.back();
         }
-        m_size = CSize(width, y + 2);
+        // As many columns as the height needs, each about as long as the others.
+        const int columns = std::max(1, (total + kMaxColumnHeight - 1) / kMaxColumnHeight);
+        const int columnHeight = (total + columns - 1) / columns;
+        // Two pixels of frame on each side.
+        int y = 2, left = 0, bottom = 2;
+        for (size_t i = 0; i < heights.size(); ++i) {
+            if (y > 2 && y - 2 + heights[i] > columnHeight + kItemHeight / 2) {
+                y = 2;
+                left += width;
+            }
+            m_rects.emplace_back(left, y, left + width - 2, y + heights[i]);
+            m_columnLeft.push_back(left);
+            y += heights[i];
+            bottom = std::max(bottom, y);
+        }
+        m_size = CSize(left + width, bottom + 2);
     }
     CSize m_size;
+
+    bool IsPopup(int i) const
+    {
+        const tagPNGMENUITEM* it = m_pMenu->GetItem(i);
+        return it && it->nKind == 2 && it->pSubMenu && it->bEnabled;
+    }
+    void SetHot(int hot)
+    {
+        if (hot == m_nHot) return;
+        m_nHot = hot;
+        Invalidate(FALSE);
+        KillTimer(kHoverTimer);
+        if (IsPopup(hot)) SetTimer(kHoverTimer, kHoverDelayMs);
+    }
+    // A submenu closes when the mouse goes back to another item of the menu
+    // that opened it, which then takes that item as its hot one.
+    bool LeaveForParent(CPoint pt)
+    {
+        CRect rc;
+        GetClientRect(&rc);
+        if (!m_pParentMenu || rc.PtInRect(pt)) return false;
+        ClientToScreen(&pt);
+        m_pParentMenu->ScreenToClient(&pt);
+        const int hit = m_pParentMenu->HitTest(pt);
+        if (hit < 0 || hit == m_nOpener) return false;
+        m_pParentMenu->SetHot(hit);
+        Finish(0);
+        return true;
+    }
 
     int HitTest(CPoint p) const
     {
@@ -86,9 +141,13 @@ public:
         if (!Selectable(i)) return;
         tagPNGMENUITEM* it = m_pMenu->GetItem(i);
         if (it->nKind == 2 && it->pSubMenu) {
+            KillTimer(kHoverTimer);
             CRect wr;
             GetWindowRect(&wr);
-            const UINT id = it->pSubMenu->TrackPopupMenu(wr.right, wr.top + m_rects[static_cast<size_t>(i)].top, this);
+            // Beside the item's own column, so that the way to the submenu
+            // crosses no other item of this menu (which would close it).
+            const CRect& item = m_rects[static_cast<size_t>(i)];
+            const UINT id = it->pSubMenu->TrackPopupMenu(wr.left + item.right + 2, wr.top + item.top, this);
             if (id) Finish(id);
             return;
         }
@@ -105,26 +164,32 @@ public:
             GetClientRect(&rc);
             CMemDCLy mem(&dc, rc);
             mem.FillSolidRect(&rc, m_pMenu->m_crColor);
+            // Each item is drawn as in a one-column menu: its column's left
+            // edge becomes the origin.
+            const CPoint origin = mem.GetViewportOrg();
             for (size_t i = 0; i < m_rects.size(); ++i) {
                 tagPNGMENUITEM* it = m_pMenu->GetItem(static_cast<int>(i));
-                DRAWITEMSTRUCT dis{it->nId, static_cast<int>(i) == m_nHot ? ODS_SELECTED : 0u, &mem, m_rects[i], it};
+                CRect item = m_rects[i];
+                item.OffsetRect(-m_columnLeft[i], 0);
+                mem.SetViewportOrg(origin.x + m_columnLeft[i], origin.y);
+                DRAWITEMSTRUCT dis{it->nId, static_cast<int>(i) == m_nHot ? ODS_SELECTED : 0u, &mem, item, it};
                 if (!it->bEnabled) dis.itemState |= ODS_DISABLED;
                 m_pMenu->DrawItem(&dis);
             }
+            mem.SetViewportOrg(origin);
             return 0;
         }
+        case WM_TIMER:
+            if (wParam != kHoverTimer) return CWnd::WindowProc(message, wParam, lParam);
+            KillTimer(kHoverTimer);
+            if (IsPopup(m_nHot)) Choose(m_nHot);
+            return 0;
         case WM_ERASEBKGND: return 1;
-        case WM_MOUSEMOVE: {
-            const int hot = HitTest(pt);
-            if (hot != m_nHot) {
-                m_nHot = hot;
-                Invalidate(FALSE);
-            }
+        case WM_MOUSEMOVE:
+            if (!LeaveForParent(pt)) SetHot(HitTest(pt));
             return 0;
-        }
         case WM_MOUSELEAVE:
-            m_nHot = -1;
-            Invalidate(FALSE);
+            SetHot(-1);
             return 0;
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN: {
@@ -141,9 +206,9 @@ public:
         }
         case WM_KEYDOWN: {
             const int n = m_pMenu->GetItemCount();
-            if (wParam == VK_ESCAPE)
+            if (wParam == VK_ESCAPE || (wParam == VK_LEFT && m_pParentMenu))
                 Finish(0);
-            else if (wParam == VK_RETURN)
+            else if (wParam == VK_RETURN || (wParam == VK_RIGHT && IsPopup(m_nHot)))
                 Choose(m_nHot);
             else if ((wParam == VK_DOWN || wParam == VK_UP) && n > 0) {
                 int i = m_nHot;
@@ -336,6 +401,10 @@ UINT CPngMenu::TrackPopupMenu(int x, int y, CWnd* owner)
     QEventLoop loop;
     CPngMenuWnd wnd(this, &loop);
     if (!wnd.CreateWnd(nullptr, CRect(x, y, x + 1, y + 1), u"", false)) return 0;
+    if (auto* parent = dynamic_cast<CPngMenuWnd*>(owner)) {
+        wnd.m_pParentMenu = parent;
+        wnd.m_nOpener = parent->m_nHot;
+    }
     QWidget* w = wnd.GetWidget();
     QWidget* ownerWidget = owner && owner->GetWidget() ? owner->GetWidget()->window() : nullptr;
     w->setParent(ownerWidget, Qt::Popup | Qt::FramelessWindowHint);

@@ -135,6 +135,16 @@ void CZhiBiaoSwitchWnd::OnDraw(int nLayer, CDC* pDC)
     pDC->FillSolidRect(0, 0, m_nWidth, m_nHeight, colors->GetColor(kRoleBack));
     const UINT centred = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
 
+    CFont tabFont;
+    tabFont.CreateFontIndirect(&CConfig::GetInstance()->m_fonts[0]);
+    // A fixed tab's label in the bar's large font, or in the indicator tabs'
+    // smaller one where the language's word is wider than the tab.
+    auto fixedLabel = [&](const CString& text, CRect rc) {
+        pDC->SelectObject(&m_font);
+        if (pDC->GetTextExtent(text).cx > rc.Width() && tabFont.GetSafeHandle()) pDC->SelectObject(&tabFont);
+        pDC->DrawText(text, &rc, centred);
+    };
+
     CFont* oldFont = pDC->SelectObject(&m_font);
     const CRect groups[2] = {CRect(0, 0, 60, m_nHeight), CRect(61, 0, 137, m_nHeight)};
     const UINT groupTexts[2] = {kTextGroup1, kTextGroup2};
@@ -142,12 +152,9 @@ void CZhiBiaoSwitchWnd::OnDraw(int nLayer, CDC* pDC)
         const bool chosen = (g == 0) == (m_bFirstGroup != FALSE);
         pDC->FillSolidRect(&groups[g], colors->GetColor(chosen ? kRoleSelBack : kRoleBack));
         pDC->SetTextColor(colors->GetColor(chosen ? kRoleSelText : kRoleText));
-        CRect rc = groups[g];
-        pDC->DrawText(LoadLangText(groupTexts[g]), &rc, centred);
+        fixedLabel(LoadLangText(groupTexts[g]), groups[g]);
     }
 
-    CFont tabFont;
-    tabFont.CreateFontIndirect(&CConfig::GetInstance()->m_fonts[0]);
     if (tabFont.GetSafeHandle()) pDC->SelectObject(&tabFont);
     const int shown = GetShownTabCount();
     for (int i = 0; i < shown; ++i) {
@@ -163,13 +170,11 @@ void CZhiBiaoSwitchWnd::OnDraw(int nLayer, CDC* pDC)
         pDC->SetTextColor(colors->GetColor(kRoleText));
         pDC->DrawText(CString(u">>"), &rc, centred);
     }
-    pDC->SelectObject(&m_font);
     m_rcSettings = GetSettingsRect();
     if (!m_rcSettings.IsRectEmpty()) {
-        CRect rc = m_rcSettings;
-        pDC->FillSolidRect(&rc, colors->GetColor(kRoleBack));
+        pDC->FillSolidRect(&m_rcSettings, colors->GetColor(kRoleBack));
         pDC->SetTextColor(colors->GetColor(kRoleText));
-        pDC->DrawText(LoadLangText(kTextSettings), &rc, centred);
+        fixedLabel(LoadLangText(kTextSettings), m_rcSettings);
     }
     if (oldFont) pDC->SelectObject(oldFont);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "LoggedInProgram.h"
+#include "core/UserUsageHabit.h"
 
 #include "core/Config.h"
 #include "core/Log.h"
@@ -81,12 +82,12 @@ inline Picture TakePicture(CMainFrame* frame)
         p.page = SerializePage(view->GetRoot());
         DescribeMenu(view->GetMainMenu(), p.menu);
     }
-    p.active = IBusinessWnd::GetActive();
+    p.active = CBusinessWnd::GetActive();
     if (frame->GetWidget()) p.frame = frame->GetWidget()->geometry();
     if (CMainView* view = frame->GetMainView()) {
-        std::vector<IBusinessWnd*> charts;
+        std::vector<CBusinessWnd*> charts;
         view->CollectViewsByType(view->GetRoot(), VIEW_KIND_CHART, charts);
-        for (IBusinessWnd* c : charts)
+        for (CBusinessWnd* c : charts)
             if (auto* k = dynamic_cast<CKLineView*>(c)) {
                 // The chart's mode, period and price axis, as its title and axis show them.
                 p.content += std::to_string(k->GetChartMode()) + "/" + std::to_string(k->GetKLinePeriod()) + "/" +
@@ -115,8 +116,7 @@ inline Picture TakePicture(CMainFrame* frame)
         p.content += block.ToUtf8() + ":";
         for (int32_t code : codes) p.content += std::to_string(code) + ",";
     }
-    const CConfig* cfg = CConfig::GetInstance();
-    p.look = std::to_string(cfg->m_nSkinStyle) + "/" + std::to_string(cfg->m_nColorScheme) + "/" +
+    p.look = std::to_string(CUserUsageHabit::GetInstance()->GetTheme()) + "/" +
              CSkinManager::GetInstance()->GetSkinPath().ToUtf8() + "/" +
              std::to_string(CLangPublic::GetInstance()->m_nLangType);
     return p;
@@ -288,9 +288,9 @@ private:
 
 
 // A view of the system page, chosen by kind; null when the page has none.
-inline IBusinessWnd* PageView(CMainView* view, int kind)
+inline CBusinessWnd* PageView(CMainView* view, int kind)
 {
-    std::vector<IBusinessWnd*> views;
+    std::vector<CBusinessWnd*> views;
     view->CollectViewsByType(view->GetRoot(), kind, views);
     return views.empty() ? nullptr : views.front();
 }
@@ -301,7 +301,7 @@ inline void StartFromSystemPage(CMainFrame* frame, const std::vector<UINT>& befo
 {
     frame->SendMessage(WM_COMMAND, 32980, 0);
     Settle();
-    if (IBusinessWnd* chart = PageView(frame->GetMainView(), VIEW_KIND_CHART)) IBusinessWnd::SetActive(chart);
+    if (CBusinessWnd* chart = PageView(frame->GetMainView(), VIEW_KIND_CHART)) CBusinessWnd::SetActive(chart);
     for (UINT id : before) {
         frame->SendMessage(WM_COMMAND, id, 0);
         Settle();

@@ -34,8 +34,10 @@ const std::map<UINT, const char*> kUnseen = {
 };
 
 // A command that acts only from another state starts from it: the K-line
-// entry from the time-sharing chart, a language from another one.
-const std::map<UINT, UINT> kFrom = {{33233, 33232}, {32860, 32862}, {32862, 32860}, {32861, 32860}};
+// entry from the time-sharing chart, a language from another one, a colour
+// scheme from the other one.
+const std::map<UINT, UINT> kFrom = {{33233, 33232}, {32860, 32862}, {32862, 32860},
+                                    {32861, 32860}, {33211, 33212}, {33212, 33211}};
 
 void CollectCommands(const std::vector<tagMenuItem>& items, std::vector<UINT>& out)
 {
@@ -48,11 +50,11 @@ void CollectCommands(const std::vector<tagMenuItem>& items, std::vector<UINT>& o
 }
 
 // The views a command may find active: the page's first chart, its board.
-std::vector<IBusinessWnd*> ActiveCandidates(CMainView* view)
+std::vector<CBusinessWnd*> ActiveCandidates(CMainView* view)
 {
-    std::vector<IBusinessWnd*> out;
+    std::vector<CBusinessWnd*> out;
     for (int kind : {VIEW_KIND_CHART, VIEW_KIND_BOARD}) {
-        std::vector<IBusinessWnd*> views;
+        std::vector<CBusinessWnd*> views;
         view->CollectViewsByType(view->GetRoot(), kind, views);
         if (!views.empty()) out.push_back(views.front());
     }
@@ -87,9 +89,9 @@ TEST(CommandCensus, EveryMenuAndToolbarCommandDoesWhatAPersonCanSee)
              ++attempt) {
             frame->SendMessage(WM_COMMAND, 32980, 0);
             Settle();
-            const std::vector<IBusinessWnd*> candidates = ActiveCandidates(view);
+            const std::vector<CBusinessWnd*> candidates = ActiveCandidates(view);
             if (attempt >= candidates.size()) break;
-            IBusinessWnd::SetActive(candidates[attempt]);
+            CBusinessWnd::SetActive(candidates[attempt]);
             if (auto from = kFrom.find(id); from != kFrom.end()) {
                 frame->SendMessage(WM_COMMAND, from->second, 0);
                 Settle();
@@ -147,7 +149,7 @@ void RunContextMenuCensus(const std::vector<MenuSource>& sources, size_t atLeast
     std::printf("%-20s %-7s %-40s %s\n", "menu", "command", "item", "effect");
     for (const MenuSource& source : sources) {
         StartFromSystemPage(frame, source.before);
-        IBusinessWnd* target = PageView(view, source.kind);
+        CBusinessWnd* target = PageView(view, source.kind);
         ASSERT_TRUE(target && target->GetWidget()) << source.name;
         std::vector<QPoint> points = source.points;
         if (points.empty()) {
@@ -177,7 +179,7 @@ void RunContextMenuCensus(const std::vector<MenuSource>& sources, size_t atLeast
         surveyed += paths.size();
         for (const MenuPath& path : paths) {
             StartFromSystemPage(frame, source.before);
-            IBusinessWnd* now = PageView(view, source.kind);
+            CBusinessWnd* now = PageView(view, source.kind);
             ASSERT_TRUE(now && now->GetWidget());
             // The click alone (the menu opened and closed) is the baseline.
             std::vector<MenuPath> ignored;

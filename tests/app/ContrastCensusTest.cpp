@@ -103,12 +103,12 @@ void WalkInSkin(CMainFrame* frame, int theme, Faults& faults)
     CMainView* view = frame->GetMainView();
     for (UINT mode : {ID_PANE_CHART_FENSHI, ID_PANE_CHART_TICK, ID_PANE_CHART_KLINE})
         Scene(faults, skin + "chart mode " + std::to_string(mode), [&] {
-            if (IBusinessWnd* chart = PageView(view, VIEW_KIND_CHART)) IBusinessWnd::SetActive(chart);
+            if (CBusinessWnd* chart = PageView(view, VIEW_KIND_CHART)) CBusinessWnd::SetActive(chart);
             frame->SendMessage(WM_COMMAND, mode, 0);
         });
     for (UINT listMode : {33230u, 33229u})
         Scene(faults, skin + (listMode == 33229 ? "board as a grid" : "board as tiles"), [&] {
-            if (IBusinessWnd* board = PageView(view, VIEW_KIND_BOARD)) IBusinessWnd::SetActive(board);
+            if (CBusinessWnd* board = PageView(view, VIEW_KIND_BOARD)) CBusinessWnd::SetActive(board);
             frame->SendMessage(WM_COMMAND, listMode, 0);
         });
     for (int tab = 0; tab < 5; ++tab)

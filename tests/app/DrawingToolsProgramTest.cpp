@@ -263,18 +263,25 @@ TEST(DrawingToolsProgram, TheOverlayCommandAddsAndTrimsMainPaneIndicatorsInBothM
         ASSERT_EQ(MainIndicators(*view).size(), 2u) << mode;
     }
 
-    // What the page stores of its time-sharing chart brings the overlay and
-    // both indicators back in the chart a restart makes from it.
-    view->SetChartMode(CHART_MODE_FENSHI);
-    std::vector<uint8_t> blob(size_t(view->m_pFenShi->CalcLayoutBlobSize()));
-    view->m_pFenShi->WriteLayoutBlob(blob.data());
-    std::unique_ptr<IIntradayChart> again = NewIntradayChart(INTRADAY_FENSHI);
-    ASSERT_TRUE(again);
-    ASSERT_TRUE(again->ApplyLayoutBlob(blob.data(), blob.size()));
-    EXPECT_TRUE(again->m_bSeveralMain);
-    std::vector<CString> names;
-    again->GetMainOverlayNames(names);
-    EXPECT_EQ(names.size(), 2u);
+    // The program ended with its exit command and started again on the same
+    // folder: the restored page's chart has the overlay and both indicators
+    // in both modes.
+    std::vector<CString> before[2];
+    for (int mode : {CHART_MODE_KLINE, CHART_MODE_FENSHI}) {
+        view->SetChartMode(mode);
+        before[mode == CHART_MODE_KLINE ? 0 : 1] = MainIndicators(*view);
+    }
+    program.Frame()->SendMessage(WM_COMMAND, 57665, 0); // exit
+    ASSERT_TRUE(program.Restart());
+    LoggedInProgram::Settle();
+    view = FirstChart(program.Frame()->GetMainView());
+    ASSERT_TRUE(view);
+    for (int mode : {CHART_MODE_KLINE, CHART_MODE_FENSHI}) {
+        view->SetChartMode(mode);
+        LoggedInProgram::Settle();
+        EXPECT_TRUE(view->IsSeveralMainOn()) << mode;
+        EXPECT_EQ(MainIndicators(*view), before[mode == CHART_MODE_KLINE ? 0 : 1]) << mode;
+    }
 
     // The overlay off again in both modes: the charts made later in this
     // process start from the last layout stored.

@@ -69,7 +69,7 @@ CReportView* SystemPageBoardAsGrid(CMainFrame* frame)
     Settle();
     CReportView* board = Board(frame);
     if (!board) return nullptr;
-    IBusinessWnd::SetActive(board);
+    CBusinessWnd::SetActive(board);
     frame->SendMessage(WM_COMMAND, 33229, 0);
     Settle();
     return board;
@@ -96,7 +96,7 @@ TEST(FirstHour, GridOrTileModeAndTheBlockTabAreKeptAcrossARestart)
         Settle();
         const CString block = BlockName(board);
         ASSERT_FALSE(block.IsEmpty());
-        IBusinessWnd::SetActive(board);
+        CBusinessWnd::SetActive(board);
         frame->SendMessage(WM_COMMAND, tiles ? 33230 : 33229, 0);
         Settle();
         ASSERT_EQ(ShowsTiles(board), tiles);
@@ -160,7 +160,7 @@ TEST(FirstHour, ArrowKeysAfterAClickOnTheChartLeaveTheBoardsProduct)
     ASSERT_TRUE(program.LogIn());
     CMainFrame* frame = program.Frame();
     CReportView* board = SystemPageBoardAsGrid(frame);
-    IBusinessWnd* chart = PageView(frame->GetMainView(), VIEW_KIND_CHART);
+    CBusinessWnd* chart = PageView(frame->GetMainView(), VIEW_KIND_CHART);
     ASSERT_TRUE(board && chart);
     board->SelectProduct(TradeCodeStringToInt("101"));
     Settle();
@@ -172,7 +172,7 @@ TEST(FirstHour, ArrowKeysAfterAClickOnTheChartLeaveTheBoardsProduct)
     const QPoint at = chartWidget->mapTo(top, QPoint(chartWidget->width() / 2, chartWidget->height() / 2));
     LeftClick(top, at);
     Settle();
-    EXPECT_EQ(IBusinessWnd::GetActive(), chart) << "the click did not make the chart the active view";
+    EXPECT_EQ(CBusinessWnd::GetActive(), chart) << "the click did not make the chart the active view";
     for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
         QWidget* target = QApplication::focusWidget();
         if (!target) target = top;
@@ -239,7 +239,7 @@ TEST(FirstHour, TheTilesShowTheProductsInTheGridsOrder)
     ASSERT_TRUE(WaitUntil([&] { return allShown(gridCodes()); }, kWaitMs)) << "the grid shows no products";
     // The board as tiles (the products of the tiles, in order), then as the grid again.
     auto tileCodes = [&] {
-        IBusinessWnd::SetActive(board);
+        CBusinessWnd::SetActive(board);
         frame->SendMessage(WM_COMMAND, 33230, 0);
         Settle();
         std::vector<DWORD> codes;

@@ -256,15 +256,15 @@ TEST_F(FrameChrome, FrameCommandsReachTheirHandlers)
     EXPECT_TRUE(frame->IsBarShown(frame->GetToolBar()));
     EXPECT_TRUE(FindMenuCommand(view->GetMainMenu(), ID_VIEW_TOOLBAR)->bChecked);
 
-    // The colour-scheme commands pick the scheme by their own index; one past
-    // the installed records reads none of them.
+    // The colour-scheme commands choose the user's theme by their own index;
+    // one past black and white is refused and changes nothing.
     frame->SendMessage(WM_COMMAND, 33212, 0);
-    EXPECT_EQ(CConfig::GetInstance()->m_nColorScheme, 1);
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->GetTheme(), 1);
     EXPECT_TRUE(CColorManager::GetInstance()->IsWhiteSkin());
     frame->SendMessage(WM_COMMAND, 33220, 0);
-    EXPECT_EQ(CConfig::GetInstance()->m_nColorScheme, 9);
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->GetTheme(), 1);
     frame->SendMessage(WM_COMMAND, 33211, 0);
-    EXPECT_EQ(CConfig::GetInstance()->m_nColorScheme, 0);
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->GetTheme(), 0);
     EXPECT_FALSE(CColorManager::GetInstance()->IsWhiteSkin());
 
     // The language already in use changes nothing.
@@ -443,7 +443,7 @@ TEST_F(FrameChrome, ChartModeLayoutFollowsThePreference)
 {
     CMainView* view = frame->GetMainView();
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
-    habit->m_nChartMode = 0;
+    habit->SetChartMode(0);
     view->InitDefaultPage();
     auto count = [&] {
         int n = 0;
@@ -451,16 +451,16 @@ TEST_F(FrameChrome, ChartModeLayoutFollowsThePreference)
         return n;
     };
     EXPECT_EQ(count(), 1);
-    habit->m_nChartMode = 2;
+    habit->SetChartMode(2);
     frame->ApplyChartModeLayout();
     EXPECT_EQ(count(), 4);
-    habit->m_nChartMode = 1;
+    habit->SetChartMode(1);
     frame->ApplyChartModeLayout();
     EXPECT_EQ(count(), 2);
     const auto charts = view->m_layout.m_registeredCharts;
     frame->ApplyChartModeLayout();
     EXPECT_EQ(view->m_layout.m_registeredCharts, charts) << "two charts for mode 1: nothing changes";
-    habit->m_nChartMode = 0;
+    habit->SetChartMode(0);
     frame->ApplyChartModeLayout();
     EXPECT_EQ(count(), 1);
 }

@@ -268,12 +268,13 @@ TEST_F(FrameTest, ColourSchemeSwitchTakesTheInstalledDefaultSets)
     EXPECT_EQ(CString(cfg->m_fonts[6].lfFaceName), CString(u"宋体"));
 
     // White: record 2, with the entries the colour roles override.
-    frame->ApplyColorScheme(1);
-    EXPECT_EQ(cfg->m_nColorScheme, 1);
+    CUserUsageHabit::GetInstance()->SetTheme(1);
+    frame->ApplyUserTheme();
     EXPECT_EQ(cfg->m_curColors[1], cfg->m_defaultColorSets[2].colors[1]);
     EXPECT_EQ(cfg->m_curColors[0], CColorManager::GetInstance()->GetColor(48));
     EXPECT_TRUE(CColorManager::GetInstance()->IsWhiteSkin());
-    frame->ApplyColorScheme(0);
+    CUserUsageHabit::GetInstance()->SetTheme(0);
+    frame->ApplyUserTheme();
     EXPECT_EQ(cfg->m_curColors[1], cfg->m_defaultColorSets[0].colors[1]);
     EXPECT_FALSE(CColorManager::GetInstance()->IsWhiteSkin());
     CClientStore::ReleaseInstance();

@@ -199,9 +199,9 @@ TEST(HotKeyCensus, EveryHotKeyDoesWhatItSaysWhereItApplies)
             Settle();
             if (CDlgOdd* ticket = FindOrderTicket(); ticket && ticket->IsWindowVisible()) ticket->OnCancel();
             if (item->nId == 38) TradePanes().ShowPositionsPane(0);
-            IBusinessWnd* chart = PageView(view, VIEW_KIND_CHART);
+            CBusinessWnd* chart = PageView(view, VIEW_KIND_CHART);
             ASSERT_TRUE(chart);
-            IBusinessWnd::SetActive(chart);
+            CBusinessWnd::SetActive(chart);
             if (want)
             {
                 for (UINT command : want->from) {

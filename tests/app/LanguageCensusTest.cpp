@@ -11,7 +11,10 @@
 // - a character of the other Chinese script in simplified or traditional
 //   Chinese (a table of characters whose two forms differ);
 // - an English text of the language tables shown in a Chinese window where
-//   the table has a Chinese text for it.
+//   the table has a Chinese text for it;
+// - in every language, a text cut by its box: a one-line text drawn into a
+//   box narrower than it, or a label's, button's or list box's text wider
+//   than its control, measured in the font it is shown in.
 // The order ticket's product box names the product in the language.
 // RAVN5_CENSUS_DUMP=1 prints every text read and where.
 #include "CensusTrades.h"
@@ -35,6 +38,10 @@
 #include "win/WidgetOwner.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QComboBox>
 #include <QLabel>
 
@@ -199,10 +206,15 @@ std::string ClassName(const std::type_info& type)
     return out;
 }
 
-// Texts and where a person meets them, in the order of the walk.
-using Seen = std::map<CString, std::vector<std::string>>;
+// Texts and where a person meets them, in the order of the walk; and the
+// texts that their boxes cut, each with the widths it needed and had.
+using Places = std::map<CString, std::vector<std::string>>;
+struct Seen : Places
+{
+    Places cut;
+};
 
-void Note(Seen& seen, const CString& text, const std::string& where)
+void Note(Places& seen, const CString& text, const std::string& where)
 {
     CString t = text;
     t.Trim();
@@ -211,7 +223,7 @@ void Note(Seen& seen, const CString& text, const std::string& where)
     if (std::find(places.begin(), places.end(), where) == places.end()) places.push_back(where);
 }
 
-std::string Places(const std::vector<std::string>& places)
+std::string PlaceList(const std::vector<std::string>& places)
 {
     std::string out;
     for (const std::string& p : places) out += (out.empty() ? "" : "; ") + p;
@@ -233,6 +245,40 @@ void NoteMenu(Seen& seen, const std::vector<tagMenuItem>& items, const std::stri
     }
 }
 
+// The text a control shows in one line: a label's, a button's, a list box's
+// chosen entry.
+CString ControlText(QWidget* w)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return FromQString(b->text());
+    if (auto* l = qobject_cast<QLabel*>(w)) return FromQString(l->text());
+    if (auto* c = qobject_cast<QComboBox*>(w)) return FromQString(c->currentText());
+    return {};
+}
+
+// By how many pixels a control is too narrow for its one-line text in its
+// own font (0 when it fits): what a person reads cut off at its edge.
+int ControlTextOverflow(QWidget* w)
+{
+    if (w->width() <= 0) return 0;
+    const QString text = ToQString(ControlText(w)).remove(u'&');
+    if (text.trimmed().isEmpty() || text.contains(u'\n') || text.contains(u'<')) return 0;
+    const int need = w->fontMetrics().horizontalAdvance(text);
+    int room = w->width();
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->wordWrap()) return 0;
+        room = l->contentsRect().width() - 2 * l->margin();
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        QStyleOptionComboBox option;
+        option.initFrom(c);
+        option.editable = c->isEditable();
+        room = c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c).width();
+    } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+        // The mark and its gap come first.
+        return std::max(0, w->sizeHint().width() - w->width());
+    }
+    return std::max(0, need - room);
+}
+
 // One step of the walk: what it draws while it runs (unless the step is a
 // change of language, whose windows may draw once more in the language they
 // leave), and then every visible window painted whole and the texts its
@@ -250,9 +296,13 @@ void Scene(Seen& seen, const std::string& scene, const std::function<void()>& st
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->isVisible()) (void)top->grab();
     for (const CString& t : StopTextCensus()) Note(seen, t, scene + " (drawn)");
+    for (const tagCutText& cut : CutTextsOfLastCensus())
+        Note(seen.cut, cut.strText, scene + " (drawn " + std::to_string(cut.nTextWidth) + " px into " +
+                                        std::to_string(cut.nBoxWidth) + ")");
     for (QWidget* w : QApplication::allWidgets()) {
         if (!w->isVisible()) continue;
         const std::string where = scene + " / " + WindowName(w);
+        if (const int need = ControlTextOverflow(w)) Note(seen.cut, ControlText(w), where + " (" + std::to_string(need) + " px too narrow)");
         if (CWnd* wnd = WndFromWidget(w)) Note(seen, wnd->GetWindowTextString(), where);
         if (w->isWindow()) Note(seen, FromQString(w->windowTitle()), where + " title");
         Note(seen, FromQString(w->toolTip()), where + " tip");
@@ -287,9 +337,9 @@ void NotePngMenu(Seen& seen, const CPngMenu& menu, const std::string& where)
 // (the indicators by category with their descriptions among them).
 void NoteChartMenu(LoggedInProgram& program, CMainView* view, Seen& seen, const std::string& where)
 {
-    IBusinessWnd* chart = PageView(view, VIEW_KIND_CHART);
+    CBusinessWnd* chart = PageView(view, VIEW_KIND_CHART);
     ASSERT_TRUE(chart && chart->GetWidget());
-    IBusinessWnd::SetActive(chart);
+    CBusinessWnd::SetActive(chart);
     bool read = false;
     program.SetBlockHandler([&] {
         CPngMenu* menu = CPngMenu::GetTrackingMenu();
@@ -346,12 +396,12 @@ Seen WalkMainWindows(LoggedInProgram& program, CMainFrame* frame, UINT languageC
     NoteMenu(seen, view->GetMainMenu(), "main menu");
     for (UINT mode : {ID_PANE_CHART_FENSHI, ID_PANE_CHART_TICK, ID_PANE_CHART_KLINE})
         Scene(seen, "chart mode " + std::to_string(mode), [&] {
-            if (IBusinessWnd* chart = PageView(view, VIEW_KIND_CHART)) IBusinessWnd::SetActive(chart);
+            if (CBusinessWnd* chart = PageView(view, VIEW_KIND_CHART)) CBusinessWnd::SetActive(chart);
             frame->SendMessage(WM_COMMAND, mode, 0);
         });
     for (UINT listMode : {33230u, 33229u})
         Scene(seen, listMode == 33229 ? "board as a grid" : "board as tiles", [&] {
-            if (IBusinessWnd* board = PageView(view, VIEW_KIND_BOARD)) IBusinessWnd::SetActive(board);
+            if (CBusinessWnd* board = PageView(view, VIEW_KIND_BOARD)) CBusinessWnd::SetActive(board);
             frame->SendMessage(WM_COMMAND, listMode, 0);
         });
     for (int tab = 0; tab < 5; ++tab)
@@ -436,12 +486,15 @@ TEST(LanguageCensus, EachLanguageShowsOnlyItsOwnTexts)
         }
         if (std::getenv("RAVN5_CENSUS_DUMP"))
             for (const auto& [text, where] : seen)
-                std::printf("[%s] %s <- %s\n", lang.name, text.ToUtf8().c_str(), Places(where).c_str());
+                std::printf("[%s] %s <- %s\n", lang.name, text.ToUtf8().c_str(), PlaceList(where).c_str());
         std::map<std::string, std::vector<std::string>> faults;
         for (const auto& [text, where] : seen) {
             const std::string fault = Fault(text, lang.type, englishOnly);
-            if (!fault.empty()) faults[fault].push_back("\"" + text.ToUtf8() + "\" in " + Places(where));
+            if (!fault.empty()) faults[fault].push_back("\"" + text.ToUtf8() + "\" in " + PlaceList(where));
         }
+        // Every text whole in its box: a cut one hides what it says.
+        for (const auto& [text, where] : seen.cut)
+            faults["text cut by its box"].push_back("\"" + text.ToUtf8() + "\" in " + PlaceList(where));
         for (const auto& [fault, list] : faults) {
             std::string all;
             for (const std::string& item : list) all += "\n  " + item;

@@ -119,15 +119,26 @@ public:
     bool LogIn()
     {
         if (!dealer.Ready()) return false;
-        m_app = std::make_unique<CSorvandApp>(
-            std::vector<std::string>{"zivadi5://rgs/?login_name=demo01&pwd=&account_type=demo&lang=zh_CN&"});
+        std::vector<std::string> args;
+        if (m_bFromLink) args.push_back("zivadi5://rgs/?login_name=demo01&pwd=&account_type=demo&lang=zh_CN&");
+        m_app = std::make_unique<CSorvandApp>(args);
         if (!m_app->InitInstance()) return false;
         auto* login = static_cast<CDlgLogin*>(CLoginDialogManager::GetInstance()->GetLoginDlg());
         if (!login) return false;
-        login->SetLoginParams(u"zh_CN", u"demo", u"demo01", u"Demo#2024");
+        if (m_bFromLink) {
+            login->SetLoginParams(u"zh_CN", u"demo", u"demo01", u"Demo#2024");
+        } else {
+            // Typed into the login window, in the language it opened in.
+            login->SetDemoMode(TRUE);
+            login->TakeSwitchedIdentity(u"demo01", u"Demo#2024");
+        }
         login->StartLogin();
         return testsupport::WaitUntil([&] { return Frame() && Frame()->IsWindowVisible(); }, 30000);
     }
+
+    // From now on the program starts as from its desktop entry, with no
+    // link (which names a language), and the person logs in by hand.
+    void StartWithoutLink() { m_bFromLink = false; }
 
     CMainFrame* Frame() const { return m_app ? m_app->GetMainWnd() : nullptr; }
     // Lets what the last step queued run (posted messages, repaints); more
@@ -193,4 +204,5 @@ private:
     std::unique_ptr<CSorvandApp> m_app;
     QTimer m_watchdog;
     std::function<bool()> m_blockHandler;
+    bool m_bFromLink = true;
 };

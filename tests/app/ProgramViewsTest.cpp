@@ -140,7 +140,7 @@ TEST(ProgramViews, RightAfterAFirstLoginTheToolbarsChartButtonsSwitchTheChart)
         QTest::mouseClick(bar.GetWidget(), Qt::LeftButton, {}, QPoint(r.CenterPoint().x, r.CenterPoint().y));
         return true;
     };
-    std::vector<IBusinessWnd*> charts;
+    std::vector<CBusinessWnd*> charts;
     view->CollectViewsByType(view->GetRoot(), VIEW_KIND_CHART, charts);
     ASSERT_FALSE(charts.empty());
     auto* chart = dynamic_cast<IChartPageView*>(charts.front());
@@ -149,7 +149,7 @@ TEST(ProgramViews, RightAfterAFirstLoginTheToolbarsChartButtonsSwitchTheChart)
     // The page comes up with its board active, showing tiles.
     CReportView* board = Board(view);
     ASSERT_TRUE(board);
-    EXPECT_EQ(IBusinessWnd::GetActive(), board);
+    EXPECT_EQ(CBusinessWnd::GetActive(), board);
     EXPECT_FALSE(board->GetGridManager().GetGrid()->IsWindowVisible());
     ASSERT_TRUE(click(33229)) << "no quote button on the toolbar";
     EXPECT_TRUE(WaitUntil([&] { return board->GetGridManager().GetGrid()->IsWindowVisible(); }, 10000));

@@ -6,6 +6,8 @@
 
 #include "core/Config.h"
 #include "core/ColorManager.h"
+#include "core/HotKeys.h"
+#include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
 #include "drawtools/ChartToolsView.h"
 #include "drawtools/KLineDealLine.h"
@@ -20,10 +22,13 @@
 #include "shell/MainFrm.h"
 #include "shell/MainView.h"
 #include "shell/TradePaneContainer.h"
+#include "toolkit/CommandBars.h"
+#include "toolkit/MenuItems.h"
 #include "tradepanels/DlgIndent.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeWindows.h"
+#include "toolkit/MenuItems.h"
 
 #include <algorithm>
 #include <functional>
@@ -38,17 +43,17 @@ constexpr UINT ID_EXIT = 57665;
 
 std::vector<CKLineView*> PageCharts(CMainView* view)
 {
-    std::vector<IBusinessWnd*> views;
+    std::vector<CBusinessWnd*> views;
     view->CollectViewsByType(view->GetRoot(), VIEW_KIND_CHART, views);
     std::vector<CKLineView*> charts;
-    for (IBusinessWnd* v : views)
+    for (CBusinessWnd* v : views)
         if (auto* c = dynamic_cast<CKLineView*>(v)) charts.push_back(c);
     return charts;
 }
 
-std::vector<IBusinessWnd*> RegisteredCharts(CMainView* view)
+std::vector<CBusinessWnd*> RegisteredCharts(CMainView* view)
 {
-    std::vector<IBusinessWnd*> list;
+    std::vector<CBusinessWnd*> list;
     for (auto& [id, v] : view->GetLayoutManager().m_registeredCharts)
         if (v) list.push_back(v);
     return list;
@@ -88,7 +93,7 @@ TEST(RestartJourney, TheRestoredPagesChartsAreRegisteredAndTheSideToolbarActs)
         CMainView* view = program.Frame()->GetMainView();
         const std::vector<CKLineView*> charts = PageCharts(view);
         ASSERT_FALSE(charts.empty()) << "run " << run;
-        std::vector<IBusinessWnd*> registered = RegisteredCharts(view);
+        std::vector<CBusinessWnd*> registered = RegisteredCharts(view);
         EXPECT_EQ(registered.size(), charts.size()) << "run " << run;
         for (CKLineView* c : charts)
             EXPECT_NE(std::find(registered.begin(), registered.end(), c), registered.end()) << "run " << run;
@@ -114,7 +119,7 @@ TEST(RestartJourney, PaneCountAndTickIndicatorComeBack)
     program.Frame()->MoveWindow(0, 0, 1600, 1000);
     CKLineView* chart = FirstChart(program);
     ASSERT_TRUE(chart);
-    IBusinessWnd::SetActive(chart);
+    CBusinessWnd::SetActive(chart);
     // Three panes, from the chart's window combination menu.
     chart->SendMessage(WM_COMMAND, 33326, 0);
     census::Settle();
@@ -157,8 +162,8 @@ TEST(RestartJourney, TheColumnsKeepTheirWidthsAt1280And1920)
         program.Frame()->MoveWindow(0, 0, screen.cx, screen.cy);
         census::Settle();
         CMainView* view = program.Frame()->GetMainView();
-        IBusinessWnd* detail = census::PageView(view, VIEW_KIND_TRADE_DETAIL);
-        IBusinessWnd* board = census::PageView(view, VIEW_KIND_BOARD);
+        CBusinessWnd* detail = census::PageView(view, VIEW_KIND_TRADE_DETAIL);
+        CBusinessWnd* board = census::PageView(view, VIEW_KIND_BOARD);
         ASSERT_TRUE(detail && board) << screen.cx;
         EXPECT_EQ(detail->rect.Width(), 300) << "at " << screen.cx << " px";
         EXPECT_GE(board->rect.Width(), 400) << "at " << screen.cx << " px";
@@ -175,14 +180,161 @@ TEST(RestartJourney, TheChosenSkinComesBack)
     census::Settle();
     ASSERT_TRUE(CConfig::GetInstance()->IsWhiteSkin());
     ASSERT_TRUE(ExitAndStartAgain(program));
-    EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nTheme, 1) << "the white skin came back black";
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->GetTheme(), 1) << "the white skin came back black";
     EXPECT_TRUE(CConfig::GetInstance()->IsWhiteSkin());
-    EXPECT_EQ(CColorManager::GetInstance()->m_nSkin, 1);
+    EXPECT_TRUE(CColorManager::GetInstance()->IsWhiteSkin());
     // Back to black, as a person would leave it, which holds as well.
     program.Frame()->SendMessage(WM_COMMAND, ID_COLOR_SCHEME_FIRST, 0);
     ASSERT_TRUE(ExitAndStartAgain(program));
-    EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nTheme, 0);
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->GetTheme(), 0);
     EXPECT_FALSE(CConfig::GetInstance()->IsWhiteSkin());
+}
+
+// On the restored page a pending order's line dragged with the mouse opens
+// the order's change at the dropped price; confirmed, the dealer moves the
+// order and the line follows its answer. A change of the order made in
+// another window moves the line too.
+TEST(RestartJourney, ADraggedPendingOrderLineMovesTheOrderAtTheDealer)
+{
+    constexpr int kEventWaitMs = 30000;
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    ASSERT_TRUE(ExitAndStartAgain(program));
+    program.Frame()->MoveWindow(0, 0, 1400, 900);
+    census::Settle();
+    CKLineView* view = FirstChart(program);
+    ASSERT_TRUE(view);
+    if (!view->IsTradeLinesOn()) view->SendMessage(WM_COMMAND, 8004, 0);
+    auto* layer = dynamic_cast<CKLineDealLine*>(view->m_kline.m_pDealLines);
+    ASSERT_TRUE(layer);
+    // The pending-order lines, from the chart's side toolbar.
+    CToolsWnd* bar = GetChartToolsWnd();
+    ASSERT_TRUE(bar);
+    if (!layer->GetConsignLineFlag()) bar->RunCode(112);
+    ASSERT_TRUE(layer->GetConsignLineFlag());
+    const DWORD code = view->GetProductCodeId();
+    CTradeData* store = CTradeData::GetInstance();
+    auto product = store->FindProductByName(CodeIntToString(code));
+    ASSERT_TRUE(product && product->pSymbol);
+    QWidget* w = view->m_host.GetWidget();
+    ASSERT_TRUE(w);
+    // The line layer learns its plot at a painting.
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            w->grab();
+            return product->dSellPrice > 0 && layer->GetPlotRect().Height() > 100;
+        },
+        kEventWaitMs));
+    const int digits = product->pSymbol->Digits;
+    // A buy limit a little below the market: the chart's scale takes its line in.
+    const double price = RoundByFormat(digits, product->dSellPrice * 0.997);
+
+    CGoldTraderDlg* controller = GetGoldTraderDlg();
+    ASSERT_TRUE(controller);
+    // The ticket on its pending-order side.
+    controller->OpenOrderTicket(code, 1, 1, product->strTradeName);
+    CDlgOdd* ticket = FindOrderTicket();
+    ASSERT_TRUE(ticket);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return ticket->m_quote.dValues[1] > 0; }, kEventWaitMs));
+    ticket->SetPendingType(0);
+    CString text;
+    text.Format(u"%.*f", digits, price);
+    ticket->m_editPrice.SetWindowText(text);
+    ticket->m_editLots.SetWindowText(u"0.10");
+    ticket->OnSubmit();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return ticket->m_nSubmitState == 2; }, kEventWaitMs));
+    ASSERT_EQ(ticket->m_nLastResult, 0) << ticket->GetResultText().ToUtf8();
+    const DWORD orderId = DWORD(std::strtoul(ticket->m_result.strID.ToUtf8().c_str(), nullptr, 10));
+    ticket->OnCancel();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return layer->FindLine(orderId, DEAL_LINE_ORDER) != nullptr; }, kEventWaitMs))
+        << "the pending order drew no line on the restored chart";
+    auto lineAt = [&](double want) {
+        const tagDealLineItem* line = layer->FindLine(orderId, DEAL_LINE_ORDER);
+        return line && std::fabs(line->dPrice - want) < 1e-6;
+    };
+
+    // Drag: pick the line up on its body and drop it higher.
+    w->grab(); // the line's place is that of its last painting
+    const tagDealLineItem line = *layer->FindLine(orderId, DEAL_LINE_ORDER);
+    // The line's points are the chart's; the chart lies inside the view's screen.
+    const CRect chartRect = view->m_host.GetWndRect(&view->m_kline);
+    const QPoint body(chartRect.left + line.ptStart.x + 60, chartRect.top + line.ptStart.y);
+    // Dropped a third of the way up to the market, as the plot's scale now stands.
+    const int dropY = chartRect.top + layer->PriceToY(price + (product->dSellPrice - price) / 3);
+    ASSERT_LT(dropY, body.y() - 2);
+    const QPoint drop(body.x(), dropY);
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    send(QEvent::MouseMove, body, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, body, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, body, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(layer->m_bDragging, 1) << "the line was not picked up";
+    send(QEvent::MouseMove, drop, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, drop, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, drop, Qt::LeftButton, Qt::NoButton);
+    census::Settle();
+    // The order's change opens at the dropped price; the line waits for the dealer.
+    CDlgOdd* change = FindOrderTicket();
+    ASSERT_TRUE(change && change->IsWindowVisible()) << "the drop opened no change of the order";
+    EXPECT_TRUE(lineAt(price)) << "the line moved before the dealer answered";
+    const double dropped = RoundByFormat(digits, double(view->m_kline.YToPrice(double(drop.y() - chartRect.top), 0)));
+    CString droppedText;
+    droppedText.Format(u"%.*f", digits, dropped);
+    EXPECT_EQ(change->m_editPrice.GetWindowTextString().ToUtf8(), droppedText.ToUtf8());
+    change->OnSubmit();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return change->m_nSubmitState == 2; }, kEventWaitMs))
+        << change->GetResultText().ToUtf8();
+    ASSERT_EQ(change->m_nLastResult, 0) << change->GetResultText().ToUtf8();
+    change->OnCancel();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return lineAt(dropped); }, kEventWaitMs))
+        << "the line did not follow the dealer's answer";
+
+    // Changed in the order's own window, as from the pending-orders list.
+    const double moved = RoundByFormat(digits, price - 10 * std::pow(10.0, -digits));
+    OrderTicketWindow().OpenModifyOrder(*store->FindOrder(orderId), -1);
+    CDlgOdd* modify = FindOrderTicket();
+    ASSERT_TRUE(modify && modify->IsWindowVisible());
+    text.Format(u"%.*f", digits, moved);
+    modify->m_editPrice.SetWindowText(text);
+    modify->OnSubmit();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return modify->m_nSubmitState == 2; }, kEventWaitMs));
+    ASSERT_EQ(modify->m_nLastResult, 0) << modify->GetResultText().ToUtf8();
+    modify->OnCancel();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return lineAt(moved); }, kEventWaitMs))
+        << "the line did not follow a change made in another window";
+}
+
+// The language chosen from the menu comes back when the program is started
+// again from its desktop entry (no link naming a language) and the person
+// logs in by hand; the menu names its keys after every start, whether the
+// language changed or not.
+TEST(RestartJourney, TheChosenLanguageComesBackAndTheMenuNamesItsKeys)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    program.StartWithoutLink();
+    auto menuText = [&](UINT id) {
+        const tagMenuItem* item = FindMenuCommand(program.Frame()->GetMainView()->GetMainMenu(), id);
+        return item ? item->strText : CString(u"(missing)");
+    };
+    constexpr UINT kPrint = 57607;
+    for (const int lang : {2, 1, 1, 0}) {
+        SCOPED_TRACE(lang);
+        program.Frame()->SendMessage(WM_COMMAND, 32860 + UINT(lang), 0);
+        census::Settle();
+        ASSERT_EQ(CLangPublic::GetInstance()->m_nLangType, lang);
+        ASSERT_TRUE(ExitAndStartAgain(program));
+        EXPECT_EQ(CLangPublic::GetInstance()->m_nLangType, lang) << "the chosen language did not come back";
+        // The menu is the chosen language's, with the keys of its items.
+        const tagMenuItem* checked = FindMenuCommand(program.Frame()->GetMainView()->GetMainMenu(), 32860 + UINT(lang));
+        ASSERT_TRUE(checked);
+        EXPECT_TRUE(checked->bChecked);
+        const CString print = menuText(kPrint);
+        EXPECT_EQ(print.Left(print.Find(u'\t')), LoadLangText(4966)) << print.ToUtf8();
+        EXPECT_TRUE(print.Right(7) == u"\tCtrl+P") << print.ToUtf8();
+    }
 }
 
 // Two and four charts chosen in the system settings show on the restored
@@ -257,7 +409,7 @@ TEST(RestartJourney, MaximiseRestoreAndSkinChangeAskForTheBarsAtMostOnce)
     // A new size asks for the bars that fit it once, when the size settles.
     auto sizeSettled = [&] { return testsupport::WaitUntil([&] { return !chart->m_kline.m_bSizeChanged; }, 15000); };
     // The person's click on the chart's title bar makes it the active view first.
-    IBusinessWnd::SetActive(chart);
+    CBusinessWnd::SetActive(chart);
     census::Settle();
     ASSERT_TRUE(sizeSettled());
     CountingHistorySink requests;
@@ -343,8 +495,8 @@ TEST(RestartJourney, TheQuoteListInTheChartsPlaceGoesBackToAChart)
     LoggedInProgram program;
     ASSERT_TRUE(program.LogIn());
     CMainFrame* frame = program.Frame();
-    auto slotBoard = [&]() -> IBusinessWnd* {
-        std::vector<IBusinessWnd*> boards;
+    auto slotBoard = [&]() -> CBusinessWnd* {
+        std::vector<CBusinessWnd*> boards;
         CMainView* view = program.Frame()->GetMainView();
         view->CollectViewsByType(view->GetRoot(), VIEW_KIND_BOARD, boards);
         return boards.size() == 2 ? boards[1] : nullptr;
@@ -352,13 +504,13 @@ TEST(RestartJourney, TheQuoteListInTheChartsPlaceGoesBackToAChart)
     auto listInTheChartsPlace = [&] {
         CKLineView* chart = FirstChart(program);
         if (!chart) return false;
-        IBusinessWnd::SetActive(chart);
+        CBusinessWnd::SetActive(chart);
         program.Frame()->SendMessage(WM_COMMAND, 33229, 0);
         census::Settle();
         return slotBoard() != nullptr && FirstChart(program) == nullptr;
     };
     ASSERT_TRUE(listInTheChartsPlace());
-    IBusinessWnd::SetActive(slotBoard());
+    CBusinessWnd::SetActive(slotBoard());
     frame->SendMessage(WM_COMMAND, 33233, 0);
     census::Settle();
     ASSERT_TRUE(FirstChart(program)) << "K-line left the quote list in the chart's place";
@@ -369,7 +521,7 @@ TEST(RestartJourney, TheQuoteListInTheChartsPlaceGoesBackToAChart)
     ASSERT_TRUE(ExitAndStartAgain(program));
     frame = program.Frame();
     ASSERT_TRUE(slotBoard()) << "the page came back without the list in the chart's place";
-    IBusinessWnd::SetActive(slotBoard());
+    CBusinessWnd::SetActive(slotBoard());
     frame->SendMessage(WM_COMMAND, 33232, 0);
     census::Settle();
     ASSERT_TRUE(FirstChart(program)) << "time-sharing left the restored list in the chart's place";
@@ -381,7 +533,7 @@ TEST(RestartJourney, TheQuoteListInTheChartsPlaceGoesBackToAChart)
     ASSERT_TRUE(ExitAndStartAgain(program));
     frame = program.Frame();
     ASSERT_TRUE(slotBoard());
-    IBusinessWnd::SetActive(slotBoard());
+    CBusinessWnd::SetActive(slotBoard());
     frame->SendMessage(WM_COMMAND, 32977, 0);
     census::Settle();
     EXPECT_TRUE(FirstChart(program)) << "back left the restored list in the chart's place";
@@ -398,7 +550,7 @@ TEST(RestartJourney, TheBoardsSortColumnComesBack)
         return dynamic_cast<CReportView*>(census::PageView(program.Frame()->GetMainView(), VIEW_KIND_BOARD));
     };
     ASSERT_TRUE(board());
-    IBusinessWnd::SetActive(board());
+    CBusinessWnd::SetActive(board());
     program.Frame()->SendMessage(WM_COMMAND, 33229, 0);
     census::Settle();
     CGridCtrl* grid = board()->GetGridManager().GetGrid();
@@ -485,4 +637,40 @@ TEST(RestartJourney, TheFloatingOrDockedPositionsPanelComesBackSo)
                                            kEventWaitMs))
             << (floating ? "the floating panel came back docked" : "the docked panel came back floating");
     }
+}
+
+// The main menu's drop-downs show the keys of their commands on every start,
+// as the key route runs them: the frame's keys (print, close, exit) and the
+// user's hot keys (F12 the positions panel), a key the person changed too.
+TEST(RestartJourney, TheMainMenuShowsItsKeysAfterARestart)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    auto shown = [&](UINT command) {
+        CCommandBars* bars = program.Frame()->GetCommandBars();
+        CMenuBar* bar = bars ? bars->GetMenuBar() : nullptr;
+        if (!bar) return CString();
+        MenuItems items = bar->GetItems();
+        const tagMenuItem* item = FindMenuCommand(items, command);
+        if (!item) return CString();
+        const int tab = item->strText.Find(u'\t');
+        return tab < 0 ? CString() : item->strText.Mid(tab + 1);
+    };
+    const std::pair<UINT, const char16_t*> kKeys[] = {
+        {57607, u"Ctrl+P"}, {33210, u"Ctrl+F4"}, {ID_EXIT, u"Ctrl+Alt+X"}, {33722, u"F12"}};
+    // The user's hot keys arrive with the trade login, after the frame shows.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !shown(33722).IsEmpty(); }, kEventWaitMs));
+    for (const auto& [command, key] : kKeys) EXPECT_EQ(shown(command), key) << "first start, command " << command;
+    // The person gives the positions panel another key; it is stored.
+    std::vector<tagHotKeyItem*> keys;
+    CConfig::GetInstance()->GetHotKeyList(keys);
+    for (tagHotKeyItem* hk : keys)
+        if (hk->nId == 38) std::copy_n(u"CTRL+F12", 9, hk->szKey);
+    CConfig::GetInstance()->SaveHotKeys();
+
+    ASSERT_TRUE(ExitAndStartAgain(program));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !shown(33722).IsEmpty(); }, kEventWaitMs));
+    for (const auto& [command, key] : kKeys)
+        EXPECT_EQ(shown(command), command == 33722 ? CString(u"Ctrl+F12") : CString(key))
+            << "after a restart, command " << command;
 }

@@ -60,9 +60,9 @@ void SwitchSkin(CMainFrame* frame, int theme)
     frame->ApplyUserTheme();
 }
 
-IBusinessWnd* PageView(CMainView* view, int kind)
+CBusinessWnd* PageView(CMainView* view, int kind)
 {
-    std::vector<IBusinessWnd*> views;
+    std::vector<CBusinessWnd*> views;
     view->CollectViewsByType(view->GetRoot(), kind, views);
     return views.empty() ? nullptr : views.front();
 }
@@ -87,8 +87,8 @@ TEST(SkinSwitch, FrameBoardChartPanelAndOpenDialogsTakeTheOtherSkin)
     OrderTicketWindow().OpenOrderTicket(param);
     CDlgOdd* ticket = FindOrderTicket();
     ASSERT_TRUE(ticket && ticket->IsWindowVisible());
-    IBusinessWnd* board = PageView(view, VIEW_KIND_BOARD);
-    IBusinessWnd* chart = PageView(view, VIEW_KIND_CHART);
+    CBusinessWnd* board = PageView(view, VIEW_KIND_BOARD);
+    CBusinessWnd* chart = PageView(view, VIEW_KIND_CHART);
     ASSERT_TRUE(board && chart) << "the system page shows the board and a chart";
     // The positions panel as the trade menu shows it; after some earlier
     // tests of this process it stays closed, and is then left out.
@@ -160,7 +160,7 @@ TEST(SkinSwitch, FrameBoardChartPanelAndOpenDialogsTakeTheOtherSkin)
     expectSkin(look(), true, "after the Tools menu's white scheme");
     // It is the user's theme too, which the message boxes follow and the
     // next start restores.
-    EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nTheme, 1);
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->GetTheme(), 1);
     frame->SendMessage(WM_COMMAND, 33211, 0);
     expectSkin(look(), false, "after the Tools menu's black scheme");
 }

@@ -1,4 +1,5 @@
 #include "core/ColorManager.h"
+#include "core/UserUsageHabit.h"
 #include "core/Config.h"
 #include "DrawingTestUtil.h"
 #include "core/ImageHelpers.h"
@@ -16,12 +17,11 @@ protected:
     void SetUp() override
     {
         cm = CColorManager::GetInstance();
-        cm->m_nSkin = 0;
+        CUserUsageHabit::GetInstance()->SetTheme(0);
     }
     void TearDown() override
     {
-        cm->m_nSkin = 0;
-        cm->SetRiseFallShades(1);
+        CUserUsageHabit::GetInstance()->SetTheme(0);
     }
     drawingtest::RuntimeFolder runtime;
     CColorManager* cm = nullptr;
@@ -39,10 +39,11 @@ TEST_F(ColorManagerTest, RolesReadTheTableOfTheCurrentSkin)
         {94, RGB(26, 26, 26), RGB(255, 255, 255)},   {166, RGB(80, 80, 80), RGB(185, 196, 203)},
         {27, RGB(255, 255, 255), RGB(255, 255, 255)}, {72, RGB(30, 144, 255), RGB(30, 144, 255)},
     };
+    // The skin is the user's theme; a theme out of range is refused and leaves the skin.
     for (int skin : {0, 1, 2}) {
-        cm->m_nSkin = skin;
+        CUserUsageHabit::GetInstance()->SetTheme(skin);
         for (const Case& c : cases)
-            EXPECT_EQ(cm->GetColor(c.role), skin == 1 ? c.white : c.black) << c.role << " skin " << skin;
+            EXPECT_EQ(cm->GetColor(c.role), skin >= 1 ? c.white : c.black) << c.role << " skin " << skin;
     }
     EXPECT_EQ(cm->GetColor(-1), RGB(255, 255, 255));
     EXPECT_EQ(cm->GetColor(178), RGB(255, 255, 255));
@@ -50,28 +51,29 @@ TEST_F(ColorManagerTest, RolesReadTheTableOfTheCurrentSkin)
 
 TEST_F(ColorManagerTest, RiseFallShadesAndModes)
 {
-    cm->SetRiseFallShades(0);
-    for (int skin : {0, 1}) {
-        cm->m_nSkin = skin;
-        EXPECT_EQ(cm->GetColor(162), RGB(58, 153, 32));
-        EXPECT_EQ(cm->GetColor(172), RGB(58, 153, 32));
-        EXPECT_EQ(cm->GetColor(163), RGB(204, 49, 49));
-        EXPECT_EQ(cm->GetColor(173), RGB(204, 49, 49));
+    // Each skin has its own shades of the rise/fall pairs.
+    struct Case
+    {
+        int theme;
+        COLORREF green, red;
+    };
+    for (const Case& c : {Case{0, RGB(58, 153, 32), RGB(204, 49, 49)}, Case{1, RGB(67, 180, 49), RGB(215, 50, 50)}}) {
+        CUserUsageHabit::GetInstance()->SetTheme(c.theme);
+        EXPECT_EQ(cm->GetColor(162), c.green) << c.theme;
+        EXPECT_EQ(cm->GetColor(172), c.green) << c.theme;
+        EXPECT_EQ(cm->GetColor(163), c.red) << c.theme;
+        EXPECT_EQ(cm->GetColor(173), c.red) << c.theme;
+        EXPECT_EQ(cm->GetUpColor(1), c.red) << c.theme; // mode 1: up is red
+        EXPECT_EQ(cm->GetDownColor(1), c.green) << c.theme;
+        EXPECT_EQ(cm->GetUpColor(0), c.green) << c.theme;
+        EXPECT_EQ(cm->GetDownColor(0), c.red) << c.theme;
     }
     EXPECT_EQ(cm->m_crWhite[102], RGB(67, 180, 49)); // the other pairs stay
     EXPECT_EQ(cm->m_crBlack[103], RGB(255, 102, 85));
-    EXPECT_EQ(cm->GetUpColor(1), RGB(204, 49, 49)); // mode 1: up is red
-    EXPECT_EQ(cm->GetDownColor(1), RGB(58, 153, 32));
-    EXPECT_EQ(cm->GetUpColor(0), RGB(58, 153, 32));
-    EXPECT_EQ(cm->GetDownColor(0), RGB(204, 49, 49));
-    cm->ApplyTheme(1);
-    EXPECT_TRUE(cm->IsWhiteSkin());
-    EXPECT_EQ(cm->GetColor(172), RGB(67, 180, 49));
 }
 
 TEST_F(ColorManagerTest, TheConfigurationTakesItsRiseFallColoursFromTheScheme)
 {
-    cm->SetRiseFallShades(0);
     CConfig* cfg = CConfig::GetInstance();
     const COLORREF up = cfg->GetRiseFallColor(2, 11.0f, 10.0f);
     const COLORREF down = cfg->GetRiseFallColor(2, 9.0f, 10.0f);
@@ -98,13 +100,13 @@ TEST_F(ColorManagerTest, SkinBitmapsFollowTheSkin)
         EXPECT_EQ(bm.bmWidth, s.w) << s.kind;
         EXPECT_EQ(bm.bmHeight, s.h) << s.kind;
     }
-    cm->m_nSkin = 1;
+    CUserUsageHabit::GetInstance()->SetTheme(1);
     // White skin: kind 4 is the image of kind 3.
     const QImage three = *cm->GetSkinBitmap(3)->GetImage();
     EXPECT_EQ(*cm->GetSkinBitmap(4)->GetImage(), three);
     CBitmap* whiteTile = cm->GetSkinBitmap(5);
     CBitmap* whiteBar = cm->GetSkinBitmap(0);
-    cm->m_nSkin = 0;
+    CUserUsageHabit::GetInstance()->SetTheme(0);
     EXPECT_EQ(cm->GetSkinBitmap(5), whiteTile); // shared kinds: one bitmap for both skins
     EXPECT_NE(cm->GetSkinBitmap(0), whiteBar);
 }
@@ -113,7 +115,7 @@ TEST_F(ColorManagerTest, EachSkinDrawsItsOwnStatusBarBackground)
 {
     // The status bar stretches kind 0 over its height: dark in black, light in white.
     for (int skin : {0, 1}) {
-        cm->m_nSkin = skin;
+        CUserUsageHabit::GetInstance()->SetTheme(skin);
         Canvas c(40, 46, RGB(255, 0, 0));
         const CRect dest(0, 0, 40, 46), src(0, 0, 2, 46);
         DrawBitmapNineGrid(&c.dc, cm->GetSkinBitmap(0), dest, src, false, 0, 0, false, 0);

@@ -192,7 +192,7 @@ TEST_F(ConfigTest, ImageFoldersAndColours)
     EXPECT_EQ(GetImageFolder(2), GetAppFolder() + u"img/black/");
     EXPECT_EQ(GetImageFolder(0), GetAppFolder() + u"img/");
     EXPECT_EQ(GetImageFolder(3), GetAppFolder() + u"img/");
-    Cfg()->m_nSkinStyle = 1;
+    CUserUsageHabit::GetInstance()->SetTheme(1);
     EXPECT_EQ(Cfg()->GetSkinImageFolder(), GetImageFolder(1));
 
     EXPECT_DOUBLE_EQ(IntPower(10.0, 3), 1000.0);

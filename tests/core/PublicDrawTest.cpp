@@ -1,4 +1,5 @@
 #include "core/ColorManager.h"
+#include "core/UserUsageHabit.h"
 #include "core/Config.h"
 #include "DrawingTestUtil.h"
 #include "core/GridPublic.h"
@@ -249,9 +250,8 @@ TEST(GridPublicTest, FillGridMakesAHeaderRowInTheSkinsColours)
     CGridPublic* gp = CGridPublic::GetInstance();
     gp->Init();
     ASSERT_NE(gp->m_bmpGrid1.GetSafeHandle(), nullptr);
-    CColorManager* cm = CColorManager::GetInstance();
     for (int skin : {0, 1}) {
-        cm->m_nSkin = skin;
+        CUserUsageHabit::GetInstance()->SetTheme(skin);
         FakeGrid g;
         g.hwnd = wnd.GetSafeHwnd();
         gp->FillGrid({u"Symbol", u"Bid", u"Ask"}, &g);
@@ -269,7 +269,7 @@ TEST(GridPublicTest, FillGridMakesAHeaderRowInTheSkinsColours)
         EXPECT_EQ((g.fore[{0, 0}]), skin ? RGB(51, 51, 51) : RGB(204, 204, 204));
         EXPECT_EQ(g.fixedBack, (g.back[{0, 0}]));
     }
-    cm->m_nSkin = 0;
+    CUserUsageHabit::GetInstance()->SetTheme(0);
 
     FakeGrid untouched;
     untouched.hwnd = wnd.GetSafeHwnd();

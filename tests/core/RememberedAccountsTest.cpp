@@ -109,7 +109,7 @@ TEST_F(RememberedAccountsTest, RecordingComparesExactlyDeletingIgnoresCase)
 {
     g_nLanguage = 2;
     Record(u"Trader", u"pw", 1);
-    Cfg()->m_nSkinStyle = 1;
+    CUserUsageHabit::GetInstance()->SetTheme(1);
     Record(u"trader", u"pw", 1);
     EXPECT_EQ(Ini("UserData/User.ini", u"account", u"count"), u"2");
     EXPECT_EQ(Ini("UserData/User.ini", u"account", u"name2"), u"trader");
@@ -163,7 +163,7 @@ TEST_F(RememberedAccountsTest, LastLoginInfoAndSkinStyle)
         WriteUserIni(std::string("[INFO]\r\nnStyle=") + c.style +
                      "\r\n[REAL]\r\nname=r1\r\nnCheck=1\r\n[DEMO]\r\nname=d1\r\n");
         EXPECT_EQ(Cfg()->LoadLastLoginInfo(), 1);
-        EXPECT_EQ(Cfg()->m_nSkinStyle, c.expected) << c.style;
+        EXPECT_EQ(CUserUsageHabit::GetInstance()->GetTheme(), c.expected) << c.style;
     }
     EXPECT_EQ(Cfg()->m_strLastRealUser, u"r1");
     EXPECT_EQ(Cfg()->m_strLastDemoUser, u"d1");

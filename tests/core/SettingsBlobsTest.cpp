@@ -170,6 +170,32 @@ TEST_F(SettingsBlobsTest, OptionBlockRoundTripWithForcedOptions)
     EXPECT_EQ(Cfg()->m_options[15], 16);
 }
 
+// Entry 3 once held the anti-aliasing switch and now orders the trade lists:
+// a block stored before that (a short one too) moves it once, and the next
+// load keeps what the user chose since.
+TEST_F(SettingsBlobsTest, TheOldAntiAliasEntryMovesOnceAndTheTradeOrderStays)
+{
+    int32_t options[kOptionCount] = {};
+    options[3] = 1;
+    for (const std::string& stored : {Raw(options), Raw(options).substr(0, 16)}) {
+        CConfig::DestroyInstance();
+        PutUserBlob(DB_CONFIG_OPTION_BLOCK, stored);
+        ASSERT_TRUE(Cfg()->SetCurrentUser(u"blobs", CString(), 0));
+        ASSERT_EQ(Cfg()->LoadOptionBlock(), 1);
+        EXPECT_TRUE(Cfg()->IsAntiAliasCurves()) << stored.size();
+        EXPECT_FALSE(Cfg()->IsTradesOldestFirst()) << stored.size();
+    }
+
+    Cfg()->SetOption(kOptionTradesOldestFirst, 1);
+    Cfg()->m_bAppLoggedIn = 1;
+    Cfg()->Release();
+    CConfig::DestroyInstance();
+    ASSERT_TRUE(Cfg()->SetCurrentUser(u"blobs", CString(), 0));
+    ASSERT_EQ(Cfg()->LoadOptionBlock(), 1);
+    EXPECT_TRUE(Cfg()->IsTradesOldestFirst());
+    EXPECT_TRUE(Cfg()->IsAntiAliasCurves());
+}
+
 TEST_F(SettingsBlobsTest, TextSlotsRoundTripAndCut)
 {
     Cfg()->m_textSlots[0] = u"主图指标";
@@ -203,15 +229,13 @@ TEST_F(SettingsBlobsTest, UserColourSetsFollowTheSkinStyle)
 {
     ASSERT_EQ(Store()->SavUserLayoutBlobInfo(DB_CONFIG_COLOR_SET, u"black", 0, 11, ColorSetBlob(1000).data(), 240), 1);
     ASSERT_EQ(Store()->SavUserLayoutBlobInfo(DB_CONFIG_COLOR_SET, u"white", 1, 22, ColorSetBlob(5000).data(), 240), 1);
-    Cfg()->m_nSkinStyle = 0;
+    CUserUsageHabit::GetInstance()->SetTheme(0);
     ASSERT_EQ(Cfg()->LoadUserLayouts(), 1);
     ASSERT_EQ(Cfg()->m_userColorSets.size(), 2u);
     EXPECT_EQ(Cfg()->m_curColors[0], 1000u);
-    EXPECT_EQ(Cfg()->m_nColorScheme, 0);
-    Cfg()->m_nSkinStyle = 1;
+    CUserUsageHabit::GetInstance()->SetTheme(1);
     ASSERT_EQ(Cfg()->LoadUserLayouts(), 1);
     EXPECT_EQ(Cfg()->m_curColors[59], 5059u);
-    EXPECT_EQ(Cfg()->m_nColorScheme, 1);
     EXPECT_EQ(Cfg()->m_userColorSets[1].nNumber2, 22);
 
     Cfg()->m_userColorSets[1].colors[3] = 42;

@@ -73,7 +73,7 @@ TEST_F(UserUsageHabitTest, BeforeALoginReadersGiveDefaultsAndWritersWriteNothing
     SetTimeZoneGmt(-5);
     Habit()->SetTheme(1);
     EXPECT_EQ(testsupport::ReadFile(m_home.file("UserData/setting.ini")), before);
-    EXPECT_EQ(Habit()->m_nTheme, 1) << "the object still takes the value";
+    EXPECT_EQ(Habit()->GetTheme(), 1) << "the object still takes the value";
 }
 
 TEST_F(UserUsageHabitTest, ANameThatCouldLeaveUserDataIsRefusedAndNeverNamesAFile)
@@ -124,9 +124,9 @@ TEST_F(UserUsageHabitTest, DisplayModeSettersWriteTheFileAndPostCode181)
     // The next start reads them back before anything is shown.
     Habit()->ResetMirrors();
     Habit()->LoadDisplayModes();
-    EXPECT_EQ(Habit()->m_nTheme, 1);
-    EXPECT_EQ(Habit()->m_nChartMode, 2);
-    EXPECT_EQ(Habit()->m_nUpDownColorMode, 1);
+    EXPECT_EQ(Habit()->GetTheme(), 1);
+    EXPECT_EQ(Habit()->GetChartMode(), 2);
+    EXPECT_EQ(Habit()->GetUpDownColorMode(), 1);
 
     // Chart mode values: the setter writes 1, 2, 4 and refuses any other index.
     struct Case

@@ -116,6 +116,83 @@ TEST(PngMenuTest, AMenuNearTheScreensEdgeStaysOnTheScreen)
     EXPECT_TRUE(room.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
 }
 
+// A popup item opens its submenu when the mouse rests on it, as menus do;
+// going back to another item of the menu closes the submenu, and a choice
+// in the submenu is the menu's answer.
+TEST(PngMenuTest, ASubmenuOpensOnHoverAndClosesWhenTheMouseGoesBack)
+{
+    CPngMenu m;
+    CMenu sub;
+    sub.AppendItem(701, u"Inside");
+    sub.AppendItem(702, u"Also inside");
+    ASSERT_TRUE(m.InsertItem(0, MF_BYPOSITION, 501, u"First"));
+    ASSERT_TRUE(m.InsertItem(1, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(&sub), u"More"));
+    ASSERT_TRUE(m.InsertItem(2, MF_BYPOSITION, 503, u"Last"));
+    // The steps run from a polling timer, so that they go on inside the
+    // submenu's own loop as well as the menu's.
+    bool opened = false, closedOnReturn = false, reopened = false;
+    int step = 0;
+    CWnd* top = nullptr;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        CWnd* tracking = CPngMenu::GetTrackingWindow();
+        if (!tracking || !tracking->IsWindowVisible()) return;
+        const int moreY = 2 + 32 + 16;
+        if (step == 0) {
+            top = tracking;
+            Move(top->GetWidget(), QPoint(60, moreY));
+            step = 1;
+        } else if (step == 1 && tracking != top) {
+            opened = true;
+            // Back over "First": the submenu goes, the menu stays.
+            QWidget* inner = tracking->GetWidget();
+            Move(inner, inner->mapFromGlobal(top->GetWidget()->mapToGlobal(QPoint(60, 2 + 16))));
+            step = 2;
+        } else if (step == 2 && tracking == top) {
+            closedOnReturn = true;
+            Move(top->GetWidget(), QPoint(60, moreY));
+            step = 3;
+        } else if (step == 3 && tracking != top) {
+            reopened = true;
+            Click(tracking->GetWidget(), QPoint(60, 2 + 32 + 16));
+            step = 4;
+        }
+    });
+    poll.start(5);
+    const UINT chosen = m.TrackPopupMenu(100, 100, nullptr);
+    poll.stop();
+    EXPECT_TRUE(opened) << "resting on the popup item opened nothing";
+    EXPECT_TRUE(closedOnReturn) << "the submenu stayed open over the menu's other item";
+    EXPECT_TRUE(reopened);
+    EXPECT_EQ(chosen, 702u);
+    EXPECT_EQ(CPngMenu::GetTrackingWindow(), nullptr);
+}
+
+// A long menu runs on in columns of equal length instead of a list taller
+// than a screen's half; an item of the second column is chosen where it is
+// drawn.
+TEST(PngMenuTest, ALongMenuRunsOnInColumns)
+{
+    CPngMenu m;
+    const int n = 40;
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(m.InsertItem(UINT(i), MF_BYPOSITION, UINT_PTR(600 + i), u"Indicator"));
+    QRect shown;
+    QImage picture;
+    const UINT chosen = Track(m, [&](CWnd* w) {
+        shown = w->GetWidget()->geometry();
+        picture = Grab(w->GetWidget());
+        // The first row of the second column: item n / 2.
+        Click(w->GetWidget(), QPoint(shown.width() / 2 + 60, 2 + 16));
+    });
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_LE(shown.height(), 20 * 32 + 4);
+    EXPECT_GE(shown.width(), 2 * 160);
+    EXPECT_EQ(chosen, UINT(600 + n / 2));
+    // The second column has its own light icon column at its left edge.
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(Pixel(picture, shown.width() / 2 + 20, 2 + 16), Pixel(picture, 20, 2 + 16));
+}
+
 TEST(PngMenuTest, DrawsItemsAsTheSkinSays)
 {
     CPngMenu m;

@@ -1,4 +1,5 @@
 #include "widgets/DlgMessage.h"
+#include "core/UserUsageHabit.h"
 
 #include "core/ColorManager.h"
 #include "core/LangPublic.h"
@@ -189,7 +190,7 @@ TEST_F(MessageBoxTest, SizesFollowTheLinesAndTheImage)
 
 TEST_F(MessageBoxTest, ShowsTheImageOfTheStyle)
 {
-    CColorManager::GetInstance()->m_nSkin = 0;
+    CUserUsageHabit::GetInstance()->SetTheme(0);
     // The image: left of the text block, at the content top (30).
     // A point of each picture clear of its white glyph.
     struct Case

@@ -1,4 +1,5 @@
 #include "widgets/SkinGrid.h"
+#include "core/UserUsageHabit.h"
 
 #include "core/ColorManager.h"
 #include "core/LangPublic.h"
@@ -102,16 +103,16 @@ TEST(SkinGridTest, StripesRowsAndKeepsTheChosenColumn)
     // In both skins the rows' text stands out from both stripes and from
     // the selection (it was dark grey on the black skin's dark rows).
     const auto grey = [](COLORREF c) { return (int(c & 0xFF) * 3 + int((c >> 8) & 0xFF) * 6 + int((c >> 16) & 0xFF)) / 10; };
-    const int skin = cm->m_nSkin;
+    const int skin = CUserUsageHabit::GetInstance()->GetTheme();
     for (const int s : {0, 1}) {
-        cm->m_nSkin = s;
+        CUserUsageHabit::GetInstance()->SetTheme(s);
         ApplyStripedSkinGridColors(&g, FALSE);
         for (int r : {1, 2}) {
             EXPECT_GT(std::abs(grey(g.At(r, 0).fg) - grey(g.At(r, 0).bk)), 100) << "skin " << s << " row " << r;
             EXPECT_GT(std::abs(grey(g.At(r, 0).fg) - grey(g.At(r, 0).sel)), 60) << "skin " << s << " row " << r;
         }
     }
-    cm->m_nSkin = skin;
+    CUserUsageHabit::GetInstance()->SetTheme(skin);
 }
 
 } // namespace

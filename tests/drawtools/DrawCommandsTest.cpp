@@ -2,6 +2,7 @@
 // context menu, the properties dialog (its checks, Cancel, and the round
 // trip into the object and its file), delete-all and the snail calendar.
 #include "drawtools/DrawFile.h"
+#include "core/UserUsageHabit.h"
 #include "drawtools/DrawPropertiesDlg.h"
 #include "drawtools/KlineDrawLineMgr.h"
 
@@ -270,6 +271,24 @@ TEST_F(DrawCommandsTest, RefusedInputKeepsTheDialogOpenAndCancelLeavesTheObjectA
     EXPECT_EQ(runs, 0);
 }
 
+// A press on the object begins a move; the properties dialog opened then and
+// cancelled ends it: no preview stays, and the next click moves nothing.
+TEST_F(DrawCommandsTest, CancellingThePropertiesEndsAMoveBegunBeforeThem)
+{
+    DrawFlatSegment(10, 40, 80);
+    const tagDrawLine before = Mgr().GetList()[0];
+    ClickAt(BarX(25), PlotY(80));
+    Move(W(), QPoint(BarX(50), PlotY(140)));
+    ASSERT_TRUE(Mgr().IsBusy()) << "the press began a move";
+    AnswerProperties([](CDlgDrawlineProprety& d) { d.OnCancel(); });
+    EXPECT_FALSE(mgrs[0]->ShowProperties());
+    EXPECT_FALSE(Mgr().IsBusy());
+    ClickAt(BarX(50), PlotY(140));
+    ASSERT_EQ(Mgr().GetList().size(), 1u);
+    EXPECT_EQ(Mgr().GetList()[0].begin.nTime, before.begin.nTime);
+    EXPECT_EQ(Mgr().GetList()[0].begin.fPrice, before.begin.fPrice);
+}
+
 TEST_F(DrawCommandsTest, AOneAnchorObjectShowsOnlyItsFirstAnchor)
 {
     SetChartDrawTool(0, 1); // horizontal line
@@ -319,9 +338,9 @@ TEST_F(DrawCommandsTest, ThePropertiesDialogsLabelsStandOutOfItsBackgroundInBoth
 {
     DrawFlatSegment(10, 40, 80);
     CColorManager* cm = CColorManager::GetInstance();
-    const int savedSkin = cm->m_nSkin;
+    const int savedSkin = CUserUsageHabit::GetInstance()->GetTheme();
     for (int skin : {0, 1}) {
-        cm->m_nSkin = skin;
+        CUserUsageHabit::GetInstance()->SetTheme(skin);
         QImage shot;
         CRect labels[6];
         AnswerProperties([&](CDlgDrawlineProprety& d) {
@@ -343,5 +362,5 @@ TEST_F(DrawCommandsTest, ThePropertiesDialogsLabelsStandOutOfItsBackgroundInBoth
             EXPECT_GT(ink, 10) << "skin " << skin << " label " << i;
         }
     }
-    cm->m_nSkin = savedSkin;
+    CUserUsageHabit::GetInstance()->SetTheme(savedSkin);
 }

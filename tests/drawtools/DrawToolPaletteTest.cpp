@@ -2,6 +2,7 @@
 // active chart page, the momentary and alternating cells, closing, and the
 // colour it sends to the page.
 #include "drawtools/DrawToolPalette.h"
+#include "core/UserUsageHabit.h"
 
 #include "core/Config.h"
 
@@ -19,7 +20,7 @@
 namespace {
 
 // A chart page that only records what reaches it.
-class RecordingChartPage : public IBusinessWnd
+class RecordingChartPage : public CBusinessWnd
 {
 public:
     int GetViewType() override { return VIEW_KIND_CHART; }
@@ -27,7 +28,7 @@ public:
     {
         if (message == WM_COMMAND) commands.push_back(UINT(LOWORD(wParam)));
         if (message == 0x5F7) colours.push_back(COLORREF(lParam));
-        return IBusinessWnd::WindowProc(message, wParam, lParam);
+        return CBusinessWnd::WindowProc(message, wParam, lParam);
     }
     std::vector<UINT> commands;
     std::vector<COLORREF> colours;
@@ -42,14 +43,14 @@ protected:
         CLangPublic::GetInstance()->Release();
         ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_GB));
         ASSERT_TRUE(page.CreateView(nullptr, CRect(0, 0, 200, 100), 1));
-        previous = IBusinessWnd::SetActive(&page);
+        previous = CBusinessWnd::SetActive(&page);
         palette = std::make_unique<CDlgDrawTool>(&page);
         ASSERT_TRUE(palette->CreatePalette());
     }
     void TearDown() override
     {
         palette.reset();
-        IBusinessWnd::SetActive(previous);
+        CBusinessWnd::SetActive(previous);
     }
     void ClickCell(int i)
     {
@@ -64,7 +65,7 @@ protected:
     }
     testsupport::TempAppFolder folder;
     RecordingChartPage page;
-    IBusinessWnd* previous = nullptr;
+    CBusinessWnd* previous = nullptr;
     std::unique_ptr<CDlgDrawTool> palette;
 };
 
@@ -136,11 +137,10 @@ TEST_F(PaletteTest, TheColourGoesToThePageAndACancelledChooserSendsTheOldOne)
 // palette's background in both skins.
 TEST_F(PaletteTest, EveryCellShowsItsOwnLegiblePictureInBothSkins)
 {
-    CConfig* cfg = CConfig::GetInstance();
-    const int savedSkin = cfg->m_nSkinStyle;
+    const int savedSkin = CUserUsageHabit::GetInstance()->GetTheme();
     for (const int skin : {0, 1}) {
         SCOPED_TRACE(skin);
-        cfg->m_nSkinStyle = skin;
+        CUserUsageHabit::GetInstance()->SetTheme(skin);
         // What the program's skin switch sends every window.
         palette->SendMessage(WM_SYSCOLORCHANGE, 0, 0);
         const QImage img = palette->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -163,7 +163,7 @@ TEST_F(PaletteTest, EveryCellShowsItsOwnLegiblePictureInBothSkins)
             pictures.push_back(picture);
         }
     }
-    cfg->m_nSkinStyle = savedSkin;
+    CUserUsageHabit::GetInstance()->SetTheme(savedSkin);
     palette->ApplySkin();
 }
 
@@ -194,16 +194,16 @@ TEST_F(PaletteTest, WithAnotherKindOfViewActiveTheToolGoesToThePalettesOwnPage)
     };
     BoardKind other;
     ASSERT_TRUE(other.CreateView(nullptr, CRect(0, 0, 100, 100), 3));
-    IBusinessWnd::SetActive(&other);
+    CBusinessWnd::SetActive(&other);
     ClickCell(CellOfCommand(716));
     Deliver(1);
     EXPECT_EQ(page.commands, (std::vector<UINT>{716}));
     EXPECT_TRUE(other.commands.empty());
     // Another chart page active: the tool goes there, as the user expects.
-    IBusinessWnd::SetActive(&board);
+    CBusinessWnd::SetActive(&board);
     ClickCell(CellOfCommand(699));
     testsupport::WaitUntil([&] { return !board.commands.empty(); });
     EXPECT_EQ(board.commands, (std::vector<UINT>{699}));
     EXPECT_EQ(page.commands.size(), 1u);
-    IBusinessWnd::SetActive(&page);
+    CBusinessWnd::SetActive(&page);
 }

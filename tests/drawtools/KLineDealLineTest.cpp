@@ -521,9 +521,9 @@ TEST_F(DealLineTest, KeptLabelAndTagPicturesFollowChangedLotsPricesAndSkin)
     const Step steps[] = {
         {"lots", [&] { row->lots = 0.7; }},
         {"price", [&] { row->openprice = PriceAt(160); }},
-        {"skin", [&] { CConfig::GetInstance()->m_nSkinStyle = CConfig::GetInstance()->IsWhiteSkin() ? 0 : 1; }},
+        {"skin", [&] { CUserUsageHabit::GetInstance()->SetTheme(CConfig::GetInstance()->IsWhiteSkin() ? 0 : 1); }},
     };
-    const int skin = CConfig::GetInstance()->m_nSkinStyle;
+    const int skin = CUserUsageHabit::GetInstance()->GetTheme();
     QImage before = first;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -535,7 +535,7 @@ TEST_F(DealLineTest, KeptLabelAndTagPicturesFollowChangedLotsPricesAndSkin)
         EXPECT_TRUE(kept == paintedFresh()) << "the kept pictures are not stale";
         before = kept;
     }
-    CConfig::GetInstance()->m_nSkinStyle = skin;
+    CUserUsageHabit::GetInstance()->SetTheme(skin);
 }
 
 TEST_F(DealLineTest, LinesWrittenIntoTheLayersPixelsMatchWhatTheDCDraws)
@@ -566,10 +566,10 @@ TEST_F(DealLineTest, LinesWrittenIntoTheLayersPixelsMatchWhatTheDCDraws)
         const char* skin;
         int style;
     };
-    const int skin = CConfig::GetInstance()->m_nSkinStyle;
+    const int skin = CUserUsageHabit::GetInstance()->GetTheme();
     for (const Case& c : {Case{"black", 0}, Case{"white", 1}}) {
         SCOPED_TRACE(c.skin);
-        CConfig::GetInstance()->m_nSkinStyle = c.style;
+        CUserUsageHabit::GetInstance()->SetTheme(c.style);
         Paint();
         const QImage direct = Grab(W());
         // Everything but one column of the plot's lower half: a region of
@@ -587,5 +587,5 @@ TEST_F(DealLineTest, LinesWrittenIntoTheLayersPixelsMatchWhatTheDCDraws)
             for (int x = 0; x < w; ++x) differ += Pixel(direct, x, y) != Pixel(drawn, x, y);
         EXPECT_EQ(differ, 0);
     }
-    CConfig::GetInstance()->m_nSkinStyle = skin;
+    CUserUsageHabit::GetInstance()->SetTheme(skin);
 }

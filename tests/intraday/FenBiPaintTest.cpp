@@ -3,6 +3,7 @@
 // Pixel for pixel it shows what a list drawn afresh on a fresh ground shows.
 #include "../widgets/WidgetTestUtil.h"
 #include "core/ColorManager.h"
+#include "core/Config.h"
 #include "core/LangPublic.h"
 #include "intraday/FenBiWnd.h"
 #include "marketdata/Data.h"
@@ -203,6 +204,42 @@ TEST(FenBiPaint, KeptTradeTextsFollowNewAndReplacedTradesAndTheTimeZone)
         before = kept;
     }
     g_nDisplayTimeZone = savedZone;
+    data->m_detail.Clear();
+    data->Clear();
+    g_dwEmptyMarker = savedMarker;
+}
+
+// The configuration's oldest-first switch turns the rows over: each trade's
+// row, its band, arrow and colours, moves from the bottom to the top.
+TEST(FenBiPaint, TheOldestFirstSwitchPutsTheOldestTradeOnTop)
+{
+    testsupport::TempAppFolder folder;
+    ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_GB));
+    CData* data = CData::GetInstance();
+    const uint32_t savedMarker = g_dwEmptyMarker;
+    g_dwEmptyMarker = 0xFFFFFFFFu;
+    data->Clear();
+    data->m_detail.Clear();
+    Product(1);
+    Trades(200);
+    const int rows = 10;
+    const CSize size(300, 25 + 24 * rows + 13);
+    CVirtualScreen host;
+    ASSERT_TRUE(host.CreateWnd(nullptr, CRect(0, 0, size.cx, size.cy), u"", true));
+    for (int layer : {0, 1, 2}) host.AddLayer(layer);
+    CFenBiWnd list;
+    host.AddWnd(&list, nullptr, TRUE, CRect(0, 0, size.cx, size.cy));
+    list.SetActive(TRUE);
+    list.SetSymbol(kCode);
+    ASSERT_EQ(list.m_nCount, rows);
+    const COLORREF ground = CColorManager::GetInstance()->GetColor(84);
+    const QImage newestFirst = DrawnOver(list, size, ground);
+    CConfig::GetInstance()->SetOption(kOptionTradesOldestFirst, 1);
+    const QImage oldestFirst = DrawnOver(list, size, ground);
+    CConfig::GetInstance()->SetOption(kOptionTradesOldestFirst, 0);
+    auto row = [&](const QImage& img, int r) { return img.copy(0, 25 + 24 * r, size.cx, 24); };
+    EXPECT_NE(row(newestFirst, 0), row(newestFirst, rows - 1)) << "the rows differ";
+    for (int r = 0; r < rows; ++r) EXPECT_EQ(row(oldestFirst, r), row(newestFirst, rows - 1 - r)) << "row " << r;
     data->m_detail.Clear();
     data->Clear();
     g_dwEmptyMarker = savedMarker;

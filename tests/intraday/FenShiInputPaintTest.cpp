@@ -2,6 +2,7 @@
 // checked where it matters: the price line ends at the last price, the
 // average line and the prior-close line lie where their values put them.
 #include "FenShiTestUtil.h"
+#include "core/UserUsageHabit.h"
 
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -166,11 +167,10 @@ TEST_F(Chart, ASubPaneLineSwitchHidesOnlyThatLine)
 
 TEST_F(Chart, ThePictureShowsThePriceTheAverageAndThePriorClose)
 {
-    CColorManager* cm = CColorManager::GetInstance();
-    const int saved = cm->m_nSkin;
+    const int saved = CUserUsageHabit::GetInstance()->GetTheme();
     Load();
     for (int skin : {0, 1}) {
-        cm->m_nSkin = skin;
+        CUserUsageHabit::GetInstance()->SetTheme(skin);
         const QImage img = Render();
         const tagFenShiColours c = chart.Colours();
         const int last = int(chart.m_points.size()) - 1;
@@ -183,7 +183,7 @@ TEST_F(Chart, ThePictureShowsThePriceTheAverageAndThePriorClose)
         QDir().mkpath(RAVN5_TEST_OUTPUT_DIR);
         img.save(QString(RAVN5_TEST_OUTPUT_DIR) + QString("/fenshi-skin%1.png").arg(skin));
     }
-    cm->m_nSkin = saved;
+    CUserUsageHabit::GetInstance()->SetTheme(saved);
 }
 
 TEST_F(Chart, WithoutAReferencePriceThereIsNoGridAndNoChangeInTheBox)
@@ -229,5 +229,37 @@ TEST_F(Chart, TheTimeStripsLabelsNeverRunIntoEachOther)
         ASSERT_GE(runs.size(), 5u) << closeMinute;
         // The first run is one label ("01:00"); a run much wider is two labels in one.
         for (int r : runs) EXPECT_LE(r, runs.front() + 4) << "close at 05:" << closeMinute << ", runs " << all;
+    }
+}
+
+// At half a pixel a minute a label five characters wide spans half an hour:
+// each hour's label stands centred on its hour, so the cross-hair put on a
+// label's middle reads the label's time.
+TEST_F(Chart, AnHoursLabelStandsCentredOnItsHour)
+{
+    const int width = 800;
+    Start(width, 500);
+    SetDay(0, kDay, 2.95f, Rising(600));
+    Layout(1, 2.95f, {{1, 0, 23, 0}});
+    const QImage img = Render();
+    const COLORREF back = chart.Colours().background;
+    const int top = chart.m_nTimeStripTop;
+    std::vector<std::pair<int, int>> runs; // first and last column with ink
+    for (int x = kAxisColumn - 2; x < width - 2; ++x) {
+        bool ink = false;
+        for (int y = top + 2; y < top + 14 && !ink; ++y) ink = Pixel(img, x, y) != back;
+        if (!ink) continue;
+        if (runs.empty() || x - runs.back().second > 4)
+            runs.emplace_back(x, x);
+        else
+            runs.back().second = x;
+    }
+    ASSERT_GE(runs.size(), 4u);
+    // The open's label starts at the axis and the close's is pulled in: the
+    // hours between them are checked.
+    for (size_t i = 1; i + 1 < runs.size(); ++i) {
+        const int centre = (runs[i].first + runs[i].second) / 2;
+        const int minute = chart.XToIndex(centre) % 60;
+        EXPECT_LE(std::min(minute, 60 - minute), 4) << "label " << i << " centred at x " << centre;
     }
 }

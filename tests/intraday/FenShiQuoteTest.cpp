@@ -4,6 +4,7 @@
 // afresh: the indicator values those of a full computation, the picture a
 // full repaint, pixel for pixel.
 #include "../widgets/WidgetTestUtil.h"
+#include "core/UserUsageHabit.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "intraday/FenShiWnd.h"
@@ -237,7 +238,7 @@ TEST_F(FenShiQuote, TitlesFromKeptPicturesEqualTheTextsDrawn)
 {
     float price = SaveThreeDays();
     ASSERT_TRUE(data->m_marketData.SaveOneMarket(kCode, Quote(price), 0));
-    const int skin = CConfig::GetInstance()->m_nSkinStyle;
+    const int skin = CUserUsageHabit::GetInstance()->GetTheme();
     Shown kept(3);
     ASSERT_TRUE(kept.chart.m_subIndicators[1]->HasLines());
     kept.Whole();
@@ -250,7 +251,7 @@ TEST_F(FenShiQuote, TitlesFromKeptPicturesEqualTheTextsDrawn)
     };
     for (int style : {0, 1}) {
         SCOPED_TRACE(style);
-        CConfig::GetInstance()->m_nSkinStyle = style;
+        CUserUsageHabit::GetInstance()->SetTheme(style);
         kept.chart.OnColoursChanged();
         kept.Whole();
         const QImage first = at(kept, a);
@@ -269,7 +270,7 @@ TEST_F(FenShiQuote, TitlesFromKeptPicturesEqualTheTextsDrawn)
         EXPECT_EQ(Differ(third, at(fresh, a)), 0) << "a new chart's picture";
         EXPECT_EQ(Differ(moved, at(fresh, b)), 0) << "a new chart's picture at the second place";
     }
-    CConfig::GetInstance()->m_nSkinStyle = skin;
+    CUserUsageHabit::GetInstance()->SetTheme(skin);
 }
 
 // A cursor move repaints the title strips from where their last paint left

@@ -3,6 +3,7 @@
 // right blank near the start of the day), a live tick, the scales and grid
 // levels, the layout blob, the strip drag, and the picture.
 #include "../widgets/WidgetTestUtil.h"
+#include "core/UserUsageHabit.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
@@ -676,22 +677,22 @@ TEST_F(TickChart, TheBackgroundFillKeepsToTheAreaBeingRepainted)
     {
         CColorManager* cm;
         int skin;
-        ~SkinBack() { cm->m_nSkin = skin; }
-    } back{cm, cm->m_nSkin};
+        ~SkinBack() { CUserUsageHabit::GetInstance()->SetTheme(skin); }
+    } back{cm, CUserUsageHabit::GetInstance()->GetTheme()};
     const CRect a(0, 0, 300, 200), b(500, 300, 866, 500);
     auto inside = [&](int x, int y) { return a.PtInRect(CPoint(x, y)) || b.PtInRect(CPoint(x, y)); };
     const CRect all(0, 0, 866, 500);
     for (int skin : {0, 1}) {
-        cm->m_nSkin = 1 - skin;
+        CUserUsageHabit::GetInstance()->SetTheme(1 - skin);
         host.InvalidateLayerRect(0, all);
         const QImage before = ChartLayer();
-        cm->m_nSkin = skin;
+        CUserUsageHabit::GetInstance()->SetTheme(skin);
         host.InvalidateLayerRect(0, all);
         const QImage whole = ChartLayer(); // one rectangle: filled straight
-        cm->m_nSkin = 1 - skin;
+        CUserUsageHabit::GetInstance()->SetTheme(1 - skin);
         host.InvalidateLayerRect(0, all);
         ChartLayer();
-        cm->m_nSkin = skin;
+        CUserUsageHabit::GetInstance()->SetTheme(skin);
         host.InvalidateLayerRect(0, a);
         host.InvalidateLayerRect(0, b);
         const QImage parts = ChartLayer();

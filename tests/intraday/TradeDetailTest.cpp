@@ -4,6 +4,7 @@
 // filter, the quote rows of each market kind, and a price click opening the
 // ticket for its side.
 #include "../widgets/WidgetTestUtil.h"
+#include "core/UserUsageHabit.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
@@ -333,11 +334,11 @@ TEST_F(FullList, TitleButtonsAndColumnTitlesStandOutInBothSkins)
     Start(30);
     CColorManager* cm = CColorManager::GetInstance();
     CConfig* cfg = CConfig::GetInstance();
-    const int savedSkin = cm->m_nSkin;
+    const int savedSkin = CUserUsageHabit::GetInstance()->GetTheme();
     const COLORREF saved5 = cfg->m_curColors[5], saved23 = cfg->m_curColors[23];
     auto luma = [](COLORREF c) { return (GetRValue(c) * 3 + GetGValue(c) * 6 + GetBValue(c)) / 10; };
     for (int skin : {0, 1}) {
-        cm->m_nSkin = skin;
+        CUserUsageHabit::GetInstance()->SetTheme(skin);
         cfg->m_curColors[5] = cfg->m_curColors[23] = cm->GetColor(84);
         host.InvalidateLayerRect(0, CRect(0, 0, kWidth, kHeight));
         const QImage shot = widgettest::Grab(host.GetWidget());
@@ -354,7 +355,7 @@ TEST_F(FullList, TitleButtonsAndColumnTitlesStandOutInBothSkins)
         EXPECT_GT(ink(CRect(273, 1, 302, 40)), 5) << "older page button, skin " << skin;
         EXPECT_GT(ink(CRect(1, 41, list.m_nCellW, 60)), 20) << "column titles, skin " << skin;
     }
-    cm->m_nSkin = savedSkin;
+    CUserUsageHabit::GetInstance()->SetTheme(savedSkin);
     cfg->m_curColors[5] = saved5;
     cfg->m_curColors[23] = saved23;
 }

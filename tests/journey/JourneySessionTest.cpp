@@ -102,7 +102,7 @@ bool RunReconnectCountdown(CGoldTraderDlg* controller)
 
 CReportView* Board(CMainFrame* frame)
 {
-    std::vector<IBusinessWnd*> views;
+    std::vector<CBusinessWnd*> views;
     frame->GetMainView()->CollectViewsByType(frame->GetMainView()->GetRoot(), VIEW_KIND_BOARD, views);
     return views.empty() ? nullptr : dynamic_cast<CReportView*>(views.front());
 }

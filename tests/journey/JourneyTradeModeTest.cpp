@@ -30,9 +30,9 @@ namespace trademode {
 constexpr UINT kCmdPreferences = 33724; // the trade menu's preferences
 constexpr UINT kCmdShowTiles = 33230;
 
-IBusinessWnd* ViewOfKind(CMainView* view, int kind)
+CBusinessWnd* ViewOfKind(CMainView* view, int kind)
 {
-    std::vector<IBusinessWnd*> views;
+    std::vector<CBusinessWnd*> views;
     view->CollectViewsByType(view->GetRoot(), kind, views);
     return views.empty() ? nullptr : views.front();
 }
@@ -61,7 +61,7 @@ protected:
         detail = dynamic_cast<CFenbiView*>(view->GetLayoutManager().m_pTradeDetail);
         ASSERT_TRUE(board && detail) << "the system page shows the board and the trade detail";
         // The board as tiles, as the default board of a new user shows it.
-        IBusinessWnd::SetActive(board);
+        CBusinessWnd::SetActive(board);
         program.Frame()->SendMessage(WM_COMMAND, kCmdShowTiles, 0);
         ASSERT_TRUE(WaitUntil([&] { return TradableTile() != nullptr; }, kDealerWaitMs)) << "no tile can trade: " << TilesSeen();
         notice = CTradeSettings::GetInstance()->Listen(

@@ -55,7 +55,7 @@ void Press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& 
 
 CKLineView* PageChart(CMainView* view)
 {
-    std::vector<IBusinessWnd*> charts;
+    std::vector<CBusinessWnd*> charts;
     view->CollectViewsByType(view->GetRoot(), VIEW_KIND_CHART, charts);
     return charts.empty() ? nullptr : dynamic_cast<CKLineView*>(charts.front());
 }
@@ -128,7 +128,7 @@ TEST_F(KeyCensus, ChartsAndListsTakeEachKeyOnceWhereTheFocusIs)
     std::printf("%-16s %-6s %-22s %-34s %s\n", "window", "focus", "keys", "a person sees", "result");
     for (const Row& row : rows) {
         // Each row starts from the K-line chart, the page's chart active.
-        IBusinessWnd::SetActive(chart);
+        CBusinessWnd::SetActive(chart);
         chart->SetChartMode(CHART_MODE_KLINE);
         Settle();
         if (row.mode != CHART_MODE_KLINE) chart->SetChartMode(row.mode);
@@ -173,7 +173,7 @@ TEST_F(KeyCensus, LeftTwiceMovesTheCrossHairOneBarAtATime)
     CMainFrame* frame = program.Frame();
     CKLineView* chart = PageChart(frame->GetMainView());
     ASSERT_TRUE(chart);
-    IBusinessWnd::SetActive(chart);
+    CBusinessWnd::SetActive(chart);
     chart->SetChartMode(CHART_MODE_KLINE);
     frame->GetWidget()->activateWindow();
     chart->SetFocus();

@@ -3,6 +3,7 @@
 // low labels, indicator styles, titles, quote marks, the cross-hair with its
 // information box, and that partial repaints leave nothing behind.
 #include "KLineTestUtil.h"
+#include "core/UserUsageHabit.h"
 
 #include "../widgets/WidgetTestUtil.h"
 #include "core/ColorManager.h"
@@ -60,7 +61,7 @@ protected:
     void SetUp() override
     {
         CKLineWnd::ClearLastLayoutBlob();
-        m_savedSkin = cm->m_nSkin;
+        m_savedSkin = CUserUsageHabit::GetInstance()->GetTheme();
         std::copy(std::begin(cfg->m_options), std::end(cfg->m_options), m_savedOptions);
         m_savedBackground = cfg->m_curColors[0];
         source.formulas.ReplaceFormula(
@@ -70,14 +71,14 @@ protected:
     }
     void TearDown() override
     {
-        cm->m_nSkin = m_savedSkin;
+        CUserUsageHabit::GetInstance()->SetTheme(m_savedSkin);
         std::copy(std::begin(m_savedOptions), std::end(m_savedOptions), cfg->m_options);
         cfg->m_curColors[0] = m_savedBackground;
     }
     // The skin as the main frame switches it: the scheme and the chart background.
     void Skin(int skin)
     {
-        cm->m_nSkin = skin;
+        CUserUsageHabit::GetInstance()->SetTheme(skin);
         cfg->m_curColors[0] = cm->GetColor(48);
     }
     void Start(std::vector<tagKLineBar> bars, int width = 768, int height = 600)

@@ -370,6 +370,35 @@ TEST(DealerHistory, TimeSharingDaysFollowTheSessionsAndSkipWeekendsAndHolidays)
     EXPECT_FLOAT_EQ(days[0].close, days[1].points.back().price);
 }
 
+// The quote's prior close is the time-sharing day's close line: both turn
+// the day at the sessions' close, in the evening, after a weekend and after
+// a holiday alike, so the header's change and the chart's 0 % line agree.
+TEST(DealerHistory, TheQuotesPriorCloseIsTheTimeSharingDaysClose)
+{
+    const struct
+    {
+        uint32_t when;
+        const char* what;
+    } cases[] = {
+        {historytest::Utc(2026, 12, 29, 3, 0), "a morning"},
+        {historytest::Utc(2026, 12, 29, 19, 30), "the evening before the old 18:00 split would turn"},
+        {historytest::Utc(2026, 12, 28, 22, 30), "the new day begun, its session not yet"},
+        {historytest::Utc(2026, 12, 28, 8, 0), "a Monday after the weekend and Christmas"},
+    };
+    for (const auto& c : cases) {
+        dealer::Market market;
+        ASSERT_TRUE(LoadMarket(market, 7));
+        market.Step(c.when);
+        dealer::MarketQuote q;
+        ASSERT_TRUE(market.GetQuote(3223601, q));
+        dealer::History h(market, 7, c.when);
+        std::vector<dealer::HistoryDay> days;
+        ASSERT_TRUE(h.GetDays(3223601, dealer::TradingDayOf(c.when), -1, days));
+        ASSERT_EQ(days.size(), 1u) << c.what;
+        EXPECT_FLOAT_EQ(float(q.preClose), days[0].close) << c.what;
+    }
+}
+
 // The tick chart zoomed out at 1920 px shows about 14,800 ticks: the dealer
 // has that window at once, whole in one answer, its indices continuous and
 // ending at the newest it reports; market kind 1 marks each trade's side.
@@ -408,11 +437,12 @@ TEST(DealerHistory, ATickWindowOfTheWholeZoomedOutChartWithSidesForKindOne)
 
 // The quote's day figures and the day's chart tell the same day: the open of
 // the trading day's first minute, the highest high and lowest low of its
-// minutes so far, and the close of the minute before it began, for a dealer
-// started in the middle of the day (at two times of it).
+// minutes so far, and the close of the trading day before, for a dealer
+// started in the middle of the day (at two times of it, the second in the
+// evening session of the next day).
 TEST(DealerHistory, TheDaysFiguresAgreeWithTheDaysMinuteBars)
 {
-    for (uint32_t start : {historytest::Utc(2024, 3, 13, 12, 30), historytest::Utc(2024, 3, 13, 21, 15)}) {
+    for (uint32_t start : {historytest::Utc(2024, 3, 13, 12, 30), historytest::Utc(2024, 3, 13, 23, 15)}) {
         SCOPED_TRACE(start);
         dealer::Market market;
         ASSERT_TRUE(LoadMarket(market, 7));
@@ -422,13 +452,13 @@ TEST(DealerHistory, TheDaysFiguresAgreeWithTheDaysMinuteBars)
         ASSERT_TRUE(market.GetQuote(3223601, q));
         std::vector<dealer::HistoryBar> bars;
         ASSERT_TRUE(history.GetBars(3223601, 35, 0, start, -2000, bars));
-        const uint32_t begin = (start + 21600u) / 86400u * 86400u - 21600u;
+        const uint32_t day = dealer::TradingDayOf(start);
+        const uint32_t begin = dealer::SessionOpenTime(dealer::SessionOf("XAUUSD", day), day);
+        const uint32_t priorClose = dealer::SessionCloseTime(dealer::SessionOf("XAUUSD", day - 86400u), day - 86400u);
         float open = 0, high = -1e30f, low = 1e30f, before = 0;
         for (const dealer::HistoryBar& b : bars) {
-            if (b.time <= begin) {
-                before = b.close;
-                continue;
-            }
+            if (b.time <= priorClose) before = b.close;
+            if (b.time <= begin) continue;
             if (open == 0) open = b.open;
             high = std::max(high, b.high);
             low = std::min(low, b.low);

@@ -637,10 +637,10 @@ TEST_F(ClosePosDealerTest, SkinSwitchRecoloursTheDialogsAndTheirButtons)
     ASSERT_TRUE(row);
     CDlgPingCang* d = OpenCloseDialogAtQuote(*row);
     EXPECT_EQ(d->m_btnMain.m_crText, COLORREF(0xFFFFFF));
-    CConfig::GetInstance()->m_nSkinStyle = 1;
+    CUserUsageHabit::GetInstance()->SetTheme(1);
     windows.ApplyColourScheme();
     QImage white = ClosePosShot(d, "close_white");
-    CConfig::GetInstance()->m_nSkinStyle = 0;
+    CUserUsageHabit::GetInstance()->SetTheme(0);
     EXPECT_EQ(white.pixel(5, 200), qRgb(0xFF, 0xFF, 0xFF));
     EXPECT_EQ(d->m_btnMain.m_crText, COLORREF(0));
     EXPECT_EQ(d->m_btnSecond.m_crText, COLORREF(0)); // dark text on the light pictures
@@ -654,9 +654,9 @@ TEST_F(ClosePosDealerTest, SkinSwitchRecoloursTheDialogsAndTheirButtons)
     // and green for a loss).
     d->m_dExpectedProfit = -12.5;
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
-    const int convention = habit->m_nUpDownColorMode;
+    const int convention = habit->GetUpDownColorMode();
     for (const int mode : {0, 1}) {
-        habit->m_nUpDownColorMode = mode;
+        habit->SetUpDownColorMode(mode);
         const QImage img = d->GetWidget()->grab().toImage();
         const COLORREF loss = CColorManager::GetInstance()->GetDownColor(mode);
         const COLORREF gain = CColorManager::GetInstance()->GetUpColor(mode);
@@ -673,7 +673,7 @@ TEST_F(ClosePosDealerTest, SkinSwitchRecoloursTheDialogsAndTheirButtons)
         EXPECT_GE(lossInk, 10) << "convention " << mode;
         EXPECT_EQ(gainInk, 0) << "convention " << mode;
     }
-    habit->m_nUpDownColorMode = convention;
+    habit->SetUpDownColorMode(convention);
 
     // The band stands in a spin field beside its arrows: the field's box is
     // light in either skin, and nothing but the value is written in it (the

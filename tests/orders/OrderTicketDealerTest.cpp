@@ -2,6 +2,7 @@
 // the ticket installed as the program installs it, orders submitted through
 // the ticket and answered by the dealer.
 #include "OrdersDealerFixture.h"
+#include "core/UserUsageHabit.h"
 
 #include "core/Config.h"
 #include "core/LangPublic.h"
@@ -922,11 +923,11 @@ TEST_F(OrderTicketDealerTest, PaintedViewFollowsTheSkinAndShowsHintsAndProfits)
         return steepest;
     };
     EXPECT_LT(steepestMiddleStep(), 20) << "black skin";
-    CConfig::GetInstance()->m_nSkinStyle = 1;
+    CUserUsageHabit::GetInstance()->SetTheme(1);
     t->ApplySkin();
     QImage white = shot("ticket_white");
     EXPECT_LT(steepestMiddleStep(), 20) << "white skin";
-    CConfig::GetInstance()->m_nSkinStyle = 0;
+    CUserUsageHabit::GetInstance()->SetTheme(0);
     t->ApplySkin();
     EXPECT_EQ(white.pixel(405, 440), qRgb(0xFF, 0xFF, 0xFF));
     EXPECT_GT(qGray(white.pixel(320, 200)), 200);

@@ -1,5 +1,6 @@
 // The trade preferences dialog (OK, Cancel, the disclaimer before a fast
 // mode, the lots check) and the trade disclaimer (agree, decline, pages).
+#include "core/UserUsageHabit.h"
 #include "tradesession/FakeTradeEnvironment.h"
 
 #include "orders/DlgTradeMZSM.h"
@@ -183,7 +184,7 @@ TEST_F(TradePreferencesTest, TheTradeDisclaimerShowsItsTextInEachLanguageAndSkin
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lang * 10 + int(c.white));
         CLangPublic::GetInstance()->SetLanguage(c.lang);
-        CConfig::GetInstance()->m_nSkinStyle = c.white ? 1 : 0;
+        CUserUsageHabit::GetInstance()->SetTheme(c.white ? 1 : 0);
         CDlgTradeMZSM dlg;
         ASSERT_TRUE(dlg.Create(IDD_TRADE_MZSM));
         EXPECT_GE(dlg.GetPageText().Find(c.words), 0) << dlg.GetPageText().ToUtf8();
@@ -192,7 +193,7 @@ TEST_F(TradePreferencesTest, TheTradeDisclaimerShowsItsTextInEachLanguageAndSkin
         dlg.DestroyWindow();
     }
     CLangPublic::GetInstance()->SetLanguage(LANG_GB);
-    CConfig::GetInstance()->m_nSkinStyle = 0;
+    CUserUsageHabit::GetInstance()->SetTheme(0);
 }
 
 // Without its page the disclaimer agrees to nothing: it says why and ends

@@ -22,10 +22,10 @@ const tagProductSpec kFut{"F100", u"IF2412", u"期货一", 0x020101, 1};
 const tagProductSpec kOpt{"O100", u"OP2412", u"期权一", 0x030101, 2};
 const tagProductSpec kIdx{"IDX1", u"HK50", u"恒指", 0x040101, 1};
 
-COLORREF Up() { return CColorManager::GetInstance()->GetUpColor(CUserUsageHabit::GetInstance()->m_nUpDownColorMode); }
+COLORREF Up() { return CColorManager::GetInstance()->GetUpColor(CUserUsageHabit::GetInstance()->GetUpDownColorMode()); }
 COLORREF Down()
 {
-    return CColorManager::GetInstance()->GetDownColor(CUserUsageHabit::GetInstance()->m_nUpDownColorMode);
+    return CColorManager::GetInstance()->GetDownColor(CUserUsageHabit::GetInstance()->GetUpDownColorMode());
 }
 
 class GridModelTest : public ::testing::Test
@@ -117,14 +117,14 @@ TEST_F(GridModelTest, RowTextsAndColoursPerMarketKind)
 TEST_F(GridModelTest, UnchangedPricesStayVisibleOnBothSkinsAndSpreadUsesPips)
 {
     for (int skin : {0, 1}) {
-        CColorManager::GetInstance()->m_nSkin = skin;
+        CUserUsageHabit::GetInstance()->SetTheme(skin);
         m_model.ResetRows(1); // a skin change rebuilds the rows
         Show(kFx.key, {Quote(kFx, 1.2f, 1.2f, 1.20020f, 1.20000f)});
         EXPECT_EQ(Fg(1, 1), GetBoardColors().text) << "skin " << skin;
         EXPECT_NE(Fg(1, 1), COLORREF(0));
         EXPECT_EQ(Fg(1, 12), GetBoardColors().text);
     }
-    CColorManager::GetInstance()->m_nSkin = 0;
+    CUserUsageHabit::GetInstance()->SetTheme(0);
     // Pips ratio 10 with five digits: a pip is 0.0001, one decimal.
     EXPECT_EQ(Text(1, 21), CString(u"2.0"));
     Show(kFx.key, {Quote(kFx, 1.2f, 1.2f, 1.2f, 1.2f)});

@@ -83,9 +83,9 @@ TEST_F(MiniModeTest, PriceCellsTakeTheColourOfTheLastMove)
     Favour({&kMiniXag});
     CDlgMiniMode* w = Window();
     w->RefreshCustomProductList();
-    const COLORREF up = CColorManager::GetInstance()->GetUpColor(CUserUsageHabit::GetInstance()->m_nUpDownColorMode);
+    const COLORREF up = CColorManager::GetInstance()->GetUpColor(CUserUsageHabit::GetInstance()->GetUpDownColorMode());
     const COLORREF down =
-        CColorManager::GetInstance()->GetDownColor(CUserUsageHabit::GetInstance()->m_nUpDownColorMode);
+        CColorManager::GetInstance()->GetDownColor(CUserUsageHabit::GetInstance()->GetUpDownColorMode());
     EXPECT_EQ(w->m_grid.GetItemBkColour(1, 1), COLORREF(0x7F7F7F)) << "first quote: no previous price";
 
     struct Step
@@ -127,7 +127,7 @@ TEST_F(MiniModeTest, OptionalColumnsComeAndGoByTheirIds)
     EXPECT_EQ(w->m_grid.GetItemText(1, 4), CString(u"0.25%"));
     EXPECT_EQ(w->m_grid.GetItemText(1, 5), CString(u"-2.17%"));
     const COLORREF down =
-        CColorManager::GetInstance()->GetDownColor(CUserUsageHabit::GetInstance()->m_nUpDownColorMode);
+        CColorManager::GetInstance()->GetDownColor(CUserUsageHabit::GetInstance()->GetUpDownColorMode());
     EXPECT_EQ(w->m_grid.GetCell(1, 5)->GetTextClr(), down);
     EXPECT_EQ(w->m_grid.GetItemText(2, 5), CString(u"0.00%"));
     EXPECT_EQ(w->m_grid.GetCell(2, 5)->GetTextClr(), MiniSkinColour(168));

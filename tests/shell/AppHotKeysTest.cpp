@@ -37,7 +37,7 @@ public:
     }
 };
 
-class HkView : public IBusinessWnd
+class HkView : public CBusinessWnd
 {
 public:
     explicit HkView(int kind) : m_kind(kind) {}
@@ -49,7 +49,7 @@ public:
             got.emplace_back(m, w, l);
             return 0;
         }
-        return IBusinessWnd::WindowProc(m, w, l);
+        return CBusinessWnd::WindowProc(m, w, l);
     }
     int m_kind;
 };
@@ -100,7 +100,7 @@ public:
         RegisterHotKeyCommands();
         main.CreateWnd(nullptr, CRect(0, 0, 400, 300), u"", true);
         view.CreateView(&main, CRect(0, 0, 200, 200), IDC_BUSINESS_VIEW);
-        IBusinessWnd::SetActive(&view);
+        CBusinessWnd::SetActive(&view);
         SetHotKeyTargets(&targets);
         InstallAppPreTranslate(&main);
         main.GetWidget()->activateWindow();
@@ -110,7 +110,7 @@ public:
     {
         InstallAppPreTranslate(nullptr);
         SetHotKeyTargets(nullptr);
-        IBusinessWnd::SetActive(nullptr);
+        CBusinessWnd::SetActive(nullptr);
         NoteKeyModifiers(0);
         view.DestroyWindow();
         main.DestroyWindow();
@@ -190,7 +190,7 @@ TEST(AppHotKeys, DispatchTable)
     };
     for (const Case& c : cases) {
         HkView& active = c.onChart ? f.view : board;
-        IBusinessWnd::SetActive(&active);
+        CBusinessWnd::SetActive(&active);
         f.main.got.clear();
         active.got.clear();
         DispatchHotKey(c.number);
@@ -198,7 +198,7 @@ TEST(AppHotKeys, DispatchTable)
         EXPECT_EQ(f.main.got, c.frame) << c.number;
         EXPECT_EQ(active.got, c.view) << c.number;
     }
-    IBusinessWnd::SetActive(nullptr);
+    CBusinessWnd::SetActive(nullptr);
     board.DestroyWindow();
 }
 
@@ -207,14 +207,14 @@ TEST(AppHotKeys, TradeDetailHotKeySwitchesOnlyACharts)
     HotKeyFixture f;
     HkChart chart;
     chart.CreateView(&f.main, CRect(0, 0, 100, 100), IDC_BUSINESS_VIEW);
-    IBusinessWnd::SetActive(&chart);
+    CBusinessWnd::SetActive(&chart);
     DispatchHotKey(51);
     EXPECT_EQ(chart.mode, 4);
     chart.mode = 2;
-    IBusinessWnd::SetActive(&f.view); // not a chart page
+    CBusinessWnd::SetActive(&f.view); // not a chart page
     DispatchHotKey(51);
     EXPECT_EQ(chart.mode, 2);
-    IBusinessWnd::SetActive(nullptr);
+    CBusinessWnd::SetActive(nullptr);
     chart.DestroyWindow();
 }
 

@@ -213,7 +213,21 @@ TEST_F(ChromeBars, StatusBarPageNameTimeZoneAndConnection)
     EXPECT_EQ(bar.GetConnectionTip(), LoadLangText(4623));
 
     // Item places from the client size.
-    EXPECT_EQ(bar.m_rcCombo, CRect(1200 - 132, (30 - 24) / 2 + 2, 1190, (30 - 24) / 2 + 2 + 24));
+    // The zone box is at least as wide as it was made, and wide enough for
+    // its longest zone name beside its arrow.
+    EXPECT_GE(bar.m_paneWidth[3], 132);
+    EXPECT_EQ(bar.m_rcCombo, CRect(1200 - bar.m_paneWidth[3], (30 - 24) / 2 + 2, 1190, (30 - 24) / 2 + 2 + 24));
+    {
+        CComboBox& zones = bar.GetTimeZoneCombo();
+        CClientDC dc(&zones);
+        CFont* old = dc.SelectObject(zones.GetFont());
+        for (int i = 0; i < zones.GetCount(); ++i) {
+            CString name;
+            zones.GetLBText(i, name);
+            EXPECT_LE(dc.GetTextExtent(name).cx + 3 + 16, bar.m_rcCombo.Width()) << name.ToUtf8();
+        }
+        dc.SelectObject(old);
+    }
     EXPECT_EQ(bar.m_rcGripper, CRect(1190, 0, 1200, 30));
     EXPECT_EQ(bar.m_rcLink.right, bar.m_paneWidth[0] - 10);
 

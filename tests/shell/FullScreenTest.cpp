@@ -199,7 +199,7 @@ TEST(FullScreen, FloatingToolbarSlidesAndPostsItsCommands)
 
     // Its picture: a yellow frame round white, and no text items without an
     // active view.
-    IBusinessWnd::SetActive(nullptr);
+    CBusinessWnd::SetActive(nullptr);
     const QImage shot = bar->GetWidget()->grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(0, 0)), QColor(255, 255, 0));
     EXPECT_EQ(QColor(shot.pixel(300, 15)), QColor(255, 255, 255));

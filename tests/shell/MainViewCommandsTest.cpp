@@ -19,8 +19,8 @@ using namespace shelltest;
 
 namespace {
 
-IBusinessWnd* CmdAsView(ITreeNode* n) { return n && n->IsLeaf() ? static_cast<IBusinessWnd*>(n) : nullptr; }
-CSeparateBar* CmdAsBar(ITreeNode* n) { return n && !n->IsLeaf() ? static_cast<CSeparateBar*>(n) : nullptr; }
+CBusinessWnd* CmdAsView(CTreeNode* n) { return n && n->IsLeaf() ? static_cast<CBusinessWnd*>(n) : nullptr; }
+CSeparateBar* CmdAsBar(CTreeNode* n) { return n && !n->IsLeaf() ? static_cast<CSeparateBar*>(n) : nullptr; }
 
 void RestoreOneChart(CMainView& v)
 {
@@ -92,7 +92,7 @@ TEST(MainViewCommands, BackLeavesTheFullTradeListForTheChartAndOtherwiseStepsBac
     MainViewFixture f;
     ModeChart chart;
     ASSERT_TRUE(chart.CreateView(&f.view, CRect(0, 0, 200, 200), 100));
-    IBusinessWnd::SetActive(&chart);
+    CBusinessWnd::SetActive(&chart);
     struct Case
     {
         int mode, prev, wantMode, wantBacks;
@@ -105,7 +105,7 @@ TEST(MainViewCommands, BackLeavesTheFullTradeListForTheChartAndOtherwiseStepsBac
         EXPECT_EQ(chart.mode, c.wantMode) << c.mode << " " << c.prev;
         EXPECT_EQ(chart.backs, c.wantBacks) << c.mode << " " << c.prev;
     }
-    IBusinessWnd::SetActive(nullptr);
+    CBusinessWnd::SetActive(nullptr);
 }
 
 TEST(MainViewCommands, ChartItemsAreMarkedAndEnabledByTheActiveChart)
@@ -120,7 +120,7 @@ TEST(MainViewCommands, ChartItemsAreMarkedAndEnabledByTheActiveChart)
     f.view.GetMainMenu().push_back(popup);
     auto item = [&](UINT id) { return *FindMenuCommand(f.view.GetMainMenu(), id); };
 
-    IBusinessWnd::SetActive(&chart);
+    CBusinessWnd::SetActive(&chart);
     chart.mode = 0;
     chart.panes = 3;
     chart.several = true;
@@ -143,13 +143,13 @@ TEST(MainViewCommands, ChartItemsAreMarkedAndEnabledByTheActiveChart)
     EXPECT_FALSE(item(32919).bEnabled);
     EXPECT_FALSE(item(33267).bEnabled);
     EXPECT_FALSE(item(33267).bChecked);
-    IBusinessWnd::SetActive(nullptr);
+    CBusinessWnd::SetActive(nullptr);
 }
 
 TEST(MainViewCommands, PaneCommandsWithAndWithoutAnActiveView)
 {
     MainViewFixture f;
-    IBusinessWnd::SetActive(nullptr);
+    CBusinessWnd::SetActive(nullptr);
     // Split and close need an active view and say so.
     EXPECT_TRUE(f.view.OnCommand(33208));
     EXPECT_TRUE(f.view.OnCommand(33210));
@@ -159,10 +159,10 @@ TEST(MainViewCommands, PaneCommandsWithAndWithoutAnActiveView)
 
     // New layout: one empty active pane, the page named text 4628 and marked modified.
     EXPECT_TRUE(f.view.OnCommand(33204));
-    IBusinessWnd* pane = CmdAsView(f.view.GetRoot());
+    CBusinessWnd* pane = CmdAsView(f.view.GetRoot());
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->GetViewType(), VIEW_KIND_PANE);
-    EXPECT_EQ(IBusinessWnd::GetActive(), pane);
+    EXPECT_EQ(CBusinessWnd::GetActive(), pane);
     EXPECT_EQ(f.host.pageName, LoadLangText(4628));
     EXPECT_EQ(f.view.m_bPageModified, 1);
 
@@ -187,12 +187,12 @@ TEST(MainViewCommands, EdgePanesOpenOnTheirOwnSide)
     for (const Case& c : cases) {
         MainViewFixture f;
         RestoreOneChart(f.view);
-        IBusinessWnd* chart = CmdAsView(f.view.GetRoot());
+        CBusinessWnd* chart = CmdAsView(f.view.GetRoot());
         ASSERT_NE(chart, nullptr);
         EXPECT_TRUE(f.view.OnCommand(c.command));
         CSeparateBar* root = CmdAsBar(f.view.GetRoot());
         ASSERT_NE(root, nullptr);
-        IBusinessWnd* added = CmdAsView(root->m_pFirst == chart ? root->m_pSecond : root->m_pFirst);
+        CBusinessWnd* added = CmdAsView(root->m_pFirst == chart ? root->m_pSecond : root->m_pFirst);
         ASSERT_NE(added, nullptr);
         const CRect work(3, 3, 1003, 703), r = added->rect;
         switch (c.side) {
@@ -224,7 +224,7 @@ TEST(MainViewCommands, BlockTabCommandsStayInsideTheTabTable)
         PageWriter w;
         w.Leaf(VIEW_KIND_BOARD, Pattern(kBoardRecordSize - 24, 1));
         ASSERT_EQ(f.view.RestorePage(w.m_bytes.data(), int(w.m_bytes.size())), 1);
-        IBusinessWnd::SetActive(CmdAsView(f.view.GetRoot()));
+        CBusinessWnd::SetActive(CmdAsView(f.view.GetRoot()));
         TabBoard::s_tabs.clear();
         for (UINT id : {33508u, 33513u, 33519u}) EXPECT_TRUE(f.view.OnCommand(id));
         EXPECT_EQ(TabBoard::s_tabs, (std::vector<int>{0, 5, 11}));
@@ -301,11 +301,11 @@ TEST(MainViewCommands, ABarMadeBySplittingCanBeDraggedAndResizesBothPanes)
 {
     MainViewFixture f;
     RestoreOneChart(f.view);
-    IBusinessWnd* chart = CmdAsView(f.view.GetRoot());
+    CBusinessWnd* chart = CmdAsView(f.view.GetRoot());
     f.view.SplitPane(chart, SPLIT_FIRST_RIGHT);
     CSeparateBar* bar = CmdAsBar(f.view.GetRoot());
     ASSERT_NE(bar, nullptr);
-    IBusinessWnd* pane = CmdAsView(bar->m_pSecond);
+    CBusinessWnd* pane = CmdAsView(bar->m_pSecond);
     ASSERT_NE(pane, nullptr);
     // The bar has a width of its own between the panes, and no pane covers it.
     ASSERT_FALSE(bar->m_rcBar.IsRectEmpty());

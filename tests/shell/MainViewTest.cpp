@@ -1,6 +1,7 @@
 // The main view: layout requests of the panes (message 0x464), switching the
 // kind of a pane and going back, product linkage and the start page.
 #include "ShellTestSupport.h"
+#include "core/UserUsageHabit.h"
 
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -20,13 +21,13 @@ namespace {
 
 void Restore(CMainView& v, const Bytes& page) { ASSERT_EQ(v.RestorePage(page.data(), int(page.size())), 1); }
 
-void Request(CMainView& v, int code, IBusinessWnd* view)
+void Request(CMainView& v, int code, CBusinessWnd* view)
 {
     ::PostMessageW(v.GetSafeHwnd(), WM_PANE_REQUEST, WPARAM(code), reinterpret_cast<LPARAM>(view));
 }
 
-IBusinessWnd* AsView(ITreeNode* n) { return n && n->IsLeaf() ? static_cast<IBusinessWnd*>(n) : nullptr; }
-CSeparateBar* AsBar(ITreeNode* n) { return n && !n->IsLeaf() ? static_cast<CSeparateBar*>(n) : nullptr; }
+CBusinessWnd* AsView(CTreeNode* n) { return n && n->IsLeaf() ? static_cast<CBusinessWnd*>(n) : nullptr; }
+CSeparateBar* AsBar(CTreeNode* n) { return n && !n->IsLeaf() ? static_cast<CSeparateBar*>(n) : nullptr; }
 
 CSize ClientSize(CWnd* w)
 {
@@ -41,7 +42,7 @@ TEST(PaneRequests, SplitMaximiseRestoreAndClose)
     PageWriter w;
     w.Leaf(VIEW_KIND_CHART, ChartTail(7, 0, "k", "", ""));
     Restore(f.view, w.m_bytes);
-    IBusinessWnd* chart = AsView(f.view.GetRoot());
+    CBusinessWnd* chart = AsView(f.view.GetRoot());
     ASSERT_NE(chart, nullptr);
 
     // Split vertically: the chart on the right, an empty pane on the left.
@@ -50,17 +51,15 @@ TEST(PaneRequests, SplitMaximiseRestoreAndClose)
     CSeparateBar* root = AsBar(f.view.GetRoot());
     EXPECT_EQ(root->m_nOrientation, SPLIT_FIRST_RIGHT);
     EXPECT_EQ(root->m_pFirst, chart);
-    IBusinessWnd* left = AsView(root->m_pSecond);
+    CBusinessWnd* left = AsView(root->m_pSecond);
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(left->GetViewType(), VIEW_KIND_PANE);
     EXPECT_EQ(chart->rect, CRect(502, 3, 1003, 703));
     EXPECT_EQ(left->rect, CRect(3, 3, 502 - kDragBarThickness, 703));
     // The empty pane shows the skin's ground: dark in the black skin, light
     // in the white one (it once stood light grey in the black skin).
-    CColorManager* colours = CColorManager::GetInstance();
     for (const int skin : {0, 1}) {
-        colours->m_nSkin = skin;
-        CConfig::GetInstance()->m_nSkinStyle = skin;
+        CUserUsageHabit::GetInstance()->SetTheme(skin);
         left->UpdateTitleButtons();
         const QImage shot = left->GetWidget()->grab().toImage();
         const QColor ground = shot.pixelColor(shot.width() / 2, shot.height() / 2);
@@ -88,8 +87,7 @@ TEST(PaneRequests, SplitMaximiseRestoreAndClose)
         EXPECT_GE(ink, 8) << "skin " << skin << ": the close button shows no cross";
         EXPECT_EQ(black, 0) << "skin " << skin;
     }
-    colours->m_nSkin = 0;
-    CConfig::GetInstance()->m_nSkinStyle = 0;
+    CUserUsageHabit::GetInstance()->SetTheme(0);
     left->UpdateTitleButtons();
 
     // Split the empty pane horizontally: it stays on top.
@@ -99,7 +97,7 @@ TEST(PaneRequests, SplitMaximiseRestoreAndClose)
     EXPECT_EQ(inner->m_nOrientation, SPLIT_FIRST_TOP);
     EXPECT_EQ(inner->m_pFirst, left);
     EXPECT_EQ(left->rect, CRect(3, 3, 502 - kDragBarThickness, 353));
-    IBusinessWnd* lower = AsView(inner->m_pSecond);
+    CBusinessWnd* lower = AsView(inner->m_pSecond);
     ASSERT_NE(lower, nullptr);
 
     // Maximise: the chart covers the view, the rest is hidden.
@@ -109,7 +107,7 @@ TEST(PaneRequests, SplitMaximiseRestoreAndClose)
     EXPECT_EQ(ClientSize(chart), CSize(1006, 706));
     EXPECT_FALSE(left->IsWindowVisible());
     EXPECT_FALSE(lower->IsWindowVisible());
-    EXPECT_EQ(IBusinessWnd::GetActive(), chart);
+    EXPECT_EQ(CBusinessWnd::GetActive(), chart);
     // A full layout keeps the bottom margin free, without the inset.
     f.view.m_layout.m_nBottomMargin = 50;
     f.view.m_layout.RecalcLayout(nullptr);
@@ -157,7 +155,7 @@ TEST(PaneRequests, SplitMaximiseRestoreAndClose)
     // The root view cannot be closed; a request about a view that is not in
     // the page is ignored.
     Request(f.view, PANE_CLOSE, chart);
-    IBusinessWnd stranger;
+    CBusinessWnd stranger;
     Request(f.view, PANE_SPLIT_VERT, &stranger);
     PumpMessages(50);
     EXPECT_EQ(f.view.GetRoot(), chart);
@@ -171,7 +169,7 @@ TEST(PaneRequests, TooSmallToSplit)
     Restore(f.view, w.m_bytes);
     f.view.MoveWindow(0, 0, 1006, 100);
     f.view.m_layout.RecalcLayout(nullptr);
-    IBusinessWnd* pane = AsView(f.view.GetRoot());
+    CBusinessWnd* pane = AsView(f.view.GetRoot());
     ASSERT_NE(pane, nullptr);
     ASSERT_EQ(pane->rect.Height(), 94);
     Request(f.view, PANE_SPLIT_HORZ, pane);
@@ -199,21 +197,21 @@ TEST(ViewSwitching, SwitchToBoardAndBackByEscape)
     Restore(f.view, BoardAndChart());
     CSeparateBar* root = AsBar(f.view.GetRoot());
     ASSERT_NE(root, nullptr);
-    IBusinessWnd* chart = AsView(root->m_pSecond);
+    CBusinessWnd* chart = AsView(root->m_pSecond);
     const Bytes chartBefore = SerializePage(chart);
 
     // A board keeps its pane: a chart asked for in its place is the page's
     // chart, made active; any other kind is refused.
-    IBusinessWnd* board = AsView(root->m_pFirst);
+    CBusinessWnd* board = AsView(root->m_pFirst);
     EXPECT_EQ(f.view.SwitchViewKind(board, VIEW_KIND_CHART, nullptr), chart);
-    EXPECT_EQ(IBusinessWnd::GetActive(), chart);
+    EXPECT_EQ(CBusinessWnd::GetActive(), chart);
     EXPECT_EQ(f.view.SwitchViewKind(board, VIEW_KIND_PANE, nullptr), nullptr);
     EXPECT_EQ(root->m_pFirst, board);
 
     // The chart pane becomes a board and remembers the chart.
     Request(f.view, PANE_SWITCH_TO_BOARD, chart);
     ASSERT_TRUE(WaitUntil([&] { return AsView(root->m_pSecond) && AsView(root->m_pSecond)->GetViewType() == 1; }));
-    IBusinessWnd* newBoard = AsView(root->m_pSecond);
+    CBusinessWnd* newBoard = AsView(root->m_pSecond);
     ASSERT_TRUE(newBoard->HasHistory());
     EXPECT_EQ(newBoard->m_pHistory->back()->nKind, VIEW_KIND_CHART);
     // Beside the page's board, which keeps its least width of 400 pixels.
@@ -232,7 +230,7 @@ TEST(ViewSwitching, SwitchToBoardAndBackByEscape)
     // place (as a restored page holds it) back to a chart; the page's own
     // board stays.
     f.view.GoBack(back);
-    IBusinessWnd* plain = AsView(root->m_pSecond);
+    CBusinessWnd* plain = AsView(root->m_pSecond);
     EXPECT_EQ(plain->GetViewType(), VIEW_KIND_BOARD);
     EXPECT_EQ(f.view.GoBack(plain)->GetViewType(), VIEW_KIND_CHART);
     auto* again = dynamic_cast<IChartPageView*>(AsView(root->m_pSecond));
@@ -263,7 +261,7 @@ TEST(ViewSwitching, SameKindOnlyRestoresTheRecordAndChartModesSwitchKinds)
 
     // A plain pane asked for the tick chart becomes a chart page in that mode.
     ASSERT_TRUE(f.view.GetLayoutManager().Split(chart, nullptr, SPLIT_FIRST_TOP, 0.5));
-    auto* pane = new IBusinessWnd;
+    auto* pane = new CBusinessWnd;
     ASSERT_TRUE(pane->CreateView(&f.view, CRect(), IDC_BUSINESS_VIEW));
     AsBar(root->m_pSecond)->ReplaceChild(nullptr, pane);
     Request(f.view, PANE_CHART_TICK, pane);
@@ -317,7 +315,7 @@ TEST(ProductLinkage, LinkedAndEmptyChartsFollowWhenTheTradeDetailViewExists)
     EXPECT_EQ(f.view.m_layout.m_linkedCharts.size(), 1u);
     f.view.SetLinkedProduct(777, false);
     EXPECT_EQ(ChartProducts(f.view), (std::vector<DWORD>{777, 6, 777}));
-    std::vector<IBusinessWnd*> list;
+    std::vector<CBusinessWnd*> list;
     f.view.CollectViewsByType(f.view.GetRoot(), VIEW_KIND_TRADE_DETAIL, list);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(dynamic_cast<ITradeDetailView*>(list[0])->GetSymbol(), 777u);
@@ -337,7 +335,7 @@ TEST(ProductLinkage, PageWithoutTradeDetailKeepsItsCharts)
     Restore(f.view, LinkedPage(false));
     f.view.SetLinkedProduct(888, false);
     EXPECT_EQ(ChartProducts(f.view), (std::vector<DWORD>{5, 6, 0}));
-    std::vector<IBusinessWnd*> boards;
+    std::vector<CBusinessWnd*> boards;
     f.view.CollectViewsByType(f.view.GetRoot(), VIEW_KIND_BOARD, boards);
     EXPECT_EQ(dynamic_cast<IQuoteBoardView*>(boards[0])->GetSelectedProduct(), 888u);
 }
@@ -419,8 +417,8 @@ TEST(ViewRegistry, RegisteredClassesBuildThePresets)
         EXPECT_EQ(lm.FindFirstChart(), lm.m_pPrimaryChart);
     }
     // A factory that hands out the wrong class is not trusted.
-    RegisterBusinessView(VIEW_KIND_CHART, [] { return new IBusinessWnd; });
-    std::unique_ptr<IBusinessWnd> v(NewBusinessView(VIEW_KIND_CHART));
+    RegisterBusinessView(VIEW_KIND_CHART, [] { return new CBusinessWnd; });
+    std::unique_ptr<CBusinessWnd> v(NewBusinessView(VIEW_KIND_CHART));
     EXPECT_NE(dynamic_cast<IChartPageView*>(v.get()), nullptr);
     UnregisterBusinessView(VIEW_KIND_CHART);
 }

@@ -1,6 +1,7 @@
 // What the panes paint: their frame, the active chart's frame colour and the
 // main view's background between the panes.
 #include "ShellTestSupport.h"
+#include "core/UserUsageHabit.h"
 
 #include "core/ColorManager.h"
 
@@ -29,11 +30,11 @@ TEST(PaneRender, FramesAndTheActiveChart)
         [&] { w.Leaf(VIEW_KIND_CHART, ChartTail(7, 1, "", "", "")); });
     ASSERT_EQ(f.view.RestorePage(w.m_bytes.data(), int(w.m_bytes.size())), 1);
     auto* root = static_cast<CSeparateBar*>(f.view.GetRoot());
-    auto* board = static_cast<IBusinessWnd*>(root->m_pFirst);
+    auto* board = static_cast<CBusinessWnd*>(root->m_pFirst);
     auto* chart = static_cast<IChartPageView*>(root->m_pSecond);
     // Distinct colours for the roles painted here.
     CColorManager* cm = CColorManager::GetInstance();
-    cm->m_nSkin = 0;
+    CUserUsageHabit::GetInstance()->SetTheme(0);
     cm->m_crBlack[0] = RGB(1, 2, 3);
     cm->m_crBlack[2] = RGB(10, 20, 30);
     cm->m_crBlack[3] = RGB(40, 50, 60);
@@ -41,14 +42,14 @@ TEST(PaneRender, FramesAndTheActiveChart)
     cm->m_crBlack[5] = RGB(200, 100, 0);
 
     // The first view of the page is active after a restore.
-    EXPECT_EQ(IBusinessWnd::GetActive(), board);
+    EXPECT_EQ(CBusinessWnd::GetActive(), board);
     chart->m_bActiveFrame = 1;
     f.view.m_nLastChartMode = -1;
-    IBusinessWnd::SetActive(chart);
+    CBusinessWnd::SetActive(chart);
     EXPECT_EQ(f.view.m_nLastChartMode, 1);
     // Activating the active chart again tells the main view again.
     f.view.m_nLastChartMode = -1;
-    EXPECT_EQ(IBusinessWnd::SetActive(chart), chart);
+    EXPECT_EQ(CBusinessWnd::SetActive(chart), chart);
     EXPECT_EQ(f.view.m_nLastChartMode, 1);
 
     const QImage c = Grab(chart);

@@ -24,8 +24,8 @@ class SeparateBarArrange : public ::testing::TestWithParam<ArrangeCase>
 TEST_P(SeparateBarArrange, PlacesChildrenAndBar)
 {
     const ArrangeCase& c = GetParam();
-    auto* a = new IBusinessWnd;
-    auto* b = new IBusinessWnd;
+    auto* a = new CBusinessWnd;
+    auto* b = new CBusinessWnd;
     CSeparateBar bar(0.3, CRect(0, 0, 1000, 600), c.orientation, a, b, nullptr, 4);
     EXPECT_EQ(a->rect, c.first);
     EXPECT_EQ(bar.m_rcBar, c.bar);
@@ -47,25 +47,25 @@ TEST(SeparateBar, FixedAndMinimumSizesTakePrecedenceOverTheRatio)
 {
     // First child fixed, second not: a nested bar away from the origin keeps
     // the fixed child inside itself.
-    auto* fixedFirst = new IBusinessWnd;
+    auto* fixedFirst = new CBusinessWnd;
     fixedFirst->m_nFixedWidth = 200;
-    auto* rest = new IBusinessWnd;
+    auto* rest = new CBusinessWnd;
     CSeparateBar nested(0.5, CRect(500, 10, 1000, 310), SPLIT_FIRST_LEFT, fixedFirst, rest, nullptr, 0);
     EXPECT_EQ(fixedFirst->rect, CRect(500, 10, 700, 310));
     EXPECT_EQ(rest->rect, CRect(700, 10, 1000, 310));
 
     // Second child fixed: the first takes the rest less the bar.
-    auto* a = new IBusinessWnd;
-    auto* fixedSecond = new IBusinessWnd;
+    auto* a = new CBusinessWnd;
+    auto* fixedSecond = new CBusinessWnd;
     fixedSecond->m_nFixedWidth = 300;
     CSeparateBar right(0.5, CRect(100, 0, 1100, 50), SPLIT_FIRST_LEFT, a, fixedSecond, nullptr, 2);
     EXPECT_EQ(a->rect, CRect(100, 0, 798, 50));
     EXPECT_EQ(fixedSecond->rect, CRect(800, 0, 1100, 50));
 
     // A minimum width wins over a small share.
-    auto* narrow = new IBusinessWnd;
+    auto* narrow = new CBusinessWnd;
     narrow->m_nMinWidth = 300;
-    auto* wide = new IBusinessWnd;
+    auto* wide = new CBusinessWnd;
     CSeparateBar minBar(0.1, CRect(0, 0, 1000, 50), SPLIT_FIRST_LEFT, narrow, wide, nullptr, 0);
     EXPECT_EQ(narrow->rect.Width(), 300);
     EXPECT_EQ(wide->rect.left, 300);
@@ -73,7 +73,7 @@ TEST(SeparateBar, FixedAndMinimumSizesTakePrecedenceOverTheRatio)
 
 TEST(SeparateBar, SetRatioKeepsAFloor)
 {
-    CSeparateBar bar(0.5, CRect(0, 0, 100, 100), SPLIT_FIRST_LEFT, new IBusinessWnd, new IBusinessWnd, nullptr, 0);
+    CSeparateBar bar(0.5, CRect(0, 0, 100, 100), SPLIT_FIRST_LEFT, new CBusinessWnd, new CBusinessWnd, nullptr, 0);
     bar.SetRatio(0, false);
     EXPECT_DOUBLE_EQ(bar.m_dRatio, 0.01);
     bar.SetRatio(0.25, false);
@@ -82,8 +82,8 @@ TEST(SeparateBar, SetRatioKeepsAFloor)
 
 TEST(SeparateBar, RecordNumbersNodesInWritingOrder)
 {
-    auto* a = new IBusinessWnd;
-    auto* b = new IBusinessWnd;
+    auto* a = new CBusinessWnd;
+    auto* b = new CBusinessWnd;
     CSeparateBar bar(0.25, CRect(1, 2, 801, 602), SPLIT_FIRST_TOP, a, b, nullptr, 0);
     ASSERT_EQ(bar.GetSerializedSize(), 41 + 25 + 25);
     std::vector<uint8_t> out(size_t(bar.GetSerializedSize()));
@@ -110,12 +110,12 @@ TEST(SeparateBar, RecordNumbersNodesInWritingOrder)
 
 TEST(SeparateBar, TreeWalks)
 {
-    auto* a = new IBusinessWnd;
-    auto* b = new IBusinessWnd;
-    auto* c = new IBusinessWnd;
+    auto* a = new CBusinessWnd;
+    auto* b = new CBusinessWnd;
+    auto* c = new CBusinessWnd;
     auto* inner = new CSeparateBar(0.5, CRect(), SPLIT_FIRST_LEFT, b, c, nullptr, 0);
     CSeparateBar root(0.5, CRect(0, 0, 400, 100), SPLIT_FIRST_LEFT, a, inner, nullptr, 4);
-    IBusinessWnd stranger;
+    CBusinessWnd stranger;
     // A bar answers itself for itself and its direct children.
     EXPECT_EQ(root.Find(a), &root);
     EXPECT_EQ(root.Find(inner), &root);
@@ -130,7 +130,7 @@ TEST(SeparateBar, TreeWalks)
 
 TEST(BusinessWnd, RestoreLayoutReadsOnlyTheBasePart)
 {
-    IBusinessWnd view;
+    CBusinessWnd view;
     // A short base part restores as if its missing bytes were 0.
     LayoutRecord shortBase = NewLayoutRecord(VIEW_KIND_PANE, 24);
     shortBase->nBaseSize = 20;
@@ -156,7 +156,7 @@ TEST(BusinessWnd, RestoreLayoutReadsOnlyTheBasePart)
 
 TEST(BusinessWnd, CanRefreshAtMostOncePerFiveSeconds)
 {
-    IBusinessWnd view;
+    CBusinessWnd view;
     EXPECT_EQ(view.CanRefresh(), 0); // just constructed
     view.m_dwLastRefresh = GetTickCount() - 6000;
     EXPECT_EQ(view.CanRefresh(), 1);

@@ -29,10 +29,7 @@ class SettingsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        CUserUsageHabit* h = CUserUsageHabit::GetInstance();
-        h->m_nTheme = h->m_nChartMode = h->m_nUpDownColorMode = 0;
-        CConfig::GetInstance()->m_nSkinStyle = 0;
-        CColorManager::GetInstance()->m_nSkin = 0;
+        CUserUsageHabit::GetInstance()->ResetMirrors();
         ASSERT_TRUE(CConfig::GetInstance()->SetCurrentUser(u"alice", u"", 0));
     }
     void TearDown() override { CConfig::GetInstance()->m_strUserName.Empty(); }
@@ -90,13 +87,13 @@ TEST_F(SettingsTest, BoxesActAsRadioGroupsAndApplyStoresTheChoices)
     dlg.SendMessage(WM_COMMAND, IDOK, 0);
     dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
     EXPECT_TRUE(dlg.IsWindowVisible());
-    EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nTheme, 0);
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->GetTheme(), 0);
 
     Click(dlg.m_btnConfirm);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !dlg.IsWindowVisible(); }));
     EXPECT_EQ(dlg.GetModalResult(), IDOK);
-    EXPECT_EQ(CConfig::GetInstance()->m_nSkinStyle, 1);
-    EXPECT_EQ(CColorManager::GetInstance()->m_nSkin, 1);
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->GetTheme(), 1);
+    EXPECT_TRUE(CColorManager::GetInstance()->IsWhiteSkin());
     const std::string ini = Settings();
     EXPECT_NE(ini.find("Theme=1"), std::string::npos) << ini;
     EXPECT_NE(ini.find("ChartMode=4"), std::string::npos) << ini;
@@ -204,14 +201,14 @@ TEST_F(SysSettingTest, CancelStoresNothingAndConfirmAppliesBothTabs)
     EXPECT_FALSE(g_sdEntry);
     EXPECT_FALSE(GetAutoRun());
     EXPECT_FALSE(GetHideToTray());
-    EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nTheme, 0);
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->GetTheme(), 0);
     EXPECT_EQ(Settings().find("Theme"), std::string::npos);
 
     EXPECT_EQ(CheckAllAndEnd(WM_SYS_CONFIRM, IDOK), IDOK);
     EXPECT_TRUE(g_sdEntry);
     EXPECT_TRUE(GetAutoRun());
     EXPECT_TRUE(GetHideToTray());
-    EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nTheme, 1);
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->GetTheme(), 1);
 
     // Unchecked, the entry is removed whether or not it exists.
     for (int round = 0; round < 2; ++round) {

@@ -165,7 +165,7 @@ inline std::vector<int> KindsInOrder(CMainView& v)
 {
     std::vector<int> kinds;
     for (int k : {VIEW_KIND_PANE, VIEW_KIND_BOARD, VIEW_KIND_CHART, VIEW_KIND_TRADE_DETAIL, VIEW_KIND_TOOLS}) {
-        std::vector<IBusinessWnd*> list;
+        std::vector<CBusinessWnd*> list;
         v.CollectViewsByType(v.GetRoot(), k, list);
         for (size_t i = 0; i < list.size(); ++i) kinds.push_back(k);
     }

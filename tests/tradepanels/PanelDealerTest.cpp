@@ -75,6 +75,18 @@ struct PanelFeedWindows : TestTradeWindows
 };
 
 // Whether a text has a Chinese character (an English list shows none).
+// A press and release of the mouse in the middle of a grid cell, as a
+// person clicks it.
+void ClickGridCell(CGridCtrl2& grid, int row, int col)
+{
+    grid.EnsureVisible(row, col);
+    CRect rc;
+    ASSERT_TRUE(grid.GetCellRect(row, col, &rc));
+    const LPARAM at = MAKELPARAM(rc.CenterPoint().x, rc.CenterPoint().y);
+    grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    grid.SendMessage(WM_LBUTTONUP, 0, at);
+}
+
 bool HasChinese(const CString& text)
 {
     const std::string utf8 = text.ToUtf8();
@@ -257,6 +269,15 @@ TEST_F(PanelDealerTest, PendingOrdersListedSummedAndCancelledOneByOneAndAllAtOnc
     EXPECT_EQ(panel->m_gridGuaDanSum.GetItemText(1, 1), CDlgIndent::GetDirectionText(1));
     EXPECT_EQ(panel->m_gridGuaDanSum.GetItemText(1, 3), CString(u"2"));
 
+    // The order id cell's button cancels that order, confirmed.
+    const CString buttonId = panel->m_gridGuaDan.GetItemText(1, 9);
+    g_dealerBoxes.clear();
+    ClickGridCell(panel->m_gridGuaDan, 1, 9);
+    EXPECT_EQ(g_dealerBoxes.size(), 1u);
+    ASSERT_EQ(panel->m_nCancelsSent, 2);
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridGuaDan.GetDataRowCount() == 1; }));
+    EXPECT_FALSE(panel->m_gridGuaDan.FindItem(9, buttonId, 1, row));
+
     // All at once from the order menu.
     SetIndentMenuTracker([](CPngMenu&, CWnd*) { return UINT(1478); });
     panel->OnGuaDanRClick(1, 0);
@@ -388,7 +409,8 @@ TEST_F(PanelDealerTest, ClicksOnAPositionOpenItsDialogsAsTheCloseModeSays)
         {1, "menu close", [&] { panel->OnChiCangRClick(1, 2); }, 1, false, 0},
         {2, "menu close", [&] { panel->OnChiCangRClick(1, 2); }, 1, false, 0},
         {1, "double click", [&] { panel->OnChiCangDblClk(1, 2); }, 1, false, 0},
-        {2, "cell button", [&] { panel->OnChiCangCellNotify(1, 11); }, 1, false, 0},
+        {2, "id cell button", [&] { ClickGridCell(panel->m_gridChiCang, 1, 11); }, 1, false, 0},
+        {0, "id cell button", [&] { ClickGridCell(panel->m_gridChiCang, 1, 11); }, 1, false, 0},
         {0, "price click", [&] { panel->OnChiCangClick(1, 4); }, 1, true, 0},
         {1, "price click", [&] { panel->OnChiCangClick(1, 4); }, 1, true, 0},
         {2, "price click", [&] { panel->OnChiCangClick(1, 4); }, 0, false, 0},

@@ -5,6 +5,7 @@
 
 #include "core/ColorManager.h"
 #include "core/Log.h"
+#include "core/UserUsageHabit.h"
 #include "marketdata/DataInterface.h"
 #include "marketdata/MarketFormat.h"
 #include "platform/TradeRecords.h"
@@ -464,6 +465,22 @@ TEST_F(PanelListsTest, MenusAndButtonsRefuseWhatTheyCannotActOn)
     p.CancelOrderConfirmed(filled, true);
     EXPECT_EQ(g_nRequestCounter, before);
     EXPECT_EQ(p.m_nCancelsSent, 0);
+}
+
+// Opened first in the white skin, the summary is in the white skin's colours
+// (no dark cells).
+TEST_F(PanelListsTest, AccountSummaryOpensInTheSkinsColours)
+{
+    CColorManager* colours = CColorManager::GetInstance();
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    const int skin = habit->GetTheme();
+    habit->SetTheme(1);
+    CDlgAccount dlg;
+    ASSERT_TRUE(dlg.Create(IDD_ACCOUNT_SUMMARY, &f.parent));
+    const COLORREF back = colours->GetColor(167);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(dlg.m_grid.GetItemBkColour(r, c), back) << r << "," << c;
+    habit->SetTheme(skin);
 }
 
 TEST_F(PanelListsTest, AccountSummaryShowsDashesUntilLoggedInAndIgnoresEnter)

@@ -10,6 +10,7 @@
 #include "support/DealerProcess.h"
 #include "support/TestSupport.h"
 #include "tradepanels/DlgIntrest.h"
+#include "tradesession/ControllerTypes.h"
 #include "tradesession/TradeData.h"
 #include "win/Profile.h"
 
@@ -45,9 +46,12 @@ protected:
         CLangPublic::GetInstance()->Release();
         ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_GB));
         CTradeData::DestroyInstance();
+        // The user record names someone else: the query asks by the trade
+        // login's account.
         tagTradeUserInfo user;
-        user.strTexts[0] = u"demo01";
+        user.strTexts[0] = u"Somebody Else";
         CTradeData::GetInstance()->SetUser(user);
+        g_tradeLoginInfo.strAccount = "demo01";
         const CString url = CString(("http://127.0.0.1:" + std::to_string(dealer.WebPort())).c_str());
         WritePrivateProfileStringW(u"REPORT", u"URL", url, CConfig::GetInstance()->GetEnvServerIniPath());
         table = std::make_unique<CDlgIntrest>();
@@ -56,6 +60,7 @@ protected:
     void TearDown() override
     {
         table.reset();
+        g_tradeLoginInfo.Reset();
         CTradeData::DestroyInstance();
     }
 
@@ -141,9 +146,7 @@ TEST_F(SwapTable, AnEmptyRangeShowsNoRowsAndKeepsThePageCount)
 
 TEST_F(SwapTable, TheAccountIsEscapedInTheAddress)
 {
-    tagTradeUserInfo user;
-    user.strTexts[0] = u"demo01&page_no=9";
-    CTradeData::GetInstance()->SetUser(user);
+    g_tradeLoginInfo.strAccount = "demo01&page_no=9";
     const CString url = table->BuildRequestUrl(2);
     EXPECT_NE(url.Find(u"/rpt_swap.ucs?Login=demo01%26page%5Fno%3D9&page_no=2&page_count=10&"), -1) << url.ToUtf8();
     // The dealer refuses the odd account: no rows, no error row.

@@ -461,7 +461,7 @@ TEST(TradeTile, TheLastPriceTakesTheColourOfItsMove)
     frame.Fill(1, 1);
     CTradeCell& tile = *frame.tiles[0];
     CColorManager* cm = CColorManager::GetInstance();
-    const int mode = CUserUsageHabit::GetInstance()->m_nUpDownColorMode;
+    const int mode = CUserUsageHabit::GetInstance()->GetUpDownColorMode();
     const COLORREF rise = cm->GetUpColor(mode), fall = cm->GetDownColor(mode);
     ASSERT_NE(rise, fall);
     // Pixels of the colour in the last-price line of the tile.

@@ -333,6 +333,62 @@ TEST_F(ControllerDealerTest, LoginProgressWindowRelaysTheLoginToTheLoginWindow)
     ShutdownTradeModule();
 }
 
+// The entry functions through which the frame and the login window stop,
+// reset and ask about the trade side, on the module's own controller.
+TEST_F(ControllerDealerTest, EntryFunctionsStopAndResetTheModulesSession)
+{
+    // Without a controller each is a no-op and nothing counts as logged out.
+    EXPECT_FALSE(IsTradeSessionLoggedOut());
+    StopTradeSession();
+    ResetTradeModule();
+    OpenMessageCenterItem(7);
+    EXPECT_TRUE(windows.messageCentreItems.empty());
+
+    CGoldTraderDlg* c = StartTradeModule(&hooks, "demo01", "Demo#2024", 2, 0, u"Demo");
+    ASSERT_TRUE(c && GetTradeLoginDlg());
+    c->SetServerIniPath(CString(ini));
+    c->LoadServerLists();
+    auto login = [&] {
+        StartDealerLogin(*c);
+        return WaitDealerLogin(*c, hooks);
+    };
+    ASSERT_TRUE(login());
+    EXPECT_FALSE(IsTradeSessionLoggedOut());
+    EXPECT_EQ(g_tradeLoginInfo.strAccount, "demo01");
+    OpenMessageCenterItem(7);
+    EXPECT_EQ(windows.messageCentreItems, std::vector<int>{7});
+
+    // A network break: the session stops, the countdown with it, and the
+    // login window is back in the state the session gave it last.
+    c->GetSessionMachine().StartReconnectCountdown(10);
+    ASSERT_TRUE(c->IsTimerActive(TIMER_RECONNECT));
+    GetTradeLoginDlg()->ShowConnectState(0, 13, 0);
+    ASSERT_NE(GetTradeLoginDlg()->GetCountdownInterval(), 0u);
+    const int shown = c->GetSessionMachine().GetShowState();
+    GetTradeLoginDlg()->SetShowState(shown == 1 ? 0 : 1);
+    StopTradeSession();
+    EXPECT_TRUE(IsTradeSessionLoggedOut());
+    EXPECT_EQ(c->GetSessionMachine().GetState(1), SESSION_IDLE);
+    EXPECT_FALSE(c->IsTimerActive(TIMER_RECONNECT));
+    EXPECT_EQ(GetTradeLoginDlg()->GetCountdownInterval(), 0u);
+    EXPECT_EQ(GetTradeLoginDlg()->IsBusy(), shown == 1);
+
+    // A failed server list resets the module: logged out, the session state
+    // cleared, and the login window idle with the reset's text.
+    hooks.mainWindowShown = 0;
+    ASSERT_TRUE(login());
+    ASSERT_NE(CTradeData::GetInstance()->GetCurrentAccount().AccID, 0u);
+    ResetTradeModule();
+    EXPECT_TRUE(IsTradeSessionLoggedOut());
+    EXPECT_EQ(c->GetSessionMachine().GetState(1), SESSION_IDLE);
+    EXPECT_EQ(c->GetSessionMachine().GetGroupId(), -1);
+    EXPECT_TRUE(g_tradeLoginInfo.strAccount.empty());
+    EXPECT_FALSE(GetTradeLoginDlg()->IsBusy());
+    EXPECT_EQ(GetTradeLoginDlg()->GetStatusText(), CTextRes::GetInstance()->LoadStringW(7012));
+    ShutdownTradeModule();
+    EXPECT_FALSE(IsTradeSessionLoggedOut());
+}
+
 TEST(LoginProgressWindow, StatesAndCountdown)
 {
     TempAppFolder app;

@@ -115,6 +115,8 @@ struct RecordingTradeWindows : TestTradeWindows
     bool HasPositionsPanel() const override { return hasPositionsPanel; }
     void PostPaneContainer(int wParam) override { paneContainerPosts.push_back(wParam); }
     bool latestNoticeVisible = false;
+    std::vector<int> messageCentreItems;
+    void ShowMessageCenter(int id, const CString&) override { messageCentreItems.push_back(id); }
 
     struct OrderResult
     {

@@ -6,6 +6,7 @@
 // the program's pages; the latest-notice page asks at each trade login and
 // keeps the account's choice.
 #include "app/AppTradeWindows.h"
+#include "core/UserUsageHabit.h"
 #include "app/AppWebPages.h"
 #include "core/Config.h"
 #include "core/HttpRequest.h"
@@ -295,11 +296,11 @@ TEST_F(MessageCentreTest, ThePageAndItsFramesStayOnTheProgramsPages)
 
     // A skin chosen while the centre was hidden: opened again, it shows the
     // page of that skin.
-    CConfig::GetInstance()->m_nSkinStyle = 1;
+    CUserUsageHabit::GetInstance()->SetTheme(1);
     OpenMessageCentre(0);
     const bool white = WaitUntil(
         [&] { return b->GetLocationURL().ToUtf8().find("WebPageDlg1_white.htm") != std::string::npos; }, 20000);
-    CConfig::GetInstance()->m_nSkinStyle = 0;
+    CUserUsageHabit::GetInstance()->SetTheme(0);
     EXPECT_TRUE(white);
 }
 

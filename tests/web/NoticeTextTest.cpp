@@ -87,7 +87,7 @@ TEST_F(NoticeTextTest, ListAnswersKeepValidItemsAndMarkTheUnreadOnes)
     }
 }
 
-TEST_F(NoticeTextTest, TheRequestedPrivateMessageBecomesThePendingRow)
+TEST_F(NoticeTextTest, TheRequestedMessageBecomesThePendingRowOfItsList)
 {
     const std::string text = "{\"code\":\"success\",\"data\":[" + Item(10, ",\"isvalid\":true") + "," +
                              Item(11, ",\"isvalid\":true") + "]}";
@@ -100,9 +100,14 @@ TEST_F(NoticeTextTest, TheRequestedPrivateMessageBecomesThePendingRow)
     EXPECT_EQ(items[0].time, "2023-11-15 06:13:20"); // 1700000000 s at UTC+8
     EXPECT_EQ(items[0].column, 9);
     EXPECT_EQ(items[0].subcolumn, 5);
+    // A public notice asked for has its row in the public list; a list
+    // without it leaves the row alone.
     pending = 0;
     ParseMessageList(text, false, "", 11, 8, items, newIds, pending);
-    EXPECT_EQ(pending, 0); // public lists have no pending row
+    EXPECT_EQ(pending, 2);
+    pending = -1;
+    ParseMessageList(text, false, "", 12, 8, items, newIds, pending);
+    EXPECT_EQ(pending, -1);
 }
 
 TEST_F(NoticeTextTest, DetailAndLatestAnswers)

@@ -777,6 +777,8 @@ int main(int argc, char** argv)
         {489, [] { return Arrow(false, QColor(67, 180, 49)); }},
         {490, [] { return IconStrip(2).copy(16, 0, 16, 16); }},
         {491, [] { return IconStrip(3).copy(32, 0, 16, 16); }},
+        // The display settings' radio marks in the white skin: as the black one.
+        {53107, [] { return IconStrip(3).copy(32, 0, 16, 16); }},
         {492, [] { return IconStrip(4).copy(48, 0, 16, 16); }},
         {498, [] { return IconStrip(6).copy(80, 0, 16, 16); }},
         // The kit's image list: eight 16 x 16 icons on magenta.
