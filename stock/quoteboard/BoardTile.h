@@ -59,6 +59,9 @@ public:
     virtual void UpdateTradableState() = 0;
     virtual BOOL ApplyTradeSettings() = 0;
     virtual void SetLotText() = 0;
+    // The product's remembered lots changed: the box shows them, unless the
+    // person is typing into it (the change is their own typing).
+    virtual void ShowRememberedLots() = 0;
     virtual void RefreshColours() = 0;
     virtual void RestoreFlashImages() = 0;
     virtual void ReloadTexts() = 0;

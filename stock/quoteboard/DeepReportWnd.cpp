@@ -79,7 +79,7 @@ void CDeepReportWnd::OnTradeSettingChanged(const tagTradeSettingChange& change)
         for (auto& t : m_active) {
             if (!t->GetWidget()->m_bVisible || t->GetTradeMode() == 0) continue;
             auto product = CTradeData::GetInstance()->FindProductByName(CodeIntToString(t->GetProductCode()));
-            if (product && product->strSourceName == change.strProduct) t->SetLotText();
+            if (product && product->strSourceName == change.strProduct) t->ShowRememberedLots();
         }
         break;
     default: break;

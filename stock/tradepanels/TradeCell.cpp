@@ -782,6 +782,14 @@ void CTradeCell::SetLotText()
     m_combo.Invalidate(FALSE);
 }
 
+void CTradeCell::ShowRememberedLots()
+{
+    // Written back in the shown form, the text would lose the caret and
+    // turn "0.3" into "0.30" under the person's next digit.
+    if (m_combo.GetSafeHwnd() && GetFocus() == &m_combo) return;
+    SetLotText();
+}
+
 std::optional<double> CTradeCell::ReadLotsForOrder(CString* reason) const
 {
     auto product = ProductOf(m_cur.nCode);

@@ -104,6 +104,7 @@ public:
     void UpdateTradableState() override;
     BOOL ApplyTradeSettings() override;
     void SetLotText() override;
+    void ShowRememberedLots() override;
     void RefreshColours() override;
     void RestoreFlashImages() override;
     void ReloadTexts() override;

@@ -13,12 +13,16 @@
 #include "orders/DlgTradeSetting.h"
 #include "orders/TradeEntry.h"
 #include "quoteboard/DeepReportWnd.h"
+#include "quoteboard/DlgKeyAngel.h"
 #include "quoteboard/ReportView.h"
 #include "shell/MainFrm.h"
 #include "shell/MainView.h"
 #include "tradepanels/DlgSpecifications.h"
 #include "tradepanels/TradeCell.h"
 #include "tradesession/TradeSettings.h"
+
+#include <QApplication>
+#include <QTest>
 
 #include <functional>
 #include <map>
@@ -265,4 +269,90 @@ TEST_F(TradeModeJourney, TheSpecificationFromATileIsThatTilesProduct)
     EXPECT_TRUE(WaitUntil([&] { return steps.Done() && !FindShownWindow<CDlgSpecifications>(); }, kDealerWaitMs));
     program.SetBlockHandler(nullptr);
     EXPECT_EQ(shown, tile->GetProductCode());
+}
+
+namespace trademode {
+
+// The tile of that product among the visible tiles that can trade now.
+CTradeCell* TradableTileWhere(CReportView& board, const std::function<bool(const tagTradeProduct&)>& wanted)
+{
+    for (const auto& t : board.GetCellWnd().GetActiveTiles()) {
+        auto* cell = dynamic_cast<CTradeCell*>(t.get());
+        if (!cell || !t->GetWidget()->m_bVisible || !cell->GetBuyButton().m_bEnabled) continue;
+        auto product = CTradeData::GetInstance()->FindProductByName(CodeIntToString(t->GetProductCode()));
+        if (product && product->pSymbol && wanted(*product)) return cell;
+    }
+    return nullptr;
+}
+
+// The lots of the account's open positions in the product of that trade name.
+double OpenLots(const CString& name)
+{
+    std::map<DWORD, std::shared_ptr<_st_Data2_Pos>> positions;
+    CTradeData::GetInstance()->GetPositionsCopy(positions);
+    double lots = 0;
+    for (const auto& [id, p] : positions)
+        if (p && p->Symbol == name) lots += p->volume;
+    return lots;
+}
+
+// The keyboard's key, to the window that has the focus.
+void Key(Qt::Key key)
+{
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_TRUE(target) << "no window has the keyboard";
+    QTest::keyClick(target, key);
+}
+
+} // namespace trademode
+
+// A person clicks into a tile's lot box, rubs its text out and types a size:
+// the digits go into the box, not into the keyboard wizard, and the next
+// one-click order goes out with that size. A product the dealer gives no
+// lot choices still offers a size an order can go with.
+TEST_F(TradeModeJourney, DigitsTypedIntoATileLotBoxAreItsSizeAndTheWizardStaysShut)
+{
+    CTradeSettings* ts = CTradeSettings::GetInstance();
+    ASSERT_TRUE(ts->SetTradeMode(1));
+    LoggedInProgram::Settle(2);
+    for (bool withChoices : {true, false}) {
+        SCOPED_TRACE(withChoices ? "product with lot choices" : "product without lot choices");
+        CTradeCell* tile = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            tile = trademode::TradableTileWhere(*board, [&](const tagTradeProduct& p) {
+                return p.pSymbol->PresetVolumes.empty() != withChoices;
+            });
+            return tile && tile->GetLotBox().IsWindowVisible();
+        }, kDealerWaitMs)) << TilesSeen();
+        CTradeCombobox& box = tile->GetLotBox();
+        auto product = CTradeData::GetInstance()->FindProductByName(CodeIntToString(tile->GetProductCode()));
+        ASSERT_TRUE(product);
+        // What the box offers before anything is typed is a size an order takes.
+        const CString offered = box.GetWindowTextString();
+        EXPECT_GT(std::atof(offered.ToUtf8().c_str()), 0.0) << offered.ToUtf8();
+        EXPECT_GE(std::atof(offered.ToUtf8().c_str()) + 1e-9, product->pSymbol->MinVolume) << offered.ToUtf8();
+
+        // A click on the box's text, as the mouse gives it.
+        program.Frame()->GetWidget()->activateWindow();
+        QWidget* w = box.GetWidget();
+        ASSERT_TRUE(w);
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(6, w->height() / 2));
+        ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == w; })) << "the click left the keyboard elsewhere";
+        EXPECT_FALSE(box.GetDroppedState()) << "a click on the text opened the list";
+        for (int i = 0; i < offered.GetLength(); ++i) trademode::Key(Qt::Key_Backspace);
+        // Digit by digit: a size of two decimals, typed as a person does.
+        QTest::keyClicks(QApplication::focusWidget(), "0.35");
+        LoggedInProgram::Settle(2);
+        EXPECT_EQ(box.GetWindowTextString(), CString(u"0.35"));
+        CDLGKeyAngel* wizard = CDLGKeyAngel::GetInstance();
+        EXPECT_TRUE(!wizard || !wizard->IsWindowVisible()) << "the typed digits opened the keyboard wizard";
+        EXPECT_EQ(QApplication::focusWidget(), w) << "the box lost the keyboard while typed into";
+
+        // The one-click order takes the typed size.
+        const double before = trademode::OpenLots(product->pSymbol->Name);
+        trademode::ClickTileBuy(*board, *tile);
+        EXPECT_TRUE(WaitUntil([&] { return trademode::OpenLots(product->pSymbol->Name) > before + 0.34; }, kDealerWaitMs))
+            << "open lots of " << product->pSymbol->Name.ToUtf8() << " stayed " << trademode::OpenLots(product->pSymbol->Name);
+        EXPECT_NEAR(trademode::OpenLots(product->pSymbol->Name) - before, 0.35, 1e-6);
+    }
 }
