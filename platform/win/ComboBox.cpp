@@ -1,6 +1,7 @@
 #include "win/ComboBox.h"
 
 #include "win/AppMessageFilter.h"
+#include "win/KeyState.h"
 
 #include <QWidget>
 
@@ -316,6 +317,25 @@ LRESULT CComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         ShowDropDown(!GetDroppedState());
         return 0;
+    }
+    case WM_KEYDOWN: {
+        LRESULT r = 0;
+        if (DispatchFromMap(message, wParam, lParam, r)) return r;
+        if (!IsWindowEnabled()) return 0;
+        const bool alt = GetKeyState(VK_MENU) < 0;
+        // F4 or Alt with an arrow opens (or closes) the list; an arrow alone
+        // picks the entry before or after the selected one, list closed.
+        if (wParam == VK_F4 || (alt && (wParam == VK_UP || wParam == VK_DOWN))) {
+            ShowDropDown(!GetDroppedState());
+            return 0;
+        }
+        if ((wParam == VK_UP || wParam == VK_DOWN) && GetCount() > 0) {
+            const int step = wParam == VK_UP ? -1 : 1;
+            const int next = m_nCurSel < 0 ? 0 : std::clamp(m_nCurSel + step, 0, GetCount() - 1);
+            if (next != m_nCurSel) ChooseItem(next);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
     }
     case WM_CHAR: {
         LRESULT r = 0;

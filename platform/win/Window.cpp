@@ -290,6 +290,13 @@ protected:
         // A top-level window hears that it became active or stopped being so.
         if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) && isWindow())
             Send(WM_ACTIVATE, e->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE, 0);
+        // A window that a running modal dialog blocks cannot take the keys:
+        // an activation that reaches it (a late one, or a window shown
+        // meanwhile) hands the keyboard back to the dialog.
+        if (e->type() == QEvent::WindowActivate && isWindow())
+            if (QWidget* modal = QApplication::activeModalWidget();
+                modal && modal != this && !modal->isAncestorOf(this) && modal->isVisible())
+                modal->activateWindow();
         // A window that wants Tab (its dialog code says so) gets it as a key
         // instead of the focus moving on.
         if (e->type() == QEvent::KeyPress && m_owner) {
