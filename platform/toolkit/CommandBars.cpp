@@ -6,6 +6,7 @@
 #include "win/QtString.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -241,5 +242,7 @@ void CMenuBar::ChooseItem(int index)
     if (index < 0 || index >= static_cast<int>(m_items.size()) || !m_pFrame) return;
     if (m_items[index].nId) m_pFrame->PostMessage(WM_COMMAND, m_items[index].nId, 0);
 }
+
+bool MenuBarHasKeyboard() { return qobject_cast<QMenuBar*>(QApplication::focusWidget()) != nullptr; }
 
 int CMenuBar::GetNeededWidth() const { return m_pBar ? m_pBar->sizeHint().width() : 0; }

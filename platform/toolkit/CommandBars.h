@@ -35,6 +35,10 @@ struct tagMenuItem
 // posted to the target as WM_COMMAND.
 void PopupMenuItems(const std::vector<tagMenuItem>& items, POINT screenPt, HWND target);
 
+// Whether the keyboard is in a menu bar: after Escape has closed one of its
+// menus, the bar keeps the keys for walking its titles.
+bool MenuBarHasKeyboard();
+
 // Menu resources are tables the program registers by number.
 void RegisterMenuResource(UINT nId, std::vector<tagMenuItem> items);
 const std::vector<tagMenuItem>* FindMenuResource(UINT nId);

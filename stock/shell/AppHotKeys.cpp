@@ -287,7 +287,8 @@ BOOL PreTranslateAppMessage(MSG* pMsg)
     CWnd* mainWnd = g_hotKeyMain;
     // A modal dialog or another window in front, or a pop-up open (a menu, a
     // drop-down list): the key is theirs.
-    if (!MainWindowInFront(mainWnd) || !mainWnd->IsWindowVisible() || QApplication::activePopupWidget())
+    if (!MainWindowInFront(mainWnd) || !mainWnd->IsWindowVisible() || QApplication::activePopupWidget() ||
+        MenuBarHasKeyboard())
         return FrameworkPreTranslate(pMsg);
     const bool keyMsg = pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN;
     // Alt+R is kept from the framework; other messages that happen to carry
@@ -313,6 +314,9 @@ BOOL PreTranslateAppMessage(MSG* pMsg)
         return TRUE;
     }
     if (typing) return FrameworkPreTranslate(pMsg);
+    // Alt and a letter that runs no command opens the main menu's entry
+    // underlined with it.
+    if (mods == FALT && vk >= 'A' && vk <= 'Z') return FrameworkPreTranslate(pMsg);
     if (vk == VK_F10) return TRUE;
     if (pMsg->message == WM_SYSKEYDOWN && text == u"ALT+F4") return TRUE;
     if (vk == VK_RETURN && g_hotKeyTargets && g_hotKeyTargets->HasKeyWizard() &&

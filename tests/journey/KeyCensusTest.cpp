@@ -22,6 +22,11 @@
 #include "win/PopupWindow.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QScreen>
 
@@ -310,4 +315,117 @@ TEST_F(KeyCensus, WindowsThatOpenCentredShowInsideTheScreenInFront)
     const QRect at = flash->GetWidget()->frameGeometry();
     EXPECT_NE(at.topLeft(), QPoint(0, 0)) << "the one-click panel opened at the screen's corner";
     EXPECT_TRUE(OnTopAt(flash)) << "the one-click panel is behind another window";
+}
+
+namespace {
+
+// A key as the keyboard gives it: each press and release to the window the
+// platform has in focus at that moment (a menu that a press opened gets the
+// releases), through its shortcuts (a menu bar's Alt+letter) and an open
+// pop-up first.
+void KeyToFocusWindow(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    const std::pair<Qt::KeyboardModifier, Qt::Key> modifierKeys[] = {
+        {Qt::ShiftModifier, Qt::Key_Shift}, {Qt::ControlModifier, Qt::Key_Control}, {Qt::AltModifier, Qt::Key_Alt}};
+    auto send = [](bool press, Qt::Key k, Qt::KeyboardModifiers m) {
+        // A pop-up just opened may not have its activation yet: it has the keys.
+        QWindow* w = QGuiApplication::focusWindow();
+        if (QWidget* popup = QApplication::activePopupWidget()) w = popup->windowHandle();
+        if (!w && QApplication::activeWindow()) w = QApplication::activeWindow()->windowHandle();
+        ASSERT_TRUE(w) << "no window has the keyboard";
+        if (press)
+            QTest::keyPress(w, k, m);
+        else
+            QTest::keyRelease(w, k, m);
+    };
+    Qt::KeyboardModifiers held;
+    for (const auto& [mod, k] : modifierKeys)
+        if (mods & mod) {
+            send(true, k, held);
+            held |= mod;
+        }
+    send(true, key, mods);
+    send(false, key, mods);
+    for (const auto& [mod, k] : modifierKeys)
+        if (mods & mod) send(false, k, held);
+    Settle();
+}
+
+QMenu* OpenMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+// The letter after '&' in an item's text.
+QChar Mnemonic(const QString& text)
+{
+    const int at = text.indexOf(u'&');
+    return at >= 0 && at + 1 < text.size() ? text[at + 1].toUpper() : QChar();
+}
+
+} // namespace
+
+// The main menu's entries open with Alt and their underlined letter; the
+// arrows walk an open menu and Enter runs the entry; Escape closes the menu
+// and nothing behind it hears the key.
+TEST_F(KeyCensus, AltAndALetterOpenTheMainMenuWhoseArrowsEnterAndEscapeStayInIt)
+{
+    CMainFrame* frame = program.Frame();
+    CKLineView* chart = PageChart(frame->GetMainView());
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+    // The watchdog leaves open menus alone while the keys drive them.
+    program.SetBlockHandler([] { return OpenMenu() != nullptr; });
+    // The cross-hair is on in the time-sharing chart: an Escape that got past
+    // the menu would take it away.
+    CBusinessWnd::SetActive(chart);
+    chart->SetChartMode(CHART_MODE_FENSHI);
+    ASSERT_TRUE(WaitUntil([&] { return chart->m_pFenShi && chart->m_pFenShi->m_bHasSeries; }, kDealerWaitMs));
+    frame->GetWidget()->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return QGuiApplication::focusWindow() == frame->GetWidget()->windowHandle(); }));
+    chart->SetFocus();
+    Settle();
+    Press(Qt::Key_Left);
+    ASSERT_TRUE(CrossHairOn(chart));
+
+    QMenuBar* bar = frame->GetWidget()->findChild<QMenuBar*>();
+    ASSERT_TRUE(bar);
+    // The trade menu holds the account window's entry.
+    QString tradeMenu, accountEntry;
+    for (QAction* a : bar->actions())
+        if (a->menu())
+            for (QAction* sub : a->menu()->actions())
+                if (sub->data().isNull() && !sub->isSeparator() && sub->text().contains(u"\u8d26\u6237\u7a97\u53e3")) {
+                    tradeMenu = a->text();
+                    accountEntry = sub->text();
+                }
+    ASSERT_FALSE(tradeMenu.isEmpty() || accountEntry.isEmpty()) << "no account window entry in the main menu";
+    const QChar letter = Mnemonic(tradeMenu);
+    ASSERT_FALSE(letter.isNull()) << tradeMenu.toStdString() << " carries no letter";
+    const Qt::Key key = Qt::Key(Qt::Key_A + (letter.unicode() - u'A'));
+
+    std::printf("%-28s %-22s %s\n", "keys", "a person sees", "result");
+    auto row = [](const char* keys, const char* sees, bool ok) {
+        std::printf("%-28s %-22s %s\n", keys, sees, ok ? "yes" : "NO");
+        EXPECT_TRUE(ok) << keys << ": " << sees;
+    };
+    KeyToFocusWindow(key, Qt::AltModifier);
+    row("Alt+letter", "the trade menu open", OpenMenu() && OpenMenu()->title() == tradeMenu);
+    KeyToFocusWindow(Qt::Key_Escape);
+    row("Alt+letter Esc", "menu shut, cross-hair on", !OpenMenu() && CrossHairOn(chart) && frame->IsWindowVisible());
+
+    KeyToFocusWindow(key, Qt::AltModifier);
+    QMenu* menu = OpenMenu();
+    ASSERT_TRUE(menu);
+    const int entries = int(menu->actions().size());
+    QAction* first = menu->activeAction();
+    KeyToFocusWindow(Qt::Key_Down);
+    row("Alt+letter Down", "the next entry lit", menu->activeAction() && menu->activeAction() != first);
+    auto onAccount = [&] { return menu->activeAction() && menu->activeAction()->text() == accountEntry; };
+    for (int i = 0; i < entries && !onAccount(); ++i) KeyToFocusWindow(Qt::Key_Down);
+    ASSERT_TRUE(onAccount()) << "the arrows never reached the account window's entry";
+    KeyToFocusWindow(Qt::Key_Return);
+    CDlgAccount* window = nullptr;
+    row("... Down to it, Enter", "the account window",
+        WaitUntil([&] { return (window = GetAccountSummaryWindow()) && window->IsWindowVisible(); }, kDealerWaitMs) &&
+            !OpenMenu());
+    std::fflush(stdout);
+    program.SetBlockHandler(nullptr);
 }
