@@ -181,6 +181,7 @@ UINT MapQtKey(int key)
     case Qt::Key_Down: return VK_DOWN;
     case Qt::Key_Insert: return VK_INSERT;
     case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Menu: return VK_APPS;
     default: return 0;
     }
 }
@@ -586,9 +587,21 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(message, wParam, lParam);
 }
 
-LRESULT CWnd::DefWindowProc(UINT message, WPARAM, LPARAM)
+POINT CWnd::ContextMenuPoint(LPARAM lParam) const
+{
+    if (lParam != -1) return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    CRect rc;
+    GetWindowRect(&rc);
+    return POINT{rc.left + rc.Width() / 2, rc.top + rc.Height() / 2};
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CLOSE) DestroyWindow();
+    // A child window without a context menu of its own leaves the request
+    // to the window it lies in.
+    if (message == WM_CONTEXTMENU && GetParent() && !(GetWidget() && GetWidget()->isWindow()))
+        return GetParent()->SendMessage(message, wParam, lParam);
     return 0;
 }
 

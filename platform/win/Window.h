@@ -202,6 +202,9 @@ public:
     }
     void GetClientRect(LPRECT rect) const;
     void GetWindowRect(LPRECT rect) const;
+    // Where a WM_CONTEXTMENU's menu opens: its screen point, or the middle of
+    // the window when the keyboard asked (lParam -1).
+    POINT ContextMenuPoint(LPARAM lParam) const;
     void ClientToScreen(LPPOINT p) const;
     void ScreenToClient(LPPOINT p) const;
     void Invalidate(BOOL erase = TRUE);

@@ -430,6 +430,7 @@ LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             intraday->RunDrawingTextInput(int(wParam));
         }
         return 0;
+    case WM_CONTEXTMENU: TrackChartContextMenu(ContextMenuPoint(lParam)); return 0;
     case WM_CHART_PANE_COUNT_MENU: ShowPaneCountMenu(int(wParam), int(lParam)); return 0;
     case WM_CHART_PALETTE:
         if (m_pPalette) m_pPalette->ResetSelection();

@@ -154,6 +154,8 @@ public:
     void PostViewCommand(UINT nCommand) override;
     void StepProduct(int nForward) override { StepSymbol(nForward); }
     void ShowChartContextMenu(CPoint ptWidget) override;
+    // The chart's menu at a screen point (the keyboard's: the chart's middle).
+    void TrackChartContextMenu(POINT screen);
     void RebuildSwitchTabs() override;
     void SetTitlePeriod(int period, int multiple) override;
     void SetTitleKlineType(int type) override;

@@ -336,11 +336,16 @@ std::unique_ptr<CPngMenu> CKLineView::BuildChartContextMenu()
 
 void CKLineView::ShowChartContextMenu(CPoint)
 {
-    std::unique_ptr<CPngMenu> menu = BuildChartContextMenu();
-    if (!menu) return;
     POINT pt;
     GetCursorPos(&pt);
-    if (const UINT id = menu->TrackPopupMenu(pt.x, pt.y, this)) PostMessage(WM_COMMAND, id, 0);
+    TrackChartContextMenu(pt);
+}
+
+void CKLineView::TrackChartContextMenu(POINT screen)
+{
+    std::unique_ptr<CPngMenu> menu = BuildChartContextMenu();
+    if (!menu) return;
+    if (const UINT id = menu->TrackPopupMenu(screen.x, screen.y, this)) PostMessage(WM_COMMAND, id, 0);
 }
 
 std::unique_ptr<CPngMenu> CKLineView::BuildPaneCountMenu()

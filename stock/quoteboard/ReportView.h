@@ -163,6 +163,10 @@ protected:
     LRESULT OnRowProduct(WPARAM, LPARAM);
     LRESULT OnPageRequest(WPARAM, LPARAM);
     LRESULT OnNotify(WPARAM, LPARAM);
+    LRESULT OnContextMenu(WPARAM, LPARAM);
+    // The tiles' and the list's menus at a screen point.
+    void ShowTileMenu(CPoint pt);
+    void ShowGridMenu(CPoint pt);
     LRESULT OnRowsDragged(WPARAM, LPARAM);
     LRESULT OnTileHost(WPARAM, LPARAM);
     LRESULT OnCollapse(WPARAM, LPARAM);

@@ -217,6 +217,45 @@ LRESULT CReportView::OnRowsDragged(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
+void CReportView::ShowTileMenu(CPoint pt)
+{
+    CPngMenu menu;
+    const bool fav = GetBlockKey() == PAGE_KEY_FAVOURITES;
+    const bool hit = m_cellWnd.GetHost().GetSelectedTile() != nullptr;
+    AddMenuItem(menu, ID_BOARD_CHART, LoadLangText(72004), !(fav && !hit));
+    if (!fav) AddMenuItem(menu, ID_BOARD_ADD_FAVOURITE, LoadLangText(72001));
+    if (fav) AddMenuItem(menu, ID_BOARD_REMOVE_FAVOURITE, LoadLangText(72005), hit);
+    AddMenuItem(menu, ID_BOARD_SPECIFICATION, LoadTextResText(7510), !(GetBlockKey() == 525059 || (fav && !hit)));
+    AddMenuItem(menu, ID_BOARD_CHART_TICK, LoadLangText(50102), !(fav && !hit));
+    AddMenuItem(menu, ID_BOARD_TOGGLE_FIRST + 2, LoadTextResText(40800), !(fav && !hit), m_toggles[2] != 0);
+    // The board's two modes, the one shown checked.
+    AddMenuItem(menu, ID_BOARD_SHOW_LIST, LoadLangText(88742), true, m_nListMode != 0);
+    AddMenuItem(menu, ID_BOARD_SHOW_TILES, LoadLangText(88743), true, m_nListMode == 0);
+    const UINT cmd = menu.TrackPopupMenu(pt.x, pt.y, this);
+    if (cmd == ID_BOARD_SHOW_LIST || cmd == ID_BOARD_SHOW_TILES)
+        SetListMode(cmd == ID_BOARD_SHOW_LIST ? 1 : 0);
+    else if (cmd)
+        OnBoardCommand(cmd);
+}
+
+void CReportView::ShowGridMenu(CPoint pt)
+{
+    CPngMenu menu;
+    BuildGridMenu(menu);
+    if (const UINT cmd = menu.TrackPopupMenu(pt.x, pt.y, this)) OnBoardCommand(cmd);
+}
+
+// The context-menu key: the menu of the board as it shows, tiles or list.
+LRESULT CReportView::OnContextMenu(WPARAM, LPARAM lParam)
+{
+    const POINT pt = ContextMenuPoint(lParam);
+    if (m_nListMode)
+        ShowGridMenu(CPoint(pt.x, pt.y));
+    else
+        ShowTileMenu(CPoint(pt.x, pt.y));
+    return 0;
+}
+
 LRESULT CReportView::OnNotify(WPARAM, LPARAM lParam)
 {
     const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
@@ -230,23 +269,7 @@ LRESULT CReportView::OnNotify(WPARAM, LPARAM lParam)
             local = t->GetWidget()->HostToLocal(local.x, local.y);
             if (t->IsOnButtonRegion(local.x, local.y)) return 0;
         }
-        CPngMenu menu;
-        const bool fav = GetBlockKey() == PAGE_KEY_FAVOURITES;
-        const bool hit = m_cellWnd.GetHost().GetSelectedTile() != nullptr;
-        AddMenuItem(menu, ID_BOARD_CHART, LoadLangText(72004), !(fav && !hit));
-        if (!fav) AddMenuItem(menu, ID_BOARD_ADD_FAVOURITE, LoadLangText(72001));
-        if (fav) AddMenuItem(menu, ID_BOARD_REMOVE_FAVOURITE, LoadLangText(72005), hit);
-        AddMenuItem(menu, ID_BOARD_SPECIFICATION, LoadTextResText(7510), !(GetBlockKey() == 525059 || (fav && !hit)));
-        AddMenuItem(menu, ID_BOARD_CHART_TICK, LoadLangText(50102), !(fav && !hit));
-        AddMenuItem(menu, ID_BOARD_TOGGLE_FIRST + 2, LoadTextResText(40800), !(fav && !hit), m_toggles[2] != 0);
-        // The board's two modes, the one shown checked.
-        AddMenuItem(menu, ID_BOARD_SHOW_LIST, LoadLangText(88742), true, m_nListMode != 0);
-        AddMenuItem(menu, ID_BOARD_SHOW_TILES, LoadLangText(88743), true, m_nListMode == 0);
-        const UINT cmd = menu.TrackPopupMenu(pt.x, pt.y, this);
-        if (cmd == ID_BOARD_SHOW_LIST || cmd == ID_BOARD_SHOW_TILES)
-            SetListMode(cmd == ID_BOARD_SHOW_LIST ? 1 : 0);
-        else if (cmd)
-            OnBoardCommand(cmd);
+        ShowTileMenu(pt);
         return 0;
     }
     if (hdr->idFrom != IDC_BOARD_GRID) return 0;
@@ -258,11 +281,9 @@ LRESULT CReportView::OnNotify(WPARAM, LPARAM lParam)
         OnGridClick(nm->iRow, nm->iColumn);
         return 0;
     case NM_RCLICK: {
-        CPngMenu menu;
-        BuildGridMenu(menu);
         CPoint pt;
         GetCursorPos(&pt);
-        if (const UINT cmd = menu.TrackPopupMenu(pt.x, pt.y, this)) OnBoardCommand(cmd);
+        ShowGridMenu(pt);
         return 0;
     }
     case LVN_ITEMCHANGED: OnSelectionChanged(); return 0;

@@ -6,6 +6,7 @@
 #include "shell/MainView.h"
 #include "shell/SorvandApp.h"
 #include "win/AppMessageFilter.h"
+#include "win/WidgetOwner.h"
 
 #include "toolkit/CommandBars.h"
 #include "toolkit/CommandRegistry.h"
@@ -225,6 +226,24 @@ void RegisterHotKeyCommands()
             auto* chart = dynamic_cast<IChartPageView*>(CBusinessWnd::GetActive());
             return chart && chart->GetChartMode() != 4;
         });
+    // The context-menu key and Shift+F10: the menu of the window the keys are
+    // in (a chart, a grid, the tiles), as its right click opens it.
+    registry->Register(
+        "view.context-menu",
+        [] {
+            CBusinessWnd* active = ActiveViewWithWindow();
+            CWnd* target = active;
+            if (FocusInsideView(active))
+                for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+                    if (CWnd* wnd = WndFromWidget(w)) {
+                        target = wnd;
+                        break;
+                    }
+            target->PostMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target->GetSafeHwnd()), -1);
+        },
+        [] { return ActiveViewWithWindow() != nullptr; });
+    registry->BindKey(VK_APPS, 0, "view.context-menu");
+    registry->BindKey(VK_F10, FSHIFT, "view.context-menu");
     registry->Register(
         "app.close", [] { g_hotKeyMain->PostMessage(WM_CLOSE, 0, 0); }, [] { return g_hotKeyMain != nullptr; });
 }

@@ -15,10 +15,12 @@
 #include "orders/DlgPingCang.h"
 #include "orders/DlgSettingStopLoseWin.h"
 #include "orders/TradeEntry.h"
+#include "quoteboard/ReportView.h"
 #include "shell/BusinessViews.h"
 #include "shell/MainFrm.h"
 #include "shell/MainView.h"
 #include "tradepanels/DlgAccount.h"
+#include "widgets/PngMenu.h"
 #include "win/PopupWindow.h"
 
 #include <QApplication>
@@ -319,19 +321,20 @@ TEST_F(KeyCensus, WindowsThatOpenCentredShowInsideTheScreenInFront)
 
 namespace {
 
-// A key as the keyboard gives it: each press and release to the window the
-// platform has in focus at that moment (a menu that a press opened gets the
-// releases), through its shortcuts (a menu bar's Alt+letter) and an open
-// pop-up first.
+// A key as the keyboard gives it: each press and release to where the keys
+// are at that moment (a menu that a press opened gets the releases), through
+// the window's shortcuts (a menu bar's Alt+letter).
 void KeyToFocusWindow(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
     const std::pair<Qt::KeyboardModifier, Qt::Key> modifierKeys[] = {
         {Qt::ShiftModifier, Qt::Key_Shift}, {Qt::ControlModifier, Qt::Key_Control}, {Qt::AltModifier, Qt::Key_Alt}};
     auto send = [](bool press, Qt::Key k, Qt::KeyboardModifiers m) {
-        // A pop-up just opened may not have its activation yet: it has the keys.
-        QWindow* w = QGuiApplication::focusWindow();
-        if (QWidget* popup = QApplication::activePopupWidget()) w = popup->windowHandle();
-        if (!w && QApplication::activeWindow()) w = QApplication::activeWindow()->windowHandle();
+        // An open pop-up has the keys; else the focused widget of the window
+        // in front.
+        QWidget* w = QApplication::activePopupWidget();
+        if (w && w->focusWidget()) w = w->focusWidget();
+        if (!w) w = QApplication::focusWidget();
+        if (!w) w = QApplication::activeWindow();
         ASSERT_TRUE(w) << "no window has the keyboard";
         if (press)
             QTest::keyPress(w, k, m);
@@ -426,6 +429,125 @@ TEST_F(KeyCensus, AltAndALetterOpenTheMainMenuWhoseArrowsEnterAndEscapeStayInIt)
     row("... Down to it, Enter", "the account window",
         WaitUntil([&] { return (window = GetAccountSummaryWindow()) && window->IsWindowVisible(); }, kDealerWaitMs) &&
             !OpenMenu());
+    std::fflush(stdout);
+    program.SetBlockHandler(nullptr);
+}
+
+namespace {
+
+// The commands of a menu, in order.
+std::vector<UINT> MenuIds(const CPngMenu& menu)
+{
+    std::vector<UINT> ids;
+    for (int i = 0; i < menu.GetItemCount(); ++i) ids.push_back(menu.GetItem(i)->nId);
+    return ids;
+}
+
+} // namespace
+
+// The context-menu key and Shift+F10 open the menu of the window the keys
+// are in, as its right click does: the chart, the board's list and its
+// tiles. Escape closes the menu only: the chart keeps its cross-hair.
+TEST_F(KeyCensus, TheContextMenuKeyAndShiftF10OpenTheMenuOfTheWindowWithTheKeys)
+{
+    CMainFrame* frame = program.Frame();
+    CMainView* view = frame->GetMainView();
+    CKLineView* chart = PageChart(view);
+    std::vector<CBusinessWnd*> boards;
+    view->CollectViewsByType(view->GetRoot(), VIEW_KIND_BOARD, boards);
+    auto* board = boards.empty() ? nullptr : dynamic_cast<CReportView*>(boards.front());
+    ASSERT_TRUE(chart && board);
+    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kDealerWaitMs));
+
+    // A person at the open menu: reads what it offers, then presses Escape
+    // in it.
+    std::vector<UINT> offered;
+    int menus = 0;
+    program.SetBlockHandler([&] {
+        CPngMenu* menu = CPngMenu::GetTrackingMenu();
+        if (!menu) return false;
+        if (offered.empty()) {
+            ++menus;
+            offered = MenuIds(*menu);
+            if (CWnd* w = CPngMenu::GetTrackingWindow()) w->PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+        }
+        return true;
+    });
+
+    struct Row
+    {
+        const char* window;
+        std::function<void()> focus; // puts the keys into the window
+        std::function<std::vector<UINT>()> expected; // what its right click offers
+        std::function<bool()> kept; // what the Escape must not have changed
+    };
+    const std::vector<Row> rows = {
+        {"time-sharing chart",
+         [&] {
+             CBusinessWnd::SetActive(chart);
+             chart->SetChartMode(CHART_MODE_FENSHI);
+             ASSERT_TRUE(WaitUntil([&] { return chart->m_pFenShi && chart->m_pFenShi->m_bHasSeries; }, kDealerWaitMs));
+             chart->SetFocus();
+             Settle();
+             Press(Qt::Key_Left);
+         },
+         [&] { return MenuIds(*chart->BuildChartContextMenu()); },
+         [&] { return CrossHairOn(chart) && chart->GetChartMode() == CHART_MODE_FENSHI; }},
+        {"board list",
+         [&] {
+             CBusinessWnd::SetActive(board);
+             frame->SendMessage(WM_COMMAND, 33229, 0);
+             LoggedInProgram::Settle(6);
+             board->SetFocus();
+             if (CGridCtrl* g = board->GetGridManager().GetGrid()) g->SetFocus();
+             Settle();
+         },
+         [&] {
+             CPngMenu m;
+             board->BuildGridMenu(m);
+             return MenuIds(m);
+         },
+         [&] { return board->IsListMode() != 0; }},
+        {"board tiles",
+         [&] {
+             CBusinessWnd::SetActive(board);
+             frame->SendMessage(WM_COMMAND, 33230, 0);
+             LoggedInProgram::Settle(6);
+             board->SetFocus();
+             Settle();
+         },
+         [] {
+             return std::vector<UINT>{ID_BOARD_CHART,           ID_BOARD_ADD_FAVOURITE,   ID_BOARD_SPECIFICATION,
+                                      ID_BOARD_CHART_TICK,      ID_BOARD_TOGGLE_FIRST + 2, ID_BOARD_SHOW_LIST,
+                                      ID_BOARD_SHOW_TILES};
+         },
+         [&] { return board->IsListMode() == 0; }},
+    };
+    std::printf("%-20s %-10s %-26s %s\n", "window", "key", "a person sees", "result");
+    for (const Row& row : rows) {
+        for (bool shiftF10 : {false, true}) {
+            frame->GetWidget()->activateWindow();
+            ASSERT_TRUE(WaitUntil([&] { return QGuiApplication::focusWindow() == frame->GetWidget()->windowHandle(); }));
+            row.focus();
+            if (HasFatalFailure()) return;
+            offered.clear();
+            const int before = menus;
+            if (shiftF10)
+                KeyToFocusWindow(Qt::Key_F10, Qt::ShiftModifier);
+            else
+                KeyToFocusWindow(Qt::Key_Menu);
+            const bool shown = WaitUntil([&] { return menus == before + 1 && !CPngMenu::GetTrackingMenu(); }, kDealerWaitMs);
+            LoggedInProgram::Settle(6);
+            const bool right = shown && offered == row.expected();
+            const bool kept = row.kept();
+            std::printf("%-20s %-10s %-26s %s\n", row.window, shiftF10 ? "Shift+F10" : "Menu",
+                        "its menu, Esc shuts only it", right && kept ? "yes" : "NO");
+            EXPECT_TRUE(shown) << row.window << ": no menu";
+            EXPECT_TRUE(right) << row.window << ": another menu than its right click's";
+            EXPECT_TRUE(kept) << row.window << ": the Escape reached the window behind the menu";
+            EXPECT_EQ(menus, before + (shown ? 1 : 0)) << row.window << ": the key opened more than one menu";
+        }
+    }
     std::fflush(stdout);
     program.SetBlockHandler(nullptr);
 }
