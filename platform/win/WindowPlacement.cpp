@@ -1,5 +1,6 @@
 #include "win/WindowPlacement.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -48,8 +49,16 @@ void CentreOnOwner(CWnd* pWnd, CWnd* pOwner)
     QWidget* w = pWnd ? pWnd->GetWidget() : nullptr;
     if (!w || !w->isWindow()) return;
     QWidget* owner = pOwner && pOwner->GetWidget() ? pOwner->GetWidget()->window() : nullptr;
-    // A hidden owner has no place on the screen to centre on: the work area
-    // of its screen stands for it (whatever small window is in front).
+    // A hidden owner has no place on the screen to centre on: the window in
+    // front stands for it when it is at least as large as this one (the
+    // main window a person works in, not a small pop-up), else the work
+    // area of the owner's screen.
+    if (!owner || owner == w || !owner->isVisible()) {
+        QWidget* front = QApplication::activeWindow();
+        if (front && front != w && front->isVisible() && front->width() >= w->width() &&
+            front->height() >= w->height())
+            owner = front;
+    }
     QRect area;
     if (owner && owner != w && owner->isVisible())
         area = QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size());

@@ -295,7 +295,14 @@ TEST_F(KeyCensus, WindowsThatOpenCentredShowInsideTheScreenInFront)
     CMainFrame* frame = program.Frame();
     ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
     ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kDealerWaitMs));
-    QRect main = frame->GetWidget()->window()->frameGeometry();
+    // The main window in the screen's top-left corner, smaller than the
+    // screen, as it stands without a window manager: its middle is not the
+    // screen's.
+    QWidget* top = frame->GetWidget()->window();
+    const QRect screen = top->screen()->availableGeometry();
+    top->setGeometry(screen.x(), screen.y(), screen.width() * 3 / 4, screen.height() * 3 / 4);
+    Settle();
+    QRect main = top->frameGeometry();
 
     // The account summary, from the main view's menu.
     frame->SendMessage(WM_COMMAND, 33732, 0);
@@ -303,9 +310,11 @@ TEST_F(KeyCensus, WindowsThatOpenCentredShowInsideTheScreenInFront)
     CDlgAccount* account = GetAccountSummaryWindow();
     ASSERT_TRUE(account && account->IsWindowVisible());
     EXPECT_TRUE(InsideWorkArea(account));
-    EXPECT_TRUE(main.contains(account->GetWidget()->frameGeometry().center(), false) ||
-                !main.intersects(account->GetWidget()->frameGeometry()))
-        << "the account summary is neither centred on the frame nor clear of it";
+    // Its owner, the trade side's hidden window, has no place: the main
+    // window in front stands for it.
+    const QPoint off = account->GetWidget()->frameGeometry().center() - main.center();
+    EXPECT_LE(off.manhattanLength(), 4) << "the account summary is not centred on the main window: off by " << off.x()
+                                        << "," << off.y();
     EXPECT_TRUE(OnTopAt(account)) << "the account summary is behind another window";
 
     // The one-click result panel of a one-click order.
