@@ -173,6 +173,13 @@ void CDialog::CenterOnOwner()
     CentreOnOwner(this, ownerWnd);
 }
 
+void CDialog::ShowCentred()
+{
+    if (!GetWidget()) return;
+    if (!GetWidget()->isVisible()) CenterOnOwner();
+    ShowWindow(SW_SHOW);
+}
+
 void CDialog::ShowAndInit()
 {
     SendMessage(WM_INITDIALOG, 0, 0);

@@ -138,6 +138,10 @@ public:
     // one (also without a window manager) and the window that had the focus
     // is noted; when the dialog ends or hides, that window gets it back.
     void TakeFocus();
+    // Shows the dialog in front with the keyboard; one that was hidden opens
+    // centred on its owner (a dialog made hidden at start-up was centred on
+    // what stood then).
+    void ShowCentred();
     void GiveFocusBack();
 
     UINT m_nIDTemplate;

@@ -379,7 +379,7 @@ int CDlgOdd::SetOrderProduct(const tagOddOpenParam& param)
     SetTitle();
     UpdateRadios();
     UpdateControlStates();
-    ShowWindow(SW_SHOW);
+    ShowCentred();
     Invalidate(FALSE);
     return 1;
 }
@@ -434,7 +434,7 @@ int CDlgOdd::InitModifyOrder(const RAVN5_DATA_ORDER& order, int how)
     SetTitle();
     UpdateRadios();
     UpdateControlStates();
-    ShowWindow(SW_SHOW);
+    ShowCentred();
     Invalidate(FALSE);
     return 1;
 }

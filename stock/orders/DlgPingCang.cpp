@@ -250,7 +250,7 @@ void CDlgPingCang::PrefillBand()
 
 void CDlgPingCang::ShowOnTop()
 {
-    ShowWindow(SW_SHOW);
+    ShowCentred();
     SetFocus();
 }
 

@@ -186,7 +186,7 @@ void CDlgSettingStopLoseWin::FillLevels(double sl, double tp)
 void CDlgSettingStopLoseWin::ResetInputs(int mode)
 {
     if (m_nState == 1) {
-        ShowWindow(SW_SHOW);
+        ShowCentred();
         return;
     }
     m_nState = 0;
@@ -197,7 +197,7 @@ void CDlgSettingStopLoseWin::ResetInputs(int mode)
     if (mode == -1) FillLevels(m_dOrigStopLoss, m_dOrigTakeProfit);
     UpdateButtons();
     Recalc();
-    ShowWindow(SW_SHOW);
+    ShowCentred();
     SetFocus();
 }
 

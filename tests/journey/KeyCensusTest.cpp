@@ -246,6 +246,12 @@ TEST_F(KeyCensus, EscapeClosesTheTradeDialogsAndGivesTheKeysBack)
     if (HasFatalFailure()) return;
     Settle();
     const int row = panel->m_gridChiCang.GetFixedRowCount();
+    // The main window smaller than the screen, in its corner: a dialog
+    // centred on the screen is not centred on it.
+    QWidget* top = frame->GetWidget()->window();
+    const QRect screen = top->screen()->availableGeometry();
+    top->setGeometry(screen.x(), screen.y(), screen.width() * 3 / 4, screen.height() * 3 / 4);
+    Settle();
 
     struct DialogRow
     {
@@ -264,7 +270,7 @@ TEST_F(KeyCensus, EscapeClosesTheTradeDialogsAndGivesTheKeysBack)
          [] { return FindOrderTicket(); }},
     };
     std::vector<std::string> failures;
-    std::printf("%-40s %-10s %-8s %-10s %s\n", "window", "in front", "inside", "Esc closes", "keys back");
+    std::printf("%-40s %-10s %-8s %-8s %-10s %s\n", "window", "in front", "inside", "centred", "Esc closes", "keys back");
     for (const DialogRow& d : dialogs) {
         frame->GetWidget()->activateWindow();
         ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == frame->GetWidget()->window(); }));
@@ -275,19 +281,22 @@ TEST_F(KeyCensus, EscapeClosesTheTradeDialogsAndGivesTheKeysBack)
         CWnd* dlg = d.find();
         const bool front = WaitUntil([&] { return InFrontWithKeys(dlg); }, kDealerWaitMs);
         const bool inside = dlg && InsideWorkArea(dlg);
+        const QPoint off = dlg ? dlg->GetWidget()->window()->frameGeometry().center() - top->frameGeometry().center()
+                               : QPoint(1000, 1000);
+        const bool centred = off.manhattanLength() <= 4;
         Press(Qt::Key_Escape);
         const bool closed = dlg && WaitUntil([&] { return !dlg->IsWindowVisible(); }, kDealerWaitMs);
         const bool back = WaitUntil([&] { return QApplication::activeWindow() == frame->GetWidget()->window(); });
-        std::printf("%-40s %-10s %-8s %-10s %s\n", d.window, front ? "yes" : "NO", inside ? "yes" : "NO",
-                    closed ? "yes" : "NO", back ? "yes" : "NO");
-        if (!(front && inside && closed && back)) failures.push_back(d.window);
+        std::printf("%-40s %-10s %-8s %-8s %-10s %s\n", d.window, front ? "yes" : "NO", inside ? "yes" : "NO",
+                    centred ? "yes" : "NO", closed ? "yes" : "NO", back ? "yes" : "NO");
+        if (!(front && inside && centred && closed && back)) failures.push_back(d.window);
         if (dlg && dlg->IsWindowVisible()) {
             if (auto* dialog = dynamic_cast<CDialog*>(dlg)) dialog->EndDialog(IDCANCEL);
             Settle();
         }
     }
     std::fflush(stdout);
-    for (const std::string& f : failures) ADD_FAILURE() << f << ": not in front with the keys, or Esc left it open";
+    for (const std::string& f : failures) ADD_FAILURE() << f << ": not in front with the keys, not centred on the main window, or Esc left it open";
 }
 
 TEST_F(KeyCensus, WindowsThatOpenCentredShowInsideTheScreenInFront)
