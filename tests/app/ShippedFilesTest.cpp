@@ -80,6 +80,8 @@ TEST(ShippedFiles, EveryFileTheProgramReadsFromItsFolderIsShippedOrMadeByIt)
         {"img/button-yellow.png", nullptr},
         {"img/contact_icon.png", nullptr},
         {"img/deposit_icon.png", nullptr},
+        {"img/indent/gofront_black.png", nullptr},
+        {"img/indent/gofront_white.png", nullptr},
         {"img/exit_icon.png", nullptr},
         {"img/main_icon.png", nullptr},
         {"img/black/default-setting-ok.png", nullptr},
