@@ -616,9 +616,9 @@ void CDlgIndent::OnLButtonUp(UINT, CPoint point)
     } else if ((CRect(m_rcEventIcon).PtInRect(point) || CRect(m_rcEventTime).PtInRect(point) ||
                 CRect(m_rcEventText).PtInRect(point)) &&
                !m_strLastEvent.IsEmpty()) {
-        CGoldTraderDlg* dlg = GetGoldTraderDlg();
-        const bool notLoggedIn = dlg && dlg->GetSafeHwnd() && !IsIndentTradeLoggedIn();
-        if (!notLoggedIn) ShowRealInfoTab();
+        // A session that has logged out keeps its last event on the line,
+        // but the events tab would list nothing current.
+        if (!IsTradeSessionLoggedOut()) ShowRealInfoTab();
     }
     if (changed) {
         RecalcLayout();

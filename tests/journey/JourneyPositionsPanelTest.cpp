@@ -1,13 +1,15 @@
-// With the account summary open and the positions panel's side summary
-// shown, a person still reaches every column of the positions list: the
-// list scrolls to its last column, the summary window does not lie over it,
-// and the id cell's close button opens the close dialog.
+// The positions panel as a person uses it in the running program: every
+// column of the list is within reach while the side summary and the account
+// summary are open, and the latest event's line along the bottom opens the
+// events tab while the trade session is logged in.
 #include "JourneySupport.h"
 
 #include "orders/DlgFlashTradeShow.h"
 #include "orders/DlgPingCang.h"
 #include "orders/TradeEntry.h"
 #include "tradepanels/DlgAccount.h"
+#include "tradesession/ControllerTypes.h"
+#include "tradesession/GoldTraderDlg.h"
 
 using namespace journey;
 
@@ -56,4 +58,36 @@ TEST_F(Journey, TheLastColumnOfThePositionsListIsReachableWhileTheAccountSummary
     ASSERT_TRUE(close && close->IsWindowVisible()) << "the id cell's button opened no close dialog";
     EXPECT_EQ(close->m_holding.strID, grid.GetItemText(row, 11));
     close->OnCancel();
+}
+
+TEST_F(Journey, TheLatestEventLineOpensTheEventsTabWhileTheSessionIsLoggedIn)
+{
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+    CDlgIndent* panel = GetPositionsPanel();
+    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kDealerWaitMs));
+    ASSERT_TRUE(PlaceFlashOrderForSymbol(QuoteCodeOf("101"), 0, 0, 0.10));
+    ASSERT_TRUE(WaitUntil([&] { return !panel->m_strLastEvent.IsEmpty(); }, kDealerWaitMs)) << "no trade event";
+    if (CDlgFlashTradeShow* flash = FindFlashTradePanel()) flash->OnOK();
+    // A pane tall enough for the line under the account rows.
+    CRect pane;
+    panel->GetWindowRect(&pane);
+    CPoint corner(pane.left, pane.top);
+    panel->GetParent()->ScreenToClient(&corner);
+    panel->MoveWindow(corner.x, corner.y, pane.Width(), 320);
+    const CRect line(panel->m_rcEventText);
+    ASSERT_FALSE(line.IsRectEmpty());
+    const LPARAM at = MAKELPARAM(line.left + 20, line.CenterPoint().y);
+
+    panel->ShowPositionsTab();
+    panel->SendMessage(WM_MOUSEMOVE, 0, at);
+    panel->SendMessage(WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(panel->m_nCurTab, 4);
+
+    // A logged-out session empties the line with the lists: nothing left
+    // to click.
+    CGoldTraderDlg* controller = GetGoldTraderDlg();
+    ASSERT_GT(LoggedInProgram::DropConnectionsTo(program.dealer.TradePort()), 0);
+    ASSERT_TRUE(WaitUntil([&] { return controller->IsTimerActive(TIMER_RECONNECT); }, kDealerWaitMs));
+    EXPECT_TRUE(IsTradeSessionLoggedOut());
+    EXPECT_TRUE(panel->m_strLastEvent.IsEmpty());
 }
