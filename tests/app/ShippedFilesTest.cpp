@@ -56,6 +56,8 @@ TEST(ShippedFiles, EveryFileTheProgramReadsFromItsFolderIsShippedOrMadeByIt)
         {"htmlpage/Disclaimer_meg_white.html", nullptr},
         {"htmlpage/Disclaimer_meg_tr.html", nullptr},
         {"htmlpage/Disclaimer_meg_tr_white.html", nullptr},
+        {"htmlpage/Disclaimer_meg_en.html", nullptr},
+        {"htmlpage/Disclaimer_meg_en_white.html", nullptr},
         {"webdlg/WebPageDlg1.htm", nullptr},
         {"webdlg/WebPageDlg1_white.htm", nullptr},
         {"webdlg/images/new.png", nullptr},
