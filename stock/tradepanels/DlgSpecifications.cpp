@@ -1,6 +1,5 @@
 #include "tradepanels/DlgSpecifications.h"
 
-#include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/GridPublic.h"
 #include "core/ImageHelpers.h"
@@ -281,16 +280,17 @@ void CDlgSpecifications::BuildTable()
     if (CWnd* name = GetDlgItem(IDC_SPEC_NAME)) name->SetWindowText(m_strShowName);
 }
 
-// The ground around the table, the product's name and the note takes the
-// skin's panel colour (it was left black, which hid the name and the note).
+// The ground around the table, the product's name and the note is the light
+// face of a plain dialog in either skin, as the light table inside it is (it
+// was left black, which hid the name and the note).
 void CDlgSpecifications::OnPaint()
 {
-    constexpr int kRolePanelBack = 167;
+    constexpr COLORREF kDialogFace = RGB(240, 240, 240);
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
     CMemDCLy mem(&dc, rc);
-    mem.FillSolidRect(&rc, CColorManager::GetInstance()->GetColor(kRolePanelBack));
+    mem.FillSolidRect(&rc, kDialogFace);
 }
 
 void CDlgSpecifications::ToggleFold(int row)
