@@ -2,12 +2,10 @@
 
 #include "core/LangPublic.h"
 #include "widgets/MemDCLy.h"
+#include "win/PopupWindow.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QPixmap>
-#include <QScreen>
 #include <QWidget>
 
 #include <ctime>
@@ -20,12 +18,8 @@ constexpr UINT kTextCaptureHint = 79609;
 
 BOOL CScreenCaptureWnd::Create(bool show)
 {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return FALSE;
-    const QImage shot = screen->grabWindow(0).toImage();
-    if (shot.isNull()) return FALSE;
     CBitmap picture;
-    if (!picture.CreateFromImage(shot)) return FALSE;
+    if (!GrabScreen(picture)) return FALSE;
     return CreateFromBitmap(picture, show);
 }
 
