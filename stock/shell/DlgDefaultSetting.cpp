@@ -36,6 +36,15 @@ const tagDefaultBox kBoxes[7] = {{IDC_DS_WHITE, u"white-skin-setting.png", 0, 22
                                  {IDC_DS_RED_UP, u"redup.png", 60766, 322, 132, 62, 62},
                                  {IDC_DS_RED_DOWN, u"reddown.png", 60769, 260, 132, 62, 62}};
 
+// The boxes' pictures are dark in either skin: their captions are light in
+// both. A box without its picture draws on the lower band, whose contrasting
+// colour (the footer's) its caption takes.
+constexpr COLORREF kCaptionOnPicture = RGB(185, 196, 203);
+COLORREF CaptionColour(const CDefaultSettingBox& box)
+{
+    return box.m_image.IsEmpty() ? CColorManager::GetInstance()->GetColor(170) : kCaptionOnPicture;
+}
+
 // The boxes of each radio group, by box index.
 int GroupFirst(int i) { return i < 2 ? 0 : i < 5 ? 2 : 5; }
 int GroupEnd(int i) { return i < 2 ? 2 : i < 5 ? 5 : 7; }
@@ -161,7 +170,7 @@ BOOL CDlgDefaultSetting::OnInitDialog()
             m_box[i].m_pTextFont = &m_font;
         }
         m_box[i].m_crBack = cm->GetColor(i < 2 ? 168 : 169);
-        m_box[i].m_crText = cm->GetColor(171);
+        m_box[i].m_crText = CaptionColour(m_box[i]);
     }
     CRect rc;
     GetClientRect(&rc);
@@ -227,9 +236,8 @@ LRESULT CDlgDefaultSetting::ApplySettings(WPARAM, LPARAM)
 LRESULT CDlgDefaultSetting::OnConfigChange(WPARAM, LPARAM)
 {
     if (m_btnConfirm.GetSafeHwnd()) LoadConfirmImage();
-    const COLORREF caption = CColorManager::GetInstance()->GetColor(171);
     for (int i = 2; i < 7; ++i)
-        if (m_box[i].GetSafeHwnd()) m_box[i].m_crText = caption;
+        if (m_box[i].GetSafeHwnd()) m_box[i].m_crText = CaptionColour(m_box[i]);
     Invalidate(FALSE);
     return 0;
 }
@@ -255,6 +263,10 @@ void CDlgDefaultSetting::OnPaint()
     if (m_bPopup) {
         mem.FillSolidRect(&rc, RGB(187, 198, 204));
         content.DeflateRect(2, 2);
+    } else {
+        // As a page, the lower band's colour is its ground: the edge around
+        // the upper band and the line between the bands are painted too.
+        mem.FillSolidRect(&rc, cm->GetColor(169));
     }
     CRect upper(content.left + 1, content.top + 1, content.right - 1, 115);
     mem.FillSolidRect(&upper, cm->GetColor(168));
