@@ -34,7 +34,8 @@ constexpr COLORREF kGoldBlack = RGB(255, 215, 0);
 constexpr COLORREF kGoldWhite = RGB(204, 122, 0);
 constexpr COLORREF kGreenBlack = RGB(108, 188, 56);
 constexpr COLORREF kRedBlack = RGB(255, 102, 85);
-constexpr COLORREF kGreenWhite = RGB(67, 180, 49);
+// Dark enough for white digits on it and for itself on white (contrast 3.8).
+constexpr COLORREF kGreenWhite = RGB(46, 150, 34);
 constexpr COLORREF kRedWhite = RGB(215, 50, 50);
 // The rise/fall pairs of the boards and panels are a shade darker in the black skin.
 constexpr COLORREF kShadeGreenBlack = RGB(58, 153, 32);
