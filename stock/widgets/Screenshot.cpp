@@ -42,7 +42,13 @@ BOOL CScreenCaptureWnd::CreateFromBitmap(CBitmap& picture, bool show)
     if (!CreateWnd(nullptr, CRect(0, 0, bm.bmWidth, bm.bmHeight), u"", false)) return FALSE;
     GetWidget()->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
     GetWidget()->setCursor(Qt::CrossCursor);
-    if (show) GetWidget()->show();
+    if (show) {
+        // The keys go to the capture (Esc ends it) even where no window
+        // manager hands the focus to a new window.
+        GetWidget()->show();
+        GetWidget()->activateWindow();
+        GetWidget()->setFocus(Qt::OtherFocusReason);
+    }
     return TRUE;
 }
 

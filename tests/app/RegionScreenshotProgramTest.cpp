@@ -84,5 +84,10 @@ TEST(RegionScreenshotProgram, ThePictureHoldsNoMenuThatWasStillOnTheScreen)
     EXPECT_LT(likeMenu, 0.5) << "the System menu is frozen into the picture";
     EXPECT_GT(likeFrame, 0.8) << "the picture is not the frame where the menu was";
     program.SetBlockHandler(nullptr);
+    // The hint says Esc ends the capture: the key reaches it.
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    QTest::keyClick(focused, Qt::Key_Escape);
+    EXPECT_TRUE(WaitUntil([] { return !IsRegionScreenshotActive(); }, kEventWaitMs));
     EndRegionScreenshot();
 }
