@@ -147,9 +147,10 @@ void CDlgDefaultSetting::LoadConfirmImage()
     m_btnConfirm.SetWindowText(LoadLangText(IDS_DS_CONFIRM).GetString());
     CColorManager* cm = CColorManager::GetInstance();
     m_btnConfirm.m_crBack = cm->GetColor(170);
-    // The black skin's button picture is dark: its text takes the skinned
-    // dialogs' light text colour there.
-    m_btnConfirm.m_crText = cm->GetColor(white ? 171 : 89);
+    // The button's picture is light in the white skin and dark in the black:
+    // its text takes the footer's dark grey there and the skinned dialogs'
+    // light text here.
+    m_btnConfirm.m_crText = cm->GetColor(white ? 170 : 89);
 }
 
 BOOL CDlgDefaultSetting::OnInitDialog()
@@ -278,7 +279,10 @@ void CDlgDefaultSetting::OnPaint()
     CTextRes* texts = CTextRes::GetInstance();
     const CString pieces[3] = {texts->LoadStringW(IDS_DS_NOTE_HEAD, 1), texts->LoadStringW(IDS_DS_NOTE_PAGE, 1),
                                texts->LoadStringW(IDS_DS_NOTE_TAIL, 1)};
-    const COLORREF colours[3] = {cm->GetColor(171), RGB(37, 154, 233), cm->GetColor(171)};
+    // The link to the page: a light blue on the white skin's dark footer, a
+    // deep one on the black skin's light footer.
+    const COLORREF link = cm->IsWhiteSkin() ? RGB(37, 154, 233) : RGB(0, 90, 170);
+    const COLORREF colours[3] = {cm->GetColor(171), link, cm->GetColor(171)};
     CFont* old = mem.SelectObject(&m_font);
     mem.SetBkMode(TRANSPARENT);
     int x = 10;
