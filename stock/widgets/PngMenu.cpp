@@ -411,6 +411,11 @@ CPngMenu* CPngMenu::GetTrackingMenu() { return g_pTracking ? g_pTracking->m_pMen
 UINT CPngMenu::TrackPopupMenu(int x, int y, CWnd* owner)
 {
     if (m_items.empty()) return 0;
+    // The menu takes the mouse from the window that held it (a press that
+    // opens a context menu sets the capture, and its release goes to the
+    // menu): kept, it would hold every click after the menu, those on a
+    // dialog that the menu's command opens among them.
+    if (!dynamic_cast<CPngMenuWnd*>(owner) && ::GetCapture()) ::ReleaseCapture();
     QEventLoop loop;
     CPngMenuWnd wnd(this, &loop);
     if (!wnd.CreateWnd(nullptr, CRect(x, y, x + 1, y + 1), u"", false)) return 0;

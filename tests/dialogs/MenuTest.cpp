@@ -348,3 +348,20 @@ TEST_F(PopMenuTest, APressOutsideClosesButNotOnTheAnchor)
 }
 
 } // namespace
+
+// A window that took the mouse on the press that opens its context menu
+// does not keep it past the menu: a dialog that the chosen command opens
+// takes the clicks.
+TEST(PngMenuTest, AMenuTakesTheMouseFromTheWindowThatHeldIt)
+{
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateWnd(nullptr, CRect(0, 0, 200, 200), u"owner", true));
+    owner.SetCapture();
+    ASSERT_EQ(::GetCapture(), &owner);
+    CPngMenu m;
+    BuildMenu(m);
+    Track(m, [](CWnd* tracking) { Key(tracking->GetWidget(), QEvent::KeyPress, Qt::Key_Escape); });
+    EXPECT_EQ(::GetCapture(), nullptr);
+    ::ReleaseCapture();
+    owner.DestroyWindow();
+}
