@@ -422,7 +422,7 @@ void CGridCtrl::SetRedraw(BOOL allow, BOOL resetScroll)
 {
     m_bAllowDraw = allow;
     if (allow) {
-        if (resetScroll) ResetScrollBars();
+        if (resetScroll || m_bScrollResetPending) ResetScrollBars();
         if (IsWindow(m_hWnd)) Invalidate(TRUE);
     }
 }

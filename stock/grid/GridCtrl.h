@@ -119,6 +119,7 @@ public:
     }
     void SetOwnHorzScrollBar(BOOL on) { m_bOwnHScroll = on; }
     CScrollBar* GetVScrollBar() const { return m_pVScroll.get(); }
+    CScrollBar* GetHScrollBar() const { return m_pHScroll.get(); }
 
     // ---- item interface -------------------------------------------------------
     BOOL SetItem(const GV_ITEM* pItem);
@@ -492,6 +493,7 @@ protected:
     // Switches.
     BOOL m_bEditable = TRUE;
     BOOL m_bAllowDraw = TRUE;
+    BOOL m_bScrollResetPending = FALSE; // a reset asked for while drawing was off
     BOOL m_bEnableSelection = TRUE;
     BOOL m_bListMode = FALSE;
     BOOL m_bSingleRowSelection = FALSE;

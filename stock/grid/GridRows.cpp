@@ -647,7 +647,15 @@ BOOL CGridCtrl::SetScrollPos32(int nBar, int nPos, BOOL bRedraw)
 void CGridCtrl::ResetScrollBars()
 {
     m_idTopLeftCell = CCellID();
-    if (!m_bAllowDraw || !IsWindow(m_hWnd)) return;
+    if (!IsWindow(m_hWnd)) return;
+    // Sizes changed while drawing is off are measured once it is back on:
+    // a range left from before a column grew would stop the bar short of
+    // the last columns.
+    if (!m_bAllowDraw) {
+        m_bScrollResetPending = TRUE;
+        return;
+    }
+    m_bScrollResetPending = FALSE;
     CRect rect;
     GetClientRect(&rect);
     if (rect.IsRectEmpty()) return;

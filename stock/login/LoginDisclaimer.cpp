@@ -34,6 +34,7 @@ END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CDialogMZSM, CDialog)
 ON_WM_SIZE()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 namespace {
@@ -359,6 +360,8 @@ CDialogMZSM::~CDialogMZSM() { m_pPage.reset(); }
 CString CDialogMZSM::PagePath(int language, bool white)
 {
     if (language == 1) return white ? u"htmlpage/Disclaimer_meg_tr_white.html" : u"htmlpage/Disclaimer_meg_tr.html";
+    // In English the page is English too, not the simplified Chinese one.
+    if (language == 2) return white ? u"htmlpage/Disclaimer_meg_en_white.html" : u"htmlpage/Disclaimer_meg_en.html";
     return white ? u"htmlpage/Disclaimer_meg_white.html" : u"htmlpage/Disclaimer_meg.html";
 }
 
@@ -378,6 +381,18 @@ BOOL CDialogMZSM::OnInitDialog()
     PostMessage(WM_SIZE, SIZE_RESTORED, 0);
     SetWindowText(LoadLangText(IDS_LOGIN_SM_TITLE));
     return TRUE;
+}
+
+// The band under the page, around the button, takes the skin's panel ground
+// (it showed black in the white skin).
+void CDialogMZSM::OnPaint()
+{
+    constexpr int kRolePanelBack = 167;
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    CMemDCLy mem(&dc, rc);
+    mem.FillSolidRect(&rc, CColorManager::GetInstance()->GetColor(kRolePanelBack));
 }
 
 void CDialogMZSM::OnSize(UINT, int, int)

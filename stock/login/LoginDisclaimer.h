@@ -127,6 +127,7 @@ public:
 
 protected:
     void OnSize(UINT type, int cx, int cy);
+    void OnPaint();
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -5,6 +5,8 @@
 #include "core/ColorManager.h"
 #include "core/LangPublic.h"
 #include "platform/TradeRecords.h"
+#include "shell/MainFrm.h"
+#include "tradepanels/DlgIndent.h"
 #include "tradepanels/IndentPane.h"
 #include "tradepanels/TradePanelCommon.h"
 #include "tradesession/GoldTraderDlg.h"
@@ -12,6 +14,7 @@
 #include "widgets/MemDCLy.h"
 #include "win/Messages.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -42,6 +45,25 @@ constexpr UINT kAccountTitleText = 16015;
 // Freed by DestroyAccountSummaryWindow before the windowing ends, never by
 // the static destructors after it.
 #define g_pAccountSummary (TradePanelsState().pAccountSummary)
+
+// Centred on the program's frame (the controller's window that owns it is
+// never shown); when that would lay it over the positions panel it moves up
+// to sit just above the panel where the frame has room, so that every column
+// of the lists stays within reach while the figures are open.
+void PlaceAccountSummary(CDlgAccount* dlg)
+{
+    CWnd* frame = CMainFrame::GetMainFrame();
+    CentreOnOwner(dlg, frame && frame->IsWindowVisible() ? frame : dlg->m_pParentWnd);
+    CDlgIndent* panel = GetPositionsPanel();
+    if (!panel || !panel->GetSafeHwnd() || !panel->IsWindowVisible()) return;
+    CRect mine, under, both;
+    dlg->GetWindowRect(&mine);
+    panel->GetWindowRect(&under);
+    if (!both.IntersectRect(mine, under)) return;
+    const CRect area = GetWorkAreaAt(mine.CenterPoint());
+    const int top = std::max<int>(area.top, under.top - mine.Height());
+    dlg->MoveWindow(mine.left, top, mine.Width(), mine.Height());
+}
 
 } // namespace
 
@@ -93,7 +115,7 @@ BOOL CDlgAccount::OnInitDialog()
     m_grid.SetItemText(0, 3, u"");
     for (int c = 0; c < 4; ++c) m_grid.SetColumnWidth(c, (c % 2) ? 150 : 100);
     m_grid.EnableWindow(FALSE);
-    CentreOnOwner(this, m_pParentWnd);
+    PlaceAccountSummary(this);
     ReloadTexts();
     // The cells take the skin's colours from the start: fixed dark cells
     // stood out as a black block in the white skin.
@@ -193,6 +215,8 @@ void CDlgAccount::OnPaint()
     mem.LineTo(rc.Width() - 29, 24);
     mem.SelectObject(old);
     DrawCaption(&mem);
+    // Its close box shows: the window has no other way to be closed.
+    DrawCloseBox(&mem);
 }
 
 void CDlgAccount::OnSize(UINT type, int cx, int cy)
@@ -224,8 +248,8 @@ void ShowAccountSummaryWindow()
     CDlgAccount* dlg = GetAccountSummaryWindow();
     if (!dlg) return;
     dlg->UpdateAccountValues();
-    // Centred on its owner each time it opens, in front.
-    CentreOnOwner(dlg, dlg->m_pParentWnd);
+    // Placed again each time it opens, in front.
+    PlaceAccountSummary(dlg);
     dlg->ShowWindow(SW_SHOW);
 }
 

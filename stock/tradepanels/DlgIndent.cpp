@@ -35,6 +35,9 @@ namespace {
 
 constexpr UINT kWmGetMinMaxInfo = 0x0024;
 constexpr UINT kWmHelp = 0x0053;
+// The narrowest a floating panel can be tracked; the lists keep their width
+// at it when a narrower frame docks the panel.
+constexpr int kIndentMinTrackWidth = 1024;
 constexpr LRESULT kHtLeft = 10, kHtRight = 11, kHtTopLeft = 13, kHtTopRight = 14, kHtBottomLeft = 16,
                   kHtBottomRight = 17;
 
@@ -366,7 +369,13 @@ void CDlgIndent::RecalcLayout()
         if (m_btnAccountHide.GetSafeHwnd()) m_btnAccountHide.MoveWindow(m_rcAccountItem[16]);
         if (m_btnGoFront.GetSafeHwnd()) m_btnGoFront.MoveWindow(m_rcAccountItem[17]);
 
-        CRect A(240, H + 20, m_bExpand ? W - 500 : W - 30, Hc);
+        // The side summary takes the panel's right 500 pixels. A panel docked
+        // in a frame narrower than the panel's own minimum width would leave
+        // the lists a sliver whose last columns no scrolling brings into view:
+        // there the summary gives way and the lists keep the width they have
+        // at that minimum.
+        const int expandedRight = std::max(W, kIndentMinTrackWidth) - 500;
+        CRect A(240, H + 20, m_bExpand ? expandedRight : W - 30, Hc);
         A.DeflateRect(10, 10);
         // The latest event's line runs along the bottom, below the account
         // rows and the lists. A panel too low for it under the rows leaves it
@@ -381,7 +390,7 @@ void CDlgIndent::RecalcLayout()
         } else {
             m_rcEventTime = m_rcEventText = m_rcEventIcon = RECT{};
         }
-        m_rcLayout[0] = CRect(250, H + 30, W - 510, Hc - 10);
+        m_rcLayout[0] = CRect(250, H + 30, expandedRight - 10, Hc - 10);
         m_rcLayout[1] = CRect(250, H + 30, W - 40, Hc - 10);
         m_gridAccount.ShowWindow(SW_HIDE);
         m_gridChiCang.MoveWindow(A);
@@ -409,7 +418,7 @@ void CDlgIndent::RecalcLayout()
             if (b.b->GetSafeHwnd()) b.b->MoveWindow(CRect(b.l, H + 1, b.r, H + 21));
         m_rcCloseModeHint[0] = CRect(W - 100, H + 1, W - 20, H + 21);
         if (m_btnBand.GetSafeHwnd()) m_rcCloseModeHint[1] = CRect(W - 170, H + 1, W - 100, H + 21);
-        const CRect side = m_bExpand ? CRect(A.right + 37, A.top, W - 5, A.bottom) : CRect(0, 0, 0, 0);
+        const CRect side = m_bExpand && W - 5 > A.right + 37 ? CRect(A.right + 37, A.top, W - 5, A.bottom) : CRect(0, 0, 0, 0);
         m_gridChiCangSum.MoveWindow(side);
         m_gridTodayWinSum.MoveWindow(side);
     }
@@ -470,7 +479,7 @@ LRESULT CDlgIndent::OnExpandButton(WPARAM, LPARAM)
 LRESULT CDlgIndent::OnGetMinMaxInfo(WPARAM, LPARAM lParam)
 {
     if (auto* info = reinterpret_cast<tagMinMaxInfo*>(lParam)) {
-        info->ptMinTrackSize.x = 1024;
+        info->ptMinTrackSize.x = kIndentMinTrackWidth;
         info->ptMinTrackSize.y = 22;
     }
     return 0;
@@ -607,9 +616,9 @@ void CDlgIndent::OnLButtonUp(UINT, CPoint point)
     } else if ((CRect(m_rcEventIcon).PtInRect(point) || CRect(m_rcEventTime).PtInRect(point) ||
                 CRect(m_rcEventText).PtInRect(point)) &&
                !m_strLastEvent.IsEmpty()) {
-        CGoldTraderDlg* dlg = GetGoldTraderDlg();
-        const bool notLoggedIn = dlg && dlg->GetSafeHwnd() && !IsIndentTradeLoggedIn();
-        if (!notLoggedIn) ShowRealInfoTab();
+        // A session that has logged out keeps its last event on the line,
+        // but the events tab would list nothing current.
+        if (!IsTradeSessionLoggedOut()) ShowRealInfoTab();
     }
     if (changed) {
         RecalcLayout();

@@ -9,8 +9,10 @@
 #include "grid/GridCell.h"
 #include "marketdata/Data.h"
 #include "platform/TradeRecords.h"
+#include "tradesession/ContractSpec.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeEnvironment.h"
+#include "widgets/MemDCLy.h"
 
 #include <json/json.h>
 
@@ -37,8 +39,6 @@ constexpr COLORREF kSelectedRowBack = RGB(187, 212, 250);
 constexpr COLORREF kTierRowBack = RGB(230, 240, 255);
 constexpr COLORREF kBaseMarginText = RGB(65, 133, 238);
 constexpr COLORREF kTierText = RGB(0, 0, 0);
-
-const char16_t* const kWeekdays[7] = {u"周日", u"周一", u"周二", u"周三", u"周四", u"周五", u"周六"};
 
 CString SpecText(UINT id) { return LoadLangText(id); }
 CString FromUtf8(const std::string& s) { return CString(s); }
@@ -80,6 +80,7 @@ bool JsonBool(const Json::Value& root, const char* key)
 
 BEGIN_MESSAGE_MAP(CDlgSpecifications, CDialog)
 ON_MESSAGE(WM_NOTIFY, OnNotifyMsg)
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CDlgSpecifications::CDlgSpecifications(CWnd* pParent) : CDialog(IDD_SPECIFICATIONS, pParent)
@@ -133,7 +134,7 @@ void CDlgSpecifications::AddMarginRows(const std::string& marginCurrency, unsign
     tierMode = group.LevelMargin == 1;
     if (!tierMode) {
         auto fixedRows = [&](double a, double b) {
-            const CString perLot = Fmt(u"%s/手", unit.GetString());
+            const CString perLot = unit + SpecPerLotSign();
             AddRow(SpecText(64457), Fmt(u"%.2f", a) + perLot);
             AddRow(SpecText(64460), Fmt(u"%.2f", b) + perLot);
         };
@@ -179,9 +180,9 @@ void CDlgSpecifications::AddMarginRows(const std::string& marginCurrency, unsign
     if (convertBase) base = store->ConvertFromUsd(base);
     CString value;
     if (levels.size() <= 1)
-        value.Format(u"%s%s/手", Fmt(u"%.2f", base).GetString(), unit.GetString());
+        value = Fmt(u"%.2f", base) + unit + SpecPerLotSign();
     else
-        value.Format(u"%s%s%s/手", SpecText(64469).GetString(), Fmt(u"%.2f", base).GetString(), unit.GetString());
+        value = SpecText(64469) + Fmt(u"%.2f", base) + unit + SpecPerLotSign();
     const int baseRow = AddRow(SpecText(64457), value);
     if (baseRow < 0) return;
     m_grid.SetItemFgColour(baseRow, 1, kBaseMarginText);
@@ -207,7 +208,7 @@ void CDlgSpecifications::AddMarginRows(const std::string& marginCurrency, unsign
             range.Format(u"%s>%.2f", lot.GetString(), l.RangeMin);
         else
             range.Format(u"%.2f<%s≤%.2f", l.RangeMin, lot.GetString(), l.rangeMax);
-        margin.Format(u"%.2f%s/手", levelValue(l.MarginInit), unit.GetString());
+        margin = Fmt(u"%.2f", levelValue(l.MarginInit)) + unit + SpecPerLotSign();
         cellText.Format(u"%s|%s", range.GetString(), margin.GetString());
         styleTier(AddRow(u"", cellText));
     }
@@ -234,7 +235,8 @@ void CDlgSpecifications::BuildTable()
     const Json::Value& times = root["tradeTime"];
     if (times.isArray())
         for (Json::ArrayIndex i = 0; i < times.size() && i < 7; ++i)
-            days[i].Format(u"%s:%s", kWeekdays[i], FromUtf8(times[i].isString() ? times[i].asString() : "").GetString());
+            days[i] = SpecWeekdayName(static_cast<int>(i)) + u":" +
+                      FromUtf8(times[i].isString() ? times[i].asString() : "");
 
     m_grid.SetRedraw(FALSE);
     m_grid.DeleteNonFixedRows();
@@ -247,13 +249,13 @@ void CDlgSpecifications::BuildTable()
     }
     AddRow(SpecText(64524), Fmt(u"%d", digits));
     AddRow(SpecText(64400), FromUtf8(JsonString(root, "pointDiff")));
-    AddRow(SpecText(64521), Fmt(u"%s手 ~ %s手", FromUtf8(JsonString(root, "minVolume")).GetString(),
-                                         FromUtf8(JsonString(root, "maxVolume")).GetString()));
+    AddRow(SpecText(64521), FromUtf8(JsonString(root, "minVolume")) + SpecLotSign() + u" ~ " +
+                                FromUtf8(JsonString(root, "maxVolume")) + SpecLotSign());
     tagDictItem item;
     const bool noStopRange = CData::GetInstance()->m_dict.GetItem(static_cast<DWORD>(m_nCodeId), item) &&
                              item.ClassKey() == kClassWithoutStopRange;
     if (!noStopRange) AddRow(SpecText(64406), FromUtf8(JsonString(root, "minSLRange")));
-    AddRow(SpecText(64518), Fmt(u"%s手", FromUtf8(JsonString(root, "volumeStep")).GetString()));
+    AddRow(SpecText(64518), FromUtf8(JsonString(root, "volumeStep")) + SpecLotSign());
     bool tierMode = false;
     AddMarginRows(marginCurrency, initial, holiday, symbolId, hedged, tierMode);
     AddRow(SpecText(64512), Fmt(u"%s%d%%", SpecText(64515).GetString(), hedged));
@@ -276,6 +278,19 @@ void CDlgSpecifications::BuildTable()
     SetWindowText(SpecText(7510));
     m_strShowName = FromUtf8(showName);
     if (CWnd* name = GetDlgItem(IDC_SPEC_NAME)) name->SetWindowText(m_strShowName);
+}
+
+// The ground around the table, the product's name and the note is the light
+// face of a plain dialog in either skin, as the light table inside it is (it
+// was left black, which hid the name and the note).
+void CDlgSpecifications::OnPaint()
+{
+    constexpr COLORREF kDialogFace = RGB(240, 240, 240);
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    CMemDCLy mem(&dc, rc);
+    mem.FillSolidRect(&rc, kDialogFace);
 }
 
 void CDlgSpecifications::ToggleFold(int row)

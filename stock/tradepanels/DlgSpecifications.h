@@ -40,6 +40,7 @@ public:
 
 protected:
     LRESULT OnNotifyMsg(WPARAM, LPARAM);
+    void OnPaint();
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -44,11 +44,6 @@ const char* TradeStatusText(int code)
     }
 }
 
-const char* WeekdayText(int day)
-{
-    static const char* const kDays[] = {"周日", "周一", "周二", "周三", "周四", "周五", "周六"};
-    return (day >= 0 && day < 7) ? kDays[day] : "";
-}
 
 void AddLine(CString& day, int s, int e)
 {
@@ -57,6 +52,19 @@ void AddLine(CString& day, int s, int e)
 }
 
 } // namespace
+
+// Texts 88790 to 88799: the seven weekday names, then the lot, per-lot and
+// point signs ("周三", "手", "/手", "点" in simplified Chinese).
+CString SpecWeekdayName(int day)
+{
+    return day >= 0 && day < 7 ? CTextRes::GetInstance()->LoadStringW(88790 + static_cast<UINT>(day), 1) : CString();
+}
+
+CString SpecLotSign() { return CTextRes::GetInstance()->LoadStringW(88797, 1); }
+
+CString SpecPerLotSign() { return CTextRes::GetInstance()->LoadStringW(88798, 1); }
+
+CString SpecPointSign() { return CTextRes::GetInstance()->LoadStringW(88799, 1); }
 
 CString& FormatMinutes(CString& out, WORD minutes)
 {
@@ -121,8 +129,9 @@ bool BuildContractSpecJson(DWORD quoteId, std::string& json)
     DWORD ratio = s.LargePipsRatio != 0 ? s.LargePipsRatio : s.PipsRatio;
     if (ratio == 0) ratio = 1;
     CString format, range;
-    format.Format(u"%%.%df点", CountDigitsMinusOne(ratio));
+    format.Format(u"%%.%df", CountDigitsMinusOne(ratio));
     range.Format(format, static_cast<double>(s.StopLevel) / ratio);
+    range += SpecPointSign();
     root["minSLRange"] = range.ToUtf8();
     root["contractSize"] = Fmt2(s.Contract);
     const bool noCurrencies = entry.nKind == 4 || entry.nKind == 5;
@@ -157,7 +166,7 @@ bool BuildContractSpecJson(DWORD quoteId, std::string& json)
     root["buyRate"] = rate.ToUtf8();
     rate.Format(u"%.2f%%", s.SellRate);
     root["saleRate"] = rate.ToUtf8();
-    root["threeDayInterest"] = WeekdayText(s.ThreeDaySwapDay);
+    root["threeDayInterest"] = SpecWeekdayName(s.ThreeDaySwapDay).ToUtf8();
     int code = 0;
     store->IsSymbolTradable(&code, CStringToAnsi(product->strDisplayName));
     root["tradeStatus"] = TradeStatusText(code);

@@ -21,5 +21,13 @@ bool BuildContractSpecJson(DWORD quoteId, std::string& json);
 void FormatTradingTimeLines(const std::vector<std::shared_ptr<RAVN5_TRADETIME_INFO>>& list, CString lines[7],
                             DWORD symbolId);
 
+// The specification's words in the language in use: the weekday name (0
+// Sunday .. 6 Saturday; empty for any other day), the lot sign after a lot
+// count, the per-lot sign after a money unit and the sign after a point count.
+CString SpecWeekdayName(int day);
+CString SpecLotSign();
+CString SpecPerLotSign();
+CString SpecPointSign();
+
 // "%02u:%02u" of a minute count (1440 gives 24:00).
 CString& FormatMinutes(CString& out, WORD minutes);

@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "marketdata/Data.h"
 #include "marketdata/MarketFormat.h"
+#include "tradesession/GoldTraderDlg.h"
 #include "web/ReportHtml.h"
 #include "web/WebText.h"
 #include "win/AppFolder.h"
@@ -351,7 +352,9 @@ void CWebPageDlg1::ShowMessageCenter(int messageId)
 void CWebPageDlg1::RefreshLanguage()
 {
     SetWindowText(LoadLangText(IDS_MSGCENTRE_TITLE).GetString());
-    if (IsWindowVisible()) ShowMessageCenter(0);
+    // Reloaded in the new language through the trade side, which opens the
+    // centre only while it has its window.
+    if (IsWindowVisible()) OpenMessageCenterItem(0);
 }
 
 CString CWebPageDlg1::LoginWeb(int messageId)

@@ -377,6 +377,19 @@ void CPngMenu::DrawItem(DRAWITEMSTRUCT* dis)
     CFont* old = dc->SelectObject(&m_font);
     dc->TextOut(R.left + 46, R.top + 6, P->strText);
     if (old) dc->SelectObject(old);
+    // An item that opens a submenu shows the arrow pointing to it.
+    if (P->nKind == 2) {
+        const COLORREF arrow = P->bEnabled ? 0x333333 : 0x808080;
+        CBrush fill(arrow);
+        CPen edge(PS_SOLID, 1, arrow);
+        CBrush* ob = dc->SelectObject(&fill);
+        CPen* op = dc->SelectObject(&edge);
+        const int cy = R.top + R.Height() / 2;
+        const POINT tip[3] = {{R.right - 14, cy - 4}, {R.right - 10, cy}, {R.right - 14, cy + 4}};
+        dc->Polygon(tip, 3);
+        if (op) dc->SelectObject(op);
+        if (ob) dc->SelectObject(ob);
+    }
     auto drawIcon = [&](Gdiplus::Image* img) {
         if (!img || img->GetLastStatus() != Gdiplus::Ok) return;
         QPainter* p = dc->GetPainter();
@@ -398,6 +411,11 @@ CPngMenu* CPngMenu::GetTrackingMenu() { return g_pTracking ? g_pTracking->m_pMen
 UINT CPngMenu::TrackPopupMenu(int x, int y, CWnd* owner)
 {
     if (m_items.empty()) return 0;
+    // The menu takes the mouse from the window that held it (a press that
+    // opens a context menu sets the capture, and its release goes to the
+    // menu): kept, it would hold every click after the menu, those on a
+    // dialog that the menu's command opens among them.
+    if (!dynamic_cast<CPngMenuWnd*>(owner) && ::GetCapture()) ::ReleaseCapture();
     QEventLoop loop;
     CPngMenuWnd wnd(this, &loop);
     if (!wnd.CreateWnd(nullptr, CRect(x, y, x + 1, y + 1), u"", false)) return 0;

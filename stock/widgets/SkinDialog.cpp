@@ -134,10 +134,7 @@ void IBaseSkinDialog::DrawSkinFrame(CDC* dc, COLORREF background, BOOL bInner)
     GetClientRect(&rc);
     DrawFilledRect(dc, rc, background, RGB(0, 0, 0));
     DrawCaption(dc);
-    if (SkinResources* s = GetSkinResources()) {
-        const int image = m_nHoverPart != 0 ? 0 : (m_bPressed ? 2 : 1);
-        s->closeButtons.Draw(dc, image, CPoint(m_rcClose.left, m_rcClose.top), ILD_TRANSPARENT);
-    }
+    DrawCloseBox(dc);
     if (bInner) {
         CBrush black(RGB(0, 0, 0));
         CRect inner(rc.left + 7, rc.top + 45, rc.right - 7, rc.bottom - 7);
@@ -156,6 +153,14 @@ void IBaseSkinDialog::DrawCaption(CDC* dc)
     CRect text = strip;
     text.left += 10;
     DrawSkinText(this, title, text, RGB(255, 255, 255), dc, 1, TRUE);
+}
+
+void IBaseSkinDialog::DrawCloseBox(CDC* dc)
+{
+    if (SkinResources* s = GetSkinResources()) {
+        const int image = m_nHoverPart != 0 ? 0 : (m_bPressed ? 2 : 1);
+        s->closeButtons.Draw(dc, image, CPoint(m_rcClose.left, m_rcClose.top), ILD_TRANSPARENT);
+    }
 }
 
 void IBaseSkinDialog::OnSize(UINT, int, int)

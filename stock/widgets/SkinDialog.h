@@ -20,6 +20,8 @@ public:
     // close button, and with bInner the black inner panel.
     void DrawSkinFrame(CDC* dc, COLORREF background, BOOL bInner);
     void DrawCaption(CDC* dc);
+    // The close box at m_rcClose in its hover or pressed state.
+    void DrawCloseBox(CDC* dc);
 
     // The frame of a spin edit and its two arrows (parts a and a + 1).
     static void DrawSpinEdit(IBaseSkinDialog* dlg, CWnd* edit, CDC* dc, int part);

@@ -164,3 +164,33 @@ TEST(SkinSwitch, FrameBoardChartPanelAndOpenDialogsTakeTheOtherSkin)
     frame->SendMessage(WM_COMMAND, 33211, 0);
     expectSkin(look(), false, "after the Tools menu's black scheme");
 }
+
+// The account block's deposit button beside the balance shows its "+" on a
+// green disc in either skin: its pictures are named by the environment's
+// server ini and shipped.
+TEST(SkinSwitch, TheAccountBlocksDepositButtonShowsItsPictureInEitherSkin)
+{
+    LoggedInProgram program;
+    program.env.KeepShippedServerList();
+    ASSERT_TRUE(program.LogIn());
+    CMainFrame* frame = program.Frame();
+    TradePanes().ShowPositionsPane(1);
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() && GetPositionsPanel()->IsWindowVisible(); }, 15000));
+    CDlgIndent* panel = GetPositionsPanel();
+    for (int theme : {0, 1}) {
+        SwitchSkin(frame, theme);
+        LoggedInProgram::Settle();
+        CPngButtonEx& button = panel->m_btnGoFront;
+        ASSERT_TRUE(button.IsWindowVisible()) << "theme " << theme;
+        EXPECT_FALSE(button.m_image.IsEmpty()) << "theme " << theme;
+        EXPECT_EQ(CRect(panel->m_rcAccountItem[17]).Width(), 20);
+        const QImage face = button.GetWidget()->grab().toImage();
+        int green = 0;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x) {
+                const QColor c = face.pixelColor(x, y);
+                if (c.green() > c.red() + 50 && c.green() > c.blue() + 40) ++green;
+            }
+        EXPECT_GT(green, face.width() * face.height() / 4) << "theme " << theme << ": no disc drawn";
+    }
+}

@@ -191,3 +191,21 @@ TEST_F(KeyGrid, TheScrollBarStandsOnTheGridsGroundInEitherSkin)
             << std::hex << ground;
     }
 }
+
+// Columns that grow while drawing is off (a list rewritten row by row) are
+// measured when drawing comes back: the far end of the bar shows the last
+// column whole.
+TEST_F(KeyGrid, ColumnsWidenedWhileDrawingIsOffScrollToTheirEnd)
+{
+    grid.SetOwnHorzScrollBar(TRUE);
+    grid.ResetScrollBars();
+    grid.SetRedraw(FALSE);
+    for (int c = 0; c < 5; ++c) grid.SetColumnWidth(c, 120);
+    grid.SetRedraw(TRUE);
+    grid.SendMessage(WM_HSCROLL, SB_RIGHT, 0);
+    CRect client, last;
+    grid.GetClientRect(&client);
+    ASSERT_TRUE(grid.GetCellRect(1, 4, &last));
+    EXPECT_GE(last.left, client.left);
+    EXPECT_LE(last.right, client.right);
+}

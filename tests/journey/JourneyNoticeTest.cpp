@@ -81,4 +81,15 @@ TEST_F(JourneyNotice, OneClickOnThePopUpsLinkOpensTheMessageCentreOnTheNotice)
         << "the centre shows " << centre->m_strDetailPage.ToUtf8() << " with " << centre->m_private.size()
         << " private and " << centre->m_public.size() << " public rows";
     EXPECT_FALSE(centre->m_private.empty()) << "the account's private messages were not listed first";
+
+    // A switch of language while it is open reloads it through the trade
+    // side, on the newest message, titled in the new language.
+    ASSERT_EQ(centre->m_nRequestedMessage, static_cast<int>(id));
+    program.Frame()->SendMessage(WM_COMMAND, 32862, 0);
+    EXPECT_TRUE(WaitUntil([&] { return centre->m_nRequestedMessage == 0; }, kDealerWaitMs));
+    CString title;
+    centre->GetWindowText(title);
+    EXPECT_FALSE(title.IsEmpty());
+    EXPECT_EQ(title, CString(u"Message centre"));
+    program.Frame()->SendMessage(WM_COMMAND, 32860, 0);
 }

@@ -177,8 +177,8 @@ TEST(LoginDisclaimer, PagesByLanguageAndSkinAndTheLayout)
         {0, false, u"htmlpage/Disclaimer.html", u"htmlpage/Disclaimer_meg.html"},
         {0, true, u"htmlpage/Disclaimer_white.html", u"htmlpage/Disclaimer_meg_white.html"},
         {1, true, u"htmlpage/Disclaimer_tr_white.html", u"htmlpage/Disclaimer_meg_tr_white.html"},
-        {2, false, u"htmlpage/Disclaimer_en.html", u"htmlpage/Disclaimer_meg.html"},
-        {2, true, u"htmlpage/Disclaimer_en.html", u"htmlpage/Disclaimer_meg_white.html"},
+        {2, false, u"htmlpage/Disclaimer_en.html", u"htmlpage/Disclaimer_meg_en.html"},
+        {2, true, u"htmlpage/Disclaimer_en.html", u"htmlpage/Disclaimer_meg_en_white.html"},
         {7, false, u"htmlpage/Disclaimer.html", u"htmlpage/Disclaimer_meg.html"},
     };
     TempAppFolder home;

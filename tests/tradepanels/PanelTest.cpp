@@ -187,6 +187,14 @@ TEST_F(PanelTest, DockedLayoutPlacesGridsStripAndSummaries)
     panel->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(300, 200 - 15));
     EXPECT_EQ(panel->m_nCurTab, 0);
     panel->m_strLastEvent.Empty();
+    // Docked in a frame narrower than the panel's minimum, the summary gives
+    // way: the list keeps its width at that minimum (1024 - 510 - 250).
+    panel->MoveWindow(0, 0, 800, tall.Height());
+    EXPECT_EQ(Geometry(panel->m_gridChiCang).width(), 264);
+    EXPECT_EQ(Geometry(panel->m_gridChiCangSum), QRect(QPoint(551, 55), QPoint(794, tall.Height() - 28)));
+    panel->MoveWindow(0, 0, 520, tall.Height());
+    EXPECT_EQ(Geometry(panel->m_gridChiCang).width(), 264);
+    EXPECT_EQ(Geometry(panel->m_gridChiCangSum).width(), 0);
     panel->MoveWindow(tall, TRUE);
 
     // Floating: no header strip, tabs and grids move up.

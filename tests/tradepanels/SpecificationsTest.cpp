@@ -114,6 +114,28 @@ TEST_F(Specifications, AFixedMarginProductShowsEveryRowInOrder)
     for (int r = 1; r < dlg->m_grid.GetRowCount(); ++r) EXPECT_EQ(dlg->m_grid.GetRowHeight(r), kSpecRowHeight);
 }
 
+// In English and in traditional Chinese the lot, per-lot and weekday words
+// are the language's own, not the simplified Chinese ones.
+TEST_F(Specifications, UnitsAndWeekdaysAreWordedInTheLanguageInUse)
+{
+    SetGroup(0);
+    struct
+    {
+        int language;
+        const char16_t *lots, *perLot, *sunday;
+    } cases[] = {
+        {LANG_EN, u"0.01 lots ~ 50.00 lots", u"/lot", u"Sun:a"},
+        {LANG_BIG5, u"0.01手 ~ 50.00手", u"/手", u"週日:a"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(c.language));
+        Open(kGoldSpecification);
+        EXPECT_EQ(dlg->m_grid.GetItemText(RowOf(64521), 1), CString(c.lots)) << c.language;
+        EXPECT_EQ(dlg->m_grid.GetItemText(RowOf(64457), 1), CString(u"1000.00") + T(64463) + c.perLot) << c.language;
+        EXPECT_EQ(dlg->m_grid.GetItemText(RowOf(64506), 1), CString(c.sunday)) << c.language;
+    }
+}
+
 TEST_F(Specifications, TheProductKindDecidesTheCurrencyAndExpiryRows)
 {
     SetGroup(0);

@@ -138,5 +138,13 @@ TEST_F(TradeStoreTest, ContractSpecificationJson)
     ASSERT_TRUE(BuildContractSpecJson(TradeCodeStringToInt("101"), json));
     ASSERT_TRUE(reader.parse(json, v));
     EXPECT_EQ(v["tradeStatus"].asString(), "产品逾期");
+
+    // In English the point count and the swap day are English words.
+    s->ThreeDaySwapDay = 3;
+    CTextRes::GetInstance()->SetLangType(2);
+    ASSERT_TRUE(BuildContractSpecJson(TradeCodeStringToInt("101"), json));
+    ASSERT_TRUE(reader.parse(json, v));
+    EXPECT_EQ(v["minSLRange"].asString(), "55 points");
+    EXPECT_EQ(v["threeDayInterest"].asString(), "Wed");
     CTextRes::DestroyInstance();
 }

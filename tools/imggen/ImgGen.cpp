@@ -644,6 +644,28 @@ QImage MenuIcon(QColor c, const std::function<void(QPainter&)>& glyph)
     return img;
 }
 
+// The account block's deposit button: a "+" on a green disc, four 20 x 20
+// frames side by side (normal, pressed, hover, disabled); the disc is a
+// shade darker on the white skin's light rows.
+QImage DepositPlus(bool white)
+{
+    QImage img = Clear(80, 20);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QColor base = white ? QColor(38, 140, 68) : QColor(52, 168, 88);
+    const QColor discs[4] = {base, base.darker(125), base.lighter(120), QColor(150, 150, 150)};
+    for (int s = 0; s < 4; ++s) {
+        const QPointF c(s * 20 + 10, 10);
+        p.setPen(Qt::NoPen);
+        p.setBrush(discs[s]);
+        p.drawEllipse(c, 8, 8);
+        p.setPen(QPen(QColor(255, 255, 255), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(c + QPointF(-4, 0), c + QPointF(4, 0));
+        p.drawLine(c + QPointF(0, -4), c + QPointF(0, 4));
+    }
+    return img;
+}
+
 // The program's mark for the title bar, in gold with the skin's text colour.
 QImage Logo(bool white)
 {
@@ -1037,6 +1059,9 @@ int main(int argc, char** argv)
         // The title bar's mark in the black and the white skin.
         {"main-logo.png", [] { return Logo(false); }},
         {"main-logo-white.png", [] { return Logo(true); }},
+        // The account block's deposit button in the black and the white skin.
+        {"indent/gofront_black.png", [] { return DepositPlus(false); }},
+        {"indent/gofront_white.png", [] { return DepositPlus(true); }},
         // The tray menu's icons.
         {"main_icon.png",
          [] {
