@@ -50,14 +50,20 @@ void CentreOnOwner(CWnd* pWnd, CWnd* pOwner)
     if (!w || !w->isWindow()) return;
     QWidget* owner = pOwner && pOwner->GetWidget() ? pOwner->GetWidget()->window() : nullptr;
     // A hidden owner has no place on the screen to centre on: the window in
-    // front stands for it when it is at least as large as this one (the
-    // main window a person works in, not a small pop-up), else the work
-    // area of the owner's screen.
+    // front stands for it when it is at least as large as this one, else
+    // the largest shown window (the main window a person works in, not a
+    // small pop-up that took the front), else the work area of the owner's
+    // screen.
     if (!owner || owner == w || !owner->isVisible()) {
-        QWidget* front = QApplication::activeWindow();
-        if (front && front != w && front->isVisible() && front->width() >= w->width() &&
-            front->height() >= w->height())
-            owner = front;
+        auto fits = [w](const QWidget* c) {
+            return c && c != w && c->isVisible() && !(c->windowType() == Qt::Popup) && c->width() >= w->width() &&
+                   c->height() >= w->height();
+        };
+        QWidget* stand = fits(QApplication::activeWindow()) ? QApplication::activeWindow() : nullptr;
+        if (!stand)
+            for (QWidget* c : QApplication::topLevelWidgets())
+                if (fits(c) && (!stand || c->width() * c->height() > stand->width() * stand->height())) stand = c;
+        if (stand) owner = stand;
     }
     QRect area;
     if (owner && owner != w && owner->isVisible())

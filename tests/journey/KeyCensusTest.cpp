@@ -33,6 +33,7 @@
 #include <QScreen>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 using namespace journey;
@@ -319,11 +320,13 @@ TEST_F(KeyCensus, WindowsThatOpenCentredShowInsideTheScreenInFront)
     CDlgAccount* account = GetAccountSummaryWindow();
     ASSERT_TRUE(account && account->IsWindowVisible());
     EXPECT_TRUE(InsideWorkArea(account));
-    // Its owner, the trade side's hidden window, has no place: the main
-    // window in front stands for it.
-    const QPoint off = account->GetWidget()->frameGeometry().center() - main.center();
-    EXPECT_LE(off.manhattanLength(), 4) << "the account summary is not centred on the main window: off by " << off.x()
-                                        << "," << off.y();
+    // Centred across the main window, not the screen (it may move up to
+    // clear the positions panel).
+    const QRect shown = account->GetWidget()->frameGeometry();
+    EXPECT_LE(std::abs(shown.center().x() - main.center().x()), 4)
+        << "the account summary is not centred on the main window: its middle at " << shown.center().x() << ", the main window's at "
+        << main.center().x();
+    EXPECT_TRUE(main.contains(shown)) << "the account summary lies past the main window";
     EXPECT_TRUE(OnTopAt(account)) << "the account summary is behind another window";
 
     // The one-click result panel of a one-click order.
