@@ -731,7 +731,7 @@ bool HitIndicatorLines(const tagChartIndicator& ind, const tagIndicatorPaintArgs
 
 // ---- the charts' common base ----------------------------------------------------------
 
-CIntradayPaneChart::CIntradayPaneChart(int nChartType) : m_nChartType(nChartType)
+CIntradayPaneChart::CIntradayPaneChart(int nKind, int nChartType) : m_nKind(nKind), m_nChartType(nChartType)
 {
     for (auto& ind : m_subIndicators) ind = std::make_unique<tagChartIndicator>();
 }

@@ -23,7 +23,7 @@ bool NearZero(double v, double e) { return v > -e && v < e; }
 
 } // namespace
 
-CFenShiWnd::CFenShiWnd() : CIntradayPaneChart(CHART_FENSHI), m_pSeries(std::make_unique<tagUptrendSeries>())
+CFenShiWnd::CFenShiWnd() : CIntradayPaneChart(kKind, CHART_FENSHI), m_pSeries(std::make_unique<tagUptrendSeries>())
 {
     m_defaultIndicators.assign(std::begin(kDefaultIndicatorNames), std::end(kDefaultIndicatorNames));
     for (tagUptrendDay& d : m_pSeries->days) {
@@ -56,33 +56,10 @@ void CFenShiWnd::OnSize(int nWidth, int nHeight)
     }
 }
 
-void CFenShiWnd::InvalidateChart() { Invalidate(0); }
-
-void CFenShiWnd::SetActive(BOOL bActive)
-{
-    m_bActive = bActive;
-    if (bActive) {
-        if (m_bData) {
-            if (LoadData(TRUE, TRUE)) UpdateCursorInfoBox();
-            Invalidate(0);
-        }
-    } else {
-        CancelOpenRequest(false);
-    }
-}
-
 void CFenShiWnd::SetSymbol(DWORD nCodeId, BOOL bKeepDrawings)
 {
     const bool changed = !m_bData || nCodeId != m_nId;
-    m_bData = 1;
-    m_nId = nCodeId;
-    m_nDigits = GetSymbolTradeState(nCodeId);
-    // A digit count from the trade data that no price has (before the trade
-    // data knows the product) falls back to the dictionary's.
-    if (m_nDigits < 0 || m_nDigits > 8) {
-        tagDictItem item;
-        m_nDigits = CData::GetInstance()->m_dict.GetItem(nCodeId, item) ? std::clamp(int(item.nDigits), 0, 8) : 3;
-    }
+    TakeSymbol(nCodeId);
     // The old product's series never shows under the new one's name.
     if (changed) {
         m_pSeries->nDayCount = -1;
@@ -413,29 +390,9 @@ COLORREF CFenShiWnd::GetPriceColour(double value, double reference) const
 // ---- panes and indicators -------------------------------------------------------
 
 
-void CFenShiWnd::RecalcLayout()
+void CFenShiWnd::FitPane(int pane)
 {
-    m_nTimeStripTop = LayoutChartPanes(m_panes, m_nWidth, m_nHeight, m_pScreen);
-    if (HasSeries())
-        for (int k = 1; k < kChartPaneCount; ++k)
-            if (m_panes[k].nVisible) BuildPaneHotSpots(k, true);
-    for (int k = 0; k < kChartPaneCount; ++k)
-        if (m_panes[k].nVisible && m_pDrawMgr[k]) m_pDrawMgr[k]->RecalcPositions();
-}
-
-void CFenShiWnd::OnSplitterMoved(UINT nId)
-{
-    if (!m_pScreen || nId == 0 || nId >= UINT(kChartPaneCount)) return;
-    const CRect rc = m_pScreen->GetWndRect(&m_panes[nId].splitter);
-    const int above = ApplySplitterMove(m_panes, int(nId), rc.top);
-    if (above < 0) return;
-    StoreLastLayout();
-    for (int k = above; k < kChartPaneCount; ++k)
-        if (m_panes[k].nVisible && m_pDrawMgr[k]) m_pDrawMgr[k]->RecalcPositions();
-    if (HasSeries())
-        for (int k = 1; k < kChartPaneCount; ++k)
-            if (m_panes[k].nVisible) BuildPaneHotSpots(k, true);
-    Invalidate(0);
+    if (pane > 0 && HasSeries()) BuildPaneHotSpots(pane, true);
 }
 
 void CFenShiWnd::ClearSelectionIf(const tagChartIndicator* ind)
@@ -626,34 +583,5 @@ void CFenShiWnd::OnColoursChanged()
     Invalidate(0);
 }
 
-namespace {
-FenShiDrawingManagerFactory& DrawingFactory()
-{
-    static FenShiDrawingManagerFactory factory;
-    return factory;
-}
-} // namespace
-
-void SetFenShiDrawingManagerFactory(FenShiDrawingManagerFactory factory) { DrawingFactory() = std::move(factory); }
-
-bool HasFenShiDrawingManagerFactory() { return bool(DrawingFactory()); }
-
-std::unique_ptr<IIntradayDrawLineMgr> NewFenShiDrawingManager(CFenShiWnd& chart, int nPane)
-{
-    return DrawingFactory() ? DrawingFactory()(chart, nPane) : nullptr;
-}
-
-void RegisterFenShiChart()
-{
-    RegisterIntradayCharts(
-        [](int nKind) -> std::unique_ptr<IIntradayChart> {
-            if (nKind != INTRADAY_FENSHI) return nullptr;
-            auto chart = std::make_unique<CFenShiWnd>();
-            // The chart page's time-sharing chart draws with the drawing tools.
-            chart->OwnDrawingManagers([&](int i) { return NewFenShiDrawingManager(*chart, i); });
-            return chart;
-        },
-        nullptr);
-}
 
 

@@ -58,14 +58,6 @@ bool CTickWnd::HitTestArea(int x, int y, int& pane, int& area) const
     return false;
 }
 
-bool CTickWnd::MouseInPlot(int* paneOut) const
-{
-    int pane = -1, area = -1;
-    if (!HitTestArea(m_ptMouse.x, m_ptMouse.y, pane, area) || area != 2) return false;
-    if (paneOut) *paneOut = pane;
-    return true;
-}
-
 int CTickWnd::ValueIndex() const
 {
     if (!HasTicks()) return -1;
@@ -296,14 +288,6 @@ void CTickWnd::OnMouseMove(CPoint pt)
     for (const CRect& rc : rects) Invalidate(2, &rc);
 }
 
-void CTickWnd::OnMouseWheel(short zDelta)
-{
-    if (zDelta > 0)
-        ZoomIn();
-    else if (zDelta < 0)
-        ZoomOut();
-}
-
 void CTickWnd::OnLButtonDblClk(CPoint pt)
 {
     m_bCrossHair = m_bCrossHair ? 0 : 1;
@@ -376,18 +360,9 @@ void CTickWnd::OnRButtonUp(CPoint pt)
 
 // ---- keys -----------------------------------------------------------------------
 
-void CTickWnd::OnKeyDown(UINT nChar)
+void CTickWnd::MoveKeyCrossHair(bool left)
 {
-    if (OnSharedKey(nChar)) return;
-    switch (nChar) {
-    case VK_UP: ZoomIn(); return;
-    case VK_DOWN: ZoomOut(); return;
-    case VK_LEFT:
-    case VK_RIGHT: break;
-    default: return;
-    }
     if (!HasTicks()) return;
-    const bool left = nChar == VK_LEFT;
     int c = 0;
     if (!m_bCrossHair) {
         m_bCrossHair = 1;
