@@ -96,6 +96,13 @@ double RoundValueToDigits(double value, int digits, int mode, double tolerance =
 double DistanceToSegment(CPoint p, CPoint a, CPoint b);
 double PointDistance(CPoint p, CPoint q);
 
+// Widens lo..hi to an indicator's lines (0 included where a line is drawn
+// as sticks from 0); nothing for an indicator without lines.
+void WidenByIndicatorLines(const tagChartIndicator& ind, double& lo, double& hi);
+// A sub-pane's value range: its indicator's lines, widened to the formula's
+// scale levels (else its reference levels). False for an indicator without lines.
+bool SubPaneIndicatorRange(const tagChartIndicator& ind, double& lo, double& hi);
+
 // Lines 1 to 6 get the skin's six indicator colours, later lines its common
 // colour; a line that already has a colour (not -1) keeps it.
 void AssignIndicatorLineColours(tagChartIndicator& ind);
@@ -503,7 +510,10 @@ public:
     virtual void OnColoursChanged() = 0;
     virtual void OnFormulasChanged() = 0;
     // Pane and area (0 axis column, 1 title strip, 2 plot) under the point.
-    virtual bool HitTestArea(int x, int y, int& pane, int& area) const = 0;
+    bool HitTestArea(int x, int y, int& pane, int& area) const;
+    // What column x of the widget holds: 0 an axis column's labels, 1 the
+    // plot, -1 neither (the lines between them).
+    virtual int ColumnArea(int x) const = 0;
     int GetPaneTop(int pane) const { return m_panes[pane].Top(); }
     int GetPanePlotTop(int pane) const { return m_panes[pane].PlotTop(); }
     int GetPanePlotBottom(int pane) const { return m_panes[pane].PlotBottom(); }
@@ -591,6 +601,11 @@ protected:
     // Delete (the selected indicator, else the selected drawn objects). False
     // for another key.
     bool OnSharedKey(UINT nChar);
+    // The pixels of layer 0 within the area pDC repaints (widget
+    // coordinates; invalid without a host picture) and that area's kind, as
+    // GetClipBox answers it. With pieces, an area of several rectangles is
+    // kept there and the canvas keeps to it.
+    tagColumnCanvas LayerCanvas(CDC* pDC, int& clip, tagCanvasArea* pieces = nullptr) const;
     // The cross-hair a left or right key moved: at (x, y), the mouse pointer put there too.
     void PlaceKeyCrossHair(double x, double y, CPoint pt);
     // A left (or right) key: the cross-hair one slot along, put up at the

@@ -22,26 +22,10 @@ int CFenShiWnd::XToIndex(double x) const
     return SnapFloatToIntStrict((x - kAxisColumn) / m_dMinuteStep);
 }
 
-bool CFenShiWnd::HitTestArea(int x, int y, int& pane, int& area) const
+int CFenShiWnd::ColumnArea(int x) const
 {
-    if (x < 0 || x >= m_nWidth) return false;
-    pane = PaneAtY(y);
-    if (pane < 0) return false;
-    if (x <= 64 || x >= m_nWidth - 65) {
-        area = 0;
-        return true;
-    }
-    if (x == 65 || x == m_nWidth - 66) return false;
-    const tagChartPane& p = m_panes[pane];
-    if (y < p.PlotTop()) {
-        area = 1;
-        return true;
-    }
-    if (y <= p.PlotBottom()) {
-        area = 2;
-        return true;
-    }
-    return false;
+    if (x <= 64 || x >= m_nWidth - 65) return 0;
+    return x == 65 || x == m_nWidth - 66 ? -1 : 1;
 }
 
 int CFenShiWnd::ValueIndex() const

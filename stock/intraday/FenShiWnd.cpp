@@ -299,22 +299,10 @@ void CFenShiWnd::CalcPaneRange(int pane)
     if (pane < 0 || pane >= kChartPaneCount || !m_panes[pane].nVisible) return;
     tagChartPane& p = m_panes[pane];
     double lo = 0, hi = 0;
-    auto widenBy = [&](const tagChartIndicator& ind) {
-        if (!ind.HasLines() || !ind.result.rangeFlag) return;
-        lo = std::min(lo, ind.result.rangeMin);
-        hi = std::max(hi, ind.result.rangeMax);
-        for (int l = 0; l < std::min(int(ind.result.lineCount), tagPaneIndicator::kMaxLines); ++l) {
-            const int t = ind.result.lines[l].style;
-            if (t == 1 || t == 4 || t == 6) {
-                lo = std::min(lo, 0.0);
-                hi = std::max(hi, 0.0);
-            }
-        }
-    };
     if (pane == 0) {
         lo = m_pSeries->fLow;
         hi = m_pSeries->fHigh;
-        for (const auto& ind : m_mainIndicators) widenBy(*ind);
+        for (const auto& ind : m_mainIndicators) WidenByIndicatorLines(*ind, lo, hi);
         const double ref = m_pSeries->fClose;
         const int d = GetPaneDigits(0);
         const double m = std::pow(10.0, d);
@@ -338,25 +326,12 @@ void CFenShiWnd::CalcPaneRange(int pane)
         }
     } else {
         const tagChartIndicator& ind = *m_subIndicators[pane - 1];
-        if (ind.HasLines() && ind.result.rangeFlag) {
-            lo = hi = ind.result.rangeMin;
-            hi = ind.result.rangeMax;
-            widenBy(ind);
-            const tagIndicatorScaleInfo* info = FindIndicatorScaleInfo(ind.strName.GetString());
-            if (info && info->levelCount > 0 && info->levels) {
-                lo = std::min(lo, double(info->levels[0]));
-                hi = std::max(hi, double(info->levels[info->levelCount - 1]));
-            } else if (const std::vector<double> levels = FormulaReferenceLevels(ind.strName); !levels.empty()) {
-                lo = std::min(lo, levels.front());
-                hi = std::max(hi, levels.back());
-            }
-        } else if (ind.strName == u"VOL") {
-            lo = 0;
-            hi = m_pSeries->fMaxVolume;
-        } else if (ind.strName == u"AMOUNT") {
-            lo = 0;
-            hi = 0;
-            for (const tagUptrendPoint* pt : m_points) hi = std::max(hi, double(pt->volume) * pt->average);
+        // A volume pane without lines plots its sticks from 0.
+        if (!SubPaneIndicatorRange(ind, lo, hi)) {
+            if (ind.strName == u"VOL")
+                hi = m_pSeries->fMaxVolume;
+            else if (ind.strName == u"AMOUNT")
+                for (const tagUptrendPoint* pt : m_points) hi = std::max(hi, double(pt->volume) * pt->average);
         }
     }
     const int d = GetPaneDigits(pane);

@@ -106,7 +106,7 @@ public:
     int XToIndex(double x) const;
     double IndexToX(int slot) const { return slot * m_dMinuteStep + kAxisColumn; }
     int GetAxisTextLeft(BOOL bLeft) const { return bLeft ? 0 : m_nWidth - 65; }
-    bool HitTestArea(int x, int y, int& pane, int& area) const override;
+    int ColumnArea(int x) const override;
     tagChartIndicator* HitTestMainTitle(int x, int y);
     bool HitTestIndicatorLines(const tagChartIndicator& ind, int pane, int x, int y) const;
     void GetPricePointsInRange(int x1, int x2, int type, std::vector<CPoint>& out) const;

@@ -60,6 +60,50 @@ void CIntradayPaneChart::OnMouseWheel(short zDelta)
         ZoomOut();
 }
 
+bool CIntradayPaneChart::HitTestArea(int x, int y, int& pane, int& area) const
+{
+    if (x < 0 || x >= m_nWidth) return false;
+    pane = PaneAtY(y);
+    if (pane < 0) return false;
+    const int column = ColumnArea(x);
+    if (column <= 0) {
+        area = 0;
+        return column == 0;
+    }
+    const tagChartPane& p = m_panes[pane];
+    if (y < p.PlotTop()) {
+        area = 1;
+        return true;
+    }
+    if (y <= p.PlotBottom()) {
+        area = 2;
+        return true;
+    }
+    return false;
+}
+
+tagColumnCanvas CIntradayPaneChart::LayerCanvas(CDC* pDC, int& clip, tagCanvasArea* pieces) const
+{
+    CRect box;
+    clip = pDC->GetClipBox(&box);
+    if (!m_pScreen || clip == RGN_ERROR) return {};
+    const tagLayerBits bits = m_pScreen->GetLayerBits(0);
+    if (!bits.pBits) return {};
+    const CPoint o = m_pScreen->WndToHost(const_cast<CIntradayPaneChart*>(this), CPoint(0, 0));
+    box.IntersectRect(CRect(box), CRect(0, 0, m_nWidth, m_nHeight));
+    box.IntersectRect(CRect(box), CRect(-o.x, -o.y, bits.nWidth - o.x, bits.nHeight - o.y));
+    tagColumnCanvas canvas{static_cast<uint32_t*>(bits.pBits), bits.nWidth, o.x, o.y, box};
+    if (pieces && clip == COMPLEXREGION) {
+        // Pixels written straight into the layer keep to the pieces being
+        // repainted, not to the box around them.
+        std::vector<CRect> rects = m_pScreen->GetLayerPaintRects(0);
+        for (CRect& r : rects) r.OffsetRect(-o.x, -o.y);
+        pieces->Build(rects, box);
+        canvas.pArea = pieces;
+    }
+    return canvas;
+}
+
 bool CIntradayPaneChart::MouseInPlot(int* paneOut) const
 {
     int pane = -1, area = -1;

@@ -36,26 +36,10 @@ int CTickWnd::XToIndex(double x) const
     return i + FirstShown();
 }
 
-bool CTickWnd::HitTestArea(int x, int y, int& pane, int& area) const
+int CTickWnd::ColumnArea(int x) const
 {
-    if (x < 0 || x >= m_nWidth) return false;
-    pane = PaneAtY(y);
-    if (pane < 0) return false;
-    if (x >= GetAxisTextLeft() && x < GetAxisTextRight()) {
-        area = 0;
-        return true;
-    }
-    if (x < GetLeftAxisWidth() || x >= GetPlotRight()) return false;
-    const tagChartPane& p = m_panes[pane];
-    if (y < p.PlotTop()) {
-        area = 1;
-        return true;
-    }
-    if (y <= p.PlotBottom()) {
-        area = 2;
-        return true;
-    }
-    return false;
+    if (x >= GetAxisTextLeft() && x < GetAxisTextRight()) return 0;
+    return x < GetLeftAxisWidth() || x >= GetPlotRight() ? -1 : 1;
 }
 
 int CTickWnd::ValueIndex() const

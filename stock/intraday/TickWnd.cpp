@@ -337,30 +337,14 @@ void CTickWnd::ComputePaneRange(int pane)
         hi = double(w) / scale + lo;
     } else {
         const tagChartIndicator& ind = *m_subIndicators[pane - 1];
-        if (ind.HasLines() && ind.result.rangeFlag) {
-            lo = ind.result.rangeMin;
-            hi = ind.result.rangeMax;
-            const tagIndicatorScaleInfo* info = FindIndicatorScaleInfo(ind.strName.GetString());
-            if (info && info->levelCount > 0 && info->levels) {
-                lo = std::min(lo, double(info->levels[0]));
-                hi = std::max(hi, double(info->levels[info->levelCount - 1]));
-            } else if (const std::vector<double> levels = FormulaReferenceLevels(ind.strName); !levels.empty()) {
-                lo = std::min(lo, levels.front());
-                hi = std::max(hi, levels.back());
-            }
-            for (int l = 0; l < std::min(int(ind.result.lineCount), tagPaneIndicator::kMaxLines); ++l) {
-                const int t = ind.result.lines[l].style;
-                if (t == 1 || t == 4 || t == 6) {
-                    lo = std::min(lo, 0.0);
-                    hi = std::max(hi, 0.0);
-                }
-            }
-        } else if (ind.strName == u"VOL") {
-            hi = m_fMaxVolume;
-        } else if (ind.strName == u"AMOUNT") {
-            // The pane plots volume x price per tick from 0 upward.
-            for (int i = FirstShown(); i <= LastShown(); ++i)
-                hi = std::max(hi, double(ShownTick(i).volume) * ShownTick(i).price);
+        // A volume pane without lines plots its sticks (volume x price per
+        // tick for AMOUNT) from 0.
+        if (!SubPaneIndicatorRange(ind, lo, hi)) {
+            if (ind.strName == u"VOL")
+                hi = m_fMaxVolume;
+            else if (ind.strName == u"AMOUNT")
+                for (int i = FirstShown(); i <= LastShown(); ++i)
+                    hi = std::max(hi, double(ShownTick(i).volume) * ShownTick(i).price);
         }
     }
     const int d = GetPaneDigits(pane);

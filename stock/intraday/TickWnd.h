@@ -109,7 +109,7 @@ public:
     int GetAxisTextRight() const;
     double IndexToX(int index) const { return (index - FirstShown()) * m_dTickStep + GetLeftAxisWidth(); }
     int XToIndex(double x) const;
-    bool HitTestArea(int x, int y, int& pane, int& area) const override;
+    int ColumnArea(int x) const override;
     bool HitTestIndicatorLine(const tagChartIndicator& ind, int pane, int x, int y) const;
     void SelectIndicatorAt(int x, int y) override;
     void GetPricePointsInRange(int x1, int x2, int kind, std::vector<CPoint>& out) const;
