@@ -615,6 +615,15 @@ protected:
     bool MouseInPlot(int* pane = nullptr) const;
     // A new product: its id and the digits of its prices.
     void TakeSymbol(DWORD nCodeId);
+    // A sub-chart formula goes to the selected sub-pane (the first, shown,
+    // when none is), stored as the user's choice and computed with the data.
+    void PutSubPaneIndicator(const CString& name);
+    // The indicators changed: the cross-hair's point is forgotten and the
+    // information box follows.
+    void ForgetCursorPoint();
+    // The formula library changed: each shown sub-pane computes its formula
+    // again, or goes when the library no longer has it.
+    void RecheckSubPaneFormulas();
     // A visible pane got its place (from a layout or a splitter drag): what
     // the chart keeps of its rows follows it.
     virtual void FitPane(int pane) = 0;

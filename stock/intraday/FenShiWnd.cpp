@@ -440,22 +440,9 @@ void CFenShiWnd::SetIndicator(const CString& name)
             CalcPaneRange(0);
         }
     } else {
-        if (m_nSelectedSubPane <= 0) {
-            m_nSelectedSubPane = 1;
-            ShowPane(1, TRUE);
-        }
-        const int pane = m_nSelectedSubPane;
-        m_subIndicators[pane - 1]->strName = name;
-        m_subIndicators[pane - 1]->ClearLines();
-        StoreLastLayout();
-        SetSubChartIndicator(CHART_FENSHI, m_nViewNumber, pane, name.GetString());
-        if (HasSeries()) RecomputeSubPane(pane, false);
+        PutSubPaneIndicator(name);
     }
-    if (HasSeries()) {
-        m_ptMouse = CPoint(-1, -1);
-        m_dCrossX = m_dCrossY = -1;
-        UpdateCursorInfoBox();
-    }
+    if (HasSeries()) ForgetCursorPoint();
     Invalidate(0);
 }
 
@@ -525,13 +512,7 @@ void CFenShiWnd::OnFormulasChanged()
 {
     IKLineChartSource* src = GetStoreChartSource();
     if (HasSeries()) {
-        for (int k = 1; k < kChartPaneCount; ++k) {
-            if (!m_panes[k].nVisible) continue;
-            if (src->FindFormula(m_subIndicators[k - 1]->strName))
-                RecomputeSubPane(k, false);
-            else
-                ShowPane(k, FALSE);
-        }
+        RecheckSubPaneFormulas();
         for (auto it = m_mainIndicators.begin(); it != m_mainIndicators.end();) {
             if (src->FindFormula((*it)->strName)) {
                 ComputeIndicator(**it);

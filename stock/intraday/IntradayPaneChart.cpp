@@ -4,6 +4,7 @@
 // of each kind.
 #include "intraday/ChartPanes.h"
 
+#include "core/UserUsageHabit.h"
 #include "marketdata/Data.h"
 #include "widgets/VirtualScreen.h"
 #include "win/AppContext.h"
@@ -122,6 +123,41 @@ void CIntradayPaneChart::TakeSymbol(DWORD nCodeId)
     if (m_nDigits < 0 || m_nDigits > 8) {
         tagDictItem item;
         m_nDigits = CData::GetInstance()->m_dict.GetItem(nCodeId, item) ? std::clamp(int(item.nDigits), 0, 8) : 3;
+    }
+}
+
+void CIntradayPaneChart::PutSubPaneIndicator(const CString& name)
+{
+    if (m_nSelectedSubPane <= 0) {
+        m_nSelectedSubPane = 1;
+        ShowPane(1, TRUE);
+    }
+    const int pane = m_nSelectedSubPane;
+    tagChartIndicator& ind = *m_subIndicators[pane - 1];
+    ind.strName = name;
+    ind.ClearLines();
+    ind.result.run.reset(); // another formula's compile
+    StoreLastLayout();
+    SetSubChartIndicator(m_nChartType, m_nViewNumber, pane, name.GetString());
+    if (HasChartData()) RecomputeSubPane(pane, false);
+}
+
+void CIntradayPaneChart::ForgetCursorPoint()
+{
+    m_ptMouse = CPoint(-1, -1);
+    m_dCrossX = m_dCrossY = -1;
+    UpdateCursorInfoBox();
+}
+
+void CIntradayPaneChart::RecheckSubPaneFormulas()
+{
+    IKLineChartSource* src = GetStoreChartSource();
+    for (int k = 1; k < kChartPaneCount; ++k) {
+        if (!m_panes[k].nVisible) continue;
+        if (src->FindFormula(m_subIndicators[k - 1]->strName))
+            RecomputeSubPane(k, false);
+        else
+            ShowPane(k, FALSE);
     }
 }
 

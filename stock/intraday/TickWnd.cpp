@@ -430,22 +430,8 @@ void CTickWnd::SetIndicator(const CString& name)
 {
     CFormularContent* f = GetStoreChartSource()->FindFormula(name);
     if (!f || IsMainChartFormula(f)) return;
-    if (m_nSelectedSubPane <= 0) {
-        m_nSelectedSubPane = 1;
-        ShowPane(1, TRUE);
-    }
-    const int pane = m_nSelectedSubPane;
-    m_subIndicators[pane - 1]->strName = name;
-    m_subIndicators[pane - 1]->ClearLines();
-    m_subIndicators[pane - 1]->result.run.reset(); // another formula's compile
-    StoreLastLayout();
-    SetSubChartIndicator(CHART_TICK, m_nViewNumber, pane, name.GetString());
-    if (HasTicks()) {
-        RecomputeSubPane(pane, false);
-        m_ptMouse = CPoint(-1, -1);
-        m_dCrossX = m_dCrossY = -1;
-        UpdateCursorInfoBox();
-    }
+    PutSubPaneIndicator(name);
+    if (HasTicks()) ForgetCursorPoint();
     Invalidate(0);
 }
 
@@ -475,14 +461,7 @@ void CTickWnd::OnFormulasChanged()
 {
     ForgetCompiledFormulas();
     if (HasTicks()) {
-        IKLineChartSource* src = GetStoreChartSource();
-        for (int k = 1; k < kChartPaneCount; ++k) {
-            if (!m_panes[k].nVisible) continue;
-            if (src->FindFormula(m_subIndicators[k - 1]->strName))
-                RecomputeSubPane(k, false);
-            else
-                ShowPane(k, FALSE);
-        }
+        RecheckSubPaneFormulas();
         for (int k = 0; k < kChartPaneCount; ++k) ComputePaneRange(k);
     }
     Invalidate(0);
