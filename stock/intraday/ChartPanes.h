@@ -526,9 +526,9 @@ public:
     void WriteLayoutBlob(uint8_t* pBuffer) override;
     // A blob that cannot be trusted brings the defaults (false for the page's blob).
     bool ApplyLayoutBlob(const uint8_t* pData, size_t nSize) override;
-    // Reads the records; false (and nothing applied past the fault) when one
-    // of them cannot be trusted.
-    virtual bool ReadLayoutBlob(const uint8_t* pData, size_t nSize) = 0;
+    // Reads the records; false (logged, and nothing applied past the fault)
+    // when one of them cannot be trusted.
+    bool ReadLayoutBlob(const uint8_t* pData, size_t nSize);
     // The last layout of every kind is kept per program (tests forget it).
     static void ResetLastLayoutForTest();
 
@@ -606,6 +606,18 @@ protected:
     // GetClipBox answers it. With pieces, an area of several rectangles is
     // kept there and the canvas keeps to it.
     tagColumnCanvas LayerCanvas(CDC* pDC, int& clip, tagCanvasArea* pieces = nullptr) const;
+    // The indicator painter's arguments for a pane of this chart, a Chart:
+    // its slots' columns, its values' rows, the pane and its title hot spots.
+    template <class Chart> tagIndicatorPaintArgs PaneIndicatorArgs(int pane) const
+    {
+        tagIndicatorPaintArgs a;
+        a.pfnX = [](const void* chart, int slot) { return static_cast<const Chart*>(chart)->IndexToX(slot); };
+        a.pfnY = [](const void* chart, double v, int p) { return static_cast<const Chart*>(chart)->PriceToY(v, p); };
+        a.pChart = static_cast<const Chart*>(this);
+        a.nPane = pane;
+        a.pSpots = pane > 0 ? &m_panes[pane].hotSpots : nullptr;
+        return a;
+    }
     // The cross-hair a left or right key moved: at (x, y), the mouse pointer put there too.
     void PlaceKeyCrossHair(double x, double y, CPoint pt);
     // A left (or right) key: the cross-hair one slot along, put up at the
@@ -634,6 +646,9 @@ protected:
     int m_nStripUnderPrice = 0;
 
     // ---- the layout blob, per chart kind ----
+    // Reads the records of this kind's blob and applies them; false, with
+    // the reason, at a record that cannot be trusted.
+    virtual bool TakeLayoutBlob(const uint8_t* pData, size_t nSize, CString& why) = 0;
     // Writes the records into p (sized by CalcLayoutBlobSize(withDrawings)).
     virtual void WriteBlob(uint8_t* p, bool withDrawings) = 0;
     // The panes and indicators a layout without them brings.

@@ -36,22 +36,10 @@ int CFenShiWnd::ValueIndex() const
     return i < 0 || i > last ? last : i;
 }
 
-namespace {
-
-double SlotX(const void* chart, int slot) { return static_cast<const CFenShiWnd*>(chart)->IndexToX(slot); }
-double ValueY(const void* chart, double v, int pane) { return static_cast<const CFenShiWnd*>(chart)->PriceToY(v, pane); }
-
-} // namespace
-
 tagIndicatorPaintArgs CFenShiWnd::PaintArgs(int pane) const
 {
-    tagIndicatorPaintArgs a;
+    tagIndicatorPaintArgs a = PaneIndicatorArgs<CFenShiWnd>(pane);
     a.nSlots = int(m_points.size());
-    a.pfnX = &SlotX;
-    a.pfnY = &ValueY;
-    a.pChart = this;
-    a.nPane = pane;
-    a.pSpots = pane > 0 ? &m_panes[pane].hotSpots : nullptr;
     return a;
 }
 

@@ -4,7 +4,6 @@
 // so the reader trusts no length, index or number in it.
 #include "intraday/FenShiWnd.h"
 
-#include "core/Log.h"
 
 #include <cmath>
 #include <cstring>
@@ -94,14 +93,10 @@ int CFenShiWnd::CalcLayoutBlobSize(BOOL bWithDrawings)
     return size;
 }
 
-bool CFenShiWnd::ReadLayoutBlob(const uint8_t* pData, size_t nSize)
+bool CFenShiWnd::TakeLayoutBlob(const uint8_t* pData, size_t nSize, CString& why)
 {
     tagReadLayout r;
-    CString why;
-    if (!pData || !ParseLayout(pData, nSize, r, why)) {
-        WriteLog(3, u"CFenShiWnd: layout blob refused (%s), defaults used", why.GetString());
-        return false;
-    }
+    if (!ParseLayout(pData, nSize, r, why)) return false;
     if (r.bPanes) SetDefaults();
     if (r.nCrossHair >= 0) m_bCrossHair = r.nCrossHair;
     if (r.nOverlay >= 0) m_bSeveralMain = r.nOverlay;

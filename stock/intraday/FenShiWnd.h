@@ -82,7 +82,6 @@ public:
     // ---- layout blob ----
     using CIntradayPaneChart::CalcLayoutBlobSize;
     int CalcLayoutBlobSize(BOOL bWithDrawings) override;
-    bool ReadLayoutBlob(const uint8_t* pData, size_t nSize) override;
 
     // ---- series and scales ----
     void LoadTradingSpans();
@@ -134,6 +133,7 @@ private:
     tagIndicatorPaintArgs PaintArgs(int pane) const;
     void MoveKeyCrossHair(bool left) override;
     void FitPane(int pane) override;
+    bool TakeLayoutBlob(const uint8_t* pData, size_t nSize, CString& why) override;
     void WriteBlob(uint8_t* p, bool withDrawings) override;
     void SetDefaults() override;
     // A stored layout brings its own main-pane indicators.

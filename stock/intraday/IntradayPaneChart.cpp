@@ -4,6 +4,7 @@
 // of each kind.
 #include "intraday/ChartPanes.h"
 
+#include "core/Log.h"
 #include "core/UserUsageHabit.h"
 #include "marketdata/Data.h"
 #include "widgets/VirtualScreen.h"
@@ -231,6 +232,15 @@ bool CIntradayPaneChart::ApplyLayoutBlob(const uint8_t* pData, size_t nSize)
     // The page's restore: what it brought becomes the last layout too.
     if (pData) StoreLastLayout();
     return ok || !pData;
+}
+
+bool CIntradayPaneChart::ReadLayoutBlob(const uint8_t* pData, size_t nSize)
+{
+    CString why;
+    if (pData && TakeLayoutBlob(pData, nSize, why)) return true;
+    WriteLog(3, u"%s: layout blob refused (%s), defaults used", m_nKind == INTRADAY_TICK ? u"CTickWnd" : u"CFenShiWnd",
+             why.GetString());
+    return false;
 }
 
 void CIntradayPaneChart::ResetLastLayoutForTest() { AllLastLayouts().clear(); }

@@ -50,24 +50,12 @@ int CTickWnd::ValueIndex() const
     return IsShown(i) ? i : LastShown();
 }
 
-namespace {
-
-double TickX(const void* chart, int index) { return static_cast<const CTickWnd*>(chart)->IndexToX(index); }
-double TickY(const void* chart, double v, int pane) { return static_cast<const CTickWnd*>(chart)->PriceToY(v, pane); }
-
-} // namespace
-
 tagIndicatorPaintArgs CTickWnd::PaintArgs(int pane) const
 {
-    tagIndicatorPaintArgs a;
+    tagIndicatorPaintArgs a = PaneIndicatorArgs<CTickWnd>(pane);
     a.nSlots = HasTicks() ? LastShown() + 1 : 0;
     a.nFirst = HasTicks() ? FirstShown() : 0;
     a.nLast = HasTicks() ? LastShown() : -1;
-    a.pfnX = &TickX;
-    a.pfnY = &TickY;
-    a.pChart = this;
-    a.nPane = pane;
-    a.pSpots = pane > 0 ? &m_panes[pane].hotSpots : nullptr;
     return a;
 }
 

@@ -4,7 +4,6 @@
 // length, index or number in it: a damaged blob is refused whole.
 #include "intraday/TickWnd.h"
 
-#include "core/Log.h"
 #include "widgets/VirtualScreen.h"
 
 #include <cmath>
@@ -111,14 +110,10 @@ void CTickWnd::SetDefaults()
     m_subIndicators[0]->ClearLines();
 }
 
-bool CTickWnd::ReadLayoutBlob(const uint8_t* pData, size_t nSize)
+bool CTickWnd::TakeLayoutBlob(const uint8_t* pData, size_t nSize, CString& why)
 {
     tagReadTickLayout r;
-    CString why;
-    if (!pData || !ParseTickLayout(pData, nSize, r, why)) {
-        WriteLog(3, u"CTickWnd: layout blob refused (%s), defaults used", why.GetString());
-        return false;
-    }
+    if (!ParseTickLayout(pData, nSize, r, why)) return false;
     if (r.nCrossHair >= 0) m_bCrossHair = r.nCrossHair;
     if (r.bStep) m_dTickStep = r.dTickStep;
     // Pane and name records bring the defaults; the page's pane count and

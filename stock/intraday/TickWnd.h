@@ -119,8 +119,6 @@ public:
     // ---- layout blob ----
     using CIntradayPaneChart::CalcLayoutBlobSize;
     int CalcLayoutBlobSize(BOOL bWithDrawings) override;
-    // Nothing is applied when a record cannot be trusted.
-    bool ReadLayoutBlob(const uint8_t* pData, size_t nSize) override;
 
     tagTickColours Colours() const;
     // Layer 2 holds the sub-panes' titles, and what follows the mouse while
@@ -152,6 +150,8 @@ public:
     std::vector<CRect> m_quoteLabels;
 
 private:
+    // Nothing is applied when a record cannot be trusted.
+    bool TakeLayoutBlob(const uint8_t* pData, size_t nSize, CString& why) override;
     void WriteBlob(uint8_t* p, bool withDrawings) override;
     void SetDefaults() override;
     // The tick chart's layout holds no indicators of its own.
