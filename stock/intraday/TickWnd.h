@@ -11,7 +11,6 @@
 
 #include "intraday/ChartPanes.h"
 #include "intraday/IntradayDrawLineMgr.h"
-#include "intraday/FenShiWnd.h"
 #include "kline/IntradayCharts.h"
 #include "marketdata/DetailData.h"
 #include "marketdata/MarketData.h"
