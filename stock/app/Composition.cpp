@@ -30,6 +30,7 @@
 #include "shell/DialogCommands.h"
 #include "toolkit/CommandRegistry.h"
 #include "shell/LoginDialogLink.h"
+#include "shell/ToolDrawPalette.h"
 #include "shell/TradePaneContainer.h"
 #include "tradepanels/DlgAccount.h"
 #include "tradepanels/DlgIndent.h"
@@ -154,6 +155,7 @@ std::vector<std::string> ListEmptySlots()
     need(HasKLineDealLinesFactory(), "KLineDealLinesFactory");
     need(HasIntradayChart(INTRADAY_FENSHI), "FenShiChartKind");
     need(HasChartDrawPaletteFactory(), "ChartDrawPaletteFactory");
+    need(GetDrawToolFaces() != nullptr, "DrawToolFaces");
     need(HasBoardTileFactory(), "BoardTileFactory");
     need(HasIntradayChart(INTRADAY_TICK), "TickChartKind");
     need(HasWebPagesComposed(), "WebLoginSite");
