@@ -546,6 +546,47 @@ void WindowOut(QPainter& p, QRectF r)
                                << QPointF(tip.x(), tip.y() + g.height() * 0.35));
 }
 
+// The document's 16 x 16 tree pictures on white (white is their
+// transparent colour): a page, a folder, a formula and a lock.
+QImage TreePicture(int kind)
+{
+    QImage img = NewImage(16, 16, Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    switch (kind) {
+    case 0: // a page with a folded corner
+        p.setPen(QColor(90, 110, 140));
+        p.setBrush(QColor(235, 240, 248));
+        p.drawPolygon(QPolygonF() << QPointF(3.5, 1.5) << QPointF(10.5, 1.5) << QPointF(13.5, 4.5)
+                                  << QPointF(13.5, 14.5) << QPointF(3.5, 14.5));
+        p.drawLine(QPointF(5.5, 7.5), QPointF(11.5, 7.5));
+        p.drawLine(QPointF(5.5, 10.5), QPointF(11.5, 10.5));
+        break;
+    case 1: // a folder
+        p.setPen(QColor(170, 120, 20));
+        p.setBrush(QColor(245, 200, 80));
+        p.drawPolygon(QPolygonF() << QPointF(1.5, 3.5) << QPointF(6.5, 3.5) << QPointF(8.5, 5.5)
+                                  << QPointF(14.5, 5.5) << QPointF(14.5, 13.5) << QPointF(1.5, 13.5));
+        p.drawLine(QPointF(1.5, 7.5), QPointF(14.5, 7.5));
+        break;
+    case 2: // a formula: a rising curve on a small chart
+        p.setPen(QColor(60, 60, 60));
+        p.drawLine(QPointF(2.5, 1.5), QPointF(2.5, 13.5));
+        p.drawLine(QPointF(2.5, 13.5), QPointF(14.5, 13.5));
+        p.setPen(QPen(QColor(30, 110, 220), 1.6));
+        p.drawPolyline(QPolygonF() << QPointF(4, 11) << QPointF(7, 7) << QPointF(9.5, 9) << QPointF(13.5, 3));
+        break;
+    default: // a lock
+        p.setPen(QColor(90, 90, 90));
+        p.setBrush(QColor(200, 170, 60));
+        p.drawRect(QRectF(3.5, 7.5, 9, 7));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(5, 2.5, 6, 9), 0, 180 * 16);
+        break;
+    }
+    return img;
+}
+
 // A small picture of the main window in one skin, as the display-defaults page offers it.
 QImage SkinPreview(bool white)
 {
@@ -878,6 +919,12 @@ int main(int argc, char** argv)
              return WithGlyph(Button(16, 48, 3, QColor(47, 47, 47), darkBorder, false), 3, false, QColor(200, 200, 200),
                               [](QPainter& p, QRectF r) { Chevron(p, r, 3); });
          }},
+        // The document's tree pictures, in the order its image list takes
+        // them (148, 150, 149, 156): a page, a folder, a formula, a lock.
+        {148, [] { return TreePicture(0); }},
+        {150, [] { return TreePicture(1); }},
+        {149, [] { return TreePicture(2); }},
+        {156, [] { return TreePicture(3); }},
     };
     int failed = 0;
     for (const Entry& e : entries) {
