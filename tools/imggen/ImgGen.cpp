@@ -587,6 +587,14 @@ QImage TreePicture(int kind)
     return img;
 }
 
+// An arrow to a bar at the right edge: fold the column away to the right.
+void SizeRight(QPainter& p, QRectF r)
+{
+    const double x = r.right() - 5, top = r.top() + 4, bottom = r.bottom() - 4;
+    p.drawLine(QPointF(x, top), QPointF(x, bottom));
+    Chevron(p, r, 3, 0.42);
+}
+
 // A small picture of the main window in one skin, as the display-defaults page offers it.
 QImage SkinPreview(bool white)
 {
@@ -1066,6 +1074,10 @@ int main(int argc, char** argv)
     };
     std::vector<Named> namedEntries = {
         {"white-skin-setting.png", [] { return ChoiceFrames(SkinPreview(true)); }},
+        // The trade-detail column's collapse button: an arrow to the right
+        // edge, two frames stacked (normal, hover), for each skin.
+        {"white/Size_right.png", [&] { return WithGlyph(Clear(20, 40), 2, false, QColor(90, 90, 90), SizeRight); }},
+        {"black/Size_right.png", [&] { return WithGlyph(Clear(20, 40), 2, false, QColor(200, 200, 200), SizeRight); }},
         {"black-skin-setting.png", [] { return ChoiceFrames(SkinPreview(false)); }},
         {"chart1.png", [] { return ChoiceFrames(ChartCount(1)); }},
         {"chart2.png", [] { return ChoiceFrames(ChartCount(2)); }},
