@@ -112,8 +112,9 @@ void CFenbiView::PlaceCollapseButton()
     }
     m_btnCollapse.MoveWindow(CRect(rc.right - 34, 1, rc.right - 20, 15));
     m_btnCollapse.ShowWindow(SW_SHOW);
-    // Over the lists' screen, as the close button beside it.
-    if (QWidget* w = m_btnCollapse.GetWidget()) w->raise();
+    // Both title buttons stand over the lists' screen.
+    for (CWnd* b : {static_cast<CWnd*>(&m_btnCollapse), static_cast<CWnd*>(&m_btnClose)})
+        if (QWidget* w = b->GetWidget()) w->raise();
 }
 
 void CFenbiView::UpdateTitleButtons()
