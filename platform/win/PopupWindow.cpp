@@ -1,7 +1,11 @@
 #include "win/PopupWindow.h"
 
+#include "win/Gdi.h"
+
 #include <QApplication>
 #include <QCursor>
+#include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 
 #include <cmath>
@@ -25,6 +29,24 @@ CWnd* WindowFromPoint(POINT ptScreen)
     for (QWidget* w = QApplication::widgetAt(ptScreen.x, ptScreen.y); w; w = w->parentWidget())
         if (CWnd* wnd = CWndFromWidget(w)) return wnd;
     return nullptr;
+}
+
+BOOL GrabScreen(CBitmap& picture)
+{
+    // A pop-up that refuses to close is hidden; either way it is gone.
+    for (QWidget* popup = QApplication::activePopupWidget(); popup; popup = QApplication::activePopupWidget())
+        if (!popup->close()) popup->hide();
+    // The display answers once it has taken the menu away, and the windows
+    // it uncovered repaint from the exposures it sends.
+    QApplication::sync();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // What is still waiting to paint paints now, before the picture.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) w->repaint();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return FALSE;
+    const QImage shot = screen->grabWindow(0).toImage();
+    return !shot.isNull() && picture.CreateFromImage(shot);
 }
 
 LRESULT HitTestWindow(CWnd* pWnd, POINT ptScreen)

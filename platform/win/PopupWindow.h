@@ -6,6 +6,8 @@
 #include "win/ControlMessages.h"
 #include "win/Window.h"
 
+class CBitmap;
+
 constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
 constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
 constexpr UINT WM_NCRBUTTONDOWN = 0x00A4;
@@ -26,6 +28,12 @@ UINT GetDoubleClickTime();
 BOOL GetCursorPos(LPPOINT pt);
 // Moves the mouse pointer (the charts' keyboard cross-hair takes it along).
 BOOL SetCursorPos(int x, int y);
+
+// The whole screen as a person sees it once a chosen command has taken its
+// menu away: open pop-up menus are closed and every visible window of the
+// program is repainted before the picture is taken, so that no menu left on
+// the screen until the next repaint is frozen into it.
+BOOL GrabScreen(CBitmap& picture);
 
 // Layered windows: a top-level window drawn with one constant opacity.
 constexpr DWORD LWA_ALPHA = 0x00000002;

@@ -34,7 +34,8 @@ constexpr COLORREF kGoldBlack = RGB(255, 215, 0);
 constexpr COLORREF kGoldWhite = RGB(204, 122, 0);
 constexpr COLORREF kGreenBlack = RGB(108, 188, 56);
 constexpr COLORREF kRedBlack = RGB(255, 102, 85);
-constexpr COLORREF kGreenWhite = RGB(67, 180, 49);
+// Dark enough for white digits on it and for itself on white (contrast 3.8).
+constexpr COLORREF kGreenWhite = RGB(46, 150, 34);
 constexpr COLORREF kRedWhite = RGB(215, 50, 50);
 // The rise/fall pairs of the boards and panels are a shade darker in the black skin.
 constexpr COLORREF kShadeGreenBlack = RGB(58, 153, 32);
@@ -117,7 +118,7 @@ constexpr RoleColors kScheme[] = {
     {83, Grey(204), Grey(51)},
     {84, Grey(47), kLightBlue},
     {85, RGB(255, 255, 0), RGB(0, 0, 255)},
-    {86, Grey(102), Grey(153)},
+    {86, Grey(153), Grey(102)}, // labels beside values, on the panels' grounds
     {87, Grey(30), kPaleBlue},
     {88, Grey(221), Grey(51)},
     {89, Grey(221), Grey(51)}, // skinned dialog text
@@ -211,7 +212,7 @@ constexpr RoleColors kScheme[] = {
 constexpr COLORREF kIndicatorBlack[kIndicatorColorCount + 1] = {
     Grey(160), RGB(255, 255, 255), RGB(255, 255, 0), RGB(255, 0, 255), RGB(0, 255, 0), RGB(0, 176, 240), RGB(255, 128, 0)};
 constexpr COLORREF kIndicatorWhite[kIndicatorColorCount + 1] = {
-    Grey(96), RGB(26, 26, 26), RGB(210, 150, 0), RGB(200, 0, 200), RGB(0, 150, 0), RGB(0, 112, 192), RGB(230, 90, 0)};
+    Grey(96), RGB(26, 26, 26), RGB(176, 120, 0), RGB(200, 0, 200), RGB(0, 150, 0), RGB(0, 112, 192), RGB(230, 90, 0)};
 
 // The quote board in the two skins.
 constexpr tagBoardScheme kBoardBlack = {0x1A1A1A, 0x1E1E1E, 0xD6D6D6, 0x343434, 0x424242, 0xCCCCCC, 0xE0E0E0,

@@ -410,11 +410,12 @@ BOOL CGridCellBase::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
     // The cell's own text, not a copy: drawing a cell allocates nothing.
     LPCTSTR text = GetText();
     if (!text) text = u"";
-    // The sort mark after the header text; its colour stays for the text.
+    // The sort mark after the header text; its colour stays for the text. A
+    // dark orange, readable on the light header as on the dark one.
     if (grid->GetHeaderSort() && nCol == grid->GetSortColumn() && nRow == 0) {
         const CSize ext = pDC->GetTextExtent(text, -1);
         CRect mark(rect.left + ext.cx + 1, rect.top + 1, rect.right, rect.bottom);
-        pDC->SetTextColor(0x1387D5);
+        pDC->SetTextColor(RGB(184, 110, 10));
         pDC->DrawText(CString(grid->GetSortAscending() ? u"\u2191" : u"\u2193"), &mark, format);
         underRect.SetRectEmpty();
     }

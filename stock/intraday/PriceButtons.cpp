@@ -253,7 +253,7 @@ void CPriceButtonEx::OnDraw(int nLayer, CDC* pDC)
     if (m_pOwnerFont) scope.Font(m_pOwnerFont);
     // A disabled button's text is greyed, still readable on the light frame
     // of the white skin's pictures as on the dark one of the black skin's.
-    const COLORREF disabled = CConfig::GetInstance()->IsWhiteSkin() ? RGB(0x80, 0x80, 0x80) : RGB(0xCC, 0xCC, 0xCC);
+    const COLORREF disabled = CConfig::GetInstance()->IsWhiteSkin() ? RGB(0x60, 0x60, 0x60) : RGB(0xCC, 0xCC, 0xCC);
     pDC->SetTextColor(m_bEnabled ? m_crText : disabled);
     CRect rc(0, 0, m_nWidth, m_nHeight);
     pDC->DrawText(m_strText, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);

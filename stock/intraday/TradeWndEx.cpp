@@ -63,6 +63,8 @@ constexpr int kRoleFrame = 166;
 constexpr int kRoleTitle = 85;
 constexpr int kRoleLabel = 86;
 constexpr int kRoleText = 89;
+// The trade-mode button's picture is blue in both skins: its text is white.
+constexpr COLORREF kModeText = RGB(255, 255, 255);
 
 } // namespace
 
@@ -386,7 +388,7 @@ void CTradeWndEx::SetModeTexts(int nMode)
 {
     const UINT text = nMode == 1 ? 64006 : nMode == 2 ? 64003 : 64000;
     m_mode.m_strText = LoadLangText(text);
-    m_mode.m_crText = CColorManager::GetInstance()->GetColor(kRoleText);
+    m_mode.m_crText = kModeText;
     const CString tip = nMode == 0 ? CString() : m_mode.m_strText;
     m_sell.m_strTip = m_buy.m_strTip = tip;
     m_mode.Repaint();
@@ -403,7 +405,7 @@ void CTradeWndEx::RefreshModeButtonText()
 {
     const int mode = CTradeSettings::GetInstance()->GetTradeMode();
     m_mode.m_strText = LoadLangText(mode == 1 ? 64006 : mode == 2 ? 64003 : 64000);
-    m_mode.m_crText = CColorManager::GetInstance()->GetColor(kRoleText);
+    m_mode.m_crText = kModeText;
     m_mode.Repaint();
 }
 

@@ -36,6 +36,15 @@ const tagDefaultBox kBoxes[7] = {{IDC_DS_WHITE, u"white-skin-setting.png", 0, 22
                                  {IDC_DS_RED_UP, u"redup.png", 60766, 322, 132, 62, 62},
                                  {IDC_DS_RED_DOWN, u"reddown.png", 60769, 260, 132, 62, 62}};
 
+// The boxes' pictures are dark in either skin: their captions are light in
+// both. A box without its picture draws on the lower band, whose contrasting
+// colour (the footer's) its caption takes.
+constexpr COLORREF kCaptionOnPicture = RGB(185, 196, 203);
+COLORREF CaptionColour(const CDefaultSettingBox& box)
+{
+    return box.m_image.IsEmpty() ? CColorManager::GetInstance()->GetColor(170) : kCaptionOnPicture;
+}
+
 // The boxes of each radio group, by box index.
 int GroupFirst(int i) { return i < 2 ? 0 : i < 5 ? 2 : 5; }
 int GroupEnd(int i) { return i < 2 ? 2 : i < 5 ? 5 : 7; }
@@ -138,9 +147,10 @@ void CDlgDefaultSetting::LoadConfirmImage()
     m_btnConfirm.SetWindowText(LoadLangText(IDS_DS_CONFIRM).GetString());
     CColorManager* cm = CColorManager::GetInstance();
     m_btnConfirm.m_crBack = cm->GetColor(170);
-    // The black skin's button picture is dark: its text takes the skinned
-    // dialogs' light text colour there.
-    m_btnConfirm.m_crText = cm->GetColor(white ? 171 : 89);
+    // The button's picture is light in the white skin and dark in the black:
+    // its text takes the footer's dark grey there and the skinned dialogs'
+    // light text here.
+    m_btnConfirm.m_crText = cm->GetColor(white ? 170 : 89);
 }
 
 BOOL CDlgDefaultSetting::OnInitDialog()
@@ -161,7 +171,7 @@ BOOL CDlgDefaultSetting::OnInitDialog()
             m_box[i].m_pTextFont = &m_font;
         }
         m_box[i].m_crBack = cm->GetColor(i < 2 ? 168 : 169);
-        m_box[i].m_crText = cm->GetColor(171);
+        m_box[i].m_crText = CaptionColour(m_box[i]);
     }
     CRect rc;
     GetClientRect(&rc);
@@ -227,9 +237,8 @@ LRESULT CDlgDefaultSetting::ApplySettings(WPARAM, LPARAM)
 LRESULT CDlgDefaultSetting::OnConfigChange(WPARAM, LPARAM)
 {
     if (m_btnConfirm.GetSafeHwnd()) LoadConfirmImage();
-    const COLORREF caption = CColorManager::GetInstance()->GetColor(171);
     for (int i = 2; i < 7; ++i)
-        if (m_box[i].GetSafeHwnd()) m_box[i].m_crText = caption;
+        if (m_box[i].GetSafeHwnd()) m_box[i].m_crText = CaptionColour(m_box[i]);
     Invalidate(FALSE);
     return 0;
 }
@@ -255,6 +264,10 @@ void CDlgDefaultSetting::OnPaint()
     if (m_bPopup) {
         mem.FillSolidRect(&rc, RGB(187, 198, 204));
         content.DeflateRect(2, 2);
+    } else {
+        // As a page, the lower band's colour is its ground: the edge around
+        // the upper band and the line between the bands are painted too.
+        mem.FillSolidRect(&rc, cm->GetColor(169));
     }
     CRect upper(content.left + 1, content.top + 1, content.right - 1, 115);
     mem.FillSolidRect(&upper, cm->GetColor(168));
@@ -266,7 +279,10 @@ void CDlgDefaultSetting::OnPaint()
     CTextRes* texts = CTextRes::GetInstance();
     const CString pieces[3] = {texts->LoadStringW(IDS_DS_NOTE_HEAD, 1), texts->LoadStringW(IDS_DS_NOTE_PAGE, 1),
                                texts->LoadStringW(IDS_DS_NOTE_TAIL, 1)};
-    const COLORREF colours[3] = {cm->GetColor(171), RGB(37, 154, 233), cm->GetColor(171)};
+    // The link to the page: a light blue on the white skin's dark footer, a
+    // deep one on the black skin's light footer.
+    const COLORREF link = cm->IsWhiteSkin() ? RGB(37, 154, 233) : RGB(0, 90, 170);
+    const COLORREF colours[3] = {cm->GetColor(171), link, cm->GetColor(171)};
     CFont* old = mem.SelectObject(&m_font);
     mem.SetBkMode(TRANSPARENT);
     int x = 10;

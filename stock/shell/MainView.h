@@ -29,6 +29,11 @@ constexpr WPARAM CHANGE_DATA_RESET = 25;
 constexpr WPARAM CHANGE_QUOTE_RESET = 29;
 constexpr WPARAM CHANGE_PRIMARY_RELOAD = 30;
 // Commands of a quote board that open its selected product in a chart mode.
+// What the status bar's event line says after Refresh charts: the charts
+// asked for their data again, or they did a moment ago and wait.
+constexpr UINT kTextChartsRefreshed = 79630;
+constexpr UINT kTextChartsJustRefreshed = 79631;
+
 constexpr UINT ID_BOARD_OPEN_KLINE = 50001;
 constexpr UINT ID_BOARD_OPEN_KIND3 = 50004;
 // From the chart and board context menus: wParam 32760..32765 adds the

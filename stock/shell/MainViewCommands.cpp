@@ -18,12 +18,14 @@
 #include "shell/MainFrm.h"
 #include "shell/MessageBoxes.h"
 #include "shell/ShellHost.h"
+#include "shell/StatusBar.h"
 #include "toolkit/MenuItems.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/ProductGroup.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeWindows.h"
 #include "win/AppFolder.h"
+#include "win/Clock.h"
 #include "win/Menu.h"
 #include "win/QtString.h"
 
@@ -361,12 +363,20 @@ bool CMainView::OnCommand(UINT id)
             chart->SetChartMode(mode);
         return true;
     }
-    case 33235:
+    case 33235: {
         if (!active) return true;
-        // Each chart reloads its data, at most once in its refresh interval.
+        // Each chart reloads its data, at most once in its refresh interval;
+        // the event line says which of the two it was.
+        int reloaded = 0;
         for (auto& [key, chart] : m_layout.m_registeredCharts)
-            if (chart && chart->CanRefresh()) chart->PostMessage(WM_USER + 1, CHANGE_REFRESH_CHARTS, 0);
+            if (chart && chart->CanRefresh()) {
+                ++reloaded;
+                chart->PostMessage(WM_USER + 1, CHANGE_REFRESH_CHARTS, 0);
+            }
+        const CString said = LoadLangText(reloaded > 0 ? kTextChartsRefreshed : kTextChartsJustRefreshed);
+        CZQStatusBar::ShowTradeEvent(ClockNow(), said, said, {});
         return true;
+    }
     case 33237:
         if (active) OpenConfiguredWebPage(5);
         return true;

@@ -152,7 +152,7 @@ BOOL CTopLogoWnd::CreateBar(const RECT& rect, CTitlBar* pParent)
     m_btnAccount.m_bFramed = 1;
     m_btnAccount.m_crText = RGB(255, 255, 255);
     m_btnAccount.m_crTextDisabled = RGB(255, 255, 255);
-    m_btnAccount.m_crBack = RGB(90, 157, 204);
+    m_btnAccount.m_crBack = RGB(74, 140, 191); // white text stands out from it
     UpdateAccountLabel();
     ApplySkin(CColorManager::GetInstance()->IsWhiteSkin() ? 1 : 0);
     return TRUE;

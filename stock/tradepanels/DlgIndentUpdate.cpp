@@ -226,7 +226,10 @@ void CDlgIndent::ApplySkin()
     }
     SkinAccountButtons(white);
     const COLORREF text = CColorManager::GetInstance()->GetColor(10);
-    for (CPngButtonEx* b : {&m_btnCloseMode, &m_btnModifyOrder, &m_btnCancelOrder}) b->m_crText = text;
+    // The orange buttons carry white text in both skins: the toolbar's light
+    // grey of the black skin does not stand out from their orange.
+    for (CPngButtonEx* b : {&m_btnCloseMode, &m_btnModifyOrder, &m_btnCancelOrder})
+        b->m_crText = white ? text : RGB(255, 255, 255);
     m_btnBand.m_crText = text;
     m_btnBand.m_crPressedBack = 0x646464;
     m_top.SkinButton(m_top.m_btnFloat, CConfig::GetInstance()->IsWhiteSkin());

@@ -377,6 +377,19 @@ void CPngMenu::DrawItem(DRAWITEMSTRUCT* dis)
     CFont* old = dc->SelectObject(&m_font);
     dc->TextOut(R.left + 46, R.top + 6, P->strText);
     if (old) dc->SelectObject(old);
+    // An item that opens a submenu shows the arrow pointing to it.
+    if (P->nKind == 2) {
+        const COLORREF arrow = P->bEnabled ? 0x333333 : 0x808080;
+        CBrush fill(arrow);
+        CPen edge(PS_SOLID, 1, arrow);
+        CBrush* ob = dc->SelectObject(&fill);
+        CPen* op = dc->SelectObject(&edge);
+        const int cy = R.top + R.Height() / 2;
+        const POINT tip[3] = {{R.right - 14, cy - 4}, {R.right - 10, cy}, {R.right - 14, cy + 4}};
+        dc->Polygon(tip, 3);
+        if (op) dc->SelectObject(op);
+        if (ob) dc->SelectObject(ob);
+    }
     auto drawIcon = [&](Gdiplus::Image* img) {
         if (!img || img->GetLastStatus() != Gdiplus::Ok) return;
         QPainter* p = dc->GetPainter();

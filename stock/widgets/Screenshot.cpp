@@ -2,12 +2,10 @@
 
 #include "core/LangPublic.h"
 #include "widgets/MemDCLy.h"
+#include "win/PopupWindow.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QPixmap>
-#include <QScreen>
 #include <QWidget>
 
 #include <ctime>
@@ -20,12 +18,8 @@ constexpr UINT kTextCaptureHint = 79609;
 
 BOOL CScreenCaptureWnd::Create(bool show)
 {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return FALSE;
-    const QImage shot = screen->grabWindow(0).toImage();
-    if (shot.isNull()) return FALSE;
     CBitmap picture;
-    if (!picture.CreateFromImage(shot)) return FALSE;
+    if (!GrabScreen(picture)) return FALSE;
     return CreateFromBitmap(picture, show);
 }
 
@@ -48,7 +42,13 @@ BOOL CScreenCaptureWnd::CreateFromBitmap(CBitmap& picture, bool show)
     if (!CreateWnd(nullptr, CRect(0, 0, bm.bmWidth, bm.bmHeight), u"", false)) return FALSE;
     GetWidget()->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
     GetWidget()->setCursor(Qt::CrossCursor);
-    if (show) GetWidget()->show();
+    if (show) {
+        // The keys go to the capture (Esc ends it) even where no window
+        // manager hands the focus to a new window.
+        GetWidget()->show();
+        GetWidget()->activateWindow();
+        GetWidget()->setFocus(Qt::OtherFocusReason);
+    }
     return TRUE;
 }
 

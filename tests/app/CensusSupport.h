@@ -17,6 +17,7 @@
 #include "shell/LayoutManager.h"
 #include "shell/MainView.h"
 #include "shell/PageLayout.h"
+#include "shell/StatusBar.h"
 #include "support/TestSupport.h"
 #include "toolkit/SkinManager.h"
 #include "widgets/PngMenu.h"
@@ -57,10 +58,12 @@ struct Picture
     // The K-line charts' indicators and the favourites blocks: what a person
     // reads off the chart's titles and the board's favourites tab.
     std::string content;
+    // The status bar's event line (its time and text).
+    std::string status;
     bool operator==(const Picture& o) const
     {
         return visible == o.visible && page == o.page && active == o.active && frame == o.frame &&
-               menu == o.menu && look == o.look && content == o.content;
+               menu == o.menu && look == o.look && content == o.content && status == o.status;
     }
 };
 
@@ -116,6 +119,8 @@ inline Picture TakePicture(CMainFrame* frame)
         p.content += block.ToUtf8() + ":";
         for (int32_t code : codes) p.content += std::to_string(code) + ",";
     }
+    if (CZQStatusBar* bar = CZQStatusBar::GetInstance())
+        p.status = bar->GetEventTime().ToUtf8() + " " + bar->GetEventText().ToUtf8();
     p.look = std::to_string(CUserUsageHabit::GetInstance()->GetTheme()) + "/" +
              CSkinManager::GetInstance()->GetSkinPath().ToUtf8() + "/" +
              std::to_string(CLangPublic::GetInstance()->m_nLangType);

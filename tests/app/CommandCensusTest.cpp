@@ -29,7 +29,6 @@ const std::set<UINT> kLeaves = {57665};
 // Commands whose effect a person does not see on the screen, each with what
 // it does instead; the census prints them as such.
 const std::map<UINT, const char*> kUnseen = {
-    {33235, "reloads every chart's data, at most once in 5 s (a chart of a page just made waits)"},
     {33722, "shows the positions pane, which the login has already docked at the bottom"},
 };
 

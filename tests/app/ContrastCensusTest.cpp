@@ -5,7 +5,7 @@
 // and switches, the first-use display defaults and the favourites editor,
 // and reads the colour of every text drawn and of the ground under it. A
 // text whose contrast ratio to its ground (as the web's accessibility rules
-// reckon it from the two colours' luminance) is below 1.8 is one a person
+// reckon it from the two colours' luminance) is below 2.5 is one a person
 // cannot read; the census fails on each, naming the text, its colours and
 // the scene. RAVN5_CENSUS_DUMP=1 prints every text read.
 #include "CensusTrades.h"
@@ -33,7 +33,7 @@ using namespace census;
 
 namespace contrastcensus {
 
-constexpr double kLeastContrast = 1.8;
+constexpr double kLeastContrast = 2.5;
 
 double Luminance(COLORREF c)
 {
@@ -125,7 +125,9 @@ void WalkInSkin(CMainFrame* frame, int theme, Faults& faults)
         settings.DestroyWindow();
     }
     {
+        // As the first login shows it: a pop-up with its confirm button.
         CDlgDefaultSettingFirst defaults(frame);
+        defaults.m_bPopup = 1;
         Scene(faults, skin + "display defaults", [&] {
             defaults.Create(IDD_DEFAULT_SETTING_FIRST, frame);
             defaults.ShowWindow(SW_SHOW);

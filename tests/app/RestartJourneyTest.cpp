@@ -21,6 +21,7 @@
 #include "quoteboard/ReportView.h"
 #include "shell/MainFrm.h"
 #include "shell/MainView.h"
+#include "shell/StatusBar.h"
 #include "shell/TradePaneContainer.h"
 #include "toolkit/CommandBars.h"
 #include "toolkit/MenuItems.h"
@@ -424,6 +425,38 @@ TEST(RestartJourney, MaximiseRestoreAndSkinChangeAskForTheBarsAtMostOnce)
     frame->SendMessage(WM_COMMAND, ID_COLOR_SCHEME_FIRST + 1, 0);
     census::Settle();
     EXPECT_LE(requests.Take(), 1) << "skin change";
+}
+
+// Charts → Refresh charts asks the dealer for the chart's bars again and says
+// so on the status bar's event line; chosen again at once, it asks nothing
+// (a chart reloads at most once in 5 s) and the line says why.
+TEST(RestartJourney, RefreshChartsAsksForTheBarsAgainAndSaysSo)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    CMainFrame* frame = program.Frame();
+    CKLineView* chart = FirstChart(program);
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return chart->m_kline.HasBars(); }, 30000));
+    CBusinessWnd::SetActive(chart);
+    census::Settle();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !chart->m_kline.m_bSizeChanged; }, 15000));
+    CZQStatusBar* bar = CZQStatusBar::GetInstance();
+    ASSERT_TRUE(bar);
+    // The page was made a moment ago: the person chooses the command later.
+    testsupport::TestClock clock;
+    clock.Advance(6000);
+    CountingHistorySink requests;
+    frame->SendMessage(WM_COMMAND, 33235, 0);
+    census::Settle();
+    EXPECT_GE(requests.Take(), 1) << "the bars are not asked for again";
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return chart->m_kline.HasBars(); }, 30000));
+    EXPECT_EQ(bar->GetEventText(), LoadLangText(kTextChartsRefreshed));
+
+    frame->SendMessage(WM_COMMAND, 33235, 0);
+    census::Settle();
+    EXPECT_EQ(requests.Take(), 0) << "asked again within 5 s";
+    EXPECT_EQ(bar->GetEventText(), LoadLangText(kTextChartsJustRefreshed));
 }
 
 // On the restored page the chart's trade lines follow the dealer: a new

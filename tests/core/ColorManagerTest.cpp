@@ -57,7 +57,7 @@ TEST_F(ColorManagerTest, RiseFallShadesAndModes)
         int theme;
         COLORREF green, red;
     };
-    for (const Case& c : {Case{0, RGB(58, 153, 32), RGB(204, 49, 49)}, Case{1, RGB(67, 180, 49), RGB(215, 50, 50)}}) {
+    for (const Case& c : {Case{0, RGB(58, 153, 32), RGB(204, 49, 49)}, Case{1, RGB(46, 150, 34), RGB(215, 50, 50)}}) {
         CUserUsageHabit::GetInstance()->SetTheme(c.theme);
         EXPECT_EQ(cm->GetColor(162), c.green) << c.theme;
         EXPECT_EQ(cm->GetColor(172), c.green) << c.theme;
@@ -68,7 +68,7 @@ TEST_F(ColorManagerTest, RiseFallShadesAndModes)
         EXPECT_EQ(cm->GetUpColor(0), c.green) << c.theme;
         EXPECT_EQ(cm->GetDownColor(0), c.red) << c.theme;
     }
-    EXPECT_EQ(cm->m_crWhite[102], RGB(67, 180, 49)); // the other pairs stay
+    EXPECT_EQ(cm->m_crWhite[102], RGB(46, 150, 34)); // the other pairs stay
     EXPECT_EQ(cm->m_crBlack[103], RGB(255, 102, 85));
 }
 

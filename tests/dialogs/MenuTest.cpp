@@ -224,6 +224,33 @@ TEST(PngMenuTest, DrawsItemsAsTheSkinSays)
     EXPECT_EQ(mis.itemHeight, 2u);
 }
 
+// An item that opens a submenu draws an arrow at its right end; a command
+// item leaves that place white.
+TEST(PngMenuTest, AnItemWithASubmenuShowsItsArrow)
+{
+    CPngMenu m;
+    CMenu sub;
+    sub.AppendItem(701, u"Inside");
+    ASSERT_TRUE(m.InsertItem(0, MF_BYPOSITION, 501, u"Plain"));
+    ASSERT_TRUE(m.InsertItem(1, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(&sub), u"More"));
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bmp;
+    bmp.CreateCompatibleBitmap(&dc, 200, 40);
+    dc.SelectObject(&bmp);
+    auto darkAtRightEnd = [&](tagPNGMENUITEM* item) {
+        DRAWITEMSTRUCT dis{0, 0, &dc, {0, 0, 180, 32}, item};
+        m.DrawItem(&dis);
+        int dark = 0;
+        for (int y = 4; y < 28; ++y)
+            for (int x = 160; x < 175; ++x)
+                if (GetRValue(dc.GetPixel(x, y)) < 0x80) ++dark;
+        return dark;
+    };
+    EXPECT_EQ(darkAtRightEnd(m.GetItem(0)), 0);
+    EXPECT_GT(darkAtRightEnd(m.GetItem(1)), 6);
+}
+
 // ---- the popup list --------------------------------------------------------------------
 
 class Owner : public CWnd

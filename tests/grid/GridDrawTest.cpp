@@ -137,7 +137,7 @@ TEST_F(DrawGrid, CheckBoxShowsTheFrameOfItsTick)
 
 TEST_F(DrawGrid, SortMarkOnlyWhenHeaderClicksSort)
 {
-    const COLORREF mark = 0x1387D5;
+    const COLORREF mark = RGB(184, 110, 10);
     grid.SetItemText(0, 1, u"Last");
     grid.SetSortColumn(1);
     EXPECT_FALSE(HasColour(Picture(), Rect(0, 1), mark, 30));

@@ -163,6 +163,35 @@ protected:
     }
 };
 
+// As the first tab of the system settings, in either skin, the page paints
+// every pixel of its ground in one of its two band colours.
+TEST_F(SysSettingTest, ThePageInTheSettingsPaintsAllItsGround)
+{
+    CColorManager* cm = CColorManager::GetInstance();
+    const int themeBefore = CUserUsageHabit::GetInstance()->GetTheme();
+    for (int theme : {0, 1}) {
+        CUserUsageHabit::GetInstance()->SetTheme(theme);
+        CDlgSysSetting dlg;
+        ASSERT_TRUE(dlg.Create(IDD_SYS_SETTING, nullptr));
+        CDlgDefaultSetting& page = dlg.m_page;
+        const QImage img = page.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_GT(img.height(), 120);
+        auto rgb = [](COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); };
+        const QRgb upper = rgb(cm->GetColor(168)), lower = rgb(cm->GetColor(169));
+        int unpainted = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                bool onBox = false;
+                for (int i = 0; i < 7; ++i) onBox = onBox || page.m_rcControls[i].PtInRect(CPoint(x, y));
+                const QRgb px = img.pixel(x, y);
+                if (!onBox && px != upper && px != lower) ++unpainted;
+            }
+        EXPECT_EQ(unpainted, 0) << "skin " << theme << ": pixels of the page's ground not painted";
+        dlg.DestroyWindow();
+    }
+    CUserUsageHabit::GetInstance()->SetTheme(themeBefore);
+}
+
 TEST_F(SysSettingTest, OpensOnThePageAndTheIniFollowsTheDesktopEntry)
 {
     SetAutoRun(1); // says on, but no entry exists
