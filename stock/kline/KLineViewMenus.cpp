@@ -340,7 +340,12 @@ void CKLineView::ShowChartContextMenu(CPoint)
     if (!menu) return;
     POINT pt;
     GetCursorPos(&pt);
-    if (const UINT id = menu->TrackPopupMenu(pt.x, pt.y, this)) PostMessage(WM_COMMAND, id, 0);
+    const UINT id = menu->TrackPopupMenu(pt.x, pt.y, this);
+    if (!id) return;
+    PostMessage(WM_COMMAND, id, 0);
+    // A drawing tool chosen here brings the frame's palette of all the tools.
+    if (id >= 699 && id <= 729)
+        if (CMainView* mv = CMainView::GetMainView()) mv->NoteDrawingToolChosen();
 }
 
 std::unique_ptr<CPngMenu> CKLineView::BuildPaneCountMenu()
