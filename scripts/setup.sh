@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config python3
+  build-essential cmake ninja-build ccache pkg-config python3 lld
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   libsqlite3-dev zlib1g-dev libjsoncpp-dev libmbedtls-dev libssl-dev
   libcurl4-openssl-dev libasio-dev libcpp-httplib-dev libpugixml-dev

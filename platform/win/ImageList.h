@@ -30,6 +30,11 @@ public:
     int Add(CBitmap* bitmap, COLORREF mask);
     int GetImageCount() const { return static_cast<int>(m_images.size()); }
     CSize GetImageSize() const { return CSize(m_cx, m_cy); }
+    // One image (its masked pixels transparent); null outside the list.
+    const CBitmap* GetImage(int index) const
+    {
+        return index >= 0 && index < GetImageCount() ? m_images[static_cast<size_t>(index)].get() : nullptr;
+    }
     // Draws one image with its top-left corner at the point.
     BOOL Draw(CDC* dc, int index, POINT pt, UINT style);
 

@@ -37,6 +37,13 @@ void CImageObj::Release() { m_image.reset(); }
 
 bool CImageObj::IsEmpty() const { return !m_image || m_image->isNull(); }
 
+CSize CImageObj::GetFrameSize() const
+{
+    if (IsEmpty()) return CSize(0, 0);
+    if (m_nDirection == 1) return CSize(m_image->width(), m_image->height() / m_nStates);
+    return CSize(m_image->width() / m_nStates, m_image->height());
+}
+
 void CImageObj::DrawPng(CDC* dc, const CRect& rect, int state) const
 {
     if (IsEmpty() || !dc || rect.IsRectEmpty()) return;

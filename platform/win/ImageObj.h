@@ -35,6 +35,8 @@ public:
     void DrawPng(CDC* dc, const CRect& rect, int state) const;
     bool IsEmpty() const;
     int GetStateCount() const { return m_nStates; }
+    // The size of one state's frame in the picture (0 x 0 when empty).
+    CSize GetFrameSize() const;
     // The frame of a state as DrawPng picks it.
     int FrameOf(int state) const { return state >= 0 && state < m_nStates ? state : 0; }
 

@@ -621,6 +621,7 @@ BOOL CWnd::ShowWindow(int cmd)
 {
     if (!m_pWidget) return FALSE;
     bool was = m_pWidget->isVisible();
+    const bool wasHidden = m_pWidget->isHidden();
     switch (cmd) {
     case SW_HIDE: m_pWidget->hide(); break;
     case SW_MINIMIZE: m_pWidget->showMinimized(); break;
@@ -639,6 +640,9 @@ BOOL CWnd::ShowWindow(int cmd)
         else if (cmd == SW_HIDE && was)
             dialog->GiveFocusBack();
     }
+    // The window hears that it was shown or hidden (WM_SHOWWINDOW, wParam
+    // the new state), once per change.
+    if (m_pWidget && wasHidden != m_pWidget->isHidden()) SendMessage(WM_SHOWWINDOW, wasHidden ? TRUE : FALSE, 0);
     return was ? TRUE : FALSE;
 }
 

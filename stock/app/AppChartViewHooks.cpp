@@ -15,6 +15,7 @@
 #include "quoteboard/DlgProduct.h"
 #include "shell/MessageBoxes.h"
 #include "shell/ShellHost.h"
+#include "shell/ToolBar.h"
 #include "widgets/Screenshot.h"
 #include "win/Window.h"
 
@@ -143,7 +144,7 @@ int CAppChartViewHooks::GetUserKind()
 
 void CAppChartViewHooks::RestorePeriodButton()
 {
-    // Not in this version: the toolbar is not told which period to show
-    // again after a cancelled custom period.
-    WriteLog(2, u"Chart: custom period cancelled; the period toolbar is not restored in this version");
+    // A cancelled custom period leaves the toolbar marking the period the
+    // chart still shows.
+    CZQToolBar::RestoreSelectedPeriod();
 }

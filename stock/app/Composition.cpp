@@ -5,7 +5,9 @@
 #include "app/AppWebPages.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
+#include "drawtools/FenShiDrawChart.h"
 #include "drawtools/KlineDrawLineMgr.h"
+#include "drawtools/TickDrawChart.h"
 #include "formula/FormulaText.h"
 #include "formuladlg/FormulaManager.h"
 #include "intraday/FenShiWnd.h"
@@ -28,6 +30,7 @@
 #include "shell/DialogCommands.h"
 #include "toolkit/CommandRegistry.h"
 #include "shell/LoginDialogLink.h"
+#include "shell/ToolDrawPalette.h"
 #include "shell/TradePaneContainer.h"
 #include "tradepanels/DlgAccount.h"
 #include "tradepanels/DlgIndent.h"
@@ -87,8 +90,10 @@ void ComposeProgram()
     RegisterLoginWindow();
     RegisterDisclaimerPage();
     RegisterKLineViews();
-    RegisterFenShiChart();
-    RegisterTickChart();
+    // Each intraday chart kind of the chart page, its panes drawing with the
+    // drawing tools' managers.
+    RegisterIntradayChartKind<CFenShiWnd, CFenShiDrawLineMgr>();
+    RegisterIntradayChartKind<CTickWnd, CTickDrawLineMgr>();
     RegisterDrawTools();
     RegisterQuoteBoard();
     RegisterFormulaManagerCommands();
@@ -148,11 +153,11 @@ std::vector<std::string> ListEmptySlots()
     need(HasDialogCommand(33333) && HasDialogCommand(33265) && HasDialogCommand(33266), "FormulaManagerCommands");
     need(HasKLineDrawingManagerFactory(), "KLineDrawingManagerFactory");
     need(HasKLineDealLinesFactory(), "KLineDealLinesFactory");
-    need(HasFenShiDrawingManagerFactory(), "FenShiDrawingManagerFactory");
-    need(HasTickDrawingManagerFactory(), "TickDrawingManagerFactory");
+    need(HasIntradayChart(INTRADAY_FENSHI), "FenShiChartKind");
     need(HasChartDrawPaletteFactory(), "ChartDrawPaletteFactory");
+    need(GetDrawToolFaces() != nullptr, "DrawToolFaces");
     need(HasBoardTileFactory(), "BoardTileFactory");
-    need(HasIntradayChart(INTRADAY_TICK), "TickChartFactory");
+    need(HasIntradayChart(INTRADAY_TICK), "TickChartKind");
     need(HasWebPagesComposed(), "WebLoginSite");
     need(HasRegisteredBusinessView(VIEW_KIND_BOARD), "QuoteBoardView");
     need(HasRegisteredBusinessView(VIEW_KIND_CHART), "ChartPageView");
@@ -184,8 +189,6 @@ void DecomposeProgram()
     SetChartViewHooks(nullptr);
     SetKLineDrawingManagerFactory(nullptr);
     SetKLineDealLinesFactory(nullptr);
-    SetFenShiDrawingManagerFactory(nullptr);
-    SetTickDrawingManagerFactory(nullptr);
     DecomposeWebPages();
     Parts().reset(); // the real/demo site takes itself out of its slot
     SetLoginWindowFactory(nullptr);

@@ -5,6 +5,7 @@
 #include "core/LangPublic.h"
 #include "shell/BusinessWnd.h"
 #include "shell/LayoutRecord.h"
+#include "shell/ToolDrawPalette.h"
 #include "widgets/MemDCLy.h"
 #include "win/Messages.h"
 #include "win/PopupWindow.h"
@@ -471,8 +472,39 @@ LRESULT CDlgDrawTool::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return CWnd::WindowProc(message, wParam, lParam);
 }
 
+namespace {
+
+// The frame's palette draws the same pictures and names the same tools.
+class CDrawToolFaces : public IDrawToolFaces
+{
+public:
+    void PaintToolPicture(CDC& dc, UINT nCommand, int x, int y) override
+    {
+        if (const tagPaletteCell* cell = CellOfCommand(nCommand))
+            DrawToolPicture(dc, cell->nTool, x, y, PictureInks(CConfig::GetInstance()->IsWhiteSkin()));
+    }
+    CString GetToolName(UINT nCommand) override
+    {
+        const tagPaletteCell* cell = CellOfCommand(nCommand);
+        return cell ? LoadLangText(cell->nTipText) : CString();
+    }
+
+private:
+    static const tagPaletteCell* CellOfCommand(UINT nCommand)
+    {
+        for (const tagPaletteCell& c : kCells)
+            if (c.nCommand == nCommand) return &c;
+        return nullptr;
+    }
+};
+
+} // namespace
+
 void RegisterDrawToolPalette()
 {
+    // Stateless, so one for the program's life serves every frame.
+    static CDrawToolFaces faces;
+    SetDrawToolFaces(&faces);
     SetChartDrawPaletteFactory([](CWnd* pView) -> std::unique_ptr<IChartDrawPalette> {
         auto palette = std::make_unique<CDlgDrawTool>(pView);
         if (!palette->CreatePalette()) return nullptr;

@@ -122,10 +122,3 @@ int64_t CFenShiDrawChart::ClampTimeToData(int64_t t) const
 }
 
 int CFenShiDrawChart::GetPeriodCode() const { return 16; }
-
-void RegisterFenShiDrawingManagers()
-{
-    SetFenShiDrawingManagerFactory([](CFenShiWnd& chart, int nPane) -> std::unique_ptr<IIntradayDrawLineMgr> {
-        return std::make_unique<CFenShiDrawLineMgr>(chart, nPane);
-    });
-}

@@ -43,6 +43,3 @@ public:
 // "FenShi_DrawLineData/<code>.xml" for the main pane, "<code>_<pane>.xml"
 // for a sub-pane, in the user's folder; empty without a usable user name.
 CString GetFenShiDrawingFilePath(DWORD codeId, int nPane);
-
-// The time-sharing chart's drawing managers go into its factory slot (at start-up).
-void RegisterFenShiDrawingManagers();

@@ -243,6 +243,4 @@ void RegisterDrawTools()
     SetKLineDrawingManagerFactory([](CKLineWnd& chart, int nPane) -> std::unique_ptr<IKLineDrawingManager> {
         return std::make_unique<CKlineDrawLineMgr>(chart, nPane);
     });
-    RegisterFenShiDrawingManagers();
-    RegisterTickDrawingManagers();
 }

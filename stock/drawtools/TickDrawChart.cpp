@@ -115,10 +115,3 @@ int64_t CTickDrawChart::ClampTimeToData(int64_t t) const
         if (int64_t(m_chart.ShownTick(i).time) >= t) return m_chart.SequenceOf(i);
     return m_chart.SequenceOf(last);
 }
-
-void RegisterTickDrawingManagers()
-{
-    SetTickDrawingManagerFactory([](CTickWnd& chart, int nPane) -> std::unique_ptr<IIntradayDrawLineMgr> {
-        return std::make_unique<CTickDrawLineMgr>(chart, nPane);
-    });
-}

@@ -50,6 +50,3 @@ public:
 // "TickDrawLineData/<code>.xml" for the main pane, "<code>_<pane>.xml" for
 // a sub-pane, in the user's folder; empty without a usable user name.
 CString GetTickDrawingFilePath(DWORD codeId, int nPane);
-
-// The tick chart's drawing managers go into its factory slot (at start-up).
-void RegisterTickDrawingManagers();

@@ -4,12 +4,15 @@
 #include "core/LangPublic.h"
 #include "formula/FormulaCompute.h"
 #include "formuladlg/FormulaHelp.h"
+#include "win/ImageList.h"
 #include "win/Menu.h"
 #include "win/QtString.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QIcon>
+#include <QPixmap>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -760,6 +763,22 @@ HTREEITEM CKlineColorTreeCtrl::GetSelectedItem() const
 void CKlineColorTreeCtrl::SetItemBold(HTREEITEM item, bool bold)
 {
     if (item) m_impl->bold[ItemOf(item)] = bold;
+}
+
+void CKlineColorTreeCtrl::SetItemImage(HTREEITEM item, int nImage)
+{
+    if (!item) return;
+    QTreeWidgetItem* it = ItemOf(item);
+    it->setData(0, Qt::UserRole + 1, nImage);
+    const CBitmap* picture = m_pImages ? m_pImages->GetImage(nImage) : nullptr;
+    it->setIcon(0, picture && picture->GetImage() ? QIcon(QPixmap::fromImage(*picture->GetImage())) : QIcon());
+}
+
+int CKlineColorTreeCtrl::GetItemImage(HTREEITEM item) const
+{
+    if (!item) return -1;
+    const QVariant v = ItemOf(item)->data(0, Qt::UserRole + 1);
+    return v.isValid() ? v.toInt() : -1;
 }
 
 void CKlineColorTreeCtrl::SetItemColor(HTREEITEM item, COLORREF colour)

@@ -111,6 +111,8 @@ struct Color_Font
 
 // A tree whose items may have a text colour and a font of their own; a
 // selected item keeps the tree's own look. Formula lists derive from it.
+class CImageList;
+
 class CKlineColorTreeCtrl : public CWnd
 {
 public:
@@ -122,6 +124,10 @@ public:
     void SelectItem(HTREEITEM item);
     HTREEITEM GetSelectedItem() const;
     void SetItemBold(HTREEITEM item, bool bold);
+    // The pictures the items show, by index (not owned); -1 for none.
+    void SetImageList(CImageList* pImages) { m_pImages = pImages; }
+    void SetItemImage(HTREEITEM item, int nImage);
+    int GetItemImage(HTREEITEM item) const;
     // Keeps the item's font record (or starts one with an empty face name).
     void SetItemColor(HTREEITEM item, COLORREF colour);
     void SetItemFont(HTREEITEM item, const LOGFONTW& font);
@@ -166,6 +172,7 @@ public:
     struct Impl;
 
 private:
+    CImageList* m_pImages = nullptr;
     // Shared with the toolkit's tree, which may outlive this window object.
     std::shared_ptr<Impl> m_impl;
 };

@@ -55,6 +55,8 @@ constexpr UINT IDS_SET_PASSWORD = 49030, IDS_FULL_ENCRYPT = 49031, IDS_SOURCE_LA
                IDS_EXPORT_NOT_WRITTEN = 49033, IDS_SKIP_ALL = 49034, IDS_PASSWORD_LABEL = 49035;
 
 constexpr COLORREF kGroupColour = RGB(20, 0, 100);
+// The document's tree pictures of a category group and of a formula.
+constexpr int kGroupImage = 1, kFormulaImage = 2;
 constexpr COLORREF kCommonColour = RGB(0, 0, 255);
 constexpr COLORREF kPlainColour = RGB(0, 0, 0);
 
@@ -196,6 +198,7 @@ void CKlineTreeCtl::StyleFormulaItem(HTREEITEM item, CFormularContent* f)
 {
     SetItemColor(item, f->m_block.commonFlag ? kCommonColour : kPlainColour);
     SetItemData(item, reinterpret_cast<uintptr_t>(f));
+    SetItemImage(item, kFormulaImage);
 }
 
 void CKlineTreeCtl::BuildTree(int rootCode, int expand, int viewKind)
@@ -217,6 +220,7 @@ void CKlineTreeCtl::BuildTree(int rootCode, int expand, int viewKind)
         for (const CString& c : categories) {
             HTREEITEM g = InsertItem(c);
             SetItemData(g, 0);
+            SetItemImage(g, kGroupImage);
             SetItemColor(g, kGroupColour);
             groups.push_back(g);
         }
@@ -446,6 +450,7 @@ BOOL CKlineIndicatorsManage::OnInitDialog()
 
     m_tree.m_bInManager = true;
     m_tree.Create(MapDialogUnits(CRect(7, 19, 7 + 235, 19 + 118)), this, IDC_FM_TREE);
+    m_tree.SetImageList(&GetDocumentImageList());
     m_tree.SetNotifyMessage(WM_FM_TREE);
     auto* explanation = new QPlainTextEdit;
     explanation->setReadOnly(true);
@@ -827,6 +832,7 @@ BOOL CExportFormular::OnInitDialog()
     CDialog::OnInitDialog();
     m_tree.SetCheckBoxes(true);
     m_tree.Create(MapDialogUnits(CRect(7, 7, 7 + 140, 7 + 165)), this, IDC_FM_TREE);
+    m_tree.SetImageList(&GetDocumentImageList());
     m_tree.SetNotifyMessage(WM_FE_TREE);
     m_tree.BuildTree(0, 1, 0);
     if (HTREEITEM first = m_tree.GetRootItem(0)) m_tree.EnsureVisible(first);

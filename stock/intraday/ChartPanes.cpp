@@ -228,6 +228,37 @@ std::vector<double> FormulaReferenceLevels(const CString& name)
     return levels;
 }
 
+void WidenByIndicatorLines(const tagChartIndicator& ind, double& lo, double& hi)
+{
+    if (!ind.HasLines() || !ind.result.rangeFlag) return;
+    lo = std::min(lo, ind.result.rangeMin);
+    hi = std::max(hi, ind.result.rangeMax);
+    for (int l = 0; l < std::min(int(ind.result.lineCount), tagPaneIndicator::kMaxLines); ++l) {
+        const int t = ind.result.lines[l].style;
+        if (t == 1 || t == 4 || t == 6) {
+            lo = std::min(lo, 0.0);
+            hi = std::max(hi, 0.0);
+        }
+    }
+}
+
+bool SubPaneIndicatorRange(const tagChartIndicator& ind, double& lo, double& hi)
+{
+    if (!ind.HasLines() || !ind.result.rangeFlag) return false;
+    lo = ind.result.rangeMin;
+    hi = ind.result.rangeMax;
+    WidenByIndicatorLines(ind, lo, hi);
+    const tagIndicatorScaleInfo* info = FindIndicatorScaleInfo(ind.strName.GetString());
+    if (info && info->levelCount > 0 && info->levels) {
+        lo = std::min(lo, double(info->levels[0]));
+        hi = std::max(hi, double(info->levels[info->levelCount - 1]));
+    } else if (const std::vector<double> levels = FormulaReferenceLevels(ind.strName); !levels.empty()) {
+        lo = std::min(lo, levels.front());
+        hi = std::max(hi, levels.back());
+    }
+    return true;
+}
+
 CString IndicatorTitleText(const CString& name)
 {
     CString text = name;
@@ -731,7 +762,7 @@ bool HitIndicatorLines(const tagChartIndicator& ind, const tagIndicatorPaintArgs
 
 // ---- the charts' common base ----------------------------------------------------------
 
-CIntradayPaneChart::CIntradayPaneChart(int nChartType) : m_nChartType(nChartType)
+CIntradayPaneChart::CIntradayPaneChart(int nKind, int nChartType) : m_nKind(nKind), m_nChartType(nChartType)
 {
     for (auto& ind : m_subIndicators) ind = std::make_unique<tagChartIndicator>();
 }

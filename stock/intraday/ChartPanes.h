@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -94,6 +95,13 @@ double RoundValueToDigits(double value, int digits, int mode, double tolerance =
 // foot of the perpendicular falls outside; a degenerate segment: to a).
 double DistanceToSegment(CPoint p, CPoint a, CPoint b);
 double PointDistance(CPoint p, CPoint q);
+
+// Widens lo..hi to an indicator's lines (0 included where a line is drawn
+// as sticks from 0); nothing for an indicator without lines.
+void WidenByIndicatorLines(const tagChartIndicator& ind, double& lo, double& hi);
+// A sub-pane's value range: its indicator's lines, widened to the formula's
+// scale levels (else its reference levels). False for an indicator without lines.
+bool SubPaneIndicatorRange(const tagChartIndicator& ind, double& lo, double& hi);
 
 // Lines 1 to 6 get the skin's six indicator colours, later lines its common
 // colour; a line that already has a colour (not -1) keeps it.
@@ -432,8 +440,9 @@ bool HitIndicatorLines(const tagChartIndicator& ind, const tagIndicatorPaintArgs
 class CIntradayPaneChart : public IIntradayChart, public CVirtualSplitterWndEventHandler
 {
 public:
+    // nKind: the page's chart kind (INTRADAY_FENSHI or INTRADAY_TICK);
     // nChartType: CHART_FENSHI or CHART_TICK, where the user's sub-pane choices are kept.
-    explicit CIntradayPaneChart(int nChartType);
+    CIntradayPaneChart(int nKind, int nChartType);
     // The outstanding data request goes with the chart.
     ~CIntradayPaneChart() override;
 
@@ -465,6 +474,7 @@ public:
     // A cursor label's rectangle moved up or down into the plot rows of the pane.
     CRect KeepInPanePlot(CRect rc, int pane) const;
 
+    int GetKind() const final { return m_nKind; }
     int GetVisiblePaneCount() override;
     // Shows or hides one pane; a hidden pane takes its selection with it.
     void ShowPane(int pane, BOOL bVisible);
@@ -479,6 +489,48 @@ public:
     void ReloadSkin() override { SetSplitterColours(); }
     // The splitter bars in the skin's colour.
     void SetSplitterColours();
+
+    // ---- what both charts answer alike ----
+    // Active: the series is loaded again and painted; inactive: the open
+    // request is given up.
+    void SetActive(BOOL bActive) override;
+    // The shared keys; up and down zoom, left and right step the cross-hair.
+    void OnKeyDown(UINT nChar) override;
+    // Forward zooms in, back zooms out.
+    void OnMouseWheel(short zDelta) override;
+    // The drawing managers' cursor.
+    BOOL OnSetCursor(CPoint pt) override { return DrawingsSetCursor(pt); }
+    void OnSplitterMoved(UINT nId) override;
+    // The panes laid out in the widget, each fitted to its new place.
+    void RecalcLayout() override;
+    void InvalidateChart() override { Invalidate(0); }
+    void OnConfigChanged() override { OnColoursChanged(); }
+    void OnIndicatorsChanged() override { OnFormulasChanged(); }
+    // The configuration's colours, and the formula library, changed.
+    virtual void OnColoursChanged() = 0;
+    virtual void OnFormulasChanged() = 0;
+    // Pane and area (0 axis column, 1 title strip, 2 plot) under the point.
+    bool HitTestArea(int x, int y, int& pane, int& area) const;
+    // What column x of the widget holds: 0 an axis column's labels, 1 the
+    // plot, -1 neither (the lines between them).
+    virtual int ColumnArea(int x) const = 0;
+    int GetPaneTop(int pane) const { return m_panes[pane].Top(); }
+    int GetPanePlotTop(int pane) const { return m_panes[pane].PlotTop(); }
+    int GetPanePlotBottom(int pane) const { return m_panes[pane].PlotBottom(); }
+
+    // ---- the layout blob ----
+    int CalcLayoutBlobSize() override { return CalcLayoutBlobSize(TRUE); }
+    virtual int CalcLayoutBlobSize(BOOL bWithDrawings) = 0;
+    // With a buffer: the page's layout, drawn objects included; without: the
+    // last layout of this chart kind, which charts made later start from.
+    void WriteLayoutBlob(uint8_t* pBuffer) override;
+    // A blob that cannot be trusted brings the defaults (false for the page's blob).
+    bool ApplyLayoutBlob(const uint8_t* pData, size_t nSize) override;
+    // Reads the records; false (logged, and nothing applied past the fault)
+    // when one of them cannot be trusted.
+    bool ReadLayoutBlob(const uint8_t* pData, size_t nSize);
+    // The last layout of every kind is kept per program (tests forget it).
+    static void ResetLastLayoutForTest();
 
     // ---- the mouse, alike on both charts ----
     void OnMouseEnter() override;
@@ -549,8 +601,63 @@ protected:
     // Delete (the selected indicator, else the selected drawn objects). False
     // for another key.
     bool OnSharedKey(UINT nChar);
+    // The pixels of layer 0 within the area pDC repaints (widget
+    // coordinates; invalid without a host picture) and that area's kind, as
+    // GetClipBox answers it. With pieces, an area of several rectangles is
+    // kept there and the canvas keeps to it.
+    tagColumnCanvas LayerCanvas(CDC* pDC, int& clip, tagCanvasArea* pieces = nullptr) const;
+    // The indicator painter's arguments for a pane of this chart, a Chart:
+    // its slots' columns, its values' rows, the pane and its title hot spots.
+    template <class Chart> tagIndicatorPaintArgs PaneIndicatorArgs(int pane) const
+    {
+        tagIndicatorPaintArgs a;
+        a.pfnX = [](const void* chart, int slot) { return static_cast<const Chart*>(chart)->IndexToX(slot); };
+        a.pfnY = [](const void* chart, double v, int p) { return static_cast<const Chart*>(chart)->PriceToY(v, p); };
+        a.pChart = static_cast<const Chart*>(this);
+        a.nPane = pane;
+        a.pSpots = pane > 0 ? &m_panes[pane].hotSpots : nullptr;
+        return a;
+    }
     // The cross-hair a left or right key moved: at (x, y), the mouse pointer put there too.
     void PlaceKeyCrossHair(double x, double y, CPoint pt);
+    // A left (or right) key: the cross-hair one slot along, put up at the
+    // newest (or oldest) slot when it was off.
+    virtual void MoveKeyCrossHair(bool left) = 0;
+    // The mouse is over a pane's plot (that pane).
+    bool MouseInPlot(int* pane = nullptr) const;
+    // A new product: its id and the digits of its prices.
+    void TakeSymbol(DWORD nCodeId);
+    // A sub-chart formula goes to the selected sub-pane (the first, shown,
+    // when none is), stored as the user's choice and computed with the data.
+    void PutSubPaneIndicator(const CString& name);
+    // The indicators changed: the cross-hair's point is forgotten and the
+    // information box follows.
+    void ForgetCursorPoint();
+    // The formula library changed: each shown sub-pane computes its formula
+    // again, or goes when the library no longer has it.
+    void RecheckSubPaneFormulas();
+    // A visible pane got its place (from a layout or a splitter drag): what
+    // the chart keeps of its rows follows it.
+    virtual void FitPane(int pane) = 0;
+    // The visible panes from that one down fitted, with their drawn objects.
+    void FitPanes(int from);
+    // The height of the time strip under the price pane (the tick chart), 0
+    // for a strip under the last pane.
+    int m_nStripUnderPrice = 0;
+
+    // ---- the layout blob, per chart kind ----
+    // Reads the records of this kind's blob and applies them; false, with
+    // the reason, at a record that cannot be trusted.
+    virtual bool TakeLayoutBlob(const uint8_t* pData, size_t nSize, CString& why) = 0;
+    // Writes the records into p (sized by CalcLayoutBlobSize(withDrawings)).
+    virtual void WriteBlob(uint8_t* p, bool withDrawings) = 0;
+    // The panes and indicators a layout without them brings.
+    virtual void SetDefaults() = 0;
+    // A stored layout replaces the chart's own content of a layout (before it is read).
+    virtual void ForgetStoredLayoutContent() = 0;
+    // A layout that failed: the chart's own switches as a new chart has them.
+    virtual void ResetOwnLayoutSwitches() = 0;
+    void StoreLastLayout() { WriteLayoutBlob(nullptr); }
 
     // The sub-panes' title hot spots under the mouse at pt light up, those
     // it left go dark; the rectangles of the ones that changed are added.
@@ -620,9 +727,23 @@ protected:
     // The sub-pane indicators' lines take the scheme's colours again.
     void RecolourSubIndicators();
 
+    const int m_nKind;
     const int m_nChartType;
 
 private:
     CFont m_titleFont, m_axisFont;
     LOGFONTW m_titleFontRecord{}, m_axisFontRecord{};
 };
+
+// Puts a chart kind behind the chart page's registry in one call: the page's
+// chart of that kind, each of its panes drawing with a DrawLineMgr (void: the
+// chart takes no drawings).
+template <class Chart, class DrawLineMgr = void> void RegisterIntradayChartKind()
+{
+    RegisterIntradayChart(Chart::kKind, [] {
+        auto chart = std::make_unique<Chart>();
+        if constexpr (!std::is_void_v<DrawLineMgr>)
+            chart->OwnDrawingManagers([&](int nPane) { return std::make_unique<DrawLineMgr>(*chart, nPane); });
+        return chart;
+    });
+}

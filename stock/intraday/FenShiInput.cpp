@@ -22,26 +22,10 @@ int CFenShiWnd::XToIndex(double x) const
     return SnapFloatToIntStrict((x - kAxisColumn) / m_dMinuteStep);
 }
 
-bool CFenShiWnd::HitTestArea(int x, int y, int& pane, int& area) const
+int CFenShiWnd::ColumnArea(int x) const
 {
-    if (x < 0 || x >= m_nWidth) return false;
-    pane = PaneAtY(y);
-    if (pane < 0) return false;
-    if (x <= 64 || x >= m_nWidth - 65) {
-        area = 0;
-        return true;
-    }
-    if (x == 65 || x == m_nWidth - 66) return false;
-    const tagChartPane& p = m_panes[pane];
-    if (y < p.PlotTop()) {
-        area = 1;
-        return true;
-    }
-    if (y <= p.PlotBottom()) {
-        area = 2;
-        return true;
-    }
-    return false;
+    if (x <= 64 || x >= m_nWidth - 65) return 0;
+    return x == 65 || x == m_nWidth - 66 ? -1 : 1;
 }
 
 int CFenShiWnd::ValueIndex() const
@@ -52,30 +36,10 @@ int CFenShiWnd::ValueIndex() const
     return i < 0 || i > last ? last : i;
 }
 
-bool CFenShiWnd::MouseInPlot(int* paneOut) const
-{
-    int pane = -1, area = -1;
-    if (!HitTestArea(m_ptMouse.x, m_ptMouse.y, pane, area) || area != 2) return false;
-    if (paneOut) *paneOut = pane;
-    return true;
-}
-
-namespace {
-
-double SlotX(const void* chart, int slot) { return static_cast<const CFenShiWnd*>(chart)->IndexToX(slot); }
-double ValueY(const void* chart, double v, int pane) { return static_cast<const CFenShiWnd*>(chart)->PriceToY(v, pane); }
-
-} // namespace
-
 tagIndicatorPaintArgs CFenShiWnd::PaintArgs(int pane) const
 {
-    tagIndicatorPaintArgs a;
+    tagIndicatorPaintArgs a = PaneIndicatorArgs<CFenShiWnd>(pane);
     a.nSlots = int(m_points.size());
-    a.pfnX = &SlotX;
-    a.pfnY = &ValueY;
-    a.pChart = this;
-    a.nPane = pane;
-    a.pSpots = pane > 0 ? &m_panes[pane].hotSpots : nullptr;
     return a;
 }
 
@@ -219,11 +183,6 @@ void CFenShiWnd::UpdateCursorInfoBox()
 
 // ---- mouse ----------------------------------------------------------------------
 
-BOOL CFenShiWnd::OnSetCursor(CPoint pt)
-{
-    return DrawingsSetCursor(pt);
-}
-
 void CFenShiWnd::OnMouseMove(CPoint pt)
 {
     if (!HasSeries() || pt == m_ptMouse) return;
@@ -264,14 +223,6 @@ void CFenShiWnd::OnMouseMove(CPoint pt)
     for (const CRect& rc : areas) Invalidate(2, &rc);
 }
 
-void CFenShiWnd::OnMouseWheel(short zDelta)
-{
-    if (zDelta > 0)
-        ShowFewerDays();
-    else if (zDelta < 0)
-        ShowMoreDays();
-}
-
 void CFenShiWnd::OnLButtonDown(CPoint pt)
 {
     if (!HasSeries()) return;
@@ -279,11 +230,6 @@ void CFenShiWnd::OnLButtonDown(CPoint pt)
     const bool taken = DrawingsLButtonDown(pt);
     ClickPaneHotSpots(pt);
     if (!taken) Invalidate(0);
-}
-
-void CFenShiWnd::OnLButtonUp(CPoint pt)
-{
-    DrawingsLButtonUp(pt);
 }
 
 void CFenShiWnd::OnLButtonDblClk(CPoint pt)
@@ -334,23 +280,15 @@ void CFenShiWnd::OnRButtonUp(CPoint pt)
 
 // ---- keys -----------------------------------------------------------------------
 
-void CFenShiWnd::OnKeyDown(UINT nChar)
+void CFenShiWnd::MoveKeyCrossHair(bool left)
 {
-    if (OnSharedKey(nChar)) return;
-    switch (nChar) {
-    case VK_UP: ShowFewerDays(); return;
-    case VK_DOWN: ShowMoreDays(); return;
-    case VK_LEFT:
-    case VK_RIGHT: break;
-    default: return;
-    }
     if (!HasSeries() || m_points.empty()) return;
     const int last = int(m_points.size()) - 1;
     int slot = 0;
     if (m_bCrossHair) {
         int i = XToIndex(m_dCrossX);
         if (i < 0 || i > last) i = last;
-        if (nChar == VK_LEFT) {
+        if (left) {
             if (i == 0) return;
             slot = i - 1;
         } else {
@@ -359,7 +297,7 @@ void CFenShiWnd::OnKeyDown(UINT nChar)
         }
     } else {
         m_bCrossHair = 1;
-        slot = nChar == VK_LEFT ? last : 0;
+        slot = left ? last : 0;
     }
     const double x = IndexToX(slot), y = PriceToY(m_points[size_t(slot)]->price, 0);
     PlaceKeyCrossHair(x, y, CPoint(SnapFloatToIntStrict(x), SnapFloatToIntStrict(y)));

@@ -3,9 +3,7 @@
 // saved layout, the drawn objects. A blob comes back from the user's files,
 // so the reader trusts no length, index or number in it.
 #include "intraday/FenShiWnd.h"
-#include "win/AppContext.h"
 
-#include "core/Log.h"
 
 #include <cmath>
 #include <cstring>
@@ -21,18 +19,6 @@ enum : int32_t
     TAG_DRAWN_OBJECT = 4,
 };
 constexpr int32_t kHeadLength[5] = {16, 8, 4, 8, 144};
-
-// The last layout written by any time-sharing chart of the program, without
-// drawn objects: a chart created later starts from it (empty at start).
-// Kept in the application context: one program's charts share it, the next
-// program (or test case) starts without it.
-constinit CContextSlot<std::vector<uint8_t>> kLastLayoutSlot;
-
-std::vector<uint8_t>& LastLayout()
-{
-    return *kLastLayoutSlot.Get([] { return new std::vector<uint8_t>(); },
-                                [](void* p) { delete static_cast<std::vector<uint8_t>*>(p); });
-}
 
 struct tagReadLayout
 {
@@ -84,8 +70,6 @@ bool ParseLayout(const uint8_t* data, size_t size, tagReadLayout& out, CString& 
 
 } // namespace
 
-void CFenShiWnd::ResetLastLayoutForTest() { LastLayout().clear(); }
-
 void CFenShiWnd::WriteBlob(uint8_t* p, bool withDrawings)
 {
     CLayoutBlobWriter w(p);
@@ -109,25 +93,10 @@ int CFenShiWnd::CalcLayoutBlobSize(BOOL bWithDrawings)
     return size;
 }
 
-void CFenShiWnd::WriteLayoutBlob(uint8_t* pBuffer)
-{
-    if (pBuffer) {
-        WriteBlob(pBuffer, true);
-        return;
-    }
-    std::vector<uint8_t>& last = LastLayout();
-    last.assign(size_t(CalcLayoutBlobSize(FALSE)), 0);
-    WriteBlob(last.data(), false);
-}
-
-bool CFenShiWnd::ReadLayoutBlob(const uint8_t* pData, size_t nSize)
+bool CFenShiWnd::TakeLayoutBlob(const uint8_t* pData, size_t nSize, CString& why)
 {
     tagReadLayout r;
-    CString why;
-    if (!pData || !ParseLayout(pData, nSize, r, why)) {
-        WriteLog(3, u"CFenShiWnd: layout blob refused (%s), defaults used", why.GetString());
-        return false;
-    }
+    if (!ParseLayout(pData, nSize, r, why)) return false;
     if (r.bPanes) SetDefaults();
     if (r.nCrossHair >= 0) m_bCrossHair = r.nCrossHair;
     if (r.nOverlay >= 0) m_bSeveralMain = r.nOverlay;
@@ -148,38 +117,14 @@ void CFenShiWnd::SetDefaults()
     }
 }
 
-bool CFenShiWnd::ApplyLayoutBlob(const uint8_t* pData, size_t nSize)
+void CFenShiWnd::ForgetStoredLayoutContent()
 {
-    bool ok = true;
-    const std::vector<uint8_t>& last = LastLayout();
-    if (pData) {
-        // A stored layout replaces the main-pane indicators and objects.
-        for (const auto& ind : m_mainIndicators) ClearSelectionIf(ind.get());
-        m_mainIndicators.clear();
-        for (auto& kept : m_keptDrawings) kept.clear();
-        ok = ReadLayoutBlob(pData, nSize);
-    } else if (!last.empty()) {
-        const std::vector<uint8_t> copy = last;
-        ok = ReadLayoutBlob(copy.data(), copy.size());
-    } else {
-        ok = false;
-    }
-    if (!ok) {
-        m_bSeveralMain = 0;
-        m_bCrossHair = 0;
-        m_mainIndicators.clear();
-        m_pSelectedIndicator = nullptr;
-        m_nSelectedPane = -1;
-        for (auto& kept : m_keptDrawings) kept.clear();
-        SetDefaults();
-        if (!pData) StoreLastLayout();
-    }
-    ShowSplitters();
-    SelectFirstVisibleSubPane();
-    RecalcLayout();
-    // The page's restore: what it brought becomes the last layout too.
-    if (pData) StoreLastLayout();
-    return ok || !pData;
+    for (const auto& ind : m_mainIndicators) ClearSelectionIf(ind.get());
+    m_mainIndicators.clear();
 }
 
-void CFenShiWnd::RestoreLayout(const uint8_t* pData, size_t nSize) { ApplyLayoutBlob(pData, nSize); }
+void CFenShiWnd::ResetOwnLayoutSwitches()
+{
+    m_bSeveralMain = 0;
+    m_mainIndicators.clear();
+}

@@ -65,17 +65,9 @@ void CFenShiWnd::OnDraw(int nLayer, CDC* pDC)
             return;
         }
         SlotsInClip(pDC, m_nPaintFirst, m_nPaintLast);
-        CRect box;
-        const int clip = pDC->GetClipBox(&box);
-        if (m_pScreen && m_dMinuteStep > 0 && m_dMinuteStep <= 1.0) {
-            const tagLayerBits bits = m_pScreen->GetLayerBits(0);
-            if (bits.pBits && clip != RGN_ERROR) {
-                const CPoint o = m_pScreen->WndToHost(this, CPoint(0, 0));
-                box.IntersectRect(CRect(box), CRect(0, 0, m_nWidth, m_nHeight));
-                box.IntersectRect(CRect(box), CRect(-o.x, -o.y, bits.nWidth - o.x, bits.nHeight - o.y));
-                m_canvas = tagColumnCanvas{static_cast<uint32_t*>(bits.pBits), bits.nWidth, o.x, o.y, box};
-            }
-        }
+        int clip = RGN_ERROR;
+        const tagColumnCanvas layer = LayerCanvas(pDC, clip);
+        if (m_dMinuteStep > 0 && m_dMinuteStep <= 1.0) m_canvas = layer;
         if (m_canvas.Valid() && (m_slotX.size() != m_points.size() || m_dSlotXStep != m_dMinuteStep)) {
             // The column of every slot, worked out once for all the lines
             // and kept while the step and the number of points stay.

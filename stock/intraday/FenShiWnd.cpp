@@ -23,7 +23,7 @@ bool NearZero(double v, double e) { return v > -e && v < e; }
 
 } // namespace
 
-CFenShiWnd::CFenShiWnd() : CIntradayPaneChart(CHART_FENSHI), m_pSeries(std::make_unique<tagUptrendSeries>())
+CFenShiWnd::CFenShiWnd() : CIntradayPaneChart(kKind, CHART_FENSHI), m_pSeries(std::make_unique<tagUptrendSeries>())
 {
     m_defaultIndicators.assign(std::begin(kDefaultIndicatorNames), std::end(kDefaultIndicatorNames));
     for (tagUptrendDay& d : m_pSeries->days) {
@@ -56,33 +56,10 @@ void CFenShiWnd::OnSize(int nWidth, int nHeight)
     }
 }
 
-void CFenShiWnd::InvalidateChart() { Invalidate(0); }
-
-void CFenShiWnd::SetActive(BOOL bActive)
-{
-    m_bActive = bActive;
-    if (bActive) {
-        if (m_bData) {
-            if (LoadData(TRUE, TRUE)) UpdateCursorInfoBox();
-            Invalidate(0);
-        }
-    } else {
-        CancelOpenRequest(false);
-    }
-}
-
 void CFenShiWnd::SetSymbol(DWORD nCodeId, BOOL bKeepDrawings)
 {
     const bool changed = !m_bData || nCodeId != m_nId;
-    m_bData = 1;
-    m_nId = nCodeId;
-    m_nDigits = GetSymbolTradeState(nCodeId);
-    // A digit count from the trade data that no price has (before the trade
-    // data knows the product) falls back to the dictionary's.
-    if (m_nDigits < 0 || m_nDigits > 8) {
-        tagDictItem item;
-        m_nDigits = CData::GetInstance()->m_dict.GetItem(nCodeId, item) ? std::clamp(int(item.nDigits), 0, 8) : 3;
-    }
+    TakeSymbol(nCodeId);
     // The old product's series never shows under the new one's name.
     if (changed) {
         m_pSeries->nDayCount = -1;
@@ -322,22 +299,10 @@ void CFenShiWnd::CalcPaneRange(int pane)
     if (pane < 0 || pane >= kChartPaneCount || !m_panes[pane].nVisible) return;
     tagChartPane& p = m_panes[pane];
     double lo = 0, hi = 0;
-    auto widenBy = [&](const tagChartIndicator& ind) {
-        if (!ind.HasLines() || !ind.result.rangeFlag) return;
-        lo = std::min(lo, ind.result.rangeMin);
-        hi = std::max(hi, ind.result.rangeMax);
-        for (int l = 0; l < std::min(int(ind.result.lineCount), tagPaneIndicator::kMaxLines); ++l) {
-            const int t = ind.result.lines[l].style;
-            if (t == 1 || t == 4 || t == 6) {
-                lo = std::min(lo, 0.0);
-                hi = std::max(hi, 0.0);
-            }
-        }
-    };
     if (pane == 0) {
         lo = m_pSeries->fLow;
         hi = m_pSeries->fHigh;
-        for (const auto& ind : m_mainIndicators) widenBy(*ind);
+        for (const auto& ind : m_mainIndicators) WidenByIndicatorLines(*ind, lo, hi);
         const double ref = m_pSeries->fClose;
         const int d = GetPaneDigits(0);
         const double m = std::pow(10.0, d);
@@ -361,25 +326,12 @@ void CFenShiWnd::CalcPaneRange(int pane)
         }
     } else {
         const tagChartIndicator& ind = *m_subIndicators[pane - 1];
-        if (ind.HasLines() && ind.result.rangeFlag) {
-            lo = hi = ind.result.rangeMin;
-            hi = ind.result.rangeMax;
-            widenBy(ind);
-            const tagIndicatorScaleInfo* info = FindIndicatorScaleInfo(ind.strName.GetString());
-            if (info && info->levelCount > 0 && info->levels) {
-                lo = std::min(lo, double(info->levels[0]));
-                hi = std::max(hi, double(info->levels[info->levelCount - 1]));
-            } else if (const std::vector<double> levels = FormulaReferenceLevels(ind.strName); !levels.empty()) {
-                lo = std::min(lo, levels.front());
-                hi = std::max(hi, levels.back());
-            }
-        } else if (ind.strName == u"VOL") {
-            lo = 0;
-            hi = m_pSeries->fMaxVolume;
-        } else if (ind.strName == u"AMOUNT") {
-            lo = 0;
-            hi = 0;
-            for (const tagUptrendPoint* pt : m_points) hi = std::max(hi, double(pt->volume) * pt->average);
+        // A volume pane without lines plots its sticks from 0.
+        if (!SubPaneIndicatorRange(ind, lo, hi)) {
+            if (ind.strName == u"VOL")
+                hi = m_pSeries->fMaxVolume;
+            else if (ind.strName == u"AMOUNT")
+                for (const tagUptrendPoint* pt : m_points) hi = std::max(hi, double(pt->volume) * pt->average);
         }
     }
     const int d = GetPaneDigits(pane);
@@ -413,29 +365,9 @@ COLORREF CFenShiWnd::GetPriceColour(double value, double reference) const
 // ---- panes and indicators -------------------------------------------------------
 
 
-void CFenShiWnd::RecalcLayout()
+void CFenShiWnd::FitPane(int pane)
 {
-    m_nTimeStripTop = LayoutChartPanes(m_panes, m_nWidth, m_nHeight, m_pScreen);
-    if (HasSeries())
-        for (int k = 1; k < kChartPaneCount; ++k)
-            if (m_panes[k].nVisible) BuildPaneHotSpots(k, true);
-    for (int k = 0; k < kChartPaneCount; ++k)
-        if (m_panes[k].nVisible && m_pDrawMgr[k]) m_pDrawMgr[k]->RecalcPositions();
-}
-
-void CFenShiWnd::OnSplitterMoved(UINT nId)
-{
-    if (!m_pScreen || nId == 0 || nId >= UINT(kChartPaneCount)) return;
-    const CRect rc = m_pScreen->GetWndRect(&m_panes[nId].splitter);
-    const int above = ApplySplitterMove(m_panes, int(nId), rc.top);
-    if (above < 0) return;
-    StoreLastLayout();
-    for (int k = above; k < kChartPaneCount; ++k)
-        if (m_panes[k].nVisible && m_pDrawMgr[k]) m_pDrawMgr[k]->RecalcPositions();
-    if (HasSeries())
-        for (int k = 1; k < kChartPaneCount; ++k)
-            if (m_panes[k].nVisible) BuildPaneHotSpots(k, true);
-    Invalidate(0);
+    if (pane > 0 && HasSeries()) BuildPaneHotSpots(pane, true);
 }
 
 void CFenShiWnd::ClearSelectionIf(const tagChartIndicator* ind)
@@ -508,22 +440,9 @@ void CFenShiWnd::SetIndicator(const CString& name)
             CalcPaneRange(0);
         }
     } else {
-        if (m_nSelectedSubPane <= 0) {
-            m_nSelectedSubPane = 1;
-            ShowPane(1, TRUE);
-        }
-        const int pane = m_nSelectedSubPane;
-        m_subIndicators[pane - 1]->strName = name;
-        m_subIndicators[pane - 1]->ClearLines();
-        StoreLastLayout();
-        SetSubChartIndicator(CHART_FENSHI, m_nViewNumber, pane, name.GetString());
-        if (HasSeries()) RecomputeSubPane(pane, false);
+        PutSubPaneIndicator(name);
     }
-    if (HasSeries()) {
-        m_ptMouse = CPoint(-1, -1);
-        m_dCrossX = m_dCrossY = -1;
-        UpdateCursorInfoBox();
-    }
+    if (HasSeries()) ForgetCursorPoint();
     Invalidate(0);
 }
 
@@ -593,13 +512,7 @@ void CFenShiWnd::OnFormulasChanged()
 {
     IKLineChartSource* src = GetStoreChartSource();
     if (HasSeries()) {
-        for (int k = 1; k < kChartPaneCount; ++k) {
-            if (!m_panes[k].nVisible) continue;
-            if (src->FindFormula(m_subIndicators[k - 1]->strName))
-                RecomputeSubPane(k, false);
-            else
-                ShowPane(k, FALSE);
-        }
+        RecheckSubPaneFormulas();
         for (auto it = m_mainIndicators.begin(); it != m_mainIndicators.end();) {
             if (src->FindFormula((*it)->strName)) {
                 ComputeIndicator(**it);
@@ -626,34 +539,5 @@ void CFenShiWnd::OnColoursChanged()
     Invalidate(0);
 }
 
-namespace {
-FenShiDrawingManagerFactory& DrawingFactory()
-{
-    static FenShiDrawingManagerFactory factory;
-    return factory;
-}
-} // namespace
-
-void SetFenShiDrawingManagerFactory(FenShiDrawingManagerFactory factory) { DrawingFactory() = std::move(factory); }
-
-bool HasFenShiDrawingManagerFactory() { return bool(DrawingFactory()); }
-
-std::unique_ptr<IIntradayDrawLineMgr> NewFenShiDrawingManager(CFenShiWnd& chart, int nPane)
-{
-    return DrawingFactory() ? DrawingFactory()(chart, nPane) : nullptr;
-}
-
-void RegisterFenShiChart()
-{
-    RegisterIntradayCharts(
-        [](int nKind) -> std::unique_ptr<IIntradayChart> {
-            if (nKind != INTRADAY_FENSHI) return nullptr;
-            auto chart = std::make_unique<CFenShiWnd>();
-            // The chart page's time-sharing chart draws with the drawing tools.
-            chart->OwnDrawingManagers([&](int i) { return NewFenShiDrawingManager(*chart, i); });
-            return chart;
-        },
-        nullptr);
-}
 
 

@@ -37,6 +37,7 @@ struct tagFenShiColours : tagChartColours
 class CFenShiWnd : public CIntradayPaneChart
 {
 public:
+    static constexpr int kKind = INTRADAY_FENSHI;
     static constexpr UINT kRefreshTimer = 0;
     static constexpr int kMaxShownDays = 6;
 
@@ -47,20 +48,14 @@ public:
     void OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight) override;
     void OnSize(int nWidth, int nHeight) override;
     void OnDraw(int nLayer, CDC* pDC) override;
-    BOOL OnSetCursor(CPoint pt) override;
     void OnMouseMove(CPoint pt) override;
-    void OnMouseWheel(short zDelta) override;
     void OnLButtonDblClk(CPoint pt) override;
     void OnLButtonDown(CPoint pt) override;
-    void OnLButtonUp(CPoint pt) override;
+    void OnLButtonUp(CPoint pt) override { DrawingsLButtonUp(pt); }
     void OnRButtonUp(CPoint pt) override;
-    void OnKeyDown(UINT nChar) override;
     void OnTimer(UINT nIdEvent) override;
-    void OnSplitterMoved(UINT nId) override;
 
     // ---- what the page calls ----
-    int GetKind() const override { return INTRADAY_FENSHI; }
-    void SetActive(BOOL bActive) override;
     void SetSymbol(DWORD nCodeId, BOOL bKeepDrawings) override;
     void UpdateData(int nId, BOOL bUnused) override;
     bool LoadData(BOOL bNewRequest, BOOL bExactDay) override;
@@ -81,24 +76,12 @@ public:
     void SetMainIndicatorOverlay(BOOL bOn) override;
     void DeleteSelectedIndicator() override;
     void RecalcMainIndicator() override;
-    void OnConfigChanged() override { OnColoursChanged(); }
-    void OnColoursChanged();
-    void OnIndicatorsChanged() override { OnFormulasChanged(); }
-    void OnFormulasChanged();
-    void InvalidateChart() override;
-    void RecalcLayout() override;
+    void OnColoursChanged() override;
+    void OnFormulasChanged() override;
 
     // ---- layout blob ----
-    int CalcLayoutBlobSize() override { return CalcLayoutBlobSize(TRUE); }
-    int CalcLayoutBlobSize(BOOL bWithDrawings);
-    void WriteLayoutBlob(uint8_t* pBuffer) override;
-    bool ApplyLayoutBlob(const uint8_t* pData, size_t nSize) override;
-    // Reads the records; false (and nothing applied past the fault) when one
-    // of them cannot be trusted.
-    bool ReadLayoutBlob(const uint8_t* pData, size_t nSize);
-    void RestoreLayout(const uint8_t* pData, size_t nSize);
-    // The process-wide last layout new charts start from (tests reset it).
-    static void ResetLastLayoutForTest();
+    using CIntradayPaneChart::CalcLayoutBlobSize;
+    int CalcLayoutBlobSize(BOOL bWithDrawings) override;
 
     // ---- series and scales ----
     void LoadTradingSpans();
@@ -121,12 +104,8 @@ public:
     // ---- coordinates ----
     int XToIndex(double x) const;
     double IndexToX(int slot) const { return slot * m_dMinuteStep + kAxisColumn; }
-    int GetPaneTop(int pane) const { return m_panes[pane].Top(); }
-    int GetPanePlotTop(int pane) const { return m_panes[pane].PlotTop(); }
-    int GetPanePlotBottom(int pane) const { return m_panes[pane].PlotBottom(); }
     int GetAxisTextLeft(BOOL bLeft) const { return bLeft ? 0 : m_nWidth - 65; }
-    // Pane and area (0 axis column, 1 title strip, 2 plot) under the point.
-    bool HitTestArea(int x, int y, int& pane, int& area) const;
+    int ColumnArea(int x) const override;
     tagChartIndicator* HitTestMainTitle(int x, int y);
     bool HitTestIndicatorLines(const tagChartIndicator& ind, int pane, int x, int y) const;
     void GetPricePointsInRange(int x1, int x2, int type, std::vector<CPoint>& out) const;
@@ -151,11 +130,15 @@ private:
     void RecomputeSubPane(int pane, bool keepFlags) override;
     void BuildPaneHotSpots(int pane, bool keepFlags);
     void RecalcSubIndicatorsOnce();
-    void SetDefaults();
     tagIndicatorPaintArgs PaintArgs(int pane) const;
-    bool MouseInPlot(int* pane = nullptr) const;
-    void StoreLastLayout() { WriteLayoutBlob(nullptr); }
-    void WriteBlob(uint8_t* p, bool withDrawings);
+    void MoveKeyCrossHair(bool left) override;
+    void FitPane(int pane) override;
+    bool TakeLayoutBlob(const uint8_t* pData, size_t nSize, CString& why) override;
+    void WriteBlob(uint8_t* p, bool withDrawings) override;
+    void SetDefaults() override;
+    // A stored layout brings its own main-pane indicators.
+    void ForgetStoredLayoutContent() override;
+    void ResetOwnLayoutSwitches() override;
 
     // ---- painting ----
     // canvasIsClip: m_canvas covers exactly the area being repainted.
@@ -215,13 +198,3 @@ private:
     // Every pixel of the top layer within rc (chart coordinates) has that colour.
     bool LayerPlainAt(const CRect& rc, COLORREF colour) const;
 };
-
-// Builds the drawing manager of a pane of a time-sharing chart; the drawing
-// tools register it at start-up and every new chart takes its five.
-using FenShiDrawingManagerFactory = std::function<std::unique_ptr<IIntradayDrawLineMgr>(CFenShiWnd& chart, int nPane)>;
-void SetFenShiDrawingManagerFactory(FenShiDrawingManagerFactory factory);
-bool HasFenShiDrawingManagerFactory();
-std::unique_ptr<IIntradayDrawLineMgr> NewFenShiDrawingManager(CFenShiWnd& chart, int nPane);
-
-// Puts the time-sharing chart behind the chart page's registry (at start-up).
-void RegisterFenShiChart();

@@ -1,5 +1,6 @@
 #include "intraday/FenbiView.h"
 
+#include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/Log.h"
 #include "intraday/TradeWnd.h"
@@ -9,6 +10,8 @@
 #include "shell/MainView.h"
 #include "tradesession/TradeData.h"
 #include "win/Input.h"
+
+#include <QWidget>
 
 #include <algorithm>
 #include <cstring>
@@ -82,8 +85,41 @@ int CFenbiView::Refresh()
     return 1;
 }
 
+void CFenbiView::SkinCollapseButton()
+{
+    if (!m_btnCollapse.GetSafeHwnd()) return;
+    CPngButtonEx& b = m_btnCollapse;
+    const bool white = CConfig::GetInstance()->IsWhiteSkin();
+    b.m_crText = b.m_crTextDisabled = white ? 0x000000 : 0xFFFFFF;
+    b.m_crBack = white ? (m_bCollapsed ? 0xFFFFFF : 0xEEEEEE) : 0x1A1A1A;
+    b.m_crPressedBack = white ? 0xF5F5F5 : 0x141414;
+    b.m_crArrowFill = white ? 0x000000 : 0xFFFFFF;
+    b.m_crArrowFrame = white ? 0x646464 : 0xC8C8C8;
+    b.m_brFrame.DeleteObject();
+    b.m_brFrame.CreateSolidBrush(white ? 0xCBC4B9 : 0x4C4C4C);
+    b.m_image.SetImage(CConfig::GetInstance()->GetSkinImageFolder() + u"Size_right.png", 2, 1, u"png");
+    b.Invalidate(FALSE);
+}
+
+void CFenbiView::PlaceCollapseButton()
+{
+    if (!m_btnCollapse.GetSafeHwnd()) return;
+    CRect rc;
+    GetClientRect(&rc);
+    if (m_bCollapsed || rc.Width() < 40) {
+        m_btnCollapse.ShowWindow(SW_HIDE);
+        return;
+    }
+    m_btnCollapse.MoveWindow(CRect(rc.right - 34, 1, rc.right - 20, 15));
+    m_btnCollapse.ShowWindow(SW_SHOW);
+    // Both title buttons stand over the lists' screen.
+    for (CWnd* b : {static_cast<CWnd*>(&m_btnCollapse), static_cast<CWnd*>(&m_btnClose)})
+        if (QWidget* w = b->GetWidget()) w->raise();
+}
+
 void CFenbiView::UpdateTitleButtons()
 {
+    SkinCollapseButton();
     m_tradePanel.ApplySkin();
     // A change of skin comes this way: the lists repaint in the new colours
     // now rather than at their product's next trade.
@@ -94,6 +130,7 @@ void CFenbiView::UpdateTitleButtons()
 
 LRESULT CFenbiView::OnCreateView()
 {
+    m_btnCollapse.Create(u"", CRect(), this, IDC_FENBI_COLLAPSE, int(WM_PANE_CLOSE_BUTTON));
     m_nListMode = -1;
     if (!m_screen.CreateWnd(this, CRect(), u"", true)) return -1;
     m_screen.SetKeyOwner(this);
@@ -210,10 +247,20 @@ void CFenbiView::OnCollapseButton()
 {
     CMainView* mv = CMainView::GetMainView();
     if (!mv) return;
-    const bool collapse = !m_bCollapsed;
-    mv->ApplyVisibility(this, !collapse);
-    m_bCollapsed = collapse ? 1 : 0;
-    if (m_screen.GetSafeHwnd()) m_screen.ShowWindow(collapse ? SW_HIDE : SW_SHOW);
+    mv->ApplyVisibility(this, m_bCollapsed != 0);
+    FollowCollapsed();
+}
+
+void CFenbiView::FollowCollapsed()
+{
+    const bool collapsed = m_bCollapsed != 0;
+    if (m_screen.GetSafeHwnd()) m_screen.ShowWindow(collapsed ? SW_HIDE : SW_SHOW);
+    m_bCloseBtn = collapsed ? 0 : 1;
+    CRect rc;
+    GetClientRect(&rc);
+    OnSize(0, rc.Width(), rc.Height());
+    SkinCollapseButton();
+    PlaceCollapseButton();
 }
 
 LRESULT CFenbiView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -227,6 +274,7 @@ LRESULT CFenbiView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SIZE:
         CBusinessWnd::WindowProc(message, wParam, lParam);
         RecalcLayout();
+        FollowCollapsed();
         return 0;
     case WM_DESTROY:
         if (GetActive() == this) SetActive(nullptr);

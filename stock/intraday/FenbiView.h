@@ -2,8 +2,9 @@
 // view's pane tree that shows for one product either the quick-trade panel
 // above the short trade list, or the full trade list alone. A double click on
 // either list (or the view's maximise button) switches between the two and
-// maximises or restores the view; the title strip's close button collapses the
-// column to one pixel and back.
+// maximises or restores the view; the collapse button beside the title
+// strip's close button (and the close button itself) folds the column to one
+// pixel, and the chart page's right fold button opens it again.
 #pragma once
 
 #include "intraday/FenBiWnd.h"
@@ -19,6 +20,7 @@ public:
     static constexpr int kPanelHeight = 230;
     static constexpr int kDatedPanelHeight = 250;
     static constexpr UINT kRefreshInterval = 5000;
+    static constexpr UINT IDC_FENBI_COLLAPSE = 1001;
 
     CFenbiView();
     ~CFenbiView() override;
@@ -40,6 +42,14 @@ public:
     void SetListMode(int nMode);
     LRESULT OnDataUpdate(WPARAM nChange, LPARAM nId);
     void OnCollapseButton();
+    // The collapse button's picture and colours in the current skin.
+    void SkinCollapseButton();
+    // Its place in the title strip, left of the close button (none while collapsed).
+    void PlaceCollapseButton();
+    // The pane's folded state (the node's flag, whoever changed it: this
+    // view's buttons or the chart page's fold button) as the view shows it:
+    // folded, the lists and the title buttons are hidden.
+    void FollowCollapsed();
     void OnSplitterMoved(UINT) override { RecalcLayout(); }
     // The panel's height for the current product.
     int PanelHeight() const { return m_bDatedContract ? kDatedPanelHeight : kPanelHeight; }
@@ -52,7 +62,7 @@ public:
     CTradeWndEx m_tradePanel;
     CFenBiWnd m_shortList;
     int m_nListMode = -1; // 3: the full list; otherwise the panel and the short list
-    uint8_t m_bCollapsed = 0;
+    CPngButtonEx m_btnCollapse;
     DWORD m_dwLastAcceptedRefresh = 0;
     bool m_bRefreshedOnce = false;
 

@@ -36,34 +36,10 @@ int CTickWnd::XToIndex(double x) const
     return i + FirstShown();
 }
 
-bool CTickWnd::HitTestArea(int x, int y, int& pane, int& area) const
+int CTickWnd::ColumnArea(int x) const
 {
-    if (x < 0 || x >= m_nWidth) return false;
-    pane = PaneAtY(y);
-    if (pane < 0) return false;
-    if (x >= GetAxisTextLeft() && x < GetAxisTextRight()) {
-        area = 0;
-        return true;
-    }
-    if (x < GetLeftAxisWidth() || x >= GetPlotRight()) return false;
-    const tagChartPane& p = m_panes[pane];
-    if (y < p.PlotTop()) {
-        area = 1;
-        return true;
-    }
-    if (y <= p.PlotBottom()) {
-        area = 2;
-        return true;
-    }
-    return false;
-}
-
-bool CTickWnd::MouseInPlot(int* paneOut) const
-{
-    int pane = -1, area = -1;
-    if (!HitTestArea(m_ptMouse.x, m_ptMouse.y, pane, area) || area != 2) return false;
-    if (paneOut) *paneOut = pane;
-    return true;
+    if (x >= GetAxisTextLeft() && x < GetAxisTextRight()) return 0;
+    return x < GetLeftAxisWidth() || x >= GetPlotRight() ? -1 : 1;
 }
 
 int CTickWnd::ValueIndex() const
@@ -74,24 +50,12 @@ int CTickWnd::ValueIndex() const
     return IsShown(i) ? i : LastShown();
 }
 
-namespace {
-
-double TickX(const void* chart, int index) { return static_cast<const CTickWnd*>(chart)->IndexToX(index); }
-double TickY(const void* chart, double v, int pane) { return static_cast<const CTickWnd*>(chart)->PriceToY(v, pane); }
-
-} // namespace
-
 tagIndicatorPaintArgs CTickWnd::PaintArgs(int pane) const
 {
-    tagIndicatorPaintArgs a;
+    tagIndicatorPaintArgs a = PaneIndicatorArgs<CTickWnd>(pane);
     a.nSlots = HasTicks() ? LastShown() + 1 : 0;
     a.nFirst = HasTicks() ? FirstShown() : 0;
     a.nLast = HasTicks() ? LastShown() : -1;
-    a.pfnX = &TickX;
-    a.pfnY = &TickY;
-    a.pChart = this;
-    a.nPane = pane;
-    a.pSpots = pane > 0 ? &m_panes[pane].hotSpots : nullptr;
     return a;
 }
 
@@ -296,14 +260,6 @@ void CTickWnd::OnMouseMove(CPoint pt)
     for (const CRect& rc : rects) Invalidate(2, &rc);
 }
 
-void CTickWnd::OnMouseWheel(short zDelta)
-{
-    if (zDelta > 0)
-        ZoomIn();
-    else if (zDelta < 0)
-        ZoomOut();
-}
-
 void CTickWnd::OnLButtonDblClk(CPoint pt)
 {
     m_bCrossHair = m_bCrossHair ? 0 : 1;
@@ -376,18 +332,9 @@ void CTickWnd::OnRButtonUp(CPoint pt)
 
 // ---- keys -----------------------------------------------------------------------
 
-void CTickWnd::OnKeyDown(UINT nChar)
+void CTickWnd::MoveKeyCrossHair(bool left)
 {
-    if (OnSharedKey(nChar)) return;
-    switch (nChar) {
-    case VK_UP: ZoomIn(); return;
-    case VK_DOWN: ZoomOut(); return;
-    case VK_LEFT:
-    case VK_RIGHT: break;
-    default: return;
-    }
     if (!HasTicks()) return;
-    const bool left = nChar == VK_LEFT;
     int c = 0;
     if (!m_bCrossHair) {
         m_bCrossHair = 1;

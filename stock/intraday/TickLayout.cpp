@@ -3,9 +3,7 @@
 // objects. A blob comes back from the user's files, so the reader trusts no
 // length, index or number in it: a damaged blob is refused whole.
 #include "intraday/TickWnd.h"
-#include "win/AppContext.h"
 
-#include "core/Log.h"
 #include "widgets/VirtualScreen.h"
 
 #include <cmath>
@@ -21,18 +19,6 @@ enum : int32_t
     TICK_TAG_DRAWN_OBJECT = 3,
 };
 constexpr int32_t kTickHeadLength[4] = {16, 16, 8, 144};
-
-// The last layout written by any tick chart of the program, without drawn
-// objects: a chart created later starts from it (empty at start).
-// Kept in the application context: one program's charts share it, the next
-// program (or test case) starts without it.
-constinit CContextSlot<std::vector<uint8_t>> kLastTickLayoutSlot;
-
-std::vector<uint8_t>& LastTickLayout()
-{
-    return *kLastTickLayoutSlot.Get([] { return new std::vector<uint8_t>(); },
-                                    [](void* p) { delete static_cast<std::vector<uint8_t>*>(p); });
-}
 
 struct tagReadTickLayout
 {
@@ -92,8 +78,6 @@ bool ParseTickLayout(const uint8_t* data, size_t size, tagReadTickLayout& out, C
 
 } // namespace
 
-void CTickWnd::ResetLastLayoutForTest() { LastTickLayout().clear(); }
-
 void CTickWnd::WriteBlob(uint8_t* p, bool withDrawings)
 {
     CLayoutBlobWriter w(p);
@@ -116,17 +100,6 @@ int CTickWnd::CalcLayoutBlobSize(BOOL bWithDrawings)
     return size;
 }
 
-void CTickWnd::WriteLayoutBlob(uint8_t* pBuffer)
-{
-    if (pBuffer) {
-        WriteBlob(pBuffer, true);
-        return;
-    }
-    std::vector<uint8_t>& last = LastTickLayout();
-    last.assign(size_t(CalcLayoutBlobSize(FALSE)), 0);
-    WriteBlob(last.data(), false);
-}
-
 void CTickWnd::SetDefaults()
 {
     for (int i = 0; i < kChartPaneCount; ++i) {
@@ -137,14 +110,10 @@ void CTickWnd::SetDefaults()
     m_subIndicators[0]->ClearLines();
 }
 
-bool CTickWnd::ReadLayoutBlob(const uint8_t* pData, size_t nSize)
+bool CTickWnd::TakeLayoutBlob(const uint8_t* pData, size_t nSize, CString& why)
 {
     tagReadTickLayout r;
-    CString why;
-    if (!pData || !ParseTickLayout(pData, nSize, r, why)) {
-        WriteLog(3, u"CTickWnd: layout blob refused (%s), defaults used", why.GetString());
-        return false;
-    }
+    if (!ParseTickLayout(pData, nSize, r, why)) return false;
     if (r.nCrossHair >= 0) m_bCrossHair = r.nCrossHair;
     if (r.bStep) m_dTickStep = r.dTickStep;
     // Pane and name records bring the defaults; the page's pane count and
@@ -152,33 +121,4 @@ bool CTickWnd::ReadLayoutBlob(const uint8_t* pData, size_t nSize)
     if (r.bPanes || r.bNames) SetDefaults();
     PlaceDrawnObjects(r.objects);
     return true;
-}
-
-bool CTickWnd::ApplyLayoutBlob(const uint8_t* pData, size_t nSize)
-{
-    bool ok = true;
-    const std::vector<uint8_t>& last = LastTickLayout();
-    if (pData) {
-        for (auto& kept : m_keptDrawings) kept.clear();
-        ok = ReadLayoutBlob(pData, nSize);
-    } else if (!last.empty()) {
-        const std::vector<uint8_t> copy = last;
-        ok = ReadLayoutBlob(copy.data(), copy.size());
-    } else {
-        ok = false;
-    }
-    if (!ok) {
-        m_dTickStep = 1.0;
-        m_bCrossHair = 0;
-        m_pSelectedIndicator = nullptr;
-        m_nSelectedPane = -1;
-        for (auto& kept : m_keptDrawings) kept.clear();
-        SetDefaults();
-        if (!pData) StoreLastLayout();
-    }
-    ShowSplitters();
-    SelectFirstVisibleSubPane();
-    RecalcLayout();
-    if (pData) StoreLastLayout();
-    return ok || !pData;
 }

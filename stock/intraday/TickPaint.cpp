@@ -80,27 +80,9 @@ void CTickWnd::OnDraw(int nLayer, CDC* pDC)
     case 0: {
         m_canvas = tagColumnCanvas{};
         m_clip = tagColumnCanvas{};
-        bool simpleClip = false;
-        if (m_pScreen) {
-            const tagLayerBits bits = m_pScreen->GetLayerBits(0);
-            CRect box;
-            const int clip = pDC->GetClipBox(&box);
-            simpleClip = clip == SIMPLEREGION;
-            if (bits.pBits && clip != RGN_ERROR) {
-                const CPoint o = m_pScreen->WndToHost(this, CPoint(0, 0));
-                box.IntersectRect(CRect(box), CRect(0, 0, m_nWidth, m_nHeight));
-                box.IntersectRect(CRect(box), CRect(-o.x, -o.y, bits.nWidth - o.x, bits.nHeight - o.y));
-                m_clip = tagColumnCanvas{static_cast<uint32_t*>(bits.pBits), bits.nWidth, o.x, o.y, box};
-                if (clip == COMPLEXREGION) {
-                    // Pixels written straight into the layer keep to the
-                    // pieces being repainted, not to the box around them.
-                    std::vector<CRect> pieces = m_pScreen->GetLayerPaintRects(0);
-                    for (CRect& r : pieces) r.OffsetRect(-o.x, -o.y);
-                    m_clipArea.Build(pieces, box);
-                    m_clip.pArea = &m_clipArea;
-                }
-            }
-        }
+        int clip = RGN_ERROR;
+        m_clip = LayerCanvas(pDC, clip, &m_clipArea);
+        const bool simpleClip = m_pScreen && clip == SIMPLEREGION;
         if (HasTicks() && m_dTickStep < 3.0) m_canvas = m_clip;
         if (m_canvas.Valid()) {
             m_slotX.resize(size_t(LastShown()) + 1);

@@ -18,8 +18,9 @@
 #include <cmath>
 #include <cstring>
 
-CTickWnd::CTickWnd() : CIntradayPaneChart(CHART_TICK)
+CTickWnd::CTickWnd() : CIntradayPaneChart(kKind, CHART_TICK)
 {
+    m_nStripUnderPrice = kTimeStrip;
     m_bShownPaneKeepsIndicator = true;
     m_defaultIndicators.assign(std::begin(kDefaultIndicatorNames), std::end(kDefaultIndicatorNames));
     m_ticks.buffer.assign(2048, tagTick{});
@@ -68,27 +69,9 @@ void CTickWnd::OnTimer(UINT nIdEvent)
     Invalidate(0);
 }
 
-void CTickWnd::SetActive(BOOL bActive)
-{
-    m_bActive = bActive;
-    if (!m_bData) return;
-    if (bActive) {
-        if (LoadTicks(0, TRUE)) UpdateCursorInfoBox();
-        Invalidate(0);
-        return;
-    }
-    CancelOpenRequest(false);
-}
-
 void CTickWnd::SetSymbol(DWORD nCodeId, BOOL bKeepDrawings)
 {
-    m_bData = 1;
-    m_nId = nCodeId;
-    m_nDigits = GetSymbolTradeState(nCodeId);
-    if (m_nDigits < 0 || m_nDigits > 8) {
-        tagDictItem item;
-        m_nDigits = CData::GetInstance()->m_dict.GetItem(nCodeId, item) ? std::clamp(int(item.nDigits), 0, 8) : 3;
-    }
+    TakeSymbol(nCodeId);
     if (!bKeepDrawings) LoadDrawings(nCodeId);
     // The indicators compile afresh for the new product (its digits among them).
     ForgetCompiledFormulas();
@@ -354,30 +337,14 @@ void CTickWnd::ComputePaneRange(int pane)
         hi = double(w) / scale + lo;
     } else {
         const tagChartIndicator& ind = *m_subIndicators[pane - 1];
-        if (ind.HasLines() && ind.result.rangeFlag) {
-            lo = ind.result.rangeMin;
-            hi = ind.result.rangeMax;
-            const tagIndicatorScaleInfo* info = FindIndicatorScaleInfo(ind.strName.GetString());
-            if (info && info->levelCount > 0 && info->levels) {
-                lo = std::min(lo, double(info->levels[0]));
-                hi = std::max(hi, double(info->levels[info->levelCount - 1]));
-            } else if (const std::vector<double> levels = FormulaReferenceLevels(ind.strName); !levels.empty()) {
-                lo = std::min(lo, levels.front());
-                hi = std::max(hi, levels.back());
-            }
-            for (int l = 0; l < std::min(int(ind.result.lineCount), tagPaneIndicator::kMaxLines); ++l) {
-                const int t = ind.result.lines[l].style;
-                if (t == 1 || t == 4 || t == 6) {
-                    lo = std::min(lo, 0.0);
-                    hi = std::max(hi, 0.0);
-                }
-            }
-        } else if (ind.strName == u"VOL") {
-            hi = m_fMaxVolume;
-        } else if (ind.strName == u"AMOUNT") {
-            // The pane plots volume x price per tick from 0 upward.
-            for (int i = FirstShown(); i <= LastShown(); ++i)
-                hi = std::max(hi, double(ShownTick(i).volume) * ShownTick(i).price);
+        // A volume pane without lines plots its sticks (volume x price per
+        // tick for AMOUNT) from 0.
+        if (!SubPaneIndicatorRange(ind, lo, hi)) {
+            if (ind.strName == u"VOL")
+                hi = m_fMaxVolume;
+            else if (ind.strName == u"AMOUNT")
+                for (int i = FirstShown(); i <= LastShown(); ++i)
+                    hi = std::max(hi, double(ShownTick(i).volume) * ShownTick(i).price);
         }
     }
     const int d = GetPaneDigits(pane);
@@ -408,33 +375,13 @@ void CTickWnd::RecalcLayout()
         m_nRightBlankSeen = m_nRightBlank;
         SetRightBlank(m_nRightBlank);
     }
-    m_nTimeStripTop = LayoutChartPanes(m_panes, m_nWidth, m_nHeight, m_pScreen, kTimeStrip);
-    if (HasTicks())
-        for (int k = 1; k < kChartPaneCount; ++k)
-            if (m_panes[k].nVisible) BuildPaneTitleHotSpots(k, true);
-    for (int k = 0; k < kChartPaneCount; ++k) {
-        if (!m_panes[k].nVisible) continue;
-        m_panes[k].nGridLines = std::max(0, (m_panes[k].nHeight - 19) / 30);
-        if (m_pDrawMgr[k]) m_pDrawMgr[k]->RecalcPositions();
-    }
+    CIntradayPaneChart::RecalcLayout();
 }
 
-void CTickWnd::OnSplitterMoved(UINT nId)
+void CTickWnd::FitPane(int pane)
 {
-    if (!m_pScreen || nId == 0 || nId >= UINT(kChartPaneCount)) return;
-    const CRect rc = m_pScreen->GetWndRect(&m_panes[nId].splitter);
-    const int above = ApplySplitterMove(m_panes, int(nId), rc.top);
-    if (above < 0) return;
-    StoreLastLayout();
-    // The strip lies under the price pane: it moves with that pane's bottom.
-    m_nTimeStripTop = m_panes[0].nVisible ? GetPaneTop(0) + m_panes[0].nHeight + 1 : 0;
-    for (int k = above; k < kChartPaneCount; ++k) {
-        if (!m_panes[k].nVisible) continue;
-        m_panes[k].nGridLines = std::max(0, (m_panes[k].nHeight - 19) / 30);
-        if (k > 0 && HasTicks()) BuildPaneTitleHotSpots(k, true);
-        if (m_pDrawMgr[k]) m_pDrawMgr[k]->RecalcPositions();
-    }
-    Invalidate(0);
+    m_panes[pane].nGridLines = std::max(0, (m_panes[pane].nHeight - 19) / 30);
+    if (pane > 0 && HasTicks()) BuildPaneTitleHotSpots(pane, true);
 }
 
 bool CTickWnd::ComputeIndicator(tagChartIndicator& ind)
@@ -483,22 +430,8 @@ void CTickWnd::SetIndicator(const CString& name)
 {
     CFormularContent* f = GetStoreChartSource()->FindFormula(name);
     if (!f || IsMainChartFormula(f)) return;
-    if (m_nSelectedSubPane <= 0) {
-        m_nSelectedSubPane = 1;
-        ShowPane(1, TRUE);
-    }
-    const int pane = m_nSelectedSubPane;
-    m_subIndicators[pane - 1]->strName = name;
-    m_subIndicators[pane - 1]->ClearLines();
-    m_subIndicators[pane - 1]->result.run.reset(); // another formula's compile
-    StoreLastLayout();
-    SetSubChartIndicator(CHART_TICK, m_nViewNumber, pane, name.GetString());
-    if (HasTicks()) {
-        RecomputeSubPane(pane, false);
-        m_ptMouse = CPoint(-1, -1);
-        m_dCrossX = m_dCrossY = -1;
-        UpdateCursorInfoBox();
-    }
+    PutSubPaneIndicator(name);
+    if (HasTicks()) ForgetCursorPoint();
     Invalidate(0);
 }
 
@@ -528,14 +461,7 @@ void CTickWnd::OnFormulasChanged()
 {
     ForgetCompiledFormulas();
     if (HasTicks()) {
-        IKLineChartSource* src = GetStoreChartSource();
-        for (int k = 1; k < kChartPaneCount; ++k) {
-            if (!m_panes[k].nVisible) continue;
-            if (src->FindFormula(m_subIndicators[k - 1]->strName))
-                RecomputeSubPane(k, false);
-            else
-                ShowPane(k, FALSE);
-        }
+        RecheckSubPaneFormulas();
         for (int k = 0; k < kChartPaneCount; ++k) ComputePaneRange(k);
     }
     Invalidate(0);
@@ -549,31 +475,5 @@ void CTickWnd::OnColoursChanged()
     Invalidate(0);
 }
 
-namespace {
-TickDrawingManagerFactory& TickDrawingFactory()
-{
-    static TickDrawingManagerFactory factory;
-    return factory;
-}
-} // namespace
-
-void SetTickDrawingManagerFactory(TickDrawingManagerFactory factory) { TickDrawingFactory() = std::move(factory); }
-
-bool HasTickDrawingManagerFactory() { return bool(TickDrawingFactory()); }
-
-std::unique_ptr<IIntradayDrawLineMgr> NewTickDrawingManager(CTickWnd& chart, int nPane)
-{
-    return TickDrawingFactory() ? TickDrawingFactory()(chart, nPane) : nullptr;
-}
-
-void RegisterTickChart()
-{
-    RegisterIntradayChart(INTRADAY_TICK, [] {
-        auto chart = std::make_unique<CTickWnd>();
-        // The chart page's tick chart draws with the drawing tools.
-        chart->OwnDrawingManagers([&](int i) { return NewTickDrawingManager(*chart, i); });
-        return chart;
-    });
-}
 
 

@@ -11,7 +11,6 @@
 
 #include "intraday/ChartPanes.h"
 #include "intraday/IntradayDrawLineMgr.h"
-#include "intraday/FenShiWnd.h"
 #include "kline/IntradayCharts.h"
 #include "marketdata/DetailData.h"
 #include "marketdata/MarketData.h"
@@ -29,6 +28,7 @@ struct tagTickColours : tagChartColours
 class CTickWnd : public CIntradayPaneChart
 {
 public:
+    static constexpr int kKind = INTRADAY_TICK;
     static constexpr UINT kReloadTimer = 0;
     static constexpr int kTimeStrip = 15;
     static constexpr int kInitialRightBlank = 20;
@@ -43,20 +43,16 @@ public:
     void OnCreate(CVirtualScreen* pScreen, int nWidth, int nHeight) override;
     void OnSize(int nWidth, int nHeight) override;
     void OnDraw(int nLayer, CDC* pDC) override;
+    // The time strip's drag cursor, else the drawing managers'.
     BOOL OnSetCursor(CPoint pt) override;
     void OnMouseMove(CPoint pt) override;
-    void OnMouseWheel(short zDelta) override;
     void OnLButtonDblClk(CPoint pt) override;
     void OnLButtonDown(CPoint pt) override;
     void OnLButtonUp(CPoint pt) override;
     void OnRButtonUp(CPoint pt) override;
-    void OnKeyDown(UINT nChar) override;
     void OnTimer(UINT nIdEvent) override;
-    void OnSplitterMoved(UINT nId) override;
 
     // ---- what the page calls ----
-    int GetKind() const override { return INTRADAY_TICK; }
-    void SetActive(BOOL bActive) override;
     void SetSymbol(DWORD nCodeId, BOOL bKeepDrawings) override;
     void UpdateData(int nId, BOOL bRequest) override;
     // The page's load: the current window, with a request when asked.
@@ -68,11 +64,8 @@ public:
     // The tick chart puts main-chart formulas nowhere: only the flag is kept,
     // for the page's menu.
     void SetMainIndicatorOverlay(BOOL bOn) override { m_bSeveralMain = bOn ? 1 : 0; }
-    void OnConfigChanged() override { OnColoursChanged(); }
-    void OnColoursChanged();
-    void OnIndicatorsChanged() override { OnFormulasChanged(); }
-    void OnFormulasChanged();
-    void InvalidateChart() override { Invalidate(0); }
+    void OnColoursChanged() override;
+    void OnFormulasChanged() override;
     // Main-chart formulas go nowhere on the tick chart: it overlays none.
     void GetMainOverlayNames(std::vector<CString>& names) override { names.clear(); }
     void RemoveMainOverlay(const CString&) override {}
@@ -115,10 +108,7 @@ public:
     int GetAxisTextRight() const;
     double IndexToX(int index) const { return (index - FirstShown()) * m_dTickStep + GetLeftAxisWidth(); }
     int XToIndex(double x) const;
-    int GetPaneTop(int pane) const { return m_panes[pane].Top(); }
-    int GetPanePlotTop(int pane) const { return m_panes[pane].PlotTop(); }
-    int GetPanePlotBottom(int pane) const { return m_panes[pane].PlotBottom(); }
-    bool HitTestArea(int x, int y, int& pane, int& area) const;
+    int ColumnArea(int x) const override;
     bool HitTestIndicatorLine(const tagChartIndicator& ind, int pane, int x, int y) const;
     void SelectIndicatorAt(int x, int y) override;
     void GetPricePointsInRange(int x1, int x2, int kind, std::vector<CPoint>& out) const;
@@ -126,13 +116,8 @@ public:
     int ValueIndex() const;
 
     // ---- layout blob ----
-    int CalcLayoutBlobSize() override { return CalcLayoutBlobSize(TRUE); }
-    int CalcLayoutBlobSize(BOOL bWithDrawings);
-    void WriteLayoutBlob(uint8_t* pBuffer) override;
-    bool ApplyLayoutBlob(const uint8_t* pData, size_t nSize) override;
-    // Reads the records; false (and nothing applied) when one cannot be trusted.
-    bool ReadLayoutBlob(const uint8_t* pData, size_t nSize);
-    static void ResetLastLayoutForTest();
+    using CIntradayPaneChart::CalcLayoutBlobSize;
+    int CalcLayoutBlobSize(BOOL bWithDrawings) override;
 
     tagTickColours Colours() const;
     // Layer 2 holds the sub-panes' titles, and what follows the mouse while
@@ -164,9 +149,15 @@ public:
     std::vector<CRect> m_quoteLabels;
 
 private:
-    void StoreLastLayout() { WriteLayoutBlob(nullptr); }
-    void WriteBlob(uint8_t* p, bool withDrawings);
-    void SetDefaults();
+    // Nothing is applied when a record cannot be trusted.
+    bool TakeLayoutBlob(const uint8_t* pData, size_t nSize, CString& why) override;
+    void WriteBlob(uint8_t* p, bool withDrawings) override;
+    void SetDefaults() override;
+    // The tick chart's layout holds no indicators of its own.
+    void ForgetStoredLayoutContent() override {}
+    void ResetOwnLayoutSwitches() override { m_dTickStep = 1.0; }
+    void MoveKeyCrossHair(bool left) override;
+    void FitPane(int pane) override;
     bool ComputeIndicator(tagChartIndicator& ind);
     // The sub-pane indicators compile their formulas again at their next
     // computation (each also checks its formula and parameters as it goes).
@@ -178,7 +169,6 @@ private:
     int m_nTitleSpotIndex[kChartPaneCount] = {-2, -2, -2, -2, -2};
     void RecomputeSubPane(int pane, bool keepFlags) override;
     void AfterMove(bool loaded);
-    bool MouseInPlot(int* pane = nullptr) const;
     void MeasurePriceText();
     tagIndicatorPaintArgs PaintArgs(int pane) const;
     void StripDragTo(int x);
@@ -232,13 +222,3 @@ private:
     // indicator line.
     std::vector<int> m_slotX;
 };
-
-// Builds the drawing manager of a pane of a tick chart; the drawing tools
-// register it at start-up and every chart page's tick chart takes its five.
-using TickDrawingManagerFactory = std::function<std::unique_ptr<IIntradayDrawLineMgr>(CTickWnd& chart, int nPane)>;
-void SetTickDrawingManagerFactory(TickDrawingManagerFactory factory);
-bool HasTickDrawingManagerFactory();
-std::unique_ptr<IIntradayDrawLineMgr> NewTickDrawingManager(CTickWnd& chart, int nPane);
-
-// Puts the tick chart behind the chart page's registry (at start-up).
-void RegisterTickChart();

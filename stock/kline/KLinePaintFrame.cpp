@@ -330,6 +330,26 @@ std::vector<double> CKLineWnd::GetPriceAxisValues(int pane) const
     return out;
 }
 
+std::vector<CKLineWnd::tagAxisLabel> CKLineWnd::GetPriceAxisLabels(int pane) const
+{
+    // The choice is made for the whole axis whatever part of it is
+    // repainted, so that a partial repaint keeps it.
+    std::vector<tagAxisLabel> out;
+    for (double u : GetPriceAxisValues(pane)) {
+        tagAxisLabel label;
+        label.value = u;
+        label.y = SnapFloatToInt(float(ScaleToY(float(u), pane)));
+        label.text = FormatPriceAxisLabel(pane, u);
+        const int h = TextSize(1, label.text).cy;
+        label.top = label.y - h / 2;
+        label.bottom = label.top + h;
+        bool crowded = false;
+        for (const tagAxisLabel& t : out) crowded = crowded || (label.top < t.bottom && t.top < label.bottom);
+        if (!crowded) out.push_back(std::move(label));
+    }
+    return out;
+}
+
 CString CKLineWnd::FormatPriceAxisLabel(int pane, double u) const
 {
     CString text;
@@ -371,9 +391,12 @@ void CKLineWnd::DrawPriceAxis(CDC* pDC, int pane)
     const int L = GetLeftAxisWidth();
     const int right = m_bAxisRight ? m_nWidth - 61 : m_nWidth;
     const int axisLeft = GetAxisLeft(), axisRight = GetAxisRight();
-    for (double u : values) {
-        const int y = SnapFloatToInt(float(ScaleToY(float(u), pane)));
-        DrawBackgroundHLine(pane == 0 ? 2 : 0, L, right, y, cfg->m_curColors[2], 0);
+    for (double u : values)
+        DrawBackgroundHLine(pane == 0 ? 2 : 0, L, right, SnapFloatToInt(float(ScaleToY(float(u), pane))),
+                            cfg->m_curColors[2], 0);
+    for (const tagAxisLabel& label : GetPriceAxisLabels(pane)) {
+        const int y = label.y, top = label.top, bottom = label.bottom;
+        const CString& text = label.text;
         // The tick and the label, when the repainted area reaches them.
         const CRect near(axisLeft, y - 10, axisRight, y + 10);
         if (!pDC->RectVisible(&near)) continue;
@@ -384,13 +407,11 @@ void CKLineWnd::DrawPriceAxis(CDC* pDC, int pane)
             pDC->MoveTo(axisRight - 4, y);
             pDC->LineTo(axisRight, y);
         }
-        const CString text = FormatPriceAxisLabel(pane, u);
-        const int h = TextSize(1, text).cy;
         if (m_bAxisRight) {
-            CRect rc(axisLeft + 7, y - h / 2, axisLeft + 60, y - h / 2 + h);
+            CRect rc(axisLeft + 7, top, axisLeft + 60, bottom);
             pDC->DrawText(text, &rc, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOCLIP);
         } else {
-            CRect rc(axisLeft, y - h / 2, axisLeft + 53, y - h / 2 + h);
+            CRect rc(axisLeft, top, axisLeft + 53, bottom);
             pDC->DrawText(text, &rc, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOCLIP);
         }
     }

@@ -106,6 +106,7 @@ public:
     void CycleChartMode() override;
     void LeaveChartMode() override;
     int GetActivePaneCount() override;
+    void HideDrawPalette() override;
     bool IsSeveralMainOn() override;
     void RecalcLayout();
     void GoBack();

@@ -563,6 +563,11 @@ bool CKLineView::OnChartCommand(UINT nId)
     }
 }
 
+void CKLineView::HideDrawPalette()
+{
+    if (m_pPalette && m_pPalette->IsShown()) m_pPalette->Hide();
+}
+
 void CKLineView::ShowDrawPalette()
 {
     // The full trade list has no drawn objects.

@@ -345,7 +345,12 @@ void CKLineView::TrackChartContextMenu(POINT screen)
 {
     std::unique_ptr<CPngMenu> menu = BuildChartContextMenu();
     if (!menu) return;
-    if (const UINT id = menu->TrackPopupMenu(screen.x, screen.y, this)) PostMessage(WM_COMMAND, id, 0);
+    const UINT id = menu->TrackPopupMenu(screen.x, screen.y, this);
+    if (!id) return;
+    PostMessage(WM_COMMAND, id, 0);
+    // A drawing tool chosen here brings the frame's palette of all the tools.
+    if (id >= 699 && id <= 729)
+        if (CMainView* mv = CMainView::GetMainView()) mv->NoteDrawingToolChosen();
 }
 
 std::unique_ptr<CPngMenu> CKLineView::BuildPaneCountMenu()

@@ -204,6 +204,16 @@ public:
     // axis digits; a main-pane value below the minimum is left out.
     std::vector<double> GetPriceAxisValues(int pane) const;
     CString FormatPriceAxisLabel(int pane, double value) const;
+    // The labels of a pane's axis: a level whose label would run into one
+    // taken before it (a low pane crowds them) gets none, its grid line only.
+    struct tagAxisLabel
+    {
+        double value = 0;
+        int y = 0; // the level's row
+        int top = 0, bottom = 0; // the label's rows
+        CString text;
+    };
+    std::vector<tagAxisLabel> GetPriceAxisLabels(int pane) const;
     // Time-strip labels: (x of the bar centre, text, long tick); a short
     // tick (a new week of a daily chart) has an empty text.
     struct tagTimeMark

@@ -61,10 +61,14 @@ CString VersionHtmlEscape(const CString& text)
         case u'>': out += u"&gt;"; break;
         case u'"': out += u"&quot;"; break;
         case u'\r':
-            if (i + 1 < in.size() && in[i + 1] == u'\n') ++i;
-            out += u"<br/>\r\n";
+            // A line break of the notes starts a new paragraph.
+            if (i + 1 < in.size() && in[i + 1] == u'\n') {
+                ++i;
+                out += u"<p/>";
+            } else {
+                out += c;
+            }
             break;
-        case u'\n': out += u"<br/>\r\n"; break;
         default: out += c;
         }
     }
@@ -184,14 +188,43 @@ bool WriteUpdateInfoPage(const CString& path, const CString& version, const CStr
 {
     std::ofstream out(path.ToUtf8(), std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    const CString body = CString(u"<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>") +
+    // The updater's page in the layout of the release notes it has always
+    // shown: the version, a rule of dashes and the notes (as text: the
+    // answer's markup is escaped, its line breaks become paragraphs).
+    const CString page =
+        CString(u"<html xmlns:v=\"urn:schemas-microsoft-com:vml\"\r\n"
+                u"xmlns:o=\"urn:schemas-microsoft-com:office:office\"\r\n"
+                u"xmlns:w=\"urn:schemas-microsoft-com:office:word\"\r\n"
+                u"xmlns=\"http://www.w3.org/TR/REC-html40\">\r\n"
+                u"<head>\r\n"
+                u"<meta http-equiv=Content-Type content=\"text/html; charset=utf-8\">\r\n"
+                u"<meta name=ProgId content=Word.Document>\r\n"
+                u"<meta name=Generator content=\"Microsoft Word 11\">\r\n"
+                u"<meta name=Originator content=\"Microsoft Word 11\">\r\n"
+                u"<link rel=File-List href=\"readme_cn.files/filelist.xml\">\r\n"
+                u"<title>无标题文档</title>\r\n"
+                u"<style>\r\n"
+                u"<!--\r\n"
+                u"body { scrollbar-face-color: #cfb35d; scrollbar-highlight-color: #cfb35d; "
+                u"scrollbar-shadow-color: #cfb35d; scrollbar-base-color: #cfb35d; "
+                u"scrollbar-3dlight-color: #e7cd7c; scrollbar-track-color: #e7cd7c; "
+                u"scrollbar-darkshadow-color: #e7cd7c; scrollbar-arrow-color: black; "
+                u"-webkit-user-select: none; user-select: none; overflow: auto; }\r\n"
+                u"@font-face { font-family: 宋体; panose-1: 2 1 6 0 3 1 1 1 1 1; mso-font-charset: 134; }\r\n"
+                u"p.MsoNormal { margin: 0cm; margin-bottom: .0001pt; font-size: 12.0pt; font-family: 宋体; }\r\n"
+                u"p { margin: 3.75pt; font-size: 9.0pt; font-family: 宋体; color: #74581C; }\r\n"
+                u"@page Section1 { size: 595.3pt 841.10pt; margin: 72.0pt 90.0pt 72.0pt 90.0pt; }\r\n"
+                u"div.Section1 { page: Section1; }\r\n"
+                u"-->\r\n"
+                u"</style>\r\n</head>\r\n"
+                u"<body bgcolor=\"#FFF5D9\" lang=ZH-CN style='tab-interval:21.0pt' oncontextmenu=\"return false\">\r\n"
+                u"<div class=Section1>\r\n"
+                u"<p>版本号：<span lang=EN-US>\r\n") +
         VersionHtmlEscape(version) +
-        u"</title>\r\n<style>\r\n"
-        u"body { margin: 0; padding: 8px 12px; font: 9pt \"宋体\", sans-serif; color: #74581C; "
-        u"overflow: auto; user-select: none; }\r\n"
-        u"p { margin: 3.75pt; }\r\n</style>\r\n</head>\r\n<body>\r\n<p>" +
-        VersionHtmlEscape(comment) + u"</p>\r\n</body>\r\n</html>\r\n";
-    out << body.ToUtf8();
+        u"</span></p>\r\n"
+        u"<p><span lang=EN-US>-------------------------------------------------<br>\r\n<p>" +
+        VersionHtmlEscape(comment) + u"<o:p></o:p></span></p>\r\n</div>\r\n</body>\r\n</html>\r\n";
+    out << page.ToUtf8();
     return static_cast<bool>(out);
 }
 

@@ -34,6 +34,10 @@
 
 namespace {
 
+// The pictures' frames stand side by side, except the positions button's:
+// that picture is the main frame's positions button, its frames stacked.
+int ImageDirection(UINT png) { return png == 688 || png == 687 ? 1 : 0; }
+
 constexpr UINT IDS_MINI_PRODUCTS = 64100;
 constexpr WPARAM kMiniScMinimize = 0xF020, kMiniScRestore = 0xF120;
 constexpr UINT_PTR kMiniTimerWatch = 1, kMiniTimerSlide = 2;
@@ -226,14 +230,23 @@ void CDlgMiniMode::CreateButtons()
     const CRect empty(0, 0, 0, 0);
     for (const Spec& s : specs) {
         s.button->Create(u"", empty, this, s.id, int(s.message));
-        s.button->m_image.SetImage(s.png, s.states, 0, u"png");
-        s.button->m_crBack = MiniRoleColour(0);
+        s.button->m_image.SetImage(s.png, s.states, ImageDirection(s.png), u"png");
     }
+    SetButtonGrounds();
     m_btnProducts.Create(CTextRes::GetInstance()->LoadStringW(IDS_MINI_PRODUCTS), empty, this, IDC_MINI_PRODUCTS,
                          int(WM_MINI_PRODUCTS));
     // The products button in the colours of the skin in effect.
     m_btnProducts.m_crBack = MiniRoleColour(102);
     m_btnProducts.m_crText = MiniRoleColour(83);
+}
+
+void CDlgMiniMode::SetButtonGrounds()
+{
+    for (CPngButtonEx* b : {&m_btnClose, &m_btnMinimize, &m_btnLeave, &m_btnPositions}) b->m_crBack = MiniRoleColour(0);
+    // The side buttons stand on the bands of the first three account lines.
+    m_btnHideAccount.m_crBack = MiniRoleColour(89);
+    m_btnFund.m_crBack = MiniRoleColour(91);
+    m_btnExpand.m_crBack = MiniRoleColour(89);
 }
 
 // ---- layout -----------------------------------------------------------------------
@@ -400,7 +413,7 @@ void CDlgMiniMode::ApplySkin()
     m_btnClose.m_image.SetImage(white ? 651u : 658u, 3, 0, u"png");
     m_btnMinimize.m_image.SetImage(white ? 650u : 648u, 3, 0, u"png");
     m_btnLeave.m_image.SetImage(white ? 652u : 5642u, 3, 0, u"png");
-    m_btnPositions.m_image.SetImage(white ? 688u : 687u, 3, 0, u"png");
+    m_btnPositions.m_image.SetImage(white ? 688u : 687u, 3, ImageDirection(688), u"png");
     if (white && m_bHidden)
         m_btnHideAccount.m_image.SetImage(662, 3, 0, u"png");
     else
@@ -410,10 +423,10 @@ void CDlgMiniMode::ApplySkin()
     LoadLogo(white);
     m_btnProducts.m_crBack = MiniRoleColour(102);
     m_btnProducts.m_crText = MiniRoleColour(83);
-    for (CPngButtonEx* b : {&m_btnClose, &m_btnMinimize, &m_btnLeave, &m_btnPositions}) {
-        b->m_crBack = MiniRoleColour(0);
+    SetButtonGrounds();
+    for (CPngButtonEx* b : {&m_btnClose, &m_btnMinimize, &m_btnLeave, &m_btnPositions, &m_btnHideAccount, &m_btnFund,
+                            &m_btnExpand})
         if (b->GetSafeHwnd()) b->Invalidate(FALSE);
-    }
     RefreshCustomProductList();
     Invalidate(FALSE);
 }

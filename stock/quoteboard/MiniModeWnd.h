@@ -186,6 +186,9 @@ protected:
 
 private:
     void CreateButtons();
+    // The title buttons on the title strip's colour, the side buttons on
+    // their account line's band.
+    void SetButtonGrounds();
     void LayoutChildren(int cx, int cy);
     void PaintAccountArea(CDC& dc, int width);
     void LoadLogo(bool white);

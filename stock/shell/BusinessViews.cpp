@@ -148,6 +148,8 @@ public:
     int GetChartMode() const override { return m_fixed.nChartMode; }
     int GetPrevChartMode() const override { return -1; }
     int GetActivePaneCount() override { return 0; }
+    // It opens no drawing palette.
+    void HideDrawPalette() override {}
     bool IsSeveralMainOn() override { return false; }
     DWORD GetProductCodeId() const override { return static_cast<DWORD>(m_fixed.nCodeId); }
     void GetClassKey(uint8_t cls[3]) const override { std::memcpy(cls, m_fixed.cls, 3); }

@@ -28,6 +28,8 @@ public:
     // mode's chart (0 when it has none) and whether several main indicators
     // are on (K-line and time-sharing modes).
     virtual int GetActivePaneCount() = 0;
+    // The page's own drawing palette, when open, is hidden.
+    virtual void HideDrawPalette() = 0;
     virtual bool IsSeveralMainOn() = 0;
     virtual DWORD GetProductCodeId() const = 0;
     virtual void GetClassKey(uint8_t cls[3]) const = 0;

@@ -14,6 +14,7 @@
 #include "shell/MainView.h"
 #include "shell/MessageBoxes.h"
 #include "shell/NetTip.h"
+#include "shell/ToolDrawPalette.h"
 #include "widgets/PngMenu.h"
 #include "win/PopupWindow.h"
 #include "shell/SorvandApp.h"
@@ -114,6 +115,7 @@ ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
 ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
 ON_MESSAGE(WM_NCLBUTTONDOWN, OnNcLButtonDown)
 ON_MESSAGE(WM_MOVE, OnMove)
+ON_MESSAGE(WM_SHOWWINDOW, OnShowWindowMsg)
 ON_MESSAGE(0x2AAD, OnToolkitQuery)
 ON_COMMAND_RANGE(ID_COLOR_SCHEME_FIRST, ID_COLOR_SCHEME_LAST, OnColorSchemeCommand)
 ON_COMMAND_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnBarCommand)
@@ -298,22 +300,6 @@ LRESULT CMainFrame::OnCreate(WPARAM, LPARAM)
 }
 
 namespace {
-// The drawing-tool palette's floating frame: a small tool window over the
-// frame. Its buttons come with the drawing tools; closing it tells the main
-// view that the palette is no longer shown.
-class CToolDrawPalette : public CWnd
-{
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_CLOSE) {
-            if (CMainView* view = CMainView::GetMainView()) view->m_bDrawToolbarShown = 0;
-            ShowWindow(SW_HIDE);
-            return 0;
-        }
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
 #define g_bPaletteBuilt (ShellState().bPaletteBuilt)
 } // namespace
 
@@ -321,16 +307,14 @@ BOOL CMainFrame::CreateToolDrawLine()
 {
     if (g_bPaletteBuilt) return m_pPalette != nullptr;
     g_bPaletteBuilt = true;
-    auto palette = std::make_unique<CToolDrawPalette>();
+    auto palette = std::make_unique<CToolDrawPalette>(this);
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1280, 800);
-    const int x = area.width() - 400, y = area.height() / 4;
-    // Three columns of 16 x 16 buttons; the tools themselves come later.
-    if (!palette->CreateWnd(nullptr, CRect(x, y, x + 3 * 23 + 4, y + 10 * 23 + 4), u"", false)) {
+    // Three columns of the 29 tools' buttons, floating near the right edge.
+    if (!palette->CreatePalette(area.width() - 400, area.height() / 4)) {
         WriteLog(1, u"cmainframe createtooldrawline fail...");
         return FALSE;
     }
-    MakeToolPopup(palette.get());
     // The floating frame shows its own title rather than the bar's.
     palette->SetWindowText(LoadLangText(IDS_PALETTE_FRAME_TITLE));
     palette->ShowWindow(SW_HIDE);
@@ -418,6 +402,17 @@ void CMainFrame::SelectPeriodButton(UINT nCommand) { CZQToolBar::SelectPeriodBut
 void CMainFrame::ShowDrawingPalette(bool bShow)
 {
     if (m_pPalette) m_pPalette->ShowWindow(bShow ? SW_SHOWNA : SW_HIDE);
+}
+
+LRESULT CMainFrame::OnShowWindowMsg(WPARAM bShow, LPARAM)
+{
+    m_bMainShownFlag = bShow ? 1 : 0;
+    if (bShow) return 0;
+    // A hidden frame takes every floating palette with it: its own and the
+    // chart pages' (they come back when a person opens them again).
+    ShowDrawingPalette(false);
+    if (m_pView) m_pView->HideChartDrawPalettes();
+    return 0;
 }
 
 void CMainFrame::UpdateTitle()

@@ -167,6 +167,8 @@ protected:
     LRESULT OnSysCommand(WPARAM, LPARAM);
     LRESULT OnNcLButtonDown(WPARAM, LPARAM);
     LRESULT OnMove(WPARAM, LPARAM);
+    // Shown or hidden: the shown flag follows; hidden, the drawing palettes go.
+    LRESULT OnShowWindowMsg(WPARAM bShow, LPARAM);
     LRESULT OnToolkitQuery(WPARAM, LPARAM) { return 0; }
     DECLARE_MESSAGE_MAP()
 

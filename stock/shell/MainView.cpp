@@ -735,6 +735,13 @@ void CMainView::CollectViewsByType(CTreeNode* pStart, int nKind, std::vector<CBu
     CollectViewsByType(bar->m_pSecond, nKind, list);
 }
 
+void CMainView::HideChartDrawPalettes()
+{
+    std::vector<CBusinessWnd*> charts;
+    CollectViewsByType(GetRoot(), VIEW_KIND_CHART, charts);
+    for (CBusinessWnd* chart : charts) static_cast<IChartPageView*>(chart)->HideDrawPalette();
+}
+
 CBusinessWnd* CMainView::FirstViewOfKind(int nKind)
 {
     std::vector<CBusinessWnd*> list;

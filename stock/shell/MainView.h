@@ -102,6 +102,11 @@ public:
     CBusinessWnd* GoBack(CBusinessWnd* pPane);
     void RestorePane(CBusinessWnd* pView);
     void CollectViewsByType(CTreeNode* pStart, int nKind, std::vector<CBusinessWnd*>& list);
+    // A drawing tool was chosen (on a chart's menu or the frame's palette):
+    // the frame's palette shows, and comes back with the chart pages.
+    void NoteDrawingToolChosen();
+    // Every chart page of the layout hides its drawing palette.
+    void HideChartDrawPalettes();
     void SetLinkedProduct(DWORD nCodeId, bool bSkipBoard);
     void ReloadAllCharts();
     void RefreshTradeDetailViews();

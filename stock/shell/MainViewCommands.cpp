@@ -137,11 +137,14 @@ void CMainView::OnActiveViewChanged(CBusinessWnd* pView)
     if (pView && pView->GetViewType() == VIEW_KIND_CHART) {
         const int mode = static_cast<IChartPageView*>(pView)->GetChartMode();
         if (mode >= 0 && mode <= 2 && mode != m_nLastChartMode) {
+            // The frame's palette comes back with a chart when a tool was chosen.
+            if (IShellHost* host = GetShellHost()) host->ShowDrawingPalette(m_bDrawToolbarShown != 0);
             m_nLastChartMode = mode;
             RefreshCommandBarsNow();
         }
     } else {
         RemoveChartMenu();
+        if (IShellHost* host = GetShellHost()) host->ShowDrawingPalette(false);
     }
     PruneMenuForActiveView();
 }
@@ -229,6 +232,13 @@ void CMainView::AskSaveModifiedPage()
 
 // ---- commands ---------------------------------------------------------------------
 
+void CMainView::NoteDrawingToolChosen()
+{
+    if (m_bDrawToolbarShown) return;
+    if (IShellHost* host = GetShellHost()) host->ShowDrawingPalette(true);
+    m_bDrawToolbarShown = 1;
+}
+
 bool CMainView::OnCommand(UINT id)
 {
     CBusinessWnd* active = CBusinessWnd::GetActive();
@@ -238,10 +248,7 @@ bool CMainView::OnCommand(UINT id)
     }
     if (id >= 699 && id <= 729) {
         PostToActive(id);
-        if (active && !m_bDrawToolbarShown) {
-            if (IShellHost* host = GetShellHost()) host->ShowDrawingPalette(true);
-            m_bDrawToolbarShown = 1;
-        }
+        if (active) NoteDrawingToolChosen();
         return true;
     }
     // The page list's entries number from 40000, one per saved page; the

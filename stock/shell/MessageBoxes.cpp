@@ -7,7 +7,9 @@
 #include "shell/MainFrm.h"
 #include "widgets/DlgMessage.h"
 #include "widgets/MemDCLy.h"
+#include "core/ImageHelpers.h"
 #include "win/AppFolder.h"
+#include "win/ImageList.h"
 #include "win/Profile.h"
 
 #include <QPageSetupDialog>
@@ -188,4 +190,17 @@ bool RunPrintSetup(HWND owner)
 
 // ---- document ---------------------------------------------------------------------
 
-CStockDoc::CStockDoc() = default;
+CImageList& GetDocumentImageList()
+{
+    static CImageList list;
+    if (!list.IsCreated()) {
+        list.Create(16, 16, ILC_COLOR24 | ILC_MASK, 21, 2);
+        for (UINT id : {148u, 150u, 149u, 156u}) {
+            CBitmap bitmap;
+            if (LoadBitmapResource(bitmap, id)) list.Add(&bitmap, 0xFFFFFF);
+        }
+    }
+    return list;
+}
+
+CStockDoc::CStockDoc() { GetDocumentImageList(); }

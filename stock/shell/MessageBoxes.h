@@ -72,6 +72,13 @@ void SetDefaultPrinterProbe(bool (*probe)());
 // Whether a default printer exists (the probe's answer).
 bool HasDefaultPrinter();
 
+class CImageList;
+
+// The document's 16 x 16 tree pictures (bitmaps 148, 150, 149 and 156, white
+// transparent): 1 a group, 2 a formula. Made at first use and never changed
+// after, so one list serves the whole program.
+CImageList& GetDocumentImageList();
+
 class CStockDoc
 {
 public:

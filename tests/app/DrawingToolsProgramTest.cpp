@@ -12,7 +12,9 @@
 #include "kline/ChartDialogs.h"
 #include "kline/KLineView.h"
 #include "shell/LayoutManager.h"
+#include "shell/MainFrm.h"
 #include "shell/MainView.h"
+#include "shell/ToolDrawPalette.h"
 #include "support/TestSupport.h"
 
 #include "../widgets/WidgetTestUtil.h"
@@ -289,6 +291,64 @@ TEST(DrawingToolsProgram, TheOverlayCommandAddsAndTrimsMainPaneIndicatorsInBothM
         view->SetChartMode(mode);
         if (view->IsSeveralMainOn()) view->SendMessage(WM_COMMAND, 33267, 0);
     }
+}
+
+// The frame's palette of all the tools: a chosen tool brings it, each of its
+// buttons shows its tool's picture and chooses that tool on the active chart
+// page, and hiding the frame takes it and the page's own palette away.
+TEST(DrawingToolsProgram, TheFramesPaletteShowsEveryToolAndChoosesItOnTheActiveChart)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    CMainFrame* frame = program.Frame();
+    frame->MoveWindow(0, 0, 1400, 900);
+    CKLineView* view = FirstChart(frame->GetMainView());
+    ASSERT_TRUE(view);
+    view->SetChartMode(CHART_MODE_KLINE);
+    CBusinessWnd::SetActive(view);
+    auto* palette = dynamic_cast<CToolDrawPalette*>(frame->m_pToolDrawLine);
+    ASSERT_NE(palette, nullptr);
+    EXPECT_FALSE(palette->IsWindowVisible());
+
+    // A tool chosen through the frame (as the chart's menu and the palette do).
+    frame->SendMessage(WM_COMMAND, 701, 0);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            LoggedInProgram::Settle();
+            return palette->IsWindowVisible() && GetToolCommand(GetChartDrawTool(CHART_MODE_KLINE)) == 701;
+        },
+        kEventWaitMs));
+
+    // Every button carries ink of its own picture on the palette's ground.
+    const QImage picture = Grab(palette->GetWidget());
+    const QRgb ground = picture.pixel(CToolDrawPalette::kWidth / 2, CToolDrawPalette::kHeight - 2);
+    for (int i = 0; i < CToolDrawPalette::kButtons; ++i) {
+        const CRect rc = CToolDrawPalette::ButtonRect(i);
+        int ink = 0;
+        for (int y = rc.top + 3; y < rc.top + 19; ++y)
+            for (int x = rc.left + 3; x < rc.left + 19; ++x) ink += picture.pixel(x, y) != ground ? 1 : 0;
+        EXPECT_GT(ink, 4) << "button " << i << " (command " << CToolDrawPalette::CommandOf(i) << ")";
+    }
+
+    // A button chooses its tool on the active chart: the vertical line's.
+    const UINT vertical = 703;
+    palette->PressButton(int(vertical - 699));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            LoggedInProgram::Settle();
+            return GetToolCommand(GetChartDrawTool(CHART_MODE_KLINE)) == vertical;
+        },
+        kEventWaitMs));
+
+    // The frame hidden (to the tray, for a re-login): both palettes go with it.
+    view->ShowDrawPalette();
+    ASSERT_TRUE(view->m_pPalette && view->m_pPalette->IsShown());
+    frame->ShowWindow(SW_HIDE);
+    EXPECT_FALSE(palette->IsWindowVisible());
+    EXPECT_FALSE(view->m_pPalette->IsShown());
+    EXPECT_EQ(frame->m_bMainShownFlag, 0);
+    frame->ShowWindow(SW_SHOW);
+    EXPECT_EQ(frame->m_bMainShownFlag, 1);
 }
 
 } // namespace drawtoolsprogram

@@ -8,6 +8,7 @@
 #include "core/BoardScheme.h"
 #include "core/Config.h"
 #include "core/Log.h"
+#include "kline/ChartDialogs.h"
 #include "kline/KLineView.h"
 #include "login/LoginDisclaimer.h"
 #include "login/LoginServers.h"
@@ -277,6 +278,33 @@ TEST(ProgramViews, TheTitleBarsModeControlsSwitchTheChartThroughItsPrivateMessag
     chart->m_host.SendMessage(WM_TITLE_CONTROL, 0, 5004);
     chart->m_host.SendMessage(WM_TITLE_CONTROL, 0, 5001);
     ASSERT_TRUE(WaitUntil([&] { return chart->GetChartMode() == 0; }));
+}
+
+TEST(ProgramViews, ACancelledCustomPeriodLeavesTheToolbarMarkingThePeriodShown)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    CMainFrame* frame = program.Frame();
+    auto* chart = dynamic_cast<CKLineView*>(Charts(frame->GetMainView()).front());
+    ASSERT_TRUE(chart);
+    CZQToolBar& bar = frame->GetToolBar();
+    chart->SendMessage(WM_COMMAND, 32896, 0); // day
+    // The shipped bar has no day button (-1): what counts is that the bar
+    // marks what the chart shows.
+    const int day = bar.CommandToIndex(32896);
+    ASSERT_TRUE(WaitUntil([&] { return bar.m_nCurPeriod == day; }));
+    // A period button was pressed on the way to the custom period: the bar
+    // marks it while the dialog is open; the person cancels.
+    bar.m_nCurPeriod = 14;
+    int shown = 0;
+    SetChartDialogRunner([&](CDialog&) -> INT_PTR { return ++shown, IDCANCEL; });
+    struct Cleanup
+    {
+        ~Cleanup() { SetChartDialogRunner(nullptr); }
+    } cleanup;
+    chart->SendMessage(WM_COMMAND, 32899, 0);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(bar.m_nCurPeriod, day);
 }
 
 TEST(ProgramViews, AfterTheLoginTheServerListIsAskedAndKeptForTheNextLogin)

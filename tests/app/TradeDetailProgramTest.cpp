@@ -6,6 +6,7 @@
 
 #include "intraday/FenbiView.h"
 #include "intraday/TradeWnd.h"
+#include "core/Config.h"
 #include "kline/KLineView.h"
 #include "marketdata/State.h"
 #include "shell/LayoutManager.h"
@@ -116,3 +117,59 @@ TEST(TradeDetailProgram, ADoubleClickOnTheShortListSwitchesToTheFullListAndBack)
     ASSERT_TRUE(WaitUntil([&] { return view->m_nListMode != 3; }, 5000));
     EXPECT_TRUE(view->m_screen.IsWndShown(&view->m_shortList));
 }
+
+// The collapse button (id 1001) stands in the title strip left of the close
+// button in the skin's colours; a person's click folds the column to a line
+// and the chart page's right fold button opens it again at its old width.
+TEST(TradeDetailProgram, TheCollapseButtonFoldsTheColumnAndTheChartOpensItAgain)
+{
+    LoggedInProgram program;
+    ASSERT_TRUE(program.LogIn());
+    CMainView* mv = program.Frame()->GetMainView();
+    auto* view = dynamic_cast<CFenbiView*>(mv->GetLayoutManager().m_pTradeDetail);
+    ASSERT_TRUE(view);
+    LoggedInProgram::Settle(2);
+    auto* button = dynamic_cast<CPngButtonEx*>(view->GetDlgItem(int(CFenbiView::IDC_FENBI_COLLAPSE)));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->IsWindowVisible());
+    EXPECT_FALSE(button->m_image.IsEmpty()) << "its picture ships in the skin's folder";
+    CRect client, own;
+    view->GetClientRect(&client);
+    button->GetWindowRect(&own);
+    POINT corner{own.left, own.top};
+    view->ScreenToClient(&corner);
+    own.OffsetRect(corner.x - own.left, corner.y - own.top);
+    EXPECT_EQ(own, CRect(client.right - 34, 1, client.right - 20, 15));
+    EXPECT_EQ(button->m_crBack, CConfig::GetInstance()->IsWhiteSkin() ? COLORREF(0xEEEEEE) : COLORREF(0x1A1A1A));
+    const int width = client.Width();
+    ASSERT_GT(width, 100);
+
+    QWidget* w = button->GetWidget();
+    const QPoint mid(own.Width() / 2, own.Height() / 2);
+    Move(w, mid);
+    Press(w, mid);
+    Release(w, mid);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            LoggedInProgram::Settle();
+            view->GetClientRect(&client);
+            return view->m_bCollapsed && client.Width() <= 1;
+        },
+        kEventWaitMs));
+    EXPECT_FALSE(button->IsWindowVisible());
+    EXPECT_EQ(view->m_bCloseBtn, 0) << "a folded column shows no title buttons";
+
+    CKLineView* chart = ShownKLineChart(mv);
+    ASSERT_TRUE(chart);
+    chart->ToggleMainViewPane(false);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            LoggedInProgram::Settle();
+            view->GetClientRect(&client);
+            return !view->m_bCollapsed && client.Width() == width;
+        },
+        kEventWaitMs));
+    EXPECT_TRUE(button->IsWindowVisible());
+    EXPECT_EQ(view->m_bCloseBtn, 1);
+}
+

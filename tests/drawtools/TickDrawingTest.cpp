@@ -250,8 +250,7 @@ TEST_F(TickDrawing, AnchorsNameTicksAndTheirTimesComeBackAsTheSameTicks)
 
 TEST_F(TickDrawing, TheProgramsTickChartComesWithItsDrawingManagers)
 {
-    RegisterTickDrawingManagers();
-    RegisterTickChart();
+    RegisterIntradayChartKind<CTickWnd, CTickDrawLineMgr>();
     auto chart = NewIntradayChart(INTRADAY_TICK);
     ASSERT_TRUE(chart);
     auto* tick = dynamic_cast<CTickWnd*>(chart.get());
@@ -260,7 +259,7 @@ TEST_F(TickDrawing, TheProgramsTickChartComesWithItsDrawingManagers)
         ASSERT_NE(tick->m_pDrawMgr[i], nullptr) << i;
         EXPECT_NE(dynamic_cast<CTickDrawLineMgr*>(tick->m_pDrawMgr[i]), nullptr) << i;
     }
-    SetTickDrawingManagerFactory(nullptr);
+    RegisterIntradayChart(INTRADAY_TICK, nullptr);
     EXPECT_TRUE(std::string(GetTickDrawingFilePath(kTickCode, 0).ToUtf8()).ends_with("UserData/drawtest/TickDrawLineData/3223601.xml"));
     EXPECT_TRUE(std::string(GetTickDrawingFilePath(kTickCode, 2).ToUtf8()).ends_with("TickDrawLineData/3223601_2.xml"));
 }

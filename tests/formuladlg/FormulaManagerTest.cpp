@@ -14,6 +14,8 @@
 #include "shell/MainView.h"
 #include "win/AppFolder.h"
 #include "win/Files.h"
+#include "win/ImageList.h"
+#include "shell/MessageBoxes.h"
 
 #include <fstream>
 #include <functional>
@@ -432,3 +434,38 @@ TEST_F(FormulaManagerTest, ACancelledFileChoiceIsNoExport)
 }
 
 } // namespace
+
+// The manager's tree shows the document's pictures: a folder on each
+// category group, the formula picture on each formula, in both views.
+TEST_F(FormulaManagerTest, TreeItemsShowTheGroupAndFormulaPictures)
+{
+    const CImageList& images = GetDocumentImageList();
+    ASSERT_GE(images.GetImageCount(), 3);
+    for (int i : {1, 2}) {
+        const CBitmap* picture = images.GetImage(i);
+        ASSERT_TRUE(picture && picture->GetImage()) << i;
+        EXPECT_EQ(picture->GetImage()->size(), QSize(16, 16)) << i;
+        int ink = 0; // pixels that are not the transparent white
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) ink += qAlpha(picture->GetImage()->pixel(x, y)) != 0 ? 1 : 0;
+        EXPECT_GT(ink, 20) << i;
+    }
+    std::vector<std::pair<int, int>> seen; // (depth, image) of every item, in both views
+    RunManager(IDS_FM_MANAGE, [&](Manager& m) {
+        std::function<void(HTREEITEM, int)> visit = [&](HTREEITEM item, int depth) {
+            const bool group = m.m_tree.GetItemData(item) == 0;
+            EXPECT_EQ(m.m_tree.GetItemImage(item), group ? 1 : 2) << m.m_tree.GetItemText(item).ToUtf8();
+            seen.push_back({depth, m.m_tree.GetItemImage(item)});
+            for (int i = 0; i < m.m_tree.GetChildCount(item); ++i) visit(m.m_tree.GetChildItem(item, i), depth + 1);
+        };
+        for (int view : {0, 1}) {
+            m.m_tree.DeleteAllItems();
+            m.m_tree.BuildTree(0, 1, view);
+            for (int i = 0; i < m.m_tree.GetRootCount(); ++i) visit(m.m_tree.GetRootItem(i), 0);
+        }
+        m.EndDialog(IDCANCEL);
+    });
+    EXPECT_NE(std::find(seen.begin(), seen.end(), std::make_pair(0, 1)), seen.end()) << "the groups";
+    EXPECT_NE(std::find(seen.begin(), seen.end(), std::make_pair(1, 2)), seen.end()) << "formulas in their group";
+    EXPECT_NE(std::find(seen.begin(), seen.end(), std::make_pair(0, 2)), seen.end()) << "formulas of the flat view";
+}

@@ -186,7 +186,7 @@ TEST(FenShiDealer, TheChartPageShowsTheRealChartInItsTimeSharingMode)
     e.strSymbolName = u"SYM";
     env.dict[gold] = e;
     SetTradeEnvironment(&env);
-    RegisterFenShiChart(); // what the program does at start-up
+    RegisterIntradayChartKind<CFenShiWnd>(); // the page's chart of that kind (the program's adds drawing managers)
 
     CWnd parent;
     ASSERT_TRUE(parent.CreateWnd(nullptr, CRect(0, 0, 1024, 700), u"", true));
@@ -213,7 +213,7 @@ TEST(FenShiDealer, TheChartPageShowsTheRealChartInItsTimeSharingMode)
         fenshi->OnKeyDown(VK_RETURN);
         EXPECT_EQ(view.GetChartMode(), CHART_MODE_TICK);
     }
-    RegisterIntradayCharts(nullptr, nullptr);
+    RegisterIntradayChart(INTRADAY_FENSHI, nullptr);
     SetTradeEnvironment(nullptr);
     di->InformExit();
     CState::GetInstance()->m_bDataReady = false;

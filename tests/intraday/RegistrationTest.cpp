@@ -7,14 +7,14 @@
 
 TEST(IntradayRegistration, BothKindsAreTheRealCharts)
 {
-    RegisterFenShiChart();
-    RegisterTickChart();
+    RegisterIntradayChartKind<CFenShiWnd>();
+    RegisterIntradayChartKind<CTickWnd>();
     const auto fenshi = NewIntradayChart(INTRADAY_FENSHI);
     EXPECT_NE(dynamic_cast<CFenShiWnd*>(fenshi.get()), nullptr);
     const auto tick = NewIntradayChart(INTRADAY_TICK);
     ASSERT_NE(tick, nullptr);
     EXPECT_NE(dynamic_cast<CTickWnd*>(tick.get()), nullptr);
     EXPECT_EQ(tick->GetKind(), INTRADAY_TICK);
-    RegisterIntradayCharts(nullptr, nullptr);
+    RegisterIntradayChart(INTRADAY_FENSHI, nullptr);
     RegisterIntradayChart(INTRADAY_TICK, nullptr);
 }

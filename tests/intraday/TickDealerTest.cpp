@@ -143,7 +143,7 @@ TEST(TickDealer, TheChartPageShowsTheRealTickChartWithLiveTicks)
     e.strSymbolName = u"SYM";
     env.dict[kGold] = e;
     SetTradeEnvironment(&env);
-    RegisterTickChart(); // what the program does at start-up
+    RegisterIntradayChartKind<CTickWnd>(); // the page's chart of that kind (the program's adds drawing managers)
 
     CWnd parent;
     ASSERT_TRUE(parent.CreateWnd(nullptr, CRect(0, 0, 1024, 700), u"", true));

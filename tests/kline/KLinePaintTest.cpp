@@ -622,6 +622,39 @@ TEST_F(PaintTest, PanesBelowTheirMinimumAndFlatRangesPaintFinitely)
     }
 }
 
+// Five panes in a low chart: the sub-panes' scale levels (RSI's 0 to 100)
+// crowd together, and each label drawn keeps clear of the others; the
+// lowest level of each pane keeps its label.
+TEST_F(PaintTest, AxisLabelsOfLowPanesNeverRunIntoEachOther)
+{
+    CVirtualScreen h;
+    CKLineWnd k;
+    source.series[kCode] = MixedBars(60);
+    ASSERT_TRUE(h.CreateWnd(nullptr, CRect(0, 0, 700, 330), u"", true));
+    for (int layer : {0, 1, 2}) h.AddLayer(layer);
+    k.m_pSource = &source;
+    h.AddWnd(&k, nullptr, TRUE, CRect(0, 0, 700, 330));
+    k.SetActive(TRUE);
+    k.SetSymbol(kCode, FALSE);
+    k.SetVisiblePaneCount(5);
+    Grab(h.GetWidget());
+    int crowdedPanes = 0;
+    for (int pane = 0; pane < CKLineWnd::kPaneCount; ++pane) {
+        SCOPED_TRACE(pane);
+        const std::vector<double> levels = k.GetPriceAxisValues(pane);
+        const auto labels = k.GetPriceAxisLabels(pane);
+        if (levels.empty()) continue;
+        ASSERT_FALSE(labels.empty());
+        EXPECT_EQ(labels.front().value, levels.front());
+        crowdedPanes += labels.size() < levels.size() ? 1 : 0;
+        for (size_t a = 0; a < labels.size(); ++a)
+            for (size_t b = a + 1; b < labels.size(); ++b)
+                EXPECT_TRUE(labels[a].bottom <= labels[b].top || labels[b].bottom <= labels[a].top)
+                    << labels[a].text.ToUtf8() << " / " << labels[b].text.ToUtf8();
+    }
+    EXPECT_GT(crowdedPanes, 0) << "the chart is low enough to crowd a pane's levels";
+}
+
 TEST(KLineGraphicsTest, AntialiasedLineBlendsTwoPixelsPerColumn)
 {
     uint32_t px[8 * 16];

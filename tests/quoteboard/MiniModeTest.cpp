@@ -404,3 +404,36 @@ TEST_F(MiniModeTest, EnterEscapeAndCloseLeaveTheWindowAlone)
 }
 
 } // namespace
+
+// Every picture button of the window shows a picture in both skins and both
+// environments, one state's frame of it, shaped like the button it fills
+// (a strip of frames cut the wrong way squeezes three pictures into one).
+TEST_F(MiniModeTest, EveryPictureButtonShowsOneFrameOfItsPictureInBothSkinsAndEnvironments)
+{
+    Favour({});
+    CDlgMiniMode* w = Window();
+    w->MoveWindow(100, 100, 240, 560);
+    const UINT ids[] = {IDC_MINI_CLOSE,        IDC_MINI_MINIMIZE, IDC_MINI_LEAVE,  IDC_MINI_POSITIONS,
+                        IDC_MINI_HIDE_ACCOUNT, IDC_MINI_FUND,     IDC_MINI_EXPAND};
+    for (const bool white : {true, false})
+        for (const bool demo : {true, false}) {
+            SCOPED_TRACE(std::string(white ? "white" : "black") + (demo ? " demo" : " real"));
+            CUserUsageHabit::GetInstance()->SetTheme(white ? 1 : 0);
+            CConfig::GetInstance()->SetDemo(demo);
+            w->ApplySkin();
+            for (const UINT id : ids) {
+                auto* button = dynamic_cast<CPngButtonEx*>(w->GetDlgItem(int(id)));
+                ASSERT_NE(button, nullptr) << id;
+                EXPECT_FALSE(button->m_image.IsEmpty()) << id;
+                CRect rc;
+                button->GetClientRect(&rc);
+                const CSize frame = button->m_image.GetFrameSize();
+                ASSERT_GT(frame.cy, 0) << id;
+                const double shape = double(frame.cx) / frame.cy, room = double(rc.Width()) / rc.Height();
+                EXPECT_GT(shape, room / 1.5) << id;
+                EXPECT_LT(shape, room * 1.5) << id;
+            }
+        }
+    CUserUsageHabit::GetInstance()->SetTheme(0);
+    CConfig::GetInstance()->SetDemo(true);
+}

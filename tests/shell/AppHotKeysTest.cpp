@@ -64,6 +64,7 @@ public:
     int GetChartMode() const override { return mode; }
     int GetPrevChartMode() const override { return -1; }
     int GetActivePaneCount() override { return 0; }
+    void HideDrawPalette() override {}
     bool IsSeveralMainOn() override { return false; }
     DWORD GetProductCodeId() const override { return 0; }
     void GetClassKey(uint8_t c[3]) const override { c[0] = c[1] = c[2] = 0; }

@@ -69,6 +69,7 @@ public:
     int GetChartMode() const override { return mode; }
     int GetPrevChartMode() const override { return prev; }
     int GetActivePaneCount() override { return panes; }
+    void HideDrawPalette() override {}
     bool IsSeveralMainOn() override { return several; }
     DWORD GetProductCodeId() const override { return 0; }
     void GetClassKey(uint8_t cls[3]) const override { cls[0] = cls[1] = cls[2] = 0; }

@@ -372,6 +372,7 @@ public:
     int GetChartMode() const override { return chartMode; }
     int GetPrevChartMode() const override { return -1; }
     int GetActivePaneCount() override { return 0; }
+    void HideDrawPalette() override {}
     bool IsSeveralMainOn() override { return false; }
     DWORD GetProductCodeId() const override { return product; }
     void GetClassKey(uint8_t cls[3]) const override { cls[0] = cls[1] = cls[2] = 0; }

@@ -494,6 +494,107 @@ void Eye(QPainter& p, QRectF r, bool open)
     }
 }
 
+// A round badge in four frames side by side (normal, hover, pressed,
+// disabled), each size x size, its glyph drawn in white over the fill.
+QImage RoundBadge(int size, QColor fill, const std::function<void(QPainter&, QRectF)>& glyph)
+{
+    QImage img = Clear(size * 4, size);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QColor fills[4] = {fill, fill.darker(130), fill.lighter(120), QColor(160, 160, 160)};
+    for (int s = 0; s < 4; ++s) {
+        const QRectF r(s * size, 0, size, size);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fills[s]);
+        p.drawEllipse(r.adjusted(1, 1, -1, -1));
+        p.setPen(QPen(Qt::white, std::max(1.5, size / 10.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        glyph(p, r);
+    }
+    return img;
+}
+
+// A plus in the middle of r.
+void Plus(QPainter& p, QRectF r)
+{
+    const QRectF g = r.adjusted(r.width() * 0.28, r.height() * 0.28, -r.width() * 0.28, -r.height() * 0.28);
+    p.drawLine(QPointF(g.left(), g.center().y()), QPointF(g.right(), g.center().y()));
+    p.drawLine(QPointF(g.center().x(), g.top()), QPointF(g.center().x(), g.bottom()));
+}
+
+// Two arrows the opposite way, one above the other: a switch.
+void SwapArrows(QPainter& p, QRectF r)
+{
+    const QRectF g = r.adjusted(r.width() * 0.27, r.height() * 0.3, -r.width() * 0.27, -r.height() * 0.3);
+    const double a = g.height() * 0.35;
+    p.drawLine(QPointF(g.left(), g.top()), QPointF(g.right(), g.top()));
+    p.drawPolyline(QPolygonF() << QPointF(g.right() - a, g.top() - a) << QPointF(g.right(), g.top())
+                               << QPointF(g.right() - a, g.top() + a));
+    p.drawLine(QPointF(g.left(), g.bottom()), QPointF(g.right(), g.bottom()));
+    p.drawPolyline(QPolygonF() << QPointF(g.left() + a, g.bottom() - a) << QPointF(g.left(), g.bottom())
+                               << QPointF(g.left() + a, g.bottom() + a));
+}
+
+// A window with an arrow out of its corner: back to the full window.
+void WindowOut(QPainter& p, QRectF r)
+{
+    const QRectF g = r.adjusted(r.width() * 0.28, r.height() * 0.3, -r.width() * 0.3, -r.height() * 0.28);
+    p.drawRect(g.adjusted(0, g.height() * 0.3, -g.width() * 0.3, 0));
+    const QPointF tip(g.right(), g.top());
+    p.drawLine(QPointF(g.center().x(), g.center().y()), tip);
+    p.drawPolyline(QPolygonF() << QPointF(tip.x() - g.width() * 0.35, tip.y()) << tip
+                               << QPointF(tip.x(), tip.y() + g.height() * 0.35));
+}
+
+// The document's 16 x 16 tree pictures on white (white is their
+// transparent colour): a page, a folder, a formula and a lock.
+QImage TreePicture(int kind)
+{
+    QImage img = NewImage(16, 16, Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    switch (kind) {
+    case 0: // a page with a folded corner
+        p.setPen(QColor(90, 110, 140));
+        p.setBrush(QColor(235, 240, 248));
+        p.drawPolygon(QPolygonF() << QPointF(3.5, 1.5) << QPointF(10.5, 1.5) << QPointF(13.5, 4.5)
+                                  << QPointF(13.5, 14.5) << QPointF(3.5, 14.5));
+        p.drawLine(QPointF(5.5, 7.5), QPointF(11.5, 7.5));
+        p.drawLine(QPointF(5.5, 10.5), QPointF(11.5, 10.5));
+        break;
+    case 1: // a folder
+        p.setPen(QColor(170, 120, 20));
+        p.setBrush(QColor(245, 200, 80));
+        p.drawPolygon(QPolygonF() << QPointF(1.5, 3.5) << QPointF(6.5, 3.5) << QPointF(8.5, 5.5)
+                                  << QPointF(14.5, 5.5) << QPointF(14.5, 13.5) << QPointF(1.5, 13.5));
+        p.drawLine(QPointF(1.5, 7.5), QPointF(14.5, 7.5));
+        break;
+    case 2: // a formula: a rising curve on a small chart
+        p.setPen(QColor(60, 60, 60));
+        p.drawLine(QPointF(2.5, 1.5), QPointF(2.5, 13.5));
+        p.drawLine(QPointF(2.5, 13.5), QPointF(14.5, 13.5));
+        p.setPen(QPen(QColor(30, 110, 220), 1.6));
+        p.drawPolyline(QPolygonF() << QPointF(4, 11) << QPointF(7, 7) << QPointF(9.5, 9) << QPointF(13.5, 3));
+        break;
+    default: // a lock
+        p.setPen(QColor(90, 90, 90));
+        p.setBrush(QColor(200, 170, 60));
+        p.drawRect(QRectF(3.5, 7.5, 9, 7));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(5, 2.5, 6, 9), 0, 180 * 16);
+        break;
+    }
+    return img;
+}
+
+// An arrow to a bar at the right edge: fold the column away to the right.
+void SizeRight(QPainter& p, QRectF r)
+{
+    const double x = r.right() - 5, top = r.top() + 4, bottom = r.bottom() - 4;
+    p.drawLine(QPointF(x, top), QPointF(x, bottom));
+    Chevron(p, r, 3, 0.42);
+}
+
 // A small picture of the main window in one skin, as the display-defaults page offers it.
 QImage SkinPreview(bool white)
 {
@@ -848,6 +949,12 @@ int main(int argc, char** argv)
              return WithGlyph(Button(16, 48, 3, QColor(47, 47, 47), darkBorder, false), 3, false, QColor(200, 200, 200),
                               [](QPainter& p, QRectF r) { Chevron(p, r, 3); });
          }},
+        // The document's tree pictures, in the order its image list takes
+        // them (148, 150, 149, 156): a page, a folder, a formula, a lock.
+        {148, [] { return TreePicture(0); }},
+        {150, [] { return TreePicture(1); }},
+        {149, [] { return TreePicture(2); }},
+        {156, [] { return TreePicture(3); }},
     };
     int failed = 0;
     for (const Entry& e : entries) {
@@ -936,6 +1043,22 @@ int main(int argc, char** argv)
              return WithGlyph(Clear(80, 20), 4, true, QColor(200, 200, 200),
                               [](QPainter& p, QRectF r) { Eye(p, r, true); });
          }},
+        // The mini window's title buttons, 25 x 25, three frames side by side:
+        // close, minimise and back to the main window, white then black skin.
+        {651, [] { return WithGlyph(Clear(75, 25), 3, true, QColor(90, 90, 90), Cross); }},
+        {658, [] { return WithGlyph(Clear(75, 25), 3, true, QColor(200, 200, 200), Cross); }},
+        {650, [] { return WithGlyph(Clear(75, 25), 3, true, QColor(90, 90, 90), [](QPainter& p, QRectF r) { Chevron(p, r, 1); p.drawLine(QPointF(r.left() + 8, r.bottom() - 8), QPointF(r.right() - 8, r.bottom() - 8)); }); }},
+        {648, [] { return WithGlyph(Clear(75, 25), 3, true, QColor(200, 200, 200), [](QPainter& p, QRectF r) { Chevron(p, r, 1); p.drawLine(QPointF(r.left() + 8, r.bottom() - 8), QPointF(r.right() - 8, r.bottom() - 8)); }); }},
+        {652, [] { return WithGlyph(Clear(75, 25), 3, true, QColor(90, 90, 90), WindowOut); }},
+        {5642, [] { return WithGlyph(Clear(75, 25), 3, true, QColor(200, 200, 200), WindowOut); }},
+        // The mini window's side buttons, 20 x 20 frames side by side: the
+        // account lines' expand switch (three), the fund button (four) in the
+        // real environment (deposit) and the demo one (switch to real).
+        {655, [] { return WithGlyph(Clear(60, 20), 3, true, QColor(90, 90, 90), [](QPainter& p, QRectF r) { Chevron(p, r.translated(0, -2), 1); Chevron(p, r.translated(0, 3), 1); }); }},
+        {660, [] { return WithGlyph(Clear(60, 20), 3, true, QColor(200, 200, 200), [](QPainter& p, QRectF r) { Chevron(p, r.translated(0, -2), 1); Chevron(p, r.translated(0, 3), 1); }); }},
+        {657, [] { return RoundBadge(20, QColor(46, 140, 80), Plus); }},
+        {699, [] { return RoundBadge(20, QColor(40, 120, 200), SwapArrows); }},
+        {698, [] { return RoundBadge(20, QColor(60, 140, 215), SwapArrows); }},
     };
     const QString pngOut = QDir(out).absoluteFilePath(QStringLiteral("../png"));
     QDir().mkpath(pngOut);
@@ -973,6 +1096,10 @@ int main(int argc, char** argv)
     };
     std::vector<Named> namedEntries = {
         {"white-skin-setting.png", [] { return ChoiceFrames(SkinPreview(true)); }},
+        // The trade-detail column's collapse button: an arrow to the right
+        // edge, two frames stacked (normal, hover), for each skin.
+        {"white/Size_right.png", [&] { return WithGlyph(Clear(20, 40), 2, false, QColor(90, 90, 90), SizeRight); }},
+        {"black/Size_right.png", [&] { return WithGlyph(Clear(20, 40), 2, false, QColor(200, 200, 200), SizeRight); }},
         {"black-skin-setting.png", [] { return ChoiceFrames(SkinPreview(false)); }},
         {"chart1.png", [] { return ChoiceFrames(ChartCount(1)); }},
         {"chart2.png", [] { return ChoiceFrames(ChartCount(2)); }},
