@@ -46,15 +46,25 @@ constexpr tagHotKeyAction kHotKeyActions[] = {
     {56, 56, true, 32976},  {57, 57, true, 32971},
 };
 
-// The hot keys whose action is no posted command, by name.
+// The hot keys whose action is no posted command, by name, with the menu
+// command whose item does the same and so shows the key (0 none).
 struct tagNamedHotKey
 {
     int nNumber;
     const char* szName;
+    UINT nMenuCommand;
 };
 constexpr tagNamedHotKey kNamedHotKeys[] = {
-    {30, "view.enter"}, {33, "view.maximise"}, {37, "view.new-order"}, {51, "chart.trade-list"}, {53, "app.close"},
+    {30, "view.enter", 0},        {33, "view.maximise", 0}, {37, "view.new-order", 50900},
+    {51, "chart.trade-list", 0}, {53, "app.close", 0},
 };
+
+bool IsMenuCommandOfNamedKey(int number, UINT command)
+{
+    for (const tagNamedHotKey& n : kNamedHotKeys)
+        if (n.nNumber == number) return n.nMenuCommand != 0 && n.nMenuCommand == command;
+    return false;
+}
 
 std::string ChartCommandName(UINT cmd) { return "chart.command." + std::to_string(cmd); }
 std::string FrameCommandName(UINT cmd) { return "frame.command." + std::to_string(cmd); }
@@ -279,7 +289,8 @@ CString MenuKeyText(UINT command)
     for (const tagHotKeyItem* hk : keys) {
         if (!hk || !hk->szKey[0]) continue;
         const std::string name = HotKeyCommandName(hk->nId);
-        if (name == frame || name == chart) return MenuKeyWords(CString(hk->szKey));
+        if (name == frame || name == chart || IsMenuCommandOfNamedKey(hk->nId, command))
+            return MenuKeyWords(CString(hk->szKey));
     }
     UINT vk = 0;
     BYTE mods = 0;

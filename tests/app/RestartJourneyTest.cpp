@@ -690,7 +690,7 @@ TEST(RestartJourney, TheMainMenuShowsItsKeysAfterARestart)
         return tab < 0 ? CString() : item->strText.Mid(tab + 1);
     };
     const std::pair<UINT, const char16_t*> kKeys[] = {
-        {57607, u"Ctrl+P"}, {33210, u"Ctrl+F4"}, {ID_EXIT, u"Ctrl+Alt+X"}, {33722, u"F12"}};
+        {57607, u"Ctrl+P"}, {33210, u"Ctrl+F4"}, {ID_EXIT, u"Ctrl+Alt+X"}, {33722, u"F12"}, {50900, u"F4"}};
     // The user's hot keys arrive with the trade login, after the frame shows.
     EXPECT_TRUE(testsupport::WaitUntil([&] { return !shown(33722).IsEmpty(); }, kEventWaitMs));
     for (const auto& [command, key] : kKeys) EXPECT_EQ(shown(command), key) << "first start, command " << command;
