@@ -218,16 +218,23 @@ void CDialog::TakeFocus()
 
 void CDialog::GiveFocusBack()
 {
-    if (!m_bHasFocusBefore) return;
+    CWnd* before = m_bHasFocusBefore ? CWnd::FromHandle(m_hFocusBefore) : nullptr;
     m_bHasFocusBefore = false;
-    CWnd* before = CWnd::FromHandle(m_hFocusBefore);
     QWidget* w = GetWidget();
     QWidget* target = before ? before->GetWidget() : nullptr;
-    if (!target || !target->isVisible()) return;
+    QWidget* active = QApplication::activeWindow();
+    if (!target || !target->isVisible()) {
+        // The window the keyboard came from is gone or hidden (a login window
+        // that closed while a notice pop-up was in front): rather than leave
+        // the keyboard nowhere, the main window takes it, as the platform
+        // activates the next window in line.
+        if (!active || active == w)
+            if (CWnd* next = FindLargestShownWindow(this, false)) next->GetWidget()->activateWindow();
+        return;
+    }
     // The keyboard goes back unless the person has gone on to a third window
     // meanwhile (the activation of this one may still be on its way: the
     // window it came from may still count as the active one).
-    QWidget* active = QApplication::activeWindow();
     if (active && w && active != w && !w->isAncestorOf(active) && active != target->window()) return;
     // A window still active needs no new activation (which, arriving late,
     // would take the keyboard from a window shown meanwhile).

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+CWnd* CWndFromWidget(QWidget* widget); // Window.cpp
+
 namespace {
 
 QRect WorkAreaAt(const QPoint& p)
@@ -27,7 +29,30 @@ QPoint InsideArea(const QRect& area, const QPoint& topLeft, const QSize& size)
     return {x, y};
 }
 
+// A shown top-level window other than w that may stand in front of it.
+bool FitsInFront(const QWidget* c, const QWidget* w, bool atLeastItsSize)
+{
+    if (!c || c == w || !c->isWindow() || !c->isVisible() || c->windowType() == Qt::Popup) return false;
+    return !atLeastItsSize || !w || (c->width() >= w->width() && c->height() >= w->height());
+}
+
 } // namespace
+
+CWnd* FindLargestShownWindow(CWnd* pExcept, bool bAtLeastItsSize)
+{
+    const QWidget* w = pExcept ? pExcept->GetWidget() : nullptr;
+    CWnd* best = nullptr;
+    int bestArea = -1;
+    for (QWidget* c : QApplication::topLevelWidgets()) {
+        if (!FitsInFront(c, w, bAtLeastItsSize)) continue;
+        CWnd* wnd = CWndFromWidget(c);
+        if (wnd && c->width() * c->height() > bestArea) {
+            best = wnd;
+            bestArea = c->width() * c->height();
+        }
+    }
+    return best;
+}
 
 CRect GetWorkAreaAt(POINT pt)
 {
@@ -55,14 +80,9 @@ void CentreOnOwner(CWnd* pWnd, CWnd* pOwner)
     // small pop-up that took the front), else the work area of the owner's
     // screen.
     if (!owner || owner == w || !owner->isVisible()) {
-        auto fits = [w](const QWidget* c) {
-            return c && c != w && c->isVisible() && !(c->windowType() == Qt::Popup) && c->width() >= w->width() &&
-                   c->height() >= w->height();
-        };
-        QWidget* stand = fits(QApplication::activeWindow()) ? QApplication::activeWindow() : nullptr;
+        QWidget* stand = FitsInFront(QApplication::activeWindow(), w, true) ? QApplication::activeWindow() : nullptr;
         if (!stand)
-            for (QWidget* c : QApplication::topLevelWidgets())
-                if (fits(c) && (!stand || c->width() * c->height() > stand->width() * stand->height())) stand = c;
+            if (CWnd* largest = FindLargestShownWindow(pWnd, true)) stand = largest->GetWidget();
         if (stand) owner = stand;
     }
     QRect area;

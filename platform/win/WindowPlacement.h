@@ -14,3 +14,7 @@ void CentreOnOwner(CWnd* pWnd, CWnd* pOwner);
 void KeepInsideWorkArea(CWnd* pWnd);
 // The work area (the screen without its panels) that holds the point.
 CRect GetWorkAreaAt(POINT pt);
+// The largest shown top-level window other than pExcept and pop-up menus,
+// at least as large as pExcept when bAtLeastItsSize (nullptr none): the main
+// window a person works in.
+CWnd* FindLargestShownWindow(CWnd* pExcept, bool bAtLeastItsSize);

@@ -4,6 +4,7 @@
 #include "win/Sync.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QImage>
@@ -355,4 +356,28 @@ TEST(Window, ADialogEndedWithAnAnswerKeepsItWhenAllModalsAreEndedBeforeItsLoopRe
     EXPECT_EQ(runningInside, 1);
     EXPECT_EQ(runningAfterAnswer, 0);
     EXPECT_EQ(GetRunningModalCount(), 0);
+}
+
+// A pop-up that took the keyboard from a window that has gone meanwhile (the
+// login window closed while a notice was in front) hands it, when it closes,
+// to the main window instead of leaving no window with the keyboard.
+TEST(Window, AClosingDialogWhoseKeyboardCameFromAGoneWindowHandsItToTheMainWindow)
+{
+    static const DialogTemplate kTemplate = {48104, 100, 60, u"pop-up", 8, false, {}};
+    RegisterDialogTemplate(&kTemplate);
+    Receiver main;
+    ASSERT_TRUE(main.CreateWnd(nullptr, CRect(50, 50, 650, 500), u"main"));
+    main.ShowWindow(SW_SHOW);
+    CDialog login(48104), popup(48104);
+    ASSERT_TRUE(login.Create(48104));
+    ASSERT_TRUE(popup.Create(48104));
+    login.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return QApplication::activeWindow() == login.GetWidget(); }));
+    popup.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return QApplication::activeWindow() == popup.GetWidget(); }));
+    login.DestroyWindow();
+    popup.ShowWindow(SW_HIDE);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return QApplication::activeWindow() == main.GetWidget(); }));
+    popup.DestroyWindow();
+    main.DestroyWindow();
 }
