@@ -141,6 +141,21 @@ GoodClient GoodClientGetsIn(const DealerProcess& dealer, const std::string& acco
     return g;
 }
 
+// Guessing threads that end with the test, on a failed assertion too (a
+// thread left running would end the whole program).
+struct GuesserThreads
+{
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    void StopAndJoin()
+    {
+        stop = true;
+        for (auto& t : threads) t.join();
+        threads.clear();
+    }
+    ~GuesserThreads() { StopAndJoin(); }
+};
+
 void Figure(const std::string& text)
 {
     std::printf("figure: %s\n", text.c_str());
@@ -231,29 +246,16 @@ TEST(DealerFlood, OwnerLogsInWithinTheCapWhileGuessesPourIn)
 {
     DealerProcess dealer(1);
     ASSERT_TRUE(dealer.Ready());
-    std::atomic<bool> stop{false};
     std::atomic<int> refused{0};
-    std::vector<std::thread> guessers;
-    // The guessers end with the test, on a failed assertion too (a thread
-    // left running would end the whole program).
-    struct JoinAll
-    {
-        std::atomic<bool>& stop;
-        std::vector<std::thread>& threads;
-        ~JoinAll()
-        {
-            stop = true;
-            for (auto& t : threads) t.join();
-        }
-    } joinAll{stop, guessers};
+    GuesserThreads guessers;
     // Each bound below only has to hold on a loaded machine: the waits end
     // with the refusals they wait for.
     for (int i = 0; i < 8; ++i)
-        guessers.emplace_back([&, i] {
+        guessers.threads.emplace_back([&, i] {
             LoopbackClient c;
             if (!c.Connect(dealer.TradePort()) || !c.Handshake()) return;
             const auto end = Clock::now() + std::chrono::seconds(120);
-            while (!stop && Clock::now() < end) {
+            while (!guessers.stop && Clock::now() < end) {
                 LoginInfo info;
                 if (TradeLogIn(c, "demo01", "guess" + std::to_string(i), info, 8000)) break;
                 if (info.ret != kRetWrongPassword) break;
@@ -268,7 +270,7 @@ TEST(DealerFlood, OwnerLogsInWithinTheCapWhileGuessesPourIn)
     const auto start = Clock::now();
     const bool in = TradeLogIn(owner);
     const auto took = Clock::now() - start;
-    stop = true;
+    guessers.StopAndJoin();
     EXPECT_TRUE(in) << dealer.Stderr();
     // The cap is 5 s; before, guesses arriving during the wait pushed the
     // owner back again and again (16 s and more).
@@ -517,26 +519,13 @@ TEST(DealerFlood, GuessersOnManyConnectionsNeitherSpeedUpNorKeepTheOwnerOut)
     ASSERT_TRUE(dealer.Ready());
     // 64 connections from another address guess the owner's password, each
     // again as soon as it is answered, and come back when dropped.
-    std::atomic<bool> stop{false};
     std::atomic<int> refused{0};
-    std::vector<std::thread> guessers;
-    // The guessers end with the test, on a failed assertion too (a thread
-    // left running would end the whole program).
-    struct JoinAll
-    {
-        std::atomic<bool>& stop;
-        std::vector<std::thread>& threads;
-        ~JoinAll()
-        {
-            stop = true;
-            for (auto& t : threads) t.join();
-        }
-    } joinAll{stop, guessers};
+    GuesserThreads guessers;
     for (int i = 0; i < 64; ++i)
-        guessers.emplace_back([&, i] {
+        guessers.threads.emplace_back([&, i] {
             LoopbackClient c;
             c.SetSourceAddress("127.0.0.2");
-            while (!stop) {
+            while (!guessers.stop) {
                 if (!c.IsConnected() || c.PeerClosed()) {
                     if (!c.Connect(dealer.TradePort()) || !c.Handshake()) continue;
                 }
@@ -561,9 +550,7 @@ TEST(DealerFlood, GuessersOnManyConnectionsNeitherSpeedUpNorKeepTheOwnerOut)
     const bool ownerIn = TradeLogIn(owner, "demo01", "Demo#2024", ownerInfo, 30000);
     const auto took = Clock::now() - asked;
     const GoodClient good = GoodClientGetsIn(dealer);
-    stop = true;
-    for (auto& t : guessers) t.join();
-    guessers.clear();
+    guessers.StopAndJoin();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const int guesses = refused;
 

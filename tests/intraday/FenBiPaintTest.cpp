@@ -76,15 +76,34 @@ QImage DrawnOver(CFenBiWnd& list, const CSize& size, COLORREF under)
     return bmp.GetImage()->convertToFormat(QImage::Format_RGB32);
 }
 
-TEST(FenBiPaint, TheListCoversItsWholePictureAsOverAFreshGround)
+// Each case starts from empty stores in a program folder of its own, and
+// gives back the empty marker and the time zone it may change, also when an
+// assertion ends it early.
+class FenBiPaint : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_GB));
+        g_dwEmptyMarker = 0xFFFFFFFFu;
+        data->Clear();
+        data->m_detail.Clear();
+    }
+    void TearDown() override
+    {
+        g_nDisplayTimeZone = savedZone;
+        data->m_detail.Clear();
+        data->Clear();
+        g_dwEmptyMarker = savedMarker;
+    }
     testsupport::TempAppFolder folder;
-    ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_GB));
     CData* data = CData::GetInstance();
     const uint32_t savedMarker = g_dwEmptyMarker;
-    g_dwEmptyMarker = 0xFFFFFFFFu;
-    data->Clear();
-    data->m_detail.Clear();
+    const int savedZone = g_nDisplayTimeZone;
+};
+
+TEST_F(FenBiPaint, TheListCoversItsWholePictureAsOverAFreshGround)
+{
     struct Case
     {
         const char* name;
@@ -129,24 +148,13 @@ TEST(FenBiPaint, TheListCoversItsWholePictureAsOverAFreshGround)
             EXPECT_GT(inked, 0);
         }
     }
-    data->m_detail.Clear();
-    data->Clear();
-    g_dwEmptyMarker = savedMarker;
 }
 
 // The kept texts of a trade go when the trade changes (a page from the server
 // replacing the quote's trade under its number) or the time zone does: after
 // each change the list shows what a new list shows.
-TEST(FenBiPaint, KeptTradeTextsFollowNewAndReplacedTradesAndTheTimeZone)
+TEST_F(FenBiPaint, KeptTradeTextsFollowNewAndReplacedTradesAndTheTimeZone)
 {
-    testsupport::TempAppFolder folder;
-    ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_GB));
-    CData* data = CData::GetInstance();
-    const uint32_t savedMarker = g_dwEmptyMarker;
-    const int savedZone = g_nDisplayTimeZone;
-    g_dwEmptyMarker = 0xFFFFFFFFu;
-    data->Clear();
-    data->m_detail.Clear();
     Product(1);
     Trades(30);
     const CSize size(300, 25 + 24 * 8);
@@ -203,23 +211,12 @@ TEST(FenBiPaint, KeptTradeTextsFollowNewAndReplacedTradesAndTheTimeZone)
         EXPECT_GT(changed, 0) << "the change does not show";
         before = kept;
     }
-    g_nDisplayTimeZone = savedZone;
-    data->m_detail.Clear();
-    data->Clear();
-    g_dwEmptyMarker = savedMarker;
 }
 
 // The configuration's oldest-first switch turns the rows over: each trade's
 // row, its band, arrow and colours, moves from the bottom to the top.
-TEST(FenBiPaint, TheOldestFirstSwitchPutsTheOldestTradeOnTop)
+TEST_F(FenBiPaint, TheOldestFirstSwitchPutsTheOldestTradeOnTop)
 {
-    testsupport::TempAppFolder folder;
-    ASSERT_TRUE(CLangPublic::GetInstance()->SetLanguage(LANG_GB));
-    CData* data = CData::GetInstance();
-    const uint32_t savedMarker = g_dwEmptyMarker;
-    g_dwEmptyMarker = 0xFFFFFFFFu;
-    data->Clear();
-    data->m_detail.Clear();
     Product(1);
     Trades(200);
     const int rows = 10;
@@ -240,9 +237,6 @@ TEST(FenBiPaint, TheOldestFirstSwitchPutsTheOldestTradeOnTop)
     auto row = [&](const QImage& img, int r) { return img.copy(0, 25 + 24 * r, size.cx, 24); };
     EXPECT_NE(row(newestFirst, 0), row(newestFirst, rows - 1)) << "the rows differ";
     for (int r = 0; r < rows; ++r) EXPECT_EQ(row(oldestFirst, r), row(newestFirst, rows - 1 - r)) << "row " << r;
-    data->m_detail.Clear();
-    data->Clear();
-    g_dwEmptyMarker = savedMarker;
 }
 
 } // namespace fenbipainttest
