@@ -13,6 +13,7 @@ packages=(
   qt6-webengine-dev qt6-webchannel-dev
   fonts-wqy-microhei fontconfig
   qt6-translations-l10n
+  xvfb libx11-dev libxtst-dev
 )
 
 missing=()

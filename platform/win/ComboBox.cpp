@@ -10,6 +10,9 @@
 namespace {
 constexpr int kItemHeight = CComboBox::kListItemHeight;
 constexpr int kArrowBox = 16;
+// The selection's colours, in the edit line as in the list.
+constexpr COLORREF kSelectedBack = RGB(51, 153, 255);
+constexpr COLORREF kSelectedText = RGB(255, 255, 255);
 constexpr UINT kMsgChoose = WM_APP + 0x3C1;
 constexpr UINT kMsgItemButton = WM_APP + 0x3C2;
 constexpr UINT kMsgCloseList = WM_APP + 0x3C3;
@@ -151,9 +154,9 @@ BOOL CComboBox::GetDroppedState() const
 void CComboBox::PaintListItem(CDC& dc, int index, const CRect& rc, bool selected)
 {
     CRect item = rc;
-    if (selected) dc.FillSolidRect(&item, RGB(51, 153, 255));
+    if (selected) dc.FillSolidRect(&item, kSelectedBack);
     dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    dc.SetTextColor(selected ? kSelectedText : RGB(0, 0, 0));
     dc.DrawText(m_items[static_cast<size_t>(index)], &item, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
 }
 
@@ -271,6 +274,73 @@ void CComboBox::TypeChar(char16_t c)
     Notify(CBN_EDITCHANGE);
 }
 
+bool CComboBox::EditKey(UINT vk)
+{
+    if (!HasEditLine()) return false;
+    CString text;
+    GetWindowText(text);
+    const int len = text.GetLength();
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    int caret = std::clamp(m_nSelEnd, 0, len);
+    switch (vk) {
+    case 'A':
+        if (!ctrl) return false;
+        m_nSelStart = 0;
+        m_nSelEnd = len;
+        break;
+    case VK_HOME:
+    case VK_END:
+    case VK_LEFT:
+    case VK_RIGHT: {
+        const int lo = std::min(m_nSelStart, m_nSelEnd), hi = std::max(m_nSelStart, m_nSelEnd);
+        if (vk == VK_HOME) caret = 0;
+        else if (vk == VK_END) caret = len;
+        // Without shift an arrow first collapses a selection to its side.
+        else if (!shift && lo != hi) caret = vk == VK_LEFT ? lo : hi;
+        else caret = std::clamp(caret + (vk == VK_LEFT ? -1 : 1), 0, len);
+        m_nSelEnd = caret;
+        if (!shift) m_nSelStart = caret;
+        break;
+    }
+    case VK_DELETE: {
+        std::u16string s(text.GetString(), static_cast<size_t>(len));
+        int a = std::clamp(std::min(m_nSelStart, m_nSelEnd), 0, len);
+        int b = std::clamp(std::max(m_nSelStart, m_nSelEnd), 0, len);
+        if (a == b) b = std::min(a + 1, len);
+        if (a == b) return true;
+        s.erase(static_cast<size_t>(a), static_cast<size_t>(b - a));
+        SetWindowText(CString(s.c_str()));
+        m_nSelStart = m_nSelEnd = a;
+        Notify(CBN_EDITCHANGE);
+        break;
+    }
+    default: return false;
+    }
+    Invalidate(FALSE);
+    return true;
+}
+
+int CComboBox::CaretAt(int x)
+{
+    CString text;
+    GetWindowText(text);
+    CClientDC dc(this);
+    CFont* old = dc.SelectObject(&m_font);
+    int best = text.GetLength();
+    const int left = 3;
+    for (int i = 0; i <= text.GetLength(); ++i) {
+        const int w = i ? dc.GetTextExtent(text.GetString(), i).cx : 0;
+        const int next = i < text.GetLength() ? dc.GetTextExtent(text.GetString(), i + 1).cx : w;
+        if (x < left + (w + next) / 2) {
+            best = i;
+            break;
+        }
+    }
+    if (old) dc.SelectObject(old);
+    return best;
+}
+
 void CComboBox::PaintBox(CDC& dc, const CRect& rc)
 {
     dc.FillSolidRect(&rc, IsWindowEnabled() ? RGB(255, 255, 255) : RGB(240, 240, 240));
@@ -279,9 +349,29 @@ void CComboBox::PaintBox(CDC& dc, const CRect& rc)
     CString s;
     GetWindowText(s);
     CFont* old = dc.SelectObject(&m_font);
+    // The edit line with the keyboard shows its selection and caret.
+    const bool editing = HasEditLine() && GetFocus() == this && !GetDroppedState();
+    const int len = s.GetLength();
+    const int lo = std::clamp(std::min(m_nSelStart, m_nSelEnd), 0, len);
+    const int hi = std::clamp(std::max(m_nSelStart, m_nSelEnd), 0, len);
+    auto xAt = [&](int i) { return text.left + (i ? dc.GetTextExtent(s.GetString(), i).cx : 0); };
+    if (editing && lo != hi) {
+        CRect sel(xAt(lo), text.top + 2, std::min<int>(xAt(hi), text.right), text.bottom - 2);
+        dc.FillSolidRect(&sel, kSelectedBack);
+    }
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(RGB(0, 0, 0));
     dc.DrawText(s, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    if (editing && lo != hi) {
+        // The selected part again, in the highlight's text colour.
+        CRect part(xAt(lo), text.top, text.right, text.bottom);
+        dc.SetTextColor(kSelectedText);
+        dc.DrawText(s.Mid(lo, hi - lo), &part, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    }
+    if (editing) {
+        const int x = std::min<int>(xAt(std::clamp(m_nSelEnd, 0, len)), text.right - 1);
+        dc.FillSolidRect(x, text.top + 2, 1, text.Height() - 4, RGB(0, 0, 0));
+    }
     if (old) dc.SelectObject(old);
     const int cx = rc.right - kArrowBox / 2, cy = rc.top + rc.Height() / 2;
     POINT tri[3] = {{cx - 4, cy - 2}, {cx + 4, cy - 2}, {cx, cy + 2}};
@@ -310,10 +400,14 @@ LRESULT CComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         SetFocus();
         // With an edit line a click on the text puts the caret there to type;
         // the arrow (or a box without an edit line) opens the list.
-        if ((m_style & 0x3) == CBS_DROPDOWN) {
+        if (HasEditLine()) {
             CRect rc;
             GetClientRect(&rc);
-            if (GET_X_LPARAM(lParam) < rc.right - kArrowBox) return 0;
+            if (GET_X_LPARAM(lParam) < rc.right - kArrowBox) {
+                m_nSelStart = m_nSelEnd = CaretAt(GET_X_LPARAM(lParam));
+                Invalidate(FALSE);
+                return 0;
+            }
         }
         ShowDropDown(!GetDroppedState());
         return 0;
@@ -329,6 +423,7 @@ LRESULT CComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             ShowDropDown(!GetDroppedState());
             return 0;
         }
+        if (EditKey(static_cast<UINT>(wParam))) return 0;
         if ((wParam == VK_UP || wParam == VK_DOWN) && GetCount() > 0) {
             const int step = wParam == VK_UP ? -1 : 1;
             const int next = m_nCurSel < 0 ? 0 : std::clamp(m_nCurSel + step, 0, GetCount() - 1);
@@ -340,10 +435,13 @@ LRESULT CComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CHAR: {
         LRESULT r = 0;
         if (DispatchFromMap(message, wParam, lParam, r)) return r;
-        if (IsWindowEnabled() && wParam != VK_RETURN && wParam != VK_ESCAPE) TypeChar(static_cast<char16_t>(wParam));
+        // Control characters (Ctrl with a letter) are keys, not text.
+        if (IsWindowEnabled() && (wParam >= 0x20 || wParam == VK_BACK)) TypeChar(static_cast<char16_t>(wParam));
         return 0;
     }
+    case WM_SETFOCUS: Invalidate(FALSE); return CWnd::WindowProc(message, wParam, lParam);
     case WM_KILLFOCUS: {
+        Invalidate(FALSE);
         const LRESULT r = CWnd::WindowProc(message, wParam, lParam);
         Notify(CBN_KILLFOCUS);
         return r;

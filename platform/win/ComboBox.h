@@ -81,6 +81,11 @@ protected:
 private:
     class CListWnd;
     void TypeChar(char16_t c);
+    // The edit line's own keys (caret, selection, delete); false for the rest.
+    bool EditKey(UINT vk);
+    // The caret's place for a click at x (client coordinates) on the text.
+    int CaretAt(int x);
+    bool HasEditLine() const { return (m_style & 0x3) == CBS_DROPDOWN; }
     void CloseList();
 
     DWORD m_style = CBS_DROPDOWN;

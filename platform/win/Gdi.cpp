@@ -633,6 +633,7 @@ BOOL CDC::CreateCompatibleDC(CDC*)
     m_pImpl->Close();
     m_pImpl->ResetState();
     m_pImpl->memory = true;
+    m_pImpl->onWindow = nullptr;
     m_hDC = reinterpret_cast<HDC>(this);
     return TRUE;
 }
@@ -1044,6 +1045,7 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int yS
     if (!src || width <= 0 || height <= 0) return FALSE;
     const auto mode = BltMode(rop);
     if (!mode) return FALSE;
+    gdi::CarryPlacedTexts(*m_pImpl, QRect(x, y, width, height), *src->m_pImpl, QRect(xSrc, ySrc, width, height));
     // Only the part the source really has is transferred.
     QRect sr(xSrc, ySrc, width, height);
     const QRect have = sr.intersected(src->m_pImpl->ReadableBounds());
@@ -1066,6 +1068,7 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, in
     if (!src || width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return FALSE;
     const auto mode = BltMode(rop);
     if (!mode) return FALSE;
+    gdi::CarryPlacedTexts(*m_pImpl, QRect(x, y, width, height), *src->m_pImpl, QRect(xSrc, ySrc, srcWidth, srcHeight));
     QImage part;
     if (!src->m_pImpl->Grab(QRect(xSrc, ySrc, srcWidth, srcHeight), part)) return FALSE;
     if (part.size() != QSize(width, height))
@@ -1080,6 +1083,7 @@ BOOL CDC::TransparentBlt(int x, int y, int width, int height, CDC* src, int xSrc
                          UINT transparent)
 {
     if (!src || width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return FALSE;
+    gdi::CarryPlacedTexts(*m_pImpl, QRect(x, y, width, height), *src->m_pImpl, QRect(xSrc, ySrc, srcWidth, srcHeight));
     QImage part;
     if (!src->m_pImpl->Grab(QRect(xSrc, ySrc, srcWidth, srcHeight), part)) return FALSE;
     if (part.size() != QSize(width, height))
@@ -1104,6 +1108,7 @@ BOOL CDC::AlphaBlend(int x, int y, int width, int height, CDC* src, int xSrc, in
     // As on the platform, a source rectangle reaching outside the source fails.
     const QRect sr(xSrc, ySrc, srcWidth, srcHeight);
     if (!src->m_pImpl->ReadableBounds().contains(sr)) return FALSE;
+    gdi::CarryPlacedTexts(*m_pImpl, QRect(x, y, width, height), *src->m_pImpl, sr);
     QImage part;
     if (!src->m_pImpl->Grab(sr, part)) return FALSE;
     if (part.size() != QSize(width, height))
@@ -1134,6 +1139,7 @@ void CDC::OpenOnWindow(CWnd* wnd)
     m_hDC = reinterpret_cast<HDC>(this);
     QWidget* w = (wnd && IsWindow(wnd->m_hWnd) && IsGuiThread()) ? wnd->GetWidget() : nullptr;
     const QSize size = w ? w->size() : QSize(1, 1);
+    d.onWindow = w;
     if (w && wnd->GetPaintPainter() && wnd->GetPaintPainter()->isActive()) {
         // Inside WM_PAINT: the window's own painter, left as it was found.
         d.painter = wnd->GetPaintPainter();

@@ -206,6 +206,9 @@ struct CDC::Impl
     // A shown window painted outside WM_PAINT: its picture is copied in on
     // first use and what was drawn goes back when the DC closes.
     QPointer<QWidget> window;
+    // The window this DC draws on (in or outside WM_PAINT), for the census of
+    // where texts landed; null for a memory DC.
+    QPointer<QWidget> onWindow;
     QPoint windowOffset; // the window's place in its top-level's backing store
     QSize windowSize;
     bool windowPending = false;
@@ -313,4 +316,11 @@ bool BltDirect(CDC::Impl& to, QPoint at, CDC::Impl& from, const QRect& part);
 bool CopyDirect(CDC::Impl& to, QPoint at, const QImage& src, const QRect& part);
 // The same for a premultiplied picture drawn over the pixels (source over).
 bool BlendDirect(CDC::Impl& to, QPoint at, const QImage& src, const QRect& part);
+
+// The census of where texts landed (see WindowCensus.h): a text drawn in a
+// box of logical coordinates, and a copy of a rectangle of one DC's pixels
+// onto a rectangle of another, which carries the texts drawn on the source
+// picture along. Each costs one flag test while no census is open.
+void NotePlacedText(CDC::Impl& d, const char16_t* text, int count, const QRect& logicalBox);
+void CarryPlacedTexts(CDC::Impl& to, const QRect& toLogical, CDC::Impl& from, const QRect& fromLogical);
 } // namespace gdi

@@ -236,6 +236,8 @@ static BOOL TextAt(CDC::Impl& d, int x, int y, UINT options, LPCRECT rect, const
     const QFontMetrics fm(d.s.qfont);
     NoteTextGround(d, reinterpret_cast<const char16_t*>(t.utf16()), static_cast<int>(t.size()),
                    QRect(x, y, fm.horizontalAdvance(t), fm.height()));
+    gdi::NotePlacedText(d, reinterpret_cast<const char16_t*>(t.utf16()), static_cast<int>(t.size()),
+                        QRect(x, y, fm.horizontalAdvance(t), fm.height()));
     p->setFont(d.s.qfont);
     p->setPen(ToQColor(d.s.text));
     if (!dx) {
@@ -390,8 +392,11 @@ int CDC::DrawTextOver(LPCTSTR text, int count, LPRECT rect, UINT format, COLORRE
         const int need = TextAdvance(d.s.qfont, d.s.fontKey, text, count);
         if (need > rect->right - rect->left) NoteCutText(text, count, rect->right - rect->left, need);
     }
-    if (!(format & DT_CALCRECT))
-        NoteTextGround(d, text, count, QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+    if (!(format & DT_CALCRECT)) {
+        const QRect box(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+        NoteTextGround(d, text, count, box);
+        gdi::NotePlacedText(d, text, count, box);
+    }
     // A number over a plain colour: copied glyph by glyph, never laid out.
     if (int drawn = 0; DrawNumberOver(d, text, count, *rect, format, under, underRect, drawn)) return drawn;
     const int width = rect->right - rect->left;

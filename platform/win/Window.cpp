@@ -11,6 +11,7 @@
 #include "win/Sync.h"
 #include "win/Input.h"
 #include "win/PlatformLog.h"
+#include "win/PlacedTexts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -240,6 +241,7 @@ protected:
     {
         if (!m_owner) return;
         QPainter p(this);
+        CPaintingWindowScope painting(this);
         m_owner->SetPaintPainter(&p);
         const QRect r = e->rect();
         m_owner->m_rcPaint = CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());

@@ -4,9 +4,11 @@
 #include "app/Composition.h"
 #include "core/Log.h"
 #include "core/StartupCleanup.h"
+#include "shell/BusinessWnd.h"
 #include "shell/MainFrm.h"
 #include "shell/SorvandApp.h"
 #include "win/Dialog.h"
+#include "win/WindowCensus.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -86,6 +88,17 @@ int main(int argc, char** argv)
     PrepareProgramFolder();
     ComposeProgram();
     InstallStopSignals();
+    // Which view takes a person's keys, for the census a journey reads.
+    AddCensusFacts([](CensusFacts& facts) {
+        CBusinessWnd* view = CBusinessWnd::GetActive();
+        if (!view || !view->GetSafeHwnd()) return;
+        CRect rc;
+        view->GetWindowRect(&rc);
+        facts.emplace_back("active_view", std::to_string(view->GetViewType()) + " " + std::to_string(rc.left) + " " +
+                                              std::to_string(rc.top) + " " + std::to_string(rc.Width()) + " " +
+                                              std::to_string(rc.Height()));
+    });
+    InstallWindowCensusRequest();
 
     std::vector<std::string> args(argv + 1, argv + argc);
     CSorvandApp theApp(std::move(args));

@@ -6,6 +6,7 @@
 #include "grid/DragMoveCellHander.h"
 #include "quoteboard/GridManager.h"
 #include "widgets/MemDCLy.h"
+#include "win/PlacedTexts.h"
 #include "win/ComboBox.h"
 #include "win/ControlMessages.h"
 #include "win/Input.h"
@@ -337,7 +338,8 @@ void CTradeVirtualWnd::OnPaint()
         m_backSize = CSize(rc.Width(), rc.Height());
         m_bAllDirty = true;
     }
-    if (m_bAllDirty) {
+    // A census of where texts land sees every tile draw, not only the changed ones.
+    if (m_bAllDirty || PlacedTextsOpen()) {
         m_dirty.assign(1, rc);
         m_bAllDirty = false;
     }

@@ -1,0 +1,227 @@
+#include "win/WindowCensus.h"
+
+#include "win/PlacedTexts.h"
+#include "win/QtString.h"
+#include "win/Window.h"
+#include "win/WidgetOwner.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSocketNotifier>
+#include <QWidget>
+
+#include <cxxabi.h>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <typeinfo>
+#include <unistd.h>
+
+namespace {
+
+// Filled at start-up by the subsystems and read by every census after.
+std::vector<std::function<void(CensusFacts&)>>& Contributors()
+{
+    static std::vector<std::function<void(CensusFacts&)>> contributors;
+    return contributors;
+}
+
+int g_requestPipe[2] = {-1, -1};
+int g_sequence = 0;
+
+QJsonArray Box(const QRect& r) { return QJsonArray{r.x(), r.y(), r.width(), r.height()}; }
+
+QRect OnScreen(QWidget* w, const QRect& local) { return QRect(w->mapToGlobal(local.topLeft()), local.size()); }
+
+// The class a person's window is: the program's class for its windows, the
+// toolkit's for the rest.
+QString ClassOf(QWidget* w)
+{
+    if (CWnd* wnd = WndFromWidget(w)) {
+        const char* mangled = typeid(*wnd).name();
+        int status = 0;
+        std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+        return QString::fromUtf8(status == 0 && name ? name.get() : mangled);
+    }
+    return QString::fromLatin1(w->metaObject()->className());
+}
+
+// A menu's text as a person reads it: mnemonic marks gone, "&&" an ampersand.
+QString ReadableText(QString t)
+{
+    t.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    t.remove(QLatin1Char('&'));
+    t.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return t;
+}
+
+QJsonArray ActionItems(QWidget* w, const QList<QAction*>& actions, const std::function<QRect(QAction*)>& where)
+{
+    QJsonArray items;
+    for (QAction* a : actions) {
+        if (!a->isVisible() || a->isSeparator()) continue;
+        const QRect r = where(a);
+        if (r.isEmpty()) continue;
+        QJsonObject item{{"text", ReadableText(a->text())},
+                         {"rect", Box(OnScreen(w, r))},
+                         {"enabled", a->isEnabled()},
+                         {"checked", a->isCheckable() && a->isChecked()},
+                         {"submenu", a->menu() != nullptr}};
+        if (!a->shortcut().isEmpty()) item["shortcut"] = a->shortcut().toString(QKeySequence::NativeText);
+        items.append(item);
+    }
+    return items;
+}
+
+QJsonArray ListItems(QAbstractItemView* view)
+{
+    QJsonArray items;
+    QAbstractItemModel* model = view->model();
+    if (!model) return items;
+    const QRect shown = view->viewport()->rect();
+    for (int row = 0; row < model->rowCount(view->rootIndex()) && items.size() < 500; ++row) {
+        const QModelIndex index = model->index(row, 0, view->rootIndex());
+        const QRect r = view->visualRect(index);
+        if (!r.intersects(shown)) continue;
+        items.append(QJsonObject{{"text", index.data().toString()},
+                                 {"rect", Box(OnScreen(view->viewport(), r))},
+                                 {"enabled", (model->flags(index) & Qt::ItemIsEnabled) != 0},
+                                 {"checked", view->selectionModel() && view->selectionModel()->isSelected(index)}});
+    }
+    return items;
+}
+
+QJsonObject Describe(QWidget* w, int id, int parent)
+{
+    QJsonObject o{{"id", id},
+                  {"parent", parent},
+                  {"cls", ClassOf(w)},
+                  {"rect", Box(OnScreen(w, w->rect()))},
+                  {"enabled", w->isEnabled()},
+                  {"focus", QApplication::focusWidget() == w}};
+    if (w->isWindow()) {
+        o["top"] = true;
+        o["xid"] = static_cast<double>(w->winId());
+        o["active"] = w->isActiveWindow();
+        o["title"] = w->windowTitle();
+    }
+    CWnd* wnd = WndFromWidget(w);
+    if (wnd) o["ctrl"] = wnd->GetDlgCtrlID();
+    if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->echoMode() != QLineEdit::Normal) {
+        o["secret"] = static_cast<int>(edit->text().size());
+        return o;
+    }
+    if (wnd)
+        o["text"] = ToQString(wnd->GetWindowTextString());
+    else if (auto* edit = qobject_cast<QLineEdit*>(w))
+        o["text"] = edit->text();
+    else if (auto* button = qobject_cast<QAbstractButton*>(w))
+        o["text"] = ReadableText(button->text());
+    else if (auto* combo = qobject_cast<QComboBox*>(w))
+        o["text"] = combo->currentText();
+    if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isCheckable())
+        o["checked"] = button->isChecked();
+    if (auto* menu = qobject_cast<QMenu*>(w))
+        o["items"] = ActionItems(w, menu->actions(), [menu](QAction* a) { return menu->actionGeometry(a); });
+    else if (auto* bar = qobject_cast<QMenuBar*>(w))
+        o["items"] = ActionItems(w, bar->actions(), [bar](QAction* a) { return bar->actionGeometry(a); });
+    else if (auto* view = qobject_cast<QAbstractItemView*>(w))
+        o["items"] = ListItems(view);
+    return o;
+}
+
+void Walk(QWidget* w, int parent, QJsonArray& out, std::map<QWidget*, int>& ids)
+{
+    if (!w->isVisible() || w->width() <= 0 || w->height() <= 0) return;
+    const int id = static_cast<int>(ids.size()) + 1;
+    ids[w] = id;
+    out.append(Describe(w, id, parent));
+    for (QObject* child : w->children())
+        if (auto* cw = qobject_cast<QWidget*>(child); cw && !cw->isWindow()) Walk(cw, id, out, ids);
+}
+
+} // namespace
+
+void AddCensusFacts(std::function<void(CensusFacts&)> contributor)
+{
+    Contributors().push_back(std::move(contributor));
+}
+
+bool WriteWindowCensus(const std::string& path)
+{
+    QJsonArray windows;
+    std::map<QWidget*, int> ids;
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (QWidget* top : tops) Walk(top, 0, windows, ids);
+
+    // Every shown window painted once more, off the screen, to see where its texts land.
+    StartPlacedTexts();
+    for (QWidget* top : tops)
+        if (top->isVisible() && ids.count(top)) top->grab();
+    const std::vector<tagPlacedText> placed = StopPlacedTexts();
+    QJsonArray texts;
+    for (const tagPlacedText& t : placed) {
+        QWidget* w = t.widget.data();
+        auto it = w ? ids.find(w) : ids.end();
+        if (it == ids.end() || !w->rect().intersects(t.rect)) continue;
+        texts.append(QJsonObject{{"window", it->second}, {"text", t.strText}, {"rect", Box(OnScreen(w, t.rect))}});
+    }
+
+    QJsonObject facts;
+    CensusFacts pairs;
+    for (const auto& contribute : Contributors()) contribute(pairs);
+    for (const auto& [key, value] : pairs) facts[QString::fromStdString(key)] = QString::fromStdString(value);
+
+    QWidget* focus = QApplication::focusWidget();
+    const QJsonObject census{{"seq", ++g_sequence},
+                             {"pid", static_cast<int>(::getpid())},
+                             {"focus", focus && ids.count(focus) ? ids[focus] : 0},
+                             {"facts", facts},
+                             {"windows", windows},
+                             {"texts", texts}};
+    const QString target = QString::fromStdString(path);
+    QFile file(target + QStringLiteral(".tmp"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const QByteArray bytes = QJsonDocument(census).toJson(QJsonDocument::Compact);
+    const bool written = file.write(bytes) == bytes.size();
+    file.close();
+    if (!written || ::rename(file.fileName().toLocal8Bit().constData(), target.toLocal8Bit().constData()) != 0) {
+        file.remove();
+        return false;
+    }
+    return true;
+}
+
+void InstallWindowCensusRequest()
+{
+    const char* path = std::getenv("RAVN5_CENSUS");
+    if (!path || !*path || !qApp || g_requestPipe[0] >= 0) return;
+    if (::pipe2(g_requestPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    const std::string target = path;
+    auto* notifier = new QSocketNotifier(g_requestPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, [target] {
+        char buf[16];
+        while (::read(g_requestPipe[0], buf, sizeof(buf)) > 0) {
+        }
+        WriteWindowCensus(target);
+    });
+    struct sigaction sa{};
+    sa.sa_handler = [](int) {
+        const char c = 1;
+        [[maybe_unused]] const ssize_t n = ::write(g_requestPipe[1], &c, 1);
+    };
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGUSR1, &sa, nullptr);
+}

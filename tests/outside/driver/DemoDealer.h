@@ -1,0 +1,54 @@
+// The demo dealer as a process of its own for one journey: free loopback
+// ports, a private state folder (its database is the dealer's books, read as
+// an auditor would), its demo controls on the web port.
+#pragma once
+
+#include "driver/Process.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace outside {
+
+class DemoDealer
+{
+public:
+    // stateDir: the folder of its database and certificate (made when missing).
+    explicit DemoDealer(std::string stateDir);
+    ~DemoDealer();
+    DemoDealer(const DemoDealer&) = delete;
+    DemoDealer& operator=(const DemoDealer&) = delete;
+
+    // Starts it (new ports each time) and waits for its READY line.
+    bool Start(const std::vector<std::string>& extraArgs = {});
+    void Stop();
+    // Ends it at once (a dropped connection for its clients).
+    void Kill();
+    bool Running() { return m_process.Running(); }
+
+    uint16_t TradePort() const { return m_trade; }
+    uint16_t MsgPort() const { return m_msg; }
+    uint16_t QuotePort() const { return m_quote; }
+    uint16_t WebPort() const { return m_web; }
+    std::string CertFile() const { return m_state + "/dealer-cert.pem"; }
+    std::string Stderr() const;
+
+    // ---- the books ----
+    // Rows of a read-only query of its database (each column as text).
+    std::vector<std::vector<std::string>> Query(const std::string& sql) const;
+    // The first column of the first row, or empty.
+    std::string Value(const std::string& sql) const;
+
+    // A request to its web port; the status code (0 when it did not answer)
+    // and the body.
+    int Http(const std::string& method, const std::string& target, std::string* body = nullptr) const;
+
+private:
+    std::string m_state;
+    ChildProcess m_process;
+    uint16_t m_trade = 0, m_msg = 0, m_quote = 0, m_web = 0;
+    int m_starts = 0;
+};
+
+} // namespace outside

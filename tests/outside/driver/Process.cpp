@@ -1,0 +1,177 @@
+#include "driver/Process.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <spawn.h>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace outside {
+
+namespace fs = std::filesystem;
+
+ChildProcess::~ChildProcess()
+{
+    if (m_pid > 0 && !m_ended) Stop(10000);
+}
+
+bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& env, const std::string& stdoutFile,
+                         const std::string& stderrFile, int passFd)
+{
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        const std::string s = *e;
+        const size_t eq = s.find('=');
+        if (eq != std::string::npos) vars[s.substr(0, eq)] = s.substr(eq + 1);
+    }
+    for (const std::string& s : env) {
+        if (!s.empty() && s[0] == '-') {
+            vars.erase(s.substr(1));
+            continue;
+        }
+        const size_t eq = s.find('=');
+        if (eq != std::string::npos) vars[s.substr(0, eq)] = s.substr(eq + 1);
+    }
+    std::vector<std::string> envStrings;
+    for (const auto& [k, v] : vars) envStrings.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (std::string& s : envStrings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStrings{program};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : argStrings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (passFd >= 0) posix_spawn_file_actions_adddup2(&actions, passFd, 3);
+    // Its own process group, so that a stop reaches the helpers it starts too.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    const int rc = posix_spawn(&m_pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        m_pid = -1;
+        return false;
+    }
+    m_ended = false;
+    m_status = 0;
+    return true;
+}
+
+bool ChildProcess::Ended()
+{
+    if (m_pid <= 0 || m_ended) return true;
+    int status = 0;
+    if (::waitpid(m_pid, &status, WNOHANG) != m_pid) return false;
+    m_ended = true;
+    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : (WIFSIGNALED(status) ? -WTERMSIG(status) : -1);
+    // What it left behind in its group (web helpers) goes with it.
+    ::kill(-m_pid, SIGKILL);
+    return true;
+}
+
+bool ChildProcess::Running() { return !Ended(); }
+
+bool ChildProcess::WaitEnd(int timeoutMs)
+{
+    return WaitFor([this] { return Ended(); }, timeoutMs);
+}
+
+void ChildProcess::Signal(int sig) const
+{
+    if (m_pid > 0 && !m_ended) ::kill(m_pid, sig);
+}
+
+int ChildProcess::Stop(int timeoutMs)
+{
+    if (m_pid <= 0) return 0;
+    if (!m_ended) {
+        ::kill(m_pid, SIGTERM);
+        if (!WaitEnd(timeoutMs)) {
+            ::kill(-m_pid, SIGKILL);
+            ::kill(m_pid, SIGKILL);
+            WaitEnd(10000);
+        }
+    }
+    return m_status;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool WriteText(const std::string& path, const std::string& text)
+{
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+bool CopyTree(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+ScratchDir::ScratchDir(const std::string& tag)
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/ravn5-" + tag + "-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (::mkdtemp(buf.data())) m_path = buf.data();
+}
+
+ScratchDir::~ScratchDir()
+{
+    if (m_keep || m_path.empty()) return;
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+bool WaitFor(const std::function<bool()>& cond, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (cond()) return true;
+        if (std::chrono::steady_clock::now() >= end) return cond();
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+}
+
+} // namespace outside

@@ -1,0 +1,207 @@
+#include "driver/Program.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#ifndef RAVN5_BIN_DIR
+#error "RAVN5_BIN_DIR names the build's folder of the ravn5 executable"
+#endif
+#ifndef RAVN5_SHIPPED_DIR
+#error "RAVN5_SHIPPED_DIR names the build's shipped program folder"
+#endif
+
+namespace outside {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The files that name the dealer's address and ports, as the shipped
+// program folder has them (the same ones scripts/run.sh rewrites).
+const char* const kServerFiles[] = {"config/zqsvrDemo.ini",   "config/zqsvrReal.ini",    "config/zqclt.ini",
+                                    "config/demo/zqsvr.ini",  "config/real/zqsvr.ini",   "config/demo/Morrin.ini",
+                                    "config/real/Morrin.ini"};
+
+struct Ports
+{
+    uint16_t trade = 18001, msg = 18002, quote = 18003, web = 18080;
+};
+
+// One line of a server file with the old ports replaced by the new ones.
+std::string Repoint(std::string line, const Ports& from, const Ports& to)
+{
+    const bool cr = !line.empty() && line.back() == '\r';
+    if (cr) line.pop_back();
+    const std::string oldWeb = "127.0.0.1:" + std::to_string(from.web);
+    for (size_t at = line.find(oldWeb); at != std::string::npos; at = line.find(oldWeb, at + 1))
+        line.replace(at, oldWeb.size(), "127.0.0.1:" + std::to_string(to.web));
+    const std::pair<uint16_t, uint16_t> ports[] = {{from.trade, to.trade}, {from.msg, to.msg}, {from.quote, to.quote}};
+    for (const auto& [o, n] : ports) {
+        const std::string tail = "=" + std::to_string(o);
+        if (line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0) {
+            line.replace(line.size() - tail.size(), tail.size(), "=" + std::to_string(n));
+            break;
+        }
+    }
+    return cr ? line + "\r" : line;
+}
+
+bool LinkOrCopy(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    fs::remove(to, ec);
+    if (::link(from.c_str(), to.c_str()) == 0) return true;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+} // namespace
+
+Program::Program(XScreen& screen, std::string folder, std::string outputDir)
+    : m_screen(screen), m_folder(std::move(folder)), m_output(std::move(outputDir))
+{
+}
+
+Program::~Program() { Kill(); }
+
+bool Program::Prepare(const DemoDealer& dealer)
+{
+    std::error_code ec;
+    const std::string portsFile = m_output + "/ports-of-folder.txt";
+    Ports from;
+    if (!FileExists(File("config"))) {
+        if (!CopyTree(RAVN5_SHIPPED_DIR, m_folder)) return false;
+        if (!LinkOrCopy(std::string(RAVN5_BIN_DIR) + "/ravn5", File("ravn5"))) return false;
+        if (!LinkOrCopy(std::string(RAVN5_BIN_DIR) + "/libravn5_browserengine.so", File("libravn5_browserengine.so")))
+            return false;
+    } else {
+        std::istringstream in(ReadText(portsFile));
+        in >> from.trade >> from.msg >> from.quote >> from.web;
+    }
+    Ports to{dealer.TradePort(), dealer.MsgPort(), dealer.QuotePort(), dealer.WebPort()};
+    for (const char* rel : kServerFiles) {
+        std::istringstream in(ReadText(File(rel)));
+        std::string out, line;
+        while (std::getline(in, line)) out += Repoint(line, from, to) + "\n";
+        if (!WriteText(File(rel), out)) return false;
+    }
+    fs::copy_file(dealer.CertFile(), File("config/dealer-cert.pem"), fs::copy_options::overwrite_existing, ec);
+    if (ec) return false;
+    return WriteText(portsFile, std::to_string(to.trade) + " " + std::to_string(to.msg) + " " +
+                                    std::to_string(to.quote) + " " + std::to_string(to.web) + "\n");
+}
+
+bool Program::Start(const std::vector<std::string>& args)
+{
+    ++m_runs;
+    m_lastSeq = 0;
+    std::error_code ec;
+    fs::remove(m_output + "/census.json", ec);
+    const std::string home = m_output + "/home";
+    fs::create_directories(home + "/runtime", ec);
+    fs::permissions(home + "/runtime", fs::perms::owner_all, ec);
+    const std::vector<std::string> env{"DISPLAY=" + m_screen.Display(),
+                                       "QT_QPA_PLATFORM=xcb",
+                                       "-RAVN5_HOME",
+                                       "-RAVN5_RUNTIME",
+                                       "RAVN5_CENSUS=" + m_output + "/census.json",
+                                       "HOME=" + home,
+                                       "XDG_CONFIG_HOME=" + home + "/config",
+                                       "XDG_DATA_HOME=" + home + "/data",
+                                       "XDG_CACHE_HOME=" + home + "/cache",
+                                       "XDG_RUNTIME_DIR=" + home + "/runtime",
+                                       "LANG=" + m_locale,
+                                       "-LC_ALL",
+                                       "-LC_CTYPE"};
+    const std::string out = m_output + "/ravn5-run" + std::to_string(m_runs) + ".txt";
+    return m_process.Start(File("ravn5"), args, env, out, out);
+}
+
+void Program::Kill()
+{
+    m_process.Signal(SIGKILL);
+    m_process.WaitEnd(10000);
+}
+
+std::vector<XWindowInfo> Program::Windows()
+{
+    std::vector<XWindowInfo> mine;
+    for (const XWindowInfo& w : m_screen.Windows())
+        if (w.pid == m_process.Pid()) mine.push_back(w);
+    return mine;
+}
+
+bool Program::TakeCensus(Census& out, int timeoutMs)
+{
+    // The program answers the request once its windows exist (before, the
+    // signal would find no census armed).
+    if (!WaitFor([&] { return !Running() || !Windows().empty(); }, timeoutMs) || !Running()) return false;
+    const std::string path = m_output + "/census.json";
+    m_process.Signal(SIGUSR1);
+    Census c;
+    const bool got = WaitFor(
+        [&] {
+            const std::string text = ReadText(path);
+            return (!text.empty() && c.Parse(text) && c.Sequence() > m_lastSeq) || !Running();
+        },
+        timeoutMs);
+    if (!got || c.Sequence() <= m_lastSeq) return false;
+    m_lastSeq = c.Sequence();
+    out = std::move(c);
+    return true;
+}
+
+bool Program::WaitCensus(const std::function<bool(const Census&)>& cond, Census& out, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (TakeCensus(out, timeoutMs) && cond(out)) return true;
+        if (!Running() || std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+std::string Program::DailyLog() const
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm lt{};
+    localtime_r(&t, &lt);
+    return ReadFile("log/" + std::to_string(lt.tm_year + 1900) + "-" + std::to_string(lt.tm_mon + 1) + "-" +
+                    std::to_string(lt.tm_mday) + ".txt");
+}
+
+bool Program::WaitLog(const std::string& text, int timeoutMs, size_t count) const
+{
+    return WaitFor(
+        [&] {
+            const std::string log = DailyLog();
+            size_t n = 0;
+            for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+            return n >= count;
+        },
+        timeoutMs);
+}
+
+std::string Program::IniValue(const std::string& rel, const std::string& section, const std::string& key) const
+{
+    std::istringstream in(ReadFile(rel));
+    std::string line, current;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            current = line.substr(1, line.size() - 2);
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (current == section && eq != std::string::npos && line.substr(0, eq) == key) return line.substr(eq + 1);
+    }
+    return {};
+}
+
+} // namespace outside

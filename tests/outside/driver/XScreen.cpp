@@ -1,0 +1,263 @@
+#include "driver/XScreen.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <poll.h>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace outside {
+
+namespace {
+
+// A window can go between listing it and asking about it: that is no error of the journey's.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+} // namespace
+
+XScreen::~XScreen() { Stop(); }
+
+bool XScreen::Start(const std::string& logFile, int width, int height)
+{
+    m_width = width;
+    m_height = height;
+    // The server picks a free display and writes its number when it is ready.
+    int ready[2];
+    if (::pipe(ready) != 0) return false;
+    const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const bool started = m_server.Start("/usr/bin/Xvfb",
+                                        {"-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp", "-noreset",
+                                         "+extension", "XTEST"},
+                                        {}, logFile, logFile, ready[1]);
+    ::close(ready[1]);
+    std::string number;
+    if (started) {
+        pollfd p{ready[0], POLLIN, 0};
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
+            if (::poll(&p, 1, 200) > 0) {
+                char buf[32];
+                const ssize_t n = ::read(ready[0], buf, sizeof(buf));
+                if (n <= 0) break;
+                number.append(buf, size_t(n));
+                if (number.find('\n') != std::string::npos) break;
+            } else if (!m_server.Running()) {
+                break;
+            }
+        }
+    }
+    ::close(ready[0]);
+    while (!number.empty() && !std::isdigit(static_cast<unsigned char>(number.back()))) number.pop_back();
+    if (number.empty()) return false;
+    m_display = ":" + number;
+    m_dpy = XOpenDisplay(m_display.c_str());
+    if (!m_dpy) return false;
+    XSetErrorHandler(&IgnoreXErrors);
+    int ev, err, major, minor;
+    return XTestQueryExtension(m_dpy, &ev, &err, &major, &minor);
+}
+
+void XScreen::Stop()
+{
+    if (m_dpy) XCloseDisplay(m_dpy);
+    m_dpy = nullptr;
+    m_server.Stop(10000);
+}
+
+void XScreen::Sync()
+{
+    if (m_dpy) XSync(m_dpy, False);
+}
+
+void XScreen::MoveTo(int x, int y)
+{
+    XTestFakeMotionEvent(m_dpy, 0, x, y, CurrentTime);
+    Sync();
+}
+
+void XScreen::Press(int button)
+{
+    XTestFakeButtonEvent(m_dpy, static_cast<unsigned>(button), True, CurrentTime);
+    Sync();
+}
+
+void XScreen::Release(int button)
+{
+    XTestFakeButtonEvent(m_dpy, static_cast<unsigned>(button), False, CurrentTime);
+    Sync();
+}
+
+void XScreen::Click(int x, int y, int button)
+{
+    MoveTo(x, y);
+    Press(button);
+    Release(button);
+}
+
+void XScreen::DoubleClick(int x, int y)
+{
+    MoveTo(x, y);
+    for (int i = 0; i < 2; ++i) {
+        Press(1);
+        Release(1);
+    }
+}
+
+void XScreen::Drag(int x0, int y0, int x1, int y1, int steps)
+{
+    MoveTo(x0, y0);
+    Press(1);
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i) {
+        MoveTo(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+        // Each step reaches the program as its own move, as a hand's would.
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    Release(1);
+}
+
+void XScreen::Wheel(int x, int y, int notches)
+{
+    MoveTo(x, y);
+    const int button = notches > 0 ? 4 : 5;
+    for (int i = 0; i < std::abs(notches); ++i) {
+        Press(button);
+        Release(button);
+    }
+}
+
+bool XScreen::SendKeysym(unsigned long keysym, bool press)
+{
+    KeyCode code = XKeysymToKeycode(m_dpy, keysym);
+    if (code == 0) {
+        // Not on the keyboard: put it on a key that has nothing, as long as needed.
+        int minCode, maxCode, per;
+        XDisplayKeycodes(m_dpy, &minCode, &maxCode);
+        KeySym* map = XGetKeyboardMapping(m_dpy, static_cast<KeyCode>(minCode), maxCode - minCode + 1, &per);
+        for (int c = maxCode; c >= minCode && code == 0; --c) {
+            bool empty = true;
+            for (int i = 0; i < per; ++i) empty = empty && map[(c - minCode) * per + i] == NoSymbol;
+            if (empty) {
+                KeySym syms[2] = {keysym, keysym};
+                XChangeKeyboardMapping(m_dpy, c, 2, syms, 1);
+                XSync(m_dpy, False);
+                code = static_cast<KeyCode>(c);
+            }
+        }
+        XFree(map);
+        if (code == 0) return false;
+    }
+    const bool shifted = XkbKeycodeToKeysym(m_dpy, code, 0, 0) != keysym && XkbKeycodeToKeysym(m_dpy, code, 0, 1) == keysym;
+    const KeyCode shift = XKeysymToKeycode(m_dpy, XK_Shift_L);
+    if (press && shifted) XTestFakeKeyEvent(m_dpy, shift, True, CurrentTime);
+    XTestFakeKeyEvent(m_dpy, code, press ? True : False, CurrentTime);
+    if (!press && shifted) XTestFakeKeyEvent(m_dpy, shift, False, CurrentTime);
+    Sync();
+    return true;
+}
+
+bool XScreen::Key(const std::string& chord)
+{
+    std::vector<unsigned long> syms;
+    std::stringstream ss(chord);
+    std::string part;
+    while (std::getline(ss, part, '+')) {
+        std::string lower = part;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        unsigned long sym = NoSymbol;
+        if (lower == "ctrl" || lower == "control") sym = XK_Control_L;
+        else if (lower == "shift") sym = XK_Shift_L;
+        else if (lower == "alt") sym = XK_Alt_L;
+        else if (lower == "enter" || lower == "return") sym = XK_Return;
+        else if (lower == "esc" || lower == "escape") sym = XK_Escape;
+        else if (lower == "pgup" || lower == "pageup") sym = XK_Prior;
+        else if (lower == "pgdn" || lower == "pagedown") sym = XK_Next;
+        else if (lower == "menu") sym = XK_Menu;
+        else sym = XStringToKeysym(part.c_str());
+        if (sym == NoSymbol && part.size() == 1) sym = static_cast<unsigned char>(part[0]);
+        if (sym == NoSymbol) return false;
+        syms.push_back(sym);
+    }
+    if (syms.empty()) return false;
+    // Modifiers go down by their own keycode, never shifted.
+    for (size_t i = 0; i + 1 < syms.size(); ++i)
+        XTestFakeKeyEvent(m_dpy, XKeysymToKeycode(m_dpy, syms[i]), True, CurrentTime);
+    bool ok = SendKeysym(syms.back(), true) && SendKeysym(syms.back(), false);
+    for (size_t i = syms.size() - 1; i-- > 0;)
+        XTestFakeKeyEvent(m_dpy, XKeysymToKeycode(m_dpy, syms[i]), False, CurrentTime);
+    Sync();
+    return ok;
+}
+
+bool XScreen::Type(const std::string& text)
+{
+    for (unsigned char c : text) {
+        const unsigned long sym = c == '\n' ? XK_Return : (c == '\t' ? XK_Tab : c);
+        if (!SendKeysym(sym, true) || !SendKeysym(sym, false)) return false;
+    }
+    return true;
+}
+
+Picture XScreen::Capture()
+{
+    if (!m_dpy) return {};
+    Window root = DefaultRootWindow(m_dpy);
+    XImage* img = XGetImage(m_dpy, root, 0, 0, static_cast<unsigned>(m_width), static_cast<unsigned>(m_height),
+                            AllPlanes, ZPixmap);
+    if (!img) return {};
+    Picture p(m_width, m_height);
+    for (int y = 0; y < m_height; ++y)
+        for (int x = 0; x < m_width; ++x) p.Set(x, y, static_cast<Rgb>(XGetPixel(img, x, y) & 0xFFFFFF));
+    XDestroyImage(img);
+    return p;
+}
+
+std::vector<XWindowInfo> XScreen::Windows()
+{
+    std::vector<XWindowInfo> out;
+    if (!m_dpy) return out;
+    Window root = DefaultRootWindow(m_dpy), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(m_dpy, root, &root, &parent, &children, &count)) return out;
+    const Atom netName = XInternAtom(m_dpy, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(m_dpy, "UTF8_STRING", False);
+    const Atom netPid = XInternAtom(m_dpy, "_NET_WM_PID", False);
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attr;
+        if (!XGetWindowAttributes(m_dpy, children[i], &attr) || attr.map_state != IsViewable) continue;
+        XWindowInfo info;
+        info.id = children[i];
+        info.rect = {attr.x, attr.y, attr.width, attr.height};
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(m_dpy, children[i], netName, 0, 1024, False, utf8, &type, &format, &items, &after,
+                               &data) == Success &&
+            data) {
+            info.title.assign(reinterpret_cast<char*>(data), items);
+            XFree(data);
+        }
+        data = nullptr;
+        if (XGetWindowProperty(m_dpy, children[i], netPid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                               &data) == Success &&
+            data) {
+            if (items == 1) info.pid = static_cast<int>(*reinterpret_cast<unsigned long*>(data));
+            XFree(data);
+        }
+        out.push_back(info);
+    }
+    if (children) XFree(children);
+    return out;
+}
+
+} // namespace outside
