@@ -101,8 +101,7 @@ bool DownloadUrlToFile(const std::string& url, const std::string& file, bool pos
 
 CHttpFileDownload::CHttpFileDownload()
     : m_nMaxAnswer(kHttpDownloadMax), m_pState(std::make_shared<tagDownloadOwnerState>())
-{
-}
+{}
 
 void CHttpFileDownload::SetAnswerBound(size_t maxBytes, const char* name)
 {

@@ -302,7 +302,7 @@ std::string GetHttpCookieFile()
 
 void LogHttpAnswerRefused(const std::string& name, size_t bound, const std::string& url)
 {
-    WriteLog(1, u"http answer of %s refused: more than %lld bytes (%s)", name, static_cast<long long>(bound),
+    WriteLog(1, u"%s: answer refused, more than %lld bytes (%s)", name, static_cast<long long>(bound),
              HttpUrlForLog(url));
 }
 

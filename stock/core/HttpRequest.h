@@ -71,7 +71,7 @@ struct tagHttpExchange
     // exchange with CURLE_FILESIZE_EXCEEDED before onData sees the excess.
     size_t nMaxAnswer = kHttpJsonAnswerMax;
     // What the log calls the exchange ("device report", "server list", ...).
-    std::string strName = "answer";
+    std::string strName = "http request";
 
     long nStatus = 0; // out: the final HTTP status (after redirects)
 };

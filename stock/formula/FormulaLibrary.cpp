@@ -292,8 +292,8 @@ int SerializeFormularLibrary(int load, IFormulaStore& store)
         const std::string path = found ? userPath : startingPath;
         if (!read) {
             if (tooLarge)
-                PlatformLogF(kLogError, u"FormularContent: %s is larger than %d bytes; not read", CString(path).GetString(),
-                             static_cast<int>(kMaxFormulaLibraryBytes));
+                PlatformLogF(kLogError, u"FormularContent: %s is larger than %d bytes; not read",
+                             CString(path).GetString(), static_cast<int>(kMaxFormulaLibraryBytes));
             else
                 PlatformLogF(kLogError, u"FormularContent: cannot read %s", CString(path).GetString());
             // An unreadable user library must not be replaced by what this session holds.

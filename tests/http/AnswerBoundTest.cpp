@@ -75,7 +75,7 @@ TEST_F(AnswerBound, JsonAnswersPastTheirBoundAreRefusedWhileTheyArrive)
         EXPECT_EQ(length, 42);
         // Cut off near the bound: what the socket buffers held, not the 64 MiB.
         EXPECT_LT(m_server.Sent() - sentBefore, uint64_t(32) << 20);
-        EXPECT_NE(Log().find("http answer of answer refused: more than 1048576 bytes (" + Url(c.path) + ")"),
+        EXPECT_NE(Log().find("http request: answer refused, more than 1048576 bytes (" + Url(c.path) + ")"),
                   std::string::npos)
             << Log();
     }
@@ -113,7 +113,7 @@ TEST_F(AnswerBound, DownloadsPastTheirBoundReportFailureAndLeaveNoFile)
         size_t files = 0;
         for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;
         EXPECT_EQ(files, 1u);
-        const std::string line = "http answer of " + std::string(c.name ? c.name : "download") + " refused: more than " +
+        const std::string line = std::string(c.name ? c.name : "download") + ": answer refused, more than " +
             std::to_string(c.bound ? c.bound : kHttpDownloadMax) + " bytes (" + Url(c.path) + ")";
         EXPECT_EQ(Log().find(line) != std::string::npos, !c.ok) << line << "\n" << Log();
         ++requestNo;

@@ -194,7 +194,7 @@ TEST(LogUpload, RunsOffTheWindowThreadAndRefusesAnOversizedAnswer)
     EXPECT_FALSE(accepted);
     EXPECT_TRUE(std::filesystem::exists(app.file("log/log.zip")));
     const std::string log = testsupport::ReadFile(app.file("log/upload.txt"));
-    EXPECT_NE(log.find("http answer of log upload refused: more than 1048576 bytes (" + server.Base() +
+    EXPECT_NE(log.find("log upload: answer refused, more than 1048576 bytes (" + server.Base() +
                        "/flood/public/app/uploadLog)"),
               std::string::npos)
         << log;

@@ -50,13 +50,14 @@ public:
                                          });
                 break;
             case EAnswer::Flood:
-                res.set_chunked_content_provider("application/json", [this, size](size_t offset, httplib::DataSink& sink) {
-                    if (offset >= size) {
-                        sink.done();
-                        return true;
-                    }
-                    return Send(sink, std::min(size - offset, kPiece));
-                });
+                res.set_chunked_content_provider("application/json",
+                                                 [this, size](size_t offset, httplib::DataSink& sink) {
+                                                     if (offset >= size) {
+                                                         sink.done();
+                                                         return true;
+                                                     }
+                                                     return Send(sink, std::min(size - offset, kPiece));
+                                                 });
                 break;
             case EAnswer::Stall: {
                 std::unique_lock<std::mutex> lock(m_lock);
