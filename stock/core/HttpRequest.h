@@ -20,7 +20,7 @@
 // The most bytes an answer of each kind may have; a longer one is refused
 // while it arrives (CURLE_FILESIZE_EXCEEDED), logged with the exchange's
 // name and its bound, and nothing of it is kept.
-// A JSON answer of a web service (reports, account centre, version, uploads).
+// A JSON answer of a web service (reports, account centre, log upload).
 constexpr size_t kHttpJsonAnswerMax = size_t(1) << 20;
 // A page answer or report file of the web pages (the notices' lists the largest).
 constexpr size_t kHttpDownloadMax = size_t(4) << 20;
