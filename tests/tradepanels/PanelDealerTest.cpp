@@ -68,9 +68,9 @@ struct PanelFeedWindows : TestTradeWindows
     void PaneAddDeal(const RAVN5_DATA_DEAL& deal) override { IndentPaneAddDeal(deal); }
     void PaneAddProfit(const RAVN5_DATA_DEAL& deal) override { IndentPaneAddProfit(deal); }
     void UpdatePositionSummary(const std::string& symbol) override { IndentUpdatePositionSummary(symbol); }
-    void AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool) override
+    void AddTradeEvent(ETradeEvent kind, DWORD id, const CString& symbol, int code, bool, int64_t time) override
     {
-        IndentAddTradeEvent(kind, id, symbol, code);
+        IndentAddTradeEvent(kind, id, symbol, code, time);
     }
 };
 
@@ -340,7 +340,7 @@ TEST_F(PanelDealerTest, DealsProfitAndSummaryAfterTradesThenAClockChangeAndTheSe
     EXPECT_GT(deals, 0);
 
     // A burst of events keeps the list bounded.
-    for (int i = 0; i < 700; ++i) TradePanes().AddTradeEvent(TE_DEAL, 5000u + i, u"XAUUSD", 1, false);
+    for (int i = 0; i < 700; ++i) TradePanes().AddTradeEvent(TE_DEAL, 5000u + i, u"XAUUSD", 1, false, 0);
     EXPECT_EQ(panel->m_gridRealInfo.GetDataRowCount(), CDlgIndent::kMaxRealInfoRows);
     EXPECT_EQ(CIndentEventList::GetInstance()->GetCount(), CIndentEventList::kMaxLines);
 }
