@@ -430,9 +430,12 @@ void CTradeResults::RebuildSymbolTotals(const std::string& symbol)
     }
 }
 
-void CTradeResults::AfterPositionChange()
+void CTradeResults::AfterPositionChange(const std::string& symbol)
 {
     RecalcTotals();
+    // The product's summary rows follow its positions, also when its quotes
+    // stop (a product no longer held may not tick again).
+    TradePanes().UpdatePositionSummary(symbol);
     TradePanes().RefreshAccountLine();
     TradeChartLines().RefreshTradeLinesAll();
 }
@@ -451,7 +454,7 @@ void CTradeResults::OnPositionAdd(const _st_Data2_Pos& p)
     // The position of a market or one-click order: its asker waits for it
     // by the order id.
     if (const tagAwaitedAnswer* a = WaiterForOrder(p.OrderID)) a->pSink->OnPositionResult(*row, 0);
-    AfterPositionChange();
+    AfterPositionChange(row->strSymbol);
 }
 
 void CTradeResults::OnPositionUpdate(const _st_Data2_Pos& p, DWORD seq)
@@ -510,7 +513,7 @@ void CTradeResults::OnPositionClosed(const _st_Data2_Pos& p)
     TradePanes().PaneRemoveRow(row->strID);
     CloseDialogs().OnPositionRemoved(row->strID);
     if (auto a = WaiterForPosition(p.posid)) a->pSink->OnPositionResult(*row, 0);
-    AfterPositionChange();
+    AfterPositionChange(row->strSymbol);
 }
 
 void CTradeResults::OnPositionChanged(const _st_Data2_Pos& p)
@@ -526,7 +529,7 @@ void CTradeResults::OnPositionChanged(const _st_Data2_Pos& p)
     TradePanes().PaneUpdateRow(*stored);
     TradeChartLines().ChartsTradeEvent(CodeIdOfSymbol(CString(row->strSymbol)), p.posid, kChartPositions, 2);
     if (auto a = WaiterForPosition(p.posid)) a->pSink->OnPositionResult(*stored, 0);
-    AfterPositionChange();
+    AfterPositionChange(row->strSymbol);
 }
 
 // ---------------------------------------------------------------------------
