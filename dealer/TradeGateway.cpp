@@ -327,11 +327,10 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
     // Fixed figures (a lot's margin) turn at the products' reference prices.
     static double ReferencePrice(const Product& pair) { return pair.basePrice; }
 
-    const std::string& CurrencyOf(uint32_t accountId)
+    std::string CurrencyOf(uint32_t accountId)
     {
-        static const std::string usd = "USD";
         const TradeAccount* a = accounts.FindById(accountId);
-        return a ? a->currency : usd;
+        return a ? a->currency : "USD";
     }
 
     // The position's profit at the close price, in the account's currency,
@@ -348,7 +347,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
 
     double FloatingProfit(uint32_t accountId)
     {
-        const std::string& currency = CurrencyOf(accountId);
+        const std::string currency = CurrencyOf(accountId);
         double sum = 0;
         for (const auto& [id, px] : positions) {
             if (px.accountId != accountId) continue;
