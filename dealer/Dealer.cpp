@@ -53,7 +53,8 @@ struct Dealer::Impl
         links.onIo = [this](std::function<void()> task) { return RunOnIo(std::move(task)); };
         links.gateway = &gateway;
         AddAccountCentre(web.Http(), cfg, std::move(links));
-        AddDemoMarketControl(web.Http(), market, [this](std::function<void()> task) { return RunOnIo(std::move(task)); });
+        AddDemoMarketControl(web.Http(), market, gateway,
+                             [this](std::function<void()> task) { return RunOnIo(std::move(task)); });
     }
 
     // Runs the task on the io thread and waits (a web worker asking the
