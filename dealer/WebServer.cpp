@@ -2,6 +2,7 @@
 
 #include "dealer/DealerLog.h"
 #include "dealer/JsonText.h"
+#include "dealer/RequestHead.h"
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
@@ -33,8 +34,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Bytes of request line and headers.
-constexpr size_t kMaxHeadBytes = 64 * 1024;
 constexpr size_t kReadChunk = 4096;
 // An answer must leave within this time once written.
 constexpr auto kWriteTimeout = std::chrono::seconds(10);
@@ -108,21 +107,6 @@ public:
 private:
     int m_standIn;
 };
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-std::string Trim(const std::string& s)
-{
-    const size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    const size_t e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
 
 std::string StatusOnly(int status, const char* text)
 {
@@ -303,72 +287,24 @@ private:
             m_headEnd = 0;
         }
         if (!m_headEnd) {
-            const size_t end = m_in.find("\r\n\r\n");
-            if (end == std::string::npos) {
-                if (m_in.size() > kMaxHeadBytes) return Refuse(431, "Request Header Fields Too Large");
-                return false;
+            RequestHead h;
+            if (!ReadRequestHead(m_in, m_limits.webMaxBodyBytes, h)) return false;
+            if (h.status) return Refuse(h.status, h.reason);
+            m_headEnd = h.headEnd;
+            m_bodyLength = h.bodyLength;
+            m_head = std::move(h.head);
+            // "Expect: 100-continue" is answered here; the routes never see it.
+            if (h.expectContinue && m_bodyLength > m_in.size() - m_headEnd) {
+                // Twenty-five bytes into an idle socket: this does not block.
+                asio::error_code ec;
+                asio::write(m_sock, asio::buffer(std::string_view("HTTP/1.1 100 Continue\r\n\r\n")), ec);
             }
-            if (end + 4 > kMaxHeadBytes) return Refuse(431, "Request Header Fields Too Large");
-            m_headEnd = end + 4;
-            if (!ReadHead()) return true;
             Deadline(m_begun + std::chrono::milliseconds(m_limits.webRequestTimeoutMs));
         }
         if (m_in.size() < m_headEnd + m_bodyLength) return false;
         std::string request = m_head + m_in.substr(m_headEnd, m_bodyLength);
         m_in.erase(0, m_headEnd + m_bodyLength);
         Serve(std::move(request));
-        return true;
-    }
-
-    // Checks the head: the body's length, no chunked bodies; an
-    // "Expect: 100-continue" is answered here and not passed on.
-    bool ReadHead()
-    {
-        m_bodyLength = 0;
-        m_head.clear();
-        bool expectContinue = false, haveLength = false;
-        size_t lineStart = 0;
-        while (lineStart < m_headEnd - 2) {
-            const size_t lineEnd = m_in.find("\r\n", lineStart);
-            const std::string line = m_in.substr(lineStart, lineEnd - lineStart);
-            lineStart = lineEnd + 2;
-            const size_t colon = line.find(':');
-            if (!m_head.empty() && colon != std::string::npos) {
-                const std::string name = Lower(Trim(line.substr(0, colon)));
-                const std::string value = Trim(line.substr(colon + 1));
-                if (name == "expect") {
-                    expectContinue = Lower(value) == "100-continue";
-                    continue;
-                }
-                if (name == "transfer-encoding") {
-                    Refuse(411, "Length Required");
-                    return false;
-                }
-                if (name == "content-length") {
-                    uint64_t v = 0;
-                    if (value.empty() || value.size() > 19 ||
-                        value.find_first_not_of("0123456789") != std::string::npos) {
-                        Refuse(400, "Bad Request");
-                        return false;
-                    }
-                    v = std::stoull(value);
-                    if ((haveLength && v != m_bodyLength) || v > m_limits.webMaxBodyBytes) {
-                        Refuse(v > m_limits.webMaxBodyBytes ? 413 : 400,
-                               v > m_limits.webMaxBodyBytes ? "Payload Too Large" : "Bad Request");
-                        return false;
-                    }
-                    haveLength = true;
-                    m_bodyLength = static_cast<size_t>(v);
-                }
-            }
-            m_head += line + "\r\n";
-        }
-        m_head += "\r\n";
-        if (expectContinue && m_bodyLength > m_in.size() - m_headEnd) {
-            // Twenty-five bytes into an idle socket: this does not block.
-            asio::error_code ec;
-            asio::write(m_sock, asio::buffer(std::string_view("HTTP/1.1 100 Continue\r\n\r\n")), ec);
-        }
         return true;
     }
 
