@@ -107,6 +107,12 @@ bool Accounts::Load(const Json::Value& accounts, std::string& error)
             error = where + ": duplicate name";
             return false;
         }
+        // The gateway finds a logged-in account by its id: a second account
+        // of the same id would trade on the first one's.
+        if (FindById(t.accountId)) {
+            error = where + ": duplicate accountId";
+            return false;
+        }
         m_accounts.push_back(std::move(t));
     }
     return true;

@@ -32,7 +32,8 @@ struct TradeAccount
 class Accounts
 {
 public:
-    // False with a reason for an entry that lacks a field or has a bad hash.
+    // False with a reason for an entry that lacks a field, has a bad hash, or
+    // repeats an earlier entry's name or account id.
     bool Load(const Json::Value& accounts, std::string& error);
     // Adds one account; false when its name or account id is taken.
     bool Add(TradeAccount account);

@@ -3,6 +3,7 @@
 #include "platform/Frame.h"
 
 #include <json/reader.h>
+#include <json/writer.h>
 
 #include <arpa/inet.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -131,7 +133,14 @@ bool ParseDealerConfig(const std::string& text, DealerConfig& cfg, std::string& 
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string jsonError;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &jsonError)) {
+    bool parsed = false;
+    try {
+        parsed = reader->parse(text.data(), text.data() + text.size(), &root, &jsonError);
+    } catch (const std::exception& e) {
+        // The reader throws past its nesting limit: a refusal like any other.
+        jsonError = e.what();
+    }
+    if (!parsed) {
         // JsonCpp's messages span lines; the log keeps one line per problem.
         for (char& c : jsonError)
             if (c == '\n') c = ' ';
@@ -162,7 +171,9 @@ bool ParseDealerConfig(const std::string& text, DealerConfig& cfg, std::string& 
         c.host = root["host"].asString();
     }
     if (!IsLoopbackHost(c.host)) {
-        error = "host \"" + c.host + "\" is not a loopback address; the demo dealer binds to 127.0.0.1 only";
+        // Quoted as JSON: a line break in it would break the reason's one line.
+        error = "host " + Json::valueToQuotedString(c.host.c_str()) +
+            " is not a loopback address; the demo dealer binds to 127.0.0.1 only";
         return false;
     }
     if (root.isMember("ports")) {

@@ -1,5 +1,6 @@
 // The dealer's configuration, command line and loopback-only binding.
 #include "dealer/AccountCentre.h"
+#include "dealer/Accounts.h"
 #include "dealer/DealerConfig.h"
 #include "dealer/FrameServer.h"
 #include "dealer/WebServer.h"
@@ -89,6 +90,43 @@ TEST(DealerConfig, ReadsValuesAndRejectsBadOnes)
         EXPECT_NE(err.find(c.reason), std::string::npos) << err;
         EXPECT_EQ(before.seed, 99u) << "a rejected file changes nothing";
     }
+
+    // Past the reader's nesting limit: refused like any bad JSON, not thrown.
+    const std::string deep = R"({"products": )" + std::string(1200, '[') + std::string(1200, ']') + "}";
+    EXPECT_FALSE(ParseDealerConfig(deep, cfg, error));
+    EXPECT_NE(error.find("invalid JSON"), std::string::npos) << error;
+}
+
+TEST(DealerConfig, AccountsOfTheFileEachHaveTheirOwnNameAndId)
+{
+    const std::string salt = R"("salt": "c613475cbb62ef27a61d1f331150fa9d", )";
+    const std::string hash = R"("hash": "a4585db0b9155fecfc546012109c20790174724558fe0a3ef51cd7f601ff01fe", )";
+    auto account = [&](const char* name, int id) {
+        return std::string(R"({"name": ")") + name + R"(", )" + salt + hash + R"("userId": 1, "accountId": )" +
+            std::to_string(id) + "}";
+    };
+    struct Case
+    {
+        std::string second;
+        const char* reason; // null: both load
+    } cases[] = {
+        {account("demo02", 50002), nullptr},
+        {account("demo01", 50002), "duplicate name"},
+        {account("demo02", 50001), "duplicate accountId"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        DealerConfig cfg;
+        std::string error;
+        ASSERT_TRUE(ParseDealerConfig(R"({"accounts": [)" + account("demo01", 50001) + ", " + c.second + "]}", cfg,
+                                      error))
+            << error;
+        Accounts accounts;
+        EXPECT_EQ(accounts.Load(cfg.accounts, error), c.reason == nullptr);
+        if (c.reason) {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        }
+    }
 }
 
 TEST(DealerConfig, StateFolderAndLimits)
@@ -137,6 +175,14 @@ TEST(DealerConfig, RefusesNonLoopbackHosts)
         std::string error;
         EXPECT_FALSE(ParseDealerConfig(std::string(R"({"host": ")") + host + "\"}", cfg, error));
         EXPECT_NE(error.find("loopback"), std::string::npos) << error;
+    }
+    {
+        // The reason stays one line whatever the host holds.
+        DealerConfig cfg;
+        std::string error;
+        EXPECT_FALSE(ParseDealerConfig(R"({"host": "127.0.0.1\n127.0.0.2"})", cfg, error));
+        EXPECT_NE(error.find("loopback"), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
     for (const char* host : {"127.0.0.1", "127.1.2.3"}) EXPECT_TRUE(IsLoopbackHost(host)) << host;
 
