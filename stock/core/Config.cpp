@@ -38,7 +38,7 @@ CString TextResText(unsigned id) { return LoadTextResText(id); }
 
 CString IniText(const char16_t* section, const char16_t* key, const char16_t* def, const CString& file)
 {
-    return GetPrivateProfileCString(section, key, def, file, 260);
+    return GetPrivateProfileCString(section, key, def, file, kIniValueBuffer);
 }
 
 int IniInt(const char16_t* section, const char16_t* key, int def, const CString& file)

@@ -18,7 +18,9 @@ CString AppPath(const char16_t* relative);
 CString LangText(unsigned id);
 // A text of the text library by number.
 CString TextResText(unsigned id);
-// An ini value as text (buffer of 260 characters, as the readers use).
+// The buffer of an ini value as the readers use it, in characters.
+constexpr unsigned kIniValueBuffer = 260;
+// An ini value as text (through a buffer of kIniValueBuffer characters).
 CString IniText(const char16_t* section, const char16_t* key, const char16_t* def, const CString& file);
 int IniInt(const char16_t* section, const char16_t* key, int def, const CString& file);
 bool IniWrite(const char16_t* section, const char16_t* key, const CString& value, const CString& file);

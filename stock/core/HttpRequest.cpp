@@ -34,15 +34,9 @@ constexpr int kDefaultConnectTimeoutMs = 10000;
 constexpr int kDefaultTotalTimeoutMs = 30000;
 constexpr int kDefaultDownloadTimeoutMs = 120000;
 
-struct tagHttpSettings
-{
-    long nConnectMs = kDefaultConnectTimeoutMs;
-    long nTotalMs = kDefaultTotalTimeoutMs;
-    long nDownloadMs = kDefaultDownloadTimeoutMs;
-    std::string strCaFile;
-};
-
 long PositiveOr(int value, int fallback) { return value > 0 ? value : fallback; }
+
+} // namespace
 
 // Read at every request, so an edited ini takes effect at once. A zero or
 // negative time-out falls back to its default: no request may wait for ever.
@@ -65,6 +59,8 @@ tagHttpSettings ReadHttpSettings()
     if (!ca.empty()) s.strCaFile = ca.front() == '/' ? ca : GetAppFolderUtf8() + ca;
     return s;
 }
+
+namespace {
 
 // ---- cookie file -----------------------------------------------------------
 // One lock for every read and rewrite of any cookie file of the process.

@@ -77,6 +77,19 @@ struct tagHttpExchange
 };
 int HttpExchange(tagHttpExchange& x);
 
+// The client ini's "HTTP" section as every request applies it, read at each
+// request: time-outs in milliseconds, each above zero (a zero, negative or
+// missing value gives its default), and the trust list's path, absolute or
+// empty.
+struct tagHttpSettings
+{
+    long nConnectMs = 0;
+    long nTotalMs = 0;
+    long nDownloadMs = 0;
+    std::string strCaFile;
+};
+tagHttpSettings ReadHttpSettings();
+
 // What every request of the client gets, on a libcurl easy handle (CURL*) a
 // caller drives itself: peer and host-name checks, the ini's trust list,
 // http and https only, no signals, and the ini's connect time-out with the

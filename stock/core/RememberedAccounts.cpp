@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
 
 using namespace configdetail;
 
@@ -58,18 +59,22 @@ constexpr KeyNames kLegacyKeys{u"count", u"name%d", u"nCheck%d", u"nLang%d", u"n
 
 void ReadSection(const CString& section, const KeyNames& k, AccountList& list)
 {
-    const CString file = GetUserIniPath();
-    // A damaged count must not make the loop read the file a billion times.
-    const int count = std::min(IniInt(section, k.count, 0, file), kMaxRememberedAccounts);
+    // One read of the file for all its keys: six keys of up to a thousand
+    // entries, each asked of the file, read it thousands of times.
+    const std::unique_ptr<CProfileText> ini = CProfileText::OfFile(GetUserIniPath());
+    auto text = [&](const char16_t* key) { return ini->GetCString(section, key, u"", kIniValueBuffer); };
+    auto number = [&](const char16_t* key) { return static_cast<int>(ini->GetInt(section, key, 0)); };
+    // A damaged count must not make the loop ask a billion entries.
+    const int count = std::min(number(k.count), kMaxRememberedAccounts);
     for (int i = 1; i <= count; ++i) {
         tagAccountItem item;
-        item.strName = IniText(section, Key(k.name, i), u"", file);
+        item.strName = text(Key(k.name, i));
         if (item.strName.IsEmpty()) continue;
-        item.bRemember = IniInt(section, Key(k.check, i), 0, file) != 0;
-        item.nLang = IniInt(section, Key(k.lang, i), 0, file);
-        item.nStyle = IniInt(section, Key(k.style, i), 0, file);
-        item.nLastTime = ParseTime(IniText(section, Key(k.time, i), u"", file));
-        item.strEncrypt = IniText(section, Key(k.encrypt, i), u"", file);
+        item.bRemember = number(Key(k.check, i)) != 0;
+        item.nLang = number(Key(k.lang, i));
+        item.nStyle = number(Key(k.style, i));
+        item.nLastTime = ParseTime(text(Key(k.time, i)));
+        item.strEncrypt = text(Key(k.encrypt, i));
         list.push_back(item);
     }
     std::stable_sort(list.begin(), list.end(), CompareAccountTimeDesc);

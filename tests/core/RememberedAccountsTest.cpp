@@ -2,6 +2,7 @@
 
 #include "core/Des.h"
 #include "core/RememberedAccounts.h"
+#include "win/Profile.h"
 
 namespace {
 
@@ -150,6 +151,26 @@ TEST_F(RememberedAccountsTest, DamagedCountIsBounded)
     LoadAccountList(list);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].strName, u"a");
+}
+
+TEST_F(RememberedAccountsTest, AThousandAccountsAreReadInOneVisitToTheFile)
+{
+    std::string text = "[account]\r\ncount=1000\r\n";
+    for (int i = 1; i <= 1000; ++i) {
+        const std::string n = std::to_string(i);
+        text += "name" + n + "=user" + n + "\r\nlasttime" + n + "=" + n + "\r\ncheck" + n + "=1\r\nlang" + n +
+            "=2\r\nstyle" + n + "=1\r\nencrypt" + n + "=0011223344556677\r\n";
+    }
+    WriteUserIni(text);
+    const uint64_t visits = GetProfileFileVisits();
+    AccountList list;
+    LoadAccountList(list);
+    // One visit finds the section, one reads it.
+    EXPECT_EQ(GetProfileFileVisits() - visits, 2u);
+    ASSERT_EQ(list.size(), 1000u);
+    EXPECT_EQ(list.front().strName, u"user1000");
+    EXPECT_EQ(list.front().nLastTime, 1000);
+    EXPECT_EQ(list.back().strEncrypt, u"0011223344556677");
 }
 
 TEST_F(RememberedAccountsTest, LastLoginInfoAndSkinStyle)
