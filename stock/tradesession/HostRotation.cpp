@@ -8,6 +8,7 @@
 #include "win/Sync.h"
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -16,6 +17,23 @@ int ReadCount(const CString& ini, const char16_t* section)
     const int n = static_cast<int>(GetPrivateProfileIntW(section, u"count", 1, ini));
     // A count of 0 or below is taken as one host (the random pick needs one).
     return n >= 1 ? (n > 1000 ? 1000 : n) : 1;
+}
+
+const char16_t* HostSection(int session) { return session == 0 ? u"ZQGAMESVR" : u"ZQMARKETSVR"; }
+
+// "host<index>" and "port<index>" of the session's section; false for an
+// empty entry: "0.0.0.0" with port 0, an empty text or a port out of range.
+bool ReadHostEntry(const CProfileText& ini, int session, int index, std::string& host, uint16_t& port)
+{
+    char16_t buf[260] = {};
+    CString key;
+    key.Format(u"host%d", index);
+    ini.GetString(HostSection(session), key, u"0.0.0.0", buf, 259);
+    key.Format(u"port%d", index);
+    const UINT p = ini.GetInt(HostSection(session), key, 0);
+    host = CString(buf).ToUtf8();
+    port = static_cast<uint16_t>(p);
+    return !host.empty() && host != "0.0.0.0" && p > 0 && p <= 65535;
 }
 
 } // namespace
@@ -42,7 +60,7 @@ void CHostRotation::LoadServerLists()
     const CString ini = ChooseServerIni();
     for (int i = 0; i < 2; ++i) {
         m_nHostIndex[i] = 1;
-        m_nHostCount[i] = ReadCount(ini, i == 0 ? u"ZQGAMESVR" : u"ZQMARKETSVR");
+        m_nHostCount[i] = ReadCount(ini, HostSection(i));
         m_nHostTries[i] = 0;
     }
     std::srand(static_cast<unsigned>(GetTickCount()));
@@ -55,10 +73,12 @@ int CHostRotation::FindConfiguredTradeServer()
 {
     CConfig* cfg = CConfig::GetInstance();
     const CString want = cfg->GetServerHost();
+    // One read of the list for all its hosts (up to a thousand).
+    const std::unique_ptr<CProfileText> ini = CProfileText::OfFile(ChooseServerIni());
     for (int i = 1; i <= m_nHostCount[0]; ++i) {
         std::string host;
         uint16_t port = 0;
-        if (!ReadHost(0, i, host, port)) continue;
+        if (!ReadHostEntry(*ini, 0, i, host, port)) continue;
         if (!want.IsEmpty() && CString(host) == want && port == cfg->m_nTradePort) return i;
     }
     return std::rand() % (m_nHostCount[0] > 0 ? m_nHostCount[0] : 1) + 1;
@@ -66,18 +86,8 @@ int CHostRotation::FindConfiguredTradeServer()
 
 bool CHostRotation::ReadHost(int session, int index, std::string& host, uint16_t& port) const
 {
-    const CString ini = session == 0 ? ChooseServerIni() : EnvServerIni();
-    const char16_t* section = session == 0 ? u"ZQGAMESVR" : u"ZQMARKETSVR";
-    char16_t buf[260] = {};
-    CString key;
-    key.Format(u"host%d", index);
-    GetPrivateProfileStringW(section, key, u"0.0.0.0", buf, 259, ini);
-    key.Format(u"port%d", index);
-    const UINT p = GetPrivateProfileIntW(section, key, 0, ini);
-    host = CString(buf).ToUtf8();
-    port = static_cast<uint16_t>(p);
-    // "0.0.0.0" with port 0, an empty text or a port out of range is an empty entry.
-    return !host.empty() && host != "0.0.0.0" && p > 0 && p <= 65535;
+    const std::unique_ptr<CProfileText> ini = CProfileText::OfFile(session == 0 ? ChooseServerIni() : EnvServerIni());
+    return ReadHostEntry(*ini, session, index, host, port);
 }
 
 tagProxySetting CHostRotation::ReadProxy() const

@@ -6,6 +6,7 @@
 #include "core/Config.h"
 #include "platform/TextRes.h"
 #include "tradesession/DeviceReport.h"
+#include "win/Profile.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,22 @@ TEST_F(SessionServerListTest, ConfiguredTradeHostIsFoundByNameAndPort)
         EXPECT_GE(idx, 1);
         EXPECT_LE(idx, 5);
     }
+}
+
+TEST_F(SessionServerListTest, ALongListIsSearchedInOneVisitToTheFile)
+{
+    std::string text = "[ZQGAMESVR]\ncount=1000\n";
+    for (int i = 1; i <= 1000; ++i) {
+        const std::string n = std::to_string(i);
+        text += "host" + n + "=h" + n + ".example\nport" + n + "=" + n + "\n";
+    }
+    WriteIni("config/zqsvrDemo.ini", text);
+    cfg->m_strServerHost = u"h1000.example";
+    cfg->m_nTradePort = 1000;
+    Make();
+    const uint64_t visits = GetProfileFileVisits();
+    EXPECT_EQ(dlg->FindConfiguredTradeServer(), 1000);
+    EXPECT_EQ(GetProfileFileVisits() - visits, 1u);
 }
 
 TEST_F(SessionServerListTest, DownloadedListFeedsOnlyTheTradeSession)
