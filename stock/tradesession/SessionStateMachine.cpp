@@ -15,6 +15,7 @@
 #include "win/AppFolder.h"
 #include "win/Sync.h"
 #include "win/Window.h"
+#include "platform/KDataInterface.h"
 #include "platform/ZqConSession.h"
 
 #include <cstdlib>
@@ -170,6 +171,7 @@ void CSessionStateMachine::ResetTradeState()
     // The account's trade preferences, as the windows will read them.
     TradeDialogs().ReloadTradeSetting();
     m_strToken.Empty();
+    SetKDataLoginToken(nullptr);
     m_bListFailed = 0;
     EndAccountSwitch();
     ResetAccountLists();

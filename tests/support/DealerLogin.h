@@ -35,10 +35,13 @@ inline bool TradeLogIn(LoopbackClient& c, const std::string& account = "demo01",
     return TradeLogIn(c, account, password, info);
 }
 
-// A quote login (every name is let in) on a handshaken connection.
-inline bool QuoteLogIn(LoopbackClient& c, const std::string& user = "viewer")
+// A quote login on a handshaken connection: `kind` 0 the quote session, 1
+// the history session. A name that is not an account's, or an account's
+// name without the token of its live trade login, logs in as a guest.
+inline bool QuoteLogIn(LoopbackClient& c, const std::string& user = "viewer", const std::string& token = {},
+                       int32_t kind = 0)
 {
-    if (!c.SendFrame(kdata::kCmdLogin, 1, kdata::EncodeLogin(0, user))) return false;
+    if (!c.SendFrame(kdata::kCmdLogin, 1, kdata::EncodeLogin(kind, user, token))) return false;
     wire::Frame f;
     while (c.ReceiveFrame(f, 5000))
         if (f.command == kdata::kCmdLoginState) return true;

@@ -1,12 +1,16 @@
 // The trading controller against the demo dealer: order results handed to
 // the waiting dialogs, holding rows with their margin and floating profit,
-// pushed notices, a reset between two logins, the control commands of
+// pushed notices, a reset between two logins, the quote session opening as
+// the account's with the trade login's token, the control commands of
 // another process and the login progress window's relay.
 #include "RecordingTradeWindows.h"
 #include "TradeDealerFixture.h"
 #include "core/ClientConfig.h"
 #include "core/Config.h"
+#include "marketdata/Data.h"
+#include "marketdata/DataInterface.h"
 #include "marketdata/MarketFormat.h"
+#include "marketdata/State.h"
 #include "marketdata/ProfitCalc.h"
 #include "tradesession/ControlCommands.h"
 #include "tradesession/LoginDlg.h"
@@ -15,9 +19,12 @@
 #include "tradesession/TradeTexts.h"
 #include "win/AppFolder.h"
 #include "platform/ClientStore.h"
+#include "platform/KDataInterface.h"
 #include "platform/TextRes.h"
 #include "platform/TradeProtocol.h"
 #include "tradesession/TradeSettings.h"
+
+#include "support/DealerKData.h"
 
 #include <gtest/gtest.h>
 
@@ -260,6 +267,26 @@ TEST_F(ControllerDealerTest, ResetLeavesNothingOfTheFirstLoginForTheSecond)
     EXPECT_EQ(store->FindHoldingRow(u"999999"), nullptr);
     EXPECT_EQ(store->GetHoldingRows().size(), store->GetPositionCount());
     EXPECT_EQ(store->GetProductsCopy().size(), 25u);
+}
+
+// The dealer lets a quote login under an account's name in as the
+// account's only with the token of its live trade login: the quote library
+// sends the token the trade login brought, and none once the session is reset.
+TEST_F(ControllerDealerTest, QuoteSessionOpensAsTheAccountsWithTheTradeLoginsToken)
+{
+    Login();
+    ASSERT_TRUE(CData::GetInstance()->Init());
+    CDataInterface* di = CDataInterface::GetInstance();
+    ASSERT_TRUE(StartDealerKData(dealer, false));
+    ASSERT_TRUE(WaitUntil([] { return CState::GetInstance()->m_nQuoteServerState.load() == 1; }, 10000));
+    di->Login(u"demo01", false);
+    EXPECT_TRUE(dealer.WaitStderr("logged in as account \"demo01\"", 10000)) << dealer.Stderr();
+
+    dlg->OnStartConnect(1, 0); // reset: the trade login is over
+    di->Login(u"demo01", false);
+    EXPECT_TRUE(dealer.WaitStderr("logged in as guest \"demo01\"", 10000)) << dealer.Stderr();
+    di->InformExit();
+    CData::GetInstance()->Clear();
 }
 
 TEST_F(ControllerDealerTest, ControlCommandsOfAnotherProcess)
