@@ -13,19 +13,26 @@
 namespace testsupport {
 
 // Sends a trade login on a handshaken connection and reads up to its answer;
-// true when the dealer let the account in. `info` gets the answer.
-inline bool TradeLogIn(LoopbackClient& c, const std::string& account, const std::string& password,
-                       tradeproto::LoginInfo& info, int timeoutMs = 10000)
+// true when the dealer let the account in. `info` gets the answer (with the
+// device token for the next login).
+inline bool TradeLogIn(LoopbackClient& c, const tradeproto::LoginReq& req, tradeproto::LoginInfo& info,
+                       int timeoutMs = 10000)
 {
-    tradeproto::LoginReq req;
-    req.account = account;
-    req.password = password;
     if (!c.SendFrame(tradeproto::kReqLogin, 1, tradeproto::Encode(req))) return false;
     wire::Frame f;
     while (c.ReceiveFrame(f, timeoutMs))
         if (f.command == tradeproto::kCmdUserLoginInfo)
             return tradeproto::Decode(f.payload, info) && info.ret == tradeproto::kRetOk;
     return false;
+}
+
+inline bool TradeLogIn(LoopbackClient& c, const std::string& account, const std::string& password,
+                       tradeproto::LoginInfo& info, int timeoutMs = 10000)
+{
+    tradeproto::LoginReq req;
+    req.account = account;
+    req.password = password;
+    return TradeLogIn(c, req, info, timeoutMs);
 }
 
 inline bool TradeLogIn(LoopbackClient& c, const std::string& account = "demo01",
