@@ -42,6 +42,9 @@ void CSessionStateMachine::OnLoginInfo(const RAVN5_USERLOGININFO& info, BYTE ret
     SetBehaviorStatsSessionId(m_strToken.ToUtf8());
     // The quote and history sessions open as the account's with it.
     SetKDataLoginToken(m_strToken.ToUtf8().c_str());
+    // The next login to the account brings the device token this one got.
+    if (!info.device.empty())
+        SetUserSettingString(kDeviceTokenSection, m_pHooks->GetLoginAccount().GetString(), CString(info.device));
     m_loginUser = info.User;
     // The account this session logged in with, for the reports that ask by
     // it (the swap table); a reset empties it again.
