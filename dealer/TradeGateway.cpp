@@ -409,7 +409,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         size_t waiting = 0;
         for (const auto& [ticket, p] : pendingLogins) waiting += p.connId == conn->Id();
         if (waiting >= kMaxWaitingLogins) return conn->Close("too many logins waiting");
-        const uint64_t ticket = throttle.Enqueue(req.account, SourceOf(conn->Peer()), conn->Id());
+        const uint64_t ticket = throttle.Enqueue(req.account, SourceOf(conn->Peer()), conn->Id(), req.device);
         pendingLogins[ticket] = PendingLogin{conn, conn->Id(), std::move(req), f.requestNo};
         NoteWaiting(*conn);
         PumpLogins();
@@ -432,6 +432,9 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             CheckLogin(conn, *login, p.req, p.seq);
             if (conn->IsOpen() && !conn->LoggedIn()) NoteWaiting(*conn);
         }
+        // What the others' logins have against them has grown with the checks.
+        for (const auto& [ticket, p] : pendingLogins)
+            if (auto conn = p.conn.lock(); conn && conn->IsOpen()) NoteWaiting(*conn);
         const auto next = throttle.NextDue();
         if (next == LoginThrottle::Clock::time_point::max()) {
             loginTimer.cancel();
@@ -443,15 +446,22 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         });
     }
 
-    // While a password waits for its slot, the connection does not make room
-    // for newcomers as an idle one would; it tells with how many failures
-    // behind it, so that guessers go before the owner.
+    // A connection whose password waits for its slot, or that has failed,
+    // makes room for newcomers before one still in its handshake; it tells
+    // how many failures its source, its own logins and the accounts it names
+    // have, so that guessers go first.
     void NoteWaiting(FrameConnection& conn)
     {
+        const auto now = LoginThrottle::Clock::now();
+        const std::string source = SourceOf(conn.Peer());
         bool waiting = false;
-        for (const auto& [ticket, p] : pendingLogins) waiting = waiting || p.connId == conn.Id();
-        conn.SetLoginWaiting(waiting,
-                             throttle.FailuresOf(SourceOf(conn.Peer()), conn.Id(), LoginThrottle::Clock::now()));
+        uint32_t failures = throttle.FailuresOf({}, source, conn.Id(), now);
+        for (const auto& [ticket, p] : pendingLogins)
+            if (p.connId == conn.Id()) {
+                waiting = true;
+                failures = std::max(failures, throttle.FailuresOf(p.req.account, source, conn.Id(), now));
+            }
+        conn.SetLoginWaiting(waiting, failures);
     }
 
     void CheckLogin(const std::shared_ptr<FrameConnection>& conn, const LoginThrottle::Login& login, const LoginReq& req,
@@ -468,7 +478,10 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
             conn->Send(kCmdUserLoginInfo, seq, Encode(info));
             return;
         }
-        throttle.Succeeded(login);
+        // The client's next login to the account is checked at once with
+        // a new device token.
+        const std::string device = RandomToken();
+        throttle.Succeeded(login, device, LoginThrottle::Clock::now());
         if (!acc->enabled) {
             info.ret = kRetAccountDisabled;
             info.comment = "account disabled";
@@ -505,6 +518,7 @@ struct TradeGateway::Impl : std::enable_shared_from_this<TradeGateway::Impl>
         // The message server opens only with the token of the account's
         // latest trade login.
         msgTokens[acc->accountId] = MsgToken{info.token, conn->Id()};
+        info.device = device;
         info.userId = acc->userId;
         info.userName = acc->name;
         info.account = AccountRecord(*acc);
