@@ -42,8 +42,13 @@ bool SetMode(const fs::path& p, mode_t mode, bool& changed)
 
 bool IsUserDataPath(const std::string& path)
 {
-    if (path.empty()) return false;
-    return IsWithin(fs::path(path).lexically_normal(), UserDataRoot());
+    return IsPathWithin(path, UserDataRoot().string());
+}
+
+bool IsPathWithin(const std::string& path, const std::string& folder)
+{
+    if (path.empty() || folder.empty()) return false;
+    return IsWithin(fs::path(path).lexically_normal(), fs::path(folder).lexically_normal());
 }
 
 bool CreatePrivateFolder(const std::string& dir)

@@ -10,6 +10,10 @@
 // (compared after resolving "." and ".." in the text).
 bool IsUserDataPath(const std::string& path);
 
+// True when the path is the folder or lies in it, compared as IsUserDataPath
+// compares.
+bool IsPathWithin(const std::string& path, const std::string& folder);
+
 // Creates the folder and its missing parents. Folders from "UserData" down
 // are made 0700, those that exist already too. False when it cannot.
 bool CreatePrivateFolder(const std::string& dir);

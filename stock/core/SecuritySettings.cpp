@@ -82,10 +82,11 @@ void ProtectSecurityFiles(const std::string& folder)
     const std::string ini = folder + kIniFile;
     if (!std::filesystem::exists(ini)) return;
     if (!MakeFilePrivate(ini)) WriteLog(1, u"security.ini: cannot make it readable by the user alone");
-    // Only a key file inside the program folder is the installation's own.
+    // Only a key file inside the program folder is the installation's own: a
+    // path that climbs out of it with ".." is not, nor is a folder.
     const std::string key = KeyFilePath(folder, ini);
-    if (!key.empty() && key.compare(0, folder.size(), folder) == 0 && std::filesystem::exists(key) &&
-        !MakeFilePrivate(key))
+    std::error_code ec;
+    if (IsPathWithin(key, folder) && std::filesystem::is_regular_file(key, ec) && !MakeFilePrivate(key))
         WriteLog(1, u"security.ini: cannot make the key file readable by the user alone");
 }
 

@@ -148,4 +148,46 @@ TEST_F(UserFilesTest, StartUpRemovesStaleTempFilesAndTightensModes)
     EXPECT_EQ(Mode(File("config/security.ini")), 0600u);
 }
 
+TEST_F(UserFilesTest, OnlyAKeyFileInsideTheProgramFolderIsMadePrivate)
+{
+    // Someone else's file beside the program folder.
+    const std::filesystem::path app = std::filesystem::path(File("")).parent_path();
+    const std::string beside = app.filename().string() + "-key.pem";
+    const std::string outside = (app.parent_path() / beside).string();
+    const std::string pem = testsupport::ReadFile(File("config/rsa_public.pem"));
+    testsupport::WriteFile(outside, pem);
+    ::chmod(outside.c_str(), 0644);
+    ::chmod(File("config").c_str(), 0755);
+    ::chmod(File("config/rsa_public.pem").c_str(), 0644);
+    const std::string ini = testsupport::ReadFile(File("config/security.ini"));
+    const std::string line = "rsa_public_key_file=config/rsa_public.pem";
+    ASSERT_NE(ini.find(line), std::string::npos);
+    const struct
+    {
+        std::string keyFile;
+        std::string path;
+        mode_t mode;
+    } cases[] = {
+        {"../" + beside, outside, 0644}, // climbs out: read, but left as it is
+        {"config/../../" + beside, outside, 0644},
+        {"config", File("config"), 0755}, // a folder is no key file
+        {"config/../config/rsa_public.pem", File("config/rsa_public.pem"), 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keyFile);
+        std::string text = ini;
+        text.replace(text.find(line), line.size(), "rsa_public_key_file=" + c.keyFile);
+        testsupport::WriteFile(File("config/security.ini"), text);
+        ReloadSecuritySettings();
+        const tagSecuritySettings s = GetSecuritySettings();
+        EXPECT_EQ(Mode(c.path), c.mode);
+        EXPECT_EQ(s.strRsaPublicKeyPem, c.mode == 0755 ? std::string() : pem);
+        PrepareProgramFolder();
+        EXPECT_EQ(Mode(c.path), c.mode);
+    }
+    std::filesystem::remove(outside);
+    testsupport::WriteFile(File("config/security.ini"), ini);
+    ReloadSecuritySettings();
+}
+
 } // namespace
