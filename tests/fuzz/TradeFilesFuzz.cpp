@@ -1,15 +1,16 @@
 // Fuzz target of the account's trade files and the server list's hosts: the
 // order ticket's remembered inputs ("OrderInfo.ini", read for its first
-// section's symbol), the trade preferences ("TradeSetting.ini"), the hosts
+// section's symbol by the ticket and by the chart's trade strip), the trade preferences ("TradeSetting.ini"), the hosts
 // and proxy of the server ini and the user's proxy password file. The first
 // byte picks the file, the rest is written as it.
 //
 // The ticket offers lots within the product's bounds and a deviation within
-// its range; the preferences hold modes the program knows and lots it could
+// its range; the strip reads lots of at least the smallest lot; the preferences hold modes the program knows and lots it could
 // trade; a server list has one to a thousand hosts, the rotation stays among
 // them and goes round them once, and a host read has a name and a port.
 #include "FuzzFiles.h"
 
+#include "core/Config.h"
 #include "core/Log.h"
 #include "orders/OrderDefaults.h"
 #include "tradesession/HostRotation.h"
@@ -77,6 +78,7 @@ Run& TheRun()
                               proxy.size());
         ::setenv("RAVN5_HOME", r->home.c_str(), 1);
         SetTradeEnvironment(&r->env);
+        CConfig::GetInstance()->m_strUserName = u"trader01";
         SetProxyPasswordIniPathForTest(CString(r->home + "proxy.ini"));
         return r;
     }();
@@ -119,6 +121,10 @@ void OrderInfo(const uint8_t* data, size_t size)
     (void)ReadCloseBand(symbol);
     int digits = 0, pips = 0;
     (void)LoadSymbolDigits(CString(symbol), digits, pips);
+    int band = 0;
+    double hands = 0;
+    CConfig::GetInstance()->ReadOrderInfoIni(CString(symbol), band, hands, pips);
+    if (!(hands >= 0.01)) std::abort();
 }
 
 bool IsLots(double lots) { return std::isfinite(lots) && lots > 0.00001 && lots < 1e7; }
