@@ -5,7 +5,6 @@
 #include "orders/DlgTradeMZSM.h"
 #include "orders/TradeDialogHolder.h"
 #include "shell/MessageBoxes.h"
-#include "tradesession/TradeData.h"
 #include "tradesession/TradeSettings.h"
 #include "widgets/MemDCLy.h"
 #include "platform/TextRes.h"
@@ -219,12 +218,6 @@ LRESULT CDlgTradeSetting::OnOkMsg(WPARAM, LPARAM)
     ts->SetFixedLots(fixedOn, lots);
     ts->SetCloseMode(close);
     ts->SetTradeMode(mode);
-    // The board's default-lots column shows the fixed lots while they hold.
-    if (fixedOn)
-        for (const auto& [name, product] : CTradeData::GetInstance()->GetProductsCopy()) {
-            (void)name;
-            if (product) product->dDefaultLots = lots;
-        }
     FillLotChoices();
     SetLots(ts->IsFixedLots(), ts->GetFixedLots());
     EndDialog(IDOK);

@@ -11,13 +11,13 @@
 #include "core/UserUsageHabit.h"
 #include "grid/GridCellCombo.h"
 #include "marketdata/Data.h"
-#include "marketdata/DeepReportData.h"
 #include "marketdata/MarketFormat.h"
 #include "shell/LayoutManager.h"
 #include "shell/MainView.h"
 #include "shell/MessageBoxes.h"
 #include "tradesession/GoldTraderDlg.h"
 #include "tradesession/TradeData.h"
+#include "tradesession/TradeSettings.h"
 #include "widgets/PngMenu.h"
 #include "win/ControlMessages.h"
 #include "win/PopupWindow.h"
@@ -192,9 +192,8 @@ bool CReportView::ApplyEditedLots(const CString& text)
     if (rounded <= 0.00001 || !q || !q->nFilled) return false;
     auto product = FindBoardProduct(q->nCodeId);
     if (!product) return false;
-    product->dDefaultLots = value;
-    CDeepReportData::GetInstance()->NotifyObservers(DC_DEEP_REPORT, 0);
-    return true;
+    // The trade settings announce the product's lots to every board and tile.
+    return CTradeSettings::GetInstance()->SetProductLots(product->strSourceName, value);
 }
 
 void CReportView::OnMoveFavourite(int sourceRow, int targetRow)
