@@ -5,6 +5,9 @@
 // modes shown after a restart are the ones the person chose.
 #include "driver/TradeModeSteps.h"
 
+#include <algorithm>
+#include <cctype>
+
 using namespace outside;
 
 class TradeModes : public TradeModeJourney
@@ -132,20 +135,24 @@ TEST_F(TradeModes, TheBoardKeepsTheOrderChosenWhenOneClickTradingComesOn)
                 return title;
         return {};
     };
-    // The names top to bottom.
-    auto names = [](const Census& c) {
-        std::vector<std::string> out;
-        const auto head = c.Text("名称", "CGridCtrl");
+    // The spreads top to bottom.
+    auto spreads = [](const Census& c) {
+        std::vector<int> out;
+        const auto head = c.Text("点差", "CGridCtrl");
         const CensusWindow* grid = c.Find("CGridCtrl");
         if (!head || !grid) return out;
         const Rect column{head->rect.x, head->rect.Bottom(), head->rect.w, grid->rect.Bottom() - head->rect.Bottom()};
         for (const CensusText& t : c.TextsIn(column))
-            if (t.rect.x == head->rect.x) out.push_back(t.text);
+            if (!t.text.empty() && std::isdigit(static_cast<unsigned char>(t.text[0]))) out.push_back(std::stoi(t.text));
         return out;
     };
-    ASSERT_TRUE(WaitUntil([&](const Census& c) { return markedColumn(c) == "点差"; })) << census.Dump();
-    const std::vector<std::string> sorted = names(census);
-    ASSERT_GE(sorted.size(), 3u) << census.Dump();
+    // Largest spread first, as the mark says (rows of the same spread in any order).
+    auto bySpread = [&](const Census& c) {
+        const std::vector<int> s = spreads(c);
+        return markedColumn(c) == "点差" && s.size() >= 3 && s.front() > s.back() &&
+            std::is_sorted(s.rbegin(), s.rend());
+    };
+    ASSERT_TRUE(WaitUntil(bySpread)) << census.Dump();
     SavePicture("sorted-by-spread");
 
     // One-click trading on (double-click orders), through the disclaimer:
@@ -153,7 +160,6 @@ TEST_F(TradeModes, TheBoardKeepsTheOrderChosenWhenOneClickTradingComesOn)
     ASSERT_TRUE(ClickQuickTradeMode());
     ASSERT_TRUE(AnswerTradeDisclaimer(true));
     ASSERT_TRUE(WaitQuickTradeMode(kDoubleClickMode));
-    EXPECT_TRUE(WaitUntil([&](const Census& c) { return markedColumn(c) == "点差" && names(c) == sorted; }, 20000))
-        << "sorted by " << markedColumn(census);
+    EXPECT_TRUE(WaitUntil(bySpread, 20000)) << "sorted by " << markedColumn(census);
     SavePicture("one-click-on");
 }
