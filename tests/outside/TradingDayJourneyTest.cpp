@@ -4,48 +4,13 @@
 // figures checked against the dealer's books; then a restart, after which the
 // day's deals and the balance are shown as the dealer holds them.
 #include "driver/Journey.h"
+#include "driver/Readings.h"
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 using namespace outside;
-
-namespace {
-
-const char* const kUrlLogin = "zivadi5://rgs/?login_name=demo01&pwd=Demo#2024&account_type=demo&lang=zh_CN&";
-
-std::string Money(double v)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof(buf), "%.2f", v);
-    return buf;
-}
-
-// The figure a panel shows right of its label, on the label's line.
-std::string ValueRightOf(const Census& c, const std::string& label, const std::string& inClass)
-{
-    const auto at = c.Text(label, inClass);
-    if (!at) return {};
-    std::string best;
-    int bestX = 1 << 30;
-    for (const CensusText& t : c.Texts())
-        if (t.rect.y == at->rect.y && t.rect.x > at->rect.x && t.rect.x < bestX && t.window == at->window) {
-            best = t.text;
-            bestX = t.rect.x;
-        }
-    return best;
-}
-
-// A tab title of the positions panel that starts with the name ("当日成交(2)").
-std::string PanelTab(const Census& c, const std::string& name)
-{
-    for (const CensusText& t : c.TextsContaining(name, "CDlgIndent"))
-        if (t.text.rfind(name, 0) == 0) return t.text;
-    return {};
-}
-
-} // namespace
 
 class TradingDay : public Journey
 {
@@ -80,7 +45,7 @@ protected:
 
 TEST_F(TradingDay, OrderStopCloseAndPendingOrderAgreeWithTheDealerAcrossARestart)
 {
-    ASSERT_TRUE(Launch({kUrlLogin}));
+    ASSERT_TRUE(Launch({kDemoUrlLogin}));
     ASSERT_TRUE(AnswerFirstUse(true));
     ASSERT_TRUE(WaitMainFrame());
 
@@ -180,7 +145,7 @@ TEST_F(TradingDay, OrderStopCloseAndPendingOrderAgreeWithTheDealerAcrossARestart
     // ---- a restart: what came back is what the dealer holds ----
     const std::string balance = Money(DealerBalance());
     ASSERT_TRUE(QuitThroughMenu());
-    ASSERT_TRUE(Launch({kUrlLogin}));
+    ASSERT_TRUE(Launch({kDemoUrlLogin}));
     ASSERT_TRUE(WaitMainFrame());
     EXPECT_TRUE(WaitUntil([&](const Census& c) {
         return ValueRightOf(c, "余额", "CDlgIndent") == balance && PanelTab(c, "当日成交") == "当日成交(2)" &&
