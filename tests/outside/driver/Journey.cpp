@@ -149,8 +149,10 @@ bool Journey::ChooseMenu(const std::vector<std::string>& path)
             },
             20000);
         if (!shown || !item->enabled) return false;
-        // Sub-menus open under the pointer; the last item is clicked.
-        if (i + 1 < path.size() && item->submenu)
+        // Sub-menus open under the pointer; the last item is clicked, and so
+        // is a title of the menu bar (no menu open yet).
+        const bool inBar = census.Find("QMenu") == nullptr;
+        if (i + 1 < path.size() && item->submenu && !inBar)
             screen.MoveTo(item->rect.CenterX(), item->rect.CenterY());
         else
             ClickAt(item->rect);
