@@ -579,7 +579,7 @@ void CMainView::InitDefaultPage()
     CRect work;
     GetClientRect(&work);
     work.DeflateRect(kWorkInset, kWorkInset);
-    const std::vector<uint8_t> blob = DefaultPageBlob(work);
+    const std::vector<uint8_t> blob = DefaultPageBlob(work, 1);
     if (BuildPage(blob.data(), int(blob.size()))) AdoptPage(true);
     NotePageBuilt();
     WriteLog(1, u"MainView::InitDefaultPage end.");
