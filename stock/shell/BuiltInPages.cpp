@@ -37,7 +37,8 @@ std::vector<uint8_t> DefaultPageBlob(const CRect& rcWork, int32_t nBoardListMode
                                      PageViewNode(NewLayoutRecord(VIEW_KIND_TOOLS, kLayoutBaseSize)));
     auto middle = PageBarNode(SPLIT_FIRST_LEFT, kChartShareBesideDetail, rcWork, std::move(chartAndTools),
                               PageViewNode(NewLayoutRecord(VIEW_KIND_TRADE_DETAIL, kTradeDetailRecordSize)));
-    auto root = PageBarNode(SPLIT_FIRST_LEFT, double(kBoardWidth) / w, rcWork, Board(nBoardListMode), std::move(middle));
+    auto root =
+        PageBarNode(SPLIT_FIRST_LEFT, double(kBoardWidth) / w, rcWork, Board(nBoardListMode), std::move(middle));
     return WritePageBlob(*root);
 }
 

@@ -94,11 +94,14 @@ TEST_F(HotKeyJourney, TheSettingsTheMenuAndTheKeysAgreeBeforeAndAfterAChange)
     // the settings name it.
     ClickInto(chart);
     screen.Key("ctrl+1");
-    EXPECT_TRUE(WaitUntil([&](const Census& c) {
-        for (const CensusWindow& w : PageViewsOf(c, "CKLineView"))
-            if (w.rect.x == where.x && w.rect.y == where.y) return ChartTitle(c, w, kTitlePeriod) == ctrl1.name;
-        return false;
-    }, 20000)) << "Ctrl+1 did not show the " << ctrl1.name;
+    EXPECT_TRUE(WaitUntil(
+        [&](const Census& c) {
+            for (const CensusWindow& w : PageViewsOf(c, "CKLineView"))
+                if (w.rect.x == where.x && w.rect.y == where.y) return ChartTitle(c, w, kTitlePeriod) == ctrl1.name;
+            return false;
+        },
+        20000))
+        << "Ctrl+1 did not show the " << ctrl1.name;
     screen.Key("ctrl+2");
     EXPECT_TRUE(WaitUntil([&](const Census& c) { return TextInView(c, where, "上页"); })) << "Ctrl+2 showed no list";
     EXPECT_TRUE(TextInView(census, where, ctrl2.name)) << "Ctrl+2 is named " << ctrl2.name << " but shows another list";
@@ -134,15 +137,21 @@ TEST_F(HotKeyJourney, TheSettingsTheMenuAndTheKeysAgreeBeforeAndAfterAChange)
         screen.Key("ctrl+2");
         ASSERT_TRUE(WaitUntil([&](const Census& c) { return TextInView(c, now.rect, "上页"); }));
         screen.Key("Escape");
-        EXPECT_TRUE(WaitUntil([&](const Census& c) {
-            const auto views = PageViewsOf(c, "CKLineView");
-            return !views.empty() && ChartTitle(c, views.front(), kTitlePeriod) == "日线";
-        }, 20000)) << "Ctrl+1 still changed the chart";
+        EXPECT_TRUE(WaitUntil(
+            [&](const Census& c) {
+                const auto views = PageViewsOf(c, "CKLineView");
+                return !views.empty() && ChartTitle(c, views.front(), kTitlePeriod) == "日线";
+            },
+            20000))
+            << "Ctrl+1 still changed the chart";
         screen.Key("ctrl+3");
-        EXPECT_TRUE(WaitUntil([&](const Census& c) {
-            const auto views = PageViewsOf(c, "CKLineView");
-            return !views.empty() && ChartTitle(c, views.front(), kTitlePeriod) == ctrl1.name;
-        }, 20000)) << "Ctrl+3 did not show the " << ctrl1.name;
+        EXPECT_TRUE(WaitUntil(
+            [&](const Census& c) {
+                const auto views = PageViewsOf(c, "CKLineView");
+                return !views.empty() && ChartTitle(c, views.front(), kTitlePeriod) == ctrl1.name;
+            },
+            20000))
+            << "Ctrl+3 did not show the " << ctrl1.name;
         screen.Key("Escape");
         if (run == 0) {
             ASSERT_TRUE(RestartAndLogIn());

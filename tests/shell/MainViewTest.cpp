@@ -570,10 +570,10 @@ TEST_F(StartPage, ThePageLeftAtExitComesBackAsLeft)
         const Bytes* shown;
         bool modified;
     };
-    for (const Case& c : {Case{u"mine", 1, true, u"mine", &left.m_bytes, true},
-                          Case{u"mine", 0, true, u"mine", &left.m_bytes, false},
-                          Case{u"other", 0, true, u"mine", &saved.m_bytes, false},
-                          Case{u"other", 1, false, u"other", &left.m_bytes, true}}) {
+    for (const Case& c :
+         {Case{u"mine", 1, true, u"mine", &left.m_bytes, true}, Case{u"mine", 0, true, u"mine", &left.m_bytes, false},
+          Case{u"other", 0, true, u"mine", &saved.m_bytes, false},
+          Case{u"other", 1, false, u"other", &left.m_bytes, true}}) {
         SCOPED_TRACE(CString(c.leftPage).ToUtf8() + (c.mineIsStart ? " (mine starts)" : ""));
         StorePage(u"mine", c.mineIsStart ? 1 : 0, saved.m_bytes);
         SetUserSettingString(kPageSection, kLeftPageKey, c.leftPage);

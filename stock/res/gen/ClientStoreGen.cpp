@@ -139,7 +139,8 @@ int main(int argc, char** argv)
                                                  static_cast<int>(fonts.size() * sizeof(LOGFONTW))) != 0;
     // A new user's board shows its tiles.
     const std::vector<uint8_t> page = DefaultPageBlob(kInstallationWorkArea, 0);
-    ok = ok && store->SavUserConfigParamBlobInfo(DB_CONFIG_PAGE_LAYOUT, page.data(), static_cast<int>(page.size())) != 0;
+    ok =
+        ok && store->SavUserConfigParamBlobInfo(DB_CONFIG_PAGE_LAYOUT, page.data(), static_cast<int>(page.size())) != 0;
     store->CloseDb();
     CClientStore::ReleaseInstance();
     if (!ok) {

@@ -35,7 +35,7 @@ std::string ChartTitle(const Census& c, const CensusWindow& chart, int ctrl)
 bool PageJourney::StartFirstTime()
 {
     return Launch() && LogIn("demo01", "Demo#2024") && AnswerFirstUse(true) && WaitMainFrame() &&
-           WaitUntil([](const Census& c) {
+        WaitUntil([](const Census& c) {
                for (const CensusWindow& chart : PageViewsOf(c, "CKLineView"))
                    if (!ChartTitle(c, chart, kTitleProduct).empty()) return true;
                return false;
