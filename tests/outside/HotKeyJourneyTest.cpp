@@ -25,14 +25,12 @@ std::optional<KeyRow> RowOfKey(const Census& c, const std::string& key)
     return std::nullopt;
 }
 
-// The item of the open menus that shows the key ("分时图\tCtrl+1" for "Ctrl+1"): its name.
+// The item of the open menus that shows the key ("分时图" for "Ctrl+1"): its name.
 std::string MenuItemShowing(const Census& c, const std::string& key)
 {
     for (const CensusWindow& w : c.Windows())
-        for (const CensusItem& i : w.items) {
-            const size_t tab = i.text.find('\t');
-            if (tab != std::string::npos && i.text.substr(tab + 1) == key) return i.text.substr(0, tab);
-        }
+        for (const CensusItem& i : w.items)
+            if (i.shortcut == key) return i.text;
     return {};
 }
 

@@ -167,9 +167,8 @@ std::optional<CensusItem> Census::MenuItem(const std::string& text) const
     for (int pass = 0; pass < 2; ++pass)
         for (const CensusWindow& w : m_windows) {
             if ((pass == 0) != (w.cls == "QMenu")) continue;
-            // An item is named by its text before the key it shows.
             for (const CensusItem& i : w.items)
-                if (i.text == text || i.text.rfind(text + "\t", 0) == 0) return i;
+                if (i.text == text) return i;
         }
     return std::nullopt;
 }
