@@ -49,6 +49,8 @@ protected:
         screen.MoveTo(x - 40, y - 20);
         screen.MoveTo(x, y);
         screen.DoubleClick(x, y);
+        // The box follows the pointer, as a hand never holds it quite still.
+        screen.MoveTo(x + 2, y + 1);
         return WaitUntil([&](const Census& c) { return TextInChart(c, m_where, boxText); });
     }
     bool BoxGone(const std::string& boxText)
