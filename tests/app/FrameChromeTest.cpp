@@ -331,7 +331,7 @@ TEST_F(FrameChrome, CommandsOfMissingFeaturesNameTheFeature)
     for (UINT command : {33712u, 51056u, 33780u, 51066u, 33713u, 33714u, 33715u}) {
         g_chromeBoxes.clear();
         frame->SendMessage(WM_COMMAND, command, 0);
-        ASSERT_TRUE(testsupport::WaitUntil([] { return !g_chromeBoxes.empty(); }, 10000)) << command;
+        ASSERT_TRUE(testsupport::WaitUntil([] { return !g_chromeBoxes.empty(); }, kEventWaitMs)) << command;
         EXPECT_EQ(g_chromeBoxes[0], LoadLangText(59101)) << command;
     }
     const struct
