@@ -48,14 +48,18 @@ const std::vector<std::pair<int32_t, int32_t>>& GetDefaultPeriodCycle()
 
 CString GetHotKeyCommandName(int nId)
 {
-    // Language-library text numbers by id (0: another source, below).
+    // Language-library text numbers by id (0: another source, below). A name
+    // says what its key does, as the menu item that runs the same command
+    // says it: the tick chart and closing a pane have texts of their own,
+    // since the period cycle names period 0 with 2020 and the board's tile
+    // menu names its tick chart item with 50102.
     static const unsigned kText[59] = {
-        0,     2020,  2021,  2073,  2022,  2023,  2024,  2025,  2026,  2027, // 0-9
-        2028,  2029,  2030,  2031,  2032,  2033,  2034,  0,     0,     0, // 10-19
-        0,     0,     2040,  2041,  2042,  2072,  2043,  2044,  2045,  2046, // 20-29
-        2047,  2048,  2049,  2050,  2051,  2052,  2053,  0,     341,   2056, // 30-39
-        342,   2058,  2059,  2060,  2067,  340,   2069,  2070,  2071,  4159, // 40-49
-        50101, 50103, 50102, 50119, 50255, 50257, 50258, 50266, 60045, // 50-58
+        0,     77061, 2021, 2073,  2022,  2023,  2024,  2025,  2026,  2027, // 0-9
+        2028,  2029,  2030, 2031,  2032,  2033,  2034,  0,     0,     0, // 10-19
+        0,     0,     2040, 2041,  2042,  2072,  2043,  2044,  2045,  2046, // 20-29
+        2047,  2048,  2049, 2050,  2051,  2052,  2053,  0,     341,   2056, // 30-39
+        342,   2058,  2059, 2060,  2067,  340,   2069,  2070,  2071,  4159, // 40-49
+        50101, 50103, 4967, 50119, 50255, 50257, 50258, 50266, 60045, // 50-58
     };
     if (nId == 17) return TextResText(7166);
     if (nId >= 18 && nId <= 21) {

@@ -1326,8 +1326,8 @@ bool CIntradayPaneChart::OnSharedKey(UINT nChar)
         if (m_pOwner) m_pOwner->CycleChartMode();
         return true;
     case VK_ESCAPE:
-        // The first Escape takes the cross-hair away; the next one leaves
-        // the chart mode.
+        // The first Escape takes the cross-hair away; the next one goes back
+        // to the chart mode the page came from, if it remembers one.
         if (m_bData && m_bCrossHair) {
             m_bCrossHair = 0;
             WriteLayoutBlob(nullptr);

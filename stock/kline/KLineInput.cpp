@@ -628,6 +628,18 @@ void CKLineWnd::OnKeyDown(UINT nChar)
     case VK_RETURN:
         if (m_pOwner) m_pOwner->CycleChartMode();
         return;
+    case VK_ESCAPE:
+        // As on the time-sharing and tick charts: the cross-hair with its
+        // data box goes first, then the chart mode the page came from.
+        if (m_bCrossHair) {
+            m_bCrossHair = 0;
+            SaveLayout();
+            BuildInfoBox();
+            InvalidateChart();
+        } else if (m_pOwner) {
+            m_pOwner->LeaveChartMode();
+        }
+        return;
     case VK_PRIOR:
     case VK_NEXT:
         if (m_pOwner) m_pOwner->StepProduct(nChar == VK_NEXT ? 1 : 0);

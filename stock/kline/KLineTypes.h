@@ -253,8 +253,9 @@ public:
     // WM_COMMAND to the view (33415 delete indicator, 33416 its parameters).
     virtual void PostViewCommand(UINT nCommand) = 0;
     virtual void CycleChartMode() = 0;
-    // Escape without a cross-hair: back to the mode the page showed before,
-    // or, when it remembers none, back out of the page.
+    // Escape without a cross-hair: back to the mode the page showed before;
+    // when it remembers none the chart stays as it is (a stray key never
+    // throws a chart away: going back to the board is the back command).
     virtual void LeaveChartMode() = 0;
     virtual void StepProduct(int nForward) = 0;
     virtual void ShowChartContextMenu(CPoint ptWidget) = 0;

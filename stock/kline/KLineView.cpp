@@ -292,10 +292,7 @@ void CKLineView::SetChartMode(int nMode)
 
 void CKLineView::LeaveChartMode()
 {
-    if (m_nPrevChartMode == -1) {
-        PostPaneRequest(PANE_GO_BACK);
-        return;
-    }
+    if (m_nPrevChartMode == CHART_MODE_NONE) return;
     SetChartMode(m_nPrevChartMode);
     m_nPrevChartMode = -1;
 }
@@ -412,8 +409,8 @@ LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_KEYDOWN:
         // Every key, Escape included, goes to the focused chart widget (the
-        // cross-hair, the previous mode); Escape never reaches the base's
-        // step back to the main view.
+        // cross-hair, then the previous mode); Escape never reaches the
+        // base's step back to the main view.
         if (CVirtualWnd* w = KeyTargetWnd()) w->OnKeyDown(UINT(wParam));
         return 0;
     case WM_CHART_DRAW_MESSAGE: {

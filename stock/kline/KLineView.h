@@ -217,6 +217,9 @@ public:
     int m_bTradeLines = 1;
     bool m_bPaneMenuOpen = false;
     CPoint m_ptMenu;
+    // The chart came back from a page record with its charts' layouts: its
+    // period and overlay are the page's, not the chart number's last choice.
+    bool m_bRestoredFromPage = false;
 
 protected:
     LRESULT OnCreateView(WPARAM wParam, LPARAM lParam);

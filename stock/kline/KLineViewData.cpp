@@ -164,6 +164,9 @@ void CKLineView::SetIndicatorByName(const CString& strName)
 
 LRESULT CKLineView::OnRestoreHabits()
 {
+    // The period and the overlay the chart number last had shape a new chart;
+    // a chart of a page comes back as the page left it.
+    if (m_bRestoredFromPage) return 0;
     const int minute = GetChartValue(m_nChartNumber, u"MinuteType", -1);
     if (minute >= 1 && minute <= 14) m_title.SelectPeriodEntry(minute);
     const int overlay = GetChartValue(m_nChartNumber, u"OverlayID", 0);

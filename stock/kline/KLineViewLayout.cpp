@@ -155,6 +155,7 @@ void CKLineView::RestoreLayout(const tagBusinessWndLayout* pRecord)
     // The blobs' pane records bring the default panes back: the pane counts
     // and indicators the user chose, which the menus show, win over them.
     if (keep) ApplyStoredPaneSettings();
+    m_bRestoredFromPage = m_bRestoredFromPage || keep;
     ChangeSymbol(head.nCodeId, DWORD(head.cls[0]) | DWORD(head.cls[1]) << 8 | DWORD(head.cls[2]) << 16,
                  head.nChartMode, keep);
 }

@@ -265,7 +265,7 @@ std::unique_ptr<CPngMenu> CKLineView::BuildChartContextMenu()
                  Popup(LoadLangText(77053), styles),
                  Popup(LoadLangText(77054), axis),
                  Popup(LoadLangText(77055), PaneItems(m_kline.GetVisiblePaneCount())),
-                 Popup(LoadLangText(2050), DrawToolItems(GetChartDrawTool(CHART_MODE_KLINE), true)),
+                 Popup(LoadLangText(4158), DrawToolItems(GetChartDrawTool(CHART_MODE_KLINE), true)),
                  Item(33267, LoadLangText(77041), m_kline.ZhiBiaoOverlay != 0),
                  Item(m_kline.m_overlays.empty() ? 33362 : 33363,
                       LoadLangText(m_kline.m_overlays.empty() ? 77042 : 77043), true),
@@ -288,7 +288,7 @@ std::unique_ptr<CPngMenu> CKLineView::BuildChartContextMenu()
                  Popup(LoadLangText(77055), PaneItems(intraday->GetVisiblePaneCount())),
                  Item(fenshi ? 33232 : 33231, LoadLangText(fenshi ? 77057 : 77061), true)};
         // Both intraday charts take drawings: each offers the drawing tools.
-        items.push_back(Popup(LoadLangText(2050), DrawToolItems(GetChartDrawTool(m_nChartMode), false)));
+        items.push_back(Popup(LoadLangText(4158), DrawToolItems(GetChartDrawTool(m_nChartMode), false)));
         if (fenshi) {
             std::vector<tagChartMenuItem> days;
             const UINT dayIds[] = {33346, 33340, 33341, 33342, 33343, 33344};

@@ -36,8 +36,10 @@ constexpr int kHeaderStrip = 36;
 constexpr DWORD kKeyHeaderStrip = 197377; // 0x030301
 
 // Byte offsets of the board's layout record.
-constexpr int kRecTab = 24, kRecFocusCode = 36, kRecWindow = 40, kRecFocusRecord = 56, kRecTopRecord = 60,
-              kRecMode = kBoardRecordModeOffset, kRecTile = 100;
+constexpr int kRecTab = kBoardRecordTabOffset, kRecFocusCode = kBoardRecordFocusCodeOffset,
+              kRecWindow = kBoardRecordWindowOffset, kRecFocusRecord = kBoardRecordFocusRowOffset,
+              kRecTopRecord = kBoardRecordTopRowOffset, kRecMode = kBoardRecordModeOffset,
+              kRecTile = kBoardRecordTileOffset;
 
 void PutRecordInt(tagBusinessWndLayout* r, int at, int32_t v) { std::memcpy(RecordBytes(r) + at, &v, 4); }
 int32_t GetRecordInt(const tagBusinessWndLayout* r, int at)

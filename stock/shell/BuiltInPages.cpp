@@ -13,11 +13,10 @@ constexpr int kBoardHeight = 310;
 constexpr int kToolsHeight = 3;
 constexpr double kChartShareBesideDetail = 0.8;
 
-std::unique_ptr<tagPageNode> Board()
+std::unique_ptr<tagPageNode> Board(int32_t nListMode)
 {
     LayoutRecord r = NewLayoutRecord(VIEW_KIND_BOARD, kBoardRecordSize);
-    const int32_t listMode = 1;
-    std::memcpy(RecordBytes(r.get()) + kBoardRecordModeOffset, &listMode, 4);
+    std::memcpy(RecordBytes(r.get()) + kBoardRecordModeOffset, &nListMode, 4);
     return PageViewNode(std::move(r));
 }
 
@@ -30,7 +29,7 @@ std::unique_ptr<tagPageNode> Chart()
 }
 } // namespace
 
-std::vector<uint8_t> DefaultPageBlob(const CRect& rcWork)
+std::vector<uint8_t> DefaultPageBlob(const CRect& rcWork, int32_t nBoardListMode)
 {
     const int w = std::max(rcWork.Width(), 1);
     const int h = std::max(rcWork.Height(), 1);
@@ -38,13 +37,14 @@ std::vector<uint8_t> DefaultPageBlob(const CRect& rcWork)
                                      PageViewNode(NewLayoutRecord(VIEW_KIND_TOOLS, kLayoutBaseSize)));
     auto middle = PageBarNode(SPLIT_FIRST_LEFT, kChartShareBesideDetail, rcWork, std::move(chartAndTools),
                               PageViewNode(NewLayoutRecord(VIEW_KIND_TRADE_DETAIL, kTradeDetailRecordSize)));
-    auto root = PageBarNode(SPLIT_FIRST_LEFT, double(kBoardWidth) / w, rcWork, Board(), std::move(middle));
+    auto root =
+        PageBarNode(SPLIT_FIRST_LEFT, double(kBoardWidth) / w, rcWork, Board(nBoardListMode), std::move(middle));
     return WritePageBlob(*root);
 }
 
 std::vector<uint8_t> BoardOverChartPageBlob(const CRect& rcWork)
 {
     const int h = std::max(rcWork.Height(), 1);
-    auto root = PageBarNode(SPLIT_FIRST_TOP, double(kBoardHeight) / h, rcWork, Board(), Chart());
+    auto root = PageBarNode(SPLIT_FIRST_TOP, double(kBoardHeight) / h, rcWork, Board(1), Chart());
     return WritePageBlob(*root);
 }

@@ -79,8 +79,18 @@ void CLayoutManager::ClearAllPanes()
     m_pPrimaryChart = nullptr;
 }
 
+IChartPageView* CLayoutManager::TakePrimaryChart()
+{
+    // A chart that replaced the page's first one (or its view) is forgotten
+    // as primary when it goes; the page's other charts stand in for it.
+    if (!m_pPrimaryChart) m_pPrimaryChart = dynamic_cast<IChartPageView*>(FindFirstChart());
+    if (!m_pPrimaryChart && m_pPlacer) m_pPrimaryChart = m_pPlacer->PlaceFirstChart();
+    return m_pPrimaryChart;
+}
+
 void CLayoutManager::ClosePanesExceptRoot()
 {
+    TakePrimaryChart();
     std::vector<CBusinessWnd*> views;
     for (auto& [id, v] : m_registeredCharts)
         if (v && v != m_pPrimaryChart) views.push_back(v);

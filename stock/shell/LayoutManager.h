@@ -10,6 +10,16 @@
 #include <cstdint>
 #include <map>
 
+// The owner of the pane tree (the main view): it puts a chart into the page
+// when a chart layout is chosen on a page that has none left.
+class IChartPlacer
+{
+public:
+    virtual ~IChartPlacer() = default;
+    // A chart in the place of the page's first chart (null when none could be made).
+    virtual IChartPageView* PlaceFirstChart() = 0;
+};
+
 class CLayoutManager
 {
 public:
@@ -24,6 +34,8 @@ public:
     // A chart view as a child of the parent window, registered under a new id.
     IChartPageView* NewChartView(int nChartMode, bool bSetProduct, DWORD nCodeId, int nChartNumber);
     void ClearAllPanes();
+    // Keeps one chart: the primary one, else the page's first chart, else
+    // one the owner places; every other chart is closed.
     void ClosePanesExceptRoot();
     void SetupPrimaryChart();
     // Gives the product of pRecord to every linked chart; 0 (and pRecord is
@@ -53,6 +65,7 @@ public:
     std::map<int32_t, CBusinessWnd*> m_registeredCharts;
     IChartPageView* m_pPrimaryChart = nullptr;
     CWnd* m_pParentWnd = nullptr;
+    IChartPlacer* m_pPlacer = nullptr;
     int32_t m_nNextPaneId = 103;
     CBusinessWnd* m_pMaximised = nullptr;
     CTreeNode* m_pRoot = nullptr;
@@ -65,4 +78,7 @@ public:
 
 private:
     void Forget(CBusinessWnd* pView);
+    // The chart the presets keep and split: the primary chart, else the
+    // first registered chart, else a chart the owner places.
+    IChartPageView* TakePrimaryChart();
 };

@@ -54,8 +54,17 @@ static_assert(sizeof(tagChartPageLayout) == 124);
 constexpr int32_t kLayoutBaseSize = 24;
 constexpr int32_t kChartFixedSize = 124;
 constexpr int32_t kBoardRecordSize = 104;
-// Where a board record keeps its mode (1 grid list, 0 tiles).
+// Where a board record keeps its fields: the block tab, the product of the
+// selected row, the grid's window (first row, row count, sort column, sort
+// direction), the selected and the first shown row, the mode (1 grid list,
+// 0 tiles) and the selected tile.
+constexpr int32_t kBoardRecordTabOffset = 24;
+constexpr int32_t kBoardRecordFocusCodeOffset = 36;
+constexpr int32_t kBoardRecordWindowOffset = 40;
+constexpr int32_t kBoardRecordFocusRowOffset = 56;
+constexpr int32_t kBoardRecordTopRowOffset = 60;
 constexpr int32_t kBoardRecordModeOffset = 92;
+constexpr int32_t kBoardRecordTileOffset = 100;
 constexpr int32_t kTradeDetailRecordSize = 136;
 
 // Records live on the heap with their total size; the holder frees them.

@@ -273,10 +273,12 @@ void CMainFrame::CloseFrame()
             // The new blob replaces the old one in one write: a failed save
             // keeps the previous page instead of losing both.
             int size = 0;
-            if (m_pView->SavePage(kLatestPage, index, 0, size))
+            if (m_pView->SavePage(kLatestPage, index, 0, size)) {
+                m_pView->NoteLeftPage();
                 WriteLog(1, u"MainFrm: OnClose. BlobInfo");
-            else
+            } else {
                 WriteLog(1, u"MainFrm: OnClose. page not saved, the previous one kept");
+            }
         }
     }
 

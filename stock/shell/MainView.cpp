@@ -42,6 +42,19 @@ void RefreshCommandBars()
 {
     if (IShellHost* host = GetShellHost()) host->RefreshCommandBars();
 }
+
+// Every view of the subtree, first subtree before second.
+void CollectViews(CTreeNode* pStart, std::vector<CBusinessWnd*>& list)
+{
+    if (!pStart) return;
+    if (pStart->IsLeaf()) {
+        list.push_back(static_cast<CBusinessWnd*>(pStart));
+        return;
+    }
+    auto* bar = static_cast<CSeparateBar*>(pStart);
+    CollectViews(bar->m_pFirst, list);
+    CollectViews(bar->m_pSecond, list);
+}
 } // namespace
 
 BEGIN_MESSAGE_MAP(CMainView, CWnd)
@@ -54,6 +67,7 @@ ON_MESSAGE(WM_USER + 1, OnChange)
 ON_MESSAGE(WM_PANE_REQUEST, OnPaneRequest)
 ON_MESSAGE(WM_SWITCH_VIEW_KIND, OnSwitchViewKind)
 ON_MESSAGE(WM_FAVOURITES_REQUEST, OnFavouritesRequest)
+ON_MESSAGE(WM_PAGE_BUILT, OnPageBuilt)
 ON_MESSAGE(WM_NCHITTEST, OnNcHitTest)
 ON_MESSAGE(WM_SETCURSOR, OnSetCursor)
 ON_WM_LBUTTONDOWN()
@@ -81,6 +95,7 @@ BOOL CMainView::Create(CWnd* pFrame, const RECT& rect, UINT nID)
 {
     g_pMainView = this;
     m_layout.m_pParentWnd = this;
+    m_layout.m_pPlacer = this;
     SetDlgCtrlID(nID);
     if (!CreateWnd(pFrame, rect)) return FALSE;
     SetDlgCtrlID(nID);
@@ -233,17 +248,13 @@ void CMainView::ShowStartPage()
             break;
         }
     if (!name.IsEmpty() && name == LoadLangText(IDS_LATEST_PAGE)) name = kLatestPageName;
-    // Without a chosen start page the program opens on the page the last exit
-    // stored, as the person left it (the board's mode and block, the charts).
-    if (name.IsEmpty())
-        for (const _LayoutInfo& info : m_pageList)
-            if (info.strName == kLatestPageName || info.strName == LoadLangText(IDS_LATEST_PAGE)) {
-                name = kLatestPageName;
-                break;
-            }
 
-    bool shown = false;
-    if (!name.IsEmpty()) {
+    // Without a chosen start page, or when the start page is the one the
+    // person left, the program opens on the page as the last exit stored it
+    // (the board's mode and block, the charts), under that page's name.
+    const CString start = name;
+    bool shown = RestorePageAsLeft(start, name);
+    if (!shown && !name.IsEmpty()) {
         shown = RestoreSavedPage(name);
         // A start page missing from the store shows the default page, not an empty view.
         if (!shown) WriteLog(1, u"start page \"%s\" not in the store, default page shown", name.GetString());
@@ -256,6 +267,17 @@ void CMainView::ShowStartPage()
     LocaliseLatestPageName();
     if (IShellHost* host = GetShellHost()) host->SetCurrentPageName(m_strPageName);
     RefreshCommandBars();
+}
+
+bool CMainView::RestorePageAsLeft(const CString& startName, CString& name)
+{
+    const CString left = GetUserSettingString(kPageSection, kLeftPageKey, u"");
+    if (!startName.IsEmpty() && startName != left && startName != kLatestPageName) return false;
+    if (!RestoreSavedPage(kLatestPageName)) return false;
+    name = left.IsEmpty() ? CString(kLatestPageName) : left;
+    // Changes the person had not saved are still changes.
+    m_bPageModified = GetUserSettingInt(kPageSection, kLeftPageChangedKey, 0) != 0 ? 1 : 0;
+    return true;
 }
 
 bool CMainView::RestoreSavedPage(const CString& name)
@@ -307,6 +329,7 @@ void CMainView::RestoreDefaultPage()
         if (store->LoadDefaultConfigParamBlobInfo(DB_CONFIG_PAGE_LAYOUT, data.data(), size) &&
             BuildPage(data.data(), size)) {
             AdoptPage(true);
+            NotePageBuilt();
             return;
         }
     }
@@ -319,8 +342,19 @@ void CMainView::AdoptPage(bool bFreshPage)
     m_layout.m_bShowBidLine = GetUserSettingInt(u"ChartParas", u"BidPrice", 1) != 0;
     m_layout.m_bShowAskLine = GetUserSettingInt(u"ChartParas", u"AskPrice", 1) != 0;
 
-    auto* board = dynamic_cast<IQuoteBoardView*>(FirstViewOfKind(VIEW_KIND_BOARD));
-    auto* detail = dynamic_cast<ITradeDetailView*>(FirstViewOfKind(VIEW_KIND_TRADE_DETAIL));
+    // Every view of the page, in the tree's order, as a view that takes a pane.
+    m_layout.m_registeredCharts.clear();
+    m_layout.m_nNextPaneId = 103;
+    m_layout.m_pPrimaryChart = nullptr;
+    m_layout.m_pBoard = nullptr;
+    m_layout.m_pTradeDetail = nullptr;
+    m_pToolsView = nullptr;
+    std::vector<CBusinessWnd*> views;
+    CollectViews(GetRoot(), views);
+    for (CBusinessWnd* view : views) AdoptView(view);
+
+    IQuoteBoardView* board = m_layout.m_pBoard;
+    ITradeDetailView* detail = m_layout.m_pTradeDetail;
     if (board) {
         int width = GetUserSettingInt(u"MainGrid", u"LeftFrameWidth", kMinBoardWidth);
         if (width < kMinBoardWidth) width = kMinBoardWidth;
@@ -330,29 +364,17 @@ void CMainView::AdoptPage(bool bFreshPage)
         if (board->parent && board->parent == GetRoot()) board->parent->m_nThickness = 2;
     }
     if (detail) detail->m_nFixedWidth = kTradeDetailWidth;
-    m_layout.m_pBoard = board;
-    m_layout.m_pTradeDetail = detail;
-    m_pToolsView = FirstViewOfKind(VIEW_KIND_TOOLS);
     if (m_pToolsView) m_pToolsView->m_nFixedHeight = 3;
 
-    // Every chart of the page is one the layout manager knows: trade events,
-    // the tools strip's switches, resets and the layout menu reach it. The
-    // first one (chart number 1) is the primary chart.
     std::vector<IChartPageView*> charts;
     CollectCharts(charts);
-    m_layout.m_registeredCharts.clear();
-    m_layout.m_nNextPaneId = 103;
-    for (IChartPageView* chart : charts) {
-        m_layout.RegisterChart(m_layout.AllocPaneId(), chart);
-        chart->SetShowBidLine(m_layout.m_bShowBidLine);
-        chart->SetShowAskLine(m_layout.m_bShowAskLine);
-        if (bFreshPage) {
+    if (bFreshPage) {
+        for (IChartPageView* chart : charts) {
             chart->m_bLinkage = GetChartFlag(chart->GetChartNumber(), u"Linkage", 1) ? 1 : 0;
             m_layout.SetLinked(chart, chart->m_bLinkage != 0);
         }
+        if (m_layout.m_pPrimaryChart) m_layout.SetLinked(m_layout.m_pPrimaryChart, true);
     }
-    m_layout.m_pPrimaryChart = charts.empty() ? nullptr : charts.front();
-    if (bFreshPage && m_layout.m_pPrimaryChart) m_layout.SetLinked(m_layout.m_pPrimaryChart, true);
 
     m_layout.RecalcLayout(nullptr);
     ActivateRestoredPage();
@@ -383,6 +405,54 @@ void CMainView::AdoptPage(bool bFreshPage)
     ApplyVisibility(board, GetUserSettingInt(u"MainGrid", u"ReportViewShow", 1) != 0);
     ApplyVisibility(detail, GetUserSettingInt(u"MainGrid", u"FenbiViewShow", 1) != 0);
     if (CBusinessWnd::GetActive()) RefreshCommandBars();
+}
+
+void CMainView::AdoptView(CBusinessWnd* pView)
+{
+    if (!pView) return;
+    // Trade events, the tools strip's switches, resets and the layout menu
+    // reach every chart the layout manager knows.
+    if (auto* chart = dynamic_cast<IChartPageView*>(pView)) {
+        m_layout.RegisterChart(m_layout.AllocPaneId(), chart);
+        chart->SetShowBidLine(m_layout.m_bShowBidLine);
+        chart->SetShowAskLine(m_layout.m_bShowAskLine);
+        if (!IsViewInPage(m_layout.m_pPrimaryChart)) m_layout.m_pPrimaryChart = chart;
+    } else if (auto* board = dynamic_cast<IQuoteBoardView*>(pView)) {
+        if (!IsViewInPage(m_layout.m_pBoard)) m_layout.m_pBoard = board;
+    } else if (auto* detail = dynamic_cast<ITradeDetailView*>(pView)) {
+        if (!IsViewInPage(m_layout.m_pTradeDetail)) m_layout.m_pTradeDetail = detail;
+    } else if (pView->GetViewType() == VIEW_KIND_TOOLS && !IsViewInPage(m_pToolsView)) {
+        m_pToolsView = pView;
+    }
+}
+
+IChartPageView* CMainView::PlaceFirstChart()
+{
+    std::vector<CBusinessWnd*> panes;
+    CollectViews(GetRoot(), panes);
+    for (CBusinessWnd* pane : panes) {
+        const int kind = pane->GetViewType();
+        if (pane == m_layout.m_pBoard || kind == VIEW_KIND_TRADE_DETAIL || kind == VIEW_KIND_TOOLS) continue;
+        // A quote list in a chart's place gives it back; any other view
+        // goes to the pane's history, where the back command finds it.
+        CBusinessWnd* view = pane->GetViewType() == VIEW_KIND_BOARD ? ShowInPageChart(pane, nullptr)
+                                                                    : SwitchViewKind(pane, VIEW_KIND_CHART, nullptr);
+        if (auto* chart = dynamic_cast<IChartPageView*>(view)) return chart;
+    }
+    // Only the page's own views are left: the chart goes beside the board.
+    CBusinessWnd* beside = m_layout.m_pBoard;
+    if (!IsViewInPage(beside) || !GetRoot()) return nullptr;
+    auto* chart = static_cast<IChartPageView*>(NewBusinessView(VIEW_KIND_CHART));
+    chart->SetChartNumber(1);
+    if (!chart->CreateView(this, beside->rect, IDC_BUSINESS_VIEW)) {
+        delete chart;
+        return nullptr;
+    }
+    m_layout.Split(beside, chart, SPLIT_FIRST_LEFT, 0.5);
+    chart->RestoreLayout(NewLayoutRecord(VIEW_KIND_PANE, kLayoutBaseSize).get());
+    AdoptView(chart);
+    m_layout.RecalcLayout(nullptr);
+    return chart;
 }
 
 void CMainView::ActivateRestoredPage()
@@ -448,12 +518,30 @@ bool CMainView::BuildPage(const void* pData, int nSize)
 
 int CMainView::RestorePage(const void* pData, int nSize)
 {
-    if (BuildPage(pData, nSize))
+    if (BuildPage(pData, nSize)) {
         AdoptPage(false);
-    else
+        NotePageBuilt();
+    } else {
         RestoreDefaultPage();
+    }
     return 1;
 }
+
+void CMainView::NotePageBuilt()
+{
+    m_bPageModified = 0;
+    m_pageAsBuilt.clear();
+    PostMessage(WM_PAGE_BUILT, ++m_nPageBuilds, 0);
+}
+
+LRESULT CMainView::OnPageBuilt(WPARAM wParam, LPARAM)
+{
+    // Only the last page built: one built since has its own note coming.
+    if (static_cast<uint32_t>(wParam) == m_nPageBuilds) TakePageAsBuilt();
+    return 0;
+}
+
+void CMainView::TakePageAsBuilt() { m_pageAsBuilt = ArrangedPage(SerializePage(GetRoot())); }
 
 int CMainView::SavePage(const CString& strName, int nNumber, int bStart, int& nOutSize)
 {
@@ -491,8 +579,9 @@ void CMainView::InitDefaultPage()
     CRect work;
     GetClientRect(&work);
     work.DeflateRect(kWorkInset, kWorkInset);
-    const std::vector<uint8_t> blob = DefaultPageBlob(work);
+    const std::vector<uint8_t> blob = DefaultPageBlob(work, 1);
     if (BuildPage(blob.data(), int(blob.size()))) AdoptPage(true);
+    NotePageBuilt();
     WriteLog(1, u"MainView::InitDefaultPage end.");
 }
 
@@ -508,6 +597,7 @@ void CMainView::InitDefaultPage2()
     AdoptPage(true);
     m_layout.MakeFourChartLayout();
     m_layout.RecalcLayout(nullptr);
+    NotePageBuilt();
 }
 
 // ---- pane requests --------------------------------------------------------------
@@ -637,10 +727,10 @@ CBusinessWnd* CMainView::SwitchViewKind(CBusinessWnd* pPane, int nKind, LayoutRe
 CBusinessWnd* CMainView::ShowInPageChart(CBusinessWnd* pFrom, const tagBusinessWndLayout* pRecord)
 {
     IChartPageView* chart = nullptr;
-    // A quote list standing in a chart's place (the page's own board is the
-    // first one) gives the place back to a chart: the one it replaced, or a
-    // new one when that is not known (a page restored from the store).
-    if (pFrom && pFrom != FirstViewOfKind(VIEW_KIND_BOARD)) {
+    // A quote list standing in a chart's place (any board but the page's
+    // own) gives the place back to a chart: the one it replaced, or a new
+    // one when that is not known (a page restored from the store).
+    if (pFrom && pFrom != m_layout.m_pBoard) {
         CBusinessWnd* back = pFrom->HasHistory() ? GoBack(pFrom) : nullptr;
         if (!dynamic_cast<IChartPageView*>(back) && IsViewInPage(pFrom) && pFrom->GetViewType() == VIEW_KIND_BOARD)
             back = ReplaceView(pFrom, VIEW_KIND_CHART, nullptr);
@@ -691,13 +781,8 @@ CBusinessWnd* CMainView::ReplaceView(CBusinessWnd* pPane, int nKind, LayoutRecor
     if (wasActive) CBusinessWnd::SetActive(view);
     view->Arrange();
     view->RestoreLayout(pRecord.get());
-    // A chart that takes a pane is one of the page's charts like any other.
-    if (auto* chart = dynamic_cast<IChartPageView*>(view)) {
-        m_layout.RegisterChart(m_layout.AllocPaneId(), chart);
-        chart->SetShowBidLine(m_layout.m_bShowBidLine);
-        chart->SetShowAskLine(m_layout.m_bShowAskLine);
-        if (!IsViewInPage(m_layout.m_pPrimaryChart)) m_layout.m_pPrimaryChart = chart;
-    }
+    // A view that takes a pane is one of the page's views like any other.
+    AdoptView(view);
     view->SetFocus();
     return view;
 }
@@ -718,7 +803,7 @@ CBusinessWnd* CMainView::GoBack(CBusinessWnd* pPane)
     if (pPane->GetViewType() != VIEW_KIND_BOARD) return ReplaceView(pPane, VIEW_KIND_BOARD, nullptr);
     // A quote list in another view's place without its history (a page
     // restored from the store) goes back to a chart; the page's own board stays.
-    if (pPane != FirstViewOfKind(VIEW_KIND_BOARD)) return ReplaceView(pPane, VIEW_KIND_CHART, nullptr);
+    if (pPane != m_layout.m_pBoard) return ReplaceView(pPane, VIEW_KIND_CHART, nullptr);
     return nullptr;
 }
 

@@ -21,6 +21,9 @@ struct tagTradeDragWnds;
 // Messages of the main view.
 constexpr UINT WM_SWITCH_VIEW_KIND = 0x4C8; // wParam the pane, lParam a heap record
 constexpr UINT WM_TOOLS_VIEW_RESTORE = 0x7E9;
+// Posted to itself once a page is built (wParam the build's number): the
+// page as its views finished it is the one later changes count from.
+constexpr UINT WM_PAGE_BUILT = 0x4CA;
 // Change codes of WM_USER+1 handled here.
 constexpr WPARAM CHANGE_MINI_MODE = 13;
 constexpr WPARAM CHANGE_REFRESH_CHARTS = 15;
@@ -33,6 +36,12 @@ constexpr WPARAM CHANGE_PRIMARY_RELOAD = 30;
 // asked for their data again, or they did a moment ago and wait.
 constexpr UINT kTextChartsRefreshed = 79630;
 constexpr UINT kTextChartsJustRefreshed = 79631;
+
+// The page on screen at the last exit and whether it had unsaved changes,
+// in the user's settings.
+constexpr const char16_t* kPageSection = u"MainGrid";
+constexpr const char16_t* kLeftPageKey = u"LeftPage";
+constexpr const char16_t* kLeftPageChangedKey = u"LeftPageChanged";
 
 constexpr UINT ID_BOARD_OPEN_KLINE = 50001;
 constexpr UINT ID_BOARD_OPEN_KIND3 = 50004;
@@ -53,7 +62,7 @@ constexpr UINT WM_TRADE_PANE_CONTAINER = 0x66C;
 // "%04d%02d%02d%02d%02d%02d.bmp" of the time.
 CString ScreenshotFileName(const SYSTEMTIME& t);
 
-class CMainView : public CWnd
+class CMainView : public CWnd, public IChartPlacer
 {
 public:
     CMainView();
@@ -102,6 +111,10 @@ public:
     CBusinessWnd* GoBack(CBusinessWnd* pPane);
     void RestorePane(CBusinessWnd* pView);
     void CollectViewsByType(CTreeNode* pStart, int nKind, std::vector<CBusinessWnd*>& list);
+    // A chart where the page's first chart stood (the first pane that is not
+    // the page's board, trade detail or tools strip; what it showed goes to
+    // the pane's history), or beside the board when there is no such pane.
+    IChartPageView* PlaceFirstChart() override;
     // A drawing tool was chosen (on a chart's menu or the frame's palette):
     // the frame's palette shows, and comes back with the chart pages.
     void NoteDrawingToolChosen();
@@ -138,7 +151,15 @@ public:
     // Message 0x52C: a favourites request; always 1.
     LRESULT OnFavouritesRequest(WPARAM wParam, LPARAM lParam);
     void RemoveChartMenu();
+    // Asks whether to save the page on screen when it was changed since it
+    // was built or saved (or is a new page); the question is asked once.
     void AskSaveModifiedPage();
+    bool IsPageModified() const;
+    // The page on screen was saved: it is unchanged from here on.
+    void MarkPageSaved();
+    // At exit, after the latest page was stored: which page the person left,
+    // and whether it was changed, so that the next start shows it so.
+    void NoteLeftPage() const;
     int MarkStartPage(const CString& strName);
     int GetPageIndex(const CString& strName) const;
     void SetPageList(const LayoutInfoList& list);
@@ -230,7 +251,23 @@ private:
     // built-in one) also takes the first product and the chart layout of the
     // system settings.
     void AdoptPage(bool bFreshPage);
+    // The step every view that joins the page takes, one at a time in a page
+    // being adopted or alone when it takes a pane: a chart is registered with
+    // the price-line switches and becomes the primary chart when the page has
+    // none; the first board, trade detail and tools strip are the page's.
+    void AdoptView(CBusinessWnd* pView);
     void ActivateRestoredPage();
+    // The page just built is the one later changes are told from, once the
+    // views ran what they posted themselves as they joined it (a chart its
+    // chart number's period); TakePageAsBuilt takes the page as it is now.
+    void NotePageBuilt();
+    void TakePageAsBuilt();
+    LRESULT OnPageBuilt(WPARAM wParam, LPARAM lParam);
+    uint32_t m_nPageBuilds = 0;
+    // The latest page under the name of the page left at the last exit,
+    // when that page is to be shown; false when it is not (or not stored).
+    bool RestorePageAsLeft(const CString& startName, CString& name);
+    std::vector<uint8_t> m_pageAsBuilt;
     CBusinessWnd* FirstViewOfKind(int nKind);
     void PruneMenuForActiveView();
     void RefreshCommandBarsNow();

@@ -223,11 +223,12 @@ void CMainView::SetPageList(const LayoutInfoList& list) { m_pageList = list; }
 
 void CMainView::AskSaveModifiedPage()
 {
-    if (m_bPageModified) {
+    if (IsPageModified()) {
         if (ShowMessageBox(LoadLangText(IDS_ASK_SAVE_PAGE), LoadLangText(IDS_ASK_SAVE_CAPTION), 0x24) == IDYES)
             RunPageManager(true);
     }
-    m_bPageModified = 0;
+    // Asked once: the page as it is now is the one later changes count from.
+    MarkPageSaved();
 }
 
 // ---- commands ---------------------------------------------------------------------
@@ -445,6 +446,8 @@ void CMainView::NewEmptyPage()
     m_layout.RecalcLayout(nullptr);
     m_strPageName = LoadLangText(IDS_NEW_PAGE);
     TellPageName(m_strPageName);
+    NotePageBuilt();
+    // A page never saved asks to be saved however little it holds.
     m_bPageModified = 1;
 }
 

@@ -2,6 +2,8 @@
 // the saved pages and the page bar, and the manager's modal run.
 #include "shell/MainView.h"
 
+#include "core/UserUsageHabit.h"
+#include "shell/PageLayout.h"
 #include "shell/PageManage.h"
 #include "shell/ShellHost.h"
 
@@ -17,6 +19,24 @@ void StorePageList(const LayoutInfoList& list)
 } // namespace
 
 void SetPageManagerHook(int (*hook)(CPageManage&)) { g_pageManagerHook = hook; }
+
+bool CMainView::IsPageModified() const
+{
+    if (m_bPageModified) return true;
+    return !m_pageAsBuilt.empty() && ArrangedPage(SerializePage(GetRoot())) != m_pageAsBuilt;
+}
+
+void CMainView::MarkPageSaved()
+{
+    m_bPageModified = 0;
+    TakePageAsBuilt();
+}
+
+void CMainView::NoteLeftPage() const
+{
+    SetUserSettingString(kPageSection, kLeftPageKey, m_strPageName.GetString());
+    SetUserSettingInt(kPageSection, kLeftPageChangedKey, IsPageModified() ? 1 : 0);
+}
 
 int CMainView::SetDefaultPage(const CString& strName)
 {

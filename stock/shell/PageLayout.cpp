@@ -199,3 +199,30 @@ bool ParsePageBlob(const uint8_t* pData, size_t nSize, std::unique_ptr<tagPageNo
     out = std::move(root);
     return true;
 }
+
+namespace {
+void ForgetPlaces(tagPageNode& node)
+{
+    if (!node.bLeaf) {
+        node.rc = CRect();
+        if (node.pFirst) ForgetPlaces(*node.pFirst);
+        if (node.pSecond) ForgetPlaces(*node.pSecond);
+        return;
+    }
+    tagBusinessWndLayout* rec = node.record.get();
+    if (!rec || rec->nKind != VIEW_KIND_BOARD || rec->nTotalSize < kBoardRecordSize) return;
+    uint8_t* p = RecordBytes(rec);
+    for (int32_t at : {kBoardRecordFocusCodeOffset, kBoardRecordWindowOffset, kBoardRecordWindowOffset + 4,
+                       kBoardRecordFocusRowOffset, kBoardRecordTopRowOffset, kBoardRecordTileOffset})
+        std::memset(p + at, 0, 4);
+}
+} // namespace
+
+std::vector<uint8_t> ArrangedPage(const std::vector<uint8_t>& blob)
+{
+    std::unique_ptr<tagPageNode> root;
+    CString error;
+    if (!ParsePageBlob(blob.data(), blob.size(), root, error)) return {};
+    ForgetPlaces(*root);
+    return WritePageBlob(*root);
+}

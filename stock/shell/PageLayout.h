@@ -41,6 +41,12 @@ std::unique_ptr<tagPageNode> PageViewNode(LayoutRecord record);
 std::unique_ptr<tagPageNode> PageBarNode(int nOrientation, double dRatio, const CRect& rc,
                                          std::unique_ptr<tagPageNode> first, std::unique_ptr<tagPageNode> second);
 
+// The page of a blob as a person arranged it, for telling whether it was
+// changed: the blob without what follows the window's size or the person's
+// place in a list (the bars' rectangles; a board's selected row, tile and
+// scroll position). Empty for a damaged blob.
+std::vector<uint8_t> ArrangedPage(const std::vector<uint8_t>& blob);
+
 // Checks and reads a blob. False with a reason when it is damaged: a record
 // running past the end, a size or count that does not fit its kind, node ids
 // out of their pre-order sequence (a child pointing back at an ancestor),

@@ -424,7 +424,7 @@ void CPageManage::FinishSave(const CString& strName)
     else if (CZQStatusBar* bar = CZQStatusBar::GetInstance())
         bar->SendMessage(WM_SET_PAGE_NAME, reinterpret_cast<WPARAM>(strName.GetString()), 0);
     m_pView->m_strPageName = strName;
-    m_pView->m_bPageModified = 0;
+    m_pView->MarkPageSaved();
     m_pView->RefreshPageBar();
     EndDialog(IDOK);
 }

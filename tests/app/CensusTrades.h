@@ -16,8 +16,6 @@
 
 namespace census {
 
-constexpr int kDealerWaitMs = 15000;
-
 inline void CloseTradeDialogs()
 {
     if (CDlgPingCang* close = FindCloseDialog(); close && close->IsWindowVisible()) close->OnCancel();
@@ -35,21 +33,21 @@ inline void PlacePositionAndPendingOrder(CDlgIndent* panel)
     ASSERT_TRUE(WaitUntil([&] {
         auto product = store->FindProductByName(CodeIntToString(gold));
         return product && product->dBuyPrice > 0 && product->dSellPrice > 0;
-    }, kDealerWaitMs));
+    }, kEventWaitMs));
     ASSERT_TRUE(PlaceFlashOrderForSymbol(gold, 0, 0, 0.10));
-    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridChiCang.GetDataRowCount() == 1; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridChiCang.GetDataRowCount() == 1; }, kEventWaitMs));
     OpenOrderDialogForSymbol(gold, 0, 1);
     CDlgOdd* ticket = FindOrderTicket();
     ASSERT_TRUE(ticket);
-    ASSERT_TRUE(WaitUntil([&] { return ticket->m_quote.dValues[1] > 0; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return ticket->m_quote.dValues[1] > 0; }, kEventWaitMs));
     ticket->SetPendingType(0);
     ticket->m_editPrice.SetWindowText(u"1000.00");
     ticket->m_editLots.SetWindowText(u"0.10");
     ticket->OnSubmit();
-    ASSERT_TRUE(WaitUntil([&] { return ticket->m_nSubmitState == 2; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return ticket->m_nSubmitState == 2; }, kEventWaitMs));
     ASSERT_EQ(ticket->m_nLastResult, 0) << ticket->GetResultText().ToUtf8();
     ticket->CloseAfterResult();
-    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridGuaDan.GetDataRowCount() == 1; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridGuaDan.GetDataRowCount() == 1; }, kEventWaitMs));
     CloseTradeDialogs();
 }
 

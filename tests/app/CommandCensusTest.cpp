@@ -101,7 +101,7 @@ TEST(CommandCensus, EveryMenuAndToolbarCommandDoesWhatAPersonCanSee)
             }
             effect = Observe(program, frame, [&] { frame->SendMessage(WM_COMMAND, id, 0); });
             if (kAnswerLater.count(id) && (effect == "NOTHING" || effect == "LOG LINE ONLY") &&
-                WaitUntil([&] { return !program.seen().boxes.empty(); }, 60000))
+                WaitUntil([&] { return !program.seen().boxes.empty(); }, kEventWaitMs))
                 effect = "message box: " + program.seen().boxes.front().ToUtf8();
         }
         if ((effect == "LOG LINE ONLY" || effect == "NOTHING") && kUnseen.count(id))
@@ -180,7 +180,7 @@ void RunContextMenuCensus(const std::vector<MenuSource>& sources, size_t atLeast
                 }
                 return false;
             },
-            20000);
+            kEventWaitMs);
         EXPECT_FALSE(paths.empty()) << "the " << source.name << " shows no context menu";
         surveyed += paths.size();
         for (const MenuPath& path : paths) {
@@ -249,13 +249,13 @@ TEST(CommandCensus, EveryPositionsPanelMenuCommandDoesWhatAPersonCanSee)
     LoggedInProgram program;
     ASSERT_TRUE(program.LogIn());
     CMainFrame* frame = program.Frame();
-    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kEventWaitMs));
     CDlgIndent* panel = GetPositionsPanel();
     // A position and a pending order to right-click on, placed as the
     // one-click panel and the ticket place them.
     PlacePositionAndPendingOrder(panel);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridTodayDeal.GetDataRowCount() >= 1; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridTodayDeal.GetDataRowCount() >= 1; }, kEventWaitMs));
 
     MenuDriver driver;
     program.SetBlockHandler([&driver] { return driver.Drive(); });

@@ -161,7 +161,7 @@ TEST(ContrastCensus, EveryTextStandsOutFromItsGroundInBothSkins)
     ASSERT_TRUE(program.LogIn());
     CMainFrame* frame = program.Frame();
     frame->MoveWindow(0, 0, 1600, 1000);
-    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kEventWaitMs));
     PlacePositionAndPendingOrder(GetPositionsPanel());
     if (HasFatalFailure()) return;
 

@@ -35,7 +35,7 @@ TEST(DesktopOpener, AnAddressTheDesktopCannotOpenIsNamedToThePerson)
     for (UINT command : {33712u, 33713u, 33780u}) {
         program.Reset();
         frame->SendMessage(WM_COMMAND, command, 0);
-        ASSERT_TRUE(WaitUntil([&] { return !program.seen().boxes.empty(); }, 15000)) << command << " said nothing";
+        ASSERT_TRUE(WaitUntil([&] { return !program.seen().boxes.empty(); }, kEventWaitMs)) << command << " said nothing";
         const CString box = program.seen().boxes.front();
         EXPECT_EQ(box.Left(4), shown) << command << ": " << box.ToUtf8();
         EXPECT_GE(box.Find(u"http"), 0) << box.ToUtf8();

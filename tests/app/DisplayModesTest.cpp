@@ -147,7 +147,7 @@ TEST(DisplayModes, AChangeInAnyWriterIsAnnouncedOnceAndShownByEveryWindow)
             break;
         }
         program.SetBlockHandler(nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return !notices.got.empty(); }, 10000)) << "no notice";
+        ASSERT_TRUE(WaitUntil([&] { return !notices.got.empty(); }, kEventWaitMs)) << "no notice";
         LoggedInProgram::Settle(3);
         EXPECT_EQ(notices.got, (std::vector<std::pair<WPARAM, LPARAM>>{{DC_DISPLAY_MODE, c.mode}}))
             << "one notice, of the mode that changed";

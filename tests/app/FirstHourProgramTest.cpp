@@ -30,8 +30,6 @@ using namespace census;
 
 namespace firsthour {
 
-constexpr int kWaitMs = 15000;
-
 CReportView* Board(CMainFrame* frame)
 {
     return dynamic_cast<CReportView*>(PageView(frame->GetMainView(), VIEW_KIND_BOARD));
@@ -92,7 +90,7 @@ TEST(FirstHour, GridOrTileModeAndTheBlockTabAreKeptAcrossARestart)
         Settle();
         CReportView* board = Board(frame);
         ASSERT_TRUE(board);
-        ASSERT_TRUE(WaitUntil([&] { return board->ActivatePageByIndex(2); }, kWaitMs)) << "no third block tab";
+        ASSERT_TRUE(WaitUntil([&] { return board->ActivatePageByIndex(2); }, kEventWaitMs)) << "no third block tab";
         Settle();
         const CString block = BlockName(board);
         ASSERT_FALSE(block.IsEmpty());
@@ -106,7 +104,7 @@ TEST(FirstHour, GridOrTileModeAndTheBlockTabAreKeptAcrossARestart)
         frame->SendMessage(WM_COMMAND, 57665, 0);
         ASSERT_TRUE(program.Restart()) << (tiles ? "tiles" : "grid");
         frame = program.Frame();
-        ASSERT_TRUE(WaitUntil([&] { return Board(frame) != nullptr && BlockName(Board(frame)) == block; }, kWaitMs))
+        ASSERT_TRUE(WaitUntil([&] { return Board(frame) != nullptr && BlockName(Board(frame)) == block; }, kEventWaitMs))
             << "the block tab \"" << block.ToUtf8() << "\" did not come back; the board shows \""
             << (Board(frame) ? BlockName(Board(frame)).ToUtf8() : std::string("no board")) << "\"";
         Settle();
@@ -123,7 +121,7 @@ TEST(FirstHour, TheAccountBlockShowsItsRowsBackgroundBesideTheBalance)
     LoggedInProgram program;
     ASSERT_TRUE(program.LogIn());
     CMainFrame* frame = program.Frame();
-    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kEventWaitMs));
     CDlgIndent* panel = GetPositionsPanel();
     TradePanes().ShowPositionsPane(1);
     Settle();
@@ -164,7 +162,7 @@ TEST(FirstHour, ArrowKeysAfterAClickOnTheChartLeaveTheBoardsProduct)
     ASSERT_TRUE(board && chart);
     board->SelectProduct(TradeCodeStringToInt("101"));
     Settle();
-    ASSERT_TRUE(WaitUntil([&] { return board->GetSelectedProduct() != 0; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return board->GetSelectedProduct() != 0; }, kEventWaitMs));
     const DWORD selected = board->GetSelectedProduct();
 
     QWidget* top = frame->GetWidget();
@@ -188,7 +186,7 @@ TEST(FirstHour, ViewPendingOrdersAfterAPendingOrderShowsThePendingTab)
 {
     LoggedInProgram program;
     ASSERT_TRUE(program.LogIn());
-    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kEventWaitMs));
     CDlgIndent* panel = GetPositionsPanel();
     TradePanes().SetPositionsTab(0);
     Settle();
@@ -197,12 +195,12 @@ TEST(FirstHour, ViewPendingOrdersAfterAPendingOrderShowsThePendingTab)
     OpenOrderDialogForSymbol(gold, 0, 1);
     CDlgOdd* ticket = FindOrderTicket();
     ASSERT_TRUE(ticket);
-    ASSERT_TRUE(WaitUntil([&] { return ticket->m_quote.dValues[1] > 0; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return ticket->m_quote.dValues[1] > 0; }, kEventWaitMs));
     ticket->SetPendingType(0);
     ticket->m_editPrice.SetWindowText(u"1000.00");
     ticket->m_editLots.SetWindowText(u"0.10");
     ticket->OnSubmit();
-    ASSERT_TRUE(WaitUntil([&] { return ticket->m_nSubmitState == 2; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return ticket->m_nSubmitState == 2; }, kEventWaitMs));
     ASSERT_EQ(ticket->m_nLastResult, 0) << ticket->GetResultText().ToUtf8();
     ASSERT_TRUE(ticket->m_btnSecond.IsWindowVisible());
     EXPECT_EQ(ticket->m_btnSecond.GetWindowTextString(), LoadLangText(61545));
@@ -224,7 +222,7 @@ TEST(FirstHour, TheTilesShowTheProductsInTheGridsOrder)
     CReportView* board = SystemPageBoardAsGrid(frame);
     ASSERT_TRUE(board);
     // The metals: four products whose prices lie far apart.
-    ASSERT_TRUE(WaitUntil([&] { return board->ActivatePageByIndex(1); }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return board->ActivatePageByIndex(1); }, kEventWaitMs));
     Settle();
     CGridCtrl* g = board->GetGridManager().GetGrid();
     ASSERT_TRUE(g);
@@ -236,7 +234,7 @@ TEST(FirstHour, TheTilesShowTheProductsInTheGridsOrder)
     auto allShown = [](const std::vector<DWORD>& codes) {
         return codes.size() >= 3 && std::find(codes.begin(), codes.end(), 0u) == codes.end();
     };
-    ASSERT_TRUE(WaitUntil([&] { return allShown(gridCodes()); }, kWaitMs)) << "the grid shows no products";
+    ASSERT_TRUE(WaitUntil([&] { return allShown(gridCodes()); }, kEventWaitMs)) << "the grid shows no products";
     // The board as tiles (the products of the tiles, in order), then as the grid again.
     auto tileCodes = [&] {
         CBusinessWnd::SetActive(board);
@@ -247,7 +245,7 @@ TEST(FirstHour, TheTilesShowTheProductsInTheGridsOrder)
             codes.clear();
             for (const auto& tile : board->GetCellWnd().GetActiveTiles()) codes.push_back(tile->GetProductCode());
             return allShown(codes);
-        }, kWaitMs);
+        }, kEventWaitMs);
         EXPECT_TRUE(ShowsTiles(board));
         frame->SendMessage(WM_COMMAND, 33229, 0);
         Settle();
@@ -300,7 +298,7 @@ TEST(FirstHour, TheTilesShowTheProductsInTheGridsOrder)
             grid = gridCodes();
             tiles = tileCodes();
             return sortedBy(down) && gridCodes() == grid;
-        }, kWaitMs);
+        }, kEventWaitMs);
         ASSERT_TRUE(sorted) << "the title click did not sort the grid " << (down ? "down" : "up") << " (sort column "
                             << g->GetSortColumn() << ", ascending " << g->GetSortAscending() << ", first prices "
                             << buyPrices()[0] << " " << buyPrices()[1] << " " << buyPrices()[2] << ")";

@@ -14,6 +14,7 @@
 #include "marketdata/Data.h"
 #include "marketdata/State.h"
 #include "platform/ClientStore.h"
+#include "shell/BuiltInPages.h"
 #include "shell/ChromeMenu.h"
 #include "shell/ExitMarket.h"
 #include "shell/MainFrm.h"
@@ -330,7 +331,7 @@ TEST_F(FrameChrome, CommandsOfMissingFeaturesNameTheFeature)
     for (UINT command : {33712u, 51056u, 33780u, 51066u, 33713u, 33714u, 33715u}) {
         g_chromeBoxes.clear();
         frame->SendMessage(WM_COMMAND, command, 0);
-        ASSERT_TRUE(testsupport::WaitUntil([] { return !g_chromeBoxes.empty(); }, 10000)) << command;
+        ASSERT_TRUE(testsupport::WaitUntil([] { return !g_chromeBoxes.empty(); }, kEventWaitMs)) << command;
         EXPECT_EQ(g_chromeBoxes[0], LoadLangText(59101)) << command;
     }
     const struct
@@ -474,6 +475,10 @@ TEST_F(FrameChrome, TheInstalledDefaultPageIsShownWithTheBuiltInSetUp)
     ASSERT_TRUE(store->LoadDefaultConfigParamBlobInfo(DB_CONFIG_PAGE_LAYOUT, nullptr, size));
     std::vector<uint8_t> data(static_cast<size_t>(size));
     ASSERT_TRUE(store->LoadDefaultConfigParamBlobInfo(DB_CONFIG_PAGE_LAYOUT, data.data(), size));
+    // The installation's page is the program's own built-in page with the
+    // board's tiles, laid out for a work area of 1274 x 694 pixels: the build
+    // wrote it with the program's writer.
+    EXPECT_EQ(data, DefaultPageBlob(CRect(3, 3, 1277, 697), 0));
     std::unique_ptr<tagPageNode> page;
     CString error;
     ASSERT_TRUE(ParsePageBlob(data.data(), data.size(), page, error)) << error.ToUtf8();
@@ -495,11 +500,11 @@ TEST_F(FrameChrome, TheInstalledDefaultPageIsShownWithTheBuiltInSetUp)
 
     CMainView* view = frame->GetMainView();
     view->ShowStartPage();
-    // The installed page (its tools split is 0.995, the built-in one's is
-    // (height - 3) / height), with what the built-in page sets up.
+    // The installed page (its tools split as laid out for the installation's
+    // work area), with what the built-in page sets up.
     ASSERT_NE(view->m_pToolsView, nullptr);
     ASSERT_NE(view->m_pToolsView->parent, nullptr);
-    EXPECT_DOUBLE_EQ(view->m_pToolsView->parent->m_dRatio, 0.995);
+    EXPECT_DOUBLE_EQ(view->m_pToolsView->parent->m_dRatio, (694.0 - 3) / 694);
     EXPECT_EQ(view->m_pToolsView->rect.Height(), 3);
     ASSERT_NE(view->m_layout.m_pBoard, nullptr);
     EXPECT_EQ(view->m_layout.m_pBoard->rect.Width(), 400);

@@ -136,7 +136,7 @@ TEST_F(FrameTest, Timer208PostsQuoteAndDetailOncePerMarkedSymbol)
     md.MarkChanged(101);
     md.MarkChanged(202);
     md.MarkChanged(101);
-    ASSERT_TRUE(WaitUntil([&] { return rec.got.size() >= 4; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return rec.got.size() >= 4; }, kEventWaitMs));
     std::vector<std::pair<WPARAM, LPARAM>> got = rec.got;
     std::sort(got.begin(), got.end());
     const std::vector<std::pair<WPARAM, LPARAM>> want = {{1, 101}, {1, 202}, {11, 101}, {11, 202}};

@@ -357,8 +357,8 @@ void NoteChartMenu(LoggedInProgram& program, CMainView* view, Seen& seen, const 
         if (!read) RightClick(chart->GetWidget(), QPoint(size.width() / 2, size.height() / 3));
         Settle();
         return read;
-    }, 20000)) << "the chart showed no context menu";
-    WaitUntil([] { return CPngMenu::GetTrackingMenu() == nullptr; }, 5000);
+    }, kEventWaitMs)) << "the chart showed no context menu";
+    WaitUntil([] { return CPngMenu::GetTrackingMenu() == nullptr; }, kEventWaitMs);
     program.SetBlockHandler({});
 }
 
@@ -447,7 +447,7 @@ TEST(LanguageCensus, EachLanguageShowsOnlyItsOwnTexts)
     ASSERT_GT(frame->GetToolBar().Count(), 1);
     // A screen's size, so that every bar and chart has room for its texts.
     frame->MoveWindow(0, 0, 1600, 1000);
-    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kEventWaitMs));
     CDlgIndent* panel = GetPositionsPanel();
     // A position and a pending order, so that the panel's grids have rows
     // and the close and stop dialogs a position to show.

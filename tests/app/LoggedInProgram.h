@@ -33,8 +33,7 @@
 #include <memory>
 #include <vector>
 
-// How long a program test waits for the dealer's answer to reach a window.
-inline constexpr int kEventWaitMs = 30000;
+using testsupport::kEventWaitMs;
 
 class LoggedInProgram
 {
@@ -133,7 +132,7 @@ public:
             login->TakeSwitchedIdentity(u"demo01", u"Demo#2024");
         }
         login->StartLogin();
-        return testsupport::WaitUntil([&] { return Frame() && Frame()->IsWindowVisible(); }, 30000);
+        return testsupport::WaitUntil([&] { return Frame() && Frame()->IsWindowVisible(); }, kEventWaitMs);
     }
 
     // From now on the program starts as from its desktop entry, with no
@@ -148,7 +147,7 @@ public:
         for (int round = 0; round < rounds; ++round) {
             bool done = false;
             QMetaObject::invokeMethod(qApp, [&done] { done = true; }, Qt::QueuedConnection);
-            testsupport::WaitUntil([&] { return done; }, 5000);
+            testsupport::WaitUntil([&] { return done; }, kEventWaitMs);
         }
     }
     // The button the box hook presses from now on (1 OK or yes, 2 cancel or no).

@@ -44,7 +44,7 @@ TEST(LoginFlow, FrameShownOnlyAfterTheDealerAcceptsTheLogin)
 
     // Refused: the tip says so, the frame stays hidden.
     login->StartLogin();
-    ASSERT_TRUE(WaitUntil([&] { return !login->IsLoginRunning(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return !login->IsLoginRunning(); }, kEventWaitMs));
     // The trade login progress window, created with the trade side, words
     // the gateway's refusal; the login window shows that text.
     EXPECT_NE(GetTradeLoginDlg(), nullptr);
@@ -71,7 +71,7 @@ TEST(LoginFlow, FrameShownOnlyAfterTheDealerAcceptsTheLogin)
     WriteFile(env.app.file("UserData/demo01/setting.ini"), "[MZSM]\nNotShowAgain=1\n[DefaultMode]\nLastTime=2026-01-01 00:00:00\n");
     login->SetLoginParams(u"zh_CN", u"demo", u"demo01", u"Demo#2024");
     login->StartLogin();
-    ASSERT_TRUE(WaitUntil([&] { return frame->IsWindowVisible(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return frame->IsWindowVisible(); }, kEventWaitMs));
     EXPECT_FALSE(login->IsLoginVisible());
     EXPECT_EQ(login->GetServerCount(), 1);
     EXPECT_EQ(app.m_bLoginSucceeded, 1);

@@ -69,7 +69,7 @@ TEST(Program, StartsInOrderHandsOverToTheFirstAndStopsWithZero)
     const pid_t first = Spawn({"zivadi5://rgs/?login_name=zed&pwd=TopSecret1&token=Tk9xyz&"});
     ASSERT_GT(first, 0);
     const std::string log = DailyLog(env);
-    ASSERT_TRUE(WaitUntil([&] { return ReadFile(log).find("initinstance 16.1..") != std::string::npos; }, 15000))
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(log).find("initinstance 16.1..") != std::string::npos; }, kEventWaitMs))
         << ReadFile(log);
 
     std::string text = ReadFile(log);
@@ -86,13 +86,13 @@ TEST(Program, StartsInOrderHandsOverToTheFirstAndStopsWithZero)
     // writes any log line.
     const pid_t second = Spawn({"--foo"});
     ASSERT_GT(second, 0);
-    EXPECT_EQ(WaitExit(second, 10000), 0);
+    EXPECT_EQ(WaitExit(second, kEventWaitMs), 0);
     ASSERT_TRUE(WaitUntil([&] { return ReadFile(log).find("activation by a second start") != std::string::npos; }));
     text = ReadFile(log);
     EXPECT_EQ(Count(text, "It is starting..."), 1u);
 
     ::kill(first, SIGTERM);
-    EXPECT_EQ(WaitExit(first, 10000), 0);
+    EXPECT_EQ(WaitExit(first, kEventWaitMs), 0);
     text = ReadFile(log);
     EXPECT_NE(text.find("exit instance end..."), std::string::npos);
     for (const char* secret : {"TopSecret1", "Tk9xyz"}) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
@@ -115,10 +115,10 @@ TEST(Program, CrashWritesItsReportWhenTheSwitchIsOn)
     const pid_t pid = Spawn({});
     ASSERT_GT(pid, 0);
     const std::string log = DailyLog(env);
-    ASSERT_TRUE(WaitUntil([&] { return ReadFile(log).find("initinstance 16.1..") != std::string::npos; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(log).find("initinstance 16.1..") != std::string::npos; }, kEventWaitMs));
     EXPECT_EQ(ReadFile(log).find("NOT use dump"), std::string::npos);
     ::kill(pid, SIGSEGV);
-    EXPECT_EQ(WaitExit(pid, 10000), -SIGSEGV);
+    EXPECT_EQ(WaitExit(pid, kEventWaitMs), -SIGSEGV);
     std::string report;
     for (const auto& e : std::filesystem::directory_iterator(env.app.file("log")))
         if (e.path().filename().string().rfind("crash-", 0) == 0) report = ReadFile(e.path().string());

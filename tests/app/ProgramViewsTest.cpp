@@ -97,10 +97,10 @@ TEST(ProgramViews, TheChartMenusTimeSharingEntryShowsTheTimeSharingChart)
             if (chart->GetChartMode() == 1 && chart->IsWindowVisible()) return true;
         return false;
     };
-    ASSERT_TRUE(WaitUntil(timeSharing, 10000));
+    ASSERT_TRUE(WaitUntil(timeSharing, kEventWaitMs));
     // And back to the K-line chart by the K-line entry.
     program.Frame()->PostMessage(WM_COMMAND, 33233, 0);
-    EXPECT_TRUE(WaitUntil([&] { return !timeSharing(); }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return !timeSharing(); }, kEventWaitMs));
 }
 
 // A new user logs in, confirms the display defaults and agrees to the
@@ -153,11 +153,11 @@ TEST(ProgramViews, RightAfterAFirstLoginTheToolbarsChartButtonsSwitchTheChart)
     EXPECT_EQ(CBusinessWnd::GetActive(), board);
     EXPECT_FALSE(board->GetGridManager().GetGrid()->IsWindowVisible());
     ASSERT_TRUE(click(33229)) << "no quote button on the toolbar";
-    EXPECT_TRUE(WaitUntil([&] { return board->GetGridManager().GetGrid()->IsWindowVisible(); }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return board->GetGridManager().GetGrid()->IsWindowVisible(); }, kEventWaitMs));
     ASSERT_TRUE(click(33232)) << "no time-sharing button on the toolbar";
-    EXPECT_TRUE(WaitUntil([&] { return shown(1); }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return shown(1); }, kEventWaitMs));
     ASSERT_TRUE(click(33233)) << "no K-line button on the toolbar";
-    EXPECT_TRUE(WaitUntil([&] { return shown(0); }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return shown(0); }, kEventWaitMs));
     // The board kept its pane.
     EXPECT_EQ(Board(view), board);
 }
@@ -316,7 +316,7 @@ TEST(ProgramViews, AfterTheLoginTheServerListIsAskedAndKeptForTheNextLogin)
                                CString(program.env.app.file("config/zqclt.ini")).GetString());
     ASSERT_TRUE(program.LogIn());
     const std::string ini = program.env.app.file("config/demo01/zqsvr.ini");
-    ASSERT_TRUE(WaitUntil([&] { return ReadFile(ini).find("[ZQGAMESVR]") != std::string::npos; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(ini).find("[ZQGAMESVR]") != std::string::npos; }, kEventWaitMs));
     const std::string text = ReadFile(ini);
     EXPECT_NE(text.find("host1=127.0.0.1"), std::string::npos) << text;
     EXPECT_NE(text.find("port1=" + std::to_string(program.dealer.TradePort())), std::string::npos) << text;

@@ -69,7 +69,7 @@ TEST(QuitCensus, QuitAfterEveryWindowOfTheProgramWasOpened)
     LoggedInProgram program;
     ASSERT_TRUE(program.LogIn());
     CMainFrame* frame = program.Frame();
-    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kEventWaitMs));
     PlacePositionAndPendingOrder(GetPositionsPanel());
     ShowAccountSummaryWindow();
 

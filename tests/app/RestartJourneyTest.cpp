@@ -197,7 +197,6 @@ TEST(RestartJourney, TheChosenSkinComesBack)
 // another window moves the line too.
 TEST(RestartJourney, ADraggedPendingOrderLineMovesTheOrderAtTheDealer)
 {
-    constexpr int kEventWaitMs = 30000;
     LoggedInProgram program;
     ASSERT_TRUE(program.LogIn());
     ASSERT_TRUE(ExitAndStartAgain(program));
@@ -405,10 +404,10 @@ TEST(RestartJourney, MaximiseRestoreAndSkinChangeAskForTheBarsAtMostOnce)
     CMainView* view = frame->GetMainView();
     CKLineView* chart = FirstChart(program);
     ASSERT_TRUE(chart);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return chart->m_kline.HasBars(); }, 30000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return chart->m_kline.HasBars(); }, kEventWaitMs));
     census::Settle();
     // A new size asks for the bars that fit it once, when the size settles.
-    auto sizeSettled = [&] { return testsupport::WaitUntil([&] { return !chart->m_kline.m_bSizeChanged; }, 15000); };
+    auto sizeSettled = [&] { return testsupport::WaitUntil([&] { return !chart->m_kline.m_bSizeChanged; }, kEventWaitMs); };
     // The person's click on the chart's title bar makes it the active view first.
     CBusinessWnd::SetActive(chart);
     census::Settle();
@@ -437,10 +436,10 @@ TEST(RestartJourney, RefreshChartsAsksForTheBarsAgainAndSaysSo)
     CMainFrame* frame = program.Frame();
     CKLineView* chart = FirstChart(program);
     ASSERT_TRUE(chart);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return chart->m_kline.HasBars(); }, 30000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return chart->m_kline.HasBars(); }, kEventWaitMs));
     CBusinessWnd::SetActive(chart);
     census::Settle();
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return !chart->m_kline.m_bSizeChanged; }, 15000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !chart->m_kline.m_bSizeChanged; }, kEventWaitMs));
     CZQStatusBar* bar = CZQStatusBar::GetInstance();
     ASSERT_TRUE(bar);
     // The page was made a moment ago: the person chooses the command later.
@@ -450,7 +449,7 @@ TEST(RestartJourney, RefreshChartsAsksForTheBarsAgainAndSaysSo)
     frame->SendMessage(WM_COMMAND, 33235, 0);
     census::Settle();
     EXPECT_GE(requests.Take(), 1) << "the bars are not asked for again";
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return chart->m_kline.HasBars(); }, 30000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return chart->m_kline.HasBars(); }, kEventWaitMs));
     EXPECT_EQ(bar->GetEventText(), LoadLangText(kTextChartsRefreshed));
 
     frame->SendMessage(WM_COMMAND, 33235, 0);
@@ -464,7 +463,6 @@ TEST(RestartJourney, RefreshChartsAsksForTheBarsAgainAndSaysSo)
 // dialog draws the stop line at the price the dealer took.
 TEST(RestartJourney, TradeLinesFollowTheDealerOnTheRestoredPage)
 {
-    constexpr int kEventWaitMs = 30000;
     LoggedInProgram program;
     ASSERT_TRUE(program.LogIn());
     ASSERT_TRUE(ExitAndStartAgain(program));
@@ -588,7 +586,7 @@ TEST(RestartJourney, TheBoardsSortColumnComesBack)
     census::Settle();
     CGridCtrl* grid = board()->GetGridManager().GetGrid();
     ASSERT_TRUE(grid && grid->IsWindowVisible());
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return grid->GetRowCount() > grid->GetFixedRowCount(); }, 15000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return grid->GetRowCount() > grid->GetFixedRowCount(); }, kEventWaitMs));
     // The third column's title, clicked twice: sorted by it, descending or ascending.
     grid->OnTitleColumnClick(CCellID(0, 2));
     grid->OnTitleColumnClick(CCellID(0, 2));
@@ -615,7 +613,7 @@ TEST(RestartJourney, DrawnObjectsComeBack)
     ASSERT_TRUE(program.LogIn());
     CKLineView* chart = FirstChart(program);
     ASSERT_TRUE(chart);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return chart->m_kline.HasBars(); }, 30000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return chart->m_kline.HasBars(); }, kEventWaitMs));
     IKLineDrawingManager* mgr = chart->m_kline.m_pDrawMgr[0];
     ASSERT_TRUE(mgr);
     const size_t before = mgr->GetObjects().size();
@@ -643,7 +641,6 @@ TEST(RestartJourney, DrawnObjectsComeBack)
 // docked again, it comes back docked.
 TEST(RestartJourney, TheFloatingOrDockedPositionsPanelComesBackSo)
 {
-    constexpr int kEventWaitMs = 15000;
     LoggedInProgram program;
     ASSERT_TRUE(program.LogIn());
     auto floats = [] {

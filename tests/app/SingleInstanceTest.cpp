@@ -26,7 +26,7 @@ bool RecordControl(DWORD n, const std::vector<uint8_t>& payload)
 int Send(uint32_t type, const std::vector<uint8_t>& payload)
 {
     auto f = std::async(std::launch::async, [=] { return SendInstanceRequest(type, payload, 3000); });
-    WaitUntil([&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000);
+    WaitUntil([&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, kEventWaitMs);
     return f.get();
 }
 

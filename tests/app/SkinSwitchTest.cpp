@@ -102,7 +102,7 @@ TEST(SkinSwitch, FrameBoardChartPanelAndOpenDialogsTakeTheOtherSkin)
     ASSERT_TRUE(detail) << "the default page holds the trade-detail view";
     ASSERT_TRUE(WaitUntil([&] {
         return detail->m_screen.IsWndShown(&detail->m_tradePanel) && detail->m_screen.IsWndShown(&detail->m_shortList);
-    }, 10000));
+    }, kEventWaitMs));
 
     // Chosen windows of the picture, each with the control whose colours
     // the skin sets when it is applied rather than when it paints.
@@ -175,7 +175,7 @@ TEST(SkinSwitch, TheAccountBlocksDepositButtonShowsItsPictureInEitherSkin)
     ASSERT_TRUE(program.LogIn());
     CMainFrame* frame = program.Frame();
     TradePanes().ShowPositionsPane(1);
-    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() && GetPositionsPanel()->IsWindowVisible(); }, 15000));
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() && GetPositionsPanel()->IsWindowVisible(); }, kEventWaitMs));
     CDlgIndent* panel = GetPositionsPanel();
     for (int theme : {0, 1}) {
         SwitchSkin(frame, theme);

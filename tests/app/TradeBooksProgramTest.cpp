@@ -90,7 +90,7 @@ private:
         SimpleResponse r;
         r.ret = 0xFF;
         wire::Frame f;
-        while (m_c.ReceiveFrame(f, 10000))
+        while (m_c.ReceiveFrame(f, kEventWaitMs))
             if (f.command == kCmdSimpleResponse && f.requestNo == m_seq) {
                 Decode(f.payload, r);
                 break;
@@ -102,7 +102,7 @@ private:
     {
         wire::Frame f;
         T rec;
-        while (m_c.ReceiveFrame(f, 10000))
+        while (m_c.ReceiveFrame(f, kEventWaitMs))
             if (f.command == cmd && Decode(f.payload, rec)) return rec;
         return T();
     }

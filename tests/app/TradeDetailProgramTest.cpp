@@ -54,15 +54,15 @@ TEST(TradeDetailProgram, TheChartsTradePanelShowsThePriceLadder)
         CRect rc;
         chart->GetClientRect(&rc);
         return rc.Width() > 2 * CTradeWnd::kWidth;
-    }, 10000));
+    }, kEventWaitMs));
     auto* strip = dynamic_cast<CTradeWnd*>(chart->m_pTradeStrip.get());
     ASSERT_TRUE(strip) << "the composed program hands the chart its trade strip";
-    ASSERT_TRUE(WaitUntil([] { return CState::GetInstance()->m_bDataReady.load(); }, 30000));
+    ASSERT_TRUE(WaitUntil([] { return CState::GetInstance()->m_bDataReady.load(); }, kEventWaitMs));
     // As a person chooses it from the chart's right-click menu.
     if (chart->m_bTradePanel) chart->PostMessage(WM_COMMAND, 33350, 0);
-    ASSERT_TRUE(WaitUntil([&] { return !chart->m_bTradePanel; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return !chart->m_bTradePanel; }, kEventWaitMs));
     chart->PostMessage(WM_COMMAND, 33350, 0);
-    ASSERT_TRUE(WaitUntil([&] { return chart->m_host.IsWndShown(strip) != FALSE; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return chart->m_host.IsWndShown(strip) != FALSE; }, kEventWaitMs));
 
     CPriceWnd& prices = strip->m_priceWnd;
     const int n = prices.GetPriceLevelCount();
@@ -78,12 +78,12 @@ TEST(TradeDetailProgram, TheChartsTradePanelShowsThePriceLadder)
             EXPECT_LE(r.right, panel.Width() / 2);
         }
     // The ladder fills with the product's prices as quotes come.
-    EXPECT_TRUE(WaitUntil([&] { return !prices.m_firstSide[0].m_strText.IsEmpty(); }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return !prices.m_firstSide[0].m_strText.IsEmpty(); }, kEventWaitMs));
     // Each tick answer refreshes the stores; the strip's list, live already,
     // asks the dealer for nothing more (it once asked again at each refresh,
     // and each answer brought the next refresh). The refreshes are handed to
     // the page directly, so no other news (a dictionary) comes in between.
-    ASSERT_TRUE(WaitUntil([&] { return strip->m_listWnd.m_nCount > 0; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return strip->m_listWnd.m_nCount > 0; }, kEventWaitMs));
     const int request = strip->m_listWnd.m_nRequestId;
     for (int i = 0; i < 3; ++i) chart->OnDataChanged(DC_REFRESH_ALL, LPARAM(-1));
     EXPECT_EQ(strip->m_listWnd.m_nRequestId, request);
@@ -101,20 +101,20 @@ TEST(TradeDetailProgram, ADoubleClickOnTheShortListSwitchesToTheFullListAndBack)
     ASSERT_TRUE(program.LogIn());
     auto* view = dynamic_cast<CFenbiView*>(program.Frame()->GetMainView()->GetLayoutManager().m_pTradeDetail);
     ASSERT_TRUE(view) << "the default page holds the trade-detail view";
-    ASSERT_TRUE(WaitUntil([&] { return view->m_screen.IsWndShown(&view->m_shortList) != FALSE; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return view->m_screen.IsWndShown(&view->m_shortList) != FALSE; }, kEventWaitMs));
     ASSERT_NE(view->m_nListMode, 3);
     QWidget* w = view->m_screen.GetWidget();
     const CRect list = view->m_screen.GetWndRect(&view->m_shortList);
     ASSERT_GT(list.Height(), 0);
     const CPoint p = list.CenterPoint();
     PersonDoubleClick(w, QPoint(p.x, p.y));
-    ASSERT_TRUE(WaitUntil([&] { return view->m_nListMode == 3; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return view->m_nListMode == 3; }, kEventWaitMs));
     EXPECT_TRUE(view->m_screen.IsWndShown(&view->m_fullList));
     EXPECT_FALSE(view->m_screen.IsWndShown(&view->m_shortList));
     // A double click on the full list brings the panel and the short list back.
     const CPoint q = view->m_screen.GetWndRect(&view->m_fullList).CenterPoint();
     PersonDoubleClick(w, QPoint(q.x, q.y));
-    ASSERT_TRUE(WaitUntil([&] { return view->m_nListMode != 3; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return view->m_nListMode != 3; }, kEventWaitMs));
     EXPECT_TRUE(view->m_screen.IsWndShown(&view->m_shortList));
 }
 

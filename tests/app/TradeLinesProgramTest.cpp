@@ -81,15 +81,13 @@ TEST(TradeLinesProgram, ADraggedStopLineOpensTheStopDialogWithTheDroppedPriceAnd
     // stands in the upper half of the plot (its stop lies below), else a sell.
     chart.InvalidateChart();
     view->m_host.PaintLayers();
-    const CRect plot = layer->GetPlotRect();
-    ASSERT_GT(plot.Height(), 100);
+    ASSERT_GT(layer->GetPlotRect().Height(), 100);
     ASSERT_TRUE(WaitUntil([&] { return product->dBuyPrice > 0; }, kEventWaitMs));
-    const int y0 = std::clamp(layer->PriceToY(product->dBuyPrice), int(plot.top), int(plot.bottom));
-    const bool buy = plot.bottom - y0 > y0 - plot.top;
-    const int room = buy ? plot.bottom - y0 : y0 - plot.top;
-    ASSERT_GT(room, 40);
-    const int firstRow = buy ? y0 + room / 2 : y0 - room / 2;
-    const int dropRow = buy ? y0 + 3 * room / 4 : y0 - 3 * room / 4;
+    const bool buy = [&] {
+        const CRect plot = layer->GetPlotRect();
+        const int y0 = std::clamp(layer->PriceToY(product->dBuyPrice), int(plot.top), int(plot.bottom));
+        return plot.bottom - y0 > y0 - plot.top;
+    }();
 
     // A position of the chart's product through the order ticket.
     controller->OpenOrderTicket(code, buy ? 1 : 2, 0, product->strTradeName);
@@ -105,12 +103,20 @@ TEST(TradeLinesProgram, ADraggedStopLineOpensTheStopDialogWithTheDroppedPriceAnd
     const DWORD posId = DWORD(std::strtoul(id.ToUtf8().c_str(), nullptr, 10));
     ASSERT_TRUE(WaitUntil([&] { return layer->FindLine(posId, 0) != nullptr; }, kEventWaitMs));
 
-    // Its first stop loss on a row of the plot on the stop's side: through
-    // the stop dialog as the line menu's "modify" opens it.
+    // Its first stop loss halfway between the open price and the plot's edge
+    // on the stop's side: through the stop dialog as the line menu's "modify"
+    // opens it. The market moved while the order went through and the chart
+    // may have rescaled with it, so the rows are measured as it stands now.
     const int digits = product->pSymbol->Digits;
     const double open = store->FindHoldingRow(id)->openprice;
-    auto rowPrice = [&](int y) { return RoundByFormat(digits, double(chart.YToPrice(double(y), 0))); };
-    const double firstSl = rowPrice(firstRow);
+    chart.InvalidateChart();
+    view->m_host.PaintLayers();
+    const CRect plot = layer->GetPlotRect();
+    const int yOpen = std::clamp(layer->PriceToY(open), int(plot.top), int(plot.bottom));
+    const int room = buy ? plot.bottom - yOpen : yOpen - plot.top;
+    ASSERT_GT(room, 40) << "the market moved the open price to the edge of the chart";
+    const int firstRow = buy ? yOpen + room / 2 : yOpen - room / 2;
+    const double firstSl = RoundByFormat(digits, double(chart.YToPrice(double(firstRow), 0)));
     ASSERT_GT(buy ? open - firstSl : firstSl - open, 0.5) << "the chart's range lies too close to the price";
     controller->OpenChartLineModify(code, posId, 0);
     CDlgSettingStopLoseWin* stops = FindStopsDialog();
@@ -125,10 +131,16 @@ TEST(TradeLinesProgram, ADraggedStopLineOpensTheStopDialogWithTheDroppedPriceAnd
     stops->OnOK();
     ASSERT_TRUE(WaitUntil([&] { return layer->FindLine(posId, 1) != nullptr; }, kEventWaitMs));
 
-    // The stop line with the mouse: hover, pick up, move, drop a row lower.
+    // The stop line with the mouse: hover, pick up, move, drop it halfway
+    // between where it stands and the plot's edge. The line and the rows are
+    // measured as the chart stands now (pushes may have rescaled it while the
+    // stop went through); nothing runs between here and the drop.
     chart.InvalidateChart();
     view->m_host.PaintLayers();
     const tagDealLineItem line = *layer->FindLine(posId, 1);
+    const CRect plotNow = layer->GetPlotRect();
+    const int dropRow = buy ? (line.ptStart.y + plotNow.bottom) / 2 : (line.ptStart.y + plotNow.top) / 2;
+    ASSERT_GT(std::abs(dropRow - line.ptStart.y), 10);
     KeepPicture(view->m_host, "tradelines.png");
     ASSERT_TRUE(layer->IsVisibleAt(line.ptStart.y));
     QWidget* w = view->m_host.GetWidget();
@@ -146,9 +158,10 @@ TEST(TradeLinesProgram, ADraggedStopLineOpensTheStopDialogWithTheDroppedPriceAnd
     ASSERT_EQ(layer->m_bDragging, 1);
     Move(w, at(x, dropRow));
     KeepPicture(view->m_host, "tradelines-drag.png");
+    // The price of the row at the drop, in the scale the drop reads.
+    const double dropped = double(chart.YToPrice(double(dropRow), 0));
     Press(w, at(x, dropRow));
     Release(w, at(x, dropRow));
-    const double dropped = double(chart.YToPrice(double(dropRow), 0));
 
     // The stop dialog shows the dropped price; the line has not moved yet.
     ASSERT_TRUE(WaitUntil([&] { return stops->IsWindowVisible(); }, kEventWaitMs));

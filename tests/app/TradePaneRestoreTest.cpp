@@ -20,8 +20,6 @@ using testsupport::WaitUntil;
 
 namespace {
 
-constexpr int kWaitMs = 15000;
-
 // The user's settings as a floating panel of 1300 x 450 left them.
 void StoreFloatingPane(LoggedInProgram& program)
 {
@@ -60,7 +58,7 @@ TEST(TradePaneRestore, AFloatingPanelFloatsAgainAtItsStoredSizeAndOnAScreen)
     ASSERT_TRUE(program.LogIn());
     CPaneManager* container = CPaneManager::GetInstance();
     ASSERT_TRUE(container);
-    ASSERT_TRUE(WaitUntil([&] { return Floats(container, GetPositionsPanel()); }, kWaitMs))
+    ASSERT_TRUE(WaitUntil([&] { return Floats(container, GetPositionsPanel()); }, kEventWaitMs))
         << "the panel did not float again after the login";
     CDragWnd* floatWnd = container->GetFloatWnd();
     CRect fw;
@@ -84,7 +82,7 @@ TEST(TradePaneRestore, AFloatingPanelFloatsAgainAtItsStoredSizeAndOnAScreen)
     CGoldTraderDlg* controller = GetGoldTraderDlg();
     ASSERT_TRUE(controller);
     controller->SendMessage(WM_TRADE_RESTORE_PANE, 0, 0);
-    ASSERT_TRUE(WaitUntil([&] { return Floats(container, GetPositionsPanel()); }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return Floats(container, GetPositionsPanel()); }, kEventWaitMs));
     floatWnd->GetWindowRect(&fw);
     EXPECT_TRUE(OnSomeScreen(floatWnd)) << fw.left << "," << fw.top;
     EXPECT_EQ(fw.Width(), 1300);
@@ -107,12 +105,12 @@ TEST(TradePaneRestore, AClosedPanelStaysClosedAndADockedOneComesBackDocked)
         CDragWnd* floatWnd = container->GetFloatWnd();
         if (closed) {
             // Nothing asks the container: the panel shows nowhere.
-            ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kWaitMs));
+            ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kEventWaitMs));
             EXPECT_FALSE(floatWnd && floatWnd->IsWindowVisible()) << state;
             EXPECT_NE(container->m_nState, 1) << state;
         } else {
             ASSERT_TRUE(WaitUntil([&] { return GetPositionsPanel() && container->m_pDockPane == GetPositionsPanel(); },
-                                  kWaitMs))
+                                  kEventWaitMs))
                 << state;
             EXPECT_FALSE(floatWnd && floatWnd->IsWindowVisible()) << state;
             EXPECT_EQ(container->m_nState, 2) << state;

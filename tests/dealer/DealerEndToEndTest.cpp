@@ -122,7 +122,7 @@ TEST(DealerEndToEnd, BadInputClosesOnlyThatConnection)
             EXPECT_TRUE(bad.WaitClosed()) << "the dealer kept a connection that sent bad bytes";
             ExpectPong(*good[i], ++pingNo);
         }
-        EXPECT_TRUE(dealer.WaitStderr(c.logged, 5000, 3)) << dealer.Stderr();
+        EXPECT_TRUE(dealer.WaitStderr(c.logged, kEventWaitMs, 3)) << dealer.Stderr();
     }
 
     // Each close is logged as one line naming the server and the reason.

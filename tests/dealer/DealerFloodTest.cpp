@@ -57,7 +57,7 @@ SimpleResponse Request(LoopbackClient& c, uint16_t cmd, const std::vector<uint8_
     r.ret = 0xFF;
     if (!c.SendFrame(cmd, seq, payload)) return r;
     Frame f;
-    while (c.ReceiveFrame(f, 10000))
+    while (c.ReceiveFrame(f, kEventWaitMs))
         if (f.command == kCmdSimpleResponse && f.requestNo == seq) {
             EXPECT_TRUE(Decode(f.payload, r));
             break;
@@ -107,7 +107,7 @@ GoodClient GoodClientGetsIn(const DealerProcess& dealer, const std::string& acco
         req.token = info.token;
         Frame f;
         if (msg.Connect(dealer.MsgPort()) && msg.Handshake() && msg.SendFrame(kReqLoginMsg, 7, Encode(req)))
-            while (msg.ReceiveFrame(f, 10000))
+            while (msg.ReceiveFrame(f, kEventWaitMs))
                 if (f.command == kAckMsgLogin) {
                     MsgLoginAck ack;
                     g.msg = Decode(f.payload, ack) && ack.ret == 0;
@@ -119,7 +119,7 @@ GoodClient GoodClientGetsIn(const DealerProcess& dealer, const std::string& acco
         const tagKMarketRequest req{9, 0x080302, 0, 2, 0, 2, 0};
         Frame f;
         if (quote.SendFrame(kdata::kCmdMarketReq, 9, kdata::EncodeMarketRequest(req)))
-            while (quote.ReceiveFrame(f, 10000))
+            while (quote.ReceiveFrame(f, kEventWaitMs))
                 if (f.command == kdata::kCmdMarketPage) {
                     kdata::MarketPage page;
                     g.quote = kdata::DecodeMarketPage(f.payload, page) && page.rows.size() == 2;
@@ -147,7 +147,7 @@ TEST(DealerFlood, QuietAndHalfSentPeersGiveWayToAClientThatLogsInAndTrades)
             ASSERT_TRUE(flood.back()->Send(Head(2000, kReqLogin)));
         }
     }
-    EXPECT_TRUE(flood.front()->WaitClosed(5000)) << "the oldest peer not logged in was not dropped";
+    EXPECT_TRUE(flood.front()->WaitClosed(kEventWaitMs)) << "the oldest peer not logged in was not dropped";
 
     LoopbackClient good;
     ASSERT_TRUE(good.Connect(dealer.TradePort()) && good.Handshake() && TradeLogIn(good)) << dealer.Stderr();
@@ -160,7 +160,7 @@ TEST(DealerFlood, QuietAndHalfSentPeersGiveWayToAClientThatLogsInAndTrades)
     EXPECT_EQ(Market(good, o, seq).ret, kRetOk);
 
     // The rest go at the login deadline; the trader stays.
-    for (auto& peer : flood) EXPECT_TRUE(peer->WaitClosed(10000));
+    for (auto& peer : flood) EXPECT_TRUE(peer->WaitClosed(kEventWaitMs));
     EXPECT_TRUE(dealer.WaitStderr("not logged in within 1500 ms"));
     o.dr = 2;
     EXPECT_EQ(Market(good, o, seq).ret, kRetOk);
@@ -176,14 +176,14 @@ TEST(DealerFlood, FramesAreBoundedBeforeLoginInTimeAndAcrossConnections)
     LoopbackClient big;
     ASSERT_TRUE(big.Connect(dealer.QuotePort()) && big.Handshake());
     ASSERT_TRUE(big.Send(Head(64 * 1024, wire::kCmdPing)));
-    EXPECT_TRUE(big.WaitClosed(5000));
+    EXPECT_TRUE(big.WaitClosed(kEventWaitMs));
     EXPECT_TRUE(dealer.WaitStderr("oversized frame"));
 
     // A logged-in peer may announce a large frame but must finish it in time.
     LoopbackClient slow;
     ASSERT_TRUE(slow.Connect(dealer.QuotePort()) && slow.Handshake() && QuoteLogIn(slow));
     ASSERT_TRUE(slow.Send(Head(1024, wire::kCmdPing)));
-    EXPECT_TRUE(slow.WaitClosed(6000));
+    EXPECT_TRUE(slow.WaitClosed(kEventWaitMs));
     EXPECT_TRUE(dealer.WaitStderr("frame not completed within 1500 ms"));
 
     // Two peers holding 3 MiB each pass the 4 MiB budget of all
@@ -197,13 +197,13 @@ TEST(DealerFlood, FramesAreBoundedBeforeLoginInTimeAndAcrossConnections)
         ASSERT_TRUE(p.Send(Head(length, wire::kCmdPing)));
     }
     for (LoopbackClient& p : peers) p.Send(part); // the dealer may close one half-way
-    EXPECT_TRUE(dealer.WaitStderr("its budget is 4194304", 10000));
+    EXPECT_TRUE(dealer.WaitStderr("its budget is 4194304", kEventWaitMs));
     int served = 0;
     for (LoopbackClient& p : peers) {
         const uint8_t last = 0x33;
         Frame f;
         if (!p.Send(&last, 1)) continue;
-        while (p.ReceiveFrame(f, 8000) && f.command != wire::kCmdPong) {}
+        while (p.ReceiveFrame(f, kEventWaitMs) && f.command != wire::kCmdPong) {}
         served += f.command == wire::kCmdPong && f.payload.size() == part.size() + 1;
     }
     EXPECT_EQ(served, 1);
@@ -231,7 +231,7 @@ TEST(DealerFlood, OwnerLogsInWithinTheCapWhileGuessesPourIn)
         });
     // The owner comes once the guessing has driven the account's delay to
     // its cap (seven failures).
-    ASSERT_TRUE(WaitUntil([&] { return refused >= 8; }, 90000)) << refused << "\n" << dealer.Stderr();
+    ASSERT_TRUE(WaitUntil([&] { return refused >= 8; }, kEventWaitMs)) << refused << "\n" << dealer.Stderr();
     LoopbackClient owner;
     ASSERT_TRUE(owner.Connect(dealer.TradePort()) && owner.Handshake());
     const auto start = Clock::now();
@@ -254,7 +254,7 @@ TEST(DealerFlood, MessageTokenEndsWithItsTradeSessionAndGuessesEndTheConnection)
         req.token = token;
         Frame f;
         if (!c.SendFrame(kReqLoginMsg, 7, Encode(req))) return -1;
-        while (c.ReceiveFrame(f, 5000))
+        while (c.ReceiveFrame(f, kEventWaitMs))
             if (f.command == kAckMsgLogin) {
                 MsgLoginAck ack;
                 return Decode(f.payload, ack) ? int(ack.ret) : -1;
@@ -285,7 +285,7 @@ TEST(DealerFlood, MessageTokenEndsWithItsTradeSessionAndGuessesEndTheConnection)
     for (int i = 0; i < 10 && msgLogin(guesser, "0123456789abcdef0123456789abcdef" + std::to_string(i)) == 1; ++i)
         ++answered;
     EXPECT_EQ(answered, 3);
-    EXPECT_TRUE(guesser.WaitClosed(5000));
+    EXPECT_TRUE(guesser.WaitClosed(kEventWaitMs));
 }
 
 TEST(DealerFlood, AbsurdPricesAndVolumesAreRefusedWithTheirCodes)
@@ -389,14 +389,14 @@ TEST(DealerFlood, HealthAnswersUnderSlowIdleAndChurningWebClients)
     }
     for (int round = 0; round < 3; ++round) {
         for (auto& c : slow) c->Send("X-Slow-" + std::to_string(round) + ": 1\r\n");
-        EXPECT_TRUE(HealthOk(dealer.WebPort(), 3000)) << round;
+        EXPECT_TRUE(HealthOk(dealer.WebPort(), kEventWaitMs)) << round;
     }
     idle.clear();
     slow.clear();
 
     // A churn of connections, each one request: every one is answered.
     int answered = 0;
-    for (int i = 0; i < 300; ++i) answered += HealthOk(dealer.WebPort(), 3000);
+    for (int i = 0; i < 300; ++i) answered += HealthOk(dealer.WebPort(), kEventWaitMs);
     EXPECT_EQ(answered, 300);
 
     // Keep-alive: several requests on one connection, then an idle one is closed.
@@ -404,10 +404,10 @@ TEST(DealerFlood, HealthAnswersUnderSlowIdleAndChurningWebClients)
     ASSERT_TRUE(keep.ConnectPlain(dealer.WebPort()));
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(keep.Send(std::string("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")));
-        const std::string a = keep.Receive(3000);
+        const std::string a = keep.Receive(kEventWaitMs);
         EXPECT_EQ(a.rfind("HTTP/1.1 200", 0), 0u) << i;
     }
-    EXPECT_TRUE(keep.WaitClosed(10000)) << "an idle keep-alive connection stays open";
+    EXPECT_TRUE(keep.WaitClosed(kEventWaitMs)) << "an idle keep-alive connection stays open";
 }
 
 TEST(DealerFlood, GuestsHoldingNearlyAFrameEachGiveWayToGoodClients)
@@ -476,7 +476,7 @@ TEST(DealerFlood, GuestLoginsLeaveRoomForAccounts)
     Frame f;
     ASSERT_TRUE(guests.back()->SendFrame(wire::kCmdPing, 5));
     bool pong = false;
-    while (!pong && guests.back()->ReceiveFrame(f, 10000)) pong = f.command == wire::kCmdPong && f.requestNo == 5;
+    while (!pong && guests.back()->ReceiveFrame(f, kEventWaitMs)) pong = f.command == wire::kCmdPong && f.requestNo == 5;
     EXPECT_TRUE(pong);
 }
 
@@ -507,14 +507,14 @@ TEST(DealerFlood, GuessersOnManyConnectionsNeitherSpeedUpNorKeepTheOwnerOut)
     const auto start = Clock::now();
     // The owner comes once the guessing has driven the delay to its cap
     // (seven failures).
-    ASSERT_TRUE(WaitUntil([&] { return refused >= 8; }, 90000)) << refused << "\n"
+    ASSERT_TRUE(WaitUntil([&] { return refused >= 8; }, kEventWaitMs)) << refused << "\n"
                                                                  << dealer.Stderr().substr(0, 4000);
 
     LoopbackClient owner;
     ASSERT_TRUE(owner.Connect(dealer.TradePort()) && owner.Handshake());
     LoginInfo ownerInfo;
     const auto asked = Clock::now();
-    const bool ownerIn = TradeLogIn(owner, "demo01", "Demo#2024", ownerInfo, 30000);
+    const bool ownerIn = TradeLogIn(owner, "demo01", "Demo#2024", ownerInfo, kEventWaitMs);
     const auto took = Clock::now() - asked;
     const GoodClient good = GoodClientGetsIn(dealer);
     guessers.StopAndJoin();

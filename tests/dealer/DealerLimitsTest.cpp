@@ -22,11 +22,6 @@ using namespace wire;
 
 namespace {
 
-// A bound on waiting for something the dealer does (an answer, a close, a
-// log line): each wait ends as soon as it happens, so the bound only has to
-// be wide enough for a loaded machine.
-constexpr int kEventWaitMs = 30000;
-
 // The deadlines a case may need its clients to meet, set so wide that no
 // scheduling delay reaches them, and the short ones that the cases about
 // those deadlines wait for.

@@ -27,7 +27,7 @@ bool Alive(LoopbackClient& c)
 {
     if (!c.SendFrame(wire::kCmdPing, 77)) return false;
     Frame f;
-    while (c.ReceiveFrame(f, 10000))
+    while (c.ReceiveFrame(f, kEventWaitMs))
         if (f.command == wire::kCmdPong && f.requestNo == 77) return true;
     return false;
 }
@@ -89,7 +89,7 @@ TEST(DealerQuoteSessions, LoginsUnderAnAccountsNameWithoutItsTokenNeverEndTheOwn
     more.push_back(std::make_unique<LoopbackClient>());
     ASSERT_TRUE(more.back()->Connect(dealer.QuotePort()) && more.back()->Handshake() &&
                 QuoteLogIn(*more.back(), "demo01", info.token));
-    EXPECT_TRUE(owner[0]->WaitClosed(10000));
+    EXPECT_TRUE(owner[0]->WaitClosed(kEventWaitMs));
     EXPECT_TRUE(Alive(*owner[1]));
     EXPECT_TRUE(dealer.WaitStderr("a newer quote session of the same account takes its place"));
 }

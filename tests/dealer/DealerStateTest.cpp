@@ -41,7 +41,7 @@ public:
     }
     bool Next(uint16_t cmd, wire::Frame& f)
     {
-        while (m_c.ReceiveFrame(f, 5000))
+        while (m_c.ReceiveFrame(f, testsupport::kEventWaitMs))
             if (f.command == cmd) return true;
         return false;
     }

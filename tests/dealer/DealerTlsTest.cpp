@@ -61,7 +61,7 @@ TEST(DealerTls, FramedPortsRefuseCleartext)
         ASSERT_TRUE(plain.SendFrame(wire::kCmdHello, 1, wire::HelloPayload()));
         wire::Frame f;
         EXPECT_FALSE(plain.ReceiveFrame(f, 2000)) << "port " << port << " answered HELLO in clear";
-        EXPECT_TRUE(plain.WaitClosed(3000));
+        EXPECT_TRUE(plain.WaitClosed(kEventWaitMs));
     }
     EXPECT_TRUE(dealer.WaitStderr("TLS handshake failed"));
 }

@@ -80,7 +80,7 @@ protected:
     }
     bool Next(uint16_t cmd, wire::Frame& f)
     {
-        while (client.ReceiveFrame(f, 3000))
+        while (client.ReceiveFrame(f, testsupport::kEventWaitMs))
             if (f.command == cmd) return true;
         return false;
     }

@@ -276,7 +276,7 @@ TEST(GifPlayerTest, TicksOnTheGuiThreadAndInvalidatesItsTargets)
     ASSERT_TRUE(p.LoadFromFile(CString(Fixture("two_frames.gif")).GetString()));
     p.Play();
     // The player's own timer advances it (no window timer given).
-    ASSERT_TRUE(WaitUntil([&] { return Centre(p) == kGreen; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return Centre(p) == kGreen; }, testsupport::kEventWaitMs));
     // The target repaints the current frame, stretched over its 20 x 20 rectangle.
     const QImage shot = host.GetWidget()->grab().toImage();
     EXPECT_EQ(shot.pixel(19, 19) & 0xFFFFFFu, Centre(p));
@@ -300,7 +300,7 @@ TEST(GifImageTest, OneFrameIsStaticAndSeveralAnimate)
     ASSERT_TRUE(moving.LoadImageFile(CString(Fixture("two_frames.gif")).GetString()));
     ASSERT_TRUE(moving.Create(&parent, 10, 10, 20, 20));
     EXPECT_EQ(moving.m_delays, (std::vector<int>{10, 20}));
-    ASSERT_TRUE(WaitUntil([&] { return moving.m_nFrame == 1; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return moving.m_nFrame == 1; }, testsupport::kEventWaitMs));
     EXPECT_EQ(moving.GetPicture()->pixel(0, 0) & 0xFFFFFFu, kGreen);
     parent.DestroyWindow();
 }

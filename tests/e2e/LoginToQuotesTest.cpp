@@ -78,11 +78,11 @@ TEST(LoginToQuotes, FromTheCommandLineToLiveQuotesAndACleanExit)
             ended = ended || ::waitpid(pid, &status, WNOHANG) == pid;
             return ended || live();
         },
-        240000);
+        kEventWaitMs);
     const bool shown = live();
     std::string text = ReadFile(log);
     if (!ended) ::kill(pid, SIGTERM);
-    ended = ended || WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 60000);
+    ended = ended || WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, kEventWaitMs);
     if (!ended) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);

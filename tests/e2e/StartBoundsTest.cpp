@@ -137,7 +137,7 @@ TEST_F(StartBounds, AStopSignalDuringTheStartEndsItWithZero)
 {
     PlantHugeFiles();
     Spawn({});
-    ASSERT_TRUE(WaitFor([&] { return Log().find("It is starting...") != std::string::npos; }, 60000)) << LogTail();
+    ASSERT_TRUE(WaitFor([&] { return Log().find("It is starting...") != std::string::npos; }, kEventWaitMs)) << LogTail();
     EXPECT_TRUE(StopEndsWithZero(60000)) << Outcome() << "\n" << LogTail();
     EXPECT_NE(Log().find("exit instance end..."), std::string::npos) << LogTail();
 }
@@ -186,7 +186,7 @@ TEST_F(StartBounds, HugeFilesAndAnswersLeaveTheClientBoundedAndItsWindowFree)
                 if (text.find(line) == std::string::npos) return false;
             return server.Held() == 1;
         },
-        240000);
+        kEventWaitMs);
     const long peak = PeakKiB(m_pid);
     ASSERT_TRUE(reached) << "held " << server.Held() << "\n" << LogTail();
     RecordProperty("peak_kib", std::to_string(peak));

@@ -48,10 +48,10 @@ TEST(StopDuringDialog, StopSignalAtTheFirstUseDialogEndsCleanlyWithZero)
     const std::string log = app.file("log/" + std::to_string(lt.tm_year + 1900) + "-" + std::to_string(lt.tm_mon + 1) +
                                      "-" + std::to_string(lt.tm_mday) + ".txt");
     const bool asked =
-        WaitUntil([&] { return ReadFile(log).find("asking for the display defaults") != std::string::npos; }, 25000);
+        WaitUntil([&] { return ReadFile(log).find("asking for the display defaults") != std::string::npos; }, kEventWaitMs);
     ::kill(pid, SIGTERM);
     int status = 0;
-    const bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 15000);
+    const bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, kEventWaitMs);
     if (!ended) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);

@@ -56,7 +56,7 @@ struct EditGrid : ::testing::Test
     }
     bool Closed(int row, int col)
     {
-        return testsupport::WaitUntil([&] { return !grid.GetCell(row, col)->IsEditing(); }, 2000);
+        return testsupport::WaitUntil([&] { return !grid.GetCell(row, col)->IsEditing(); }, testsupport::kEventWaitMs);
     }
 };
 

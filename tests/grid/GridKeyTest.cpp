@@ -151,7 +151,7 @@ TEST_F(KeyGrid, VerticalScrollArmsOnePageRequestASecondLater)
     EXPECT_EQ(CCellID(4, 0), grid.GetFirstVisibleDataCell());
     EXPECT_EQ(60, grid.GetVScrollBar()->GetScrollPos()); // both positions in step
     EXPECT_TRUE(owner.pages.empty()); // not at once
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return !owner.pages.empty(); }, 3000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !owner.pages.empty(); }, testsupport::kEventWaitMs));
     PumpMessages(1300);
     ASSERT_EQ(1u, owner.pages.size()); // one for the burst
     EXPECT_EQ(19, owner.pages[0].nCount);

@@ -126,7 +126,7 @@ struct ComboGrid : PopupGrid
     }
     bool Closed()
     {
-        return testsupport::WaitUntil([&] { return !combo->IsEditing(); }, 2000);
+        return testsupport::WaitUntil([&] { return !combo->IsEditing(); }, testsupport::kEventWaitMs);
     }
 };
 

@@ -38,7 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_TRUE(testsupport::WaitUntil([] { return CHttpFileDownload::GetRunningCount() == 0; }, 30000));
+        EXPECT_TRUE(testsupport::WaitUntil([] { return CHttpFileDownload::GetRunningCount() == 0; }, testsupport::kEventWaitMs));
         g_nLogLevel = m_nOldLevel;
     }
     std::string Url(const char* path) const { return m_server.Base() + path; }
@@ -106,7 +106,7 @@ TEST_F(AnswerBound, DownloadsPastTheirBoundReportFailureAndLeaveNoFile)
         if (c.bound) download.SetAnswerBound(c.bound, c.name);
         wnd.got.clear();
         ASSERT_TRUE(download.StartGet(CString(Url(c.path).c_str()), CString(target.c_str()), requestNo, wnd));
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return !wnd.got.empty(); }, 30000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !wnd.got.empty(); }, testsupport::kEventWaitMs));
         EXPECT_EQ(wnd.got[0], std::make_pair(WPARAM(c.ok ? 1 : 0), LPARAM(requestNo)));
         EXPECT_EQ(std::filesystem::file_size(target), c.ok ? 1000u : 3u);
         // Nothing but the target: the temporary file went with the failure.

@@ -21,7 +21,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_TRUE(testsupport::WaitUntil([] { return GetBehaviorStatsInFlight() == 0; }, 15000));
+        EXPECT_TRUE(testsupport::WaitUntil([] { return GetBehaviorStatsInFlight() == 0; }, testsupport::kEventWaitMs));
         SetBehaviorStatsAccountSource(nullptr);
         HttpFixture::TearDown();
     }
@@ -36,7 +36,7 @@ protected:
                 last = GetJson("/stat/last");
                 return last["count"].asUInt() >= n;
             },
-            10000);
+            testsupport::kEventWaitMs);
         EXPECT_EQ(last["count"].asUInt(), n);
         return last;
     }

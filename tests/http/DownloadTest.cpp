@@ -43,13 +43,13 @@ protected:
     void TearDown() override
     {
         // No worker may outlive the test's window and folders.
-        EXPECT_TRUE(testsupport::WaitUntil([] { return CHttpFileDownload::GetRunningCount() == 0; }, 15000));
+        EXPECT_TRUE(testsupport::WaitUntil([] { return CHttpFileDownload::GetRunningCount() == 0; }, testsupport::kEventWaitMs));
         m_wnd.DestroyWindow();
         HttpFixture::TearDown();
     }
     bool WaitReports(size_t n)
     {
-        return testsupport::WaitUntil([&] { return m_wnd.got.size() >= n; }, 15000);
+        return testsupport::WaitUntil([&] { return m_wnd.got.size() >= n; }, testsupport::kEventWaitMs);
     }
 
     Reporter m_wnd;
@@ -134,7 +134,7 @@ TEST_F(DownloadTest, WorkerThatOutlivesItsOwnerReportsToNobody)
         CHttpFileDownload dl;
         ASSERT_TRUE(dl.StartGet(CString(Url("/test/slow?ms=300").c_str()), CString(m_dir.file("x").c_str()), 1, m_wnd));
     }
-    ASSERT_TRUE(testsupport::WaitUntil([] { return CHttpFileDownload::GetRunningCount() == 0; }, 15000));
+    ASSERT_TRUE(testsupport::WaitUntil([] { return CHttpFileDownload::GetRunningCount() == 0; }, testsupport::kEventWaitMs));
     testsupport::WaitUntil([] { return false; }, 100);
     EXPECT_TRUE(m_wnd.got.empty());
 
@@ -145,7 +145,7 @@ TEST_F(DownloadTest, WorkerThatOutlivesItsOwnerReportsToNobody)
     ASSERT_TRUE(dl.StartGet(CString(Url("/test/slow?ms=300").c_str()), CString(m_dir.file("y").c_str()), 2, *other));
     other->DestroyWindow();
     other.reset();
-    ASSERT_TRUE(testsupport::WaitUntil([] { return CHttpFileDownload::GetRunningCount() == 0; }, 15000));
+    ASSERT_TRUE(testsupport::WaitUntil([] { return CHttpFileDownload::GetRunningCount() == 0; }, testsupport::kEventWaitMs));
     EXPECT_EQ(testsupport::ReadFile(m_dir.file("y")), "done");
 }
 

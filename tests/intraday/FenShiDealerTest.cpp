@@ -48,7 +48,7 @@ void StartMarket(testsupport::TempAppFolder& app, testsupport::DealerProcess& de
     CDataInterface* di = CDataInterface::GetInstance();
     ASSERT_TRUE(testsupport::StartDealerKData(dealer, true));
     ASSERT_TRUE(testsupport::WaitUntil(
-        [&] { return data->m_dict.GetGeneration() >= 1 && di->m_bHistoryLogin && di->m_bQuoteLogin; }, 10000));
+        [&] { return data->m_dict.GetGeneration() >= 1 && di->m_bHistoryLogin && di->m_bQuoteLogin; }, testsupport::kEventWaitMs));
 }
 
 } // namespace
@@ -85,7 +85,7 @@ TEST(FenShiDealer, TodayDaysAPastDayAndAProductChange)
                     chart.UpdateData(-1, FALSE);
                     return chart.HasSeries() && ok();
                 },
-                10000);
+                testsupport::kEventWaitMs);
         };
 
         // Today: the newest trading day, its minutes on the session's slots.
@@ -201,10 +201,10 @@ TEST(FenShiDealer, TheChartPageShowsTheRealChartInItsTimeSharingMode)
         view.OnChartCommand(33232); // the time-sharing chart
         EXPECT_EQ(view.GetChartMode(), CHART_MODE_FENSHI);
         // The page passes the store's notifications on: no refresh by hand.
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return fenshi->HasSeries() && !fenshi->m_points.empty(); }, 10000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return fenshi->HasSeries() && !fenshi->m_points.empty(); }, testsupport::kEventWaitMs));
         EXPECT_EQ(fenshi->m_nId, gold);
         view.OnChartCommand(33341); // the last three days
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return fenshi->HasSeries() && fenshi->ShownDays() == 3; }, 10000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return fenshi->HasSeries() && fenshi->ShownDays() == 3; }, testsupport::kEventWaitMs));
         testsupport::WaitUntil([] { return false; }, 200);
         const QImage shot = view.GetWidget()->grab().toImage();
         QDir().mkpath(RAVN5_TEST_OUTPUT_DIR);

@@ -113,10 +113,10 @@ TEST_F(QuickTradeDealerTest, OneClickSellFillsAndThePositionAppears)
     CTradeData* store = CTradeData::GetInstance();
     const size_t before = store->GetPositionCount();
     ClickSell();
-    ASSERT_TRUE(WaitUntil([&] { return store->GetPositionCount() == before + 1; }, 8000));
+    ASSERT_TRUE(WaitUntil([&] { return store->GetPositionCount() == before + 1; }, testsupport::kEventWaitMs));
     CDlgFlashTradeShow* flash = FindFlashTradePanel();
     ASSERT_TRUE(flash);
-    ASSERT_TRUE(WaitUntil([&] { return flash->m_bBusy == 0; }, 8000));
+    ASSERT_TRUE(WaitUntil([&] { return flash->m_bBusy == 0; }, testsupport::kEventWaitMs));
     EXPECT_EQ(flash->m_nResult, 0);
     EXPECT_DOUBLE_EQ(flash->m_orderSent.volume, 0.1);
     EXPECT_EQ(flash->m_orderSent.dr, 2); // a sell

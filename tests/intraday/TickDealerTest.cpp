@@ -42,7 +42,7 @@ void StartTickMarket(testsupport::TempAppFolder& app, testsupport::DealerProcess
     CDataInterface* di = CDataInterface::GetInstance();
     ASSERT_TRUE(testsupport::StartDealerKData(dealer, true));
     ASSERT_TRUE(testsupport::WaitUntil(
-        [&] { return data->m_dict.GetGeneration() >= 1 && di->m_bHistoryLogin && di->m_bQuoteLogin; }, 10000));
+        [&] { return data->m_dict.GetGeneration() >= 1 && di->m_bHistoryLogin && di->m_bQuoteLogin; }, testsupport::kEventWaitMs));
 }
 
 void StopTickMarket()
@@ -88,7 +88,7 @@ TEST(TickDealer, AZoomedOutWindowComesWholeAndPagesThroughTheDay)
                     chart.UpdateData(-1, FALSE);
                     return chart.HasTicks() && ok();
                 },
-                15000);
+                testsupport::kEventWaitMs);
         };
         ASSERT_TRUE(arrived([&] { return chart.m_nShown == n; })) << "the whole window, shown " << chart.m_nShown;
         EXPECT_TRUE(Continuous(chart));
@@ -157,7 +157,7 @@ TEST(TickDealer, TheChartPageShowsTheRealTickChartWithLiveTicks)
         view.ChangeSymbol(int(kGold), item.ClassKey(), CHART_MODE_KLINE, 0);
         view.OnChartCommand(33231); // the tick chart
         EXPECT_EQ(view.GetChartMode(), CHART_MODE_TICK);
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return tick->HasTicks(); }, 15000))
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return tick->HasTicks(); }, testsupport::kEventWaitMs))
             << "shown " << tick->m_nShown << " after " << tick->m_nLoads << " loads";
         EXPECT_EQ(tick->m_nId, kGold);
         // Live quotes append ticks: the page passes them on and the last point
@@ -173,7 +173,7 @@ TEST(TickDealer, TheChartPageShowsTheRealTickChartWithLiveTicks)
                 data->m_marketData.FlushChangedQuotes();
                 return tick->HasTicks() && tick->SequenceOf(tick->LastShown()) > last;
             },
-            15000))
+            testsupport::kEventWaitMs))
             << "a live tick: last " << last << " now " << tick->SequenceOf(tick->LastShown()) << " anchor "
             << tick->m_nAnchor << " newest " << tick->m_ticks.nNewestIndex << " loads " << tick->m_nLoads << " quote "
             << tick->m_quote.nFilled;

@@ -111,7 +111,7 @@ TEST_F(JourneyFavourites, TheCategoryDropDownTakesTheMouseAndTheKeysAndEscapeClo
     // The demo's products are filed under other classes than the editor's
     // categories: a search fills the list, so that a category picked shows
     // as the search line emptied and the list refilled from the category.
-    ASSERT_TRUE(WaitUntil([] { return CData::GetInstance()->m_dict.GetCodes().size() > 0; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return CData::GetInstance()->m_dict.GetCodes().size() > 0; }, kEventWaitMs));
     bool closedOnlyTheList = false;
     int shownAfterMouse = -1, shownAfterKeys = -1;
     std::string seenInFront;

@@ -65,14 +65,14 @@ TEST_F(JourneyNotice, OneClickOnThePopUpsLinkOpensTheMessageCentreOnTheNotice)
             popup = FindOldestNoticePopup();
             return popup && popup->m_nDataId == id && popup->IsWindowVisible();
         },
-        kDealerWaitMs))
+        kEventWaitMs))
         << "pushed " << id << ", the pop-up shows " << (FindOldestNoticePopup() ? FindOldestNoticePopup()->m_nDataId : -1);
     // One click of the mouse on the link, as the platform delivers it.
     QWidget* w = popup->GetWidget();
     ASSERT_TRUE(w);
     QTest::mouseMove(w, QPoint(250, 121));
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(250, 121));
-    ASSERT_TRUE(WaitUntil([] { return GetNoticePopupCount() == 0; }, kDealerWaitMs)) << "the pop-up stayed after a click";
+    ASSERT_TRUE(WaitUntil([] { return GetNoticePopupCount() == 0; }, kEventWaitMs)) << "the pop-up stayed after a click";
     CNoticePageHolder* holder = GetNoticePageHolder();
     ASSERT_TRUE(holder && holder->GetMessageCentre());
     CWebPageDlg1* centre = holder->GetMessageCentre();
@@ -86,7 +86,7 @@ TEST_F(JourneyNotice, OneClickOnThePopUpsLinkOpensTheMessageCentreOnTheNotice)
     // side, on the newest message, titled in the new language.
     ASSERT_EQ(centre->m_nRequestedMessage, static_cast<int>(id));
     program.Frame()->SendMessage(WM_COMMAND, 32862, 0);
-    EXPECT_TRUE(WaitUntil([&] { return centre->m_nRequestedMessage == 0; }, kDealerWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return centre->m_nRequestedMessage == 0; }, kEventWaitMs));
     CString title;
     centre->GetWindowText(title);
     EXPECT_FALSE(title.IsEmpty());

@@ -37,7 +37,7 @@ TEST_F(JourneyPanelDrag, AFloatedPanelFollowsTheMouseThatDragsItsCaption)
             floatWnd = container->GetFloatWnd();
             return floatWnd && floatWnd->m_pPane && floatWnd->IsWindowVisible();
         },
-        kDealerWaitMs));
+        kEventWaitMs));
     QWidget* w = floatWnd->GetWidget();
     ASSERT_TRUE(w);
     // Somewhere the window can go right and down by the whole step.

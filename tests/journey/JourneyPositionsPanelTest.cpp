@@ -15,11 +15,11 @@ using namespace journey;
 
 TEST_F(Journey, TheLastColumnOfThePositionsListIsReachableWhileTheAccountSummaryIsOpen)
 {
-    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kEventWaitMs));
     CDlgIndent* panel = GetPositionsPanel();
-    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kEventWaitMs));
     ASSERT_TRUE(PlaceFlashOrderForSymbol(QuoteCodeOf("101"), 0, 0, 0.10));
-    ASSERT_TRUE(WaitUntil([] { return PanelPositionRows() == 1; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return PanelPositionRows() == 1; }, kEventWaitMs));
     if (CDlgFlashTradeShow* flash = FindFlashTradePanel()) flash->OnOK();
 
     // The side summary takes the panel's right part; the account summary is
@@ -62,11 +62,11 @@ TEST_F(Journey, TheLastColumnOfThePositionsListIsReachableWhileTheAccountSummary
 
 TEST_F(Journey, TheLatestEventLineOpensTheEventsTabWhileTheSessionIsLoggedIn)
 {
-    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kEventWaitMs));
     CDlgIndent* panel = GetPositionsPanel();
-    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kEventWaitMs));
     ASSERT_TRUE(PlaceFlashOrderForSymbol(QuoteCodeOf("101"), 0, 0, 0.10));
-    ASSERT_TRUE(WaitUntil([&] { return !panel->m_strLastEvent.IsEmpty(); }, kDealerWaitMs)) << "no trade event";
+    ASSERT_TRUE(WaitUntil([&] { return !panel->m_strLastEvent.IsEmpty(); }, kEventWaitMs)) << "no trade event";
     if (CDlgFlashTradeShow* flash = FindFlashTradePanel()) flash->OnOK();
     // A pane tall enough for the line under the account rows.
     CRect pane;
@@ -87,7 +87,7 @@ TEST_F(Journey, TheLatestEventLineOpensTheEventsTabWhileTheSessionIsLoggedIn)
     // to click.
     CGoldTraderDlg* controller = GetGoldTraderDlg();
     ASSERT_GT(LoggedInProgram::DropConnectionsTo(program.dealer.TradePort()), 0);
-    ASSERT_TRUE(WaitUntil([&] { return controller->IsTimerActive(TIMER_RECONNECT); }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return controller->IsTimerActive(TIMER_RECONNECT); }, kEventWaitMs));
     EXPECT_TRUE(IsTradeSessionLoggedOut());
     EXPECT_TRUE(panel->m_strLastEvent.IsEmpty());
 }

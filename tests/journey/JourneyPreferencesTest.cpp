@@ -26,7 +26,7 @@ void ClickTradePreferencesOk(CDlgTradeSetting& d) { ClickButton(d.m_btnOK); }
 
 TEST_F(Journey, PreferencesSetInTheirWindowAreKeptAcrossARestart)
 {
-    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kEventWaitMs));
     ASSERT_EQ(CTradeSettings::GetInstance()->GetTradeMode(), 0);
     ASSERT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 0);
 
@@ -50,7 +50,7 @@ TEST_F(Journey, PreferencesSetInTheirWindowAreKeptAcrossARestart)
     });
     program.SetBlockHandler([&] { return steps.Drive(); });
     program.Frame()->PostMessage(WM_COMMAND, kCmdTradePreferences, 0);
-    ASSERT_TRUE(WaitUntil([&] { return steps.Done() && CTradeSettings::GetInstance()->GetTradeMode() == 1; }, kDealerWaitMs))
+    ASSERT_TRUE(WaitUntil([&] { return steps.Done() && CTradeSettings::GetInstance()->GetTradeMode() == 1; }, kEventWaitMs))
         << "trade mode " << CTradeSettings::GetInstance()->GetTradeMode();
     program.SetBlockHandler(nullptr);
     EXPECT_EQ(disclaimers, 1);
@@ -62,7 +62,7 @@ TEST_F(Journey, PreferencesSetInTheirWindowAreKeptAcrossARestart)
     // The person quits and starts the program again; a new process knows
     // nothing of the last one's preferences but what the account's file keeps.
     ASSERT_TRUE(program.Restart([] { CTradeSettings::DestroyInstance(); }));
-    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kEventWaitMs));
     EXPECT_EQ(CTradeSettings::GetInstance()->GetTradeMode(), 1);
     EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 1);
     EXPECT_EQ(int(CTradeSettings::GetInstance()->IsFixedLots()), 1);
@@ -81,7 +81,7 @@ TEST_F(Journey, PreferencesSetInTheirWindowAreKeptAcrossARestart)
     });
     program.SetBlockHandler([&] { return look.Drive(); });
     program.Frame()->PostMessage(WM_COMMAND, kCmdTradePreferences, 0);
-    ASSERT_TRUE(WaitUntil([&] { return look.Done() && !FindShownWindow<CDlgTradeSetting>(); }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return look.Done() && !FindShownWindow<CDlgTradeSetting>(); }, kEventWaitMs));
     program.SetBlockHandler(nullptr);
     EXPECT_EQ(trade, 1);
     EXPECT_EQ(close, 1);
@@ -92,13 +92,13 @@ TEST_F(Journey, PreferencesSetInTheirWindowAreKeptAcrossARestart)
 TEST_F(Journey, CloseModesAskForConfirmationOrTheDisclaimerAsSet)
 {
     CTradeData* store = CTradeData::GetInstance();
-    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kEventWaitMs));
     CDlgIndent* panel = GetPositionsPanel();
-    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kEventWaitMs));
     ASSERT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 0);
     for (size_t n = 1; n <= 3; ++n) {
         ASSERT_TRUE(PlaceFlashOrderForSymbol(QuoteCodeOf("101"), 0, 0, 0.10)) << n;
-        ASSERT_TRUE(WaitUntil([&] { return PanelPositionRows() == n; }, kDealerWaitMs)) << n;
+        ASSERT_TRUE(WaitUntil([&] { return PanelPositionRows() == n; }, kEventWaitMs)) << n;
         if (CDlgFlashTradeShow* flash = FindFlashTradePanel()) flash->OnOK();
     }
     const int row = panel->m_gridChiCang.GetFixedRowCount();
@@ -113,10 +113,10 @@ TEST_F(Journey, CloseModesAskForConfirmationOrTheDisclaimerAsSet)
     EXPECT_EQ(close->m_nState, 0);
     EXPECT_TRUE(store->FindHoldingRow(first));
     ClickButton(close->m_btnMain);
-    ASSERT_TRUE(WaitUntil([&] { return close->m_nState == 2 && !store->FindHoldingRow(first); }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return close->m_nState == 2 && !store->FindHoldingRow(first); }, kEventWaitMs));
     EXPECT_EQ(close->m_nResultCode, 0);
     close->OnCancel();
-    ASSERT_TRUE(WaitUntil([] { return PanelPositionRows() == 2; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return PanelPositionRows() == 2; }, kEventWaitMs));
 
     // The close-mode button asks for the trade disclaimer; declined in its
     // window, the mode stays.
@@ -128,7 +128,7 @@ TEST_F(Journey, CloseModesAskForConfirmationOrTheDisclaimerAsSet)
     });
     program.SetBlockHandler([&] { return decline.Drive(); });
     ClickButton(panel->m_btnCloseMode);
-    ASSERT_TRUE(WaitUntil([&] { return decline.Done() && !FindShownWindow<CDlgTradeMZSM>(); }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return decline.Done() && !FindShownWindow<CDlgTradeMZSM>(); }, kEventWaitMs));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(CTradeSettings::GetInstance()->GetCloseMode(), 0);
     // Agreed, the fast close with a double click on the price is on.
@@ -139,7 +139,7 @@ TEST_F(Journey, CloseModesAskForConfirmationOrTheDisclaimerAsSet)
     });
     program.SetBlockHandler([&] { return agree.Drive(); });
     ClickButton(panel->m_btnCloseMode);
-    ASSERT_TRUE(WaitUntil([&] { return agree.Done() && CTradeSettings::GetInstance()->GetCloseMode() == 2; }, kDealerWaitMs))
+    ASSERT_TRUE(WaitUntil([&] { return agree.Done() && CTradeSettings::GetInstance()->GetCloseMode() == 2; }, kEventWaitMs))
         << "close mode " << CTradeSettings::GetInstance()->GetCloseMode();
     program.SetBlockHandler(nullptr);
     EXPECT_EQ(asked, 2);
@@ -156,7 +156,7 @@ TEST_F(Journey, CloseModesAskForConfirmationOrTheDisclaimerAsSet)
     const LPARAM at = MAKELPARAM(cell.CenterPoint().x, cell.CenterPoint().y);
     panel->m_gridChiCang.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, at);
     panel->m_gridChiCang.SendMessage(WM_LBUTTONUP, 0, at);
-    ASSERT_TRUE(WaitUntil([&] { return !store->FindHoldingRow(second) && PanelPositionRows() == 1; }, kDealerWaitMs))
+    ASSERT_TRUE(WaitUntil([&] { return !store->FindHoldingRow(second) && PanelPositionRows() == 1; }, kEventWaitMs))
         << "a double click on the price in fast close mode did not close the position";
     EXPECT_TRUE(program.seen().boxes.empty());
     EXPECT_EQ(program.seen().modals, 0);
@@ -170,14 +170,14 @@ TEST_F(Journey, CloseModesAskForConfirmationOrTheDisclaimerAsSet)
     });
     program.SetBlockHandler([&] { return again.Drive(); });
     ClickButton(panel->m_btnCloseMode);
-    ASSERT_TRUE(WaitUntil([&] { return again.Done() && CTradeSettings::GetInstance()->GetCloseMode() == 1; }, kDealerWaitMs))
+    ASSERT_TRUE(WaitUntil([&] { return again.Done() && CTradeSettings::GetInstance()->GetCloseMode() == 1; }, kEventWaitMs))
         << "close mode " << CTradeSettings::GetInstance()->GetCloseMode();
     program.SetBlockHandler(nullptr);
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(panel->m_btnCloseMode.GetWindowTextString(), LoadLangText(63507));
     const CString third = panel->m_gridChiCang.GetItemText(row, 11);
     ASSERT_TRUE(ClickGridCell(panel->m_gridChiCang, row, 4));
-    ASSERT_TRUE(WaitUntil([&] { return !store->FindHoldingRow(third) && PanelPositionRows() == 0; }, kDealerWaitMs))
+    ASSERT_TRUE(WaitUntil([&] { return !store->FindHoldingRow(third) && PanelPositionRows() == 0; }, kEventWaitMs))
         << "a click on the price in fast close mode did not close the position";
     EXPECT_TRUE(program.seen().boxes.empty());
     EXPECT_EQ(program.seen().modals, 0);

@@ -52,7 +52,7 @@ void ExpectPutOutByAnotherLogin(LoggedInProgram& program, const std::string& acc
     ASSERT_TRUE(WaitUntil([&] {
         CDlgLogin* login = LoginWindow();
         return login && login->IsWindowVisible() && login->GetTipText() == why;
-    }, kDealerWaitMs)) << "the program did not say it was logged out ("
+    }, kEventWaitMs)) << "the program did not say it was logged out ("
                        << (LoginWindow() ? LoginWindow()->GetTipText().ToUtf8() : std::string("no login window")) << ")";
     EXPECT_FALSE(program.Frame()->IsWindowVisible());
     EXPECT_NE(controller->GetSessionMachine().GetState(0), SESSION_LOGGED_IN);
@@ -69,7 +69,7 @@ void ExpectPutOutByAnotherLogin(LoggedInProgram& program, const std::string& acc
 
 TEST_F(Journey, ASecondClientOnTheSameAccountPutsThisOneOut)
 {
-    ASSERT_TRUE(WaitUntil([] { return LoggedInAs(50001); }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return LoggedInAs(50001); }, kEventWaitMs));
     ExpectPutOutByAnotherLogin(program, "demo01", "Demo#2024");
 }
 
@@ -77,15 +77,15 @@ TEST_F(Journey, ASecondClientOnTheSameAccountPutsThisOneOut)
 // to it, and a second client on that account still puts this one out.
 TEST_F(Journey, AnAccountSwitchThenASecondClientPutsThisOneOut)
 {
-    ASSERT_TRUE(WaitUntil([] { return LoggedInAs(50001); }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return LoggedInAs(50001); }, kEventWaitMs));
     CGoldTraderDlg* controller = GetGoldTraderDlg();
     auto* answer = new tagNewDemoResult;
     answer->nStatus = 0;
     answer->strDemoAccount = "demo02";
     answer->strPassword = "Demo#2025";
     CRealDemoLogic::PostRecord(controller->GetSafeHwnd(), WM_NEW_DEMO_RESULT, 0, answer);
-    ASSERT_TRUE(WaitUntil([] { return LoggedInAs(50002); }, kDealerWaitMs)) << "the switch to demo02 did not end";
-    ASSERT_TRUE(WaitUntil([] { return g_bLoginSwitchingAccount == 0; }, kDealerWaitMs))
+    ASSERT_TRUE(WaitUntil([] { return LoggedInAs(50002); }, kEventWaitMs)) << "the switch to demo02 did not end";
+    ASSERT_TRUE(WaitUntil([] { return g_bLoginSwitchingAccount == 0; }, kEventWaitMs))
         << "the account switch stayed in force after its login";
     ExpectPutOutByAnotherLogin(program, "demo02", "Demo#2025");
 }
@@ -149,13 +149,13 @@ std::string Describe(const tagListsSeen& s)
 TEST_F(Journey, AReconnectAfterTheLineDropsKeepsEveryList)
 {
     CTradeData* store = CTradeData::GetInstance();
-    ASSERT_TRUE(WaitUntil([] { return LoggedInAs(50001) && GetPositionsPanel(); }, kDealerWaitMs));
-    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return LoggedInAs(50001) && GetPositionsPanel(); }, kEventWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kEventWaitMs));
     CDlgIndent* panel = GetPositionsPanel();
     // Two one-click buys; the first is closed again through the close dialog.
     for (size_t n = 1; n <= 2; ++n) {
         ASSERT_TRUE(PlaceFlashOrderForSymbol(QuoteCodeOf("101"), 0, 0, 0.10)) << n;
-        ASSERT_TRUE(WaitUntil([&] { return PanelPositionRows() == n; }, kDealerWaitMs)) << n;
+        ASSERT_TRUE(WaitUntil([&] { return PanelPositionRows() == n; }, kEventWaitMs)) << n;
         if (CDlgFlashTradeShow* flash = FindFlashTradePanel()) flash->OnOK();
     }
     const int row = panel->m_gridChiCang.GetFixedRowCount();
@@ -166,36 +166,36 @@ TEST_F(Journey, AReconnectAfterTheLineDropsKeepsEveryList)
     ASSERT_TRUE(close && close->IsWindowVisible());
     close->SendMessage(WM_PC_MAIN);
     ASSERT_TRUE(WaitUntil([&] { return store->FindHoldingRow(closed) == nullptr && PanelPositionRows() == 1; },
-                          kDealerWaitMs));
+                          kEventWaitMs));
     close->OnCancel();
     // A buy limit far under the market through the ticket.
     OpenOrderDialogForSymbol(QuoteCodeOf("101"), 0, 1);
     CDlgOdd* ticket = FindOrderTicket();
-    ASSERT_TRUE(ticket && WaitUntil([&] { return ticket->m_quote.dValues[1] > 0; }, kDealerWaitMs));
+    ASSERT_TRUE(ticket && WaitUntil([&] { return ticket->m_quote.dValues[1] > 0; }, kEventWaitMs));
     ticket->SetPendingType(0);
     ticket->m_editPrice.SetWindowText(u"1000.00");
     ticket->m_editLots.SetWindowText(u"0.10");
     ticket->OnSubmit();
-    ASSERT_TRUE(WaitUntil([&] { return ticket->m_nSubmitState == 2; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return ticket->m_nSubmitState == 2; }, kEventWaitMs));
     ASSERT_EQ(ticket->m_nLastResult, 0) << ticket->GetResultText().ToUtf8();
     ticket->CloseAfterResult();
-    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridGuaDan.GetDataRowCount() == 1; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridGuaDan.GetDataRowCount() == 1; }, kEventWaitMs));
     ASSERT_TRUE(WaitUntil([&] {
         const tagListsSeen s = ListsSeen(program.Frame());
         return s.deals == 3 && s.closed == 1 && s.tabs > 0;
-    }, kDealerWaitMs)) << Describe(ListsSeen(program.Frame()));
+    }, kEventWaitMs)) << Describe(ListsSeen(program.Frame()));
     const tagListsSeen before = ListsSeen(program.Frame());
 
     // The line drops.
     CGoldTraderDlg* controller = GetGoldTraderDlg();
     ASSERT_GT(LoggedInProgram::DropConnectionsTo(program.dealer.TradePort()), 0);
     LoggedInProgram::DropConnectionsTo(program.dealer.MsgPort());
-    ASSERT_TRUE(WaitUntil([&] { return controller->IsTimerActive(TIMER_RECONNECT); }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return controller->IsTimerActive(TIMER_RECONNECT); }, kEventWaitMs));
     ASSERT_TRUE(RunReconnectCountdown(controller));
     ASSERT_TRUE(WaitUntil([&] { return controller->GetSessionMachine().GetState(0) == SESSION_LOGGED_IN; },
-                          kDealerWaitMs));
+                          kEventWaitMs));
     // Every list comes back as it was (the panel may be emptied on the way).
-    EXPECT_TRUE(WaitUntil([&] { return ListsSeen(program.Frame()) == before; }, kDealerWaitMs))
+    EXPECT_TRUE(WaitUntil([&] { return ListsSeen(program.Frame()) == before; }, kEventWaitMs))
         << "before: " << Describe(before) << "; after: " << Describe(ListsSeen(program.Frame()));
     EXPECT_EQ(panel, GetPositionsPanel());
     EXPECT_TRUE(program.Frame()->IsWindowVisible());

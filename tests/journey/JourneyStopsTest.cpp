@@ -39,15 +39,15 @@ int64_t ShownTimeSeconds(const CString& text)
 TEST_F(Journey, AStopLossSetThroughTheStopDialogIsTriggeredByTheDealer)
 {
     CTradeData* store = CTradeData::GetInstance();
-    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kEventWaitMs));
     CDlgIndent* panel = GetPositionsPanel();
-    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kEventWaitMs));
     std::string symbol;
     ASSERT_TRUE(GetTradeSymbolByQuoteId(QuoteCodeOf("101"), symbol));
 
     // A position of gold, bought with one click.
     ASSERT_TRUE(PlaceFlashOrderForSymbol(QuoteCodeOf("101"), 0, 0, 0.10));
-    ASSERT_TRUE(WaitUntil([] { return PanelPositionRows() == 1; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return PanelPositionRows() == 1; }, kEventWaitMs));
     if (CDlgFlashTradeShow* flash = FindFlashTradePanel()) flash->OnOK();
     const int row = panel->m_gridChiCang.GetFixedRowCount();
     const CString id = panel->m_gridChiCang.GetItemText(row, 11);
@@ -61,39 +61,39 @@ TEST_F(Journey, AStopLossSetThroughTheStopDialogIsTriggeredByTheDealer)
     EXPECT_EQ(stops->m_holding.strID, id);
     // The stop-loss box ticked, a level 1% under the open price typed, sent.
     ClickButton(stops->m_chkStopLoss);
-    ASSERT_TRUE(WaitUntil([&] { return stops->m_bStopLoss == 1; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return stops->m_bStopLoss == 1; }, kEventWaitMs));
     const double level = std::round(holding->openprice * 0.99 * 100.0) / 100.0;
     CString levelText;
     levelText.Format(u"%.2f", level);
     stops->m_editStopLoss.SetWindowText(levelText);
     ClickButton(stops->m_btnSubmit);
-    ASSERT_TRUE(WaitUntil([&] { return stops->m_nState == 2; }, kDealerWaitMs)) << "state " << stops->m_nState;
+    ASSERT_TRUE(WaitUntil([&] { return stops->m_nState == 2; }, kEventWaitMs)) << "state " << stops->m_nState;
     ASSERT_EQ(stops->m_nResultCode, 0);
     // The stop is the dealer's and the panel's.
     ASSERT_TRUE(WaitUntil([&] {
         auto now = store->FindHoldingRow(id);
         return now && std::fabs(now->sl - level) < 0.005 && panel->m_gridChiCang.GetItemText(row, 5) == levelText;
-    }, kDealerWaitMs)) << panel->m_gridChiCang.GetItemText(row, 5).ToUtf8();
+    }, kEventWaitMs)) << panel->m_gridChiCang.GetItemText(row, 5).ToUtf8();
     ClickButton(stops->m_btnSubmit); // the result page's button closes it
-    EXPECT_TRUE(WaitUntil([&] { return !stops->IsWindowVisible(); }, kDealerWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return !stops->IsWindowVisible(); }, kEventWaitMs));
 
     // The market falls through the stop: the dealer closes the position.
     program.Reset();
     ASSERT_TRUE(MoveDealerPrice(program.dealer, symbol, level - 5.0));
     ASSERT_TRUE(WaitUntil([&] { return store->FindHoldingRow(id) == nullptr && PanelPositionRows() == 0; },
-                          kDealerWaitMs))
+                          kEventWaitMs))
         << "the position stayed after the market crossed its stop";
     std::shared_ptr<RAVN5_DATA_DEAL> deal;
     ASSERT_TRUE(WaitUntil([&] {
         for (const auto& d : store->GetDealList())
             if (d && CString(std::to_string(d->posid).c_str()) == id && d->Reason == tradeproto::kDealStopLoss) deal = d;
         return deal != nullptr;
-    }, kDealerWaitMs)) << "no stop-loss deal of the position in today's deals";
+    }, kEventWaitMs)) << "no stop-loss deal of the position in today's deals";
     EXPECT_LE(deal->price, level);
 
     // Today's deals list the stop-loss deal, today's profit the closed position.
     const CString dealId(std::to_string(deal->id).c_str());
-    ASSERT_TRUE(WaitUntil([&] { return FindGridRow(panel->m_gridTodayDeal, 0, dealId) > 0; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return FindGridRow(panel->m_gridTodayDeal, 0, dealId) > 0; }, kEventWaitMs));
     const int dealRow = FindGridRow(panel->m_gridTodayDeal, 0, dealId);
     const tagDealReasonTexts reason = GetDealReasonTexts(tradeproto::kDealStopLoss);
     if (reason.nKindText) {
@@ -112,7 +112,7 @@ TEST_F(Journey, AStopLossSetThroughTheStopDialogIsTriggeredByTheDealer)
         for (int r = events.GetFixedRowCount(); r < events.GetRowCount() && !eventRow; ++r)
             if (events.GetItemText(r, 2).Find(u"#" + dealId) >= 0) eventRow = r;
         return eventRow > 0;
-    }, kDealerWaitMs)) << "the real-time list does not show the stop-loss";
+    }, kEventWaitMs)) << "the real-time list does not show the stop-loss";
     const CString eventTime = panel->m_gridRealInfo.GetItemText(eventRow, 0);
     EXPECT_EQ(eventTime.Left(10), dealTime.Left(10)) << eventTime.ToUtf8() << " / " << dealTime.ToUtf8();
     const int64_t shown = ShownTimeSeconds(eventTime), dealt = ShownTimeSeconds(dealTime);

@@ -20,10 +20,6 @@ namespace journey {
 using testsupport::MoveDealerPrice;
 using testsupport::WaitUntil;
 
-// Long enough for a loaded machine; a journey waits for events, never for
-// a fixed time.
-constexpr int kDealerWaitMs = 15000;
-
 inline DWORD QuoteCodeOf(const char* code) { return TradeCodeStringToInt(code); }
 
 // The trade side holds both prices of the product (a tile shows them before

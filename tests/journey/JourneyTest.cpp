@@ -37,7 +37,7 @@ TEST_F(Journey, MarketOrderThroughTheTicketThenThePositionThenASingleClose)
 {
     CTradeData* store = CTradeData::GetInstance();
     const size_t before = store->GetPositionCount();
-    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kEventWaitMs));
     program.Frame()->SendMessage(WM_COMMAND, 50900, 0);
     CDlgOdd* ticket = FindOrderTicket();
     ASSERT_TRUE(ticket && ticket->IsWindowVisible()) << "the new-order command opened no ticket";
@@ -53,18 +53,18 @@ TEST_F(Journey, MarketOrderThroughTheTicketThenThePositionThenASingleClose)
     ticket->m_editLots.SetWindowText(lotText);
     // The person buys once the ticket shows the product's prices.
     ASSERT_TRUE(WaitUntil([&] { return ticket->m_quote.dValues[1] > 0 && ticket->m_quote.dValues[2] > 0; },
-                          kDealerWaitMs))
+                          kEventWaitMs))
         << "no prices for " << symbol;
     ticket->SendMessage(WM_ODD_SUBMIT);
-    ASSERT_TRUE(WaitUntil([&] { return ticket->m_nSubmitState == 2; }, kDealerWaitMs))
+    ASSERT_TRUE(WaitUntil([&] { return ticket->m_nSubmitState == 2; }, kEventWaitMs))
         << "state " << ticket->m_nSubmitState << ", boxes " << program.seen().boxes.size() << " "
         << (program.seen().boxes.empty() ? std::string() : program.seen().boxes[0].ToUtf8());
     ASSERT_EQ(ticket->m_nLastResult, 0) << ticket->GetResultText().ToUtf8();
     // The success page names the lots; the dealer holds one more position,
     // and the panel lists it.
     EXPECT_GE(ticket->GetResultText().Find(lotText + u" @ "), 0) << ticket->GetResultText().ToUtf8();
-    ASSERT_TRUE(WaitUntil([&] { return store->GetPositionCount() == before + 1; }, kDealerWaitMs));
-    ASSERT_TRUE(WaitUntil([&] { return PanelPositionRows() == before + 1; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return store->GetPositionCount() == before + 1; }, kEventWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return PanelPositionRows() == before + 1; }, kEventWaitMs));
     ticket->OnCancel();
 
     CDlgIndent* panel = GetPositionsPanel();
@@ -76,10 +76,10 @@ TEST_F(Journey, MarketOrderThroughTheTicketThenThePositionThenASingleClose)
     ASSERT_TRUE(close && close->IsWindowVisible()) << "a double click on the position opened no close dialog";
     close->m_editBand.SetWindowText(u"1");
     close->SendMessage(WM_PC_MAIN);
-    ASSERT_TRUE(WaitUntil([&] { return close->m_nState == 2; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return close->m_nState == 2; }, kEventWaitMs));
     EXPECT_EQ(close->m_nResultCode, 0);
-    EXPECT_TRUE(WaitUntil([&] { return store->FindHoldingRow(id) == nullptr; }, kDealerWaitMs));
-    EXPECT_TRUE(WaitUntil([&] { return PanelPositionRows() == before; }, kDealerWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return store->FindHoldingRow(id) == nullptr; }, kEventWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return PanelPositionRows() == before; }, kEventWaitMs));
     EXPECT_TRUE(program.seen().boxes.empty()) << program.seen().boxes[0].ToUtf8();
 }
 
@@ -90,24 +90,24 @@ TEST_F(Journey, MarketOrderThroughTheTicketThenThePositionThenASingleClose)
 TEST_F(Journey, APendingOrderIsPlacedModifiedAndCancelled)
 {
     CTradeData* store = CTradeData::GetInstance();
-    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kEventWaitMs));
     CDlgIndent* panel = GetPositionsPanel();
     const size_t before = store->GetOrders().size();
     OpenOrderDialogForSymbol(QuoteCodeOf("101"), 0, 1);
     CDlgOdd* ticket = FindOrderTicket();
     ASSERT_TRUE(ticket && ticket->IsWindowVisible());
-    ASSERT_TRUE(WaitUntil([&] { return ticket->m_quote.dValues[1] > 0; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return ticket->m_quote.dValues[1] > 0; }, kEventWaitMs));
     ticket->SetPendingType(0);
     ticket->m_editPrice.SetWindowText(u"1000.00");
     ticket->m_editLots.SetWindowText(u"0.10");
     ticket->OnSubmit();
-    ASSERT_TRUE(WaitUntil([&] { return ticket->m_nSubmitState == 2; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return ticket->m_nSubmitState == 2; }, kEventWaitMs));
     ASSERT_EQ(ticket->m_nLastResult, 0) << ticket->GetResultText().ToUtf8();
     EXPECT_GE(ticket->GetResultText().Find(u"0.10 @ 1000.00"), 0) << ticket->GetResultText().ToUtf8();
     ticket->CloseAfterResult();
-    ASSERT_TRUE(WaitUntil([&] { return store->GetOrders().size() == before + 1; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return store->GetOrders().size() == before + 1; }, kEventWaitMs));
     ASSERT_TRUE(WaitUntil([&] { return panel->m_gridGuaDan.GetDataRowCount() == static_cast<int>(before + 1); },
-                          kDealerWaitMs));
+                          kEventWaitMs));
     const int row = panel->m_gridGuaDan.GetFixedRowCount();
     const CString idText = panel->m_gridGuaDan.GetItemText(row, 9);
     ASSERT_FALSE(idText.IsEmpty());
@@ -120,12 +120,12 @@ TEST_F(Journey, APendingOrderIsPlacedModifiedAndCancelled)
     ASSERT_EQ(ticket->m_bModify, 1);
     ticket->m_editPrice.SetWindowText(u"1001.00");
     ticket->OnSubmit();
-    ASSERT_TRUE(WaitUntil([&] { return ticket->m_nSubmitState == 2; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return ticket->m_nSubmitState == 2; }, kEventWaitMs));
     EXPECT_EQ(ticket->m_nLastResult, 0) << ticket->GetResultText().ToUtf8();
     EXPECT_TRUE(WaitUntil([&] {
         auto order = store->FindOrder(id);
         return order && std::fabs(order->price - 1001.0) < 1e-6;
-    }, kDealerWaitMs));
+    }, kEventWaitMs));
     ticket->CloseAfterResult();
 
     // Cancel: the panel asks first; yes sends it and the row goes.
@@ -134,9 +134,9 @@ TEST_F(Journey, APendingOrderIsPlacedModifiedAndCancelled)
     panel->m_gridGuaDan.SetFocusCell(row, 1);
     panel->OnMenuCommand(1378);
     EXPECT_TRUE(SawBox(program.seen(), LoadLangText(31015)));
-    EXPECT_TRUE(WaitUntil([&] { return !store->FindOrder(id); }, kDealerWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return !store->FindOrder(id); }, kEventWaitMs));
     EXPECT_TRUE(WaitUntil([&] { return panel->m_gridGuaDan.GetDataRowCount() == static_cast<int>(before); },
-                          kDealerWaitMs));
+                          kEventWaitMs));
 }
 
 // A one-click buy of gold, as a tile in one-click mode places it: the
@@ -145,17 +145,17 @@ TEST_F(Journey, AOneClickOrderRunsThroughTheOneClickPanelToAPosition)
 {
     CTradeData* store = CTradeData::GetInstance();
     const size_t before = store->GetPositionCount();
-    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kEventWaitMs));
     ASSERT_TRUE(PlaceFlashOrderForSymbol(QuoteCodeOf("101"), 0, 0, 0.10));
     CDlgFlashTradeShow* flash = FindFlashTradePanel();
     ASSERT_TRUE(flash);
     EXPECT_TRUE(flash->IsWindowVisible());
-    ASSERT_TRUE(WaitUntil([&] { return flash->m_bBusy == 0; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return flash->m_bBusy == 0; }, kEventWaitMs));
     EXPECT_EQ(flash->m_nResult, 0);
     EXPECT_EQ(flash->m_bSuccess, 1);
     EXPECT_TRUE(flash->IsWindowVisible()); // it stays until the person closes it
-    EXPECT_TRUE(WaitUntil([&] { return store->GetPositionCount() == before + 1; }, kDealerWaitMs));
-    EXPECT_TRUE(WaitUntil([&] { return PanelPositionRows() == before + 1; }, kDealerWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return store->GetPositionCount() == before + 1; }, kEventWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return PanelPositionRows() == before + 1; }, kEventWaitMs));
     // A language switch rewords the panel.
     CLangPublic::GetInstance()->SetLanguage(LANG_EN);
     TradeDialogs().ReloadTexts();
@@ -173,18 +173,18 @@ TEST_F(Journey, AOneClickOrderRunsThroughTheOneClickPanelToAPosition)
 TEST_F(Journey, ABatchCloseOfThreePositions)
 {
     CTradeData* store = CTradeData::GetInstance();
-    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kEventWaitMs));
     CDlgIndent* panel = GetPositionsPanel();
-    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kEventWaitMs));
     const size_t before = store->GetPositionCount();
     for (size_t n = 1; n <= 3; ++n) {
         ASSERT_TRUE(PlaceFlashOrderForSymbol(QuoteCodeOf("101"), 0, 0, 0.10)) << n;
-        ASSERT_TRUE(WaitUntil([&] { return store->GetPositionCount() == before + n; }, kDealerWaitMs)) << n;
+        ASSERT_TRUE(WaitUntil([&] { return store->GetPositionCount() == before + n; }, kEventWaitMs)) << n;
         CDlgFlashTradeShow* flash = FindFlashTradePanel();
-        ASSERT_TRUE(flash && WaitUntil([&] { return flash->m_bBusy == 0; }, kDealerWaitMs));
+        ASSERT_TRUE(flash && WaitUntil([&] { return flash->m_bBusy == 0; }, kEventWaitMs));
         flash->OnOK();
     }
-    ASSERT_TRUE(WaitUntil([&] { return PanelPositionRows() == before + 3; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return PanelPositionRows() == before + 3; }, kEventWaitMs));
     const int row = panel->m_gridChiCang.GetFixedRowCount();
     panel->m_gridChiCang.SetSelectedCellSpan(row, 0, row, 9);
     panel->SendMessage(WM_INDENT_BATCHCLOSE, 0, 0);
@@ -196,10 +196,10 @@ TEST_F(Journey, ABatchCloseOfThreePositions)
     close->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(400, 56));
     ASSERT_EQ(close->m_nSelectedCount, static_cast<int>(before + 3));
     close->SendMessage(WM_PC_MAIN);
-    ASSERT_TRUE(WaitUntil([&] { return close->m_nState == 2; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return close->m_nState == 2; }, kEventWaitMs));
     EXPECT_EQ(close->m_bResultOk, 1);
-    EXPECT_TRUE(WaitUntil([&] { return store->GetPositionCount() == 0; }, kDealerWaitMs));
-    EXPECT_TRUE(WaitUntil([&] { return PanelPositionRows() == 0; }, kDealerWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return store->GetPositionCount() == 0; }, kEventWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return PanelPositionRows() == 0; }, kEventWaitMs));
 }
 
 // A product outside its trading hours: the one-click order is refused with
@@ -217,7 +217,7 @@ TEST_F(Journey, ARefusedOrderShowsItsTextAndSendsNothing)
     EXPECT_FALSE(PlaceFlashOrderForSymbol(QuoteCodeOf("141"), 0, 0, 1.0));
     const CString text = GetTradeStateText(state);
     ASSERT_FALSE(text.IsEmpty());
-    ASSERT_TRUE(WaitUntil([&] { return SawBox(program.seen(), text); }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return SawBox(program.seen(), text); }, kEventWaitMs));
     EXPECT_EQ(program.seen().boxes.size(), 1u);
     EXPECT_EQ(store->GetPositionCount(), before);
     CDlgFlashTradeShow* flash = FindFlashTradePanel();

@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         Journey::SetUp();
-        ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+        ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kEventWaitMs));
         CMainView* view = program.Frame()->GetMainView();
         board = dynamic_cast<CReportView*>(ViewOfKind(view, VIEW_KIND_BOARD));
         detail = dynamic_cast<CFenbiView*>(view->GetLayoutManager().m_pTradeDetail);
@@ -67,7 +67,7 @@ protected:
         // The board as tiles, as the default board of a new user shows it.
         CBusinessWnd::SetActive(board);
         program.Frame()->SendMessage(WM_COMMAND, kCmdShowTiles, 0);
-        ASSERT_TRUE(WaitUntil([&] { return TradableTile() != nullptr; }, kDealerWaitMs)) << "no tile can trade: " << TilesSeen();
+        ASSERT_TRUE(WaitUntil([&] { return TradableTile() != nullptr; }, kEventWaitMs)) << "no tile can trade: " << TilesSeen();
         notice = CTradeSettings::GetInstance()->Listen(
             [this](const tagTradeSettingChange& c) { ++heard[c.kind]; });
     }
@@ -97,7 +97,7 @@ protected:
         agree.Then<CDlgTradeMZSM>([](CDlgTradeMZSM& d) { ClickButton(d.m_btnAgree); });
         program.SetBlockHandler([&] { return agree.Drive(); });
         act();
-        WaitUntil([&] { return agree.Done() && !FindShownWindow<CDlgTradeMZSM>(); }, kDealerWaitMs);
+        WaitUntil([&] { return agree.Done() && !FindShownWindow<CDlgTradeMZSM>(); }, kEventWaitMs);
         program.SetBlockHandler(nullptr);
     }
     // What a person sees of the trade mode in each window.
@@ -110,7 +110,7 @@ protected:
         ASSERT_TRUE(tile);
         EXPECT_EQ(tile->GetTradeMode(), mode);
         // The tile's lot box is there only while a fast mode is on.
-        EXPECT_TRUE(WaitUntil([&] { return bool(tile->GetLotBox().IsWindowVisible()) == (mode != 0); }, kDealerWaitMs))
+        EXPECT_TRUE(WaitUntil([&] { return bool(tile->GetLotBox().IsWindowVisible()) == (mode != 0); }, kEventWaitMs))
             << "lot box of mode " << mode;
     }
     void ExpectCloseModeShown(int mode)
@@ -152,7 +152,7 @@ TEST_F(TradeModeJourney, AModeSwitchedInAnyWindowHoldsInEveryWindowAndIsAnnounce
              steps.Then<CDlgTradeMZSM>([](CDlgTradeMZSM& d) { ClickButton(d.m_btnAgree); });
              program.SetBlockHandler([&] { return steps.Drive(); });
              program.Frame()->PostMessage(WM_COMMAND, trademode::kCmdPreferences, 0);
-             WaitUntil([&] { return steps.Done() && !FindShownWindow<CDlgTradeSetting>(); }, kDealerWaitMs);
+             WaitUntil([&] { return steps.Done() && !FindShownWindow<CDlgTradeSetting>(); }, kEventWaitMs);
              program.SetBlockHandler(nullptr);
          },
          1},
@@ -223,9 +223,9 @@ TEST_F(TradeModeJourney, ARefusedOrderLeavesTheLastLotsAndAnAcceptedOneSetsThem)
         CString text;
         text.Format(u"%.2f", lots);
         ticket->m_editLots.SetWindowText(text);
-        WaitUntil([&] { return ticket->m_quote.dValues[1] > 0 && ticket->m_quote.dValues[2] > 0; }, kDealerWaitMs);
+        WaitUntil([&] { return ticket->m_quote.dValues[1] > 0 && ticket->m_quote.dValues[2] > 0; }, kEventWaitMs);
         ticket->SendMessage(WM_ODD_SUBMIT);
-        WaitUntil([&] { return ticket->m_nSubmitState == 2 || !program.seen().boxes.empty(); }, kDealerWaitMs);
+        WaitUntil([&] { return ticket->m_nSubmitState == 2 || !program.seen().boxes.empty(); }, kEventWaitMs);
         const int result = ticket->m_nSubmitState == 2 ? ticket->m_nLastResult : -2;
         ticket->OnCancel();
         return result;
@@ -243,7 +243,7 @@ TEST_F(TradeModeJourney, ARefusedOrderLeavesTheLastLotsAndAnAcceptedOneSetsThem)
     // The product's tile offers the accepted lots, not the refused ones.
     ASSERT_TRUE(ts->SetTradeMode(1));
     LoggedInProgram::Settle();
-    EXPECT_TRUE(WaitUntil([&] { return tile->GetLotBox().GetWindowTextString() == lotsText; }, kDealerWaitMs))
+    EXPECT_TRUE(WaitUntil([&] { return tile->GetLotBox().GetWindowTextString() == lotsText; }, kEventWaitMs))
         << tile->GetLotBox().GetWindowTextString().ToUtf8();
 }
 
@@ -266,7 +266,7 @@ TEST_F(TradeModeJourney, TheSpecificationFromATileIsThatTilesProduct)
     });
     program.SetBlockHandler([&] { return steps.Drive(); });
     board->PostMessage(WM_COMMAND, ID_BOARD_SPECIFICATION, 0);
-    EXPECT_TRUE(WaitUntil([&] { return steps.Done() && !FindShownWindow<CDlgSpecifications>(); }, kDealerWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return steps.Done() && !FindShownWindow<CDlgSpecifications>(); }, kEventWaitMs));
     program.SetBlockHandler(nullptr);
     EXPECT_EQ(shown, tile->GetProductCode());
 }
@@ -323,7 +323,7 @@ TEST_F(TradeModeJourney, DigitsTypedIntoATileLotBoxAreItsSizeAndTheWizardStaysSh
                 return p.pSymbol->PresetVolumes.empty() != withChoices;
             });
             return tile && tile->GetLotBox().IsWindowVisible();
-        }, kDealerWaitMs)) << TilesSeen();
+        }, kEventWaitMs)) << TilesSeen();
         CTradeCombobox& box = tile->GetLotBox();
         auto product = CTradeData::GetInstance()->FindProductByName(CodeIntToString(tile->GetProductCode()));
         ASSERT_TRUE(product);
@@ -351,7 +351,7 @@ TEST_F(TradeModeJourney, DigitsTypedIntoATileLotBoxAreItsSizeAndTheWizardStaysSh
         // The one-click order takes the typed size.
         const double before = trademode::OpenLots(product->pSymbol->Name);
         trademode::ClickTileBuy(*board, *tile);
-        EXPECT_TRUE(WaitUntil([&] { return trademode::OpenLots(product->pSymbol->Name) > before + 0.34; }, kDealerWaitMs))
+        EXPECT_TRUE(WaitUntil([&] { return trademode::OpenLots(product->pSymbol->Name) > before + 0.34; }, kEventWaitMs))
             << "open lots of " << product->pSymbol->Name.ToUtf8() << " stayed " << trademode::OpenLots(product->pSymbol->Name);
         EXPECT_NEAR(trademode::OpenLots(product->pSymbol->Name) - before, 0.35, 1e-6);
     }

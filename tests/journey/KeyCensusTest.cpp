@@ -106,7 +106,7 @@ TEST_F(KeyCensus, ChartsAndListsTakeEachKeyOnceWhereTheFocusIs)
     ASSERT_TRUE(view);
     CKLineView* chart = PageChart(view);
     ASSERT_TRUE(chart);
-    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kEventWaitMs));
 
     const std::vector<Row> rows = {
         {"time-sharing", CHART_MODE_FENSHI, Focus::Chart, {Qt::Key_Left}, "cross-hair on",
@@ -143,7 +143,7 @@ TEST_F(KeyCensus, ChartsAndListsTakeEachKeyOnceWhereTheFocusIs)
         ASSERT_TRUE(WaitUntil([&] {
             IIntradayChart* i = Intraday(chart);
             return chart->GetChartMode() == row.mode && (!i || i->m_bHasSeries);
-        }, kDealerWaitMs)) << row.window;
+        }, kEventWaitMs)) << row.window;
         // A cross-hair left from the row before is taken away first.
         if (IIntradayChart* i = Intraday(chart)) i->m_bCrossHair = 0;
         chart->m_kline.m_bCrossHair = 0;
@@ -188,8 +188,8 @@ TEST_F(KeyCensus, LeftTwiceMovesTheCrossHairOneBarAtATime)
     Settle();
     // F7 gives the chart the page, so that it shows more than a bar or two.
     Press(Qt::Key_F7);
-    ASSERT_TRUE(WaitUntil([&] { return chart->m_bMaximised && chart->m_kline.HasBars(); }, kDealerWaitMs));
-    ASSERT_TRUE(WaitUntil([&] { return chart->m_kline.m_bars.nWindowCount > 3; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return chart->m_bMaximised && chart->m_kline.HasBars(); }, kEventWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return chart->m_kline.m_bars.nWindowCount > 3; }, kEventWaitMs));
     // Bars counted back from the newest shown one (a new bar may come in
     // between the presses and move the window on).
     auto barsBack = [&] {
@@ -240,7 +240,7 @@ bool InsideWorkArea(CWnd* wnd)
 TEST_F(KeyCensus, EscapeClosesTheTradeDialogsAndGivesTheKeysBack)
 {
     CMainFrame* frame = program.Frame();
-    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kEventWaitMs));
     CDlgIndent* panel = GetPositionsPanel();
     // A position to close or protect, and an order to modify.
     census::PlacePositionAndPendingOrder(panel);
@@ -280,13 +280,13 @@ TEST_F(KeyCensus, EscapeClosesTheTradeDialogsAndGivesTheKeysBack)
         d.open();
         Settle();
         CWnd* dlg = d.find();
-        const bool front = WaitUntil([&] { return InFrontWithKeys(dlg); }, kDealerWaitMs);
+        const bool front = WaitUntil([&] { return InFrontWithKeys(dlg); }, kEventWaitMs);
         const bool inside = dlg && InsideWorkArea(dlg);
         const QPoint off = dlg ? dlg->GetWidget()->window()->frameGeometry().center() - top->frameGeometry().center()
                                : QPoint(1000, 1000);
         const bool centred = off.manhattanLength() <= 4;
         Press(Qt::Key_Escape);
-        const bool closed = dlg && WaitUntil([&] { return !dlg->IsWindowVisible(); }, kDealerWaitMs);
+        const bool closed = dlg && WaitUntil([&] { return !dlg->IsWindowVisible(); }, kEventWaitMs);
         const bool back = WaitUntil([&] { return QApplication::activeWindow() == frame->GetWidget()->window(); });
         std::printf("%-40s %-10s %-8s %-8s %-10s %s\n", d.window, front ? "yes" : "NO", inside ? "yes" : "NO",
                     centred ? "yes" : "NO", closed ? "yes" : "NO", back ? "yes" : "NO");
@@ -303,8 +303,8 @@ TEST_F(KeyCensus, EscapeClosesTheTradeDialogsAndGivesTheKeysBack)
 TEST_F(KeyCensus, WindowsThatOpenCentredShowInsideTheScreenInFront)
 {
     CMainFrame* frame = program.Frame();
-    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
-    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kEventWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kEventWaitMs));
     // The main window in the screen's top-left corner, smaller than the
     // screen, as it stands without a window manager: its middle is not the
     // screen's.
@@ -333,7 +333,7 @@ TEST_F(KeyCensus, WindowsThatOpenCentredShowInsideTheScreenInFront)
     ASSERT_TRUE(PlaceFlashOrderForSymbol(QuoteCodeOf("101"), 0, 0, 0.10));
     CDlgFlashTradeShow* flash = FindFlashTradePanel();
     ASSERT_TRUE(flash);
-    ASSERT_TRUE(WaitUntil([&] { return flash->IsWindowVisible(); }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return flash->IsWindowVisible(); }, kEventWaitMs));
     EXPECT_TRUE(InsideWorkArea(flash));
     const QRect at = flash->GetWidget()->frameGeometry();
     EXPECT_NE(at.topLeft(), QPoint(0, 0)) << "the one-click panel opened at the screen's corner";
@@ -394,14 +394,14 @@ TEST_F(KeyCensus, AltAndALetterOpenTheMainMenuWhoseArrowsEnterAndEscapeStayInIt)
     CMainFrame* frame = program.Frame();
     CKLineView* chart = PageChart(frame->GetMainView());
     ASSERT_TRUE(chart);
-    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return GetPositionsPanel() != nullptr; }, kEventWaitMs));
     // The watchdog leaves open menus alone while the keys drive them.
     program.SetBlockHandler([] { return OpenMenu() != nullptr; });
     // The cross-hair is on in the time-sharing chart: an Escape that got past
     // the menu would take it away.
     CBusinessWnd::SetActive(chart);
     chart->SetChartMode(CHART_MODE_FENSHI);
-    ASSERT_TRUE(WaitUntil([&] { return chart->m_pFenShi && chart->m_pFenShi->m_bHasSeries; }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return chart->m_pFenShi && chart->m_pFenShi->m_bHasSeries; }, kEventWaitMs));
     frame->GetWidget()->activateWindow();
     ASSERT_TRUE(WaitUntil([&] { return QGuiApplication::focusWindow() == frame->GetWidget()->windowHandle(); }));
     chart->SetFocus();
@@ -448,7 +448,7 @@ TEST_F(KeyCensus, AltAndALetterOpenTheMainMenuWhoseArrowsEnterAndEscapeStayInIt)
     KeyToFocusWindow(Qt::Key_Return);
     CDlgAccount* window = nullptr;
     row("... Down to it, Enter", "the account window",
-        WaitUntil([&] { return (window = GetAccountSummaryWindow()) && window->IsWindowVisible(); }, kDealerWaitMs) &&
+        WaitUntil([&] { return (window = GetAccountSummaryWindow()) && window->IsWindowVisible(); }, kEventWaitMs) &&
             !OpenMenu());
     std::fflush(stdout);
     program.SetBlockHandler(nullptr);
@@ -478,7 +478,7 @@ TEST_F(KeyCensus, TheContextMenuKeyAndShiftF10OpenTheMenuOfTheWindowWithTheKeys)
     view->CollectViewsByType(view->GetRoot(), VIEW_KIND_BOARD, boards);
     auto* board = boards.empty() ? nullptr : dynamic_cast<CReportView*>(boards.front());
     ASSERT_TRUE(chart && board);
-    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kDealerWaitMs));
+    ASSERT_TRUE(WaitUntil([] { return HasTradePrices("101"); }, kEventWaitMs));
 
     // A person at the open menu: reads what it offers, then presses Escape
     // in it.
@@ -507,7 +507,7 @@ TEST_F(KeyCensus, TheContextMenuKeyAndShiftF10OpenTheMenuOfTheWindowWithTheKeys)
          [&] {
              CBusinessWnd::SetActive(chart);
              chart->SetChartMode(CHART_MODE_FENSHI);
-             ASSERT_TRUE(WaitUntil([&] { return chart->m_pFenShi && chart->m_pFenShi->m_bHasSeries; }, kDealerWaitMs));
+             ASSERT_TRUE(WaitUntil([&] { return chart->m_pFenShi && chart->m_pFenShi->m_bHasSeries; }, kEventWaitMs));
              chart->SetFocus();
              Settle();
              Press(Qt::Key_Left);
@@ -557,7 +557,7 @@ TEST_F(KeyCensus, TheContextMenuKeyAndShiftF10OpenTheMenuOfTheWindowWithTheKeys)
                 KeyToFocusWindow(Qt::Key_F10, Qt::ShiftModifier);
             else
                 KeyToFocusWindow(Qt::Key_Menu);
-            const bool shown = WaitUntil([&] { return menus == before + 1 && !CPngMenu::GetTrackingMenu(); }, kDealerWaitMs);
+            const bool shown = WaitUntil([&] { return menus == before + 1 && !CPngMenu::GetTrackingMenu(); }, kEventWaitMs);
             LoggedInProgram::Settle(6);
             const bool right = shown && offered == row.expected();
             const bool kept = row.kept();

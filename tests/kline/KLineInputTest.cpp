@@ -125,6 +125,14 @@ TEST_F(ChartTest, ArrowKeysMoveTheCrossHairAndScrollAtTheEdges)
     chart.OnKeyDown(VK_NEXT);
     EXPECT_EQ(owner.cycles, 1);
     EXPECT_EQ(owner.steps, (std::vector<int>{0, 1}));
+    // Esc takes the cross-hair and its data box away first; only the next
+    // one asks the view to leave the chart mode.
+    chart.OnKeyDown(VK_ESCAPE);
+    EXPECT_EQ(chart.m_bCrossHair, 0);
+    EXPECT_TRUE(chart.m_infoLines.empty());
+    EXPECT_EQ(owner.leaves, 0);
+    chart.OnKeyDown(VK_ESCAPE);
+    EXPECT_EQ(owner.leaves, 1);
 }
 
 TEST_F(ChartTest, TheCrossHairInformationBoxShowsTheBarUnderIt)

@@ -51,7 +51,7 @@ TEST(ChartViewDealer, OpensSwitchesPeriodStepsAndFollowsTheStream)
     CDataInterface* di = CDataInterface::GetInstance();
     ASSERT_TRUE(testsupport::StartDealerKData(dealer, true));
     ASSERT_TRUE(testsupport::WaitUntil(
-        [&] { return data->m_dict.GetGeneration() >= 1 && di->m_bHistoryLogin && di->m_bQuoteLogin; }, 10000));
+        [&] { return data->m_dict.GetGeneration() >= 1 && di->m_bHistoryLogin && di->m_bQuoteLogin; }, testsupport::kEventWaitMs));
 
     const DWORD gold = 3223601;
     DWORD second = 0;
@@ -82,12 +82,12 @@ TEST(ChartViewDealer, OpensSwitchesPeriodStepsAndFollowsTheStream)
         tagDictItem item;
         ASSERT_TRUE(data->m_dict.GetItem(gold, item));
         view.ChangeSymbol(int(gold), item.ClassKey(), CHART_MODE_KLINE, 0);
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return view.m_kline.HasBars(); }, 10000)) << "daily bars";
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return view.m_kline.HasBars(); }, testsupport::kEventWaitMs)) << "daily bars";
 
         view.OnChartCommand(32891); // 1 minute
         EXPECT_EQ(view.m_kline.m_nPeriod, KP_MIN1);
         ASSERT_TRUE(testsupport::WaitUntil([&] { return view.m_kline.HasBars() && view.m_kline.m_nPeriod == KP_MIN1; },
-                                           10000));
+                                           testsupport::kEventWaitMs));
         auto newest = [&] {
             const tagKLineBarSet& s = view.m_kline.m_bars;
             const tagKLineBar& b = s.buffer[size_t(s.nWindowStart + s.nWindowCount - 1)];
@@ -100,7 +100,7 @@ TEST(ChartViewDealer, OpensSwitchesPeriodStepsAndFollowsTheStream)
                 data->m_marketData.FlushChangedQuotes();
                 return view.m_kline.HasBars() && newest() != before;
             },
-            15000))
+            testsupport::kEventWaitMs))
             << "the subscribed product's quotes move the newest bar";
 
         view.m_nStepSource = 1;
@@ -108,7 +108,7 @@ TEST(ChartViewDealer, OpensSwitchesPeriodStepsAndFollowsTheStream)
         EXPECT_EQ(view.m_nCode, int(second));
         EXPECT_EQ(view.m_nSubscribedCode, int(second));
         ASSERT_TRUE(testsupport::WaitUntil([&] { return view.m_kline.HasBars() && view.m_kline.m_nId == second; },
-                                           10000));
+                                           testsupport::kEventWaitMs));
         // The page as a person sees it, kept with the test's output.
         testsupport::WaitUntil([] { return false; }, 200);
         const QImage shot = view.GetWidget()->grab().toImage();

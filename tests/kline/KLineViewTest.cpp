@@ -208,6 +208,26 @@ TEST_F(ChartViewTest, LayoutRecordRoundTripsByteForByte)
     EXPECT_EQ(std::memcmp(again.get(), saved.get(), size_t(saved->nTotalSize)), 0);
 }
 
+// The period the chart number was last given shapes a new chart; a chart
+// that comes back with a page shows the page's period.
+TEST_F(ChartViewTest, AChartOfAPageKeepsThePagesPeriodOverTheChartNumbersLastChoice)
+{
+    const CString user = CConfig::GetInstance()->m_strUserName;
+    CConfig::GetInstance()->m_strUserName = u"trader01"; // setting.ini lives in the user folder
+    view->m_kline.SetPeriod(KP_WEEK, TRUE);
+    LayoutRecord saved = view->SaveLayout();
+    SetChartValue(view->m_nChartNumber, u"MinuteType", 6); // 60 minutes
+    CKLineView* restored = Make();
+    restored->RestoreLayout(saved.get());
+    restored->SendMessage(WM_CHART_RESTORE_HABITS, 0, 0);
+    EXPECT_EQ(restored->m_kline.m_nPeriod, KP_WEEK);
+    CKLineView* fresh = Make();
+    fresh->SendMessage(WM_CHART_RESTORE_HABITS, 0, 0);
+    EXPECT_EQ(fresh->m_kline.m_nPeriod, KP_HOUR);
+    SetChartValue(view->m_nChartNumber, u"MinuteType", -1);
+    CConfig::GetInstance()->m_strUserName = user;
+}
+
 TEST_F(ChartViewTest, RequestAndDamagedRecordsRestoreSafely)
 {
     view->SetChartMode(CHART_MODE_FENSHI);

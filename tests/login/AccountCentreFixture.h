@@ -99,7 +99,7 @@ protected:
     {
         const int before = logintest::Got().delivered;
         logic->StartPhoneQuery(phone, password, type, nullptr);
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return logintest::Got().delivered > before; }, 10000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return logintest::Got().delivered > before; }, testsupport::kEventWaitMs));
     }
     bool GatewayLogin(const std::string& name, const std::string& password)
     {
@@ -110,7 +110,7 @@ protected:
         req.password = password;
         c.SendFrame(tradeproto::kReqLogin, 1, tradeproto::Encode(req));
         wire::Frame f;
-        while (c.ReceiveFrame(f, 5000)) {
+        while (c.ReceiveFrame(f, testsupport::kEventWaitMs)) {
             if (f.command != tradeproto::kCmdUserLoginInfo) continue;
             tradeproto::LoginInfo info;
             return tradeproto::Decode(f.payload, info) && info.ret == 0;

@@ -50,7 +50,7 @@ TEST_F(AccountCentre, PhoneLoginAnswersDriveTheAccountStates)
         SCOPED_TRACE(CString(c.phone).ToUtf8());
         const int before = Got().delivered;
         logic->StartPhoneLogin(c.phone, c.password, nullptr);
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return Got().delivered > before; }, 10000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return Got().delivered > before; }, testsupport::kEventWaitMs));
         const tagPhoneLoginResult& r = *Got().phoneLogin;
         EXPECT_EQ(r.nResult, c.result);
         EXPECT_EQ(r.nAccountState, c.state);
@@ -88,7 +88,7 @@ TEST_F(AccountCentre, BindingMovesACandidateToTheBoundAccount)
 
     // A wrong password is the service's refusal, with its code.
     logic->StartBindCustomer(1, u"demo01", u"nope", realWnd.GetSafeHwnd());
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return realWnd.got.size() == 1; }, 10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return realWnd.got.size() == 1; }, testsupport::kEventWaitMs));
     std::unique_ptr<tagBindResult> refused(reinterpret_cast<tagBindResult*>(realWnd.got[0].second));
     EXPECT_EQ(static_cast<int>(realWnd.got[0].first), -5);
     EXPECT_EQ(refused->nResult, -1);
@@ -96,7 +96,7 @@ TEST_F(AccountCentre, BindingMovesACandidateToTheBoundAccount)
     EXPECT_EQ(logic->m_bRealBindStarted, 1);
 
     logic->StartBindCustomer(1, u"demo01", u"Demo#2024", realWnd.GetSafeHwnd());
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return realWnd.got.size() == 2; }, 10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return realWnd.got.size() == 2; }, testsupport::kEventWaitMs));
     std::unique_ptr<tagBindResult> bound(reinterpret_cast<tagBindResult*>(realWnd.got[1].second));
     EXPECT_EQ(realWnd.got[1].first, 0u);
     EXPECT_EQ(bound->nResult, 0) << bound->strErrorCode;
@@ -111,7 +111,7 @@ TEST_F(AccountCentre, BindingMovesACandidateToTheBoundAccount)
     // A demo binding without a matching account is refused too, on 0x14CE.
     MessageRecorder demoWnd(WM_BIND_DEMO_RESULT);
     logic->StartBindCustomer(0, u"nobody", u"x", demoWnd.GetSafeHwnd());
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return demoWnd.got.size() == 1; }, 10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return demoWnd.got.size() == 1; }, testsupport::kEventWaitMs));
     std::unique_ptr<tagBindResult> demo(reinterpret_cast<tagBindResult*>(demoWnd.got[0].second));
     EXPECT_EQ(demo->bReal, 0);
     EXPECT_EQ(demo->nResult, -1);
@@ -123,7 +123,7 @@ TEST_F(AccountCentre, TransportErrorsAreReportedAsSuch)
     SetCentre("http://127.0.0.1:1"); // nothing listens there
     MessageRecorder realWnd(WM_BIND_REAL_RESULT);
     logic->StartBindCustomer(1, u"demo01", u"Demo#2024", realWnd.GetSafeHwnd());
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return realWnd.got.size() == 1; }, 10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return realWnd.got.size() == 1; }, testsupport::kEventWaitMs));
     std::unique_ptr<tagBindResult> r(reinterpret_cast<tagBindResult*>(realWnd.got[0].second));
     const int transport = static_cast<int>(realWnd.got[0].first);
     EXPECT_GT(transport, 0); // the HTTP layer's error number, not "not JSON" (-1)
@@ -152,7 +152,7 @@ TEST_F(AccountCentre, NewDemoAccountsOfEachCompanyLogInToTheGateway)
         logic->SetCompanyId(f.company);
         const int before = Got().delivered;
         logic->StartNewDemoAccount(u"uuid-13800000002", u"login", f.mobile);
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return Got().delivered > before; }, 10000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return Got().delivered > before; }, testsupport::kEventWaitMs));
         const tagNewDemoResult& r = *Got().newDemo;
         ASSERT_EQ(r.nStatus, NEWDEMO_CREATED) << r.strErrorMessage;
         EXPECT_TRUE(CRealDemoLogic::IsAccountNumber(CString(r.strDemoAccount.c_str())));
@@ -172,14 +172,14 @@ TEST_F(AccountCentre, NewDemoAccountsOfEachCompanyLogInToTheGateway)
     logic->SetCompanyId(5);
     const int before = Got().delivered;
     logic->StartNewDemoAccount(u"uuid-13800000002", u"login", u"");
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return Got().delivered > before; }, 10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Got().delivered > before; }, testsupport::kEventWaitMs));
     EXPECT_EQ(Got().newDemo->nStatus, NEWDEMO_CODE_ERROR);
     EXPECT_FALSE(Got().newDemo->strErrorMessage.empty());
 
     // An unknown phone user gets no account.
     logic->SetCompanyId(1);
     logic->StartNewDemoAccount(u"uuid-unknown", u"login", u"");
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return Got().delivered > before + 1; }, 10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Got().delivered > before + 1; }, testsupport::kEventWaitMs));
     EXPECT_EQ(Got().newDemo->nStatus, NEWDEMO_CODE_ERROR);
 
     // The accounts are in the dealer's state: they log in after a restart.
@@ -208,7 +208,7 @@ TEST_F(AccountCentre, DownloadsAndTheLoginApi)
 {
     MessageRecorder wnd(0x2218);
     logic->StartDownload(CString((Base() + "/test/echo?a=1&b=2").c_str()), wnd.GetSafeHwnd(), 0x2218, 4);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return wnd.got.size() == 1; }, 10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return wnd.got.size() == 1; }, testsupport::kEventWaitMs));
     std::unique_ptr<tagDownloadResult> echo(reinterpret_cast<tagDownloadResult*>(wnd.got[0].second));
     EXPECT_EQ(wnd.got[0].first, 4u);
     EXPECT_EQ(echo->nStatus, DOWNLOAD_OK);
@@ -219,7 +219,7 @@ TEST_F(AccountCentre, DownloadsAndTheLoginApi)
 
     // No query: refused, nothing sent.
     logic->StartDownload(CString((Base() + "/test/echo").c_str()), wnd.GetSafeHwnd(), 0x2218, 4);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return wnd.got.size() == 2; }, 10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return wnd.got.size() == 2; }, testsupport::kEventWaitMs));
     std::unique_ptr<tagDownloadResult> refused(reinterpret_cast<tagDownloadResult*>(wnd.got[1].second));
     EXPECT_EQ(refused->nStatus, DOWNLOAD_FAILED);
     EXPECT_EQ(refused->nLength, 0);
@@ -228,7 +228,7 @@ TEST_F(AccountCentre, DownloadsAndTheLoginApi)
     const std::string url = BuildCenterLoginUrl(Base(), "ravn5client", "demo01", "Demo#2024", true, 1);
     ASSERT_FALSE(url.empty());
     logic->StartDownload(CString(url.c_str()), wnd.GetSafeHwnd(), 0x2218, 4);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return wnd.got.size() == 3; }, 10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return wnd.got.size() == 3; }, testsupport::kEventWaitMs));
     std::unique_ptr<tagDownloadResult> login(reinterpret_cast<tagDownloadResult*>(wnd.got[2].second));
     const Json::Value answer = ParseJson(std::string(login->data.begin(), login->data.end()));
     EXPECT_EQ(answer["mobilePhone"].asString(), "13800000001");

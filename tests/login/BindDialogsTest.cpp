@@ -62,7 +62,7 @@ protected:
     {
         dlg.SendMessage(WM_BIND_OK, 0, 0);
         return testsupport::WaitUntil(
-            [&] { return !dlg.GetErrorLine().IsEmpty() || parent.got.size() > parentAnswers; }, 10000);
+            [&] { return !dlg.GetErrorLine().IsEmpty() || parent.got.size() > parentAnswers; }, testsupport::kEventWaitMs);
     }
     BdtParent parent;
 };
@@ -263,7 +263,7 @@ TEST(DemoBindDialog, HeightFollowsTheAccountsAndEveryRadioReacts)
     auto answer = std::make_unique<tagBindResult>();
     answer->strAccount = "D1";
     CRealDemoLogic::PostBindRecord(dlg.GetSafeHwnd(), WM_BIND_DEMO_RESULT, 0, std::move(answer));
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return !parent.got.empty(); }, 5000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !parent.got.empty(); }, testsupport::kEventWaitMs));
     ASSERT_EQ(parent.got.size(), 1u);
     ASSERT_TRUE(parent.got[0].record);
     EXPECT_EQ(parent.got[0].record->strAccount, "D1");

@@ -41,7 +41,7 @@ std::string SmPageText(CZQHtmlView* view, const CString& expression = u"document
             });
             return false;
         },
-        30000);
+        kEventWaitMs);
     return text->second;
 }
 
@@ -71,7 +71,7 @@ struct SmLogin
         login = static_cast<CDlgLogin*>(CLoginDialogManager::GetInstance()->GetLoginDlg());
         login->SetLoginParams(u"en", u"demo", u"demo01", u"Demo#2024");
         login->StartLogin();
-        return WaitUntil([&] { return app->GetMainWnd()->IsWindowVisible() || Shown(); }, 20000);
+        return WaitUntil([&] { return app->GetMainWnd()->IsWindowVisible() || Shown(); }, kEventWaitMs);
     }
     bool Shown()
     {
@@ -111,7 +111,7 @@ TEST(LoginDisclaimer, AgreeShowsTheFrameAndNotAgainSkipsItNextTime)
         sm->GetCheckBox()->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
         EXPECT_TRUE(sm->IsNoShowChecked());
         sm->SendMessage(WM_COMMAND, IDOK, 0);
-        ASSERT_TRUE(WaitUntil([&] { return frame->IsWindowVisible(); }, 10000));
+        ASSERT_TRUE(WaitUntil([&] { return frame->IsWindowVisible(); }, kEventWaitMs));
         EXPECT_FALSE(sm->IsWindowVisible());
         const std::string ini = SmSettings(env);
         EXPECT_NE(ini.find("NotShowAgain=1"), std::string::npos) << ini;
@@ -141,7 +141,7 @@ TEST(LoginDisclaimer, DeclineClosesTheFrameAndAgreeingUntickedStoresZero)
     // login that brings the login window back) and never shown.
     sm->SendMessage(WM_COMMAND, IDCANCEL, 0);
     EXPECT_FALSE(sm->IsWindowVisible());
-    ASSERT_TRUE(WaitUntil([&] { return run.login->IsLoginVisible(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return run.login->IsLoginVisible(); }, kEventWaitMs));
     EXPECT_FALSE(frame->IsWindowVisible());
     EXPECT_EQ(run.app->m_bLoginSucceeded, 0);
     // Agreeing unticked: "0" is stored.

@@ -78,7 +78,7 @@ struct LoginStartFixture : ::testing::Test
         WritePrivateProfileStringW(u"CONFIGVALUE", u"login-companyid", company, GetAppFolder() + u"config/zqclt.ini");
         MessageRecorder login(WM_LOGIN_VERSION_FILE);
         StartVersionQuery(login.GetSafeHwnd());
-        ASSERT_TRUE(WaitUntil([&] { return !login.got.empty(); }, 10000));
+        ASSERT_TRUE(WaitUntil([&] { return !login.got.empty(); }, kEventWaitMs));
         EXPECT_EQ(login.got[0].second, kVersionRequestId);
         OnVersionFile(login.got[0].first, login.got[0].second);
     }
@@ -218,7 +218,7 @@ TEST_F(LoginStartFixture, StartReportCarriesVersionAndCampaign)
             std::istringstream in(answer);
             return Json::parseFromStream(Json::CharReaderBuilder(), in, &v, nullptr) && v["count"].asInt() == 1;
         },
-        10000));
+        kEventWaitMs));
     const Json::Value& body = v["last"];
     EXPECT_EQ(body["version"].asString(), "3112");
     EXPECT_EQ(body["source"].asString(), "a");

@@ -313,7 +313,7 @@ TEST_F(LoginWindowFixture, MessagesCarryOnlyWhatThisWindowHandedOver)
     bound.strPassword = "pw";
     logic->OnBindReply(bound, 0);
     // A phone user logs in under the phone number with the bound account.
-    ASSERT_TRUE(WaitUntil([] { return CConfig::GetInstance()->GetUserName() == u"13800138000"; }, 2000));
+    ASSERT_TRUE(WaitUntil([] { return CConfig::GetInstance()->GetUserName() == u"13800138000"; }, kEventWaitMs));
     EXPECT_EQ(logic->GetLoginAccount(), CString(u"bound01"));
     EXPECT_TRUE(CConfig::GetInstance()->IsDemo());
     // A failed binding ends the busy state with the centre's message.
@@ -322,7 +322,7 @@ TEST_F(LoginWindowFixture, MessagesCarryOnlyWhatThisWindowHandedOver)
     bound.strErrorMessage = "not bound ";
     bound.strErrorCode = "E42";
     logic->OnBindReply(bound, 1);
-    ASSERT_TRUE(WaitUntil([&] { return wnd->IsLoginRunning() == 0; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return wnd->IsLoginRunning() == 0; }, kEventWaitMs));
     EXPECT_EQ(wnd->GetTipText(), CString(u"not bound E42"));
     // A trade login reported while no login runs (the session came back on
     // its own) starts no quote wait and changes nothing on screen.
@@ -573,7 +573,7 @@ TEST_F(LoginWindowFixture, TradeRefusalsReachTheUserAsAMessageBox)
     // Buy while the trade side is not logged in: the refusal is posted and
     // must end in a box with its text, not in a dropped report.
     EXPECT_FALSE(controller.CheckTradeAvailable(1));
-    ASSERT_TRUE(WaitUntil([] { return !boxes.empty(); }, 5000));
+    ASSERT_TRUE(WaitUntil([] { return !boxes.empty(); }, kEventWaitMs));
     EXPECT_EQ(boxes[0], CTextRes::GetInstance()->LoadStringW(32024));
     EXPECT_FALSE(boxes[0].IsEmpty());
     // A report without a text of this window shows nothing.

@@ -104,7 +104,7 @@ protected:
     {
         dlg = std::make_unique<CDlgTestServerSpeed>();
         ASSERT_TRUE(dlg->Create(IDD_TEST_SERVER_SPEED, nullptr));
-        ASSERT_TRUE(WaitUntil([&] { return !dlg->GetGroup(0).bTesting && !dlg->GetGroup(1).bTesting; }, 20000));
+        ASSERT_TRUE(WaitUntil([&] { return !dlg->GetGroup(0).bTesting && !dlg->GetGroup(1).bTesting; }, kEventWaitMs));
     }
     CString Cell(int group, int row, int col) { return dlg->GetGrid(group).GetItemText(row, col); }
     LPARAM Usable(int group, int row) { return dlg->GetGrid(group).GetItemData(row, 4); }
@@ -144,7 +144,7 @@ TEST_F(ServerSpeedDialog, RatesTheDealersServersAndMarksAClosedPortFailed)
     EXPECT_EQ(dlg->GetStartButton().GetWindowTextString(), LoadLangText(50323));
     EXPECT_EQ(Cell(0, 1, 2), CString(u"---"));
     EXPECT_EQ(Usable(0, 1), 0);
-    ASSERT_TRUE(WaitUntil([&] { return !dlg->GetGroup(0).bTesting && !dlg->GetGroup(1).bTesting; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return !dlg->GetGroup(0).bTesting && !dlg->GetGroup(1).bTesting; }, kEventWaitMs));
     EXPECT_TRUE(dlg->GetStartButton().IsWindowEnabled());
     EXPECT_EQ(dlg->GetStartButton().GetWindowTextString(), LoadLangText(50324));
     EXPECT_EQ(Usable(0, 1), 1);

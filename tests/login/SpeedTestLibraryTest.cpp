@@ -54,7 +54,7 @@ protected:
         std::vector<tagSpeedTestResult> none;
         m_tester->Test(1, kind, none);
         EXPECT_TRUE(none.empty());
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return m_wnd.got.size() > before; }, 15000));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return m_wnd.got.size() > before; }, testsupport::kEventWaitMs));
         EXPECT_EQ(m_wnd.got.back().second, kind);
         std::vector<tagSpeedTestResult> results;
         m_tester->Test(0, kind, results);

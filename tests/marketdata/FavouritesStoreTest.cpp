@@ -114,7 +114,7 @@ TEST_F(FavouritesStoreTest, CodeLimitsAndNotices)
     for (int i = 1; i <= 60; ++i) sixty.push_back(100 + i);
     EXPECT_EQ(z.SetBlockCodes(u"mine", sixty), CZiXuan::ZX_FULL);
     EXPECT_EQ(z.GetBlockCodeCount(u"mine"), 50);
-    testsupport::WaitUntil([&] { return rec.got.size() >= 112; }, 2000);
+    testsupport::WaitUntil([&] { return rec.got.size() >= 112; }, testsupport::kEventWaitMs);
     // 50 + 60 additions, one block added, one SetBlockCodes (also on -1).
     EXPECT_EQ(std::count_if(rec.got.begin(), rec.got.end(), [](auto& m) { return m.first == DC_ZIXUAN_CODES; }), 111);
 }

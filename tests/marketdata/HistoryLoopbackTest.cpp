@@ -56,7 +56,7 @@ TEST(HistoryLoopback, BarsTicksDaysAndMacdFromTheDealer)
     di->m_subscription = CMarketSubscription();
     ASSERT_TRUE(testsupport::StartDealerKData(dealer, true));
     ASSERT_TRUE(
-        testsupport::WaitUntil([&] { return data->m_dict.GetGeneration() >= 1 && di->m_bHistoryLogin; }, 10000));
+        testsupport::WaitUntil([&] { return data->m_dict.GetGeneration() >= 1 && di->m_bHistoryLogin; }, testsupport::kEventWaitMs));
     testsupport::WaitUntil([] { return false; }, 300);
 
     const DWORD gold = 3223601;
@@ -65,7 +65,7 @@ TEST(HistoryLoopback, BarsTicksDaysAndMacdFromTheDealer)
     tagKLineRequestIds ids;
     ids.nNextId = NextRequestId();
     EXPECT_FALSE(data->m_kline.GetOneKLine(gold, KP_DAY, 0, -300, w, &ids, true));
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return Got(bars, DC_KLINE); }, 10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Got(bars, DC_KLINE); }, testsupport::kEventWaitMs));
     ASSERT_TRUE(data->m_kline.GetOneKLine(gold, KP_DAY, 0, -300, w, nullptr, false));
     EXPECT_EQ(w.nWindowCount, 300);
     for (int i = w.nWindowStart + 1; i < w.nWindowStart + w.nWindowCount; ++i) {
@@ -102,7 +102,7 @@ TEST(HistoryLoopback, BarsTicksDaysAndMacdFromTheDealer)
     tagKLineRequestIds tids;
     tids.nNextId = NextRequestId();
     EXPECT_FALSE(data->m_detail.GetOneDetail(gold, -1, -50, tw, &tids, true));
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return Got(ticks, DC_DETAIL); }, 10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Got(ticks, DC_DETAIL); }, testsupport::kEventWaitMs));
     ASSERT_TRUE(data->m_detail.GetOneDetail(gold, -1, -50, tw, nullptr, false));
     EXPECT_EQ(tw.nWindowCount, 50);
 
@@ -111,7 +111,7 @@ TEST(HistoryLoopback, BarsTicksDaysAndMacdFromTheDealer)
     tagKLineRequestIds uids;
     uids.nNextId = NextRequestId();
     data->m_uptrend.GetUptrend(gold, 0, -3, *series, &uids, true, true);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return Got(trend, DC_TREND); }, 10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Got(trend, DC_TREND); }, testsupport::kEventWaitMs));
     ASSERT_TRUE(data->m_uptrend.GetUptrend(gold, 0, -3, *series, nullptr, false));
     EXPECT_GE(series->nDayCount, 1);
     EXPECT_GT(series->days[0].nCount, 0);
@@ -119,7 +119,7 @@ TEST(HistoryLoopback, BarsTicksDaysAndMacdFromTheDealer)
     // The live stream: subscribed quotes make today's bars grow.
     di->m_subscription.AddCodes(false, 0, {gold});
     ASSERT_EQ(di->SendSubscription(true), 0);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return Got(bars, DC_KLINE_LAST); }, 10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Got(bars, DC_KLINE_LAST); }, testsupport::kEventWaitMs));
     const auto minutes = data->m_kline.GetCachedBars(gold, KP_MIN1);
     ASSERT_FALSE(minutes.empty());
     EXPECT_EQ(minutes.back().fromQuotes, 1);

@@ -185,7 +185,7 @@ private:
             ++accepted;
             testsupport::TlsServerPeer peer(c);
             uint8_t buf[64];
-            if (!peer.Accept() || peer.Receive(buf, sizeof buf, 5000) <= 0) { // the client's HELLO
+            if (!peer.Accept() || peer.Receive(buf, sizeof buf, testsupport::kEventWaitMs) <= 0) { // the client's HELLO
                 ::close(c);
                 continue;
             }
@@ -246,7 +246,7 @@ TEST(KDataLibrary, BadFramesCloseAndReconnectWithoutReachingTheStores)
     std::memcpy(list.entries[0].szHost, u"127.0.0.1", sizeof(u"127.0.0.1"));
     list.entries[0].nPort = server.Port();
     ASSERT_EQ(lib->Initialize(&sink, &list), 0);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return server.accepted >= 4 && sink.disconnected >= 4; }, 15000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return server.accepted >= 4 && sink.disconnected >= 4; }, testsupport::kEventWaitMs));
     lib->Exit();
     EXPECT_EQ(sink.dicts.load(), 0);
     EXPECT_EQ(sink.quotes.load(), 0);
@@ -280,14 +280,14 @@ TEST(KDataLibrary, RefusesAQuoteServerItDoesNotTrust)
     SetKDataServerTrust(testsupport::DealerCaFile().c_str(), "");
     IKDataInterface* lib = GetKDataInterface_Market();
     ASSERT_EQ(lib->Initialize(&sink, &list), 0);
-    EXPECT_TRUE(dealer.WaitStderr("TLS handshake failed", 5000, 2)) << "the library did not try again";
+    EXPECT_TRUE(dealer.WaitStderr("TLS handshake failed", testsupport::kEventWaitMs, 2)) << "the library did not try again";
     EXPECT_EQ(sink.connected.load(), 0);
     lib->Exit();
 
     // Pinned to this dealer's certificate it connects.
     SetKDataServerTrust("", ravn5tls::CertificateFingerprint(dealer.CertFile()).c_str());
     ASSERT_EQ(lib->Initialize(&sink, &list), 0);
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return sink.connected > 0; }, 5000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return sink.connected > 0; }, testsupport::kEventWaitMs));
     lib->Exit();
     SetKDataServerTrust(testsupport::DealerCaFile().c_str(), "");
 }
@@ -315,7 +315,7 @@ TEST(KDataLibrary, AServerThatRefusesFromTheStartIsReportedUnreachable)
     list.entries[0].nPort = ntohs(addr.sin_port);
     IKDataInterface* lib = GetKDataInterface_Market();
     ASSERT_EQ(lib->Initialize(&sink, &list), 0);
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return sink.lastState.load() == 4; }, 3000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return sink.lastState.load() == 4; }, testsupport::kEventWaitMs));
     EXPECT_EQ(sink.connected.load(), 0);
     lib->Exit();
 }

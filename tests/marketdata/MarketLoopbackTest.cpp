@@ -37,7 +37,7 @@ TEST(MarketLoopback, QuotesTravelFromDealerToObserverWithinOneFlush)
     ASSERT_TRUE(testsupport::StartDealerKData(dealer, true));
 
     // Connected, logged in, dictionary stored and the initial pages in.
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return data->m_dict.GetGeneration() == 1; }, 10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return data->m_dict.GetGeneration() == 1; }, testsupport::kEventWaitMs));
     EXPECT_TRUE(state->m_bDataSourceConnected);
     EXPECT_EQ(state->m_nQuoteServerState.load(), 1);
     EXPECT_TRUE(di->m_bQuoteLogin);
@@ -79,7 +79,7 @@ TEST(MarketLoopback, QuotesTravelFromDealerToObserverWithinOneFlush)
             tagQuote now;
             return data->m_marketData.GetOneMarket(3223601, now, nullptr, false) && now.U(14) != before.U(14);
         },
-        10000));
+        testsupport::kEventWaitMs));
 
     board.got.clear();
     data->m_marketData.FlushChangedQuotes();
@@ -90,7 +90,7 @@ TEST(MarketLoopback, QuotesTravelFromDealerToObserverWithinOneFlush)
                 if (m.first == DC_QUOTE) codes.insert(m.second);
             return codes.count(3223601) == 1;
         },
-        2000));
+        testsupport::kEventWaitMs));
     // One code 1 and one code 11 per product and flush; nothing for
     // products that are not subscribed.
     std::multiset<std::pair<WPARAM, LPARAM>> got(board.got.begin(), board.got.end());

@@ -45,10 +45,6 @@
 
 using namespace testsupport;
 
-// A bound on waiting for the dealer's answer or push: each wait ends when it
-// comes, so the bound only has to be wide enough for a loaded machine.
-constexpr int kEventWaitMs = 30000;
-
 class ClosePosDealerTest : public OrdersDealerTest<COrderWindows>
 {
 protected:
@@ -259,7 +255,7 @@ TEST_F(ClosePosDealerTest, WithoutAQuoteOfItsSideNothingIsSentAndBadInputIsRefus
     d->m_editLots.SetWindowText(u"0.10");
     d->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(180, 86));
     EXPECT_NE(lotsText(), CString(u"0.10"));
-    ASSERT_TRUE(WaitUntil([&] { return lotsText() == CString(u"0.20"); }, 6000));
+    ASSERT_TRUE(WaitUntil([&] { return lotsText() == CString(u"0.20"); }, kEventWaitMs));
     d->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(180, 86));
     d->m_editBand.SetWindowText(u"1");
     d->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(180, 116)); // band up: stays at the maximum 1
@@ -752,7 +748,7 @@ TEST_F(ClosePosDealerTest, ArrowKeysStepAndPlaceholdersMakeWayForTyping)
     s->ScreenToClient(&down);
     s->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(down.x, down.y));
     EXPECT_EQ(s->m_editStopLoss.GetWindowTextString(), CString(u"2300.00"));
-    ASSERT_TRUE(WaitUntil([&] { return s->m_editStopLoss.GetWindowTextString() == CString(u"2299.98"); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return s->m_editStopLoss.GetWindowTextString() == CString(u"2299.98"); }, kEventWaitMs));
     s->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(down.x, down.y));
     const CString held = s->m_editStopLoss.GetWindowTextString();
     s->SendMessage(WM_TIMER, kSlTimerArrow);

@@ -93,7 +93,7 @@ TEST_F(OrderTicketDealerTest, MarginLineIsTheDealersMarginForTheLots)
     t->SendMessage(WM_ODD_SUBMIT);
     ASSERT_TRUE(WaitResult(t));
     ASSERT_EQ(t->m_nLastResult, 0);
-    EXPECT_TRUE(WaitUntil([&] { return store->GetCurrentAccount().Margin > before; }, 8000));
+    EXPECT_TRUE(WaitUntil([&] { return store->GetCurrentAccount().Margin > before; }, kEventWaitMs));
     EXPECT_NEAR(store->GetCurrentAccount().Margin - before, 2 * half, 0.005);
 }
 
@@ -424,10 +424,10 @@ TEST_F(OrderTicketDealerTest, TimeOutCountsFromTheSendAndALateAnswerOnlyLandsOnI
     EXPECT_TRUE(t->m_bSendPending);
     // The send timer looks at the clock and finds the delay still running.
     t->m_nSendNowTicks = 0;
-    ASSERT_TRUE(WaitUntil([&] { return t->m_nSendNowTicks != 0; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return t->m_nSendNowTicks != 0; }, kEventWaitMs));
     EXPECT_TRUE(t->m_bSendPending);
     clock.Advance(1000);
-    ASSERT_TRUE(WaitUntil([&] { return !t->m_bSendPending; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return !t->m_bSendPending; }, kEventWaitMs));
     EXPECT_EQ(t->m_nSubmitState, 1);
     // 1.4 s after the send: past the toolkit's timer, short of the deadline.
     clock.Advance(1400);
@@ -465,7 +465,7 @@ TEST_F(OrderTicketDealerTest, TimeOutCountsFromTheSendAndALateAnswerOnlyLandsOnI
     const DWORD second = t->m_orderSent.seq;
     ASSERT_GT(second, first);
     EXPECT_EQ(store->FindRequest(first), nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return !t->m_bSendPending; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return !t->m_bSendPending; }, kEventWaitMs));
     ASSERT_EQ(::kill(dealer.Pid(), SIGCONT), 0);
     ASSERT_TRUE(WaitResult(t, 10000));
     EXPECT_EQ(t->m_nLastResult, 0);
@@ -484,7 +484,7 @@ TEST_F(OrderTicketDealerTest, ALateAnswerReplacesTheTimeOutPanel)
     ASSERT_TRUE(WaitResult(t, 5000));
     EXPECT_EQ(t->m_nLastResult, -2);
     ASSERT_EQ(::kill(dealer.Pid(), SIGCONT), 0);
-    ASSERT_TRUE(WaitUntil([&] { return t->m_nLastResult == 0; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return t->m_nLastResult == 0; }, kEventWaitMs));
     EXPECT_EQ(t->m_bLastOk, 1);
     EXPECT_EQ(t->m_result.dr, 1);
     EXPECT_EQ(sounds.size(), 1u);
@@ -729,7 +729,7 @@ TEST_F(OrderTicketDealerTest, HeldSpinArrowRepeatsUntilReleased)
     t->ScreenToClient(&up);
     t->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(up.x, up.y));
     EXPECT_EQ(t->m_editLots.GetWindowTextString(), CString(u"0.11")); // one step at once
-    ASSERT_TRUE(WaitUntil([&] { return t->m_editLots.GetWindowTextString() == CString(u"0.13"); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return t->m_editLots.GetWindowTextString() == CString(u"0.13"); }, kEventWaitMs));
     t->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(up.x, up.y));
     const CString stopped = t->m_editLots.GetWindowTextString();
     EXPECT_EQ(t->m_bSpinHeld, 0);
@@ -849,7 +849,7 @@ TEST_F(OrderTicketDealerTest, OneClickSendsOncePerStartAndNeverReplacesAnOrderIn
     if (panel->m_bBusy) {
         EXPECT_FALSE(windows.SendFlashOrder(other));
     }
-    ASSERT_TRUE(WaitUntil([&] { return panel->m_bBusy == 0; }, 8000));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_bBusy == 0; }, kEventWaitMs));
     EXPECT_EQ(panel->m_nResult, 0);
     EXPECT_DOUBLE_EQ(panel->m_position.lots, 0.2);
     ASSERT_TRUE(WaitUntil([&] { return store->GetPositionCount() == before + 1; }));
@@ -860,7 +860,7 @@ TEST_F(OrderTicketDealerTest, OneClickSendsOncePerStartAndNeverReplacesAnOrderIn
     panel->SendMessage(WM_FLASH_BUTTON);
     EXPECT_FALSE(panel->IsWindowVisible());
     ASSERT_TRUE(windows.SendFlashOrder(other));
-    ASSERT_TRUE(WaitUntil([&] { return panel->m_bBusy == 0; }, 8000));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_bBusy == 0; }, kEventWaitMs));
     EXPECT_EQ(panel->m_nResult, 0);
     EXPECT_TRUE(WaitUntil([&] { return store->GetPositionCount() == before + 2; }));
 }
@@ -1203,10 +1203,10 @@ TEST_F(OrderTicketDealerTest, EntryFunctionsOpenTheTicketAndPlaceOneClickOrders)
     // A one-click buy reaches the dealer once.
     const size_t before = store->GetPositionCount();
     EXPECT_TRUE(PlaceFlashOrderForSymbol(code, 0, 10, 0.1));
-    EXPECT_TRUE(WaitUntil([&] { return store->GetPositionCount() == before + 1; }, 8000));
+    EXPECT_TRUE(WaitUntil([&] { return store->GetPositionCount() == before + 1; }, kEventWaitMs));
     CDlgFlashTradeShow* panel = FindFlashTradePanel();
     ASSERT_TRUE(panel);
-    EXPECT_TRUE(WaitUntil([&] { return panel->m_bBusy == 0; }, 8000));
+    EXPECT_TRUE(WaitUntil([&] { return panel->m_bBusy == 0; }, kEventWaitMs));
     EXPECT_EQ(panel->m_nResult, 0);
 
     // The session reset hides every trade dialog; an unsent ticket stays unsent.

@@ -33,7 +33,7 @@ TEST(WaitBoxTest, EnterAndEscOnlyHide)
     box.ShowWindow(SW_SHOW);
     MessageRecorder rec(WM_USER + 7);
     rec.PostMessage(WM_USER + 7, 1, 2);
-    EXPECT_TRUE(WaitUntil([&] { return !rec.got.empty(); }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return !rec.got.empty(); }, kEventWaitMs));
     box.DestroyWindow();
 }
 
@@ -50,7 +50,7 @@ TEST(WaitBoxTest, WithoutTheAnimationFileTheStandInTurns)
     EXPECT_NE(first.pixel(40, 16), qRgb(0xFF, 0xFF, 0xFF)); // the top dot
     EXPECT_EQ(first.pixel(40, 40), qRgb(0xFF, 0xFF, 0xFF)); // the empty centre
     const int frame = box.m_nFrame;
-    ASSERT_TRUE(WaitUntil([&] { return box.m_nFrame != frame; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return box.m_nFrame != frame; }, kEventWaitMs));
     EXPECT_NE(shot().pixel(40, 16), first.pixel(40, 16));
     box.DestroyWindow();
 }

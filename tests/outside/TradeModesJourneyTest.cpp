@@ -87,7 +87,7 @@ TEST_F(TradeModes, ThePreferencesShowTheCloseModeInForce)
     };
     ASSERT_TRUE(ChooseMenu({"交易(T)", "交易设置"}));
     ASSERT_TRUE(WaitWindow("CDlgTradeSetting"));
-    EXPECT_TRUE(WaitUntil([&](const Census& c) { return closeRadios(c) == std::make_pair(false, true); }, 20000))
+    EXPECT_TRUE(WaitUntil([&](const Census& c) { return closeRadios(c) == std::make_pair(false, true); }))
         << "shown: close window " << closeRadios(census).first << ", fast close " << closeRadios(census).second;
     SavePicture("preferences-fast-close");
 
@@ -160,6 +160,6 @@ TEST_F(TradeModes, TheBoardKeepsTheOrderChosenWhenOneClickTradingComesOn)
     ASSERT_TRUE(ClickQuickTradeMode());
     ASSERT_TRUE(AnswerTradeDisclaimer(true));
     ASSERT_TRUE(WaitQuickTradeMode(kDoubleClickMode));
-    EXPECT_TRUE(WaitUntil(bySpread, 20000)) << "sorted by " << markedColumn(census);
+    EXPECT_TRUE(WaitUntil(bySpread)) << "sorted by " << markedColumn(census);
     SavePicture("one-click-on");
 }

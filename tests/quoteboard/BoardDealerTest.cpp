@@ -49,13 +49,13 @@ TEST(BoardDealer, ShowsTheDealersProductsAndAQuoteChangeRepaintsOnlyItsRow)
             data->m_marketData.FlushChangedQuotes();
             return grid.GetItemText(row, 2) != first;
         },
-        15000));
+        testsupport::kEventWaitMs));
 
     // The stream stops; the board is painted whole once.
     di->InformExit();
     PumpMessages(100);
     grid.Invalidate();
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return grid.m_rcPaint.Height() > 200; }, 3000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return grid.m_rcPaint.Height() > 200; }, testsupport::kEventWaitMs));
     PumpMessages(50);
 
     // One product's quote changes: only its row is painted again.
@@ -72,7 +72,7 @@ TEST(BoardDealer, ShowsTheDealersProductsAndAQuoteChangeRepaintsOnlyItsRow)
     grid.m_rcPaint = CRect(-1, -1, -1, -1);
     ASSERT_TRUE(data->m_marketData.SaveOneMarket(eurusd, rec, CMarketData::MODE_NOTIFY));
     data->m_marketData.FlushChangedQuotes();
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return grid.m_rcPaint.top >= 0; }, 3000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return grid.m_rcPaint.top >= 0; }, testsupport::kEventWaitMs));
     CRect cell;
     ASSERT_TRUE(grid.GetCellRect(row, 0, &cell));
     EXPECT_GE(grid.m_rcPaint.top, cell.top - 1);

@@ -26,7 +26,7 @@ inline void ConnectToDealer(testsupport::DealerProcess& dealer, testsupport::Mes
     data->m_marketData.AddObserver(pages.m_hWnd);
 
     ASSERT_TRUE(testsupport::StartDealerKData(dealer, false));
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return data->m_dict.GetGeneration() == 1; }, 10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return data->m_dict.GetGeneration() == 1; }, testsupport::kEventWaitMs));
     ASSERT_TRUE(testsupport::WaitUntil([&] {
         for (auto& m : pages.got)
             if (m.first == DC_MARKET_PAGE && m.second == 0x080302) return true;

@@ -355,11 +355,11 @@ TEST_F(FavouritesEditorTest, SearchReplacesTheCategoryUntilCleared)
     CEditBlockStock& dlg = Open();
     EXPECT_EQ(dlg.GetAvailableList().GetItemCount(), 52);
     dlg.GetSearchEdit().SetWindowText(u"12");
-    testsupport::WaitUntil([&] { return dlg.GetAvailableList().GetItemCount() != 52; }, 1000);
+    testsupport::WaitUntil([&] { return dlg.GetAvailableList().GetItemCount() != 52; }, testsupport::kEventWaitMs);
     EXPECT_EQ(dlg.GetAvailableList().GetItemCount(), 11); // 112, 120..129
     EXPECT_EQ(dlg.GetAvailableList().GetFirstSelected(), 0);
     dlg.GetSearchEdit().SetWindowText(u"");
-    testsupport::WaitUntil([&] { return dlg.GetAvailableList().GetItemCount() == 52; }, 1000);
+    testsupport::WaitUntil([&] { return dlg.GetAvailableList().GetItemCount() == 52; }, testsupport::kEventWaitMs);
     EXPECT_EQ(dlg.GetAvailableList().GetItemCount(), 52);
 }
 
@@ -475,7 +475,7 @@ TEST_F(FavouritesEditorTest, BlocksComeAndGoThroughTheStore)
     });
     dlg.OnNewBlock();
     EXPECT_TRUE(Store().HasBlock(u"Mine"));
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return dlg.GetBlockCombo().GetCount() == 3; }, 2000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return dlg.GetBlockCombo().GetCount() == 3; }, testsupport::kEventWaitMs));
     ASSERT_NE(dlg.GetCopy(u"Mine"), nullptr);
     SelectBlock(u"Mine");
     dlg.OnRenameBlock();

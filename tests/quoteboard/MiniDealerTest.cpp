@@ -57,7 +57,7 @@ TEST(MiniDealer, ListsTheFavouritesWithLivePricesAndPaintsItsStrips)
                 if (grid.GetItemText(r, 2) != first[size_t(r - 1)]) return true;
             return false;
         },
-        15000));
+        testsupport::kEventWaitMs));
 
     // The title strip and the first account band in their skin colours.
     QWidget* w = mini->GetWidget();

@@ -167,7 +167,7 @@ TEST_F(ReportViewTest, FavouritesAddRemoveAndTheStoreLimit)
     EXPECT_TRUE(fav.ContainsCode(kFavouritesBlockName, int32_t(Code("AUDU"))));
     // On the favourites tab the product shows, and removing it empties the block.
     SelectTab(2);
-    testsupport::WaitUntil([&] { return Grid().GetRowCount() == 2; }, 2000);
+    testsupport::WaitUntil([&] { return Grid().GetRowCount() == 2; }, testsupport::kEventWaitMs);
     ASSERT_EQ(Grid().GetRowCount(), 2);
     EXPECT_EQ(SymbolAt(1), CString(u"AUDUSD"));
     b.GetGridManager().FindRowByCode(Code("AUDU"), TRUE);

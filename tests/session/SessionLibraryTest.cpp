@@ -71,7 +71,7 @@ public:
     static void AnswerHello(TlsServerPeer& peer)
     {
         uint8_t buf[64];
-        if (!peer.Accept() || peer.Receive(buf, sizeof buf, 5000) <= 0) return;
+        if (!peer.Accept() || peer.Receive(buf, sizeof buf, testsupport::kEventWaitMs) <= 0) return;
         Send(peer, wire::kCmdHello, wire::HelloPayload());
     }
 
@@ -157,9 +157,9 @@ TEST(SessionLibrary, TheHelloDeadlineIsADueTimeOnTheDrivenClock)
         std::atomic<bool> gotHello{false}, mayAnswer{false};
         ScriptServer server([&](TlsServerPeer& peer) {
             uint8_t buf[64];
-            if (!peer.Accept() || peer.Receive(buf, sizeof buf, 5000) <= 0) return;
+            if (!peer.Accept() || peer.Receive(buf, sizeof buf, testsupport::kEventWaitMs) <= 0) return;
             gotHello = true;
-            if (!testsupport::WaitUntil([&] { return mayAnswer.load(); }, 30000)) return;
+            if (!testsupport::WaitUntil([&] { return mayAnswer.load(); }, testsupport::kEventWaitMs)) return;
             ScriptServer::Send(peer, wire::kCmdHello, wire::HelloPayload());
         });
         Handler h;
@@ -175,7 +175,7 @@ TEST(SessionLibrary, TheHelloDeadlineIsADueTimeOnTheDrivenClock)
         } else {
             EXPECT_EQ(h.failed, 0);
             clock.Advance(60500);
-            ASSERT_TRUE(testsupport::WaitUntil([&] { return h.failed == 1; }, 10000));
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return h.failed == 1; }, testsupport::kEventWaitMs));
             EXPECT_EQ(h.connected, 0);
         }
         s->Close();
@@ -327,7 +327,7 @@ TEST(SessionLibrary, NoHandlerCallAfterClose)
         CZqConSession* s = OpenSession(h);
         s->SetTradeData(&store);
         s->Connect(0, "127.0.0.1", server.Port(), PROXY_NONE, "", 0, "", "");
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return h.queued > 0; }, 2000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return h.queued > 0; }, testsupport::kEventWaitMs));
         s->Close();
         h.closed = true;
         // Close joins the session threads; a late call would show at once.

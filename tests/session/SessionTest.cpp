@@ -81,7 +81,7 @@ protected:
     }
     const RecordingHooks::Response* WaitResponse(DWORD seq)
     {
-        WaitUntil([&] { return hooks.ResponseFor(seq) != nullptr; }, 5000);
+        WaitUntil([&] { return hooks.ResponseFor(seq) != nullptr; }, kEventWaitMs);
         return hooks.ResponseFor(seq);
     }
 

@@ -64,7 +64,7 @@ TEST(SessionTls, OnlyATrustedDealerIsServed)
         CZqConSession* s = CZqConSession::Open(&h);
         s->SetServerTrust(c.caFile.c_str(), c.pin.c_str());
         s->Connect(0, "127.0.0.1", dealer.TradePort(), PROXY_NONE, "", 0, "", "");
-        ASSERT_TRUE(WaitUntil([&] { return h.connected + h.failed > 0; }, 10000));
+        ASSERT_TRUE(WaitUntil([&] { return h.connected + h.failed > 0; }, kEventWaitMs));
         EXPECT_EQ(h.connected.load(), c.served ? 1 : 0);
         s->Close();
     }

@@ -179,12 +179,12 @@ TEST(LogUpload, RunsOffTheWindowThreadAndRefusesAnOversizedAnswer)
     setBase(server.Base() + "/held");
     testsupport::MessageRecorder wnd(WM_LOG_UPLOAD_DONE);
     ASSERT_TRUE(StartLogUpload(wnd));
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return server.Held() == 1; }, 15000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return server.Held() == 1; }, testsupport::kEventWaitMs));
     EXPECT_TRUE(wnd.got.empty());
     // One upload at a time: they share the archive.
     EXPECT_FALSE(StartLogUpload(wnd));
     server.Release();
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return !wnd.got.empty(); }, 15000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !wnd.got.empty(); }, testsupport::kEventWaitMs));
     EXPECT_EQ(wnd.got[0], std::make_pair(WPARAM(0), LPARAM(1)));
     EXPECT_FALSE(std::filesystem::exists(app.file("log/log.zip")));
 

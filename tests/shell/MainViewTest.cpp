@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QWidget>
 
@@ -439,6 +440,51 @@ TEST(LayoutManager, PaneIdsWrapAndClearingStartsAgain)
     EXPECT_EQ(lm.FindFirstChart(), nullptr);
 }
 
+// A chart layout chosen after the page's chart gave its pane to a quote
+// window leaves that many charts: the page's chart comes back in its pane,
+// and a page of nothing but its board gets one beside the board.
+TEST(LayoutManager, APresetAlwaysLeavesThatManyCharts)
+{
+    MainViewFixture f;
+    CLayoutManager& lm = f.view.GetLayoutManager();
+    auto chartCount = [&] {
+        std::vector<IChartPageView*> charts;
+        f.view.CollectCharts(charts);
+        return charts.size();
+    };
+    const std::pair<std::function<void()>, size_t> presets[] = {{[&] { lm.MakeTwoChartLayout(); }, 2},
+                                                                {[&] { lm.MakeFourChartLayout(); }, 4},
+                                                                {[&] { lm.ClosePanesExceptRoot(); }, 1}};
+    for (const auto& [preset, count] : presets) {
+        SCOPED_TRACE(count);
+        Restore(f.view, BoardAndChart());
+        CSeparateBar* root = AsBar(f.view.GetRoot());
+        ASSERT_NE(root, nullptr);
+        CBusinessWnd* board = AsView(root->m_pFirst);
+        const CRect place = root->m_pSecond->rect;
+        ASSERT_NE(f.view.SwitchViewKind(AsView(root->m_pSecond), VIEW_KIND_BOARD, nullptr), nullptr);
+        ASSERT_EQ(chartCount(), 0u);
+        EXPECT_EQ(lm.m_pPrimaryChart, nullptr);
+        preset();
+        EXPECT_EQ(chartCount(), count);
+        EXPECT_EQ(lm.m_registeredCharts.size(), count);
+        auto* primary = lm.m_pPrimaryChart;
+        ASSERT_NE(primary, nullptr);
+        EXPECT_TRUE(f.view.IsViewInPage(primary));
+        EXPECT_EQ(primary->GetProductCodeId(), 7u) << "the page's own chart came back";
+        EXPECT_EQ(primary->rect.TopLeft(), place.TopLeft());
+        EXPECT_EQ(lm.m_pBoard, board);
+
+        PageWriter onlyBoard;
+        onlyBoard.Leaf(VIEW_KIND_BOARD, Bytes(80, 0));
+        Restore(f.view, onlyBoard.m_bytes);
+        ASSERT_EQ(chartCount(), 0u);
+        preset();
+        EXPECT_EQ(chartCount(), count);
+        EXPECT_TRUE(f.view.IsViewInPage(lm.m_pBoard)) << "the board stays";
+    }
+}
+
 class StartPage : public ::testing::Test
 {
 protected:
@@ -501,6 +547,82 @@ TEST_F(StartPage, TheFlaggedPageIsRestored)
     f.view.ShowStartPage();
     EXPECT_EQ(f.host.pageName, CString(u"mine"));
     EXPECT_EQ(SerializePage(f.view.GetRoot()), w.m_bytes);
+}
+
+// The page left at the last exit comes back as it was left, under its name
+// and with its unsaved changes still counted, unless another start page was
+// chosen, which comes back as it was saved.
+TEST_F(StartPage, ThePageLeftAtExitComesBackAsLeft)
+{
+    // The user's settings hold the page left.
+    ASSERT_TRUE(CConfig::GetInstance()->SetCurrentUser(u"tester", CString(), 0));
+    PageWriter saved, left;
+    saved.Leaf(VIEW_KIND_CHART, ChartTail(31, 0, "", "", ""));
+    left.Leaf(VIEW_KIND_CHART, ChartTail(32, 0, "", "", ""));
+    StorePage(u"mine", 1, saved.m_bytes);
+    StorePage(u"最新页面", 0, left.m_bytes);
+    struct Case
+    {
+        const char16_t* leftPage;
+        int changed;
+        bool mineIsStart;
+        const char16_t* shownName;
+        const Bytes* shown;
+        bool modified;
+    };
+    for (const Case& c :
+         {Case{u"mine", 1, true, u"mine", &left.m_bytes, true}, Case{u"mine", 0, true, u"mine", &left.m_bytes, false},
+          Case{u"other", 0, true, u"mine", &saved.m_bytes, false},
+          Case{u"other", 1, false, u"other", &left.m_bytes, true}}) {
+        SCOPED_TRACE(CString(c.leftPage).ToUtf8() + (c.mineIsStart ? " (mine starts)" : ""));
+        StorePage(u"mine", c.mineIsStart ? 1 : 0, saved.m_bytes);
+        SetUserSettingString(kPageSection, kLeftPageKey, c.leftPage);
+        SetUserSettingInt(kPageSection, kLeftPageChangedKey, c.changed);
+        f.view.ShowStartPage();
+        EXPECT_EQ(f.host.pageName, CString(c.shownName));
+        EXPECT_EQ(SerializePage(f.view.GetRoot()), *c.shown);
+        EXPECT_EQ(f.view.IsPageModified(), c.modified);
+    }
+}
+
+// A page is changed when its arrangement is, not when the person only moves
+// through a board's list; saving, or the question when it is left, makes it
+// unchanged again.
+TEST_F(StartPage, APageCountsAsChangedWhenItsArrangementIs)
+{
+    StorePage(u"mine", 1, BoardAndChart());
+    f.view.ShowStartPage();
+    // What the views posted themselves as they joined the page has run.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(f.view.IsPageModified());
+    CSeparateBar* root = AsBar(f.view.GetRoot());
+    ASSERT_NE(root, nullptr);
+    // A board record's selection and scroll position are the person's place
+    // in the list, not the page's arrangement.
+    Bytes page = SerializePage(f.view.GetRoot());
+    Bytes moved = page;
+    const size_t boardRecord = 1 + 41; // the root bar's record, then the board's tag
+    for (int32_t at : {kBoardRecordFocusCodeOffset, kBoardRecordTopRowOffset, kBoardRecordTileOffset})
+        moved[boardRecord + size_t(at)] ^= 0x5A;
+    EXPECT_EQ(ArrangedPage(moved), ArrangedPage(page));
+    Bytes resorted = page;
+    resorted[boardRecord + size_t(kBoardRecordWindowOffset) + 8] ^= 0x5A;
+    EXPECT_NE(ArrangedPage(resorted), ArrangedPage(page)) << "the sort column is the page's";
+
+    f.view.SplitPane(AsView(root->m_pSecond), SPLIT_FIRST_TOP);
+    EXPECT_TRUE(f.view.IsPageModified());
+    {
+        AnsweredBoxes boxes;
+        boxes.answer = 2;
+        f.view.AskSaveModifiedPage();
+        f.view.AskSaveModifiedPage();
+        EXPECT_EQ(boxes.asked.size(), 1u) << "the question is asked once";
+    }
+    EXPECT_FALSE(f.view.IsPageModified());
+    f.view.SplitPane(AsView(root->m_pFirst), SPLIT_FIRST_TOP);
+    EXPECT_TRUE(f.view.IsPageModified());
+    f.view.MarkPageSaved();
+    EXPECT_FALSE(f.view.IsPageModified());
 }
 
 TEST_F(StartPage, AMissingStartPageShowsTheDefaultPageNotABlankView)

@@ -16,7 +16,7 @@ namespace testsupport {
 // true when the dealer let the account in. `info` gets the answer (with the
 // device token for the next login).
 inline bool TradeLogIn(LoopbackClient& c, const tradeproto::LoginReq& req, tradeproto::LoginInfo& info,
-                       int timeoutMs = 10000)
+                       int timeoutMs = kEventWaitMs)
 {
     if (!c.SendFrame(tradeproto::kReqLogin, 1, tradeproto::Encode(req))) return false;
     wire::Frame f;
@@ -27,7 +27,7 @@ inline bool TradeLogIn(LoopbackClient& c, const tradeproto::LoginReq& req, trade
 }
 
 inline bool TradeLogIn(LoopbackClient& c, const std::string& account, const std::string& password,
-                       tradeproto::LoginInfo& info, int timeoutMs = 10000)
+                       tradeproto::LoginInfo& info, int timeoutMs = kEventWaitMs)
 {
     tradeproto::LoginReq req;
     req.account = account;
@@ -50,7 +50,7 @@ inline bool QuoteLogIn(LoopbackClient& c, const std::string& user = "viewer", co
 {
     if (!c.SendFrame(kdata::kCmdLogin, 1, kdata::EncodeLogin(kind, user, token))) return false;
     wire::Frame f;
-    while (c.ReceiveFrame(f, 5000))
+    while (c.ReceiveFrame(f))
         if (f.command == kdata::kCmdLoginState) return true;
     return false;
 }

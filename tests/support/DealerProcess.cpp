@@ -220,7 +220,7 @@ void DealerProcess::Launch()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         // The wait ends with the line; the bound is for a loaded machine.
-        m_cond.wait_for(lock, std::chrono::seconds(60),
+        m_cond.wait_for(lock, std::chrono::milliseconds(kEventWaitMs),
                         [&] { return m_eof || m_stdout.find('\n') != std::string::npos; });
         auto nl = m_stdout.find('\n');
         if (nl != std::string::npos) line = m_stdout.substr(0, nl);
@@ -239,7 +239,7 @@ void DealerProcess::Launch()
         return;
     }
     Stop(1000);
-    ADD_FAILURE() << "the dealer did not report READY within 60 s (first line: \"" << line << "\")\nstderr:\n"
+    ADD_FAILURE() << "the dealer did not report READY (first line: \"" << line << "\")\nstderr:\n"
                   << Stderr();
 }
 

@@ -39,8 +39,8 @@ void PointAppFolderAtDealer(const TempAppFolder& app, const DealerProcess& deale
 // history (kind 2) servers both at its quote port.
 tagKServerList DealerKServers(uint16_t quotePort);
 
-// Starts the dealer with all four ports 0 and the given seed and waits (up to
-// 10 s) for its READY line; a dealer that does not get there is a test
+// Starts the dealer with all four ports 0 and the given seed and waits for
+// its READY line; a dealer that does not get there is a test
 // failure showing its stderr. Unless extraArgs name a --state-dir, each dealer
 // keeps its state in a fresh private folder holding the test certificate,
 // removed with the object, so tests never see each other's orders. The
@@ -68,7 +68,7 @@ public:
     // What the dealer has written to stderr so far.
     std::string Stderr() const;
     // Waits up to timeoutMs for `text` to appear on stderr `times` times.
-    bool WaitStderr(const std::string& text, int timeoutMs = 5000, size_t times = 1) const;
+    bool WaitStderr(const std::string& text, int timeoutMs = kEventWaitMs, size_t times = 1) const;
     // True while the process has not exited.
     bool Running();
     // Sends SIGTERM and waits up to timeoutMs (then SIGKILL). Returns the exit
@@ -124,9 +124,9 @@ public:
     // A client the dealer may drop during its TLS handshake (one of a crowd
     // past the dealer's caps): a failed handshake is no test failure then.
     void SetMayBeDropped(bool may) { m_mayBeDropped = may; }
-    bool Connect(uint16_t port, int timeoutMs = 5000);
+    bool Connect(uint16_t port, int timeoutMs = kEventWaitMs);
     // A plain TCP connection even to a dealer (a peer that never starts TLS).
-    bool ConnectPlain(uint16_t port, int timeoutMs = 5000);
+    bool ConnectPlain(uint16_t port, int timeoutMs = kEventWaitMs);
     void Close();
     bool IsConnected() const { return m_fd >= 0; }
 
@@ -139,14 +139,14 @@ public:
     // or when the peer has closed (see PeerClosed()).
     std::string Receive(int timeoutMs = 5000, size_t maxBytes = 65536);
     // Reads until the peer closes the connection or the time runs out.
-    std::string ReceiveAll(int timeoutMs = 5000);
+    std::string ReceiveAll(int timeoutMs = kEventWaitMs);
     // Reads the next whole frame. False on time-out, close or a bad frame.
-    bool ReceiveFrame(wire::Frame& frame, int timeoutMs = 5000);
+    bool ReceiveFrame(wire::Frame& frame, int timeoutMs = kEventWaitMs);
     // Sends HELLO and checks the server's HELLO answer.
-    bool Handshake(int timeoutMs = 5000);
+    bool Handshake(int timeoutMs = kEventWaitMs);
     // True once the peer has closed (end of stream or reset); waits up to
     // timeoutMs for it, discarding any bytes that arrive first.
-    bool WaitClosed(int timeoutMs = 5000);
+    bool WaitClosed(int timeoutMs = kEventWaitMs);
     bool PeerClosed() const { return m_peerClosed; }
 
 private:
@@ -171,7 +171,7 @@ public:
     TlsServerPeer(const TlsServerPeer&) = delete;
     TlsServerPeer& operator=(const TlsServerPeer&) = delete;
 
-    bool Accept(int timeoutMs = 5000);
+    bool Accept(int timeoutMs = kEventWaitMs);
     bool Send(const void* data, size_t n);
     bool Send(const std::vector<uint8_t>& bytes) { return Send(bytes.data(), bytes.size()); }
     // More than 0 bytes read, 0 on time-out, -1 once the connection is over.

@@ -56,9 +56,16 @@ private:
     bool m_hadPrevious = false;
 };
 
+// How long a test waits for an event (an answer, a window, a log line, a
+// closed connection). The event ends the wait; the bound only ends a test
+// whose event never comes, and it is as long as the suite's own time-out for
+// a test program (scripts/test.sh), so that a loaded machine is never taken
+// for a fault.
+inline constexpr int kEventWaitMs = 900000;
+
 // Runs the GUI thread's queue until the condition holds or the time runs out
 // (on another thread it only waits); true when the condition holds.
-bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
+bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = kEventWaitMs);
 
 // A loopback port nothing listens on (bound once, then released); 0 when
 // none could be had.

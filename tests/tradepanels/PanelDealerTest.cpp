@@ -372,8 +372,8 @@ TEST_F(PanelDealerTest, AfterTheDealerRestartsTodaysDealsAndClosedPositionsAreSh
     session.ResetSession();
     EXPECT_EQ(panel->m_gridTodayDeal.GetDataRowCount(), 0);
     session.OnReconnectNow();
-    ASSERT_TRUE(WaitUntil([&] { return dlg->IsLoggedIn(); }, 15000));
-    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridTodayDeal.GetDataRowCount() == 2; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return dlg->IsLoggedIn(); }, kEventWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_gridTodayDeal.GetDataRowCount() == 2; }, kEventWaitMs));
     EXPECT_EQ(panel->m_gridTodayWin.GetDataRowCount(), 1);
     EXPECT_EQ(panel->m_gridTodayWin.GetItemText(1, 9), CString(std::to_string(close.pos)));
     EXPECT_TRUE(WaitUntil([&] {

@@ -71,7 +71,7 @@ protected:
         table->m_dtEnd.SetTime(end);
         if (page > 0) table->m_pager.m_nCurPage = page;
         table->SendMessage(WM_INTREST_QUERY, page > 0 ? 1 : 0, 0);
-        ASSERT_TRUE(WaitUntil([&] { return table->m_bQuerying == 0; }, 30000));
+        ASSERT_TRUE(WaitUntil([&] { return table->m_bQuerying == 0; }, testsupport::kEventWaitMs));
     }
     int DataRows() const { return table->m_grid.GetRowCount() - 1; }
     CString Cell(int row, int col) const { return table->m_grid.GetItemText(row, col); }

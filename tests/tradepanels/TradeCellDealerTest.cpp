@@ -144,7 +144,7 @@ TEST_F(TileDealerTest, AOneClickOrderFromATileFillsAndClosedProductsRefuseClicks
     // A click with good lots buys them at once.
     SetLots(tile, u"0.10");
     ClickBuy(tile, false);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return store->GetPositionCount() == before + 1; }, 8000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return store->GetPositionCount() == before + 1; }, testsupport::kEventWaitMs));
     std::map<DWORD, std::shared_ptr<_st_Data2_Pos>> positions;
     store->GetPositionsCopy(positions);
     bool found = false;
@@ -152,7 +152,7 @@ TEST_F(TileDealerTest, AOneClickOrderFromATileFillsAndClosedProductsRefuseClicks
     EXPECT_TRUE(found);
     CDlgFlashTradeShow* panel = FindFlashTradePanel();
     ASSERT_TRUE(panel);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return panel->m_bBusy == 0; }, 8000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return panel->m_bBusy == 0; }, testsupport::kEventWaitMs));
 
     // HK50 is outside its trading hours and CN50 only closes: their tiles
     // show it and a click sends nothing.

@@ -284,13 +284,13 @@ TEST_F(ControllerDealerTest, QuoteSessionOpensAsTheAccountsWithTheTradeLoginsTok
     ASSERT_TRUE(CData::GetInstance()->Init());
     CDataInterface* di = CDataInterface::GetInstance();
     ASSERT_TRUE(StartDealerKData(dealer, false));
-    ASSERT_TRUE(WaitUntil([] { return CState::GetInstance()->m_nQuoteServerState.load() == 1; }, 10000));
+    ASSERT_TRUE(WaitUntil([] { return CState::GetInstance()->m_nQuoteServerState.load() == 1; }, kEventWaitMs));
     di->Login(u"demo01", false);
-    EXPECT_TRUE(dealer.WaitStderr("logged in as account \"demo01\"", 10000)) << dealer.Stderr();
+    EXPECT_TRUE(dealer.WaitStderr("logged in as account \"demo01\"", kEventWaitMs)) << dealer.Stderr();
 
     dlg->OnStartConnect(1, 0); // reset: the trade login is over
     di->Login(u"demo01", false);
-    EXPECT_TRUE(dealer.WaitStderr("logged in as guest \"demo01\"", 10000)) << dealer.Stderr();
+    EXPECT_TRUE(dealer.WaitStderr("logged in as guest \"demo01\"", kEventWaitMs)) << dealer.Stderr();
     di->InformExit();
     CData::GetInstance()->Clear();
 }
@@ -343,7 +343,7 @@ TEST_F(ControllerDealerTest, ALoginWithTheLastOnesDeviceTokenGetsPastGuessersOnI
     } join{stop, guessers};
     // Seven failures drive the account's delay to its cap of 5 s, eight
     // guesses wait: without its token the client would wait for all of them.
-    ASSERT_TRUE(WaitUntil([&] { return refused >= 8; }, 60000)) << dealer.Stderr();
+    ASSERT_TRUE(WaitUntil([&] { return refused >= 8; }, kEventWaitMs)) << dealer.Stderr();
     Connect();
     EXPECT_NE(GetUserSettingString(kDeviceTokenSection, u"demo01", u""), device) << "a token serves one login";
 }
@@ -411,7 +411,7 @@ TEST_F(ControllerDealerTest, LoginProgressWindowRelaysTheLoginToTheLoginWindow)
             if (r.w == 1 && r.text == GetTradeErrorText(tradeproto::kRetWrongPassword)) return true;
         return false;
     };
-    ASSERT_TRUE(WaitUntil(sawError, 10000));
+    ASSERT_TRUE(WaitUntil(sawError, kEventWaitMs));
     bool sawConnecting = false;
     for (const auto& r : relay.relays)
         sawConnecting |= r.w == 0 && r.text == CTextRes::GetInstance()->LoadStringW(7009);

@@ -147,7 +147,7 @@ TEST_F(ControllerExtrasDealerTest, JournalAndEventLinesAfterATrade)
     CTradeData::GetInstance()->AddRequest({o.seq, REQ_MARKET_ORDER});
     ASSERT_EQ(dlg->GetSession()->PendOrder(o), 1);
 
-    ASSERT_TRUE(WaitUntil([&] { return dlg->GetJournal().GetPendingText().IsEmpty(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return dlg->GetJournal().GetPendingText().IsEmpty(); }, kEventWaitMs));
     const std::string journal = ReadFile(dir.file("output.txt"));
     EXPECT_NE(journal.find("市价开仓成功,交易账号=\"50001\""), std::string::npos) << journal;
     EXPECT_NE(journal.find("仓位动态-持仓,交易账号=\"50001\""), std::string::npos) << journal;

@@ -30,11 +30,11 @@ TEST(DeviceReport, AStalledServiceDoesNotHoldTheLoginThread)
     user.strTexts[0] = u"demo01";
     CDeviceReport::Send(hooks, user);
     // Back here while the service still holds the report unanswered.
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return server.Held() == 1; }, 15000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return server.Held() == 1; }, testsupport::kEventWaitMs));
     EXPECT_EQ(log().find("Login last log"), std::string::npos) << log();
 
     server.Release();
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return log().find("Login last log (0)") != std::string::npos; }, 15000))
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return log().find("Login last log (0)") != std::string::npos; }, testsupport::kEventWaitMs))
         << log();
     g_nLogLevel = oldLevel;
 }

@@ -31,7 +31,7 @@ inline bool WaitDealerLogin(CGoldTraderDlg& controller, const RecordingHooks& ho
             return s.GetState(0) == SESSION_LOGGED_IN && (accountId == 0 || s.GetAccountId() == accountId) &&
                    s.IsDealsComplete() && hooks.mainWindowShown > 0;
         },
-        10000);
+        testsupport::kEventWaitMs);
 }
 
 // Sends an order recorded as a request of the given kind.

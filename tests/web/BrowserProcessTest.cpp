@@ -80,7 +80,7 @@ struct BrowserProcessFixture : ::testing::Test
     {
         const auto start = std::chrono::steady_clock::now();
         // Generous for a loaded machine: the program's figure is measured by hand.
-        const bool ended = WaitUntil([] { return HelperProcesses().empty(); }, 60000);
+        const bool ended = WaitUntil([] { return HelperProcesses().empty(); }, testsupport::kEventWaitMs);
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (ended) std::printf("helper processes ended after %.2f s\n", s);
         return ended;

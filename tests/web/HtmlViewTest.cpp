@@ -107,19 +107,19 @@ TEST_F(HtmlViewFixture, LinkClicksAreCancelledAndReportedPlainClicksKeepTheirEff
     const CString page = b->GetLocationURL();
     // A picture inside a link: the walk climbs to the link.
     Click("img");
-    ASSERT_TRUE(WaitUntil([&] { return !view.m_links.empty(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return !view.m_links.empty(); }, testsupport::kEventWaitMs));
     EXPECT_EQ(view.m_links[0], "http://127.0.0.1:18080/next.html");
     // An anchor without an address posts nothing; plain text posts nothing
     // and the page's own handler runs. A click made by a script is no
     // person's: it reaches no link handler of the host.
     Click("nohref");
     Click("plain");
-    ASSERT_TRUE(WaitUntil([&] { return Eval(u"document.title") == "plain clicked"; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return Eval(u"document.title") == "plain clicked"; }, testsupport::kEventWaitMs));
     b->ExecScript(u"document.getElementById('img').click()");
     // The clicks of the bridge arrive in order: one more link proves that
     // nothing came in between.
     Click("img");
-    ASSERT_TRUE(WaitUntil([&] { return view.m_links.size() >= 2; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return view.m_links.size() >= 2; }, testsupport::kEventWaitMs));
     EXPECT_EQ(view.m_links.size(), 2u);
     EXPECT_EQ(b->GetLocationURL(), page); // no link was followed
     EXPECT_EQ(b->GetDocumentCount(), 1);
@@ -149,7 +149,7 @@ TEST_F(HtmlViewFixture, ScriptBoxesUseTheProgramsMessageBox)
 TEST_F(HtmlViewFixture, PagesReachOnlyTheDeclaredExternalMethods)
 {
     view.GetBrowser()->ExecScript(u"window.external.echo('hi').then(function (r) { document.title = r; })");
-    ASSERT_TRUE(WaitUntil([&] { return Eval(u"document.title") == "echo:hi"; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return Eval(u"document.title") == "echo:hi"; }, testsupport::kEventWaitMs));
     // The page's world has only the declared methods: no web channel, no
     // host object, nothing else on window.external.
     EXPECT_EQ(Eval(u"typeof qt + ',' + typeof QWebChannel + ',' + Object.keys(window.external).join(',')"),
@@ -161,7 +161,7 @@ TEST_F(HtmlViewFixture, PagesReachOnlyTheDeclaredExternalMethods)
         u"  if (a.id === 99) document.title = 'secret:' + a.result; });"
         u"document.dispatchEvent(new CustomEvent('ravn5-call', { detail: JSON.stringify({ id: 99, name: 'secret',"
         u"  args: [] }) }));");
-    ASSERT_TRUE(WaitUntil([&] { return Eval(u"document.title").rfind("secret:", 0) == 0; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return Eval(u"document.title").rfind("secret:", 0) == 0; }, testsupport::kEventWaitMs));
     EXPECT_EQ(Eval(u"document.title"), "secret:");
     EXPECT_EQ(view.m_calls, (std::vector<std::string>{"echo"}));
 }
@@ -206,7 +206,7 @@ TEST_F(HtmlViewFixture, PartsOfAPageComeOnlyFromAllowedAddresses)
         "try { var ws = new WebSocket('ws://127.0.0.2:" + std::to_string(ntohs(a.sin_port)) + "/');"
         "  ws.onerror = function () { done('socket'); }; } catch (e) { done('socket'); }"
         "navigator.sendBeacon('" + outside + "/b', 'x');"));
-    ASSERT_TRUE(WaitUntil([&] { return Eval(u"String(n)") == "4"; }, 10000)) << Eval(u"document.title");
+    ASSERT_TRUE(WaitUntil([&] { return Eval(u"String(n)") == "4"; }, testsupport::kEventWaitMs)) << Eval(u"document.title");
     const std::string title = Eval(u"document.title");
     for (const char* part : {"img;", "fetch;", "script;", "socket;"}) EXPECT_NE(title.find(part), std::string::npos) << title;
     // Nothing reached the listener.
@@ -356,11 +356,11 @@ TEST_F(HtmlViewFixture, RightClicksAskTheViewsMenuPolicy)
         }
     };
     rightClick(QPoint(250, 165));
-    ASSERT_TRUE(WaitUntil([&] { return !view.m_menus.empty(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return !view.m_menus.empty(); }, testsupport::kEventWaitMs));
     EXPECT_EQ(view.m_menus[0], std::make_pair(CONTEXT_MENU_CONTROL, S_FALSE));
     if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
     rightClick(QPoint(300, 60));
-    ASSERT_TRUE(WaitUntil([&] { return view.m_menus.size() >= 2; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return view.m_menus.size() >= 2; }, testsupport::kEventWaitMs));
     EXPECT_EQ(view.m_menus[1], std::make_pair(CONTEXT_MENU_DEFAULT, S_OK));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }

@@ -109,13 +109,13 @@ TEST_F(LiveRoomTest, BeforeABroadcastItsStartShowsTheCardAtTheLowerLeft)
     EXPECT_EQ(rc.bottom, area.y() + area.height() - 25);
     // The live page stays hidden under the card until it is asked for.
     EXPECT_FALSE(panel->m_view.IsWindowVisible());
-    ASSERT_TRUE(WaitUntil([&] { return panel->m_rcCardButton1.Width() == 98; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_rcCardButton1.Width() == 98; }, testsupport::kEventWaitMs));
     panel->Click(panel->m_rcCardButton1.CenterPoint());
     EXPECT_EQ(panel->m_bShowCard, 0);
     EXPECT_TRUE(panel->m_view.IsWindowVisible());
     ASSERT_TRUE(WaitUntil(
         [&] { return panel->m_view.GetBrowser()->GetLocationURL().ToUtf8().find("/live/room") != std::string::npos; },
-        30000));
+        testsupport::kEventWaitMs));
 }
 
 TEST_F(LiveRoomTest, DuringABroadcastNothingPopsUpAndTheCardsSecondButtonHides)
@@ -134,7 +134,7 @@ TEST_F(LiveRoomTest, DuringABroadcastNothingPopsUpAndTheCardsSecondButtonHides)
     CDlgLiveRoom* panel = FindWebLiveRoom();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->IsWindowVisible());
-    ASSERT_TRUE(WaitUntil([&] { return panel->m_rcCardButton2.Width() == 98; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_rcCardButton2.Width() == 98; }, testsupport::kEventWaitMs));
     panel->Click(panel->m_rcCardButton2.CenterPoint());
     EXPECT_FALSE(panel->IsWindowVisible());
 }
@@ -150,7 +150,7 @@ TEST_F(LiveRoomTest, AfterTheDaysBroadcastsThePanelOpensLargeAndSwitchesModes)
     EXPECT_TRUE(panel->m_view.IsWindowVisible());
     ASSERT_TRUE(WaitUntil(
         [&] { return panel->m_view.GetBrowser()->GetLocationURL().ToUtf8().find("/live/room") != std::string::npos; },
-        30000));
+        testsupport::kEventWaitMs));
 
     // The mode button: small and back.
     panel->SendMessage(WM_LIVE_MODE, 0, 0);
@@ -164,7 +164,7 @@ TEST_F(LiveRoomTest, AfterTheDaysBroadcastsThePanelOpensLargeAndSwitchesModes)
 
     // In the small mode the title opens the large mode with the page.
     panel->SendMessage(WM_LIVE_MODE, 0, 0);
-    ASSERT_TRUE(WaitUntil([&] { return panel->m_rcTitle.Width() == 260 - 60; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return panel->m_rcTitle.Width() == 260 - 60; }, testsupport::kEventWaitMs));
     panel->Click(panel->m_rcTitle.CenterPoint());
     EXPECT_EQ(panel->m_bSmall, 0);
     EXPECT_TRUE(panel->m_view.IsWindowVisible());

@@ -113,7 +113,7 @@ protected:
                        webtest::Eval(b, u"String(document.querySelectorAll('#content-i3 li').length)") ==
                            std::to_string(centre->m_private.size() + centre->m_public.size());
             },
-            30000);
+            testsupport::kEventWaitMs);
         if (!ok) {
             CWebBrowserCtrl* b = centre->GetView().GetBrowser();
             ADD_FAILURE() << "private " << centre->m_private.size() << " public " << centre->m_public.size()
@@ -151,12 +151,12 @@ TEST_F(MessageCentreTest, APushedNoticePopsUpAndItsLinkOpensTheCentre)
 {
     ASSERT_NO_FATAL_FAILURE(Login());
     // The dealer's welcome notice in the client's language pops up first.
-    ASSERT_TRUE(WaitUntil([] { return FindOldestNoticePopup() != nullptr; }, 20000));
+    ASSERT_TRUE(WaitUntil([] { return FindOldestNoticePopup() != nullptr; }, testsupport::kEventWaitMs));
     const CString title = u"保证金 <b>调整</b> \"1%\"";
     const long long id = Push(title, u"<p>第一行</p><script>alert(1)</script><p onclick=\"x()\">第二行</p>", 1);
     ASSERT_GT(id, 0);
     ASSERT_TRUE(WaitUntil(
-        [&] { return FindOldestNoticePopup() && FindOldestNoticePopup()->m_strTitle == title; }, 20000));
+        [&] { return FindOldestNoticePopup() && FindOldestNoticePopup()->m_strTitle == title; }, testsupport::kEventWaitMs));
     CNewPopDlg* popup = FindOldestNoticePopup();
     EXPECT_EQ(GetNoticePopupCount(), 1); // the new notice replaced the old in the same window
     EXPECT_EQ(popup->GetWindowTextString(), u"重要公告");
@@ -172,7 +172,7 @@ TEST_F(MessageCentreTest, APushedNoticePopsUpAndItsLinkOpensTheCentre)
     // pop-up asks to be closed by its handle and is gone.
     const HWND handle = popup->GetSafeHwnd();
     popup->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(250, 120));
-    ASSERT_TRUE(WaitUntil([] { return GetNoticePopupCount() == 0; }, 10000));
+    ASSERT_TRUE(WaitUntil([] { return GetNoticePopupCount() == 0; }, testsupport::kEventWaitMs));
     EXPECT_FALSE(::IsWindow(handle));
     // A close request for a pop-up that is gone finds nothing.
     ::SendMessageW(GetNoticePopupReceiver(), WM_PUSH_CLOSE, reinterpret_cast<WPARAM>(handle), 0);
@@ -234,13 +234,13 @@ TEST_F(MessageCentreTest, NewMarksClearWhenSeenAndStayClearedAfterARestart)
     // Opening a new row removes its mark at once.
     auto opened = [&] { return centre->m_private[1].bNew == 0; };
     ASSERT_TRUE(ClickRowUntil(centre, 2, opened));
-    ASSERT_TRUE(WaitUntil([&] { return NewMarksShown(centre) == marks - 1; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return NewMarksShown(centre) == marks - 1; }, testsupport::kEventWaitMs));
     ASSERT_TRUE(WaitUntil(
         [&] {
             return !centre->m_strDetailPage.IsEmpty() &&
                    ReadFile(centre->m_strDetailPage.ToUtf8()).find(centre->m_private[1].title) != std::string::npos;
         },
-        20000));
+        testsupport::kEventWaitMs));
 
     // A restart: the pages are made again and read the marks back.
     ReleaseNoticePages();
@@ -257,7 +257,7 @@ TEST_F(MessageCentreTest, NewMarksClearWhenSeenAndStayClearedAfterARestart)
     const int zone = g_nDisplayTimeZone;
     g_nDisplayTimeZone = zone + 1;
     CData::GetInstance()->NotifyObservers(DC_TIME_ZONE, 0);
-    const bool moved = WaitUntil([&] { return !centre->m_private.empty() && centre->m_private[0].time != before; }, 20000);
+    const bool moved = WaitUntil([&] { return !centre->m_private.empty() && centre->m_private[0].time != before; }, testsupport::kEventWaitMs);
     g_nDisplayTimeZone = zone;
     EXPECT_TRUE(moved);
 }
@@ -273,7 +273,7 @@ TEST_F(MessageCentreTest, ThePageAndItsFramesStayOnTheProgramsPages)
     // HTML reaches the page as a script string, whatever it holds.
     centre->GetView().SetElementHtml(u"content-i3", u"<b id=\"probe\">a\"b'c\\d&lt;/script&gt;\u2028e</b>");
     ASSERT_TRUE(WaitUntil([&] { return !webtest::Eval(b, u"(document.getElementById('probe')||{}).textContent||''").empty(); },
-                          10000));
+                          testsupport::kEventWaitMs));
     EXPECT_EQ(webtest::Eval(b, u"document.getElementById('probe').textContent"), "a\"b'c\\d</script>\u2028e");
     // A frame sent to a web address: the navigation is cancelled and the
     // address goes to the desktop's browser; a file outside the program
@@ -281,7 +281,7 @@ TEST_F(MessageCentreTest, ThePageAndItsFramesStayOnTheProgramsPages)
     const std::string news = web + "/news/instant";
     b->ExecScript(CString(("document.getElementById('mainiframe').src='file:///etc/hostname';"
                            "document.getElementById('mainiframe').src='" + news + "';").c_str()));
-    ASSERT_TRUE(WaitUntil([] { return !g_opened.empty(); }, 20000));
+    ASSERT_TRUE(WaitUntil([] { return !g_opened.empty(); }, testsupport::kEventWaitMs));
     EXPECT_EQ(g_opened.size(), 1u);
     EXPECT_EQ(g_opened[0], CString(news.c_str()));
     // The close marker hides the centre; nothing leaves for it.
@@ -299,7 +299,7 @@ TEST_F(MessageCentreTest, ThePageAndItsFramesStayOnTheProgramsPages)
     CUserUsageHabit::GetInstance()->SetTheme(1);
     OpenMessageCentre(0);
     const bool white = WaitUntil(
-        [&] { return b->GetLocationURL().ToUtf8().find("WebPageDlg1_white.htm") != std::string::npos; }, 20000);
+        [&] { return b->GetLocationURL().ToUtf8().find("WebPageDlg1_white.htm") != std::string::npos; }, testsupport::kEventWaitMs);
     CUserUsageHabit::GetInstance()->SetTheme(0);
     EXPECT_TRUE(white);
 }
@@ -310,7 +310,7 @@ TEST_F(MessageCentreTest, TheLatestNoticePageAsksAtEachTradeLoginAndKeepsTheChoi
     CNoticePageHolder* holder = GetNoticePageHolder();
     ASSERT_NE(holder, nullptr);
     CWebPageDlg* page = holder->GetLatestPage();
-    ASSERT_TRUE(WaitUntil([&] { return page->m_nDetailAnswers > 0; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return page->m_nDetailAnswers > 0; }, testsupport::kEventWaitMs));
     // The company's latest notices of the client's language, newest first,
     // the withdrawn one left out; the detail of the newest was asked for.
     ASSERT_EQ(page->m_notices.size(), 3u);
@@ -325,7 +325,7 @@ TEST_F(MessageCentreTest, TheLatestNoticePageAsksAtEachTradeLoginAndKeepsTheChoi
     CWebBrowserCtrl* b = page->GetView().GetBrowser();
     ASSERT_TRUE(WaitUntil([&] { return b && !b->IsBusy() && b->IsScriptReady() &&
                                        webtest::Eval(b, u"String(!!document.getElementById('zq_chk1'))") == "true"; },
-                          30000));
+                          testsupport::kEventWaitMs));
     auto skip = [] {
         return GetPrivateProfileCString(u"demo01", u"SkipOldMsg", u"", NoticeAccountIniPath().GetString());
     };
@@ -335,12 +335,12 @@ TEST_F(MessageCentreTest, TheLatestNoticePageAsksAtEachTradeLoginAndKeepsTheChoi
     }
     ASSERT_EQ(skip(), u"1");
     ASSERT_TRUE(webtest::ClickElement(b, "zq_chk1"));
-    ASSERT_TRUE(WaitUntil([&] { return skip() == u"0"; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return skip() == u"0"; }, testsupport::kEventWaitMs));
     // The close link hides the page.
     ASSERT_TRUE(WaitUntil([&] { return webtest::Eval(b, u"String(!!document.getElementById('zq_text2'))") == "true"; },
-                          10000));
+                          testsupport::kEventWaitMs));
     ASSERT_TRUE(webtest::ClickElement(b, "zq_text2"));
-    ASSERT_TRUE(WaitUntil([&] { return !page->IsWindowVisible(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return !page->IsWindowVisible(); }, testsupport::kEventWaitMs));
     EXPECT_TRUE(g_opened.empty());
 }
 
@@ -350,12 +350,12 @@ TEST_F(MessageCentreTest, ATimeZoneChangeReachesThePopUpAndTheLatestNotices)
 {
     ASSERT_NO_FATAL_FAILURE(Login());
     CWebPageDlg* page = GetNoticePageHolder()->GetLatestPage();
-    ASSERT_TRUE(WaitUntil([&] { return page->m_nDetailAnswers > 0; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return page->m_nDetailAnswers > 0; }, testsupport::kEventWaitMs));
     ASSERT_FALSE(page->m_notices.empty());
     // The message session is logged in once the welcome notice has popped up.
-    ASSERT_TRUE(WaitUntil([] { return FindOldestNoticePopup() != nullptr; }, 20000));
+    ASSERT_TRUE(WaitUntil([] { return FindOldestNoticePopup() != nullptr; }, testsupport::kEventWaitMs));
     const long long id = Push(u"Zone", u"<p>time</p>", 1);
-    ASSERT_TRUE(WaitUntil([&] { return FindOldestNoticePopup() && FindOldestNoticePopup()->m_nDataId == id; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return FindOldestNoticePopup() && FindOldestNoticePopup()->m_nDataId == id; }, testsupport::kEventWaitMs));
     CNewPopDlg* popup = FindOldestNoticePopup();
     ASSERT_GT(popup->m_nTimeMs, 0);
     const tagMessageItem first = page->m_notices[0];
@@ -374,10 +374,10 @@ TEST_F(MessageCentreTest, ATimeZoneChangeReachesThePopUpAndTheLatestNotices)
         }
         const CString shown = FormatMessageTime(popup->m_nTimeMs, hours);
         // The pop-up paints the time again in the zone.
-        EXPECT_TRUE(WaitUntil([&] { return popup->GetDrawnTime() == shown; }, 10000))
+        EXPECT_TRUE(WaitUntil([&] { return popup->GetDrawnTime() == shown; }, testsupport::kEventWaitMs))
             << popup->GetDrawnTime().ToUtf8() << " for " << shown.ToUtf8();
         EXPECT_TRUE(WaitUntil([&] { return page->m_notices[0].time == FormatMessageTime(first.timeMs, hours).ToUtf8(); },
-                              10000))
+                              testsupport::kEventWaitMs))
             << page->m_notices[0].time;
     }
 }

@@ -108,7 +108,7 @@ protected:
                        b->IsScriptReady() &&
                        !webtest::Eval(b, u"(document.getElementById('title')||{}).textContent||''").empty();
             },
-            30000);
+            testsupport::kEventWaitMs);
     }
     static std::string Title(CReportHtmlView& view)
     {
@@ -260,7 +260,7 @@ TEST_F(ReportWindowTest, TheTradeReportLogsIntoTheBackOfficeAndShowsTheAccountsD
                 webtest::WaitDocument(b, before);
                 return false;
             },
-            30000));
+            testsupport::kEventWaitMs));
         EXPECT_NE(webtest::Eval(b, u"document.getElementById('deals').textContent").find("XAUUSD"),
                   std::string::npos);
         EXPECT_EQ(report->GetWindowTextString(), LoadLangText(IDS_REPORT_PAGE));
@@ -269,9 +269,9 @@ TEST_F(ReportWindowTest, TheTradeReportLogsIntoTheBackOfficeAndShowsTheAccountsD
     ShowWebReportWindow(0, 0);
     w = FindWebReportWindow(0);
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return looked; }, 90000));
+    ASSERT_TRUE(WaitUntil([&] { return looked; }, testsupport::kEventWaitMs));
     poll.stop();
-    ASSERT_TRUE(WaitUntil([] { return CDlgWkeReport::GetOpen() == nullptr; }, 10000));
+    ASSERT_TRUE(WaitUntil([] { return CDlgWkeReport::GetOpen() == nullptr; }, testsupport::kEventWaitMs));
     EXPECT_EQ(w->GetPageType(), -1);
     EXPECT_TRUE(g_reportBoxes.empty());
 
@@ -305,7 +305,7 @@ TEST_F(ReportWindowTest, ARefusedBackOfficeLoginSaysSo)
     // The back office no longer takes the password the trade login used.
     hooks.password = u"not-the-password";
     ShowWebReportWindow(0, 0);
-    ASSERT_TRUE(WaitUntil([] { return !g_reportBoxes.empty(); }, 30000));
+    ASSERT_TRUE(WaitUntil([] { return !g_reportBoxes.empty(); }, testsupport::kEventWaitMs));
     EXPECT_EQ(g_reportBoxes[0], LoadLangText(IDS_REPORT_REFUSED));
     EXPECT_EQ(CDlgWkeReport::GetOpen(), nullptr);
     CDlgReportHtml* w = FindWebReportWindow(0);
@@ -420,7 +420,7 @@ TEST_F(ReportWindowTest, TheHotKeyHelpIsAPageInTheBrowserView)
             return view->GetBrowser()->GetDocumentCount() > 0 && view->GetBrowser()->IsScriptReady() &&
                    !webtest::Eval(view->GetBrowser(), u"document.body.innerText").empty();
         },
-        30000));
+        testsupport::kEventWaitMs));
     EXPECT_NE(view->GetBrowser()->GetLocationURL().Find(u"htmlpage/hotkeyhelppage.html"), -1);
     EXPECT_NE(webtest::Eval(view->GetBrowser(), u"document.body.innerText").find("F1"), std::string::npos);
 }

@@ -13,7 +13,7 @@ namespace webtest {
 bool WaitDocument(CWebBrowserCtrl* browser, int before)
 {
     return testsupport::WaitUntil([&] { return browser->GetDocumentCount() > before && browser->IsScriptReady(); },
-                                  30000);
+                                  testsupport::kEventWaitMs);
 }
 
 bool LoadAndWait(CWebBrowserCtrl* browser, const CString& address)
@@ -31,7 +31,7 @@ std::string Eval(CWebBrowserCtrl* browser, const CString& expression)
         answer->first = true;
         answer->second = v.ToUtf8();
     });
-    testsupport::WaitUntil([&] { return answer->first; }, 10000);
+    testsupport::WaitUntil([&] { return answer->first; }, testsupport::kEventWaitMs);
     return answer->second;
 }
 

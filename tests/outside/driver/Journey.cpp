@@ -147,7 +147,7 @@ bool Journey::ChooseMenu(const std::vector<std::string>& path)
                 item = c.MenuItem(path[i]);
                 return item.has_value();
             },
-            20000);
+            kWaitMs);
         if (!shown || !item->enabled) return false;
         // A menu bar's title opens by a click, a sub-menu under the pointer;
         // the last item is clicked.
@@ -170,7 +170,7 @@ bool Journey::ChoosePopup(const std::string& item)
             else if (auto t2 = c.Text(item, "CPopMenuWnd")) at = t2->rect;
             return at.has_value();
         },
-        20000);
+        kWaitMs);
     if (!shown) return false;
     ClickAt(*at);
     return true;

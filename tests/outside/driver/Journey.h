@@ -18,10 +18,6 @@
 
 namespace outside {
 
-// Long enough for a loaded two-core machine; every wait ends as soon as what
-// it waits for is on the screen.
-constexpr int kWaitMs = 90000;
-
 class Journey : public ::testing::Test
 {
 protected:

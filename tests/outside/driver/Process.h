@@ -65,9 +65,14 @@ private:
     bool m_keep = false;
 };
 
+// How long a journey waits for what the program shows or writes: every wait
+// ends as soon as it is there; the bound only ends a journey whose event never
+// comes, and it is as long as the suite's own time-out for a test
+// (scripts/test.sh), so that a loaded machine is never taken for a fault.
+constexpr int kWaitMs = 900000;
+
 // Waits for the condition, checking it every few milliseconds; true once it
-// holds, false when timeoutMs passed first. A journey waits for what the
-// program shows or writes, and the bound only has to hold on a loaded machine.
-bool WaitFor(const std::function<bool()>& cond, int timeoutMs);
+// holds, false when timeoutMs passed first.
+bool WaitFor(const std::function<bool()>& cond, int timeoutMs = kWaitMs);
 
 } // namespace outside

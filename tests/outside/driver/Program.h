@@ -43,16 +43,16 @@ public:
     // ---- evidence ----
     // Asks for a census and reads it; false when none came (the program
     // busy past the bound, or gone).
-    bool TakeCensus(Census& out, int timeoutMs = 60000);
+    bool TakeCensus(Census& out, int timeoutMs = kWaitMs);
     // Takes censuses until one satisfies the condition (the last one is left in out).
-    bool WaitCensus(const std::function<bool(const Census&)>& cond, Census& out, int timeoutMs = 60000);
+    bool WaitCensus(const std::function<bool(const Census&)>& cond, Census& out, int timeoutMs = kWaitMs);
     const std::string& Folder() const { return m_folder; }
     std::string File(const std::string& rel) const { return m_folder + "/" + rel; }
     std::string ReadFile(const std::string& rel) const { return ReadText(File(rel)); }
     // Today's log of the program.
     std::string DailyLog() const;
     // Waits until today's log holds the text (count times).
-    bool WaitLog(const std::string& text, int timeoutMs = 60000, size_t count = 1) const;
+    bool WaitLog(const std::string& text, int timeoutMs = kWaitMs, size_t count = 1) const;
     // A value of an ini file of the folder ("" when absent).
     std::string IniValue(const std::string& rel, const std::string& section, const std::string& key) const;
     // The program's top-level windows on the screen.

@@ -1,0 +1,140 @@
+// Esc on a chart steps back one thing a person can see: the cross-hair with
+// its data box first, then the chart mode the chart came from. With neither,
+// Esc does nothing: the chart, its product and its period stay. Each chart
+// kind (K-line, time-sharing, tick) is tried in each of those states.
+#include "driver/PageSteps.h"
+
+using namespace outside;
+
+namespace {
+
+// The page's chart at the place of the first one (the page keeps one chart).
+std::optional<CensusWindow> ChartAt(const Census& c, const Rect& where)
+{
+    for (const CensusWindow& w : PageViewsOf(c, "CKLineView"))
+        if (w.rect.x == where.x && w.rect.y == where.y) return w;
+    return std::nullopt;
+}
+
+bool TextInChart(const Census& c, const Rect& where, const std::string& text)
+{
+    const auto chart = ChartAt(c, where);
+    if (!chart) return false;
+    for (const CensusText& t : c.TextsIn(chart->rect))
+        if (t.text == text) return true;
+    return false;
+}
+
+} // namespace
+
+class ChartEscJourney : public PageJourney
+{
+protected:
+    Rect m_where;
+
+    // The chart at its place shows this period (or chart kind) in its title.
+    bool WaitPeriod(const std::string& period)
+    {
+        return WaitUntil([&](const Census& c) {
+            const auto chart = ChartAt(c, m_where);
+            return chart && ChartTitle(c, *chart, kTitlePeriod) == period;
+        });
+    }
+    // The cross-hair on by a double click into the plot, its data box (named
+    // by its first line) shown.
+    bool CrossHairOn(const std::string& boxText)
+    {
+        // The pointer comes into the plot as a hand brings it, then clicks twice.
+        const int x = m_where.x + m_where.w / 3, y = m_where.y + m_where.h / 3;
+        screen.MoveTo(x - 40, y - 20);
+        screen.MoveTo(x, y);
+        screen.DoubleClick(x, y);
+        // The box follows the pointer, as a hand never holds it quite still.
+        screen.MoveTo(x + 2, y + 1);
+        return WaitUntil([&](const Census& c) { return TextInChart(c, m_where, boxText); });
+    }
+    bool BoxGone(const std::string& boxText)
+    {
+        return WaitUntil([&](const Census& c) { return !TextInChart(c, m_where, boxText); }, 20000);
+    }
+    // The chart kind shown (its caption) with its data drawn: prices on its axis.
+    bool WaitDrawn(const std::string& caption)
+    {
+        return WaitUntil([&](const Census& c) {
+            const auto chart = ChartAt(c, m_where);
+            if (!chart || !TextInChart(c, m_where, caption)) return false;
+            int prices = 0;
+            for (const CensusText& t : c.TextsIn(chart->rect))
+                if (t.text.find('.') != std::string::npos &&
+                    t.text.find_first_not_of("0123456789.-%") == std::string::npos)
+                    ++prices;
+            return prices >= 5;
+        });
+    }
+};
+
+TEST_F(ChartEscJourney, EscStepsBackOutOfTheCrossHairAndTheChartModeAndNeverThrowsTheChartAway)
+{
+    ASSERT_TRUE(StartFirstTime());
+    const CensusWindow chart = PageViewsOf(census, "CKLineView").front();
+    m_where = chart.rect;
+    const std::string product = ChartTitle(census, chart, kTitleProduct);
+    ASSERT_TRUE(WaitPeriod("日线"));
+    ASSERT_TRUE(WaitDrawn("K"));
+    ClickInto(chart);
+
+    // Each chart kind with no mode to go back to (the full trade list left
+    // with Esc forgets where it came from): Esc keeps the chart, and the
+    // cycle's next step (Enter) shows that the chart took the stray Esc.
+    struct Stray
+    {
+        const char* kind;
+        const char* next;
+    };
+    screen.Key("Return");
+    ASSERT_TRUE(WaitPeriod("分时图"));
+    for (const Stray& s : {Stray{"分时图", "闪电图"}, Stray{"闪电图", "日线"}, Stray{"日线", "分时图"}}) {
+        SCOPED_TRACE(s.kind);
+        screen.Key("ctrl+2");
+        ASSERT_TRUE(WaitUntil([&](const Census& c) { return TextInChart(c, m_where, "上页"); })) << "no trade list";
+        screen.Key("Escape");
+        ASSERT_TRUE(WaitPeriod(s.kind));
+        if (std::string(s.kind) == "日线") {
+            // The K-line chart: the first Esc takes the cross-hair and its
+            // data box away, as on the other charts.
+            ASSERT_TRUE(WaitDrawn("K"));
+            ASSERT_TRUE(CrossHairOn("开盘"));
+            SavePicture("kline-crosshair");
+            screen.Key("Escape");
+            EXPECT_TRUE(BoxGone("开盘")) << "Esc left the K-line chart's cross-hair and data box on";
+        }
+        screen.Key("Escape");
+        screen.Key("Return");
+        EXPECT_TRUE(WaitPeriod(s.next)) << "a stray Esc threw the chart away\n" << census.Dump();
+        ASSERT_TRUE(ChartAt(census, m_where));
+        EXPECT_EQ(ChartTitle(census, *ChartAt(census, m_where), kTitleProduct), product);
+    }
+
+    // Time-sharing, come from the K-line chart: the cross-hair first, then
+    // back to the K-line chart.
+    ASSERT_TRUE(WaitDrawn("分时走势"));
+    ASSERT_TRUE(CrossHairOn("分时信息"));
+    screen.Key("Escape");
+    EXPECT_TRUE(BoxGone("分时信息"));
+    EXPECT_TRUE(WaitPeriod("分时图"));
+    screen.Key("Escape");
+    EXPECT_TRUE(WaitPeriod("日线")) << "Esc did not go back to the K-line chart";
+
+    // Tick, come from the time-sharing chart: the cross-hair first, then back.
+    screen.Key("Return");
+    ASSERT_TRUE(WaitPeriod("分时图"));
+    screen.Key("Return");
+    ASSERT_TRUE(WaitPeriod("闪电图"));
+    ASSERT_TRUE(WaitDrawn("分笔走势"));
+    ASSERT_TRUE(CrossHairOn("分笔信息"));
+    SavePicture("tick-crosshair");
+    screen.Key("Escape");
+    EXPECT_TRUE(BoxGone("分笔信息"));
+    screen.Key("Escape");
+    EXPECT_TRUE(WaitPeriod("分时图")) << "Esc did not go back to the time-sharing chart";
+}

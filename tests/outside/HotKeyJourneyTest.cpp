@@ -1,0 +1,159 @@
+// The hot-key settings, the menus and the keys tell one story: the name a key
+// has in the settings is what the menu item showing that key does, and what
+// the key does on a chart; a key changed in the settings moves in the menu
+// and on the keyboard, then and after a restart.
+#include "driver/PageSteps.h"
+
+using namespace outside;
+
+namespace {
+
+// A row of the hot-key list: its name and its key as painted.
+struct KeyRow
+{
+    std::string name;
+    CensusText key;
+};
+
+std::optional<KeyRow> RowOfKey(const Census& c, const std::string& key)
+{
+    const auto keyText = c.Text(key, "CHotKeyList");
+    if (!keyText) return std::nullopt;
+    for (const CensusText& t : c.Texts())
+        if (t.window == keyText->window && t.rect.y == keyText->rect.y && t.rect.x < keyText->rect.x)
+            return KeyRow{t.text, *keyText};
+    return std::nullopt;
+}
+
+// The item of the open menus that shows the key ("分时图" for "Ctrl+1"): its name.
+std::string MenuItemShowing(const Census& c, const std::string& key)
+{
+    for (const CensusWindow& w : c.Windows())
+        for (const CensusItem& i : w.items)
+            if (i.shortcut == key) return i.text;
+    return {};
+}
+
+bool TextInView(const Census& c, const Rect& where, const std::string& part)
+{
+    for (const CensusText& t : c.TextsIn(where))
+        if (t.text.find(part) != std::string::npos) return true;
+    return false;
+}
+
+} // namespace
+
+class HotKeyJourney : public PageJourney
+{
+protected:
+    // Tools → hot-key settings; the rows of the keys, scrolling the list
+    // with the wheel until both show.
+    bool OpenSettingsShowing(const std::vector<std::string>& keys)
+    {
+        if (!ChooseMenu({"工具(O)", "快捷键设置"}) || !WaitWindow("CDlgHotKey")) return false;
+        for (int turn = 0; turn < 12; ++turn) {
+            bool all = true;
+            for (const std::string& k : keys) all = all && RowOfKey(census, k).has_value();
+            if (all) return true;
+            const CensusWindow* list = census.Find("CHotKeyList");
+            if (!list) return false;
+            screen.Wheel(list->rect.CenterX(), list->rect.CenterY(), -2);
+            Look();
+        }
+        return false;
+    }
+    // The chart menu opened, the name of the item showing the key, closed again.
+    std::string ChartMenuItemShowing(const std::string& key)
+    {
+        if (!ChooseMenu({"图表(C)"}) || !WaitWindow("QMenu")) return {};
+        const std::string name = MenuItemShowing(census, key);
+        screen.Key("Escape");
+        WaitGone("QMenu");
+        return name;
+    }
+};
+
+TEST_F(HotKeyJourney, TheSettingsTheMenuAndTheKeysAgreeBeforeAndAfterAChange)
+{
+    ASSERT_TRUE(StartFirstTime());
+    const CensusWindow chart = PageViewsOf(census, "CKLineView").front();
+    const Rect where = chart.rect;
+
+    ASSERT_TRUE(OpenSettingsShowing({"CTRL+1", "CTRL+2"})) << census.Dump();
+    SavePicture("settings");
+    const KeyRow ctrl1 = *RowOfKey(census, "CTRL+1");
+    const KeyRow ctrl2 = *RowOfKey(census, "CTRL+2");
+    screen.Key("Escape");
+    ASSERT_TRUE(WaitGone("CDlgHotKey"));
+
+    // The menu item that shows Ctrl+1 has the name the settings give Ctrl+1.
+    EXPECT_EQ(ChartMenuItemShowing("Ctrl+1"), ctrl1.name);
+    // On the chart, Ctrl+1 shows what the settings name it; Ctrl+2 the list
+    // the settings name it.
+    ClickInto(chart);
+    screen.Key("ctrl+1");
+    EXPECT_TRUE(WaitUntil(
+        [&](const Census& c) {
+            for (const CensusWindow& w : PageViewsOf(c, "CKLineView"))
+                if (w.rect.x == where.x && w.rect.y == where.y) return ChartTitle(c, w, kTitlePeriod) == ctrl1.name;
+            return false;
+        },
+        20000))
+        << "Ctrl+1 did not show the " << ctrl1.name;
+    screen.Key("ctrl+2");
+    EXPECT_TRUE(WaitUntil([&](const Census& c) { return TextInView(c, where, "上页"); })) << "Ctrl+2 showed no list";
+    EXPECT_TRUE(TextInView(census, where, ctrl2.name)) << "Ctrl+2 is named " << ctrl2.name << " but shows another list";
+    screen.Key("Escape");
+    ASSERT_TRUE(ChoosePeriod(chart, "日线"));
+
+    // Ctrl+1's entry gets Ctrl+3 in the settings.
+    ASSERT_TRUE(OpenSettingsShowing({"CTRL+1"}));
+    const KeyRow row = *RowOfKey(census, "CTRL+1");
+    DoubleClickAt(row.key.rect);
+    ASSERT_TRUE(WaitUntil([](const Census& c) {
+        const CensusWindow* f = c.Focused();
+        return f && f->cls != "CHotKeyList" && f->cls != "CDlgHotKey";
+    }));
+    screen.Key("ctrl+a");
+    screen.Type("CTRL+3");
+    screen.Key("Return");
+    ASSERT_TRUE(WaitUntil([](const Census& c) { return c.Text("CTRL+3", "CHotKeyList").has_value(); }));
+    screen.Key("Return");
+    ASSERT_TRUE(WaitGone("CDlgHotKey"));
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "after the change" : "after a restart");
+        // The menu moved the key with the entry.
+        EXPECT_EQ(ChartMenuItemShowing("Ctrl+3"), ctrl1.name);
+        EXPECT_EQ(ChartMenuItemShowing("Ctrl+1"), "");
+        // Ctrl+1 does nothing now: the list (Ctrl+2) left with Esc goes
+        // back to the daily K-line, which the chart showed before.
+        Look();
+        const CensusWindow now = PageViewsOf(census, "CKLineView").front();
+        ClickInto(now);
+        screen.Key("ctrl+1");
+        screen.Key("ctrl+2");
+        ASSERT_TRUE(WaitUntil([&](const Census& c) { return TextInView(c, now.rect, "上页"); }));
+        screen.Key("Escape");
+        EXPECT_TRUE(WaitUntil(
+            [&](const Census& c) {
+                const auto views = PageViewsOf(c, "CKLineView");
+                return !views.empty() && ChartTitle(c, views.front(), kTitlePeriod) == "日线";
+            },
+            20000))
+            << "Ctrl+1 still changed the chart";
+        screen.Key("ctrl+3");
+        EXPECT_TRUE(WaitUntil(
+            [&](const Census& c) {
+                const auto views = PageViewsOf(c, "CKLineView");
+                return !views.empty() && ChartTitle(c, views.front(), kTitlePeriod) == ctrl1.name;
+            },
+            20000))
+            << "Ctrl+3 did not show the " << ctrl1.name;
+        screen.Key("Escape");
+        if (run == 0) {
+            ASSERT_TRUE(RestartAndLogIn());
+        }
+        ASSERT_TRUE(WaitCharts(1));
+    }
+}

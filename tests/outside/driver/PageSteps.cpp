@@ -1,0 +1,141 @@
+#include "driver/PageSteps.h"
+
+#include <algorithm>
+
+namespace outside {
+
+std::vector<CensusWindow> PageViews(const Census& c)
+{
+    std::vector<CensusWindow> views;
+    const CensusWindow* main = c.Find("CMainView");
+    if (!main) return views;
+    // The main view's children are the page's views, the trade pane aside.
+    for (const CensusWindow& w : c.Windows())
+        if (w.parent == main->id && w.cls != "CPaneManager" && w.cls != "CToolsView") views.push_back(w);
+    std::sort(views.begin(), views.end(), [](const CensusWindow& a, const CensusWindow& b) {
+        return a.rect.y != b.rect.y ? a.rect.y < b.rect.y : a.rect.x < b.rect.x;
+    });
+    return views;
+}
+
+std::vector<CensusWindow> PageViewsOf(const Census& c, const std::string& cls)
+{
+    std::vector<CensusWindow> out;
+    for (const CensusWindow& w : PageViews(c))
+        if (w.cls == cls) out.push_back(w);
+    return out;
+}
+
+std::string ChartTitle(const Census& c, const CensusWindow& chart, int ctrl)
+{
+    const CensusWindow* button = c.Control(chart, ctrl);
+    return button ? button->text : std::string();
+}
+
+bool PageJourney::StartFirstTime()
+{
+    return Launch() && LogIn("demo01", "Demo#2024") && AnswerFirstUse(true) && WaitMainFrame() &&
+        WaitUntil([](const Census& c) {
+               for (const CensusWindow& chart : PageViewsOf(c, "CKLineView"))
+                   if (!ChartTitle(c, chart, kTitleProduct).empty()) return true;
+               return false;
+           });
+}
+
+bool PageJourney::RestartAndLogIn()
+{
+    return QuitThroughMenu() && Launch() && LogIn("demo01", "Demo#2024") && WaitMainFrame();
+}
+
+void PageJourney::ClickInto(const CensusWindow& view)
+{
+    // Below the title bar, left of the price axis, above the switch bar.
+    screen.Click(view.rect.x + view.rect.w / 3, view.rect.y + view.rect.h / 2);
+}
+
+bool PageJourney::TypeProduct(const CensusWindow& chart, const std::string& symbol, const std::string& name)
+{
+    ClickInto(chart);
+    // The first letter opens the wizard; the rest is typed into it.
+    screen.Type(symbol.substr(0, 1));
+    if (!WaitWindow("CDLGKeyAngel", 20000)) return false;
+    screen.Type(symbol.substr(1));
+    if (!WaitUntil([&](const Census& c) { return !c.TextsContaining(name, "CDLGKeyAngel").empty(); }, 20000))
+        return false;
+    screen.Key("Return");
+    const Rect where = chart.rect;
+    return WaitUntil([&](const Census& c) {
+        for (const CensusWindow& w : PageViewsOf(c, "CKLineView"))
+            if (w.rect.x == where.x && w.rect.y == where.y && ChartTitle(c, w, kTitleProduct) == name) return true;
+        return false;
+    });
+}
+
+bool PageJourney::ChoosePeriod(const CensusWindow& chart, const std::string& period)
+{
+    // The chart in a census of now (a census numbers its windows afresh).
+    Look();
+    const CensusWindow* button = nullptr;
+    for (const CensusWindow& w : PageViewsOf(census, "CKLineView"))
+        if (w.rect.x == chart.rect.x && w.rect.y == chart.rect.y) button = census.Control(w, kTitlePeriod);
+    if (!button) return false;
+    ClickAt(button->rect);
+    if (!ClickText(period)) return false;
+    const Rect where = chart.rect;
+    return WaitUntil([&](const Census& c) {
+        for (const CensusWindow& w : PageViewsOf(c, "CKLineView"))
+            if (w.rect.x == where.x && w.rect.y == where.y && ChartTitle(c, w, kTitlePeriod) == period) return true;
+        return false;
+    });
+}
+
+bool PageJourney::SavePageAs(const std::string& name)
+{
+    if (!ChooseMenu({"图表(C)", "保存页面"})) return false;
+    if (!WaitWindow("CPageManage")) return false;
+    const CensusWindow* dialog = census.Find("CPageManage");
+    const CensusWindow* box = nullptr;
+    for (const CensusWindow& w : census.Windows())
+        if (w.cls == "QLineEdit" && census.Within(w, *dialog)) box = &w;
+    if (!box) return false;
+    const Rect where = box->rect;
+    // The dialog fills in the name of the page on screen as it opens: the
+    // name is typed over it until the box holds it.
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+        TypeInto(where, name);
+        typed = WaitUntil(
+            [&](const Census& c) {
+                for (const CensusWindow& w : c.Windows())
+                    if (w.cls == "QLineEdit" && w.rect.x == where.x && w.rect.y == where.y) return w.text == name;
+                return false;
+            },
+            5000);
+    }
+    if (!typed) return false;
+    screen.Key("Return");
+    return WaitGone("CPageManage");
+}
+
+bool PageJourney::ClickButton(const std::string& label)
+{
+    std::optional<Rect> at;
+    const bool shown = WaitUntil([&](const Census& c) {
+        for (const CensusWindow& w : c.Windows())
+            if (w.text == label && w.enabled && (w.cls == "QPushButton" || w.cls == "CPngButtonEx")) {
+                at = w.rect;
+                return true;
+            }
+        return false;
+    });
+    if (!shown) return false;
+    ClickAt(*at);
+    return true;
+}
+
+bool PageJourney::WaitCharts(size_t count)
+{
+    return WaitUntil([&](const Census& c) { return PageViewsOf(c, "CKLineView").size() == count; });
+}
+
+} // namespace outside

@@ -1,0 +1,48 @@
+// What a person does with the pages of the main view and the charts on them:
+// finding the views of the page in screen order, making one the active view
+// by clicking it, a chart's product and period chosen as a person chooses
+// them, the menus of the main view, saving the page under a name, and a
+// restart with the log-in that follows it.
+#pragma once
+
+#include "driver/Journey.h"
+
+#include <string>
+#include <vector>
+
+namespace outside {
+
+// The business views of the page (charts, quote lists, the trade detail),
+// left to right and top to bottom.
+std::vector<CensusWindow> PageViews(const Census& c);
+std::vector<CensusWindow> PageViewsOf(const Census& c, const std::string& cls);
+// The text of a chart's title button (5103 the product, 5105 the period).
+std::string ChartTitle(const Census& c, const CensusWindow& chart, int ctrl);
+constexpr int kTitleProduct = 5103;
+constexpr int kTitlePeriod = 5105;
+
+class PageJourney : public Journey
+{
+protected:
+    // A new user's first start: logged in, the first-use questions answered,
+    // the start page drawn.
+    bool StartFirstTime();
+    // Quits through the menu, starts again in the same folder and logs in.
+    bool RestartAndLogIn();
+    // A click into the plot of a chart (or the rows of a quote list): the
+    // view becomes the active one as the person's click makes it.
+    void ClickInto(const CensusWindow& view);
+    // Types the product's symbol on the active chart and takes the keyboard
+    // wizard's match; true once the chart's title names the product.
+    bool TypeProduct(const CensusWindow& chart, const std::string& symbol, const std::string& name);
+    // Chooses a period from the chart's period button.
+    bool ChoosePeriod(const CensusWindow& chart, const std::string& period);
+    // Charts → Save page, the name typed, saved.
+    bool SavePageAs(const std::string& name);
+    // Clicks the shown button with that label (a dialog's push button).
+    bool ClickButton(const std::string& label);
+    // The census's views, once the page shows that many charts.
+    bool WaitCharts(size_t count);
+};
+
+} // namespace outside
