@@ -144,6 +144,8 @@ TEST_F(TradingDay, OrderStopCloseAndPendingOrderAgreeWithTheDealerAcrossARestart
 
     // ---- a restart: what came back is what the dealer holds ----
     const std::string balance = Money(DealerBalance());
+    ASSERT_TRUE(WaitUntil([&](const Census& c) { return !StatusBarEvent(c).empty(); })) << census.Dump();
+    const std::string lastEvent = StatusBarEvent(census);
     ASSERT_TRUE(QuitThroughMenu());
     ASSERT_TRUE(Launch({kDemoUrlLogin}));
     ASSERT_TRUE(WaitMainFrame());
@@ -152,4 +154,9 @@ TEST_F(TradingDay, OrderStopCloseAndPendingOrderAgreeWithTheDealerAcrossARestart
                PanelTab(c, "当日平仓") == "当日平仓(1)" && PanelTab(c, "持仓") == "持仓";
     })) << "balance " << ValueRightOf(census, "余额", "CDlgIndent") << " against " << balance << ", tabs "
         << PanelTab(census, "当日成交") << " " << PanelTab(census, "当日平仓") << " " << PanelTab(census, "持仓");
+    // No trade happened since: an event the status bar shows now is one of
+    // before, at its own time, never a deal again as made at the login.
+    const std::string after = StatusBarEvent(census);
+    EXPECT_TRUE(after.empty() || after.substr(0, 19) <= lastEvent.substr(0, 19))
+        << "before the restart: " << lastEvent << "; after: " << after;
 }
