@@ -1,6 +1,10 @@
 // Start-up times against the demo dealer, offscreen: from the process start
 // to the login window shown, and from the login button to the main frame
-// shown. Run by hand from the build folder: build/bench/StartupBench.
+// shown (in this process, without the web engine and the graphics stack).
+// The program as a person runs it on an X display is ScreenStartupBench's.
+// Run by hand from the build folder: build/bench/StartupBench.
+#include "ProcessReadings.h"
+
 #include "core/Config.h"
 #include "core/UserUsageHabit.h"
 #include "login/LoginWnd.h"
@@ -167,33 +171,6 @@ size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
-// User and system CPU seconds a running process has used (/proc/<pid>/stat).
-double ProcessCpuSeconds(pid_t pid)
-{
-    const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    // After the name: state is field 3; utime and stime are fields 14 and 15.
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
-    }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
-
-// VmRSS of this process, in MiB.
-double ResidentMegabytes()
-{
-    std::istringstream status(ReadAll("/proc/self/status"));
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    return 0;
-}
-
 // Process start until the log says the login window is shown.
 void BM_ProcessStartToLoginWindow(benchmark::State& state)
 {
@@ -222,7 +199,7 @@ void BM_ProcessStartToLoginWindow(benchmark::State& state)
         }
         const auto end = std::chrono::steady_clock::now();
         // Its CPU time up to the window: read before it is asked to end.
-        childCpu += ProcessCpuSeconds(pid);
+        childCpu += procread::CpuSeconds(pid);
         ::kill(pid, SIGTERM);
         ::waitpid(pid, nullptr, 0);
         if (!shown) {
@@ -285,7 +262,7 @@ void BM_LoginToMainFrame(benchmark::State& state)
         while (settle.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     // Resident memory after the logins, with the main frame and its board.
-    state.counters["resident_mb"] = ResidentMegabytes();
+    state.counters["resident_mb"] = procread::ResidentMb(::getpid());
     frame->CloseFrame();
     app.ExitInstance();
 }

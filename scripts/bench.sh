@@ -67,6 +67,8 @@ TARGETS = {
     ("TileBench", "BM_ScrollOneRow"): ("tiles: scroll by one row", 4.0, "ms", "max"),
     ("DetailBench", "BM_QuoteToShortListAndPrices"): ("short trade list and price panel, one quote", 0.2, "ms", "max"),
     ("DetailBench", "BM_FullListPageOlder"): ("full trade list, one page of 20,000 trades", 2.0, "ms", "max"),
+    ("ScreenStartupBench", "BM_ExecToLoginWindow"): ("on X: exec to the login window drawn", 300.0, "ms", "max"),
+    ("ScreenStartupBench", "BM_FourChartsMessageCentreFormulaManager"): ("on X: message centre's item to its page drawn", 1000.0, "ms", "max"),
 }
 RATIOS = [
     ("KLinePaintBench", "BM_CrossHairMove", "BM_FullRepaint", "cross-hair / full repaint (with copy)", 0.10),
@@ -80,6 +82,16 @@ DIFFS = [
 # milliseconds: (benchmark, case, counter, text, limit).
 ADDED = [
     ("KLinePaintBench", "BM_TradeLinesAddedToFullRepaint", "added_ms", "trade lines (50 positions, 50 orders) added to a full repaint (median of pairs)", 0.5),
+]
+# Counters of a case (summed) against a limit: (benchmark, case, counters, text, limit, unit).
+COUNTERS = [
+    ("ScreenStartupBench", "BM_ExecToLoginWindow", ["client_cpu_ms"], "on X: client CPU, exec to the login window", 300.0, "ms"),
+    ("ScreenStartupBench", "BM_ExecToLoginWindow", ["login_window_resident_mb"], "on X: client resident at the login window", None, "MB"),
+    ("ScreenStartupBench", "BM_LoginClickToMainFrame", ["client_cpu_ms"], "on X: client CPU, login click to the main frame", 500.0, "ms"),
+    ("ScreenStartupBench", "BM_LoginClickToMainFrame", ["client_resident_mb"], "on X: client resident after login, default page", 100.0, "MB"),
+    ("ScreenStartupBench", "BM_LoginClickToMainFrame", ["client_pss_mb", "helpers_pss_mb"], "on X: client and helpers proportional, default page", None, "MB"),
+    ("ScreenStartupBench", "BM_FourChartsMessageCentreFormulaManager", ["client_resident_mb"], "on X: client resident, four charts, centre, formulas", None, "MB"),
+    ("ScreenStartupBench", "BM_FourChartsMessageCentreFormulaManager", ["client_pss_mb", "helpers_pss_mb"], "on X: client and helpers proportional, same", 250.0, "MB"),
 ]
 SCALE = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
@@ -126,7 +138,18 @@ for (name, case), b in sorted(results.items()):
         line(f"{name} {case}: the program's own CPU", span(b["program_cpu_ms"]), "", None)
     if "resident_mb" in b:
         mb = b["resident_mb"]
-        line(f"{name} {case}: resident after login", f"{mb:.0f} MB", "<= 150 MB", mb <= 150)
+        line(f"{name} {case}: resident after login (offscreen, the bench's process)", f"{mb:.0f} MB", "<= 150 MB", mb <= 150)
+
+for name, case, counters, text, limit, unit in COUNTERS:
+    b = next((b for (n, c), b in results.items() if n == name and c.startswith(case)), None)
+    if not b or b.get("error_occurred") or any(k not in b for k in counters):
+        continue
+    v = sum(b[k] for k in counters)
+    shown = f"{v:.0f} {unit}" if unit == "MB" else span(v)
+    if limit is None:
+        line(text, shown, "-", None)
+    else:
+        line(text, shown, f"<= {limit:g} {unit}", v <= limit)
 
 for name, part, whole, text, limit in RATIOS:
     a = next((b for (n, c), b in results.items() if n == name and c.startswith(part)), None)

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QEvent>
 #include <QJsonObject>
 #include <QPointer>
 #include <QWidget>
@@ -125,6 +126,26 @@ private:
     CWebBrowserCtrl* m_pCtrl;
 };
 
+// Watches the control's window: the engine's page is made when the window is
+// first shown, and fills the window at every size.
+class BrowserWindowWatch : public QObject
+{
+public:
+    explicit BrowserWindowWatch(CWebBrowserCtrl* ctrl) : m_pCtrl(ctrl) {}
+
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            m_pCtrl->MakeEngineView();
+        else if (e->type() == QEvent::Resize)
+            m_pCtrl->FitEngineView();
+        return false;
+    }
+
+private:
+    CWebBrowserCtrl* m_pCtrl;
+};
+
 DWORD BrowserContextMenuKind(bool editable, bool hasSelection, bool image, bool link)
 {
     if (editable) return CONTEXT_MENU_CONTROL;
@@ -200,39 +221,59 @@ CWebBrowserCtrl::~CWebBrowserCtrl()
 BOOL CWebBrowserCtrl::Create(CWnd* parent, const RECT& rect, UINT id, IDocHostSite* site)
 {
     if (!parent || !parent->GetWidget() || GetSafeHwnd()) return FALSE;
-    PrepareBrowserEngine();
+    if (!CreateWnd(parent, rect, u"", false, id)) return FALSE;
     m_pSite = site;
-    auto host = std::make_unique<BrowserEngineHost>(this);
+    m_pHost = std::make_unique<BrowserEngineHost>(this);
     if (site)
-        for (const std::string& m : site->GetExternalMethods()) host->m_methods << QString::fromStdString(m);
-    IBrowserEngineView* view = CreateBrowserEngineView(host.get(), host->m_methods);
-    if (!view) {
-        m_pSite = nullptr;
-        return FALSE;
-    }
-    m_pHost = std::move(host);
-    m_pView = view;
-    // A refused window deletes the widget, and with it the page.
-    if (!CreateOverWidget(parent, view->Widget(), rect, id)) {
-        m_pView = nullptr;
-        m_pSite = nullptr;
-        return FALSE;
-    }
+        for (const std::string& m : site->GetExternalMethods()) m_pHost->m_methods << QString::fromStdString(m);
+    m_pWatch = std::make_unique<BrowserWindowWatch>(this);
+    GetWidget()->installEventFilter(m_pWatch.get());
+    // Shown on a window that is on the screen already, the page comes now.
+    GetWidget()->show();
     return TRUE;
+}
+
+void CWebBrowserCtrl::MakeEngineView()
+{
+    if (m_pView || m_bEngineMissing || !m_pHost || !GetWidget()) return;
+    PrepareBrowserEngine();
+    m_pView = CreateBrowserEngineView(m_pHost.get(), m_pHost->m_methods);
+    if (!m_pView) {
+        m_bEngineMissing = true;
+        return;
+    }
+    QWidget* page = m_pView->Widget();
+    page->setParent(GetWidget());
+    page->setGeometry(GetWidget()->rect());
+    // The keyboard goes to the page whenever the control is given it.
+    GetWidget()->setFocusProxy(page);
+    page->show();
+    if (m_strPending.IsEmpty()) return;
+    const CString address = m_strPending;
+    m_strPending.Empty();
+    Load(address, m_dwPendingFlags);
+}
+
+void CWebBrowserCtrl::FitEngineView()
+{
+    if (m_pView && GetWidget()) m_pView->Widget()->setGeometry(GetWidget()->rect());
 }
 
 BOOL CWebBrowserCtrl::DestroyWindow()
 {
-    QPointer<QWidget> view = m_pView ? m_pView->Widget() : nullptr;
+    QPointer<QWidget> window = GetWidget();
     if (m_pView) m_pView->Detach();
+    const bool hadView = m_pView != nullptr;
     m_pView = nullptr;
     m_pSite = nullptr;
     m_pDocument.reset();
+    m_strPending.Empty();
     const BOOL r = CWnd::DestroyWindow();
-    // The view and its page go now rather than at the next turn of the event
-    // loop, which may not come before the application ends: the engine
-    // releases its profiles then and a page must not outlive them.
-    if (view) QCoreApplication::sendPostedEvents(view, QEvent::DeferredDelete);
+    // The window and the page in it go now rather than at the next turn of
+    // the event loop, which may not come before the application ends: the
+    // engine releases its profiles then and a page must not outlive them.
+    if (hadView && window) QCoreApplication::sendPostedEvents(window, QEvent::DeferredDelete);
+    m_pWatch.reset();
     return r;
 }
 
@@ -255,24 +296,40 @@ void CWebBrowserCtrl::ApplyPolicies(const CString& url)
 
 void CWebBrowserCtrl::Navigate(const CString& url, DWORD flags)
 {
-    if (!m_pView || !m_pSite) return;
+    if (!m_pSite || !GetSafeHwnd()) return;
     const QUrl u = BrowserUrlOf(url);
     if (!u.isValid()) return;
     const CString address = FromQString(u.toString());
     if (!m_pSite->BeforeNavigate(address, false, true)) return;
+    if (!m_pView) {
+        // The page is loaded when the control is first shown: the last
+        // address asked for until then.
+        m_strPending = address;
+        m_dwPendingFlags = flags;
+        return;
+    }
+    Load(address, flags);
+}
+
+void CWebBrowserCtrl::Load(const CString& address, DWORD flags)
+{
     ApplyPolicies(address);
     if (flags & (navNoReadFromCache | navNoWriteToCache)) m_pView->ClearHttpCache();
-    m_pView->Load(u);
+    m_pView->Load(QUrl(ToQString(address)));
 }
 
 void CWebBrowserCtrl::Stop()
 {
+    m_strPending.Empty();
     if (m_pView) m_pView->Stop();
 }
 
-CString CWebBrowserCtrl::GetLocationURL() const { return m_pView ? FromQString(m_pView->Url().toString()) : CString(); }
+CString CWebBrowserCtrl::GetLocationURL() const
+{
+    return m_pView ? FromQString(m_pView->Url().toString()) : m_strPending;
+}
 
-bool CWebBrowserCtrl::IsBusy() const { return m_pView && m_pView->IsLoading(); }
+bool CWebBrowserCtrl::IsBusy() const { return m_pView ? m_pView->IsLoading() : !m_strPending.IsEmpty(); }
 
 void CWebBrowserCtrl::ExecScript(const CString& script)
 {

@@ -134,10 +134,16 @@ public:
 
 class IBrowserEngineView;
 class BrowserEngineHost;
+class BrowserWindowWatch;
 
-// The browser control: a child window showing one page. The web engine is
-// loaded with the first control made (browser/BrowserEngine.h); when it
-// cannot be loaded, Create fails.
+// The browser control: a child window showing one page. The engine's page is
+// made when the control is first shown on the screen, and the web engine is
+// loaded with the first such page (browser/BrowserEngine.h): a window that
+// nobody has seen yet costs no engine, no helper process and no graphics
+// stack. Until then the control keeps the last address asked for and loads
+// it then; scripts and element changes asked for before a page has loaded
+// go nowhere, as on any page that is still loading. When the engine cannot
+// be loaded the control stays empty (logged).
 class CWebBrowserCtrl : public CWnd
 {
 public:
@@ -149,7 +155,7 @@ public:
     BOOL DestroyWindow() override;
 
     // Shows an address: "http:", "https:", "file:" or a local path (absolute).
-    // The site's BeforeNavigate is asked first.
+    // The site's BeforeNavigate is asked first, when the call is made.
     void Navigate(const CString& url, DWORD flags = 0);
     void Stop();
     // A silent control shows no script-error reports of its own.
@@ -159,7 +165,9 @@ public:
     // that closes by hiding and fills its page only by loading it).
     void put_ReleaseWhenHidden(bool on) { m_bReleaseWhenHidden = on; }
     bool get_Silent() const { return m_bSilent; }
+    // The address shown, or waiting to be loaded until the control is shown.
     CString GetLocationURL() const;
+    // A page is loading, or waits for the control to be shown.
     bool IsBusy() const;
     // The current document (null before the first one has completed).
     std::shared_ptr<CHtmlDocument> GetDocument() const { return m_pDocument; }
@@ -181,15 +189,23 @@ public:
 
 private:
     friend class BrowserEngineHost;
+    friend class BrowserWindowWatch;
+    void MakeEngineView();
+    void FitEngineView();
+    void Load(const CString& address, DWORD flags);
     void ApplyPolicies(const CString& url);
     void OnLoadFinished(bool ok);
     void OnScriptClick(const std::string& json);
 
     IDocHostSite* m_pSite = nullptr;
-    // The engine's page (owned by the window tree as this control's widget)
-    // and the control's answers to it.
+    // The engine's page (a child widget of the control's window, which owns
+    // it) and the control's answers to it.
     IBrowserEngineView* m_pView = nullptr;
     std::unique_ptr<BrowserEngineHost> m_pHost;
+    std::unique_ptr<BrowserWindowWatch> m_pWatch;
+    CString m_strPending; // the address to load when first shown
+    DWORD m_dwPendingFlags = 0;
+    bool m_bEngineMissing = false;
     std::shared_ptr<CHtmlDocument> m_pDocument;
     int m_nDocuments = 0;
     bool m_bSilent = false;

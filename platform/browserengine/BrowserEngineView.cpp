@@ -18,6 +18,7 @@
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 namespace {
 
@@ -298,5 +299,18 @@ private:
 extern "C" __attribute__((visibility("default"))) IBrowserEngineView*
 Ravn5CreateBrowserEngineView(IBrowserEngineHost* host, const QStringList& methods)
 {
-    return host ? new BrowserView(host, methods) : nullptr;
+    if (!host) return nullptr;
+    // The engine draws with an OpenGL context shared with the windows that
+    // show its pages, and on a display that has OpenGL it needs one. Qt makes
+    // it while the application is built when asked before (the program does
+    // not ask: the graphics stack would load at every start); the module,
+    // loaded with the first page shown, has the engine make it now, on the
+    // GUI thread, before any window draws with OpenGL. Qt warns that it comes
+    // late.
+    static const bool sharedContext = [] {
+        QtWebEngineQuick::initialize();
+        return true;
+    }();
+    (void)sharedContext;
+    return new BrowserView(host, methods);
 }

@@ -180,12 +180,12 @@ void CDialog::ShowCentred()
     ShowWindow(SW_SHOW);
 }
 
-void CDialog::ShowAndInit()
+void CDialog::ShowAndInit(bool show)
 {
     SendMessage(WM_INITDIALOG, 0, 0);
     // Centred on the size the initialisation gave it.
     CenterOnOwner();
-    if (m_hWnd && GetWidget()) {
+    if (show && m_hWnd && GetWidget()) {
         GetWidget()->show();
         TakeFocus();
     }
@@ -276,7 +276,7 @@ INT_PTR CDialog::DoModal()
     QEventLoop loop;
     m_pLoop = &loop;
     GetWidget()->setWindowModality(Qt::ApplicationModal);
-    ShowAndInit();
+    ShowAndInit(true);
     // EndDialog may already have run during the initialisation.
     if (m_hWnd && m_pLoop) {
         g_runningModals.push_back(this);
@@ -294,7 +294,8 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParent)
     m_nIDTemplate = nIDTemplate;
     if (pParent) m_pParentWnd = pParent;
     if (!CreateFromTemplate()) return FALSE;
-    ShowAndInit();
+    const DialogTemplate* t = FindDialogTemplate(m_nIDTemplate);
+    ShowAndInit(t && t->bVisible);
     return TRUE;
 }
 

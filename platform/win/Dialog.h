@@ -60,6 +60,9 @@ struct DialogTemplate
     int fontSize; // points of the dialog font (8: "MS Shell Dlg")
     bool bCaptionFrame; // system caption and frame; false: the dialog draws its own
     std::vector<DialogItem> items;
+    // WS_VISIBLE: Create shows the dialog. Off, a modeless dialog is made
+    // hidden and first appears when it is shown; DoModal shows it either way.
+    bool bVisible = true;
 };
 
 // Registers a template under its number (static objects of the dialogs'
@@ -151,7 +154,7 @@ private:
     BOOL CreateFromTemplate();
     void CenterOnOwner();
     LRESULT HandleCaptionDrag(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
-    void ShowAndInit();
+    void ShowAndInit(bool show);
 
     int m_nModalResult = -1;
     class QEventLoop* m_pLoop = nullptr;

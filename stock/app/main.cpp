@@ -95,9 +95,9 @@ int main(int argc, char** argv)
         }
     }
 
-    // The web engine, loaded with the first page, shares the contexts of
-    // the windows that hold its views; that must be asked before the application.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared graphics context is asked for here (Qt::AA_ShareOpenGLContexts):
+    // it would load the OpenGL stack at every start, before the login window.
+    // The web engine, loaded with the first page shown, draws without one.
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     InstallPlatformLogSink();

@@ -12,6 +12,7 @@
 
 namespace {
 
+// Made hidden (no WS_VISIBLE); the controller shows it.
 const DialogTemplate kLiveRoomTemplate{IDD_LIVE_ROOM,
                                        188,
                                        94,
@@ -22,7 +23,8 @@ const DialogTemplate kLiveRoomTemplate{IDD_LIVE_ROOM,
                                            {IDC_LIVE_VIEW, u"STATIC", 3, 24, 182, 66, 0, u""},
                                            {IDC_LIVE_LABEL, u"STATIC", 110, 40, 70, 14, 0, u""},
                                            {IDC_LIVE_TITLE, u"STATIC", 30, 60, 150, 14, 0, u""},
-                                       }};
+                                       },
+                                       false};
 RAVN5_DIALOG_TEMPLATE(kLiveRoomTemplate);
 
 constexpr int kSmallW = 260, kSmallH = 90, kLargeW = 820, kLargeH = 420;
@@ -55,9 +57,8 @@ CDlgLiveRoom::~CDlgLiveRoom()
 
 BOOL CDlgLiveRoom::CreateHidden(CWnd* parent)
 {
-    if (!Create(IDD_LIVE_ROOM, parent)) return FALSE;
-    ShowWindow(SW_HIDE);
-    return TRUE;
+    // The template is hidden: the dialog first appears when it is shown.
+    return Create(IDD_LIVE_ROOM, parent);
 }
 
 BOOL CDlgLiveRoom::OnInitDialog()

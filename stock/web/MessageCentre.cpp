@@ -30,6 +30,7 @@
 namespace {
 
 // The message centre: 849 x 353 dialog units; the latest-notice page 393 x 212.
+// Both are made hidden (no WS_VISIBLE): a page nobody has seen loads nothing.
 const DialogTemplate kMessageCentreTemplate{IDD_MESSAGE_CENTRE,
                                             849,
                                             353,
@@ -38,7 +39,8 @@ const DialogTemplate kMessageCentreTemplate{IDD_MESSAGE_CENTRE,
                                             true,
                                             {
                                                 {IDC_NOTICE_VIEW, u"STATIC", 0, 0, 849, 353, 0, u""},
-                                            }};
+                                            },
+                                            false};
 RAVN5_DIALOG_TEMPLATE(kMessageCentreTemplate);
 
 const DialogTemplate kLatestNoticeTemplate{IDD_LATEST_NOTICE,
@@ -49,7 +51,8 @@ const DialogTemplate kLatestNoticeTemplate{IDD_LATEST_NOTICE,
                                            true,
                                            {
                                                {IDC_NOTICE_VIEW, u"STATIC", 0, 0, 393, 212, 0, u""},
-                                           }};
+                                           },
+                                           false};
 RAVN5_DIALOG_TEMPLATE(kLatestNoticeTemplate);
 
 // The web login's answer: its first line, at most this long.
@@ -256,9 +259,8 @@ CWebPageDlg1::~CWebPageDlg1()
 
 BOOL CWebPageDlg1::CreateHidden()
 {
-    if (!Create(IDD_MESSAGE_CENTRE, nullptr)) return FALSE;
-    ShowWindow(SW_HIDE);
-    return TRUE;
+    // The template is hidden: the dialog first appears when it is shown.
+    return Create(IDD_MESSAGE_CENTRE, nullptr);
 }
 
 BOOL CWebPageDlg1::OnInitDialog()
@@ -734,9 +736,8 @@ CWebPageDlg::~CWebPageDlg()
 
 BOOL CWebPageDlg::CreateHidden()
 {
-    if (!Create(IDD_LATEST_NOTICE, nullptr)) return FALSE;
-    ShowWindow(SW_HIDE);
-    return TRUE;
+    // The template is hidden: the dialog first appears when it is shown.
+    return Create(IDD_LATEST_NOTICE, nullptr);
 }
 
 BOOL CWebPageDlg::OnInitDialog()

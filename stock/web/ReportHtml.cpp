@@ -57,6 +57,7 @@ constexpr size_t kRegisterAnswerMax = 1023;
 constexpr DWORD kNavFlags = navNoHistory;
 constexpr char kSuccessMark[] = "\"code\":\"success\"";
 
+// Made hidden (no WS_VISIBLE) by its owners, shown with a page.
 const DialogTemplate kReportHtmlTemplate{IDD_REPORT_HTML,
                                          600,
                                          213,
@@ -65,7 +66,8 @@ const DialogTemplate kReportHtmlTemplate{IDD_REPORT_HTML,
                                          true,
                                          {
                                              {IDC_REPORT_HTML_VIEW, u"STATIC", 0, 0, 600, 213, 0, u""},
-                                         }};
+                                         },
+                                         false};
 RAVN5_DIALOG_TEMPLATE(kReportHtmlTemplate);
 
 const DialogTemplate kWkeReportTemplate{IDD_WKE_REPORT,
@@ -378,9 +380,8 @@ CDlgReportHtml::~CDlgReportHtml()
 
 BOOL CDlgReportHtml::CreateHidden(CWnd* parent)
 {
-    if (!Create(IDD_REPORT_HTML, parent)) return FALSE;
-    ShowWindow(SW_HIDE);
-    return TRUE;
+    // The template is hidden: the dialog first appears when it is shown.
+    return Create(IDD_REPORT_HTML, parent);
 }
 
 CString CDlgReportHtml::LoginAnswerFile() const

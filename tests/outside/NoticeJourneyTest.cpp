@@ -26,10 +26,10 @@ TEST_F(Journey, ANoticeFromTheDealerPopsUpAndItsLinkOpensTheMessageCentre)
     EXPECT_GE(pop->rect.Bottom(), screen.Height() - 80);
     SavePicture("notice");
 
+    const Picture before = screen.Capture();
     ASSERT_TRUE(ClickText("查看详情", "CNewPopDlg"));
     ASSERT_TRUE(WaitUntil([](const Census& c) { return c.Find("CWebPageDlg1") != nullptr; })) << census.Dump();
-    const Rect centre = census.Find("CWebPageDlg1")->rect;
-    // The message centre is on the screen with its page drawn (more than a plain ground).
-    EXPECT_TRUE(WaitFor([&] { return screen.Capture().DistinctColours(centre) > 20; }, kWaitMs));
+    // The message centre is on the screen with its page drawn.
+    EXPECT_TRUE(WaitPageDrawn(census.Find("CWebPageDlg1")->rect, before));
     SavePicture("message-centre");
 }

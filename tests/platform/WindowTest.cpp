@@ -305,6 +305,36 @@ TEST(Window, ADialogWithATransientOwnerBelongsToItWithoutBeingItsChild)
     EXPECT_TRUE(early.IsWindowVisible());
 }
 
+// A modeless dialog whose template is hidden (no WS_VISIBLE) is made and
+// initialised without being shown, until it is asked to show; one whose
+// template is visible shows when made.
+TEST(Window, AModelessDialogShowsWhenMadeOnlyWhenItsTemplateIsVisible)
+{
+    class Counted : public CDialog
+    {
+    public:
+        using CDialog::CDialog;
+        BOOL OnInitDialog() override
+        {
+            ++inits;
+            return CDialog::OnInitDialog();
+        }
+        int inits = 0;
+    };
+    static const DialogTemplate kHidden = {48105, 100, 60, u"hidden", 8, false, {}, false};
+    static const DialogTemplate kShown = {48106, 100, 60, u"shown", 8, false, {}};
+    for (const DialogTemplate* t : {&kHidden, &kShown}) {
+        SCOPED_TRACE(t->nId);
+        RegisterDialogTemplate(t);
+        Counted dialog(t->nId);
+        ASSERT_TRUE(dialog.Create(t->nId));
+        EXPECT_EQ(dialog.inits, 1);
+        EXPECT_EQ(dialog.IsWindowVisible(), t->bVisible);
+        dialog.ShowWindow(SW_SHOW);
+        EXPECT_TRUE(dialog.IsWindowVisible());
+    }
+}
+
 // A dialog made with an owner is ended with it, before it: its window is
 // gone (its handle with it) and its object, deleted later, ends nothing a
 // second time. Its controls go with it, and so does a dialog placed into it

@@ -346,7 +346,7 @@ TEST_F(HtmlViewFixture, RightClicksAskTheViewsMenuPolicy)
     // A right click in an edit box asks for the control menu, elsewhere for
     // the default one; policy 2 lets the browser show only the former.
     view.m_nContextMenuMode = 2;
-    QWidget* target = view.GetBrowser()->GetWidget()->focusProxy();
+    QWidget* target = webtest::PageInput(view.GetBrowser());
     ASSERT_TRUE(target);
     auto rightClick = [&](QPoint at) {
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {

@@ -415,6 +415,13 @@ TEST_F(ReportWindowTest, TheHotKeyHelpIsAPageInTheBrowserView)
     ASSERT_TRUE(dlg.Create(IDD_HOT_KEY, nullptr));
     auto* view = dynamic_cast<CCjrlView*>(dlg.m_pHelp);
     ASSERT_NE(view, nullptr);
+    // The help's tab is not chosen yet: its page waits, unloaded.
+    EXPECT_FALSE(view->IsWindowVisible());
+    EXPECT_EQ(view->GetBrowser()->GetDocumentCount(), 0);
+    // The tab is chosen with a click; its page loads then.
+    const CPoint tab = dlg.m_rcTab[1].CenterPoint();
+    dlg.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(tab.x, tab.y));
+    ASSERT_TRUE(view->IsWindowVisible());
     ASSERT_TRUE(WaitUntil(
         [&] {
             return view->GetBrowser()->GetDocumentCount() > 0 && view->GetBrowser()->IsScriptReady() &&

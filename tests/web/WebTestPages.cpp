@@ -35,6 +35,13 @@ std::string Eval(CWebBrowserCtrl* browser, const CString& expression)
     return answer->second;
 }
 
+QWidget* PageInput(CWebBrowserCtrl* browser)
+{
+    QWidget* target = browser->GetWidget() ? browser->GetWidget()->focusProxy() : nullptr;
+    while (target && target->focusProxy()) target = target->focusProxy();
+    return target;
+}
+
 bool ClickElement(CWebBrowserCtrl* browser, const char* id)
 {
     const std::string at = Eval(browser, CString(std::string("(function(){var e=document.getElementById('") + id +
@@ -43,7 +50,7 @@ bool ClickElement(CWebBrowserCtrl* browser, const char* id)
     const size_t comma = at.find(',');
     if (comma == std::string::npos) return false;
     const QPoint p(std::stoi(at.substr(0, comma)), std::stoi(at.substr(comma + 1)));
-    QWidget* target = browser->GetWidget() ? browser->GetWidget()->focusProxy() : nullptr;
+    QWidget* target = PageInput(browser);
     if (!target) return false;
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent e(type, p, target->mapToGlobal(p), Qt::LeftButton,

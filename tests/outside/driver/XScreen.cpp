@@ -207,16 +207,19 @@ bool XScreen::Type(const std::string& text)
     return true;
 }
 
-Picture XScreen::Capture()
+Picture XScreen::Capture() { return Capture(Rect{0, 0, m_width, m_height}); }
+
+Picture XScreen::Capture(const Rect& part)
 {
-    if (!m_dpy) return {};
+    const int x0 = std::max(part.x, 0), y0 = std::max(part.y, 0);
+    const int w = std::min(part.Right(), m_width) - x0, h = std::min(part.Bottom(), m_height) - y0;
+    if (!m_dpy || w <= 0 || h <= 0) return {};
     Window root = DefaultRootWindow(m_dpy);
-    XImage* img = XGetImage(m_dpy, root, 0, 0, static_cast<unsigned>(m_width), static_cast<unsigned>(m_height),
-                            AllPlanes, ZPixmap);
+    XImage* img = XGetImage(m_dpy, root, x0, y0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
     if (!img) return {};
-    Picture p(m_width, m_height);
-    for (int y = 0; y < m_height; ++y)
-        for (int x = 0; x < m_width; ++x) p.Set(x, y, static_cast<Rgb>(XGetPixel(img, x, y) & 0xFFFFFF));
+    Picture p(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) p.Set(x, y, static_cast<Rgb>(XGetPixel(img, x, y) & 0xFFFFFF));
     XDestroyImage(img);
     return p;
 }

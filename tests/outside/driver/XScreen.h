@@ -56,6 +56,9 @@ public:
 
     // ---- what the screen shows ----
     Picture Capture();
+    // The part of the screen inside the rectangle (clipped to the screen),
+    // its top left corner at 0, 0 of the picture.
+    Picture Capture(const Rect& part);
     // The mapped top-level windows, bottom to top.
     std::vector<XWindowInfo> Windows();
 

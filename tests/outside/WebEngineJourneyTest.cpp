@@ -1,0 +1,74 @@
+// The web engine comes with the first web page a person sees: a program
+// logged in with no web window on the screen holds neither the engine nor
+// the graphics stack nor any helper process, and the message centre opened
+// then still draws its page.
+#include "driver/Journey.h"
+
+#include <dirent.h>
+
+#include <cstdlib>
+
+using namespace outside;
+
+namespace {
+
+std::string MapsOf(int pid) { return ReadText("/proc/" + std::to_string(pid) + "/maps"); }
+
+// The processes whose parent is pid.
+std::vector<int> ChildrenOf(int pid)
+{
+    std::vector<int> children;
+    DIR* proc = opendir("/proc");
+    if (!proc) return children;
+    while (dirent* e = readdir(proc)) {
+        const int child = std::atoi(e->d_name);
+        if (child <= 0) continue;
+        const std::string stat = ReadText("/proc/" + std::string(e->d_name) + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 4 >= stat.size() || stat[close + 2] == 'Z') continue;
+        if (std::atoi(stat.c_str() + close + 4) == pid) children.push_back(child);
+    }
+    closedir(proc);
+    return children;
+}
+
+// What a program that shows no web page must not hold.
+std::string WebAndGraphics(int pid)
+{
+    std::string found;
+    const std::string maps = MapsOf(pid);
+    // The graphics stack proper: the toolkit's OpenGL link and the driver
+    // behind it (the dispatch libraries the toolkit is linked with come with
+    // every start and load nothing by themselves).
+    for (const char* lib : {"libravn5_browserengine", "libQt6WebEngineCore", "libqxcb-glx-integration", "libGLX_mesa",
+                            "libLLVM", "_dri.so"})
+        if (maps.find(lib) != std::string::npos) found += std::string(lib) + " ";
+    for (int child : ChildrenOf(pid)) found += "process " + std::to_string(child) + " ";
+    return found;
+}
+
+} // namespace
+
+TEST_F(Journey, NoWebEngineUntilAWebWindowShowsThenTheMessageCentreDrawsItsPage)
+{
+    // The first login shows the disclaimer, a web page: the start after it
+    // is the one to look at.
+    ASSERT_TRUE(Launch());
+    EXPECT_EQ(WebAndGraphics(program->Pid()), "") << "at the login window";
+    ASSERT_TRUE(LogIn("demo01", "Demo#2024"));
+    ASSERT_TRUE(AnswerFirstUse(true));
+    ASSERT_TRUE(WaitMainFrame()) << census.Dump();
+    ASSERT_TRUE(Restart());
+    ASSERT_TRUE(LogIn("demo01", "Demo#2024"));
+    ASSERT_TRUE(WaitMainFrame()) << census.Dump();
+    // The trade side's notice pages are made with the login; the welcome
+    // notice pops up after them.
+    ASSERT_TRUE(WaitWindow("CNewPopDlg")) << "no welcome notice";
+    EXPECT_EQ(WebAndGraphics(program->Pid()), "") << "logged in, no web window shown";
+
+    const Picture before = screen.Capture();
+    ASSERT_TRUE(ChooseMenu({"交易(T)", "消息中心"}));
+    ASSERT_TRUE(WaitUntil([](const Census& c) { return c.Find("CWebPageDlg1") != nullptr; })) << census.Dump();
+    EXPECT_TRUE(WaitPageDrawn(census.Find("CWebPageDlg1")->rect, before));
+    SavePicture("message-centre");
+}

@@ -1,0 +1,196 @@
+#include "driver/Person.h"
+
+namespace outside {
+
+bool Person::Launch(const std::vector<std::string>& args)
+{
+    if (!dealer->Running() && !dealer->Start()) return false;
+    if (!program->Prepare(*dealer)) return false;
+    program->SetLocale(m_locale);
+    if (!program->Start(args)) return false;
+    return WaitFor([&] { return !program->Running() || !program->Windows().empty(); }, kWaitMs) &&
+           program->Running();
+}
+
+bool Person::WaitUntil(const std::function<bool(const Census&)>& cond, int timeoutMs)
+{
+    return program->WaitCensus(cond, census, timeoutMs);
+}
+
+std::optional<CensusWindow> Person::WaitWindow(const std::string& cls, int timeoutMs)
+{
+    if (!WaitUntil([&](const Census& c) { return c.Find(cls) != nullptr; }, timeoutMs)) return std::nullopt;
+    return *census.Find(cls);
+}
+
+std::optional<CensusText> Person::WaitText(const std::string& text, const std::string& inClass, int timeoutMs)
+{
+    if (!WaitUntil([&](const Census& c) { return c.Text(text, inClass).has_value(); }, timeoutMs))
+        return std::nullopt;
+    return census.Text(text, inClass);
+}
+
+bool Person::WaitGone(const std::string& cls, int timeoutMs)
+{
+    return WaitUntil([&](const Census& c) { return c.Find(cls) == nullptr; }, timeoutMs);
+}
+
+bool Person::ClickText(const std::string& text, const std::string& inClass)
+{
+    const auto t = WaitText(text, inClass);
+    if (!t) return false;
+    ClickAt(t->rect);
+    return true;
+}
+
+void Person::TypeInto(const Rect& box, const std::string& text)
+{
+    ClickAt(box);
+    screen.Key("ctrl+a");
+    screen.Type(text);
+}
+
+bool Person::ChooseMenu(const std::vector<std::string>& path)
+{
+    for (size_t i = 0; i < path.size(); ++i) {
+        std::optional<CensusItem> item;
+        const bool shown = WaitUntil(
+            [&](const Census& c) {
+                item = c.MenuItem(path[i]);
+                return item.has_value();
+            },
+            kWaitMs);
+        if (!shown || !item->enabled) return false;
+        // A menu bar's title opens by a click, a sub-menu under the pointer;
+        // the last item is clicked.
+        if (i + 1 < path.size() && item->submenu && !item->inMenuBar)
+            screen.MoveTo(item->rect.CenterX(), item->rect.CenterY());
+        else
+            ClickAt(item->rect);
+    }
+    return true;
+}
+
+bool Person::ChoosePopup(const std::string& item)
+{
+    // A pop-up is a toolkit menu or one of the program's own drawn menus.
+    std::optional<Rect> at;
+    const bool shown = WaitUntil(
+        [&](const Census& c) {
+            if (auto i = c.MenuItem(item); i && i->enabled) at = i->rect;
+            else if (auto t = c.Text(item, "CPngMenuWnd")) at = t->rect;
+            else if (auto t2 = c.Text(item, "CPopMenuWnd")) at = t2->rect;
+            return at.has_value();
+        },
+        kWaitMs);
+    if (!shown) return false;
+    ClickAt(*at);
+    return true;
+}
+
+bool Person::TypeLogin(const std::string& account, const std::string& password)
+{
+    const auto login = WaitWindow("CDlgLogin");
+    if (!login) return false;
+    const CensusWindow* accountBox = census.Find("CComboBox");
+    const CensusWindow* passwordBox = nullptr;
+    for (const CensusWindow& w : census.Windows())
+        if (w.secret >= 0 && census.Within(w, *census.Find("CDlgLogin"))) passwordBox = &w;
+    if (!accountBox || !passwordBox) return false;
+    const Rect accountRect = accountBox->rect, passwordRect = passwordBox->rect;
+    TypeInto(accountRect, account);
+    TypeInto(passwordRect, password);
+    // The password box holds what was typed before the click.
+    return WaitUntil([&](const Census& c) {
+        for (const CensusWindow& w : c.Windows())
+            if (w.secret == int(password.size())) return true;
+        return false;
+    });
+}
+
+bool Person::ClickLogin()
+{
+    // The login window as the last census saw it: asking for another would
+    // cost the program work just before the click.
+    const CensusWindow* button = census.Find("CDlgLogin") ? census.Find("QPushButton") : nullptr;
+    if (!button) return false;
+    ClickAt(button->rect);
+    return true;
+}
+
+bool Person::AnswerFirstUse(bool notAgain)
+{
+    const auto defaults = WaitWindow("CDlgDefaultSettingFirst");
+    if (!defaults) return false;
+    const CensusWindow* ok = census.Control(*census.Find("CDlgDefaultSettingFirst"), 4100);
+    if (!ok) return false;
+    ClickAt(ok->rect);
+    const auto disclaimer = WaitWindow("CDlgLoginSM");
+    if (!disclaimer) return false;
+    const CensusWindow& dlg = *census.Find("CDlgLoginSM");
+    if (notAgain) {
+        const CensusWindow* box = census.Control(dlg, 2001);
+        if (!box) return false;
+        ClickAt(box->rect);
+    }
+    const CensusWindow* agree = census.Control(*census.Find("CDlgLoginSM"), 1001);
+    if (!agree) return false;
+    ClickAt(agree->rect);
+    return WaitGone("CDlgLoginSM");
+}
+
+bool Person::WaitPageDrawn(const Rect& area, const Picture& before, int timeoutMs)
+{
+    const Picture under = before.Crop(area);
+    return WaitFor(
+        [&] {
+            const Picture now = screen.Capture(area);
+            return !now.Empty() && now.DistinctColours(Rect{0, 0, now.Width(), now.Height()}) > 20 &&
+                   now.DifferenceShare(under, 8) > 0.25;
+        },
+        timeoutMs);
+}
+
+bool Person::WaitMainFrame()
+{
+    return WaitUntil([](const Census& c) {
+        const CensusWindow* frame = c.Find("CMainFrame");
+        return frame && c.Find("CMainView") && !c.Find("CDlgLogin");
+    });
+}
+
+bool Person::QuitThroughMenu()
+{
+    const CensusWindow* bar = nullptr;
+    if (!WaitUntil([&](const Census& c) {
+            bar = c.Find("QMenuBar");
+            return bar && !bar->items.empty();
+        }))
+        return false;
+    // The first title of the menu bar is the system menu; its last item quits.
+    ClickAt(bar->items.front().rect);
+    const CensusWindow* menu = nullptr;
+    if (!WaitUntil([&](const Census& c) {
+            menu = c.Find("QMenu");
+            return menu && !menu->items.empty();
+        }))
+        return false;
+    ClickAt(menu->items.back().rect);
+    // The program may ask to be sure, with its own box: its first button agrees.
+    const bool ended = WaitFor(
+        [&] {
+            if (!program->Running()) return true;
+            Census c;
+            if (!program->TakeCensus(c, 5000)) return !program->Running();
+            for (const char* confirm : {"CExitMarket", "CDlgMessage"})
+                if (const CensusWindow* box = c.Find(confirm)) {
+                    for (const CensusWindow& w : c.Windows())
+                        if (w.cls == "CPngButtonEx" && c.Within(w, *box) && w.ctrl == 1 /* IDOK */) ClickAt(w.rect);
+                }
+            return !program->Running();
+        },
+        kWaitMs);
+    return ended && program->ExitCode() == 0;
+}
+
+} // namespace outside

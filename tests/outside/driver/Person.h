@@ -1,0 +1,90 @@
+// A person at a virtual screen with the shipped program and its dealer: the
+// steps a person takes with the mouse and the keys, each found on the screen
+// through the program's census. The journeys take them, and so do the
+// benchmarks that measure the program on a screen as a person runs it.
+#pragma once
+
+#include "driver/Census.h"
+#include "driver/DemoDealer.h"
+#include "driver/Program.h"
+#include "driver/XScreen.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace outside {
+
+class Person
+{
+public:
+    // ---- the program's life ----
+    // Points the folder at the dealer and starts the program; true once its
+    // login window (or, with a login on the command line, any window) shows.
+    bool Launch(const std::vector<std::string>& args = {});
+    // Quits through the main menu (System, Exit) and confirms; true when the
+    // process ended by itself with exit code 0.
+    bool QuitThroughMenu();
+    // Launch again in the same folder.
+    bool Restart() { return QuitThroughMenu() && Launch(); }
+
+    // ---- finding things on the screen ----
+    // Takes censuses until the condition holds; false after the wait.
+    bool WaitUntil(const std::function<bool(const Census&)>& cond, int timeoutMs = kWaitMs);
+    // Waits for a shown window of the class; null after the wait.
+    std::optional<CensusWindow> WaitWindow(const std::string& cls, int timeoutMs = kWaitMs);
+    // Waits for a painted text (in a window of the class, when given).
+    std::optional<CensusText> WaitText(const std::string& text, const std::string& inClass = {},
+                                       int timeoutMs = kWaitMs);
+    bool WaitGone(const std::string& cls, int timeoutMs = kWaitMs);
+    // Waits until a web page is drawn in the area of the screen: more than a
+    // plain ground (a page still loading is white), and a good part of the
+    // area changed from the screen before it was asked for (the windows under
+    // it, as dark as many pages, no longer showing there; they change only
+    // in a few figures).
+    bool WaitPageDrawn(const Rect& area, const Picture& before, int timeoutMs = kWaitMs);
+
+    // ---- the person's hands ----
+    void ClickAt(const Rect& r) { screen.Click(r.CenterX(), r.CenterY()); }
+    void DoubleClickAt(const Rect& r) { screen.DoubleClick(r.CenterX(), r.CenterY()); }
+    void RightClickAt(const Rect& r) { screen.Click(r.CenterX(), r.CenterY(), 3); }
+    // Clicks a painted text, once it shows.
+    bool ClickText(const std::string& text, const std::string& inClass = {});
+    // Clicks into a box, selects what it holds and types the text over it.
+    void TypeInto(const Rect& box, const std::string& text);
+    // Opens each menu of the path in turn (menu bar title, then items) and
+    // clicks the last item; false when an item does not show or is disabled.
+    bool ChooseMenu(const std::vector<std::string>& path);
+    // Chooses an item of the pop-up menu that is open (after a right click).
+    bool ChoosePopup(const std::string& item);
+
+    // ---- a person's log-in ----
+    // Types the account and the password into the login window; the login
+    // button is left to LogIn or to the caller.
+    bool TypeLogin(const std::string& account, const std::string& password);
+    // Clicks the login window's login button, where the last census shows it.
+    bool ClickLogin();
+    // Types the account and the password into the login window and clicks
+    // its login button.
+    bool LogIn(const std::string& account, const std::string& password)
+    {
+        return TypeLogin(account, password) && ClickLogin();
+    }
+    // The first login's questions: the display defaults (left as offered)
+    // and the disclaimer (agreed, "not again" ticked when asked).
+    bool AnswerFirstUse(bool notAgain = false);
+    // Waits for the main frame with its views.
+    bool WaitMainFrame();
+
+    // The language the program finds on the machine (its locale).
+    std::string m_locale = "zh_CN.UTF-8";
+
+    XScreen screen;
+    std::unique_ptr<DemoDealer> dealer;
+    std::unique_ptr<Program> program;
+    Census census; // the last one looked at
+};
+
+} // namespace outside
