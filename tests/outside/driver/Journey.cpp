@@ -149,8 +149,9 @@ bool Journey::ChooseMenu(const std::vector<std::string>& path)
             },
             20000);
         if (!shown || !item->enabled) return false;
-        // Sub-menus open under the pointer; the last item is clicked.
-        if (i + 1 < path.size() && item->submenu)
+        // A menu bar's title opens on a click; sub-menus open under the
+        // pointer; the last item is clicked.
+        if (i > 0 && i + 1 < path.size() && item->submenu)
             screen.MoveTo(item->rect.CenterX(), item->rect.CenterY());
         else
             ClickAt(item->rect);
@@ -230,6 +231,11 @@ bool Journey::QuitThroughMenu()
         }))
         return false;
     ClickAt(menu->items.back().rect);
+    return WaitQuitConfirmed();
+}
+
+bool Journey::WaitQuitConfirmed()
+{
     // The program may ask to be sure, with its own box: its first button agrees.
     const bool ended = WaitFor(
         [&] {
