@@ -174,9 +174,7 @@ LRESULT CMainView::OnChange(WPARAM wParam, LPARAM)
     case CHANGE_LANGUAGE:
         CConfig::GetInstance()->LoadLanguageNames();
         LocaliseLatestPageName();
-        LoadMainMenu();
-        if (active) OnActiveViewChanged(active);
-        RefreshCommandBars();
+        ReloadMainMenu();
         CTextRes::GetInstance()->SetLangType(g_nLanguage);
         break;
     case CHANGE_DATA_RESET:

@@ -121,6 +121,9 @@ public:
     // The view's part of the command routing; false when not its command.
     bool OnCommand(UINT id);
     bool LoadMainMenu();
+    // Loads the main menu again for the language and environment in effect,
+    // prunes it for the active view and gives it to the frame's bars.
+    void ReloadMainMenu();
     MenuItems& GetMainMenu() { return m_mainMenu; }
     // Enables and marks the main menu's items by the active chart and the
     // configuration (pane count, several main indicators, rights mode).

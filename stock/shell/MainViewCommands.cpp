@@ -117,6 +117,13 @@ bool CMainView::LoadMainMenu()
     return true;
 }
 
+void CMainView::ReloadMainMenu()
+{
+    LoadMainMenu();
+    if (CBusinessWnd* active = CBusinessWnd::GetActive()) OnActiveViewChanged(active);
+    RefreshCommandBars();
+}
+
 void CMainView::PruneMenuForActiveView()
 {
     if (tagMenuItem* system = MenuPopupAt(m_mainMenu, m_nMenuPos[0])) {
