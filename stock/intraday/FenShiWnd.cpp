@@ -387,6 +387,7 @@ bool CFenShiWnd::ComputeIndicator(tagChartIndicator& ind)
         return false;
     }
     for (tagIndicatorLine& line : ind.result.lines) line.color = -1;
+    ind.ForgetLineNames();
     if (!CData::GetInstance()->m_uptrend.ComputeFormula(ind.strName, *m_pSeries, ind.result)) {
         ind.ClearLines();
         return false;
