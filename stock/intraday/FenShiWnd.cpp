@@ -49,11 +49,11 @@ void CFenShiWnd::OnSize(int nWidth, int nHeight)
 {
     m_nWidth = nWidth;
     m_nHeight = nHeight;
+    // The minute step of the new width comes before the layout, whose drawn
+    // objects take their places from it.
+    if (HasSeries()) CalcMinuteStep();
     RecalcLayout();
-    if (HasSeries()) {
-        CalcMinuteStep();
-        BuildPointList();
-    }
+    if (HasSeries()) BuildPointList();
 }
 
 void CFenShiWnd::SetSymbol(DWORD nCodeId, BOOL bKeepDrawings)
