@@ -181,7 +181,7 @@ LRESULT CMainView::OnChange(WPARAM wParam, LPARAM)
     case CHANGE_QUOTE_RESET:
         // The chart reloads the product it shows (a reload of product 0 would
         // reload nothing).
-        if (IChartPageView* chart = m_layout.m_pPrimaryChart; chart && chart->GetSafeHwnd())
+        if (CChartPageBase* chart = m_layout.m_pPrimaryChart; chart && chart->GetSafeHwnd())
             chart->SendMessage(WM_USER + 1, CHANGE_PRIMARY_RELOAD, LPARAM(chart->GetProductCodeId()));
         break;
     default: break;
@@ -317,8 +317,8 @@ void CMainView::AdoptPage(bool bFreshPage)
     m_layout.m_bShowBidLine = GetUserSettingInt(u"ChartParas", u"BidPrice", 1) != 0;
     m_layout.m_bShowAskLine = GetUserSettingInt(u"ChartParas", u"AskPrice", 1) != 0;
 
-    auto* board = dynamic_cast<IQuoteBoardView*>(FirstViewOfKind(VIEW_KIND_BOARD));
-    auto* detail = dynamic_cast<ITradeDetailView*>(FirstViewOfKind(VIEW_KIND_TRADE_DETAIL));
+    auto* board = dynamic_cast<CQuoteBoardBase*>(FirstViewOfKind(VIEW_KIND_BOARD));
+    auto* detail = dynamic_cast<CTradeDetailBase*>(FirstViewOfKind(VIEW_KIND_TRADE_DETAIL));
     if (board) {
         int width = GetUserSettingInt(u"MainGrid", u"LeftFrameWidth", kMinBoardWidth);
         if (width < kMinBoardWidth) width = kMinBoardWidth;
@@ -336,11 +336,11 @@ void CMainView::AdoptPage(bool bFreshPage)
     // Every chart of the page is one the layout manager knows: trade events,
     // the tools strip's switches, resets and the layout menu reach it. The
     // first one (chart number 1) is the primary chart.
-    std::vector<IChartPageView*> charts;
+    std::vector<CChartPageBase*> charts;
     CollectCharts(charts);
     m_layout.m_registeredCharts.clear();
     m_layout.m_nNextPaneId = 103;
-    for (IChartPageView* chart : charts) {
+    for (CChartPageBase* chart : charts) {
         m_layout.RegisterChart(m_layout.AllocPaneId(), chart);
         chart->SetShowBidLine(m_layout.m_bShowBidLine);
         chart->SetShowAskLine(m_layout.m_bShowAskLine);
@@ -362,7 +362,7 @@ void CMainView::AdoptPage(bool bFreshPage)
     if (first) {
         tagDictItem item;
         dict.GetItem(first, item);
-        for (IChartPageView* chart : charts)
+        for (CChartPageBase* chart : charts)
             if (chart->GetProductCodeId() == 0 || (bFreshPage && chart->m_bLinkage))
                 chart->ChangeSymbol(first, item.cls, chart->GetChartMode());
         const DWORD primaryCode = m_layout.m_pPrimaryChart ? m_layout.m_pPrimaryChart->GetProductCodeId() : 0;
@@ -399,7 +399,7 @@ CTreeNode* CMainView::BuildNode(const tagPageNode& node, CBusinessWnd*& pMaximis
         CBusinessWnd* view = NewBusinessView(rec->nKind);
         // A chart's own settings (pane counts, indicators, linkage) are kept
         // by its place among the page's charts, read when it is created.
-        if (auto* chart = dynamic_cast<IChartPageView*>(view)) chart->SetChartNumber(std::min(++m_nBuiltCharts, 4));
+        if (auto* chart = dynamic_cast<CChartPageBase*>(view)) chart->SetChartNumber(std::min(++m_nBuiltCharts, 4));
         if (rec->bMaximised) {
             // One view fills the page: a later one in the blob wins.
             if (pMaximised) pMaximised->m_bMaximised = 0;
@@ -530,7 +530,7 @@ LRESULT CMainView::OnPaneRequest(WPARAM wParam, LPARAM lParam)
     case PANE_SHOW_BOARD_HERE: {
         CBusinessWnd* target = view;
         if (target->GetViewType() != VIEW_KIND_BOARD) target = SwitchViewKind(target, VIEW_KIND_BOARD, nullptr);
-        if (auto* board = dynamic_cast<IQuoteBoardView*>(target)) board->SetListMode(1);
+        if (auto* board = dynamic_cast<CQuoteBoardBase*>(target)) board->SetListMode(1);
         break;
     }
     case PANE_CHART_KLINE:
@@ -538,7 +538,7 @@ LRESULT CMainView::OnPaneRequest(WPARAM wParam, LPARAM lParam)
     case PANE_CHART_TICK:
         if (view->GetViewType() == VIEW_KIND_BOARD) {
             view->PostMessage(WM_COMMAND, ID_BOARD_OPEN_KLINE + static_cast<UINT>(code - PANE_CHART_KLINE), 0);
-        } else if (auto* chart = dynamic_cast<IChartPageView*>(SwitchViewKind(view, VIEW_KIND_CHART, nullptr))) {
+        } else if (auto* chart = dynamic_cast<CChartPageBase*>(SwitchViewKind(view, VIEW_KIND_CHART, nullptr))) {
             chart->SetChartMode(code - PANE_CHART_KLINE);
         }
         break;
@@ -634,20 +634,20 @@ CBusinessWnd* CMainView::SwitchViewKind(CBusinessWnd* pPane, int nKind, LayoutRe
 
 CBusinessWnd* CMainView::ShowInPageChart(CBusinessWnd* pFrom, const tagBusinessWndLayout* pRecord)
 {
-    IChartPageView* chart = nullptr;
+    CChartPageBase* chart = nullptr;
     // A quote list standing in a chart's place (the page's own board is the
     // first one) gives the place back to a chart: the one it replaced, or a
     // new one when that is not known (a page restored from the store).
     if (pFrom && pFrom != FirstViewOfKind(VIEW_KIND_BOARD)) {
         CBusinessWnd* back = pFrom->HasHistory() ? GoBack(pFrom) : nullptr;
-        if (!dynamic_cast<IChartPageView*>(back) && IsViewInPage(pFrom) && pFrom->GetViewType() == VIEW_KIND_BOARD)
+        if (!dynamic_cast<CChartPageBase*>(back) && IsViewInPage(pFrom) && pFrom->GetViewType() == VIEW_KIND_BOARD)
             back = ReplaceView(pFrom, VIEW_KIND_CHART, nullptr);
-        chart = dynamic_cast<IChartPageView*>(back);
+        chart = dynamic_cast<CChartPageBase*>(back);
     }
     if (!chart) chart = m_layout.m_pPrimaryChart;
     // The primary chart may have been closed: any chart of the page will do.
     if (!IsViewInPage(chart) || !chart->GetSafeHwnd())
-        chart = dynamic_cast<IChartPageView*>(FirstViewOfKind(VIEW_KIND_CHART));
+        chart = dynamic_cast<CChartPageBase*>(FirstViewOfKind(VIEW_KIND_CHART));
     if (!chart || !chart->GetSafeHwnd()) return nullptr;
     const auto* rec = reinterpret_cast<const tagChartPageLayout*>(pRecord);
     if (pRecord && pRecord->nKind == VIEW_KIND_CHART && pRecord->nTotalSize >= kChartFixedSize) {
@@ -690,7 +690,7 @@ CBusinessWnd* CMainView::ReplaceView(CBusinessWnd* pPane, int nKind, LayoutRecor
     view->Arrange();
     view->RestoreLayout(pRecord.get());
     // A chart that takes a pane is one of the page's charts like any other.
-    if (auto* chart = dynamic_cast<IChartPageView*>(view)) {
+    if (auto* chart = dynamic_cast<CChartPageBase*>(view)) {
         m_layout.RegisterChart(m_layout.AllocPaneId(), chart);
         chart->SetShowBidLine(m_layout.m_bShowBidLine);
         chart->SetShowAskLine(m_layout.m_bShowAskLine);
@@ -737,7 +737,7 @@ void CMainView::HideChartDrawPalettes()
 {
     std::vector<CBusinessWnd*> charts;
     CollectViewsByType(GetRoot(), VIEW_KIND_CHART, charts);
-    for (CBusinessWnd* chart : charts) static_cast<IChartPageView*>(chart)->HideDrawPalette();
+    for (CBusinessWnd* chart : charts) static_cast<CChartPageBase*>(chart)->HideDrawPalette();
 }
 
 CBusinessWnd* CMainView::FirstViewOfKind(int nKind)
@@ -757,40 +757,40 @@ void ForwardLinkedProduct(DWORD nCodeId, bool bSkipBoard)
 void CMainView::SetLinkedProduct(DWORD nCodeId, bool bSkipBoard)
 {
     if (!bSkipBoard)
-        if (auto* board = dynamic_cast<IQuoteBoardView*>(FirstViewOfKind(VIEW_KIND_BOARD)))
+        if (auto* board = dynamic_cast<CQuoteBoardBase*>(FirstViewOfKind(VIEW_KIND_BOARD)))
             board->SelectProduct(nCodeId);
-    auto* detail = dynamic_cast<ITradeDetailView*>(FirstViewOfKind(VIEW_KIND_TRADE_DETAIL));
+    auto* detail = dynamic_cast<CTradeDetailBase*>(FirstViewOfKind(VIEW_KIND_TRADE_DETAIL));
     if (!detail) return;
     detail->SetSymbol(nCodeId);
     uint8_t cls[3] = {0, 0, 0};
     std::vector<CBusinessWnd*> boards;
     CollectViewsByType(GetRoot(), VIEW_KIND_BOARD, boards);
     if (boards.size() == 1)
-        if (auto* board = dynamic_cast<IQuoteBoardView*>(boards.front())) {
+        if (auto* board = dynamic_cast<CQuoteBoardBase*>(boards.front())) {
             CString name;
             int kind = 0;
             board->GetCurrentBlock(cls, name, kind);
         }
-    std::vector<IChartPageView*> charts;
+    std::vector<CChartPageBase*> charts;
     CollectCharts(charts);
-    for (IChartPageView* chart : charts)
+    for (CChartPageBase* chart : charts)
         if (chart->m_bLinkage || chart->GetProductCodeId() == 0)
             chart->ChangeSymbol(nCodeId, cls, chart->GetChartMode());
 }
 
-void CMainView::CollectCharts(std::vector<IChartPageView*>& list)
+void CMainView::CollectCharts(std::vector<CChartPageBase*>& list)
 {
     std::vector<CBusinessWnd*> views;
     CollectViewsByType(GetRoot(), VIEW_KIND_CHART, views);
     for (CBusinessWnd* v : views)
-        if (auto* c = dynamic_cast<IChartPageView*>(v)) list.push_back(c);
+        if (auto* c = dynamic_cast<CChartPageBase*>(v)) list.push_back(c);
 }
 
 void CMainView::ReloadAllCharts()
 {
-    std::vector<IChartPageView*> charts;
+    std::vector<CChartPageBase*> charts;
     CollectCharts(charts);
-    for (IChartPageView* chart : charts) {
+    for (CChartPageBase* chart : charts) {
         const DWORD code = chart->GetProductCodeId();
         uint8_t cls[3];
         chart->GetClassKey(cls);
@@ -803,11 +803,11 @@ void CMainView::ReloadAllCharts()
 
 void CMainView::RefreshTradeDetailViews()
 {
-    if (auto* detail = dynamic_cast<ITradeDetailView*>(FirstViewOfKind(VIEW_KIND_TRADE_DETAIL)))
+    if (auto* detail = dynamic_cast<CTradeDetailBase*>(FirstViewOfKind(VIEW_KIND_TRADE_DETAIL)))
         detail->SetSymbol(detail->GetSymbol());
-    std::vector<IChartPageView*> charts;
+    std::vector<CChartPageBase*> charts;
     CollectCharts(charts);
-    for (IChartPageView* chart : charts) chart->SendMessage(WM_USER + 1, 38, 0);
+    for (CChartPageBase* chart : charts) chart->SendMessage(WM_USER + 1, 38, 0);
     if (CBusinessWnd* board = FirstViewOfKind(VIEW_KIND_BOARD)) board->SendMessage(WM_USER + 1, 1, 0);
 }
 

@@ -110,7 +110,7 @@ public:
     void SetLinkedProduct(DWORD nCodeId, bool bSkipBoard);
     void ReloadAllCharts();
     void RefreshTradeDetailViews();
-    void CollectCharts(std::vector<IChartPageView*>& list);
+    void CollectCharts(std::vector<CChartPageBase*>& list);
     void RefreshFirstBoard();
     void UpdateAllTitleButtons(CTreeNode* pNode);
 
