@@ -24,7 +24,7 @@ const CensusWindow* Manager(const Census& c)
 }
 
 // How far the button's text stands out from its face.
-int TextContrast(const Picture& p, const Rect& button)
+int ButtonTextContrast(const Picture& p, const Rect& button)
 {
     const int face = Luma(p.Commonest(button));
     int most = 0;
@@ -69,14 +69,14 @@ protected:
             << "the new button does not wear the " << skin << " skin's face";
         SavePicture("formula-manager-" + skin);
         const Rgb enabledFace = p.Commonest(newButton);
-        const int enabledText = TextContrast(p, newButton);
+        const int enabledText = ButtonTextContrast(p, newButton);
         for (const int id : {kEdit, kDelete, kCommon}) {
             SCOPED_TRACE(id);
             const CensusWindow* b = census.Control(dlg, id);
             ASSERT_TRUE(b);
             EXPECT_FALSE(b->enabled);
             EXPECT_NE(p.Commonest(b->rect), enabledFace) << "a disabled button wears the enabled face";
-            EXPECT_LT(TextContrast(p, b->rect), enabledText - 40) << "a disabled button's text reads as enabled";
+            EXPECT_LT(ButtonTextContrast(p, b->rect), enabledText - 40) << "a disabled button's text reads as enabled";
         }
         ClickAt(closeButton);
         ASSERT_TRUE(WaitUntil([](const Census& c) { return !Manager(c); }));
