@@ -302,13 +302,14 @@ public:
     virtual int OnNetFlow(const void* rec) = 0; // 22
     virtual int OnPackageCount(const void* rec) = 0; // 23
     virtual int OnDayStart(const void* rec) = 0; // 24
-    virtual int OnReserved25(const void*) { return 0; }
-    virtual int OnReserved26(const void*) { return 0; }
-    virtual int OnReserved27(const void*) { return 0; }
-    virtual int OnReserved28(const void*) { return 0; }
+    // 25 to 28, 30 and 31: slots the libraries never call.
+    virtual int OnReserved25(const void* rec) = 0;
+    virtual int OnReserved26(const void* rec) = 0;
+    virtual int OnReserved27(const void* rec) = 0;
+    virtual int OnReserved28(const void* rec) = 0;
     virtual ~IKDataCallBack() = default; // 29
-    virtual int OnReserved30(const void*) { return 0; }
-    virtual int OnReserved31(const void*) { return 0; }
+    virtual int OnReserved30(const void* rec) = 0;
+    virtual int OnReserved31(const void* rec) = 0;
 };
 
 // The library's side. Request results are passed back unchanged; answers
@@ -323,9 +324,10 @@ public:
     virtual int RequestKLine(const tagKKLineRequest* req) = 0; // 4 history
     virtual int RequestTick(const void* req) = 0; // 5 history
     virtual int Cancel(const tagKCancelRequest* req) = 0; // 6 both (each its own requests)
-    virtual int Reserved7(const void*) { return 0; }
-    virtual int Reserved8(const void*) { return 0; }
-    virtual int Reserved9(const void*) { return 0; }
+    // 7 to 9: slots the program never calls.
+    virtual int Reserved7(const void* req) = 0;
+    virtual int Reserved8(const void* req) = 0;
+    virtual int Reserved9(const void* req) = 0;
     virtual int Login(const char16_t* userName) = 0; // 10
     virtual int Exit() = 0; // 11
     virtual int ClearData(const tagKClearData* req) = 0; // 12 history

@@ -32,6 +32,10 @@ public:
     int Exit() override;
     int ClearData(const tagKClearData* req) override;
     int Subscribe(const tagKSubscription* req) override;
+    // The slots the program never calls answer nothing.
+    int Reserved7(const void*) override { return 0; }
+    int Reserved8(const void*) override { return 0; }
+    int Reserved9(const void*) override { return 0; }
 
     bool IsConnected() const { return m_connected.load(); }
     // See SetKDataServerTrust.

@@ -60,6 +60,9 @@ void CImageObj::DrawPng(CDC* dc, const CRect& rect, int state) const
     }
     p->save();
     p->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // Without a frame of its own the disabled state shows the normal frame
+    // faded into what lies beneath, so that it never passes for enabled.
+    if (state == 3 && m_nStates <= 3) p->setOpacity(0.4);
     p->drawImage(QRect(rect.left, rect.top, rect.Width(), rect.Height()), *m_image, src);
     p->restore();
 }

@@ -31,7 +31,7 @@ public:
     void Release();
     // Draws the frame of the state (0 normal, 1 pressed/checked, 2 hover,
     // 3 disabled) stretched over the rectangle; a state the picture lacks
-    // shows frame 0. Nothing when empty.
+    // shows frame 0, faded for the disabled state. Nothing when empty.
     void DrawPng(CDC* dc, const CRect& rect, int state) const;
     bool IsEmpty() const;
     int GetStateCount() const { return m_nStates; }

@@ -755,7 +755,7 @@ void CFullFenBiWnd::OnKeyDown(UINT nChar)
         CWnd* owner = m_pScreen->GetParent();
         // The owner is checked by its class: the chart page goes back to its
         // previous mode, the trade-detail view back to the panel and short list.
-        if (auto* chart = dynamic_cast<IChartPageView*>(owner)) {
+        if (auto* chart = dynamic_cast<CChartPageBase*>(owner)) {
             const int prev = chart->GetPrevChartMode();
             chart->SetChartMode(prev != -1 ? prev : 0);
         } else if (auto* view = dynamic_cast<CFenbiView*>(owner)) {

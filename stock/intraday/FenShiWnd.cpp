@@ -49,11 +49,11 @@ void CFenShiWnd::OnSize(int nWidth, int nHeight)
 {
     m_nWidth = nWidth;
     m_nHeight = nHeight;
+    // The minute step of the new width comes before the layout, whose drawn
+    // objects take their places from it.
+    if (HasSeries()) CalcMinuteStep();
     RecalcLayout();
-    if (HasSeries()) {
-        CalcMinuteStep();
-        BuildPointList();
-    }
+    if (HasSeries()) BuildPointList();
 }
 
 void CFenShiWnd::SetSymbol(DWORD nCodeId, BOOL bKeepDrawings)
@@ -387,6 +387,7 @@ bool CFenShiWnd::ComputeIndicator(tagChartIndicator& ind)
         return false;
     }
     for (tagIndicatorLine& line : ind.result.lines) line.color = -1;
+    ind.ForgetLineNames();
     if (!CData::GetInstance()->m_uptrend.ComputeFormula(ind.strName, *m_pSeries, ind.result)) {
         ind.ClearLines();
         return false;

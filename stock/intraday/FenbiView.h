@@ -13,7 +13,7 @@
 #include "widgets/StockWidgets.h"
 #include "widgets/VirtualScreen.h"
 
-class CFenbiView : public ITradeDetailView, public CVirtualSplitterWndEventHandler
+class CFenbiView : public CTradeDetailBase, public CVirtualSplitterWndEventHandler
 {
 public:
     // Panel heights: a dated contract shows its expiry row.

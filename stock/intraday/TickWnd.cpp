@@ -391,6 +391,7 @@ bool CTickWnd::ComputeIndicator(tagChartIndicator& ind)
         return false;
     }
     for (tagIndicatorLine& line : ind.result.lines) line.color = -1;
+    ind.ForgetLineNames();
     // The result keeps the compiled formula from one load to the next (a
     // scroll, a new tick): a load then only computes the values again.
     if (!ind.result.run) ind.result.run = std::make_shared<tagFormulaRun>();

@@ -53,9 +53,7 @@ bool CKLineWnd::ComputeIndicator(tagChartIndicator& ind)
     const int first = m_bars.nWindowStart;
     const int end = m_bars.nWindowStart + m_bars.nWindowCount;
     const int start = std::clamp(m_bars.nFirstValid, 0, first);
-    // Line names come from the formula each time: a pane that changed its
-    // formula must not keep the old formula's names.
-    for (tagIndicatorLine& line : ind.result.lines) line.name.Empty();
+    ind.ForgetLineNames();
     if (!Source()->ComputeFormula(ind.strName, m_bars.buffer.data(), m_nPeriod, first, end, start, ind.result)) {
         ind.ClearLines();
         return false;

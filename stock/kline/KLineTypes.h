@@ -82,6 +82,12 @@ struct tagChartIndicator
     bool IsWholeSeries() const;
     bool HasLines() const { return result.lineCount > 0; }
     void ClearLines() { result.lineCount = 0; result.rangeFlag = 0; }
+    // Line names come from the formula at each computation: a pane that
+    // changed its formula must not keep the old formula's names.
+    void ForgetLineNames()
+    {
+        for (tagIndicatorLine& line : result.lines) line.name.Empty();
+    }
 };
 
 struct tagOverlaySeries

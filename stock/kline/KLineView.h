@@ -67,7 +67,7 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
-class CKLineView : public IChartPageView, public IKLineChartOwner, public IZhiBiaoSwitchOwner
+class CKLineView : public CChartPageBase, public IKLineChartOwner, public IZhiBiaoSwitchOwner
 {
 public:
     CKLineView();

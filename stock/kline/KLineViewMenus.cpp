@@ -287,6 +287,9 @@ std::unique_ptr<CPngMenu> CKLineView::BuildChartContextMenu()
                  Item(ID_FORMULA_MANAGER, LoadLangText(63513)),
                  Popup(LoadLangText(77055), PaneItems(intraday->GetVisiblePaneCount())),
                  Item(fenshi ? 33232 : 33231, LoadLangText(fenshi ? 77057 : 77061), true)};
+        // The time-sharing chart also takes several main-pane indicators; the
+        // tick chart has no main-pane indicators.
+        if (fenshi) items.push_back(Item(33267, LoadLangText(77041), intraday->m_bSeveralMain != 0));
         // Both intraday charts take drawings: each offers the drawing tools.
         items.push_back(Popup(LoadLangText(4158), DrawToolItems(GetChartDrawTool(m_nChartMode), false)));
         if (fenshi) {

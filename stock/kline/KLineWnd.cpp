@@ -357,6 +357,10 @@ void CKLineWnd::RecalcLayout()
     }
     m_nStripTop = m_panes[0].nHeight + 1;
     SetSplitterLimits();
+    // The drawn objects follow the new pane sizes at once, as the bars do:
+    // left at the old places until new data come, a partial repaint would
+    // show an object in two pieces, and a click on its picture miss it.
+    RedrawDrawingManagers(0);
     RebuildTitleItems(TRUE);
 }
 

@@ -91,6 +91,13 @@ public:
     int OnNetFlow(const void* rec) override;
     int OnPackageCount(const void* rec) override;
     int OnDayStart(const void* rec) override;
+    // The slots the libraries never call do nothing.
+    int OnReserved25(const void*) override { return 0; }
+    int OnReserved26(const void*) override { return 0; }
+    int OnReserved27(const void*) override { return 0; }
+    int OnReserved28(const void*) override { return 0; }
+    int OnReserved30(const void*) override { return 0; }
+    int OnReserved31(const void*) override { return 0; }
 
 private:
     bool Gated() const;

@@ -211,33 +211,26 @@ BOOL CDlgMiniMode::OnInitDialog()
 
 void CDlgMiniMode::CreateButtons()
 {
-    const bool white = MiniIsWhite();
-    const bool demo = CConfig::GetInstance()->IsDemo();
     struct Spec
     {
         CPngButtonEx* button;
         UINT id;
         UINT message;
-        UINT png;
-        int states;
-    } specs[] = {{&m_btnClose, IDC_MINI_CLOSE, WM_MINI_CLOSE, 651, 3},
-                 {&m_btnMinimize, IDC_MINI_MINIMIZE, WM_MINI_MINIMIZE, 650, 3},
-                 {&m_btnLeave, IDC_MINI_LEAVE, WM_MINI_LEAVE, 652, 3},
-                 {&m_btnPositions, IDC_MINI_POSITIONS, WM_MINI_POSITIONS, 688, 3},
-                 {&m_btnHideAccount, IDC_MINI_HIDE_ACCOUNT, WM_MINI_HIDE_ACCOUNT, 654, 4},
-                 {&m_btnFund, IDC_MINI_FUND, WM_MINI_FUND, demo ? 698u : 653u, 4},
-                 {&m_btnExpand, IDC_MINI_EXPAND, WM_MINI_EXPAND, white ? 655u : 660u, 3}};
+    } specs[] = {{&m_btnClose, IDC_MINI_CLOSE, WM_MINI_CLOSE},
+                 {&m_btnMinimize, IDC_MINI_MINIMIZE, WM_MINI_MINIMIZE},
+                 {&m_btnLeave, IDC_MINI_LEAVE, WM_MINI_LEAVE},
+                 {&m_btnPositions, IDC_MINI_POSITIONS, WM_MINI_POSITIONS},
+                 {&m_btnHideAccount, IDC_MINI_HIDE_ACCOUNT, WM_MINI_HIDE_ACCOUNT},
+                 {&m_btnFund, IDC_MINI_FUND, WM_MINI_FUND},
+                 {&m_btnExpand, IDC_MINI_EXPAND, WM_MINI_EXPAND}};
     const CRect empty(0, 0, 0, 0);
-    for (const Spec& s : specs) {
-        s.button->Create(u"", empty, this, s.id, int(s.message));
-        s.button->m_image.SetImage(s.png, s.states, ImageDirection(s.png), u"png");
-    }
-    SetButtonGrounds();
+    for (const Spec& s : specs) s.button->Create(u"", empty, this, s.id, int(s.message));
     m_btnProducts.Create(CTextRes::GetInstance()->LoadStringW(IDS_MINI_PRODUCTS), empty, this, IDC_MINI_PRODUCTS,
                          int(WM_MINI_PRODUCTS));
-    // The products button in the colours of the skin in effect.
-    m_btnProducts.m_crBack = MiniRoleColour(102);
-    m_btnProducts.m_crText = MiniRoleColour(83);
+    // The window is made while the user's skin is already in effect (the
+    // black one by default): its pictures and colours are that skin's from
+    // the first showing on, not the white skin's until the next change.
+    SetSkinImages();
 }
 
 void CDlgMiniMode::SetButtonGrounds()
@@ -406,7 +399,7 @@ void CDlgMiniMode::Leave()
     }
 }
 
-void CDlgMiniMode::ApplySkin()
+void CDlgMiniMode::SetSkinImages()
 {
     const bool white = MiniIsWhite();
     const bool demo = CConfig::GetInstance()->IsDemo();
@@ -424,6 +417,11 @@ void CDlgMiniMode::ApplySkin()
     m_btnProducts.m_crBack = MiniRoleColour(102);
     m_btnProducts.m_crText = MiniRoleColour(83);
     SetButtonGrounds();
+}
+
+void CDlgMiniMode::ApplySkin()
+{
+    SetSkinImages();
     for (CPngButtonEx* b : {&m_btnClose, &m_btnMinimize, &m_btnLeave, &m_btnPositions, &m_btnHideAccount, &m_btnFund,
                             &m_btnExpand})
         if (b->GetSafeHwnd()) b->Invalidate(FALSE);

@@ -186,6 +186,8 @@ protected:
 
 private:
     void CreateButtons();
+    // The pictures, the logo and the button colours of the skin in effect.
+    void SetSkinImages();
     // The title buttons on the title strip's colour, the side buttons on
     // their account line's band.
     void SetButtonGrounds();

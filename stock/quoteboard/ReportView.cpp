@@ -116,7 +116,7 @@ public:
     // A drop on a chart view shows the board's selected product there.
     void DropOn(CWnd* target)
     {
-        auto* chart = dynamic_cast<IChartPageView*>(target);
+        auto* chart = dynamic_cast<CChartPageBase*>(target);
         if (!chart || !chart->GetSafeHwnd()) return;
         const DWORD code = m_view.GetSelectedProduct();
         if (!code) return;
@@ -139,7 +139,7 @@ private:
     CReportView& m_view;
 };
 
-BEGIN_MESSAGE_MAP(CReportView, IQuoteBoardView)
+BEGIN_MESSAGE_MAP(CReportView, CQuoteBoardBase)
 ON_MESSAGE(WM_CREATE, OnCreateBoard)
 ON_WM_SIZE()
 ON_MESSAGE(WM_SETFOCUS, OnSetFocusBoard)
@@ -201,7 +201,7 @@ LRESULT CReportView::OnCreateBoard(WPARAM w, LPARAM l)
         SkinCollapseButton();
 
     m_dragImage.Create(this);
-    m_dragImage.AddDropTargetClass([](CWnd* w) { return dynamic_cast<IChartPageView*>(w) != nullptr; });
+    m_dragImage.AddDropTargetClass([](CWnd* w) { return dynamic_cast<CChartPageBase*>(w) != nullptr; });
     m_dragImage.SetDropHandler(
         [this](CWnd* target) { static_cast<CBoardDragHandler*>(m_pDragHandler.get())->DropOn(target); });
     m_cellWnd.Create(CRect(0, 0, 0, 0), this);
@@ -578,7 +578,7 @@ void CReportView::OnMouseWheelStep(int delta)
 LRESULT CReportView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_MOUSEWHEEL) OnMouseWheelStep(GET_WHEEL_DELTA_WPARAM(wParam));
-    return IQuoteBoardView::WindowProc(message, wParam, lParam);
+    return CQuoteBoardBase::WindowProc(message, wParam, lParam);
 }
 
 // ---- layout record ------------------------------------------------------------------

@@ -66,7 +66,7 @@ struct tagTabMemory
     int bRemembered = 0;
 };
 
-class CReportView : public IQuoteBoardView
+class CReportView : public CQuoteBoardBase
 {
 public:
     CReportView();

@@ -231,9 +231,9 @@ void RegisterHotKeyCommands()
         [] { return CMainView::GetMainView() && g_hotKeyMain; });
     // Mode 4: the chart's full trade-detail list.
     registry->Register(
-        "chart.trade-list", [] { dynamic_cast<IChartPageView*>(CBusinessWnd::GetActive())->SetChartMode(4); },
+        "chart.trade-list", [] { dynamic_cast<CChartPageBase*>(CBusinessWnd::GetActive())->SetChartMode(4); },
         [] {
-            auto* chart = dynamic_cast<IChartPageView*>(CBusinessWnd::GetActive());
+            auto* chart = dynamic_cast<CChartPageBase*>(CBusinessWnd::GetActive());
             return chart && chart->GetChartMode() != 4;
         });
     // The context-menu key and Shift+F10: the menu of the window the keys are

@@ -52,7 +52,7 @@ void WriteInt(std::vector<uint8_t>& v, size_t off, int32_t x)
 }
 
 // The stand-in quote board: the grid's record fields are kept as bytes.
-class CLeastBoardView : public IQuoteBoardView
+class CLeastBoardView : public CQuoteBoardBase
 {
 public:
     CLeastBoardView() : m_tail(kBoardRecordSize - kLayoutBaseSize, 0) { WriteInt(m_tail, kListModeAt, 1); }
@@ -85,7 +85,7 @@ private:
 
 // The stand-in chart page: product, mode and switches live in the record's
 // fixed part; the three widget blocks are kept as bytes.
-class CLeastChartView : public IChartPageView
+class CLeastChartView : public CChartPageBase
 {
 public:
     CLeastChartView() : m_blocks(12, 0)
@@ -168,12 +168,12 @@ private:
 
 // The stand-in trade-detail view, for a program without the trade-detail
 // list: it shows nothing, only the page's background of the skin.
-class CLeastTradeDetailView : public ITradeDetailView
+class CLeastTradeDetailView : public CTradeDetailBase
 {
 public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message != WM_PAINT) return ITradeDetailView::WindowProc(message, wParam, lParam);
+        if (message != WM_PAINT) return CTradeDetailBase::WindowProc(message, wParam, lParam);
         CPaintDC dc(this);
         CRect rc;
         GetClientRect(&rc);
@@ -231,9 +231,9 @@ CBusinessWnd* NewLeastView(int nKind)
 bool FitsKind(CBusinessWnd* p, int nKind)
 {
     switch (nKind) {
-    case VIEW_KIND_BOARD: return dynamic_cast<IQuoteBoardView*>(p) != nullptr;
-    case VIEW_KIND_CHART: return dynamic_cast<IChartPageView*>(p) != nullptr;
-    case VIEW_KIND_TRADE_DETAIL: return dynamic_cast<ITradeDetailView*>(p) != nullptr;
+    case VIEW_KIND_BOARD: return dynamic_cast<CQuoteBoardBase*>(p) != nullptr;
+    case VIEW_KIND_CHART: return dynamic_cast<CChartPageBase*>(p) != nullptr;
+    case VIEW_KIND_TRADE_DETAIL: return dynamic_cast<CTradeDetailBase*>(p) != nullptr;
     default: return p->GetViewType() == nKind;
     }
 }

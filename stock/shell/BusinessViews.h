@@ -1,5 +1,6 @@
 // The kinds of business views that the shell lays out, as far as the shell
-// calls them, and the registry through which each subsystem supplies its view
+// calls them (base classes of the views: each is a business window of its
+// kind), and the registry through which each subsystem supplies its view
 // class at start-up. The shell includes none of those subsystems: until a kind
 // has a factory, a least view of that kind stands in and keeps its record
 // bytes unchanged, so that pages survive a save and restore whole.
@@ -10,7 +11,7 @@
 #include <functional>
 
 // The chart page (kind 2).
-class IChartPageView : public CBusinessWnd
+class CChartPageBase : public CBusinessWnd
 {
 public:
     int GetViewType() override { return VIEW_KIND_CHART; }
@@ -47,7 +48,7 @@ public:
 };
 
 // The quote board (kind 1).
-class IQuoteBoardView : public CBusinessWnd
+class CQuoteBoardBase : public CBusinessWnd
 {
 public:
     int GetViewType() override { return VIEW_KIND_BOARD; }
@@ -65,7 +66,7 @@ public:
 };
 
 // The trade-detail view (kind 12).
-class ITradeDetailView : public CBusinessWnd
+class CTradeDetailBase : public CBusinessWnd
 {
 public:
     int GetViewType() override { return VIEW_KIND_TRADE_DETAIL; }
@@ -74,7 +75,7 @@ public:
 };
 
 // A factory returns a new view object without a window. Kinds 1, 2 and 12
-// must return objects of the interfaces above.
+// must return objects of the base classes above.
 using BusinessViewFactory = std::function<CBusinessWnd*()>;
 void RegisterBusinessView(int nKind, BusinessViewFactory factory);
 // Back to the least view of that kind (tests).

@@ -48,9 +48,9 @@ void CLayoutManager::RegisterChart(int nPaneId, CBusinessWnd* pView)
     m_registeredCharts.emplace(nPaneId, pView);
 }
 
-IChartPageView* CLayoutManager::NewChartView(int nChartMode, bool bSetProduct, DWORD nCodeId, int nChartNumber)
+CChartPageBase* CLayoutManager::NewChartView(int nChartMode, bool bSetProduct, DWORD nCodeId, int nChartNumber)
 {
-    auto* chart = static_cast<IChartPageView*>(NewBusinessView(VIEW_KIND_CHART));
+    auto* chart = static_cast<CChartPageBase*>(NewBusinessView(VIEW_KIND_CHART));
     chart->SetChartNumber(nChartNumber);
     // A failed window leaves the chart without one; it is still registered.
     chart->CreateView(m_pParentWnd, CRect(), IDC_BUSINESS_VIEW);
@@ -79,11 +79,11 @@ void CLayoutManager::ClearAllPanes()
     m_pPrimaryChart = nullptr;
 }
 
-IChartPageView* CLayoutManager::TakePrimaryChart()
+CChartPageBase* CLayoutManager::TakePrimaryChart()
 {
     // A chart that replaced the page's first one (or its view) is forgotten
     // as primary when it goes; the page's other charts stand in for it.
-    if (!m_pPrimaryChart) m_pPrimaryChart = dynamic_cast<IChartPageView*>(FindFirstChart());
+    if (!m_pPrimaryChart) m_pPrimaryChart = dynamic_cast<CChartPageBase*>(FindFirstChart());
     if (!m_pPrimaryChart && m_pPlacer) m_pPrimaryChart = m_pPlacer->PlaceFirstChart();
     return m_pPrimaryChart;
 }
@@ -101,7 +101,7 @@ void CLayoutManager::ClosePanesExceptRoot()
 
 void CLayoutManager::SetupPrimaryChart()
 {
-    IChartPageView* chart = m_pPrimaryChart;
+    CChartPageBase* chart = m_pPrimaryChart;
     if (!chart) return;
     CDict& dict = CData::GetInstance()->m_dict;
     const DWORD code = dict.GetFirstQueryCode();
@@ -117,10 +117,10 @@ int CLayoutManager::ApplyProductToAll(LayoutRecord& pRecord, CBusinessWnd* pView
     if (m_linkedCharts.empty() || !pRecord) return 0;
     const auto* src = reinterpret_cast<const tagChartPageLayout*>(pRecord.get());
     const bool full = pRecord->nTotalSize >= kChartFixedSize;
-    IChartPageView* last = nullptr;
-    std::vector<IChartPageView*> charts;
+    CChartPageBase* last = nullptr;
+    std::vector<CChartPageBase*> charts;
     for (auto& [h, c] : m_linkedCharts) charts.push_back(c);
-    for (IChartPageView* c : charts) {
+    for (CChartPageBase* c : charts) {
         LayoutRecord own = c->SaveLayout();
         if (!own || own->nTotalSize < kChartFixedSize) continue;
         own->nTotalSize = kChartFixedSize;
@@ -151,7 +151,7 @@ void CLayoutManager::MakeTwoChartLayout()
 {
     ClosePanesExceptRoot();
     if (!m_pPrimaryChart) return;
-    IChartPageView* second = NewChartView(0, true, m_pPrimaryChart->GetProductCodeId(), 2);
+    CChartPageBase* second = NewChartView(0, true, m_pPrimaryChart->GetProductCodeId(), 2);
     Split(m_pPrimaryChart, second, SPLIT_FIRST_LEFT, 0.5);
 }
 
@@ -160,12 +160,12 @@ void CLayoutManager::MakeFourChartLayout()
     ClosePanesExceptRoot();
     if (!m_pPrimaryChart) return;
     const DWORD code = m_pPrimaryChart->GetProductCodeId();
-    IChartPageView* tick = NewChartView(2, true, code, 2);
-    IChartPageView* week = NewChartView(0, true, code, 3);
+    CChartPageBase* tick = NewChartView(2, true, code, 2);
+    CChartPageBase* week = NewChartView(0, true, code, 3);
     week->SetKLinePeriod(kPeriodWeek);
     week->SetChartMode(0);
     if (IShellHost* host = GetShellHost()) host->SelectPeriodButton(ID_PERIOD_WEEK);
-    IChartPageView* fenshi = NewChartView(1, true, code, 4);
+    CChartPageBase* fenshi = NewChartView(1, true, code, 4);
     // Two columns, so that a stored page lists the charts by their numbers:
     // this K-line over the tick chart, the week K-line over the time-sharing chart.
     Split(m_pPrimaryChart, week, SPLIT_FIRST_LEFT, 0.5);
@@ -263,17 +263,17 @@ void CLayoutManager::RecalcLayout(CTreeNode* pNode)
 void CLayoutManager::ForwardTradeEventToCharts(DWORD nCodeId, DWORD nId, int nGroup, int nChange)
 {
     for (auto& [id, v] : m_registeredCharts)
-        if (auto* c = dynamic_cast<IChartPageView*>(v); c && c->GetProductCodeId() == nCodeId)
+        if (auto* c = dynamic_cast<CChartPageBase*>(v); c && c->GetProductCodeId() == nCodeId)
             c->OnTradeEvent(nCodeId, nId, nGroup, nChange);
 }
 
 void CLayoutManager::RefreshTradeLinesAll()
 {
     for (auto& [id, v] : m_registeredCharts)
-        if (auto* c = dynamic_cast<IChartPageView*>(v)) c->RefreshTradeLines();
+        if (auto* c = dynamic_cast<CChartPageBase*>(v)) c->RefreshTradeLines();
 }
 
-void CLayoutManager::SetLinked(IChartPageView* pChart, bool bLinked)
+void CLayoutManager::SetLinked(CChartPageBase* pChart, bool bLinked)
 {
     if (!pChart || !pChart->GetSafeHwnd()) return;
     const auto key = reinterpret_cast<uintptr_t>(pChart->GetSafeHwnd());
@@ -283,7 +283,7 @@ void CLayoutManager::SetLinked(IChartPageView* pChart, bool bLinked)
         m_linkedCharts.erase(key);
 }
 
-void CLayoutManager::SetLinkedEverywhere(IChartPageView* pChart, bool bLinked)
+void CLayoutManager::SetLinkedEverywhere(CChartPageBase* pChart, bool bLinked)
 {
     for (CLayoutManager* m : LiveManagers()) {
         if (bLinked && (!m->m_pParentWnd || pChart->GetParent() != m->m_pParentWnd)) continue;

@@ -17,7 +17,7 @@ class IChartPlacer
 public:
     virtual ~IChartPlacer() = default;
     // A chart in the place of the page's first chart (null when none could be made).
-    virtual IChartPageView* PlaceFirstChart() = 0;
+    virtual CChartPageBase* PlaceFirstChart() = 0;
 };
 
 class CLayoutManager
@@ -32,7 +32,7 @@ public:
     int AllocPaneId();
     void RegisterChart(int nPaneId, CBusinessWnd* pView);
     // A chart view as a child of the parent window, registered under a new id.
-    IChartPageView* NewChartView(int nChartMode, bool bSetProduct, DWORD nCodeId, int nChartNumber);
+    CChartPageBase* NewChartView(int nChartMode, bool bSetProduct, DWORD nCodeId, int nChartNumber);
     void ClearAllPanes();
     // Keeps one chart: the primary one, else the page's first chart, else
     // one the owner places; every other chart is closed.
@@ -55,22 +55,22 @@ public:
     // Puts pNew in pOld's place in the tree (or at the root).
     void ReplaceNode(CTreeNode* pOld, CTreeNode* pNew);
     // Enters a chart in (or takes it out of) the linked charts.
-    void SetLinked(IChartPageView* pChart, bool bLinked);
+    void SetLinked(CChartPageBase* pChart, bool bLinked);
     // The same for every live manager (a chart's record decides its linkage).
-    static void SetLinkedEverywhere(IChartPageView* pChart, bool bLinked);
+    static void SetLinkedEverywhere(CChartPageBase* pChart, bool bLinked);
     // A view object is going away: no map or pointer of any manager keeps it.
     static void ForgetEverywhere(CBusinessWnd* pView);
 
-    std::map<uintptr_t, IChartPageView*> m_linkedCharts;
+    std::map<uintptr_t, CChartPageBase*> m_linkedCharts;
     std::map<int32_t, CBusinessWnd*> m_registeredCharts;
-    IChartPageView* m_pPrimaryChart = nullptr;
+    CChartPageBase* m_pPrimaryChart = nullptr;
     CWnd* m_pParentWnd = nullptr;
     IChartPlacer* m_pPlacer = nullptr;
     int32_t m_nNextPaneId = 103;
     CBusinessWnd* m_pMaximised = nullptr;
     CTreeNode* m_pRoot = nullptr;
-    IQuoteBoardView* m_pBoard = nullptr;
-    ITradeDetailView* m_pTradeDetail = nullptr;
+    CQuoteBoardBase* m_pBoard = nullptr;
+    CTradeDetailBase* m_pTradeDetail = nullptr;
     int32_t m_nBottomMargin = 0;
     // The two global price-line switches given to every new chart.
     bool m_bShowBidLine = true;
@@ -80,5 +80,5 @@ private:
     void Forget(CBusinessWnd* pView);
     // The chart the presets keep and split: the primary chart, else the
     // first registered chart, else a chart the owner places.
-    IChartPageView* TakePrimaryChart();
+    CChartPageBase* TakePrimaryChart();
 };

@@ -189,16 +189,14 @@ LRESULT CMainView::OnChange(WPARAM wParam, LPARAM)
     case CHANGE_LANGUAGE:
         CConfig::GetInstance()->LoadLanguageNames();
         LocaliseLatestPageName();
-        LoadMainMenu();
-        if (active) OnActiveViewChanged(active);
-        RefreshCommandBars();
+        ReloadMainMenu();
         CTextRes::GetInstance()->SetLangType(g_nLanguage);
         break;
     case CHANGE_DATA_RESET:
     case CHANGE_QUOTE_RESET:
         // The chart reloads the product it shows (a reload of product 0 would
         // reload nothing).
-        if (IChartPageView* chart = m_layout.m_pPrimaryChart; chart && chart->GetSafeHwnd())
+        if (CChartPageBase* chart = m_layout.m_pPrimaryChart; chart && chart->GetSafeHwnd())
             chart->SendMessage(WM_USER + 1, CHANGE_PRIMARY_RELOAD, LPARAM(chart->GetProductCodeId()));
         break;
     default: break;
@@ -353,8 +351,8 @@ void CMainView::AdoptPage(bool bFreshPage)
     CollectViews(GetRoot(), views);
     for (CBusinessWnd* view : views) AdoptView(view);
 
-    IQuoteBoardView* board = m_layout.m_pBoard;
-    ITradeDetailView* detail = m_layout.m_pTradeDetail;
+    CQuoteBoardBase* board = m_layout.m_pBoard;
+    CTradeDetailBase* detail = m_layout.m_pTradeDetail;
     if (board) {
         int width = GetUserSettingInt(u"MainGrid", u"LeftFrameWidth", kMinBoardWidth);
         if (width < kMinBoardWidth) width = kMinBoardWidth;
@@ -366,10 +364,10 @@ void CMainView::AdoptPage(bool bFreshPage)
     if (detail) detail->m_nFixedWidth = kTradeDetailWidth;
     if (m_pToolsView) m_pToolsView->m_nFixedHeight = 3;
 
-    std::vector<IChartPageView*> charts;
+    std::vector<CChartPageBase*> charts;
     CollectCharts(charts);
     if (bFreshPage) {
-        for (IChartPageView* chart : charts) {
+        for (CChartPageBase* chart : charts) {
             chart->m_bLinkage = GetChartFlag(chart->GetChartNumber(), u"Linkage", 1) ? 1 : 0;
             m_layout.SetLinked(chart, chart->m_bLinkage != 0);
         }
@@ -386,7 +384,7 @@ void CMainView::AdoptPage(bool bFreshPage)
     if (first) {
         tagDictItem item;
         dict.GetItem(first, item);
-        for (IChartPageView* chart : charts)
+        for (CChartPageBase* chart : charts)
             if (chart->GetProductCodeId() == 0 || (bFreshPage && chart->m_bLinkage))
                 chart->ChangeSymbol(first, item.cls, chart->GetChartMode());
         const DWORD primaryCode = m_layout.m_pPrimaryChart ? m_layout.m_pPrimaryChart->GetProductCodeId() : 0;
@@ -412,21 +410,21 @@ void CMainView::AdoptView(CBusinessWnd* pView)
     if (!pView) return;
     // Trade events, the tools strip's switches, resets and the layout menu
     // reach every chart the layout manager knows.
-    if (auto* chart = dynamic_cast<IChartPageView*>(pView)) {
+    if (auto* chart = dynamic_cast<CChartPageBase*>(pView)) {
         m_layout.RegisterChart(m_layout.AllocPaneId(), chart);
         chart->SetShowBidLine(m_layout.m_bShowBidLine);
         chart->SetShowAskLine(m_layout.m_bShowAskLine);
         if (!IsViewInPage(m_layout.m_pPrimaryChart)) m_layout.m_pPrimaryChart = chart;
-    } else if (auto* board = dynamic_cast<IQuoteBoardView*>(pView)) {
+    } else if (auto* board = dynamic_cast<CQuoteBoardBase*>(pView)) {
         if (!IsViewInPage(m_layout.m_pBoard)) m_layout.m_pBoard = board;
-    } else if (auto* detail = dynamic_cast<ITradeDetailView*>(pView)) {
+    } else if (auto* detail = dynamic_cast<CTradeDetailBase*>(pView)) {
         if (!IsViewInPage(m_layout.m_pTradeDetail)) m_layout.m_pTradeDetail = detail;
     } else if (pView->GetViewType() == VIEW_KIND_TOOLS && !IsViewInPage(m_pToolsView)) {
         m_pToolsView = pView;
     }
 }
 
-IChartPageView* CMainView::PlaceFirstChart()
+CChartPageBase* CMainView::PlaceFirstChart()
 {
     std::vector<CBusinessWnd*> panes;
     CollectViews(GetRoot(), panes);
@@ -437,12 +435,12 @@ IChartPageView* CMainView::PlaceFirstChart()
         // goes to the pane's history, where the back command finds it.
         CBusinessWnd* view = pane->GetViewType() == VIEW_KIND_BOARD ? ShowInPageChart(pane, nullptr)
                                                                     : SwitchViewKind(pane, VIEW_KIND_CHART, nullptr);
-        if (auto* chart = dynamic_cast<IChartPageView*>(view)) return chart;
+        if (auto* chart = dynamic_cast<CChartPageBase*>(view)) return chart;
     }
     // Only the page's own views are left: the chart goes beside the board.
     CBusinessWnd* beside = m_layout.m_pBoard;
     if (!IsViewInPage(beside) || !GetRoot()) return nullptr;
-    auto* chart = static_cast<IChartPageView*>(NewBusinessView(VIEW_KIND_CHART));
+    auto* chart = static_cast<CChartPageBase*>(NewBusinessView(VIEW_KIND_CHART));
     chart->SetChartNumber(1);
     if (!chart->CreateView(this, beside->rect, IDC_BUSINESS_VIEW)) {
         delete chart;
@@ -471,7 +469,7 @@ CTreeNode* CMainView::BuildNode(const tagPageNode& node, CBusinessWnd*& pMaximis
         CBusinessWnd* view = NewBusinessView(rec->nKind);
         // A chart's own settings (pane counts, indicators, linkage) are kept
         // by its place among the page's charts, read when it is created.
-        if (auto* chart = dynamic_cast<IChartPageView*>(view)) chart->SetChartNumber(std::min(++m_nBuiltCharts, 4));
+        if (auto* chart = dynamic_cast<CChartPageBase*>(view)) chart->SetChartNumber(std::min(++m_nBuiltCharts, 4));
         if (rec->bMaximised) {
             // One view fills the page: a later one in the blob wins.
             if (pMaximised) pMaximised->m_bMaximised = 0;
@@ -622,7 +620,7 @@ LRESULT CMainView::OnPaneRequest(WPARAM wParam, LPARAM lParam)
     case PANE_SHOW_BOARD_HERE: {
         CBusinessWnd* target = view;
         if (target->GetViewType() != VIEW_KIND_BOARD) target = SwitchViewKind(target, VIEW_KIND_BOARD, nullptr);
-        if (auto* board = dynamic_cast<IQuoteBoardView*>(target)) board->SetListMode(1);
+        if (auto* board = dynamic_cast<CQuoteBoardBase*>(target)) board->SetListMode(1);
         break;
     }
     case PANE_CHART_KLINE:
@@ -630,7 +628,7 @@ LRESULT CMainView::OnPaneRequest(WPARAM wParam, LPARAM lParam)
     case PANE_CHART_TICK:
         if (view->GetViewType() == VIEW_KIND_BOARD) {
             view->PostMessage(WM_COMMAND, ID_BOARD_OPEN_KLINE + static_cast<UINT>(code - PANE_CHART_KLINE), 0);
-        } else if (auto* chart = dynamic_cast<IChartPageView*>(SwitchViewKind(view, VIEW_KIND_CHART, nullptr))) {
+        } else if (auto* chart = dynamic_cast<CChartPageBase*>(SwitchViewKind(view, VIEW_KIND_CHART, nullptr))) {
             chart->SetChartMode(code - PANE_CHART_KLINE);
         }
         break;
@@ -726,20 +724,20 @@ CBusinessWnd* CMainView::SwitchViewKind(CBusinessWnd* pPane, int nKind, LayoutRe
 
 CBusinessWnd* CMainView::ShowInPageChart(CBusinessWnd* pFrom, const tagBusinessWndLayout* pRecord)
 {
-    IChartPageView* chart = nullptr;
+    CChartPageBase* chart = nullptr;
     // A quote list standing in a chart's place (any board but the page's
     // own) gives the place back to a chart: the one it replaced, or a new
     // one when that is not known (a page restored from the store).
     if (pFrom && pFrom != m_layout.m_pBoard) {
         CBusinessWnd* back = pFrom->HasHistory() ? GoBack(pFrom) : nullptr;
-        if (!dynamic_cast<IChartPageView*>(back) && IsViewInPage(pFrom) && pFrom->GetViewType() == VIEW_KIND_BOARD)
+        if (!dynamic_cast<CChartPageBase*>(back) && IsViewInPage(pFrom) && pFrom->GetViewType() == VIEW_KIND_BOARD)
             back = ReplaceView(pFrom, VIEW_KIND_CHART, nullptr);
-        chart = dynamic_cast<IChartPageView*>(back);
+        chart = dynamic_cast<CChartPageBase*>(back);
     }
     if (!chart) chart = m_layout.m_pPrimaryChart;
     // The primary chart may have been closed: any chart of the page will do.
     if (!IsViewInPage(chart) || !chart->GetSafeHwnd())
-        chart = dynamic_cast<IChartPageView*>(FirstViewOfKind(VIEW_KIND_CHART));
+        chart = dynamic_cast<CChartPageBase*>(FirstViewOfKind(VIEW_KIND_CHART));
     if (!chart || !chart->GetSafeHwnd()) return nullptr;
     const auto* rec = reinterpret_cast<const tagChartPageLayout*>(pRecord);
     if (pRecord && pRecord->nKind == VIEW_KIND_CHART && pRecord->nTotalSize >= kChartFixedSize) {
@@ -824,7 +822,7 @@ void CMainView::HideChartDrawPalettes()
 {
     std::vector<CBusinessWnd*> charts;
     CollectViewsByType(GetRoot(), VIEW_KIND_CHART, charts);
-    for (CBusinessWnd* chart : charts) static_cast<IChartPageView*>(chart)->HideDrawPalette();
+    for (CBusinessWnd* chart : charts) static_cast<CChartPageBase*>(chart)->HideDrawPalette();
 }
 
 CBusinessWnd* CMainView::FirstViewOfKind(int nKind)
@@ -844,40 +842,40 @@ void ForwardLinkedProduct(DWORD nCodeId, bool bSkipBoard)
 void CMainView::SetLinkedProduct(DWORD nCodeId, bool bSkipBoard)
 {
     if (!bSkipBoard)
-        if (auto* board = dynamic_cast<IQuoteBoardView*>(FirstViewOfKind(VIEW_KIND_BOARD)))
+        if (auto* board = dynamic_cast<CQuoteBoardBase*>(FirstViewOfKind(VIEW_KIND_BOARD)))
             board->SelectProduct(nCodeId);
-    auto* detail = dynamic_cast<ITradeDetailView*>(FirstViewOfKind(VIEW_KIND_TRADE_DETAIL));
+    auto* detail = dynamic_cast<CTradeDetailBase*>(FirstViewOfKind(VIEW_KIND_TRADE_DETAIL));
     if (!detail) return;
     detail->SetSymbol(nCodeId);
     uint8_t cls[3] = {0, 0, 0};
     std::vector<CBusinessWnd*> boards;
     CollectViewsByType(GetRoot(), VIEW_KIND_BOARD, boards);
     if (boards.size() == 1)
-        if (auto* board = dynamic_cast<IQuoteBoardView*>(boards.front())) {
+        if (auto* board = dynamic_cast<CQuoteBoardBase*>(boards.front())) {
             CString name;
             int kind = 0;
             board->GetCurrentBlock(cls, name, kind);
         }
-    std::vector<IChartPageView*> charts;
+    std::vector<CChartPageBase*> charts;
     CollectCharts(charts);
-    for (IChartPageView* chart : charts)
+    for (CChartPageBase* chart : charts)
         if (chart->m_bLinkage || chart->GetProductCodeId() == 0)
             chart->ChangeSymbol(nCodeId, cls, chart->GetChartMode());
 }
 
-void CMainView::CollectCharts(std::vector<IChartPageView*>& list)
+void CMainView::CollectCharts(std::vector<CChartPageBase*>& list)
 {
     std::vector<CBusinessWnd*> views;
     CollectViewsByType(GetRoot(), VIEW_KIND_CHART, views);
     for (CBusinessWnd* v : views)
-        if (auto* c = dynamic_cast<IChartPageView*>(v)) list.push_back(c);
+        if (auto* c = dynamic_cast<CChartPageBase*>(v)) list.push_back(c);
 }
 
 void CMainView::ReloadAllCharts()
 {
-    std::vector<IChartPageView*> charts;
+    std::vector<CChartPageBase*> charts;
     CollectCharts(charts);
-    for (IChartPageView* chart : charts) {
+    for (CChartPageBase* chart : charts) {
         const DWORD code = chart->GetProductCodeId();
         uint8_t cls[3];
         chart->GetClassKey(cls);
@@ -890,11 +888,11 @@ void CMainView::ReloadAllCharts()
 
 void CMainView::RefreshTradeDetailViews()
 {
-    if (auto* detail = dynamic_cast<ITradeDetailView*>(FirstViewOfKind(VIEW_KIND_TRADE_DETAIL)))
+    if (auto* detail = dynamic_cast<CTradeDetailBase*>(FirstViewOfKind(VIEW_KIND_TRADE_DETAIL)))
         detail->SetSymbol(detail->GetSymbol());
-    std::vector<IChartPageView*> charts;
+    std::vector<CChartPageBase*> charts;
     CollectCharts(charts);
-    for (IChartPageView* chart : charts) chart->SendMessage(WM_USER + 1, 38, 0);
+    for (CChartPageBase* chart : charts) chart->SendMessage(WM_USER + 1, 38, 0);
     if (CBusinessWnd* board = FirstViewOfKind(VIEW_KIND_BOARD)) board->SendMessage(WM_USER + 1, 1, 0);
 }
 

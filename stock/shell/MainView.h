@@ -114,7 +114,7 @@ public:
     // A chart where the page's first chart stood (the first pane that is not
     // the page's board, trade detail or tools strip; what it showed goes to
     // the pane's history), or beside the board when there is no such pane.
-    IChartPageView* PlaceFirstChart() override;
+    CChartPageBase* PlaceFirstChart() override;
     // A drawing tool was chosen (on a chart's menu or the frame's palette):
     // the frame's palette shows, and comes back with the chart pages.
     void NoteDrawingToolChosen();
@@ -123,7 +123,7 @@ public:
     void SetLinkedProduct(DWORD nCodeId, bool bSkipBoard);
     void ReloadAllCharts();
     void RefreshTradeDetailViews();
-    void CollectCharts(std::vector<IChartPageView*>& list);
+    void CollectCharts(std::vector<CChartPageBase*>& list);
     void RefreshFirstBoard();
     void UpdateAllTitleButtons(CTreeNode* pNode);
 
@@ -134,6 +134,9 @@ public:
     // The view's part of the command routing; false when not its command.
     bool OnCommand(UINT id);
     bool LoadMainMenu();
+    // Loads the main menu again for the language and environment in effect,
+    // prunes it for the active view and gives it to the frame's bars.
+    void ReloadMainMenu();
     MenuItems& GetMainMenu() { return m_mainMenu; }
     // Enables and marks the main menu's items by the active chart and the
     // configuration (pane count, several main indicators, rights mode).

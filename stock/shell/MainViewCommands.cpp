@@ -70,7 +70,7 @@ void HostRefreshCommandBars()
 void ProductForNewChart(CBusinessWnd* active, tagChartPageLayout* rec)
 {
     DWORD code = 0;
-    if (auto* board = dynamic_cast<IQuoteBoardView*>(active)) {
+    if (auto* board = dynamic_cast<CQuoteBoardBase*>(active)) {
         code = board->GetSelectedProduct();
         CString name;
         int kind = 0;
@@ -117,6 +117,13 @@ bool CMainView::LoadMainMenu()
     return true;
 }
 
+void CMainView::ReloadMainMenu()
+{
+    LoadMainMenu();
+    if (CBusinessWnd* active = CBusinessWnd::GetActive()) OnActiveViewChanged(active);
+    RefreshCommandBars();
+}
+
 void CMainView::PruneMenuForActiveView()
 {
     if (tagMenuItem* system = MenuPopupAt(m_mainMenu, m_nMenuPos[0])) {
@@ -135,7 +142,7 @@ void CMainView::PruneMenuForActiveView()
 void CMainView::OnActiveViewChanged(CBusinessWnd* pView)
 {
     if (pView && pView->GetViewType() == VIEW_KIND_CHART) {
-        const int mode = static_cast<IChartPageView*>(pView)->GetChartMode();
+        const int mode = static_cast<CChartPageBase*>(pView)->GetChartMode();
         if (mode >= 0 && mode <= 2 && mode != m_nLastChartMode) {
             // The frame's palette comes back with a chart when a tool was chosen.
             if (IShellHost* host = GetShellHost()) host->ShowDrawingPalette(m_bDrawToolbarShown != 0);
@@ -165,7 +172,7 @@ void CMainView::RefreshCommandBarsNow() { HostRefreshCommandBars(); }
 
 void CMainView::UpdateCommandStates()
 {
-    auto* chart = dynamic_cast<IChartPageView*>(CBusinessWnd::GetActive());
+    auto* chart = dynamic_cast<CChartPageBase*>(CBusinessWnd::GetActive());
     const int mode = chart ? chart->GetChartMode() : -1;
     const int panes = chart ? chart->GetActivePaneCount() : 0;
     for (UINT id = 33324; id <= 33328; ++id) {
@@ -263,7 +270,7 @@ bool CMainView::OnCommand(UINT id)
     if (id >= 33508 && id <= 33519) {
         // The tab by its place among the board's block tabs, never past them.
         const int index = static_cast<int>(id) - 33508;
-        if (auto* board = dynamic_cast<IQuoteBoardView*>(active); board && index < kBlockTabCount)
+        if (auto* board = dynamic_cast<CQuoteBoardBase*>(active); board && index < kBlockTabCount)
             board->ActivatePageByIndex(index);
         return true;
     }
@@ -300,7 +307,7 @@ bool CMainView::OnCommand(UINT id)
         return true;
     case 32974: OpenNextSavedPage(); return true;
     case 32977:
-        if (auto* chart = dynamic_cast<IChartPageView*>(active)) {
+        if (auto* chart = dynamic_cast<CChartPageBase*>(active)) {
             // The full trade-detail list always goes back to a chart; any
             // other mode steps back through the chart's own back command.
             if (chart->GetChartMode() == 4) {
@@ -340,7 +347,7 @@ bool CMainView::OnCommand(UINT id)
         const int listMode = id == 33229 ? 1 : 0;
         CBusinessWnd* target = active;
         if (target->GetViewType() != VIEW_KIND_BOARD) target = SwitchViewKind(target, VIEW_KIND_BOARD, nullptr);
-        if (auto* board = dynamic_cast<IQuoteBoardView*>(target)) board->SetListMode(listMode);
+        if (auto* board = dynamic_cast<CQuoteBoardBase*>(target)) board->SetListMode(listMode);
         m_layout.RecalcLayout(nullptr);
         return true;
     }
@@ -360,7 +367,7 @@ bool CMainView::OnCommand(UINT id)
         chartRec->nSwitch1 = chartRec->nSwitch2 = chartRec->nSwitch3 = -1;
         chartRec->bFavBlock = 0;
         ProductForNewChart(active, chartRec);
-        if (auto* chart = dynamic_cast<IChartPageView*>(SwitchViewKind(active, VIEW_KIND_CHART, std::move(rec))))
+        if (auto* chart = dynamic_cast<CChartPageBase*>(SwitchViewKind(active, VIEW_KIND_CHART, std::move(rec))))
             chart->SetChartMode(mode);
         return true;
     }
@@ -418,7 +425,7 @@ bool CMainView::OnCommand(UINT id)
     default: break;
     }
     if (id >= 33520 && id <= 33530) {
-        auto* board = dynamic_cast<IQuoteBoardView*>(active);
+        auto* board = dynamic_cast<CQuoteBoardBase*>(active);
         if (!board) return true;
         CString text;
         if (const tagMenuItem* item = FindMenuCommand(m_mainMenu, id)) text = item->strText;
@@ -456,9 +463,9 @@ void CMainView::OnNewOrder()
     CBusinessWnd* active = CBusinessWnd::GetActive();
     if (!active) return;
     DWORD code = 0;
-    if (auto* board = dynamic_cast<IQuoteBoardView*>(active)) {
+    if (auto* board = dynamic_cast<CQuoteBoardBase*>(active)) {
         code = board->GetSelectedProduct();
-    } else if (auto* chart = dynamic_cast<IChartPageView*>(m_layout.FindFirstChart())) {
+    } else if (auto* chart = dynamic_cast<CChartPageBase*>(m_layout.FindFirstChart())) {
         code = chart->GetProductCodeId();
     }
     if (code == 0) code = static_cast<DWORD>(GetClientIniInt(u"CONFIGVALUE", u"firstqueryid", 3223601));

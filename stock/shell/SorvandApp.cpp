@@ -238,6 +238,9 @@ BOOL CSorvandApp::OnLoginSucceeded()
     const bool mini_mode = IsMiniModeActive();
     // The frame and the page built next show in the skin the user chose.
     frame->ApplyUserTheme();
+    // The frame was made before the login chose the environment: the main
+    // menu is pruned for this one (no deposit or customer centre on demo).
+    if (CMainView* view = frame->GetMainView()) view->ReloadMainMenu();
     if (!mini_mode)
         frame->ShowAfterLogin();
     else if (mini)

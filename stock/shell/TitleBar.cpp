@@ -30,6 +30,8 @@
 namespace {
 constexpr UINT IDS_ACCOUNT_REAL = 7160, IDS_ACCOUNT_DEMO = 7163, IDS_GUEST = 75004, IDS_MENU_REAL = 75005,
                IDS_MENU_DEMO = 75006;
+// The frame's system menu: restore, minimise, maximise, close.
+constexpr UINT IDS_SYS_RESTORE = 79640, IDS_SYS_MINIMIZE = 79641, IDS_SYS_MAXIMIZE = 79642, IDS_SYS_CLOSE = 79643;
 constexpr int kLogoWidth = 220;
 
 struct tagTopButton
@@ -228,6 +230,16 @@ LRESULT CTopLogoWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         ButtonRects(rc.right, rc.bottom, rects);
         bool onButton = false;
         for (const CRect& r : rects) onButton = onButton || r.PtInRect(pt);
+        // The system-menu spot lies at the left end of this bar but belongs
+        // to the title bar: a press there opens the frame's system menu
+        // rather than dragging the frame.
+        if (!onButton && m_pTitleBar && m_pTitleBar->GetSafeHwnd()) {
+            CPoint inBar = pt;
+            ClientToScreen(&inBar);
+            m_pTitleBar->ScreenToClient(&inBar);
+            if (m_pTitleBar->m_rcSysMenu.PtInRect(inBar))
+                return m_pTitleBar->SendMessage(message, wParam, MAKELPARAM(inBar.x, inBar.y));
+        }
         if (!onButton) {
             if (message == WM_LBUTTONDBLCLK) {
                 PostMessage(WM_TOPLOGO_MAXRESTORE, 0, 0);
@@ -418,11 +430,11 @@ void CTitlBar::TrackSystemMenu(CPoint clientPoint)
     CPngMenu menu;
     UINT pos = 0;
     const bool zoomed = FrameZoomed(m_pFrame);
-    menu.InsertItem(pos++, MF_BYPOSITION | (zoomed ? 0u : MF_GRAYED), SC_RESTORE_CMD, u"Restore");
-    menu.InsertItem(pos++, MF_BYPOSITION, SC_MINIMIZE_CMD, u"Minimize");
-    menu.InsertItem(pos++, MF_BYPOSITION | (zoomed ? MF_GRAYED : 0u), SC_MAXIMIZE_CMD, u"Maximize");
+    menu.InsertItem(pos++, MF_BYPOSITION | (zoomed ? 0u : MF_GRAYED), SC_RESTORE_CMD, LoadLangText(IDS_SYS_RESTORE));
+    menu.InsertItem(pos++, MF_BYPOSITION, SC_MINIMIZE_CMD, LoadLangText(IDS_SYS_MINIMIZE));
+    menu.InsertItem(pos++, MF_BYPOSITION | (zoomed ? MF_GRAYED : 0u), SC_MAXIMIZE_CMD, LoadLangText(IDS_SYS_MAXIMIZE));
     menu.InsertItem(pos++, MF_BYPOSITION | MF_SEPARATOR, 0, u"");
-    menu.InsertItem(pos++, MF_BYPOSITION, SC_CLOSE_CMD, u"Close\tAlt+F4");
+    menu.InsertItem(pos++, MF_BYPOSITION, SC_CLOSE_CMD, LoadLangText(IDS_SYS_CLOSE) + u"\tAlt+F4");
     CPoint screen = clientPoint;
     ClientToScreen(&screen);
     const UINT chosen = TrackChromeMenu(CHROME_MENU_SYSTEM, menu, screen.x, screen.y, this);

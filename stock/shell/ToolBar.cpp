@@ -332,7 +332,7 @@ void CZQToolBar::OnNextPeriod()
     if (!active || active->GetViewType() != VIEW_KIND_CHART) return;
     UINT command = 0;
     int index = 0;
-    if (NextPeriodOf(static_cast<IChartPageView*>(active)->GetKLinePeriod(), command, index)) {
+    if (NextPeriodOf(static_cast<CChartPageBase*>(active)->GetKLinePeriod(), command, index)) {
         m_nCurPeriod = index;
         if (CMainView* view = CMainView::GetMainView()) view->SendMessage(WM_COMMAND, command, 0);
     }

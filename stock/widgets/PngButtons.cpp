@@ -369,4 +369,10 @@ void CPngButtonEx::UseDialogLook(UINT png, CFont* font)
     m_pTextFont = font;
     m_crBack = cm->GetColor(48);
     m_crText = cm->GetColor(89);
+    // A disabled button's text halfway between the text and the dialog's
+    // ground: the fixed light grey reads as enabled on the dark skin.
+    const auto half = [&](int shift) {
+        return ((((m_crText >> shift) & 0xFF) + ((m_crBack >> shift) & 0xFF)) / 2) << shift;
+    };
+    m_crTextDisabled = half(0) | half(8) | half(16);
 }

@@ -28,7 +28,7 @@ public:
     // 2 hover, 3 disabled).
     int FaceState() const;
     // A dialog's button in the skin's dialog colours: the three faces of the
-    // picture png, and the dialog's font.
+    // picture png, the dialog's font; disabled, faded into the dialog's ground.
     void UseDialogLook(UINT png, CFont* font);
 
     CImageObj m_image;

@@ -8,12 +8,16 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <cstdlib>
 #include <ctime>
 
 // ---- capture window -------------------------------------------------------------
 
 namespace {
 constexpr UINT kTextCaptureHint = 79609;
+// How far the pointer goes with the button held before a new selection
+// starts: a hand's double-click wobbles by a pixel or two.
+constexpr int kDragStart = 3;
 } // namespace
 
 BOOL CScreenCaptureWnd::Create(bool show)
@@ -84,13 +88,17 @@ LRESULT CScreenCaptureWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     }
     case WM_ERASEBKGND: return 1;
     case WM_LBUTTONDOWN:
+        // A press only marks where a drag would start: the first click of the
+        // double-click that saves must leave the selection as it stands.
         m_bSelecting = true;
+        m_bDragged = false;
         m_ptStart = pt;
-        m_rcSelection = CRect(pt.x, pt.y, pt.x, pt.y);
         SetCapture();
         return 0;
     case WM_MOUSEMOVE:
-        if (m_bSelecting) {
+        if (m_bSelecting && !m_bDragged)
+            m_bDragged = std::abs(pt.x - m_ptStart.x) > kDragStart || std::abs(pt.y - m_ptStart.y) > kDragStart;
+        if (m_bSelecting && m_bDragged) {
             m_rcSelection = CRect(std::min(m_ptStart.x, pt.x), std::min(m_ptStart.y, pt.y), std::max(m_ptStart.x, pt.x),
                                   std::max(m_ptStart.y, pt.y));
             Invalidate(FALSE);

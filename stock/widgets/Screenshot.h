@@ -32,7 +32,8 @@ protected:
     CBitmap m_bmpDimmed;
     CDC m_dcDimmed;
     CBitmap* m_pOldDimmed = nullptr;
-    bool m_bSelecting = false;
+    bool m_bSelecting = false; // the left button is held
+    bool m_bDragged = false; // and has moved far enough to select
     CPoint m_ptStart;
 };
 

@@ -1,7 +1,7 @@
-// The base of the dialogs that draw their own frame: a flat background, a
-// blue caption strip with the window text, a close button at the top right;
-// dragged by the caption. Beside it the skin resources those dialogs share
-// and the free drawing helpers (spin-box frame, skin text, numeric step).
+// The base class (with behaviour, not an interface: the I is part of its name)
+// of the dialogs that draw their own frame: a flat background, a blue caption
+// strip with the window text, a close button at the top right; dragged by the
+// caption. Beside it the shared skin resources and the drawing helpers.
 #pragma once
 
 #include "win/Dialog.h"

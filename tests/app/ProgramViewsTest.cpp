@@ -40,11 +40,11 @@ using namespace testsupport;
 
 namespace {
 
-std::vector<IChartPageView*> Charts(CMainView* view)
+std::vector<CChartPageBase*> Charts(CMainView* view)
 {
-    std::vector<IChartPageView*> out;
+    std::vector<CChartPageBase*> out;
     for (auto& [key, v] : view->GetLayoutManager().m_registeredCharts)
-        if (auto* chart = dynamic_cast<IChartPageView*>(v); chart && chart->GetSafeHwnd()) out.push_back(chart);
+        if (auto* chart = dynamic_cast<CChartPageBase*>(v); chart && chart->GetSafeHwnd()) out.push_back(chart);
     return out;
 }
 
@@ -88,12 +88,12 @@ TEST(ProgramViews, TheChartMenusTimeSharingEntryShowsTheTimeSharingChart)
     ASSERT_TRUE(program.LogIn());
     CMainView* view = program.Frame()->GetMainView();
     ASSERT_FALSE(Charts(view).empty());
-    for (IChartPageView* chart : Charts(view)) ASSERT_EQ(chart->GetChartMode(), 0);
+    for (CChartPageBase* chart : Charts(view)) ASSERT_EQ(chart->GetChartMode(), 0);
 
     // As a person chooses it in the menu, before clicking into any view.
     program.Frame()->PostMessage(WM_COMMAND, 33232, 0);
     auto timeSharing = [&] {
-        for (IChartPageView* chart : Charts(view))
+        for (CChartPageBase* chart : Charts(view))
             if (chart->GetChartMode() == 1 && chart->IsWindowVisible()) return true;
         return false;
     };
@@ -144,7 +144,7 @@ TEST(ProgramViews, RightAfterAFirstLoginTheToolbarsChartButtonsSwitchTheChart)
     std::vector<CBusinessWnd*> charts;
     view->CollectViewsByType(view->GetRoot(), VIEW_KIND_CHART, charts);
     ASSERT_FALSE(charts.empty());
-    auto* chart = dynamic_cast<IChartPageView*>(charts.front());
+    auto* chart = dynamic_cast<CChartPageBase*>(charts.front());
     ASSERT_TRUE(chart);
     auto shown = [&](int mode) { return chart->GetChartMode() == mode && chart->IsWindowVisible(); };
     // The page comes up with its board active, showing tiles.

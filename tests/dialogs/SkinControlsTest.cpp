@@ -1,3 +1,4 @@
+#include "core/UserUsageHabit.h"
 #include "widgets/PngButtons.h"
 #include "widgets/SkinControls.h"
 #include "support/TestSupport.h"
@@ -5,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 using namespace widgettest;
@@ -165,6 +168,37 @@ TEST_F(ControlsTest, PngButtonPostsItsIdAndTogglesEvenWhenReleasedOutside)
     EXPECT_EQ(b.FaceState(), 0);
     b.EnableAndRefresh(FALSE);
     EXPECT_EQ(b.FaceState(), 3);
+}
+
+// A dialog's button whose picture has no disabled face (the formula
+// manager's and most dialogs') must still look disabled in either skin: its
+// face fades into the dialog's ground and its text loses contrast.
+TEST_F(ControlsTest, DialogLookButtonLooksDisabledInBothSkins)
+{
+    testsupport::TempAppFolder home; // the program's pictures
+    const auto luma = [](COLORREF c) { return (GetRValue(c) * 3 + GetGValue(c) * 6 + GetBValue(c)) / 10; };
+    // How far the text stands out from the face beside it.
+    const auto contrast = [&](const QImage& img) {
+        const int face = luma(Pixel(img, 4, img.height() / 2));
+        int most = 0;
+        for (int y = 4; y < img.height() - 4; ++y)
+            for (int x = 20; x < img.width() - 20; ++x) most = std::max(most, std::abs(luma(Pixel(img, x, y)) - face));
+        return most;
+    };
+    const int theme = CUserUsageHabit::GetInstance()->GetTheme();
+    for (const bool white : {false, true}) {
+        SCOPED_TRACE(white ? "white skin" : "black skin");
+        CUserUsageHabit::GetInstance()->SetTheme(white ? 1 : 0);
+        CPngButtonEx b;
+        ASSERT_TRUE(b.Create(u"Delete", CRect(10, 10, 110, 38), &parent, 1127, 2010));
+        b.UseDialogLook(white ? 640 : 645, nullptr);
+        const QImage enabled = Grab(b.GetWidget());
+        b.EnableAndRefresh(FALSE);
+        const QImage disabled = Grab(b.GetWidget());
+        EXPECT_NE(Pixel(enabled, 4, 14), Pixel(disabled, 4, 14)) << "the disabled face is the enabled one";
+        EXPECT_GT(contrast(enabled), contrast(disabled) + 40) << "the disabled text reads as enabled";
+    }
+    CUserUsageHabit::GetInstance()->SetTheme(theme);
 }
 
 TEST(WebLinkTest, OnlyWebAddressesAreOpened)

@@ -190,3 +190,23 @@ TEST_F(FenShiDrawing, ObjectsRestoredBeforeTheManagersReachThemWhenTheyCome)
     EXPECT_EQ(mgrs[2]->Manager().GetList()[0].crStored, segment.crStored);
     EXPECT_EQ(chart.CalcLayoutBlobSize(TRUE), int(blob.size())) << "the next save holds the object once";
 }
+
+// A wider or narrower chart (maximised, given back its place) moves the
+// objects with the minute points at once, before any new data: the object
+// stays on the minutes it was drawn on.
+TEST_F(FenShiDrawing, ANewWidthKeepsTheObjectOnItsMinutes)
+{
+    const int top = chart.GetPanePlotTop(0);
+    SetChartDrawTool(1, 0);
+    ClickAt(X(20), top + 30);
+    Move(host.GetWidget(), QPoint(X(60), top + 90));
+    ClickAt(X(60), top + 90);
+    CDrawLineMgr& m = mgrs[0]->Manager();
+    ASSERT_EQ(m.GetList().size(), 1u);
+    for (const int width : {1200, 600}) {
+        host.MoveWnd(&chart, CRect(0, 0, width, 500));
+        ASSERT_EQ(m.Painter().m_shapes.size(), 1u) << width;
+        EXPECT_EQ(m.Painter().m_shapes[0].begin.x, X(20)) << width;
+        EXPECT_EQ(m.Painter().m_shapes[0].end.x, X(60)) << width;
+    }
+}

@@ -102,6 +102,28 @@ TEST_F(DrawingChartTest, TwoPressesDrawASegmentThatIsPaintedAndSaved)
     EXPECT_FALSE(HasColourNear(img, (d.x1 + d.x2) / 2, (d.y1 + d.y2) / 2 + 40, kDefaultDrawColour));
 }
 
+// A new layout (the chart maximised, or given back its place) moves the
+// objects with the bars at once, before any new data: each end stays at its
+// price, the picture shows the object there and the mouse finds it there.
+TEST_F(DrawingChartTest, ANewLayoutMovesTheObjectsWithTheBarsBeforeAnyNewData)
+{
+    DrawSegment(10, 60, 40, 160);
+    const tagDrawLine before = Mgr().GetList()[0];
+    host.MoveWnd(&chart, CRect(0, 0, 768, 420)); // the price pane grows shorter
+    const tagDrawLine& d = Mgr().GetList()[0];
+    const float pixel = std::fabs(chart.YToPrice(0, 0) - chart.YToPrice(1, 0));
+    EXPECT_NEAR(chart.YToPrice(d.y1, 0), d.begin.fPrice, 2 * pixel);
+    EXPECT_NEAR(chart.YToPrice(d.y2, 0), d.end.fPrice, 2 * pixel);
+    ASSERT_NE(d.y2, before.y2);
+
+    host.PaintLayers();
+    const QImage img = Grab(W());
+    const QPoint mid((d.x1 + d.x2) / 2, (d.y1 + d.y2) / 2);
+    EXPECT_TRUE(HasColourNear(img, mid.x(), mid.y(), kDefaultDrawColour));
+    Move(W(), mid);
+    EXPECT_TRUE(Mgr().IsHovering());
+}
+
 TEST_F(DrawingChartTest, AnObjectIsPickedUpAndDroppedAndItsEndPointDragged)
 {
     DrawSegment(10, 60, 40, 60); // flat: found anywhere on its row

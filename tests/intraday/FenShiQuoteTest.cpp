@@ -297,3 +297,29 @@ TEST_F(FenShiQuote, ACursorMoveRepaintsAsAWholeRepaintWould)
         EXPECT_EQ(Differ(moved, shown.Whole()), 0);
     }
 }
+
+// Another formula put on a pane (from the switch bar or a menu) titles the
+// pane with its own lines at once and after later quotes, not with those of
+// the formula it replaced.
+TEST_F(FenShiQuote, AnotherIndicatorOnAPaneTakesItsOwnLineNames)
+{
+    float price = SaveThreeDays();
+    ASSERT_TRUE(data->m_marketData.SaveOneMarket(kCode, Quote(price), 0));
+    Shown shown(1);
+    CFenShiWnd& chart = shown.chart;
+    const auto names = [&] {
+        std::vector<CString> out;
+        const tagPaneIndicator& r = chart.m_subIndicators[0]->result;
+        for (int l = 0; l < r.lineCount; ++l) out.push_back(r.lines[l].name);
+        return out;
+    };
+    ASSERT_EQ(names(), (std::vector<CString>{u"dif", u"dea", u"macd"}));
+    chart.m_nSelectedSubPane = 1;
+    chart.SetIndicator(u"KDJ");
+    EXPECT_EQ(names(), (std::vector<CString>{u"k", u"d", u"j"}));
+    tagKQuoteRecord q = Quote(price + 0.5f);
+    ASSERT_TRUE(data->m_uptrend.MergeQuote(kCode, q));
+    ASSERT_TRUE(data->m_marketData.SaveOneMarket(kCode, q, 0));
+    chart.UpdateData(int(kCode), FALSE);
+    EXPECT_EQ(names(), (std::vector<CString>{u"k", u"d", u"j"}));
+}

@@ -1058,3 +1058,34 @@ TEST_F(TickChart, TitleEntriesFollowTheTickTheCrossHairShows)
     }
     EXPECT_TRUE(moved) << "the entries stayed where the last tick's values put them";
 }
+
+// Another formula put on a pane (from the switch bar or a menu) titles the
+// pane with its own lines at once and after the next load, not with those of
+// the formula it replaced.
+TEST_F(TickChart, AnotherIndicatorOnAPaneTakesItsOwnLineNames)
+{
+    SaveTicks(kCode, 1, 600, Saw);
+    using testsupport::Formula;
+    data->m_kline.ReplaceFormula(Formula(u"MACD", u"DIF:EMA(CLOSE,12)-EMA(CLOSE,26);DEA:EMA(DIF,9);MACD:(DIF-DEA)*2;",
+                                         false, {}));
+    data->m_kline.ReplaceFormula(Formula(
+        u"KDJ", u"RSV:=(CLOSE-LLV(LOW,N))/(HHV(HIGH,N)-LLV(LOW,N))*100;K:SMA(RSV,M1,1);D:SMA(K,M2,1);J:3*K-2*D;",
+        false, {{u"N", 9}, {u"M1", 3}, {u"M2", 3}}));
+    Start();
+    chart.SetSymbol(kCode, FALSE);
+    chart.SetVisiblePaneCount(2);
+    chart.m_nSelectedSubPane = 1;
+    const auto names = [&] {
+        std::vector<CString> out;
+        const tagPaneIndicator& r = chart.m_subIndicators[0]->result;
+        for (int l = 0; l < r.lineCount; ++l) out.push_back(r.lines[l].name);
+        return out;
+    };
+    chart.SetIndicator(u"MACD");
+    ASSERT_TRUE(chart.HasTicks());
+    ASSERT_EQ(names(), (std::vector<CString>{u"dif", u"dea", u"macd"}));
+    chart.SetIndicator(u"KDJ");
+    EXPECT_EQ(names(), (std::vector<CString>{u"k", u"d", u"j"}));
+    chart.LoadTicks(0, FALSE);
+    EXPECT_EQ(names(), (std::vector<CString>{u"k", u"d", u"j"}));
+}

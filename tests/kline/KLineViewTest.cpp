@@ -488,6 +488,34 @@ TEST_F(ChartViewTest, ContextMenusCarryTheCurrentSettings)
     EXPECT_EQ(CUserUsageHabit::GetInstance()->GetTickViewCount(1), 3);
 }
 
+// Several main-pane indicators are offered where the chart has main-pane
+// indicators (K-line and time-sharing, not the tick chart), ticked as they
+// stand, and the item switches them.
+TEST_F(ChartViewTest, SeveralMainIndicatorsAreOfferedWhereTheChartHasMainIndicators)
+{
+    struct Case
+    {
+        int mode;
+        bool offered;
+    } cases[] = {{CHART_MODE_KLINE, true}, {CHART_MODE_FENSHI, true}, {CHART_MODE_TICK, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        view->SetChartMode(c.mode);
+        bool checked = true;
+        std::unique_ptr<CPngMenu> menu = view->BuildChartContextMenu();
+        ASSERT_TRUE(menu);
+        ASSERT_EQ(FindChecked(*menu, 33267, checked) == 33267u, c.offered);
+        if (!c.offered) continue;
+        EXPECT_FALSE(checked);
+        EXPECT_TRUE(view->OnChartCommand(33267));
+        menu = view->BuildChartContextMenu();
+        FindChecked(*menu, 33267, checked);
+        EXPECT_TRUE(checked);
+        EXPECT_TRUE(view->IsSeveralMainOn());
+        view->OnChartCommand(33267);
+    }
+}
+
 TEST_F(ChartViewTest, NewIndicatorShowsTheSavedFormulaAndTheMenusOfferTheFormulaItems)
 {
     // Without a selected indicator: a new indicator and the formula manager.

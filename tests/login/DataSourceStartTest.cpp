@@ -55,6 +55,9 @@ public:
     int Login(const char16_t*) override { return 0; }
     int ClearData(const tagKClearData*) override { return 0; }
     int Subscribe(const tagKSubscription*) override { return 0; }
+    int Reserved7(const void*) override { return 0; }
+    int Reserved8(const void*) override { return 0; }
+    int Reserved9(const void*) override { return 0; }
 
     std::mutex lock;
     std::vector<std::string> calls;

@@ -144,6 +144,17 @@ public:
         ++other;
         return 0;
     }
+    int Reserved(const void*)
+    {
+        ++other;
+        return 0;
+    }
+    int OnReserved25(const void* r) override { return Reserved(r); }
+    int OnReserved26(const void* r) override { return Reserved(r); }
+    int OnReserved27(const void* r) override { return Reserved(r); }
+    int OnReserved28(const void* r) override { return Reserved(r); }
+    int OnReserved30(const void* r) override { return Reserved(r); }
+    int OnReserved31(const void* r) override { return Reserved(r); }
 };
 
 // Accepts connections one by one; each gets TLS (the test certificate),

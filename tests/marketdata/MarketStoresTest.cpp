@@ -53,6 +53,9 @@ public:
         subscriptions.emplace_back(r->pCodes, r->pCodes + r->nCount);
         return 0;
     }
+    int Reserved7(const void*) override { return 0; }
+    int Reserved8(const void*) override { return 0; }
+    int Reserved9(const void*) override { return 0; }
 };
 
 tagKDictRecord Record(const char* code, const char* symbol, std::array<uint8_t, 3> cls, const char* gb = "",

@@ -13,6 +13,8 @@
 #include "tradesession/TradeSound.h"
 #include "tradesession/TradeStartParam.h"
 
+#include <QImage>
+
 using namespace boardtest;
 
 namespace {
@@ -436,4 +438,50 @@ TEST_F(MiniModeTest, EveryPictureButtonShowsOneFrameOfItsPictureInBothSkinsAndEn
         }
     CUserUsageHabit::GetInstance()->SetTheme(0);
     CConfig::GetInstance()->SetDemo(true);
+}
+
+namespace {
+
+// Frame 0 of a picture as a 20 x 20 button shows it.
+QImage ShownFrame(const CImageObj& image)
+{
+    CDC dc;
+    CBitmap bmp;
+    EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+    EXPECT_TRUE(bmp.CreateCompatibleBitmap(&dc, 20, 20));
+    dc.SelectObject(&bmp);
+    dc.FillSolidRect(0, 0, 20, 20, RGB(1, 2, 3));
+    image.DrawPng(&dc, CRect(0, 0, 20, 20), 0);
+    return bmp.GetImage()->copy();
+}
+
+} // namespace
+
+// The window is made while the user's skin is in effect (the black one by
+// default): from its first showing its buttons carry that skin's pictures,
+// with no change of skin in between.
+TEST_F(MiniModeTest, AWindowMadeInASkinShowsThatSkinsPicturesFromTheStart)
+{
+    Favour({});
+    struct Button
+    {
+        UINT id, white, black;
+        int states, direction;
+    } buttons[] = {{IDC_MINI_CLOSE, 651, 658, 3, 0},        {IDC_MINI_MINIMIZE, 650, 648, 3, 0},
+                   {IDC_MINI_LEAVE, 652, 5642, 3, 0},       {IDC_MINI_POSITIONS, 688, 687, 3, 1},
+                   {IDC_MINI_HIDE_ACCOUNT, 654, 659, 4, 0}, {IDC_MINI_EXPAND, 655, 660, 3, 0}};
+    for (const bool white : {false, true}) {
+        SCOPED_TRACE(white ? "white" : "black");
+        CUserUsageHabit::GetInstance()->SetTheme(white ? 1 : 0);
+        CDlgMiniMode::Destroy();
+        CDlgMiniMode* w = Window();
+        for (const Button& b : buttons) {
+            auto* button = dynamic_cast<CPngButtonEx*>(w->GetDlgItem(int(b.id)));
+            ASSERT_NE(button, nullptr) << b.id;
+            CImageObj expected;
+            ASSERT_TRUE(expected.SetImage(white ? b.white : b.black, b.states, b.direction, u"png")) << b.id;
+            EXPECT_EQ(ShownFrame(button->m_image), ShownFrame(expected)) << b.id;
+        }
+    }
+    CUserUsageHabit::GetInstance()->SetTheme(0);
 }

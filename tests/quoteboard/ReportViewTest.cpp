@@ -366,6 +366,9 @@ public:
     int Exit() override { return 0; }
     int ClearData(const tagKClearData*) override { return 0; }
     int Subscribe(const tagKSubscription*) override { return 0; }
+    int Reserved7(const void*) override { return 0; }
+    int Reserved8(const void*) override { return 0; }
+    int Reserved9(const void*) override { return 0; }
 };
 
 } // namespace

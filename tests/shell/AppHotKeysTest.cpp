@@ -54,7 +54,7 @@ public:
     int m_kind;
 };
 
-class HkChart : public IChartPageView
+class HkChart : public CChartPageBase
 {
 public:
     void SetChartNumber(int) override {}

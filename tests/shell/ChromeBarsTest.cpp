@@ -339,6 +339,11 @@ TEST_F(ChromeBars, TitleBarPlacesLogoMenuAndAccountBar)
         return 0;
     });
     bar.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(230, 10));
+    EXPECT_NE(std::find(offered.begin(), offered.end(), SC_CLOSE_CMD), offered.end());
+    // The spot lies inside the account bar: a press there reaches it too,
+    // instead of dragging the frame.
+    offered.clear();
+    bar.m_wndTopLogo.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(8, 10));
     SetChromeMenuHook(nullptr);
     EXPECT_NE(std::find(offered.begin(), offered.end(), SC_CLOSE_CMD), offered.end());
 }

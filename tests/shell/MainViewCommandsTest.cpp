@@ -30,7 +30,7 @@ void RestoreOneChart(CMainView& v)
 }
 
 // A board that records which block tab it was asked for.
-class TabBoard : public IQuoteBoardView
+class TabBoard : public CQuoteBoardBase
 {
 public:
     static inline std::vector<int> s_tabs;
@@ -55,7 +55,7 @@ public:
 // A chart page of the chart library as the main view sees it: its mode,
 // previous mode, pane count and several-main-indicators flag, and the back
 // command it receives.
-class ModeChart : public IChartPageView
+class ModeChart : public CChartPageBase
 {
 public:
     void SetChartNumber(int) override {}
@@ -82,7 +82,7 @@ public:
     LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
     {
         if (m == WM_COMMAND && LOWORD(w) == 33337) ++backs;
-        return IChartPageView::WindowProc(m, w, l);
+        return CChartPageBase::WindowProc(m, w, l);
     }
     int mode = 0, prev = -1, panes = 1, backs = 0;
     bool several = false;

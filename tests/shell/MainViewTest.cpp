@@ -221,7 +221,7 @@ TEST(ViewSwitching, SwitchToBoardAndBackByEscape)
     // Escape in the pane goes back to the chart as it was.
     newBoard->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
     ASSERT_TRUE(WaitUntil([&] { return AsView(root->m_pSecond) && AsView(root->m_pSecond)->GetViewType() == 2; }));
-    auto* back = dynamic_cast<IChartPageView*>(AsView(root->m_pSecond));
+    auto* back = dynamic_cast<CChartPageBase*>(AsView(root->m_pSecond));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetProductCodeId(), 7u);
     EXPECT_EQ(SerializePage(back), chartBefore);
@@ -234,7 +234,7 @@ TEST(ViewSwitching, SwitchToBoardAndBackByEscape)
     CBusinessWnd* plain = AsView(root->m_pSecond);
     EXPECT_EQ(plain->GetViewType(), VIEW_KIND_BOARD);
     EXPECT_EQ(f.view.GoBack(plain)->GetViewType(), VIEW_KIND_CHART);
-    auto* again = dynamic_cast<IChartPageView*>(AsView(root->m_pSecond));
+    auto* again = dynamic_cast<CChartPageBase*>(AsView(root->m_pSecond));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(f.view.GetLayoutManager().m_pPrimaryChart, again) << "the chart that came back is the page's chart";
     EXPECT_EQ(f.view.GoBack(board), nullptr);
@@ -246,7 +246,7 @@ TEST(ViewSwitching, SameKindOnlyRestoresTheRecordAndChartModesSwitchKinds)
     MainViewFixture f;
     Restore(f.view, BoardAndChart());
     CSeparateBar* root = AsBar(f.view.GetRoot());
-    auto* chart = dynamic_cast<IChartPageView*>(AsView(root->m_pSecond));
+    auto* chart = dynamic_cast<CChartPageBase*>(AsView(root->m_pSecond));
     ASSERT_NE(chart, nullptr);
 
     LayoutRecord request = NewChartRequestRecord(2);
@@ -267,7 +267,7 @@ TEST(ViewSwitching, SameKindOnlyRestoresTheRecordAndChartModesSwitchKinds)
     AsBar(root->m_pSecond)->ReplaceChild(nullptr, pane);
     Request(f.view, PANE_CHART_TICK, pane);
     ASSERT_TRUE(WaitUntil([&] { return AsBar(root->m_pSecond)->m_pSecond != pane; }));
-    auto* tick = dynamic_cast<IChartPageView*>(AsView(AsBar(root->m_pSecond)->m_pSecond));
+    auto* tick = dynamic_cast<CChartPageBase*>(AsView(AsBar(root->m_pSecond)->m_pSecond));
     ASSERT_NE(tick, nullptr);
     EXPECT_EQ(tick->GetChartMode(), 2);
 }
@@ -301,10 +301,10 @@ Bytes LinkedPage(bool withTradeDetail)
 
 std::vector<DWORD> ChartProducts(CMainView& v)
 {
-    std::vector<IChartPageView*> charts;
+    std::vector<CChartPageBase*> charts;
     v.CollectCharts(charts);
     std::vector<DWORD> out;
-    for (IChartPageView* c : charts) out.push_back(c->GetProductCodeId());
+    for (CChartPageBase* c : charts) out.push_back(c->GetProductCodeId());
     return out;
 }
 
@@ -319,14 +319,14 @@ TEST(ProductLinkage, LinkedAndEmptyChartsFollowWhenTheTradeDetailViewExists)
     std::vector<CBusinessWnd*> list;
     f.view.CollectViewsByType(f.view.GetRoot(), VIEW_KIND_TRADE_DETAIL, list);
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(dynamic_cast<ITradeDetailView*>(list[0])->GetSymbol(), 777u);
+    EXPECT_EQ(dynamic_cast<CTradeDetailBase*>(list[0])->GetSymbol(), 777u);
     list.clear();
     f.view.CollectViewsByType(f.view.GetRoot(), VIEW_KIND_BOARD, list);
-    EXPECT_EQ(dynamic_cast<IQuoteBoardView*>(list[0])->GetSelectedProduct(), 777u);
+    EXPECT_EQ(dynamic_cast<CQuoteBoardBase*>(list[0])->GetSelectedProduct(), 777u);
 
     // Told to skip the board, the board keeps its row.
     f.view.SetLinkedProduct(778, true);
-    EXPECT_EQ(dynamic_cast<IQuoteBoardView*>(list[0])->GetSelectedProduct(), 777u);
+    EXPECT_EQ(dynamic_cast<CQuoteBoardBase*>(list[0])->GetSelectedProduct(), 777u);
     EXPECT_EQ(ChartProducts(f.view), (std::vector<DWORD>{778, 6, 777}));
 }
 
@@ -338,7 +338,7 @@ TEST(ProductLinkage, PageWithoutTradeDetailKeepsItsCharts)
     EXPECT_EQ(ChartProducts(f.view), (std::vector<DWORD>{5, 6, 0}));
     std::vector<CBusinessWnd*> boards;
     f.view.CollectViewsByType(f.view.GetRoot(), VIEW_KIND_BOARD, boards);
-    EXPECT_EQ(dynamic_cast<IQuoteBoardView*>(boards[0])->GetSelectedProduct(), 888u);
+    EXPECT_EQ(dynamic_cast<CQuoteBoardBase*>(boards[0])->GetSelectedProduct(), 888u);
 }
 
 TEST(ProductLinkage, ApplyProductToAllReachesOnlyLinkedCharts)
@@ -359,7 +359,7 @@ TEST(ProductLinkage, ApplyProductToAllReachesOnlyLinkedCharts)
 }
 
 // A chart class of a subsystem, registered for kind 2.
-class RegisteredChart : public IChartPageView
+class RegisteredChart : public CChartPageBase
 {
 public:
     void SetChartNumber(int n) override { number = n; }
@@ -396,13 +396,13 @@ TEST(ViewRegistry, RegisteredClassesBuildThePresets)
         CLayoutManager& lm = f.view.GetLayoutManager();
         ASSERT_NE(dynamic_cast<RegisteredChart*>(lm.m_pPrimaryChart), nullptr);
         lm.MakeFourChartLayout();
-        std::vector<IChartPageView*> charts;
+        std::vector<CChartPageBase*> charts;
         f.view.CollectCharts(charts);
         ASSERT_EQ(charts.size(), 4u);
         // primary | weekly K-line on top, tick | time-sharing below, in two
         // columns: a stored page lists them by their numbers.
         std::vector<int> modes, numbers;
-        for (IChartPageView* c : charts) {
+        for (CChartPageBase* c : charts) {
             modes.push_back(c->GetChartMode());
             numbers.push_back(c->GetChartNumber());
         }
@@ -421,7 +421,7 @@ TEST(ViewRegistry, RegisteredClassesBuildThePresets)
     // A factory that hands out the wrong class is not trusted.
     RegisterBusinessView(VIEW_KIND_CHART, [] { return new CBusinessWnd; });
     std::unique_ptr<CBusinessWnd> v(NewBusinessView(VIEW_KIND_CHART));
-    EXPECT_NE(dynamic_cast<IChartPageView*>(v.get()), nullptr);
+    EXPECT_NE(dynamic_cast<CChartPageBase*>(v.get()), nullptr);
     UnregisterBusinessView(VIEW_KIND_CHART);
 }
 
@@ -448,7 +448,7 @@ TEST(LayoutManager, APresetAlwaysLeavesThatManyCharts)
     MainViewFixture f;
     CLayoutManager& lm = f.view.GetLayoutManager();
     auto chartCount = [&] {
-        std::vector<IChartPageView*> charts;
+        std::vector<CChartPageBase*> charts;
         f.view.CollectCharts(charts);
         return charts.size();
     };

@@ -31,7 +31,7 @@ TEST(PaneRender, FramesAndTheActiveChart)
     ASSERT_EQ(f.view.RestorePage(w.m_bytes.data(), int(w.m_bytes.size())), 1);
     auto* root = static_cast<CSeparateBar*>(f.view.GetRoot());
     auto* board = static_cast<CBusinessWnd*>(root->m_pFirst);
-    auto* chart = static_cast<IChartPageView*>(root->m_pSecond);
+    auto* chart = static_cast<CChartPageBase*>(root->m_pSecond);
     // Distinct colours for the roles painted here.
     CColorManager* cm = CColorManager::GetInstance();
     CUserUsageHabit::GetInstance()->SetTheme(0);

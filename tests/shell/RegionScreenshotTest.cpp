@@ -49,6 +49,18 @@ public:
         w->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x1, y1));
         w->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x1, y1));
     }
+    // A double-click as a hand makes it: a press, a pixel's wobble and a
+    // release, then the second press as the double-click, which the frame's
+    // pre-translation sees. True when the pre-translation took it.
+    bool DoubleClick(int x, int y)
+    {
+        CWnd* w = GetRegionScreenshotWindow();
+        w->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        w->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 1, y + 1));
+        w->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x + 1, y + 1));
+        MSG dbl{w->GetSafeHwnd(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, y), 0, {x, y}};
+        return RegionScreenshotPreTranslate(&dbl);
+    }
     MSG Msg(UINT m, WPARAM w = 0)
     {
         CWnd* wnd = GetRegionScreenshotWindow();
@@ -83,8 +95,8 @@ TEST(RegionScreenshot, DoubleClickSavesTheSelectionAsBmp)
     ShotFixture f;
     ASSERT_TRUE(StartRegionScreenshotFrom(f.picture, false));
     f.Select(150, 80, 90, 20); // dragged up and to the left
-    MSG dbl = f.Msg(WM_LBUTTONDBLCLK);
-    EXPECT_TRUE(RegionScreenshotPreTranslate(&dbl));
+    // The first click of the double-click keeps the selection.
+    EXPECT_TRUE(f.DoubleClick(120, 50));
     EXPECT_FALSE(IsRegionScreenshotActive());
     EXPECT_EQ(g_shotAsked, 1);
     const std::string bytes = testsupport::ReadFile(f.dir.file("shot.bmp"));
@@ -101,7 +113,7 @@ TEST(RegionScreenshot, DoubleClickSavesTheSelectionAsBmp)
     // An empty selection, or a cancelled dialog, saves nothing.
     std::remove(f.dir.file("shot.bmp").c_str());
     ASSERT_TRUE(StartRegionScreenshotFrom(f.picture, false));
-    EXPECT_TRUE(RegionScreenshotPreTranslate(&dbl));
+    EXPECT_TRUE(f.DoubleClick(60, 60));
     EXPECT_EQ(g_shotAsked, 1);
     ASSERT_TRUE(StartRegionScreenshotFrom(f.picture, false));
     f.Select(0, 0, 20, 20);

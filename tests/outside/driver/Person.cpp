@@ -176,6 +176,11 @@ bool Person::QuitThroughMenu()
         }))
         return false;
     ClickAt(menu->items.back().rect);
+    return WaitQuitConfirmed();
+}
+
+bool Person::WaitQuitConfirmed()
+{
     // The program may ask to be sure, with its own box: its first button agrees.
     const bool ended = WaitFor(
         [&] {

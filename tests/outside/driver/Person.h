@@ -27,6 +27,9 @@ public:
     // Quits through the main menu (System, Exit) and confirms; true when the
     // process ended by itself with exit code 0.
     bool QuitThroughMenu();
+    // After a person asked the program to quit: agrees when it asks to be
+    // sure; true when the process ended by itself with exit code 0.
+    bool WaitQuitConfirmed();
     // Launch again in the same folder.
     bool Restart() { return QuitThroughMenu() && Launch(); }
 

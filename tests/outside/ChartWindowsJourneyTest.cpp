@@ -1,0 +1,79 @@
+// The chart page's menus and switch bar as a person works them: the
+// time-sharing chart's own menu, and an indicator put on a tick pane from
+// the switch bar.
+#include "driver/WindowSteps.h"
+
+#include <cctype>
+
+using namespace outside;
+
+namespace {
+
+// A painted title line of an indicator ("dif:29.31", "K:70.00").
+bool TitleLineNamed(const CensusText& t, const std::string& name)
+{
+    if (t.text.size() <= name.size() + 1 || t.text[name.size()] != ':') return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(uint8_t(t.text[i])) != std::tolower(uint8_t(name[i]))) return false;
+    return true;
+}
+
+bool ChartShowsLine(const Census& c, const std::string& name)
+{
+    for (const CensusText& t : c.TextsContaining(":", "CChartHost"))
+        if (TitleLineNamed(t, name)) return true;
+    return false;
+}
+
+} // namespace
+
+// Several main-pane indicators at once, reached from the time-sharing chart's
+// own menu as from the K-line chart's, and offered again to switch them off.
+TEST_F(WindowJourney, SeveralMainIndicatorsFromTheTimeSharingChartsMenu)
+{
+    ASSERT_TRUE(StartLoggedIn());
+    const auto chart = ChartWithData();
+    ASSERT_TRUE(chart);
+    const int x = chart->x + chart->w / 3, y = chart->y + chart->h / 3;
+    ASSERT_TRUE(RightClickForMenu(x, y, "多主图指标")) << "the K-line chart's menu does not offer it";
+    screen.Key("Escape");
+    ASSERT_TRUE(WaitGone(kDrawnMenu));
+    ASSERT_TRUE(ActivateChartAt(x, y));
+    ASSERT_TRUE(ChooseMenu({"图表(C)", "分时图\tCtrl+1"}));
+    ASSERT_TRUE(WaitText("分时走势", "CChartHost"));
+
+    for (const char* step : {"on", "off"}) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(RightClickForMenu(x, y, "多主图指标")) << "the time-sharing chart's menu does not offer it";
+        SavePicture(std::string("time-sharing-menu-") + step);
+        ASSERT_TRUE(ChooseDrawn({"多主图指标"}));
+        ASSERT_TRUE(WaitGone(kDrawnMenu));
+        EXPECT_TRUE(Look().Text("分时走势", "CChartHost")) << "the chart left the time-sharing mode";
+    }
+}
+
+// KDJ put on the tick chart's indicator pane from the switch bar: the pane's
+// title names KDJ's own lines, not MACD's that stood there before.
+TEST_F(WindowJourney, KdjOntoATickPaneFromTheSwitchBarNamesItsOwnLines)
+{
+    ASSERT_TRUE(StartLoggedIn());
+    const auto chart = ChartWithData();
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(ActivateChartAt(chart->x + chart->w / 3, chart->y + chart->h / 3));
+    ASSERT_TRUE(ChooseMenu({"图表(C)", "分笔图\t0+ENTER"}));
+    ASSERT_TRUE(WaitText("分笔走势", "CChartHost"));
+    ASSERT_TRUE(WaitUntil([](const Census& c) { return ChartShowsLine(c, "dif"); })) << "MACD is not on the pane";
+
+    ASSERT_TRUE(ClickText("KDJ", "CChartHost"));
+    ASSERT_TRUE(WaitText("KDJ(9,3,3)", "CChartHost"));
+    const bool own = WaitUntil(
+        [](const Census& c) {
+            return ChartShowsLine(c, "K") && ChartShowsLine(c, "D") && ChartShowsLine(c, "J") &&
+                   !ChartShowsLine(c, "dif") && !ChartShowsLine(c, "dea") && !ChartShowsLine(c, "macd");
+        },
+        20000);
+    SavePicture("tick-kdj");
+    std::string titles;
+    for (const CensusText& t : census.TextsContaining(":", "CChartHost")) titles += " '" + t.text + "'";
+    EXPECT_TRUE(own) << "the pane's title reads" << titles;
+}

@@ -1,0 +1,92 @@
+// The formula manager as a person opens it from the Tools menu, in the black
+// skin the program starts with and again after choosing the white one: with
+// a group selected, the buttons that need a formula (delete, edit, common)
+// are disabled and look it beside the enabled ones: a faded face and a text
+// that stands out less.
+#include "driver/WindowSteps.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace outside;
+
+namespace {
+
+constexpr const char* kTitle = "指标管理";
+constexpr int kNew = 999, kEdit = 1126, kDelete = 1127, kCommon = 4, kClose = 1;
+
+// The manager: the window with its title that holds the new-formula button.
+const CensusWindow* Manager(const Census& c)
+{
+    for (const CensusWindow& w : c.Windows())
+        if (w.text == kTitle && c.Control(w, kNew)) return &w;
+    return nullptr;
+}
+
+// How far the button's text stands out from its face.
+int ButtonTextContrast(const Picture& p, const Rect& button)
+{
+    const int face = Luma(p.Commonest(button));
+    int most = 0;
+    for (int y = button.y + 2; y < button.Bottom() - 2; ++y)
+        for (int x = button.x + 4; x < button.Right() - 4; ++x) most = std::max(most, std::abs(Luma(p.At(x, y)) - face));
+    return most;
+}
+
+} // namespace
+
+class FormulaManagerJourney : public WindowJourney
+{
+protected:
+    // Opens the manager, compares its disabled buttons with the enabled new
+    // button, and closes it again.
+    void LookAtButtons(const std::string& skin, bool white)
+    {
+        SCOPED_TRACE(skin);
+        ASSERT_TRUE(ChooseMenu({"工具(O)", "指标管理"}));
+        // A group is selected first: the buttons that need a formula wait.
+        ASSERT_TRUE(WaitUntil([](const Census& c) {
+            const CensusWindow* dlg = Manager(c);
+            if (!dlg) return false;
+            const CensusWindow* n = c.Control(*dlg, kNew);
+            const CensusWindow* d = c.Control(*dlg, kDelete);
+            return n && d && n->enabled && !d->enabled;
+        })) << "no formula manager with its new button enabled and delete disabled";
+        const CensusWindow& dlg = *Manager(census);
+        const Rect newButton = census.Control(dlg, kNew)->rect;
+        const CensusWindow* close = census.Control(dlg, kClose);
+        ASSERT_TRUE(close);
+        const Rect closeButton = close->rect;
+        Picture p;
+        // The enabled button wears the skin's face: dark on black, light on white.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                p = screen.Capture();
+                const int face = Luma(p.Commonest(newButton));
+                return white ? face > 180 : face < 100;
+            },
+            kWaitMs))
+            << "the new button does not wear the " << skin << " skin's face";
+        SavePicture("formula-manager-" + skin);
+        const Rgb enabledFace = p.Commonest(newButton);
+        const int enabledText = ButtonTextContrast(p, newButton);
+        for (const int id : {kEdit, kDelete, kCommon}) {
+            SCOPED_TRACE(id);
+            const CensusWindow* b = census.Control(dlg, id);
+            ASSERT_TRUE(b);
+            EXPECT_FALSE(b->enabled);
+            EXPECT_NE(p.Commonest(b->rect), enabledFace) << "a disabled button wears the enabled face";
+            EXPECT_LT(ButtonTextContrast(p, b->rect), enabledText - 40) << "a disabled button's text reads as enabled";
+        }
+        ClickAt(closeButton);
+        ASSERT_TRUE(WaitUntil([](const Census& c) { return !Manager(c); }));
+    }
+};
+
+TEST_F(FormulaManagerJourney, ButtonsThatWaitForAFormulaLookDisabledInBothSkins)
+{
+    ASSERT_TRUE(StartLoggedIn());
+    ASSERT_NO_FATAL_FAILURE(LookAtButtons("black", false));
+    ASSERT_TRUE(ChooseMenu({"工具(O)", "配色", "白色"}));
+    ASSERT_NO_FATAL_FAILURE(LookAtButtons("white", true));
+}

@@ -1,0 +1,55 @@
+// Steps the journeys through the program's windows share: the demo login
+// straight to the main frame, the chart page made the active view, the
+// program's own drawn pop-up menus (found by their painted texts), and the
+// drawn objects and check marks read off the screen.
+#pragma once
+
+#include "driver/Journey.h"
+
+#include <string>
+#include <vector>
+
+namespace outside {
+
+// The class of the program's drawn pop-up menus (chart, drawn objects,
+// account and system menus of the title bar).
+extern const char* const kDrawnMenu;
+// The colour a drawn object takes unless the person chooses another.
+constexpr Rgb kDrawColour = 0xFF00FF;
+
+class WindowJourney : public Journey
+{
+protected:
+    // Starts the program and logs in with the demo account; the first start
+    // also answers the first-use questions. True once the main frame shows.
+    bool StartLoggedIn(bool firstStart = true);
+    // Quits through the menu, starts again in the same folder and logs in.
+    bool RestartLoggedIn() { return QuitThroughMenu() && StartLoggedIn(false); }
+
+    // ---- the chart page ----
+    // The chart's area (its host window) once the chart shows its data.
+    std::optional<Rect> ChartWithData();
+    // Clicks into the chart at the point and waits until the chart page is
+    // the active view (the frame's menus follow the active view).
+    bool ActivateChartAt(int x, int y);
+
+    // ---- the drawn pop-up menus ----
+    // Right-clicks at the point and waits for a drawn menu holding the text.
+    bool RightClickForMenu(int x, int y, const std::string& item, int timeoutMs = 20000);
+    // Clicks the items of the open drawn menus in turn (a popup's item opens
+    // its submenu); false when one does not show.
+    bool ChooseDrawn(const std::vector<std::string>& path);
+    // The place of a drawn menu's item left of its text, where a check mark
+    // shows; empty when the item does not show.
+    Rect CheckSpotOf(const std::string& item);
+
+    // ---- drawn objects ----
+    // The pixels of the drawing colour inside the rectangle.
+    static std::vector<std::pair<int, int>> PixelsOf(const Picture& p, const Rect& r, Rgb colour);
+    // Whether the pixels form one unbroken straight line: every one lies
+    // on the segment between the two outermost and the segment is covered
+    // without gaps. Writes the middle pixel.
+    static bool OneStraightLine(const std::vector<std::pair<int, int>>& px, std::pair<int, int>& middle);
+};
+
+} // namespace outside
