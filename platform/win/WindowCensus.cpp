@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -139,6 +140,8 @@ QJsonObject Describe(QWidget* w, int id, int parent)
         o["text"] = ReadableText(button->text());
     else if (auto* combo = qobject_cast<QComboBox*>(w))
         o["text"] = combo->currentText();
+    else if (auto* label = qobject_cast<QLabel*>(w)) // a tool tip among them
+        o["text"] = label->text();
     if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isCheckable())
         o["checked"] = button->isChecked();
     if (auto* menu = qobject_cast<QMenu*>(w))
