@@ -73,3 +73,39 @@ TEST_F(LanguageJourney, TheAboutBoxAndTheWelcomeNoticeFollowTheLanguageChosen)
         ASSERT_TRUE(WaitGone("CAboutDlg")) << census.Dump();
     }
 }
+
+TEST_F(LanguageJourney, TheFullTradeListIsTitledInEachLanguage)
+{
+    ASSERT_TRUE(Launch({kDemoUrlLogin}));
+    ASSERT_TRUE(AnswerFirstUse(true));
+    ASSERT_TRUE(WaitMainFrame());
+    // The title reads as written: "Time & Sales", never "Time  Sales" with
+    // its "&" taken for an access key.
+    const char* titles[3] = {" 成交明细", " 成交明細", " Time & Sales"};
+    const tagLanguage* from = &kSimplified;
+    for (const tagLanguage* lang : {&kEnglish, &kTraditional, &kSimplified}) {
+        SCOPED_TRACE(Tag(*lang));
+        if (lang != from) {
+            ASSERT_TRUE(SwitchLanguage(*from, *lang)) << census.Dump();
+        }
+        from = lang;
+        const CensusWindow* chart = Look().Find("CKLineView");
+        ASSERT_TRUE(chart) << census.Dump();
+        // A click in the chart makes it the active view; Ctrl+2 shows its full trade list.
+        screen.Click(chart->rect.x + chart->rect.w / 2, chart->rect.y + chart->rect.h / 3);
+        screen.Key("ctrl+2");
+        EXPECT_TRUE(WaitUntil([&](const Census& c) { return !c.TextsContaining(titles[lang->type], "CKLineView").empty(); }))
+            << census.Dump();
+        SavePicture("trade-list-" + Tag(*lang));
+        // Its page buttons too: they kept the Chinese of the start.
+        if (lang == &kEnglish) {
+            for (const CensusText& t : census.Texts())
+                for (const char* han : {"上页", "下页", "上頁", "下頁"})
+                    EXPECT_EQ(t.text.find(han), std::string::npos) << t.text;
+        }
+        // Esc brings the chart back.
+        screen.Key("Escape");
+        EXPECT_TRUE(WaitUntil([&](const Census& c) { return c.TextsContaining(titles[lang->type]).empty(); }))
+            << census.Dump();
+    }
+}
