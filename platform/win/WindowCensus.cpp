@@ -38,6 +38,8 @@ std::vector<std::function<void(CensusFacts&)>>& Contributors()
     return contributors;
 }
 
+constexpr const char* kShownCheckProperty = "ravn5ShownCheck";
+
 int g_requestPipe[2] = {-1, -1};
 int g_sequence = 0;
 
@@ -144,6 +146,8 @@ QJsonObject Describe(QWidget* w, int id, int parent)
         o["text"] = label->text();
     if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isCheckable())
         o["checked"] = button->isChecked();
+    else if (const QVariant shown = w->property(kShownCheckProperty); shown.isValid())
+        o["checked"] = shown.toBool();
     if (auto* menu = qobject_cast<QMenu*>(w))
         o["items"] = ActionItems(w, menu->actions(), [menu](QAction* a) { return menu->actionGeometry(a); });
     else if (auto* bar = qobject_cast<QMenuBar*>(w))
@@ -164,6 +168,11 @@ void Walk(QWidget* w, int parent, QJsonArray& out, std::map<QWidget*, int>& ids)
 }
 
 } // namespace
+
+void ReportShownCheck(CWnd* wnd, bool checked)
+{
+    if (QWidget* w = wnd ? wnd->GetWidget() : nullptr) w->setProperty(kShownCheckProperty, checked);
+}
 
 void AddCensusFacts(std::function<void(CensusFacts&)> contributor)
 {
