@@ -110,6 +110,9 @@ struct TextLayout
     mutable std::vector<std::shared_ptr<const TextPicture>> pictures;
 };
 
+// The text DrawText shows without DT_NOPREFIX: "&x" is x (the access key,
+// drawn plain), "&&" one "&".
+QString StripPrefixes(const QString& t);
 // The layout of a text for DrawText (format: its DT_ bits; width: the
 // rectangle's). Never null.
 // hold (may be null): a layout entry the caller keeps, tried first and

@@ -385,8 +385,17 @@ int CDC::DrawTextOver(LPCTSTR text, int count, LPRECT rect, UINT format, COLORRE
                       CTextLayoutHold* hold)
 {
     if (!text || !rect) return 0;
-    NoteDrawnText(text, count);
     Impl& d = *m_pImpl;
+    // The censuses note what a person reads: an access-key mark is not drawn.
+    const char16_t* seen = text;
+    int seenCount = count < 0 ? static_cast<int>(std::char_traits<char16_t>::length(text)) : count;
+    QString stripped;
+    if (!(format & DT_NOPREFIX) && std::char_traits<char16_t>::find(text, size_t(seenCount), u'&')) {
+        stripped = gdi::StripPrefixes(QString::fromUtf16(text, seenCount));
+        seen = reinterpret_cast<const char16_t*>(stripped.utf16());
+        seenCount = static_cast<int>(stripped.size());
+    }
+    NoteDrawnText(seen, seenCount);
     // A census notes a line that its box cuts (clipped or ended with an ellipsis).
     if (TextCensusOpen() && (format & DT_SINGLELINE) && !(format & (DT_CALCRECT | DT_NOCLIP))) {
         const int need = TextAdvance(d.s.qfont, d.s.fontKey, text, count);
@@ -394,8 +403,8 @@ int CDC::DrawTextOver(LPCTSTR text, int count, LPRECT rect, UINT format, COLORRE
     }
     if (!(format & DT_CALCRECT)) {
         const QRect box(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
-        NoteTextGround(d, text, count, box);
-        gdi::NotePlacedText(d, text, count, box);
+        NoteTextGround(d, seen, seenCount, box);
+        gdi::NotePlacedText(d, seen, seenCount, box);
     }
     // A number over a plain colour: copied glyph by glyph, never laid out.
     if (int drawn = 0; DrawNumberOver(d, text, count, *rect, format, under, underRect, drawn)) return drawn;

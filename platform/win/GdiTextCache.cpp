@@ -18,10 +18,8 @@
 
 using namespace gdi;
 
-namespace {
-
 // "&x" marks x as the mnemonic (drawn plain here); "&&" is one "&".
-QString StripPrefixes(const QString& t)
+QString gdi::StripPrefixes(const QString& t)
 {
     QString out;
     out.reserve(t.size());
@@ -36,6 +34,8 @@ QString StripPrefixes(const QString& t)
     }
     return out;
 }
+
+namespace {
 
 QString TrimRightSpaces(QString s)
 {

@@ -33,8 +33,11 @@ void SetDrawMenuTracker(DrawMenuTracker tracker) { MenuTracker() = std::move(tra
 void BuildDrawObjectMenu(CPngMenu& menu)
 {
     // The texts are read at every opening: the language may have changed.
-    const CString del = LoadLangText(50104) + u"(&E)", all = LoadLangText(50105) + u"(&A)";
-    const CString props = LoadLangText(50252) + u"(&P)";
+    // They carry no access-key marks: this menu draws its texts as they are
+    // and picks items by pointer and arrow keys only, so a mark would show as
+    // a stray "(&E)".
+    const CString del = LoadLangText(50104), all = LoadLangText(50105);
+    const CString props = LoadLangText(50252);
     menu.InsertItem(0, MF_BYPOSITION, ID_DRAW_DELETE, del.GetString());
     menu.InsertItem(1, MF_BYPOSITION, ID_DRAW_DELETE_ALL, all.GetString());
     menu.InsertItem(2, MF_BYPOSITION | MF_SEPARATOR, 0, u"");

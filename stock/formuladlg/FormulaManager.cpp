@@ -4,6 +4,7 @@
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
+#include "platform/FileDialogLanguage.h"
 #include "platform/TextRes.h"
 #include "formula/FormulaExport.h"
 #include "formula/FormulaLibrary.h"
@@ -152,6 +153,7 @@ CString ChooseFile(bool save)
     QFileDialog dlg(nullptr);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    FollowLanguageInFileDialog(dlg);
     dlg.setDirectory(ToQString(GetAppFolder()));
     dlg.setNameFilter(QStringLiteral("*.xj"));
     // The export asks itself before it replaces a file.

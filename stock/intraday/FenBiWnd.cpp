@@ -806,7 +806,9 @@ void CFullFenBiWnd::OnDraw(int nLayer, CDC* pDC)
         CString title;
         title.Format(u"%s %s", item.strName, LoadLangText(6080));
         CRect rc(0, 0, m_nTitleWidth, 40);
-        pDC->DrawText(title, &rc, fmt | DT_LEFT);
+        // The title is read as written: an "&" in it ("Time & Sales") is no
+        // access-key mark.
+        pDC->DrawText(title, &rc, fmt | DT_LEFT | DT_NOPREFIX);
     }
     const CString timeTitle = DetailTimeTitle();
     for (int i = 0; i < C; ++i) {

@@ -105,7 +105,7 @@ public:
     void SetSymbol(DWORD nCodeId) override;
     void OnDataUpdate(int nId, BOOL bNewRequest);
     void ResetFilter();
-    void ReloadTexts();
+    void ReloadTexts() override;
     // Mode 0 an ordinary load, 1 the reload from the other end of the day.
     bool LoadData(int nMode, BOOL bNewRequest);
     void PageNewer();

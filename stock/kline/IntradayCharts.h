@@ -95,6 +95,8 @@ class IFullDetailList : public CVirtualWnd
 public:
     virtual void SetActive(BOOL bActive) = 0;
     virtual void SetSymbol(DWORD nCodeId) = 0;
+    // Its page buttons in the language of the moment.
+    virtual void ReloadTexts() = 0;
 };
 
 // The trade strip beside the chart when the page's trade panel is on: the

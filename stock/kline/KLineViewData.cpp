@@ -212,6 +212,7 @@ LRESULT CKLineView::OnDataChanged(WPARAM nChange, LPARAM lParam)
     }
     case 23:
         m_title.UpdateLang();
+        if (m_pDetailList) m_pDetailList->ReloadTexts();
         m_kline.BuildInfoBox();
         m_kline.InvalidateChart();
         m_pFenShi->UpdateCursorInfoBox();

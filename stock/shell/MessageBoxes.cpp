@@ -115,7 +115,8 @@ CString AboutVersionLine()
 {
     const CString ini = GetAppFolder() + u"config/zqsvr.ini";
     CString line;
-    line.Format(u"version\uFF1A%d.%d.%d", static_cast<int>(GetPrivateProfileIntW(u"Version", u"Major", 1, ini.GetString())),
+    // "Version: 1.2.3" in the words and punctuation of the language.
+    line.Format(LoadLangText(IDS_ABOUT_VERSION).GetString(), static_cast<int>(GetPrivateProfileIntW(u"Version", u"Major", 1, ini.GetString())),
                 static_cast<int>(GetPrivateProfileIntW(u"Version", u"Minor", 1, ini.GetString())),
                 static_cast<int>(GetPrivateProfileIntW(u"Version", u"ThirdVer", 1, ini.GetString())));
     return line;
@@ -139,7 +140,7 @@ BOOL CAboutDlg::OnInitDialog()
     CRect client;
     GetClientRect(&client);
     const int w = okRect.Width(), h = okRect.Height();
-    m_btnOk.Create(u"OK", CRect(client.right - 2 - w, 2, client.right - 2, 2 + h), this, IDOK, 0x464);
+    m_btnOk.Create(LoadLangText(IDS_ABOUT_OK), CRect(client.right - 2 - w, 2, client.right - 2, 2 + h), this, IDOK, 0x464);
     m_btnOk.m_crBack = CColorManager::GetInstance()->GetColor(48);
     m_btnOk.m_crText = CColorManager::GetInstance()->GetColor(89);
     return TRUE;

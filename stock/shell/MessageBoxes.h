@@ -12,6 +12,8 @@ constexpr UINT ID_FILE_PRINT_SETUP = 57606;
 constexpr UINT IDS_OLE_INIT_FAILED = 101;
 constexpr UINT IDS_NO_DEFAULT_PRINTER = 4753;
 constexpr UINT IDD_ABOUTBOX = 100;
+// The about box's version line (a format of the three numbers) and its button.
+constexpr UINT IDS_ABOUT_VERSION = 79750, IDS_ABOUT_OK = 23711;
 
 // Styles and results follow the Windows message-box convention (Win/Dialog.h):
 // results 1 OK, 2 Cancel, 6 Yes, 7 No.
@@ -61,7 +63,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-// "version：%d.%d.%d" of the server ini's [Version] Major, Minor, ThirdVer.
+// The version line of the language with the server ini's [Version] Major,
+// Minor and ThirdVer.
 CString AboutVersionLine();
 
 // Print setup: without a default printer the user is told so and no dialog

@@ -6,6 +6,7 @@
 #include "widgets/Screenshot.h"
 #include "win/AppMessageFilter.h"
 #include "win/Gdi.h"
+#include "platform/FileDialogLanguage.h"
 
 #include <QFileDialog>
 #include <QImage>
@@ -23,6 +24,7 @@ CString AskScreenshotSavePath()
     if (g_savePathDialog) return g_savePathDialog();
     QFileDialog dlg(nullptr);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
+    FollowLanguageInFileDialog(dlg);
     dlg.setDefaultSuffix(QStringLiteral("bmp"));
     dlg.setNameFilter(QStringLiteral("BMP Files (*.bmp)"));
     dlg.setOption(QFileDialog::DontConfirmOverwrite, false);

@@ -2,6 +2,7 @@
 
 #include "core/BehaviorReport.h"
 #include "core/ColorManager.h"
+#include "core/LangPublic.h"
 #include "core/Log.h"
 #include "marketdata/Data.h"
 #include "marketdata/MarketFormat.h"
@@ -131,6 +132,8 @@ BOOL CNewPopDlg::OnInitDialog()
     CDialog::OnInitDialog();
     // The time shown follows the display time zone.
     CData::GetInstance()->AddObserver(GetSafeHwnd());
+    // Its caption and link follow the interface's language.
+    CLangPublic::GetInstance()->AddObserver(GetSafeHwnd());
     m_nStackIndex = static_cast<int>(Registry().size());
     PlaceAtCorner();
     SetWindowText(LoadLangText(IDS_NOTICE_LATEST).GetString());
@@ -150,11 +153,11 @@ void CNewPopDlg::PlaceAtCorner()
 void CNewPopDlg::ShowNotice(const tagPushNotice& notice)
 {
     m_dwShownTick = GetTickCount();
-    SetWindowText(GetNoticeCategoryText(notice.nSubColumn).GetString());
+    m_notice = notice;
     m_nLanguage = notice.nLang;
     m_nDataId = notice.nDataId;
     m_strTitle = notice.strTitle;
-    HtmlToPopupText(notice.strDescription, m_nLanguage, m_strText, m_strLinkCaption);
+    LoadTexts();
     m_strUrl = notice.strUrl;
     m_nTimeMs = notice.nUpdateTimeMs;
     m_strTimeSent = notice.strUpdateTime;
@@ -168,6 +171,24 @@ void CNewPopDlg::ShowNotice(const tagPushNotice& notice)
     UpdateWindow();
 }
 
+void CNewPopDlg::LoadTexts()
+{
+    SetWindowText(GetNoticeCategoryText(m_notice.nSubColumn).GetString());
+    HtmlToPopupText(m_notice.strDescription, m_nLanguage, m_strText, m_strLinkCaption);
+}
+
+void CNewPopDlg::OnLanguageChanged()
+{
+    // A notice is pushed in one language, and one of another language than
+    // the interface's is never shown: after a switch its pop-up goes.
+    if (m_nLanguage != CLangPublic::GetInstance()->m_nLangType) {
+        SendMessage(WM_CLOSE);
+        return;
+    }
+    LoadTexts();
+    Invalidate(FALSE);
+}
+
 CString CNewPopDlg::GetTimeText() const
 {
     return m_nTimeMs != 0 ? FormatMessageTime(m_nTimeMs, g_nDisplayTimeZone) : m_strTimeSent;
@@ -177,9 +198,13 @@ LRESULT CNewPopDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_DATA_CHANGED) {
         if (wParam == DC_TIME_ZONE) Invalidate(FALSE);
+        if (wParam == DC_LANGUAGE) OnLanguageChanged();
         return 0;
     }
-    if (message == WM_DESTROY) CData::GetInstance()->RemoveObserver(GetSafeHwnd());
+    if (message == WM_DESTROY) {
+        CData::GetInstance()->RemoveObserver(GetSafeHwnd());
+        CLangPublic::GetInstance()->RemoveObserver(GetSafeHwnd());
+    }
     if (message == WM_CLOSE) {
         // The receiver destroys the pop-up later; it learns which by handle.
         ::PostMessageW(GetNoticePopupReceiver(), WM_PUSH_CLOSE, reinterpret_cast<WPARAM>(GetSafeHwnd()), 0);

@@ -3,7 +3,8 @@
 // notice's category; it shows the title, the notice's time in the display
 // time zone (following a change of it), up to three lines of the text and a
 // link: the notice's address in the desktop's browser, or the message centre
-// on the notice when it has none.
+// on the notice when it has none. A switch of the interface's language closes
+// a pop-up whose notice is of another language.
 //
 // A registry keeps the pop-ups by window handle; a new notice is shown in the
 // oldest one. Closing is two steps: the pop-up hides and posts WM_PUSH_CLOSE
@@ -57,6 +58,12 @@ public:
     DWORD m_dwShownTick = 0;
 
 protected:
+    // The caption, body and link texts of the notice in the interface's
+    // language; a change of it re-reads them, or closes a notice of another.
+    void LoadTexts();
+    void OnLanguageChanged();
+    tagPushNotice m_notice;
+
     void OnPaint();
     void OnLButtonUp(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);

@@ -3,7 +3,8 @@
 // test walks the main windows (the board in its grid and tile modes, the
 // chart page in its three modes, the positions panel's tabs with a position
 // and a pending order, the order ticket, the close and stop dialogs, the
-// display-defaults page, the main menu, and in both skins the system
+// display-defaults page, the about box, the drawing palette, the main menu,
+// and in both skins the system
 // settings' two tabs and the chart's context menu with its indicator
 // categories and descriptions) and reads every text they draw
 // through the device context or hold in their controls. It fails on
@@ -28,6 +29,8 @@
 #include "core/UserUsageHabit.h"
 #include "shell/DlgDefaultSetting.h"
 #include "shell/DlgSysSetting.h"
+#include "shell/MessageBoxes.h"
+#include "drawtools/DrawToolPalette.h"
 #include "tradepanels/DlgIndent.h"
 #include "tradesession/TradeData.h"
 #include "tradesession/TradeWindows.h"
@@ -429,6 +432,17 @@ Seen WalkMainWindows(LoggedInProgram& program, CMainFrame* frame, UINT languageC
         defaults.ShowWindow(SW_SHOW);
     });
     defaults.DestroyWindow();
+    Settle();
+    CAboutDlg about;
+    Scene(seen, "about box", [&] {
+        about.Create(IDD_ABOUTBOX, frame);
+        about.ShowWindow(SW_SHOW);
+    });
+    about.DestroyWindow();
+    Settle();
+    CDlgDrawTool palette(frame);
+    Scene(seen, "drawing palette", [&] { palette.Show(nullptr); });
+    palette.Hide();
     Settle();
     for (const int theme : {1, 0}) WalkSettingsAndChartMenu(program, frame, seen, theme);
     return seen;

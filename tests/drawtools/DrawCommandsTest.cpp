@@ -168,9 +168,11 @@ TEST_F(DrawCommandsTest, TheContextMenuOpensOverAnObjectOnlyWithItsThreeCommands
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(ids, (std::vector<UINT>{727, 729, 0, 728}));
     ASSERT_EQ(texts.size(), 4u);
-    EXPECT_EQ(texts[0], LoadLangText(50104) + u"(&E)");
-    EXPECT_EQ(texts[1], LoadLangText(50105) + u"(&A)");
-    EXPECT_EQ(texts[3], LoadLangText(50252) + u"(&P)");
+    // The menu draws its texts as they stand: no access-key marks in them.
+    EXPECT_EQ(texts[0], LoadLangText(50104));
+    EXPECT_EQ(texts[1], LoadLangText(50105));
+    EXPECT_EQ(texts[3], LoadLangText(50252));
+    for (const CString& t : texts) EXPECT_LT(t.Find(u'&'), 0) << t.ToUtf8();
     EXPECT_FALSE(LoadLangText(50252).IsEmpty());
 }
 

@@ -1,0 +1,67 @@
+// The file dialog in the interface's language. Qt's translations give its
+// buttons and labels (FollowQtTranslations), but the type and date columns
+// come from the system: a folder's type is a text that Qt's traditional
+// Chinese translation lacks, and dates are written in the system's locale
+// (English month names on an English desktop). Those two columns, and the
+// sizes, are written here in the text library's language.
+#include "platform/FileDialogLanguage.h"
+
+#include "platform/TextRes.h"
+#include "win/QtString.h"
+
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
+
+namespace {
+
+// The columns of Qt's file system model.
+constexpr int kSizeColumn = 1, kTypeColumn = 2, kDateColumn = 3;
+
+QLocale LocaleOf(int nType)
+{
+    if (nType == 0) return QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
+    if (nType == 1) return QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan);
+    return QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
+class CLanguageColumns : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        const int column = index.column();
+        if (!files || role != Qt::DisplayRole || (column != kSizeColumn && column != kTypeColumn && column != kDateColumn))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        CTextRes* texts = CTextRes::GetInstance();
+        const QLocale locale = LocaleOf(texts->GetLangType());
+        const bool folder = files->isDir(source);
+        if (column == kTypeColumn) {
+            if (folder) return ToQString(texts->LoadStringW(IDS_FILE_DIALOG_FOLDER));
+            CString type;
+            type.Format(texts->LoadStringW(IDS_FILE_DIALOG_FILE_TYPE).GetString(),
+                        FromQString(files->fileInfo(source).suffix()));
+            return ToQString(type.Trim());
+        }
+        if (column == kSizeColumn) {
+            if (folder) return QString();
+            return locale.formattedDataSize(files->size(source));
+        }
+        return locale.toString(files->lastModified(source), QLocale::ShortFormat);
+    }
+};
+
+} // namespace
+
+void FollowLanguageInFileDialog(QFileDialog& dlg)
+{
+    // Only Qt's own dialog takes a proxy; a desktop's dialog would speak the
+    // desktop's language whatever the program's.
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setProxyModel(new CLanguageColumns(&dlg));
+}
