@@ -740,6 +740,13 @@ CWnd* WndFromWidget(QWidget* widget) { return OwnerOf(widget); }
 CWnd* GetFocus() { return OwnerOf(QApplication::focusWidget()); }
 CWnd* GetCapture() { return OwnerOf(QWidget::mouseGrabber()); }
 
+bool HasFocusWithin(const CWnd* pWnd)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* w = pWnd ? pWnd->GetWidget() : nullptr;
+    return focus && w && (focus == w || w->isAncestorOf(focus));
+}
+
 BOOL ReleaseCapture()
 {
     QWidget* g = QWidget::mouseGrabber();

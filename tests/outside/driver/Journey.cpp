@@ -149,8 +149,9 @@ bool Journey::ChooseMenu(const std::vector<std::string>& path)
             },
             20000);
         if (!shown || !item->enabled) return false;
-        // Sub-menus open under the pointer; the last item is clicked.
-        if (i + 1 < path.size() && item->submenu)
+        // Sub-menus open under the pointer; a menu bar's title (the first of
+        // a path) and the last item are clicked.
+        if (i > 0 && i + 1 < path.size() && item->submenu)
             screen.MoveTo(item->rect.CenterX(), item->rect.CenterY());
         else
             ClickAt(item->rect);
