@@ -52,6 +52,29 @@ std::vector<CensusText> BoardJourney::ListNames() const
     return names;
 }
 
+std::optional<CensusText> BoardJourney::SortMark() const
+{
+    const CensusWindow* list = BoardList();
+    if (!list) return std::nullopt;
+    for (const char* mark : {"↑", "↓"})
+        for (const CensusText& t : census.TextsEqual(mark))
+            if (t.window == list->id) return t;
+    return std::nullopt;
+}
+
+std::string BoardJourney::SortedTitle() const
+{
+    const auto mark = SortMark();
+    const auto title = ListTitle("名称");
+    const CensusWindow* list = BoardList();
+    if (!mark || !title || !list) return {};
+    for (const CensusText& t : census.TextsIn(list->rect))
+        if (t.window == list->id && t.rect.y == title->rect.y && t.text != mark->text && mark->rect.x >= t.rect.x &&
+            mark->rect.x < t.rect.Right())
+            return t.text;
+    return {};
+}
+
 bool BoardJourney::WaitListRows(size_t rows)
 {
     // Rows first show placeholders, then the products as the quotes come,
@@ -122,6 +145,22 @@ const CensusWindow* BoardJourney::OpenMenu() const
     for (const CensusWindow& w : census.Windows())
         if (w.cls.find("CPngMenuWnd") != std::string::npos) return &w;
     return nullptr;
+}
+
+std::vector<std::vector<bool>> BoardJourney::Ink(const Picture& p, const Rect& r)
+{
+    const Rgb ground = p.Commonest(r);
+    std::vector<std::vector<bool>> ink(size_t(std::max(0, r.h)), std::vector<bool>(size_t(std::max(0, r.w))));
+    for (int y = 0; y < r.h; ++y)
+        for (int x = 0; x < r.w; ++x) {
+            const int px = r.x + x, py = r.y + y;
+            if (px < 0 || py < 0 || px >= p.Width() || py >= p.Height()) continue;
+            const Rgb c = p.At(px, py);
+            ink[size_t(y)][size_t(x)] = std::abs(Red(c) - Red(ground)) + std::abs(Green(c) - Green(ground)) +
+                    std::abs(Blue(c) - Blue(ground)) >
+                90;
+        }
+    return ink;
 }
 
 } // namespace outside

@@ -27,6 +27,10 @@ protected:
     std::optional<CensusText> ListTitle(const std::string& title) const;
     // The texts of the list's first column below its titles, top to bottom.
     std::vector<CensusText> ListNames() const;
+    // The list's sort mark ("↑" or "↓") where the census places it.
+    std::optional<CensusText> SortMark() const;
+    // The title whose cell holds the sort mark ("" when none shows).
+    std::string SortedTitle() const;
     // Waits until the list shows at least `rows` products, settled in its order.
     bool WaitListRows(size_t rows);
     // The names in the list now (after a fresh look).
@@ -43,6 +47,10 @@ protected:
     std::string ChartPeriod();
     // The open pop-up menu of the program (its painted items) or null.
     const CensusWindow* OpenMenu() const;
+
+    // The pixels of r that stand out from its commonest colour (the strokes
+    // of a text on its ground), indexed [y][x] from r's corner.
+    static std::vector<std::vector<bool>> Ink(const Picture& p, const Rect& r);
 };
 
 } // namespace outside
