@@ -14,10 +14,11 @@ class LoginAccountsJourney : public Journey
 {
 protected:
     // Logs an account in (answering the questions of its first use), then
-    // quits through the menu.
-    bool LogInAndQuit(const std::string& account, const std::string& password)
+    // quits through the menu; starts the program first unless its login
+    // window is showing already.
+    bool LogInAndQuit(const std::string& account, const std::string& password, bool start = true)
     {
-        if (!Launch() || !LogIn(account, password)) return false;
+        if ((start && !Launch()) || !LogIn(account, password)) return false;
         if (!WaitUntil([](const Census& c) {
                 return c.Find("CDlgDefaultSettingFirst") || (c.Find("CMainFrame") && !c.Find("CDlgLogin"));
             }))
@@ -67,7 +68,7 @@ TEST_F(LoginAccountsJourney, TheArrowListsTheRememberedAccountsAndOneIsDeleted)
     ASSERT_TRUE(WaitGone(kAccountList));
 
     // Started again, the list holds only the account that is left.
-    ASSERT_TRUE(LogInAndQuit("demo02", "Demo#2025"));
+    ASSERT_TRUE(LogInAndQuit("demo02", "Demo#2025", false));
     ASSERT_TRUE(Launch());
     ASSERT_TRUE(OpenAccountList("demo02"));
     EXPECT_FALSE(census.Text("demo01", kAccountList).has_value());

@@ -1,6 +1,7 @@
 // The keys go to the view the person works in: after a click into the chart,
-// a click on a row of the quote list makes the list take Enter, Page Down,
-// Tab and the menu key; the same after the program was started again.
+// a click on a tile makes the board take the menu key, and a click on a row
+// of the quote list makes the list take Enter, Page Down, Tab and the menu
+// key; the same after the program was started again.
 #include "driver/BoardSteps.h"
 
 using namespace outside;
@@ -13,6 +14,24 @@ constexpr int kKeyAnswerMs = 20000;
 TEST_F(BoardJourney, KeysTypedInTheQuoteListAfterAClickOnTheChartActInTheList)
 {
     ASSERT_TRUE(StartAndLogIn(true));
+
+    // The board shows tiles first: after the chart, a click on a tile gives
+    // the menu key to the board, whose tile menu opens over it.
+    ASSERT_TRUE(ClickChart());
+    ASSERT_TRUE(WaitUntil([&](const Census&) { return ActiveViewKind() == 2; }));
+    const auto tiles = WaitWindow("CTradeVirtualWnd");
+    ASSERT_TRUE(tiles);
+    screen.Click(tiles->rect.x + 60, tiles->rect.y + 40); // a tile's top, above its buttons
+    screen.Key("Menu");
+    EXPECT_TRUE(WaitUntil([&](const Census&) { return OpenMenu() != nullptr; }, kKeyAnswerMs));
+    if (const CensusWindow* menu = OpenMenu()) {
+        const CensusWindow* board = census.Find("CReportView");
+        EXPECT_TRUE(board && board->rect.Contains(menu->rect.x, menu->rect.y)) << census.Dump();
+        EXPECT_TRUE(census.Text("报价窗口").has_value()) << census.Dump();
+        screen.Key("Escape");
+        EXPECT_TRUE(WaitUntil([&](const Census&) { return OpenMenu() == nullptr; }));
+    }
+
     ASSERT_TRUE(ShowBoardList()) << census.Dump();
 
     ASSERT_TRUE(ClickChart());
