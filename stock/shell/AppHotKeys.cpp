@@ -323,9 +323,9 @@ BOOL PreTranslateAppMessage(MSG* pMsg)
     if (!pMsg) return FALSE;
     // Whatever a person presses in, a view or any window inside it, becomes
     // the active view before the press is handled: the keys follow the hand.
+    // (A chart pressed again is announced again, as its mode may have moved.)
     if (IsButtonPress(pMsg->message))
-        if (CBusinessWnd* view = ViewHolding(pMsg->hwnd); view && view != CBusinessWnd::GetActive())
-            CBusinessWnd::SetActive(view);
+        if (CBusinessWnd* view = ViewHolding(pMsg->hwnd)) CBusinessWnd::SetActive(view);
     CWnd* mainWnd = g_hotKeyMain;
     // A modal dialog or another window in front, or a pop-up open (a menu, a
     // drop-down list): the key is theirs.
